@@ -1,0 +1,38 @@
+# Front door: `make run` runs the stand-in host on the example session,
+# `make check` runs every test in the plain and the sanitizer builds and each fuzz target briefly.
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 10
+
+.PHONY: run check deps build build-asan build-fuzz test test-asan fuzz clean
+
+run: deps build
+	build/default/bin/kyhost examples/session.kys
+
+check: deps test test-asan fuzz
+
+deps:
+	@scripts/install-deps.sh
+
+build:
+	cmake --preset default >/dev/null
+	cmake --build --preset default -j $(JOBS)
+
+build-asan:
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS)
+
+build-fuzz:
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+
+test: build
+	ctest --preset default
+
+test-asan: build-asan
+	ctest --preset asan
+
+fuzz: build-fuzz
+	scripts/run-fuzz.sh build/fuzz/bin $(FUZZ_SECONDS)
+
+clean:
+	rm -rf build

@@ -1,0 +1,23 @@
+// The host's core library: strings, container element operations, the tracked
+// allocator, the error counters and the module token.
+#pragma once
+
+#include <windows.h>
+
+#include <KyCoreApi.h>
+#include <KyrElements.h>
+#include <KyrMem.h>
+#include <KyrString.h>
+#include <kyrWorkID.h>
+
+extern "C" {
+// Errors and warnings reported by the loggers of all modules (data exports 657, 658).
+extern KYCORE_DATA LONG gKyCoreErrorCount;
+extern KYCORE_DATA LONG gKyCoreWarningCount;
+}
+
+// Token of the calling module, passed by a plug-in when it registers an event sink:
+// the load address (the HMODULE) of the module that the call returns to, 0 when that
+// cannot be told. Taken from the return address, so a call in tail position answers
+// for the caller's caller. The argument is reserved and should be 0.
+KYCORE_API ULONGLONG KyCoreGetModuleToken(int reserved);

@@ -1,0 +1,28 @@
+// What a module publishes for the layer to find: its exports by ordinal and its string tables.
+// ELF has neither, so a module lists them in two tables of fixed names that GetProcAddress
+// (by ordinal) and LoadStringW look up in that module only.
+#pragma once
+
+#include <kywin/types.h>
+
+// One export by ordinal: GetProcAddress(module, MAKEINTRESOURCEA(ordinal)) answers the address
+// of the exported symbol `symbol` of the same module (for a data export, the variable's address).
+struct KyWinOrdinalExport {
+  WORD ordinal;
+  const char* symbol;
+};
+
+// One resource string: the text of string `id` in language `language` (1033 English, 1049 Russian...).
+struct KyWinStringTable {
+  LANGID language;
+  UINT id;
+  const char16_t* text;
+};
+
+// Defines the module's ordinal table, ended by {0, nullptr}:
+//   KYWIN_ORDINAL_TABLE = {{552, "gKyrMem"}, {657, "gKyCoreErrorCount"}, {0, nullptr}};
+#define KYWIN_ORDINAL_TABLE extern "C" KYWIN_API const KyWinOrdinalExport KyWinOrdinals[]
+
+// Defines the module's string tables, ended by {0, 0, nullptr}:
+//   KYWIN_STRING_TABLE = {{1033, 101, u"Pipe"}, {1049, 101, u"Труба"}, {0, 0, nullptr}};
+#define KYWIN_STRING_TABLE extern "C" KYWIN_API const KyWinStringTable KyWinStringTables[]

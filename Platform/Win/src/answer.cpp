@@ -1,0 +1,102 @@
+// The user's answers and the message boxes they answer.
+#include "internal.h"
+
+#include <kywin/testing.h>
+
+#include <algorithm>
+#include <deque>
+#include <mutex>
+
+namespace kywin::detail {
+namespace {
+
+std::mutex gMutex;
+std::deque<Answer> gAnswers;
+std::vector<MessageBoxCall> gMessageBoxes;
+
+// The buttons of each MB_TYPEMASK value, left to right.
+std::vector<int> Buttons(UINT type) {
+  switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO: return {IDYES, IDNO};
+    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
+    case MB_CANCELTRYCONTINUE: return {IDCANCEL, IDTRYAGAIN, IDCONTINUE};
+    default: return {IDOK};
+  }
+}
+
+// The button MB_DEFBUTTONn names; the first when there is no such button.
+int DefaultButton(UINT type) {
+  const std::vector<int> buttons = Buttons(type);
+  const size_t index = (type & MB_DEFMASK) >> 8;
+  return index < buttons.size() ? buttons[index] : buttons.front();
+}
+
+}  // namespace
+
+void ResetAnswers() {
+  std::lock_guard lock(gMutex);
+  gAnswers.clear();
+  gMessageBoxes.clear();
+}
+
+}  // namespace kywin::detail
+
+using namespace kywin::detail;
+
+extern "C" {
+
+int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
+  const std::optional<kywin::Answer> answer = kywin::TakeAnswer(kywin::AnswerKind::MessageBox);
+  const int result = answer ? answer->value : DefaultButton(uType);
+  std::lock_guard lock(gMutex);
+  gMessageBoxes.push_back(
+      {hWnd, std::u16string(View(lpText)), lpCaption ? std::u16string(View(lpCaption)) : u"Error", uType, result});
+  return result;
+}
+
+int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
+  return MessageBoxW(hWnd, AnsiArg(lpText).get(), AnsiArg(lpCaption).get(), uType);
+}
+
+}  // extern "C"
+
+namespace kywin {
+
+void PushAnswer(const Answer& answer) {
+  std::lock_guard lock(gMutex);
+  gAnswers.push_back(answer);
+}
+
+std::optional<Answer> TakeAnswer(AnswerKind kind) {
+  std::lock_guard lock(gMutex);
+  auto it = std::find_if(gAnswers.begin(), gAnswers.end(), [&](const Answer& a) { return a.kind == kind; });
+  if (it == gAnswers.end()) return std::nullopt;
+  Answer answer = std::move(*it);
+  gAnswers.erase(it);
+  return answer;
+}
+
+std::size_t PendingAnswers() {
+  std::lock_guard lock(gMutex);
+  return gAnswers.size();
+}
+
+void ClearAnswers() {
+  std::lock_guard lock(gMutex);
+  gAnswers.clear();
+}
+
+std::vector<MessageBoxCall> MessageBoxLog() {
+  std::lock_guard lock(gMutex);
+  return gMessageBoxes;
+}
+
+void ClearMessageBoxLog() {
+  std::lock_guard lock(gMutex);
+  gMessageBoxes.clear();
+}
+
+}  // namespace kywin

@@ -1,0 +1,225 @@
+// Code page conversions. The single-byte code pages are tables read once from iconv; UTF-8 goes
+// through ICU, whose replacement of bad sequences by U+FFFD is what Windows does too.
+#include "internal.h"
+
+#include <kywin/testing.h>
+
+#include <iconv.h>
+#include <unicode/ustring.h>
+
+#include <array>
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <optional>
+#include <unordered_map>
+
+namespace kywin::detail {
+namespace {
+
+constexpr UINT kDefaultAcp = 1251;
+constexpr UINT kDefaultOemcp = 866;
+constexpr UINT kSupported[] = {866, 1251, 1252};
+
+std::atomic<UINT> gAcp{kDefaultAcp};
+std::atomic<UINT> gOemcp{kDefaultOemcp};
+
+struct SingleByteTable {
+  std::array<char16_t, 256> toWide{};
+  std::unordered_map<char16_t, char> fromWide;
+};
+
+std::optional<SingleByteTable> ReadTable(UINT codePage) {
+  const std::string name = "CP" + std::to_string(codePage);
+  iconv_t cd = iconv_open("UTF-16LE", name.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  SingleByteTable table;
+  for (int b = 0; b < 256; ++b) {
+    char in = static_cast<char>(b);
+    char out[8];
+    char* inPtr = &in;
+    char* outPtr = out;
+    size_t inLeft = 1, outLeft = sizeof out;
+    // A byte the code page leaves undefined reads as the C1 control of the same value, as on Windows.
+    char16_t c = static_cast<char16_t>(b);
+    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && sizeof out - outLeft == 2)
+      c = static_cast<char16_t>(static_cast<unsigned char>(out[0]) | static_cast<unsigned char>(out[1]) << 8);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    table.toWide[static_cast<size_t>(b)] = c;
+    table.fromWide.emplace(c, static_cast<char>(b));
+  }
+  iconv_close(cd);
+  return table;
+}
+
+const SingleByteTable* Table(UINT codePage) {
+  static const std::array<std::optional<SingleByteTable>, std::size(kSupported)> tables = [] {
+    std::array<std::optional<SingleByteTable>, std::size(kSupported)> t;
+    for (size_t i = 0; i < t.size(); ++i) t[i] = ReadTable(kSupported[i]);
+    return t;
+  }();
+  for (size_t i = 0; i < tables.size(); ++i)
+    if (kSupported[i] == codePage) return tables[i] ? &*tables[i] : nullptr;
+  return nullptr;
+}
+
+UINT Resolve(UINT codePage) {
+  if (codePage == CP_ACP) return gAcp;
+  if (codePage == CP_OEMCP) return gOemcp;
+  return codePage;
+}
+
+// Each answers 0 or the Windows error code.
+DWORD ToWideChecked(UINT codePage, DWORD flags, std::string_view in, std::u16string& out) {
+  codePage = Resolve(codePage);
+  if (codePage == CP_UTF8) {
+    if (flags & ~static_cast<DWORD>(MB_ERR_INVALID_CHARS)) return ERROR_INVALID_FLAGS;
+    const UChar32 sub = (flags & MB_ERR_INVALID_CHARS) ? U_SENTINEL : 0xFFFD;
+    if (in.size() > INT32_MAX) return ERROR_INVALID_PARAMETER;
+    UErrorCode err = U_ZERO_ERROR;
+    int32_t length = 0;
+    u_strFromUTF8WithSub(nullptr, 0, &length, in.data(), static_cast<int32_t>(in.size()), sub, nullptr, &err);
+    if (U_FAILURE(err) && err != U_BUFFER_OVERFLOW_ERROR) return ERROR_NO_UNICODE_TRANSLATION;
+    out.assign(static_cast<size_t>(length), u'\0');
+    err = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(out.data(), length, &length, in.data(), static_cast<int32_t>(in.size()), sub, nullptr, &err);
+    return U_FAILURE(err) ? ERROR_NO_UNICODE_TRANSLATION : 0;
+  }
+  const SingleByteTable* table = Table(codePage);
+  if (!table) return ERROR_INVALID_PARAMETER;
+  out.resize(in.size());
+  for (size_t i = 0; i < in.size(); ++i) out[i] = table->toWide[static_cast<unsigned char>(in[i])];
+  return 0;
+}
+
+DWORD FromWideChecked(UINT codePage, DWORD flags, std::u16string_view in, LPCSTR defaultChar, LPBOOL usedDefault,
+                      std::string& out) {
+  codePage = Resolve(codePage);
+  if (codePage == CP_UTF8) {
+    if (flags & ~static_cast<DWORD>(WC_ERR_INVALID_CHARS)) return ERROR_INVALID_FLAGS;
+    if (defaultChar || usedDefault) return ERROR_INVALID_PARAMETER;
+    const UChar32 sub = (flags & WC_ERR_INVALID_CHARS) ? U_SENTINEL : 0xFFFD;
+    if (in.size() > INT32_MAX) return ERROR_INVALID_PARAMETER;
+    UErrorCode err = U_ZERO_ERROR;
+    int32_t length = 0;
+    u_strToUTF8WithSub(nullptr, 0, &length, in.data(), static_cast<int32_t>(in.size()), sub, nullptr, &err);
+    if (U_FAILURE(err) && err != U_BUFFER_OVERFLOW_ERROR) return ERROR_NO_UNICODE_TRANSLATION;
+    out.assign(static_cast<size_t>(length), '\0');
+    err = U_ZERO_ERROR;
+    u_strToUTF8WithSub(out.data(), length, &length, in.data(), static_cast<int32_t>(in.size()), sub, nullptr, &err);
+    return U_FAILURE(err) ? ERROR_NO_UNICODE_TRANSLATION : 0;
+  }
+  const SingleByteTable* table = Table(codePage);
+  if (!table) return ERROR_INVALID_PARAMETER;
+  const char fallback = defaultChar ? *defaultChar : '?';
+  bool used = false;
+  out.clear();
+  out.reserve(in.size());
+  for (size_t i = 0; i < in.size(); ++i) {
+    const char16_t c = in[i];
+    auto it = table->fromWide.find(c);
+    if (it != table->fromWide.end()) {
+      out.push_back(it->second);
+      continue;
+    }
+    // A surrogate pair is one character, and one default character.
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] < 0xE000) ++i;
+    out.push_back(fallback);
+    used = true;
+  }
+  if (usedDefault) *usedDefault = used ? TRUE : FALSE;
+  return 0;
+}
+
+// Windows hands over the result with its length rules: size 0 asks, too small fails.
+template <class Char>
+int Deliver(const std::basic_string<Char>& out, Char* dest, int capacity) {
+  if (out.size() > static_cast<size_t>(INT_MAX)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const int size = static_cast<int>(out.size());
+  if (capacity == 0) return size;
+  if (size > capacity) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  std::memcpy(dest, out.data(), out.size() * sizeof(Char));
+  return size;
+}
+
+}  // namespace
+
+std::u16string ToWide(UINT codePage, std::string_view bytes) {
+  std::u16string out;
+  if (ToWideChecked(codePage, 0, bytes, out) != 0) out.clear();
+  return out;
+}
+
+std::string FromWide(UINT codePage, std::u16string_view text) {
+  std::string out;
+  if (FromWideChecked(codePage, 0, text, nullptr, nullptr, out) != 0) out.clear();
+  return out;
+}
+
+AnsiArg::AnsiArg(LPCSTR text) : isNull(text == nullptr) {
+  if (text) wide = ToWide(CP_ACP, text);
+}
+
+void ResetCodePages() {
+  gAcp = kDefaultAcp;
+  gOemcp = kDefaultOemcp;
+}
+
+}  // namespace kywin::detail
+
+using namespace kywin::detail;
+
+extern "C" {
+
+UINT WINAPI GetACP() { return gAcp; }
+UINT WINAPI GetOEMCP() { return gOemcp; }
+
+int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
+                               LPWSTR lpWideCharStr, int cchWideChar) {
+  if (!lpMultiByteStr || cbMultiByte == 0 || cchWideChar < 0 || (cchWideChar > 0 && !lpWideCharStr)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const size_t length = cbMultiByte < 0 ? std::strlen(lpMultiByteStr) + 1 : static_cast<size_t>(cbMultiByte);
+  std::u16string out;
+  if (DWORD error = ToWideChecked(CodePage, dwFlags, {lpMultiByteStr, length}, out)) {
+    SetLastError(error);
+    return 0;
+  }
+  return Deliver(out, lpWideCharStr, cchWideChar);
+}
+
+int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
+                               LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar,
+                               LPBOOL lpUsedDefaultChar) {
+  if (!lpWideCharStr || cchWideChar == 0 || cbMultiByte < 0 || (cbMultiByte > 0 && !lpMultiByteStr)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const size_t length = cchWideChar < 0 ? Length(lpWideCharStr) + 1 : static_cast<size_t>(cchWideChar);
+  std::string out;
+  if (DWORD error = FromWideChecked(CodePage, dwFlags, {lpWideCharStr, length}, lpDefaultChar, lpUsedDefaultChar, out)) {
+    SetLastError(error);
+    return 0;
+  }
+  return Deliver(out, lpMultiByteStr, cbMultiByte);
+}
+
+}  // extern "C"
+
+namespace kywin {
+
+bool SetCodePages(UINT acp, UINT oemcp) {
+  if (!Table(acp) || !Table(oemcp)) return false;
+  gAcp = acp;
+  gOemcp = oemcp;
+  return true;
+}
+
+}  // namespace kywin

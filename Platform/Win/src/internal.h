@@ -1,0 +1,43 @@
+// Helpers shared by the sources of the Win library; not exported.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace kywin::detail {
+
+// Length of a terminated UTF-16 text; 0 for NULL.
+std::size_t Length(const char16_t* text);
+inline std::u16string_view View(const char16_t* text) { return {text ? text : u"", Length(text)}; }
+
+// Code page conversions of whole texts (no length rules): unmappable characters become '?'
+// (or U+FFFD from invalid UTF-8). The code page must be CP_ACP, CP_OEMCP, CP_UTF8 or a supported one.
+std::u16string ToWide(UINT codePage, std::string_view bytes);
+std::string FromWide(UINT codePage, std::u16string_view text);
+inline std::u16string Utf8ToWide(std::string_view bytes) { return ToWide(CP_UTF8, bytes); }
+inline std::string WideToUtf8(std::u16string_view text) { return FromWide(CP_UTF8, text); }
+// An ANSI argument of an "A" function in UTF-16; NULL stays NULL.
+struct AnsiArg {
+  explicit AnsiArg(LPCSTR text);
+  LPCWSTR get() const { return isNull ? nullptr : wide.c_str(); }
+  std::u16string wide;
+  bool isNull;
+};
+
+// A Windows path as a POSIX path: UTF-8, '\\' turned into '/'.
+std::string PosixPath(std::u16string_view path);
+
+// Case-insensitive equality by Unicode case folding, as Windows matches names.
+bool EqualNoCase(std::u16string_view a, std::u16string_view b);
+std::u16string FoldCase(std::u16string_view text);
+
+// Process state kept for kywin::ResetAll.
+void ResetModules();
+void ResetAnswers();
+void ResetProcess();
+void ResetCodePages();
+void ResetCollation();
+
+}  // namespace kywin::detail

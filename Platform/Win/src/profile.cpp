@@ -1,0 +1,187 @@
+// GetPrivateProfile and WritePrivateProfile: each call reads the file, and a change writes it back.
+#include "ini.h"
+#include "internal.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace kywin::detail {
+namespace {
+
+// A bigger "profile" is not one; reading stops there instead of filling memory.
+constexpr size_t kMaxProfileBytes = 64u << 20;
+
+std::optional<ini::Profile> Read(LPCWSTR file) {
+  if (!file) return std::nullopt;
+  const std::string path = PosixPath(View(file));
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return std::nullopt;
+  std::string bytes;
+  char buf[1 << 16];
+  size_t n;
+  while (bytes.size() <= kMaxProfileBytes && (n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+  std::fclose(f);
+  if (bytes.size() > kMaxProfileBytes) return std::nullopt;
+  return ini::Parse(bytes);
+}
+
+BOOL Write(LPCWSTR file, const ini::Profile& profile) {
+  const std::string path = PosixPath(View(file));
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  const std::string bytes = ini::Serialize(profile);
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (std::fclose(f) != 0 || !written) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// A text cut to size - 1 characters and terminated; answers the characters copied.
+DWORD CopyText(std::u16string_view text, LPWSTR out, DWORD size) {
+  const size_t n = std::min<size_t>(text.size(), size - 1);
+  std::copy_n(text.data(), n, out);
+  out[n] = u'\0';
+  return static_cast<DWORD>(n);
+}
+
+// Terminated texts followed by one more terminator. When that does not fit (an exact fit
+// included), the list is cut to size - 2 characters, ends in two terminators and answers size - 2.
+DWORD CopyList(const std::vector<std::u16string>& items, LPWSTR out, DWORD size) {
+  std::u16string list;
+  for (const std::u16string& item : items) {
+    list += item;
+    list += u'\0';
+  }
+  if (list.size() + 1 < size) {
+    std::copy(list.begin(), list.end(), out);
+    out[list.size()] = u'\0';
+    if (list.empty() && size > 1) out[1] = u'\0';
+    return static_cast<DWORD>(list.size());
+  }
+  if (size < 2) {
+    out[0] = u'\0';
+    return 0;
+  }
+  std::copy_n(list.data(), size - 2, out);
+  out[size - 2] = out[size - 1] = u'\0';
+  return size - 2;
+}
+
+// A value in matching single or double quotes is handed out without them.
+std::u16string_view Unquote(std::u16string_view v) {
+  if (v.size() >= 2 && (v[0] == u'"' || v[0] == u'\'') && v.back() == v[0]) return v.substr(1, v.size() - 2);
+  return v;
+}
+
+// Windows parses a leading sign and decimal digits, wrapping like a 32-bit counter.
+UINT ParseInt(std::u16string_view v) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < v.size() && (v[i] == u'-' || v[i] == u'+')) negative = v[i++] == u'-';
+  UINT value = 0;
+  for (; i < v.size() && v[i] >= u'0' && v[i] <= u'9'; ++i) value = value * 10u + static_cast<UINT>(v[i] - u'0');
+  return negative ? 0u - value : value;
+}
+
+const ini::Line* FindValue(const ini::Profile& profile, LPCWSTR app, LPCWSTR key) {
+  const ini::Section* s = ini::FindSection(profile, View(app));
+  const ini::Line* line = s ? ini::FindKey(*s, View(key)) : nullptr;
+  return line && line->value ? line : nullptr;
+}
+
+}  // namespace
+}  // namespace kywin::detail
+
+using namespace kywin::detail;
+namespace ini = kywin::ini;
+
+extern "C" {
+
+UINT WINAPI GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault, LPCWSTR lpFileName) {
+  const std::optional<ini::Profile> profile = Read(lpFileName);
+  const ini::Line* line = profile && lpAppName && lpKeyName ? FindValue(*profile, lpAppName, lpKeyName) : nullptr;
+  if (!line) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return static_cast<UINT>(nDefault);
+  }
+  return ParseInt(Unquote(*line->value));
+}
+
+DWORD WINAPI GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault,
+                                      LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {
+  if (!lpReturnedString || nSize == 0) return 0;
+  // Windows drops the default's trailing blanks.
+  std::u16string_view fallback = View(lpDefault);
+  while (!fallback.empty() && fallback.back() == u' ') fallback.remove_suffix(1);
+
+  const std::optional<ini::Profile> profile = Read(lpFileName);
+  if (profile) {
+    if (!lpAppName) return CopyList(ini::SectionNames(*profile), lpReturnedString, nSize);
+    if (!lpKeyName) {
+      const ini::Section* s = ini::FindSection(*profile, View(lpAppName));
+      const std::vector<std::u16string> keys = s ? ini::KeyNames(*s) : std::vector<std::u16string>();
+      if (!keys.empty()) return CopyList(keys, lpReturnedString, nSize);
+    } else if (const ini::Line* line = FindValue(*profile, lpAppName, lpKeyName)) {
+      return CopyText(Unquote(*line->value), lpReturnedString, nSize);
+    }
+  }
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  return CopyText(fallback, lpReturnedString, nSize);
+}
+
+DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString,
+                                      DWORD nSize, LPCSTR lpFileName) {
+  if (!lpReturnedString || nSize == 0) return 0;
+  std::u16string wide(nSize, u'\0');
+  const DWORD n = GetPrivateProfileStringW(AnsiArg(lpAppName).get(), AnsiArg(lpKeyName).get(),
+                                           AnsiArg(lpDefault).get(), wide.data(), nSize, AnsiArg(lpFileName).get());
+  // The ANSI code pages are single-byte: a character is a byte, except that a surrogate pair
+  // becomes one default character.
+  std::string narrow = FromWide(CP_ACP, wide);
+  narrow.resize(nSize, '\0');
+  std::memcpy(lpReturnedString, narrow.data(), nSize);
+  return static_cast<DWORD>(FromWide(CP_ACP, std::u16string_view(wide).substr(0, n)).size());
+}
+
+DWORD WINAPI GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {
+  if (!lpReturnedString || nSize == 0) return 0;
+  const std::optional<ini::Profile> profile = Read(lpFileName);
+  const ini::Section* s = profile && lpAppName ? ini::FindSection(*profile, View(lpAppName)) : nullptr;
+  if (!s) SetLastError(ERROR_FILE_NOT_FOUND);
+  return CopyList(s ? ini::SectionLines(*s) : std::vector<std::u16string>(), lpReturnedString, nSize);
+}
+
+BOOL WINAPI WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString, LPCWSTR lpFileName) {
+  if (!lpAppName || !lpFileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // A new file is written in the ANSI code page, as Windows does.
+  ini::Profile profile = Read(lpFileName).value_or(ini::Profile{});
+  bool changed;
+  if (!lpKeyName)
+    changed = ini::DeleteSection(profile, View(lpAppName));
+  else if (!lpString)
+    changed = ini::DeleteKey(profile, View(lpAppName), View(lpKeyName));
+  else
+    changed = ini::SetValue(profile, View(lpAppName), View(lpKeyName), View(lpString));
+  return changed ? Write(lpFileName, profile) : TRUE;
+}
+
+BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName) {
+  return WritePrivateProfileStringW(AnsiArg(lpAppName).get(), AnsiArg(lpKeyName).get(), AnsiArg(lpString).get(),
+                                    AnsiArg(lpFileName).get());
+}
+
+}  // extern "C"

@@ -1,0 +1,54 @@
+# Helpers shared by every folder of the tree.
+
+# Our own code: all warnings, and warnings are errors.
+function(ky_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# A library of the host or a plug-in: a shared library whose file name is the bare
+# module name ("KyCore.so", "Ductora.so"), so the module lookup by name finds it.
+function(ky_module_library target)
+  add_library(${target} SHARED ${ARGN})
+  set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${target})
+  ky_warnings(${target})
+endfunction()
+
+# ky_add_gtest(name SOURCES ... LIBS ...): a GoogleTest program registered with CTest.
+function(ky_add_gtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  ky_warnings(${name})
+  # Where fixtures and built programs live, for tests that run them.
+  target_compile_definitions(${name} PRIVATE KY_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KY_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+endfunction()
+
+# ky_add_bench(name SOURCES ... LIBS ...): a Google Benchmark program (built, not run by CI).
+function(ky_add_bench name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  ky_warnings(${name})
+endfunction()
+
+# ky_add_fuzz(name SOURCES ... LIBS ...): a libFuzzer target; its seeds live in fuzz/corpus/<name>/.
+function(ky_add_fuzz name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  ky_warnings(${name})
+  set_property(GLOBAL APPEND PROPERTY KY_FUZZ_TARGETS ${name})
+endfunction()
+
+# Adds every immediate subfolder that has a CMakeLists.txt, in name order,
+# so a new suite or module joins the build by existing.
+function(ky_add_subdirectories)
+  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  list(SORT children)
+  foreach(child ${children})
+    get_filename_component(dir ${child} DIRECTORY)
+    add_subdirectory(${dir})
+  endforeach()
+endfunction()

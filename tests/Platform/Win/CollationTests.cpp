@@ -1,0 +1,118 @@
+// Locale-aware compare: the Russian word sort of lstrcmpW and CompareStringW and its flags.
+#include <windows.h>
+#include <kywin/testing.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+class WinCollationTest : public ::testing::Test {
+ protected:
+  void SetUp() override { kywin::ResetAll(); }
+  void TearDown() override { kywin::ResetAll(); }
+};
+
+// In word-sort order for the Russian locale: Cyrillic before Latin; ё after е only when all
+// letters are equal; lower case before upper case; hyphen and apostrophe count last, a blank
+// counts as a character before the letters.
+const std::vector<std::u16string> kSorted = {
+    u"а",      u"А",          u"баня",  u"еж",     u"Еж",     u"ёж",    u"Ёж",    u"ёлка",
+    u"ель",    u"кто то",     u"кто-нибудь", u"ктото", u"кто-то", u"яблоко", u"apple", u"Apple",
+    u"coop",   u"co-op",      u"dont",  u"don't",  u"donut",  u"zebra",
+};
+
+TEST_F(WinCollationTest, RussianWordSortOrder) {
+  for (size_t i = 0; i < kSorted.size(); ++i) {
+    for (size_t j = 0; j < kSorted.size(); ++j) {
+      const int expected = i < j ? -1 : i > j ? 1 : 0;
+      EXPECT_EQ(lstrcmpW(kSorted[i].c_str(), kSorted[j].c_str()), expected)
+          << i << " vs " << j;  // the indexes of kSorted
+      EXPECT_EQ(CompareStringW(LOCALE_USER_DEFAULT, 0, kSorted[i].c_str(), -1, kSorted[j].c_str(), -1),
+                CSTR_EQUAL + expected);
+    }
+  }
+  std::vector<std::u16string> shuffled = kSorted;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+  std::sort(shuffled.begin(), shuffled.end(),
+            [](const std::u16string& a, const std::u16string& b) { return lstrcmpW(a.c_str(), b.c_str()) < 0; });
+  EXPECT_EQ(shuffled, kSorted);
+}
+
+TEST_F(WinCollationTest, IgnoringCase) {
+  EXPECT_EQ(lstrcmpiW(u"Ёж", u"ёж"), 0);
+  EXPECT_EQ(lstrcmpiW(u"PIPE", u"pipe"), 0);
+  EXPECT_LT(lstrcmpiW(u"еж", u"Ёж"), 0) << "the accent still counts";
+  EXPECT_LT(lstrcmpiW(u"Кран", u"кт"), 0);
+  EXPECT_NE(lstrcmpW(u"PIPE", u"pipe"), 0);
+}
+
+TEST_F(WinCollationTest, NullsAndEmptyTexts) {
+  EXPECT_EQ(lstrcmpW(nullptr, nullptr), 0);
+  EXPECT_LT(lstrcmpW(nullptr, u""), 0);
+  EXPECT_GT(lstrcmpW(u"", nullptr), 0);
+  EXPECT_LT(lstrcmpW(u"", u"а"), 0);
+  EXPECT_EQ(lstrcmpiW(nullptr, nullptr), 0);
+}
+
+TEST_F(WinCollationTest, CompareStringFlagsAndLengths) {
+  struct Case {
+    LCID locale;
+    DWORD flags;
+    const char16_t* a;
+    int aLength;
+    const char16_t* b;
+    int expected;
+  };
+  const Case cases[] = {
+      {LOCALE_USER_DEFAULT, NORM_IGNORECASE, u"ТРУБА", -1, u"труба", CSTR_EQUAL},
+      {LOCALE_USER_DEFAULT, NORM_IGNORENONSPACE, u"ёж", -1, u"еж", CSTR_EQUAL},
+      {LOCALE_USER_DEFAULT, NORM_IGNORENONSPACE, u"Еж", -1, u"еж", CSTR_GREATER_THAN},  // case still counts
+      {LOCALE_USER_DEFAULT, NORM_IGNORENONSPACE | NORM_IGNORECASE, u"Ёж", -1, u"еж", CSTR_EQUAL},
+      {LOCALE_USER_DEFAULT, NORM_IGNORESYMBOLS, u"co-op", -1, u"coop", CSTR_EQUAL},
+      {LOCALE_USER_DEFAULT, NORM_IGNORESYMBOLS, u"a.b c", -1, u"abc", CSTR_EQUAL},
+      {LOCALE_USER_DEFAULT, SORT_STRINGSORT, u"co-op", -1, u"coop", CSTR_LESS_THAN},  // '-' as punctuation
+      {LOCALE_USER_DEFAULT, 0, u"трубопровод", 5, u"труба", CSTR_GREATER_THAN},         // "трубо"
+      {LOCALE_USER_DEFAULT, 0, u"трубопровод", 4, u"труб", CSTR_EQUAL},
+      {0x0419, 0, u"яблоко", -1, u"apple", CSTR_LESS_THAN},
+      {0x0409, 0, u"яблоко", -1, u"apple", CSTR_GREATER_THAN},  // English: Latin first
+      {LOCALE_INVARIANT, 0, u"яблоко", -1, u"apple", CSTR_GREATER_THAN},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CompareStringW(c.locale, c.flags, c.a, c.aLength, c.b, -1), c.expected)
+        << std::hex << c.locale << " flags " << c.flags << " case " << (&c - cases);
+}
+
+TEST_F(WinCollationTest, CompareStringErrors) {
+  SetLastError(0);
+  EXPECT_EQ(CompareStringW(LOCALE_USER_DEFAULT, 0x40000000, u"a", -1, u"b", -1), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_FLAGS);
+  EXPECT_EQ(CompareStringW(LOCALE_USER_DEFAULT, 0, nullptr, -1, u"b", -1), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(CompareStringW(0x0411, 0, u"a", -1, u"b", -1), 0) << "a locale this layer does not know";
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(WinCollationTest, UserLocaleCanBeChanged) {
+  ASSERT_TRUE(kywin::SetCollationLocale("en_US"));
+  EXPECT_LT(lstrcmpW(u"apple", u"яблоко"), 0);
+  kywin::ResetAll();
+  EXPECT_GT(lstrcmpW(u"apple", u"яблоко"), 0);
+}
+
+TEST_F(WinCollationTest, LengthAndCopy) {
+  EXPECT_EQ(lstrlenW(u"Труба"), 5);
+  EXPECT_EQ(lstrlenW(nullptr), 0);
+  WCHAR buf[8] = u"#######";
+  EXPECT_EQ(lstrcpynW(buf, u"Трубопровод", 6), buf);
+  EXPECT_EQ(std::u16string(buf), u"Трубо") << "five characters and the terminator";
+  EXPECT_EQ(buf[6], u'#');
+  lstrcpynW(buf, u"ab", 8);
+  EXPECT_EQ(std::u16string(buf), u"ab");
+}
+
+}  // namespace
