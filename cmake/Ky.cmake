@@ -52,3 +52,22 @@ function(ky_add_subdirectories)
     add_subdirectory(${dir})
   endforeach()
 endfunction()
+
+# ky_plugin(Name [LIBS ...]): a plug-in's code compiled once into the object library
+# <Name>Obj (every .cpp below the folder), which both the shared library <Name> and the
+# unit tests link, so tests reach internals without widening the exports. The header
+# library is compiled in with hidden visibility, so each plug-in keeps its own caches.
+function(ky_plugin name)
+  cmake_parse_arguments(P "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_library(${name}Obj OBJECT ${sources})
+  target_include_directories(${name}Obj PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name}Obj PUBLIC KyCoreInclude ${P_LIBS})
+  set_target_properties(${name}Obj PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  ky_warnings(${name}Obj)
+  ky_module_library(${name} $<TARGET_OBJECTS:${name}Obj>)
+  target_link_libraries(${name} PRIVATE ${name}Obj)
+endfunction()
