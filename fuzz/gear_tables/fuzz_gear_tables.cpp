@@ -1,0 +1,34 @@
+// Parses arbitrary bytes as each gear table file and reads every cell of what was
+// accepted, as the lookups would.
+
+#include "GearTables.h"
+#include "GearTolerances.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const GearTableLayout* layouts[] = {&kRunoutToleranceBaseLayout, &kConstantChordDeviationsLayout,
+                                      &kCommonNormalDeviationsLayout, &kBevelToothThicknessTolerancesLayout,
+                                      &kBevelHeadAngleCoefficientsLayout};
+  for (const GearTableLayout* layout : layouts) {
+    GearTable table;
+    std::string error;
+    const bool ok = ParseGearTable(text, *layout, table, &error);
+    if (ok != table.IsLoaded() || (!ok && error.empty()))
+      std::abort();
+    for (int s = -1; s <= layout->sectionCount; ++s) {
+      for (int i = -1; i <= (s >= 0 && s < layout->sectionCount ? layout->sections[s].count : 0); ++i) {
+        const double value = table.Value(s, i);
+        if (std::isinf(value))
+          std::abort(); // the reader takes finite numbers only
+      }
+    }
+  }
+  return 0;
+}
