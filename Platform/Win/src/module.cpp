@@ -71,7 +71,7 @@ std::u16string Stem(std::u16string_view name) {
 }
 
 // Every loaded module, the main program first (as the loader lists them).
-std::vector<Module> LoadedModules() {
+std::vector<Module> ScanModules() {
   struct Found {
     std::string name;
     const void* address;
@@ -98,6 +98,29 @@ std::vector<Module> LoadedModules() {
     if (path && base) modules.push_back({base, std::move(*path), isMain});
   }
   return modules;
+}
+
+// The loader counts every load and unload; the list is scanned again only when they moved,
+// so lookups by handle (string loading, symbol lookups) stay cheap.
+std::vector<Module> LoadedModules() {
+  struct Counts {
+    unsigned long long adds = 0, subs = 0;
+  } now;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        *static_cast<Counts*>(data) = {info->dlpi_adds, info->dlpi_subs};
+        return 1;
+      },
+      &now);
+  static std::mutex cacheMutex;
+  static Counts cachedCounts{~0ull, ~0ull};
+  static std::vector<Module> cached;
+  std::lock_guard lock(cacheMutex);
+  if (now.adds != cachedCounts.adds || now.subs != cachedCounts.subs) {
+    cached = ScanModules();
+    cachedCounts = now;
+  }
+  return cached;
 }
 
 std::optional<Module> FindByStem(const std::u16string& stem) {

@@ -1,0 +1,237 @@
+// Comparators of standard references and standard-item names.
+//
+// Each comparison is a chain of keys taken from each text on its own, so that the order is
+// the same whichever text comes first and sorting can rely on it.
+
+#include "Specification/SpcCompare.h"
+
+#include "Specification/SpcTextSplit.h"
+#include "Specification/SpcTextUtils.h"
+#include "resource.h"
+
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+enum Family { kGost = 0, kOst = 1, kOther = 2 };
+
+// The reference words in the UI language.
+struct Words {
+  CString gost;
+  CString ost;
+  CString gostR;
+  CString gostRIso;
+};
+
+Words LoadWords() {
+  Words w;
+  w.gost.LoadString(IDS_STD_GOST);
+  w.ost.LoadString(IDS_STD_OST);
+  w.gostR.LoadString(IDS_STD_GOST_R);
+  w.gostRIso.LoadString(IDS_STD_GOST_R_ISO);
+  return w;
+}
+
+bool Begins(const CString& text, const CString& prefix) {
+  return !prefix.IsEmpty() && text.Left(prefix.GetLength()) == prefix;
+}
+
+template <class T> int Order(T a, T b) { return a < b ? -1 : (b < a ? 1 : 0); }
+
+// Numbers of standards are equal within 1e-5. Compared on that grid, equality stays transitive
+// (a chain of values each within the tolerance of the next would not be); decimals written with
+// up to five places compare exactly as with the tolerance.
+int OrderWithinTolerance(double a, double b) { return Order(std::round(a * 1e5), std::round(b * 1e5)); }
+
+double NumberOf(LPCWSTR text) { return ParseNumberAt(text, 0, nullptr); }
+
+Family FamilyOf(const CString& text, const Words& w) {
+  if (Begins(text, w.gost)) return kGost;
+  if (Begins(text, w.ost)) return kOst;
+  return kOther;
+}
+
+int CompareGost(const CString& a, const CString& b, const Words& w) {
+  auto rank = [&w](const CString& t) { return Begins(t, w.gostRIso) ? 0 : Begins(t, w.gostR) ? 1 : 2; };
+  const int ra = rank(a);
+  const int rb = rank(b);
+  if (ra != rb) return Order(ra, rb);
+  const int prefix = (ra == 0 ? w.gostRIso : ra == 1 ? w.gostR : w.gost).GetLength();
+  CString restA = a.Mid(prefix);
+  CString restB = b.Mid(prefix);
+  restA.Trim();
+  restB.Trim();
+  const bool dashA = restA.Find(u'-') >= 0;
+  const bool dashB = restB.Find(u'-') >= 0;
+  if (dashA != dashB) return dashA ? -1 : 1;
+  if (!dashA) return OrderWithinTolerance(NumberOf(restA), NumberOf(restB));
+
+  const std::vector<KyrStringW> partsA = SplitAtAnyOf(restA, u"-");
+  const std::vector<KyrStringW> partsB = SplitAtAnyOf(restB, u"-");
+  if (partsA.size() != partsB.size()) return Order(partsA.size(), partsB.size());
+  for (size_t i = 0; i < partsA.size(); ++i) {
+    const bool emptyA = partsA[i].IsEmpty();
+    const bool emptyB = partsB[i].IsEmpty();
+    if (emptyA != emptyB) return emptyA ? -1 : 1;
+    if (emptyA) continue;
+    if (const int c = OrderWithinTolerance(NumberOf(partsA[i]), NumberOf(partsB[i]))) return c;
+  }
+  return 0;
+}
+
+// Up to three numbers of an OST reference from position p: "12-80" gives 12, 80, 0.
+struct OstNumbers {
+  double n[3];
+};
+
+OstNumbers ReadOstNumbers(const CString& text, int p) {
+  OstNumbers numbers{};
+  numbers.n[0] = ParseNumberAt(text, p, nullptr);
+  for (int round = 1; round < 3; ++round) {
+    SkipNumber(text, p);
+    SkipBlanks(text, p);
+    if (p < text.GetLength() && text[p] == u'-') {
+      ++p;
+      numbers.n[round] = ParseNumberAt(text, p, nullptr);
+    }
+  }
+  return numbers;
+}
+
+int CompareOst(const CString& a, const CString& b, const Words& w) {
+  const CString one = w.ost + u" 1 ";
+  const int ra = Begins(a, one) ? 0 : 1;
+  const int rb = Begins(b, one) ? 0 : 1;
+  if (ra != rb) return Order(ra, rb);
+  const int prefix = (ra == 0 ? one : w.ost).GetLength();
+  const OstNumbers na = ReadOstNumbers(a, prefix);
+  const OstNumbers nb = ReadOstNumbers(b, prefix);
+  for (int i = 0; i < 3; ++i)
+    if (const int c = Order(na.n[i], nb.n[i])) return c;
+  return 0;
+}
+
+// Index of the name's standard reference: the first "GOST" word, else the first "OST" word.
+int ReferenceIndex(const CString& name, const Words& w) {
+  const int gost = w.gost.IsEmpty() ? -1 : name.Find(w.gost);
+  if (gost >= 0) return gost;
+  return w.ost.IsEmpty() ? -1 : name.Find(w.ost);
+}
+
+std::u16string_view FirstWord(const CString& name) {
+  const int blank = name.Find(u' ');
+  return std::u16string_view(name.GetString(), static_cast<size_t>(blank < 0 ? name.GetLength() : blank));
+}
+
+bool IsMultiplicationSign(WCHAR c) { return c == u'x' || c == u'X' || c == u'х' || c == u'Х'; }
+
+int FindMultiplicationSign(const CString& text, int from) {
+  for (int i = from; i < text.GetLength(); ++i)
+    if (IsMultiplicationSign(text[i])) return i;
+  return -1;
+}
+
+// The dimensions of a standard item, read from its name without the reference.
+struct Dimensions {
+  int parenthesised = 0;  // the first number is 0 and '(' follows it: sorts after the others
+  double first = 0;
+  double second = 0;      // usually the diameter
+  double length = 1.7e307;
+  double middle = 1.7e307;
+  double third = 0;
+};
+
+Dimensions ReadDimensions(const CString& name) {
+  Dimensions d;
+  const int length = name.GetLength();
+  const int wordEnd = name.Find(u' ') < 0 ? length : name.Find(u' ');
+  int p = wordEnd;
+  d.first = ParseNumberAt(name, wordEnd, &p);
+  const WCHAR next = p < length ? name[p] : 0;
+  d.parenthesised = d.first == 0 && next == u'(' ? 1 : 0;
+
+  int q = p;
+  const bool separated = next == u' ' || next == u'-' || next == u'#' || next == u'/' || IsMultiplicationSign(next);
+  if (separated) {
+    d.second = d.first;
+    d.third = 0;
+  } else {
+    // «М12»: the first number is 0 and the diameter follows the letter.
+    int digit = p;
+    SkipToDigit(name, p, &digit);
+    q = digit;
+    d.second = ParseNumberAt(name, digit, &q);
+    d.third = d.first;
+  }
+
+  const int sign1 = FindMultiplicationSign(name, q);
+  if (sign1 >= 0) {
+    int r = sign1 + 1;
+    const double value1 = ParseNumberAt(name, sign1 + 1, &r);
+    const int sign2 = FindMultiplicationSign(name, r);
+    if (sign2 >= 0) {
+      d.length = ParseNumberAt(name, sign2 + 1, nullptr);
+      d.middle = value1;
+    } else {
+      d.length = value1;
+    }
+  }
+  return d;
+}
+
+bool CompareStandardNamesWith(const CString& textA, const CString& textB, int* order, const Words& w) {
+  const Family fa = FamilyOf(textA, w);
+  const Family fb = FamilyOf(textB, w);
+  int result = 0;
+  bool decided = true;
+  if (fa != fb) {
+    result = Order(fa, fb);
+    decided = false;
+  } else if (fa == kGost) {
+    result = CompareGost(textA, textB, w);
+  } else if (fa == kOst) {
+    result = CompareOst(textA, textB, w);
+  } else {
+    decided = textA == textB;
+  }
+  if (order) *order = result;
+  return decided;
+}
+
+}  // namespace
+
+bool CompareStandardNames(LPCWSTR a, LPCWSTR b, int* order) {
+  return CompareStandardNamesWith(CString(a), CString(b), order, LoadWords());
+}
+
+int CompareStandardItemNames(LPCWSTR nameA, LPCWSTR nameB) {
+  const CString a(nameA);
+  const CString b(nameB);
+  const Words w = LoadWords();
+  const int refA = ReferenceIndex(a, w);
+  const int refB = ReferenceIndex(b, w);
+  if ((refA < 0) != (refB < 0)) return refA < 0 ? 1 : -1;
+
+  int standardOrder = 0;
+  if (refA >= 0) {
+    const bool sameKind = CompareStandardNamesWith(a.Mid(refA), b.Mid(refB), &standardOrder, w);
+    // GOST items before OST items, whatever their words.
+    if (!sameKind && standardOrder != 0) return standardOrder;
+  }
+
+  const std::u16string_view wordA = FirstWord(a);
+  const std::u16string_view wordB = FirstWord(b);
+  if (const int c = wordA.compare(wordB)) return c < 0 ? -1 : 1;
+  if (standardOrder != 0) return standardOrder;
+
+  const Dimensions da = ReadDimensions(refA >= 0 ? a.Left(refA) : a);
+  const Dimensions db = ReadDimensions(refB >= 0 ? b.Left(refB) : b);
+  if (const int c = Order(da.parenthesised, db.parenthesised)) return c;
+  if (const int c = Order(da.first, db.first)) return c;
+  if (const int c = Order(da.second, db.second)) return c;
+  if (const int c = Order(da.length, db.length)) return c;
+  if (const int c = Order(da.middle, db.middle)) return c;
+  return Order(da.third, db.third);
+}

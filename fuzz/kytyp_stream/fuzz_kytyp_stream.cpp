@@ -1,0 +1,9 @@
+// Stored host streams come back from drawings, settings texts and documents: any bytes
+// must read without a crash, a read past the data or an endless loop.
+
+#include "StreamWalker.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  kytyp_walk::Exercise(data, size);
+  return 0;
+}
