@@ -19,6 +19,8 @@ struct KyrStringData {
 static_assert(sizeof(KyrStringData) == 12, "the string header is 12 bytes");
 
 class KyrStringA;
+// The growable array of the plug-ins' header library (Core/Include/kyrtempl.h).
+template <class TYPE, class ARG_TYPE> class KyrArray;
 
 class KYCORE_API KyrStringW {
 public:
@@ -91,17 +93,58 @@ public:
   // units. Negative when this string sorts first; 0 only for equal texts.
   int CompareNumeric(const WCHAR* other) const noexcept;
 
+  // The pieces between occurrences of any character of chars, empty pieces left out,
+  // into out (emptied first); answers their count.
+  int Split(const WCHAR* chars, KyrArray<KyrStringW, const WCHAR*>& out) const;
+
   // 0 when text is this string's own buffer, else lstrcmpW of the two texts (a null
   // text compares as the empty text). The comparison operators below answer by it.
   int Compare(const WCHAR* text) const noexcept;
 
+  // The inline comparisons and accessors the plug-ins compile in.
+
+  // KyrStringEquals (below): the same buffer, or equal lengths and lstrcmpW 0.
+  bool Equals(const KyrStringW& other) const noexcept;
+  // As Compare, with lstrcmpiW.
+  int CompareNoCase(const WCHAR* text) const noexcept {
+    if (text == m_pchData)
+      return 0;
+    return ::lstrcmpiW(m_pchData, text ? text : u"");
+  }
+  // The header 12 bytes before the text; null when the text pointer is null.
+  KyrStringData* GetData() const noexcept {
+    if (!m_pchData)
+      return nullptr;
+    return reinterpret_cast<KyrStringData*>(reinterpret_cast<BYTE*>(m_pchData) - sizeof(KyrStringData));
+  }
+  // The character at index, for index up to the length (the length itself gives the
+  // terminating zero); null above it, or when index does not fit 32 bits. The pointer
+  // is valid until the string next changes.
+  const WCHAR* CharAt(ULONGLONG index) const noexcept {
+    if (index > 0xFFFFFFFFull || index > static_cast<ULONGLONG>(static_cast<DWORD>(GetLength())))
+      return nullptr;
+    return m_pchData + index;
+  }
+  // The character through CharAt. An index above the length reads as 0 rather than
+  // through a null pointer.
+  WCHAR operator[](ULONGLONG index) const noexcept {
+    const WCHAR* p = CharAt(index);
+    return p ? *p : WCHAR(0);
+  }
+  // The character, or 0 above the length.
+  WCHAR GetAt(ULONGLONG index) const noexcept {
+    const WCHAR* p = CharAt(index);
+    return p ? *p : WCHAR(0);
+  }
+  // Assigns the text of an MFC wide string (anything with GetString, such as CString),
+  // so the core library itself needs no MFC.
+  template <class CSTRING> KyrStringW& AssignFromCString(const CSTRING& text) {
+    return *this = static_cast<const WCHAR*>(text.GetString());
+  }
+
 private:
   struct EmptyTag {};
   constexpr KyrStringW(WCHAR* text, EmptyTag) noexcept : m_pchData(text) {}
-
-  KyrStringData* GetData() const noexcept {
-    return reinterpret_cast<KyrStringData*>(reinterpret_cast<BYTE*>(m_pchData) - sizeof(KyrStringData));
-  }
 
   friend struct KyrStringAccess;
   WCHAR* m_pchData;
@@ -135,6 +178,23 @@ KYCORE_API bool operator<=(const WCHAR* a, const KyrStringW& b) noexcept;
 KYCORE_API bool operator>=(const KyrStringW& a, const KyrStringW& b) noexcept;
 KYCORE_API bool operator>=(const KyrStringW& a, const WCHAR* b) noexcept;
 KYCORE_API bool operator>=(const WCHAR* a, const KyrStringW& b) noexcept;
+
+// True when both strings hold the same buffer, or their lengths are equal and lstrcmpW
+// of the texts is 0 (so two empty strings are equal whatever their buffers).
+inline bool KyrStringEquals(const KyrStringW& a, const KyrStringW& b) noexcept {
+  const WCHAR* ta = a;
+  const WCHAR* tb = b;
+  if (ta == tb)
+    return true;
+  return a.GetLength() == b.GetLength() && ::lstrcmpW(ta, tb) == 0;
+}
+inline bool KyrStringW::Equals(const KyrStringW& other) const noexcept { return KyrStringEquals(*this, other); }
+
+// A KyrStringW against an MFC wide string (anything with GetString and GetLength, such as
+// CString): equal lengths and lstrcmpW 0.
+template <class CSTRING> inline bool KyrStringEqualsCString(const KyrStringW& a, const CSTRING& b) {
+  return a.GetLength() == b.GetLength() && ::lstrcmpW(a, b.GetString()) == 0;
+}
 
 // Narrow text with the same buffer scheme (12-byte header, shared copies).
 class KYCORE_API KyrStringA {

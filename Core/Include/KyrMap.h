@@ -1,0 +1,402 @@
+// The chained hash map KyrMapEx (KyrMap) and its set form KyrHashsetEx.
+//
+// Bucket counts are primes from a fixed rule (RoundToPrime); entries live in nodes
+// carved from blocks of the core library's node pool (KyrPlex) and recycled through a
+// free list; lookups that may insert grow the table by themselves when a chain gets
+// long. Keys and values are made, copied, compared and destroyed only through the
+// element operations of kyrtempl.h, and keys are hashed only through KyrHashKey. The
+// bucket tables come from the tracked allocator (array form) with this header's path.
+#pragma once
+
+#include <windows.h>
+
+#include <KyCore.h>
+#include <KyrAlloc.h>
+#include <KyrDebug.h>
+#include <kyrtempl.h>
+
+#include <cstring>
+
+// A place in a map's iteration: null when no entry is left, KYR_BEFORE_START before
+// the first entry, otherwise the node that comes next.
+struct KyrPositionTag;
+typedef KyrPositionTag* KYRPOSITION;
+#define KYR_BEFORE_START (reinterpret_cast<KYRPOSITION>(~static_cast<uintptr_t>(0)))
+
+// One entry: the next node of its chain (or of the free list), its bucket (all bits
+// set once freed), the key and the value, in this order. The fields keep their natural
+// alignment: keys and values are handed out by address, and a key or value of 8-byte
+// alignment at offset 12 could not be used through such an address.
+template <class KEY, class VALUE> struct KyrMapAssoc {
+  KyrMapAssoc* pNext;
+  UINT nHashValue;
+  KEY key;
+  VALUE value;
+};
+
+// The map object itself is byte-packed, as the host's interfaces share it (the host
+// object's _onAppendGrpObjPtrs takes a KyrMapEx<IKyObject*, IKyObject*, int, int>).
+#pragma pack(push, 1)
+template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE> class KyrMapEx {
+public:
+  typedef ::KyrMapAssoc<KEY, VALUE> KyrMapAssoc;
+
+  // An empty map with 11 buckets and no table yet. A block size below 1 (or of 2^32 and
+  // more) is taken as 10, the size every map of the system uses, so that the map is
+  // always fully made.
+  explicit KyrMapEx(LONGLONG blockSize = 10)
+      : m_pHashTable(nullptr), m_nHashTableSize(11), m_nCount(0), m_pFreeList(nullptr), m_pBlocks(nullptr),
+        m_nBlockSize(blockSize >= 1 && blockSize <= INT_MAX ? static_cast<int>(blockSize) : 10), m_bWarned(0),
+        m_bValuesNotOwned(0) {}
+  // Nodes point into the map's own blocks: a map is never copied bitwise.
+  KyrMapEx(const KyrMapEx&) = delete;
+  KyrMapEx& operator=(const KyrMapEx&) = delete;
+  ~KyrMapEx() { RemoveAll(); }
+
+  int GetCount() const noexcept { return m_nCount; }
+  bool IsEmpty() const noexcept { return m_nCount == 0; }
+
+  static UINT RoundToPrime(ULONGLONG requested) noexcept { return kyrmap_detail::RoundToPrime(requested); }
+
+  // Sets the bucket count and, when asked, makes the table now. A request equal to the
+  // current count is taken as it is, any other is rounded (RoundToPrime); a map that
+  // holds entries is left alone.
+  void InitHashTable(ULONGLONG requested, bool allocNow = true) {
+    UINT count = static_cast<UINT>(m_nHashTableSize);
+    if (static_cast<UINT>(requested) != count) {
+      if (m_nCount != 0)
+        return;
+      count = RoundToPrime(requested);
+      if (count == static_cast<UINT>(m_nHashTableSize) && (!allocNow || m_pHashTable))
+        return;
+    } else if (!allocNow || m_pHashTable) {
+      return;
+    }
+    m_nHashTableSize = static_cast<int>(count);
+    if (m_pHashTable) {
+      KyrMemFreeArray(m_pHashTable, __FILE__, __LINE__);
+      m_pHashTable = nullptr;
+    }
+    if (!allocNow)
+      return;
+    m_pHashTable = NewTable(count);
+  }
+
+  // The key's value copied to out; false (out untouched) when absent. Never grows.
+  bool Lookup(ARG_KEY key, VALUE& out) const {
+    const KyrMapAssoc* assoc = Find(key);
+    if (!assoc)
+      return false;
+    out = assoc->value;
+    return true;
+  }
+  VALUE* Lookup(ARG_KEY key) {
+    KyrMapAssoc* assoc = Find(key);
+    return assoc ? KyrAddressOf(assoc->value) : nullptr;
+  }
+  const VALUE* Lookup(ARG_KEY key) const {
+    const KyrMapAssoc* assoc = Find(key);
+    return assoc ? KyrAddressOf(assoc->value) : nullptr;
+  }
+  bool Contains(ARG_KEY key) const { return Find(key) != nullptr; }
+
+  // The key's value, a new default one when the key is absent; the key's and value's
+  // addresses go to the out pointers. May grow the table.
+  VALUE* FindOrAdd(ARG_KEY key, const KEY*& outKey, VALUE*& outValue) {
+    outKey = nullptr;
+    outValue = nullptr;
+    UINT bucket;
+    KyrMapAssoc* assoc = GetAssocAt(key, bucket, true);
+    if (!assoc) {
+      if (!m_pHashTable)
+        InitHashTable(static_cast<UINT>(m_nHashTableSize), true);
+      assoc = NewAssoc();
+      assoc->nHashValue = bucket;
+      try {
+        assoc->key = key;
+      } catch (...) {
+        ReleaseAssoc(assoc);
+        throw;
+      }
+      assoc->pNext = m_pHashTable[bucket];
+      m_pHashTable[bucket] = assoc;
+    }
+    outKey = KyrAddressOf(assoc->key);
+    outValue = KyrAddressOf(assoc->value);
+    return outValue;
+  }
+  VALUE& operator[](ARG_KEY key) {
+    const KEY* k;
+    VALUE* v;
+    return *FindOrAdd(key, k, v);
+  }
+  void SetAt(ARG_KEY key, ARG_VALUE value) { (*this)[key] = value; }
+
+  // Removes the key's entry; false when absent. Never grows. The last removal gives the
+  // table and the blocks back.
+  bool RemoveKey(ARG_KEY key) {
+    if (!m_pHashTable)
+      return false;
+    const UINT bucket = KyrHashKey<ARG_KEY>(key) % static_cast<UINT>(m_nHashTableSize);
+    KyrMapAssoc* previous = nullptr;
+    for (KyrMapAssoc* assoc = m_pHashTable[bucket]; assoc; previous = assoc, assoc = assoc->pNext) {
+      if (KyrCompareElements(KyrAddressOf(assoc->key), KyrAddressOf(key))) {
+        if (previous)
+          previous->pNext = assoc->pNext;
+        else
+          m_pHashTable[bucket] = assoc->pNext;
+        FreeAssoc(assoc);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Destroys every entry and gives the table and the blocks back; the bucket count and
+  // the warned flag stay.
+  void RemoveAll() {
+    if (!m_pHashTable && !m_pBlocks)
+      return;
+    KyrMapAssoc** table = m_pHashTable;
+    KyrPlex* blocks = m_pBlocks;
+    const UINT size = static_cast<UINT>(m_nHashTableSize);
+    m_nCount = 0;
+    m_pFreeList = nullptr;
+    m_pHashTable = nullptr;
+    m_pBlocks = nullptr;
+    if (table) {
+      for (UINT b = 0; b < size; ++b)
+        for (KyrMapAssoc* assoc = table[b]; assoc; assoc = assoc->pNext)
+          DestroyEntry(assoc);
+      KyrMemFreeArray(table, __FILE__, __LINE__);
+    }
+    if (blocks)
+      blocks->FreeDataChain();
+  }
+
+  // Iteration: by bucket, lowest first, and within a bucket newest first.
+  KYRPOSITION GetStartPosition() const noexcept { return m_nCount != 0 ? KYR_BEFORE_START : nullptr; }
+  // Hands out the entry at the position (null pointers when there is none) and moves the
+  // position to the next entry.
+  void GetNextAssoc(KYRPOSITION& pos, const KEY*& outKey, VALUE*& outValue) const {
+    outKey = nullptr;
+    outValue = nullptr;
+    if (!m_pHashTable || !pos)
+      return;
+    const UINT size = static_cast<UINT>(m_nHashTableSize);
+    KyrMapAssoc* assoc;
+    if (pos == KYR_BEFORE_START) {
+      assoc = FirstFrom(0);
+      if (!assoc)
+        return;
+    } else {
+      assoc = reinterpret_cast<KyrMapAssoc*>(pos);
+    }
+    KyrMapAssoc* next = assoc->pNext;
+    if (!next && static_cast<ULONGLONG>(assoc->nHashValue) + 1 < size)
+      next = FirstFrom(assoc->nHashValue + 1);
+    pos = reinterpret_cast<KYRPOSITION>(next);
+    outKey = KyrAddressOf(assoc->key);
+    outValue = KyrAddressOf(assoc->value);
+  }
+
+  // Sets of keys: inserts the key, leaving the value alone; true when it was new.
+  bool AddKey(ARG_KEY key) {
+    const int before = m_nCount;
+    const KEY* k;
+    VALUE* v;
+    FindOrAdd(key, k, v);
+    return m_nCount > before;
+  }
+  // Every key of the other map, in its iteration order, by AddKey.
+  void CopyFrom(const KyrMapEx& other) {
+    if (&other == this)
+      return;
+    KYRPOSITION pos = other.GetStartPosition();
+    while (pos) {
+      const KEY* key;
+      VALUE* value;
+      other.GetNextAssoc(pos, key, value);
+      if (key)
+        AddKey(*key);
+    }
+  }
+
+  // The keys in iteration order into keys (emptied first, room made for all); answers
+  // the count.
+  template <class ARG> int GetKeys(KyrArray<KEY, ARG>& keys) const {
+    keys.SetSize(m_nCount, -1);
+    keys.SetSize(0, -1);
+    KYRPOSITION pos = GetStartPosition();
+    while (pos) {
+      const KEY* key;
+      VALUE* value;
+      GetNextAssoc(pos, key, value);
+      if (key)
+        keys.Add(*key);
+    }
+    return m_nCount;
+  }
+
+protected:
+  static KyrMapAssoc** NewTable(UINT count) {
+    void* raw = KyrMemAlloc(KyrMemArraySize<KyrMapAssoc*>(count), __FILE__, __LINE__);
+    E_CHECK_OUT_OF_MEMORY(raw);
+    std::memset(raw, 0, KyrMemArraySize<KyrMapAssoc*>(count));
+    return static_cast<KyrMapAssoc**>(raw);
+  }
+
+  KyrMapAssoc* FirstFrom(UINT bucket) const noexcept {
+    for (UINT b = bucket; b < static_cast<UINT>(m_nHashTableSize); ++b)
+      if (m_pHashTable[b])
+        return m_pHashTable[b];
+    return nullptr;
+  }
+
+  // The key's node without growing, or null.
+  KyrMapAssoc* Find(ARG_KEY key) const {
+    if (!m_pHashTable)
+      return nullptr;
+    const UINT bucket = KyrHashKey<ARG_KEY>(key) % static_cast<UINT>(m_nHashTableSize);
+    for (KyrMapAssoc* assoc = m_pHashTable[bucket]; assoc; assoc = assoc->pNext)
+      if (KyrCompareElements(KyrAddressOf(assoc->key), KyrAddressOf(key)))
+        return assoc;
+    return nullptr;
+  }
+
+  // The key's node, or null; the bucket goes to the out argument. With auto-grow, a walk
+  // past the fifth node of a chain grows the table and starts again; at the largest
+  // table it warns once per map and goes on.
+  KyrMapAssoc* GetAssocAt(ARG_KEY key, UINT& bucket, bool autoGrow) {
+    for (;;) {
+      bucket = KyrHashKey<ARG_KEY>(key) % static_cast<UINT>(m_nHashTableSize);
+      if (!m_pHashTable)
+        return nullptr;
+      int compared = 0;
+      bool grown = false;
+      for (KyrMapAssoc* assoc = m_pHashTable[bucket]; assoc; assoc = assoc->pNext) {
+        if (autoGrow && compared >= kyrmap_detail::kLongChain) {
+          if (Rehash()) {
+            grown = true;
+            break;
+          }
+          if (!m_bWarned) {
+            m_bWarned = 1;
+            KyrTraceA("Increase size of hash table or optimize KyrHashKey function", KYR_TRACE_LIBRARY_FLAGS,
+                      KYR_TRACE_LIBRARY_COLOR, __FILE__, __LINE__);
+          }
+        }
+        if (KyrCompareElements(KyrAddressOf(assoc->key), KyrAddressOf(key)))
+          return assoc;
+        ++compared;
+      }
+      if (!grown)
+        return nullptr;
+    }
+  }
+
+  // Moves every node into a table of about ten times the buckets: old buckets from the
+  // first, each chain from its head, each node onto the front of its new chain. The new
+  // table is made before anything changes, so running out of memory leaves the map whole.
+  bool Rehash() {
+    if (!m_pHashTable)
+      return false;
+    const UINT oldSize = static_cast<UINT>(m_nHashTableSize);
+    const UINT newSize = RoundToPrime(10ull * oldSize);
+    if (newSize == oldSize)
+      return false;
+    KyrMapAssoc** table = NewTable(newSize);
+    for (UINT b = 0; b < oldSize; ++b) {
+      KyrMapAssoc* assoc = m_pHashTable[b];
+      while (assoc) {
+        KyrMapAssoc* next = assoc->pNext;
+        const UINT nb = KyrHashKey<ARG_KEY>(assoc->key) % newSize;
+        assoc->nHashValue = nb;
+        assoc->pNext = table[nb];
+        table[nb] = assoc;
+        assoc = next;
+      }
+    }
+    KyrMemFreeArray(m_pHashTable, __FILE__, __LINE__);
+    m_pHashTable = table;
+    m_nHashTableSize = static_cast<int>(newSize);
+    return true;
+  }
+
+  // A counted node with a default key (and value, unless values are not owned), from
+  // the free list; an empty free list gets a new block, its first node handed out first.
+  KyrMapAssoc* NewAssoc() {
+    if (!m_pFreeList) {
+      KyrPlex* head = m_pBlocks;
+      KyrPlex* block = KyrPlex::Create(head, static_cast<UINT_PTR>(m_nBlockSize), sizeof(KyrMapAssoc));
+      m_pBlocks = head;
+      auto* nodes = static_cast<KyrMapAssoc*>(block->data());
+      KyrMapAssoc* freeList = m_pFreeList;
+      for (int i = m_nBlockSize - 1; i >= 0; --i) {
+        nodes[i].pNext = freeList;
+        freeList = nodes + i;
+      }
+      m_pFreeList = freeList;
+    }
+    KyrMapAssoc* assoc = m_pFreeList;
+    KyrConstructElements(KyrAddressOf(assoc->key), 1);
+    if (!m_bValuesNotOwned) {
+      try {
+        KyrConstructElements(KyrAddressOf(assoc->value), 1);
+      } catch (...) {
+        KyrDestructElements(KyrAddressOf(assoc->key), 1);
+        throw;
+      }
+    }
+    m_pFreeList = assoc->pNext;
+    ++m_nCount;
+    return assoc;
+  }
+
+  // Destroys the entry, puts its node on the free list and counts it off; the last one
+  // gives the table and the blocks back.
+  void FreeAssoc(KyrMapAssoc* assoc) {
+    ReleaseAssoc(assoc);
+    if (m_nCount == 0)
+      RemoveAll();
+  }
+  void ReleaseAssoc(KyrMapAssoc* assoc) noexcept {
+    DestroyEntry(assoc);
+    assoc->nHashValue = 0xFFFFFFFFu;
+    assoc->pNext = m_pFreeList;
+    m_pFreeList = assoc;
+    --m_nCount;
+  }
+  void DestroyEntry(KyrMapAssoc* assoc) noexcept {
+    if (!m_bValuesNotOwned)
+      KyrDestructElements(KyrAddressOf(assoc->value), 1);
+    KyrDestructElements(KyrAddressOf(assoc->key), 1);
+  }
+
+  KyrMapAssoc** m_pHashTable; // the chains' heads; null until needed and after RemoveAll
+  int m_nHashTableSize;       // buckets
+  int m_nCount;               // entries
+  KyrMapAssoc* m_pFreeList;
+  KyrPlex* m_pBlocks;
+  int m_nBlockSize;           // nodes per block
+  BYTE m_bWarned;             // the growth warning was traced for this map
+  BYTE m_bValuesNotOwned;     // sets: values are neither made nor destroyed
+};
+#pragma pack(pop)
+
+// The map by its key and value types, with the usual argument types.
+template <class KEY, class VALUE, class ARG_KEY = typename KyrArgType<KEY>::type,
+          class ARG_VALUE = typename KyrArgType<VALUE>::type>
+using KyrMap = KyrMapEx<KEY, ARG_KEY, VALUE, ARG_VALUE>;
+
+// The value of a set's entries: nothing.
+struct KyrSetValue {};
+
+// A map that serves as a set of keys: its values are never made or destroyed.
+template <class KEY, class ARG_KEY = typename KyrArgType<KEY>::type>
+class KyrHashsetEx : public KyrMapEx<KEY, ARG_KEY, KyrSetValue, const KyrSetValue&> {
+public:
+  KyrHashsetEx() : KyrMapEx<KEY, ARG_KEY, KyrSetValue, const KyrSetValue&>(10) { this->m_bValuesNotOwned = 1; }
+  KyrHashsetEx(const KyrHashsetEx& other) : KyrHashsetEx() { this->CopyFrom(other); }
+  KyrHashsetEx& operator=(const KyrHashsetEx&) = delete;
+};

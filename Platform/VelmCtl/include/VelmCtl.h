@@ -1,0 +1,27 @@
+// VelmCtl: the host's library of UI controls and of the entity base. Here: the host's
+// implementation of the IKyEntity operations that every entity inherits (declared
+// with IKyEntity in KyEntity.h of the header library), and the graphics interface of
+// the host object that carries an entity in the drawing.
+#pragma once
+
+#include <windows.h>
+#include <unknwn.h>
+
+// Entry points of the library stay visible whatever visibility preset a user compiles with.
+#define VELMCTL_API __attribute__((visibility("default")))
+
+// {00000003-0001-AAAA-AAAA-050B00000000}
+inline constexpr IID IID_IKyGraphicsObject = {0x00000003, 0x0001, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0x00, 0x00, 0x00, 0x00}};
+
+// The graphics interface of the host object that carries an entity: the two factors
+// that the entity's owner-factor operations pass on (1.0 is neutral). The setter of
+// each pair comes before its getter, the first pair before the second.
+struct IKyGraphicsObject : public IUnknown {
+  virtual void setFactorA(double value) = 0;
+  virtual double getFactorA() = 0;
+  virtual void setFactorB(double value) = 0;
+  virtual double getFactorB() = 0;
+
+protected:
+  ~IKyGraphicsObject() = default;
+};

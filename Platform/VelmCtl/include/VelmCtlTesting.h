@@ -1,0 +1,23 @@
+// Test control of the entity base: which of its operations were called, on which
+// entity. Not for plug-in code.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <VelmCtl.h>
+
+class IKyEntity;
+
+namespace velmctl {
+
+struct EntityCall {
+  std::string operation; // "writeEnabled", "onEdit", "getDependsOn", ...
+  const IKyEntity* entity = nullptr;
+};
+
+// Calls of the base operations since the last reset, in order.
+VELMCTL_API std::vector<EntityCall> EntityCalls();
+VELMCTL_API void ResetEntityCalls();
+
+} // namespace velmctl

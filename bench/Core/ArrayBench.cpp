@@ -1,0 +1,105 @@
+// KyrArray against std::vector: appending, inserting at the front and removing from
+// the front, for a plain and a string element.
+
+#include <kyrtempl.h>
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+void ArrayAdd(benchmark::State& state) {
+  for (auto _ : state) {
+    KyrArray<int> a;
+    for (int i = 0; i < state.range(0); ++i)
+      a.Add(i);
+    benchmark::DoNotOptimize(a.GetData());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(ArrayAdd)->Arg(1000)->Arg(100000);
+
+void VectorPushBack(benchmark::State& state) {
+  for (auto _ : state) {
+    std::vector<int> v;
+    for (int i = 0; i < state.range(0); ++i)
+      v.push_back(i);
+    benchmark::DoNotOptimize(v.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(VectorPushBack)->Arg(1000)->Arg(100000);
+
+void ArrayAddString(benchmark::State& state) {
+  const KyrStringW text(u"pipe segment");
+  for (auto _ : state) {
+    KyrArray<KyrStringW> a;
+    for (int i = 0; i < state.range(0); ++i)
+      a.Add(text);
+    benchmark::DoNotOptimize(a.GetData());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(ArrayAddString)->Arg(1000)->Arg(100000);
+
+void VectorPushBackString(benchmark::State& state) {
+  const KyrStringW text(u"pipe segment");
+  for (auto _ : state) {
+    std::vector<KyrStringW> v;
+    for (int i = 0; i < state.range(0); ++i)
+      v.push_back(text);
+    benchmark::DoNotOptimize(v.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(VectorPushBackString)->Arg(1000)->Arg(100000);
+
+void ArrayInsertFront(benchmark::State& state) {
+  for (auto _ : state) {
+    KyrArray<int> a;
+    for (int i = 0; i < state.range(0); ++i)
+      a.InsertAt(0, i);
+    benchmark::DoNotOptimize(a.GetData());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(ArrayInsertFront)->Arg(1000)->Arg(10000);
+
+void VectorInsertFront(benchmark::State& state) {
+  for (auto _ : state) {
+    std::vector<int> v;
+    for (int i = 0; i < state.range(0); ++i)
+      v.insert(v.begin(), i);
+    benchmark::DoNotOptimize(v.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(VectorInsertFront)->Arg(1000)->Arg(10000);
+
+void ArrayRemoveFront(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    KyrArray<KyrStringW> a;
+    a.SetSize(state.range(0));
+    state.ResumeTiming();
+    while (a.GetSize() > 0)
+      a.RemoveAt(0);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(ArrayRemoveFront)->Arg(1000)->Arg(10000);
+
+void VectorRemoveFront(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<KyrStringW> v(static_cast<size_t>(state.range(0)));
+    state.ResumeTiming();
+    while (!v.empty())
+      v.erase(v.begin());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(VectorRemoveFront)->Arg(1000)->Arg(10000);
+
+} // namespace
