@@ -1,8 +1,18 @@
 #include "Session.h"
 
+#include "CalculatorActions.h"
+
+#include "DocumentFile.h"
+
+#include <KyTypHost.h>
+#include <KyrGeometry.h>
+#include <kyrparserHost.h>
 #include <kywin/testing.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <ostream>
@@ -38,6 +48,14 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
+// The first word of args and the rest.
+std::pair<std::string, std::string> SplitWord(const std::string& args) {
+  const std::string text = Trim(args);
+  const size_t blank = text.find_first_of(" \t");
+  if (blank == std::string::npos) return {text, {}};
+  return {text.substr(0, blank), Trim(text.substr(blank))};
+}
+
 // The module stem the way the platform layer compares names: file name, no folder,
 // no extension, lower case.
 std::u16string ModuleStem(const std::string& path) {
@@ -49,6 +67,241 @@ std::u16string ModuleStem(const std::string& path) {
   std::transform(name.begin(), name.end(), name.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return Utf8ToUtf16(name);
+}
+
+// ---- Words of a script line ----
+
+struct Token {
+  std::string text;
+  bool quoted = false;
+  size_t quoteAt = std::string::npos;  // where the quoted part starts in text
+};
+
+// Words separated by blanks. A quoted part ("...") may hold blanks and the escapes for a
+// quote, a backslash and a line feed; a word may be one quoted part ("text") or end with
+// one (Name="text").
+std::vector<Token> Tokens(const std::string& args) {
+  std::vector<Token> tokens;
+  size_t i = 0;
+  while (i < args.size()) {
+    if (args[i] == ' ' || args[i] == '\t') {
+      ++i;
+      continue;
+    }
+    Token token;
+    while (i < args.size() && args[i] != ' ' && args[i] != '\t') {
+      if (args[i] != '"') {
+        token.text += args[i++];
+        continue;
+      }
+      if (token.quoted) throw ScriptError("a word has two quoted parts");
+      token.quoted = true;
+      token.quoteAt = token.text.size();
+      ++i;
+      bool closed = false;
+      while (i < args.size()) {
+        const char c = args[i++];
+        if (c == '"') {
+          closed = true;
+          break;
+        }
+        if (c == '\\' && i < args.size()) {
+          const char next = args[i++];
+          token.text += next == 'n' ? '\n' : next;
+          continue;
+        }
+        token.text += c;
+      }
+      if (!closed) throw ScriptError("a quoted text has no closing quote");
+      if (i < args.size() && args[i] != ' ' && args[i] != '\t') throw ScriptError("a quoted text must end its word");
+    }
+    tokens.push_back(std::move(token));
+  }
+  return tokens;
+}
+
+// A word that is one quoted text.
+bool IsText(const Token& token) { return token.quoted && token.quoteAt == 0; }
+
+long long ParseInteger(const std::string& text, const std::string& what) {
+  if (text.empty()) throw ScriptError(what + " is missing");
+  errno = 0;
+  char* end = nullptr;
+  const long long value = std::strtoll(text.c_str(), &end, 0);
+  if (errno != 0 || end != text.c_str() + text.size()) throw ScriptError("'" + text + "' is no " + what);
+  return value;
+}
+
+int ParseInt32(const std::string& text, const std::string& what) {
+  const long long value = ParseInteger(text, what);
+  if (value < INT32_MIN || value > UINT32_MAX) throw ScriptError("'" + text + "' is out of range for " + what);
+  return static_cast<int>(static_cast<int64_t>(value));
+}
+
+double ParseNumber(const std::string& text, const std::string& what) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size()) throw ScriptError("'" + text + "' is no " + what);
+  return value;
+}
+
+GUID ParseGuid(const std::string& text, const std::string& what) {
+  GUID id{};
+  if (CLSIDFromString(Utf8ToUtf16(text).c_str(), &id) != S_OK)
+    throw ScriptError("'" + text + "' is no " + what + " (a braced GUID)");
+  return id;
+}
+
+KyGePoint3d ParsePoint(const std::string& text, const std::string& what) {
+  double v[3];
+  size_t start = 0;
+  for (int i = 0; i < 3; ++i) {
+    const size_t comma = text.find(',', start);
+    if ((i < 2) != (comma != std::string::npos)) throw ScriptError("'" + text + "' is no " + what + " (x,y,z)");
+    v[i] = ParseNumber(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start), what);
+    start = comma + 1;
+  }
+  return KyGePoint3d(v[0], v[1], v[2]);
+}
+
+// A value: empty; a bare integer or number; a quoted text; or TYPE:TEXT with TYPE one of
+// int, double, bool, string, id, ints, doubles, strings, bytes (the value's text form).
+KYRVariant ParseVariant(const Token& token) {
+  KYRVariant value;
+  // A quoted part is the whole value ("text") or the text after the type (string:"a b").
+  if (token.quoted && !IsText(token) && token.quoteAt != token.text.find(':') + 1)
+    throw ScriptError("'" + token.text + "' is no value");
+  if (IsText(token)) {
+    value.SetString(Utf8ToUtf16(token.text).c_str());
+    return value;
+  }
+  if (token.text == "empty") return value;
+  static const struct {
+    const char* name;
+    int type;
+  } kTypes[] = {{"int", KYRVT_INT},          {"double", KYRVT_DOUBLE},         {"bool", KYRVT_BOOL},
+                {"string", KYRVT_STRING},    {"id", KYRVT_WORKID},             {"ints", KYRVT_INT_ARRAY},
+                {"doubles", KYRVT_DOUBLE_ARRAY}, {"strings", KYRVT_STRING_ARRAY}, {"bytes", KYRVT_BYTE_ARRAY}};
+  const size_t colon = token.text.find(':');
+  if (colon != std::string::npos) {
+    const std::string name = token.text.substr(0, colon);
+    for (const auto& type : kTypes)
+      if (name == type.name) {
+        if (!value.FromString(type.type, Utf8ToUtf16(token.text.substr(colon + 1)).c_str()))
+          throw ScriptError("'" + token.text + "' is no " + name + " value");
+        return value;
+      }
+    throw ScriptError("unknown value type '" + name + "'");
+  }
+  char* end = nullptr;
+  errno = 0;
+  const long long integer = std::strtoll(token.text.c_str(), &end, 10);
+  if (!token.text.empty() && end == token.text.c_str() + token.text.size() && errno == 0 && integer >= INT32_MIN &&
+      integer <= INT32_MAX) {
+    value.SetInt(static_cast<LONG>(integer));
+    return value;
+  }
+  value.SetDouble(ParseNumber(token.text, "value (empty, a number, \"text\" or TYPE:TEXT)"));
+  return value;
+}
+
+std::vector<BYTE> ParseHex(const std::string& text) {
+  if (text.size() % 2) throw ScriptError("'" + text + "' is no hex byte string");
+  std::vector<BYTE> bytes;
+  for (size_t i = 0; i < text.size(); i += 2) {
+    const std::string pair = text.substr(i, 2);
+    if (!std::isxdigit(static_cast<unsigned char>(pair[0])) || !std::isxdigit(static_cast<unsigned char>(pair[1])))
+      throw ScriptError("'" + text + "' is no hex byte string");
+    bytes.push_back(static_cast<BYTE>(std::strtoul(pair.c_str(), nullptr, 16)));
+  }
+  return bytes;
+}
+
+std::string HexText(const std::vector<BYTE>& bytes) {
+  std::string text;
+  char pair[3];
+  for (BYTE b : bytes) {
+    std::snprintf(pair, sizeof pair, "%02X", b);
+    text += pair;
+  }
+  return text;
+}
+
+std::string HexCode(HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+  return text;
+}
+
+std::string Quoted(const std::u16string& text) { return Utf16ToUtf8(kytyp::ArgText(text.c_str())); }
+
+std::string PointText(const KyGePoint3d& p) {
+  return "(" + Utf16ToUtf8(kytyp::ArgDouble(p.x)) + ", " + Utf16ToUtf8(kytyp::ArgDouble(p.y)) + ", " +
+         Utf16ToUtf8(kytyp::ArgDouble(p.z)) + ")";
+}
+
+// One argument of a script function: a number, "text", point:x,y,z, vector:x,y,z, or unset.
+EntityParam ParseArgument(const Token& token) {
+  EntityParam param;
+  if (token.quoted && !IsText(token)) throw ScriptError("'" + token.text + "' is no argument");
+  if (IsText(token)) {
+    param.SetText(Utf8ToUtf16(token.text).c_str());
+  } else if (token.text == "unset") {
+    // a new record: type number, number unset
+  } else if (token.text.rfind("point:", 0) == 0) {
+    param.SetPoint(ParsePoint(token.text.substr(6), "point"));
+  } else if (token.text.rfind("vector:", 0) == 0) {
+    const KyGePoint3d p = ParsePoint(token.text.substr(7), "vector");
+    param.m_vector.set(p.x, p.y, p.z);
+    param.m_nType = KYRPARAM_VECTOR;
+  } else {
+    param.SetDouble(ParseNumber(token.text, "argument (a number, \"text\", point:x,y,z, vector:x,y,z or unset)"));
+  }
+  return param;
+}
+
+std::string ArgumentText(const EntityParam& param) {
+  switch (param.m_nType) {
+  case KYRPARAM_POINT:
+    return "point " + PointText(param.m_point);
+  case KYRPARAM_VECTOR:
+    return "vector " + PointText(KyGePoint3d(param.m_vector.x, param.m_vector.y, param.m_vector.z));
+  case KYRPARAM_NUMBER:
+    return "number " + Utf16ToUtf8(kytyp::ArgDouble(param.m_dValue));
+  case KYRPARAM_TEXT:
+    return "text " + Quoted(std::u16string(param.m_strText));
+  case KYRPARAM_POINT_DIRECTION:
+    return "point " + PointText(param.m_point) + " direction " +
+           PointText(KyGePoint3d(param.m_vector.x, param.m_vector.y, param.m_vector.z));
+  default:
+    return "type " + std::to_string(param.m_nType);
+  }
+}
+
+std::vector<uint8_t> ReadBinaryFile(const std::string& path, bool& found) {
+  std::ifstream in(path, std::ios::binary);
+  found = static_cast<bool>(in);
+  if (!in) return {};
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteBinaryFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) throw ScriptError("cannot write '" + path + "'");
+}
+
+// The host's settings live beside the documents.
+std::string SettingsPathBeside(const std::string& documentPath) {
+  const std::filesystem::path folder = std::filesystem::path(documentPath).parent_path();
+  return (folder / "kyhost.settings").string();
+}
+
+kyrWorkID ActiveDocumentOrFail(const char* action) {
+  const std::optional<kyrWorkID> active = kytyp::ActiveDocument();
+  if (!active) throw ScriptError(std::string(action) + " needs an open document");
+  return *active;
 }
 
 }  // namespace
@@ -64,6 +317,52 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"unload", {[](Session& s, const std::string& a) { s.Unload(a); }, "unload NAME",
                   "call KYRUnInit of a loaded plug-in and unload it"}},
       {"echo", {[](Session& s, const std::string& a) { s.out_ << a << '\n'; }, "echo TEXT", "print TEXT"}},
+      {"host", {[](Session& s, const std::string& a) { s.Host(a); }, "host kind|type|flags|title V",
+                "set the host's kind, type, flag word or title"}},
+      {"absent", {[](Session& s, const std::string& a) { s.ModuleAbsent(a, true); }, "absent MODULE",
+                  "make a host library look absent (e.g. kyrparser)"}},
+      {"present", {[](Session& s, const std::string& a) { s.ModuleAbsent(a, false); }, "present MODULE",
+                   "undo absent"}},
+      {"doc-new", {[](Session& s, const std::string& a) { s.DocNew(a); }, "doc-new TITLE",
+                   "open a new empty document; it becomes the active one"}},
+      {"doc-open", {[](Session& s, const std::string& a) { s.DocOpen(a); }, "doc-open PATH",
+                    "open a document file and the settings beside it (kyhost.settings)"}},
+      {"doc-save", {[](Session& s, const std::string& a) { s.DocSave(a); }, "doc-save PATH",
+                    "save the active document, and the settings beside it"}},
+      {"doc-close", {[](Session& s, const std::string& a) { s.DocClose(a); }, "doc-close",
+                     "close the active document"}},
+      {"doc-print", {[](Session& s, const std::string& a) { s.DocPrint(a); }, "doc-print",
+                     "print the active document's objects, named data and parameters"}},
+      {"doc-param", {[](Session& s, const std::string& a) { s.DocParam(a); }, "doc-param ID VALUE",
+                     "set a parameter of the active document"}},
+      {"data-set", {[](Session& s, const std::string& a) { s.DataSet(a); }, "data-set NAME HEX",
+                    "set named data of the active document"}},
+      {"data-print", {[](Session& s, const std::string& a) { s.DataPrint(a); }, "data-print NAME",
+                      "print named data of the active document in hex"}},
+      {"object-add", {[](Session& s, const std::string& a) { s.ObjectAdd(a); }, "object-add ID CLASS [N=V...]",
+                      "add a host object with parameters (number, \"text\", point:x,y,z)"}},
+      {"setting", {[](Session& s, const std::string& a) { s.Setting(a); }, "setting SECTION NAME VALUE",
+                   "set an integer or a text of a settings section"}},
+      {"settings-print", {[](Session& s, const std::string& a) { s.SettingsPrint(a); }, "settings-print",
+                          "print every settings section"}},
+      {"param", {[](Session& s, const std::string& a) { s.Param(a); }, "param ID VALUE",
+                 "set a host parameter (the event sinks may refuse it)"}},
+      {"param-print", {[](Session& s, const std::string& a) { s.ParamPrint(a); }, "param-print ID",
+                       "print a parameter as a plug-in reads it"}},
+      {"calc", {[](Session& s, const std::string& a) { CalculatorAction(s.out_, a); }, kCalculatorUsage,
+                 kCalculatorSummary}},
+      {"run", {[](Session& s, const std::string& a) { s.Run(a); }, "run COMMAND [VALUE]",
+               "run a registered command with an argument"}},
+      {"call", {[](Session& s, const std::string& a) { s.Call(a); }, "call FUNCTION [on ID] ARGS",
+                "call a script function; print its result and arguments"}},
+      {"const-print", {[](Session& s, const std::string& a) { s.ConstPrint(a); }, "const-print NAME",
+                       "print a constant of the script parser"}},
+      {"answer", {[](Session& s, const std::string& a) { s.Answer(a); }, "answer KIND ...",
+                  "queue the user's next answer (see below)"}},
+      {"calls", {[](Session& s, const std::string&) { s.Calls(true); }, "calls",
+                 "print the host calls recorded since the last calls"}},
+      {"calls-clear", {[](Session& s, const std::string&) { s.Calls(false); }, "calls-clear",
+                       "forget the recorded host calls"}},
   };
   return actions;
 }
@@ -75,8 +374,15 @@ std::string Session::Help() {
           "blank lines and lines starting with # are ignored.\n\nActions:\n";
   for (const auto& [name, info] : Actions()) {
     std::string usage = info.usage;
-    help << "  " << usage << std::string(usage.size() < 22 ? 22 - usage.size() : 1, ' ') << info.summary << '\n';
+    help << "  " << usage << std::string(usage.size() < 30 ? 30 - usage.size() : 1, ' ') << info.summary << '\n';
   }
+  help << "\nValues: empty, a number, \"text\", or TYPE:TEXT with TYPE int, double, bool, string, id,\n"
+          "ints, doubles, strings or bytes.\n"
+          "Answers: answer box yes|no|ok|cancel|N; answer dialog N [\"TEXT\"]; answer pick p=X,Y,Z\n"
+          "[c=X,Y,Z] [g=TYPE] [s=X,Y,Z e=X,Y,Z]; answer object o=ID p=X,Y,Z [...]; answer text \"TEXT\";\n"
+          "answer keyword ID|LETTER; answer enter; answer cancel.\n"
+          "After each action kyhost prints what the host showed: message boxes (box), debug\n"
+          "output (debug), log lines (log), notices (notice) and answers an input did not take (note).\n";
   return help.str();
 }
 
@@ -100,9 +406,9 @@ int Session::RunText(const std::string& text, const std::string& name) {
     ++number;
     try {
       RunLine(line);
-      FlushDebugOutput();
+      FlushShown();
     } catch (const ScriptError& e) {
-      FlushDebugOutput();
+      FlushShown();
       out_.flush();
       std::cerr << name << ':' << number << ": " << e.what() << '\n';
       return 2;
@@ -123,13 +429,22 @@ void Session::RunLine(const std::string& raw) {
   it->second.run(*this, args);
 }
 
-void Session::FlushDebugOutput() {
+void Session::FlushShown() {
+  // Per action: the message boxes, then the debug output, then log lines and notices.
+  const std::vector<kywin::MessageBoxCall> boxes = kywin::MessageBoxLog();
+  kywin::ClearMessageBoxLog();
+  for (const kywin::MessageBoxCall& box : boxes)
+    out_ << "box: " << Quoted(box.text) << " [" << Utf16ToUtf8(box.caption) << "] -> " << box.answer << '\n';
   for (const std::u16string& text : kywin::TakeDebugOutput()) {
     std::string line = Utf16ToUtf8(text);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     out_ << "debug: " << line << '\n';
   }
+  for (const kytyp::HostMessage& message : kytyp::TakeHostMessages())
+    out_ << message.kind << ": " << Utf16ToUtf8(message.text) << '\n';
 }
+
+// ---- Plug-ins ----
 
 void Session::Load(const std::string& path) {
   if (path.empty()) throw ScriptError("load needs a plug-in path");
@@ -151,23 +466,342 @@ void Session::Unload(const std::string& name) {
   std::u16string stem = ModuleStem(name);
   auto it = std::find_if(plugins_.begin(), plugins_.end(), [&](const Plugin& p) { return p.stem == stem; });
   if (it == plugins_.end()) throw ScriptError("no plug-in '" + name + "' is loaded");
+  if (const int objects = kytyp::ModuleObjectCount(it->module))
+    throw ScriptError("'" + name + "' still has " + std::to_string(objects) +
+                      " object(s) in open documents: close them first");
   Plugin plugin = *it;
   plugins_.erase(it);
+  ReleaseCalculator();  // it may be this plug-in's object
   Release(plugin);
 }
 
 void Session::Release(const Plugin& plugin) {
   if (auto uninit = reinterpret_cast<InitProc>(GetProcAddress(plugin.module, "KYRUnInit"))) uninit();
+  // The host keeps registrations across KYRUnInit; once the code goes, they must go too.
+  kytyp::ForgetModule(plugin.module);
+  kyrparser::ForgetModule(plugin.module);
   FreeLibrary(plugin.module);
 }
 
 void Session::UnloadAll() {
+  // The calculator and the documents first: their objects may be the plug-ins'.
+  ReleaseCalculator();
+  kytyp::CloseAllDocuments();
   while (!plugins_.empty()) {
     Plugin plugin = plugins_.back();
     plugins_.pop_back();
     Release(plugin);
   }
-  FlushDebugOutput();
+  FlushShown();
+}
+
+// ---- Host set-up ----
+
+void Session::Host(const std::string& args) {
+  const auto [key, value] = SplitWord(args);
+  if (key == "kind")
+    kytyp::SetHostKind(ParseInt32(value, "host kind"));
+  else if (key == "type")
+    kytyp::SetHostType(ParseInt32(value, "host type"));
+  else if (key == "flags")
+    kytyp::SetHostFlags(static_cast<DWORD>(ParseInt32(value, "flag word")));
+  else if (key == "title")
+    kytyp::SetAppTitle(Utf8ToUtf16(value));
+  else
+    throw ScriptError("host needs kind, type, flags or title, not '" + key + "'");
+}
+
+void Session::ModuleAbsent(const std::string& args, bool absent) {
+  if (args.empty()) throw ScriptError("a module name is missing");
+  kywin::SetModuleAbsent(Utf8ToUtf16(args), absent);
+}
+
+// ---- Documents ----
+
+void Session::DocNew(const std::string& args) {
+  // The title is the rest of the line, or one quoted text.
+  const std::vector<Token> tokens = Tokens(args);
+  kytyp::NewDocument(Utf8ToUtf16(tokens.size() == 1 && IsText(tokens[0]) ? tokens[0].text : args));
+}
+
+void Session::DocOpen(const std::string& args) {
+  if (args.empty()) throw ScriptError("doc-open needs a path");
+  bool found = false;
+  const std::vector<uint8_t> bytes = ReadBinaryFile(args, found);
+  if (!found) throw ScriptError("cannot open document '" + args + "'");
+  kytyp::DocumentImage image;
+  std::string error;
+  if (!ReadDocumentFile(bytes, image, error)) throw ScriptError("cannot open document '" + args + "': " + error);
+  const std::string settingsPath = SettingsPathBeside(args);
+  const std::vector<uint8_t> settingsBytes = ReadBinaryFile(settingsPath, found);
+  if (found) {
+    std::vector<kytyp::SectionImage> sections;
+    if (!ReadSettingsFile(settingsBytes, sections, error))
+      throw ScriptError("cannot read settings '" + settingsPath + "': " + error);
+    kytyp::ImportSettings(sections);
+  }
+  std::vector<std::u16string> problems;
+  kytyp::ImportDocument(image, &problems);
+  for (const std::u16string& problem : problems) out_ << "note: " << Utf16ToUtf8(problem) << " (kept as stored)\n";
+}
+
+void Session::DocSave(const std::string& args) {
+  if (args.empty()) throw ScriptError("doc-save needs a path");
+  const kyrWorkID active = ActiveDocumentOrFail("doc-save");
+  kytyp::DocumentImage image;
+  std::u16string problem;
+  if (!kytyp::ExportDocument(active, image, &problem))
+    throw ScriptError("cannot save the document: " + Utf16ToUtf8(problem));
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!WriteDocumentFile(image, bytes, error)) throw ScriptError("cannot save the document: " + error);
+  WriteBinaryFile(args, bytes);
+  if (!WriteSettingsFile(kytyp::ExportSettings(), bytes, error)) throw ScriptError("cannot save the settings: " + error);
+  WriteBinaryFile(SettingsPathBeside(args), bytes);
+}
+
+void Session::DocClose(const std::string&) { kytyp::CloseDocument(ActiveDocumentOrFail("doc-close")); }
+
+void Session::DocPrint(const std::string&) {
+  const kyrWorkID active = ActiveDocumentOrFail("doc-print");
+  kytyp::DocumentImage image;
+  std::u16string problem;
+  if (!kytyp::ExportDocument(active, image, &problem))
+    throw ScriptError("cannot read the document: " + Utf16ToUtf8(problem));
+  out_ << "document " << Quoted(image.title) << '\n';
+  for (const kytyp::EntityImage& entity : image.entities) {
+    out_ << "  object " << Utf16ToUtf8(kytyp::ArgGuid(entity.id.id)) << " class "
+         << Utf16ToUtf8(kytyp::ArgGuid(entity.classId)) << " state " << Utf16ToUtf8(kytyp::ArgHex(entity.state));
+    if (entity.kind == kytyp::EntityImage::HostObject) {
+      out_ << ", host object\n";
+      for (const kytyp::ParamImage& p : entity.params) {
+        EntityParam param;
+        param.m_nType = p.type;
+        param.m_point.set(p.point[0], p.point[1], p.point[2]);
+        param.m_vector.set(p.vector[0], p.vector[1], p.vector[2]);
+        param.m_dValue = p.number;
+        param.m_strText = p.text.c_str();
+        out_ << "    " << Utf16ToUtf8(p.name) << ": " << ArgumentText(param) << '\n';
+      }
+      for (const kyrWorkID& id : entity.connections)
+        out_ << "    connected to " << Utf16ToUtf8(kytyp::ArgGuid(id.id)) << '\n';
+      if (!entity.extData.empty()) out_ << "    extended data " << HexText(entity.extData) << '\n';
+    } else {
+      out_ << ", plug-in object, " << entity.stream.size() << " bytes\n";
+    }
+  }
+  for (const auto& [name, data] : image.namedData)
+    out_ << "  data " << Quoted(name) << ", " << data.size() << " bytes\n";
+  for (const auto& [id, value] : image.params) out_ << "  param " << id << " = " << Utf16ToUtf8(kytyp::ArgVariant(value)) << '\n';
+}
+
+void Session::DocParam(const std::string& args) {
+  const std::vector<Token> tokens = Tokens(args);
+  if (tokens.size() != 2) throw ScriptError("doc-param needs ID VALUE");
+  const kyrWorkID active = ActiveDocumentOrFail("doc-param");
+  kytyp::SetDocumentParam(active, ParseInt32(tokens[0].text, "parameter id"), ParseVariant(tokens[1]));
+}
+
+void Session::DataSet(const std::string& args) {
+  const std::vector<Token> tokens = Tokens(args);
+  if (tokens.size() != 2) throw ScriptError("data-set needs NAME HEX");
+  const kyrWorkID active = ActiveDocumentOrFail("data-set");
+  if (tokens[0].text.empty()) throw ScriptError("named data needs a name");
+  kytyp::SetNamedData(active, Utf8ToUtf16(tokens[0].text), ParseHex(tokens[1].text));
+}
+
+void Session::DataPrint(const std::string& args) {
+  const std::vector<Token> tokens = Tokens(args);
+  if (tokens.size() != 1) throw ScriptError("data-print needs NAME");
+  const kyrWorkID active = ActiveDocumentOrFail("data-print");
+  const std::optional<std::vector<BYTE>> data = kytyp::NamedData(active, Utf8ToUtf16(tokens[0].text));
+  if (!data) throw ScriptError("the document has no data " + Quoted(Utf8ToUtf16(tokens[0].text)));
+  out_ << "data " << Quoted(Utf8ToUtf16(tokens[0].text)) << ": " << HexText(*data) << '\n';
+}
+
+void Session::ObjectAdd(const std::string& args) {
+  const std::vector<Token> tokens = Tokens(args);
+  if (tokens.size() < 2) throw ScriptError("object-add needs ID CLASS");
+  ActiveDocumentOrFail("object-add");
+  const kyrWorkID id(ParseGuid(tokens[0].text, "object id"));
+  const GUID classId = ParseGuid(tokens[1].text, "class id");
+  std::vector<kytyp::ParamImage> params;
+  for (size_t i = 2; i < tokens.size(); ++i) {
+    // NAME=VALUE, where the value may be a quoted text (Name="a text").
+    Token token = tokens[i];
+    const size_t equals = token.text.find('=');
+    if (equals == std::string::npos || equals == 0 || (token.quoted && token.quoteAt <= equals))
+      throw ScriptError("a parameter needs NAME=VALUE, not '" + tokens[i].text + "'");
+    const std::string name = token.text.substr(0, equals);
+    token.text = token.text.substr(equals + 1);
+    if (token.quoted) token.quoteAt -= equals + 1;
+    const EntityParam param = ParseArgument(token);
+    kytyp::ParamImage image;
+    image.name = Utf8ToUtf16(name);
+    image.type = param.m_nType;
+    image.point[0] = param.m_point.x, image.point[1] = param.m_point.y, image.point[2] = param.m_point.z;
+    image.vector[0] = param.m_vector.x, image.vector[1] = param.m_vector.y, image.vector[2] = param.m_vector.z;
+    image.number = param.m_dValue;
+    image.text = std::u16string(param.m_strText);
+    params.push_back(std::move(image));
+  }
+  if (kyrIsNullWorkID(kytyp::AddHostObject(id, classId, params)))
+    throw ScriptError("the document has an object " + tokens[0].text + " already");
+}
+
+// ---- Settings and parameters ----
+
+void Session::Setting(const std::string& args) {
+  const std::vector<Token> tokens = Tokens(args);
+  if (tokens.size() != 3) throw ScriptError("setting needs SECTION NAME VALUE");
+  const KYRVariant value = ParseVariant(tokens[2]);
+  std::vector<kytyp::SectionImage> sections = kytyp::ExportSettings();
+  const std::u16string sectionName = Utf8ToUtf16(tokens[0].text);
+  const std::u16string name = Utf8ToUtf16(tokens[1].text);
+  if (sectionName.empty() || name.empty()) throw ScriptError("a setting needs a section and a name");
+  kytyp::SettingImage setting{name, false, 0, {}};
+  if (value.GetType() == KYRVT_INT) {
+    setting.isInt = true;
+    setting.intValue = value.GetInt();
+  } else if (value.GetType() == KYRVT_STRING) {
+    setting.text = std::u16string(value.ToString());
+  } else {
+    throw ScriptError("a setting is an integer or a text");
+  }
+  auto section = std::find_if(sections.begin(), sections.end(),
+                              [&](const kytyp::SectionImage& s) { return s.name == sectionName; });
+  if (section == sections.end()) section = sections.insert(sections.end(), kytyp::SectionImage{sectionName, {}});
+  auto existing = std::find_if(section->values.begin(), section->values.end(),
+                               [&](const kytyp::SettingImage& v) { return v.name == name; });
+  if (existing != section->values.end())
+    *existing = setting;
+  else
+    section->values.push_back(setting);
+  kytyp::ImportSettings(sections);
+}
+
+void Session::SettingsPrint(const std::string&) {
+  for (const kytyp::SectionImage& section : kytyp::ExportSettings()) {
+    out_ << "section " << Quoted(section.name) << '\n';
+    for (const kytyp::SettingImage& value : section.values) {
+      out_ << "  " << Utf16ToUtf8(value.name) << " = ";
+      if (value.isInt)
+        out_ << value.intValue << '\n';
+      else
+        out_ << Quoted(value.text) << '\n';
+    }
+  }
+}
+
+void Session::Param(const std::string& args) {
+  const std::vector<Token> tokens = Tokens(args);
+  if (tokens.size() != 2) throw ScriptError("param needs ID VALUE");
+  const int id = ParseInt32(tokens[0].text, "parameter id");
+  const HRESULT hr = kytyp::SetHostParam(id, ParseVariant(tokens[1]));
+  if (FAILED(hr)) out_ << "param " << id << " refused: " << HexCode(hr) << '\n';
+}
+
+void Session::ParamPrint(const std::string& args) {
+  const int id = ParseInt32(Trim(args), "parameter id");
+  if (const std::optional<KYRVariant> value = kytyp::EffectiveParam(id))
+    out_ << "param " << id << " = " << Utf16ToUtf8(kytyp::ArgVariant(*value)) << '\n';
+  else
+    out_ << "param " << id << " is not set\n";
+}
+
+// ---- Commands and script functions ----
+
+void Session::Run(const std::string& args) {
+  const std::vector<Token> tokens = Tokens(args);
+  if (tokens.empty()) throw ScriptError("run needs a command name");
+  if (tokens.size() > 2) throw ScriptError("run takes one argument value");
+  const std::u16string name = Utf8ToUtf16(tokens[0].text);
+  if (!kytyp::FindCommand(name)) throw ScriptError("no command '" + tokens[0].text + "' is registered");
+  KYRVariant argument = tokens.size() == 2 ? ParseVariant(tokens[1]) : KYRVariant();
+  const HRESULT hr = kytyp::RunCommand(name, argument);
+  if (hr == E_NOTIMPL) throw ScriptError("command '" + tokens[0].text + "' has no handler");
+}
+
+void Session::Call(const std::string& args) {
+  std::vector<Token> tokens = Tokens(args);
+  if (tokens.empty()) throw ScriptError("call needs a function name");
+  const std::u16string name = Utf8ToUtf16(tokens[0].text);
+  kyrWorkID object;
+  size_t first = 1;
+  if (tokens.size() >= 3 && !IsText(tokens[1]) && tokens[1].text == "on") {
+    object = kyrWorkID(ParseGuid(tokens[2].text, "object id"));
+    first = 3;
+  }
+  EntityParamArray arguments;
+  for (size_t i = first; i < tokens.size(); ++i) arguments.Add(ParseArgument(tokens[i]));
+  const std::optional<int> result =
+      kyrparser::CallFunction(name, arguments.GetSize(), arguments.GetSize() ? arguments.GetData() : nullptr, object);
+  if (!result) throw ScriptError("no script function '" + tokens[0].text + "' is registered");
+  FlushShown();
+  out_ << "call " << tokens[0].text << " -> " << *result << '\n';
+  for (int i = 0; i < arguments.GetSize(); ++i) out_ << "  " << (i + 1) << ": " << ArgumentText(arguments[i]) << '\n';
+}
+
+void Session::ConstPrint(const std::string& args) {
+  const std::optional<double> value = kyrparser::Constant(Utf8ToUtf16(Trim(args)));
+  if (!value) throw ScriptError("the parser has no constant '" + Trim(args) + "'");
+  out_ << "const " << Trim(args) << " = " << Utf16ToUtf8(kytyp::ArgDouble(*value)) << '\n';
+}
+
+// ---- Answers ----
+
+void Session::Answer(const std::string& args) {
+  const auto [kind, rest] = SplitWord(args);
+  if (kind == "box") {
+    static const struct {
+      const char* name;
+      int value;
+    } kButtons[] = {{"ok", IDOK}, {"cancel", IDCANCEL}, {"yes", IDYES}, {"no", IDNO}};
+    int value = 0;
+    bool named = false;
+    for (const auto& button : kButtons)
+      if (rest == button.name) {
+        value = button.value;
+        named = true;
+      }
+    if (!named) value = ParseInt32(rest, "message box answer (yes, no, ok, cancel or a number)");
+    kywin::PushAnswer(kywin::AnswerKind::MessageBox, value);
+    return;
+  }
+  if (kind == "dialog") {
+    const std::vector<Token> tokens = Tokens(rest);
+    if (tokens.empty() || tokens.size() > 2) throw ScriptError("answer dialog needs N [\"TEXT\"]");
+    kywin::PushAnswer(kywin::AnswerKind::Dialog, ParseInt32(tokens[0].text, "dialog answer"),
+                      tokens.size() == 2 ? Utf8ToUtf16(tokens[1].text) : std::u16string());
+    return;
+  }
+  static const struct {
+    const char* name;
+    kytyp::PickAnswer::Kind kind;
+  } kPicks[] = {{"pick", kytyp::PickAnswer::Point},    {"object", kytyp::PickAnswer::Object},
+                {"text", kytyp::PickAnswer::Text},     {"keyword", kytyp::PickAnswer::Keyword},
+                {"enter", kytyp::PickAnswer::Enter},   {"cancel", kytyp::PickAnswer::Cancel}};
+  for (const auto& pick : kPicks) {
+    if (kind != pick.name) continue;
+    std::u16string text = Utf8ToUtf16(rest);
+    if (pick.kind == kytyp::PickAnswer::Text || pick.kind == kytyp::PickAnswer::Keyword) {
+      const std::vector<Token> tokens = Tokens(rest);
+      if (tokens.size() != 1) throw ScriptError(std::string("answer ") + pick.name + " needs one word or a quoted text");
+      text = Utf8ToUtf16(tokens[0].text);
+    }
+    const std::optional<kytyp::PickAnswer> answer = kytyp::ParsePickAnswer(pick.kind, text);
+    if (!answer) throw ScriptError("bad answer " + kind + " '" + rest + "'");
+    kytyp::PushPick(*answer);
+    return;
+  }
+  throw ScriptError("answer needs box, dialog, pick, object, text, keyword, enter or cancel, not '" + kind + "'");
+}
+
+// ---- The record ----
+
+void Session::Calls(bool print) {
+  for (const kytyp::HostCall& call : kytyp::TakeHostCalls())
+    if (print) out_ << "host: " << kytyp::FormatHostCall(call) << '\n';
 }
 
 }  // namespace kyhost

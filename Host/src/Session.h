@@ -30,7 +30,7 @@ class Session {
   // Runs the lines of a script; `name` is the file name used in messages.
   int RunText(const std::string& text, const std::string& name);
 
-  // Unloads every plug-in still loaded, last loaded first.
+  // Closes the documents, then unloads every plug-in still loaded, last loaded first.
   void UnloadAll();
 
   // One line per action, for `kyhost --help`.
@@ -51,11 +51,39 @@ class Session {
 
   static const std::map<std::string, ActionInfo>& Actions();
   void RunLine(const std::string& line);
-  void FlushDebugOutput();
+  // Prints what the host was shown since the last call: message boxes, debug output, log
+  // lines, notices and notes.
+  void FlushShown();
 
   void Load(const std::string& path);
   void Unload(const std::string& name);
   void Release(const Plugin& plugin);
+
+  // Documents, settings and parameters.
+  void DocNew(const std::string& args);
+  void DocOpen(const std::string& args);
+  void DocSave(const std::string& args);
+  void DocClose(const std::string& args);
+  void DocPrint(const std::string& args);
+  void DocParam(const std::string& args);
+  void DataSet(const std::string& args);
+  void DataPrint(const std::string& args);
+  void ObjectAdd(const std::string& args);
+  void Setting(const std::string& args);
+  void SettingsPrint(const std::string& args);
+  void Param(const std::string& args);
+  void ParamPrint(const std::string& args);
+  // Host set-up and the modules it has.
+  void Host(const std::string& args);
+  void ModuleAbsent(const std::string& args, bool absent);
+  // Commands, script functions and the parser's constants.
+  void Run(const std::string& args);
+  void Call(const std::string& args);
+  void ConstPrint(const std::string& args);
+  // The user's answers.
+  void Answer(const std::string& args);
+  // The record of host calls.
+  void Calls(bool print);
 
   std::ostream& out_;
   std::vector<Plugin> plugins_;

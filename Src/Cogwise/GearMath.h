@@ -14,11 +14,10 @@
 
 #include <KyrString.h>
 
+#include "CalcUndefined.h"
+
 #include <array>
 #include <utility>
-
-// The value of a calculator parameter that has no value (the calculators' KYRCLC_UNDEFINED).
-inline constexpr double kGearUndefined = -7777777.0;
 
 // ---- Hardness ----
 double HrcToHb(double h);

@@ -42,7 +42,7 @@ int LetterPlace(WCHAR letter, const char16_t* letters) {
 // value does not exceed, `count` when it exceeds them all; -1 when a limit or the
 // value is missing.
 int LimitBand(const GearTable& table, int section, int count, double value) {
-  if (std::isnan(value) || value == kGearUndefined)
+  if (std::isnan(value) || value == KYRCLC_UNDEFINED)
     return -1;
   for (int i = 0; i < count; ++i) {
     const double limit = table.Value(section, i);
@@ -54,12 +54,12 @@ int LimitBand(const GearTable& table, int section, int count, double value) {
   return count;
 }
 
-// A table cell scaled to mm, or kGearUndefined when there is no cell.
+// A table cell scaled to mm, or KYRCLC_UNDEFINED when there is no cell.
 double Cell(const GearTable& table, int section, int row, int column, int columns, double scale) {
   if (row < 0 || column < 0 || column >= columns)
-    return kGearUndefined;
+    return KYRCLC_UNDEFINED;
   const double value = table.Value(section, row * columns + column);
-  return std::isnan(value) ? kGearUndefined : value * scale;
+  return std::isnan(value) ? KYRCLC_UNDEFINED : value * scale;
 }
 
 constexpr const char16_t* kSpurToleranceLetters = u"hdcbazyx";
@@ -146,14 +146,14 @@ int BevelToothThicknessTolerances(double& E, const AccuracyGrade& record, double
   const double base = Cell(table, kBevelEBase, ModuleBand(m) * 3 + DiameterBand(d), ConeAngleBand(delta), 3, 1);
   const int gradeClass = grade <= 5 ? 0 : (grade <= 11 ? grade - 6 : 5);
   const double factor = Cell(table, kBevelEFactor, gradeClass, LetterPlace(record.mating, u"HEDCBA"), 6, 1);
-  E = (base == kGearUndefined || factor == kGearUndefined) ? kGearUndefined : 0.001 * base * factor;
+  E = (base == KYRCLC_UNDEFINED || factor == KYRCLC_UNDEFINED) ? KYRCLC_UNDEFINED : 0.001 * base * factor;
 
   int status = RangeStatus(m, d);
   if (status == 0 && delta > 45 * kDegree)
     status = -3;
   if (status == 0 && (grade < 4 || grade > 11 || !MatingLetterAllowed(record.mating, grade)))
     status = -4;
-  if (status == 0 && E == kGearUndefined)
+  if (status == 0 && E == KYRCLC_UNDEFINED)
     status = kGearToleranceNoValue;
   return status;
 }
@@ -166,7 +166,7 @@ int BevelToothThicknessTolerances(double& T, const AccuracyGrade& record, double
   T = Cell(table, kBevelT, LetterPlace(record.tolerance, u"hdcba"), runoutClass, 15, 0.001);
 
   int status = RangeStatus(m, d);
-  if (status == 0 && T == kGearUndefined)
+  if (status == 0 && T == KYRCLC_UNDEFINED)
     status = kGearToleranceNoValue;
   return status;
 }
@@ -206,8 +206,8 @@ bool BevelHeadAngleCoefficients(double& Ka1, double& Ka2, double uvb, double spi
   const int row = thresholdsKnown ? firstRow + reached : -1;
   const double a1 = Cell(table, kHeadKa1, row, column, 5, 1);
   const double a2 = Cell(table, kHeadKa2, row, column, 5, 1);
-  if (a1 == kGearUndefined || a2 == kGearUndefined) {
-    Ka1 = Ka2 = kGearUndefined;
+  if (a1 == KYRCLC_UNDEFINED || a2 == KYRCLC_UNDEFINED) {
+    Ka1 = Ka2 = KYRCLC_UNDEFINED;
     return false;
   }
   if (a1 != 0 && a2 != 0) {

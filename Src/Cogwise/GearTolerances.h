@@ -5,7 +5,7 @@
 // Their values are read from the table files of GearTables.h; the layouts below fix
 // how a file's sections are indexed. A value that a lookup needs and cannot find (no
 // file, a refused file, a "-" cell, a letter that has no column) comes back as
-// kGearUndefined, with the status that the lookup gives for "no value".
+// KYRCLC_UNDEFINED, with the status that the lookup gives for "no value".
 //
 // Bands used by the layouts:
 //   m band:  0 m < 3.5,   1 3.5 ≤ m < 6.3,   2 m ≥ 6.3
@@ -79,5 +79,5 @@ int BevelToothThicknessTolerances(double& T, const AccuracyGrade& record, double
 
 // Head angle coefficients K_a1, K_a2 of axial tooth form II. True when both are
 // non-zero; a table pair with a zero gives 1, 1 and false; a missing value gives
-// kGearUndefined twice and false.
+// KYRCLC_UNDEFINED twice and false.
 bool BevelHeadAngleCoefficients(double& Ka1, double& Ka2, double uvb, double spiralAngle, double zvb1);

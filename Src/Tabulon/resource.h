@@ -39,3 +39,39 @@ constexpr UINT IDS_TITLE_DESIGNATION = 57792;
 constexpr UINT IDS_TITLE_TECHCONTROL_SHORT = 57793;
 constexpr UINT IDS_TITLE_NORMCONTROL_SHORT = 57815;
 constexpr UINT IDS_TITLE_APPROVE_SHORT = 57822;
+
+// Captions of the standard record fields; the English texts of 57730 to 57743 begin with '.',
+// which the caption lookup drops.
+constexpr UINT IDS_FIELD_PARTITION = 57730;
+constexpr UINT IDS_FIELD_POSITION = 57732;
+constexpr UINT IDS_FIELD_MARK = 57733;
+constexpr UINT IDS_FIELD_NAME = 57734;
+constexpr UINT IDS_FIELD_PERFORMANCE = 57735;
+constexpr UINT IDS_FIELD_FORMAT = 57736;
+constexpr UINT IDS_FIELD_ZONE = 57737;
+constexpr UINT IDS_FIELD_COUNT = 57738;
+constexpr UINT IDS_FIELD_NOTE = 57739;
+constexpr UINT IDS_FIELD_MASS = 57740;
+constexpr UINT IDS_FIELD_PURCHASE = 57741;
+constexpr UINT IDS_FIELD_MATERIAL = 57742;
+constexpr UINT IDS_FIELD_FILE = 57743;
+constexpr UINT IDS_FIELD_SHOWCOUNT = 5;
+constexpr UINT IDS_FIELD_ADDITIONAL_PARTITION = 25;
+constexpr UINT IDS_FIELD_COMPREF = 59;
+
+// Names of the standard partitions.
+constexpr UINT IDS_PARTITION_DOCUMENTATION = 57767;
+constexpr UINT IDS_PARTITION_COMPLEXES = 57768;
+constexpr UINT IDS_PARTITION_ASSEMBLY = 57769;
+constexpr UINT IDS_PARTITION_PARTS = 57770;
+constexpr UINT IDS_PARTITION_STANDARD_PARTS = 57771;
+constexpr UINT IDS_PARTITION_OTHERS = 57772;
+constexpr UINT IDS_PARTITION_MATERIALS = 57773;
+constexpr UINT IDS_PARTITION_PART_SETS = 57774;
+
+// Style names by document type, and the header line of an additional partition.
+constexpr UINT IDS_STYLE_SIMPLE = 57707;
+constexpr UINT IDS_STYLE_GROUP_A = 57708;
+constexpr UINT IDS_STYLE_GROUP_B = 57709;
+constexpr UINT IDS_STYLE_WIRING = 27;
+constexpr UINT IDS_HEADER_ITEM_TEXT = 23;

@@ -1,16 +1,27 @@
 // What the stand-in host application and the tests reach of the type library beyond
-// the plug-ins' interfaces: the raw bytes of a stream (documents keep them) and the
-// bookkeeping of the streams made. Not for plug-in code.
+// the plug-ins' interfaces: the raw bytes of a stream (documents keep them), the
+// bookkeeping of the streams made, and the control of the host's services (KyManagers.h):
+// the calls they recorded, what the user was shown, the answers the user gives, and the
+// documents, settings, parameters, commands and classes the host keeps. Not for plug-in
+// code.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <windows.h>
 
+#include <KYRVariant.h>
+#include <KyGePoint3d.h>
+#include <KyManagers.h>
 #include <KyTypApi.h>
 #include <KyrStream.h>
+#include <kyrWorkID.h>
 
 namespace kytyp {
 
@@ -27,5 +38,246 @@ KYTYP_API uint64_t StreamCreateCount();
 // Makes the n-th kyrCreateStream from now (1 = the next) and every later one fail
 // with E_OUTOFMEMORY, until called again; 0 turns failure off.
 KYTYP_API void StreamFailFromCreation(uint64_t n);
+
+
+// ---------------------------------------------------------------------------------
+// Recorded calls
+
+// One call of a host service: "IKyContext::addCommand" with its arguments as texts
+// (texts quoted, null pointers as null, ids braced, numbers in decimal, flags in hex).
+struct HostCall {
+  std::string call;
+  std::vector<std::u16string> args;
+  bool operator==(const HostCall&) const = default;
+};
+// The calls since the last clear, in order.
+KYTYP_API std::vector<HostCall> HostCalls();
+KYTYP_API std::vector<HostCall> TakeHostCalls();
+KYTYP_API void ClearHostCalls();
+// For the other libraries that stand in for the host (the script parser).
+KYTYP_API void RecordHostCall(std::string call, std::vector<std::u16string> args);
+// "IKyContext::addCommand(\"inshnode\", 0x0)" in UTF-8.
+KYTYP_API std::string FormatHostCall(const HostCall& call);
+
+// The argument texts of the record.
+KYTYP_API std::u16string ArgText(const WCHAR* text);
+KYTYP_API std::u16string ArgInt(long long value);
+KYTYP_API std::u16string ArgHex(unsigned long long value);
+KYTYP_API std::u16string ArgDouble(double value);
+KYTYP_API std::u16string ArgGuid(const GUID& id);
+KYTYP_API std::u16string ArgPointer(const void* pointer); // "null" or "ptr"
+KYTYP_API std::u16string ArgVariant(const KYRVariant& value); // "type:text"
+
+// ---------------------------------------------------------------------------------
+// What the host showed besides message boxes (which the Windows layer logs)
+
+struct HostMessage {
+  std::string kind; // "log" (logMessage), "notice" (addMessage), "note" (an answer the input did not take)
+  int code = 0;     // the message's kind
+  std::u16string text;
+};
+KYTYP_API std::vector<HostMessage> HostMessages();
+KYTYP_API std::vector<HostMessage> TakeHostMessages();
+
+// ---------------------------------------------------------------------------------
+// The host's set-up
+
+// Host kind 1, type 8192 (the 3D modelling host), flags 0, title "kyhost", native
+// version 0x10000000, standard 0, no 3D site at start.
+KYTYP_API void SetHostKind(int kind);
+KYTYP_API void SetHostType(int type);
+KYTYP_API void SetHostFlags(DWORD flags);
+KYTYP_API void SetAppTitle(std::u16string_view title);
+KYTYP_API void SetNativeVersion(DWORD version);
+KYTYP_API void SetCurrentStandard(int standard);
+KYTYP_API void Set3dSiteAvailable(bool available);
+KYTYP_API void SetFolderPath(int id, std::u16string_view path);
+// The host's main window, made on first use (a window of class "KyHostMainWindow").
+KYTYP_API HWND HostMainWindow();
+// A node of the host database that the browser finds by name and by id.
+KYTYP_API void AddBrowserNode(std::u16string_view name, const DbId& id);
+
+// The services behind the globals: an absent one leaves its global null.
+enum class Service {
+  Context, ObjManager, DocManager, DefParamManager, NativeGate, Browser, Server3d, TransManager,
+  StyleManager, FormatManager, Notificator, Site3d,
+};
+KYTYP_API void SetServiceAbsent(Service service, bool absent);
+
+// ---------------------------------------------------------------------------------
+// Registrations
+
+struct CommandInfo {
+  std::u16string name;
+  DWORD flags = 0;
+  kyrCmdHandler handler = nullptr;
+};
+// In the order of first registration; a name registered again keeps its place.
+KYTYP_API std::vector<CommandInfo> Commands();
+KYTYP_API std::optional<CommandInfo> FindCommand(std::u16string_view name);
+// Runs the command with the argument: its handler's call (S_OK), E_NOTIMPL for a command
+// without a handler, E_INVALIDARG for an unknown name.
+KYTYP_API HRESULT RunCommand(std::u16string_view name, KYRVariant& argument);
+
+struct ClassInfo {
+  CLSID classId{};
+  KyClassFactory factory = nullptr;
+  std::optional<std::u16string> displayName;
+  std::optional<std::u16string> typeName;
+  int flags = 0;
+};
+// The classes the plug-ins registered (the host's own classes are not listed).
+KYTYP_API std::vector<ClassInfo> Classes();
+
+struct SinkInfo {
+  IKyEventsSink* sink = nullptr;
+  ULONGLONG token = 0;
+};
+KYTYP_API std::vector<SinkInfo> EventSinks();
+
+struct CalculatorEntry {
+  std::optional<std::u16string> group;
+  std::optional<std::u16string> name;
+  ULONGLONG kind = 0;
+  CLSID classId{};
+};
+KYTYP_API std::vector<CalculatorEntry> CalculatorEntries();
+
+// How many objects of the open documents have their code in module (a plug-in's objects
+// must be gone before the plug-in is).
+KYTYP_API int ModuleObjectCount(HMODULE module);
+// Forgets the commands, classes and event sinks whose code lies in module (the host does
+// this when it unloads a plug-in, so that nothing calls into code that is gone); answers
+// how many went.
+KYTYP_API int ForgetModule(HMODULE module);
+
+// ---------------------------------------------------------------------------------
+// Parameters by number
+
+// Sets the host's value as IKyDefParamManager::setParam does (the sinks may refuse it),
+// without recording a call.
+KYTYP_API HRESULT SetHostParam(int id, const KYRVariant& value);
+KYTYP_API std::optional<KYRVariant> HostParam(int id);
+// What IKyDefParamManager::getParam answers (the active document's value, then the
+// host's), without recording a call.
+KYTYP_API std::optional<KYRVariant> EffectiveParam(int id);
+
+// ---------------------------------------------------------------------------------
+// Documents
+
+// One named parameter of a host object, as stored.
+struct ParamImage {
+  std::u16string name;
+  int type = 4;
+  double point[3] = {0, 0, 0};
+  double vector[3] = {0, 0, 0};
+  double number = -0.12345;
+  std::u16string text;
+  int extra = 0;
+  bool operator==(const ParamImage&) const = default;
+};
+
+// One object of a document, as stored. A host object keeps its parameters, connections
+// and extended data; an object of a plug-in class keeps what its IKyEntity::SaveData
+// wrote (kept as it was when the class is not registered, or its LoadData failed).
+struct EntityImage {
+  enum Kind : BYTE { HostObject = 1, PluginEntity = 2 };
+  kyrWorkID id;
+  CLSID classId{};
+  DWORD state = 0;
+  Kind kind = HostObject;
+  std::vector<ParamImage> params;
+  std::vector<kyrWorkID> connections;
+  std::vector<BYTE> extData;
+  std::vector<BYTE> stream;
+};
+
+struct DocumentImage {
+  kyrWorkID id;
+  std::u16string title;
+  std::vector<EntityImage> entities;                                  // in the document's order
+  std::vector<std::pair<std::u16string, std::vector<BYTE>>> namedData; // in name order
+  std::vector<std::pair<int, KYRVariant>> params;                     // by id
+};
+
+// A new empty document, which becomes the active one.
+KYTYP_API kyrWorkID NewDocument(std::u16string_view title);
+// A document made from an image (its objects made through their classes), which becomes
+// the active one. Objects whose class is not registered, or whose LoadData fails, are
+// kept as stored; problems gets a line for each.
+KYTYP_API kyrWorkID ImportDocument(const DocumentImage& image, std::vector<std::u16string>* problems = nullptr);
+// The image of an open document; false for an unknown id or when an object's SaveData
+// fails (problem says which).
+KYTYP_API bool ExportDocument(const kyrWorkID& document, DocumentImage& image, std::u16string* problem = nullptr);
+KYTYP_API std::vector<kyrWorkID> Documents();
+KYTYP_API std::optional<kyrWorkID> ActiveDocument();
+KYTYP_API bool SetActiveDocument(const kyrWorkID& document);
+KYTYP_API bool SetDocumentTitle(const kyrWorkID& document, std::u16string_view title);
+// Closes a document (its objects are released); the last opened of the others becomes
+// active.
+KYTYP_API bool CloseDocument(const kyrWorkID& document);
+KYTYP_API void CloseAllDocuments();
+
+// The document's own parameter values.
+KYTYP_API bool SetDocumentParam(const kyrWorkID& document, int id, const KYRVariant& value);
+KYTYP_API bool SetNamedData(const kyrWorkID& document, std::u16string_view name, std::vector<BYTE> bytes);
+KYTYP_API std::optional<std::vector<BYTE>> NamedData(const kyrWorkID& document, std::u16string_view name);
+
+// A host object of a class with parameters, added to the active document under id (a new
+// id when id is null); the null id without an active document or when id is taken.
+KYTYP_API kyrWorkID AddHostObject(const kyrWorkID& id, const CLSID& classId, const std::vector<ParamImage>& params);
+KYTYP_API bool SetObjectState(const kyrWorkID& object, DWORD state);
+
+// ---------------------------------------------------------------------------------
+// Settings sections
+
+struct SettingImage {
+  std::u16string name;
+  bool isInt = false;
+  int intValue = 0;
+  std::u16string text;
+  bool operator==(const SettingImage&) const = default;
+};
+struct SectionImage {
+  std::u16string name;
+  std::vector<SettingImage> values; // in name order
+  bool operator==(const SectionImage&) const = default;
+};
+// Every section, in name order.
+KYTYP_API std::vector<SectionImage> ExportSettings();
+// Replaces every section.
+KYTYP_API void ImportSettings(const std::vector<SectionImage>& sections);
+
+// ---------------------------------------------------------------------------------
+// The user's picks
+
+// One answer to IEntityMonitor::getInput, queued in the Windows layer's answer queue
+// (kind Pick) in order with the other answers.
+struct PickAnswer {
+  enum Kind { Point, Object, Text, Keyword, Enter, Cancel };
+  Kind kind = Point;
+  KyGePoint3d point;                // the picked point
+  std::optional<KyGePoint3d> cursor; // the cursor; the point when not given
+  kyrWorkID object;                 // Object: the object under the cursor
+  int geometryType = 0;             // the geometry under the cursor: 0, 1 point, 256 line
+  KyGePoint3d lineStart, lineEnd;   // the line of geometry type 256
+  std::u16string text;              // Text: the typed text; Keyword: its id or its letter
+};
+KYTYP_API void PushPick(const PickAnswer& answer);
+// The queued text form of an answer, and back (nullopt for a text that is no answer).
+KYTYP_API std::u16string PickAnswerText(const PickAnswer& answer);
+KYTYP_API std::optional<PickAnswer> ParsePickAnswer(int kind, std::u16string_view text);
+
+// The prompts the input monitors showed, in order.
+KYTYP_API std::vector<std::u16string> TakePrompts();
+
+// Transients the 3D server shows now.
+KYTYP_API int TransientCount();
+
+// ---------------------------------------------------------------------------------
+
+// Everything above back to its start: documents closed, registrations, sinks, settings,
+// parameters, calls, messages, set-up, services and browser nodes forgotten.
+KYTYP_API void ResetHost();
 
 } // namespace kytyp

@@ -113,6 +113,10 @@ static_assert(sizeof(MEMORY_BASIC_INFORMATION) == 48);
 #define IDTRYAGAIN 10
 #define IDCONTINUE 11
 
+// ---- Cursors ----
+#define IDC_ARROW MAKEINTRESOURCEW(32512)
+#define IDC_WAIT MAKEINTRESOURCEW(32514)
+
 // ---- Windows and messages ----
 #define WM_NULL 0x0000
 #define WM_CREATE 0x0001
@@ -251,6 +255,13 @@ KYWIN_API BOOL WINAPI GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UI
 KYWIN_API BOOL WINAPI PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg);
 KYWIN_API BOOL WINAPI TranslateMessage(const MSG* lpMsg);
 KYWIN_API LRESULT WINAPI DispatchMessageW(const MSG* lpMsg);
+
+// ---- Cursors ----
+// The system cursors are fixed handles; LoadCursorW with a module gives NULL (no cursor
+// resources). SetCursor answers the previous cursor (NULL at start and after ResetWindows).
+KYWIN_API HCURSOR WINAPI LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName);
+KYWIN_API HCURSOR WINAPI SetCursor(HCURSOR hCursor);
+KYWIN_API HCURSOR WINAPI GetCursor();
 
 // Answered from the answer queue (kywin::PushAnswer), else with the default button; recorded.
 KYWIN_API int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);

@@ -31,6 +31,7 @@ std::vector<WindowClass> gClasses;
 std::map<HWND, Window> gWindows;  // ordered by handle, so by creation
 std::deque<MSG> gQueue;
 uintptr_t gNextHandle = 0x10000;  // handles are never reused, so a stale one stays invalid
+HCURSOR gCursor = nullptr;         // the current cursor
 
 WindowClass* FindClass(std::u16string_view name) {
   for (WindowClass& c : gClasses)
@@ -196,11 +197,27 @@ LRESULT WINAPI DispatchMessageW(const MSG* lpMsg) {
   return SendMessageW(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
 }
 
+// The system cursors: one fixed handle per cursor id (the id itself), none for modules.
+HCURSOR WINAPI LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName) {
+  const uintptr_t id = reinterpret_cast<uintptr_t>(lpCursorName);
+  if (hInstance || id == 0 || id > 0xFFFF) return nullptr;
+  return reinterpret_cast<HCURSOR>(id);
+}
+
+HCURSOR WINAPI SetCursor(HCURSOR hCursor) {
+  HCURSOR previous = gCursor;
+  gCursor = hCursor;
+  return previous;
+}
+
+HCURSOR WINAPI GetCursor() { return gCursor; }
+
 }  // extern "C"
 
 namespace kywin {
 
 void ResetWindows() {
+  gCursor = nullptr;
   gWindows.clear();
   gClasses.clear();
   gQueue.clear();

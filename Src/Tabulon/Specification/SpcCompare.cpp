@@ -5,10 +5,12 @@
 
 #include "Specification/SpcCompare.h"
 
+#include "Specification/SpcFields.h"
 #include "Specification/SpcTextSplit.h"
 #include "Specification/SpcTextUtils.h"
 #include "resource.h"
 
+#include <climits>
 #include <cmath>
 #include <string_view>
 #include <vector>
@@ -234,4 +236,83 @@ int CompareStandardItemNames(LPCWSTR nameA, LPCWSTR nameB) {
   if (const int c = Order(da.length, db.length)) return c;
   if (const int c = Order(da.middle, db.middle)) return c;
   return Order(da.third, db.third);
+}
+
+// ---- Records ----
+
+namespace {
+
+// The field as text; empty when the record or the field is missing.
+KyrStringW FieldText(IRecord* record, int fieldId) {
+  KYRVariant value;
+  if (!record || !record->GetValue(fieldId, value))
+    return KyrStringW();
+  return value.ToString();
+}
+
+// The Position when it is an integer.
+bool IntegerPosition(IRecord* record, LONG& position) {
+  KYRVariant value;
+  if (!record->GetValue(SPC_FIELD_POSITION, value) || value.GetType() != KYRVT_INT)
+    return false;
+  position = value.GetInt();
+  return true;
+}
+
+bool IsDocumentRecord(IRecord* record) {
+  KYRVariant value;
+  return record && record->GetValue(SPC_FIELD_PARTITION, value) && value.GetType() == KYRVT_INT &&
+         value.GetInt() == 0;
+}
+
+// The rest of a Mark from index c on, without its leading variant characters.
+KyrStringW VariantSuffix(const KyrStringW& mark, int c) {
+  KyrStringW rest = mark.GetLength() > c ? mark.Mid(c) : KyrStringW();
+  rest.TrimLeft(u" -0123456789");
+  return rest;
+}
+
+}  // namespace
+
+int ComparePositions(IRecord* a, IRecord* b) {
+  if (!a)
+    return b ? -1 : 0;
+  if (!b)
+    return 1;
+  LONG positionA = 0;
+  LONG positionB = 0;
+  const bool integerA = IntegerPosition(a, positionA);
+  const bool integerB = IntegerPosition(b, positionB);
+  if (!integerA)
+    return integerB ? -1 : 0;
+  if (!integerB)
+    return 1;
+  // The difference of two 32-bit numbers needs 33 bits; its sign is what sorting reads.
+  const LONGLONG difference = static_cast<LONGLONG>(positionA) - positionB;
+  return difference > INT_MAX ? INT_MAX : difference < INT_MIN ? INT_MIN : static_cast<int>(difference);
+}
+
+int CompareMarks(IRecord* a, IRecord* b) {
+  const KyrStringW markA = FieldText(a, SPC_FIELD_MARK);
+  const KyrStringW markB = FieldText(b, SPC_FIELD_MARK);
+  const int c = markA.ReverseFind(u'-');
+  if (c > 0 && markB.GetLength() >= c && markB.Left(c) == markA.Left(c)) {
+    const KyrStringW restA = VariantSuffix(markA, c);
+    const KyrStringW restB = VariantSuffix(markB, c);
+    bool variants;
+    if (IsDocumentRecord(a) && IsDocumentRecord(b))
+      variants = !restA.IsEmpty() && restA == restB;
+    else
+      variants = restA.IsEmpty() && restB.IsEmpty();
+    if (variants)
+      if (const int order = ComparePositions(a, b))
+        return order;
+  }
+  if (const int order = lstrcmpW(markA, markB))
+    return order;
+  return lstrcmpW(FieldText(a, SPC_FIELD_NAME), FieldText(b, SPC_FIELD_NAME));
+}
+
+int CompareStandardItems(IRecord* a, IRecord* b) {
+  return CompareStandardItemNames(FieldText(a, SPC_FIELD_NAME), FieldText(b, SPC_FIELD_NAME));
 }

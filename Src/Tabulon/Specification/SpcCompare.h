@@ -6,6 +6,8 @@
 
 #include <afx.h>
 
+#include <kyrspecification.h>
+
 // Orders two standard references taken from the reference word on ("GOST 7798-70",
 // "ГОСТ Р ИСО 4762", "OST 1 12-80"): all GOST forms before all OST forms before any other text;
 // among GOST forms "GOST R ISO", then "GOST R", then plain "GOST"; then by the numbers behind
@@ -22,3 +24,17 @@ bool CompareStandardNames(LPCWSTR a, LPCWSTR b, int* order);
 // the length and the middle value written after multiplication signs (x, X, х, Х).
 // «Bolt M12x1,25x60 GOST 7798-70» < «Bolt M12x1,25x80 GOST 7798-70» < «Bolt M16x1,5x50 GOST 7798-70».
 int CompareStandardItemNames(LPCWSTR nameA, LPCWSTR nameB);
+
+// ---- Records ----
+// The comparators of records answer a negative number, 0 or a positive number; a sort swaps a pair
+// (earlier, later) when the answer is above 0.
+
+// By Position (field 3): the difference of two integer Positions (kept within the int range);
+// a record without an integer Position sorts first. A missing record sorts before a present one.
+int ComparePositions(IRecord* a, IRecord* b);
+// By Mark (field 4): variants of one base designation («X.001-01», «X.001-02»; for documents of
+// partition 0 also with a suffix, «X.001-01 SB») by Position, others by Mark and then by Name
+// (field 5), both in the user's collation.
+int CompareMarks(IRecord* a, IRecord* b);
+// By Name (field 5) in the standard-items order (CompareStandardItemNames); -1, 0 or 1.
+int CompareStandardItems(IRecord* a, IRecord* b);

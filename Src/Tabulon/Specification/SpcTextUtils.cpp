@@ -5,6 +5,8 @@
 #include "Specification/SpcTextSplit.h"
 #include "resource.h"
 
+#include <KyrTolerance.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -539,5 +541,27 @@ KyrStringW& RemoveLineBreakMarks(KyrStringW& out, KyrStringW text) {
     kept += t[i];
   }
   out = kept.c_str();
+  return out;
+}
+
+SpcProperty& MakeSpcProperty(SpcProperty& out, LPCWSTR name, LPCWSTR value) {
+  out.strKey = name;
+  GetTitlePropertyCaption(out.strCaption, name);
+  GetTitlePropertyDisplayCaption(out.strDisplayCaption, name);
+  out.strValue = value;
+  return out;
+}
+
+KyrStringW& FormatCountWithMass(KyrStringW& out, const KYRVariant& count, const KYRVariant& mass,
+                                const KYRVariant& show) {
+  out.Empty();
+  const LONG pieces = count.GetInt();
+  if (pieces <= 0)
+    return out;
+  const double massValue = mass.IsEmpty() ? 0.0 : mass.GetDouble();
+  if (show.GetBool() && IsGreaterTol(massValue, 0.0, 1e-5))
+    out.Format(u"%i(%g)", pieces, massValue);
+  else
+    out.Format(u"%i", pieces);
   return out;
 }

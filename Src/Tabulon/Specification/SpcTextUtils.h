@@ -11,6 +11,8 @@
 
 #include <KyrString.h>
 
+#include "Specification/SpcTypes.h"
+
 // ---- Numbers and blanks ----
 
 // Moves index over blanks.
@@ -93,3 +95,13 @@ KyrStringW& FindTitlePropertyByCaption(KyrStringW& out, LPCWSTR caption);
 int TitlePropertyFieldId(LPCWSTR name);
 // The text without the two-character marks backslash-n.
 KyrStringW& RemoveLineBreakMarks(KyrStringW& out, KyrStringW text);
+
+// A property entry of the name: the name, its caption, its display caption and the value.
+SpcProperty& MakeSpcProperty(SpcProperty& out, LPCWSTR name, LPCWSTR value);
+
+// ---- Values ----
+
+// The count as "%i", with the mass as "%i(%g)" when show is non-zero and the mass (0 when empty)
+// is above 0 by more than 1e-5; empty when the count (as an integer) is 0 or less.
+KyrStringW& FormatCountWithMass(KyrStringW& out, const KYRVariant& count, const KYRVariant& mass,
+                                const KYRVariant& show);

@@ -22,7 +22,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = kPi / 180;
-constexpr double kU = kGearUndefined;
+constexpr double kU = KYRCLC_UNDEFINED;
 
 // A section whose values come from a function of their index ("-" for NaN).
 std::string Section(const char* name, int count, const std::function<double(int)>& value) {

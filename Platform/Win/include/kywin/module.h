@@ -19,10 +19,15 @@ struct KyWinStringTable {
   const char16_t* text;
 };
 
+// Every module defines tables of these same names. Protected visibility keeps each module's own
+// references on its own table (an exported name would bind to the first module's table, which
+// the address sanitizer rightly reports as one variable defined twice).
+#define KYWIN_TABLE_API __attribute__((visibility("protected")))
+
 // Defines the module's ordinal table, ended by {0, nullptr}:
 //   KYWIN_ORDINAL_TABLE = {{552, "gKyrMem"}, {657, "gKyCoreErrorCount"}, {0, nullptr}};
-#define KYWIN_ORDINAL_TABLE extern "C" KYWIN_API const KyWinOrdinalExport KyWinOrdinals[]
+#define KYWIN_ORDINAL_TABLE extern "C" KYWIN_TABLE_API const KyWinOrdinalExport KyWinOrdinals[]
 
 // Defines the module's string tables, ended by {0, 0, nullptr}:
 //   KYWIN_STRING_TABLE = {{1033, 101, u"Pipe"}, {1049, 101, u"Труба"}, {0, 0, nullptr}};
-#define KYWIN_STRING_TABLE extern "C" KYWIN_API const KyWinStringTable KyWinStringTables[]
+#define KYWIN_STRING_TABLE extern "C" KYWIN_TABLE_API const KyWinStringTable KyWinStringTables[]

@@ -1,0 +1,278 @@
+// Named values and the records handed to the host's pick, browser and object queries.
+//
+// EntityParam is one named parameter of an entity: entities hand out and take back their
+// parameters in it, and script functions receive their arguments as an array of them.
+// EntityParamArray is searched by exact name from the last element down.
+#pragma once
+
+#include <windows.h>
+
+#include <KyGePlane.h>
+#include <KyGePoint3d.h>
+#include <KyGeVector3d.h>
+#include <KyrEntityGeometry.h>
+#include <KyrString.h>
+#include <KyrWorkId.h>
+#include <kyrWorkID.h>
+#include <kyrtempl.h>
+
+#include <cstring>
+#include <type_traits>
+
+// Value types of a named parameter.
+enum EntityParamType : int {
+  KYRPARAM_NONE = 0,
+  KYRPARAM_POINT = 1,
+  KYRPARAM_VECTOR = 2,
+  KYRPARAM_NUMBER = 4,
+  KYRPARAM_TEXT = 16,
+  KYRPARAM_POINT_DIRECTION = 32, // a point with its direction
+};
+
+// The number of a parameter whose number is not set.
+inline constexpr double KYRPARAM_UNSET = -0.12345;
+
+// The value part of a named parameter: position, direction, number (KYRPARAM_UNSET when
+// not set), type (a number at first) and text.
+struct ParamValue {
+  ParamValue() : m_point(), m_vector(), m_dValue(KYRPARAM_UNSET), m_nType(KYRPARAM_NUMBER) {}
+  ParamValue(const ParamValue& src) : ParamValue() { *this = src; }
+  // Copies type, position, direction, number and text; nothing on self-assignment.
+  ParamValue& operator=(const ParamValue& src) {
+    if (this == &src)
+      return *this;
+    m_nType = src.m_nType;
+    m_point = src.m_point;
+    m_vector = src.m_vector;
+    m_dValue = src.m_dValue;
+    m_strText = src.m_strText;
+    return *this;
+  }
+
+  KyGePoint3d m_point;
+  KyGeVector3d m_vector;
+  double m_dValue;
+  int m_nType;
+  KyrStringW m_strText;
+};
+static_assert(sizeof(ParamValue) == 72, "point, vector, number, type and text");
+
+// A named parameter: the value, an integer the users keep (0 at first), and the name.
+struct EntityParam : ParamValue {
+  EntityParam() : ParamValue(), m_nExtra(0) {}
+  EntityParam(const EntityParam& src) : EntityParam() { *this = src; }
+  // The value, then the name, then the integer; nothing on self-assignment.
+  EntityParam& operator=(const EntityParam& src) {
+    if (this == &src)
+      return *this;
+    ParamValue::operator=(src);
+    m_strName = src.m_strName;
+    m_nExtra = src.m_nExtra;
+    return *this;
+  }
+
+  void SetName(const WCHAR* name) { m_strName = name; }
+  void SetPoint(const KyGePoint3d& point) {
+    m_point = point;
+    m_nType = KYRPARAM_POINT;
+  }
+  void SetDouble(double value) {
+    m_dValue = value;
+    m_nType = KYRPARAM_NUMBER;
+  }
+  void SetText(const WCHAR* text) {
+    m_strText = text;
+    m_nType = KYRPARAM_TEXT;
+  }
+
+  int m_nExtra;
+  KyrStringW m_strName;
+};
+static_assert(sizeof(EntityParam) == 88, "the value, an integer and the name");
+
+// Named parameters. Every lookup compares the name exactly (KyrStringEquals, so letter
+// case counts) from the last element down, so the element with the highest index wins
+// when names repeat. A null name compares as the empty name, except in GetValue.
+class EntityParamArray : public KyrArray<EntityParam, const EntityParam&> {
+public:
+  // The index of the last element of that name; index is -1 first and stays so when
+  // there is none (false).
+  bool FindIndex(const WCHAR* name, int& index) const {
+    index = -1;
+    const KyrStringW key(name);
+    for (int i = GetSize() - 1; i >= 0; --i)
+      if (KyrStringEquals(GetData()[i].m_strName, key)) {
+        index = i;
+        return true;
+      }
+    return false;
+  }
+  // Copies the element into out; out is untouched when there is none (false).
+  bool Lookup(const WCHAR* name, EntityParam& out) const {
+    int index;
+    if (!FindIndex(name, index))
+      return false;
+    out = GetData()[index];
+    return true;
+  }
+  // Copies the element into out. When there is none, or name is null, out's name is
+  // emptied and its type set to 0 (its other fields stay) and the answer is false.
+  bool GetValue(const WCHAR* name, EntityParam& out) const {
+    int index = -1;
+    if (name && FindIndex(name, index)) {
+      out = GetData()[index];
+      return true;
+    }
+    out.m_strName.Empty();
+    out.m_nType = KYRPARAM_NONE;
+    return false;
+  }
+  // Store the value in the element of that name and set its type; false, with nothing
+  // changed, when there is none.
+  bool SetPoint(const WCHAR* name, const KyGePoint3d& point) {
+    int index;
+    if (!FindIndex(name, index))
+      return false;
+    GetData()[index].m_point = point;
+    GetData()[index].m_nType = KYRPARAM_POINT;
+    return true;
+  }
+  bool SetVector(const WCHAR* name, const KyGeVector3d& vector) {
+    int index;
+    if (!FindIndex(name, index))
+      return false;
+    GetData()[index].m_vector = vector;
+    GetData()[index].m_nType = KYRPARAM_VECTOR;
+    return true;
+  }
+  bool SetDouble(const WCHAR* name, double value) {
+    int index;
+    if (!FindIndex(name, index))
+      return false;
+    GetData()[index].m_dValue = value;
+    GetData()[index].m_nType = KYRPARAM_NUMBER;
+    return true;
+  }
+};
+
+// Named parameters with a name of the list; the name goes before the array at the end.
+class KyrNamedValueList : public EntityParamArray {
+public:
+  KyrNamedValueList() = default;
+  KyrNamedValueList(const KyrNamedValueList&) = default;
+  KyrNamedValueList& operator=(const KyrNamedValueList&) = default;
+
+  KyrStringW m_strName;
+};
+
+// The task of joining two pipe ends: directions and points at both ends, the bend radius
+// and straight length at each end, and two further values. A new record is all zero;
+// assignment copies the whole record.
+struct PipeConnection {
+  PipeConnection() { std::memset(static_cast<void*>(this), 0, sizeof(*this)); }
+  PipeConnection(const PipeConnection& src) { std::memcpy(static_cast<void*>(this), &src, sizeof(*this)); }
+  PipeConnection& operator=(const PipeConnection& src) {
+    if (this != &src)
+      std::memcpy(static_cast<void*>(this), &src, sizeof(*this));
+    return *this;
+  }
+
+  KyGeVector3d m_vecStartDir;
+  KyGeVector3d m_vecEndDir;
+  KyGePoint3d m_pntStart;
+  KyGePoint3d m_pntEnd;
+  double m_dStartRadius;
+  double m_dEndRadius;
+  double m_dStartLength;
+  double m_dEndLength;
+  double m_dStartBulge;
+  double m_dEndBulge;
+};
+static_assert(std::is_trivially_copyable_v<KyGePoint3d> && std::is_trivially_copyable_v<KyGeVector3d>,
+              "the connection record is copied as bytes");
+
+// The options of an interactive pick (IEntityMonitor::setSink). The meaning of the
+// fields is the host's; callers set the mode and the low byte of the options.
+struct PickOptions {
+  PickOptions() noexcept : m_wFlags(0x100), m_llReserved(0), m_nMode(1), m_nOptions(257), m_nLevel(3) {}
+
+  WORD m_wFlags;
+  LONGLONG m_llReserved;
+  int m_nMode;
+  int m_nOptions;
+  int m_nLevel;
+};
+
+// The answer of a pick: the geometry type and geometry under the cursor, the picked
+// object and the item inside it, the picked point and the cursor position, the view
+// direction and the surface normal at the pick, the picked plane, the picked geometry
+// parameter and a byte flag.
+struct PickResult {
+  PickResult() : m_nGeomType(0), m_llReserved(0), m_bFlag(0) {
+    m_nGeomType = m_geometry.getType();
+    m_geomParam.purge();
+  }
+
+  int m_nGeomType;
+  KyrEntityGeometry m_geometry;
+  kyrWorkID m_idObject;
+  kyrWorkID m_idItem;
+  KyGePoint3d m_pntPick;
+  KyGePoint3d m_pntCursor;
+  KyGeVector3d m_vecView;
+  KyGeVector3d m_vecNormal;
+  LONGLONG m_llReserved;
+  KyGePlane m_plane;
+  KyGeometryParam m_geomParam;
+  BYTE m_bFlag;
+};
+
+// A query of the host's database browser; every field starts at zero.
+struct BrowserFolderQuery {
+  BrowserFolderQuery() noexcept : m_llFolder(0), m_id(), m_nFlags(0), m_nKind(0), m_llReserved(0) {}
+
+  LONGLONG m_llFolder;
+  KyrArray<DbId, const DbId&> m_ids;
+  DbId m_id;
+  int m_nFlags;
+  int m_nKind;
+  LONGLONG m_llReserved;
+};
+
+// A request to choose an element in the host's database browser. The bytes the caller
+// does not set stay as below.
+struct BrowserRequest {
+  BrowserRequest() noexcept
+      : m_wFirst(0), m_nFirstIndex(-1), m_nSecondIndex(-1), m_wSecond(0), m_id(0.0), m_wThird(0), m_wFlags(0x100) {
+    std::memset(m_reserved, 0, sizeof(m_reserved));
+  }
+
+  BrowserFolderQuery m_folder;
+  BYTE m_reserved[108];
+  WORD m_wFirst;
+  int m_nFirstIndex;
+  int m_nSecondIndex;
+  WORD m_wSecond;
+  DbId m_id;
+  WORD m_wThird;
+  WORD m_wFlags;
+  KyrArray<DbId, const DbId&> m_selected;
+  KyrStringW m_strName;
+};
+
+// The query of IKyObjManager::queryObjects: a kind (32 at first), the class ids looked
+// for, two flags (both 1), a box (empty: anywhere), two id lists, a reserved value and a
+// further class-id list.
+struct ObjectQuery {
+  ObjectQuery() noexcept : m_nKind(32), m_bFirst(1), m_bSecond(1), m_llReserved(0) {}
+
+  int m_nKind;
+  KyrArray<GUID, const GUID&> m_classIds;
+  BYTE m_bFirst;
+  BYTE m_bSecond;
+  kyrBoundBlock m_box;
+  kyrWorkIDArray m_firstIds;
+  kyrWorkIDArray m_secondIds;
+  LONGLONG m_llReserved;
+  KyrArray<GUID, const GUID&> m_moreClassIds;
+};

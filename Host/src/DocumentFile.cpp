@@ -1,0 +1,466 @@
+// The stand-in host's document and settings files (layout in DocumentFile.h).
+#include "DocumentFile.h"
+
+#include <KyrStream.h>
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <stdexcept>
+
+namespace kyhost {
+namespace {
+
+constexpr char kDocumentMagic[8] = {'K', 'Y', 'H', 'O', 'S', 'T', 'D', 'C'};
+constexpr char kSettingsMagic[8] = {'K', 'Y', 'H', 'O', 'S', 'T', 'S', 'T'};
+constexpr size_t kHeaderSize = 16;
+
+enum Chunk : WORD { kHeaderChunk = 1, kEntityChunk = 2, kNamedDataChunk = 3, kParamChunk = 4, kSectionChunk = 5 };
+
+// A failed read or write, with the message for the caller.
+struct FileError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::string Hex(HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+  return text;
+}
+
+// One host stream, released at the end.
+class Stream {
+public:
+  Stream() {
+    if (FAILED(kyrCreateStream(&m_stream, 0)) || !m_stream)
+      throw FileError("no memory for a stream");
+  }
+  ~Stream() { m_stream->Release(); }
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+  IKyrStream* operator->() const { return m_stream; }
+  IKyrStream* get() const { return m_stream; }
+
+private:
+  IKyrStream* m_stream = nullptr;
+};
+
+void Check(HRESULT hr, const char* what) {
+  if (FAILED(hr))
+    throw FileError(std::string("cannot write ") + what + " (" + Hex(hr) + ")");
+}
+
+// Reads fields of the body, naming the field in the error of a failed read.
+class Reader {
+public:
+  Reader(IKyrStream* stream, size_t bodySize) : m_stream(stream), m_scratch(bodySize) {}
+
+  void Fail(const std::string& what, HRESULT hr) const {
+    std::string reason = "corrupt";
+    if (hr == KYRSTM_E_END)
+      reason = "cut short";
+    else if (hr == KYRSTM_E_TYPE)
+      reason = "a field of another kind";
+    throw FileError("bad " + what + ": " + reason + " (" + Hex(hr) + ")");
+  }
+  void OpenChunk(WORD expected, const std::string& what) {
+    WORD major = 0, minor = 0;
+    const HRESULT hr = m_stream->readChunk(&major, &minor, nullptr);
+    if (FAILED(hr))
+      Fail(what, hr);
+    if (major != expected)
+      throw FileError("bad " + what + ": chunk " + std::to_string(major) + " where chunk " + std::to_string(expected) +
+                      " belongs");
+  }
+  void CloseChunk(const std::string& what) {
+    const HRESULT hr = m_stream->endReadChunk();
+    if (FAILED(hr))
+      Fail(what, hr);
+  }
+  int Int(const std::string& what) {
+    LONG value = 0;
+    const HRESULT hr = m_stream->readInt(&value);
+    if (FAILED(hr))
+      Fail(what, hr);
+    return value;
+  }
+  int Count(const std::string& what) {
+    const int count = Int(what);
+    if (count < 0)
+      throw FileError("bad " + what + ": negative count " + std::to_string(count));
+    return count;
+  }
+  double Double(const std::string& what) {
+    double value = 0;
+    const HRESULT hr = m_stream->readDouble(&value);
+    if (FAILED(hr))
+      Fail(what, hr);
+    return value;
+  }
+  BYTE Byte(const std::string& what) {
+    BYTE value = 0;
+    const HRESULT hr = m_stream->readByte(&value);
+    if (FAILED(hr))
+      Fail(what, hr);
+    return value;
+  }
+  std::u16string Text(const std::string& what) {
+    KyrStringW text;
+    const HRESULT hr = m_stream->readKyrString(&text);
+    if (FAILED(hr))
+      Fail(what, hr);
+    return std::u16string(static_cast<const WCHAR*>(text));
+  }
+  // A block is never longer than the body it lies in, so one scratch buffer of the
+  // body's size takes any of them.
+  std::vector<BYTE> Bytes(const std::string& what) {
+    int length = 0;
+    const HRESULT hr = m_stream->readBytes(m_scratch.data(), static_cast<int>(m_scratch.size()), &length);
+    if (FAILED(hr))
+      Fail(what, hr);
+    if (length < 0 || static_cast<size_t>(length) > m_scratch.size())
+      throw FileError("bad " + what + ": a block longer than the file");
+    return std::vector<BYTE>(m_scratch.begin(), m_scratch.begin() + length);
+  }
+  kyrWorkID WorkId(const std::string& what) {
+    kyrWorkID id;
+    const HRESULT hr = m_stream->readWorkId(&id);
+    if (FAILED(hr))
+      Fail(what, hr);
+    return id;
+  }
+  GUID Guid(const std::string& what) {
+    GUID id{};
+    const HRESULT hr = m_stream->readGuid(&id);
+    if (FAILED(hr))
+      Fail(what, hr);
+    return id;
+  }
+  KYRVariant Variant(const std::string& what) {
+    KYRVariant value;
+    const HRESULT hr = m_stream->readVariant(&value);
+    if (FAILED(hr))
+      Fail(what, hr);
+    return value;
+  }
+  bool AtEnd() { return m_stream->isEnd(); }
+
+private:
+  IKyrStream* m_stream;
+  std::vector<BYTE> m_scratch;
+};
+
+// The body of a file after its header checks.
+std::vector<uint8_t> Wrap(const char (&magic)[8], IKyrStream* body) {
+  std::vector<BYTE> bytes;
+  Check(kytyp::StreamGetBytes(body, bytes), "the body");
+  std::vector<uint8_t> file(kHeaderSize + bytes.size());
+  std::memcpy(file.data(), magic, 8);
+  const uint32_t fields[2] = {kFileVersion, static_cast<uint32_t>(bytes.size())};
+  for (int f = 0; f < 2; ++f)
+    for (int k = 0; k < 4; ++k)
+      file[8 + 4 * f + k] = static_cast<uint8_t>(fields[f] >> (8 * k));
+  if (!bytes.empty())
+    std::memcpy(file.data() + kHeaderSize, bytes.data(), bytes.size());
+  return file;
+}
+
+uint32_t U32(const std::vector<uint8_t>& bytes, size_t at) {
+  return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
+         static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+}
+
+// Checks the header and loads the body into stream.
+void Unwrap(const std::vector<uint8_t>& bytes, const char (&magic)[8], const char* kind, IKyrStream* body) {
+  if (bytes.size() < kHeaderSize)
+    throw FileError(std::string("not a ") + kind + " file: " + std::to_string(bytes.size()) +
+                    " bytes, shorter than the 16-byte header");
+  if (std::memcmp(bytes.data(), magic, 8) != 0)
+    throw FileError(std::string("not a ") + kind + " file: wrong magic");
+  const uint32_t version = U32(bytes, 8);
+  if (version != kFileVersion)
+    throw FileError(std::string("unsupported ") + kind + " file version " + std::to_string(version) +
+                    " (this host reads version " + std::to_string(kFileVersion) + ")");
+  const uint32_t length = U32(bytes, 12);
+  if (length != bytes.size() - kHeaderSize)
+    throw FileError("wrong size: the header says " + std::to_string(length) + " bytes of body, the file has " +
+                    std::to_string(bytes.size() - kHeaderSize));
+  if (FAILED(kytyp::StreamSetBytes(body, bytes.data() + kHeaderSize, length)))
+    throw FileError("no memory for the body");
+}
+
+// ---- Documents ----
+
+void WriteEntity(IKyrStream* s, const kytyp::EntityImage& entity) {
+  Check(s->beginChunk(kEntityChunk, 0, 0), "an object");
+  Check(s->writeWorkId(entity.id), "an object id");
+  Check(s->writeGuid(entity.classId), "a class id");
+  Check(s->writeInt(static_cast<LONG>(entity.state)), "an object state");
+  Check(s->writeByte(static_cast<BYTE>(entity.kind)), "an object kind");
+  if (entity.kind == kytyp::EntityImage::HostObject) {
+    Check(s->writeInt(static_cast<LONG>(entity.params.size())), "a parameter count");
+    for (const kytyp::ParamImage& p : entity.params) {
+      Check(s->writeText(p.name.c_str()), "a parameter name");
+      Check(s->writeInt(p.type), "a parameter type");
+      for (double v : p.point)
+        Check(s->writeDouble(v), "a parameter point");
+      for (double v : p.vector)
+        Check(s->writeDouble(v), "a parameter vector");
+      Check(s->writeDouble(p.number), "a parameter number");
+      Check(s->writeText(p.text.c_str()), "a parameter text");
+      Check(s->writeInt(p.extra), "a parameter integer");
+    }
+    Check(s->writeInt(static_cast<LONG>(entity.connections.size())), "a connection count");
+    for (const kyrWorkID& id : entity.connections)
+      Check(s->writeWorkId(id), "a connection");
+    Check(s->writeBytes(entity.extData.data(), static_cast<int>(entity.extData.size())), "extended data");
+  } else {
+    Check(s->writeBytes(entity.stream.data(), static_cast<int>(entity.stream.size())), "an object's data");
+  }
+  Check(s->endChunk(), "an object");
+}
+
+} // namespace
+
+namespace {
+
+std::vector<uint8_t> DocumentBytes(const kytyp::DocumentImage& document) {
+  Stream s;
+  Check(s->beginChunk(kHeaderChunk, 0, 0), "the header");
+  Check(s->writeText(document.title.c_str()), "the title");
+  Check(s->writeWorkId(document.id), "the document id");
+  Check(s->writeInt(static_cast<LONG>(document.entities.size())), "the object count");
+  Check(s->writeInt(static_cast<LONG>(document.namedData.size())), "the named data count");
+  Check(s->writeInt(static_cast<LONG>(document.params.size())), "the parameter count");
+  Check(s->endChunk(), "the header");
+  for (const kytyp::EntityImage& entity : document.entities)
+    WriteEntity(s.get(), entity);
+  for (const auto& [name, data] : document.namedData) {
+    Check(s->beginChunk(kNamedDataChunk, 0, 0), "named data");
+    Check(s->writeText(name.c_str()), "a named data name");
+    Check(s->writeBytes(data.data(), static_cast<int>(data.size())), "named data");
+    Check(s->endChunk(), "named data");
+  }
+  for (const auto& [id, value] : document.params) {
+    Check(s->beginChunk(kParamChunk, 0, 0), "a parameter");
+    Check(s->writeInt(id), "a parameter id");
+    Check(s->writeVariant(value), "a parameter value");
+    Check(s->endChunk(), "a parameter");
+  }
+  return Wrap(kDocumentMagic, s.get());
+}
+
+} // namespace
+
+bool WriteDocumentFile(const kytyp::DocumentImage& document, std::vector<uint8_t>& file, std::string& error) {
+  try {
+    file = DocumentBytes(document);
+    return true;
+  } catch (const FileError& e) {
+    error = e.what();
+  } catch (HRESULT hr) {
+    error = "out of memory (" + Hex(hr) + ")";
+  } catch (const std::bad_alloc&) {
+    error = "out of memory";
+  }
+  return false;
+}
+
+namespace {
+
+kytyp::EntityImage ReadEntity(Reader& r, int index) {
+  const std::string what = "object " + std::to_string(index + 1);
+  r.OpenChunk(kEntityChunk, what);
+  kytyp::EntityImage entity;
+  entity.id = r.WorkId(what + " id");
+  entity.classId = r.Guid(what + " class");
+  entity.state = static_cast<DWORD>(r.Int(what + " state"));
+  const BYTE kind = r.Byte(what + " kind");
+  if (kind == kytyp::EntityImage::HostObject) {
+    entity.kind = kytyp::EntityImage::HostObject;
+    const int params = r.Count(what + " parameter count");
+    for (int i = 0; i < params; ++i) {
+      const std::string field = what + " parameter " + std::to_string(i + 1);
+      kytyp::ParamImage p;
+      p.name = r.Text(field + " name");
+      p.type = r.Int(field + " type");
+      for (double& v : p.point)
+        v = r.Double(field + " point");
+      for (double& v : p.vector)
+        v = r.Double(field + " vector");
+      p.number = r.Double(field + " number");
+      p.text = r.Text(field + " text");
+      p.extra = r.Int(field + " integer");
+      entity.params.push_back(std::move(p));
+    }
+    const int connections = r.Count(what + " connection count");
+    for (int i = 0; i < connections; ++i)
+      entity.connections.push_back(r.WorkId(what + " connection " + std::to_string(i + 1)));
+    entity.extData = r.Bytes(what + " extended data");
+  } else if (kind == kytyp::EntityImage::PluginEntity) {
+    entity.kind = kytyp::EntityImage::PluginEntity;
+    entity.stream = r.Bytes(what + " data");
+  } else {
+    throw FileError("bad " + what + ": unknown kind " + std::to_string(kind));
+  }
+  r.CloseChunk(what);
+  return entity;
+}
+
+} // namespace
+
+bool ReadDocumentFile(const std::vector<uint8_t>& bytes, kytyp::DocumentImage& document, std::string& error) {
+  try {
+    Stream body;
+    Unwrap(bytes, kDocumentMagic, "document", body.get());
+    Reader r(body.get(), bytes.size() - kHeaderSize);
+    kytyp::DocumentImage result;
+    r.OpenChunk(kHeaderChunk, "header");
+    result.title = r.Text("title");
+    result.id = r.WorkId("document id");
+    const int entities = r.Count("object count");
+    const int namedData = r.Count("named data count");
+    const int params = r.Count("parameter count");
+    r.CloseChunk("header");
+
+    std::set<std::vector<BYTE>> ids;
+    for (int i = 0; i < entities; ++i) {
+      result.entities.push_back(ReadEntity(r, i));
+      const kyrWorkID& id = result.entities.back().id;
+      const BYTE* raw = reinterpret_cast<const BYTE*>(&id.id);
+      if (!ids.insert(std::vector<BYTE>(raw, raw + sizeof(GUID))).second)
+        throw FileError("bad object " + std::to_string(i + 1) + ": its id is there twice");
+    }
+    for (int i = 0; i < namedData; ++i) {
+      const std::string what = "named data " + std::to_string(i + 1);
+      r.OpenChunk(kNamedDataChunk, what);
+      std::u16string name = r.Text(what + " name");
+      std::vector<BYTE> data = r.Bytes(what);
+      r.CloseChunk(what);
+      if (name.empty())
+        throw FileError("bad " + what + ": no name");
+      if (!result.namedData.empty() && !(result.namedData.back().first < name))
+        throw FileError("bad " + what + ": names out of order or repeated");
+      result.namedData.emplace_back(std::move(name), std::move(data));
+    }
+    for (int i = 0; i < params; ++i) {
+      const std::string what = "parameter " + std::to_string(i + 1);
+      r.OpenChunk(kParamChunk, what);
+      const int id = r.Int(what + " id");
+      KYRVariant value = r.Variant(what + " value");
+      r.CloseChunk(what);
+      if (!result.params.empty() && result.params.back().first >= id)
+        throw FileError("bad " + what + ": ids out of order or repeated");
+      result.params.emplace_back(id, std::move(value));
+    }
+    if (!r.AtEnd())
+      throw FileError("unexpected data after the last parameter");
+    document = std::move(result);
+    return true;
+  } catch (const FileError& e) {
+    error = e.what();
+    return false;
+  } catch (HRESULT hr) {
+    error = "out of memory (" + Hex(hr) + ")";
+    return false;
+  } catch (const std::bad_alloc&) {
+    error = "out of memory";
+    return false;
+  }
+}
+
+namespace {
+
+std::vector<uint8_t> SettingsBytes(const std::vector<kytyp::SectionImage>& sections) {
+  Stream s;
+  Check(s->writeInt(static_cast<LONG>(sections.size())), "the section count");
+  for (const kytyp::SectionImage& section : sections) {
+    Check(s->beginChunk(kSectionChunk, 0, 0), "a section");
+    Check(s->writeText(section.name.c_str()), "a section name");
+    Check(s->writeInt(static_cast<LONG>(section.values.size())), "a value count");
+    for (const kytyp::SettingImage& value : section.values) {
+      Check(s->writeText(value.name.c_str()), "a value name");
+      Check(s->writeByte(value.isInt ? 1 : 0), "a value kind");
+      if (value.isInt)
+        Check(s->writeInt(value.intValue), "an integer");
+      else
+        Check(s->writeText(value.text.c_str()), "a text");
+    }
+    Check(s->endChunk(), "a section");
+  }
+  return Wrap(kSettingsMagic, s.get());
+}
+
+} // namespace
+
+bool WriteSettingsFile(const std::vector<kytyp::SectionImage>& sections, std::vector<uint8_t>& file,
+                       std::string& error) {
+  try {
+    file = SettingsBytes(sections);
+    return true;
+  } catch (const FileError& e) {
+    error = e.what();
+  } catch (HRESULT hr) {
+    error = "out of memory (" + Hex(hr) + ")";
+  } catch (const std::bad_alloc&) {
+    error = "out of memory";
+  }
+  return false;
+}
+
+bool ReadSettingsFile(const std::vector<uint8_t>& bytes, std::vector<kytyp::SectionImage>& sections,
+                      std::string& error) {
+  try {
+    Stream body;
+    Unwrap(bytes, kSettingsMagic, "settings", body.get());
+    Reader r(body.get(), bytes.size() - kHeaderSize);
+    std::vector<kytyp::SectionImage> result;
+    const int count = r.Count("section count");
+    for (int i = 0; i < count; ++i) {
+      const std::string what = "section " + std::to_string(i + 1);
+      r.OpenChunk(kSectionChunk, what);
+      kytyp::SectionImage section;
+      section.name = r.Text(what + " name");
+      if (section.name.empty())
+        throw FileError("bad " + what + ": no name");
+      if (!result.empty() && !(result.back().name < section.name))
+        throw FileError("bad " + what + ": names out of order or repeated");
+      const int values = r.Count(what + " value count");
+      for (int v = 0; v < values; ++v) {
+        const std::string field = what + " value " + std::to_string(v + 1);
+        kytyp::SettingImage value;
+        value.name = r.Text(field + " name");
+        if (value.name.empty())
+          throw FileError("bad " + field + ": no name");
+        if (!section.values.empty() && !(section.values.back().name < value.name))
+          throw FileError("bad " + field + ": names out of order or repeated");
+        const BYTE kind = r.Byte(field + " kind");
+        if (kind > 1)
+          throw FileError("bad " + field + ": unknown kind " + std::to_string(kind));
+        value.isInt = kind == 1;
+        if (value.isInt)
+          value.intValue = r.Int(field);
+        else
+          value.text = r.Text(field);
+        section.values.push_back(std::move(value));
+      }
+      r.CloseChunk(what);
+      result.push_back(std::move(section));
+    }
+    if (!r.AtEnd())
+      throw FileError("unexpected data after the last section");
+    sections = std::move(result);
+    return true;
+  } catch (const FileError& e) {
+    error = e.what();
+    return false;
+  } catch (HRESULT hr) {
+    error = "out of memory (" + Hex(hr) + ")";
+    return false;
+  } catch (const std::bad_alloc&) {
+    error = "out of memory";
+    return false;
+  }
+}
+
+} // namespace kyhost

@@ -1,0 +1,53 @@
+// The stand-in host's files: a document (its objects, named data and parameters) and the
+// host's settings sections, which live in a file beside the documents.
+//
+// Both files have one layout:
+//
+//   8 bytes   magic: "KYHOSTDC" for a document, "KYHOSTST" for settings
+//   uint32    format version, little-endian (1)
+//   uint32    n, the byte length of the body, little-endian
+//   n bytes   the body: a host stream (KyrStream.h) whose chunks follow below
+//
+// Document body:
+//   chunk (1, 0) header: text title, work id, int entity count, int named data count,
+//                int parameter count
+//   per entity, chunk (2, 0): work id, 16-byte class id, int state, byte kind, then
+//     kind 1 (host object): int parameter count, per parameter: text name, int type,
+//       3 doubles point, 3 doubles vector, double number, text text, int extra;
+//       int connection count, per connection a work id; byte block extended data
+//     kind 2 (plug-in object): byte block, what the object's SaveData wrote
+//   per named data item, in name order, chunk (3, 0): text name, byte block data
+//   per parameter, in id order, chunk (4, 0): int id, value
+// Settings body:
+//   int section count; per section, in name order, chunk (5, 0): text name, int value
+//   count, per value in name order: text name, byte 1 for an integer (then int) or 0 for
+//   a text (then text)
+//
+// A chunk of a later minor number may carry more fields at its end; they are skipped.
+// Reading checks everything against the data: a wrong magic or version, a body length
+// other than what follows, a count that the chunks do not bear out, a field of the wrong
+// kind, data cut short, repeated names or ids, or bytes after the last chunk end the read
+// with a message that names what was wrong.
+#pragma once
+
+#include <KyTypHost.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kyhost {
+
+inline constexpr uint32_t kFileVersion = 1;
+
+// The file's bytes; false with a message in error when the host's stream fails.
+bool WriteDocumentFile(const kytyp::DocumentImage& document, std::vector<uint8_t>& file, std::string& error);
+// False with a message in error (document unchanged) when the bytes are no document.
+bool ReadDocumentFile(const std::vector<uint8_t>& bytes, kytyp::DocumentImage& document, std::string& error);
+
+bool WriteSettingsFile(const std::vector<kytyp::SectionImage>& sections, std::vector<uint8_t>& file,
+                       std::string& error);
+bool ReadSettingsFile(const std::vector<uint8_t>& bytes, std::vector<kytyp::SectionImage>& sections,
+                      std::string& error);
+
+} // namespace kyhost

@@ -1,0 +1,431 @@
+// The host's services: the manager objects behind the globals gpKyContext, gpKyObjManager
+// and the others, and the objects they hand out (documents, input monitors, settings
+// sections, graphics, previews, database nodes). Called on the host's user-interface
+// thread.
+//
+// The managers live as long as the host; their AddRef and Release keep no count. The
+// objects they hand out are reference-counted: an object that an operation returns (or
+// stores through an out pointer) comes with one reference, which the caller gives back.
+// The forms that take a holder (a smart pointer of the header library) fill it and give
+// back the call's own reference.
+#pragma once
+
+#include <unknwn.h>
+#include <windows.h>
+
+#include <KYRTypes.h>
+#include <KYRVariant.h>
+#include <KyGePoint3d.h>
+#include <KyGeVector3d.h>
+#include <KyTypApi.h>
+#include <KyrEntityGeometry.h>
+#include <KyrStream.h>
+#include <KyrString.h>
+#include <KyrWorkId.h>
+#include <kyrWorkID.h>
+#include <kyrtempl.h>
+
+class EntityParamArray;
+class KyrNamedValueList;
+struct ObjectQuery;
+struct PickOptions;
+struct PickResult;
+
+// Interface ids {0000000N-0002-AAAA-AAAA-050B00000000}.
+#define KYTYP_DEFINE_IID(name, n)                                                                                     \
+  inline constexpr IID name = {n, 0x0002, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0x00, 0x00, 0x00, 0x00}}
+KYTYP_DEFINE_IID(IID_IKyContext, 0x02);
+KYTYP_DEFINE_IID(IID_IKyObjManager, 0x03);
+KYTYP_DEFINE_IID(IID_IKyDocManager, 0x04);
+KYTYP_DEFINE_IID(IID_IKyDocument, 0x05);
+KYTYP_DEFINE_IID(IID_IKyDefParamManager, 0x06);
+KYTYP_DEFINE_IID(IID_IKyNativeGate, 0x07);
+KYTYP_DEFINE_IID(IID_IKyBrowser, 0x08);
+KYTYP_DEFINE_IID(IID_IKy3dServer, 0x09);
+KYTYP_DEFINE_IID(IID_IKyTransManager, 0x0A);
+KYTYP_DEFINE_IID(IID_IEntityMonitor, 0x0B);
+KYTYP_DEFINE_IID(IID_IKyrGraphics, 0x0C);
+KYTYP_DEFINE_IID(IID_IKyParamObject, 0x0D);
+KYTYP_DEFINE_IID(IID_IKyPreview, 0x0F);
+KYTYP_DEFINE_IID(IID_IKyNotificator, 0x10);
+KYTYP_DEFINE_IID(IID_IKyStyleManager, 0x11);
+KYTYP_DEFINE_IID(IID_IKyFormatManager, 0x12);
+KYTYP_DEFINE_IID(IID_IKy3dSite, 0x13);
+KYTYP_DEFINE_IID(IID_IKyDbNode, 0x14);
+KYTYP_DEFINE_IID(IID_IFbvGate, 0x15);
+#undef KYTYP_DEFINE_IID
+
+// The host's calculator registry: a host object of this class, and its interface of the
+// same id. {00000005-000A-AAAA-AAAA-050B00000000}
+inline constexpr CLSID CLSID_KyCalculatorRegistry = {0x00000005, 0x000A, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0, 0, 0, 0}};
+inline constexpr IID IID_IKyCalculatorRegistry = CLSID_KyCalculatorRegistry;
+
+// The answer for a class nobody registered (the Windows value).
+#ifndef REGDB_E_CLASSNOTREG
+#define REGDB_E_CLASSNOTREG (static_cast<HRESULT>(0x80040154u))
+#endif
+
+// Answers of IEntityMonitor::getInput besides 0 (something picked): the input ended by
+// breakInput (a keyword or typed value handled by the sink), ended by Enter, cancelled.
+inline constexpr HRESULT KYRINPUT_BROKEN = 1;
+inline constexpr HRESULT KYRINPUT_ENTER = 0x80000;
+inline constexpr HRESULT KYRINPUT_CANCELLED = -1;
+
+// A class factory: stores a new object's interface pointer (with one reference) through
+// its argument, null when none could be made.
+typedef HRESULT (*KyClassFactory)(IUnknown** ppObject);
+
+// ---------------------------------------------------------------------------------
+// Objects the services hand out
+
+// The style record of IKyrGraphics::drawJig.
+struct kyrJigStyle {
+  DWORD m_dwFlags = 0;
+};
+
+// The host's graphics object: the jig drawn while the cursor moves.
+struct IKyrGraphics : IUnknown {
+  virtual HRESULT drawJig(const KyGePoint3d& point, const KyGeVector3d& direction, DWORD flags,
+                          const kyrJigStyle& style, DWORD color) = 0;
+  virtual HRESULT clearJig() = 0;
+
+protected:
+  ~IKyrGraphics() = default;
+};
+
+// A preview object: transient geometry over a view.
+struct IKyPreview : IUnknown {
+  // Redraws the preview.
+  virtual HRESULT update() = 0;
+
+protected:
+  ~IKyPreview() = default;
+};
+
+// A node of the host database.
+struct IKyDbNode : IUnknown {
+  virtual HRESULT getName(KyrStringW* name) = 0;
+  virtual HRESULT getId(DbId* id) = 0;
+
+protected:
+  ~IKyDbNode() = default;
+};
+
+// A settings section of the host: named integers and texts that outlive the session.
+// Reference-counted as the plug-ins' own objects are (addRef, release).
+class IKySettingsSection : public IMObject {
+public:
+  // S_OK with the value, or E_FAIL (value untouched) when the section has no such integer.
+  virtual HRESULT getInt(const WCHAR* name, int* value) = 0;
+  virtual HRESULT setInt(const WCHAR* name, int value) = 0;
+  // The integer, or defaultValue when there is none.
+  virtual int getIntValue(const WCHAR* name, int defaultValue) = 0;
+  virtual HRESULT setIntValue(const WCHAR* name, int value) = 0;
+  // S_OK with the text, or E_FAIL (text untouched) when the section has no such text.
+  virtual HRESULT getString(const WCHAR* name, KyrStringW* text) = 0;
+  virtual HRESULT setString(const WCHAR* name, const WCHAR* text) = 0;
+};
+
+// The host's input monitor of one interactive input. While getInput waits, the host
+// calls the sink: OnMonitorInput as the cursor moves (its out byte, 1 at first, refuses
+// the position when set to 0), OnMonitorCommand for a keyword or a typed value.
+struct IEntityMonitor : IUnknown {
+  // The sink of the inputs to come and the pick options (null: the host's).
+  virtual HRESULT setSink(IUniEntMonitorSink* sink, const PickOptions* options) = 0;
+  // The objects the input is about (the host leaves them out of picks).
+  virtual HRESULT setObjectIds(const kyrWorkIDArray& ids) = 0;
+  // The keyword list of the next prompt: "1;list id" followed by ";id\nlabel\nletter" for
+  // each keyword.
+  virtual HRESULT setKeywords(DWORD flags, const WCHAR* keywords) = 0;
+  // Waits for one input: 0 with result filled when a point or object was picked;
+  // KYRINPUT_BROKEN when breakInput ended it, KYRINPUT_ENTER after Enter, a negative
+  // value when cancelled.
+  virtual HRESULT getInput(const WCHAR* prompt, DWORD flags, PickResult* result, int reserved, void* reserved2) = 0;
+  // Ends the pending getInput (KYRINPUT_BROKEN).
+  virtual HRESULT breakInput() = 0;
+  // Cancels the pending getInput (KYRINPUT_CANCELLED).
+  virtual HRESULT cancelPick() = 0;
+
+protected:
+  ~IEntityMonitor() = default;
+};
+
+// The host's parametric objects (pipes, fittings): named parameters, script events and
+// connections to other objects.
+struct IKyParamObject : IUnknown {
+  // Fills params with the object's parameters (replacing what it held).
+  virtual HRESULT getParams(KyrNamedValueList& params, int flags) = 0;
+  // Runs the object's script event of that name.
+  virtual HRESULT fireEvent(const WCHAR* eventName, const EntityParamArray* params, DWORD flags) = 0;
+  // Connects the objects (appended to the object's connection list).
+  virtual HRESULT connectObjects(const kyrWorkIDArray& ids, int mode, const KyrNamedValueList& params) = 0;
+  // E_INVALIDARG when the object is not connected to it.
+  virtual HRESULT disconnectObject(const kyrWorkID& id) = 0;
+
+protected:
+  ~IKyParamObject() = default;
+};
+
+// A document of the host, with its named data: streams kept under exact names.
+class IKyDocument : public IKyObject {
+public:
+  // The names of the document's named data, in name order, into names (emptied first).
+  virtual HRESULT getNamedDataNames(KyrArray<KyrStringW, const WCHAR*>& names, int flags) = 0;
+  // Replaces the content of stream with the data of that name and rewinds it; E_FAIL
+  // (stream untouched) when there is none.
+  virtual HRESULT readNamedData(const WCHAR* name, IKyrStream* stream, int flags) = 0;
+  // Keeps the whole content of stream under that name; a null stream removes the data
+  // (S_FALSE when there was none).
+  virtual HRESULT writeNamedData(const WCHAR* name, IKyrStream* stream, int flags) = 0;
+};
+
+// ---------------------------------------------------------------------------------
+// The managers
+
+// Helpers of the holder forms.
+namespace kytyp_detail {
+template <class Holder, class T> HRESULT Fill(Holder& holder, T* object, HRESULT hr) {
+  static_assert(!std::is_pointer_v<Holder>, "a raw pointer holds no reference: pass its address");
+  holder = object;
+  if (object)
+    object->Release();
+  return hr;
+}
+} // namespace kytyp_detail
+
+// The application.
+struct IKyContext : IUnknown {
+  virtual HWND getMainWindow() = 0;
+  // The host kind and type (4096 or 0x4000: 2D drafting; 8192: 3D modelling).
+  virtual int getHostKind() = 0;
+  virtual int getHostType() = 0;
+  // The host's flag word; bit 0x400000 is the drafting-standard mode.
+  virtual DWORD* getHostFlags() = 0;
+  // The path of a host folder by id; empty for an id the host does not know.
+  virtual KyrStringW getFolderPath(int id) = 0;
+  // The application's title, the caption of message boxes.
+  virtual const WCHAR* getAppTitle(int reserved) = 0;
+
+  // A new input monitor (an IEntityMonitor) through out.
+  virtual HRESULT createInput(IUnknown** out) = 0;
+  // The host's graphics object, with a reference for the caller.
+  virtual IKyrGraphics* getGraphics() = 0;
+  // A new preview object over view (null: the active view).
+  virtual HRESULT createPreview(IKyPreview** out, IUnknown* view) = 0;
+  template <class Holder> HRESULT createPreview(Holder& holder, IUnknown* view) {
+    IKyPreview* preview = nullptr;
+    const HRESULT hr = createPreview(&preview, view);
+    return kytyp_detail::Fill(holder, preview, hr);
+  }
+
+  // Messages to the user: a question (IDYES 6 or IDNO 7), a message box with MB_* flags
+  // (its button), a message of a kind (0 warning, 1 information, 2 error), a log line.
+  virtual int askMessageBox(DWORD flags, const WCHAR* text) = 0;
+  virtual int showMessageBox(const WCHAR* text, DWORD flags) = 0;
+  virtual HRESULT showMessage(const WCHAR* text, int kind) = 0;
+  virtual HRESULT logMessage(const WCHAR* text) = 0;
+
+  // Registers a command; the host copies the name, the flags and the handler.
+  virtual HRESULT addCommand(kyrCmd* command) = 0;
+  // Event sinks: called until removed. token is the registering module's
+  // (KyCoreGetModuleToken(0)). Adding a sink twice keeps one registration.
+  virtual HRESULT addEventsSink(IKyEventsSink* sink, DWORD flags, ULONGLONG token) = 0;
+  virtual HRESULT removeEventsSink(IKyEventsSink* sink, DWORD flags) = 0;
+
+  // The settings section of that name, made when it does not exist yet; null for a null
+  // or empty name.
+  virtual IKySettingsSection* getSettingsSection(const WCHAR* name) = 0;
+
+protected:
+  ~IKyContext() = default;
+};
+
+// The objects of the active document and the classes of objects.
+struct IKyObjManager : IUnknown {
+  // Enters a class: createObject with its id calls the factory. Registering an id again
+  // replaces the entry.
+  virtual HRESULT registerClass(REFCLSID classId, KyClassFactory factory, const WCHAR* displayName, int flags,
+                                const WCHAR* typeName, DWORD reserved) = 0;
+  // A new object of the class (its IKyObject) through out; null with REGDB_E_CLASSNOTREG
+  // for an unknown class, E_FAIL when the factory made nothing.
+  virtual HRESULT createObject(IKyObject** out, REFCLSID classId, DWORD reserved) = 0;
+  template <class Holder> HRESULT createObject(Holder& holder, REFCLSID classId, DWORD reserved) {
+    IKyObject* object = nullptr;
+    const HRESULT hr = createObject(&object, classId, reserved);
+    return kytyp_detail::Fill(holder, object, hr);
+  }
+  // Adds the object to the active document under its own work id (a new one when it
+  // has none). E_FAIL without an active document.
+  virtual HRESULT addObject(IKyObject* object) = 0;
+  // The object of the active document with that id; null with E_FAIL when there is none.
+  virtual HRESULT getObject(IKyObject** out, const kyrWorkID& id) = 0;
+  template <class Holder> HRESULT getObject(Holder& holder, const kyrWorkID& id) {
+    IKyObject* object = nullptr;
+    const HRESULT hr = getObject(&object, id);
+    return kytyp_detail::Fill(holder, object, hr);
+  }
+  // Commits the changes of an object of the active document.
+  virtual HRESULT updateObject(IKyObject* object, DWORD flags) = 0;
+  virtual HRESULT eraseObjectById(const kyrWorkID& id) = 0;
+  virtual HRESULT regenerateAll() = 0;
+  // The object's state bits; 0 for an unknown id.
+  virtual DWORD getObjectState(const kyrWorkID& id) = 0;
+  // The ids of the active document's objects of the query's classes (all objects when it
+  // names none), into ids (emptied first).
+  virtual HRESULT queryObjects(const ObjectQuery& query, kyrWorkIDArray& ids) = 0;
+
+protected:
+  ~IKyObjManager() = default;
+};
+
+// The open documents.
+struct IKyDocManager : IUnknown {
+  // The active document; null with E_FAIL when none is open.
+  virtual HRESULT getActiveDocument(IKyDocument** out) = 0;
+  template <class Holder> HRESULT getActiveDocument(Holder& holder) {
+    IKyDocument* document = nullptr;
+    const HRESULT hr = getActiveDocument(&document);
+    return kytyp_detail::Fill(holder, document, hr);
+  }
+  // The document that holds the object, or the object with that id.
+  virtual HRESULT getDocumentOf(IKyObject* object, IKyDocument** out) = 0;
+  virtual HRESULT getDocumentOf(const kyrWorkID& objectId, IKyDocument** out) = 0;
+  // The open document with that id.
+  virtual HRESULT getDocumentById(const kyrWorkID& documentId, IKyDocument** out) = 0;
+  template <class Holder> HRESULT getDocumentById(const kyrWorkID& documentId, Holder& holder) {
+    IKyDocument* document = nullptr;
+    const HRESULT hr = getDocumentById(documentId, &document);
+    return kytyp_detail::Fill(holder, document, hr);
+  }
+
+protected:
+  ~IKyDocManager() = default;
+};
+
+// The host's parameters by number: the active document's own values first, then the
+// host's.
+struct IKyDefParamManager : IUnknown {
+  // 0 with the value when the host knows the parameter; E_FAIL (value untouched) otherwise.
+  virtual HRESULT getParam(KYRVariant& value, int id, DWORD flags, DWORD reserved) = 0;
+  // Sets the host's value. The event sinks are asked first (OnParamChanging): a sink that
+  // answers a failure, or sets its out result to one, refuses the value, which is then
+  // answered. Accepted values are reported (OnParamChanged).
+  virtual HRESULT setParam(int id, const KYRVariant& value, DWORD flags) = 0;
+
+protected:
+  ~IKyDefParamManager() = default;
+};
+
+// The bridge to the native drawing entities of the 2D drafting hosts.
+struct IKyNativeGate : IUnknown {
+  // The version word; its top byte is the major version.
+  virtual DWORD getNativeVersion() = 0;
+  // Refreshes the native entity of the object.
+  virtual HRESULT updateNativeEntity(const kyrWorkID& id, int mode) = 0;
+
+protected:
+  ~IKyNativeGate() = default;
+};
+
+// The host database browser.
+struct IKyBrowser : IUnknown {
+  // The node of that name or id (with a reference for the caller), or null.
+  virtual IKyDbNode* openNodeByName(const WCHAR* name, DWORD flags) = 0;
+  virtual IKyDbNode* openNodeById(IKyDbNode* parent, const DbId& id, DWORD flags) = 0;
+
+protected:
+  ~IKyBrowser() = default;
+};
+
+// The 3D server: transient geometry over the 3D views.
+struct IKy3dServer : IUnknown {
+  // Shows the array's geometry (the server keeps drawing it from the caller's array until
+  // it is hidden); the transient's id through id when not null.
+  virtual HRESULT showTransient(const kyrGeomEntArray& geometry, kyrWorkID* id) = 0;
+  // Removes what was shown from that array; S_FALSE when nothing was.
+  virtual HRESULT hideTransient(const kyrGeomEntArray& geometry) = 0;
+
+protected:
+  ~IKy3dServer() = default;
+};
+
+// Transactions of the host's model.
+struct IKyTransManager : IUnknown {
+  // Rolls back the open transaction.
+  virtual HRESULT abortTransaction() = 0;
+
+protected:
+  ~IKyTransManager() = default;
+};
+
+// The host's message list.
+struct IKyNotificator : IUnknown {
+  // Adds a message of a kind under a parent message (0: at the top), with a reactor that
+  // hears of it (or null); answers the new message's handle.
+  virtual LONGLONG addMessage(const WCHAR* text, int kind, LONGLONG parent, IKyNotifyReactor* sink,
+                              DWORD reserved) = 0;
+
+protected:
+  ~IKyNotificator() = default;
+};
+
+// Styles and drafting standards.
+struct IKyStyleManager : IUnknown {
+  // The id of the current drafting standard.
+  virtual int getCurrentStandard() = 0;
+
+protected:
+  ~IKyStyleManager() = default;
+};
+
+// The drawing formats (sheets) of documents. Its operations come with the code that
+// needs them.
+struct IKyFormatManager : IUnknown {
+protected:
+  ~IKyFormatManager() = default;
+};
+
+// The 3D site: the host's 3D model, when there is one.
+struct IKy3dSite : IUnknown {
+  virtual bool isAvailable() = 0;
+
+protected:
+  ~IKy3dSite() = default;
+};
+
+// The gateway to the product data system; gpFbvGate is null when the host has none.
+struct IFbvGate : IUnknown {
+  virtual int isConnected() = 0;
+
+protected:
+  ~IFbvGate() = default;
+};
+
+// The calculator registry (CLSID_KyCalculatorRegistry): the host's list of analyses.
+struct IKyCalculatorRegistry : IUnknown {
+  // Enters one calculator: its group and name texts (either may be null), its 64-bit
+  // kind and its class id.
+  virtual HRESULT registerCalculator(const WCHAR* group, const WCHAR* name, const ULONGLONG* kind,
+                                     const CLSID* classId) = 0;
+
+protected:
+  ~IKyCalculatorRegistry() = default;
+};
+
+// ---------------------------------------------------------------------------------
+// The globals. Set when the library loads; a global is null while the host lacks that
+// service (the stand-in host can take one away, see KyTypHost.h).
+
+extern KYTYP_DATA IKyContext* gpKyContext;
+extern KYTYP_DATA IKyObjManager* gpKyObjManager;
+extern KYTYP_DATA IKyDocManager* gpKyDocManager;
+extern KYTYP_DATA IKyDefParamManager* gpKyDefParamManager;
+extern KYTYP_DATA IKyNativeGate* gpKyNativeGate;
+extern KYTYP_DATA IKyBrowser* gpKyBrowser;
+extern KYTYP_DATA IKy3dServer* gp3dServer;
+extern KYTYP_DATA IKyTransManager* gpKyTransManager;
+extern KYTYP_DATA IKyStyleManager* gpKyStyleManager;
+extern KYTYP_DATA IKyFormatManager* gpKyFormatManager;
+extern KYTYP_DATA IKyNotificator* gpKyNotificator;
+extern KYTYP_DATA IKy3dSite* gp3dSite;
+extern KYTYP_DATA IFbvGate* gpFbvGate;

@@ -1,0 +1,283 @@
+// The host's geometry records: one geometry item (KyrEntityGeometry) with its extended
+// properties, arrays of items (kyrGeomEntArray) that previews and drawings hand to the
+// host, polylines, preview texts, bounding blocks and the picked-geometry parameter.
+#pragma once
+
+#include <windows.h>
+
+#include <KyGeCircArc3d.h>
+#include <KyGeMatrix3d.h>
+#include <KyGePoint3d.h>
+#include <KyGeVector3d.h>
+#include <KyTypApi.h>
+#include <KyrString.h>
+#include <KyrTolerance.h>
+#include <kyrWorkID.h>
+#include <kyrtempl.h>
+
+// Geometry types. The numbers are the host's; pick filters are sums of them.
+enum KyrGeometryType : int {
+  KYRGEOM_NONE = 0,
+  KYRGEOM_POINT = 1,
+  KYRGEOM_LINE = 256,           // a line segment
+  KYRGEOM_ARC = 512,            // a circular arc
+  KYRGEOM_HATCH = 4096,
+  KYRGEOM_FACE = 0x10000,       // a plane face
+  KYRGEOM_CYLINDER = 0x20000,
+  KYRGEOM_CONE = 0x40000,
+  KYRGEOM_TORUS = 0x80000,
+  KYRGEOM_TEXT = 0x2000000,
+  KYRGEOM_POLYLINE = 0x4000000,
+};
+
+// Extended properties the host reads from a geometry item.
+inline constexpr int KYRGEOM_PROP_TRANSPARENCY = 259; // 100 transparent, 0 opaque
+
+// Integer properties of a geometry item, by property number; setting a number again
+// replaces its value.
+class KYTYP_API KyGeomExtendedPropArray {
+public:
+  KyGeomExtendedPropArray() noexcept = default;
+
+  void setIProperty(int property, int value);
+  // False, with value untouched, when the item has no such property.
+  bool getIProperty(int property, int* value) const noexcept;
+  int getCount() const noexcept { return m_items.GetSize(); }
+
+  bool operator==(const KyGeomExtendedPropArray& other) const noexcept;
+
+  struct Item {
+    int property;
+    int value;
+    bool operator==(const Item&) const = default;
+  };
+
+private:
+  KyrArray<Item, const Item&> m_items;
+};
+
+// One geometry item: its type, a colour word, an attribute word, whether it is shown,
+// and its shape. A new item has type KYRGEOM_NONE, colour and attributes 0, and is
+// visible. The shape setters set the type; the getters answer false for an item of
+// another type and leave their outputs untouched.
+class KYTYP_API KyrEntityGeometry {
+public:
+  KyrEntityGeometry() noexcept;
+
+  int getType() const noexcept { return m_type; }
+  bool isNull() const noexcept { return m_type == KYRGEOM_NONE; }
+  // Back to a new item: no type, no shape, no properties.
+  void setNull();
+  // An item of type with an empty shape (as the host's array init makes them).
+  void setType(int type);
+
+  void setPoint(const KyGePoint3d& point);
+  bool getPoint(KyGePoint3d& point) const noexcept;
+  void setLine(const KyGePoint3d& start, const KyGePoint3d& end);
+  bool getLine(KyGePoint3d& start, KyGePoint3d& end) const noexcept;
+  void setArc(const KyGeCircArc3d& arc);
+  bool getArc(KyGeCircArc3d& arc) const noexcept;
+  // A text at a position with a height.
+  void setText(const KyGePoint3d& position, const WCHAR* text, double height);
+  bool getText(KyGePoint3d& position, KyrStringW& text, double& height) const;
+
+  DWORD getColor() const noexcept { return m_color; }
+  void setColor(DWORD color) noexcept { m_color = color; }
+  DWORD getAttributes() const noexcept { return m_attributes; }
+  void setAttributes(DWORD attributes) noexcept { m_attributes = attributes; }
+  bool isVisible() const noexcept { return m_visible; }
+  void setVisible(bool visible) noexcept { m_visible = visible; }
+
+  // An integer extended property, kept in the item's property array.
+  void setIProperty(int property, int value) { m_properties.setIProperty(property, value); }
+  bool getIProperty(int property, int* value) const noexcept { return m_properties.getIProperty(property, value); }
+  KyGeomExtendedPropArray& getExtendedProperties() noexcept { return m_properties; }
+  const KyGeomExtendedPropArray& getExtendedProperties() const noexcept { return m_properties; }
+
+  // Moves the shape by the matrix (an arc as the geometry library transforms arcs).
+  void transformBy(const KyGeMatrix3d& matrix);
+
+  // Same type, colour, attributes, visibility, properties and shape (exactly).
+  bool operator==(const KyrEntityGeometry& other) const noexcept;
+  bool operator!=(const KyrEntityGeometry& other) const noexcept { return !(*this == other); }
+
+private:
+  int m_type;
+  DWORD m_color;
+  DWORD m_attributes;
+  bool m_visible;
+  // The shape: a point's position; a line's start and end; an arc's centre, normal,
+  // reference direction, radius and angles; a text's position, text and height.
+  KyGePoint3d m_points[2];
+  KyGeVector3d m_vectors[2];
+  double m_values[3];
+  KyrStringW m_text;
+  KyGeomExtendedPropArray m_properties;
+};
+
+// The host's array of geometry items. Previews keep one array per geometry type.
+class KYTYP_API kyrGeomEntArray : public KyrArray<KyrEntityGeometry, const KyrEntityGeometry&> {
+public:
+  // count new items of type in place of the old ones.
+  void init(int count, int type);
+  void setColor(DWORD color);
+  // Extended property 259 of every item: 100 when transparent, 0 otherwise.
+  void setTransparency(bool transparent);
+  void setVisible(bool visible);
+  void transformBy(const KyGeMatrix3d& matrix);
+};
+
+// A 3D polyline: points, one bulge per point (tan(sweep / 4) of the segment that
+// starts there, 0 for a straight), a normal (+Z at first) and whether it is closed.
+class KYTYP_API kyrPline3d {
+public:
+  kyrPline3d() noexcept;
+
+  // The points and bulges (a missing bulge counts as 0, extra ones are dropped).
+  void set(const KyrArray<KyGePoint3d, const KyGePoint3d&>& points, const KyrArray<double, double>& bulges,
+           const KyGeVector3d& normal, bool closed);
+  int numVerts() const noexcept { return m_points.GetSize(); }
+  // The vertex and bulge at an index below numVerts; the origin and 0 otherwise.
+  KyGePoint3d vertexAt(int index) const noexcept;
+  double bulgeAt(int index) const noexcept;
+  KyGeVector3d normal() const noexcept { return m_normal; }
+  bool isClosed() const noexcept { return m_closed; }
+
+private:
+  KyrArray<KyGePoint3d, const KyGePoint3d&> m_points;
+  KyrArray<double, double> m_bulges;
+  KyGeVector3d m_normal;
+  bool m_closed;
+};
+
+// An axis-aligned box, empty until it is set or extended.
+class KYTYP_API kyrBoundBlock {
+public:
+  kyrBoundBlock() noexcept : m_min(), m_max(), m_empty(true) {}
+
+  bool isEmpty() const noexcept { return m_empty; }
+  void reset() noexcept { *this = kyrBoundBlock(); }
+  // The box spanned by two corners in any order.
+  void set(const KyGePoint3d& corner1, const KyGePoint3d& corner2) noexcept;
+  // Grows the box to take the point in.
+  void extend(const KyGePoint3d& point) noexcept;
+  bool contains(const KyGePoint3d& point) const noexcept;
+  // The corners; the origin for an empty box.
+  KyGePoint3d getMinPoint() const noexcept { return m_min; }
+  KyGePoint3d getMaxPoint() const noexcept { return m_max; }
+
+private:
+  KyGePoint3d m_min;
+  KyGePoint3d m_max;
+  bool m_empty;
+};
+
+// The host's preview text: text, style, position, direction, height, width factor,
+// oblique angle and a flag word whose bit 31 marks the record as changed. The setters
+// compare first, so an unchanged value leaves the change bit as it was.
+class kyrText {
+public:
+  static constexpr DWORD kChanged = 0x80000000u;
+
+  kyrText() noexcept
+      : m_position(), m_direction(1.0, 0.0, 0.0), m_dHeight(0.0), m_dWidthFactor(1.0), m_dOblique(0.0),
+        m_dwFlags(0) {}
+
+  // Stores the text and sets the change bit when the bit is already set or the text differs.
+  void SetStringIfChanged(const KyrStringW& text) {
+    if ((m_dwFlags & kChanged) || m_strText != text) {
+      m_strText = text;
+      m_dwFlags |= kChanged;
+    }
+  }
+  void SetStyleNameIfChanged(const KyrStringW& name) {
+    if ((m_dwFlags & kChanged) || m_strStyle != name) {
+      m_strStyle = name;
+      m_dwFlags |= kChanged;
+    }
+  }
+  // By the geometry library's point inequality (its global tolerance).
+  void SetPointIfChanged(const KyGePoint3d& point) {
+    if ((m_dwFlags & kChanged) || m_position != point) {
+      m_position = point;
+      m_dwFlags |= kChanged;
+    }
+  }
+  void SetVectorIfChanged(const KyGeVector3d& vector) {
+    if ((m_dwFlags & kChanged) || m_direction != vector) {
+      m_direction = vector;
+      m_dwFlags |= kChanged;
+    }
+  }
+  // True, with nothing stored, when the height is within 1e-4 of the stored one;
+  // otherwise stores it, sets the change bit and answers false. The bit's state does
+  // not matter here.
+  bool SetDoubleIfChanged(double height) {
+    if (IsNearlyEqual(m_dHeight, height, 1e-4))
+      return true;
+    m_dHeight = height;
+    m_dwFlags |= kChanged;
+    return false;
+  }
+
+  const KyrStringW& getText() const noexcept { return m_strText; }
+  const KyrStringW& getStyleName() const noexcept { return m_strStyle; }
+  const KyGePoint3d& getPosition() const noexcept { return m_position; }
+  const KyGeVector3d& getDirection() const noexcept { return m_direction; }
+  double getHeight() const noexcept { return m_dHeight; }
+  double getWidthFactor() const noexcept { return m_dWidthFactor; }
+  void setWidthFactor(double factor) noexcept { m_dWidthFactor = factor; }
+  double getOblique() const noexcept { return m_dOblique; }
+  void setOblique(double angle) noexcept { m_dOblique = angle; }
+  DWORD getFlags() const noexcept { return m_dwFlags; }
+  void setFlags(DWORD flags) noexcept { m_dwFlags = flags; }
+
+private:
+  KyrStringW m_strText;
+  KyrStringW m_strStyle;
+  KyGePoint3d m_position;
+  KyGeVector3d m_direction;
+  double m_dHeight;
+  double m_dWidthFactor;
+  double m_dOblique;
+  DWORD m_dwFlags;
+};
+
+// An id inside nested references: the ids from the outermost reference in.
+class kyrComplexWorkID {
+public:
+  kyrComplexWorkID() noexcept = default;
+  kyrWorkIDArray& getPath() noexcept { return m_path; }
+  const kyrWorkIDArray& getPath() const noexcept { return m_path; }
+  bool isEmpty() const noexcept { return m_path.GetSize() == 0; }
+  void purge() { m_path.RemoveAll(); }
+
+private:
+  kyrWorkIDArray m_path;
+};
+
+// The picked geometry of an object: the object's id, the path to it through references,
+// and the id of the item picked inside it. purge makes it empty (null ids, no path).
+class KyGeometryParam {
+public:
+  KyGeometryParam() noexcept = default;
+  void purge() {
+    m_idObject.setNull();
+    m_path.purge();
+    m_idItem.setNull();
+  }
+  bool isEmpty() const noexcept { return m_idObject == kyrWorkID() && m_path.isEmpty() && m_idItem == kyrWorkID(); }
+
+  kyrWorkID m_idObject;
+  kyrComplexWorkID m_path;
+  kyrWorkID m_idItem;
+};
+
+// Work id helpers of the host.
+
+// A new id: 16 random bytes (a fresh GUID), sub-identifier -1.
+KYTYP_API kyrWorkID kyrGenerateWorkID();
+// The braced GUID text of the id's 16 bytes; the sub-identifier is not part of it.
+KYTYP_API KyrStringW kyrWorkIDToString(const kyrWorkID& id);
+// True when the 16 bytes are all zero.
+inline bool kyrIsNullWorkID(const kyrWorkID& id) noexcept { return id == kyrWorkID(); }

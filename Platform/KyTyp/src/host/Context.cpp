@@ -1,0 +1,604 @@
+// The application service (IKyContext) and the objects it hands out: input monitors,
+// the graphics object, previews and settings sections.
+#include "HostState.h"
+
+#include <KyrGeometry.h>
+#include <kywin/testing.h>
+
+#include <cctype>
+#include <cstdlib>
+
+namespace kytyp::host {
+namespace {
+
+// ---- Reference counting of the objects handed out ----
+
+// IUnknown for a heap object of one interface I.
+template <class I> class Counted : public I {
+public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out)
+      return E_POINTER;
+    *out = nullptr;
+    if (iid == IID_IUnknown || iid == InterfaceId()) {
+      *out = static_cast<I*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG refs = --m_refs;
+    if (refs == 0)
+      delete this;
+    return refs;
+  }
+
+protected:
+  virtual ~Counted() = default;
+  virtual const IID& InterfaceId() const = 0;
+
+private:
+  ULONG m_refs = 1;
+};
+
+// ---- The input monitor ----
+
+class EntityMonitor final : public Counted<IEntityMonitor> {
+public:
+  HRESULT setSink(IUniEntMonitorSink* sink, const PickOptions* options) override {
+    Record("IEntityMonitor::setSink", {ArgPointer(sink), options ? ArgHex(static_cast<DWORD>(options->m_nOptions)) : u"null"});
+    m_sink = sink;
+    return S_OK;
+  }
+  HRESULT setObjectIds(const kyrWorkIDArray& ids) override {
+    std::u16string list = u"[";
+    for (int i = 0; i < ids.GetSize(); ++i)
+      list += (i ? u" " : u"") + ArgWorkId(ids[i]);
+    Record("IEntityMonitor::setObjectIds", {list + u"]"});
+    return S_OK;
+  }
+  HRESULT setKeywords(DWORD flags, const WCHAR* keywords) override {
+    Record("IEntityMonitor::setKeywords", {ArgHex(flags), ArgText(keywords)});
+    m_keywords = ToU16(keywords);
+    return S_OK;
+  }
+  HRESULT getInput(const WCHAR* prompt, DWORD flags, PickResult* result, int reserved, void* reserved2) override {
+    Record("IEntityMonitor::getInput", {ArgText(prompt), ArgHex(flags), ArgInt(reserved), ArgPointer(reserved2)});
+    GetState().prompts.push_back(ToU16(prompt));
+    m_ending = 0;
+    const HRESULT outcome = WaitForInput(result);
+    m_keywords.clear();
+    return outcome;
+  }
+  HRESULT breakInput() override {
+    Record("IEntityMonitor::breakInput", {});
+    m_ending = KYRINPUT_BROKEN;
+    return S_OK;
+  }
+  HRESULT cancelPick() override {
+    Record("IEntityMonitor::cancelPick", {});
+    m_ending = KYRINPUT_CANCELLED;
+    return S_OK;
+  }
+
+private:
+  const IID& InterfaceId() const override { return IID_IEntityMonitor; }
+
+  // Takes the queued answers until one ends the input.
+  HRESULT WaitForInput(PickResult* result) {
+    for (;;) {
+      const std::optional<kywin::Answer> queued = kywin::TakeAnswer(kywin::AnswerKind::Pick);
+      if (!queued)
+        return KYRINPUT_CANCELLED; // nobody answers: the user pressed Escape
+      const std::optional<PickAnswer> answer = ParsePickAnswer(queued->value, queued->text);
+      if (!answer || answer->kind == PickAnswer::Cancel)
+        return KYRINPUT_CANCELLED;
+      if (answer->kind == PickAnswer::Enter)
+        return KYRINPUT_ENTER;
+      if (answer->kind == PickAnswer::Text || answer->kind == PickAnswer::Keyword) {
+        if (Command(*answer))
+          return m_ending;
+        continue; // not taken: the host goes on waiting
+      }
+      PickResult pick;
+      Fill(*answer, pick);
+      BYTE accept = 1;
+      if (m_sink) {
+        m_sink->OnMonitorInput(&pick, &accept);
+        if (m_ending)
+          return m_ending;
+        if (accept)
+          accept = (answer->kind == PickAnswer::Object ? m_sink->AcceptObject() : m_sink->AcceptPoint()) ? 1 : 0;
+      }
+      if (!accept) {
+        GetState().messages.push_back(HostMessage{"note", 0, u"pick refused: " + PickAnswerText(*answer)});
+        continue;
+      }
+      if (result)
+        *result = pick;
+      return S_OK;
+    }
+  }
+
+  // A keyword or a typed text for the sink; true when it ended the input.
+  bool Command(const PickAnswer& answer) {
+    if (!m_sink)
+      return false;
+    int id = -1;
+    std::u16string text = answer.text;
+    if (answer.kind == PickAnswer::Keyword && !FindKeyword(answer.text, id, text)) {
+      GetState().messages.push_back(HostMessage{"note", 0, u"keyword not offered: " + answer.text});
+      return false;
+    }
+    m_sink->OnMonitorCommand(id, text.c_str());
+    return m_ending != 0;
+  }
+
+  static int ToInt(const std::u16string& digits) {
+    long long value = 0;
+    bool negative = false;
+    for (size_t i = 0; i < digits.size() && i < 12; ++i) {
+      if (i == 0 && digits[i] == u'-')
+        negative = true;
+      else if (digits[i] >= u'0' && digits[i] <= u'9')
+        value = value * 10 + (digits[i] - u'0');
+      else
+        break;
+    }
+    return static_cast<int>(negative ? -value : value);
+  }
+
+  // A keyword of the list by id, letter or label: its id and label.
+  bool FindKeyword(const std::u16string& wanted, int& id, std::u16string& label) const {
+    std::vector<std::u16string> items;
+    size_t start = 0;
+    for (;;) {
+      const size_t semicolon = m_keywords.find(u';', start);
+      items.push_back(m_keywords.substr(start, semicolon == std::u16string::npos ? std::u16string::npos : semicolon - start));
+      if (semicolon == std::u16string::npos)
+        break;
+      start = semicolon + 1;
+    }
+    // The first two items are the list's own numbers.
+    for (size_t i = 2; i < items.size(); ++i) {
+      const std::u16string& item = items[i];
+      const size_t first = item.find(u'\n');
+      const size_t second = first == std::u16string::npos ? first : item.find(u'\n', first + 1);
+      const std::u16string number = item.substr(0, first);
+      const std::u16string name = first == std::u16string::npos ? std::u16string() : item.substr(first + 1, second - first - 1);
+      const std::u16string letter = second == std::u16string::npos ? std::u16string() : item.substr(second + 1);
+      if (wanted == number || wanted == name || (!letter.empty() && lstrcmpiW(wanted.c_str(), letter.c_str()) == 0)) {
+        id = ToInt(number);
+        label = name.empty() ? number : name;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  static void Fill(const PickAnswer& answer, PickResult& pick) {
+    pick.m_pntPick = answer.point;
+    pick.m_pntCursor = answer.cursor ? *answer.cursor : answer.point;
+    pick.m_vecView = KyGeVector3d(0.0, 0.0, -1.0);
+    if (answer.kind == PickAnswer::Object)
+      pick.m_idObject = answer.object;
+    if (answer.geometryType == KYRGEOM_LINE)
+      pick.m_geometry.setLine(answer.lineStart, answer.lineEnd);
+    else if (answer.geometryType == KYRGEOM_POINT)
+      pick.m_geometry.setPoint(answer.point);
+    else if (answer.geometryType != 0)
+      pick.m_geometry.setType(answer.geometryType);
+    pick.m_nGeomType = pick.m_geometry.getType();
+  }
+
+  IUniEntMonitorSink* m_sink = nullptr;
+  std::u16string m_keywords;
+  HRESULT m_ending = 0;
+};
+
+// ---- The graphics object ----
+
+class Graphics final : public IKyrGraphics {
+public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out)
+      return E_POINTER;
+    *out = (iid == IID_IUnknown || iid == IID_IKyrGraphics) ? static_cast<IKyrGraphics*>(this) : nullptr;
+    return *out ? S_OK : E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT drawJig(const KyGePoint3d& point, const KyGeVector3d& direction, DWORD flags, const kyrJigStyle& style,
+                  DWORD color) override {
+    Record("IKyrGraphics::drawJig",
+           {u"(" + ArgDouble(point.x) + u" " + ArgDouble(point.y) + u" " + ArgDouble(point.z) + u")",
+            u"(" + ArgDouble(direction.x) + u" " + ArgDouble(direction.y) + u" " + ArgDouble(direction.z) + u")",
+            ArgHex(flags), ArgHex(style.m_dwFlags), ArgHex(color)});
+    return S_OK;
+  }
+  HRESULT clearJig() override {
+    Record("IKyrGraphics::clearJig", {});
+    return S_OK;
+  }
+};
+
+// ---- Previews ----
+
+class Preview final : public Counted<IKyPreview> {
+public:
+  HRESULT update() override {
+    Record("IKyPreview::update", {});
+    return S_OK;
+  }
+
+private:
+  const IID& InterfaceId() const override { return IID_IKyPreview; }
+};
+
+// ---- Settings sections ----
+
+class SettingsSection final : public IKySettingsSection {
+public:
+  explicit SettingsSection(std::u16string name) : m_name(std::move(name)) {}
+
+  HRESULT getInt(const WCHAR* name, int* value) override {
+    Record("IKySettingsSection::getInt", {ArgText(m_name.c_str()), ArgText(name)});
+    const Setting* setting = Find(name);
+    if (!setting || !setting->isInt)
+      return E_FAIL;
+    if (value)
+      *value = setting->intValue;
+    return S_OK;
+  }
+  HRESULT setInt(const WCHAR* name, int value) override {
+    Record("IKySettingsSection::setInt", {ArgText(m_name.c_str()), ArgText(name), ArgInt(value)});
+    return Store(name, Setting{true, value, {}});
+  }
+  int getIntValue(const WCHAR* name, int defaultValue) override {
+    Record("IKySettingsSection::getIntValue", {ArgText(m_name.c_str()), ArgText(name), ArgInt(defaultValue)});
+    const Setting* setting = Find(name);
+    return setting && setting->isInt ? setting->intValue : defaultValue;
+  }
+  HRESULT setIntValue(const WCHAR* name, int value) override {
+    Record("IKySettingsSection::setIntValue", {ArgText(m_name.c_str()), ArgText(name), ArgInt(value)});
+    return Store(name, Setting{true, value, {}});
+  }
+  HRESULT getString(const WCHAR* name, KyrStringW* text) override {
+    Record("IKySettingsSection::getString", {ArgText(m_name.c_str()), ArgText(name)});
+    const Setting* setting = Find(name);
+    if (!setting || setting->isInt)
+      return E_FAIL;
+    if (text)
+      *text = setting->text.c_str();
+    return S_OK;
+  }
+  HRESULT setString(const WCHAR* name, const WCHAR* text) override {
+    Record("IKySettingsSection::setString", {ArgText(m_name.c_str()), ArgText(name), ArgText(text)});
+    return Store(name, Setting{false, 0, ToU16(text)});
+  }
+
+private:
+  const Setting* Find(const WCHAR* name) const {
+    if (!name)
+      return nullptr;
+    const auto section = GetState().settings.find(m_name);
+    if (section == GetState().settings.end())
+      return nullptr;
+    const auto value = section->second.find(name);
+    return value == section->second.end() ? nullptr : &value->second;
+  }
+  HRESULT Store(const WCHAR* name, Setting setting) {
+    if (!name || !*name)
+      return E_INVALIDARG;
+    GetState().settings[m_name][name] = std::move(setting);
+    return S_OK;
+  }
+
+  std::u16string m_name;
+};
+
+// ---- The application ----
+
+DWORD MessageIcon(int kind) {
+  switch (kind) {
+  case 1:
+    return MB_ICONINFORMATION;
+  case 2:
+    return MB_ICONERROR;
+  default:
+    return MB_ICONWARNING;
+  }
+}
+
+class Context final : public IKyContext {
+public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out)
+      return E_POINTER;
+    *out = (iid == IID_IUnknown || iid == IID_IKyContext) ? static_cast<IKyContext*>(this) : nullptr;
+    return *out ? S_OK : E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+  HWND getMainWindow() override {
+    Record("IKyContext::getMainWindow", {});
+    return HostMainWindow();
+  }
+  int getHostKind() override {
+    Record("IKyContext::getHostKind", {});
+    return GetState().setup.hostKind;
+  }
+  int getHostType() override {
+    Record("IKyContext::getHostType", {});
+    return GetState().setup.hostType;
+  }
+  DWORD* getHostFlags() override {
+    Record("IKyContext::getHostFlags", {});
+    return &GetState().setup.hostFlags;
+  }
+  KyrStringW getFolderPath(int id) override {
+    Record("IKyContext::getFolderPath", {ArgInt(id)});
+    const auto& folders = GetState().setup.folders;
+    const auto it = folders.find(id);
+    return it == folders.end() ? KyrStringW() : KyrStringW(it->second.c_str());
+  }
+  const WCHAR* getAppTitle(int reserved) override {
+    Record("IKyContext::getAppTitle", {ArgInt(reserved)});
+    return GetState().setup.appTitle.c_str();
+  }
+  HRESULT createInput(IUnknown** out) override {
+    Record("IKyContext::createInput", {});
+    if (!out)
+      return E_POINTER;
+    *out = new EntityMonitor;
+    return S_OK;
+  }
+  IKyrGraphics* getGraphics() override {
+    Record("IKyContext::getGraphics", {});
+    static Graphics graphics;
+    return &graphics;
+  }
+  HRESULT createPreview(IKyPreview** out, IUnknown* view) override {
+    Record("IKyContext::createPreview", {ArgPointer(view)});
+    if (!out)
+      return E_POINTER;
+    *out = new Preview;
+    return S_OK;
+  }
+  int askMessageBox(DWORD flags, const WCHAR* text) override {
+    Record("IKyContext::askMessageBox", {ArgHex(flags), ArgText(text)});
+    return MessageBoxW(HostMainWindow(), text, GetState().setup.appTitle.c_str(), flags);
+  }
+  int showMessageBox(const WCHAR* text, DWORD flags) override {
+    Record("IKyContext::showMessageBox", {ArgText(text), ArgHex(flags)});
+    return MessageBoxW(HostMainWindow(), text, GetState().setup.appTitle.c_str(), flags);
+  }
+  HRESULT showMessage(const WCHAR* text, int kind) override {
+    Record("IKyContext::showMessage", {ArgText(text), ArgInt(kind)});
+    MessageBoxW(HostMainWindow(), text, GetState().setup.appTitle.c_str(), MB_OK | MessageIcon(kind));
+    return S_OK;
+  }
+  HRESULT logMessage(const WCHAR* text) override {
+    Record("IKyContext::logMessage", {ArgText(text)});
+    GetState().messages.push_back(HostMessage{"log", 0, ToU16(text)});
+    return S_OK;
+  }
+  HRESULT addCommand(kyrCmd* command) override {
+    if (!command) {
+      Record("IKyContext::addCommand", {u"null"});
+      return E_POINTER;
+    }
+    const std::u16string name = ToU16(command->m_strName);
+    Record("IKyContext::addCommand", {ArgText(name.c_str()), ArgHex(command->m_dwFlags)});
+    if (name.empty())
+      return E_INVALIDARG;
+    for (CommandInfo& existing : GetState().commands)
+      if (existing.name == name) {
+        existing.flags = command->m_dwFlags;
+        existing.handler = command->m_pHandler;
+        return S_OK;
+      }
+    GetState().commands.push_back(CommandInfo{name, command->m_dwFlags, command->m_pHandler});
+    return S_OK;
+  }
+  HRESULT addEventsSink(IKyEventsSink* sink, DWORD flags, ULONGLONG token) override {
+    Record("IKyContext::addEventsSink", {ArgPointer(sink), ArgHex(flags), ArgToken(token)});
+    if (!sink)
+      return E_POINTER;
+    for (SinkInfo& existing : GetState().sinks)
+      if (existing.sink == sink) {
+        existing.token = token;
+        return S_FALSE;
+      }
+    GetState().sinks.push_back(SinkInfo{sink, token});
+    return S_OK;
+  }
+  HRESULT removeEventsSink(IKyEventsSink* sink, DWORD flags) override {
+    Record("IKyContext::removeEventsSink", {ArgPointer(sink), ArgHex(flags)});
+    auto& sinks = GetState().sinks;
+    for (auto it = sinks.begin(); it != sinks.end(); ++it)
+      if (it->sink == sink) {
+        sinks.erase(it);
+        return S_OK;
+      }
+    return S_FALSE;
+  }
+  IKySettingsSection* getSettingsSection(const WCHAR* name) override {
+    Record("IKyContext::getSettingsSection", {ArgText(name)});
+    if (!name || !*name)
+      return nullptr;
+    GetState().settings[name]; // the section exists from now on
+    return new SettingsSection(name);
+  }
+};
+
+} // namespace
+
+IKyContext* ContextService() {
+  static Context context;
+  return &context;
+}
+
+} // namespace kytyp::host
+
+namespace kytyp {
+
+using namespace host;
+
+// ---- Settings ----
+
+std::vector<SectionImage> ExportSettings() {
+  std::vector<SectionImage> sections;
+  for (const auto& [name, values] : GetState().settings) {
+    SectionImage section{name, {}};
+    for (const auto& [key, setting] : values)
+      section.values.push_back(SettingImage{key, setting.isInt, setting.intValue, setting.text});
+    sections.push_back(std::move(section));
+  }
+  return sections;
+}
+
+void ImportSettings(const std::vector<SectionImage>& sections) {
+  auto& settings = GetState().settings;
+  settings.clear();
+  for (const SectionImage& section : sections) {
+    Section& values = settings[section.name];
+    for (const SettingImage& value : section.values)
+      values[value.name] = Setting{value.isInt, value.isInt ? value.intValue : 0, value.isInt ? u"" : value.text};
+  }
+}
+
+// ---- Picks ----
+
+namespace {
+
+std::u16string PointText(const KyGePoint3d& p) {
+  return ArgDouble(p.x) + u"," + ArgDouble(p.y) + u"," + ArgDouble(p.z);
+}
+
+bool ReadNumber(std::u16string_view text, double& value) {
+  if (text.empty() || text.size() > 64)
+    return false;
+  const std::string narrow(text.begin(), text.end());
+  for (char c : narrow)
+    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'))
+      return false;
+  char* end = nullptr;
+  value = std::strtod(narrow.c_str(), &end);
+  return end == narrow.c_str() + narrow.size();
+}
+
+bool ReadPoint(std::u16string_view text, KyGePoint3d& point) {
+  double v[3];
+  for (int i = 0; i < 3; ++i) {
+    const size_t comma = text.find(u',');
+    if ((i < 2) != (comma != std::u16string_view::npos))
+      return false;
+    if (!ReadNumber(text.substr(0, comma), v[i]))
+      return false;
+    text = comma == std::u16string_view::npos ? std::u16string_view() : text.substr(comma + 1);
+  }
+  point.set(v[0], v[1], v[2]);
+  return true;
+}
+
+} // namespace
+
+std::u16string PickAnswerText(const PickAnswer& answer) {
+  switch (answer.kind) {
+  case PickAnswer::Text:
+  case PickAnswer::Keyword:
+    return answer.text;
+  case PickAnswer::Enter:
+  case PickAnswer::Cancel:
+    return {};
+  default:
+    break;
+  }
+  std::u16string text;
+  if (answer.kind == PickAnswer::Object)
+    text += u"o=" + ArgGuid(answer.object.id) + u" ";
+  text += u"p=" + PointText(answer.point);
+  if (answer.cursor)
+    text += u" c=" + PointText(*answer.cursor);
+  if (answer.geometryType)
+    text += u" g=" + ArgInt(answer.geometryType);
+  if (answer.geometryType == KYRGEOM_LINE)
+    text += u" s=" + PointText(answer.lineStart) + u" e=" + PointText(answer.lineEnd);
+  return text;
+}
+
+std::optional<PickAnswer> ParsePickAnswer(int kind, std::u16string_view text) {
+  if (kind < PickAnswer::Point || kind > PickAnswer::Cancel)
+    return std::nullopt;
+  PickAnswer answer;
+  answer.kind = static_cast<PickAnswer::Kind>(kind);
+  if (answer.kind == PickAnswer::Text || answer.kind == PickAnswer::Keyword) {
+    answer.text = text;
+    return answer;
+  }
+  if (answer.kind == PickAnswer::Enter || answer.kind == PickAnswer::Cancel)
+    return text.empty() ? std::optional<PickAnswer>(answer) : std::nullopt;
+  bool hasPoint = false, hasObject = false, hasStart = false, hasEnd = false;
+  while (!text.empty()) {
+    const size_t blank = text.find(u' ');
+    const std::u16string_view field = text.substr(0, blank);
+    text = blank == std::u16string_view::npos ? std::u16string_view() : text.substr(blank + 1);
+    if (field.size() < 2 || field[1] != u'=')
+      return std::nullopt;
+    const std::u16string_view value = field.substr(2);
+    switch (field[0]) {
+    case u'p':
+      if (!ReadPoint(value, answer.point))
+        return std::nullopt;
+      hasPoint = true;
+      break;
+    case u'c': {
+      KyGePoint3d cursor;
+      if (!ReadPoint(value, cursor))
+        return std::nullopt;
+      answer.cursor = cursor;
+      break;
+    }
+    case u'o':
+      if (!answer.object.fromString(std::u16string(value).c_str()))
+        return std::nullopt;
+      hasObject = true;
+      break;
+    case u'g': {
+      double type = 0;
+      if (!ReadNumber(value, type) || type != static_cast<int>(type))
+        return std::nullopt;
+      answer.geometryType = static_cast<int>(type);
+      break;
+    }
+    case u's':
+      if (!ReadPoint(value, answer.lineStart))
+        return std::nullopt;
+      hasStart = true;
+      break;
+    case u'e':
+      if (!ReadPoint(value, answer.lineEnd))
+        return std::nullopt;
+      hasEnd = true;
+      break;
+    default:
+      return std::nullopt;
+    }
+  }
+  if (!hasPoint || hasObject != (answer.kind == PickAnswer::Object))
+    return std::nullopt;
+  // A line's two ends belong to a line, and a line has both.
+  if (answer.geometryType == KYRGEOM_LINE ? !(hasStart && hasEnd) : (hasStart || hasEnd))
+    return std::nullopt;
+  return answer;
+}
+
+void PushPick(const PickAnswer& answer) {
+  kywin::PushAnswer(kywin::AnswerKind::Pick, static_cast<int>(answer.kind), PickAnswerText(answer));
+}
+
+} // namespace kytyp

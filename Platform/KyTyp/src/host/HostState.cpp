@@ -1,0 +1,267 @@
+// The stand-in host's state, its record of calls and the control of its set-up.
+#include "HostState.h"
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace kytyp::host {
+
+State& GetState() {
+  static State* state = new State;
+  return *state;
+}
+
+void Record(const char* call, std::initializer_list<std::u16string> args) {
+  GetState().calls.push_back(HostCall{call, std::vector<std::u16string>(args)});
+}
+
+std::u16string ToU16(const WCHAR* text) { return text ? std::u16string(text) : std::u16string(); }
+
+namespace {
+
+std::u16string Ascii(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+// The file stem of a path ("/x/Ductora.so" gives "Ductora").
+std::u16string StemOf(const char* path) {
+  std::string name = path ? path : "";
+  const size_t slash = name.rfind('/');
+  if (slash != std::string::npos)
+    name = name.substr(slash + 1);
+  const size_t dot = name.find('.');
+  if (dot != std::string::npos && dot > 0)
+    name = name.substr(0, dot);
+  return Ascii(name);
+}
+
+} // namespace
+
+std::u16string ArgToken(ULONGLONG token) {
+  if (token == 0)
+    return u"0";
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<const void*>(static_cast<uintptr_t>(token)), &info) && info.dli_fbase &&
+      reinterpret_cast<uintptr_t>(info.dli_fbase) == token)
+    return u"module:" + StemOf(info.dli_fname);
+  return ArgHex(token);
+}
+
+std::u16string ArgWorkId(const kyrWorkID& id) {
+  std::u16string text = ArgGuid(id.id);
+  if (id.subId != -1)
+    text += u":" + ArgInt(id.subId);
+  return text;
+}
+
+bool InModule(const void* address, HMODULE module) {
+  Dl_info info{};
+  return address && dladdr(address, &info) && info.dli_fbase == static_cast<void*>(module);
+}
+
+} // namespace kytyp::host
+
+namespace kytyp {
+
+using namespace host;
+
+// ---- Recorded calls ----
+
+std::vector<HostCall> HostCalls() { return GetState().calls; }
+
+std::vector<HostCall> TakeHostCalls() {
+  std::vector<HostCall> calls;
+  calls.swap(GetState().calls);
+  return calls;
+}
+
+void ClearHostCalls() { GetState().calls.clear(); }
+
+void RecordHostCall(std::string call, std::vector<std::u16string> args) {
+  GetState().calls.push_back(HostCall{std::move(call), std::move(args)});
+}
+
+std::string FormatHostCall(const HostCall& call) {
+  std::u16string text = Ascii(call.call) + u"(";
+  for (size_t i = 0; i < call.args.size(); ++i) {
+    if (i)
+      text += u", ";
+    text += call.args[i];
+  }
+  text += u")";
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0)
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+std::u16string ArgText(const WCHAR* text) {
+  if (!text)
+    return u"null";
+  std::u16string out = u"\"";
+  for (const WCHAR* p = text; *p; ++p) {
+    if (*p == u'"' || *p == u'\\')
+      out += u'\\';
+    if (*p == u'\n') {
+      out += u"\\n";
+      continue;
+    }
+    out += *p;
+  }
+  return out + u"\"";
+}
+
+std::u16string ArgInt(long long value) { return Ascii(std::to_string(value)); }
+
+std::u16string ArgHex(unsigned long long value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "0x%llX", value);
+  return Ascii(buffer);
+}
+
+std::u16string ArgDouble(double value) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.17g", value);
+  // The shortest form that reads back the same.
+  for (int precision = 1; precision <= 17; ++precision) {
+    char shorter[40];
+    std::snprintf(shorter, sizeof shorter, "%.*g", precision, value);
+    if (std::strtod(shorter, nullptr) == value || std::isnan(value)) {
+      std::snprintf(buffer, sizeof buffer, "%s", shorter);
+      break;
+    }
+  }
+  return Ascii(buffer);
+}
+
+std::u16string ArgGuid(const GUID& id) {
+  WCHAR text[40] = {};
+  StringFromGUID2(id, text, 40);
+  return std::u16string(text);
+}
+
+std::u16string ArgPointer(const void* pointer) { return pointer ? u"ptr" : u"null"; }
+
+std::u16string ArgVariant(const KYRVariant& value) {
+  static const struct {
+    int type;
+    const char16_t* name;
+  } kNames[] = {{KYRVT_EMPTY, u"empty"},        {KYRVT_INT, u"int"},          {KYRVT_DOUBLE, u"double"},
+                {KYRVT_INT_ARRAY, u"ints"},     {KYRVT_DOUBLE_ARRAY, u"doubles"}, {KYRVT_STRING_ARRAY, u"strings"},
+                {KYRVT_BOOL, u"bool"},          {KYRVT_STRING, u"string"},    {KYRVT_BYTE_ARRAY, u"bytes"},
+                {KYRVT_WORKID, u"id"}};
+  std::u16string name = ArgInt(value.GetType());
+  for (const auto& entry : kNames)
+    if (entry.type == value.GetType())
+      name = entry.name;
+  if (value.IsEmpty())
+    return name;
+  const KyrStringW text = value.ToString();
+  if (value.GetType() == KYRVT_STRING || value.GetType() == KYRVT_STRING_ARRAY)
+    return name + u":" + ArgText(text);
+  return name + u":" + ToU16(text);
+}
+
+// ---- Messages ----
+
+std::vector<HostMessage> HostMessages() { return GetState().messages; }
+
+std::vector<HostMessage> TakeHostMessages() {
+  std::vector<HostMessage> messages;
+  messages.swap(GetState().messages);
+  return messages;
+}
+
+std::vector<std::u16string> TakePrompts() {
+  std::vector<std::u16string> prompts;
+  prompts.swap(GetState().prompts);
+  return prompts;
+}
+
+// ---- Set-up ----
+
+void SetHostKind(int kind) { GetState().setup.hostKind = kind; }
+void SetHostType(int type) { GetState().setup.hostType = type; }
+void SetHostFlags(DWORD flags) { GetState().setup.hostFlags = flags; }
+void SetAppTitle(std::u16string_view title) { GetState().setup.appTitle = title; }
+void SetNativeVersion(DWORD version) { GetState().setup.nativeVersion = version; }
+void SetCurrentStandard(int standard) { GetState().setup.currentStandard = standard; }
+void Set3dSiteAvailable(bool available) { GetState().setup.site3dAvailable = available; }
+void SetFolderPath(int id, std::u16string_view path) { GetState().setup.folders[id] = std::u16string(path); }
+
+HWND HostMainWindow() {
+  State& state = GetState();
+  if (state.mainWindow && IsWindow(state.mainWindow))
+    return state.mainWindow;
+  static const WCHAR kClass[] = u"KyHostMainWindow";
+  WNDCLASSW windowClass{};
+  windowClass.lpfnWndProc = DefWindowProcW;
+  windowClass.lpszClassName = kClass;
+  RegisterClassW(&windowClass); // fails harmlessly when the class is there already
+  state.mainWindow = CreateWindowExW(0, kClass, state.setup.appTitle.c_str(), 0, 0, 0, 1024, 768, nullptr, nullptr,
+                                     nullptr, nullptr);
+  return state.mainWindow;
+}
+
+void AddBrowserNode(std::u16string_view name, const DbId& id) {
+  GetState().browserNodes.emplace_back(std::u16string(name), id);
+}
+
+void SetServiceAbsent(Service service, bool absent) {
+  const int index = static_cast<int>(service);
+  if (index < 0 || index >= kServiceCount)
+    return;
+  GetState().absent[index] = absent;
+  PublishGlobals();
+}
+
+// ---- Registrations ----
+
+std::vector<CommandInfo> Commands() { return GetState().commands; }
+
+std::optional<CommandInfo> FindCommand(std::u16string_view name) {
+  for (const CommandInfo& command : GetState().commands)
+    if (command.name == name)
+      return command;
+  return std::nullopt;
+}
+
+HRESULT RunCommand(std::u16string_view name, KYRVariant& argument) {
+  const std::optional<CommandInfo> command = FindCommand(name);
+  if (!command)
+    return E_INVALIDARG;
+  if (!command->handler)
+    return E_NOTIMPL;
+  command->handler(&argument);
+  return S_OK;
+}
+
+std::vector<ClassInfo> Classes() { return GetState().classes; }
+std::vector<SinkInfo> EventSinks() { return GetState().sinks; }
+std::vector<CalculatorEntry> CalculatorEntries() { return GetState().calculators; }
+
+int ForgetModule(HMODULE module) {
+  State& state = GetState();
+  int forgotten = 0;
+  auto drop = [&](auto& list, auto inModule) {
+    for (auto it = list.begin(); it != list.end();) {
+      if (inModule(*it)) {
+        it = list.erase(it);
+        ++forgotten;
+      } else {
+        ++it;
+      }
+    }
+  };
+  drop(state.commands,
+       [&](const CommandInfo& c) { return InModule(reinterpret_cast<const void*>(c.handler), module); });
+  drop(state.classes,
+       [&](const ClassInfo& c) { return InModule(reinterpret_cast<const void*>(c.factory), module); });
+  drop(state.sinks, [&](const SinkInfo& s) { return InModule(*reinterpret_cast<void* const*>(s.sink), module); });
+  return forgotten;
+}
+
+} // namespace kytyp

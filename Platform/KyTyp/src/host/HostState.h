@@ -1,0 +1,107 @@
+// The stand-in host's state behind the manager globals and the control API. Everything
+// runs on the host's user-interface thread, as the host's own services do, so nothing
+// here takes a lock; no lock is held while plug-in code runs.
+#pragma once
+
+#include <KyManagers.h>
+#include <KyTypHost.h>
+
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kytyp::host {
+
+class HostDocument;
+
+struct Setting {
+  bool isInt = false;
+  int intValue = 0;
+  std::u16string text;
+};
+using Section = std::map<std::u16string, Setting>;
+
+struct Setup {
+  int hostKind = 1;
+  int hostType = 8192;
+  DWORD hostFlags = 0;
+  std::u16string appTitle = u"kyhost";
+  DWORD nativeVersion = 0x10000000;
+  int currentStandard = 0;
+  bool site3dAvailable = false;
+  std::map<int, std::u16string> folders;
+};
+
+constexpr int kServiceCount = 12;
+
+struct State {
+  std::vector<HostCall> calls;
+  std::vector<HostMessage> messages;
+  std::vector<std::u16string> prompts;
+  Setup setup;
+  HWND mainWindow = nullptr;
+  bool absent[kServiceCount] = {};
+
+  std::vector<CommandInfo> commands;
+  std::vector<ClassInfo> classes;
+  std::vector<SinkInfo> sinks;
+  std::vector<CalculatorEntry> calculators;
+  std::map<int, KYRVariant> hostParams;
+  std::map<std::u16string, Section> settings;
+  std::vector<std::pair<std::u16string, DbId>> browserNodes;
+  std::vector<const kyrGeomEntArray*> transients;
+  LONGLONG nextMessageHandle = 1;
+
+  // Open documents in the order they were opened; each holds one reference.
+  std::vector<HostDocument*> documents;
+  HostDocument* active = nullptr;
+};
+
+// The one state of the process (never destroyed: plug-in objects in documents must not
+// be released after their code is gone).
+State& GetState();
+
+// Records a call of a host service.
+void Record(const char* call, std::initializer_list<std::u16string> args);
+
+std::u16string ToU16(const WCHAR* text);
+// A module token as the file stem of the module loaded there ("module:Ductora"), so that
+// records do not depend on load addresses.
+std::u16string ArgToken(ULONGLONG token);
+std::u16string ArgWorkId(const kyrWorkID& id);
+
+// The services' objects (static; their AddRef and Release keep no count).
+IKyContext* ContextService();
+IKyObjManager* ObjManagerService();
+IKyDocManager* DocManagerService();
+IKyDefParamManager* DefParamService();
+IKyNativeGate* NativeGateService();
+IKyBrowser* BrowserService();
+IKy3dServer* Server3dService();
+IKyTransManager* TransManagerService();
+IKyStyleManager* StyleManagerService();
+IKyFormatManager* FormatManagerService();
+IKyNotificator* NotificatorService();
+IKy3dSite* Site3dService();
+
+// Sets the globals from the absent flags.
+void PublishGlobals();
+
+// Documents (Objects.cpp).
+HostDocument* FindDocument(const kyrWorkID& id);
+void ReleaseAllDocuments();
+// The active document's own value of a parameter.
+bool LookupDocumentParam(int id, KYRVariant& value);
+// The calculator registry's host class.
+HRESULT CreateCalculatorRegistry(IKyObject** out);
+
+// Parameters (Services.cpp): sets a host parameter through the sinks.
+HRESULT SetParamThroughSinks(int id, const KYRVariant& value);
+// The active document's own value, then the host's.
+bool LookupParam(int id, KYRVariant& value);
+
+// Whether code at address lies in module.
+bool InModule(const void* address, HMODULE module);
+
+} // namespace kytyp::host

@@ -1,0 +1,739 @@
+// Documents and their objects: the document and object managers, the host's own objects
+// (parametric objects and the calculator registry), and documents as images.
+#include "HostState.h"
+
+#include <KyEntity.h>
+#include <KyrGeometry.h>
+
+#include <algorithm>
+
+namespace kytyp::host {
+namespace {
+
+// ---- The host's parametric objects ----
+
+class HostObject final : public IKyObject, public IKyParamObject {
+public:
+  HostObject(const kyrWorkID& id, const CLSID& classId) : m_id(id), m_classId(classId) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out)
+      return E_POINTER;
+    if (iid == IID_IKyParamObject) {
+      *out = static_cast<IKyParamObject*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return IKyObject::QueryInterface(iid, out);
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return IKyObject::AddRef(); }
+  ULONG STDMETHODCALLTYPE Release() override { return IKyObject::Release(); }
+  const IID& getClassId() override { return m_classId; }
+  const kyrWorkID& getWorkId() override { return m_id; }
+
+  HRESULT getParams(KyrNamedValueList& params, int flags) override {
+    Record("IKyParamObject::getParams", {ArgWorkId(m_id), ArgInt(flags)});
+    params.RemoveAll();
+    for (const ParamImage& image : m_params) {
+      EntityParam param;
+      param.m_strName = image.name.c_str();
+      param.m_nType = image.type;
+      param.m_point.set(image.point[0], image.point[1], image.point[2]);
+      param.m_vector.set(image.vector[0], image.vector[1], image.vector[2]);
+      param.m_dValue = image.number;
+      param.m_strText = image.text.c_str();
+      param.m_nExtra = image.extra;
+      params.Add(param);
+    }
+    return S_OK;
+  }
+  HRESULT fireEvent(const WCHAR* eventName, const EntityParamArray* params, DWORD flags) override {
+    Record("IKyParamObject::fireEvent",
+           {ArgWorkId(m_id), ArgText(eventName), params ? ArgInt(params->GetSize()) : u"null", ArgHex(flags)});
+    return S_OK;
+  }
+  HRESULT connectObjects(const kyrWorkIDArray& ids, int mode, const KyrNamedValueList& params) override {
+    std::u16string list = u"[";
+    for (int i = 0; i < ids.GetSize(); ++i)
+      list += (i ? u" " : u"") + ArgWorkId(ids[i]);
+    std::u16string names = u"[";
+    for (int i = 0; i < params.GetSize(); ++i)
+      names += (i ? u" " : u"") + ToU16(params[i].m_strName);
+    Record("IKyParamObject::connectObjects", {ArgWorkId(m_id), list + u"]", ArgInt(mode), names + u"]"});
+    for (int i = 0; i < ids.GetSize(); ++i)
+      m_connections.push_back(ids[i]);
+    return S_OK;
+  }
+  HRESULT disconnectObject(const kyrWorkID& id) override {
+    Record("IKyParamObject::disconnectObject", {ArgWorkId(m_id), ArgWorkId(id)});
+    const auto it = std::find(m_connections.begin(), m_connections.end(), id);
+    if (it == m_connections.end())
+      return E_INVALIDARG;
+    m_connections.erase(it);
+    return S_OK;
+  }
+
+  kyrWorkID m_id;
+  CLSID m_classId;
+  std::vector<ParamImage> m_params;
+  std::vector<kyrWorkID> m_connections;
+  std::vector<BYTE> m_extData;
+};
+
+// ---- The calculator registry ----
+
+class CalculatorRegistry final : public IKyObject, public IKyCalculatorRegistry {
+public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out)
+      return E_POINTER;
+    if (iid == IID_IKyCalculatorRegistry) {
+      *out = static_cast<IKyCalculatorRegistry*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return IKyObject::QueryInterface(iid, out);
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return IKyObject::AddRef(); }
+  ULONG STDMETHODCALLTYPE Release() override { return IKyObject::Release(); }
+  const IID& getClassId() override { return CLSID_KyCalculatorRegistry; }
+
+  HRESULT registerCalculator(const WCHAR* group, const WCHAR* name, const ULONGLONG* kind,
+                             const CLSID* classId) override {
+    Record("IKyCalculatorRegistry::registerCalculator",
+           {ArgText(group), ArgText(name), kind ? ArgHex(*kind) : u"null", classId ? ArgGuid(*classId) : u"null"});
+    if (!kind || !classId)
+      return E_POINTER;
+    CalculatorEntry entry;
+    if (group)
+      entry.group = group;
+    if (name)
+      entry.name = name;
+    entry.kind = *kind;
+    entry.classId = *classId;
+    GetState().calculators.push_back(entry);
+    return S_OK;
+  }
+};
+
+} // namespace
+
+HRESULT CreateCalculatorRegistry(IKyObject** out) {
+  CalculatorRegistry* registry = new CalculatorRegistry;
+  *out = registry; // null when the allocator had no memory
+  return registry ? S_OK : E_OUTOFMEMORY;
+}
+
+// ---- Documents ----
+
+class HostDocument final : public IKyDocument {
+public:
+  struct Entry {
+    kyrWorkID id;
+    CLSID classId{};
+    DWORD state = 0;
+    IKyObject* object = nullptr; // one reference; null for an object kept as stored
+    EntityImage stored;          // the stored form of an object without a live one
+  };
+
+  HostDocument(const kyrWorkID& id, std::u16string title) : m_id(id), m_title(std::move(title)) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out)
+      return E_POINTER;
+    if (iid == IID_IKyDocument) {
+      *out = static_cast<IKyDocument*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return IKyObject::QueryInterface(iid, out);
+  }
+  const kyrWorkID& getWorkId() override { return m_id; }
+
+  HRESULT getNamedDataNames(KyrArray<KyrStringW, const WCHAR*>& names, int flags) override {
+    Record("IKyDocument::getNamedDataNames", {ArgInt(flags)});
+    names.RemoveAll();
+    for (const auto& [name, bytes] : m_namedData)
+      names.Add(name.c_str());
+    return S_OK;
+  }
+  HRESULT readNamedData(const WCHAR* name, IKyrStream* stream, int flags) override {
+    Record("IKyDocument::readNamedData", {ArgText(name), ArgPointer(stream), ArgInt(flags)});
+    if (!name || !stream)
+      return E_POINTER;
+    const auto it = m_namedData.find(name);
+    if (it == m_namedData.end())
+      return E_FAIL;
+    return StreamSetBytes(stream, it->second.data(), it->second.size());
+  }
+  HRESULT writeNamedData(const WCHAR* name, IKyrStream* stream, int flags) override {
+    Record("IKyDocument::writeNamedData", {ArgText(name), ArgPointer(stream), ArgInt(flags)});
+    if (!name || !*name)
+      return E_INVALIDARG;
+    if (!stream)
+      return m_namedData.erase(name) ? S_OK : S_FALSE;
+    std::vector<BYTE> bytes;
+    const HRESULT hr = StreamGetBytes(stream, bytes);
+    if (FAILED(hr))
+      return hr;
+    m_namedData[name] = std::move(bytes);
+    return S_OK;
+  }
+
+  Entry* FindEntry(const kyrWorkID& id) {
+    for (Entry& entry : m_entries)
+      if (entry.id == id)
+        return &entry;
+    return nullptr;
+  }
+  Entry* FindEntry(IKyObject* object) {
+    for (Entry& entry : m_entries)
+      if (object && entry.object == object)
+        return &entry;
+    return nullptr;
+  }
+  void Add(Entry entry) { m_entries.push_back(std::move(entry)); }
+  bool Erase(const kyrWorkID& id) {
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+      if (it->id == id) {
+        IKyObject* object = it->object;
+        m_entries.erase(it);
+        if (object)
+          object->Release();
+        return true;
+      }
+    return false;
+  }
+  // Gives back every object's reference, last added first.
+  void ReleaseObjects() {
+    while (!m_entries.empty()) {
+      IKyObject* object = m_entries.back().object;
+      m_entries.pop_back();
+      if (object)
+        object->Release();
+    }
+  }
+
+  kyrWorkID m_id;
+  std::u16string m_title;
+  std::vector<Entry> m_entries;
+  std::map<std::u16string, std::vector<BYTE>> m_namedData;
+  std::map<int, KYRVariant> m_params;
+
+private:
+  ~HostDocument() override { ReleaseObjects(); }
+};
+
+HostDocument* FindDocument(const kyrWorkID& id) {
+  for (HostDocument* document : GetState().documents)
+    if (document->m_id == id)
+      return document;
+  return nullptr;
+}
+
+namespace {
+
+HostDocument* FindDocumentOf(const kyrWorkID& objectId) {
+  for (HostDocument* document : GetState().documents)
+    if (document->FindEntry(objectId))
+      return document;
+  return nullptr;
+}
+
+HostDocument* FindDocumentOf(IKyObject* object) {
+  for (HostDocument* document : GetState().documents)
+    if (document->FindEntry(object))
+      return document;
+  return nullptr;
+}
+
+void MakeActive(HostDocument* document) { GetState().active = document; }
+
+HostDocument* OpenDocument(const kyrWorkID& id, std::u16string title) {
+  HostDocument* document = new HostDocument(id, std::move(title));
+  if (!document)
+    return nullptr;
+  GetState().documents.push_back(document);
+  MakeActive(document);
+  return document;
+}
+
+template <class T> HRESULT HandOut(T* object, T** out) {
+  if (!out)
+    return E_POINTER;
+  *out = object;
+  if (!object)
+    return E_FAIL;
+  object->AddRef();
+  return S_OK;
+}
+
+const ClassInfo* FindClass(const CLSID& classId) {
+  for (const ClassInfo& info : GetState().classes)
+    if (info.classId == classId)
+      return &info;
+  return nullptr;
+}
+
+// A new object of a registered class; null when the class is unknown or its factory
+// gives nothing that is an IKyObject.
+HRESULT MakeObject(const CLSID& classId, IKyObject** out) {
+  *out = nullptr;
+  if (classId == CLSID_KyCalculatorRegistry)
+    return CreateCalculatorRegistry(out);
+  const ClassInfo* info = FindClass(classId);
+  if (!info || !info->factory)
+    return REGDB_E_CLASSNOTREG;
+  IUnknown* made = nullptr;
+  info->factory(&made);
+  if (!made)
+    return E_FAIL;
+  void* object = nullptr;
+  const HRESULT hr = made->QueryInterface(IID_IKyObject, &object);
+  made->Release();
+  if (FAILED(hr) || !object)
+    return E_NOINTERFACE;
+  *out = static_cast<IKyObject*>(object);
+  return S_OK;
+}
+
+// ---- The managers ----
+
+class ObjManager final : public IKyObjManager {
+public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out)
+      return E_POINTER;
+    *out = (iid == IID_IUnknown || iid == IID_IKyObjManager) ? static_cast<IKyObjManager*>(this) : nullptr;
+    return *out ? S_OK : E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+  HRESULT registerClass(REFCLSID classId, KyClassFactory factory, const WCHAR* displayName, int flags,
+                        const WCHAR* typeName, DWORD reserved) override {
+    Record("IKyObjManager::registerClass", {ArgGuid(classId), ArgPointer(reinterpret_cast<const void*>(factory)),
+                                            ArgText(displayName), ArgInt(flags), ArgText(typeName), ArgHex(reserved)});
+    if (!factory)
+      return E_POINTER;
+    ClassInfo info;
+    info.classId = classId;
+    info.factory = factory;
+    if (displayName)
+      info.displayName = displayName;
+    if (typeName)
+      info.typeName = typeName;
+    info.flags = flags;
+    auto& classes = GetState().classes;
+    for (ClassInfo& existing : classes)
+      if (existing.classId == classId) {
+        existing = info;
+        return S_OK;
+      }
+    classes.push_back(info);
+    return S_OK;
+  }
+  HRESULT createObject(IKyObject** out, REFCLSID classId, DWORD reserved) override {
+    Record("IKyObjManager::createObject", {ArgGuid(classId), ArgHex(reserved)});
+    if (!out)
+      return E_POINTER;
+    return MakeObject(classId, out);
+  }
+  HRESULT addObject(IKyObject* object) override {
+    Record("IKyObjManager::addObject", {ArgPointer(object)});
+    if (!object)
+      return E_POINTER;
+    HostDocument* document = GetState().active;
+    if (!document)
+      return E_FAIL;
+    if (FindDocumentOf(object))
+      return S_FALSE;
+    kyrWorkID id = object->getWorkId();
+    if (kyrIsNullWorkID(id) || FindDocumentOf(id))
+      id = kyrGenerateWorkID();
+    HostDocument::Entry entry;
+    entry.id = id;
+    entry.classId = object->getClassId();
+    entry.object = object;
+    object->AddRef();
+    document->Add(std::move(entry));
+    return S_OK;
+  }
+  HRESULT getObject(IKyObject** out, const kyrWorkID& id) override {
+    Record("IKyObjManager::getObject", {ArgWorkId(id)});
+    if (!out)
+      return E_POINTER;
+    HostDocument* document = GetState().active;
+    HostDocument::Entry* entry = document ? document->FindEntry(id) : nullptr;
+    return HandOut(entry ? entry->object : nullptr, out);
+  }
+  HRESULT updateObject(IKyObject* object, DWORD flags) override {
+    Record("IKyObjManager::updateObject", {object ? ArgWorkId(IdOf(object)) : u"null", ArgHex(flags)});
+    return object && FindDocumentOf(object) ? S_OK : E_FAIL;
+  }
+  HRESULT eraseObjectById(const kyrWorkID& id) override {
+    Record("IKyObjManager::eraseObjectById", {ArgWorkId(id)});
+    HostDocument* document = GetState().active;
+    return document && document->Erase(id) ? S_OK : E_FAIL;
+  }
+  HRESULT regenerateAll() override {
+    Record("IKyObjManager::regenerateAll", {});
+    return GetState().active ? S_OK : E_FAIL;
+  }
+  DWORD getObjectState(const kyrWorkID& id) override {
+    Record("IKyObjManager::getObjectState", {ArgWorkId(id)});
+    HostDocument* document = GetState().active;
+    HostDocument::Entry* entry = document ? document->FindEntry(id) : nullptr;
+    return entry ? entry->state : 0;
+  }
+  HRESULT queryObjects(const ObjectQuery& query, kyrWorkIDArray& ids) override {
+    std::u16string classes = u"[";
+    for (int i = 0; i < query.m_classIds.GetSize(); ++i)
+      classes += (i ? u" " : u"") + ArgGuid(query.m_classIds[i]);
+    Record("IKyObjManager::queryObjects", {ArgInt(query.m_nKind), classes + u"]"});
+    ids.RemoveAll();
+    HostDocument* document = GetState().active;
+    if (!document)
+      return E_FAIL;
+    for (const HostDocument::Entry& entry : document->m_entries) {
+      bool wanted = query.m_classIds.GetSize() == 0;
+      for (int i = 0; i < query.m_classIds.GetSize() && !wanted; ++i)
+        wanted = query.m_classIds[i] == entry.classId;
+      if (wanted)
+        ids.Add(entry.id);
+    }
+    return S_OK;
+  }
+
+private:
+  static kyrWorkID IdOf(IKyObject* object) {
+    HostDocument* document = FindDocumentOf(object);
+    return document ? document->FindEntry(object)->id : object->getWorkId();
+  }
+};
+
+class DocManager final : public IKyDocManager {
+public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out)
+      return E_POINTER;
+    *out = (iid == IID_IUnknown || iid == IID_IKyDocManager) ? static_cast<IKyDocManager*>(this) : nullptr;
+    return *out ? S_OK : E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+  HRESULT getActiveDocument(IKyDocument** out) override {
+    Record("IKyDocManager::getActiveDocument", {});
+    return HandOut<IKyDocument>(GetState().active, out);
+  }
+  HRESULT getDocumentOf(IKyObject* object, IKyDocument** out) override {
+    Record("IKyDocManager::getDocumentOf", {ArgPointer(object)});
+    return HandOut<IKyDocument>(FindDocumentOf(object), out);
+  }
+  HRESULT getDocumentOf(const kyrWorkID& objectId, IKyDocument** out) override {
+    Record("IKyDocManager::getDocumentOf", {ArgWorkId(objectId)});
+    return HandOut<IKyDocument>(FindDocumentOf(objectId), out);
+  }
+  HRESULT getDocumentById(const kyrWorkID& documentId, IKyDocument** out) override {
+    Record("IKyDocManager::getDocumentById", {ArgWorkId(documentId)});
+    return HandOut<IKyDocument>(FindDocument(documentId), out);
+  }
+};
+
+// The stored form of a live object; false (with a problem text) when it cannot be stored.
+bool StoreEntry(const HostDocument::Entry& entry, EntityImage& image, std::u16string* problem) {
+  if (!entry.object) {
+    image = entry.stored;
+    image.id = entry.id;
+    image.classId = entry.classId;
+    image.state = entry.state;
+    return true;
+  }
+  image = EntityImage();
+  image.id = entry.id;
+  image.classId = entry.classId;
+  image.state = entry.state;
+  if (HostObject* host = dynamic_cast<HostObject*>(entry.object)) {
+    image.kind = EntityImage::HostObject;
+    image.params = host->m_params;
+    image.connections = host->m_connections;
+    image.extData = host->m_extData;
+    return true;
+  }
+  void* entityInterface = nullptr;
+  if (FAILED(entry.object->QueryInterface(IID_IKyEntity, &entityInterface)) || !entityInterface) {
+    if (problem)
+      *problem = u"object " + ArgWorkId(entry.id) + u" of class " + ArgGuid(entry.classId) + u" is no entity";
+    return false;
+  }
+  IKyEntity* entity = static_cast<IKyEntity*>(entityInterface);
+  IKyrStream* stream = nullptr;
+  HRESULT hr = kyrCreateStream(&stream, 0);
+  if (SUCCEEDED(hr)) {
+    hr = entity->SaveData(stream);
+    if (SUCCEEDED(hr))
+      hr = StreamGetBytes(stream, image.stream);
+    stream->Release();
+  }
+  entity->Release();
+  if (FAILED(hr)) {
+    if (problem)
+      *problem = u"object " + ArgWorkId(entry.id) + u" of class " + ArgGuid(entry.classId) +
+                 u" failed to save itself: " + ArgHex(static_cast<DWORD>(hr));
+    return false;
+  }
+  image.kind = EntityImage::PluginEntity;
+  return true;
+}
+
+// A live object from its stored form; null when the class is not registered or the
+// object does not load (problem says which).
+IKyObject* LoadEntry(const EntityImage& image, std::u16string& problem) {
+  if (image.kind == EntityImage::HostObject) {
+    HostObject* object = new HostObject(image.id, image.classId);
+    if (!object) {
+      problem = u"no memory";
+      return nullptr;
+    }
+    object->m_params = image.params;
+    object->m_connections = image.connections;
+    object->m_extData = image.extData;
+    return object;
+  }
+  IKyObject* object = nullptr;
+  if (FAILED(MakeObject(image.classId, &object)) || !object) {
+    problem = u"class " + ArgGuid(image.classId) + u" is not registered";
+    return nullptr;
+  }
+  void* entityInterface = nullptr;
+  HRESULT hr = object->QueryInterface(IID_IKyEntity, &entityInterface);
+  if (SUCCEEDED(hr) && entityInterface) {
+    IKyEntity* entity = static_cast<IKyEntity*>(entityInterface);
+    IKyrStream* stream = nullptr;
+    hr = kyrCreateStream(&stream, 0);
+    if (SUCCEEDED(hr)) {
+      hr = StreamSetBytes(stream, image.stream.data(), image.stream.size());
+      if (SUCCEEDED(hr))
+        hr = entity->LoadData(stream, 0);
+      stream->Release();
+    }
+    entity->Release();
+  } else {
+    hr = E_NOINTERFACE;
+  }
+  if (FAILED(hr)) {
+    object->Release();
+    problem = u"object " + ArgWorkId(image.id) + u" of class " + ArgGuid(image.classId) + u" did not load: " +
+              ArgHex(static_cast<DWORD>(hr));
+    return nullptr;
+  }
+  return object;
+}
+
+} // namespace
+
+IKyObjManager* ObjManagerService() {
+  static ObjManager manager;
+  return &manager;
+}
+
+IKyDocManager* DocManagerService() {
+  static DocManager manager;
+  return &manager;
+}
+
+void ReleaseAllDocuments() {
+  State& state = GetState();
+  state.active = nullptr;
+  while (!state.documents.empty()) {
+    HostDocument* document = state.documents.back();
+    state.documents.pop_back();
+    document->ReleaseObjects();
+    document->Release();
+  }
+}
+
+bool LookupDocumentParam(int id, KYRVariant& value) {
+  HostDocument* document = GetState().active;
+  if (!document)
+    return false;
+  const auto it = document->m_params.find(id);
+  if (it == document->m_params.end())
+    return false;
+  value = it->second;
+  return true;
+}
+
+} // namespace kytyp::host
+
+namespace kytyp {
+
+using namespace host;
+
+kyrWorkID NewDocument(std::u16string_view title) {
+  const kyrWorkID id = kyrGenerateWorkID();
+  return OpenDocument(id, std::u16string(title)) ? id : kyrWorkID();
+}
+
+kyrWorkID ImportDocument(const DocumentImage& image, std::vector<std::u16string>* problems) {
+  kyrWorkID id = image.id;
+  if (kyrIsNullWorkID(id) || FindDocument(id))
+    id = kyrGenerateWorkID();
+  HostDocument* document = OpenDocument(id, image.title);
+  if (!document)
+    return kyrWorkID();
+  for (const auto& [name, bytes] : image.namedData)
+    document->m_namedData[name] = bytes;
+  for (const auto& [param, value] : image.params)
+    document->m_params[param] = value;
+  for (const EntityImage& stored : image.entities) {
+    HostDocument::Entry entry;
+    entry.id = stored.id;
+    entry.classId = stored.classId;
+    entry.state = stored.state;
+    std::u16string problem;
+    entry.object = LoadEntry(stored, problem);
+    if (!entry.object) {
+      entry.stored = stored;
+      if (problems)
+        problems->push_back(problem);
+    }
+    document->Add(std::move(entry));
+  }
+  return id;
+}
+
+bool ExportDocument(const kyrWorkID& documentId, DocumentImage& image, std::u16string* problem) {
+  HostDocument* document = FindDocument(documentId);
+  if (!document) {
+    if (problem)
+      *problem = u"no document " + ArgWorkId(documentId);
+    return false;
+  }
+  DocumentImage result;
+  result.id = document->m_id;
+  result.title = document->m_title;
+  for (const HostDocument::Entry& entry : document->m_entries) {
+    EntityImage stored;
+    if (!StoreEntry(entry, stored, problem))
+      return false;
+    result.entities.push_back(std::move(stored));
+  }
+  for (const auto& [name, bytes] : document->m_namedData)
+    result.namedData.emplace_back(name, bytes);
+  for (const auto& [param, value] : document->m_params)
+    result.params.emplace_back(param, value);
+  image = std::move(result);
+  return true;
+}
+
+std::vector<kyrWorkID> Documents() {
+  std::vector<kyrWorkID> ids;
+  for (HostDocument* document : GetState().documents)
+    ids.push_back(document->m_id);
+  return ids;
+}
+
+std::optional<kyrWorkID> ActiveDocument() {
+  HostDocument* document = GetState().active;
+  return document ? std::optional<kyrWorkID>(document->m_id) : std::nullopt;
+}
+
+bool SetActiveDocument(const kyrWorkID& documentId) {
+  HostDocument* document = FindDocument(documentId);
+  if (!document)
+    return false;
+  MakeActive(document);
+  return true;
+}
+
+bool SetDocumentTitle(const kyrWorkID& documentId, std::u16string_view title) {
+  HostDocument* document = FindDocument(documentId);
+  if (!document)
+    return false;
+  document->m_title = title;
+  return true;
+}
+
+bool CloseDocument(const kyrWorkID& documentId) {
+  State& state = GetState();
+  const auto it = std::find_if(state.documents.begin(), state.documents.end(),
+                               [&](HostDocument* d) { return d->m_id == documentId; });
+  if (it == state.documents.end())
+    return false;
+  HostDocument* document = *it;
+  state.documents.erase(it);
+  if (state.active == document)
+    state.active = state.documents.empty() ? nullptr : state.documents.back();
+  document->ReleaseObjects();
+  document->Release();
+  return true;
+}
+
+void CloseAllDocuments() { ReleaseAllDocuments(); }
+
+bool SetDocumentParam(const kyrWorkID& documentId, int id, const KYRVariant& value) {
+  HostDocument* document = FindDocument(documentId);
+  if (!document)
+    return false;
+  document->m_params[id] = value;
+  return true;
+}
+
+bool SetNamedData(const kyrWorkID& documentId, std::u16string_view name, std::vector<BYTE> bytes) {
+  HostDocument* document = FindDocument(documentId);
+  if (!document || name.empty())
+    return false;
+  document->m_namedData[std::u16string(name)] = std::move(bytes);
+  return true;
+}
+
+std::optional<std::vector<BYTE>> NamedData(const kyrWorkID& documentId, std::u16string_view name) {
+  HostDocument* document = FindDocument(documentId);
+  if (!document)
+    return std::nullopt;
+  const auto it = document->m_namedData.find(std::u16string(name));
+  if (it == document->m_namedData.end())
+    return std::nullopt;
+  return it->second;
+}
+
+kyrWorkID AddHostObject(const kyrWorkID& wantedId, const CLSID& classId, const std::vector<ParamImage>& params) {
+  HostDocument* document = GetState().active;
+  if (!document)
+    return kyrWorkID();
+  if (!kyrIsNullWorkID(wantedId) && FindDocumentOf(wantedId))
+    return kyrWorkID();
+  const kyrWorkID id = kyrIsNullWorkID(wantedId) ? kyrGenerateWorkID() : kyrWorkID(wantedId.id);
+  HostObject* object = new HostObject(id, classId);
+  if (!object)
+    return kyrWorkID();
+  object->m_params = params;
+  HostDocument::Entry entry;
+  entry.id = id;
+  entry.classId = classId;
+  entry.object = object; // the reference of new
+  document->Add(std::move(entry));
+  return id;
+}
+
+int ModuleObjectCount(HMODULE module) {
+  int count = 0;
+  for (HostDocument* document : GetState().documents)
+    for (const HostDocument::Entry& entry : document->m_entries)
+      if (entry.object && InModule(*reinterpret_cast<void* const*>(entry.object), module))
+        ++count;
+  return count;
+}
+
+bool SetObjectState(const kyrWorkID& objectId, DWORD state) {
+  for (HostDocument* document : GetState().documents)
+    if (HostDocument::Entry* entry = document->FindEntry(objectId)) {
+      entry->state = state;
+      return true;
+    }
+  return false;
+}
+
+} // namespace kytyp

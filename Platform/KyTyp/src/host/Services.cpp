@@ -1,0 +1,307 @@
+// The smaller services (parameters, native gate, browser, 3D server, transactions,
+// messages, styles, formats, 3D site), the globals and the reset of the host.
+#include "HostState.h"
+
+#include <algorithm>
+
+// The globals, set when the library loads.
+KYTYP_DATA IKyContext* gpKyContext = kytyp::host::ContextService();
+KYTYP_DATA IKyObjManager* gpKyObjManager = kytyp::host::ObjManagerService();
+KYTYP_DATA IKyDocManager* gpKyDocManager = kytyp::host::DocManagerService();
+KYTYP_DATA IKyDefParamManager* gpKyDefParamManager = kytyp::host::DefParamService();
+KYTYP_DATA IKyNativeGate* gpKyNativeGate = kytyp::host::NativeGateService();
+KYTYP_DATA IKyBrowser* gpKyBrowser = kytyp::host::BrowserService();
+KYTYP_DATA IKy3dServer* gp3dServer = kytyp::host::Server3dService();
+KYTYP_DATA IKyTransManager* gpKyTransManager = kytyp::host::TransManagerService();
+KYTYP_DATA IKyStyleManager* gpKyStyleManager = kytyp::host::StyleManagerService();
+KYTYP_DATA IKyFormatManager* gpKyFormatManager = kytyp::host::FormatManagerService();
+KYTYP_DATA IKyNotificator* gpKyNotificator = kytyp::host::NotificatorService();
+KYTYP_DATA IKy3dSite* gp3dSite = kytyp::host::Site3dService();
+KYTYP_DATA IFbvGate* gpFbvGate = nullptr;
+
+namespace kytyp::host {
+namespace {
+
+// The QueryInterface, AddRef and Release of a service of one interface.
+template <class I, const IID* piid> class ServiceBase : public I {
+public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out)
+      return E_POINTER;
+    *out = (iid == IID_IUnknown || iid == *piid) ? static_cast<I*>(this) : nullptr;
+    return *out ? S_OK : E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+};
+
+// ---- Parameters ----
+
+class DefParamManager final : public ServiceBase<IKyDefParamManager, &IID_IKyDefParamManager> {
+public:
+  HRESULT getParam(KYRVariant& value, int id, DWORD flags, DWORD reserved) override {
+    Record("IKyDefParamManager::getParam", {ArgInt(id), ArgHex(flags), ArgHex(reserved)});
+    return LookupParam(id, value) ? S_OK : E_FAIL;
+  }
+  HRESULT setParam(int id, const KYRVariant& value, DWORD flags) override {
+    Record("IKyDefParamManager::setParam", {ArgInt(id), ArgVariant(value), ArgHex(flags)});
+    return SetParamThroughSinks(id, value);
+  }
+};
+
+// ---- Native gate ----
+
+class NativeGate final : public ServiceBase<IKyNativeGate, &IID_IKyNativeGate> {
+public:
+  DWORD getNativeVersion() override {
+    Record("IKyNativeGate::getNativeVersion", {});
+    return GetState().setup.nativeVersion;
+  }
+  HRESULT updateNativeEntity(const kyrWorkID& id, int mode) override {
+    Record("IKyNativeGate::updateNativeEntity", {ArgWorkId(id), ArgInt(mode)});
+    return S_OK;
+  }
+};
+
+// ---- Database browser ----
+
+class DbNode final : public IKyDbNode {
+public:
+  DbNode(std::u16string name, const DbId& id) : m_name(std::move(name)), m_id(id) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out)
+      return E_POINTER;
+    *out = (iid == IID_IUnknown || iid == IID_IKyDbNode) ? static_cast<IKyDbNode*>(this) : nullptr;
+    if (!*out)
+      return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG refs = --m_refs;
+    if (refs == 0)
+      delete this;
+    return refs;
+  }
+  HRESULT getName(KyrStringW* name) override {
+    if (!name)
+      return E_POINTER;
+    *name = m_name.c_str();
+    return S_OK;
+  }
+  HRESULT getId(DbId* id) override {
+    if (!id)
+      return E_POINTER;
+    *id = m_id;
+    return S_OK;
+  }
+
+private:
+  ~DbNode() = default;
+  std::u16string m_name;
+  DbId m_id;
+  ULONG m_refs = 1;
+};
+
+class Browser final : public ServiceBase<IKyBrowser, &IID_IKyBrowser> {
+public:
+  IKyDbNode* openNodeByName(const WCHAR* name, DWORD flags) override {
+    Record("IKyBrowser::openNodeByName", {ArgText(name), ArgHex(flags)});
+    if (!name)
+      return nullptr;
+    for (const auto& [nodeName, id] : GetState().browserNodes)
+      if (nodeName == name)
+        return new DbNode(nodeName, id);
+    return nullptr;
+  }
+  IKyDbNode* openNodeById(IKyDbNode* parent, const DbId& id, DWORD flags) override {
+    Record("IKyBrowser::openNodeById", {ArgPointer(parent), ArgDouble(id.AsDouble()), ArgHex(flags)});
+    for (const auto& [nodeName, nodeId] : GetState().browserNodes)
+      if (nodeId == id)
+        return new DbNode(nodeName, nodeId);
+    return nullptr;
+  }
+};
+
+// ---- 3D server ----
+
+class Server3d final : public ServiceBase<IKy3dServer, &IID_IKy3dServer> {
+public:
+  HRESULT showTransient(const kyrGeomEntArray& geometry, kyrWorkID* id) override {
+    Record("IKy3dServer::showTransient", {ArgInt(geometry.GetSize())});
+    auto& transients = GetState().transients;
+    if (std::find(transients.begin(), transients.end(), &geometry) == transients.end())
+      transients.push_back(&geometry);
+    if (id)
+      *id = kyrGenerateWorkID();
+    return S_OK;
+  }
+  HRESULT hideTransient(const kyrGeomEntArray& geometry) override {
+    Record("IKy3dServer::hideTransient", {ArgInt(geometry.GetSize())});
+    auto& transients = GetState().transients;
+    const auto it = std::find(transients.begin(), transients.end(), &geometry);
+    if (it == transients.end())
+      return S_FALSE;
+    transients.erase(it);
+    return S_OK;
+  }
+};
+
+// ---- Transactions, messages, styles, formats, 3D site ----
+
+class TransManager final : public ServiceBase<IKyTransManager, &IID_IKyTransManager> {
+public:
+  HRESULT abortTransaction() override {
+    Record("IKyTransManager::abortTransaction", {});
+    return S_OK;
+  }
+};
+
+class Notificator final : public ServiceBase<IKyNotificator, &IID_IKyNotificator> {
+public:
+  LONGLONG addMessage(const WCHAR* text, int kind, LONGLONG parent, IKyNotifyReactor* sink, DWORD reserved) override {
+    Record("IKyNotificator::addMessage",
+           {ArgText(text), ArgInt(kind), ArgInt(parent), ArgPointer(sink), ArgHex(reserved)});
+    GetState().messages.push_back(HostMessage{"notice", kind, ToU16(text)});
+    return GetState().nextMessageHandle++;
+  }
+};
+
+class StyleManager final : public ServiceBase<IKyStyleManager, &IID_IKyStyleManager> {
+public:
+  int getCurrentStandard() override {
+    Record("IKyStyleManager::getCurrentStandard", {});
+    return GetState().setup.currentStandard;
+  }
+};
+
+class FormatManager final : public ServiceBase<IKyFormatManager, &IID_IKyFormatManager> {};
+
+class Site3d final : public ServiceBase<IKy3dSite, &IID_IKy3dSite> {
+public:
+  bool isAvailable() override {
+    Record("IKy3dSite::isAvailable", {});
+    return GetState().setup.site3dAvailable;
+  }
+};
+
+} // namespace
+
+IKyDefParamManager* DefParamService() {
+  static DefParamManager service;
+  return &service;
+}
+IKyNativeGate* NativeGateService() {
+  static NativeGate service;
+  return &service;
+}
+IKyBrowser* BrowserService() {
+  static Browser service;
+  return &service;
+}
+IKy3dServer* Server3dService() {
+  static Server3d service;
+  return &service;
+}
+IKyTransManager* TransManagerService() {
+  static TransManager service;
+  return &service;
+}
+IKyStyleManager* StyleManagerService() {
+  static StyleManager service;
+  return &service;
+}
+IKyFormatManager* FormatManagerService() {
+  static FormatManager service;
+  return &service;
+}
+IKyNotificator* NotificatorService() {
+  static Notificator service;
+  return &service;
+}
+IKy3dSite* Site3dService() {
+  static Site3d service;
+  return &service;
+}
+
+void PublishGlobals() {
+  const bool* absent = GetState().absent;
+  auto pick = [&](Service service, auto* object) {
+    return absent[static_cast<int>(service)] ? nullptr : object;
+  };
+  gpKyContext = pick(Service::Context, ContextService());
+  gpKyObjManager = pick(Service::ObjManager, ObjManagerService());
+  gpKyDocManager = pick(Service::DocManager, DocManagerService());
+  gpKyDefParamManager = pick(Service::DefParamManager, DefParamService());
+  gpKyNativeGate = pick(Service::NativeGate, NativeGateService());
+  gpKyBrowser = pick(Service::Browser, BrowserService());
+  gp3dServer = pick(Service::Server3d, Server3dService());
+  gpKyTransManager = pick(Service::TransManager, TransManagerService());
+  gpKyStyleManager = pick(Service::StyleManager, StyleManagerService());
+  gpKyFormatManager = pick(Service::FormatManager, FormatManagerService());
+  gpKyNotificator = pick(Service::Notificator, NotificatorService());
+  gp3dSite = pick(Service::Site3d, Site3dService());
+}
+
+bool LookupParam(int id, KYRVariant& value) {
+  if (LookupDocumentParam(id, value))
+    return true;
+  const auto& params = GetState().hostParams;
+  const auto it = params.find(id);
+  if (it == params.end())
+    return false;
+  value = it->second;
+  return true;
+}
+
+HRESULT SetParamThroughSinks(int id, const KYRVariant& value) {
+  // A copy: a sink may add or remove sinks while it is called.
+  const std::vector<SinkInfo> sinks = GetState().sinks;
+  const int key = id;
+  for (const SinkInfo& sink : sinks) {
+    HRESULT result = S_OK;
+    const HRESULT hr = sink.sink->OnParamChanging(nullptr, key, 0, &result, value);
+    if (FAILED(hr) && hr != E_NOTIMPL)
+      return hr;
+    if (FAILED(result))
+      return result;
+  }
+  GetState().hostParams[id] = value;
+  for (const SinkInfo& sink : sinks)
+    sink.sink->OnParamChanged(nullptr, key, value);
+  return S_OK;
+}
+
+} // namespace kytyp::host
+
+namespace kytyp {
+
+using namespace host;
+
+HRESULT SetHostParam(int id, const KYRVariant& value) { return SetParamThroughSinks(id, value); }
+
+std::optional<KYRVariant> HostParam(int id) {
+  const auto& params = GetState().hostParams;
+  const auto it = params.find(id);
+  return it == params.end() ? std::nullopt : std::optional<KYRVariant>(it->second);
+}
+
+std::optional<KYRVariant> EffectiveParam(int id) {
+  KYRVariant value;
+  return LookupParam(id, value) ? std::optional<KYRVariant>(value) : std::nullopt;
+}
+
+int TransientCount() { return static_cast<int>(GetState().transients.size()); }
+
+void ResetHost() {
+  ReleaseAllDocuments();
+  State& state = GetState();
+  const HWND window = state.mainWindow;
+  state = State();
+  state.mainWindow = window;
+  PublishGlobals();
+}
+
+} // namespace kytyp

@@ -1,0 +1,309 @@
+#include "KyGearCalculator.h"
+
+#include "CalculatorDebugMode.h"
+#include "CogwiseModule.h"
+#include "GearDialogs.h"
+#include "resource.h"
+
+#include <cmath>
+#include <new>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Exact, case-sensitive equality of two wide texts (script names are no locale words).
+bool SameName(const WCHAR* a, const WCHAR* b) {
+  return a && b && std::u16string_view(a) == std::u16string_view(b);
+}
+
+// The value kinds a parameter is exchanged in; a stream holding any other kind was not
+// written by a calculator.
+bool IsParamValueType(int type) {
+  return type == KYRVT_INT || type == KYRVT_DOUBLE || type == KYRVT_BOOL || type == KYRVT_STRING;
+}
+
+} // namespace
+
+HRESULT CKyGearCalculator::QueryInterface(REFIID iid, void** out) {
+  if (!out)
+    return E_POINTER;
+  *out = nullptr;
+  if (iid == IID_IKyGearCalculator)
+    *out = static_cast<IKyGearCalculator*>(this);
+  else if (iid == IID_IKyCalculator)
+    *out = static_cast<IKyCalculator*>(this);
+  else
+    return IKyObject::QueryInterface(iid, out);
+  AddRef();
+  return S_OK;
+}
+
+const KyCalcParam* CKyGearCalculator::FindParam(int id) const noexcept {
+  for (int i = 0; i < m_nParams; ++i)
+    if (m_pParams[i].id == id)
+      return &m_pParams[i];
+  return nullptr;
+}
+
+const KyCalcParam* CKyGearCalculator::FindParamByName(const WCHAR* name) const noexcept {
+  for (int i = 0; i < m_nParams; ++i)
+    if (SameName(m_pParams[i].name, name))
+      return &m_pParams[i];
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------
+// Values by name, table lookups, texts
+
+HRESULT CKyGearCalculator::setValueByName(const KYRVariant& value, const WCHAR* name) {
+  const KyCalcParam* row = FindParamByName(name);
+  return row ? setValue(value, row->id) : E_INVALIDARG;
+}
+
+HRESULT CKyGearCalculator::getValueByName(KYRVariant* value, const WCHAR* name) {
+  const KyCalcParam* row = FindParamByName(name);
+  return row ? getValue(value, row->id) : E_INVALIDARG;
+}
+
+bool CKyGearCalculator::getParamImage(int* image, int id) {
+  const KyCalcParam* row = FindParam(id);
+  if (image)
+    *image = row ? row->image : 0;
+  return row != nullptr;
+}
+
+bool CKyGearCalculator::getParamCaption(KyrStringW* caption, int id) {
+  const KyCalcParam* row = FindParam(id);
+  if (caption)
+    *caption = LoadKyrString(row ? static_cast<UINT>(row->caption) : IDS_UNKNOWN_PARAMETER);
+  return row != nullptr;
+}
+
+bool CKyGearCalculator::getPairedParam(int id, int* paired) {
+  const KyCalcParam* row = FindParam(id);
+  const int pair = row ? row->paired : 0;
+  if (paired)
+    *paired = pair;
+  return pair != 0;
+}
+
+bool CKyGearCalculator::getErrorText(KyrStringW* text, HRESULT code) {
+  if (text)
+    text->Empty();
+  if (SUCCEEDED(code))
+    return false;
+  UINT id = IDS_ERR_GENERAL;
+  if (code == KYRCLC_E_NEWER_VERSION)
+    id = IDS_ERR_NEWER_VERSION;
+  else if (code == E_INVALIDARG)
+    id = IDS_ERR_INCORRECT_DATA;
+  if (text)
+    *text = LoadKyrString(id);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------
+// The report list
+
+IKyReportListPtr CKyGearCalculator::getReportVariables() {
+  IKyReportListPtr list;
+  CreateHostObject(list, CLSID_KyReportList);
+  if (!list)
+    return list;
+  for (int i = 0; i < m_nParams; ++i) {
+    KYRVariant display;
+    getValueText(&display, m_pParams[i].id);
+    KyrStringW text;
+    switch (display.GetType()) {
+    case KYRVT_INT:
+      text.Format(u"%d", static_cast<int>(display.GetInt()));
+      break;
+    case KYRVT_DOUBLE:
+      text.Format(u"%g", display.GetDouble());
+      break;
+    default:
+      text = display.ToString();
+      break;
+    }
+    list->add(m_pParams[i].name, text);
+  }
+  return list;
+}
+
+// ---------------------------------------------------------------------------------
+// Calculation frame
+
+void CKyGearCalculator::ResetComputed() {
+  KyrArray<int> ids;
+  if (!getGroupParams(ids, KYRCLC_GROUP_COMPUTED))
+    return;
+  const KYRVariant undefined(KYRCLC_UNDEFINED);
+  for (int i = 0; i < ids.GetSize(); ++i)
+    setValue(undefined, ids[i]);
+}
+
+HRESULT CKyGearCalculator::CheckResults() {
+  KyrArray<int> ids;
+  if (!getGroupParams(ids, KYRCLC_GROUP_RESULTS))
+    return S_OK;
+  for (int i = 0; i < ids.GetSize(); ++i) {
+    KYRVariant value;
+    if (getValue(&value, ids[i]) == S_OK && value.GetType() == KYRVT_DOUBLE && !std::isfinite(value.GetDouble()))
+      return E_INVALIDARG;
+  }
+  return S_OK;
+}
+
+// ---------------------------------------------------------------------------------
+// The parameter stream
+//
+// One chunk (version 1, kind 1): the count of parameters, then count pairs of id (int)
+// and value (variant).
+
+HRESULT CKyGearCalculator::save(IKyrStream* stream) {
+  if (!stream)
+    return E_POINTER;
+  KyrArray<int> ids;
+  try {
+    if (!getGroupParams(ids, KYRCLC_GROUP_ALL))
+      return E_FAIL;
+  } catch (HRESULT hr) {
+    return hr;
+  }
+  HRESULT hr = stream->beginChunk(KYRCLC_STREAM_VERSION, KYRCLC_STREAM_KIND, 0);
+  if (FAILED(hr))
+    return hr;
+  // A write that fails (no memory) fails the save, and the chunk is still closed so
+  // that the stream stays whole.
+  hr = stream->writeInt(ids.GetSize());
+  for (int i = 0; i < ids.GetSize() && SUCCEEDED(hr); ++i) {
+    KYRVariant value;
+    getValue(&value, ids[i]);
+    hr = stream->writeInt(ids[i]);
+    if (SUCCEEDED(hr))
+      hr = stream->writeVariant(value);
+  }
+  const HRESULT end = stream->endChunk();
+  if (FAILED(hr))
+    return hr;
+  return FAILED(end) ? end : S_OK;
+}
+
+// The pairs are read in full before any is applied, so a stream that turns out to be
+// cut short, or to hold a value no calculator writes, changes nothing. The count does
+// not size anything: the loop ends at the first read that finds no more data, so a
+// count beyond what the chunk holds costs no more than the chunk itself.
+HRESULT CKyGearCalculator::load(IKyrStream* stream) {
+  if (!stream)
+    return E_POINTER;
+  WORD version = 0;
+  WORD kind = 0;
+  HRESULT hr = stream->readChunk(&version, &kind, nullptr);
+  if (FAILED(hr))
+    return hr;
+  if (version > KYRCLC_STREAM_VERSION) {
+    stream->seek(0, KYRSTM_SEEK_CHUNK_END);
+    return KYRCLC_E_NEWER_VERSION;
+  }
+  LONG count = 0;
+  hr = stream->readInt(&count);
+  if (SUCCEEDED(hr) && count < 0)
+    hr = KYRSTM_E_CORRUPT;
+  std::vector<std::pair<int, KYRVariant>> pairs;
+  try {
+    for (LONG i = 0; i < count && SUCCEEDED(hr); ++i) {
+      LONG id = 0;
+      KYRVariant value;
+      hr = stream->readInt(&id);
+      if (SUCCEEDED(hr))
+        hr = stream->readVariant(&value);
+      if (SUCCEEDED(hr) && !value.IsEmpty() && !IsParamValueType(value.GetType()))
+        hr = E_INVALIDARG;
+      if (SUCCEEDED(hr))
+        pairs.emplace_back(static_cast<int>(id), std::move(value));
+    }
+  } catch (const std::bad_alloc&) {
+    hr = E_OUTOFMEMORY;
+  } catch (HRESULT thrown) {
+    hr = thrown;
+  }
+  // Past the chunk whatever happened, so that the stream stays in step for its reader.
+  stream->seek(0, KYRSTM_SEEK_CHUNK_END);
+  if (FAILED(hr))
+    return hr;
+  // Unknown ids are skipped by setValue; the title is the class's own, never the
+  // stream's; an empty value leaves the parameter as it is.
+  for (const auto& [id, value] : pairs)
+    if (id != KYRCLC_ID_STRING_TYPE && !value.IsEmpty())
+      setValue(value, id);
+  return S_OK;
+}
+
+// ---------------------------------------------------------------------------------
+// The user loops
+
+int CKyGearCalculator::ShowResultsDialog(HWND parent) { return ShowGearsResultDialog(this, parent); }
+
+void CKyGearCalculator::ShowCalcError(HWND parent, HRESULT code) {
+  KyrStringW text;
+  if (!getErrorText(&text, code) || text.IsEmpty())
+    text = LoadKyrString(IDS_ERROR);
+  const KyrStringW caption = HostAppTitle();
+  MessageBoxW(parent, text, caption, MB_ICONERROR);
+}
+
+int CKyGearCalculator::runAnalysis(HWND parent) {
+  for (;;) {
+    const int input = ShowInitialDataDialog(parent);
+    if (input != 0)
+      return input;
+    const HRESULT hr = calculate(0);
+    if (FAILED(hr)) {
+      ShowCalcError(parent, hr);
+      if (!IsCalculatorDebugMode())
+        continue;
+    }
+    const int result = ShowResultsDialog(parent);
+    if (result != KYRCLC_RESULT_BACK)
+      return result;
+  }
+}
+
+int CKyGearCalculator::showResults(HWND parent) {
+  IKyrStreamPtr saved;
+  kyrCreateStream(saved, 0);
+  if (!saved)
+    return E_FAIL;
+  const HRESULT hrSave = save(saved);
+  if (FAILED(hrSave))
+    return hrSave;
+  int last;
+  for (;;) {
+    last = ShowResultsDialog(parent);
+    if (last == 0)
+      return 0;
+    if (last != KYRCLC_RESULT_BACK)
+      break;
+    const int input = ShowInitialDataDialog(parent);
+    if (input == 1)
+      continue;
+    if (input != 0) {
+      last = input;
+      break;
+    }
+    const HRESULT hr = calculate(0);
+    if (SUCCEEDED(hr))
+      continue;
+    ShowCalcError(parent, hr);
+    if (IsCalculatorDebugMode()) {
+      last = hr;
+      break;
+    }
+  }
+  // Cancelled, or ended by a failure: the values of the start come back.
+  saved->seek(0, KYRSTM_SEEK_START);
+  load(saved);
+  return last;
+}

@@ -1,0 +1,86 @@
+// String-table ids of the gear plug-in (texts in Resources/CogwiseStrings.cpp).
+#pragma once
+
+#include <windows.h>
+
+// The default name of a new analysis.
+constexpr UINT IDS_ANALYSIS_NAME = 1;
+
+// Groups and names of the analyses in the host's list of calculators.
+constexpr UINT IDS_CALC_GROUP_BEVEL = 45065;
+constexpr UINT IDS_CALC_NAME_BEVEL_STRENGTH = 45066;
+constexpr UINT IDS_CALC_NAME_BEVEL_GEOMETRY = 45067;
+
+// Display words shared by the calculators.
+constexpr UINT IDS_VALUE_UNDEFINED = 45047; // "-"
+constexpr UINT IDS_ERROR = 45073;           // "Error": also the error box text without a text of its own
+constexpr UINT IDS_UNKNOWN_PARAMETER = 45197;
+
+// Error texts of the calculator framework.
+constexpr UINT IDS_ERR_GENERAL = 45480;
+constexpr UINT IDS_ERR_INCORRECT_DATA = 45481;
+constexpr UINT IDS_ERR_NEWER_VERSION = 45645;
+
+// Half-product making, index 0-3.
+constexpr UINT IDS_HALF_PRODUCT_FORGING = 45033;
+constexpr UINT IDS_HALF_PRODUCT_FORMING = 45034;
+constexpr UINT IDS_HALF_PRODUCT_ROLLED = 45035;
+constexpr UINT IDS_HALF_PRODUCT_CASTING = 45036;
+
+// Heat treatment, index 0-6.
+constexpr UINT IDS_HEAT_NORMALIZING = 45037;
+constexpr UINT IDS_HEAT_MARTEMPERING = 45038;
+constexpr UINT IDS_HEAT_VOLUME_HARDENING = 45039;
+constexpr UINT IDS_HEAT_CARBURIZING = 45040;
+constexpr UINT IDS_HEAT_NITRIDING = 45041;
+constexpr UINT IDS_HEAT_NITRO_CARBURIZING = 45042;
+constexpr UINT IDS_HEAT_HF_HARDENING = 45043;
+
+// Hardness unit, index 0-2.
+constexpr UINT IDS_HARDNESS_HRC = 45044;
+constexpr UINT IDS_HARDNESS_HB = 45045;
+constexpr UINT IDS_HARDNESS_HV = 45046;
+
+// ---- Spur gear calculators (design and validation) ----
+// Words shared with the other calculators' display forms.
+constexpr UINT IDS_GEAR_TYPE_STRAIGHT = 45017; // gear type, index 0-3
+constexpr UINT IDS_GEAR_TYPE_HELICAL = 45018;
+constexpr UINT IDS_GEAR_TYPE_HERRING_BONE = 45019;
+constexpr UINT IDS_GEAR_TYPE_CIRCULAR = 45020;
+constexpr UINT IDS_LOADING_HARD = 45021; // loading regime, index 0-4
+constexpr UINT IDS_LOADING_AVERAGE_EQUAL = 45022;
+constexpr UINT IDS_LOADING_AVERAGE_NORMAL = 45023;
+constexpr UINT IDS_LOADING_LIGHT = 45024;
+constexpr UINT IDS_LOADING_VERY_LIGHT = 45025;
+constexpr UINT IDS_GRINDING_NONE = 45028;
+constexpr UINT IDS_GRINDING_FINISHING = 45029;
+constexpr UINT IDS_GRINDING_ROUGHING = 45030;
+constexpr UINT IDS_YES = 45031;
+constexpr UINT IDS_NO = 45032;
+constexpr UINT IDS_NO_DESCRIPTION = 45196; // caption of rows without a description
+constexpr UINT IDS_CAPTION_VERSION = 45200;
+constexpr UINT IDS_CAPTION_NAME = 45201;
+constexpr UINT IDS_CAPTION_TYPE = 45203;
+constexpr UINT IDS_CAPTION_COMMENT = 45204;
+// Titles of the two analyses.
+constexpr UINT IDS_SPUR_DESIGN_TITLE = 45070;
+constexpr UINT IDS_SPUR_TEST_TITLE = 45071;
+// Report texts: the module warning (one %g) and the report templates.
+constexpr UINT IDS_SPUR_HEAT_TREATMENT_NOTE = 45479;
+constexpr UINT IDS_SPUR_DESIGN_REPORT_DATA = 45612;
+constexpr UINT IDS_SPUR_DESIGN_REPORT_RESULTS = 45613;
+constexpr UINT IDS_SPUR_TEST_REPORT_DATA = 45614;
+constexpr UINT IDS_SPUR_TEST_REPORT_MATERIALS = 45615;
+// The closing line of the validation report when tolerance tables are missing (one %s).
+constexpr UINT IDS_SPUR_TEST_TABLES_MISSING = 45700;
+// Errors of the design analysis.
+constexpr UINT IDS_SPUR_ERR_NO_HELIX_ANGLE = 45482;
+constexpr UINT IDS_SPUR_ERR_TEETH_SUM_STEP = 45483;
+constexpr UINT IDS_SPUR_ERR_TEETH_SUM_KEPT = 45484;
+constexpr UINT IDS_SPUR_ERR_DISPLACEMENT_SUM_KEPT = 45485;
+constexpr UINT IDS_SPUR_ERR_NO_PRESSURE_ANGLE = 40005;
+// Validity of a measuring method.
+constexpr UINT IDS_METHOD_RECOMMENDED = 45521;
+constexpr UINT IDS_METHOD_NOT_RECOMMENDED = 45522;
+// Row captions of the two analyses are numbered, not named: 45321-45478 and
+// 45486-45520 (the parameter tables hold the numbers).

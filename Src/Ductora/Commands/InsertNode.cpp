@@ -1,0 +1,5 @@
+#include "Commands/InsertNode.h"
+
+#include "DuctoraModule.h"
+
+void InsertNodeCommand(KYRVariant*) { DuctoraNotImplemented("the command \"inshnode\""); }

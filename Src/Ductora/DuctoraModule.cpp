@@ -1,0 +1,64 @@
+#include "DuctoraModule.h"
+
+// The shared property names are built at load in every plug-in, this one included.
+#include <KYRPropNames.h>
+#include <KyrAlloc.h>
+#include <KyrTolerance.h>
+
+#include <new>
+#include <string>
+
+#include "RouteObj/RouteNotificationReactor.h"
+
+HINSTANCE ModuleInstance = GetModuleHandleW(u"Ductora.dll");
+int HostKind = 0;
+int HostSubtype = 0;
+ModuleGraphicsHolder* ModuleGraphics = nullptr;
+
+KyrArray<PipelineSettings>* TubeJointCatalogue = nullptr;
+PartInfoCache* gPartInfoCache = nullptr;
+TubeTypeCache* gTubeTypeCache = nullptr;
+KyRouteEvents* gKyRouteEvents = nullptr;
+MObjPtr<KyRouteNotificationReactor> gRouteNotificationReactor;
+
+// The "kyrassert" switch is asked once at load, which fixes it for the life of the module.
+[[maybe_unused]] static const bool gKyrAssertAtLoad = IsKyrAssertEnabled();
+
+ModuleGraphicsHolder* CreateModuleGraphics(void* place) {
+  auto* holder = new (place) ModuleGraphicsHolder();
+  gModuleTol.setEqualPoint(1e-4);
+  gModuleTol.setEqualVector(1e-4);
+  gModuleFineTol.setEqualPoint(1e-8);
+  gModuleFineTol.setEqualVector(1e-8);
+  return holder;
+}
+
+void DestroyModuleGraphics(ModuleGraphicsHolder* holder) {
+  if (holder)
+    holder->Release();
+}
+
+HRESULT SinkRegistration::Add() {
+  if (m_bRegistered)
+    return S_FALSE;
+  if (!gpKyContext || !m_pSink)
+    return E_FAIL;
+  const HRESULT hr = gpKyContext->addEventsSink(m_pSink, 0, KyCoreGetModuleToken(0));
+  // A host that already had the sink still holds it once: that counts as registered.
+  m_bRegistered = SUCCEEDED(hr);
+  return hr;
+}
+
+void SinkRegistration::Remove() {
+  if (!m_bRegistered)
+    return;
+  m_bRegistered = false;
+  if (gpKyContext)
+    gpKyContext->removeEventsSink(m_pSink, 0);
+}
+
+HRESULT DuctoraNotImplemented(const char* what) {
+  const std::string line = std::string("Ductora: ") + (what ? what : "?") + " is not implemented yet\n";
+  OutputDebugStringA(line.c_str());
+  return E_NOTIMPL;
+}

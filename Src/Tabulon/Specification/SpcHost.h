@@ -1,0 +1,25 @@
+// What the specification and its style ask of the host.
+#pragma once
+
+#include <windows.h>
+
+#include <KyrString.h>
+
+// Bit of the host's mode flag word in the drafting-standard mode. The word carries other bits too,
+// so the mode is always tested by this bit.
+constexpr DWORD KY_MODE_DRAFTING_STANDARD = 0x400000;
+// Host type of the 3D modelling host.
+constexpr int KY_HOST_3D_MODELLING = 8192;
+// Host types that use the host's native specification objects.
+constexpr int KY_HOST_NATIVE_SPECIFICATION_TYPES = 0x10A000;
+// Host default parameter: the name of the specification style of new documents.
+constexpr int KY_PARAM_DEFAULT_SPC_STYLE = 5042;
+
+// True when the host works in the drafting-standard mode.
+bool IsDraftingStandardMode();
+// The host type (0 without a host context).
+int SpcHostType();
+// True when the host's type works with native specification objects; the document is not asked.
+bool HostUsesNativeSpecification();
+// The host default parameter as text; false, with out empty, when the host has no such parameter.
+bool ReadDefaultParamText(int id, KyrStringW& out);

@@ -1,0 +1,65 @@
+// Records: field values in storage order.
+
+#include "Specification/SpcRecord.h"
+
+#include <new>
+
+INT_PTR CRecord::FindField(int fieldId) const {
+  for (INT_PTR i = 0; i < m_fields.GetSize(); ++i)
+    if (m_fields[i].nFieldId == fieldId)
+      return i;
+  return -1;
+}
+
+int CRecord::AppendField(const KYRFIELDCONT& field) {
+  if (FindField(field.nFieldId) >= 0) {
+    SetLastError(SPC_ERROR_FIELD_EXISTS);
+    return 0;
+  }
+  m_fields.Add(field);
+  return 1;
+}
+
+int CRecord::GetValue(int fieldId, KYRVariant& out) {
+  const INT_PTR index = FindField(fieldId);
+  if (index < 0)
+    return 0;
+  out = m_fields[index].value;
+  return 1;
+}
+
+int CRecord::SetValue(int fieldId, const KYRVariant& value) {
+  const INT_PTR index = FindField(fieldId);
+  if (index >= 0) {
+    if (value.IsEmpty())
+      m_fields.RemoveAt(index);
+    else
+      m_fields[index].value = value;
+    return 1;
+  }
+  if (!value.IsEmpty())
+    AppendField(KYRFIELDCONT(fieldId, value));
+  return 1;
+}
+
+int CRecord::NextField(int& fieldId, KYRVariant& out) {
+  INT_PTR next = 0;
+  if (fieldId != -1) {
+    const INT_PTR index = FindField(fieldId);
+    next = index < 0 ? m_fields.GetSize() : index + 1;
+  }
+  if (next >= m_fields.GetSize()) {
+    fieldId = -1;
+    return 0;
+  }
+  fieldId = m_fields[next].nFieldId;
+  out = m_fields[next].value;
+  return 1;
+}
+
+IRecord* CreateSpcRecord() {
+  void* block = KyrMemNew(sizeof(CRecord), SPC_RECORD_ALLOC_PATH, kCreateSpcRecordAllocLine);
+  if (!block)
+    return nullptr;
+  return ::new (block) CRecord();
+}

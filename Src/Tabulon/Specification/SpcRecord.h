@@ -1,0 +1,44 @@
+// The record of a specification: its field values in the order they were first set, and its id.
+#pragma once
+
+#include <afxtempl.h>
+
+#include <kyrspecification.h>
+
+// Thread last-error value when a field is appended that the record holds already.
+constexpr DWORD SPC_ERROR_FIELD_EXISTS = 0x1000001B;
+
+// Source path and line that CreateSpcRecord passes to the tracked allocator.
+#define SPC_RECORD_ALLOC_PATH "Src/Tabulon/Specification"
+constexpr int kCreateSpcRecordAllocLine = 762;
+
+class CRecord : public IRecord {
+public:
+  CRecord() noexcept : m_nId(-1) {}
+  ~CRecord() override = default;
+  CRecord(const CRecord&) = delete;
+  CRecord& operator=(const CRecord&) = delete;
+
+  int GetValue(int fieldId, KYRVariant& out) override;
+  int SetValue(int fieldId, const KYRVariant& value) override;
+  int GetId() override { return m_nId; }
+  int SetId(int id) override {
+    m_nId = id;
+    return 1;
+  }
+  int NextField(int& fieldId, KYRVariant& out) override;
+  int GetFieldCount() override { return static_cast<int>(m_fields.GetSize()); }
+
+private:
+  // Index of the field, -1 when the record lacks it.
+  INT_PTR FindField(int fieldId) const;
+  // Appends a field the record does not hold yet; 0, with the thread's last error, otherwise.
+  int AppendField(const KYRFIELDCONT& field);
+
+  CArray<KYRFIELDCONT, const KYRFIELDCONT&> m_fields;
+  int m_nId;
+};
+
+// Export of the plug-in: a new empty record (id -1) with one reference that the caller owns, or
+// null without memory.
+extern "C" __declspec(dllexport) IRecord* CreateSpcRecord();

@@ -1,0 +1,33 @@
+// Link entries of the specification.
+
+#include "Specification/SpcTypes.h"
+
+int SourceLink::GetValue(int fieldId, KYRVariant& out) const {
+  for (int i = 0; i < fieldIds.GetSize(); ++i) {
+    if (fieldIds[i] != fieldId)
+      continue;
+    if (i >= values.GetSize() || values[i].IsEmpty())
+      return 0;
+    out = values[i];
+    return 1;
+  }
+  return 0;
+}
+
+ObjectLink& ObjectLink::operator=(const ObjectLink& other) {
+  if (this == &other)
+    return *this;
+  key = other.key;
+  strText = other.strText;
+  zoneTexts.RemoveAll();
+  KYRPOSITION pos = other.zoneTexts.GetStartPosition();
+  while (pos) {
+    const int* index;
+    KyrStringW* text;
+    other.zoneTexts.GetNextAssoc(pos, index, text);
+    zoneTexts[*index] = *text;
+  }
+  items.Copy(other.items);
+  nSheet = other.nSheet;
+  return *this;
+}

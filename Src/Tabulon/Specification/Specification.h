@@ -1,0 +1,221 @@
+// CSpecification: one specification with its style, record store, properties, named blobs and
+// links, and the settings the export and the editor keep with it.
+#pragma once
+
+#include "Specification/ISpcBase.h"
+#include "Specification/SpcRecord.h"
+
+#include <KyrMap.h>
+#include <kyrWorkID.h>
+#include <kyrtempl.h>
+
+// Source path and line that AddRecord passes to the tracked allocator.
+constexpr int kAddRecordAllocLine = 1494;
+
+// Results of the stream.
+constexpr HRESULT SPC_E_NO_STYLE = static_cast<HRESULT>(0x8004BA17);    // no style to save, none made
+constexpr HRESULT SPC_E_NEWER_CHUNK = static_cast<HRESULT>(0x8004BA1C); // data of a newer version
+constexpr HRESULT SPC_E_NO_STREAM = E_NOINTERFACE;                       // no nested stream made
+constexpr HRESULT SPC_E_RECORD_NOT_ADDED = E_NOINTERFACE;                // a record id stored twice
+
+// The chunk that Save writes.
+constexpr WORD SPC_CHUNK_MAJOR = 7;
+constexpr WORD SPC_CHUNK_MINOR = 13;
+
+// Results of LoadLegacy besides the bytes used; the style's own result (0 or less) comes back as is.
+constexpr int SPC_LEGACY_NEWER = -1;      // format version 50 or more
+constexpr int SPC_LEGACY_NO_STYLE = -2;   // no style could be made
+constexpr int SPC_LEGACY_NO_RECORD = -3;  // a record id stored twice
+constexpr int SPC_LEGACY_DAMAGED = -4;    // a count, length or text that does not fit in the buffer
+// Legacy format versions from which the buffer carries source links, and the PDM identifiers with
+// the owner id; from the last one on the buffer is refused.
+constexpr int SPC_LEGACY_SOURCE_LINKS = 40;
+constexpr int SPC_LEGACY_OWNER = 41;
+constexpr int SPC_LEGACY_LIMIT = 50;
+
+// Section key of the editor's open-partition list that ends the list.
+constexpr int SPC_OPENED_PARTITIONS_END = -65538;
+// The open-partition blob holds this many 32-bit slots (the end mark included).
+constexpr int kOpenedPartitionSlots = 50;
+
+// Stores the style's partitions as the editor's opened sections (performance -1) in the named
+// blob "Tabulon.OpenedPartitions" of 50 slots: the keys of the first 49 partitions and the end mark.
+void StoreOpenedPartitions(ISpecificationStyle* style);
+
+class CSpecification : public ISpcBase {
+public:
+  CSpecification();
+  ~CSpecification() override;
+  CSpecification(const CSpecification&) = delete;
+  CSpecification& operator=(const CSpecification&) = delete;
+
+  ISpecificationStyle* GetStyle() override;
+  int SetStyleByName(const WCHAR* name) override;
+  int SetStyle(ISpecificationStyle* style) override;
+  const WCHAR* GetStyleName() override;
+  int ResetStyle(int documentType) override;
+  void SetDocumentType(int type) override;
+  int GetDocumentType() override;
+  void Initialize() override;
+
+  KyrStringW* GetFieldName(KyrStringW* out, int id) override;
+  int FindFieldByName(const WCHAR* name) override;
+  KyrStringW* GetFieldCaption(KyrStringW* out, int id) override;
+  int GetFieldCount() override;
+  int FindFieldIndex(int id) override;
+  int GetFieldId(int index) override;
+  int GetFieldType(int id, int* out) override;
+  int GetFieldFlags(int id, int* out) override;
+  int GetPartitionCount() override;
+  int FindPartitionIndex(int id) override;
+  int GetPartitionId(int index) override;
+  int FindPartitionByName(const WCHAR* name) override;
+  const WCHAR* GetPartitionName(int id) override;
+  int SetPartitionName(int id, const WCHAR* name) override;
+  int GetPartitionFlags(int id) override;
+  int SetPartitionFlags(int id, int flags) override;
+  int GetPerformanceCount() override;
+  int InsertPerformance(int index, const StylePerformance* entry) override;
+  int RemovePerformance(int index) override;
+  int FindPerformance(int number) override;
+  int GetPerformance(int index, StylePerformance* out) override;
+  int SetPerformance(int index, const StylePerformance* entry) override;
+
+  int SetProperty(const SpcProperty& property) override;
+  int GetProperty(const WCHAR* key, SpcProperty& out) override;
+  int GetPropertyCount() override { return m_properties.GetSize(); }
+  int HasProperties() override { return m_properties.GetSize() > 0 ? 1 : 0; }
+  void NextProperty(LONG_PTR& position, SpcProperty& out) override;
+  void RemoveAllProperties() override { m_properties.RemoveAll(); }
+  bool RemoveProperty(const WCHAR* key) override;
+
+  int AddRecord(int id) override;
+  int GetRecordValueByCaption(int recordId, const WCHAR* caption, KYRVariant& out) override;
+  int GetRecordValue(int recordId, int fieldId, KYRVariant& out) override;
+  int SetRecordValueByCaption(int recordId, const WCHAR* caption, KYRVariant& value) override;
+  int SetRecordValue(int recordId, int fieldId, KYRVariant& value) override;
+  int GetRecordText(int recordId, const WCHAR* keyName, WCHAR* buffer, int maxLength) override;
+  int SetRecordText(int recordId, const WCHAR* keyName, const WCHAR* text) override;
+  int GetRecordCount() override { return m_records.GetCount(); }
+  KYRPOSITION GetFirstRecordPosition() override { return m_records.GetStartPosition(); }
+  void GetNextRecordId(KYRPOSITION& position, int& id) override;
+  void GetNextRecord(KYRPOSITION& position, CRecord*& record) override;
+
+  int SetSourceLink(const SourceLink& link) override;
+  int GetSourceLink(const KYRVariant& key, SourceLink& out) override;
+  int RemoveSourceLink(const KYRVariant& key) override;
+  void RemoveAllSourceLinks() override;
+  int GetSourceLinkCount() override { return m_sourceLinks.GetSize(); }
+  LONG_PTR GetFirstSourceLinkPosition() override { return m_sourceLinks.GetSize(); }
+  void GetNextSourceLink(LONG_PTR& position, SourceLink& out) override;
+
+  int SetObjectLink(const ObjectLink& link) override;
+  int GetObjectLink(const KYRVariant& key, ObjectLink& out) override;
+  int RemoveObjectLink(const KYRVariant& key) override;
+  void RemoveAllObjectLinks() override;
+  int GetObjectLinkCount() override { return m_objectLinks.GetSize(); }
+  LONG_PTR GetFirstObjectLinkPosition() override { return m_objectLinks.GetSize(); }
+  void GetNextObjectLink(LONG_PTR& position, ObjectLink& out) override;
+
+  // Built with the update from the drawing and the link bookkeeping; until then they change
+  // nothing and find nothing.
+  int UpdateFromDrawing(int refresh) override;
+  int MergeRecord(SourceLink& source) override;
+  int FindRecordByObject(const kyrWorkID& objectId) override;
+
+  HRESULT Load(IKyrStream* stream, WORD* major, WORD* minor) override;
+  int LoadLegacy(const BYTE* buffer, int length) override;
+  HRESULT Save(IKyrStream* stream) override;
+
+  HRESULT Store(int save) override;
+  HRESULT Edit(KYRVariant argument) override;
+  // The manager is made by the specification entity that owns the specification, which comes
+  // with the document binding; until then there is none.
+  CLinkedFileManager* GetLinkedFileManager() override;
+  void SetOwnerId(const KYRVariant& id) override { m_ownerId = id; }
+  KYRVariant* GetOwnerId(KYRVariant* out) override;
+  int SetNamedData(const WCHAR* name, const void* bytes, int length) override;
+  int GetNamedData(const WCHAR* name, void* buffer, int size) override;
+  int GetNamedDataCount() override { return m_namedData.GetCount(); }
+  KYRPOSITION GetFirstNamedDataPosition() override { return m_namedData.GetStartPosition(); }
+  void GetNextNamedData(KYRPOSITION& position, WCHAR* name) override;
+
+  // Releases every record, empties the store and starts the record ids again at 1.
+  void RemoveAllRecords();
+  // The next record id: one more than the last one issued and than the highest id stored; -1
+  // when no id is left.
+  int NewRecordId();
+  bool Is3D() { return m_b3D != 0; }
+  void Set3D(int is3D) { m_b3D = static_cast<BYTE>(is3D); }
+
+  // The value rounded half away from zero to digits (0 to 14) places after the point; any other
+  // digit count leaves it unchanged.
+  static double RoundToDigits(double value, int digits);
+
+  // Update options: bit 1 check records against their links, bit 2 clear Zones before they are
+  // rebuilt, bit 4 clear the Count of source-made records before counts are rebuilt.
+  int GetUpdateOptions() const { return m_nUpdateOptions; }
+
+protected:
+  friend class SpcStreamReader;
+  friend class SpcLegacyReader;
+
+  // Releases the style and every record, resets the record ids, empties the properties and frees
+  // the named blobs. Links, sets and flags stay.
+  void Clear();
+  // Frees every named blob and empties the map.
+  void RemoveAllNamedData();
+
+  // A new style for the loaders to read into, with one reference; null when none can be made.
+  virtual ISpecificationStyle* NewStyle();
+
+  // The groups of members a load reads. The loaders read into a separate specification and take
+  // over only the groups they read, and only when the whole load succeeded.
+  enum LoadedPart : unsigned {
+    LOADED_CONTENT = 0x1,          // style, records, record ids, properties, named blobs
+    LOADED_SOURCE_LINKS = 0x2,
+    LOADED_OWNER = 0x4,            // PDM identifiers and owner id
+    LOADED_OBJECT_LINKS = 0x8,
+    LOADED_MERGE_SETS = 0x10,
+    LOADED_OWNER_WORK_ID = 0x20,
+    LOADED_EXPORT_CHANGED = 0x40,
+    LOADED_INITIALIZED = 0x80,
+    LOADED_EXCLUDED_NAMES = 0x100,
+    LOADED_NEW_SHEET_SETS = 0x200,
+    LOADED_3D = 0x400,
+  };
+  // Exchanges the loaded groups with those of the staged specification, which then holds (and
+  // frees) what this one held. Never fails.
+  void TakeLoaded(CSpecification& staged, unsigned parts) noexcept;
+  // Adds the additional partitions that the records use and the style lacks, when the style asks
+  // for it (an older style stream), and lowers the style's flag.
+  void CompleteAdditionalPartitions();
+
+  CRecord* FindRecord(int id) const;
+  // The style's id of the field whose caption is the text; -1 when none.
+  int FieldIdByCaption(const WCHAR* caption);
+
+  // The members in their order; the operations of the stream, the export and the document
+  // binding work on them too.
+  int m_nLastRecordId;
+  ISpecificationStyle* m_pStyle;
+  KyrMap<int, CRecord*> m_records;
+  KyrMap<KyrStringW, SpcNamedBlob> m_namedData;
+  KyrArray<SpcProperty> m_properties;
+  KyrArray<KyrStringW> m_exportExcludedNames;
+  KyrArray<ObjectLink*> m_objectLinks;
+  KyrArray<SourceLink*> m_sourceLinks;
+  IMObject* m_pTableExporter;
+  int m_nUpdateOptions;
+  int m_nPdmId1;
+  int m_nPdmId2;
+  KYRVariant m_ownerId;
+  kyrWorkID m_ownerWorkId;
+  BYTE m_b3D;
+  KyrArray<int> m_mergeToPageEndKeys;
+  KyrArray<KyrStringW> m_mergeToPageEndNames;
+  KyrArray<int> m_newSheetKeys;
+  KyrArray<KyrStringW> m_newSheetNames;
+  int m_nExportSettingsChanged;
+  BYTE m_bInitialized;
+};

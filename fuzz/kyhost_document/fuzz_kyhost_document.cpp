@@ -1,0 +1,35 @@
+// kyhost opens document and settings files that anyone may hand it: any bytes must read
+// without a crash, a read past the data or an endless loop, and whatever reads must write
+// back to the very same bytes.
+
+#include "DocumentFile.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::vector<uint8_t> bytes(data, data + size);
+  std::string error;
+  kytyp::DocumentImage document;
+  if (kyhost::ReadDocumentFile(bytes, document, error)) {
+    std::vector<uint8_t> written;
+    kytyp::DocumentImage again;
+    // A later minor version of a chunk reads, but writes back as this version: compare the
+    // image read back from the writing instead of the bytes.
+    if (!kyhost::WriteDocumentFile(document, written, error) || !kyhost::ReadDocumentFile(written, again, error))
+      std::abort();
+    std::vector<uint8_t> rewritten;
+    if (!kyhost::WriteDocumentFile(again, rewritten, error) || rewritten != written)
+      std::abort();
+  }
+  std::vector<kytyp::SectionImage> sections;
+  if (kyhost::ReadSettingsFile(bytes, sections, error)) {
+    std::vector<uint8_t> written;
+    std::vector<kytyp::SectionImage> again;
+    if (!kyhost::WriteSettingsFile(sections, written, error) || !kyhost::ReadSettingsFile(written, again, error) ||
+        again != sections)
+      std::abort();
+  }
+  return 0;
+}

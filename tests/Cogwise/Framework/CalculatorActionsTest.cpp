@@ -1,0 +1,147 @@
+// kyhost's calculator actions on the test calculator, registered as a class of the host:
+// made by its class, set and printed by script name, calculated from an id, and its
+// report filled from the host's report list.
+
+#include "FrameworkTestSupport.h"
+
+#include "CalculatorActions.h"
+#include "Session.h"
+
+#include <KyManagers.h>
+#include <KyReportList.h>
+
+#include <sstream>
+#include <string>
+
+namespace {
+
+class CalculatorActions : public CogwiseFramework {
+protected:
+  void SetUp() override {
+    CogwiseFramework::SetUp();
+    gpKyObjManager->registerClass(IID_ITestGearCalc, CTestGearCalc::CreateInstance, nullptr, -1, nullptr, 0);
+  }
+  void TearDown() override {
+    kyhost::ReleaseCalculator();
+    CogwiseFramework::TearDown();
+  }
+  // Runs the actions, one per line, and answers what they printed.
+  std::string Run(const std::string& lines) {
+    std::ostringstream out;
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);)
+      kyhost::CalculatorAction(out, line);
+    return out.str();
+  }
+  static constexpr const char* kNew = "new {0000000F-000A-AAAA-AAAA-050B00000000}\n";
+};
+
+TEST_F(CalculatorActions, SetCalculatePrintAndReport) {
+  EXPECT_EQ(Run(std::string(kNew) +
+                "set kyr_a_i 2\n"
+                "set kyr_n_i 1\n"
+                "set kyr_Steel_i \"12Х2Н4ВА\"\n"
+                "set kyr_Flag_i true\n"
+                "set kyr_Comment \"b = [kyr_b], c1 = [kyr_c1]\\nсталь [kyr_Steel_i], heat [kyr_Heat_i] [kyr_x]\"\n"
+                "print kyr_b\n"
+                "calculate\n"
+                "print kyr_b kyr_c1 kyr_c2 kyr_Version kyr_Steel_i kyr_Flag_i kyr_StringType\n"
+                "show kyr_Heat_i kyr_a_i\n"
+                "report\n"),
+            "kyr_b = -7777777\n"
+            "calculate 0: ok\n"
+            "kyr_b = 4\n"
+            "kyr_c1 = 5\n"
+            "kyr_c2 = 2.5\n"
+            "kyr_Version = 4\n"
+            "kyr_Steel_i = 12Х2Н4ВА\n"
+            "kyr_Flag_i = 1\n"
+            "kyr_StringType = Test analysis\n"
+            "kyr_Heat_i = Carburizing\n"
+            "kyr_a_i = 2\n"
+            "b = 4, c1 = 5\n"
+            "сталь 12Х2Н4ВА, heat Carburizing [kyr_x]\n");
+}
+
+TEST_F(CalculatorActions, CalculateFromAnIdAndFailures) {
+  EXPECT_EQ(Run(std::string(kNew) +
+                "calculate\n"
+                "set kyr_c1 10\n"
+                "calculate 21\n"
+                "print kyr_b kyr_c1 kyr_c2\n"
+                "set kyr_a_i 0\n"
+                "calculate 0\n"
+                "show kyr_c2\n"),
+            "calculate 0: ok\n"
+            "calculate 21: ok\n"
+            "kyr_b = 3\n"
+            "kyr_c1 = 10\n"
+            "kyr_c2 = 6.666666666666667\n"
+            "calculate 0: 0x80070057 Incorrect data.\n"
+            "kyr_c2 = Error\n");
+}
+
+TEST_F(CalculatorActions, ScriptErrors) {
+  struct Case {
+    std::string lines;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"print kyr_b\n", "no calculator: make one with calc new CLASS"},
+      {"new 12\n", "'12' is no class (a braced GUID)"},
+      {"new {0000000E-000A-AAAA-AAAA-050B00000000}\n",
+       "no calculator of class {0000000E-000A-AAAA-AAAA-050B00000000} (0x80040154)"},
+      {std::string(kNew) + "set KYR_A_I 2\n", "the calculator has no parameter 'KYR_A_I'"},
+      {std::string(kNew) + "set kyr_StringType x\n", "the calculator refused 'kyr_StringType' (0x00000001)"},
+      {std::string(kNew) + "set kyr_a_i\n", "calc set needs a name and a value"},
+      {std::string(kNew) + "print\n", "calc print needs parameter names"},
+      {std::string(kNew) + "calculate x\n", "'x' is no parameter id"},
+      {std::string(kNew) + "release\nreport\n", "no calculator: make one with calc new CLASS"},
+      {"frobnicate\n", "unknown calc action 'frobnicate'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    try {
+      Run(c.lines);
+      ADD_FAILURE() << "no error";
+    } catch (const kyhost::ScriptError& e) {
+      EXPECT_EQ(std::string(e.what()), c.error);
+    }
+    kyhost::ReleaseCalculator();
+  }
+}
+
+TEST_F(CalculatorActions, ReportVariablesPairEveryRowWithItsDisplayText) {
+  CalcRef calc;
+  EXPECT_FALSE(static_cast<IKyReportList*>(calc->getReportVariables())); // the host has no report list yet
+
+  kyhost::RegisterReportList();
+  EXPECT_TRUE(static_cast<IKyReportList*>(calc->getReportVariables()));
+  std::ostringstream out;
+  kyhost::CalculatorAction(out, kNew);
+  kyhost::CalculatorAction(out, "set kyr_c1 10");
+  kyhost::CalculatorAction(out, "set kyr_Heat_i 12");
+  kyhost::CalculatorAction(out, "calculate 21");
+  kyhost::CalculatorAction(out, "show kyr_a_i kyr_n_i kyr_Flag_i kyr_Steel_i kyr_Heat_i kyr_b kyr_c2 kyr_Name");
+  EXPECT_EQ(out.str(),
+            "calculate 21: ok\n"
+            "kyr_a_i = 1.5\n"
+            "kyr_n_i = 3\n"
+            "kyr_Flag_i = 0\n"
+            "kyr_Steel_i = \n"
+            "kyr_Heat_i = 12\n" // outside the word table: the number
+            "kyr_b = -\n"
+            "kyr_c2 = 6.66667\n"
+            "kyr_Name = Analysis\n");
+}
+
+TEST_F(CalculatorActions, ReportListIsRegisteredOnce) {
+  Run(kNew);
+  Run(kNew);
+  int registrations = 0;
+  for (const kytyp::ClassInfo& c : kytyp::Classes())
+    registrations += c.classId == CLSID_KyReportList;
+  EXPECT_EQ(registrations, 1);
+}
+
+} // namespace

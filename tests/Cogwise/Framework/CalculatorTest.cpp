@@ -1,0 +1,225 @@
+// The table-driven operations of the framework, its error texts, the calculation frame
+// and the display of enumeration values, on the test calculator.
+
+#include "FrameworkTestSupport.h"
+
+#include "GearMaterial.h"
+#include "resource.h"
+
+#include <string>
+
+namespace {
+
+class Calculator : public CogwiseFramework {};
+
+std::u16string Text(const KyrStringW& s) { return std::u16string(s); }
+
+TEST_F(Calculator, AnswersItsInterfacesWithAReference) {
+  CalcRef calc;
+  const IID* known[] = {&IID_ITestGearCalc, &IID_IKyGearCalculator, &IID_IKyCalculator, &IID_IKyObject,
+                        &IID_IUnknown};
+  for (const IID* iid : known) {
+    void* p = nullptr;
+    ASSERT_EQ(calc->QueryInterface(*iid, &p), S_OK);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(calc->AddRef(), 3u); // the creator's, the query's, this one
+    calc->Release();
+    calc->Release(); // the query's
+    EXPECT_TRUE(calc->isKindOf(*iid) || *iid == IID_IUnknown);
+  }
+  void* p = reinterpret_cast<void*>(1);
+  EXPECT_EQ(calc->QueryInterface(IID_IKyBevelGearCalc, &p), E_NOINTERFACE);
+  EXPECT_EQ(p, nullptr);
+  EXPECT_EQ(calc->getClassId(), IID_ITestGearCalc);
+  EXPECT_TRUE(calc->isAvailable());
+}
+
+TEST_F(Calculator, ValuesByNameMatchExactly) {
+  CalcRef calc;
+  EXPECT_EQ(calc->setValueByName(KYRVariant(7.5), u"kyr_a_i"), S_OK);
+  EXPECT_EQ(calc->a, 7.5);
+  KYRVariant v;
+  EXPECT_EQ(calc->getValueByName(&v, u"kyr_Steel_i"), S_OK);
+  EXPECT_EQ(v.GetType(), KYRVT_STRING);
+
+  for (const char16_t* name : {u"KYR_A_I", u"kyr_a_I", u"kyr_a", u"kyr_a_i ", u"", u"kyr_unknown"}) {
+    EXPECT_EQ(calc->setValueByName(KYRVariant(1.0), name), E_INVALIDARG);
+    EXPECT_EQ(calc->getValueByName(&v, name), E_INVALIDARG);
+  }
+  EXPECT_EQ(calc->setValueByName(KYRVariant(1.0), nullptr), E_INVALIDARG);
+  EXPECT_EQ(calc->a, 7.5);
+
+  calc->DropTable();
+  EXPECT_EQ(calc->setValueByName(KYRVariant(1.0), u"kyr_a_i"), E_INVALIDARG);
+  EXPECT_EQ(calc->getValueByName(&v, u"kyr_a_i"), E_INVALIDARG);
+}
+
+TEST_F(Calculator, UnknownIdsAnswerFalseOrSFalse) {
+  CalcRef calc;
+  KYRVariant v;
+  EXPECT_EQ(calc->setValue(KYRVariant(1.0), 999), S_FALSE);
+  EXPECT_EQ(calc->getValue(&v, 999), S_FALSE);
+  EXPECT_EQ(calc->setValue(KYRVariant(u"x"), KYRCLC_ID_STRING_TYPE), S_FALSE);
+  EXPECT_FALSE(calc->getValueText(&v, 999));
+}
+
+TEST_F(Calculator, RowLookups) {
+  struct Case {
+    int id;
+    bool hasImage;
+    int image;
+    bool paired;
+    int pair;
+    bool hasCaption;
+    std::u16string caption;
+  };
+  const Case cases[] = {
+      {21, true, 8, true, 22, true, u""},
+      {22, true, 9, true, 21, true, u""},
+      {20, true, 7, false, 0, true, u"Analysis"},
+      {10, true, 0, false, 0, true, u""},
+      {999, false, 0, false, 0, false, u"Unknown parameter"},
+      {0, false, 0, false, 0, false, u"Unknown parameter"},
+  };
+  CalcRef calc;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    int image = -5, pair = -5;
+    KyrStringW caption(u"old");
+    EXPECT_EQ(calc->getParamImage(&image, c.id), c.hasImage);
+    EXPECT_EQ(image, c.image);
+    EXPECT_EQ(calc->getPairedParam(c.id, &pair), c.paired);
+    EXPECT_EQ(pair, c.pair);
+    EXPECT_EQ(calc->getParamCaption(&caption, c.id), c.hasCaption);
+    EXPECT_EQ(Text(caption), c.caption);
+  }
+}
+
+TEST_F(Calculator, ErrorTexts) {
+  struct Case {
+    HRESULT code;
+    bool produced;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {S_OK, false, u""},
+      {S_FALSE, false, u""},
+      {static_cast<HRESULT>(0x8004BA10u), true, u"Analysis was created in new version and can not be read."},
+      {E_INVALIDARG, true, u"Incorrect data."},
+      {E_FAIL, true, u"Error. Check rightness of initial data. If error will be repeated apply to developer"},
+      {E_OUTOFMEMORY, true, u"Error. Check rightness of initial data. If error will be repeated apply to developer"},
+      {static_cast<HRESULT>(0x8004BA19u), true,
+       u"Error. Check rightness of initial data. If error will be repeated apply to developer"},
+  };
+  CalcRef calc;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    KyrStringW text(u"left over");
+    EXPECT_EQ(calc->getErrorText(&text, c.code), c.produced);
+    EXPECT_EQ(Text(text), c.text);
+  }
+}
+
+TEST_F(Calculator, FullCalculationResetsTheComputedGroupAndRunsEveryStep) {
+  CalcRef calc;
+  calc->c2 = 123;
+  ASSERT_EQ(calc->calculate(0), S_OK);
+  EXPECT_EQ(calc->b, 3.0);
+  EXPECT_EQ(calc->c1, 6.0);
+  EXPECT_EQ(calc->c2, 4.0);
+  EXPECT_EQ(calc->version, 4.0);
+  EXPECT_EQ(calc->stepsRun, 3);
+}
+
+TEST_F(Calculator, CalculationFromAnIdKeepsItAndRecomputesWhatFollows) {
+  struct Case {
+    int from;
+    int steps;
+    double b, c1, c2;
+  };
+  // Before each run: a 1.5, n 3, b 100, c1 10, c2 -1 (as if the user had edited them).
+  const Case cases[] = {
+      {20, 2, 100, 103, 103 / 1.5},
+      {21, 1, 100, 10, 10 / 1.5},
+      {22, 0, 100, 10, -1},
+      {10, 3, 3, 6, 4}, // an input: everything, without the reset
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    CalcRef calc;
+    calc->b = 100;
+    calc->c1 = 10;
+    calc->c2 = -1;
+    ASSERT_EQ(calc->calculate(c.from), S_OK);
+    EXPECT_EQ(calc->stepsRun, c.steps);
+    EXPECT_DOUBLE_EQ(calc->b, c.b);
+    EXPECT_DOUBLE_EQ(calc->c1, c.c1);
+    EXPECT_DOUBLE_EQ(calc->c2, c.c2);
+  }
+}
+
+TEST_F(Calculator, CalculationFailures) {
+  {
+    SCOPED_TRACE("a step's own failure stops the steps; the reset stays");
+    CalcRef calc;
+    calc->c2 = 5;
+    calc->failStep2 = static_cast<HRESULT>(0x8004BA22u);
+    EXPECT_EQ(calc->calculate(0), static_cast<HRESULT>(0x8004BA22u));
+    EXPECT_EQ(calc->c1, 6.0);
+    EXPECT_EQ(calc->c2, KYRCLC_UNDEFINED);
+  }
+  {
+    SCOPED_TRACE("a result that is not finite");
+    CalcRef calc;
+    calc->a = 0;
+    EXPECT_EQ(calc->calculate(0), E_INVALIDARG);
+  }
+  {
+    SCOPED_TRACE("an exception in a step");
+    CalcRef calc;
+    calc->throwInStep = 2;
+    EXPECT_EQ(calc->calculate(0), E_FAIL);
+    EXPECT_EQ(calc->b, 3.0);
+  }
+}
+
+TEST_F(Calculator, EnumerationWordsStayInsideTheirTable) {
+  struct Case {
+    LONG heat;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {0, u"Normalizing"}, {3, u"Carburizing"}, {6, u"Hardening by high frequency current"},
+      {7, u"7"},           {-1, u"-1"},         {INT_MAX, u"2147483647"},
+      {INT_MIN, u"-2147483648"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.heat);
+    // The value arrives by a stream, as from a damaged or foreign drawing.
+    IKyrStreamPtr stream = NewStream();
+    stream->beginChunk(1, 1, 0);
+    stream->writeInt(1);
+    stream->writeInt(30);
+    stream->writeVariant(KYRVariant(c.heat));
+    stream->endChunk();
+    CalcRef calc;
+    ASSERT_EQ(calc->load(stream), S_OK);
+    KYRVariant display;
+    ASSERT_TRUE(calc->getValueText(&display, 30));
+    EXPECT_EQ(std::u16string(display.ToString()), c.text);
+  }
+  EXPECT_EQ(std::u16string(EnumWord(2, kHardnessUnitWords)), u"HV");
+  EXPECT_EQ(std::u16string(EnumWord(3, kHardnessUnitWords)), u"3");
+  EXPECT_EQ(std::u16string(EnumWord(3, kHalfProductWords)), u"Casting");
+  EXPECT_EQ(std::u16string(EnumWord(4, kHalfProductWords)), u"4");
+}
+
+TEST_F(Calculator, StringTable) {
+  EXPECT_EQ(Text(LoadKyrString(IDS_ANALYSIS_NAME)), u"Analysis");
+  EXPECT_EQ(Text(LoadKyrString(IDS_ERROR)), u"Error");
+  EXPECT_EQ(Text(LoadKyrString(IDS_CALC_NAME_BEVEL_GEOMETRY)),
+            u"One-stage bevel gear transmission geometric analysis");
+  EXPECT_EQ(Text(LoadKyrString(44999)), u""); // no such text
+}
+
+} // namespace

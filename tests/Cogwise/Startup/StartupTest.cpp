@@ -1,0 +1,180 @@
+// The gear plug-in loaded as the host loads it: the entry routine's texts, what KYRInit
+// registers and in which order, what it skips when a host service is missing, the
+// class factories, and the string table.
+
+#include <KyManagers.h>
+#include <KyTypHost.h>
+#include <kyrparserHost.h>
+#include <kywin/testing.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using InitProc = void (*)();
+
+const std::vector<std::string> kParserFunctions = {
+    "RegisterStdFunction2(ptr, \"KYRSpurGearDlg\")",
+    "RegisterStdFunction2(ptr, \"KYRBevelGearDlg\")",
+};
+const std::vector<std::string> kClassesAndRegistry = {
+    "IKyObjManager::registerClass({00000004-000A-AAAA-AAAA-050B00000000}, ptr, null, -1, null, 0x0)",
+    "IKyObjManager::registerClass({00000006-000A-AAAA-AAAA-050B00000000}, ptr, null, -1, null, 0x0)",
+    "IKyObjManager::registerClass({00000007-000A-AAAA-AAAA-050B00000000}, ptr, null, -1, null, 0x0)",
+    "IKyObjManager::registerClass({00000008-000A-AAAA-AAAA-050B00000000}, ptr, null, -1, null, 0x0)",
+    "IKyObjManager::registerClass({00000009-000A-AAAA-AAAA-050B00000000}, ptr, null, -1, null, 0x0)",
+    "IKyObjManager::createObject({00000005-000A-AAAA-AAAA-050B00000000}, 0x0)",
+    "IKyCalculatorRegistry::registerCalculator(\"Bevel gear transmissions analysis\", \"One-stage bevel gear "
+    "transmission strength analysis\", 0x49850EA56175CFFD, {00000006-000A-AAAA-AAAA-050B00000000})",
+    "IKyCalculatorRegistry::registerCalculator(\"Bevel gear transmissions analysis\", \"One-stage bevel gear "
+    "transmission geometric analysis\", 0x4B63948888925199, {00000007-000A-AAAA-AAAA-050B00000000})",
+    "IKyCalculatorRegistry::registerCalculator(null, null, 0x44F3F69FF83E4F54, {00000008-000A-AAAA-AAAA-050B00000000})",
+    "IKyCalculatorRegistry::registerCalculator(null, null, 0x52DDAFC1E7D12E47, {00000009-000A-AAAA-AAAA-050B00000000})",
+};
+const std::vector<std::string> kParserConstant = {
+    "CreateIParser(ptr)",
+    "IKyParser::defineConstant(\"KYRCLC_UNDEFINED\", -7777777)",
+};
+
+std::vector<std::string> Join(std::initializer_list<const std::vector<std::string>*> parts) {
+  std::vector<std::string> all;
+  for (const auto* part : parts)
+    all.insert(all.end(), part->begin(), part->end());
+  return all;
+}
+
+std::vector<std::string> TakeCalls() {
+  std::vector<std::string> calls;
+  for (const kytyp::HostCall& call : kytyp::TakeHostCalls())
+    calls.push_back(kytyp::FormatHostCall(call));
+  return calls;
+}
+
+class Startup : public ::testing::Test {
+protected:
+  void SetUp() override {
+    kywin::ResetAll();
+    kytyp::ResetHost();
+    kyrparser::Reset();
+  }
+  void TearDown() override {
+    if (module) {
+      FreeLibrary(module);
+      module = nullptr;
+    }
+    kytyp::ResetHost();
+    kyrparser::Reset();
+    kywin::ResetAll();
+  }
+
+  // Loads the plug-in (its entry routine runs) and calls KYRInit.
+  void LoadAndInit() {
+    module = LoadLibraryA(KY_BIN_DIR "/Cogwise.so");
+    ASSERT_NE(module, nullptr);
+    auto init = reinterpret_cast<InitProc>(GetProcAddress(module, "KYRInit"));
+    ASSERT_NE(init, nullptr);
+    init();
+  }
+  std::u16string String(UINT id) {
+    WCHAR buffer[256] = {};
+    LoadStringW(module, id, buffer, 256);
+    return buffer;
+  }
+
+  HMODULE module = nullptr;
+};
+
+TEST_F(Startup, EntryRoutineAnnouncesAttachAndDetach) {
+  LoadAndInit();
+  EXPECT_EQ(kywin::TakeDebugOutput(), std::vector<std::u16string>{u"COGWISE.DLL process attach\n"});
+  FreeLibrary(module);
+  module = nullptr;
+  EXPECT_EQ(kywin::TakeDebugOutput(), std::vector<std::u16string>{u"COGWISE.DLL process detach\n"});
+}
+
+TEST_F(Startup, RegistersEverythingInOrder) {
+  LoadAndInit();
+  EXPECT_EQ(TakeCalls(), Join({&kParserFunctions, &kClassesAndRegistry, &kParserConstant}));
+
+  const auto functions = kyrparser::Functions();
+  ASSERT_EQ(functions.size(), 2u);
+  EXPECT_EQ(functions[0].name, u"KYRSpurGearDlg");
+  EXPECT_EQ(functions[1].name, u"KYRBevelGearDlg");
+  EXPECT_EQ(kyrparser::Constant(u"KYRCLC_UNDEFINED"), -7777777.0);
+
+  const auto entries = kytyp::CalculatorEntries();
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[0].group, u"Bevel gear transmissions analysis");
+  EXPECT_EQ(entries[1].name, u"One-stage bevel gear transmission geometric analysis");
+  EXPECT_FALSE(entries[2].group.has_value());
+  EXPECT_FALSE(entries[3].name.has_value());
+  EXPECT_EQ(entries[3].kind, 0x52DDAFC1E7D12E47ull);
+
+  for (const kytyp::ClassInfo& c : kytyp::Classes()) {
+    EXPECT_EQ(c.flags, -1);
+    EXPECT_FALSE(c.displayName.has_value());
+    EXPECT_FALSE(c.typeName.has_value());
+  }
+}
+
+TEST_F(Startup, WithoutTheParserThereAreNoScriptFunctionsAndNoConstant) {
+  kywin::SetModuleAbsent(u"kyrparser", true);
+  LoadAndInit();
+  EXPECT_EQ(TakeCalls(), kClassesAndRegistry);
+  EXPECT_TRUE(kyrparser::Functions().empty());
+  EXPECT_FALSE(kyrparser::Constant(u"KYRCLC_UNDEFINED").has_value());
+  EXPECT_EQ(kytyp::Classes().size(), 5u);
+  EXPECT_EQ(kytyp::CalculatorEntries().size(), 4u);
+}
+
+TEST_F(Startup, WithoutTheObjectManagerOnlyTheParserIsServed) {
+  kytyp::SetServiceAbsent(kytyp::Service::ObjManager, true);
+  LoadAndInit();
+  EXPECT_EQ(TakeCalls(), Join({&kParserFunctions, &kParserConstant}));
+  EXPECT_TRUE(kytyp::Classes().empty());
+}
+
+TEST_F(Startup, UnInitLeavesTheRegistrationsAndInitRegistersAgain) {
+  LoadAndInit();
+  TakeCalls();
+  auto uninit = reinterpret_cast<InitProc>(GetProcAddress(module, "KYRUnInit"));
+  ASSERT_NE(uninit, nullptr);
+  uninit();
+  EXPECT_TRUE(TakeCalls().empty());
+  EXPECT_EQ(kytyp::Classes().size(), 5u);
+  EXPECT_EQ(kyrparser::Functions().size(), 2u);
+
+  reinterpret_cast<InitProc>(GetProcAddress(module, "KYRInit"))();
+  EXPECT_EQ(TakeCalls(), Join({&kParserFunctions, &kClassesAndRegistry, &kParserConstant}));
+  EXPECT_EQ(kytyp::Classes().size(), 5u);
+}
+
+TEST_F(Startup, FactoriesMakeTheMaterialManagerAndNoCalculatorYet) {
+  LoadAndInit();
+  IKyObject* object = nullptr;
+  const CLSID manager = {0x00000004, 0x000A, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0, 0, 0, 0}};
+  ASSERT_EQ(gpKyObjManager->createObject(&object, manager, 0), S_OK);
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->getClassId(), manager);
+  EXPECT_EQ(object->Release(), 0u);
+  for (DWORD n = 6; n <= 9; ++n) {
+    const CLSID calc = {n, 0x000A, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0, 0, 0, 0}};
+    object = reinterpret_cast<IKyObject*>(1);
+    EXPECT_EQ(gpKyObjManager->createObject(&object, calc, 0), E_FAIL);
+    EXPECT_EQ(object, nullptr);
+  }
+}
+
+TEST_F(Startup, StringTable) {
+  LoadAndInit();
+  EXPECT_EQ(String(1), u"Analysis");
+  EXPECT_EQ(String(45073), u"Error");
+  EXPECT_EQ(String(45645), u"Analysis was created in new version and can not be read.");
+  kywin::SetUILanguage(1049); // no Russian texts yet: English
+  EXPECT_EQ(String(45073), u"Error");
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+// The module state that start-up fills and tear-down empties: the host kind and type,
+// the graphics holder with the module tolerances, and the route objects.
+
+#include "DuctoraModule.h"
+#include "RouteObj/RouteNotificationReactor.h"
+
+#include <KyManagers.h>
+#include <KyTypHost.h>
+#include <KyrTolerance.h>
+#include <kywin/testing.h>
+
+#include <gtest/gtest.h>
+
+extern "C" void KYRInit();
+extern "C" void KYRUnInit();
+
+namespace {
+
+class ModuleState : public ::testing::Test {
+protected:
+  void SetUp() override {
+    kywin::ResetAll();
+    kytyp::ResetHost();
+  }
+  void TearDown() override {
+    KYRUnInit();
+    kytyp::ResetHost();
+    kywin::ResetAll();
+  }
+};
+
+TEST_F(ModuleState, StartUpFillsAndTearDownEmpties) {
+  kytyp::SetHostKind(1);
+  kytyp::SetHostType(0x4000);
+  const HINSTANCE instance = ModuleInstance;
+  KYRInit();
+  EXPECT_EQ(HostKind, 1);
+  EXPECT_EQ(HostSubtype, 0x4000);
+  EXPECT_TRUE(IsDraftingHost());
+  ASSERT_NE(ModuleGraphics, nullptr);
+  EXPECT_EQ(ModuleGraphics->GetInterfacePtr(), gpKyContext->getGraphics());
+  EXPECT_EQ(gModuleTol.equalPoint(), 1e-4);
+  EXPECT_EQ(gModuleTol.equalVector(), 1e-4);
+  EXPECT_EQ(gModuleFineTol.equalPoint(), 1e-8);
+  EXPECT_EQ(gModuleFineTol.equalVector(), 1e-8);
+  EXPECT_NE(TubeJointCatalogue, nullptr);
+  EXPECT_EQ(TubeJointCatalogue->GetSize(), 0);
+  EXPECT_NE(gPartInfoCache, nullptr);
+  EXPECT_NE(gTubeTypeCache, nullptr);
+  EXPECT_NE(gKyRouteEvents, nullptr);
+  EXPECT_TRUE(static_cast<bool>(gRouteNotificationReactor));
+
+  // A second start-up makes no second route object.
+  auto* const catalogue = TubeJointCatalogue;
+  auto* const events = gKyRouteEvents;
+  KyRouteNotificationReactor* const reactor = gRouteNotificationReactor;
+  ModuleGraphicsHolder* const holder = ModuleGraphics;
+  KYRInit();
+  EXPECT_EQ(TubeJointCatalogue, catalogue);
+  EXPECT_EQ(gKyRouteEvents, events);
+  EXPECT_EQ(static_cast<KyRouteNotificationReactor*>(gRouteNotificationReactor), reactor);
+  EXPECT_EQ(ModuleGraphics, holder);
+
+  KYRUnInit();
+  EXPECT_EQ(ModuleGraphics, nullptr);
+  EXPECT_EQ(TubeJointCatalogue, nullptr);
+  EXPECT_EQ(gPartInfoCache, nullptr);
+  EXPECT_EQ(gTubeTypeCache, nullptr);
+  EXPECT_EQ(gKyRouteEvents, nullptr);
+  EXPECT_FALSE(static_cast<bool>(gRouteNotificationReactor));
+  // The module handle stays until the entry routine's detach.
+  EXPECT_EQ(ModuleInstance, instance);
+}
+
+TEST_F(ModuleState, DraftingHostsAreKindOneWithTheTwoTypes) {
+  struct Case {
+    int kind, type;
+    bool drafting;
+  };
+  for (const Case c : {Case{1, 0x1000, true}, Case{1, 0x4000, true}, Case{1, 0x2000, false}, Case{1, 0x5000, false},
+                       Case{16, 0x1000, false}, Case{0, 0, false}}) {
+    kytyp::SetHostKind(c.kind);
+    kytyp::SetHostType(c.type);
+    KYRInit();
+    EXPECT_EQ(IsDraftingHost(), c.drafting) << c.kind << " " << c.type;
+    KYRUnInit();
+  }
+}
+
+} // namespace

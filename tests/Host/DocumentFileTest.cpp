@@ -1,0 +1,394 @@
+// The stand-in host's document and settings files: round trips of every field, and bad
+// input (cut short, wrong magic or version, wrong sizes, counts the data does not bear
+// out, repeated names) that must end in a clear error.
+
+#include "DocumentFile.h"
+
+#include <KyrStream.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kytyp::DocumentImage;
+using kytyp::EntityImage;
+using kytyp::ParamImage;
+using kytyp::SectionImage;
+using kytyp::SettingImage;
+
+kyrWorkID Id(BYTE fill, LONG sub = -1) {
+  kyrWorkID id;
+  std::memset(&id.id, fill, sizeof(id.id));
+  id.subId = sub;
+  return id;
+}
+
+// A document with every kind of field: a host object with parameters, connections and
+// extended data, a plug-in object, named data (one of them empty) and parameters of
+// several value types.
+DocumentImage RichDocument() {
+  DocumentImage doc;
+  doc.id = Id(0x11);
+  doc.title = u"Чертёж 1";
+  EntityImage host;
+  host.id = Id(0x21, 3);
+  host.classId = Id(0x31).id;
+  host.state = 0x2001;
+  host.kind = EntityImage::HostObject;
+  ParamImage p;
+  p.name = u"rDn";
+  p.type = 4;
+  p.number = 25.5;
+  host.params.push_back(p);
+  p = ParamImage();
+  p.name = u"pntEnd";
+  p.type = 1;
+  p.point[0] = -1.5, p.point[1] = 1e300, p.point[2] = 0.1;
+  p.vector[2] = 1;
+  p.text = u"text";
+  p.extra = -7;
+  host.params.push_back(p);
+  host.connections = {Id(0x41), Id(0x42, 5)};
+  host.extData = {1, 2, 3, 0, 255};
+  doc.entities.push_back(host);
+  EntityImage plugin;
+  plugin.id = Id(0x22);
+  plugin.classId = Id(0x32).id;
+  plugin.kind = EntityImage::PluginEntity;
+  plugin.stream = {0x0B, 1, 0, 0, 0, 0, 0, 0, 0};
+  doc.entities.push_back(plugin);
+  doc.namedData.emplace_back(u"Empty", std::vector<BYTE>{});
+  doc.namedData.emplace_back(u"KYRSpecification", std::vector<BYTE>{9, 8, 7});
+  KYRVariant text(u"style");
+  const LONG ints[] = {1, -2, 3};
+  KYRVariant array;
+  array.SetIntArray(ints, 3);
+  doc.params.emplace_back(5, KYRVariant(static_cast<LONG>(255)));
+  doc.params.emplace_back(5042, text);
+  doc.params.emplace_back(14154, KYRVariant(2.5));
+  doc.params.emplace_back(16008, KYRVariant(true));
+  doc.params.emplace_back(16100, array);
+  return doc;
+}
+
+void ExpectSame(const DocumentImage& a, const DocumentImage& b) {
+  EXPECT_EQ(a.title, b.title);
+  EXPECT_EQ(a.id, b.id);
+  EXPECT_EQ(a.id.subId, b.id.subId);
+  ASSERT_EQ(a.entities.size(), b.entities.size());
+  for (size_t i = 0; i < a.entities.size(); ++i) {
+    const EntityImage& x = a.entities[i];
+    const EntityImage& y = b.entities[i];
+    EXPECT_EQ(x.id, y.id);
+    EXPECT_EQ(x.id.subId, y.id.subId);
+    EXPECT_TRUE(x.classId == y.classId);
+    EXPECT_EQ(x.state, y.state);
+    EXPECT_EQ(x.kind, y.kind);
+    EXPECT_EQ(x.params, y.params);
+    ASSERT_EQ(x.connections.size(), y.connections.size());
+    for (size_t c = 0; c < x.connections.size(); ++c) {
+      EXPECT_EQ(x.connections[c], y.connections[c]);
+      EXPECT_EQ(x.connections[c].subId, y.connections[c].subId);
+    }
+    EXPECT_EQ(x.extData, y.extData);
+    EXPECT_EQ(x.stream, y.stream);
+  }
+  EXPECT_EQ(a.namedData, b.namedData);
+  ASSERT_EQ(a.params.size(), b.params.size());
+  for (size_t i = 0; i < a.params.size(); ++i) {
+    EXPECT_EQ(a.params[i].first, b.params[i].first);
+    EXPECT_TRUE(a.params[i].second == b.params[i].second);
+    EXPECT_EQ(a.params[i].second.GetType(), b.params[i].second.GetType());
+  }
+}
+
+std::vector<uint8_t> Write(const DocumentImage& doc) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  EXPECT_TRUE(kyhost::WriteDocumentFile(doc, bytes, error)) << error;
+  return bytes;
+}
+
+std::string ReadError(const std::vector<uint8_t>& bytes) {
+  DocumentImage doc;
+  doc.title = u"untouched";
+  std::string error;
+  if (kyhost::ReadDocumentFile(bytes, doc, error))
+    return "(read)";
+  EXPECT_EQ(doc.title, u"untouched") << "a failed read changes nothing";
+  return error;
+}
+
+// A file around a body written by the test itself.
+std::vector<uint8_t> FileWithBody(const char* magic, uint32_t version, const std::vector<BYTE>& body,
+                                  int lengthDelta = 0) {
+  std::vector<uint8_t> file(magic, magic + 8);
+  const uint32_t fields[2] = {version, static_cast<uint32_t>(static_cast<int64_t>(body.size()) + lengthDelta)};
+  for (uint32_t field : fields)
+    for (int k = 0; k < 4; ++k)
+      file.push_back(static_cast<uint8_t>(field >> (8 * k)));
+  file.insert(file.end(), body.begin(), body.end());
+  return file;
+}
+
+// The body of a stream filled by fill.
+template <class F> std::vector<BYTE> Body(F fill) {
+  IKyrStream* s = nullptr;
+  EXPECT_EQ(kyrCreateStream(&s, 0), S_OK);
+  fill(s);
+  std::vector<BYTE> bytes;
+  EXPECT_EQ(kytyp::StreamGetBytes(s, bytes), S_OK);
+  s->Release();
+  return bytes;
+}
+
+void Header(IKyrStream* s, int entities, int named, int params) {
+  s->beginChunk(1, 0, 0);
+  s->writeText(u"t");
+  s->writeWorkId(Id(1));
+  s->writeInt(entities);
+  s->writeInt(named);
+  s->writeInt(params);
+  s->endChunk();
+}
+
+TEST(DocumentFile, RoundTripKeepsEveryFieldAndIsByteForByte) {
+  for (const DocumentImage& doc : {DocumentImage(), RichDocument()}) {
+    const std::vector<uint8_t> bytes = Write(doc);
+    DocumentImage read;
+    std::string error;
+    ASSERT_TRUE(kyhost::ReadDocumentFile(bytes, read, error)) << error;
+    ExpectSame(doc, read);
+    EXPECT_EQ(Write(read), bytes);
+  }
+}
+
+TEST(DocumentFile, HeaderIsMagicVersionAndBodyLength) {
+  const std::vector<uint8_t> bytes = Write(DocumentImage());
+  ASSERT_GE(bytes.size(), 16u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "KYHOSTDC");
+  EXPECT_EQ(bytes[8], 1);
+  EXPECT_EQ(bytes[9] | bytes[10] | bytes[11], 0);
+  const uint32_t length = bytes[12] | bytes[13] << 8 | bytes[14] << 16 | static_cast<uint32_t>(bytes[15]) << 24;
+  EXPECT_EQ(length, bytes.size() - 16);
+}
+
+TEST(DocumentFile, EveryTruncationFailsCleanly) {
+  const std::vector<uint8_t> bytes = Write(RichDocument());
+  for (size_t size = 0; size < bytes.size(); ++size) {
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+    const std::string error = ReadError(cut);
+    EXPECT_NE(error, "(read)") << size;
+    // With the header intact the length field no longer matches.
+    if (size >= 16) {
+      EXPECT_NE(error.find("wrong size"), std::string::npos) << size << ": " << error;
+    }
+    // And with the length field mended, the body itself reports the cut.
+    if (size > 16) {
+      std::vector<uint8_t> mended = cut;
+      const uint32_t length = static_cast<uint32_t>(size - 16);
+      for (int k = 0; k < 4; ++k)
+        mended[12 + k] = static_cast<uint8_t>(length >> (8 * k));
+      EXPECT_NE(ReadError(mended), "(read)") << size;
+    }
+  }
+}
+
+TEST(DocumentFile, BadHeadersNameTheirFault) {
+  const std::vector<BYTE> body = Body([](IKyrStream* s) { Header(s, 0, 0, 0); });
+  struct Case {
+    std::vector<uint8_t> file;
+    const char* expected;
+  } cases[] = {
+      {{}, "shorter than the 16-byte header"},
+      {FileWithBody("KYHOSTST", 1, body), "wrong magic"},
+      {FileWithBody("kyhostdc", 1, body), "wrong magic"},
+      {FileWithBody("KYHOSTDC", 2, body), "unsupported document file version 2"},
+      {FileWithBody("KYHOSTDC", 0, body), "unsupported document file version 0"},
+      {FileWithBody("KYHOSTDC", 1, body, +1), "wrong size"},
+      {FileWithBody("KYHOSTDC", 1, body, -1), "wrong size"},
+      {FileWithBody("KYHOSTDC", 1, body, 0x7FFFFFFF), "wrong size"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NE(ReadError(c.file).find(c.expected), std::string::npos) << c.expected << ": " << ReadError(c.file);
+  }
+  DocumentImage doc;
+  std::string error;
+  EXPECT_TRUE(kyhost::ReadDocumentFile(FileWithBody("KYHOSTDC", 1, body), doc, error)) << error;
+}
+
+TEST(DocumentFile, BodiesTheReaderRefuses) {
+  auto entity = [](IKyrStream* s, const kyrWorkID& id, BYTE kind) {
+    s->beginChunk(2, 0, 0);
+    s->writeWorkId(id);
+    s->writeGuid(Id(9).id);
+    s->writeInt(0);
+    s->writeByte(kind);
+    s->writeBytes("ab", 2);
+    s->endChunk();
+  };
+  struct Case {
+    const char* name;
+    std::vector<BYTE> body;
+    const char* expected;
+  } cases[] = {
+      {"empty body", {}, "bad header: cut short"},
+      {"negative count", Body([](IKyrStream* s) { Header(s, -1, 0, 0); }), "negative count"},
+      {"more objects than chunks", Body([](IKyrStream* s) { Header(s, 2, 0, 0); }), "bad object 1: cut short"},
+      {"wrong chunk", Body([&](IKyrStream* s) {
+         Header(s, 0, 1, 0);
+         s->beginChunk(4, 0, 0);
+         s->endChunk();
+       }),
+       "chunk 4 where chunk 3 belongs"},
+      {"unknown kind", Body([&](IKyrStream* s) {
+         Header(s, 1, 0, 0);
+         entity(s, Id(5), 7);
+       }),
+       "unknown kind 7"},
+      {"same id twice", Body([&](IKyrStream* s) {
+         Header(s, 2, 0, 0);
+         entity(s, Id(5), 2);
+         entity(s, Id(5, 3), 2);
+       }),
+       "its id is there twice"},
+      {"field of another kind", Body([&](IKyrStream* s) {
+         Header(s, 0, 0, 1);
+         s->beginChunk(4, 0, 0);
+         s->writeDouble(1.0);
+         s->endChunk();
+       }),
+       "parameter 1 id: a field of another kind"},
+      {"names out of order", Body([&](IKyrStream* s) {
+         Header(s, 0, 2, 0);
+         for (const WCHAR* name : {u"B", u"A"}) {
+           s->beginChunk(3, 0, 0);
+           s->writeText(name);
+           s->writeBytes("", 0);
+           s->endChunk();
+         }
+       }),
+       "names out of order or repeated"},
+      {"empty name", Body([&](IKyrStream* s) {
+         Header(s, 0, 1, 0);
+         s->beginChunk(3, 0, 0);
+         s->writeText(u"");
+         s->writeBytes("", 0);
+         s->endChunk();
+       }),
+       "no name"},
+      {"ids repeated", Body([&](IKyrStream* s) {
+         Header(s, 0, 0, 2);
+         for (int i = 0; i < 2; ++i) {
+           s->beginChunk(4, 0, 0);
+           s->writeInt(7);
+           s->writeVariant(KYRVariant(1.0));
+           s->endChunk();
+         }
+       }),
+       "ids out of order or repeated"},
+      {"trailing data", Body([&](IKyrStream* s) {
+         Header(s, 0, 0, 0);
+         s->writeInt(1);
+       }),
+       "unexpected data"},
+      {"chunk longer than the data", {0x0B, 1, 0, 0, 0, 0xFF, 0, 0, 0}, "bad header: cut short"},
+  };
+  for (const Case& c : cases) {
+    const std::string error = ReadError(FileWithBody("KYHOSTDC", 1, c.body));
+    EXPECT_NE(error.find(c.expected), std::string::npos) << c.name << ": " << error;
+  }
+}
+
+TEST(DocumentFile, LaterMinorVersionsOfAChunkAreRead) {
+  // A newer writer added a field to the header chunk: minor 1; the reader skips it.
+  const std::vector<BYTE> body = Body([](IKyrStream* s) {
+    s->beginChunk(1, 1, 0);
+    s->writeText(u"t");
+    s->writeWorkId(Id(1));
+    s->writeInt(0);
+    s->writeInt(0);
+    s->writeInt(0);
+    s->writeText(u"added later");
+    s->endChunk();
+  });
+  DocumentImage doc;
+  std::string error;
+  EXPECT_TRUE(kyhost::ReadDocumentFile(FileWithBody("KYHOSTDC", 1, body), doc, error)) << error;
+  EXPECT_EQ(doc.title, u"t");
+}
+
+// ---- Settings ----
+
+std::vector<SectionImage> SomeSettings() {
+  // In code-unit order of the names, as the host hands them out.
+  return {SectionImage{u"Cogwise.dll", {SettingImage{u"CalculatorDebugMode", true, -3, {}}}},
+          SectionImage{u"KYRSpecification", {}},
+          SectionImage{u"KYR_Ductora",
+                       {SettingImage{u"PipelineSettings", false, 0, u"0B0100"},
+                        SettingImage{u"RouteCaption", false, 0, u"Трасса \"1\"\n"}}}};
+}
+
+TEST(SettingsFile, RoundTripIsByteForByte) {
+  for (const std::vector<SectionImage>& sections : {std::vector<SectionImage>{}, SomeSettings()}) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(kyhost::WriteSettingsFile(sections, bytes, error)) << error;
+    std::vector<SectionImage> read;
+    ASSERT_TRUE(kyhost::ReadSettingsFile(bytes, read, error)) << error;
+    EXPECT_EQ(read, sections);
+    std::vector<uint8_t> again;
+    ASSERT_TRUE(kyhost::WriteSettingsFile(read, again, error));
+    EXPECT_EQ(again, bytes);
+  }
+}
+
+TEST(SettingsFile, BadInputFailsCleanly) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(kyhost::WriteSettingsFile(SomeSettings(), bytes, error));
+  for (size_t size = 0; size < bytes.size(); ++size) {
+    std::vector<SectionImage> read{SectionImage{u"untouched", {}}};
+    EXPECT_FALSE(kyhost::ReadSettingsFile(std::vector<uint8_t>(bytes.begin(), bytes.begin() + size), read, error));
+    EXPECT_EQ(read.size(), 1u);
+  }
+  struct Case {
+    std::vector<uint8_t> file;
+    const char* expected;
+  } cases[] = {
+      {FileWithBody("KYHOSTDC", 1, {}), "wrong magic"},
+      {FileWithBody("KYHOSTST", 9, {}), "unsupported settings file version 9"},
+      {FileWithBody("KYHOSTST", 1, Body([](IKyrStream* s) { s->writeInt(1); })), "bad section 1: cut short"},
+      {FileWithBody("KYHOSTST", 1, Body([](IKyrStream* s) {
+         s->writeInt(1);
+         s->beginChunk(5, 0, 0);
+         s->writeText(u"S");
+         s->writeInt(1);
+         s->writeText(u"v");
+         s->writeByte(3);
+         s->endChunk();
+       })),
+       "unknown kind 3"},
+      {FileWithBody("KYHOSTST", 1, Body([](IKyrStream* s) {
+         s->writeInt(2);
+         for (int i = 0; i < 2; ++i) {
+           s->beginChunk(5, 0, 0);
+           s->writeText(u"S");
+           s->writeInt(0);
+           s->endChunk();
+         }
+       })),
+       "names out of order or repeated"},
+  };
+  for (const Case& c : cases) {
+    std::vector<SectionImage> read;
+    EXPECT_FALSE(kyhost::ReadSettingsFile(c.file, read, error));
+    EXPECT_NE(error.find(c.expected), std::string::npos) << c.expected << ": " << error;
+  }
+}
+
+}  // namespace

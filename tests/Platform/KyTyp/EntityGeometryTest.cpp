@@ -1,0 +1,175 @@
+// The host's geometry records: one geometry item and its extended properties, arrays of
+// items, polylines, bounding blocks, and the work id helpers.
+
+#include <KyrEntityGeometry.h>
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+#include <set>
+#include <string>
+
+namespace {
+
+TEST(EntityGeometry, ANewItemIsNullVisibleAndUncoloured) {
+  const KyrEntityGeometry item;
+  EXPECT_TRUE(item.isNull());
+  EXPECT_EQ(item.getType(), KYRGEOM_NONE);
+  EXPECT_EQ(item.getColor(), 0u);
+  EXPECT_EQ(item.getAttributes(), 0u);
+  EXPECT_TRUE(item.isVisible());
+  EXPECT_EQ(item.getExtendedProperties().getCount(), 0);
+}
+
+TEST(EntityGeometry, ShapesReadBackOnlyAsTheirOwnType) {
+  KyrEntityGeometry item;
+  KyGePoint3d a(9, 9, 9), b(9, 9, 9);
+  item.setLine(KyGePoint3d(1, 2, 3), KyGePoint3d(4, 5, 6));
+  EXPECT_EQ(item.getType(), KYRGEOM_LINE);
+  EXPECT_FALSE(item.getPoint(a));
+  EXPECT_EQ(a.x, 9) << "a getter of another type leaves its output";
+  ASSERT_TRUE(item.getLine(a, b));
+  EXPECT_EQ(a.z, 3);
+  EXPECT_EQ(b.x, 4);
+
+  item.setColor(0xFF0000);
+  item.setAttributes(4);
+  item.setPoint(KyGePoint3d(7, 8, 9));
+  EXPECT_EQ(item.getColor(), 0xFF0000u) << "a new shape keeps colour and attributes";
+  EXPECT_EQ(item.getAttributes(), 4u);
+  EXPECT_FALSE(item.getLine(a, b));
+  ASSERT_TRUE(item.getPoint(a));
+  EXPECT_EQ(a.y, 8);
+
+  const KyGeCircArc3d arc(KyGePoint3d(1, 1, 0), KyGeVector3d(0, 0, 1), KyGeVector3d(1, 0, 0), 2.0, 0.0,
+                          std::numbers::pi / 2);
+  item.setArc(arc);
+  KyGeCircArc3d back;
+  ASSERT_TRUE(item.getArc(back));
+  EXPECT_EQ(back.radius(), 2.0);
+  EXPECT_NEAR(back.endPoint().y, 3.0, 1e-12);
+
+  item.setText(KyGePoint3d(0, 1, 0), u"21", 2.5);
+  KyrStringW text;
+  double height = 0;
+  ASSERT_TRUE(item.getText(a, text, height));
+  EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(text)), u"21");
+  EXPECT_EQ(height, 2.5);
+  item.setNull();
+  EXPECT_TRUE(item == KyrEntityGeometry());
+}
+
+TEST(EntityGeometry, ExtendedPropertiesAreReplacedByNumber) {
+  KyrEntityGeometry hatch;
+  hatch.setType(KYRGEOM_HATCH);
+  int value = -1;
+  EXPECT_FALSE(hatch.getIProperty(256, &value));
+  EXPECT_EQ(value, -1);
+  hatch.setIProperty(256, 101);
+  hatch.setIProperty(259, 100);
+  hatch.setIProperty(256, 103);
+  EXPECT_EQ(hatch.getExtendedProperties().getCount(), 2);
+  ASSERT_TRUE(hatch.getIProperty(256, &value));
+  EXPECT_EQ(value, 103);
+  KyrEntityGeometry copy = hatch;
+  EXPECT_TRUE(copy == hatch);
+  copy.setIProperty(259, 0);
+  EXPECT_TRUE(copy != hatch) << "a copy owns its properties";
+}
+
+TEST(EntityGeometry, ArraysSetUpAndChangeTheirItems) {
+  kyrGeomEntArray lines;
+  lines.init(22, KYRGEOM_LINE);
+  ASSERT_EQ(lines.GetSize(), 22);
+  EXPECT_EQ(lines[21].getType(), KYRGEOM_LINE);
+  lines.setColor(0xFFFF);
+  lines.setVisible(false);
+  lines.setTransparency(true);
+  int transparency = 0;
+  for (int i = 0; i < lines.GetSize(); ++i) {
+    EXPECT_EQ(lines[i].getColor(), 0xFFFFu);
+    EXPECT_FALSE(lines[i].isVisible());
+    ASSERT_TRUE(lines[i].getIProperty(KYRGEOM_PROP_TRANSPARENCY, &transparency));
+    EXPECT_EQ(transparency, 100);
+  }
+  lines.setTransparency(false);
+  lines[0].getIProperty(KYRGEOM_PROP_TRANSPARENCY, &transparency);
+  EXPECT_EQ(transparency, 0);
+  lines[0].setLine(KyGePoint3d(0, 0, 0), KyGePoint3d(1, 0, 0));
+  lines.transformBy(KyGeMatrix3d::translation(KyGeVector3d(0, 5, 0)));
+  KyGePoint3d start, end;
+  ASSERT_TRUE(lines[0].getLine(start, end));
+  EXPECT_EQ(start.y, 5);
+  EXPECT_EQ(end.x, 1);
+  lines.init(0, KYRGEOM_ARC);
+  EXPECT_EQ(lines.GetSize(), 0);
+}
+
+TEST(EntityGeometry, PolylinesTakeOneBulgePerPoint) {
+  KyrArray<KyGePoint3d, const KyGePoint3d&> points;
+  points.Add(KyGePoint3d(0, 0, 0));
+  points.Add(KyGePoint3d(10, 0, 0));
+  points.Add(KyGePoint3d(10, 10, 0));
+  KyrArray<double, double> bulges;
+  bulges.Add(0.0);
+  bulges.Add(0.414);
+  kyrPline3d outline;
+  EXPECT_EQ(outline.normal().z, 1.0);
+  EXPECT_FALSE(outline.isClosed());
+  outline.set(points, bulges, KyGeVector3d(0, 0, 1), true);
+  EXPECT_EQ(outline.numVerts(), 3);
+  EXPECT_EQ(outline.bulgeAt(1), 0.414);
+  EXPECT_EQ(outline.bulgeAt(2), 0.0) << "a missing bulge is a straight";
+  EXPECT_EQ(outline.vertexAt(2).y, 10);
+  EXPECT_EQ(outline.vertexAt(3).x, 0) << "outside the polyline: the origin";
+  EXPECT_EQ(outline.bulgeAt(-1), 0.0);
+  EXPECT_TRUE(outline.isClosed());
+}
+
+TEST(EntityGeometry, BoundBlocksGrowFromEmpty) {
+  kyrBoundBlock box;
+  EXPECT_TRUE(box.isEmpty());
+  EXPECT_FALSE(box.contains(KyGePoint3d(0, 0, 0)));
+  box.extend(KyGePoint3d(1, 2, 3));
+  EXPECT_FALSE(box.isEmpty());
+  EXPECT_TRUE(box.contains(KyGePoint3d(1, 2, 3)));
+  box.extend(KyGePoint3d(-1, 5, 0));
+  EXPECT_EQ(box.getMinPoint().x, -1);
+  EXPECT_EQ(box.getMaxPoint().y, 5);
+  EXPECT_EQ(box.getMinPoint().z, 0);
+  box.set(KyGePoint3d(4, 4, 4), KyGePoint3d(2, 2, 2));
+  EXPECT_EQ(box.getMinPoint().x, 2) << "corners in any order";
+  EXPECT_FALSE(box.contains(KyGePoint3d(1, 3, 3)));
+  box.reset();
+  EXPECT_TRUE(box.isEmpty());
+}
+
+TEST(EntityGeometry, PickedGeometryParameterPurgesToEmpty) {
+  KyGeometryParam param;
+  EXPECT_TRUE(param.isEmpty());
+  param.m_idObject = kyrGenerateWorkID();
+  param.m_path.getPath().Add(kyrGenerateWorkID());
+  EXPECT_FALSE(param.isEmpty());
+  param.purge();
+  EXPECT_TRUE(param.isEmpty());
+  EXPECT_EQ(param.m_idObject.subId, -1);
+}
+
+TEST(EntityGeometry, NewWorkIdsDifferAndReadBackFromTheirText) {
+  std::set<std::u16string> texts;
+  for (int i = 0; i < 50; ++i) {
+    const kyrWorkID id = kyrGenerateWorkID();
+    EXPECT_FALSE(kyrIsNullWorkID(id));
+    EXPECT_EQ(id.subId, -1);
+    const std::u16string text(static_cast<const WCHAR*>(kyrWorkIDToString(id)));
+    EXPECT_EQ(text.size(), 38u);
+    texts.insert(text);
+    kyrWorkID back;
+    ASSERT_TRUE(back.fromString(text.c_str()));
+    EXPECT_EQ(back, id);
+  }
+  EXPECT_EQ(texts.size(), 50u);
+  EXPECT_TRUE(kyrIsNullWorkID(kyrWorkID()));
+}
+
+} // namespace

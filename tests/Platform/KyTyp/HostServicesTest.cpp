@@ -1,0 +1,812 @@
+// The stand-in host's services behind the manager globals, driven in-process as a plug-in's
+// unit test drives them: what each answers, what it keeps, what it records, and how the
+// user's queued answers reach message boxes and input monitors. Also the script parser
+// and the 3D bridge's flag.
+
+#include <KYR4I.h>
+#include <KyEntity.h>
+#include <KyManagers.h>
+#include <KyTypHost.h>
+#include <KyrGeometry.h>
+#include <kyrparserHost.h>
+#include <kywin/testing.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::u16string Text(const KyrStringW& s) { return std::u16string(static_cast<const WCHAR*>(s)); }
+
+kyrWorkID Id(BYTE fill) {
+  kyrWorkID id;
+  std::memset(&id.id, fill, sizeof(id.id));
+  return id;
+}
+
+std::vector<std::string> Calls() {
+  std::vector<std::string> lines;
+  for (const kytyp::HostCall& call : kytyp::TakeHostCalls())
+    lines.push_back(kytyp::FormatHostCall(call));
+  return lines;
+}
+
+class HostServices : public ::testing::Test {
+protected:
+  void SetUp() override {
+    kywin::ResetAll();
+    kytyp::ResetHost();
+    kyrparser::Reset();
+  }
+  void TearDown() override {
+    kytyp::ResetHost();
+    kyrparser::Reset();
+    kywin::ResetAll();
+  }
+};
+
+// ---- Globals and the application ----
+
+TEST_F(HostServices, EveryGlobalIsSetAndAnAbsentServiceLeavesItNull) {
+  struct Case {
+    kytyp::Service service;
+    void* const* global;
+  } cases[] = {
+      {kytyp::Service::Context, reinterpret_cast<void* const*>(&gpKyContext)},
+      {kytyp::Service::ObjManager, reinterpret_cast<void* const*>(&gpKyObjManager)},
+      {kytyp::Service::DocManager, reinterpret_cast<void* const*>(&gpKyDocManager)},
+      {kytyp::Service::DefParamManager, reinterpret_cast<void* const*>(&gpKyDefParamManager)},
+      {kytyp::Service::NativeGate, reinterpret_cast<void* const*>(&gpKyNativeGate)},
+      {kytyp::Service::Browser, reinterpret_cast<void* const*>(&gpKyBrowser)},
+      {kytyp::Service::Server3d, reinterpret_cast<void* const*>(&gp3dServer)},
+      {kytyp::Service::TransManager, reinterpret_cast<void* const*>(&gpKyTransManager)},
+      {kytyp::Service::StyleManager, reinterpret_cast<void* const*>(&gpKyStyleManager)},
+      {kytyp::Service::FormatManager, reinterpret_cast<void* const*>(&gpKyFormatManager)},
+      {kytyp::Service::Notificator, reinterpret_cast<void* const*>(&gpKyNotificator)},
+      {kytyp::Service::Site3d, reinterpret_cast<void* const*>(&gp3dSite)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NE(*c.global, nullptr);
+    kytyp::SetServiceAbsent(c.service, true);
+    EXPECT_EQ(*c.global, nullptr);
+    kytyp::SetServiceAbsent(c.service, false);
+    EXPECT_NE(*c.global, nullptr);
+  }
+  EXPECT_EQ(gpFbvGate, nullptr) << "the stand-in host has no product data gateway";
+  // A manager is not counted: the globals stay valid whatever callers release.
+  gpKyContext->AddRef();
+  EXPECT_EQ(gpKyContext->Release(), 1u);
+  void* same = nullptr;
+  EXPECT_EQ(gpKyContext->QueryInterface(IID_IKyContext, &same), S_OK);
+  EXPECT_EQ(same, gpKyContext);
+  EXPECT_EQ(gpKyContext->QueryInterface(IID_IKyDocManager, &same), E_NOINTERFACE);
+}
+
+TEST_F(HostServices, ContextAnswersTheHostSetUp) {
+  EXPECT_EQ(gpKyContext->getHostKind(), 1);
+  EXPECT_EQ(gpKyContext->getHostType(), 8192);
+  EXPECT_EQ(*gpKyContext->getHostFlags(), 0u);
+  kytyp::SetHostKind(16);
+  kytyp::SetHostType(0x4000);
+  kytyp::SetHostFlags(0x400000);
+  kytyp::SetFolderPath(41, u"/data/styles");
+  EXPECT_EQ(gpKyContext->getHostKind(), 16);
+  EXPECT_EQ(gpKyContext->getHostType(), 0x4000);
+  EXPECT_EQ(*gpKyContext->getHostFlags(), 0x400000u);
+  EXPECT_EQ(Text(gpKyContext->getFolderPath(41)), u"/data/styles");
+  EXPECT_EQ(Text(gpKyContext->getFolderPath(42)), u"");
+  const HWND window = gpKyContext->getMainWindow();
+  EXPECT_TRUE(IsWindow(window));
+  EXPECT_EQ(gpKyContext->getMainWindow(), window);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{
+                         "IKyContext::getHostKind()", "IKyContext::getHostType()", "IKyContext::getHostFlags()",
+                         "IKyContext::getHostKind()", "IKyContext::getHostType()", "IKyContext::getHostFlags()",
+                         "IKyContext::getFolderPath(41)", "IKyContext::getFolderPath(42)",
+                         "IKyContext::getMainWindow()", "IKyContext::getMainWindow()"}));
+}
+
+TEST_F(HostServices, MessagesGoThroughTheWindowsLayersAnswerQueue) {
+  kywin::PushAnswer(kywin::AnswerKind::MessageBox, IDNO);
+  EXPECT_EQ(gpKyContext->askMessageBox(MB_YESNO | MB_ICONQUESTION, u"Build?"), IDNO);
+  EXPECT_EQ(gpKyContext->askMessageBox(MB_YESNO | MB_ICONQUESTION, u"Again?"), IDYES) << "no answer: the default";
+  EXPECT_EQ(gpKyContext->showMessageBox(u"Careful", MB_OKCANCEL | MB_DEFBUTTON2), IDCANCEL);
+  EXPECT_EQ(gpKyContext->showMessage(u"Broken", 2), S_OK);
+  EXPECT_EQ(gpKyContext->logMessage(u"a log line"), S_OK);
+  EXPECT_EQ(gpKyNotificator->addMessage(u"first", 4, 0, nullptr, 0), 1);
+  EXPECT_EQ(gpKyNotificator->addMessage(u"child", 1, 1, nullptr, 0), 2);
+  const std::vector<kywin::MessageBoxCall> boxes = kywin::MessageBoxLog();
+  ASSERT_EQ(boxes.size(), 4u);
+  EXPECT_EQ(boxes[0].text, u"Build?");
+  EXPECT_EQ(boxes[0].caption, u"kyhost");
+  EXPECT_EQ(boxes[0].owner, gpKyContext->getMainWindow());
+  EXPECT_EQ(boxes[3].type, static_cast<UINT>(MB_OK | MB_ICONERROR));
+  const std::vector<kytyp::HostMessage> messages = kytyp::TakeHostMessages();
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[0].kind, "log");
+  EXPECT_EQ(messages[2].kind, "notice");
+  EXPECT_EQ(messages[2].code, 1);
+  EXPECT_EQ(messages[2].text, u"child");
+}
+
+// ---- Commands and event sinks ----
+
+int gHandled = 0;
+std::u16string gHandledText;
+void Handler(KYRVariant* argument) {
+  ++gHandled;
+  gHandledText = Text(argument->ToString());
+}
+
+TEST_F(HostServices, CommandsAreCopiedAndRunByName) {
+  gHandled = 0;
+  {
+    kyrCmd temporary(Handler, u"inshnode", 0x1000000);
+    EXPECT_EQ(gpKyContext->addCommand(&temporary), S_OK);
+  } // the host keeps what it needs; the object is gone
+  kyrCmd again(Handler, u"inshnode", 0);
+  EXPECT_EQ(gpKyContext->addCommand(&again), S_OK);
+  kyrCmd noHandler(nullptr, u"classy", 0);
+  EXPECT_EQ(gpKyContext->addCommand(&noHandler), S_OK);
+  EXPECT_EQ(gpKyContext->addCommand(nullptr), E_POINTER);
+  ASSERT_EQ(kytyp::Commands().size(), 2u) << "a name registered again keeps one entry";
+  EXPECT_EQ(kytyp::Commands()[0].flags, 0u);
+  KYRVariant argument(u"node 7");
+  EXPECT_EQ(kytyp::RunCommand(u"inshnode", argument), S_OK);
+  EXPECT_EQ(gHandled, 1);
+  EXPECT_EQ(gHandledText, u"node 7");
+  EXPECT_EQ(kytyp::RunCommand(u"classy", argument), E_NOTIMPL);
+  EXPECT_EQ(kytyp::RunCommand(u"InsHNode", argument), E_INVALIDARG) << "names are exact";
+}
+
+class VettingSink : public IKyEventsSink {
+public:
+  std::vector<std::pair<int, std::u16string>> changed;
+  HRESULT OnParamChanging(IKyObject*, const int& key, DWORD, HRESULT* result, const KYRVariant& value) override {
+    if (key != 16022)
+      return S_OK;
+    *result = E_FAIL;
+    if (value.GetType() != KYRVT_INT)
+      return E_INVALIDARG;
+    if (static_cast<unsigned>(value.GetInt() - 1) > 254u)
+      return E_FAIL;
+    *result = S_OK;
+    return S_OK;
+  }
+  HRESULT OnParamChanged(IKyObject*, const int& key, const KYRVariant& value) override {
+    changed.emplace_back(key, Text(value.ToString()));
+    return S_OK;
+  }
+};
+
+class SilentSink : public IKyEventsSink {};
+
+TEST_F(HostServices, ParametersAreVettedByTheSinksAndReportedToThem) {
+  VettingSink vetting;
+  SilentSink silent;
+  EXPECT_EQ(gpKyContext->addEventsSink(&silent, 0, 0), S_OK);
+  EXPECT_EQ(gpKyContext->addEventsSink(&vetting, 0, KyCoreGetModuleToken(0)), S_OK);
+  EXPECT_EQ(gpKyContext->addEventsSink(&vetting, 0, 0), S_FALSE) << "one registration per sink";
+  ASSERT_EQ(kytyp::EventSinks().size(), 2u);
+  struct Case {
+    KYRVariant value;
+    HRESULT expected;
+  } cases[] = {{KYRVariant(static_cast<LONG>(255)), S_OK},
+               {KYRVariant(static_cast<LONG>(0)), E_FAIL},
+               {KYRVariant(static_cast<LONG>(256)), E_FAIL},
+               {KYRVariant(20.0), E_INVALIDARG}};
+  for (const Case& c : cases)
+    EXPECT_EQ(gpKyDefParamManager->setParam(16022, c.value, 0), c.expected) << c.value.GetInt();
+  KYRVariant value;
+  EXPECT_EQ(gpKyDefParamManager->getParam(value, 16022, 0x8000, 0), S_OK);
+  EXPECT_EQ(value.GetInt(), 255) << "a refused value leaves the parameter as it was";
+  EXPECT_EQ(vetting.changed, (std::vector<std::pair<int, std::u16string>>{{16022, u"255"}}));
+  EXPECT_EQ(gpKyContext->removeEventsSink(&vetting, 0), S_OK);
+  EXPECT_EQ(gpKyContext->removeEventsSink(&vetting, 0), S_FALSE);
+  EXPECT_EQ(kytyp::SetHostParam(16022, KYRVariant(static_cast<LONG>(0))), S_OK) << "nobody vets it any more";
+}
+
+TEST_F(HostServices, DocumentParametersComeBeforeTheHosts) {
+  KYRVariant value(u"untouched");
+  EXPECT_EQ(gpKyDefParamManager->getParam(value, 5, 0x8000, 0), E_FAIL);
+  EXPECT_EQ(Text(value.ToString()), u"untouched");
+  kytyp::SetHostParam(5, KYRVariant(static_cast<LONG>(0xFF)));
+  const kyrWorkID document = kytyp::NewDocument(u"d");
+  EXPECT_EQ(gpKyDefParamManager->getParam(value, 5, 0, 0), S_OK);
+  EXPECT_EQ(value.GetInt(), 0xFF);
+  kytyp::SetDocumentParam(document, 5, KYRVariant(static_cast<LONG>(7)));
+  EXPECT_EQ(gpKyDefParamManager->getParam(value, 5, 0, 0), S_OK);
+  EXPECT_EQ(value.GetInt(), 7);
+  kytyp::CloseDocument(document);
+  EXPECT_EQ(kytyp::EffectiveParam(5)->GetInt(), 0xFF);
+}
+
+// ---- Settings sections ----
+
+TEST_F(HostServices, SettingsSectionsKeepIntegersAndTexts) {
+  EXPECT_EQ(gpKyContext->getSettingsSection(nullptr), nullptr);
+  EXPECT_EQ(gpKyContext->getSettingsSection(u""), nullptr);
+  IKySettingsSection* section = gpKyContext->getSettingsSection(u"Cogwise.dll");
+  ASSERT_NE(section, nullptr);
+  int number = 99;
+  EXPECT_EQ(section->getInt(u"CalculatorDebugMode", &number), E_FAIL);
+  EXPECT_EQ(number, 99);
+  EXPECT_EQ(section->setInt(u"CalculatorDebugMode", 0), S_OK);
+  EXPECT_EQ(section->getInt(u"CalculatorDebugMode", &number), S_OK);
+  EXPECT_EQ(number, 0);
+  EXPECT_EQ(section->getIntValue(u"Width", 640), 640);
+  EXPECT_EQ(section->setIntValue(u"Width", 800), S_OK);
+  EXPECT_EQ(section->getIntValue(u"Width", 640), 800);
+  KyrStringW text(u"untouched");
+  EXPECT_EQ(section->getString(u"Width", &text), E_FAIL) << "an integer is no text";
+  EXPECT_EQ(Text(text), u"untouched");
+  EXPECT_EQ(section->setString(u"Caption", u"Трасса 1"), S_OK);
+  EXPECT_EQ(section->getString(u"Caption", &text), S_OK);
+  EXPECT_EQ(Text(text), u"Трасса 1");
+  EXPECT_EQ(section->getInt(u"Caption", &number), E_FAIL) << "a text is no integer";
+  EXPECT_EQ(section->setInt(nullptr, 1), E_INVALIDARG);
+  EXPECT_EQ(section->release(), 0);
+  // Another object of the same section sees the values.
+  IKySettingsSection* again = gpKyContext->getSettingsSection(u"Cogwise.dll");
+  EXPECT_EQ(again->getIntValue(u"Width", 0), 800);
+  again->release();
+  const std::vector<kytyp::SectionImage> sections = kytyp::ExportSettings();
+  ASSERT_EQ(sections.size(), 1u);
+  EXPECT_EQ(sections[0].values.size(), 3u);
+  kytyp::ImportSettings({});
+  EXPECT_TRUE(kytyp::ExportSettings().empty());
+  kytyp::ImportSettings(sections);
+  EXPECT_EQ(kytyp::ExportSettings(), sections);
+}
+
+// ---- Objects, classes and documents ----
+
+// {5E4F0002-0000-4000-8000-00000000B001}
+constexpr CLSID CLSID_Note = {0x5E4F0002, 0x0000, 0x4000, {0x80, 0, 0, 0, 0, 0, 0xB0, 0x01}};
+
+// A plug-in entity that stores a number; it fails to save or load when told to.
+class NoteEntity final : public IKyEntity {
+public:
+  static inline bool failSave = false;
+  static inline bool failLoad = false;
+  const GUID& getKindId() override { return CLSID_Note; }
+  const IID& getClassId() override { return CLSID_Note; }
+  HRESULT SaveData(IKyrStream* stream) override { return failSave ? E_FAIL : stream->writeInt(m_value); }
+  HRESULT LoadData(IKyrStream* stream, DWORD) override { return failLoad ? E_FAIL : stream->readInt(&m_value); }
+  LONG m_value = 0;
+};
+
+int gFactoryCalls = 0;
+HRESULT CreateNote(IUnknown** out) {
+  ++gFactoryCalls;
+  NoteEntity* note = new NoteEntity;
+  *out = static_cast<IKyObject*>(note);
+  return S_OK;
+}
+HRESULT CreateNothing(IUnknown** out) {
+  *out = nullptr;
+  return S_OK;
+}
+
+TEST_F(HostServices, ClassesMakeObjectsThroughTheirFactories) {
+  gFactoryCalls = 0;
+  IKyObject* object = reinterpret_cast<IKyObject*>(1);
+  EXPECT_EQ(gpKyObjManager->createObject(&object, CLSID_Note, 0), REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(object, nullptr);
+  EXPECT_EQ(gpKyObjManager->registerClass(CLSID_Note, CreateNote, nullptr, -1, u"Note", 0), S_OK);
+  EXPECT_EQ(gpKyObjManager->registerClass(CLSID_Note, CreateNote, u"Note", 62, u"Note", 0), S_OK);
+  ASSERT_EQ(kytyp::Classes().size(), 1u) << "registering an id again replaces the entry";
+  EXPECT_EQ(kytyp::Classes()[0].flags, 62);
+  EXPECT_EQ(gpKyObjManager->registerClass(CLSID_Note, nullptr, nullptr, 0, nullptr, 0), E_POINTER);
+  EXPECT_EQ(gpKyObjManager->createObject(&object, CLSID_Note, 0), S_OK);
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(gFactoryCalls, 1);
+  EXPECT_TRUE(object->getClassId() == CLSID_Note);
+  object->Release();
+  // The holder form fills a smart pointer and gives back the call's reference.
+  MComQIPtr<IKyObject, &IID_IKyObject> holder;
+  EXPECT_EQ(gpKyObjManager->createObject(holder, CLSID_Note, 0), S_OK);
+  EXPECT_NE(static_cast<IKyObject*>(holder), nullptr);
+  const GUID nothing = {0x5E4F0003, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
+  gpKyObjManager->registerClass(nothing, CreateNothing, nullptr, -1, nullptr, 0);
+  EXPECT_EQ(gpKyObjManager->createObject(&object, nothing, 0), E_FAIL);
+  EXPECT_EQ(object, nullptr);
+}
+
+TEST_F(HostServices, TheCalculatorRegistryIsAHostClass) {
+  MObjPtr<IKyObject> object;
+  ASSERT_EQ(gpKyObjManager->createObject(object, CLSID_KyCalculatorRegistry, 0), S_OK);
+  MComQIPtr<IKyCalculatorRegistry, &IID_IKyCalculatorRegistry> registry(object.GetInterfacePtr());
+  ASSERT_NE(static_cast<IKyCalculatorRegistry*>(registry), nullptr);
+  const ULONGLONG bevel = 0x49850EA56175CFFDull;
+  const ULONGLONG spur = 0x44F3F69FF83E4F54ull;
+  const CLSID bevelClass = {0x00000006, 0x000A, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0, 0, 0, 0}};
+  EXPECT_EQ(registry->registerCalculator(u"Bevel gears", u"Strength", &bevel, &bevelClass), S_OK);
+  EXPECT_EQ(registry->registerCalculator(nullptr, nullptr, &spur, &bevelClass), S_OK);
+  EXPECT_EQ(registry->registerCalculator(nullptr, nullptr, nullptr, &bevelClass), E_POINTER);
+  const std::vector<kytyp::CalculatorEntry> entries = kytyp::CalculatorEntries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].group, u"Bevel gears");
+  EXPECT_EQ(entries[0].kind, bevel);
+  EXPECT_FALSE(entries[1].group.has_value());
+  EXPECT_FALSE(entries[1].name.has_value());
+  EXPECT_EQ(entries[1].kind, spur);
+  const std::vector<std::string> calls = Calls();
+  EXPECT_EQ(calls[2], "IKyCalculatorRegistry::registerCalculator(null, null, 0x44F3F69FF83E4F54, "
+                      "{00000006-000A-AAAA-AAAA-050B00000000})");
+}
+
+TEST_F(HostServices, ObjectsLiveInTheActiveDocument) {
+  gpKyObjManager->registerClass(CLSID_Note, CreateNote, nullptr, -1, nullptr, 0);
+  MObjPtr<IKyObject> note;
+  gpKyObjManager->createObject(note, CLSID_Note, 0);
+  EXPECT_EQ(gpKyObjManager->addObject(note), E_FAIL) << "no document";
+  const kyrWorkID document = kytyp::NewDocument(u"d");
+  EXPECT_EQ(gpKyObjManager->addObject(note), S_OK);
+  EXPECT_EQ(gpKyObjManager->addObject(note), S_FALSE);
+  const kyrWorkID pipeId = Id(0x77);
+  const CLSID pipeClass = Id(0x66).id;
+  EXPECT_EQ(kytyp::AddHostObject(pipeId, pipeClass, {}), pipeId);
+  EXPECT_TRUE(kyrIsNullWorkID(kytyp::AddHostObject(pipeId, pipeClass, {}))) << "an id is one object's";
+  kytyp::SetObjectState(pipeId, 0x2001);
+  EXPECT_EQ(gpKyObjManager->getObjectState(pipeId), 0x2001u);
+  EXPECT_EQ(gpKyObjManager->getObjectState(Id(0x78)), 0u);
+
+  ObjectQuery query;
+  kyrWorkIDArray ids;
+  EXPECT_EQ(gpKyObjManager->queryObjects(query, ids), S_OK);
+  EXPECT_EQ(ids.GetSize(), 2);
+  query.m_classIds.Add(pipeClass);
+  EXPECT_EQ(gpKyObjManager->queryObjects(query, ids), S_OK);
+  ASSERT_EQ(ids.GetSize(), 1);
+  EXPECT_EQ(ids[0], pipeId);
+
+  MObjPtr<IKyObject> pipe;
+  EXPECT_EQ(gpKyObjManager->getObject(pipe, pipeId), S_OK);
+  MComQIPtr<IKyParamObject, &IID_IKyParamObject> params(pipe.GetInterfacePtr());
+  ASSERT_NE(static_cast<IKyParamObject*>(params), nullptr);
+  EXPECT_EQ(gpKyObjManager->updateObject(pipe, 0), S_OK);
+  IKyDocument* owner = nullptr;
+  EXPECT_EQ(gpKyDocManager->getDocumentOf(pipe, &owner), S_OK);
+  EXPECT_EQ(owner->getWorkId(), document);
+  owner->Release();
+  EXPECT_EQ(gpKyDocManager->getDocumentOf(pipeId, &owner), S_OK);
+  owner->Release();
+  EXPECT_EQ(gpKyDocManager->getDocumentOf(Id(0x78), &owner), E_FAIL);
+  EXPECT_EQ(owner, nullptr);
+  EXPECT_EQ(gpKyObjManager->eraseObjectById(pipeId), S_OK);
+  EXPECT_EQ(gpKyObjManager->eraseObjectById(pipeId), E_FAIL);
+  EXPECT_EQ(gpKyObjManager->updateObject(pipe, 0), E_FAIL) << "erased from the document";
+  MObjPtr<IKyObject> gone;
+  EXPECT_EQ(gpKyObjManager->getObject(gone, pipeId), E_FAIL);
+  EXPECT_FALSE(gone);
+}
+
+TEST_F(HostServices, HostObjectsHandOutParametersAndConnections) {
+  kytyp::NewDocument(u"d");
+  kytyp::ParamImage dn;
+  dn.name = u"rDn";
+  dn.number = 25;
+  kytyp::ParamImage end;
+  end.name = u"pntEnd";
+  end.type = 1;
+  end.point[0] = 5;
+  const kyrWorkID pipeId = kytyp::AddHostObject(kyrWorkID(), Id(0x66).id, {dn, end});
+  MObjPtr<IKyObject> pipe;
+  gpKyObjManager->getObject(pipe, pipeId);
+  MComQIPtr<IKyParamObject, &IID_IKyParamObject> object(pipe.GetInterfacePtr());
+  KyrNamedValueList list;
+  list.Add(EntityParam()); // replaced
+  ASSERT_EQ(object->getParams(list, 1), S_OK);
+  ASSERT_EQ(list.GetSize(), 2);
+  EntityParam value;
+  EXPECT_TRUE(list.GetValue(u"rDn", value));
+  EXPECT_EQ(value.m_dValue, 25);
+  EXPECT_TRUE(list.GetValue(u"pntEnd", value));
+  EXPECT_EQ(value.m_nType, KYRPARAM_POINT);
+  EXPECT_EQ(value.m_point.x, 5);
+  kyrWorkIDArray ids;
+  ids.Add(Id(1));
+  ids.Add(Id(2));
+  KyrNamedValueList connection;
+  EXPECT_EQ(object->connectObjects(ids, 0, connection), S_OK);
+  EXPECT_EQ(object->disconnectObject(Id(1)), S_OK);
+  EXPECT_EQ(object->disconnectObject(Id(1)), E_INVALIDARG);
+  EXPECT_EQ(object->fireEvent(u"OnConnect", nullptr, 511), S_OK);
+  kytyp::DocumentImage image;
+  ASSERT_TRUE(kytyp::ExportDocument(*kytyp::ActiveDocument(), image));
+  ASSERT_EQ(image.entities.size(), 1u);
+  ASSERT_EQ(image.entities[0].connections.size(), 1u);
+  EXPECT_EQ(image.entities[0].connections[0], Id(2));
+}
+
+TEST_F(HostServices, NamedDocumentDataIsKeptUnderExactNames) {
+  IKyDocument* none = reinterpret_cast<IKyDocument*>(1);
+  EXPECT_EQ(gpKyDocManager->getActiveDocument(&none), E_FAIL);
+  EXPECT_EQ(none, nullptr);
+  const kyrWorkID first = kytyp::NewDocument(u"first");
+  const kyrWorkID second = kytyp::NewDocument(u"second");
+  MComQIPtr<IKyDocument, &IID_IKyDocument> document;
+  ASSERT_EQ(gpKyDocManager->getActiveDocument(document), S_OK);
+  EXPECT_EQ(document->getWorkId(), second);
+  IKyrStream* stream = nullptr;
+  kyrCreateStream(&stream, 0);
+  stream->writeInt(42);
+  EXPECT_EQ(document->writeNamedData(u"KYRSpecification", stream, 1), S_OK);
+  EXPECT_EQ(document->writeNamedData(u"KYRSpecification_3D_VESP", stream, 1), S_OK);
+  EXPECT_EQ(document->writeNamedData(u"", stream, 1), E_INVALIDARG);
+  KyrArray<KyrStringW, const WCHAR*> names;
+  names.Add(u"stale");
+  EXPECT_EQ(document->getNamedDataNames(names, 1), S_OK);
+  ASSERT_EQ(names.GetSize(), 2);
+  EXPECT_EQ(Text(names[0]), u"KYRSpecification");
+  IKyrStream* read = nullptr;
+  kyrCreateStream(&read, 0);
+  EXPECT_EQ(document->readNamedData(u"kyrspecification", read, 1), E_FAIL) << "names are exact";
+  EXPECT_TRUE(read->isEmpty());
+  EXPECT_EQ(document->readNamedData(u"KYRSpecification", read, 1), S_OK);
+  LONG value = 0;
+  EXPECT_EQ(read->readInt(&value), S_OK);
+  EXPECT_EQ(value, 42);
+  EXPECT_EQ(document->writeNamedData(u"KYRSpecification", nullptr, 1), S_OK);
+  EXPECT_EQ(document->writeNamedData(u"KYRSpecification", nullptr, 1), S_FALSE);
+  EXPECT_EQ(kytyp::NamedData(second, u"KYRSpecification_3D_VESP")->size(), 5u) << "the other name stays";
+  read->Release();
+  stream->Release();
+
+  MComQIPtr<IKyDocument, &IID_IKyDocument> byId;
+  EXPECT_EQ(gpKyDocManager->getDocumentById(first, byId), S_OK);
+  EXPECT_EQ(byId->getWorkId(), first);
+  kytyp::DocumentImage image;
+  ASSERT_TRUE(kytyp::ExportDocument(first, image));
+  EXPECT_EQ(image.title, u"first");
+  kytyp::CloseDocument(second);
+  EXPECT_EQ(*kytyp::ActiveDocument(), first) << "the last opened of the others";
+  EXPECT_EQ(gpKyDocManager->getDocumentById(second, byId), E_FAIL);
+}
+
+TEST_F(HostServices, DocumentsStoreTheirObjectsThroughTheirClasses) {
+  NoteEntity::failSave = NoteEntity::failLoad = false;
+  gpKyObjManager->registerClass(CLSID_Note, CreateNote, nullptr, -1, nullptr, 0);
+  const kyrWorkID document = kytyp::NewDocument(u"notes");
+  MObjPtr<IKyObject> object;
+  gpKyObjManager->createObject(object, CLSID_Note, 0);
+  dynamic_cast<NoteEntity*>(object.GetInterfacePtr())->m_value = 1234;
+  gpKyObjManager->addObject(object);
+  kytyp::SetNamedData(document, u"Data", {1, 2, 3});
+  kytyp::SetDocumentParam(document, 16001, KYRVariant(2.0));
+  kytyp::DocumentImage image;
+  ASSERT_TRUE(kytyp::ExportDocument(document, image));
+  ASSERT_EQ(image.entities.size(), 1u);
+  EXPECT_EQ(image.entities[0].kind, kytyp::EntityImage::PluginEntity);
+  EXPECT_EQ(image.entities[0].stream.size(), 5u);
+  kytyp::CloseAllDocuments();
+
+  std::vector<std::u16string> problems;
+  const kyrWorkID opened = kytyp::ImportDocument(image, &problems);
+  EXPECT_EQ(opened, document) << "the stored id comes back";
+  EXPECT_TRUE(problems.empty());
+  ObjectQuery query;
+  kyrWorkIDArray ids;
+  gpKyObjManager->queryObjects(query, ids);
+  ASSERT_EQ(ids.GetSize(), 1);
+  MObjPtr<IKyObject> loaded;
+  gpKyObjManager->getObject(loaded, ids[0]);
+  EXPECT_EQ(dynamic_cast<NoteEntity*>(loaded.GetInterfacePtr())->m_value, 1234);
+  loaded.Release();
+  kytyp::CloseAllDocuments();
+
+  // A class that does not load keeps its object as stored, byte for byte.
+  NoteEntity::failLoad = true;
+  kytyp::ImportDocument(image, &problems);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find(u"did not load"), std::u16string::npos);
+  kytyp::DocumentImage again;
+  ASSERT_TRUE(kytyp::ExportDocument(*kytyp::ActiveDocument(), again));
+  EXPECT_EQ(again.entities[0].stream, image.entities[0].stream);
+  kytyp::CloseAllDocuments();
+
+  // An object that fails to save itself makes the document unsavable, with the reason.
+  NoteEntity::failLoad = false;
+  NoteEntity::failSave = true;
+  kytyp::ImportDocument(image);
+  std::u16string problem;
+  EXPECT_FALSE(kytyp::ExportDocument(*kytyp::ActiveDocument(), again, &problem));
+  EXPECT_NE(problem.find(u"failed to save itself"), std::u16string::npos);
+  NoteEntity::failSave = false;
+}
+
+// ---- Input monitors ----
+
+struct MonitorCase {
+  const char* name;
+  std::vector<kytyp::PickAnswer> answers;
+  HRESULT expected;
+  std::vector<std::string> sinkLog;
+  double pickedX = 0; // the point taken, for a pick
+};
+
+class RecordingSink : public IUniEntMonitorSink {
+public:
+  IEntityMonitor* monitor = nullptr;
+  std::vector<std::string> log;
+  void OnMonitorInput(PickResult* pick, BYTE* accept) override {
+    log.push_back("input " + std::to_string(static_cast<int>(pick->m_pntPick.x)));
+    if (pick->m_pntPick.x < 0)
+      *accept = 0;
+    if (pick->m_pntPick.x == 99)
+      monitor->cancelPick();
+  }
+  bool OnMonitorCommand(int id, const WCHAR* text) override {
+    std::string narrow;
+    for (const WCHAR* p = text; p && *p; ++p)
+      narrow += static_cast<char>(*p);
+    log.push_back("command " + std::to_string(id) + " " + narrow);
+    if (narrow != "ignored")
+      monitor->breakInput();
+    return true;
+  }
+};
+
+kytyp::PickAnswer Point(double x) {
+  kytyp::PickAnswer answer;
+  answer.point = KyGePoint3d(x, 0, 0);
+  return answer;
+}
+kytyp::PickAnswer Typed(kytyp::PickAnswer::Kind kind, const char16_t* text = u"") {
+  kytyp::PickAnswer answer;
+  answer.kind = kind;
+  answer.text = text;
+  return answer;
+}
+
+TEST_F(HostServices, InputMonitorTakesQueuedPicksTextsAndKeywords) {
+  using K = kytyp::PickAnswer;
+  const MonitorCase cases[] = {
+      {"point", {Point(1)}, S_OK, {"input 1"}, 1},
+      {"refused, then taken", {Point(-1), Point(2)}, S_OK, {"input -1", "input 2"}, 2},
+      {"typed value", {Typed(K::Text, u"12.5")}, KYRINPUT_BROKEN, {"command -1 12.5"}},
+      {"text the sink ignores", {Typed(K::Text, u"ignored"), Point(3)}, S_OK, {"command -1 ignored", "input 3"}, 3},
+      {"keyword by letter", {Typed(K::Keyword, u"c")}, KYRINPUT_BROKEN, {"command 303 C-Connect"}},
+      {"keyword by id", {Typed(K::Keyword, u"304")}, KYRINPUT_BROKEN, {"command 304 V-View"}},
+      {"keyword by label", {Typed(K::Keyword, u"V-View")}, KYRINPUT_BROKEN, {"command 304 V-View"}},
+      {"keyword not offered", {Typed(K::Keyword, u"Z"), Point(4)}, S_OK, {"input 4"}, 4},
+      {"enter", {Typed(K::Enter)}, KYRINPUT_ENTER, {}},
+      {"escape", {Typed(K::Cancel), Point(5)}, KYRINPUT_CANCELLED, {}},
+      {"nothing queued", {}, KYRINPUT_CANCELLED, {}},
+      {"cancelled by the sink", {Point(99)}, KYRINPUT_CANCELLED, {"input 99"}},
+  };
+  for (const MonitorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    kywin::ClearAnswers();
+    // A message box answer in between is not a pick's.
+    kywin::PushAnswer(kywin::AnswerKind::MessageBox, IDNO);
+    for (const kytyp::PickAnswer& answer : c.answers)
+      kytyp::PushPick(answer);
+    IUnknown* unknown = nullptr;
+    ASSERT_EQ(gpKyContext->createInput(&unknown), S_OK);
+    MObjPtr<IEntityMonitor> monitor;
+    monitor = unknown;
+    unknown->Release();
+    ASSERT_TRUE(monitor);
+    RecordingSink sink;
+    sink.monitor = monitor;
+    PickOptions options;
+    monitor->setSink(&sink, &options);
+    monitor->setKeywords(640, u"1;301;303\nC-Connect\nC;304\nV-View\nV");
+    PickResult result;
+    EXPECT_EQ(monitor->getInput(u"Select length", 1, &result, 0, nullptr), c.expected);
+    EXPECT_EQ(sink.log, c.sinkLog);
+    if (c.expected == S_OK) {
+      EXPECT_EQ(result.m_pntPick.x, c.pickedX);
+    }
+    EXPECT_EQ(kywin::TakeAnswer(kywin::AnswerKind::MessageBox)->value, IDNO);
+  }
+}
+
+TEST_F(HostServices, APickFillsTheResultAsTheHostWould) {
+  kytyp::PickAnswer line;
+  line.kind = kytyp::PickAnswer::Object;
+  line.object = Id(0x42);
+  line.point = KyGePoint3d(1, 2, 3);
+  line.cursor = KyGePoint3d(1, 2, 4);
+  line.geometryType = KYRGEOM_LINE;
+  line.lineStart = KyGePoint3d(0, 0, 0);
+  line.lineEnd = KyGePoint3d(10, 0, 0);
+  kytyp::PushPick(line);
+  IUnknown* unknown = nullptr;
+  gpKyContext->createInput(&unknown);
+  MObjPtr<IEntityMonitor> monitor;
+  monitor = unknown;
+  unknown->Release();
+  PickResult result;
+  ASSERT_EQ(monitor->getInput(u"Select line", 256, &result, 0, nullptr), S_OK) << "no sink: taken as it comes";
+  EXPECT_EQ(result.m_nGeomType, KYRGEOM_LINE);
+  EXPECT_EQ(result.m_idObject, Id(0x42));
+  EXPECT_EQ(result.m_pntPick.z, 3);
+  EXPECT_EQ(result.m_pntCursor.z, 4);
+  KyGePoint3d start, end;
+  ASSERT_TRUE(result.m_geometry.getLine(start, end));
+  EXPECT_EQ(end.x, 10);
+  EXPECT_EQ(kytyp::TakePrompts(), std::vector<std::u16string>{u"Select line"});
+}
+
+TEST_F(HostServices, PickAnswerTextsReadBackAndBadOnesAreRefused) {
+  kytyp::PickAnswer line;
+  line.kind = kytyp::PickAnswer::Object;
+  line.object = Id(0x42);
+  line.point = KyGePoint3d(1.5, -2, 1e-9);
+  line.cursor = KyGePoint3d(0.1, 0.2, 0.3);
+  line.geometryType = KYRGEOM_LINE;
+  line.lineEnd = KyGePoint3d(10, 0, 0);
+  const std::u16string text = kytyp::PickAnswerText(line);
+  const std::optional<kytyp::PickAnswer> back = kytyp::ParsePickAnswer(kytyp::PickAnswer::Object, text);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(kytyp::PickAnswerText(*back), text);
+  EXPECT_EQ(back->point.y, -2);
+  EXPECT_EQ(back->cursor->x, 0.1);
+  const char16_t* bad[] = {u"",           u"p=1,2",          u"p=1,2,3,4",      u"p=a,2,3",         u"q=1,2,3",
+                           u"p=1,2,3 g=256", u"p=1,2,3 g=1.5", u"o={42} p=1,2,3", u"p=1,2,3 s=1,1,1", u"p=1,2,3  c=1,2,3"};
+  for (size_t i = 0; i < std::size(bad); ++i)
+    EXPECT_FALSE(kytyp::ParsePickAnswer(kytyp::PickAnswer::Point, bad[i])) << "case " << i;
+  EXPECT_FALSE(kytyp::ParsePickAnswer(kytyp::PickAnswer::Object, u"p=1,2,3")) << "an object pick names its object";
+  EXPECT_FALSE(kytyp::ParsePickAnswer(kytyp::PickAnswer::Enter, u"x"));
+  EXPECT_FALSE(kytyp::ParsePickAnswer(42, u""));
+}
+
+// ---- The smaller services ----
+
+TEST_F(HostServices, BrowserServerGateAndTransactions) {
+  kytyp::AddBrowserNode(u"Nipple", DbId(19074439986691.0));
+  IKyDbNode* node = gpKyBrowser->openNodeById(nullptr, DbId(19074439986691.0), 4096);
+  ASSERT_NE(node, nullptr);
+  KyrStringW name;
+  node->getName(&name);
+  EXPECT_EQ(Text(name), u"Nipple");
+  node->Release();
+  EXPECT_EQ(gpKyBrowser->openNodeById(nullptr, DbId(1.0), 4096), nullptr);
+  node = gpKyBrowser->openNodeByName(u"Nipple", 0);
+  ASSERT_NE(node, nullptr);
+  DbId id;
+  node->getId(&id);
+  EXPECT_EQ(id, DbId(19074439986691.0));
+  node->Release();
+  EXPECT_EQ(gpKyBrowser->openNodeByName(u"nipple", 0), nullptr);
+
+  kyrGeomEntArray preview;
+  preview.init(3, KYRGEOM_LINE);
+  kyrWorkID shown;
+  EXPECT_EQ(gp3dServer->showTransient(preview, &shown), S_OK);
+  EXPECT_FALSE(kyrIsNullWorkID(shown));
+  EXPECT_EQ(kytyp::TransientCount(), 1);
+  EXPECT_EQ(gp3dServer->hideTransient(preview), S_OK);
+  EXPECT_EQ(gp3dServer->hideTransient(preview), S_FALSE);
+  EXPECT_EQ(kytyp::TransientCount(), 0);
+
+  kytyp::SetNativeVersion(0x17000000);
+  EXPECT_EQ(gpKyNativeGate->getNativeVersion() >> 24, 0x17u);
+  EXPECT_EQ(gpKyNativeGate->updateNativeEntity(Id(3), 1), S_OK);
+  EXPECT_EQ(gpKyTransManager->abortTransaction(), S_OK);
+  EXPECT_FALSE(gp3dSite->isAvailable());
+  kytyp::Set3dSiteAvailable(true);
+  EXPECT_TRUE(gp3dSite->isAvailable());
+  kytyp::SetCurrentStandard(2);
+  EXPECT_EQ(gpKyStyleManager->getCurrentStandard(), 2);
+
+  IKyrGraphics* graphics = gpKyContext->getGraphics();
+  kyrJigStyle style;
+  style.m_dwFlags = 0x80000000;
+  EXPECT_EQ(graphics->drawJig(KyGePoint3d(1, 2, 0), KyGeVector3d(0, 1, 0), 0x20000000, style, 255), S_OK);
+  EXPECT_EQ(graphics->clearJig(), S_OK);
+  graphics->Release();
+  IKyPreview* preview2 = nullptr;
+  EXPECT_EQ(gpKyContext->createPreview(&preview2, nullptr), S_OK);
+  EXPECT_EQ(preview2->update(), S_OK);
+  preview2->Release();
+  const std::vector<std::string> calls = Calls();
+  EXPECT_EQ(calls[0], "IKyBrowser::openNodeById(null, 19074439986691, 0x1000)");
+  EXPECT_EQ(calls[4], "IKy3dServer::showTransient(3)");
+  EXPECT_EQ(calls[calls.size() - 4],
+            "IKyrGraphics::drawJig((1 2 0), (0 1 0), 0x20000000, 0x80000000, 0xFF)");
+}
+
+// ---- Records, resets and forgetting modules ----
+
+TEST_F(HostServices, RecordedArgumentsAreReadable) {
+  EXPECT_EQ(kytyp::ArgText(u"a \"b\"\n\\"), u"\"a \\\"b\\\"\\n\\\\\"");
+  EXPECT_EQ(kytyp::ArgText(nullptr), u"null");
+  EXPECT_EQ(kytyp::ArgDouble(0.1), u"0.1");
+  EXPECT_EQ(kytyp::ArgDouble(-7777777.0), u"-7777777");
+  EXPECT_EQ(kytyp::ArgHex(36), u"0x24");
+  EXPECT_EQ(kytyp::ArgVariant(KYRVariant()), u"empty");
+  EXPECT_EQ(kytyp::ArgVariant(KYRVariant(u"x")), u"string:\"x\"");
+  EXPECT_EQ(kytyp::ArgVariant(KYRVariant(static_cast<LONG>(-3))), u"int:-3");
+  EXPECT_EQ(kytyp::FormatHostCall({"IKyContext::addCommand", {u"\"инш\"", u"0x0"}}), "IKyContext::addCommand(\"инш\", 0x0)");
+}
+
+TEST_F(HostServices, ResetForgetsEverythingAndForgetModuleDropsItsCode) {
+  kyrCmd command(Handler, u"x", 0);
+  gpKyContext->addCommand(&command);
+  gpKyObjManager->registerClass(CLSID_Note, CreateNote, nullptr, -1, nullptr, 0);
+  VettingSink sink;
+  gpKyContext->addEventsSink(&sink, 0, 0);
+  // The handler, the factory and the sink's code are this program's.
+  const HMODULE self = GetModuleHandleW(nullptr);
+  EXPECT_EQ(kytyp::ForgetModule(self), 3);
+  EXPECT_TRUE(kytyp::Commands().empty());
+  EXPECT_TRUE(kytyp::Classes().empty());
+  EXPECT_TRUE(kytyp::EventSinks().empty());
+
+  gpKyContext->addCommand(&command);
+  kytyp::NewDocument(u"d");
+  kytyp::SetHostParam(1, KYRVariant(1.0));
+  kytyp::SetHostType(4096);
+  kytyp::SetServiceAbsent(kytyp::Service::Browser, true);
+  kytyp::ResetHost();
+  EXPECT_TRUE(kytyp::Commands().empty());
+  EXPECT_FALSE(kytyp::ActiveDocument());
+  EXPECT_FALSE(kytyp::HostParam(1));
+  EXPECT_EQ(gpKyContext->getHostType(), 8192);
+  EXPECT_NE(gpKyBrowser, nullptr);
+  EXPECT_EQ(kytyp::HostCalls().size(), 1u) << "only the call after the reset";
+}
+
+// ---- The script parser and the 3D bridge ----
+
+int Twice(int argc, EntityParam* args, const kyrWorkID&, void*) {
+  if (argc != 1)
+    return 0;
+  args[0].SetDouble(args[0].m_dValue * 2);
+  return 1;
+}
+int Thrice(int, EntityParam*, const kyrWorkID&, void*) { return 3; }
+
+TEST_F(HostServices, ParserRegistersFunctionsByNameAndDefinesConstants) {
+  EXPECT_EQ(RegisterStdFunction2(nullptr, u"Twice"), nullptr);
+  EXPECT_EQ(RegisterStdFunction2(Twice, nullptr), nullptr);
+  EXPECT_EQ(RegisterStdFunction2(Twice, u""), nullptr);
+  void* handle = RegisterStdFunction2(Twice, u"Twice");
+  EXPECT_NE(handle, nullptr);
+  EXPECT_NE(RegisterStdFunction2(Thrice, u"Thrice"), nullptr);
+  EXPECT_EQ(RegisterStdFunction2(Thrice, u"Twice"), handle) << "the same name, the same place";
+  ASSERT_EQ(kyrparser::Functions().size(), 2u);
+  EntityParam arg;
+  arg.SetDouble(4);
+  EXPECT_EQ(kyrparser::CallFunction(u"Twice", 1, &arg, kyrWorkID()), 3) << "replaced";
+  RegisterStdFunction2(Twice, u"Twice");
+  EXPECT_EQ(kyrparser::CallFunction(u"Twice", 1, &arg, kyrWorkID()), 1);
+  EXPECT_EQ(arg.m_dValue, 8);
+  EXPECT_FALSE(kyrparser::CallFunction(u"twice", 1, &arg, kyrWorkID()));
+
+  IKyParser* parser = nullptr;
+  EXPECT_EQ(CreateIParser(nullptr), E_POINTER);
+  ASSERT_EQ(CreateIParser(&parser), S_OK);
+  EXPECT_EQ(parser->defineConstant(u"KYRCLC_UNDEFINED", -7777777.0), S_OK);
+  EXPECT_EQ(parser->defineConstant(u"", 1.0), E_INVALIDARG);
+  EXPECT_EQ(parser->Release(), 0u);
+  EXPECT_EQ(kyrparser::Constant(u"KYRCLC_UNDEFINED"), -7777777.0);
+  EXPECT_FALSE(kyrparser::Constant(u"OTHER"));
+  EXPECT_EQ(kyrparser::ForgetModule(GetModuleHandleW(nullptr)), 2);
+  EXPECT_TRUE(kyrparser::Functions().empty());
+  std::vector<std::string> calls = Calls();
+  EXPECT_EQ(calls[3], "RegisterStdFunction2(ptr, \"Twice\")");
+  EXPECT_EQ(calls.back(), "IKyParser::defineConstant(\"\", 1)");
+}
+
+TEST_F(HostServices, TheBridgeExportsItsTransactionFlagByName) {
+  const HMODULE bridge = GetModuleHandleW(u"KYR4I.DLL");
+  ASSERT_NE(bridge, nullptr);
+  BYTE* flag = reinterpret_cast<BYTE*>(GetProcAddress(bridge, "g_fInTransactionReactor"));
+  ASSERT_EQ(flag, &g_fInTransactionReactor);
+  EXPECT_EQ(*flag, 0);
+  *flag = 1;
+  EXPECT_EQ(g_fInTransactionReactor, 1);
+  *flag = 0;
+  kywin::SetModuleAbsent(u"KYR4I", true);
+  EXPECT_EQ(GetModuleHandleW(u"KYR4I.DLL"), nullptr) << "a host without the bridge";
+}
+
+} // namespace
