@@ -166,7 +166,8 @@ public:
 };
 
 // The task of joining two pipe ends: directions and points at both ends, the bend radius
-// and straight length at each end, and two further values. A new record is all zero;
+// and straight length at each end, and the turning sense of the two bends. Both
+// directions point from their end point into the connection. A new record is all zero;
 // assignment copies the whole record.
 struct PipeConnection {
   PipeConnection() { std::memset(static_cast<void*>(this), 0, sizeof(*this)); }
@@ -187,6 +188,13 @@ struct PipeConnection {
   double m_dEndLength;
   double m_dStartBulge;
   double m_dEndBulge;
+
+  // Grows the two straight lengths, in steps of x, until the two bends of an S or U
+  // shaped connection fit with at least x of straight between and beside them. shape
+  // in 0 and 3; out 1 for ends that face each other on one line (only when it came in
+  // as 0), else 3. False when no lengths fit within 99 passes, or when the turning
+  // sense would change. (The pipe tools' geometry; only the pipe plug-in defines it.)
+  bool FitStraights(double x, bool growStart, int& shape);
 };
 static_assert(std::is_trivially_copyable_v<KyGePoint3d> && std::is_trivially_copyable_v<KyGeVector3d>,
               "the connection record is copied as bytes");

@@ -302,51 +302,51 @@ HRESULT TurnSense(const KyrArray<KyGePoint3d>& points, int& sense) {
 }
 
 bool PipeConnection::FitStraights(double x, bool growStart, int& shape) {
-  const KyGePoint3d& s = startPoint;
-  const KyGePoint3d& e = endPoint;
+  const KyGePoint3d& s = m_pntStart;
+  const KyGePoint3d& e = m_pntEnd;
   int sigma0 = 0;
-  if (TurnSenseOf(s, s + startDir * x, e + endDir * x, e, sigma0) != 0) {
+  if (TurnSenseOf(s, s + m_vecStartDir * x, e + m_vecEndDir * x, e, sigma0) != 0) {
     // No bends to fit: only ends that face each other on one line make a connection.
-    if (shape == 0 && IsNearlyEqual(startDir.angleTo(endDir), kPi, 1e-4) &&
-        IsEqualPointTol(s + startDir * s.distanceTo(e), e, 1e-4)) {
+    if (shape == 0 && IsNearlyEqual(m_vecStartDir.angleTo(m_vecEndDir), kPi, 1e-4) &&
+        IsEqualPointTol(s + m_vecStartDir * s.distanceTo(e), e, 1e-4)) {
       shape = 1;
       return true;
     }
     return false;
   }
   shape = 3;
-  if (IsNearlyEqual(startLength, 0.0, 1e-4))
-    startLength = x;
-  if (IsNearlyEqual(endLength, 0.0, 1e-4))
-    endLength = x;
+  if (IsNearlyEqual(m_dStartLength, 0.0, 1e-4))
+    m_dStartLength = x;
+  if (IsNearlyEqual(m_dEndLength, 0.0, 1e-4))
+    m_dEndLength = x;
 
   double t = 0.0;  // the value FilletFits wrote last
   double g = 0.1;  // growth factor of a straight that is too short
   for (int k = 1;;) {
-    const KyGePoint3d b = s + startDir * startLength;
-    const KyGePoint3d c = e + endDir * endLength;
-    const bool fitsStart = FilletFits(s, b, c, startRadius, x, t);
+    const KyGePoint3d b = s + m_vecStartDir * m_dStartLength;
+    const KyGePoint3d c = e + m_vecEndDir * m_dEndLength;
+    const bool fitsStart = FilletFits(s, b, c, m_dStartRadius, x, t);
     if (!fitsStart && growStart)
-      startLength = g * x + t;
-    const bool fitsEnd = FilletFits(e, c, b, endRadius, x, t);
+      m_dStartLength = g * x + t;
+    const bool fitsEnd = FilletFits(e, c, b, m_dEndRadius, x, t);
     bool accepted;
     if (!fitsEnd) {
-      endLength = g * x + t;
+      m_dEndLength = g * x + t;
       accepted = false;
     } else if (k <= 50) {
       accepted = fitsStart;
     } else {
       accepted = fitsStart;
       if (!fitsStart)
-        endLength = g * x + t;
+        m_dEndLength = g * x + t;
     }
     ++k;
     if (accepted) {
       // Both bends fit; check the straights between and beside them.
       KyGePoint3d t1, t2, outer1, outer2;
-      if (FilletTangentPoint(s, b, c, startRadius, 2, t1) != 0 || FilletTangentPoint(b, c, e, endRadius, 1, t2) != 0 ||
-          FilletTangentPoint(s, b, c, startRadius, 1, outer1) != 0 ||
-          FilletTangentPoint(b, c, e, endRadius, 2, outer2) != 0)
+      if (FilletTangentPoint(s, b, c, m_dStartRadius, 2, t1) != 0 || FilletTangentPoint(b, c, e, m_dEndRadius, 1, t2) != 0 ||
+          FilletTangentPoint(s, b, c, m_dStartRadius, 1, outer1) != 0 ||
+          FilletTangentPoint(b, c, e, m_dEndRadius, 2, outer2) != 0)
         return false;  // a bend that cannot be built: no connection of this shape
       if (IsNearlyEqual((t2 - t1).angleTo(c - b), 0.0, 1e-4) && t1.distanceTo(t2) >= x && outer1.distanceTo(s) >= x &&
           outer2.distanceTo(e) >= x) {
@@ -354,8 +354,8 @@ bool PipeConnection::FitStraights(double x, bool growStart, int& shape) {
         return TurnSenseOf(s, b, c, e, sigma) == 0 && sigma == sigma0;
       }
       if (growStart)
-        startLength += x;
-      endLength += x;
+        m_dStartLength += x;
+      m_dEndLength += x;
     } else {
       switch (k) {
       case 50: g = 1; break;

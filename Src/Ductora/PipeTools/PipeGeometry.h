@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <KyGeL.h>
+#include <KyrGeometry.h>
 #include <KyrTolerance.h>
 #include <kyrtempl.h>
 
@@ -90,27 +91,6 @@ bool ArcMatchesRecord(const KyGePoint3d& p, const KyGePoint3d& q, double bulge, 
 // point count, 1 for a degenerate polyline (sense not written), 0 done.
 HRESULT TurnSense(const KyrArray<KyGePoint3d>& points, int& sense);
 
-// The task of joining two pipe ends. Both directions point from their end point into
-// the connection (along its first straight). Zero-filled when made.
-struct PipeConnection {
-  KyGeVector3d startDir;
-  KyGeVector3d endDir;
-  KyGePoint3d startPoint;
-  KyGePoint3d endPoint;
-  double startRadius = 0.0;  // bend radii of the pipe axis
-  double endRadius = 0.0;
-  double startLength = 0.0;  // straight lengths at both ends
-  double endLength = 0.0;
-  double bulge1 = 0.0;       // turning sense of the two bends, for the connection fit
-  double bulge2 = 0.0;
-
-  // Grows the two straight lengths, in steps of x, until the two bends of an S or U
-  // shaped connection fit with at least x of straight between and beside them. shape
-  // in 0 and 3; out 1 for ends that face each other on one line (only when it came in
-  // as 0), else 3. False when no lengths fit within 99 passes, or when the turning
-  // sense would change.
-  bool FitStraights(double x, bool growStart, int& shape);
-};
 
 // A link record of a pipe object: an 8-byte leading field, then the first and the
 // second linked object.

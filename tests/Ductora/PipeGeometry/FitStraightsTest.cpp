@@ -11,12 +11,12 @@ namespace {
 PipeConnection Connection(const KyGePoint3d& s, const KyGeVector3d& ds, const KyGePoint3d& e,
                           const KyGeVector3d& de, double r1, double r2) {
   PipeConnection c;
-  c.startPoint = s;
-  c.startDir = ds;
-  c.endPoint = e;
-  c.endDir = de;
-  c.startRadius = r1;
-  c.endRadius = r2;
+  c.m_pntStart = s;
+  c.m_vecStartDir = ds;
+  c.m_pntEnd = e;
+  c.m_vecEndDir = de;
+  c.m_dStartRadius = r1;
+  c.m_dEndRadius = r2;
   return c;
 }
 
@@ -28,11 +28,11 @@ int SenseOf(const KyGePoint3d& a, const KyGePoint3d& b, const KyGePoint3d& c, co
 
 TEST_F(PipeGeometry, PipeConnectionStartsZeroed) {
   const PipeConnection c;
-  const double* fields[] = {&c.startRadius, &c.endRadius, &c.startLength, &c.endLength, &c.bulge1, &c.bulge2};
+  const double* fields[] = {&c.m_dStartRadius, &c.m_dEndRadius, &c.m_dStartLength, &c.m_dEndLength, &c.m_dStartBulge, &c.m_dEndBulge};
   for (const double* f : fields)
     EXPECT_EQ(*f, 0.0);
-  EXPECT_EQ(c.startDir.lengthSqrd() + c.endDir.lengthSqrd(), 0.0);
-  EXPECT_EQ(c.startPoint.asVector().lengthSqrd() + c.endPoint.asVector().lengthSqrd(), 0.0);
+  EXPECT_EQ(c.m_vecStartDir.lengthSqrd() + c.m_vecEndDir.lengthSqrd(), 0.0);
+  EXPECT_EQ(c.m_pntStart.asVector().lengthSqrd() + c.m_pntEnd.asVector().lengthSqrd(), 0.0);
 }
 
 TEST_F(PipeGeometry, FitStraightsFacingEndsOnOneLine) {
@@ -41,7 +41,7 @@ TEST_F(PipeGeometry, FitStraightsFacingEndsOnOneLine) {
   int shape = 0;
   EXPECT_TRUE(facing.FitStraights(2, true, shape));
   EXPECT_EQ(shape, 1);  // straight on
-  EXPECT_EQ(facing.startLength, 0.0);
+  EXPECT_EQ(facing.m_dStartLength, 0.0);
 
   int shape3 = 3;
   EXPECT_FALSE(facing.FitStraights(2, true, shape3));
@@ -85,27 +85,27 @@ TEST_F(PipeGeometry, FitStraightsForOffsetEnds) {
   for (const Case& t : cases) {
     SCOPED_TRACE(t.name);
     PipeConnection c = t.c;
-    c.startLength = t.startLength;
-    c.endLength = t.endLength;
-    const KyGePoint3d s = c.startPoint;
-    const KyGePoint3d e = c.endPoint;
-    const int sigma0 = SenseOf(s, s + c.startDir * t.step, e + c.endDir * t.step, e);
+    c.m_dStartLength = t.startLength;
+    c.m_dEndLength = t.endLength;
+    const KyGePoint3d s = c.m_pntStart;
+    const KyGePoint3d e = c.m_pntEnd;
+    const int sigma0 = SenseOf(s, s + c.m_vecStartDir * t.step, e + c.m_vecEndDir * t.step, e);
     int shape = 0;
     ASSERT_TRUE(c.FitStraights(t.step, t.growStart, shape));
     EXPECT_EQ(shape, 3);
     if (!t.growStart) {
-      EXPECT_EQ(c.startLength, t.startLength) << "the start keeps its straight";
+      EXPECT_EQ(c.m_dStartLength, t.startLength) << "the start keeps its straight";
     }
     // Both bends fit with a step to spare, the middle straight runs from bend to bend
     // at least a step long, and the turning sense stayed.
-    const KyGePoint3d b = s + c.startDir * c.startLength;
-    const KyGePoint3d k = e + c.endDir * c.endLength;
+    const KyGePoint3d b = s + c.m_vecStartDir * c.m_dStartLength;
+    const KyGePoint3d k = e + c.m_vecEndDir * c.m_dEndLength;
     double t1 = 0, t2 = 0;
-    EXPECT_TRUE(FilletFits(s, b, k, c.startRadius, t.step, t1));
-    EXPECT_TRUE(FilletFits(e, k, b, c.endRadius, t.step, t2));
+    EXPECT_TRUE(FilletFits(s, b, k, c.m_dStartRadius, t.step, t1));
+    EXPECT_TRUE(FilletFits(e, k, b, c.m_dEndRadius, t.step, t2));
     KyGePoint3d a1, a2;
-    ASSERT_EQ(FilletTangentPoint(s, b, k, c.startRadius, 2, a1), 0);
-    ASSERT_EQ(FilletTangentPoint(b, k, e, c.endRadius, 1, a2), 0);
+    ASSERT_EQ(FilletTangentPoint(s, b, k, c.m_dStartRadius, 2, a1), 0);
+    ASSERT_EQ(FilletTangentPoint(b, k, e, c.m_dEndRadius, 1, a2), 0);
     EXPECT_GE(a1.distanceTo(a2), t.step);
     EXPECT_EQ(SenseOf(s, b, k, e), sigma0);
   }
@@ -119,9 +119,9 @@ TEST_F(PipeGeometry, FitStraightsGivesUpAfter99Passes) {
   int shape = 0;
   EXPECT_FALSE(c.FitStraights(2, false, shape));
   EXPECT_EQ(shape, 3);
-  EXPECT_EQ(c.startLength, 2.0);
+  EXPECT_EQ(c.m_dStartLength, 2.0);
   // The end straight grew with the factors 0.1, 1, 5, 10, 50 and 100 in turn.
-  EXPECT_GT(c.endLength, 100 * 2.0);
+  EXPECT_GT(c.m_dEndLength, 100 * 2.0);
 }
 
 TEST_F(PipeGeometry, FitStraightsRefusesABendThatCannotBeBuilt) {
