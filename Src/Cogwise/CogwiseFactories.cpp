@@ -2,8 +2,6 @@
 // makes no object, which the host takes as a failed creation.
 #include "CogwiseFactories.h"
 
-#include "SpurGear/KySpurGearCalc.h"
-
 namespace {
 HRESULT NoObject(IUnknown** out) {
   if (out)
@@ -14,5 +12,5 @@ HRESULT NoObject(IUnknown** out) {
 
 HRESULT CreateKyBevelGearCalc(IUnknown** out) { return NoObject(out); }
 HRESULT CreateKyBevelGearGeom(IUnknown** out) { return NoObject(out); }
-HRESULT CreateKySpurGearCalc(IUnknown** out) { return CKySpurGearCalc::CreateInstance(out); }
+HRESULT CreateKySpurGearCalc(IUnknown** out) { return NoObject(out); }
 HRESULT CreateKySpurGearTest(IUnknown** out) { return NoObject(out); }
