@@ -10,7 +10,7 @@
 //   0x02  double          IEEE 754 binary64 (8 bytes)               writeDouble / readDouble
 //   0x03  byte            one byte                                  writeByte, writeBool / readByte, readBool
 //   0x04  text            uint32 n, then n UTF-16 code units        writeText, writeKyrString / readText, readKyrString
-//   0x05  byte block      uint32 n, then n bytes                    writeBytes / readBytes
+//   0x05  byte block      uint32 n, then n bytes                    writeBytes / readBytes, readByteArray
 //   0x06  16-byte id      GUID: uint32, uint16, uint16, 8 bytes     writeGuid / readGuid
 //   0x07  work id         GUID as above, int32 sub-identifier       writeWorkId / readWorkId
 //   0x08  object ref      as the work id                            writeObjectId / readObjectId
@@ -138,6 +138,11 @@ struct IKyrStream : IUnknown {
   // unchanged and answers KYRSTM_E_CORRUPT.
   virtual HRESULT saveToText(KyrStringW* text) = 0;
   virtual HRESULT loadFromText(const WCHAR* text) = 0;
+
+  // A byte block read back whole, as a byte array value (KYRVariant type 11; an empty
+  // block gives an empty array), for blocks whose length the reader does not know
+  // beforehand. bytes is unchanged on failure.
+  virtual HRESULT readByteArray(KYRVariant* bytes) = 0;
 
 protected:
   ~IKyrStream() = default;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -568,6 +569,26 @@ public:
       std::memcpy(buffer, bytes, copy);
     if (length)
       *length = static_cast<int>(n);
+    m_pos = d.pos;
+    return S_OK;
+  }
+
+  HRESULT readByteArray(KYRVariant* out) override {
+    if (!out)
+      return E_POINTER;
+    Decoder d = Reader();
+    const BYTE* bytes = nullptr;
+    uint32_t n = 0;
+    if (!d.Start(kTagBytes) || !d.Block(bytes, n))
+      return d.error;
+    KYRVariant value;
+    try {
+      if (!value.SetByteArray(bytes, static_cast<int>(n)))
+        return E_OUTOFMEMORY;
+    } catch (...) {
+      return E_OUTOFMEMORY;
+    }
+    *out = std::move(value);
     m_pos = d.pos;
     return S_OK;
   }

@@ -1,0 +1,355 @@
+// LoadLegacy: the byte buffer of the first specification format, which drawings of the oldest
+// versions keep inside a chunk of major 1.
+//
+// The buffer comes from a file: every count, length and text is checked against the bytes that
+// are really there before it is used.
+
+#include "Specification/SpcLegacy.h"
+
+#include "Specification/SpcFields.h"
+#include "Specification/SpcTextUtils.h"
+#include "Specification/Specification.h"
+#include "Style/SpcExportSettings.h"
+#include "Style/SpcStyleExports.h"
+
+#include <KyrDebug.h>
+#include <KyrPtr.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+LONG Le32(const BYTE* p) {
+  return static_cast<LONG>(static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
+                           static_cast<DWORD>(p[3]) << 24);
+}
+
+double LeDouble(const BYTE* p) {
+  ULONGLONG bits = 0;
+  for (int k = 0; k < 8; ++k)
+    bits |= static_cast<ULONGLONG>(p[k]) << (8 * k);
+  double value;
+  std::memcpy(&value, &bits, sizeof(value));
+  return value;
+}
+
+GUID LeGuid(const BYTE* p) {
+  GUID id{};
+  id.Data1 = static_cast<DWORD>(Le32(p));
+  id.Data2 = static_cast<WORD>(p[4] | p[5] << 8);
+  id.Data3 = static_cast<WORD>(p[6] | p[7] << 8);
+  std::memcpy(id.Data4, p + 8, 8);
+  return id;
+}
+
+// The 8-byte field of a text or id record is non-zero when the text or id follows.
+bool FieldSet(const BYTE* field) {
+  for (int k = 0; k < 8; ++k)
+    if (field[k])
+      return true;
+  return false;
+}
+
+}  // namespace
+
+int ReadLegacyValue(KYRVariant& out, const BYTE* bytes, int available) {
+  if (!bytes || available < SPC_LEGACY_VALUE_HEAD)
+    return -1;
+  const int type = Le32(bytes);
+  const BYTE* field = bytes + 8;
+  const BYTE* payload = bytes + SPC_LEGACY_VALUE_HEAD;
+  const int left = available - SPC_LEGACY_VALUE_HEAD;
+  int used = 0;
+  KYRVariant value;
+  switch (type) {
+  case KYRVT_INT:
+    value.SetInt(Le32(field));
+    break;
+  case KYRVT_DOUBLE:
+    value.SetDouble(LeDouble(field));
+    break;
+  case KYRVT_BOOL:
+    value.SetBool(field[0] != 0);
+    break;
+  case KYRVT_INT_ARRAY: {
+    const int count = Le32(field);
+    if (count < 0 || count > left / 4)
+      return -1;
+    std::vector<LONG> items(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+      items[static_cast<size_t>(i)] = Le32(payload + 4 * i);
+    value.SetIntArray(items.data(), count);
+    used = 4 * count;
+    break;
+  }
+  case KYRVT_DOUBLE_ARRAY: {
+    const int count = Le32(field);
+    if (count < 0 || count > left / 8)
+      return -1;
+    std::vector<double> items(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+      items[static_cast<size_t>(i)] = LeDouble(payload + 8 * i);
+    value.SetDoubleArray(items.data(), count);
+    used = 8 * count;
+    break;
+  }
+  case KYRVT_STRING_ARRAY: {
+    // Each text takes at least its terminating zero.
+    const int count = Le32(field);
+    if (count < 0 || count > left)
+      return -1;
+    std::vector<KyrStringW> items(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      const int n = UnpackAnsiString(items[static_cast<size_t>(i)], reinterpret_cast<const char*>(payload + used),
+                                     left - used);
+      if (n < 0)
+        return -1;
+      used += n;
+    }
+    value.SetStringArray(items.data(), count);
+    break;
+  }
+  case KYRVT_STRING: {
+    KyrStringW text;
+    if (FieldSet(field)) {
+      used = UnpackAnsiString(text, reinterpret_cast<const char*>(payload), left);
+      if (used < 0)
+        return -1;
+    }
+    value.SetString(text);
+    break;
+  }
+  case KYRVT_BYTE_ARRAY: {
+    const int count = Le32(field);
+    if (count < 0 || count > left)
+      return -1;
+    value.SetByteArray(payload, count);
+    used = count;
+    break;
+  }
+  case KYRVT_WORKID: {
+    kyrWorkID id;
+    if (FieldSet(field)) {
+      if (left < 16)
+        return -1;
+      id = kyrWorkID(LeGuid(payload));
+      used = 16;
+    }
+    value.SetWorkId(id);
+    break;
+  }
+  default:
+    break;
+  }
+  out = std::move(value);
+  return SPC_LEGACY_VALUE_HEAD + used;
+}
+
+// Decodes a legacy buffer into a staged specification; the bytes used, or the failure result.
+class SpcLegacyReader {
+public:
+  SpcLegacyReader(CSpecification& owner, const BYTE* buffer, int length, CSpecification& into)
+      : m_owner(owner), m_data(buffer), m_length(buffer && length > 0 ? length : 0), m_pos(0), m_into(into) {}
+
+  int Read(unsigned& parts);
+
+private:
+  int Left() const { return m_length - m_pos; }
+  const BYTE* Here() const { return m_data ? m_data + m_pos : nullptr; }
+
+  bool Int(int& value) {
+    const int n = UnpackInt(&value, Here(), Left());
+    if (n < 0)
+      return false;
+    m_pos += n;
+    return true;
+  }
+  // A count of elements of at least minBytes each: never negative, never more than can be there.
+  bool Count(int& count, int minBytes) { return Int(count) && count >= 0 && count <= Left() / minBytes; }
+  bool Text(KyrStringW& text) {
+    const int n = UnpackAnsiString(text, reinterpret_cast<const char*>(Here()), Left());
+    if (n < 0)
+      return false;
+    m_pos += n;
+    return true;
+  }
+  bool Value(KYRVariant& value) {
+    const int n = ReadLegacyValue(value, Here(), Left());
+    if (n < 0)
+      return false;
+    m_pos += n;
+    return true;
+  }
+
+  int ReadStyle();
+  int ReadRecord();
+  // Stores a File value: a file-link block gives the path (field 12) and the file time (field 17).
+  bool StoreFile(CRecord* record, const KYRVariant& value);
+
+  CSpecification& m_owner;
+  const BYTE* m_data;
+  int m_length;
+  int m_pos;
+  CSpecification& m_into;
+};
+
+// Least bytes of the elements of the buffer's lists.
+constexpr int kLegacyPropertyBytes = 2;    // two empty texts
+constexpr int kLegacyRecordBytes = 8;      // id and field count
+constexpr int kLegacyFieldBytes = 4 + SPC_LEGACY_VALUE_HEAD;
+constexpr int kLegacyBlobBytes = 5;        // an empty name and the length
+constexpr int kLegacySourceLinkBytes = SPC_LEGACY_VALUE_HEAD + 4;
+
+int SpcLegacyReader::ReadStyle() {
+  ISpecificationStyle* style = m_owner.NewStyle();
+  if (!style)
+    return SPC_LEGACY_NO_STYLE;
+  m_into.m_pStyle = style;  // the staged specification holds the creation reference
+  int size = 0;
+  if (!Int(size) || size < 0 || size > Left())
+    return SPC_LEGACY_DAMAGED;
+  if (size != 0) {
+    const int result = style->ReadLegacy(Here());
+    if (result <= 0)
+      return result;
+    m_pos += size;
+  }
+  // The export block of this format named its table template in a way that no longer holds: the
+  // stored style of the same name has the current one.
+  KyrTraceA("Replace old export tableId for specification to new.", KYR_TRACE_WARNING_FLAGS, KYR_TRACE_WARNING_COLOR,
+            __FILE__, __LINE__);
+  MObjPtr<ISpecificationStyle> stored;
+  stored.Attach(CallLoadStyle(style->GetName(), nullptr));
+  if (stored) {
+    SpcTableExportSettings block;
+    if (stored->GetExportBlock(SPC_EXPORT_BLOCK_TABLE, &block, sizeof(block)) > 0)
+      style->SetExportBlock(SPC_EXPORT_BLOCK_TABLE, &block, sizeof(block));
+  }
+  return 1;
+}
+
+bool SpcLegacyReader::StoreFile(CRecord* record, const KYRVariant& value) {
+  if (value.GetType() != KYRVT_BYTE_ARRAY) {
+    record->SetValue(SPC_FIELD_FILE, value);
+    return true;
+  }
+  const int size = value.GetCount();
+  if (size == 0)
+    return true;
+  const BYTE* block = value.GetByteArray();
+  KyrStringW path;
+  if (size <= SPC_LEGACY_FILE_PATH_OFFSET ||
+      UnpackAnsiString(path, reinterpret_cast<const char*>(block + SPC_LEGACY_FILE_PATH_OFFSET),
+                       size - SPC_LEGACY_FILE_PATH_OFFSET) < 0)
+    return false;
+  record->SetValue(SPC_FIELD_FILE, KYRVariant(path));
+  const LONG time[2] = {Le32(block), Le32(block + 4)};
+  KYRVariant fileTime;
+  fileTime.SetIntArray(time, 2);
+  record->SetValue(SPC_FIELD_FILE_TIME, fileTime);
+  return true;
+}
+
+int SpcLegacyReader::ReadRecord() {
+  int id = -1;
+  if (!Int(id))
+    return SPC_LEGACY_DAMAGED;
+  CRecord* record = m_into.FindRecord(m_into.AddRecord(id));
+  if (!record)
+    return SPC_LEGACY_NO_RECORD;
+  int fields = 0;
+  if (!Count(fields, kLegacyFieldBytes))
+    return SPC_LEGACY_DAMAGED;
+  for (int i = 0; i < fields; ++i) {
+    int fieldId = 0;
+    KYRVariant value;
+    if (!Int(fieldId) || !Value(value))
+      return SPC_LEGACY_DAMAGED;
+    if (fieldId == SPC_FIELD_FILE) {
+      if (!StoreFile(record, value))
+        return SPC_LEGACY_DAMAGED;
+      continue;
+    }
+    record->SetValue(fieldId, value);
+  }
+  return 1;
+}
+
+int SpcLegacyReader::Read(unsigned& parts) {
+  parts = CSpecification::LOADED_CONTENT;
+  int version = 0;
+  if (!Int(version))
+    return SPC_LEGACY_DAMAGED;
+  KyrStringW trace;
+  trace.Format(u"SpecificationVersion %d", version);
+  KyrTraceW(trace, KYR_TRACE_WARNING_FLAGS, KYR_TRACE_WARNING_COLOR, __FILE__, __LINE__);
+  if (version >= SPC_LEGACY_LIMIT)
+    return SPC_LEGACY_NEWER;
+
+  int result = ReadStyle();
+  if (result <= 0)
+    return result;
+
+  int count = 0;
+  if (!Count(count, kLegacyPropertyBytes))
+    return SPC_LEGACY_DAMAGED;
+  for (int i = 0; i < count; ++i) {
+    SpcProperty property;
+    if (!Text(property.strCaption) || !Text(property.strValue))
+      return SPC_LEGACY_DAMAGED;
+    FindTitlePropertyByCaption(property.strKey, property.strCaption);
+    GetTitlePropertyDisplayCaption(property.strDisplayCaption, property.strKey);
+    if (!property.strKey.IsEmpty() && !property.strDisplayCaption.IsEmpty())
+      m_into.SetProperty(property);
+  }
+
+  if (!Count(count, kLegacyRecordBytes))
+    return SPC_LEGACY_DAMAGED;
+  for (int i = 0; i < count; ++i)
+    if ((result = ReadRecord()) <= 0)
+      return result;
+
+  if (!Count(count, kLegacyBlobBytes))
+    return SPC_LEGACY_DAMAGED;
+  for (int i = 0; i < count; ++i) {
+    KyrStringW name;
+    int size = 0;
+    if (!Text(name) || !Int(size) || size < 0 || size > Left())
+      return SPC_LEGACY_DAMAGED;
+    m_into.SetNamedData(name, Here(), size);
+    m_pos += size;
+  }
+
+  if (version >= SPC_LEGACY_SOURCE_LINKS) {
+    parts |= CSpecification::LOADED_SOURCE_LINKS;
+    if (!Count(count, kLegacySourceLinkBytes))
+      return SPC_LEGACY_DAMAGED;
+    for (int i = 0; i < count; ++i) {
+      std::unique_ptr<SourceLink> link(new SourceLink());
+      E_CHECK_OUT_OF_MEMORY(link);
+      if (!Value(link->key) || !Int(link->nRecordId))
+        return SPC_LEGACY_DAMAGED;
+      m_into.m_sourceLinks.Add(link.get());
+      link.release();
+    }
+  }
+  if (version >= SPC_LEGACY_OWNER) {
+    parts |= CSpecification::LOADED_OWNER;
+    if (!Int(m_into.m_nPdmId1) || !Int(m_into.m_nPdmId2) || !Value(m_into.m_ownerId))
+      return SPC_LEGACY_DAMAGED;
+  }
+  return m_pos;
+}
+
+int CSpecification::LoadLegacy(const BYTE* buffer, int length) {
+  CSpecification staged;
+  unsigned parts = 0;
+  SpcLegacyReader reader(*this, buffer, length, staged);
+  const int used = reader.Read(parts);
+  if (used <= 0)
+    return used;
+  TakeLoaded(staged, parts);
+  return used;
+}
