@@ -272,6 +272,33 @@ KyrStringW VariantSuffix(const KyrStringW& mark, int c) {
   return rest;
 }
 
+// A Mark's place among the variants of one base designation. A Mark whose rest behind its
+// last '-' is a variant number is a variant of the base before that '-': for documents
+// (Partition 0) a suffix such as "SB" must follow the number and belongs to the group, for
+// other records nothing may follow it. Every other Mark stands for itself.
+struct MarkKey {
+  bool variant = false;
+  KyrStringW group;   // the base designation, with a document's suffix: "X.001 SB"
+  KyrStringW suffix;  // what follows a document's variant number
+};
+
+MarkKey KeyOfMark(IRecord* record, const KyrStringW& mark) {
+  MarkKey key;
+  const int c = mark.ReverseFind(u'-');
+  if (c <= 0)
+    return key;
+  key.suffix = VariantSuffix(mark, c);
+  if (IsDocumentRecord(record) == key.suffix.IsEmpty())
+    return key;
+  key.variant = true;
+  key.group = mark.Left(c);
+  if (!key.suffix.IsEmpty()) {
+    key.group += u' ';
+    key.group += key.suffix;
+  }
+  return key;
+}
+
 }  // namespace
 
 int ComparePositions(IRecord* a, IRecord* b) {
@@ -295,18 +322,19 @@ int ComparePositions(IRecord* a, IRecord* b) {
 int CompareMarks(IRecord* a, IRecord* b) {
   const KyrStringW markA = FieldText(a, SPC_FIELD_MARK);
   const KyrStringW markB = FieldText(b, SPC_FIELD_MARK);
-  const int c = markA.ReverseFind(u'-');
-  if (c > 0 && markB.GetLength() >= c && markB.Left(c) == markA.Left(c)) {
-    const KyrStringW restA = VariantSuffix(markA, c);
-    const KyrStringW restB = VariantSuffix(markB, c);
-    bool variants;
-    if (IsDocumentRecord(a) && IsDocumentRecord(b))
-      variants = !restA.IsEmpty() && restA == restB;
-    else
-      variants = restA.IsEmpty() && restB.IsEmpty();
-    if (variants)
-      if (const int order = ComparePositions(a, b))
-        return order;
+  const MarkKey keyA = KeyOfMark(a, markA);
+  const KyrStringW& groupA = keyA.variant ? keyA.group : markA;
+  const MarkKey keyB = KeyOfMark(b, markB);
+  const KyrStringW& groupB = keyB.variant ? keyB.group : markB;
+  if (const int order = lstrcmpW(groupA, groupB))
+    return order;
+  if (keyA.variant != keyB.variant)
+    return keyA.variant ? 1 : -1;  // the base designation before its variants
+  if (keyA.variant) {
+    if (const int order = lstrcmpW(keyA.suffix, keyB.suffix))
+      return order;
+    if (const int order = ComparePositions(a, b))
+      return order;
   }
   if (const int order = lstrcmpW(markA, markB))
     return order;

@@ -33,8 +33,10 @@ int CompareStandardItemNames(LPCWSTR nameA, LPCWSTR nameB);
 // a record without an integer Position sorts first. A missing record sorts before a present one.
 int ComparePositions(IRecord* a, IRecord* b);
 // By Mark (field 4): variants of one base designation («X.001-01», «X.001-02»; for documents of
-// partition 0 also with a suffix, «X.001-01 SB») by Position, others by Mark and then by Name
-// (field 5), both in the user's collation.
+// partition 0 with a suffix, «X.001-01 SB») by Position, others by Mark and then by Name
+// (field 5), both in the user's collation. Variants are grouped under their base («X.001»,
+// «X.001 SB»), which sorts as that text and comes before its variants, so the order is a
+// strict weak order whichever record comes first.
 int CompareMarks(IRecord* a, IRecord* b);
 // By Name (field 5) in the standard-items order (CompareStandardItemNames); -1, 0 or 1.
 int CompareStandardItems(IRecord* a, IRecord* b);

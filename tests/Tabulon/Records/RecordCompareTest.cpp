@@ -7,11 +7,16 @@
 #include "Specification/SpcTextUtils.h"
 
 #include "RecordTestSupport.h"
+#include "../StrictWeakOrder.h"
 
 #include <KYRVariant.h>
 #include <KyrPtr.h>
 
 #include <climits>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 #include <optional>
 
 namespace {
@@ -94,6 +99,52 @@ TEST_F(RecordCompare, CompareMarks) {
     MObjPtr<IRecord> a = Make(c.a);
     MObjPtr<IRecord> b = Make(c.b);
     EXPECT_EQ(Sign(CompareMarks(a, b)), c.sign) << c.why;
+  }
+}
+
+TEST_F(RecordCompare, CompareMarksTakesNoAccountOfTheArgumentOrder) {
+  // A variant against its base is ordered the same way whichever comes first.
+  MObjPtr<IRecord> variant = Make({Pos(1), u"X.001-01", u"A", 3});
+  MObjPtr<IRecord> base = Make({Pos(9), u"X.001", u"A", 3});
+  EXPECT_GT(CompareMarks(variant, base), 0);
+  EXPECT_LT(CompareMarks(base, variant), 0);
+}
+
+TEST_F(RecordCompare, RecordComparatorsAreStrictWeakOrders) {
+  // Bases whose texts interleave with their variants' («X.00105» lies between «X.001-01» and
+  // «X.001-09» in word sort), documents with and without suffixes, and missing Positions.
+  const char16_t* bases[] = {u"X.001", u"X.00105", u"X.002", u"АБВГ.123456.001"};
+  const char16_t* tails[] = {u"", u"-01", u"-09", u" SB", u"-01 SB", u"-02 SB", u"-01SB"};
+  const std::optional<KYRVariant> positions[] = {std::nullopt, Pos(1), Pos(5), Pos(9)};
+  std::vector<MObjPtr<IRecord>> records;
+  std::vector<std::u16string> marks;
+  unsigned pick = 0;
+  for (const char16_t* base : bases)
+    for (const char16_t* tail : tails)
+      for (LONG partition : {0, 3}) {
+        marks.push_back(std::u16string(base) + tail);
+        const std::optional<KYRVariant>& position = positions[pick++ % 4];
+        records.push_back(Make({position, marks.back().c_str(), pick % 3 ? u"A" : u"B", partition}));
+      }
+  const auto describe = [&](const MObjPtr<IRecord>& r) {
+    KYRVariant mark, partition, position;
+    r->GetValue(SPC_FIELD_MARK, mark);
+    r->GetValue(SPC_FIELD_PARTITION, partition);
+    const bool hasPosition = r->GetValue(SPC_FIELD_POSITION, position);
+    const KyrStringW text = mark.ToString();
+    return Utf8(static_cast<const WCHAR*>(text)) + " p" + std::to_string(partition.GetInt()) + " #" +
+           (hasPosition ? std::to_string(position.GetInt()) : std::string("-"));
+  };
+  using Compare = std::function<int(const MObjPtr<IRecord>&, const MObjPtr<IRecord>&)>;
+  const std::pair<const char*, Compare> comparators[] = {
+      {"ComparePositions", [](const MObjPtr<IRecord>& a, const MObjPtr<IRecord>& b) { return ComparePositions(a, b); }},
+      {"CompareMarks", [](const MObjPtr<IRecord>& a, const MObjPtr<IRecord>& b) { return CompareMarks(a, b); }},
+      {"CompareStandardItems",
+       [](const MObjPtr<IRecord>& a, const MObjPtr<IRecord>& b) { return CompareStandardItems(a, b); }},
+  };
+  for (const auto& [name, compare] : comparators) {
+    SCOPED_TRACE(name);
+    ExpectStrictWeakOrder<MObjPtr<IRecord>>(records, compare, describe);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "TestTexts.h"
+#include "../StrictWeakOrder.h"
 
 #include <algorithm>
 #include <functional>
@@ -15,8 +16,6 @@
 #include <vector>
 
 namespace {
-
-int Sign(int v) { return (v > 0) - (v < 0); }
 
 class SpcCompare : public ::testing::Test {
 protected:
@@ -162,49 +161,9 @@ const std::vector<std::u16string> kStandards = {
     u"OST 1 ",            u"DIN 912",        u"ISO 4762",        u"",                u"GOSTR 5",
 };
 
-// Checks, over every pair and triple of the texts: irreflexive, antisymmetric, transitive,
-// and equivalence transitive; then sorts with a comparator that checks each pair it is given,
-// and checks the sorted sequence.
 void ExpectStrictWeakOrder(const std::vector<std::u16string>& texts,
                            const std::function<int(const std::u16string&, const std::u16string&)>& compare) {
-  const size_t n = texts.size();
-  std::vector<int> m(n * n);
-  for (size_t i = 0; i < n; ++i)
-    for (size_t j = 0; j < n; ++j) m[i * n + j] = Sign(compare(texts[i], texts[j]));
-  int failures = 0;
-  for (size_t i = 0; i < n && failures < 5; ++i) {
-    if (m[i * n + i] != 0) {
-      ADD_FAILURE() << "not irreflexive: " << Utf8(texts[i]);
-      ++failures;
-    }
-    for (size_t j = 0; j < n && failures < 5; ++j) {
-      if (m[i * n + j] != -m[j * n + i]) {
-        ADD_FAILURE() << "not antisymmetric: " << Utf8(texts[i]) << " | " << Utf8(texts[j]);
-        ++failures;
-      }
-      for (size_t k = 0; k < n && failures < 5; ++k) {
-        const int ij = m[i * n + j];
-        const int jk = m[j * n + k];
-        const int ik = m[i * n + k];
-        if ((ij < 0 && jk < 0 && ik >= 0) || (ij == 0 && jk == 0 && ik != 0)) {
-          ADD_FAILURE() << "not transitive: " << Utf8(texts[i]) << " | " << Utf8(texts[j]) << " | " << Utf8(texts[k]);
-          ++failures;
-        }
-      }
-    }
-  }
-
-  std::vector<std::u16string> sorted = texts;
-  int checked = 0;
-  std::sort(sorted.begin(), sorted.end(), [&](const std::u16string& a, const std::u16string& b) {
-    const int ab = Sign(compare(a, b));
-    EXPECT_EQ(ab, -Sign(compare(b, a))) << Utf8(a) << " | " << Utf8(b);
-    ++checked;
-    return ab < 0;
-  });
-  EXPECT_GT(checked, 0);
-  for (size_t i = 0; i + 1 < sorted.size(); ++i)
-    EXPECT_LE(Sign(compare(sorted[i], sorted[i + 1])), 0) << Utf8(sorted[i]) << " | " << Utf8(sorted[i + 1]);
+  ::ExpectStrictWeakOrder<std::u16string>(texts, compare, [](const std::u16string& t) { return Utf8(t); });
 }
 
 TEST_F(SpcCompare, StandardNamesAreAStrictWeakOrder) {
