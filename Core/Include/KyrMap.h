@@ -15,8 +15,6 @@
 #include <KyrDebug.h>
 #include <kyrtempl.h>
 
-#include <cstring>
-
 // A place in a map's iteration: null when no entry is left, KYR_BEFORE_START before
 // the first entry, otherwise the node that comes next.
 struct KyrPositionTag;
@@ -62,24 +60,7 @@ public:
   // current count is taken as it is, any other is rounded (RoundToPrime); a map that
   // holds entries is left alone.
   void InitHashTable(ULONGLONG requested, bool allocNow = true) {
-    UINT count = static_cast<UINT>(m_nHashTableSize);
-    if (static_cast<UINT>(requested) != count) {
-      if (m_nCount != 0)
-        return;
-      count = RoundToPrime(requested);
-      if (count == static_cast<UINT>(m_nHashTableSize) && (!allocNow || m_pHashTable))
-        return;
-    } else if (!allocNow || m_pHashTable) {
-      return;
-    }
-    m_nHashTableSize = static_cast<int>(count);
-    if (m_pHashTable) {
-      KyrMemFreeArray(m_pHashTable, __FILE__, __LINE__);
-      m_pHashTable = nullptr;
-    }
-    if (!allocNow)
-      return;
-    m_pHashTable = NewTable(count);
+    kyrmap_detail::ChainedMap::InitHashTable(*this, requested, allocNow, __FILE__, __LINE__);
   }
 
   // The key's value copied to out; false (out untouched) when absent. Never grows.
@@ -110,7 +91,7 @@ public:
     if (!assoc) {
       if (!m_pHashTable)
         InitHashTable(static_cast<UINT>(m_nHashTableSize), true);
-      assoc = NewAssoc();
+      assoc = kyrmap_detail::ChainedMap::NewAssoc(*this);
       assoc->nHashValue = bucket;
       try {
         assoc->key = key;
@@ -239,12 +220,7 @@ public:
   }
 
 protected:
-  static KyrMapAssoc** NewTable(UINT count) {
-    void* raw = KyrMemAlloc(KyrMemArraySize<KyrMapAssoc*>(count), __FILE__, __LINE__);
-    E_CHECK_OUT_OF_MEMORY(raw);
-    std::memset(raw, 0, KyrMemArraySize<KyrMapAssoc*>(count));
-    return static_cast<KyrMapAssoc**>(raw);
-  }
+  friend struct kyrmap_detail::ChainedMap;
 
   KyrMapAssoc* FirstFrom(UINT bucket) const noexcept {
     for (UINT b = bucket; b < static_cast<UINT>(m_nHashTableSize); ++b)
@@ -264,40 +240,14 @@ protected:
     return nullptr;
   }
 
-  // The key's node, or null; the bucket goes to the out argument. With auto-grow, a walk
-  // past the fifth node of a chain grows the table and starts again; at the largest
-  // table it warns once per map and goes on.
+  // The key's node, or null (see kyrmap_detail::ChainedMap); with auto-grow, long chains
+  // grow the table.
   KyrMapAssoc* GetAssocAt(ARG_KEY key, UINT& bucket, bool autoGrow) {
-    for (;;) {
-      bucket = KyrHashKey<ARG_KEY>(key) % static_cast<UINT>(m_nHashTableSize);
-      if (!m_pHashTable)
-        return nullptr;
-      int compared = 0;
-      bool grown = false;
-      for (KyrMapAssoc* assoc = m_pHashTable[bucket]; assoc; assoc = assoc->pNext) {
-        if (autoGrow && compared >= kyrmap_detail::kLongChain) {
-          if (Rehash()) {
-            grown = true;
-            break;
-          }
-          if (!m_bWarned) {
-            m_bWarned = 1;
-            KyrTraceA("Increase size of hash table or optimize KyrHashKey function", KYR_TRACE_LIBRARY_FLAGS,
-                      KYR_TRACE_LIBRARY_COLOR, __FILE__, __LINE__);
-          }
-        }
-        if (KyrCompareElements(KyrAddressOf(assoc->key), KyrAddressOf(key)))
-          return assoc;
-        ++compared;
-      }
-      if (!grown)
-        return nullptr;
-    }
+    return kyrmap_detail::ChainedMap::GetAssocAt<ARG_KEY>(
+        *this, key, bucket, autoGrow, "Increase size of hash table or optimize KyrHashKey function", __FILE__, __LINE__);
   }
 
-  // Moves every node into a table of about ten times the buckets: old buckets from the
-  // first, each chain from its head, each node onto the front of its new chain. The new
-  // table is made before anything changes, so running out of memory leaves the map whole.
+  // Grows the table to about ten times the buckets; false at the largest table.
   bool Rehash() {
     if (!m_pHashTable)
       return false;
@@ -305,52 +255,8 @@ protected:
     const UINT newSize = RoundToPrime(10ull * oldSize);
     if (newSize == oldSize)
       return false;
-    KyrMapAssoc** table = NewTable(newSize);
-    for (UINT b = 0; b < oldSize; ++b) {
-      KyrMapAssoc* assoc = m_pHashTable[b];
-      while (assoc) {
-        KyrMapAssoc* next = assoc->pNext;
-        const UINT nb = KyrHashKey<ARG_KEY>(assoc->key) % newSize;
-        assoc->nHashValue = nb;
-        assoc->pNext = table[nb];
-        table[nb] = assoc;
-        assoc = next;
-      }
-    }
-    KyrMemFreeArray(m_pHashTable, __FILE__, __LINE__);
-    m_pHashTable = table;
-    m_nHashTableSize = static_cast<int>(newSize);
+    kyrmap_detail::ChainedMap::Rehash<ARG_KEY>(*this, newSize, __FILE__, __LINE__);
     return true;
-  }
-
-  // A counted node with a default key (and value, unless values are not owned), from
-  // the free list; an empty free list gets a new block, its first node handed out first.
-  KyrMapAssoc* NewAssoc() {
-    if (!m_pFreeList) {
-      KyrPlex* head = m_pBlocks;
-      KyrPlex* block = KyrPlex::Create(head, static_cast<UINT_PTR>(m_nBlockSize), sizeof(KyrMapAssoc));
-      m_pBlocks = head;
-      auto* nodes = static_cast<KyrMapAssoc*>(block->data());
-      KyrMapAssoc* freeList = m_pFreeList;
-      for (int i = m_nBlockSize - 1; i >= 0; --i) {
-        nodes[i].pNext = freeList;
-        freeList = nodes + i;
-      }
-      m_pFreeList = freeList;
-    }
-    KyrMapAssoc* assoc = m_pFreeList;
-    KyrConstructElements(KyrAddressOf(assoc->key), 1);
-    if (!m_bValuesNotOwned) {
-      try {
-        KyrConstructElements(KyrAddressOf(assoc->value), 1);
-      } catch (...) {
-        KyrDestructElements(KyrAddressOf(assoc->key), 1);
-        throw;
-      }
-    }
-    m_pFreeList = assoc->pNext;
-    ++m_nCount;
-    return assoc;
   }
 
   // Destroys the entry, puts its node on the free list and counts it off; the last one
@@ -367,11 +273,7 @@ protected:
     m_pFreeList = assoc;
     --m_nCount;
   }
-  void DestroyEntry(KyrMapAssoc* assoc) noexcept {
-    if (!m_bValuesNotOwned)
-      KyrDestructElements(KyrAddressOf(assoc->value), 1);
-    KyrDestructElements(KyrAddressOf(assoc->key), 1);
-  }
+  void DestroyEntry(KyrMapAssoc* assoc) noexcept { kyrmap_detail::ChainedMap::DestroyEntry(*this, assoc); }
 
   KyrMapAssoc** m_pHashTable; // the chains' heads; null until needed and after RemoveAll
   int m_nHashTableSize;       // buckets

@@ -45,6 +45,36 @@ template <class T> inline bool SafeRelease(T* p) {
   return true;
 }
 
+namespace kyrptr_detail {
+// The copy assignment of the smart pointers: held takes p. Its reference is added before
+// the held one is given back, so self-assignment and assigning the object already held
+// are safe.
+template <class T> inline T* Hold(T*& held, T* p) {
+  SafeAddRef(p);
+  T* old = held;
+  held = p;
+  SafeRelease(old);
+  return held;
+}
+// The move assignment: held takes over source's reference (nothing on self-move).
+template <class T> inline T* Take(T*& held, T*& source) {
+  if (&held != &source) {
+    T* old = held;
+    held = source;
+    source = nullptr;
+    SafeRelease(old);
+  }
+  return held;
+}
+// Gives back the held reference; held is null afterwards.
+template <class T> inline void Drop(T*& held) {
+  if (T* p = held) {
+    held = nullptr;
+    SafeRelease(p);
+  }
+}
+} // namespace kyrptr_detail
+
 // The interface iid of object, with one reference added, or null. The result code goes
 // through pResult when one is given: E_POINTER for a null object, otherwise the
 // object's answer.
@@ -93,25 +123,9 @@ public:
   MObjPtr(MObjPtr&& other) noexcept : m_p(other.m_p) { other.m_p = nullptr; }
   ~MObjPtr() { Release(); }
 
-  // Holds the other's object. Its reference is added before the held one is given
-  // back, so self-assignment and assigning the object already held are safe.
-  T* operator=(const MObjPtr& other) {
-    T* p = other.m_p;
-    SafeAddRef(p);
-    T* old = m_p;
-    m_p = p;
-    SafeRelease(old);
-    return m_p;
-  }
-  T* operator=(MObjPtr&& other) {
-    if (this != &other) {
-      T* old = m_p;
-      m_p = other.m_p;
-      other.m_p = nullptr;
-      SafeRelease(old);
-    }
-    return m_p;
-  }
+  // Holds the other's object; its reference is added before the held one is given back.
+  T* operator=(const MObjPtr& other) { return kyrptr_detail::Hold(m_p, other.m_p); }
+  T* operator=(MObjPtr&& other) { return kyrptr_detail::Take(m_p, other.m_p); }
   // The cast assignment, where a host call hands back a plain IUnknown of a known
   // class: holds the source as a T (checked with run-time type information) with a
   // reference added to the source, or null without one when it is no T.
@@ -126,12 +140,7 @@ public:
   }
 
   // Gives back the held reference; the pointer is null afterwards.
-  void Release() {
-    if (T* p = m_p) {
-      m_p = nullptr;
-      SafeRelease(p);
-    }
-  }
+  void Release() { kyrptr_detail::Drop(m_p); }
   // Gives back the held reference and takes over one the caller owns.
   void Attach(T* p) {
     Release();
@@ -159,30 +168,10 @@ public:
   ~MComPtr() { Release(); }
 
   // The new reference first, as for MObjPtr.
-  T* operator=(const MComPtr& other) {
-    T* p = other.m_p;
-    SafeAddRef(p);
-    T* old = m_p;
-    m_p = p;
-    SafeRelease(old);
-    return m_p;
-  }
-  T* operator=(MComPtr&& other) {
-    if (this != &other) {
-      T* old = m_p;
-      m_p = other.m_p;
-      other.m_p = nullptr;
-      SafeRelease(old);
-    }
-    return m_p;
-  }
+  T* operator=(const MComPtr& other) { return kyrptr_detail::Hold(m_p, other.m_p); }
+  T* operator=(MComPtr&& other) { return kyrptr_detail::Take(m_p, other.m_p); }
 
-  void Release() {
-    if (T* p = m_p) {
-      m_p = nullptr;
-      SafeRelease(p);
-    }
-  }
+  void Release() { kyrptr_detail::Drop(m_p); }
 
   operator T*() const noexcept { return m_p; }
   T* operator->() const noexcept { return m_p; }
@@ -209,22 +198,9 @@ public:
   template <class Q, const IID* qiid> T* operator=(const MComQIPtr<Q, qiid>& other) {
     return ComQIPtrAssign(&m_p, static_cast<Q*>(other), *piid);
   }
-  T* operator=(MComQIPtr&& other) {
-    if (this != &other) {
-      T* old = m_p;
-      m_p = other.m_p;
-      other.m_p = nullptr;
-      SafeRelease(old);
-    }
-    return m_p;
-  }
+  T* operator=(MComQIPtr&& other) { return kyrptr_detail::Take(m_p, other.m_p); }
 
-  void Release() {
-    if (T* p = m_p) {
-      m_p = nullptr;
-      SafeRelease(p);
-    }
-  }
+  void Release() { kyrptr_detail::Drop(m_p); }
 
   operator T*() const noexcept { return m_p; }
   T* operator->() const noexcept { return m_p; }

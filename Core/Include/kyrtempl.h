@@ -720,6 +720,146 @@ template <> inline UINT KyrHashKey<const kyrWorkID&>(const kyrWorkID& key) {
 template <> inline UINT KyrHashKey<kyrWorkID>(kyrWorkID key) { return KyrHashKey<const kyrWorkID&>(key); }
 
 // ---------------------------------------------------------------------------------
+// The bucket table and node pool of the two chained maps, KyrMapEx (KyrMap.h) and
+// KyrIndexedMap (below). Their layouts differ (KyrMapEx is byte-packed, as the host shares
+// it), so these work on a map's own fields by name: m_pHashTable, m_nHashTableSize,
+// m_nCount, m_pFreeList, m_pBlocks, m_nBlockSize, m_bWarned and m_bValuesNotOwned. The
+// allocator and the trace record the path and line that the map hands in.
+
+namespace kyrmap_detail {
+
+struct ChainedMap {
+  template <class MAP> using Assoc = std::remove_pointer_t<decltype(MAP::m_pFreeList)>;
+
+  // Sets the bucket count and, when asked, makes the table now. A request equal to the
+  // current count is taken as it is, any other is rounded (RoundToPrime); a map that
+  // holds entries is left alone.
+  template <class MAP>
+  static void InitHashTable(MAP& map, ULONGLONG requested, bool allocNow, const char* path, int line) {
+    UINT count = static_cast<UINT>(map.m_nHashTableSize);
+    if (static_cast<UINT>(requested) != count) {
+      if (map.m_nCount != 0)
+        return;
+      count = RoundToPrime(requested);
+      if (count == static_cast<UINT>(map.m_nHashTableSize) && (!allocNow || map.m_pHashTable))
+        return;
+    } else if (!allocNow || map.m_pHashTable) {
+      return;
+    }
+    map.m_nHashTableSize = static_cast<int>(count);
+    if (map.m_pHashTable) {
+      KyrMemFreeArray(map.m_pHashTable, path, line);
+      map.m_pHashTable = nullptr;
+    }
+    if (!allocNow)
+      return;
+    map.m_pHashTable = NewTable<Assoc<MAP>>(count, path, line);
+  }
+
+  // The key's node, or null; the bucket goes to the out argument. With autoGrow, a walk
+  // past the fifth node of a chain grows the table (the map's Rehash) and starts again;
+  // where it cannot grow, it traces the warning once per map and goes on.
+  template <class ARG_KEY, class MAP>
+  static Assoc<MAP>* GetAssocAt(MAP& map, ARG_KEY key, UINT& bucket, bool autoGrow, const char* warning,
+                                const char* path, int line) {
+    for (;;) {
+      bucket = KyrHashKey<ARG_KEY>(key) % static_cast<UINT>(map.m_nHashTableSize);
+      if (!map.m_pHashTable)
+        return nullptr;
+      int compared = 0;
+      bool grown = false;
+      for (Assoc<MAP>* assoc = map.m_pHashTable[bucket]; assoc; assoc = assoc->pNext) {
+        if (autoGrow && compared >= kLongChain) {
+          if (map.Rehash()) {
+            grown = true;
+            break;
+          }
+          if (!map.m_bWarned) {
+            map.m_bWarned = 1;
+            KyrTraceA(warning, KYR_TRACE_LIBRARY_FLAGS, KYR_TRACE_LIBRARY_COLOR, path, line);
+          }
+        }
+        if (KyrCompareElements(KyrAddressOf(assoc->key), KyrAddressOf(key)))
+          return assoc;
+        ++compared;
+      }
+      if (!grown)
+        return nullptr;
+    }
+  }
+
+  // Moves every node into a table of newSize buckets: old buckets from the first, each
+  // chain from its head, each node onto the front of its new chain. The new table is made
+  // before anything changes, so running out of memory leaves the map whole.
+  template <class ARG_KEY, class MAP> static void Rehash(MAP& map, UINT newSize, const char* path, int line) {
+    Assoc<MAP>** table = NewTable<Assoc<MAP>>(newSize, path, line);
+    const UINT oldSize = static_cast<UINT>(map.m_nHashTableSize);
+    for (UINT b = 0; b < oldSize; ++b) {
+      Assoc<MAP>* assoc = map.m_pHashTable[b];
+      while (assoc) {
+        Assoc<MAP>* next = assoc->pNext;
+        const UINT nb = KyrHashKey<ARG_KEY>(assoc->key) % newSize;
+        assoc->nHashValue = nb;
+        assoc->pNext = table[nb];
+        table[nb] = assoc;
+        assoc = next;
+      }
+    }
+    KyrMemFreeArray(map.m_pHashTable, path, line);
+    map.m_pHashTable = table;
+    map.m_nHashTableSize = static_cast<int>(newSize);
+  }
+
+  // A counted node with a default key (and value, unless values are not owned), from
+  // the free list; an empty free list gets a new block, its first node handed out first.
+  template <class MAP> static Assoc<MAP>* NewAssoc(MAP& map) {
+    if (!map.m_pFreeList) {
+      KyrPlex* head = map.m_pBlocks;
+      KyrPlex* block = KyrPlex::Create(head, static_cast<UINT_PTR>(map.m_nBlockSize), sizeof(Assoc<MAP>));
+      map.m_pBlocks = head;
+      auto* nodes = static_cast<Assoc<MAP>*>(block->data());
+      Assoc<MAP>* freeList = nullptr;
+      for (int i = map.m_nBlockSize - 1; i >= 0; --i) {
+        nodes[i].pNext = freeList;
+        freeList = nodes + i;
+      }
+      map.m_pFreeList = freeList;
+    }
+    Assoc<MAP>* assoc = map.m_pFreeList;
+    KyrConstructElements(KyrAddressOf(assoc->key), 1);
+    if (!map.m_bValuesNotOwned) {
+      try {
+        KyrConstructElements(KyrAddressOf(assoc->value), 1);
+      } catch (...) {
+        KyrDestructElements(KyrAddressOf(assoc->key), 1);
+        throw;
+      }
+    }
+    map.m_pFreeList = assoc->pNext;
+    ++map.m_nCount;
+    return assoc;
+  }
+
+  template <class MAP> static void DestroyEntry(const MAP& map, Assoc<MAP>* assoc) noexcept {
+    if (!map.m_bValuesNotOwned)
+      KyrDestructElements(KyrAddressOf(assoc->value), 1);
+    KyrDestructElements(KyrAddressOf(assoc->key), 1);
+  }
+
+private:
+  // A zeroed bucket table from the tracked allocator (array form).
+  template <class ASSOC> static ASSOC** NewTable(UINT count, const char* path, int line) {
+    void* raw = KyrMemAlloc(KyrMemArraySize<ASSOC*>(count), path, line);
+    if (!raw)
+      KyrThrowOutOfMemory(path, line);
+    std::memset(raw, 0, KyrMemArraySize<ASSOC*>(count));
+    return static_cast<ASSOC**>(raw);
+  }
+};
+
+} // namespace kyrmap_detail
+
+// ---------------------------------------------------------------------------------
 // The indexed hash map
 //
 // A chained hash map of the same design as KyrMapEx (KyrMap.h) that grows by doubling
@@ -819,26 +959,9 @@ public:
   const KyrArray<KEY*, KEY*>& GetKeyPointers() const noexcept { return m_keyPointers; }
   const KyrArray<VALUE*, VALUE*>& GetValuePointers() const noexcept { return m_valuePointers; }
 
-  // Sets the bucket count (see KyrMapEx::InitHashTable) and, when asked, makes the table.
+  // Sets the bucket count (see kyrmap_detail::ChainedMap) and, when asked, makes the table.
   void InitHashTable(ULONGLONG requested, bool allocNow = true) {
-    UINT count = static_cast<UINT>(m_nHashTableSize);
-    if (static_cast<UINT>(requested) != count) {
-      if (m_nCount != 0)
-        return;
-      count = kyrmap_detail::RoundToPrime(requested);
-      if (count == static_cast<UINT>(m_nHashTableSize) && (!allocNow || m_pHashTable))
-        return;
-    } else if (!allocNow || m_pHashTable) {
-      return;
-    }
-    m_nHashTableSize = static_cast<int>(count);
-    if (m_pHashTable) {
-      KyrMemFreeArray(m_pHashTable, __FILE__, __LINE__);
-      m_pHashTable = nullptr;
-    }
-    if (!allocNow)
-      return;
-    m_pHashTable = NewTable(count);
+    kyrmap_detail::ChainedMap::InitHashTable(*this, requested, allocNow, __FILE__, __LINE__);
   }
 
   // The key's value, a new default one when the key is absent; the key's and value's
@@ -934,44 +1057,16 @@ public:
   static UINT RoundToPrime(ULONGLONG requested) noexcept { return kyrmap_detail::RoundToPrime(requested); }
 
 protected:
-  static KyrIndexedMapAssoc** NewTable(UINT count) {
-    void* raw = KyrMemAlloc(KyrMemArraySize<KyrIndexedMapAssoc*>(count), __FILE__, __LINE__);
-    E_CHECK_OUT_OF_MEMORY(raw);
-    std::memset(raw, 0, KyrMemArraySize<KyrIndexedMapAssoc*>(count));
-    return static_cast<KyrIndexedMapAssoc**>(raw);
-  }
+  friend struct kyrmap_detail::ChainedMap;
 
-  // The node of the key, or null; long chains grow the table first (by doubling).
+  // The node of the key, or null; long chains grow the table first.
   KyrIndexedMapAssoc* GetAssocAt(ARG_KEY key, UINT& bucket) {
-    for (;;) {
-      bucket = KyrHashKey<ARG_KEY>(key) % static_cast<UINT>(m_nHashTableSize);
-      if (!m_pHashTable)
-        return nullptr;
-      int compared = 0;
-      bool grown = false;
-      for (KyrIndexedMapAssoc* a = m_pHashTable[bucket]; a; a = a->pNext) {
-        if (compared >= kyrmap_detail::kLongChain) {
-          if (Rehash()) {
-            grown = true;
-            break;
-          }
-          if (!m_bWarned) {
-            m_bWarned = 1;
-            KyrTraceA("Increase the size of a hash table or optimize an KyrHashKey function", KYR_TRACE_LIBRARY_FLAGS,
-                      KYR_TRACE_LIBRARY_COLOR, __FILE__, __LINE__);
-          }
-        }
-        if (KyrCompareElements(KyrAddressOf(a->key), KyrAddressOf(key)))
-          return a;
-        ++compared;
-      }
-      if (!grown)
-        return nullptr;
-    }
+    return kyrmap_detail::ChainedMap::GetAssocAt<ARG_KEY>(
+        *this, key, bucket, true, "Increase the size of a hash table or optimize an KyrHashKey function", __FILE__,
+        __LINE__);
   }
 
-  // Moves every node into a table of about twice the buckets. The new table is made
-  // before anything changes, so running out of memory leaves the map whole.
+  // Grows the table to about twice the buckets; false at the largest table.
   bool Rehash() {
     if (!m_pHashTable)
       return false;
@@ -979,48 +1074,13 @@ protected:
     const UINT newSize = kyrmap_detail::RoundToPrime(static_cast<ULONGLONG>(2.0 * oldSize));
     if (newSize == oldSize)
       return false;
-    KyrIndexedMapAssoc** table = NewTable(newSize);
-    for (UINT b = 0; b < oldSize; ++b) {
-      KyrIndexedMapAssoc* a = m_pHashTable[b];
-      while (a) {
-        KyrIndexedMapAssoc* next = a->pNext;
-        const UINT nb = KyrHashKey<ARG_KEY>(a->key) % newSize;
-        a->nHashValue = nb;
-        a->pNext = table[nb];
-        table[nb] = a;
-        a = next;
-      }
-    }
-    KyrMemFreeArray(m_pHashTable, __FILE__, __LINE__);
-    m_pHashTable = table;
-    m_nHashTableSize = static_cast<int>(newSize);
+    kyrmap_detail::ChainedMap::Rehash<ARG_KEY>(*this, newSize, __FILE__, __LINE__);
     return true;
   }
 
   // A fresh node with a default key and value, counted and listed (indexed maps).
   KyrIndexedMapAssoc* NewAssoc() {
-    if (!m_pFreeList) {
-      KyrPlex* head = m_pBlocks;
-      KyrPlex* block = KyrPlex::Create(head, static_cast<UINT_PTR>(m_nBlockSize), sizeof(KyrIndexedMapAssoc));
-      m_pBlocks = head;
-      auto* nodes = static_cast<KyrIndexedMapAssoc*>(block->data());
-      for (int i = m_nBlockSize - 1; i >= 0; --i) {
-        nodes[i].pNext = m_pFreeList;
-        m_pFreeList = nodes + i;
-      }
-    }
-    KyrIndexedMapAssoc* assoc = m_pFreeList;
-    KyrConstructElements(KyrAddressOf(assoc->key), 1);
-    if (!m_bValuesNotOwned) {
-      try {
-        KyrConstructElements(KyrAddressOf(assoc->value), 1);
-      } catch (...) {
-        KyrDestructElements(KyrAddressOf(assoc->key), 1);
-        throw;
-      }
-    }
-    m_pFreeList = assoc->pNext;
-    ++m_nCount;
+    KyrIndexedMapAssoc* assoc = kyrmap_detail::ChainedMap::NewAssoc(*this);
     assoc->nIndex = -1;
     if (m_bIndexed) {
       try {
@@ -1053,11 +1113,7 @@ protected:
     --m_nCount;
   }
 
-  void DestroyEntry(KyrIndexedMapAssoc* assoc) noexcept {
-    if (!m_bValuesNotOwned)
-      KyrDestructElements(KyrAddressOf(assoc->value), 1);
-    KyrDestructElements(KyrAddressOf(assoc->key), 1);
-  }
+  void DestroyEntry(KyrIndexedMapAssoc* assoc) noexcept { kyrmap_detail::ChainedMap::DestroyEntry(*this, assoc); }
 
   KyrIndexedMapAssoc** m_pHashTable;
   int m_nHashTableSize;

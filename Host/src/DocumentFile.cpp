@@ -50,6 +50,21 @@ void Check(HRESULT hr, const char* what) {
     throw FileError(std::string("cannot write ") + what + " (" + Hex(hr) + ")");
 }
 
+// Runs a read or a write of a file; a failure goes to error as its message and answers false.
+template <class Step> bool Guarded(std::string& error, Step step) {
+  try {
+    step();
+    return true;
+  } catch (const FileError& e) {
+    error = e.what();
+  } catch (HRESULT hr) {
+    error = "out of memory (" + Hex(hr) + ")";
+  } catch (const std::bad_alloc&) {
+    error = "out of memory";
+  }
+  return false;
+}
+
 // Reads fields of the body, naming the field in the error of a failed read.
 class Reader {
 public:
@@ -253,17 +268,7 @@ std::vector<uint8_t> DocumentBytes(const kytyp::DocumentImage& document) {
 } // namespace
 
 bool WriteDocumentFile(const kytyp::DocumentImage& document, std::vector<uint8_t>& file, std::string& error) {
-  try {
-    file = DocumentBytes(document);
-    return true;
-  } catch (const FileError& e) {
-    error = e.what();
-  } catch (HRESULT hr) {
-    error = "out of memory (" + Hex(hr) + ")";
-  } catch (const std::bad_alloc&) {
-    error = "out of memory";
-  }
-  return false;
+  return Guarded(error, [&] { file = DocumentBytes(document); });
 }
 
 namespace {
@@ -307,66 +312,58 @@ kytyp::EntityImage ReadEntity(Reader& r, int index) {
   return entity;
 }
 
+kytyp::DocumentImage DocumentFrom(const std::vector<uint8_t>& bytes) {
+  Stream body;
+  Unwrap(bytes, kDocumentMagic, "document", body.get());
+  Reader r(body.get(), bytes.size() - kHeaderSize);
+  kytyp::DocumentImage result;
+  r.OpenChunk(kHeaderChunk, "header");
+  result.title = r.Text("title");
+  result.id = r.WorkId("document id");
+  const int entities = r.Count("object count");
+  const int namedData = r.Count("named data count");
+  const int params = r.Count("parameter count");
+  r.CloseChunk("header");
+
+  std::set<std::vector<BYTE>> ids;
+  for (int i = 0; i < entities; ++i) {
+    result.entities.push_back(ReadEntity(r, i));
+    const kyrWorkID& id = result.entities.back().id;
+    const BYTE* raw = reinterpret_cast<const BYTE*>(&id.id);
+    if (!ids.insert(std::vector<BYTE>(raw, raw + sizeof(GUID))).second)
+      throw FileError("bad object " + std::to_string(i + 1) + ": its id is there twice");
+  }
+  for (int i = 0; i < namedData; ++i) {
+    const std::string what = "named data " + std::to_string(i + 1);
+    r.OpenChunk(kNamedDataChunk, what);
+    std::u16string name = r.Text(what + " name");
+    std::vector<BYTE> data = r.Bytes(what);
+    r.CloseChunk(what);
+    if (name.empty())
+      throw FileError("bad " + what + ": no name");
+    if (!result.namedData.empty() && !(result.namedData.back().first < name))
+      throw FileError("bad " + what + ": names out of order or repeated");
+    result.namedData.emplace_back(std::move(name), std::move(data));
+  }
+  for (int i = 0; i < params; ++i) {
+    const std::string what = "parameter " + std::to_string(i + 1);
+    r.OpenChunk(kParamChunk, what);
+    const int id = r.Int(what + " id");
+    KYRVariant value = r.Variant(what + " value");
+    r.CloseChunk(what);
+    if (!result.params.empty() && result.params.back().first >= id)
+      throw FileError("bad " + what + ": ids out of order or repeated");
+    result.params.emplace_back(id, std::move(value));
+  }
+  if (!r.AtEnd())
+    throw FileError("unexpected data after the last parameter");
+  return result;
+}
+
 } // namespace
 
 bool ReadDocumentFile(const std::vector<uint8_t>& bytes, kytyp::DocumentImage& document, std::string& error) {
-  try {
-    Stream body;
-    Unwrap(bytes, kDocumentMagic, "document", body.get());
-    Reader r(body.get(), bytes.size() - kHeaderSize);
-    kytyp::DocumentImage result;
-    r.OpenChunk(kHeaderChunk, "header");
-    result.title = r.Text("title");
-    result.id = r.WorkId("document id");
-    const int entities = r.Count("object count");
-    const int namedData = r.Count("named data count");
-    const int params = r.Count("parameter count");
-    r.CloseChunk("header");
-
-    std::set<std::vector<BYTE>> ids;
-    for (int i = 0; i < entities; ++i) {
-      result.entities.push_back(ReadEntity(r, i));
-      const kyrWorkID& id = result.entities.back().id;
-      const BYTE* raw = reinterpret_cast<const BYTE*>(&id.id);
-      if (!ids.insert(std::vector<BYTE>(raw, raw + sizeof(GUID))).second)
-        throw FileError("bad object " + std::to_string(i + 1) + ": its id is there twice");
-    }
-    for (int i = 0; i < namedData; ++i) {
-      const std::string what = "named data " + std::to_string(i + 1);
-      r.OpenChunk(kNamedDataChunk, what);
-      std::u16string name = r.Text(what + " name");
-      std::vector<BYTE> data = r.Bytes(what);
-      r.CloseChunk(what);
-      if (name.empty())
-        throw FileError("bad " + what + ": no name");
-      if (!result.namedData.empty() && !(result.namedData.back().first < name))
-        throw FileError("bad " + what + ": names out of order or repeated");
-      result.namedData.emplace_back(std::move(name), std::move(data));
-    }
-    for (int i = 0; i < params; ++i) {
-      const std::string what = "parameter " + std::to_string(i + 1);
-      r.OpenChunk(kParamChunk, what);
-      const int id = r.Int(what + " id");
-      KYRVariant value = r.Variant(what + " value");
-      r.CloseChunk(what);
-      if (!result.params.empty() && result.params.back().first >= id)
-        throw FileError("bad " + what + ": ids out of order or repeated");
-      result.params.emplace_back(id, std::move(value));
-    }
-    if (!r.AtEnd())
-      throw FileError("unexpected data after the last parameter");
-    document = std::move(result);
-    return true;
-  } catch (const FileError& e) {
-    error = e.what();
-    return false;
-  } catch (HRESULT hr) {
-    error = "out of memory (" + Hex(hr) + ")";
-    return false;
-  } catch (const std::bad_alloc&) {
-    error = "out of memory";
-    return false;
-  }
+  return Guarded(error, [&] { document = DocumentFrom(bytes); });
 }
 
 namespace {
@@ -395,72 +392,58 @@ std::vector<uint8_t> SettingsBytes(const std::vector<kytyp::SectionImage>& secti
 
 bool WriteSettingsFile(const std::vector<kytyp::SectionImage>& sections, std::vector<uint8_t>& file,
                        std::string& error) {
-  try {
-    file = SettingsBytes(sections);
-    return true;
-  } catch (const FileError& e) {
-    error = e.what();
-  } catch (HRESULT hr) {
-    error = "out of memory (" + Hex(hr) + ")";
-  } catch (const std::bad_alloc&) {
-    error = "out of memory";
-  }
-  return false;
+  return Guarded(error, [&] { file = SettingsBytes(sections); });
 }
+
+namespace {
+
+std::vector<kytyp::SectionImage> SettingsFrom(const std::vector<uint8_t>& bytes) {
+  Stream body;
+  Unwrap(bytes, kSettingsMagic, "settings", body.get());
+  Reader r(body.get(), bytes.size() - kHeaderSize);
+  std::vector<kytyp::SectionImage> result;
+  const int count = r.Count("section count");
+  for (int i = 0; i < count; ++i) {
+    const std::string what = "section " + std::to_string(i + 1);
+    r.OpenChunk(kSectionChunk, what);
+    kytyp::SectionImage section;
+    section.name = r.Text(what + " name");
+    if (section.name.empty())
+      throw FileError("bad " + what + ": no name");
+    if (!result.empty() && !(result.back().name < section.name))
+      throw FileError("bad " + what + ": names out of order or repeated");
+    const int values = r.Count(what + " value count");
+    for (int v = 0; v < values; ++v) {
+      const std::string field = what + " value " + std::to_string(v + 1);
+      kytyp::SettingImage value;
+      value.name = r.Text(field + " name");
+      if (value.name.empty())
+        throw FileError("bad " + field + ": no name");
+      if (!section.values.empty() && !(section.values.back().name < value.name))
+        throw FileError("bad " + field + ": names out of order or repeated");
+      const BYTE kind = r.Byte(field + " kind");
+      if (kind > 1)
+        throw FileError("bad " + field + ": unknown kind " + std::to_string(kind));
+      value.isInt = kind == 1;
+      if (value.isInt)
+        value.intValue = r.Int(field);
+      else
+        value.text = r.Text(field);
+      section.values.push_back(std::move(value));
+    }
+    r.CloseChunk(what);
+    result.push_back(std::move(section));
+  }
+  if (!r.AtEnd())
+    throw FileError("unexpected data after the last section");
+  return result;
+}
+
+} // namespace
 
 bool ReadSettingsFile(const std::vector<uint8_t>& bytes, std::vector<kytyp::SectionImage>& sections,
                       std::string& error) {
-  try {
-    Stream body;
-    Unwrap(bytes, kSettingsMagic, "settings", body.get());
-    Reader r(body.get(), bytes.size() - kHeaderSize);
-    std::vector<kytyp::SectionImage> result;
-    const int count = r.Count("section count");
-    for (int i = 0; i < count; ++i) {
-      const std::string what = "section " + std::to_string(i + 1);
-      r.OpenChunk(kSectionChunk, what);
-      kytyp::SectionImage section;
-      section.name = r.Text(what + " name");
-      if (section.name.empty())
-        throw FileError("bad " + what + ": no name");
-      if (!result.empty() && !(result.back().name < section.name))
-        throw FileError("bad " + what + ": names out of order or repeated");
-      const int values = r.Count(what + " value count");
-      for (int v = 0; v < values; ++v) {
-        const std::string field = what + " value " + std::to_string(v + 1);
-        kytyp::SettingImage value;
-        value.name = r.Text(field + " name");
-        if (value.name.empty())
-          throw FileError("bad " + field + ": no name");
-        if (!section.values.empty() && !(section.values.back().name < value.name))
-          throw FileError("bad " + field + ": names out of order or repeated");
-        const BYTE kind = r.Byte(field + " kind");
-        if (kind > 1)
-          throw FileError("bad " + field + ": unknown kind " + std::to_string(kind));
-        value.isInt = kind == 1;
-        if (value.isInt)
-          value.intValue = r.Int(field);
-        else
-          value.text = r.Text(field);
-        section.values.push_back(std::move(value));
-      }
-      r.CloseChunk(what);
-      result.push_back(std::move(section));
-    }
-    if (!r.AtEnd())
-      throw FileError("unexpected data after the last section");
-    sections = std::move(result);
-    return true;
-  } catch (const FileError& e) {
-    error = e.what();
-    return false;
-  } catch (HRESULT hr) {
-    error = "out of memory (" + Hex(hr) + ")";
-    return false;
-  } catch (const std::bad_alloc&) {
-    error = "out of memory";
-    return false;
-  }
+  return Guarded(error, [&] { sections = SettingsFrom(bytes); });
 }
 
 } // namespace kyhost

@@ -42,10 +42,11 @@ public:
 
   static const KyrStringW& GetEmptyString() noexcept;
 
-  // printf-style formatting over UTF-16, with the wide-printf meanings: %s %ls UTF-16
-  // text, %S %hs narrow text (system code page), %c, %d %i %u %x %X (l: 32 bits,
-  // ll or I64: 64 bits), %f %e %g (l accepted), %p, %%; flags - + blank # 0, width,
-  // precision and '*'. Unknown conversions (also %n) are copied as they stand.
+  // printf-style formatting over UTF-16 through the C runtime's _vsnwprintf, with the
+  // wide-printf meanings (listed in wchar_crt.h): %s %ls UTF-16 text, %S %hs narrow text
+  // (system code page), %c, %d %i %u %x %X (l: 32 bits, ll or I64: 64 bits), %f %e %g
+  // (l accepted), %p, %%; flags - + blank # 0, width, precision and '*'. Unknown
+  // conversions (also %n) are copied as they stand. A zero character ends the text.
   void Format(const WCHAR* format, ...);
   // Text of string-table entry id of module; false (and empty) when there is none.
   bool LoadString(HMODULE module, UINT id);

@@ -2,6 +2,8 @@
 
 #include <KYRVariant.h>
 
+#include "HexText.h"
+
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -216,16 +218,6 @@ void AppendDouble(std::u16string& out, double value) {
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   AppendAscii(out, buffer, static_cast<size_t>(result.ptr - buffer));
-}
-
-int HexDigit(WCHAR c) {
-  if (c >= u'0' && c <= u'9')
-    return c - u'0';
-  if (c >= u'A' && c <= u'F')
-    return c - u'A' + 10;
-  if (c >= u'a' && c <= u'f')
-    return c - u'a' + 10;
-  return -1;
 }
 
 // The ';'-separated pieces of [first, last); an empty text has none.
@@ -530,15 +522,9 @@ KyrStringW KYRVariant::ToString() const {
         text += static_cast<const WCHAR*>(static_cast<const KyrStringW*>(m_value.block)[n]);
     }
     break;
-  case KYRVT_BYTE_ARRAY: {
-    static const char kHex[] = "0123456789ABCDEF";
-    const auto* bytes = static_cast<const BYTE*>(m_value.block);
-    for (int n = 0; n < m_count; ++n) {
-      text += static_cast<char16_t>(kHex[bytes[n] >> 4]);
-      text += static_cast<char16_t>(kHex[bytes[n] & 15]);
-    }
+  case KYRVT_BYTE_ARRAY:
+    kytyp::detail::AppendHex(text, static_cast<const BYTE*>(m_value.block), static_cast<size_t>(m_count));
     break;
-  }
   default:
     break;
   }
@@ -613,17 +599,9 @@ bool KYRVariant::FromString(int type, const WCHAR* text) {
     break;
   }
   case KYRVT_BYTE_ARRAY: {
-    const size_t n = static_cast<size_t>(last - first);
-    if (n % 2 != 0 || n / 2 > static_cast<size_t>(INT_MAX))
+    std::vector<BYTE> bytes;
+    if (!kytyp::detail::ReadHex(first, static_cast<size_t>(last - first), bytes))
       return false;
-    std::vector<BYTE> bytes(n / 2);
-    for (size_t k = 0; k < bytes.size(); ++k) {
-      const int high = HexDigit(first[2 * k]);
-      const int low = HexDigit(first[2 * k + 1]);
-      if (high < 0 || low < 0)
-        return false;
-      bytes[k] = static_cast<BYTE>(high << 4 | low);
-    }
     value.SetByteArray(bytes.data(), static_cast<int>(bytes.size()));
     break;
   }

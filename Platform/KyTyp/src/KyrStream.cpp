@@ -3,6 +3,8 @@
 #include <KyTypHost.h>
 #include <KyrStream.h>
 
+#include "HexText.h"
+
 #include <atomic>
 #include <climits>
 #include <cstring>
@@ -352,16 +354,6 @@ struct Decoder {
     return true;
   }
 };
-
-int HexDigit(WCHAR c) {
-  if (c >= u'0' && c <= u'9')
-    return c - u'0';
-  if (c >= u'A' && c <= u'F')
-    return c - u'A' + 10;
-  if (c >= u'a' && c <= u'f')
-    return c - u'a' + 10;
-  return -1;
-}
 
 class KyrMemStream final : public IKyrStream {
 public:
@@ -738,13 +730,9 @@ public:
       return E_POINTER;
     if (!m_writeHeads.empty())
       return E_UNEXPECTED;
-    static const char kHex[] = "0123456789ABCDEF";
     try {
-      std::u16string hex(m_data.size() * 2, u'0');
-      for (size_t k = 0; k < m_data.size(); ++k) {
-        hex[2 * k] = static_cast<char16_t>(kHex[m_data[k] >> 4]);
-        hex[2 * k + 1] = static_cast<char16_t>(kHex[m_data[k] & 15]);
-      }
+      std::u16string hex;
+      kytyp::detail::AppendHex(hex, m_data.data(), m_data.size());
       *text = KyrStringW(hex.c_str(), static_cast<int>(hex.size()));
     } catch (...) {
       return E_OUTOFMEMORY;
@@ -755,18 +743,10 @@ public:
   HRESULT loadFromText(const WCHAR* text) override {
     if (!text)
       return E_POINTER;
-    const size_t n = std::char_traits<char16_t>::length(text);
-    if (n % 2 != 0 || n / 2 > kMaxData)
-      return KYRSTM_E_CORRUPT;
     try {
-      std::vector<BYTE> bytes(n / 2);
-      for (size_t k = 0; k < bytes.size(); ++k) {
-        const int high = HexDigit(text[2 * k]);
-        const int low = HexDigit(text[2 * k + 1]);
-        if (high < 0 || low < 0)
-          return KYRSTM_E_CORRUPT;
-        bytes[k] = static_cast<BYTE>(high << 4 | low);
-      }
+      std::vector<BYTE> bytes;
+      if (!kytyp::detail::ReadHex(text, std::char_traits<char16_t>::length(text), bytes))
+        return KYRSTM_E_CORRUPT;
       Replace(std::move(bytes));
     } catch (...) {
       return E_OUTOFMEMORY;

@@ -78,10 +78,11 @@ public:
   CStringW& MakeUpper();
   CStringW& MakeLower();
 
-  // printf-style, wide meanings: %s UTF-16 text, %S and %hs narrow text (CP_ACP), %c a UTF-16
-  // character, %d %i %u %o %x %X (l: 32 bits, ll or I64: 64 bits, I: pointer-sized, h: short),
-  // %f %e %g %E %G (l, L accepted), %p, %%; flags - + blank # 0, width, precision, '*'.
-  // An unknown conversion (also %n) is copied as it stands.
+  // printf-style through the C runtime's _vsnwprintf, wide meanings (listed in wchar_crt.h):
+  // %s UTF-16 text, %S and %hs narrow text (CP_ACP), %c a UTF-16 character, %d %i %u %o %x %X
+  // (l: 32 bits, ll or I64: 64 bits, I: pointer-sized, h: short), %f %e %g %E %G (l, L
+  // accepted), %p, %%; flags - + blank # 0, width, precision, '*'. An unknown conversion (also
+  // %n) is copied as it stands. A zero character (a %c of 0) is left out.
   void __cdecl Format(LPCWSTR pszFormat, ...);
   void __cdecl AppendFormat(LPCWSTR pszFormat, ...);
   void FormatV(LPCWSTR pszFormat, va_list args);

@@ -11,41 +11,9 @@
 namespace kytyp::host {
 namespace {
 
-// ---- Reference counting of the objects handed out ----
-
-// IUnknown for a heap object of one interface I.
-template <class I> class Counted : public I {
-public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out)
-      return E_POINTER;
-    *out = nullptr;
-    if (iid == IID_IUnknown || iid == InterfaceId()) {
-      *out = static_cast<I*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG refs = --m_refs;
-    if (refs == 0)
-      delete this;
-    return refs;
-  }
-
-protected:
-  virtual ~Counted() = default;
-  virtual const IID& InterfaceId() const = 0;
-
-private:
-  ULONG m_refs = 1;
-};
-
 // ---- The input monitor ----
 
-class EntityMonitor final : public Counted<IEntityMonitor> {
+class EntityMonitor final : public Counted<IEntityMonitor, &IID_IEntityMonitor> {
 public:
   HRESULT setSink(IUniEntMonitorSink* sink, const PickOptions* options) override {
     Record("IEntityMonitor::setSink", {ArgPointer(sink), options ? ArgHex(static_cast<DWORD>(options->m_nOptions)) : u"null"});
@@ -84,8 +52,6 @@ public:
   }
 
 private:
-  const IID& InterfaceId() const override { return IID_IEntityMonitor; }
-
   // Takes the queued answers until one ends the input.
   HRESULT WaitForInput(PickResult* result) {
     for (;;) {
@@ -200,16 +166,8 @@ private:
 
 // ---- The graphics object ----
 
-class Graphics final : public IKyrGraphics {
+class Graphics final : public ServiceBase<IKyrGraphics, &IID_IKyrGraphics> {
 public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out)
-      return E_POINTER;
-    *out = (iid == IID_IUnknown || iid == IID_IKyrGraphics) ? static_cast<IKyrGraphics*>(this) : nullptr;
-    return *out ? S_OK : E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
   HRESULT drawJig(const KyGePoint3d& point, const KyGeVector3d& direction, DWORD flags, const kyrJigStyle& style,
                   DWORD color) override {
     Record("IKyrGraphics::drawJig",
@@ -226,15 +184,12 @@ public:
 
 // ---- Previews ----
 
-class Preview final : public Counted<IKyPreview> {
+class Preview final : public Counted<IKyPreview, &IID_IKyPreview> {
 public:
   HRESULT update() override {
     Record("IKyPreview::update", {});
     return S_OK;
   }
-
-private:
-  const IID& InterfaceId() const override { return IID_IKyPreview; }
 };
 
 // ---- Settings sections ----
@@ -312,17 +267,8 @@ DWORD MessageIcon(int kind) {
   }
 }
 
-class Context final : public IKyContext {
+class Context final : public ServiceBase<IKyContext, &IID_IKyContext> {
 public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out)
-      return E_POINTER;
-    *out = (iid == IID_IUnknown || iid == IID_IKyContext) ? static_cast<IKyContext*>(this) : nullptr;
-    return *out ? S_OK : E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-
   HWND getMainWindow() override {
     Record("IKyContext::getMainWindow", {});
     return HostMainWindow();

@@ -71,6 +71,50 @@ std::u16string ToU16(const WCHAR* text);
 std::u16string ArgToken(ULONGLONG token);
 std::u16string ArgWorkId(const kyrWorkID& id);
 
+// The QueryInterface, AddRef and Release of a service of one interface (static; its AddRef
+// and Release keep no count).
+template <class I, const IID* piid> class ServiceBase : public I {
+public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out)
+      return E_POINTER;
+    *out = (iid == IID_IUnknown || iid == *piid) ? static_cast<I*>(this) : nullptr;
+    return *out ? S_OK : E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+};
+
+// IUnknown for a heap object of one interface I, made with one reference; the last Release
+// deletes it.
+template <class I, const IID* piid> class Counted : public I {
+public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out)
+      return E_POINTER;
+    *out = nullptr;
+    if (iid == IID_IUnknown || iid == *piid) {
+      *out = static_cast<I*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG refs = --m_refs;
+    if (refs == 0)
+      delete this;
+    return refs;
+  }
+
+protected:
+  virtual ~Counted() = default;
+
+private:
+  ULONG m_refs = 1;
+};
+
 // The services' objects (static; their AddRef and Release keep no count).
 IKyContext* ContextService();
 IKyObjManager* ObjManagerService();

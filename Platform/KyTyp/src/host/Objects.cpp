@@ -299,17 +299,8 @@ HRESULT MakeObject(const CLSID& classId, IKyObject** out) {
 
 // ---- The managers ----
 
-class ObjManager final : public IKyObjManager {
+class ObjManager final : public ServiceBase<IKyObjManager, &IID_IKyObjManager> {
 public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out)
-      return E_POINTER;
-    *out = (iid == IID_IUnknown || iid == IID_IKyObjManager) ? static_cast<IKyObjManager*>(this) : nullptr;
-    return *out ? S_OK : E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-
   HRESULT registerClass(REFCLSID classId, KyClassFactory factory, const WCHAR* displayName, int flags,
                         const WCHAR* typeName, DWORD reserved) override {
     Record("IKyObjManager::registerClass", {ArgGuid(classId), ArgPointer(reinterpret_cast<const void*>(factory)),
@@ -412,17 +403,8 @@ private:
   }
 };
 
-class DocManager final : public IKyDocManager {
+class DocManager final : public ServiceBase<IKyDocManager, &IID_IKyDocManager> {
 public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out)
-      return E_POINTER;
-    *out = (iid == IID_IUnknown || iid == IID_IKyDocManager) ? static_cast<IKyDocManager*>(this) : nullptr;
-    return *out ? S_OK : E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-
   HRESULT getActiveDocument(IKyDocument** out) override {
     Record("IKyDocManager::getActiveDocument", {});
     return HandOut<IKyDocument>(GetState().active, out);

@@ -22,19 +22,6 @@ KYTYP_DATA IFbvGate* gpFbvGate = nullptr;
 namespace kytyp::host {
 namespace {
 
-// The QueryInterface, AddRef and Release of a service of one interface.
-template <class I, const IID* piid> class ServiceBase : public I {
-public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out)
-      return E_POINTER;
-    *out = (iid == IID_IUnknown || iid == *piid) ? static_cast<I*>(this) : nullptr;
-    return *out ? S_OK : E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-};
-
 // ---- Parameters ----
 
 class DefParamManager final : public ServiceBase<IKyDefParamManager, &IID_IKyDefParamManager> {
@@ -65,26 +52,10 @@ public:
 
 // ---- Database browser ----
 
-class DbNode final : public IKyDbNode {
+class DbNode final : public Counted<IKyDbNode, &IID_IKyDbNode> {
 public:
   DbNode(std::u16string name, const DbId& id) : m_name(std::move(name)), m_id(id) {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out)
-      return E_POINTER;
-    *out = (iid == IID_IUnknown || iid == IID_IKyDbNode) ? static_cast<IKyDbNode*>(this) : nullptr;
-    if (!*out)
-      return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG refs = --m_refs;
-    if (refs == 0)
-      delete this;
-    return refs;
-  }
   HRESULT getName(KyrStringW* name) override {
     if (!name)
       return E_POINTER;
@@ -102,7 +73,6 @@ private:
   ~DbNode() = default;
   std::u16string m_name;
   DbId m_id;
-  ULONG m_refs = 1;
 };
 
 class Browser final : public ServiceBase<IKyBrowser, &IID_IKyBrowser> {

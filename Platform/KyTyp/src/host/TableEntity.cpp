@@ -17,29 +17,10 @@ std::vector<TableEntity*>& LiveTables() {
   return *tables;
 }
 
-class TableEntity final : public IKyTableEntity {
+class TableEntity final : public Counted<IKyTableEntity, &IID_IKyTableEntity> {
 public:
   TableEntity(const std::vector<double>& widths, double scale) : m_widths(widths), m_scale(scale) {
     LiveTables().push_back(this);
-  }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out)
-      return E_POINTER;
-    *out = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IKyTableEntity) {
-      *out = static_cast<IKyTableEntity*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG refs = --m_refs;
-    if (refs == 0)
-      delete this;
-    return refs;
   }
 
   HRESULT refresh() override {
@@ -77,7 +58,6 @@ private:
 
   std::vector<double> m_widths;
   double m_scale;
-  ULONG m_refs = 1;
 };
 
 const TableEntity* FindTable(const IKyTableEntity* table) {
