@@ -75,3 +75,6 @@ constexpr UINT IDS_STYLE_GROUP_A = 57708;
 constexpr UINT IDS_STYLE_GROUP_B = 57709;
 constexpr UINT IDS_STYLE_WIRING = 27;
 constexpr UINT IDS_HEADER_ITEM_TEXT = 23;
+
+// Messages of record administration.
+constexpr UINT IDS_DEFINE_NUMBERING = 57749;  // "Define position numbering settings"

@@ -102,5 +102,6 @@ KYWIN_STRING_TABLE = {
     {1049, IDS_STYLE_WIRING, u"Электромонтажная"},
     {1033, IDS_HEADER_ITEM_TEXT, u"by XXXX.XXXXXX.XXXME"},
     {1049, IDS_HEADER_ITEM_TEXT, u"по ХХХХ.ХХХХХХ.ХХХМЭ"},
+    {1033, IDS_DEFINE_NUMBERING, u"Define position numbering settings"},
     {0, 0, nullptr},
 };

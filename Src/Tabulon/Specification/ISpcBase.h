@@ -3,12 +3,15 @@
 // lists.
 //
 // The operations are declared in the order of the interface's table after the three of IMObject
-// (destructor, addRef, release). The operations that follow GetNextNamedData in that order (record
-// administration, link lookups, page sets and the 3D flag) are declared by the code that builds
-// them, in their table order.
+// (destructor, addRef, release). The operations that follow SortRecords in that order (link
+// lookups, page sets and the 3D flag) are declared by the code that builds them, in their table
+// order.
 #pragma once
 
 #include <windows.h>
+
+#include <kyrspecification.h>
+#include <kyrtempl.h>
 
 #include "Specification/SpcTypes.h"
 #include "Style/ISpecificationStyle.h"
@@ -150,4 +153,45 @@ public:
   virtual KYRPOSITION GetFirstNamedDataPosition() = 0;
   // The name goes to a buffer of 256 characters, cut to 255 and terminated.
   virtual void GetNextNamedData(KYRPOSITION& position, WCHAR* name) = 0;
+
+  // ---- Record administration ----
+  // Stores the record (one reference added) under its own id, or a new one when that is taken;
+  // the id, -1 for no record.
+  virtual int AddRecordObject(IRecord* record) = 0;
+  // Releases and removes the record; false when there is none.
+  virtual bool DeleteRecord(int id) = 0;
+  // Copies the fields of record sourceId into target; user fields go by their key names into the
+  // fields of targetStyle when one is given. 0 when the source or the target is missing.
+  virtual int CopyRecordValues(IRecord* target, int sourceId, ISpecificationStyle* targetStyle) = 0;
+  // Releases every record, empties the store and starts the record ids again at 1.
+  virtual void RemoveAllRecords() = 0;
+  // The stored record, no reference added; null for -1 and ids not stored.
+  virtual IRecord* GetRecord(int id) = 0;
+  // The ids of source that a kind of list takes (0 all, 1 and 2 a section by its key, 3 those
+  // with positions, 4 those of the position key, 5 those equal to record key); 0, with the
+  // thread's last error, for another kind.
+  virtual int FilterRecords(KyrIntArray& result, const KyrIntArray& source, int kind, int key) = 0;
+  // The records of a kind of list (kind 0: all but the excluded, sorted when key is not 0).
+  virtual int GetRecordIds(KyrIntArray& result, int kind, int key) = 0;
+  // Thins the list to one record per position, name and mark.
+  virtual void RemoveDuplicates(KyrIntArray& ids) = 0;
+  // Export kinds: 0 drawing table, 1 Excel, 2 PDM product, 3 DBF file, 5 project tree.
+  virtual bool CanExport(int kind) = 0;
+  // The export routine's result; 0, with the thread's last error, when the kind cannot export.
+  virtual int Export(int kind) = 0;
+  // Keeps the drawing-table exporter (one reference) between exports; null clears it. 1.
+  virtual int SetTableExporter(IMObject* exporter) = 0;
+  // The kept exporter with one reference added, or null.
+  virtual IMObject* GetTableExporter() = 0;
+  // Mass times Count over the listed records, rounded as the style's export settings say.
+  virtual double GetTotalMass() = 0;
+  // Gives the numbered records their positions by the style's numbering settings; false, with a
+  // warning and the thread's last error, when the settings are missing.
+  virtual bool DoNumbering() = 0;
+  // Sorts every section of the style's partitions.
+  virtual void SortAll() = 0;
+  virtual void SortPartition(int partition, int performance, int all) = 0;
+  // Mode 1 orders the list by SortOrder, mode 2 stores its order as SortOrder; 0 for another
+  // mode.
+  virtual int SortRecords(KyrIntArray& ids, int mode) = 0;
 };

@@ -43,6 +43,8 @@ constexpr int SPC_FIRST_USER_PARTITION = 100;
 constexpr int SPC_RECORD_FROM_SOURCE = 0x2;   // the record takes values from a source
 constexpr int SPC_RECORD_ZONE_FROM_LINKS = 0x40;
 constexpr int SPC_RECORD_USER_MASS = 0x100;
+constexpr int SPC_RECORD_FIXED_ORDER = 0x20;  // keeps its place in a section that is not sorted
+constexpr int SPC_RECORD_EXCLUDED = 0x200;    // left out of every list
 
 // One row of the standard field table. Two pairs of values are addressed by a selector: 1 for the
 // specification dialog, 0 for the leader dialog.

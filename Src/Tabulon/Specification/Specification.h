@@ -18,6 +18,30 @@ constexpr HRESULT SPC_E_NEWER_CHUNK = static_cast<HRESULT>(0x8004BA1C); // data 
 constexpr HRESULT SPC_E_NO_STREAM = E_NOINTERFACE;                       // no nested stream made
 constexpr HRESULT SPC_E_RECORD_NOT_ADDED = E_NOINTERFACE;                // a record id stored twice
 
+// Thread last-error values of record administration.
+constexpr DWORD SPC_ERROR_NO_NUMBERING = 0x10000010;  // numbering settings missing
+constexpr DWORD SPC_ERROR_NO_RECORD = 0x10000011;     // a record argument missing
+constexpr DWORD SPC_ERROR_EXPORT_KIND = 0x10000014;   // a list or export kind that cannot be served
+
+// Kinds of record lists (FilterRecords, GetRecordIds).
+constexpr int SPC_LIST_ALL = 0;
+constexpr int SPC_LIST_SECTION = 1;
+constexpr int SPC_LIST_PARTITION = 2;  // the section's partition in every performance
+constexpr int SPC_LIST_POSITIONED = 3;
+constexpr int SPC_LIST_POSITION = 4;
+constexpr int SPC_LIST_EQUAL = 5;
+
+// Modes of SortRecords.
+constexpr int SPC_SORT_BY_ORDER = 1;
+constexpr int SPC_SORT_STORE_ORDER = 2;
+
+// Export kinds.
+constexpr int SPC_EXPORT_DRAWING_TABLE = 0;
+constexpr int SPC_EXPORT_EXCEL = 1;
+constexpr int SPC_EXPORT_PDM = 2;
+constexpr int SPC_EXPORT_DBF = 3;
+constexpr int SPC_EXPORT_PROJECT_TREE = 5;
+
 // The chunk that Save writes.
 constexpr WORD SPC_CHUNK_MAJOR = 7;
 constexpr WORD SPC_CHUNK_MINOR = 13;
@@ -41,6 +65,12 @@ constexpr int kOpenedPartitionSlots = 50;
 // Stores the style's partitions as the editor's opened sections (performance -1) in the named
 // blob "Tabulon.OpenedPartitions" of 50 slots: the keys of the first 49 partitions and the end mark.
 void StoreOpenedPartitions(ISpecificationStyle* style);
+
+class CSpecification;
+
+// Copies every field of source into target; 0, with the thread's last error, when either is
+// missing. The export builds its row records with it.
+int CopyRecordFields(CSpecification* specification, IRecord* target, IRecord* source);
 
 class CSpecification : public ISpcBase {
 public:
@@ -140,8 +170,31 @@ public:
   KYRPOSITION GetFirstNamedDataPosition() override { return m_namedData.GetStartPosition(); }
   void GetNextNamedData(KYRPOSITION& position, WCHAR* name) override;
 
-  // Releases every record, empties the store and starts the record ids again at 1.
-  void RemoveAllRecords();
+  int AddRecordObject(IRecord* record) override;
+  bool DeleteRecord(int id) override;
+  int CopyRecordValues(IRecord* target, int sourceId, ISpecificationStyle* targetStyle) override;
+  void RemoveAllRecords() override;
+  IRecord* GetRecord(int id) override;
+  int FilterRecords(KyrIntArray& result, const KyrIntArray& source, int kind, int key) override;
+  int GetRecordIds(KyrIntArray& result, int kind, int key) override;
+  void RemoveDuplicates(KyrIntArray& ids) override;
+  bool CanExport(int kind) override;
+  int Export(int kind) override;
+  int SetTableExporter(IMObject* exporter) override;
+  IMObject* GetTableExporter() override;
+  double GetTotalMass() override;
+  bool DoNumbering() override;
+  void SortAll() override;
+  void SortPartition(int partition, int performance, int all) override;
+  int SortRecords(KyrIntArray& ids, int mode) override;
+
+  // Orders the list by Mark (CompareMarks), or by Name as standard items (CompareStandardItems);
+  // records that compare equal keep their order.
+  void SortByDesignation(KyrIntArray& ids, int standardItems);
+  // Moves the records that share a positive Position to just behind the first of them; the
+  // order inside each group and of the other records stays.
+  void GatherEqualPositions(KyrIntArray& ids);
+
   // The next record id: one more than the last one issued and than the highest id stored; -1
   // when no id is left.
   int NewRecordId();
@@ -190,6 +243,14 @@ protected:
   // Adds the additional partitions that the records use and the style lacks, when the style asks
   // for it (an older style stream), and lowers the style's flag.
   void CompleteAdditionalPartitions();
+
+  // The routine that exports a kind; null while the kind has no exporter.
+  typedef int (CSpecification::*ExportRoutine)();
+  static ExportRoutine ExportRoutineOf(int kind);
+  // Stores the list's order as SortOrder (SortRecords mode 2).
+  void StoreOrder(const KyrIntArray& ids);
+  // The failure of DoNumbering: the warning, the thread's last error, false.
+  bool NumberingSettingsMissing();
 
   CRecord* FindRecord(int id) const;
   // The style's id of the field whose caption is the text; -1 when none.

@@ -13,7 +13,7 @@
 #include <KyrMap.h>
 #include <KyrString.h>
 
-class IKyrStream;
+struct IKyrStream;
 
 // Document types.
 constexpr int SPC_DOC_NONE = -1;

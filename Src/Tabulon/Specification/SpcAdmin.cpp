@@ -1,0 +1,688 @@
+// Record administration: records as a set, their lists and filters, totals, sorting, numbering
+// and the export entry points.
+//
+// The sorts are stable merge sorts over the id lists. A pair of records changes places exactly
+// when the earlier one must come after the later one, as in the adjacent-pair sorts the lists
+// were first sorted with, so the orders are the same, at n log n comparisons: specifications of
+// a few thousand records sort in well under a second.
+
+#include "Specification/Specification.h"
+
+#include "Specification/SpcCompare.h"
+#include "Specification/SpcFields.h"
+#include "Specification/SpcHost.h"
+#include "Style/SpcExportSettings.h"
+#include "resource.h"
+
+#include <KyManagers.h>
+#include <KyrPtr.h>
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+// The service of the host's project tree that the project-tree export writes through.
+// {5BD56B97-0AE9-45B1-8A01-44F6B22D4F04}
+constexpr CLSID CLSID_ProjectTreeService = {0x5BD56B97, 0x0AE9, 0x45B1, {0x8A, 0x01, 0x44, 0xF6, 0xB2, 0x2D, 0x4F, 0x04}};
+
+// The section key of a second number (performance or additional partition) and a partition:
+// both halves are signed 16-bit values.
+int SectionKey(LONGLONG second, LONGLONG partition) { return static_cast<int>(second * 65536 + partition); }
+int KeyPartition(int key) { return static_cast<SHORT>(key & 0xFFFF); }
+int KeySecond(int key) { return static_cast<SHORT>((static_cast<DWORD>(key) >> 16) & 0xFFFF); }
+
+// A field of a record: present (true, with its value) or not.
+bool Field(IRecord* record, int fieldId, KYRVariant& value) { return record && record->GetValue(fieldId, value); }
+
+// A field read as an integer, or the fallback when the record lacks it.
+LONG IntField(IRecord* record, int fieldId, LONG fallback) {
+  KYRVariant value;
+  return Field(record, fieldId, value) ? value.GetInt() : fallback;
+}
+
+// A field that holds an integer (type int), with its value.
+bool IntegerField(IRecord* record, int fieldId, LONG& out) {
+  KYRVariant value;
+  if (!Field(record, fieldId, value) || value.GetType() != KYRVT_INT)
+    return false;
+  out = value.GetInt();
+  return true;
+}
+
+KyrStringW TextField(IRecord* record, int fieldId) {
+  KYRVariant value;
+  return Field(record, fieldId, value) ? value.ToString() : KyrStringW();
+}
+
+void SetIntField(IRecord* record, int fieldId, LONG value) { record->SetValue(fieldId, KYRVariant(value)); }
+
+// Sorts the items stably: an item moves before an earlier one only when after(earlier, item).
+// Bottom-up merging: it stays inside the items whatever after answers.
+template <class ITEM, class AFTER> void MergeSort(std::vector<ITEM>& items, AFTER after) {
+  const size_t n = items.size();
+  if (n < 2)
+    return;
+  std::vector<ITEM> buffer(n);
+  for (size_t width = 1; width < n; width *= 2) {
+    for (size_t left = 0; left < n; left += 2 * width) {
+      const size_t middle = std::min(left + width, n);
+      const size_t right = std::min(left + 2 * width, n);
+      size_t i = left;
+      size_t j = middle;
+      size_t k = left;
+      while (i < middle && j < right)
+        buffer[k++] = after(items[i], items[j]) ? items[j++] : items[i++];
+      while (i < middle)
+        buffer[k++] = items[i++];
+      while (j < right)
+        buffer[k++] = items[j++];
+    }
+    items.swap(buffer);
+  }
+}
+
+struct RecordRef {
+  int id;
+  CRecord* record;  // null when the id has no record
+};
+
+void WriteIds(KyrIntArray& ids, const std::vector<RecordRef>& refs) {
+  for (size_t i = 0; i < refs.size(); ++i)
+    ids[static_cast<LONGLONG>(i)] = refs[i].id;
+}
+
+}  // namespace
+
+// ---- Records as a set ----
+
+IRecord* CSpecification::GetRecord(int id) { return id == -1 ? nullptr : FindRecord(id); }
+
+int CSpecification::AddRecordObject(IRecord* record) {
+  CRecord* stored = dynamic_cast<CRecord*>(record);
+  if (!stored) {
+    SetLastError(SPC_ERROR_NO_RECORD);
+    return -1;
+  }
+  stored->addRef();
+  const int own = stored->GetId();
+  const int id = own >= 0 && !FindRecord(own) ? own : NewRecordId();
+  if (own == -1)
+    stored->SetId(id);
+  KYRVariant order;
+  if (!stored->GetValue(SPC_FIELD_SORT_ORDER, order) || order.GetInt() == -1)
+    SetIntField(stored, SPC_FIELD_SORT_ORDER, stored->GetId());
+  if (FindRecord(stored->GetId()))
+    stored->SetId(NewRecordId());
+  // Past the last 32-bit id there is none to give.
+  if (stored->GetId() == -1) {
+    stored->release();
+    return -1;
+  }
+  try {
+    m_records[stored->GetId()] = stored;
+  } catch (...) {
+    stored->release();
+    throw;
+  }
+  return stored->GetId();
+}
+
+bool CSpecification::DeleteRecord(int id) {
+  if (CRecord* record = FindRecord(id))
+    record->release();
+  return m_records.RemoveKey(id);
+}
+
+int CSpecification::CopyRecordValues(IRecord* target, int sourceId, ISpecificationStyle* targetStyle) {
+  CRecord* source = FindRecord(sourceId);
+  if (!source || !target)
+    return 0;
+  int fieldId = -1;
+  KYRVariant value;
+  while (source->NextField(fieldId, value)) {
+    if (targetStyle && fieldId >= SPC_FIRST_USER_FIELD) {
+      // User fields of two styles meet by their key names.
+      KyrStringW name;
+      GetFieldName(&name, fieldId);
+      const int targetId = targetStyle->FindFieldByName(name);
+      if (targetId != -1)
+        target->SetValue(targetId, value);
+      continue;
+    }
+    target->SetValue(fieldId, value);
+  }
+  return 1;
+}
+
+int CopyRecordFields(CSpecification* /*specification*/, IRecord* target, IRecord* source) {
+  if (!target || !source) {
+    SetLastError(SPC_ERROR_NO_RECORD);
+    return 0;
+  }
+  int fieldId = -1;
+  KYRVariant value;
+  while (source->NextField(fieldId, value))
+    target->SetValue(fieldId, value);
+  return 1;
+}
+
+// ---- Lists ----
+
+int CSpecification::GetRecordIds(KyrIntArray& result, int kind, int key) {
+  if (kind != SPC_LIST_ALL) {
+    KyrIntArray all;
+    GetRecordIds(all, SPC_LIST_ALL, 0);
+    return FilterRecords(result, all, kind, key);
+  }
+  result.SetSize(0, static_cast<LONGLONG>(m_records.GetCount()) + 1);
+  KYRPOSITION pos = m_records.GetStartPosition();
+  while (pos) {
+    const int* id;
+    CRecord** record;
+    m_records.GetNextAssoc(pos, id, record);
+    LONG flags = 0;
+    if (IntegerField(*record, SPC_FIELD_FLAGS, flags) && (flags & SPC_RECORD_EXCLUDED))
+      continue;
+    result.Add(*id);
+  }
+  if (key)
+    SortRecords(result, SPC_SORT_BY_ORDER);
+  return 1;
+}
+
+int CSpecification::FilterRecords(KyrIntArray& result, const KyrIntArray& source, int kind, int key) {
+  result.SetSize(0, 30);
+  switch (kind) {
+  case SPC_LIST_ALL:
+    result.Copy(source);
+    return 1;
+
+  case SPC_LIST_SECTION:
+  case SPC_LIST_PARTITION: {
+    const int partition = KeyPartition(key);
+    const int second = KeySecond(key);
+    const int type = GetDocumentType();
+    for (int i = 0; i < source.GetSize(); ++i) {
+      CRecord* record = FindRecord(source[i]);
+      if (!record)
+        continue;
+      const LONG recordPartition = IntField(record, SPC_FIELD_PARTITION, -1);
+      const LONG performance = IntField(record, SPC_FIELD_PERFORMANCE, -1);
+      bool take;
+      if (type == SPC_DOC_WIRING) {
+        LONG additional = 0;
+        IntegerField(record, SPC_FIELD_ADDITIONAL_PARTITION, additional);
+        take = recordPartition == partition && additional == second;
+      } else if (partition == -1) {
+        // The records without a valid partition, and those whose performance the section lists
+        // do not show.
+        if (FindPartitionIndex(recordPartition) < 0)
+          take = true;
+        else if (type == SPC_DOC_SIMPLE)
+          take = performance >= 1;
+        else if (type == SPC_DOC_GROUP_A)
+          take = performance >= 0 && FindPerformance(performance) < 0;
+        else
+          take = false;
+      } else {
+        take = recordPartition == partition &&
+               (kind == SPC_LIST_PARTITION || performance == second || (performance == 0 && type == SPC_DOC_SIMPLE) ||
+                type == SPC_DOC_GROUP_B);
+      }
+      if (take)
+        result.Add(source[i]);
+    }
+    SortRecords(result, SPC_SORT_BY_ORDER);
+    return 1;
+  }
+
+  case SPC_LIST_POSITIONED: {
+    std::unordered_set<LONG> taken;
+    for (int i = 0; i < source.GetSize(); ++i) {
+      LONG position = 0;
+      if (!IntegerField(FindRecord(source[i]), SPC_FIELD_POSITION, position) || position <= 0)
+        continue;
+      if (key && !taken.insert(position).second)
+        continue;
+      result.Add(source[i]);
+    }
+    return 1;
+  }
+
+  case SPC_LIST_POSITION:
+    if (!key)
+      return 1;
+    for (int i = 0; i < source.GetSize(); ++i) {
+      LONG position = 0;
+      if (IntegerField(FindRecord(source[i]), SPC_FIELD_POSITION, position) && position == key)
+        result.Add(source[i]);
+    }
+    SortRecords(result, SPC_SORT_BY_ORDER);
+    return 1;
+
+  case SPC_LIST_EQUAL: {
+    CRecord* model = FindRecord(key);
+    if (!model)
+      return 1;
+    KYRVariant position, partition, name, mark, performance;
+    Field(model, SPC_FIELD_POSITION, position);
+    Field(model, SPC_FIELD_PARTITION, partition);
+    Field(model, SPC_FIELD_NAME, name);
+    Field(model, SPC_FIELD_MARK, mark);
+    Field(model, SPC_FIELD_PERFORMANCE, performance);
+    for (int i = 0; i < source.GetSize(); ++i) {
+      CRecord* record = FindRecord(source[i]);
+      if (!record)
+        continue;
+      KYRVariant otherPosition, otherPartition, otherName, otherMark, otherPerformance;
+      Field(record, SPC_FIELD_POSITION, otherPosition);
+      Field(record, SPC_FIELD_PARTITION, otherPartition);
+      Field(record, SPC_FIELD_NAME, otherName);
+      Field(record, SPC_FIELD_MARK, otherMark);
+      Field(record, SPC_FIELD_PERFORMANCE, otherPerformance);
+      if (otherPosition != position || otherPosition.GetType() != position.GetType() ||
+          otherPartition != partition || otherName != name || otherMark != mark)
+        continue;
+      // Unnumbered records are told apart by their performance.
+      if (position.GetType() == KYRVT_INT && position.GetInt() == 0 && performance.GetType() == KYRVT_INT &&
+          otherPerformance.GetType() == KYRVT_INT && otherPerformance.GetInt() != performance.GetInt())
+        continue;
+      if (position.IsEmpty() && otherPerformance.GetType() == KYRVT_INT &&
+          !(performance.GetType() == KYRVT_INT && otherPerformance.GetInt() == performance.GetInt()))
+        continue;
+      result.Add(source[i]);
+    }
+    return 1;
+  }
+
+  default:
+    SetLastError(SPC_ERROR_EXPORT_KIND);
+    return 0;
+  }
+}
+
+void CSpecification::RemoveDuplicates(KyrIntArray& ids) {
+  for (int i = 0; i < ids.GetSize(); ++i) {
+    CRecord* record = FindRecord(ids[i]);
+    KYRVariant position;
+    Field(record, SPC_FIELD_POSITION, position);
+    const KyrStringW name = TextField(record, SPC_FIELD_NAME);
+    const KyrStringW mark = TextField(record, SPC_FIELD_MARK);
+    if (name.IsEmpty() && mark.IsEmpty() && position.GetInt() <= 0)
+      continue;
+    for (int j = i + 1; j < ids.GetSize();) {
+      CRecord* other = FindRecord(ids[j]);
+      KYRVariant otherPosition;
+      Field(other, SPC_FIELD_POSITION, otherPosition);
+      LONG performance = 0;
+      const bool keep =
+          (IntegerField(other, SPC_FIELD_PERFORMANCE, performance) && performance >= 0 && otherPosition.IsEmpty()) ||
+          (position.GetType() == KYRVT_INT && otherPosition.GetType() == KYRVT_INT && position.GetInt() == 0 &&
+           otherPosition.GetInt() == 0);
+      if (!keep && otherPosition.GetInt() == position.GetInt() &&
+          lstrcmpW(TextField(other, SPC_FIELD_NAME), name) == 0 && lstrcmpW(TextField(other, SPC_FIELD_MARK), mark) == 0) {
+        ids.RemoveAt(j);
+        continue;
+      }
+      ++j;
+    }
+  }
+}
+
+// ---- Export entry points ----
+
+CSpecification::ExportRoutine CSpecification::ExportRoutineOf(int /*kind*/) {
+  // The drawing-table, Excel, PDM, DBF and project-tree routines come with their exporters.
+  return nullptr;
+}
+
+bool CSpecification::CanExport(int kind) {
+  switch (kind) {
+  case SPC_EXPORT_DRAWING_TABLE:
+  case SPC_EXPORT_EXCEL:
+  case SPC_EXPORT_DBF:
+    return ExportRoutineOf(kind) != nullptr;
+  case SPC_EXPORT_PROJECT_TREE: {
+    if (!ExportRoutineOf(kind) || !gpKyObjManager)
+      return false;
+    MComQIPtr<IKyObject, &IID_IKyObject> service;
+    return SUCCEEDED(gpKyObjManager->createObject(service, CLSID_ProjectTreeService, 0)) && service;
+  }
+  default:
+    // The PDM product among them: its export is not offered.
+    return false;
+  }
+}
+
+int CSpecification::Export(int kind) {
+  const ExportRoutine routine = ExportRoutineOf(kind);
+  if (!routine || !CanExport(kind)) {
+    SetLastError(SPC_ERROR_EXPORT_KIND);
+    return 0;
+  }
+  return (this->*routine)();
+}
+
+int CSpecification::SetTableExporter(IMObject* exporter) {
+  if (exporter)
+    exporter->addRef();
+  IMObject* old = m_pTableExporter;
+  m_pTableExporter = exporter;
+  if (old)
+    old->release();
+  return 1;
+}
+
+IMObject* CSpecification::GetTableExporter() {
+  if (m_pTableExporter)
+    m_pTableExporter->addRef();
+  return m_pTableExporter;
+}
+
+// ---- Totals ----
+
+double CSpecification::GetTotalMass() {
+  KyrIntArray ids;
+  GetRecordIds(ids, SPC_LIST_ALL, 0);
+  double total = 0.0;
+  for (int i = 0; i < ids.GetSize(); ++i) {
+    CRecord* record = FindRecord(ids[i]);
+    KYRVariant mass;
+    KYRVariant count;
+    Field(record, SPC_FIELD_MASS, mass);
+    const double pieces = Field(record, SPC_FIELD_COUNT, count) && !count.IsEmpty() ? count.GetDouble() : 1.0;
+    total += mass.GetDouble() * pieces;
+  }
+  if (m_pStyle) {
+    SpcExportSettings settings;
+    m_pStyle->GetExportBlock(SPC_EXPORT_BLOCK_SETTINGS, &settings, sizeof(settings));
+    if (settings.nMassDigits >= 0)
+      total = RoundToDigits(total, settings.nMassDigits);
+  }
+  return total;
+}
+
+// ---- Sorting ----
+
+int CSpecification::SortRecords(KyrIntArray& ids, int mode) {
+  if (mode == SPC_SORT_STORE_ORDER) {
+    StoreOrder(ids);
+    return 1;
+  }
+  if (mode != SPC_SORT_BY_ORDER)
+    return 0;
+
+  // Records with a SortOrder come first, by their values; those without keep their order. An id
+  // without a record never changes place, and nothing passes it: it splits the list into runs
+  // that are sorted each on its own.
+  struct Entry {
+    int id;
+    bool ordered;
+    double order;
+  };
+  bool anyOrdered = false;
+  const int size = ids.GetSize();
+  if (size >= 2) {
+    std::vector<Entry> run;
+    auto sortRun = [&](int end) {
+      if (run.size() >= 2) {
+        for (const Entry& e : run)
+          anyOrdered = anyOrdered || e.ordered;
+        MergeSort(run, [](const Entry& earlier, const Entry& later) {
+          return later.ordered && (!earlier.ordered || later.order < earlier.order);
+        });
+        for (size_t k = 0; k < run.size(); ++k)
+          ids[end - static_cast<int>(run.size()) + static_cast<int>(k)] = run[k].id;
+      }
+      run.clear();
+    };
+    for (int i = 0; i < size; ++i) {
+      CRecord* record = FindRecord(ids[i]);
+      if (!record) {
+        sortRun(i);
+        continue;
+      }
+      KYRVariant order;
+      const bool ordered = record->GetValue(SPC_FIELD_SORT_ORDER, order);
+      run.push_back({ids[i], ordered, ordered ? order.GetDouble() : 0.0});
+    }
+    sortRun(size);
+  }
+  if (!anyOrdered && size > 0)
+    StoreOrder(ids);
+  return 1;
+}
+
+void CSpecification::StoreOrder(const KyrIntArray& ids) {
+  const bool groupB = GetDocumentType() == SPC_DOC_GROUP_B;
+  std::unordered_set<int> handled;
+  for (int i = 0; i < ids.GetSize(); ++i) {
+    const int id = ids[i];
+    CRecord* record = FindRecord(id);
+    if (!record || handled.count(id))
+      continue;
+    const LONG n = i + 1;
+    if (groupB && (!TextField(record, SPC_FIELD_NAME).IsEmpty() || !TextField(record, SPC_FIELD_MARK).IsEmpty())) {
+      // Equal records of a group type B document are one row of the table: they share a place.
+      KyrIntArray equal;
+      GetRecordIds(equal, SPC_LIST_EQUAL, id);
+      for (int k = 0; k < equal.GetSize(); ++k) {
+        handled.insert(equal[k]);
+        if (CRecord* member = FindRecord(equal[k]))
+          SetIntField(member, SPC_FIELD_SORT_ORDER, n);
+      }
+      continue;
+    }
+    handled.insert(id);
+    SetIntField(record, SPC_FIELD_SORT_ORDER, n);
+  }
+}
+
+void CSpecification::SortByDesignation(KyrIntArray& ids, int standardItems) {
+  std::vector<RecordRef> refs;
+  refs.reserve(static_cast<size_t>(ids.GetSize()));
+  for (int i = 0; i < ids.GetSize(); ++i)
+    refs.push_back({ids[i], FindRecord(ids[i])});
+  if (standardItems)
+    MergeSort(refs, [](const RecordRef& a, const RecordRef& b) { return CompareStandardItems(a.record, b.record) > 0; });
+  else
+    MergeSort(refs, [](const RecordRef& a, const RecordRef& b) { return CompareMarks(a.record, b.record) > 0; });
+  WriteIds(ids, refs);
+}
+
+void CSpecification::GatherEqualPositions(KyrIntArray& ids) {
+  // Each group follows its first member: the list is rebuilt in one walk.
+  std::unordered_map<LONG, std::vector<int>> groups;
+  std::vector<LONG> positions(static_cast<size_t>(ids.GetSize()), 0);
+  for (int i = 0; i < ids.GetSize(); ++i) {
+    LONG position = 0;
+    if (IntegerField(FindRecord(ids[i]), SPC_FIELD_POSITION, position) && position > 0) {
+      positions[static_cast<size_t>(i)] = position;
+      groups[position].push_back(ids[i]);
+    }
+  }
+  std::vector<int> order;
+  order.reserve(static_cast<size_t>(ids.GetSize()));
+  for (int i = 0; i < ids.GetSize(); ++i) {
+    const LONG position = positions[static_cast<size_t>(i)];
+    if (position <= 0) {
+      order.push_back(ids[i]);
+      continue;
+    }
+    auto group = groups.find(position);
+    if (group == groups.end())
+      continue;  // placed with its first member
+    order.insert(order.end(), group->second.begin(), group->second.end());
+    groups.erase(group);
+  }
+  for (size_t k = 0; k < order.size(); ++k)
+    ids[static_cast<LONGLONG>(k)] = order[k];
+}
+
+void CSpecification::SortPartition(int partition, int performance, int all) {
+  KyrIntArray ids;
+  GetRecordIds(ids, all ? SPC_LIST_PARTITION : SPC_LIST_SECTION, SectionKey(performance, partition));
+  if (partition == 0 && (IsDraftingStandardMode() || SpcHostType() == KY_HOST_3D_MODELLING) && ids.GetSize() > 0) {
+    // Documentation keeps the order it was given in, the fixed records first.
+    LONG n = 0;
+    for (const bool fixed : {true, false})
+      for (int i = 0; i < ids.GetSize(); ++i) {
+        CRecord* record = FindRecord(ids[i]);
+        LONG flags = 0;
+        if (!record || ((IntegerField(record, SPC_FIELD_FLAGS, flags) && (flags & SPC_RECORD_FIXED_ORDER)) != fixed))
+          continue;
+        SetIntField(record, SPC_FIELD_SORT_ORDER, n++);
+      }
+    return;
+  }
+  SortByDesignation(ids, partition == 4);
+  if (GetDocumentType() == SPC_DOC_GROUP_B && partition >= 1 && partition <= 3)
+    GatherEqualPositions(ids);
+  SortRecords(ids, SPC_SORT_STORE_ORDER);
+}
+
+void CSpecification::SortAll() {
+  const int type = GetDocumentType();
+  if (type == SPC_DOC_SIMPLE || type == SPC_DOC_GROUP_A || type == SPC_DOC_GROUP_B) {
+    for (int i = 0; i < GetPartitionCount(); ++i)
+      SortPartition(GetPartitionId(i), -1, 1);
+  } else if (type == SPC_DOC_WIRING) {
+    for (const int second : {0, 1})
+      for (int i = 0; i < GetPartitionCount(); ++i)
+        SortPartition(GetPartitionId(i), second, 0);
+  }
+}
+
+// ---- Numbering ----
+
+bool CSpecification::NumberingSettingsMissing() {
+  KyrStringW text;
+  LoadCaption(&text, IDS_DEFINE_NUMBERING);
+  if (gpKyContext)
+    gpKyContext->showMessageBox(text, 0x30);
+  SetLastError(SPC_ERROR_NO_NUMBERING);
+  return false;
+}
+
+bool CSpecification::DoNumbering() {
+  if (!m_pStyle || m_pStyle->GetNumberingStart() < 1)
+    return NumberingSettingsMissing();
+  LONG next = m_pStyle->GetNumberingStart();
+
+  KyrIntArray all;
+  GetRecordIds(all, SPC_LIST_ALL, 0);
+  KyrIntArray sorted;
+  GetRecordIds(sorted, SPC_LIST_ALL, 1);
+
+  // The Positions as they were, to be put back when the settings turn out to be missing halfway.
+  struct Saved {
+    CRecord* record;
+    KYRVariant position;
+  };
+  std::vector<Saved> saved;
+  saved.reserve(static_cast<size_t>(all.GetSize()));
+  for (int i = 0; i < all.GetSize(); ++i)
+    if (CRecord* record = FindRecord(all[i])) {
+      saved.push_back({record, KYRVariant()});
+      record->GetValue(SPC_FIELD_POSITION, saved.back().position);
+    }
+  auto fail = [&]() {
+    for (Saved& s : saved)
+      s.record->SetValue(SPC_FIELD_POSITION, s.position);
+    return NumberingSettingsMissing();
+  };
+
+  // Temporary marks: below -10 and below every Position there is, one per positive number,
+  // shared by the records that shared the number.
+  LONG mark = -10;
+  for (int i = 0; i < sorted.GetSize(); ++i) {
+    LONG position = 0;
+    KYRVariant value;
+    if (Field(FindRecord(sorted[i]), SPC_FIELD_POSITION, value) && (position = value.GetInt()) < -10 &&
+        position < mark)
+      mark = position;
+  }
+  --mark;
+  std::unordered_map<LONG, std::vector<CRecord*>> byPosition;
+  for (const Saved& s : saved)
+    if (s.position.GetInt() > 0)
+      byPosition[s.position.GetInt()].push_back(s.record);
+  for (int i = 0; i < sorted.GetSize(); ++i) {
+    auto group = byPosition.find(IntField(FindRecord(sorted[i]), SPC_FIELD_POSITION, 0));
+    if (group == byPosition.end())
+      continue;  // not positive, or marked with its group already
+    for (CRecord* member : group->second)
+      SetIntField(member, SPC_FIELD_POSITION, mark);
+    --mark;
+    byPosition.erase(group);
+  }
+  // The records of each mark, old marks of a numbering that stopped halfway included.
+  std::unordered_map<LONG, std::vector<CRecord*>> byMark;
+  for (const Saved& s : saved) {
+    KYRVariant value;
+    if (s.record->GetValue(SPC_FIELD_POSITION, value) && value.GetInt() < -9)
+      byMark[value.GetInt()].push_back(s.record);
+  }
+
+  const int type = GetDocumentType();
+  const int groups = type == SPC_DOC_GROUP_A ? GetPerformanceCount() : type == SPC_DOC_WIRING ? m_pStyle->GetHeaderCount() : 0;
+  bool given = false;
+  LONG last = 0;
+  for (int k = 0; k <= groups; ++k) {
+    for (int index = k == 0 ? -1 : 0; index < GetPartitionCount(); ++index) {
+      const int partition = index == -1 ? -1 : GetPartitionId(index);
+      if (index != -1 && !GetPartitionFlags(partition))
+        continue;
+      PartitionNumbering settings;
+      m_pStyle->GetPartitionNumbering(partition, &settings);
+      int key = k == 0 && index == -1 ? -1 : SectionKey(k - 1, partition);
+      if (type == SPC_DOC_WIRING) {
+        LONG additional = 0;
+        StyleHeaderItem item;
+        if (k >= 1 && m_pStyle->GetHeaderItem(k - 1, &item) && item.nKey >= 1)
+          additional = item.nKey;
+        key = SectionKey(additional, partition);
+      }
+      KyrIntArray ids;
+      GetRecordIds(ids, SPC_LIST_SECTION, key);
+      if (type == SPC_DOC_GROUP_B)
+        RemoveDuplicates(ids);
+
+      int count = 0;
+      for (int i = 0; i < ids.GetSize(); ++i) {
+        CRecord* record = FindRecord(ids[i]);
+        if (!record)
+          continue;
+        KYRVariant value;
+        const bool positioned = record->GetValue(SPC_FIELD_POSITION, value);
+        const LONG position = value.GetInt();
+        if (positioned && position < -9) {
+          auto group = byMark.find(position);
+          if (group != byMark.end()) {
+            for (CRecord* member : group->second)
+              SetIntField(member, SPC_FIELD_POSITION, next);
+            byMark.erase(group);
+          } else {
+            SetIntField(record, SPC_FIELD_POSITION, next);
+          }
+        } else if (!positioned || position == 0) {
+          SetIntField(record, SPC_FIELD_POSITION, next);
+        } else {
+          continue;  // a number of its own, or one given earlier in this run
+        }
+        last = next;
+        given = true;
+        if (settings.nContinuousCount == 0)
+          return fail();
+        ++count;
+        next += count % settings.nContinuousCount == 0 ? settings.nIncrease : 1;
+      }
+      if (ids.GetSize() > 0 && given)
+        next = last + settings.nIncreaseAfter;
+    }
+  }
+  return true;
+}

@@ -1,0 +1,45 @@
+// The input is a legacy specification buffer. Its value records are read one after another, then
+// the whole buffer is loaded into a specification. Every read stays inside the input (which has
+// an allocation of its own); a load either uses at most the input and then saves and loads back
+// to the same, or fails and leaves the specification exactly as it was.
+
+#include "FuzzSpecification.h"
+
+#include "Specification/SpcLegacy.h"
+
+#include <afx.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  spcfuzz::SetUpOnce();
+  if (size > 0x100000)
+    return 0;
+  const int length = static_cast<int>(size);
+  std::unique_ptr<BYTE[]> bytes(new BYTE[size ? size : 1]);
+  if (size)
+    std::memcpy(bytes.get(), data, size);
+  const BYTE* buffer = size ? bytes.get() : nullptr;
+
+  for (int pos = 0; pos < length;) {
+    KYRVariant value;
+    const int used = ReadLegacyValue(value, buffer + pos, length - pos);
+    if (used < 0)
+      break;
+    spcfuzz::Check(used >= SPC_LEGACY_VALUE_HEAD && used <= length - pos);
+    pos += used;
+  }
+
+  MObjPtr<spcfuzz::FuzzSpecification> spc = spcfuzz::NewFilledSpecification();
+  const std::string before = spc->Dump();
+  const int used = spc->LoadLegacy(buffer, length);
+  if (used <= 0) {
+    spcfuzz::Check(spc->Dump() == before);
+    return 0;
+  }
+  spcfuzz::Check(used <= length);
+  spcfuzz::CheckRoundTrip(*spc);
+  return 0;
+}

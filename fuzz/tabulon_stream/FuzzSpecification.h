@@ -1,0 +1,78 @@
+// What both specification fuzz targets share: a specification whose loaders take a style that
+// reads any nested stream and any legacy style bytes without looking at them, so that the
+// inputs reach the specification's own items.
+#pragma once
+
+#include "StreamTestSupport.h"
+
+#include <KyManagers.h>
+#include <afx.h>
+
+#include <cstdlib>
+
+namespace spcfuzz {
+
+inline void Check(bool ok) {
+  if (!ok)
+    std::abort();
+}
+
+class FuzzStyle : public spctest::StreamStyle {
+public:
+  // The stand-in's own chunk when it is there (without building the fields and partitions of the
+  // document type, which costs more than the whole load); anything else is taken as it is.
+  HRESULT Read(IKyrStream* stream) override {
+    KyrStringW name;
+    LONG type = 0;
+    BYTE flag = 0;
+    if (SUCCEEDED(stream->readChunk(nullptr, nullptr, nullptr)) && SUCCEEDED(stream->readKyrString(&name)) &&
+        SUCCEEDED(stream->readInt(&type)) && SUCCEEDED(stream->readByte(&flag))) {
+      SetName(name);
+      SetDocumentType(type);
+      SetStyleFlag(flag);
+    }
+    return S_OK;
+  }
+  int ReadLegacy(const BYTE*) override { return 1; }
+};
+
+class FuzzSpecification : public spctest::StreamSpecification {
+protected:
+  ISpecificationStyle* NewStyle() override { return new FuzzStyle(); }
+};
+
+// A specification with a value in every member, so that a load that changes anything shows.
+// Its style is bare: building a full one for every input would cost more than the load.
+inline MObjPtr<FuzzSpecification> NewFilledSpecification() {
+  MObjPtr<FuzzSpecification> spc;
+  spc.Attach(new FuzzSpecification());
+  MObjPtr<ISpecificationStyle> style;
+  style.Attach(new spctest::StreamStyle());
+  spc->SetStyle(style);
+  spctest::Fill(*spc);
+  return spc;
+}
+
+// What the specification holds saves and loads back to the same.
+inline void CheckRoundTrip(FuzzSpecification& spc) {
+  spctest::Stream saved;
+  Check(spc.Save(saved) == S_OK);
+  MObjPtr<FuzzSpecification> again;
+  again.Attach(new FuzzSpecification());
+  Check(again->Load(saved, nullptr, nullptr) == S_OK);
+  Check(again->Dump() == spc.Dump());
+}
+
+// The plug-in's string table; no host context, so that no host call is recorded (and kept) for
+// every input: the specification asks the host only for its mode, and a missing host is the
+// plain 2D mode.
+inline void SetUpOnce() {
+  static const bool ready = [] {
+    AfxSetResourceHandle(::GetModuleHandleW(nullptr));
+    gpKyContext = nullptr;
+    return true;
+  }();
+  (void)ready;
+}
+
+}  // namespace spcfuzz

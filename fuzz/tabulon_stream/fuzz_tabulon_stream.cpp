@@ -1,0 +1,30 @@
+// The input is the named document data of a specification: a stream of chunks. The loader reads
+// up to four chunks from it. Each load either succeeds, and then what it loaded saves and loads
+// back to the same, or fails and leaves the specification exactly as it was.
+
+#include "FuzzSpecification.h"
+
+#include <afx.h>
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  spcfuzz::SetUpOnce();
+  spctest::Stream stream;
+  if (FAILED(kytyp::StreamSetBytes(stream, data, size)))
+    return 0;
+  MObjPtr<spcfuzz::FuzzSpecification> spc = spcfuzz::NewFilledSpecification();
+  for (int chunk = 0; chunk < 4 && !stream->isEnd(); ++chunk) {
+    const std::string before = spc->Dump();
+    WORD major = 0;
+    WORD minor = 0;
+    const HRESULT hr = spc->Load(stream, &major, &minor);
+    if (hr != S_OK) {
+      spcfuzz::Check(spc->Dump() == before);
+      continue;
+    }
+    spcfuzz::Check(major <= SPC_CHUNK_MAJOR);
+    spcfuzz::CheckRoundTrip(*spc);
+  }
+  return 0;
+}

@@ -1,0 +1,520 @@
+// Record administration: records as a set, the lists, totals, the export entry points and
+// numbering.
+
+#include "AdminTestSupport.h"
+
+#include "SpecificationTestSupport.h"
+
+#include "Style/SpcExportSettings.h"
+
+#include <KYRVariant.h>
+
+#include <map>
+
+namespace {
+
+using namespace admintest;
+
+using RecordAdmin = RecordTest;
+
+TEST_F(RecordAdmin, SlotsFollowTheInterfaceTable) {
+  const std::ptrdiff_t base = VirtualSlot(&IMObject::release) - 2;  // slot n at base + n
+  EXPECT_EQ(VirtualSlot(&ISpcBase::GetNextNamedData), base + 80);
+  EXPECT_EQ(VirtualSlot(&ISpcBase::AddRecordObject), base + 81);
+  EXPECT_EQ(VirtualSlot(&ISpcBase::RemoveAllRecords), base + 84);
+  EXPECT_EQ(VirtualSlot(&ISpcBase::GetRecord), base + 85);
+  EXPECT_EQ(VirtualSlot(&ISpcBase::CanExport), base + 89);
+  EXPECT_EQ(VirtualSlot(&ISpcBase::GetTotalMass), base + 93);
+  EXPECT_EQ(VirtualSlot(&ISpcBase::DoNumbering), base + 94);
+  EXPECT_EQ(VirtualSlot(&ISpcBase::SortRecords), base + 97);
+}
+
+// ---- Records as a set ----
+
+TEST_F(RecordAdmin, AddRecordObject) {
+  MObjPtr<CSpecification> spc = SpecificationWithStyle();
+  spc->AddRecord(5);
+  IRecord* held = spc->GetRecord(5);
+
+  // A record whose id is taken gets a fresh one; the other stays.
+  MObjPtr<IRecord> taken;
+  taken.Attach(CreateSpcRecord());
+  taken->SetId(5);
+  const int id = spc->AddRecordObject(taken);
+  EXPECT_NE(id, 5);
+  EXPECT_EQ(taken->GetId(), id);
+  EXPECT_EQ(spc->GetRecord(id), taken.GetInterfacePtr());
+  EXPECT_EQ(spc->GetRecord(5), held);
+  const KYRVariant order = Value(*spc, id, SPC_FIELD_SORT_ORDER);
+  EXPECT_EQ(order.GetType(), KYRVT_INT);
+  EXPECT_EQ(order.GetInt(), 5) << "SortOrder from the id it came with";
+
+  // A new record takes the next id and that id as its SortOrder; one with a SortOrder keeps it.
+  MObjPtr<IRecord> fresh;
+  fresh.Attach(CreateSpcRecord());
+  const int freshId = spc->AddRecordObject(fresh);
+  EXPECT_GT(freshId, id);
+  EXPECT_EQ(Value(*spc, freshId, SPC_FIELD_SORT_ORDER).GetInt(), freshId);
+  MObjPtr<IRecord> ordered;
+  ordered.Attach(CreateSpcRecord());
+  ordered->SetId(40);
+  ordered->SetValue(SPC_FIELD_SORT_ORDER, Int(3));
+  EXPECT_EQ(spc->AddRecordObject(ordered), 40);
+  EXPECT_EQ(Value(*spc, 40, SPC_FIELD_SORT_ORDER).GetInt(), 3);
+
+  // The store holds its own reference.
+  IRecord* raw = ordered;
+  ordered.Release();
+  EXPECT_EQ(spc->GetRecord(40), raw);
+  EXPECT_TRUE(spc->DeleteRecord(40));
+  EXPECT_FALSE(spc->DeleteRecord(40));
+  EXPECT_EQ(spc->GetRecord(40), nullptr);
+
+  SetLastError(0);
+  EXPECT_EQ(spc->AddRecordObject(nullptr), -1);
+  EXPECT_EQ(GetLastError(), SPC_ERROR_NO_RECORD);
+  EXPECT_EQ(spc->GetRecord(-1), nullptr);
+}
+
+TEST_F(RecordAdmin, CopyRecordValues) {
+  MObjPtr<CSpecification> spc = SpecificationWithStyle();
+  MObjPtr<ISpecificationStyle> style = StyleOf(spc);
+  const int material = style->AddField(style->GetFieldCount(), 1001, u"Coating", KYRVT_STRING, 0);
+  style->AddField(style->GetFieldCount(), 1002, u"Only here", KYRVT_STRING, 0);
+  const int id = spc->AddRecord(-1);
+  IRecord* source = spc->GetRecord(id);
+  source->SetValue(SPC_FIELD_NAME, KYRVariant(u"Bolt"));
+  source->SetValue(material, KYRVariant(u"zinc"));
+  source->SetValue(1002, KYRVariant(u"dropped"));
+
+  MObjPtr<ISpecificationStyle> other = MakeStyle(SPC_DOC_SIMPLE);
+  other->AddField(other->GetFieldCount(), 1005, u"Coating", KYRVT_STRING, 0);
+  MObjPtr<IRecord> target;
+  target.Attach(CreateSpcRecord());
+  ASSERT_EQ(spc->CopyRecordValues(target, id, other), 1);
+  KYRVariant value;
+  EXPECT_EQ(target->GetValue(1005, value), 1) << "a user field goes by its key name";
+  EXPECT_EQ(S(value.ToString()), u"zinc");
+  EXPECT_EQ(target->GetValue(1001, value), 0);
+  EXPECT_EQ(target->GetValue(1002, value), 0) << "the other style has no such field";
+  EXPECT_EQ(target->GetValue(SPC_FIELD_NAME, value), 1);
+
+  MObjPtr<IRecord> plain;
+  plain.Attach(CreateSpcRecord());
+  ASSERT_EQ(spc->CopyRecordValues(plain, id, nullptr), 1);
+  EXPECT_EQ(plain->GetFieldCount(), 3);
+  EXPECT_EQ(spc->CopyRecordValues(plain, 99, nullptr), 0);
+  EXPECT_EQ(spc->CopyRecordValues(nullptr, id, nullptr), 0);
+
+  SetLastError(0);
+  EXPECT_EQ(CopyRecordFields(spc, plain, nullptr), 0);
+  EXPECT_EQ(GetLastError(), SPC_ERROR_NO_RECORD);
+  MObjPtr<IRecord> copy;
+  copy.Attach(CreateSpcRecord());
+  EXPECT_EQ(CopyRecordFields(spc, copy, source), 1);
+  EXPECT_EQ(copy->GetFieldCount(), 3);
+}
+
+// ---- Lists ----
+
+TEST_F(RecordAdmin, TheListOfAllLeavesOutExcludedRecords) {
+  MObjPtr<CSpecification> spc = SpecificationWithStyle();
+  RecordSpec spec;
+  const int plain = Add(*spc, spec);
+  spec.flags = Int(SPC_RECORD_EXCLUDED | 0x2);
+  Add(*spc, spec);
+  spec.flags = Int(SPC_RECORD_FIXED_ORDER);
+  const int fixed = Add(*spc, spec);
+  spec.flags = KYRVariant(u"512");  // not an integer
+  const int text = Add(*spc, spec);
+  KyrIntArray ids;
+  ASSERT_EQ(spc->GetRecordIds(ids, SPC_LIST_ALL, 0), 1);
+  std::vector<int> got = Ids(ids);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<int>{plain, fixed, text}));
+}
+
+TEST_F(RecordAdmin, Filters) {
+  // A Simple style knows partitions 0 to 7 and performances 0 to 2.
+  MObjPtr<CSpecification> spc = SpecificationWithStyle();
+  // In SortOrder as they are made: the sorted lists come in that order.
+  LONG order = 0;
+  auto Add = [&](CSpecification& s, RecordSpec spec) {
+    spec.sortOrder = Int(++order);
+    return admintest::Add(s, spec);
+  };
+  RecordSpec spec;
+  spec.partition = 3;
+  const int plain = Add(*spc, spec);                         // performance none (-1)
+  spec.performance = Int(0);
+  const int zero = Add(*spc, spec);
+  spec.performance = Int(1);
+  spec.position = Int(4);
+  const int first = Add(*spc, spec);
+  spec.partition = 150;  // unknown to the style
+  spec.performance = KYRVariant();
+  spec.position = Int(4);
+  const int unknown = Add(*spc, spec);
+  spec.partition = 2;
+  spec.position = Int(7);
+  const int assembly = Add(*spc, spec);
+  spec.position = Int(0);
+  const int unnumbered = Add(*spc, spec);
+
+  struct Case {
+    const char* what;
+    int kind;
+    int key;
+    std::vector<int> want;
+    bool sorted;  // else compared as a set
+  } cases[] = {
+      {"section, performance -1", SPC_LIST_SECTION, -65536 + 3, {plain, zero}, true},
+      {"section, performance 1", SPC_LIST_SECTION, 65536 + 3, {zero, first}, true},
+      {"partition in every performance", SPC_LIST_PARTITION, 65536 + 3, {plain, zero, first}, true},
+      {"no valid partition", SPC_LIST_SECTION, -1, {first, unknown}, true},
+      {"positioned", SPC_LIST_POSITIONED, 0, {first, unknown, assembly}, false},
+      {"position 4", SPC_LIST_POSITION, 4, {first, unknown}, true},
+      {"position key 0", SPC_LIST_POSITION, 0, {}, true},
+      {"equal to a record that does not exist", SPC_LIST_EQUAL, 999, {}, true},
+      {"equal to the assembly", SPC_LIST_EQUAL, assembly, {assembly}, true},
+      {"equal to the unnumbered", SPC_LIST_EQUAL, unnumbered, {unnumbered}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KyrIntArray ids;
+    ids.Add(12345);
+    ASSERT_EQ(spc->GetRecordIds(ids, c.kind, c.key), 1);
+    std::vector<int> got = Ids(ids);
+    std::vector<int> want = c.want;
+    if (!c.sorted) {
+      std::sort(got.begin(), got.end());
+      std::sort(want.begin(), want.end());
+    }
+    EXPECT_EQ(got, want);
+  }
+  // One record per position number: the first one wins.
+  KyrIntArray source = IdArray({unknown, first, assembly});
+  KyrIntArray ids;
+  spc->FilterRecords(ids, source, SPC_LIST_POSITIONED, 1);
+  EXPECT_EQ(Ids(ids), (std::vector<int>{unknown, assembly}));
+
+  SetLastError(0);
+  EXPECT_EQ(spc->FilterRecords(ids, source, 6, 0), 0);
+  EXPECT_EQ(ids.GetSize(), 0);
+  EXPECT_EQ(GetLastError(), SPC_ERROR_EXPORT_KIND);
+  EXPECT_EQ(spc->GetRecordIds(ids, -1, 0), 0);
+}
+
+TEST_F(RecordAdmin, EqualRecords) {
+  MObjPtr<CSpecification> spc = SpecificationWithStyle(SPC_DOC_GROUP_B);
+  struct Case {
+    const char* what;
+    RecordSpec other;
+    bool equal;
+  };
+  RecordSpec model;
+  model.mark = u"KY.001";
+  model.name = u"Plate";
+  model.position = Int(0);
+  model.performance = Int(1);
+  const int modelId = Add(*spc, model);
+  RecordSpec samePerformance = model;
+  RecordSpec otherPerformance = model;
+  otherPerformance.performance = Int(2);
+  RecordSpec noPerformance = model;
+  noPerformance.performance = KYRVariant();
+  RecordSpec doublePosition = model;
+  doublePosition.position = KYRVariant(0.0);
+  RecordSpec otherName = model;
+  otherName.name = u"Plate 2";
+  Case cases[] = {
+      {"same", samePerformance, true},
+      {"another performance of an unnumbered record", otherPerformance, false},
+      {"no performance", noPerformance, true},
+      {"a Position of another type", doublePosition, false},
+      {"another name", otherName, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int id = Add(*spc, c.other);
+    KyrIntArray ids;
+    spc->GetRecordIds(ids, SPC_LIST_EQUAL, modelId);
+    const std::vector<int> got = Ids(ids);
+    EXPECT_EQ(std::find(got.begin(), got.end(), id) != got.end(), c.equal);
+    EXPECT_NE(std::find(got.begin(), got.end(), modelId), got.end());
+    spc->DeleteRecord(id);
+  }
+  // Without a Position the performance tells records apart.
+  RecordSpec unpositioned = model;
+  unpositioned.position = KYRVariant();
+  const int a = Add(*spc, unpositioned);
+  unpositioned.performance = Int(2);
+  const int b = Add(*spc, unpositioned);
+  unpositioned.performance = KYRVariant();
+  const int c = Add(*spc, unpositioned);
+  KyrIntArray ids;
+  spc->GetRecordIds(ids, SPC_LIST_EQUAL, a);
+  std::vector<int> got = Ids(ids);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<int>{a, c}));
+  (void)b;
+}
+
+TEST_F(RecordAdmin, RemoveDuplicates) {
+  MObjPtr<CSpecification> spc = SpecificationWithStyle(SPC_DOC_GROUP_B);
+  RecordSpec bolt;
+  bolt.position = Int(3);
+  bolt.name = u"Bolt";
+  bolt.mark = u"M12";
+  const int first = Add(*spc, bolt);
+  const int twin = Add(*spc, bolt);
+  RecordSpec nut = bolt;
+  nut.name = u"Nut";
+  const int other = Add(*spc, nut);
+  RecordSpec performance = bolt;
+  performance.position = KYRVariant();
+  performance.performance = Int(1);
+  const int variant = Add(*spc, performance);
+  RecordSpec blank;  // no name, no mark, Position 0: never a model
+  blank.position = Int(0);
+  const int blank1 = Add(*spc, blank);
+  const int blank2 = Add(*spc, blank);
+  RecordSpec unnumbered = bolt;
+  unnumbered.position = Int(0);
+  const int u1 = Add(*spc, unnumbered);
+  const int u2 = Add(*spc, unnumbered);
+  // Twins go; records of a performance without a position and unnumbered twins stay; so do
+  // records without name and mark, and ids without a record.
+  KyrIntArray ids = IdArray({first, other, twin, u1, u2, blank1, blank2, variant, 999});
+  spc->RemoveDuplicates(ids);
+  EXPECT_EQ(Ids(ids), (std::vector<int>{first, other, u1, u2, blank1, blank2, variant, 999}));
+  // A record without a Position counts as Position 0 against the later ones.
+  ids = IdArray({variant, u1, u2});
+  spc->RemoveDuplicates(ids);
+  EXPECT_EQ(Ids(ids), (std::vector<int>{variant}));
+}
+
+// ---- Totals and exports ----
+
+TEST_F(RecordAdmin, TotalMassOfTwoRecords) {
+  MObjPtr<CSpecification> spc = SpecificationWithStyle();
+  IRecord* a = spc->GetRecord(spc->AddRecord(-1));
+  a->SetValue(SPC_FIELD_MASS, KYRVariant(2.5));
+  IRecord* b = spc->GetRecord(spc->AddRecord(-1));
+  b->SetValue(SPC_FIELD_MASS, KYRVariant(1.25));
+  b->SetValue(SPC_FIELD_COUNT, Int(4));
+  EXPECT_DOUBLE_EQ(spc->GetTotalMass(), 7.5) << "an empty Count counts as 1";
+}
+
+TEST_F(RecordAdmin, TotalMass) {
+  struct Case {
+    const char* what;
+    int digits;  // -2: no style
+    double want;
+  } cases[] = {
+      {"no rounding", -1, 7.5 + 0.004},
+      {"no style", -2, 7.5 + 0.004},
+      {"to 0 digits", 0, 8.0},
+      {"to 2 digits", 2, 7.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MObjPtr<CSpecification> spc = c.digits == -2 ? NewSpecification() : SpecificationWithStyle();
+    if (c.digits != -2) {
+      MObjPtr<ISpecificationStyle> style = StyleOf(spc);
+      SpcExportSettings settings;
+      settings.nMassDigits = c.digits;
+      style->SetExportBlock(SPC_EXPORT_BLOCK_SETTINGS, &settings, sizeof(settings));
+    }
+    auto add = [&](KYRVariant mass, KYRVariant count, KYRVariant flags = KYRVariant()) {
+      RecordSpec spec;
+      spec.flags = flags;
+      IRecord* record = spc->GetRecord(Add(*spc, spec));
+      record->SetValue(SPC_FIELD_MASS, mass);
+      record->SetValue(SPC_FIELD_COUNT, count);
+    };
+    add(KYRVariant(2.5), KYRVariant());
+    add(KYRVariant(1.25), Int(4));
+    add(KYRVariant(0.001), KYRVariant(4.0));
+    add(KYRVariant(), Int(3));
+    add(KYRVariant(100.0), Int(1), Int(SPC_RECORD_EXCLUDED));
+    EXPECT_NEAR(spc->GetTotalMass(), c.want, 1e-12);
+  }
+  EXPECT_DOUBLE_EQ(NewSpecification()->GetTotalMass(), 0.0);
+}
+
+TEST_F(RecordAdmin, NoKindExportsUntilItsExporterIsThere) {
+  MObjPtr<CSpecification> spc = SpecificationWithStyle();
+  for (const int kind : {0, 1, 2, 3, 4, 5, 6, -1}) {
+    SCOPED_TRACE(kind);
+    EXPECT_FALSE(spc->CanExport(kind));
+    SetLastError(0);
+    EXPECT_EQ(spc->Export(kind), 0) << "nothing runs that CanExport refuses";
+    EXPECT_EQ(GetLastError(), SPC_ERROR_EXPORT_KIND);
+  }
+}
+
+TEST_F(RecordAdmin, TheTableExporterIsHeldWithOneReference) {
+  MObjPtr<CSpecification> spc = NewSpecification();
+  EXPECT_EQ(spc->GetTableExporter(), nullptr);
+  IMObject* exporter = CreateSpcRecord();  // any object of the kind
+  EXPECT_EQ(spc->SetTableExporter(exporter), 1);
+  EXPECT_EQ(spc->SetTableExporter(exporter), 1) << "the same again";
+  IMObject* got = spc->GetTableExporter();
+  EXPECT_EQ(got, exporter);
+  EXPECT_EQ(got->release(), 2);
+  EXPECT_EQ(exporter->release(), 1) << "the specification's reference";
+  exporter->addRef();
+  spc->SetTableExporter(nullptr);
+  EXPECT_EQ(exporter->release(), 0);
+}
+
+// ---- Numbering ----
+
+class Numbering : public RecordTest {
+protected:
+  struct PartitionSpec {
+    int id;
+    int records;  // unnumbered records of the partition, in SortOrder
+    PartitionNumbering settings;
+  };
+
+  // The Positions that the records of each partition receive, partition by partition.
+  std::vector<std::vector<std::string>> Run(int start, const std::vector<PartitionSpec>& partitions) {
+    m_spc = SpecificationWithStyle();
+    MObjPtr<ISpecificationStyle> style = StyleOf(m_spc);
+    style->SetNumberingStart(start);
+    std::vector<std::vector<int>> ids;
+    LONG order = 0;
+    for (const PartitionSpec& p : partitions) {
+      style->SetPartitionNumbering(p.id, &p.settings);
+      ids.emplace_back();
+      for (int i = 0; i < p.records; ++i) {
+        RecordSpec spec;
+        spec.partition = p.id;
+        spec.sortOrder = Int(100 - order++);  // stored in reverse: the SortOrder decides
+        ids.back().insert(ids.back().begin(), Add(*m_spc, spec));
+      }
+    }
+    EXPECT_TRUE(m_spc->DoNumbering());
+    std::vector<std::vector<std::string>> positions;
+    for (const std::vector<int>& partition : ids) {
+      positions.emplace_back();
+      for (const int id : partition)
+        positions.back().push_back(PositionText(*m_spc, id));
+    }
+    return positions;
+  }
+
+  static PartitionNumbering Settings(int n, int s, int a) {
+    PartitionNumbering settings;
+    settings.nContinuousCount = n;
+    settings.nIncrease = s;
+    settings.nIncreaseAfter = a;
+    return settings;
+  }
+
+  MObjPtr<CSpecification> m_spc;
+};
+
+TEST_F(Numbering, Cases) {
+  using Positions = std::vector<std::vector<std::string>>;
+  struct Case {
+    const char* what;
+    int start;
+    std::vector<PartitionSpec> partitions;
+    Positions want;
+  } cases[] = {
+      {"N=1, S=1, A=2", 1, {{2, 2, Settings(1, 1, 2)}, {3, 3, Settings(1, 1, 2)}}, {{"1", "2"}, {"4", "5", "6"}}},
+      {"A=1", 1, {{2, 2, Settings(1, 1, 1)}, {3, 3, Settings(1, 1, 1)}}, {{"1", "2"}, {"3", "4", "5"}}},
+      {"N=2, S=3", 1, {{3, 5, Settings(2, 3, 1)}}, {{"1", "2", "5", "6", "9"}}},
+      {"start 10", 10, {{2, 1, Settings(1, 1, 5)}, {4, 2, Settings(3, 10, 1)}}, {{"10"}, {"15", "16"}}},
+      {"a partition without leaders is left alone", 1, {{0, 2, Settings(1, 1, 1)}, {3, 1, Settings(1, 1, 1)}},
+       {{"none", "none"}, {"1"}}},
+      {"an empty partition adds nothing", 1, {{2, 1, Settings(1, 1, 3)}, {3, 0, Settings(1, 1, 7)}, {4, 1, Settings(1, 1, 1)}},
+       {{"1"}, {}, {"4"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Run(c.start, c.partitions), c.want);
+  }
+}
+
+TEST_F(Numbering, SharedNumbersStaySharedAndNegativeOnesStay) {
+  m_spc = SpecificationWithStyle();
+  MObjPtr<ISpecificationStyle> style = StyleOf(m_spc);
+  style->SetNumberingStart(1);
+  auto add = [&](int partition, KYRVariant position, LONG order) {
+    RecordSpec spec;
+    spec.partition = partition;
+    spec.position = position;
+    spec.sortOrder = Int(order);
+    return Add(*m_spc, spec);
+  };
+  const int a = add(3, Int(5), 1);
+  const int b = add(3, KYRVariant(), 2);
+  const int c = add(4, Int(5), 3);  // shares 5 with a, in another partition
+  const int d = add(3, Int(-3), 4);
+  const int e = add(3, Int(0), 5);
+  const int f = add(3, Int(-15), 6);  // a mark left by an earlier run that stopped
+  const int g = add(4, Int(-15), 7);
+  const int h = add(3, Int(2), 8);
+  ASSERT_TRUE(m_spc->DoNumbering());
+  std::map<int, std::string> got;
+  for (const int id : {a, b, c, d, e, f, g, h})
+    got[id] = PositionText(*m_spc, id);
+  EXPECT_EQ(got, (std::map<int, std::string>{{a, "1"}, {b, "2"}, {c, "1"}, {d, "-3"}, {e, "3"}, {f, "4"}, {g, "4"},
+                                            {h, "5"}}));
+}
+
+TEST_F(Numbering, MissingSettingsChangeNothing) {
+  struct Case {
+    const char* what;
+    bool style;
+    int start;
+    int count;  // the second partition's continuous-positions count
+  } cases[] = {
+      {"no style", false, 1, 1},
+      {"no numbering start", true, 0, 1},
+      {"a partition with a continuous count of 0, after another was numbered", true, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kywin::ClearMessageBoxLog();
+    MObjPtr<CSpecification> spc = c.style ? SpecificationWithStyle() : NewSpecification();
+    if (c.style) {
+      MObjPtr<ISpecificationStyle> style = StyleOf(spc);
+      style->SetNumberingStart(c.start);
+      const PartitionNumbering zero = Settings(c.count, 1, 1);
+      style->SetPartitionNumbering(3, &zero);
+    }
+    RecordSpec spec;
+    spec.partition = 2;
+    spec.position = Int(7);
+    const int numbered = Add(*spc, spec);
+    spec.position = KYRVariant();
+    const int fresh = Add(*spc, spec);
+    spec.partition = 3;
+    spec.position = Int(7);  // shares 7
+    const int shared = Add(*spc, spec);
+    spec.position = Int(-20);
+    const int marked = Add(*spc, spec);
+    spec.position = Int(0);
+    const int zero = Add(*spc, spec);
+
+    SetLastError(0);
+    EXPECT_FALSE(spc->DoNumbering());
+    EXPECT_EQ(GetLastError(), SPC_ERROR_NO_NUMBERING);
+    const std::vector<kywin::MessageBoxCall> boxes = kywin::MessageBoxLog();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, u"Define position numbering settings");
+    EXPECT_EQ(boxes[0].type, 0x30u);
+    EXPECT_EQ(PositionText(*spc, numbered), "7");
+    EXPECT_EQ(PositionText(*spc, fresh), "none");
+    EXPECT_EQ(PositionText(*spc, shared), "7");
+    EXPECT_EQ(PositionText(*spc, marked), "-20");
+    EXPECT_EQ(PositionText(*spc, zero), "0");
+  }
+}
+
+}  // namespace
