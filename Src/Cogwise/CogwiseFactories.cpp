@@ -1,16 +1,12 @@
-// The calculator classes are built one at a time; until a class exists its factory
-// makes no object, which the host takes as a failed creation.
+// The class factories of the four calculators.
 #include "CogwiseFactories.h"
 
-namespace {
-HRESULT NoObject(IUnknown** out) {
-  if (out)
-    *out = nullptr;
-  return S_OK;
-}
-} // namespace
+#include "BevelGear/KyBevelGearCalc.h"
+#include "BevelGear/KyBevelGearGeom.h"
+#include "SpurGear/KySpurGearCalc.h"
+#include "SpurGear/KySpurGearTest.h"
 
-HRESULT CreateKyBevelGearCalc(IUnknown** out) { return NoObject(out); }
-HRESULT CreateKyBevelGearGeom(IUnknown** out) { return NoObject(out); }
-HRESULT CreateKySpurGearCalc(IUnknown** out) { return NoObject(out); }
-HRESULT CreateKySpurGearTest(IUnknown** out) { return NoObject(out); }
+HRESULT CreateKyBevelGearCalc(IUnknown** out) { return CKyBevelGearCalc::CreateInstance(out); }
+HRESULT CreateKyBevelGearGeom(IUnknown** out) { return CKyBevelGearGeom::CreateInstance(out); }
+HRESULT CreateKySpurGearCalc(IUnknown** out) { return CKySpurGearCalc::CreateInstance(out); }
+HRESULT CreateKySpurGearTest(IUnknown** out) { return CKySpurGearTest::CreateInstance(out); }

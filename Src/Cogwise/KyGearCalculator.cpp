@@ -18,10 +18,11 @@ bool SameName(const WCHAR* a, const WCHAR* b) {
   return a && b && std::u16string_view(a) == std::u16string_view(b);
 }
 
-// The value kinds a parameter is exchanged in; a stream holding any other kind was not
-// written by a calculator.
+// The value kinds a parameter is exchanged in (kyr_ParentID is an object id); a stream
+// holding any other kind was not written by a calculator.
 bool IsParamValueType(int type) {
-  return type == KYRVT_INT || type == KYRVT_DOUBLE || type == KYRVT_BOOL || type == KYRVT_STRING;
+  return type == KYRVT_INT || type == KYRVT_DOUBLE || type == KYRVT_BOOL || type == KYRVT_STRING ||
+         type == KYRVT_WORKID;
 }
 
 } // namespace

@@ -84,3 +84,33 @@ constexpr UINT IDS_METHOD_RECOMMENDED = 45521;
 constexpr UINT IDS_METHOD_NOT_RECOMMENDED = 45522;
 // Row captions of the two analyses are numbered, not named: 45321-45478 and
 // 45486-45520 (the parameter tables hold the numbers).
+
+// ---- Bevel gear calculators (strength and geometry) ----
+// Words of the display forms.
+constexpr UINT IDS_BEVEL_BEARING_BALL = 45026; // bearing kind, index 0-1
+constexpr UINT IDS_BEVEL_BEARING_ROLLER = 45027;
+constexpr UINT IDS_BEVEL_CHECK_EXECUTED = 45049;
+constexpr UINT IDS_BEVEL_CHECK_NOT_EXECUTED = 45050;
+constexpr UINT IDS_BEVEL_CHECK_NOT_REQUIRED = 45051;
+constexpr UINT IDS_BEVEL_FINISHING_ONE_SIDE = 45055; // finishing method 0, 1, else
+constexpr UINT IDS_BEVEL_FINISHING_TWO_SIDE = 45056;
+constexpr UINT IDS_BEVEL_FINISHING_ROTARY = 45057;
+constexpr UINT IDS_BEVEL_NOT_LIMITED = 45622;
+// Captions chosen by the tooth kind (angles of circular teeth are shown in minutes).
+constexpr UINT IDS_BEVEL_ROOT_ANGLE_MINUTES = 45205;
+constexpr UINT IDS_BEVEL_HEAD_ANGLE_MINUTES = 45206;
+// Report texts: warnings and the report templates.
+constexpr UINT IDS_BEVEL_KBM_WARNING = 45048;
+constexpr UINT IDS_BEVEL_W2_TEST = 45077; // two %g: outer pitch, cutter point width
+constexpr UINT IDS_BEVEL_STRENGTH_REPORT_1 = 45616;
+constexpr UINT IDS_BEVEL_STRENGTH_REPORT_2 = 45617;
+constexpr UINT IDS_BEVEL_GEOMETRY_REPORT_1 = 45618;
+constexpr UINT IDS_BEVEL_GEOMETRY_REPORT_2 = 45619;
+// Why a tooth thickness deviation lies outside the tolerance tables (one line each).
+constexpr UINT IDS_BEVEL_TOLERANCE_MODULE = 45710;     // %g: the module
+constexpr UINT IDS_BEVEL_TOLERANCE_DIAMETER = 45711;   // %g: the pitch diameter
+constexpr UINT IDS_BEVEL_TOLERANCE_CONE_ANGLE = 45712; // %g: the pitch cone angle in degrees
+constexpr UINT IDS_BEVEL_TOLERANCE_GRADE = 45713;      // %c: mating letter, %d: smoothness grade
+constexpr UINT IDS_BEVEL_TOLERANCE_NO_TABLE = 45714;
+// Row captions are numbered, not named: 45078-45199, 45525-45527 (geometry) and 45198,
+// 45207-45319 (strength).

@@ -178,11 +178,11 @@ TEST_F(ParamStream, BadStreamsAreRefusedWithEveryValueUnchanged) {
   const KYRVariant good(3.25);
   const LONG ints[] = {1, 2};
   const BYTE bytes[] = {1, 2, 3};
-  kyrWorkID workId{};
-  workId.subId = 4;
-  KYRVariant intArray, byteArray;
+  const double doubles[] = {1.5, 2.5};
+  KYRVariant intArray, byteArray, doubleArray;
   intArray.SetIntArray(ints, 2);
   byteArray.SetByteArray(bytes, 3);
+  doubleArray.SetDoubleArray(doubles, 2);
 
   const BadStream cases[] = {
       {"empty stream", [] { return NewStream(); }, KYRSTM_E_END},
@@ -234,10 +234,10 @@ TEST_F(ParamStream, BadStreamsAreRefusedWithEveryValueUnchanged) {
        E_INVALIDARG},
       {"byte array value", [&] { return ChunkStream(1, 1, [&](IKyrStream* s) { Pair(s, 13, byteArray); }); },
        E_INVALIDARG},
-      {"work id value", [&] {
+      {"double array value", [&] {
          return ChunkStream(1, 2, [&](IKyrStream* s) {
            Pair(s, 10, good);
-           Pair(s, 13, KYRVariant(workId));
+           Pair(s, 13, doubleArray);
          });
        }, E_INVALIDARG},
   };

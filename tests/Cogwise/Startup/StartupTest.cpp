@@ -152,7 +152,7 @@ TEST_F(Startup, UnInitLeavesTheRegistrationsAndInitRegistersAgain) {
   EXPECT_EQ(kytyp::Classes().size(), 5u);
 }
 
-TEST_F(Startup, FactoriesMakeTheMaterialManagerAndNoCalculatorYet) {
+TEST_F(Startup, FactoriesMakeTheMaterialManagerAndTheCalculators) {
   LoadAndInit();
   IKyObject* object = nullptr;
   const CLSID manager = {0x00000004, 0x000A, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0, 0, 0, 0}};
@@ -162,9 +162,11 @@ TEST_F(Startup, FactoriesMakeTheMaterialManagerAndNoCalculatorYet) {
   EXPECT_EQ(object->Release(), 0u);
   for (DWORD n = 6; n <= 9; ++n) {
     const CLSID calc = {n, 0x000A, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0, 0, 0, 0}};
-    object = reinterpret_cast<IKyObject*>(1);
-    EXPECT_EQ(gpKyObjManager->createObject(&object, calc, 0), E_FAIL);
-    EXPECT_EQ(object, nullptr);
+    object = nullptr;
+    EXPECT_EQ(gpKyObjManager->createObject(&object, calc, 0), S_OK) << n;
+    ASSERT_NE(object, nullptr) << n;
+    EXPECT_EQ(object->getClassId(), calc);
+    EXPECT_EQ(object->Release(), 0u);
   }
 }
 

@@ -1,0 +1,116 @@
+// CKyBevelGearGeom: the geometric analysis of a one-stage bevel gear pair. From the
+// teeth numbers, shaft angle, module, face width, basic rack and tooth form it works out
+// the cone geometry, tooth heights and angles, the measuring sizes of both gears with
+// their allowed deviations and, for circular teeth, the cutter setting, the equivalent
+// spur gears, the tooth thinning and the contact ratios.
+//
+// Straight teeth (kyr_GearType_i 0) take one chain of 40 steps; circular teeth (any
+// other kind) take the cone and correction steps, one of two module roads (chosen by
+// which of kyr_m_n_i and kyr_m_te_i is given) and a chain of 77 steps of tooth sizes.
+// A value worked out from a parameter without a value (an input left undefined, a
+// tolerance table that is not there) has no value either (BevelGeomValue.h).
+#pragma once
+
+#include "KyGearCalculator.h"
+
+#include "AccuracyGrade.h"
+#include "BevelGeomValue.h"
+#include "KyBevelGearGeomIds.h"
+
+#include <kyrWorkID.h>
+
+class IKyBevelGearGeom : public virtual IKyGearCalculator {
+public:
+  IKyBevelGearGeom() { addInterface(IID_IKyBevelGearGeom, static_cast<IKyBevelGearGeom*>(this)); }
+};
+
+class CKyBevelGearGeom : public IKyBevelGearGeom, public CKyGearCalculator {
+public:
+  // The class factory: a new calculator with its defaults through out (one reference),
+  // null when there is no memory; S_OK.
+  static HRESULT CreateInstance(IUnknown** out);
+
+  CKyBevelGearGeom();
+  ~CKyBevelGearGeom() override = default;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+  const IID& getClassId() override { return IID_IKyBevelGearGeom; }
+
+  int ShowInitialDataDialog(HWND parent) override;
+  // The two geometries, from the step after the one that writes startId (0: all).
+  // Both answer 0.
+  virtual HRESULT ComputeStraightToothGeometry(int startId);
+  virtual HRESULT ComputeCircularToothGeometry(int startId);
+
+  HRESULT setValue(const KYRVariant& value, int id) override;
+  HRESULT getValue(KYRVariant* value, int id) override;
+  // The framework's list plus the module-dependent values "(m_n)"/"(m_te)",
+  // "kyr_W2_Test", the angles in degrees, minutes and seconds ("_DMS") and
+  // "kyr_Tolerance_Test", why tooth thickness deviations are out of the tables' range.
+  IKyReportListPtr getReportVariables() override;
+  HRESULT calculate(int fromId) override;
+  bool getGroupParams(KyrArray<int>& ids, int group) override;
+  bool setValueText(const KYRVariant& display, int id) override;
+  bool getValueText(KYRVariant* display, int id) override;
+  bool getParamCaption(KyrStringW* caption, int id) override;
+  HRESULT checkEdit(int, const KYRVariant&, const KYRVariant&) override { return S_OK; }
+  bool isEditable(int id) override;
+
+  // The first step of the straight-tooth chain for a calculation from startId (1-40),
+  // or 0 when startId starts no step.
+  static int StraightStartStep(int startId) noexcept;
+  static constexpr int kStraightSteps = 40;
+  static constexpr int kToothSteps = 77; // the third phase of circular teeth
+
+  // Where the tooth thickness deviations of one gear come from: the smallest thinning E
+  // and the tolerance T (mm, or no value) with the statuses of their lookups.
+  struct ToothTolerance {
+    GeomValue E = GeomValue::None();
+    GeomValue T = GeomValue::None();
+    int statusE = 0;
+    int statusT = 0;
+  };
+  ToothTolerance LookUpTolerance(int gear);
+
+private:
+  double* Real(int id) noexcept;
+  bool* Flag(int id) noexcept;
+  LONG* Integer(int id) noexcept;
+
+  GeomValue V(int id) noexcept { return GeomValue(*Real(id)); }
+  void Set(int id, GeomValue value) noexcept { *Real(id) = value.Stored(); }
+  bool FlagOf(int id) noexcept { return *Flag(id); }
+  void SetFlag(int id, bool value) noexcept { *Flag(id) = value; }
+  bool RightShaftAngle() noexcept;
+  bool Defined(int id) noexcept { return *Real(id) != KYRCLC_UNDEFINED; }
+  bool MeanModuleGiven() noexcept { return Defined(BevelGeom::G_m_n_i); }
+  bool TwoSideFinishing() const noexcept { return m_finishingMethod == 1; }
+  bool MeasuredSectionAtOuterEnd() noexcept;
+
+  void StraightStep(int step);
+  void ConeStep(int step);        // circular teeth, phase 1: steps 1-7
+  void OuterModuleStep(int step); // phase 2 when kyr_m_n_i has no value: steps 1-14
+  void MeanModuleStep(int step);  // phase 2 when kyr_m_n_i is given: steps 1-12
+  void ToothStep(int step);       // phase 3: steps 1-77
+  void Deviations();
+
+  // Reals by id: the results 1-212 in slots 1-212, the inputs 300-336 after them.
+  static constexpr int kRealSlots = 213 + 37;
+
+  double m_real[kRealSlots];
+  bool m_x0W2Test = false;
+  bool m_xN0W2Test = false;
+  bool m_w2Ok = false;
+  bool m_kaOk = false;
+  bool m_betaCorNeed = false;
+  bool m_klCorNeed = false;
+  bool m_reducing = true;
+  LONG m_cogForm = 1;
+  LONG m_gearType = 0;
+  LONG m_finishingMethod = 0;
+  AccuracyGrade m_accuracy = {9, 9, 9, u'B', u'b'};
+  double m_version = KYRCLC_UNDEFINED;
+  KyrStringW m_name;
+  KyrStringW m_comment;
+  kyrWorkID m_parentId;
+};

@@ -1,0 +1,557 @@
+// The design calculation: one chain of steps from the allowable stresses through the
+// choice of module, centre distance, teeth numbers, displacements and helix angle to
+// the geometry, the contact and bending checks and the checks under peak load.
+//
+// calculate(0) runs every step; calculate(id) starts at the step that follows the
+// step computing id, so that a value the user overrode stays and everything after it
+// is recomputed.
+#include "KySpurGearCalc.h"
+
+#include "GearMath.h"
+#include "SpurGearCommon.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kDegree = kSpurPi / 180;
+constexpr double kHelixLow = 8 * kDegree;
+constexpr double kHelixHigh = 40 * kDegree;
+constexpr int kStraightTries = 10001;
+constexpr long kBisectionSteps = 100000;
+// The helical teeth-sum search looks at 0.85 to 1.15 times the first estimate. A
+// centre distance overridden far beyond any gear would make that range endless; past
+// this many candidates the data count as incorrect.
+constexpr double kMaxTeethCandidates = 1e5;
+
+// The ids after which each step starts (the ids the step before it computes).
+struct StepStart {
+  int step;
+  int ids[8];
+};
+
+constexpr StepStart kStarts[] = {
+    {2, {1}},          {3, {221}},        {4, {3, 4}},       {5, {5, 6}},       {6, {224, 225}},
+    {7, {7, 8}},       {8, {9}},          {9, {10}},         {10, {11, 12}},    {11, {13, 14}},
+    {12, {15, 16}},    {13, {17, 18}},    {14, {19, 20}},    {15, {21, 22}},    {16, {23, 24}},
+    {17, {25, 26}},    {18, {27}},        {19, {28, 29}},    {20, {215, 216}},  {21, {30, 31}},
+    {22, {220}},       {23, {32}},        {24, {34}},        {25, {35}},        {26, {36}},
+    {27, {37}},        {28, {38}},        {29, {226}},       {30, {39}},        {31, {40}},
+    {32, {41}},        {33, {42}},        {34, {43}},        {35, {44}},        {36, {45}},
+    {37, {46}},        {38, {47}},        {39, {52}},        {40, {48, 49, 50}}, {41, {53}},
+    {42, {51}},        {43, {54, 55}},    {44, {56}},        {45, {57, 58}},    {46, {59}},
+    {47, {60}},        {48, {222}},       {49, {61}},        {50, {227}},       {51, {62, 63}},
+    {52, {64}},        {53, {65}},        {54, {66}},        {55, {67, 68}},    {57, {69, 70}},
+    {58, {71}},        {59, {72, 73}},    {60, {74, 75}},    {61, {76, 77}},    {62, {78, 79}},
+    {63, {80}},        {64, {81}},        {65, {82}},        {66, {83}},        {67, {84}},
+    {68, {85}},        {69, {86}},        {70, {87, 88}},    {71, {89}},        {72, {90}},
+    {73, {91}},        {74, {92}},        {75, {93}},        {76, {94}},        {77, {300}},
+    {78, {301}},       {79, {95}},        {80, {96}},        {81, {97}},        {82, {98}},
+    {83, {99, 100}},   {84, {101}},       {85, {102}},       {86, {103}},       {87, {104}},
+    {88, {302}},       {89, {105}},       {90, {106}},       {91, {107}},       {92, {108}},
+    {93, {109, 110}},  {94, {111, 112}},  {95, {113, 114}},  {96, {115}},       {97, {116}},
+    {98, {117}},       {99, {303}},       {100, {304}},      {101, {118}},      {102, {119}},
+    {103, {120}},      {104, {121}},      {105, {122}},      {106, {123, 124}}, {107, {125}},
+    {108, {126}},      {109, {127, 128}}, {110, {129, 130}}, {111, {131, 132}}, {112, {133, 134}},
+    {113, {135, 136}}, {114, {137, 138}}, {115, {139, 140}}, {116, {141, 142}}, {117, {143}},
+    {118, {144, 145}}, {119, {146, 147}}, {120, {148, 149}}, {121, {150, 151}}, {122, {152, 153}},
+    {123, {154, 155}}, {124, {156, 157}}, {125, {158, 159}},
+};
+
+double Cube(double value) { return value * value * value; }
+
+} // namespace
+
+int CKySpurGearCalc::FirstStep(int fromId) {
+  if (fromId == 0)
+    return 1;
+  for (const StepStart& start : kStarts)
+    for (int id : start.ids)
+      if (id != 0 && id == fromId)
+        return start.step;
+  return 0;
+}
+
+double CKySpurGearCalc::SurfaceHb(int i) const {
+  return HardnessToHb(m_materials[i].surfaceHardness, m_materials[i].surfaceUnit);
+}
+double CKySpurGearCalc::SurfaceHrc(int i) const {
+  return HardnessToHrc(m_materials[i].surfaceHardness, m_materials[i].surfaceUnit);
+}
+double CKySpurGearCalc::SurfaceHv(int i) const {
+  return HardnessToHv(m_materials[i].surfaceHardness, m_materials[i].surfaceUnit);
+}
+
+void CKySpurGearCalc::ComputeWorkingCenterDistance(double zSum, double xSum, double beta, double module,
+                                                   double& alphaTw, double& centre) const {
+  const double alphaT = std::atan(std::tan(a) / std::cos(beta));
+  alphaTw = InverseInvolute(2 * xSum * std::tan(a) / zSum + Involute(alphaT));
+  centre = module * zSum * std::cos(alphaT) / (2 * std::cos(beta) * std::cos(alphaTw));
+}
+
+HRESULT CKySpurGearCalc::calculate(int fromId) {
+  return RunCalculation(fromId, [this](int from) { return RunSteps(from); });
+}
+
+HRESULT CKySpurGearCalc::RunSteps(int fromId) {
+  m_version = 4.0;
+  const int first = FirstStep(fromId);
+  if (first == 0)
+    return S_OK;
+  for (int step = first; step <= kLastStep; ++step) {
+    // Step 55 is the start after an edited face width only; the chain passes it by.
+    if (step == 55 && first != 55)
+      continue;
+    const HRESULT hr = Step(step, fromId);
+    if (FAILED(hr))
+      return hr;
+  }
+  return S_OK;
+}
+
+HRESULT CKySpurGearCalc::FindHelixAngle(double zSum, double xSum, double start, double& beta,
+                                        double& alphaTw) const {
+  double low = kHelixLow;
+  double high = kHelixHigh;
+  double centre = 0;
+  beta = start;
+  ComputeWorkingCenterDistance(zSum, xSum, beta, m, alphaTw, centre);
+  for (long steps = 0; std::fabs(a_w - centre) > 1e-6;) {
+    if (++steps > kBisectionSteps)
+      return KYRCLC_E_SPUR_NO_HELIX_ANGLE;
+    if (centre > a_w)
+      high = beta;
+    else
+      low = beta;
+    beta = (low + high) / 2;
+    ComputeWorkingCenterDistance(zSum, xSum, beta, m, alphaTw, centre);
+  }
+  return S_OK;
+}
+
+HRESULT CKySpurGearCalc::TeethSumAndMesh() {
+  z_SUM = std::floor(2 * a_w * std::cos(BETA_f) / m + 0.5);
+  double alphaTw = 0;
+  double centre = 0;
+  if (Helical()) {
+    x[0] = x_i[0];
+    x[1] = x_i[1];
+    x_SUM = x[0] + x[1];
+    if (std::isnan(z_SUM)) {
+      // Nothing to search; the final check reports the results that follow.
+      a_tw = m_stepBeta = z_SUM;
+      return S_OK;
+    }
+    const double lowest = std::floor(0.85 * z_SUM);
+    const double highest = std::ceil(1.15 * z_SUM);
+    if (!(highest - lowest <= kMaxTeethCandidates) || !(std::fabs(lowest) < 1e15))
+      return E_INVALIDARG;
+    double best = 1.7e307;
+    double bestZ = z_SUM;
+    const long count = static_cast<long>(highest - lowest);
+    for (long k = 0; k <= count; ++k) {
+      const double zz = lowest + static_cast<double>(k);
+      ComputeWorkingCenterDistance(zz, x_SUM, BETA_f, m, alphaTw, centre);
+      const double error = std::fabs(a_w - centre);
+      if (error < best) {
+        best = error;
+        bestZ = zz;
+      }
+    }
+    z_SUM = bestZ;
+    double atLow = 0;
+    double atHigh = 0;
+    ComputeWorkingCenterDistance(z_SUM, x_SUM, kHelixLow, m, alphaTw, atLow);
+    ComputeWorkingCenterDistance(z_SUM, x_SUM, kHelixHigh, m, alphaTw, atHigh);
+    if (a_w <= atLow)
+      z_SUM -= 1;
+    else if (a_w >= atHigh)
+      z_SUM += 1;
+    const HRESULT hr = FindHelixAngle(z_SUM, x_SUM, BETA_f, m_stepBeta, alphaTw);
+    if (FAILED(hr))
+      return hr;
+    a_tw = alphaTw;
+    return S_OK;
+  }
+  for (int attempt = 0; attempt < kStraightTries; ++attempt) {
+    ComputeWorkingCenterDistance(z_SUM, x_SUM_f, 0, m, alphaTw, centre);
+    const double cosine = std::cos(alphaTw) * centre / a_w;
+    if (cosine <= 1) {
+      a_tw = std::acos(cosine);
+      const double delta = (Involute(a_tw) - Involute(a)) * z_SUM / (2 * std::tan(a)) - x_SUM_f;
+      if (delta > 0) {
+        x[0] = x_i[0] + delta;
+        x[1] = x_i[1];
+      } else {
+        x[0] = x_i[0];
+        x[1] = x_i[1] + delta;
+      }
+      x[0] = RoundTo0001(x[0]);
+      x[1] = RoundTo0001(x[1]);
+      return S_OK;
+    }
+    z_SUM -= 1;
+  }
+  return KYRCLC_E_SPUR_NO_PRESSURE_ANGLE;
+}
+
+HRESULT CKySpurGearCalc::ContinueMesh(int fromId) {
+  if (fromId == 47) {
+    // The user changed the teeth sum: keep it and the centre distance.
+    if (Helical()) {
+      double alphaTw = 0;
+      const HRESULT hr = FindHelixAngle(z_SUM, x_SUM, BETA, m_stepBeta, alphaTw);
+      if (FAILED(hr))
+        return hr;
+      a_tw = alphaTw;
+    } else {
+      a_tw = std::acos(std::cos(a_tw) * z_SUM / (z[0] + z[1]));
+      const double delta = (Involute(a_tw) - Involute(a)) * z_SUM / (2 * std::tan(a)) - x_SUM;
+      if (delta > 0)
+        x[0] += delta;
+      else
+        x[1] += delta;
+      x[0] = RoundTo0001(x[0]);
+      x[1] = RoundTo0001(x[1]);
+    }
+  }
+  BETA = Helical() ? m_stepBeta : 0;
+  return S_OK;
+}
+
+HRESULT CKySpurGearCalc::Step(int step, int fromId) {
+  const bool helical = Helical();
+  const bool reverse = Reversing_i;
+  switch (step) {
+  // Allowable stresses.
+  case 1: n1_f = u_i * n2_i; break;
+  case 2: n_R1_f = reverse ? u_i * n_R2_i : 0; break;
+  case 3:
+    for (int i = 0; i < 2; ++i)
+      SIG_Hlim[i] = ContactEnduranceLimitBase(m_materials[i].heatTreatment, m_materials[i].surfaceHardness,
+                                              m_materials[i].surfaceUnit);
+    break;
+  case 4:
+    N_K[0] = 60 * c_i[0] * n1_f * L_h_i;
+    N_K[1] = 60 * c_i[1] * n2_i * L_h_i;
+    break;
+  case 5:
+    if (reverse) {
+      N_KR[0] = 60 * c_i[0] * n_R1_f * L_hR_i;
+      N_KR[1] = 60 * c_i[1] * n_R2_i * L_hR_i;
+    } else {
+      N_KR[0] = N_KR[1] = 0;
+    }
+    break;
+  case 6:
+    for (int i = 0; i < 2; ++i)
+      N_Hlim[i] = std::min(30 * std::pow(SurfaceHb(i), 2.4), 1.2e8);
+    break;
+  case 7: N_Flim = 4000000; break;
+  case 8: MU_H = ContactLoadFactorMuH(LoadingRegime_i); break;
+  case 9:
+    for (int i = 0; i < 2; ++i)
+      q_F[i] = BendingCurveExponent(m_materials[i].heatTreatment, m_materials[i].grindingFactor != 1);
+    break;
+  case 10:
+    for (int i = 0; i < 2; ++i)
+      MU_F[i] = BendingLoadFactorMuF(LoadingRegime_i, q_F[i]);
+    break;
+  case 11:
+    for (int i = 0; i < 2; ++i)
+      N_FE[i] = N_K[i] * MU_F[i];
+    break;
+  case 12:
+    for (int i = 0; i < 2; ++i)
+      N_FER[i] = reverse ? N_KR[i] * MU_F[i] : 0;
+    break;
+  case 13:
+    for (int i = 0; i < 2; ++i)
+      N_HE[i] = MU_H * N_K[i];
+    break;
+  case 14:
+    for (int i = 0; i < 2; ++i)
+      Z_N[i] = ContactDurabilityFactor(N_Hlim[i], N_HE[i], IsHomogeneousStructure(m_materials[i].heatTreatment, -1));
+    break;
+  case 15:
+    for (int i = 0; i < 2; ++i)
+      S_H[i] = IsHomogeneousStructure(m_materials[i].heatTreatment, -1) ? 1.1 : 1.2;
+    break;
+  case 16:
+    for (int i = 0; i < 2; ++i)
+      SIG_HPi_f[i] = 0.9 * SIG_Hlim[i] * Z_N[i] / S_H[i];
+    break;
+  case 17: SIG_HP_f = AllowableContactStress(helical, SIG_HPi_f[0], SIG_HPi_f[1]); break;
+  case 18:
+    for (int i = 0; i < 2; ++i)
+      Y_N[i] = BendingDurabilityFactor(q_F[i], N_Flim, N_FE[i]);
+    break;
+  case 19:
+    for (int i = 0; i < 2; ++i)
+      Y_NR[i] = reverse ? BendingDurabilityFactor(q_F[i], N_Flim, N_FER[i]) : 0;
+    break;
+  case 20:
+    for (int i = 0; i < 2; ++i)
+      SIG_FPi_f[i] = (reverse ? 0.3 : 0.4) * m_materials[i].bendingEnduranceLimit * Y_N[i];
+    break;
+
+  // Module, centre distance, teeth and mesh.
+  case 21: a = kSpurProfileAngle; break;
+  case 22: K_d = helical ? 675 : 770; break;
+  case 23: PSI_bd_f = RecommendedWidthRatio(Scheme_i, SurfaceHv(0), SurfaceHv(1)).first; break;
+  case 24: K_HBETA_f = LoadConcentrationFactor(Scheme_i, PSI_bd_f, SurfaceHv(0), SurfaceHv(1)); break;
+  case 25: {
+    const double stress = u_i * SIG_HP_f;
+    d_w1_f = K_d * std::pow(T2_i * K_HBETA_f * (u_i + 1) / (stress * stress * PSI_bd_f), 0.333333);
+    break;
+  }
+  case 26: K_m = helical ? 8 : 10; break;
+  case 27: T1_f = T2_i / u_i; break;
+  case 28: T_R1_f = reverse ? T_R2_i / u_i : 0; break;
+  case 29: b_w_f = PSI_bd_f * d_w1_f; break;
+  case 30: m_f = K_m * 1000 * T1_f / (d_w1_f * b_w_f * std::min(SIG_FPi_f[0], SIG_FPi_f[1])); break;
+  case 31: m = NearestStandardModule(m_f); break;
+  case 32: EPS_BETA_f = helical ? std::sin(BETA_i) * b_w_f / (kSpurPi * m) : 0; break;
+  case 33:
+    BETA_f = BETA_i;
+    if (helical && EPS_BETA_f <= 1.1)
+      BETA_f = std::asin(1.1 * kSpurPi * m / b_w_f);
+    break;
+  case 34: a_w_f = 0.5 * (u_i + 1) * d_w1_f; break;
+  case 35: a_w = std::ceil(a_w_f / 5) * 5; break;
+  case 36: x_SUM_f = x_i[0] + x_i[1]; break;
+  case 37: return TeethSumAndMesh();
+  case 38: return ContinueMesh(fromId);
+  case 39:
+    if (x[0] + x[1] == 0)
+      a_tw = std::atan(std::tan(a) / std::cos(BETA));
+    break;
+  case 40: BETA_b = std::asin(std::sin(BETA) * std::cos(a)); break;
+  case 41: x_SUM = x[0] + x[1]; break;
+  case 42:
+    z[1] = std::floor(u_i * z_SUM / (u_i + 1) + 0.5);
+    z[0] = z_SUM - z[1];
+    break;
+  case 43: a_t = std::atan(std::tan(a) / std::cos(BETA)); break;
+  case 44:
+    for (int i = 0; i < 2; ++i)
+      x_min[i] = 1 - z[i] * std::sin(a_t) * std::sin(a_t) / 2;
+    break;
+
+  // Geometry.
+  case 45: u = z[1] / z[0]; break;
+  case 46: n1 = n2_i * u; break;
+  case 47: n_R1 = reverse ? n_R2_i * u : 0; break;
+  case 48: T1 = T2_i / u; break;
+  case 49: T_R1 = reverse ? T_R2_i / u : 0; break;
+  case 50:
+    for (int i = 0; i < 2; ++i)
+      d_w[i] = m * z[i] * std::cos(a_t) / (std::cos(a_tw) * std::cos(BETA));
+    break;
+  case 51: b_w = std::floor(PSI_bd_f * d_w[0] + 0.5); break;
+  case 52: PSI_bd = b_w / d_w[0]; break;
+  case 53: EPS_BETA = std::sin(BETA) * b_w / (kSpurPi * m); break;
+  case 54:
+    b[1] = b_w;
+    b[0] = std::floor(1.08 * b_w + 0.5);
+    break;
+  case 55:
+    b_w = b[1];
+    PSI_bd = b[1] / d_w[0];
+    break;
+  case 56:
+    d[0] = m * z[0] / std::cos(BETA);
+    d[1] = m * z[1] / std::cos(BETA);
+    break;
+  case 57: DELTAy = x_SUM - (std::cos(a_t) / std::cos(a_tw) - 1) * z_SUM / (2 * std::cos(BETA)); break;
+  case 58:
+    for (int i = 0; i < 2; ++i)
+      d_a[i] = d[i] + 2 * m * (x[i] + 1 - DELTAy);
+    break;
+  case 59:
+    for (int i = 0; i < 2; ++i)
+      d_b[i] = d[i] * std::cos(a_t);
+    break;
+  case 60:
+    for (int i = 0; i < 2; ++i)
+      a_ta[i] = std::acos(d_b[i] / d_a[i]);
+    break;
+  case 61:
+    for (int i = 0; i < 2; ++i)
+      S_ta[i] = d_a[i] * (Involute(a_t) + (kSpurPi / 2 + 2 * x[i] * std::tan(a)) / z[i] - Involute(a_ta[i]));
+    break;
+  case 62:
+    EPS_a = (z[0] * (std::tan(a_ta[0]) - std::tan(a_tw)) + z[1] * (std::tan(a_ta[1]) - std::tan(a_tw))) /
+            (2 * kSpurPi);
+    break;
+  case 63: EPS_y = EPS_BETA + EPS_a; break;
+  case 64: v = kSpurPi * d[0] * n1 / 60000; break;
+  case 65: Accuracy = SpurAccuracyBySpeed(helical, v); break;
+  case 66: F_t = 2000 * T1 / d_w[0]; break;
+  case 67: F_r = F_t * std::tan(a_tw) / std::cos(BETA); break;
+  case 68: F_a = F_t * std::tan(BETA); break;
+  case 69:
+    for (int i = 0; i < 2; ++i)
+      z_v[i] = z[i] / Cube(std::cos(BETA));
+    break;
+
+  // Contact stress.
+  case 70: Z_E = 190; break;
+  case 71: Z_H = std::sqrt(2 * std::cos(BETA_b) / std::tan(a_tw)) / std::cos(a_t); break;
+  case 72:
+    Z_EPS = EPS_BETA < 1 ? std::sqrt((4 - EPS_a) * (1 - EPS_BETA) / 3 + EPS_BETA / EPS_a) : std::sqrt(1 / EPS_a);
+    break;
+  case 73: K_A = 1; break;
+  case 74: DEL_H = ToothErrorFactor(helical, Modified_i, SurfaceHv(0), SurfaceHv(1)); break;
+  case 75: g_0 = AccuracyFactorG0(m, Accuracy); break;
+  case 76: w_Hvmax = MaxSpecificDynamicForce(m, Accuracy); break;
+  case 77: w_Hv_f = DEL_H * g_0 * v * std::sqrt(a_w / u); break;
+  case 78: w_Hv = std::min(w_Hvmax, w_Hv_f); break;
+  case 79: K_Hv = 1 + w_Hv * b_w / (F_t * K_A); break;
+  case 80:
+    c = 1 / (0.05139 + 0.1425 / z_v[0] + 0.186 / z_v[1] - (0.01 + 0.1027 / z_v[0] - 0.00734 * x[0]) * x[0] +
+             (0.00455 + 0.3762 / z_v[1] - 0.00054 * x[1]) * x[1]);
+    break;
+  case 81: c_y = c * (0.75 * EPS_a + 0.25); break;
+  case 82:
+    for (int i = 0; i < 2; ++i)
+      f_pb[i] = PitchDeviationLimit(d[i], m, Accuracy) * std::cos(a);
+    break;
+  case 83: f_pbe = std::sqrt(f_pb[0] * f_pb[0] + f_pb[1] * f_pb[1]); break;
+  case 84: y_a = 0; break;
+  case 85: a_a = SurfaceHv(0) > 350 && SurfaceHv(1) > 350 ? 0.6 : 0.4; break;
+  case 86: K_HBETA = LoadConcentrationFactor(Scheme_i, PSI_bd, SurfaceHv(0), SurfaceHv(1)); break;
+  case 87: K_Ha_f = ToothLoadDistributionFactor(Accuracy, v, helical); break;
+  case 88:
+    K_Ha = std::max(K_Ha_f, 1.0);
+    K_Ha = std::min(K_Ha, EPS_y / (Z_EPS * Z_EPS * EPS_a));
+    break;
+  case 89: K_H = K_A * K_Hv * K_HBETA * K_Ha; break;
+  case 90: SIG_H = Z_E * Z_H * Z_EPS * std::sqrt(F_t * K_H * (u + 1) / (b_w * d[0] * u)); break;
+  case 91: Z_R = Accuracy <= 7 ? 1 : (Accuracy <= 8 ? 0.95 : 0.9); break;
+  case 92:
+    for (int i = 0; i < 2; ++i) {
+      Z_v[i] = SurfaceHv(i) <= 350 ? 0.85 * std::pow(v, 0.1) : 0.925 * std::pow(v, 0.05);
+      Z_v[i] = std::max(Z_v[i], 1.0);
+    }
+    break;
+  case 93:
+    for (int i = 0; i < 2; ++i)
+      Z_X[i] = d[i] < 700 ? 1 : std::sqrt(1.07 - 0.0001 * d[i]);
+    break;
+  case 94:
+    for (int i = 0; i < 2; ++i)
+      SIG_HP[i] = SIG_Hlim[i] * Z_N[i] * Z_R * Z_v[i] * Z_X[i] / S_H[i];
+    break;
+  case 95: SIG_HP_pair = AllowableContactStress(helical, SIG_HP[0], SIG_HP[1]); break;
+  case 96: D_H = 100 * SIG_H / SIG_HP_pair; break;
+
+  // Bending stress.
+  case 97: DEL_F = helical ? 0.06 : (Modified_i ? 0.11 : 0.16); break;
+  case 98: w_Fvmax = MaxSpecificDynamicForce(m, Accuracy); break;
+  case 99: w_Fv_f = g_0 * DEL_F * v * std::sqrt(a_w / u); break;
+  case 100: w_Fv = std::min(w_Fvmax, w_Fv_f); break;
+  case 101: K_Fv = 1 + w_Fv * b_w / (F_t * K_A); break;
+  case 102: {
+    const double h = helical ? 2 * m : 2 * m / EPS_a;
+    const double q = b_w / h;
+    K_FBETA = std::pow(K_HBETA, q * q / (q * q + q + 1));
+    break;
+  }
+  case 103:
+    K_Fa = std::max(K_Ha, 1.0);
+    K_Fa = std::min(K_Fa, EPS_y);
+    break;
+  case 104: K_F = K_A * K_Fv * K_FBETA * K_Fa; break;
+  case 105:
+    for (int i = 0; i < 2; ++i)
+      Y_FS[i] = 3.47 + (13.2 - 29.7 * x[i]) / z_v[i] + 0.092 * x[i] * x[i];
+    break;
+  case 106: Y_BETA = std::max(1 - BETA * 180 / kSpurPi * EPS_BETA / 120, 0.7); break;
+  case 107: Y_EPS = !helical ? 1 : (EPS_BETA < 1 ? 0.2 + 0.8 / EPS_a : 1 / EPS_a); break;
+  case 108:
+    for (int i = 0; i < 2; ++i)
+      SIG_F[i] = F_t * K_F * Y_FS[i] * Y_BETA * Y_EPS / (m * b[i]);
+    break;
+  case 109:
+    for (int i = 0; i < 2; ++i)
+      Y_z[i] = HalfProductFactor(m_materials[i].halfProduct);
+    break;
+  case 110:
+    for (int i = 0; i < 2; ++i)
+      Y_A[i] = ReverseLoadFactor(reverse, m_materials[i].heatTreatment, SurfaceHrc(i), T1, Y_N[i], T_R1, Y_NR[i]);
+    break;
+  case 111:
+    for (int i = 0; i < 2; ++i)
+      Y_DEL[i] = StressGradientFactor(m_materials[i].heatTreatment, Sweep_i[i], m, x[i], z[i], SurfaceHrc(i),
+                                      m_materials[i].yieldStress);
+    break;
+  case 112:
+    for (int i = 0; i < 2; ++i)
+      Y_R[i] = RootRoughnessFactor(m_materials[i].heatTreatment, Polished_i[i], Sweep_i[i]);
+    break;
+  case 113:
+    for (int i = 0; i < 2; ++i)
+      Y_X[i] = 1.05 - 0.000125 * d[i];
+    break;
+  case 114:
+    for (int i = 0; i < 2; ++i) {
+      const GearMaterial& steel = m_materials[i];
+      SIG_FP[i] = steel.bendingEnduranceLimit / steel.bendingSafetyFactor * Y_N[i] * Y_z[i] * steel.grindingFactor *
+                  steel.strengtheningFactor * Y_A[i] * Y_DEL[i] * Y_R[i] * Y_X[i];
+    }
+    break;
+  case 115:
+    for (int i = 0; i < 2; ++i)
+      D_F[i] = 100 * SIG_F[i] / SIG_FP[i];
+    break;
+
+  // Peak load.
+  case 116: SIG_Hmax = SIG_H * std::sqrt(T_max_T_nom_i); break;
+  case 117:
+    for (int i = 0; i < 2; ++i)
+      SIG_HPmax[i] = MaxAllowableContactStress(m_materials[i].heatTreatment, SurfaceHrc(i), m_materials[i].yieldStress);
+    break;
+  case 118:
+    for (int i = 0; i < 2; ++i)
+      D_Hmax[i] = 100 * SIG_Hmax / SIG_HPmax[i];
+    break;
+  case 119:
+    for (int i = 0; i < 2; ++i)
+      SIG_Fmax[i] = T_max_T_nom_i * SIG_F[i];
+    break;
+  case 120:
+    for (int i = 0; i < 2; ++i)
+      Y_gSt[i] = PeakGrindingFactor(m_materials[i].heatTreatment, m_materials[i].grindingFactor, Clean_i[i], m);
+    break;
+  case 121:
+    for (int i = 0; i < 2; ++i)
+      Y_dSt[i] = m_materials[i].grindingFactor != 1 && m_materials[i].strengtheningFactor != 1 ? 0.95 : 1;
+    break;
+  case 122:
+    for (int i = 0; i < 2; ++i)
+      S_FSt[i] = 1.75 * Y_z[i];
+    break;
+  case 123:
+    for (int i = 0; i < 2; ++i)
+      SIG_FPmax[i] = m_materials[i].peakBendingLimit * Y_gSt[i] * Y_dSt[i] * Y_X[i] / S_FSt[i];
+    break;
+  case 124:
+    for (int i = 0; i < 2; ++i)
+      D_Fmax[i] = 100 * SIG_Fmax[i] / SIG_FPmax[i];
+    break;
+  case 125: {
+    // Recommendations for a pair that is over- or under-loaded.
+    const double rH = SIG_H / SIG_HP_pair;
+    a_w_a = a_w * std::pow(rH, 2.0 / 3);
+    b_w_a = b_w * rH * rH;
+    R_max_a = std::max(SIG_F[0] / SIG_FP[0], SIG_F[1] / SIG_FP[1]);
+    m_a = R_max_a * m;
+    b_w_a2 = R_max_a * b_w;
+    break;
+  }
+  default: break;
+  }
+  return S_OK;
+}
