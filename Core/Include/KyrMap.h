@@ -15,6 +15,8 @@
 #include <KyrDebug.h>
 #include <kyrtempl.h>
 
+#include <cstring>
+
 // A place in a map's iteration: null when no entry is left, KYR_BEFORE_START before
 // the first entry, otherwise the node that comes next.
 struct KyrPositionTag;
@@ -131,6 +133,16 @@ public:
       }
     }
     return false;
+  }
+
+  // Exchanges the contents of two maps: nothing is allocated or copied. A map holds
+  // only its own table and node blocks, never a pointer to itself, so exchanging the
+  // bytes of the two (packed) objects exchanges what they hold.
+  void Swap(KyrMapEx& other) noexcept {
+    unsigned char held[sizeof(KyrMapEx)];
+    std::memcpy(held, static_cast<void*>(this), sizeof held);
+    std::memcpy(static_cast<void*>(this), static_cast<const void*>(&other), sizeof held);
+    std::memcpy(static_cast<void*>(&other), held, sizeof held);
   }
 
   // Destroys every entry and gives the table and the blocks back; the bucket count and

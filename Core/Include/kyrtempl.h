@@ -13,6 +13,7 @@
 #include <KyrDebug.h>
 
 #include <climits>
+#include <utility>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -343,6 +344,14 @@ public:
   void RemoveAll() {
     SetSize(0, -1);
     FreeExtra();
+  }
+
+  // Exchanges the contents of two arrays: nothing is allocated, copied or moved.
+  void Swap(KyrArray& other) noexcept {
+    std::swap(m_pData, other.m_pData);
+    std::swap(m_nSize, other.m_nSize);
+    std::swap(m_nMaxSize, other.m_nMaxSize);
+    std::swap(m_nGrowBy, other.m_nGrowBy);
   }
 
   // Constructs or destroys elements at the end, growing the block as needed. growBy -1

@@ -72,17 +72,6 @@ private:
   IKyrStream* m_stream;
 };
 
-// Exchanges the contents of two containers of the header library. Their objects hold only the
-// blocks they own (no pointer to themselves, elements that move bitwise), so exchanging the
-// objects' bytes exchanges what they hold, without allocating.
-template <class CONTAINER> void ExchangeContainers(CONTAINER& a, CONTAINER& b) noexcept {
-  static_assert(!std::is_polymorphic_v<CONTAINER>, "a plain container");
-  unsigned char held[sizeof(CONTAINER)];
-  std::memcpy(held, static_cast<void*>(&a), sizeof(CONTAINER));
-  std::memcpy(static_cast<void*>(&a), static_cast<void*>(&b), sizeof(CONTAINER));
-  std::memcpy(static_cast<void*>(&b), held, sizeof(CONTAINER));
-}
-
 template <class ITEM> void AppendOwned(KyrArray<ITEM*>& list, std::unique_ptr<ITEM>& item) {
   list.Add(item.get());
   item.release();
@@ -444,22 +433,22 @@ void CSpecification::TakeLoaded(CSpecification& staged, unsigned parts) noexcept
   if (parts & LOADED_CONTENT) {
     std::swap(m_pStyle, staged.m_pStyle);
     std::swap(m_nLastRecordId, staged.m_nLastRecordId);
-    ExchangeContainers(m_records, staged.m_records);
-    ExchangeContainers(m_properties, staged.m_properties);
-    ExchangeContainers(m_namedData, staged.m_namedData);
+    m_records.Swap(staged.m_records);
+    m_properties.Swap(staged.m_properties);
+    m_namedData.Swap(staged.m_namedData);
   }
   if (parts & LOADED_SOURCE_LINKS)
-    ExchangeContainers(m_sourceLinks, staged.m_sourceLinks);
+    m_sourceLinks.Swap(staged.m_sourceLinks);
   if (parts & LOADED_OWNER) {
     std::swap(m_nPdmId1, staged.m_nPdmId1);
     std::swap(m_nPdmId2, staged.m_nPdmId2);
     std::swap(m_ownerId, staged.m_ownerId);
   }
   if (parts & LOADED_OBJECT_LINKS)
-    ExchangeContainers(m_objectLinks, staged.m_objectLinks);
+    m_objectLinks.Swap(staged.m_objectLinks);
   if (parts & LOADED_MERGE_SETS) {
-    ExchangeContainers(m_mergeToPageEndKeys, staged.m_mergeToPageEndKeys);
-    ExchangeContainers(m_mergeToPageEndNames, staged.m_mergeToPageEndNames);
+    m_mergeToPageEndKeys.Swap(staged.m_mergeToPageEndKeys);
+    m_mergeToPageEndNames.Swap(staged.m_mergeToPageEndNames);
   }
   if (parts & LOADED_OWNER_WORK_ID)
     std::swap(m_ownerWorkId, staged.m_ownerWorkId);
@@ -468,10 +457,10 @@ void CSpecification::TakeLoaded(CSpecification& staged, unsigned parts) noexcept
   if (parts & LOADED_INITIALIZED)
     std::swap(m_bInitialized, staged.m_bInitialized);
   if (parts & LOADED_EXCLUDED_NAMES)
-    ExchangeContainers(m_exportExcludedNames, staged.m_exportExcludedNames);
+    m_exportExcludedNames.Swap(staged.m_exportExcludedNames);
   if (parts & LOADED_NEW_SHEET_SETS) {
-    ExchangeContainers(m_newSheetKeys, staged.m_newSheetKeys);
-    ExchangeContainers(m_newSheetNames, staged.m_newSheetNames);
+    m_newSheetKeys.Swap(staged.m_newSheetKeys);
+    m_newSheetNames.Swap(staged.m_newSheetNames);
   }
   if (parts & LOADED_3D)
     std::swap(m_b3D, staged.m_b3D);

@@ -597,3 +597,28 @@ TEST_F(ArrayTest, WorkIdArrayCopiesIdsAndSubIds) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ArrayTest, SwapExchangesContentsWithoutAllocating) {
+  KyrArray<KyrStringW> a;
+  KyrArray<KyrStringW> b;
+  a.Add(u"one");
+  a.Add(u"two");
+  b.SetSize(0, 7);
+  b.Add(u"three");
+  const ArrayFields fieldsA = FieldsOf(a);
+  const ArrayFields fieldsB = FieldsOf(b);
+  const uint64_t before = kycore::MemRequestCount();
+  a.Swap(b);
+  EXPECT_EQ(kycore::MemRequestCount(), before) << "no request for a swap";
+  EXPECT_EQ(FieldsOf(a).data, fieldsB.data);
+  EXPECT_EQ(FieldsOf(b).data, fieldsA.data);
+  EXPECT_EQ(FieldsOf(a).growBy, 7);
+  ASSERT_EQ(a.GetSize(), 1);
+  EXPECT_EQ(std::u16string(a[0]), u"three");
+  ASSERT_EQ(b.GetSize(), 2);
+  EXPECT_EQ(std::u16string(b[1]), u"two");
+}
+
+}  // namespace

@@ -430,3 +430,28 @@ TEST_F(MapTest, RehashFailureKeepsTheEntries) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MapTest, SwapExchangesContentsWithoutAllocating) {
+  IntMap a;
+  IntMap b;
+  for (int k = 0; k < 30; ++k)
+    a[k] = k * 10;
+  b[7] = 70;
+  const uint64_t before = kycore::MemRequestCount();
+  a.Swap(b);
+  EXPECT_EQ(kycore::MemRequestCount(), before) << "no request for a swap";
+  EXPECT_EQ(a.GetCount(), 1);
+  EXPECT_EQ(b.GetCount(), 30);
+  int value = 0;
+  EXPECT_TRUE(a.Lookup(7, value));
+  EXPECT_EQ(value, 70);
+  EXPECT_FALSE(a.Lookup(8, value));
+  EXPECT_TRUE(b.Lookup(29, value));
+  EXPECT_EQ(value, 290);
+  b[30] = 300;  // the swapped map still grows from its own blocks
+  EXPECT_EQ(b.GetCount(), 31);
+}
+
+}  // namespace
