@@ -41,6 +41,20 @@ HRESULT CKyGearCalculator::QueryInterface(REFIID iid, void** out) {
   return S_OK;
 }
 
+HRESULT CKyGearCalculator::QueryOwnInterface(REFIID own, void* self, REFIID iid, void** out) {
+  if (out && iid == own) {
+    *out = self;
+    AddRef();
+    return S_OK;
+  }
+  return CKyGearCalculator::QueryInterface(iid, out);
+}
+
+void CKyGearCalculator::AppendAllParams(KyrArray<int>& ids) const {
+  for (int i = 0; i < m_nParams; ++i)
+    ids.Add(m_pParams[i].id);
+}
+
 const KyCalcParam* CKyGearCalculator::FindParam(int id) const noexcept {
   for (int i = 0; i < m_nParams; ++i)
     if (m_pParams[i].id == id)

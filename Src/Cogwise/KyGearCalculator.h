@@ -41,6 +41,12 @@ public:
   const KyCalcParam* FindParamByName(const WCHAR* name) const noexcept;
 
 protected:
+  // The QueryInterface of a concrete calculator: self (the calculator as its own
+  // interface) for own, the framework's answer for any other iid.
+  HRESULT QueryOwnInterface(REFIID own, void* self, REFIID iid, void** out);
+  // Appends the id of every row, in table order (the group KYRCLC_GROUP_ALL).
+  void AppendAllParams(KyrArray<int>& ids) const;
+
   // The frame of calculate: for fromId 0 every id of the computed group is set to
   // KYRCLC_UNDEFINED first; then steps(fromId) runs. Afterwards every result of group
   // 1001 is read back: a real that is not finite gives E_INVALIDARG. An exception out

@@ -1,6 +1,7 @@
 #include "KyBevelGearCalc.h"
 
 #include "BevelGearDialogs.h"
+#include "CalcCommon.h"
 #include "CalculatorDebugMode.h"
 #include "CogwiseModule.h"
 #include "GearMaterialManager.h"
@@ -427,25 +428,10 @@ void TakeMaterialsFromTable(GearMaterial (&materials)[2]) {
   }
 }
 
-// The report template: the texts keep "\n", the report wants "\r\n".
-KyrStringW WithCrLf(const KyrStringW& text) {
-  KyrStringW out;
-  for (int i = 0; i < text.GetLength(); ++i) {
-    if (text[i] == u'\n')
-      out += u'\r';
-    out += text[i];
-  }
-  return out;
-}
-
 } // namespace
 
 HRESULT CKyBevelGearCalc::CreateInstance(IUnknown** out) {
-  if (!out)
-    return E_POINTER;
-  CKyBevelGearCalc* calc = new CKyBevelGearCalc;
-  *out = calc ? static_cast<IKyBevelGearCalc*>(calc) : nullptr;
-  return S_OK;
+  return CreateCalculator<CKyBevelGearCalc, IKyBevelGearCalc>(out);
 }
 
 CKyBevelGearCalc::CKyBevelGearCalc() {
@@ -477,16 +463,11 @@ CKyBevelGearCalc::CKyBevelGearCalc() {
   TakeMaterialsFromTable(m_material);
 
   m_name = LoadKyrString(IDS_ANALYSIS_NAME);
-  m_comment = WithCrLf(LoadKyrString(IDS_BEVEL_STRENGTH_REPORT_1) + LoadKyrString(IDS_BEVEL_STRENGTH_REPORT_2));
+  m_comment = ReportTemplate(IDS_BEVEL_STRENGTH_REPORT_1, IDS_BEVEL_STRENGTH_REPORT_2);
 }
 
 HRESULT CKyBevelGearCalc::QueryInterface(REFIID iid, void** out) {
-  if (out && iid == IID_IKyBevelGearCalc) {
-    *out = static_cast<IKyBevelGearCalc*>(this);
-    AddRef();
-    return S_OK;
-  }
-  return CKyGearCalculator::QueryInterface(iid, out);
+  return QueryOwnInterface(IID_IKyBevelGearCalc, static_cast<IKyBevelGearCalc*>(this), iid, out);
 }
 
 int CKyBevelGearCalc::ShowInitialDataDialog(HWND parent) { return ShowBevelInitDialog(this, parent); }
@@ -611,34 +592,21 @@ bool CKyBevelGearCalc::setValueText(const KYRVariant& display, int id) {
   if (!IsAngle(id))
     return setValue(display, id) >= 0;
   // An angle comes back in degrees, as getValueText shows it; "-" stays without a value.
-  double value = KYRCLC_UNDEFINED;
-  if (!(display.GetType() == KYRVT_STRING && display.ToString() == LoadKyrString(IDS_VALUE_UNDEFINED))) {
-    value = display.GetDouble();
-    if (std::isfinite(value) && value != KYRCLC_UNDEFINED)
-      value = value * kPi / 180;
-  }
+  double value;
+  if (DisplayedNumber(display, value))
+    value = value * kPi / 180;
   return setValue(KYRVariant(value), id) >= 0;
 }
 
 bool CKyBevelGearCalc::getValueText(KYRVariant* display, int id) {
   if (!display || getValue(display, id) != S_OK)
     return false;
-  const KyrStringW dash = LoadKyrString(IDS_VALUE_UNDEFINED);
-  if (display->GetType() == KYRVT_DOUBLE) {
-    const double v = display->GetDouble();
-    if (!std::isfinite(v)) {
-      display->SetString(LoadKyrString(IDS_ERROR));
-      return true;
-    }
-    if (v == KYRCLC_UNDEFINED) {
-      display->SetString(dash);
-      return true;
-    }
-  }
+  if (display->GetType() == KYRVT_DOUBLE && UnusableRealText(display->GetDouble(), display))
+    return true;
   const double z1t = R(P_z1_t);
   if ((IsReverseValue(id) && !Reversing()) || (IsStraightValue(id) && m_gearType == 3) ||
       (IsNonStraightValue(id) && m_gearType == 0) || ((id == P_z1_t || id == P_z2_s) && (z1t > 17 || m_z2MinOk))) {
-    display->SetString(dash);
+    SetDashText(display);
     return true;
   }
   if (IsAngle(id)) {
@@ -692,12 +660,7 @@ bool CKyBevelGearCalc::getValueText(KYRVariant* display, int id) {
     else
       display->SetString(LoadKyrString(m_z2MinOk ? IDS_BEVEL_CHECK_EXECUTED : IDS_BEVEL_CHECK_NOT_EXECUTED));
     break;
-  case KYRCLC_ID_VERSION: {
-    KyrStringW text;
-    text.Format(u"%.2f", m_version);
-    display->SetString(text);
-    break;
-  }
+  case KYRCLC_ID_VERSION: SetVersionText(display, m_version); break;
   default: break;
   }
   return true;
@@ -707,16 +670,12 @@ bool CKyBevelGearCalc::getValueText(KYRVariant* display, int id) {
 // Groups, editing, report
 
 bool CKyBevelGearCalc::getGroupParams(KyrArray<int>& ids, int group) {
-  const auto range = [&ids](int first, int last) {
-    for (int id = first; id <= last; ++id)
-      ids.Add(id);
-  };
+  const auto range = [&ids](int first, int last) { AppendIdRange(ids, first, last); };
   const bool reversing = Reversing();
   const bool straight = Straight();
   switch (group) {
   case KYRCLC_GROUP_ALL:
-    for (const KyCalcParam& p : kParams)
-      ids.Add(p.id);
+    AppendAllParams(ids);
     return true;
   case KYRCLC_GROUP_RESULTS:
     ids.Add(P_n1_f);

@@ -1,6 +1,7 @@
 #include "KyBevelGearGeom.h"
 
 #include "BevelGearDialogs.h"
+#include "CalcCommon.h"
 #include "CalculatorDebugMode.h"
 #include "CogwiseModule.h"
 #include "GearMath.h"
@@ -342,15 +343,6 @@ constexpr int kDmsAngles[] = {
     G_a_te,   G_BETA_nx2, G_BETA_nx1, G_BETA_ni,  G_BETA_ne,   G_BETA_n,    G_BETAp_n,   G_DEL_f2,    G_DEL_f1,
     G_DEL_a2, G_DEL_a1,   G_TETA_a2,  G_TETA_a1,  G_TETA_f2,   G_TETA_f1,   G_TETA_fSUM, G_DEL2,      G_DEL1};
 
-KyrStringW WithCrLf(const KyrStringW& text) {
-  KyrStringW out;
-  for (int i = 0; i < text.GetLength(); ++i) {
-    if (text[i] == u'\n')
-      out += u'\r';
-    out += text[i];
-  }
-  return out;
-}
 
 KyrStringW FormatG(double value) {
   KyrStringW text;
@@ -361,11 +353,7 @@ KyrStringW FormatG(double value) {
 } // namespace
 
 HRESULT CKyBevelGearGeom::CreateInstance(IUnknown** out) {
-  if (!out)
-    return E_POINTER;
-  CKyBevelGearGeom* calc = new CKyBevelGearGeom;
-  *out = calc ? static_cast<IKyBevelGearGeom*>(calc) : nullptr;
-  return S_OK;
+  return CreateCalculator<CKyBevelGearGeom, IKyBevelGearGeom>(out);
 }
 
 CKyBevelGearGeom::CKyBevelGearGeom() {
@@ -394,16 +382,11 @@ CKyBevelGearGeom::CKyBevelGearGeom() {
   ParseAccuracyGrade(u"9-B", m_accuracy);
 
   m_name = LoadKyrString(IDS_ANALYSIS_NAME);
-  m_comment = WithCrLf(LoadKyrString(IDS_BEVEL_GEOMETRY_REPORT_1) + LoadKyrString(IDS_BEVEL_GEOMETRY_REPORT_2));
+  m_comment = ReportTemplate(IDS_BEVEL_GEOMETRY_REPORT_1, IDS_BEVEL_GEOMETRY_REPORT_2);
 }
 
 HRESULT CKyBevelGearGeom::QueryInterface(REFIID iid, void** out) {
-  if (out && iid == IID_IKyBevelGearGeom) {
-    *out = static_cast<IKyBevelGearGeom*>(this);
-    AddRef();
-    return S_OK;
-  }
-  return CKyGearCalculator::QueryInterface(iid, out);
+  return QueryOwnInterface(IID_IKyBevelGearGeom, static_cast<IKyBevelGearGeom*>(this), iid, out);
 }
 
 int CKyBevelGearGeom::ShowInitialDataDialog(HWND parent) { return ShowBevelGeomDialog(this, parent); }
@@ -511,30 +494,17 @@ bool CKyBevelGearGeom::setValueText(const KYRVariant& display, int id) {
   if (factor == 0)
     return setValue(display, id) >= 0;
   // An angle comes back in the unit getValueText shows it in; "-" stays without a value.
-  double value = KYRCLC_UNDEFINED;
-  if (!(display.GetType() == KYRVT_STRING && display.ToString() == LoadKyrString(IDS_VALUE_UNDEFINED))) {
-    value = display.GetDouble();
-    if (std::isfinite(value) && value != KYRCLC_UNDEFINED)
-      value /= factor;
-  }
+  double value;
+  if (DisplayedNumber(display, value))
+    value /= factor;
   return setValue(KYRVariant(value), id) >= 0;
 }
 
 bool CKyBevelGearGeom::getValueText(KYRVariant* display, int id) {
   if (!display || getValue(display, id) != S_OK)
     return false;
-  const KyrStringW dash = LoadKyrString(IDS_VALUE_UNDEFINED);
-  if (display->GetType() == KYRVT_DOUBLE) {
-    const double v = display->GetDouble();
-    if (!std::isfinite(v)) {
-      display->SetString(LoadKyrString(IDS_ERROR));
-      return true;
-    }
-    if (v == KYRCLC_UNDEFINED) {
-      display->SetString(dash);
-      return true;
-    }
-  }
+  if (display->GetType() == KYRVT_DOUBLE && UnusableRealText(display->GetDouble(), display))
+    return true;
   const bool straight = m_gearType == 0;
   const bool meanGiven = MeanModuleGiven();
   const bool oneSide = m_finishingMethod == 0;
@@ -569,7 +539,7 @@ bool CKyBevelGearGeom::getValueText(KYRVariant* display, int id) {
     break;
   }
   if (hidden) {
-    display->SetString(dash);
+    SetDashText(display);
     return true;
   }
 
@@ -605,12 +575,7 @@ bool CKyBevelGearGeom::getValueText(KYRVariant* display, int id) {
     show(m_finishingMethod == 0 ? IDS_BEVEL_FINISHING_ONE_SIDE
                                 : (m_finishingMethod == 1 ? IDS_BEVEL_FINISHING_TWO_SIDE : IDS_BEVEL_FINISHING_ROTARY));
     break;
-  case KYRCLC_ID_VERSION: {
-    KyrStringW text;
-    text.Format(u"%.2f", m_version);
-    display->SetString(text);
-    break;
-  }
+  case KYRCLC_ID_VERSION: SetVersionText(display, m_version); break;
   default: break;
   }
   return true;
@@ -629,18 +594,11 @@ bool CKyBevelGearGeom::getParamCaption(KyrStringW* caption, int id) {
 // Groups and editing
 
 bool CKyBevelGearGeom::getGroupParams(KyrArray<int>& ids, int group) {
-  const auto add = [&ids](std::initializer_list<int> list) {
-    for (int id : list)
-      ids.Add(id);
-  };
-  const auto range = [&ids](int first, int last) {
-    for (int id = first; id <= last; ++id)
-      ids.Add(id);
-  };
+  const auto add = [&ids](std::initializer_list<int> list) { AppendIds(ids, list); };
+  const auto range = [&ids](int first, int last) { AppendIdRange(ids, first, last); };
   switch (group) {
   case KYRCLC_GROUP_ALL:
-    for (const KyCalcParam& p : kParams)
-      ids.Add(p.id);
+    AppendAllParams(ids);
     return true;
   case KYRCLC_GROUP_COMPUTED:
     for (const KyCalcParam& p : kParams)

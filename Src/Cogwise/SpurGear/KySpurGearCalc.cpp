@@ -1,5 +1,6 @@
 #include "KySpurGearCalc.h"
 
+#include "CalcCommon.h"
 #include "CalculatorDebugMode.h"
 #include "CogwiseModule.h"
 #include "GearDialogs.h"
@@ -251,16 +252,6 @@ static_assert(kParamCount == 232, "the design analysis has 232 parameters");
 
 constexpr double kRadToDeg = 180 / kSpurPi;
 
-void AppendRange(KyrArray<int>& ids, int first, int last) {
-  for (int id = first; id <= last; ++id)
-    ids.Add(id);
-}
-
-void AppendList(KyrArray<int>& ids, std::initializer_list<int> list) {
-  for (int id : list)
-    ids.Add(id);
-}
-
 // Shown as an angle in degrees.
 bool IsAngleId(int id) {
   switch (id) {
@@ -297,11 +288,7 @@ bool RealOf(const KYRVariant& value, double& out) {
 } // namespace
 
 HRESULT CKySpurGearCalc::CreateInstance(IUnknown** out) {
-  if (!out)
-    return E_POINTER;
-  CKySpurGearCalc* calc = new CKySpurGearCalc;
-  *out = calc ? static_cast<IKySpurGearCalc*>(calc) : nullptr;
-  return S_OK;
+  return CreateCalculator<CKySpurGearCalc, IKySpurGearCalc>(out);
 }
 
 CKySpurGearCalc::CKySpurGearCalc() {
@@ -311,16 +298,11 @@ CKySpurGearCalc::CKySpurGearCalc() {
     SetDefaultSpurMaterial(material);
   LookUpSpurMaterials(m_materials);
   m_name = LoadKyrString(IDS_ANALYSIS_NAME);
-  m_comment = SpurReportTemplate(IDS_SPUR_DESIGN_REPORT_DATA, IDS_SPUR_DESIGN_REPORT_RESULTS);
+  m_comment = ReportTemplate(IDS_SPUR_DESIGN_REPORT_DATA, IDS_SPUR_DESIGN_REPORT_RESULTS);
 }
 
 HRESULT CKySpurGearCalc::QueryInterface(REFIID iid, void** out) {
-  if (out && iid == IID_IKySpurGearCalc) {
-    *out = static_cast<IKySpurGearCalc*>(this);
-    AddRef();
-    return S_OK;
-  }
-  return CKyGearCalculator::QueryInterface(iid, out);
+  return QueryOwnInterface(IID_IKySpurGearCalc, static_cast<IKySpurGearCalc*>(this), iid, out);
 }
 
 int CKySpurGearCalc::ShowInitialDataDialog(HWND parent) { return ShowSpurCalcDialog(this, parent) == 0 ? 0 : 1; }
@@ -329,43 +311,16 @@ int CKySpurGearCalc::ShowInitialDataDialog(HWND parent) { return ShowSpurCalcDia
 // Values
 
 double* CKySpurGearCalc::RealParam(int id) {
+  if (double* shared = SharedReal(id))
+    return shared;
   switch (id) {
   case 1: return &n1_f;
   case 221: return &n_R1_f;
-  case 3: return &SIG_Hlim[0];
-  case 4: return &SIG_Hlim[1];
-  case 5: return &N_K[0];
-  case 6: return &N_K[1];
-  case 224: return &N_KR[0];
-  case 225: return &N_KR[1];
-  case 7: return &N_Hlim[0];
-  case 8: return &N_Hlim[1];
-  case 9: return &N_Flim;
-  case 10: return &MU_H;
-  case 11: return &q_F[0];
-  case 12: return &q_F[1];
-  case 13: return &MU_F[0];
-  case 14: return &MU_F[1];
-  case 15: return &N_FE[0];
-  case 16: return &N_FE[1];
-  case 17: return &N_FER[0];
-  case 18: return &N_FER[1];
-  case 19: return &N_HE[0];
-  case 20: return &N_HE[1];
-  case 21: return &Z_N[0];
-  case 22: return &Z_N[1];
-  case 23: return &S_H[0];
-  case 24: return &S_H[1];
   case 25: return &SIG_HPi_f[0];
   case 26: return &SIG_HPi_f[1];
   case 27: return &SIG_HP_f;
-  case 28: return &Y_N[0];
-  case 29: return &Y_N[1];
-  case 215: return &Y_NR[0];
-  case 216: return &Y_NR[1];
   case 30: return &SIG_FPi_f[0];
   case 31: return &SIG_FPi_f[1];
-  case 220: return &a;
   case 32: return &K_d;
   case 34: return &PSI_bd_f;
   case 35: return &K_HBETA_f;
@@ -381,144 +336,21 @@ double* CKySpurGearCalc::RealParam(int id) {
   case 44: return &a_w_f;
   case 45: return &a_w;
   case 46: return &x_SUM_f;
-  case 47: return &z_SUM;
-  case 48: return &a_tw;
   case 49: return &x[0];
   case 50: return &x[1];
-  case 51: return &x_SUM;
   case 52: return &BETA;
-  case 53: return &BETA_b;
   case 54: return &z[0];
   case 55: return &z[1];
-  case 56: return &a_t;
   case 57: return &x_min[0];
   case 58: return &x_min[1];
-  case 59: return &u;
-  case 60: return &n1;
-  case 222: return &n_R1;
-  case 61: return &T1;
-  case 227: return &T_R1;
-  case 62: return &d_w[0];
-  case 63: return &d_w[1];
-  case 64: return &b_w;
-  case 65: return &PSI_bd;
-  case 66: return &EPS_BETA;
   case 67: return &b[0];
   case 68: return &b[1];
-  case 69: return &d[0];
-  case 70: return &d[1];
-  case 71: return &DELTAy;
-  case 72: return &d_a[0];
-  case 73: return &d_a[1];
-  case 74: return &d_b[0];
-  case 75: return &d_b[1];
-  case 76: return &a_ta[0];
-  case 77: return &a_ta[1];
   case 78: return &S_ta[0];
   case 79: return &S_ta[1];
-  case 80: return &EPS_a;
-  case 81: return &EPS_y;
-  case 82: return &v;
   case 83: return &Accuracy;
-  case 84: return &F_t;
-  case 85: return &F_r;
-  case 86: return &F_a;
-  case 87: return &z_v[0];
-  case 88: return &z_v[1];
-  case 89: return &Z_E;
-  case 90: return &Z_H;
-  case 91: return &Z_EPS;
-  case 92: return &K_A;
-  case 93: return &DEL_H;
-  case 94: return &g_0;
-  case 300: return &w_Hvmax;
-  case 301: return &w_Hv_f;
-  case 95: return &w_Hv;
-  case 96: return &K_Hv;
-  case 97: return &c;
-  case 98: return &c_y;
-  case 99: return &f_pb[0];
-  case 100: return &f_pb[1];
-  case 101: return &f_pbe;
-  case 102: return &y_a;
-  case 103: return &a_a;
-  case 104: return &K_HBETA;
-  case 302: return &K_Ha_f;
-  case 105: return &K_Ha;
-  case 106: return &K_H;
-  case 107: return &SIG_H;
-  case 108: return &Z_R;
-  case 109: return &Z_v[0];
-  case 110: return &Z_v[1];
-  case 111: return &Z_X[0];
-  case 112: return &Z_X[1];
-  case 113: return &SIG_HP[0];
-  case 114: return &SIG_HP[1];
-  case 115: return &SIG_HP_pair;
-  case 116: return &D_H;
-  case 117: return &DEL_F;
-  case 303: return &w_Fvmax;
-  case 304: return &w_Fv_f;
-  case 118: return &w_Fv;
-  case 119: return &K_Fv;
-  case 120: return &K_FBETA;
-  case 121: return &K_Fa;
-  case 122: return &K_F;
-  case 123: return &Y_FS[0];
-  case 124: return &Y_FS[1];
-  case 125: return &Y_BETA;
-  case 126: return &Y_EPS;
-  case 127: return &SIG_F[0];
-  case 128: return &SIG_F[1];
-  case 129: return &Y_z[0];
-  case 130: return &Y_z[1];
-  case 131: return &Y_A[0];
-  case 132: return &Y_A[1];
-  case 133: return &Y_DEL[0];
-  case 134: return &Y_DEL[1];
-  case 135: return &Y_R[0];
-  case 136: return &Y_R[1];
-  case 137: return &Y_X[0];
-  case 138: return &Y_X[1];
-  case 139: return &SIG_FP[0];
-  case 140: return &SIG_FP[1];
-  case 141: return &D_F[0];
-  case 142: return &D_F[1];
-  case 143: return &SIG_Hmax;
-  case 144: return &SIG_HPmax[0];
-  case 145: return &SIG_HPmax[1];
-  case 146: return &D_Hmax[0];
-  case 147: return &D_Hmax[1];
-  case 148: return &SIG_Fmax[0];
-  case 149: return &SIG_Fmax[1];
-  case 150: return &Y_gSt[0];
-  case 151: return &Y_gSt[1];
-  case 152: return &Y_dSt[0];
-  case 153: return &Y_dSt[1];
-  case 154: return &S_FSt[0];
-  case 155: return &S_FSt[1];
-  case 156: return &SIG_FPmax[0];
-  case 157: return &SIG_FPmax[1];
-  case 158: return &D_Fmax[0];
-  case 159: return &D_Fmax[1];
-  case 160: return &a_w_a;
-  case 161: return &b_w_a;
-  case 162: return &R_max_a;
-  case 163: return &m_a;
-  case 164: return &b_w_a2;
   case 167: return &u_i;
-  case 168: return &n2_i;
-  case 181: return &n_R2_i;
-  case 173: return &T2_i;
-  case 175: return &T_R2_i;
-  case 169: return &L_h_i;
-  case 182: return &L_hR_i;
-  case 178: return &c_i[0];
-  case 179: return &c_i[1];
   case 176: return &x_i[0];
   case 177: return &x_i[1];
-  case 166: return &BETA_i;
-  case 180: return &T_max_T_nom_i;
   case 1000: return &m_version;
   default: return nullptr;
   }
@@ -529,18 +361,15 @@ HRESULT CKySpurGearCalc::setValue(const KYRVariant& value, int id) {
     *real = value.GetDouble();
     return S_OK;
   }
+  if (bool* flag = SharedFlag(id)) {
+    *flag = value.GetBool();
+    return S_OK;
+  }
+  if (LONG* integer = SharedInteger(id)) {
+    *integer = value.GetInt();
+    return S_OK;
+  }
   switch (id) {
-  case 165: GearType_i = value.GetInt(); break;
-  case 172: LoadingRegime_i = value.GetInt(); break;
-  case 174: Scheme_i = value.GetInt(); break;
-  case 170: Modified_i = value.GetBool(); break;
-  case 171: Reversing_i = value.GetBool(); break;
-  case 183: Polished_i[0] = value.GetBool(); break;
-  case 184: Polished_i[1] = value.GetBool(); break;
-  case 185: Clean_i[0] = value.GetBool(); break;
-  case 186: Clean_i[1] = value.GetBool(); break;
-  case 187: Sweep_i[0] = value.GetBool(); break;
-  case 188: Sweep_i[1] = value.GetBool(); break;
   case 1001: m_name = value.ToString(); break;
   case 1006: m_comment = value.ToString(); break;
   default: return SetSpurMaterialParam(m_materials, id, value); // S_FALSE for 1003 and unknown ids
@@ -555,18 +384,15 @@ HRESULT CKySpurGearCalc::getValue(KYRVariant* value, int id) {
     value->SetDouble(*real);
     return S_OK;
   }
+  if (const bool* flag = SharedFlag(id)) {
+    value->SetBool(*flag);
+    return S_OK;
+  }
+  if (const LONG* integer = SharedInteger(id)) {
+    value->SetInt(*integer);
+    return S_OK;
+  }
   switch (id) {
-  case 165: value->SetInt(GearType_i); break;
-  case 172: value->SetInt(LoadingRegime_i); break;
-  case 174: value->SetInt(Scheme_i); break;
-  case 170: value->SetBool(Modified_i); break;
-  case 171: value->SetBool(Reversing_i); break;
-  case 183: value->SetBool(Polished_i[0]); break;
-  case 184: value->SetBool(Polished_i[1]); break;
-  case 185: value->SetBool(Clean_i[0]); break;
-  case 186: value->SetBool(Clean_i[1]); break;
-  case 187: value->SetBool(Sweep_i[0]); break;
-  case 188: value->SetBool(Sweep_i[1]); break;
   case 1001: value->SetString(m_name); break;
   case 1003: value->SetString(LoadKyrString(IDS_SPUR_DESIGN_TITLE)); break;
   case 1006: value->SetString(m_comment); break;
@@ -581,8 +407,7 @@ HRESULT CKySpurGearCalc::getValue(KYRVariant* value, int id) {
 bool CKySpurGearCalc::getGroupParams(KyrArray<int>& ids, int group) {
   switch (group) {
   case KYRCLC_GROUP_ALL:
-    for (const KyCalcParam& row : kParams)
-      ids.Add(row.id);
+    AppendAllParams(ids);
     return true;
   case KYRCLC_GROUP_RESULTS: {
     const bool reverse = Reversing_i;
@@ -590,57 +415,57 @@ bool CKySpurGearCalc::getGroupParams(KyrArray<int>& ids, int group) {
     ids.Add(1);
     if (reverse)
       ids.Add(221);
-    AppendList(ids, {3, 4, 5, 6});
+    AppendIds(ids, {3, 4, 5, 6});
     if (reverse)
-      AppendList(ids, {224, 225});
-    AppendRange(ids, 7, 16);
+      AppendIds(ids, {224, 225});
+    AppendIdRange(ids, 7, 16);
     if (reverse)
-      AppendList(ids, {17, 18});
-    AppendRange(ids, 19, 29);
+      AppendIds(ids, {17, 18});
+    AppendIdRange(ids, 19, 29);
     if (reverse)
-      AppendList(ids, {215, 216});
-    AppendList(ids, {30, 31, 220, 32, 34, 35, 36, 37, 38});
+      AppendIds(ids, {215, 216});
+    AppendIds(ids, {30, 31, 220, 32, 34, 35, 36, 37, 38});
     if (reverse)
       ids.Add(226);
-    AppendList(ids, {39, 40, 41});
+    AppendIds(ids, {39, 40, 41});
     if (helical)
-      AppendList(ids, {42, 43});
-    AppendList(ids, {44, 45, 46, 47, 48, 52, 53, 49, 50, 51});
-    AppendRange(ids, 54, 60);
+      AppendIds(ids, {42, 43});
+    AppendIds(ids, {44, 45, 46, 47, 48, 52, 53, 49, 50, 51});
+    AppendIdRange(ids, 54, 60);
     if (reverse)
       ids.Add(222);
     ids.Add(61);
     if (reverse)
       ids.Add(227);
-    AppendRange(ids, 62, 94);
-    AppendList(ids, {300, 301});
-    AppendRange(ids, 95, 104);
+    AppendIdRange(ids, 62, 94);
+    AppendIds(ids, {300, 301});
+    AppendIdRange(ids, 95, 104);
     ids.Add(302);
-    AppendRange(ids, 105, 117);
-    AppendList(ids, {303, 304});
-    AppendRange(ids, 118, 159);
+    AppendIdRange(ids, 105, 117);
+    AppendIds(ids, {303, 304});
+    AppendIdRange(ids, 118, 159);
     return true;
   }
   case KYRCLC_GROUP_INPUTS:
-    AppendList(ids, {167, 168, 181, 173, 175, 169, 182, 178, 179, 176, 177, 166, 180, 172, 165, 174, 171, 170,
+    AppendIds(ids, {167, 168, 181, 173, 175, 169, 182, 178, 179, 176, 177, 166, 180, 172, 165, 174, 171, 170,
                      187, 188, 183, 184, 185, 186, 189, 202, 190, 203, 191, 204, 192, 205, 193, 206, 194, 207,
                      195, 208, 196, 209, 197, 210, 198, 211, 199, 212, 200, 213, 201, 214, 305, 306});
     return true;
   case KYRCLC_GROUP_COMPUTED:
-    AppendList(ids, {1, 221, 3, 4, 5, 6, 224, 225});
-    AppendRange(ids, 7, 29);
-    AppendList(ids, {215, 216, 30, 31, 220, 32});
-    AppendRange(ids, 34, 38);
+    AppendIds(ids, {1, 221, 3, 4, 5, 6, 224, 225});
+    AppendIdRange(ids, 7, 29);
+    AppendIds(ids, {215, 216, 30, 31, 220, 32});
+    AppendIdRange(ids, 34, 38);
     ids.Add(226);
-    AppendRange(ids, 39, 60);
-    AppendList(ids, {222, 61, 227});
-    AppendRange(ids, 62, 94);
-    AppendList(ids, {300, 301});
-    AppendRange(ids, 95, 104);
+    AppendIdRange(ids, 39, 60);
+    AppendIds(ids, {222, 61, 227});
+    AppendIdRange(ids, 62, 94);
+    AppendIds(ids, {300, 301});
+    AppendIdRange(ids, 95, 104);
     ids.Add(302);
-    AppendRange(ids, 105, 117);
-    AppendList(ids, {303, 304});
-    AppendRange(ids, 118, 164);
+    AppendIdRange(ids, 105, 117);
+    AppendIds(ids, {303, 304});
+    AppendIdRange(ids, 118, 164);
     return true;
   default:
     return false;
@@ -653,7 +478,7 @@ bool CKySpurGearCalc::getGroupParams(KyrArray<int>& ids, int group) {
 bool CKySpurGearCalc::getValueText(KYRVariant* display, int id) {
   if (!display || getValue(display, id) != S_OK)
     return false;
-  if (display->GetType() == KYRVT_DOUBLE && SpurUnusableReal(display->GetDouble(), display))
+  if (display->GetType() == KYRVT_DOUBLE && UnusableRealText(display->GetDouble(), display))
     return true;
   if (IsAngleId(id)) {
     display->SetDouble(display->GetDouble() * kRadToDeg);
@@ -680,9 +505,7 @@ bool CKySpurGearCalc::getValueText(KYRVariant* display, int id) {
       word = Clean_i[gear] ? IDS_GRINDING_FINISHING : IDS_GRINDING_ROUGHING;
     display->SetString(LoadKyrString(word));
   } else if (id == KYRCLC_ID_VERSION) {
-    KyrStringW text;
-    text.Format(u"%.2f", m_version);
-    display->SetString(text);
+    SetVersionText(display, m_version);
   } else {
     SpurMaterialWord(m_materials, id, display);
   }

@@ -25,13 +25,8 @@ constexpr long kBisectionSteps = 100000;
 // this many candidates the data count as incorrect.
 constexpr double kMaxTeethCandidates = 1e5;
 
-// The ids after which each step starts (the ids the step before it computes).
-struct StepStart {
-  int step;
-  int ids[8];
-};
-
-constexpr StepStart kStarts[] = {
+// The ids after which each step starts (those the step before it computes).
+constexpr SpurStepStart kStarts[] = {
     {2, {1}},          {3, {221}},        {4, {3, 4}},       {5, {5, 6}},       {6, {224, 225}},
     {7, {7, 8}},       {8, {9}},          {9, {10}},         {10, {11, 12}},    {11, {13, 14}},
     {12, {15, 16}},    {13, {17, 18}},    {14, {19, 20}},    {15, {21, 22}},    {16, {23, 24}},
@@ -63,25 +58,7 @@ double Cube(double value) { return value * value * value; }
 
 } // namespace
 
-int CKySpurGearCalc::FirstStep(int fromId) {
-  if (fromId == 0)
-    return 1;
-  for (const StepStart& start : kStarts)
-    for (int id : start.ids)
-      if (id != 0 && id == fromId)
-        return start.step;
-  return 0;
-}
-
-double CKySpurGearCalc::SurfaceHb(int i) const {
-  return HardnessToHb(m_materials[i].surfaceHardness, m_materials[i].surfaceUnit);
-}
-double CKySpurGearCalc::SurfaceHrc(int i) const {
-  return HardnessToHrc(m_materials[i].surfaceHardness, m_materials[i].surfaceUnit);
-}
-double CKySpurGearCalc::SurfaceHv(int i) const {
-  return HardnessToHv(m_materials[i].surfaceHardness, m_materials[i].surfaceUnit);
-}
+int CKySpurGearCalc::FirstStep(int fromId) { return SpurFirstStep(kStarts, fromId); }
 
 void CKySpurGearCalc::ComputeWorkingCenterDistance(double zSum, double xSum, double beta, double module,
                                                    double& alphaTw, double& centre) const {
@@ -221,76 +198,26 @@ HRESULT CKySpurGearCalc::ContinueMesh(int fromId) {
 }
 
 HRESULT CKySpurGearCalc::Step(int step, int fromId) {
+  // The steps that the validation analysis computes the same way.
+  if ((step >= 3 && step <= 15) || step == 18 || step == 19) {
+    LifeStep(step <= 15 ? step - 3 : step - 5, n1_f, n_R1_f);
+    return S_OK;
+  }
+  if (step >= 70) {
+    StressStep(step - 70, Mesh());
+    return S_OK;
+  }
   const bool helical = Helical();
   const bool reverse = Reversing_i;
   switch (step) {
   // Allowable stresses.
   case 1: n1_f = u_i * n2_i; break;
   case 2: n_R1_f = reverse ? u_i * n_R2_i : 0; break;
-  case 3:
-    for (int i = 0; i < 2; ++i)
-      SIG_Hlim[i] = ContactEnduranceLimitBase(m_materials[i].heatTreatment, m_materials[i].surfaceHardness,
-                                              m_materials[i].surfaceUnit);
-    break;
-  case 4:
-    N_K[0] = 60 * c_i[0] * n1_f * L_h_i;
-    N_K[1] = 60 * c_i[1] * n2_i * L_h_i;
-    break;
-  case 5:
-    if (reverse) {
-      N_KR[0] = 60 * c_i[0] * n_R1_f * L_hR_i;
-      N_KR[1] = 60 * c_i[1] * n_R2_i * L_hR_i;
-    } else {
-      N_KR[0] = N_KR[1] = 0;
-    }
-    break;
-  case 6:
-    for (int i = 0; i < 2; ++i)
-      N_Hlim[i] = std::min(30 * std::pow(SurfaceHb(i), 2.4), 1.2e8);
-    break;
-  case 7: N_Flim = 4000000; break;
-  case 8: MU_H = ContactLoadFactorMuH(LoadingRegime_i); break;
-  case 9:
-    for (int i = 0; i < 2; ++i)
-      q_F[i] = BendingCurveExponent(m_materials[i].heatTreatment, m_materials[i].grindingFactor != 1);
-    break;
-  case 10:
-    for (int i = 0; i < 2; ++i)
-      MU_F[i] = BendingLoadFactorMuF(LoadingRegime_i, q_F[i]);
-    break;
-  case 11:
-    for (int i = 0; i < 2; ++i)
-      N_FE[i] = N_K[i] * MU_F[i];
-    break;
-  case 12:
-    for (int i = 0; i < 2; ++i)
-      N_FER[i] = reverse ? N_KR[i] * MU_F[i] : 0;
-    break;
-  case 13:
-    for (int i = 0; i < 2; ++i)
-      N_HE[i] = MU_H * N_K[i];
-    break;
-  case 14:
-    for (int i = 0; i < 2; ++i)
-      Z_N[i] = ContactDurabilityFactor(N_Hlim[i], N_HE[i], IsHomogeneousStructure(m_materials[i].heatTreatment, -1));
-    break;
-  case 15:
-    for (int i = 0; i < 2; ++i)
-      S_H[i] = IsHomogeneousStructure(m_materials[i].heatTreatment, -1) ? 1.1 : 1.2;
-    break;
   case 16:
     for (int i = 0; i < 2; ++i)
       SIG_HPi_f[i] = 0.9 * SIG_Hlim[i] * Z_N[i] / S_H[i];
     break;
   case 17: SIG_HP_f = AllowableContactStress(helical, SIG_HPi_f[0], SIG_HPi_f[1]); break;
-  case 18:
-    for (int i = 0; i < 2; ++i)
-      Y_N[i] = BendingDurabilityFactor(q_F[i], N_Flim, N_FE[i]);
-    break;
-  case 19:
-    for (int i = 0; i < 2; ++i)
-      Y_NR[i] = reverse ? BendingDurabilityFactor(q_F[i], N_Flim, N_FER[i]) : 0;
-    break;
   case 20:
     for (int i = 0; i < 2; ++i)
       SIG_FPi_f[i] = (reverse ? 0.3 : 0.4) * m_materials[i].bendingEnduranceLimit * Y_N[i];
@@ -395,162 +322,6 @@ HRESULT CKySpurGearCalc::Step(int step, int fromId) {
     for (int i = 0; i < 2; ++i)
       z_v[i] = z[i] / Cube(std::cos(BETA));
     break;
-
-  // Contact stress.
-  case 70: Z_E = 190; break;
-  case 71: Z_H = std::sqrt(2 * std::cos(BETA_b) / std::tan(a_tw)) / std::cos(a_t); break;
-  case 72:
-    Z_EPS = EPS_BETA < 1 ? std::sqrt((4 - EPS_a) * (1 - EPS_BETA) / 3 + EPS_BETA / EPS_a) : std::sqrt(1 / EPS_a);
-    break;
-  case 73: K_A = 1; break;
-  case 74: DEL_H = ToothErrorFactor(helical, Modified_i, SurfaceHv(0), SurfaceHv(1)); break;
-  case 75: g_0 = AccuracyFactorG0(m, Accuracy); break;
-  case 76: w_Hvmax = MaxSpecificDynamicForce(m, Accuracy); break;
-  case 77: w_Hv_f = DEL_H * g_0 * v * std::sqrt(a_w / u); break;
-  case 78: w_Hv = std::min(w_Hvmax, w_Hv_f); break;
-  case 79: K_Hv = 1 + w_Hv * b_w / (F_t * K_A); break;
-  case 80:
-    c = 1 / (0.05139 + 0.1425 / z_v[0] + 0.186 / z_v[1] - (0.01 + 0.1027 / z_v[0] - 0.00734 * x[0]) * x[0] +
-             (0.00455 + 0.3762 / z_v[1] - 0.00054 * x[1]) * x[1]);
-    break;
-  case 81: c_y = c * (0.75 * EPS_a + 0.25); break;
-  case 82:
-    for (int i = 0; i < 2; ++i)
-      f_pb[i] = PitchDeviationLimit(d[i], m, Accuracy) * std::cos(a);
-    break;
-  case 83: f_pbe = std::sqrt(f_pb[0] * f_pb[0] + f_pb[1] * f_pb[1]); break;
-  case 84: y_a = 0; break;
-  case 85: a_a = SurfaceHv(0) > 350 && SurfaceHv(1) > 350 ? 0.6 : 0.4; break;
-  case 86: K_HBETA = LoadConcentrationFactor(Scheme_i, PSI_bd, SurfaceHv(0), SurfaceHv(1)); break;
-  case 87: K_Ha_f = ToothLoadDistributionFactor(Accuracy, v, helical); break;
-  case 88:
-    K_Ha = std::max(K_Ha_f, 1.0);
-    K_Ha = std::min(K_Ha, EPS_y / (Z_EPS * Z_EPS * EPS_a));
-    break;
-  case 89: K_H = K_A * K_Hv * K_HBETA * K_Ha; break;
-  case 90: SIG_H = Z_E * Z_H * Z_EPS * std::sqrt(F_t * K_H * (u + 1) / (b_w * d[0] * u)); break;
-  case 91: Z_R = Accuracy <= 7 ? 1 : (Accuracy <= 8 ? 0.95 : 0.9); break;
-  case 92:
-    for (int i = 0; i < 2; ++i) {
-      Z_v[i] = SurfaceHv(i) <= 350 ? 0.85 * std::pow(v, 0.1) : 0.925 * std::pow(v, 0.05);
-      Z_v[i] = std::max(Z_v[i], 1.0);
-    }
-    break;
-  case 93:
-    for (int i = 0; i < 2; ++i)
-      Z_X[i] = d[i] < 700 ? 1 : std::sqrt(1.07 - 0.0001 * d[i]);
-    break;
-  case 94:
-    for (int i = 0; i < 2; ++i)
-      SIG_HP[i] = SIG_Hlim[i] * Z_N[i] * Z_R * Z_v[i] * Z_X[i] / S_H[i];
-    break;
-  case 95: SIG_HP_pair = AllowableContactStress(helical, SIG_HP[0], SIG_HP[1]); break;
-  case 96: D_H = 100 * SIG_H / SIG_HP_pair; break;
-
-  // Bending stress.
-  case 97: DEL_F = helical ? 0.06 : (Modified_i ? 0.11 : 0.16); break;
-  case 98: w_Fvmax = MaxSpecificDynamicForce(m, Accuracy); break;
-  case 99: w_Fv_f = g_0 * DEL_F * v * std::sqrt(a_w / u); break;
-  case 100: w_Fv = std::min(w_Fvmax, w_Fv_f); break;
-  case 101: K_Fv = 1 + w_Fv * b_w / (F_t * K_A); break;
-  case 102: {
-    const double h = helical ? 2 * m : 2 * m / EPS_a;
-    const double q = b_w / h;
-    K_FBETA = std::pow(K_HBETA, q * q / (q * q + q + 1));
-    break;
-  }
-  case 103:
-    K_Fa = std::max(K_Ha, 1.0);
-    K_Fa = std::min(K_Fa, EPS_y);
-    break;
-  case 104: K_F = K_A * K_Fv * K_FBETA * K_Fa; break;
-  case 105:
-    for (int i = 0; i < 2; ++i)
-      Y_FS[i] = 3.47 + (13.2 - 29.7 * x[i]) / z_v[i] + 0.092 * x[i] * x[i];
-    break;
-  case 106: Y_BETA = std::max(1 - BETA * 180 / kSpurPi * EPS_BETA / 120, 0.7); break;
-  case 107: Y_EPS = !helical ? 1 : (EPS_BETA < 1 ? 0.2 + 0.8 / EPS_a : 1 / EPS_a); break;
-  case 108:
-    for (int i = 0; i < 2; ++i)
-      SIG_F[i] = F_t * K_F * Y_FS[i] * Y_BETA * Y_EPS / (m * b[i]);
-    break;
-  case 109:
-    for (int i = 0; i < 2; ++i)
-      Y_z[i] = HalfProductFactor(m_materials[i].halfProduct);
-    break;
-  case 110:
-    for (int i = 0; i < 2; ++i)
-      Y_A[i] = ReverseLoadFactor(reverse, m_materials[i].heatTreatment, SurfaceHrc(i), T1, Y_N[i], T_R1, Y_NR[i]);
-    break;
-  case 111:
-    for (int i = 0; i < 2; ++i)
-      Y_DEL[i] = StressGradientFactor(m_materials[i].heatTreatment, Sweep_i[i], m, x[i], z[i], SurfaceHrc(i),
-                                      m_materials[i].yieldStress);
-    break;
-  case 112:
-    for (int i = 0; i < 2; ++i)
-      Y_R[i] = RootRoughnessFactor(m_materials[i].heatTreatment, Polished_i[i], Sweep_i[i]);
-    break;
-  case 113:
-    for (int i = 0; i < 2; ++i)
-      Y_X[i] = 1.05 - 0.000125 * d[i];
-    break;
-  case 114:
-    for (int i = 0; i < 2; ++i) {
-      const GearMaterial& steel = m_materials[i];
-      SIG_FP[i] = steel.bendingEnduranceLimit / steel.bendingSafetyFactor * Y_N[i] * Y_z[i] * steel.grindingFactor *
-                  steel.strengtheningFactor * Y_A[i] * Y_DEL[i] * Y_R[i] * Y_X[i];
-    }
-    break;
-  case 115:
-    for (int i = 0; i < 2; ++i)
-      D_F[i] = 100 * SIG_F[i] / SIG_FP[i];
-    break;
-
-  // Peak load.
-  case 116: SIG_Hmax = SIG_H * std::sqrt(T_max_T_nom_i); break;
-  case 117:
-    for (int i = 0; i < 2; ++i)
-      SIG_HPmax[i] = MaxAllowableContactStress(m_materials[i].heatTreatment, SurfaceHrc(i), m_materials[i].yieldStress);
-    break;
-  case 118:
-    for (int i = 0; i < 2; ++i)
-      D_Hmax[i] = 100 * SIG_Hmax / SIG_HPmax[i];
-    break;
-  case 119:
-    for (int i = 0; i < 2; ++i)
-      SIG_Fmax[i] = T_max_T_nom_i * SIG_F[i];
-    break;
-  case 120:
-    for (int i = 0; i < 2; ++i)
-      Y_gSt[i] = PeakGrindingFactor(m_materials[i].heatTreatment, m_materials[i].grindingFactor, Clean_i[i], m);
-    break;
-  case 121:
-    for (int i = 0; i < 2; ++i)
-      Y_dSt[i] = m_materials[i].grindingFactor != 1 && m_materials[i].strengtheningFactor != 1 ? 0.95 : 1;
-    break;
-  case 122:
-    for (int i = 0; i < 2; ++i)
-      S_FSt[i] = 1.75 * Y_z[i];
-    break;
-  case 123:
-    for (int i = 0; i < 2; ++i)
-      SIG_FPmax[i] = m_materials[i].peakBendingLimit * Y_gSt[i] * Y_dSt[i] * Y_X[i] / S_FSt[i];
-    break;
-  case 124:
-    for (int i = 0; i < 2; ++i)
-      D_Fmax[i] = 100 * SIG_Fmax[i] / SIG_FPmax[i];
-    break;
-  case 125: {
-    // Recommendations for a pair that is over- or under-loaded.
-    const double rH = SIG_H / SIG_HP_pair;
-    a_w_a = a_w * std::pow(rH, 2.0 / 3);
-    b_w_a = b_w * rH * rH;
-    R_max_a = std::max(SIG_F[0] / SIG_FP[0], SIG_F[1] / SIG_FP[1]);
-    m_a = R_max_a * m;
-    b_w_a2 = R_max_a * b_w;
-    break;
-  }
   default: break;
   }
   return S_OK;

@@ -1,5 +1,6 @@
 #include "KySpurGearTest.h"
 
+#include "CalcCommon.h"
 #include "CalculatorDebugMode.h"
 #include "CogwiseModule.h"
 #include "GearDialogs.h"
@@ -349,11 +350,7 @@ bool IsValidityId(int id) {
 } // namespace
 
 HRESULT CKySpurGearTest::CreateInstance(IUnknown** out) {
-  if (!out)
-    return E_POINTER;
-  CKySpurGearTest* calc = new CKySpurGearTest;
-  *out = calc ? static_cast<IKySpurGearTest*>(calc) : nullptr;
-  return S_OK;
+  return CreateCalculator<CKySpurGearTest, IKySpurGearTest>(out);
 }
 
 CKySpurGearTest::CKySpurGearTest() {
@@ -365,17 +362,12 @@ CKySpurGearTest::CKySpurGearTest() {
   LookUpSpurMaterials(m_materials);
   m_name = LoadKyrString(IDS_ANALYSIS_NAME);
   // The template closes with the note on missing tolerance tables.
-  m_comment = SpurReportTemplate(IDS_SPUR_TEST_REPORT_DATA, IDS_SPUR_TEST_REPORT_MATERIALS);
+  m_comment = ReportTemplate(IDS_SPUR_TEST_REPORT_DATA, IDS_SPUR_TEST_REPORT_MATERIALS);
   m_comment += u"[kyr_ToleranceNote]\r\n";
 }
 
 HRESULT CKySpurGearTest::QueryInterface(REFIID iid, void** out) {
-  if (out && iid == IID_IKySpurGearTest) {
-    *out = static_cast<IKySpurGearTest*>(this);
-    AddRef();
-    return S_OK;
-  }
-  return CKyGearCalculator::QueryInterface(iid, out);
+  return QueryOwnInterface(IID_IKySpurGearTest, static_cast<IKySpurGearTest*>(this), iid, out);
 }
 
 int CKySpurGearTest::ShowInitialDataDialog(HWND parent) { return ShowSpurTestDialog(this, parent) == 0 ? 0 : 1; }
@@ -384,150 +376,10 @@ int CKySpurGearTest::ShowInitialDataDialog(HWND parent) { return ShowSpurTestDia
 // Values
 
 double* CKySpurGearTest::RealParam(int id) {
+  if (double* shared = SharedReal(id))
+    return shared;
   switch (id) {
-  case 59: return &u;
-  case 60: return &n1;
-  case 222: return &n_R1;
-  case 3: return &SIG_Hlim[0];
-  case 4: return &SIG_Hlim[1];
-  case 5: return &N_K[0];
-  case 6: return &N_K[1];
-  case 224: return &N_KR[0];
-  case 225: return &N_KR[1];
-  case 7: return &N_Hlim[0];
-  case 8: return &N_Hlim[1];
-  case 9: return &N_Flim;
-  case 10: return &MU_H;
-  case 11: return &q_F[0];
-  case 12: return &q_F[1];
-  case 13: return &MU_F[0];
-  case 14: return &MU_F[1];
-  case 15: return &N_FE[0];
-  case 16: return &N_FE[1];
-  case 17: return &N_FER[0];
-  case 18: return &N_FER[1];
-  case 19: return &N_HE[0];
-  case 20: return &N_HE[1];
-  case 21: return &Z_N[0];
-  case 22: return &Z_N[1];
-  case 23: return &S_H[0];
-  case 24: return &S_H[1];
-  case 28: return &Y_N[0];
-  case 29: return &Y_N[1];
-  case 215: return &Y_NR[0];
-  case 216: return &Y_NR[1];
-  case 220: return &a;
-  case 61: return &T1;
-  case 227: return &T_R1;
-  case 51: return &x_SUM;
-  case 47: return &z_SUM;
-  case 53: return &BETA_b;
-  case 56: return &a_t;
-  case 62: return &d_w[0];
-  case 63: return &d_w[1];
-  case 64: return &b_w;
-  case 65: return &PSI_bd;
-  case 66: return &EPS_BETA;
-  case 69: return &d[0];
-  case 70: return &d[1];
-  case 48: return &a_tw;
-  case 71: return &DELTAy;
-  case 72: return &d_a[0];
-  case 73: return &d_a[1];
-  case 74: return &d_b[0];
-  case 75: return &d_b[1];
-  case 76: return &a_ta[0];
-  case 77: return &a_ta[1];
-  case 80: return &EPS_a;
-  case 81: return &EPS_y;
-  case 82: return &v;
   case 83: return &Acc;
-  case 84: return &F_t;
-  case 85: return &F_r;
-  case 86: return &F_a;
-  case 87: return &z_v[0];
-  case 88: return &z_v[1];
-  case 89: return &Z_E;
-  case 90: return &Z_H;
-  case 91: return &Z_EPS;
-  case 92: return &K_A;
-  case 93: return &DEL_H;
-  case 94: return &g_0;
-  case 300: return &w_Hvmax;
-  case 301: return &w_Hv_f;
-  case 95: return &w_Hv;
-  case 96: return &K_Hv;
-  case 97: return &c;
-  case 98: return &c_y;
-  case 99: return &f_pb[0];
-  case 100: return &f_pb[1];
-  case 101: return &f_pbe;
-  case 102: return &y_a;
-  case 103: return &a_a;
-  case 104: return &K_HBETA;
-  case 302: return &K_Ha_f;
-  case 105: return &K_Ha;
-  case 106: return &K_H;
-  case 107: return &SIG_H;
-  case 108: return &Z_R;
-  case 109: return &Z_v[0];
-  case 110: return &Z_v[1];
-  case 111: return &Z_X[0];
-  case 112: return &Z_X[1];
-  case 113: return &SIG_HP[0];
-  case 114: return &SIG_HP[1];
-  case 115: return &SIG_HP_pair;
-  case 116: return &D_H;
-  case 117: return &DEL_F;
-  case 303: return &w_Fvmax;
-  case 304: return &w_Fv_f;
-  case 118: return &w_Fv;
-  case 119: return &K_Fv;
-  case 120: return &K_FBETA;
-  case 121: return &K_Fa;
-  case 122: return &K_F;
-  case 123: return &Y_FS[0];
-  case 124: return &Y_FS[1];
-  case 125: return &Y_BETA;
-  case 126: return &Y_EPS;
-  case 127: return &SIG_F[0];
-  case 128: return &SIG_F[1];
-  case 129: return &Y_z[0];
-  case 130: return &Y_z[1];
-  case 131: return &Y_A[0];
-  case 132: return &Y_A[1];
-  case 133: return &Y_DEL[0];
-  case 134: return &Y_DEL[1];
-  case 135: return &Y_R[0];
-  case 136: return &Y_R[1];
-  case 137: return &Y_X[0];
-  case 138: return &Y_X[1];
-  case 139: return &SIG_FP[0];
-  case 140: return &SIG_FP[1];
-  case 141: return &D_F[0];
-  case 142: return &D_F[1];
-  case 143: return &SIG_Hmax;
-  case 144: return &SIG_HPmax[0];
-  case 145: return &SIG_HPmax[1];
-  case 146: return &D_Hmax[0];
-  case 147: return &D_Hmax[1];
-  case 148: return &SIG_Fmax[0];
-  case 149: return &SIG_Fmax[1];
-  case 150: return &Y_gSt[0];
-  case 151: return &Y_gSt[1];
-  case 152: return &Y_dSt[0];
-  case 153: return &Y_dSt[1];
-  case 154: return &S_FSt[0];
-  case 155: return &S_FSt[1];
-  case 156: return &SIG_FPmax[0];
-  case 157: return &SIG_FPmax[1];
-  case 158: return &D_Fmax[0];
-  case 159: return &D_Fmax[1];
-  case 160: return &a_w_a;
-  case 161: return &b_w_a;
-  case 162: return &R_max_a;
-  case 163: return &m_a;
-  case 164: return &b_w_a2;
   case 309: return &h_a_star;
   case 310: return &p_a;
   case 311: return &p_x;
@@ -596,36 +448,20 @@ double* CKySpurGearTest::RealParam(int id) {
   case 231: return &z_i[1];
   case 233: return &b_i[0];
   case 234: return &b_i[1];
-  case 168: return &n2_i;
-  case 181: return &n_R2_i;
-  case 173: return &T2_i;
-  case 175: return &T_R2_i;
-  case 169: return &L_h_i;
-  case 182: return &L_hR_i;
-  case 178: return &c_i[0];
-  case 179: return &c_i[1];
   case 176: return &x_i[0];
   case 177: return &x_i[1];
-  case 166: return &BETA_i;
   case 232: return &m_i;
   case 229: return &a_w_i;
-  case 180: return &T_max_T_nom_i;
   case 1000: return &m_version;
   default: return nullptr;
   }
 }
 
 bool* CKySpurGearTest::FlagParam(int id) {
+  if (bool* shared = SharedFlag(id))
+    return shared;
   switch (id) {
   case 307: return &AutoAcc_i;
-  case 171: return &Reversing_i;
-  case 170: return &Modified_i;
-  case 187: return &Sweep_i[0];
-  case 188: return &Sweep_i[1];
-  case 183: return &Polished_i[0];
-  case 184: return &Polished_i[1];
-  case 185: return &Clean_i[0];
-  case 186: return &Clean_i[1];
   case 336: return &s_c_Valid[0];
   case 337: return &s_c_Valid[1];
   case 352: return &W_Valid[0];
@@ -645,10 +481,11 @@ HRESULT CKySpurGearTest::setValue(const KYRVariant& value, int id) {
     *flag = value.GetBool();
     return S_OK;
   }
+  if (LONG* integer = SharedInteger(id)) {
+    *integer = value.GetInt();
+    return S_OK;
+  }
   switch (id) {
-  case 165: GearType_i = value.GetInt(); break;
-  case 172: LoadingRegime_i = value.GetInt(); break;
-  case 174: Scheme_i = value.GetInt(); break;
   case kAccuracyId:
   case kFullAccId: {
     // A text that does not parse keeps the grade the analysis has.
@@ -674,10 +511,11 @@ HRESULT CKySpurGearTest::getValue(KYRVariant* value, int id) {
     value->SetBool(*flag);
     return S_OK;
   }
+  if (const LONG* integer = SharedInteger(id)) {
+    value->SetInt(*integer);
+    return S_OK;
+  }
   switch (id) {
-  case 165: value->SetInt(GearType_i); break;
-  case 172: value->SetInt(LoadingRegime_i); break;
-  case 174: value->SetInt(Scheme_i); break;
   case kAccuracyId: value->SetString(FormatAccuracyGrade(Accuracy_i)); break;
   case kFullAccId: value->SetString(FormatAccuracyGrade(FullAcc)); break;
   case 1001: value->SetString(m_name); break;
@@ -695,8 +533,7 @@ HRESULT CKySpurGearTest::getValue(KYRVariant* value, int id) {
 bool CKySpurGearTest::getGroupParams(KyrArray<int>& ids, int group) {
   switch (group) {
   case KYRCLC_GROUP_ALL:
-    for (const KyCalcParam& row : kParams)
-      ids.Add(row.id);
+    AppendAllParams(ids);
     return true;
   case KYRCLC_GROUP_RESULTS:
   case KYRCLC_GROUP_COMPUTED:
@@ -723,7 +560,7 @@ bool CKySpurGearTest::getGroupParams(KyrArray<int>& ids, int group) {
 bool CKySpurGearTest::getValueText(KYRVariant* display, int id) {
   if (!display || getValue(display, id) != S_OK)
     return false;
-  if (display->GetType() == KYRVT_DOUBLE && SpurUnusableReal(display->GetDouble(), display))
+  if (display->GetType() == KYRVT_DOUBLE && UnusableRealText(display->GetDouble(), display))
     return true;
   if (IsAngleId(id)) {
     display->SetDouble(display->GetDouble() * kRadToDeg);
@@ -750,9 +587,7 @@ bool CKySpurGearTest::getValueText(KYRVariant* display, int id) {
     if (!Modified_i)
       SetDashText(display);
   } else if (id == KYRCLC_ID_VERSION) {
-    KyrStringW text;
-    text.Format(u"%.2f", m_version);
-    display->SetString(text);
+    SetVersionText(display, m_version);
   } else {
     SpurMaterialWord(m_materials, id, display);
   }

@@ -2,6 +2,10 @@
 
 #include "CogwiseModule.h"
 #include "GearMaterialManager.h"
+#include "GearMath.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -134,17 +138,6 @@ void LookUpSpurMaterials(GearMaterial (&materials)[2]) {
   }
 }
 
-KyrStringW SpurReportTemplate(UINT first, UINT second) {
-  const KyrStringW text = LoadKyrString(first) + LoadKyrString(second);
-  KyrStringW out;
-  for (int i = 0; i < text.GetLength(); ++i) {
-    if (text[i] == u'\n')
-      out += u'\r';
-    out += text[i];
-  }
-  return out;
-}
-
 KyrStringW SpurHeatTreatmentNote(double module, const GearMaterial (&materials)[2], const bool (&rootIncluded)[2]) {
   KyrStringW note;
   const bool hardenedRoot = (rootIncluded[0] && materials[0].heatTreatment == 6) ||
@@ -154,14 +147,432 @@ KyrStringW SpurHeatTreatmentNote(double module, const GearMaterial (&materials)[
   return note;
 }
 
-bool SpurUnusableReal(double value, KYRVariant* display) {
-  if (!std::isfinite(value)) {
-    display->SetString(LoadKyrString(IDS_ERROR));
-    return true;
+// ---------------------------------------------------------------------------------
+// The values and steps both analyses share
+
+double SpurPairStrength::SurfaceHb(int i) const {
+  return HardnessToHb(m_materials[i].surfaceHardness, m_materials[i].surfaceUnit);
+}
+double SpurPairStrength::SurfaceHrc(int i) const {
+  return HardnessToHrc(m_materials[i].surfaceHardness, m_materials[i].surfaceUnit);
+}
+double SpurPairStrength::SurfaceHv(int i) const {
+  return HardnessToHv(m_materials[i].surfaceHardness, m_materials[i].surfaceUnit);
+}
+
+double* SpurPairStrength::SharedReal(int id) {
+  switch (id) {
+  case 59: return &u;
+  case 60: return &n1;
+  case 222: return &n_R1;
+  case 3: return &SIG_Hlim[0];
+  case 4: return &SIG_Hlim[1];
+  case 5: return &N_K[0];
+  case 6: return &N_K[1];
+  case 224: return &N_KR[0];
+  case 225: return &N_KR[1];
+  case 7: return &N_Hlim[0];
+  case 8: return &N_Hlim[1];
+  case 9: return &N_Flim;
+  case 10: return &MU_H;
+  case 11: return &q_F[0];
+  case 12: return &q_F[1];
+  case 13: return &MU_F[0];
+  case 14: return &MU_F[1];
+  case 15: return &N_FE[0];
+  case 16: return &N_FE[1];
+  case 17: return &N_FER[0];
+  case 18: return &N_FER[1];
+  case 19: return &N_HE[0];
+  case 20: return &N_HE[1];
+  case 21: return &Z_N[0];
+  case 22: return &Z_N[1];
+  case 23: return &S_H[0];
+  case 24: return &S_H[1];
+  case 28: return &Y_N[0];
+  case 29: return &Y_N[1];
+  case 215: return &Y_NR[0];
+  case 216: return &Y_NR[1];
+  case 220: return &a;
+  case 61: return &T1;
+  case 227: return &T_R1;
+  case 51: return &x_SUM;
+  case 47: return &z_SUM;
+  case 53: return &BETA_b;
+  case 56: return &a_t;
+  case 62: return &d_w[0];
+  case 63: return &d_w[1];
+  case 64: return &b_w;
+  case 65: return &PSI_bd;
+  case 66: return &EPS_BETA;
+  case 69: return &d[0];
+  case 70: return &d[1];
+  case 48: return &a_tw;
+  case 71: return &DELTAy;
+  case 72: return &d_a[0];
+  case 73: return &d_a[1];
+  case 74: return &d_b[0];
+  case 75: return &d_b[1];
+  case 76: return &a_ta[0];
+  case 77: return &a_ta[1];
+  case 80: return &EPS_a;
+  case 81: return &EPS_y;
+  case 82: return &v;
+  case 84: return &F_t;
+  case 85: return &F_r;
+  case 86: return &F_a;
+  case 87: return &z_v[0];
+  case 88: return &z_v[1];
+  case 89: return &Z_E;
+  case 90: return &Z_H;
+  case 91: return &Z_EPS;
+  case 92: return &K_A;
+  case 93: return &DEL_H;
+  case 94: return &g_0;
+  case 300: return &w_Hvmax;
+  case 301: return &w_Hv_f;
+  case 95: return &w_Hv;
+  case 96: return &K_Hv;
+  case 97: return &c;
+  case 98: return &c_y;
+  case 99: return &f_pb[0];
+  case 100: return &f_pb[1];
+  case 101: return &f_pbe;
+  case 102: return &y_a;
+  case 103: return &a_a;
+  case 104: return &K_HBETA;
+  case 302: return &K_Ha_f;
+  case 105: return &K_Ha;
+  case 106: return &K_H;
+  case 107: return &SIG_H;
+  case 108: return &Z_R;
+  case 109: return &Z_v[0];
+  case 110: return &Z_v[1];
+  case 111: return &Z_X[0];
+  case 112: return &Z_X[1];
+  case 113: return &SIG_HP[0];
+  case 114: return &SIG_HP[1];
+  case 115: return &SIG_HP_pair;
+  case 116: return &D_H;
+  case 117: return &DEL_F;
+  case 303: return &w_Fvmax;
+  case 304: return &w_Fv_f;
+  case 118: return &w_Fv;
+  case 119: return &K_Fv;
+  case 120: return &K_FBETA;
+  case 121: return &K_Fa;
+  case 122: return &K_F;
+  case 123: return &Y_FS[0];
+  case 124: return &Y_FS[1];
+  case 125: return &Y_BETA;
+  case 126: return &Y_EPS;
+  case 127: return &SIG_F[0];
+  case 128: return &SIG_F[1];
+  case 129: return &Y_z[0];
+  case 130: return &Y_z[1];
+  case 131: return &Y_A[0];
+  case 132: return &Y_A[1];
+  case 133: return &Y_DEL[0];
+  case 134: return &Y_DEL[1];
+  case 135: return &Y_R[0];
+  case 136: return &Y_R[1];
+  case 137: return &Y_X[0];
+  case 138: return &Y_X[1];
+  case 139: return &SIG_FP[0];
+  case 140: return &SIG_FP[1];
+  case 141: return &D_F[0];
+  case 142: return &D_F[1];
+  case 143: return &SIG_Hmax;
+  case 144: return &SIG_HPmax[0];
+  case 145: return &SIG_HPmax[1];
+  case 146: return &D_Hmax[0];
+  case 147: return &D_Hmax[1];
+  case 148: return &SIG_Fmax[0];
+  case 149: return &SIG_Fmax[1];
+  case 150: return &Y_gSt[0];
+  case 151: return &Y_gSt[1];
+  case 152: return &Y_dSt[0];
+  case 153: return &Y_dSt[1];
+  case 154: return &S_FSt[0];
+  case 155: return &S_FSt[1];
+  case 156: return &SIG_FPmax[0];
+  case 157: return &SIG_FPmax[1];
+  case 158: return &D_Fmax[0];
+  case 159: return &D_Fmax[1];
+  case 160: return &a_w_a;
+  case 161: return &b_w_a;
+  case 162: return &R_max_a;
+  case 163: return &m_a;
+  case 164: return &b_w_a2;
+  case 168: return &n2_i;
+  case 181: return &n_R2_i;
+  case 173: return &T2_i;
+  case 175: return &T_R2_i;
+  case 169: return &L_h_i;
+  case 182: return &L_hR_i;
+  case 178: return &c_i[0];
+  case 179: return &c_i[1];
+  case 166: return &BETA_i;
+  case 180: return &T_max_T_nom_i;
+  default: return nullptr;
   }
-  if (value == KYRCLC_UNDEFINED) {
-    SetDashText(display);
-    return true;
+}
+
+bool* SpurPairStrength::SharedFlag(int id) {
+  switch (id) {
+  case 171: return &Reversing_i;
+  case 170: return &Modified_i;
+  case 187: return &Sweep_i[0];
+  case 188: return &Sweep_i[1];
+  case 183: return &Polished_i[0];
+  case 184: return &Polished_i[1];
+  case 185: return &Clean_i[0];
+  case 186: return &Clean_i[1];
+  default: return nullptr;
   }
-  return false;
+}
+
+LONG* SpurPairStrength::SharedInteger(int id) {
+  switch (id) {
+  case 165: return &GearType_i;
+  case 172: return &LoadingRegime_i;
+  case 174: return &Scheme_i;
+  default: return nullptr;
+  }
+}
+
+void SpurPairStrength::LifeStep(int k, double n1Pinion, double nR1Pinion) {
+  const bool reverse = Reversing_i;
+  switch (k) {
+  case 0:
+    for (int i = 0; i < 2; ++i)
+      SIG_Hlim[i] = ContactEnduranceLimitBase(m_materials[i].heatTreatment, m_materials[i].surfaceHardness,
+                                              m_materials[i].surfaceUnit);
+    break;
+  case 1:
+    N_K[0] = 60 * c_i[0] * n1Pinion * L_h_i;
+    N_K[1] = 60 * c_i[1] * n2_i * L_h_i;
+    break;
+  case 2:
+    if (reverse) {
+      N_KR[0] = 60 * c_i[0] * nR1Pinion * L_hR_i;
+      N_KR[1] = 60 * c_i[1] * n_R2_i * L_hR_i;
+    } else {
+      N_KR[0] = N_KR[1] = 0;
+    }
+    break;
+  case 3:
+    for (int i = 0; i < 2; ++i)
+      N_Hlim[i] = std::min(30 * std::pow(SurfaceHb(i), 2.4), 1.2e8);
+    break;
+  case 4: N_Flim = 4000000; break;
+  case 5: MU_H = ContactLoadFactorMuH(LoadingRegime_i); break;
+  case 6:
+    for (int i = 0; i < 2; ++i)
+      q_F[i] = BendingCurveExponent(m_materials[i].heatTreatment, m_materials[i].grindingFactor != 1);
+    break;
+  case 7:
+    for (int i = 0; i < 2; ++i)
+      MU_F[i] = BendingLoadFactorMuF(LoadingRegime_i, q_F[i]);
+    break;
+  case 8:
+    for (int i = 0; i < 2; ++i)
+      N_FE[i] = N_K[i] * MU_F[i];
+    break;
+  case 9:
+    for (int i = 0; i < 2; ++i)
+      N_FER[i] = reverse ? N_KR[i] * MU_F[i] : 0;
+    break;
+  case 10:
+    for (int i = 0; i < 2; ++i)
+      N_HE[i] = MU_H * N_K[i];
+    break;
+  case 11:
+    for (int i = 0; i < 2; ++i)
+      Z_N[i] = ContactDurabilityFactor(N_Hlim[i], N_HE[i], IsHomogeneousStructure(m_materials[i].heatTreatment, -1));
+    break;
+  case 12:
+    for (int i = 0; i < 2; ++i)
+      S_H[i] = IsHomogeneousStructure(m_materials[i].heatTreatment, -1) ? 1.1 : 1.2;
+    break;
+  case 13:
+    for (int i = 0; i < 2; ++i)
+      Y_N[i] = BendingDurabilityFactor(q_F[i], N_Flim, N_FE[i]);
+    break;
+  case 14:
+    for (int i = 0; i < 2; ++i)
+      Y_NR[i] = reverse ? BendingDurabilityFactor(q_F[i], N_Flim, N_FER[i]) : 0;
+    break;
+  default: break;
+  }
+}
+
+void SpurPairStrength::StressStep(int k, const SpurMesh& mesh) {
+  const bool helical = Helical();
+  const bool reverse = Reversing_i;
+  const double m = mesh.m;
+  const double acc = mesh.accuracy;
+  const double a_w = mesh.a_w;
+  const double beta = mesh.beta;
+  const double* x = mesh.x;
+  const double* z = mesh.z;
+  const double* b = mesh.b;
+  switch (k) {
+  // Contact stress.
+  case 0: Z_E = 190; break;
+  case 1: Z_H = std::sqrt(2 * std::cos(BETA_b) / std::tan(a_tw)) / std::cos(a_t); break;
+  case 2:
+    Z_EPS = EPS_BETA < 1 ? std::sqrt((4 - EPS_a) * (1 - EPS_BETA) / 3 + EPS_BETA / EPS_a) : std::sqrt(1 / EPS_a);
+    break;
+  case 3: K_A = 1; break;
+  case 4: DEL_H = ToothErrorFactor(helical, Modified_i, SurfaceHv(0), SurfaceHv(1)); break;
+  case 5: g_0 = AccuracyFactorG0(m, acc); break;
+  case 6: w_Hvmax = MaxSpecificDynamicForce(m, acc); break;
+  case 7: w_Hv_f = DEL_H * g_0 * v * std::sqrt(a_w / u); break;
+  case 8: w_Hv = std::min(w_Hvmax, w_Hv_f); break;
+  case 9: K_Hv = 1 + w_Hv * b_w / (F_t * K_A); break;
+  case 10:
+    c = 1 / (0.05139 + 0.1425 / z_v[0] + 0.186 / z_v[1] - (0.01 + 0.1027 / z_v[0] - 0.00734 * x[0]) * x[0] +
+             (0.00455 + 0.3762 / z_v[1] - 0.00054 * x[1]) * x[1]);
+    break;
+  case 11: c_y = c * (0.75 * EPS_a + 0.25); break;
+  case 12:
+    for (int i = 0; i < 2; ++i)
+      f_pb[i] = PitchDeviationLimit(d[i], m, acc) * std::cos(a);
+    break;
+  case 13: f_pbe = std::sqrt(f_pb[0] * f_pb[0] + f_pb[1] * f_pb[1]); break;
+  case 14: y_a = 0; break;
+  case 15: a_a = SurfaceHv(0) > 350 && SurfaceHv(1) > 350 ? 0.6 : 0.4; break;
+  case 16: K_HBETA = LoadConcentrationFactor(Scheme_i, PSI_bd, SurfaceHv(0), SurfaceHv(1)); break;
+  case 17: K_Ha_f = ToothLoadDistributionFactor(acc, v, helical); break;
+  case 18:
+    K_Ha = std::max(K_Ha_f, 1.0);
+    K_Ha = std::min(K_Ha, EPS_y / (Z_EPS * Z_EPS * EPS_a));
+    break;
+  case 19: K_H = K_A * K_Hv * K_HBETA * K_Ha; break;
+  case 20: SIG_H = Z_E * Z_H * Z_EPS * std::sqrt(F_t * K_H * (u + 1) / (b_w * d[0] * u)); break;
+  case 21: Z_R = acc <= 7 ? 1 : (acc <= 8 ? 0.95 : 0.9); break;
+  case 22:
+    for (int i = 0; i < 2; ++i) {
+      Z_v[i] = SurfaceHv(i) <= 350 ? 0.85 * std::pow(v, 0.1) : 0.925 * std::pow(v, 0.05);
+      Z_v[i] = std::max(Z_v[i], 1.0);
+    }
+    break;
+  case 23:
+    for (int i = 0; i < 2; ++i)
+      Z_X[i] = d[i] < 700 ? 1 : std::sqrt(1.07 - 0.0001 * d[i]);
+    break;
+  case 24:
+    for (int i = 0; i < 2; ++i)
+      SIG_HP[i] = SIG_Hlim[i] * Z_N[i] * Z_R * Z_v[i] * Z_X[i] / S_H[i];
+    break;
+  case 25: SIG_HP_pair = AllowableContactStress(helical, SIG_HP[0], SIG_HP[1]); break;
+  case 26: D_H = 100 * SIG_H / SIG_HP_pair; break;
+
+  // Bending stress.
+  case 27: DEL_F = helical ? 0.06 : (Modified_i ? 0.11 : 0.16); break;
+  case 28: w_Fvmax = MaxSpecificDynamicForce(m, acc); break;
+  case 29: w_Fv_f = g_0 * DEL_F * v * std::sqrt(a_w / u); break;
+  case 30: w_Fv = std::min(w_Fvmax, w_Fv_f); break;
+  case 31: K_Fv = 1 + w_Fv * b_w / (F_t * K_A); break;
+  case 32: {
+    const double h = helical ? 2 * m : 2 * m / EPS_a;
+    const double q = b_w / h;
+    K_FBETA = std::pow(K_HBETA, q * q / (q * q + q + 1));
+    break;
+  }
+  case 33:
+    K_Fa = std::max(K_Ha, 1.0);
+    K_Fa = std::min(K_Fa, EPS_y);
+    break;
+  case 34: K_F = K_A * K_Fv * K_FBETA * K_Fa; break;
+  case 35:
+    for (int i = 0; i < 2; ++i)
+      Y_FS[i] = 3.47 + (13.2 - 29.7 * x[i]) / z_v[i] + 0.092 * x[i] * x[i];
+    break;
+  case 36: Y_BETA = std::max(1 - beta * 180 / kSpurPi * EPS_BETA / 120, 0.7); break;
+  case 37: Y_EPS = !helical ? 1 : (EPS_BETA < 1 ? 0.2 + 0.8 / EPS_a : 1 / EPS_a); break;
+  case 38:
+    for (int i = 0; i < 2; ++i)
+      SIG_F[i] = F_t * K_F * Y_FS[i] * Y_BETA * Y_EPS / (m * b[i]);
+    break;
+  case 39:
+    for (int i = 0; i < 2; ++i)
+      Y_z[i] = HalfProductFactor(m_materials[i].halfProduct);
+    break;
+  case 40:
+    for (int i = 0; i < 2; ++i)
+      Y_A[i] = ReverseLoadFactor(reverse, m_materials[i].heatTreatment, SurfaceHrc(i), T1, Y_N[i], T_R1, Y_NR[i]);
+    break;
+  case 41:
+    for (int i = 0; i < 2; ++i)
+      Y_DEL[i] = StressGradientFactor(m_materials[i].heatTreatment, Sweep_i[i], m, x[i], z[i], SurfaceHrc(i),
+                                      m_materials[i].yieldStress);
+    break;
+  case 42:
+    for (int i = 0; i < 2; ++i)
+      Y_R[i] = RootRoughnessFactor(m_materials[i].heatTreatment, Polished_i[i], Sweep_i[i]);
+    break;
+  case 43:
+    for (int i = 0; i < 2; ++i)
+      Y_X[i] = 1.05 - 0.000125 * d[i];
+    break;
+  case 44:
+    for (int i = 0; i < 2; ++i) {
+      const GearMaterial& steel = m_materials[i];
+      SIG_FP[i] = steel.bendingEnduranceLimit / steel.bendingSafetyFactor * Y_N[i] * Y_z[i] * steel.grindingFactor *
+                  steel.strengtheningFactor * Y_A[i] * Y_DEL[i] * Y_R[i] * Y_X[i];
+    }
+    break;
+  case 45:
+    for (int i = 0; i < 2; ++i)
+      D_F[i] = 100 * SIG_F[i] / SIG_FP[i];
+    break;
+
+  // Peak load.
+  case 46: SIG_Hmax = SIG_H * std::sqrt(T_max_T_nom_i); break;
+  case 47:
+    for (int i = 0; i < 2; ++i)
+      SIG_HPmax[i] = MaxAllowableContactStress(m_materials[i].heatTreatment, SurfaceHrc(i), m_materials[i].yieldStress);
+    break;
+  case 48:
+    for (int i = 0; i < 2; ++i)
+      D_Hmax[i] = 100 * SIG_Hmax / SIG_HPmax[i];
+    break;
+  case 49:
+    for (int i = 0; i < 2; ++i)
+      SIG_Fmax[i] = T_max_T_nom_i * SIG_F[i];
+    break;
+  case 50:
+    for (int i = 0; i < 2; ++i)
+      Y_gSt[i] = PeakGrindingFactor(m_materials[i].heatTreatment, m_materials[i].grindingFactor, Clean_i[i], m);
+    break;
+  case 51:
+    for (int i = 0; i < 2; ++i)
+      Y_dSt[i] = m_materials[i].grindingFactor != 1 && m_materials[i].strengtheningFactor != 1 ? 0.95 : 1;
+    break;
+  case 52:
+    for (int i = 0; i < 2; ++i)
+      S_FSt[i] = 1.75 * Y_z[i];
+    break;
+  case 53:
+    for (int i = 0; i < 2; ++i)
+      SIG_FPmax[i] = m_materials[i].peakBendingLimit * Y_gSt[i] * Y_dSt[i] * Y_X[i] / S_FSt[i];
+    break;
+  case 54:
+    for (int i = 0; i < 2; ++i)
+      D_Fmax[i] = 100 * SIG_Fmax[i] / SIG_FPmax[i];
+    break;
+  case 55: {
+    // Recommendations for a pair that is over- or under-loaded.
+    const double rH = SIG_H / SIG_HP_pair;
+    a_w_a = a_w * std::pow(rH, 2.0 / 3);
+    b_w_a = b_w * rH * rH;
+    R_max_a = std::max(SIG_F[0] / SIG_FP[0], SIG_F[1] / SIG_FP[1]);
+    m_a = R_max_a * m;
+    b_w_a2 = R_max_a * b_w;
+    break;
+  }
+  default: break;
+  }
 }

@@ -1,8 +1,10 @@
-// What the two spur gear analyses (design and validation) share: the material
-// parameters of the two gears, the display words of their enumerations, the default
-// steel, the report texts and the rounding of measures.
+// What the two spur gear analyses (design and validation) share: the values both hold
+// under the same ids and the steps both compute the same way, the material parameters
+// of the two gears, the display words of their enumerations, the default steel, the
+// heat treatment note and the rounding of measures.
 #pragma once
 
+#include "CalcCommon.h"
 #include "CogwiseModule.h"
 #include "GearMaterial.h"
 #include "KyCalculator.h"
@@ -34,16 +36,9 @@ void SetDefaultSpurMaterial(GearMaterial& material);
 // table's first row; without a material manager, a table or rows nothing changes.
 void LookUpSpurMaterials(GearMaterial (&materials)[2]);
 
-// The report template of two string-table texts, with line feeds made CR LF.
-KyrStringW SpurReportTemplate(UINT first, UINT second);
 // "kyr_IsTTValid": the heat treatment warning for a module below 3.5 mm when a gear
 // with its root included is hardened by high frequency current; empty otherwise.
 KyrStringW SpurHeatTreatmentNote(double module, const GearMaterial (&materials)[2], const bool (&rootIncluded)[2]);
-
-// The display form of a real that has no usable value: "Error" when it is not finite,
-// "-" when it is KYRCLC_UNDEFINED. False (display untouched) for any other value.
-bool SpurUnusableReal(double value, KYRVariant* display);
-inline void SetDashText(KYRVariant* display) { display->SetString(LoadKyrString(IDS_VALUE_UNDEFINED)); }
 
 // The kinematic scheme as the user counts it, from 1; a stored number without a
 // successor (a stream may bring any) shows as it is.
@@ -51,3 +46,98 @@ inline LONG SchemeNumber(LONG scheme) { return scheme < 0x7FFFFFFF ? scheme + 1 
 
 // A measure rounded to 0.001 mm.
 inline double RoundTo0001(double x) { return std::floor(x / 0.001 + 0.5) * 0.001; }
+
+// The ids after which a step starts (those the step before it computes); unused
+// places are 0.
+struct SpurStepStart {
+  int step;
+  int ids[8];
+};
+// The step at which a calculation from fromId starts: 1 for 0, the step that starts
+// after fromId, 0 for an id that starts no step.
+template <size_t N> int SpurFirstStep(const SpurStepStart (&starts)[N], int fromId) {
+  if (fromId == 0)
+    return 1;
+  for (const SpurStepStart& start : starts)
+    for (int id : start.ids)
+      if (id != 0 && id == fromId)
+        return start.step;
+  return 0;
+}
+
+// The mesh the shared strength steps work on: what the design analysis worked out, or
+// what the validation analysis was given.
+struct SpurMesh {
+  double m;         // module
+  double accuracy;  // grade of accuracy
+  double a_w;       // centre distance
+  double beta;      // helix angle
+  const double* x;  // displacements, [0] pinion, [1] gear
+  const double* z;  // numbers of teeth
+  const double* b;  // face widths
+};
+
+// The values the two spur analyses hold alike, under the same ids and with the same
+// defaults: the load, life and finishing inputs, the two gears' steels, and the results
+// from the speeds to the checks under peak load. The pinion's and the gear's values of
+// one quantity are the two elements of an array ([0] pinion, [1] gear). Each analysis
+// derives from it and adds its own inputs, geometry and framework rows.
+class SpurPairStrength {
+protected:
+  bool Helical() const { return GearType_i != 0; }
+  double SurfaceHb(int i) const;
+  double SurfaceHrc(int i) const;
+  double SurfaceHv(int i) const;
+
+  // The member of a shared real parameter, of a shared flag input (170, 171, 183-188),
+  // of a shared integer input (165, 172, 174); null for another id.
+  double* SharedReal(int id);
+  bool* SharedFlag(int id);
+  LONG* SharedInteger(int id);
+
+  // The allowable stress steps, k 0 to 14: the contact endurance limits, the cycle
+  // numbers (from the pinion's speeds n1 and nR1) and the life factors.
+  void LifeStep(int k, double n1Pinion, double nR1Pinion);
+  // The strength steps, k 0 to 55: the contact stress, the bending stress, the checks
+  // under peak load and the recommendations for a pair that is over- or under-loaded.
+  void StressStep(int k, const SpurMesh& mesh);
+
+  // ---- Inputs ----
+  double n2_i = 200;                   // 168
+  double n_R2_i = 200;                 // 181
+  double T2_i = 600;                   // 173
+  double T_R2_i = 600;                 // 175
+  double L_h_i = 10000;                // 169
+  double L_hR_i = 10000;               // 182
+  double c_i[2] = {1.0, 1.0};          // 178, 179
+  double BETA_i = 0.2617993877991494;  // 166: 15°
+  double T_max_T_nom_i = 1.0;          // 180
+  LONG LoadingRegime_i = 1;            // 172
+  LONG GearType_i = 0;                 // 165
+  LONG Scheme_i = 8;                   // 174, zero-based
+  bool Reversing_i = false;            // 171
+  bool Modified_i = true;              // 170
+  bool Sweep_i[2] = {false, false};    // 187, 188: root included
+  bool Polished_i[2] = {false, false}; // 183, 184
+  bool Clean_i[2] = {false, false};    // 185, 186: finishing grinding
+  GearMaterial m_materials[2];         // 189-214, 305, 306
+
+  // ---- Results ----
+  static constexpr double U = KYRCLC_UNDEFINED;
+  double u = U, n1 = U, n_R1 = U, SIG_Hlim[2] = {U, U}, N_K[2] = {U, U}, N_KR[2] = {U, U};
+  double N_Hlim[2] = {U, U}, N_Flim = U, MU_H = U, q_F[2] = {U, U}, MU_F[2] = {U, U}, N_FE[2] = {U, U};
+  double N_FER[2] = {U, U}, N_HE[2] = {U, U}, Z_N[2] = {U, U}, S_H[2] = {U, U}, Y_N[2] = {U, U};
+  double Y_NR[2] = {U, U}, a = U, T1 = U, T_R1 = U, x_SUM = U, z_SUM = U, BETA_b = U, a_t = U;
+  double d_w[2] = {U, U}, b_w = U, PSI_bd = U, EPS_BETA = U, d[2] = {U, U}, a_tw = U, DELTAy = U;
+  double d_a[2] = {U, U}, d_b[2] = {U, U}, a_ta[2] = {U, U}, EPS_a = U, EPS_y = U, v = U;
+  double F_t = U, F_r = U, F_a = U, z_v[2] = {U, U}, Z_E = U, Z_H = U, Z_EPS = U, K_A = U, DEL_H = U;
+  double g_0 = U, w_Hvmax = U, w_Hv_f = U, w_Hv = U, K_Hv = U, c = U, c_y = U, f_pb[2] = {U, U};
+  double f_pbe = U, y_a = U, a_a = U, K_HBETA = U, K_Ha_f = U, K_Ha = U, K_H = U, SIG_H = U, Z_R = U;
+  double Z_v[2] = {U, U}, Z_X[2] = {U, U}, SIG_HP[2] = {U, U}, SIG_HP_pair = U, D_H = U, DEL_F = U;
+  double w_Fvmax = U, w_Fv_f = U, w_Fv = U, K_Fv = U, K_FBETA = U, K_Fa = U, K_F = U, Y_FS[2] = {U, U};
+  double Y_BETA = U, Y_EPS = U, SIG_F[2] = {U, U}, Y_z[2] = {U, U}, Y_A[2] = {U, U}, Y_DEL[2] = {U, U};
+  double Y_R[2] = {U, U}, Y_X[2] = {U, U}, SIG_FP[2] = {U, U}, D_F[2] = {U, U}, SIG_Hmax = U;
+  double SIG_HPmax[2] = {U, U}, D_Hmax[2] = {U, U}, SIG_Fmax[2] = {U, U}, Y_gSt[2] = {U, U};
+  double Y_dSt[2] = {U, U}, S_FSt[2] = {U, U}, SIG_FPmax[2] = {U, U}, D_Fmax[2] = {U, U};
+  double a_w_a = U, b_w_a = U, R_max_a = U, m_a = U, b_w_a2 = U;
+};

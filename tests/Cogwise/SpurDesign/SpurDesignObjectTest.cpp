@@ -309,40 +309,15 @@ TEST_F(SpurDesignObject, EditableResults) {
 // The report: every row's display text, then the module chamfers and the heat
 // treatment warning.
 TEST_F(SpurDesignObject, ReportVariables) {
-  struct Report : IKyObject, IKyReportList {
-    static HRESULT Create(IUnknown** out) {
-      *out = static_cast<IKyObject*>(new Report);
-      return S_OK;
-    }
-    Report() { addInterface(IID_IKyReportList, static_cast<IKyReportList*>(this)); }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-      if (iid == IID_IKyReportList) {
-        *out = static_cast<IKyReportList*>(this);
-        AddRef();
-        return S_OK;
-      }
-      return IKyObject::QueryInterface(iid, out);
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return IKyObject::AddRef(); }
-    ULONG STDMETHODCALLTYPE Release() override { return IKyObject::Release(); }
-    HRESULT add(const WCHAR* name, const WCHAR* text) override {
-      pairs.emplace_back(name, text);
-      return S_OK;
-    }
-    std::vector<std::pair<std::u16string, std::u16string>> pairs;
-  };
   Calc calc;
   EXPECT_FALSE(calc->getReportVariables()); // the host has no report list
-  gpKyObjManager->registerClass(CLSID_KyReportList, Report::Create, nullptr, -1, nullptr, 0);
+  RegisterReportList();
   auto pairsOf = [&] {
     IKyReportListPtr list = calc->getReportVariables();
     EXPECT_TRUE(list);
-    std::map<std::u16string, std::u16string> byName;
-    const auto* report = dynamic_cast<Report*>(static_cast<IKyReportList*>(list));
-    for (const auto& [name, text] : report->pairs)
-      byName[name] = text;
-    EXPECT_EQ(report->pairs.size(), 235u);
-    return byName;
+    const auto* report = dynamic_cast<TestReportList*>(static_cast<IKyReportList*>(list));
+    EXPECT_EQ(report->order.size(), 235u);
+    return report->pairs;
   };
   calc.Set(41, 3);
   auto pairs = pairsOf();

@@ -224,43 +224,18 @@ TEST_F(SpurTestGearObject, EditableResults) {
   EXPECT_TRUE(calc->isEditable(230));
 }
 
-struct Report : IKyObject, IKyReportList {
-  static HRESULT Create(IUnknown** out) {
-    *out = static_cast<IKyObject*>(new Report);
-    return S_OK;
-  }
-  Report() { addInterface(IID_IKyReportList, static_cast<IKyReportList*>(this)); }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_IKyReportList) {
-      *out = static_cast<IKyReportList*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return IKyObject::QueryInterface(iid, out);
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return IKyObject::AddRef(); }
-  ULONG STDMETHODCALLTYPE Release() override { return IKyObject::Release(); }
-  HRESULT add(const WCHAR* name, const WCHAR* text) override {
-    pairs[name] = text;
-    ++count;
-    return S_OK;
-  }
-  std::map<std::u16string, std::u16string> pairs;
-  int count = 0;
-};
-
 std::map<std::u16string, std::u16string> ReportOf(const TestCalc& calc) {
   IKyReportListPtr list = calc->getReportVariables();
   EXPECT_TRUE(list);
-  const auto* report = dynamic_cast<Report*>(static_cast<IKyReportList*>(list));
-  EXPECT_EQ(report->count, 280);
+  const auto* report = dynamic_cast<TestReportList*>(static_cast<IKyReportList*>(list));
+  EXPECT_EQ(report->order.size(), 280u);
   return report->pairs;
 }
 
 TEST_F(SpurTestGearObject, ReportVariables) {
   TestCalc calc;
   EXPECT_FALSE(calc->getReportVariables());
-  gpKyObjManager->registerClass(CLSID_KyReportList, Report::Create, nullptr, -1, nullptr, 0);
+  RegisterReportList();
   auto pairs = ReportOf(calc);
   EXPECT_EQ(pairs[u"kyr_Accuracy_i"], u"7-B");
   EXPECT_EQ(pairs[u"kyr_BETA_i"], u"15");
