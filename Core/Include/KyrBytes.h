@@ -66,20 +66,20 @@ public:
   const BYTE* Here() const noexcept { return m_data ? m_data + m_pos : nullptr; }
 
   // Moves to a position from 0 to Size().
-  bool Seek(size_t position) noexcept {
+  [[nodiscard]] bool Seek(size_t position) noexcept {
     if (position > m_size)
       return false;
     m_pos = position;
     return true;
   }
-  bool Skip(size_t count) noexcept {
+  [[nodiscard]] bool Skip(size_t count) noexcept {
     if (count > Remaining())
       return false;
     m_pos += count;
     return true;
   }
 
-  template <KyrLittleEndianValue T> bool Read(T& out) noexcept {
+  template <KyrLittleEndianValue T> [[nodiscard]] bool Read(T& out) noexcept {
     if (sizeof(T) > Remaining())
       return false;
     out = kyrbytes_detail::Decode<T>(m_data + m_pos);
@@ -87,7 +87,7 @@ public:
     return true;
   }
   // 16 bytes: Data1, Data2, Data3 in little-endian, then Data4 as it stands.
-  bool Read(GUID& out) noexcept {
+  [[nodiscard]] bool Read(GUID& out) noexcept {
     if (sizeof(GUID) > Remaining())
       return false;
     const BYTE* p = m_data + m_pos;
@@ -99,7 +99,7 @@ public:
     return true;
   }
   // Copies the next count bytes.
-  bool ReadBytes(void* out, size_t count) noexcept {
+  [[nodiscard]] bool ReadBytes(void* out, size_t count) noexcept {
     if (count > Remaining() || (count != 0 && !out))
       return false;
     if (count != 0)
@@ -108,7 +108,7 @@ public:
     return true;
   }
   // The next count bytes as a reader of their own; this one moves past them.
-  bool Take(KyrByteReader& part, size_t count) noexcept {
+  [[nodiscard]] bool Take(KyrByteReader& part, size_t count) noexcept {
     if (count > Remaining())
       return false;
     part = KyrByteReader(Here(), count);
@@ -118,7 +118,7 @@ public:
 
   // Whether count elements of at least unitBytes each (taken as 1 when 0, so that a count
   // always stays within the bytes) can follow: never for a negative count.
-  bool Holds(long long count, size_t unitBytes) const noexcept {
+  [[nodiscard]] bool Holds(long long count, size_t unitBytes) const noexcept {
     if (count < 0)
       return false;
     return static_cast<unsigned long long>(count) <= Remaining() / (unitBytes ? unitBytes : 1);
@@ -127,7 +127,7 @@ public:
   // many cannot fit in what remains after the count itself.
   template <std::integral T>
     requires KyrLittleEndianValue<T>
-  bool ReadCount(T& count, size_t unitBytes) noexcept {
+  [[nodiscard]] bool ReadCount(T& count, size_t unitBytes) noexcept {
     const size_t start = m_pos;
     T value{};
     if (!Read(value))
@@ -161,21 +161,21 @@ public:
   size_t Position() const noexcept { return m_pos; }
   size_t Remaining() const noexcept { return m_size - m_pos; }
 
-  bool Seek(size_t position) noexcept {
+  [[nodiscard]] bool Seek(size_t position) noexcept {
     if (position > m_size)
       return false;
     m_pos = position;
     return true;
   }
   // Moves past bytes left as they are.
-  bool Skip(size_t count) noexcept {
+  [[nodiscard]] bool Skip(size_t count) noexcept {
     if (count > Remaining())
       return false;
     m_pos += count;
     return true;
   }
 
-  template <KyrLittleEndianValue T> bool Write(T value) noexcept {
+  template <KyrLittleEndianValue T> [[nodiscard]] bool Write(T value) noexcept {
     if (sizeof(T) > Remaining())
       return false;
     kyrbytes_detail::Encode<T>(m_data + m_pos, value);
@@ -183,7 +183,7 @@ public:
     return true;
   }
   // The layout Read(GUID&) reads.
-  bool Write(const GUID& value) noexcept {
+  [[nodiscard]] bool Write(const GUID& value) noexcept {
     if (sizeof(GUID) > Remaining())
       return false;
     BYTE* p = m_data + m_pos;
@@ -194,7 +194,7 @@ public:
     m_pos += sizeof(GUID);
     return true;
   }
-  bool WriteBytes(const void* data, size_t count) noexcept {
+  [[nodiscard]] bool WriteBytes(const void* data, size_t count) noexcept {
     if (count > Remaining() || (count != 0 && !data))
       return false;
     if (count != 0)

@@ -4,7 +4,8 @@
 
 #include "PipeTools/PipeGeometry.h"
 
-#include <bit>
+#include <KyrBytes.h>
+
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -14,107 +15,75 @@ namespace {
 using Block = PipePathBlock;
 
 // ---- Little-endian fields ----
+// Every field is read and written through the block's real length. The size checks of the
+// callers keep each one inside it, so a refused field (read as zero) is not expected; it is
+// there so that a missed check cannot reach past the block.
 
-uint16_t LoadU16(const BYTE* p) noexcept { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-uint32_t LoadU32(const BYTE* p) noexcept {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
+// The block's bytes from offset on; none when offset is past them.
+KyrByteReader ReaderAt(const BYTE* block, size_t length, size_t offset) noexcept {
+  KyrByteReader in(block, length);
+  return in.Seek(offset) ? in : KyrByteReader();
 }
 
-int32_t LoadI32(const BYTE* p) noexcept { return static_cast<int32_t>(LoadU32(p)); }
-
-double LoadF64(const BYTE* p) noexcept {
-  const uint64_t bits = static_cast<uint64_t>(LoadU32(p)) | (static_cast<uint64_t>(LoadU32(p + 4)) << 32);
-  return std::bit_cast<double>(bits);
+KyrByteWriter WriterAt(BYTE* block, size_t length, size_t offset) noexcept {
+  KyrByteWriter out(block, length);
+  return out.Seek(offset) ? out : KyrByteWriter();
 }
 
-void StoreU16(BYTE* p, uint16_t v) noexcept {
-  p[0] = static_cast<BYTE>(v);
-  p[1] = static_cast<BYTE>(v >> 8);
+template <KyrLittleEndianValue T> T LoadField(const BYTE* block, size_t length, size_t offset) noexcept {
+  KyrByteReader in = ReaderAt(block, length, offset);
+  T value{};
+  return in.Read(value) ? value : T{};
 }
 
-void StoreU32(BYTE* p, uint32_t v) noexcept {
-  for (int i = 0; i < 4; ++i)
-    p[i] = static_cast<BYTE>(v >> (8 * i));
-}
-
-void StoreI32(BYTE* p, int32_t v) noexcept { StoreU32(p, static_cast<uint32_t>(v)); }
-
-void StoreF64(BYTE* p, double v) noexcept {
-  const uint64_t bits = std::bit_cast<uint64_t>(v);
-  StoreU32(p, static_cast<uint32_t>(bits));
-  StoreU32(p + 4, static_cast<uint32_t>(bits >> 32));
+template <KyrLittleEndianValue T> bool StoreField(BYTE* block, size_t length, size_t offset, T value) noexcept {
+  KyrByteWriter out = WriterAt(block, length, offset);
+  return out.Write(value);
 }
 
 // ---- Records ----
 
-PathVertex LoadVertex(const BYTE* p) noexcept {
+bool LoadVertex(KyrByteReader in, PathVertex& out) noexcept {
   PathVertex v;
-  v.x = LoadF64(p);
-  v.y = LoadF64(p + 8);
-  v.z = LoadF64(p + 16);
-  v.radius = LoadF64(p + 24);
-  v.ucsLink = LoadI32(p + 32);
-  return v;
+  if (!in.Read(v.x) || !in.Read(v.y) || !in.Read(v.z) || !in.Read(v.radius) || !in.Read(v.ucsLink))
+    return false;
+  out = v;
+  return true;
 }
 
-void StoreVertex(BYTE* p, const PathVertex& v) noexcept {
-  StoreF64(p, v.x);
-  StoreF64(p + 8, v.y);
-  StoreF64(p + 16, v.z);
-  StoreF64(p + 24, v.radius);
-  StoreI32(p + 32, v.ucsLink);
+bool StoreVertex(KyrByteWriter out, const PathVertex& v) noexcept {
+  return out.Remaining() >= Block::kVertexSize && out.Write(v.x) && out.Write(v.y) && out.Write(v.z) &&
+         out.Write(v.radius) && out.Write(v.ucsLink);
 }
 
-PathArcVertex LoadArcVertex(const BYTE* p) noexcept {
+bool LoadArcVertex(KyrByteReader in, PathArcVertex& out) noexcept {
   PathArcVertex v;
-  v.x = LoadF64(p);
-  v.y = LoadF64(p + 8);
-  v.z = LoadF64(p + 16);
-  v.radius = LoadF64(p + 24);
-  v.bulge = LoadF64(p + 32);
-  v.cx = LoadF64(p + 40);
-  v.cy = LoadF64(p + 48);
-  v.cz = LoadF64(p + 56);
-  v.ucsLink = LoadI32(p + 64);
-  return v;
+  if (!in.Read(v.x) || !in.Read(v.y) || !in.Read(v.z) || !in.Read(v.radius) || !in.Read(v.bulge) ||
+      !in.Read(v.cx) || !in.Read(v.cy) || !in.Read(v.cz) || !in.Read(v.ucsLink))
+    return false;
+  out = v;
+  return true;
 }
 
-void StoreArcVertex(BYTE* p, const PathArcVertex& v) noexcept {
-  StoreF64(p, v.x);
-  StoreF64(p + 8, v.y);
-  StoreF64(p + 16, v.z);
-  StoreF64(p + 24, v.radius);
-  StoreF64(p + 32, v.bulge);
-  StoreF64(p + 40, v.cx);
-  StoreF64(p + 48, v.cy);
-  StoreF64(p + 56, v.cz);
-  StoreI32(p + 64, v.ucsLink);
+bool StoreArcVertex(KyrByteWriter out, const PathArcVertex& v) noexcept {
+  return out.Remaining() >= Block::kArcVertexSize && out.Write(v.x) && out.Write(v.y) && out.Write(v.z) &&
+         out.Write(v.radius) && out.Write(v.bulge) && out.Write(v.cx) && out.Write(v.cy) && out.Write(v.cz) &&
+         out.Write(v.ucsLink);
 }
 
-SYSTEMTIME LoadStamp(const BYTE* p) noexcept {
+bool LoadStamp(KyrByteReader in, SYSTEMTIME& out) noexcept {
   SYSTEMTIME t;
-  t.wYear = LoadU16(p);
-  t.wMonth = LoadU16(p + 2);
-  t.wDayOfWeek = LoadU16(p + 4);
-  t.wDay = LoadU16(p + 6);
-  t.wHour = LoadU16(p + 8);
-  t.wMinute = LoadU16(p + 10);
-  t.wSecond = LoadU16(p + 12);
-  t.wMilliseconds = LoadU16(p + 14);
-  return t;
+  if (!in.Read(t.wYear) || !in.Read(t.wMonth) || !in.Read(t.wDayOfWeek) || !in.Read(t.wDay) || !in.Read(t.wHour) ||
+      !in.Read(t.wMinute) || !in.Read(t.wSecond) || !in.Read(t.wMilliseconds))
+    return false;
+  out = t;
+  return true;
 }
 
-void StoreStamp(BYTE* p, const SYSTEMTIME& t) noexcept {
-  StoreU16(p, t.wYear);
-  StoreU16(p + 2, t.wMonth);
-  StoreU16(p + 4, t.wDayOfWeek);
-  StoreU16(p + 6, t.wDay);
-  StoreU16(p + 8, t.wHour);
-  StoreU16(p + 10, t.wMinute);
-  StoreU16(p + 12, t.wSecond);
-  StoreU16(p + 14, t.wMilliseconds);
+bool StoreStamp(KyrByteWriter out, const SYSTEMTIME& t) noexcept {
+  return out.Remaining() >= sizeof(SYSTEMTIME) && out.Write(t.wYear) && out.Write(t.wMonth) &&
+         out.Write(t.wDayOfWeek) && out.Write(t.wDay) && out.Write(t.wHour) && out.Write(t.wMinute) &&
+         out.Write(t.wSecond) && out.Write(t.wMilliseconds);
 }
 
 KyGePoint3d PointOf(const PathVertex& v) noexcept { return KyGePoint3d(v.x, v.y, v.z); }
@@ -127,16 +96,18 @@ bool NoBend(double value) noexcept { return IsNearlyEqual(value, 0.0, 1e-4); }
 // stands for 2 and 4) and its records, or false when its real bytes do not hold them.
 struct GivenBlock {
   const BYTE* bytes = nullptr;
+  size_t length = 0;
   int layout = 0;
   UINT count = 0;
-  const BYTE* records = nullptr;
+  size_t records = 0; // where the records start
 
-  bool Read(const BYTE* p, size_t length) noexcept {
-    if (!p || length < Block::kHeaderSizeV1)
+  bool Read(const BYTE* p, size_t cb) noexcept {
+    if (!p || cb < Block::kHeaderSizeV1)
       return false;
     bytes = p;
-    count = LoadU32(p + Block::kCount);
-    const int32_t size = LoadI32(p + Block::kByteSize);
+    length = cb;
+    count = Field<uint32_t>(Block::kCount);
+    const int32_t size = Field<int32_t>(Block::kByteSize);
     if (count == 0)
       return false;
     for (int version : {1, 2, 3}) {
@@ -147,8 +118,13 @@ struct GivenBlock {
     }
     if (layout == 0 || static_cast<size_t>(size) > length)
       return false;
-    records = p + (layout == 1 ? Block::kHeaderSizeV1 : Block::kHeaderSize);
+    records = layout == 1 ? Block::kHeaderSizeV1 : Block::kHeaderSize;
     return true;
+  }
+
+  template <KyrLittleEndianValue T> T Field(size_t offset) const noexcept { return LoadField<T>(bytes, length, offset); }
+  KyrByteReader RecordAt(UINT index, size_t recordSize) const noexcept {
+    return ReaderAt(bytes, length, records + index * recordSize);
   }
 };
 
@@ -176,10 +152,10 @@ HRESULT DuctoraExDataManager::SetExDataPtr(BYTE** ppBlock, int nType, size_t cbB
 
   int version = nType;
   if (nType == -1) {
-    const UINT count = LoadU32(m_pHeader + Block::kCount);
+    const UINT count = LoadField<uint32_t>(m_pHeader, m_cbBlock, Block::kCount);
     if (count == 0)
       return E_NOTIMPL;
-    const int32_t size = LoadI32(m_pHeader + Block::kByteSize);
+    const int32_t size = LoadField<int32_t>(m_pHeader, m_cbBlock, Block::kByteSize);
     version = 0;
     for (int candidate : {1, 2, 3}) {
       if (size == Block::SizeRule(candidate, count)) {
@@ -214,7 +190,7 @@ BYTE* DuctoraExDataManager::VertexRecords() const noexcept {
 }
 
 BYTE* DuctoraExDataManager::Record(BYTE* records, size_t recordSize, UINT nIndex, HRESULT& hr) const noexcept {
-  if (nIndex >= LoadU32(m_pHeader + Block::kCount)) {
+  if (nIndex >= LoadField<uint32_t>(m_pHeader, m_cbBlock, Block::kCount)) {
     hr = E_INVALIDARG;
     return nullptr;
   }
@@ -238,19 +214,20 @@ bool DuctoraExDataManager::IsValid() {
   // The version field must name the layout the block was attached with.
   if (m_pV1 ? version != 1 : m_pV24 ? version != 2 && version != 4 : version != 3)
     return false;
-  const UINT count = LoadU32(m_pHeader + Block::kCount);
+  const UINT count = LoadField<uint32_t>(m_pHeader, m_cbBlock, Block::kCount);
   if (count < 1 || ((version == 1 || version == 2) && count > Block::kMaxCountV1V2))
     return false;
-  const int32_t size = LoadI32(m_pHeader + Block::kByteSize);
+  const int32_t size = LoadField<int32_t>(m_pHeader, m_cbBlock, Block::kByteSize);
   if (size != Block::SizeRule(version, count) || static_cast<size_t>(size) != m_cbBlock)
     return false;
   for (size_t field : {Block::kStartEndCode, Block::kFinishEndCode}) {
-    const int32_t code = LoadI32(m_pHeader + field);
+    const int32_t code = LoadField<int32_t>(m_pHeader, m_cbBlock, field);
     if (code < 0 || code > 8)
       return false;
   }
   // Written so that NaN fails too.
-  if (!(LoadF64(m_pHeader + Block::kDiameter) >= 0.0) || !(LoadF64(m_pHeader + Block::kWallThickness) >= 0.0))
+  if (!(LoadField<double>(m_pHeader, m_cbBlock, Block::kDiameter) >= 0.0) ||
+      !(LoadField<double>(m_pHeader, m_cbBlock, Block::kWallThickness) >= 0.0))
     return false;
   for (UINT index : {0u, count - 1}) {
     if (version == 3) {
@@ -272,14 +249,17 @@ bool DuctoraExDataManager::EqualGeometry(const BYTE* pA, size_t cbA, const BYTE*
   if (!a.Read(pA, cbA) || !b.Read(pB, cbB))
     return false;
   for (size_t field : {Block::kByteSize, Block::kCount, Block::kStartEndCode, Block::kFinishEndCode})
-    if (LoadI32(pA + field) != LoadI32(pB + field))
+    if (a.Field<int32_t>(field) != b.Field<int32_t>(field))
       return false;
   // Same size and count: the same layout, and both hold all records.
   const UINT count = a.count;
   if (a.layout == 3) {
     for (UINT i = 0; i < count; ++i) {
-      const PathArcVertex ra = LoadArcVertex(a.records + i * Block::kArcVertexSize);
-      const PathArcVertex rb = LoadArcVertex(b.records + i * Block::kArcVertexSize);
+      PathArcVertex ra;
+      PathArcVertex rb;
+      if (!LoadArcVertex(a.RecordAt(i, Block::kArcVertexSize), ra) ||
+          !LoadArcVertex(b.RecordAt(i, Block::kArcVertexSize), rb))
+        return false;
       if (!IsNearlyEqual(ra.bulge, rb.bulge, 1e-4) || !IsEqualPointTol(PointOf(ra), PointOf(rb), tolerance) ||
           !IsEqualPointTol(CentreOf(ra), CentreOf(rb), tolerance))
         return false;
@@ -287,8 +267,10 @@ bool DuctoraExDataManager::EqualGeometry(const BYTE* pA, size_t cbA, const BYTE*
     return true;
   }
   for (UINT i = 0; i < count; ++i) {
-    const PathVertex va = LoadVertex(a.records + i * Block::kVertexSize);
-    const PathVertex vb = LoadVertex(b.records + i * Block::kVertexSize);
+    PathVertex va;
+    PathVertex vb;
+    if (!LoadVertex(a.RecordAt(i, Block::kVertexSize), va) || !LoadVertex(b.RecordAt(i, Block::kVertexSize), vb))
+      return false;
     if (!IsEqualPointTol(PointOf(va), PointOf(vb), tolerance))
       return false;
     if (i != 0 && i + 1 != count && !IsNearlyEqual(va.radius, vb.radius, 1e-4))
@@ -303,19 +285,33 @@ bool DuctoraExDataManager::EqualPathOtherStamp(const BYTE* pA, size_t cbA, const
   // Both blocks were read by EqualGeometry: headers, records and layout are there.
   GivenBlock a;
   GivenBlock b;
-  a.Read(pA, cbA);
-  b.Read(pB, cbB);
-  if (LoadF64(pA + Block::kDiameter) != LoadF64(pB + Block::kDiameter) ||
-      LoadF64(pA + Block::kWallThickness) != LoadF64(pB + Block::kWallThickness))
+  if (!a.Read(pA, cbA) || !b.Read(pB, cbB))
+    return false;
+  if (a.Field<double>(Block::kDiameter) != b.Field<double>(Block::kDiameter) ||
+      a.Field<double>(Block::kWallThickness) != b.Field<double>(Block::kWallThickness))
     return false;
   // From version 2 on, an identical stamp means the same write, not another one.
-  if (a.layout != 1 && std::memcmp(pA + Block::kTimeStamp, pB + Block::kTimeStamp, sizeof(SYSTEMTIME)) == 0)
-    return false;
+  if (a.layout != 1) {
+    BYTE stampA[sizeof(SYSTEMTIME)];
+    BYTE stampB[sizeof(SYSTEMTIME)];
+    if (!ReaderAt(pA, cbA, Block::kTimeStamp).ReadBytes(stampA, sizeof(stampA)) ||
+        !ReaderAt(pB, cbB, Block::kTimeStamp).ReadBytes(stampB, sizeof(stampB)))
+      return false;
+    if (std::memcmp(stampA, stampB, sizeof(stampA)) == 0)
+      return false;
+  }
   const size_t recordSize = a.layout == 3 ? Block::kArcVertexSize : Block::kVertexSize;
   const size_t linkOffset = recordSize - sizeof(int32_t);
-  for (UINT i = 0; i < a.count; ++i)
-    if (LoadI32(a.records + i * recordSize + linkOffset) != LoadI32(b.records + i * recordSize + linkOffset))
+  for (UINT i = 0; i < a.count; ++i) {
+    int32_t linkA = 0;
+    int32_t linkB = 0;
+    KyrByteReader recordA = a.RecordAt(i, recordSize);
+    KyrByteReader recordB = b.RecordAt(i, recordSize);
+    if (!recordA.Skip(linkOffset) || !recordB.Skip(linkOffset) || !recordA.Read(linkA) || !recordB.Read(linkB))
       return false;
+    if (linkA != linkB)
+      return false;
+  }
   return true;
 }
 
@@ -328,7 +324,7 @@ HRESULT DuctoraExDataManager::GetVersion(int* pnVersion) {
     return S_FALSE;
   if (!pnVersion)
     return E_POINTER;
-  *pnVersion = m_pV1 ? 1 : LoadI32(m_pHeader + Block::kVersion);
+  *pnVersion = m_pV1 ? 1 : LoadField<int32_t>(m_pHeader, m_cbBlock, Block::kVersion);
   return S_OK;
 }
 
@@ -339,7 +335,7 @@ HRESULT DuctoraExDataManager::GetEndCode(int nWhich, int* pnCode) {
     return E_INVALIDARG;
   if (!pnCode)
     return E_POINTER;
-  *pnCode = LoadI32(m_pHeader + (nWhich == 1 ? Block::kStartEndCode : Block::kFinishEndCode));
+  *pnCode = LoadField<int32_t>(m_pHeader, m_cbBlock, nWhich == 1 ? Block::kStartEndCode : Block::kFinishEndCode);
   return S_OK;
 }
 
@@ -348,7 +344,7 @@ HRESULT DuctoraExDataManager::GetCount(UINT* pnCount) {
     return S_FALSE;
   if (!pnCount)
     return E_POINTER;
-  *pnCount = LoadU32(m_pHeader + Block::kCount);
+  *pnCount = LoadField<uint32_t>(m_pHeader, m_cbBlock, Block::kCount);
   return S_OK;
 }
 
@@ -357,7 +353,7 @@ HRESULT DuctoraExDataManager::GetDiameter(double* pdDiameter) {
     return S_FALSE;
   if (!pdDiameter)
     return E_POINTER;
-  *pdDiameter = LoadF64(m_pHeader + Block::kDiameter);
+  *pdDiameter = LoadField<double>(m_pHeader, m_cbBlock, Block::kDiameter);
   return S_OK;
 }
 
@@ -366,7 +362,7 @@ HRESULT DuctoraExDataManager::GetWallThickness(double* pdWall) {
     return S_FALSE;
   if (!pdWall)
     return E_POINTER;
-  *pdWall = LoadF64(m_pHeader + Block::kWallThickness);
+  *pdWall = LoadField<double>(m_pHeader, m_cbBlock, Block::kWallThickness);
   return S_OK;
 }
 
@@ -376,13 +372,13 @@ HRESULT DuctoraExDataManager::GetTimeStamp(SYSTEMTIME* pStamp) {
     return S_FALSE;
   if (!pStamp)
     return E_POINTER;
-  *pStamp = LoadStamp(block + Block::kTimeStamp);
-  return S_OK;
+  return LoadStamp(ReaderAt(block, m_cbBlock, Block::kTimeStamp), *pStamp) ? S_OK : E_BOUNDS;
 }
 
 HRESULT DuctoraExDataManager::SetVersion(int nVersion) {
   if (BYTE* const block = m_pV24 ? m_pV24 : m_pV3)
-    StoreI32(block + Block::kVersion, nVersion);
+    if (!StoreField<int32_t>(block, m_cbBlock, Block::kVersion, nVersion))
+      return E_BOUNDS;
   return S_OK;
 }
 
@@ -391,7 +387,8 @@ HRESULT DuctoraExDataManager::SetEndCode(int nWhich, int nCode) {
     return S_FALSE;
   if (nWhich != 1 && nWhich != 2)
     return E_INVALIDARG;
-  StoreI32(m_pHeader + (nWhich == 1 ? Block::kStartEndCode : Block::kFinishEndCode), nCode);
+  if (!StoreField<int32_t>(m_pHeader, m_cbBlock, nWhich == 1 ? Block::kStartEndCode : Block::kFinishEndCode, nCode))
+    return E_BOUNDS;
   return S_OK;
 }
 
@@ -412,21 +409,24 @@ HRESULT DuctoraExDataManager::SetCount(UINT nCount) {
     if (static_cast<ULONGLONG>(size) > m_cbBlock)
       return E_BOUNDS;
   }
-  StoreU32(m_pHeader + Block::kCount, nCount);
+  if (!StoreField<uint32_t>(m_pHeader, m_cbBlock, Block::kCount, nCount))
+    return E_BOUNDS;
   return S_OK;
 }
 
 HRESULT DuctoraExDataManager::SetDiameter(double dDiameter) {
   if (!m_pHeader)
     return S_FALSE;
-  StoreF64(m_pHeader + Block::kDiameter, dDiameter);
+  if (!StoreField<double>(m_pHeader, m_cbBlock, Block::kDiameter, dDiameter))
+    return E_BOUNDS;
   return S_OK;
 }
 
 HRESULT DuctoraExDataManager::SetWallThickness(double dWall) {
   if (!m_pHeader)
     return S_FALSE;
-  StoreF64(m_pHeader + Block::kWallThickness, dWall);
+  if (!StoreField<double>(m_pHeader, m_cbBlock, Block::kWallThickness, dWall))
+    return E_BOUNDS;
   return S_OK;
 }
 
@@ -434,7 +434,8 @@ HRESULT DuctoraExDataManager::SetTimeStamp(SYSTEMTIME stamp) {
   BYTE* const block = m_pV24 ? m_pV24 : m_pV3;
   if (!block)
     return S_FALSE;
-  StoreStamp(block + Block::kTimeStamp, stamp);
+  if (!StoreStamp(WriterAt(block, m_cbBlock, Block::kTimeStamp), stamp))
+    return E_BOUNDS;
   return S_OK;
 }
 
@@ -444,7 +445,8 @@ HRESULT DuctoraExDataManager::UpdateSize() {
   int size = 0;
   if (GetVersion(&version) != S_OK || GetCount(&count) != S_OK || GetBlockSize(version, count, &size) != S_OK)
     return S_FALSE;
-  StoreI32(m_pHeader + Block::kByteSize, size);
+  if (!StoreField<int32_t>(m_pHeader, m_cbBlock, Block::kByteSize, size))
+    return E_BOUNDS;
   return S_OK;
 }
 
@@ -471,8 +473,10 @@ HRESULT DuctoraExDataManager::GetArcVertex(UINT nIndex, PathArcVertex* pVertex) 
   if (!pVertex)
     return E_POINTER;
   HRESULT hr = S_OK;
-  if (const BYTE* record = Record(m_pV3 + Block::kHeaderSize, Block::kArcVertexSize, nIndex, hr))
-    *pVertex = LoadArcVertex(record);
+  if (const BYTE* record = Record(m_pV3 + Block::kHeaderSize, Block::kArcVertexSize, nIndex, hr)) {
+    if (!LoadArcVertex(ReaderAt(m_pHeader, m_cbBlock, static_cast<size_t>(record - m_pHeader)), *pVertex))
+      hr = E_BOUNDS;
+  }
   return hr;
 }
 
@@ -480,8 +484,10 @@ HRESULT DuctoraExDataManager::SetArcVertex(UINT nIndex, const PathArcVertex& ver
   if (!m_pV3)
     return S_FALSE;
   HRESULT hr = S_OK;
-  if (BYTE* record = Record(m_pV3 + Block::kHeaderSize, Block::kArcVertexSize, nIndex, hr))
-    StoreArcVertex(record, vertex);
+  if (BYTE* record = Record(m_pV3 + Block::kHeaderSize, Block::kArcVertexSize, nIndex, hr)) {
+    if (!StoreArcVertex(WriterAt(m_pHeader, m_cbBlock, static_cast<size_t>(record - m_pHeader)), vertex))
+      hr = E_BOUNDS;
+  }
   return hr;
 }
 
@@ -492,8 +498,10 @@ HRESULT DuctoraExDataManager::GetVertex(UINT nIndex, PathVertex* pVertex) {
   if (!pVertex)
     return E_POINTER;
   HRESULT hr = S_OK;
-  if (const BYTE* record = Record(records, Block::kVertexSize, nIndex, hr))
-    *pVertex = LoadVertex(record);
+  if (const BYTE* record = Record(records, Block::kVertexSize, nIndex, hr)) {
+    if (!LoadVertex(ReaderAt(m_pHeader, m_cbBlock, static_cast<size_t>(record - m_pHeader)), *pVertex))
+      hr = E_BOUNDS;
+  }
   return hr;
 }
 
@@ -502,8 +510,10 @@ HRESULT DuctoraExDataManager::SetVertex(UINT nIndex, const PathVertex& vertex) {
   if (!records)
     return S_FALSE;
   HRESULT hr = S_OK;
-  if (BYTE* record = Record(records, Block::kVertexSize, nIndex, hr))
-    StoreVertex(record, vertex);
+  if (BYTE* record = Record(records, Block::kVertexSize, nIndex, hr)) {
+    if (!StoreVertex(WriterAt(m_pHeader, m_cbBlock, static_cast<size_t>(record - m_pHeader)), vertex))
+      hr = E_BOUNDS;
+  }
   return hr;
 }
 
