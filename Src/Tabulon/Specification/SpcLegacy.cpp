@@ -12,6 +12,7 @@
 #include "Style/SpcExportSettings.h"
 #include "Style/SpcStyleExports.h"
 
+#include <KyrBytes.h>
 #include <KyrDebug.h>
 #include <KyrPtr.h>
 
@@ -21,121 +22,96 @@
 
 namespace {
 
-LONG Le32(const BYTE* p) {
-  return static_cast<LONG>(static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
-                           static_cast<DWORD>(p[3]) << 24);
-}
-
-double LeDouble(const BYTE* p) {
-  ULONGLONG bits = 0;
-  for (int k = 0; k < 8; ++k)
-    bits |= static_cast<ULONGLONG>(p[k]) << (8 * k);
-  double value;
-  std::memcpy(&value, &bits, sizeof(value));
-  return value;
-}
-
-GUID LeGuid(const BYTE* p) {
-  GUID id{};
-  id.Data1 = static_cast<DWORD>(Le32(p));
-  id.Data2 = static_cast<WORD>(p[4] | p[5] << 8);
-  id.Data3 = static_cast<WORD>(p[6] | p[7] << 8);
-  std::memcpy(id.Data4, p + 8, 8);
-  return id;
-}
-
-// The 8-byte field of a text or id record is non-zero when the text or id follows.
-bool FieldSet(const BYTE* field) {
-  for (int k = 0; k < 8; ++k)
-    if (field[k])
-      return true;
-  return false;
+// The 8-byte field of a value, read from its start as the value's type gives: the number, the
+// count of what follows, or (texts and ids) a mark that is non-zero when the text or id follows.
+template <KyrLittleEndianValue T> T FieldAs(KyrByteReader field) {
+  T value{};
+  return field.Read(value) ? value : T{};
 }
 
 }  // namespace
 
 int ReadLegacyValue(KYRVariant& out, const BYTE* bytes, int available) {
-  if (!bytes || available < SPC_LEGACY_VALUE_HEAD)
+  // The type, four unused bytes, the field, then the payload the field announces.
+  KyrByteReader in(bytes, available > 0 ? static_cast<size_t>(available) : 0);
+  int32_t type = 0;
+  KyrByteReader field;
+  if (!in.Read(type) || !in.Skip(4) || !in.Take(field, SPC_LEGACY_VALUE_HEAD - 8))
     return -1;
-  const int type = Le32(bytes);
-  const BYTE* field = bytes + 8;
-  const BYTE* payload = bytes + SPC_LEGACY_VALUE_HEAD;
-  const int left = available - SPC_LEGACY_VALUE_HEAD;
-  int used = 0;
   KYRVariant value;
   switch (type) {
   case KYRVT_INT:
-    value.SetInt(Le32(field));
+    value.SetInt(FieldAs<LONG>(field));
     break;
   case KYRVT_DOUBLE:
-    value.SetDouble(LeDouble(field));
+    value.SetDouble(FieldAs<double>(field));
     break;
   case KYRVT_BOOL:
-    value.SetBool(field[0] != 0);
+    value.SetBool(FieldAs<uint8_t>(field) != 0);
     break;
   case KYRVT_INT_ARRAY: {
-    const int count = Le32(field);
-    if (count < 0 || count > left / 4)
+    const int count = FieldAs<int32_t>(field);
+    if (!in.Holds(count, 4))
       return -1;
     std::vector<LONG> items(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-      items[static_cast<size_t>(i)] = Le32(payload + 4 * i);
+    for (LONG& item : items)
+      if (!in.Read(item))
+        return -1;
     value.SetIntArray(items.data(), count);
-    used = 4 * count;
     break;
   }
   case KYRVT_DOUBLE_ARRAY: {
-    const int count = Le32(field);
-    if (count < 0 || count > left / 8)
+    const int count = FieldAs<int32_t>(field);
+    if (!in.Holds(count, 8))
       return -1;
     std::vector<double> items(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-      items[static_cast<size_t>(i)] = LeDouble(payload + 8 * i);
+    for (double& item : items)
+      if (!in.Read(item))
+        return -1;
     value.SetDoubleArray(items.data(), count);
-    used = 8 * count;
     break;
   }
   case KYRVT_STRING_ARRAY: {
     // Each text takes at least its terminating zero.
-    const int count = Le32(field);
-    if (count < 0 || count > left)
+    const int count = FieldAs<int32_t>(field);
+    if (!in.Holds(count, 1))
       return -1;
     std::vector<KyrStringW> items(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-      const int n = UnpackAnsiString(items[static_cast<size_t>(i)], reinterpret_cast<const char*>(payload + used),
-                                     left - used);
-      if (n < 0)
+    for (KyrStringW& item : items) {
+      const int n =
+          UnpackAnsiString(item, reinterpret_cast<const char*>(in.Here()), static_cast<int>(in.Remaining()));
+      if (n < 0 || !in.Skip(static_cast<size_t>(n)))
         return -1;
-      used += n;
     }
     value.SetStringArray(items.data(), count);
     break;
   }
   case KYRVT_STRING: {
     KyrStringW text;
-    if (FieldSet(field)) {
-      used = UnpackAnsiString(text, reinterpret_cast<const char*>(payload), left);
-      if (used < 0)
+    if (FieldAs<uint64_t>(field) != 0) {
+      const int n =
+          UnpackAnsiString(text, reinterpret_cast<const char*>(in.Here()), static_cast<int>(in.Remaining()));
+      if (n < 0 || !in.Skip(static_cast<size_t>(n)))
         return -1;
     }
     value.SetString(text);
     break;
   }
   case KYRVT_BYTE_ARRAY: {
-    const int count = Le32(field);
-    if (count < 0 || count > left)
+    const int count = FieldAs<int32_t>(field);
+    KyrByteReader data;
+    if (count < 0 || !in.Take(data, static_cast<size_t>(count)))
       return -1;
-    value.SetByteArray(payload, count);
-    used = count;
+    value.SetByteArray(data.Here(), count);
     break;
   }
   case KYRVT_WORKID: {
     kyrWorkID id;
-    if (FieldSet(field)) {
-      if (left < 16)
+    if (FieldAs<uint64_t>(field) != 0) {
+      GUID stored{};
+      if (!in.Read(stored))
         return -1;
-      id = kyrWorkID(LeGuid(payload));
-      used = 16;
+      id = kyrWorkID(stored);
     }
     value.SetWorkId(id);
     break;
@@ -144,43 +120,35 @@ int ReadLegacyValue(KYRVariant& out, const BYTE* bytes, int available) {
     break;
   }
   out = std::move(value);
-  return SPC_LEGACY_VALUE_HEAD + used;
+  return static_cast<int>(in.Position());
 }
 
 // Decodes a legacy buffer into a staged specification; the bytes used, or the failure result.
 class SpcLegacyReader {
 public:
   SpcLegacyReader(CSpecification& owner, const BYTE* buffer, int length, CSpecification& into)
-      : m_owner(owner), m_data(buffer), m_length(buffer && length > 0 ? length : 0), m_pos(0), m_into(into) {}
+      : m_owner(owner), m_in(buffer, length > 0 ? static_cast<size_t>(length) : 0), m_into(into) {}
 
   int Read(unsigned& parts);
 
 private:
-  int Left() const { return m_length - m_pos; }
-  const BYTE* Here() const { return m_data ? m_data + m_pos : nullptr; }
+  int Left() const { return static_cast<int>(m_in.Remaining()); }
+  const BYTE* Here() const { return m_in.Here(); }
+  int Used() const { return static_cast<int>(m_in.Position()); }
+  // Moves past n bytes; false when fewer are left (callers that checked n against Left() need
+  // not look).
+  bool Advance(int n) { return n >= 0 && m_in.Skip(static_cast<size_t>(n)); }
 
-  bool Int(int& value) {
-    const int n = UnpackInt(&value, Here(), Left());
-    if (n < 0)
-      return false;
-    m_pos += n;
-    return true;
-  }
+  bool Int(int& value) { return m_in.Read(value); }
   // A count of elements of at least minBytes each: never negative, never more than can be there.
-  bool Count(int& count, int minBytes) { return Int(count) && count >= 0 && count <= Left() / minBytes; }
+  bool Count(int& count, int minBytes) { return m_in.ReadCount(count, static_cast<size_t>(minBytes)); }
   bool Text(KyrStringW& text) {
     const int n = UnpackAnsiString(text, reinterpret_cast<const char*>(Here()), Left());
-    if (n < 0)
-      return false;
-    m_pos += n;
-    return true;
+    return n >= 0 && Advance(n);
   }
   bool Value(KYRVariant& value) {
     const int n = ReadLegacyValue(value, Here(), Left());
-    if (n < 0)
-      return false;
-    m_pos += n;
-    return true;
+    return n >= 0 && Advance(n);
   }
 
   int ReadStyle();
@@ -189,9 +157,7 @@ private:
   bool StoreFile(CRecord* record, const KYRVariant& value);
 
   CSpecification& m_owner;
-  const BYTE* m_data;
-  int m_length;
-  int m_pos;
+  KyrByteReader m_in;
   CSpecification& m_into;
 };
 
@@ -214,7 +180,7 @@ int SpcLegacyReader::ReadStyle() {
     const int result = style->ReadLegacy(Here());
     if (result <= 0)
       return result;
-    m_pos += size;
+    Advance(size);
   }
   // The export block of this format named its table template in a way that no longer holds: the
   // stored style of the same name has the current one.
@@ -245,7 +211,10 @@ bool SpcLegacyReader::StoreFile(CRecord* record, const KYRVariant& value) {
                        size - SPC_LEGACY_FILE_PATH_OFFSET) < 0)
     return false;
   record->SetValue(SPC_FIELD_FILE, KYRVariant(path));
-  const LONG time[2] = {Le32(block), Le32(block + 4)};
+  KyrByteReader times(block, static_cast<size_t>(size));
+  LONG time[2] = {0, 0};
+  if (!times.Read(time[0]) || !times.Read(time[1]))
+    return false;
   KYRVariant fileTime;
   fileTime.SetIntArray(time, 2);
   record->SetValue(SPC_FIELD_FILE_TIME, fileTime);
@@ -319,7 +288,7 @@ int SpcLegacyReader::Read(unsigned& parts) {
     if (!Text(name) || !Int(size) || size < 0 || size > Left())
       return SPC_LEGACY_DAMAGED;
     m_into.SetNamedData(name, Here(), size);
-    m_pos += size;
+    Advance(size);
   }
 
   if (version >= SPC_LEGACY_SOURCE_LINKS) {
@@ -340,7 +309,7 @@ int SpcLegacyReader::Read(unsigned& parts) {
     if (!Int(m_into.m_nPdmId1) || !Int(m_into.m_nPdmId2) || !Value(m_into.m_ownerId))
       return SPC_LEGACY_DAMAGED;
   }
-  return m_pos;
+  return Used();
 }
 
 int CSpecification::LoadLegacy(const BYTE* buffer, int length) {

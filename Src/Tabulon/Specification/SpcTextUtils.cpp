@@ -5,6 +5,7 @@
 #include "Specification/SpcTextSplit.h"
 #include "resource.h"
 
+#include <KyrBytes.h>
 #include <KyrTolerance.h>
 
 #include <algorithm>
@@ -55,10 +56,9 @@ double ToDecimal(const std::string& digits) {
   return error == std::errc() ? value : 0.0;
 }
 
-int32_t ReadLe32(const void* bytes) {
-  const auto* b = static_cast<const unsigned char*>(bytes);
-  return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                              static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+// The bytes a field reader was given; none for a negative count.
+KyrByteReader FieldBytes(const void* bytes, int available) {
+  return KyrByteReader(bytes, available > 0 ? static_cast<size_t>(available) : 0);
 }
 
 // The bytes of a zero-terminated ANSI text within the bound, converted; -1 when the zero is
@@ -438,18 +438,20 @@ int AnsiToCString(CString& out, const char* bytes, int available) {
 }
 
 int UnpackInt(int* out, const void* bytes, int available) {
-  if (!bytes || available < 4) return -1;
-  if (out) *out = ReadLe32(bytes);
+  KyrByteReader in = FieldBytes(bytes, available);
+  int32_t value = 0;
+  if (!in.Read(value)) return -1;
+  if (out) *out = value;
   return 4;
 }
 
 int UnpackBlob(void* out, int outSize, const void* bytes, int available) {
-  if (!bytes || available < 4) return -1;
-  const int n = ReadLe32(bytes);
+  KyrByteReader in = FieldBytes(bytes, available);
   // The stored length must fit in what is left; a negative one is damage.
-  if (n < 0 || n > available - 4) return -1;
+  int32_t n = 0;
+  if (!in.ReadCount(n, 1)) return -1;
   const int copied = std::min(n, outSize);
-  if (out && copied > 0) std::memcpy(out, static_cast<const char*>(bytes) + 4, static_cast<size_t>(copied));
+  if (out && copied > 0 && !in.ReadBytes(out, static_cast<size_t>(copied))) return -1;
   return n + 4;
 }
 
