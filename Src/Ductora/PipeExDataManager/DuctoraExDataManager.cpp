@@ -43,11 +43,20 @@ template <KyrLittleEndianValue T> bool StoreField(BYTE* block, size_t length, si
 
 // ---- Records ----
 
+// The records are packed structs: their fields are read into aligned values, then copied.
 bool LoadVertex(KyrByteReader in, PathVertex& out) noexcept {
-  PathVertex v;
-  if (!in.Read(v.x) || !in.Read(v.y) || !in.Read(v.z) || !in.Read(v.radius) || !in.Read(v.ucsLink))
+  double f[4];
+  int32_t link = 0;
+  for (double& value : f)
+    if (!in.Read(value))
+      return false;
+  if (!in.Read(link))
     return false;
-  out = v;
+  out.x = f[0];
+  out.y = f[1];
+  out.z = f[2];
+  out.radius = f[3];
+  out.ucsLink = link;
   return true;
 }
 
@@ -57,11 +66,22 @@ bool StoreVertex(KyrByteWriter out, const PathVertex& v) noexcept {
 }
 
 bool LoadArcVertex(KyrByteReader in, PathArcVertex& out) noexcept {
-  PathArcVertex v;
-  if (!in.Read(v.x) || !in.Read(v.y) || !in.Read(v.z) || !in.Read(v.radius) || !in.Read(v.bulge) ||
-      !in.Read(v.cx) || !in.Read(v.cy) || !in.Read(v.cz) || !in.Read(v.ucsLink))
+  double f[8];
+  int32_t link = 0;
+  for (double& value : f)
+    if (!in.Read(value))
+      return false;
+  if (!in.Read(link))
     return false;
-  out = v;
+  out.x = f[0];
+  out.y = f[1];
+  out.z = f[2];
+  out.radius = f[3];
+  out.bulge = f[4];
+  out.cx = f[5];
+  out.cy = f[6];
+  out.cz = f[7];
+  out.ucsLink = link;
   return true;
 }
 
