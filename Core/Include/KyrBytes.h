@@ -5,8 +5,8 @@
 // to that length. Every read or write first checks that its bytes lie between the position
 // and the end; if they do not, it is refused (false) without touching a byte of the buffer
 // or of its output, and the position stays where it was. A null start holds no bytes, so
-// everything on it is refused. Values are read and written a byte at a time, so any
-// alignment will do and the host's byte order never shows. Counts read from the bytes
+// everything on it is refused. Values are copied bytewise, so any alignment will do, and
+// stored in little-endian whatever the host's own order. Counts read from the bytes
 // themselves are checked against what remains before anything is sized by them (ReadCount).
 #pragma once
 
@@ -34,19 +34,35 @@ template <> struct Unsigned<2> { using type = uint16_t; };
 template <> struct Unsigned<4> { using type = uint32_t; };
 template <> struct Unsigned<8> { using type = uint64_t; };
 
+// The bytes of an unsigned value in the reverse order.
+template <class U> constexpr U SwapBytes(U bits) noexcept {
+  U swapped = 0;
+  for (size_t k = 0; k < sizeof(U); ++k)
+    swapped = static_cast<U>(swapped | static_cast<U>(static_cast<U>((bits >> (8 * k)) & 0xFF)
+                                                      << (8 * (sizeof(U) - 1 - k))));
+  return swapped;
+}
+
+// The stored bytes are copied whole (one load or store on a little-endian host) and put in
+// the host's order where that differs.
+template <class U> constexpr U ToLittleEndian(U bits) noexcept {
+  if constexpr (std::endian::native == std::endian::little)
+    return bits;
+  else
+    return SwapBytes(bits);
+}
+
 template <KyrLittleEndianValue T> T Decode(const BYTE* p) noexcept {
   using U = typename Unsigned<sizeof(T)>::type;
-  U bits = 0;
-  for (size_t k = 0; k < sizeof(T); ++k)
-    bits = static_cast<U>(bits | static_cast<U>(static_cast<U>(p[k]) << (8 * k)));
-  return std::bit_cast<T>(bits);
+  U bits;
+  std::memcpy(&bits, p, sizeof(U));
+  return std::bit_cast<T>(ToLittleEndian(bits));
 }
 
 template <KyrLittleEndianValue T> void Encode(BYTE* p, T value) noexcept {
   using U = typename Unsigned<sizeof(T)>::type;
-  const U bits = std::bit_cast<U>(value);
-  for (size_t k = 0; k < sizeof(T); ++k)
-    p[k] = static_cast<BYTE>(bits >> (8 * k));
+  const U bits = ToLittleEndian(std::bit_cast<U>(value));
+  std::memcpy(p, &bits, sizeof(U));
 }
 
 } // namespace kyrbytes_detail

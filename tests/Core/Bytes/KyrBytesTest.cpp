@@ -251,6 +251,15 @@ TEST(KyrByteReader, HoldsNothingWithoutBytes) {
   }
 }
 
+// The reordering a big-endian host would take, checked here where it is not otherwise used.
+TEST(KyrByteReader, SwapsBytesEndForEnd) {
+  static_assert(kyrbytes_detail::SwapBytes<uint8_t>(0xAB) == 0xAB);
+  static_assert(kyrbytes_detail::SwapBytes<uint16_t>(0x1234) == 0x3412);
+  static_assert(kyrbytes_detail::SwapBytes<uint32_t>(0x11223344u) == 0x44332211u);
+  EXPECT_EQ(kyrbytes_detail::SwapBytes<uint64_t>(0x0102030405060708ull), 0x0807060504030201ull);
+  EXPECT_EQ(kyrbytes_detail::SwapBytes<uint64_t>(0xFF00000000000080ull), 0x80000000000000FFull);
+}
+
 // ---- Writer ----
 
 template <class T> void ExpectEncodes(T value, std::vector<BYTE> expected) {
