@@ -7,7 +7,7 @@
 #include <KyTypHost.h>
 #include <KyrPtr.h>
 
-#include "KyCalculator.h"
+#include <kycalculator.h>
 
 #include <algorithm>
 #include <cstdio>
