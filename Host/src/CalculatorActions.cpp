@@ -7,7 +7,7 @@
 #include <KyTypHost.h>
 #include <KyrPtr.h>
 
-#include "KyCalculator.h"
+#include <kycalculator.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -62,10 +62,26 @@ std::vector<std::string> Words(const std::string& args) {
   }
 }
 
-// A value as the script writes it: "text" (with \" \\ \n), true, false, a number, or a
-// bare word taken as a text.
+// A value as the script writes it: "text" (with \" \\ \n), true, false, a number,
+// TYPE:TEXT with TYPE int, double, bool or string (the value's text form), or a bare word
+// taken as a text.
 KYRVariant ParseValue(const std::string& text) {
   KYRVariant value;
+  static const struct {
+    const char* prefix;
+    int type;
+  } kTypes[] = {{"int:", KYRVT_INT}, {"double:", KYRVT_DOUBLE}, {"bool:", KYRVT_BOOL}, {"string:", KYRVT_STRING}};
+  for (const auto& typed : kTypes) {
+    const std::string prefix = typed.prefix;
+    if (text.rfind(prefix, 0) != 0)
+      continue;
+    const std::string rest = text.substr(prefix.size());
+    if (typed.type == KYRVT_STRING && rest.size() >= 2 && rest.front() == '"' && rest.back() == '"')
+      return ParseValue(rest);
+    if (!value.FromString(typed.type, Utf8ToUtf16(rest).c_str()))
+      throw ScriptError("'" + text + "' is no " + prefix.substr(0, prefix.size() - 1) + " value");
+    return value;
+  }
   if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
     std::string unquoted;
     for (size_t i = 1; i + 1 < text.size(); ++i) {
@@ -159,9 +175,19 @@ void New(const std::string& args) {
 void Set(const std::string& args) {
   const auto [name, value] = SplitWord(args);
   if (name.empty() || value.empty()) throw ScriptError("calc set needs a name and a value");
-  const HRESULT hr = Need()->setValueByName(ParseValue(value), Utf8ToUtf16(name).c_str());
-  if (hr == E_INVALIDARG) throw ScriptError("the calculator has no parameter '" + name + "'");
-  if (hr != S_OK) throw ScriptError("the calculator refused '" + name + "' (" + Hex(hr) + ")");
+  IKyGearCalculator* calc = Need();
+  const std::u16string wide = Utf8ToUtf16(name);
+  KYRVariant current;
+  if (calc->getValueByName(&current, wide.c_str()) == E_INVALIDARG)
+    throw ScriptError("the calculator has no parameter '" + name + "'");
+  const HRESULT hr = calc->setValueByName(ParseValue(value), wide.c_str());
+  if (hr != S_OK) {
+    // The calculator's own text names the parameter and what it could not take.
+    KyrStringW text;
+    std::string why;
+    if (FAILED(hr) && calc->getErrorText(&text, hr)) why = ": " + Utf16ToUtf8(std::u16string(text));
+    throw ScriptError("the calculator refused '" + name + "' = " + value + " (" + Hex(hr) + ")" + why);
+  }
 }
 
 void Calculate(std::ostream& out, const std::string& args) {

@@ -4,7 +4,9 @@
 //
 //   calc new CLASS            make a calculator of the class (a braced GUID)
 //   calc set NAME VALUE       set a parameter by its script name; VALUE is a number,
-//                             true or false, a quoted "text", or a bare word (a text)
+//                             true or false, a quoted "text", TYPE:TEXT (TYPE int,
+//                             double, bool or string), or a bare word (a text); a value
+//                             the calculator refuses ends the script
 //   calc calculate [FROM]     calculate(FROM), 0 by default; prints the result and, for
 //                             a failure, its text
 //   calc print NAME...        print parameters by script name: their values

@@ -35,7 +35,8 @@ bool DisplayedNumber(const KYRVariant& display, double& value) {
 
 KyrStringW ReportTemplate(UINT first, UINT second) {
   // The texts keep "\n", the report wants "\r\n".
-  const KyrStringW text = LoadKyrString(first) + LoadKyrString(second);
+  // Every report ends with its warning lines (the report list's "kyr_Warnings").
+  const KyrStringW text = LoadKyrString(first) + LoadKyrString(second) + u"[kyr_Warnings]";
   KyrStringW out;
   for (int i = 0; i < text.GetLength(); ++i) {
     if (text[i] == u'\n')
@@ -43,4 +44,13 @@ KyrStringW ReportTemplate(UINT first, UINT second) {
     out += text[i];
   }
   return out;
+}
+
+void AddBuildWarning(KyrStringW& lines, bool bad, UINT format, const WCHAR* name, double value) {
+  if (!bad || value == KYRCLC_UNDEFINED || !std::isfinite(value))
+    return;
+  KyrStringW line;
+  line.Format(LoadKyrString(format), name, value);
+  lines += line;
+  lines += u"\r\n";
 }

@@ -41,3 +41,7 @@ bool DisplayedNumber(const KYRVariant& display, double& value);
 
 // The report template of two string-table texts, with line feeds made CR LF.
 KyrStringW ReportTemplate(UINT first, UINT second);
+
+// Appends one warning line (format: %s the parameter's name, %g its value) when value
+// has one and is finite and bad says the pair cannot be built with it.
+void AddBuildWarning(KyrStringW& lines, bool bad, UINT format, const WCHAR* name, double value);

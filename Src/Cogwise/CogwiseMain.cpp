@@ -9,7 +9,7 @@
 #include <KyrPtr.h>
 #include <kyrparser.h>
 
-#include "CalcUndefined.h"
+#include <kycalcundefined.h>
 #include "CogwiseFactories.h"
 #include "CogwiseModule.h"
 #include "GearDialogs.h"

@@ -14,7 +14,7 @@
 
 #include <KyrString.h>
 
-#include "CalcUndefined.h"
+#include <kycalcundefined.h>
 
 #include <array>
 #include <utility>

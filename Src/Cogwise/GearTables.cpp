@@ -176,7 +176,8 @@ std::vector<std::filesystem::path> GearDataFolders() {
   const std::filesystem::path module = ModuleFolder();
   if (module.empty())
     return {};
-  return {module / "data" / "Cogwise", (module / ".." / ".." / "data" / "Cogwise").lexically_normal()};
+  // build/<preset>/bin is three levels below the repository.
+  return {module / "data" / "Cogwise", (module / ".." / ".." / ".." / "data" / "Cogwise").lexically_normal()};
 }
 
 void SetGearDataFolder(const std::filesystem::path& folder) {

@@ -53,7 +53,7 @@ bool LoadGearTable(const std::filesystem::path& folder, const GearTableLayout& l
 
 // The data folders searched for table files, in order: the folder set with
 // SetGearDataFolder, else "data/Cogwise" beside the module that holds the gear code,
-// then "../../data/Cogwise" from that module (the repository's data folder seen from
+// then "../../../data/Cogwise" from that module (the repository's data folder seen from
 // a build tree build/<preset>/bin).
 std::vector<std::filesystem::path> GearDataFolders();
 

@@ -8,7 +8,6 @@
 #include <KyrPtr.h>
 #include <KyrStream.h>
 
-using IKyReportListPtr = MComQIPtr<IKyReportList, &IID_IKyReportList>;
 using IKyrStreamPtr = MComQIPtr<IKyrStream, &IID_IKyrStream>;
 
 // A new host object of the class, held as the holder's interface; empty when the host has no

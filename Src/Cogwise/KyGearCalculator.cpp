@@ -74,7 +74,53 @@ const KyCalcParam* CKyGearCalculator::FindParamByName(const WCHAR* name) const n
 
 HRESULT CKyGearCalculator::setValueByName(const KYRVariant& value, const WCHAR* name) {
   const KyCalcParam* row = FindParamByName(name);
-  return row ? setValue(value, row->id) : E_INVALIDARG;
+  if (!row)
+    return E_INVALIDARG;
+  m_refusal.Empty();
+  // A text for a number or a flag must read as one: a script's "abc" is no module.
+  if (value.GetType() == KYRVT_STRING) {
+    KYRVariant current;
+    getValue(&current, row->id);
+    const int type = current.GetType();
+    if (type == KYRVT_DOUBLE || type == KYRVT_INT || type == KYRVT_BOOL) {
+      KYRVariant typed;
+      const KyrStringW text = value.ToString();
+      if (!typed.FromString(type, text))
+        return Refuse(IDS_ERR_PARAM_TEXT, row->id, text);
+      return setValue(typed, row->id);
+    }
+  }
+  return setValue(value, row->id);
+}
+
+HRESULT CKyGearCalculator::Refuse(UINT format, int id, const KyrStringW& detail, const KyrStringW& detail2) {
+  const KyCalcParam* row = FindParam(id);
+  const KyrStringW name = row ? KyrStringW(row->name) : KyrStringW();
+  m_refusal.Format(LoadKyrString(format), static_cast<const WCHAR*>(name), static_cast<const WCHAR*>(detail),
+                   static_cast<const WCHAR*>(detail2));
+  return E_INVALIDARG;
+}
+
+HRESULT CKyGearCalculator::CheckRanges(const KyInputRange* ranges, int count) {
+  constexpr double kDegree = 3.14159265358979323846 / 180;
+  for (int i = 0; i < count; ++i) {
+    const KyInputRange& r = ranges[i];
+    KYRVariant value;
+    getValue(&value, r.id);
+    const double x = value.GetDouble();
+    if (r.mayBeUnset && x == KYRCLC_UNDEFINED)
+      continue;
+    const bool inside = std::isfinite(x) && (r.lowOpen ? x > r.low : x >= r.low) && x <= r.high;
+    if (inside)
+      continue;
+    const double unit = r.angle ? 1 / kDegree : 1;
+    KyrStringW shown;
+    shown.Format(r.angle ? u"%g°" : u"%g", x * unit);
+    KyrStringW range;
+    range.Format(r.angle ? u"%c%g°, %g°]" : u"%c%g, %g]", r.lowOpen ? u'(' : u'[', r.low * unit, r.high * unit);
+    return Refuse(IDS_ERR_PARAM_RANGE, r.id, shown, range);
+  }
+  return S_OK;
 }
 
 HRESULT CKyGearCalculator::getValueByName(KYRVariant* value, const WCHAR* name) {
@@ -109,6 +155,11 @@ bool CKyGearCalculator::getErrorText(KyrStringW* text, HRESULT code) {
     text->Empty();
   if (SUCCEEDED(code))
     return false;
+  if (code == E_INVALIDARG && !m_refusal.IsEmpty()) {
+    if (text)
+      *text = m_refusal;
+    return true;
+  }
   UINT id = IDS_ERR_GENERAL;
   if (code == KYRCLC_E_NEWER_VERSION)
     id = IDS_ERR_NEWER_VERSION;
@@ -144,6 +195,13 @@ IKyReportListPtr CKyGearCalculator::getReportVariables() {
     }
     list->add(m_pParams[i].name, text);
   }
+  // The report's warning lines: why the last run was refused, and what makes the
+  // result unbuildable.
+  KyrStringW warnings = m_refusal;
+  if (!warnings.IsEmpty())
+    warnings += u"\r\n";
+  warnings += BuildWarnings();
+  list->add(u"kyr_Warnings", warnings);
   return list;
 }
 

@@ -9,6 +9,25 @@
 #pragma once
 
 #include "KyCalculator.h"
+#include "resource.h"
+
+// Thrown by a step that reads a parameter without a value (KYRCLC_UNDEFINED): the run
+// ends with E_INVALIDARG and its error text names the parameter, so that the undefined
+// value never enters the arithmetic as a number.
+struct KyCalcNoValue {
+  int id;
+};
+
+// The range of an input that has a physical meaning. A value outside it, or one that is
+// not finite, is refused by name before any step runs.
+struct KyInputRange {
+  int id;
+  double low;
+  double high;
+  bool lowOpen;     // low itself is refused (a module must be above 0)
+  bool angle;       // held in radians, shown in degrees
+  bool mayBeUnset;  // KYRCLC_UNDEFINED asks the calculation to choose the value
+};
 
 class CKyGearCalculator : public virtual IKyGearCalculator {
 public:
@@ -33,6 +52,7 @@ public:
   bool getParamImage(int* image, int id) override;
   bool getParamCaption(KyrStringW* caption, int id) override;
   bool getPairedParam(int id, int* paired) override;
+  // E_INVALIDARG of a run or an edit refused by name gives that refusal's text.
   bool getErrorText(KyrStringW* text, HRESULT code) override;
 
   // The row of id, or null.
@@ -46,6 +66,23 @@ protected:
   HRESULT QueryOwnInterface(REFIID own, void* self, REFIID iid, void** out);
   // Appends the id of every row, in table order (the group KYRCLC_GROUP_ALL).
   void AppendAllParams(KyrArray<int>& ids) const;
+
+  // Before any step of a run: S_OK, or E_INVALIDARG after RefuseInput for the first
+  // input without a physical meaning. The base accepts everything.
+  virtual HRESULT CheckInputs() { return S_OK; }
+  // The first input of ranges outside its range refused; S_OK when all fit.
+  HRESULT CheckRanges(const KyInputRange* ranges, int count);
+  // The warnings of a result that makes the pair unbuildable, one line each; the base
+  // has none.
+  virtual KyrStringW BuildWarnings() { return KyrStringW(); }
+  // A checked read of a step: the value, or KyCalcNoValue when it has none.
+  static double Known(double value, int id) {
+    if (value == KYRCLC_UNDEFINED)
+      throw KyCalcNoValue{id};
+    return value;
+  }
+  // Records a refusal that names the parameter of id; E_INVALIDARG.
+  HRESULT Refuse(UINT format, int id, const KyrStringW& detail = KyrStringW(), const KyrStringW& detail2 = KyrStringW());
 
   // The frame of calculate: for fromId 0 every id of the computed group is set to
   // KYRCLC_UNDEFINED first; then steps(fromId) runs. Afterwards every result of group
@@ -61,6 +98,7 @@ protected:
 
   const KyCalcParam* m_pParams; // the calculator's table
   int m_nParams;                // its rows
+  KyrStringW m_refusal;         // why the last run or edit was refused, naming the parameter
 
 private:
   void ResetComputed();
@@ -68,7 +106,12 @@ private:
 };
 
 template <class Steps> HRESULT CKyGearCalculator::RunCalculation(int fromId, Steps&& steps) {
+  m_refusal.Empty();
   try {
+    // Nothing is computed from an input without a physical meaning.
+    const HRESULT inputs = CheckInputs();
+    if (FAILED(inputs))
+      return inputs;
     if (fromId == 0)
       ResetComputed();
     const HRESULT hr = steps(fromId);
@@ -76,6 +119,8 @@ template <class Steps> HRESULT CKyGearCalculator::RunCalculation(int fromId, Ste
       return hr;
     const HRESULT check = CheckResults();
     return FAILED(check) ? check : hr;
+  } catch (const KyCalcNoValue& missing) {
+    return Refuse(IDS_ERR_PARAM_NO_VALUE, missing.id);
   } catch (...) {
     return E_FAIL; // whatever a step threw, the calculation failed; values stay as far as it came
   }

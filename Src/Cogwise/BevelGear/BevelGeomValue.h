@@ -5,7 +5,7 @@
 // stay what they are: the final check of the calculation reports them.
 #pragma once
 
-#include "CalcUndefined.h"
+#include <kycalcundefined.h>
 
 #include <cmath>
 

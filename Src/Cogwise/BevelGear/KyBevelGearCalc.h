@@ -40,6 +40,8 @@ public:
   // large for the module.
   IKyReportListPtr getReportVariables() override;
   HRESULT calculate(int fromId) override;
+  HRESULT CheckInputs() override;
+  KyrStringW BuildWarnings() override;
   bool getGroupParams(KyrArray<int>& ids, int group) override;
   bool setValueText(const KYRVariant& display, int id) override;
   bool getValueText(KYRVariant* display, int id) override;
@@ -62,6 +64,9 @@ private:
   KyrStringW* Text(int id) noexcept;
 
   double& R(int id) noexcept { return *Real(id); }
+  // What a step reads: the value, or KyCalcNoValue when the parameter has none (a
+  // value only another tooth kind computes, or one no earlier step has computed yet).
+  double In(int id) { return Known(*Real(id), id); }
   double Hv(int gear) const;
   double Hrc(int gear) const;
   double Hb(int gear) const;
@@ -69,7 +74,7 @@ private:
   bool Straight() const noexcept { return m_gearType == 0; }
   bool Circular() const noexcept { return m_gearType == 3; }
   // The module the factor tables take: m for straight teeth, m_n otherwise.
-  double TableModule() noexcept;
+  double TableModule();
 
   void Step(int step);
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 using namespace BevelCalc;
 
@@ -57,7 +58,7 @@ double CKyBevelGearCalc::Hb(int gear) const {
   return HardnessToHb(m_material[gear].surfaceHardness, m_material[gear].surfaceUnit);
 }
 
-double CKyBevelGearCalc::TableModule() noexcept { return Straight() ? R(P_m) : R(P_m_n); }
+double CKyBevelGearCalc::TableModule() { return Straight() ? In(P_m) : In(P_m_n); }
 
 HRESULT CKyBevelGearCalc::calculate(int fromId) {
   return RunCalculation(fromId, [this](int from) -> HRESULT {
@@ -86,25 +87,26 @@ void CKyBevelGearCalc::Step(int step) {
   const GearMaterial& m2 = m_material[1];
   const bool reversing = Reversing();
   const bool nonStraight = !Straight();
-  const double beta = R(P_BETA_n_i);
-  const double sum = R(P_SUM_i);
-  const double ui = R(P_u_i);
+  // Straight teeth have no spiral, whatever the input holds (it keeps its value).
+  const double beta = nonStraight ? In(P_BETA_n_i) : 0;
+  const double sum = In(P_SUM_i);
+  const double ui = In(P_u_i);
 
   switch (step) {
   // ---- Life factors and preliminary allowable stresses ----
-  case 1: R(P_n1_f) = ui * R(P_n2_i); break;
-  case 2: R(P_n_R1_f) = reversing ? ui * R(P_n_R2_i) : 0; break;
+  case 1: R(P_n1_f) = ui * In(P_n2_i); break;
+  case 2: R(P_n_R1_f) = reversing ? ui * In(P_n_R2_i) : 0; break;
   case 3:
     R(P_SIG_Hlim1) = ContactEnduranceLimitBase(m1.heatTreatment, m1.surfaceHardness, m1.surfaceUnit);
     R(P_SIG_Hlim2) = ContactEnduranceLimitBase(m2.heatTreatment, m2.surfaceHardness, m2.surfaceUnit);
     break;
   case 4:
-    R(P_N_K1) = R(P_c1_i) * 60 * R(P_n1_f) * R(P_L_h_i);
-    R(P_N_K2) = R(P_c2_i) * 60 * R(P_n2_i) * R(P_L_h_i);
+    R(P_N_K1) = In(P_c1_i) * 60 * In(P_n1_f) * In(P_L_h_i);
+    R(P_N_K2) = In(P_c2_i) * 60 * In(P_n2_i) * In(P_L_h_i);
     break;
   case 5:
-    R(P_N_KR1) = reversing ? R(P_c1_i) * 60 * R(P_n_R1_f) * R(P_L_hR_i) : 0;
-    R(P_N_KR2) = reversing ? R(P_c2_i) * 60 * R(P_n_R2_i) * R(P_L_hR_i) : 0;
+    R(P_N_KR1) = reversing ? In(P_c1_i) * 60 * In(P_n_R1_f) * In(P_L_hR_i) : 0;
+    R(P_N_KR2) = reversing ? In(P_c2_i) * 60 * In(P_n_R2_i) * In(P_L_hR_i) : 0;
     break;
   case 6:
     R(P_N_Hlim1) = std::min(30 * std::pow(Hb(0), 2.4), 1.2e8);
@@ -117,46 +119,46 @@ void CKyBevelGearCalc::Step(int step) {
     R(P_q_F2) = BendingCurveExponent(m2.heatTreatment, m2.grindingFactor != 1);
     break;
   case 10:
-    R(P_MU_F1) = BendingLoadFactorMuF(m_loadingRegime, R(P_q_F1));
-    R(P_MU_F2) = BendingLoadFactorMuF(m_loadingRegime, R(P_q_F2));
+    R(P_MU_F1) = BendingLoadFactorMuF(m_loadingRegime, In(P_q_F1));
+    R(P_MU_F2) = BendingLoadFactorMuF(m_loadingRegime, In(P_q_F2));
     break;
   case 11:
-    R(P_N_FE1) = R(P_N_K1) * R(P_MU_F1);
-    R(P_N_FE2) = R(P_N_K2) * R(P_MU_F2);
+    R(P_N_FE1) = In(P_N_K1) * In(P_MU_F1);
+    R(P_N_FE2) = In(P_N_K2) * In(P_MU_F2);
     break;
   case 12:
-    R(P_N_FER1) = reversing ? R(P_N_KR1) * R(P_MU_F1) : 0;
-    R(P_N_FER2) = reversing ? R(P_N_KR2) * R(P_MU_F2) : 0;
+    R(P_N_FER1) = reversing ? In(P_N_KR1) * In(P_MU_F1) : 0;
+    R(P_N_FER2) = reversing ? In(P_N_KR2) * In(P_MU_F2) : 0;
     break;
   case 13:
-    R(P_N_HE1) = R(P_MU_H) * R(P_N_K1);
-    R(P_N_HE2) = R(P_MU_H) * R(P_N_K2);
+    R(P_N_HE1) = In(P_MU_H) * In(P_N_K1);
+    R(P_N_HE2) = In(P_MU_H) * In(P_N_K2);
     break;
   case 14:
-    R(P_Z_N1) = ContactDurabilityFactor(R(P_N_Hlim1), R(P_N_HE1), IsHomogeneousStructure(m1.heatTreatment, -1));
-    R(P_Z_N2) = ContactDurabilityFactor(R(P_N_Hlim2), R(P_N_HE2), IsHomogeneousStructure(m2.heatTreatment, -1));
+    R(P_Z_N1) = ContactDurabilityFactor(In(P_N_Hlim1), In(P_N_HE1), IsHomogeneousStructure(m1.heatTreatment, -1));
+    R(P_Z_N2) = ContactDurabilityFactor(In(P_N_Hlim2), In(P_N_HE2), IsHomogeneousStructure(m2.heatTreatment, -1));
     break;
   case 15:
     R(P_S_H1) = IsHomogeneousStructure(m1.heatTreatment, -1) ? 1.1 : 1.2;
     R(P_S_H2) = IsHomogeneousStructure(m2.heatTreatment, -1) ? 1.1 : 1.2;
     break;
   case 16:
-    R(P_SIG_HP1_f) = 0.9 * R(P_SIG_Hlim1) * R(P_Z_N1) / R(P_S_H1);
-    R(P_SIG_HP2_f) = 0.9 * R(P_SIG_Hlim2) * R(P_Z_N2) / R(P_S_H2);
+    R(P_SIG_HP1_f) = 0.9 * In(P_SIG_Hlim1) * In(P_Z_N1) / In(P_S_H1);
+    R(P_SIG_HP2_f) = 0.9 * In(P_SIG_Hlim2) * In(P_Z_N2) / In(P_S_H2);
     break;
-  case 17: R(P_SIG_HP_f) = BevelAllowableContactStress(nonStraight, R(P_SIG_HP1_f), R(P_SIG_HP2_f)); break;
+  case 17: R(P_SIG_HP_f) = BevelAllowableContactStress(nonStraight, In(P_SIG_HP1_f), In(P_SIG_HP2_f)); break;
   case 18:
-    R(P_Y_N1) = BendingDurabilityFactor(R(P_q_F1), R(P_N_Flim), R(P_N_FE1));
-    R(P_Y_N2) = BendingDurabilityFactor(R(P_q_F2), R(P_N_Flim), R(P_N_FE2));
+    R(P_Y_N1) = BendingDurabilityFactor(In(P_q_F1), In(P_N_Flim), In(P_N_FE1));
+    R(P_Y_N2) = BendingDurabilityFactor(In(P_q_F2), In(P_N_Flim), In(P_N_FE2));
     break;
   case 19:
-    R(P_Y_NR1) = reversing ? BendingDurabilityFactor(R(P_q_F1), R(P_N_Flim), R(P_N_FER1)) : 0;
-    R(P_Y_NR2) = reversing ? BendingDurabilityFactor(R(P_q_F2), R(P_N_Flim), R(P_N_FER2)) : 0;
+    R(P_Y_NR1) = reversing ? BendingDurabilityFactor(In(P_q_F1), In(P_N_Flim), In(P_N_FER1)) : 0;
+    R(P_Y_NR2) = reversing ? BendingDurabilityFactor(In(P_q_F2), In(P_N_Flim), In(P_N_FER2)) : 0;
     break;
   case 20: {
     const double k = reversing ? 0.3 : 0.4;
-    R(P_SIG_FP1_f) = k * m1.bendingEnduranceLimit * R(P_Y_N1);
-    R(P_SIG_FP2_f) = k * m2.bendingEnduranceLimit * R(P_Y_N2);
+    R(P_SIG_FP1_f) = k * m1.bendingEnduranceLimit * In(P_Y_N1);
+    R(P_SIG_FP2_f) = k * m2.bendingEnduranceLimit * In(P_Y_N2);
     break;
   }
 
@@ -164,109 +166,109 @@ void CKyBevelGearCalc::Step(int step) {
   case 21: R(P_a) = kPressureAngle; break;
   case 22: R(P_K_d) = 1000; break;
   case 23: R(P_K_be_f) = 0.285; break;
-  case 24: R(P_PSI_bd_f) = R(P_K_be_f) * ui / (2 - R(P_K_be_f)); break;
+  case 24: R(P_PSI_bd_f) = In(P_K_be_f) * ui / (2 - In(P_K_be_f)); break;
   case 25:
-    R(P_K_HBETA_f) = BevelLoadConcentrationFactor(R(P_PSI_bd_f), m_gearType, m_scheme, m_bearingType, Hv(0), Hv(1));
+    R(P_K_HBETA_f) = BevelLoadConcentrationFactor(In(P_PSI_bd_f), m_gearType, m_scheme, m_bearingType, Hv(0), Hv(1));
     break;
   case 26: R(P_TET_H_f) = BevelContactStrengthFactor(nonStraight, ui, Hv(0), Hv(1)); break;
   case 27: R(P_K_A) = 1; break;
   case 28: {
-    const double kbe = R(P_K_be_f);
-    const double rim = (1 - 0.5 * kbe) * ui * R(P_SIG_HP_f);
+    const double kbe = In(P_K_be_f);
+    const double rim = (1 - 0.5 * kbe) * ui * In(P_SIG_HP_f);
     R(P_d_e1_f) =
-        R(P_K_d) * std::pow(std::sin(sum) * R(P_T2_i) * R(P_K_A) * R(P_K_HBETA_f) / (rim * rim * kbe * R(P_TET_H_f)),
+        In(P_K_d) * std::pow(std::sin(sum) * In(P_T2_i) * In(P_K_A) * In(P_K_HBETA_f) / (rim * rim * kbe * In(P_TET_H_f)),
                             0.3333333333333333);
     break;
   }
   case 29: R(P_K_m) = 12000; break;
   case 30: R(P_TET_F_f) = BevelBendingStrengthFactor(nonStraight, ui, Hv(0), Hv(1)); break;
   case 31:
-    R(P_K_FBETA_f) = BevelBendingConcentrationFactor(R(P_PSI_bd_f), m_gearType, m_scheme, m_bearingType, Hv(0), Hv(1));
+    R(P_K_FBETA_f) = BevelBendingConcentrationFactor(In(P_PSI_bd_f), m_gearType, m_scheme, m_bearingType, Hv(0), Hv(1));
     break;
   case 32: R(P_DEL1_f) = std::atan(std::sin(sum) / (std::cos(sum) + ui)); break;
-  case 33: R(P_DEL2_f) = sum - R(P_DEL1_f); break;
-  case 34: R(P_R_e_f) = R(P_d_e1_f) / (2 * std::sin(R(P_DEL1_f))); break;
-  case 35: R(P_b) = std::floor(R(P_K_be_f) * R(P_R_e_f) + 0.5); break;
+  case 33: R(P_DEL2_f) = sum - In(P_DEL1_f); break;
+  case 34: R(P_R_e_f) = In(P_d_e1_f) / (2 * std::sin(In(P_DEL1_f))); break;
+  case 35: R(P_b) = std::floor(In(P_K_be_f) * In(P_R_e_f) + 0.5); break;
   case 36:
-    R(P_m_te_f) = R(P_T2_i) * R(P_K_m) * R(P_K_A) * R(P_K_FBETA_f) /
-                  (R(P_d_e1_f) * R(P_b) * ui * R(P_TET_F_f) * std::min(R(P_SIG_FP1_f), R(P_SIG_FP2_f)));
+    R(P_m_te_f) = In(P_T2_i) * In(P_K_m) * In(P_K_A) * In(P_K_FBETA_f) /
+                  (In(P_d_e1_f) * In(P_b) * ui * In(P_TET_F_f) * std::min(In(P_SIG_FP1_f), In(P_SIG_FP2_f)));
     break;
   case 37:
     if (Straight())
-      R(P_m_te) = NearestStandardModule(R(P_m_te_f));
+      R(P_m_te) = NearestStandardModule(In(P_m_te_f));
     break;
   case 38:
     if (Circular())
-      R(P_m_n_f) = std::cos(beta) * (1 - 0.5 * R(P_K_be_f)) * R(P_m_te_f);
+      R(P_m_n_f) = std::cos(beta) * (1 - 0.5 * In(P_K_be_f)) * In(P_m_te_f);
     break;
   case 39:
     if (Circular())
-      R(P_m_n) = NearestStandardModule(R(P_m_n_f));
+      R(P_m_n) = NearestStandardModule(In(P_m_n_f));
     break;
   case 40:
     if (Circular())
-      R(P_m_te_s) = R(P_m_n) / (std::cos(beta) * (1 - 0.5 * R(P_K_be_f)));
+      R(P_m_te_s) = In(P_m_n) / (std::cos(beta) * (1 - 0.5 * In(P_K_be_f)));
     break;
-  case 41: R(P_K_bm) = R(P_b) / (Straight() ? R(P_m_te) : R(P_m_te_s)); break;
-  case 42: R(P_z1_f) = std::floor(R(P_d_e1_f) / (Straight() ? R(P_m_te) : R(P_m_te_s)) + 0.5); break;
-  case 43: R(P_z1_min) = 18.4 * std::cos(R(P_DEL1_f)) * Cube(std::cos(beta)); break;
+  case 41: R(P_K_bm) = In(P_b) / (Straight() ? In(P_m_te) : In(P_m_te_s)); break;
+  case 42: R(P_z1_f) = std::floor(In(P_d_e1_f) / (Straight() ? In(P_m_te) : In(P_m_te_s)) + 0.5); break;
+  case 43: R(P_z1_min) = 18.4 * std::cos(In(P_DEL1_f)) * Cube(std::cos(beta)); break;
   case 44:
-    m_z1MinOk = R(P_z1_f) > R(P_z1_min);
-    R(P_z1_s) = std::max(m_z1MinOk ? R(P_z1_f) : std::floor(R(P_z1_min)), 12.0);
+    m_z1MinOk = In(P_z1_f) > In(P_z1_min);
+    R(P_z1_s) = std::max(m_z1MinOk ? In(P_z1_f) : std::floor(In(P_z1_min)), 12.0);
     break;
-  case 45: R(P_z2_f) = std::floor(ui * R(P_z1_s) + 0.5); break;
-  case 46: R(P_z2_min) = BevelMinGearTeeth(nonStraight, R(P_z1_s), beta); break;
+  case 45: R(P_z2_f) = std::floor(ui * In(P_z1_s) + 0.5); break;
+  case 46: R(P_z2_min) = BevelMinGearTeeth(nonStraight, In(P_z1_s), beta); break;
   case 47:
-    R(P_z1_t) = R(P_z1_s);
-    R(P_z2_s) = R(P_z2_f);
+    R(P_z1_t) = In(P_z1_s);
+    R(P_z2_s) = In(P_z2_f);
     m_z2MinOk = false;
-    if (R(P_z1_s) <= 17) {
+    if (In(P_z1_s) <= 17) {
       // A small pinion needs enough gear teeth; the pinion follows the gear again.
-      m_z2MinOk = R(P_z2_f) > R(P_z2_min);
-      R(P_z2_s) = m_z2MinOk ? R(P_z2_f) : std::floor(R(P_z2_min));
-      R(P_z1_t) = std::floor(R(P_z2_s) / ui + 0.5);
+      m_z2MinOk = In(P_z2_f) > In(P_z2_min);
+      R(P_z2_s) = m_z2MinOk ? In(P_z2_f) : std::floor(In(P_z2_min));
+      R(P_z1_t) = std::floor(In(P_z2_s) / ui + 0.5);
     }
     break;
   case 48:
-    R(P_z1) = R(P_z1_t);
-    R(P_z2) = R(P_z2_s);
+    R(P_z1) = In(P_z1_t);
+    R(P_z2) = In(P_z2_s);
     break;
-  case 49: R(P_u) = R(P_z2) / R(P_z1); break;
+  case 49: R(P_u) = In(P_z2) / In(P_z1); break;
   case 50:
-    R(P_DEL1) = std::atan(std::sin(sum) / (std::cos(sum) + R(P_u)));
-    R(P_DEL2) = sum - R(P_DEL1);
+    R(P_DEL1) = std::atan(std::sin(sum) / (std::cos(sum) + In(P_u)));
+    R(P_DEL2) = sum - In(P_DEL1);
     break;
   case 51:
     if (Straight()) {
-      R(P_d_e1) = R(P_z1) * R(P_m_te);
-      R(P_d_e2) = R(P_z2) * R(P_m_te);
+      R(P_d_e1) = In(P_z1) * In(P_m_te);
+      R(P_d_e2) = In(P_z2) * In(P_m_te);
     } else {
-      R(P_d_e1) = R(P_z1) * R(P_m_n) / std::cos(beta) + R(P_b) * std::sin(R(P_DEL1));
-      R(P_d_e2) = R(P_z2) * R(P_m_n) / std::cos(beta) + R(P_b) * std::sin(R(P_DEL2));
+      R(P_d_e1) = In(P_z1) * In(P_m_n) / std::cos(beta) + In(P_b) * std::sin(In(P_DEL1));
+      R(P_d_e2) = In(P_z2) * In(P_m_n) / std::cos(beta) + In(P_b) * std::sin(In(P_DEL2));
     }
     break;
-  case 52: R(P_R_e) = R(P_d_e1) / (2 * std::sin(R(P_DEL1))); break;
-  case 53: R(P_K_be) = R(P_b) / R(P_R_e); break;
+  case 52: R(P_R_e) = In(P_d_e1) / (2 * std::sin(In(P_DEL1))); break;
+  case 53: R(P_K_be) = In(P_b) / In(P_R_e); break;
   case 54:
     if (Straight())
-      R(P_m) = (1 - 0.5 * R(P_K_be)) * R(P_m_te);
+      R(P_m) = (1 - 0.5 * In(P_K_be)) * In(P_m_te);
     break;
   case 55:
     if (Circular())
-      R(P_m_te) = R(P_m_n) / (std::cos(beta) * (1 - 0.5 * R(P_K_be)));
+      R(P_m_te) = In(P_m_n) / (std::cos(beta) * (1 - 0.5 * In(P_K_be)));
     break;
   case 56:
-    R(P_d1) = (1 - 0.5 * R(P_K_be)) * R(P_d_e1);
-    R(P_d2) = (1 - 0.5 * R(P_K_be)) * R(P_d_e2);
+    R(P_d1) = (1 - 0.5 * In(P_K_be)) * In(P_d_e1);
+    R(P_d2) = (1 - 0.5 * In(P_K_be)) * In(P_d_e2);
     break;
-  case 57: R(P_d_v1) = R(P_d1) / std::cos(R(P_DEL1)); break;
-  case 58: R(P_T1) = R(P_T2_i) / R(P_u); break;
-  case 59: R(P_T_R1) = reversing ? R(P_T_R2_i) / R(P_u) : 0; break;
+  case 57: R(P_d_v1) = In(P_d1) / std::cos(In(P_DEL1)); break;
+  case 58: R(P_T1) = In(P_T2_i) / In(P_u); break;
+  case 59: R(P_T_R1) = reversing ? In(P_T_R2_i) / In(P_u) : 0; break;
   case 60: {
     double x = 0;
     if (*Flag(P_AltitudeCor_i)) {
-      const double u = R(P_u);
-      x = 2 * (1 - 1 / (u * u)) * std::sqrt(Cube(std::cos(beta)) / R(P_z1));
+      const double u = In(P_u);
+      x = 2 * (1 - 1 / (u * u)) * std::sqrt(Cube(std::cos(beta)) / In(P_z1));
     }
     R(P_x_n1) = Hundredths(x);
     R(P_x_n2) = Hundredths(-x);
@@ -274,44 +276,44 @@ void CKyBevelGearCalc::Step(int step) {
   }
   case 61:
     R(P_u_vb) =
-        std::fabs(sum - kPi / 2) <= 0.0001 ? R(P_u) : std::sqrt(R(P_u) * std::cos(R(P_DEL1)) / std::cos(R(P_DEL2)));
+        std::fabs(sum - kPi / 2) <= 0.0001 ? In(P_u) : std::sqrt(In(P_u) * std::cos(In(P_DEL1)) / std::cos(In(P_DEL2)));
     break;
   case 62: {
     double x = 0;
     if (*Flag(P_TangentialCor_i))
-      x = BevelThicknessChangeCoefficient(m_gearType, R(P_u_vb), beta, *Flag(P_Reducing_i));
+      x = BevelThicknessChangeCoefficient(m_gearType, In(P_u_vb), beta, *Flag(P_Reducing_i));
     R(P_x_TAU1) = Hundredths(x);
     R(P_x_TAU2) = Hundredths(-x);
     break;
   }
 
   // ---- Loads and contact stress ----
-  case 63: R(P_n1) = R(P_n2_i) * R(P_u); break;
-  case 64: R(P_n_R1) = R(P_n_R2_i) * R(P_u); break;
-  case 65: R(P_v) = kPi * R(P_d_v1) * R(P_n1) / 60000; break;
-  case 66: R(P_Accuracy) = BevelAccuracyBySpeed(nonStraight, R(P_v)); break;
-  case 67: R(P_F_t) = 2000 * R(P_T1) / R(P_d1); break;
+  case 63: R(P_n1) = In(P_n2_i) * In(P_u); break;
+  case 64: R(P_n_R1) = In(P_n_R2_i) * In(P_u); break;
+  case 65: R(P_v) = kPi * In(P_d_v1) * In(P_n1) / 60000; break;
+  case 66: R(P_Accuracy) = BevelAccuracyBySpeed(nonStraight, In(P_v)); break;
+  case 67: R(P_F_t) = 2000 * In(P_T1) / In(P_d1); break;
   case 68:
     if (Straight()) {
-      R(P_F_a1) = R(P_F_t) * std::tan(R(P_a)) * std::sin(R(P_DEL1));
-      R(P_F_a2) = R(P_F_t) * std::tan(R(P_a)) * std::sin(R(P_DEL2));
+      R(P_F_a1) = In(P_F_t) * std::tan(In(P_a)) * std::sin(In(P_DEL1));
+      R(P_F_a2) = In(P_F_t) * std::tan(In(P_a)) * std::sin(In(P_DEL2));
     }
     break;
   case 69:
     if (Straight()) {
-      R(P_F_r1) = R(P_F_t) * std::tan(R(P_a)) * std::cos(R(P_DEL1));
-      R(P_F_r2) = R(P_F_t) * std::tan(R(P_a)) * std::cos(R(P_DEL2));
+      R(P_F_r1) = In(P_F_t) * std::tan(In(P_a)) * std::cos(In(P_DEL1));
+      R(P_F_r2) = In(P_F_t) * std::tan(In(P_a)) * std::cos(In(P_DEL2));
     }
     break;
   case 70:
     if (nonStraight) {
       // The axial and radial forces when the pinion turns with the spiral ("coin") and
       // against it ("cont"); the second set is the other flank.
-      const double f = R(P_F_t) / std::cos(beta);
-      const double ta = std::tan(R(P_a));
+      const double f = In(P_F_t) / std::cos(beta);
+      const double ta = std::tan(In(P_a));
       const double sb = std::sin(beta);
-      const double s1 = std::sin(R(P_DEL1)), c1 = std::cos(R(P_DEL1));
-      const double s2 = std::sin(R(P_DEL2)), c2 = std::cos(R(P_DEL2));
+      const double s1 = std::sin(In(P_DEL1)), c1 = std::cos(In(P_DEL1));
+      const double s2 = std::sin(In(P_DEL2)), c2 = std::cos(In(P_DEL2));
       R(P_F_a11_coin) = f * (ta * s1 + sb * c1);
       R(P_F_a12_coin) = f * (ta * s2 - sb * c2);
       R(P_F_r11_coin) = f * (ta * c1 - sb * s1);
@@ -320,43 +322,43 @@ void CKyBevelGearCalc::Step(int step) {
       R(P_F_a12_cont) = f * (ta * s2 + sb * c2);
       R(P_F_r11_cont) = f * (ta * c1 + sb * s1);
       R(P_F_r12_cont) = f * (ta * c2 - sb * s2);
-      R(P_F_a21_coin) = R(P_F_a11_cont);
-      R(P_F_a22_coin) = R(P_F_a12_cont);
-      R(P_F_r21_coin) = R(P_F_r11_cont);
-      R(P_F_r22_coin) = R(P_F_r12_cont);
-      R(P_F_a21_cont) = R(P_F_a11_coin);
-      R(P_F_a22_cont) = R(P_F_a12_coin);
-      R(P_F_r21_cont) = R(P_F_r11_coin);
-      R(P_F_r22_cont) = R(P_F_r12_coin);
+      R(P_F_a21_coin) = In(P_F_a11_cont);
+      R(P_F_a22_coin) = In(P_F_a12_cont);
+      R(P_F_r21_coin) = In(P_F_r11_cont);
+      R(P_F_r22_coin) = In(P_F_r12_cont);
+      R(P_F_a21_cont) = In(P_F_a11_coin);
+      R(P_F_a22_cont) = In(P_F_a12_coin);
+      R(P_F_r21_cont) = In(P_F_r11_coin);
+      R(P_F_r22_cont) = In(P_F_r12_coin);
     }
     break;
   case 71:
-    R(P_z_v1) = R(P_z1) / (Cube(std::cos(beta)) * std::cos(R(P_DEL1)));
-    R(P_z_v2) = R(P_z2) / (Cube(std::cos(beta)) * std::cos(R(P_DEL2)));
+    R(P_z_v1) = In(P_z1) / (Cube(std::cos(beta)) * std::cos(In(P_DEL1)));
+    R(P_z_v2) = In(P_z2) / (Cube(std::cos(beta)) * std::cos(In(P_DEL2)));
     break;
   case 72: R(P_Z_E) = 190; break;
-  case 73: R(P_Z_H) = std::sqrt(2 * std::cos(beta) / std::tan(R(P_a))) / std::cos(R(P_a)); break;
-  case 74: R(P_PSI_bd) = R(P_b) * std::cos(R(P_DEL1)) / R(P_d1); break;
+  case 73: R(P_Z_H) = std::sqrt(2 * std::cos(beta) / std::tan(In(P_a))) / std::cos(In(P_a)); break;
+  case 74: R(P_PSI_bd) = In(P_b) * std::cos(In(P_DEL1)) / In(P_d1); break;
   case 75:
-    R(P_K_HBETA) = BevelLoadConcentrationFactor(R(P_PSI_bd), m_gearType, m_scheme, m_bearingType, Hv(0), Hv(1));
+    R(P_K_HBETA) = BevelLoadConcentrationFactor(In(P_PSI_bd), m_gearType, m_scheme, m_bearingType, Hv(0), Hv(1));
     break;
   case 76: R(P_DEL_H) = ToothErrorFactor(nonStraight, *Flag(P_Modified_i), Hv(0), Hv(1)); break;
-  case 77: R(P_g_0) = AccuracyFactorG0(TableModule(), R(P_Accuracy)); break;
-  case 78: R(P_w_Hvmax) = MaxSpecificDynamicForce(TableModule(), R(P_Accuracy)); break;
-  case 79: R(P_w_Hv_f) = R(P_DEL_H) * R(P_g_0) * R(P_v) * std::sqrt((R(P_d1) + R(P_d2)) / (2 * R(P_u))); break;
-  case 80: R(P_w_Hv) = std::min(R(P_w_Hv_f), R(P_w_Hvmax)); break;
-  case 81: R(P_K_Hv) = 1 + R(P_b) * R(P_w_Hv) / (R(P_K_A) * R(P_F_t)); break;
-  case 82: R(P_K_H) = R(P_K_A) * R(P_K_Hv) * R(P_K_HBETA); break;
-  case 83: R(P_TET_H) = BevelContactStrengthFactor(nonStraight, R(P_u), Hv(0), Hv(1)); break;
+  case 77: R(P_g_0) = AccuracyFactorG0(TableModule(), In(P_Accuracy)); break;
+  case 78: R(P_w_Hvmax) = MaxSpecificDynamicForce(TableModule(), In(P_Accuracy)); break;
+  case 79: R(P_w_Hv_f) = In(P_DEL_H) * In(P_g_0) * In(P_v) * std::sqrt((In(P_d1) + In(P_d2)) / (2 * In(P_u))); break;
+  case 80: R(P_w_Hv) = std::min(In(P_w_Hv_f), In(P_w_Hvmax)); break;
+  case 81: R(P_K_Hv) = 1 + In(P_b) * In(P_w_Hv) / (In(P_K_A) * In(P_F_t)); break;
+  case 82: R(P_K_H) = In(P_K_A) * In(P_K_Hv) * In(P_K_HBETA); break;
+  case 83: R(P_TET_H) = BevelContactStrengthFactor(nonStraight, In(P_u), Hv(0), Hv(1)); break;
   case 84: {
-    const double rim = 1 - 0.5 * R(P_K_be);
-    R(P_SIG_H) = R(P_Z_E) * R(P_Z_H) *
-                 std::sqrt(4000 * R(P_T1) * R(P_K_H) * std::sin(sum) /
-                           (rim * rim * Cube(R(P_d_e1)) * R(P_K_be) * R(P_u) * R(P_TET_H)));
+    const double rim = 1 - 0.5 * In(P_K_be);
+    R(P_SIG_H) = In(P_Z_E) * In(P_Z_H) *
+                 std::sqrt(4000 * In(P_T1) * In(P_K_H) * std::sin(sum) /
+                           (rim * rim * Cube(In(P_d_e1)) * In(P_K_be) * In(P_u) * In(P_TET_H)));
     break;
   }
   case 85: {
-    const double grade = R(P_Accuracy);
+    const double grade = In(P_Accuracy);
     R(P_Z_R) = grade <= 7 ? 1 : (grade <= 8 ? 0.95 : 0.9);
     break;
   }
@@ -364,45 +366,45 @@ void CKyBevelGearCalc::Step(int step) {
     const auto speedFactor = [](double hv, double v) {
       return std::max(hv <= 350 ? 0.85 * std::pow(v, 0.1) : 0.925 * std::pow(v, 0.05), 1.0);
     };
-    R(P_Z_v1) = speedFactor(Hv(0), R(P_v));
-    R(P_Z_v2) = speedFactor(Hv(1), R(P_v));
+    R(P_Z_v1) = speedFactor(Hv(0), In(P_v));
+    R(P_Z_v2) = speedFactor(Hv(1), In(P_v));
     break;
   }
   case 87: {
     const auto sizeFactor = [](double d) { return d < 700 ? 1 : std::sqrt(1.07 - 0.0001 * d); };
-    R(P_Z_X1) = sizeFactor(R(P_d1));
-    R(P_Z_X2) = sizeFactor(R(P_d2));
+    R(P_Z_X1) = sizeFactor(In(P_d1));
+    R(P_Z_X2) = sizeFactor(In(P_d2));
     break;
   }
   case 88:
-    R(P_SIG_HP1) = R(P_SIG_Hlim1) * R(P_Z_N1) * R(P_Z_R) * R(P_Z_v1) * R(P_Z_X1) / R(P_S_H1);
-    R(P_SIG_HP2) = R(P_SIG_Hlim2) * R(P_Z_N2) * R(P_Z_R) * R(P_Z_v2) * R(P_Z_X2) / R(P_S_H2);
+    R(P_SIG_HP1) = In(P_SIG_Hlim1) * In(P_Z_N1) * In(P_Z_R) * In(P_Z_v1) * In(P_Z_X1) / In(P_S_H1);
+    R(P_SIG_HP2) = In(P_SIG_Hlim2) * In(P_Z_N2) * In(P_Z_R) * In(P_Z_v2) * In(P_Z_X2) / In(P_S_H2);
     break;
-  case 89: R(P_SIG_HP) = BevelAllowableContactStress(nonStraight, R(P_SIG_HP1), R(P_SIG_HP2)); break;
-  case 90: R(P_D_H) = 100 * R(P_SIG_H) / R(P_SIG_HP); break;
+  case 89: R(P_SIG_HP) = BevelAllowableContactStress(nonStraight, In(P_SIG_HP1), In(P_SIG_HP2)); break;
+  case 90: R(P_D_H) = 100 * In(P_SIG_H) / In(P_SIG_HP); break;
 
   // ---- Bending and peak load ----
   case 91: {
     const auto formFactor = [](double zv, double x) { return 3.47 + 13.2 / zv - (29.7 / zv - 0.092 * x) * x; };
-    R(P_Y_FS1) = formFactor(R(P_z_v1), R(P_x_n1));
-    R(P_Y_FS2) = formFactor(R(P_z_v2), R(P_x_n2));
+    R(P_Y_FS1) = formFactor(In(P_z_v1), In(P_x_n1));
+    R(P_Y_FS2) = formFactor(In(P_z_v2), In(P_x_n2));
     break;
   }
   case 92:
-    R(P_K_FBETA) = BevelBendingConcentrationFactor(R(P_PSI_bd), m_gearType, m_scheme, m_bearingType, Hv(0), Hv(1));
+    R(P_K_FBETA) = BevelBendingConcentrationFactor(In(P_PSI_bd), m_gearType, m_scheme, m_bearingType, Hv(0), Hv(1));
     break;
   case 93: R(P_DEL_F) = Circular() ? 0.06 : (*Flag(P_Modified_i) ? 0.11 : 0.16); break;
-  case 94: R(P_w_Fvmax) = R(P_w_Hvmax); break;
-  case 95: R(P_w_Fv_f) = R(P_g_0) * R(P_DEL_F) * R(P_v) * std::sqrt((R(P_d1) + R(P_d2)) / (2 * R(P_u))); break;
-  case 96: R(P_w_Fv) = std::min(R(P_w_Fvmax), R(P_w_Fv_f)); break;
-  case 97: R(P_K_Fv) = 1 + R(P_b) * R(P_w_Fv) / (R(P_K_A) * R(P_F_t)); break;
-  case 98: R(P_K_F) = R(P_K_A) * R(P_K_Fv) * R(P_K_FBETA); break;
-  case 99: R(P_TET_F) = BevelBendingStrengthFactor(nonStraight, R(P_u), Hv(0), Hv(1)); break;
+  case 94: R(P_w_Fvmax) = In(P_w_Hvmax); break;
+  case 95: R(P_w_Fv_f) = In(P_g_0) * In(P_DEL_F) * In(P_v) * std::sqrt((In(P_d1) + In(P_d2)) / (2 * In(P_u))); break;
+  case 96: R(P_w_Fv) = std::min(In(P_w_Fvmax), In(P_w_Fv_f)); break;
+  case 97: R(P_K_Fv) = 1 + In(P_b) * In(P_w_Fv) / (In(P_K_A) * In(P_F_t)); break;
+  case 98: R(P_K_F) = In(P_K_A) * In(P_K_Fv) * In(P_K_FBETA); break;
+  case 99: R(P_TET_F) = BevelBendingStrengthFactor(nonStraight, In(P_u), Hv(0), Hv(1)); break;
   case 100: {
-    const double rim = 1 - 0.5 * R(P_K_be);
-    const double base = rim * rim * R(P_b) * R(P_m_te) * R(P_d_e1) * R(P_TET_F);
-    R(P_SIG_F1) = 2000 * R(P_T1) * R(P_K_F) * R(P_Y_FS1) / base;
-    R(P_SIG_F2) = 2000 * R(P_T1) * R(P_K_F) * R(P_Y_FS2) / base;
+    const double rim = 1 - 0.5 * In(P_K_be);
+    const double base = rim * rim * In(P_b) * In(P_m_te) * In(P_d_e1) * In(P_TET_F);
+    R(P_SIG_F1) = 2000 * In(P_T1) * In(P_K_F) * In(P_Y_FS1) / base;
+    R(P_SIG_F2) = 2000 * In(P_T1) * In(P_K_F) * In(P_Y_FS2) / base;
     break;
   }
   case 101:
@@ -410,13 +412,13 @@ void CKyBevelGearCalc::Step(int step) {
     R(P_Y_z2) = HalfProductFactor(m2.halfProduct);
     break;
   case 102:
-    R(P_Y_A1) = ReverseLoadFactor(reversing, m1.heatTreatment, Hrc(0), R(P_T1), R(P_Y_N1), R(P_T_R1), R(P_Y_NR1));
-    R(P_Y_A2) = ReverseLoadFactor(reversing, m2.heatTreatment, Hrc(1), R(P_T1), R(P_Y_N2), R(P_T_R1), R(P_Y_NR2));
+    R(P_Y_A1) = ReverseLoadFactor(reversing, m1.heatTreatment, Hrc(0), In(P_T1), In(P_Y_N1), In(P_T_R1), In(P_Y_NR1));
+    R(P_Y_A2) = ReverseLoadFactor(reversing, m2.heatTreatment, Hrc(1), In(P_T1), In(P_Y_N2), In(P_T_R1), In(P_Y_NR2));
     break;
   case 103:
-    R(P_Y_DEL1) = StressGradientFactor(m1.heatTreatment, *Flag(P_Sweep1_i), TableModule(), R(P_x_n1), R(P_z1), Hrc(0),
+    R(P_Y_DEL1) = StressGradientFactor(m1.heatTreatment, *Flag(P_Sweep1_i), TableModule(), In(P_x_n1), In(P_z1), Hrc(0),
                                        m1.yieldStress);
-    R(P_Y_DEL2) = StressGradientFactor(m2.heatTreatment, *Flag(P_Sweep2_i), TableModule(), R(P_x_n2), R(P_z2), Hrc(1),
+    R(P_Y_DEL2) = StressGradientFactor(m2.heatTreatment, *Flag(P_Sweep2_i), TableModule(), In(P_x_n2), In(P_z2), Hrc(1),
                                        m2.yieldStress);
     break;
   case 104:
@@ -424,31 +426,31 @@ void CKyBevelGearCalc::Step(int step) {
     R(P_Y_R2) = RootRoughnessFactor(m2.heatTreatment, *Flag(P_Polished2_i), *Flag(P_Sweep2_i));
     break;
   case 105:
-    R(P_Y_X1) = 1.05 - 0.000125 * R(P_d1);
-    R(P_Y_X2) = 1.05 - 0.000125 * R(P_d2);
+    R(P_Y_X1) = 1.05 - 0.000125 * In(P_d1);
+    R(P_Y_X2) = 1.05 - 0.000125 * In(P_d2);
     break;
   case 106:
-    R(P_SIG_FP1) = m1.bendingEnduranceLimit / m1.bendingSafetyFactor * R(P_Y_N1) * R(P_Y_z1) * m1.grindingFactor *
-                   m1.strengtheningFactor * R(P_Y_A1) * R(P_Y_DEL1) * R(P_Y_R1) * R(P_Y_X1);
-    R(P_SIG_FP2) = m2.bendingEnduranceLimit / m2.bendingSafetyFactor * R(P_Y_N2) * R(P_Y_z2) * m2.grindingFactor *
-                   m2.strengtheningFactor * R(P_Y_A2) * R(P_Y_DEL2) * R(P_Y_R2) * R(P_Y_X2);
+    R(P_SIG_FP1) = m1.bendingEnduranceLimit / m1.bendingSafetyFactor * In(P_Y_N1) * In(P_Y_z1) * m1.grindingFactor *
+                   m1.strengtheningFactor * In(P_Y_A1) * In(P_Y_DEL1) * In(P_Y_R1) * In(P_Y_X1);
+    R(P_SIG_FP2) = m2.bendingEnduranceLimit / m2.bendingSafetyFactor * In(P_Y_N2) * In(P_Y_z2) * m2.grindingFactor *
+                   m2.strengtheningFactor * In(P_Y_A2) * In(P_Y_DEL2) * In(P_Y_R2) * In(P_Y_X2);
     break;
   case 107:
-    R(P_D_F1) = 100 * R(P_SIG_F1) / R(P_SIG_FP1);
-    R(P_D_F2) = 100 * R(P_SIG_F2) / R(P_SIG_FP2);
+    R(P_D_F1) = 100 * In(P_SIG_F1) / In(P_SIG_FP1);
+    R(P_D_F2) = 100 * In(P_SIG_F2) / In(P_SIG_FP2);
     break;
-  case 108: R(P_SIG_Hmax) = std::sqrt(R(P_T_max_T_nom_i)) * R(P_SIG_H); break;
+  case 108: R(P_SIG_Hmax) = std::sqrt(In(P_T_max_T_nom_i)) * In(P_SIG_H); break;
   case 109:
     R(P_SIG_HPmax1) = MaxAllowableContactStress(m1.heatTreatment, Hrc(0), m1.yieldStress);
     R(P_SIG_HPmax2) = MaxAllowableContactStress(m2.heatTreatment, Hrc(1), m2.yieldStress);
     break;
   case 110:
-    R(P_D_Hmax1) = 100 * R(P_SIG_Hmax) / R(P_SIG_HPmax1);
-    R(P_D_Hmax2) = 100 * R(P_SIG_Hmax) / R(P_SIG_HPmax2);
+    R(P_D_Hmax1) = 100 * In(P_SIG_Hmax) / In(P_SIG_HPmax1);
+    R(P_D_Hmax2) = 100 * In(P_SIG_Hmax) / In(P_SIG_HPmax2);
     break;
   case 111:
-    R(P_SIG_Fmax1) = R(P_T_max_T_nom_i) * R(P_SIG_F1);
-    R(P_SIG_Fmax2) = R(P_T_max_T_nom_i) * R(P_SIG_F2);
+    R(P_SIG_Fmax1) = In(P_T_max_T_nom_i) * In(P_SIG_F1);
+    R(P_SIG_Fmax2) = In(P_T_max_T_nom_i) * In(P_SIG_F2);
     break;
   case 112:
     R(P_Y_gSt1) = PeakGrindingFactor(m1.heatTreatment, m1.grindingFactor, *Flag(P_Clean1_i), TableModule());
@@ -459,27 +461,54 @@ void CKyBevelGearCalc::Step(int step) {
     R(P_Y_dSt2) = m2.grindingFactor == 1 || m2.strengtheningFactor == 1 ? 1 : 0.95;
     break;
   case 114:
-    R(P_S_FSt1) = 1.75 * R(P_Y_z1);
-    R(P_S_FSt2) = 1.75 * R(P_Y_z2);
+    R(P_S_FSt1) = 1.75 * In(P_Y_z1);
+    R(P_S_FSt2) = 1.75 * In(P_Y_z2);
     break;
   case 115:
-    R(P_SIG_FPmax1) = m1.peakBendingLimit * R(P_Y_gSt1) * R(P_Y_dSt1) * R(P_Y_X1) / R(P_S_FSt1);
-    R(P_SIG_FPmax2) = m2.peakBendingLimit * R(P_Y_gSt2) * R(P_Y_dSt2) * R(P_Y_X2) / R(P_S_FSt2);
+    R(P_SIG_FPmax1) = m1.peakBendingLimit * In(P_Y_gSt1) * In(P_Y_dSt1) * In(P_Y_X1) / In(P_S_FSt1);
+    R(P_SIG_FPmax2) = m2.peakBendingLimit * In(P_Y_gSt2) * In(P_Y_dSt2) * In(P_Y_X2) / In(P_S_FSt2);
     break;
   case 116:
-    R(P_D_Fmax1) = 100 * R(P_SIG_Fmax1) / R(P_SIG_FPmax1);
-    R(P_D_Fmax2) = 100 * R(P_SIG_Fmax2) / R(P_SIG_FPmax2);
+    R(P_D_Fmax1) = 100 * In(P_SIG_Fmax1) / In(P_SIG_FPmax1);
+    R(P_D_Fmax2) = 100 * In(P_SIG_Fmax2) / In(P_SIG_FPmax2);
     break;
   case 117: {
     // How far the pair could shrink (or must grow) for the stresses to reach their limits.
-    const double rH = R(P_SIG_H) / R(P_SIG_HP);
-    R(P_d_e1min_a) = R(P_d_e1) * std::pow(rH, 0.6666666666666666);
-    R(P_b_min_a) = R(P_b) * rH * rH;
-    R(P_R_max_a) = std::max(R(P_SIG_F1) / R(P_SIG_FP1), R(P_SIG_F2) / R(P_SIG_FP2));
-    R(P_m_min_a) = R(P_R_max_a) * (Straight() ? R(P_m_te) : R(P_m_n));
-    R(P_b_min_a2) = R(P_R_max_a) * R(P_b);
+    const double rH = In(P_SIG_H) / In(P_SIG_HP);
+    R(P_d_e1min_a) = In(P_d_e1) * std::pow(rH, 0.6666666666666666);
+    R(P_b_min_a) = In(P_b) * rH * rH;
+    R(P_R_max_a) = std::max(In(P_SIG_F1) / In(P_SIG_FP1), In(P_SIG_F2) / In(P_SIG_FP2));
+    R(P_m_min_a) = In(P_R_max_a) * (Straight() ? In(P_m_te) : In(P_m_n));
+    R(P_b_min_a2) = In(P_R_max_a) * In(P_b);
     break;
   }
   default: break;
   }
 }
+
+// ---- Inputs without a physical meaning are refused by name ----
+
+namespace {
+constexpr double kRangeDegree = 3.14159265358979323846 / 180;
+// id, low, high, low refused, angle, may be unset
+constexpr KyInputRange kInputRanges[] = {
+    {P_BETA_n_i, 0, 45 * kRangeDegree, false, true, false},
+    {P_u_i, 0, 1000, true, false, false},
+    {P_n2_i, 0, 1e6, true, false, false},
+    {P_L_h_i, 0, 1e7, true, false, false},
+    {P_T2_i, 0, 1e9, true, false, false},
+    {P_c1_i, 0, 1000, true, false, false},
+    {P_c2_i, 0, 1000, true, false, false},
+    {P_T_max_T_nom_i, 0, 100, true, false, false},
+    {P_T_R2_i, 0, 1e9, false, false, false},
+    {P_n_R2_i, 0, 1e6, false, false, false},
+    {P_L_hR_i, 0, 1e7, false, false, false},
+    {P_SUM_i, 0, 175 * kRangeDegree, true, true, false},
+};
+} // namespace
+
+HRESULT CKyBevelGearCalc::CheckInputs() { return CheckRanges(kInputRanges, static_cast<int>(std::size(kInputRanges))); }
+
+// The strength analysis designs the pair from the standard's rules and computes no tip
+// thickness, head height or contact ratio to warn about.
+KyrStringW CKyBevelGearCalc::BuildWarnings() { return KyrStringW(); }

@@ -11,6 +11,7 @@
 #include <KyrTolerance.h>
 
 #include <cmath>
+#include <iterator>
 #include <initializer_list>
 
 using namespace BevelGeom;
@@ -776,4 +777,43 @@ IKyReportListPtr CKyBevelGearGeom::getReportVariables() {
   }
   list->add(u"kyr_Tolerance_Test", tolerance);
   return list;
+}
+
+// ---- Inputs without a physical meaning are refused by name ----
+
+namespace {
+constexpr double kRangeDegree = 3.14159265358979323846 / 180;
+// id, low, high, low refused, angle, may be unset
+constexpr KyInputRange kInputRanges[] = {
+    {G_SUM_i, 0, 175 * kRangeDegree, true, true, false},
+    {G_BETA_n_i, 0, 45 * kRangeDegree, false, true, false},
+    {G_z1_i, 1, 1000, false, false, false},
+    {G_z2_i, 1, 1000, false, false, false},
+    {G_m_e_i, 0, 100, true, false, false},
+    {G_b_i, 0, 1e5, true, false, false},
+    {G_R_x1_i, 0, 1e6, true, false, true},
+    {G_R_x2_i, 0, 1e6, true, false, true},
+    {G_l_x1_i, 0, 1e5, false, false, false},
+    {G_l_x2_i, 0, 1e5, false, false, false},
+    {G_x1_i, -10, 10, false, false, true},
+    {G_x2_i, -10, 10, false, false, true},
+    {G_x_TAU1_i, -10, 10, false, false, true},
+    {G_x_TAU2_i, -10, 10, false, false, true},
+    {G_a_i, 0, 45 * kRangeDegree, true, true, false},
+    {G_h_star_a_i, 0, 10, false, false, false},
+    {G_c_star_i, 0, 10, false, false, false},
+    {G_m_n_i, 0, 100, true, false, true},
+    {G_m_te_i, 0, 100, true, false, true},
+    {G_d_0_i, 0, 1e5, true, false, false},
+};
+} // namespace
+
+HRESULT CKyBevelGearGeom::CheckInputs() { return CheckRanges(kInputRanges, static_cast<int>(std::size(kInputRanges))); }
+
+KyrStringW CKyBevelGearGeom::BuildWarnings() {
+  KyrStringW lines;
+  AddBuildWarning(lines, *Real(G_h_ae1) <= 0, IDS_WARN_NEGATIVE_HEAD, u"kyr_h_ae1", *Real(G_h_ae1));
+  AddBuildWarning(lines, *Real(G_h_ae2) <= 0, IDS_WARN_NEGATIVE_HEAD, u"kyr_h_ae2", *Real(G_h_ae2));
+  AddBuildWarning(lines, *Real(G_EPS_ALF) < 1, IDS_WARN_CONTACT_RATIO, u"kyr_EPS_ALF", *Real(G_EPS_ALF));
+  return lines;
 }

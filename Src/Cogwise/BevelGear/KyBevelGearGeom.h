@@ -49,6 +49,8 @@ public:
   // "kyr_Tolerance_Test", why tooth thickness deviations are out of the tables' range.
   IKyReportListPtr getReportVariables() override;
   HRESULT calculate(int fromId) override;
+  HRESULT CheckInputs() override;
+  KyrStringW BuildWarnings() override;
   bool getGroupParams(KyrArray<int>& ids, int group) override;
   bool setValueText(const KYRVariant& display, int id) override;
   bool getValueText(KYRVariant* display, int id) override;

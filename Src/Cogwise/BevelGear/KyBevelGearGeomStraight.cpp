@@ -29,9 +29,7 @@ int CKyBevelGearGeom::StraightStartStep(int startId) noexcept {
   case G_u_vb: return 10;
   case G_z_vb1: return 11;
   case G_x1:
-  case G_x2:
-  case G_x_n1:
-  case G_x_n2: return 12;
+  case G_x2: return 12; // x_n1 and x_n2 only mirror x1 and x2: they start no step
   case G_x_TAU1:
   case G_x_TAU2: return 13;
   case G_h_ae1:

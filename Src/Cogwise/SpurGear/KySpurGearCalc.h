@@ -41,6 +41,8 @@ public:
   HRESULT getValue(KYRVariant* value, int id) override;
   IKyReportListPtr getReportVariables() override;
   HRESULT calculate(int fromId) override;
+  HRESULT CheckInputs() override;
+  KyrStringW BuildWarnings() override;
   bool getGroupParams(KyrArray<int>& ids, int group) override;
   bool setValueText(const KYRVariant& display, int id) override;
   bool getValueText(KYRVariant* display, int id) override;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -241,7 +242,8 @@ HRESULT CKySpurGearCalc::Step(int step, int fromId) {
   case 31: m = NearestStandardModule(m_f); break;
   case 32: EPS_BETA_f = helical ? std::sin(BETA_i) * b_w_f / (kSpurPi * m) : 0; break;
   case 33:
-    BETA_f = BETA_i;
+    // Straight teeth have no helix, whatever the input holds.
+    BETA_f = helical ? BETA_i : 0;
     if (helical && EPS_BETA_f <= 1.1)
       BETA_f = std::asin(1.1 * kSpurPi * m / b_w_f);
     break;
@@ -263,7 +265,8 @@ HRESULT CKySpurGearCalc::Step(int step, int fromId) {
   case 43: a_t = std::atan(std::tan(a) / std::cos(BETA)); break;
   case 44:
     for (int i = 0; i < 2; ++i)
-      x_min[i] = 1 - z[i] * std::sin(a_t) * std::sin(a_t) / 2;
+      // Undercut in the transverse section, where the pitch radius is m z / (2 cos BETA).
+      x_min[i] = 1 - z[i] * std::sin(a_t) * std::sin(a_t) / (2 * std::cos(BETA));
     break;
 
   // Geometry.
@@ -316,7 +319,8 @@ HRESULT CKySpurGearCalc::Step(int step, int fromId) {
   case 64: v = kSpurPi * d[0] * n1 / 60000; break;
   case 65: Accuracy = SpurAccuracyBySpeed(helical, v); break;
   case 66: F_t = 2000 * T1 / d_w[0]; break;
-  case 67: F_r = F_t * std::tan(a_tw) / std::cos(BETA); break;
+  // a_tw is already the transverse angle: the helix is not counted a second time.
+  case 67: F_r = F_t * std::tan(a_tw); break;
   case 68: F_a = F_t * std::tan(BETA); break;
   case 69:
     for (int i = 0; i < 2; ++i)
@@ -325,4 +329,36 @@ HRESULT CKySpurGearCalc::Step(int step, int fromId) {
   default: break;
   }
   return S_OK;
+}
+
+// ---- Inputs without a physical meaning are refused by name ----
+
+namespace {
+constexpr double kRangeDegree = 3.14159265358979323846 / 180;
+// id, low, high, low refused, angle, may be unset
+constexpr KyInputRange kInputRanges[] = {
+    {167, 0, 1000, true, false, false},       // u_i: ratio
+    {168, 0, 1e6, true, false, false},        // n2_i: speed, 1/min
+    {181, 0, 1e6, false, false, false},       // n_R2_i
+    {173, 0, 1e9, true, false, false},        // T2_i: torque, N m
+    {175, 0, 1e9, false, false, false},       // T_R2_i
+    {169, 0, 1e7, true, false, false},        // L_h_i: life, h
+    {182, 0, 1e7, false, false, false},       // L_hR_i
+    {178, 0, 1000, true, false, false},       // c1_i
+    {179, 0, 1000, true, false, false},       // c2_i
+    {176, -10, 10, false, false, false},      // x1_i
+    {177, -10, 10, false, false, false},      // x2_i
+    {166, 0, 45 * kRangeDegree, false, true, false}, // BETA_i
+    {180, 0, 100, true, false, false},        // T_max_T_nom_i
+};
+} // namespace
+
+HRESULT CKySpurGearCalc::CheckInputs() { return CheckRanges(kInputRanges, static_cast<int>(std::size(kInputRanges))); }
+
+KyrStringW CKySpurGearCalc::BuildWarnings() {
+  KyrStringW lines;
+  AddBuildWarning(lines, S_ta[0] <= 0, IDS_WARN_POINTED_TIP, u"kyr_S_ta1", S_ta[0]);
+  AddBuildWarning(lines, S_ta[1] <= 0, IDS_WARN_POINTED_TIP, u"kyr_S_ta2", S_ta[1]);
+  AddBuildWarning(lines, EPS_a < 1, IDS_WARN_CONTACT_RATIO, u"kyr_EPS_a", EPS_a);
+  return lines;
 }

@@ -34,6 +34,8 @@ public:
   HRESULT getValue(KYRVariant* value, int id) override;
   IKyReportListPtr getReportVariables() override;
   HRESULT calculate(int fromId) override;
+  HRESULT CheckInputs() override;
+  KyrStringW BuildWarnings() override;
   bool getGroupParams(KyrArray<int>& ids, int group) override;
   bool setValueText(const KYRVariant& display, int id) override;
   bool getValueText(KYRVariant* display, int id) override;
@@ -54,7 +56,7 @@ private:
   bool* FlagParam(int id);
 
   // The mesh the shared strength steps work on.
-  SpurMesh Mesh() const { return {m_i, Acc, a_w_i, BETA_i, x_i, z_i, b_i}; }
+  SpurMesh Mesh() const { return {m_i, Acc, a_w_i, HelixAngle(), x_i, z_i, b_i}; }
   HRESULT RunSteps(int fromId);
   void Step(int step);
   void StrengthStep(int step);    // 1-99

@@ -143,7 +143,7 @@ void CKySpurGearTest::MeasurementStep(int step) {
   case 100: p_a = kSpurPi * m_i * std::cos(a); break;
   case 101:
     if (helical)
-      p_x = kSpurPi * m_i / std::sin(BETA_i);
+      p_x = kSpurPi * m_i / std::sin(HelixAngle());
     break;
   case 102:
     if (helical)
@@ -190,7 +190,7 @@ void CKySpurGearTest::MeasurementStep(int step) {
   // Common normal.
   case 112:
     for (int i = 0; i < 2; ++i)
-      COSa_x[i] = z_i[i] * std::cos(a_t) / (z_i[i] + 2 * x_i[i] * std::cos(BETA_i));
+      COSa_x[i] = z_i[i] * std::cos(a_t) / (z_i[i] + 2 * x_i[i] * std::cos(HelixAngle()));
     break;
   case 113:
     for (int i = 0; i < 2; ++i) {
@@ -239,7 +239,7 @@ void CKySpurGearTest::MeasurementStep(int step) {
   case 124:
     for (int i = 0; i < 2; ++i)
       if (M_Valid[i])
-        d_D[i] = std::cos(a_t) * z_i[i] * m_i / (std::cos(BETA_i) * std::cos(a_D[i]));
+        d_D[i] = std::cos(a_t) * z_i[i] * m_i / (std::cos(HelixAngle()) * std::cos(a_D[i]));
     break;
   case 125:
     for (int i = 0; i < 2; ++i)

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -101,21 +102,21 @@ void CKySpurGearTest::StrengthStep(int step) {
   case 21: T_R1 = reverse ? T_R2_i / u : 0; break;
   case 22: x_SUM = x_i[0] + x_i[1]; break;
   case 23: z_SUM = z_i[0] + z_i[1]; break;
-  case 24: BETA_b = std::asin(std::cos(a) * std::sin(BETA_i)); break;
-  case 25: a_t = std::atan(std::tan(a) / std::cos(BETA_i)); break;
+  case 24: BETA_b = std::asin(std::cos(a) * std::sin(HelixAngle())); break;
+  case 25: a_t = std::atan(std::tan(a) / std::cos(HelixAngle())); break;
   case 26:
     d_w[0] = 2 * a_w_i / (u + 1);
     d_w[1] = u * d_w[0];
     break;
   case 27: b_w = std::min(b_i[0], b_i[1]); break;
   case 28: PSI_bd = b_w / d_w[0]; break;
-  case 29: EPS_BETA = std::sin(BETA_i) * b_w / (kSpurPi * m_i); break;
+  case 29: EPS_BETA = std::sin(HelixAngle()) * b_w / (kSpurPi * m_i); break;
   case 30:
     for (int i = 0; i < 2; ++i)
-      d[i] = m_i * z_i[i] / std::cos(BETA_i);
+      d[i] = m_i * z_i[i] / std::cos(HelixAngle());
     break;
   case 31: a_tw = std::acos(std::cos(a_t) * (d[0] + d[1]) * 0.5 / a_w_i); break;
-  case 32: DELTAy = x_SUM - (std::cos(a_t) / std::cos(a_tw) - 1) * z_SUM / (2 * std::cos(BETA_i)); break;
+  case 32: DELTAy = x_SUM - (std::cos(a_t) / std::cos(a_tw) - 1) * z_SUM / (2 * std::cos(HelixAngle())); break;
   case 33:
     for (int i = 0; i < 2; ++i)
       d_a[i] = d[i] + 2 * m_i * (x_i[i] + 1 - DELTAy);
@@ -141,12 +142,49 @@ void CKySpurGearTest::StrengthStep(int step) {
     FullAcc.grade1 = static_cast<BYTE>(std::trunc(Acc));
     break;
   case 40: F_t = 2000 * T2_i / d_w[1]; break;
-  case 41: F_r = std::tan(a_tw) * F_t / std::cos(BETA_i); break;
-  case 42: F_a = std::tan(BETA_i) * F_t; break;
+  // a_tw is already the transverse angle: the helix is not counted a second time.
+  case 41: F_r = std::tan(a_tw) * F_t; break;
+  case 42: F_a = std::tan(HelixAngle()) * F_t; break;
   case 43:
     for (int i = 0; i < 2; ++i)
-      z_v[i] = z_i[i] / Cube(std::cos(BETA_i));
+      z_v[i] = z_i[i] / Cube(std::cos(HelixAngle()));
     break;
   default: break;
   }
+}
+
+// ---- Inputs without a physical meaning are refused by name ----
+
+namespace {
+constexpr double kRangeDegree = 3.14159265358979323846 / 180;
+// id, low, high, low refused, angle, may be unset
+constexpr KyInputRange kInputRanges[] = {
+    {230, 1, 1000, false, false, false},      // z1_i: teeth
+    {231, 1, 1000, false, false, false},      // z2_i
+    {233, 0, 1e5, true, false, false},        // b1_i: width, mm
+    {234, 0, 1e5, true, false, false},        // b2_i
+    {232, 0, 100, true, false, false},        // m_i: module, mm
+    {229, 0, 1e6, true, false, false},        // a_w_i: centre distance, mm
+    {390, 0, 2, false, false, false},         // h*_g_i
+    {168, 0, 1e6, true, false, false},        // n2_i: speed, 1/min
+    {181, 0, 1e6, false, false, false},       // n_R2_i
+    {173, 0, 1e9, true, false, false},        // T2_i: torque, N m
+    {175, 0, 1e9, false, false, false},       // T_R2_i
+    {169, 0, 1e7, true, false, false},        // L_h_i: life, h
+    {182, 0, 1e7, false, false, false},       // L_hR_i
+    {178, 0, 1000, true, false, false},       // c1_i
+    {179, 0, 1000, true, false, false},       // c2_i
+    {176, -10, 10, false, false, false},      // x1_i
+    {177, -10, 10, false, false, false},      // x2_i
+    {166, 0, 45 * kRangeDegree, false, true, false}, // BETA_i
+    {180, 0, 100, true, false, false},        // T_max_T_nom_i
+};
+} // namespace
+
+HRESULT CKySpurGearTest::CheckInputs() { return CheckRanges(kInputRanges, static_cast<int>(std::size(kInputRanges))); }
+
+KyrStringW CKySpurGearTest::BuildWarnings() {
+  KyrStringW lines;
+  AddBuildWarning(lines, EPS_a < 1, IDS_WARN_CONTACT_RATIO, u"kyr_EPS_a", EPS_a);
+  return lines;
 }

@@ -85,6 +85,9 @@ struct SpurMesh {
 class SpurPairStrength {
 protected:
   bool Helical() const { return GearType_i != 0; }
+  // The helix angle the teeth are cut at: none for straight teeth, whatever the input
+  // holds (it keeps its value, so that switching back to helical teeth restores it).
+  double HelixAngle() const { return Helical() ? BETA_i : 0; }
   double SurfaceHb(int i) const;
   double SurfaceHrc(int i) const;
   double SurfaceHv(int i) const;

@@ -1,6 +1,7 @@
 // A user's bevel geometry sessions in kyhost: the analysis made by its class, inputs set
 // by symbol, the calculation run, the geometry printed and the report filled in. The
-// plug-in finds no tolerance tables here, and the report says so.
+// plug-in reads the shipped bevel tooth-thickness tolerances from the repository's data
+// folder.
 
 #include "BevelTestSupport.h"
 
@@ -17,7 +18,8 @@ TEST(BevelGeometrySession, StraightTeethWithAMeasuredSection) {
       "calc calculate\n"
       "calc print kyr_z_c kyr_R_e kyr_R kyr_u kyr_h_ae1 kyr_h_ae2 kyr_h_fe1 kyr_h_fe2 kyr_h_e kyr_d_e1 kyr_d_ae1 "
       "kyr_R_x1 kyr_s7_x1 kyr_Version\n"
-      "calc show kyr_DEL1 kyr_u_vb kyr_s7_e1_max kyr_Acc_i kyr_GearType_i\n"
+      "calc show kyr_DEL1 kyr_u_vb kyr_s7_e1_max kyr_s7_e1_min kyr_s7_e2_max kyr_s7_e2_min kyr_Acc_i "
+      "kyr_GearType_i\n"
       "calc report\n"
       "calc release\n"
       "unload Cogwise\n");
@@ -31,7 +33,15 @@ TEST(BevelGeometrySession, StraightTeethWithAMeasuredSection) {
   EXPECT_EQ(PrintedNumber(run.out, "kyr_Version"), 4);
   EXPECT_NE(run.out.find("kyr_DEL1 = 26.5651\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("kyr_u_vb = -\n"), std::string::npos);
-  EXPECT_NE(run.out.find("kyr_s7_e1_max = -\n"), std::string::npos); // no tolerance tables
+  // Allowed deviations of the outer chordal thickness from the tables (grade 9, kind B,
+  // tolerance b; m_e 2.5): the pinion (d1 111.66, δ1 26.6°) has E = 20 µm · 4.6 = 92 µm
+  // and, by F_r 56 µm (class up to 60), T = 120 µm; the gear (d2 223.3, δ2 63.4°) has
+  // E = 30 µm · 4.6 = 138 µm and, by F_r 80 µm, T = 130 µm. At the outer end they grow by
+  // R_e / R = 145.3444 / 124.8444: -0.107 and -0.247, -0.161 and -0.312 mm.
+  EXPECT_NE(run.out.find("kyr_s7_e1_max = -0.107\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("kyr_s7_e1_min = -0.247\n"), std::string::npos);
+  EXPECT_NE(run.out.find("kyr_s7_e2_max = -0.161\n"), std::string::npos);
+  EXPECT_NE(run.out.find("kyr_s7_e2_min = -0.312\n"), std::string::npos);
   EXPECT_NE(run.out.find("kyr_Acc_i = 9-B\n"), std::string::npos);
   // The report.
   EXPECT_NE(run.out.find("Type of gears: Straight-teeth.\nAngle between axes: 90°.\n"), std::string::npos);
@@ -39,7 +49,11 @@ TEST(BevelGeometrySession, StraightTeethWithAMeasuredSection) {
   EXPECT_NE(run.out.find("Outer cone distance, mm\t\t\t145.344\n"), std::string::npos);
   EXPECT_NE(run.out.find("Angles of pitch cones\t\t26°33'54\"\t\t63°26'5\"\n"), std::string::npos);
   EXPECT_NE(run.out.find("Outer heights of tooth head, mm\t3\t\t2\n"), std::string::npos);
-  EXPECT_NE(run.out.find("Tooth thickness deviations: the tolerance tables are not available.\n"), std::string::npos);
+  // The gear's cone angle lies beyond the tables' 45°: the report says so.
+  EXPECT_NE(run.out.find("Tooth thickness deviations: pitch cone angle 63.4349° lies beyond the tolerance tables "
+                         "(45°).\n"),
+            std::string::npos);
+  EXPECT_EQ(run.out.find("the tolerance tables are not available"), std::string::npos);
   EXPECT_EQ(run.out.find("[kyr_"), std::string::npos) << "a name of the template was left unfilled";
 }
 

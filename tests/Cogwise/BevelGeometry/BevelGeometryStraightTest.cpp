@@ -216,7 +216,10 @@ TEST_F(BevelGeometryStraight, TheMeasuredSectionNeedsBothGearsInputs) {
 TEST_F(BevelGeometryStraight, APartialRunKeepsWhatComesBeforeItsStart) {
   EXPECT_EQ(CKyBevelGearGeom::StraightStartStep(0), 1);
   EXPECT_EQ(CKyBevelGearGeom::StraightStartStep(G_d2), 6);
-  EXPECT_EQ(CKyBevelGearGeom::StraightStartStep(G_x_n2), 12);
+  EXPECT_EQ(CKyBevelGearGeom::StraightStartStep(G_x2), 12);
+  // x_n1 and x_n2 only mirror x1 and x2: they start no step.
+  EXPECT_EQ(CKyBevelGearGeom::StraightStartStep(G_x_n1), 0);
+  EXPECT_EQ(CKyBevelGearGeom::StraightStartStep(G_x_n2), 0);
   EXPECT_EQ(CKyBevelGearGeom::StraightStartStep(G_h7_aye2), 32);
   EXPECT_EQ(CKyBevelGearGeom::StraightStartStep(G_d_yx2), 38);
   EXPECT_EQ(CKyBevelGearGeom::StraightStartStep(G_h7_ayx2), 40);

@@ -63,9 +63,9 @@ TEST_F(BevelStrengthCalculation, TheDefaultPairIsDesignedAndChecked) {
   EXPECT_NEAR(calc.Real(P_R_e), 0.5 * 2.5 * std::sqrt(52.0 * 52 + 104 * 104), 1e-9);
   EXPECT_NEAR(calc.Real(P_DEL1) + calc.Real(P_DEL2), M_PI / 2, 1e-15);
   EXPECT_EQ(calc.Real(P_u_vb), calc.Real(P_u));
-  // Height correction with the spiral angle the steps use for every kind, to hundredths.
-  EXPECT_NEAR(calc.Real(P_x1),
-              std::floor(2 * 0.75 * std::sqrt(std::pow(std::cos(35 * kDeg), 3) / 52) / 0.01 + 0.5) * 0.01, 1e-15);
+  // Height correction x = 2 (1 - 1/u²) sqrt(cos³β / z1) to hundredths; straight teeth have
+  // no spiral (β = 0, although the spiral input keeps its 35°): 2 · 0.75 / sqrt(52) = 0.208.
+  EXPECT_NEAR(calc.Real(P_x1), 0.21, 1e-15);
   EXPECT_EQ(calc.Real(P_x2), -calc.Real(P_x1));
   EXPECT_EQ(calc.Real(P_x_TAU1), 0); // u below 2.5
 
@@ -75,7 +75,8 @@ TEST_F(BevelStrengthCalculation, TheDefaultPairIsDesignedAndChecked) {
   EXPECT_NEAR(calc.Real(P_v), M_PI * calc.Real(P_d_v1) * 400 / 60000, 1e-12);
   EXPECT_EQ(calc.Real(P_Accuracy), BevelAccuracyBySpeed(false, calc.Real(P_v)));
   EXPECT_NEAR(calc.Real(P_F_t), 2000 * T1 / d1, 1e-9);
-  EXPECT_NEAR(calc.Real(P_Z_H), std::sqrt(2 * std::cos(35 * kDeg) / std::tan(20 * kDeg)) / std::cos(20 * kDeg), 1e-12);
+  // Zone factor of straight teeth, Z_H = sqrt(2 / tan 20°) / cos 20° = 2.4946 (β = 0).
+  EXPECT_NEAR(calc.Real(P_Z_H), 2.4946, 5e-5);
   EXPECT_EQ(calc.Real(P_K_H), calc.Real(P_K_Hv) * calc.Real(P_K_HBETA));
   const double kbeF = calc.Real(P_K_be);
   EXPECT_NEAR(calc.Real(P_SIG_H),
@@ -174,13 +175,15 @@ TEST_F(BevelStrengthCalculation, EdgeCasesOfTheDesign) {
        },
        P_z1_f,
        [](const Calc& c) {
-         EXPECT_EQ(c.Real(P_z1_s), 14);
-         EXPECT_EQ(c.Real(P_z2_f), 28);
-         EXPECT_EQ(c.Real(P_z2_min), 20);
+         // Straight teeth: z1_min = 18.4 cos δ1 = 18.4 · 2 / sqrt(5) = 16.46 (no spiral), so
+         // the 14 is raised to 16, which still asks for the gear check.
+         EXPECT_EQ(c.Real(P_z1_s), 16);
+         EXPECT_EQ(c.Real(P_z2_f), 32);
+         EXPECT_EQ(c.Real(P_z2_min), 18);
          EXPECT_TRUE(c.Flag(P_z2_min_ok));
-         EXPECT_EQ(c.Real(P_z2), 28);
-         EXPECT_EQ(c.Real(P_z1), 14);
-         EXPECT_EQ(c.Text(P_z2_min), u"20");
+         EXPECT_EQ(c.Real(P_z2), 32);
+         EXPECT_EQ(c.Real(P_z1), 16);
+         EXPECT_EQ(c.Text(P_z2_min), u"18");
          EXPECT_EQ(c.Text(P_z2_min_ok), u"executed");
        }},
       {"a circular pinion of 12 teeth takes a new tooth count from the gear",
@@ -316,12 +319,20 @@ TEST_F(BevelStrengthCalculation, AFullRunResetsOnlyWhatItShows) {
 
 TEST_F(BevelStrengthCalculation, AResultThatIsNotANumberIsIncorrectData) {
   Calc calc;
-  calc.Set(P_T2_i, 0); // no load: zero diameter and width, the module divides 0 by 0
-  EXPECT_EQ(calc->calculate(0), E_INVALIDARG);
+  ASSERT_EQ(calc->calculate(0), S_OK);
+  calc.Set(P_b, 0); // an overridden width of 0: the module divides by 0
+  EXPECT_EQ(calc->calculate(P_b), E_INVALIDARG);
   KyrStringW text;
   EXPECT_TRUE(calc->getErrorText(&text, E_INVALIDARG));
   EXPECT_EQ(std::u16string(text), u"Incorrect data.");
   EXPECT_EQ(calc.Text(P_m_te_f), u"Error");
+  // No load at all is refused by name before any step.
+  Calc unloaded;
+  unloaded.Set(P_T2_i, 0);
+  EXPECT_EQ(unloaded->calculate(0), E_INVALIDARG);
+  EXPECT_TRUE(unloaded->getErrorText(&text, E_INVALIDARG));
+  EXPECT_EQ(std::u16string(text), u"Incorrect data: kyr_T2_i = 0 lies outside (0, 1e+09].");
+  EXPECT_EQ(unloaded.Text(P_m_te_f), u"-");
 }
 
 } // namespace

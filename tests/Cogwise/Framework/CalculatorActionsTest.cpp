@@ -92,7 +92,7 @@ TEST_F(CalculatorActions, ScriptErrors) {
       {"new {0000000E-000A-AAAA-AAAA-050B00000000}\n",
        "no calculator of class {0000000E-000A-AAAA-AAAA-050B00000000} (0x80040154)"},
       {std::string(kNew) + "set KYR_A_I 2\n", "the calculator has no parameter 'KYR_A_I'"},
-      {std::string(kNew) + "set kyr_StringType x\n", "the calculator refused 'kyr_StringType' (0x00000001)"},
+      {std::string(kNew) + "set kyr_StringType x\n", "the calculator refused 'kyr_StringType' = x (0x00000001)"},
       {std::string(kNew) + "set kyr_a_i\n", "calc set needs a name and a value"},
       {std::string(kNew) + "print\n", "calc print needs parameter names"},
       {std::string(kNew) + "calculate x\n", "'x' is no parameter id"},

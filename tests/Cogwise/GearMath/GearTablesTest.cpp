@@ -419,7 +419,8 @@ TEST(GearTableReader, DefaultFoldersLieBesideTheModule) {
   ASSERT_EQ(folders.size(), 2u);
   const fs::path bin = fs::canonical(KY_BIN_DIR);
   EXPECT_EQ(fs::weakly_canonical(folders[0]), bin / "data" / "Cogwise");
-  EXPECT_EQ(fs::weakly_canonical(folders[1]), fs::weakly_canonical(bin / ".." / ".." / "data" / "Cogwise"));
+  // The second is the repository's own data folder, seen from build/<preset>/bin.
+  EXPECT_EQ(fs::weakly_canonical(folders[1]), fs::weakly_canonical(fs::path(KY_SOURCE_DIR) / "data" / "Cogwise"));
 }
 
 } // namespace

@@ -63,14 +63,18 @@ TEST_F(SpurDesignCalculation, DefaultStraightAnalysis) {
   const double x1 = calc.Real(49), x2 = calc.Real(50);
   EXPECT_TRUE(IsMultipleOf0001(x1) && IsMultipleOf0001(x2));
   EXPECT_TRUE(x1 == 0 || x2 == 0);
-  // The chain's numbers for these inputs.
+  // The chain's numbers for these inputs. Straight teeth have no helix (BETA_f 0 although
+  // the helix input keeps its 15°): z_SUM = floor(2 · 95 / 3 + 0.5) = 63, z2 = 42, z1 = 21.
+  EXPECT_EQ(calc.Real(43), 0);
+  EXPECT_EQ(calc.Real(166), 15 * kDeg);
   EXPECT_EQ(calc.Real(41), 3);
   EXPECT_EQ(calc.Real(45), 95);
-  EXPECT_EQ(calc.Real(54), 20);
-  EXPECT_EQ(calc.Real(55), 41);
-  EXPECT_EQ(calc.Real(64), 50);
-  EXPECT_EQ(calc.Real(67), 54);
-  EXPECT_EQ(calc.Real(68), 50);
+  EXPECT_EQ(calc.Real(47), 63);
+  EXPECT_EQ(calc.Real(54), 21);
+  EXPECT_EQ(calc.Real(55), 42);
+  EXPECT_EQ(calc.Real(64), 51);
+  EXPECT_EQ(calc.Real(67), 55);
+  EXPECT_EQ(calc.Real(68), 51);
   EXPECT_EQ(calc.Text(1000), u"4.00");
 }
 
@@ -307,12 +311,11 @@ TEST_F(SpurDesignCalculation, ResultCodes) {
   {
     SCOPED_TRACE("no teeth sum of the straight search gives a working pressure angle");
     Calc calc;
-    calc.Set(176, INFINITY);
+    calc.SetInt(172, 9); // a loading regime without a factor spoils the design before the mesh
     EXPECT_EQ(calc->calculate(0), kNoPressureAngle);
     KyrStringW text;
     EXPECT_TRUE(calc->getErrorText(&text, kNoPressureAngle));
-    // The loop lowered the teeth sum 10001 times.
-    EXPECT_EQ(calc.Real(47), std::floor(2 * 95 * std::cos(15 * kDeg) / 3 + 0.5) - 10001);
+    EXPECT_TRUE(std::isnan(calc.Real(47))); // no centre distance, no teeth sum
     // The steps after it did not run.
     EXPECT_EQ(calc.Real(54), KYRCLC_UNDEFINED);
   }
@@ -346,9 +349,7 @@ TEST_F(SpurDesignCalculation, ResultCodes) {
     double value;
     bool integer;
     HRESULT expected;
-  } incorrect[] = {{172, 7, true, kNoPressureAngle},    {174, 12, true, kNoPressureAngle},
-                   {168, -200, false, kNoPressureAngle}, {180, -1, false, E_INVALIDARG},
-                   {166, 90 * kDeg, false, E_INVALIDARG}};
+  } incorrect[] = {{172, 7, true, kNoPressureAngle}, {174, 12, true, kNoPressureAngle}};
   for (const auto& c : incorrect) {
     SCOPED_TRACE(testing::Message() << "incorrect input " << c.id);
     Calc calc;
@@ -358,6 +359,26 @@ TEST_F(SpurDesignCalculation, ResultCodes) {
       calc.Set(c.id, c.value);
     EXPECT_EQ(calc->calculate(0), c.expected);
     EXPECT_EQ(calc.Real(1000), 4.0);
+  }
+  // Inputs without a physical meaning are refused by name before any step.
+  const struct {
+    int id;
+    double value;
+    const char16_t* named;
+  } refused[] = {{168, -200, u"kyr_n2_i = -200 lies outside (0, 1e+06]"},
+                 {180, -1, u"kyr_T_max_T_nom_i = -1 lies outside (0, 100]"},
+                 {166, 90 * kDeg, u"kyr_BETA_i = 90° lies outside [0°, 45°]"},
+                 {167, NAN, u"kyr_u_i = nan"},
+                 {176, INFINITY, u"kyr_x1_i = inf"}};
+  for (const auto& c : refused) {
+    SCOPED_TRACE(testing::Message() << "refused input " << c.id);
+    Calc calc;
+    calc.Set(c.id, c.value);
+    EXPECT_EQ(calc->calculate(0), E_INVALIDARG);
+    KyrStringW text;
+    ASSERT_TRUE(calc->getErrorText(&text, E_INVALIDARG));
+    EXPECT_NE(std::u16string(text).find(c.named), std::u16string::npos);
+    EXPECT_EQ(calc.Real(41), KYRCLC_UNDEFINED); // nothing computed
   }
 }
 

@@ -316,7 +316,7 @@ TEST_F(SpurDesignObject, ReportVariables) {
     IKyReportListPtr list = calc->getReportVariables();
     EXPECT_TRUE(list);
     const auto* report = dynamic_cast<TestReportList*>(static_cast<IKyReportList*>(list));
-    EXPECT_EQ(report->order.size(), 235u);
+    EXPECT_EQ(report->order.size(), 236u); // the rows, the warning lines and three additions
     return report->pairs;
   };
   calc.Set(41, 3);

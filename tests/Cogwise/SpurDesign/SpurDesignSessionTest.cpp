@@ -72,7 +72,10 @@ TEST_F(SpurDesignSession, AFailedCalculationShowsItsText) {
                          "according to initial data.\n"),
             std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data.\n"), std::string::npos) << run.out;
+  // A displacement without a meaning is refused by name.
+  EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data: kyr_x1_i = 1e+09 lies outside [-10, 10].\n"),
+            std::string::npos)
+      << run.out;
 }
 
 } // namespace

@@ -228,7 +228,7 @@ std::map<std::u16string, std::u16string> ReportOf(const TestCalc& calc) {
   IKyReportListPtr list = calc->getReportVariables();
   EXPECT_TRUE(list);
   const auto* report = dynamic_cast<TestReportList*>(static_cast<IKyReportList*>(list));
-  EXPECT_EQ(report->order.size(), 280u);
+  EXPECT_EQ(report->order.size(), 281u); // the rows, the warning lines and the additions
   return report->pairs;
 }
 

@@ -14,11 +14,14 @@ class SpurTestGearStrength : public SpurTestGearFixture {};
 TEST_F(SpurTestGearStrength, ReferenceRunOfTheDefaults) {
   TestCalc calc;
   ASSERT_EQ(calc->calculate(0), S_OK);
+  // The defaults are a straight pair: its pitch diameters are m z = 3 · 21 and 3 · 42.
+  // (A reference that divides them by cos 15°, 65.2224 and 130.4448, gave the straight
+  // pair the helix input's angle; straight teeth have none.)
   const struct {
     int id;
     double value, tolerance;
   } cases[] = {{59, 2, 0},          {60, 400, 0},          {61, 300, 0},       {62, 63.3333, 5e-5},
-               {63, 126.6667, 5e-5}, {64, 51, 0},          {69, 65.2224, 5e-5}, {70, 130.4448, 5e-5},
+               {63, 126.6667, 5e-5}, {64, 51, 0},          {69, 63, 1e-12},     {70, 126, 1e-12},
                {84, 9473.68, 5e-3}, {1000, 4, 0},          {220, 0.3490658503988659, 0}};
   for (const auto& c : cases)
     EXPECT_NEAR(calc.Real(c.id), c.value, c.tolerance) << c.id;
@@ -27,7 +30,8 @@ TEST_F(SpurTestGearStrength, ReferenceRunOfTheDefaults) {
   // The pair's geometry follows from the inputs.
   EXPECT_DOUBLE_EQ(calc.Real(47), 63);
   EXPECT_DOUBLE_EQ(calc.Real(51), 0.17);
-  EXPECT_NEAR(calc.Real(48), std::acos(std::cos(calc.Real(56)) * (65.2224 + 130.4448) * 0.5 / 95), 1e-5);
+  EXPECT_NEAR(calc.Real(48), std::acos(std::cos(20 * kDeg) * (63 + 126) * 0.5 / 95), 1e-12);
+  EXPECT_EQ(calc.Real(56), 0.3490658503988659); // a_t = α without a helix
   EXPECT_DOUBLE_EQ(calc.Real(74), calc.Real(69) * std::cos(calc.Real(56)));
   // Automatic accuracy: 9 below 3 m/s for straight teeth; FullAcc takes it as grade 1.
   EXPECT_LT(calc.Real(82), 3);
@@ -137,8 +141,11 @@ TEST_F(SpurTestGearStrength, EdgeCases) {
     TestCalc calc;
     calc.Set(id, 0);
     EXPECT_EQ(calc->calculate(0), E_INVALIDARG);
-    EXPECT_EQ(calc.Real(1000), 4);
-    EXPECT_EQ(calc.Real(61), id == 230 ? 0 : INFINITY); // the steps ran on: T1 = T2 / u
+    // Refused by name before any step: nothing is computed from it.
+    KyrStringW text;
+    ASSERT_TRUE(calc->getErrorText(&text, E_INVALIDARG));
+    EXPECT_NE(std::u16string(text).find(id == 230 ? u"kyr_z1_i = 0" : u"kyr_z2_i = 0"), std::u16string::npos);
+    EXPECT_EQ(calc.Real(61), KYRCLC_UNDEFINED);
   }
 }
 

@@ -91,5 +91,6 @@ inline void SetPair(const TestCalc& calc, const TestPair& p) {
   calc.Set(233, p.b1);
   calc.Set(234, p.b2);
   calc.SetInt(165, p.type);
-  calc.Set(229, MeshCentreDistance(p.z1, p.z2, p.x1, p.x2, p.betaDeg * kDeg, p.m));
+  // Straight teeth have no helix, whatever the helix input holds.
+  calc.Set(229, MeshCentreDistance(p.z1, p.z2, p.x1, p.x2, p.type == 0 ? 0 : p.betaDeg * kDeg, p.m));
 }

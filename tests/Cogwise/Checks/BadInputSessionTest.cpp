@@ -1,0 +1,146 @@
+// Bad input through kyhost: a value without a physical meaning is refused by name when the
+// calculation starts (the run's error text and the report's warning lines name it, and
+// nothing is computed from it); a text a parameter cannot take ends the script with the
+// file:line error naming the parameter; typed values reach the calculator as their type.
+
+#include "../CalculatorTestSupport.h"
+
+#include <string>
+
+namespace {
+
+const std::string kSpurDesign = "{00000008-000A-AAAA-AAAA-050B00000000}";
+const std::string kSpurTest = "{00000009-000A-AAAA-AAAA-050B00000000}";
+const std::string kBevelStrength = "{00000006-000A-AAAA-AAAA-050B00000000}";
+const std::string kBevelGeometry = "{00000007-000A-AAAA-AAAA-050B00000000}";
+
+TEST(BadInputSession, RefusedByNameBeforeAnyStep) {
+  const struct {
+    std::string cls;
+    std::string sets;
+    std::string error;  // the run's error text
+    std::string result; // a result that stays without a value
+  } cases[] = {
+      {kBevelGeometry, "calc set kyr_m_e_i -4\n", "kyr_m_e_i = -4 lies outside (0, 100].", "kyr_R_e"},
+      {kBevelGeometry, "calc set kyr_GearType_i 3\ncalc set kyr_m_n_i 1e300\n", "kyr_m_n_i = 1e+300 lies outside (0, 100].",
+       "kyr_m_n"},
+      {kBevelGeometry, "calc set kyr_z1_i 0\n", "kyr_z1_i = 0 lies outside [1, 1000].", "kyr_z_c"},
+      {kBevelGeometry, "calc set kyr_z2_i 1e6\n", "kyr_z2_i = 1e+06 lies outside [1, 1000].", "kyr_z_c"},
+      {kBevelGeometry, "calc set kyr_b_i 0\n", "kyr_b_i = 0 lies outside (0, 100000].", "kyr_R"},
+      {kBevelGeometry, "calc set kyr_GearType_i 3\ncalc set kyr_d_0_i -100\n",
+       "kyr_d_0_i = -100 lies outside (0, 100000].", "kyr_m_n"},
+      {kBevelGeometry, "calc set kyr_SUM_i 3.5\n", "kyr_SUM_i = 200.535° lies outside (0°, 175°].", "kyr_z_c"},
+      {kBevelGeometry, "calc set kyr_BETA_n_i -0.1\n", "kyr_BETA_n_i = -5.72958° lies outside [0°, 45°].", "kyr_z_c"},
+      {kBevelStrength, "calc set kyr_T2_i -300\n", "kyr_T2_i = -300 lies outside (0, 1e+09].", "kyr_d_e1"},
+      {kBevelStrength, "calc set kyr_n2_i 0\n", "kyr_n2_i = 0 lies outside (0, 1e+06].", "kyr_n1_f"},
+      {kBevelStrength, "calc set kyr_u_i inf\n", "kyr_u_i = inf lies outside (0, 1000].", "kyr_n1_f"},
+      {kSpurTest, "calc set kyr_m_i 0\n", "kyr_m_i = 0 lies outside (0, 100].", "kyr_d1"},
+      {kSpurTest, "calc set kyr_a_w_i -95\n", "kyr_a_w_i = -95 lies outside (0, 1e+06].", "kyr_d1"},
+      {kSpurTest, "calc set kyr_b2_i nan\n", "kyr_b2_i = nan lies outside (0, 100000].", "kyr_d1"},
+      {kSpurTest, "calc set kyr_z1_i 0.5\n", "kyr_z1_i = 0.5 lies outside [1, 1000].", "kyr_u"},
+      {kSpurDesign, "calc set kyr_T2_i 0\n", "kyr_T2_i = 0 lies outside (0, 1e+09].", "kyr_m"},
+      {kSpurDesign, "calc set kyr_BETA_i 1\n", "kyr_BETA_i = 57.2958° lies outside [0°, 45°].", "kyr_m"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sets);
+    const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + c.cls + "\n" + c.sets + "calc calculate\ncalc print " +
+                                    c.result + "\ncalc report\ncalc release\nunload Cogwise\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+    EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data: " + c.error + "\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(c.result + " = -7777777\n"), std::string::npos) << run.out;
+    // The report's warning lines name it too.
+    const size_t report = run.out.find("Initial data:");
+    ASSERT_NE(report, std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Incorrect data: " + c.error, report), std::string::npos) << run.out;
+  }
+}
+
+// The bevel strength analysis has no module for a tooth kind other than straight and
+// circular: the step that reads it stops the run, naming it, before any arithmetic on the
+// undefined value.
+TEST(BadInputSession, AStepReadingAParameterWithoutAValueStops) {
+  for (const char* kind : {"1", "2"}) {
+    SCOPED_TRACE(kind);
+    const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + kBevelStrength + "\ncalc set kyr_GearType_i " + kind +
+                                    "\ncalc calculate\ncalc print kyr_d_e1 kyr_K_bm\ncalc release\nunload Cogwise\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+    EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data: kyr_m_te_s has no value.\n"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("kyr_d_e1 = -7777777\n"), std::string::npos) << run.out; // never -1.2e8
+    EXPECT_NE(run.out.find("kyr_K_bm = -7777777\n"), std::string::npos) << run.out;
+  }
+}
+
+TEST(BadInputSession, TypedValuesReachTheCalculatorAsTheirType) {
+  const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + kSpurTest +
+                                  "\ncalc set kyr_x1_i double:0.3\ncalc set kyr_Reversing_i bool:true\n"
+                                  "calc set kyr_GearType_i int:1\ncalc set kyr_m_i \"2.5\"\n"
+                                  "calc print kyr_x1_i kyr_Reversing_i kyr_GearType_i kyr_m_i\n"
+                                  "calc show kyr_Reversing_i\ncalc release\nunload Cogwise\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+  EXPECT_NE(run.out.find("kyr_x1_i = 0.3\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("kyr_Reversing_i = 1\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("kyr_GearType_i = 1\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("kyr_m_i = 2.5\n"), std::string::npos) << run.out;
+}
+
+TEST(BadInputSession, TextAParameterCannotTakeEndsTheScript) {
+  const struct {
+    std::string line;
+    std::string error;
+  } cases[] = {
+      {"calc set kyr_m_i abc",
+       ":3: the calculator refused 'kyr_m_i' = abc (0x80070057): Incorrect data: kyr_m_i cannot take \"abc\".\n"},
+      {"calc set kyr_Reversing_i maybe", ":3: the calculator refused 'kyr_Reversing_i' = maybe (0x80070057): "
+                                         "Incorrect data: kyr_Reversing_i cannot take \"maybe\".\n"},
+      {"calc set kyr_GearType_i \"1.5x\"", ":3: the calculator refused 'kyr_GearType_i' = \"1.5x\" (0x80070057): "
+                                           "Incorrect data: kyr_GearType_i cannot take \"1.5x\".\n"},
+      {"calc set kyr_x1_i double:abc", ":3: 'double:abc' is no double value\n"},
+      {"calc set kyr_nothing_i 1", ":3: the calculator has no parameter 'kyr_nothing_i'\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + kSpurTest + "\n" + c.line +
+                                    "\ncalc print kyr_m_i\ncalc release\nunload Cogwise\n");
+    EXPECT_NE(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.err.find("session.kys" + c.error), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("kyr_m_i = "), std::string::npos) << "the script went on";
+  }
+}
+
+// A result that makes the pair unbuildable is a warning line of the report.
+TEST(BadInputSession, UnbuildableResultsAreReportWarnings) {
+  // A contact ratio below 1: a straight test gear pushed 3.7 mm closer than its standard
+  // centre distance 67.5, so that its tips are cut back to keep the clearance.
+  const KyhostRun spur = RunKyhost("load Cogwise\ncalc new " + kSpurTest +
+                                   "\ncalc set kyr_z1_i 18\ncalc set kyr_z2_i 36\ncalc set kyr_m_i 2.5\n"
+                                   "calc set kyr_x1_i 0\ncalc set kyr_x2_i 0\ncalc set kyr_a_w_i 63.8\n"
+                                   "calc calculate\ncalc print kyr_EPS_a\ncalc report\ncalc release\nunload Cogwise\n");
+  ASSERT_EQ(spur.exitCode, 0) << spur.err << spur.out;
+  ASSERT_LT(PrintedNumber(spur.out, "kyr_EPS_a"), 1);
+  EXPECT_NE(spur.out.find("Warning: the contact ratio is below 1 (kyr_EPS_a = "), std::string::npos) << spur.out;
+
+  // A pointed tooth tip: the design's pinion with a large displacement.
+  const KyhostRun design = RunKyhost("load Cogwise\ncalc new " + kSpurDesign +
+                                     "\ncalc set kyr_x1_i 2\ncalc calculate\ncalc print kyr_S_ta1\ncalc report\n"
+                                     "calc release\nunload Cogwise\n");
+  ASSERT_EQ(design.exitCode, 0) << design.err << design.out;
+  ASSERT_LE(PrintedNumber(design.out, "kyr_S_ta1"), 0);
+  EXPECT_NE(design.out.find("Warning: the tooth tip is pointed (kyr_S_ta1 = "), std::string::npos) << design.out;
+
+  // A tooth head height that is not positive: a bevel pinion with a displacement of -1.5.
+  const KyhostRun bevel = RunKyhost("load Cogwise\ncalc new " + kBevelGeometry +
+                                    "\ncalc set kyr_x1_i -1.5\ncalc set kyr_x2_i 1.5\ncalc calculate\n"
+                                    "calc print kyr_h_ae1\ncalc report\ncalc release\nunload Cogwise\n");
+  ASSERT_EQ(bevel.exitCode, 0) << bevel.err << bevel.out;
+  ASSERT_LE(PrintedNumber(bevel.out, "kyr_h_ae1"), 0);
+  EXPECT_NE(bevel.out.find("Warning: the tooth head height is not positive (kyr_h_ae1 = "), std::string::npos)
+      << bevel.out;
+
+  // The default pairs build: no warning.
+  const KyhostRun sound = RunKyhost("load Cogwise\ncalc new " + kSpurTest +
+                                    "\ncalc calculate\ncalc report\ncalc release\nunload Cogwise\n");
+  EXPECT_EQ(sound.out.find("Warning:"), std::string::npos) << sound.out;
+}
+
+} // namespace
