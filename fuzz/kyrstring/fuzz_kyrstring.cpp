@@ -14,6 +14,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -21,10 +22,14 @@
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok)
-    std::abort();
-}
+// A failed check names itself, so that a finding says which property broke.
+#define Check(ok)                                                                                                     \
+  do {                                                                                                                \
+    if (!(ok)) {                                                                                                      \
+      std::fprintf(stderr, "check failed (line %d): %s\n", __LINE__, #ok);                                          \
+      std::abort();                                                                                                   \
+    }                                                                                                                 \
+  } while (false)
 
 // The header's length must always match the text.
 void CheckHeader(const KyrStringW& s) {
@@ -125,6 +130,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
   Machine vm;
   for (int step = 0; step < 64 && in.remaining_bytes() > 0; ++step) {
+    // Appending a string to itself doubles it: long ones are emptied before they grow further.
+    for (int i = 0; i < kRegisters; ++i)
+      if (vm.m[i].size() > 4096) {
+        vm.s[i].Empty();
+        vm.m[i].clear();
+      }
     const int op = in.ConsumeIntegralInRange(0, 47);
     const int a = in.ConsumeIntegralInRange(0, kRegisters - 1);
     const int b = in.ConsumeIntegralInRange(0, kRegisters - 1);
@@ -281,9 +292,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
     case 21: {
-      const int index = Number(in);
-      if (index >= 0 && index < len)
-        m.erase(static_cast<size_t>(index), 1);
+      const int index = Number(in); // a negative position counts as 0
+      const int from = index < 0 ? 0 : index;
+      if (from < len)
+        m.erase(static_cast<size_t>(from), 1);
       Check(s.Delete(index) == static_cast<int>(m.size()));
       break;
     }

@@ -677,8 +677,9 @@ TEST_F(HostServices, PickAnswerNumbersOutsideTheirRangeAreRefused) {
     const std::optional<kytyp::PickAnswer> answer =
         kytyp::ParsePickAnswer(kytyp::PickAnswer::Point, std::u16string(u"p=0,0,0 g=") + c.number);
     ASSERT_EQ(answer.has_value(), c.type.has_value());
-    if (answer)
+    if (answer) {
       EXPECT_EQ(answer->geometryType, *c.type);
+    }
   }
   const char16_t* points[] = {u"p=1e999,0,0", u"p=0,-1e999,0", u"p=0,0,1e400", u"p=0,0,0 c=1e999,0,0"};
   for (const char16_t* text : points)
