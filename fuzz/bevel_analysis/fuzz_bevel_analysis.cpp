@@ -13,6 +13,7 @@
 #include "BevelGear/KyBevelGearGeom.h"
 
 #include <KyTypHost.h>
+#include <kywin/testing.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -122,5 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   calc->Release();
+  // What the host recorded of the run is dropped, so that one run keeps nothing for the next.
+  kytyp::ClearHostCalls();
+  (void)kytyp::TakeHostMessages();
+  kywin::ClearDebugOutput();
   return 0;
 }

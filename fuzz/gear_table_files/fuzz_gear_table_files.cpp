@@ -12,6 +12,8 @@
 #include "GearTables.h"
 #include "GearTolerances.h"
 
+#include <kywin/testing.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -123,11 +125,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetGearDataFolder(folder);
   const std::vector<fs::path> folders = GearDataFolders();
   Check(folders.size() == 1 && folders[0] == folder);
+  kywin::ClearDebugOutput();
   for (int repeat = 0; repeat < 2; ++repeat)
     Check(SameTable(GetGearTable(layout), parsed, layout));
+  // A refused file is named on the debug output, once: the refusal is kept too.
+  Check(kywin::TakeDebugOutput().size() == (parsedOk ? 0u : 1u));
   for (const GearTableLayout* other : kLayouts)
     if (other != &layout)
       Check(!GetGearTable(*other).IsLoaded());
+  Check(kywin::TakeDebugOutput().empty());
 
   SetGearDataFolder({});
   Check(!GearDataFolders().empty());

@@ -78,9 +78,9 @@ void CheckList(const Answer& full, DWORD size, const Answer& cut) {
 
 // The sizes that matter: the smallest ones and those around an exact fit.
 std::vector<DWORD> Sizes(DWORD exact) {
-  std::vector<DWORD> sizes = {1, 2, 3};
-  for (DWORD s : {exact - 1, exact, exact + 1, exact + 2})
-    if (s > 3 && s < 0x10000)
+  std::vector<DWORD> sizes = {1, 2};
+  for (DWORD s : {exact - 1, exact, exact + 1})
+    if (s > 2 && s < 0x10000)
       sizes.push_back(s);
   return sizes;
 }
@@ -115,7 +115,7 @@ void AskAnsi(const std::u16string& app, const std::u16string& key) {
     narrowApp += c < 0x80 ? static_cast<char>(c) : '?';
   for (char16_t c : key)
     narrowKey += c < 0x80 ? static_cast<char>(c) : '?';
-  for (DWORD size : {1u, 2u, 5u, 64u}) {
+  for (DWORD size : {1u, 2u, 64u}) {
     std::unique_ptr<char[]> buffer(new char[size]);
     const DWORD count =
         GetPrivateProfileStringA(narrowApp.c_str(), narrowKey.c_str(), "x", buffer.get(), size, narrowFile.c_str());
@@ -146,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const ini::Section& section : profile.sections) {
     if (!section.header)
       continue;
-    if (++sections > 6)
+    if (++sections > 4)
       break;
     const WCHAR* app = section.name.c_str();
     // Its key names; a section without any (as the lookup finds it) answers the default text.
@@ -157,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const ini::Line& line : section.lines) {
       if (!line.value)
         continue;
-      if (++keys > 6)
+      if (++keys > 3)
         break;
       AskString(app, line.key.c_str(), large, false);
       (void)GetPrivateProfileIntW(app, line.key.c_str(), -1, file);

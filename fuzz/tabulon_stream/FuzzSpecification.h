@@ -76,14 +76,12 @@ public:
     return fixture;
   }
   // A reference of its own: the run may drop the fixture's.
-  MObjPtr<FuzzSpecification> Specification() {
-    if (!m_spc)
-      m_spc = NewFilledSpecification();
-    return m_spc;
-  }
+  MObjPtr<FuzzSpecification> Specification() { return m_spc; }
   const std::string& FilledDump() const { return m_filledDump; }
-  // The specification was changed: the next run gets a new one.
-  void Changed() { m_spc.Release(); }
+  // The specification was changed: the next run gets a new one, made in this run, so that a run
+  // frees no more and allocates no more than it did (libFuzzer takes a run that allocates more
+  // than it frees for a leak and scans the heap).
+  void Changed() { m_spc = NewFilledSpecification(); }
 
 private:
   Fixture() : m_spc(NewFilledSpecification()), m_filledDump(m_spc->Dump()) {}

@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const MObjPtr<spcfuzz::FuzzSpecification> spc = fixture.Specification();
   // What the specification holds before each chunk: the filled one until a load succeeds.
   std::string before = fixture.FilledDump();
+  bool changed = false;
   for (int chunk = 0; chunk < 4 && !stream->isEnd(); ++chunk) {
     WORD major = 0;
     WORD minor = 0;
@@ -25,9 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       spcfuzz::Check(spc->Dump() == before);
       continue;
     }
-    fixture.Changed();
+    changed = true;
     spcfuzz::Check(major <= SPC_CHUNK_MAJOR);
     before = spcfuzz::CheckRoundTrip(*spc);
   }
+  if (changed)
+    fixture.Changed();
   return 0;
 }
