@@ -10,6 +10,7 @@
 #include <kywin/testing.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -134,14 +135,24 @@ long long ParseInteger(const std::string& text, const std::string& what) {
 
 int ParseInt32(const std::string& text, const std::string& what) {
   const long long value = ParseInteger(text, what);
-  if (value < INT32_MIN || value > UINT32_MAX) throw ScriptError("'" + text + "' is out of range for " + what);
-  return static_cast<int>(static_cast<int64_t>(value));
+  if (value < INT32_MIN || value > INT32_MAX) throw ScriptError("'" + text + "' is out of range for " + what);
+  return static_cast<int>(value);
 }
 
+// A 32-bit word: written signed or unsigned (-1 and 0xFFFFFFFF are the same word).
+DWORD ParseWord(const std::string& text, const std::string& what) {
+  const long long value = ParseInteger(text, what);
+  if (value < INT32_MIN || value > UINT32_MAX) throw ScriptError("'" + text + "' is out of range for " + what);
+  return static_cast<DWORD>(static_cast<uint32_t>(value));
+}
+
+// A finite number: an overflow ("1e999"), an infinity or a NaN is refused, since whatever
+// takes the value next may convert it to an integer.
 double ParseNumber(const std::string& text, const std::string& what) {
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
   if (text.empty() || end != text.c_str() + text.size()) throw ScriptError("'" + text + "' is no " + what);
+  if (!std::isfinite(value)) throw ScriptError("'" + text + "' is out of range for " + what);
   return value;
 }
 
@@ -504,7 +515,7 @@ void Session::Host(const std::string& args) {
   else if (key == "type")
     kytyp::SetHostType(ParseInt32(value, "host type"));
   else if (key == "flags")
-    kytyp::SetHostFlags(static_cast<DWORD>(ParseInt32(value, "flag word")));
+    kytyp::SetHostFlags(ParseWord(value, "flag word"));
   else if (key == "title")
     kytyp::SetAppTitle(Utf8ToUtf16(value));
   else
