@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -364,6 +368,54 @@ TEST(DocumentFile, HostObjectChunkMinors) {
   EXPECT_NE(ReadError(file(1, 2)).find("part flag"), std::string::npos);
   EXPECT_NE(ReadError(file(1, 1)).find("cut short"), std::string::npos);
   EXPECT_NE(ReadError(file(1, std::nullopt)).find("part flag"), std::string::npos);
+}
+
+// The document seeds of fuzz_kyhost_document are what the writer makes (and what it made
+// before the part fields came, minor 0). Set KY_UPDATE_SEEDS=1 to write them afresh.
+TEST(DocumentFile, FuzzSeedsAreWriterOutput) {
+  DocumentImage hostObjects = RichDocument();
+  hostObjects.entities.pop_back(); // no plug-in object
+  hostObjects.namedData.clear();
+  hostObjects.params.clear();
+  std::vector<uint8_t> truncated = Write(RichDocument());
+  truncated.resize(truncated.size() / 2);
+  std::vector<uint8_t> version2 = Write(RichDocument());
+  version2[8] = 2;
+  const std::vector<BYTE> minor0 = Body([](IKyrStream* s) {
+    Header(s, 1, 0, 0);
+    s->beginChunk(2, 0, 0);
+    s->writeWorkId(Id(0x21));
+    s->writeGuid(CLSID_KyPartObject);
+    s->writeInt(0);
+    s->writeByte(1);
+    s->writeInt(0);
+    s->writeInt(0);
+    s->writeBytes(nullptr, 0);
+    s->endChunk();
+  });
+  const std::pair<const char*, std::vector<uint8_t>> seeds[] = {
+      {"document_empty", Write(DocumentImage())},
+      {"document_host_objects", Write(hostObjects)},
+      {"document_objects_data_params", Write(RichDocument())},
+      {"document_truncated", truncated},
+      {"document_version2", version2},
+      {"document_part_minor0", FileWithBody("KYHOSTDC", 1, minor0)},
+  };
+  const std::string folder = std::string(KY_SOURCE_DIR) + "/fuzz/corpus/fuzz_kyhost_document/";
+  const bool update = std::getenv("KY_UPDATE_SEEDS") != nullptr;
+  for (const auto& [name, bytes] : seeds) {
+    SCOPED_TRACE(name);
+    const std::string path = folder + name;
+    if (update) {
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      continue;
+    }
+    std::ifstream file(path, std::ios::binary);
+    ASSERT_TRUE(file.good()) << path;
+    const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(stored, bytes);
+  }
 }
 
 // ---- Settings ----

@@ -5,7 +5,10 @@
 #include "Commands/PipeScriptFunctions.h"
 #include "PipeToolsTestUtil.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -305,6 +308,65 @@ TEST_F(PipePath, GetPipeEndScriptFunction) {
   EXPECT_EQ(GetPipeEnd(2, args, kyrWorkID(), nullptr), 0);
   EXPECT_EQ(GetPipeEnd(2, args, kyrGenerateWorkID(), nullptr), E_POINTER);
   EXPECT_EQ(GetPipeEnd(2, args, AddPart(InternalConePipe(20, 2)), nullptr), 0);
+}
+
+// The seeds of fuzz_pipe_load are blocks the engine itself wrote, on the host their first
+// byte (the start code) picks. Set KY_UPDATE_SEEDS=1 to write them afresh.
+TEST_F(PipePath, FuzzSeedsAreWriterOutput) {
+  struct Seed {
+    const char* name;
+    int version;
+    int startCode; // low two bits: 0 the 3D host, 1 and 2 the 2D drafting hosts, 3 another
+    int hostType;
+    int count;
+  };
+  const Seed seeds[] = {
+      {"v1_3d_three_points", 1, 4, 0x2000, 3}, {"v2_3d_21_points", 2, 0, 0x2000, 21},
+      {"v4_3d_bends", 4, 4, 0x2000, 6},        {"v2_other_host", 2, 7, 0x800, 4},
+      {"v3_2d_plane", 3, 1, 0x1000, 4},        {"v3_2d_riser", 3, 6, 0x4000, 8},
+  };
+  const std::string folder = std::string(KY_SOURCE_DIR) + "/fuzz/corpus/fuzz_pipe_load/";
+  const bool update = std::getenv("KY_UPDATE_SEEDS") != nullptr;
+  for (const Seed& seed : seeds) {
+    SCOPED_TRACE(seed.name);
+    Host(1, seed.hostType);
+    const kyrWorkID id = AddPart(InternalConePipe(20, 2));
+    MObjPtr<CManipulationTools> tools = Ready(id);
+    tools->m_version = seed.version;
+    tools->m_startCode = seed.startCode;
+    for (int i = 0; i < seed.count; ++i) {
+      const bool inner = i > 0 && i + 1 < seed.count;
+      if (seed.version == 3) {
+        PathArcVertex r = A(20.0 * i, (i % 2) * 15.0, seed.count == 8 && i < 7 ? 70.0 - 10 * i : 0);
+        if (inner && i % 2) {
+          r.radius = 40, r.bulge = 0.2, r.cx = r.x, r.cy = r.y + 40;
+        }
+        tools->m_arcVertices.Add(r);
+      } else {
+        PathRow row;
+        row.number = i + 1;
+        row.x = 100.0 * i, row.y = (i % 2) * 100.0, row.z = i * 10.0;
+        row.radius = inner ? 50 : 0;
+        row.ucsLink = inner ? i % 3 : 0;
+        tools->m_rows.Add(row);
+      }
+    }
+    ASSERT_EQ(tools->SavePath(0, seed.version == 3 ? 1 : 0), S_OK);
+    const std::vector<BYTE> bytes = Bytes(id);
+    ASSERT_EQ(bytes[0], seed.startCode);
+    const std::string path = folder + seed.name;
+    if (update) {
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      continue;
+    }
+    std::ifstream file(path, std::ios::binary);
+    ASSERT_TRUE(file.good()) << path;
+    const std::vector<BYTE> stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(stored, bytes);
+    // And the engine loads what it wrote.
+    EXPECT_EQ(Engine(id)->LoadPath(), S_OK);
+  }
 }
 
 } // namespace
