@@ -230,6 +230,7 @@ HRESULT CManipulationTools::BuildSections() {
     stop = n - 9;
   if (stop < 0)
     return E_FAIL;
+  m_sections.SetSize(0, n); // one allocation for the whole plan path
   if ((startZ && n == 8) || (startOff && n == 10))
     stop = 1;
 
