@@ -62,3 +62,6 @@ struct IKyPartObject : IUnknown {
 protected:
   ~IKyPartObject() = default;
 };
+
+// The gear plug-in's name for the same interface.
+using IKyParametricPart = IKyPartObject;

@@ -483,7 +483,7 @@ HRESULT CManipulationTools::ReadFittingPort(IEntityMonitor*, const PickResult& p
     m_endLink = pick.m_idObject;
     m_portIndex = best;
     m_portDir = winner.m_vector;
-    m_portPoint = winner.m_point - m_portDir * m_coneInset;
+    m_portPoint = winner.m_point - m_portDir.normal() * m_coneInset;
     sizeName.Format(IsPipeConnectionKind(m_fitType) ? kPrmTubeDiameterAtEnd : kPrmDnAtEnd, m_portIndex);
   } else if (m_fitType == kTypePipe && m_fitName == m_pipeName && !kitAction01) {
     double item = 0.0;

@@ -14,6 +14,9 @@ namespace {
 
 using namespace pipetest;
 
+// The fields of the packed path records, by value (no reference to a misaligned double).
+double Value(double v) { return v; }
+
 // A fixed clock, so that a block written by the engine and one written by the manager's
 // writer sequence carry the same stamp.
 SYSTEMTIME Clock() {
@@ -63,8 +66,8 @@ TEST_F(PipePath, LoadGivesWorldCoordinates) {
   ExpectPoint(tools->m_points[1], 1000, 100, 0);
   ExpectPoint(tools->m_points[2], 950, 100, 0);
   ASSERT_EQ(tools->m_vertices.GetSize(), 3);
-  EXPECT_EQ(tools->m_vertices[2].x, 950);
-  EXPECT_EQ(tools->m_vertices[1].radius, 50);
+  EXPECT_EQ(Value(tools->m_vertices[2].x), 950);
+  EXPECT_EQ(Value(tools->m_vertices[1].radius), 50);
   EXPECT_EQ(tools->m_rows[1].number, 2);
   EXPECT_EQ(tools->m_rows[1].radius, 50);
   EXPECT_EQ(tools->m_startCode, 2);
@@ -122,7 +125,7 @@ TEST_F(PipePath, ArraysStayWorldAfterASave) {
     ASSERT_EQ(tools->SavePath(source, 0), S_OK);
     ExpectPoint(tools->m_points[2], 950, 100, 0);
     EXPECT_EQ(tools->m_rows[2].x, 950);
-    EXPECT_EQ(tools->m_vertices[2].x, 950);
+    EXPECT_EQ(Value(tools->m_vertices[2].x), 950);
   }
 }
 
@@ -234,8 +237,8 @@ TEST_F(PipePath, SectionsLeaveOutTheRisers) {
     ASSERT_EQ(tools->LoadPath(), S_OK);
     ASSERT_EQ(tools->m_sections.GetSize(), static_cast<int>(c.sections.size()));
     for (size_t k = 0; k < c.sections.size(); ++k) {
-      EXPECT_EQ(tools->m_sections[static_cast<int>(k)].x, 10.0 * c.sections[k]);
-      EXPECT_EQ(tools->m_sections[static_cast<int>(k)].z, 0);
+      EXPECT_EQ(Value(tools->m_sections[static_cast<int>(k)].x), 10.0 * c.sections[k]);
+      EXPECT_EQ(Value(tools->m_sections[static_cast<int>(k)].z), 0);
     }
   }
 }
@@ -278,8 +281,8 @@ TEST_F(PipePath, FillPathFromEntity) {
   kyrWorkID link;
   ASSERT_EQ(FillPathFromEntity(id, &vertices, &arcs, &link), S_OK);
   ASSERT_EQ(vertices.GetSize(), 3);
-  EXPECT_EQ(vertices[2].x, 950);
-  EXPECT_EQ(vertices[2].y, 100);
+  EXPECT_EQ(Value(vertices[2].x), 950);
+  EXPECT_EQ(Value(vertices[2].y), 100);
   EXPECT_EQ(arcs.GetSize(), 0);
   EXPECT_TRUE(link == start);
 
