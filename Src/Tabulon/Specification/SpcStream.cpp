@@ -266,8 +266,9 @@ HRESULT SpcStreamReader::ReadNameSet(KyrArray<KyrStringW>& names) {
 }
 
 HRESULT SpcStreamReader::Read(unsigned& parts) {
-  parts = CSpecification::LOADED_CONTENT | CSpecification::LOADED_SOURCE_LINKS | CSpecification::LOADED_OWNER |
-          CSpecification::LOADED_OBJECT_LINKS | CSpecification::LOADED_INITIALIZED;
+  parts = CSpecification::LoadedBit<SpcContentGroup>() | CSpecification::LoadedBit<SpcSourceLinkGroup>() |
+          CSpecification::LoadedBit<SpcOwnerGroup>() | CSpecification::LoadedBit<SpcObjectLinkGroup>() |
+          CSpecification::LoadedBit<SpcInitializedGroup>();
   // The style's own result, whatever it is, ends the load.
   const HRESULT styleResult = ReadStyle();
   if (styleResult != S_OK)
@@ -307,18 +308,18 @@ HRESULT SpcStreamReader::Read(unsigned& parts) {
   if (Has(5, 4)) {
     ERRRET(ReadKeySet(m_into.m_mergeToPageEndKeys));
     ERRRET(ReadNameSet(m_into.m_mergeToPageEndNames));
-    parts |= CSpecification::LOADED_MERGE_SETS;
+    parts |= CSpecification::LoadedBit<SpcMergeSetGroup>();
   }
   if (Has(6, 5)) {
     ERRRET(m_stream->readWorkId(&m_into.m_ownerWorkId));
-    parts |= CSpecification::LOADED_OWNER_WORK_ID;
+    parts |= CSpecification::LoadedBit<SpcOwnerWorkIdGroup>();
   }
   BYTE ignored = 0;
   if (Has(6, 6))
     ERRRET(Byte(ignored));
   if (Has(7, 7)) {
     ERRRET(Int(m_into.m_nExportSettingsChanged));
-    parts |= CSpecification::LOADED_EXPORT_CHANGED;
+    parts |= CSpecification::LoadedBit<SpcExportChangedGroup>();
   }
   if (Has(7, 8))
     ERRRET(Byte(ignored));
@@ -328,7 +329,7 @@ HRESULT SpcStreamReader::Read(unsigned& parts) {
     ERRRET(Byte(m_into.m_bInitialized));
   if (Has(7, 10)) {
     ERRRET(ReadNameSet(m_into.m_exportExcludedNames));
-    parts |= CSpecification::LOADED_EXCLUDED_NAMES;
+    parts |= CSpecification::LoadedBit<SpcExcludedNameGroup>();
   }
   if (Has(7, 11))
     for (int i = 0; i < m_into.m_objectLinks.GetSize(); ++i) {
@@ -339,11 +340,11 @@ HRESULT SpcStreamReader::Read(unsigned& parts) {
   if (Has(7, 12)) {
     ERRRET(ReadKeySet(m_into.m_newSheetKeys));
     ERRRET(ReadNameSet(m_into.m_newSheetNames));
-    parts |= CSpecification::LOADED_NEW_SHEET_SETS;
+    parts |= CSpecification::LoadedBit<SpcNewSheetSetGroup>();
   }
   if (Has(7, 13)) {
     ERRRET(Byte(m_into.m_b3D));
-    parts |= CSpecification::LOADED_3D;
+    parts |= CSpecification::LoadedBit<Spc3DGroup>();
   }
   return S_OK;
 }
@@ -427,43 +428,6 @@ void CSpecification::CompleteAdditionalPartitions() {
     m_pStyle->SetHeaderItem(&item);
   }
   m_pStyle->SetStyleFlag(0);
-}
-
-void CSpecification::TakeLoaded(CSpecification& staged, unsigned parts) noexcept {
-  if (parts & LOADED_CONTENT) {
-    std::swap(m_pStyle, staged.m_pStyle);
-    std::swap(m_nLastRecordId, staged.m_nLastRecordId);
-    m_records.Swap(staged.m_records);
-    m_properties.Swap(staged.m_properties);
-    m_namedData.Swap(staged.m_namedData);
-  }
-  if (parts & LOADED_SOURCE_LINKS)
-    m_sourceLinks.Swap(staged.m_sourceLinks);
-  if (parts & LOADED_OWNER) {
-    std::swap(m_nPdmId1, staged.m_nPdmId1);
-    std::swap(m_nPdmId2, staged.m_nPdmId2);
-    std::swap(m_ownerId, staged.m_ownerId);
-  }
-  if (parts & LOADED_OBJECT_LINKS)
-    m_objectLinks.Swap(staged.m_objectLinks);
-  if (parts & LOADED_MERGE_SETS) {
-    m_mergeToPageEndKeys.Swap(staged.m_mergeToPageEndKeys);
-    m_mergeToPageEndNames.Swap(staged.m_mergeToPageEndNames);
-  }
-  if (parts & LOADED_OWNER_WORK_ID)
-    std::swap(m_ownerWorkId, staged.m_ownerWorkId);
-  if (parts & LOADED_EXPORT_CHANGED)
-    std::swap(m_nExportSettingsChanged, staged.m_nExportSettingsChanged);
-  if (parts & LOADED_INITIALIZED)
-    std::swap(m_bInitialized, staged.m_bInitialized);
-  if (parts & LOADED_EXCLUDED_NAMES)
-    m_exportExcludedNames.Swap(staged.m_exportExcludedNames);
-  if (parts & LOADED_NEW_SHEET_SETS) {
-    m_newSheetKeys.Swap(staged.m_newSheetKeys);
-    m_newSheetNames.Swap(staged.m_newSheetNames);
-  }
-  if (parts & LOADED_3D)
-    std::swap(m_b3D, staged.m_b3D);
 }
 
 // ---- Writing ----
