@@ -6,9 +6,10 @@
 #include "Specification/SpcCompare.h"
 
 #include "Specification/SpcFields.h"
-#include "Specification/SpcTextSplit.h"
 #include "Specification/SpcTextUtils.h"
 #include "resource.h"
+
+#include <kyrtempl.h>
 
 #include <climits>
 #include <cmath>
@@ -70,10 +71,12 @@ int CompareGost(const CString& a, const CString& b, const Words& w) {
   if (dashA != dashB) return dashA ? -1 : 1;
   if (!dashA) return OrderWithinTolerance(NumberOf(restA), NumberOf(restB));
 
-  const std::vector<KyrStringW> partsA = SplitAtAnyOf(restA, u"-");
-  const std::vector<KyrStringW> partsB = SplitAtAnyOf(restB, u"-");
-  if (partsA.size() != partsB.size()) return Order(partsA.size(), partsB.size());
-  for (size_t i = 0; i < partsA.size(); ++i) {
+  KyrArray<KyrStringW, const WCHAR*> partsA;
+  KyrArray<KyrStringW, const WCHAR*> partsB;
+  KyrStringW(restA).Split(u"-", partsA);
+  KyrStringW(restB).Split(u"-", partsB);
+  if (partsA.GetSize() != partsB.GetSize()) return Order(partsA.GetSize(), partsB.GetSize());
+  for (int i = 0; i < partsA.GetSize(); ++i) {
     const bool emptyA = partsA[i].IsEmpty();
     const bool emptyB = partsB[i].IsEmpty();
     if (emptyA != emptyB) return emptyA ? -1 : 1;
