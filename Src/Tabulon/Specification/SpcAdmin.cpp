@@ -11,6 +11,7 @@
 #include "Specification/SpcCompare.h"
 #include "Specification/SpcFields.h"
 #include "Specification/SpcHost.h"
+#include "Specification/SpcMergeSort.h"
 #include "Style/SpcExportSettings.h"
 #include "resource.h"
 
@@ -58,41 +59,6 @@ KyrStringW TextField(IRecord* record, int fieldId) {
 }
 
 void SetIntField(IRecord* record, int fieldId, LONG value) { record->SetValue(fieldId, KYRVariant(value)); }
-
-// Sorts the items stably: an item moves before an earlier one only when after(earlier, item).
-// Bottom-up merging: it stays inside the items whatever after answers.
-template <class ITEM, class AFTER> void MergeSort(std::vector<ITEM>& items, AFTER after) {
-  const size_t n = items.size();
-  if (n < 2)
-    return;
-  std::vector<ITEM> buffer(n);
-  for (size_t width = 1; width < n; width *= 2) {
-    for (size_t left = 0; left < n; left += 2 * width) {
-      const size_t middle = std::min(left + width, n);
-      const size_t right = std::min(left + 2 * width, n);
-      size_t i = left;
-      size_t j = middle;
-      size_t k = left;
-      while (i < middle && j < right)
-        buffer[k++] = after(items[i], items[j]) ? items[j++] : items[i++];
-      while (i < middle)
-        buffer[k++] = items[i++];
-      while (j < right)
-        buffer[k++] = items[j++];
-    }
-    items.swap(buffer);
-  }
-}
-
-struct RecordRef {
-  int id;
-  CRecord* record;  // null when the id has no record
-};
-
-void WriteIds(KyrIntArray& ids, const std::vector<RecordRef>& refs) {
-  for (size_t i = 0; i < refs.size(); ++i)
-    ids[static_cast<LONGLONG>(i)] = refs[i].id;
-}
 
 }  // namespace
 
@@ -431,7 +397,7 @@ int CSpecification::SortRecords(KyrIntArray& ids, int mode) {
       if (run.size() >= 2) {
         for (const Entry& e : run)
           anyOrdered = anyOrdered || e.ordered;
-        MergeSort(run, [](const Entry& earlier, const Entry& later) {
+        SpcMergeSort(run, [](const Entry& earlier, const Entry& later) {
           return later.ordered && (!earlier.ordered || later.order < earlier.order);
         });
         for (size_t k = 0; k < run.size(); ++k)
@@ -482,15 +448,18 @@ void CSpecification::StoreOrder(const KyrIntArray& ids) {
 }
 
 void CSpecification::SortByDesignation(KyrIntArray& ids, int standardItems) {
-  std::vector<RecordRef> refs;
-  refs.reserve(static_cast<size_t>(ids.GetSize()));
-  for (int i = 0; i < ids.GetSize(); ++i)
-    refs.push_back({ids[i], FindRecord(ids[i])});
-  if (standardItems)
-    MergeSort(refs, [](const RecordRef& a, const RecordRef& b) { return CompareStandardItems(a.record, b.record) > 0; });
-  else
-    MergeSort(refs, [](const RecordRef& a, const RecordRef& b) { return CompareMarks(a.record, b.record) > 0; });
-  WriteIds(ids, refs);
+  // Each record is read into its key once; the keys compare as the comparators do, so the sort
+  // makes the same moves as one by the comparators.
+  const size_t size = static_cast<size_t>(ids.GetSize());
+  std::vector<IRecord*> records(size);
+  for (size_t i = 0; i < size; ++i)
+    records[i] = FindRecord(ids[static_cast<LONGLONG>(i)]);
+  const std::vector<size_t> order = SortedByDesignation(records, standardItems != 0);
+  std::vector<int> sorted(size);
+  for (size_t i = 0; i < size; ++i)
+    sorted[i] = ids[static_cast<LONGLONG>(order[i])];
+  for (size_t i = 0; i < size; ++i)
+    ids[static_cast<LONGLONG>(i)] = sorted[i];
 }
 
 void CSpecification::GatherEqualPositions(KyrIntArray& ids) {
