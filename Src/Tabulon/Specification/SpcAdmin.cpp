@@ -159,6 +159,54 @@ int CSpecification::GetRecordIds(KyrIntArray& result, int kind, int key) {
   return 1;
 }
 
+std::vector<CSpecification::SectionFields> CSpecification::ReadSectionFields(const KyrIntArray& source) {
+  std::vector<SectionFields> fields;
+  fields.reserve(static_cast<size_t>(source.GetSize()));
+  for (int i = 0; i < source.GetSize(); ++i) {
+    CRecord* record = FindRecord(source[i]);
+    if (!record)
+      continue;
+    SectionFields f;
+    f.id = source[i];
+    f.partition = IntField(record, SPC_FIELD_PARTITION, -1);
+    f.performance = IntField(record, SPC_FIELD_PERFORMANCE, -1);
+    f.additional = 0;
+    IntegerField(record, SPC_FIELD_ADDITIONAL_PARTITION, f.additional);
+    fields.push_back(f);
+  }
+  return fields;
+}
+
+void CSpecification::ListSection(KyrIntArray& result, const std::vector<SectionFields>& fields, int kind, int key) {
+  result.SetSize(0, 30);
+  const int partition = KeyPartition(key);
+  const int second = KeySecond(key);
+  const int type = GetDocumentType();
+  for (const SectionFields& f : fields) {
+    bool take;
+    if (type == SPC_DOC_WIRING) {
+      take = f.partition == partition && f.additional == second;
+    } else if (partition == -1) {
+      // The records without a valid partition, and those whose performance the section lists
+      // do not show.
+      if (FindPartitionIndex(f.partition) < 0)
+        take = true;
+      else if (type == SPC_DOC_SIMPLE)
+        take = f.performance >= 1;
+      else if (type == SPC_DOC_GROUP_A)
+        take = f.performance >= 0 && FindPerformance(f.performance) < 0;
+      else
+        take = false;
+    } else {
+      take = f.partition == partition && (kind == SPC_LIST_PARTITION || f.performance == second ||
+                                          (f.performance == 0 && type == SPC_DOC_SIMPLE) || type == SPC_DOC_GROUP_B);
+    }
+    if (take)
+      result.Add(f.id);
+  }
+  SortRecords(result, SPC_SORT_BY_ORDER);
+}
+
 int CSpecification::FilterRecords(KyrIntArray& result, const KyrIntArray& source, int kind, int key) {
   result.SetSize(0, 30);
   switch (kind) {
@@ -167,43 +215,9 @@ int CSpecification::FilterRecords(KyrIntArray& result, const KyrIntArray& source
     return 1;
 
   case SPC_LIST_SECTION:
-  case SPC_LIST_PARTITION: {
-    const int partition = KeyPartition(key);
-    const int second = KeySecond(key);
-    const int type = GetDocumentType();
-    for (int i = 0; i < source.GetSize(); ++i) {
-      CRecord* record = FindRecord(source[i]);
-      if (!record)
-        continue;
-      const LONG recordPartition = IntField(record, SPC_FIELD_PARTITION, -1);
-      const LONG performance = IntField(record, SPC_FIELD_PERFORMANCE, -1);
-      bool take;
-      if (type == SPC_DOC_WIRING) {
-        LONG additional = 0;
-        IntegerField(record, SPC_FIELD_ADDITIONAL_PARTITION, additional);
-        take = recordPartition == partition && additional == second;
-      } else if (partition == -1) {
-        // The records without a valid partition, and those whose performance the section lists
-        // do not show.
-        if (FindPartitionIndex(recordPartition) < 0)
-          take = true;
-        else if (type == SPC_DOC_SIMPLE)
-          take = performance >= 1;
-        else if (type == SPC_DOC_GROUP_A)
-          take = performance >= 0 && FindPerformance(performance) < 0;
-        else
-          take = false;
-      } else {
-        take = recordPartition == partition &&
-               (kind == SPC_LIST_PARTITION || performance == second || (performance == 0 && type == SPC_DOC_SIMPLE) ||
-                type == SPC_DOC_GROUP_B);
-      }
-      if (take)
-        result.Add(source[i]);
-    }
-    SortRecords(result, SPC_SORT_BY_ORDER);
+  case SPC_LIST_PARTITION:
+    ListSection(result, ReadSectionFields(source), kind, key);
     return 1;
-  }
 
   case SPC_LIST_POSITIONED: {
     std::unordered_set<LONG> taken;
@@ -492,8 +506,14 @@ void CSpecification::GatherEqualPositions(KyrIntArray& ids) {
 }
 
 void CSpecification::SortPartition(int partition, int performance, int all) {
+  KyrIntArray records;
+  GetRecordIds(records, SPC_LIST_ALL, 0);
+  SortSection(ReadSectionFields(records), partition, performance, all);
+}
+
+void CSpecification::SortSection(const std::vector<SectionFields>& fields, int partition, int performance, int all) {
   KyrIntArray ids;
-  GetRecordIds(ids, all ? SPC_LIST_PARTITION : SPC_LIST_SECTION, SectionKey(performance, partition));
+  ListSection(ids, fields, all ? SPC_LIST_PARTITION : SPC_LIST_SECTION, SectionKey(performance, partition));
   if (partition == 0 && (IsDraftingStandardMode() || SpcHostType() == KY_HOST_3D_MODELLING) && ids.GetSize() > 0) {
     // Documentation keeps the order it was given in, the fixed records first.
     LONG n = 0;
@@ -515,13 +535,19 @@ void CSpecification::SortPartition(int partition, int performance, int all) {
 
 void CSpecification::SortAll() {
   const int type = GetDocumentType();
-  if (type == SPC_DOC_SIMPLE || type == SPC_DOC_GROUP_A || type == SPC_DOC_GROUP_B) {
+  if (type != SPC_DOC_SIMPLE && type != SPC_DOC_GROUP_A && type != SPC_DOC_GROUP_B && type != SPC_DOC_WIRING)
+    return;
+  // Sorting changes no field a section is chosen by: the records are read for it once.
+  KyrIntArray records;
+  GetRecordIds(records, SPC_LIST_ALL, 0);
+  const std::vector<SectionFields> fields = ReadSectionFields(records);
+  if (type != SPC_DOC_WIRING) {
     for (int i = 0; i < GetPartitionCount(); ++i)
-      SortPartition(GetPartitionId(i), -1, 1);
-  } else if (type == SPC_DOC_WIRING) {
+      SortSection(fields, GetPartitionId(i), -1, 1);
+  } else {
     for (const int second : {0, 1})
       for (int i = 0; i < GetPartitionCount(); ++i)
-        SortPartition(GetPartitionId(i), second, 0);
+        SortSection(fields, GetPartitionId(i), second, 0);
   }
 }
 
@@ -545,6 +571,8 @@ bool CSpecification::DoNumbering() {
   GetRecordIds(all, SPC_LIST_ALL, 0);
   KyrIntArray sorted;
   GetRecordIds(sorted, SPC_LIST_ALL, 1);
+  // Numbering changes no field a section is chosen by: the records are read for it once.
+  const std::vector<SectionFields> sectionFields = ReadSectionFields(all);
 
   // The Positions as they were, to be put back when the settings turn out to be missing halfway.
   struct Saved {
@@ -616,7 +644,7 @@ bool CSpecification::DoNumbering() {
         key = SectionKey(additional, partition);
       }
       KyrIntArray ids;
-      GetRecordIds(ids, SPC_LIST_SECTION, key);
+      ListSection(ids, sectionFields, SPC_LIST_SECTION, key);
       if (type == SPC_DOC_GROUP_B)
         RemoveDuplicates(ids);
 

@@ -7,6 +7,7 @@
 #include "Specification/Specification.h"
 
 #include "Specification/SpcFields.h"
+#include "Specification/SpcMergeSort.h"
 #include "Specification/SpcTextUtils.h"
 #include "Style/SpcStyleExports.h"
 #include "resource.h"
@@ -15,10 +16,14 @@
 #include <KyrPtr.h>
 #include <KyrStream.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string_view>
+#include <unordered_set>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -80,6 +85,75 @@ template <class ITEM> void AppendOwned(KyrArray<ITEM*>& list, std::unique_ptr<IT
 }  // namespace
 
 // ---- Reading ----
+
+namespace {
+
+// Characters that no other character, nor a sequence of them, collates equal to: printable ASCII
+// and the basic Cyrillic letters. Two different texts of them never collate equal.
+bool IsPlainText(const KyrStringW& text) {
+  for (int i = 0; i < text.GetLength(); ++i) {
+    const WCHAR c = text[static_cast<ULONGLONG>(i)];
+    if (!((c >= 0x20 && c <= 0x7E) || (c >= 0x400 && c <= 0x45F)))
+      return false;
+  }
+  return true;
+}
+
+// Whether each name is the first of the names equal to it (KyrStringW ==: equal lengths and
+// lstrcmpW 0), in n log n: equal names have one length, and among texts of one length only those
+// with other characters than plain ones can be equal without being the same text.
+std::vector<bool> FirstOfEqualNames(const std::vector<KyrStringW>& names) {
+  const auto text = [&names](size_t i) {
+    return std::u16string_view(names[i], static_cast<size_t>(names[i].GetLength()));
+  };
+  std::vector<size_t> order(names.size());
+  for (size_t i = 0; i < order.size(); ++i)
+    order[i] = i;
+  // By length, then by the characters; the same texts stand together, the first of them first.
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const std::u16string_view ta = text(a);
+    const std::u16string_view tb = text(b);
+    if (ta.size() != tb.size())
+      return ta.size() < tb.size();
+    if (const int c = ta.compare(tb))
+      return c < 0;
+    return a < b;
+  });
+  std::vector<bool> first(names.size(), false);
+  std::vector<size_t> distinct;
+  for (size_t from = 0; from < order.size();) {
+    size_t to = from;
+    while (to < order.size() && text(order[to]).size() == text(order[from]).size())
+      ++to;
+    distinct.clear();
+    bool plain = true;
+    for (size_t k = from; k < to; ++k)
+      if (k == from || text(order[k]) != text(order[k - 1])) {
+        distinct.push_back(order[k]);
+        plain = plain && IsPlainText(names[order[k]]);
+      }
+    if (plain || distinct.size() < 2) {
+      for (const size_t i : distinct)
+        first[i] = true;
+    } else {
+      // Ordered by the collation, equal texts stand together: the earliest of each run is first.
+      std::sort(distinct.begin(), distinct.end());
+      SpcMergeSort(distinct, [&names](size_t a, size_t b) { return lstrcmpW(names[a], names[b]) > 0; });
+      for (size_t k = 0; k < distinct.size();) {
+        size_t end = k + 1;
+        size_t earliest = distinct[k];
+        while (end < distinct.size() && lstrcmpW(names[distinct[end - 1]], names[distinct[end]]) == 0)
+          earliest = std::min(earliest, distinct[end++]);
+        first[earliest] = true;
+        k = end;
+      }
+    }
+    from = to;
+  }
+  return first;
+}
+
+}  // namespace
 
 // Reads the body of one chunk (major 0 or 2 to 7) into a staged specification. Counts from the
 // stream never drive more than the reads that follow them: every element reads at least one field,
@@ -241,11 +315,11 @@ HRESULT SpcStreamReader::ReadKeySet(KyrArray<int>& keys) {
   keys.RemoveAll();
   int count = 0;
   ERRRET(Count(count));
+  std::unordered_set<int> seen;
   for (int i = 0; i < count; ++i) {
     int key = 0;
     ERRRET(Int(key));
-    int found = -1;
-    if (!keys.Find(key, found))
+    if (seen.insert(key).second)
       keys.Add(key);
   }
   return S_OK;
@@ -255,13 +329,16 @@ HRESULT SpcStreamReader::ReadNameSet(KyrArray<KyrStringW>& names) {
   names.RemoveAll();
   int count = 0;
   ERRRET(Count(count));
+  std::vector<KyrStringW> read;
   for (int i = 0; i < count; ++i) {
     KyrStringW name;
     ERRRET(Text(name));
-    int found = -1;
-    if (!names.Find(name, found))
-      names.Add(name);
+    read.push_back(name);
   }
+  const std::vector<bool> first = FirstOfEqualNames(read);
+  for (size_t i = 0; i < read.size(); ++i)
+    if (first[i])
+      names.Add(read[i]);
   return S_OK;
 }
 

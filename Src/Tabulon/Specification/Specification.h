@@ -11,6 +11,7 @@
 
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 // Source path and line that AddRecord passes to the tracked allocator.
 constexpr int kAddRecordAllocLine = 1494;
@@ -331,6 +332,20 @@ protected:
   void StoreOrder(const KyrIntArray& ids);
   // The failure of DoNumbering: the warning, the thread's last error, false.
   bool NumberingSettingsMissing();
+
+  // What the section lists choose records by, read once for many lists.
+  struct SectionFields {
+    int id;
+    LONG partition;    // -1 without one
+    LONG performance;  // -1 without one
+    LONG additional;   // the additional partition, 0 without an integer one
+  };
+  // The fields of the listed records that exist, in the list's order.
+  std::vector<SectionFields> ReadSectionFields(const KyrIntArray& source);
+  // FilterRecords of kind SPC_LIST_SECTION or SPC_LIST_PARTITION over the records read.
+  void ListSection(KyrIntArray& result, const std::vector<SectionFields>& fields, int kind, int key);
+  // SortPartition over the records read.
+  void SortSection(const std::vector<SectionFields>& fields, int partition, int performance, int all);
 
   CRecord* FindRecord(int id) const;
   // The style's id of the field whose caption is the text; -1 when none.
