@@ -20,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <type_traits>
 #include <utility>
@@ -100,55 +101,42 @@ bool IsPlainText(const KyrStringW& text) {
 }
 
 // Whether each name is the first of the names equal to it (KyrStringW ==: equal lengths and
-// lstrcmpW 0), in n log n: equal names have one length, and among texts of one length only those
-// with other characters than plain ones can be equal without being the same text.
+// lstrcmpW 0), in about linear time: the same texts are found by hashing, and only texts of a
+// length at which one of them has other than plain characters can be equal without being the
+// same; those are ordered by the collation, n log n.
 std::vector<bool> FirstOfEqualNames(const std::vector<KyrStringW>& names) {
   const auto text = [&names](size_t i) {
     return std::u16string_view(names[i], static_cast<size_t>(names[i].GetLength()));
   };
-  std::vector<size_t> order(names.size());
-  for (size_t i = 0; i < order.size(); ++i)
-    order[i] = i;
-  // By length, then by the characters; the same texts stand together, the first of them first.
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    const std::u16string_view ta = text(a);
-    const std::u16string_view tb = text(b);
-    if (ta.size() != tb.size())
-      return ta.size() < tb.size();
-    if (const int c = ta.compare(tb))
-      return c < 0;
-    return a < b;
-  });
   std::vector<bool> first(names.size(), false);
+  std::unordered_map<std::u16string_view, size_t> seen;
+  seen.reserve(names.size());
   std::vector<size_t> distinct;
-  for (size_t from = 0; from < order.size();) {
-    size_t to = from;
-    while (to < order.size() && text(order[to]).size() == text(order[from]).size())
-      ++to;
-    distinct.clear();
-    bool plain = true;
-    for (size_t k = from; k < to; ++k)
-      if (k == from || text(order[k]) != text(order[k - 1])) {
-        distinct.push_back(order[k]);
-        plain = plain && IsPlainText(names[order[k]]);
-      }
-    if (plain || distinct.size() < 2) {
-      for (const size_t i : distinct)
-        first[i] = true;
-    } else {
-      // Ordered by the collation, equal texts stand together: the earliest of each run is first.
-      std::sort(distinct.begin(), distinct.end());
-      SpcMergeSort(distinct, [&names](size_t a, size_t b) { return lstrcmpW(names[a], names[b]) > 0; });
-      for (size_t k = 0; k < distinct.size();) {
-        size_t end = k + 1;
-        size_t earliest = distinct[k];
-        while (end < distinct.size() && lstrcmpW(names[distinct[end - 1]], names[distinct[end]]) == 0)
-          earliest = std::min(earliest, distinct[end++]);
-        first[earliest] = true;
-        k = end;
-      }
+  std::unordered_set<size_t> collatedLengths;
+  for (size_t i = 0; i < names.size(); ++i)
+    if (seen.try_emplace(text(i), i).second) {
+      distinct.push_back(i);
+      if (!IsPlainText(names[i]))
+        collatedLengths.insert(text(i).size());
     }
-    from = to;
+  std::unordered_map<size_t, std::vector<size_t>> collated;
+  for (const size_t i : distinct) {
+    if (collatedLengths.count(text(i).size()))
+      collated[text(i).size()].push_back(i);
+    else
+      first[i] = true;
+  }
+  for (auto& [length, group] : collated) {
+    // Ordered by the collation, equal texts stand together: the earliest of each run is first.
+    SpcMergeSort(group, [&names](size_t a, size_t b) { return lstrcmpW(names[a], names[b]) > 0; });
+    for (size_t k = 0; k < group.size();) {
+      size_t end = k + 1;
+      size_t earliest = group[k];
+      while (end < group.size() && lstrcmpW(names[group[end - 1]], names[group[end]]) == 0)
+        earliest = std::min(earliest, group[end++]);
+      first[earliest] = true;
+      k = end;
+    }
   }
   return first;
 }
