@@ -60,6 +60,48 @@ KyrStringW TextField(IRecord* record, int fieldId) {
 
 void SetIntField(IRecord* record, int fieldId, LONG value) { record->SetValue(fieldId, KYRVariant(value)); }
 
+// The place of each id in a list of records: a table over the range of the ids when they are
+// dense, as the ids a specification gives are, else a hash map.
+class IdIndex {
+public:
+  static constexpr size_t npos = static_cast<size_t>(-1);
+
+  template <class LISTED> explicit IdIndex(const std::vector<LISTED>& listed) {
+    if (listed.empty())
+      return;
+    LONGLONG low = listed.front().id;
+    LONGLONG high = low;
+    for (const LISTED& entry : listed) {
+      low = std::min<LONGLONG>(low, entry.id);
+      high = std::max<LONGLONG>(high, entry.id);
+    }
+    if (high - low <= 4 * static_cast<LONGLONG>(listed.size()) + 64) {
+      m_low = low;
+      m_table.assign(static_cast<size_t>(high - low + 1), npos);
+      for (size_t i = 0; i < listed.size(); ++i)
+        m_table[static_cast<size_t>(listed[i].id - low)] = i;
+      return;
+    }
+    m_map.reserve(listed.size());
+    for (size_t i = 0; i < listed.size(); ++i)
+      m_map.emplace(listed[i].id, i);
+  }
+
+  size_t Find(int id) const {
+    if (!m_table.empty()) {
+      const LONGLONG at = id - m_low;
+      return at >= 0 && at < static_cast<LONGLONG>(m_table.size()) ? m_table[static_cast<size_t>(at)] : npos;
+    }
+    const auto found = m_map.find(id);
+    return found == m_map.end() ? npos : found->second;
+  }
+
+private:
+  LONGLONG m_low = 0;
+  std::vector<size_t> m_table;
+  std::unordered_map<int, size_t> m_map;
+};
+
 }  // namespace
 
 // ---- Records as a set ----
@@ -137,13 +179,9 @@ int CopyRecordFields(CSpecification* /*specification*/, IRecord* target, IRecord
 
 // ---- Lists ----
 
-int CSpecification::GetRecordIds(KyrIntArray& result, int kind, int key) {
-  if (kind != SPC_LIST_ALL) {
-    KyrIntArray all;
-    GetRecordIds(all, SPC_LIST_ALL, 0);
-    return FilterRecords(result, all, kind, key);
-  }
-  result.SetSize(0, static_cast<LONGLONG>(m_records.GetCount()) + 1);
+std::vector<CSpecification::ListedRecord> CSpecification::ListAll() {
+  std::vector<ListedRecord> listed;
+  listed.reserve(static_cast<size_t>(m_records.GetCount()));
   KYRPOSITION pos = m_records.GetStartPosition();
   while (pos) {
     const int* id;
@@ -152,22 +190,41 @@ int CSpecification::GetRecordIds(KyrIntArray& result, int kind, int key) {
     LONG flags = 0;
     if (IntegerField(*record, SPC_FIELD_FLAGS, flags) && (flags & SPC_RECORD_EXCLUDED))
       continue;
-    result.Add(*id);
+    listed.push_back({*id, *record});
   }
+  return listed;
+}
+
+int CSpecification::GetRecordIds(KyrIntArray& result, int kind, int key) {
+  if (kind != SPC_LIST_ALL) {
+    KyrIntArray all;
+    GetRecordIds(all, SPC_LIST_ALL, 0);
+    return FilterRecords(result, all, kind, key);
+  }
+  result.SetSize(0, static_cast<LONGLONG>(m_records.GetCount()) + 1);
+  for (const ListedRecord& listed : ListAll())
+    result.Add(listed.id);
   if (key)
     SortRecords(result, SPC_SORT_BY_ORDER);
   return 1;
 }
 
 std::vector<CSpecification::SectionFields> CSpecification::ReadSectionFields(const KyrIntArray& source) {
+  std::vector<ListedRecord> listed;
+  listed.reserve(static_cast<size_t>(source.GetSize()));
+  for (int i = 0; i < source.GetSize(); ++i)
+    if (CRecord* record = FindRecord(source[i]))
+      listed.push_back({source[i], record});
+  return ReadSectionFields(listed);
+}
+
+std::vector<CSpecification::SectionFields> CSpecification::ReadSectionFields(const std::vector<ListedRecord>& listed) {
   std::vector<SectionFields> fields;
-  fields.reserve(static_cast<size_t>(source.GetSize()));
-  for (int i = 0; i < source.GetSize(); ++i) {
-    CRecord* record = FindRecord(source[i]);
-    if (!record)
-      continue;
+  fields.reserve(listed.size());
+  for (const ListedRecord& entry : listed) {
+    CRecord* record = entry.record;
     SectionFields f;
-    f.id = source[i];
+    f.id = entry.id;
     f.partition = IntField(record, SPC_FIELD_PARTITION, -1);
     f.performance = IntField(record, SPC_FIELD_PERFORMANCE, -1);
     f.additional = 0;
@@ -567,28 +624,36 @@ bool CSpecification::DoNumbering() {
     return NumberingSettingsMissing();
   LONG next = m_pStyle->GetNumberingStart();
 
-  KyrIntArray all;
-  GetRecordIds(all, SPC_LIST_ALL, 0);
+  // The records are read once; their Positions are then followed here as they are set (nothing
+  // else changes them while the numbering runs), so no record is looked up again by its id.
+  const std::vector<ListedRecord> all = ListAll();
   KyrIntArray sorted;
-  GetRecordIds(sorted, SPC_LIST_ALL, 1);
-  // Numbering changes no field a section is chosen by: the records are read for it once.
+  sorted.SetSize(0, static_cast<LONGLONG>(all.size()) + 1);
+  for (const ListedRecord& listed : all)
+    sorted.Add(listed.id);
+  SortRecords(sorted, SPC_SORT_BY_ORDER);
+  // Numbering changes no field a section is chosen by.
   const std::vector<SectionFields> sectionFields = ReadSectionFields(all);
+  const IdIndex index(all);
 
-  // The Positions as they were, to be put back when the settings turn out to be missing halfway.
-  struct Saved {
-    CRecord* record;
-    KYRVariant position;
+  // The Positions as they were, to be put back when the settings turn out to be missing halfway,
+  // and as they are: present, and their integer value.
+  const size_t count = all.size();
+  std::vector<KYRVariant> saved(count);
+  std::vector<bool> present(count, false);
+  std::vector<LONG> current(count, 0);
+  for (size_t i = 0; i < count; ++i) {
+    present[i] = all[i].record->GetValue(SPC_FIELD_POSITION, saved[i]);
+    current[i] = saved[i].GetInt();
+  }
+  auto set = [&](size_t i, LONG position) {
+    SetIntField(all[i].record, SPC_FIELD_POSITION, position);
+    present[i] = true;
+    current[i] = position;
   };
-  std::vector<Saved> saved;
-  saved.reserve(static_cast<size_t>(all.GetSize()));
-  for (int i = 0; i < all.GetSize(); ++i)
-    if (CRecord* record = FindRecord(all[i])) {
-      saved.push_back({record, KYRVariant()});
-      record->GetValue(SPC_FIELD_POSITION, saved.back().position);
-    }
   auto fail = [&]() {
-    for (Saved& s : saved)
-      s.record->SetValue(SPC_FIELD_POSITION, s.position);
+    for (size_t i = 0; i < count; ++i)
+      all[i].record->SetValue(SPC_FIELD_POSITION, saved[i]);
     return NumberingSettingsMissing();
   };
 
@@ -596,46 +661,43 @@ bool CSpecification::DoNumbering() {
   // shared by the records that shared the number.
   LONG mark = -10;
   for (int i = 0; i < sorted.GetSize(); ++i) {
-    LONG position = 0;
-    KYRVariant value;
-    if (Field(FindRecord(sorted[i]), SPC_FIELD_POSITION, value) && (position = value.GetInt()) < -10 &&
-        position < mark)
-      mark = position;
+    const size_t k = index.Find(sorted[i]);
+    if (present[k] && current[k] < -10 && current[k] < mark)
+      mark = current[k];
   }
   --mark;
-  std::unordered_map<LONG, std::vector<CRecord*>> byPosition;
-  for (const Saved& s : saved)
-    if (s.position.GetInt() > 0)
-      byPosition[s.position.GetInt()].push_back(s.record);
+  std::unordered_map<LONG, std::vector<size_t>> byPosition;
+  for (size_t i = 0; i < count; ++i)
+    if (saved[i].GetInt() > 0)
+      byPosition[saved[i].GetInt()].push_back(i);
   for (int i = 0; i < sorted.GetSize(); ++i) {
-    auto group = byPosition.find(IntField(FindRecord(sorted[i]), SPC_FIELD_POSITION, 0));
+    const size_t k = index.Find(sorted[i]);
+    auto group = byPosition.find(present[k] ? current[k] : 0);
     if (group == byPosition.end())
       continue;  // not positive, or marked with its group already
-    for (CRecord* member : group->second)
-      SetIntField(member, SPC_FIELD_POSITION, mark);
+    for (const size_t member : group->second)
+      set(member, mark);
     --mark;
     byPosition.erase(group);
   }
   // The records of each mark, old marks of a numbering that stopped halfway included.
-  std::unordered_map<LONG, std::vector<CRecord*>> byMark;
-  for (const Saved& s : saved) {
-    KYRVariant value;
-    if (s.record->GetValue(SPC_FIELD_POSITION, value) && value.GetInt() < -9)
-      byMark[value.GetInt()].push_back(s.record);
-  }
+  std::unordered_map<LONG, std::vector<size_t>> byMark;
+  for (size_t i = 0; i < count; ++i)
+    if (present[i] && current[i] < -9)
+      byMark[current[i]].push_back(i);
 
   const int type = GetDocumentType();
   const int groups = type == SPC_DOC_GROUP_A ? GetPerformanceCount() : type == SPC_DOC_WIRING ? m_pStyle->GetHeaderCount() : 0;
   bool given = false;
   LONG last = 0;
   for (int k = 0; k <= groups; ++k) {
-    for (int index = k == 0 ? -1 : 0; index < GetPartitionCount(); ++index) {
-      const int partition = index == -1 ? -1 : GetPartitionId(index);
-      if (index != -1 && !GetPartitionFlags(partition))
+    for (int partitionIndex = k == 0 ? -1 : 0; partitionIndex < GetPartitionCount(); ++partitionIndex) {
+      const int partition = partitionIndex == -1 ? -1 : GetPartitionId(partitionIndex);
+      if (partitionIndex != -1 && !GetPartitionFlags(partition))
         continue;
       PartitionNumbering settings;
       m_pStyle->GetPartitionNumbering(partition, &settings);
-      int key = k == 0 && index == -1 ? -1 : SectionKey(k - 1, partition);
+      int key = k == 0 && partitionIndex == -1 ? -1 : SectionKey(k - 1, partition);
       if (type == SPC_DOC_WIRING) {
         LONG additional = 0;
         StyleHeaderItem item;
@@ -648,25 +710,24 @@ bool CSpecification::DoNumbering() {
       if (type == SPC_DOC_GROUP_B)
         RemoveDuplicates(ids);
 
-      int count = 0;
+      int numbered = 0;
       for (int i = 0; i < ids.GetSize(); ++i) {
-        CRecord* record = FindRecord(ids[i]);
-        if (!record)
+        const size_t r = index.Find(ids[i]);
+        if (r == IdIndex::npos)
           continue;
-        KYRVariant value;
-        const bool positioned = record->GetValue(SPC_FIELD_POSITION, value);
-        const LONG position = value.GetInt();
+        const bool positioned = present[r];
+        const LONG position = current[r];
         if (positioned && position < -9) {
           auto group = byMark.find(position);
           if (group != byMark.end()) {
-            for (CRecord* member : group->second)
-              SetIntField(member, SPC_FIELD_POSITION, next);
+            for (const size_t member : group->second)
+              set(member, next);
             byMark.erase(group);
           } else {
-            SetIntField(record, SPC_FIELD_POSITION, next);
+            set(r, next);
           }
         } else if (!positioned || position == 0) {
-          SetIntField(record, SPC_FIELD_POSITION, next);
+          set(r, next);
         } else {
           continue;  // a number of its own, or one given earlier in this run
         }
@@ -674,8 +735,8 @@ bool CSpecification::DoNumbering() {
         given = true;
         if (settings.nContinuousCount == 0)
           return fail();
-        ++count;
-        next += count % settings.nContinuousCount == 0 ? settings.nIncrease : 1;
+        ++numbered;
+        next += numbered % settings.nContinuousCount == 0 ? settings.nIncrease : 1;
       }
       if (ids.GetSize() > 0 && given)
         next = last + settings.nIncreaseAfter;

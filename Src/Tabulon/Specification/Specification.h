@@ -333,6 +333,13 @@ protected:
   // The failure of DoNumbering: the warning, the thread's last error, false.
   bool NumberingSettingsMissing();
 
+  // A record of the list of all records (GetRecordIds SPC_LIST_ALL) with its id.
+  struct ListedRecord {
+    int id;
+    CRecord* record;
+  };
+  // The records that are not excluded, in the order of the store.
+  std::vector<ListedRecord> ListAll();
   // What the section lists choose records by, read once for many lists.
   struct SectionFields {
     int id;
@@ -342,6 +349,7 @@ protected:
   };
   // The fields of the listed records that exist, in the list's order.
   std::vector<SectionFields> ReadSectionFields(const KyrIntArray& source);
+  std::vector<SectionFields> ReadSectionFields(const std::vector<ListedRecord>& listed);
   // FilterRecords of kind SPC_LIST_SECTION or SPC_LIST_PARTITION over the records read.
   void ListSection(KyrIntArray& result, const std::vector<SectionFields>& fields, int kind, int key);
   // SortPartition over the records read.
