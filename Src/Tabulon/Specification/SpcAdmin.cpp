@@ -225,6 +225,7 @@ std::vector<CSpecification::SectionFields> CSpecification::ReadSectionFields(con
     CRecord* record = entry.record;
     SectionFields f;
     f.id = entry.id;
+    f.record = record;
     f.partition = IntField(record, SPC_FIELD_PARTITION, -1);
     f.performance = IntField(record, SPC_FIELD_PERFORMANCE, -1);
     f.additional = 0;
@@ -234,7 +235,8 @@ std::vector<CSpecification::SectionFields> CSpecification::ReadSectionFields(con
   return fields;
 }
 
-void CSpecification::ListSection(KyrIntArray& result, const std::vector<SectionFields>& fields, int kind, int key) {
+void CSpecification::ListSection(KyrIntArray& result, const std::vector<SectionFields>& fields, int kind, int key,
+                                 const RecordFinder& find) {
   result.SetSize(0, 30);
   const int partition = KeyPartition(key);
   const int second = KeySecond(key);
@@ -261,7 +263,7 @@ void CSpecification::ListSection(KyrIntArray& result, const std::vector<SectionF
     if (take)
       result.Add(f.id);
   }
-  SortRecords(result, SPC_SORT_BY_ORDER);
+  SortRecordsWith(result, SPC_SORT_BY_ORDER, find);
 }
 
 int CSpecification::FilterRecords(KyrIntArray& result, const KyrIntArray& source, int kind, int key) {
@@ -273,7 +275,7 @@ int CSpecification::FilterRecords(KyrIntArray& result, const KyrIntArray& source
 
   case SPC_LIST_SECTION:
   case SPC_LIST_PARTITION:
-    ListSection(result, ReadSectionFields(source), kind, key);
+    ListSection(result, ReadSectionFields(source), kind, key, StoreFinder());
     return 1;
 
   case SPC_LIST_POSITIONED: {
@@ -444,9 +446,15 @@ double CSpecification::GetTotalMass() {
 
 // ---- Sorting ----
 
-int CSpecification::SortRecords(KyrIntArray& ids, int mode) {
+CSpecification::RecordFinder CSpecification::StoreFinder() {
+  return [this](int id) { return FindRecord(id); };
+}
+
+int CSpecification::SortRecords(KyrIntArray& ids, int mode) { return SortRecordsWith(ids, mode, StoreFinder()); }
+
+int CSpecification::SortRecordsWith(KyrIntArray& ids, int mode, const RecordFinder& find) {
   if (mode == SPC_SORT_STORE_ORDER) {
-    StoreOrder(ids);
+    StoreOrder(ids, find);
     return 1;
   }
   if (mode != SPC_SORT_BY_ORDER)
@@ -477,7 +485,7 @@ int CSpecification::SortRecords(KyrIntArray& ids, int mode) {
       run.clear();
     };
     for (int i = 0; i < size; ++i) {
-      CRecord* record = FindRecord(ids[i]);
+      CRecord* record = find(ids[i]);
       if (!record) {
         sortRun(i);
         continue;
@@ -489,16 +497,16 @@ int CSpecification::SortRecords(KyrIntArray& ids, int mode) {
     sortRun(size);
   }
   if (!anyOrdered && size > 0)
-    StoreOrder(ids);
+    StoreOrder(ids, find);
   return 1;
 }
 
-void CSpecification::StoreOrder(const KyrIntArray& ids) {
+void CSpecification::StoreOrder(const KyrIntArray& ids, const RecordFinder& find) {
   const bool groupB = GetDocumentType() == SPC_DOC_GROUP_B;
   std::unordered_set<int> handled;
   for (int i = 0; i < ids.GetSize(); ++i) {
     const int id = ids[i];
-    CRecord* record = FindRecord(id);
+    CRecord* record = find(id);
     if (!record || handled.count(id))
       continue;
     const LONG n = i + 1;
@@ -519,12 +527,16 @@ void CSpecification::StoreOrder(const KyrIntArray& ids) {
 }
 
 void CSpecification::SortByDesignation(KyrIntArray& ids, int standardItems) {
+  SortByDesignationWith(ids, standardItems, StoreFinder());
+}
+
+void CSpecification::SortByDesignationWith(KyrIntArray& ids, int standardItems, const RecordFinder& find) {
   // Each record is read into its key once; the keys compare as the comparators do, so the sort
   // makes the same moves as one by the comparators.
   const size_t size = static_cast<size_t>(ids.GetSize());
   std::vector<IRecord*> records(size);
   for (size_t i = 0; i < size; ++i)
-    records[i] = FindRecord(ids[static_cast<LONGLONG>(i)]);
+    records[i] = find(ids[static_cast<LONGLONG>(i)]);
   const std::vector<size_t> order = SortedByDesignation(records, standardItems != 0);
   std::vector<int> sorted(size);
   for (size_t i = 0; i < size; ++i)
@@ -533,13 +545,15 @@ void CSpecification::SortByDesignation(KyrIntArray& ids, int standardItems) {
     ids[static_cast<LONGLONG>(i)] = sorted[i];
 }
 
-void CSpecification::GatherEqualPositions(KyrIntArray& ids) {
+void CSpecification::GatherEqualPositions(KyrIntArray& ids) { GatherEqualPositionsWith(ids, StoreFinder()); }
+
+void CSpecification::GatherEqualPositionsWith(KyrIntArray& ids, const RecordFinder& find) {
   // Each group follows its first member: the list is rebuilt in one walk.
   std::unordered_map<LONG, std::vector<int>> groups;
   std::vector<LONG> positions(static_cast<size_t>(ids.GetSize()), 0);
   for (int i = 0; i < ids.GetSize(); ++i) {
     LONG position = 0;
-    if (IntegerField(FindRecord(ids[i]), SPC_FIELD_POSITION, position) && position > 0) {
+    if (IntegerField(find(ids[i]), SPC_FIELD_POSITION, position) && position > 0) {
       positions[static_cast<size_t>(i)] = position;
       groups[position].push_back(ids[i]);
     }
@@ -569,14 +583,23 @@ void CSpecification::SortPartition(int partition, int performance, int all) {
 }
 
 void CSpecification::SortSection(const std::vector<SectionFields>& fields, int partition, int performance, int all) {
+  const IdIndex index(fields);
+  SortSection(fields, [&fields, &index](int id) {
+    const size_t at = index.Find(id);
+    return at == IdIndex::npos ? nullptr : fields[at].record;
+  }, partition, performance, all);
+}
+
+void CSpecification::SortSection(const std::vector<SectionFields>& fields, const RecordFinder& find, int partition,
+                                 int performance, int all) {
   KyrIntArray ids;
-  ListSection(ids, fields, all ? SPC_LIST_PARTITION : SPC_LIST_SECTION, SectionKey(performance, partition));
+  ListSection(ids, fields, all ? SPC_LIST_PARTITION : SPC_LIST_SECTION, SectionKey(performance, partition), find);
   if (partition == 0 && (IsDraftingStandardMode() || SpcHostType() == KY_HOST_3D_MODELLING) && ids.GetSize() > 0) {
     // Documentation keeps the order it was given in, the fixed records first.
     LONG n = 0;
     for (const bool fixed : {true, false})
       for (int i = 0; i < ids.GetSize(); ++i) {
-        CRecord* record = FindRecord(ids[i]);
+        CRecord* record = find(ids[i]);
         LONG flags = 0;
         if (!record || ((IntegerField(record, SPC_FIELD_FLAGS, flags) && (flags & SPC_RECORD_FIXED_ORDER)) != fixed))
           continue;
@@ -584,10 +607,10 @@ void CSpecification::SortSection(const std::vector<SectionFields>& fields, int p
       }
     return;
   }
-  SortByDesignation(ids, partition == 4);
+  SortByDesignationWith(ids, partition == 4, find);
   if (GetDocumentType() == SPC_DOC_GROUP_B && partition >= 1 && partition <= 3)
-    GatherEqualPositions(ids);
-  SortRecords(ids, SPC_SORT_STORE_ORDER);
+    GatherEqualPositionsWith(ids, find);
+  SortRecordsWith(ids, SPC_SORT_STORE_ORDER, find);
 }
 
 void CSpecification::SortAll() {
@@ -598,13 +621,18 @@ void CSpecification::SortAll() {
   KyrIntArray records;
   GetRecordIds(records, SPC_LIST_ALL, 0);
   const std::vector<SectionFields> fields = ReadSectionFields(records);
+  const IdIndex index(fields);
+  const RecordFinder find = [&fields, &index](int id) {
+    const size_t at = index.Find(id);
+    return at == IdIndex::npos ? nullptr : fields[at].record;
+  };
   if (type != SPC_DOC_WIRING) {
     for (int i = 0; i < GetPartitionCount(); ++i)
-      SortSection(fields, GetPartitionId(i), -1, 1);
+      SortSection(fields, find, GetPartitionId(i), -1, 1);
   } else {
     for (const int second : {0, 1})
       for (int i = 0; i < GetPartitionCount(); ++i)
-        SortSection(fields, GetPartitionId(i), second, 0);
+        SortSection(fields, find, GetPartitionId(i), second, 0);
   }
 }
 
@@ -631,10 +659,14 @@ bool CSpecification::DoNumbering() {
   sorted.SetSize(0, static_cast<LONGLONG>(all.size()) + 1);
   for (const ListedRecord& listed : all)
     sorted.Add(listed.id);
-  SortRecords(sorted, SPC_SORT_BY_ORDER);
   // Numbering changes no field a section is chosen by.
   const std::vector<SectionFields> sectionFields = ReadSectionFields(all);
   const IdIndex index(all);
+  const RecordFinder find = [&all, &index](int id) {
+    const size_t at = index.Find(id);
+    return at == IdIndex::npos ? nullptr : all[at].record;
+  };
+  SortRecordsWith(sorted, SPC_SORT_BY_ORDER, find);
 
   // The Positions as they were, to be put back when the settings turn out to be missing halfway,
   // and as they are: present, and their integer value.
@@ -706,7 +738,7 @@ bool CSpecification::DoNumbering() {
         key = SectionKey(additional, partition);
       }
       KyrIntArray ids;
-      ListSection(ids, sectionFields, SPC_LIST_SECTION, key);
+      ListSection(ids, sectionFields, SPC_LIST_SECTION, key, find);
       if (type == SPC_DOC_GROUP_B)
         RemoveDuplicates(ids);
 

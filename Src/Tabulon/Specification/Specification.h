@@ -9,6 +9,7 @@
 #include <kyrWorkID.h>
 #include <kyrtempl.h>
 
+#include <functional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -328,8 +329,16 @@ protected:
   // The routine that exports a kind; null while the kind has no exporter.
   typedef int (CSpecification::*ExportRoutine)();
   static ExportRoutine ExportRoutineOf(int kind);
+  // How the record administration finds a record by its id: in the store, or in records read
+  // for many lists at once.
+  using RecordFinder = std::function<CRecord*(int id)>;
+  RecordFinder StoreFinder();
   // Stores the list's order as SortOrder (SortRecords mode 2).
-  void StoreOrder(const KyrIntArray& ids);
+  void StoreOrder(const KyrIntArray& ids, const RecordFinder& find);
+  // SortRecords, SortByDesignation and GatherEqualPositions with the records found by find.
+  int SortRecordsWith(KyrIntArray& ids, int mode, const RecordFinder& find);
+  void SortByDesignationWith(KyrIntArray& ids, int standardItems, const RecordFinder& find);
+  void GatherEqualPositionsWith(KyrIntArray& ids, const RecordFinder& find);
   // The failure of DoNumbering: the warning, the thread's last error, false.
   bool NumberingSettingsMissing();
 
@@ -343,6 +352,7 @@ protected:
   // What the section lists choose records by, read once for many lists.
   struct SectionFields {
     int id;
+    CRecord* record;
     LONG partition;    // -1 without one
     LONG performance;  // -1 without one
     LONG additional;   // the additional partition, 0 without an integer one
@@ -351,9 +361,12 @@ protected:
   std::vector<SectionFields> ReadSectionFields(const KyrIntArray& source);
   std::vector<SectionFields> ReadSectionFields(const std::vector<ListedRecord>& listed);
   // FilterRecords of kind SPC_LIST_SECTION or SPC_LIST_PARTITION over the records read.
-  void ListSection(KyrIntArray& result, const std::vector<SectionFields>& fields, int kind, int key);
+  void ListSection(KyrIntArray& result, const std::vector<SectionFields>& fields, int kind, int key,
+                   const RecordFinder& find);
   // SortPartition over the records read.
   void SortSection(const std::vector<SectionFields>& fields, int partition, int performance, int all);
+  void SortSection(const std::vector<SectionFields>& fields, const RecordFinder& find, int partition, int performance,
+                   int all);
 
   CRecord* FindRecord(int id) const;
   // The style's id of the field whose caption is the text; -1 when none.
