@@ -102,6 +102,69 @@ private:
   std::unordered_map<int, size_t> m_map;
 };
 
+// The fields the list of records equal to a record (SPC_LIST_EQUAL) compares.
+struct EqualFields {
+  KYRVariant position;
+  KYRVariant partition;
+  KYRVariant name;
+  KYRVariant mark;
+  KYRVariant performance;
+
+  explicit EqualFields(IRecord* record) {
+    Field(record, SPC_FIELD_POSITION, position);
+    Field(record, SPC_FIELD_PARTITION, partition);
+    Field(record, SPC_FIELD_NAME, name);
+    Field(record, SPC_FIELD_MARK, mark);
+    Field(record, SPC_FIELD_PERFORMANCE, performance);
+  }
+};
+
+// Whether the other record is listed among those equal to the model.
+bool ListedAsEqual(const EqualFields& model, const EqualFields& other) {
+  if (other.position != model.position || other.position.GetType() != model.position.GetType() ||
+      other.partition != model.partition || other.name != model.name || other.mark != model.mark)
+    return false;
+  // Unnumbered records are told apart by their performance.
+  if (model.position.GetType() == KYRVT_INT && model.position.GetInt() == 0 &&
+      model.performance.GetType() == KYRVT_INT && other.performance.GetType() == KYRVT_INT &&
+      other.performance.GetInt() != model.performance.GetInt())
+    return false;
+  if (model.position.IsEmpty() && other.performance.GetType() == KYRVT_INT &&
+      !(model.performance.GetType() == KYRVT_INT && other.performance.GetInt() == model.performance.GetInt()))
+    return false;
+  return true;
+}
+
+// What two values equal by KYRVariant == have in common, mixed into seed: numbers their value,
+// texts their length (texts are equal only at one length), other kinds their type.
+size_t MixEqualityClass(size_t seed, const KYRVariant& value) {
+  size_t part;
+  switch (value.GetType()) {
+  case KYRVT_INT:
+  case KYRVT_DOUBLE:
+  case KYRVT_BOOL:
+    part = std::hash<double>()(value.GetDouble() + 0.0);  // -0.0 and 0.0 alike
+    break;
+  case KYRVT_STRING:
+    part = static_cast<size_t>(value.ToString().GetLength()) * 31 + KYRVT_STRING;
+    break;
+  default:
+    part = static_cast<size_t>(value.GetType()) * 1000003;
+    break;
+  }
+  return seed ^ (part + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2));
+}
+
+// Records listed as equal share the class of their Position (and its type), Partition, Name and
+// Mark.
+size_t EqualityClass(const EqualFields& fields) {
+  size_t seed = static_cast<size_t>(fields.position.GetType());
+  seed = MixEqualityClass(seed, fields.position);
+  seed = MixEqualityClass(seed, fields.partition);
+  seed = MixEqualityClass(seed, fields.name);
+  return MixEqualityClass(seed, fields.mark);
+}
+
 }  // namespace
 
 // ---- Records as a set ----
@@ -306,33 +369,11 @@ int CSpecification::FilterRecords(KyrIntArray& result, const KyrIntArray& source
     CRecord* model = FindRecord(key);
     if (!model)
       return 1;
-    KYRVariant position, partition, name, mark, performance;
-    Field(model, SPC_FIELD_POSITION, position);
-    Field(model, SPC_FIELD_PARTITION, partition);
-    Field(model, SPC_FIELD_NAME, name);
-    Field(model, SPC_FIELD_MARK, mark);
-    Field(model, SPC_FIELD_PERFORMANCE, performance);
+    const EqualFields fields(model);
     for (int i = 0; i < source.GetSize(); ++i) {
       CRecord* record = FindRecord(source[i]);
-      if (!record)
-        continue;
-      KYRVariant otherPosition, otherPartition, otherName, otherMark, otherPerformance;
-      Field(record, SPC_FIELD_POSITION, otherPosition);
-      Field(record, SPC_FIELD_PARTITION, otherPartition);
-      Field(record, SPC_FIELD_NAME, otherName);
-      Field(record, SPC_FIELD_MARK, otherMark);
-      Field(record, SPC_FIELD_PERFORMANCE, otherPerformance);
-      if (otherPosition != position || otherPosition.GetType() != position.GetType() ||
-          otherPartition != partition || otherName != name || otherMark != mark)
-        continue;
-      // Unnumbered records are told apart by their performance.
-      if (position.GetType() == KYRVT_INT && position.GetInt() == 0 && performance.GetType() == KYRVT_INT &&
-          otherPerformance.GetType() == KYRVT_INT && otherPerformance.GetInt() != performance.GetInt())
-        continue;
-      if (position.IsEmpty() && otherPerformance.GetType() == KYRVT_INT &&
-          !(performance.GetType() == KYRVT_INT && otherPerformance.GetInt() == performance.GetInt()))
-        continue;
-      result.Add(source[i]);
+      if (record && ListedAsEqual(fields, EqualFields(record)))
+        result.Add(source[i]);
     }
     return 1;
   }
@@ -503,7 +544,30 @@ int CSpecification::SortRecordsWith(KyrIntArray& ids, int mode, const RecordFind
 
 void CSpecification::StoreOrder(const KyrIntArray& ids, const RecordFinder& find) {
   const bool groupB = GetDocumentType() == SPC_DOC_GROUP_B;
+  // Group type B: the records listed as equal to a record (SPC_LIST_EQUAL), found among the
+  // records of their equality class, which are read once.
+  std::vector<ListedRecord> all;
+  std::vector<EqualFields> allFields;
+  std::unordered_map<size_t, std::vector<size_t>> classes;
+  auto listEqual = [&](CRecord* model, std::vector<size_t>& equal) {
+    if (allFields.empty() && classes.empty()) {
+      all = ListAll();
+      allFields.reserve(all.size());
+      for (size_t k = 0; k < all.size(); ++k) {
+        allFields.emplace_back(all[k].record);
+        classes[EqualityClass(allFields.back())].push_back(k);
+      }
+    }
+    const EqualFields fields(model);
+    const auto found = classes.find(EqualityClass(fields));
+    if (found == classes.end())
+      return;
+    for (const size_t k : found->second)
+      if (ListedAsEqual(fields, allFields[k]))
+        equal.push_back(k);
+  };
   std::unordered_set<int> handled;
+  std::vector<size_t> equal;
   for (int i = 0; i < ids.GetSize(); ++i) {
     const int id = ids[i];
     CRecord* record = find(id);
@@ -512,12 +576,11 @@ void CSpecification::StoreOrder(const KyrIntArray& ids, const RecordFinder& find
     const LONG n = i + 1;
     if (groupB && (!TextField(record, SPC_FIELD_NAME).IsEmpty() || !TextField(record, SPC_FIELD_MARK).IsEmpty())) {
       // Equal records of a group type B document are one row of the table: they share a place.
-      KyrIntArray equal;
-      GetRecordIds(equal, SPC_LIST_EQUAL, id);
-      for (int k = 0; k < equal.GetSize(); ++k) {
-        handled.insert(equal[k]);
-        if (CRecord* member = FindRecord(equal[k]))
-          SetIntField(member, SPC_FIELD_SORT_ORDER, n);
+      equal.clear();
+      listEqual(record, equal);
+      for (const size_t k : equal) {
+        handled.insert(all[k].id);
+        SetIntField(all[k].record, SPC_FIELD_SORT_ORDER, n);
       }
       continue;
     }

@@ -1,7 +1,9 @@
 // The designation sorts compare keys read once per record: on random records built to hit every
 // step of the comparators (variants and their bases, documents with suffixes, Positions of every
 // kind, texts that collate alike, standard items of every family), the order is the one the
-// comparators give to the adjacent-pair sort the lists were first sorted with.
+// comparators give to the adjacent-pair sort the lists were first sorted with. Storing the order
+// of a group type B document finds the equal records by their class, with the places that the
+// list of equal records (SPC_LIST_EQUAL) of each record gives.
 
 #include "AdminTestSupport.h"
 
@@ -13,8 +15,11 @@
 #include <KyrPtr.h>
 #include <kywin/testing.h>
 
+#include <algorithm>
 #include <climits>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -144,6 +149,65 @@ TEST_F(SortKeys, RussianWordsAndCollation) {
     }
     EXPECT_EQ(SortedByDesignation(records, false), ComparatorOrder(records, CompareMarks)) << "round " << round;
     EXPECT_EQ(SortedByDesignation(records, true), ComparatorOrder(records, CompareStandardItems)) << "round " << round;
+  }
+}
+
+// Storing the order record by record, each record with a name or mark giving its place to the
+// records listed as equal to it, as the order was first stored.
+std::map<int, LONG> ReferenceStoredOrder(CSpecification& spc, const std::vector<int>& ids) {
+  std::map<int, LONG> order;
+  std::set<int> handled;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    IRecord* record = spc.GetRecord(ids[i]);
+    if (!record || handled.count(ids[i]))
+      continue;
+    const LONG n = static_cast<LONG>(i) + 1;
+    KYRVariant name, mark;
+    record->GetValue(SPC_FIELD_NAME, name);
+    record->GetValue(SPC_FIELD_MARK, mark);
+    if (!name.ToString().IsEmpty() || !mark.ToString().IsEmpty()) {
+      KyrIntArray equal;
+      spc.GetRecordIds(equal, SPC_LIST_EQUAL, ids[i]);
+      for (int k = 0; k < equal.GetSize(); ++k) {
+        handled.insert(equal[k]);
+        order[equal[k]] = n;
+      }
+      continue;
+    }
+    handled.insert(ids[i]);
+    order[ids[i]] = n;
+  }
+  return order;
+}
+
+TEST_F(SortKeys, StoringTheOrderOfGroupTypeBGivesEqualRecordsTheirPlaces) {
+  std::mt19937 random(99);
+  static const std::vector<std::u16string> texts = {u"", u"Plate", u"plate", u"Plate\x01", u"Rib", u"Ri\x02"};
+  static const std::vector<KYRVariant> values = {KYRVariant(), KYRVariant(static_cast<LONG>(0)), KYRVariant(static_cast<LONG>(2)), KYRVariant(2.0),
+                                                 KYRVariant(true), KYRVariant(-0.0), KYRVariant(u"2")};
+  for (int round = 0; round < 30; ++round) {
+    MObjPtr<CSpecification> spc = SpecificationWithStyle(SPC_DOC_GROUP_B);
+    std::vector<int> ids;
+    for (int i = 0; i < 60; ++i) {
+      const int id = spc->AddRecord(-1);
+      IRecord* record = spc->GetRecord(id);
+      record->SetValue(SPC_FIELD_POSITION, Pick(random, values));
+      record->SetValue(SPC_FIELD_PARTITION, Pick(random, values));
+      record->SetValue(SPC_FIELD_PERFORMANCE, Pick(random, values));
+      record->SetValue(SPC_FIELD_NAME, KYRVariant(reinterpret_cast<const WCHAR*>(Pick(random, texts).c_str())));
+      if (i % 3 == 0)
+        record->SetValue(SPC_FIELD_MARK, KYRVariant(reinterpret_cast<const WCHAR*>(Pick(random, texts).c_str())));
+      if (i % 11 == 0)
+        record->SetValue(SPC_FIELD_FLAGS, KYRVariant(static_cast<LONG>(SPC_RECORD_EXCLUDED)));
+      ids.push_back(id);
+    }
+    std::shuffle(ids.begin(), ids.end(), random);
+    ids.insert(ids.begin() + 5, 9999);  // an id without a record
+    const std::map<int, LONG> want = ReferenceStoredOrder(*spc, ids);
+    KyrIntArray list = admintest::IdArray(ids);
+    ASSERT_EQ(spc->SortRecords(list, SPC_SORT_STORE_ORDER), 1);
+    for (const auto& [id, n] : want)
+      EXPECT_EQ(admintest::Value(*spc, id, SPC_FIELD_SORT_ORDER).GetInt(), n) << "round " << round << " id " << id;
   }
 }
 
