@@ -741,8 +741,16 @@ bool CSpecification::DoNumbering() {
     present[i] = all[i].record->GetValue(SPC_FIELD_POSITION, saved[i]);
     current[i] = saved[i].GetInt();
   }
+  // Only the group type B lists read Positions from the records while the numbering runs; for the
+  // other types the Positions are written at the end, once each, in the order of the store.
+  const int type = GetDocumentType();
+  const bool writeAtOnce = type == SPC_DOC_GROUP_B;
+  std::vector<bool> changed(count, false);
   auto set = [&](size_t i, LONG position) {
-    SetIntField(all[i].record, SPC_FIELD_POSITION, position);
+    if (writeAtOnce)
+      SetIntField(all[i].record, SPC_FIELD_POSITION, position);
+    else
+      changed[i] = true;
     present[i] = true;
     current[i] = position;
   };
@@ -781,7 +789,6 @@ bool CSpecification::DoNumbering() {
     if (present[i] && current[i] < -9)
       byMark[current[i]].push_back(i);
 
-  const int type = GetDocumentType();
   const int groups = type == SPC_DOC_GROUP_A ? GetPerformanceCount() : type == SPC_DOC_WIRING ? m_pStyle->GetHeaderCount() : 0;
   bool given = false;
   LONG last = 0;
@@ -837,5 +844,8 @@ bool CSpecification::DoNumbering() {
         next = last + settings.nIncreaseAfter;
     }
   }
+  for (size_t i = 0; i < count; ++i)
+    if (changed[i])
+      SetIntField(all[i].record, SPC_FIELD_POSITION, current[i]);
   return true;
 }
