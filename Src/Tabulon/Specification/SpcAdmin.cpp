@@ -568,6 +568,9 @@ void CSpecification::StoreOrder(const KyrIntArray& ids, const RecordFinder& find
   };
   std::unordered_set<int> handled;
   std::vector<size_t> equal;
+  // The places of the other types are written after the walk, in the order the records lie in
+  // memory: the list's order jumps about the store.
+  std::vector<std::pair<CRecord*, LONG>> places;
   for (int i = 0; i < ids.GetSize(); ++i) {
     const int id = ids[i];
     CRecord* record = find(id);
@@ -585,8 +588,16 @@ void CSpecification::StoreOrder(const KyrIntArray& ids, const RecordFinder& find
       continue;
     }
     handled.insert(id);
-    SetIntField(record, SPC_FIELD_SORT_ORDER, n);
+    if (groupB)
+      SetIntField(record, SPC_FIELD_SORT_ORDER, n);
+    else
+      places.emplace_back(record, n);
   }
+  std::sort(places.begin(), places.end(), [](const std::pair<CRecord*, LONG>& a, const std::pair<CRecord*, LONG>& b) {
+    return std::less<CRecord*>()(a.first, b.first);
+  });
+  for (const auto& [record, n] : places)
+    SetIntField(record, SPC_FIELD_SORT_ORDER, n);
 }
 
 void CSpecification::SortByDesignation(KyrIntArray& ids, int standardItems) {

@@ -422,12 +422,16 @@ int CompareOstKeys(const OstKey& a, const OstKey& b) {
 // Handles of distinct texts, turned into ranks once all are in.
 class TextPool {
 public:
-  int Add(const WCHAR* text) {
-    auto [entry, added] = m_handles.try_emplace(std::u16string(text ? text : u""), static_cast<int>(m_texts.size()));
-    if (added)
-      m_texts.push_back(&entry->first);
+  int Add(std::u16string_view text) {
+    // A text seen before is found without being copied.
+    const auto found = m_handles.find(text);
+    if (found != m_handles.end())
+      return found->second;
+    const auto entry = m_handles.emplace(std::u16string(text), static_cast<int>(m_texts.size())).first;
+    m_texts.push_back(&entry->first);
     return entry->second;
   }
+  int Add(const WCHAR* text) { return Add(std::u16string_view(text ? text : u"")); }
   size_t Size() const { return m_texts.size(); }
   const std::u16string& Text(int handle) const { return *m_texts[static_cast<size_t>(handle)]; }
 
@@ -449,7 +453,11 @@ public:
   }
 
 private:
-  std::unordered_map<std::u16string, int> m_handles;
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>()(text); }
+  };
+  std::unordered_map<std::u16string, int, Hash, std::equal_to<>> m_handles;
   std::vector<const std::u16string*> m_texts;
 };
 
@@ -503,7 +511,7 @@ std::vector<size_t> StandardItemOrder(const std::vector<IRecord*>& records) {
       key.family = FamilyOf(standard, w);
       key.standard = standards.Add(standard);
     }
-    key.word = words.Add(std::u16string(FirstWord(name)).c_str());
+    key.word = words.Add(FirstWord(name));
     key.dimensions = ReadDimensions(key.reference ? name.Left(reference) : name);
   }
 
