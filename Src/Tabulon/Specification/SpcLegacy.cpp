@@ -241,7 +241,8 @@ int SpcLegacyReader::ReadRecord() {
         return SPC_LEGACY_DAMAGED;
       continue;
     }
-    record->SetValue(fieldId, value);
+    if (!record->SetValue(fieldId, value))
+      return SPC_LEGACY_DAMAGED;
   }
   return 1;
 }

@@ -241,7 +241,7 @@ HRESULT SpcStreamReader::ReadRecord() {
     KYRVariant value;
     ERRRET(Int(fieldId));
     ERRRET(Variant(value));
-    record->SetValue(fieldId, value);
+    ERRRET_IF(!record->SetValue(fieldId, value), KYRSTM_E_CORRUPT);
   }
   return chunk.Close();
 }

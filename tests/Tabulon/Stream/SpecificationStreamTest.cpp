@@ -375,6 +375,28 @@ TEST_F(SpecificationStream, ARecordIdStoredTwiceFailsTheLoad) {
   EXPECT_EQ(spc->Dump(), before);
 }
 
+// -1 is where a walk over a record's fields starts; a field stored under it would make the
+// next save walk the record without end.
+TEST_F(SpecificationStream, AFieldStoredUnderMinusOneFailsTheLoad) {
+  MObjPtr<StreamSpecification> source = NewStreamSpecification();
+  source->AddRecord(5);
+  KYRVariant seven(static_cast<LONG>(7));
+  ASSERT_EQ(source->SetRecordValue(5, 3, seven), 1);
+  std::vector<WriteStep> steps = ChunkSteps(*source, 7, 13);
+  // The record's chunk: open, id, field count, field id, value, close.
+  ASSERT_EQ(steps[3].depth, 1);
+  ASSERT_EQ(steps[8].depth, -1);
+  steps[6].write = [](IKyrStream* s) { return s->writeInt(-1); };
+  Stream stream;
+  WriteChunk(stream, 7, 13, steps);
+
+  MObjPtr<StreamSpecification> spc = NewStreamSpecification();
+  Fill(*spc);
+  const std::string before = spc->Dump();
+  EXPECT_EQ(spc->Load(stream, nullptr, nullptr), KYRSTM_E_CORRUPT);
+  EXPECT_EQ(spc->Dump(), before);
+}
+
 TEST_F(SpecificationStream, AChunkCutAfterAnyFieldFailsAndChangesNothing) {
   MObjPtr<StreamSpecification> source = NewStreamSpecification();
   Fill(*source);
