@@ -233,6 +233,7 @@ public:
 
 protected:
   friend struct kyrmap_detail::ChainedMap;
+  friend struct kyrmap_detail::NodePool;
 
   KyrMapAssoc* FirstFrom(UINT bucket) const noexcept {
     for (UINT b = bucket; b < static_cast<UINT>(m_nHashTableSize); ++b)
