@@ -5,7 +5,9 @@
 // counts and indexes are signed 64-bit values kept in 32-bit fields, and a bad one makes
 // an operation do nothing (element access alone throws E_BOUNDS). The field layout (block,
 // size, capacity, grow-by) is the host's. Out of memory throws E_OUTOFMEMORY. Elements are
-// handled only through the element operations (KyrElementOps.h).
+// handled only through the element operations (KyrElementOps.h). When an element's
+// constructor throws, SetSize, Add, the gap of an insertion and Relocate leave the array
+// with the elements and size it had, and nothing made stays alive.
 #pragma once
 
 #include <KyrElementOps.h>
@@ -107,10 +109,30 @@ public:
     m_pData[index] = element;
   }
 
-  // Appends the element; answers its index (the old size).
+  // Appends the element; answers its index (the old size). On a throw the array is as it
+  // was (its block may have grown).
   int Add(ARG_TYPE element) {
     const int index = m_nSize;
-    SetAtGrow(index, element);
+    // Room left and an element from outside: make the slot in place, no growth to check.
+    if (index < m_nMaxSize && (!std::is_reference_v<ARG_TYPE> || !IsElement(KyrAddressOf(element)))) {
+      TYPE* slot = m_pData + index;
+      ConstructOne(slot);
+      try {
+        *slot = element;
+      } catch (...) {
+        KyrDestructElements(slot, 1);
+        throw;
+      }
+      m_nSize = index + 1;
+      return index;
+    }
+    try {
+      SetAtGrow(index, element);
+    } catch (...) {
+      if (m_nSize > index) // grown, then the assignment threw
+        SetSize(index, -1);
+      throw;
+    }
     return index;
   }
 
@@ -232,7 +254,9 @@ public:
   }
 
   // Constructs or destroys elements at the end, growing the block as needed. growBy -1
-  // keeps the current grow-by; 0 restores automatic growth.
+  // keeps the current grow-by; 0 restores automatic growth. When a constructor throws, the
+  // elements made so far are destroyed and the array keeps its elements, size and grow-by
+  // (a grown block stays grown; a block made for an empty array goes back).
   void SetSize(LONGLONG newSize, LONGLONG growBy = -1) {
     if (newSize < 0 || newSize > 0xFFFFFFFFll || growBy > 0xFFFFFFFFll)
       return;
@@ -240,11 +264,22 @@ public:
       RangeError("KyrArray::SetSize --- Size out of range !", __LINE__);
       return;
     }
+    const int oldGrowBy = m_nGrowBy;
     if (growBy != -1)
       m_nGrowBy = static_cast<int>(growBy);
+    try {
+      Resize(newSize);
+    } catch (...) {
+      m_nGrowBy = oldGrowBy;
+      throw;
+    }
+  }
+
+private:
+  // SetSize after the checks.
+  void Resize(LONGLONG newSize) {
     if (JumpArrOnAdd && newSize > m_nMaxSize)
       Relocate();
-
     if (newSize == 0) {
       KyrDestructElements(m_pData, m_nSize);
       m_nSize = 0;
@@ -255,15 +290,20 @@ public:
       void* block = Checked(GetKyrMemAllocator()->Allocate(Bytes(slots), KYRTEMPL_PATH, __LINE__, false), __LINE__);
       if (DefecateMem)
         std::memset(block, KYR_DEFECATE_BYTE, Bytes(slots));
+      try {
+        ConstructAll(static_cast<TYPE*>(block), newSize);
+      } catch (...) {
+        GetKyrMemAllocator()->Free(block, KYRTEMPL_PATH, __LINE__, false);
+        throw;
+      }
       m_pData = static_cast<TYPE*>(block);
       m_nMaxSize = static_cast<int>(slots);
-      KyrConstructElements(m_pData, newSize);
       m_nSize = static_cast<int>(newSize);
       return;
     }
     if (newSize <= m_nMaxSize) {
       if (newSize > m_nSize)
-        KyrConstructElements(m_pData + m_nSize, newSize - m_nSize);
+        ConstructAll(m_pData + m_nSize, newSize - m_nSize);
       else if (newSize < m_nSize)
         KyrDestructElements(m_pData + newSize, m_nSize - newSize);
       m_nSize = static_cast<int>(newSize);
@@ -289,10 +329,11 @@ public:
                   Bytes(newMax - m_nSize));
     m_pData = static_cast<TYPE*>(block);
     m_nMaxSize = static_cast<int>(newMax);
-    KyrConstructElements(m_pData + m_nSize, newSize - m_nSize);
+    ConstructAll(m_pData + m_nSize, newSize - m_nSize);
     m_nSize = static_cast<int>(newSize);
   }
 
+public:
   // Shrinks the block to the size; an empty array gives its block back.
   void FreeExtra() {
     if (m_nMaxSize == m_nSize)
@@ -427,11 +468,17 @@ public:
     TYPE* block = static_cast<TYPE*>(raw);
     if (DefecateMem)
       std::memset(raw, KYR_DEFECATE_BYTE, Bytes(m_nMaxSize));
+    // On a throw the array stays in its old block; the new one goes back with exactly
+    // the elements made in it destroyed.
     try {
-      KyrConstructElements(block, m_nSize);
+      ConstructAll(block, m_nSize);
+    } catch (...) {
+      GetKyrMemAllocator()->Free(raw, KYRTEMPL_PATH, __LINE__, false);
+      throw;
+    }
+    try {
       KyrCopyElements(block, m_pData, m_nSize);
     } catch (...) {
-      // The array stays in its old block; the new one goes back.
       KyrDestructElements(block, m_nSize);
       GetKyrMemAllocator()->Free(raw, KYRTEMPL_PATH, __LINE__, false);
       throw;
@@ -464,6 +511,33 @@ private:
 
   static bool SameAddress(const void* a, const void* b) noexcept { return a == b; }
 
+  // Makes count elements at first. A constructor that throws leaves nothing made: the
+  // elements before it are destroyed again. Types whose construction cannot throw are
+  // made in one call.
+  static void ConstructAll(TYPE* first, LONGLONG count) {
+    if constexpr (std::is_nothrow_default_constructible_v<TYPE>) {
+      KyrConstructElements(first, count);
+    } else {
+      LONGLONG made = 0;
+      try {
+        for (; made < count; ++made)
+          KyrConstructElements(first + made, 1);
+      } catch (...) {
+        KyrDestructElements(first, made);
+        throw;
+      }
+    }
+  }
+
+  // Makes one element. Numbers and pointers start as zero whichever library supplies their
+  // element operations, so they need no call.
+  static void ConstructOne(TYPE* slot) {
+    if constexpr (std::is_arithmetic_v<TYPE> || std::is_pointer_v<TYPE>)
+      *slot = TYPE();
+    else
+      KyrConstructElements(slot, 1);
+  }
+
   // Whether the address lies within the constructed elements.
   bool IsElement(const void* address) const noexcept {
     const auto p = reinterpret_cast<uintptr_t>(address);
@@ -471,15 +545,25 @@ private:
   }
 
   // Makes room for count fresh default elements at the index: below the size the tail
-  // moves up bytewise; at or past the size the array grows to index + count.
+  // moves up bytewise; at or past the size the array grows to index + count. On a throw
+  // the array holds its elements, in their places, and its size.
   void OpenGap(LONGLONG index, LONGLONG count) {
     if (index < m_nSize) {
       const LONGLONG oldSize = m_nSize;
       SetSize(oldSize + count, -1);
       KyrDestructElements(m_pData + oldSize, count);
-      std::memmove(static_cast<void*>(m_pData + index + count), static_cast<const void*>(m_pData + index),
-                   static_cast<size_t>(oldSize - index) * sizeof(TYPE));
-      KyrConstructElements(m_pData + index, count);
+      const size_t tail = static_cast<size_t>(oldSize - index) * sizeof(TYPE);
+      std::memmove(static_cast<void*>(m_pData + index + count), static_cast<const void*>(m_pData + index), tail);
+      try {
+        ConstructAll(m_pData + index, count);
+      } catch (...) {
+        // The gap goes again: the tail moves back and the slots past it count no more.
+        std::memmove(static_cast<void*>(m_pData + index), static_cast<const void*>(m_pData + index + count), tail);
+        m_nSize = static_cast<int>(oldSize);
+        if (DefecateMem)
+          std::memset(static_cast<void*>(m_pData + oldSize), KYR_DEFECATE_BYTE, Bytes(count));
+        throw;
+      }
     } else {
       SetSize(index + count, -1);
     }
@@ -500,22 +584,36 @@ private:
     return first < last;
   }
 
-  // Partitions around a copy of the middle element: i advances while before(element,
-  // pivot), j goes back while after(element, pivot). The smaller part recurses and the
-  // larger one loops, which gives the same result with a bounded depth.
+  // Ranges up to this many elements are finished by insertion.
+  static constexpr LONGLONG kSortSmall = 16;
+
+  // Quicksort: the median of the first, middle and last elements is the pivot; i advances
+  // while before(element, pivot), j goes back while after(element, pivot). The smaller part
+  // recurses and the larger one loops, which bounds the depth; small ranges are finished
+  // by insertion. Every loop is bounded by the range, so a comparison that is no ordering
+  // cannot lead it outside.
   template <class BEFORE, class AFTER> void QuickSort(LONGLONG first, LONGLONG last, BEFORE before, AFTER after) {
-    while (first < last) {
-      LONGLONG i = first;
-      LONGLONG j = last;
-      const TYPE pivot = m_pData[(first + last) / 2];
+    TYPE* const d = m_pData;
+    while (last - first >= kSortSmall) {
+      const LONGLONG mid = first + (last - first) / 2;
+      if (before(d[mid], d[first]))
+        KyrSwapElements(d[mid], d[first]);
+      if (before(d[last], d[mid])) {
+        KyrSwapElements(d[last], d[mid]);
+        if (before(d[mid], d[first]))
+          KyrSwapElements(d[mid], d[first]);
+      }
+      const TYPE pivot = d[mid];
+      LONGLONG i = first + 1;
+      LONGLONG j = last - 1;
       while (i <= j) {
-        // The bounds only matter for comparisons that are no ordering.
-        while (i < last && before(m_pData[i], pivot))
+        while (i < last && before(d[i], pivot))
           ++i;
-        while (j > first && after(m_pData[j], pivot))
+        while (j > first && after(d[j], pivot))
           --j;
         if (i <= j) {
-          KyrSwapElements(m_pData[i], m_pData[j]);
+          if (i != j)
+            KyrSwapElements(d[i], d[j]);
           ++i;
           --j;
         }
@@ -528,6 +626,23 @@ private:
         if (i < last)
           QuickSort(i, last, before, after);
         last = j;
+      }
+    }
+    InsertionSort(first, last, before);
+  }
+
+  template <class BEFORE> void InsertionSort(LONGLONG first, LONGLONG last, BEFORE before) {
+    TYPE* const d = m_pData;
+    for (LONGLONG k = first + 1; k <= last; ++k) {
+      if constexpr (std::is_trivially_copyable_v<TYPE>) {
+        const TYPE held = d[k];
+        LONGLONG j = k;
+        for (; j > first && before(held, d[j - 1]); --j)
+          d[j] = d[j - 1];
+        d[j] = held;
+      } else {
+        for (LONGLONG j = k; j > first && before(d[j], d[j - 1]); --j)
+          KyrSwapElements(d[j], d[j - 1]);
       }
     }
   }

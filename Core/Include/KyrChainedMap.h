@@ -15,6 +15,20 @@
 
 namespace kyrmap_detail {
 
+// Nodes that keep their key's full hash (KyrKeepsFullHash): the hash is compared before
+// the keys, so that a node of another key costs no key comparison.
+template <class ASSOC> constexpr bool kHasFullHash = requires(ASSOC* a) { a->nFullHash; };
+template <class ASSOC> inline bool MayMatch(const ASSOC* assoc, UINT hash) noexcept {
+  if constexpr (kHasFullHash<ASSOC>)
+    return assoc->nFullHash == hash;
+  else
+    return true;
+}
+template <class ASSOC> inline void SetFullHash(ASSOC* assoc, UINT hash) noexcept {
+  if constexpr (kHasFullHash<ASSOC>)
+    assoc->nFullHash = hash;
+}
+
 struct ChainedMap : NodePool {
   // Sets the bucket count and, when asked, makes the table now. A request equal to the
   // current count is taken as it is, any other is rounded (RoundToPrime); a map that
@@ -41,14 +55,18 @@ struct ChainedMap : NodePool {
     map.m_pHashTable = NewTable<Assoc<MAP>>(count, path, line);
   }
 
-  // The key's node, or null; the bucket goes to the out argument. With autoGrow, a walk
-  // past the fifth node of a chain grows the table (the map's Rehash) and starts again;
-  // where it cannot grow, it traces the warning once per map and goes on.
+  // The key's node, or null; the bucket goes to the out argument (and the key's hash to
+  // the other one, when given). With autoGrow, a walk past the fifth node of a chain grows
+  // the table (the map's Rehash) and starts again; where it cannot grow, it traces the
+  // warning once per map and goes on.
   template <class ARG_KEY, class MAP>
   static Assoc<MAP>* GetAssocAt(MAP& map, ARG_KEY key, UINT& bucket, bool autoGrow, const char* warning,
-                                const char* path, int line) {
+                                const char* path, int line, UINT* fullHash = nullptr) {
+    const UINT hash = KyrHashKey<ARG_KEY>(key);
+    if (fullHash)
+      *fullHash = hash;
     for (;;) {
-      bucket = KyrHashKey<ARG_KEY>(key) % static_cast<UINT>(map.m_nHashTableSize);
+      bucket = hash % static_cast<UINT>(map.m_nHashTableSize);
       if (!map.m_pHashTable)
         return nullptr;
       int compared = 0;
@@ -64,7 +82,7 @@ struct ChainedMap : NodePool {
             KyrTraceA(warning, KYR_TRACE_LIBRARY_FLAGS, KYR_TRACE_LIBRARY_COLOR, path, line);
           }
         }
-        if (KyrCompareElements(KyrAddressOf(assoc->key), KyrAddressOf(key)))
+        if (MayMatch(assoc, hash) && KyrCompareElements(KyrAddressOf(assoc->key), KyrAddressOf(key)))
           return assoc;
         ++compared;
       }
@@ -83,7 +101,12 @@ struct ChainedMap : NodePool {
       Assoc<MAP>* assoc = map.m_pHashTable[b];
       while (assoc) {
         Assoc<MAP>* next = assoc->pNext;
-        const UINT nb = KyrHashKey<ARG_KEY>(assoc->key) % newSize;
+        UINT hash;
+        if constexpr (kHasFullHash<Assoc<MAP>>)
+          hash = assoc->nFullHash;
+        else
+          hash = KyrHashKey<ARG_KEY>(assoc->key);
+        const UINT nb = hash % newSize;
         assoc->nHashValue = nb;
         assoc->pNext = table[nb];
         table[nb] = assoc;

@@ -7,7 +7,7 @@
 // of the containers comes from the core library's tracked allocator, recorded under the
 // header library's path (KYRTEMPL_PATH) and the line of each request. Out of memory
 // traces "E_CHECK_OUT_OF_MEMORY" and throws E_OUTOFMEMORY as a plain 32-bit value; the
-// containers catch nothing.
+// containers catch only to undo what they began, and throw on.
 #pragma once
 
 #include <windows.h>

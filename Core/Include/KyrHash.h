@@ -80,3 +80,9 @@ template <> inline UINT KyrHashKey<const kyrWorkID&>(const kyrWorkID& key) {
   return words[0] ^ words[1] ^ words[2] ^ words[3];
 }
 template <> inline UINT KyrHashKey<kyrWorkID>(kyrWorkID key) { return KyrHashKey<const kyrWorkID&>(key); }
+
+// Whether map nodes keep a key's full hash and compare it before the keys: for keys whose
+// comparison costs far more than comparing two numbers (texts, compared by the locale's
+// rule), so that a node of another key in the same bucket costs no key comparison.
+template <class KEY> struct KyrKeepsFullHash : std::false_type {};
+template <> struct KyrKeepsFullHash<KyrStringW> : std::true_type {};
