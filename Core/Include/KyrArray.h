@@ -422,10 +422,10 @@ public:
     if (!SortRange(start, count, first, last, __LINE__))
       return;
     if (ascending)
-      QuickSort(first, last, [](const TYPE& e, const TYPE& p) { return e < p; },
+      QuickSort<kOrdered>(first, last, [](const TYPE& e, const TYPE& p) { return e < p; },
                 [](const TYPE& e, const TYPE& p) { return e > p; });
     else
-      QuickSort(first, last, [](const TYPE& e, const TYPE& p) { return e > p; },
+      QuickSort<kOrdered>(first, last, [](const TYPE& e, const TYPE& p) { return e > p; },
                 [](const TYPE& e, const TYPE& p) { return e < p; });
   }
 
@@ -436,10 +436,10 @@ public:
     if (!SortRange(start, count, first, last, __LINE__))
       return;
     if (ascending)
-      QuickSort(first, last, [&less](const TYPE& e, const TYPE& p) { return less(e, p); },
+      QuickSort<false>(first, last, [&less](const TYPE& e, const TYPE& p) { return less(e, p); },
                 [&less](const TYPE& e, const TYPE& p) { return less(p, e); });
     else
-      QuickSort(first, last, [&less](const TYPE& e, const TYPE& p) { return less(p, e); },
+      QuickSort<false>(first, last, [&less](const TYPE& e, const TYPE& p) { return less(p, e); },
                 [&less](const TYPE& e, const TYPE& p) { return less(e, p); });
   }
 
@@ -587,12 +587,18 @@ private:
   // Ranges up to this many elements are finished by insertion.
   static constexpr LONGLONG kSortSmall = 16;
 
+  // Whether the elements' own < and > are an ordering for certain: integers and pointers.
+  static constexpr bool kOrdered = std::is_integral_v<TYPE> || std::is_enum_v<TYPE> || std::is_pointer_v<TYPE>;
+
   // Quicksort: the median of the first, middle and last elements is the pivot; i advances
   // while before(element, pivot), j goes back while after(element, pivot). The smaller part
   // recurses and the larger one loops, which bounds the depth; small ranges are finished
-  // by insertion. Every loop is bounded by the range, so a comparison that is no ordering
-  // cannot lead it outside.
-  template <class BEFORE, class AFTER> void QuickSort(LONGLONG first, LONGLONG last, BEFORE before, AFTER after) {
+  // by insertion. Unless the comparison is known to be an ordering (ORDERED), every loop is
+  // bounded by the range, so that a comparison that is no ordering cannot lead it outside;
+  // an ordering stops at the first and last elements, which the median step leaves on the
+  // right sides of the pivot.
+  template <bool ORDERED, class BEFORE, class AFTER>
+  void QuickSort(LONGLONG first, LONGLONG last, BEFORE before, AFTER after) {
     TYPE* const d = m_pData;
     while (last - first >= kSortSmall) {
       const LONGLONG mid = first + (last - first) / 2;
@@ -607,9 +613,9 @@ private:
       LONGLONG i = first + 1;
       LONGLONG j = last - 1;
       while (i <= j) {
-        while (i < last && before(d[i], pivot))
+        while ((ORDERED || i < last) && before(d[i], pivot))
           ++i;
-        while (j > first && after(d[j], pivot))
+        while ((ORDERED || j > first) && after(d[j], pivot))
           --j;
         if (i <= j) {
           if (i != j)
@@ -620,11 +626,11 @@ private:
       }
       if (j - first < last - i) {
         if (first < j)
-          QuickSort(first, j, before, after);
+          QuickSort<ORDERED>(first, j, before, after);
         first = i;
       } else {
         if (i < last)
-          QuickSort(i, last, before, after);
+          QuickSort<ORDERED>(i, last, before, after);
         last = j;
       }
     }
