@@ -453,14 +453,33 @@ UINT CollationHash(LPCWSTR text) {
   size_t length = 0;
   bool asItStands = true;
   bool specials = false;
-  for (; text[length]; ++length) {
-    const char16_t c = text[length];
-    if (IsWordSortSpecial(c))
-      specials = true;
-    else if (HashesAsItStands(c))
+  // Printable ASCII without hyphen or apostrophe, two units a step: h * 33^2 + (c0 * 33 + c1)
+  // is the same hash with half the chain of multiplications.
+  auto simple = [](char16_t c) { return static_cast<unsigned>(c) - 0x20u < 0x5Fu && !IsWordSortSpecial(c); };
+  for (;;) {
+    const char16_t c0 = text[length];
+    if (!simple(c0)) break;
+    const char16_t c1 = text[length + 1];
+    if (!simple(c1)) {
+      hash = hash * 33u + c0;
+      ++length;
+      break;
+    }
+    hash = hash * 1089u + (c0 * 33u + c1);
+    length += 2;
+  }
+  for (char16_t c; (c = text[length]) != 0; ++length) {
+    // Printable ASCII first: nearly every key is made of it.
+    if (static_cast<unsigned>(c) - 0x20u < 0x5Fu) {
+      if (IsWordSortSpecial(c))
+        specials = true;
+      else
+        hash = hash * 33u + c;
+    } else if (HashesAsItStands(c)) {
       hash = hash * 33u + c;
-    else
+    } else {
       asItStands = false;
+    }
   }
   if (!asItStands) {
     // Leave out what the compare ignores, then compose canonical equivalents.
