@@ -180,6 +180,13 @@ bool Next(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
 }  // namespace
 
 DWORD Now() { return gClock; }
+
+std::optional<kywin::UiAction> TakeMenuAction() {
+  if (gActions.empty() || gActions.front().kind != kywin::UiKind::Menu) return std::nullopt;
+  kywin::UiAction a = gActions.front();
+  gActions.pop_front();
+  return a;
+}
 std::vector<HWND>& ModalStack() { return gModal; }
 
 void DropTimersOf(HWND hwnd) {

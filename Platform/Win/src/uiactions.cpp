@@ -28,6 +28,7 @@ const char16_t* KindName(kywin::UiKind k) {
     case kywin::UiKind::Size: return u"size";
     case kywin::UiKind::Close: return u"close";
     case kywin::UiKind::Wait: return u"wait";
+    case kywin::UiKind::Print: return u"print";
   }
   return u"?";
 }
@@ -104,6 +105,21 @@ void PlayUi(const kywin::UiAction& a) {
   if (a.kind == UiKind::Wait) {
     Log(u"wait " + N(a.value));
     StartWait(static_cast<DWORD>(std::max(a.value, 0)));
+    return;
+  }
+  if (a.kind == UiKind::Print) {
+    HWND dlg = a.target.window || a.target.control ? kywin::ResolveTarget(a.target) : kywin::FindDialog(a.target.dialog);
+    if (!dlg) {
+      Log(u"refused print " + TargetText(a.target) + u": no such window");
+      return;
+    }
+    const std::u16string dump = kywin::DumpWindow(dlg);
+    for (size_t start = 0; start < dump.size();) {
+      size_t end = dump.find(u'\n', start);
+      if (end == std::u16string::npos) end = dump.size();
+      Log(u"print " + dump.substr(start, end - start));
+      start = end + 1;
+    }
     return;
   }
   if (a.kind == UiKind::Menu) {

@@ -146,6 +146,7 @@ enum class UiKind {
   Size,      // value x value2: the dialog is sized by its frame
   Close,     // the dialog's close box
   Wait,      // value: milliseconds pass on the test clock; timers fire on the way
+  Print,     // the dialog's state dump goes into the UI log, one "print ..." line per line
 };
 struct UiAction {
   UiKind kind = UiKind::Click;

@@ -874,3 +874,34 @@ KYWIN_API HANDLE WINAPI GetClipboardData(UINT uFormat);
 KYWIN_API BOOL WINAPI IsClipboardFormatAvailable(UINT format);
 
 }  // extern "C"
+
+extern "C" {
+
+// ---- Menus ----
+KYWIN_API HMENU WINAPI CreateMenu();
+KYWIN_API HMENU WINAPI CreatePopupMenu();
+KYWIN_API BOOL WINAPI DestroyMenu(HMENU hMenu);  // with its submenus
+KYWIN_API BOOL WINAPI IsMenu(HMENU hMenu);
+// MF_OWNERDRAW items keep lpNewItem as their item data.
+KYWIN_API BOOL WINAPI AppendMenuW(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCWSTR lpNewItem);
+KYWIN_API BOOL WINAPI InsertMenuW(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, LPCWSTR lpNewItem);
+KYWIN_API BOOL WINAPI ModifyMenuW(HMENU hMnu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, LPCWSTR lpNewItem);
+KYWIN_API BOOL WINAPI DeleteMenu(HMENU hMenu, UINT uPosition, UINT uFlags);
+KYWIN_API BOOL WINAPI RemoveMenu(HMENU hMenu, UINT uPosition, UINT uFlags);
+KYWIN_API int WINAPI GetMenuItemCount(HMENU hMenu);
+KYWIN_API UINT WINAPI GetMenuItemID(HMENU hMenu, int nPos);
+KYWIN_API HMENU WINAPI GetSubMenu(HMENU hMenu, int nPos);
+KYWIN_API UINT WINAPI GetMenuState(HMENU hMenu, UINT uId, UINT uFlags);
+KYWIN_API UINT WINAPI EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable);
+KYWIN_API DWORD WINAPI CheckMenuItem(HMENU hMenu, UINT uIDCheckItem, UINT uCheck);
+KYWIN_API int WINAPI GetMenuStringW(HMENU hMenu, UINT uIDItem, LPWSTR lpString, int cchMax, UINT flags);
+KYWIN_API BOOL WINAPI SetMenu(HWND hWnd, HMENU hMenu);
+KYWIN_API HMENU WINAPI GetMenu(HWND hWnd);
+KYWIN_API BOOL WINAPI DrawMenuBar(HWND hWnd);
+// The choice is the next user action when it is a `menu` action (by command or item text);
+// anything else cancels (0). A grey item or one that is not there is refused (0), recorded.
+KYWIN_API BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, const void* lptpm);
+KYWIN_API BOOL WINAPI TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved, HWND hWnd,
+                                     const RECT* prcRect);
+
+}  // extern "C"
