@@ -166,11 +166,15 @@ bool Next(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
       return true;
     }
     if (remove && gWaiting) {
+      // The wait ends once the timers due by its end have fired (they were looked at above).
+      if (gClock >= gWaitUntil) {
+        gWaiting = false;
+        continue;
+      }
       DWORD next = gWaitUntil;
       for (const Timer& t : gTimers)
         if (t.due > gClock && t.due < next) next = t.due;
       gClock = next;
-      if (gClock >= gWaitUntil) gWaiting = false;
       continue;
     }
     return false;

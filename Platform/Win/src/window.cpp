@@ -27,7 +27,13 @@ HWND gFocus = nullptr;
 HWND gActive = nullptr;
 HWND gCapture = nullptr;
 
+bool gBuiltIns = false;  // the system classes are there from the first look
+
 WindowClass* FindClass(std::u16string_view name) {
+  if (!gBuiltIns) {
+    gBuiltIns = true;
+    RegisterBuiltInClasses();
+  }
   for (WindowClass& c : gClasses)
     if (EqualNoCase(c.name, name)) return &c;
   return nullptr;
@@ -177,7 +183,7 @@ void ResetUi() {
   gFocus = gActive = gCapture = nullptr;
   gWindows.clear();
   gClasses.clear();
-  RegisterBuiltInClasses();
+  gBuiltIns = false;
 }
 
 void RegisterSystemClass(const char16_t* name, WNDPROC proc) {
