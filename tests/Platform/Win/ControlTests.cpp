@@ -2,6 +2,8 @@
 // Then menus, drawing records and the `ui` line parser.
 #include "UiSupport.h"
 
+#include <commdlg.h>
+
 namespace {
 
 using uitest::UiTest;
@@ -591,6 +593,55 @@ TEST(UiParse, LinesAndTheirErrors) {
     ASSERT_TRUE(again.action) << "formats back into a line it reads";
     EXPECT_EQ(kywin::FormatUi(*again.action), l.formatted);
   }
+}
+
+}  // namespace
+
+namespace {
+
+class FileDialogTest : public uitest::UiTest {};
+
+TEST_F(FileDialogTest, AnsweredFromTheQueueWithBoundedCopies) {
+  WCHAR file[MAX_PATH] = {};
+  WCHAR title[8] = {};
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.lpstrFilter = u"XML files\0*.xml\0";
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = MAX_PATH;
+  ofn.lpstrFileTitle = title;
+  ofn.nMaxFileTitle = 8;
+  ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
+  EXPECT_FALSE(GetOpenFileNameW(&ofn)) << "no answer: cancelled";
+  EXPECT_EQ(CommDlgExtendedError(), 0u);
+  kywin::PushAnswer(kywin::AnswerKind::FileDialog, IDOK, u"C:\\routes\\bend.xml");
+  ASSERT_TRUE(GetOpenFileNameW(&ofn));
+  EXPECT_EQ(std::u16string(file), u"C:\\routes\\bend.xml");
+  EXPECT_EQ(ofn.nFileOffset, 10);
+  EXPECT_EQ(ofn.nFileExtension, 15);
+  EXPECT_EQ(std::u16string(title), u"bend.xm") << "the title buffer keeps 7 and the terminator";
+  // Too small a buffer fails and tells the size needed.
+  WCHAR small[4];
+  ofn.lpstrFile = small;
+  ofn.nMaxFile = 4;
+  kywin::PushAnswer(kywin::AnswerKind::FileDialog, IDOK, u"C:\\a.xml");
+  EXPECT_FALSE(GetOpenFileNameW(&ofn));
+  EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(FNERR_BUFFERTOOSMALL));
+  EXPECT_EQ(small[0], 9);
+  // Save adds the default extension.
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = MAX_PATH;
+  ofn.lpstrDefExt = u"dbf";
+  kywin::PushAnswer(kywin::AnswerKind::FileDialog, IDOK, u"/tmp/spec.v2/list");
+  ASSERT_TRUE(GetSaveFileNameW(&ofn));
+  EXPECT_EQ(std::u16string(file), u"/tmp/spec.v2/list.dbf");
+  kywin::PushAnswer(kywin::AnswerKind::FileDialog, IDCANCEL);
+  EXPECT_FALSE(GetSaveFileNameW(&ofn));
+  EXPECT_TRUE(Logged(u"file dialog save \"save\": cancelled"));
+  EXPECT_EQ(ShellExecuteW(nullptr, u"open", u"https://example.org", nullptr, nullptr, SW_SHOWNORMAL),
+            reinterpret_cast<HINSTANCE>(42));
+  EXPECT_TRUE(Logged(u"shell open \"https://example.org\""));
 }
 
 }  // namespace
