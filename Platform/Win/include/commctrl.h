@@ -470,3 +470,34 @@ extern "C" {
 KYWIN_API BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce);
 KYWIN_API void WINAPI InitCommonControls();
 }
+
+// ---- Image lists ----
+// Pictures are not kept, only their count and size: an added bitmap gives width / cx images.
+struct _IMAGELIST;
+typedef _IMAGELIST* HIMAGELIST;
+#define ILC_MASK 0x00000001
+#define ILC_COLOR 0x00000000
+#define ILC_COLOR4 0x00000004
+#define ILC_COLOR8 0x00000008
+#define ILC_COLOR24 0x00000018
+#define ILC_COLOR32 0x00000020
+#define ILD_NORMAL 0x00000000
+#define ILD_TRANSPARENT 0x00000001
+#define ILD_SELECTED 0x00000004
+
+extern "C" {
+KYWIN_API HIMAGELIST WINAPI ImageList_Create(int cx, int cy, UINT flags, int cInitial, int cGrow);
+KYWIN_API BOOL WINAPI ImageList_Destroy(HIMAGELIST himl);
+KYWIN_API int WINAPI ImageList_Add(HIMAGELIST himl, HBITMAP hbmImage, HBITMAP hbmMask);
+KYWIN_API int WINAPI ImageList_AddMasked(HIMAGELIST himl, HBITMAP hbmImage, COLORREF crMask);
+KYWIN_API int WINAPI ImageList_ReplaceIcon(HIMAGELIST himl, int i, HICON hicon);
+KYWIN_API BOOL WINAPI ImageList_Remove(HIMAGELIST himl, int i);  // -1: all
+KYWIN_API int WINAPI ImageList_GetImageCount(HIMAGELIST himl);
+KYWIN_API BOOL WINAPI ImageList_GetIconSize(HIMAGELIST himl, int* cx, int* cy);
+KYWIN_API BOOL WINAPI ImageList_Draw(HIMAGELIST himl, int i, HDC hdcDst, int x, int y, UINT fStyle);
+KYWIN_API BOOL WINAPI ImageList_BeginDrag(HIMAGELIST himlTrack, int iTrack, int dxHotspot, int dyHotspot);
+KYWIN_API BOOL WINAPI ImageList_DragEnter(HWND hwndLock, int x, int y);
+KYWIN_API BOOL WINAPI ImageList_DragMove(int x, int y);
+KYWIN_API BOOL WINAPI ImageList_DragLeave(HWND hwndLock);
+KYWIN_API void WINAPI ImageList_EndDrag();
+}

@@ -111,7 +111,6 @@ BOOL Insert(HMENU h, UINT position, UINT flags, UINT_PTR id, LPCWSTR text, bool 
 
 void ResetMenus() { gMenus.clear(); }
 int LiveMenus() { return static_cast<int>(gMenus.size()); }
-int LiveImageLists() { return 0; }  // image lists are not built yet
 
 }  // namespace kywin::detail
 

@@ -112,6 +112,7 @@ void ResetGdi();
 void ResetInput();
 void ResetMenus();
 void ResetClipboard();
+void ResetImageLists();
 bool ClipboardText(std::u16string& out);
 void ClipboardSetText(std::u16string_view text);
 

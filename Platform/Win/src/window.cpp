@@ -931,6 +931,7 @@ void ResetWindows() {
   detail::ResetGdi();
   detail::ResetMenus();
   detail::ResetClipboard();
+  detail::ResetImageLists();
 }
 
 }  // namespace kywin

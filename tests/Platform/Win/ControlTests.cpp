@@ -645,3 +645,28 @@ TEST_F(FileDialogTest, AnsweredFromTheQueueWithBoundedCopies) {
 }
 
 }  // namespace
+
+namespace {
+
+class ImageListTest : public uitest::UiTest {};
+
+TEST_F(ImageListTest, StripsCountTheirImagesAndDrawingIsRecorded) {
+  HIMAGELIST list = ImageList_Create(16, 15, ILC_COLOR24 | ILC_MASK, 14, 1);
+  HBITMAP strip = CreateCompatibleBitmap(nullptr, 14 * 16, 15);  // bitmap 225: 14 pictures of 16 x 15
+  EXPECT_EQ(ImageList_AddMasked(list, strip, RGB(192, 192, 192)), 0);
+  EXPECT_EQ(ImageList_Add(list, strip, nullptr), 14);
+  EXPECT_EQ(ImageList_GetImageCount(list), 28);
+  DeleteObject(strip);
+  HWND owner = CreateWindowExW(0, WC_DIALOG, u"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  HDC dc = GetDC(owner);
+  EXPECT_TRUE(ImageList_Draw(list, 17, dc, 2, 3, ILD_TRANSPARENT));
+  EXPECT_FALSE(ImageList_Draw(list, 28, dc, 2, 3, ILD_NORMAL));
+  ReleaseDC(owner, dc);
+  EXPECT_EQ(kywin::LastPaint(owner), std::vector<std::u16string>{u"image 17 of 28 (16x15) at 2,3"});
+  EXPECT_EQ(kywin::Live().imageLists, 1);
+  EXPECT_TRUE(ImageList_Destroy(list));
+  EXPECT_EQ(kywin::Live().imageLists, 0);
+  EXPECT_EQ(kywin::Live().gdiObjects, 0);
+}
+
+}  // namespace
