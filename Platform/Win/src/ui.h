@@ -46,6 +46,7 @@ struct Window {
   SIZE baseUnits{6, 13};   // of the dialog's font
   // Life and painting.
   int calls = 0;            // procedure calls in progress
+  bool destroying = false;  // DestroyWindow has begun
   bool destroyed = false;   // erased when the last call returns
   bool redraw = true;       // WM_SETREDRAW
   bool invalid = false;

@@ -324,8 +324,9 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  if (w->destroyed || w->calls < 0) return TRUE;
-  w->calls -= 1000000;  // marks "being destroyed": a second DestroyWindow from its WM_DESTROY does nothing
+  if (w->destroying) return TRUE;  // a second DestroyWindow from its own WM_DESTROY does nothing
+  w->destroying = true;
+  ++w->calls;  // the record stays until this call is over, whatever the handlers do
   if (gFocus && (gFocus == hWnd || IsChild(hWnd, gFocus))) gFocus = nullptr;
   if (gCapture && (gCapture == hWnd || IsChild(hWnd, gCapture))) gCapture = nullptr;
   if (gActive == hWnd) gActive = nullptr;
@@ -335,16 +336,13 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
     if (!o->destroyed && o->owner == hWnd) owned.push_back(h);
   for (HWND o : owned) DestroyWindow(o);
   RunCbtHook(HCBT_DESTROYWND, hWnd, nullptr);
-  if ((w = FindAnyWin(hWnd)) && (w->style & WS_VISIBLE)) {
-    w->style &= ~WS_VISIBLE;
-  }
   w = FindAnyWin(hWnd);
-  w->calls += 1000000;
-  ++w->calls;
-  const WNDPROC proc = w->proc;
-  proc(hWnd, WM_DESTROY, 0, 0);
+  w->style &= ~WS_VISIBLE;
+  // The procedure of the moment each time: a handler may restore a subclass on the way.
+  w->proc(hWnd, WM_DESTROY, 0, 0);
   for (HWND child : ChildrenOf(hWnd)) DestroyWindow(child);
-  proc(hWnd, WM_NCDESTROY, 0, 0);
+  w = FindAnyWin(hWnd);
+  w->proc(hWnd, WM_NCDESTROY, 0, 0);
   w = FindAnyWin(hWnd);
   w->destroyed = true;
   Log(u"destroy " + Describe(hWnd));

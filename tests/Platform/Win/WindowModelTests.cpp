@@ -140,7 +140,14 @@ TEST_F(WindowModelTest, SubclassChainsRestoreInAnyOrder) {
 }
 
 // A window destroyed inside its own handler stays readable until the handler returns.
+int gDestroys = 0;
 LRESULT CALLBACK SelfDestroying(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_DESTROY) {
+    ++gDestroys;
+    EXPECT_TRUE(IsWindow(h)) << "still a window while it hears WM_DESTROY";
+    DestroyWindow(h);  // once more, from its own WM_DESTROY: nothing happens
+    return 0;
+  }
   if (m == WM_USER) {
     DestroyWindow(h);
     // Still answers its data (as the memory is kept) though it no longer counts as a window.
@@ -161,8 +168,10 @@ TEST_F(WindowModelTest, DestroyedInsideItsOwnHandlerIsSafe) {
   wc.lpszClassName = u"KySelf";
   RegisterClassW(&wc);
   HWND w = CreateWindowExW(0, u"KySelf", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  gDestroys = 0;
   EXPECT_EQ(SendMessageW(w, WM_USER, 0, 0), 5);
   EXPECT_FALSE(IsWindow(w));
+  EXPECT_EQ(gDestroys, 1);
   HWND v = CreateWindowExW(0, u"KySelf", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   PostMessageW(v, WM_CLOSE, 0, 0);
   kywin::PumpUi();
