@@ -310,3 +310,68 @@ TEST_F(DialogTest, DialogResourcesComeFromTheModuleInTheUiLanguage) {
 }
 
 }  // namespace
+
+namespace {
+
+class DialogSizeTest : public uitest::UiTest {};
+
+TEST_F(DialogSizeTest, SizingKeepsTheMinimumTheDialogAsksFor) {
+  std::vector<UINT> sizes;
+  script.handler = [&](HWND, UINT m, WPARAM, LPARAM l) -> INT_PTR {
+    if (m == WM_GETMINMAXINFO) {
+      reinterpret_cast<MINMAXINFO*>(l)->ptMinTrackSize = {300, 200};
+      return TRUE;
+    }
+    if (m == WM_SIZE) sizes.push_back(static_cast<UINT>(l));
+    return -1;
+  };
+  const KyWinDialogTemplate t = {WS_POPUP | WS_CAPTION | WS_THICKFRAME, 0, 0, 0, 100, 100, u"Sizable", nullptr, 0, nullptr, 0};
+  HWND dlg = Modeless(t);
+  sizes.clear();
+  Queue(kywin::UiKind::Size, dlg, {}, 500, 100);
+  kywin::PumpUi();
+  RECT r;
+  GetWindowRect(dlg, &r);
+  EXPECT_EQ(r.right - r.left, 500);
+  EXPECT_EQ(r.bottom - r.top, 200) << "not below the minimum";
+  ASSERT_EQ(sizes.size(), 1u);
+  // The client area: less the thick frame (4) on each side and the caption (23).
+  EXPECT_EQ(LOWORD(sizes[0]), 500 - 8);
+  EXPECT_EQ(HIWORD(sizes[0]), 200 - 8 - 23);
+}
+
+TEST_F(DialogSizeTest, DoubleClickAndDragOnAListView) {
+  HWND parent = Modeless({WS_POPUP | WS_CAPTION, 0, 0, 0, 200, 150, u"Grid", nullptr, 0, nullptr, 0});
+  HWND lv = CreateWindowExW(0, WC_LISTVIEWW, u"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0, 250, 200, parent,
+                            reinterpret_cast<HMENU>(7), nullptr, nullptr);
+  LVCOLUMNW col{LVCF_WIDTH, 0, 100, nullptr, 0, 0, 0, 0, 0, 0, 0};
+  SendMessageW(lv, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&col));
+  for (int i = 0; i < 3; ++i) {
+    LVITEMW item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = i;
+    item.lParam = 10 + i;
+    SendMessageW(lv, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  }
+  int dragged = -1;
+  LPARAM draggedData = 0;
+  script.handler = [&](HWND, UINT m, WPARAM, LPARAM l) -> INT_PTR {
+    if (m == WM_NOTIFY && reinterpret_cast<NMHDR*>(l)->code == LVN_BEGINDRAG) {
+      dragged = reinterpret_cast<NMLISTVIEW*>(l)->iItem;
+      draggedData = reinterpret_cast<NMLISTVIEW*>(l)->lParam;
+    }
+    return -1;
+  };
+  ClearHeard();
+  Queue(kywin::UiKind::DblClick, lv);  // the middle of the list: no row there
+  Queue(kywin::UiKind::Drag, lv, {}, 2);
+  Queue(kywin::UiKind::Drag, lv, {}, 9);
+  kywin::PumpUi();
+  const auto notes = Notes(WM_NOTIFY);
+  EXPECT_NE(std::find(notes.begin(), notes.end(), std::pair<int, UINT>{7, NM_DBLCLK}), notes.end());
+  EXPECT_EQ(dragged, 2);
+  EXPECT_EQ(draggedData, 12);
+  EXPECT_TRUE(Logged(u"refused drag SysListView32 7: no row 9")) << LogText();
+}
+
+}  // namespace
