@@ -39,6 +39,7 @@ void PaintText(HWND hwnd, UINT colorMessage, const std::u16string& text, UINT fo
   if ((w = FindWin(hwnd))) {
     w->lastTextColor = GetTextColor(dc);
     w->lastBkColor = GetBkColor(dc);
+    w->coloured = true;
   }
   RECT r;
   GetClientRect(hwnd, &r);

@@ -54,6 +54,7 @@ struct Window {
   HICON icons[2]{};
   HMENU menu = nullptr;
   COLORREF lastTextColor = 0, lastBkColor = 0;  // WM_CTLCOLOR* answer recorded for the dump
+  bool coloured = false;                        // a paint asked the parent for them
   std::vector<std::u16string> lastPaint;
   std::unique_ptr<ControlState> control;
 };

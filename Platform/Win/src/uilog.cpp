@@ -2,6 +2,7 @@
 #include "ui.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace kywin {
 
@@ -44,6 +45,13 @@ void DumpInto(HWND hwnd, int depth, std::u16string& out) {
   if (!(w->style & WS_VISIBLE)) out += u" hidden";
   if (w->style & WS_DISABLED) out += u" disabled";
   if (GetFocus() == hwnd) out += u" focus";
+  if (w->coloured) {
+    char c[40];
+    std::snprintf(c, sizeof c, " colours #%02X%02X%02X on #%02X%02X%02X", GetRValue(w->lastTextColor),
+                  GetGValue(w->lastTextColor), GetBValue(w->lastTextColor), GetRValue(w->lastBkColor),
+                  GetGValue(w->lastBkColor), GetBValue(w->lastBkColor));
+    out += Utf8ToWide(c);
+  }
   if (w->control) {
     std::u16string state;
     w->control->Describe(state);

@@ -547,6 +547,7 @@ TEST_F(ControlTest, ControlColoursAreAskedOfTheParent) {
   ASSERT_EQ(paint.size(), 2u);
   EXPECT_EQ(paint[0], u"fill 0,0,200,150 brush #FFFFFF");
   EXPECT_EQ(paint[1], u"text 0,0,200,150 \"-5\" #FF0000 on #FFFFFF");
+  EXPECT_NE(kywin::DumpWindow(edit).find(u"colours #FF0000 on #FFFFFF"), std::u16string::npos);
 }
 
 TEST(UiParse, LinesAndTheirErrors) {
