@@ -1,6 +1,7 @@
 #include "Session.h"
 
 #include "CalculatorActions.h"
+#include "UiActions.h"
 
 #include "DocumentFile.h"
 #include "PartActions.h"
@@ -388,6 +389,7 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
                 "call a script function; print its result and arguments"}},
       {"const-print", {[](Session& s, const std::string& a) { s.ConstPrint(a); }, "const-print NAME",
                        "print a constant of the script parser"}},
+      {"ui", {[](Session& s, const std::string& a) { UiAction(s.out_, a); }, kUiUsage, kUiSummary}},
       {"answer", {[](Session& s, const std::string& a) { s.Answer(a); }, "answer KIND ...",
                   "queue the user's next answer (see below)"}},
       {"calls", {[](Session& s, const std::string&) { s.Calls(true); }, "calls",
@@ -465,6 +467,7 @@ void Session::RunLine(const std::string& raw) {
   auto it = Actions().find(verb);
   if (it == Actions().end()) throw ScriptError("unknown action '" + verb + "'");
   it->second.run(*this, args);
+  AfterUiLine(out_, verb);
 }
 
 void Session::FlushShown() {
@@ -796,6 +799,7 @@ void Session::ConstPrint(const std::string& args) {
 
 void Session::Answer(const std::string& args) {
   const auto [kind, rest] = SplitWord(args);
+  if (kind == "file") return AnswerFile(rest);
   if (kind == "box") {
     static const struct {
       const char* name;

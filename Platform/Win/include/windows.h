@@ -315,3 +315,6 @@ KYWIN_API int WINAPI lstrlenW(LPCWSTR lpString);  // NULL is 0
 KYWIN_API LPWSTR WINAPI lstrcpynW(LPWSTR lpString1, LPCWSTR lpString2, int iMaxLength);
 
 }  // extern "C"
+
+#include <kywin/winuser.h>
+#include <kywin/wingdi.h>

@@ -33,6 +33,9 @@ std::string PosixPath(std::u16string_view path);
 bool EqualNoCase(std::u16string_view a, std::u16string_view b);
 std::u16string FoldCase(std::u16string_view text);
 
+// A table of fixed name that the module itself defines (KYWIN_DIALOG_TABLE...), or nullptr.
+const void* ModuleTable(HMODULE module, const char* symbol);
+
 // Process state kept for kywin::ResetAll.
 void ResetModules();
 void ResetAnswers();

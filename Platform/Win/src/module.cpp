@@ -256,6 +256,11 @@ const Entry* Table(const Module& m, const char* symbol) {
 
 }  // namespace
 
+const void* ModuleTable(HMODULE module, const char* symbol) {
+  const std::optional<Module> m = FindByHandle(module);
+  return m ? OwnSymbol(*m, symbol) : nullptr;
+}
+
 void ResetModules() {
   std::lock_guard lock(gMutex);
   gAbsent.clear();

@@ -17,3 +17,17 @@ KYWIN_STRING_TABLE = {
     {1049, 103, u"Только по-русски"},
     {0, 0, nullptr},
 };
+
+// Dialog 1150 in English and Russian: OK and Cancel.
+namespace {
+const KyWinDialogItem kJointItems[] = {
+    {u"BUTTON", u"OK", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 351, 206, 50, 15, nullptr},
+    {u"BUTTON", u"Cancel", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 406, 206, 50, 15, nullptr},
+};
+const KyWinDialogTemplate kJointEn = {DS_MODALFRAME | WS_POPUP | WS_CAPTION | DS_SETFONT, 0, 0, 0, 460, 225,
+                                      u"Joint of Tubes", u"MS Shell Dlg", 8, kJointItems, 2};
+const KyWinDialogTemplate kJointRu = {DS_MODALFRAME | WS_POPUP | WS_CAPTION | DS_SETFONT, 0, 0, 0, 460, 225,
+                                      u"Соединение труб", u"MS Shell Dlg", 8, kJointItems, 2};
+}  // namespace
+
+KYWIN_DIALOG_TABLE = {{1033, 1150, &kJointEn}, {1049, 1150, &kJointRu}, {0, 0, nullptr}};

@@ -42,7 +42,7 @@ class WinWindowTest : public ::testing::Test {
   void TearDown() override { kywin::ResetAll(); }
 
   HWND Create(const char16_t* cls, const char16_t* title, HWND parent = nullptr, LPVOID param = nullptr) {
-    return CreateWindowExW(0, cls, title, 0, 0, 0, 100, 100, parent, nullptr, nullptr, param);
+    return CreateWindowExW(0, cls, title, parent ? WS_CHILD : 0, 0, 0, 100, 100, parent, nullptr, nullptr, param);
   }
   std::vector<UINT> Messages() const {
     std::vector<UINT> m;
@@ -55,14 +55,13 @@ TEST_F(WinWindowTest, CreateSendsWmCreateAndMayBeRefused) {
   int marker = 0;
   HWND w = Create(u"KyTestFrame", u"Frame", nullptr, &marker);
   ASSERT_NE(w, nullptr);
-  ASSERT_EQ(gReceived.size(), 1u);
-  EXPECT_EQ(gReceived[0].message, static_cast<UINT>(WM_CREATE));
-  EXPECT_EQ(gReceived[0].hwnd, w);
+  EXPECT_EQ(Messages(), (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE}));
+  EXPECT_EQ(gReceived[1].hwnd, w);
   EXPECT_TRUE(IsWindow(w));
 
   gReceived.clear();
   EXPECT_EQ(Create(u"KyTestFrame", u"Refused", nullptr, reinterpret_cast<LPVOID>(-1)), nullptr);
-  EXPECT_EQ(Messages(), (std::vector<UINT>{WM_CREATE, WM_DESTROY}));
+  EXPECT_EQ(Messages(), (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_DESTROY, WM_NCDESTROY}));
   EXPECT_EQ(FindWindowW(nullptr, u"Refused"), nullptr);
 
   SetLastError(0);
@@ -156,9 +155,13 @@ TEST_F(WinWindowTest, DestroyTakesChildrenAndPostedMessagesAlong) {
   PostMessageW(other, WM_USER, 0, 0);
   gReceived.clear();
   EXPECT_TRUE(DestroyWindow(frame));
-  ASSERT_EQ(gReceived.size(), 2u);
+  // WM_DESTROY goes parent first, WM_NCDESTROY child first, as Windows orders them.
+  ASSERT_EQ(gReceived.size(), 4u);
+  EXPECT_EQ(Messages(), (std::vector<UINT>{WM_DESTROY, WM_DESTROY, WM_NCDESTROY, WM_NCDESTROY}));
   EXPECT_EQ(gReceived[0].hwnd, frame);
   EXPECT_EQ(gReceived[1].hwnd, child);
+  EXPECT_EQ(gReceived[2].hwnd, child);
+  EXPECT_EQ(gReceived[3].hwnd, frame);
   EXPECT_FALSE(IsWindow(frame));
   EXPECT_FALSE(IsWindow(child));
   EXPECT_TRUE(IsWindow(other));

@@ -86,8 +86,122 @@ KYWIN_API bool SetCollationLocale(std::string_view icuLocale);
 KYWIN_API void SetCollationPlainPath(bool on);
 
 // ---- Windows ----
-// Forgets every window, window class and posted message, without sending anything.
+// Forgets every window, window class, posted message, queued user action, timer, hook, menu,
+// GDI object, image list and the clipboard, without sending anything; the UI log is emptied and
+// the virtual screen and test clock return to their start.
 KYWIN_API void ResetWindows();
+
+// The virtual screen. Frame sizes decide how a window's client area sits in its rectangle: a
+// caption adds `caption` at the top, WS_THICKFRAME `frame` on each side, WS_DLGFRAME or
+// WS_EX_DLGMODALFRAME `dialogFrame`, WS_BORDER 1, WS_EX_CLIENTEDGE 2 more.
+struct Screen {
+  int width = 1280;
+  int height = 1024;
+  RECT workArea{0, 0, 1280, 984};  // less a 40-pixel task bar
+  POINT cursor{640, 512};
+  int caption = 23;
+  int frame = 4;
+  int dialogFrame = 3;
+  int menuHeight = 20;
+  int scrollBar = 17;  // SM_CXVSCROLL, SM_CYHSCROLL, SM_CXHSCROLL
+  int icon = 32;
+  int smallIcon = 16;
+  bool beep = true;     // SPI_GETBEEP
+  COLORREF colors[31];  // GetSysColor, by COLOR_* index
+  Screen();             // the colours of a default Windows 10 scheme
+};
+KYWIN_API Screen GetScreen();
+KYWIN_API void SetScreen(const Screen& screen);
+
+// Text metric of every font: each character kCharWidth wide, lines kCharHeight high (ascent 10,
+// descent 3), whatever face and size; dialog base units are the same 6 x 13.
+constexpr int kTextCharWidth = 6;
+constexpr int kTextLineHeight = 13;
+
+// The test clock of GetTickCount, timers and tool-tip delays: starts at 1000 and moves only when
+// a test advances it or a `wait` user action runs.
+KYWIN_API DWORD TestClock();
+// Moves the clock on; due timers fire from the next pump, not from here.
+KYWIN_API void AdvanceClock(DWORD milliseconds);
+
+// ---- The user ----
+// What a user action works on: a control of a dialog (template id, 0 for the active dialog;
+// control id, or a tool-bar button by command), or a window given directly.
+struct UiTarget {
+  UINT dialog = 0;
+  int control = 0;
+  int toolbarCommand = 0;  // "tb:COMMAND": the button of that command on any tool bar of the dialog
+  HWND window = nullptr;   // when set, the dialog and ids are not looked at
+};
+enum class UiKind {
+  Set,       // text: a control's whole text, as if the user selected all and typed it
+  Type,      // text: characters typed into the target (or the focus window when none is named)
+  Key,       // key: value (virtual key), value2 (modifiers: 1 Shift, 2 Ctrl, 4 Alt) to the focus window
+  Click,     // left click at the middle of the target (tool-bar button, list-view cell: see Cell)
+  DblClick,
+  RClick,
+  Check,     // value 0/1: clicks a check box or radio button when its state differs
+  Select,    // text (an item's text) or value (an index when text is empty): combo, list, tab, list view
+  Cell,      // value = row, value2 = column: a click on a list-view cell
+  Menu,      // value = command (or text): the choice of the next TrackPopupMenu
+  Hover,     // the mouse rests on the target (tool tips ask for their text)
+  Drag,      // value = row: a drag started on a list-view row
+  Size,      // value x value2: the dialog is sized by its frame
+  Close,     // the dialog's close box
+  Wait,      // value: milliseconds pass on the test clock; timers fire on the way
+  Print,     // the dialog's state dump goes into the UI log, one "print ..." line per line
+};
+struct UiAction {
+  UiKind kind = UiKind::Click;
+  UiTarget target;
+  std::u16string text;
+  int value = 0;
+  int value2 = 0;
+};
+// Queues an action for the pumps (GetMessageW, PeekMessageW with PM_REMOVE, MsgWaitForMultipleObjects,
+// TrackPopupMenu) to play in order. An action on a hidden or disabled window, or inside a disabled
+// top-level window, is refused: recorded in the UI log, never delivered.
+KYWIN_API void QueueUi(const UiAction& action);
+KYWIN_API std::size_t PendingUi();
+// Takes the actions left over (for a note), emptying the queue.
+KYWIN_API std::vector<UiAction> TakeLeftoverUi();
+// Plays what is queued outside a modal loop (posted messages, actions, paints, timers) until
+// nothing is left; never closes anything for input running out.
+KYWIN_API void PumpUi();
+// One `ui` line of a kyhost script (without the word "ui"), e.g. "type 1150/1001 12.5",
+// "key ctrl+tab", "click 1150/tb:57670", "wait 100". Answers the action, or an error text.
+struct UiParse {
+  std::optional<UiAction> action;
+  std::string error;
+};
+KYWIN_API UiParse ParseUi(std::string_view line);
+KYWIN_API std::string FormatUi(const UiAction& action);  // back into the script form
+
+// ---- What the user was shown ----
+// The UI log: notifications to parents, window life, focus, activation, menus shown and chosen,
+// tool tips, timers, hooks, file dialogs, beeps, refused actions, "input ran out".
+KYWIN_API std::vector<std::u16string> UiLog();
+KYWIN_API std::vector<std::u16string> TakeUiLog();
+KYWIN_API void ClearUiLog();
+// The lines drawn by the window's last paint (WM_PAINT or a DC from GetDC), oldest first.
+KYWIN_API std::vector<std::u16string> LastPaint(HWND hwnd);
+// What is alive now; all zero after a dialog and everything it made are gone.
+struct LiveCounts {
+  int windows = 0;
+  int gdiObjects = 0;  // pens, brushes, fonts, bitmaps and DCs made by the code (stock ones not)
+  int imageLists = 0;
+  int menus = 0;
+  int timers = 0;
+  int hooks = 0;
+  bool operator==(const LiveCounts&) const = default;
+};
+KYWIN_API LiveCounts Live();
+// A state dump of the window and its children: per window one line with the control id,
+// class, text and state, then its items and cells, indented.
+KYWIN_API std::u16string DumpWindow(HWND hwnd);
+// The dialog a UiTarget names (0: the active one), or nullptr.
+KYWIN_API HWND FindDialog(UINT templateId);
+KYWIN_API HWND ResolveTarget(const UiTarget& target);
 
 // Everything above back to its start state: queues, logs, windows, absent modules, trap, clock,
 // code pages, collation locale, UI language and resource module.

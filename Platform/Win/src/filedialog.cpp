@@ -1,0 +1,65 @@
+// File dialogs answered from the answer queue; the shell's open recorded.
+#include "ui.h"
+
+#include <commdlg.h>
+
+namespace kywin::detail {
+namespace {
+
+DWORD gError = 0;
+
+BOOL Run(LPOPENFILENAMEW ofn, const char16_t* kind) {
+  gError = 0;
+  if (!ofn || ofn->lStructSize != sizeof(OPENFILENAMEW) || !ofn->lpstrFile || ofn->nMaxFile == 0) {
+    gError = CDERR_INITIALIZATION;
+    return FALSE;
+  }
+  const std::u16string title = ofn->lpstrTitle ? std::u16string(View(ofn->lpstrTitle)) : std::u16string(kind);
+  const std::optional<kywin::Answer> answer = kywin::TakeAnswer(kywin::AnswerKind::FileDialog);
+  if (!answer || answer->value != IDOK) {
+    Log(u"file dialog " + std::u16string(kind) + u" \"" + title + u"\": cancelled");
+    return FALSE;
+  }
+  std::u16string path = answer->text;
+  const size_t slash = path.find_last_of(u"\\/");
+  const size_t nameStart = slash == std::u16string::npos ? 0 : slash + 1;
+  size_t dot = path.find_last_of(u'.');
+  if (dot != std::u16string::npos && dot < nameStart) dot = std::u16string::npos;
+  if (dot == std::u16string::npos && ofn->lpstrDefExt && *ofn->lpstrDefExt && std::u16string(kind) == u"save") {
+    dot = path.size();
+    path += u"." + std::u16string(View(ofn->lpstrDefExt));
+  }
+  if (path.size() + 1 > ofn->nMaxFile) {
+    // As Windows: the needed size in the buffer's first WORD, when it holds one.
+    if (ofn->nMaxFile >= 1) ofn->lpstrFile[0] = static_cast<WCHAR>(std::min<size_t>(path.size() + 1, 0xFFFF));
+    gError = FNERR_BUFFERTOOSMALL;
+    Log(u"file dialog " + std::u16string(kind) + u" \"" + title + u"\": buffer too small");
+    return FALSE;
+  }
+  CopyOut(path, ofn->lpstrFile, static_cast<int>(ofn->nMaxFile));
+  ofn->nFileOffset = static_cast<WORD>(nameStart);
+  ofn->nFileExtension = static_cast<WORD>(dot == std::u16string::npos ? path.size() : dot + 1);
+  if (ofn->lpstrFileTitle && ofn->nMaxFileTitle > 0)
+    CopyOut(std::u16string_view(path).substr(nameStart), ofn->lpstrFileTitle, static_cast<int>(ofn->nMaxFileTitle));
+  Log(u"file dialog " + std::u16string(kind) + u" \"" + title + u"\": " + path);
+  return TRUE;
+}
+
+}  // namespace
+}  // namespace kywin::detail
+
+using namespace kywin::detail;
+
+extern "C" {
+
+BOOL WINAPI GetOpenFileNameW(LPOPENFILENAMEW ofn) { return Run(ofn, u"open"); }
+BOOL WINAPI GetSaveFileNameW(LPOPENFILENAMEW ofn) { return Run(ofn, u"save"); }
+DWORD WINAPI CommDlgExtendedError() { return gError; }
+
+HINSTANCE WINAPI ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpParameters, LPCWSTR, INT) {
+  Log(u"shell " + std::u16string(lpOperation ? View(lpOperation) : u"open") + u" \"" + std::u16string(View(lpFile)) +
+      u"\"" + (lpParameters && *lpParameters ? u" " + std::u16string(View(lpParameters)) : u""));
+  return reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(42));
+}
+
+}  // extern "C"

@@ -1,0 +1,454 @@
+// The message queue and the pump: posted messages, then the next user action, then WM_PAINT,
+// then WM_TIMER, as Windows orders them; the test clock, timers, keyboard and creation hooks,
+// key state, and the rule that ends a modal wait when the input has run out.
+#include "ui.h"
+
+#include <algorithm>
+#include <deque>
+#include <list>
+
+namespace kywin::detail {
+
+void PlayUi(const kywin::UiAction& action);  // uiactions.cpp
+
+namespace {
+
+std::deque<MSG> gQueue;
+std::deque<kywin::UiAction> gActions;
+constexpr DWORD kClockStart = 1000;
+DWORD gClock = kClockStart;
+bool gWaiting = false;  // a `wait` action is running
+DWORD gWaitUntil = 0;
+
+struct Timer {
+  HWND hwnd;
+  UINT_PTR id;
+  UINT elapse;
+  DWORD due;
+  TIMERPROC proc;
+};
+std::vector<Timer> gTimers;
+UINT_PTR gNextTimerId = 0x7FF0;
+
+struct Hook {
+  HHOOK handle;
+  int kind;
+  HOOKPROC proc;
+  bool removed = false;
+};
+std::list<Hook> gHooks;  // the most recent first; a list keeps places while hooks come and go
+int gHookCalls = 0;      // hook calls in progress: removed hooks are erased when none runs
+uintptr_t gNextHook = 0x5000;
+
+BYTE gKeys[256];
+std::vector<HWND> gModal;
+std::vector<HWND> gRanOutFor;  // modal windows already sent WM_CLOSE for input running out
+
+bool Matches(const MSG& m, HWND hwnd, UINT first, UINT last) {
+  if (m.message == WM_QUIT) return true;  // whatever the filter, as Windows does
+  if (hwnd && m.hwnd != hwnd && !IsChild(hwnd, m.hwnd)) return false;
+  return (first == 0 && last == 0) || (m.message >= first && m.message <= last);
+}
+
+bool InRange(UINT message, UINT first, UINT last) {
+  return (first == 0 && last == 0) || (message >= first && message <= last);
+}
+
+void EraseRemovedHooks() {
+  if (gHookCalls == 0) gHooks.remove_if([](const Hook& h) { return h.removed; });
+}
+
+// Runs the chain of hooks of one kind from `from` on; answers the first non-zero result.
+LRESULT RunChain(std::list<Hook>::iterator from, int kind, int code, WPARAM wParam, LPARAM lParam) {
+  for (auto it = from; it != gHooks.end(); ++it) {
+    if (it->kind != kind || it->removed) continue;
+    ++gHookCalls;
+    const LRESULT r = it->proc(code, wParam, lParam);
+    --gHookCalls;
+    EraseRemovedHooks();
+    return r;  // the hook passes on through CallNextHookEx itself
+  }
+  return 0;
+}
+
+// The keyboard hooks see a key when it is taken from the queue; non-zero eats it.
+bool KeyEaten(const MSG& m) {
+  const bool any = std::any_of(gHooks.begin(), gHooks.end(),
+                               [](const Hook& h) { return h.kind == WH_KEYBOARD && !h.removed; });
+  if (!any) return false;
+  if (RunChain(gHooks.begin(), WH_KEYBOARD, HC_ACTION, m.wParam, m.lParam) == 0) return false;
+  Log(u"hook ate key " + Utf8ToWide(std::to_string(m.wParam)) +
+      ((m.message == WM_KEYUP || m.message == WM_SYSKEYUP) ? u" up" : u" down"));
+  return true;
+}
+
+void TrackKeys(const MSG& m) {
+  const BYTE vk = static_cast<BYTE>(m.wParam);
+  if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
+    if (!(gKeys[vk] & 0x80)) gKeys[vk] ^= 1;  // toggles on each press
+    gKeys[vk] |= 0x80;
+  } else if (m.message == WM_KEYUP || m.message == WM_SYSKEYUP) {
+    gKeys[vk] &= static_cast<BYTE>(~0x80);
+  }
+}
+
+bool IsKey(UINT message) { return message >= WM_KEYDOWN && message <= WM_SYSKEYUP && message != WM_CHAR; }
+
+Timer* DueTimer(HWND filter, UINT first, UINT last) {
+  if (!InRange(WM_TIMER, first, last)) return nullptr;
+  Timer* best = nullptr;
+  for (Timer& t : gTimers) {
+    if (t.due > gClock) continue;
+    if (filter && t.hwnd != filter && !IsChild(filter, t.hwnd)) continue;
+    if (!best || t.due < best->due) best = &t;
+  }
+  return best;
+}
+
+HWND PaintPending(HWND filter, UINT first, UINT last) {
+  if (!InRange(WM_PAINT, first, last)) return nullptr;
+  std::vector<HWND> order = TopLevelWindows();
+  for (size_t i = 0; i < order.size(); ++i) {
+    for (HWND c : ChildrenOf(order[i])) order.push_back(c);
+  }
+  for (HWND h : order) {
+    const Window* w = FindWin(h);
+    if (!w || !w->invalid || !w->redraw || !IsWindowVisible(h)) continue;
+    if (filter && h != filter && !IsChild(filter, h)) continue;
+    return h;
+  }
+  return nullptr;
+}
+
+// One step of the pump. Answers a message when there is one; plays actions and moves the
+// clock through a running wait when `remove` (a pump that only looks changes nothing).
+bool Next(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
+  for (;;) {
+    bool found = false;
+    for (auto it = gQueue.begin(); it != gQueue.end(); ++it) {
+      if (!Matches(*it, filter, first, last)) continue;
+      const MSG m = *it;
+      if (!remove) {
+        *out = m;
+        return true;
+      }
+      gQueue.erase(it);
+      if (IsKey(m.message)) {
+        TrackKeys(m);
+        if (KeyEaten(m)) {
+          found = true;
+          break;
+        }
+      }
+      *out = m;
+      return true;
+    }
+    if (found) continue;
+    if (remove && !gWaiting && !gActions.empty()) {
+      const kywin::UiAction a = gActions.front();
+      gActions.pop_front();
+      PlayUi(a);
+      continue;
+    }
+    if (HWND h = PaintPending(filter, first, last)) {
+      *out = {h, WM_PAINT, 0, 0, gClock, ScreenSettings().cursor};
+      // Taken as painted once handed out, so a procedure that never validates cannot loop the pump.
+      if (remove) FindWin(h)->invalid = false;
+      return true;
+    }
+    if (Timer* t = DueTimer(filter, first, last)) {
+      *out = {t->hwnd, WM_TIMER, t->id, reinterpret_cast<LPARAM>(t->proc), gClock, ScreenSettings().cursor};
+      if (remove) {
+        t->due = gClock + std::max<UINT>(t->elapse, 1);
+        Log(u"timer " + (t->hwnd ? Describe(t->hwnd) : std::u16string(u"thread")) + u" " +
+            Utf8ToWide(std::to_string(t->id)));
+      }
+      return true;
+    }
+    if (remove && gWaiting) {
+      // The wait ends once the timers due by its end have fired (they were looked at above).
+      if (gClock >= gWaitUntil) {
+        gWaiting = false;
+        continue;
+      }
+      DWORD next = gWaitUntil;
+      for (const Timer& t : gTimers)
+        if (t.due > gClock && t.due < next) next = t.due;
+      gClock = next;
+      continue;
+    }
+    return false;
+  }
+}
+
+}  // namespace
+
+DWORD Now() { return gClock; }
+
+std::optional<kywin::UiAction> TakeMenuAction() {
+  if (gActions.empty() || gActions.front().kind != kywin::UiKind::Menu) return std::nullopt;
+  kywin::UiAction a = gActions.front();
+  gActions.pop_front();
+  return a;
+}
+std::vector<HWND>& ModalStack() { return gModal; }
+
+void DropTimersOf(HWND hwnd) {
+  std::erase_if(gTimers, [&](const Timer& t) { return t.hwnd == hwnd; });
+}
+
+void DropPosted(HWND hwnd) {
+  std::erase_if(gQueue, [&](const MSG& m) { return m.hwnd == hwnd; });
+}
+
+void StartWait(DWORD ms) {
+  gWaiting = true;
+  gWaitUntil = gClock + ms;
+}
+
+void PostInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  gQueue.push_back({hwnd, message, wParam, lParam, gClock, ScreenSettings().cursor});
+}
+
+bool RunCbtHook(int code, HWND hwnd, void* data) {
+  CBT_CREATEWNDW create{static_cast<CREATESTRUCTW*>(data), nullptr};
+  LPARAM lParam = code == HCBT_CREATEWND ? reinterpret_cast<LPARAM>(&create) : reinterpret_cast<LPARAM>(data);
+  return RunChain(gHooks.begin(), WH_CBT, code, reinterpret_cast<WPARAM>(hwnd), lParam) == 0;
+}
+
+void ResetInput() {
+  gQueue.clear();
+  gActions.clear();
+  gClock = kClockStart;
+  gWaiting = false;
+  gTimers.clear();
+  gHooks.clear();
+  gHookCalls = 0;
+  std::fill(std::begin(gKeys), std::end(gKeys), 0);
+  gModal.clear();
+  gRanOutFor.clear();
+}
+
+int LiveTimers() { return static_cast<int>(gTimers.size()); }
+int LiveHooks() {
+  return static_cast<int>(std::count_if(gHooks.begin(), gHooks.end(), [](const Hook& h) { return !h.removed; }));
+}
+
+// Input has run out while a modal window waits: it is closed once, by its own Cancel path.
+bool CloseForRunOut() {
+  while (!gModal.empty() && !FindWin(gModal.back())) gModal.pop_back();
+  if (gModal.empty()) return false;
+  HWND modal = gModal.back();
+  if (std::find(gRanOutFor.begin(), gRanOutFor.end(), modal) != gRanOutFor.end()) return false;
+  gRanOutFor.push_back(modal);
+  Log(u"input ran out: close " + Describe(modal));
+  PostMessageW(modal, WM_CLOSE, 0, 0);
+  return true;
+}
+
+}  // namespace kywin::detail
+
+using namespace kywin::detail;
+
+extern "C" {
+
+BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  if (hWnd && !FindWin(hWnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  gQueue.push_back({hWnd, Msg, wParam, lParam, gClock, ScreenSettings().cursor});
+  return TRUE;
+}
+
+LRESULT WINAPI PostThreadMessageW(DWORD, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  return PostMessageW(nullptr, Msg, wParam, lParam);
+}
+
+void WINAPI PostQuitMessage(int nExitCode) {
+  gQueue.push_back({nullptr, WM_QUIT, static_cast<WPARAM>(nExitCode), 0, gClock, {0, 0}});
+}
+
+BOOL WINAPI PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {
+  if (!lpMsg) return FALSE;
+  return Next(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, (wRemoveMsg & PM_REMOVE) != 0) ? TRUE : FALSE;
+}
+
+BOOL WINAPI GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
+  if (!lpMsg) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  while (!Next(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true)) {
+    // Nothing can arrive any more: a waiting modal window is closed once, then the loop ends.
+    if (CloseForRunOut()) continue;
+    *lpMsg = {nullptr, WM_QUIT, 0, 0, gClock, {0, 0}};
+    break;
+  }
+  return lpMsg->message == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL WINAPI WaitMessage() {
+  MSG m;
+  return PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE) || !gActions.empty() ? TRUE : FALSE;
+}
+
+DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE*, BOOL, DWORD dwMilliseconds, DWORD) {
+  MSG m;
+  // An action is played as soon as nothing else is there, so the caller's pump sees its messages.
+  while (!Next(&m, nullptr, 0, 0, false)) {
+    if (gActions.empty() || gWaiting) {
+      if (gWaiting) {
+        if (Next(&m, nullptr, 0, 0, true)) {
+          gQueue.push_front(m);  // hand it back for the caller's own pump
+          return WAIT_OBJECT_0 + nCount;
+        }
+        continue;
+      }
+      // Nothing more will come: the objects are taken as signalled, or the time passes.
+      if (nCount > 0) return WAIT_OBJECT_0;
+      if (dwMilliseconds != INFINITE) gClock += dwMilliseconds;
+      return WAIT_TIMEOUT;
+    }
+    const kywin::UiAction a = gActions.front();
+    gActions.pop_front();
+    PlayUi(a);
+  }
+  return WAIT_OBJECT_0 + nCount;
+}
+
+BOOL WINAPI TranslateMessage(const MSG* lpMsg) {
+  if (!lpMsg || (lpMsg->message != WM_KEYDOWN && lpMsg->message != WM_SYSKEYDOWN)) return FALSE;
+  const UINT vk = static_cast<UINT>(lpMsg->wParam);
+  const bool shift = (gKeys[VK_SHIFT] & 0x80) != 0, ctrl = (gKeys[VK_CONTROL] & 0x80) != 0;
+  char16_t c = 0;
+  if (vk == 0xE7) c = static_cast<char16_t>(static_cast<DWORD>(lpMsg->lParam) >> 16);  // VK_PACKET: typed text
+  else if (vk >= 'A' && vk <= 'Z') c = ctrl ? static_cast<char16_t>(vk - 'A' + 1) : static_cast<char16_t>(shift ? vk : vk + 32);
+  else if (vk >= '0' && vk <= '9' && !shift) c = static_cast<char16_t>(vk);
+  else if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9) c = static_cast<char16_t>(u'0' + vk - VK_NUMPAD0);
+  else if (vk == VK_SPACE || vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_BACK || vk == VK_TAB) c = static_cast<char16_t>(vk);
+  else if (vk == VK_OEM_PERIOD || vk == VK_DECIMAL) c = u'.';
+  else if (vk == VK_OEM_COMMA) c = u',';
+  else if (vk == VK_OEM_MINUS || vk == VK_SUBTRACT) c = u'-';
+  if (!c) return FALSE;
+  gQueue.push_front({lpMsg->hwnd, WM_CHAR, c, lpMsg->lParam & 0x00FFFFFF, gClock, lpMsg->pt});
+  return TRUE;
+}
+
+LRESULT WINAPI DispatchMessageW(const MSG* lpMsg) {
+  if (!lpMsg) return 0;
+  if (lpMsg->message == WM_TIMER && lpMsg->lParam) {
+    reinterpret_cast<TIMERPROC>(lpMsg->lParam)(lpMsg->hwnd, WM_TIMER, lpMsg->wParam, gClock);
+    return 0;
+  }
+  if (!lpMsg->hwnd) return 0;
+  return SendMessageW(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
+}
+
+DWORD WINAPI GetMessagePos() {
+  const POINT p = ScreenSettings().cursor;
+  return static_cast<DWORD>(MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
+}
+LONG WINAPI GetMessageTime() { return static_cast<LONG>(gClock); }
+DWORD WINAPI GetTickCount() { return gClock; }
+ULONGLONG WINAPI GetTickCount64() { return gClock; }
+
+UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc) {
+  if (hWnd && !FindWin(hWnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (!hWnd) nIDEvent = ++gNextTimerId;  // thread timers get an id of their own
+  uElapse = std::max<UINT>(uElapse, 10);  // USER_TIMER_MINIMUM
+  for (Timer& t : gTimers) {
+    if (t.hwnd == hWnd && t.id == nIDEvent) {
+      t = {hWnd, nIDEvent, uElapse, gClock + uElapse, lpTimerFunc};
+      return hWnd ? 1 : nIDEvent;
+    }
+  }
+  gTimers.push_back({hWnd, nIDEvent, uElapse, gClock + uElapse, lpTimerFunc});
+  return hWnd ? 1 : nIDEvent;
+}
+
+BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent) {
+  const size_t before = gTimers.size();
+  std::erase_if(gTimers, [&](const Timer& t) { return t.hwnd == hWnd && t.id == uIDEvent; });
+  // Its WM_TIMER already queued is dropped too, as Windows does.
+  std::erase_if(gQueue, [&](const MSG& m) { return m.message == WM_TIMER && m.hwnd == hWnd && m.wParam == uIDEvent; });
+  return gTimers.size() != before ? TRUE : FALSE;
+}
+
+HHOOK WINAPI SetWindowsHookExW(int idHook, HOOKPROC lpfn, HINSTANCE, DWORD) {
+  if (!lpfn || (idHook != WH_KEYBOARD && idHook != WH_CBT)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  HHOOK h = reinterpret_cast<HHOOK>(gNextHook += 4);
+  gHooks.push_front({h, idHook, lpfn});
+  Log(std::u16string(u"hook set ") + (idHook == WH_KEYBOARD ? u"keyboard" : u"cbt"));
+  return h;
+}
+
+BOOL WINAPI UnhookWindowsHookEx(HHOOK hhk) {
+  for (Hook& h : gHooks) {
+    if (h.handle == hhk && !h.removed) {
+      h.removed = true;  // erased once no hook call runs, so a hook may remove itself
+      Log(std::u16string(u"hook removed ") + (h.kind == WH_KEYBOARD ? u"keyboard" : u"cbt"));
+      EraseRemovedHooks();
+      return TRUE;
+    }
+  }
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
+}
+
+LRESULT WINAPI CallNextHookEx(HHOOK hhk, int nCode, WPARAM wParam, LPARAM lParam) {
+  auto it = std::find_if(gHooks.begin(), gHooks.end(), [&](const Hook& h) { return h.handle == hhk; });
+  if (it == gHooks.end()) return 0;
+  return RunChain(std::next(it), it->kind, nCode, wParam, lParam);
+}
+
+SHORT WINAPI GetKeyState(int nVirtKey) {
+  const BYTE s = gKeys[static_cast<BYTE>(nVirtKey)];
+  return static_cast<SHORT>(((s & 0x80) ? 0x8000 : 0) | (s & 1));
+}
+
+SHORT WINAPI GetAsyncKeyState(int vKey) { return static_cast<SHORT>(GetKeyState(vKey) & 0x8000); }
+
+void WINAPI keybd_event(BYTE bVk, BYTE bScan, DWORD dwFlags, ULONG_PTR) {
+  HWND target = GetFocus() ? GetFocus() : GetActiveWindow();
+  const bool up = (dwFlags & KEYEVENTF_KEYUP) != 0;
+  LPARAM lParam = 1 | (static_cast<LPARAM>(bScan) << 16) | ((dwFlags & KEYEVENTF_EXTENDEDKEY) ? (1 << 24) : 0);
+  if (up) lParam |= (1L << 30) | (1L << 31);
+  gQueue.push_back({target, static_cast<UINT>(up ? WM_KEYUP : WM_KEYDOWN), bVk, lParam, gClock, ScreenSettings().cursor});
+}
+
+}  // extern "C"
+
+namespace kywin {
+
+DWORD TestClock() { return detail::gClock; }
+void AdvanceClock(DWORD milliseconds) { detail::gClock += milliseconds; }
+
+void QueueUi(const UiAction& action) { detail::gActions.push_back(action); }
+std::size_t PendingUi() { return detail::gActions.size(); }
+std::vector<UiAction> TakeLeftoverUi() {
+  std::vector<UiAction> out(detail::gActions.begin(), detail::gActions.end());
+  detail::gActions.clear();
+  return out;
+}
+
+void PumpUi() {
+  MSG m;
+  while (detail::Next(&m, nullptr, 0, 0, true)) {
+    if (m.message == WM_QUIT) continue;  // nothing outside a loop ends on it
+    // A modeless dialog's keys go through the dialog manager, as its owner's loop would send them.
+    HWND top = detail::TopLevelOf(m.hwnd);
+    const detail::Window* w = detail::FindWin(top);
+    if (w && w->isDialog && IsDialogMessageW(top, &m)) continue;
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+}
+
+}  // namespace kywin

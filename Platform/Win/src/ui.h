@@ -1,0 +1,140 @@
+// The window model shared by the sources of the headless user interface; not exported.
+#pragma once
+
+#include "internal.h"
+
+#include <kywin/testing.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kywin::detail {
+
+// Control state kept by a built-in window class; each class derives its own.
+struct ControlState {
+  virtual ~ControlState() = default;
+  // One line per item/cell for the state dump (kywin::DumpWindow, `ui print`).
+  virtual void Describe(std::u16string& out) const { (void)out; }
+};
+
+struct Window {
+  HWND handle = nullptr;
+  std::u16string className;
+  std::u16string text;
+  HWND parent = nullptr;  // children only
+  HWND owner = nullptr;   // top-level windows only
+  UINT_PTR id = 0;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  RECT rect{};  // children: in the parent's client coordinates; top-level: on the screen
+  WNDPROC proc = nullptr;
+  HINSTANCE instance = nullptr;
+  LONG_PTR userData = 0;
+  // Dialogs.
+  bool isDialog = false;
+  DLGPROC dlgProc = nullptr;
+  LONG_PTR msgResult = 0;  // DWLP_MSGRESULT
+  LONG_PTR dlgUser = 0;    // DWLP_USER
+  UINT dialogId = 0;       // the template's resource id (0 for indirect ones)
+  bool ended = false;      // EndDialog was called
+  INT_PTR endCode = 0;
+  int defId = IDOK;        // DM_SETDEFID
+  HWND lastFocus = nullptr;
+  SIZE baseUnits{6, 13};   // of the dialog's font
+  // Life and painting.
+  int calls = 0;            // procedure calls in progress
+  bool destroying = false;  // DestroyWindow has begun
+  bool destroyed = false;   // erased when the last call returns
+  bool redraw = true;       // WM_SETREDRAW
+  bool invalid = false;
+  HFONT font = nullptr;
+  HICON icons[2]{};
+  HMENU menu = nullptr;
+  COLORREF lastTextColor = 0, lastBkColor = 0;  // WM_CTLCOLOR* answer recorded for the dump
+  bool coloured = false;                        // a paint asked the parent for them
+  std::vector<std::u16string> lastPaint;
+  std::unique_ptr<ControlState> control;
+};
+
+Window* FindWin(HWND hwnd);       // live windows only (not destroyed)
+Window* FindAnyWin(HWND hwnd);    // also those destroyed whose calls still run
+std::vector<HWND> ChildrenOf(HWND parent);  // in creation (z) order
+std::vector<HWND> TopLevelWindows();
+HWND TopLevelOf(HWND hwnd);
+// Sends to the parent: WM_COMMAND with the control's id and code, or WM_NOTIFY with a header
+// filled from the control. Recorded in the UI log.
+LRESULT NotifyCommand(HWND control, UINT code);
+LRESULT NotifyParent(HWND control, NMHDR* header, UINT code);
+// The window whose client area holds the screen point, deepest child first; visible ones only.
+HWND WindowAt(POINT screen);
+
+// The UI log (kywin::UiLog).
+void Log(std::u16string line);
+std::u16string Describe(HWND hwnd);  // "EDIT 1001" / "#32770 1150" / "0x10004"
+
+// Test clock and timers (pump.cpp).
+DWORD Now();
+void DropTimersOf(HWND hwnd);
+void DropHooksAndTimers();
+
+// The modal windows that wait in a loop, innermost last (dialog.cpp, pump.cpp).
+std::vector<HWND>& ModalStack();
+
+// Built-in classes (controls.cpp and friends): registered at start and after a reset.
+void RegisterBuiltInClasses();
+LRESULT CALLBACK DialogWindowProc(HWND, UINT, WPARAM, LPARAM);
+
+// Hooks (input.cpp): false when a WH_CBT hook refuses.
+bool RunCbtHook(int code, HWND hwnd, void* data);
+// The posted messages of a window are dropped with it (pump.cpp).
+void DropPosted(HWND hwnd);
+void RegisterSystemClass(const char16_t* name, WNDPROC proc);
+int LiveWindowCount();
+
+// Virtual screen.
+const kywin::Screen& ScreenSettings();
+
+// Text metrics: every character is kCharWidth wide and kCharHeight high.
+constexpr int kCharWidth = 6;
+constexpr int kCharHeight = 13;
+constexpr int kCharAscent = 10;
+inline int TextWidth(std::u16string_view text) { return static_cast<int>(text.size()) * kCharWidth; }
+
+// Copies text into a caller's buffer of `capacity` characters: at most capacity - 1 and a
+// terminator; answers the characters copied.
+int CopyOut(std::u16string_view text, LPWSTR buffer, int capacity);
+
+// Per reset.
+void ResetUi();
+void ResetScreenAndLog();
+void ResetGdi();
+void ResetInput();
+void ResetMenus();
+void ResetClipboard();
+void ResetImageLists();
+bool ClipboardText(std::u16string& out);
+void ClipboardSetText(std::u16string_view text);
+
+// User actions (uiactions.cpp, controls).
+void StartWait(DWORD ms);
+void PostInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+bool UserSelectItem(HWND hwnd, std::u16string_view text, int index);
+bool UserSelectOther(HWND hwnd, std::u16string_view text, int index);  // tab, list view
+bool UserCellPoint(HWND listView, int row, int column, POINT* client);
+bool UserDrag(HWND listView, int row);
+void UserHover(HWND hwnd, POINT client);
+bool ToolbarButtonPoint(HWND toolbar, int command, POINT* client);
+std::optional<kywin::UiAction> TakeMenuAction();
+std::u16string N(long long v);
+
+// Live counts (kywin::LiveCounts).
+int LiveGdiObjects();
+int LiveImageLists();
+int LiveMenus();
+int LiveTimers();
+int LiveHooks();
+
+}  // namespace kywin::detail
