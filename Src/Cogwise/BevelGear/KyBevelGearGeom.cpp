@@ -808,7 +808,19 @@ constexpr KyInputRange kInputRanges[] = {
 };
 } // namespace
 
-HRESULT CKyBevelGearGeom::CheckInputs() { return CheckRanges(kInputRanges, static_cast<int>(std::size(kInputRanges))); }
+namespace {
+// id, the stored values it may take (bit v for value v). The axial tooth form has none
+// to refuse: any form other than I and II is worked as form III.
+constexpr KyInputChoice kInputChoices[] = {
+    {G_GearType_i, 0x9},        // straight 0, circular 3
+    {G_FinishingMethod_i, 0x7}, // one-side 0, two-side 1, rotary 2
+};
+} // namespace
+
+HRESULT CKyBevelGearGeom::CheckInputs() {
+  const HRESULT choices = CheckChoices(kInputChoices, static_cast<int>(std::size(kInputChoices)));
+  return FAILED(choices) ? choices : CheckRanges(kInputRanges, static_cast<int>(std::size(kInputRanges)));
+}
 
 KyrStringW CKyBevelGearGeom::BuildWarnings() {
   KyrStringW lines;

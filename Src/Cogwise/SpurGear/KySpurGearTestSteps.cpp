@@ -50,6 +50,8 @@ constexpr SpurStepStart kStarts[] = {
 
 double Cube(double value) { return value * value * value; }
 
+constexpr int kFirstMeasurementStep = 100;
+
 } // namespace
 
 int CKySpurGearTest::FirstStep(int fromId) { return SpurFirstStep(kStarts, fromId); }
@@ -64,6 +66,13 @@ HRESULT CKySpurGearTest::RunSteps(int fromId) {
   const int first = FirstStep(fromId);
   if (first == 0)
     return S_OK;
+  // A chain from a later step reads what the strength steps before it computed: without
+  // a value (a new object, a result cleared) the run stops naming it. The measurement
+  // steps leave values without one by design (the axial pitch of straight teeth, a span
+  // or roller that fits nowhere, a tolerance table lacking the case) and take that into
+  // account themselves.
+  NeedEarlierResults(kStarts, std::min(first, kFirstMeasurementStep), [this](int id) { NeedValue(id); },
+                     [](int) { return false; });
   for (int step = first; step <= kLastStep; ++step)
     Step(step);
   return S_OK;
@@ -181,7 +190,22 @@ constexpr KyInputRange kInputRanges[] = {
 };
 } // namespace
 
-HRESULT CKySpurGearTest::CheckInputs() { return CheckRanges(kInputRanges, static_cast<int>(std::size(kInputRanges))); }
+namespace {
+// id, the stored values it may take (bit v for value v)
+constexpr KyInputChoice kInputChoices[] = {
+    {165, 0xF},                           // GearType_i: 0-3, any but 0 helical
+    {172, 0x1F},                          // LoadingRegime_i: 0-4
+    {174, 0x1FF},                         // Scheme_i: 0-8
+    {190, 0x7F}, {203, 0x7F},             // TT1_i, TT2_i: heat treatment 0-6
+    {192, 0x7}, {205, 0x7}, {194, 0x7}, {207, 0x7}, // hardness units 0-2
+    {200, 0xF}, {213, 0xF},               // BM1_i, BM2_i: half-product 0-3
+};
+} // namespace
+
+HRESULT CKySpurGearTest::CheckInputs() {
+  const HRESULT choices = CheckChoices(kInputChoices, static_cast<int>(std::size(kInputChoices)));
+  return FAILED(choices) ? choices : CheckRanges(kInputRanges, static_cast<int>(std::size(kInputRanges)));
+}
 
 KyrStringW CKySpurGearTest::BuildWarnings() {
   KyrStringW lines;
