@@ -819,7 +819,15 @@ constexpr KyInputChoice kInputChoices[] = {
 
 HRESULT CKyBevelGearGeom::CheckInputs() {
   const HRESULT choices = CheckChoices(kInputChoices, static_cast<int>(std::size(kInputChoices)));
-  return FAILED(choices) ? choices : CheckRanges(kInputRanges, static_cast<int>(std::size(kInputRanges)));
+  if (FAILED(choices))
+    return choices;
+  const HRESULT ranges = CheckRanges(kInputRanges, static_cast<int>(std::size(kInputRanges)));
+  if (FAILED(ranges))
+    return ranges;
+  // Circular teeth take one of the two modules; without either the outer one is missing.
+  if (m_gearType != 0 && !Defined(G_m_n_i) && !Defined(G_m_te_i))
+    return Refuse(IDS_ERR_PARAM_NO_VALUE, G_m_te_i);
+  return S_OK;
 }
 
 KyrStringW CKyBevelGearGeom::BuildWarnings() {

@@ -187,7 +187,8 @@ HRESULT CKySpurGearCalc::ContinueMesh(int fromId) {
         return hr;
       a_tw = alphaTw;
     } else {
-      a_tw = std::acos(std::cos(a_tw) * z_SUM / (z[0] + z[1]));
+      // The teeth numbers are those of the earlier run (they follow from this step).
+      a_tw = std::acos(std::cos(a_tw) * z_SUM / (Known(z[0], 54) + Known(z[1], 55)));
       const double delta = (Involute(a_tw) - Involute(a)) * z_SUM / (2 * std::tan(a)) - x_SUM;
       if (delta > 0)
         x[0] += delta;

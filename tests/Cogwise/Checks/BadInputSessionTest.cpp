@@ -71,6 +71,93 @@ TEST(BadInputSession, AStepReadingAParameterWithoutAValueStops) {
   }
 }
 
+// A partial run takes over what the steps before its start computed. On a new object, or
+// with an input or such a result cleared to the undefined value, the run stops naming the
+// value it lacks before any step works with it: the results it would compute keep no
+// value, or the value of the earlier run.
+TEST(BadInputSession, APartialRunWithoutAValueStopsNamingIt) {
+  const struct {
+    std::string cls;
+    std::string script; // sets and runs before the partial run
+    std::string from;   // the id the partial run starts after
+    std::string error;  // the parameter named
+    std::string kept;   // a result the partial run would compute, as it must stay
+  } cases[] = {
+      // Spur design: a new object, an input cleared, a result of an earlier run cleared.
+      {kSpurDesign, "", "45", "kyr_n1_f", "kyr_z1 = -7777777"},
+      {kSpurDesign, "calc set kyr_u_i -7777777\n", "45", "kyr_u_i", "kyr_z1 = -7777777"},
+      {kSpurDesign, "calc set kyr_GearType_i 1\ncalc calculate\ncalc set kyr_m -7777777\n", "45", "kyr_m",
+       "kyr_m = -7777777"},
+      // The straight teeth sum kept from the user: the teeth numbers come from the earlier run.
+      {kSpurDesign, "calc calculate\ncalc set kyr_z1 -7777777\n", "47", "kyr_z1", "kyr_z1 = -7777777"},
+      // Spur test gear.
+      {kSpurTest, "", "69", "kyr_u", "kyr_d1 = -7777777"},
+      {kSpurTest, "calc set kyr_m_i -7777777\n", "69", "kyr_m_i", "kyr_d1 = -7777777"},
+      {kSpurTest, "calc calculate\ncalc set kyr_a_t -7777777\n", "69", "kyr_a_t", "kyr_a_t = -7777777"},
+      // Bevel geometry, straight and circular teeth.
+      {kBevelGeometry, "", "3", "kyr_z_c", "kyr_m = -7777777"},
+      {kBevelGeometry, "calc set kyr_b_i -7777777\n", "3", "kyr_b_i", "kyr_m = -7777777"},
+      {kBevelGeometry, "calc calculate\ncalc set kyr_R_e -7777777\n", "17", "kyr_R_e", "kyr_R_e = -7777777"},
+      {kBevelGeometry, "calc set kyr_GearType_i 3\n", "74", "kyr_z_c", "kyr_R_e = -7777777"},
+      {kBevelGeometry, "calc set kyr_GearType_i 3\ncalc set kyr_m_n_i -7777777\ncalc set kyr_m_te_i -7777777\n",
+       "74", "kyr_m_te_i", "kyr_R_e = -7777777"},
+      // Bevel strength, whose steps check each read.
+      {kBevelStrength, "", "53", "kyr_b", "kyr_d_e1 = -7777777"},
+      {kBevelStrength, "calc set kyr_T2_i -7777777\n", "53", "kyr_T2_i", "kyr_d_e1 = -7777777"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script + "from " + c.from);
+    const std::string name = c.kept.substr(0, c.kept.find(' '));
+    const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + c.cls + "\n" + c.script + "calc calculate " + c.from +
+                                    "\ncalc print " + name + "\ncalc release\nunload Cogwise\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+    EXPECT_NE(run.out.find("calculate " + c.from + ": 0x80070057 Incorrect data: " + c.error + " has no value.\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find(c.kept + "\n"), std::string::npos) << run.out;
+  }
+}
+
+// An enumeration outside the values it may take is refused by name when the calculation
+// starts, instead of spoiling a step (a loading regime without a factor used to end the
+// design in "impossible to find angle gearing"), also for a partial run.
+TEST(BadInputSession, EnumerationsOutOfTheirRangeAreRefusedByName) {
+  const struct {
+    std::string cls;
+    std::string set;
+    std::string from;
+    std::string error;
+  } cases[] = {
+      {kSpurDesign, "kyr_LoadingRegime_i 9", "0", "kyr_LoadingRegime_i = 9 is none of 0, 1, 2, 3, 4."},
+      {kSpurDesign, "kyr_Scheme_i 9", "0", "kyr_Scheme_i = 9 is none of 0, 1, 2, 3, 4, 5, 6, 7, 8."},
+      {kSpurDesign, "kyr_GearType_i 4", "45", "kyr_GearType_i = 4 is none of 0, 1, 2, 3."},
+      {kSpurDesign, "kyr_TT2_i 7", "0", "kyr_TT2_i = 7 is none of 0, 1, 2, 3, 4, 5, 6."},
+      {kSpurTest, "kyr_GearType_i -1", "0", "kyr_GearType_i = -1 is none of 0, 1, 2, 3."},
+      {kSpurTest, "kyr_LoadingRegime_i 5", "69", "kyr_LoadingRegime_i = 5 is none of 0, 1, 2, 3, 4."},
+      {kSpurTest, "kyr_H_0U1_i 3", "0", "kyr_H_0U1_i = 3 is none of 0, 1, 2."},
+      {kBevelStrength, "kyr_GearType_i 4", "0", "kyr_GearType_i = 4 is none of 0, 1, 2, 3."},
+      {kBevelStrength, "kyr_LoadingRegime_i 9", "0", "kyr_LoadingRegime_i = 9 is none of 0, 1, 2, 3, 4."},
+      {kBevelStrength, "kyr_BearingType_i 2", "0", "kyr_BearingType_i = 2 is none of 0, 1."},
+      {kBevelStrength, "kyr_Scheme_i -3", "0", "kyr_Scheme_i = -3 is none of 0, 1, 2, 3, 4, 5, 6, 7, 8."},
+      {kBevelStrength, "kyr_BM1_i 4", "0", "kyr_BM1_i = 4 is none of 0, 1, 2, 3."},
+      {kBevelGeometry, "kyr_GearType_i 1", "0", "kyr_GearType_i = 1 is none of 0, 3."},
+      {kBevelGeometry, "kyr_FinishingMethod_i 3", "0", "kyr_FinishingMethod_i = 3 is none of 0, 1, 2."},
+      {kBevelGeometry, "kyr_FinishingMethod_i -1", "3", "kyr_FinishingMethod_i = -1 is none of 0, 1, 2."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.set);
+    const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + c.cls + "\ncalc set " + c.set + "\ncalc calculate " +
+                                    c.from + "\ncalc print kyr_Version\ncalc report\ncalc release\nunload Cogwise\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+    EXPECT_NE(run.out.find("calculate " + c.from + ": 0x80070057 Incorrect data: " + c.error + "\n"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("kyr_Version = -7777777\n"), std::string::npos) << "a step ran\n" << run.out;
+    const size_t report = run.out.find("Initial data:");
+    ASSERT_NE(report, std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Incorrect data: " + c.error, report), std::string::npos) << run.out;
+  }
+}
+
 TEST(BadInputSession, TypedValuesReachTheCalculatorAsTheirType) {
   const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + kSpurTest +
                                   "\ncalc set kyr_x1_i double:0.3\ncalc set kyr_Reversing_i bool:true\n"
