@@ -182,14 +182,18 @@ HRESULT CKySpurGearCalc::ContinueMesh(int fromId) {
     // The user changed the teeth sum: keep it and the centre distance.
     if (Helical()) {
       double alphaTw = 0;
-      const HRESULT hr = FindHelixAngle(z_SUM, x_SUM, BETA, m_stepBeta, alphaTw);
+      // The displacement sum and the helix angle are those of the earlier run.
+      const HRESULT hr = FindHelixAngle(z_SUM, Known(x_SUM, 51), Known(BETA, 52), m_stepBeta, alphaTw);
       if (FAILED(hr))
         return hr;
       a_tw = alphaTw;
     } else {
-      // The teeth numbers are those of the earlier run (they follow from this step).
-      a_tw = std::acos(std::cos(a_tw) * z_SUM / (Known(z[0], 54) + Known(z[1], 55)));
-      const double delta = (Involute(a_tw) - Involute(a)) * z_SUM / (2 * std::tan(a)) - x_SUM;
+      // The working angle, the teeth numbers and the displacements are those of the
+      // earlier run (the steps after this one compute them).
+      a_tw = std::acos(std::cos(Known(a_tw, 48)) * z_SUM / (Known(z[0], 54) + Known(z[1], 55)));
+      Known(x[0], 49);
+      Known(x[1], 50);
+      const double delta = (Involute(a_tw) - Involute(a)) * z_SUM / (2 * std::tan(a)) - Known(x_SUM, 51);
       if (delta > 0)
         x[0] += delta;
       else
@@ -257,8 +261,11 @@ HRESULT CKySpurGearCalc::Step(int step, int fromId) {
   case 37: return TeethSumAndMesh();
   case 38: return ContinueMesh(fromId);
   case 39:
-    if (x[0] + x[1] == 0)
+    // From an edited helix angle the displacements and the working angle are those of
+    // the earlier run.
+    if (Known(x[0], 49) + Known(x[1], 50) == 0)
       a_tw = std::atan(std::tan(a) / std::cos(BETA));
+    Known(a_tw, 48);
     break;
   case 40: BETA_b = std::asin(std::sin(BETA) * std::cos(a)); break;
   case 41: x_SUM = x[0] + x[1]; break;

@@ -50,7 +50,11 @@ constexpr SpurStepStart kStarts[] = {
 
 double Cube(double value) { return value * value * value; }
 
-constexpr int kFirstMeasurementStep = 100;
+// The measures a full run may leave without a value: p_x, p_z1, p_z2, the spans W1, W2
+// and their copies W_m1, W_m2, d_D1, d_D2, M1, M2 and every limit deviation.
+bool MayHaveNoValue(int id) {
+  return (id >= 311 && id <= 313) || id == 348 || id == 349 || (id >= 365 && id <= 368) || (id >= 372 && id <= 389);
+}
 
 } // namespace
 
@@ -66,13 +70,11 @@ HRESULT CKySpurGearTest::RunSteps(int fromId) {
   const int first = FirstStep(fromId);
   if (first == 0)
     return S_OK;
-  // A chain from a later step reads what the strength steps before it computed: without
-  // a value (a new object, a result cleared) the run stops naming it. The measurement
-  // steps leave values without one by design (the axial pitch of straight teeth, a span
-  // or roller that fits nowhere, a tolerance table lacking the case) and take that into
-  // account themselves.
-  NeedEarlierResults(kStarts, std::min(first, kFirstMeasurementStep), [this](int id) { NeedValue(id); },
-                     [](int) { return false; });
+  // A chain from a later step reads what the steps before it computed: without a value
+  // (a new object, a result cleared) the run stops naming it. Some measures have none by
+  // design (the axial pitches of straight teeth, a span or roller that fits nowhere, a
+  // tolerance table lacking the case); no step reads them.
+  NeedEarlierResults(kStarts, first, [this](int id) { NeedValue(id); }, MayHaveNoValue);
   for (int step = first; step <= kLastStep; ++step)
     Step(step);
   return S_OK;

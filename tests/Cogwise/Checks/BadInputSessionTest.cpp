@@ -90,10 +90,17 @@ TEST(BadInputSession, APartialRunWithoutAValueStopsNamingIt) {
        "kyr_m = -7777777"},
       // The straight teeth sum kept from the user: the teeth numbers come from the earlier run.
       {kSpurDesign, "calc calculate\ncalc set kyr_z1 -7777777\n", "47", "kyr_z1", "kyr_z1 = -7777777"},
+      {kSpurDesign, "calc calculate\ncalc set kyr_x_SUM -7777777\n", "47", "kyr_x_SUM", "kyr_x_SUM = -7777777"},
+      // From an edited helix angle: the displacements and the helix of the earlier run.
+      {kSpurDesign, "calc calculate\ncalc set kyr_x2 -7777777\n", "52", "kyr_x2", "kyr_x2 = -7777777"},
+      {kSpurDesign, "calc set kyr_GearType_i 1\ncalc calculate\ncalc set kyr_BETA -7777777\n", "47", "kyr_BETA",
+       "kyr_BETA = -7777777"},
       // Spur test gear.
       {kSpurTest, "", "69", "kyr_u", "kyr_d1 = -7777777"},
       {kSpurTest, "calc set kyr_m_i -7777777\n", "69", "kyr_m_i", "kyr_d1 = -7777777"},
       {kSpurTest, "calc calculate\ncalc set kyr_a_t -7777777\n", "69", "kyr_a_t", "kyr_a_t = -7777777"},
+      // A measure the later measurement steps read.
+      {kSpurTest, "calc calculate\ncalc set kyr_RO_a1 -7777777\n", "318", "kyr_RO_a1", "kyr_RO_a1 = -7777777"},
       // Bevel geometry, straight and circular teeth.
       {kBevelGeometry, "", "3", "kyr_z_c", "kyr_m = -7777777"},
       {kBevelGeometry, "calc set kyr_b_i -7777777\n", "3", "kyr_b_i", "kyr_m = -7777777"},
