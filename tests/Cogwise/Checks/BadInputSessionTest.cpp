@@ -5,6 +5,7 @@
 
 #include "../CalculatorTestSupport.h"
 
+#include <sstream>
 #include <string>
 
 namespace {
@@ -122,6 +123,43 @@ TEST(BadInputSession, APartialRunWithoutAValueStopsNamingIt) {
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find(c.kept + "\n"), std::string::npos) << run.out;
+  }
+}
+
+// Every partial run of a new object, from any id: it either starts no step and computes
+// nothing, or stops naming a value it lacks. None works with the undefined value.
+TEST(BadInputSession, NoPartialRunOfANewObjectComputes) {
+  const struct {
+    std::string cls;
+    std::string results; // across the chain, first to last
+  } cases[] = {
+      {kSpurDesign, "kyr_n1_f kyr_z1 kyr_D_Fmax2"},
+      {kSpurTest, "kyr_u kyr_d1 kyr_W1 kyr_M2_max"},
+      {kBevelGeometry, "kyr_z_c kyr_R_e kyr_h7_ayx2"},
+      {kBevelStrength, "kyr_n1_f kyr_d_e1 kyr_D_Fmax2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cls);
+    for (const char* kind : {"", "calc set kyr_GearType_i 3\n"}) {
+      std::string script = "load Cogwise\n";
+      for (int id = 1; id < 400; ++id)
+        script += "calc new " + c.cls + "\n" + kind + "calc calculate " + std::to_string(id) + "\ncalc print " +
+                  c.results + "\ncalc release\n";
+      const KyhostRun run = RunKyhost(script + "unload Cogwise\n");
+      ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+      std::istringstream lines(run.out);
+      int runs = 0;
+      for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("calculate ", 0) == 0) {
+          ++runs;
+          const bool ok = line.find(": ok") != std::string::npos;
+          EXPECT_TRUE(ok || line.find(" has no value.") != std::string::npos) << line;
+        } else if (line.rfind("kyr_", 0) == 0) {
+          EXPECT_NE(line.find(" = -7777777"), std::string::npos) << "a result was computed: " << line;
+        }
+      }
+      EXPECT_EQ(runs, 399);
+    }
   }
 }
 
