@@ -131,10 +131,12 @@ template <class TYPE> KYR_MODULE_LOCAL inline void KyrMemFreeArray(TYPE* block, 
 // Tracked new and delete of a class, declared with one line in the class. Requests
 // carry the path and line of that declaration and array flag false. New is
 // non-throwing, so a new-expression answers null when there is no memory.
-#define DECLARE_KYRMEM_OPERATORS()                                                                \
-  static void* operator new(size_t kyrSize) noexcept { return KyrMemNew(kyrSize, __FILE__, __LINE__); } \
+#define DECLARE_KYRMEM_OPERATORS() DECLARE_KYRMEM_OPERATORS_AT(__FILE__)
+// The same with the path to record given (a header that speaks for a library).
+#define DECLARE_KYRMEM_OPERATORS_AT(path)                                                          \
+  static void* operator new(size_t kyrSize) noexcept { return KyrMemNew(kyrSize, path, __LINE__); } \
   static void* operator new(size_t, void* kyrPlace) noexcept { return kyrPlace; }                \
-  static void operator delete(void* kyrBlock) noexcept { KyrMemDelete(kyrBlock, __FILE__, __LINE__); } \
+  static void operator delete(void* kyrBlock) noexcept { KyrMemDelete(kyrBlock, path, __LINE__); } \
   static void operator delete(void*, void*) noexcept {}
 
 // The debug flag word: JumpArrOnAdd 1, JumpArrOnRemove 2, DefecateMem 4, from section

@@ -26,12 +26,20 @@ typedef KyrPositionTag* KYRPOSITION;
 // One entry: the next node of its chain (or of the free list), its bucket (all bits
 // set once freed), the key and the value, in this order. The fields keep their natural
 // alignment: keys and values are handed out by address, and a key or value of 8-byte
-// alignment at offset 12 could not be used through such an address.
-template <class KEY, class VALUE> struct KyrMapAssoc {
+// alignment at offset 12 could not be used through such an address. Nodes of keys that
+// keep their full hash (KyrKeepsFullHash) hold it after these four fields.
+template <class KEY, class VALUE, bool FULL_HASH = KyrKeepsFullHash<KEY>::value> struct KyrMapAssoc {
   KyrMapAssoc* pNext;
   UINT nHashValue;
   KEY key;
   VALUE value;
+};
+template <class KEY, class VALUE> struct KyrMapAssoc<KEY, VALUE, true> {
+  KyrMapAssoc* pNext;
+  UINT nHashValue;
+  KEY key;
+  VALUE value;
+  UINT nFullHash; // KyrHashKey of the key: compared before the keys
 };
 
 // The map object itself is byte-packed, as the host's interfaces share it (the host
@@ -89,12 +97,14 @@ public:
     outKey = nullptr;
     outValue = nullptr;
     UINT bucket;
-    KyrMapAssoc* assoc = GetAssocAt(key, bucket, true);
+    UINT hash;
+    KyrMapAssoc* assoc = GetAssocAt(key, bucket, true, &hash);
     if (!assoc) {
       if (!m_pHashTable)
         InitHashTable(static_cast<UINT>(m_nHashTableSize), true);
       assoc = kyrmap_detail::ChainedMap::NewAssoc(*this);
       assoc->nHashValue = bucket;
+      kyrmap_detail::SetFullHash(assoc, hash);
       try {
         assoc->key = key;
       } catch (...) {
@@ -120,10 +130,11 @@ public:
   bool RemoveKey(ARG_KEY key) {
     if (!m_pHashTable)
       return false;
-    const UINT bucket = KyrHashKey<ARG_KEY>(key) % static_cast<UINT>(m_nHashTableSize);
+    const UINT hash = KyrHashKey<ARG_KEY>(key);
+    const UINT bucket = hash % static_cast<UINT>(m_nHashTableSize);
     KyrMapAssoc* previous = nullptr;
     for (KyrMapAssoc* assoc = m_pHashTable[bucket]; assoc; previous = assoc, assoc = assoc->pNext) {
-      if (KyrCompareElements(KyrAddressOf(assoc->key), KyrAddressOf(key))) {
+      if (kyrmap_detail::MayMatch(assoc, hash) && KyrCompareElements(KyrAddressOf(assoc->key), KyrAddressOf(key))) {
         if (previous)
           previous->pNext = assoc->pNext;
         else
@@ -233,6 +244,7 @@ public:
 
 protected:
   friend struct kyrmap_detail::ChainedMap;
+  friend struct kyrmap_detail::NodePool;
 
   KyrMapAssoc* FirstFrom(UINT bucket) const noexcept {
     for (UINT b = bucket; b < static_cast<UINT>(m_nHashTableSize); ++b)
@@ -245,18 +257,20 @@ protected:
   KyrMapAssoc* Find(ARG_KEY key) const {
     if (!m_pHashTable)
       return nullptr;
-    const UINT bucket = KyrHashKey<ARG_KEY>(key) % static_cast<UINT>(m_nHashTableSize);
+    const UINT hash = KyrHashKey<ARG_KEY>(key);
+    const UINT bucket = hash % static_cast<UINT>(m_nHashTableSize);
     for (KyrMapAssoc* assoc = m_pHashTable[bucket]; assoc; assoc = assoc->pNext)
-      if (KyrCompareElements(KyrAddressOf(assoc->key), KyrAddressOf(key)))
+      if (kyrmap_detail::MayMatch(assoc, hash) && KyrCompareElements(KyrAddressOf(assoc->key), KyrAddressOf(key)))
         return assoc;
     return nullptr;
   }
 
   // The key's node, or null (see kyrmap_detail::ChainedMap); with auto-grow, long chains
   // grow the table.
-  KyrMapAssoc* GetAssocAt(ARG_KEY key, UINT& bucket, bool autoGrow) {
+  KyrMapAssoc* GetAssocAt(ARG_KEY key, UINT& bucket, bool autoGrow, UINT* hash = nullptr) {
     return kyrmap_detail::ChainedMap::GetAssocAt<ARG_KEY>(
-        *this, key, bucket, autoGrow, "Increase size of hash table or optimize KyrHashKey function", __FILE__, __LINE__);
+        *this, key, bucket, autoGrow, "Increase size of hash table or optimize KyrHashKey function", __FILE__, __LINE__,
+        hash);
   }
 
   // Grows the table to about ten times the buckets; false at the largest table.

@@ -10,6 +10,8 @@
 #include <kycalculator.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
@@ -193,8 +195,10 @@ void Set(const std::string& args) {
 void Calculate(std::ostream& out, const std::string& args) {
   const std::string from = args.empty() ? std::string("0") : args;
   char* end = nullptr;
+  errno = 0;
   const long id = std::strtol(from.c_str(), &end, 10);
-  if (end != from.c_str() + from.size()) throw ScriptError("'" + from + "' is no parameter id");
+  if (from.empty() || end != from.c_str() + from.size() || errno == ERANGE || id < INT_MIN || id > INT_MAX)
+    throw ScriptError("'" + from + "' is no parameter id");
   IKyGearCalculator* calc = Need();
   const HRESULT hr = calc->calculate(static_cast<int>(id));
   out << "calculate " << id << ": " << (hr == S_OK ? std::string("ok") : Hex(hr));

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -78,7 +79,8 @@ public:
       reason = "a field of another kind";
     throw FileError("bad " + what + ": " + reason + " (" + Hex(hr) + ")");
   }
-  void OpenChunk(WORD expected, const std::string& what) {
+  // The chunk's minor number.
+  WORD OpenChunk(WORD expected, const std::string& what) {
     WORD major = 0, minor = 0;
     const HRESULT hr = m_stream->readChunk(&major, &minor, nullptr);
     if (FAILED(hr))
@@ -86,6 +88,7 @@ public:
     if (major != expected)
       throw FileError("bad " + what + ": chunk " + std::to_string(major) + " where chunk " + std::to_string(expected) +
                       " belongs");
+    return minor;
   }
   void CloseChunk(const std::string& what) {
     const HRESULT hr = m_stream->endReadChunk();
@@ -206,8 +209,26 @@ void Unwrap(const std::vector<uint8_t>& bytes, const char (&magic)[8], const cha
 
 // ---- Documents ----
 
+// Minor 1 adds the part fields to a host object.
+constexpr WORD kEntityMinor = 1;
+
+void WritePart(IKyrStream* s, const std::optional<kytyp::PartImage>& part) {
+  Check(s->writeByte(part ? 1 : 0), "a part flag");
+  if (!part)
+    return;
+  for (const double* field : {part->origin, part->direction, part->normal})
+    for (int i = 0; i < 3; ++i)
+      Check(s->writeDouble(field[i]), "a part placement");
+  Check(s->writeInt(static_cast<LONG>(part->endMarker)), "a part end marker");
+  Check(s->writeText(part->viewName.c_str()), "a part view name");
+  Check(s->writeInt(static_cast<LONG>(part->flags)), "a part flag word");
+  Check(s->writeDouble(part->scale), "a part scale");
+  for (double v : part->matrix)
+    Check(s->writeDouble(v), "a part matrix");
+}
+
 void WriteEntity(IKyrStream* s, const kytyp::EntityImage& entity) {
-  Check(s->beginChunk(kEntityChunk, 0, 0), "an object");
+  Check(s->beginChunk(kEntityChunk, kEntityMinor, 0), "an object");
   Check(s->writeWorkId(entity.id), "an object id");
   Check(s->writeGuid(entity.classId), "a class id");
   Check(s->writeInt(static_cast<LONG>(entity.state)), "an object state");
@@ -229,6 +250,7 @@ void WriteEntity(IKyrStream* s, const kytyp::EntityImage& entity) {
     for (const kyrWorkID& id : entity.connections)
       Check(s->writeWorkId(id), "a connection");
     Check(s->writeBytes(entity.extData.data(), static_cast<int>(entity.extData.size())), "extended data");
+    WritePart(s, entity.part);
   } else {
     Check(s->writeBytes(entity.stream.data(), static_cast<int>(entity.stream.size())), "an object's data");
   }
@@ -273,9 +295,28 @@ bool WriteDocumentFile(const kytyp::DocumentImage& document, std::vector<uint8_t
 
 namespace {
 
+std::optional<kytyp::PartImage> ReadPart(Reader& r, const std::string& what) {
+  const BYTE flag = r.Byte(what + " part flag");
+  if (flag > 1)
+    throw FileError("bad " + what + " part flag: " + std::to_string(flag));
+  if (!flag)
+    return std::nullopt;
+  kytyp::PartImage part;
+  for (double* field : {part.origin, part.direction, part.normal})
+    for (int i = 0; i < 3; ++i)
+      field[i] = r.Double(what + " part placement");
+  part.endMarker = static_cast<DWORD>(r.Int(what + " part end marker"));
+  part.viewName = r.Text(what + " part view name");
+  part.flags = static_cast<DWORD>(r.Int(what + " part flag word"));
+  part.scale = r.Double(what + " part scale");
+  for (double& v : part.matrix)
+    v = r.Double(what + " part matrix");
+  return part;
+}
+
 kytyp::EntityImage ReadEntity(Reader& r, int index) {
   const std::string what = "object " + std::to_string(index + 1);
-  r.OpenChunk(kEntityChunk, what);
+  const WORD minor = r.OpenChunk(kEntityChunk, what);
   kytyp::EntityImage entity;
   entity.id = r.WorkId(what + " id");
   entity.classId = r.Guid(what + " class");
@@ -302,6 +343,8 @@ kytyp::EntityImage ReadEntity(Reader& r, int index) {
     for (int i = 0; i < connections; ++i)
       entity.connections.push_back(r.WorkId(what + " connection " + std::to_string(i + 1)));
     entity.extData = r.Bytes(what + " extended data");
+    if (minor >= 1)
+      entity.part = ReadPart(r, what);
   } else if (kind == kytyp::EntityImage::PluginEntity) {
     entity.kind = kytyp::EntityImage::PluginEntity;
     entity.stream = r.Bytes(what + " data");

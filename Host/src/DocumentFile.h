@@ -11,10 +11,14 @@
 // Document body:
 //   chunk (1, 0) header: text title, work id, int entity count, int named data count,
 //                int parameter count
-//   per entity, chunk (2, 0): work id, 16-byte class id, int state, byte kind, then
+//   per entity, chunk (2, 1): work id, 16-byte class id, int state, byte kind, then
 //     kind 1 (host object): int parameter count, per parameter: text name, int type,
 //       3 doubles point, 3 doubles vector, double number, text text, int extra;
-//       int connection count, per connection a work id; byte block extended data
+//       int connection count, per connection a work id; byte block extended data;
+//       from minor 1: byte 1 when part fields follow (a part object), else 0; the part
+//       fields: 3 doubles origin, 3 doubles direction, 3 doubles normal, int end marker,
+//       text view name, int flag word, double scale, 16 doubles matrix (by rows).
+//       Minor 0 has no part fields (a part object then takes its defaults).
 //     kind 2 (plug-in object): byte block, what the object's SaveData wrote
 //   per named data item, in name order, chunk (3, 0): text name, byte block data
 //   per parameter, in id order, chunk (4, 0): int id, value

@@ -3,6 +3,8 @@
 #include "CalculatorActions.h"
 
 #include "DocumentFile.h"
+#include "PartActions.h"
+#include "ScriptReader.h"
 
 #include <KyTypHost.h>
 #include <KyrGeometry.h>
@@ -10,6 +12,7 @@
 #include <kywin/testing.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -134,14 +137,24 @@ long long ParseInteger(const std::string& text, const std::string& what) {
 
 int ParseInt32(const std::string& text, const std::string& what) {
   const long long value = ParseInteger(text, what);
-  if (value < INT32_MIN || value > UINT32_MAX) throw ScriptError("'" + text + "' is out of range for " + what);
-  return static_cast<int>(static_cast<int64_t>(value));
+  if (value < INT32_MIN || value > INT32_MAX) throw ScriptError("'" + text + "' is out of range for " + what);
+  return static_cast<int>(value);
 }
 
+// A 32-bit word: written signed or unsigned (-1 and 0xFFFFFFFF are the same word).
+DWORD ParseWord(const std::string& text, const std::string& what) {
+  const long long value = ParseInteger(text, what);
+  if (value < INT32_MIN || value > UINT32_MAX) throw ScriptError("'" + text + "' is out of range for " + what);
+  return static_cast<DWORD>(static_cast<uint32_t>(value));
+}
+
+// A finite number: an overflow ("1e999"), an infinity or a NaN is refused, since whatever
+// takes the value next may convert it to an integer.
 double ParseNumber(const std::string& text, const std::string& what) {
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
   if (text.empty() || end != text.c_str() + text.size()) throw ScriptError("'" + text + "' is no " + what);
+  if (!std::isfinite(value)) throw ScriptError("'" + text + "' is out of range for " + what);
   return value;
 }
 
@@ -306,6 +319,24 @@ kyrWorkID ActiveDocumentOrFail(const char* action) {
 
 }  // namespace
 
+// The readers above for the action files (ScriptReader.h).
+namespace script {
+std::vector<Word> Words(const std::string& args) {
+  std::vector<Word> words;
+  for (const Token& token : Tokens(args)) words.push_back({token.text, IsText(token)});
+  return words;
+}
+int Int32(const std::string& text, const std::string& what) { return ParseInt32(text, what); }
+double Number(const std::string& text, const std::string& what) { return ParseNumber(text, what); }
+GUID Guid(const std::string& text, const std::string& what) { return ParseGuid(text, what); }
+KyGePoint3d Point(const std::string& text, const std::string& what) { return ParsePoint(text, what); }
+std::vector<BYTE> Hex(const std::string& text) { return ParseHex(text); }
+std::string HexText(const std::vector<BYTE>& bytes) { return kyhost::HexText(bytes); }
+std::u16string ToUtf16(const std::string& text) { return Utf8ToUtf16(text); }
+std::string ToUtf8(const std::u16string& text) { return Utf16ToUtf8(text); }
+std::string ValueText(const EntityParam& param) { return ArgumentText(param); }
+}  // namespace script
+
 Session::Session(std::ostream& out) : out_(out) {}
 
 Session::~Session() { UnloadAll(); }
@@ -363,6 +394,13 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
                  "print the host calls recorded since the last calls"}},
       {"calls-clear", {[](Session& s, const std::string&) { s.Calls(false); }, "calls-clear",
                        "forget the recorded host calls"}},
+      {"part-set", {[](Session&, const std::string& a) { PartSet(a); }, kPartSetUsage, kPartSetSummary}},
+      {"part-data", {[](Session&, const std::string& a) { PartData(a); }, "part-data ID HEX",
+                     "set a part object's extended data"}},
+      {"part-path", {[](Session& s, const std::string& a) { PartPath(a, s.PluginModule(u"ductora")); },
+                     kPartPathUsage, kPartPathSummary}},
+      {"part-print", {[](Session& s, const std::string& a) { PartPrint(s.out_, a, s.PluginModule(u"ductora")); },
+                      "part-print ID", "print a part object: fields, parameters, its path block decoded"}},
   };
   return actions;
 }
@@ -483,6 +521,12 @@ void Session::Release(const Plugin& plugin) {
   FreeLibrary(plugin.module);
 }
 
+HMODULE Session::PluginModule(const std::u16string& stem) const {
+  for (const Plugin& plugin : plugins_)
+    if (plugin.stem == stem) return plugin.module;
+  return nullptr;
+}
+
 void Session::UnloadAll() {
   // The calculator and the documents first: their objects may be the plug-ins'.
   ReleaseCalculator();
@@ -504,7 +548,7 @@ void Session::Host(const std::string& args) {
   else if (key == "type")
     kytyp::SetHostType(ParseInt32(value, "host type"));
   else if (key == "flags")
-    kytyp::SetHostFlags(static_cast<DWORD>(ParseInt32(value, "flag word")));
+    kytyp::SetHostFlags(ParseWord(value, "flag word"));
   else if (key == "title")
     kytyp::SetAppTitle(Utf8ToUtf16(value));
   else

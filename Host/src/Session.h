@@ -58,6 +58,8 @@ class Session {
   void Load(const std::string& path);
   void Unload(const std::string& name);
   void Release(const Plugin& plugin);
+  // The module of the loaded plug-in with that lower-case file stem; null when none is.
+  HMODULE PluginModule(const std::u16string& stem) const;
 
   // Documents, settings and parameters.
   void DocNew(const std::string& args);

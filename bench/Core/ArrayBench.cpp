@@ -1,10 +1,12 @@
-// KyrArray against std::vector: appending, inserting at the front and removing from
-// the front, for a plain and a string element.
+// KyrArray against std::vector: appending, inserting at the front, removing from the
+// front and sorting, for a plain and a string element.
 
 #include <kyrtempl.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 namespace {
@@ -18,7 +20,7 @@ void ArrayAdd(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(ArrayAdd)->Arg(1000)->Arg(100000);
+BENCHMARK(ArrayAdd)->Arg(1000)->Arg(100000)->Arg(1000000);
 
 void VectorPushBack(benchmark::State& state) {
   for (auto _ : state) {
@@ -29,7 +31,7 @@ void VectorPushBack(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(VectorPushBack)->Arg(1000)->Arg(100000);
+BENCHMARK(VectorPushBack)->Arg(1000)->Arg(100000)->Arg(1000000);
 
 void ArrayAddString(benchmark::State& state) {
   const KyrStringW text(u"pipe segment");
@@ -101,5 +103,42 @@ void VectorRemoveFront(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(VectorRemoveFront)->Arg(1000)->Arg(10000);
+
+std::vector<int> RandomInts(size_t n) {
+  std::mt19937 rng(2024);
+  std::vector<int> v(n);
+  for (auto& x : v)
+    x = static_cast<int>(rng());
+  return v;
+}
+
+void ArraySort(benchmark::State& state) {
+  const auto source = RandomInts(static_cast<size_t>(state.range(0)));
+  KyrArray<int> a;
+  a.SetSize(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::copy(source.begin(), source.end(), a.GetData());
+    state.ResumeTiming();
+    a.Sort();
+    benchmark::DoNotOptimize(a.GetData());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(ArraySort)->Arg(1000000);
+
+void VectorSort(benchmark::State& state) {
+  const auto source = RandomInts(static_cast<size_t>(state.range(0)));
+  std::vector<int> v(source.size());
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::copy(source.begin(), source.end(), v.begin());
+    state.ResumeTiming();
+    std::sort(v.begin(), v.end());
+    benchmark::DoNotOptimize(v.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(VectorSort)->Arg(1000000);
 
 } // namespace

@@ -1,7 +1,7 @@
 // The path block manager on long paths: checking a block, reading all of it, and the
 // conversions between corner vertices and fillet records.
 
-#include "PipeExDataManager/IDuctoraExDataManager.h"
+#include <IDuctoraExDataManager.h>
 
 #include <KyrTolerance.h>
 

@@ -54,7 +54,7 @@ void BM_SortByMark(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_SortByMark)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByMark)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_SortAsStandardItems(benchmark::State& state) {
   CSpecification& spc = Generated(static_cast<int>(state.range(0)));
@@ -67,7 +67,7 @@ void BM_SortAsStandardItems(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_SortAsStandardItems)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortAsStandardItems)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_SortBySortOrder(benchmark::State& state) {
   CSpecification& spc = Generated(static_cast<int>(state.range(0)));
@@ -80,7 +80,7 @@ void BM_SortBySortOrder(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_SortBySortOrder)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortBySortOrder)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Every run numbers all records afresh: numbered records get temporary marks first.
 void BM_DoNumbering(benchmark::State& state) {

@@ -32,13 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pos += used;
   }
 
-  MObjPtr<spcfuzz::FuzzSpecification> spc = spcfuzz::NewFilledSpecification();
-  const std::string before = spc->Dump();
+  spcfuzz::Fixture& fixture = spcfuzz::Fixture::Get();
+  const MObjPtr<spcfuzz::FuzzSpecification> spc = fixture.Specification();
   const int used = spc->LoadLegacy(buffer, length);
   if (used <= 0) {
-    spcfuzz::Check(spc->Dump() == before);
+    spcfuzz::Check(spc->Dump() == fixture.FilledDump());
     return 0;
   }
+  fixture.Changed();
   spcfuzz::Check(used <= length);
   spcfuzz::CheckRoundTrip(*spc);
   return 0;

@@ -9,6 +9,7 @@
 #include <afx.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace spcfuzz {
 
@@ -53,15 +54,40 @@ inline MObjPtr<FuzzSpecification> NewFilledSpecification() {
   return spc;
 }
 
-// What the specification holds saves and loads back to the same.
-inline void CheckRoundTrip(FuzzSpecification& spc) {
+// What the specification holds saves and loads back to the same; answers its dump.
+inline std::string CheckRoundTrip(FuzzSpecification& spc) {
   spctest::Stream saved;
   Check(spc.Save(saved) == S_OK);
   MObjPtr<FuzzSpecification> again;
   again.Attach(new FuzzSpecification());
   Check(again->Load(saved, nullptr, nullptr) == S_OK);
-  Check(again->Dump() == spc.Dump());
+  std::string dump = spc.Dump();
+  Check(again->Dump() == dump);
+  return dump;
 }
+
+// The filled specification the loads go into, made once and kept while the runs leave it as it
+// was: a failed load must not change it (and is checked for that), so only a load that
+// succeeded costs a new one. Its dump is taken once.
+class Fixture {
+public:
+  static Fixture& Get() {
+    static Fixture fixture;
+    return fixture;
+  }
+  // A reference of its own: the run may drop the fixture's.
+  MObjPtr<FuzzSpecification> Specification() { return m_spc; }
+  const std::string& FilledDump() const { return m_filledDump; }
+  // The specification was changed: the next run gets a new one, made in this run, so that a run
+  // frees no more and allocates no more than it did (libFuzzer takes a run that allocates more
+  // than it frees for a leak and scans the heap).
+  void Changed() { m_spc = NewFilledSpecification(); }
+
+private:
+  Fixture() : m_spc(NewFilledSpecification()), m_filledDump(m_spc->Dump()) {}
+  MObjPtr<FuzzSpecification> m_spc;
+  std::string m_filledDump;
+};
 
 // The plug-in's string table; no host context, so that no host call is recorded (and kept) for
 // every input: the specification asks the host only for its mode, and a missing host is the

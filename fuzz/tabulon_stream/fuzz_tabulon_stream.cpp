@@ -13,9 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   spctest::Stream stream;
   if (FAILED(kytyp::StreamSetBytes(stream, data, size)))
     return 0;
-  MObjPtr<spcfuzz::FuzzSpecification> spc = spcfuzz::NewFilledSpecification();
+  spcfuzz::Fixture& fixture = spcfuzz::Fixture::Get();
+  const MObjPtr<spcfuzz::FuzzSpecification> spc = fixture.Specification();
+  // What the specification holds before each chunk: the filled one until a load succeeds.
+  std::string before = fixture.FilledDump();
+  bool changed = false;
   for (int chunk = 0; chunk < 4 && !stream->isEnd(); ++chunk) {
-    const std::string before = spc->Dump();
     WORD major = 0;
     WORD minor = 0;
     const HRESULT hr = spc->Load(stream, &major, &minor);
@@ -23,8 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       spcfuzz::Check(spc->Dump() == before);
       continue;
     }
+    changed = true;
     spcfuzz::Check(major <= SPC_CHUNK_MAJOR);
-    spcfuzz::CheckRoundTrip(*spc);
+    before = spcfuzz::CheckRoundTrip(*spc);
   }
+  if (changed)
+    fixture.Changed();
   return 0;
 }

@@ -4,11 +4,17 @@
 
 #include "DocumentFile.h"
 
+#include <KyPartObject.h>
+
 #include <KyrStream.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +61,16 @@ DocumentImage RichDocument() {
   host.connections = {Id(0x41), Id(0x42, 5)};
   host.extData = {1, 2, 3, 0, 255};
   doc.entities.push_back(host);
+  // A part object: its part fields too.
+  EntityImage part = host;
+  part.id = Id(0x25);
+  part.classId = CLSID_KyPartObject;
+  kytyp::PartImage fields;
+  fields.origin[0] = 1000, fields.direction[0] = 0, fields.direction[1] = 1, fields.normal[1] = 0;
+  fields.normal[0] = -1, fields.endMarker = 0x40000, fields.viewName = u"Section view", fields.flags = 0x2021;
+  fields.scale = 2.5, fields.matrix[3] = 7, fields.matrix[15] = 1;
+  part.part = fields;
+  doc.entities.push_back(part);
   EntityImage plugin;
   plugin.id = Id(0x22);
   plugin.classId = Id(0x32).id;
@@ -95,6 +111,7 @@ void ExpectSame(const DocumentImage& a, const DocumentImage& b) {
       EXPECT_EQ(x.connections[c].subId, y.connections[c].subId);
     }
     EXPECT_EQ(x.extData, y.extData);
+    EXPECT_TRUE(x.part == y.part);
     EXPECT_EQ(x.stream, y.stream);
   }
   EXPECT_EQ(a.namedData, b.namedData);
@@ -320,6 +337,85 @@ TEST(DocumentFile, LaterMinorVersionsOfAChunkAreRead) {
   std::string error;
   EXPECT_TRUE(kyhost::ReadDocumentFile(FileWithBody("KYHOSTDC", 1, body), doc, error)) << error;
   EXPECT_EQ(doc.title, u"t");
+}
+
+// A host object written before the part fields came (minor 0) still reads, without them;
+// the minor-1 flag of the part fields is 0 or 1.
+TEST(DocumentFile, HostObjectChunkMinors) {
+  const auto file = [](WORD minor, std::optional<BYTE> partFlag) {
+    return FileWithBody("KYHOSTDC", 1, Body([&](IKyrStream* s) {
+      Header(s, 1, 0, 0);
+      s->beginChunk(2, minor, 0);
+      s->writeWorkId(Id(0x21));
+      s->writeGuid(CLSID_KyPartObject);
+      s->writeInt(0);
+      s->writeByte(1);
+      s->writeInt(0);
+      s->writeInt(0);
+      s->writeBytes(nullptr, 0);
+      if (partFlag)
+        s->writeByte(*partFlag);
+      s->endChunk();
+    }));
+  };
+  DocumentImage doc;
+  std::string error;
+  ASSERT_TRUE(kyhost::ReadDocumentFile(file(0, std::nullopt), doc, error)) << error;
+  ASSERT_EQ(doc.entities.size(), 1u);
+  EXPECT_FALSE(doc.entities[0].part.has_value());
+  ASSERT_TRUE(kyhost::ReadDocumentFile(file(1, 0), doc, error)) << error;
+  EXPECT_FALSE(doc.entities[0].part.has_value());
+  EXPECT_NE(ReadError(file(1, 2)).find("part flag"), std::string::npos);
+  EXPECT_NE(ReadError(file(1, 1)).find("cut short"), std::string::npos);
+  EXPECT_NE(ReadError(file(1, std::nullopt)).find("part flag"), std::string::npos);
+}
+
+// The document seeds of fuzz_kyhost_document are what the writer makes (and what it made
+// before the part fields came, minor 0). Set KY_UPDATE_SEEDS=1 to write them afresh.
+TEST(DocumentFile, FuzzSeedsAreWriterOutput) {
+  DocumentImage hostObjects = RichDocument();
+  hostObjects.entities.pop_back(); // no plug-in object
+  hostObjects.namedData.clear();
+  hostObjects.params.clear();
+  std::vector<uint8_t> truncated = Write(RichDocument());
+  truncated.resize(truncated.size() / 2);
+  std::vector<uint8_t> version2 = Write(RichDocument());
+  version2[8] = 2;
+  const std::vector<BYTE> minor0 = Body([](IKyrStream* s) {
+    Header(s, 1, 0, 0);
+    s->beginChunk(2, 0, 0);
+    s->writeWorkId(Id(0x21));
+    s->writeGuid(CLSID_KyPartObject);
+    s->writeInt(0);
+    s->writeByte(1);
+    s->writeInt(0);
+    s->writeInt(0);
+    s->writeBytes(nullptr, 0);
+    s->endChunk();
+  });
+  const std::pair<const char*, std::vector<uint8_t>> seeds[] = {
+      {"document_empty", Write(DocumentImage())},
+      {"document_host_objects", Write(hostObjects)},
+      {"document_objects_data_params", Write(RichDocument())},
+      {"document_truncated", truncated},
+      {"document_version2", version2},
+      {"document_part_minor0", FileWithBody("KYHOSTDC", 1, minor0)},
+  };
+  const std::string folder = std::string(KY_SOURCE_DIR) + "/fuzz/corpus/fuzz_kyhost_document/";
+  const bool update = std::getenv("KY_UPDATE_SEEDS") != nullptr;
+  for (const auto& [name, bytes] : seeds) {
+    SCOPED_TRACE(name);
+    const std::string path = folder + name;
+    if (update) {
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      continue;
+    }
+    std::ifstream file(path, std::ios::binary);
+    ASSERT_TRUE(file.good()) << path;
+    const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(stored, bytes);
+  }
 }
 
 // ---- Settings ----

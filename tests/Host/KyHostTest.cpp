@@ -344,6 +344,52 @@ TEST_F(KyHostTest, ServiceActionErrorsNameFileAndLine) {
   }
 }
 
+// Number texts of a script: each is taken with its exact value or refused as a script error
+// naming the file and line, never converted out of its range. A pick's geometry type is an int
+// in decimal; a host kind is an integer in the C forms (0x10 is 16); a parameter value is an int
+// when it fits one, else a finite double.
+TEST_F(KyHostTest, NumberTextsAreTakenExactlyOrRefusedWithFileAndLine) {
+  const std::string refused;
+  struct Case {
+    std::string number;
+    bool pick;           // the answer is taken
+    bool hostKind;       // the host kind is taken
+    std::string param;   // what param-print shows, or refused
+  } cases[] = {
+      {"3e9", false, false, "double:3e+09"},
+      {"-3e9", false, false, "double:-3e+09"},
+      {"1e999", false, false, refused},
+      {"nan", false, false, refused},
+      {"2147483647", true, true, "int:2147483647"},
+      {"2147483648", false, false, "double:2147483648"},
+      {"0x10", false, true, "double:16"},
+  };
+  const std::string prefix = (dir_ / "session.kys").string() + ":";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    RunResult pick = Run("echo pick\nanswer pick p=0,0,0 g=" + c.number + "\n");
+    EXPECT_EQ(pick.exitCode, c.pick ? 0 : 2);
+    if (!c.pick) {
+      EXPECT_EQ(pick.err.rfind(prefix + "2: bad answer pick 'p=0,0,0 g=" + c.number + "'", 0), 0u) << pick.err;
+    }
+
+    RunResult kind = Run("host kind " + c.number + "\n");
+    EXPECT_EQ(kind.exitCode, c.hostKind ? 0 : 2);
+    if (!c.hostKind) {
+      EXPECT_EQ(kind.err.rfind(prefix + "1: '" + c.number + "' is ", 0), 0u) << kind.err;
+    }
+
+    RunResult param = Run("param 5 " + c.number + "\nparam-print 5\n");
+    if (c.param.empty()) {
+      EXPECT_EQ(param.exitCode, 2);
+      EXPECT_EQ(param.err.rfind(prefix + "1: '" + c.number + "' is out of range", 0), 0u) << param.err;
+    } else {
+      EXPECT_EQ(param.exitCode, 0) << param.err;
+      EXPECT_EQ(param.out, "param 5 = " + c.param + "\n");
+    }
+  }
+}
+
 TEST_F(KyHostTest, MissingScriptFileIsAnError) {
   RunResult r = Run("", (dir_ / "absent.kys").string());
   EXPECT_EQ(r.exitCode, 2);

@@ -39,7 +39,11 @@ KYCORE_ELEMENT_OPERATIONS(KyrStringW)
 
 // Unsigned 32-bit hash of a key; the container header holds the generic body.
 template <class ARG_KEY> UINT KyrHashKey(ARG_KEY key);
-// Hash of a text: h = h * 33 + c over its UTF-16 units, from 0; null hashes as empty.
+// Hash of a text, equal for texts that lstrcmpW calls equal: h = h * 33 + c over the
+// UTF-16 units from 0, of the text without the characters the compare ignores and with
+// canonical equivalents composed, hyphens and apostrophes folded in after by position
+// (kywin::CollationHash). Text of printable ASCII and basic Cyrillic (without hyphen or
+// apostrophe) hashes over its own units. Null hashes as empty.
 template <> KYCORE_API UINT KyrHashKey<const WCHAR*>(const WCHAR* key);
 
 // A block of container nodes. Blocks form a chain through their first field; the

@@ -160,7 +160,8 @@ KYCORE_API KyrStringW operator+(const KyrStringW& a, WCHAR b);
 KYCORE_API KyrStringW operator+(WCHAR a, const KyrStringW& b);
 
 // Comparisons by Compare (the system's lstrcmpW). Two strings are equal when they
-// hold the same buffer, or when their lengths are equal and lstrcmpW answers 0.
+// hold the same buffer, or when their lengths are equal and lstrcmpW answers 0; a string
+// and a text by the same rule, the text's length counted to its terminator.
 KYCORE_API bool operator==(const KyrStringW& a, const KyrStringW& b) noexcept;
 KYCORE_API bool operator==(const KyrStringW& a, const WCHAR* b) noexcept;
 KYCORE_API bool operator==(const WCHAR* a, const KyrStringW& b) noexcept;

@@ -4,6 +4,7 @@
 #include "KyrStringBuffer.h"
 
 #include <KyrElements.h>
+#include <kywin/collation.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -68,14 +69,8 @@ template <> void KyrDestructElements<KyrStringW>(KyrStringW* elements, LONGLONG 
     elements[i].~KyrStringW();
 }
 
-// The classic multiply-by-33 string hash (h = (h << 5) + h + c), over UTF-16 units.
-template <> UINT KyrHashKey<const WCHAR*>(const WCHAR* key) {
-  UINT hash = 0;
-  if (key)
-    for (; *key; ++key)
-      hash = (hash << 5) + hash + static_cast<UINT>(*key);
-  return hash;
-}
+// The hash of the platform's compare, so that texts lstrcmpW calls equal hash alike.
+template <> UINT KyrHashKey<const WCHAR*>(const WCHAR* key) { return kywin::CollationHash(key); }
 
 // Blocks come from the C heap, not from the tracked allocator: they are the library's
 // own bookkeeping and are released together by FreeDataChain.

@@ -7,6 +7,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -475,18 +476,44 @@ int CompareText(const WCHAR* a, const KyrStringW& b) noexcept {
     return 0;
   return ::lstrcmpW(a ? a : u"", b);
 }
+
+// The one equality of strings and texts: the same buffer, or equal lengths and lstrcmpW 0.
+// Texts of the same code units are equal without asking lstrcmpW, which would answer 0.
+bool EqualsText(const KyrStringW& a, const WCHAR* b) noexcept {
+  const WCHAR* x = a;
+  const WCHAR* y = b ? b : u"";
+  if (x == y)
+    return true;
+  size_t i = 0;
+  while (x[i] && x[i] == y[i])
+    ++i;
+  const auto length = static_cast<size_t>(a.GetLength());
+  if (!x[i] && !y[i])
+    return length == i;
+  size_t yLength = i;
+  while (y[yLength])
+    ++yLength;
+  return length == yLength && ::lstrcmpW(x, y) == 0;
+}
 } // namespace
 
 bool operator==(const KyrStringW& a, const KyrStringW& b) noexcept {
-  if (static_cast<const WCHAR*>(a) == static_cast<const WCHAR*>(b))
+  const WCHAR* x = a;
+  const WCHAR* y = b;
+  if (x == y)
     return true;
-  return a.GetLength() == b.GetLength() && ::lstrcmpW(a, b) == 0;
+  const int length = a.GetLength();
+  if (length != b.GetLength())
+    return false;
+  if (std::memcmp(x, y, static_cast<size_t>(length) * sizeof(WCHAR)) == 0)
+    return true;
+  return ::lstrcmpW(x, y) == 0;
 }
-bool operator==(const KyrStringW& a, const WCHAR* b) noexcept { return a.Compare(b) == 0; }
-bool operator==(const WCHAR* a, const KyrStringW& b) noexcept { return CompareText(a, b) == 0; }
+bool operator==(const KyrStringW& a, const WCHAR* b) noexcept { return EqualsText(a, b); }
+bool operator==(const WCHAR* a, const KyrStringW& b) noexcept { return EqualsText(b, a); }
 bool operator!=(const KyrStringW& a, const KyrStringW& b) noexcept { return !(a == b); }
-bool operator!=(const KyrStringW& a, const WCHAR* b) noexcept { return a.Compare(b) != 0; }
-bool operator!=(const WCHAR* a, const KyrStringW& b) noexcept { return CompareText(a, b) != 0; }
+bool operator!=(const KyrStringW& a, const WCHAR* b) noexcept { return !EqualsText(a, b); }
+bool operator!=(const WCHAR* a, const KyrStringW& b) noexcept { return !EqualsText(b, a); }
 bool operator<(const KyrStringW& a, const KyrStringW& b) noexcept { return a.Compare(b) < 0; }
 bool operator<(const KyrStringW& a, const WCHAR* b) noexcept { return a.Compare(b) < 0; }
 bool operator<(const WCHAR* a, const KyrStringW& b) noexcept { return CompareText(a, b) < 0; }

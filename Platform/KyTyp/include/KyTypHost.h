@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -177,9 +178,24 @@ struct ParamImage {
   bool operator==(const ParamImage&) const = default;
 };
 
+// The fields of a part object (CLSID_KyPartObject, KyPartObject.h) beside its parameters,
+// links (the connections) and extended data.
+struct PartImage {
+  double origin[3] = {0, 0, 0};
+  double direction[3] = {1, 0, 0};
+  double normal[3] = {0, 1, 0};
+  DWORD endMarker = 0;
+  std::u16string viewName;
+  DWORD flags = 0;
+  double scale = 1.0;
+  double matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; // by rows
+  bool operator==(const PartImage&) const = default;
+};
+
 // One object of a document, as stored. A host object keeps its parameters, connections
-// and extended data; an object of a plug-in class keeps what its IKyEntity::SaveData
-// wrote (kept as it was when the class is not registered, or its LoadData failed).
+// and extended data, and a part object its part fields too; an object of a plug-in class
+// keeps what its IKyEntity::SaveData wrote (kept as it was when the class is not
+// registered, or its LoadData failed).
 struct EntityImage {
   enum Kind : BYTE { HostObject = 1, PluginEntity = 2 };
   kyrWorkID id;
@@ -189,6 +205,7 @@ struct EntityImage {
   std::vector<ParamImage> params;
   std::vector<kyrWorkID> connections;
   std::vector<BYTE> extData;
+  std::optional<PartImage> part; // a host object of the part class; defaults when absent
   std::vector<BYTE> stream;
 };
 
@@ -227,6 +244,11 @@ KYTYP_API std::optional<std::vector<BYTE>> NamedData(const kyrWorkID& document, 
 // id when id is null); the null id without an active document or when id is taken.
 KYTYP_API kyrWorkID AddHostObject(const kyrWorkID& id, const CLSID& classId, const std::vector<ParamImage>& params);
 KYTYP_API bool SetObjectState(const kyrWorkID& object, DWORD state);
+// The stored form of a host object of the active document (nullopt for none), and an
+// edit of it: edit changes the image, whose parameters, connections, extended data and
+// part fields (for a part object) the object then takes. Neither records a call.
+KYTYP_API std::optional<EntityImage> HostObjectImage(const kyrWorkID& object);
+KYTYP_API bool EditHostObject(const kyrWorkID& object, const std::function<void(EntityImage&)>& edit);
 
 // ---------------------------------------------------------------------------------
 // Settings sections

@@ -100,40 +100,56 @@ std::vector<Module> ScanModules() {
   return modules;
 }
 
-// The loader counts every load and unload; the list is scanned again only when they moved,
-// so lookups by handle (string loading, symbol lookups) stay cheap.
-std::vector<Module> LoadedModules() {
-  struct Counts {
-    unsigned long long adds = 0, subs = 0;
-  } now;
+// The loader counts every load and unload; what is known of the modules (their list and
+// the symbols looked up in them) is kept until those counts move, so lookups by handle
+// (string loading, symbol lookups) cost no scan and no loader call.
+struct LoaderCounts {
+  unsigned long long adds = ~0ull, subs = ~0ull;
+  bool operator==(const LoaderCounts&) const = default;
+};
+
+LoaderCounts CurrentCounts() {
+  LoaderCounts now{0, 0};
   dl_iterate_phdr(
       [](dl_phdr_info* info, size_t, void* data) {
-        *static_cast<Counts*>(data) = {info->dlpi_adds, info->dlpi_subs};
+        *static_cast<LoaderCounts*>(data) = {info->dlpi_adds, info->dlpi_subs};
         return 1;
       },
       &now);
-  static std::mutex cacheMutex;
-  static Counts cachedCounts{~0ull, ~0ull};
-  static std::vector<Module> cached;
-  std::lock_guard lock(cacheMutex);
-  if (now.adds != cachedCounts.adds || now.subs != cachedCounts.subs) {
-    cached = ScanModules();
-    cachedCounts = now;
+  return now;
+}
+
+std::mutex gCacheMutex;
+LoaderCounts gCachedCounts;
+std::vector<Module> gCachedModules;
+std::map<std::pair<HMODULE, std::string>, void*> gCachedSymbols;
+
+// The module list as the loader has it now; the caller holds gCacheMutex.
+const std::vector<Module>& CurrentModules() {
+  const LoaderCounts now = CurrentCounts();
+  if (!(now == gCachedCounts)) {
+    gCachedModules = ScanModules();
+    gCachedSymbols.clear();
+    gCachedCounts = now;
   }
-  return cached;
+  return gCachedModules;
+}
+
+template <class Match>
+std::optional<Module> FindModule(Match match) {
+  std::lock_guard lock(gCacheMutex);
+  for (const Module& m : CurrentModules())
+    if (match(m)) return m;
+  return std::nullopt;
 }
 
 std::optional<Module> FindByStem(const std::u16string& stem) {
-  for (Module& m : LoadedModules())
-    if (Stem(Utf8ToWide(m.path)) == stem) return std::move(m);
-  return std::nullopt;
+  return FindModule([&stem](const Module& m) { return Stem(Utf8ToWide(m.path)) == stem; });
 }
 
 // NULL is the main program.
 std::optional<Module> FindByHandle(HMODULE handle) {
-  for (Module& m : LoadedModules())
-    if (handle ? m.base == handle : m.isMain) return std::move(m);
-  return std::nullopt;
+  return FindModule([handle](const Module& m) { return handle ? m.base == handle : m.isMain; });
 }
 
 bool IsAbsent(const std::u16string& stem) {
@@ -143,12 +159,22 @@ bool IsAbsent(const std::u16string& stem) {
 
 // A symbol defined by the module itself. The loader also searches the module's dependencies,
 // so an answer from another module (e.g. its ordinal table) is refused.
-void* OwnSymbol(const Module& m, const char* name) {
+void* LookUpOwnSymbol(const Module& m, const char* name) {
   void* handle = m.isMain ? dlopen(nullptr, RTLD_NOW) : dlopen(m.path.c_str(), RTLD_NOW | RTLD_NOLOAD);
   if (!handle) return nullptr;
   void* symbol = dlsym(handle, name);
   dlclose(handle);  // only the reference taken here; the module stays loaded
   return symbol && BaseOf(symbol) == m.base ? symbol : nullptr;
+}
+
+void* OwnSymbol(const Module& m, const char* name) {
+  std::lock_guard lock(gCacheMutex);
+  CurrentModules(); // drops what is known of modules that went away
+  const auto key = std::make_pair(m.base, std::string(name));
+  if (const auto found = gCachedSymbols.find(key); found != gCachedSymbols.end()) return found->second;
+  void* symbol = LookUpOwnSymbol(m, name);
+  gCachedSymbols.emplace(key, symbol);
+  return symbol;
 }
 
 HMODULE Fail(DWORD error) {

@@ -1,15 +1,29 @@
 // The pipe script functions, called by the host's parser on pipe and fitting objects:
 // (argument count, the arguments, which also take the answers, the object the script
-// runs on, a further pointer of the host's). Not built yet: each answers E_NOTIMPL.
+// runs on, a further pointer of the host's). Each builds the pipe engine in its calling
+// order (construct, coordinate system, parameters), so that what it answers is in world
+// coordinates. Those not built yet answer E_NOTIMPL.
 #pragma once
 
 #include <KyrGeometry.h>
 #include <kyrWorkID.h>
 
+#include "PipeTools/PipeTools.h"
+
 int ExecuteCreatePipeDialog(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
 int ResetPipePathEnd(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
+// Arguments 1 (a point) and 2 (a vector) take the end point of the pipe's path and the
+// direction from it into the pipe. 0 for a wrong argument count, an empty id or a pipe
+// without path; E_POINTER when the id names no object; the engine's failure; else 1.
 int GetPipeEnd(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
 int ChooseICEquipmentKit(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
 // Registered on the 2D drafting hosts only.
 int UpdatePipeDraw(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
 int MovePipePathPoint(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
+
+// The path of the pipe with that id in world coordinates: its vertices (versions 1, 2, 4)
+// or its arc records (version 3), and link entry 0 (the object at its start) when it has
+// one. The outputs are emptied first. E_POINTER when there is no such object; 0 for a pipe
+// without path data; a failing engine call is traced and its code returned.
+HRESULT FillPathFromEntity(const kyrWorkID& id, KyrArray<PathVertex>* vertices, KyrArray<PathArcVertex>* arcs,
+                           kyrWorkID* startLink);

@@ -1,7 +1,7 @@
 // The path block manager of the pipe plug-in.
 #pragma once
 
-#include "PipeExDataManager/IDuctoraExDataManager.h"
+#include <IDuctoraExDataManager.h>
 
 class DuctoraExDataManager : public IDuctoraExDataManager {
 public:

@@ -11,6 +11,7 @@
 #include "Specification/SpcCompare.h"
 #include "Specification/SpcFields.h"
 #include "Specification/SpcHost.h"
+#include "Specification/SpcMergeSort.h"
 #include "Style/SpcExportSettings.h"
 #include "resource.h"
 
@@ -59,39 +60,109 @@ KyrStringW TextField(IRecord* record, int fieldId) {
 
 void SetIntField(IRecord* record, int fieldId, LONG value) { record->SetValue(fieldId, KYRVariant(value)); }
 
-// Sorts the items stably: an item moves before an earlier one only when after(earlier, item).
-// Bottom-up merging: it stays inside the items whatever after answers.
-template <class ITEM, class AFTER> void MergeSort(std::vector<ITEM>& items, AFTER after) {
-  const size_t n = items.size();
-  if (n < 2)
-    return;
-  std::vector<ITEM> buffer(n);
-  for (size_t width = 1; width < n; width *= 2) {
-    for (size_t left = 0; left < n; left += 2 * width) {
-      const size_t middle = std::min(left + width, n);
-      const size_t right = std::min(left + 2 * width, n);
-      size_t i = left;
-      size_t j = middle;
-      size_t k = left;
-      while (i < middle && j < right)
-        buffer[k++] = after(items[i], items[j]) ? items[j++] : items[i++];
-      while (i < middle)
-        buffer[k++] = items[i++];
-      while (j < right)
-        buffer[k++] = items[j++];
-    }
-    items.swap(buffer);
-  }
-}
+// The place of each id in a list of records: a table over the range of the ids when they are
+// dense, as the ids a specification gives are, else a hash map.
+class IdIndex {
+public:
+  static constexpr size_t npos = static_cast<size_t>(-1);
 
-struct RecordRef {
-  int id;
-  CRecord* record;  // null when the id has no record
+  template <class LISTED> explicit IdIndex(const std::vector<LISTED>& listed) {
+    if (listed.empty())
+      return;
+    LONGLONG low = listed.front().id;
+    LONGLONG high = low;
+    for (const LISTED& entry : listed) {
+      low = std::min<LONGLONG>(low, entry.id);
+      high = std::max<LONGLONG>(high, entry.id);
+    }
+    if (high - low <= 4 * static_cast<LONGLONG>(listed.size()) + 64) {
+      m_low = low;
+      m_table.assign(static_cast<size_t>(high - low + 1), npos);
+      for (size_t i = 0; i < listed.size(); ++i)
+        m_table[static_cast<size_t>(listed[i].id - low)] = i;
+      return;
+    }
+    m_map.reserve(listed.size());
+    for (size_t i = 0; i < listed.size(); ++i)
+      m_map.emplace(listed[i].id, i);
+  }
+
+  size_t Find(int id) const {
+    if (!m_table.empty()) {
+      const LONGLONG at = id - m_low;
+      return at >= 0 && at < static_cast<LONGLONG>(m_table.size()) ? m_table[static_cast<size_t>(at)] : npos;
+    }
+    const auto found = m_map.find(id);
+    return found == m_map.end() ? npos : found->second;
+  }
+
+private:
+  LONGLONG m_low = 0;
+  std::vector<size_t> m_table;
+  std::unordered_map<int, size_t> m_map;
 };
 
-void WriteIds(KyrIntArray& ids, const std::vector<RecordRef>& refs) {
-  for (size_t i = 0; i < refs.size(); ++i)
-    ids[static_cast<LONGLONG>(i)] = refs[i].id;
+// The fields the list of records equal to a record (SPC_LIST_EQUAL) compares.
+struct EqualFields {
+  KYRVariant position;
+  KYRVariant partition;
+  KYRVariant name;
+  KYRVariant mark;
+  KYRVariant performance;
+
+  explicit EqualFields(IRecord* record) {
+    Field(record, SPC_FIELD_POSITION, position);
+    Field(record, SPC_FIELD_PARTITION, partition);
+    Field(record, SPC_FIELD_NAME, name);
+    Field(record, SPC_FIELD_MARK, mark);
+    Field(record, SPC_FIELD_PERFORMANCE, performance);
+  }
+};
+
+// Whether the other record is listed among those equal to the model.
+bool ListedAsEqual(const EqualFields& model, const EqualFields& other) {
+  if (other.position != model.position || other.position.GetType() != model.position.GetType() ||
+      other.partition != model.partition || other.name != model.name || other.mark != model.mark)
+    return false;
+  // Unnumbered records are told apart by their performance.
+  if (model.position.GetType() == KYRVT_INT && model.position.GetInt() == 0 &&
+      model.performance.GetType() == KYRVT_INT && other.performance.GetType() == KYRVT_INT &&
+      other.performance.GetInt() != model.performance.GetInt())
+    return false;
+  if (model.position.IsEmpty() && other.performance.GetType() == KYRVT_INT &&
+      !(model.performance.GetType() == KYRVT_INT && other.performance.GetInt() == model.performance.GetInt()))
+    return false;
+  return true;
+}
+
+// What two values equal by KYRVariant == have in common, mixed into seed: numbers their value,
+// texts their length (texts are equal only at one length), other kinds their type.
+size_t MixEqualityClass(size_t seed, const KYRVariant& value) {
+  size_t part;
+  switch (value.GetType()) {
+  case KYRVT_INT:
+  case KYRVT_DOUBLE:
+  case KYRVT_BOOL:
+    part = std::hash<double>()(value.GetDouble() + 0.0);  // -0.0 and 0.0 alike
+    break;
+  case KYRVT_STRING:
+    part = static_cast<size_t>(value.ToString().GetLength()) * 31 + KYRVT_STRING;
+    break;
+  default:
+    part = static_cast<size_t>(value.GetType()) * 1000003;
+    break;
+  }
+  return seed ^ (part + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2));
+}
+
+// Records listed as equal share the class of their Position (and its type), Partition, Name and
+// Mark.
+size_t EqualityClass(const EqualFields& fields) {
+  size_t seed = static_cast<size_t>(fields.position.GetType());
+  seed = MixEqualityClass(seed, fields.position);
+  seed = MixEqualityClass(seed, fields.partition);
+  seed = MixEqualityClass(seed, fields.name);
+  return MixEqualityClass(seed, fields.mark);
 }
 
 }  // namespace
@@ -171,13 +242,9 @@ int CopyRecordFields(CSpecification* /*specification*/, IRecord* target, IRecord
 
 // ---- Lists ----
 
-int CSpecification::GetRecordIds(KyrIntArray& result, int kind, int key) {
-  if (kind != SPC_LIST_ALL) {
-    KyrIntArray all;
-    GetRecordIds(all, SPC_LIST_ALL, 0);
-    return FilterRecords(result, all, kind, key);
-  }
-  result.SetSize(0, static_cast<LONGLONG>(m_records.GetCount()) + 1);
+std::vector<CSpecification::ListedRecord> CSpecification::ListAll() {
+  std::vector<ListedRecord> listed;
+  listed.reserve(static_cast<size_t>(m_records.GetCount()));
   KYRPOSITION pos = m_records.GetStartPosition();
   while (pos) {
     const int* id;
@@ -186,11 +253,80 @@ int CSpecification::GetRecordIds(KyrIntArray& result, int kind, int key) {
     LONG flags = 0;
     if (IntegerField(*record, SPC_FIELD_FLAGS, flags) && (flags & SPC_RECORD_EXCLUDED))
       continue;
-    result.Add(*id);
+    listed.push_back({*id, *record});
   }
+  return listed;
+}
+
+int CSpecification::GetRecordIds(KyrIntArray& result, int kind, int key) {
+  if (kind != SPC_LIST_ALL) {
+    KyrIntArray all;
+    GetRecordIds(all, SPC_LIST_ALL, 0);
+    return FilterRecords(result, all, kind, key);
+  }
+  result.SetSize(0, static_cast<LONGLONG>(m_records.GetCount()) + 1);
+  for (const ListedRecord& listed : ListAll())
+    result.Add(listed.id);
   if (key)
     SortRecords(result, SPC_SORT_BY_ORDER);
   return 1;
+}
+
+std::vector<CSpecification::SectionFields> CSpecification::ReadSectionFields(const KyrIntArray& source) {
+  std::vector<ListedRecord> listed;
+  listed.reserve(static_cast<size_t>(source.GetSize()));
+  for (int i = 0; i < source.GetSize(); ++i)
+    if (CRecord* record = FindRecord(source[i]))
+      listed.push_back({source[i], record});
+  return ReadSectionFields(listed);
+}
+
+std::vector<CSpecification::SectionFields> CSpecification::ReadSectionFields(const std::vector<ListedRecord>& listed) {
+  std::vector<SectionFields> fields;
+  fields.reserve(listed.size());
+  for (const ListedRecord& entry : listed) {
+    CRecord* record = entry.record;
+    SectionFields f;
+    f.id = entry.id;
+    f.record = record;
+    f.partition = IntField(record, SPC_FIELD_PARTITION, -1);
+    f.performance = IntField(record, SPC_FIELD_PERFORMANCE, -1);
+    f.additional = 0;
+    IntegerField(record, SPC_FIELD_ADDITIONAL_PARTITION, f.additional);
+    fields.push_back(f);
+  }
+  return fields;
+}
+
+void CSpecification::ListSection(KyrIntArray& result, const std::vector<SectionFields>& fields, int kind, int key,
+                                 const RecordFinder& find) {
+  result.SetSize(0, 30);
+  const int partition = KeyPartition(key);
+  const int second = KeySecond(key);
+  const int type = GetDocumentType();
+  for (const SectionFields& f : fields) {
+    bool take;
+    if (type == SPC_DOC_WIRING) {
+      take = f.partition == partition && f.additional == second;
+    } else if (partition == -1) {
+      // The records without a valid partition, and those whose performance the section lists
+      // do not show.
+      if (FindPartitionIndex(f.partition) < 0)
+        take = true;
+      else if (type == SPC_DOC_SIMPLE)
+        take = f.performance >= 1;
+      else if (type == SPC_DOC_GROUP_A)
+        take = f.performance >= 0 && FindPerformance(f.performance) < 0;
+      else
+        take = false;
+    } else {
+      take = f.partition == partition && (kind == SPC_LIST_PARTITION || f.performance == second ||
+                                          (f.performance == 0 && type == SPC_DOC_SIMPLE) || type == SPC_DOC_GROUP_B);
+    }
+    if (take)
+      result.Add(f.id);
+  }
+  SortRecordsWith(result, SPC_SORT_BY_ORDER, find);
 }
 
 int CSpecification::FilterRecords(KyrIntArray& result, const KyrIntArray& source, int kind, int key) {
@@ -201,43 +337,9 @@ int CSpecification::FilterRecords(KyrIntArray& result, const KyrIntArray& source
     return 1;
 
   case SPC_LIST_SECTION:
-  case SPC_LIST_PARTITION: {
-    const int partition = KeyPartition(key);
-    const int second = KeySecond(key);
-    const int type = GetDocumentType();
-    for (int i = 0; i < source.GetSize(); ++i) {
-      CRecord* record = FindRecord(source[i]);
-      if (!record)
-        continue;
-      const LONG recordPartition = IntField(record, SPC_FIELD_PARTITION, -1);
-      const LONG performance = IntField(record, SPC_FIELD_PERFORMANCE, -1);
-      bool take;
-      if (type == SPC_DOC_WIRING) {
-        LONG additional = 0;
-        IntegerField(record, SPC_FIELD_ADDITIONAL_PARTITION, additional);
-        take = recordPartition == partition && additional == second;
-      } else if (partition == -1) {
-        // The records without a valid partition, and those whose performance the section lists
-        // do not show.
-        if (FindPartitionIndex(recordPartition) < 0)
-          take = true;
-        else if (type == SPC_DOC_SIMPLE)
-          take = performance >= 1;
-        else if (type == SPC_DOC_GROUP_A)
-          take = performance >= 0 && FindPerformance(performance) < 0;
-        else
-          take = false;
-      } else {
-        take = recordPartition == partition &&
-               (kind == SPC_LIST_PARTITION || performance == second || (performance == 0 && type == SPC_DOC_SIMPLE) ||
-                type == SPC_DOC_GROUP_B);
-      }
-      if (take)
-        result.Add(source[i]);
-    }
-    SortRecords(result, SPC_SORT_BY_ORDER);
+  case SPC_LIST_PARTITION:
+    ListSection(result, ReadSectionFields(source), kind, key, StoreFinder());
     return 1;
-  }
 
   case SPC_LIST_POSITIONED: {
     std::unordered_set<LONG> taken;
@@ -267,33 +369,11 @@ int CSpecification::FilterRecords(KyrIntArray& result, const KyrIntArray& source
     CRecord* model = FindRecord(key);
     if (!model)
       return 1;
-    KYRVariant position, partition, name, mark, performance;
-    Field(model, SPC_FIELD_POSITION, position);
-    Field(model, SPC_FIELD_PARTITION, partition);
-    Field(model, SPC_FIELD_NAME, name);
-    Field(model, SPC_FIELD_MARK, mark);
-    Field(model, SPC_FIELD_PERFORMANCE, performance);
+    const EqualFields fields(model);
     for (int i = 0; i < source.GetSize(); ++i) {
       CRecord* record = FindRecord(source[i]);
-      if (!record)
-        continue;
-      KYRVariant otherPosition, otherPartition, otherName, otherMark, otherPerformance;
-      Field(record, SPC_FIELD_POSITION, otherPosition);
-      Field(record, SPC_FIELD_PARTITION, otherPartition);
-      Field(record, SPC_FIELD_NAME, otherName);
-      Field(record, SPC_FIELD_MARK, otherMark);
-      Field(record, SPC_FIELD_PERFORMANCE, otherPerformance);
-      if (otherPosition != position || otherPosition.GetType() != position.GetType() ||
-          otherPartition != partition || otherName != name || otherMark != mark)
-        continue;
-      // Unnumbered records are told apart by their performance.
-      if (position.GetType() == KYRVT_INT && position.GetInt() == 0 && performance.GetType() == KYRVT_INT &&
-          otherPerformance.GetType() == KYRVT_INT && otherPerformance.GetInt() != performance.GetInt())
-        continue;
-      if (position.IsEmpty() && otherPerformance.GetType() == KYRVT_INT &&
-          !(performance.GetType() == KYRVT_INT && otherPerformance.GetInt() == performance.GetInt()))
-        continue;
-      result.Add(source[i]);
+      if (record && ListedAsEqual(fields, EqualFields(record)))
+        result.Add(source[i]);
     }
     return 1;
   }
@@ -407,9 +487,15 @@ double CSpecification::GetTotalMass() {
 
 // ---- Sorting ----
 
-int CSpecification::SortRecords(KyrIntArray& ids, int mode) {
+CSpecification::RecordFinder CSpecification::StoreFinder() {
+  return [this](int id) { return FindRecord(id); };
+}
+
+int CSpecification::SortRecords(KyrIntArray& ids, int mode) { return SortRecordsWith(ids, mode, StoreFinder()); }
+
+int CSpecification::SortRecordsWith(KyrIntArray& ids, int mode, const RecordFinder& find) {
   if (mode == SPC_SORT_STORE_ORDER) {
-    StoreOrder(ids);
+    StoreOrder(ids, find);
     return 1;
   }
   if (mode != SPC_SORT_BY_ORDER)
@@ -431,7 +517,7 @@ int CSpecification::SortRecords(KyrIntArray& ids, int mode) {
       if (run.size() >= 2) {
         for (const Entry& e : run)
           anyOrdered = anyOrdered || e.ordered;
-        MergeSort(run, [](const Entry& earlier, const Entry& later) {
+        SpcMergeSort(run, [](const Entry& earlier, const Entry& later) {
           return later.ordered && (!earlier.ordered || later.order < earlier.order);
         });
         for (size_t k = 0; k < run.size(); ++k)
@@ -440,7 +526,7 @@ int CSpecification::SortRecords(KyrIntArray& ids, int mode) {
       run.clear();
     };
     for (int i = 0; i < size; ++i) {
-      CRecord* record = FindRecord(ids[i]);
+      CRecord* record = find(ids[i]);
       if (!record) {
         sortRun(i);
         continue;
@@ -452,54 +538,96 @@ int CSpecification::SortRecords(KyrIntArray& ids, int mode) {
     sortRun(size);
   }
   if (!anyOrdered && size > 0)
-    StoreOrder(ids);
+    StoreOrder(ids, find);
   return 1;
 }
 
-void CSpecification::StoreOrder(const KyrIntArray& ids) {
+void CSpecification::StoreOrder(const KyrIntArray& ids, const RecordFinder& find) {
   const bool groupB = GetDocumentType() == SPC_DOC_GROUP_B;
+  // Group type B: the records listed as equal to a record (SPC_LIST_EQUAL), found among the
+  // records of their equality class, which are read once.
+  std::vector<ListedRecord> all;
+  std::vector<EqualFields> allFields;
+  std::unordered_map<size_t, std::vector<size_t>> classes;
+  auto listEqual = [&](CRecord* model, std::vector<size_t>& equal) {
+    if (allFields.empty() && classes.empty()) {
+      all = ListAll();
+      allFields.reserve(all.size());
+      for (size_t k = 0; k < all.size(); ++k) {
+        allFields.emplace_back(all[k].record);
+        classes[EqualityClass(allFields.back())].push_back(k);
+      }
+    }
+    const EqualFields fields(model);
+    const auto found = classes.find(EqualityClass(fields));
+    if (found == classes.end())
+      return;
+    for (const size_t k : found->second)
+      if (ListedAsEqual(fields, allFields[k]))
+        equal.push_back(k);
+  };
   std::unordered_set<int> handled;
+  std::vector<size_t> equal;
+  // The places of the other types are written after the walk, in the order the records lie in
+  // memory: the list's order jumps about the store.
+  std::vector<std::pair<CRecord*, LONG>> places;
   for (int i = 0; i < ids.GetSize(); ++i) {
     const int id = ids[i];
-    CRecord* record = FindRecord(id);
+    CRecord* record = find(id);
     if (!record || handled.count(id))
       continue;
     const LONG n = i + 1;
     if (groupB && (!TextField(record, SPC_FIELD_NAME).IsEmpty() || !TextField(record, SPC_FIELD_MARK).IsEmpty())) {
       // Equal records of a group type B document are one row of the table: they share a place.
-      KyrIntArray equal;
-      GetRecordIds(equal, SPC_LIST_EQUAL, id);
-      for (int k = 0; k < equal.GetSize(); ++k) {
-        handled.insert(equal[k]);
-        if (CRecord* member = FindRecord(equal[k]))
-          SetIntField(member, SPC_FIELD_SORT_ORDER, n);
+      equal.clear();
+      listEqual(record, equal);
+      for (const size_t k : equal) {
+        handled.insert(all[k].id);
+        SetIntField(all[k].record, SPC_FIELD_SORT_ORDER, n);
       }
       continue;
     }
     handled.insert(id);
-    SetIntField(record, SPC_FIELD_SORT_ORDER, n);
+    if (groupB)
+      SetIntField(record, SPC_FIELD_SORT_ORDER, n);
+    else
+      places.emplace_back(record, n);
   }
+  std::sort(places.begin(), places.end(), [](const std::pair<CRecord*, LONG>& a, const std::pair<CRecord*, LONG>& b) {
+    return std::less<CRecord*>()(a.first, b.first);
+  });
+  for (const auto& [record, n] : places)
+    SetIntField(record, SPC_FIELD_SORT_ORDER, n);
 }
 
 void CSpecification::SortByDesignation(KyrIntArray& ids, int standardItems) {
-  std::vector<RecordRef> refs;
-  refs.reserve(static_cast<size_t>(ids.GetSize()));
-  for (int i = 0; i < ids.GetSize(); ++i)
-    refs.push_back({ids[i], FindRecord(ids[i])});
-  if (standardItems)
-    MergeSort(refs, [](const RecordRef& a, const RecordRef& b) { return CompareStandardItems(a.record, b.record) > 0; });
-  else
-    MergeSort(refs, [](const RecordRef& a, const RecordRef& b) { return CompareMarks(a.record, b.record) > 0; });
-  WriteIds(ids, refs);
+  SortByDesignationWith(ids, standardItems, StoreFinder());
 }
 
-void CSpecification::GatherEqualPositions(KyrIntArray& ids) {
+void CSpecification::SortByDesignationWith(KyrIntArray& ids, int standardItems, const RecordFinder& find) {
+  // Each record is read into its key once; the keys compare as the comparators do, so the sort
+  // makes the same moves as one by the comparators.
+  const size_t size = static_cast<size_t>(ids.GetSize());
+  std::vector<IRecord*> records(size);
+  for (size_t i = 0; i < size; ++i)
+    records[i] = find(ids[static_cast<LONGLONG>(i)]);
+  const std::vector<size_t> order = SortedByDesignation(records, standardItems != 0);
+  std::vector<int> sorted(size);
+  for (size_t i = 0; i < size; ++i)
+    sorted[i] = ids[static_cast<LONGLONG>(order[i])];
+  for (size_t i = 0; i < size; ++i)
+    ids[static_cast<LONGLONG>(i)] = sorted[i];
+}
+
+void CSpecification::GatherEqualPositions(KyrIntArray& ids) { GatherEqualPositionsWith(ids, StoreFinder()); }
+
+void CSpecification::GatherEqualPositionsWith(KyrIntArray& ids, const RecordFinder& find) {
   // Each group follows its first member: the list is rebuilt in one walk.
   std::unordered_map<LONG, std::vector<int>> groups;
   std::vector<LONG> positions(static_cast<size_t>(ids.GetSize()), 0);
   for (int i = 0; i < ids.GetSize(); ++i) {
     LONG position = 0;
-    if (IntegerField(FindRecord(ids[i]), SPC_FIELD_POSITION, position) && position > 0) {
+    if (IntegerField(find(ids[i]), SPC_FIELD_POSITION, position) && position > 0) {
       positions[static_cast<size_t>(i)] = position;
       groups[position].push_back(ids[i]);
     }
@@ -523,14 +651,29 @@ void CSpecification::GatherEqualPositions(KyrIntArray& ids) {
 }
 
 void CSpecification::SortPartition(int partition, int performance, int all) {
+  KyrIntArray records;
+  GetRecordIds(records, SPC_LIST_ALL, 0);
+  SortSection(ReadSectionFields(records), partition, performance, all);
+}
+
+void CSpecification::SortSection(const std::vector<SectionFields>& fields, int partition, int performance, int all) {
+  const IdIndex index(fields);
+  SortSection(fields, [&fields, &index](int id) {
+    const size_t at = index.Find(id);
+    return at == IdIndex::npos ? nullptr : fields[at].record;
+  }, partition, performance, all);
+}
+
+void CSpecification::SortSection(const std::vector<SectionFields>& fields, const RecordFinder& find, int partition,
+                                 int performance, int all) {
   KyrIntArray ids;
-  GetRecordIds(ids, all ? SPC_LIST_PARTITION : SPC_LIST_SECTION, SectionKey(performance, partition));
+  ListSection(ids, fields, all ? SPC_LIST_PARTITION : SPC_LIST_SECTION, SectionKey(performance, partition), find);
   if (partition == 0 && (IsDraftingStandardMode() || SpcHostType() == KY_HOST_3D_MODELLING) && ids.GetSize() > 0) {
     // Documentation keeps the order it was given in, the fixed records first.
     LONG n = 0;
     for (const bool fixed : {true, false})
       for (int i = 0; i < ids.GetSize(); ++i) {
-        CRecord* record = FindRecord(ids[i]);
+        CRecord* record = find(ids[i]);
         LONG flags = 0;
         if (!record || ((IntegerField(record, SPC_FIELD_FLAGS, flags) && (flags & SPC_RECORD_FIXED_ORDER)) != fixed))
           continue;
@@ -538,21 +681,32 @@ void CSpecification::SortPartition(int partition, int performance, int all) {
       }
     return;
   }
-  SortByDesignation(ids, partition == 4);
+  SortByDesignationWith(ids, partition == 4, find);
   if (GetDocumentType() == SPC_DOC_GROUP_B && partition >= 1 && partition <= 3)
-    GatherEqualPositions(ids);
-  SortRecords(ids, SPC_SORT_STORE_ORDER);
+    GatherEqualPositionsWith(ids, find);
+  SortRecordsWith(ids, SPC_SORT_STORE_ORDER, find);
 }
 
 void CSpecification::SortAll() {
   const int type = GetDocumentType();
-  if (type == SPC_DOC_SIMPLE || type == SPC_DOC_GROUP_A || type == SPC_DOC_GROUP_B) {
+  if (type != SPC_DOC_SIMPLE && type != SPC_DOC_GROUP_A && type != SPC_DOC_GROUP_B && type != SPC_DOC_WIRING)
+    return;
+  // Sorting changes no field a section is chosen by: the records are read for it once.
+  KyrIntArray records;
+  GetRecordIds(records, SPC_LIST_ALL, 0);
+  const std::vector<SectionFields> fields = ReadSectionFields(records);
+  const IdIndex index(fields);
+  const RecordFinder find = [&fields, &index](int id) {
+    const size_t at = index.Find(id);
+    return at == IdIndex::npos ? nullptr : fields[at].record;
+  };
+  if (type != SPC_DOC_WIRING) {
     for (int i = 0; i < GetPartitionCount(); ++i)
-      SortPartition(GetPartitionId(i), -1, 1);
-  } else if (type == SPC_DOC_WIRING) {
+      SortSection(fields, find, GetPartitionId(i), -1, 1);
+  } else {
     for (const int second : {0, 1})
       for (int i = 0; i < GetPartitionCount(); ++i)
-        SortPartition(GetPartitionId(i), second, 0);
+        SortSection(fields, find, GetPartitionId(i), second, 0);
   }
 }
 
@@ -572,26 +726,48 @@ bool CSpecification::DoNumbering() {
     return NumberingSettingsMissing();
   LONG next = m_pStyle->GetNumberingStart();
 
-  KyrIntArray all;
-  GetRecordIds(all, SPC_LIST_ALL, 0);
+  // The records are read once; their Positions are then followed here as they are set (nothing
+  // else changes them while the numbering runs), so no record is looked up again by its id.
+  const std::vector<ListedRecord> all = ListAll();
   KyrIntArray sorted;
-  GetRecordIds(sorted, SPC_LIST_ALL, 1);
-
-  // The Positions as they were, to be put back when the settings turn out to be missing halfway.
-  struct Saved {
-    CRecord* record;
-    KYRVariant position;
+  sorted.SetSize(0, static_cast<LONGLONG>(all.size()) + 1);
+  for (const ListedRecord& listed : all)
+    sorted.Add(listed.id);
+  // Numbering changes no field a section is chosen by.
+  const std::vector<SectionFields> sectionFields = ReadSectionFields(all);
+  const IdIndex index(all);
+  const RecordFinder find = [&all, &index](int id) {
+    const size_t at = index.Find(id);
+    return at == IdIndex::npos ? nullptr : all[at].record;
   };
-  std::vector<Saved> saved;
-  saved.reserve(static_cast<size_t>(all.GetSize()));
-  for (int i = 0; i < all.GetSize(); ++i)
-    if (CRecord* record = FindRecord(all[i])) {
-      saved.push_back({record, KYRVariant()});
-      record->GetValue(SPC_FIELD_POSITION, saved.back().position);
-    }
+  SortRecordsWith(sorted, SPC_SORT_BY_ORDER, find);
+
+  // The Positions as they were, to be put back when the settings turn out to be missing halfway,
+  // and as they are: present, and their integer value.
+  const size_t count = all.size();
+  std::vector<KYRVariant> saved(count);
+  std::vector<bool> present(count, false);
+  std::vector<LONG> current(count, 0);
+  for (size_t i = 0; i < count; ++i) {
+    present[i] = all[i].record->GetValue(SPC_FIELD_POSITION, saved[i]);
+    current[i] = saved[i].GetInt();
+  }
+  // Only the group type B lists read Positions from the records while the numbering runs; for the
+  // other types the Positions are written at the end, once each, in the order of the store.
+  const int type = GetDocumentType();
+  const bool writeAtOnce = type == SPC_DOC_GROUP_B;
+  std::vector<bool> changed(count, false);
+  auto set = [&](size_t i, LONG position) {
+    if (writeAtOnce)
+      SetIntField(all[i].record, SPC_FIELD_POSITION, position);
+    else
+      changed[i] = true;
+    present[i] = true;
+    current[i] = position;
+  };
   auto fail = [&]() {
-    for (Saved& s : saved)
-      s.record->SetValue(SPC_FIELD_POSITION, s.position);
+    for (size_t i = 0; i < count; ++i)
+      all[i].record->SetValue(SPC_FIELD_POSITION, saved[i]);
     return NumberingSettingsMissing();
   };
 
@@ -599,46 +775,42 @@ bool CSpecification::DoNumbering() {
   // shared by the records that shared the number.
   LONG mark = -10;
   for (int i = 0; i < sorted.GetSize(); ++i) {
-    LONG position = 0;
-    KYRVariant value;
-    if (Field(FindRecord(sorted[i]), SPC_FIELD_POSITION, value) && (position = value.GetInt()) < -10 &&
-        position < mark)
-      mark = position;
+    const size_t k = index.Find(sorted[i]);
+    if (present[k] && current[k] < -10 && current[k] < mark)
+      mark = current[k];
   }
   --mark;
-  std::unordered_map<LONG, std::vector<CRecord*>> byPosition;
-  for (const Saved& s : saved)
-    if (s.position.GetInt() > 0)
-      byPosition[s.position.GetInt()].push_back(s.record);
+  std::unordered_map<LONG, std::vector<size_t>> byPosition;
+  for (size_t i = 0; i < count; ++i)
+    if (saved[i].GetInt() > 0)
+      byPosition[saved[i].GetInt()].push_back(i);
   for (int i = 0; i < sorted.GetSize(); ++i) {
-    auto group = byPosition.find(IntField(FindRecord(sorted[i]), SPC_FIELD_POSITION, 0));
+    const size_t k = index.Find(sorted[i]);
+    auto group = byPosition.find(present[k] ? current[k] : 0);
     if (group == byPosition.end())
       continue;  // not positive, or marked with its group already
-    for (CRecord* member : group->second)
-      SetIntField(member, SPC_FIELD_POSITION, mark);
+    for (const size_t member : group->second)
+      set(member, mark);
     --mark;
     byPosition.erase(group);
   }
   // The records of each mark, old marks of a numbering that stopped halfway included.
-  std::unordered_map<LONG, std::vector<CRecord*>> byMark;
-  for (const Saved& s : saved) {
-    KYRVariant value;
-    if (s.record->GetValue(SPC_FIELD_POSITION, value) && value.GetInt() < -9)
-      byMark[value.GetInt()].push_back(s.record);
-  }
+  std::unordered_map<LONG, std::vector<size_t>> byMark;
+  for (size_t i = 0; i < count; ++i)
+    if (present[i] && current[i] < -9)
+      byMark[current[i]].push_back(i);
 
-  const int type = GetDocumentType();
   const int groups = type == SPC_DOC_GROUP_A ? GetPerformanceCount() : type == SPC_DOC_WIRING ? m_pStyle->GetHeaderCount() : 0;
   bool given = false;
   LONG last = 0;
   for (int k = 0; k <= groups; ++k) {
-    for (int index = k == 0 ? -1 : 0; index < GetPartitionCount(); ++index) {
-      const int partition = index == -1 ? -1 : GetPartitionId(index);
-      if (index != -1 && !GetPartitionFlags(partition))
+    for (int partitionIndex = k == 0 ? -1 : 0; partitionIndex < GetPartitionCount(); ++partitionIndex) {
+      const int partition = partitionIndex == -1 ? -1 : GetPartitionId(partitionIndex);
+      if (partitionIndex != -1 && !GetPartitionFlags(partition))
         continue;
       PartitionNumbering settings;
       m_pStyle->GetPartitionNumbering(partition, &settings);
-      int key = k == 0 && index == -1 ? -1 : SectionKey(k - 1, partition);
+      int key = k == 0 && partitionIndex == -1 ? -1 : SectionKey(k - 1, partition);
       if (type == SPC_DOC_WIRING) {
         LONG additional = 0;
         StyleHeaderItem item;
@@ -647,29 +819,28 @@ bool CSpecification::DoNumbering() {
         key = SectionKey(additional, partition);
       }
       KyrIntArray ids;
-      GetRecordIds(ids, SPC_LIST_SECTION, key);
+      ListSection(ids, sectionFields, SPC_LIST_SECTION, key, find);
       if (type == SPC_DOC_GROUP_B)
         RemoveDuplicates(ids);
 
-      int count = 0;
+      int numbered = 0;
       for (int i = 0; i < ids.GetSize(); ++i) {
-        CRecord* record = FindRecord(ids[i]);
-        if (!record)
+        const size_t r = index.Find(ids[i]);
+        if (r == IdIndex::npos)
           continue;
-        KYRVariant value;
-        const bool positioned = record->GetValue(SPC_FIELD_POSITION, value);
-        const LONG position = value.GetInt();
+        const bool positioned = present[r];
+        const LONG position = current[r];
         if (positioned && position < -9) {
           auto group = byMark.find(position);
           if (group != byMark.end()) {
-            for (CRecord* member : group->second)
-              SetIntField(member, SPC_FIELD_POSITION, next);
+            for (const size_t member : group->second)
+              set(member, next);
             byMark.erase(group);
           } else {
-            SetIntField(record, SPC_FIELD_POSITION, next);
+            set(r, next);
           }
         } else if (!positioned || position == 0) {
-          SetIntField(record, SPC_FIELD_POSITION, next);
+          set(r, next);
         } else {
           continue;  // a number of its own, or one given earlier in this run
         }
@@ -677,12 +848,15 @@ bool CSpecification::DoNumbering() {
         given = true;
         if (settings.nContinuousCount == 0)
           return fail();
-        ++count;
-        next += count % settings.nContinuousCount == 0 ? settings.nIncrease : 1;
+        ++numbered;
+        next += numbered % settings.nContinuousCount == 0 ? settings.nIncrease : 1;
       }
       if (ids.GetSize() > 0 && given)
         next = last + settings.nIncreaseAfter;
     }
   }
+  for (size_t i = 0; i < count; ++i)
+    if (changed[i])
+      SetIntField(all[i].record, SPC_FIELD_POSITION, current[i]);
   return true;
 }

@@ -6,13 +6,19 @@
 #include "Specification/SpcCompare.h"
 
 #include "Specification/SpcFields.h"
-#include "Specification/SpcTextSplit.h"
+#include "Specification/SpcMergeSort.h"
 #include "Specification/SpcTextUtils.h"
 #include "resource.h"
 
+#include <kyrtempl.h>
+
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -70,10 +76,12 @@ int CompareGost(const CString& a, const CString& b, const Words& w) {
   if (dashA != dashB) return dashA ? -1 : 1;
   if (!dashA) return OrderWithinTolerance(NumberOf(restA), NumberOf(restB));
 
-  const std::vector<KyrStringW> partsA = SplitAtAnyOf(restA, u"-");
-  const std::vector<KyrStringW> partsB = SplitAtAnyOf(restB, u"-");
-  if (partsA.size() != partsB.size()) return Order(partsA.size(), partsB.size());
-  for (size_t i = 0; i < partsA.size(); ++i) {
+  KyrArray<KyrStringW, const WCHAR*> partsA;
+  KyrArray<KyrStringW, const WCHAR*> partsB;
+  KyrStringW(restA).Split(u"-", partsA);
+  KyrStringW(restB).Split(u"-", partsB);
+  if (partsA.GetSize() != partsB.GetSize()) return Order(partsA.GetSize(), partsB.GetSize());
+  for (int i = 0; i < partsA.GetSize(); ++i) {
     const bool emptyA = partsA[i].IsEmpty();
     const bool emptyB = partsB[i].IsEmpty();
     if (emptyA != emptyB) return emptyA ? -1 : 1;
@@ -343,4 +351,275 @@ int CompareMarks(IRecord* a, IRecord* b) {
 
 int CompareStandardItems(IRecord* a, IRecord* b) {
   return CompareStandardItemNames(FieldText(a, SPC_FIELD_NAME), FieldText(b, SPC_FIELD_NAME));
+}
+
+// ---- Sort keys ----
+//
+// Each key holds what one side of the comparator works out for its record before it compares,
+// and the key comparisons follow the comparators step by step.
+
+namespace {
+
+// The standard reference of a GOST form: its rank ("GOST R ISO", "GOST R", "GOST") and the
+// numbers behind the word on the tolerance grid (one without a '-', part by part with one).
+struct GostKey {
+  int rank = 2;
+  bool dash = false;
+  std::vector<std::pair<bool, double>> parts;  // (empty, number on the grid)
+};
+
+GostKey KeyOfGost(const CString& text, const Words& w) {
+  GostKey key;
+  key.rank = Begins(text, w.gostRIso) ? 0 : Begins(text, w.gostR) ? 1 : 2;
+  const int prefix = (key.rank == 0 ? w.gostRIso : key.rank == 1 ? w.gostR : w.gost).GetLength();
+  CString rest = text.Mid(prefix);
+  rest.Trim();
+  key.dash = rest.Find(u'-') >= 0;
+  if (!key.dash) {
+    key.parts.emplace_back(false, std::round(NumberOf(rest) * 1e5));
+    return key;
+  }
+  KyrArray<KyrStringW, const WCHAR*> parts;
+  KyrStringW(rest).Split(u"-", parts);
+  for (int i = 0; i < parts.GetSize(); ++i)
+    key.parts.emplace_back(parts[i].IsEmpty(), parts[i].IsEmpty() ? 0.0 : std::round(NumberOf(parts[i]) * 1e5));
+  return key;
+}
+
+int CompareGostKeys(const GostKey& a, const GostKey& b) {
+  if (a.rank != b.rank) return Order(a.rank, b.rank);
+  if (a.dash != b.dash) return a.dash ? -1 : 1;
+  if (!a.dash) return Order(a.parts[0].second, b.parts[0].second);
+  if (a.parts.size() != b.parts.size()) return Order(a.parts.size(), b.parts.size());
+  for (size_t i = 0; i < a.parts.size(); ++i) {
+    if (a.parts[i].first != b.parts[i].first) return a.parts[i].first ? -1 : 1;
+    if (a.parts[i].first) continue;
+    if (const int c = Order(a.parts[i].second, b.parts[i].second)) return c;
+  }
+  return 0;
+}
+
+struct OstKey {
+  int rank = 1;
+  OstNumbers numbers{};
+};
+
+OstKey KeyOfOst(const CString& text, const Words& w) {
+  const CString one = w.ost + u" 1 ";
+  OstKey key;
+  key.rank = Begins(text, one) ? 0 : 1;
+  key.numbers = ReadOstNumbers(text, (key.rank == 0 ? one : w.ost).GetLength());
+  return key;
+}
+
+int CompareOstKeys(const OstKey& a, const OstKey& b) {
+  if (a.rank != b.rank) return Order(a.rank, b.rank);
+  for (int i = 0; i < 3; ++i)
+    if (const int c = Order(a.numbers.n[i], b.numbers.n[i])) return c;
+  return 0;
+}
+
+// Handles of distinct texts, turned into ranks once all are in.
+class TextPool {
+public:
+  int Add(std::u16string_view text) {
+    // A text seen before is found without being copied.
+    const auto found = m_handles.find(text);
+    if (found != m_handles.end())
+      return found->second;
+    const auto entry = m_handles.emplace(std::u16string(text), static_cast<int>(m_texts.size())).first;
+    m_texts.push_back(&entry->first);
+    return entry->second;
+  }
+  int Add(const WCHAR* text) { return Add(std::u16string_view(text ? text : u"")); }
+  size_t Size() const { return m_texts.size(); }
+  const std::u16string& Text(int handle) const { return *m_texts[static_cast<size_t>(handle)]; }
+
+  // The rank of each handle in the order of compare (negative, 0 or positive; a strict weak
+  // order): texts that compare equal share a rank.
+  template <class COMPARE> std::vector<int> Ranks(COMPARE compare) const {
+    std::vector<int> order(m_texts.size());
+    for (size_t i = 0; i < order.size(); ++i)
+      order[i] = static_cast<int>(i);
+    SpcMergeSort(order, [&](int earlier, int later) { return compare(earlier, later) > 0; });
+    std::vector<int> ranks(m_texts.size(), 0);
+    int rank = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+      if (i > 0 && compare(order[i - 1], order[i]) != 0)
+        ++rank;
+      ranks[static_cast<size_t>(order[i])] = rank;
+    }
+    return ranks;
+  }
+
+private:
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>()(text); }
+  };
+  std::unordered_map<std::u16string, int, Hash, std::equal_to<>> m_handles;
+  std::vector<const std::u16string*> m_texts;
+};
+
+// CompareStandardItemNames, one name's side: the standard reference and the first word by their
+// ranks among the names sorted.
+struct StandardItemKey {
+  bool reference = false;
+  Family family = kOther;
+  int standard = 0;  // rank in the family's order
+  int word = 0;      // rank in the order of character codes
+  Dimensions dimensions;
+};
+
+int CompareStandardItemKeys(const StandardItemKey& a, const StandardItemKey& b) {
+  if (a.reference != b.reference) return a.reference ? -1 : 1;
+  int standardOrder = 0;
+  if (a.reference) {
+    // GOST items before OST items, whatever their words.
+    if (a.family != b.family) return Order(a.family, b.family);
+    standardOrder = Order(a.standard, b.standard);
+  }
+  if (const int c = Order(a.word, b.word)) return c;
+  if (standardOrder != 0) return standardOrder;
+  const Dimensions& da = a.dimensions;
+  const Dimensions& db = b.dimensions;
+  if (const int c = Order(da.parenthesised, db.parenthesised)) return c;
+  if (const int c = Order(da.first, db.first)) return c;
+  if (const int c = Order(da.second, db.second)) return c;
+  if (const int c = Order(da.length, db.length)) return c;
+  if (const int c = Order(da.middle, db.middle)) return c;
+  return Order(da.third, db.third);
+}
+
+std::vector<size_t> StandardItemOrder(const std::vector<IRecord*>& records) {
+  const Words w = LoadWords();
+  struct Entry {
+    StandardItemKey key;
+    size_t index;
+  };
+  std::vector<Entry> entries(records.size());
+  TextPool standards;
+  TextPool words;
+  for (size_t i = 0; i < records.size(); ++i) {
+    const CString name(static_cast<const WCHAR*>(FieldText(records[i], SPC_FIELD_NAME)));
+    StandardItemKey& key = entries[i].key;
+    entries[i].index = i;
+    const int reference = ReferenceIndex(name, w);
+    key.reference = reference >= 0;
+    if (key.reference) {
+      const CString standard = name.Mid(reference);
+      key.family = FamilyOf(standard, w);
+      key.standard = standards.Add(standard);
+    }
+    key.word = words.Add(FirstWord(name));
+    key.dimensions = ReadDimensions(key.reference ? name.Left(reference) : name);
+  }
+
+  // Each distinct standard is read once and ranked within its family.
+  struct Standard {
+    Family family = kOther;
+    GostKey gost;
+    OstKey ost;
+  };
+  std::vector<Standard> read(standards.Size());
+  for (size_t i = 0; i < read.size(); ++i) {
+    const CString text(standards.Text(static_cast<int>(i)).c_str());
+    read[i].family = FamilyOf(text, w);
+    if (read[i].family == kGost)
+      read[i].gost = KeyOfGost(text, w);
+    else if (read[i].family == kOst)
+      read[i].ost = KeyOfOst(text, w);
+  }
+  const std::vector<int> standardRanks = standards.Ranks([&read](int a, int b) {
+    const Standard& sa = read[static_cast<size_t>(a)];
+    const Standard& sb = read[static_cast<size_t>(b)];
+    if (sa.family != sb.family) return Order(sa.family, sb.family);
+    return sa.family == kGost ? CompareGostKeys(sa.gost, sb.gost) : sa.family == kOst ? CompareOstKeys(sa.ost, sb.ost) : 0;
+  });
+  const std::vector<int> wordRanks = words.Ranks([&words](int a, int b) {
+    const int c = words.Text(a).compare(words.Text(b));
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+  });
+  for (Entry& entry : entries) {
+    entry.key.word = wordRanks[static_cast<size_t>(entry.key.word)];
+    if (entry.key.reference)
+      entry.key.standard = standardRanks[static_cast<size_t>(entry.key.standard)];
+  }
+
+  SpcMergeSort(entries, [](const Entry& earlier, const Entry& later) {
+    return CompareStandardItemKeys(earlier.key, later.key) > 0;
+  });
+  std::vector<size_t> order(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i)
+    order[i] = entries[i].index;
+  return order;
+}
+
+// CompareMarks, one record's side; the texts by their ranks in the user's collation.
+struct MarkSortKey {
+  int group = 0;  // the base designation of a variant, else the Mark
+  bool variant = false;
+  int suffix = 0;
+  int position = 0;  // as ComparePositions: 0 no record, 1 no integer Position, 2 an integer one
+  LONG positionValue = 0;
+  int mark = 0;
+  size_t index = 0;  // of the record, and of its Name
+};
+
+int CompareMarkKeys(const MarkSortKey& a, const MarkSortKey& b, const std::vector<KyrStringW>& names) {
+  if (const int c = Order(a.group, b.group)) return c;
+  if (a.variant != b.variant) return a.variant ? 1 : -1;
+  if (a.variant) {
+    if (const int c = Order(a.suffix, b.suffix)) return c;
+    if (const int c = Order(a.position, b.position)) return c;
+    if (const int c = Order(a.positionValue, b.positionValue)) return c;
+  }
+  if (const int c = Order(a.mark, b.mark)) return c;
+  // The Name, the last tie-breaker, is collated only here.
+  return lstrcmpW(names[a.index], names[b.index]);
+}
+
+std::vector<size_t> MarkOrder(const std::vector<IRecord*>& records) {
+  std::vector<MarkSortKey> keys(records.size());
+  std::vector<KyrStringW> names(records.size());
+  TextPool texts;
+  for (size_t i = 0; i < records.size(); ++i) {
+    IRecord* record = records[i];
+    MarkSortKey& key = keys[i];
+    key.index = i;
+    const KyrStringW mark = FieldText(record, SPC_FIELD_MARK);
+    const MarkKey parts = KeyOfMark(record, mark);
+    key.variant = parts.variant;
+    key.mark = texts.Add(mark);
+    key.group = parts.variant ? texts.Add(parts.group) : key.mark;
+    key.suffix = parts.variant ? texts.Add(parts.suffix) : 0;
+    if (record && IntegerPosition(record, key.positionValue))
+      key.position = 2;
+    else
+      key.position = record ? 1 : 0;
+    if (key.position != 2)
+      key.positionValue = 0;
+    names[i] = FieldText(record, SPC_FIELD_NAME);
+  }
+  // Each distinct text is collated against others about log(distinct texts) times.
+  const std::vector<int> ranks = texts.Ranks(
+      [&texts](int a, int b) { return lstrcmpW(texts.Text(a).c_str(), texts.Text(b).c_str()); });
+  for (MarkSortKey& key : keys) {
+    key.mark = ranks[static_cast<size_t>(key.mark)];
+    key.group = ranks[static_cast<size_t>(key.group)];
+    key.suffix = key.variant ? ranks[static_cast<size_t>(key.suffix)] : 0;
+  }
+  SpcMergeSort(keys, [&names](const MarkSortKey& earlier, const MarkSortKey& later) {
+    return CompareMarkKeys(earlier, later, names) > 0;
+  });
+  std::vector<size_t> order(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i)
+    order[i] = keys[i].index;
+  return order;
+}
+
+}  // namespace
+
+std::vector<size_t> SortedByDesignation(const std::vector<IRecord*>& records, bool standardItems) {
+  return standardItems ? StandardItemOrder(records) : MarkOrder(records);
 }

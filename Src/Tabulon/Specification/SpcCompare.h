@@ -8,6 +8,8 @@
 
 #include <kyrspecification.h>
 
+#include <vector>
+
 // Orders two standard references taken from the reference word on ("GOST 7798-70",
 // "ГОСТ Р ИСО 4762", "OST 1 12-80"): all GOST forms before all OST forms before any other text;
 // among GOST forms "GOST R ISO", then "GOST R", then plain "GOST"; then by the numbers behind
@@ -40,3 +42,13 @@ int ComparePositions(IRecord* a, IRecord* b);
 int CompareMarks(IRecord* a, IRecord* b);
 // By Name (field 5) in the standard-items order (CompareStandardItemNames); -1, 0 or 1.
 int CompareStandardItems(IRecord* a, IRecord* b);
+
+// ---- Sort keys ----
+
+// The order in which the stable sort of the lists by CompareStandardItems (standardItems) or by
+// CompareMarks puts the records (null allowed): the indices of the records. Each record is read
+// once into a key that compares as the comparator does, so the order is the same. Texts that
+// the comparators compare are ranked once among the distinct texts: for Marks each distinct
+// designation is collated (lstrcmpW) about log(distinct ones) times, and a Name only where
+// everything before it ties.
+std::vector<size_t> SortedByDesignation(const std::vector<IRecord*>& records, bool standardItems);

@@ -241,13 +241,14 @@ int SpcLegacyReader::ReadRecord() {
         return SPC_LEGACY_DAMAGED;
       continue;
     }
-    record->SetValue(fieldId, value);
+    if (!record->SetValue(fieldId, value))
+      return SPC_LEGACY_DAMAGED;
   }
   return 1;
 }
 
 int SpcLegacyReader::Read(unsigned& parts) {
-  parts = CSpecification::LOADED_CONTENT;
+  parts = CSpecification::LoadedBit<SpcContentGroup>();
   int version = 0;
   if (!Int(version))
     return SPC_LEGACY_DAMAGED;
@@ -292,7 +293,7 @@ int SpcLegacyReader::Read(unsigned& parts) {
   }
 
   if (version >= SPC_LEGACY_SOURCE_LINKS) {
-    parts |= CSpecification::LOADED_SOURCE_LINKS;
+    parts |= CSpecification::LoadedBit<SpcSourceLinkGroup>();
     if (!Count(count, kLegacySourceLinkBytes))
       return SPC_LEGACY_DAMAGED;
     for (int i = 0; i < count; ++i) {
@@ -305,7 +306,7 @@ int SpcLegacyReader::Read(unsigned& parts) {
     }
   }
   if (version >= SPC_LEGACY_OWNER) {
-    parts |= CSpecification::LOADED_OWNER;
+    parts |= CSpecification::LoadedBit<SpcOwnerGroup>();
     if (!Int(m_into.m_nPdmId1) || !Int(m_into.m_nPdmId2) || !Value(m_into.m_ownerId))
       return SPC_LEGACY_DAMAGED;
   }

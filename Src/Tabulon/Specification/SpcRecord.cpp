@@ -29,6 +29,12 @@ int CRecord::GetValue(int fieldId, KYRVariant& out) {
 }
 
 int CRecord::SetValue(int fieldId, const KYRVariant& value) {
+  // -1 starts NextField's iteration: a field under it would restart every walk over the
+  // record (a save would write it without end).
+  if (fieldId == -1) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
   const INT_PTR index = FindField(fieldId);
   if (index >= 0) {
     if (value.IsEmpty())

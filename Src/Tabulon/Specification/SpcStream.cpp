@@ -7,6 +7,7 @@
 #include "Specification/Specification.h"
 
 #include "Specification/SpcFields.h"
+#include "Specification/SpcMergeSort.h"
 #include "Specification/SpcTextUtils.h"
 #include "Style/SpcStyleExports.h"
 #include "resource.h"
@@ -15,10 +16,15 @@
 #include <KyrPtr.h>
 #include <KyrStream.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -80,6 +86,62 @@ template <class ITEM> void AppendOwned(KyrArray<ITEM*>& list, std::unique_ptr<IT
 }  // namespace
 
 // ---- Reading ----
+
+namespace {
+
+// Characters that no other character, nor a sequence of them, collates equal to: printable ASCII
+// and the basic Cyrillic letters. Two different texts of them never collate equal.
+bool IsPlainText(const KyrStringW& text) {
+  for (int i = 0; i < text.GetLength(); ++i) {
+    const WCHAR c = text[static_cast<ULONGLONG>(i)];
+    if (!((c >= 0x20 && c <= 0x7E) || (c >= 0x400 && c <= 0x45F)))
+      return false;
+  }
+  return true;
+}
+
+// Whether each name is the first of the names equal to it (KyrStringW ==: equal lengths and
+// lstrcmpW 0), in about linear time: the same texts are found by hashing, and only texts of a
+// length at which one of them has other than plain characters can be equal without being the
+// same; those are ordered by the collation, n log n.
+std::vector<bool> FirstOfEqualNames(const std::vector<KyrStringW>& names) {
+  const auto text = [&names](size_t i) {
+    return std::u16string_view(names[i], static_cast<size_t>(names[i].GetLength()));
+  };
+  std::vector<bool> first(names.size(), false);
+  std::unordered_map<std::u16string_view, size_t> seen;
+  seen.reserve(names.size());
+  std::vector<size_t> distinct;
+  std::unordered_set<size_t> collatedLengths;
+  for (size_t i = 0; i < names.size(); ++i)
+    if (seen.try_emplace(text(i), i).second) {
+      distinct.push_back(i);
+      if (!IsPlainText(names[i]))
+        collatedLengths.insert(text(i).size());
+    }
+  std::unordered_map<size_t, std::vector<size_t>> collated;
+  for (const size_t i : distinct) {
+    if (collatedLengths.count(text(i).size()))
+      collated[text(i).size()].push_back(i);
+    else
+      first[i] = true;
+  }
+  for (auto& [length, group] : collated) {
+    // Ordered by the collation, equal texts stand together: the earliest of each run is first.
+    SpcMergeSort(group, [&names](size_t a, size_t b) { return lstrcmpW(names[a], names[b]) > 0; });
+    for (size_t k = 0; k < group.size();) {
+      size_t end = k + 1;
+      size_t earliest = group[k];
+      while (end < group.size() && lstrcmpW(names[group[end - 1]], names[group[end]]) == 0)
+        earliest = std::min(earliest, group[end++]);
+      first[earliest] = true;
+      k = end;
+    }
+  }
+  return first;
+}
+
+}  // namespace
 
 // Reads the body of one chunk (major 0 or 2 to 7) into a staged specification. Counts from the
 // stream never drive more than the reads that follow them: every element reads at least one field,
@@ -179,7 +241,7 @@ HRESULT SpcStreamReader::ReadRecord() {
     KYRVariant value;
     ERRRET(Int(fieldId));
     ERRRET(Variant(value));
-    record->SetValue(fieldId, value);
+    ERRRET_IF(!record->SetValue(fieldId, value), KYRSTM_E_CORRUPT);
   }
   return chunk.Close();
 }
@@ -241,11 +303,11 @@ HRESULT SpcStreamReader::ReadKeySet(KyrArray<int>& keys) {
   keys.RemoveAll();
   int count = 0;
   ERRRET(Count(count));
+  std::unordered_set<int> seen;
   for (int i = 0; i < count; ++i) {
     int key = 0;
     ERRRET(Int(key));
-    int found = -1;
-    if (!keys.Find(key, found))
+    if (seen.insert(key).second)
       keys.Add(key);
   }
   return S_OK;
@@ -255,19 +317,23 @@ HRESULT SpcStreamReader::ReadNameSet(KyrArray<KyrStringW>& names) {
   names.RemoveAll();
   int count = 0;
   ERRRET(Count(count));
+  std::vector<KyrStringW> read;
   for (int i = 0; i < count; ++i) {
     KyrStringW name;
     ERRRET(Text(name));
-    int found = -1;
-    if (!names.Find(name, found))
-      names.Add(name);
+    read.push_back(name);
   }
+  const std::vector<bool> first = FirstOfEqualNames(read);
+  for (size_t i = 0; i < read.size(); ++i)
+    if (first[i])
+      names.Add(read[i]);
   return S_OK;
 }
 
 HRESULT SpcStreamReader::Read(unsigned& parts) {
-  parts = CSpecification::LOADED_CONTENT | CSpecification::LOADED_SOURCE_LINKS | CSpecification::LOADED_OWNER |
-          CSpecification::LOADED_OBJECT_LINKS | CSpecification::LOADED_INITIALIZED;
+  parts = CSpecification::LoadedBit<SpcContentGroup>() | CSpecification::LoadedBit<SpcSourceLinkGroup>() |
+          CSpecification::LoadedBit<SpcOwnerGroup>() | CSpecification::LoadedBit<SpcObjectLinkGroup>() |
+          CSpecification::LoadedBit<SpcInitializedGroup>();
   // The style's own result, whatever it is, ends the load.
   const HRESULT styleResult = ReadStyle();
   if (styleResult != S_OK)
@@ -307,18 +373,18 @@ HRESULT SpcStreamReader::Read(unsigned& parts) {
   if (Has(5, 4)) {
     ERRRET(ReadKeySet(m_into.m_mergeToPageEndKeys));
     ERRRET(ReadNameSet(m_into.m_mergeToPageEndNames));
-    parts |= CSpecification::LOADED_MERGE_SETS;
+    parts |= CSpecification::LoadedBit<SpcMergeSetGroup>();
   }
   if (Has(6, 5)) {
     ERRRET(m_stream->readWorkId(&m_into.m_ownerWorkId));
-    parts |= CSpecification::LOADED_OWNER_WORK_ID;
+    parts |= CSpecification::LoadedBit<SpcOwnerWorkIdGroup>();
   }
   BYTE ignored = 0;
   if (Has(6, 6))
     ERRRET(Byte(ignored));
   if (Has(7, 7)) {
     ERRRET(Int(m_into.m_nExportSettingsChanged));
-    parts |= CSpecification::LOADED_EXPORT_CHANGED;
+    parts |= CSpecification::LoadedBit<SpcExportChangedGroup>();
   }
   if (Has(7, 8))
     ERRRET(Byte(ignored));
@@ -328,7 +394,7 @@ HRESULT SpcStreamReader::Read(unsigned& parts) {
     ERRRET(Byte(m_into.m_bInitialized));
   if (Has(7, 10)) {
     ERRRET(ReadNameSet(m_into.m_exportExcludedNames));
-    parts |= CSpecification::LOADED_EXCLUDED_NAMES;
+    parts |= CSpecification::LoadedBit<SpcExcludedNameGroup>();
   }
   if (Has(7, 11))
     for (int i = 0; i < m_into.m_objectLinks.GetSize(); ++i) {
@@ -339,11 +405,11 @@ HRESULT SpcStreamReader::Read(unsigned& parts) {
   if (Has(7, 12)) {
     ERRRET(ReadKeySet(m_into.m_newSheetKeys));
     ERRRET(ReadNameSet(m_into.m_newSheetNames));
-    parts |= CSpecification::LOADED_NEW_SHEET_SETS;
+    parts |= CSpecification::LoadedBit<SpcNewSheetSetGroup>();
   }
   if (Has(7, 13)) {
     ERRRET(Byte(m_into.m_b3D));
-    parts |= CSpecification::LOADED_3D;
+    parts |= CSpecification::LoadedBit<Spc3DGroup>();
   }
   return S_OK;
 }
@@ -427,43 +493,6 @@ void CSpecification::CompleteAdditionalPartitions() {
     m_pStyle->SetHeaderItem(&item);
   }
   m_pStyle->SetStyleFlag(0);
-}
-
-void CSpecification::TakeLoaded(CSpecification& staged, unsigned parts) noexcept {
-  if (parts & LOADED_CONTENT) {
-    std::swap(m_pStyle, staged.m_pStyle);
-    std::swap(m_nLastRecordId, staged.m_nLastRecordId);
-    m_records.Swap(staged.m_records);
-    m_properties.Swap(staged.m_properties);
-    m_namedData.Swap(staged.m_namedData);
-  }
-  if (parts & LOADED_SOURCE_LINKS)
-    m_sourceLinks.Swap(staged.m_sourceLinks);
-  if (parts & LOADED_OWNER) {
-    std::swap(m_nPdmId1, staged.m_nPdmId1);
-    std::swap(m_nPdmId2, staged.m_nPdmId2);
-    std::swap(m_ownerId, staged.m_ownerId);
-  }
-  if (parts & LOADED_OBJECT_LINKS)
-    m_objectLinks.Swap(staged.m_objectLinks);
-  if (parts & LOADED_MERGE_SETS) {
-    m_mergeToPageEndKeys.Swap(staged.m_mergeToPageEndKeys);
-    m_mergeToPageEndNames.Swap(staged.m_mergeToPageEndNames);
-  }
-  if (parts & LOADED_OWNER_WORK_ID)
-    std::swap(m_ownerWorkId, staged.m_ownerWorkId);
-  if (parts & LOADED_EXPORT_CHANGED)
-    std::swap(m_nExportSettingsChanged, staged.m_nExportSettingsChanged);
-  if (parts & LOADED_INITIALIZED)
-    std::swap(m_bInitialized, staged.m_bInitialized);
-  if (parts & LOADED_EXCLUDED_NAMES)
-    m_exportExcludedNames.Swap(staged.m_exportExcludedNames);
-  if (parts & LOADED_NEW_SHEET_SETS) {
-    m_newSheetKeys.Swap(staged.m_newSheetKeys);
-    m_newSheetNames.Swap(staged.m_newSheetNames);
-  }
-  if (parts & LOADED_3D)
-    std::swap(m_b3D, staged.m_b3D);
 }
 
 // ---- Writing ----

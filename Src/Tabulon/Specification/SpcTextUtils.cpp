@@ -2,11 +2,11 @@
 
 #include "Specification/SpcTextUtils.h"
 
-#include "Specification/SpcTextSplit.h"
 #include "resource.h"
 
 #include <KyrBytes.h>
 #include <KyrTolerance.h>
+#include <kyrtempl.h>
 
 #include <algorithm>
 #include <charconv>
@@ -33,6 +33,22 @@ CString LoadText(UINT id) {
   CString text;
   text.LoadString(id);
   return text;
+}
+
+// The pieces between occurrences of the whole word, empty pieces left out; the text as one
+// piece when the word is empty.
+std::vector<KyrStringW> SplitAtWord(const WCHAR* text, const WCHAR* word) {
+  std::vector<KyrStringW> pieces;
+  const std::u16string_view t = text ? text : u"";
+  const std::u16string_view w = word ? word : u"";
+  size_t from = 0;
+  while (from <= t.size()) {
+    size_t at = w.empty() ? std::u16string_view::npos : t.find(w, from);
+    if (at == std::u16string_view::npos) at = t.size();
+    if (at > from) pieces.emplace_back(KyrStringW(t.data() + from, static_cast<int>(at - from)));
+    from = at + (w.empty() ? 1 : w.size());
+  }
+  return pieces;
 }
 
 KyrStringW LoadKyrText(UINT id) {
@@ -291,13 +307,14 @@ CString& MergeNameTemplate(CString& out, LPCWSTR templateText, LPCWSTR source, i
 }
 
 bool SortZoneList(const KyrStringW& zones, KyrStringW& result) {
-  const std::vector<KyrStringW> parts = SplitAtAnyOf(zones, u",");
-  if (parts.size() < 2) return false;
+  KyrArray<KyrStringW, const WCHAR*> parts;
+  if (zones.Split(u",", parts) < 2) return false;
 
   KyrStringW sheetWord = LoadKyrText(IDS_SHEET);
   sheetWord.MakeLower();
   std::map<int, std::vector<KyrStringW>> bySheet;
-  for (const KyrStringW& part : parts) {
+  for (int i = 0; i < parts.GetSize(); ++i) {
+    const KyrStringW& part = parts[i];
     // «B1 sheet 2»: the zone, the word, the sheet number. The whole word separates them, so
     // zones written with its letters («E5», «h3») stay whole.
     const std::vector<KyrStringW> pieces = SplitAtWord(part, sheetWord);

@@ -55,9 +55,7 @@ void StoreOpenedPartitions(ISpecificationStyle* style) {
 }
 
 CSpecification::CSpecification()
-    : m_nLastRecordId(0), m_pStyle(nullptr), m_records(10), m_namedData(10), m_pTableExporter(nullptr),
-      m_nUpdateOptions(3 | (HostUsesNativeSpecification() ? 4 : 0)), m_nPdmId1(-1), m_nPdmId2(1), m_b3D(0),
-      m_nExportSettingsChanged(0), m_bInitialized(0) {}
+    : m_pTableExporter(nullptr), m_nUpdateOptions(3 | (HostUsesNativeSpecification() ? 4 : 0)) {}
 
 CSpecification::~CSpecification() {
   Clear();

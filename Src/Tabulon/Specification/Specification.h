@@ -9,6 +9,11 @@
 #include <kyrWorkID.h>
 #include <kyrtempl.h>
 
+#include <functional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
 // Source path and line that AddRecord passes to the tracked allocator.
 constexpr int kAddRecordAllocLine = 1494;
 
@@ -68,11 +73,103 @@ void StoreOpenedPartitions(ISpecificationStyle* style);
 
 class CSpecification;
 
+// ---- The groups of members a load reads ----
+//
+// A load reads into a separate specification and takes over the groups it read only when the
+// whole load succeeded. Each group is exchanged whole, by its own move operations, so a member
+// added to a group goes with it; a member that cannot move without failing stops the build.
+
+// A container that moves by exchanging what it holds (KyrArray copies, KyrMap does not copy), so
+// that a group holding it moves without allocating.
+template <class CONTAINER> class SpcSwapMovable : public CONTAINER {
+public:
+  using CONTAINER::CONTAINER;
+  SpcSwapMovable() = default;
+  SpcSwapMovable(SpcSwapMovable&& other) noexcept { this->Swap(other); }
+  SpcSwapMovable& operator=(SpcSwapMovable&& other) noexcept {
+    this->Swap(other);
+    return *this;
+  }
+  ~SpcSwapMovable() = default;
+};
+
+// Style, records, record ids, properties and named blobs: what every load reads. The owning
+// specification releases the style, the records and the blobs.
+struct SpcContentGroup {
+  int m_nLastRecordId = 0;
+  ISpecificationStyle* m_pStyle = nullptr;
+  SpcSwapMovable<KyrMap<int, CRecord*>> m_records;
+  SpcSwapMovable<KyrMap<KyrStringW, SpcNamedBlob>> m_namedData;
+  SpcSwapMovable<KyrArray<SpcProperty>> m_properties;
+};
+struct SpcSourceLinkGroup {
+  SpcSwapMovable<KyrArray<SourceLink*>> m_sourceLinks;
+};
+// The PDM identifiers and the owner id.
+struct SpcOwnerGroup {
+  int m_nPdmId1 = -1;
+  int m_nPdmId2 = 1;
+  KYRVariant m_ownerId;
+};
+struct SpcObjectLinkGroup {
+  SpcSwapMovable<KyrArray<ObjectLink*>> m_objectLinks;
+};
+struct SpcMergeSetGroup {
+  SpcSwapMovable<KyrArray<int>> m_mergeToPageEndKeys;
+  SpcSwapMovable<KyrArray<KyrStringW>> m_mergeToPageEndNames;
+};
+struct SpcOwnerWorkIdGroup {
+  kyrWorkID m_ownerWorkId;
+};
+struct SpcExportChangedGroup {
+  int m_nExportSettingsChanged = 0;
+};
+struct SpcInitializedGroup {
+  BYTE m_bInitialized = 0;
+};
+struct SpcExcludedNameGroup {
+  SpcSwapMovable<KyrArray<KyrStringW>> m_exportExcludedNames;
+};
+struct SpcNewSheetSetGroup {
+  SpcSwapMovable<KyrArray<int>> m_newSheetKeys;
+  SpcSwapMovable<KyrArray<KyrStringW>> m_newSheetNames;
+};
+struct Spc3DGroup {
+  BYTE m_b3D = 0;
+};
+
+// The groups together, each with its bit in the mask a loader fills with what it read.
+template <class... GROUPS> class SpcLoadedGroups : protected GROUPS... {
+  static_assert(((std::is_nothrow_move_constructible_v<GROUPS> && std::is_nothrow_move_assignable_v<GROUPS>) && ...),
+                "a loaded group must move without failing");
+
+protected:
+  // The bit of the group in the mask of groups read.
+  template <class GROUP> static constexpr unsigned LoadedBit() {
+    static_assert((std::is_same_v<GROUP, GROUPS> || ...), "not a loaded group");
+    unsigned bit = 1;
+    unsigned found = 0;
+    ((found |= std::is_same_v<GROUP, GROUPS> ? bit : 0u, bit <<= 1), ...);
+    return found;
+  }
+  // Exchanges the groups in parts with those of the staged groups, which then hold what these
+  // held. Never fails.
+  void TakeLoaded(SpcLoadedGroups& staged, unsigned parts) noexcept {
+    unsigned bit = 1;
+    ((parts & bit ? std::swap(static_cast<GROUPS&>(*this), static_cast<GROUPS&>(staged)) : void(), bit <<= 1), ...);
+  }
+};
+
+using SpcLoadedData =
+    SpcLoadedGroups<SpcContentGroup, SpcSourceLinkGroup, SpcOwnerGroup, SpcObjectLinkGroup, SpcMergeSetGroup,
+                    SpcOwnerWorkIdGroup, SpcExportChangedGroup, SpcInitializedGroup, SpcExcludedNameGroup,
+                    SpcNewSheetSetGroup, Spc3DGroup>;
+
 // Copies every field of source into target; 0, with the thread's last error, when either is
 // missing. The export builds its row records with it.
 int CopyRecordFields(CSpecification* specification, IRecord* target, IRecord* source);
 
-class CSpecification : public ISpcBase {
+class CSpecification : public ISpcBase, protected SpcLoadedData {
 public:
   CSpecification();
   ~CSpecification() override;
@@ -222,24 +319,9 @@ protected:
   // A new style for the loaders to read into, with one reference; null when none can be made.
   virtual ISpecificationStyle* NewStyle();
 
-  // The groups of members a load reads. The loaders read into a separate specification and take
-  // over only the groups they read, and only when the whole load succeeded.
-  enum LoadedPart : unsigned {
-    LOADED_CONTENT = 0x1,          // style, records, record ids, properties, named blobs
-    LOADED_SOURCE_LINKS = 0x2,
-    LOADED_OWNER = 0x4,            // PDM identifiers and owner id
-    LOADED_OBJECT_LINKS = 0x8,
-    LOADED_MERGE_SETS = 0x10,
-    LOADED_OWNER_WORK_ID = 0x20,
-    LOADED_EXPORT_CHANGED = 0x40,
-    LOADED_INITIALIZED = 0x80,
-    LOADED_EXCLUDED_NAMES = 0x100,
-    LOADED_NEW_SHEET_SETS = 0x200,
-    LOADED_3D = 0x400,
-  };
-  // Exchanges the loaded groups with those of the staged specification, which then holds (and
-  // frees) what this one held. Never fails.
-  void TakeLoaded(CSpecification& staged, unsigned parts) noexcept;
+  // The loaders fill parts with LoadedBit of each group they read; TakeLoaded exchanges those.
+  using SpcLoadedData::LoadedBit;
+  using SpcLoadedData::TakeLoaded;
   // Adds the additional partitions that the records use and the style lacks, when the style asks
   // for it (an older style stream), and lowers the style's flag.
   void CompleteAdditionalPartitions();
@@ -247,36 +329,51 @@ protected:
   // The routine that exports a kind; null while the kind has no exporter.
   typedef int (CSpecification::*ExportRoutine)();
   static ExportRoutine ExportRoutineOf(int kind);
+  // How the record administration finds a record by its id: in the store, or in records read
+  // for many lists at once.
+  using RecordFinder = std::function<CRecord*(int id)>;
+  RecordFinder StoreFinder();
   // Stores the list's order as SortOrder (SortRecords mode 2).
-  void StoreOrder(const KyrIntArray& ids);
+  void StoreOrder(const KyrIntArray& ids, const RecordFinder& find);
+  // SortRecords, SortByDesignation and GatherEqualPositions with the records found by find.
+  int SortRecordsWith(KyrIntArray& ids, int mode, const RecordFinder& find);
+  void SortByDesignationWith(KyrIntArray& ids, int standardItems, const RecordFinder& find);
+  void GatherEqualPositionsWith(KyrIntArray& ids, const RecordFinder& find);
   // The failure of DoNumbering: the warning, the thread's last error, false.
   bool NumberingSettingsMissing();
+
+  // A record of the list of all records (GetRecordIds SPC_LIST_ALL) with its id.
+  struct ListedRecord {
+    int id;
+    CRecord* record;
+  };
+  // The records that are not excluded, in the order of the store.
+  std::vector<ListedRecord> ListAll();
+  // What the section lists choose records by, read once for many lists.
+  struct SectionFields {
+    int id;
+    CRecord* record;
+    LONG partition;    // -1 without one
+    LONG performance;  // -1 without one
+    LONG additional;   // the additional partition, 0 without an integer one
+  };
+  // The fields of the listed records that exist, in the list's order.
+  std::vector<SectionFields> ReadSectionFields(const KyrIntArray& source);
+  std::vector<SectionFields> ReadSectionFields(const std::vector<ListedRecord>& listed);
+  // FilterRecords of kind SPC_LIST_SECTION or SPC_LIST_PARTITION over the records read.
+  void ListSection(KyrIntArray& result, const std::vector<SectionFields>& fields, int kind, int key,
+                   const RecordFinder& find);
+  // SortPartition over the records read.
+  void SortSection(const std::vector<SectionFields>& fields, int partition, int performance, int all);
+  void SortSection(const std::vector<SectionFields>& fields, const RecordFinder& find, int partition, int performance,
+                   int all);
 
   CRecord* FindRecord(int id) const;
   // The style's id of the field whose caption is the text; -1 when none.
   int FieldIdByCaption(const WCHAR* caption);
 
-  // The members in their order; the operations of the stream, the export and the document
-  // binding work on them too.
-  int m_nLastRecordId;
-  ISpecificationStyle* m_pStyle;
-  KyrMap<int, CRecord*> m_records;
-  KyrMap<KyrStringW, SpcNamedBlob> m_namedData;
-  KyrArray<SpcProperty> m_properties;
-  KyrArray<KyrStringW> m_exportExcludedNames;
-  KyrArray<ObjectLink*> m_objectLinks;
-  KyrArray<SourceLink*> m_sourceLinks;
+  // The members no load reads; the loaded ones are in the groups of SpcLoadedData. The operations
+  // of the stream, the export and the document binding work on them too.
   IMObject* m_pTableExporter;
   int m_nUpdateOptions;
-  int m_nPdmId1;
-  int m_nPdmId2;
-  KYRVariant m_ownerId;
-  kyrWorkID m_ownerWorkId;
-  BYTE m_b3D;
-  KyrArray<int> m_mergeToPageEndKeys;
-  KyrArray<KyrStringW> m_mergeToPageEndNames;
-  KyrArray<int> m_newSheetKeys;
-  KyrArray<KyrStringW> m_newSheetNames;
-  int m_nExportSettingsChanged;
-  BYTE m_bInitialized;
 };

@@ -96,6 +96,9 @@ TEST_F(CalculatorActions, ScriptErrors) {
       {std::string(kNew) + "set kyr_a_i\n", "calc set needs a name and a value"},
       {std::string(kNew) + "print\n", "calc print needs parameter names"},
       {std::string(kNew) + "calculate x\n", "'x' is no parameter id"},
+      // Ids beyond int: taken as they stood, 4294967297 would calculate from 1.
+      {std::string(kNew) + "calculate 4294967297\n", "'4294967297' is no parameter id"},
+      {std::string(kNew) + "calculate -2147483649\n", "'-2147483649' is no parameter id"},
       {std::string(kNew) + "release\nreport\n", "no calculator: make one with calc new CLASS"},
       {"frobnicate\n", "unknown calc action 'frobnicate'"},
   };

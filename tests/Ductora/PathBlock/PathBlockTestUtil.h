@@ -3,7 +3,7 @@
 #pragma once
 
 #include "PathBlockWriter.h"
-#include "PipeExDataManager/IDuctoraExDataManager.h"
+#include <IDuctoraExDataManager.h>
 
 #include <KyrTolerance.h>
 

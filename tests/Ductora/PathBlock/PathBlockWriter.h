@@ -4,7 +4,7 @@
 // the tests and the fuzz target.
 #pragma once
 
-#include "PipeExDataManager/IDuctoraExDataManager.h"
+#include <IDuctoraExDataManager.h>
 
 #include <vector>
 

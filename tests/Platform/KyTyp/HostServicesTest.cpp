@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -655,6 +657,37 @@ TEST_F(HostServices, PickAnswerTextsReadBackAndBadOnesAreRefused) {
   EXPECT_FALSE(kytyp::ParsePickAnswer(kytyp::PickAnswer::Object, u"p=1,2,3")) << "an object pick names its object";
   EXPECT_FALSE(kytyp::ParsePickAnswer(kytyp::PickAnswer::Enter, u"x"));
   EXPECT_FALSE(kytyp::ParsePickAnswer(42, u""));
+}
+
+// Numbers of a pick answer: the geometry type is an int and the coordinates are finite; any other
+// number text is refused before anything converts it.
+TEST_F(HostServices, PickAnswerNumbersOutsideTheirRangeAreRefused) {
+  const struct {
+    const char16_t* number;
+    std::optional<int> type; // the geometry type read, or refused
+  } types[] = {
+      {u"3e9", std::nullopt},        {u"-3e9", std::nullopt},       {u"1e999", std::nullopt},
+      {u"-1e999", std::nullopt},     {u"nan", std::nullopt},        {u"inf", std::nullopt},
+      {u"2147483647", 2147483647},   {u"2147483648", std::nullopt}, {u"-2147483648", INT_MIN},
+      {u"-2147483649", std::nullopt}, {u"0x10", std::nullopt},      {u"1e3", 1000},
+      {u"2147483647.5", std::nullopt}, {u"7", 7},
+  };
+  for (const auto& c : types) {
+    SCOPED_TRACE(std::string(c.number, c.number + std::char_traits<char16_t>::length(c.number)));
+    const std::optional<kytyp::PickAnswer> answer =
+        kytyp::ParsePickAnswer(kytyp::PickAnswer::Point, std::u16string(u"p=0,0,0 g=") + c.number);
+    ASSERT_EQ(answer.has_value(), c.type.has_value());
+    if (answer) {
+      EXPECT_EQ(answer->geometryType, *c.type);
+    }
+  }
+  const char16_t* points[] = {u"p=1e999,0,0", u"p=0,-1e999,0", u"p=0,0,1e400", u"p=0,0,0 c=1e999,0,0"};
+  for (const char16_t* text : points)
+    EXPECT_FALSE(kytyp::ParsePickAnswer(kytyp::PickAnswer::Point, text)) << "an overflow is no coordinate";
+  const std::optional<kytyp::PickAnswer> largest = kytyp::ParsePickAnswer(kytyp::PickAnswer::Point, u"p=1.7e308,-1e-320,0");
+  ASSERT_TRUE(largest) << "the largest finite numbers and the subnormals are coordinates";
+  EXPECT_EQ(largest->point.x, 1.7e308);
+  EXPECT_EQ(largest->point.y, -1e-320);
 }
 
 // ---- The smaller services ----

@@ -1,5 +1,6 @@
 // Locale-aware compare: the Russian word sort of lstrcmpW and CompareStringW and its flags.
 #include <windows.h>
+#include <kywin/collation.h>
 #include <kywin/testing.h>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -113,6 +115,77 @@ TEST_F(WinCollationTest, LengthAndCopy) {
   EXPECT_EQ(buf[6], u'#');
   lstrcpynW(buf, u"ab", 8);
   EXPECT_EQ(std::u16string(buf), u"ab");
+}
+
+}  // namespace
+
+namespace {
+
+// The compare's fast path for plain text (printable ASCII and basic Cyrillic) must answer
+// as ICU does: random texts of those characters and a few others, compared both ways.
+TEST_F(WinCollationTest, PlainTextPathAnswersAsIcu) {
+  const std::u16string alphabet = u"aAbBzZ09 .,;:#xX\u0430\u0410\u0431\u0416\u0436\u0439\u0419\u0451\u0401\u0435-'\u00E9\u0301";
+  std::mt19937 rng(31);
+  auto text = [&] {
+    std::u16string t;
+    for (unsigned n = rng() % 6; n > 0; --n) t += alphabet[rng() % alphabet.size()];
+    return t;
+  };
+  struct Pair {
+    std::u16string a, b;
+  };
+  std::vector<Pair> pairs;
+  for (int i = 0; i < 4000; ++i) {
+    Pair p{text(), text()};
+    if (i % 3 == 0) p.b = p.a.substr(0, p.a.size() / 2) + p.b;  // common beginnings
+    if (i % 7 == 0) p.b = p.a;
+    pairs.push_back(p);
+  }
+  for (const char* locale : {"ru", "en_US"}) {
+    ASSERT_TRUE(kywin::SetCollationLocale(locale));
+    for (DWORD flags : {DWORD(0), DWORD(NORM_IGNORECASE)}) {
+      std::vector<int> fast, icu;
+      kywin::SetCollationPlainPath(true);
+      for (const Pair& p : pairs)
+        fast.push_back(CompareStringW(LOCALE_USER_DEFAULT, flags, p.a.c_str(), -1, p.b.c_str(), -1));
+      kywin::SetCollationPlainPath(false);
+      for (const Pair& p : pairs)
+        icu.push_back(CompareStringW(LOCALE_USER_DEFAULT, flags, p.a.c_str(), -1, p.b.c_str(), -1));
+      for (size_t i = 0; i < pairs.size(); ++i)
+        ASSERT_EQ(fast[i], icu[i]) << locale << " flags " << flags << " pair " << i;
+    }
+  }
+}
+
+// Every thread has its own collators; all of them answer alike.
+TEST_F(WinCollationTest, ThreadsCompareAlike) {
+  std::vector<int> results(4, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&results, t] {
+      int wrong = 0;
+      for (size_t i = 0; i < kSorted.size(); ++i)
+        for (size_t j = 0; j < kSorted.size(); ++j) {
+          const int expected = i < j ? -1 : i > j ? 1 : 0;
+          if (lstrcmpW(kSorted[i].c_str(), kSorted[j].c_str()) != expected) ++wrong;
+        }
+      results[t] = wrong;
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(results, std::vector<int>(4, 0));
+}
+
+// The text hash: plain text hashes over its own units; texts lstrcmpW calls equal hash alike.
+TEST_F(WinCollationTest, TextHashFollowsTheCompare) {
+  EXPECT_EQ(kywin::CollationHash(nullptr), 0u);
+  EXPECT_EQ(kywin::CollationHash(u""), 0u);
+  EXPECT_EQ(kywin::CollationHash(u"ab"), 97u * 33u + 98u);
+  EXPECT_EQ(kywin::CollationHash(u"Жa"), 0x416u * 33u + 97u);
+  EXPECT_EQ(kywin::CollationHash(u"a\u0007b\u200B"), kywin::CollationHash(u"ab"));
+  EXPECT_EQ(kywin::CollationHash(u"e\u0301"), 0xE9u) << "composed before hashing";
+  ASSERT_EQ(lstrcmpW(u"co-op\u00AD", u"co-o\u00ADp"), 0);
+  EXPECT_EQ(kywin::CollationHash(u"co-op\u00AD"), kywin::CollationHash(u"co-o\u00ADp"));
+  EXPECT_NE(kywin::CollationHash(u"co-op"), kywin::CollationHash(u"coo-p")) << "the hyphen counts by its place";
 }
 
 }  // namespace

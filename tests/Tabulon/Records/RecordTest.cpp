@@ -200,6 +200,16 @@ TEST_F(Records, AnyFieldIdIsKept) {
   EXPECT_EQ(value.GetInt(), 5000);
 }
 
+TEST_F(Records, MinusOneIsNoFieldId) {
+  // -1 starts the walk over the fields; a field under it would restart every walk.
+  MObjPtr<IRecord> record = NewRecord();
+  record->SetValue(1, KYRVariant(u"A4"));
+  SetLastError(0);
+  EXPECT_EQ(record->SetValue(-1, KYRVariant(u"x")), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(FieldOrder(record), (std::vector<int>{1}));
+}
+
 TEST_F(Records, ReplacingNeverDuplicatesAField) {
   MObjPtr<IRecord> record = NewRecord();
   SetLastError(0);

@@ -200,6 +200,8 @@ TEST_F(LegacyBufferTest, Failures) {
       {"a negative record count", LegacyBuffer().Int(41).Int(0).Int(0).Int(-1).bytes, -4},
       {"a huge field count", LegacyBuffer().Int(41).Int(0).Int(0).Int(1).Int(1).Int(0x40000000).Int(5).IntValue(1).bytes,
        -4},
+      // -1 is where a walk over a record's fields starts: stored as a field it is damage.
+      {"a field under -1", LegacyBuffer().Int(41).Int(0).Int(0).Int(1).Int(1).Int(1).Int(-1).IntValue(1).bytes, -4},
       {"a blob longer than the buffer",
        LegacyBuffer().Int(41).Int(0).Int(0).Int(0).Int(1).Text("blob").Int(0x7FFFFFF0).Int(0).bytes, -4},
       {"a negative blob length", LegacyBuffer().Int(41).Int(0).Int(0).Int(0).Int(1).Text("blob").Int(-1).bytes, -4},

@@ -103,6 +103,34 @@ TEST_F(SpecificationStream, ASetStoredWithRepeatsLoadsAsASet) {
 }
 
 // Older chunks: what each reads, and what it leaves as the specification held it.
+// A name is dropped when an earlier one equals it as KyrStringW compares: the same length and
+// lstrcmpW 0. Characters the collation ignores make different texts equal; the sets keep the
+// first of them, in the order stored.
+TEST_F(SpecificationStream, NameSetsDropNamesEqualToAnEarlierOneInTheCollation) {
+  const std::vector<std::u16string> stored = {u"B",          u"A\x01",     u"Parts", u"A\x02", u"A",
+                                              u"Ab\u200B",   u"A\u200Bb",   u"b",     u"Parts", u"A\x01",
+                                              u"\u0410\x01", u"\u0410\x03", u"Ab"};
+  MObjPtr<StreamSpecification> spc = NewStreamSpecification();
+  for (const std::u16string& name : stored) {
+    spc->m_newSheetNames.Add(KyrStringW(reinterpret_cast<const WCHAR*>(name.c_str())));
+    spc->m_exportExcludedNames.Add(KyrStringW(reinterpret_cast<const WCHAR*>(name.c_str())));
+  }
+  Stream stream;
+  ASSERT_EQ(spc->Save(stream), S_OK);
+  MObjPtr<StreamSpecification> loaded;
+  loaded.Attach(new StreamSpecification());
+  ASSERT_EQ(loaded->Load(stream, nullptr, nullptr), S_OK);
+  const std::vector<std::u16string> want = {u"B",  u"A\x01", u"Parts", u"A", u"Ab\u200B", u"b", u"\u0410\x01",
+                                            u"Ab"};
+  for (const KyrArray<KyrStringW>* names : {&loaded->m_newSheetNames, &loaded->m_exportExcludedNames}) {
+    std::vector<std::u16string> got;
+    for (int i = 0; i < names->GetSize(); ++i)
+      got.emplace_back(reinterpret_cast<const char16_t*>(static_cast<const WCHAR*>((*names)[i])),
+                       static_cast<size_t>((*names)[i].GetLength()));
+    EXPECT_EQ(got, want);
+  }
+}
+
 TEST_F(SpecificationStream, OlderChunks) {
   struct Case {
     WORD major, minor;
@@ -344,6 +372,28 @@ TEST_F(SpecificationStream, ARecordIdStoredTwiceFailsTheLoad) {
   Fill(*spc);
   const std::string before = spc->Dump();
   EXPECT_EQ(spc->Load(stream, nullptr, nullptr), static_cast<HRESULT>(0x80004002));
+  EXPECT_EQ(spc->Dump(), before);
+}
+
+// -1 is where a walk over a record's fields starts; a field stored under it would make the
+// next save walk the record without end.
+TEST_F(SpecificationStream, AFieldStoredUnderMinusOneFailsTheLoad) {
+  MObjPtr<StreamSpecification> source = NewStreamSpecification();
+  source->AddRecord(5);
+  KYRVariant seven(static_cast<LONG>(7));
+  ASSERT_EQ(source->SetRecordValue(5, 3, seven), 1);
+  std::vector<WriteStep> steps = ChunkSteps(*source, 7, 13);
+  // The record's chunk: open, id, field count, field id, value, close.
+  ASSERT_EQ(steps[3].depth, 1);
+  ASSERT_EQ(steps[8].depth, -1);
+  steps[6].write = [](IKyrStream* s) { return s->writeInt(-1); };
+  Stream stream;
+  WriteChunk(stream, 7, 13, steps);
+
+  MObjPtr<StreamSpecification> spc = NewStreamSpecification();
+  Fill(*spc);
+  const std::string before = spc->Dump();
+  EXPECT_EQ(spc->Load(stream, nullptr, nullptr), KYRSTM_E_CORRUPT);
   EXPECT_EQ(spc->Dump(), before);
 }
 

@@ -6,6 +6,8 @@
 #include <kywin/testing.h>
 
 #include <cctype>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 
 namespace kytyp::host {
@@ -102,18 +104,24 @@ private:
     return m_ending != 0;
   }
 
+  // The number of a keyword item; -1 (no id) for anything but decimal digits with an
+  // optional minus that fit an int.
   static int ToInt(const std::u16string& digits) {
+    size_t i = !digits.empty() && digits[0] == u'-' ? 1 : 0;
+    const bool negative = i == 1;
+    if (i == digits.size())
+      return -1;
     long long value = 0;
-    bool negative = false;
-    for (size_t i = 0; i < digits.size() && i < 12; ++i) {
-      if (i == 0 && digits[i] == u'-')
-        negative = true;
-      else if (digits[i] >= u'0' && digits[i] <= u'9')
-        value = value * 10 + (digits[i] - u'0');
-      else
-        break;
+    for (; i < digits.size(); ++i) {
+      if (digits[i] < u'0' || digits[i] > u'9')
+        return -1;
+      value = value * 10 + (digits[i] - u'0');
+      if (value > static_cast<long long>(INT_MAX) + 1)
+        return -1;
     }
-    return static_cast<int>(negative ? -value : value);
+    if (negative)
+      value = -value;
+    return value < INT_MIN || value > INT_MAX ? -1 : static_cast<int>(value);
   }
 
   // A keyword of the list by id, letter or label: its id and label.
@@ -434,7 +442,8 @@ bool ReadNumber(std::u16string_view text, double& value) {
       return false;
   char* end = nullptr;
   value = std::strtod(narrow.c_str(), &end);
-  return end == narrow.c_str() + narrow.size();
+  // Overflow reads as an infinity: no coordinate or number of a pick.
+  return end == narrow.c_str() + narrow.size() && std::isfinite(value);
 }
 
 bool ReadPoint(std::u16string_view text, KyGePoint3d& point) {
@@ -515,8 +524,9 @@ std::optional<PickAnswer> ParsePickAnswer(int kind, std::u16string_view text) {
       hasObject = true;
       break;
     case u'g': {
+      // Range first: converting a double outside int is undefined.
       double type = 0;
-      if (!ReadNumber(value, type) || type != static_cast<int>(type))
+      if (!ReadNumber(value, type) || type < INT_MIN || type > INT_MAX || type != std::trunc(type))
         return std::nullopt;
       answer.geometryType = static_cast<int>(type);
       break;

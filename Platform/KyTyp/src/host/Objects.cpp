@@ -1,6 +1,7 @@
 // Documents and their objects: the document and object managers, the host's own objects
 // (parametric objects and the calculator registry), and documents as images.
 #include "HostState.h"
+#include "PartObject.h"
 
 #include <KyEntity.h>
 #include <KyrGeometry.h>
@@ -281,6 +282,10 @@ HRESULT MakeObject(const CLSID& classId, IKyObject** out) {
   *out = nullptr;
   if (classId == CLSID_KyCalculatorRegistry)
     return CreateCalculatorRegistry(out);
+  if (IsPartClass(classId)) {
+    *out = NewPartObject(kyrWorkID(), nullptr);
+    return *out ? S_OK : E_OUTOFMEMORY;
+  }
   const ClassInfo* info = FindClass(classId);
   if (!info || !info->factory)
     return REGDB_E_CLASSNOTREG;
@@ -436,6 +441,8 @@ bool StoreEntry(const HostDocument::Entry& entry, EntityImage& image, std::u16st
   image.id = entry.id;
   image.classId = entry.classId;
   image.state = entry.state;
+  if (StorePartObject(entry.object, image))
+    return true;
   if (HostObject* host = dynamic_cast<HostObject*>(entry.object)) {
     image.kind = EntityImage::HostObject;
     image.params = host->m_params;
@@ -472,6 +479,12 @@ bool StoreEntry(const HostDocument::Entry& entry, EntityImage& image, std::u16st
 // A live object from its stored form; null when the class is not registered or the
 // object does not load (problem says which).
 IKyObject* LoadEntry(const EntityImage& image, std::u16string& problem) {
+  if (image.kind == EntityImage::HostObject && IsPartClass(image.classId)) {
+    IKyObject* object = NewPartObject(image.id, &image);
+    if (!object)
+      problem = u"no memory";
+    return object;
+  }
   if (image.kind == EntityImage::HostObject) {
     HostObject* object = new HostObject(image.id, image.classId);
     if (!object) {
@@ -688,10 +701,17 @@ kyrWorkID AddHostObject(const kyrWorkID& wantedId, const CLSID& classId, const s
   if (!kyrIsNullWorkID(wantedId) && FindDocumentOf(wantedId))
     return kyrWorkID();
   const kyrWorkID id = kyrIsNullWorkID(wantedId) ? kyrGenerateWorkID() : kyrWorkID(wantedId.id);
-  HostObject* object = new HostObject(id, classId);
+  IKyObject* object = nullptr;
+  if (IsPartClass(classId)) {
+    EntityImage image;
+    image.params = params;
+    object = NewPartObject(id, &image);
+  } else if (HostObject* host = new HostObject(id, classId)) {
+    host->m_params = params;
+    object = host;
+  }
   if (!object)
     return kyrWorkID();
-  object->m_params = params;
   HostDocument::Entry entry;
   entry.id = id;
   entry.classId = classId;
@@ -707,6 +727,32 @@ int ModuleObjectCount(HMODULE module) {
       if (entry.object && InModule(*reinterpret_cast<void* const*>(entry.object), module))
         ++count;
   return count;
+}
+
+std::optional<EntityImage> HostObjectImage(const kyrWorkID& objectId) {
+  HostDocument* document = GetState().active;
+  HostDocument::Entry* entry = document ? document->FindEntry(objectId) : nullptr;
+  EntityImage image;
+  if (!entry || !entry->object || !StoreEntry(*entry, image, nullptr) || image.kind != EntityImage::HostObject)
+    return std::nullopt;
+  return image;
+}
+
+bool EditHostObject(const kyrWorkID& objectId, const std::function<void(EntityImage&)>& edit) {
+  std::optional<EntityImage> image = HostObjectImage(objectId);
+  if (!image)
+    return false;
+  edit(*image);
+  IKyObject* object = GetState().active->FindEntry(objectId)->object;
+  if (LoadPartObject(object, *image))
+    return true;
+  HostObject* host = dynamic_cast<HostObject*>(object);
+  if (!host)
+    return false;
+  host->m_params = image->params;
+  host->m_connections = image->connections;
+  host->m_extData = image->extData;
+  return true;
 }
 
 bool SetObjectState(const kyrWorkID& objectId, DWORD state) {

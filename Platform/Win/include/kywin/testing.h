@@ -81,6 +81,9 @@ KYWIN_API bool SetCodePages(UINT acp, UINT oemcp);
 // ICU locale of LOCALE_USER_DEFAULT, e.g. "ru", "en_US", "es"; a locale without an order of its
 // own sorts in the root order (as English does). False (nothing changed) when ICU cannot open it.
 KYWIN_API bool SetCollationLocale(std::string_view icuLocale);
+// Turns the compare's fast path for plain text off (or on again), so that its answers can be
+// checked against ICU's; on at start and after ResetAll.
+KYWIN_API void SetCollationPlainPath(bool on);
 
 // ---- Windows ----
 // Forgets every window, window class and posted message, without sending anything.

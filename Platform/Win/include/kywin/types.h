@@ -187,6 +187,7 @@ struct SIZE {
 #define E_HANDLE (static_cast<HRESULT>(0x80070006u))
 #define E_OUTOFMEMORY (static_cast<HRESULT>(0x8007000Eu))
 #define E_INVALIDARG (static_cast<HRESULT>(0x80070057u))
+#define E_BOUNDS (static_cast<HRESULT>(0x8000000Bu))
 #define CO_E_CLASSSTRING (static_cast<HRESULT>(0x800401F3u))
 #define CLASS_E_CLASSNOTAVAILABLE (static_cast<HRESULT>(0x80040111u))
 #define CLASS_E_NOAGGREGATION (static_cast<HRESULT>(0x80040110u))

@@ -13,7 +13,7 @@
 #include <KYRTypes.h>
 #include <kyrtempl.h>
 
-#include "PipeExDataManager/PipePathBlock.h"
+#include "PipePathBlock.h"
 
 // The slot order is fixed: other modules call the manager through its table.
 class IDuctoraExDataManager : public IMObject {

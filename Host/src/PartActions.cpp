@@ -1,0 +1,289 @@
+#include "PartActions.h"
+
+#include "ScriptReader.h"
+#include "Session.h"
+
+#include <KyTypHost.h>
+
+#include <IDuctoraExDataManager.h>
+
+#include <cstdio>
+#include <ostream>
+#include <vector>
+
+namespace kyhost {
+
+namespace {
+
+using script::Word;
+
+std::string Text(double v) { return script::ToUtf8(kytyp::ArgDouble(v)); }
+std::string Triple(const double* v) { return "(" + Text(v[0]) + ", " + Text(v[1]) + ", " + Text(v[2]) + ")"; }
+
+std::string Hex32(unsigned long v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%lX", v);
+  return text;
+}
+
+kyrWorkID ObjectId(const std::vector<Word>& words, const char* action) {
+  if (words.empty()) throw ScriptError(std::string(action) + " needs an object id");
+  if (!kytyp::ActiveDocument()) throw ScriptError(std::string(action) + " needs an open document");
+  return kyrWorkID(script::Guid(words[0].text, "object id"));
+}
+
+kytyp::EntityImage PartImageOf(const kyrWorkID& id, const std::string& text) {
+  const std::optional<kytyp::EntityImage> image = kytyp::HostObjectImage(id);
+  if (!image) throw ScriptError("the document has no host object " + text);
+  if (!image->part) throw ScriptError(text + " is no part object");
+  return *image;
+}
+
+void Edit(const kyrWorkID& id, const std::string& text, const std::function<void(kytyp::EntityImage&)>& edit) {
+  PartImageOf(id, text);
+  kytyp::EditHostObject(id, edit);
+}
+
+void Put(double* target, const KyGePoint3d& p) {
+  target[0] = p.x;
+  target[1] = p.y;
+  target[2] = p.z;
+}
+
+// The numbers of a row, separated by commas.
+std::vector<double> RowNumbers(const std::string& text) {
+  std::vector<double> numbers;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    numbers.push_back(script::Number(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start),
+                                     "row number"));
+    if (comma == std::string::npos) return numbers;
+    start = comma + 1;
+  }
+}
+
+// The loaded pipe plug-in's path block manager, released at the end.
+class Manager {
+public:
+  explicit Manager(HMODULE ductora) {
+    using Create = HRESULT (*)(IDuctoraExDataManager**);
+    const auto create = ductora ? reinterpret_cast<Create>(GetProcAddress(ductora, "CreateIExDataManager")) : nullptr;
+    if (create) create(&m_manager);
+  }
+  ~Manager() {
+    if (m_manager) m_manager->release();
+  }
+  Manager(const Manager&) = delete;
+  Manager& operator=(const Manager&) = delete;
+  IDuctoraExDataManager* operator->() const { return m_manager; }
+  explicit operator bool() const { return m_manager != nullptr; }
+
+private:
+  IDuctoraExDataManager* m_manager = nullptr;
+};
+
+void Check(HRESULT hr, const char* what) {
+  if (FAILED(hr)) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+    throw ScriptError(std::string("part-path: ") + what + " failed (" + code + ")");
+  }
+}
+
+}  // namespace
+
+void PartSet(const std::string& args) {
+  const std::vector<Word> words = script::Words(args);
+  const kyrWorkID id = ObjectId(words, "part-set");
+  if (words.size() < 2) throw ScriptError("part-set needs ID FIELD VALUES");
+  const std::string& field = words[1].text;
+  const size_t values = words.size() - 2;
+  const auto need = [&](size_t count) {
+    if (values != count)
+      throw ScriptError("part-set " + field + " needs " + std::to_string(count) + " value(s), not " +
+                        std::to_string(values));
+  };
+  std::function<void(kytyp::EntityImage&)> edit;
+  if (field == "placement") {
+    need(3);
+    const KyGePoint3d origin = script::Point(words[2].text, "insertion point");
+    const KyGePoint3d direction = script::Point(words[3].text, "direction");
+    const KyGePoint3d normal = script::Point(words[4].text, "normal");
+    edit = [=](kytyp::EntityImage& image) {
+      Put(image.part->origin, origin);
+      Put(image.part->direction, direction);
+      Put(image.part->normal, normal);
+    };
+  } else if (field == "links") {
+    std::vector<kyrWorkID> links;
+    for (size_t i = 2; i < words.size(); ++i)
+      links.push_back(words[i].text == "none" ? kyrWorkID() : kyrWorkID(script::Guid(words[i].text, "linked id")));
+    edit = [=](kytyp::EntityImage& image) { image.connections = links; };
+  } else if (field == "view") {
+    need(1);
+    const std::u16string view = script::ToUtf16(words[2].text);
+    edit = [=](kytyp::EntityImage& image) { image.part->viewName = view; };
+  } else if (field == "scale") {
+    need(1);
+    const double scale = script::Number(words[2].text, "scale");
+    edit = [=](kytyp::EntityImage& image) { image.part->scale = scale; };
+  } else if (field == "marker" || field == "flags") {
+    need(1);
+    const DWORD word = static_cast<DWORD>(script::Int32(words[2].text, field + " word"));
+    const bool marker = field == "marker";
+    edit = [=](kytyp::EntityImage& image) { (marker ? image.part->endMarker : image.part->flags) = word; };
+  } else if (field == "matrix") {
+    need(16);
+    double matrix[16];
+    for (int i = 0; i < 16; ++i) matrix[i] = script::Number(words[2 + i].text, "matrix entry");
+    edit = [=](kytyp::EntityImage& image) { std::copy(matrix, matrix + 16, image.part->matrix); };
+  } else {
+    throw ScriptError("part-set needs placement, links, view, scale, marker, flags or matrix, not '" + field + "'");
+  }
+  Edit(id, words[0].text, edit);
+}
+
+void PartData(const std::string& args) {
+  const std::vector<Word> words = script::Words(args);
+  const kyrWorkID id = ObjectId(words, "part-data");
+  if (words.size() != 2) throw ScriptError("part-data needs ID HEX");
+  const std::vector<BYTE> bytes = script::Hex(words[1].text);
+  Edit(id, words[0].text, [&](kytyp::EntityImage& image) { image.extData = bytes; });
+}
+
+void PartPath(const std::string& args, HMODULE ductora) {
+  const std::vector<Word> words = script::Words(args);
+  const kyrWorkID id = ObjectId(words, "part-path");
+  if (words.size() < 2) throw ScriptError("part-path needs ID VERSION ROW...");
+  PartImageOf(id, words[0].text);
+  Manager manager(ductora);
+  if (!manager) throw ScriptError("part-path needs the Ductora plug-in loaded (its CreateIExDataManager)");
+  const int version = script::Int32(words[1].text, "path block version");
+  int startCode = 1, endCode = 1;
+  double diameter = 0.0, wall = 0.0;
+  std::vector<std::vector<double>> rows;
+  for (size_t i = 2; i < words.size(); ++i) {
+    const std::string& word = words[i].text;
+    const size_t equals = word.find('=');
+    if (equals == std::string::npos) {
+      rows.push_back(RowNumbers(word));
+      const size_t n = rows.back().size();
+      const bool fits = version == 3 ? (n == 3 || n == 4 || n == 8 || n == 9) : (n >= 3 && n <= 5);
+      if (!fits) throw ScriptError("'" + word + "' is no row of a version " + std::to_string(version) + " block");
+      continue;
+    }
+    const std::string key = word.substr(0, equals), value = word.substr(equals + 1);
+    if (key == "start") startCode = script::Int32(value, "start code");
+    else if (key == "end") endCode = script::Int32(value, "end code");
+    else if (key == "dn") diameter = script::Number(value, "diameter");
+    else if (key == "wall") wall = script::Number(value, "wall thickness");
+    else throw ScriptError("part-path takes start=, end=, dn= and wall=, not '" + key + "='");
+  }
+  int size = 0;
+  Check(manager->GetBlockSize(version, static_cast<UINT>(rows.size()), &size), "GetBlockSize");
+  std::vector<BYTE> block(static_cast<size_t>(size), 0);
+  BYTE* bytes = block.data();
+  SYSTEMTIME now{};
+  GetSystemTime(&now);
+  Check(manager->SetExDataPtr(&bytes, version, block.size()), "SetExDataPtr");
+  Check(manager->SetVersion(version), "SetVersion");
+  Check(manager->SetEndCode(1, startCode), "SetEndCode");
+  Check(manager->SetEndCode(2, endCode), "SetEndCode");
+  Check(manager->SetCount(static_cast<UINT>(rows.size())), "SetCount");
+  Check(manager->SetDiameter(diameter), "SetDiameter");
+  Check(manager->SetWallThickness(wall), "SetWallThickness");
+  Check(manager->SetTimeStamp(now), "SetTimeStamp");
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const std::vector<double>& r = rows[i];
+    const auto at = [&](size_t k) { return k < r.size() ? r[k] : 0.0; };
+    if (version == 3) {
+      PathArcVertex record;
+      record.x = r[0], record.y = r[1], record.z = r[2], record.radius = at(3);
+      record.bulge = at(4), record.cx = at(5), record.cy = at(6), record.cz = at(7);
+      record.ucsLink = static_cast<int32_t>(at(8));
+      Check(manager->SetArcVertex(static_cast<UINT>(i), record), "SetArcVertex");
+    } else {
+      PathVertex vertex;
+      vertex.x = r[0], vertex.y = r[1], vertex.z = r[2], vertex.radius = at(3);
+      vertex.ucsLink = static_cast<int32_t>(at(4));
+      Check(manager->SetVertex(static_cast<UINT>(i), vertex), "SetVertex");
+    }
+  }
+  Check(manager->UpdateSize(), "UpdateSize");
+  kytyp::EditHostObject(id, [&](kytyp::EntityImage& image) { image.extData = block; });
+}
+
+void PartPrint(std::ostream& out, const std::string& args, HMODULE ductora) {
+  const std::vector<Word> words = script::Words(args);
+  const kyrWorkID id = ObjectId(words, "part-print");
+  if (words.size() != 1) throw ScriptError("part-print needs ID");
+  const kytyp::EntityImage image = PartImageOf(id, words[0].text);
+  const kytyp::PartImage& part = *image.part;
+  out << "part " << script::ToUtf8(kytyp::ArgGuid(image.id.id)) << '\n';
+  out << "  placement " << Triple(part.origin) << " direction " << Triple(part.direction) << " normal "
+      << Triple(part.normal) << '\n';
+  out << "  links";
+  for (const kyrWorkID& link : image.connections)
+    out << ' ' << (kyrIsNullWorkID(link) ? std::string("none") : script::ToUtf8(kytyp::ArgGuid(link.id)));
+  out << "\n  view " << script::ToUtf8(kytyp::ArgText(part.viewName.c_str())) << ", end marker "
+      << Hex32(part.endMarker) << ", flags " << Hex32(part.flags) << ", scale " << Text(part.scale) << '\n';
+  out << "  matrix";
+  for (double v : part.matrix) out << ' ' << Text(v);
+  out << '\n';
+  for (const kytyp::ParamImage& p : image.params) {
+    EntityParam param;
+    param.m_nType = p.type;
+    param.m_point.set(p.point[0], p.point[1], p.point[2]);
+    param.m_vector.set(p.vector[0], p.vector[1], p.vector[2]);
+    param.m_dValue = p.number;
+    param.m_strText = p.text.c_str();
+    out << "  " << script::ToUtf8(p.name) << ": " << script::ValueText(param) << '\n';
+  }
+  if (image.extData.empty()) {
+    out << "  no extended data\n";
+    return;
+  }
+  Manager manager(ductora);
+  std::vector<BYTE> bytes = image.extData;
+  BYTE* block = bytes.data();
+  int version = 0;
+  UINT count = 0;
+  if (!manager || manager->SetExDataPtr(&block, -1, bytes.size()) != S_OK || !manager->IsValid() ||
+      manager->GetVersion(&version) != S_OK || manager->GetCount(&count) != S_OK) {
+    out << "  extended data " << script::HexText(image.extData) << '\n';
+    return;
+  }
+  int start = 0, end = 0;
+  double diameter = 0.0, wall = 0.0;
+  manager->GetEndCode(1, &start);
+  manager->GetEndCode(2, &end);
+  manager->GetDiameter(&diameter);
+  manager->GetWallThickness(&wall);
+  out << "  path version " << version << ", end codes " << start << ' ' << end << ", diameter " << Text(diameter)
+      << ", wall " << Text(wall);
+  SYSTEMTIME stamp{};
+  if (manager->GetTimeStamp(&stamp) == S_OK) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", stamp.wYear, stamp.wMonth, stamp.wDay,
+                  stamp.wHour, stamp.wMinute, stamp.wSecond);
+    out << ", stamp " << text;
+  }
+  out << '\n';
+  for (UINT i = 0; i < count; ++i) {
+    if (version == 3) {
+      PathArcVertex r;
+      manager->GetArcVertex(i, &r);
+      const double p[3] = {r.x, r.y, r.z}, c[3] = {r.cx, r.cy, r.cz};
+      out << "    " << (i + 1) << ": " << Triple(p) << " r " << Text(r.radius) << " bulge " << Text(r.bulge)
+          << " centre " << Triple(c) << " ucs " << r.ucsLink << '\n';
+    } else {
+      PathVertex v;
+      manager->GetVertex(i, &v);
+      const double p[3] = {v.x, v.y, v.z};
+      out << "    " << (i + 1) << ": " << Triple(p) << " r " << Text(v.radius) << " ucs " << v.ucsLink << '\n';
+    }
+  }
+}
+
+}  // namespace kyhost

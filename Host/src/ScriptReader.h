@@ -1,0 +1,36 @@
+// The words and values of a kyhost script line, for the actions that live outside
+// Session.cpp: the session's own readers, so every action reads numbers, ids and texts
+// alike.
+#pragma once
+
+#include <windows.h>
+
+#include <KyGePoint3d.h>
+#include <KyrGeometry.h>
+
+#include <string>
+#include <vector>
+
+namespace kyhost::script {
+
+// A word of a line; isText when it is one quoted text (its quotes and escapes removed).
+struct Word {
+  std::string text;
+  bool isText = false;
+};
+std::vector<Word> Words(const std::string& args);
+
+// Each throws ScriptError naming `what` when the text is no such value.
+int Int32(const std::string& text, const std::string& what);
+double Number(const std::string& text, const std::string& what);
+GUID Guid(const std::string& text, const std::string& what);
+KyGePoint3d Point(const std::string& text, const std::string& what); // x,y,z
+std::vector<BYTE> Hex(const std::string& text);
+
+std::string HexText(const std::vector<BYTE>& bytes);
+std::u16string ToUtf16(const std::string& text);
+std::string ToUtf8(const std::u16string& text);
+// A named value as `call` prints an argument ("point (1, 2, 3)", "number 4", ...).
+std::string ValueText(const EntityParam& param);
+
+} // namespace kyhost::script

@@ -1,0 +1,67 @@
+// The host's part object: a parametric part (a pipe, a fitting, a gear part) placed in the
+// model, with its extended data, the objects linked to it and its named parameters. Host
+// objects of the class CLSID_KyPartObject answer this interface, whose id is the class id;
+// IKyObjManager::createObject with that id makes an empty one.
+#pragma once
+
+#include <unknwn.h>
+#include <windows.h>
+
+#include <KyGeMatrix3d.h>
+#include <KyGePoint3d.h>
+#include <KyGeVector3d.h>
+#include <KyrString.h>
+#include <kyrtempl.h>
+
+struct EntityParam;
+class KyrNamedValueList;
+
+// {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5}
+inline constexpr CLSID CLSID_KyPartObject = {0xEB98CA4F, 0x8D76, 0x4D9C, {0xB7, 0x92, 0xC7, 0xA5, 0x89, 0xD9, 0x3E, 0xC5}};
+inline constexpr IID IID_IKyPartObject = CLSID_KyPartObject;
+
+// The end marker words of a part whose start runs along +Z or -Z.
+inline constexpr DWORD KYPART_MARKER_UP = 0x40000;
+inline constexpr DWORD KYPART_MARKER_DOWN = 0x80000;
+// The state flag that marks a part as changed.
+inline constexpr DWORD KYPART_FLAG_CHANGED = 0x2000;
+
+// Every call is recorded by the stand-in host. The in-place members hand out the object's
+// own storage, which lives as long as the object.
+struct IKyPartObject : IUnknown {
+  // The placement: insertion point, direction (the part's X axis) and normal (its Y axis).
+  // An empty part sits at the origin with direction (1,0,0) and normal (0,1,0).
+  virtual HRESULT getPlacement(KyGePoint3d& point, KyGeVector3d& direction, KyGeVector3d& normal) = 0;
+  virtual HRESULT setPlacement(const KyGePoint3d& point, const KyGeVector3d& direction,
+                               const KyGeVector3d& normal) = 0;
+  // The extended data: its size is the real length of the bytes. Callers may resize,
+  // write or swap it in place.
+  virtual KyrArray<BYTE>& getExData() = 0;
+  // The linked objects (the connections): entry 0 at the part's start, entry 1 at its end;
+  // the null id where nothing is linked. Edited in place.
+  virtual kyrWorkIDArray& getLinks() = 0;
+  // The end marker word (KYPART_MARKER_UP, KYPART_MARKER_DOWN or 0), in place.
+  virtual DWORD& getEndMarker() = 0;
+  virtual HRESULT getViewName(KyrStringW& name) = 0;
+  virtual HRESULT setViewName(const WCHAR* name) = 0;
+  // The state flag word, in place.
+  virtual DWORD& getFlags() = 0;
+  // The named parameters (replacing what params held); flags 1 is the only kind asked.
+  virtual HRESULT getParams(KyrNamedValueList& params, int flags) = 0;
+  // Replaces the last parameter of the record's name with the record, or adds it.
+  // E_INVALIDARG for a record without a name.
+  virtual HRESULT setParam(const EntityParam& param) = 0;
+  // The drawing scale; 1 for an empty part. The host keeps whatever it is given: readers
+  // check it.
+  virtual double getScale() = 0;
+  virtual HRESULT setScale(double scale) = 0;
+  // The part's transform (part to drawing); the identity until set.
+  virtual HRESULT getMatrix(KyGeMatrix3d& matrix) = 0;
+  virtual HRESULT setMatrix(const KyGeMatrix3d& matrix) = 0;
+
+protected:
+  ~IKyPartObject() = default;
+};
+
+// The gear plug-in's name for the same interface.
+using IKyParametricPart = IKyPartObject;

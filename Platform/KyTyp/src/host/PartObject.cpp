@@ -1,0 +1,258 @@
+// The host's part objects: placement, extended data, links, end marker, view name, state
+// flags, named parameters, scale and transform, each call recorded.
+#include "PartObject.h"
+
+#include "HostState.h"
+
+#include <KyrGeometry.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace kytyp::host {
+namespace {
+
+std::u16string ArgPoint(double x, double y, double z) {
+  return u"(" + ArgDouble(x) + u", " + ArgDouble(y) + u", " + ArgDouble(z) + u")";
+}
+
+class HostPartObject final : public IKyObject, public IKyParamObject, public IKyPartObject {
+public:
+  explicit HostPartObject(const kyrWorkID& id) : m_id(id) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out)
+      return E_POINTER;
+    if (iid == IID_IKyParamObject) {
+      *out = static_cast<IKyParamObject*>(this);
+      AddRef();
+      return S_OK;
+    }
+    if (iid == IID_IKyPartObject) {
+      *out = static_cast<IKyPartObject*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return IKyObject::QueryInterface(iid, out);
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return IKyObject::AddRef(); }
+  ULONG STDMETHODCALLTYPE Release() override { return IKyObject::Release(); }
+  const IID& getClassId() override { return CLSID_KyPartObject; }
+  const kyrWorkID& getWorkId() override { return m_id; }
+
+  // ---- IKyParamObject and IKyPartObject ----
+
+  HRESULT getParams(KyrNamedValueList& params, int flags) override {
+    Record("IKyPartObject::getParams", {ArgWorkId(m_id), ArgInt(flags)});
+    params.RemoveAll();
+    for (const ParamImage& image : m_params) {
+      EntityParam param;
+      param.m_strName = image.name.c_str();
+      param.m_nType = image.type;
+      param.m_point.set(image.point[0], image.point[1], image.point[2]);
+      param.m_vector.set(image.vector[0], image.vector[1], image.vector[2]);
+      param.m_dValue = image.number;
+      param.m_strText = image.text.c_str();
+      param.m_nExtra = image.extra;
+      params.Add(param);
+    }
+    return S_OK;
+  }
+  HRESULT fireEvent(const WCHAR* eventName, const EntityParamArray* params, DWORD flags) override {
+    Record("IKyParamObject::fireEvent",
+           {ArgWorkId(m_id), ArgText(eventName), params ? ArgInt(params->GetSize()) : u"null", ArgHex(flags)});
+    return S_OK;
+  }
+  HRESULT connectObjects(const kyrWorkIDArray& ids, int mode, const KyrNamedValueList& params) override {
+    std::u16string list = u"[";
+    for (int i = 0; i < ids.GetSize(); ++i)
+      list += (i ? u" " : u"") + ArgWorkId(ids[i]);
+    std::u16string names = u"[";
+    for (int i = 0; i < params.GetSize(); ++i)
+      names += (i ? u" " : u"") + ToU16(params[i].m_strName);
+    Record("IKyParamObject::connectObjects", {ArgWorkId(m_id), list + u"]", ArgInt(mode), names + u"]"});
+    for (int i = 0; i < ids.GetSize(); ++i)
+      m_links.Add(ids[i]);
+    return S_OK;
+  }
+  HRESULT disconnectObject(const kyrWorkID& id) override {
+    Record("IKyParamObject::disconnectObject", {ArgWorkId(m_id), ArgWorkId(id)});
+    for (int i = 0; i < m_links.GetSize(); ++i)
+      if (m_links[i] == id) {
+        m_links.RemoveAt(i, 1);
+        return S_OK;
+      }
+    return E_INVALIDARG;
+  }
+
+  // ---- IKyPartObject ----
+
+  HRESULT getPlacement(KyGePoint3d& point, KyGeVector3d& direction, KyGeVector3d& normal) override {
+    Record("IKyPartObject::getPlacement", {ArgWorkId(m_id)});
+    point = m_origin;
+    direction = m_direction;
+    normal = m_normal;
+    return S_OK;
+  }
+  HRESULT setPlacement(const KyGePoint3d& point, const KyGeVector3d& direction, const KyGeVector3d& normal) override {
+    Record("IKyPartObject::setPlacement", {ArgWorkId(m_id), ArgPoint(point.x, point.y, point.z),
+                                           ArgPoint(direction.x, direction.y, direction.z),
+                                           ArgPoint(normal.x, normal.y, normal.z)});
+    m_origin = point;
+    m_direction = direction;
+    m_normal = normal;
+    return S_OK;
+  }
+  KyrArray<BYTE>& getExData() override {
+    Record("IKyPartObject::getExData", {ArgWorkId(m_id)});
+    return m_exData;
+  }
+  kyrWorkIDArray& getLinks() override {
+    Record("IKyPartObject::getLinks", {ArgWorkId(m_id)});
+    return m_links;
+  }
+  DWORD& getEndMarker() override {
+    Record("IKyPartObject::getEndMarker", {ArgWorkId(m_id)});
+    return m_endMarker;
+  }
+  HRESULT getViewName(KyrStringW& name) override {
+    Record("IKyPartObject::getViewName", {ArgWorkId(m_id)});
+    name = m_viewName.c_str();
+    return S_OK;
+  }
+  HRESULT setViewName(const WCHAR* name) override {
+    Record("IKyPartObject::setViewName", {ArgWorkId(m_id), ArgText(name)});
+    m_viewName = name ? std::u16string(name) : std::u16string();
+    return S_OK;
+  }
+  DWORD& getFlags() override {
+    Record("IKyPartObject::getFlags", {ArgWorkId(m_id)});
+    return m_flags;
+  }
+  HRESULT setParam(const EntityParam& param) override {
+    const std::u16string name = ToU16(param.m_strName);
+    Record("IKyPartObject::setParam", {ArgWorkId(m_id), ArgText(param.m_strName), ArgInt(param.m_nType)});
+    if (name.empty())
+      return E_INVALIDARG;
+    ParamImage image;
+    image.name = name;
+    image.type = param.m_nType;
+    image.point[0] = param.m_point.x, image.point[1] = param.m_point.y, image.point[2] = param.m_point.z;
+    image.vector[0] = param.m_vector.x, image.vector[1] = param.m_vector.y, image.vector[2] = param.m_vector.z;
+    image.number = param.m_dValue;
+    image.text = ToU16(param.m_strText);
+    image.extra = param.m_nExtra;
+    // The last of that name is the one readers find, so that is the one replaced.
+    for (auto it = m_params.rbegin(); it != m_params.rend(); ++it)
+      if (it->name == name) {
+        *it = image;
+        return S_OK;
+      }
+    m_params.push_back(image);
+    return S_OK;
+  }
+  double getScale() override {
+    Record("IKyPartObject::getScale", {ArgWorkId(m_id)});
+    return m_scale;
+  }
+  HRESULT setScale(double scale) override {
+    Record("IKyPartObject::setScale", {ArgWorkId(m_id), ArgDouble(scale)});
+    m_scale = scale;
+    return S_OK;
+  }
+  HRESULT getMatrix(KyGeMatrix3d& matrix) override {
+    Record("IKyPartObject::getMatrix", {ArgWorkId(m_id)});
+    matrix = m_matrix;
+    return S_OK;
+  }
+  HRESULT setMatrix(const KyGeMatrix3d& matrix) override {
+    Record("IKyPartObject::setMatrix", {ArgWorkId(m_id)});
+    m_matrix = matrix;
+    return S_OK;
+  }
+
+  // ---- Images ----
+
+  void Store(EntityImage& image) const {
+    image.kind = EntityImage::HostObject;
+    image.params = m_params;
+    image.connections.assign(m_links.GetData(), m_links.GetData() + m_links.GetSize());
+    image.extData.assign(m_exData.GetData(), m_exData.GetData() + m_exData.GetSize());
+    PartImage part;
+    const double origin[3] = {m_origin.x, m_origin.y, m_origin.z};
+    const double direction[3] = {m_direction.x, m_direction.y, m_direction.z};
+    const double normal[3] = {m_normal.x, m_normal.y, m_normal.z};
+    std::copy(origin, origin + 3, part.origin);
+    std::copy(direction, direction + 3, part.direction);
+    std::copy(normal, normal + 3, part.normal);
+    part.endMarker = m_endMarker;
+    part.viewName = m_viewName;
+    part.flags = m_flags;
+    part.scale = m_scale;
+    for (unsigned r = 0; r < 4; ++r)
+      for (unsigned c = 0; c < 4; ++c)
+        part.matrix[4 * r + c] = m_matrix(r, c);
+    image.part = part;
+  }
+  void Load(const EntityImage& image) {
+    m_params = image.params;
+    m_links.RemoveAll();
+    for (const kyrWorkID& id : image.connections)
+      m_links.Add(id);
+    m_exData.SetSize(static_cast<LONGLONG>(image.extData.size()));
+    if (!image.extData.empty())
+      std::memcpy(m_exData.GetData(), image.extData.data(), image.extData.size());
+    const PartImage part = image.part.value_or(PartImage());
+    m_origin.set(part.origin[0], part.origin[1], part.origin[2]);
+    m_direction.set(part.direction[0], part.direction[1], part.direction[2]);
+    m_normal.set(part.normal[0], part.normal[1], part.normal[2]);
+    m_endMarker = part.endMarker;
+    m_viewName = part.viewName;
+    m_flags = part.flags;
+    m_scale = part.scale;
+    for (unsigned r = 0; r < 4; ++r)
+      for (unsigned c = 0; c < 4; ++c)
+        m_matrix(r, c) = part.matrix[4 * r + c];
+  }
+
+private:
+  kyrWorkID m_id;
+  std::vector<ParamImage> m_params;
+  kyrWorkIDArray m_links;
+  KyrArray<BYTE> m_exData;
+  KyGePoint3d m_origin{0, 0, 0};
+  KyGeVector3d m_direction{1, 0, 0};
+  KyGeVector3d m_normal{0, 1, 0};
+  DWORD m_endMarker = 0;
+  std::u16string m_viewName;
+  DWORD m_flags = 0;
+  double m_scale = 1.0;
+  KyGeMatrix3d m_matrix;
+};
+
+} // namespace
+
+IKyObject* NewPartObject(const kyrWorkID& id, const EntityImage* image) {
+  HostPartObject* object = new HostPartObject(id);
+  if (object && image)
+    object->Load(*image);
+  return object;
+}
+
+bool StorePartObject(IKyObject* object, EntityImage& image) {
+  HostPartObject* part = dynamic_cast<HostPartObject*>(object);
+  if (!part)
+    return false;
+  part->Store(image);
+  return true;
+}
+
+bool LoadPartObject(IKyObject* object, const EntityImage& image) {
+  HostPartObject* part = dynamic_cast<HostPartObject*>(object);
+  if (!part)
+    return false;
+  part->Load(image);
+  return true;
+}
+
+} // namespace kytyp::host

@@ -1,0 +1,22 @@
+// The host's part objects (KyPartObject.h) as the object manager and documents see them.
+#pragma once
+
+#include <KyPartObject.h>
+#include <KyTypHost.h>
+
+namespace kytyp::host {
+
+inline bool IsPartClass(const CLSID& classId) { return classId == CLSID_KyPartObject; }
+
+// A new part object with the image's id, parameters, connections (its links), extended data
+// and part fields (defaults where the image has none); an empty one without an image. Null
+// without memory.
+IKyObject* NewPartObject(const kyrWorkID& id, const EntityImage* image);
+// Fills the host-object fields and the part fields of the image from a part object; false
+// (image untouched) for any other object.
+bool StorePartObject(IKyObject* object, EntityImage& image);
+// Makes a part object take the image's parameters, connections, extended data and part
+// fields; false for any other object.
+bool LoadPartObject(IKyObject* object, const EntityImage& image);
+
+} // namespace kytyp::host

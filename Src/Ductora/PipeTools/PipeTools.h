@@ -1,0 +1,194 @@
+// The pipe engine: one object per pipe being created, edited or read. It binds the host's
+// part object of the pipe, reads the pipe's parameters, keeps the pipe path in world
+// coordinates (the path block in the part's extended data holds pipe-local ones), and
+// holds the derived sizes and the end codes.
+//
+// Callers build it in one order: construct, SetupCoordinateSystem, ReadPipeParameters,
+// then the path operations (LoadPath, SavePath, GetPathEnd).
+#pragma once
+
+#include <windows.h>
+
+#include <KYRTypes.h>
+#include <KyGeL.h>
+#include <KyManagers.h>
+#include <KyPartObject.h>
+#include <KyrGeometry.h>
+#include <KyrPtr.h>
+#include <kyrtempl.h>
+
+#include <IDuctoraExDataManager.h>
+
+// One row of the pipe path (the path list's row too); all zero when made.
+struct PathRow {
+  PathRow() noexcept : number(0), ucsLink(0), x(0.0), y(0.0), z(0.0), distance(0.0), radius(0.0), flags(0) {}
+  PathRow(const PathRow& src) noexcept = default;
+  PathRow& operator=(const PathRow& src) noexcept {
+    if (this == &src)
+      return *this;
+    number = src.number;
+    ucsLink = src.ucsLink;
+    x = src.x;
+    y = src.y;
+    z = src.z;
+    distance = src.distance;
+    radius = src.radius;
+    flags = src.flags;
+    return *this;
+  }
+
+  int32_t number;  // from 1
+  int32_t ucsLink; // below 1: not linked
+  double x;
+  double y;
+  double z;
+  double distance; // kept for the path list
+  double radius;   // bend radius of the axis
+  int32_t flags;   // PATHROW_FIXED, PATHROW_END
+};
+
+// Row flags: a point the user may not move (an end, or a point without a UCS link), and an
+// end point without a bend.
+inline constexpr int32_t PATHROW_FIXED = 0x2;
+inline constexpr int32_t PATHROW_END = 0x40;
+
+// The pipe kinds the engine knows.
+enum PipeEngineKind : int {
+  PIPE_KIND_UNKNOWN = 0,
+  PIPE_KIND_EXTERNAL_CONE = 1,
+  PIPE_KIND_INTERNAL_CONE = 2,
+  PIPE_KIND_VOSS = 4,
+  PIPE_KIND_ROUTE_REFERENCE = 5,
+};
+
+using PipePartPtr = MComQIPtr<IKyPartObject, &IID_IKyPartObject>;
+
+class CManipulationTools : public IMObject {
+public:
+  // Binds the pipe's part object (null: no pipe; every operation then fails) and the
+  // path block manager, reads the parameters and the path version (see m_version).
+  explicit CManipulationTools(IUnknown* pipe);
+  ~CManipulationTools() override;
+  CManipulationTools(const CManipulationTools&) = delete;
+  CManipulationTools& operator=(const CManipulationTools&) = delete;
+
+  // ---- Parameters, coordinates and end codes ----
+
+  // Reads the pipe's parameters. A non-zero value (beyond 1e-4) of an argument replaces
+  // the pipe's own diameter, cone diameter or wall. E_FAIL, with every field as it was,
+  // when a required parameter is missing, the kind is unknown or a size or the scale is
+  // unusable; E_POINTER without a pipe.
+  HRESULT ReadPipeParameters(double diameter, double coneDiameter, double wall);
+  // Sets m_localToWorld and m_worldToLocal from the pipe's placement (3D host) or from its
+  // transform (the other hosts, after ComputeEndCodes).
+  HRESULT SetupCoordinateSystem();
+  // direction 1: pipe-local to world; 0: world to pipe-local; others: nothing.
+  void TransformPoint(int direction, KyGePoint3d& point) const;
+  void TransformRows(int direction, KyrArray<PathRow>* rows) const;
+  void TransformPoints(int direction, KyrArray<KyGePoint3d>* points) const;
+  void TransformArcVertices(int direction, KyrArray<PathArcVertex>* records) const;
+  void TransformVertices(int direction, KyrArray<PathVertex>* vertices) const;
+  // Sets the end codes and m_planeNormal (and, on the 2D hosts, the pipe's end marker and
+  // changed flag for a linked start along Z). Always 0.
+  HRESULT ComputeEndCodes();
+  // The port of the picked fitting, kit or pipe that the pipe's end would connect to.
+  // E_POINTER when the picked object does not exist, E_FAIL when it has no usable port.
+  HRESULT ReadFittingPort(IEntityMonitor* monitor, const PickResult& pick, bool& connectable);
+  // A "2IntCone" node of an internal-cone pipe whose working points run the other way.
+  bool IsFlippedTwoPortNode(IKyObject* node);
+
+  double GetTurnLength() const { return m_minBendRadius + m_minStraight; }
+  double GetRiserLength() const { return 3.0 * m_minBendRadius + 2.0 * m_minStraight; }
+  double GetRiserReach() const { return 4.0 * m_minBendRadius + 3.0 * m_minStraight; }
+
+  // ---- The path ----
+
+  // Empties the working arrays and the highlight range.
+  void ClearPath();
+  // The path block into the working arrays (world coordinates). The manager's failure,
+  // E_NOTIMPL for a block it finds unsound (arrays empty), E_POINTER without a pipe.
+  HRESULT LoadPath();
+  // The working arrays as a new block of m_version in pipe-local coordinates. source 0:
+  // m_rows; 1: m_points with the radii and UCS links of m_rows (E_INVALIDARG when there
+  // are fewer points than rows); 2: m_vertices. arcs 1: m_arcVertices as a version-3
+  // block. The new block replaces the old one only when every write succeeded; on
+  // failure the old bytes stay. The working arrays stay in world coordinates.
+  HRESULT SavePath(int source, int arcs);
+  // The end point of the path and the direction from it into the pipe; E_FAIL under two
+  // points.
+  HRESULT GetPathEnd(KyGePoint3d& point, KyGeVector3d& direction);
+  // The plan path of a version-3 pipe: m_arcVertices without the end risers, z = 0.
+  // 1 without records; E_FAIL when the records cannot hold the risers.
+  HRESULT BuildSections();
+
+  // ---- State ----
+
+  MObjPtr<IDuctoraExDataManager> m_pExDataMgr;
+  PipePartPtr m_pPipe;
+  KyrNamedValueList m_params;
+  KyrArray<PathRow> m_rows;
+  KyrArray<KyGePoint3d> m_points;
+  KyrArray<PathArcVertex> m_arcVertices;
+  KyrArray<PathArcVertex> m_sections;
+  KyrArray<PathVertex> m_vertices;
+  KyGeVector3d m_startDir;
+  KyGeVector3d m_endDir;
+  KyGePoint3d m_startPoint;
+  KyGePoint3d m_endPoint;
+  int m_viewMode = 0;
+  int m_editMode = 0;
+  KyGeMatrix3d m_localToWorld;
+  KyGeMatrix3d m_worldToLocal;
+  KyGePoint3d m_portPoint;
+  KyGeVector3d m_portDir;
+  KyGeVector3d m_planeNormal;
+  int m_dialogResult = 0;
+  int m_portIndex = 0;
+  int m_selFirst = -1;
+  int m_selCount = 0;
+  double m_axisLength = 0.0;
+  double m_diameter = 0.0;
+  double m_wall = 0.0;
+  double m_coneDiameter = 0.0;
+  double m_coneInset = 0.0;
+  double m_coneLength = 0.0;
+  double m_coneShoulder = 0.0;
+  double m_coneSlant = 0.0;
+  double m_portDiameter = 0.0;
+  double m_minStraight = 0.0;
+  double m_minBendInner = 0.0;
+  double m_minBendRadius = 0.0;
+  int m_startCode = 1;
+  int m_endCode = 1;
+  int m_pipeKind = PIPE_KIND_UNKNOWN;
+  int m_pipelineType = 0;
+  kyrWorkID m_startLink;
+  kyrWorkID m_endLink;
+  KyrStringW m_fitType;
+  KyrStringW m_fitSubType;
+  KyrStringW m_fitName;
+  KyrStringW m_pipeName;
+  KyrStringW m_pipeType;
+  KyrStringW m_pipeSubType;
+  KyrStringW m_pipeSeries;
+  KyrStringW m_fitSeries;
+  BYTE m_diameterChanged = 0;
+  double m_storedDiameter = 0.0;
+  // Path block version 1 to 4, fixed at construction: the block's, or for a pipe without
+  // one by the host (3 on the 2D drafting hosts; on the 3D host 2 below native version
+  // 0x0B000000, else 4); -1 when unknown.
+  int m_version = -1;
+
+private:
+  bool IsConePipe() const;
+  bool Is3DHost() const;
+};
+
+// The external-cone end geometry of a cone pipe (angles in degrees; the inset is scaled).
+struct ConeEndGeometry {
+  double inset;
+  double shoulder;
+  double slant;
+  double length;
+};
+ConeEndGeometry ComputeConeEndGeometry(double diameter, double coneDiameter, double wall, double scale);

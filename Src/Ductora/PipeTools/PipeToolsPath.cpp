@@ -1,0 +1,249 @@
+// The pipe engine's path: loading the path block into world coordinates, saving it back in
+// pipe-local ones, the path end, and the plan path of a version-3 pipe.
+#include "PipeTools/PipeTools.h"
+
+#include <KyrDebug.h>
+#include <KyrTolerance.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "PipeTools/PipeGeometry.h"
+
+namespace {
+
+// A direction that runs along Z, and one in the drawing plane whose point lies off it.
+bool AlongZ(const KyGeVector3d& direction) {
+  return direction.length() > 1e-8 && direction.isParallelTo(KyGeVector3d::kZAxis, gPipeTol);
+}
+bool OffPlane(const KyGeVector3d& direction, const KyGePoint3d& point) {
+  return direction.length() > 1e-8 && direction.isPerpendicularTo(KyGeVector3d::kZAxis, gPipeTol) &&
+         !IsNearlyEqual(point.z, 0.0, 1e-4);
+}
+
+PathArcVertex Flattened(const PathArcVertex& record) {
+  PathArcVertex r = record;
+  r.z = 0.0;
+  r.cz = 0.0;
+  return r;
+}
+
+PathArcVertex OnPlane(const PathArcVertex& record) {
+  PathArcVertex r = record;
+  r.z = 0.0;
+  return r;
+}
+
+} // namespace
+
+void CManipulationTools::ClearPath() {
+  m_rows.RemoveAll();
+  m_points.RemoveAll();
+  m_vertices.RemoveAll();
+  m_arcVertices.RemoveAll();
+  m_sections.RemoveAll();
+  m_selFirst = -1;
+  m_selCount = 0;
+}
+
+HRESULT CManipulationTools::LoadPath() {
+  ClearPath();
+  if (!m_pPipe)
+    return E_POINTER;
+  if (!m_pExDataMgr)
+    return E_FAIL;
+  IDuctoraExDataManager& manager = *m_pExDataMgr;
+  KyrArray<BYTE>& data = m_pPipe->getExData();
+  BYTE* bytes = data.GetData();
+  ERRRET(manager.SetExDataPtr(&bytes, -1, static_cast<size_t>(data.GetSize())));
+  ERRRET_IF(!manager.IsValid(), E_NOTIMPL);
+
+  int version = 0;
+  UINT count = 0;
+  ERRRET(manager.GetVersion(&version));
+  ERRRET(manager.GetEndCode(1, &m_startCode));
+  ERRRET(manager.GetEndCode(2, &m_endCode));
+  ERRRET(manager.GetCount(&count));
+  const int n = static_cast<int>(count);
+
+  if (version != 3) {
+    m_vertices.SetSize(n);
+    m_rows.SetSize(n);
+    for (int i = 0; i < n; ++i) {
+      PathVertex& v = m_vertices[i];
+      const HRESULT hr = manager.GetVertex(static_cast<UINT>(i), &v);
+      if (FAILED(hr)) {
+        ClearPath();
+        ERRRET(hr);
+      }
+      PathRow& row = m_rows[i];
+      row = PathRow();
+      row.number = i + 1;
+      row.ucsLink = v.ucsLink;
+      row.x = v.x;
+      row.y = v.y;
+      row.z = v.z;
+      row.radius = v.radius;
+      const bool end = i == 0 || i == n - 1;
+      row.flags = (end || v.ucsLink < 1) ? PATHROW_FIXED : 0;
+      if (end && IsNearlyEqual(v.radius, 0.0, 1e-4))
+        row.flags |= PATHROW_END;
+    }
+    TransformRows(1, &m_rows);
+    m_points.SetSize(n);
+    for (int i = 0; i < n; ++i)
+      m_points[i] = KyGePoint3d(m_rows[i].x, m_rows[i].y, m_rows[i].z);
+    TransformVertices(1, &m_vertices);
+    return S_OK;
+  }
+
+  m_arcVertices.SetSize(n);
+  for (int i = 0; i < n; ++i) {
+    const HRESULT hr = manager.GetArcVertex(static_cast<UINT>(i), &m_arcVertices[i]);
+    if (FAILED(hr)) {
+      ClearPath();
+      ERRRET(hr);
+    }
+  }
+  TransformArcVertices(1, &m_arcVertices);
+  BuildSections();
+  return S_OK;
+}
+
+HRESULT CManipulationTools::SavePath(int source, int arcs) {
+  if (!m_pPipe)
+    return E_POINTER;
+  if (!m_pExDataMgr)
+    return E_FAIL;
+  IDuctoraExDataManager& manager = *m_pExDataMgr;
+
+  // The records to write, as pipe-local copies: the working arrays keep world coordinates.
+  KyrArray<PathVertex> vertices;
+  KyrArray<PathArcVertex> records;
+  if (arcs == 1) {
+    records = m_arcVertices;
+    TransformArcVertices(0, &records);
+  } else if (source == 0 || source == 1) {
+    const int rows = m_rows.GetSize();
+    ERRRET_IF(source == 1 && m_points.GetSize() < rows, E_INVALIDARG);
+    vertices.SetSize(rows);
+    for (int i = 0; i < rows; ++i) {
+      const PathRow& row = m_rows[i];
+      PathVertex& v = vertices[i];
+      if (source == 0) {
+        v.x = row.x, v.y = row.y, v.z = row.z;
+      } else {
+        v.x = m_points[i].x, v.y = m_points[i].y, v.z = m_points[i].z;
+      }
+      v.radius = row.radius;
+      v.ucsLink = row.ucsLink;
+    }
+  } else if (source == 2) {
+    vertices = m_vertices;
+  } else {
+    ERRRET(E_INVALIDARG);
+  }
+  // The world vertices that source 0 and 1 rebuild, kept for after a successful write.
+  KyrArray<PathVertex> worldVertices;
+  if (arcs != 1 && source != 2)
+    worldVertices = vertices;
+  if (arcs != 1)
+    TransformVertices(0, &vertices);
+  const int n = arcs == 1 ? records.GetSize() : vertices.GetSize();
+
+  int size = 0;
+  ERRRET(manager.GetBlockSize(m_version, static_cast<UINT>(n), &size));
+  // The new block is built aside and takes the old one's place only when it is complete:
+  // a failing write leaves the pipe's bytes as they were.
+  KyrArray<BYTE> block;
+  block.SetSize(size);
+  std::memset(block.GetData(), 0, static_cast<size_t>(size));
+  SYSTEMTIME now{};
+  GetSystemTime(&now);
+
+  BYTE* bytes = block.GetData();
+  ERRRET(manager.SetExDataPtr(&bytes, m_version, static_cast<size_t>(size)));
+  ERRRET(manager.SetVersion(m_version));
+  ERRRET(manager.SetEndCode(1, m_startCode));
+  ERRRET(manager.SetEndCode(2, m_endCode));
+  ERRRET(manager.SetCount(static_cast<UINT>(n)));
+  ERRRET(manager.SetDiameter(m_diameter));
+  ERRRET(manager.SetWallThickness(m_wall));
+  ERRRET(manager.SetTimeStamp(now));
+  for (int i = 0; i < n; ++i) {
+    if (arcs == 1)
+      ERRRET(manager.SetArcVertex(static_cast<UINT>(i), records[i]));
+    else
+      ERRRET(manager.SetVertex(static_cast<UINT>(i), vertices[i]));
+  }
+  ERRRET(manager.UpdateSize());
+
+  // The manager stays attached to these bytes, which the pipe now owns.
+  m_pPipe->getExData().Swap(block);
+  if (arcs != 1 && source != 2)
+    m_vertices.Swap(worldVertices);
+  return S_OK;
+}
+
+HRESULT CManipulationTools::GetPathEnd(KyGePoint3d& point, KyGeVector3d& direction) {
+  ERRRET(LoadPath());
+  KyGePoint3d last, previous;
+  if (m_arcVertices.GetSize() > 0) {
+    const int n = m_arcVertices.GetSize();
+    if (n < 2)
+      return E_FAIL;
+    last.set(m_arcVertices[n - 1].x, m_arcVertices[n - 1].y, m_arcVertices[n - 1].z);
+    previous.set(m_arcVertices[n - 2].x, m_arcVertices[n - 2].y, m_arcVertices[n - 2].z);
+  } else {
+    const int n = m_points.GetSize();
+    if (n < 2)
+      return E_FAIL;
+    last = m_points[n - 1];
+    previous = m_points[n - 2];
+  }
+  point = last;
+  direction = (previous - last).normal();
+  return S_OK;
+}
+
+HRESULT CManipulationTools::BuildSections() {
+  m_sections.RemoveAll();
+  const int n = m_arcVertices.GetSize();
+  if (n == 0)
+    return 1;
+  const bool startZ = AlongZ(m_startDir);
+  const bool startOff = OffPlane(m_startDir, m_startPoint);
+  const bool finishZ = AlongZ(m_endDir);
+  const bool finishOff = OffPlane(m_endDir, m_endPoint);
+
+  int first = 0;
+  if (startZ)
+    first = n >= 9 ? 7 : 0;
+  if (startOff && n > 10)
+    first = 9;
+  if (n - 1 < first)
+    return E_FAIL;
+  int stop = n;
+  if (finishZ)
+    stop = n >= 9 ? n - 7 : n;
+  if (finishOff && n > 10)
+    stop = n - 9;
+  if (stop < 0)
+    return E_FAIL;
+  m_sections.SetSize(0, n); // one allocation for the whole plan path
+  if ((startZ && n == 8) || (startOff && n == 10))
+    stop = 1;
+
+  if (first > 0) {
+    m_sections.Add(OnPlane(m_arcVertices[0]));
+  } else if (stop == 1) {
+    m_sections.Add(Flattened(m_arcVertices[0]));
+    m_sections.Add(Flattened(m_arcVertices[n - 1]));
+    return S_OK;
+  }
+  for (int i = first; i < stop; ++i)
+    m_sections.Add(Flattened(m_arcVertices[i]));
+  if (stop < n)
+    m_sections.Add(OnPlane(m_arcVertices[n - 1]));
+  return S_OK;
+}

@@ -1,0 +1,112 @@
+// The pipe engine's save and load of long paths against the manager's own write and read
+// of the same records (the writer and reader sequences of the path block tests), on the
+// 3D host with a placement that moves and turns the pipe.
+
+#include "PathBlockWriter.h"
+#include "PipeTools/PipeTools.h"
+
+#include <KyTypHost.h>
+#include <KyrTolerance.h>
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+struct Host {
+  Host() {
+    gModuleTol = KyGeTol(1e-4, 1e-4);
+    gModuleFineTol = KyGeTol(1e-8, 1e-8);
+    kytyp::SetHostKind(1);
+    kytyp::SetHostType(0x2000);
+    kytyp::NewDocument(u"bench");
+  }
+};
+
+PathInput Records(int version, int n) {
+  PathInput in;
+  for (int i = 0; i < n; ++i) {
+    const bool inner = i > 0 && i + 1 < n;
+    if (version == 3) {
+      PathArcVertex r;
+      r.x = 100.0 * i, r.y = (i % 2) * 60.0, r.z = 0;
+      if (inner && i % 2)
+        r.radius = 5, r.bulge = 0.1, r.cx = r.x, r.cy = r.y - 5;
+      in.arcs.push_back(r);
+    } else {
+      PathVertex v;
+      v.x = 100.0 * i, v.y = (i % 2) * 60.0, v.z = (i % 3) * 10.0;
+      v.radius = inner ? 5 : 0;
+      v.ucsLink = i % 3;
+      in.vertices.push_back(v);
+    }
+  }
+  return in;
+}
+
+// A pipe part holding the block of n records of the version.
+kyrWorkID Pipe(int version, int n) {
+  static Host host;
+  IDuctoraExDataManager* manager = nullptr;
+  CreateIExDataManager(&manager);
+  std::vector<BYTE> bytes;
+  WritePath(*manager, version, Records(version, n), bytes);
+  manager->release();
+  const kyrWorkID id = kytyp::AddHostObject(kyrWorkID(), CLSID_KyPartObject, {});
+  kytyp::EditHostObject(id, [&](kytyp::EntityImage& image) {
+    image.extData = bytes;
+    const double origin[3] = {1000, 50, 0}, x[3] = {0, 1, 0}, y[3] = {-1, 0, 0};
+    std::copy(origin, origin + 3, image.part->origin);
+    std::copy(x, x + 3, image.part->direction);
+    std::copy(y, y + 3, image.part->normal);
+  });
+  return id;
+}
+
+void EngineSaveLoad(benchmark::State& state, int version) {
+  const int n = static_cast<int>(state.range(0));
+  const kyrWorkID id = Pipe(version, n);
+  MObjPtr<IKyObject> object;
+  gpKyObjManager->getObject(object, id);
+  MObjPtr<CManipulationTools> tools;
+  tools.Attach(new CManipulationTools(static_cast<IKyObject*>(object)));
+  tools->SetupCoordinateSystem();
+  if (tools->LoadPath() != S_OK)
+    state.SkipWithError("the path does not load");
+  for (auto _ : state) {
+    if (tools->SavePath(0, version == 3 ? 1 : 0) != S_OK || tools->LoadPath() != S_OK)
+      state.SkipWithError("save or load failed");
+    kytyp::ClearHostCalls();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void ManagerWriteRead(benchmark::State& state, int version) {
+  const int n = static_cast<int>(state.range(0));
+  const PathInput in = Records(version, n);
+  IDuctoraExDataManager* manager = nullptr;
+  CreateIExDataManager(&manager);
+  std::vector<BYTE> bytes;
+  for (auto _ : state) {
+    int read = 0;
+    PathInput out;
+    if (WritePath(*manager, version, in, bytes) != S_OK || ReadPath(*manager, read, out) != S_OK)
+      state.SkipWithError("write or read failed");
+    benchmark::DoNotOptimize(out);
+  }
+  manager->release();
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_EngineSaveLoad_V4(benchmark::State& state) { EngineSaveLoad(state, 4); }
+void BM_EngineSaveLoad_V3(benchmark::State& state) { EngineSaveLoad(state, 3); }
+void BM_ManagerWriteRead_V4(benchmark::State& state) { ManagerWriteRead(state, 4); }
+void BM_ManagerWriteRead_V3(benchmark::State& state) { ManagerWriteRead(state, 3); }
+
+BENCHMARK(BM_EngineSaveLoad_V4)->Arg(10000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ManagerWriteRead_V4)->Arg(10000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineSaveLoad_V3)->Arg(10000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ManagerWriteRead_V3)->Arg(10000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+
+} // namespace

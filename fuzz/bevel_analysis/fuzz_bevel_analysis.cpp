@@ -1,0 +1,131 @@
+// A bevel analysis comes back from a drawing as a parameter stream and is calculated again,
+// from the start or from an overridden value: whatever the stream held (any number, tooth
+// forms and enumerations out of range, texts for grades), loading, calculating from any id,
+// showing every value and saving again must stay within bounds and end. The kind of teeth
+// (straight or circular) is one of the stream's values, so both geometry chains are reached.
+//
+// Input: byte 0 picks the analysis (bit 0: geometry), byte 1 the row whose id the second
+// calculation starts from; the rest is the stream.
+//
+// KY_WRITE_SEEDS=FOLDER writes the seed corpus through the analyses' own writer and exits.
+
+#include "BevelGear/KyBevelGearCalc.h"
+#include "BevelGear/KyBevelGearGeom.h"
+
+#include <KyTypHost.h>
+#include <kywin/testing.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool SameValue(const KYRVariant& a, const KYRVariant& b) {
+  if (a.GetType() == KYRVT_DOUBLE && b.GetType() == KYRVT_DOUBLE && a.GetDouble() != a.GetDouble())
+    return b.GetDouble() != b.GetDouble();
+  return a.GetType() == b.GetType() && a == b;
+}
+
+IKyGearCalculator* NewAnalysis(bool geometry) {
+  if (geometry)
+    return static_cast<IKyBevelGearGeom*>(new CKyBevelGearGeom);
+  return static_cast<IKyBevelGearCalc*>(new CKyBevelGearCalc);
+}
+
+// ---- Seeds ----
+
+struct Seed {
+  const char* name;
+  bool geometry;
+  bool calculated;
+  std::vector<std::pair<const WCHAR*, double>> values;
+};
+
+void WriteSeeds(const std::string& folder) {
+  const Seed seeds[] = {
+      {"strength_defaults", false, false, {}},
+      {"strength_straight_calculated", false, true, {{u"kyr_T2_i", 450}}},
+      {"strength_circular_calculated", false, true, {{u"kyr_GearType_i", 3}, {u"kyr_T2_i", 900}}},
+      {"geometry_straight_defaults", true, false, {}},
+      {"geometry_straight_calculated", true, true, {}},
+      {"geometry_circular_calculated", true, true,
+       {{u"kyr_GearType_i", 3}, {u"kyr_CogForm_i", 2}, {u"kyr_FinishingMethod_i", 1}, {u"kyr_d_0_i", 250}}},
+      {"geometry_circular_form1", true, true, {{u"kyr_GearType_i", 3}, {u"kyr_CogForm_i", 1}}},
+  };
+  for (const Seed& seed : seeds) {
+    IKyGearCalculator* calc = NewAnalysis(seed.geometry);
+    for (const auto& [name, value] : seed.values)
+      if (calc->setValueByName(KYRVariant(value), name) != S_OK)
+        std::abort();
+    if (seed.calculated)
+      calc->calculate(0);
+    IKyrStreamPtr stream;
+    kyrCreateStream(stream, 0);
+    std::vector<BYTE> bytes;
+    if (!stream || calc->save(stream) != S_OK || FAILED(kytyp::StreamGetBytes(stream, bytes)))
+      std::abort();
+    calc->Release();
+    std::ofstream file(folder + "/" + seed.name, std::ios::binary);
+    file.put(static_cast<char>(seed.geometry ? 1 : 0)).put(0);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!file)
+      std::abort();
+  }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (const char* folder = std::getenv("KY_WRITE_SEEDS")) {
+    WriteSeeds(folder);
+    std::exit(0);
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2)
+    return 0;
+  IKyrStreamPtr stream;
+  kyrCreateStream(stream, 0);
+  if (!stream || FAILED(kytyp::StreamSetBytes(stream, data + 2, size - 2)))
+    return 0;
+  const bool geometry = data[0] & 1;
+  IKyGearCalculator* calc = NewAnalysis(geometry);
+  if (SUCCEEDED(calc->load(stream))) {
+    KyrArray<int> ids;
+    calc->getGroupParams(ids, KYRCLC_GROUP_ALL);
+    if (ids.GetSize() > 0)
+      calc->calculate(ids[data[1] % ids.GetSize()]);
+    calc->calculate(0);
+    for (int i = 0; i < ids.GetSize(); ++i) {
+      KYRVariant display;
+      calc->getValueText(&display, ids[i]);
+    }
+    // What the calculation left saves and loads back unchanged.
+    IKyrStreamPtr saved;
+    kyrCreateStream(saved, 0);
+    if (saved && calc->save(saved) == S_OK && saved->seek(0, KYRSTM_SEEK_START) == S_OK) {
+      IKyGearCalculator* copy = NewAnalysis(geometry);
+      if (copy->load(saved) != S_OK)
+        std::abort();
+      for (int i = 0; i < ids.GetSize(); ++i) {
+        KYRVariant a, b;
+        calc->getValue(&a, ids[i]);
+        copy->getValue(&b, ids[i]);
+        if (!SameValue(a, b))
+          std::abort();
+      }
+      copy->Release();
+    }
+  }
+  calc->Release();
+  // What the host recorded of the run is dropped, so that one run keeps nothing for the next.
+  kytyp::ClearHostCalls();
+  (void)kytyp::TakeHostMessages();
+  kywin::ClearDebugOutput();
+  return 0;
+}

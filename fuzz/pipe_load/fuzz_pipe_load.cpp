@@ -1,0 +1,92 @@
+// The input is the extended data of a pipe part object; its first byte picks the host
+// (low two bits: the 3D host, the two 2D drafting hosts, another host). The engine is
+// built as its callers build it and loads the path; a path it loads must save and load
+// again to the very same working arrays (a coordinate that is not a number stays one).
+
+#include "PipeTools/PipeTools.h"
+
+#include <KyTypHost.h>
+#include <KyrTolerance.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok)
+    std::abort();
+}
+
+bool Same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+struct Arrays {
+  std::vector<double> numbers;
+  std::vector<int> ints;
+};
+
+Arrays Snapshot(const CManipulationTools& t) {
+  Arrays a;
+  for (int i = 0; i < t.m_rows.GetSize(); ++i) {
+    const PathRow& r = t.m_rows[i];
+    a.numbers.insert(a.numbers.end(), {r.x, r.y, r.z, r.radius});
+    a.ints.insert(a.ints.end(), {r.number, r.ucsLink, r.flags});
+  }
+  for (int i = 0; i < t.m_points.GetSize(); ++i)
+    a.numbers.insert(a.numbers.end(), {t.m_points[i].x, t.m_points[i].y, t.m_points[i].z});
+  for (int i = 0; i < t.m_vertices.GetSize(); ++i) {
+    const PathVertex& v = t.m_vertices[i];
+    a.numbers.insert(a.numbers.end(), {v.x, v.y, v.z, v.radius});
+    a.ints.push_back(v.ucsLink);
+  }
+  for (const KyrArray<PathArcVertex>* records : {&t.m_arcVertices, &t.m_sections}) {
+    a.ints.push_back(records->GetSize());
+    for (int i = 0; i < records->GetSize(); ++i) {
+      const PathArcVertex& r = (*records)[i];
+      a.numbers.insert(a.numbers.end(), {r.x, r.y, r.z, r.radius, r.bulge, r.cx, r.cy, r.cz});
+      a.ints.push_back(r.ucsLink);
+    }
+  }
+  a.ints.insert(a.ints.end(), {t.m_startCode, t.m_endCode});
+  return a;
+}
+
+struct Host {
+  Host() {
+    gModuleTol = KyGeTol(1e-4, 1e-4);
+    gModuleFineTol = KyGeTol(1e-8, 1e-8);
+    kytyp::NewDocument(u"fuzz");
+    pipe = kytyp::AddHostObject(kyrWorkID(), CLSID_KyPartObject, {});
+  }
+  kyrWorkID pipe;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Host host;
+  static const int kHostTypes[4] = {0x2000, 0x1000, 0x4000, 0x800};
+  kytyp::SetHostType(size ? kHostTypes[data[0] & 3] : 0x2000);
+  kytyp::EditHostObject(host.pipe, [&](kytyp::EntityImage& image) { image.extData.assign(data, data + size); });
+
+  MObjPtr<IKyObject> object;
+  gpKyObjManager->getObject(object, host.pipe);
+  MObjPtr<CManipulationTools> tools;
+  tools.Attach(new CManipulationTools(static_cast<IKyObject*>(object)));
+  Check(tools);
+  tools->SetupCoordinateSystem();
+  if (tools->LoadPath() == S_OK) {
+    const Arrays loaded = Snapshot(*tools);
+    const bool arcs = tools->m_arcVertices.GetSize() > 0;
+    Check(tools->SavePath(arcs ? 3 : 0, arcs ? 1 : 0) == S_OK);
+    Check(tools->LoadPath() == S_OK);
+    const Arrays again = Snapshot(*tools);
+    Check(loaded.ints == again.ints && loaded.numbers.size() == again.numbers.size());
+    for (size_t i = 0; i < loaded.numbers.size(); ++i)
+      Check(Same(loaded.numbers[i], again.numbers[i]));
+  }
+  kytyp::ClearHostCalls();
+  return 0;
+}
