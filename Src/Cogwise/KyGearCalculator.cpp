@@ -108,8 +108,11 @@ HRESULT CKyGearCalculator::CheckRanges(const KyInputRange* ranges, int count) {
     KYRVariant value;
     getValue(&value, r.id);
     const double x = value.GetDouble();
-    if (r.mayBeUnset && x == KYRCLC_UNDEFINED)
-      continue;
+    if (x == KYRCLC_UNDEFINED) {
+      if (r.mayBeUnset)
+        continue;
+      return Refuse(IDS_ERR_PARAM_NO_VALUE, r.id); // an input cleared, not a number to judge
+    }
     const bool inside = std::isfinite(x) && (r.lowOpen ? x > r.low : x >= r.low) && x <= r.high;
     if (inside)
       continue;
@@ -121,6 +124,36 @@ HRESULT CKyGearCalculator::CheckRanges(const KyInputRange* ranges, int count) {
     return Refuse(IDS_ERR_PARAM_RANGE, r.id, shown, range);
   }
   return S_OK;
+}
+
+HRESULT CKyGearCalculator::CheckChoices(const KyInputChoice* choices, int count) {
+  for (int i = 0; i < count; ++i) {
+    const KyInputChoice& c = choices[i];
+    KYRVariant value;
+    getValue(&value, c.id);
+    const double x = value.GetDouble();
+    if (x >= 0 && x < 32 && x == std::floor(x) && (c.allowed >> static_cast<int>(x) & 1u) != 0)
+      continue;
+    KyrStringW shown;
+    shown.Format(u"%g", x);
+    KyrStringW allowed;
+    for (int v = 0; v < 32; ++v) {
+      if ((c.allowed >> v & 1u) == 0)
+        continue;
+      KyrStringW one;
+      one.Format(allowed.IsEmpty() ? u"%d" : u", %d", v);
+      allowed += one;
+    }
+    return Refuse(IDS_ERR_PARAM_CHOICE, c.id, shown, allowed);
+  }
+  return S_OK;
+}
+
+void CKyGearCalculator::NeedValue(int id) {
+  KYRVariant value;
+  getValue(&value, id);
+  if (value.GetType() == KYRVT_DOUBLE)
+    Known(value.GetDouble(), id);
 }
 
 HRESULT CKyGearCalculator::getValueByName(KYRVariant* value, const WCHAR* name) {

@@ -29,6 +29,13 @@ struct KyInputRange {
   bool mayBeUnset;  // KYRCLC_UNDEFINED asks the calculation to choose the value
 };
 
+// The stored values an enumeration input may take: bit v of allowed for value v (0-31).
+// Any other value is refused by name before any step runs.
+struct KyInputChoice {
+  int id;
+  unsigned allowed;
+};
+
 class CKyGearCalculator : public virtual IKyGearCalculator {
 public:
   CKyGearCalculator() noexcept : m_pParams(nullptr), m_nParams(0) {}
@@ -72,6 +79,11 @@ protected:
   virtual HRESULT CheckInputs() { return S_OK; }
   // The first input of ranges outside its range refused; S_OK when all fit.
   HRESULT CheckRanges(const KyInputRange* ranges, int count);
+  // The first input of choices holding a value it may not take refused; S_OK when all do.
+  HRESULT CheckChoices(const KyInputChoice* choices, int count);
+  // A checked read by id, for a value a step takes over from an earlier run (a result
+  // the calculation restarts after): KyCalcNoValue when that real has no value.
+  void NeedValue(int id);
   // The warnings of a result that makes the pair unbuildable, one line each; the base
   // has none.
   virtual KyrStringW BuildWarnings() { return KyrStringW(); }

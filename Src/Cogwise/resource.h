@@ -121,3 +121,4 @@ constexpr UINT IDS_ERR_PARAM_TEXT = 45722;      // %s name, %s the text it was g
 constexpr UINT IDS_WARN_POINTED_TIP = 45723;    // %s: the parameter of the tip thickness, %g its value
 constexpr UINT IDS_WARN_NEGATIVE_HEAD = 45724;  // %s: the parameter of the head height, %g its value
 constexpr UINT IDS_WARN_CONTACT_RATIO = 45725;  // %s: the parameter of the contact ratio, %g its value
+constexpr UINT IDS_ERR_PARAM_CHOICE = 45726;    // %s name, %s value, %s the values it may take

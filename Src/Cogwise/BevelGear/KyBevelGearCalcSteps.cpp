@@ -507,7 +507,22 @@ constexpr KyInputRange kInputRanges[] = {
 };
 } // namespace
 
-HRESULT CKyBevelGearCalc::CheckInputs() { return CheckRanges(kInputRanges, static_cast<int>(std::size(kInputRanges))); }
+namespace {
+// id, the stored values it may take (bit v for value v)
+constexpr KyInputChoice kInputChoices[] = {
+    {P_GearType_i, 0xF},      // tooth kind 0-3: the kinds 1 and 2 have no module of their own
+    {P_LoadingRegime_i, 0x1F}, // 0-4
+    {P_BearingType_i, 0x3},   // ball 0, roller 1
+    {P_Scheme_i, 0x1FF},      // 0-8
+    {P_TT1_i, 0x7F}, {P_TT2_i, 0x7F}, {P_H_0U1_i, 0x7}, {P_H_0U2_i, 0x7},
+    {P_H_KU1_i, 0x7}, {P_H_KU2_i, 0x7}, {P_BM1_i, 0xF}, {P_BM2_i, 0xF},
+};
+} // namespace
+
+HRESULT CKyBevelGearCalc::CheckInputs() {
+  const HRESULT choices = CheckChoices(kInputChoices, static_cast<int>(std::size(kInputChoices)));
+  return FAILED(choices) ? choices : CheckRanges(kInputRanges, static_cast<int>(std::size(kInputRanges)));
+}
 
 // The strength analysis designs the pair from the standard's rules and computes no tip
 // thickness, head height or contact ratio to warn about.

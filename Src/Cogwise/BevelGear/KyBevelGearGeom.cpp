@@ -808,7 +808,27 @@ constexpr KyInputRange kInputRanges[] = {
 };
 } // namespace
 
-HRESULT CKyBevelGearGeom::CheckInputs() { return CheckRanges(kInputRanges, static_cast<int>(std::size(kInputRanges))); }
+namespace {
+// id, the stored values it may take (bit v for value v). The axial tooth form has none
+// to refuse: any form other than I and II is worked as form III.
+constexpr KyInputChoice kInputChoices[] = {
+    {G_GearType_i, 0x9},        // straight 0, circular 3
+    {G_FinishingMethod_i, 0x7}, // one-side 0, two-side 1, rotary 2
+};
+} // namespace
+
+HRESULT CKyBevelGearGeom::CheckInputs() {
+  const HRESULT choices = CheckChoices(kInputChoices, static_cast<int>(std::size(kInputChoices)));
+  if (FAILED(choices))
+    return choices;
+  const HRESULT ranges = CheckRanges(kInputRanges, static_cast<int>(std::size(kInputRanges)));
+  if (FAILED(ranges))
+    return ranges;
+  // Circular teeth take one of the two modules; without either the outer one is missing.
+  if (m_gearType != 0 && !Defined(G_m_n_i) && !Defined(G_m_te_i))
+    return Refuse(IDS_ERR_PARAM_NO_VALUE, G_m_te_i);
+  return S_OK;
+}
 
 KyrStringW CKyBevelGearGeom::BuildWarnings() {
   KyrStringW lines;

@@ -240,6 +240,18 @@ HRESULT CKyBevelGearGeom::ComputeCircularToothGeometry(int startId) {
   Entry entry = CircularEntry(startId, meanGiven);
   if (entry.phase == Phase::None)
     return S_OK;
+  // A chain from a later step reads the cones and corrections of the first phase (from
+  // the inputs alone, so they have a value after a full run): without one (a new
+  // object, a result cleared) the run stops naming it. The later phases may leave a
+  // value without one by design (no helix angle found, a table lacking the case).
+  for (int i = 0; !(entry.phase == Phase::Cones && entry.step == 1) && i < m_nParams; ++i) {
+    const int id = m_pParams[i].id;
+    if (id == 0)
+      continue;
+    const Entry after = CircularEntry(id, meanGiven);
+    if (after.phase == Phase::Cones && after.step >= 2 && (entry.phase != Phase::Cones || after.step <= entry.step))
+      NeedValue(id);
+  }
   if (entry.prelude == G_R_e) {
     Set(G_l_e, V(G_R_e) - V(G_R));
   } else if (entry.prelude == G_m_te) {

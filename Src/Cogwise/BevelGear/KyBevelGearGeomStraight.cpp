@@ -86,6 +86,15 @@ int CKyBevelGearGeom::StraightStartStep(int startId) noexcept {
 HRESULT CKyBevelGearGeom::ComputeStraightToothGeometry(int startId) {
   m_version = 4.0;
   const int first = StraightStartStep(startId);
+  // A chain from a later step reads what the steps before it computed (from the inputs
+  // alone, so they always have a value after a full run): without one (a new object, a
+  // result cleared) the run stops naming it.
+  for (int i = 0; first > 1 && i < m_nParams; ++i) {
+    const int id = m_pParams[i].id;
+    const int after = id == 0 ? 0 : StraightStartStep(id);
+    if (after >= 2 && after <= first)
+      NeedValue(id);
+  }
   if (first > 0)
     for (int step = first; step <= kStraightSteps; ++step)
       StraightStep(step);

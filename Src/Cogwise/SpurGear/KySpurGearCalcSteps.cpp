@@ -77,6 +77,9 @@ HRESULT CKySpurGearCalc::RunSteps(int fromId) {
   const int first = FirstStep(fromId);
   if (first == 0)
     return S_OK;
+  // A chain from a later step reads what the steps before it computed: without a value
+  // (a new object, a result cleared) the run stops naming it.
+  NeedEarlierResults(kStarts, first, [this](int id) { NeedValue(id); }, [](int) { return false; });
   for (int step = first; step <= kLastStep; ++step) {
     // Step 55 is the start after an edited face width only; the chain passes it by.
     if (step == 55 && first != 55)
@@ -179,13 +182,18 @@ HRESULT CKySpurGearCalc::ContinueMesh(int fromId) {
     // The user changed the teeth sum: keep it and the centre distance.
     if (Helical()) {
       double alphaTw = 0;
-      const HRESULT hr = FindHelixAngle(z_SUM, x_SUM, BETA, m_stepBeta, alphaTw);
+      // The displacement sum and the helix angle are those of the earlier run.
+      const HRESULT hr = FindHelixAngle(z_SUM, Known(x_SUM, 51), Known(BETA, 52), m_stepBeta, alphaTw);
       if (FAILED(hr))
         return hr;
       a_tw = alphaTw;
     } else {
-      a_tw = std::acos(std::cos(a_tw) * z_SUM / (z[0] + z[1]));
-      const double delta = (Involute(a_tw) - Involute(a)) * z_SUM / (2 * std::tan(a)) - x_SUM;
+      // The working angle, the teeth numbers and the displacements are those of the
+      // earlier run (the steps after this one compute them).
+      a_tw = std::acos(std::cos(Known(a_tw, 48)) * z_SUM / (Known(z[0], 54) + Known(z[1], 55)));
+      Known(x[0], 49);
+      Known(x[1], 50);
+      const double delta = (Involute(a_tw) - Involute(a)) * z_SUM / (2 * std::tan(a)) - Known(x_SUM, 51);
       if (delta > 0)
         x[0] += delta;
       else
@@ -253,8 +261,11 @@ HRESULT CKySpurGearCalc::Step(int step, int fromId) {
   case 37: return TeethSumAndMesh();
   case 38: return ContinueMesh(fromId);
   case 39:
-    if (x[0] + x[1] == 0)
+    // From an edited helix angle the displacements and the working angle are those of
+    // the earlier run.
+    if (Known(x[0], 49) + Known(x[1], 50) == 0)
       a_tw = std::atan(std::tan(a) / std::cos(BETA));
+    Known(a_tw, 48);
     break;
   case 40: BETA_b = std::asin(std::sin(BETA) * std::cos(a)); break;
   case 41: x_SUM = x[0] + x[1]; break;
@@ -353,7 +364,22 @@ constexpr KyInputRange kInputRanges[] = {
 };
 } // namespace
 
-HRESULT CKySpurGearCalc::CheckInputs() { return CheckRanges(kInputRanges, static_cast<int>(std::size(kInputRanges))); }
+namespace {
+// id, the stored values it may take (bit v for value v)
+constexpr KyInputChoice kInputChoices[] = {
+    {165, 0xF},                           // GearType_i: 0-3, any but 0 helical
+    {172, 0x1F},                          // LoadingRegime_i: 0-4
+    {174, 0x1FF},                         // Scheme_i: 0-8
+    {190, 0x7F}, {203, 0x7F},             // TT1_i, TT2_i: heat treatment 0-6
+    {192, 0x7}, {205, 0x7}, {194, 0x7}, {207, 0x7}, // hardness units 0-2
+    {200, 0xF}, {213, 0xF},               // BM1_i, BM2_i: half-product 0-3
+};
+} // namespace
+
+HRESULT CKySpurGearCalc::CheckInputs() {
+  const HRESULT choices = CheckChoices(kInputChoices, static_cast<int>(std::size(kInputChoices)));
+  return FAILED(choices) ? choices : CheckRanges(kInputRanges, static_cast<int>(std::size(kInputRanges)));
+}
 
 KyrStringW CKySpurGearCalc::BuildWarnings() {
   KyrStringW lines;

@@ -50,6 +50,12 @@ constexpr SpurStepStart kStarts[] = {
 
 double Cube(double value) { return value * value * value; }
 
+// The measures a full run may leave without a value: p_x, p_z1, p_z2, the spans W1, W2
+// and their copies W_m1, W_m2, d_D1, d_D2, M1, M2 and every limit deviation.
+bool MayHaveNoValue(int id) {
+  return (id >= 311 && id <= 313) || id == 348 || id == 349 || (id >= 365 && id <= 368) || (id >= 372 && id <= 389);
+}
+
 } // namespace
 
 int CKySpurGearTest::FirstStep(int fromId) { return SpurFirstStep(kStarts, fromId); }
@@ -64,6 +70,11 @@ HRESULT CKySpurGearTest::RunSteps(int fromId) {
   const int first = FirstStep(fromId);
   if (first == 0)
     return S_OK;
+  // A chain from a later step reads what the steps before it computed: without a value
+  // (a new object, a result cleared) the run stops naming it. Some measures have none by
+  // design (the axial pitches of straight teeth, a span or roller that fits nowhere, a
+  // tolerance table lacking the case); no step reads them.
+  NeedEarlierResults(kStarts, first, [this](int id) { NeedValue(id); }, MayHaveNoValue);
   for (int step = first; step <= kLastStep; ++step)
     Step(step);
   return S_OK;
@@ -181,7 +192,22 @@ constexpr KyInputRange kInputRanges[] = {
 };
 } // namespace
 
-HRESULT CKySpurGearTest::CheckInputs() { return CheckRanges(kInputRanges, static_cast<int>(std::size(kInputRanges))); }
+namespace {
+// id, the stored values it may take (bit v for value v)
+constexpr KyInputChoice kInputChoices[] = {
+    {165, 0xF},                           // GearType_i: 0-3, any but 0 helical
+    {172, 0x1F},                          // LoadingRegime_i: 0-4
+    {174, 0x1FF},                         // Scheme_i: 0-8
+    {190, 0x7F}, {203, 0x7F},             // TT1_i, TT2_i: heat treatment 0-6
+    {192, 0x7}, {205, 0x7}, {194, 0x7}, {207, 0x7}, // hardness units 0-2
+    {200, 0xF}, {213, 0xF},               // BM1_i, BM2_i: half-product 0-3
+};
+} // namespace
+
+HRESULT CKySpurGearTest::CheckInputs() {
+  const HRESULT choices = CheckChoices(kInputChoices, static_cast<int>(std::size(kInputChoices)));
+  return FAILED(choices) ? choices : CheckRanges(kInputRanges, static_cast<int>(std::size(kInputRanges)));
+}
 
 KyrStringW CKySpurGearTest::BuildWarnings() {
   KyrStringW lines;

@@ -65,6 +65,18 @@ template <size_t N> int SpurFirstStep(const SpurStepStart (&starts)[N], int from
   return 0;
 }
 
+// Calls need(id) for every result that the steps before first compute, except those
+// skip(id) names: a chain that starts at first takes them over from the earlier run
+// instead of computing them, so each must have a value before any step reads it.
+template <size_t N, class Need, class Skip>
+void NeedEarlierResults(const SpurStepStart (&starts)[N], int first, Need need, Skip skip) {
+  for (const SpurStepStart& start : starts)
+    if (start.step <= first)
+      for (int id : start.ids)
+        if (id != 0 && !skip(id))
+          need(id);
+}
+
 // The mesh the shared strength steps work on: what the design analysis worked out, or
 // what the validation analysis was given.
 struct SpurMesh {

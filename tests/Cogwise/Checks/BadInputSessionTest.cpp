@@ -5,6 +5,7 @@
 
 #include "../CalculatorTestSupport.h"
 
+#include <sstream>
 #include <string>
 
 namespace {
@@ -68,6 +69,137 @@ TEST(BadInputSession, AStepReadingAParameterWithoutAValueStops) {
         << run.out;
     EXPECT_NE(run.out.find("kyr_d_e1 = -7777777\n"), std::string::npos) << run.out; // never -1.2e8
     EXPECT_NE(run.out.find("kyr_K_bm = -7777777\n"), std::string::npos) << run.out;
+  }
+}
+
+// A partial run takes over what the steps before its start computed. On a new object, or
+// with an input or such a result cleared to the undefined value, the run stops naming the
+// value it lacks before any step works with it: the results it would compute keep no
+// value, or the value of the earlier run.
+TEST(BadInputSession, APartialRunWithoutAValueStopsNamingIt) {
+  const struct {
+    std::string cls;
+    std::string script; // sets and runs before the partial run
+    std::string from;   // the id the partial run starts after
+    std::string error;  // the parameter named
+    std::string kept;   // a result the partial run would compute, as it must stay
+  } cases[] = {
+      // Spur design: a new object, an input cleared, a result of an earlier run cleared.
+      {kSpurDesign, "", "45", "kyr_n1_f", "kyr_z1 = -7777777"},
+      {kSpurDesign, "calc set kyr_u_i -7777777\n", "45", "kyr_u_i", "kyr_z1 = -7777777"},
+      {kSpurDesign, "calc set kyr_GearType_i 1\ncalc calculate\ncalc set kyr_m -7777777\n", "45", "kyr_m",
+       "kyr_m = -7777777"},
+      // The straight teeth sum kept from the user: the teeth numbers come from the earlier run.
+      {kSpurDesign, "calc calculate\ncalc set kyr_z1 -7777777\n", "47", "kyr_z1", "kyr_z1 = -7777777"},
+      {kSpurDesign, "calc calculate\ncalc set kyr_x_SUM -7777777\n", "47", "kyr_x_SUM", "kyr_x_SUM = -7777777"},
+      // From an edited helix angle: the displacements and the helix of the earlier run.
+      {kSpurDesign, "calc calculate\ncalc set kyr_x2 -7777777\n", "52", "kyr_x2", "kyr_x2 = -7777777"},
+      {kSpurDesign, "calc set kyr_GearType_i 1\ncalc calculate\ncalc set kyr_BETA -7777777\n", "47", "kyr_BETA",
+       "kyr_BETA = -7777777"},
+      // Spur test gear.
+      {kSpurTest, "", "69", "kyr_u", "kyr_d1 = -7777777"},
+      {kSpurTest, "calc set kyr_m_i -7777777\n", "69", "kyr_m_i", "kyr_d1 = -7777777"},
+      {kSpurTest, "calc calculate\ncalc set kyr_a_t -7777777\n", "69", "kyr_a_t", "kyr_a_t = -7777777"},
+      // A measure the later measurement steps read.
+      {kSpurTest, "calc calculate\ncalc set kyr_RO_a1 -7777777\n", "318", "kyr_RO_a1", "kyr_RO_a1 = -7777777"},
+      // Bevel geometry, straight and circular teeth.
+      {kBevelGeometry, "", "3", "kyr_z_c", "kyr_m = -7777777"},
+      {kBevelGeometry, "calc set kyr_b_i -7777777\n", "3", "kyr_b_i", "kyr_m = -7777777"},
+      {kBevelGeometry, "calc calculate\ncalc set kyr_R_e -7777777\n", "17", "kyr_R_e", "kyr_R_e = -7777777"},
+      {kBevelGeometry, "calc set kyr_GearType_i 3\n", "74", "kyr_z_c", "kyr_R_e = -7777777"},
+      {kBevelGeometry, "calc set kyr_GearType_i 3\ncalc set kyr_m_n_i -7777777\ncalc set kyr_m_te_i -7777777\n",
+       "74", "kyr_m_te_i", "kyr_R_e = -7777777"},
+      // Bevel strength, whose steps check each read.
+      {kBevelStrength, "", "53", "kyr_b", "kyr_d_e1 = -7777777"},
+      {kBevelStrength, "calc set kyr_T2_i -7777777\n", "53", "kyr_T2_i", "kyr_d_e1 = -7777777"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script + "from " + c.from);
+    const std::string name = c.kept.substr(0, c.kept.find(' '));
+    const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + c.cls + "\n" + c.script + "calc calculate " + c.from +
+                                    "\ncalc print " + name + "\ncalc release\nunload Cogwise\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+    EXPECT_NE(run.out.find("calculate " + c.from + ": 0x80070057 Incorrect data: " + c.error + " has no value.\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find(c.kept + "\n"), std::string::npos) << run.out;
+  }
+}
+
+// Every partial run of a new object, from any id: it either starts no step and computes
+// nothing, or stops naming a value it lacks. None works with the undefined value.
+TEST(BadInputSession, NoPartialRunOfANewObjectComputes) {
+  const struct {
+    std::string cls;
+    std::string results; // across the chain, first to last
+  } cases[] = {
+      {kSpurDesign, "kyr_n1_f kyr_z1 kyr_D_Fmax2"},
+      {kSpurTest, "kyr_u kyr_d1 kyr_W1 kyr_M2_max"},
+      {kBevelGeometry, "kyr_z_c kyr_R_e kyr_h7_ayx2"},
+      {kBevelStrength, "kyr_n1_f kyr_d_e1 kyr_D_Fmax2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cls);
+    for (const char* kind : {"", "calc set kyr_GearType_i 3\n"}) {
+      std::string script = "load Cogwise\n";
+      for (int id = 1; id < 400; ++id)
+        script += "calc new " + c.cls + "\n" + kind + "calc calculate " + std::to_string(id) + "\ncalc print " +
+                  c.results + "\ncalc release\n";
+      const KyhostRun run = RunKyhost(script + "unload Cogwise\n");
+      ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+      std::istringstream lines(run.out);
+      int runs = 0;
+      for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("calculate ", 0) == 0) {
+          ++runs;
+          const bool ok = line.find(": ok") != std::string::npos;
+          EXPECT_TRUE(ok || line.find(" has no value.") != std::string::npos) << line;
+        } else if (line.rfind("kyr_", 0) == 0) {
+          EXPECT_NE(line.find(" = -7777777"), std::string::npos) << "a result was computed: " << line;
+        }
+      }
+      EXPECT_EQ(runs, 399);
+    }
+  }
+}
+
+// An enumeration outside the values it may take is refused by name when the calculation
+// starts, instead of spoiling a step (a loading regime without a factor used to end the
+// design in "impossible to find angle gearing"), also for a partial run.
+TEST(BadInputSession, EnumerationsOutOfTheirRangeAreRefusedByName) {
+  const struct {
+    std::string cls;
+    std::string set;
+    std::string from;
+    std::string error;
+  } cases[] = {
+      {kSpurDesign, "kyr_LoadingRegime_i 9", "0", "kyr_LoadingRegime_i = 9 is none of 0, 1, 2, 3, 4."},
+      {kSpurDesign, "kyr_Scheme_i 9", "0", "kyr_Scheme_i = 9 is none of 0, 1, 2, 3, 4, 5, 6, 7, 8."},
+      {kSpurDesign, "kyr_GearType_i 4", "45", "kyr_GearType_i = 4 is none of 0, 1, 2, 3."},
+      {kSpurDesign, "kyr_TT2_i 7", "0", "kyr_TT2_i = 7 is none of 0, 1, 2, 3, 4, 5, 6."},
+      {kSpurTest, "kyr_GearType_i -1", "0", "kyr_GearType_i = -1 is none of 0, 1, 2, 3."},
+      {kSpurTest, "kyr_LoadingRegime_i 5", "69", "kyr_LoadingRegime_i = 5 is none of 0, 1, 2, 3, 4."},
+      {kSpurTest, "kyr_H_0U1_i 3", "0", "kyr_H_0U1_i = 3 is none of 0, 1, 2."},
+      {kBevelStrength, "kyr_GearType_i 4", "0", "kyr_GearType_i = 4 is none of 0, 1, 2, 3."},
+      {kBevelStrength, "kyr_LoadingRegime_i 9", "0", "kyr_LoadingRegime_i = 9 is none of 0, 1, 2, 3, 4."},
+      {kBevelStrength, "kyr_BearingType_i 2", "0", "kyr_BearingType_i = 2 is none of 0, 1."},
+      {kBevelStrength, "kyr_Scheme_i -3", "0", "kyr_Scheme_i = -3 is none of 0, 1, 2, 3, 4, 5, 6, 7, 8."},
+      {kBevelStrength, "kyr_BM1_i 4", "0", "kyr_BM1_i = 4 is none of 0, 1, 2, 3."},
+      {kBevelGeometry, "kyr_GearType_i 1", "0", "kyr_GearType_i = 1 is none of 0, 3."},
+      {kBevelGeometry, "kyr_FinishingMethod_i 3", "0", "kyr_FinishingMethod_i = 3 is none of 0, 1, 2."},
+      {kBevelGeometry, "kyr_FinishingMethod_i -1", "3", "kyr_FinishingMethod_i = -1 is none of 0, 1, 2."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.set);
+    const KyhostRun run = RunKyhost("load Cogwise\ncalc new " + c.cls + "\ncalc set " + c.set + "\ncalc calculate " +
+                                    c.from + "\ncalc print kyr_Version\ncalc report\ncalc release\nunload Cogwise\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+    EXPECT_NE(run.out.find("calculate " + c.from + ": 0x80070057 Incorrect data: " + c.error + "\n"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("kyr_Version = -7777777\n"), std::string::npos) << "a step ran\n" << run.out;
+    const size_t report = run.out.find("Initial data:");
+    ASSERT_NE(report, std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Incorrect data: " + c.error, report), std::string::npos) << run.out;
   }
 }
 

@@ -309,14 +309,16 @@ TEST_F(SpurDesignCalculation, OverridesRecalculateFromTheirIds) {
 
 TEST_F(SpurDesignCalculation, ResultCodes) {
   {
-    SCOPED_TRACE("no teeth sum of the straight search gives a working pressure angle");
+    // A loading regime without a factor used to spoil the design before the mesh and end
+    // in kNoPressureAngle; it is now refused by name before any step.
+    SCOPED_TRACE("a loading regime out of its range");
     Calc calc;
-    calc.SetInt(172, 9); // a loading regime without a factor spoils the design before the mesh
-    EXPECT_EQ(calc->calculate(0), kNoPressureAngle);
+    calc.SetInt(172, 9);
+    EXPECT_EQ(calc->calculate(0), E_INVALIDARG);
     KyrStringW text;
-    EXPECT_TRUE(calc->getErrorText(&text, kNoPressureAngle));
-    EXPECT_TRUE(std::isnan(calc.Real(47))); // no centre distance, no teeth sum
-    // The steps after it did not run.
+    EXPECT_TRUE(calc->getErrorText(&text, E_INVALIDARG));
+    EXPECT_EQ(text, u"Incorrect data: kyr_LoadingRegime_i = 9 is none of 0, 1, 2, 3, 4.");
+    EXPECT_EQ(calc.Real(47), KYRCLC_UNDEFINED); // no step ran
     EXPECT_EQ(calc.Real(54), KYRCLC_UNDEFINED);
   }
   {
@@ -342,23 +344,18 @@ TEST_F(SpurDesignCalculation, ResultCodes) {
     calc.Set(45, 1e12);
     EXPECT_EQ(calc->calculate(45), E_INVALIDARG);
   }
-  // Inputs without a meaning: what they spoil before the mesh leaves no teeth sum for
-  // it; after the mesh, a result that is not finite.
+  // Enumerations out of their range (they used to spoil the design before the mesh and
+  // end in kNoPressureAngle) are refused by name before any step: no version is set.
   const struct {
     int id;
-    double value;
-    bool integer;
-    HRESULT expected;
-  } incorrect[] = {{172, 7, true, kNoPressureAngle}, {174, 12, true, kNoPressureAngle}};
+    LONG value;
+  } incorrect[] = {{172, 7}, {174, 12}};
   for (const auto& c : incorrect) {
     SCOPED_TRACE(testing::Message() << "incorrect input " << c.id);
     Calc calc;
-    if (c.integer)
-      calc.SetInt(c.id, static_cast<LONG>(c.value));
-    else
-      calc.Set(c.id, c.value);
-    EXPECT_EQ(calc->calculate(0), c.expected);
-    EXPECT_EQ(calc.Real(1000), 4.0);
+    calc.SetInt(c.id, c.value);
+    EXPECT_EQ(calc->calculate(0), E_INVALIDARG);
+    EXPECT_EQ(calc.Real(1000), KYRCLC_UNDEFINED);
   }
   // Inputs without a physical meaning are refused by name before any step.
   const struct {

@@ -68,8 +68,9 @@ TEST_F(SpurDesignSession, AFailedCalculationShowsItsText) {
       "calc set kyr_LoadingRegime_i 9\n"
       "calc calculate\n");
   ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
-  EXPECT_NE(run.out.find("calculate 0: 0x8004BA22 Calculation error. It is impossible to find angle gearing "
-                         "according to initial data.\n"),
+  // A loading regime out of its range is refused by name (it used to end later in
+  // 0x8004BA22, whose text the object tests check).
+  EXPECT_NE(run.out.find("calculate 0: 0x80070057 Incorrect data: kyr_LoadingRegime_i = 9 is none of 0, 1, 2, 3, 4.\n"),
             std::string::npos)
       << run.out;
   // A displacement without a meaning is refused by name.
