@@ -360,6 +360,8 @@ protected:
   // The fields of the listed records that exist, in the list's order.
   std::vector<SectionFields> ReadSectionFields(const KyrIntArray& source);
   std::vector<SectionFields> ReadSectionFields(const std::vector<ListedRecord>& listed);
+  // The places in fields of the records of a section list, before it is sorted.
+  std::vector<size_t> SectionMembers(const std::vector<SectionFields>& fields, int kind, int key);
   // FilterRecords of kind SPC_LIST_SECTION or SPC_LIST_PARTITION over the records read.
   void ListSection(KyrIntArray& result, const std::vector<SectionFields>& fields, int kind, int key,
                    const RecordFinder& find);
