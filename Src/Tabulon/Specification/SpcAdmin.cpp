@@ -40,12 +40,6 @@ int KeySecond(int key) { return static_cast<SHORT>((static_cast<DWORD>(key) >> 1
 // A field of a record: present (true, with its value) or not.
 bool Field(IRecord* record, int fieldId, KYRVariant& value) { return record && record->GetValue(fieldId, value); }
 
-// A field read as an integer, or the fallback when the record lacks it.
-LONG IntField(IRecord* record, int fieldId, LONG fallback) {
-  KYRVariant value;
-  return Field(record, fieldId, value) ? value.GetInt() : fallback;
-}
-
 // A field that holds an integer (type int), with its value.
 bool IntegerField(IRecord* record, int fieldId, LONG& out) {
   KYRVariant value;
@@ -338,18 +332,32 @@ std::vector<CSpecification::SectionFields> CSpecification::ReadSectionFields(con
 }
 
 std::vector<CSpecification::SectionFields> CSpecification::ReadSectionFields(const std::vector<ListedRecord>& listed) {
+  return ReadSectionFields(listed, nullptr);
+}
+
+std::vector<CSpecification::SectionFields> CSpecification::ReadSectionFields(const std::vector<ListedRecord>& listed,
+                                                                             const SectionVisit& visit) {
+  // Read in one walk over each record's fields: over 100 000 records a walk is mostly the wait
+  // for the record to come in from memory.
+  static const int kFieldIds[] = {SPC_FIELD_PARTITION, SPC_FIELD_PERFORMANCE, SPC_FIELD_ADDITIONAL_PARTITION,
+                                  SPC_FIELD_POSITION, SPC_FIELD_SORT_ORDER};
+  const size_t asked = visit ? 5 : 3;
   std::vector<SectionFields> fields;
   fields.reserve(listed.size());
-  for (const ListedRecord& entry : listed) {
-    CRecord* record = entry.record;
+  KYRVariant values[5];
+  bool found[5];
+  for (size_t k = 0; k < listed.size(); ++k) {
+    CRecord* record = listed[k].record;
     SectionFields f;
-    f.id = entry.id;
+    f.id = listed[k].id;
     f.record = record;
-    f.partition = IntField(record, SPC_FIELD_PARTITION, -1);
-    f.performance = IntField(record, SPC_FIELD_PERFORMANCE, -1);
-    f.additional = 0;
-    IntegerField(record, SPC_FIELD_ADDITIONAL_PARTITION, f.additional);
+    record->GetValues(kFieldIds, asked, values, found);
+    f.partition = found[0] ? values[0].GetInt() : -1;
+    f.performance = found[1] ? values[1].GetInt() : -1;
+    f.additional = found[2] && values[2].GetType() == KYRVT_INT ? values[2].GetInt() : 0;
     fields.push_back(f);
+    if (visit)
+      visit(k, values[3], found[3], values[4], found[4]);
   }
   return fields;
 }
@@ -799,8 +807,41 @@ bool CSpecification::DoNumbering() {
   sorted.SetSize(0, static_cast<LONGLONG>(all.size()) + 1);
   for (const ListedRecord& listed : all)
     sorted.Add(listed.id);
-  // Numbering changes no field a section is chosen by.
-  const std::vector<SectionFields> sectionFields = ReadSectionFields(all);
+  // Numbering changes no field a section is chosen by. The Positions as they were (to be put back
+  // when the settings turn out to be missing halfway) and as they are (present, and their integer
+  // value), and the SortOrders, are read with the section fields, in one walk over each record.
+  // Only the group type B lists read Positions from the records while the numbering runs; for the
+  // other types the Positions are written at the end, once each, in the order of the store, and
+  // the records hold the old ones until then: only group type B keeps copies of them.
+  const int type = GetDocumentType();
+  const bool writeAtOnce = type == SPC_DOC_GROUP_B;
+  const size_t count = all.size();
+  std::vector<KYRVariant> saved(writeAtOnce ? count : 0);
+  std::vector<bool> present(count, false);
+  std::vector<LONG> current(count, 0);
+  std::vector<std::pair<LONG, size_t>> positioned;
+  positioned.reserve(count);
+  struct OrderKey {
+    bool ordered;
+    double order;
+  };
+  std::vector<OrderKey> orders(count);
+  bool orderable = true;  // no SortOrder is NaN
+  const LONG noPosition = KYRVariant().GetInt();
+  const std::vector<SectionFields> sectionFields =
+      ReadSectionFields(all, [&](size_t i, const KYRVariant& position, bool hasPosition, const KYRVariant& order,
+                                 bool hasOrder) {
+        present[i] = hasPosition;
+        current[i] = hasPosition ? position.GetInt() : noPosition;
+        if (current[i] > 0)
+          positioned.emplace_back(current[i], i);
+        if (writeAtOnce && hasPosition)
+          saved[i] = position;
+        orders[i].ordered = hasOrder;
+        orders[i].order = hasOrder ? order.GetDouble() : 0.0;
+        if (hasOrder && std::isnan(orders[i].order))
+          orderable = false;
+      });
   const IdIndex index(all);
   const RecordFinder find = [&all, &index](int id) {
     const size_t at = index.Find(id);
@@ -812,11 +853,6 @@ bool CSpecification::DoNumbering() {
   // in the order of the store). Where SortRecords would store a list's order instead, it is
   // stored as there and the ranks are made again. A SortOrder that is not a number orders
   // nothing consistently: then every list is sorted as SortRecords sorts it.
-  struct OrderKey {
-    bool ordered;
-    double order;
-  };
-  std::vector<OrderKey> orders(all.size());
   std::vector<uint32_t> rank(all.size());
   auto readOrders = [&]() {
     for (size_t k = 0; k < all.size(); ++k) {
@@ -848,7 +884,7 @@ bool CSpecification::DoNumbering() {
         return true;
     return false;
   };
-  bool ranked = readOrders();
+  bool ranked = orderable;
   if (ranked) {
     rankRecords();
     std::vector<size_t> everyRecord(all.size());
@@ -886,28 +922,6 @@ bool CSpecification::DoNumbering() {
     }
   };
 
-  // The Positions as they were, to be put back when the settings turn out to be missing halfway,
-  // and as they are: present, and their integer value.
-  // Only the group type B lists read Positions from the records while the numbering runs; for the
-  // other types the Positions are written at the end, once each, in the order of the store, and
-  // the records hold the old ones until then: only group type B keeps copies of them.
-  const int type = GetDocumentType();
-  const bool writeAtOnce = type == SPC_DOC_GROUP_B;
-  const size_t count = all.size();
-  std::vector<KYRVariant> saved(writeAtOnce ? count : 0);
-  std::vector<bool> present(count, false);
-  std::vector<LONG> current(count, 0);
-  std::vector<std::pair<LONG, size_t>> positioned;
-  positioned.reserve(count);
-  for (size_t i = 0; i < count; ++i) {
-    KYRVariant position;
-    present[i] = all[i].record->GetValue(SPC_FIELD_POSITION, position);
-    current[i] = position.GetInt();
-    if (current[i] > 0)
-      positioned.emplace_back(current[i], i);
-    if (writeAtOnce)
-      saved[i] = position;
-  }
   std::vector<bool> changed(count, false);
   auto set = [&](size_t i, LONG position) {
     if (writeAtOnce)
