@@ -167,12 +167,12 @@ class ValueGroups {
 public:
   static constexpr size_t npos = static_cast<size_t>(-1);
 
-  // The pairs of a value and a record (under records); a group lists its records in the order
-  // given.
+  // The pairs of a value and a record (under records, each given once); a group lists its
+  // records in their order.
   ValueGroups(std::vector<std::pair<LONG, size_t>> members, size_t records)
       : m_members(std::move(members)), m_groupOf(records, npos) {
-    std::stable_sort(m_members.begin(), m_members.end(),
-                     [](const std::pair<LONG, size_t>& a, const std::pair<LONG, size_t>& b) { return a.first < b.first; });
+    // Each record is given once: ordered by value, then by place in the list, with no buffer.
+    std::sort(m_members.begin(), m_members.end());
     for (size_t i = 0; i < m_members.size(); ++i) {
       if (i == 0 || m_members[i].first != m_members[i - 1].first)
         m_starts.push_back(i);
