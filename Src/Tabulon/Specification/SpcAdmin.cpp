@@ -331,35 +331,54 @@ std::vector<CSpecification::SectionFields> CSpecification::ReadSectionFields(con
   return ReadSectionFields(listed);
 }
 
-std::vector<CSpecification::SectionFields> CSpecification::ReadSectionFields(const std::vector<ListedRecord>& listed) {
-  return ReadSectionFields(listed, nullptr);
-}
+namespace {
 
-std::vector<CSpecification::SectionFields> CSpecification::ReadSectionFields(const std::vector<ListedRecord>& listed,
-                                                                             const SectionVisit& visit) {
+// The fields ReadSectionFields and ListAllWithSections read, in one walk over a record.
+const int kSectionFieldIds[] = {SPC_FIELD_PARTITION, SPC_FIELD_PERFORMANCE, SPC_FIELD_ADDITIONAL_PARTITION,
+                                SPC_FIELD_POSITION,  SPC_FIELD_SORT_ORDER,  SPC_FIELD_FLAGS};
+constexpr size_t kSectionFieldCount = 3;
+
+}  // namespace
+
+std::vector<CSpecification::SectionFields> CSpecification::ReadSectionFields(const std::vector<ListedRecord>& listed) {
   // Read in one walk over each record's fields: over 100 000 records a walk is mostly the wait
   // for the record to come in from memory.
-  static const int kFieldIds[] = {SPC_FIELD_PARTITION, SPC_FIELD_PERFORMANCE, SPC_FIELD_ADDITIONAL_PARTITION,
-                                  SPC_FIELD_POSITION, SPC_FIELD_SORT_ORDER};
-  const size_t asked = visit ? 5 : 3;
   std::vector<SectionFields> fields;
   fields.reserve(listed.size());
-  KYRVariant values[5];
-  bool found[5];
-  for (size_t k = 0; k < listed.size(); ++k) {
-    CRecord* record = listed[k].record;
-    SectionFields f;
-    f.id = listed[k].id;
-    f.record = record;
-    record->GetValues(kFieldIds, asked, values, found);
-    f.partition = found[0] ? values[0].GetInt() : -1;
-    f.performance = found[1] ? values[1].GetInt() : -1;
-    f.additional = found[2] && values[2].GetType() == KYRVT_INT ? values[2].GetInt() : 0;
-    fields.push_back(f);
-    if (visit)
-      visit(k, values[3], found[3], values[4], found[4]);
+  KYRVariant values[kSectionFieldCount];
+  bool found[kSectionFieldCount];
+  for (const ListedRecord& entry : listed) {
+    entry.record->GetValues(kSectionFieldIds, kSectionFieldCount, values, found);
+    fields.push_back({entry.id, entry.record, found[0] ? values[0].GetInt() : -1, found[1] ? values[1].GetInt() : -1,
+                      found[2] && values[2].GetType() == KYRVT_INT ? values[2].GetInt() : 0});
   }
   return fields;
+}
+
+std::vector<CSpecification::ListedRecord> CSpecification::ListAllWithSections(std::vector<SectionFields>& fields,
+                                                                              const SectionVisit& visit) {
+  constexpr size_t asked = sizeof(kSectionFieldIds) / sizeof(kSectionFieldIds[0]);
+  std::vector<ListedRecord> listed;
+  listed.reserve(static_cast<size_t>(m_records.GetCount()));
+  fields.clear();
+  fields.reserve(listed.capacity());
+  KYRVariant values[asked];
+  bool found[asked];
+  KYRPOSITION pos = m_records.GetStartPosition();
+  while (pos) {
+    const int* id;
+    CRecord** record;
+    m_records.GetNextAssoc(pos, id, record);
+    (*record)->GetValues(kSectionFieldIds, asked, values, found);
+    // As ListAll: an excluded record is one whose Flags, an integer, say so.
+    if (found[5] && values[5].GetType() == KYRVT_INT && (values[5].GetInt() & SPC_RECORD_EXCLUDED))
+      continue;
+    listed.push_back({*id, *record});
+    fields.push_back({*id, *record, found[0] ? values[0].GetInt() : -1, found[1] ? values[1].GetInt() : -1,
+                      found[2] && values[2].GetType() == KYRVT_INT ? values[2].GetInt() : 0});
+    visit(listed.size() - 1, values[3], found[3], values[4], found[4]);
+  }
+  return listed;
 }
 
 std::vector<size_t> CSpecification::SectionMembers(const std::vector<SectionFields>& fields, int kind, int key) {
@@ -800,22 +819,17 @@ bool CSpecification::DoNumbering() {
     return NumberingSettingsMissing();
   LONG next = m_pStyle->GetNumberingStart();
 
-  // The records are read once; their Positions are then followed here as they are set (nothing
-  // else changes them while the numbering runs), so no record is looked up again by its id.
-  const std::vector<ListedRecord> all = ListAll();
-  KyrIntArray sorted;
-  sorted.SetSize(0, static_cast<LONGLONG>(all.size()) + 1);
-  for (const ListedRecord& listed : all)
-    sorted.Add(listed.id);
-  // Numbering changes no field a section is chosen by. The Positions as they were (to be put back
-  // when the settings turn out to be missing halfway) and as they are (present, and their integer
-  // value), and the SortOrders, are read with the section fields, in one walk over each record.
+  // The records are read once, in one walk over each record's fields: the fields a section is
+  // chosen by (numbering changes none), the Positions as they were (to be put back when the
+  // settings turn out to be missing halfway) and as they are (present, and their integer value),
+  // and the SortOrders. The Positions are then followed here as they are set (nothing else
+  // changes them while the numbering runs), so no record is looked up again by its id.
   // Only the group type B lists read Positions from the records while the numbering runs; for the
   // other types the Positions are written at the end, once each, in the order of the store, and
   // the records hold the old ones until then: only group type B keeps copies of them.
   const int type = GetDocumentType();
   const bool writeAtOnce = type == SPC_DOC_GROUP_B;
-  const size_t count = all.size();
+  size_t count = static_cast<size_t>(m_records.GetCount());  // at most: excluded records are left out
   std::vector<KYRVariant> saved(writeAtOnce ? count : 0);
   std::vector<bool> present(count, false);
   std::vector<LONG> current(count, 0);
@@ -828,8 +842,9 @@ bool CSpecification::DoNumbering() {
   std::vector<OrderKey> orders(count);
   bool orderable = true;  // no SortOrder is NaN
   const LONG noPosition = KYRVariant().GetInt();
-  const std::vector<SectionFields> sectionFields =
-      ReadSectionFields(all, [&](size_t i, const KYRVariant& position, bool hasPosition, const KYRVariant& order,
+  std::vector<SectionFields> sectionFields;
+  const std::vector<ListedRecord> all =
+      ListAllWithSections(sectionFields, [&](size_t i, const KYRVariant& position, bool hasPosition, const KYRVariant& order,
                                  bool hasOrder) {
         present[i] = hasPosition;
         current[i] = hasPosition ? position.GetInt() : noPosition;
@@ -842,6 +857,15 @@ bool CSpecification::DoNumbering() {
         if (hasOrder && std::isnan(orders[i].order))
           orderable = false;
       });
+  count = all.size();
+  saved.resize(writeAtOnce ? count : 0);
+  present.resize(count);
+  current.resize(count);
+  orders.resize(count);
+  KyrIntArray sorted;
+  sorted.SetSize(0, static_cast<LONGLONG>(all.size()) + 1);
+  for (const ListedRecord& listed : all)
+    sorted.Add(listed.id);
   const IdIndex index(all);
   const RecordFinder find = [&all, &index](int id) {
     const size_t at = index.Find(id);
