@@ -844,8 +844,8 @@ bool CSpecification::DoNumbering() {
   const LONG noPosition = KYRVariant().GetInt();
   std::vector<SectionFields> sectionFields;
   const std::vector<ListedRecord> all =
-      ListAllWithSections(sectionFields, [&](size_t i, const KYRVariant& position, bool hasPosition, const KYRVariant& order,
-                                 bool hasOrder) {
+      ListAllWithSections(sectionFields, [&](size_t i, const KYRVariant& position, bool hasPosition,
+                                             const KYRVariant& order, bool hasOrder) {
         present[i] = hasPosition;
         current[i] = hasPosition ? position.GetInt() : noPosition;
         if (current[i] > 0)
