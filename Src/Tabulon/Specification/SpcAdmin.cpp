@@ -19,6 +19,8 @@
 #include <KyrPtr.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -37,12 +39,6 @@ int KeySecond(int key) { return static_cast<SHORT>((static_cast<DWORD>(key) >> 1
 
 // A field of a record: present (true, with its value) or not.
 bool Field(IRecord* record, int fieldId, KYRVariant& value) { return record && record->GetValue(fieldId, value); }
-
-// A field read as an integer, or the fallback when the record lacks it.
-LONG IntField(IRecord* record, int fieldId, LONG fallback) {
-  KYRVariant value;
-  return Field(record, fieldId, value) ? value.GetInt() : fallback;
-}
 
 // A field that holds an integer (type int), with its value.
 bool IntegerField(IRecord* record, int fieldId, LONG& out) {
@@ -165,6 +161,60 @@ size_t EqualityClass(const EqualFields& fields) {
   return MixEqualityClass(seed, fields.mark);
 }
 
+// Records grouped by a value, as a map from the value to its records would hold them, but kept in
+// two flat arrays: at 100 000 records a list allocated per value costs more than the numbering.
+class ValueGroups {
+public:
+  static constexpr size_t npos = static_cast<size_t>(-1);
+
+  // The pairs of a value and a record (under records, each given once); a group lists its
+  // records in their order.
+  ValueGroups(std::vector<std::pair<LONG, size_t>> members, size_t records)
+      : m_members(std::move(members)), m_groupOf(records, npos) {
+    // Each record is given once: ordered by value, then by place in the list, with no buffer.
+    std::sort(m_members.begin(), m_members.end());
+    for (size_t i = 0; i < m_members.size(); ++i) {
+      if (i == 0 || m_members[i].first != m_members[i - 1].first)
+        m_starts.push_back(i);
+      m_groupOf[m_members[i].second] = m_starts.size() - 1;
+    }
+    m_erased.assign(m_starts.size(), false);
+  }
+
+  // The group of the value asked for a record: the record's own group while it holds the value it
+  // was grouped by, so most look-ups search nothing.
+  size_t FindFor(size_t record, LONG value) const {
+    const size_t own = m_groupOf[record];
+    if (own != npos && m_members[m_starts[own]].first == value)
+      return m_erased[own] ? npos : own;
+    return Find(value);
+  }
+
+  // The group of the value, npos when there is none or it was erased.
+  size_t Find(LONG value) const {
+    const auto at = std::lower_bound(m_starts.begin(), m_starts.end(), value,
+                                     [this](size_t start, LONG v) { return m_members[start].first < v; });
+    if (at == m_starts.end() || m_members[*at].first != value)
+      return npos;
+    const size_t group = static_cast<size_t>(at - m_starts.begin());
+    return m_erased[group] ? npos : group;
+  }
+
+  template <class VISIT> void ForEachMember(size_t group, VISIT visit) const {
+    const size_t end = group + 1 < m_starts.size() ? m_starts[group + 1] : m_members.size();
+    for (size_t i = m_starts[group]; i < end; ++i)
+      visit(m_members[i].second);
+  }
+
+  void Erase(size_t group) { m_erased[group] = true; }
+
+private:
+  std::vector<std::pair<LONG, size_t>> m_members;
+  std::vector<size_t> m_starts;
+  std::vector<size_t> m_groupOf;
+  std::vector<bool> m_erased;
+};
+
 }  // namespace
 
 // ---- Records as a set ----
@@ -281,30 +331,63 @@ std::vector<CSpecification::SectionFields> CSpecification::ReadSectionFields(con
   return ReadSectionFields(listed);
 }
 
+namespace {
+
+// The fields ReadSectionFields and ListAllWithSections read, in one walk over a record.
+const int kSectionFieldIds[] = {SPC_FIELD_PARTITION, SPC_FIELD_PERFORMANCE, SPC_FIELD_ADDITIONAL_PARTITION,
+                                SPC_FIELD_POSITION,  SPC_FIELD_SORT_ORDER,  SPC_FIELD_FLAGS};
+constexpr size_t kSectionFieldCount = 3;
+
+}  // namespace
+
 std::vector<CSpecification::SectionFields> CSpecification::ReadSectionFields(const std::vector<ListedRecord>& listed) {
+  // Read in one walk over each record's fields: over 100 000 records a walk is mostly the wait
+  // for the record to come in from memory.
   std::vector<SectionFields> fields;
   fields.reserve(listed.size());
+  KYRVariant values[kSectionFieldCount];
+  bool found[kSectionFieldCount];
   for (const ListedRecord& entry : listed) {
-    CRecord* record = entry.record;
-    SectionFields f;
-    f.id = entry.id;
-    f.record = record;
-    f.partition = IntField(record, SPC_FIELD_PARTITION, -1);
-    f.performance = IntField(record, SPC_FIELD_PERFORMANCE, -1);
-    f.additional = 0;
-    IntegerField(record, SPC_FIELD_ADDITIONAL_PARTITION, f.additional);
-    fields.push_back(f);
+    entry.record->GetValues(kSectionFieldIds, kSectionFieldCount, values, found);
+    fields.push_back({entry.id, entry.record, found[0] ? values[0].GetInt() : -1, found[1] ? values[1].GetInt() : -1,
+                      found[2] && values[2].GetType() == KYRVT_INT ? values[2].GetInt() : 0});
   }
   return fields;
 }
 
-void CSpecification::ListSection(KyrIntArray& result, const std::vector<SectionFields>& fields, int kind, int key,
-                                 const RecordFinder& find) {
-  result.SetSize(0, 30);
+std::vector<CSpecification::ListedRecord> CSpecification::ListAllWithSections(std::vector<SectionFields>& fields,
+                                                                              const SectionVisit& visit) {
+  constexpr size_t asked = sizeof(kSectionFieldIds) / sizeof(kSectionFieldIds[0]);
+  std::vector<ListedRecord> listed;
+  listed.reserve(static_cast<size_t>(m_records.GetCount()));
+  fields.clear();
+  fields.reserve(listed.capacity());
+  KYRVariant values[asked];
+  bool found[asked];
+  KYRPOSITION pos = m_records.GetStartPosition();
+  while (pos) {
+    const int* id;
+    CRecord** record;
+    m_records.GetNextAssoc(pos, id, record);
+    (*record)->GetValues(kSectionFieldIds, asked, values, found);
+    // As ListAll: an excluded record is one whose Flags, an integer, say so.
+    if (found[5] && values[5].GetType() == KYRVT_INT && (values[5].GetInt() & SPC_RECORD_EXCLUDED))
+      continue;
+    listed.push_back({*id, *record});
+    fields.push_back({*id, *record, found[0] ? values[0].GetInt() : -1, found[1] ? values[1].GetInt() : -1,
+                      found[2] && values[2].GetType() == KYRVT_INT ? values[2].GetInt() : 0});
+    visit(listed.size() - 1, values[3], found[3], values[4], found[4]);
+  }
+  return listed;
+}
+
+std::vector<size_t> CSpecification::SectionMembers(const std::vector<SectionFields>& fields, int kind, int key) {
+  std::vector<size_t> members;
   const int partition = KeyPartition(key);
   const int second = KeySecond(key);
   const int type = GetDocumentType();
-  for (const SectionFields& f : fields) {
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const SectionFields& f = fields[i];
     bool take;
     if (type == SPC_DOC_WIRING) {
       take = f.partition == partition && f.additional == second;
@@ -324,8 +407,17 @@ void CSpecification::ListSection(KyrIntArray& result, const std::vector<SectionF
                                           (f.performance == 0 && type == SPC_DOC_SIMPLE) || type == SPC_DOC_GROUP_B);
     }
     if (take)
-      result.Add(f.id);
+      members.push_back(i);
   }
+  return members;
+}
+
+void CSpecification::ListSection(KyrIntArray& result, const std::vector<SectionFields>& fields, int kind, int key,
+                                 const RecordFinder& find) {
+  const std::vector<size_t> members = SectionMembers(fields, kind, key);
+  result.SetSize(0, 30);
+  for (const size_t i : members)
+    result.Add(fields[i].id);
   SortRecordsWith(result, SPC_SORT_BY_ORDER, find);
 }
 
@@ -513,6 +605,7 @@ int CSpecification::SortRecordsWith(KyrIntArray& ids, int mode, const RecordFind
   const int size = ids.GetSize();
   if (size >= 2) {
     std::vector<Entry> run;
+    run.reserve(static_cast<size_t>(size));
     auto sortRun = [&](int end) {
       if (run.size() >= 2) {
         for (const Entry& e : run)
@@ -726,36 +819,133 @@ bool CSpecification::DoNumbering() {
     return NumberingSettingsMissing();
   LONG next = m_pStyle->GetNumberingStart();
 
-  // The records are read once; their Positions are then followed here as they are set (nothing
-  // else changes them while the numbering runs), so no record is looked up again by its id.
-  const std::vector<ListedRecord> all = ListAll();
+  // The records are read once, in one walk over each record's fields: the fields a section is
+  // chosen by (numbering changes none), the Positions as they were (to be put back when the
+  // settings turn out to be missing halfway) and as they are (present, and their integer value),
+  // and the SortOrders. The Positions are then followed here as they are set (nothing else
+  // changes them while the numbering runs), so no record is looked up again by its id.
+  // Only the group type B lists read Positions from the records while the numbering runs; for the
+  // other types the Positions are written at the end, once each, in the order of the store, and
+  // the records hold the old ones until then: only group type B keeps copies of them.
+  const int type = GetDocumentType();
+  const bool writeAtOnce = type == SPC_DOC_GROUP_B;
+  size_t count = static_cast<size_t>(m_records.GetCount());  // at most: excluded records are left out
+  std::vector<KYRVariant> saved(writeAtOnce ? count : 0);
+  std::vector<bool> present(count, false);
+  std::vector<LONG> current(count, 0);
+  std::vector<std::pair<LONG, size_t>> positioned;
+  positioned.reserve(count);
+  struct OrderKey {
+    bool ordered;
+    double order;
+  };
+  std::vector<OrderKey> orders(count);
+  bool orderable = true;  // no SortOrder is NaN
+  const LONG noPosition = KYRVariant().GetInt();
+  std::vector<SectionFields> sectionFields;
+  const std::vector<ListedRecord> all =
+      ListAllWithSections(sectionFields, [&](size_t i, const KYRVariant& position, bool hasPosition,
+                                             const KYRVariant& order, bool hasOrder) {
+        present[i] = hasPosition;
+        current[i] = hasPosition ? position.GetInt() : noPosition;
+        if (current[i] > 0)
+          positioned.emplace_back(current[i], i);
+        if (writeAtOnce && hasPosition)
+          saved[i] = position;
+        orders[i].ordered = hasOrder;
+        orders[i].order = hasOrder ? order.GetDouble() : 0.0;
+        if (hasOrder && std::isnan(orders[i].order))
+          orderable = false;
+      });
+  count = all.size();
+  saved.resize(writeAtOnce ? count : 0);
+  present.resize(count);
+  current.resize(count);
+  orders.resize(count);
   KyrIntArray sorted;
   sorted.SetSize(0, static_cast<LONGLONG>(all.size()) + 1);
   for (const ListedRecord& listed : all)
     sorted.Add(listed.id);
-  // Numbering changes no field a section is chosen by.
-  const std::vector<SectionFields> sectionFields = ReadSectionFields(all);
   const IdIndex index(all);
   const RecordFinder find = [&all, &index](int id) {
     const size_t at = index.Find(id);
     return at == IdIndex::npos ? nullptr : all[at].record;
   };
-  SortRecordsWith(sorted, SPC_SORT_BY_ORDER, find);
 
-  // The Positions as they were, to be put back when the settings turn out to be missing halfway,
-  // and as they are: present, and their integer value.
-  const size_t count = all.size();
-  std::vector<KYRVariant> saved(count);
-  std::vector<bool> present(count, false);
-  std::vector<LONG> current(count, 0);
-  for (size_t i = 0; i < count; ++i) {
-    present[i] = all[i].record->GetValue(SPC_FIELD_POSITION, saved[i]);
-    current[i] = saved[i].GetInt();
+  // The SortOrders are read once and every record ranked by them once: a section list is its
+  // records ordered by rank, which is the order SortRecords gives it (a stable sort of records
+  // in the order of the store). Where SortRecords would store a list's order instead, it is
+  // stored as there and the ranks are made again. A SortOrder that is not a number orders
+  // nothing consistently: then every list is sorted as SortRecords sorts it.
+  std::vector<uint32_t> rank(all.size());
+  auto readOrders = [&]() {
+    for (size_t k = 0; k < all.size(); ++k) {
+      KYRVariant order;
+      orders[k].ordered = all[k].record->GetValue(SPC_FIELD_SORT_ORDER, order);
+      orders[k].order = orders[k].ordered ? order.GetDouble() : 0.0;
+      if (orders[k].ordered && std::isnan(orders[k].order))
+        return false;
+    }
+    return true;
+  };
+  std::vector<uint32_t> places;
+  auto rankRecords = [&]() {
+    places.resize(all.size());
+    for (size_t k = 0; k < places.size(); ++k)
+      places[k] = static_cast<uint32_t>(k);
+    SpcMergeSort(places, [&orders](uint32_t earlier, uint32_t later) {
+      return orders[later].ordered && (!orders[earlier].ordered || orders[later].order < orders[earlier].order);
+    });
+    for (size_t k = 0; k < places.size(); ++k)
+      rank[places[k]] = static_cast<uint32_t>(k);
+  };
+  // Whether SortRecords sorts a list of these records (else it stores the list's order).
+  auto anyOrdered = [&orders](const std::vector<size_t>& members) {
+    if (members.size() < 2)
+      return false;
+    for (const size_t k : members)
+      if (orders[k].ordered)
+        return true;
+    return false;
+  };
+  bool ranked = orderable;
+  if (ranked) {
+    rankRecords();
+    std::vector<size_t> everyRecord(all.size());
+    for (size_t k = 0; k < all.size(); ++k)
+      everyRecord[k] = k;
+    const bool sortedByOrder = anyOrdered(everyRecord);
+    for (size_t k = 0; k < places.size(); ++k)
+      sorted[static_cast<LONGLONG>(k)] = all[sortedByOrder ? places[k] : k].id;
+    if (!sortedByOrder && !all.empty()) {
+      StoreOrder(sorted, find);
+      ranked = readOrders();
+      if (ranked)
+        rankRecords();
+    }
+  } else {
+    SortRecordsWith(sorted, SPC_SORT_BY_ORDER, find);
   }
-  // Only the group type B lists read Positions from the records while the numbering runs; for the
-  // other types the Positions are written at the end, once each, in the order of the store.
-  const int type = GetDocumentType();
-  const bool writeAtOnce = type == SPC_DOC_GROUP_B;
+  auto listSection = [&](KyrIntArray& ids, int key) {
+    if (!ranked) {
+      ListSection(ids, sectionFields, SPC_LIST_SECTION, key, find);
+      return;
+    }
+    std::vector<size_t> members = SectionMembers(sectionFields, SPC_LIST_SECTION, key);
+    const bool sortedByOrder = anyOrdered(members);
+    if (sortedByOrder)
+      std::sort(members.begin(), members.end(), [&rank](size_t a, size_t b) { return rank[a] < rank[b]; });
+    ids.SetSize(0, static_cast<LONGLONG>(members.size()) + 1);
+    for (const size_t k : members)
+      ids.Add(sectionFields[k].id);
+    if (!sortedByOrder && !members.empty()) {
+      StoreOrder(ids, find);
+      ranked = readOrders();
+      if (ranked)
+        rankRecords();
+    }
+  };
+
   std::vector<bool> changed(count, false);
   auto set = [&](size_t i, LONG position) {
     if (writeAtOnce)
@@ -766,8 +956,16 @@ bool CSpecification::DoNumbering() {
     current[i] = position;
   };
   auto fail = [&]() {
-    for (size_t i = 0; i < count; ++i)
-      all[i].record->SetValue(SPC_FIELD_POSITION, saved[i]);
+    for (size_t i = 0; i < count; ++i) {
+      if (writeAtOnce) {
+        all[i].record->SetValue(SPC_FIELD_POSITION, saved[i]);
+        continue;
+      }
+      // Put back as it is: the same writes as putting back a copy.
+      KYRVariant position;
+      all[i].record->GetValue(SPC_FIELD_POSITION, position);
+      all[i].record->SetValue(SPC_FIELD_POSITION, position);
+    }
     return NumberingSettingsMissing();
   };
 
@@ -780,25 +978,23 @@ bool CSpecification::DoNumbering() {
       mark = current[k];
   }
   --mark;
-  std::unordered_map<LONG, std::vector<size_t>> byPosition;
-  for (size_t i = 0; i < count; ++i)
-    if (saved[i].GetInt() > 0)
-      byPosition[saved[i].GetInt()].push_back(i);
+  ValueGroups byPosition(std::move(positioned), count);
   for (int i = 0; i < sorted.GetSize(); ++i) {
     const size_t k = index.Find(sorted[i]);
-    auto group = byPosition.find(present[k] ? current[k] : 0);
-    if (group == byPosition.end())
+    const size_t group = byPosition.FindFor(k, present[k] ? current[k] : 0);
+    if (group == ValueGroups::npos)
       continue;  // not positive, or marked with its group already
-    for (const size_t member : group->second)
-      set(member, mark);
+    byPosition.ForEachMember(group, [&](size_t member) { set(member, mark); });
     --mark;
-    byPosition.erase(group);
+    byPosition.Erase(group);
   }
   // The records of each mark, old marks of a numbering that stopped halfway included.
-  std::unordered_map<LONG, std::vector<size_t>> byMark;
+  std::vector<std::pair<LONG, size_t>> marked;
+  marked.reserve(count);
   for (size_t i = 0; i < count; ++i)
     if (present[i] && current[i] < -9)
-      byMark[current[i]].push_back(i);
+      marked.emplace_back(current[i], i);
+  ValueGroups byMark(std::move(marked), count);
 
   const int groups = type == SPC_DOC_GROUP_A ? GetPerformanceCount() : type == SPC_DOC_WIRING ? m_pStyle->GetHeaderCount() : 0;
   bool given = false;
@@ -819,7 +1015,7 @@ bool CSpecification::DoNumbering() {
         key = SectionKey(additional, partition);
       }
       KyrIntArray ids;
-      ListSection(ids, sectionFields, SPC_LIST_SECTION, key, find);
+      listSection(ids, key);
       if (type == SPC_DOC_GROUP_B)
         RemoveDuplicates(ids);
 
@@ -831,11 +1027,10 @@ bool CSpecification::DoNumbering() {
         const bool positioned = present[r];
         const LONG position = current[r];
         if (positioned && position < -9) {
-          auto group = byMark.find(position);
-          if (group != byMark.end()) {
-            for (const size_t member : group->second)
-              set(member, next);
-            byMark.erase(group);
+          const size_t group = byMark.FindFor(r, position);
+          if (group != ValueGroups::npos) {
+            byMark.ForEachMember(group, [&](size_t member) { set(member, next); });
+            byMark.Erase(group);
           } else {
             set(r, next);
           }

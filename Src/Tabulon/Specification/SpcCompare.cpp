@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -546,12 +547,17 @@ std::vector<size_t> StandardItemOrder(const std::vector<IRecord*>& records) {
       entry.key.standard = standardRanks[static_cast<size_t>(entry.key.standard)];
   }
 
-  SpcMergeSort(entries, [](const Entry& earlier, const Entry& later) {
-    return CompareStandardItemKeys(earlier.key, later.key) > 0;
+  // The sort moves 4-byte places of the keys, not the keys: at 100 000 records the keys and a
+  // merge buffer of them run to megabytes of fresh pages on every sort.
+  std::vector<uint32_t> places(entries.size());
+  for (size_t i = 0; i < places.size(); ++i)
+    places[i] = static_cast<uint32_t>(i);
+  SpcMergeSort(places, [&entries](uint32_t earlier, uint32_t later) {
+    return CompareStandardItemKeys(entries[earlier].key, entries[later].key) > 0;
   });
   std::vector<size_t> order(entries.size());
   for (size_t i = 0; i < entries.size(); ++i)
-    order[i] = entries[i].index;
+    order[i] = entries[places[i]].index;
   return order;
 }
 

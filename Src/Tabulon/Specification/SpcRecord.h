@@ -28,6 +28,9 @@ public:
   }
   int NextField(int& fieldId, KYRVariant& out) override;
   int GetFieldCount() override { return static_cast<int>(m_fields.GetSize()); }
+  // GetValue of each of the fields asked for, in one walk over the record's fields: found[i]
+  // tells whether the record holds fieldIds[i], and values[i] is then its value.
+  void GetValues(const int* fieldIds, size_t count, KYRVariant* values, bool* found) const;
 
 private:
   // Index of the field, -1 when the record lacks it.

@@ -360,6 +360,13 @@ protected:
   // The fields of the listed records that exist, in the list's order.
   std::vector<SectionFields> ReadSectionFields(const KyrIntArray& source);
   std::vector<SectionFields> ReadSectionFields(const std::vector<ListedRecord>& listed);
+  // ListAll and ReadSectionFields of its records at once, reading the Position and the SortOrder
+  // of each record in the same walk over its fields: visit(index in the list, position, has one,
+  // sort order, has one).
+  using SectionVisit = std::function<void(size_t, const KYRVariant&, bool, const KYRVariant&, bool)>;
+  std::vector<ListedRecord> ListAllWithSections(std::vector<SectionFields>& fields, const SectionVisit& visit);
+  // The places in fields of the records of a section list, before it is sorted.
+  std::vector<size_t> SectionMembers(const std::vector<SectionFields>& fields, int kind, int key);
   // FilterRecords of kind SPC_LIST_SECTION or SPC_LIST_PARTITION over the records read.
   void ListSection(KyrIntArray& result, const std::vector<SectionFields>& fields, int kind, int key,
                    const RecordFinder& find);

@@ -467,6 +467,34 @@ TEST_F(Numbering, SharedNumbersStaySharedAndNegativeOnesStay) {
                                             {h, "5"}}));
 }
 
+// The numbering lists a section in the order of SortOrder, records without one last, and skips
+// excluded records; a list of one record stores its order as SortRecords does (SortOrder 1).
+TEST_F(Numbering, OrderOfTheListsAndExcludedRecords) {
+  m_spc = SpecificationWithStyle();
+  MObjPtr<ISpecificationStyle> style = StyleOf(m_spc);
+  style->SetNumberingStart(1);
+  auto add = [&](int partition, KYRVariant order, KYRVariant flags) {
+    RecordSpec spec;
+    spec.partition = partition;
+    spec.sortOrder = order;
+    spec.flags = flags;
+    return Add(*m_spc, spec);
+  };
+  const int p = add(3, Int(20), KYRVariant());
+  const int q = add(3, KYRVariant(), KYRVariant());
+  const int r = add(3, Int(10), Int(SPC_RECORD_EXCLUDED));
+  const int s = add(3, Int(5), KYRVariant());
+  const int lone = add(2, Int(50), KYRVariant());
+  ASSERT_TRUE(m_spc->DoNumbering());
+  std::map<int, std::string> got;
+  for (const int id : {p, q, r, s, lone})
+    got[id] = PositionText(*m_spc, id);
+  EXPECT_EQ(got, (std::map<int, std::string>{{p, "3"}, {q, "4"}, {r, "none"}, {s, "2"}, {lone, "1"}}));
+  EXPECT_EQ(Value(*m_spc, lone, SPC_FIELD_SORT_ORDER).GetInt(), 1);
+  EXPECT_EQ(Value(*m_spc, s, SPC_FIELD_SORT_ORDER).GetInt(), 5);
+  EXPECT_EQ(Value(*m_spc, p, SPC_FIELD_SORT_ORDER).GetInt(), 20);
+}
+
 TEST_F(Numbering, MissingSettingsChangeNothing) {
   struct Case {
     const char* what;
