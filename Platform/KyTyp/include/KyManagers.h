@@ -53,6 +53,7 @@ KYTYP_DEFINE_IID(IID_IKyFormatManager, 0x12);
 KYTYP_DEFINE_IID(IID_IKy3dSite, 0x13);
 KYTYP_DEFINE_IID(IID_IKyDbNode, 0x14);
 KYTYP_DEFINE_IID(IID_IFbvGate, 0x15);
+KYTYP_DEFINE_IID(IID_IKyInput, 0x16);
 #undef KYTYP_DEFINE_IID
 
 // The host's calculator registry: a host object of this class, and its interface of the
@@ -70,6 +71,10 @@ inline constexpr IID IID_IKyCalculatorRegistry = CLSID_KyCalculatorRegistry;
 inline constexpr HRESULT KYRINPUT_BROKEN = 1;
 inline constexpr HRESULT KYRINPUT_ENTER = 0x80000;
 inline constexpr HRESULT KYRINPUT_CANCELLED = -1;
+// Answers of IKyInput::getInput: the kinds of a cancelled input (Escape, and Enter with nothing
+// given); KYRINPUT_BROKEN after stopInput; 0 with something picked.
+inline constexpr HRESULT KYRINPUT_KIND_ENTER = 0x80000;
+inline constexpr HRESULT KYRINPUT_KIND_ESCAPE = 0x10000;
 
 // A class factory: stores a new object's interface pointer (with one reference) through
 // its argument, null when none could be made.
@@ -148,6 +153,20 @@ struct IEntityMonitor : IUnknown {
 
 protected:
   ~IEntityMonitor() = default;
+};
+
+// The same input as seen by a modeless dialog that keeps the host responsive: the input object
+// made by IKyContext::createInput, asked for this interface. While getInput waits, the host
+// pumps the windows, so the dialog works.
+struct IKyInput : IUnknown {
+  // As IEntityMonitor::getInput, but a cancelled input answers KYRINPUT_KIND_ESCAPE and Enter
+  // KYRINPUT_KIND_ENTER.
+  virtual HRESULT getInput(const WCHAR* prompt, DWORD flags, PickResult* result, int reserved, void* reserved2) = 0;
+  // Ends the pending getInput (KYRINPUT_BROKEN).
+  virtual HRESULT stopInput() = 0;
+
+protected:
+  ~IKyInput() = default;
 };
 
 // The host's parametric objects (pipes, fittings): named parameters, script events and

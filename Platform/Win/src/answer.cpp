@@ -11,7 +11,10 @@ namespace kywin::detail {
 namespace {
 
 std::mutex gMutex;
-std::deque<Answer> gAnswers;
+struct Queued : Answer {
+  std::uint64_t mark = 0;  // the user actions queued before it
+};
+std::deque<Queued> gAnswers;
 std::vector<MessageBoxCall> gMessageBoxes;
 
 // The buttons of each MB_TYPEMASK value, left to right.
@@ -67,17 +70,30 @@ namespace kywin {
 
 void PushAnswer(const Answer& answer) {
   std::lock_guard lock(gMutex);
-  gAnswers.push_back(answer);
+  gAnswers.push_back(Queued{answer, ActionsQueued()});
 }
 
 std::optional<Answer> TakeAnswer(AnswerKind kind) {
   std::lock_guard lock(gMutex);
   auto it = std::find_if(gAnswers.begin(), gAnswers.end(), [&](const Answer& a) { return a.kind == kind; });
   if (it == gAnswers.end()) return std::nullopt;
-  Answer answer = std::move(*it);
+  Answer answer = std::move(static_cast<Answer&>(*it));
   gAnswers.erase(it);
   return answer;
 }
+
+}  // namespace kywin
+
+namespace kywin::detail {
+std::optional<std::uint64_t> AnswerMark(int kind) {
+  std::lock_guard lock(gMutex);
+  auto it = std::find_if(gAnswers.begin(), gAnswers.end(), [&](const Answer& a) { return static_cast<int>(a.kind) == kind; });
+  if (it == gAnswers.end()) return std::nullopt;
+  return it->mark;
+}
+}  // namespace kywin::detail
+
+namespace kywin {
 
 std::size_t PendingAnswers() {
   std::lock_guard lock(gMutex);

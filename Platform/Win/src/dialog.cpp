@@ -1,8 +1,9 @@
 // Dialogs from templates in code: creation, the modal loop, the dialog manager's default
-// procedure and keyboard (IsDialogMessageW), dialog items and RT_DIALOG resources.
+// procedure and keyboard (IsDialogMessageW), dialog items, and the RT_DIALOG and RT_MENU resources.
 #include "ui.h"
 
 #include <algorithm>
+#include <map>
 
 namespace kywin::detail {
 namespace {
@@ -101,6 +102,39 @@ INT_PTR RunModal(HWND dlg, HWND owner) {
   return result;
 }
 
+// A resource FindResourceW found: what LoadResource hands out. Kept per table entry, so the
+// handle stays the same for each find.
+struct FoundResource {
+  const void* data;
+  DWORD size;
+};
+
+// The table entry of that id in the UI language, else English, else any language.
+template <class Entry, auto Data>
+const FoundResource* FindInTable(HMODULE module, const char* tableName, UINT id, DWORD size) {
+  static std::map<const Entry*, FoundResource> found;
+  const auto* table = static_cast<const Entry*>(ModuleTable(module, tableName));
+  if (!table) {
+    SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+    return nullptr;
+  }
+  const LANGID language = kywin::GetUILanguage();
+  const Entry* best = nullptr;
+  for (size_t i = 0; i < 100000 && table[i].*Data; ++i) {
+    if (table[i].id != id) continue;
+    if (table[i].language == language) {
+      best = &table[i];
+      break;
+    }
+    if (table[i].language == 1033 || !best) best = &table[i];
+  }
+  if (!best) {
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+  }
+  return &found.try_emplace(best, FoundResource{best->*Data, size}).first->second;
+}
+
 }  // namespace
 
 LRESULT CALLBACK DialogWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -122,38 +156,29 @@ using namespace kywin::detail;
 extern "C" {
 
 HRSRC WINAPI FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType) {
-  if (lpType != RT_DIALOG || !IS_INTRESOURCE(lpName)) {
-    SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
-    return nullptr;
-  }
-  const auto* table = static_cast<const KyWinDialogResource*>(ModuleTable(hModule, "KyWinDialogs"));
-  if (!table) {
+  if ((lpType != RT_DIALOG && lpType != RT_MENU) || !IS_INTRESOURCE(lpName)) {
     SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
     return nullptr;
   }
   const UINT id = static_cast<UINT>(reinterpret_cast<uintptr_t>(lpName));
-  const LANGID language = kywin::GetUILanguage();
-  const KyWinDialogResource* found = nullptr;
-  for (size_t i = 0; i < 100000 && table[i].dialog; ++i) {
-    if (table[i].id != id) continue;
-    if (table[i].language == language) {
-      found = &table[i];
-      break;
-    }
-    if (table[i].language == 1033 || !found) found = &table[i];
-  }
-  if (!found) SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-  return reinterpret_cast<HRSRC>(const_cast<KyWinDialogResource*>(found));
+  const FoundResource* found = lpType == RT_DIALOG
+                                   ? FindInTable<KyWinDialogResource, &KyWinDialogResource::dialog>(
+                                         hModule, "KyWinDialogs", id, sizeof(KyWinDialogTemplate))
+                                   : FindInTable<KyWinMenuResource, &KyWinMenuResource::menu>(
+                                         hModule, "KyWinMenus", id, sizeof(KyWinMenuItem));
+  return reinterpret_cast<HRSRC>(const_cast<FoundResource*>(found));
 }
 
 HGLOBAL WINAPI LoadResource(HMODULE, HRSRC hResInfo) {
   if (!hResInfo) return nullptr;
-  return const_cast<KyWinDialogTemplate*>(reinterpret_cast<const KyWinDialogResource*>(hResInfo)->dialog);
+  return const_cast<void*>(reinterpret_cast<const FoundResource*>(hResInfo)->data);
 }
 
 LPVOID WINAPI LockResource(HGLOBAL hResData) { return hResData; }
 
-DWORD WINAPI SizeofResource(HMODULE, HRSRC hResInfo) { return hResInfo ? sizeof(KyWinDialogTemplate) : 0; }
+DWORD WINAPI SizeofResource(HMODULE, HRSRC hResInfo) {
+  return hResInfo ? reinterpret_cast<const FoundResource*>(hResInfo)->size : 0;
+}
 
 BOOL WINAPI MapDialogRect(HWND hDlg, LPRECT r) {
   const Window* w = FindWin(hDlg);

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,5 +44,10 @@ void ResetAnswers();
 void ResetProcess();
 void ResetCodePages();
 void ResetCollation();
+
+// The count of user actions ever queued (pump.cpp), and for the first pending answer of a kind
+// (an int of kywin::AnswerKind) that count when it was pushed: the actions queued before it.
+std::uint64_t ActionsQueued();
+std::optional<std::uint64_t> AnswerMark(int kind);
 
 }  // namespace kywin::detail

@@ -141,6 +141,46 @@ BOOL WINAPI DestroyMenu(HMENU hMenu) {
   return TRUE;
 }
 
+HMENU WINAPI LoadMenuIndirectW(const KyWinMenuItem* lpMenuTemplate) {
+  if (!lpMenuTemplate) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  // Each level's items into its menu; a template that nests itself stops at a depth no real menu has.
+  struct Filler {
+    static bool Fill(HMENU menu, const KyWinMenuItem* items, int depth) {
+      if (depth > 16) return false;
+      for (size_t i = 0; i < 4096 && (items[i].flags || items[i].id || items[i].text || items[i].popup); ++i) {
+        const KyWinMenuItem& item = items[i];
+        if (item.flags & MF_POPUP) {
+          HMENU sub = CreatePopupMenu();
+          if (!item.popup || !Fill(sub, item.popup, depth + 1) ||
+              !AppendMenuW(menu, item.flags, reinterpret_cast<UINT_PTR>(sub), item.text)) {
+            DestroyMenu(sub);
+            return false;
+          }
+        } else if (!AppendMenuW(menu, item.flags, item.id, item.text)) {
+          return false;
+        }
+      }
+      return true;
+    }
+  };
+  HMENU bar = CreateMenu();
+  if (!Filler::Fill(bar, lpMenuTemplate, 0)) {
+    DestroyMenu(bar);
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return bar;
+}
+
+HMENU WINAPI LoadMenuW(HINSTANCE hInstance, LPCWSTR lpMenuName) {
+  HRSRC res = FindResourceW(hInstance, lpMenuName, RT_MENU);
+  if (!res) return nullptr;
+  return LoadMenuIndirectW(static_cast<const KyWinMenuItem*>(LockResource(LoadResource(hInstance, res))));
+}
+
 BOOL WINAPI IsMenu(HMENU hMenu) { return M(hMenu) ? TRUE : FALSE; }
 
 BOOL WINAPI AppendMenuW(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCWSTR lpNewItem) {

@@ -15,6 +15,20 @@ namespace {
 
 std::deque<MSG> gQueue;
 std::deque<kywin::UiAction> gActions;
+// Actions ever queued and ever taken, so an answer can tell which actions came before it; and how
+// many more the pump may take now (a host input plays only those queued before its answer).
+std::uint64_t gActionsQueued = 0;
+std::uint64_t gActionsTaken = 0;
+std::uint64_t gActionBudget = UINT64_MAX;
+
+bool ActionReady() { return !gActions.empty() && gActionBudget != 0; }
+kywin::UiAction PopAction() {
+  kywin::UiAction a = gActions.front();
+  gActions.pop_front();
+  ++gActionsTaken;
+  if (gActionBudget != UINT64_MAX) --gActionBudget;
+  return a;
+}
 constexpr DWORD kClockStart = 1000;
 DWORD gClock = kClockStart;
 bool gWaiting = false;  // a `wait` action is running
@@ -144,10 +158,8 @@ bool Next(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
       return true;
     }
     if (found) continue;
-    if (remove && !gWaiting && !gActions.empty()) {
-      const kywin::UiAction a = gActions.front();
-      gActions.pop_front();
-      PlayUi(a);
+    if (remove && !gWaiting && ActionReady()) {
+      PlayUi(PopAction());
       continue;
     }
     if (HWND h = PaintPending(filter, first, last)) {
@@ -184,12 +196,11 @@ bool Next(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
 }  // namespace
 
 DWORD Now() { return gClock; }
+std::uint64_t ActionsQueued() { return gActionsQueued; }
 
 std::optional<kywin::UiAction> TakeMenuAction() {
-  if (gActions.empty() || gActions.front().kind != kywin::UiKind::Menu) return std::nullopt;
-  kywin::UiAction a = gActions.front();
-  gActions.pop_front();
-  return a;
+  if (!ActionReady() || gActions.front().kind != kywin::UiKind::Menu) return std::nullopt;
+  return PopAction();
 }
 std::vector<HWND>& ModalStack() { return gModal; }
 
@@ -218,7 +229,9 @@ bool RunCbtHook(int code, HWND hwnd, void* data) {
 
 void ResetInput() {
   gQueue.clear();
+  gActionsTaken += gActions.size();
   gActions.clear();
+  gActionBudget = UINT64_MAX;
   gClock = kClockStart;
   gWaiting = false;
   gTimers.clear();
@@ -290,14 +303,14 @@ BOOL WINAPI GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFil
 
 BOOL WINAPI WaitMessage() {
   MSG m;
-  return PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE) || !gActions.empty() ? TRUE : FALSE;
+  return PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE) || ActionReady() ? TRUE : FALSE;
 }
 
 DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE*, BOOL, DWORD dwMilliseconds, DWORD) {
   MSG m;
   // An action is played as soon as nothing else is there, so the caller's pump sees its messages.
   while (!Next(&m, nullptr, 0, 0, false)) {
-    if (gActions.empty() || gWaiting) {
+    if (!ActionReady() || gWaiting) {
       if (gWaiting) {
         if (Next(&m, nullptr, 0, 0, true)) {
           gQueue.push_front(m);  // hand it back for the caller's own pump
@@ -310,9 +323,7 @@ DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE*, BOOL, DWORD 
       if (dwMilliseconds != INFINITE) gClock += dwMilliseconds;
       return WAIT_TIMEOUT;
     }
-    const kywin::UiAction a = gActions.front();
-    gActions.pop_front();
-    PlayUi(a);
+    PlayUi(PopAction());
   }
   return WAIT_OBJECT_0 + nCount;
 }
@@ -430,10 +441,14 @@ namespace kywin {
 DWORD TestClock() { return detail::gClock; }
 void AdvanceClock(DWORD milliseconds) { detail::gClock += milliseconds; }
 
-void QueueUi(const UiAction& action) { detail::gActions.push_back(action); }
+void QueueUi(const UiAction& action) {
+  detail::gActions.push_back(action);
+  ++detail::gActionsQueued;
+}
 std::size_t PendingUi() { return detail::gActions.size(); }
 std::vector<UiAction> TakeLeftoverUi() {
   std::vector<UiAction> out(detail::gActions.begin(), detail::gActions.end());
+  detail::gActionsTaken += detail::gActions.size();
   detail::gActions.clear();
   return out;
 }
@@ -449,6 +464,19 @@ void PumpUi() {
     TranslateMessage(&m);
     DispatchMessageW(&m);
   }
+}
+
+void PumpUiFor(AnswerKind kind) {
+  const std::optional<std::uint64_t> mark = detail::AnswerMark(static_cast<int>(kind));
+  std::uint64_t budget = UINT64_MAX;
+  if (mark) budget = *mark > detail::gActionsTaken ? *mark - detail::gActionsTaken : 0;
+  const std::uint64_t outer = detail::gActionBudget;
+  const std::uint64_t inner = std::min(budget, outer);
+  detail::gActionBudget = inner;
+  PumpUi();
+  // An enclosing pump's budget loses what this one took.
+  const std::uint64_t taken = inner == UINT64_MAX ? 0 : inner - detail::gActionBudget;
+  detail::gActionBudget = outer == UINT64_MAX ? outer : outer - taken;
 }
 
 }  // namespace kywin

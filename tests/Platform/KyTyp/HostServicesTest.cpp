@@ -636,6 +636,121 @@ TEST_F(HostServices, APickFillsTheResultAsTheHostWould) {
   EXPECT_EQ(kytyp::TakePrompts(), std::vector<std::u16string>{u"Select line"});
 }
 
+// A modeless window that works while the input waits: its button 1 stops the input (as a
+// dialog's OK does), button 2 only counts.
+IKyInput* gModelessInput = nullptr;
+std::vector<int> gModelessClicks;
+LRESULT CALLBACK ModelessProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+    gModelessClicks.push_back(LOWORD(wParam));
+    if (LOWORD(wParam) == 1 && gModelessInput)
+      gModelessInput->stopInput();
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+struct ModelessCase {
+  const char* name;
+  // In queue order: a pick answer (>= 0: a point at that x; -1 Escape; -2 Enter) or a click (100 + button).
+  std::vector<int> queue;
+  HRESULT expected;
+  std::vector<int> clicks;
+  size_t picksLeft;
+  size_t actionsLeft;
+};
+
+TEST_F(HostServices, HostInputPumpsTheWindowsPlayingTheActionsQueuedBeforeItsAnswer) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = ModelessProc;
+  wc.lpszClassName = u"KyInputModeless";
+  ASSERT_NE(RegisterClassW(&wc), 0);
+  const ModelessCase cases[] = {
+      {"stopped by a click before the pick", {101, 7}, KYRINPUT_BROKEN, {1}, 1, 0},
+      {"a click, then the pick", {102, 7}, S_OK, {2}, 0, 0},
+      {"the pick before a click: the click waits", {7, 101}, S_OK, {}, 0, 1},
+      {"clicks around the pick", {102, 7, 101}, S_OK, {2}, 0, 1},
+      {"nobody answers: every click plays, then cancelled", {102, 102}, KYRINPUT_KIND_ESCAPE, {2, 2}, 0, 0},
+      {"escape", {-1}, KYRINPUT_KIND_ESCAPE, {}, 0, 0},
+      {"enter", {-2}, KYRINPUT_KIND_ENTER, {}, 0, 0},
+  };
+  for (const ModelessCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    kywin::ClearAnswers();
+    kywin::TakeLeftoverUi();
+    gModelessClicks.clear();
+    HWND frame = CreateWindowExW(0, u"KyInputModeless", u"Modeless", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 200, 100,
+                                 nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(frame);
+    HWND buttons[2];
+    for (int id = 1; id <= 2; ++id)
+      buttons[id - 1] = CreateWindowExW(0, u"BUTTON", u"B", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10 + 60 * id, 10,
+                                        50, 20, frame, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr,
+                                        nullptr);
+    for (int item : c.queue) {
+      if (item >= 100) {
+        kywin::UiAction click;
+        click.kind = kywin::UiKind::Click;
+        click.target.window = buttons[item - 101];
+        kywin::QueueUi(click);
+      } else if (item >= 0) {
+        kytyp::PushPick(Point(item));
+      } else {
+        kytyp::PushPick(Typed(item == -1 ? kytyp::PickAnswer::Cancel : kytyp::PickAnswer::Enter));
+      }
+    }
+    IUnknown* unknown = nullptr;
+    ASSERT_EQ(gpKyContext->createInput(&unknown), S_OK);
+    void* face = nullptr;
+    ASSERT_EQ(unknown->QueryInterface(IID_IKyInput, &face), S_OK);
+    unknown->Release();
+    gModelessInput = static_cast<IKyInput*>(face);
+    PickResult result;
+    EXPECT_EQ(gModelessInput->getInput(u"", 0, &result, 0, nullptr), c.expected);
+    if (c.expected == S_OK) {
+      EXPECT_EQ(result.m_pntPick.x, 7);
+    }
+    gModelessInput->Release();
+    gModelessInput = nullptr;
+    EXPECT_EQ(gModelessClicks, c.clicks);
+    size_t picks = 0;
+    while (kywin::TakeAnswer(kywin::AnswerKind::Pick))
+      ++picks;
+    EXPECT_EQ(picks, c.picksLeft);
+    EXPECT_EQ(kywin::TakeLeftoverUi().size(), c.actionsLeft);
+    DestroyWindow(frame);
+  }
+  UnregisterClassW(u"KyInputModeless", nullptr);
+}
+
+TEST_F(HostServices, TheEntityMonitorPumpsToo) {
+  // A click queued before the pick reaches its window before the pick is taken.
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = ModelessProc;
+  wc.lpszClassName = u"KyInputModeless";
+  ASSERT_NE(RegisterClassW(&wc), 0);
+  gModelessClicks.clear();
+  HWND frame = CreateWindowExW(0, u"KyInputModeless", u"Modeless", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 200, 100,
+                               nullptr, nullptr, nullptr, nullptr);
+  HWND button = CreateWindowExW(0, u"BUTTON", u"B", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 50, 20, frame,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(2)), nullptr, nullptr);
+  kywin::UiAction click;
+  click.kind = kywin::UiKind::Click;
+  click.target.window = button;
+  kywin::QueueUi(click);
+  kytyp::PushPick(Point(3));
+  IUnknown* unknown = nullptr;
+  ASSERT_EQ(gpKyContext->createInput(&unknown), S_OK);
+  MObjPtr<IEntityMonitor> monitor;
+  monitor = unknown;
+  unknown->Release();
+  PickResult result;
+  EXPECT_EQ(monitor->getInput(u"Select", 1, &result, 0, nullptr), S_OK);
+  EXPECT_EQ(gModelessClicks, std::vector<int>{2});
+  DestroyWindow(frame);
+  UnregisterClassW(u"KyInputModeless", nullptr);
+}
+
 TEST_F(HostServices, PickAnswerTextsReadBackAndBadOnesAreRefused) {
   kytyp::PickAnswer line;
   line.kind = kytyp::PickAnswer::Object;

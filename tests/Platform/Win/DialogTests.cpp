@@ -291,6 +291,70 @@ TEST_F(DialogTest, CenterMousePlacesTheDialogAtTheCursorInsideTheWorkArea) {
   EXPECT_EQ(r.top, 0);
 }
 
+// The items of a menu as "text id flags" lines, a popup's items indented under it.
+void DumpMenu(HMENU menu, const std::u16string& indent, std::vector<std::u16string>& out) {
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    WCHAR text[64] = {};
+    GetMenuStringW(menu, static_cast<UINT>(i), text, 64, MF_BYPOSITION);
+    const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+    std::u16string line = indent + text;
+    if (HMENU sub = GetSubMenu(menu, i)) {
+      out.push_back(line + u" >");
+      DumpMenu(sub, indent + u"  ", out);
+      continue;
+    }
+    if (state & MF_SEPARATOR) line += u"-";
+    else line += u" " + std::u16string(1, static_cast<char16_t>(u'0' + GetMenuItemID(menu, i) % 10));
+    if (state & MF_GRAYED) line += u" grey";
+    if (state & MF_CHECKED) line += u" checked";
+    out.push_back(line);
+  }
+}
+
+TEST_F(DialogTest, MenuResourcesComeFromTheModuleInTheUiLanguage) {
+  HMODULE m = LoadLibraryW(u"KyWinTestModule");
+  ASSERT_NE(m, nullptr);
+  struct Case {
+    const char* name;
+    LANGID language;
+    UINT id;
+    std::vector<std::u16string> items;  // empty: no such menu
+  };
+  const Case cases[] = {
+      {"English", 1033, 200,
+       {u"&Edit >", u"  &Copy 1", u"  -", u"  &Paste 2 grey", u"  &View >", u"    &Top 1", u"    &Side 2 checked"}},
+      {"Russian", 1049, 200, {u"&Правка >", u"  &Копировать 1"}},
+      {"a language without it falls back to English", 3082, 200,
+       {u"&Edit >", u"  &Copy 1", u"  -", u"  &Paste 2 grey", u"  &View >", u"    &Top 1", u"    &Side 2 checked"}},
+      {"English only, asked in Russian", 1049, 201, {u"Delete 1"}},
+      {"no such menu", 1033, 999, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kywin::SetUILanguage(c.language);
+    HMENU menu = LoadMenuW(m, MAKEINTRESOURCEW(c.id));
+    if (c.items.empty()) {
+      EXPECT_EQ(menu, nullptr);
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
+      continue;
+    }
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::u16string> items;
+    DumpMenu(menu, u"", items);
+    EXPECT_EQ(items, c.items);
+    EXPECT_GT(kywin::Live().menus, 0);
+    DestroyMenu(menu);
+    EXPECT_EQ(kywin::Live().menus, 0) << "the popups go with the bar";
+  }
+  kywin::SetUILanguage(1033);
+  // The same find gives the same handle; the dialog finder is not confused by a menu's id.
+  EXPECT_EQ(FindResourceW(m, MAKEINTRESOURCEW(200), RT_MENU), FindResourceW(m, MAKEINTRESOURCEW(200), RT_MENU));
+  EXPECT_EQ(FindResourceW(m, MAKEINTRESOURCEW(200), RT_DIALOG), nullptr);
+  EXPECT_EQ(LoadMenuW(m, u"named"), nullptr) << "only numbered resources";
+  EXPECT_EQ(LoadMenuIndirectW(nullptr), nullptr);
+  FreeLibrary(m);
+}
+
 TEST_F(DialogTest, DialogResourcesComeFromTheModuleInTheUiLanguage) {
   HMODULE m = LoadLibraryW(u"KyWinTestModule");
   ASSERT_NE(m, nullptr);

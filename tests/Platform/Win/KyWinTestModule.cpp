@@ -31,3 +31,21 @@ const KyWinDialogTemplate kJointRu = {DS_MODALFRAME | WS_POPUP | WS_CAPTION | DS
 }  // namespace
 
 KYWIN_DIALOG_TABLE = {{1033, 1150, &kJointEn}, {1049, 1150, &kJointRu}, {0, 0, nullptr}};
+
+// Menu 200 in English and Russian: a bar with one popup (a sub-popup, a separator, a grey item);
+// menu 201 English only.
+namespace {
+const KyWinMenuItem kViewItems[] = {
+    {MF_STRING, 301, u"&Top", nullptr}, {MF_STRING | MF_CHECKED, 302, u"&Side", nullptr}, {0, 0, nullptr, nullptr}};
+const KyWinMenuItem kEditEn[] = {{MF_STRING, 201, u"&Copy", nullptr},
+                                 {MF_SEPARATOR, 0, nullptr, nullptr},
+                                 {MF_STRING | MF_GRAYED, 202, u"&Paste", nullptr},
+                                 {MF_POPUP, 0, u"&View", kViewItems},
+                                 {0, 0, nullptr, nullptr}};
+const KyWinMenuItem kEditRu[] = {{MF_STRING, 201, u"&Копировать", nullptr}, {0, 0, nullptr, nullptr}};
+const KyWinMenuItem kBarEn[] = {{MF_POPUP, 0, u"&Edit", kEditEn}, {0, 0, nullptr, nullptr}};
+const KyWinMenuItem kBarRu[] = {{MF_POPUP, 0, u"&Правка", kEditRu}, {0, 0, nullptr, nullptr}};
+const KyWinMenuItem kContext[] = {{MF_STRING, 401, u"Delete", nullptr}, {0, 0, nullptr, nullptr}};
+}  // namespace
+
+KYWIN_MENU_TABLE = {{1033, 200, kBarEn}, {1049, 200, kBarRu}, {1033, 201, kContext}, {0, 0, nullptr}};

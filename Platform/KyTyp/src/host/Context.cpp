@@ -17,6 +17,7 @@ namespace {
 
 class EntityMonitor final : public Counted<IEntityMonitor, &IID_IEntityMonitor> {
 public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
   HRESULT setSink(IUniEntMonitorSink* sink, const PickOptions* options) override {
     Record("IEntityMonitor::setSink", {ArgPointer(sink), options ? ArgHex(static_cast<DWORD>(options->m_nOptions)) : u"null"});
     m_sink = sink;
@@ -35,7 +36,10 @@ public:
     return S_OK;
   }
   HRESULT getInput(const WCHAR* prompt, DWORD flags, PickResult* result, int reserved, void* reserved2) override {
-    Record("IEntityMonitor::getInput", {ArgText(prompt), ArgHex(flags), ArgInt(reserved), ArgPointer(reserved2)});
+    return Input("IEntityMonitor::getInput", prompt, flags, result, reserved, reserved2);
+  }
+  HRESULT Input(const char* call, const WCHAR* prompt, DWORD flags, PickResult* result, int reserved, void* reserved2) {
+    Record(call, {ArgText(prompt), ArgHex(flags), ArgInt(reserved), ArgPointer(reserved2)});
     GetState().prompts.push_back(ToU16(prompt));
     m_ending = 0;
     const HRESULT outcome = WaitForInput(result);
@@ -53,10 +57,20 @@ public:
     return S_OK;
   }
 
+  HRESULT stopInput() {
+    Record("IKyInput::stopInput", {});
+    m_ending = KYRINPUT_BROKEN;
+    return S_OK;
+  }
+
 private:
-  // Takes the queued answers until one ends the input.
+  // Takes the queued answers until one ends the input. While it waits the windows work: the
+  // user's actions queued before the answer are played first, and may end the input.
   HRESULT WaitForInput(PickResult* result) {
     for (;;) {
+      kywin::PumpUiFor(kywin::AnswerKind::Pick);
+      if (m_ending)
+        return m_ending;
       const std::optional<kywin::Answer> queued = kywin::TakeAnswer(kywin::AnswerKind::Pick);
       if (!queued)
         return KYRINPUT_CANCELLED; // nobody answers: the user pressed Escape
@@ -171,6 +185,32 @@ private:
   std::u16string m_keywords;
   HRESULT m_ending = 0;
 };
+
+// The input object's IKyInput face: the same monitor, with the answers of a cancelled input
+// given as kinds.
+class KyInput final : public Counted<IKyInput, &IID_IKyInput> {
+public:
+  explicit KyInput(EntityMonitor* monitor) : m_monitor(monitor) { m_monitor->AddRef(); }
+  HRESULT getInput(const WCHAR* prompt, DWORD flags, PickResult* result, int reserved, void* reserved2) override {
+    const HRESULT outcome = m_monitor->Input("IKyInput::getInput", prompt, flags, result, reserved, reserved2);
+    if (outcome == KYRINPUT_ENTER)
+      return KYRINPUT_KIND_ENTER;
+    return outcome < 0 ? KYRINPUT_KIND_ESCAPE : outcome;
+  }
+  HRESULT stopInput() override { return m_monitor->stopInput(); }
+
+private:
+  ~KyInput() override { m_monitor->Release(); }
+  EntityMonitor* m_monitor;
+};
+
+HRESULT EntityMonitor::QueryInterface(REFIID iid, void** out) {
+  if (out && iid == IID_IKyInput) {
+    *out = static_cast<IKyInput*>(new KyInput(this));
+    return S_OK;
+  }
+  return Counted::QueryInterface(iid, out);
+}
 
 // ---- The graphics object ----
 

@@ -168,6 +168,9 @@ KYWIN_API std::vector<UiAction> TakeLeftoverUi();
 // Plays what is queued outside a modal loop (posted messages, actions, paints, timers) until
 // nothing is left; never closes anything for input running out.
 KYWIN_API void PumpUi();
+// The pump of a host input waiting for an answer of that kind: plays the actions queued before the
+// first pending answer of the kind (all of them when none is pending), and what they cause.
+KYWIN_API void PumpUiFor(AnswerKind kind);
 // One `ui` line of a kyhost script (without the word "ui"), e.g. "type 1150/1001 12.5",
 // "key ctrl+tab", "click 1150/tb:57670", "wait 100". Answers the action, or an error text.
 struct UiParse {

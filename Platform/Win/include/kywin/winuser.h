@@ -330,6 +330,24 @@ struct KyWinDialogResource {
 // Defines the module's dialog resources, ended by {0, 0, nullptr}.
 #define KYWIN_DIALOG_TABLE extern "C" KYWIN_TABLE_API const KyWinDialogResource KyWinDialogs[]
 
+// A menu in code: the items of one level, ended by {0, 0, nullptr, nullptr}; an MF_POPUP item
+// opens `popup` (id unused), MF_SEPARATOR items have no text. LoadMenuW makes the top level a
+// menu bar.
+struct KyWinMenuItem {
+  UINT flags;  // MF_STRING, MF_POPUP, MF_SEPARATOR, MF_GRAYED, MF_CHECKED, MF_MENUBREAK...
+  UINT id;
+  const char16_t* text;
+  const KyWinMenuItem* popup;
+};
+// One menu resource of a module: FindResourceW(module, MAKEINTRESOURCEW(id), RT_MENU).
+struct KyWinMenuResource {
+  LANGID language;
+  UINT id;
+  const KyWinMenuItem* menu;
+};
+// Defines the module's menu resources, ended by {0, 0, nullptr}.
+#define KYWIN_MENU_TABLE extern "C" KYWIN_TABLE_API const KyWinMenuResource KyWinMenus[]
+
 #define RT_BITMAP MAKEINTRESOURCEW(2)
 #define RT_MENU MAKEINTRESOURCEW(4)
 #define RT_DIALOG MAKEINTRESOURCEW(5)
@@ -843,7 +861,8 @@ KYWIN_API HWND WINAPI GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious);
 KYWIN_API HWND WINAPI GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious);
 
 // ---- Resources ----
-// RT_DIALOG resources from the module's KYWIN_DIALOG_TABLE in the UI language, else English.
+// RT_DIALOG and RT_MENU resources from the module's KYWIN_DIALOG_TABLE and KYWIN_MENU_TABLE in the UI
+// language, else English; LockResource gives the KyWinDialogTemplate or the first KyWinMenuItem.
 KYWIN_API HRSRC WINAPI FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType);
 KYWIN_API HGLOBAL WINAPI LoadResource(HMODULE hModule, HRSRC hResInfo);
 KYWIN_API LPVOID WINAPI LockResource(HGLOBAL hResData);
@@ -881,6 +900,10 @@ extern "C" {
 KYWIN_API HMENU WINAPI CreateMenu();
 KYWIN_API HMENU WINAPI CreatePopupMenu();
 KYWIN_API BOOL WINAPI DestroyMenu(HMENU hMenu);  // with its submenus
+// The module's RT_MENU resource in the UI language, else English; NULL (ERROR_RESOURCE_NAME_NOT_FOUND)
+// when it has none.
+KYWIN_API HMENU WINAPI LoadMenuW(HINSTANCE hInstance, LPCWSTR lpMenuName);
+KYWIN_API HMENU WINAPI LoadMenuIndirectW(const KyWinMenuItem* lpMenuTemplate);
 KYWIN_API BOOL WINAPI IsMenu(HMENU hMenu);
 // MF_OWNERDRAW items keep lpNewItem as their item data.
 KYWIN_API BOOL WINAPI AppendMenuW(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCWSTR lpNewItem);
