@@ -3,15 +3,22 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 10
 
-.PHONY: run check deps build build-asan build-fuzz test test-asan fuzz clean
+.PHONY: run check deps format format-check build build-asan build-fuzz test test-asan fuzz clean
 
 run: deps build
 	build/default/bin/kyhost examples/session.kys
 
-check: deps test test-asan fuzz
+check: deps format-check test test-asan fuzz
 
 deps:
 	@scripts/install-deps.sh
+
+# One format for the tree (.clang-format): `make format` rewrites, the check names what is off.
+format: deps
+	scripts/format.sh
+
+format-check: deps
+	scripts/format.sh --check
 
 build:
 	cmake --preset default >/dev/null
