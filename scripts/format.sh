@@ -3,7 +3,7 @@
 # --check, names every file that is not formatted and fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mapfile -t files < <(git ls-files '*.cpp' '*.h' '*.hpp' '*.cc')
+mapfile -t files < <(git ls-files '*.cpp' '*.cxx' '*.h' '*.hpp' '*.cc')
 [ ${#files[@]} -eq 0 ] && exit 0
 if [ "${1:-}" = "--check" ]; then
   bad=()
