@@ -13,17 +13,17 @@
 
 // Byte offsets and sizes of the stored block.
 struct PipePathBlock {
-  static constexpr size_t kStartEndCode = 0;  // int32, 0 to 8; 1 for a free end
-  static constexpr size_t kFinishEndCode = 4; // int32, 0 to 8
-  static constexpr size_t kCount = 8;         // uint32, number of records, at least 1
-  static constexpr size_t kByteSize = 12;     // int32, the size rule below
-  static constexpr size_t kDiameter = 16;     // double, not negative
+  static constexpr size_t kStartEndCode = 0;   // int32, 0 to 8; 1 for a free end
+  static constexpr size_t kFinishEndCode = 4;  // int32, 0 to 8
+  static constexpr size_t kCount = 8;          // uint32, number of records, at least 1
+  static constexpr size_t kByteSize = 12;      // int32, the size rule below
+  static constexpr size_t kDiameter = 16;      // double, not negative
   static constexpr size_t kWallThickness = 24; // double, not negative
-  static constexpr size_t kVersion = 32;      // int32 2, 3 or 4; a version-1 block has none
-  static constexpr size_t kTimeStamp = 36;    // SYSTEMTIME (UTC) of the last write, 8 x 16 bits
+  static constexpr size_t kVersion = 32;       // int32 2, 3 or 4; a version-1 block has none
+  static constexpr size_t kTimeStamp = 36;     // SYSTEMTIME (UTC) of the last write, 8 x 16 bits
 
   static constexpr size_t kHeaderSizeV1 = 32;
-  static constexpr size_t kHeaderSize = 52;   // versions 2, 3 and 4
+  static constexpr size_t kHeaderSize = 52; // versions 2, 3 and 4
   static constexpr size_t kVertexSize = 36;
   static constexpr size_t kArcVertexSize = 68;
 
@@ -33,10 +33,19 @@ struct PipePathBlock {
   // Where the records start and how long one is, for versions 1 to 4; false otherwise.
   static constexpr bool Layout(int version, size_t& header, size_t& record) noexcept {
     switch (version) {
-    case 1: header = kHeaderSizeV1; record = kVertexSize; return true;
+    case 1:
+      header = kHeaderSizeV1;
+      record = kVertexSize;
+      return true;
     case 2:
-    case 4: header = kHeaderSize; record = kVertexSize; return true;
-    case 3: header = kHeaderSize; record = kArcVertexSize; return true;
+    case 4:
+      header = kHeaderSize;
+      record = kVertexSize;
+      return true;
+    case 3:
+      header = kHeaderSize;
+      record = kArcVertexSize;
+      return true;
     default: return false;
     }
   }
@@ -75,8 +84,7 @@ struct PathVertex {
 // normal). A new record is all zero. Stored as x, y, z, radius, bulge, centre x, y, z
 // (doubles) and the UCS link (int32).
 struct PathArcVertex {
-  PathArcVertex() noexcept
-      : x(0.0), y(0.0), z(0.0), radius(0.0), bulge(0.0), cx(0.0), cy(0.0), cz(0.0), ucsLink(0) {}
+  PathArcVertex() noexcept : x(0.0), y(0.0), z(0.0), radius(0.0), bulge(0.0), cx(0.0), cy(0.0), cz(0.0), ucsLink(0) {}
   PathArcVertex(const PathArcVertex& src) noexcept = default;
   PathArcVertex& operator=(const PathArcVertex& src) noexcept {
     if (this == &src)

@@ -26,18 +26,22 @@ using IKyReportListPtr = MComQIPtr<IKyReportList, &IID_IKyReportList>;
 // {00000001-000A-AAAA-AAAA-050B00000000}
 inline constexpr IID IID_IKyCalculator = {0x00000001, 0x000A, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0x00, 0x00, 0x00, 0x00}};
 // {00000002-000A-AAAA-AAAA-050B00000000}
-inline constexpr IID IID_IKyGearCalculator = {0x00000002, 0x000A, 0xAAAA,
-                                              {0xAA, 0xAA, 0x05, 0x0B, 0x00, 0x00, 0x00, 0x00}};
+inline constexpr IID IID_IKyGearCalculator = {
+    0x00000002, 0x000A, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0x00, 0x00, 0x00, 0x00}};
 
 // Class (and interface) identifiers of the four calculators.
 // {00000006-000A-AAAA-AAAA-050B00000000} bevel gear strength analysis
-inline constexpr IID IID_IKyBevelGearCalc = {0x00000006, 0x000A, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0x00, 0x00, 0x00, 0x00}};
+inline constexpr IID IID_IKyBevelGearCalc = {
+    0x00000006, 0x000A, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0x00, 0x00, 0x00, 0x00}};
 // {00000007-000A-AAAA-AAAA-050B00000000} bevel gear geometric analysis
-inline constexpr IID IID_IKyBevelGearGeom = {0x00000007, 0x000A, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0x00, 0x00, 0x00, 0x00}};
+inline constexpr IID IID_IKyBevelGearGeom = {
+    0x00000007, 0x000A, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0x00, 0x00, 0x00, 0x00}};
 // {00000008-000A-AAAA-AAAA-050B00000000} spur gear design analysis
-inline constexpr IID IID_IKySpurGearCalc = {0x00000008, 0x000A, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0x00, 0x00, 0x00, 0x00}};
+inline constexpr IID IID_IKySpurGearCalc = {
+    0x00000008, 0x000A, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0x00, 0x00, 0x00, 0x00}};
 // {00000009-000A-AAAA-AAAA-050B00000000} spur gear validation analysis
-inline constexpr IID IID_IKySpurGearTest = {0x00000009, 0x000A, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0x00, 0x00, 0x00, 0x00}};
+inline constexpr IID IID_IKySpurGearTest = {
+    0x00000009, 0x000A, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0x00, 0x00, 0x00, 0x00}};
 
 // Reserved parameters of every calculator.
 constexpr int KYRCLC_ID_VERSION = 1000;     // "kyr_Version", real: 4.0 after every calculation
@@ -53,7 +57,7 @@ constexpr int KYRCLC_GROUP_COMPUTED = 1003; // what a full calculation first res
 
 // Results of the calculators and their dialogs.
 constexpr HRESULT KYRCLC_E_NEWER_VERSION = static_cast<HRESULT>(0x8004BA10u); // stream of a newer version
-constexpr int KYRCLC_RESULT_BACK = 0x4BA04;                                    // the results dialog's "Back"
+constexpr int KYRCLC_RESULT_BACK = 0x4BA04;                                   // the results dialog's "Back"
 
 // The parameter stream: one chunk of this version and kind.
 constexpr WORD KYRCLC_STREAM_VERSION = 1;

@@ -70,9 +70,7 @@ public:
     return E_NOTIMPL;
   }
   virtual HRESULT _entityOp23() { return E_NOTIMPL; }
-  virtual HRESULT moveGripPointsAt(const KyrIntArray& /*indices*/, const KyGeVector3d& /*offset*/) {
-    return E_NOTIMPL;
-  }
+  virtual HRESULT moveGripPointsAt(const KyrIntArray& /*indices*/, const KyGeVector3d& /*offset*/) { return E_NOTIMPL; }
   virtual HRESULT _entityOp25() { return E_NOTIMPL; }
   virtual HRESULT _entityOp26() { return E_NOTIMPL; }
   // Empties the list (no elements, block given back), then answers E_NOTIMPL.

@@ -133,10 +133,10 @@ template <class TYPE> KYR_MODULE_LOCAL inline void KyrMemFreeArray(TYPE* block, 
 // non-throwing, so a new-expression answers null when there is no memory.
 #define DECLARE_KYRMEM_OPERATORS() DECLARE_KYRMEM_OPERATORS_AT(__FILE__)
 // The same with the path to record given (a header that speaks for a library).
-#define DECLARE_KYRMEM_OPERATORS_AT(path)                                                          \
+#define DECLARE_KYRMEM_OPERATORS_AT(path)                                                           \
   static void* operator new(size_t kyrSize) noexcept { return KyrMemNew(kyrSize, path, __LINE__); } \
-  static void* operator new(size_t, void* kyrPlace) noexcept { return kyrPlace; }                \
-  static void operator delete(void* kyrBlock) noexcept { KyrMemDelete(kyrBlock, path, __LINE__); } \
+  static void* operator new(size_t, void* kyrPlace) noexcept { return kyrPlace; }                   \
+  static void operator delete(void* kyrBlock) noexcept { KyrMemDelete(kyrBlock, path, __LINE__); }  \
   static void operator delete(void*, void*) noexcept {}
 
 // The debug flag word: JumpArrOnAdd 1, JumpArrOnRemove 2, DefecateMem 4, from section
@@ -190,8 +190,8 @@ KYR_MODULE_LOCAL inline bool IsKyrAssertEnabled() {
 
 // Checks the answer of an allocator request of non-zero size, with the path and line
 // of the check.
-#define E_CHECK_OUT_OF_MEMORY(block)                \
-  do {                                              \
-    if (!(block))                                   \
-      KyrThrowOutOfMemory(__FILE__, __LINE__);      \
+#define E_CHECK_OUT_OF_MEMORY(block)           \
+  do {                                         \
+    if (!(block))                              \
+      KyrThrowOutOfMemory(__FILE__, __LINE__); \
   } while (0)

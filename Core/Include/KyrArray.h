@@ -204,8 +204,8 @@ public:
   // Inserts count elements of another array, from its element start, before the
   // index; an index past the size grows the array as the one-element form does.
   void InsertAt(LONGLONG index, const KyrArray* other, LONGLONG start, LONGLONG count) {
-    if (index > 0xFFFFFFFFll || start > 0xFFFFFFFFll || count > 0xFFFFFFFFll || count <= 0 || index < 0 ||
-        start < 0 || !other || start + count > other->m_nSize)
+    if (index > 0xFFFFFFFFll || start > 0xFFFFFFFFll || count > 0xFFFFFFFFll || count <= 0 || index < 0 || start < 0 ||
+        !other || start + count > other->m_nSize)
       return;
     if ((index < m_nSize ? m_nSize : index) + count > INT_MAX) {
       RangeError("KyrArray::InsertAt --- Size out of range !", __LINE__);
@@ -325,8 +325,7 @@ private:
       newMax = INT_MAX;
     void* block = Checked(GetKyrMemAllocator()->Reallocate(m_pData, Bytes(newMax), KYRTEMPL_PATH, __LINE__), __LINE__);
     if (DefecateMem)
-      std::memset(static_cast<void*>(static_cast<TYPE*>(block) + m_nSize), KYR_DEFECATE_BYTE,
-                  Bytes(newMax - m_nSize));
+      std::memset(static_cast<void*>(static_cast<TYPE*>(block) + m_nSize), KYR_DEFECATE_BYTE, Bytes(newMax - m_nSize));
     m_pData = static_cast<TYPE*>(block);
     m_nMaxSize = static_cast<int>(newMax);
     ConstructAll(m_pData + m_nSize, newSize - m_nSize);
@@ -422,11 +421,13 @@ public:
     if (!SortRange(start, count, first, last, __LINE__))
       return;
     if (ascending)
-      QuickSort<kOrdered>(first, last, [](const TYPE& e, const TYPE& p) { return e < p; },
-                [](const TYPE& e, const TYPE& p) { return e > p; });
+      QuickSort<kOrdered>(
+          first, last, [](const TYPE& e, const TYPE& p) { return e < p; },
+          [](const TYPE& e, const TYPE& p) { return e > p; });
     else
-      QuickSort<kOrdered>(first, last, [](const TYPE& e, const TYPE& p) { return e > p; },
-                [](const TYPE& e, const TYPE& p) { return e < p; });
+      QuickSort<kOrdered>(
+          first, last, [](const TYPE& e, const TYPE& p) { return e > p; },
+          [](const TYPE& e, const TYPE& p) { return e < p; });
   }
 
   // The same quicksort with a comparison object: less(a, b) answers whether a sorts
@@ -436,11 +437,13 @@ public:
     if (!SortRange(start, count, first, last, __LINE__))
       return;
     if (ascending)
-      QuickSort<false>(first, last, [&less](const TYPE& e, const TYPE& p) { return less(e, p); },
-                [&less](const TYPE& e, const TYPE& p) { return less(p, e); });
+      QuickSort<false>(
+          first, last, [&less](const TYPE& e, const TYPE& p) { return less(e, p); },
+          [&less](const TYPE& e, const TYPE& p) { return less(p, e); });
     else
-      QuickSort<false>(first, last, [&less](const TYPE& e, const TYPE& p) { return less(p, e); },
-                [&less](const TYPE& e, const TYPE& p) { return less(e, p); });
+      QuickSort<false>(
+          first, last, [&less](const TYPE& e, const TYPE& p) { return less(p, e); },
+          [&less](const TYPE& e, const TYPE& p) { return less(e, p); });
   }
 
   // Reverses the element order. The bytes move to a new block; no element is made or
@@ -653,10 +656,10 @@ private:
     }
   }
 
-  TYPE* m_pData;   // the block of m_nMaxSize slots, or null
-  int m_nSize;     // constructed elements
-  int m_nMaxSize;  // slots in the block
-  int m_nGrowBy;   // slots per growth; 0: automatic
+  TYPE* m_pData;  // the block of m_nMaxSize slots, or null
+  int m_nSize;    // constructed elements
+  int m_nMaxSize; // slots in the block
+  int m_nGrowBy;  // slots per growth; 0: automatic
 };
 
 // ---------------------------------------------------------------------------------

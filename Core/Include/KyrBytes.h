@@ -38,8 +38,8 @@ template <> struct Unsigned<8> { using type = uint64_t; };
 template <class U> constexpr U SwapBytes(U bits) noexcept {
   U swapped = 0;
   for (size_t k = 0; k < sizeof(U); ++k)
-    swapped = static_cast<U>(swapped | static_cast<U>(static_cast<U>((bits >> (8 * k)) & 0xFF)
-                                                      << (8 * (sizeof(U) - 1 - k))));
+    swapped =
+        static_cast<U>(swapped | static_cast<U>(static_cast<U>((bits >> (8 * k)) & 0xFF) << (8 * (sizeof(U) - 1 - k))));
   return swapped;
 }
 
@@ -142,7 +142,7 @@ public:
   // A stored count of elements of at least unitBytes each: refused when negative or when that
   // many cannot fit in what remains after the count itself.
   template <std::integral T>
-    requires KyrLittleEndianValue<T>
+  requires KyrLittleEndianValue<T>
   [[nodiscard]] bool ReadCount(T& count, size_t unitBytes) noexcept {
     const size_t start = m_pos;
     T value{};

@@ -59,9 +59,9 @@ struct ChainedMap : NodePool {
   // the other one, when given). With autoGrow, a walk past the fifth node of a chain grows
   // the table (the map's Rehash) and starts again; where it cannot grow, it traces the
   // warning once per map and goes on.
-  template <class ARG_KEY, class MAP>
-  static Assoc<MAP>* GetAssocAt(MAP& map, ARG_KEY key, UINT& bucket, bool autoGrow, const char* warning,
-                                const char* path, int line, UINT* fullHash = nullptr) {
+  template <class ARG_KEY, class MAP> static Assoc<MAP>* GetAssocAt(MAP& map, ARG_KEY key, UINT& bucket, bool autoGrow,
+                                                                    const char* warning, const char* path, int line,
+                                                                    UINT* fullHash = nullptr) {
     const UINT hash = KyrHashKey<ARG_KEY>(key);
     if (fullHash)
       *fullHash = hash;

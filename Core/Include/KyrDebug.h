@@ -24,13 +24,13 @@
 #endif
 
 // Trace kinds (flags) and colours (0x00BBGGRR) in use.
-#define KYR_TRACE_ERROR_FLAGS 0x2u          // error lines of the checks
+#define KYR_TRACE_ERROR_FLAGS 0x2u // error lines of the checks
 #define KYR_TRACE_ERROR_COLOR 0xFFu
-#define KYR_TRACE_WARNING_FLAGS 0x8040002u  // the plug-ins' own warnings
-#define KYR_TRACE_LIBRARY_FLAGS 0x8040000u  // the container library
+#define KYR_TRACE_WARNING_FLAGS 0x8040002u // the plug-ins' own warnings
+#define KYR_TRACE_LIBRARY_FLAGS 0x8040000u // the container library
 #define KYR_TRACE_LIBRARY_COLOR 0xBEu
 #define KYR_TRACE_WARNING_COLOR 0x64BEu
-#define KYR_TRACE_REPORT_FLAGS 0xC080000u   // ReportError and ReportWarning
+#define KYR_TRACE_REPORT_FLAGS 0xC080000u // ReportError and ReportWarning
 
 // The message a record is sent with; wParam is the record's address, lParam the
 // sender's process id.
@@ -43,20 +43,20 @@
 // One line as the monitor reads it: 72 bytes, little-endian, addresses 64 bits wide.
 // All addresses are in the sending process and stay valid until the send returns.
 struct DebugMonitorRecord {
-  uint32_t processId;     // sender's process
-  uint32_t threadId;      // sending thread
-  uint32_t textLength;    // UTF-16 characters, without the terminator
+  uint32_t processId;  // sender's process
+  uint32_t threadId;   // sending thread
+  uint32_t textLength; // UTF-16 characters, without the terminator
   uint32_t padding1;
-  uint64_t text;          // zero-terminated UTF-16 text
-  uint32_t pathLength;    // bytes of the source path without terminator; 0 without a path
+  uint64_t text;       // zero-terminated UTF-16 text
+  uint32_t pathLength; // bytes of the source path without terminator; 0 without a path
   uint32_t padding2;
-  uint64_t path;          // zero-terminated ANSI source path, or 0
-  int32_t line;           // source line; 0 without a path
-  uint32_t flags;         // the caller's flags with bit 0x100 set
-  uint32_t colour;        // low 24 bits of the caller's colour
-  uint32_t marker;        // KYR_DEBUG_MONITOR_MARKER
-  uint64_t exeName;       // the host executable's file name (UTF-16)
-  int32_t exeNameLength;  // its length in characters
+  uint64_t path;         // zero-terminated ANSI source path, or 0
+  int32_t line;          // source line; 0 without a path
+  uint32_t flags;        // the caller's flags with bit 0x100 set
+  uint32_t colour;       // low 24 bits of the caller's colour
+  uint32_t marker;       // KYR_DEBUG_MONITOR_MARKER
+  uint64_t exeName;      // the host executable's file name (UTF-16)
+  int32_t exeNameLength; // its length in characters
   uint32_t padding3;
 };
 static_assert(sizeof(DebugMonitorRecord) == 72, "the monitor reads 72-byte records");
@@ -75,10 +75,10 @@ static_assert(offsetof(DebugMonitorRecord, exeNameLength) == 64);
 // The sending side of one trace entry point: who sends, and to which window.
 struct KYR_MODULE_LOCAL DebugMonitorClient {
   DWORD m_processId;
-  WCHAR m_exePath[256];        // the host executable's full path
-  const WCHAR* m_exeName;      // its file name inside m_exePath
+  WCHAR m_exePath[256];   // the host executable's full path
+  const WCHAR* m_exeName; // its file name inside m_exePath
   int m_exeNameLength;
-  HWND m_hMonitor;             // null when no monitor was found
+  HWND m_hMonitor; // null when no monitor was found
 
   // Finds the monitor and notes the process and its executable.
   void Init() {
@@ -157,9 +157,9 @@ struct KYR_MODULE_LOCAL DebugMonitorClient {
 // The client of one entry point: filled in place at the first call (the guard of the
 // function-local static makes concurrent first calls wait); it is never copied, as
 // its file-name pointer points into itself.
-#define KYR_TRACE_CLIENT_(client)                                   \
-  static DebugMonitorClient client;                                  \
-  static const bool client##Ready_ = (client.Init(), true);          \
+#define KYR_TRACE_CLIENT_(client)                           \
+  static DebugMonitorClient client;                         \
+  static const bool client##Ready_ = (client.Init(), true); \
   (void)client##Ready_
 
 // The three entry points each own one client, made at their first call (once, also
@@ -223,91 +223,91 @@ KYR_MODULE_LOCAL inline void ReportWarning(HRESULT code, const WCHAR* text, cons
 #define KYR_TRACE_CHECK_(text) KyrTraceW(text, KYR_TRACE_ERROR_FLAGS, KYR_TRACE_ERROR_COLOR, __FILE__, __LINE__)
 
 // A failure result returns that result.
-#define ERRRET(expr)                    \
-  do {                                  \
-    const HRESULT kyrHr_ = (expr);      \
-    if (FAILED(kyrHr_)) {               \
-      KYR_TRACE_CHECK_(u"ERRRET : ");   \
-      return kyrHr_;                    \
-    }                                   \
+#define ERRRET(expr)                  \
+  do {                                \
+    const HRESULT kyrHr_ = (expr);    \
+    if (FAILED(kyrHr_)) {             \
+      KYR_TRACE_CHECK_(u"ERRRET : "); \
+      return kyrHr_;                  \
+    }                                 \
   } while (0)
 // A missing pointer returns E_POINTER.
-#define ERRRET_PTR(ptr)                 \
-  do {                                  \
-    if (!(ptr)) {                       \
-      KYR_TRACE_CHECK_(u"ERRRET : ");   \
-      return E_POINTER;                 \
-    }                                   \
+#define ERRRET_PTR(ptr)               \
+  do {                                \
+    if (!(ptr)) {                     \
+      KYR_TRACE_CHECK_(u"ERRRET : "); \
+      return E_POINTER;               \
+    }                                 \
   } while (0)
 // A condition that holds returns the code named at the check.
-#define ERRRET_IF(cond, code)           \
-  do {                                  \
-    if (cond) {                         \
-      KYR_TRACE_CHECK_(u"ERRRET : ");   \
-      return (code);                    \
-    }                                   \
+#define ERRRET_IF(cond, code)         \
+  do {                                \
+    if (cond) {                       \
+      KYR_TRACE_CHECK_(u"ERRRET : "); \
+      return (code);                  \
+    }                                 \
   } while (0)
 
-#define ERRBREAK(expr)                  \
-  if (FAILED(expr)) {                   \
-    KYR_TRACE_CHECK_(u"ERRBREAK : ");   \
-    break;                              \
-  } else                                \
+#define ERRBREAK(expr)                \
+  if (FAILED(expr)) {                 \
+    KYR_TRACE_CHECK_(u"ERRBREAK : "); \
+    break;                            \
+  } else                              \
     (void)0
-#define ERRBREAK_PTR(ptr)               \
-  if (!(ptr)) {                         \
-    KYR_TRACE_CHECK_(u"ERRBREAK : ");   \
-    break;                              \
-  } else                                \
+#define ERRBREAK_PTR(ptr)             \
+  if (!(ptr)) {                       \
+    KYR_TRACE_CHECK_(u"ERRBREAK : "); \
+    break;                            \
+  } else                              \
     (void)0
-#define ERRBREAK_IF(cond)               \
-  if (cond) {                           \
-    KYR_TRACE_CHECK_(u"ERRBREAK : ");   \
-    break;                              \
-  } else                                \
+#define ERRBREAK_IF(cond)             \
+  if (cond) {                         \
+    KYR_TRACE_CHECK_(u"ERRBREAK : "); \
+    break;                            \
+  } else                              \
     (void)0
 
-#define ERRCONTINUE(expr)               \
-  if (FAILED(expr)) {                   \
-    KYR_TRACE_CHECK_(u"ERRCONTINUE : ");\
-    continue;                           \
-  } else                                \
+#define ERRCONTINUE(expr)                \
+  if (FAILED(expr)) {                    \
+    KYR_TRACE_CHECK_(u"ERRCONTINUE : "); \
+    continue;                            \
+  } else                                 \
     (void)0
-#define ERRCONTINUE_PTR(ptr)            \
-  if (!(ptr)) {                         \
-    KYR_TRACE_CHECK_(u"ERRCONTINUE : ");\
-    continue;                           \
-  } else                                \
+#define ERRCONTINUE_PTR(ptr)             \
+  if (!(ptr)) {                          \
+    KYR_TRACE_CHECK_(u"ERRCONTINUE : "); \
+    continue;                            \
+  } else                                 \
     (void)0
-#define ERRCONTINUE_IF(cond)            \
-  if (cond) {                           \
-    KYR_TRACE_CHECK_(u"ERRCONTINUE : ");\
-    continue;                           \
-  } else                                \
+#define ERRCONTINUE_IF(cond)             \
+  if (cond) {                            \
+    KYR_TRACE_CHECK_(u"ERRCONTINUE : "); \
+    continue;                            \
+  } else                                 \
     (void)0
 
 // A failure result is logged with its code and returned.
-#define ERRRET_LOG(expr)                                          \
-  do {                                                            \
-    const HRESULT kyrHr_ = (expr);                                \
-    if (FAILED(kyrHr_)) {                                         \
-      ReportError(kyrHr_, u"ERRRET zozor", __FILE__, __LINE__);   \
-      return kyrHr_;                                              \
-    }                                                             \
+#define ERRRET_LOG(expr)                                        \
+  do {                                                          \
+    const HRESULT kyrHr_ = (expr);                              \
+    if (FAILED(kyrHr_)) {                                       \
+      ReportError(kyrHr_, u"ERRRET zozor", __FILE__, __LINE__); \
+      return kyrHr_;                                            \
+    }                                                           \
   } while (0)
 // A failure result is logged with its code and the enclosing loop is left.
-#define ERRBREAK_LOG(expr)                                              \
-  if (const HRESULT kyrHr_ = (expr); FAILED(kyrHr_)) {                  \
-    ReportError(kyrHr_, u"ERRBREAK zozor", __FILE__, __LINE__);         \
-    break;                                                              \
-  } else                                                                \
+#define ERRBREAK_LOG(expr)                                      \
+  if (const HRESULT kyrHr_ = (expr); FAILED(kyrHr_)) {          \
+    ReportError(kyrHr_, u"ERRBREAK zozor", __FILE__, __LINE__); \
+    break;                                                      \
+  } else                                                        \
     (void)0
 // A failure result is logged and the code goes on.
-#define LOGERR(expr)                                              \
-  do {                                                            \
-    const HRESULT kyrHr_ = (expr);                                \
-    if (FAILED(kyrHr_))                                           \
-      ReportError(kyrHr_, u"LOGERR zozor", __FILE__, __LINE__);   \
+#define LOGERR(expr)                                            \
+  do {                                                          \
+    const HRESULT kyrHr_ = (expr);                              \
+    if (FAILED(kyrHr_))                                         \
+      ReportError(kyrHr_, u"LOGERR zozor", __FILE__, __LINE__); \
   } while (0)
 // A condition that holds is logged with the code, and the code is returned.
 #define RETERRIF(cond, code)                                                        \
@@ -326,8 +326,8 @@ KYR_MODULE_LOCAL inline void ReportWarning(HRESULT code, const WCHAR* text, cons
     }                                                                                \
   } while (0)
 // A condition that holds is logged with the code, and the code goes on.
-#define LOGERRIF(cond, code)                                                     \
-  do {                                                                           \
-    if (cond)                                                                    \
+#define LOGERRIF(cond, code)                                                       \
+  do {                                                                             \
+    if (cond)                                                                      \
       ReportError((code), u"LOGERRIF zozor, expr:" #cond " ", __FILE__, __LINE__); \
   } while (0)

@@ -132,9 +132,5 @@ private:
 // The type in which an element is handed to an array when none is named: by value
 // for numbers and pointers, by const reference for records, and as a wide C string
 // for KyrStringW.
-template <class TYPE> struct KyrArgType {
-  using type = std::conditional_t<std::is_scalar_v<TYPE>, TYPE, const TYPE&>;
-};
-template <> struct KyrArgType<KyrStringW> {
-  using type = const WCHAR*;
-};
+template <class TYPE> struct KyrArgType { using type = std::conditional_t<std::is_scalar_v<TYPE>, TYPE, const TYPE&>; };
+template <> struct KyrArgType<KyrStringW> { using type = const WCHAR*; };

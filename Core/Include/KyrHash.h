@@ -64,7 +64,7 @@ template <class ARG_KEY> UINT KyrHashKey(ARG_KEY key) {
   using K = std::remove_cv_t<std::remove_reference_t<ARG_KEY>>;
   if constexpr (std::is_pointer_v<K>)
     return kyrmap_detail::Hash64(static_cast<LONGLONG>(reinterpret_cast<intptr_t>(key)));
-  else if constexpr ((std::is_integral_v<K> || std::is_enum_v<K>) && sizeof(K) <= 4)
+  else if constexpr ((std::is_integral_v<K> || std::is_enum_v<K>)&&sizeof(K) <= 4)
     return static_cast<UINT>(key);
   else if constexpr (std::is_integral_v<K> || std::is_enum_v<K>)
     return kyrmap_detail::Hash64(static_cast<LONGLONG>(key));

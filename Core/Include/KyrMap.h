@@ -268,9 +268,9 @@ protected:
   // The key's node, or null (see kyrmap_detail::ChainedMap); with auto-grow, long chains
   // grow the table.
   KyrMapAssoc* GetAssocAt(ARG_KEY key, UINT& bucket, bool autoGrow, UINT* hash = nullptr) {
-    return kyrmap_detail::ChainedMap::GetAssocAt<ARG_KEY>(
-        *this, key, bucket, autoGrow, "Increase size of hash table or optimize KyrHashKey function", __FILE__, __LINE__,
-        hash);
+    return kyrmap_detail::ChainedMap::GetAssocAt<ARG_KEY>(*this, key, bucket, autoGrow,
+                                                          "Increase size of hash table or optimize KyrHashKey function",
+                                                          __FILE__, __LINE__, hash);
   }
 
   // Grows the table to about ten times the buckets; false at the largest table.
@@ -306,9 +306,9 @@ protected:
   int m_nCount;               // entries
   KyrMapAssoc* m_pFreeList;
   KyrPlex* m_pBlocks;
-  int m_nBlockSize;           // nodes per block
-  BYTE m_bWarned;             // the growth warning was traced for this map
-  BYTE m_bValuesNotOwned;     // sets: values are neither made nor destroyed
+  int m_nBlockSize;       // nodes per block
+  BYTE m_bWarned;         // the growth warning was traced for this map
+  BYTE m_bValuesNotOwned; // sets: values are neither made nor destroyed
 };
 #pragma pack(pop)
 
@@ -321,8 +321,8 @@ using KyrMap = KyrMapEx<KEY, ARG_KEY, VALUE, ARG_VALUE>;
 struct KyrSetValue {};
 
 // A map that serves as a set of keys: its values are never made or destroyed.
-template <class KEY, class ARG_KEY = typename KyrArgType<KEY>::type>
-class KyrHashsetEx : public KyrMapEx<KEY, ARG_KEY, KyrSetValue, const KyrSetValue&> {
+template <class KEY, class ARG_KEY = typename KyrArgType<KEY>::type> class KyrHashsetEx
+    : public KyrMapEx<KEY, ARG_KEY, KyrSetValue, const KyrSetValue&> {
 public:
   KyrHashsetEx() : KyrMapEx<KEY, ARG_KEY, KyrSetValue, const KyrSetValue&>(10) { this->m_bValuesNotOwned = 1; }
   KyrHashsetEx(const KyrHashsetEx& other) : KyrHashsetEx() { this->CopyFrom(other); }

@@ -17,7 +17,8 @@
 
 namespace kyrptr_detail {
 // The plug-ins' own objects (IMObject and what is built on it).
-template <class T> concept MObjectCounted = requires(T* p) {
+template <class T>
+concept MObjectCounted = requires(T* p) {
   p->addRef();
   p->release();
 };

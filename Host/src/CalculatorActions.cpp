@@ -24,32 +24,39 @@ namespace kyhost {
 namespace {
 
 std::u16string Utf8ToUtf16(const std::string& text) {
-  if (text.empty()) return {};
+  if (text.empty())
+    return {};
   const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::u16string wide(static_cast<size_t>(n > 0 ? n : 0), u'\0');
-  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  if (n > 0)
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
   return wide;
 }
 
 std::string Utf16ToUtf8(const std::u16string& text) {
-  if (text.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  if (text.empty())
+    return {};
+  const int n =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
   std::string narrow(static_cast<size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), n, nullptr, nullptr);
+  if (n > 0)
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), n, nullptr, nullptr);
   return narrow;
 }
 
 std::string Trim(const std::string& s) {
   const char* blanks = " \t\r\n";
   const size_t b = s.find_first_not_of(blanks);
-  if (b == std::string::npos) return {};
+  if (b == std::string::npos)
+    return {};
   return s.substr(b, s.find_last_not_of(blanks) - b + 1);
 }
 
 std::pair<std::string, std::string> SplitWord(const std::string& args) {
   const std::string text = Trim(args);
   const size_t blank = text.find_first_of(" \t");
-  if (blank == std::string::npos) return {text, {}};
+  if (blank == std::string::npos)
+    return {text, {}};
   return {text.substr(0, blank), Trim(text.substr(blank))};
 }
 
@@ -58,7 +65,8 @@ std::vector<std::string> Words(const std::string& args) {
   std::string rest = args;
   for (;;) {
     auto [word, tail] = SplitWord(rest);
-    if (word.empty()) return words;
+    if (word.empty())
+      return words;
     words.push_back(word);
     rest = tail;
   }
@@ -116,9 +124,10 @@ std::string Hex(HRESULT hr) {
 
 // The host's report list: the pairs in the order they came.
 class HostReportList final : public IKyObject, public IKyReportList {
- public:
+public:
   static HRESULT Create(IUnknown** out) {
-    if (!out) return E_POINTER;
+    if (!out)
+      return E_POINTER;
     HostReportList* list = new HostReportList;
     *out = list ? static_cast<IKyObject*>(list) : nullptr;
     return S_OK;
@@ -126,7 +135,8 @@ class HostReportList final : public IKyObject, public IKyReportList {
   HostReportList() { addInterface(IID_IKyReportList, static_cast<IKyReportList*>(this)); }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
+    if (!out)
+      return E_POINTER;
     if (iid == IID_IKyReportList) {
       *out = static_cast<IKyReportList*>(this);
       AddRef();
@@ -139,7 +149,8 @@ class HostReportList final : public IKyObject, public IKyReportList {
   const IID& getClassId() override { return CLSID_KyReportList; }
 
   HRESULT add(const WCHAR* name, const WCHAR* text) override {
-    if (!name || !*name) return E_INVALIDARG;
+    if (!name || !*name)
+      return E_INVALIDARG;
     pairs.emplace_back(name, text ? text : u"");
     return S_OK;
   }
@@ -156,7 +167,8 @@ CalculatorPtr& Calculator() {
 
 IKyGearCalculator* Need() {
   IKyGearCalculator* calc = Calculator();
-  if (!calc) throw ScriptError("no calculator: make one with calc new CLASS");
+  if (!calc)
+    throw ScriptError("no calculator: make one with calc new CLASS");
   return calc;
 }
 
@@ -164,7 +176,8 @@ void New(const std::string& args) {
   GUID classId{};
   if (CLSIDFromString(Utf8ToUtf16(Trim(args)).c_str(), &classId) != S_OK)
     throw ScriptError("'" + Trim(args) + "' is no class (a braced GUID)");
-  if (!gpKyObjManager) throw ScriptError("the host has no object manager");
+  if (!gpKyObjManager)
+    throw ScriptError("the host has no object manager");
   RegisterReportList();
   ReleaseCalculator();
   MComQIPtr<IKyObject, &IID_IKyObject> object;
@@ -176,7 +189,8 @@ void New(const std::string& args) {
 
 void Set(const std::string& args) {
   const auto [name, value] = SplitWord(args);
-  if (name.empty() || value.empty()) throw ScriptError("calc set needs a name and a value");
+  if (name.empty() || value.empty())
+    throw ScriptError("calc set needs a name and a value");
   IKyGearCalculator* calc = Need();
   const std::u16string wide = Utf8ToUtf16(name);
   KYRVariant current;
@@ -187,7 +201,8 @@ void Set(const std::string& args) {
     // The calculator's own text names the parameter and what it could not take.
     KyrStringW text;
     std::string why;
-    if (FAILED(hr) && calc->getErrorText(&text, hr)) why = ": " + Utf16ToUtf8(std::u16string(text));
+    if (FAILED(hr) && calc->getErrorText(&text, hr))
+      why = ": " + Utf16ToUtf8(std::u16string(text));
     throw ScriptError("the calculator refused '" + name + "' = " + value + " (" + Hex(hr) + ")" + why);
   }
 }
@@ -203,7 +218,8 @@ void Calculate(std::ostream& out, const std::string& args) {
   const HRESULT hr = calc->calculate(static_cast<int>(id));
   out << "calculate " << id << ": " << (hr == S_OK ? std::string("ok") : Hex(hr));
   KyrStringW text;
-  if (FAILED(hr) && calc->getErrorText(&text, hr)) out << ' ' << Utf16ToUtf8(std::u16string(text));
+  if (FAILED(hr) && calc->getErrorText(&text, hr))
+    out << ' ' << Utf16ToUtf8(std::u16string(text));
   out << '\n';
 }
 
@@ -211,13 +227,15 @@ void Calculate(std::ostream& out, const std::string& args) {
 HostReportList* ReportPairs(IKyGearCalculator* calc, MComQIPtr<IKyReportList, &IID_IKyReportList>& list) {
   list = calc->getReportVariables();
   auto* pairs = list ? dynamic_cast<HostReportList*>(static_cast<IKyReportList*>(list)) : nullptr;
-  if (!pairs) throw ScriptError("the calculator gave no report list");
+  if (!pairs)
+    throw ScriptError("the calculator gave no report list");
   return pairs;
 }
 
 const std::u16string* Find(const HostReportList& list, const std::u16string& name) {
   for (const auto& [key, text] : list.pairs)
-    if (key == name) return &text;
+    if (key == name)
+      return &text;
   return nullptr;
 }
 
@@ -225,7 +243,8 @@ const std::u16string* Find(const HostReportList& list, const std::u16string& nam
 // its display text.
 void Print(std::ostream& out, const std::string& args, bool display) {
   const std::vector<std::string> names = Words(args);
-  if (names.empty()) throw ScriptError(std::string("calc ") + (display ? "show" : "print") + " needs parameter names");
+  if (names.empty())
+    throw ScriptError(std::string("calc ") + (display ? "show" : "print") + " needs parameter names");
   IKyGearCalculator* calc = Need();
   MComQIPtr<IKyReportList, &IID_IKyReportList> list;
   const HostReportList* report = display ? ReportPairs(calc, list) : nullptr;
@@ -261,19 +280,23 @@ void Report(std::ostream& out) {
         continue;
       }
     }
-    if (text[i] != u'\r') filled += text[i];
+    if (text[i] != u'\r')
+      filled += text[i];
     ++i;
   }
   out << Utf16ToUtf8(filled);
-  if (filled.empty() || filled.back() != u'\n') out << '\n';
+  if (filled.empty() || filled.back() != u'\n')
+    out << '\n';
 }
 
-}  // namespace
+} // namespace
 
 void RegisterReportList() {
-  if (!gpKyObjManager) return;
+  if (!gpKyObjManager)
+    return;
   for (const kytyp::ClassInfo& c : kytyp::Classes())
-    if (c.classId == CLSID_KyReportList) return;
+    if (c.classId == CLSID_KyReportList)
+      return;
   gpKyObjManager->registerClass(CLSID_KyReportList, HostReportList::Create, nullptr, -1, nullptr, 0);
 }
 
@@ -299,4 +322,4 @@ void CalculatorAction(std::ostream& out, const std::string& args) {
     throw ScriptError("unknown calc action '" + verb + "'");
 }
 
-}  // namespace kyhost
+} // namespace kyhost

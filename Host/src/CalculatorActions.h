@@ -36,4 +36,4 @@ void ReleaseCalculator();
 // calculator is made (the host keeps it for the session).
 void RegisterReportList();
 
-}  // namespace kyhost
+} // namespace kyhost

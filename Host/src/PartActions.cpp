@@ -27,15 +27,19 @@ std::string Hex32(unsigned long v) {
 }
 
 kyrWorkID ObjectId(const std::vector<Word>& words, const char* action) {
-  if (words.empty()) throw ScriptError(std::string(action) + " needs an object id");
-  if (!kytyp::ActiveDocument()) throw ScriptError(std::string(action) + " needs an open document");
+  if (words.empty())
+    throw ScriptError(std::string(action) + " needs an object id");
+  if (!kytyp::ActiveDocument())
+    throw ScriptError(std::string(action) + " needs an open document");
   return kyrWorkID(script::Guid(words[0].text, "object id"));
 }
 
 kytyp::EntityImage PartImageOf(const kyrWorkID& id, const std::string& text) {
   const std::optional<kytyp::EntityImage> image = kytyp::HostObjectImage(id);
-  if (!image) throw ScriptError("the document has no host object " + text);
-  if (!image->part) throw ScriptError(text + " is no part object");
+  if (!image)
+    throw ScriptError("the document has no host object " + text);
+  if (!image->part)
+    throw ScriptError(text + " is no part object");
   return *image;
 }
 
@@ -58,7 +62,8 @@ std::vector<double> RowNumbers(const std::string& text) {
     const size_t comma = text.find(',', start);
     numbers.push_back(script::Number(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start),
                                      "row number"));
-    if (comma == std::string::npos) return numbers;
+    if (comma == std::string::npos)
+      return numbers;
     start = comma + 1;
   }
 }
@@ -69,10 +74,12 @@ public:
   explicit Manager(HMODULE ductora) {
     using Create = HRESULT (*)(IDuctoraExDataManager**);
     const auto create = ductora ? reinterpret_cast<Create>(GetProcAddress(ductora, "CreateIExDataManager")) : nullptr;
-    if (create) create(&m_manager);
+    if (create)
+      create(&m_manager);
   }
   ~Manager() {
-    if (m_manager) m_manager->release();
+    if (m_manager)
+      m_manager->release();
   }
   Manager(const Manager&) = delete;
   Manager& operator=(const Manager&) = delete;
@@ -91,12 +98,13 @@ void Check(HRESULT hr, const char* what) {
   }
 }
 
-}  // namespace
+} // namespace
 
 void PartSet(const std::string& args) {
   const std::vector<Word> words = script::Words(args);
   const kyrWorkID id = ObjectId(words, "part-set");
-  if (words.size() < 2) throw ScriptError("part-set needs ID FIELD VALUES");
+  if (words.size() < 2)
+    throw ScriptError("part-set needs ID FIELD VALUES");
   const std::string& field = words[1].text;
   const size_t values = words.size() - 2;
   const auto need = [&](size_t count) {
@@ -136,7 +144,8 @@ void PartSet(const std::string& args) {
   } else if (field == "matrix") {
     need(16);
     double matrix[16];
-    for (int i = 0; i < 16; ++i) matrix[i] = script::Number(words[2 + i].text, "matrix entry");
+    for (int i = 0; i < 16; ++i)
+      matrix[i] = script::Number(words[2 + i].text, "matrix entry");
     edit = [=](kytyp::EntityImage& image) { std::copy(matrix, matrix + 16, image.part->matrix); };
   } else {
     throw ScriptError("part-set needs placement, links, view, scale, marker, flags or matrix, not '" + field + "'");
@@ -147,7 +156,8 @@ void PartSet(const std::string& args) {
 void PartData(const std::string& args) {
   const std::vector<Word> words = script::Words(args);
   const kyrWorkID id = ObjectId(words, "part-data");
-  if (words.size() != 2) throw ScriptError("part-data needs ID HEX");
+  if (words.size() != 2)
+    throw ScriptError("part-data needs ID HEX");
   const std::vector<BYTE> bytes = script::Hex(words[1].text);
   Edit(id, words[0].text, [&](kytyp::EntityImage& image) { image.extData = bytes; });
 }
@@ -155,10 +165,12 @@ void PartData(const std::string& args) {
 void PartPath(const std::string& args, HMODULE ductora) {
   const std::vector<Word> words = script::Words(args);
   const kyrWorkID id = ObjectId(words, "part-path");
-  if (words.size() < 2) throw ScriptError("part-path needs ID VERSION ROW...");
+  if (words.size() < 2)
+    throw ScriptError("part-path needs ID VERSION ROW...");
   PartImageOf(id, words[0].text);
   Manager manager(ductora);
-  if (!manager) throw ScriptError("part-path needs the Ductora plug-in loaded (its CreateIExDataManager)");
+  if (!manager)
+    throw ScriptError("part-path needs the Ductora plug-in loaded (its CreateIExDataManager)");
   const int version = script::Int32(words[1].text, "path block version");
   int startCode = 1, endCode = 1;
   double diameter = 0.0, wall = 0.0;
@@ -170,15 +182,21 @@ void PartPath(const std::string& args, HMODULE ductora) {
       rows.push_back(RowNumbers(word));
       const size_t n = rows.back().size();
       const bool fits = version == 3 ? (n == 3 || n == 4 || n == 8 || n == 9) : (n >= 3 && n <= 5);
-      if (!fits) throw ScriptError("'" + word + "' is no row of a version " + std::to_string(version) + " block");
+      if (!fits)
+        throw ScriptError("'" + word + "' is no row of a version " + std::to_string(version) + " block");
       continue;
     }
     const std::string key = word.substr(0, equals), value = word.substr(equals + 1);
-    if (key == "start") startCode = script::Int32(value, "start code");
-    else if (key == "end") endCode = script::Int32(value, "end code");
-    else if (key == "dn") diameter = script::Number(value, "diameter");
-    else if (key == "wall") wall = script::Number(value, "wall thickness");
-    else throw ScriptError("part-path takes start=, end=, dn= and wall=, not '" + key + "='");
+    if (key == "start")
+      startCode = script::Int32(value, "start code");
+    else if (key == "end")
+      endCode = script::Int32(value, "end code");
+    else if (key == "dn")
+      diameter = script::Number(value, "diameter");
+    else if (key == "wall")
+      wall = script::Number(value, "wall thickness");
+    else
+      throw ScriptError("part-path takes start=, end=, dn= and wall=, not '" + key + "='");
   }
   int size = 0;
   Check(manager->GetBlockSize(version, static_cast<UINT>(rows.size()), &size), "GetBlockSize");
@@ -217,7 +235,8 @@ void PartPath(const std::string& args, HMODULE ductora) {
 void PartPrint(std::ostream& out, const std::string& args, HMODULE ductora) {
   const std::vector<Word> words = script::Words(args);
   const kyrWorkID id = ObjectId(words, "part-print");
-  if (words.size() != 1) throw ScriptError("part-print needs ID");
+  if (words.size() != 1)
+    throw ScriptError("part-print needs ID");
   const kytyp::EntityImage image = PartImageOf(id, words[0].text);
   const kytyp::PartImage& part = *image.part;
   out << "part " << script::ToUtf8(kytyp::ArgGuid(image.id.id)) << '\n';
@@ -229,7 +248,8 @@ void PartPrint(std::ostream& out, const std::string& args, HMODULE ductora) {
   out << "\n  view " << script::ToUtf8(kytyp::ArgText(part.viewName.c_str())) << ", end marker "
       << Hex32(part.endMarker) << ", flags " << Hex32(part.flags) << ", scale " << Text(part.scale) << '\n';
   out << "  matrix";
-  for (double v : part.matrix) out << ' ' << Text(v);
+  for (double v : part.matrix)
+    out << ' ' << Text(v);
   out << '\n';
   for (const kytyp::ParamImage& p : image.params) {
     EntityParam param;
@@ -286,4 +306,4 @@ void PartPrint(std::ostream& out, const std::string& args, HMODULE ductora) {
   }
 }
 
-}  // namespace kyhost
+} // namespace kyhost

@@ -29,7 +29,8 @@ namespace {
 using InitProc = void (*)();
 
 std::u16string Utf8ToUtf16(const std::string& text) {
-  if (text.empty()) return {};
+  if (text.empty())
+    return {};
   int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::u16string wide(static_cast<size_t>(n), u'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
@@ -37,7 +38,8 @@ std::u16string Utf8ToUtf16(const std::string& text) {
 }
 
 std::string Utf16ToUtf8(const std::u16string& text) {
-  if (text.empty()) return {};
+  if (text.empty())
+    return {};
   int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
   std::string narrow(static_cast<size_t>(n), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), n, nullptr, nullptr);
@@ -47,7 +49,8 @@ std::string Utf16ToUtf8(const std::u16string& text) {
 std::string Trim(const std::string& s) {
   const char* blanks = " \t\r\n";
   size_t b = s.find_first_not_of(blanks);
-  if (b == std::string::npos) return {};
+  if (b == std::string::npos)
+    return {};
   size_t e = s.find_last_not_of(blanks);
   return s.substr(b, e - b + 1);
 }
@@ -56,7 +59,8 @@ std::string Trim(const std::string& s) {
 std::pair<std::string, std::string> SplitWord(const std::string& args) {
   const std::string text = Trim(args);
   const size_t blank = text.find_first_of(" \t");
-  if (blank == std::string::npos) return {text, {}};
+  if (blank == std::string::npos)
+    return {text, {}};
   return {text.substr(0, blank), Trim(text.substr(blank))};
 }
 
@@ -65,9 +69,11 @@ std::pair<std::string, std::string> SplitWord(const std::string& args) {
 std::u16string ModuleStem(const std::string& path) {
   std::string name = path;
   size_t slash = name.find_last_of("/\\");
-  if (slash != std::string::npos) name = name.substr(slash + 1);
+  if (slash != std::string::npos)
+    name = name.substr(slash + 1);
   size_t dot = name.find_last_of('.');
-  if (dot != std::string::npos && dot > 0) name = name.substr(0, dot);
+  if (dot != std::string::npos && dot > 0)
+    name = name.substr(0, dot);
   std::transform(name.begin(), name.end(), name.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return Utf8ToUtf16(name);
@@ -78,7 +84,7 @@ std::u16string ModuleStem(const std::string& path) {
 struct Token {
   std::string text;
   bool quoted = false;
-  size_t quoteAt = std::string::npos;  // where the quoted part starts in text
+  size_t quoteAt = std::string::npos; // where the quoted part starts in text
 };
 
 // Words separated by blanks. A quoted part ("...") may hold blanks and the escapes for a
@@ -98,7 +104,8 @@ std::vector<Token> Tokens(const std::string& args) {
         token.text += args[i++];
         continue;
       }
-      if (token.quoted) throw ScriptError("a word has two quoted parts");
+      if (token.quoted)
+        throw ScriptError("a word has two quoted parts");
       token.quoted = true;
       token.quoteAt = token.text.size();
       ++i;
@@ -116,8 +123,10 @@ std::vector<Token> Tokens(const std::string& args) {
         }
         token.text += c;
       }
-      if (!closed) throw ScriptError("a quoted text has no closing quote");
-      if (i < args.size() && args[i] != ' ' && args[i] != '\t') throw ScriptError("a quoted text must end its word");
+      if (!closed)
+        throw ScriptError("a quoted text has no closing quote");
+      if (i < args.size() && args[i] != ' ' && args[i] != '\t')
+        throw ScriptError("a quoted text must end its word");
     }
     tokens.push_back(std::move(token));
   }
@@ -128,24 +137,28 @@ std::vector<Token> Tokens(const std::string& args) {
 bool IsText(const Token& token) { return token.quoted && token.quoteAt == 0; }
 
 long long ParseInteger(const std::string& text, const std::string& what) {
-  if (text.empty()) throw ScriptError(what + " is missing");
+  if (text.empty())
+    throw ScriptError(what + " is missing");
   errno = 0;
   char* end = nullptr;
   const long long value = std::strtoll(text.c_str(), &end, 0);
-  if (errno != 0 || end != text.c_str() + text.size()) throw ScriptError("'" + text + "' is no " + what);
+  if (errno != 0 || end != text.c_str() + text.size())
+    throw ScriptError("'" + text + "' is no " + what);
   return value;
 }
 
 int ParseInt32(const std::string& text, const std::string& what) {
   const long long value = ParseInteger(text, what);
-  if (value < INT32_MIN || value > INT32_MAX) throw ScriptError("'" + text + "' is out of range for " + what);
+  if (value < INT32_MIN || value > INT32_MAX)
+    throw ScriptError("'" + text + "' is out of range for " + what);
   return static_cast<int>(value);
 }
 
 // A 32-bit word: written signed or unsigned (-1 and 0xFFFFFFFF are the same word).
 DWORD ParseWord(const std::string& text, const std::string& what) {
   const long long value = ParseInteger(text, what);
-  if (value < INT32_MIN || value > UINT32_MAX) throw ScriptError("'" + text + "' is out of range for " + what);
+  if (value < INT32_MIN || value > UINT32_MAX)
+    throw ScriptError("'" + text + "' is out of range for " + what);
   return static_cast<DWORD>(static_cast<uint32_t>(value));
 }
 
@@ -154,8 +167,10 @@ DWORD ParseWord(const std::string& text, const std::string& what) {
 double ParseNumber(const std::string& text, const std::string& what) {
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
-  if (text.empty() || end != text.c_str() + text.size()) throw ScriptError("'" + text + "' is no " + what);
-  if (!std::isfinite(value)) throw ScriptError("'" + text + "' is out of range for " + what);
+  if (text.empty() || end != text.c_str() + text.size())
+    throw ScriptError("'" + text + "' is no " + what);
+  if (!std::isfinite(value))
+    throw ScriptError("'" + text + "' is out of range for " + what);
   return value;
 }
 
@@ -171,7 +186,8 @@ KyGePoint3d ParsePoint(const std::string& text, const std::string& what) {
   size_t start = 0;
   for (int i = 0; i < 3; ++i) {
     const size_t comma = text.find(',', start);
-    if ((i < 2) != (comma != std::string::npos)) throw ScriptError("'" + text + "' is no " + what + " (x,y,z)");
+    if ((i < 2) != (comma != std::string::npos))
+      throw ScriptError("'" + text + "' is no " + what + " (x,y,z)");
     v[i] = ParseNumber(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start), what);
     start = comma + 1;
   }
@@ -189,13 +205,20 @@ KYRVariant ParseVariant(const Token& token) {
     value.SetString(Utf8ToUtf16(token.text).c_str());
     return value;
   }
-  if (token.text == "empty") return value;
+  if (token.text == "empty")
+    return value;
   static const struct {
     const char* name;
     int type;
-  } kTypes[] = {{"int", KYRVT_INT},          {"double", KYRVT_DOUBLE},         {"bool", KYRVT_BOOL},
-                {"string", KYRVT_STRING},    {"id", KYRVT_WORKID},             {"ints", KYRVT_INT_ARRAY},
-                {"doubles", KYRVT_DOUBLE_ARRAY}, {"strings", KYRVT_STRING_ARRAY}, {"bytes", KYRVT_BYTE_ARRAY}};
+  } kTypes[] = {{"int", KYRVT_INT},
+                {"double", KYRVT_DOUBLE},
+                {"bool", KYRVT_BOOL},
+                {"string", KYRVT_STRING},
+                {"id", KYRVT_WORKID},
+                {"ints", KYRVT_INT_ARRAY},
+                {"doubles", KYRVT_DOUBLE_ARRAY},
+                {"strings", KYRVT_STRING_ARRAY},
+                {"bytes", KYRVT_BYTE_ARRAY}};
   const size_t colon = token.text.find(':');
   if (colon != std::string::npos) {
     const std::string name = token.text.substr(0, colon);
@@ -220,7 +243,8 @@ KYRVariant ParseVariant(const Token& token) {
 }
 
 std::vector<BYTE> ParseHex(const std::string& text) {
-  if (text.size() % 2) throw ScriptError("'" + text + "' is no hex byte string");
+  if (text.size() % 2)
+    throw ScriptError("'" + text + "' is no hex byte string");
   std::vector<BYTE> bytes;
   for (size_t i = 0; i < text.size(); i += 2) {
     const std::string pair = text.substr(i, 2);
@@ -257,7 +281,8 @@ std::string PointText(const KyGePoint3d& p) {
 // One argument of a script function: a number, "text", point:x,y,z, vector:x,y,z, or unset.
 EntityParam ParseArgument(const Token& token) {
   EntityParam param;
-  if (token.quoted && !IsText(token)) throw ScriptError("'" + token.text + "' is no argument");
+  if (token.quoted && !IsText(token))
+    throw ScriptError("'" + token.text + "' is no argument");
   if (IsText(token)) {
     param.SetText(Utf8ToUtf16(token.text).c_str());
   } else if (token.text == "unset") {
@@ -276,26 +301,22 @@ EntityParam ParseArgument(const Token& token) {
 
 std::string ArgumentText(const EntityParam& param) {
   switch (param.m_nType) {
-  case KYRPARAM_POINT:
-    return "point " + PointText(param.m_point);
-  case KYRPARAM_VECTOR:
-    return "vector " + PointText(KyGePoint3d(param.m_vector.x, param.m_vector.y, param.m_vector.z));
-  case KYRPARAM_NUMBER:
-    return "number " + Utf16ToUtf8(kytyp::ArgDouble(param.m_dValue));
-  case KYRPARAM_TEXT:
-    return "text " + Quoted(std::u16string(param.m_strText));
+  case KYRPARAM_POINT: return "point " + PointText(param.m_point);
+  case KYRPARAM_VECTOR: return "vector " + PointText(KyGePoint3d(param.m_vector.x, param.m_vector.y, param.m_vector.z));
+  case KYRPARAM_NUMBER: return "number " + Utf16ToUtf8(kytyp::ArgDouble(param.m_dValue));
+  case KYRPARAM_TEXT: return "text " + Quoted(std::u16string(param.m_strText));
   case KYRPARAM_POINT_DIRECTION:
     return "point " + PointText(param.m_point) + " direction " +
            PointText(KyGePoint3d(param.m_vector.x, param.m_vector.y, param.m_vector.z));
-  default:
-    return "type " + std::to_string(param.m_nType);
+  default: return "type " + std::to_string(param.m_nType);
   }
 }
 
 std::vector<uint8_t> ReadBinaryFile(const std::string& path, bool& found) {
   std::ifstream in(path, std::ios::binary);
   found = static_cast<bool>(in);
-  if (!in) return {};
+  if (!in)
+    return {};
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
@@ -303,7 +324,8 @@ void WriteBinaryFile(const std::string& path, const std::vector<uint8_t>& bytes)
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   out.close();
-  if (!out) throw ScriptError("cannot write '" + path + "'");
+  if (!out)
+    throw ScriptError("cannot write '" + path + "'");
 }
 
 // The host's settings live beside the documents.
@@ -314,17 +336,19 @@ std::string SettingsPathBeside(const std::string& documentPath) {
 
 kyrWorkID ActiveDocumentOrFail(const char* action) {
   const std::optional<kyrWorkID> active = kytyp::ActiveDocument();
-  if (!active) throw ScriptError(std::string(action) + " needs an open document");
+  if (!active)
+    throw ScriptError(std::string(action) + " needs an open document");
   return *active;
 }
 
-}  // namespace
+} // namespace
 
 // The readers above for the action files (ScriptReader.h).
 namespace script {
 std::vector<Word> Words(const std::string& args) {
   std::vector<Word> words;
-  for (const Token& token : Tokens(args)) words.push_back({token.text, IsText(token)});
+  for (const Token& token : Tokens(args))
+    words.push_back({token.text, IsText(token)});
   return words;
 }
 int Int32(const std::string& text, const std::string& what) { return ParseInt32(text, what); }
@@ -336,7 +360,7 @@ std::string HexText(const std::vector<BYTE>& bytes) { return kyhost::HexText(byt
 std::u16string ToUtf16(const std::string& text) { return Utf8ToUtf16(text); }
 std::string ToUtf8(const std::u16string& text) { return Utf16ToUtf8(text); }
 std::string ValueText(const EntityParam& param) { return ArgumentText(param); }
-}  // namespace script
+} // namespace script
 
 Session::Session(std::ostream& out) : out_(out) {}
 
@@ -344,65 +368,88 @@ Session::~Session() { UnloadAll(); }
 
 const std::map<std::string, Session::ActionInfo>& Session::Actions() {
   static const std::map<std::string, ActionInfo> actions = {
-      {"load", {[](Session& s, const std::string& a) { s.Load(a); }, "load PATH",
-                "load a plug-in (a bare name is looked up beside kyhost) and call its KYRInit"}},
-      {"unload", {[](Session& s, const std::string& a) { s.Unload(a); }, "unload NAME",
-                  "call KYRUnInit of a loaded plug-in and unload it"}},
+      {"load",
+       {[](Session& s, const std::string& a) { s.Load(a); }, "load PATH",
+        "load a plug-in (a bare name is looked up beside kyhost) and call its KYRInit"}},
+      {"unload",
+       {[](Session& s, const std::string& a) { s.Unload(a); }, "unload NAME",
+        "call KYRUnInit of a loaded plug-in and unload it"}},
       {"echo", {[](Session& s, const std::string& a) { s.out_ << a << '\n'; }, "echo TEXT", "print TEXT"}},
-      {"host", {[](Session& s, const std::string& a) { s.Host(a); }, "host kind|type|flags|title V",
-                "set the host's kind, type, flag word or title"}},
-      {"absent", {[](Session& s, const std::string& a) { s.ModuleAbsent(a, true); }, "absent MODULE",
-                  "make a host library look absent (e.g. kyrparser)"}},
-      {"present", {[](Session& s, const std::string& a) { s.ModuleAbsent(a, false); }, "present MODULE",
-                   "undo absent"}},
-      {"doc-new", {[](Session& s, const std::string& a) { s.DocNew(a); }, "doc-new TITLE",
-                   "open a new empty document; it becomes the active one"}},
-      {"doc-open", {[](Session& s, const std::string& a) { s.DocOpen(a); }, "doc-open PATH",
-                    "open a document file and the settings beside it (kyhost.settings)"}},
-      {"doc-save", {[](Session& s, const std::string& a) { s.DocSave(a); }, "doc-save PATH",
-                    "save the active document, and the settings beside it"}},
-      {"doc-close", {[](Session& s, const std::string& a) { s.DocClose(a); }, "doc-close",
-                     "close the active document"}},
-      {"doc-print", {[](Session& s, const std::string& a) { s.DocPrint(a); }, "doc-print",
-                     "print the active document's objects, named data and parameters"}},
-      {"doc-param", {[](Session& s, const std::string& a) { s.DocParam(a); }, "doc-param ID VALUE",
-                     "set a parameter of the active document"}},
-      {"data-set", {[](Session& s, const std::string& a) { s.DataSet(a); }, "data-set NAME HEX",
-                    "set named data of the active document"}},
-      {"data-print", {[](Session& s, const std::string& a) { s.DataPrint(a); }, "data-print NAME",
-                      "print named data of the active document in hex"}},
-      {"object-add", {[](Session& s, const std::string& a) { s.ObjectAdd(a); }, "object-add ID CLASS [N=V...]",
-                      "add a host object with parameters (number, \"text\", point:x,y,z)"}},
-      {"setting", {[](Session& s, const std::string& a) { s.Setting(a); }, "setting SECTION NAME VALUE",
-                   "set an integer or a text of a settings section"}},
-      {"settings-print", {[](Session& s, const std::string& a) { s.SettingsPrint(a); }, "settings-print",
-                          "print every settings section"}},
-      {"param", {[](Session& s, const std::string& a) { s.Param(a); }, "param ID VALUE",
-                 "set a host parameter (the event sinks may refuse it)"}},
-      {"param-print", {[](Session& s, const std::string& a) { s.ParamPrint(a); }, "param-print ID",
-                       "print a parameter as a plug-in reads it"}},
-      {"calc", {[](Session& s, const std::string& a) { CalculatorAction(s.out_, a); }, kCalculatorUsage,
-                 kCalculatorSummary}},
-      {"run", {[](Session& s, const std::string& a) { s.Run(a); }, "run COMMAND [VALUE]",
-               "run a registered command with an argument"}},
-      {"call", {[](Session& s, const std::string& a) { s.Call(a); }, "call FUNCTION [on ID] ARGS",
-                "call a script function; print its result and arguments"}},
-      {"const-print", {[](Session& s, const std::string& a) { s.ConstPrint(a); }, "const-print NAME",
-                       "print a constant of the script parser"}},
+      {"host",
+       {[](Session& s, const std::string& a) { s.Host(a); }, "host kind|type|flags|title V",
+        "set the host's kind, type, flag word or title"}},
+      {"absent",
+       {[](Session& s, const std::string& a) { s.ModuleAbsent(a, true); }, "absent MODULE",
+        "make a host library look absent (e.g. kyrparser)"}},
+      {"present",
+       {[](Session& s, const std::string& a) { s.ModuleAbsent(a, false); }, "present MODULE", "undo absent"}},
+      {"doc-new",
+       {[](Session& s, const std::string& a) { s.DocNew(a); }, "doc-new TITLE",
+        "open a new empty document; it becomes the active one"}},
+      {"doc-open",
+       {[](Session& s, const std::string& a) { s.DocOpen(a); }, "doc-open PATH",
+        "open a document file and the settings beside it (kyhost.settings)"}},
+      {"doc-save",
+       {[](Session& s, const std::string& a) { s.DocSave(a); }, "doc-save PATH",
+        "save the active document, and the settings beside it"}},
+      {"doc-close",
+       {[](Session& s, const std::string& a) { s.DocClose(a); }, "doc-close", "close the active document"}},
+      {"doc-print",
+       {[](Session& s, const std::string& a) { s.DocPrint(a); }, "doc-print",
+        "print the active document's objects, named data and parameters"}},
+      {"doc-param",
+       {[](Session& s, const std::string& a) { s.DocParam(a); }, "doc-param ID VALUE",
+        "set a parameter of the active document"}},
+      {"data-set",
+       {[](Session& s, const std::string& a) { s.DataSet(a); }, "data-set NAME HEX",
+        "set named data of the active document"}},
+      {"data-print",
+       {[](Session& s, const std::string& a) { s.DataPrint(a); }, "data-print NAME",
+        "print named data of the active document in hex"}},
+      {"object-add",
+       {[](Session& s, const std::string& a) { s.ObjectAdd(a); }, "object-add ID CLASS [N=V...]",
+        "add a host object with parameters (number, \"text\", point:x,y,z)"}},
+      {"setting",
+       {[](Session& s, const std::string& a) { s.Setting(a); }, "setting SECTION NAME VALUE",
+        "set an integer or a text of a settings section"}},
+      {"settings-print",
+       {[](Session& s, const std::string& a) { s.SettingsPrint(a); }, "settings-print",
+        "print every settings section"}},
+      {"param",
+       {[](Session& s, const std::string& a) { s.Param(a); }, "param ID VALUE",
+        "set a host parameter (the event sinks may refuse it)"}},
+      {"param-print",
+       {[](Session& s, const std::string& a) { s.ParamPrint(a); }, "param-print ID",
+        "print a parameter as a plug-in reads it"}},
+      {"calc",
+       {[](Session& s, const std::string& a) { CalculatorAction(s.out_, a); }, kCalculatorUsage, kCalculatorSummary}},
+      {"run",
+       {[](Session& s, const std::string& a) { s.Run(a); }, "run COMMAND [VALUE]",
+        "run a registered command with an argument"}},
+      {"call",
+       {[](Session& s, const std::string& a) { s.Call(a); }, "call FUNCTION [on ID] ARGS",
+        "call a script function; print its result and arguments"}},
+      {"const-print",
+       {[](Session& s, const std::string& a) { s.ConstPrint(a); }, "const-print NAME",
+        "print a constant of the script parser"}},
       {"ui", {[](Session& s, const std::string& a) { UiAction(s.out_, a); }, kUiUsage, kUiSummary}},
-      {"answer", {[](Session& s, const std::string& a) { s.Answer(a); }, "answer KIND ...",
-                  "queue the user's next answer (see below)"}},
-      {"calls", {[](Session& s, const std::string&) { s.Calls(true); }, "calls",
-                 "print the host calls recorded since the last calls"}},
-      {"calls-clear", {[](Session& s, const std::string&) { s.Calls(false); }, "calls-clear",
-                       "forget the recorded host calls"}},
+      {"answer",
+       {[](Session& s, const std::string& a) { s.Answer(a); }, "answer KIND ...",
+        "queue the user's next answer (see below)"}},
+      {"calls",
+       {[](Session& s, const std::string&) { s.Calls(true); }, "calls",
+        "print the host calls recorded since the last calls"}},
+      {"calls-clear",
+       {[](Session& s, const std::string&) { s.Calls(false); }, "calls-clear", "forget the recorded host calls"}},
       {"part-set", {[](Session&, const std::string& a) { PartSet(a); }, kPartSetUsage, kPartSetSummary}},
-      {"part-data", {[](Session&, const std::string& a) { PartData(a); }, "part-data ID HEX",
-                     "set a part object's extended data"}},
-      {"part-path", {[](Session& s, const std::string& a) { PartPath(a, s.PluginModule(u"ductora")); },
-                     kPartPathUsage, kPartPathSummary}},
-      {"part-print", {[](Session& s, const std::string& a) { PartPrint(s.out_, a, s.PluginModule(u"ductora")); },
-                      "part-print ID", "print a part object: fields, parameters, its path block decoded"}},
+      {"part-data",
+       {[](Session&, const std::string& a) { PartData(a); }, "part-data ID HEX", "set a part object's extended data"}},
+      {"part-path",
+       {[](Session& s, const std::string& a) { PartPath(a, s.PluginModule(u"ductora")); }, kPartPathUsage,
+        kPartPathSummary}},
+      {"part-print",
+       {[](Session& s, const std::string& a) { PartPrint(s.out_, a, s.PluginModule(u"ductora")); }, "part-print ID",
+        "print a part object: fields, parameters, its path block decoded"}},
   };
   return actions;
 }
@@ -460,12 +507,14 @@ int Session::RunText(const std::string& text, const std::string& name) {
 
 void Session::RunLine(const std::string& raw) {
   std::string line = Trim(raw);
-  if (line.empty() || line[0] == '#') return;
+  if (line.empty() || line[0] == '#')
+    return;
   size_t blank = line.find_first_of(" \t");
   std::string verb = line.substr(0, blank);
   std::string args = blank == std::string::npos ? std::string() : Trim(line.substr(blank));
   auto it = Actions().find(verb);
-  if (it == Actions().end()) throw ScriptError("unknown action '" + verb + "'");
+  if (it == Actions().end())
+    throw ScriptError("unknown action '" + verb + "'");
   it->second.run(*this, args);
   AfterUiLine(out_, verb);
 }
@@ -478,7 +527,8 @@ void Session::FlushShown() {
     out_ << "box: " << Quoted(box.text) << " [" << Utf16ToUtf8(box.caption) << "] -> " << box.answer << '\n';
   for (const std::u16string& text : kywin::TakeDebugOutput()) {
     std::string line = Utf16ToUtf8(text);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+      line.pop_back();
     out_ << "debug: " << line << '\n';
   }
   for (const kytyp::HostMessage& message : kytyp::TakeHostMessages())
@@ -488,12 +538,15 @@ void Session::FlushShown() {
 // ---- Plug-ins ----
 
 void Session::Load(const std::string& path) {
-  if (path.empty()) throw ScriptError("load needs a plug-in path");
+  if (path.empty())
+    throw ScriptError("load needs a plug-in path");
   std::u16string stem = ModuleStem(path);
   for (const Plugin& p : plugins_)
-    if (p.stem == stem) throw ScriptError("plug-in '" + path + "' is already loaded");
+    if (p.stem == stem)
+      throw ScriptError("plug-in '" + path + "' is already loaded");
   HMODULE module = LoadLibraryW(reinterpret_cast<LPCWSTR>(Utf8ToUtf16(path).c_str()));
-  if (!module) throw ScriptError("cannot load plug-in '" + path + "'");
+  if (!module)
+    throw ScriptError("cannot load plug-in '" + path + "'");
   auto init = reinterpret_cast<InitProc>(GetProcAddress(module, "KYRInit"));
   if (!init) {
     FreeLibrary(module);
@@ -506,18 +559,20 @@ void Session::Load(const std::string& path) {
 void Session::Unload(const std::string& name) {
   std::u16string stem = ModuleStem(name);
   auto it = std::find_if(plugins_.begin(), plugins_.end(), [&](const Plugin& p) { return p.stem == stem; });
-  if (it == plugins_.end()) throw ScriptError("no plug-in '" + name + "' is loaded");
+  if (it == plugins_.end())
+    throw ScriptError("no plug-in '" + name + "' is loaded");
   if (const int objects = kytyp::ModuleObjectCount(it->module))
     throw ScriptError("'" + name + "' still has " + std::to_string(objects) +
                       " object(s) in open documents: close them first");
   Plugin plugin = *it;
   plugins_.erase(it);
-  ReleaseCalculator();  // it may be this plug-in's object
+  ReleaseCalculator(); // it may be this plug-in's object
   Release(plugin);
 }
 
 void Session::Release(const Plugin& plugin) {
-  if (auto uninit = reinterpret_cast<InitProc>(GetProcAddress(plugin.module, "KYRUnInit"))) uninit();
+  if (auto uninit = reinterpret_cast<InitProc>(GetProcAddress(plugin.module, "KYRUnInit")))
+    uninit();
   // The host keeps registrations across KYRUnInit; once the code goes, they must go too.
   kytyp::ForgetModule(plugin.module);
   kyrparser::ForgetModule(plugin.module);
@@ -526,7 +581,8 @@ void Session::Release(const Plugin& plugin) {
 
 HMODULE Session::PluginModule(const std::u16string& stem) const {
   for (const Plugin& plugin : plugins_)
-    if (plugin.stem == stem) return plugin.module;
+    if (plugin.stem == stem)
+      return plugin.module;
   return nullptr;
 }
 
@@ -559,7 +615,8 @@ void Session::Host(const std::string& args) {
 }
 
 void Session::ModuleAbsent(const std::string& args, bool absent) {
-  if (args.empty()) throw ScriptError("a module name is missing");
+  if (args.empty())
+    throw ScriptError("a module name is missing");
   kywin::SetModuleAbsent(Utf8ToUtf16(args), absent);
 }
 
@@ -572,13 +629,16 @@ void Session::DocNew(const std::string& args) {
 }
 
 void Session::DocOpen(const std::string& args) {
-  if (args.empty()) throw ScriptError("doc-open needs a path");
+  if (args.empty())
+    throw ScriptError("doc-open needs a path");
   bool found = false;
   const std::vector<uint8_t> bytes = ReadBinaryFile(args, found);
-  if (!found) throw ScriptError("cannot open document '" + args + "'");
+  if (!found)
+    throw ScriptError("cannot open document '" + args + "'");
   kytyp::DocumentImage image;
   std::string error;
-  if (!ReadDocumentFile(bytes, image, error)) throw ScriptError("cannot open document '" + args + "': " + error);
+  if (!ReadDocumentFile(bytes, image, error))
+    throw ScriptError("cannot open document '" + args + "': " + error);
   const std::string settingsPath = SettingsPathBeside(args);
   const std::vector<uint8_t> settingsBytes = ReadBinaryFile(settingsPath, found);
   if (found) {
@@ -589,11 +649,13 @@ void Session::DocOpen(const std::string& args) {
   }
   std::vector<std::u16string> problems;
   kytyp::ImportDocument(image, &problems);
-  for (const std::u16string& problem : problems) out_ << "note: " << Utf16ToUtf8(problem) << " (kept as stored)\n";
+  for (const std::u16string& problem : problems)
+    out_ << "note: " << Utf16ToUtf8(problem) << " (kept as stored)\n";
 }
 
 void Session::DocSave(const std::string& args) {
-  if (args.empty()) throw ScriptError("doc-save needs a path");
+  if (args.empty())
+    throw ScriptError("doc-save needs a path");
   const kyrWorkID active = ActiveDocumentOrFail("doc-save");
   kytyp::DocumentImage image;
   std::u16string problem;
@@ -601,9 +663,11 @@ void Session::DocSave(const std::string& args) {
     throw ScriptError("cannot save the document: " + Utf16ToUtf8(problem));
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!WriteDocumentFile(image, bytes, error)) throw ScriptError("cannot save the document: " + error);
+  if (!WriteDocumentFile(image, bytes, error))
+    throw ScriptError("cannot save the document: " + error);
   WriteBinaryFile(args, bytes);
-  if (!WriteSettingsFile(kytyp::ExportSettings(), bytes, error)) throw ScriptError("cannot save the settings: " + error);
+  if (!WriteSettingsFile(kytyp::ExportSettings(), bytes, error))
+    throw ScriptError("cannot save the settings: " + error);
   WriteBinaryFile(SettingsPathBeside(args), bytes);
 }
 
@@ -632,43 +696,51 @@ void Session::DocPrint(const std::string&) {
       }
       for (const kyrWorkID& id : entity.connections)
         out_ << "    connected to " << Utf16ToUtf8(kytyp::ArgGuid(id.id)) << '\n';
-      if (!entity.extData.empty()) out_ << "    extended data " << HexText(entity.extData) << '\n';
+      if (!entity.extData.empty())
+        out_ << "    extended data " << HexText(entity.extData) << '\n';
     } else {
       out_ << ", plug-in object, " << entity.stream.size() << " bytes\n";
     }
   }
   for (const auto& [name, data] : image.namedData)
     out_ << "  data " << Quoted(name) << ", " << data.size() << " bytes\n";
-  for (const auto& [id, value] : image.params) out_ << "  param " << id << " = " << Utf16ToUtf8(kytyp::ArgVariant(value)) << '\n';
+  for (const auto& [id, value] : image.params)
+    out_ << "  param " << id << " = " << Utf16ToUtf8(kytyp::ArgVariant(value)) << '\n';
 }
 
 void Session::DocParam(const std::string& args) {
   const std::vector<Token> tokens = Tokens(args);
-  if (tokens.size() != 2) throw ScriptError("doc-param needs ID VALUE");
+  if (tokens.size() != 2)
+    throw ScriptError("doc-param needs ID VALUE");
   const kyrWorkID active = ActiveDocumentOrFail("doc-param");
   kytyp::SetDocumentParam(active, ParseInt32(tokens[0].text, "parameter id"), ParseVariant(tokens[1]));
 }
 
 void Session::DataSet(const std::string& args) {
   const std::vector<Token> tokens = Tokens(args);
-  if (tokens.size() != 2) throw ScriptError("data-set needs NAME HEX");
+  if (tokens.size() != 2)
+    throw ScriptError("data-set needs NAME HEX");
   const kyrWorkID active = ActiveDocumentOrFail("data-set");
-  if (tokens[0].text.empty()) throw ScriptError("named data needs a name");
+  if (tokens[0].text.empty())
+    throw ScriptError("named data needs a name");
   kytyp::SetNamedData(active, Utf8ToUtf16(tokens[0].text), ParseHex(tokens[1].text));
 }
 
 void Session::DataPrint(const std::string& args) {
   const std::vector<Token> tokens = Tokens(args);
-  if (tokens.size() != 1) throw ScriptError("data-print needs NAME");
+  if (tokens.size() != 1)
+    throw ScriptError("data-print needs NAME");
   const kyrWorkID active = ActiveDocumentOrFail("data-print");
   const std::optional<std::vector<BYTE>> data = kytyp::NamedData(active, Utf8ToUtf16(tokens[0].text));
-  if (!data) throw ScriptError("the document has no data " + Quoted(Utf8ToUtf16(tokens[0].text)));
+  if (!data)
+    throw ScriptError("the document has no data " + Quoted(Utf8ToUtf16(tokens[0].text)));
   out_ << "data " << Quoted(Utf8ToUtf16(tokens[0].text)) << ": " << HexText(*data) << '\n';
 }
 
 void Session::ObjectAdd(const std::string& args) {
   const std::vector<Token> tokens = Tokens(args);
-  if (tokens.size() < 2) throw ScriptError("object-add needs ID CLASS");
+  if (tokens.size() < 2)
+    throw ScriptError("object-add needs ID CLASS");
   ActiveDocumentOrFail("object-add");
   const kyrWorkID id(ParseGuid(tokens[0].text, "object id"));
   const GUID classId = ParseGuid(tokens[1].text, "class id");
@@ -681,7 +753,8 @@ void Session::ObjectAdd(const std::string& args) {
       throw ScriptError("a parameter needs NAME=VALUE, not '" + tokens[i].text + "'");
     const std::string name = token.text.substr(0, equals);
     token.text = token.text.substr(equals + 1);
-    if (token.quoted) token.quoteAt -= equals + 1;
+    if (token.quoted)
+      token.quoteAt -= equals + 1;
     const EntityParam param = ParseArgument(token);
     kytyp::ParamImage image;
     image.name = Utf8ToUtf16(name);
@@ -700,12 +773,14 @@ void Session::ObjectAdd(const std::string& args) {
 
 void Session::Setting(const std::string& args) {
   const std::vector<Token> tokens = Tokens(args);
-  if (tokens.size() != 3) throw ScriptError("setting needs SECTION NAME VALUE");
+  if (tokens.size() != 3)
+    throw ScriptError("setting needs SECTION NAME VALUE");
   const KYRVariant value = ParseVariant(tokens[2]);
   std::vector<kytyp::SectionImage> sections = kytyp::ExportSettings();
   const std::u16string sectionName = Utf8ToUtf16(tokens[0].text);
   const std::u16string name = Utf8ToUtf16(tokens[1].text);
-  if (sectionName.empty() || name.empty()) throw ScriptError("a setting needs a section and a name");
+  if (sectionName.empty() || name.empty())
+    throw ScriptError("a setting needs a section and a name");
   kytyp::SettingImage setting{name, false, 0, {}};
   if (value.GetType() == KYRVT_INT) {
     setting.isInt = true;
@@ -717,7 +792,8 @@ void Session::Setting(const std::string& args) {
   }
   auto section = std::find_if(sections.begin(), sections.end(),
                               [&](const kytyp::SectionImage& s) { return s.name == sectionName; });
-  if (section == sections.end()) section = sections.insert(sections.end(), kytyp::SectionImage{sectionName, {}});
+  if (section == sections.end())
+    section = sections.insert(sections.end(), kytyp::SectionImage{sectionName, {}});
   auto existing = std::find_if(section->values.begin(), section->values.end(),
                                [&](const kytyp::SettingImage& v) { return v.name == name; });
   if (existing != section->values.end())
@@ -742,10 +818,12 @@ void Session::SettingsPrint(const std::string&) {
 
 void Session::Param(const std::string& args) {
   const std::vector<Token> tokens = Tokens(args);
-  if (tokens.size() != 2) throw ScriptError("param needs ID VALUE");
+  if (tokens.size() != 2)
+    throw ScriptError("param needs ID VALUE");
   const int id = ParseInt32(tokens[0].text, "parameter id");
   const HRESULT hr = kytyp::SetHostParam(id, ParseVariant(tokens[1]));
-  if (FAILED(hr)) out_ << "param " << id << " refused: " << HexCode(hr) << '\n';
+  if (FAILED(hr))
+    out_ << "param " << id << " refused: " << HexCode(hr) << '\n';
 }
 
 void Session::ParamPrint(const std::string& args) {
@@ -760,18 +838,23 @@ void Session::ParamPrint(const std::string& args) {
 
 void Session::Run(const std::string& args) {
   const std::vector<Token> tokens = Tokens(args);
-  if (tokens.empty()) throw ScriptError("run needs a command name");
-  if (tokens.size() > 2) throw ScriptError("run takes one argument value");
+  if (tokens.empty())
+    throw ScriptError("run needs a command name");
+  if (tokens.size() > 2)
+    throw ScriptError("run takes one argument value");
   const std::u16string name = Utf8ToUtf16(tokens[0].text);
-  if (!kytyp::FindCommand(name)) throw ScriptError("no command '" + tokens[0].text + "' is registered");
+  if (!kytyp::FindCommand(name))
+    throw ScriptError("no command '" + tokens[0].text + "' is registered");
   KYRVariant argument = tokens.size() == 2 ? ParseVariant(tokens[1]) : KYRVariant();
   const HRESULT hr = kytyp::RunCommand(name, argument);
-  if (hr == E_NOTIMPL) throw ScriptError("command '" + tokens[0].text + "' has no handler");
+  if (hr == E_NOTIMPL)
+    throw ScriptError("command '" + tokens[0].text + "' has no handler");
 }
 
 void Session::Call(const std::string& args) {
   std::vector<Token> tokens = Tokens(args);
-  if (tokens.empty()) throw ScriptError("call needs a function name");
+  if (tokens.empty())
+    throw ScriptError("call needs a function name");
   const std::u16string name = Utf8ToUtf16(tokens[0].text);
   kyrWorkID object;
   size_t first = 1;
@@ -780,18 +863,22 @@ void Session::Call(const std::string& args) {
     first = 3;
   }
   EntityParamArray arguments;
-  for (size_t i = first; i < tokens.size(); ++i) arguments.Add(ParseArgument(tokens[i]));
+  for (size_t i = first; i < tokens.size(); ++i)
+    arguments.Add(ParseArgument(tokens[i]));
   const std::optional<int> result =
       kyrparser::CallFunction(name, arguments.GetSize(), arguments.GetSize() ? arguments.GetData() : nullptr, object);
-  if (!result) throw ScriptError("no script function '" + tokens[0].text + "' is registered");
+  if (!result)
+    throw ScriptError("no script function '" + tokens[0].text + "' is registered");
   FlushShown();
   out_ << "call " << tokens[0].text << " -> " << *result << '\n';
-  for (int i = 0; i < arguments.GetSize(); ++i) out_ << "  " << (i + 1) << ": " << ArgumentText(arguments[i]) << '\n';
+  for (int i = 0; i < arguments.GetSize(); ++i)
+    out_ << "  " << (i + 1) << ": " << ArgumentText(arguments[i]) << '\n';
 }
 
 void Session::ConstPrint(const std::string& args) {
   const std::optional<double> value = kyrparser::Constant(Utf8ToUtf16(Trim(args)));
-  if (!value) throw ScriptError("the parser has no constant '" + Trim(args) + "'");
+  if (!value)
+    throw ScriptError("the parser has no constant '" + Trim(args) + "'");
   out_ << "const " << Trim(args) << " = " << Utf16ToUtf8(kytyp::ArgDouble(*value)) << '\n';
 }
 
@@ -799,7 +886,8 @@ void Session::ConstPrint(const std::string& args) {
 
 void Session::Answer(const std::string& args) {
   const auto [kind, rest] = SplitWord(args);
-  if (kind == "file") return AnswerFile(rest);
+  if (kind == "file")
+    return AnswerFile(rest);
   if (kind == "box") {
     static const struct {
       const char* name;
@@ -812,13 +900,15 @@ void Session::Answer(const std::string& args) {
         value = button.value;
         named = true;
       }
-    if (!named) value = ParseInt32(rest, "message box answer (yes, no, ok, cancel or a number)");
+    if (!named)
+      value = ParseInt32(rest, "message box answer (yes, no, ok, cancel or a number)");
     kywin::PushAnswer(kywin::AnswerKind::MessageBox, value);
     return;
   }
   if (kind == "dialog") {
     const std::vector<Token> tokens = Tokens(rest);
-    if (tokens.empty() || tokens.size() > 2) throw ScriptError("answer dialog needs N [\"TEXT\"]");
+    if (tokens.empty() || tokens.size() > 2)
+      throw ScriptError("answer dialog needs N [\"TEXT\"]");
     kywin::PushAnswer(kywin::AnswerKind::Dialog, ParseInt32(tokens[0].text, "dialog answer"),
                       tokens.size() == 2 ? Utf8ToUtf16(tokens[1].text) : std::u16string());
     return;
@@ -826,19 +916,22 @@ void Session::Answer(const std::string& args) {
   static const struct {
     const char* name;
     kytyp::PickAnswer::Kind kind;
-  } kPicks[] = {{"pick", kytyp::PickAnswer::Point},    {"object", kytyp::PickAnswer::Object},
-                {"text", kytyp::PickAnswer::Text},     {"keyword", kytyp::PickAnswer::Keyword},
-                {"enter", kytyp::PickAnswer::Enter},   {"cancel", kytyp::PickAnswer::Cancel}};
+  } kPicks[] = {{"pick", kytyp::PickAnswer::Point},  {"object", kytyp::PickAnswer::Object},
+                {"text", kytyp::PickAnswer::Text},   {"keyword", kytyp::PickAnswer::Keyword},
+                {"enter", kytyp::PickAnswer::Enter}, {"cancel", kytyp::PickAnswer::Cancel}};
   for (const auto& pick : kPicks) {
-    if (kind != pick.name) continue;
+    if (kind != pick.name)
+      continue;
     std::u16string text = Utf8ToUtf16(rest);
     if (pick.kind == kytyp::PickAnswer::Text || pick.kind == kytyp::PickAnswer::Keyword) {
       const std::vector<Token> tokens = Tokens(rest);
-      if (tokens.size() != 1) throw ScriptError(std::string("answer ") + pick.name + " needs one word or a quoted text");
+      if (tokens.size() != 1)
+        throw ScriptError(std::string("answer ") + pick.name + " needs one word or a quoted text");
       text = Utf8ToUtf16(tokens[0].text);
     }
     const std::optional<kytyp::PickAnswer> answer = kytyp::ParsePickAnswer(pick.kind, text);
-    if (!answer) throw ScriptError("bad answer " + kind + " '" + rest + "'");
+    if (!answer)
+      throw ScriptError("bad answer " + kind + " '" + rest + "'");
     kytyp::PushPick(*answer);
     return;
   }
@@ -849,7 +942,8 @@ void Session::Answer(const std::string& args) {
 
 void Session::Calls(bool print) {
   for (const kytyp::HostCall& call : kytyp::TakeHostCalls())
-    if (print) out_ << "host: " << kytyp::FormatHostCall(call) << '\n';
+    if (print)
+      out_ << "host: " << kytyp::FormatHostCall(call) << '\n';
 }
 
-}  // namespace kyhost
+} // namespace kyhost

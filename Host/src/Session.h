@@ -14,12 +14,12 @@ namespace kyhost {
 
 // A script error: stops the session with exit code 2, naming the file and line.
 class ScriptError : public std::runtime_error {
- public:
+public:
   using std::runtime_error::runtime_error;
 };
 
 class Session {
- public:
+public:
   explicit Session(std::ostream& out);
   ~Session();
   Session(const Session&) = delete;
@@ -36,10 +36,10 @@ class Session {
   // One line per action, for `kyhost --help`.
   static std::string Help();
 
- private:
+private:
   struct Plugin {
-    std::string name;  // module name as the script gave it, for messages
-    std::u16string stem;  // lower-case file stem, to find it again by name
+    std::string name;    // module name as the script gave it, for messages
+    std::u16string stem; // lower-case file stem, to find it again by name
     HMODULE module = nullptr;
   };
   using Action = std::function<void(Session&, const std::string& args)>;
@@ -91,4 +91,4 @@ class Session {
   std::vector<Plugin> plugins_;
 };
 
-}  // namespace kyhost
+} // namespace kyhost

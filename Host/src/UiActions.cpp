@@ -10,7 +10,7 @@
 namespace kyhost {
 namespace {
 
-std::vector<std::u16string> gSeen;  // UI log lines already taken, kept for `ui log`
+std::vector<std::u16string> gSeen; // UI log lines already taken, kept for `ui log`
 
 std::string Utf8(const std::u16string& text) {
   std::string out;
@@ -45,7 +45,8 @@ std::u16string Utf16(const std::string& text) {
     size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
     if (n > 1 && i + n <= text.size()) {
       c = b & (0x7F >> n);
-      for (size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+      for (size_t k = 1; k < n; ++k)
+        c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
     } else {
       n = 1;
     }
@@ -61,10 +62,11 @@ std::u16string Utf16(const std::string& text) {
 }
 
 void Collect() {
-  for (std::u16string& line : kywin::TakeUiLog()) gSeen.push_back(std::move(line));
+  for (std::u16string& line : kywin::TakeUiLog())
+    gSeen.push_back(std::move(line));
 }
 
-}  // namespace
+} // namespace
 
 void UiAction(std::ostream& out, const std::string& args) {
   const size_t blank = args.find(' ');
@@ -72,14 +74,16 @@ void UiAction(std::ostream& out, const std::string& args) {
   const std::string rest = blank == std::string::npos ? std::string() : args.substr(blank + 1);
   if (verb == "log") {
     Collect();
-    for (const std::u16string& line : gSeen) out << "ui: " << Utf8(line) << '\n';
+    for (const std::u16string& line : gSeen)
+      out << "ui: " << Utf8(line) << '\n';
     gSeen.clear();
     return;
   }
   if (verb == "clipboard") {
     if (!rest.empty()) {
       const std::u16string text = Utf16(rest);
-      if (!OpenClipboard(nullptr)) throw ScriptError("the clipboard is open");
+      if (!OpenClipboard(nullptr))
+        throw ScriptError("the clipboard is open");
       EmptyClipboard();
       HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(WCHAR));
       auto* to = static_cast<WCHAR*>(GlobalLock(mem));
@@ -92,7 +96,8 @@ void UiAction(std::ostream& out, const std::string& args) {
     }
     std::u16string text;
     if (IsClipboardFormatAvailable(CF_UNICODETEXT) && OpenClipboard(nullptr)) {
-      if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) text = static_cast<const WCHAR*>(GlobalLock(h));
+      if (HANDLE h = GetClipboardData(CF_UNICODETEXT))
+        text = static_cast<const WCHAR*>(GlobalLock(h));
       CloseClipboard();
     }
     out << "clipboard: \"" << Utf8(text) << "\"\n";
@@ -104,25 +109,29 @@ void UiAction(std::ostream& out, const std::string& args) {
     if (!rest.empty()) {
       // A dialog's template id, as in "1150" or "1150/".
       kywin::UiParse p = kywin::ParseUi("close " + rest + (rest.find('/') == std::string::npos ? "/" : ""));
-      if (!p.action) throw ScriptError("ui print: " + p.error);
+      if (!p.action)
+        throw ScriptError("ui print: " + p.error);
       a.target = p.action->target;
     }
     kywin::QueueUi(a);
     return;
   }
   kywin::UiParse p = kywin::ParseUi(args);
-  if (!p.action) throw ScriptError("ui: " + p.error);
+  if (!p.action)
+    throw ScriptError("ui: " + p.error);
   kywin::QueueUi(*p.action);
 }
 
 void AfterUiLine(std::ostream& out, const std::string& verb) {
-  if (verb != "call" && verb != "run") return;
+  if (verb != "call" && verb != "run")
+    return;
   const std::vector<std::u16string> log = kywin::TakeUiLog();
   for (const std::u16string& line : log) {
     const bool shown = line.rfind(u"print", 0) == 0 || line.rfind(u"refused", 0) == 0 ||
                        line.rfind(u"input ran out", 0) == 0 || line.rfind(u"menu chose", 0) == 0 ||
                        line.rfind(u"tooltip", 0) == 0;
-    if (shown) out << "ui: " << Utf8(line) << '\n';
+    if (shown)
+      out << "ui: " << Utf8(line) << '\n';
     gSeen.push_back(line);
   }
   for (const kywin::UiAction& a : kywin::TakeLeftoverUi())
@@ -130,7 +139,8 @@ void AfterUiLine(std::ostream& out, const std::string& verb) {
 }
 
 void AnswerFile(const std::string& args) {
-  if (args.empty()) throw ScriptError("answer file needs a path or cancel");
+  if (args.empty())
+    throw ScriptError("answer file needs a path or cancel");
   if (args == "cancel") {
     kywin::PushAnswer(kywin::AnswerKind::FileDialog, IDCANCEL);
     return;
@@ -138,4 +148,4 @@ void AnswerFile(const std::string& args) {
   kywin::PushAnswer(kywin::AnswerKind::FileDialog, IDOK, Utf16(args));
 }
 
-}  // namespace kyhost
+} // namespace kyhost

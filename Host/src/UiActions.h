@@ -27,4 +27,4 @@ void AfterUiLine(std::ostream& out, const std::string& verb);
 // `answer file PATH|cancel`.
 void AnswerFile(const std::string& args);
 
-}  // namespace kyhost
+} // namespace kyhost

@@ -4,9 +4,7 @@ namespace {
 
 bool IsDigit(WCHAR c) { return c >= u'0' && c <= u'9'; }
 
-bool IsMatingLetter(WCHAR c) {
-  return c == u'A' || c == u'B' || c == u'C' || c == u'D' || c == u'E' || c == u'H';
-}
+bool IsMatingLetter(WCHAR c) { return c == u'A' || c == u'B' || c == u'C' || c == u'D' || c == u'E' || c == u'H'; }
 
 bool IsToleranceLetter(WCHAR c) { return c == u'a' || c == u'b' || c == u'c' || c == u'd' || c == u'h'; }
 

@@ -14,27 +14,26 @@ struct GearMaterial {
   // strengthening factors, which are 1 (no effect).
   GearMaterial() = default;
 
-  KyrStringW name;                 // steel grade, for example "40Х"
-  double surfaceHardness = 0;      // in surfaceUnit
-  double coreHardness = 0;         // in coreUnit
+  KyrStringW name;                  // steel grade, for example "40Х"
+  double surfaceHardness = 0;       // in surfaceUnit
+  double coreHardness = 0;          // in coreUnit
   double bendingEnduranceLimit = 0; // MPa, at the base number of cycles
-  double grindingFactor = 1;       // Y_g of the root fillet; 1 = no grinding
-  double strengtheningFactor = 1;  // Y_d of the root fillet; 1 = none
-  double bendingSafetyFactor = 0;  // S_F
-  double peakBendingLimit = 0;     // base allowable bending stress under peak load, MPa
-  double yieldStress = 0;          // MPa
-  LONG halfProduct = 0;            // index into kHalfProductWords
-  LONG heatTreatment = 0;          // index into kHeatTreatmentWords
-  LONG surfaceUnit = 0;            // index into kHardnessUnitWords
-  LONG coreUnit = 0;               // index into kHardnessUnitWords
-  KyrStringW comment;              // free text
+  double grindingFactor = 1;        // Y_g of the root fillet; 1 = no grinding
+  double strengtheningFactor = 1;   // Y_d of the root fillet; 1 = none
+  double bendingSafetyFactor = 0;   // S_F
+  double peakBendingLimit = 0;      // base allowable bending stress under peak load, MPa
+  double yieldStress = 0;           // MPa
+  LONG halfProduct = 0;             // index into kHalfProductWords
+  LONG heatTreatment = 0;           // index into kHeatTreatmentWords
+  LONG surfaceUnit = 0;             // index into kHardnessUnitWords
+  LONG coreUnit = 0;                // index into kHardnessUnitWords
+  KyrStringW comment;               // free text
 };
 
 // Display words of the record's enumerations, by index.
 inline constexpr UINT kHalfProductWords[] = {IDS_HALF_PRODUCT_FORGING, IDS_HALF_PRODUCT_FORMING,
                                              IDS_HALF_PRODUCT_ROLLED, IDS_HALF_PRODUCT_CASTING};
-inline constexpr UINT kHeatTreatmentWords[] = {IDS_HEAT_NORMALIZING,       IDS_HEAT_MARTEMPERING,
-                                               IDS_HEAT_VOLUME_HARDENING,  IDS_HEAT_CARBURIZING,
-                                               IDS_HEAT_NITRIDING,         IDS_HEAT_NITRO_CARBURIZING,
+inline constexpr UINT kHeatTreatmentWords[] = {IDS_HEAT_NORMALIZING, IDS_HEAT_MARTEMPERING, IDS_HEAT_VOLUME_HARDENING,
+                                               IDS_HEAT_CARBURIZING, IDS_HEAT_NITRIDING,    IDS_HEAT_NITRO_CARBURIZING,
                                                IDS_HEAT_HF_HARDENING};
 inline constexpr UINT kHardnessUnitWords[] = {IDS_HARDNESS_HRC, IDS_HARDNESS_HB, IDS_HARDNESS_HV};

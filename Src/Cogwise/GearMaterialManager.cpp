@@ -53,8 +53,9 @@ bool SameSteel(const GearSteelTable& t, int r, const GearMaterial& m) {
     return false;
   if (t.getNumber(r, kColSurfaceHardness) != m.surfaceHardness || t.getNumber(r, kColCoreHardness) != m.coreHardness ||
       t.getNumber(r, kColBendingLimit) != m.bendingEnduranceLimit || t.getNumber(r, kColGrinding) != m.grindingFactor ||
-      t.getNumber(r, kColStrengthening) != m.strengtheningFactor || t.getNumber(r, kColSafety) != m.bendingSafetyFactor ||
-      t.getNumber(r, kColPeakBending) != m.peakBendingLimit || t.getNumber(r, kColYieldStress) != m.yieldStress)
+      t.getNumber(r, kColStrengthening) != m.strengtheningFactor ||
+      t.getNumber(r, kColSafety) != m.bendingSafetyFactor || t.getNumber(r, kColPeakBending) != m.peakBendingLimit ||
+      t.getNumber(r, kColYieldStress) != m.yieldStress)
     return false;
   return TruncatedInt(t.getNumber(r, kColSurfaceUnit)) == m.surfaceUnit &&
          TruncatedInt(t.getNumber(r, kColCoreUnit)) == m.coreUnit;

@@ -12,8 +12,8 @@
 class GearSteelTable;
 
 // {00000004-000A-AAAA-AAAA-050B00000000}: the interface and the class.
-inline constexpr IID IID_IKyGearMaterialManager = {0x00000004, 0x000A, 0xAAAA,
-                                                   {0xAA, 0xAA, 0x05, 0x0B, 0x00, 0x00, 0x00, 0x00}};
+inline constexpr IID IID_IKyGearMaterialManager = {
+    0x00000004, 0x000A, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0x00, 0x00, 0x00, 0x00}};
 inline constexpr CLSID CLSID_KyGearMaterialManager = IID_IKyGearMaterialManager;
 
 // The operations follow IKyObject's in this order; callers reach them through the

@@ -19,8 +19,7 @@ constexpr double kTieTolerance = 1e-9;
 double Cubic(const double (&c)[4], double x) { return ((c[0] * x + c[1]) * x + c[2]) * x + c[3]; }
 
 // Index of the nearest value of an ascending series; ties go up or down by the series' rule.
-template <size_t N>
-int NearestIndex(const std::array<double, N>& series, double value, bool tieTakesLarger) {
+template <size_t N> int NearestIndex(const std::array<double, N>& series, double value, bool tieTakesLarger) {
   if (value <= series[0])
     return 0;
   if (value >= series[N - 1])
@@ -70,9 +69,9 @@ constexpr double kKHa[6][2] = {{0.001, 0.996}, {0.00256, 1.0}, {0.005, 1.02},
 // Base pitch deviation limits in µm. Rows: d ≤ 125, 125 < d ≤ 400, d > 400, each with
 // m < 3.5, 3.5 ≤ m < 6.3, m ≥ 6.3. Columns: grades 4 to 11.
 constexpr double kPitchDeviation[9][8] = {
-    {4, 6, 10, 14, 20, 28, 40, 56},    {5, 8, 13, 18, 25, 36, 50, 71},    {5.5, 10, 14, 20, 28, 40, 56, 80},
-    {4.5, 7, 11, 16, 22, 32, 45, 63},  {5.5, 9, 14, 20, 28, 40, 56, 80},  {6, 10, 16, 22, 32, 45, 63, 90},
-    {5, 8, 13, 18, 25, 36, 50, 71},    {5.5, 9, 14, 20, 28, 40, 56, 80},  {7, 11, 18, 25, 36, 50, 71, 100}};
+    {4, 6, 10, 14, 20, 28, 40, 56},   {5, 8, 13, 18, 25, 36, 50, 71},   {5.5, 10, 14, 20, 28, 40, 56, 80},
+    {4.5, 7, 11, 16, 22, 32, 45, 63}, {5.5, 9, 14, 20, 28, 40, 56, 80}, {6, 10, 16, 22, 32, 45, 63, 90},
+    {5, 8, 13, 18, 25, 36, 50, 71},   {5.5, 9, 14, 20, 28, 40, 56, 80}, {7, 11, 18, 25, 36, 50, 71, 100}};
 
 // psi_bd by scheme 0 to 8: [hardness set][first, second][scheme]; set 0 when either
 // gear is below 350 HV, set 1 when both are at least 350 HV.
@@ -82,45 +81,37 @@ constexpr double kWidthRatio[2][2][9] = {
 
 // Spur K_Hbeta cubics (c3, c2, c1, c0) by scheme: set 0 when either gear is at most
 // 350 HV, set 1 when both are above.
-constexpr double kSpurKHbeta[2][9][4] = {
-    {{0.1010703, 0.1036486, 0.3990022, 1.0002255},
-     {0.0201745, 0.0990103, 0.2532484, 0.9999292},
-     {0.0109606, 0.0203315, 0.123492, 0.9993332},
-     {0.0149357, 0.0018677, 0.0587402, 1.0000066},
-     {0.0109606, 0.0203315, 0.123492, 0.9993332},
-     {0.0146911, -0.0179335, 0.0364357, 0.9992738},
-     {0.0149357, 0.0018677, 0.0587402, 1.0000066},
-     {0.0181097, -0.005069, 0.0876017, 0.999841},
-     {0.0028695, 0.0251805, 0.0231131, 1.0003431}},
-    {{0, 0, 1.1111111, 1.0},
-     {0.3209718, 0.3462574, 0.4107682, 1.0002761},
-     {-0.023421, 0.165837, 0.2404394, 0.9992628},
-     {-0.0400707, 0.1750278, 0.0573566, 1.0002366},
-     {-0.023421, 0.165837, 0.2404394, 0.9992628},
-     {0.0086531, 0.0434957, 0.0083341, 0.9998402},
-     {-0.0400707, 0.1750278, 0.0573566, 1.0002366},
-     {-0.0035273, 0.1170966, 0.1609764, 0.9997154},
-     {-0.0060269, 0.097581, 0.0252749, 0.9999549}}};
+constexpr double kSpurKHbeta[2][9][4] = {{{0.1010703, 0.1036486, 0.3990022, 1.0002255},
+                                          {0.0201745, 0.0990103, 0.2532484, 0.9999292},
+                                          {0.0109606, 0.0203315, 0.123492, 0.9993332},
+                                          {0.0149357, 0.0018677, 0.0587402, 1.0000066},
+                                          {0.0109606, 0.0203315, 0.123492, 0.9993332},
+                                          {0.0146911, -0.0179335, 0.0364357, 0.9992738},
+                                          {0.0149357, 0.0018677, 0.0587402, 1.0000066},
+                                          {0.0181097, -0.005069, 0.0876017, 0.999841},
+                                          {0.0028695, 0.0251805, 0.0231131, 1.0003431}},
+                                         {{0, 0, 1.1111111, 1.0},
+                                          {0.3209718, 0.3462574, 0.4107682, 1.0002761},
+                                          {-0.023421, 0.165837, 0.2404394, 0.9992628},
+                                          {-0.0400707, 0.1750278, 0.0573566, 1.0002366},
+                                          {-0.023421, 0.165837, 0.2404394, 0.9992628},
+                                          {0.0086531, 0.0434957, 0.0083341, 0.9998402},
+                                          {-0.0400707, 0.1750278, 0.0573566, 1.0002366},
+                                          {-0.0035273, 0.1170966, 0.1609764, 0.9997154},
+                                          {-0.0060269, 0.097581, 0.0252749, 0.9999549}}};
 
-constexpr double kBevelKHbeta[6][4] = {{-0.6481481, 0.8789683, 0.6626323, 1.0001587},
-                                       {-0.2119883, 0.4066416, 0.3474206, 1.0005263},
-                                       {0.0328283, 0.0522727, 0.1539899, 1.0006364},
-                                       {-0.1287879, 0.3108225, 0.334881, 1.0003939},
-                                       {-0.0530417, 0.1842315, 0.1576009, 1.0022756},
-                                       {-0.0042278, 0.0535171, 0.0673315, 1.000429}};
+constexpr double kBevelKHbeta[6][4] = {
+    {-0.6481481, 0.8789683, 0.6626323, 1.0001587}, {-0.2119883, 0.4066416, 0.3474206, 1.0005263},
+    {0.0328283, 0.0522727, 0.1539899, 1.0006364},  {-0.1287879, 0.3108225, 0.334881, 1.0003939},
+    {-0.0530417, 0.1842315, 0.1576009, 1.0022756}, {-0.0042278, 0.0535171, 0.0673315, 1.000429}};
 
-constexpr double kBevelKFbeta[12][4] = {{0.0138889, 0.1928571, 0.6550992, 0.9991667},
-                                        {-0.0107257, 0.1312953, 0.3460379, 0.999238},
-                                        {-0.0399241, 0.1516728, 0.071924, 1.001273},
-                                        {0.0580808, 0.0467532, 0.3332937, 0.9993485},
-                                        {-0.0429293, 0.1159091, 0.1527778, 0.9999091},
-                                        {0.0269094, 0.0159845, 0.0473145, 1.0000976},
-                                        {0.1388889, 0.5297619, 1.1742063, 1.0008333},
-                                        {0.0816498, 0.1181457, 0.6844901, 0.9978889},
-                                        {-0.0463915, 0.2206157, 0.1820613, 1.0012361},
-                                        {0, 0.125, 0.6334524, 0.9971667},
-                                        {0.1069024, 0.0310245, 0.3382528, 0.9984949},
-                                        {-0.0444947, 0.1730426, 0.0559187, 1.0007884}};
+constexpr double kBevelKFbeta[12][4] = {
+    {0.0138889, 0.1928571, 0.6550992, 0.9991667},  {-0.0107257, 0.1312953, 0.3460379, 0.999238},
+    {-0.0399241, 0.1516728, 0.071924, 1.001273},   {0.0580808, 0.0467532, 0.3332937, 0.9993485},
+    {-0.0429293, 0.1159091, 0.1527778, 0.9999091}, {0.0269094, 0.0159845, 0.0473145, 1.0000976},
+    {0.1388889, 0.5297619, 1.1742063, 1.0008333},  {0.0816498, 0.1181457, 0.6844901, 0.9978889},
+    {-0.0463915, 0.2206157, 0.1820613, 1.0012361}, {0, 0.125, 0.6334524, 0.9971667},
+    {0.1069024, 0.0310245, 0.3382528, 0.9984949},  {-0.0444947, 0.1730426, 0.0559187, 1.0007884}};
 
 } // namespace
 
@@ -369,29 +360,43 @@ std::pair<double, double> RecommendedWidthRatio(int scheme, double HV1, double H
 
 int SpurAccuracyBySpeed(bool helical, double v) {
   if (helical) {
-    if (v < 5) return 9;
-    if (v < 10) return 8;
-    if (v < 20) return 7;
-    if (v < 30) return 6;
+    if (v < 5)
+      return 9;
+    if (v < 10)
+      return 8;
+    if (v < 20)
+      return 7;
+    if (v < 30)
+      return 6;
     return 5;
   }
-  if (v < 3) return 9;
-  if (v < 6) return 8;
-  if (v < 12) return 7;
-  if (v < 20) return 6;
+  if (v < 3)
+    return 9;
+  if (v < 6)
+    return 8;
+  if (v < 12)
+    return 7;
+  if (v < 20)
+    return 6;
   return 5;
 }
 
 int BevelAccuracyBySpeed(bool nonStraight, double v) {
   if (nonStraight) {
-    if (v > 16) return 6;
-    if (v > 8) return 7;
-    if (v > 4) return 8;
+    if (v > 16)
+      return 6;
+    if (v > 8)
+      return 7;
+    if (v > 4)
+      return 8;
     return 9;
   }
-  if (v > 10) return 6;
-  if (v > 5) return 7;
-  if (v > 2) return 8;
+  if (v > 10)
+    return 6;
+  if (v > 5)
+    return 7;
+  if (v > 2)
+    return 8;
   return 9;
 }
 
@@ -476,8 +481,7 @@ double ReverseLoadFactor(bool reverse, int treatment, double HRC, double T, doub
   return 1 - gamma * low / high;
 }
 
-double StressGradientFactor(int treatment, bool rootIncluded, double m, double x, double z, double HRC,
-                            double sigmaT) {
+double StressGradientFactor(int treatment, bool rootIncluded, double m, double x, double z, double HRC, double sigmaT) {
   const double g = m * (x * (0.036 * x - 0.071 + (6.03 * x - 10.34) / z) + 4.32 / z + 0.417);
   if (g <= 7)
     return 1.082 - 0.172 * std::log10(m);
@@ -598,23 +602,39 @@ double BevelThicknessChangeCoefficient(int gearType, double u, double spiralAngl
 int BevelMinGearTeeth(bool nonStraight, double z1, double spiralAngle) {
   const double beta = spiralAngle;
   if (nonStraight) {
-    if (z1 == 6 && beta >= 42 * kDegree) return 34;
-    if (z1 == 7 && beta >= 40 * kDegree) return 33;
-    if (z1 == 8 && beta >= 38 * kDegree) return 32;
-    if (z1 == 9 && beta >= 35 * kDegree) return 31;
-    if (z1 == 10 && beta >= 28 * kDegree) return beta < 32 * kDegree ? 32 : 30;
-    if (z1 == 11 && beta >= 25 * kDegree && beta < 29 * kDegree) return 30;
-    if (z1 == 11 && beta >= 29 * kDegree && beta < 45 * kDegree) return 28;
-    if (beta > 45 * kDegree) return 0;
-    if (z1 == 12) return beta < 15 * kDegree ? 30 : (beta >= 29 * kDegree ? 26 : 28);
-    if (z1 == 13) return beta < 15 * kDegree ? 26 : (beta < 29 * kDegree ? 24 : 22);
+    if (z1 == 6 && beta >= 42 * kDegree)
+      return 34;
+    if (z1 == 7 && beta >= 40 * kDegree)
+      return 33;
+    if (z1 == 8 && beta >= 38 * kDegree)
+      return 32;
+    if (z1 == 9 && beta >= 35 * kDegree)
+      return 31;
+    if (z1 == 10 && beta >= 28 * kDegree)
+      return beta < 32 * kDegree ? 32 : 30;
+    if (z1 == 11 && beta >= 25 * kDegree && beta < 29 * kDegree)
+      return 30;
+    if (z1 == 11 && beta >= 29 * kDegree && beta < 45 * kDegree)
+      return 28;
+    if (beta > 45 * kDegree)
+      return 0;
+    if (z1 == 12)
+      return beta < 15 * kDegree ? 30 : (beta >= 29 * kDegree ? 26 : 28);
+    if (z1 == 13)
+      return beta < 15 * kDegree ? 26 : (beta < 29 * kDegree ? 24 : 22);
   } else {
-    if (z1 == 12) return 30;
-    if (z1 == 13) return 26;
+    if (z1 == 12)
+      return 30;
+    if (z1 == 13)
+      return 26;
   }
-  if (z1 == 14) return 20;
-  if (z1 == 15) return 19;
-  if (z1 == 16) return 18;
-  if (z1 == 17) return 17;
+  if (z1 == 14)
+    return 20;
+  if (z1 == 15)
+    return 19;
+  if (z1 == 16)
+    return 18;
+  if (z1 == 17)
+    return 17;
   return 0;
 }

@@ -45,16 +45,15 @@ double InverseInvolute(double x);
 void FormatAngleDMS(KyrStringW& out, double angle, int decimals);
 
 // ---- Standard series ----
-inline constexpr std::array<double, 21> kStandardModules = {
-    1, 1.25, 1.5, 2, 2.5, 3, 4, 5, 6, 8, 10, 12, 16, 20, 25, 32, 40, 50, 60, 80, 100};
+inline constexpr std::array<double, 21> kStandardModules = {1,  1.25, 1.5, 2,  2.5, 3,  4,  5,  6,  8,  10,
+                                                            12, 16,   20,  25, 32,  40, 50, 60, 80, 100};
 inline constexpr std::array<double, 36> kCutterPointWidths = {
     0.2, 0.25, 0.32, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0, 1.1, 1.3, 1.4, 1.6, 1.8, 2.0, 2.2, 2.6,
-    2.8, 3.2, 3.6, 4.0, 4.6, 5.2, 6.0, 6.5, 7.0, 8.0, 9.0, 10,  12,  13,  14,  16,  18,  20};
+    2.8, 3.2,  3.6,  4.0, 4.6, 5.2, 6.0, 6.5, 7.0, 8.0, 9.0, 10,  12,  13,  14,  16,  18,  20};
 inline constexpr std::array<double, 40> kMeasuringRollerDiameters = {
-    1.302, 1.441, 1.553, 1.591, 1.732, 1.833, 2.02,   2.071,  2.217,  2.311,
-    2.595, 2.866, 3.106, 3.177, 3.287, 3.31,  3.468,  3.58,   3.666,  4.091,
-    4.141, 4.211, 4.4,   4.773, 5.176, 5.493, 6.212,  6.585,  8.282,  8.767,
-    10.353, 10.95, 12.423, 13.133, 16.565, 17.362, 20.706, 21.863, 24.287, 26.231};
+    1.302, 1.441, 1.553,  1.591, 1.732,  1.833,  2.02,   2.071,  2.217,  2.311,  2.595,  2.866, 3.106, 3.177,
+    3.287, 3.31,  3.468,  3.58,  3.666,  4.091,  4.141,  4.211,  4.4,    4.773,  5.176,  5.493, 6.212, 6.585,
+    8.282, 8.767, 10.353, 10.95, 12.423, 13.133, 16.565, 17.362, 20.706, 21.863, 24.287, 26.231};
 
 // The nearest standard module: 1 up to 1, 100 from 100; halfway takes the larger.
 double NearestStandardModule(double m);
@@ -89,8 +88,7 @@ double PitchDeviationLimit(double d, double m, double grade);
 double ToothLoadDistributionFactor(double grade, double v, bool helical);
 double HalfProductFactor(int halfProduct);
 double ReverseLoadFactor(bool reverse, int treatment, double HRC, double T, double YN, double TR, double YNR);
-double StressGradientFactor(int treatment, bool rootIncluded, double m, double x, double z, double HRC,
-                            double sigmaT);
+double StressGradientFactor(int treatment, bool rootIncluded, double m, double x, double z, double HRC, double sigmaT);
 double RootRoughnessFactor(int treatment, bool polished, bool rootIncluded);
 double MaxAllowableContactStress(int treatment, double HRC, double sigmaT);
 double PeakGrindingFactor(int treatment, double Yg, bool finished, double m);

@@ -9,13 +9,12 @@ constexpr double kDegree = kPi / 180;
 
 constexpr GearTableSection kRunoutSections[] = {{"values", 72}};
 constexpr GearTableSection kChordSections[] = {{"d_limits", 8}, {"E", 23 * 9}, {"runout_limits", 14}, {"T", 15 * 8}};
-constexpr GearTableSection kNormalSections[] = {{"d_limits", 8},       {"o1", 23 * 9}, {"runout_limits", 15},
-                                                {"o2", 16},            {"o3", 8 * 16}, {"o4", 8 * 16}};
+constexpr GearTableSection kNormalSections[] = {{"d_limits", 8}, {"o1", 23 * 9}, {"runout_limits", 15},
+                                                {"o2", 16},      {"o3", 8 * 16}, {"o4", 8 * 16}};
 constexpr GearTableSection kBevelThicknessSections[] = {
     {"E_base", 27}, {"E_factor", 36}, {"runout", 72}, {"runout_limits", 14}, {"T", 5 * 15}};
-constexpr GearTableSection kHeadAngleSections[] = {{"z_limits_below15", 6}, {"z_limits_above29", 7},
-                                                   {"z_limits_between", 8}, {"K_a1", 24 * 5},
-                                                   {"K_a2", 24 * 5}};
+constexpr GearTableSection kHeadAngleSections[] = {
+    {"z_limits_below15", 6}, {"z_limits_above29", 7}, {"z_limits_between", 8}, {"K_a1", 24 * 5}, {"K_a2", 24 * 5}};
 
 // Section numbers, in the order of the layouts above.
 enum { kChordDLimits, kChordE, kChordRunoutLimits, kChordT };
@@ -71,8 +70,7 @@ const GearTableLayout kConstantChordDeviationsLayout = {"ConstantChordDeviations
 const GearTableLayout kCommonNormalDeviationsLayout = {"CommonNormalDeviations.txt", kNormalSections, 6};
 const GearTableLayout kBevelToothThicknessTolerancesLayout = {"BevelToothThicknessTolerances.txt",
                                                               kBevelThicknessSections, 5};
-const GearTableLayout kBevelHeadAngleCoefficientsLayout = {"BevelHeadAngleCoefficients.txt", kHeadAngleSections,
-                                                           5};
+const GearTableLayout kBevelHeadAngleCoefficientsLayout = {"BevelHeadAngleCoefficients.txt", kHeadAngleSections, 5};
 
 // ---- Spur gears ----
 

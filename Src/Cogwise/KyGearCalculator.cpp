@@ -14,9 +14,7 @@
 namespace {
 
 // Exact, case-sensitive equality of two wide texts (script names are no locale words).
-bool SameName(const WCHAR* a, const WCHAR* b) {
-  return a && b && std::u16string_view(a) == std::u16string_view(b);
-}
+bool SameName(const WCHAR* a, const WCHAR* b) { return a && b && std::u16string_view(a) == std::u16string_view(b); }
 
 // The value kinds a parameter is exchanged in (kyr_ParentID is an object id); a stream
 // holding any other kind was not written by a calculator.
@@ -216,15 +214,9 @@ IKyReportListPtr CKyGearCalculator::getReportVariables() {
     getValueText(&display, m_pParams[i].id);
     KyrStringW text;
     switch (display.GetType()) {
-    case KYRVT_INT:
-      text.Format(u"%d", static_cast<int>(display.GetInt()));
-      break;
-    case KYRVT_DOUBLE:
-      text.Format(u"%g", display.GetDouble());
-      break;
-    default:
-      text = display.ToString();
-      break;
+    case KYRVT_INT: text.Format(u"%d", static_cast<int>(display.GetInt())); break;
+    case KYRVT_DOUBLE: text.Format(u"%g", display.GetDouble()); break;
+    default: text = display.ToString(); break;
     }
     list->add(m_pParams[i].name, text);
   }

@@ -24,9 +24,9 @@ struct KyInputRange {
   int id;
   double low;
   double high;
-  bool lowOpen;     // low itself is refused (a module must be above 0)
-  bool angle;       // held in radians, shown in degrees
-  bool mayBeUnset;  // KYRCLC_UNDEFINED asks the calculation to choose the value
+  bool lowOpen;    // low itself is refused (a module must be above 0)
+  bool angle;      // held in radians, shown in degrees
+  bool mayBeUnset; // KYRCLC_UNDEFINED asks the calculation to choose the value
 };
 
 // The stored values an enumeration input may take: bit v of allowed for value v (0-31).
@@ -94,7 +94,8 @@ protected:
     return value;
   }
   // Records a refusal that names the parameter of id; E_INVALIDARG.
-  HRESULT Refuse(UINT format, int id, const KyrStringW& detail = KyrStringW(), const KyrStringW& detail2 = KyrStringW());
+  HRESULT Refuse(UINT format, int id, const KyrStringW& detail = KyrStringW(),
+                 const KyrStringW& detail2 = KyrStringW());
 
   // The frame of calculate: for fromId 0 every id of the computed group is set to
   // KYRCLC_UNDEFINED first; then steps(fromId) runs. Afterwards every result of group

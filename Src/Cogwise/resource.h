@@ -115,10 +115,10 @@ constexpr UINT IDS_BEVEL_TOLERANCE_NO_TABLE = 45714;
 // Row captions are numbered, not named: 45078-45199, 45525-45527 (geometry) and 45198,
 // 45207-45319 (strength).
 // Named refusals and warnings of a run (one line each).
-constexpr UINT IDS_ERR_PARAM_NO_VALUE = 45720;  // %s: the parameter's script name
-constexpr UINT IDS_ERR_PARAM_RANGE = 45721;     // %s name, %s value, %s the allowed range
-constexpr UINT IDS_ERR_PARAM_TEXT = 45722;      // %s name, %s the text it was given
-constexpr UINT IDS_WARN_POINTED_TIP = 45723;    // %s: the parameter of the tip thickness, %g its value
-constexpr UINT IDS_WARN_NEGATIVE_HEAD = 45724;  // %s: the parameter of the head height, %g its value
-constexpr UINT IDS_WARN_CONTACT_RATIO = 45725;  // %s: the parameter of the contact ratio, %g its value
-constexpr UINT IDS_ERR_PARAM_CHOICE = 45726;    // %s name, %s value, %s the values it may take
+constexpr UINT IDS_ERR_PARAM_NO_VALUE = 45720; // %s: the parameter's script name
+constexpr UINT IDS_ERR_PARAM_RANGE = 45721;    // %s name, %s value, %s the allowed range
+constexpr UINT IDS_ERR_PARAM_TEXT = 45722;     // %s name, %s the text it was given
+constexpr UINT IDS_WARN_POINTED_TIP = 45723;   // %s: the parameter of the tip thickness, %g its value
+constexpr UINT IDS_WARN_NEGATIVE_HEAD = 45724; // %s: the parameter of the head height, %g its value
+constexpr UINT IDS_WARN_CONTACT_RATIO = 45725; // %s: the parameter of the contact ratio, %g its value
+constexpr UINT IDS_ERR_PARAM_CHOICE = 45726;   // %s name, %s value, %s the values it may take

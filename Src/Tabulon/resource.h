@@ -4,7 +4,7 @@
 #include <windows.h>
 
 // Standard references and the zone-list sheet word.
-constexpr UINT IDS_STD_GOST_R_ISO_NAME = 21;  // "GOST R ISO", as the name splitter reads it
+constexpr UINT IDS_STD_GOST_R_ISO_NAME = 21; // "GOST R ISO", as the name splitter reads it
 constexpr UINT IDS_STD_GOST_R = 35;
 constexpr UINT IDS_STD_GOST_R_ISO = 36;
 constexpr UINT IDS_STD_GOST = 57751;
@@ -77,4 +77,4 @@ constexpr UINT IDS_STYLE_WIRING = 27;
 constexpr UINT IDS_HEADER_ITEM_TEXT = 23;
 
 // Messages of record administration.
-constexpr UINT IDS_DEFINE_NUMBERING = 57749;  // "Define position numbering settings"
+constexpr UINT IDS_DEFINE_NUMBERING = 57749; // "Define position numbering settings"

@@ -75,7 +75,8 @@ void BM_PlainVectorsFill(benchmark::State& state) {
     std::vector<std::vector<std::u16string>> rows;
     for (int r = 0; r < kRows; ++r) {
       rows.emplace_back();
-      for (int c = 0; c < kColumns; ++c) rows.back().push_back(t[static_cast<size_t>(r * kColumns + c)]);
+      for (int c = 0; c < kColumns; ++c)
+        rows.back().push_back(t[static_cast<size_t>(r * kColumns + c)]);
     }
     benchmark::DoNotOptimize(rows);
   }
@@ -104,4 +105,4 @@ void BM_ListViewHitTest(benchmark::State& state) {
 }
 BENCHMARK(BM_ListViewHitTest)->Arg(100)->Arg(10000)->Arg(100000);
 
-}  // namespace
+} // namespace

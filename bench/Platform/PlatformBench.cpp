@@ -33,7 +33,8 @@ BENCHMARK(BM_AnsiToWide);
 void BM_lstrcmpW(benchmark::State& state) {
   const WCHAR* a = u"Болт М12х1,25х60 ГОСТ 7798-70";
   const WCHAR* b = u"Болт М12х1,25х80 ГОСТ 7798-70";
-  for (auto _ : state) benchmark::DoNotOptimize(lstrcmpW(a, b));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(lstrcmpW(a, b));
 }
 BENCHMARK(BM_lstrcmpW);
 
@@ -55,4 +56,4 @@ void BM_KyrStringCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_KyrStringCopy);
 
-}  // namespace
+} // namespace

@@ -91,4 +91,4 @@ void BM_DoNumbering(benchmark::State& state) {
 }
 BENCHMARK(BM_DoNumbering)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

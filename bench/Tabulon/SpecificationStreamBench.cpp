@@ -27,7 +27,7 @@ const std::vector<BYTE>& Saved(int n) {
     AfxSetResourceHandle(::GetModuleHandleW(nullptr));
     MObjPtr<StreamSpecification> spc = spctest::NewStreamSpecification();
     for (int i = 0; i < n; ++i) {
-      const int k = i % 10 == 9 ? i - 5 : i;  // every 10th repeats an earlier one
+      const int k = i % 10 == 9 ? i - 5 : i; // every 10th repeats an earlier one
       spc->m_mergeToPageEndKeys.Add(k * 65536 + 3);
       spc->m_newSheetKeys.Add(k);
       spc->m_mergeToPageEndNames.Add(NameOf(k));
@@ -66,4 +66,4 @@ void BM_LoadKeyAndNameSets(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadKeyAndNameSets)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

@@ -51,7 +51,9 @@ void WriteSeeds(const std::string& folder) {
       {"strength_circular_calculated", false, true, {{u"kyr_GearType_i", 3}, {u"kyr_T2_i", 900}}},
       {"geometry_straight_defaults", true, false, {}},
       {"geometry_straight_calculated", true, true, {}},
-      {"geometry_circular_calculated", true, true,
+      {"geometry_circular_calculated",
+       true,
+       true,
        {{u"kyr_GearType_i", 3}, {u"kyr_CogForm_i", 2}, {u"kyr_FinishingMethod_i", 1}, {u"kyr_d_0_i", 250}}},
       {"geometry_circular_form1", true, true, {{u"kyr_GearType_i", 3}, {u"kyr_CogForm_i", 1}}},
   };

@@ -54,7 +54,10 @@ const fs::path& Folder() {
   static const fs::path folder = [] {
     std::string name = (fs::temp_directory_path() / "ky-gear-tables-XXXXXX").string();
     Check(::mkdtemp(name.data()) != nullptr);
-    std::atexit([] { std::error_code ec; fs::remove_all(Folder(), ec); });
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(Folder(), ec);
+    });
     return fs::path(name);
   }();
   return folder;

@@ -13,10 +13,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ini::Profile profile = ini::Parse(bytes);
 
   for (const ini::Section& section : profile.sections) {
-    if (!section.header) continue;
-    if (!ini::FindSection(profile, section.name)) __builtin_trap();
+    if (!section.header)
+      continue;
+    if (!ini::FindSection(profile, section.name))
+      __builtin_trap();
     for (const ini::Line& line : section.lines)
-      if (line.value && !ini::FindKey(section, line.key)) __builtin_trap();
+      if (line.value && !ini::FindKey(section, line.key))
+        __builtin_trap();
     (void)ini::KeyNames(section);
     (void)ini::SectionLines(section);
   }
@@ -25,14 +28,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Text that begins like a byte-order mark once its leading blanks are trimmed reads back in
   // another encoding, as on Windows; the round trip holds for everything else.
   const ini::Profile again = ini::Parse(ini::Serialize(profile));
-  if (again.encoding == profile.encoding && again.sections != profile.sections) __builtin_trap();
+  if (again.encoding == profile.encoding && again.sections != profile.sections)
+    __builtin_trap();
 
   if (!profile.sections.empty() && profile.sections.back().header) {
     const std::u16string name = profile.sections.back().name;
     ini::SetValue(profile, name, u"fuzz", u"1");
-    if (!ini::DeleteKey(profile, name, u"fuzz")) __builtin_trap();
-    if (!ini::DeleteSection(profile, name)) __builtin_trap();
-    if (ini::FindSection(profile, name)) __builtin_trap();
+    if (!ini::DeleteKey(profile, name, u"fuzz"))
+      __builtin_trap();
+    if (!ini::DeleteSection(profile, name))
+      __builtin_trap();
+    if (ini::FindSection(profile, name))
+      __builtin_trap();
   }
   return 0;
 }

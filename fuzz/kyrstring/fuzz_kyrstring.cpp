@@ -23,12 +23,12 @@
 namespace {
 
 // A failed check names itself, so that a finding says which property broke.
-#define Check(ok)                                                                                                     \
-  do {                                                                                                                \
-    if (!(ok)) {                                                                                                      \
-      std::fprintf(stderr, "check failed (line %d): %s\n", __LINE__, #ok);                                          \
-      std::abort();                                                                                                   \
-    }                                                                                                                 \
+#define Check(ok)                                                          \
+  do {                                                                     \
+    if (!(ok)) {                                                           \
+      std::fprintf(stderr, "check failed (line %d): %s\n", __LINE__, #ok); \
+      std::abort();                                                        \
+    }                                                                      \
   } while (false)
 
 // The header's length must always match the text.
@@ -38,9 +38,9 @@ void CheckHeader(const KyrStringW& s) {
   Check(s.IsEmpty() == (s.GetLength() == 0));
 }
 
-constexpr char16_t kAlphabet[] = {u'0', u'1', u'5', u'9', u' ', u'\t', u'\n', u'\r', u'\v', u'.', u',', u'-', u'+',
-                                  u'e', u'E', u'a', u'B', u'z', u'x', u';', u'%', u'Ж', u'ж', u'İ', u'Σ', 0xD83D,
-                                  0xDE00, 0xDC00, u'\u00A0', u'0', u'0', 0};
+constexpr char16_t kAlphabet[] = {u'0', u'1', u'5', u'9',   u' ',   u'\t',  u'\n',     u'\r', u'\v', u'.', u',',
+                                  u'-', u'+', u'e', u'E',   u'a',   u'B',   u'z',      u'x',  u';',  u'%', u'Ж',
+                                  u'ж', u'İ', u'Σ', 0xD83D, 0xDE00, 0xDC00, u'\u00A0', u'0',  u'0',  0};
 
 std::u16string Text(FuzzedDataProvider& in, size_t most = 24) {
   std::u16string text;
@@ -58,12 +58,9 @@ std::u16string Text(FuzzedDataProvider& in, size_t most = 24) {
 // Counts and positions: mostly around the texts' lengths, sometimes the extremes.
 int Number(FuzzedDataProvider& in) {
   switch (in.ConsumeIntegralInRange(0, 7)) {
-  case 0:
-    return INT_MIN;
-  case 1:
-    return INT_MAX;
-  default:
-    return in.ConsumeIntegralInRange(-3, 30);
+  case 0: return INT_MIN;
+  case 1: return INT_MAX;
+  default: return in.ConsumeIntegralInRange(-3, 30);
   }
 }
 
@@ -267,7 +264,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 18: {
       const int first = Number(in);
       const std::u16string& mb = vm.m[b];
-      const size_t from = static_cast<size_t>(first < 0 ? 0 : std::min<long long>(first, static_cast<long long>(mb.size())));
+      const size_t from =
+          static_cast<size_t>(first < 0 ? 0 : std::min<long long>(first, static_cast<long long>(mb.size())));
       s = vm.s[b].Mid(first);
       m = mb.substr(from);
       break;
@@ -275,8 +273,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 19: {
       const int count = Number(in);
       const std::u16string& mb = vm.m[b];
-      const std::u16string right =
-          count <= 0 ? std::u16string() : mb.substr(mb.size() - std::min<size_t>(mb.size(), static_cast<size_t>(count)));
+      const std::u16string right = count <= 0
+                                       ? std::u16string()
+                                       : mb.substr(mb.size() - std::min<size_t>(mb.size(), static_cast<size_t>(count)));
       s = vm.s[b].Right(count);
       m = right;
       break;
@@ -324,13 +323,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const std::u16string set = Upto0(Text(in, 3));
       if (kind == 0) {
         TrimModel(m, left, right, IsWhite);
-        left &&right ? s.Trim() : left ? s.TrimLeft() : right ? s.TrimRight() : s;
+        left&& right ? s.Trim() : left ? s.TrimLeft() : right ? s.TrimRight() : s;
       } else if (kind == 1) {
         TrimModel(m, left, right, [&](char16_t c) { return ch != 0 && c == ch; });
-        left &&right ? s.Trim(ch) : left ? s.TrimLeft(ch) : right ? s.TrimRight(ch) : s;
+        left&& right ? s.Trim(ch) : left ? s.TrimLeft(ch) : right ? s.TrimRight(ch) : s;
       } else {
         TrimModel(m, left, right, [&](char16_t c) { return set.find(c) != std::u16string::npos; });
-        left &&right ? s.Trim(set.c_str()) : left ? s.TrimLeft(set.c_str()) : right ? s.TrimRight(set.c_str()) : s;
+        left&& right ? s.Trim(set.c_str()) : left ? s.TrimLeft(set.c_str()) : right ? s.TrimRight(set.c_str()) : s;
       }
       break;
     }
@@ -369,9 +368,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(fresh.GetLength() == 3);
       break;
     }
-    case 30:
-      CheckComparisons(s, vm.s[b]);
-      break;
+    case 30: CheckComparisons(s, vm.s[b]); break;
     case 31: { // comparisons against texts, null included
       const std::u16string t = Upto0(Text(in));
       const KyrStringW other(t.c_str());
@@ -394,7 +391,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (size_t i = 0; i <= text.size(); ++i)
         if (i == text.size() || chars.find(text[i]) != std::u16string::npos) {
           if (i > start) {
-            Check(n < pieces.GetSize() && std::u16string_view(pieces[n]) == std::u16string_view(text).substr(start, i - start));
+            Check(n < pieces.GetSize() &&
+                  std::u16string_view(pieces[n]) == std::u16string_view(text).substr(start, i - start));
             ++n;
           }
           start = i + 1;
@@ -403,8 +401,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
     case 33: { // characters by index
-      const ULONGLONG index = in.ConsumeBool() ? in.ConsumeIntegralInRange<ULONGLONG>(0, static_cast<ULONGLONG>(len) + 2)
-                                               : in.ConsumeIntegral<ULONGLONG>();
+      const ULONGLONG index = in.ConsumeBool()
+                                  ? in.ConsumeIntegralInRange<ULONGLONG>(0, static_cast<ULONGLONG>(len) + 2)
+                                  : in.ConsumeIntegral<ULONGLONG>();
       const WCHAR* p = s.CharAt(index);
       Check((p != nullptr) == (index <= static_cast<ULONGLONG>(len)));
       const WCHAR expected = index < static_cast<ULONGLONG>(len) ? m[static_cast<size_t>(index)] : 0;

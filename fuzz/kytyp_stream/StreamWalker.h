@@ -28,8 +28,8 @@ inline void Check(bool condition) {
 
 // Texts compared unit by unit (the strings' own equality collates, which is slow).
 inline bool SameText(const KyrStringW& a, const KyrStringW& b) {
-  return a.GetLength() == b.GetLength() &&
-         std::memcmp(static_cast<const WCHAR*>(a), static_cast<const WCHAR*>(b), sizeof(WCHAR) * static_cast<size_t>(a.GetLength())) == 0;
+  return a.GetLength() == b.GetLength() && std::memcmp(static_cast<const WCHAR*>(a), static_cast<const WCHAR*>(b),
+                                                       sizeof(WCHAR) * static_cast<size_t>(a.GetLength())) == 0;
 }
 
 struct Counts {
@@ -93,8 +93,7 @@ inline bool ReadAnyField(IKyrStream* stream, int depth, Counts& counts) {
   KYRVariant value;
 
   if (SUCCEEDED(stream->readInt(&i)) || SUCCEEDED(stream->readDouble(&d)) || SUCCEEDED(stream->readByte(&b)) ||
-      SUCCEEDED(stream->readGuid(&guid)) || SUCCEEDED(stream->readWorkId(&id)) ||
-      SUCCEEDED(stream->readObjectId(&id)))
+      SUCCEEDED(stream->readGuid(&guid)) || SUCCEEDED(stream->readWorkId(&id)) || SUCCEEDED(stream->readObjectId(&id)))
     return true;
   if (SUCCEEDED(stream->readKyrString(&text))) {
     Check(static_cast<const WCHAR*>(text) != nullptr);
@@ -170,30 +169,14 @@ inline void RunScript(IKyrStream* stream, const uint8_t* script, size_t length) 
       (void)stream->readChunk(&major, nullptr, nullptr);
       break;
     }
-    case 1:
-      (void)stream->endReadChunk();
-      break;
-    case 2:
-      (void)stream->seek(0, KYRSTM_SEEK_CHUNK_END);
-      break;
-    case 3:
-      (void)stream->readInt(&i);
-      break;
-    case 4:
-      (void)stream->readDouble(&d);
-      break;
-    case 5:
-      (void)stream->readBool(&flag);
-      break;
-    case 6:
-      (void)stream->readText(buffer, sizeof buffer);
-      break;
-    case 7:
-      (void)stream->readText(&text);
-      break;
-    case 8:
-      (void)stream->readBytes(block, sizeof block, &n);
-      break;
+    case 1: (void)stream->endReadChunk(); break;
+    case 2: (void)stream->seek(0, KYRSTM_SEEK_CHUNK_END); break;
+    case 3: (void)stream->readInt(&i); break;
+    case 4: (void)stream->readDouble(&d); break;
+    case 5: (void)stream->readBool(&flag); break;
+    case 6: (void)stream->readText(buffer, sizeof buffer); break;
+    case 7: (void)stream->readText(&text); break;
+    case 8: (void)stream->readBytes(block, sizeof block, &n); break;
     case 9:
       (void)stream->readWorkId(&id);
       (void)stream->readObjectId(&id);

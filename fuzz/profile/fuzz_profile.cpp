@@ -34,7 +34,10 @@ const std::u16string& FilePath() {
     std::string name = (fs::temp_directory_path() / "ky-profile-XXXXXX").string();
     Check(::mkdtemp(name.data()) != nullptr);
     static const std::string folder = name;
-    std::atexit([] { std::error_code ec; fs::remove_all(folder, ec); });
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(folder, ec);
+    });
     const std::string file = name + "/fuzz.ini";
     return std::u16string(file.begin(), file.end());
   }();

@@ -101,4 +101,4 @@ inline void SetUpOnce() {
   (void)ready;
 }
 
-}  // namespace spcfuzz
+} // namespace spcfuzz

@@ -14,12 +14,13 @@
 namespace {
 
 void Check(bool ok) {
-  if (!ok) std::abort();
+  if (!ok)
+    std::abort();
 }
 
 int Sign(int v) { return (v > 0) - (v < 0); }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   AfxSetResourceHandle(::GetModuleHandleW(nullptr));
@@ -28,7 +29,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::u16string units(size / 2, u'\0');
-  if (!units.empty()) std::memcpy(units.data(), data, units.size() * 2);
+  if (!units.empty())
+    std::memcpy(units.data(), data, units.size() * 2);
   // A zero ends the text as it would in a stored string.
   units.resize(std::char_traits<char16_t>::length(units.c_str()));
   const int n = static_cast<int>(units.size());
@@ -38,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   int start = -1;
   int end = -1;
-  if (FindStandardReference(text, &start, &end)) Check(start >= 0 && start <= end && end < n);
+  if (FindStandardReference(text, &start, &end))
+    Check(start >= 0 && start <= end && end < n);
   for (int index : {-1, 0, n / 3, n - 1, n, n + 1}) {
     int out = -5;
     (void)ParseNumberAt(text, index, &out);

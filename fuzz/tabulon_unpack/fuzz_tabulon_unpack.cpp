@@ -14,19 +14,22 @@
 namespace {
 
 void Check(bool ok) {
-  if (!ok) std::abort();
+  if (!ok)
+    std::abort();
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 8) return 0;
+  if (size < 8)
+    return 0;
   uint64_t control = 0;
   std::memcpy(&control, data, 8);
   // The buffer gets an allocation of its own, so a read past its end is caught.
   const size_t length = size - 8;
   std::unique_ptr<char[]> buffer(new char[length ? length : 1]);
-  if (length) std::memcpy(buffer.get(), data + 8, length);
+  if (length)
+    std::memcpy(buffer.get(), data + 8, length);
 
   int pos = 0;
   const int total = static_cast<int>(length);
@@ -37,32 +40,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int left = total - pos;
     int used = -1;
     switch (kind) {
-      case 0: {
-        KyrStringW text;
-        used = UnpackAnsiString(text, at, left);
-        Check(std::char_traits<char16_t>::length(text) == static_cast<size_t>(text.GetLength()));
-        break;
-      }
-      case 1: {
-        CString text;
-        used = AnsiToCString(text, at, left);
-        break;
-      }
-      case 2: {
-        int value = 0;
-        used = UnpackInt(&value, at, left);
-        Check(used == -1 || used == 4);
-        break;
-      }
-      default: {
-        static const int kOutSizes[4] = {-1, 0, 3, 64};
-        const int outSize = kOutSizes[sizeCode];
-        std::unique_ptr<uint8_t[]> out(new uint8_t[outSize > 0 ? outSize : 1]);
-        used = UnpackBlob(outSize > 0 ? out.get() : nullptr, outSize, at, left);
-        break;
-      }
+    case 0: {
+      KyrStringW text;
+      used = UnpackAnsiString(text, at, left);
+      Check(std::char_traits<char16_t>::length(text) == static_cast<size_t>(text.GetLength()));
+      break;
     }
-    if (used < 0) break;
+    case 1: {
+      CString text;
+      used = AnsiToCString(text, at, left);
+      break;
+    }
+    case 2: {
+      int value = 0;
+      used = UnpackInt(&value, at, left);
+      Check(used == -1 || used == 4);
+      break;
+    }
+    default: {
+      static const int kOutSizes[4] = {-1, 0, 3, 64};
+      const int outSize = kOutSizes[sizeCode];
+      std::unique_ptr<uint8_t[]> out(new uint8_t[outSize > 0 ? outSize : 1]);
+      used = UnpackBlob(outSize > 0 ? out.get() : nullptr, outSize, at, left);
+      break;
+    }
+    }
+    if (used < 0)
+      break;
     Check(used >= 1 && used <= left);
     pos += used;
   }

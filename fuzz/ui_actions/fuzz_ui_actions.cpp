@@ -19,7 +19,8 @@ const KyWinDialogItem kControls[] = {
     {u"BUTTON", u"Auto", 1003, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 4, 32, 60, 10, nullptr},
     {u"BUTTON", u"One", 1004, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, 4, 44, 60, 10, nullptr},
     {u"BUTTON", u"Two", 1005, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 4, 56, 60, 10, nullptr},
-    {u"COMBOBOX", u"", 1006, WS_VISIBLE | WS_TABSTOP | WS_GROUP | CBS_DROPDOWNLIST | CBS_SORT, 0, 90, 4, 80, 60, kItems},
+    {u"COMBOBOX", u"", 1006, WS_VISIBLE | WS_TABSTOP | WS_GROUP | CBS_DROPDOWNLIST | CBS_SORT, 0, 90, 4, 80, 60,
+     kItems},
     {u"COMBOBOX", u"", 1007, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN, 0, 90, 18, 80, 60, kItems},
     {u"LISTBOX", u"", 1008, WS_VISIBLE | WS_TABSTOP | LBS_NOTIFY | LBS_MULTIPLESEL, 0, 90, 32, 80, 40, kItems},
     {WC_LISTVIEWW, u"", 1009, WS_VISIBLE | WS_TABSTOP | LVS_REPORT, 0, 4, 80, 160, 60, nullptr},
@@ -31,56 +32,67 @@ const KyWinDialogItem kControls[] = {
     {u"BUTTON", u"OK", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 130, 145, 50, 15, nullptr},
     {u"BUTTON", u"Cancel", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 185, 145, 50, 15, nullptr},
 };
-const KyWinDialogTemplate kDialog = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT, 0, 0, 0, 241, 165,
-                                     u"Every control", u"MS Shell Dlg", 8, kControls,
+const KyWinDialogTemplate kDialog = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT,
+                                     0,
+                                     0,
+                                     0,
+                                     241,
+                                     165,
+                                     u"Every control",
+                                     u"MS Shell Dlg",
+                                     8,
+                                     kControls,
                                      static_cast<int>(sizeof kControls / sizeof kControls[0])};
 
 INT_PTR CALLBACK Proc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
   switch (msg) {
-    case WM_INITDIALOG: {
-      HWND lv = GetDlgItem(dlg, 1009);
-      LVCOLUMNW c{LVCF_WIDTH | LVCF_TEXT, 0, 60, const_cast<LPWSTR>(u"A"), 0, 0, 0, 0, 0, 0, 0};
-      SendMessageW(lv, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&c));
-      SendMessageW(lv, LVM_INSERTCOLUMNW, 1, reinterpret_cast<LPARAM>(&c));
-      for (int i = 0; i < 4; ++i) {
-        LVITEMW item{};
-        item.mask = LVIF_TEXT;
-        item.iItem = i;
-        item.pszText = const_cast<LPWSTR>(u"row");
-        SendMessageW(lv, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
-      }
-      TCITEMW tab{TCIF_TEXT, 0, 0, const_cast<LPWSTR>(u"Page"), 0, 0, 0};
-      SendDlgItemMessageW(dlg, 1010, TCM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&tab));
-      SendDlgItemMessageW(dlg, 1010, TCM_INSERTITEMW, 1, reinterpret_cast<LPARAM>(&tab));
-      const TBBUTTON b[] = {{0, 57670, TBSTATE_ENABLED, 0, {}, 0, 0}, {1, 1744, TBSTATE_ENABLED, BTNS_CHECK, {}, 0, 0}};
-      SendDlgItemMessageW(dlg, 1011, TB_ADDBUTTONSW, 2, reinterpret_cast<LPARAM>(b));
-      return TRUE;
+  case WM_INITDIALOG: {
+    HWND lv = GetDlgItem(dlg, 1009);
+    LVCOLUMNW c{LVCF_WIDTH | LVCF_TEXT, 0, 60, const_cast<LPWSTR>(u"A"), 0, 0, 0, 0, 0, 0, 0};
+    SendMessageW(lv, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&c));
+    SendMessageW(lv, LVM_INSERTCOLUMNW, 1, reinterpret_cast<LPARAM>(&c));
+    for (int i = 0; i < 4; ++i) {
+      LVITEMW item{};
+      item.mask = LVIF_TEXT;
+      item.iItem = i;
+      item.pszText = const_cast<LPWSTR>(u"row");
+      SendMessageW(lv, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
     }
-    case WM_CONTEXTMENU: {
-      HMENU m = CreatePopupMenu();
-      AppendMenuW(m, MF_STRING, 1, u"One");
-      AppendMenuW(m, MF_STRING | MF_GRAYED, 2, u"Two");
-      TrackPopupMenuEx(m, TPM_RETURNCMD, 0, 0, dlg, nullptr);
-      DestroyMenu(m);
-      return TRUE;
+    TCITEMW tab{TCIF_TEXT, 0, 0, const_cast<LPWSTR>(u"Page"), 0, 0, 0};
+    SendDlgItemMessageW(dlg, 1010, TCM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&tab));
+    SendDlgItemMessageW(dlg, 1010, TCM_INSERTITEMW, 1, reinterpret_cast<LPARAM>(&tab));
+    const TBBUTTON b[] = {{0, 57670, TBSTATE_ENABLED, 0, {}, 0, 0}, {1, 1744, TBSTATE_ENABLED, BTNS_CHECK, {}, 0, 0}};
+    SendDlgItemMessageW(dlg, 1011, TB_ADDBUTTONSW, 2, reinterpret_cast<LPARAM>(b));
+    return TRUE;
+  }
+  case WM_CONTEXTMENU: {
+    HMENU m = CreatePopupMenu();
+    AppendMenuW(m, MF_STRING, 1, u"One");
+    AppendMenuW(m, MF_STRING | MF_GRAYED, 2, u"Two");
+    TrackPopupMenuEx(m, TPM_RETURNCMD, 0, 0, dlg, nullptr);
+    DestroyMenu(m);
+    return TRUE;
+  }
+  case WM_COMMAND:
+    if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+      EndDialog(dlg, LOWORD(wParam));
+      if (!IsWindowVisible(dlg) || GetParent(dlg) == nullptr)
+        DestroyWindow(dlg);
     }
-    case WM_COMMAND:
-      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dlg, LOWORD(wParam));
-        if (!IsWindowVisible(dlg) || GetParent(dlg) == nullptr) DestroyWindow(dlg);
-      }
-      if (LOWORD(wParam) == 1001 && HIWORD(wParam) == EN_CHANGE) SetTimer(dlg, 100, 100, nullptr);
-      return TRUE;
-    case WM_TIMER: KillTimer(dlg, wParam); return TRUE;
-    default: return FALSE;
+    if (LOWORD(wParam) == 1001 && HIWORD(wParam) == EN_CHANGE)
+      SetTimer(dlg, 100, 100, nullptr);
+    return TRUE;
+  case WM_TIMER: KillTimer(dlg, wParam); return TRUE;
+  default: return FALSE;
   }
 }
 
 void Check(bool ok) {
-  if (!ok) std::abort();
+  if (!ok)
+    std::abort();
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kywin::ResetAll();
@@ -91,23 +103,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view line = input.substr(0, end);
     input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
     const kywin::UiParse p = kywin::ParseUi(line);
-    if (!p.action) continue;
+    if (!p.action)
+      continue;
     const std::string formatted = kywin::FormatUi(*p.action);
     const kywin::UiParse again = kywin::ParseUi(formatted);
     Check(again.action.has_value() && kywin::FormatUi(*again.action) == formatted);
     kywin::UiAction a = *p.action;
-    if (a.kind == kywin::UiKind::Wait) a.value %= 1000;  // keep runs short
+    if (a.kind == kywin::UiKind::Wait)
+      a.value %= 1000; // keep runs short
     actions.push_back(a);
   }
   KyWinDialogTemplate shown = kDialog;
   shown.style |= WS_VISIBLE;
   HWND dlg = CreateDialogIndirectParamW(nullptr, &shown, nullptr, Proc, 0);
   Check(dlg != nullptr);
-  for (const kywin::UiAction& a : actions) kywin::QueueUi(a);
+  for (const kywin::UiAction& a : actions)
+    kywin::QueueUi(a);
   kywin::PumpUi();
-  if (IsWindow(dlg)) DestroyWindow(dlg);
+  if (IsWindow(dlg))
+    DestroyWindow(dlg);
   // The same actions in a modal run: it must end, and leave nothing alive.
-  for (const kywin::UiAction& a : actions) kywin::QueueUi(a);
+  for (const kywin::UiAction& a : actions)
+    kywin::QueueUi(a);
   DialogBoxIndirectParamW(nullptr, &kDialog, nullptr, Proc, 0);
   kywin::TakeLeftoverUi();
   const kywin::LiveCounts live = kywin::Live();

@@ -344,19 +344,19 @@ TEST(DocumentFile, LaterMinorVersionsOfAChunkAreRead) {
 TEST(DocumentFile, HostObjectChunkMinors) {
   const auto file = [](WORD minor, std::optional<BYTE> partFlag) {
     return FileWithBody("KYHOSTDC", 1, Body([&](IKyrStream* s) {
-      Header(s, 1, 0, 0);
-      s->beginChunk(2, minor, 0);
-      s->writeWorkId(Id(0x21));
-      s->writeGuid(CLSID_KyPartObject);
-      s->writeInt(0);
-      s->writeByte(1);
-      s->writeInt(0);
-      s->writeInt(0);
-      s->writeBytes(nullptr, 0);
-      if (partFlag)
-        s->writeByte(*partFlag);
-      s->endChunk();
-    }));
+                          Header(s, 1, 0, 0);
+                          s->beginChunk(2, minor, 0);
+                          s->writeWorkId(Id(0x21));
+                          s->writeGuid(CLSID_KyPartObject);
+                          s->writeInt(0);
+                          s->writeByte(1);
+                          s->writeInt(0);
+                          s->writeInt(0);
+                          s->writeBytes(nullptr, 0);
+                          if (partFlag)
+                            s->writeByte(*partFlag);
+                          s->endChunk();
+                        }));
   };
   DocumentImage doc;
   std::string error;
@@ -460,24 +460,24 @@ TEST(SettingsFile, BadInputFailsCleanly) {
       {FileWithBody("KYHOSTST", 9, {}), "unsupported settings file version 9"},
       {FileWithBody("KYHOSTST", 1, Body([](IKyrStream* s) { s->writeInt(1); })), "bad section 1: cut short"},
       {FileWithBody("KYHOSTST", 1, Body([](IKyrStream* s) {
-         s->writeInt(1);
-         s->beginChunk(5, 0, 0);
-         s->writeText(u"S");
-         s->writeInt(1);
-         s->writeText(u"v");
-         s->writeByte(3);
-         s->endChunk();
-       })),
+                      s->writeInt(1);
+                      s->beginChunk(5, 0, 0);
+                      s->writeText(u"S");
+                      s->writeInt(1);
+                      s->writeText(u"v");
+                      s->writeByte(3);
+                      s->endChunk();
+                    })),
        "unknown kind 3"},
       {FileWithBody("KYHOSTST", 1, Body([](IKyrStream* s) {
-         s->writeInt(2);
-         for (int i = 0; i < 2; ++i) {
-           s->beginChunk(5, 0, 0);
-           s->writeText(u"S");
-           s->writeInt(0);
-           s->endChunk();
-         }
-       })),
+                      s->writeInt(2);
+                      for (int i = 0; i < 2; ++i) {
+                        s->beginChunk(5, 0, 0);
+                        s->writeText(u"S");
+                        s->writeInt(0);
+                        s->endChunk();
+                      }
+                    })),
        "names out of order or repeated"},
   };
   for (const Case& c : cases) {
@@ -487,4 +487,4 @@ TEST(SettingsFile, BadInputFailsCleanly) {
   }
 }
 
-}  // namespace
+} // namespace

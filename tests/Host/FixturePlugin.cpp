@@ -2,8 +2,10 @@
 #include <windows.h>
 
 extern "C" __declspec(dllexport) BOOL DllMain(HINSTANCE, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) OutputDebugStringA("fixture: process attach\n");
-  if (reason == DLL_PROCESS_DETACH) OutputDebugStringA("fixture: process detach\n");
+  if (reason == DLL_PROCESS_ATTACH)
+    OutputDebugStringA("fixture: process attach\n");
+  if (reason == DLL_PROCESS_DETACH)
+    OutputDebugStringA("fixture: process detach\n");
   return TRUE;
 }
 

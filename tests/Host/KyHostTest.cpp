@@ -27,11 +27,12 @@ std::string ReadFile(const fs::path& p) {
 }
 
 class KyHostTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     bin_ = KY_BIN_DIR;
-    dir_ = fs::temp_directory_path() / ("kyhost-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                        "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("kyhost-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -50,28 +51,26 @@ class KyHostTest : public ::testing::Test {
 };
 
 TEST_F(KyHostTest, GoodScriptLoadsAndUnloadsThePlugin) {
-  RunResult r = Run(
-      "# a comment, then a blank line\n"
-      "\n"
-      "echo start\n"
-      "load KyHostFixture\n"
-      "echo loaded\n"
-      "unload kyhostfixture.dll\n"
-      "load KyHostFixture.so\n"
-      "echo end\n");
+  RunResult r = Run("# a comment, then a blank line\n"
+                    "\n"
+                    "echo start\n"
+                    "load KyHostFixture\n"
+                    "echo loaded\n"
+                    "unload kyhostfixture.dll\n"
+                    "load KyHostFixture.so\n"
+                    "echo end\n");
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "start\n"
-            "debug: fixture: process attach\n"
-            "debug: fixture: KYRInit\n"
-            "loaded\n"
-            "debug: fixture: KYRUnInit\n"
-            "debug: fixture: process detach\n"
-            "debug: fixture: process attach\n"
-            "debug: fixture: KYRInit\n"
-            "end\n"
-            "debug: fixture: KYRUnInit\n"
-            "debug: fixture: process detach\n");
+  EXPECT_EQ(r.out, "start\n"
+                   "debug: fixture: process attach\n"
+                   "debug: fixture: KYRInit\n"
+                   "loaded\n"
+                   "debug: fixture: KYRUnInit\n"
+                   "debug: fixture: process detach\n"
+                   "debug: fixture: process attach\n"
+                   "debug: fixture: KYRInit\n"
+                   "end\n"
+                   "debug: fixture: KYRUnInit\n"
+                   "debug: fixture: process detach\n");
   EXPECT_EQ(r.err, "");
 }
 
@@ -101,102 +100,94 @@ TEST_F(KyHostTest, ScriptErrorsNameFileAndLineAndExitWithTwo) {
 TEST_F(KyHostTest, PluginStillLoadedAfterAnErrorIsUnloaded) {
   RunResult r = Run("load KyHostFixture\nbogus\n");
   EXPECT_EQ(r.exitCode, 2);
-  EXPECT_EQ(r.out,
-            "debug: fixture: process attach\ndebug: fixture: KYRInit\n"
-            "debug: fixture: KYRUnInit\ndebug: fixture: process detach\n");
+  EXPECT_EQ(r.out, "debug: fixture: process attach\ndebug: fixture: KYRInit\n"
+                   "debug: fixture: KYRUnInit\ndebug: fixture: process detach\n");
 }
 
 TEST_F(KyHostTest, HelpListsTheActions) {
   RunResult r = Run("", "--help");
   EXPECT_EQ(r.exitCode, 0);
-  for (const char* action :
-       {"load PATH", "unload NAME", "echo TEXT", "doc-new TITLE", "doc-open PATH", "doc-save PATH", "doc-print",
-        "doc-param ID VALUE", "data-set NAME HEX", "object-add ID CLASS", "setting SECTION NAME VALUE", "param ID VALUE",
-        "run COMMAND [VALUE]", "call FUNCTION [on ID] ARGS", "answer KIND", "calls", "absent MODULE", "host kind"})
+  for (const char* action : {"load PATH", "unload NAME", "echo TEXT", "doc-new TITLE", "doc-open PATH", "doc-save PATH",
+                             "doc-print", "doc-param ID VALUE", "data-set NAME HEX", "object-add ID CLASS",
+                             "setting SECTION NAME VALUE", "param ID VALUE", "run COMMAND [VALUE]",
+                             "call FUNCTION [on ID] ARGS", "answer KIND", "calls", "absent MODULE", "host kind"})
     EXPECT_NE(r.out.find(action), std::string::npos) << action;
 }
 
 // ---- The host's services, driven through the services fixture plug-in ----
 
 TEST_F(KyHostTest, CommandRunsWithItsArgumentAndTakesTheQueuedAnswer) {
-  RunResult r = Run(
-      "load KyHostServices\n"
-      "doc-new Drawing\n"
-      "answer box yes\n"
-      "run fixcmd \"hello\"\n"
-      "answer box no\n"
-      "run fixcmd int:5\n"
-      "data-print FixtureData\n");
+  RunResult r = Run("load KyHostServices\n"
+                    "doc-new Drawing\n"
+                    "answer box yes\n"
+                    "run fixcmd \"hello\"\n"
+                    "answer box no\n"
+                    "run fixcmd int:5\n"
+                    "data-print FixtureData\n");
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "box: \"Apply hello?\" [kyhost] -> 6\n"
-            "debug: fixcmd: applied hello\n"
-            "box: \"Apply 5?\" [kyhost] -> 7\n"
-            "debug: fixcmd: declined 5\n"
-            // the stream of the named data: one text field, "hello"
-            "data \"FixtureData\": 0405000000680065006C006C006F00\n");
+  EXPECT_EQ(r.out, "box: \"Apply hello?\" [kyhost] -> 6\n"
+                   "debug: fixcmd: applied hello\n"
+                   "box: \"Apply 5?\" [kyhost] -> 7\n"
+                   "debug: fixcmd: declined 5\n"
+                   // the stream of the named data: one text field, "hello"
+                   "data \"FixtureData\": 0405000000680065006C006C006F00\n");
 }
 
 TEST_F(KyHostTest, ScriptFunctionIsCalledWithArgumentsAndWritesItsAnswersBack) {
-  RunResult r = Run(
-      "load KyHostServices\n"
-      "answer box ok\n"
-      "call FixtureFunction 21 unset\n"
-      "answer box cancel\n"
-      "call FixtureFunction 1.5 \"keep\"\n"
-      "call FixtureFunction 1\n"
-      "const-print FIXTURE_ANSWER\n");
+  RunResult r = Run("load KyHostServices\n"
+                    "answer box ok\n"
+                    "call FixtureFunction 21 unset\n"
+                    "answer box cancel\n"
+                    "call FixtureFunction 1.5 \"keep\"\n"
+                    "call FixtureFunction 1\n"
+                    "const-print FIXTURE_ANSWER\n");
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "box: \"Double 21?\" [kyhost] -> 1\n"
-            "call FixtureFunction -> 1\n"
-            "  1: number 42\n"
-            "  2: text \"doubled\"\n"
-            "box: \"Double 1.5?\" [kyhost] -> 2\n"
-            "call FixtureFunction -> 2\n"
-            "  1: number 1.5\n"
-            "  2: text \"keep\"\n"
-            "call FixtureFunction -> 0\n"
-            "  1: number 1\n"
-            "const FIXTURE_ANSWER = 42\n");
+  EXPECT_EQ(r.out, "box: \"Double 21?\" [kyhost] -> 1\n"
+                   "call FixtureFunction -> 1\n"
+                   "  1: number 42\n"
+                   "  2: text \"doubled\"\n"
+                   "box: \"Double 1.5?\" [kyhost] -> 2\n"
+                   "call FixtureFunction -> 2\n"
+                   "  1: number 1.5\n"
+                   "  2: text \"keep\"\n"
+                   "call FixtureFunction -> 0\n"
+                   "  1: number 1\n"
+                   "const FIXTURE_ANSWER = 42\n");
 }
 
 TEST_F(KyHostTest, RegistrationsAndServiceCallsAreRecordedInOrder) {
-  RunResult r = Run(
-      "load KyHostServices\n"
-      "calls\n"
-      "doc-new Drawing\n"
-      "answer box yes\n"
-      "run fixcmd \"x\"\n"
-      "calls\n"
-      "unload KyHostServices\n"
-      "calls\n");
+  RunResult r = Run("load KyHostServices\n"
+                    "calls\n"
+                    "doc-new Drawing\n"
+                    "answer box yes\n"
+                    "run fixcmd \"x\"\n"
+                    "calls\n"
+                    "unload KyHostServices\n"
+                    "calls\n");
   EXPECT_EQ(r.exitCode, 2) << "the document still holds the plug-in's object";
   EXPECT_NE(r.err.find(":7: 'KyHostServices' still has 1 object(s) in open documents"), std::string::npos) << r.err;
-  EXPECT_EQ(r.out,
-            "host: IKyContext::addCommand(\"fixcmd\", 0x0)\n"
-            "host: IKyContext::addCommand(\"fixpick\", 0x10)\n"
-            "host: RegisterStdFunction2(ptr, \"FixtureFunction\")\n"
-            "host: IKyObjManager::registerClass({5E4F0001-0000-4000-8000-00000000A001}, ptr, \"Fixture\", -1, "
-            "\"FixtureEntity\", 0x0)\n"
-            "host: IKyContext::addEventsSink(ptr, 0x0, module:KyHostServices)\n"
-            "host: CreateIParser(ptr)\n"
-            "host: IKyParser::defineConstant(\"FIXTURE_ANSWER\", 42)\n"
-            "box: \"Apply x?\" [kyhost] -> 6\n"
-            "debug: fixcmd: applied x\n"
-            "host: IKyContext::askMessageBox(0x24, \"Apply x?\")\n"
-            "host: IKyDocManager::getActiveDocument()\n"
-            "host: IKyDocument::writeNamedData(\"FixtureData\", ptr, 1)\n"
-            "host: IKyObjManager::createObject({5E4F0001-0000-4000-8000-00000000A001}, 0x0)\n"
-            "host: IKyObjManager::addObject(ptr)\n");
+  EXPECT_EQ(r.out, "host: IKyContext::addCommand(\"fixcmd\", 0x0)\n"
+                   "host: IKyContext::addCommand(\"fixpick\", 0x10)\n"
+                   "host: RegisterStdFunction2(ptr, \"FixtureFunction\")\n"
+                   "host: IKyObjManager::registerClass({5E4F0001-0000-4000-8000-00000000A001}, ptr, \"Fixture\", -1, "
+                   "\"FixtureEntity\", 0x0)\n"
+                   "host: IKyContext::addEventsSink(ptr, 0x0, module:KyHostServices)\n"
+                   "host: CreateIParser(ptr)\n"
+                   "host: IKyParser::defineConstant(\"FIXTURE_ANSWER\", 42)\n"
+                   "box: \"Apply x?\" [kyhost] -> 6\n"
+                   "debug: fixcmd: applied x\n"
+                   "host: IKyContext::askMessageBox(0x24, \"Apply x?\")\n"
+                   "host: IKyDocManager::getActiveDocument()\n"
+                   "host: IKyDocument::writeNamedData(\"FixtureData\", ptr, 1)\n"
+                   "host: IKyObjManager::createObject({5E4F0001-0000-4000-8000-00000000A001}, 0x0)\n"
+                   "host: IKyObjManager::addObject(ptr)\n");
 }
 
 TEST_F(KyHostTest, WithoutTheParserLibraryThePluginRegistersNoScriptFunction) {
-  RunResult r = Run(
-      "absent kyrparser\n"
-      "load KyHostServices\n"
-      "calls\n"
-      "call FixtureFunction 1 2\n");
+  RunResult r = Run("absent kyrparser\n"
+                    "load KyHostServices\n"
+                    "calls\n"
+                    "call FixtureFunction 1 2\n");
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.out.find("RegisterStdFunction2"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("CreateIParser"), std::string::npos) << r.out;
@@ -205,85 +196,90 @@ TEST_F(KyHostTest, WithoutTheParserLibraryThePluginRegistersNoScriptFunction) {
 }
 
 TEST_F(KyHostTest, ParametersGoThroughTheSinksThatMayRefuseThem) {
-  RunResult r = Run(
-      "param-print 777\n"
-      "load KyHostServices\n"
-      "param 777 50\n"
-      "param 777 500\n"
-      "param-print 777\n"
-      "doc-new D\n"
-      "doc-param 777 \"document's own\"\n"
-      "param-print 777\n"
-      "unload KyHostServices\n"
-      "param 777 500\n"
-      "doc-close\n"
-      "param-print 777\n");
+  RunResult r = Run("param-print 777\n"
+                    "load KyHostServices\n"
+                    "param 777 50\n"
+                    "param 777 500\n"
+                    "param-print 777\n"
+                    "doc-new D\n"
+                    "doc-param 777 \"document's own\"\n"
+                    "param-print 777\n"
+                    "unload KyHostServices\n"
+                    "param 777 500\n"
+                    "doc-close\n"
+                    "param-print 777\n");
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "param 777 is not set\n"
-            "debug: fixture: parameter 777 is 50\n"
-            "param 777 refused: 0x80004005\n"
-            "param 777 = int:50\n"
-            "param 777 = string:\"document's own\"\n"
-            "param 777 = int:500\n");
+  EXPECT_EQ(r.out, "param 777 is not set\n"
+                   "debug: fixture: parameter 777 is 50\n"
+                   "param 777 refused: 0x80004005\n"
+                   "param 777 = int:50\n"
+                   "param 777 = string:\"document's own\"\n"
+                   "param 777 = int:500\n");
 }
 
 TEST_F(KyHostTest, PicksTypedTextsAndKeywordsReachTheInputSink) {
-  RunResult r = Run(
-      "load KyHostServices\n"
-      "answer pick p=1,-1,0\n"
-      "answer text \"12.5\"\n"
-      "run fixpick\n"
-      "answer pick p=3,4,5 c=3,4,6\n"
-      "run fixpick\n"
-      "answer keyword X\n"
-      "answer keyword D\n"
-      "run fixpick\n"
-      "answer enter\n"
-      "run fixpick\n"
-      "run fixpick\n");
+  RunResult r = Run("load KyHostServices\n"
+                    "answer pick p=1,-1,0\n"
+                    "answer text \"12.5\"\n"
+                    "run fixpick\n"
+                    "answer pick p=3,4,5 c=3,4,6\n"
+                    "run fixpick\n"
+                    "answer keyword X\n"
+                    "answer keyword D\n"
+                    "run fixpick\n"
+                    "answer enter\n"
+                    "run fixpick\n"
+                    "run fixpick\n");
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "debug: fixpick: command -1 \"12.5\"\n"
-            "debug: fixpick: 1 at 0,0,0\n"
-            "note: pick refused: p=1,-1,0\n"
-            "debug: fixpick: 0 at 3,4,5\n"
-            "debug: fixpick: command 2 \"Done\"\n"
-            "debug: fixpick: 1 at 0,0,0\n"
-            "note: keyword not offered: X\n"
-            "debug: fixpick: 524288 at 0,0,0\n"
-            "debug: fixpick: -1 at 0,0,0\n");
+  EXPECT_EQ(r.out, "debug: fixpick: command -1 \"12.5\"\n"
+                   "debug: fixpick: 1 at 0,0,0\n"
+                   "note: pick refused: p=1,-1,0\n"
+                   "debug: fixpick: 0 at 3,4,5\n"
+                   "debug: fixpick: command 2 \"Done\"\n"
+                   "debug: fixpick: 1 at 0,0,0\n"
+                   "note: keyword not offered: X\n"
+                   "debug: fixpick: 524288 at 0,0,0\n"
+                   "debug: fixpick: -1 at 0,0,0\n");
 }
 
 TEST_F(KyHostTest, SavedDocumentOpensWithItsObjectsDataAndParametersByteForByte) {
   const std::string a = (dir_ / "a.kyd").string();
   const std::string b = (dir_ / "b.kyd").string();
   const std::string c = (dir_ / "c.kyd").string();
-  RunResult r = Run(
-      "load KyHostServices\n"
-      "doc-new \"Чертёж\"\n"
-      "answer box yes\n"
-      "run fixcmd \"kept\"\n"
-      "object-add {11111111-2222-3333-4444-555555555555} {00000001-0016-AAAA-AAAA-050B00000000} rDn=25 "
-      "Name=\"pipe one\" pntEnd=point:1,2,3\n"
-      "data-set Raw 00FF10\n"
-      "doc-param 5042 \"style\"\n"
-      "doc-param 16001 2.5\n"
-      "setting KYR_Ductora RouteCaption \"Route 1\"\n"
-      "echo ---\n"
-      "doc-print\n"
-      "doc-save " + a + "\n"
-      "doc-close\n"
-      "echo ---\n"
-      "doc-open " + a + "\n"
-      "doc-print\n"
-      "doc-save " + b + "\n"
-      "doc-close\n"
-      "unload KyHostServices\n"
-      "echo ---\n"
-      "doc-open " + a + "\n"
-      "doc-save " + c + "\n"
-      "settings-print\n");
+  RunResult r = Run("load KyHostServices\n"
+                    "doc-new \"Чертёж\"\n"
+                    "answer box yes\n"
+                    "run fixcmd \"kept\"\n"
+                    "object-add {11111111-2222-3333-4444-555555555555} {00000001-0016-AAAA-AAAA-050B00000000} rDn=25 "
+                    "Name=\"pipe one\" pntEnd=point:1,2,3\n"
+                    "data-set Raw 00FF10\n"
+                    "doc-param 5042 \"style\"\n"
+                    "doc-param 16001 2.5\n"
+                    "setting KYR_Ductora RouteCaption \"Route 1\"\n"
+                    "echo ---\n"
+                    "doc-print\n"
+                    "doc-save " +
+                    a +
+                    "\n"
+                    "doc-close\n"
+                    "echo ---\n"
+                    "doc-open " +
+                    a +
+                    "\n"
+                    "doc-print\n"
+                    "doc-save " +
+                    b +
+                    "\n"
+                    "doc-close\n"
+                    "unload KyHostServices\n"
+                    "echo ---\n"
+                    "doc-open " +
+                    a +
+                    "\n"
+                    "doc-save " +
+                    c +
+                    "\n"
+                    "settings-print\n");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string fileA = ReadFile(a);
   ASSERT_FALSE(fileA.empty());
@@ -296,12 +292,13 @@ TEST_F(KyHostTest, SavedDocumentOpensWithItsObjectsDataAndParametersByteForByte)
   const std::string before = r.out.substr(first + 4, second - first - 4);
   const std::string after = r.out.substr(second + 4, third - second - 4);
   EXPECT_EQ(before, after);
-  for (const char* line : {"document \"Чертёж\"\n", "class {5E4F0001-0000-4000-8000-00000000A001} state 0x0, plug-in object",
-                           "  object {11111111-2222-3333-4444-555555555555} class {00000001-0016-AAAA-AAAA-050B00000000} "
-                           "state 0x0, host object\n    rDn: number 25\n    Name: text \"pipe one\"\n"
-                           "    pntEnd: point (1, 2, 3)\n",
-                           "  data \"FixtureData\", 13 bytes\n  data \"Raw\", 3 bytes\n",
-                           "  param 5042 = string:\"style\"\n  param 16001 = double:2.5\n"})
+  for (const char* line :
+       {"document \"Чертёж\"\n", "class {5E4F0001-0000-4000-8000-00000000A001} state 0x0, plug-in object",
+        "  object {11111111-2222-3333-4444-555555555555} class {00000001-0016-AAAA-AAAA-050B00000000} "
+        "state 0x0, host object\n    rDn: number 25\n    Name: text \"pipe one\"\n"
+        "    pntEnd: point (1, 2, 3)\n",
+        "  data \"FixtureData\", 13 bytes\n  data \"Raw\", 3 bytes\n",
+        "  param 5042 = string:\"style\"\n  param 16001 = double:2.5\n"})
     EXPECT_NE(before.find(line), std::string::npos) << line << "\n" << before;
   EXPECT_NE(r.out.find("note: class {5E4F0001-0000-4000-8000-00000000A001} is not registered (kept as stored)"),
             std::string::npos)
@@ -352,9 +349,9 @@ TEST_F(KyHostTest, NumberTextsAreTakenExactlyOrRefusedWithFileAndLine) {
   const std::string refused;
   struct Case {
     std::string number;
-    bool pick;           // the answer is taken
-    bool hostKind;       // the host kind is taken
-    std::string param;   // what param-print shows, or refused
+    bool pick;         // the answer is taken
+    bool hostKind;     // the host kind is taken
+    std::string param; // what param-print shows, or refused
   } cases[] = {
       {"3e9", false, false, "double:3e+09"},
       {"-3e9", false, false, "double:-3e+09"},
@@ -396,4 +393,4 @@ TEST_F(KyHostTest, MissingScriptFileIsAnError) {
   EXPECT_NE(r.err.find("cannot open script"), std::string::npos);
 }
 
-}  // namespace
+} // namespace

@@ -9,7 +9,6 @@
 #include <KyrHostUtils.h>
 #include <kyrparser.h>
 
-
 namespace {
 
 // {5E4F0001-0000-4000-8000-00000000A001}

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-template <class T>
-void ExpectStrictWeakOrder(const std::vector<T>& items, const std::function<int(const T&, const T&)>& compare,
-                           const std::function<std::string(const T&)>& describe) {
+template <class T> void ExpectStrictWeakOrder(const std::vector<T>& items,
+                                              const std::function<int(const T&, const T&)>& compare,
+                                              const std::function<std::string(const T&)>& describe) {
   const auto sign = [&](const T& a, const T& b) {
     const int v = compare(a, b);
     return (v > 0) - (v < 0);
@@ -21,7 +21,8 @@ void ExpectStrictWeakOrder(const std::vector<T>& items, const std::function<int(
   const size_t n = items.size();
   std::vector<int> m(n * n);
   for (size_t i = 0; i < n; ++i)
-    for (size_t j = 0; j < n; ++j) m[i * n + j] = sign(items[i], items[j]);
+    for (size_t j = 0; j < n; ++j)
+      m[i * n + j] = sign(items[i], items[j]);
   int failures = 0;
   for (size_t i = 0; i < n && failures < 5; ++i) {
     if (m[i * n + i] != 0) {

@@ -29,7 +29,7 @@ std::string ReadFile(const fs::path& p) {
 }
 
 class UiSessionTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("kyhost-ui-" + std::to_string(::getpid()) + "-" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -48,23 +48,22 @@ class UiSessionTest : public ::testing::Test {
 };
 
 TEST_F(UiSessionTest, TheUserWorksTheDialogEndToEnd) {
-  const RunResult r = Run(
-      "load KyUiFixture\n"
-      "ui set 1150/1001 12,5\n"
-      "ui wait 100\n"                   // the timer recomputes the value: 12.5
-      "ui select 1150/1006 Steel 45\n"
-      "ui rclick 1150/1291\n"
-      "ui menu Clear\n"                 // grey: refused, the menu closes
-      "ui rclick 1150/1291\n"
-      "ui menu Double\n"                // 25
-      "ui cell 1150/1291 1 1\n"
-      "ui key tab\n"                    // eaten by the hook, which moves the focus itself
-      "ui hover 1150/tb:57670\n"
-      "ui click 1150/tb:1744\n"
-      "ui print 1150\n"
-      "ui click 1150/1\n"
-      "ui click 1150/2\n"               // left over: the dialog is gone
-      "call UiFixtureDialog 3 unset\n");
+  const RunResult r = Run("load KyUiFixture\n"
+                          "ui set 1150/1001 12,5\n"
+                          "ui wait 100\n" // the timer recomputes the value: 12.5
+                          "ui select 1150/1006 Steel 45\n"
+                          "ui rclick 1150/1291\n"
+                          "ui menu Clear\n" // grey: refused, the menu closes
+                          "ui rclick 1150/1291\n"
+                          "ui menu Double\n" // 25
+                          "ui cell 1150/1291 1 1\n"
+                          "ui key tab\n" // eaten by the hook, which moves the focus itself
+                          "ui hover 1150/tb:57670\n"
+                          "ui click 1150/tb:1744\n"
+                          "ui print 1150\n"
+                          "ui click 1150/1\n"
+                          "ui click 1150/2\n" // left over: the dialog is gone
+                          "call UiFixtureDialog 3 unset\n");
   EXPECT_EQ(r.code, 0) << r.err << r.out;
   const std::string& o = r.out;
   EXPECT_NE(o.find("ui: refused menu \"Clear\": grey"), std::string::npos) << o;
@@ -81,11 +80,10 @@ TEST_F(UiSessionTest, TheUserWorksTheDialogEndToEnd) {
 }
 
 TEST_F(UiSessionTest, InputRunningOutCancelsTheDialog) {
-  const RunResult r = Run(
-      "load KyUiFixture\n"
-      "ui type 1150/1001 7\n"
-      "call UiFixtureDialog 3 unset\n"
-      "ui log\n");
+  const RunResult r = Run("load KyUiFixture\n"
+                          "ui type 1150/1001 7\n"
+                          "call UiFixtureDialog 3 unset\n"
+                          "ui log\n");
   EXPECT_EQ(r.code, 0) << r.err << r.out;
   EXPECT_NE(r.out.find("ui: input ran out: close #32770 1150"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("call UiFixtureDialog -> 2"), std::string::npos) << r.out;
@@ -99,4 +97,4 @@ TEST_F(UiSessionTest, BadUiLinesStopTheSession) {
   EXPECT_NE(r.err.find("bad control id"), std::string::npos) << r.err;
 }
 
-}  // namespace
+} // namespace

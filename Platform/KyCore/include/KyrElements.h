@@ -20,10 +20,9 @@ template <class TYPE> void KyrDestructElements(TYPE* elements, LONGLONG count);
 
 // Construct zero-fills (a kyrWorkID becomes the null id, a KyrStringW the empty
 // string), copy assigns element by element, destruct runs the destructors.
-#define KYCORE_ELEMENT_OPERATIONS(TYPE)                                                    \
-  template <> KYCORE_API void KyrConstructElements<TYPE>(TYPE * elements, LONGLONG count); \
-  template <>                                                                              \
-  KYCORE_API void KyrCopyElements<TYPE>(TYPE * destination, const TYPE* source, LONGLONG count); \
+#define KYCORE_ELEMENT_OPERATIONS(TYPE)                                                                      \
+  template <> KYCORE_API void KyrConstructElements<TYPE>(TYPE * elements, LONGLONG count);                   \
+  template <> KYCORE_API void KyrCopyElements<TYPE>(TYPE * destination, const TYPE* source, LONGLONG count); \
   template <> KYCORE_API void KyrDestructElements<TYPE>(TYPE * elements, LONGLONG count);
 
 KYCORE_ELEMENT_OPERATIONS(int)

@@ -25,13 +25,11 @@ template <class T> void CopyPlain(T* destination, const T* source, LONGLONG coun
 } // namespace
 
 // Plain numbers: construction zero-fills, copying copies values, nothing to destroy.
-#define KYCORE_PLAIN_ELEMENT_OPERATIONS(TYPE)                                                     \
-  template <> void KyrConstructElements<TYPE>(TYPE * elements, LONGLONG count) {                  \
-    ZeroFill(elements, count);                                                                    \
-  }                                                                                               \
-  template <> void KyrCopyElements<TYPE>(TYPE * destination, const TYPE* source, LONGLONG count) { \
-    CopyPlain(destination, source, count);                                                        \
-  }                                                                                               \
+#define KYCORE_PLAIN_ELEMENT_OPERATIONS(TYPE)                                                                 \
+  template <> void KyrConstructElements<TYPE>(TYPE * elements, LONGLONG count) { ZeroFill(elements, count); } \
+  template <> void KyrCopyElements<TYPE>(TYPE * destination, const TYPE* source, LONGLONG count) {            \
+    CopyPlain(destination, source, count);                                                                    \
+  }                                                                                                           \
   template <> void KyrDestructElements<TYPE>(TYPE*, LONGLONG) {}
 
 KYCORE_PLAIN_ELEMENT_OPERATIONS(int)

@@ -31,5 +31,6 @@ void KyrStringW::Format(const WCHAR* format, ...) {
     va_end(args);
   }
   // The text of a string ends at its first zero (a %c of 0 ends it there).
-  kycore_detail::Buffer<WCHAR>::Assign(KyrStringAccess::Text(*this), text.data(), kycore_detail::TextLength(text.data()));
+  kycore_detail::Buffer<WCHAR>::Assign(KyrStringAccess::Text(*this), text.data(),
+                                       kycore_detail::TextLength(text.data()));
 }

@@ -47,8 +47,8 @@ bool CountRequest(MemState& s) {
 }
 
 // Blocks are passed as addresses: they are only recorded, and may be released already.
-void Remember(MemState& s, MemOp op, uintptr_t block, const void* result, uint64_t size, const char* path,
-              int line, bool arrayFlag, bool failed) {
+void Remember(MemState& s, MemOp op, uintptr_t block, const void* result, uint64_t size, const char* path, int line,
+              bool arrayFlag, bool failed) {
   s.last.op = op;
   s.last.block = reinterpret_cast<const void*>(block);
   s.last.result = result;

@@ -5,18 +5,14 @@
 
 #include <cstdlib>
 
-IKyObject::IKyObject() : m_nRefCount(1), m_interfaces{nullptr, 0, 0} {
-  addInterface(IID_IKyObject, this);
-}
+IKyObject::IKyObject() : m_nRefCount(1), m_interfaces{nullptr, 0, 0} { addInterface(IID_IKyObject, this); }
 
 IKyObject::~IKyObject() {
   std::free(m_interfaces.pEntries);
   m_interfaces = KyrInterfaceTable{nullptr, 0, 0};
 }
 
-ULONG IKyObject::AddRef() {
-  return static_cast<ULONG>(__atomic_add_fetch(&m_nRefCount, 1, __ATOMIC_RELAXED));
-}
+ULONG IKyObject::AddRef() { return static_cast<ULONG>(__atomic_add_fetch(&m_nRefCount, 1, __ATOMIC_RELAXED)); }
 
 ULONG IKyObject::Release() {
   const LONG count = __atomic_sub_fetch(&m_nRefCount, 1, __ATOMIC_ACQ_REL);

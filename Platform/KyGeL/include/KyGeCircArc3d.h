@@ -27,8 +27,8 @@ public:
   // its size; an end angle below the start angle is moved up by whole turns, and a
   // sweep above 2 pi is cut to a full circle.
   KyGeCircArc3d& set(const KyGePoint3d& center, const KyGeVector3d& normal, double radius) noexcept;
-  KyGeCircArc3d& set(const KyGePoint3d& center, const KyGeVector3d& normal, const KyGeVector3d& refVec,
-                     double radius, double startAng, double endAng) noexcept;
+  KyGeCircArc3d& set(const KyGePoint3d& center, const KyGeVector3d& normal, const KyGeVector3d& refVec, double radius,
+                     double startAng, double endAng) noexcept;
   // The arc that starts at startPoint, passes through point and ends at endPoint.
   // On an error (two points equal within the global equalPoint, or the three on one
   // line within its equalVector) the arc is left as it was.

@@ -28,8 +28,7 @@ public:
   bool intersectWith(const KyGeLinearEnt3d& other, KyGePoint3d& point,
                      const KyGeTol& tol = KyGeContext::gTol) const noexcept;
   // The crossing point with a plane (KyGePlane::intersectWith).
-  bool intersectWith(const KyGePlane& plane, KyGePoint3d& point,
-                     const KyGeTol& tol = KyGeContext::gTol) const noexcept;
+  bool intersectWith(const KyGePlane& plane, KyGePoint3d& point, const KyGeTol& tol = KyGeContext::gTol) const noexcept;
 
   // Direction tests of the two directions (KyGeVector3d, equalVector).
   bool isParallelTo(const KyGeLinearEnt3d& other, const KyGeTol& tol = KyGeContext::gTol) const noexcept;
@@ -71,8 +70,7 @@ public:
   constexpr KyGeLine3d(const KyGePoint3d& point, const KyGeVector3d& vector) noexcept
       : KyGeLinearEnt3d(point, vector, false) {}
   // Through p1 and p2.
-  constexpr KyGeLine3d(const KyGePoint3d& p1, const KyGePoint3d& p2) noexcept
-      : KyGeLinearEnt3d(p1, p2 - p1, false) {}
+  constexpr KyGeLine3d(const KyGePoint3d& p1, const KyGePoint3d& p2) noexcept : KyGeLinearEnt3d(p1, p2 - p1, false) {}
 
   KyGeLine3d& set(const KyGePoint3d& point, const KyGeVector3d& vector) noexcept {
     m_point = point;

@@ -22,8 +22,8 @@ public:
   // this * m: m is applied first, then this.
   KyGeMatrix3d operator*(const KyGeMatrix3d& m) const noexcept;
   KyGeMatrix3d& operator*=(const KyGeMatrix3d& m) noexcept;
-  KyGeMatrix3d& preMultBy(const KyGeMatrix3d& left) noexcept;    // this = left * this
-  KyGeMatrix3d& postMultBy(const KyGeMatrix3d& right) noexcept;  // this = this * right
+  KyGeMatrix3d& preMultBy(const KyGeMatrix3d& left) noexcept;   // this = left * this
+  KyGeMatrix3d& postMultBy(const KyGeMatrix3d& right) noexcept; // this = this * right
 
   KyGeMatrix3d& setToIdentity() noexcept;
   KyGeMatrix3d& setToTranslation(const KyGeVector3d& v) noexcept;
@@ -36,9 +36,8 @@ public:
   // goes to toOrigin + a toX + b toY + c toZ. Aligning a system onto the world system
   // (origin, unit axes) thus gives a point's coordinates in that system. When the from
   // axes span no volume only the origins are aligned (a pure translation).
-  KyGeMatrix3d& setToAlignCoordSys(const KyGePoint3d& fromOrigin, const KyGeVector3d& fromX,
-                                   const KyGeVector3d& fromY, const KyGeVector3d& fromZ,
-                                   const KyGePoint3d& toOrigin, const KyGeVector3d& toX,
+  KyGeMatrix3d& setToAlignCoordSys(const KyGePoint3d& fromOrigin, const KyGeVector3d& fromX, const KyGeVector3d& fromY,
+                                   const KyGeVector3d& fromZ, const KyGePoint3d& toOrigin, const KyGeVector3d& toX,
                                    const KyGeVector3d& toY, const KyGeVector3d& toZ) noexcept;
   // The matrix from the system (origin, x, y, z) to the world: its columns are the
   // axes and the origin.
@@ -65,9 +64,8 @@ public:
   static KyGeMatrix3d translation(const KyGeVector3d& v) noexcept;
   static KyGeMatrix3d rotation(double angle, const KyGeVector3d& axis,
                                const KyGePoint3d& center = KyGePoint3d::kOrigin) noexcept;
-  static KyGeMatrix3d alignCoordSys(const KyGePoint3d& fromOrigin, const KyGeVector3d& fromX,
-                                    const KyGeVector3d& fromY, const KyGeVector3d& fromZ,
-                                    const KyGePoint3d& toOrigin, const KyGeVector3d& toX,
+  static KyGeMatrix3d alignCoordSys(const KyGePoint3d& fromOrigin, const KyGeVector3d& fromX, const KyGeVector3d& fromY,
+                                    const KyGeVector3d& fromZ, const KyGePoint3d& toOrigin, const KyGeVector3d& toX,
                                     const KyGeVector3d& toY, const KyGeVector3d& toZ) noexcept;
 
   double entry[4][4];

@@ -35,9 +35,9 @@ struct KYGEL_API KyGeContext {
 namespace KyGe {
 enum ErrorCondition : int {
   kOk = 0,
-  kEqualArg1Arg2,                  // the first and second points coincide
-  kEqualArg1Arg3,                  // the first and third points coincide
-  kEqualArg2Arg3,                  // the second and third points coincide
-  kLinearlyDependentArg1Arg2Arg3,  // the three points lie on one line
+  kEqualArg1Arg2,                 // the first and second points coincide
+  kEqualArg1Arg3,                 // the first and third points coincide
+  kEqualArg2Arg3,                 // the second and third points coincide
+  kLinearlyDependentArg1Arg2Arg3, // the three points lie on one line
 };
-}  // namespace KyGe
+} // namespace KyGe

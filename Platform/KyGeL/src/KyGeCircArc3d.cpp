@@ -62,8 +62,8 @@ KyGeCircArc3d& KyGeCircArc3d::set(const KyGePoint3d& center, const KyGeVector3d&
   return setAngles(startAng, endAng);
 }
 
-KyGeCircArc3d& KyGeCircArc3d::set(const KyGePoint3d& startPoint, const KyGePoint3d& point,
-                                  const KyGePoint3d& endPoint, KyGe::ErrorCondition& error) noexcept {
+KyGeCircArc3d& KyGeCircArc3d::set(const KyGePoint3d& startPoint, const KyGePoint3d& point, const KyGePoint3d& endPoint,
+                                  KyGe::ErrorCondition& error) noexcept {
   const KyGeTol& tol = KyGeContext::gTol;
   if (startPoint.isEqualTo(point, tol)) {
     error = KyGe::kEqualArg1Arg2;
@@ -213,7 +213,7 @@ bool KyGeCircArc3d::intersectWith(const KyGeCircArc3d& arc, int& count, KyGePoin
     u -= m_normal * u.dotProduct(m_normal);
     const double d = u.length();
     if (!(d > tol.equalPoint()))
-      return false;  // concentric: none, or the whole circle
+      return false; // concentric: none, or the whole circle
     u /= d;
     const double r1 = m_radius;
     const double r2 = arc.m_radius;

@@ -22,7 +22,9 @@ template <class T> void Copy(T* destination, const T* source, LONGLONG count) no
 
 } // namespace
 
-template <> void KyrConstructElements<KyGePoint3d>(KyGePoint3d* elements, LONGLONG count) { Construct(elements, count); }
+template <> void KyrConstructElements<KyGePoint3d>(KyGePoint3d* elements, LONGLONG count) {
+  Construct(elements, count);
+}
 template <> void KyrCopyElements<KyGePoint3d>(KyGePoint3d* destination, const KyGePoint3d* source, LONGLONG count) {
   Copy(destination, source, count);
 }
@@ -31,8 +33,7 @@ template <> void KyrDestructElements<KyGePoint3d>(KyGePoint3d*, LONGLONG) {}
 template <> void KyrConstructElements<KyGeVector3d>(KyGeVector3d* elements, LONGLONG count) {
   Construct(elements, count);
 }
-template <>
-void KyrCopyElements<KyGeVector3d>(KyGeVector3d* destination, const KyGeVector3d* source, LONGLONG count) {
+template <> void KyrCopyElements<KyGeVector3d>(KyGeVector3d* destination, const KyGeVector3d* source, LONGLONG count) {
   Copy(destination, source, count);
 }
 template <> void KyrDestructElements<KyGeVector3d>(KyGeVector3d*, LONGLONG) {}

@@ -187,7 +187,7 @@ KyGeMatrix3d KyGeMatrix3d::rotation(double angle, const KyGeVector3d& axis, cons
 
 KyGeMatrix3d KyGeMatrix3d::alignCoordSys(const KyGePoint3d& fromOrigin, const KyGeVector3d& fromX,
                                          const KyGeVector3d& fromY, const KyGeVector3d& fromZ,
-                                         const KyGePoint3d& toOrigin, const KyGeVector3d& toX,
-                                         const KyGeVector3d& toY, const KyGeVector3d& toZ) noexcept {
+                                         const KyGePoint3d& toOrigin, const KyGeVector3d& toX, const KyGeVector3d& toY,
+                                         const KyGeVector3d& toZ) noexcept {
   return KyGeMatrix3d().setToAlignCoordSys(fromOrigin, fromX, fromY, fromZ, toOrigin, toX, toY, toZ);
 }

@@ -12,16 +12,16 @@
 // Type codes. The numbers are stored in drawings (style field lists, old specification
 // buffers, the host stream), so they never change.
 enum KYRVariantType : int {
-  KYRVT_EMPTY = 0,         // no value
-  KYRVT_INT = 1,           // 32-bit signed integer
-  KYRVT_DOUBLE = 3,        // double
-  KYRVT_INT_ARRAY = 5,     // 32-bit signed integers
-  KYRVT_DOUBLE_ARRAY = 6,  // doubles
-  KYRVT_STRING_ARRAY = 7,  // KyrStringW texts
-  KYRVT_BOOL = 8,          // boolean
-  KYRVT_STRING = 9,        // KyrStringW
-  KYRVT_BYTE_ARRAY = 11,   // raw bytes
-  KYRVT_WORKID = 20,       // kyrWorkID
+  KYRVT_EMPTY = 0,        // no value
+  KYRVT_INT = 1,          // 32-bit signed integer
+  KYRVT_DOUBLE = 3,       // double
+  KYRVT_INT_ARRAY = 5,    // 32-bit signed integers
+  KYRVT_DOUBLE_ARRAY = 6, // doubles
+  KYRVT_STRING_ARRAY = 7, // KyrStringW texts
+  KYRVT_BOOL = 8,         // boolean
+  KYRVT_STRING = 9,       // KyrStringW
+  KYRVT_BYTE_ARRAY = 11,  // raw bytes
+  KYRVT_WORKID = 20,      // kyrWorkID
 };
 
 // The variant owns its value: a copy copies arrays and bytes (strings share their

@@ -32,7 +32,7 @@ struct PickOptions;
 struct PickResult;
 
 // Interface ids {0000000N-0002-AAAA-AAAA-050B00000000}.
-#define KYTYP_DEFINE_IID(name, n)                                                                                     \
+#define KYTYP_DEFINE_IID(name, n) \
   inline constexpr IID name = {n, 0x0002, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0x00, 0x00, 0x00, 0x00}}
 KYTYP_DEFINE_IID(IID_IKyContext, 0x02);
 KYTYP_DEFINE_IID(IID_IKyObjManager, 0x03);
@@ -381,8 +381,7 @@ protected:
 struct IKyNotificator : IUnknown {
   // Adds a message of a kind under a parent message (0: at the top), with a reactor that
   // hears of it (or null); answers the new message's handle.
-  virtual LONGLONG addMessage(const WCHAR* text, int kind, LONGLONG parent, IKyNotifyReactor* sink,
-                              DWORD reserved) = 0;
+  virtual LONGLONG addMessage(const WCHAR* text, int kind, LONGLONG parent, IKyNotifyReactor* sink, DWORD reserved) = 0;
 
 protected:
   ~IKyNotificator() = default;

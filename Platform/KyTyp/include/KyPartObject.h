@@ -17,7 +17,8 @@ struct EntityParam;
 class KyrNamedValueList;
 
 // {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5}
-inline constexpr CLSID CLSID_KyPartObject = {0xEB98CA4F, 0x8D76, 0x4D9C, {0xB7, 0x92, 0xC7, 0xA5, 0x89, 0xD9, 0x3E, 0xC5}};
+inline constexpr CLSID CLSID_KyPartObject = {
+    0xEB98CA4F, 0x8D76, 0x4D9C, {0xB7, 0x92, 0xC7, 0xA5, 0x89, 0xD9, 0x3E, 0xC5}};
 inline constexpr IID IID_IKyPartObject = CLSID_KyPartObject;
 
 // The end marker words of a part whose start runs along +Z or -Z.
@@ -32,8 +33,7 @@ struct IKyPartObject : IUnknown {
   // The placement: insertion point, direction (the part's X axis) and normal (its Y axis).
   // An empty part sits at the origin with direction (1,0,0) and normal (0,1,0).
   virtual HRESULT getPlacement(KyGePoint3d& point, KyGeVector3d& direction, KyGeVector3d& normal) = 0;
-  virtual HRESULT setPlacement(const KyGePoint3d& point, const KyGeVector3d& direction,
-                               const KyGeVector3d& normal) = 0;
+  virtual HRESULT setPlacement(const KyGePoint3d& point, const KyGeVector3d& direction, const KyGeVector3d& normal) = 0;
   // The extended data: its size is the real length of the bytes. Callers may resize,
   // write or swap it in place.
   virtual KyrArray<BYTE>& getExData() = 0;

@@ -10,7 +10,8 @@
 #include <KyGePoint3d.h>
 
 // {0002001D-0004-AAAA-AAAA-050B00000000}
-inline constexpr IID IID_IKyTableEntity = {0x0002001D, 0x0004, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0x00, 0x00, 0x00, 0x00}};
+inline constexpr IID IID_IKyTableEntity = {
+    0x0002001D, 0x0004, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0x00, 0x00, 0x00, 0x00}};
 
 // What every drawing entity of the host answers about its record in the drawing.
 struct IKyEntityRecord : IUnknown {

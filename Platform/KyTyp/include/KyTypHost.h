@@ -40,7 +40,6 @@ KYTYP_API uint64_t StreamCreateCount();
 // with E_OUTOFMEMORY, until called again; 0 turns failure off.
 KYTYP_API void StreamFailFromCreation(uint64_t n);
 
-
 // ---------------------------------------------------------------------------------
 // Recorded calls
 
@@ -66,7 +65,7 @@ KYTYP_API std::u16string ArgInt(long long value);
 KYTYP_API std::u16string ArgHex(unsigned long long value);
 KYTYP_API std::u16string ArgDouble(double value);
 KYTYP_API std::u16string ArgGuid(const GUID& id);
-KYTYP_API std::u16string ArgPointer(const void* pointer); // "null" or "ptr"
+KYTYP_API std::u16string ArgPointer(const void* pointer);     // "null" or "ptr"
 KYTYP_API std::u16string ArgVariant(const KYRVariant& value); // "type:text"
 
 // ---------------------------------------------------------------------------------
@@ -100,8 +99,18 @@ KYTYP_API void AddBrowserNode(std::u16string_view name, const DbId& id);
 
 // The services behind the globals: an absent one leaves its global null.
 enum class Service {
-  Context, ObjManager, DocManager, DefParamManager, NativeGate, Browser, Server3d, TransManager,
-  StyleManager, FormatManager, Notificator, Site3d,
+  Context,
+  ObjManager,
+  DocManager,
+  DefParamManager,
+  NativeGate,
+  Browser,
+  Server3d,
+  TransManager,
+  StyleManager,
+  FormatManager,
+  Notificator,
+  Site3d,
 };
 KYTYP_API void SetServiceAbsent(Service service, bool absent);
 
@@ -212,9 +221,9 @@ struct EntityImage {
 struct DocumentImage {
   kyrWorkID id;
   std::u16string title;
-  std::vector<EntityImage> entities;                                  // in the document's order
+  std::vector<EntityImage> entities;                                   // in the document's order
   std::vector<std::pair<std::u16string, std::vector<BYTE>>> namedData; // in name order
-  std::vector<std::pair<int, KYRVariant>> params;                     // by id
+  std::vector<std::pair<int, KYRVariant>> params;                      // by id
 };
 
 // A new empty document, which becomes the active one.
@@ -278,12 +287,12 @@ KYTYP_API void ImportSettings(const std::vector<SectionImage>& sections);
 struct PickAnswer {
   enum Kind { Point, Object, Text, Keyword, Enter, Cancel };
   Kind kind = Point;
-  KyGePoint3d point;                // the picked point
+  KyGePoint3d point;                 // the picked point
   std::optional<KyGePoint3d> cursor; // the cursor; the point when not given
-  kyrWorkID object;                 // Object: the object under the cursor
-  int geometryType = 0;             // the geometry under the cursor: 0, 1 point, 256 line
-  KyGePoint3d lineStart, lineEnd;   // the line of geometry type 256
-  std::u16string text;              // Text: the typed text; Keyword: its id or its letter
+  kyrWorkID object;                  // Object: the object under the cursor
+  int geometryType = 0;              // the geometry under the cursor: 0, 1 point, 256 line
+  KyGePoint3d lineStart, lineEnd;    // the line of geometry type 256
+  std::u16string text;               // Text: the typed text; Keyword: its id or its letter
 };
 KYTYP_API void PushPick(const PickAnswer& answer);
 // The queued text form of an answer, and back (nullopt for a text that is no answer).

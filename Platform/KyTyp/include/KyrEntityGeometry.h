@@ -19,10 +19,10 @@
 enum KyrGeometryType : int {
   KYRGEOM_NONE = 0,
   KYRGEOM_POINT = 1,
-  KYRGEOM_LINE = 256,           // a line segment
-  KYRGEOM_ARC = 512,            // a circular arc
+  KYRGEOM_LINE = 256, // a line segment
+  KYRGEOM_ARC = 512,  // a circular arc
   KYRGEOM_HATCH = 4096,
-  KYRGEOM_FACE = 0x10000,       // a plane face
+  KYRGEOM_FACE = 0x10000, // a plane face
   KYRGEOM_CYLINDER = 0x20000,
   KYRGEOM_CONE = 0x40000,
   KYRGEOM_TORUS = 0x80000,
@@ -180,8 +180,7 @@ public:
   static constexpr DWORD kChanged = 0x80000000u;
 
   kyrText() noexcept
-      : m_position(), m_direction(1.0, 0.0, 0.0), m_dHeight(0.0), m_dWidthFactor(1.0), m_dOblique(0.0),
-        m_dwFlags(0) {}
+      : m_position(), m_direction(1.0, 0.0, 0.0), m_dHeight(0.0), m_dWidthFactor(1.0), m_dOblique(0.0), m_dwFlags(0) {}
 
   // Stores the text and sets the change bit when the bit is already set or the text differs.
   void SetStringIfChanged(const KyrStringW& text) {

@@ -62,8 +62,8 @@ inline constexpr HRESULT KYRSTM_E_CORRUPT = static_cast<HRESULT>(0x80030109u);
 inline constexpr IID IID_IKyrStream = {0x00000001, 0x0002, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0x00, 0x00, 0x00, 0x00}};
 
 // seek modes
-inline constexpr int KYRSTM_SEEK_START = -1;     // offset in bytes from the start; closes every read chunk
-inline constexpr int KYRSTM_SEEK_CHUNK_END = 3;  // offset 0: past the end of the chunk being read, closing it
+inline constexpr int KYRSTM_SEEK_START = -1;    // offset in bytes from the start; closes every read chunk
+inline constexpr int KYRSTM_SEEK_CHUNK_END = 3; // offset 0: past the end of the chunk being read, closing it
 
 // A reference-counted host interface: QueryInterface answers the stream for
 // IID_IKyrStream and IID_IUnknown; a new stream has one reference, held by its

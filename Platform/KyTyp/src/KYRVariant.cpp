@@ -31,10 +31,8 @@ bool IsKnownType(int type) {
   case KYRVT_BOOL:
   case KYRVT_STRING:
   case KYRVT_BYTE_ARRAY:
-  case KYRVT_WORKID:
-    return true;
-  default:
-    return false;
+  case KYRVT_WORKID: return true;
+  default: return false;
   }
 }
 
@@ -47,14 +45,10 @@ bool IsNumberType(int type) { return type == KYRVT_INT || type == KYRVT_DOUBLE |
 
 size_t ElementSize(int type) {
   switch (type) {
-  case KYRVT_INT_ARRAY:
-    return sizeof(LONG);
-  case KYRVT_DOUBLE_ARRAY:
-    return sizeof(double);
-  case KYRVT_STRING_ARRAY:
-    return sizeof(KyrStringW);
-  default:
-    return 1;
+  case KYRVT_INT_ARRAY: return sizeof(LONG);
+  case KYRVT_DOUBLE_ARRAY: return sizeof(double);
+  case KYRVT_STRING_ARRAY: return sizeof(KyrStringW);
+  default: return 1;
   }
 }
 
@@ -243,7 +237,9 @@ KyrStringW MakeString(const WCHAR* first, const WCHAR* last) {
 } // namespace
 
 // The union is cleared as a whole: a zero of its first member need not clear the double.
-KYRVariant::KYRVariant() noexcept : m_type(KYRVT_EMPTY), m_count(0), m_id() { std::memset(&m_value, 0, sizeof m_value); }
+KYRVariant::KYRVariant() noexcept : m_type(KYRVT_EMPTY), m_count(0), m_id() {
+  std::memset(&m_value, 0, sizeof m_value);
+}
 
 KYRVariant::KYRVariant(LONG value) noexcept : KYRVariant() {
   m_type = KYRVT_INT;
@@ -417,12 +413,9 @@ const BYTE* KYRVariant::GetByteArray() const noexcept {
 
 LONG KYRVariant::GetInt() const noexcept {
   switch (m_type) {
-  case KYRVT_INT:
-    return m_value.i;
-  case KYRVT_DOUBLE:
-    return ClampToInt(m_value.d);
-  case KYRVT_BOOL:
-    return m_value.b ? 1 : 0;
+  case KYRVT_INT: return m_value.i;
+  case KYRVT_DOUBLE: return ClampToInt(m_value.d);
+  case KYRVT_BOOL: return m_value.b ? 1 : 0;
   case KYRVT_STRING: {
     double value = 0.0;
     try {
@@ -431,19 +424,15 @@ LONG KYRVariant::GetInt() const noexcept {
       return 0;
     }
   }
-  default:
-    return 0;
+  default: return 0;
   }
 }
 
 double KYRVariant::GetDouble() const noexcept {
   switch (m_type) {
-  case KYRVT_INT:
-    return m_value.i;
-  case KYRVT_DOUBLE:
-    return m_value.d;
-  case KYRVT_BOOL:
-    return m_value.b ? 1.0 : 0.0;
+  case KYRVT_INT: return m_value.i;
+  case KYRVT_DOUBLE: return m_value.d;
+  case KYRVT_BOOL: return m_value.b ? 1.0 : 0.0;
   case KYRVT_STRING: {
     double value = 0.0;
     try {
@@ -452,19 +441,15 @@ double KYRVariant::GetDouble() const noexcept {
       return 0.0;
     }
   }
-  default:
-    return 0.0;
+  default: return 0.0;
   }
 }
 
 bool KYRVariant::GetBool() const noexcept {
   switch (m_type) {
-  case KYRVT_INT:
-    return m_value.i != 0;
-  case KYRVT_DOUBLE:
-    return m_value.d != 0.0;
-  case KYRVT_BOOL:
-    return m_value.b;
+  case KYRVT_INT: return m_value.i != 0;
+  case KYRVT_DOUBLE: return m_value.d != 0.0;
+  case KYRVT_BOOL: return m_value.b;
   case KYRVT_STRING: {
     bool value = false;
     const WCHAR* p = m_string;
@@ -474,8 +459,7 @@ bool KYRVariant::GetBool() const noexcept {
       return false;
     }
   }
-  default:
-    return false;
+  default: return false;
   }
 }
 
@@ -491,17 +475,10 @@ kyrWorkID KYRVariant::GetWorkId() const noexcept {
 KyrStringW KYRVariant::ToString() const {
   std::u16string text;
   switch (m_type) {
-  case KYRVT_INT:
-    AppendInt(text, m_value.i);
-    break;
-  case KYRVT_DOUBLE:
-    AppendDouble(text, m_value.d);
-    break;
-  case KYRVT_BOOL:
-    text = m_value.b ? u"1" : u"0";
-    break;
-  case KYRVT_STRING:
-    return m_string;
+  case KYRVT_INT: AppendInt(text, m_value.i); break;
+  case KYRVT_DOUBLE: AppendDouble(text, m_value.d); break;
+  case KYRVT_BOOL: text = m_value.b ? u"1" : u"0"; break;
+  case KYRVT_STRING: return m_string;
   case KYRVT_WORKID: {
     WCHAR buffer[40];
     if (StringFromGUID2(m_id.id, buffer, 40) > 0)
@@ -525,8 +502,7 @@ KyrStringW KYRVariant::ToString() const {
   case KYRVT_BYTE_ARRAY:
     kytyp::detail::AppendHex(text, static_cast<const BYTE*>(m_value.block), static_cast<size_t>(m_count));
     break;
-  default:
-    break;
+  default: break;
   }
   return KyrStringW(text.c_str());
 }
@@ -536,8 +512,7 @@ bool KYRVariant::FromString(int type, const WCHAR* text) {
   const WCHAR* last = first + TextLength(first);
   KYRVariant value;
   switch (type) {
-  case KYRVT_EMPTY:
-    break;
+  case KYRVT_EMPTY: break;
   case KYRVT_INT: {
     LONG n = 0;
     if (!ReadInt(first, last, n))
@@ -559,9 +534,7 @@ bool KYRVariant::FromString(int type, const WCHAR* text) {
     value.SetBool(b);
     break;
   }
-  case KYRVT_STRING:
-    value.SetString(first);
-    break;
+  case KYRVT_STRING: value.SetString(first); break;
   case KYRVT_WORKID: {
     kyrWorkID id = kNullId;
     if (!ReadWorkId(first, id))
@@ -605,8 +578,7 @@ bool KYRVariant::FromString(int type, const WCHAR* text) {
     value.SetByteArray(bytes.data(), static_cast<int>(bytes.size()));
     break;
   }
-  default:
-    return false;
+  default: return false;
   }
   *this = std::move(value);
   return true;
@@ -616,20 +588,13 @@ bool KYRVariant::operator==(const KYRVariant& other) const noexcept {
   if (m_type != other.m_type)
     return IsNumberType(m_type) && IsNumberType(other.m_type) && GetDouble() == other.GetDouble();
   switch (m_type) {
-  case KYRVT_EMPTY:
-    return true;
-  case KYRVT_INT:
-    return m_value.i == other.m_value.i;
-  case KYRVT_DOUBLE:
-    return m_value.d == other.m_value.d;
-  case KYRVT_BOOL:
-    return m_value.b == other.m_value.b;
-  case KYRVT_STRING:
-    return m_string == other.m_string;
-  case KYRVT_WORKID:
-    return m_id == other.m_id;
-  default:
-    break;
+  case KYRVT_EMPTY: return true;
+  case KYRVT_INT: return m_value.i == other.m_value.i;
+  case KYRVT_DOUBLE: return m_value.d == other.m_value.d;
+  case KYRVT_BOOL: return m_value.b == other.m_value.b;
+  case KYRVT_STRING: return m_string == other.m_string;
+  case KYRVT_WORKID: return m_id == other.m_id;
+  default: break;
   }
   if (m_count != other.m_count)
     return false;

@@ -117,9 +117,7 @@ bool KyrEntityGeometry::getText(KyGePoint3d& position, KyrStringW& text, double&
 void KyrEntityGeometry::transformBy(const KyGeMatrix3d& matrix) {
   switch (m_type) {
   case KYRGEOM_POINT:
-  case KYRGEOM_TEXT:
-    m_points[0].transformBy(matrix);
-    break;
+  case KYRGEOM_TEXT: m_points[0].transformBy(matrix); break;
   case KYRGEOM_LINE:
     m_points[0].transformBy(matrix);
     m_points[1].transformBy(matrix);
@@ -131,8 +129,7 @@ void KyrEntityGeometry::transformBy(const KyGeMatrix3d& matrix) {
     setArc(arc);
     break;
   }
-  default:
-    break;
+  default: break;
   }
 }
 

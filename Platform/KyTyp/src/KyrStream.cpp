@@ -87,15 +87,9 @@ struct Encoder {
     I32(type);
     const int count = v.GetCount();
     switch (type) {
-    case KYRVT_INT:
-      I32(v.GetInt());
-      break;
-    case KYRVT_DOUBLE:
-      Double(v.GetDouble());
-      break;
-    case KYRVT_BOOL:
-      Byte(v.GetBool() ? 1 : 0);
-      break;
+    case KYRVT_INT: I32(v.GetInt()); break;
+    case KYRVT_DOUBLE: Double(v.GetDouble()); break;
+    case KYRVT_BOOL: Byte(v.GetBool() ? 1 : 0); break;
     case KYRVT_STRING: {
       const KyrStringW text = v.ToString();
       Units(text, static_cast<size_t>(text.GetLength()));
@@ -118,12 +112,8 @@ struct Encoder {
         Units(text, static_cast<size_t>(text.GetLength()));
       }
       break;
-    case KYRVT_BYTE_ARRAY:
-      Raw(v.GetByteArray(), static_cast<size_t>(count));
-      break;
-    case KYRVT_WORKID:
-      WorkId(v.GetWorkId());
-      break;
+    case KYRVT_BYTE_ARRAY: Raw(v.GetByteArray(), static_cast<size_t>(count)); break;
+    case KYRVT_WORKID: WorkId(v.GetWorkId()); break;
     default: // empty
       break;
     }
@@ -271,8 +261,7 @@ struct Decoder {
       return false;
     KYRVariant v;
     switch (type) {
-    case KYRVT_EMPTY:
-      break;
+    case KYRVT_EMPTY: break;
     case KYRVT_INT: {
       LONG i = 0;
       if (!I32(i))
@@ -347,8 +336,7 @@ struct Decoder {
       v.SetWorkId(id);
       break;
     }
-    default:
-      return Fail(KYRSTM_E_CORRUPT);
+    default: return Fail(KYRSTM_E_CORRUPT);
     }
     out = std::move(v);
     return true;

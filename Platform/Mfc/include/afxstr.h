@@ -16,9 +16,9 @@ public:
   CStringW() noexcept = default;
   CStringW(const CStringW& src) = default;
   CStringW(CStringW&& src) noexcept = default;
-  CStringW(LPCWSTR psz);                 // null gives the empty string
-  CStringW(LPCWSTR pch, int nLength);    // nLength characters (stops at none); null or <= 0: empty
-  CStringW(LPCSTR psz);                  // narrow text in the system code page (CP_ACP)
+  CStringW(LPCWSTR psz);              // null gives the empty string
+  CStringW(LPCWSTR pch, int nLength); // nLength characters (stops at none); null or <= 0: empty
+  CStringW(LPCSTR psz);               // narrow text in the system code page (CP_ACP)
   explicit CStringW(WCHAR ch, int nRepeat = 1);
   ~CStringW() = default;
 
@@ -57,9 +57,9 @@ public:
 
   // Edits answer how many replacements or removals were made, or the new length.
   int Replace(WCHAR chOld, WCHAR chNew);
-  int Replace(LPCWSTR pszOld, LPCWSTR pszNew);  // an empty or null old text replaces nothing
+  int Replace(LPCWSTR pszOld, LPCWSTR pszNew); // an empty or null old text replaces nothing
   int Remove(WCHAR chRemove);
-  int Insert(int iIndex, WCHAR ch);              // the index is clamped to 0..GetLength()
+  int Insert(int iIndex, WCHAR ch); // the index is clamped to 0..GetLength()
   int Insert(int iIndex, LPCWSTR psz);
   int Delete(int iIndex, int nCount = 1);
 

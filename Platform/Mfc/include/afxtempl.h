@@ -18,12 +18,11 @@
 #include <new>
 #include <utility>
 
-template <class TYPE, class ARG_TYPE = const TYPE&>
-class CArray {
+template <class TYPE, class ARG_TYPE = const TYPE&> class CArray {
 public:
   CArray() noexcept = default;
   ~CArray() { SetSize(0, -1); }
-  CArray(const CArray&) = delete;  // copies go through Copy, as in MFC
+  CArray(const CArray&) = delete; // copies go through Copy, as in MFC
   CArray& operator=(const CArray&) = delete;
 
   INT_PTR GetSize() const noexcept { return m_nSize; }
@@ -67,26 +66,33 @@ public:
 
 private:
   INT_PTR Checked(INT_PTR nIndex) const {
-    if (nIndex < 0 || nIndex >= m_nSize) AfxThrowInvalidArgException();
+    if (nIndex < 0 || nIndex >= m_nSize)
+      AfxThrowInvalidArgException();
     return nIndex;
   }
 
   static TYPE* Allocate(INT_PTR nCount) {
-    if (nCount <= 0) return nullptr;
-    if (static_cast<unsigned long long>(nCount) > std::numeric_limits<size_t>::max() / sizeof(TYPE)) AfxThrowMemoryException();
+    if (nCount <= 0)
+      return nullptr;
+    if (static_cast<unsigned long long>(nCount) > std::numeric_limits<size_t>::max() / sizeof(TYPE))
+      AfxThrowMemoryException();
     void* block = ::operator new(static_cast<size_t>(nCount) * sizeof(TYPE), std::nothrow);
-    if (!block) AfxThrowMemoryException();
+    if (!block)
+      AfxThrowMemoryException();
     return static_cast<TYPE*>(block);
   }
 
   static void Construct(TYPE* pElements, INT_PTR nCount) {
-    if (nCount <= 0) return;
+    if (nCount <= 0)
+      return;
     std::memset(static_cast<void*>(pElements), 0, static_cast<size_t>(nCount) * sizeof(TYPE));
-    for (INT_PTR i = 0; i < nCount; ++i) ::new (static_cast<void*>(pElements + i)) TYPE;
+    for (INT_PTR i = 0; i < nCount; ++i)
+      ::new (static_cast<void*>(pElements + i)) TYPE;
   }
 
   static void Destruct(TYPE* pElements, INT_PTR nCount) {
-    for (INT_PTR i = 0; i < nCount; ++i) pElements[i].~TYPE();
+    for (INT_PTR i = 0; i < nCount; ++i)
+      pElements[i].~TYPE();
   }
 
   TYPE* m_pData = nullptr;
@@ -95,10 +101,11 @@ private:
   INT_PTR m_nGrowBy = 0;
 };
 
-template <class TYPE, class ARG_TYPE>
-void CArray<TYPE, ARG_TYPE>::SetSize(INT_PTR nNewSize, INT_PTR nGrowBy) {
-  if (nNewSize < 0) AfxThrowInvalidArgException();
-  if (nGrowBy >= 0) m_nGrowBy = nGrowBy;
+template <class TYPE, class ARG_TYPE> void CArray<TYPE, ARG_TYPE>::SetSize(INT_PTR nNewSize, INT_PTR nGrowBy) {
+  if (nNewSize < 0)
+    AfxThrowInvalidArgException();
+  if (nGrowBy >= 0)
+    m_nGrowBy = nGrowBy;
 
   if (nNewSize == 0) {
     Destruct(m_pData, m_nSize);
@@ -135,36 +142,42 @@ void CArray<TYPE, ARG_TYPE>::SetSize(INT_PTR nNewSize, INT_PTR nGrowBy) {
   }
 }
 
-template <class TYPE, class ARG_TYPE>
-void CArray<TYPE, ARG_TYPE>::SetAtGrow(INT_PTR nIndex, ARG_TYPE newElement) {
-  if (nIndex < 0) AfxThrowInvalidArgException();
-  if (nIndex == std::numeric_limits<INT_PTR>::max()) AfxThrowMemoryException();
+template <class TYPE, class ARG_TYPE> void CArray<TYPE, ARG_TYPE>::SetAtGrow(INT_PTR nIndex, ARG_TYPE newElement) {
+  if (nIndex < 0)
+    AfxThrowInvalidArgException();
+  if (nIndex == std::numeric_limits<INT_PTR>::max())
+    AfxThrowMemoryException();
   // Taken first: the argument may refer to an element that growing moves.
   TYPE value(newElement);
-  if (nIndex >= m_nSize) SetSize(nIndex + 1, -1);
+  if (nIndex >= m_nSize)
+    SetSize(nIndex + 1, -1);
   m_pData[nIndex] = std::move(value);
 }
 
-template <class TYPE, class ARG_TYPE>
-INT_PTR CArray<TYPE, ARG_TYPE>::Append(const CArray& src) {
-  if (this == &src) AfxThrowInvalidArgException();
+template <class TYPE, class ARG_TYPE> INT_PTR CArray<TYPE, ARG_TYPE>::Append(const CArray& src) {
+  if (this == &src)
+    AfxThrowInvalidArgException();
   const INT_PTR nOldSize = m_nSize;
   SetSize(m_nSize + src.m_nSize);
-  for (INT_PTR i = 0; i < src.m_nSize; ++i) m_pData[nOldSize + i] = src.m_pData[i];
+  for (INT_PTR i = 0; i < src.m_nSize; ++i)
+    m_pData[nOldSize + i] = src.m_pData[i];
   return nOldSize;
 }
 
-template <class TYPE, class ARG_TYPE>
-void CArray<TYPE, ARG_TYPE>::Copy(const CArray& src) {
-  if (this == &src) return;
+template <class TYPE, class ARG_TYPE> void CArray<TYPE, ARG_TYPE>::Copy(const CArray& src) {
+  if (this == &src)
+    return;
   SetSize(src.m_nSize);
-  for (INT_PTR i = 0; i < src.m_nSize; ++i) m_pData[i] = src.m_pData[i];
+  for (INT_PTR i = 0; i < src.m_nSize; ++i)
+    m_pData[i] = src.m_pData[i];
 }
 
 template <class TYPE, class ARG_TYPE>
 void CArray<TYPE, ARG_TYPE>::InsertAt(INT_PTR nIndex, ARG_TYPE newElement, INT_PTR nCount) {
-  if (nIndex < 0 || nCount <= 0) AfxThrowInvalidArgException();
-  if (nCount > std::numeric_limits<INT_PTR>::max() - (nIndex > m_nSize ? nIndex : m_nSize)) AfxThrowMemoryException();
+  if (nIndex < 0 || nCount <= 0)
+    AfxThrowInvalidArgException();
+  if (nCount > std::numeric_limits<INT_PTR>::max() - (nIndex > m_nSize ? nIndex : m_nSize))
+    AfxThrowMemoryException();
   TYPE value(newElement);
   if (nIndex >= m_nSize) {
     SetSize(nIndex + nCount, -1);
@@ -174,14 +187,16 @@ void CArray<TYPE, ARG_TYPE>::InsertAt(INT_PTR nIndex, ARG_TYPE newElement, INT_P
     // Shift the tail up by nCount; the gap keeps moved-from elements that are assigned below.
     std::move_backward(m_pData + nIndex, m_pData + nOldSize, m_pData + nOldSize + nCount);
   }
-  for (INT_PTR i = 0; i < nCount; ++i) m_pData[nIndex + i] = value;
+  for (INT_PTR i = 0; i < nCount; ++i)
+    m_pData[nIndex + i] = value;
 }
 
-template <class TYPE, class ARG_TYPE>
-void CArray<TYPE, ARG_TYPE>::InsertAt(INT_PTR nStartIndex, CArray* pNewArray) {
-  if (!pNewArray || nStartIndex < 0) AfxThrowInvalidArgException();
+template <class TYPE, class ARG_TYPE> void CArray<TYPE, ARG_TYPE>::InsertAt(INT_PTR nStartIndex, CArray* pNewArray) {
+  if (!pNewArray || nStartIndex < 0)
+    AfxThrowInvalidArgException();
   const INT_PTR n = pNewArray->GetSize();
-  if (n <= 0) return;
+  if (n <= 0)
+    return;
   if (pNewArray == this) {
     CArray copy;
     copy.Copy(*this);
@@ -189,13 +204,15 @@ void CArray<TYPE, ARG_TYPE>::InsertAt(INT_PTR nStartIndex, CArray* pNewArray) {
     return;
   }
   InsertAt(nStartIndex, pNewArray->GetAt(0), n);
-  for (INT_PTR i = 1; i < n; ++i) m_pData[nStartIndex + i] = pNewArray->m_pData[i];
+  for (INT_PTR i = 1; i < n; ++i)
+    m_pData[nStartIndex + i] = pNewArray->m_pData[i];
 }
 
-template <class TYPE, class ARG_TYPE>
-void CArray<TYPE, ARG_TYPE>::RemoveAt(INT_PTR nIndex, INT_PTR nCount) {
-  if (nIndex < 0 || nCount < 0 || nCount > m_nSize - nIndex) AfxThrowInvalidArgException();
-  if (nCount == 0) return;
+template <class TYPE, class ARG_TYPE> void CArray<TYPE, ARG_TYPE>::RemoveAt(INT_PTR nIndex, INT_PTR nCount) {
+  if (nIndex < 0 || nCount < 0 || nCount > m_nSize - nIndex)
+    AfxThrowInvalidArgException();
+  if (nCount == 0)
+    return;
   std::move(m_pData + nIndex + nCount, m_pData + m_nSize, m_pData + nIndex);
   Destruct(m_pData + m_nSize - nCount, nCount);
   m_nSize -= nCount;

@@ -11,7 +11,8 @@ namespace {
 
 // The text of the format; false (and nothing) for a NULL format.
 bool FormatText(std::u16string& out, LPCWSTR format, va_list args) {
-  if (!format) return false;
+  if (!format)
+    return false;
   // The length first, then the text: the arguments are read twice.
   va_list counting;
   va_copy(counting, args);
@@ -23,7 +24,8 @@ bool FormatText(std::u16string& out, LPCWSTR format, va_list args) {
     throw;
   }
   va_end(counting);
-  if (length < 0) AfxThrowMemoryException();  // longer than a string can hold
+  if (length < 0)
+    AfxThrowMemoryException(); // longer than a string can hold
   out.assign(static_cast<size_t>(length) + 1, u'\0');
   _vsnwprintf(out.data(), out.size(), format, args);
   out.resize(static_cast<size_t>(length));
@@ -32,7 +34,7 @@ bool FormatText(std::u16string& out, LPCWSTR format, va_list args) {
   return true;
 }
 
-}  // namespace
+} // namespace
 
 void CStringW::FormatV(LPCWSTR pszFormat, va_list args) {
   std::u16string out;
@@ -42,7 +44,8 @@ void CStringW::FormatV(LPCWSTR pszFormat, va_list args) {
 
 void CStringW::AppendFormatV(LPCWSTR pszFormat, va_list args) {
   std::u16string out;
-  if (FormatText(out, pszFormat, args)) m_str += out;
+  if (FormatText(out, pszFormat, args))
+    m_str += out;
 }
 
 void CStringW::Format(LPCWSTR pszFormat, ...) {

@@ -19,7 +19,8 @@ bool IsWhiteSpace(WCHAR c) { return u_isUWhiteSpace(static_cast<UChar32>(c)) != 
 // Simple one-to-one mapping of one UTF-16 unit; surrogates and characters whose mapping
 // leaves the basic plane stay as they are, so the length never changes.
 WCHAR MapCase(WCHAR c, bool upper) {
-  if (c >= 0xD800 && c <= 0xDFFF) return c;
+  if (c >= 0xD800 && c <= 0xDFFF)
+    return c;
   const UChar32 m = upper ? u_toupper(static_cast<UChar32>(c)) : u_tolower(static_cast<UChar32>(c));
   return m >= 0 && m <= 0xFFFF ? static_cast<WCHAR>(m) : c;
 }
@@ -30,10 +31,12 @@ int Sign(int v) { return (v > 0) - (v < 0); }
 template <class In> void TrimWith(std::u16string& s, bool left, bool right, In in) {
   size_t end = s.size();
   if (right)
-    while (end > 0 && in(s[end - 1])) --end;
+    while (end > 0 && in(s[end - 1]))
+      --end;
   size_t begin = 0;
   if (left)
-    while (begin < end && in(s[begin])) ++begin;
+    while (begin < end && in(s[begin]))
+      ++begin;
   s.erase(end);
   s.erase(0, begin);
 }
@@ -42,22 +45,25 @@ auto InSet(LPCWSTR set) {
   return [set = Text(set)](WCHAR c) { return c != 0 && set.find(c) != View::npos; };
 }
 
-}  // namespace
+} // namespace
 
 CStringW::CStringW(LPCWSTR psz) : m_str(Text(psz)) {}
 
 CStringW::CStringW(LPCWSTR pch, int nLength) {
-  if (!pch || nLength <= 0) return;
+  if (!pch || nLength <= 0)
+    return;
   // Never past the terminator, whatever length was given.
   size_t n = 0;
-  while (n < static_cast<size_t>(nLength) && pch[n]) ++n;
+  while (n < static_cast<size_t>(nLength) && pch[n])
+    ++n;
   m_str.assign(pch, n);
 }
 
 CStringW::CStringW(LPCSTR psz) { *this = psz; }
 
 CStringW::CStringW(WCHAR ch, int nRepeat) {
-  if (nRepeat > 0) m_str.assign(static_cast<size_t>(nRepeat), ch);
+  if (nRepeat > 0)
+    m_str.assign(static_cast<size_t>(nRepeat), ch);
 }
 
 CStringW& CStringW::operator=(LPCWSTR psz) {
@@ -103,12 +109,14 @@ CStringW& CStringW::operator+=(WCHAR ch) {
 }
 
 WCHAR CStringW::GetAt(int iChar) const {
-  if (iChar < 0 || iChar > GetLength()) AfxThrowInvalidArgException();
+  if (iChar < 0 || iChar > GetLength())
+    AfxThrowInvalidArgException();
   return m_str.c_str()[iChar];
 }
 
 void CStringW::SetAt(int iChar, WCHAR ch) {
-  if (iChar < 0 || iChar >= GetLength()) AfxThrowInvalidArgException();
+  if (iChar < 0 || iChar >= GetLength())
+    AfxThrowInvalidArgException();
   m_str[static_cast<size_t>(iChar)] = ch;
 }
 
@@ -132,20 +140,23 @@ CStringW CStringW::Right(int nCount) const {
 }
 
 int CStringW::Find(WCHAR ch, int iStart) const noexcept {
-  if (iStart < 0 || iStart >= GetLength()) return -1;
+  if (iStart < 0 || iStart >= GetLength())
+    return -1;
   const size_t at = m_str.find(ch, static_cast<size_t>(iStart));
   return at == std::u16string::npos ? -1 : static_cast<int>(at);
 }
 
 int CStringW::Find(LPCWSTR pszSub, int iStart) const noexcept {
-  if (!pszSub || iStart < 0 || iStart > GetLength()) return -1;
+  if (!pszSub || iStart < 0 || iStart > GetLength())
+    return -1;
   const size_t at = m_str.find(View(pszSub), static_cast<size_t>(iStart));
   return at == std::u16string::npos ? -1 : static_cast<int>(at);
 }
 
 int CStringW::FindOneOf(LPCWSTR pszCharSet) const noexcept {
   const View set = Text(pszCharSet);
-  if (set.empty()) return -1;
+  if (set.empty())
+    return -1;
   const size_t at = m_str.find_first_of(set);
   return at == std::u16string::npos ? -1 : static_cast<int>(at);
 }
@@ -157,7 +168,8 @@ int CStringW::ReverseFind(WCHAR ch) const noexcept {
 
 int CStringW::Replace(WCHAR chOld, WCHAR chNew) {
   int count = 0;
-  if (chOld == chNew) return static_cast<int>(std::count(m_str.begin(), m_str.end(), chOld));
+  if (chOld == chNew)
+    return static_cast<int>(std::count(m_str.begin(), m_str.end(), chOld));
   for (WCHAR& c : m_str)
     if (c == chOld) {
       c = chNew;
@@ -169,7 +181,8 @@ int CStringW::Replace(WCHAR chOld, WCHAR chNew) {
 int CStringW::Replace(LPCWSTR pszOld, LPCWSTR pszNew) {
   const std::u16string oldText(Text(pszOld));
   const std::u16string newText(Text(pszNew));
-  if (oldText.empty()) return 0;
+  if (oldText.empty())
+    return 0;
   std::u16string out;
   int count = 0;
   size_t from = 0;
@@ -178,7 +191,8 @@ int CStringW::Replace(LPCWSTR pszOld, LPCWSTR pszNew) {
     out += newText;
     ++count;
   }
-  if (count == 0) return 0;
+  if (count == 0)
+    return 0;
   out.append(m_str, from, std::u16string::npos);
   m_str.swap(out);
   return count;
@@ -249,12 +263,14 @@ CStringW& CStringW::TrimRight(LPCWSTR pszTargets) {
 }
 
 CStringW& CStringW::MakeUpper() {
-  for (WCHAR& c : m_str) c = MapCase(c, true);
+  for (WCHAR& c : m_str)
+    c = MapCase(c, true);
   return *this;
 }
 
 CStringW& CStringW::MakeLower() {
-  for (WCHAR& c : m_str) c = MapCase(c, false);
+  for (WCHAR& c : m_str)
+    c = MapCase(c, false);
   return *this;
 }
 
@@ -272,7 +288,8 @@ int CStringW::CompareNoCase(LPCWSTR psz) const noexcept {
   for (size_t i = 0; i < n; ++i) {
     const WCHAR a = MapCase(self[i], false);
     const WCHAR b = MapCase(other[i], false);
-    if (a != b) return a < b ? -1 : 1;
+    if (a != b)
+      return a < b ? -1 : 1;
   }
   return self.size() == other.size() ? 0 : (self.size() < other.size() ? -1 : 1);
 }
@@ -284,7 +301,8 @@ int CStringW::CollateNoCase(LPCWSTR psz) const noexcept { return ::lstrcmpiW(m_s
 LPWSTR CStringW::GetBuffer() { return m_str.data(); }
 
 LPWSTR CStringW::GetBuffer(int nMinBufferLength) {
-  if (nMinBufferLength < 0) AfxThrowInvalidArgException();
+  if (nMinBufferLength < 0)
+    AfxThrowInvalidArgException();
   // The unused part is zero-filled, so ReleaseBuffer(-1) finds the end of an unwritten text.
   if (static_cast<size_t>(nMinBufferLength) > m_str.size()) {
     try {
@@ -320,7 +338,8 @@ BOOL CStringW::LoadString(HINSTANCE hInstance, UINT nID) {
   // Asked with no buffer size, the layer answers a read-only pointer to the whole text.
   LPCWSTR text = nullptr;
   const int length = ::LoadStringW(hInstance, nID, reinterpret_cast<LPWSTR>(&text), 0);
-  if (!text) return FALSE;
+  if (!text)
+    return FALSE;
   m_str.assign(text, static_cast<size_t>(std::max(length, 0)));
   return TRUE;
 }

@@ -11,7 +11,8 @@
 #define VELMCTL_API __attribute__((visibility("default")))
 
 // {00000003-0001-AAAA-AAAA-050B00000000}
-inline constexpr IID IID_IKyGraphicsObject = {0x00000003, 0x0001, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0x00, 0x00, 0x00, 0x00}};
+inline constexpr IID IID_IKyGraphicsObject = {
+    0x00000003, 0x0001, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0x00, 0x00, 0x00, 0x00}};
 
 // The graphics interface of the host object that carries an entity: the two factors
 // that the entity's owner-factor operations pass on (1.0 is neutral). The setter of

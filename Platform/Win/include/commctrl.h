@@ -491,7 +491,7 @@ KYWIN_API BOOL WINAPI ImageList_Destroy(HIMAGELIST himl);
 KYWIN_API int WINAPI ImageList_Add(HIMAGELIST himl, HBITMAP hbmImage, HBITMAP hbmMask);
 KYWIN_API int WINAPI ImageList_AddMasked(HIMAGELIST himl, HBITMAP hbmImage, COLORREF crMask);
 KYWIN_API int WINAPI ImageList_ReplaceIcon(HIMAGELIST himl, int i, HICON hicon);
-KYWIN_API BOOL WINAPI ImageList_Remove(HIMAGELIST himl, int i);  // -1: all
+KYWIN_API BOOL WINAPI ImageList_Remove(HIMAGELIST himl, int i); // -1: all
 KYWIN_API int WINAPI ImageList_GetImageCount(HIMAGELIST himl);
 KYWIN_API BOOL WINAPI ImageList_GetIconSize(HIMAGELIST himl, int* cx, int* cy);
 KYWIN_API BOOL WINAPI ImageList_Draw(HIMAGELIST himl, int i, HDC hdcDst, int x, int y, UINT fStyle);

@@ -12,8 +12,8 @@ struct IUnknown {
   // The interface iid of the same object through out, with one reference added; on
   // failure out is null and the answer E_NOINTERFACE.
   virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) = 0;
-  virtual ULONG STDMETHODCALLTYPE AddRef() = 0;   // the new count
-  virtual ULONG STDMETHODCALLTYPE Release() = 0;  // the count left; 0 when the object is gone
+  virtual ULONG STDMETHODCALLTYPE AddRef() = 0;  // the new count
+  virtual ULONG STDMETHODCALLTYPE Release() = 0; // the count left; 0 when the object is gone
 
 protected:
   ~IUnknown() = default;

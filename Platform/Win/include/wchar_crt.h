@@ -31,4 +31,4 @@ KYWIN_API int __cdecl _vscwprintf(const WCHAR* format, va_list argptr);
 // the length of the text and writes nothing. -1 for a NULL format, or a NULL buffer with count > 0.
 KYWIN_API int __cdecl _vsnwprintf(WCHAR* buffer, size_t count, const WCHAR* format, va_list argptr);
 
-}  // extern "C"
+} // extern "C"

@@ -42,7 +42,7 @@
 
 struct MEMORY_BASIC_INFORMATION {
   PVOID BaseAddress;
-  PVOID AllocationBase;  // the HMODULE when the address lies in a module
+  PVOID AllocationBase; // the HMODULE when the address lies in a module
   DWORD AllocationProtect;
   SIZE_T RegionSize;
   DWORD State;
@@ -173,10 +173,10 @@ extern "C" {
 
 // ---- Errors, process and thread ----
 KYWIN_API DWORD WINAPI GetLastError();
-KYWIN_API void WINAPI SetLastError(DWORD dwErrCode);  // per thread
+KYWIN_API void WINAPI SetLastError(DWORD dwErrCode); // per thread
 KYWIN_API DWORD WINAPI GetCurrentProcessId();
 KYWIN_API DWORD WINAPI GetCurrentThreadId();
-KYWIN_API HANDLE WINAPI GetCurrentProcess();  // the pseudo handle (HANDLE)-1
+KYWIN_API HANDLE WINAPI GetCurrentProcess(); // the pseudo handle (HANDLE)-1
 // On the own process: ends it with the code (_exit), or throws kywin::ProcessTerminated while
 // kywin::TrapTermination is on. Other handles: FALSE, ERROR_INVALID_HANDLE.
 KYWIN_API BOOL WINAPI TerminateProcess(HANDLE hProcess, UINT uExitCode);
@@ -184,12 +184,12 @@ KYWIN_API BOOL WINAPI TerminateProcess(HANDLE hProcess, UINT uExitCode);
 [[noreturn]] KYWIN_API void WINAPI ExitProcess(UINT uExitCode);
 
 // Captured for kywin::DebugOutput(); also written to stderr when KYWIN_DEBUG_STDERR=1.
-KYWIN_API void WINAPI OutputDebugStringA(LPCSTR lpOutputString);  // text in CP_ACP
+KYWIN_API void WINAPI OutputDebugStringA(LPCSTR lpOutputString); // text in CP_ACP
 KYWIN_API void WINAPI OutputDebugStringW(LPCWSTR lpOutputString);
 
 // Real clock unless a test set one with kywin::SetClock.
-KYWIN_API void WINAPI GetSystemTime(LPSYSTEMTIME lpSystemTime);  // UTC
-KYWIN_API void WINAPI GetLocalTime(LPSYSTEMTIME lpSystemTime);   // the process's time zone
+KYWIN_API void WINAPI GetSystemTime(LPSYSTEMTIME lpSystemTime); // UTC
+KYWIN_API void WINAPI GetLocalTime(LPSYSTEMTIME lpSystemTime);  // the process's time zone
 
 // ---- Modules ----
 // A module is named by its file stem, compared case-insensitively, with or without ".dll", ".so"
@@ -236,9 +236,9 @@ KYWIN_API BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyN
 KYWIN_API ATOM WINAPI RegisterClassW(const WNDCLASSW* lpWndClass);
 KYWIN_API BOOL WINAPI UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance);
 // Sends WM_CREATE; a procedure answering -1 to it makes the call fail.
-KYWIN_API HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle,
-                                      int X, int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
-                                      HINSTANCE hInstance, LPVOID lpParam);
+KYWIN_API HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X,
+                                      int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
+                                      LPVOID lpParam);
 // Sends WM_DESTROY to the window and then to its children, and drops their posted messages.
 KYWIN_API BOOL WINAPI DestroyWindow(HWND hWnd);
 KYWIN_API BOOL WINAPI IsWindow(HWND hWnd);
@@ -305,16 +305,16 @@ KYWIN_API int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR l
 // SORT_STRINGSORT compares '-' and '\'' as the punctuation they are. NORM_IGNORECASE: secondary
 // strength. NORM_IGNORENONSPACE: primary strength (with a case level unless case is ignored too).
 // NORM_IGNORESYMBOLS: punctuation and symbols are ignorable (ICU "shifted").
-KYWIN_API int WINAPI CompareStringW(LCID Locale, DWORD dwCmpFlags, PCWSTR lpString1, int cchCount1,
-                                    PCWSTR lpString2, int cchCount2);
+KYWIN_API int WINAPI CompareStringW(LCID Locale, DWORD dwCmpFlags, PCWSTR lpString1, int cchCount1, PCWSTR lpString2,
+                                    int cchCount2);
 // CompareStringW(LOCALE_USER_DEFAULT, 0 or NORM_IGNORECASE) as -1, 0 or 1; NULL sorts first.
 KYWIN_API int WINAPI lstrcmpW(LPCWSTR lpString1, LPCWSTR lpString2);
 KYWIN_API int WINAPI lstrcmpiW(LPCWSTR lpString1, LPCWSTR lpString2);
-KYWIN_API int WINAPI lstrlenW(LPCWSTR lpString);  // NULL is 0
+KYWIN_API int WINAPI lstrlenW(LPCWSTR lpString); // NULL is 0
 // Copies at most iMaxLength - 1 characters and the terminator.
 KYWIN_API LPWSTR WINAPI lstrcpynW(LPWSTR lpString1, LPCWSTR lpString2, int iMaxLength);
 
-}  // extern "C"
+} // extern "C"
 
 #include <kywin/winuser.h>
 #include <kywin/wingdi.h>

@@ -12,7 +12,7 @@ namespace {
 
 std::mutex gMutex;
 struct Queued : Answer {
-  std::uint64_t mark = 0;  // the user actions queued before it
+  std::uint64_t mark = 0; // the user actions queued before it
 };
 std::deque<Queued> gAnswers;
 std::vector<MessageBoxCall> gMessageBoxes;
@@ -20,13 +20,13 @@ std::vector<MessageBoxCall> gMessageBoxes;
 // The buttons of each MB_TYPEMASK value, left to right.
 std::vector<int> Buttons(UINT type) {
   switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: return {IDOK, IDCANCEL};
-    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
-    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
-    case MB_YESNO: return {IDYES, IDNO};
-    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
-    case MB_CANCELTRYCONTINUE: return {IDCANCEL, IDTRYAGAIN, IDCONTINUE};
-    default: return {IDOK};
+  case MB_OKCANCEL: return {IDOK, IDCANCEL};
+  case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
+  case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+  case MB_YESNO: return {IDYES, IDNO};
+  case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
+  case MB_CANCELTRYCONTINUE: return {IDCANCEL, IDTRYAGAIN, IDCONTINUE};
+  default: return {IDOK};
   }
 }
 
@@ -37,7 +37,7 @@ int DefaultButton(UINT type) {
   return index < buttons.size() ? buttons[index] : buttons.front();
 }
 
-}  // namespace
+} // namespace
 
 void ResetAnswers() {
   std::lock_guard lock(gMutex);
@@ -45,7 +45,7 @@ void ResetAnswers() {
   gMessageBoxes.clear();
 }
 
-}  // namespace kywin::detail
+} // namespace kywin::detail
 
 using namespace kywin::detail;
 
@@ -64,7 +64,7 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
   return MessageBoxW(hWnd, AnsiArg(lpText).get(), AnsiArg(lpCaption).get(), uType);
 }
 
-}  // extern "C"
+} // extern "C"
 
 namespace kywin {
 
@@ -76,22 +76,25 @@ void PushAnswer(const Answer& answer) {
 std::optional<Answer> TakeAnswer(AnswerKind kind) {
   std::lock_guard lock(gMutex);
   auto it = std::find_if(gAnswers.begin(), gAnswers.end(), [&](const Answer& a) { return a.kind == kind; });
-  if (it == gAnswers.end()) return std::nullopt;
+  if (it == gAnswers.end())
+    return std::nullopt;
   Answer answer = std::move(static_cast<Answer&>(*it));
   gAnswers.erase(it);
   return answer;
 }
 
-}  // namespace kywin
+} // namespace kywin
 
 namespace kywin::detail {
 std::optional<std::uint64_t> AnswerMark(int kind) {
   std::lock_guard lock(gMutex);
-  auto it = std::find_if(gAnswers.begin(), gAnswers.end(), [&](const Answer& a) { return static_cast<int>(a.kind) == kind; });
-  if (it == gAnswers.end()) return std::nullopt;
+  auto it =
+      std::find_if(gAnswers.begin(), gAnswers.end(), [&](const Answer& a) { return static_cast<int>(a.kind) == kind; });
+  if (it == gAnswers.end())
+    return std::nullopt;
   return it->mark;
 }
-}  // namespace kywin::detail
+} // namespace kywin::detail
 
 namespace kywin {
 
@@ -115,4 +118,4 @@ void ClearMessageBoxLog() {
   gMessageBoxes.clear();
 }
 
-}  // namespace kywin
+} // namespace kywin

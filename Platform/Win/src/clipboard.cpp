@@ -18,10 +18,11 @@ bool gOpen = false;
 bool gHasText = false;
 std::u16string gText;
 
-}  // namespace
+} // namespace
 
 bool ClipboardText(std::u16string& out) {
-  if (!gHasText) return false;
+  if (!gHasText)
+    return false;
   out = gText;
   return true;
 }
@@ -39,7 +40,7 @@ void ResetClipboard() {
   gText.clear();
 }
 
-}  // namespace kywin::detail
+} // namespace kywin::detail
 
 using namespace kywin::detail;
 
@@ -47,20 +48,22 @@ extern "C" {
 
 HGLOBAL WINAPI GlobalAlloc(UINT, SIZE_T dwBytes) {
   HGLOBAL h = reinterpret_cast<HGLOBAL>(gNext += 8);
-  gBlocks[h].bytes.assign(dwBytes, 0);  // always zeroed: GMEM_ZEROINIT or not
+  gBlocks[h].bytes.assign(dwBytes, 0); // always zeroed: GMEM_ZEROINIT or not
   return h;
 }
 
 LPVOID WINAPI GlobalLock(HGLOBAL hMem) {
   auto it = gBlocks.find(hMem);
-  if (it == gBlocks.end()) return nullptr;
+  if (it == gBlocks.end())
+    return nullptr;
   ++it->second.locks;
   return it->second.bytes.empty() ? nullptr : it->second.bytes.data();
 }
 
 BOOL WINAPI GlobalUnlock(HGLOBAL hMem) {
   auto it = gBlocks.find(hMem);
-  if (it == gBlocks.end() || it->second.locks == 0) return FALSE;
+  if (it == gBlocks.end() || it->second.locks == 0)
+    return FALSE;
   return --it->second.locks > 0 ? TRUE : FALSE;
 }
 
@@ -70,24 +73,28 @@ SIZE_T WINAPI GlobalSize(HGLOBAL hMem) {
 }
 
 HGLOBAL WINAPI GlobalFree(HGLOBAL hMem) {
-  if (!hMem) return nullptr;
+  if (!hMem)
+    return nullptr;
   return gBlocks.erase(hMem) ? nullptr : hMem;
 }
 
 BOOL WINAPI OpenClipboard(HWND) {
-  if (gOpen) return FALSE;
+  if (gOpen)
+    return FALSE;
   gOpen = true;
   return TRUE;
 }
 
 BOOL WINAPI CloseClipboard() {
-  if (!gOpen) return FALSE;
+  if (!gOpen)
+    return FALSE;
   gOpen = false;
   return TRUE;
 }
 
 BOOL WINAPI EmptyClipboard() {
-  if (!gOpen) return FALSE;
+  if (!gOpen)
+    return FALSE;
   gHasText = false;
   gText.clear();
   return TRUE;
@@ -95,26 +102,28 @@ BOOL WINAPI EmptyClipboard() {
 
 HANDLE WINAPI SetClipboardData(UINT uFormat, HANDLE hMem) {
   auto it = gBlocks.find(hMem);
-  if (!gOpen || it == gBlocks.end() || (uFormat != CF_TEXT && uFormat != CF_UNICODETEXT)) return nullptr;
+  if (!gOpen || it == gBlocks.end() || (uFormat != CF_TEXT && uFormat != CF_UNICODETEXT))
+    return nullptr;
   const std::vector<unsigned char>& b = it->second.bytes;
   std::u16string text;
   if (uFormat == CF_UNICODETEXT) {
     const size_t n = b.size() / 2;
     text.resize(n);
     std::memcpy(text.data(), b.data(), n * 2);
-    text.resize(std::char_traits<char16_t>::length(text.c_str()));  // up to the terminator if any
+    text.resize(std::char_traits<char16_t>::length(text.c_str())); // up to the terminator if any
   } else {
     std::string bytes(reinterpret_cast<const char*>(b.data()), b.size());
     bytes.resize(std::strlen(bytes.c_str()));
     text = ToWide(CP_ACP, bytes);
   }
   ClipboardSetText(text);
-  gBlocks.erase(it);  // the clipboard owns the memory now
+  gBlocks.erase(it); // the clipboard owns the memory now
   return hMem;
 }
 
 HANDLE WINAPI GetClipboardData(UINT uFormat) {
-  if (!gOpen || !gHasText || (uFormat != CF_TEXT && uFormat != CF_UNICODETEXT)) return nullptr;
+  if (!gOpen || !gHasText || (uFormat != CF_TEXT && uFormat != CF_UNICODETEXT))
+    return nullptr;
   // A fresh block each time: the caller must not free it, and it lives until the next reset.
   HGLOBAL h;
   if (uFormat == CF_UNICODETEXT) {
@@ -132,4 +141,4 @@ BOOL WINAPI IsClipboardFormatAvailable(UINT format) {
   return gHasText && (format == CF_TEXT || format == CF_UNICODETEXT) ? TRUE : FALSE;
 }
 
-}  // extern "C"
+} // extern "C"

@@ -32,7 +32,8 @@ struct SingleByteTable {
 std::optional<SingleByteTable> ReadTable(UINT codePage) {
   const std::string name = "CP" + std::to_string(codePage);
   iconv_t cd = iconv_open("UTF-16LE", name.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  if (cd == reinterpret_cast<iconv_t>(-1))
+    return std::nullopt;
   SingleByteTable table;
   for (int b = 0; b < 256; ++b) {
     char in = static_cast<char>(b);
@@ -55,17 +56,21 @@ std::optional<SingleByteTable> ReadTable(UINT codePage) {
 const SingleByteTable* Table(UINT codePage) {
   static const std::array<std::optional<SingleByteTable>, std::size(kSupported)> tables = [] {
     std::array<std::optional<SingleByteTable>, std::size(kSupported)> t;
-    for (size_t i = 0; i < t.size(); ++i) t[i] = ReadTable(kSupported[i]);
+    for (size_t i = 0; i < t.size(); ++i)
+      t[i] = ReadTable(kSupported[i]);
     return t;
   }();
   for (size_t i = 0; i < tables.size(); ++i)
-    if (kSupported[i] == codePage) return tables[i] ? &*tables[i] : nullptr;
+    if (kSupported[i] == codePage)
+      return tables[i] ? &*tables[i] : nullptr;
   return nullptr;
 }
 
 UINT Resolve(UINT codePage) {
-  if (codePage == CP_ACP) return gAcp;
-  if (codePage == CP_OEMCP) return gOemcp;
+  if (codePage == CP_ACP)
+    return gAcp;
+  if (codePage == CP_OEMCP)
+    return gOemcp;
   return codePage;
 }
 
@@ -73,22 +78,27 @@ UINT Resolve(UINT codePage) {
 DWORD ToWideChecked(UINT codePage, DWORD flags, std::string_view in, std::u16string& out) {
   codePage = Resolve(codePage);
   if (codePage == CP_UTF8) {
-    if (flags & ~static_cast<DWORD>(MB_ERR_INVALID_CHARS)) return ERROR_INVALID_FLAGS;
+    if (flags & ~static_cast<DWORD>(MB_ERR_INVALID_CHARS))
+      return ERROR_INVALID_FLAGS;
     const UChar32 sub = (flags & MB_ERR_INVALID_CHARS) ? U_SENTINEL : 0xFFFD;
-    if (in.size() > INT32_MAX) return ERROR_INVALID_PARAMETER;
+    if (in.size() > INT32_MAX)
+      return ERROR_INVALID_PARAMETER;
     UErrorCode err = U_ZERO_ERROR;
     int32_t length = 0;
     u_strFromUTF8WithSub(nullptr, 0, &length, in.data(), static_cast<int32_t>(in.size()), sub, nullptr, &err);
-    if (U_FAILURE(err) && err != U_BUFFER_OVERFLOW_ERROR) return ERROR_NO_UNICODE_TRANSLATION;
+    if (U_FAILURE(err) && err != U_BUFFER_OVERFLOW_ERROR)
+      return ERROR_NO_UNICODE_TRANSLATION;
     out.assign(static_cast<size_t>(length), u'\0');
     err = U_ZERO_ERROR;
     u_strFromUTF8WithSub(out.data(), length, &length, in.data(), static_cast<int32_t>(in.size()), sub, nullptr, &err);
     return U_FAILURE(err) ? ERROR_NO_UNICODE_TRANSLATION : 0;
   }
   const SingleByteTable* table = Table(codePage);
-  if (!table) return ERROR_INVALID_PARAMETER;
+  if (!table)
+    return ERROR_INVALID_PARAMETER;
   out.resize(in.size());
-  for (size_t i = 0; i < in.size(); ++i) out[i] = table->toWide[static_cast<unsigned char>(in[i])];
+  for (size_t i = 0; i < in.size(); ++i)
+    out[i] = table->toWide[static_cast<unsigned char>(in[i])];
   return 0;
 }
 
@@ -96,21 +106,26 @@ DWORD FromWideChecked(UINT codePage, DWORD flags, std::u16string_view in, LPCSTR
                       std::string& out) {
   codePage = Resolve(codePage);
   if (codePage == CP_UTF8) {
-    if (flags & ~static_cast<DWORD>(WC_ERR_INVALID_CHARS)) return ERROR_INVALID_FLAGS;
-    if (defaultChar || usedDefault) return ERROR_INVALID_PARAMETER;
+    if (flags & ~static_cast<DWORD>(WC_ERR_INVALID_CHARS))
+      return ERROR_INVALID_FLAGS;
+    if (defaultChar || usedDefault)
+      return ERROR_INVALID_PARAMETER;
     const UChar32 sub = (flags & WC_ERR_INVALID_CHARS) ? U_SENTINEL : 0xFFFD;
-    if (in.size() > INT32_MAX) return ERROR_INVALID_PARAMETER;
+    if (in.size() > INT32_MAX)
+      return ERROR_INVALID_PARAMETER;
     UErrorCode err = U_ZERO_ERROR;
     int32_t length = 0;
     u_strToUTF8WithSub(nullptr, 0, &length, in.data(), static_cast<int32_t>(in.size()), sub, nullptr, &err);
-    if (U_FAILURE(err) && err != U_BUFFER_OVERFLOW_ERROR) return ERROR_NO_UNICODE_TRANSLATION;
+    if (U_FAILURE(err) && err != U_BUFFER_OVERFLOW_ERROR)
+      return ERROR_NO_UNICODE_TRANSLATION;
     out.assign(static_cast<size_t>(length), '\0');
     err = U_ZERO_ERROR;
     u_strToUTF8WithSub(out.data(), length, &length, in.data(), static_cast<int32_t>(in.size()), sub, nullptr, &err);
     return U_FAILURE(err) ? ERROR_NO_UNICODE_TRANSLATION : 0;
   }
   const SingleByteTable* table = Table(codePage);
-  if (!table) return ERROR_INVALID_PARAMETER;
+  if (!table)
+    return ERROR_INVALID_PARAMETER;
   const char fallback = defaultChar ? *defaultChar : '?';
   bool used = false;
   out.clear();
@@ -123,23 +138,25 @@ DWORD FromWideChecked(UINT codePage, DWORD flags, std::u16string_view in, LPCSTR
       continue;
     }
     // A surrogate pair is one character, and one default character.
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] < 0xE000) ++i;
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] < 0xE000)
+      ++i;
     out.push_back(fallback);
     used = true;
   }
-  if (usedDefault) *usedDefault = used ? TRUE : FALSE;
+  if (usedDefault)
+    *usedDefault = used ? TRUE : FALSE;
   return 0;
 }
 
 // Windows hands over the result with its length rules: size 0 asks, too small fails.
-template <class Char>
-int Deliver(const std::basic_string<Char>& out, Char* dest, int capacity) {
+template <class Char> int Deliver(const std::basic_string<Char>& out, Char* dest, int capacity) {
   if (out.size() > static_cast<size_t>(INT_MAX)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
   const int size = static_cast<int>(out.size());
-  if (capacity == 0) return size;
+  if (capacity == 0)
+    return size;
   if (size > capacity) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
@@ -148,22 +165,25 @@ int Deliver(const std::basic_string<Char>& out, Char* dest, int capacity) {
   return size;
 }
 
-}  // namespace
+} // namespace
 
 std::u16string ToWide(UINT codePage, std::string_view bytes) {
   std::u16string out;
-  if (ToWideChecked(codePage, 0, bytes, out) != 0) out.clear();
+  if (ToWideChecked(codePage, 0, bytes, out) != 0)
+    out.clear();
   return out;
 }
 
 std::string FromWide(UINT codePage, std::u16string_view text) {
   std::string out;
-  if (FromWideChecked(codePage, 0, text, nullptr, nullptr, out) != 0) out.clear();
+  if (FromWideChecked(codePage, 0, text, nullptr, nullptr, out) != 0)
+    out.clear();
   return out;
 }
 
 AnsiArg::AnsiArg(LPCSTR text) : isNull(text == nullptr) {
-  if (text) wide = ToWide(CP_ACP, text);
+  if (text)
+    wide = ToWide(CP_ACP, text);
 }
 
 void ResetCodePages() {
@@ -171,7 +191,7 @@ void ResetCodePages() {
   gOemcp = kDefaultOemcp;
 }
 
-}  // namespace kywin::detail
+} // namespace kywin::detail
 
 using namespace kywin::detail;
 
@@ -196,30 +216,31 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteS
 }
 
 int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
-                               LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar,
-                               LPBOOL lpUsedDefaultChar) {
+                               LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar, LPBOOL lpUsedDefaultChar) {
   if (!lpWideCharStr || cchWideChar == 0 || cbMultiByte < 0 || (cbMultiByte > 0 && !lpMultiByteStr)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
   const size_t length = cchWideChar < 0 ? Length(lpWideCharStr) + 1 : static_cast<size_t>(cchWideChar);
   std::string out;
-  if (DWORD error = FromWideChecked(CodePage, dwFlags, {lpWideCharStr, length}, lpDefaultChar, lpUsedDefaultChar, out)) {
+  if (DWORD error =
+          FromWideChecked(CodePage, dwFlags, {lpWideCharStr, length}, lpDefaultChar, lpUsedDefaultChar, out)) {
     SetLastError(error);
     return 0;
   }
   return Deliver(out, lpMultiByteStr, cbMultiByte);
 }
 
-}  // extern "C"
+} // extern "C"
 
 namespace kywin {
 
 bool SetCodePages(UINT acp, UINT oemcp) {
-  if (!Table(acp) || !Table(oemcp)) return false;
+  if (!Table(acp) || !Table(oemcp))
+    return false;
   gAcp = acp;
   gOemcp = oemcp;
   return true;
 }
 
-}  // namespace kywin
+} // namespace kywin

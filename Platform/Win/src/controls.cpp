@@ -11,11 +11,12 @@ std::u16string N(long long v) { return Utf8ToWide(std::to_string(v)); }
 
 namespace {
 
-template <class T>
-T* State(HWND hwnd) {
+template <class T> T* State(HWND hwnd) {
   Window* w = FindWin(hwnd);
-  if (!w) return nullptr;
-  if (!w->control) w->control = std::make_unique<T>();
+  if (!w)
+    return nullptr;
+  if (!w->control)
+    w->control = std::make_unique<T>();
   return dynamic_cast<T*>(w->control.get());
 }
 
@@ -32,10 +33,13 @@ bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
 void PaintText(HWND hwnd, UINT colorMessage, const std::u16string& text, UINT format) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
-  if (!dc) return;
+  if (!dc)
+    return;
   Window* w = FindWin(hwnd);
   HBRUSH brush = nullptr;
-  if (w && w->parent) brush = reinterpret_cast<HBRUSH>(SendMessageW(w->parent, colorMessage, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
+  if (w && w->parent)
+    brush = reinterpret_cast<HBRUSH>(
+        SendMessageW(w->parent, colorMessage, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
   if ((w = FindWin(hwnd))) {
     w->lastTextColor = GetTextColor(dc);
     w->lastBkColor = GetBkColor(dc);
@@ -43,7 +47,8 @@ void PaintText(HWND hwnd, UINT colorMessage, const std::u16string& text, UINT fo
   }
   RECT r;
   GetClientRect(hwnd, &r);
-  if (brush) FillRect(dc, &r, brush);
+  if (brush)
+    FillRect(dc, &r, brush);
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
   EndPaint(hwnd, &ps);
 }
@@ -65,10 +70,13 @@ struct ButtonState : ControlState {
 
 void ButtonClicked(HWND hwnd) {
   ButtonState* s = State<ButtonState>(hwnd);
-  if (!s || !IsWindowEnabled(hwnd)) return;
+  if (!s || !IsWindowEnabled(hwnd))
+    return;
   const DWORD type = Style(hwnd) & BS_TYPEMASK;
-  if (type == BS_AUTOCHECKBOX) s->check = s->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
-  if (type == BS_AUTO3STATE) s->check = (s->check + 1) % 3;
+  if (type == BS_AUTOCHECKBOX)
+    s->check = s->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
+  if (type == BS_AUTO3STATE)
+    s->check = (s->check + 1) % 3;
   if (type == BS_AUTORADIOBUTTON) {
     // The other automatic radio buttons of its group go off.
     Window* w = FindWin(hwnd);
@@ -76,119 +84,142 @@ void ButtonClicked(HWND hwnd) {
     if (parent) {
       for (HWND other = GetNextDlgGroupItem(parent, hwnd, FALSE); other && other != hwnd;
            other = GetNextDlgGroupItem(parent, other, FALSE)) {
-        if ((Style(other) & BS_TYPEMASK) == BS_AUTORADIOBUTTON) SendMessageW(other, BM_SETCHECK, BST_UNCHECKED, 0);
+        if ((Style(other) & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
+          SendMessageW(other, BM_SETCHECK, BST_UNCHECKED, 0);
       }
     }
-    if ((s = State<ButtonState>(hwnd))) s->check = BST_CHECKED;
+    if ((s = State<ButtonState>(hwnd)))
+      s->check = BST_CHECKED;
   }
-  if (FindWin(hwnd)) InvalidateRect(hwnd, nullptr, TRUE);
+  if (FindWin(hwnd))
+    InvalidateRect(hwnd, nullptr, TRUE);
   NotifyCommand(hwnd, BN_CLICKED);
 }
 
 LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   ButtonState* s = State<ButtonState>(hwnd);
-  if (!s) return 0;
+  if (!s)
+    return 0;
   s->type = Style(hwnd) & BS_TYPEMASK;
   const DWORD type = s->type;
   switch (msg) {
-    case WM_GETDLGCODE:
-      if (type == BS_GROUPBOX) return DLGC_STATIC;
-      if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) return DLGC_BUTTON | DLGC_RADIOBUTTON;
-      if (type == BS_DEFPUSHBUTTON) return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
-      if (type == BS_PUSHBUTTON) return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
-      return DLGC_BUTTON;
-    case BM_GETCHECK: return s->check;
-    case BM_SETCHECK:
-      if (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON && type != BS_GROUPBOX) {
-        s->check = static_cast<UINT>(wParam) > BST_INDETERMINATE ? BST_CHECKED : static_cast<UINT>(wParam);
-        if (s->check == BST_INDETERMINATE && type != BS_3STATE && type != BS_AUTO3STATE) s->check = BST_CHECKED;
-        InvalidateRect(hwnd, nullptr, TRUE);
-      }
+  case WM_GETDLGCODE:
+    if (type == BS_GROUPBOX)
+      return DLGC_STATIC;
+    if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON)
+      return DLGC_BUTTON | DLGC_RADIOBUTTON;
+    if (type == BS_DEFPUSHBUTTON)
+      return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+    if (type == BS_PUSHBUTTON)
+      return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+    return DLGC_BUTTON;
+  case BM_GETCHECK: return s->check;
+  case BM_SETCHECK:
+    if (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON && type != BS_GROUPBOX) {
+      s->check = static_cast<UINT>(wParam) > BST_INDETERMINATE ? BST_CHECKED : static_cast<UINT>(wParam);
+      if (s->check == BST_INDETERMINATE && type != BS_3STATE && type != BS_AUTO3STATE)
+        s->check = BST_CHECKED;
+      InvalidateRect(hwnd, nullptr, TRUE);
+    }
+    return 0;
+  case BM_GETSTATE: return s->check | (s->pushed ? BST_PUSHED : 0) | (GetFocus() == hwnd ? BST_FOCUS : 0);
+  case BM_SETSTATE: s->pushed = wParam != 0; return 0;
+  case BM_SETSTYLE: {
+    Window* w = FindWin(hwnd);
+    w->style = (w->style & ~0xFFFFu) | (static_cast<DWORD>(wParam) & 0xFFFFu);
+    if (lParam)
+      InvalidateRect(hwnd, nullptr, TRUE);
+    return 0;
+  }
+  case BM_CLICK:
+    if (!IsWindowEnabled(hwnd))
       return 0;
-    case BM_GETSTATE: return s->check | (s->pushed ? BST_PUSHED : 0) | (GetFocus() == hwnd ? BST_FOCUS : 0);
-    case BM_SETSTATE: s->pushed = wParam != 0; return 0;
-    case BM_SETSTYLE: {
-      Window* w = FindWin(hwnd);
-      w->style = (w->style & ~0xFFFFu) | (static_cast<DWORD>(wParam) & 0xFFFFu);
-      if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
+    if (TopLevelOf(hwnd) == GetActiveWindow() || true)
+      ButtonClicked(hwnd);
+    return 0;
+  case BM_SETIMAGE: return reinterpret_cast<LRESULT>(std::exchange(s->image, reinterpret_cast<HANDLE>(lParam)));
+  case BM_GETIMAGE: return reinterpret_cast<LRESULT>(s->image);
+  case WM_LBUTTONDOWN:
+  case WM_LBUTTONDBLCLK:
+    if (type == BS_GROUPBOX)
+      return 0;
+    if (msg == WM_LBUTTONDBLCLK &&
+        (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON || type == BS_OWNERDRAW || (Style(hwnd) & BS_NOTIFY))) {
+      NotifyCommand(hwnd, BN_DBLCLK);
       return 0;
     }
-    case BM_CLICK:
-      if (!IsWindowEnabled(hwnd)) return 0;
-      if (TopLevelOf(hwnd) == GetActiveWindow() || true) ButtonClicked(hwnd);
-      return 0;
-    case BM_SETIMAGE: return reinterpret_cast<LRESULT>(std::exchange(s->image, reinterpret_cast<HANDLE>(lParam)));
-    case BM_GETIMAGE: return reinterpret_cast<LRESULT>(s->image);
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      if (type == BS_GROUPBOX) return 0;
-      if (msg == WM_LBUTTONDBLCLK && (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON || type == BS_OWNERDRAW ||
-                                       (Style(hwnd) & BS_NOTIFY))) {
-        NotifyCommand(hwnd, BN_DBLCLK);
-        return 0;
-      }
-      SetFocus(hwnd);
-      if ((s = State<ButtonState>(hwnd))) s->pushed = true;
-      SetCapture(hwnd);
-      return 0;
-    case WM_LBUTTONUP:
-      if (s->pushed) {
-        s->pushed = false;
-        ReleaseCapture();
-        const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
-        RECT r;
-        GetClientRect(hwnd, &r);
-        if (x >= 0 && y >= 0 && x < r.right && y < r.bottom) ButtonClicked(hwnd);
-      }
-      return 0;
-    case WM_KEYDOWN:
-      if (wParam == VK_SPACE) s->pushed = true;
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
-    case WM_KEYUP:
-      if (wParam == VK_SPACE && s->pushed) {
-        s->pushed = false;
-        ButtonClicked(hwnd);
-      }
-      return 0;
-    case WM_SETFOCUS:
-      if (Style(hwnd) & BS_NOTIFY) NotifyCommand(hwnd, BN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
+    SetFocus(hwnd);
+    if ((s = State<ButtonState>(hwnd)))
+      s->pushed = true;
+    SetCapture(hwnd);
+    return 0;
+  case WM_LBUTTONUP:
+    if (s->pushed) {
       s->pushed = false;
-      if (Style(hwnd) & BS_NOTIFY) NotifyCommand(hwnd, BN_KILLFOCUS);
+      ReleaseCapture();
+      const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+      RECT r;
+      GetClientRect(hwnd, &r);
+      if (x >= 0 && y >= 0 && x < r.right && y < r.bottom)
+        ButtonClicked(hwnd);
+    }
+    return 0;
+  case WM_KEYDOWN:
+    if (wParam == VK_SPACE)
+      s->pushed = true;
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+  case WM_KEYUP:
+    if (wParam == VK_SPACE && s->pushed) {
+      s->pushed = false;
+      ButtonClicked(hwnd);
+    }
+    return 0;
+  case WM_SETFOCUS:
+    if (Style(hwnd) & BS_NOTIFY)
+      NotifyCommand(hwnd, BN_SETFOCUS);
+    return 0;
+  case WM_KILLFOCUS:
+    s->pushed = false;
+    if (Style(hwnd) & BS_NOTIFY)
+      NotifyCommand(hwnd, BN_KILLFOCUS);
+    return 0;
+  case WM_PAINT:
+    if (type == BS_OWNERDRAW) {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      const Window* w = FindWin(hwnd);
+      DRAWITEMSTRUCT dis{ODT_BUTTON,
+                         static_cast<UINT>(w->id),
+                         0,
+                         ODA_DRAWENTIRE,
+                         static_cast<UINT>((s->pushed ? ODS_SELECTED : 0) | (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED) |
+                                           (GetFocus() == hwnd ? ODS_FOCUS : 0)),
+                         hwnd,
+                         dc,
+                         ps.rcPaint,
+                         0};
+      if (w->parent)
+        SendMessageW(w->parent, WM_DRAWITEM, w->id, reinterpret_cast<LPARAM>(&dis));
+      EndPaint(hwnd, &ps);
       return 0;
-    case WM_PAINT:
-      if (type == BS_OWNERDRAW) {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        const Window* w = FindWin(hwnd);
-        DRAWITEMSTRUCT dis{ODT_BUTTON, static_cast<UINT>(w->id), 0, ODA_DRAWENTIRE,
-                           static_cast<UINT>((s->pushed ? ODS_SELECTED : 0) | (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED) |
-                                             (GetFocus() == hwnd ? ODS_FOCUS : 0)),
-                           hwnd, dc, ps.rcPaint, 0};
-        if (w->parent) SendMessageW(w->parent, WM_DRAWITEM, w->id, reinterpret_cast<LPARAM>(&dis));
-        EndPaint(hwnd, &ps);
-        return 0;
-      }
-      PaintText(hwnd, type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC,
-                FindWin(hwnd)->text, DT_SINGLELINE | DT_VCENTER | (type <= BS_DEFPUSHBUTTON ? DT_CENTER : 0));
-      return 0;
-    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+    PaintText(hwnd, type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC,
+              FindWin(hwnd)->text, DT_SINGLELINE | DT_VCENTER | (type <= BS_DEFPUSHBUTTON ? DT_CENTER : 0));
+    return 0;
+  default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
 
 // ---- Edit ----
 struct EditState : ControlState {
   int selStart = 0, selEnd = 0;
-  int limit = 30000;  // as Windows until EM_LIMITTEXT
+  int limit = 30000; // as Windows until EM_LIMITTEXT
   std::u16string undo;
   bool canUndo = false;
-  bool typing = false;  // a run of typed characters is undone as one
+  bool typing = false; // a run of typed characters is undone as one
   bool modified = false;
   int margins[2]{};
-  void Describe(std::u16string& out) const override {
-    out += u"sel " + N(selStart) + u"-" + N(selEnd);
-  }
+  void Describe(std::u16string& out) const override { out += u"sel " + N(selStart) + u"-" + N(selEnd); }
 };
 
 void EditChanged(HWND hwnd) {
@@ -201,19 +232,23 @@ void EditChanged(HWND hwnd) {
 bool EditReplace(HWND hwnd, std::u16string_view insert, bool saveUndo, bool byUser) {
   Window* w = FindWin(hwnd);
   EditState* s = State<EditState>(hwnd);
-  if (!w || !s) return false;
+  if (!w || !s)
+    return false;
   const int a = std::clamp(std::min(s->selStart, s->selEnd), 0, static_cast<int>(w->text.size()));
   const int b = std::clamp(std::max(s->selStart, s->selEnd), 0, static_cast<int>(w->text.size()));
   std::u16string text(insert);
   if (w->style & ES_UPPERCASE)
-    for (char16_t& c : text) c = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+    for (char16_t& c : text)
+      c = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
   if (w->style & ES_LOWERCASE)
-    for (char16_t& c : text) c = (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+    for (char16_t& c : text)
+      c = (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
   const int room = s->limit - (static_cast<int>(w->text.size()) - (b - a));
   if (static_cast<int>(text.size()) > room) {
     text.resize(static_cast<size_t>(std::max(room, 0)));
     NotifyCommand(hwnd, EN_MAXTEXT);
-    if ((w = FindWin(hwnd)) == nullptr || (text.empty() && byUser)) return false;
+    if ((w = FindWin(hwnd)) == nullptr || (text.empty() && byUser))
+      return false;
   }
   if (saveUndo) {
     s->undo = w->text;
@@ -226,208 +261,248 @@ bool EditReplace(HWND hwnd, std::u16string_view insert, bool saveUndo, bool byUs
   return true;
 }
 
-
 LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   EditState* s = State<EditState>(hwnd);
   Window* w = FindWin(hwnd);
-  if (!s || !w) return 0;
+  if (!s || !w)
+    return 0;
   const int length = static_cast<int>(w->text.size());
   const bool readOnly = (w->style & ES_READONLY) != 0;
   switch (msg) {
-    case WM_SETTEXT:
-      w->text = std::u16string(View(reinterpret_cast<LPCWSTR>(lParam)));
-      s->selStart = s->selEnd = 0;
-      s->canUndo = false;
-      s->modified = false;
-      EditChanged(hwnd);
-      return TRUE;
-    case WM_GETDLGCODE: {
-      LRESULT code = DLGC_HASSETSEL | DLGC_WANTCHARS | DLGC_WANTARROWS;
-      if (w->style & ES_MULTILINE) code |= DLGC_WANTALLKEYS;
-      return code;
+  case WM_SETTEXT:
+    w->text = std::u16string(View(reinterpret_cast<LPCWSTR>(lParam)));
+    s->selStart = s->selEnd = 0;
+    s->canUndo = false;
+    s->modified = false;
+    EditChanged(hwnd);
+    return TRUE;
+  case WM_GETDLGCODE: {
+    LRESULT code = DLGC_HASSETSEL | DLGC_WANTCHARS | DLGC_WANTARROWS;
+    if (w->style & ES_MULTILINE)
+      code |= DLGC_WANTALLKEYS;
+    return code;
+  }
+  case EM_GETSEL: {
+    const DWORD a = static_cast<DWORD>(std::min(s->selStart, s->selEnd));
+    const DWORD b = static_cast<DWORD>(std::max(s->selStart, s->selEnd));
+    if (wParam)
+      *reinterpret_cast<DWORD*>(wParam) = a;
+    if (lParam)
+      *reinterpret_cast<DWORD*>(lParam) = b;
+    return a > 0xFFFF || b > 0xFFFF ? -1 : MAKELONG(a, b);
+  }
+  case EM_SETSEL: {
+    int a = static_cast<int>(static_cast<INT_PTR>(wParam)), b = static_cast<int>(lParam);
+    if (a == -1) {
+      s->selStart = s->selEnd = std::clamp(s->selEnd, 0, length); // deselects
+      return 0;
     }
-    case EM_GETSEL: {
-      const DWORD a = static_cast<DWORD>(std::min(s->selStart, s->selEnd));
-      const DWORD b = static_cast<DWORD>(std::max(s->selStart, s->selEnd));
-      if (wParam) *reinterpret_cast<DWORD*>(wParam) = a;
-      if (lParam) *reinterpret_cast<DWORD*>(lParam) = b;
-      return a > 0xFFFF || b > 0xFFFF ? -1 : MAKELONG(a, b);
+    if (b < 0 || b > length)
+      b = length;
+    a = std::clamp(a, 0, length);
+    s->selStart = std::min(a, b);
+    s->selEnd = std::max(a, b);
+    s->typing = false;
+    return 0;
+  }
+  case EM_REPLACESEL:
+    s->typing = false;
+    EditReplace(hwnd, View(reinterpret_cast<LPCWSTR>(lParam)), wParam != 0, false);
+    return 0;
+  case EM_CANUNDO: return s->canUndo ? TRUE : FALSE;
+  case EM_UNDO:
+  case WM_UNDO:
+    if (!s->canUndo)
+      return FALSE;
+    // Undoing twice redoes, as the edit control's one-level undo does.
+    std::swap(s->undo, w->text);
+    s->selStart = s->selEnd = static_cast<int>(w->text.size());
+    s->typing = false;
+    EditChanged(hwnd);
+    return TRUE;
+  case EM_EMPTYUNDOBUFFER:
+    s->canUndo = false;
+    s->undo.clear();
+    return 0;
+  case EM_SETREADONLY:
+    if (wParam)
+      w->style |= ES_READONLY;
+    else
+      w->style &= ~ES_READONLY;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return TRUE;
+  case EM_LIMITTEXT: s->limit = wParam ? static_cast<int>(std::min<WPARAM>(wParam, 0x7FFFFFFE)) : 0x7FFFFFFE; return 0;
+  case EM_GETLIMITTEXT: return s->limit;
+  case EM_GETMODIFY: return s->modified;
+  case EM_SETMODIFY: s->modified = wParam != 0; return 0;
+  case EM_GETLINECOUNT: return static_cast<LRESULT>(std::count(w->text.begin(), w->text.end(), u'\n')) + 1;
+  case EM_LINEINDEX: {
+    int line = static_cast<int>(static_cast<INT_PTR>(wParam));
+    if (line < 0)
+      return 0;
+    size_t at = 0;
+    for (int i = 0; i < line; ++i) {
+      at = w->text.find(u'\n', at);
+      if (at == std::u16string::npos)
+        return -1;
+      ++at;
     }
-    case EM_SETSEL: {
-      int a = static_cast<int>(static_cast<INT_PTR>(wParam)), b = static_cast<int>(lParam);
-      if (a == -1) {
-        s->selStart = s->selEnd = std::clamp(s->selEnd, 0, length);  // deselects
+    return static_cast<LRESULT>(at);
+  }
+  case EM_LINEFROMCHAR: {
+    const size_t at = std::min<size_t>(
+        static_cast<size_t>(wParam == static_cast<WPARAM>(-1) ? s->selStart : static_cast<int>(wParam)),
+        w->text.size());
+    return std::count(w->text.begin(), w->text.begin() + static_cast<long>(at), u'\n');
+  }
+  case EM_LINELENGTH: {
+    if (!(w->style & ES_MULTILINE))
+      return length;
+    const size_t start = w->text.rfind(u'\n', wParam ? static_cast<size_t>(wParam) - 1 : 0);
+    const size_t from = (start == std::u16string::npos || wParam == 0) ? 0 : start + 1;
+    size_t end = w->text.find(u'\n', from);
+    if (end == std::u16string::npos)
+      end = w->text.size();
+    if (end > from && w->text[end - 1] == u'\r')
+      --end;
+    return static_cast<LRESULT>(end - from);
+  }
+  case EM_GETLINE: {
+    // The buffer's first WORD gives its size; the line is copied without a terminator.
+    auto* buffer = reinterpret_cast<LPWSTR>(lParam);
+    if (!buffer)
+      return 0;
+    WORD size;
+    std::memcpy(&size, buffer, sizeof size);
+    size_t from = 0;
+    for (WPARAM i = 0; i < wParam; ++i) {
+      from = w->text.find(u'\n', from);
+      if (from == std::u16string::npos)
         return 0;
-      }
-      if (b < 0 || b > length) b = length;
-      a = std::clamp(a, 0, length);
-      s->selStart = std::min(a, b);
-      s->selEnd = std::max(a, b);
+      ++from;
+    }
+    size_t end = w->text.find(u'\n', from);
+    if (end == std::u16string::npos)
+      end = w->text.size();
+    if (end > from && w->text[end - 1] == u'\r')
+      --end;
+    const size_t n = std::min<size_t>(end - from, size);
+    std::copy_n(w->text.data() + from, n, buffer);
+    return static_cast<LRESULT>(n);
+  }
+  case EM_SETMARGINS:
+    if (wParam & EC_LEFTMARGIN)
+      s->margins[0] = LOWORD(lParam);
+    if (wParam & EC_RIGHTMARGIN)
+      s->margins[1] = HIWORD(lParam);
+    return 0;
+  case EM_GETMARGINS: return MAKELONG(s->margins[0], s->margins[1]);
+  case EM_SCROLLCARET: return TRUE;
+  case WM_CHAR: {
+    const char16_t c = static_cast<char16_t>(wParam);
+    if (c == 1) { // Ctrl+A
+      s->selStart = 0;
+      s->selEnd = length;
+      return 0;
+    }
+    if (c == 3)
+      return SendMessageW(hwnd, WM_COPY, 0, 0);
+    if (c == 0x16)
+      return SendMessageW(hwnd, WM_PASTE, 0, 0);
+    if (c == 0x18)
+      return SendMessageW(hwnd, WM_CUT, 0, 0);
+    if (c == 0x1A)
+      return SendMessageW(hwnd, WM_UNDO, 0, 0);
+    if (readOnly) {
+      MessageBeep(0);
+      return 0;
+    }
+    if (c == 8) {
+      if (s->selStart == s->selEnd && s->selStart > 0)
+        --s->selStart;
+      if (s->selStart != s->selEnd)
+        EditReplace(hwnd, u"", true, true);
       s->typing = false;
       return 0;
     }
-    case EM_REPLACESEL:
-      s->typing = false;
-      EditReplace(hwnd, View(reinterpret_cast<LPCWSTR>(lParam)), wParam != 0, false);
+    if (c == u'\r' && (w->style & ES_MULTILINE)) {
+      EditReplace(hwnd, u"\r\n", true, true);
       return 0;
-    case EM_CANUNDO: return s->canUndo ? TRUE : FALSE;
-    case EM_UNDO:
-    case WM_UNDO:
-      if (!s->canUndo) return FALSE;
-      // Undoing twice redoes, as the edit control's one-level undo does.
-      std::swap(s->undo, w->text);
-      s->selStart = s->selEnd = static_cast<int>(w->text.size());
-      s->typing = false;
-      EditChanged(hwnd);
-      return TRUE;
-    case EM_EMPTYUNDOBUFFER: s->canUndo = false; s->undo.clear(); return 0;
-    case EM_SETREADONLY:
-      if (wParam) w->style |= ES_READONLY;
-      else w->style &= ~ES_READONLY;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return TRUE;
-    case EM_LIMITTEXT: s->limit = wParam ? static_cast<int>(std::min<WPARAM>(wParam, 0x7FFFFFFE)) : 0x7FFFFFFE; return 0;
-    case EM_GETLIMITTEXT: return s->limit;
-    case EM_GETMODIFY: return s->modified;
-    case EM_SETMODIFY: s->modified = wParam != 0; return 0;
-    case EM_GETLINECOUNT: return static_cast<LRESULT>(std::count(w->text.begin(), w->text.end(), u'\n')) + 1;
-    case EM_LINEINDEX: {
-      int line = static_cast<int>(static_cast<INT_PTR>(wParam));
-      if (line < 0) return 0;
-      size_t at = 0;
-      for (int i = 0; i < line; ++i) {
-        at = w->text.find(u'\n', at);
-        if (at == std::u16string::npos) return -1;
-        ++at;
-      }
-      return static_cast<LRESULT>(at);
     }
-    case EM_LINEFROMCHAR: {
-      const size_t at = std::min<size_t>(static_cast<size_t>(wParam == static_cast<WPARAM>(-1) ? s->selStart : static_cast<int>(wParam)), w->text.size());
-      return std::count(w->text.begin(), w->text.begin() + static_cast<long>(at), u'\n');
-    }
-    case EM_LINELENGTH: {
-      if (!(w->style & ES_MULTILINE)) return length;
-      const size_t start = w->text.rfind(u'\n', wParam ? static_cast<size_t>(wParam) - 1 : 0);
-      const size_t from = (start == std::u16string::npos || wParam == 0) ? 0 : start + 1;
-      size_t end = w->text.find(u'\n', from);
-      if (end == std::u16string::npos) end = w->text.size();
-      if (end > from && w->text[end - 1] == u'\r') --end;
-      return static_cast<LRESULT>(end - from);
-    }
-    case EM_GETLINE: {
-      // The buffer's first WORD gives its size; the line is copied without a terminator.
-      auto* buffer = reinterpret_cast<LPWSTR>(lParam);
-      if (!buffer) return 0;
-      WORD size;
-      std::memcpy(&size, buffer, sizeof size);
-      size_t from = 0;
-      for (WPARAM i = 0; i < wParam; ++i) {
-        from = w->text.find(u'\n', from);
-        if (from == std::u16string::npos) return 0;
-        ++from;
-      }
-      size_t end = w->text.find(u'\n', from);
-      if (end == std::u16string::npos) end = w->text.size();
-      if (end > from && w->text[end - 1] == u'\r') --end;
-      const size_t n = std::min<size_t>(end - from, size);
-      std::copy_n(w->text.data() + from, n, buffer);
-      return static_cast<LRESULT>(n);
-    }
-    case EM_SETMARGINS:
-      if (wParam & EC_LEFTMARGIN) s->margins[0] = LOWORD(lParam);
-      if (wParam & EC_RIGHTMARGIN) s->margins[1] = HIWORD(lParam);
+    if (c < 0x20)
       return 0;
-    case EM_GETMARGINS: return MAKELONG(s->margins[0], s->margins[1]);
-    case EM_SCROLLCARET: return TRUE;
-    case WM_CHAR: {
-      const char16_t c = static_cast<char16_t>(wParam);
-      if (c == 1) {  // Ctrl+A
-        s->selStart = 0;
-        s->selEnd = length;
+    if ((w->style & ES_NUMBER) && (c < u'0' || c > u'9')) {
+      MessageBeep(0);
+      Log(u"refused char in number edit " + Describe(hwnd));
+      return 0;
+    }
+    const bool newRun = !s->typing;
+    s->typing = true;
+    EditReplace(hwnd, std::u16string_view(&c, 1), newRun, true);
+    return 0;
+  }
+  case WM_KEYDOWN: {
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    int caret = s->selEnd;
+    switch (wParam) {
+    case VK_DELETE:
+      if (readOnly)
         return 0;
-      }
-      if (c == 3) return SendMessageW(hwnd, WM_COPY, 0, 0);
-      if (c == 0x16) return SendMessageW(hwnd, WM_PASTE, 0, 0);
-      if (c == 0x18) return SendMessageW(hwnd, WM_CUT, 0, 0);
-      if (c == 0x1A) return SendMessageW(hwnd, WM_UNDO, 0, 0);
-      if (readOnly) {
-        MessageBeep(0);
-        return 0;
-      }
-      if (c == 8) {
-        if (s->selStart == s->selEnd && s->selStart > 0) --s->selStart;
-        if (s->selStart != s->selEnd) EditReplace(hwnd, u"", true, true);
-        s->typing = false;
-        return 0;
-      }
-      if (c == u'\r' && (w->style & ES_MULTILINE)) {
-        EditReplace(hwnd, u"\r\n", true, true);
-        return 0;
-      }
-      if (c < 0x20) return 0;
-      if ((w->style & ES_NUMBER) && (c < u'0' || c > u'9')) {
-        MessageBeep(0);
-        Log(u"refused char in number edit " + Describe(hwnd));
-        return 0;
-      }
-      const bool newRun = !s->typing;
-      s->typing = true;
-      EditReplace(hwnd, std::u16string_view(&c, 1), newRun, true);
-      return 0;
-    }
-    case WM_KEYDOWN: {
-      const bool shift = GetKeyState(VK_SHIFT) < 0;
-      int caret = s->selEnd;
-      switch (wParam) {
-        case VK_DELETE:
-          if (readOnly) return 0;
-          if (s->selStart == s->selEnd && s->selEnd < length) ++s->selEnd;
-          if (s->selStart != s->selEnd) EditReplace(hwnd, u"", true, true);
-          s->typing = false;
-          return 0;
-        case VK_LEFT: caret = std::max(0, caret - 1); break;
-        case VK_RIGHT: caret = std::min(length, caret + 1); break;
-        case VK_HOME: caret = 0; break;
-        case VK_END: caret = length; break;
-        default: return DefWindowProcW(hwnd, msg, wParam, lParam);
-      }
+      if (s->selStart == s->selEnd && s->selEnd < length)
+        ++s->selEnd;
+      if (s->selStart != s->selEnd)
+        EditReplace(hwnd, u"", true, true);
       s->typing = false;
-      if (shift) s->selEnd = caret;
-      else s->selStart = s->selEnd = caret;
       return 0;
-    }
-    case WM_COPY:
-    case WM_CUT:
-    case WM_CLEAR: {
-      const int a = std::min(s->selStart, s->selEnd), b = std::max(s->selStart, s->selEnd);
-      if (a == b) return 0;
-      if (msg != WM_CLEAR) ClipboardSetText(std::u16string_view(w->text).substr(static_cast<size_t>(a), static_cast<size_t>(b - a)));
-      if (msg != WM_COPY && !readOnly) EditReplace(hwnd, u"", true, false);
-      return 0;
-    }
-    case WM_PASTE: {
-      std::u16string text;
-      if (readOnly || !ClipboardText(text)) return 0;
-      if (!(w->style & ES_MULTILINE)) text = text.substr(0, text.find_first_of(u"\r\n"));
-      s->typing = false;
-      EditReplace(hwnd, text, true, false);
-      return 0;
-    }
-    case WM_LBUTTONDOWN:
-      SetFocus(hwnd);
-      return 0;
-    case WM_SETFOCUS: NotifyCommand(hwnd, EN_SETFOCUS); return 0;
-    case WM_KILLFOCUS:
-      s->typing = false;
-      NotifyCommand(hwnd, EN_KILLFOCUS);
-      return 0;
-    case WM_PAINT:
-      PaintText(hwnd, readOnly || !IsWindowEnabled(hwnd) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT,
-                (w->style & ES_PASSWORD) ? std::u16string(w->text.size(), u'*') : w->text,
-                (w->style & ES_CENTER) ? DT_CENTER : (w->style & ES_RIGHT) ? DT_RIGHT : 0);
-      return 0;
+    case VK_LEFT: caret = std::max(0, caret - 1); break;
+    case VK_RIGHT: caret = std::min(length, caret + 1); break;
+    case VK_HOME: caret = 0; break;
+    case VK_END: caret = length; break;
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+    s->typing = false;
+    if (shift)
+      s->selEnd = caret;
+    else
+      s->selStart = s->selEnd = caret;
+    return 0;
+  }
+  case WM_COPY:
+  case WM_CUT:
+  case WM_CLEAR: {
+    const int a = std::min(s->selStart, s->selEnd), b = std::max(s->selStart, s->selEnd);
+    if (a == b)
+      return 0;
+    if (msg != WM_CLEAR)
+      ClipboardSetText(std::u16string_view(w->text).substr(static_cast<size_t>(a), static_cast<size_t>(b - a)));
+    if (msg != WM_COPY && !readOnly)
+      EditReplace(hwnd, u"", true, false);
+    return 0;
+  }
+  case WM_PASTE: {
+    std::u16string text;
+    if (readOnly || !ClipboardText(text))
+      return 0;
+    if (!(w->style & ES_MULTILINE))
+      text = text.substr(0, text.find_first_of(u"\r\n"));
+    s->typing = false;
+    EditReplace(hwnd, text, true, false);
+    return 0;
+  }
+  case WM_LBUTTONDOWN: SetFocus(hwnd); return 0;
+  case WM_SETFOCUS: NotifyCommand(hwnd, EN_SETFOCUS); return 0;
+  case WM_KILLFOCUS:
+    s->typing = false;
+    NotifyCommand(hwnd, EN_KILLFOCUS);
+    return 0;
+  case WM_PAINT:
+    PaintText(hwnd, readOnly || !IsWindowEnabled(hwnd) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT,
+              (w->style & ES_PASSWORD) ? std::u16string(w->text.size(), u'*') : w->text,
+              (w->style & ES_CENTER)  ? DT_CENTER
+              : (w->style & ES_RIGHT) ? DT_RIGHT
+                                      : 0);
+    return 0;
+  default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
 
@@ -438,39 +513,46 @@ struct StaticState : ControlState {
 
 LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   StaticState* s = State<StaticState>(hwnd);
-  if (!s) return 0;
+  if (!s)
+    return 0;
   const DWORD style = Style(hwnd);
   switch (msg) {
-    case WM_GETDLGCODE: return DLGC_STATIC;
-    case STM_SETIMAGE:
-    case STM_SETICON: {
-      HANDLE old = std::exchange(s->image, msg == STM_SETICON ? reinterpret_cast<HANDLE>(wParam) : reinterpret_cast<HANDLE>(lParam));
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return reinterpret_cast<LRESULT>(old);
-    }
-    case STM_GETIMAGE:
-    case STM_GETICON: return reinterpret_cast<LRESULT>(s->image);
-    case WM_LBUTTONDOWN:
-      if (style & SS_NOTIFY) NotifyCommand(hwnd, STN_CLICKED);
-      return 0;
-    case WM_LBUTTONDBLCLK:
-      if (style & SS_NOTIFY) NotifyCommand(hwnd, STN_DBLCLK);
-      return 0;
-    case WM_PAINT: {
-      const DWORD type = style & SS_TYPEMASK;
-      if (type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT)
-        PaintText(hwnd, WM_CTLCOLORSTATIC, FindWin(hwnd)->text,
-                  DT_WORDBREAK | (type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : 0));
-      else
-        DefWindowProcW(hwnd, msg, wParam, lParam);
-      return 0;
-    }
-    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+  case WM_GETDLGCODE: return DLGC_STATIC;
+  case STM_SETIMAGE:
+  case STM_SETICON: {
+    HANDLE old = std::exchange(s->image, msg == STM_SETICON ? reinterpret_cast<HANDLE>(wParam)
+                                                            : reinterpret_cast<HANDLE>(lParam));
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return reinterpret_cast<LRESULT>(old);
+  }
+  case STM_GETIMAGE:
+  case STM_GETICON: return reinterpret_cast<LRESULT>(s->image);
+  case WM_LBUTTONDOWN:
+    if (style & SS_NOTIFY)
+      NotifyCommand(hwnd, STN_CLICKED);
+    return 0;
+  case WM_LBUTTONDBLCLK:
+    if (style & SS_NOTIFY)
+      NotifyCommand(hwnd, STN_DBLCLK);
+    return 0;
+  case WM_PAINT: {
+    const DWORD type = style & SS_TYPEMASK;
+    if (type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT)
+      PaintText(hwnd, WM_CTLCOLORSTATIC, FindWin(hwnd)->text,
+                DT_WORDBREAK | (type == SS_CENTER  ? DT_CENTER
+                                : type == SS_RIGHT ? DT_RIGHT
+                                                   : 0));
+    else
+      DefWindowProcW(hwnd, msg, wParam, lParam);
+    return 0;
+  }
+  default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
 
 LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_GETDLGCODE) return 0;
+  if (msg == WM_GETDLGCODE)
+    return 0;
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
@@ -483,8 +565,9 @@ struct Item {
 };
 
 int InsertSorted(std::vector<Item>& items, Item item) {
-  auto at = std::upper_bound(items.begin(), items.end(), item,
-                             [](const Item& a, const Item& b) { return lstrcmpiW(a.text.c_str(), b.text.c_str()) < 0; });
+  auto at = std::upper_bound(items.begin(), items.end(), item, [](const Item& a, const Item& b) {
+    return lstrcmpiW(a.text.c_str(), b.text.c_str()) < 0;
+  });
   const int index = static_cast<int>(at - items.begin());
   items.insert(at, std::move(item));
   return index;
@@ -494,11 +577,13 @@ int InsertSorted(std::vector<Item>& items, Item item) {
 // round to `start` itself.
 int Find(const std::vector<Item>& items, INT_PTR start, std::u16string_view text, bool exact) {
   const int n = static_cast<int>(items.size());
-  if (n == 0) return -1;
+  if (n == 0)
+    return -1;
   const int from = start < 0 || start >= n ? 0 : static_cast<int>(start) + 1;
   for (int k = 0; k < n; ++k) {
     const int i = (from + k) % n;
-    if (exact ? EqualNoCase(items[static_cast<size_t>(i)].text, text) : StartsWithNoCase(items[static_cast<size_t>(i)].text, text))
+    if (exact ? EqualNoCase(items[static_cast<size_t>(i)].text, text)
+              : StartsWithNoCase(items[static_cast<size_t>(i)].text, text))
       return i;
   }
   return -1;
@@ -506,8 +591,8 @@ int Find(const std::vector<Item>& items, INT_PTR start, std::u16string_view text
 
 void DescribeItems(const std::vector<Item>& items, std::u16string& out) {
   for (size_t i = 0; i < items.size(); ++i)
-    out += u"\n  [" + N(static_cast<long long>(i)) + u"]" + (items[i].selected ? u"* " : u"  ") + u"\"" + items[i].text +
-           u"\"" + (items[i].data ? u" data " + N(items[i].data) : u"");
+    out += u"\n  [" + N(static_cast<long long>(i)) + u"]" + (items[i].selected ? u"* " : u"  ") + u"\"" +
+           items[i].text + u"\"" + (items[i].data ? u" data " + N(items[i].data) : u"");
 }
 
 struct ComboState : ControlState {
@@ -521,7 +606,8 @@ struct ComboState : ControlState {
   void Describe(std::u16string& out) const override {
     out += u"sel " + N(sel);
     std::vector<Item> shown = items;
-    if (sel >= 0 && sel < static_cast<int>(shown.size())) shown[static_cast<size_t>(sel)].selected = true;
+    if (sel >= 0 && sel < static_cast<int>(shown.size()))
+      shown[static_cast<size_t>(sel)].selected = true;
     DescribeItems(shown, out);
   }
 };
@@ -531,163 +617,185 @@ int ComboType(HWND hwnd) { return static_cast<int>(Style(hwnd) & 3); }
 void ComboSelect(HWND hwnd, int index, bool byUser) {
   ComboState* s = State<ComboState>(hwnd);
   Window* w = FindWin(hwnd);
-  if (!s || !w) return;
+  if (!s || !w)
+    return;
   s->sel = index;
   w->text = index >= 0 ? s->items[static_cast<size_t>(index)].text : std::u16string();
   InvalidateRect(hwnd, nullptr, TRUE);
-  if (byUser) NotifyCommand(hwnd, CBN_SELCHANGE);
+  if (byUser)
+    NotifyCommand(hwnd, CBN_SELCHANGE);
 }
 
 LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   ComboState* s = State<ComboState>(hwnd);
   Window* w = FindWin(hwnd);
-  if (!s || !w) return 0;
+  if (!s || !w)
+    return 0;
   const int count = static_cast<int>(s->items.size());
   auto valid = [&](WPARAM i) { return static_cast<INT_PTR>(i) >= 0 && static_cast<INT_PTR>(i) < count; };
   switch (msg) {
-    case CB_ADDSTRING: {
-      Item item{std::u16string(View(reinterpret_cast<LPCWSTR>(lParam)))};
-      if (w->style & CBS_SORT) return InsertSorted(s->items, std::move(item));
-      s->items.push_back(std::move(item));
-      return count;
-    }
-    case CB_INSERTSTRING: {
-      const INT_PTR at = static_cast<INT_PTR>(wParam);
-      if (at > count) return CB_ERR;
-      const int index = at < 0 ? count : static_cast<int>(at);
-      s->items.insert(s->items.begin() + index, Item{std::u16string(View(reinterpret_cast<LPCWSTR>(lParam)))});
-      if (s->sel >= index) ++s->sel;
-      return index;
-    }
-    case CB_DELETESTRING:
-      if (!valid(wParam)) return CB_ERR;
-      s->items.erase(s->items.begin() + static_cast<long>(wParam));
-      if (s->sel == static_cast<int>(wParam)) s->sel = -1;
-      else if (s->sel > static_cast<int>(wParam)) --s->sel;
-      return count - 1;
-    case CB_RESETCONTENT:
-      s->items.clear();
+  case CB_ADDSTRING: {
+    Item item{std::u16string(View(reinterpret_cast<LPCWSTR>(lParam)))};
+    if (w->style & CBS_SORT)
+      return InsertSorted(s->items, std::move(item));
+    s->items.push_back(std::move(item));
+    return count;
+  }
+  case CB_INSERTSTRING: {
+    const INT_PTR at = static_cast<INT_PTR>(wParam);
+    if (at > count)
+      return CB_ERR;
+    const int index = at < 0 ? count : static_cast<int>(at);
+    s->items.insert(s->items.begin() + index, Item{std::u16string(View(reinterpret_cast<LPCWSTR>(lParam)))});
+    if (s->sel >= index)
+      ++s->sel;
+    return index;
+  }
+  case CB_DELETESTRING:
+    if (!valid(wParam))
+      return CB_ERR;
+    s->items.erase(s->items.begin() + static_cast<long>(wParam));
+    if (s->sel == static_cast<int>(wParam))
       s->sel = -1;
-      w->text.clear();
-      return CB_OKAY;
-    case CB_GETCOUNT: return count;
-    case CB_GETCURSEL: return s->sel;
-    case CB_SETCURSEL:
-      if (!valid(wParam)) {
-        ComboSelect(hwnd, -1, false);
+    else if (s->sel > static_cast<int>(wParam))
+      --s->sel;
+    return count - 1;
+  case CB_RESETCONTENT:
+    s->items.clear();
+    s->sel = -1;
+    w->text.clear();
+    return CB_OKAY;
+  case CB_GETCOUNT: return count;
+  case CB_GETCURSEL: return s->sel;
+  case CB_SETCURSEL:
+    if (!valid(wParam)) {
+      ComboSelect(hwnd, -1, false);
+      return CB_ERR;
+    }
+    ComboSelect(hwnd, static_cast<int>(wParam), false);
+    return static_cast<LRESULT>(wParam);
+  case CB_GETLBTEXT:
+    if (!valid(wParam) || !lParam)
+      return CB_ERR;
+    // The caller's buffer must hold the whole text (CB_GETLBTEXTLEN + 1), as in Windows.
+    std::copy(s->items[wParam].text.begin(), s->items[wParam].text.end(), reinterpret_cast<LPWSTR>(lParam));
+    reinterpret_cast<LPWSTR>(lParam)[s->items[wParam].text.size()] = u'\0';
+    return static_cast<LRESULT>(s->items[wParam].text.size());
+  case CB_GETLBTEXTLEN: return valid(wParam) ? static_cast<LRESULT>(s->items[wParam].text.size()) : CB_ERR;
+  case CB_GETITEMDATA: return valid(wParam) ? s->items[wParam].data : CB_ERR;
+  case CB_SETITEMDATA:
+    if (!valid(wParam))
+      return CB_ERR;
+    s->items[wParam].data = lParam;
+    return TRUE;
+  case CB_FINDSTRING:
+  case CB_FINDSTRINGEXACT:
+    return Find(s->items, static_cast<INT_PTR>(wParam), View(reinterpret_cast<LPCWSTR>(lParam)),
+                msg == CB_FINDSTRINGEXACT);
+  case CB_SELECTSTRING: {
+    const int i = Find(s->items, static_cast<INT_PTR>(wParam), View(reinterpret_cast<LPCWSTR>(lParam)), false);
+    if (i < 0)
+      return CB_ERR;
+    ComboSelect(hwnd, i, false);
+    return i;
+  }
+  case CB_SHOWDROPDOWN:
+    if ((wParam != 0) != s->dropped) {
+      s->dropped = wParam != 0;
+      NotifyCommand(hwnd, s->dropped ? CBN_DROPDOWN : CBN_CLOSEUP);
+    }
+    return TRUE;
+  case CB_GETDROPPEDSTATE: return s->dropped;
+  case CB_SETEXTENDEDUI: s->extendedUi = wParam != 0; return CB_OKAY;
+  case CB_GETEXTENDEDUI: return s->extendedUi;
+  case CB_SETITEMHEIGHT: s->itemHeight = static_cast<int>(lParam); return CB_OKAY;
+  case CB_GETITEMHEIGHT: return s->itemHeight;
+  case CB_LIMITTEXT: s->limit = static_cast<int>(wParam); return TRUE;
+  case CB_SETEDITSEL:
+    if (ComboType(hwnd) == CBS_DROPDOWNLIST)
+      return CB_ERR;
+    s->editSel = static_cast<DWORD>(lParam);
+    return TRUE;
+  case CB_GETEDITSEL:
+    if (wParam)
+      *reinterpret_cast<DWORD*>(wParam) = LOWORD(s->editSel);
+    if (lParam)
+      *reinterpret_cast<DWORD*>(lParam) = HIWORD(s->editSel);
+    return s->editSel;
+  case WM_SETTEXT: {
+    std::u16string_view text = View(reinterpret_cast<LPCWSTR>(lParam));
+    if (ComboType(hwnd) == CBS_DROPDOWNLIST) {
+      const int i = Find(s->items, -1, text, false);
+      if (i < 0)
         return CB_ERR;
-      }
-      ComboSelect(hwnd, static_cast<int>(wParam), false);
-      return static_cast<LRESULT>(wParam);
-    case CB_GETLBTEXT:
-      if (!valid(wParam) || !lParam) return CB_ERR;
-      // The caller's buffer must hold the whole text (CB_GETLBTEXTLEN + 1), as in Windows.
-      std::copy(s->items[wParam].text.begin(), s->items[wParam].text.end(), reinterpret_cast<LPWSTR>(lParam));
-      reinterpret_cast<LPWSTR>(lParam)[s->items[wParam].text.size()] = u'\0';
-      return static_cast<LRESULT>(s->items[wParam].text.size());
-    case CB_GETLBTEXTLEN: return valid(wParam) ? static_cast<LRESULT>(s->items[wParam].text.size()) : CB_ERR;
-    case CB_GETITEMDATA: return valid(wParam) ? s->items[wParam].data : CB_ERR;
-    case CB_SETITEMDATA:
-      if (!valid(wParam)) return CB_ERR;
-      s->items[wParam].data = lParam;
-      return TRUE;
-    case CB_FINDSTRING:
-    case CB_FINDSTRINGEXACT:
-      return Find(s->items, static_cast<INT_PTR>(wParam), View(reinterpret_cast<LPCWSTR>(lParam)), msg == CB_FINDSTRINGEXACT);
-    case CB_SELECTSTRING: {
-      const int i = Find(s->items, static_cast<INT_PTR>(wParam), View(reinterpret_cast<LPCWSTR>(lParam)), false);
-      if (i < 0) return CB_ERR;
       ComboSelect(hwnd, i, false);
-      return i;
-    }
-    case CB_SHOWDROPDOWN:
-      if ((wParam != 0) != s->dropped) {
-        s->dropped = wParam != 0;
-        NotifyCommand(hwnd, s->dropped ? CBN_DROPDOWN : CBN_CLOSEUP);
-      }
-      return TRUE;
-    case CB_GETDROPPEDSTATE: return s->dropped;
-    case CB_SETEXTENDEDUI: s->extendedUi = wParam != 0; return CB_OKAY;
-    case CB_GETEXTENDEDUI: return s->extendedUi;
-    case CB_SETITEMHEIGHT:
-      s->itemHeight = static_cast<int>(lParam);
-      return CB_OKAY;
-    case CB_GETITEMHEIGHT: return s->itemHeight;
-    case CB_LIMITTEXT: s->limit = static_cast<int>(wParam); return TRUE;
-    case CB_SETEDITSEL:
-      if (ComboType(hwnd) == CBS_DROPDOWNLIST) return CB_ERR;
-      s->editSel = static_cast<DWORD>(lParam);
-      return TRUE;
-    case CB_GETEDITSEL:
-      if (wParam) *reinterpret_cast<DWORD*>(wParam) = LOWORD(s->editSel);
-      if (lParam) *reinterpret_cast<DWORD*>(lParam) = HIWORD(s->editSel);
-      return s->editSel;
-    case WM_SETTEXT: {
-      std::u16string_view text = View(reinterpret_cast<LPCWSTR>(lParam));
-      if (ComboType(hwnd) == CBS_DROPDOWNLIST) {
-        const int i = Find(s->items, -1, text, false);
-        if (i < 0) return CB_ERR;
-        ComboSelect(hwnd, i, false);
-        return TRUE;
-      }
-      w->text = std::u16string(text);
-      s->sel = Find(s->items, -1, text, true);
-      InvalidateRect(hwnd, nullptr, TRUE);
       return TRUE;
     }
-    case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_WANTARROWS | (ComboType(hwnd) != CBS_DROPDOWNLIST ? DLGC_HASSETSEL : 0);
-    case WM_CHAR: {
-      const char16_t c = static_cast<char16_t>(wParam);
-      if (ComboType(hwnd) == CBS_DROPDOWNLIST) {
-        // A typed letter selects the next item starting with it.
-        if (c < 0x20) return 0;
-        const int i = Find(s->items, s->sel, std::u16string_view(&c, 1), false);
-        if (i >= 0 && i != s->sel) ComboSelect(hwnd, i, true);
+    w->text = std::u16string(text);
+    s->sel = Find(s->items, -1, text, true);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return TRUE;
+  }
+  case WM_GETDLGCODE:
+    return DLGC_WANTCHARS | DLGC_WANTARROWS | (ComboType(hwnd) != CBS_DROPDOWNLIST ? DLGC_HASSETSEL : 0);
+  case WM_CHAR: {
+    const char16_t c = static_cast<char16_t>(wParam);
+    if (ComboType(hwnd) == CBS_DROPDOWNLIST) {
+      // A typed letter selects the next item starting with it.
+      if (c < 0x20)
         return 0;
-      }
-      if (c == 8) {
-        if (!w->text.empty()) w->text.pop_back();
-      } else if (c >= 0x20) {
-        if (s->limit > 0 && static_cast<int>(w->text.size()) >= s->limit) {
-          MessageBeep(0);
-          return 0;
-        }
-        w->text += c;
-      } else {
-        return 0;
-      }
-      s->sel = -1;
-      NotifyCommand(hwnd, CBN_EDITUPDATE);
-      NotifyCommand(hwnd, CBN_EDITCHANGE);
+      const int i = Find(s->items, s->sel, std::u16string_view(&c, 1), false);
+      if (i >= 0 && i != s->sel)
+        ComboSelect(hwnd, i, true);
       return 0;
     }
-    case WM_KEYDOWN:
-      if ((wParam == VK_DOWN || wParam == VK_UP) && count > 0) {
-        const int i = std::clamp(s->sel + (wParam == VK_DOWN ? 1 : -1), 0, count - 1);
-        if (i != s->sel) ComboSelect(hwnd, i, true);
+    if (c == 8) {
+      if (!w->text.empty())
+        w->text.pop_back();
+    } else if (c >= 0x20) {
+      if (s->limit > 0 && static_cast<int>(w->text.size()) >= s->limit) {
+        MessageBeep(0);
         return 0;
       }
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
-    case WM_LBUTTONDOWN: SetFocus(hwnd); return 0;
-    case WM_SETFOCUS: NotifyCommand(hwnd, CBN_SETFOCUS); return 0;
-    case WM_KILLFOCUS:
-      if (s->dropped) SendMessageW(hwnd, CB_SHOWDROPDOWN, FALSE, 0);
-      NotifyCommand(hwnd, CBN_KILLFOCUS);
+      w->text += c;
+    } else {
       return 0;
-    case WM_PAINT: PaintText(hwnd, WM_CTLCOLOREDIT, w->text, DT_SINGLELINE | DT_VCENTER); return 0;
-    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+    s->sel = -1;
+    NotifyCommand(hwnd, CBN_EDITUPDATE);
+    NotifyCommand(hwnd, CBN_EDITCHANGE);
+    return 0;
+  }
+  case WM_KEYDOWN:
+    if ((wParam == VK_DOWN || wParam == VK_UP) && count > 0) {
+      const int i = std::clamp(s->sel + (wParam == VK_DOWN ? 1 : -1), 0, count - 1);
+      if (i != s->sel)
+        ComboSelect(hwnd, i, true);
+      return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+  case WM_LBUTTONDOWN: SetFocus(hwnd); return 0;
+  case WM_SETFOCUS: NotifyCommand(hwnd, CBN_SETFOCUS); return 0;
+  case WM_KILLFOCUS:
+    if (s->dropped)
+      SendMessageW(hwnd, CB_SHOWDROPDOWN, FALSE, 0);
+    NotifyCommand(hwnd, CBN_KILLFOCUS);
+    return 0;
+  case WM_PAINT: PaintText(hwnd, WM_CTLCOLOREDIT, w->text, DT_SINGLELINE | DT_VCENTER); return 0;
+  default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
 
 struct ListState : ControlState {
   std::vector<Item> items;
-  int sel = -1;    // single selection
-  int caret = 0;   // multiple selection: the focus item
+  int sel = -1;  // single selection
+  int caret = 0; // multiple selection: the focus item
   int top = 0;
   int itemHeight = kCharHeight + 3;
   void Describe(std::u16string& out) const override {
     std::vector<Item> shown = items;
-    if (sel >= 0 && sel < static_cast<int>(shown.size())) shown[static_cast<size_t>(sel)].selected = true;
+    if (sel >= 0 && sel < static_cast<int>(shown.size()))
+      shown[static_cast<size_t>(sel)].selected = true;
     out += u"sel " + N(sel);
     DescribeItems(shown, out);
   }
@@ -699,7 +807,8 @@ int ListItemAt(HWND hwnd, int y) {
   ListState* s = State<ListState>(hwnd);
   int at = 0;
   for (size_t i = static_cast<size_t>(std::max(s->top, 0)); i < s->items.size(); ++i) {
-    if (y >= at && y < at + s->items[i].height) return static_cast<int>(i);
+    if (y >= at && y < at + s->items[i].height)
+      return static_cast<int>(i);
     at += s->items[i].height;
   }
   return -1;
@@ -707,24 +816,31 @@ int ListItemAt(HWND hwnd, int y) {
 
 void ListUserSelect(HWND hwnd, int index) {
   ListState* s = State<ListState>(hwnd);
-  if (!s || index < 0 || index >= static_cast<int>(s->items.size())) return;
+  if (!s || index < 0 || index >= static_cast<int>(s->items.size()))
+    return;
   if (Multi(hwnd)) {
     s->items[static_cast<size_t>(index)].selected = !s->items[static_cast<size_t>(index)].selected;
     s->caret = index;
   } else {
-    if (s->sel == index) return;
+    if (s->sel == index)
+      return;
     s->sel = index;
   }
   InvalidateRect(hwnd, nullptr, TRUE);
-  if (Style(hwnd) & LBS_NOTIFY) NotifyCommand(hwnd, LBN_SELCHANGE);
+  if (Style(hwnd) & LBS_NOTIFY)
+    NotifyCommand(hwnd, LBN_SELCHANGE);
 }
 
 void MeasureListItem(HWND hwnd, int index) {
   Window* w = FindWin(hwnd);
   ListState* s = State<ListState>(hwnd);
-  if (!w || !s || !(w->style & LBS_OWNERDRAWVARIABLE) || !w->parent) return;
-  MEASUREITEMSTRUCT mis{ODT_LISTBOX, static_cast<UINT>(w->id), static_cast<UINT>(index),
-                        static_cast<UINT>(w->rect.right - w->rect.left), static_cast<UINT>(s->itemHeight),
+  if (!w || !s || !(w->style & LBS_OWNERDRAWVARIABLE) || !w->parent)
+    return;
+  MEASUREITEMSTRUCT mis{ODT_LISTBOX,
+                        static_cast<UINT>(w->id),
+                        static_cast<UINT>(index),
+                        static_cast<UINT>(w->rect.right - w->rect.left),
+                        static_cast<UINT>(s->itemHeight),
                         static_cast<ULONG_PTR>(s->items[static_cast<size_t>(index)].data)};
   SendMessageW(w->parent, WM_MEASUREITEM, w->id, reinterpret_cast<LPARAM>(&mis));
   if ((s = State<ListState>(hwnd)) && index < static_cast<int>(s->items.size()))
@@ -734,219 +850,268 @@ void MeasureListItem(HWND hwnd, int index) {
 LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   ListState* s = State<ListState>(hwnd);
   Window* w = FindWin(hwnd);
-  if (!s || !w) return 0;
+  if (!s || !w)
+    return 0;
   const int count = static_cast<int>(s->items.size());
   auto valid = [&](WPARAM i) { return static_cast<INT_PTR>(i) >= 0 && static_cast<INT_PTR>(i) < count; };
   const bool strings = !(w->style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) || (w->style & LBS_HASSTRINGS);
   switch (msg) {
-    case LB_ADDSTRING:
-    case LB_INSERTSTRING: {
-      Item item;
-      if (strings) item.text = std::u16string(View(reinterpret_cast<LPCWSTR>(lParam)));
-      else item.data = lParam;  // owner-drawn items without strings keep the value as their data
-      item.height = s->itemHeight;
-      int index;
-      if (msg == LB_ADDSTRING && (w->style & LBS_SORT) && strings) {
-        index = InsertSorted(s->items, std::move(item));
-      } else {
-        const INT_PTR at = msg == LB_ADDSTRING ? -1 : static_cast<INT_PTR>(wParam);
-        if (at > count) return LB_ERR;
-        index = at < 0 ? count : static_cast<int>(at);
-        s->items.insert(s->items.begin() + index, std::move(item));
-      }
-      if (s->sel >= index && !(msg == LB_ADDSTRING && index == count)) ++s->sel;
-      MeasureListItem(hwnd, index);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return index;
-    }
-    case LB_DELETESTRING:
-      if (!valid(wParam)) return LB_ERR;
-      if (w->parent && !strings) {
-        DRAWITEMSTRUCT unused{};
-        (void)unused;
-      }
-      s->items.erase(s->items.begin() + static_cast<long>(wParam));
-      if (s->sel == static_cast<int>(wParam)) s->sel = -1;
-      else if (s->sel > static_cast<int>(wParam)) --s->sel;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return count - 1;
-    case LB_RESETCONTENT:
-      s->items.clear();
-      s->sel = -1;
-      s->caret = 0;
-      s->top = 0;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case LB_GETCOUNT: return count;
-    case LB_SETCURSEL:
-      if (Multi(hwnd)) return LB_ERR;
-      s->sel = valid(wParam) ? static_cast<int>(wParam) : -1;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return valid(wParam) ? static_cast<LRESULT>(wParam) : LB_ERR;
-    case LB_GETCURSEL:
-      if (Multi(hwnd)) return count ? s->caret : LB_ERR;
-      return s->sel;
-    case LB_SETSEL: {
-      if (!Multi(hwnd)) return LB_ERR;
-      const INT_PTR i = static_cast<INT_PTR>(lParam);
-      if (i == -1) {
-        for (Item& it : s->items) it.selected = wParam != 0;
-      } else if (i >= 0 && i < count) {
-        s->items[static_cast<size_t>(i)].selected = wParam != 0;
-        s->caret = static_cast<int>(i);
-      } else {
+  case LB_ADDSTRING:
+  case LB_INSERTSTRING: {
+    Item item;
+    if (strings)
+      item.text = std::u16string(View(reinterpret_cast<LPCWSTR>(lParam)));
+    else
+      item.data = lParam; // owner-drawn items without strings keep the value as their data
+    item.height = s->itemHeight;
+    int index;
+    if (msg == LB_ADDSTRING && (w->style & LBS_SORT) && strings) {
+      index = InsertSorted(s->items, std::move(item));
+    } else {
+      const INT_PTR at = msg == LB_ADDSTRING ? -1 : static_cast<INT_PTR>(wParam);
+      if (at > count)
         return LB_ERR;
-      }
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
+      index = at < 0 ? count : static_cast<int>(at);
+      s->items.insert(s->items.begin() + index, std::move(item));
     }
-    case LB_GETSEL:
-      if (!valid(wParam)) return LB_ERR;
-      return Multi(hwnd) ? (s->items[wParam].selected ? 1 : 0) : (s->sel == static_cast<int>(wParam) ? 1 : 0);
-    case LB_GETSELCOUNT:
-      if (!Multi(hwnd)) return LB_ERR;
-      return std::count_if(s->items.begin(), s->items.end(), [](const Item& i) { return i.selected; });
-    case LB_GETSELITEMS: {
-      if (!Multi(hwnd)) return LB_ERR;
-      int* out = reinterpret_cast<int*>(lParam);
-      int n = 0;
-      for (int i = 0; i < count && n < static_cast<int>(wParam); ++i)
-        if (s->items[static_cast<size_t>(i)].selected) out[n++] = i;
-      return n;
+    if (s->sel >= index && !(msg == LB_ADDSTRING && index == count))
+      ++s->sel;
+    MeasureListItem(hwnd, index);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return index;
+  }
+  case LB_DELETESTRING:
+    if (!valid(wParam))
+      return LB_ERR;
+    if (w->parent && !strings) {
+      DRAWITEMSTRUCT unused{};
+      (void)unused;
     }
-    case LB_GETTEXT:
-      if (!valid(wParam) || !lParam) return LB_ERR;
-      if (!strings) {
-        *reinterpret_cast<LPARAM*>(lParam) = s->items[wParam].data;
-        return sizeof(LPARAM);
-      }
-      std::copy(s->items[wParam].text.begin(), s->items[wParam].text.end(), reinterpret_cast<LPWSTR>(lParam));
-      reinterpret_cast<LPWSTR>(lParam)[s->items[wParam].text.size()] = u'\0';
-      return static_cast<LRESULT>(s->items[wParam].text.size());
-    case LB_GETTEXTLEN:
-      if (!valid(wParam)) return LB_ERR;
-      return strings ? static_cast<LRESULT>(s->items[wParam].text.size()) : static_cast<LRESULT>(sizeof(LPARAM));
-    case LB_GETITEMDATA: return valid(wParam) ? s->items[wParam].data : LB_ERR;
-    case LB_SETITEMDATA:
-      if (!valid(wParam)) return LB_ERR;
-      s->items[wParam].data = lParam;
-      return TRUE;
-    case LB_FINDSTRING:
-    case LB_FINDSTRINGEXACT:
-      return Find(s->items, static_cast<INT_PTR>(wParam), View(reinterpret_cast<LPCWSTR>(lParam)), msg == LB_FINDSTRINGEXACT);
-    case LB_SELECTSTRING: {
-      if (Multi(hwnd)) return LB_ERR;
-      const int i = Find(s->items, static_cast<INT_PTR>(wParam), View(reinterpret_cast<LPCWSTR>(lParam)), false);
-      if (i >= 0) s->sel = i;
-      return i;
+    s->items.erase(s->items.begin() + static_cast<long>(wParam));
+    if (s->sel == static_cast<int>(wParam))
+      s->sel = -1;
+    else if (s->sel > static_cast<int>(wParam))
+      --s->sel;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return count - 1;
+  case LB_RESETCONTENT:
+    s->items.clear();
+    s->sel = -1;
+    s->caret = 0;
+    s->top = 0;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return 0;
+  case LB_GETCOUNT: return count;
+  case LB_SETCURSEL:
+    if (Multi(hwnd))
+      return LB_ERR;
+    s->sel = valid(wParam) ? static_cast<int>(wParam) : -1;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return valid(wParam) ? static_cast<LRESULT>(wParam) : LB_ERR;
+  case LB_GETCURSEL:
+    if (Multi(hwnd))
+      return count ? s->caret : LB_ERR;
+    return s->sel;
+  case LB_SETSEL: {
+    if (!Multi(hwnd))
+      return LB_ERR;
+    const INT_PTR i = static_cast<INT_PTR>(lParam);
+    if (i == -1) {
+      for (Item& it : s->items)
+        it.selected = wParam != 0;
+    } else if (i >= 0 && i < count) {
+      s->items[static_cast<size_t>(i)].selected = wParam != 0;
+      s->caret = static_cast<int>(i);
+    } else {
+      return LB_ERR;
     }
-    case LB_SETITEMHEIGHT:
-      if (w->style & LBS_OWNERDRAWVARIABLE) {
-        if (!valid(wParam)) return LB_ERR;
-        s->items[wParam].height = LOWORD(lParam);
-      } else {
-        s->itemHeight = LOWORD(lParam);
-        for (Item& it : s->items) it.height = s->itemHeight;
-      }
-      return 0;
-    case LB_GETITEMHEIGHT:
-      if (w->style & LBS_OWNERDRAWVARIABLE) return valid(wParam) ? s->items[wParam].height : LB_ERR;
-      return s->itemHeight;
-    case LB_GETTOPINDEX: return s->top;
-    case LB_SETTOPINDEX:
-      if (!valid(wParam) && !(count == 0 && wParam == 0)) return LB_ERR;
-      s->top = static_cast<int>(wParam);
-      return 0;
-    case LB_GETITEMRECT: {
-      if (!valid(wParam) || !lParam) return LB_ERR;
-      int y = 0;
-      for (int i = s->top; i < static_cast<int>(wParam); ++i) y += s->items[static_cast<size_t>(i)].height;
-      RECT c;
-      GetClientRect(hwnd, &c);
-      *reinterpret_cast<RECT*>(lParam) = {0, y, c.right, y + s->items[wParam].height};
-      return 1;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return 0;
+  }
+  case LB_GETSEL:
+    if (!valid(wParam))
+      return LB_ERR;
+    return Multi(hwnd) ? (s->items[wParam].selected ? 1 : 0) : (s->sel == static_cast<int>(wParam) ? 1 : 0);
+  case LB_GETSELCOUNT:
+    if (!Multi(hwnd))
+      return LB_ERR;
+    return std::count_if(s->items.begin(), s->items.end(), [](const Item& i) { return i.selected; });
+  case LB_GETSELITEMS: {
+    if (!Multi(hwnd))
+      return LB_ERR;
+    int* out = reinterpret_cast<int*>(lParam);
+    int n = 0;
+    for (int i = 0; i < count && n < static_cast<int>(wParam); ++i)
+      if (s->items[static_cast<size_t>(i)].selected)
+        out[n++] = i;
+    return n;
+  }
+  case LB_GETTEXT:
+    if (!valid(wParam) || !lParam)
+      return LB_ERR;
+    if (!strings) {
+      *reinterpret_cast<LPARAM*>(lParam) = s->items[wParam].data;
+      return sizeof(LPARAM);
     }
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_LBUTTONDOWN: {
-      SetFocus(hwnd);
-      const int i = ListItemAt(hwnd, GET_Y_LPARAM(lParam));
-      if (i >= 0) ListUserSelect(hwnd, i);
-      return 0;
+    std::copy(s->items[wParam].text.begin(), s->items[wParam].text.end(), reinterpret_cast<LPWSTR>(lParam));
+    reinterpret_cast<LPWSTR>(lParam)[s->items[wParam].text.size()] = u'\0';
+    return static_cast<LRESULT>(s->items[wParam].text.size());
+  case LB_GETTEXTLEN:
+    if (!valid(wParam))
+      return LB_ERR;
+    return strings ? static_cast<LRESULT>(s->items[wParam].text.size()) : static_cast<LRESULT>(sizeof(LPARAM));
+  case LB_GETITEMDATA: return valid(wParam) ? s->items[wParam].data : LB_ERR;
+  case LB_SETITEMDATA:
+    if (!valid(wParam))
+      return LB_ERR;
+    s->items[wParam].data = lParam;
+    return TRUE;
+  case LB_FINDSTRING:
+  case LB_FINDSTRINGEXACT:
+    return Find(s->items, static_cast<INT_PTR>(wParam), View(reinterpret_cast<LPCWSTR>(lParam)),
+                msg == LB_FINDSTRINGEXACT);
+  case LB_SELECTSTRING: {
+    if (Multi(hwnd))
+      return LB_ERR;
+    const int i = Find(s->items, static_cast<INT_PTR>(wParam), View(reinterpret_cast<LPCWSTR>(lParam)), false);
+    if (i >= 0)
+      s->sel = i;
+    return i;
+  }
+  case LB_SETITEMHEIGHT:
+    if (w->style & LBS_OWNERDRAWVARIABLE) {
+      if (!valid(wParam))
+        return LB_ERR;
+      s->items[wParam].height = LOWORD(lParam);
+    } else {
+      s->itemHeight = LOWORD(lParam);
+      for (Item& it : s->items)
+        it.height = s->itemHeight;
     }
-    case WM_LBUTTONDBLCLK:
-      if (Style(hwnd) & LBS_NOTIFY) NotifyCommand(hwnd, LBN_DBLCLK);
-      return 0;
-    case WM_KEYDOWN:
-      if ((w->style & LBS_WANTKEYBOARDINPUT) && w->parent) {
-        const LRESULT r = SendMessageW(w->parent, WM_VKEYTOITEM, MAKEWPARAM(wParam, Multi(hwnd) ? s->caret : s->sel),
-                                       reinterpret_cast<LPARAM>(hwnd));
-        if (r == -2) return 0;
-      }
-      if ((wParam == VK_DOWN || wParam == VK_UP) && count > 0 && !Multi(hwnd)) {
-        ListUserSelect(hwnd, std::clamp(s->sel + (wParam == VK_DOWN ? 1 : -1), 0, count - 1));
+    return 0;
+  case LB_GETITEMHEIGHT:
+    if (w->style & LBS_OWNERDRAWVARIABLE)
+      return valid(wParam) ? s->items[wParam].height : LB_ERR;
+    return s->itemHeight;
+  case LB_GETTOPINDEX: return s->top;
+  case LB_SETTOPINDEX:
+    if (!valid(wParam) && !(count == 0 && wParam == 0))
+      return LB_ERR;
+    s->top = static_cast<int>(wParam);
+    return 0;
+  case LB_GETITEMRECT: {
+    if (!valid(wParam) || !lParam)
+      return LB_ERR;
+    int y = 0;
+    for (int i = s->top; i < static_cast<int>(wParam); ++i)
+      y += s->items[static_cast<size_t>(i)].height;
+    RECT c;
+    GetClientRect(hwnd, &c);
+    *reinterpret_cast<RECT*>(lParam) = {0, y, c.right, y + s->items[wParam].height};
+    return 1;
+  }
+  case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+  case WM_LBUTTONDOWN: {
+    SetFocus(hwnd);
+    const int i = ListItemAt(hwnd, GET_Y_LPARAM(lParam));
+    if (i >= 0)
+      ListUserSelect(hwnd, i);
+    return 0;
+  }
+  case WM_LBUTTONDBLCLK:
+    if (Style(hwnd) & LBS_NOTIFY)
+      NotifyCommand(hwnd, LBN_DBLCLK);
+    return 0;
+  case WM_KEYDOWN:
+    if ((w->style & LBS_WANTKEYBOARDINPUT) && w->parent) {
+      const LRESULT r = SendMessageW(w->parent, WM_VKEYTOITEM, MAKEWPARAM(wParam, Multi(hwnd) ? s->caret : s->sel),
+                                     reinterpret_cast<LPARAM>(hwnd));
+      if (r == -2)
         return 0;
-      }
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
-    case WM_SETFOCUS:
-      if (Style(hwnd) & LBS_NOTIFY) NotifyCommand(hwnd, LBN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      if (Style(hwnd) & LBS_NOTIFY) NotifyCommand(hwnd, LBN_KILLFOCUS);
-      return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      RECT c;
-      GetClientRect(hwnd, &c);
-      int y = 0;
-      for (int i = std::max(s->top, 0); i < count && y < c.bottom; ++i) {
-        const Item& it = s->items[static_cast<size_t>(i)];
-        RECT r{0, y, c.right, y + it.height};
-        const bool selected = Multi(hwnd) ? it.selected : s->sel == i;
-        if ((w->style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) && w->parent) {
-          DRAWITEMSTRUCT dis{ODT_LISTBOX, static_cast<UINT>(w->id), static_cast<UINT>(i), ODA_DRAWENTIRE,
-                             static_cast<UINT>(selected ? ODS_SELECTED : 0), hwnd, dc, r, static_cast<ULONG_PTR>(it.data)};
-          SendMessageW(w->parent, WM_DRAWITEM, w->id, reinterpret_cast<LPARAM>(&dis));
-          if (!(s = State<ListState>(hwnd)) || !(w = FindWin(hwnd))) break;
-        } else {
-          DrawTextW(dc, it.text.c_str(), static_cast<int>(it.text.size()), &r, DT_SINGLELINE);
-        }
-        y += it.height;
-      }
-      EndPaint(hwnd, &ps);
+    }
+    if ((wParam == VK_DOWN || wParam == VK_UP) && count > 0 && !Multi(hwnd)) {
+      ListUserSelect(hwnd, std::clamp(s->sel + (wParam == VK_DOWN ? 1 : -1), 0, count - 1));
       return 0;
     }
-    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+  case WM_SETFOCUS:
+    if (Style(hwnd) & LBS_NOTIFY)
+      NotifyCommand(hwnd, LBN_SETFOCUS);
+    return 0;
+  case WM_KILLFOCUS:
+    if (Style(hwnd) & LBS_NOTIFY)
+      NotifyCommand(hwnd, LBN_KILLFOCUS);
+    return 0;
+  case WM_PAINT: {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT c;
+    GetClientRect(hwnd, &c);
+    int y = 0;
+    for (int i = std::max(s->top, 0); i < count && y < c.bottom; ++i) {
+      const Item& it = s->items[static_cast<size_t>(i)];
+      RECT r{0, y, c.right, y + it.height};
+      const bool selected = Multi(hwnd) ? it.selected : s->sel == i;
+      if ((w->style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) && w->parent) {
+        DRAWITEMSTRUCT dis{ODT_LISTBOX,
+                           static_cast<UINT>(w->id),
+                           static_cast<UINT>(i),
+                           ODA_DRAWENTIRE,
+                           static_cast<UINT>(selected ? ODS_SELECTED : 0),
+                           hwnd,
+                           dc,
+                           r,
+                           static_cast<ULONG_PTR>(it.data)};
+        SendMessageW(w->parent, WM_DRAWITEM, w->id, reinterpret_cast<LPARAM>(&dis));
+        if (!(s = State<ListState>(hwnd)) || !(w = FindWin(hwnd)))
+          break;
+      } else {
+        DrawTextW(dc, it.text.c_str(), static_cast<int>(it.text.size()), &r, DT_SINGLELINE);
+      }
+      y += it.height;
+    }
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
 
-}  // namespace
+} // namespace
 
 // The user's pick in a combo box, list box: by text (exact, then prefix) or index.
 bool UserSelectItem(HWND hwnd, std::u16string_view text, int index) {
   Window* w = FindWin(hwnd);
-  if (!w) return false;
+  if (!w)
+    return false;
   if (EqualNoCase(w->className, u"COMBOBOX")) {
     ComboState* s = State<ComboState>(hwnd);
     if (!text.empty()) {
       index = Find(s->items, -1, text, true);
-      if (index < 0) index = Find(s->items, -1, text, false);
+      if (index < 0)
+        index = Find(s->items, -1, text, false);
     }
-    if (index < 0 || index >= static_cast<int>(s->items.size())) return false;
+    if (index < 0 || index >= static_cast<int>(s->items.size()))
+      return false;
     SetFocus(hwnd);
     SendMessageW(hwnd, CB_SHOWDROPDOWN, TRUE, 0);
-    if (FindWin(hwnd) && State<ComboState>(hwnd)->sel != index) ComboSelect(hwnd, index, true);
-    if (FindWin(hwnd)) NotifyCommand(hwnd, CBN_SELENDOK);
-    if (FindWin(hwnd)) SendMessageW(hwnd, CB_SHOWDROPDOWN, FALSE, 0);
+    if (FindWin(hwnd) && State<ComboState>(hwnd)->sel != index)
+      ComboSelect(hwnd, index, true);
+    if (FindWin(hwnd))
+      NotifyCommand(hwnd, CBN_SELENDOK);
+    if (FindWin(hwnd))
+      SendMessageW(hwnd, CB_SHOWDROPDOWN, FALSE, 0);
     return true;
   }
   if (EqualNoCase(w->className, u"LISTBOX")) {
     ListState* s = State<ListState>(hwnd);
     if (!text.empty()) {
       index = Find(s->items, -1, text, true);
-      if (index < 0) index = Find(s->items, -1, text, false);
+      if (index < 0)
+        index = Find(s->items, -1, text, false);
     }
-    if (index < 0 || index >= static_cast<int>(s->items.size())) return false;
+    if (index < 0 || index >= static_cast<int>(s->items.size()))
+      return false;
     SetFocus(hwnd);
     ListUserSelect(hwnd, index);
     return true;
@@ -954,7 +1119,7 @@ bool UserSelectItem(HWND hwnd, std::u16string_view text, int index) {
   return false;
 }
 
-void RegisterBuiltInControls2();  // controls2.cpp
+void RegisterBuiltInControls2(); // controls2.cpp
 
 void RegisterBuiltInClasses() {
   RegisterSystemClass(u"#32770", DialogWindowProc);
@@ -967,4 +1132,4 @@ void RegisterBuiltInClasses() {
   RegisterBuiltInControls2();
 }
 
-}  // namespace kywin::detail
+} // namespace kywin::detail

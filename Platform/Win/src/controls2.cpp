@@ -8,11 +8,12 @@
 namespace kywin::detail {
 namespace {
 
-template <class T>
-T* State(HWND hwnd) {
+template <class T> T* State(HWND hwnd) {
   Window* w = FindWin(hwnd);
-  if (!w) return nullptr;
-  if (!w->control) w->control = std::make_unique<T>();
+  if (!w)
+    return nullptr;
+  if (!w->control)
+    w->control = std::make_unique<T>();
   return dynamic_cast<T*>(w->control.get());
 }
 
@@ -28,10 +29,12 @@ bool Is(HWND hwnd, const char16_t* cls) {
 
 // Texts the program hands in: a callback marker, a resource id (with its module) or a text.
 std::u16string TextArg(LPCWSTR text, HINSTANCE module = nullptr) {
-  if (!text || text == LPSTR_TEXTCALLBACKW) return {};
+  if (!text || text == LPSTR_TEXTCALLBACKW)
+    return {};
   if (IS_INTRESOURCE(text)) {
     LPCWSTR found = nullptr;
-    const int n = LoadStringW(module, static_cast<UINT>(reinterpret_cast<uintptr_t>(text)), reinterpret_cast<LPWSTR>(&found), 0);
+    const int n =
+        LoadStringW(module, static_cast<UINT>(reinterpret_cast<uintptr_t>(text)), reinterpret_cast<LPWSTR>(&found), 0);
     return n > 0 && found ? std::u16string(found, static_cast<size_t>(n)) : std::u16string();
   }
   return std::u16string(View(text));
@@ -50,62 +53,83 @@ struct HeaderState : ControlState {
 
 LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   HeaderState* s = State<HeaderState>(hwnd);
-  if (!s) return 0;
+  if (!s)
+    return 0;
   const int count = static_cast<int>(s->items.size());
   switch (msg) {
-    case HDM_GETITEMCOUNT: return count;
-    case HDM_INSERTITEMW: {
-      const auto* hi = reinterpret_cast<const HDITEMW*>(lParam);
-      if (!hi) return -1;
-      HeaderItem item;
-      if (hi->mask & HDI_TEXT) item.text = TextArg(hi->pszText);
-      if (hi->mask & HDI_WIDTH) item.width = hi->cxy;
-      if (hi->mask & HDI_FORMAT) item.fmt = hi->fmt;
-      if (hi->mask & HDI_LPARAM) item.data = hi->lParam;
-      const int at = std::clamp(static_cast<int>(wParam), 0, count);
-      s->items.insert(s->items.begin() + at, std::move(item));
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return at;
-    }
-    case HDM_DELETEITEM:
-      if (static_cast<int>(wParam) < 0 || static_cast<int>(wParam) >= count) return FALSE;
-      s->items.erase(s->items.begin() + static_cast<long>(wParam));
-      return TRUE;
-    case HDM_GETITEMW: {
-      auto* hi = reinterpret_cast<HDITEMW*>(lParam);
-      if (!hi || static_cast<int>(wParam) < 0 || static_cast<int>(wParam) >= count) return FALSE;
-      const HeaderItem& it = s->items[wParam];
-      if (hi->mask & HDI_TEXT) CopyOut(it.text, hi->pszText, hi->cchTextMax);
-      if (hi->mask & HDI_WIDTH) hi->cxy = it.width;
-      if (hi->mask & HDI_FORMAT) hi->fmt = it.fmt;
-      if (hi->mask & HDI_LPARAM) hi->lParam = it.data;
-      return TRUE;
-    }
-    case HDM_SETITEMW: {
-      auto* hi = reinterpret_cast<HDITEMW*>(lParam);
-      if (!hi || static_cast<int>(wParam) < 0 || static_cast<int>(wParam) >= count) return FALSE;
-      NMHEADERW nm{{}, static_cast<int>(wParam), 0, hi};
-      if (NotifyParent(hwnd, &nm.hdr, HDN_ITEMCHANGINGW)) return FALSE;  // vetoed
-      if (!(s = State<HeaderState>(hwnd)) || static_cast<int>(wParam) >= static_cast<int>(s->items.size())) return FALSE;
-      HeaderItem& it = s->items[wParam];
-      if (hi->mask & HDI_TEXT) it.text = TextArg(hi->pszText);
-      if (hi->mask & HDI_WIDTH) it.width = std::max(hi->cxy, 0);
-      if (hi->mask & HDI_FORMAT) it.fmt = hi->fmt;
-      if (hi->mask & HDI_LPARAM) it.data = hi->lParam;
-      NotifyParent(hwnd, &nm.hdr, HDN_ITEMCHANGEDW);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return TRUE;
-    }
-    case HDM_GETITEMRECT: {
-      if (!lParam || static_cast<int>(wParam) < 0 || static_cast<int>(wParam) >= count) return FALSE;
-      int x = 0;
-      for (int i = 0; i < static_cast<int>(wParam); ++i) x += s->items[static_cast<size_t>(i)].width;
-      RECT c;
-      GetClientRect(hwnd, &c);
-      *reinterpret_cast<RECT*>(lParam) = {x, 0, x + s->items[wParam].width, c.bottom};
-      return TRUE;
-    }
-    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+  case HDM_GETITEMCOUNT: return count;
+  case HDM_INSERTITEMW: {
+    const auto* hi = reinterpret_cast<const HDITEMW*>(lParam);
+    if (!hi)
+      return -1;
+    HeaderItem item;
+    if (hi->mask & HDI_TEXT)
+      item.text = TextArg(hi->pszText);
+    if (hi->mask & HDI_WIDTH)
+      item.width = hi->cxy;
+    if (hi->mask & HDI_FORMAT)
+      item.fmt = hi->fmt;
+    if (hi->mask & HDI_LPARAM)
+      item.data = hi->lParam;
+    const int at = std::clamp(static_cast<int>(wParam), 0, count);
+    s->items.insert(s->items.begin() + at, std::move(item));
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return at;
+  }
+  case HDM_DELETEITEM:
+    if (static_cast<int>(wParam) < 0 || static_cast<int>(wParam) >= count)
+      return FALSE;
+    s->items.erase(s->items.begin() + static_cast<long>(wParam));
+    return TRUE;
+  case HDM_GETITEMW: {
+    auto* hi = reinterpret_cast<HDITEMW*>(lParam);
+    if (!hi || static_cast<int>(wParam) < 0 || static_cast<int>(wParam) >= count)
+      return FALSE;
+    const HeaderItem& it = s->items[wParam];
+    if (hi->mask & HDI_TEXT)
+      CopyOut(it.text, hi->pszText, hi->cchTextMax);
+    if (hi->mask & HDI_WIDTH)
+      hi->cxy = it.width;
+    if (hi->mask & HDI_FORMAT)
+      hi->fmt = it.fmt;
+    if (hi->mask & HDI_LPARAM)
+      hi->lParam = it.data;
+    return TRUE;
+  }
+  case HDM_SETITEMW: {
+    auto* hi = reinterpret_cast<HDITEMW*>(lParam);
+    if (!hi || static_cast<int>(wParam) < 0 || static_cast<int>(wParam) >= count)
+      return FALSE;
+    NMHEADERW nm{{}, static_cast<int>(wParam), 0, hi};
+    if (NotifyParent(hwnd, &nm.hdr, HDN_ITEMCHANGINGW))
+      return FALSE; // vetoed
+    if (!(s = State<HeaderState>(hwnd)) || static_cast<int>(wParam) >= static_cast<int>(s->items.size()))
+      return FALSE;
+    HeaderItem& it = s->items[wParam];
+    if (hi->mask & HDI_TEXT)
+      it.text = TextArg(hi->pszText);
+    if (hi->mask & HDI_WIDTH)
+      it.width = std::max(hi->cxy, 0);
+    if (hi->mask & HDI_FORMAT)
+      it.fmt = hi->fmt;
+    if (hi->mask & HDI_LPARAM)
+      it.data = hi->lParam;
+    NotifyParent(hwnd, &nm.hdr, HDN_ITEMCHANGEDW);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return TRUE;
+  }
+  case HDM_GETITEMRECT: {
+    if (!lParam || static_cast<int>(wParam) < 0 || static_cast<int>(wParam) >= count)
+      return FALSE;
+    int x = 0;
+    for (int i = 0; i < static_cast<int>(wParam); ++i)
+      x += s->items[static_cast<size_t>(i)].width;
+    RECT c;
+    GetClientRect(hwnd, &c);
+    *reinterpret_cast<RECT*>(lParam) = {x, 0, x + s->items[wParam].width, c.bottom};
+    return TRUE;
+  }
+  default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
 
@@ -122,8 +146,8 @@ struct Column {
   int image = 0;
 };
 struct Row {
-  std::vector<std::u16string> cells;  // by sub-item
-  std::vector<bool> callback;         // cells whose text the parent gives (LPSTR_TEXTCALLBACKW)
+  std::vector<std::u16string> cells; // by sub-item
+  std::vector<bool> callback;        // cells whose text the parent gives (LPSTR_TEXTCALLBACKW)
   int image = 0;
   LPARAM data = 0;
   UINT state = 0;
@@ -143,7 +167,8 @@ struct ListViewState : ControlState {
   int pressedRow = -1, pressedColumn = -1;
   void Describe(std::u16string& out) const override {
     out += u"rows " + N(static_cast<long long>(rows.size())) + u" columns";
-    for (const Column& c : columns) out += u" \"" + c.text + u"\":" + N(c.width);
+    for (const Column& c : columns)
+      out += u" \"" + c.text + u"\":" + N(c.width);
     for (size_t i = 0; i < rows.size(); ++i) {
       const Row& r = rows[i];
       out += u"\n  [" + N(static_cast<long long>(i)) + u"]" + ((r.state & LVIS_SELECTED) ? u"*" : u" ");
@@ -151,7 +176,8 @@ struct ListViewState : ControlState {
         const size_t sub = static_cast<size_t>(columns[c].subItem);
         out += (c ? u" | " : u" ") + (sub < r.cells.size() ? r.cells[sub] : std::u16string());
       }
-      if (r.data) out += u"  data " + N(r.data);
+      if (r.data)
+        out += u"  data " + N(r.data);
     }
   }
 };
@@ -160,7 +186,8 @@ int HeaderSpace(HWND hwnd) { return (Style(hwnd) & LVS_NOCOLUMNHEADER) ? 0 : kHe
 
 int ColumnLeft(const ListViewState* s, int column) {
   int x = 0;
-  for (int i = 0; i < column; ++i) x += s->columns[static_cast<size_t>(i)].width;
+  for (int i = 0; i < column; ++i)
+    x += s->columns[static_cast<size_t>(i)].width;
   return x;
 }
 
@@ -186,7 +213,8 @@ std::u16string CellText(HWND hwnd, int row, int sub) {
   ListViewState* s = State<ListViewState>(hwnd);
   const Row& r = s->rows[static_cast<size_t>(row)];
   const bool callback = static_cast<size_t>(sub) < r.callback.size() && r.callback[static_cast<size_t>(sub)];
-  if (!callback) return static_cast<size_t>(sub) < r.cells.size() ? r.cells[static_cast<size_t>(sub)] : std::u16string();
+  if (!callback)
+    return static_cast<size_t>(sub) < r.cells.size() ? r.cells[static_cast<size_t>(sub)] : std::u16string();
   WCHAR buffer[260] = {};
   NMLVDISPINFOW di{};
   di.item.mask = LVIF_TEXT;
@@ -196,24 +224,30 @@ std::u16string CellText(HWND hwnd, int row, int sub) {
   di.item.pszText = buffer;
   di.item.cchTextMax = 260;
   NotifyParent(hwnd, &di.hdr, LVN_GETDISPINFOW);
-  if (!di.item.pszText) return {};
+  if (!di.item.pszText)
+    return {};
   // The answer may point elsewhere; it is read up to its terminator but never past 259 characters.
   const WCHAR* t = di.item.pszText;
   size_t n = 0;
-  while (n < 259 && t[n]) ++n;
+  while (n < 259 && t[n])
+    ++n;
   return std::u16string(t, n);
 }
 
 // Changes the state bits of a row with LVN_ITEMCHANGING (which may veto) and LVN_ITEMCHANGED.
 bool SetRowState(HWND hwnd, int row, UINT state, UINT mask) {
   ListViewState* s = State<ListViewState>(hwnd);
-  if (!s || row < 0 || row >= static_cast<int>(s->rows.size())) return false;
+  if (!s || row < 0 || row >= static_cast<int>(s->rows.size()))
+    return false;
   const UINT old = s->rows[static_cast<size_t>(row)].state;
   const UINT now = (old & ~mask) | (state & mask);
-  if (now == old) return true;
+  if (now == old)
+    return true;
   NMLISTVIEW nm{{}, row, 0, now, old, LVIF_STATE, {0, 0}, s->rows[static_cast<size_t>(row)].data};
-  if (NotifyParent(hwnd, &nm.hdr, LVN_ITEMCHANGING)) return false;
-  if (!(s = State<ListViewState>(hwnd)) || row >= static_cast<int>(s->rows.size())) return false;
+  if (NotifyParent(hwnd, &nm.hdr, LVN_ITEMCHANGING))
+    return false;
+  if (!(s = State<ListViewState>(hwnd)) || row >= static_cast<int>(s->rows.size()))
+    return false;
   s->rows[static_cast<size_t>(row)].state = now;
   InvalidateRect(hwnd, nullptr, TRUE);
   NotifyParent(hwnd, &nm.hdr, LVN_ITEMCHANGED);
@@ -222,18 +256,22 @@ bool SetRowState(HWND hwnd, int row, UINT state, UINT mask) {
 
 void SetState(HWND hwnd, int row, UINT state, UINT mask) {
   ListViewState* s = State<ListViewState>(hwnd);
-  if (!s) return;
+  if (!s)
+    return;
   if (row == -1) {
-    for (int i = 0; i < static_cast<int>(s->rows.size()); ++i) SetRowState(hwnd, i, state, mask);
+    for (int i = 0; i < static_cast<int>(s->rows.size()); ++i)
+      SetRowState(hwnd, i, state, mask);
     return;
   }
   // One selected row in a single-selection list, one focused row in any.
   if ((mask & LVIS_SELECTED) && (state & LVIS_SELECTED) && (Style(hwnd) & LVS_SINGLESEL))
     for (int i = 0; i < static_cast<int>(s->rows.size()); ++i)
-      if (i != row && (s->rows[static_cast<size_t>(i)].state & LVIS_SELECTED)) SetRowState(hwnd, i, 0, LVIS_SELECTED);
+      if (i != row && (s->rows[static_cast<size_t>(i)].state & LVIS_SELECTED))
+        SetRowState(hwnd, i, 0, LVIS_SELECTED);
   if ((mask & LVIS_FOCUSED) && (state & LVIS_FOCUSED) && (s = State<ListViewState>(hwnd)))
     for (int i = 0; i < static_cast<int>(s->rows.size()); ++i)
-      if (i != row && (s->rows[static_cast<size_t>(i)].state & LVIS_FOCUSED)) SetRowState(hwnd, i, 0, LVIS_FOCUSED);
+      if (i != row && (s->rows[static_cast<size_t>(i)].state & LVIS_FOCUSED))
+        SetRowState(hwnd, i, 0, LVIS_FOCUSED);
   SetRowState(hwnd, row, state, mask);
 }
 
@@ -251,8 +289,9 @@ LVHITTESTINFO HitTest(HWND hwnd, POINT p) {
     hit.flags = LVHT_BELOW;
     return hit;
   }
-  const int row = s->top + (p.y - head) / s->rowHeight;  // no walk over rows: the time is the same for any count
-  if (row < 0 || row >= static_cast<int>(s->rows.size())) return hit;
+  const int row = s->top + (p.y - head) / s->rowHeight; // no walk over rows: the time is the same for any count
+  if (row < 0 || row >= static_cast<int>(s->rows.size()))
+    return hit;
   int column = -1;
   for (int i = 0, x = 0; i < static_cast<int>(s->columns.size()); ++i) {
     const int w = s->columns[static_cast<size_t>(i)].width;
@@ -283,9 +322,12 @@ void Click(HWND hwnd, UINT code, POINT p) {
   nm.iItem = hit.iItem;
   nm.iSubItem = hit.iSubItem;
   nm.ptAction = p;
-  if (hit.iItem >= 0) nm.lParam = s->rows[static_cast<size_t>(hit.iItem)].data;
-  if (GetKeyState(VK_CONTROL) < 0) nm.uKeyFlags |= 1;  // LVKF_CONTROL
-  if (GetKeyState(VK_SHIFT) < 0) nm.uKeyFlags |= 2;
+  if (hit.iItem >= 0)
+    nm.lParam = s->rows[static_cast<size_t>(hit.iItem)].data;
+  if (GetKeyState(VK_CONTROL) < 0)
+    nm.uKeyFlags |= 1; // LVKF_CONTROL
+  if (GetKeyState(VK_SHIFT) < 0)
+    nm.uKeyFlags |= 2;
   NotifyParent(hwnd, &nm.hdr, code);
 }
 
@@ -295,7 +337,8 @@ void PressRow(HWND hwnd, POINT p) {
   s->pressedRow = hit.iItem;
   s->pressedColumn = hit.iSubItem;
   if (hit.iItem < 0) {
-    if (!(Style(hwnd) & LVS_SINGLESEL) || true) SetState(hwnd, -1, 0, LVIS_SELECTED);
+    if (!(Style(hwnd) & LVS_SINGLESEL) || true)
+      SetState(hwnd, -1, 0, LVIS_SELECTED);
     return;
   }
   if (GetKeyState(VK_CONTROL) < 0 && !(Style(hwnd) & LVS_SINGLESEL)) {
@@ -304,10 +347,12 @@ void PressRow(HWND hwnd, POINT p) {
   } else {
     if ((s = State<ListViewState>(hwnd)))
       for (int i = 0; i < static_cast<int>(s->rows.size()); ++i)
-        if (i != hit.iItem && (s->rows[static_cast<size_t>(i)].state & LVIS_SELECTED)) SetRowState(hwnd, i, 0, LVIS_SELECTED);
+        if (i != hit.iItem && (s->rows[static_cast<size_t>(i)].state & LVIS_SELECTED))
+          SetRowState(hwnd, i, 0, LVIS_SELECTED);
     SetState(hwnd, hit.iItem, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
   }
-  if ((s = State<ListViewState>(hwnd))) s->selectionMark = hit.iItem;
+  if ((s = State<ListViewState>(hwnd)))
+    s->selectionMark = hit.iItem;
 }
 
 void EnsureVisible(HWND hwnd, int row) {
@@ -315,412 +360,500 @@ void EnsureVisible(HWND hwnd, int row) {
   RECT c;
   GetClientRect(hwnd, &c);
   const int perPage = std::max(1, (c.bottom - HeaderSpace(hwnd)) / s->rowHeight);
-  if (row < s->top) s->top = row;
-  else if (row >= s->top + perPage) s->top = row - perPage + 1;
+  if (row < s->top)
+    s->top = row;
+  else if (row >= s->top + perPage)
+    s->top = row - perPage + 1;
   s->top = std::max(0, s->top);
 }
 
 void SyncHeader(HWND hwnd) {
   ListViewState* s = State<ListViewState>(hwnd);
   HeaderState* h = s && s->header ? State<HeaderState>(s->header) : nullptr;
-  if (!h) return;
+  if (!h)
+    return;
   h->items.clear();
-  for (const Column& c : s->columns) h->items.push_back({c.text, c.width, c.fmt, 0});
+  for (const Column& c : s->columns)
+    h->items.push_back({c.text, c.width, c.fmt, 0});
 }
 
 void Measure(HWND hwnd) {
   Window* w = FindWin(hwnd);
-  if (!w || !(w->style & LVS_OWNERDRAWFIXED) || !w->parent) return;
+  if (!w || !(w->style & LVS_OWNERDRAWFIXED) || !w->parent)
+    return;
   MEASUREITEMSTRUCT mis{ODT_LISTVIEW, static_cast<UINT>(w->id), 0, 0, static_cast<UINT>(kRowHeight), 0};
   SendMessageW(w->parent, WM_MEASUREITEM, w->id, reinterpret_cast<LPARAM>(&mis));
-  if (ListViewState* s = State<ListViewState>(hwnd)) s->rowHeight = static_cast<int>(std::clamp<UINT>(mis.itemHeight, 1, 1000));
+  if (ListViewState* s = State<ListViewState>(hwnd))
+    s->rowHeight = static_cast<int>(std::clamp<UINT>(mis.itemHeight, 1, 1000));
 }
 
 LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   ListViewState* s = State<ListViewState>(hwnd);
   Window* w = FindWin(hwnd);
-  if (!s || !w) return 0;
+  if (!s || !w)
+    return 0;
   const int count = static_cast<int>(s->rows.size());
   const int iw = static_cast<int>(static_cast<INT_PTR>(wParam));
   const bool validRow = iw >= 0 && iw < count;
   switch (msg) {
-    case WM_CREATE: {
-      RECT c;
-      GetClientRect(hwnd, &c);
-      s->header = CreateWindowExW(0, WC_HEADERW, nullptr,
-                                  WS_CHILD | ((w->style & LVS_NOCOLUMNHEADER) ? 0 : WS_VISIBLE), 0, 0, c.right,
-                                  kHeaderHeight, hwnd, nullptr, nullptr, nullptr);
-      return 0;
+  case WM_CREATE: {
+    RECT c;
+    GetClientRect(hwnd, &c);
+    s->header = CreateWindowExW(0, WC_HEADERW, nullptr, WS_CHILD | ((w->style & LVS_NOCOLUMNHEADER) ? 0 : WS_VISIBLE),
+                                0, 0, c.right, kHeaderHeight, hwnd, nullptr, nullptr, nullptr);
+    return 0;
+  }
+  case WM_SETFONT:
+    DefWindowProcW(hwnd, msg, wParam, lParam);
+    Measure(hwnd);
+    return 0;
+  case LVM_GETHEADER: return reinterpret_cast<LRESULT>(s->header);
+  case LVM_INSERTCOLUMNW: {
+    const auto* c = reinterpret_cast<const LVCOLUMNW*>(lParam);
+    if (!c)
+      return -1;
+    Column col;
+    if (c->mask & LVCF_TEXT)
+      col.text = TextArg(c->pszText);
+    if (c->mask & LVCF_WIDTH)
+      col.width = std::max(c->cx, 0);
+    if (c->mask & LVCF_FMT)
+      col.fmt = c->fmt;
+    if (c->mask & LVCF_IMAGE)
+      col.image = c->iImage;
+    const int at = std::clamp(iw, 0, static_cast<int>(s->columns.size()));
+    col.subItem = (c->mask & LVCF_SUBITEM) ? c->iSubItem : at;
+    s->columns.insert(s->columns.begin() + at, std::move(col));
+    SyncHeader(hwnd);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return at;
+  }
+  case LVM_DELETECOLUMN: {
+    if (iw < 0 || iw >= static_cast<int>(s->columns.size()))
+      return FALSE;
+    const int sub = s->columns[static_cast<size_t>(iw)].subItem;
+    s->columns.erase(s->columns.begin() + iw);
+    for (Row& r : s->rows)
+      if (static_cast<int>(r.cells.size()) > sub)
+        r.cells[static_cast<size_t>(sub)].clear();
+    SyncHeader(hwnd);
+    return TRUE;
+  }
+  case LVM_GETCOLUMNW: {
+    auto* c = reinterpret_cast<LVCOLUMNW*>(lParam);
+    if (!c || iw < 0 || iw >= static_cast<int>(s->columns.size()))
+      return FALSE;
+    const Column& col = s->columns[static_cast<size_t>(iw)];
+    if (c->mask & LVCF_TEXT)
+      CopyOut(col.text, c->pszText, c->cchTextMax);
+    if (c->mask & LVCF_WIDTH)
+      c->cx = col.width;
+    if (c->mask & LVCF_FMT)
+      c->fmt = col.fmt;
+    if (c->mask & LVCF_SUBITEM)
+      c->iSubItem = col.subItem;
+    if (c->mask & LVCF_IMAGE)
+      c->iImage = col.image;
+    if (c->mask & LVCF_ORDER)
+      c->iOrder = iw;
+    return TRUE;
+  }
+  case LVM_SETCOLUMNW: {
+    const auto* c = reinterpret_cast<const LVCOLUMNW*>(lParam);
+    if (!c || iw < 0 || iw >= static_cast<int>(s->columns.size()))
+      return FALSE;
+    Column& col = s->columns[static_cast<size_t>(iw)];
+    if (c->mask & LVCF_TEXT)
+      col.text = TextArg(c->pszText);
+    if (c->mask & LVCF_WIDTH)
+      col.width = std::max(c->cx, 0);
+    if (c->mask & LVCF_FMT)
+      col.fmt = c->fmt;
+    if (c->mask & LVCF_SUBITEM)
+      col.subItem = c->iSubItem;
+    SyncHeader(hwnd);
+    return TRUE;
+  }
+  case LVM_GETCOLUMNWIDTH:
+    return iw >= 0 && iw < static_cast<int>(s->columns.size()) ? s->columns[static_cast<size_t>(iw)].width : 0;
+  case LVM_SETCOLUMNWIDTH: {
+    if (iw < 0 || iw >= static_cast<int>(s->columns.size()))
+      return FALSE;
+    Column& col = s->columns[static_cast<size_t>(iw)];
+    int width = static_cast<int>(static_cast<short>(LOWORD(lParam)));
+    if (width == -1 || width == -2) { // LVSCW_AUTOSIZE, LVSCW_AUTOSIZE_USEHEADER
+      int widest = width == -2 ? TextWidth(col.text) : 0;
+      for (const Row& r : s->rows)
+        if (static_cast<size_t>(col.subItem) < r.cells.size())
+          widest = std::max(widest, TextWidth(r.cells[static_cast<size_t>(col.subItem)]));
+      width = widest + 12;
     }
-    case WM_SETFONT:
-      DefWindowProcW(hwnd, msg, wParam, lParam);
-      Measure(hwnd);
-      return 0;
-    case LVM_GETHEADER: return reinterpret_cast<LRESULT>(s->header);
-    case LVM_INSERTCOLUMNW: {
-      const auto* c = reinterpret_cast<const LVCOLUMNW*>(lParam);
-      if (!c) return -1;
-      Column col;
-      if (c->mask & LVCF_TEXT) col.text = TextArg(c->pszText);
-      if (c->mask & LVCF_WIDTH) col.width = std::max(c->cx, 0);
-      if (c->mask & LVCF_FMT) col.fmt = c->fmt;
-      if (c->mask & LVCF_IMAGE) col.image = c->iImage;
-      const int at = std::clamp(iw, 0, static_cast<int>(s->columns.size()));
-      col.subItem = (c->mask & LVCF_SUBITEM) ? c->iSubItem : at;
-      s->columns.insert(s->columns.begin() + at, std::move(col));
-      SyncHeader(hwnd);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return at;
-    }
-    case LVM_DELETECOLUMN: {
-      if (iw < 0 || iw >= static_cast<int>(s->columns.size())) return FALSE;
-      const int sub = s->columns[static_cast<size_t>(iw)].subItem;
-      s->columns.erase(s->columns.begin() + iw);
-      for (Row& r : s->rows)
-        if (static_cast<int>(r.cells.size()) > sub) r.cells[static_cast<size_t>(sub)].clear();
-      SyncHeader(hwnd);
-      return TRUE;
-    }
-    case LVM_GETCOLUMNW: {
-      auto* c = reinterpret_cast<LVCOLUMNW*>(lParam);
-      if (!c || iw < 0 || iw >= static_cast<int>(s->columns.size())) return FALSE;
-      const Column& col = s->columns[static_cast<size_t>(iw)];
-      if (c->mask & LVCF_TEXT) CopyOut(col.text, c->pszText, c->cchTextMax);
-      if (c->mask & LVCF_WIDTH) c->cx = col.width;
-      if (c->mask & LVCF_FMT) c->fmt = col.fmt;
-      if (c->mask & LVCF_SUBITEM) c->iSubItem = col.subItem;
-      if (c->mask & LVCF_IMAGE) c->iImage = col.image;
-      if (c->mask & LVCF_ORDER) c->iOrder = iw;
-      return TRUE;
-    }
-    case LVM_SETCOLUMNW: {
-      const auto* c = reinterpret_cast<const LVCOLUMNW*>(lParam);
-      if (!c || iw < 0 || iw >= static_cast<int>(s->columns.size())) return FALSE;
-      Column& col = s->columns[static_cast<size_t>(iw)];
-      if (c->mask & LVCF_TEXT) col.text = TextArg(c->pszText);
-      if (c->mask & LVCF_WIDTH) col.width = std::max(c->cx, 0);
-      if (c->mask & LVCF_FMT) col.fmt = c->fmt;
-      if (c->mask & LVCF_SUBITEM) col.subItem = c->iSubItem;
-      SyncHeader(hwnd);
-      return TRUE;
-    }
-    case LVM_GETCOLUMNWIDTH: return iw >= 0 && iw < static_cast<int>(s->columns.size()) ? s->columns[static_cast<size_t>(iw)].width : 0;
-    case LVM_SETCOLUMNWIDTH: {
-      if (iw < 0 || iw >= static_cast<int>(s->columns.size())) return FALSE;
-      Column& col = s->columns[static_cast<size_t>(iw)];
-      int width = static_cast<int>(static_cast<short>(LOWORD(lParam)));
-      if (width == -1 || width == -2) {  // LVSCW_AUTOSIZE, LVSCW_AUTOSIZE_USEHEADER
-        int widest = width == -2 ? TextWidth(col.text) : 0;
-        for (const Row& r : s->rows)
-          if (static_cast<size_t>(col.subItem) < r.cells.size()) widest = std::max(widest, TextWidth(r.cells[static_cast<size_t>(col.subItem)]));
-        width = widest + 12;
+    col.width = std::max(width, 0);
+    SyncHeader(hwnd);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return TRUE;
+  }
+  case LVM_INSERTITEMW: {
+    const auto* it = reinterpret_cast<const LVITEMW*>(lParam);
+    if (!it || it->iSubItem != 0)
+      return -1;
+    Row r;
+    if (it->mask & LVIF_TEXT) {
+      if (it->pszText == LPSTR_TEXTCALLBACKW) {
+        Cell(r, 0);
+        r.callback[0] = true;
+      } else {
+        Cell(r, 0) = TextArg(it->pszText);
       }
-      col.width = std::max(width, 0);
-      SyncHeader(hwnd);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return TRUE;
     }
-    case LVM_INSERTITEMW: {
-      const auto* it = reinterpret_cast<const LVITEMW*>(lParam);
-      if (!it || it->iSubItem != 0) return -1;
-      Row r;
-      if (it->mask & LVIF_TEXT) {
-        if (it->pszText == LPSTR_TEXTCALLBACKW) {
-          Cell(r, 0);
-          r.callback[0] = true;
-        } else {
-          Cell(r, 0) = TextArg(it->pszText);
-        }
-      }
-      if (it->mask & LVIF_IMAGE) r.image = it->iImage;
-      if (it->mask & LVIF_PARAM) r.data = it->lParam;
-      if (it->mask & LVIF_INDENT) r.indent = it->iIndent;
-      const UINT state = (it->mask & LVIF_STATE) ? (it->state & it->stateMask) : 0;
-      const int at = std::clamp(it->iItem, 0, count);
-      s->rows.insert(s->rows.begin() + at, std::move(r));
-      InvalidateRect(hwnd, nullptr, TRUE);
-      NMLISTVIEW nm{{}, at, 0, 0, 0, 0, {0, 0}, 0};
-      NotifyParent(hwnd, &nm.hdr, LVN_INSERTITEM);
-      if (state) SetState(hwnd, at, state, state);
-      return at;
-    }
-    case LVM_DELETEITEM: {
-      if (!validRow) return FALSE;
-      NMLISTVIEW nm{{}, iw, 0, 0, 0, 0, {0, 0}, s->rows[static_cast<size_t>(iw)].data};
-      NotifyParent(hwnd, &nm.hdr, LVN_DELETEITEM);
-      if (!(s = State<ListViewState>(hwnd)) || iw >= static_cast<int>(s->rows.size())) return FALSE;
-      s->rows.erase(s->rows.begin() + iw);
-      if (s->selectionMark >= static_cast<int>(s->rows.size())) s->selectionMark = -1;
-      s->top = std::min(s->top, std::max(0, static_cast<int>(s->rows.size()) - 1));
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return TRUE;
-    }
-    case LVM_DELETEALLITEMS: {
-      NMLISTVIEW nm{{}, -1, 0, 0, 0, 0, {0, 0}, 0};
-      const bool quiet = NotifyParent(hwnd, &nm.hdr, LVN_DELETEALLITEMS) != 0;
-      if (!(s = State<ListViewState>(hwnd))) return FALSE;
-      if (!quiet) {
-        for (int i = 0; i < static_cast<int>(s->rows.size()); ++i) {
-          NMLISTVIEW one{{}, i, 0, 0, 0, 0, {0, 0}, s->rows[static_cast<size_t>(i)].data};
-          NotifyParent(hwnd, &one.hdr, LVN_DELETEITEM);
-          if (!(s = State<ListViewState>(hwnd))) return FALSE;
-        }
-      }
-      s->rows.clear();
-      s->top = 0;
+    if (it->mask & LVIF_IMAGE)
+      r.image = it->iImage;
+    if (it->mask & LVIF_PARAM)
+      r.data = it->lParam;
+    if (it->mask & LVIF_INDENT)
+      r.indent = it->iIndent;
+    const UINT state = (it->mask & LVIF_STATE) ? (it->state & it->stateMask) : 0;
+    const int at = std::clamp(it->iItem, 0, count);
+    s->rows.insert(s->rows.begin() + at, std::move(r));
+    InvalidateRect(hwnd, nullptr, TRUE);
+    NMLISTVIEW nm{{}, at, 0, 0, 0, 0, {0, 0}, 0};
+    NotifyParent(hwnd, &nm.hdr, LVN_INSERTITEM);
+    if (state)
+      SetState(hwnd, at, state, state);
+    return at;
+  }
+  case LVM_DELETEITEM: {
+    if (!validRow)
+      return FALSE;
+    NMLISTVIEW nm{{}, iw, 0, 0, 0, 0, {0, 0}, s->rows[static_cast<size_t>(iw)].data};
+    NotifyParent(hwnd, &nm.hdr, LVN_DELETEITEM);
+    if (!(s = State<ListViewState>(hwnd)) || iw >= static_cast<int>(s->rows.size()))
+      return FALSE;
+    s->rows.erase(s->rows.begin() + iw);
+    if (s->selectionMark >= static_cast<int>(s->rows.size()))
       s->selectionMark = -1;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return TRUE;
-    }
-    case LVM_GETITEMCOUNT: return count;
-    case LVM_SETITEMCOUNT:
-      s->rows.reserve(static_cast<size_t>(std::max(iw, 0)));
-      return TRUE;
-    case LVM_GETITEMW: {
-      auto* it = reinterpret_cast<LVITEMW*>(lParam);
-      if (!it || it->iItem < 0 || it->iItem >= count) return FALSE;
-      const Row& r = s->rows[static_cast<size_t>(it->iItem)];
-      if (it->mask & LVIF_TEXT) CopyOut(CellText(hwnd, it->iItem, it->iSubItem), it->pszText, it->cchTextMax);
-      if ((s = State<ListViewState>(hwnd)) == nullptr) return FALSE;
-      if (it->mask & LVIF_IMAGE) it->iImage = r.image;
-      if (it->mask & LVIF_PARAM) it->lParam = r.data;
-      if (it->mask & LVIF_STATE) it->state = r.state & it->stateMask;
-      if (it->mask & LVIF_INDENT) it->iIndent = r.indent;
-      return TRUE;
-    }
-    case LVM_SETITEMW: {
-      const auto* it = reinterpret_cast<const LVITEMW*>(lParam);
-      if (!it || it->iItem < 0 || it->iItem >= count) return FALSE;
-      Row& r = s->rows[static_cast<size_t>(it->iItem)];
-      if (it->mask & LVIF_TEXT) {
-        Cell(r, it->iSubItem) = TextArg(it->pszText);
-        r.callback[static_cast<size_t>(it->iSubItem)] = it->pszText == LPSTR_TEXTCALLBACKW;
+    s->top = std::min(s->top, std::max(0, static_cast<int>(s->rows.size()) - 1));
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return TRUE;
+  }
+  case LVM_DELETEALLITEMS: {
+    NMLISTVIEW nm{{}, -1, 0, 0, 0, 0, {0, 0}, 0};
+    const bool quiet = NotifyParent(hwnd, &nm.hdr, LVN_DELETEALLITEMS) != 0;
+    if (!(s = State<ListViewState>(hwnd)))
+      return FALSE;
+    if (!quiet) {
+      for (int i = 0; i < static_cast<int>(s->rows.size()); ++i) {
+        NMLISTVIEW one{{}, i, 0, 0, 0, 0, {0, 0}, s->rows[static_cast<size_t>(i)].data};
+        NotifyParent(hwnd, &one.hdr, LVN_DELETEITEM);
+        if (!(s = State<ListViewState>(hwnd)))
+          return FALSE;
       }
-      if (it->mask & LVIF_IMAGE) r.image = it->iImage;
-      if (it->mask & LVIF_PARAM) r.data = it->lParam;
-      if (it->mask & LVIF_INDENT) r.indent = it->iIndent;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      if (it->mask & LVIF_STATE) SetState(hwnd, it->iItem, it->state, it->stateMask);
-      return TRUE;
     }
-    case LVM_GETITEMTEXTW: {
-      auto* it = reinterpret_cast<LVITEMW*>(lParam);
-      if (!it || !validRow || it->iSubItem < 0) return 0;
-      return CopyOut(CellText(hwnd, iw, it->iSubItem), it->pszText, it->cchTextMax);
-    }
-    case LVM_SETITEMTEXTW: {
-      const auto* it = reinterpret_cast<const LVITEMW*>(lParam);
-      if (!it || !validRow || it->iSubItem < 0) return FALSE;
-      Row& r = s->rows[static_cast<size_t>(iw)];
+    s->rows.clear();
+    s->top = 0;
+    s->selectionMark = -1;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return TRUE;
+  }
+  case LVM_GETITEMCOUNT: return count;
+  case LVM_SETITEMCOUNT: s->rows.reserve(static_cast<size_t>(std::max(iw, 0))); return TRUE;
+  case LVM_GETITEMW: {
+    auto* it = reinterpret_cast<LVITEMW*>(lParam);
+    if (!it || it->iItem < 0 || it->iItem >= count)
+      return FALSE;
+    const Row& r = s->rows[static_cast<size_t>(it->iItem)];
+    if (it->mask & LVIF_TEXT)
+      CopyOut(CellText(hwnd, it->iItem, it->iSubItem), it->pszText, it->cchTextMax);
+    if ((s = State<ListViewState>(hwnd)) == nullptr)
+      return FALSE;
+    if (it->mask & LVIF_IMAGE)
+      it->iImage = r.image;
+    if (it->mask & LVIF_PARAM)
+      it->lParam = r.data;
+    if (it->mask & LVIF_STATE)
+      it->state = r.state & it->stateMask;
+    if (it->mask & LVIF_INDENT)
+      it->iIndent = r.indent;
+    return TRUE;
+  }
+  case LVM_SETITEMW: {
+    const auto* it = reinterpret_cast<const LVITEMW*>(lParam);
+    if (!it || it->iItem < 0 || it->iItem >= count)
+      return FALSE;
+    Row& r = s->rows[static_cast<size_t>(it->iItem)];
+    if (it->mask & LVIF_TEXT) {
       Cell(r, it->iSubItem) = TextArg(it->pszText);
       r.callback[static_cast<size_t>(it->iSubItem)] = it->pszText == LPSTR_TEXTCALLBACKW;
-      if (w->redraw) w->invalid = true;
-      return TRUE;
     }
-    case LVM_SETITEMSTATE: {
-      const auto* it = reinterpret_cast<const LVITEMW*>(lParam);
-      if (!it || (iw != -1 && !validRow)) return FALSE;
-      SetState(hwnd, iw, it->state, it->stateMask);
-      return TRUE;
-    }
-    case LVM_GETITEMSTATE: return validRow ? static_cast<LRESULT>(s->rows[static_cast<size_t>(iw)].state & static_cast<UINT>(lParam)) : 0;
-    case LVM_GETNEXTITEM: {
-      const UINT flags = static_cast<UINT>(LOWORD(lParam));
-      const UINT need = flags & (LVNI_SELECTED | LVNI_FOCUSED);
-      const int step = (flags & LVNI_ABOVE) ? -1 : 1;
-      for (int i = iw + step; i >= 0 && i < count; i += step)
-        if ((s->rows[static_cast<size_t>(i)].state & need) == need) return i;
-      if (iw < -1 || (iw == -1 && step < 0)) return -1;
+    if (it->mask & LVIF_IMAGE)
+      r.image = it->iImage;
+    if (it->mask & LVIF_PARAM)
+      r.data = it->lParam;
+    if (it->mask & LVIF_INDENT)
+      r.indent = it->iIndent;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    if (it->mask & LVIF_STATE)
+      SetState(hwnd, it->iItem, it->state, it->stateMask);
+    return TRUE;
+  }
+  case LVM_GETITEMTEXTW: {
+    auto* it = reinterpret_cast<LVITEMW*>(lParam);
+    if (!it || !validRow || it->iSubItem < 0)
+      return 0;
+    return CopyOut(CellText(hwnd, iw, it->iSubItem), it->pszText, it->cchTextMax);
+  }
+  case LVM_SETITEMTEXTW: {
+    const auto* it = reinterpret_cast<const LVITEMW*>(lParam);
+    if (!it || !validRow || it->iSubItem < 0)
+      return FALSE;
+    Row& r = s->rows[static_cast<size_t>(iw)];
+    Cell(r, it->iSubItem) = TextArg(it->pszText);
+    r.callback[static_cast<size_t>(it->iSubItem)] = it->pszText == LPSTR_TEXTCALLBACKW;
+    if (w->redraw)
+      w->invalid = true;
+    return TRUE;
+  }
+  case LVM_SETITEMSTATE: {
+    const auto* it = reinterpret_cast<const LVITEMW*>(lParam);
+    if (!it || (iw != -1 && !validRow))
+      return FALSE;
+    SetState(hwnd, iw, it->state, it->stateMask);
+    return TRUE;
+  }
+  case LVM_GETITEMSTATE:
+    return validRow ? static_cast<LRESULT>(s->rows[static_cast<size_t>(iw)].state & static_cast<UINT>(lParam)) : 0;
+  case LVM_GETNEXTITEM: {
+    const UINT flags = static_cast<UINT>(LOWORD(lParam));
+    const UINT need = flags & (LVNI_SELECTED | LVNI_FOCUSED);
+    const int step = (flags & LVNI_ABOVE) ? -1 : 1;
+    for (int i = iw + step; i >= 0 && i < count; i += step)
+      if ((s->rows[static_cast<size_t>(i)].state & need) == need)
+        return i;
+    if (iw < -1 || (iw == -1 && step < 0))
       return -1;
+    return -1;
+  }
+  case LVM_GETSELECTEDCOUNT:
+    return std::count_if(s->rows.begin(), s->rows.end(), [](const Row& r) { return (r.state & LVIS_SELECTED) != 0; });
+  case LVM_GETSELECTIONMARK: return s->selectionMark;
+  case LVM_SETSELECTIONMARK: return std::exchange(s->selectionMark, static_cast<int>(lParam));
+  case LVM_SETEXTENDEDLISTVIEWSTYLE: {
+    const DWORD mask = wParam ? static_cast<DWORD>(wParam) : 0xFFFFFFFFu;
+    const DWORD old = s->exStyle;
+    s->exStyle = (s->exStyle & ~mask) | (static_cast<DWORD>(lParam) & mask);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return old;
+  }
+  case LVM_GETEXTENDEDLISTVIEWSTYLE: return s->exStyle;
+  case LVM_SETCALLBACKMASK: s->callbackMask = static_cast<UINT>(wParam); return TRUE;
+  case LVM_GETCALLBACKMASK: return s->callbackMask;
+  case LVM_SETBKCOLOR: s->bk = static_cast<COLORREF>(lParam); return TRUE;
+  case LVM_GETBKCOLOR: return s->bk;
+  case LVM_SETTEXTCOLOR: s->text = static_cast<COLORREF>(lParam); return TRUE;
+  case LVM_GETTEXTCOLOR: return s->text;
+  case LVM_SETTEXTBKCOLOR: s->textBk = static_cast<COLORREF>(lParam); return TRUE;
+  case LVM_GETTEXTBKCOLOR: return s->textBk;
+  case LVM_SETIMAGELIST:
+    if (wParam > 2)
+      return 0;
+    return reinterpret_cast<LRESULT>(std::exchange(s->images[wParam], reinterpret_cast<HANDLE>(lParam)));
+  case LVM_GETIMAGELIST: return wParam <= 2 ? reinterpret_cast<LRESULT>(s->images[wParam]) : 0;
+  case LVM_GETITEMRECT: {
+    auto* r = reinterpret_cast<RECT*>(lParam);
+    if (!r || !validRow)
+      return FALSE;
+    const int code = r->left;
+    RECT row = CellRect(hwnd, s, iw, 0);
+    row.right = TotalWidth(s);
+    const int icon = s->images[LVSIL_SMALL] ? kIconWidth : 0;
+    const int first = s->columns.empty() ? 0 : s->columns[0].width;
+    if (code == LVIR_ICON)
+      row.right = row.left + icon;
+    else if (code == LVIR_LABEL)
+      row = {icon, row.top, first, row.bottom};
+    else if (code == LVIR_SELECTBOUNDS && !(s->exStyle & LVS_EX_FULLROWSELECT))
+      row.right = first;
+    *r = row;
+    return TRUE;
+  }
+  case LVM_GETSUBITEMRECT: {
+    auto* r = reinterpret_cast<RECT*>(lParam);
+    if (!r || !validRow)
+      return FALSE;
+    const int sub = r->top, code = r->left;
+    if (sub < 0 || sub >= static_cast<int>(s->columns.size()) + (s->columns.empty() ? 1 : 0))
+      return FALSE;
+    RECT cell = CellRect(hwnd, s, iw, sub);
+    if (sub == 0 && code == LVIR_BOUNDS)
+      cell.right = TotalWidth(s); // as Windows: the whole row
+    if (code == LVIR_ICON)
+      cell.right = cell.left + (s->images[LVSIL_SMALL] ? kIconWidth : 0);
+    if (code == LVIR_LABEL && sub == 0 && s->images[LVSIL_SMALL])
+      cell.left += kIconWidth;
+    *r = cell;
+    return TRUE;
+  }
+  case LVM_HITTEST:
+  case LVM_SUBITEMHITTEST: {
+    auto* hit = reinterpret_cast<LVHITTESTINFO*>(lParam);
+    if (!hit)
+      return -1;
+    LVHITTESTINFO h = HitTest(hwnd, hit->pt);
+    if (msg == LVM_HITTEST && h.iSubItem > 0 && !(s->exStyle & LVS_EX_FULLROWSELECT)) {
+      h.flags = LVHT_NOWHERE;
+      h.iItem = -1;
     }
-    case LVM_GETSELECTEDCOUNT:
-      return std::count_if(s->rows.begin(), s->rows.end(), [](const Row& r) { return (r.state & LVIS_SELECTED) != 0; });
-    case LVM_GETSELECTIONMARK: return s->selectionMark;
-    case LVM_SETSELECTIONMARK: return std::exchange(s->selectionMark, static_cast<int>(lParam));
-    case LVM_SETEXTENDEDLISTVIEWSTYLE: {
-      const DWORD mask = wParam ? static_cast<DWORD>(wParam) : 0xFFFFFFFFu;
-      const DWORD old = s->exStyle;
-      s->exStyle = (s->exStyle & ~mask) | (static_cast<DWORD>(lParam) & mask);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return old;
+    hit->flags = h.flags;
+    hit->iItem = h.iItem;
+    hit->iSubItem = msg == LVM_SUBITEMHITTEST ? h.iSubItem : 0;
+    return h.iItem;
+  }
+  case LVM_ENSUREVISIBLE:
+    if (!validRow)
+      return FALSE;
+    EnsureVisible(hwnd, iw);
+    return TRUE;
+  case LVM_SCROLL:
+    s->top = std::clamp(s->top + static_cast<int>(lParam) / s->rowHeight, 0, std::max(0, count - 1));
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return TRUE;
+  case LVM_GETTOPINDEX: return s->top;
+  case LVM_GETCOUNTPERPAGE: {
+    RECT c;
+    GetClientRect(hwnd, &c);
+    return std::max(0, (c.bottom - HeaderSpace(hwnd)) / s->rowHeight);
+  }
+  case LVM_REDRAWITEMS: InvalidateRect(hwnd, nullptr, TRUE); return TRUE;
+  case WM_NOTIFY: {
+    // The header's notifications go on to the list's parent, which may veto a change.
+    auto* nm = reinterpret_cast<NMHDR*>(lParam);
+    if (!nm || nm->hwndFrom != s->header)
+      return 0;
+    if (nm->code == HDN_ITEMCHANGEDW) {
+      HeaderState* h = State<HeaderState>(s->header);
+      for (size_t i = 0; h && i < h->items.size() && i < s->columns.size(); ++i)
+        s->columns[i].width = h->items[i].width;
     }
-    case LVM_GETEXTENDEDLISTVIEWSTYLE: return s->exStyle;
-    case LVM_SETCALLBACKMASK: s->callbackMask = static_cast<UINT>(wParam); return TRUE;
-    case LVM_GETCALLBACKMASK: return s->callbackMask;
-    case LVM_SETBKCOLOR: s->bk = static_cast<COLORREF>(lParam); return TRUE;
-    case LVM_GETBKCOLOR: return s->bk;
-    case LVM_SETTEXTCOLOR: s->text = static_cast<COLORREF>(lParam); return TRUE;
-    case LVM_GETTEXTCOLOR: return s->text;
-    case LVM_SETTEXTBKCOLOR: s->textBk = static_cast<COLORREF>(lParam); return TRUE;
-    case LVM_GETTEXTBKCOLOR: return s->textBk;
-    case LVM_SETIMAGELIST:
-      if (wParam > 2) return 0;
-      return reinterpret_cast<LRESULT>(std::exchange(s->images[wParam], reinterpret_cast<HANDLE>(lParam)));
-    case LVM_GETIMAGELIST: return wParam <= 2 ? reinterpret_cast<LRESULT>(s->images[wParam]) : 0;
-    case LVM_GETITEMRECT: {
-      auto* r = reinterpret_cast<RECT*>(lParam);
-      if (!r || !validRow) return FALSE;
-      const int code = r->left;
-      RECT row = CellRect(hwnd, s, iw, 0);
+    if (nm->code == HDN_ITEMCLICKW) {
+      const auto* hn = reinterpret_cast<NMHEADERW*>(lParam);
+      NMLISTVIEW lv{{}, -1, hn->iItem, 0, 0, 0, {0, 0}, 0};
+      NotifyParent(hwnd, &lv.hdr, LVN_COLUMNCLICK);
+    }
+    return w->parent ? SendMessageW(w->parent, WM_NOTIFY, wParam, lParam) : 0;
+  }
+  case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+  case WM_LBUTTONDOWN:
+  case WM_RBUTTONDOWN: {
+    SetFocus(hwnd);
+    const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    if (p.y < HeaderSpace(hwnd) && msg == WM_LBUTTONDOWN && s->header) {
+      HeaderState* h = State<HeaderState>(s->header);
+      for (int i = 0, x = 0; h && i < static_cast<int>(h->items.size());
+           x += h->items[static_cast<size_t>(i)].width, ++i) {
+        if (p.x >= x && p.x < x + h->items[static_cast<size_t>(i)].width) {
+          NMHEADERW nm{{}, i, 0, nullptr};
+          NotifyParent(s->header, &nm.hdr, HDN_ITEMCLICKW);
+          break;
+        }
+      }
+      return 0;
+    }
+    PressRow(hwnd, p);
+    return 0;
+  }
+  case WM_LBUTTONUP:
+  case WM_RBUTTONUP:
+    if (GET_Y_LPARAM(lParam) >= HeaderSpace(hwnd))
+      Click(hwnd, msg == WM_LBUTTONUP ? NM_CLICK : NM_RCLICK, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    if (msg == WM_RBUTTONUP && FindWin(hwnd))
+      DefWindowProcW(hwnd, msg, wParam, lParam);
+    return 0;
+  case WM_LBUTTONDBLCLK: Click(hwnd, NM_DBLCLK, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 0;
+  case WM_MOUSEWHEEL: {
+    const int rows = -GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA * 3;
+    s->top = std::clamp(s->top + rows, 0, std::max(0, count - 1));
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return 0;
+  }
+  case WM_KEYDOWN: {
+    NMLVKEYDOWN kd{{}, static_cast<WORD>(wParam), 0};
+    NotifyParent(hwnd, &kd.hdr, LVN_KEYDOWN);
+    if (!(s = State<ListViewState>(hwnd)))
+      return 0;
+    const int focused = static_cast<int>(SendMessageW(hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+    int to = -1;
+    if (wParam == VK_DOWN)
+      to = std::min(focused + 1, count - 1);
+    else if (wParam == VK_UP)
+      to = std::max(focused - 1, 0);
+    else if (wParam == VK_HOME)
+      to = 0;
+    else if (wParam == VK_END)
+      to = count - 1;
+    else if (wParam == VK_RETURN) {
+      NMHDR nm{};
+      NotifyParent(hwnd, &nm, NM_RETURN);
+      return 0;
+    } else {
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+    if (to >= 0 && to < count) {
+      for (int i = 0; i < count; ++i)
+        if (i != to)
+          SetRowState(hwnd, i, 0, LVIS_SELECTED);
+      SetState(hwnd, to, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+      EnsureVisible(hwnd, to);
+    }
+    return 0;
+  }
+  case WM_SETFOCUS: {
+    NMHDR nm{};
+    NotifyParent(hwnd, &nm, NM_SETFOCUS);
+    return 0;
+  }
+  case WM_KILLFOCUS: {
+    NMHDR nm{};
+    NotifyParent(hwnd, &nm, NM_KILLFOCUS);
+    return 0;
+  }
+  case WM_PAINT: {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT c;
+    GetClientRect(hwnd, &c);
+    const int perPage = std::max(0, (c.bottom - HeaderSpace(hwnd) + s->rowHeight - 1) / s->rowHeight);
+    for (int i = s->top; i < count && i < s->top + perPage; ++i) {
+      if (!(s = State<ListViewState>(hwnd)) || !(w = FindWin(hwnd)) || i >= static_cast<int>(s->rows.size()))
+        break;
+      RECT row = CellRect(hwnd, s, i, 0);
       row.right = TotalWidth(s);
-      const int icon = s->images[LVSIL_SMALL] ? kIconWidth : 0;
-      const int first = s->columns.empty() ? 0 : s->columns[0].width;
-      if (code == LVIR_ICON) row.right = row.left + icon;
-      else if (code == LVIR_LABEL) row = {icon, row.top, first, row.bottom};
-      else if (code == LVIR_SELECTBOUNDS && !(s->exStyle & LVS_EX_FULLROWSELECT)) row.right = first;
-      *r = row;
-      return TRUE;
-    }
-    case LVM_GETSUBITEMRECT: {
-      auto* r = reinterpret_cast<RECT*>(lParam);
-      if (!r || !validRow) return FALSE;
-      const int sub = r->top, code = r->left;
-      if (sub < 0 || sub >= static_cast<int>(s->columns.size()) + (s->columns.empty() ? 1 : 0)) return FALSE;
-      RECT cell = CellRect(hwnd, s, iw, sub);
-      if (sub == 0 && code == LVIR_BOUNDS) cell.right = TotalWidth(s);  // as Windows: the whole row
-      if (code == LVIR_ICON) cell.right = cell.left + (s->images[LVSIL_SMALL] ? kIconWidth : 0);
-      if (code == LVIR_LABEL && sub == 0 && s->images[LVSIL_SMALL]) cell.left += kIconWidth;
-      *r = cell;
-      return TRUE;
-    }
-    case LVM_HITTEST:
-    case LVM_SUBITEMHITTEST: {
-      auto* hit = reinterpret_cast<LVHITTESTINFO*>(lParam);
-      if (!hit) return -1;
-      LVHITTESTINFO h = HitTest(hwnd, hit->pt);
-      if (msg == LVM_HITTEST && h.iSubItem > 0 && !(s->exStyle & LVS_EX_FULLROWSELECT)) {
-        h.flags = LVHT_NOWHERE;
-        h.iItem = -1;
+      if ((w->style & LVS_OWNERDRAWFIXED) && w->parent) {
+        const UINT state = (s->rows[static_cast<size_t>(i)].state & LVIS_SELECTED) ? ODS_SELECTED : 0;
+        DRAWITEMSTRUCT dis{ODT_LISTVIEW,
+                           static_cast<UINT>(w->id),
+                           static_cast<UINT>(i),
+                           ODA_DRAWENTIRE,
+                           state,
+                           hwnd,
+                           dc,
+                           row,
+                           static_cast<ULONG_PTR>(s->rows[static_cast<size_t>(i)].data)};
+        SendMessageW(w->parent, WM_DRAWITEM, w->id, reinterpret_cast<LPARAM>(&dis));
+        continue;
       }
-      hit->flags = h.flags;
-      hit->iItem = h.iItem;
-      hit->iSubItem = msg == LVM_SUBITEMHITTEST ? h.iSubItem : 0;
-      return h.iItem;
-    }
-    case LVM_ENSUREVISIBLE:
-      if (!validRow) return FALSE;
-      EnsureVisible(hwnd, iw);
-      return TRUE;
-    case LVM_SCROLL:
-      s->top = std::clamp(s->top + static_cast<int>(lParam) / s->rowHeight, 0, std::max(0, count - 1));
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return TRUE;
-    case LVM_GETTOPINDEX: return s->top;
-    case LVM_GETCOUNTPERPAGE: {
-      RECT c;
-      GetClientRect(hwnd, &c);
-      return std::max(0, (c.bottom - HeaderSpace(hwnd)) / s->rowHeight);
-    }
-    case LVM_REDRAWITEMS: InvalidateRect(hwnd, nullptr, TRUE); return TRUE;
-    case WM_NOTIFY: {
-      // The header's notifications go on to the list's parent, which may veto a change.
-      auto* nm = reinterpret_cast<NMHDR*>(lParam);
-      if (!nm || nm->hwndFrom != s->header) return 0;
-      if (nm->code == HDN_ITEMCHANGEDW) {
-        HeaderState* h = State<HeaderState>(s->header);
-        for (size_t i = 0; h && i < h->items.size() && i < s->columns.size(); ++i) s->columns[i].width = h->items[i].width;
+      for (int col = 0; col < static_cast<int>(s->columns.size()); ++col) {
+        RECT cell = CellRect(hwnd, s, i, col);
+        const std::u16string text = CellText(hwnd, i, s->columns[static_cast<size_t>(col)].subItem);
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &cell, DT_SINGLELINE | DT_END_ELLIPSIS);
+        if (!(s = State<ListViewState>(hwnd)))
+          break;
       }
-      if (nm->code == HDN_ITEMCLICKW) {
-        const auto* hn = reinterpret_cast<NMHEADERW*>(lParam);
-        NMLISTVIEW lv{{}, -1, hn->iItem, 0, 0, 0, {0, 0}, 0};
-        NotifyParent(hwnd, &lv.hdr, LVN_COLUMNCLICK);
-      }
-      return w->parent ? SendMessageW(w->parent, WM_NOTIFY, wParam, lParam) : 0;
     }
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN: {
-      SetFocus(hwnd);
-      const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      if (p.y < HeaderSpace(hwnd) && msg == WM_LBUTTONDOWN && s->header) {
-        HeaderState* h = State<HeaderState>(s->header);
-        for (int i = 0, x = 0; h && i < static_cast<int>(h->items.size()); x += h->items[static_cast<size_t>(i)].width, ++i) {
-          if (p.x >= x && p.x < x + h->items[static_cast<size_t>(i)].width) {
-            NMHEADERW nm{{}, i, 0, nullptr};
-            NotifyParent(s->header, &nm.hdr, HDN_ITEMCLICKW);
-            break;
-          }
-        }
-        return 0;
-      }
-      PressRow(hwnd, p);
-      return 0;
-    }
-    case WM_LBUTTONUP:
-    case WM_RBUTTONUP:
-      if (GET_Y_LPARAM(lParam) >= HeaderSpace(hwnd)) Click(hwnd, msg == WM_LBUTTONUP ? NM_CLICK : NM_RCLICK, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-      if (msg == WM_RBUTTONUP && FindWin(hwnd)) DefWindowProcW(hwnd, msg, wParam, lParam);
-      return 0;
-    case WM_LBUTTONDBLCLK: Click(hwnd, NM_DBLCLK, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 0;
-    case WM_MOUSEWHEEL: {
-      const int rows = -GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA * 3;
-      s->top = std::clamp(s->top + rows, 0, std::max(0, count - 1));
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    }
-    case WM_KEYDOWN: {
-      NMLVKEYDOWN kd{{}, static_cast<WORD>(wParam), 0};
-      NotifyParent(hwnd, &kd.hdr, LVN_KEYDOWN);
-      if (!(s = State<ListViewState>(hwnd))) return 0;
-      const int focused = static_cast<int>(SendMessageW(hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
-      int to = -1;
-      if (wParam == VK_DOWN) to = std::min(focused + 1, count - 1);
-      else if (wParam == VK_UP) to = std::max(focused - 1, 0);
-      else if (wParam == VK_HOME) to = 0;
-      else if (wParam == VK_END) to = count - 1;
-      else if (wParam == VK_RETURN) {
-        NMHDR nm{};
-        NotifyParent(hwnd, &nm, NM_RETURN);
-        return 0;
-      } else {
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
-      }
-      if (to >= 0 && to < count) {
-        for (int i = 0; i < count; ++i)
-          if (i != to) SetRowState(hwnd, i, 0, LVIS_SELECTED);
-        SetState(hwnd, to, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-        EnsureVisible(hwnd, to);
-      }
-      return 0;
-    }
-    case WM_SETFOCUS: {
-      NMHDR nm{};
-      NotifyParent(hwnd, &nm, NM_SETFOCUS);
-      return 0;
-    }
-    case WM_KILLFOCUS: {
-      NMHDR nm{};
-      NotifyParent(hwnd, &nm, NM_KILLFOCUS);
-      return 0;
-    }
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      RECT c;
-      GetClientRect(hwnd, &c);
-      const int perPage = std::max(0, (c.bottom - HeaderSpace(hwnd) + s->rowHeight - 1) / s->rowHeight);
-      for (int i = s->top; i < count && i < s->top + perPage; ++i) {
-        if (!(s = State<ListViewState>(hwnd)) || !(w = FindWin(hwnd)) || i >= static_cast<int>(s->rows.size())) break;
-        RECT row = CellRect(hwnd, s, i, 0);
-        row.right = TotalWidth(s);
-        if ((w->style & LVS_OWNERDRAWFIXED) && w->parent) {
-          const UINT state = (s->rows[static_cast<size_t>(i)].state & LVIS_SELECTED) ? ODS_SELECTED : 0;
-          DRAWITEMSTRUCT dis{ODT_LISTVIEW, static_cast<UINT>(w->id), static_cast<UINT>(i), ODA_DRAWENTIRE, state, hwnd, dc, row,
-                             static_cast<ULONG_PTR>(s->rows[static_cast<size_t>(i)].data)};
-          SendMessageW(w->parent, WM_DRAWITEM, w->id, reinterpret_cast<LPARAM>(&dis));
-          continue;
-        }
-        for (int col = 0; col < static_cast<int>(s->columns.size()); ++col) {
-          RECT cell = CellRect(hwnd, s, i, col);
-          const std::u16string text = CellText(hwnd, i, s->columns[static_cast<size_t>(col)].subItem);
-          DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &cell, DT_SINGLELINE | DT_END_ELLIPSIS);
-          if (!(s = State<ListViewState>(hwnd))) break;
-        }
-      }
-      if (FindWin(hwnd)) EndPaint(hwnd, &ps);
-      return 0;
-    }
-    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+    if (FindWin(hwnd))
+      EndPaint(hwnd, &ps);
+    return 0;
+  }
+  default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
 
@@ -744,19 +877,22 @@ struct ToolTipState : ControlState {
   COLORREF bk = RGB(255, 255, 225), text = 0;
   int maxWidth = -1;
   void Describe(std::u16string& out) const override {
-    out += u"tools " + N(static_cast<long long>(tools.size())) + (shown >= 0 ? u" showing" : u"") + (tracking ? u" tracking" : u"");
+    out += u"tools " + N(static_cast<long long>(tools.size())) + (shown >= 0 ? u" showing" : u"") +
+           (tracking ? u" tracking" : u"");
   }
 };
 
 int FindTool(ToolTipState* s, HWND hwnd, UINT_PTR id) {
   for (size_t i = 0; i < s->tools.size(); ++i)
-    if (s->tools[i].hwnd == hwnd && s->tools[i].id == id) return static_cast<int>(i);
+    if (s->tools[i].hwnd == hwnd && s->tools[i].id == id)
+      return static_cast<int>(i);
   return -1;
 }
 
 // The text a tool shows, asking the window of the tool when it is a callback tool.
 std::u16string ToolText(HWND tip, const Tool& t, UINT_PTR notifyId, HWND notifyTo) {
-  if (!t.callback) return t.text;
+  if (!t.callback)
+    return t.text;
   NMTTDISPINFOW di{};
   di.hdr.hwndFrom = tip;
   di.hdr.idFrom = notifyId;
@@ -767,22 +903,27 @@ std::u16string ToolText(HWND tip, const Tool& t, UINT_PTR notifyId, HWND notifyT
   SendMessageW(notifyTo, WM_NOTIFY, notifyId, reinterpret_cast<LPARAM>(&di));
   if (di.lpszText && !IS_INTRESOURCE(di.lpszText) && di.lpszText != di.szText) {
     size_t n = 0;
-    while (n < 1023 && di.lpszText[n]) ++n;
+    while (n < 1023 && di.lpszText[n])
+      ++n;
     return std::u16string(di.lpszText, n);
   }
-  if (di.lpszText && IS_INTRESOURCE(di.lpszText)) return TextArg(di.lpszText, di.hinst);
+  if (di.lpszText && IS_INTRESOURCE(di.lpszText))
+    return TextArg(di.lpszText, di.hinst);
   // The 80-character buffer: read up to its terminator, never past its 79th character.
   size_t n = 0;
-  while (n < 79 && di.szText[n]) ++n;
+  while (n < 79 && di.szText[n])
+    ++n;
   return std::u16string(di.szText, n);
 }
 
 void ShowTip(HWND tip, int index) {
   ToolTipState* s = State<ToolTipState>(tip);
-  if (!s || index < 0 || index >= static_cast<int>(s->tools.size())) return;
+  if (!s || index < 0 || index >= static_cast<int>(s->tools.size()))
+    return;
   const Tool t = s->tools[static_cast<size_t>(index)];
   const std::u16string text = ToolText(tip, t, t.id, t.hwnd ? t.hwnd : GetParent(tip));
-  if (!(s = State<ToolTipState>(tip))) return;
+  if (!(s = State<ToolTipState>(tip)))
+    return;
   s->shown = index;
   SetWindowTextW(tip, text.c_str());
   ShowWindow(tip, SW_SHOWNA);
@@ -791,111 +932,130 @@ void ShowTip(HWND tip, int index) {
 
 LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   ToolTipState* s = State<ToolTipState>(hwnd);
-  if (!s) return 0;
+  if (!s)
+    return 0;
   auto* ti = reinterpret_cast<TTTOOLINFOW*>(lParam);
   switch (msg) {
-    case TTM_ADDTOOLW: {
-      if (!ti) return FALSE;
-      Tool t;
-      t.flags = ti->uFlags;
-      t.hwnd = ti->hwnd;
-      t.id = ti->uId;
+  case TTM_ADDTOOLW: {
+    if (!ti)
+      return FALSE;
+    Tool t;
+    t.flags = ti->uFlags;
+    t.hwnd = ti->hwnd;
+    t.id = ti->uId;
+    t.rect = ti->rect;
+    t.module = ti->hinst;
+    t.callback = ti->lpszText == LPSTR_TEXTCALLBACKW;
+    t.text = TextArg(ti->lpszText, ti->hinst);
+    t.data = ti->lParam;
+    const int at = FindTool(s, t.hwnd, t.id);
+    if (at >= 0)
+      s->tools[static_cast<size_t>(at)] = t;
+    else
+      s->tools.push_back(t);
+    return TRUE;
+  }
+  case TTM_DELTOOLW: {
+    if (!ti)
+      return 0;
+    const int at = FindTool(s, ti->hwnd, ti->uId);
+    if (at >= 0) {
+      s->tools.erase(s->tools.begin() + at);
+      if (s->shown == at)
+        s->shown = -1;
+      else if (s->shown > at)
+        --s->shown;
+    }
+    return 0;
+  }
+  case TTM_NEWTOOLRECTW:
+  case TTM_UPDATETIPTEXTW:
+  case TTM_SETTOOLINFOW: {
+    if (!ti)
+      return 0;
+    const int at = FindTool(s, ti->hwnd, ti->uId);
+    if (at < 0)
+      return 0;
+    Tool& t = s->tools[static_cast<size_t>(at)];
+    if (msg != TTM_UPDATETIPTEXTW)
       t.rect = ti->rect;
-      t.module = ti->hinst;
+    if (msg != TTM_NEWTOOLRECTW) {
       t.callback = ti->lpszText == LPSTR_TEXTCALLBACKW;
       t.text = TextArg(ti->lpszText, ti->hinst);
-      t.data = ti->lParam;
-      const int at = FindTool(s, t.hwnd, t.id);
-      if (at >= 0) s->tools[static_cast<size_t>(at)] = t;
-      else s->tools.push_back(t);
-      return TRUE;
     }
-    case TTM_DELTOOLW: {
-      if (!ti) return 0;
-      const int at = FindTool(s, ti->hwnd, ti->uId);
-      if (at >= 0) {
-        s->tools.erase(s->tools.begin() + at);
-        if (s->shown == at) s->shown = -1;
-        else if (s->shown > at) --s->shown;
-      }
+    if (msg == TTM_SETTOOLINFOW)
+      t.flags = ti->uFlags;
+    return 0;
+  }
+  case TTM_GETTOOLINFOW: {
+    if (!ti)
+      return FALSE;
+    const int at = FindTool(s, ti->hwnd, ti->uId);
+    if (at < 0)
+      return FALSE;
+    const Tool& t = s->tools[static_cast<size_t>(at)];
+    ti->uFlags = t.flags;
+    ti->rect = t.rect;
+    ti->lParam = t.data;
+    // Windows copies into a buffer it takes to be 80 characters: 79 and the terminator at most.
+    if (ti->lpszText && ti->lpszText != LPSTR_TEXTCALLBACKW && !IS_INTRESOURCE(ti->lpszText))
+      CopyOut(t.text, ti->lpszText, 80);
+    return TRUE;
+  }
+  case TTM_GETTEXTW: {
+    if (!ti || !ti->lpszText)
       return 0;
-    }
-    case TTM_NEWTOOLRECTW:
-    case TTM_UPDATETIPTEXTW:
-    case TTM_SETTOOLINFOW: {
-      if (!ti) return 0;
-      const int at = FindTool(s, ti->hwnd, ti->uId);
-      if (at < 0) return 0;
-      Tool& t = s->tools[static_cast<size_t>(at)];
-      if (msg != TTM_UPDATETIPTEXTW) t.rect = ti->rect;
-      if (msg != TTM_NEWTOOLRECTW) {
-        t.callback = ti->lpszText == LPSTR_TEXTCALLBACKW;
-        t.text = TextArg(ti->lpszText, ti->hinst);
-      }
-      if (msg == TTM_SETTOOLINFOW) t.flags = ti->uFlags;
+    const int at = FindTool(s, ti->hwnd, ti->uId);
+    CopyOut(at >= 0 ? s->tools[static_cast<size_t>(at)].text : std::u16string(), ti->lpszText,
+            wParam ? static_cast<int>(wParam) : 80);
+    return 0;
+  }
+  case TTM_GETTOOLCOUNT: return static_cast<LRESULT>(s->tools.size());
+  case TTM_ACTIVATE:
+    s->active = wParam != 0;
+    if (!s->active)
+      ShowWindow(hwnd, SW_HIDE);
+    return 0;
+  case TTM_TRACKACTIVATE: {
+    if (!ti)
       return 0;
-    }
-    case TTM_GETTOOLINFOW: {
-      if (!ti) return FALSE;
-      const int at = FindTool(s, ti->hwnd, ti->uId);
-      if (at < 0) return FALSE;
-      const Tool& t = s->tools[static_cast<size_t>(at)];
-      ti->uFlags = t.flags;
-      ti->rect = t.rect;
-      ti->lParam = t.data;
-      // Windows copies into a buffer it takes to be 80 characters: 79 and the terminator at most.
-      if (ti->lpszText && ti->lpszText != LPSTR_TEXTCALLBACKW && !IS_INTRESOURCE(ti->lpszText))
-        CopyOut(t.text, ti->lpszText, 80);
-      return TRUE;
-    }
-    case TTM_GETTEXTW: {
-      if (!ti || !ti->lpszText) return 0;
-      const int at = FindTool(s, ti->hwnd, ti->uId);
-      CopyOut(at >= 0 ? s->tools[static_cast<size_t>(at)].text : std::u16string(), ti->lpszText, wParam ? static_cast<int>(wParam) : 80);
-      return 0;
-    }
-    case TTM_GETTOOLCOUNT: return static_cast<LRESULT>(s->tools.size());
-    case TTM_ACTIVATE:
-      s->active = wParam != 0;
-      if (!s->active) ShowWindow(hwnd, SW_HIDE);
-      return 0;
-    case TTM_TRACKACTIVATE: {
-      if (!ti) return 0;
-      const int at = FindTool(s, ti->hwnd, ti->uId);
-      if (wParam && at >= 0) {
-        s->tracking = true;
-        ShowTip(hwnd, at);
-      } else {
-        s->tracking = false;
-        s->shown = -1;
-        ShowWindow(hwnd, SW_HIDE);
-        NMHDR nm{hwnd, at >= 0 ? s->tools[static_cast<size_t>(at)].id : 0, TTN_POP};
-        if (GetParent(hwnd)) SendMessageW(GetParent(hwnd), WM_NOTIFY, nm.idFrom, reinterpret_cast<LPARAM>(&nm));
-      }
-      return 0;
-    }
-    case TTM_TRACKPOSITION: {
-      s->trackAt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      RECT r;
-      GetWindowRect(hwnd, &r);
-      const int width = std::max<int>(TextWidth(FindWin(hwnd)->text) + 8, 10);
-      SetWindowPos(hwnd, nullptr, s->trackAt.x, s->trackAt.y, width, kCharHeight + 6, SWP_NOZORDER | SWP_NOACTIVATE);
-      return 0;
-    }
-    case TTM_SETTIPBKCOLOR: s->bk = static_cast<COLORREF>(wParam); return 0;
-    case TTM_SETTIPTEXTCOLOR: s->text = static_cast<COLORREF>(wParam); return 0;
-    case TTM_SETMAXTIPWIDTH: return std::exchange(s->maxWidth, static_cast<int>(lParam));
-    case TTM_SETDELAYTIME: return 0;
-    case TTM_POP:
+    const int at = FindTool(s, ti->hwnd, ti->uId);
+    if (wParam && at >= 0) {
+      s->tracking = true;
+      ShowTip(hwnd, at);
+    } else {
+      s->tracking = false;
       s->shown = -1;
       ShowWindow(hwnd, SW_HIDE);
-      return 0;
-    case TTM_UPDATE:
-      if (s->shown >= 0) ShowTip(hwnd, s->shown);
-      return 0;
-    case TTM_RELAYEVENT: return 0;  // the tip shows when the user rests the mouse (a `hover` action)
-    case WM_GETDLGCODE: return 0;
-    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+      NMHDR nm{hwnd, at >= 0 ? s->tools[static_cast<size_t>(at)].id : 0, TTN_POP};
+      if (GetParent(hwnd))
+        SendMessageW(GetParent(hwnd), WM_NOTIFY, nm.idFrom, reinterpret_cast<LPARAM>(&nm));
+    }
+    return 0;
+  }
+  case TTM_TRACKPOSITION: {
+    s->trackAt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    const int width = std::max<int>(TextWidth(FindWin(hwnd)->text) + 8, 10);
+    SetWindowPos(hwnd, nullptr, s->trackAt.x, s->trackAt.y, width, kCharHeight + 6, SWP_NOZORDER | SWP_NOACTIVATE);
+    return 0;
+  }
+  case TTM_SETTIPBKCOLOR: s->bk = static_cast<COLORREF>(wParam); return 0;
+  case TTM_SETTIPTEXTCOLOR: s->text = static_cast<COLORREF>(wParam); return 0;
+  case TTM_SETMAXTIPWIDTH: return std::exchange(s->maxWidth, static_cast<int>(lParam));
+  case TTM_SETDELAYTIME: return 0;
+  case TTM_POP:
+    s->shown = -1;
+    ShowWindow(hwnd, SW_HIDE);
+    return 0;
+  case TTM_UPDATE:
+    if (s->shown >= 0)
+      ShowTip(hwnd, s->shown);
+    return 0;
+  case TTM_RELAYEVENT: return 0; // the tip shows when the user rests the mouse (a `hover` action)
+  case WM_GETDLGCODE: return 0;
+  default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
 
@@ -907,7 +1067,7 @@ struct Button {
   BYTE style = 0;
   DWORD_PTR data = 0;
   std::u16string text;
-  int width = 0;  // 0: the button size
+  int width = 0; // 0: the button size
 };
 struct ToolBarState : ControlState {
   std::vector<Button> buttons;
@@ -928,13 +1088,20 @@ struct ToolBarState : ControlState {
         continue;
       }
       out += u"command " + N(b.command) + u" image " + N(b.image);
-      if (!(b.state & TBSTATE_ENABLED)) out += u" disabled";
-      if (b.state & TBSTATE_CHECKED) out += u" checked";
-      if (b.state & TBSTATE_HIDDEN) out += u" hidden";
-      if (b.state & TBSTATE_WRAP) out += u" wrap";
-      if (b.style & TBSTYLE_CHECK) out += u" check";
-      if (b.style & TBSTYLE_DROPDOWN) out += u" dropdown";
-      if (!b.text.empty()) out += u" \"" + b.text + u"\"";
+      if (!(b.state & TBSTATE_ENABLED))
+        out += u" disabled";
+      if (b.state & TBSTATE_CHECKED)
+        out += u" checked";
+      if (b.state & TBSTATE_HIDDEN)
+        out += u" hidden";
+      if (b.state & TBSTATE_WRAP)
+        out += u" wrap";
+      if (b.style & TBSTYLE_CHECK)
+        out += u" check";
+      if (b.style & TBSTYLE_DROPDOWN)
+        out += u" dropdown";
+      if (!b.text.empty())
+        out += u" \"" + b.text + u"\"";
     }
   }
 };
@@ -948,8 +1115,11 @@ RECT ButtonRect(ToolBarState* s, int index) {
   int x = 0, y = 0;
   for (int i = 0; i < static_cast<int>(s->buttons.size()); ++i) {
     const Button& b = s->buttons[static_cast<size_t>(i)];
-    const int width = (b.state & TBSTATE_HIDDEN) ? 0 : (b.style & TBSTYLE_SEP) ? (b.image > 0 ? b.image : 8) : (b.width ? b.width : s->button.cx);
-    if (i == index) return {x, y, x + width, y + s->button.cy};
+    const int width = (b.state & TBSTATE_HIDDEN) ? 0
+                      : (b.style & TBSTYLE_SEP)  ? (b.image > 0 ? b.image : 8)
+                                                 : (b.width ? b.width : s->button.cx);
+    if (i == index)
+      return {x, y, x + width, y + s->button.cy};
     x += width;
     if (b.state & TBSTATE_WRAP) {
       x = 0;
@@ -961,14 +1131,16 @@ RECT ButtonRect(ToolBarState* s, int index) {
 
 int CommandIndex(ToolBarState* s, int command) {
   for (size_t i = 0; i < s->buttons.size(); ++i)
-    if (s->buttons[i].command == command && !(s->buttons[i].style & TBSTYLE_SEP)) return static_cast<int>(i);
+    if (s->buttons[i].command == command && !(s->buttons[i].style & TBSTYLE_SEP))
+      return static_cast<int>(i);
   return -1;
 }
 
 int ButtonAt(ToolBarState* s, POINT p) {
   for (int i = 0; i < static_cast<int>(s->buttons.size()); ++i) {
     const RECT r = ButtonRect(s, i);
-    if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) return i;
+    if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom)
+      return i;
   }
   return -1;
 }
@@ -980,14 +1152,16 @@ Button FromTb(const TBBUTTON& t) {
   b.state = t.fsState;
   b.style = t.fsStyle;
   b.data = t.dwData;
-  if (t.iString && !IS_INTRESOURCE(reinterpret_cast<LPCWSTR>(t.iString))) b.text = TextArg(reinterpret_cast<LPCWSTR>(t.iString));
+  if (t.iString && !IS_INTRESOURCE(reinterpret_cast<LPCWSTR>(t.iString)))
+    b.text = TextArg(reinterpret_cast<LPCWSTR>(t.iString));
   return b;
 }
 
 bool SetButtonState(HWND tb, WPARAM command, BYTE set, bool on) {
   ToolBarState* s = State<ToolBarState>(tb);
   const int i = s ? CommandIndex(s, static_cast<int>(command)) : -1;
-  if (i < 0) return false;
+  if (i < 0)
+    return false;
   BYTE& st = s->buttons[static_cast<size_t>(i)].state;
   st = on ? static_cast<BYTE>(st | set) : static_cast<BYTE>(st & ~set);
   InvalidateRect(tb, nullptr, TRUE);
@@ -997,194 +1171,239 @@ bool SetButtonState(HWND tb, WPARAM command, BYTE set, bool on) {
 LRESULT CALLBACK ToolBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   ToolBarState* s = State<ToolBarState>(hwnd);
   Window* w = FindWin(hwnd);
-  if (!s || !w) return 0;
+  if (!s || !w)
+    return 0;
   const int count = static_cast<int>(s->buttons.size());
   const int iw = static_cast<int>(static_cast<INT_PTR>(wParam));
   switch (msg) {
-    case WM_CREATE:
-      if (w->style & TBSTYLE_TOOLTIPS)
-        s->tooltips = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP, 0, 0, 0, 0, hwnd, nullptr, nullptr, nullptr);
+  case WM_CREATE:
+    if (w->style & TBSTYLE_TOOLTIPS)
+      s->tooltips = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP, 0, 0, 0, 0, hwnd, nullptr, nullptr, nullptr);
+    return 0;
+  case WM_DESTROY:
+    if (s->tooltips && FindWin(s->tooltips))
+      DestroyWindow(s->tooltips);
+    return 0;
+  case TB_BUTTONSTRUCTSIZE: return 0;
+  case TB_ADDBUTTONSW:
+  case TB_INSERTBUTTONW: {
+    const auto* tb = reinterpret_cast<const TBBUTTON*>(lParam);
+    if (!tb)
+      return FALSE;
+    if (msg == TB_ADDBUTTONSW) {
+      for (int i = 0; i < iw; ++i)
+        s->buttons.push_back(FromTb(tb[i]));
+    } else {
+      const int at = iw < 0 || iw > count ? count : iw;
+      s->buttons.insert(s->buttons.begin() + at, FromTb(*tb));
+    }
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return TRUE;
+  }
+  case TB_DELETEBUTTON:
+    if (iw < 0 || iw >= count)
+      return FALSE;
+    s->buttons.erase(s->buttons.begin() + iw);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return TRUE;
+  case TB_GETBUTTON: {
+    auto* tb = reinterpret_cast<TBBUTTON*>(lParam);
+    if (!tb || iw < 0 || iw >= count)
+      return FALSE;
+    const Button& b = s->buttons[static_cast<size_t>(iw)];
+    *tb = TBBUTTON{b.image, b.command, b.state, b.style, {}, b.data, 0};
+    return TRUE;
+  }
+  case TB_BUTTONCOUNT: return count;
+  case TB_COMMANDTOINDEX: return CommandIndex(s, iw);
+  case TB_GETSTATE: {
+    const int i = CommandIndex(s, iw);
+    return i < 0 ? -1 : s->buttons[static_cast<size_t>(i)].state;
+  }
+  case TB_SETSTATE: {
+    const int i = CommandIndex(s, iw);
+    if (i < 0)
+      return FALSE;
+    s->buttons[static_cast<size_t>(i)].state = static_cast<BYTE>(LOWORD(lParam));
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return TRUE;
+  }
+  case TB_ENABLEBUTTON: return SetButtonState(hwnd, wParam, TBSTATE_ENABLED, LOWORD(lParam) != 0);
+  case TB_CHECKBUTTON: return SetButtonState(hwnd, wParam, TBSTATE_CHECKED, LOWORD(lParam) != 0);
+  case TB_PRESSBUTTON: return SetButtonState(hwnd, wParam, TBSTATE_PRESSED, LOWORD(lParam) != 0);
+  case TB_HIDEBUTTON: return SetButtonState(hwnd, wParam, TBSTATE_HIDDEN, LOWORD(lParam) != 0);
+  case TB_INDETERMINATE: return SetButtonState(hwnd, wParam, TBSTATE_INDETERMINATE, LOWORD(lParam) != 0);
+  case TB_ISBUTTONENABLED:
+  case TB_ISBUTTONCHECKED:
+  case TB_ISBUTTONPRESSED:
+  case TB_ISBUTTONHIDDEN: {
+    const int i = CommandIndex(s, iw);
+    if (i < 0)
       return 0;
-    case WM_DESTROY:
-      if (s->tooltips && FindWin(s->tooltips)) DestroyWindow(s->tooltips);
+    const BYTE bit = msg == TB_ISBUTTONENABLED   ? TBSTATE_ENABLED
+                     : msg == TB_ISBUTTONCHECKED ? TBSTATE_CHECKED
+                     : msg == TB_ISBUTTONPRESSED ? TBSTATE_PRESSED
+                                                 : TBSTATE_HIDDEN;
+    return (s->buttons[static_cast<size_t>(i)].state & bit) ? TRUE : FALSE;
+  }
+  case TB_GETITEMRECT:
+    if (iw < 0 || iw >= count || !lParam)
+      return FALSE;
+    *reinterpret_cast<RECT*>(lParam) = ButtonRect(s, iw);
+    return TRUE;
+  case TB_GETRECT: {
+    const int i = CommandIndex(s, iw);
+    if (i < 0 || !lParam)
+      return FALSE;
+    *reinterpret_cast<RECT*>(lParam) = ButtonRect(s, i);
+    return TRUE;
+  }
+  case TB_SETBUTTONSIZE:
+    s->button = {std::max<LONG>(LOWORD(lParam), 1), std::max<LONG>(HIWORD(lParam), 1)};
+    return TRUE;
+  case TB_GETBUTTONSIZE: return MAKELONG(s->button.cx, s->button.cy);
+  case TB_SETBITMAPSIZE:
+    s->bitmap = {LOWORD(lParam), HIWORD(lParam)};
+    s->button = {std::max(s->button.cx, s->bitmap.cx + 7), std::max(s->button.cy, s->bitmap.cy + 7)};
+    return TRUE;
+  case TB_SETIMAGELIST: return reinterpret_cast<LRESULT>(std::exchange(s->images, reinterpret_cast<HANDLE>(lParam)));
+  case TB_GETIMAGELIST: return reinterpret_cast<LRESULT>(s->images);
+  case TB_SETDISABLEDIMAGELIST:
+    return reinterpret_cast<LRESULT>(std::exchange(s->disabled, reinterpret_cast<HANDLE>(lParam)));
+  case TB_GETDISABLEDIMAGELIST: return reinterpret_cast<LRESULT>(s->disabled);
+  case TB_SETTOOLTIPS: s->tooltips = reinterpret_cast<HWND>(wParam); return 0;
+  case TB_GETTOOLTIPS: return reinterpret_cast<LRESULT>(s->tooltips);
+  case TB_SETPARENT: return reinterpret_cast<LRESULT>(std::exchange(s->notify, reinterpret_cast<HWND>(wParam)));
+  case TB_SETSTYLE: w->style = (w->style & 0xFFFF0000u) | (static_cast<DWORD>(lParam) & 0xFFFF); return 0;
+  case TB_GETSTYLE: return w->style & 0xFFFF;
+  case TB_SETEXTENDEDSTYLE: return std::exchange(s->exStyle, static_cast<DWORD>(lParam));
+  case TB_GETEXTENDEDSTYLE: return s->exStyle;
+  case TB_SETCMDID:
+    if (iw < 0 || iw >= count)
+      return FALSE;
+    s->buttons[static_cast<size_t>(iw)].command = static_cast<int>(lParam);
+    return TRUE;
+  case TB_GETROWS: {
+    int rows = 1;
+    for (const Button& b : s->buttons)
+      if (b.state & TBSTATE_WRAP)
+        ++rows;
+    return rows;
+  }
+  case TB_SETROWS: return 0;
+  case TB_AUTOSIZE: {
+    if (w->style & (CCS_NORESIZE | CCS_NOPARENTALIGN))
       return 0;
-    case TB_BUTTONSTRUCTSIZE: return 0;
-    case TB_ADDBUTTONSW:
-    case TB_INSERTBUTTONW: {
-      const auto* tb = reinterpret_cast<const TBBUTTON*>(lParam);
-      if (!tb) return FALSE;
-      if (msg == TB_ADDBUTTONSW) {
-        for (int i = 0; i < iw; ++i) s->buttons.push_back(FromTb(tb[i]));
-      } else {
-        const int at = iw < 0 || iw > count ? count : iw;
-        s->buttons.insert(s->buttons.begin() + at, FromTb(*tb));
-      }
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return TRUE;
+    RECT pc{};
+    if (w->parent)
+      GetClientRect(w->parent, &pc);
+    const int rows = static_cast<int>(SendMessageW(hwnd, TB_GETROWS, 0, 0));
+    SetWindowPos(hwnd, nullptr, 0, 0, pc.right, rows * s->button.cy + 4, SWP_NOZORDER | SWP_NOACTIVATE);
+    return 0;
+  }
+  case TB_GETBUTTONINFOW:
+  case TB_SETBUTTONINFOW: {
+    auto* bi = reinterpret_cast<TBBUTTONINFOW*>(lParam);
+    if (!bi || bi->cbSize != sizeof(TBBUTTONINFOW))
+      return -1;
+    const int i = (bi->dwMask & TBIF_BYINDEX) ? (iw >= 0 && iw < count ? iw : -1) : CommandIndex(s, iw);
+    if (i < 0)
+      return -1;
+    Button& b = s->buttons[static_cast<size_t>(i)];
+    if (msg == TB_GETBUTTONINFOW) {
+      if (bi->dwMask & TBIF_COMMAND)
+        bi->idCommand = b.command;
+      if (bi->dwMask & TBIF_IMAGE)
+        bi->iImage = b.image;
+      if (bi->dwMask & TBIF_STATE)
+        bi->fsState = b.state;
+      if (bi->dwMask & TBIF_STYLE)
+        bi->fsStyle = b.style;
+      if (bi->dwMask & TBIF_LPARAM)
+        bi->lParam = b.data;
+      if (bi->dwMask & TBIF_SIZE)
+        bi->cx = static_cast<WORD>(b.width ? b.width : s->button.cx);
+      if (bi->dwMask & TBIF_TEXT)
+        CopyOut(b.text, bi->pszText, bi->cchText);
+      return i;
     }
-    case TB_DELETEBUTTON:
-      if (iw < 0 || iw >= count) return FALSE;
-      s->buttons.erase(s->buttons.begin() + iw);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return TRUE;
-    case TB_GETBUTTON: {
-      auto* tb = reinterpret_cast<TBBUTTON*>(lParam);
-      if (!tb || iw < 0 || iw >= count) return FALSE;
-      const Button& b = s->buttons[static_cast<size_t>(iw)];
-      *tb = TBBUTTON{b.image, b.command, b.state, b.style, {}, b.data, 0};
-      return TRUE;
-    }
-    case TB_BUTTONCOUNT: return count;
-    case TB_COMMANDTOINDEX: return CommandIndex(s, iw);
-    case TB_GETSTATE: {
-      const int i = CommandIndex(s, iw);
-      return i < 0 ? -1 : s->buttons[static_cast<size_t>(i)].state;
-    }
-    case TB_SETSTATE: {
-      const int i = CommandIndex(s, iw);
-      if (i < 0) return FALSE;
-      s->buttons[static_cast<size_t>(i)].state = static_cast<BYTE>(LOWORD(lParam));
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return TRUE;
-    }
-    case TB_ENABLEBUTTON: return SetButtonState(hwnd, wParam, TBSTATE_ENABLED, LOWORD(lParam) != 0);
-    case TB_CHECKBUTTON: return SetButtonState(hwnd, wParam, TBSTATE_CHECKED, LOWORD(lParam) != 0);
-    case TB_PRESSBUTTON: return SetButtonState(hwnd, wParam, TBSTATE_PRESSED, LOWORD(lParam) != 0);
-    case TB_HIDEBUTTON: return SetButtonState(hwnd, wParam, TBSTATE_HIDDEN, LOWORD(lParam) != 0);
-    case TB_INDETERMINATE: return SetButtonState(hwnd, wParam, TBSTATE_INDETERMINATE, LOWORD(lParam) != 0);
-    case TB_ISBUTTONENABLED:
-    case TB_ISBUTTONCHECKED:
-    case TB_ISBUTTONPRESSED:
-    case TB_ISBUTTONHIDDEN: {
-      const int i = CommandIndex(s, iw);
-      if (i < 0) return 0;
-      const BYTE bit = msg == TB_ISBUTTONENABLED ? TBSTATE_ENABLED : msg == TB_ISBUTTONCHECKED ? TBSTATE_CHECKED
-                       : msg == TB_ISBUTTONPRESSED ? TBSTATE_PRESSED : TBSTATE_HIDDEN;
-      return (s->buttons[static_cast<size_t>(i)].state & bit) ? TRUE : FALSE;
-    }
-    case TB_GETITEMRECT:
-      if (iw < 0 || iw >= count || !lParam) return FALSE;
-      *reinterpret_cast<RECT*>(lParam) = ButtonRect(s, iw);
-      return TRUE;
-    case TB_GETRECT: {
-      const int i = CommandIndex(s, iw);
-      if (i < 0 || !lParam) return FALSE;
-      *reinterpret_cast<RECT*>(lParam) = ButtonRect(s, i);
-      return TRUE;
-    }
-    case TB_SETBUTTONSIZE: s->button = {std::max<LONG>(LOWORD(lParam), 1), std::max<LONG>(HIWORD(lParam), 1)}; return TRUE;
-    case TB_GETBUTTONSIZE: return MAKELONG(s->button.cx, s->button.cy);
-    case TB_SETBITMAPSIZE:
-      s->bitmap = {LOWORD(lParam), HIWORD(lParam)};
-      s->button = {std::max(s->button.cx, s->bitmap.cx + 7), std::max(s->button.cy, s->bitmap.cy + 7)};
-      return TRUE;
-    case TB_SETIMAGELIST: return reinterpret_cast<LRESULT>(std::exchange(s->images, reinterpret_cast<HANDLE>(lParam)));
-    case TB_GETIMAGELIST: return reinterpret_cast<LRESULT>(s->images);
-    case TB_SETDISABLEDIMAGELIST: return reinterpret_cast<LRESULT>(std::exchange(s->disabled, reinterpret_cast<HANDLE>(lParam)));
-    case TB_GETDISABLEDIMAGELIST: return reinterpret_cast<LRESULT>(s->disabled);
-    case TB_SETTOOLTIPS: s->tooltips = reinterpret_cast<HWND>(wParam); return 0;
-    case TB_GETTOOLTIPS: return reinterpret_cast<LRESULT>(s->tooltips);
-    case TB_SETPARENT: return reinterpret_cast<LRESULT>(std::exchange(s->notify, reinterpret_cast<HWND>(wParam)));
-    case TB_SETSTYLE: w->style = (w->style & 0xFFFF0000u) | (static_cast<DWORD>(lParam) & 0xFFFF); return 0;
-    case TB_GETSTYLE: return w->style & 0xFFFF;
-    case TB_SETEXTENDEDSTYLE: return std::exchange(s->exStyle, static_cast<DWORD>(lParam));
-    case TB_GETEXTENDEDSTYLE: return s->exStyle;
-    case TB_SETCMDID:
-      if (iw < 0 || iw >= count) return FALSE;
-      s->buttons[static_cast<size_t>(iw)].command = static_cast<int>(lParam);
-      return TRUE;
-    case TB_GETROWS: {
-      int rows = 1;
-      for (const Button& b : s->buttons)
-        if (b.state & TBSTATE_WRAP) ++rows;
-      return rows;
-    }
-    case TB_SETROWS: return 0;
-    case TB_AUTOSIZE: {
-      if (w->style & (CCS_NORESIZE | CCS_NOPARENTALIGN)) return 0;
-      RECT pc{};
-      if (w->parent) GetClientRect(w->parent, &pc);
-      const int rows = static_cast<int>(SendMessageW(hwnd, TB_GETROWS, 0, 0));
-      SetWindowPos(hwnd, nullptr, 0, 0, pc.right, rows * s->button.cy + 4, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (bi->dwMask & TBIF_COMMAND)
+      b.command = bi->idCommand;
+    if (bi->dwMask & TBIF_IMAGE)
+      b.image = bi->iImage;
+    if (bi->dwMask & TBIF_STATE)
+      b.state = bi->fsState;
+    if (bi->dwMask & TBIF_STYLE)
+      b.style = bi->fsStyle;
+    if (bi->dwMask & TBIF_LPARAM)
+      b.data = bi->lParam;
+    if (bi->dwMask & TBIF_SIZE)
+      b.width = bi->cx;
+    if (bi->dwMask & TBIF_TEXT)
+      b.text = TextArg(bi->pszText);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return TRUE;
+  }
+  case WM_LBUTTONDOWN: {
+    const int i = ButtonAt(s, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    if (i < 0)
       return 0;
-    }
-    case TB_GETBUTTONINFOW:
-    case TB_SETBUTTONINFOW: {
-      auto* bi = reinterpret_cast<TBBUTTONINFOW*>(lParam);
-      if (!bi || bi->cbSize != sizeof(TBBUTTONINFOW)) return -1;
-      const int i = (bi->dwMask & TBIF_BYINDEX) ? (iw >= 0 && iw < count ? iw : -1) : CommandIndex(s, iw);
-      if (i < 0) return -1;
-      Button& b = s->buttons[static_cast<size_t>(i)];
-      if (msg == TB_GETBUTTONINFOW) {
-        if (bi->dwMask & TBIF_COMMAND) bi->idCommand = b.command;
-        if (bi->dwMask & TBIF_IMAGE) bi->iImage = b.image;
-        if (bi->dwMask & TBIF_STATE) bi->fsState = b.state;
-        if (bi->dwMask & TBIF_STYLE) bi->fsStyle = b.style;
-        if (bi->dwMask & TBIF_LPARAM) bi->lParam = b.data;
-        if (bi->dwMask & TBIF_SIZE) bi->cx = static_cast<WORD>(b.width ? b.width : s->button.cx);
-        if (bi->dwMask & TBIF_TEXT) CopyOut(b.text, bi->pszText, bi->cchText);
-        return i;
-      }
-      if (bi->dwMask & TBIF_COMMAND) b.command = bi->idCommand;
-      if (bi->dwMask & TBIF_IMAGE) b.image = bi->iImage;
-      if (bi->dwMask & TBIF_STATE) b.state = bi->fsState;
-      if (bi->dwMask & TBIF_STYLE) b.style = bi->fsStyle;
-      if (bi->dwMask & TBIF_LPARAM) b.data = bi->lParam;
-      if (bi->dwMask & TBIF_SIZE) b.width = bi->cx;
-      if (bi->dwMask & TBIF_TEXT) b.text = TextArg(bi->pszText);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return TRUE;
-    }
-    case WM_LBUTTONDOWN: {
-      const int i = ButtonAt(s, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-      if (i < 0) return 0;
-      Button& b = s->buttons[static_cast<size_t>(i)];
-      if ((b.style & TBSTYLE_SEP) || !(b.state & TBSTATE_ENABLED)) return 0;
-      if ((b.style & TBSTYLE_DROPDOWN) && ((s->exStyle & TBSTYLE_EX_DRAWDDARROWS) == 0 || (b.style & BTNS_WHOLEDROPDOWN) ||
-                                           GET_X_LPARAM(lParam) >= ButtonRect(s, i).right - 12)) {
-        NMTOOLBARW nm{};
-        nm.iItem = b.command;
-        nm.tbButton = TBBUTTON{b.image, b.command, b.state, b.style, {}, b.data, 0};
-        nm.rcButton = ButtonRect(s, i);
-        HWND to = NotifyTarget(hwnd);
-        nm.hdr = {hwnd, w->id, TBN_DROPDOWN};
-        Log(u"notify " + Describe(hwnd) + u" code " + N(static_cast<int>(TBN_DROPDOWN)) + u" command " + N(b.command));
-        if (to) SendMessageW(to, WM_NOTIFY, w->id, reinterpret_cast<LPARAM>(&nm));
-        return 0;
-      }
-      s->pressed = i;
-      b.state |= TBSTATE_PRESSED;
-      SetCapture(hwnd);
+    Button& b = s->buttons[static_cast<size_t>(i)];
+    if ((b.style & TBSTYLE_SEP) || !(b.state & TBSTATE_ENABLED))
+      return 0;
+    if ((b.style & TBSTYLE_DROPDOWN) &&
+        ((s->exStyle & TBSTYLE_EX_DRAWDDARROWS) == 0 || (b.style & BTNS_WHOLEDROPDOWN) ||
+         GET_X_LPARAM(lParam) >= ButtonRect(s, i).right - 12)) {
+      NMTOOLBARW nm{};
+      nm.iItem = b.command;
+      nm.tbButton = TBBUTTON{b.image, b.command, b.state, b.style, {}, b.data, 0};
+      nm.rcButton = ButtonRect(s, i);
+      HWND to = NotifyTarget(hwnd);
+      nm.hdr = {hwnd, w->id, TBN_DROPDOWN};
+      Log(u"notify " + Describe(hwnd) + u" code " + N(static_cast<int>(TBN_DROPDOWN)) + u" command " + N(b.command));
+      if (to)
+        SendMessageW(to, WM_NOTIFY, w->id, reinterpret_cast<LPARAM>(&nm));
       return 0;
     }
-    case WM_LBUTTONUP: {
-      const int pressed = std::exchange(s->pressed, -1);
-      if (pressed < 0) return 0;
-      ReleaseCapture();
-      if (!(s = State<ToolBarState>(hwnd)) || pressed >= static_cast<int>(s->buttons.size())) return 0;
-      Button& b = s->buttons[static_cast<size_t>(pressed)];
-      b.state &= static_cast<BYTE>(~TBSTATE_PRESSED);
-      if (ButtonAt(s, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}) != pressed) return 0;
-      if ((b.style & TBSTYLE_CHECKGROUP) == TBSTYLE_CHECKGROUP) {
-        // One checked button in a group of adjacent check-group buttons.
-        int first = pressed, last = pressed;
-        while (first > 0 && (s->buttons[static_cast<size_t>(first - 1)].style & TBSTYLE_CHECKGROUP) == TBSTYLE_CHECKGROUP) --first;
-        while (last + 1 < static_cast<int>(s->buttons.size()) &&
-               (s->buttons[static_cast<size_t>(last + 1)].style & TBSTYLE_CHECKGROUP) == TBSTYLE_CHECKGROUP)
-          ++last;
-        for (int i = first; i <= last; ++i) s->buttons[static_cast<size_t>(i)].state &= static_cast<BYTE>(~TBSTATE_CHECKED);
-        b.state |= TBSTATE_CHECKED;
-      } else if (b.style & TBSTYLE_CHECK) {
-        b.state ^= TBSTATE_CHECKED;
-      }
-      const int command = b.command;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      Log(u"click " + Describe(hwnd) + u" command " + N(command));
-      if (HWND to = NotifyTarget(hwnd)) SendMessageW(to, WM_COMMAND, MAKEWPARAM(command, BN_CLICKED), reinterpret_cast<LPARAM>(hwnd));
+    s->pressed = i;
+    b.state |= TBSTATE_PRESSED;
+    SetCapture(hwnd);
+    return 0;
+  }
+  case WM_LBUTTONUP: {
+    const int pressed = std::exchange(s->pressed, -1);
+    if (pressed < 0)
       return 0;
+    ReleaseCapture();
+    if (!(s = State<ToolBarState>(hwnd)) || pressed >= static_cast<int>(s->buttons.size()))
+      return 0;
+    Button& b = s->buttons[static_cast<size_t>(pressed)];
+    b.state &= static_cast<BYTE>(~TBSTATE_PRESSED);
+    if (ButtonAt(s, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}) != pressed)
+      return 0;
+    if ((b.style & TBSTYLE_CHECKGROUP) == TBSTYLE_CHECKGROUP) {
+      // One checked button in a group of adjacent check-group buttons.
+      int first = pressed, last = pressed;
+      while (first > 0 && (s->buttons[static_cast<size_t>(first - 1)].style & TBSTYLE_CHECKGROUP) == TBSTYLE_CHECKGROUP)
+        --first;
+      while (last + 1 < static_cast<int>(s->buttons.size()) &&
+             (s->buttons[static_cast<size_t>(last + 1)].style & TBSTYLE_CHECKGROUP) == TBSTYLE_CHECKGROUP)
+        ++last;
+      for (int i = first; i <= last; ++i)
+        s->buttons[static_cast<size_t>(i)].state &= static_cast<BYTE>(~TBSTATE_CHECKED);
+      b.state |= TBSTATE_CHECKED;
+    } else if (b.style & TBSTYLE_CHECK) {
+      b.state ^= TBSTATE_CHECKED;
     }
-    case WM_GETDLGCODE: return 0;
-    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+    const int command = b.command;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    Log(u"click " + Describe(hwnd) + u" command " + N(command));
+    if (HWND to = NotifyTarget(hwnd))
+      SendMessageW(to, WM_COMMAND, MAKEWPARAM(command, BN_CLICKED), reinterpret_cast<LPARAM>(hwnd));
+    return 0;
+  }
+  case WM_GETDLGCODE: return 0;
+  default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
 
@@ -1200,22 +1419,27 @@ struct TabState : ControlState {
   void Describe(std::u16string& out) const override {
     out += u"sel " + N(sel);
     for (size_t i = 0; i < items.size(); ++i)
-      out += u"\n  [" + N(static_cast<long long>(i)) + u"]" + (static_cast<int>(i) == sel ? u"* " : u"  ") + u"\"" + items[i].text + u"\"";
+      out += u"\n  [" + N(static_cast<long long>(i)) + u"]" + (static_cast<int>(i) == sel ? u"* " : u"  ") + u"\"" +
+             items[i].text + u"\"";
   }
 };
 
 RECT TabRect(TabState* s, int index) {
   int x = 2;
-  for (int i = 0; i < index; ++i) x += TextWidth(s->items[static_cast<size_t>(i)].text) + 12;
+  for (int i = 0; i < index; ++i)
+    x += TextWidth(s->items[static_cast<size_t>(i)].text) + 12;
   return {x, 2, x + TextWidth(s->items[static_cast<size_t>(index)].text) + 12, 22};
 }
 
 void TabUserSelect(HWND hwnd, int index) {
   TabState* s = State<TabState>(hwnd);
-  if (!s || index < 0 || index >= static_cast<int>(s->items.size()) || index == s->sel) return;
+  if (!s || index < 0 || index >= static_cast<int>(s->items.size()) || index == s->sel)
+    return;
   NMHDR nm{};
-  if (NotifyParent(hwnd, &nm, TCN_SELCHANGING)) return;  // the page refused to let go
-  if (!(s = State<TabState>(hwnd))) return;
+  if (NotifyParent(hwnd, &nm, TCN_SELCHANGING))
+    return; // the page refused to let go
+  if (!(s = State<TabState>(hwnd)))
+    return;
   s->sel = index;
   InvalidateRect(hwnd, nullptr, TRUE);
   NotifyParent(hwnd, &nm, TCN_SELCHANGE);
@@ -1223,82 +1447,106 @@ void TabUserSelect(HWND hwnd, int index) {
 
 LRESULT CALLBACK TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   TabState* s = State<TabState>(hwnd);
-  if (!s) return 0;
+  if (!s)
+    return 0;
   const int count = static_cast<int>(s->items.size());
   const int iw = static_cast<int>(static_cast<INT_PTR>(wParam));
   auto* item = reinterpret_cast<TCITEMW*>(lParam);
   switch (msg) {
-    case TCM_GETITEMCOUNT: return count;
-    case TCM_INSERTITEMW: {
-      if (!item || iw < 0) return -1;
-      TabItem t;
-      if (item->mask & TCIF_TEXT) t.text = TextArg(item->pszText);
-      if (item->mask & TCIF_IMAGE) t.image = item->iImage;
-      if (item->mask & TCIF_PARAM) t.data = item->lParam;
-      const int at = std::min(iw, count);
-      s->items.insert(s->items.begin() + at, std::move(t));
-      if (s->sel < 0) s->sel = 0;
-      else if (s->sel >= at && count > 0) ++s->sel;
-      return at;
-    }
-    case TCM_DELETEITEM:
-      if (iw < 0 || iw >= count) return FALSE;
-      s->items.erase(s->items.begin() + iw);
-      if (s->sel == iw) s->sel = -1;
-      else if (s->sel > iw) --s->sel;
-      return TRUE;
-    case TCM_DELETEALLITEMS: s->items.clear(); s->sel = -1; return TRUE;
-    case TCM_GETITEMW:
-      if (!item || iw < 0 || iw >= count) return FALSE;
-      if (item->mask & TCIF_TEXT) CopyOut(s->items[static_cast<size_t>(iw)].text, item->pszText, item->cchTextMax);
-      if (item->mask & TCIF_IMAGE) item->iImage = s->items[static_cast<size_t>(iw)].image;
-      if (item->mask & TCIF_PARAM) item->lParam = s->items[static_cast<size_t>(iw)].data;
-      return TRUE;
-    case TCM_SETITEMW:
-      if (!item || iw < 0 || iw >= count) return FALSE;
-      if (item->mask & TCIF_TEXT) s->items[static_cast<size_t>(iw)].text = TextArg(item->pszText);
-      if (item->mask & TCIF_IMAGE) s->items[static_cast<size_t>(iw)].image = item->iImage;
-      if (item->mask & TCIF_PARAM) s->items[static_cast<size_t>(iw)].data = item->lParam;
-      return TRUE;
-    case TCM_GETCURSEL: return s->sel;
-    case TCM_SETCURSEL: {
-      if (iw < 0 || iw >= count) return -1;
-      const int old = s->sel;
-      s->sel = iw;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return old;
-    }
-    case TCM_GETITEMRECT:
-      if (iw < 0 || iw >= count || !lParam) return FALSE;
-      *reinterpret_cast<RECT*>(lParam) = TabRect(s, iw);
-      return TRUE;
-    case TCM_ADJUSTRECT: {
-      auto* r = reinterpret_cast<RECT*>(lParam);
-      if (!r) return 0;
-      const int d = wParam ? -1 : 1;
-      r->left += 4 * d;
-      r->right -= 4 * d;
-      r->top += 24 * d;
-      r->bottom -= 4 * d;
+  case TCM_GETITEMCOUNT: return count;
+  case TCM_INSERTITEMW: {
+    if (!item || iw < 0)
+      return -1;
+    TabItem t;
+    if (item->mask & TCIF_TEXT)
+      t.text = TextArg(item->pszText);
+    if (item->mask & TCIF_IMAGE)
+      t.image = item->iImage;
+    if (item->mask & TCIF_PARAM)
+      t.data = item->lParam;
+    const int at = std::min(iw, count);
+    s->items.insert(s->items.begin() + at, std::move(t));
+    if (s->sel < 0)
+      s->sel = 0;
+    else if (s->sel >= at && count > 0)
+      ++s->sel;
+    return at;
+  }
+  case TCM_DELETEITEM:
+    if (iw < 0 || iw >= count)
+      return FALSE;
+    s->items.erase(s->items.begin() + iw);
+    if (s->sel == iw)
+      s->sel = -1;
+    else if (s->sel > iw)
+      --s->sel;
+    return TRUE;
+  case TCM_DELETEALLITEMS:
+    s->items.clear();
+    s->sel = -1;
+    return TRUE;
+  case TCM_GETITEMW:
+    if (!item || iw < 0 || iw >= count)
+      return FALSE;
+    if (item->mask & TCIF_TEXT)
+      CopyOut(s->items[static_cast<size_t>(iw)].text, item->pszText, item->cchTextMax);
+    if (item->mask & TCIF_IMAGE)
+      item->iImage = s->items[static_cast<size_t>(iw)].image;
+    if (item->mask & TCIF_PARAM)
+      item->lParam = s->items[static_cast<size_t>(iw)].data;
+    return TRUE;
+  case TCM_SETITEMW:
+    if (!item || iw < 0 || iw >= count)
+      return FALSE;
+    if (item->mask & TCIF_TEXT)
+      s->items[static_cast<size_t>(iw)].text = TextArg(item->pszText);
+    if (item->mask & TCIF_IMAGE)
+      s->items[static_cast<size_t>(iw)].image = item->iImage;
+    if (item->mask & TCIF_PARAM)
+      s->items[static_cast<size_t>(iw)].data = item->lParam;
+    return TRUE;
+  case TCM_GETCURSEL: return s->sel;
+  case TCM_SETCURSEL: {
+    if (iw < 0 || iw >= count)
+      return -1;
+    const int old = s->sel;
+    s->sel = iw;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return old;
+  }
+  case TCM_GETITEMRECT:
+    if (iw < 0 || iw >= count || !lParam)
+      return FALSE;
+    *reinterpret_cast<RECT*>(lParam) = TabRect(s, iw);
+    return TRUE;
+  case TCM_ADJUSTRECT: {
+    auto* r = reinterpret_cast<RECT*>(lParam);
+    if (!r)
       return 0;
-    }
-    case WM_LBUTTONDOWN: {
-      const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      for (int i = 0; i < count; ++i) {
-        const RECT r = TabRect(s, i);
-        if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) {
-          TabUserSelect(hwnd, i);
-          break;
-        }
+    const int d = wParam ? -1 : 1;
+    r->left += 4 * d;
+    r->right -= 4 * d;
+    r->top += 24 * d;
+    r->bottom -= 4 * d;
+    return 0;
+  }
+  case WM_LBUTTONDOWN: {
+    const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    for (int i = 0; i < count; ++i) {
+      const RECT r = TabRect(s, i);
+      if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) {
+        TabUserSelect(hwnd, i);
+        break;
       }
-      return 0;
     }
-    case WM_GETDLGCODE: return DLGC_WANTARROWS;
-    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+    return 0;
+  }
+  case WM_GETDLGCODE: return DLGC_WANTARROWS;
+  default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
 
-}  // namespace
+} // namespace
 
 bool UserSelectOther(HWND hwnd, std::u16string_view text, int index) {
   if (Is(hwnd, WC_TABCONTROLW)) {
@@ -1306,9 +1554,11 @@ bool UserSelectOther(HWND hwnd, std::u16string_view text, int index) {
     if (!text.empty()) {
       index = -1;
       for (size_t i = 0; i < s->items.size(); ++i)
-        if (EqualNoCase(s->items[i].text, text)) index = static_cast<int>(i);
+        if (EqualNoCase(s->items[i].text, text))
+          index = static_cast<int>(i);
     }
-    if (index < 0 || index >= static_cast<int>(s->items.size())) return false;
+    if (index < 0 || index >= static_cast<int>(s->items.size()))
+      return false;
     TabUserSelect(hwnd, index);
     return true;
   }
@@ -1317,10 +1567,12 @@ bool UserSelectOther(HWND hwnd, std::u16string_view text, int index) {
     if (!text.empty()) {
       index = -1;
       for (size_t i = 0; i < s->rows.size() && index < 0; ++i)
-        if (!s->rows[i].cells.empty() && EqualNoCase(s->rows[i].cells[0], text)) index = static_cast<int>(i);
+        if (!s->rows[i].cells.empty() && EqualNoCase(s->rows[i].cells[0], text))
+          index = static_cast<int>(i);
     }
     POINT p;
-    if (!UserCellPoint(hwnd, index, 0, &p)) return false;
+    if (!UserCellPoint(hwnd, index, 0, &p))
+      return false;
     PostInput(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
     PostInput(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
     return true;
@@ -1329,7 +1581,8 @@ bool UserSelectOther(HWND hwnd, std::u16string_view text, int index) {
 }
 
 bool UserCellPoint(HWND hwnd, int row, int column, POINT* client) {
-  if (!Is(hwnd, WC_LISTVIEWW)) return false;
+  if (!Is(hwnd, WC_LISTVIEWW))
+    return false;
   ListViewState* s = State<ListViewState>(hwnd);
   if (row < 0 || row >= static_cast<int>(s->rows.size()) || column < 0 ||
       column >= std::max<int>(1, static_cast<int>(s->columns.size())))
@@ -1342,10 +1595,12 @@ bool UserCellPoint(HWND hwnd, int row, int column, POINT* client) {
 
 bool UserDrag(HWND hwnd, int row) {
   POINT p;
-  if (!UserCellPoint(hwnd, row, 0, &p)) return false;
+  if (!UserCellPoint(hwnd, row, 0, &p))
+    return false;
   PressRow(hwnd, p);
   ListViewState* s = State<ListViewState>(hwnd);
-  if (!s || row >= static_cast<int>(s->rows.size())) return false;
+  if (!s || row >= static_cast<int>(s->rows.size()))
+    return false;
   NMLISTVIEW nm{{}, row, 0, 0, 0, 0, p, s->rows[static_cast<size_t>(row)].data};
   NotifyParent(hwnd, &nm.hdr, LVN_BEGINDRAG);
   return true;
@@ -1375,7 +1630,8 @@ bool ToolbarButtonPoint(HWND toolbar, int command, POINT* client) {
 void UserHover(HWND hwnd, POINT client) {
   if (ToolBarState* tb = Is(hwnd, TOOLBARCLASSNAMEW) ? State<ToolBarState>(hwnd) : nullptr) {
     const int i = ButtonAt(tb, client);
-    if (i < 0 || (tb->buttons[static_cast<size_t>(i)].style & TBSTYLE_SEP)) return;
+    if (i < 0 || (tb->buttons[static_cast<size_t>(i)].style & TBSTYLE_SEP))
+      return;
     // A tool bar's buttons ask their notify window for their tips, by command.
     Tool t;
     t.callback = true;
@@ -1388,16 +1644,19 @@ void UserHover(HWND hwnd, POINT client) {
   // Any active tool tip with a tool for this window (by handle, or by a rectangle holding the point).
   std::vector<HWND> all = TopLevelWindows();
   for (size_t i = 0; i < all.size(); ++i)
-    for (HWND c : ChildrenOf(all[i])) all.push_back(c);
+    for (HWND c : ChildrenOf(all[i]))
+      all.push_back(c);
   for (HWND tip : all) {
-    if (!Is(tip, TOOLTIPS_CLASSW)) continue;
+    if (!Is(tip, TOOLTIPS_CLASSW))
+      continue;
     ToolTipState* s = State<ToolTipState>(tip);
-    if (!s->active) continue;
+    if (!s->active)
+      continue;
     for (size_t k = 0; k < s->tools.size(); ++k) {
       const Tool& t = s->tools[k];
       const bool byHandle = (t.flags & TTF_IDISHWND) && reinterpret_cast<HWND>(t.id) == hwnd;
-      const bool byRect = !(t.flags & TTF_IDISHWND) && t.hwnd == hwnd && client.x >= t.rect.left && client.x < t.rect.right &&
-                          client.y >= t.rect.top && client.y < t.rect.bottom;
+      const bool byRect = !(t.flags & TTF_IDISHWND) && t.hwnd == hwnd && client.x >= t.rect.left &&
+                          client.x < t.rect.right && client.y >= t.rect.top && client.y < t.rect.bottom;
       if ((byHandle || byRect) && !(t.flags & TTF_TRACK)) {
         ShowTip(tip, static_cast<int>(k));
         return;
@@ -1414,7 +1673,7 @@ void RegisterBuiltInControls2() {
   RegisterSystemClass(WC_TABCONTROLW, TabProc);
 }
 
-}  // namespace kywin::detail
+} // namespace kywin::detail
 
 extern "C" {
 BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce) { return picce ? TRUE : FALSE; }

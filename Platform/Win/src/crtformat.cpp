@@ -25,7 +25,7 @@ struct Directive {
   bool alternate = false;
   bool zero = false;
   int width = 0;
-  int precision = -1;  // -1: none
+  int precision = -1; // -1: none
   Size size = Size::Default;
 };
 
@@ -33,7 +33,8 @@ int ReadNumber(const WCHAR*& p) {
   int value = 0;
   while (*p >= u'0' && *p <= u'9') {
     value = value * 10 + (*p - u'0');
-    if (value > kMaxField) value = kMaxField;
+    if (value > kMaxField)
+      value = kMaxField;
     ++p;
   }
   return value;
@@ -41,41 +42,54 @@ int ReadNumber(const WCHAR*& p) {
 
 // The body padded with blanks to the width, and cut to the precision first when it has one.
 void PrintText(std::u16string& out, const Directive& d, std::u16string_view body) {
-  if (d.precision >= 0 && body.size() > static_cast<size_t>(d.precision)) body = body.substr(0, static_cast<size_t>(d.precision));
+  if (d.precision >= 0 && body.size() > static_cast<size_t>(d.precision))
+    body = body.substr(0, static_cast<size_t>(d.precision));
   const size_t width = static_cast<size_t>(d.width);
-  if (!d.left && body.size() < width) out.append(width - body.size(), u' ');
+  if (!d.left && body.size() < width)
+    out.append(width - body.size(), u' ');
   out += body;
-  if (d.left && body.size() < width) out.append(width - body.size(), u' ');
+  if (d.left && body.size() < width)
+    out.append(width - body.size(), u' ');
 }
 
 // One numeric conversion through the narrow printf, rebuilt from the parsed directive.
 template <class T>
 void PrintNumber(std::u16string& out, const Directive& d, const char* lengthModifier, char conversion, T value) {
   std::string format = "%";
-  if (d.left) format += '-';
-  if (d.plus) format += '+';
-  if (d.blank) format += ' ';
-  if (d.alternate) format += '#';
-  if (d.zero) format += '0';
-  if (d.width > 0) format += std::to_string(d.width);
-  if (d.precision >= 0) format += "." + std::to_string(d.precision);
+  if (d.left)
+    format += '-';
+  if (d.plus)
+    format += '+';
+  if (d.blank)
+    format += ' ';
+  if (d.alternate)
+    format += '#';
+  if (d.zero)
+    format += '0';
+  if (d.width > 0)
+    format += std::to_string(d.width);
+  if (d.precision >= 0)
+    format += "." + std::to_string(d.precision);
   format += lengthModifier;
   format += conversion;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
   const int n = std::snprintf(nullptr, 0, format.c_str(), value);
-  if (n <= 0) return;
+  if (n <= 0)
+    return;
   std::string text(static_cast<size_t>(n) + 1, '\0');
   std::snprintf(text.data(), text.size(), format.c_str(), value);
 #pragma GCC diagnostic pop
   // Digits, signs, letters: ASCII.
-  for (int i = 0; i < n; ++i) out += static_cast<char16_t>(static_cast<unsigned char>(text[static_cast<size_t>(i)]));
+  for (int i = 0; i < n; ++i)
+    out += static_cast<char16_t>(static_cast<unsigned char>(text[static_cast<size_t>(i)]));
 }
 
 // Up to limit characters (all with a negative limit) of a terminated text.
 template <class CH> size_t TextLength(const CH* text, int limit) {
   size_t n = 0;
-  while (text[n] && (limit < 0 || n < static_cast<size_t>(limit))) ++n;
+  while (text[n] && (limit < 0 || n < static_cast<size_t>(limit)))
+    ++n;
   return n;
 }
 
@@ -97,17 +111,24 @@ void FormatInto(std::u16string& out, const WCHAR* format, va_list args) {
       }
       Directive d;
       for (;; ++p) {
-        if (*p == u'-') d.left = true;
-        else if (*p == u'+') d.plus = true;
-        else if (*p == u' ') d.blank = true;
-        else if (*p == u'#') d.alternate = true;
-        else if (*p == u'0') d.zero = true;
-        else break;
+        if (*p == u'-')
+          d.left = true;
+        else if (*p == u'+')
+          d.plus = true;
+        else if (*p == u' ')
+          d.blank = true;
+        else if (*p == u'#')
+          d.alternate = true;
+        else if (*p == u'0')
+          d.zero = true;
+        else
+          break;
       }
       if (*p == u'*') {
         ++p;
         const int w = va_arg(ap, int);
-        if (w < 0) d.left = true;
+        if (w < 0)
+          d.left = true;
         d.width = w < 0 ? (w < -kMaxField ? kMaxField : -w) : (w > kMaxField ? kMaxField : w);
       } else {
         d.width = ReadNumber(p);
@@ -152,86 +173,85 @@ void FormatInto(std::u16string& out, const WCHAR* format, va_list args) {
       }
       const WCHAR conversion = *p;
       if (!conversion) {
-        out.append(start, p);  // an unfinished directive at the end stays as it stands
+        out.append(start, p); // an unfinished directive at the end stays as it stands
         break;
       }
       ++p;
       // h and hh make %c and %s narrow; %C and %S are narrow unless l or w makes them wide.
-      const bool narrow = (conversion == u'c' || conversion == u's')
-                              ? (d.size == Size::Short || d.size == Size::Char)
-                              : (d.size != Size::Long && d.size != Size::Wide);
+      const bool narrow = (conversion == u'c' || conversion == u's') ? (d.size == Size::Short || d.size == Size::Char)
+                                                                     : (d.size != Size::Long && d.size != Size::Wide);
       switch (conversion) {
-        case u'd':
-        case u'i': {
-          long long v = 0;
-          switch (d.size) {
-            case Size::Char: v = static_cast<signed char>(va_arg(ap, int)); break;
-            case Size::Short: v = static_cast<short>(va_arg(ap, int)); break;
-            case Size::LongLong: v = va_arg(ap, long long); break;
-            case Size::Pointer: v = static_cast<long long>(va_arg(ap, intptr_t)); break;
-            default: v = va_arg(ap, int); break;
-          }
-          PrintNumber(out, d, "ll", 'd', v);
-          break;
+      case u'd':
+      case u'i': {
+        long long v = 0;
+        switch (d.size) {
+        case Size::Char: v = static_cast<signed char>(va_arg(ap, int)); break;
+        case Size::Short: v = static_cast<short>(va_arg(ap, int)); break;
+        case Size::LongLong: v = va_arg(ap, long long); break;
+        case Size::Pointer: v = static_cast<long long>(va_arg(ap, intptr_t)); break;
+        default: v = va_arg(ap, int); break;
         }
-        case u'u':
-        case u'o':
-        case u'x':
-        case u'X': {
-          unsigned long long v = 0;
-          switch (d.size) {
-            case Size::Char: v = static_cast<unsigned char>(va_arg(ap, unsigned int)); break;
-            case Size::Short: v = static_cast<unsigned short>(va_arg(ap, unsigned int)); break;
-            case Size::LongLong: v = va_arg(ap, unsigned long long); break;
-            case Size::Pointer: v = static_cast<unsigned long long>(va_arg(ap, uintptr_t)); break;
-            default: v = va_arg(ap, unsigned int); break;
-          }
-          PrintNumber(out, d, "ll", static_cast<char>(conversion), v);
-          break;
+        PrintNumber(out, d, "ll", 'd', v);
+        break;
+      }
+      case u'u':
+      case u'o':
+      case u'x':
+      case u'X': {
+        unsigned long long v = 0;
+        switch (d.size) {
+        case Size::Char: v = static_cast<unsigned char>(va_arg(ap, unsigned int)); break;
+        case Size::Short: v = static_cast<unsigned short>(va_arg(ap, unsigned int)); break;
+        case Size::LongLong: v = va_arg(ap, unsigned long long); break;
+        case Size::Pointer: v = static_cast<unsigned long long>(va_arg(ap, uintptr_t)); break;
+        default: v = va_arg(ap, unsigned int); break;
         }
-        case u'f':
-        case u'F':
-        case u'e':
-        case u'E':
-        case u'g':
-        case u'G':
-        case u'a':
-        case u'A':
-          PrintNumber(out, d, "", static_cast<char>(conversion), va_arg(ap, double));
-          break;
-        case u'c':
-        case u'C': {
-          const unsigned int v = va_arg(ap, unsigned int);
-          const char c = static_cast<char>(v);
-          d.precision = -1;
-          PrintText(out, d, narrow ? kywin::detail::ToWide(CP_ACP, {&c, 1}) : std::u16string(1, static_cast<char16_t>(v)));
-          break;
+        PrintNumber(out, d, "ll", static_cast<char>(conversion), v);
+        break;
+      }
+      case u'f':
+      case u'F':
+      case u'e':
+      case u'E':
+      case u'g':
+      case u'G':
+      case u'a':
+      case u'A': PrintNumber(out, d, "", static_cast<char>(conversion), va_arg(ap, double)); break;
+      case u'c':
+      case u'C': {
+        const unsigned int v = va_arg(ap, unsigned int);
+        const char c = static_cast<char>(v);
+        d.precision = -1;
+        PrintText(out, d,
+                  narrow ? kywin::detail::ToWide(CP_ACP, {&c, 1}) : std::u16string(1, static_cast<char16_t>(v)));
+        break;
+      }
+      case u's':
+      case u'S': {
+        if (narrow) {
+          const char* s = va_arg(ap, const char*);
+          // Only the bytes the precision lets through are read.
+          PrintText(out, d, s ? kywin::detail::ToWide(CP_ACP, {s, TextLength(s, d.precision)}) : u"(null)");
+        } else {
+          const WCHAR* s = va_arg(ap, const WCHAR*);
+          PrintText(out, d, s ? std::u16string_view(s, TextLength(s, d.precision)) : u"(null)");
         }
-        case u's':
-        case u'S': {
-          if (narrow) {
-            const char* s = va_arg(ap, const char*);
-            // Only the bytes the precision lets through are read.
-            PrintText(out, d, s ? kywin::detail::ToWide(CP_ACP, {s, TextLength(s, d.precision)}) : u"(null)");
-          } else {
-            const WCHAR* s = va_arg(ap, const WCHAR*);
-            PrintText(out, d, s ? std::u16string_view(s, TextLength(s, d.precision)) : u"(null)");
-          }
-          break;
-        }
-        case u'p': {
-          Directive hex;
-          hex.width = 16;
-          hex.zero = true;
-          std::u16string text;
-          PrintNumber(text, hex, "ll", 'X', static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(va_arg(ap, void*))));
-          d.precision = -1;
-          PrintText(out, d, text);
-          break;
-        }
-        default:
-          out.append(start, p);  // unknown (and %n): copied as it stands
-          break;
+        break;
+      }
+      case u'p': {
+        Directive hex;
+        hex.width = 16;
+        hex.zero = true;
+        std::u16string text;
+        PrintNumber(text, hex, "ll", 'X',
+                    static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(va_arg(ap, void*))));
+        d.precision = -1;
+        PrintText(out, d, text);
+        break;
+      }
+      default:
+        out.append(start, p); // unknown (and %n): copied as it stands
+        break;
       }
     }
   } catch (...) {
@@ -243,29 +263,35 @@ void FormatInto(std::u16string& out, const WCHAR* format, va_list args) {
 
 // The text of a format; false for a NULL format or a text longer than an int can count.
 bool Format(std::u16string& out, const WCHAR* format, va_list args) {
-  if (!format) return false;
+  if (!format)
+    return false;
   FormatInto(out, format, args);
   return out.size() <= static_cast<size_t>(INT_MAX);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
 int __cdecl _vscwprintf(const WCHAR* format, va_list argptr) {
   std::u16string text;
-  if (!Format(text, format, argptr)) return -1;
+  if (!Format(text, format, argptr))
+    return -1;
   return static_cast<int>(text.size());
 }
 
 int __cdecl _vsnwprintf(WCHAR* buffer, size_t count, const WCHAR* format, va_list argptr) {
-  if (!buffer && count > 0) return -1;
+  if (!buffer && count > 0)
+    return -1;
   std::u16string text;
-  if (!Format(text, format, argptr)) return -1;
-  if (count == 0) return static_cast<int>(text.size());
+  if (!Format(text, format, argptr))
+    return -1;
+  if (count == 0)
+    return static_cast<int>(text.size());
   std::copy_n(text.data(), std::min(text.size(), count), buffer);
-  if (text.size() < count) buffer[text.size()] = 0;
+  if (text.size() < count)
+    buffer[text.size()] = 0;
   return text.size() <= count ? static_cast<int>(text.size()) : -1;
 }
 
-}  // extern "C"
+} // extern "C"

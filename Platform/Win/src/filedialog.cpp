@@ -24,14 +24,16 @@ BOOL Run(LPOPENFILENAMEW ofn, const char16_t* kind) {
   const size_t slash = path.find_last_of(u"\\/");
   const size_t nameStart = slash == std::u16string::npos ? 0 : slash + 1;
   size_t dot = path.find_last_of(u'.');
-  if (dot != std::u16string::npos && dot < nameStart) dot = std::u16string::npos;
+  if (dot != std::u16string::npos && dot < nameStart)
+    dot = std::u16string::npos;
   if (dot == std::u16string::npos && ofn->lpstrDefExt && *ofn->lpstrDefExt && std::u16string(kind) == u"save") {
     dot = path.size();
     path += u"." + std::u16string(View(ofn->lpstrDefExt));
   }
   if (path.size() + 1 > ofn->nMaxFile) {
     // As Windows: the needed size in the buffer's first WORD, when it holds one.
-    if (ofn->nMaxFile >= 1) ofn->lpstrFile[0] = static_cast<WCHAR>(std::min<size_t>(path.size() + 1, 0xFFFF));
+    if (ofn->nMaxFile >= 1)
+      ofn->lpstrFile[0] = static_cast<WCHAR>(std::min<size_t>(path.size() + 1, 0xFFFF));
     gError = FNERR_BUFFERTOOSMALL;
     Log(u"file dialog " + std::u16string(kind) + u" \"" + title + u"\": buffer too small");
     return FALSE;
@@ -45,8 +47,8 @@ BOOL Run(LPOPENFILENAMEW ofn, const char16_t* kind) {
   return TRUE;
 }
 
-}  // namespace
-}  // namespace kywin::detail
+} // namespace
+} // namespace kywin::detail
 
 using namespace kywin::detail;
 
@@ -62,4 +64,4 @@ HINSTANCE WINAPI ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWST
   return reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(42));
 }
 
-}  // extern "C"
+} // extern "C"

@@ -7,7 +7,7 @@
 
 namespace kywin::detail {
 
-void RecordLine(HDC hdc, std::u16string line);  // gdi.cpp
+void RecordLine(HDC hdc, std::u16string line); // gdi.cpp
 
 namespace {
 
@@ -28,13 +28,14 @@ ImageList* L(HIMAGELIST h) {
 int AddStrip(HIMAGELIST himl, HBITMAP bitmap) {
   ImageList* l = L(himl);
   BITMAP bm{};
-  if (!l || !GetObjectW(bitmap, sizeof bm, &bm) || l->cx <= 0) return -1;
+  if (!l || !GetObjectW(bitmap, sizeof bm, &bm) || l->cx <= 0)
+    return -1;
   const int first = l->count;
   l->count += std::max<int>(1, bm.bmWidth / l->cx);
   return first;
 }
 
-}  // namespace
+} // namespace
 
 int LiveImageLists() { return static_cast<int>(gLists.size()); }
 void ResetImageLists() {
@@ -42,14 +43,15 @@ void ResetImageLists() {
   gDragging = false;
 }
 
-}  // namespace kywin::detail
+} // namespace kywin::detail
 
 using namespace kywin::detail;
 
 extern "C" {
 
 HIMAGELIST WINAPI ImageList_Create(int cx, int cy, UINT flags, int, int) {
-  if (cx <= 0 || cy <= 0) return nullptr;
+  if (cx <= 0 || cy <= 0)
+    return nullptr;
   HIMAGELIST h = reinterpret_cast<HIMAGELIST>(gNext += 4);
   gLists[h] = ImageList{cx, cy, flags};
   return h;
@@ -61,13 +63,15 @@ int WINAPI ImageList_AddMasked(HIMAGELIST himl, HBITMAP hbmImage, COLORREF) { re
 
 int WINAPI ImageList_ReplaceIcon(HIMAGELIST himl, int i, HICON) {
   ImageList* l = L(himl);
-  if (!l || i >= l->count || i < -1) return -1;
+  if (!l || i >= l->count || i < -1)
+    return -1;
   return i == -1 ? l->count++ : i;
 }
 
 BOOL WINAPI ImageList_Remove(HIMAGELIST himl, int i) {
   ImageList* l = L(himl);
-  if (!l || i < -1 || i >= l->count) return FALSE;
+  if (!l || i < -1 || i >= l->count)
+    return FALSE;
   l->count = i == -1 ? 0 : l->count - 1;
   return TRUE;
 }
@@ -79,7 +83,8 @@ int WINAPI ImageList_GetImageCount(HIMAGELIST himl) {
 
 BOOL WINAPI ImageList_GetIconSize(HIMAGELIST himl, int* cx, int* cy) {
   ImageList* l = L(himl);
-  if (!l || !cx || !cy) return FALSE;
+  if (!l || !cx || !cy)
+    return FALSE;
   *cx = l->cx;
   *cy = l->cy;
   return TRUE;
@@ -87,7 +92,8 @@ BOOL WINAPI ImageList_GetIconSize(HIMAGELIST himl, int* cx, int* cy) {
 
 BOOL WINAPI ImageList_Draw(HIMAGELIST himl, int i, HDC hdcDst, int x, int y, UINT fStyle) {
   ImageList* l = L(himl);
-  if (!l || i < 0 || i >= l->count) return FALSE;
+  if (!l || i < 0 || i >= l->count)
+    return FALSE;
   RecordLine(hdcDst, u"image " + N(i) + u" of " + N(l->count) + u" (" + N(l->cx) + u"x" + N(l->cy) + u") at " + N(x) +
                          u"," + N(y) + ((fStyle & ILD_SELECTED) ? u" selected" : u""));
   return TRUE;
@@ -95,27 +101,31 @@ BOOL WINAPI ImageList_Draw(HIMAGELIST himl, int i, HDC hdcDst, int x, int y, UIN
 
 BOOL WINAPI ImageList_BeginDrag(HIMAGELIST himlTrack, int iTrack, int, int) {
   ImageList* l = L(himlTrack);
-  if (!l || iTrack < 0 || iTrack >= l->count || gDragging) return FALSE;
+  if (!l || iTrack < 0 || iTrack >= l->count || gDragging)
+    return FALSE;
   gDragging = true;
   Log(u"drag begins with image " + N(iTrack));
   return TRUE;
 }
 
 BOOL WINAPI ImageList_DragEnter(HWND, int x, int y) {
-  if (gDragging) Log(u"drag enters at " + N(x) + u"," + N(y));
+  if (gDragging)
+    Log(u"drag enters at " + N(x) + u"," + N(y));
   return gDragging ? TRUE : FALSE;
 }
 
 BOOL WINAPI ImageList_DragMove(int x, int y) {
-  if (gDragging) Log(u"drag moves to " + N(x) + u"," + N(y));
+  if (gDragging)
+    Log(u"drag moves to " + N(x) + u"," + N(y));
   return gDragging ? TRUE : FALSE;
 }
 
 BOOL WINAPI ImageList_DragLeave(HWND) { return gDragging ? TRUE : FALSE; }
 
 void WINAPI ImageList_EndDrag() {
-  if (gDragging) Log(u"drag ends");
+  if (gDragging)
+    Log(u"drag ends");
   gDragging = false;
 }
 
-}  // extern "C"
+} // extern "C"

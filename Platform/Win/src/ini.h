@@ -23,8 +23,8 @@ struct Line {
 };
 
 struct Section {
-  std::u16string name;  // trimmed
-  bool header = true;   // false for the lines before the first "[section]"; never looked up
+  std::u16string name; // trimmed
+  bool header = true;  // false for the lines before the first "[section]"; never looked up
   std::vector<Line> lines;
   bool operator==(const Section&) const = default;
 };
@@ -58,6 +58,6 @@ KYWIN_API std::vector<std::u16string> SectionLines(const Section& section); // "
 KYWIN_API bool SetValue(Profile& profile, std::u16string_view section, std::u16string_view key,
                         std::u16string_view value);
 KYWIN_API bool DeleteKey(Profile& profile, std::u16string_view section, std::u16string_view key);
-KYWIN_API bool DeleteSection(Profile& profile, std::u16string_view section);  // every one of that name
+KYWIN_API bool DeleteSection(Profile& profile, std::u16string_view section); // every one of that name
 
-}  // namespace kywin::ini
+} // namespace kywin::ini

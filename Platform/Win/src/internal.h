@@ -50,4 +50,4 @@ void ResetCollation();
 std::uint64_t ActionsQueued();
 std::optional<std::uint64_t> AnswerMark(int kind);
 
-}  // namespace kywin::detail
+} // namespace kywin::detail

@@ -10,9 +10,9 @@ namespace {
 
 struct MenuItem {
   UINT flags = 0;
-  UINT_PTR id = 0;  // the command, or the submenu of MF_POPUP
+  UINT_PTR id = 0; // the command, or the submenu of MF_POPUP
   std::u16string text;
-  ULONG_PTR data = 0;  // owner-drawn items
+  ULONG_PTR data = 0; // owner-drawn items
 };
 struct Menu {
   std::vector<MenuItem> items;
@@ -29,26 +29,31 @@ Menu* M(HMENU h) {
 // The item a (position or command) names; with a command the search goes into submenus.
 MenuItem* Item(HMENU h, UINT what, UINT flags, HMENU* owner = nullptr) {
   Menu* m = M(h);
-  if (!m) return nullptr;
+  if (!m)
+    return nullptr;
   if (flags & MF_BYPOSITION) {
-    if (owner) *owner = h;
+    if (owner)
+      *owner = h;
     return what < m->items.size() ? &m->items[what] : nullptr;
   }
   for (MenuItem& i : m->items) {
     if ((i.flags & MF_POPUP)) {
-      if (MenuItem* sub = Item(reinterpret_cast<HMENU>(i.id), what, flags, owner)) return sub;
+      if (MenuItem* sub = Item(reinterpret_cast<HMENU>(i.id), what, flags, owner))
+        return sub;
     } else if (!(i.flags & MF_SEPARATOR) && i.id == what) {
-      if (owner) *owner = h;
+      if (owner)
+        *owner = h;
       return &i;
     }
   }
   return nullptr;
 }
 
-std::u16string Plain(std::u16string_view text) {  // without '&' marks and the accelerator after '\t'
+std::u16string Plain(std::u16string_view text) { // without '&' marks and the accelerator after '\t'
   std::u16string out;
   for (size_t i = 0; i < text.size() && text[i] != u'\t'; ++i) {
-    if (text[i] == u'&' && i + 1 < text.size() && text[i + 1] != u'&') continue;
+    if (text[i] == u'&' && i + 1 < text.size() && text[i + 1] != u'&')
+      continue;
     out += text[i];
   }
   return out;
@@ -56,10 +61,12 @@ std::u16string Plain(std::u16string_view text) {  // without '&' marks and the a
 
 MenuItem* FindByText(HMENU h, std::u16string_view text) {
   Menu* m = M(h);
-  if (!m) return nullptr;
+  if (!m)
+    return nullptr;
   for (MenuItem& i : m->items) {
     if (i.flags & MF_POPUP) {
-      if (MenuItem* sub = FindByText(reinterpret_cast<HMENU>(i.id), text)) return sub;
+      if (MenuItem* sub = FindByText(reinterpret_cast<HMENU>(i.id), text))
+        return sub;
     } else if (!(i.flags & MF_SEPARATOR) && EqualNoCase(Plain(i.text), text)) {
       return &i;
     }
@@ -72,15 +79,19 @@ std::u16string Shown(HMENU h) {
   Menu* m = M(h);
   for (size_t k = 0; m && k < m->items.size(); ++k) {
     const MenuItem& i = m->items[k];
-    if (k) out += u" | ";
+    if (k)
+      out += u" | ";
     if (i.flags & MF_SEPARATOR) {
       out += u"-";
       continue;
     }
     out += (i.flags & MF_OWNERDRAW) ? u"(owner-drawn " + N(static_cast<long long>(i.id)) + u")" : Plain(i.text);
-    if (i.flags & (MF_GRAYED | MF_DISABLED)) out += u" [grey]";
-    if (i.flags & MF_CHECKED) out += u" [checked]";
-    if (i.flags & MF_POPUP) out += u" >";
+    if (i.flags & (MF_GRAYED | MF_DISABLED))
+      out += u" [grey]";
+    if (i.flags & MF_CHECKED)
+      out += u" [checked]";
+    if (i.flags & MF_POPUP)
+      out += u" >";
   }
   return out;
 }
@@ -94,25 +105,29 @@ BOOL Insert(HMENU h, UINT position, UINT flags, UINT_PTR id, LPCWSTR text, bool 
   MenuItem item;
   item.flags = flags & ~(MF_BYPOSITION | MF_APPEND);
   item.id = id;
-  if (flags & MF_OWNERDRAW) item.data = reinterpret_cast<ULONG_PTR>(text);
-  else if (!(flags & (MF_SEPARATOR | MF_BITMAP))) item.text = std::u16string(View(text));
+  if (flags & MF_OWNERDRAW)
+    item.data = reinterpret_cast<ULONG_PTR>(text);
+  else if (!(flags & (MF_SEPARATOR | MF_BITMAP)))
+    item.text = std::u16string(View(text));
   size_t at = m->items.size();
   if (byPosition) {
-    if (position < m->items.size()) at = position;
+    if (position < m->items.size())
+      at = position;
   } else {
     for (size_t k = 0; k < m->items.size(); ++k)
-      if (m->items[k].id == position && !(m->items[k].flags & MF_POPUP)) at = k;
+      if (m->items[k].id == position && !(m->items[k].flags & MF_POPUP))
+        at = k;
   }
   m->items.insert(m->items.begin() + static_cast<long>(at), std::move(item));
   return TRUE;
 }
 
-}  // namespace
+} // namespace
 
 void ResetMenus() { gMenus.clear(); }
 int LiveMenus() { return static_cast<int>(gMenus.size()); }
 
-}  // namespace kywin::detail
+} // namespace kywin::detail
 
 using namespace kywin::detail;
 
@@ -132,12 +147,15 @@ HMENU WINAPI CreatePopupMenu() {
 
 BOOL WINAPI DestroyMenu(HMENU hMenu) {
   Menu* m = M(hMenu);
-  if (!m) return FALSE;
+  if (!m)
+    return FALSE;
   std::vector<HMENU> subs;
   for (const MenuItem& i : m->items)
-    if (i.flags & MF_POPUP) subs.push_back(reinterpret_cast<HMENU>(i.id));
+    if (i.flags & MF_POPUP)
+      subs.push_back(reinterpret_cast<HMENU>(i.id));
   gMenus.erase(hMenu);
-  for (HMENU s : subs) DestroyMenu(s);
+  for (HMENU s : subs)
+    DestroyMenu(s);
   return TRUE;
 }
 
@@ -149,7 +167,8 @@ HMENU WINAPI LoadMenuIndirectW(const KyWinMenuItem* lpMenuTemplate) {
   // Each level's items into its menu; a template that nests itself stops at a depth no real menu has.
   struct Filler {
     static bool Fill(HMENU menu, const KyWinMenuItem* items, int depth) {
-      if (depth > 16) return false;
+      if (depth > 16)
+        return false;
       for (size_t i = 0; i < 4096 && (items[i].flags || items[i].id || items[i].text || items[i].popup); ++i) {
         const KyWinMenuItem& item = items[i];
         if (item.flags & MF_POPUP) {
@@ -177,7 +196,8 @@ HMENU WINAPI LoadMenuIndirectW(const KyWinMenuItem* lpMenuTemplate) {
 
 HMENU WINAPI LoadMenuW(HINSTANCE hInstance, LPCWSTR lpMenuName) {
   HRSRC res = FindResourceW(hInstance, lpMenuName, RT_MENU);
-  if (!res) return nullptr;
+  if (!res)
+    return nullptr;
   return LoadMenuIndirectW(static_cast<const KyWinMenuItem*>(LockResource(LoadResource(hInstance, res))));
 }
 
@@ -193,23 +213,27 @@ BOOL WINAPI InsertMenuW(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNe
 
 BOOL WINAPI ModifyMenuW(HMENU hMnu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, LPCWSTR lpNewItem) {
   MenuItem* i = Item(hMnu, uPosition, uFlags);
-  if (!i) return FALSE;
+  if (!i)
+    return FALSE;
   i->flags = uFlags & ~MF_BYPOSITION;
   i->id = uIDNewItem;
   i->text = (uFlags & (MF_SEPARATOR | MF_OWNERDRAW | MF_BITMAP)) ? std::u16string() : std::u16string(View(lpNewItem));
-  if (uFlags & MF_OWNERDRAW) i->data = reinterpret_cast<ULONG_PTR>(lpNewItem);
+  if (uFlags & MF_OWNERDRAW)
+    i->data = reinterpret_cast<ULONG_PTR>(lpNewItem);
   return TRUE;
 }
 
 static BOOL Remove(HMENU hMenu, UINT uPosition, UINT uFlags, bool destroy) {
   HMENU owner = nullptr;
   MenuItem* i = Item(hMenu, uPosition, uFlags, &owner);
-  if (!i) return FALSE;
+  if (!i)
+    return FALSE;
   Menu* m = M(owner);
   const size_t at = static_cast<size_t>(i - m->items.data());
   const MenuItem gone = m->items[at];
   m->items.erase(m->items.begin() + static_cast<long>(at));
-  if (destroy && (gone.flags & MF_POPUP)) DestroyMenu(reinterpret_cast<HMENU>(gone.id));
+  if (destroy && (gone.flags & MF_POPUP))
+    DestroyMenu(reinterpret_cast<HMENU>(gone.id));
   return TRUE;
 }
 
@@ -223,21 +247,24 @@ int WINAPI GetMenuItemCount(HMENU hMenu) {
 
 UINT WINAPI GetMenuItemID(HMENU hMenu, int nPos) {
   Menu* m = M(hMenu);
-  if (!m || nPos < 0 || nPos >= static_cast<int>(m->items.size())) return 0xFFFFFFFFu;
+  if (!m || nPos < 0 || nPos >= static_cast<int>(m->items.size()))
+    return 0xFFFFFFFFu;
   const MenuItem& i = m->items[static_cast<size_t>(nPos)];
   return (i.flags & MF_POPUP) ? 0xFFFFFFFFu : static_cast<UINT>(i.id);
 }
 
 HMENU WINAPI GetSubMenu(HMENU hMenu, int nPos) {
   Menu* m = M(hMenu);
-  if (!m || nPos < 0 || nPos >= static_cast<int>(m->items.size())) return nullptr;
+  if (!m || nPos < 0 || nPos >= static_cast<int>(m->items.size()))
+    return nullptr;
   const MenuItem& i = m->items[static_cast<size_t>(nPos)];
   return (i.flags & MF_POPUP) ? reinterpret_cast<HMENU>(i.id) : nullptr;
 }
 
 UINT WINAPI GetMenuState(HMENU hMenu, UINT uId, UINT uFlags) {
   MenuItem* i = Item(hMenu, uId, uFlags);
-  if (!i) return 0xFFFFFFFFu;
+  if (!i)
+    return 0xFFFFFFFFu;
   if (i->flags & MF_POPUP) {
     Menu* sub = M(reinterpret_cast<HMENU>(i->id));
     return (static_cast<UINT>(sub ? sub->items.size() : 0) << 8) | (i->flags & 0xFF);
@@ -247,7 +274,8 @@ UINT WINAPI GetMenuState(HMENU hMenu, UINT uId, UINT uFlags) {
 
 UINT WINAPI EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable) {
   MenuItem* i = Item(hMenu, uIDEnableItem, uEnable);
-  if (!i) return 0xFFFFFFFFu;
+  if (!i)
+    return 0xFFFFFFFFu;
   const UINT old = i->flags & (MF_GRAYED | MF_DISABLED);
   i->flags = (i->flags & ~(MF_GRAYED | MF_DISABLED)) | (uEnable & (MF_GRAYED | MF_DISABLED));
   return old;
@@ -255,7 +283,8 @@ UINT WINAPI EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable) {
 
 DWORD WINAPI CheckMenuItem(HMENU hMenu, UINT uIDCheckItem, UINT uCheck) {
   MenuItem* i = Item(hMenu, uIDCheckItem, uCheck);
-  if (!i) return 0xFFFFFFFFu;
+  if (!i)
+    return 0xFFFFFFFFu;
   const DWORD old = i->flags & MF_CHECKED;
   i->flags = (i->flags & ~MF_CHECKED) | (uCheck & MF_CHECKED);
   return old;
@@ -263,14 +292,17 @@ DWORD WINAPI CheckMenuItem(HMENU hMenu, UINT uIDCheckItem, UINT uCheck) {
 
 int WINAPI GetMenuStringW(HMENU hMenu, UINT uIDItem, LPWSTR lpString, int cchMax, UINT flags) {
   MenuItem* i = Item(hMenu, uIDItem, flags);
-  if (!i) return 0;
-  if (!lpString || cchMax <= 0) return static_cast<int>(i->text.size());
+  if (!i)
+    return 0;
+  if (!lpString || cchMax <= 0)
+    return static_cast<int>(i->text.size());
   return CopyOut(i->text, lpString, cchMax);
 }
 
 BOOL WINAPI SetMenu(HWND hWnd, HMENU hMenu) {
   Window* w = FindWin(hWnd);
-  if (!w || w->parent) return FALSE;
+  if (!w || w->parent)
+    return FALSE;
   w->menu = hMenu;
   return TRUE;
 }
@@ -294,14 +326,22 @@ BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, 
     HDC dc = GetDC(nullptr);
     int y0 = 0;
     for (const MenuItem& i : items) {
-      if (!(i.flags & MF_OWNERDRAW) || !FindWin(hwnd)) continue;
+      if (!(i.flags & MF_OWNERDRAW) || !FindWin(hwnd))
+        continue;
       MEASUREITEMSTRUCT mis{ODT_MENU, 0, static_cast<UINT>(i.id), 0, 0, i.data};
       SendMessageW(hwnd, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
-      DRAWITEMSTRUCT dis{ODT_MENU, 0, static_cast<UINT>(i.id), ODA_DRAWENTIRE,
-                         static_cast<UINT>((i.flags & MF_GRAYED) ? ODS_GRAYED : 0), reinterpret_cast<HWND>(hMenu), dc,
-                         {0, y0, static_cast<LONG>(mis.itemWidth), y0 + static_cast<LONG>(mis.itemHeight)}, i.data};
+      DRAWITEMSTRUCT dis{ODT_MENU,
+                         0,
+                         static_cast<UINT>(i.id),
+                         ODA_DRAWENTIRE,
+                         static_cast<UINT>((i.flags & MF_GRAYED) ? ODS_GRAYED : 0),
+                         reinterpret_cast<HWND>(hMenu),
+                         dc,
+                         {0, y0, static_cast<LONG>(mis.itemWidth), y0 + static_cast<LONG>(mis.itemHeight)},
+                         i.data};
       y0 += static_cast<int>(mis.itemHeight);
-      if (FindWin(hwnd)) SendMessageW(hwnd, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
+      if (FindWin(hwnd))
+        SendMessageW(hwnd, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
     }
     ReleaseDC(nullptr, dc);
   }
@@ -315,7 +355,8 @@ BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, 
   if (!pick) {
     Log(u"menu cancelled");
   } else {
-    MenuItem* i = pick->text.empty() ? Item(hMenu, static_cast<UINT>(pick->value), MF_BYCOMMAND) : FindByText(hMenu, pick->text);
+    MenuItem* i =
+        pick->text.empty() ? Item(hMenu, static_cast<UINT>(pick->value), MF_BYCOMMAND) : FindByText(hMenu, pick->text);
     const std::u16string what = pick->text.empty() ? N(pick->value) : u"\"" + pick->text + u"\"";
     if (!i) {
       Log(u"refused menu " + what + u": no such item");
@@ -326,9 +367,12 @@ BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, 
       Log(u"menu chose " + N(chosen) + (i->text.empty() ? u"" : u" \"" + Plain(i->text) + u"\""));
     }
   }
-  if (FindWin(hwnd)) SendMessageW(hwnd, WM_UNINITMENUPOPUP, reinterpret_cast<WPARAM>(hMenu), 0);
-  if (uFlags & TPM_RETURNCMD) return static_cast<BOOL>(chosen);
-  if (chosen && FindWin(hwnd)) PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
+  if (FindWin(hwnd))
+    SendMessageW(hwnd, WM_UNINITMENUPOPUP, reinterpret_cast<WPARAM>(hMenu), 0);
+  if (uFlags & TPM_RETURNCMD)
+    return static_cast<BOOL>(chosen);
+  if (chosen && FindWin(hwnd))
+    PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
   return chosen ? TRUE : FALSE;
 }
 
@@ -336,4 +380,4 @@ BOOL WINAPI TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int, HWND hWn
   return TrackPopupMenuEx(hMenu, uFlags, x, y, hWnd, nullptr);
 }
 
-}  // extern "C"
+} // extern "C"

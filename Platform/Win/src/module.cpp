@@ -27,23 +27,24 @@ namespace {
 
 struct Module {
   HMODULE base;
-  std::string path;  // absolute
+  std::string path; // absolute
   bool isMain;
 };
 
 constexpr LANGID kEnglish = 1033;
-constexpr size_t kMaxTableEntries = 1u << 20;  // a table without its end marker stops here
+constexpr size_t kMaxTableEntries = 1u << 20; // a table without its end marker stops here
 
 std::mutex gMutex;
-std::set<std::u16string> gAbsent;       // folded stems
-std::multimap<HMODULE, void*> gLoaded;  // loader handles taken by LoadLibrary, released by FreeLibrary
-std::set<HMODULE> gAttached;            // modules whose entry routine ran for process attach
+std::set<std::u16string> gAbsent;      // folded stems
+std::multimap<HMODULE, void*> gLoaded; // loader handles taken by LoadLibrary, released by FreeLibrary
+std::set<HMODULE> gAttached;           // modules whose entry routine ran for process attach
 std::atomic<HINSTANCE> gResourceModule{nullptr};
 std::atomic<LANGID> gUILanguage{kEnglish};
 
 std::optional<std::string> RealPath(const char* path) {
   char buf[PATH_MAX];
-  if (!path || !realpath(path, buf)) return std::nullopt;
+  if (!path || !realpath(path, buf))
+    return std::nullopt;
   return std::string(buf);
 }
 
@@ -60,7 +61,8 @@ std::string Folder(const std::string& path) {
 // The file stem Windows-style names are compared by: no folder, no ".dll"/".so"/".exe", folded case.
 std::u16string Stem(std::u16string_view name) {
   const size_t slash = name.find_last_of(u"/\\");
-  if (slash != std::u16string_view::npos) name.remove_prefix(slash + 1);
+  if (slash != std::u16string_view::npos)
+    name.remove_prefix(slash + 1);
   const size_t dot = name.rfind(u'.');
   if (dot != std::u16string_view::npos) {
     const std::u16string_view ext = name.substr(dot);
@@ -80,7 +82,8 @@ std::vector<Module> ScanModules() {
   dl_iterate_phdr(
       [](dl_phdr_info* info, size_t, void* data) {
         for (int i = 0; i < info->dlpi_phnum; ++i) {
-          if (info->dlpi_phdr[i].p_type != PT_LOAD) continue;
+          if (info->dlpi_phdr[i].p_type != PT_LOAD)
+            continue;
           static_cast<std::vector<Found>*>(data)->push_back(
               {info->dlpi_name ? info->dlpi_name : "",
                reinterpret_cast<const void*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr)});
@@ -95,7 +98,8 @@ std::vector<Module> ScanModules() {
     // The loader's pseudo-modules (the vDSO) have no file and are left out.
     std::optional<std::string> path = RealPath(isMain ? "/proc/self/exe" : found[i].name.c_str());
     HMODULE base = BaseOf(found[i].address);
-    if (path && base) modules.push_back({base, std::move(*path), isMain});
+    if (path && base)
+      modules.push_back({base, std::move(*path), isMain});
   }
   return modules;
 }
@@ -135,11 +139,11 @@ const std::vector<Module>& CurrentModules() {
   return gCachedModules;
 }
 
-template <class Match>
-std::optional<Module> FindModule(Match match) {
+template <class Match> std::optional<Module> FindModule(Match match) {
   std::lock_guard lock(gCacheMutex);
   for (const Module& m : CurrentModules())
-    if (match(m)) return m;
+    if (match(m))
+      return m;
   return std::nullopt;
 }
 
@@ -161,9 +165,10 @@ bool IsAbsent(const std::u16string& stem) {
 // so an answer from another module (e.g. its ordinal table) is refused.
 void* LookUpOwnSymbol(const Module& m, const char* name) {
   void* handle = m.isMain ? dlopen(nullptr, RTLD_NOW) : dlopen(m.path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  if (!handle) return nullptr;
+  if (!handle)
+    return nullptr;
   void* symbol = dlsym(handle, name);
-  dlclose(handle);  // only the reference taken here; the module stays loaded
+  dlclose(handle); // only the reference taken here; the module stays loaded
   return symbol && BaseOf(symbol) == m.base ? symbol : nullptr;
 }
 
@@ -171,7 +176,8 @@ void* OwnSymbol(const Module& m, const char* name) {
   std::lock_guard lock(gCacheMutex);
   CurrentModules(); // drops what is known of modules that went away
   const auto key = std::make_pair(m.base, std::string(name));
-  if (const auto found = gCachedSymbols.find(key); found != gCachedSymbols.end()) return found->second;
+  if (const auto found = gCachedSymbols.find(key); found != gCachedSymbols.end())
+    return found->second;
   void* symbol = LookUpOwnSymbol(m, name);
   gCachedSymbols.emplace(key, symbol);
   return symbol;
@@ -186,13 +192,16 @@ HMODULE Fail(DWORD error) {
 std::optional<std::string> FindFile(const std::string& folder, const std::string& file, const std::u16string& stem) {
   struct stat st;
   const std::string exact = folder + "/" + file;
-  if (stat(exact.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return exact;
+  if (stat(exact.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    return exact;
   DIR* dir = opendir(folder.c_str());
-  if (!dir) return std::nullopt;
+  if (!dir)
+    return std::nullopt;
   std::optional<std::string> match;
   while (dirent* e = readdir(dir)) {
     const std::u16string name = Utf8ToWide(e->d_name);
-    if (name.size() > 3 && EqualNoCase(std::u16string_view(name).substr(name.size() - 3), u".so") && Stem(name) == stem) {
+    if (name.size() > 3 && EqualNoCase(std::u16string_view(name).substr(name.size() - 3), u".so") &&
+        Stem(name) == stem) {
       match = folder + "/" + e->d_name;
       break;
     }
@@ -216,7 +225,8 @@ HMODULE Open(const std::string& file) {
   // Only a module that this call brings into the process gets its attach call, as on Windows;
   // one that is already there (linked in, or loaded before) has had it or never gets it.
   void* present = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  if (present) dlclose(present);
+  if (present)
+    dlclose(present);
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     // The loader's reason is what a developer needs when a module exists but does not load.
@@ -236,7 +246,8 @@ HMODULE Open(const std::string& file) {
   }
   if (!present) {
     // Static initialisers ran inside dlopen; the entry routine follows, as on Windows.
-    if (EntryRoutine entry = EntryOf(base)) entry(reinterpret_cast<HINSTANCE>(base), DLL_PROCESS_ATTACH, nullptr);
+    if (EntryRoutine entry = EntryOf(base))
+      entry(reinterpret_cast<HINSTANCE>(base), DLL_PROCESS_ATTACH, nullptr);
     std::lock_guard lock(gMutex);
     gAttached.insert(base);
   }
@@ -245,16 +256,16 @@ HMODULE Open(const std::string& file) {
 
 std::string WinLibraryPath() {
   Dl_info info;
-  if (!dladdr(reinterpret_cast<const void*>(&LoadLibraryW), &info)) return {};
+  if (!dladdr(reinterpret_cast<const void*>(&LoadLibraryW), &info))
+    return {};
   return RealPath(info.dli_fname).value_or(std::string());
 }
 
-template <class Entry>
-const Entry* Table(const Module& m, const char* symbol) {
+template <class Entry> const Entry* Table(const Module& m, const char* symbol) {
   return static_cast<const Entry*>(OwnSymbol(m, symbol));
 }
 
-}  // namespace
+} // namespace
 
 const void* ModuleTable(HMODULE module, const char* symbol) {
   const std::optional<Module> m = FindByHandle(module);
@@ -268,7 +279,7 @@ void ResetModules() {
   gUILanguage = kEnglish;
 }
 
-}  // namespace kywin::detail
+} // namespace kywin::detail
 
 using namespace kywin::detail;
 
@@ -280,7 +291,8 @@ HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName) {
     return main ? main->base : Fail(ERROR_MOD_NOT_FOUND);
   }
   const std::u16string stem = Stem(View(lpModuleName));
-  if (IsAbsent(stem)) return Fail(ERROR_MOD_NOT_FOUND);
+  if (IsAbsent(stem))
+    return Fail(ERROR_MOD_NOT_FOUND);
   const std::optional<Module> m = FindByStem(stem);
   return m ? m->base : Fail(ERROR_MOD_NOT_FOUND);
 }
@@ -288,15 +300,18 @@ HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName) {
 HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) { return GetModuleHandleW(AnsiArg(lpModuleName).get()); }
 
 HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName) {
-  if (!lpLibFileName || !*lpLibFileName) return Fail(ERROR_MOD_NOT_FOUND);
+  if (!lpLibFileName || !*lpLibFileName)
+    return Fail(ERROR_MOD_NOT_FOUND);
   const std::u16string stem = Stem(View(lpLibFileName));
-  if (IsAbsent(stem)) return Fail(ERROR_MOD_NOT_FOUND);
+  if (IsAbsent(stem))
+    return Fail(ERROR_MOD_NOT_FOUND);
   const std::string path = PosixPath(View(lpLibFileName));
   const size_t slash = path.rfind('/');
   std::vector<std::string> folders;
   std::string file;
   if (slash == std::string::npos) {
-    if (std::optional<Module> m = FindByStem(stem)) return m->isMain ? m->base : Open(m->path);
+    if (std::optional<Module> m = FindByStem(stem))
+      return m->isMain ? m->base : Open(m->path);
     const std::optional<Module> main = FindByHandle(nullptr);
     folders = {main ? Folder(main->path) : std::string("."), Folder(WinLibraryPath()), "."};
     file = path;
@@ -305,7 +320,8 @@ HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName) {
     file = path.substr(slash + 1);
   }
   for (const std::string& folder : folders)
-    if (std::optional<std::string> found = FindFile(folder, file, stem)) return Open(*found);
+    if (std::optional<std::string> found = FindFile(folder, file, stem))
+      return Open(*found);
   return Fail(ERROR_MOD_NOT_FOUND);
 }
 
@@ -328,7 +344,8 @@ BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
   }
   lock.unlock();
   // A module this layer did not load stays as the loader keeps it.
-  if (hLibModule && FindByHandle(hLibModule)) return TRUE;
+  if (hLibModule && FindByHandle(hLibModule))
+    return TRUE;
   SetLastError(ERROR_MOD_NOT_FOUND);
   return FALSE;
 }
@@ -352,7 +369,8 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
   } else {
     address = OwnSymbol(*m, lpProcName);
   }
-  if (!address) SetLastError(ERROR_PROC_NOT_FOUND);
+  if (!address)
+    SetLastError(ERROR_PROC_NOT_FOUND);
   return reinterpret_cast<FARPROC>(address);
 }
 
@@ -400,7 +418,8 @@ SIZE_T WINAPI VirtualQuery(LPCVOID lpAddress, PMEMORY_BASIC_INFORMATION lpBuffer
   while (std::fgets(line, sizeof line, maps)) {
     unsigned long s, e;
     char p[5];
-    if (std::sscanf(line, "%lx-%lx %4s", &s, &e, p) != 3) continue;
+    if (std::sscanf(line, "%lx-%lx %4s", &s, &e, p) != 3)
+      continue;
     if (address >= s && address < e) {
       start = s;
       end = e;
@@ -408,7 +427,8 @@ SIZE_T WINAPI VirtualQuery(LPCVOID lpAddress, PMEMORY_BASIC_INFORMATION lpBuffer
       mapped = true;
       break;
     }
-    if (s > address && s < nextStart) nextStart = s;
+    if (s > address && s < nextStart)
+      nextStart = s;
   }
   std::fclose(maps);
   MEMORY_BASIC_INFORMATION info{};
@@ -419,8 +439,12 @@ SIZE_T WINAPI VirtualQuery(LPCVOID lpAddress, PMEMORY_BASIC_INFORMATION lpBuffer
     info.Protect = PAGE_NOACCESS;
   } else {
     const bool r = perms[0] == 'r', w = perms[1] == 'w', x = perms[2] == 'x';
-    const DWORD protect = x ? (w ? PAGE_EXECUTE_READWRITE : r ? PAGE_EXECUTE_READ : PAGE_EXECUTE)
-                            : (w ? PAGE_READWRITE : r ? PAGE_READONLY : PAGE_NOACCESS);
+    const DWORD protect = x ? (w   ? PAGE_EXECUTE_READWRITE
+                               : r ? PAGE_EXECUTE_READ
+                                   : PAGE_EXECUTE)
+                            : (w   ? PAGE_READWRITE
+                               : r ? PAGE_READONLY
+                                   : PAGE_NOACCESS);
     HMODULE module = BaseOf(lpAddress);
     info.AllocationBase = module ? static_cast<PVOID>(module) : reinterpret_cast<PVOID>(start);
     info.AllocationProtect = protect;
@@ -451,12 +475,14 @@ int WINAPI LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBu
   const LANGID language = gUILanguage;
   const char16_t* text = nullptr;
   for (size_t i = 0; i < kMaxTableEntries && table[i].text; ++i) {
-    if (table[i].id != uID) continue;
+    if (table[i].id != uID)
+      continue;
     if (table[i].language == language) {
       text = table[i].text;
       break;
     }
-    if (table[i].language == kEnglish) text = table[i].text;
+    if (table[i].language == kEnglish)
+      text = table[i].text;
   }
   if (!text) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
@@ -464,7 +490,7 @@ int WINAPI LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBu
   }
   const size_t length = Length(text);
   if (cchBufferMax == 0) {
-    std::memcpy(lpBuffer, &text, sizeof text);  // the buffer holds a pointer, maybe unaligned
+    std::memcpy(lpBuffer, &text, sizeof text); // the buffer holds a pointer, maybe unaligned
     return static_cast<int>(length);
   }
   const size_t copied = std::min(length, static_cast<size_t>(cchBufferMax) - 1);
@@ -473,7 +499,7 @@ int WINAPI LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBu
   return static_cast<int>(copied);
 }
 
-}  // extern "C"
+} // extern "C"
 
 namespace kywin {
 
@@ -491,4 +517,4 @@ void SetResourceModule(HINSTANCE module) { gResourceModule = module; }
 void SetUILanguage(LANGID language) { gUILanguage = language; }
 LANGID GetUILanguage() { return gUILanguage; }
 
-}  // namespace kywin
+} // namespace kywin

@@ -16,11 +16,11 @@ namespace {
 
 thread_local DWORD tLastError = 0;
 
-std::mutex gMutex;  // guards what follows; the debug output may come from any thread
+std::mutex gMutex; // guards what follows; the debug output may come from any thread
 std::vector<std::u16string> gDebugOutput;
 bool gTrapTermination = false;
 std::optional<UINT> gTerminationCode;
-std::optional<SYSTEMTIME> gClock;  // UTC; none: the real clock
+std::optional<SYSTEMTIME> gClock; // UTC; none: the real clock
 
 HANDLE const kCurrentProcess = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
 
@@ -37,7 +37,8 @@ void Debug(std::u16string text) {
 // Throws while the trap is on; answers otherwise.
 void TrapOrReturn(UINT code) {
   std::unique_lock lock(gMutex);
-  if (!gTrapTermination) return;
+  if (!gTrapTermination)
+    return;
   gTerminationCode = code;
   lock.unlock();
   throw ProcessTerminated{code};
@@ -78,7 +79,7 @@ void Now(time_t& seconds, WORD& milliseconds) {
   milliseconds = static_cast<WORD>(ts.tv_nsec / 1000000);
 }
 
-}  // namespace
+} // namespace
 
 void ResetProcess() {
   std::lock_guard lock(gMutex);
@@ -88,7 +89,7 @@ void ResetProcess() {
   gClock.reset();
 }
 
-}  // namespace kywin::detail
+} // namespace kywin::detail
 
 using namespace kywin::detail;
 
@@ -116,15 +117,18 @@ void WINAPI ExitProcess(UINT uExitCode) {
 }
 
 void WINAPI OutputDebugStringA(LPCSTR lpOutputString) {
-  if (lpOutputString) Debug(ToWide(CP_ACP, lpOutputString));
+  if (lpOutputString)
+    Debug(ToWide(CP_ACP, lpOutputString));
 }
 
 void WINAPI OutputDebugStringW(LPCWSTR lpOutputString) {
-  if (lpOutputString) Debug(std::u16string(View(lpOutputString)));
+  if (lpOutputString)
+    Debug(std::u16string(View(lpOutputString)));
 }
 
 void WINAPI GetSystemTime(LPSYSTEMTIME lpSystemTime) {
-  if (!lpSystemTime) return;
+  if (!lpSystemTime)
+    return;
   time_t seconds;
   WORD milliseconds;
   Now(seconds, milliseconds);
@@ -134,7 +138,8 @@ void WINAPI GetSystemTime(LPSYSTEMTIME lpSystemTime) {
 }
 
 void WINAPI GetLocalTime(LPSYSTEMTIME lpSystemTime) {
-  if (!lpSystemTime) return;
+  if (!lpSystemTime)
+    return;
   time_t seconds;
   WORD milliseconds;
   Now(seconds, milliseconds);
@@ -143,14 +148,15 @@ void WINAPI GetLocalTime(LPSYSTEMTIME lpSystemTime) {
   *lpSystemTime = FromTm(tm, milliseconds);
 }
 
-}  // extern "C"
+} // extern "C"
 
 namespace kywin {
 
 void TrapTermination(bool on) {
   std::lock_guard lock(gMutex);
   gTrapTermination = on;
-  if (on) gTerminationCode.reset();
+  if (on)
+    gTerminationCode.reset();
 }
 
 std::optional<UINT> TerminationCode() {
@@ -192,4 +198,4 @@ void ResetAll() {
   detail::ResetCollation();
 }
 
-}  // namespace kywin
+} // namespace kywin

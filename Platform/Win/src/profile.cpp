@@ -16,18 +16,23 @@ namespace {
 constexpr size_t kMaxProfileBytes = 64u << 20;
 
 std::optional<ini::Profile> Read(LPCWSTR file) {
-  if (!file) return std::nullopt;
+  if (!file)
+    return std::nullopt;
   const std::string path = PosixPath(View(file));
   struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return std::nullopt;
   FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return std::nullopt;
+  if (!f)
+    return std::nullopt;
   std::string bytes;
   char buf[1 << 16];
   size_t n;
-  while (bytes.size() <= kMaxProfileBytes && (n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+  while (bytes.size() <= kMaxProfileBytes && (n = std::fread(buf, 1, sizeof buf, f)) > 0)
+    bytes.append(buf, n);
   std::fclose(f);
-  if (bytes.size() > kMaxProfileBytes) return std::nullopt;
+  if (bytes.size() > kMaxProfileBytes)
+    return std::nullopt;
   return ini::Parse(bytes);
 }
 
@@ -66,7 +71,8 @@ DWORD CopyList(const std::vector<std::u16string>& items, LPWSTR out, DWORD size)
   if (list.size() + 1 < size) {
     std::copy(list.begin(), list.end(), out);
     out[list.size()] = u'\0';
-    if (list.empty() && size > 1) out[1] = u'\0';
+    if (list.empty() && size > 1)
+      out[1] = u'\0';
     return static_cast<DWORD>(list.size());
   }
   if (size < 2) {
@@ -80,7 +86,8 @@ DWORD CopyList(const std::vector<std::u16string>& items, LPWSTR out, DWORD size)
 
 // A value in matching single or double quotes is handed out without them.
 std::u16string_view Unquote(std::u16string_view v) {
-  if (v.size() >= 2 && (v[0] == u'"' || v[0] == u'\'') && v.back() == v[0]) return v.substr(1, v.size() - 2);
+  if (v.size() >= 2 && (v[0] == u'"' || v[0] == u'\'') && v.back() == v[0])
+    return v.substr(1, v.size() - 2);
   return v;
 }
 
@@ -88,9 +95,11 @@ std::u16string_view Unquote(std::u16string_view v) {
 UINT ParseInt(std::u16string_view v) {
   size_t i = 0;
   bool negative = false;
-  if (i < v.size() && (v[i] == u'-' || v[i] == u'+')) negative = v[i++] == u'-';
+  if (i < v.size() && (v[i] == u'-' || v[i] == u'+'))
+    negative = v[i++] == u'-';
   UINT value = 0;
-  for (; i < v.size() && v[i] >= u'0' && v[i] <= u'9'; ++i) value = value * 10u + static_cast<UINT>(v[i] - u'0');
+  for (; i < v.size() && v[i] >= u'0' && v[i] <= u'9'; ++i)
+    value = value * 10u + static_cast<UINT>(v[i] - u'0');
   return negative ? 0u - value : value;
 }
 
@@ -100,8 +109,8 @@ const ini::Line* FindValue(const ini::Profile& profile, LPCWSTR app, LPCWSTR key
   return line && line->value ? line : nullptr;
 }
 
-}  // namespace
-}  // namespace kywin::detail
+} // namespace
+} // namespace kywin::detail
 
 using namespace kywin::detail;
 namespace ini = kywin::ini;
@@ -118,20 +127,24 @@ UINT WINAPI GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDef
   return ParseInt(Unquote(*line->value));
 }
 
-DWORD WINAPI GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault,
-                                      LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {
-  if (!lpReturnedString || nSize == 0) return 0;
+DWORD WINAPI GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault, LPWSTR lpReturnedString,
+                                      DWORD nSize, LPCWSTR lpFileName) {
+  if (!lpReturnedString || nSize == 0)
+    return 0;
   // Windows drops the default's trailing blanks.
   std::u16string_view fallback = View(lpDefault);
-  while (!fallback.empty() && fallback.back() == u' ') fallback.remove_suffix(1);
+  while (!fallback.empty() && fallback.back() == u' ')
+    fallback.remove_suffix(1);
 
   const std::optional<ini::Profile> profile = Read(lpFileName);
   if (profile) {
-    if (!lpAppName) return CopyList(ini::SectionNames(*profile), lpReturnedString, nSize);
+    if (!lpAppName)
+      return CopyList(ini::SectionNames(*profile), lpReturnedString, nSize);
     if (!lpKeyName) {
       const ini::Section* s = ini::FindSection(*profile, View(lpAppName));
       const std::vector<std::u16string> keys = s ? ini::KeyNames(*s) : std::vector<std::u16string>();
-      if (!keys.empty()) return CopyList(keys, lpReturnedString, nSize);
+      if (!keys.empty())
+        return CopyList(keys, lpReturnedString, nSize);
     } else if (const ini::Line* line = FindValue(*profile, lpAppName, lpKeyName)) {
       return CopyText(Unquote(*line->value), lpReturnedString, nSize);
     }
@@ -142,10 +155,11 @@ DWORD WINAPI GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCW
 
 DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString,
                                       DWORD nSize, LPCSTR lpFileName) {
-  if (!lpReturnedString || nSize == 0) return 0;
+  if (!lpReturnedString || nSize == 0)
+    return 0;
   std::u16string wide(nSize, u'\0');
-  const DWORD n = GetPrivateProfileStringW(AnsiArg(lpAppName).get(), AnsiArg(lpKeyName).get(),
-                                           AnsiArg(lpDefault).get(), wide.data(), nSize, AnsiArg(lpFileName).get());
+  const DWORD n = GetPrivateProfileStringW(AnsiArg(lpAppName).get(), AnsiArg(lpKeyName).get(), AnsiArg(lpDefault).get(),
+                                           wide.data(), nSize, AnsiArg(lpFileName).get());
   // The ANSI code pages are single-byte: a character is a byte, except that a surrogate pair
   // becomes one default character.
   std::string narrow = FromWide(CP_ACP, wide);
@@ -155,10 +169,12 @@ DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR
 }
 
 DWORD WINAPI GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {
-  if (!lpReturnedString || nSize == 0) return 0;
+  if (!lpReturnedString || nSize == 0)
+    return 0;
   const std::optional<ini::Profile> profile = Read(lpFileName);
   const ini::Section* s = profile && lpAppName ? ini::FindSection(*profile, View(lpAppName)) : nullptr;
-  if (!s) SetLastError(ERROR_FILE_NOT_FOUND);
+  if (!s)
+    SetLastError(ERROR_FILE_NOT_FOUND);
   return CopyList(s ? ini::SectionLines(*s) : std::vector<std::u16string>(), lpReturnedString, nSize);
 }
 
@@ -184,4 +200,4 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCST
                                     AnsiArg(lpFileName).get());
 }
 
-}  // extern "C"
+} // extern "C"

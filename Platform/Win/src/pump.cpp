@@ -9,7 +9,7 @@
 
 namespace kywin::detail {
 
-void PlayUi(const kywin::UiAction& action);  // uiactions.cpp
+void PlayUi(const kywin::UiAction& action); // uiactions.cpp
 
 namespace {
 
@@ -26,12 +26,13 @@ kywin::UiAction PopAction() {
   kywin::UiAction a = gActions.front();
   gActions.pop_front();
   ++gActionsTaken;
-  if (gActionBudget != UINT64_MAX) --gActionBudget;
+  if (gActionBudget != UINT64_MAX)
+    --gActionBudget;
   return a;
 }
 constexpr DWORD kClockStart = 1000;
 DWORD gClock = kClockStart;
-bool gWaiting = false;  // a `wait` action is running
+bool gWaiting = false; // a `wait` action is running
 DWORD gWaitUntil = 0;
 
 struct Timer {
@@ -50,17 +51,19 @@ struct Hook {
   HOOKPROC proc;
   bool removed = false;
 };
-std::list<Hook> gHooks;  // the most recent first; a list keeps places while hooks come and go
-int gHookCalls = 0;      // hook calls in progress: removed hooks are erased when none runs
+std::list<Hook> gHooks; // the most recent first; a list keeps places while hooks come and go
+int gHookCalls = 0;     // hook calls in progress: removed hooks are erased when none runs
 uintptr_t gNextHook = 0x5000;
 
 BYTE gKeys[256];
 std::vector<HWND> gModal;
-std::vector<HWND> gRanOutFor;  // modal windows already sent WM_CLOSE for input running out
+std::vector<HWND> gRanOutFor; // modal windows already sent WM_CLOSE for input running out
 
 bool Matches(const MSG& m, HWND hwnd, UINT first, UINT last) {
-  if (m.message == WM_QUIT) return true;  // whatever the filter, as Windows does
-  if (hwnd && m.hwnd != hwnd && !IsChild(hwnd, m.hwnd)) return false;
+  if (m.message == WM_QUIT)
+    return true; // whatever the filter, as Windows does
+  if (hwnd && m.hwnd != hwnd && !IsChild(hwnd, m.hwnd))
+    return false;
   return (first == 0 && last == 0) || (m.message >= first && m.message <= last);
 }
 
@@ -69,28 +72,32 @@ bool InRange(UINT message, UINT first, UINT last) {
 }
 
 void EraseRemovedHooks() {
-  if (gHookCalls == 0) gHooks.remove_if([](const Hook& h) { return h.removed; });
+  if (gHookCalls == 0)
+    gHooks.remove_if([](const Hook& h) { return h.removed; });
 }
 
 // Runs the chain of hooks of one kind from `from` on; answers the first non-zero result.
 LRESULT RunChain(std::list<Hook>::iterator from, int kind, int code, WPARAM wParam, LPARAM lParam) {
   for (auto it = from; it != gHooks.end(); ++it) {
-    if (it->kind != kind || it->removed) continue;
+    if (it->kind != kind || it->removed)
+      continue;
     ++gHookCalls;
     const LRESULT r = it->proc(code, wParam, lParam);
     --gHookCalls;
     EraseRemovedHooks();
-    return r;  // the hook passes on through CallNextHookEx itself
+    return r; // the hook passes on through CallNextHookEx itself
   }
   return 0;
 }
 
 // The keyboard hooks see a key when it is taken from the queue; non-zero eats it.
 bool KeyEaten(const MSG& m) {
-  const bool any = std::any_of(gHooks.begin(), gHooks.end(),
-                               [](const Hook& h) { return h.kind == WH_KEYBOARD && !h.removed; });
-  if (!any) return false;
-  if (RunChain(gHooks.begin(), WH_KEYBOARD, HC_ACTION, m.wParam, m.lParam) == 0) return false;
+  const bool any =
+      std::any_of(gHooks.begin(), gHooks.end(), [](const Hook& h) { return h.kind == WH_KEYBOARD && !h.removed; });
+  if (!any)
+    return false;
+  if (RunChain(gHooks.begin(), WH_KEYBOARD, HC_ACTION, m.wParam, m.lParam) == 0)
+    return false;
   Log(u"hook ate key " + Utf8ToWide(std::to_string(m.wParam)) +
       ((m.message == WM_KEYUP || m.message == WM_SYSKEYUP) ? u" up" : u" down"));
   return true;
@@ -99,7 +106,8 @@ bool KeyEaten(const MSG& m) {
 void TrackKeys(const MSG& m) {
   const BYTE vk = static_cast<BYTE>(m.wParam);
   if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
-    if (!(gKeys[vk] & 0x80)) gKeys[vk] ^= 1;  // toggles on each press
+    if (!(gKeys[vk] & 0x80))
+      gKeys[vk] ^= 1; // toggles on each press
     gKeys[vk] |= 0x80;
   } else if (m.message == WM_KEYUP || m.message == WM_SYSKEYUP) {
     gKeys[vk] &= static_cast<BYTE>(~0x80);
@@ -109,26 +117,34 @@ void TrackKeys(const MSG& m) {
 bool IsKey(UINT message) { return message >= WM_KEYDOWN && message <= WM_SYSKEYUP && message != WM_CHAR; }
 
 Timer* DueTimer(HWND filter, UINT first, UINT last) {
-  if (!InRange(WM_TIMER, first, last)) return nullptr;
+  if (!InRange(WM_TIMER, first, last))
+    return nullptr;
   Timer* best = nullptr;
   for (Timer& t : gTimers) {
-    if (t.due > gClock) continue;
-    if (filter && t.hwnd != filter && !IsChild(filter, t.hwnd)) continue;
-    if (!best || t.due < best->due) best = &t;
+    if (t.due > gClock)
+      continue;
+    if (filter && t.hwnd != filter && !IsChild(filter, t.hwnd))
+      continue;
+    if (!best || t.due < best->due)
+      best = &t;
   }
   return best;
 }
 
 HWND PaintPending(HWND filter, UINT first, UINT last) {
-  if (!InRange(WM_PAINT, first, last)) return nullptr;
+  if (!InRange(WM_PAINT, first, last))
+    return nullptr;
   std::vector<HWND> order = TopLevelWindows();
   for (size_t i = 0; i < order.size(); ++i) {
-    for (HWND c : ChildrenOf(order[i])) order.push_back(c);
+    for (HWND c : ChildrenOf(order[i]))
+      order.push_back(c);
   }
   for (HWND h : order) {
     const Window* w = FindWin(h);
-    if (!w || !w->invalid || !w->redraw || !IsWindowVisible(h)) continue;
-    if (filter && h != filter && !IsChild(filter, h)) continue;
+    if (!w || !w->invalid || !w->redraw || !IsWindowVisible(h))
+      continue;
+    if (filter && h != filter && !IsChild(filter, h))
+      continue;
     return h;
   }
   return nullptr;
@@ -140,7 +156,8 @@ bool Next(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
   for (;;) {
     bool found = false;
     for (auto it = gQueue.begin(); it != gQueue.end(); ++it) {
-      if (!Matches(*it, filter, first, last)) continue;
+      if (!Matches(*it, filter, first, last))
+        continue;
       const MSG m = *it;
       if (!remove) {
         *out = m;
@@ -157,7 +174,8 @@ bool Next(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
       *out = m;
       return true;
     }
-    if (found) continue;
+    if (found)
+      continue;
     if (remove && !gWaiting && ActionReady()) {
       PlayUi(PopAction());
       continue;
@@ -165,7 +183,8 @@ bool Next(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
     if (HWND h = PaintPending(filter, first, last)) {
       *out = {h, WM_PAINT, 0, 0, gClock, ScreenSettings().cursor};
       // Taken as painted once handed out, so a procedure that never validates cannot loop the pump.
-      if (remove) FindWin(h)->invalid = false;
+      if (remove)
+        FindWin(h)->invalid = false;
       return true;
     }
     if (Timer* t = DueTimer(filter, first, last)) {
@@ -185,7 +204,8 @@ bool Next(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
       }
       DWORD next = gWaitUntil;
       for (const Timer& t : gTimers)
-        if (t.due > gClock && t.due < next) next = t.due;
+        if (t.due > gClock && t.due < next)
+          next = t.due;
       gClock = next;
       continue;
     }
@@ -193,13 +213,14 @@ bool Next(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
   }
 }
 
-}  // namespace
+} // namespace
 
 DWORD Now() { return gClock; }
 std::uint64_t ActionsQueued() { return gActionsQueued; }
 
 std::optional<kywin::UiAction> TakeMenuAction() {
-  if (!ActionReady() || gActions.front().kind != kywin::UiKind::Menu) return std::nullopt;
+  if (!ActionReady() || gActions.front().kind != kywin::UiKind::Menu)
+    return std::nullopt;
   return PopAction();
 }
 std::vector<HWND>& ModalStack() { return gModal; }
@@ -249,17 +270,20 @@ int LiveHooks() {
 
 // Input has run out while a modal window waits: it is closed once, by its own Cancel path.
 bool CloseForRunOut() {
-  while (!gModal.empty() && !FindWin(gModal.back())) gModal.pop_back();
-  if (gModal.empty()) return false;
+  while (!gModal.empty() && !FindWin(gModal.back()))
+    gModal.pop_back();
+  if (gModal.empty())
+    return false;
   HWND modal = gModal.back();
-  if (std::find(gRanOutFor.begin(), gRanOutFor.end(), modal) != gRanOutFor.end()) return false;
+  if (std::find(gRanOutFor.begin(), gRanOutFor.end(), modal) != gRanOutFor.end())
+    return false;
   gRanOutFor.push_back(modal);
   Log(u"input ran out: close " + Describe(modal));
   PostMessageW(modal, WM_CLOSE, 0, 0);
   return true;
 }
 
-}  // namespace kywin::detail
+} // namespace kywin::detail
 
 using namespace kywin::detail;
 
@@ -283,7 +307,8 @@ void WINAPI PostQuitMessage(int nExitCode) {
 }
 
 BOOL WINAPI PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {
-  if (!lpMsg) return FALSE;
+  if (!lpMsg)
+    return FALSE;
   return Next(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, (wRemoveMsg & PM_REMOVE) != 0) ? TRUE : FALSE;
 }
 
@@ -294,7 +319,8 @@ BOOL WINAPI GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFil
   }
   while (!Next(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true)) {
     // Nothing can arrive any more: a waiting modal window is closed once, then the loop ends.
-    if (CloseForRunOut()) continue;
+    if (CloseForRunOut())
+      continue;
     *lpMsg = {nullptr, WM_QUIT, 0, 0, gClock, {0, 0}};
     break;
   }
@@ -313,14 +339,16 @@ DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE*, BOOL, DWORD 
     if (!ActionReady() || gWaiting) {
       if (gWaiting) {
         if (Next(&m, nullptr, 0, 0, true)) {
-          gQueue.push_front(m);  // hand it back for the caller's own pump
+          gQueue.push_front(m); // hand it back for the caller's own pump
           return WAIT_OBJECT_0 + nCount;
         }
         continue;
       }
       // Nothing more will come: the objects are taken as signalled, or the time passes.
-      if (nCount > 0) return WAIT_OBJECT_0;
-      if (dwMilliseconds != INFINITE) gClock += dwMilliseconds;
+      if (nCount > 0)
+        return WAIT_OBJECT_0;
+      if (dwMilliseconds != INFINITE)
+        gClock += dwMilliseconds;
       return WAIT_TIMEOUT;
     }
     PlayUi(PopAction());
@@ -329,30 +357,42 @@ DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE*, BOOL, DWORD 
 }
 
 BOOL WINAPI TranslateMessage(const MSG* lpMsg) {
-  if (!lpMsg || (lpMsg->message != WM_KEYDOWN && lpMsg->message != WM_SYSKEYDOWN)) return FALSE;
+  if (!lpMsg || (lpMsg->message != WM_KEYDOWN && lpMsg->message != WM_SYSKEYDOWN))
+    return FALSE;
   const UINT vk = static_cast<UINT>(lpMsg->wParam);
   const bool shift = (gKeys[VK_SHIFT] & 0x80) != 0, ctrl = (gKeys[VK_CONTROL] & 0x80) != 0;
   char16_t c = 0;
-  if (vk == 0xE7) c = static_cast<char16_t>(static_cast<DWORD>(lpMsg->lParam) >> 16);  // VK_PACKET: typed text
-  else if (vk >= 'A' && vk <= 'Z') c = ctrl ? static_cast<char16_t>(vk - 'A' + 1) : static_cast<char16_t>(shift ? vk : vk + 32);
-  else if (vk >= '0' && vk <= '9' && !shift) c = static_cast<char16_t>(vk);
-  else if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9) c = static_cast<char16_t>(u'0' + vk - VK_NUMPAD0);
-  else if (vk == VK_SPACE || vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_BACK || vk == VK_TAB) c = static_cast<char16_t>(vk);
-  else if (vk == VK_OEM_PERIOD || vk == VK_DECIMAL) c = u'.';
-  else if (vk == VK_OEM_COMMA) c = u',';
-  else if (vk == VK_OEM_MINUS || vk == VK_SUBTRACT) c = u'-';
-  if (!c) return FALSE;
+  if (vk == 0xE7)
+    c = static_cast<char16_t>(static_cast<DWORD>(lpMsg->lParam) >> 16); // VK_PACKET: typed text
+  else if (vk >= 'A' && vk <= 'Z')
+    c = ctrl ? static_cast<char16_t>(vk - 'A' + 1) : static_cast<char16_t>(shift ? vk : vk + 32);
+  else if (vk >= '0' && vk <= '9' && !shift)
+    c = static_cast<char16_t>(vk);
+  else if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9)
+    c = static_cast<char16_t>(u'0' + vk - VK_NUMPAD0);
+  else if (vk == VK_SPACE || vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_BACK || vk == VK_TAB)
+    c = static_cast<char16_t>(vk);
+  else if (vk == VK_OEM_PERIOD || vk == VK_DECIMAL)
+    c = u'.';
+  else if (vk == VK_OEM_COMMA)
+    c = u',';
+  else if (vk == VK_OEM_MINUS || vk == VK_SUBTRACT)
+    c = u'-';
+  if (!c)
+    return FALSE;
   gQueue.push_front({lpMsg->hwnd, WM_CHAR, c, lpMsg->lParam & 0x00FFFFFF, gClock, lpMsg->pt});
   return TRUE;
 }
 
 LRESULT WINAPI DispatchMessageW(const MSG* lpMsg) {
-  if (!lpMsg) return 0;
+  if (!lpMsg)
+    return 0;
   if (lpMsg->message == WM_TIMER && lpMsg->lParam) {
     reinterpret_cast<TIMERPROC>(lpMsg->lParam)(lpMsg->hwnd, WM_TIMER, lpMsg->wParam, gClock);
     return 0;
   }
-  if (!lpMsg->hwnd) return 0;
+  if (!lpMsg->hwnd)
+    return 0;
   return SendMessageW(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
 }
 
@@ -369,8 +409,9 @@ UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC l
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
-  if (!hWnd) nIDEvent = ++gNextTimerId;  // thread timers get an id of their own
-  uElapse = std::max<UINT>(uElapse, 10);  // USER_TIMER_MINIMUM
+  if (!hWnd)
+    nIDEvent = ++gNextTimerId;           // thread timers get an id of their own
+  uElapse = std::max<UINT>(uElapse, 10); // USER_TIMER_MINIMUM
   for (Timer& t : gTimers) {
     if (t.hwnd == hWnd && t.id == nIDEvent) {
       t = {hWnd, nIDEvent, uElapse, gClock + uElapse, lpTimerFunc};
@@ -403,7 +444,7 @@ HHOOK WINAPI SetWindowsHookExW(int idHook, HOOKPROC lpfn, HINSTANCE, DWORD) {
 BOOL WINAPI UnhookWindowsHookEx(HHOOK hhk) {
   for (Hook& h : gHooks) {
     if (h.handle == hhk && !h.removed) {
-      h.removed = true;  // erased once no hook call runs, so a hook may remove itself
+      h.removed = true; // erased once no hook call runs, so a hook may remove itself
       Log(std::u16string(u"hook removed ") + (h.kind == WH_KEYBOARD ? u"keyboard" : u"cbt"));
       EraseRemovedHooks();
       return TRUE;
@@ -415,7 +456,8 @@ BOOL WINAPI UnhookWindowsHookEx(HHOOK hhk) {
 
 LRESULT WINAPI CallNextHookEx(HHOOK hhk, int nCode, WPARAM wParam, LPARAM lParam) {
   auto it = std::find_if(gHooks.begin(), gHooks.end(), [&](const Hook& h) { return h.handle == hhk; });
-  if (it == gHooks.end()) return 0;
+  if (it == gHooks.end())
+    return 0;
   return RunChain(std::next(it), it->kind, nCode, wParam, lParam);
 }
 
@@ -430,11 +472,13 @@ void WINAPI keybd_event(BYTE bVk, BYTE bScan, DWORD dwFlags, ULONG_PTR) {
   HWND target = GetFocus() ? GetFocus() : GetActiveWindow();
   const bool up = (dwFlags & KEYEVENTF_KEYUP) != 0;
   LPARAM lParam = 1 | (static_cast<LPARAM>(bScan) << 16) | ((dwFlags & KEYEVENTF_EXTENDEDKEY) ? (1 << 24) : 0);
-  if (up) lParam |= (1L << 30) | (1L << 31);
-  gQueue.push_back({target, static_cast<UINT>(up ? WM_KEYUP : WM_KEYDOWN), bVk, lParam, gClock, ScreenSettings().cursor});
+  if (up)
+    lParam |= (1L << 30) | (1L << 31);
+  gQueue.push_back(
+      {target, static_cast<UINT>(up ? WM_KEYUP : WM_KEYDOWN), bVk, lParam, gClock, ScreenSettings().cursor});
 }
 
-}  // extern "C"
+} // extern "C"
 
 namespace kywin {
 
@@ -456,11 +500,13 @@ std::vector<UiAction> TakeLeftoverUi() {
 void PumpUi() {
   MSG m;
   while (detail::Next(&m, nullptr, 0, 0, true)) {
-    if (m.message == WM_QUIT) continue;  // nothing outside a loop ends on it
+    if (m.message == WM_QUIT)
+      continue; // nothing outside a loop ends on it
     // A modeless dialog's keys go through the dialog manager, as its owner's loop would send them.
     HWND top = detail::TopLevelOf(m.hwnd);
     const detail::Window* w = detail::FindWin(top);
-    if (w && w->isDialog && IsDialogMessageW(top, &m)) continue;
+    if (w && w->isDialog && IsDialogMessageW(top, &m))
+      continue;
     TranslateMessage(&m);
     DispatchMessageW(&m);
   }
@@ -469,7 +515,8 @@ void PumpUi() {
 void PumpUiFor(AnswerKind kind) {
   const std::optional<std::uint64_t> mark = detail::AnswerMark(static_cast<int>(kind));
   std::uint64_t budget = UINT64_MAX;
-  if (mark) budget = *mark > detail::gActionsTaken ? *mark - detail::gActionsTaken : 0;
+  if (mark)
+    budget = *mark > detail::gActionsTaken ? *mark - detail::gActionsTaken : 0;
   const std::uint64_t outer = detail::gActionBudget;
   const std::uint64_t inner = std::min(budget, outer);
   detail::gActionBudget = inner;
@@ -479,4 +526,4 @@ void PumpUiFor(AnswerKind kind) {
   detail::gActionBudget = outer == UINT64_MAX ? outer : outer - taken;
 }
 
-}  // namespace kywin
+} // namespace kywin

@@ -23,9 +23,11 @@
 namespace kywin::detail {
 
 std::size_t Length(const char16_t* text) {
-  if (!text) return 0;
+  if (!text)
+    return 0;
   std::size_t n = 0;
-  while (text[n]) ++n;
+  while (text[n])
+    ++n;
   return n;
 }
 
@@ -36,12 +38,14 @@ std::string PosixPath(std::u16string_view path) {
 }
 
 std::u16string FoldCase(std::u16string_view text) {
-  if (text.empty()) return {};
-  std::u16string out(text.size() * 3, u'\0');  // folding grows a character to at most three units
+  if (text.empty())
+    return {};
+  std::u16string out(text.size() * 3, u'\0'); // folding grows a character to at most three units
   UErrorCode err = U_ZERO_ERROR;
   const int32_t n = u_strFoldCase(out.data(), static_cast<int32_t>(out.size()), text.data(),
                                   static_cast<int32_t>(text.size()), U_FOLD_CASE_DEFAULT, &err);
-  if (U_FAILURE(err)) return std::u16string(text);
+  if (U_FAILURE(err))
+    return std::u16string(text);
   out.resize(static_cast<size_t>(n));
   return out;
 }
@@ -85,7 +89,7 @@ std::atomic<bool> gPlainPath{true};
 struct PlainOrder {
   static constexpr char16_t kFirst = 0x20;
   static constexpr char16_t kEnd = 0x460;
-  uint16_t primary[kEnd] = {};  // 0: not plain
+  uint16_t primary[kEnd] = {}; // 0: not plain
   uint16_t tertiary[kEnd] = {};
   bool Plain(char16_t c) const { return c < kEnd && primary[c] != 0; }
 };
@@ -99,7 +103,7 @@ struct ThreadCollator {
   std::string locale;
   DWORD flags = 0;
   CollatorPtr collator;
-  std::unique_ptr<PlainOrder> plain;  // made at first use; null when no character qualifies
+  std::unique_ptr<PlainOrder> plain; // made at first use; null when no character qualifies
   bool plainTried = false;
 };
 
@@ -107,7 +111,7 @@ struct ThreadState {
   unsigned generation = 0;
   std::string userLocale;
   std::vector<std::unique_ptr<ThreadCollator>> collators;
-  ThreadCollator* user[16] = {};  // the user locale's, by FlagSlot; valid for this generation
+  ThreadCollator* user[16] = {}; // the user locale's, by FlagSlot; valid for this generation
 };
 thread_local ThreadState tState;
 
@@ -129,25 +133,27 @@ std::string_view UserLocale() { return State().userLocale; }
 
 std::optional<std::string_view> LocaleOf(LCID lcid) {
   switch (lcid) {
-    case 0:
-    case LOCALE_USER_DEFAULT:
-    case LOCALE_SYSTEM_DEFAULT: return UserLocale();
-    case LOCALE_INVARIANT: return std::string_view("und");
-    case 0x0409: return std::string_view("en_US");
-    case 0x0419: return std::string_view("ru_RU");
-    case 0x0C0A: return std::string_view("es_ES");
-    default: return std::nullopt;
+  case 0:
+  case LOCALE_USER_DEFAULT:
+  case LOCALE_SYSTEM_DEFAULT: return UserLocale();
+  case LOCALE_INVARIANT: return std::string_view("und");
+  case 0x0409: return std::string_view("en_US");
+  case 0x0419: return std::string_view("ru_RU");
+  case 0x0C0A: return std::string_view("es_ES");
+  default: return std::nullopt;
   }
 }
 
 CollatorPtr Open(const std::string& locale, DWORD flags) {
   UErrorCode err = U_ZERO_ERROR;
   CollatorPtr c(ucol_open(locale.c_str(), &err));
-  if (U_FAILURE(err)) return nullptr;
+  if (U_FAILURE(err))
+    return nullptr;
   UColAttributeValue strength = UCOL_TERTIARY;
   if (flags & NORM_IGNORENONSPACE) {
     strength = UCOL_PRIMARY;
-    if (!(flags & NORM_IGNORECASE)) ucol_setAttribute(c.get(), UCOL_CASE_LEVEL, UCOL_ON, &err);
+    if (!(flags & NORM_IGNORECASE))
+      ucol_setAttribute(c.get(), UCOL_CASE_LEVEL, UCOL_ON, &err);
   } else if (flags & NORM_IGNORECASE) {
     strength = UCOL_SECONDARY;
   }
@@ -159,7 +165,8 @@ CollatorPtr Open(const std::string& locale, DWORD flags) {
   } else {
     ucol_setAttribute(c.get(), UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &err);
   }
-  if (U_FAILURE(err)) return nullptr;
+  if (U_FAILURE(err))
+    return nullptr;
   return c;
 }
 
@@ -170,7 +177,8 @@ ThreadCollator* CollatorOf(LCID lcid, DWORD flags) {
   if (lcid == 0 || lcid == LOCALE_USER_DEFAULT || lcid == LOCALE_SYSTEM_DEFAULT) {
     ThreadState& t = State();
     ThreadCollator*& slot = t.user[FlagSlot(flags)];
-    if (!slot) slot = Collator(t.userLocale, flags);
+    if (!slot)
+      slot = Collator(t.userLocale, flags);
     return slot;
   }
   const std::optional<std::string_view> locale = LocaleOf(lcid);
@@ -180,7 +188,8 @@ ThreadCollator* CollatorOf(LCID lcid, DWORD flags) {
 // This thread's collator, opened at first use and kept for the thread's life.
 ThreadCollator* Collator(std::string_view locale, DWORD flags) {
   for (auto& c : tState.collators)
-    if (c->flags == flags && c->locale == locale) return c->collator ? c.get() : nullptr;
+    if (c->flags == flags && c->locale == locale)
+      return c->collator ? c.get() : nullptr;
   auto made = std::make_unique<ThreadCollator>();
   made->locale = std::string(locale);
   made->flags = flags;
@@ -195,13 +204,15 @@ std::vector<std::pair<uint32_t, uint32_t>> Elements(const UCollator* c, std::u16
   std::vector<std::pair<uint32_t, uint32_t>> out;
   UErrorCode err = U_ZERO_ERROR;
   ElementsPtr e(ucol_openElements(c, text.data(), static_cast<int32_t>(text.size()), &err));
-  if (U_FAILURE(err)) return out;
+  if (U_FAILURE(err))
+    return out;
   for (;;) {
     const int32_t v = ucol_next(e.get(), &err);
-    if (v == UCOL_NULLORDER || U_FAILURE(err)) break;
+    if (v == UCOL_NULLORDER || U_FAILURE(err))
+      break;
     const auto u = static_cast<uint32_t>(v);
     if ((u & 0xC0) == 0xC0 && !out.empty())
-      out.back().second = u;  // continuation of the element before
+      out.back().second = u; // continuation of the element before
     else
       out.emplace_back(u, 0);
   }
@@ -215,7 +226,8 @@ std::unique_ptr<PlainOrder> BuildPlainOrder(const ThreadCollator& tc) {
   uint32_t commonAccent = 0;
   {
     const auto a = Elements(c, u"a");
-    if (a.size() != 1) return nullptr;
+    if (a.size() != 1)
+      return nullptr;
     commonAccent = (a[0].first >> 8) & 0xFF;
   }
   std::vector<bool> excluded(PlainOrder::kEnd, false);
@@ -233,37 +245,46 @@ std::unique_ptr<PlainOrder> BuildPlainOrder(const ThreadCollator& tc) {
     UChar buffer[64];
     UErrorCode itemErr = U_ZERO_ERROR;
     const int32_t length = uset_getItem(contractions, i, &start, &end, buffer, 64, &itemErr);
-    if (length <= 0 || U_FAILURE(itemErr)) continue;
+    if (length <= 0 || U_FAILURE(itemErr))
+      continue;
     bool allCandidates = true;
-    for (int32_t k = 0; k < length; ++k) allCandidates = allCandidates && IsCandidate(buffer[k]);
+    for (int32_t k = 0; k < length; ++k)
+      allCandidates = allCandidates && IsCandidate(buffer[k]);
     if (allCandidates)
-      for (int32_t k = 0; k < length; ++k) excluded[buffer[k]] = true;
+      for (int32_t k = 0; k < length; ++k)
+        excluded[buffer[k]] = true;
   }
   uset_close(contractions);
   for (char16_t ch = PlainOrder::kFirst; ch < PlainOrder::kEnd; ++ch) {
-    if (!IsCandidate(ch) || excluded[ch]) continue;
+    if (!IsCandidate(ch) || excluded[ch])
+      continue;
     const auto e = Elements(c, std::u16string_view(&ch, 1));
-    if (e.size() != 1 || (e[0].first >> 16) == 0 || ((e[0].first >> 8) & 0xFF) != commonAccent) continue;
-    if (e[0].second != 0 && ((e[0].second >> 8) & 0xFF) != 0) continue;  // a longer accent weight
+    if (e.size() != 1 || (e[0].first >> 16) == 0 || ((e[0].first >> 8) & 0xFF) != commonAccent)
+      continue;
+    if (e[0].second != 0 && ((e[0].second >> 8) & 0xFF) != 0)
+      continue; // a longer accent weight
     chars.push_back(ch);
   }
   // Ranks by the collator's own order: primary strength for the primary rank, the
   // collator itself within one primary.
   CollatorPtr primary = Open(tc.locale, tc.flags);
-  if (!primary) return nullptr;
+  if (!primary)
+    return nullptr;
   err = U_ZERO_ERROR;
   ucol_setAttribute(primary.get(), UCOL_STRENGTH, UCOL_PRIMARY, &err);
-  if (U_FAILURE(err)) return nullptr;
+  if (U_FAILURE(err))
+    return nullptr;
   auto coll = [](const UCollator* k, char16_t x, char16_t y) { return ucol_strcoll(k, &x, 1, &y, 1); };
-  std::stable_sort(chars.begin(), chars.end(),
-                   [&](char16_t x, char16_t y) { return coll(primary.get(), x, y) < 0; });
+  std::stable_sort(chars.begin(), chars.end(), [&](char16_t x, char16_t y) { return coll(primary.get(), x, y) < 0; });
   auto order = std::make_unique<PlainOrder>();
   uint16_t rank = 0;
   for (size_t i = 0; i < chars.size();) {
     size_t j = i + 1;
-    while (j < chars.size() && coll(primary.get(), chars[i], chars[j]) == 0) ++j;
+    while (j < chars.size() && coll(primary.get(), chars[i], chars[j]) == 0)
+      ++j;
     ++rank;
-    std::vector<char16_t> group(chars.begin() + static_cast<std::ptrdiff_t>(i), chars.begin() + static_cast<std::ptrdiff_t>(j));
+    std::vector<char16_t> group(chars.begin() + static_cast<std::ptrdiff_t>(i),
+                                chars.begin() + static_cast<std::ptrdiff_t>(j));
     std::stable_sort(group.begin(), group.end(), [&](char16_t x, char16_t y) { return coll(c, x, y) < 0; });
     uint16_t tertiary = 0;
     for (size_t k = 0; k < group.size(); ++k) {
@@ -271,7 +292,8 @@ std::unique_ptr<PlainOrder> BuildPlainOrder(const ThreadCollator& tc) {
       const bool tiedBefore = k > 0 && coll(c, group[k - 1], group[k]) == 0;
       const bool tiedAfter = k + 1 < group.size() && coll(c, group[k], group[k + 1]) == 0;
       ++tertiary;
-      if (tiedBefore || tiedAfter) continue;
+      if (tiedBefore || tiedAfter)
+        continue;
       order->primary[group[k]] = rank;
       order->tertiary[group[k]] = tertiary;
     }
@@ -294,18 +316,23 @@ const PlainOrder* PlainOrderOf(ThreadCollator& tc) {
 bool ComparePlain(ThreadCollator& tc, std::u16string_view a, std::u16string_view b, int& result) {
   const size_t n = std::min(a.size(), b.size());
   size_t i = 0;
-  while (i < n && a[i] == b[i]) ++i;
+  while (i < n && a[i] == b[i])
+    ++i;
   if (i == a.size() && i == b.size()) {
     result = 0;
     return true;
   }
-  if (!gPlainPath.load(std::memory_order_relaxed) || (tc.flags & ~DWORD(NORM_IGNORECASE)) != 0) return false;
+  if (!gPlainPath.load(std::memory_order_relaxed) || (tc.flags & ~DWORD(NORM_IGNORECASE)) != 0)
+    return false;
   const PlainOrder* order = PlainOrderOf(tc);
-  if (!order) return false;
+  if (!order)
+    return false;
   for (char16_t ch : a)
-    if (!order->Plain(ch)) return false;
+    if (!order->Plain(ch))
+      return false;
   for (char16_t ch : b)
-    if (!order->Plain(ch)) return false;
+    if (!order->Plain(ch))
+      return false;
   // The common prefix weighs the same on both sides at every level.
   for (size_t k = i; k < n; ++k)
     if (order->primary[a[k]] != order->primary[b[k]]) {
@@ -317,7 +344,8 @@ bool ComparePlain(ThreadCollator& tc, std::u16string_view a, std::u16string_view
     return true;
   }
   result = 0;
-  if (tc.flags & NORM_IGNORECASE) return true;
+  if (tc.flags & NORM_IGNORECASE)
+    return true;
   for (size_t k = i; k < n; ++k)
     if (order->tertiary[a[k]] != order->tertiary[b[k]]) {
       result = order->tertiary[a[k]] < order->tertiary[b[k]] ? -1 : 1;
@@ -328,13 +356,11 @@ bool ComparePlain(ThreadCollator& tc, std::u16string_view a, std::u16string_view
 
 // The word sort leaves hyphen and apostrophe out of the main compare.
 bool IsWordSortSpecial(char16_t c) { return c == u'-' || c == u'\''; }
-bool HasWordSortSpecial(std::u16string_view text) {
-  return std::any_of(text.begin(), text.end(), IsWordSortSpecial);
-}
+bool HasWordSortSpecial(std::u16string_view text) { return std::any_of(text.begin(), text.end(), IsWordSortSpecial); }
 
 struct Split {
   std::u16string rest;
-  std::vector<std::pair<size_t, char16_t>> specials;  // position in the text, character
+  std::vector<std::pair<size_t, char16_t>> specials; // position in the text, character
 };
 
 Split SplitSpecials(std::u16string_view text) {
@@ -355,21 +381,28 @@ int Collate(const UCollator* c, std::u16string_view a, std::u16string_view b) {
 // Negative, 0 or positive.
 int Compare(ThreadCollator& tc, std::u16string_view a, std::u16string_view b) {
   int plain = 0;
-  if (ComparePlain(tc, a, b, plain)) return plain;
+  if (ComparePlain(tc, a, b, plain))
+    return plain;
   const UCollator* c = tc.collator.get();
-  if ((tc.flags & SORT_STRINGSORT) || (!HasWordSortSpecial(a) && !HasWordSortSpecial(b))) return Collate(c, a, b);
+  if ((tc.flags & SORT_STRINGSORT) || (!HasWordSortSpecial(a) && !HasWordSortSpecial(b)))
+    return Collate(c, a, b);
   const Split sa = SplitSpecials(a), sb = SplitSpecials(b);
-  if (const int r = Collate(c, sa.rest, sb.rest)) return r;
-  if (tc.flags & NORM_IGNORESYMBOLS) return 0;
+  if (const int r = Collate(c, sa.rest, sb.rest))
+    return r;
+  if (tc.flags & NORM_IGNORESYMBOLS)
+    return 0;
   // Only now do hyphens and apostrophes count: none sorts first, then by where they stand.
-  if (sa.specials < sb.specials) return -1;
-  if (sb.specials < sa.specials) return 1;
+  if (sa.specials < sb.specials)
+    return -1;
+  if (sb.specials < sa.specials)
+    return 1;
   return 0;
 }
 
 // lstrcmp: -1, 0 or 1; a NULL text sorts before any other.
 int CompareNullable(LPCWSTR a, LPCWSTR b, DWORD flags) {
-  if (!a || !b) return (a ? 1 : 0) - (b ? 1 : 0);
+  if (!a || !b)
+    return (a ? 1 : 0) - (b ? 1 : 0);
   const int r = CompareStringW(LOCALE_USER_DEFAULT, flags, a, -1, b, -1);
   return r ? r - CSTR_EQUAL : 0;
 }
@@ -384,13 +417,15 @@ bool Ignorable(const UCollator* c, UChar32 cp) {
   int32_t length = 0;
   UBool error = false;
   U16_APPEND(units, length, 2, cp, error);
-  if (error) return false;
+  if (error)
+    return false;
   for (const auto& [first, continuation] : Elements(c, std::u16string_view(units, static_cast<size_t>(length))))
-    if (first != 0 || continuation != 0) return false;
+    if (first != 0 || continuation != 0)
+      return false;
   return true;
 }
 
-}  // namespace
+} // namespace
 
 void ResetCollation() {
   std::lock_guard lock(gMutex);
@@ -399,7 +434,7 @@ void ResetCollation() {
   gPlainPath.store(true, std::memory_order_relaxed);
 }
 
-}  // namespace kywin::detail
+} // namespace kywin::detail
 
 using namespace kywin::detail;
 
@@ -435,21 +470,24 @@ int WINAPI lstrcmpiW(LPCWSTR lpString1, LPCWSTR lpString2) {
 int WINAPI lstrlenW(LPCWSTR lpString) { return static_cast<int>(Length(lpString)); }
 
 LPWSTR WINAPI lstrcpynW(LPWSTR lpString1, LPCWSTR lpString2, int iMaxLength) {
-  if (!lpString1 || iMaxLength <= 0) return lpString1;
+  if (!lpString1 || iMaxLength <= 0)
+    return lpString1;
   int i = 0;
   if (lpString2)
-    for (; i < iMaxLength - 1 && lpString2[i]; ++i) lpString1[i] = lpString2[i];
+    for (; i < iMaxLength - 1 && lpString2[i]; ++i)
+      lpString1[i] = lpString2[i];
   lpString1[i] = u'\0';
   return lpString1;
 }
 
-}  // extern "C"
+} // extern "C"
 
 namespace kywin {
 
 UINT CollationHash(LPCWSTR text) {
   UINT hash = 0;
-  if (!text) return hash;
+  if (!text)
+    return hash;
   size_t length = 0;
   bool asItStands = true;
   bool specials = false;
@@ -458,7 +496,8 @@ UINT CollationHash(LPCWSTR text) {
   auto simple = [](char16_t c) { return static_cast<unsigned>(c) - 0x20u < 0x5Fu && !IsWordSortSpecial(c); };
   for (;;) {
     const char16_t c0 = text[length];
-    if (!simple(c0)) break;
+    if (!simple(c0))
+      break;
     const char16_t c1 = text[length + 1];
     if (!simple(c1)) {
       hash = hash * 33u + c0;
@@ -488,17 +527,20 @@ UINT CollationHash(LPCWSTR text) {
     for (size_t i = 0; i < length;) {
       UChar32 cp;
       U16_NEXT(text, i, length, cp);
-      if (cp < 0x10000 && IsWordSortSpecial(static_cast<char16_t>(cp))) continue;
+      if (cp < 0x10000 && IsWordSortSpecial(static_cast<char16_t>(cp)))
+        continue;
       if (cp < 0x10000 && HashesAsItStands(static_cast<char16_t>(cp))) {
         kept.push_back(static_cast<char16_t>(cp));
         continue;
       }
-      if (tc && Ignorable(tc->collator.get(), cp)) continue;
+      if (tc && Ignorable(tc->collator.get(), cp))
+        continue;
       char16_t units[2];
       int32_t n = 0;
       UBool error = false;
       U16_APPEND(units, n, 2, cp, error);
-      if (!error) kept.append(units, static_cast<size_t>(n));
+      if (!error)
+        kept.append(units, static_cast<size_t>(n));
     }
     UErrorCode err = U_ZERO_ERROR;
     const UNormalizer2* nfc = unorm2_getNFCInstance(&err);
@@ -511,15 +553,19 @@ UINT CollationHash(LPCWSTR text) {
       err = U_ZERO_ERROR;
       n = unorm2_normalize(nfc, kept.data(), static_cast<int32_t>(kept.size()), composed.data(), n, &err);
     }
-    if (U_FAILURE(err)) composed = kept;  // not seen with valid ICU data: hash what was kept
-    else composed.resize(static_cast<size_t>(n));
+    if (U_FAILURE(err))
+      composed = kept; // not seen with valid ICU data: hash what was kept
+    else
+      composed.resize(static_cast<size_t>(n));
     hash = 0;
-    for (char16_t c : composed) hash = hash * 33u + c;
+    for (char16_t c : composed)
+      hash = hash * 33u + c;
   }
   // Hyphens and apostrophes count by where they stand in the text.
   if (specials)
     for (size_t i = 0; i < length; ++i)
-      if (IsWordSortSpecial(text[i])) hash = (hash * 33u + text[i]) * 33u + static_cast<UINT>(i);
+      if (IsWordSortSpecial(text[i]))
+        hash = (hash * 33u + text[i]) * 33u + static_cast<UINT>(i);
   return hash;
 }
 
@@ -529,11 +575,12 @@ bool SetCollationLocale(std::string_view icuLocale) {
   const std::string locale(icuLocale);
   UErrorCode err = U_ZERO_ERROR;
   CollatorPtr probe(ucol_open(locale.c_str(), &err));
-  if (U_FAILURE(err)) return false;
+  if (U_FAILURE(err))
+    return false;
   std::lock_guard lock(gMutex);
   gUserLocale = locale;
   gLocaleGeneration.fetch_add(1, std::memory_order_release);
   return true;
 }
 
-}  // namespace kywin
+} // namespace kywin

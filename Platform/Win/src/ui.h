@@ -24,44 +24,44 @@ struct Window {
   HWND handle = nullptr;
   std::u16string className;
   std::u16string text;
-  HWND parent = nullptr;  // children only
-  HWND owner = nullptr;   // top-level windows only
+  HWND parent = nullptr; // children only
+  HWND owner = nullptr;  // top-level windows only
   UINT_PTR id = 0;
   DWORD style = 0;
   DWORD exStyle = 0;
-  RECT rect{};  // children: in the parent's client coordinates; top-level: on the screen
+  RECT rect{}; // children: in the parent's client coordinates; top-level: on the screen
   WNDPROC proc = nullptr;
   HINSTANCE instance = nullptr;
   LONG_PTR userData = 0;
   // Dialogs.
   bool isDialog = false;
   DLGPROC dlgProc = nullptr;
-  LONG_PTR msgResult = 0;  // DWLP_MSGRESULT
-  LONG_PTR dlgUser = 0;    // DWLP_USER
-  UINT dialogId = 0;       // the template's resource id (0 for indirect ones)
-  bool ended = false;      // EndDialog was called
+  LONG_PTR msgResult = 0; // DWLP_MSGRESULT
+  LONG_PTR dlgUser = 0;   // DWLP_USER
+  UINT dialogId = 0;      // the template's resource id (0 for indirect ones)
+  bool ended = false;     // EndDialog was called
   INT_PTR endCode = 0;
-  int defId = IDOK;        // DM_SETDEFID
+  int defId = IDOK; // DM_SETDEFID
   HWND lastFocus = nullptr;
-  SIZE baseUnits{6, 13};   // of the dialog's font
+  SIZE baseUnits{6, 13}; // of the dialog's font
   // Life and painting.
-  int calls = 0;            // procedure calls in progress
-  bool destroying = false;  // DestroyWindow has begun
-  bool destroyed = false;   // erased when the last call returns
-  bool redraw = true;       // WM_SETREDRAW
+  int calls = 0;           // procedure calls in progress
+  bool destroying = false; // DestroyWindow has begun
+  bool destroyed = false;  // erased when the last call returns
+  bool redraw = true;      // WM_SETREDRAW
   bool invalid = false;
   HFONT font = nullptr;
   HICON icons[2]{};
   HMENU menu = nullptr;
-  COLORREF lastTextColor = 0, lastBkColor = 0;  // WM_CTLCOLOR* answer recorded for the dump
-  bool coloured = false;                        // a paint asked the parent for them
+  COLORREF lastTextColor = 0, lastBkColor = 0; // WM_CTLCOLOR* answer recorded for the dump
+  bool coloured = false;                       // a paint asked the parent for them
   std::vector<std::u16string> lastPaint;
   std::unique_ptr<ControlState> control;
 };
 
-Window* FindWin(HWND hwnd);       // live windows only (not destroyed)
-Window* FindAnyWin(HWND hwnd);    // also those destroyed whose calls still run
-std::vector<HWND> ChildrenOf(HWND parent);  // in creation (z) order
+Window* FindWin(HWND hwnd);                // live windows only (not destroyed)
+Window* FindAnyWin(HWND hwnd);             // also those destroyed whose calls still run
+std::vector<HWND> ChildrenOf(HWND parent); // in creation (z) order
 std::vector<HWND> TopLevelWindows();
 HWND TopLevelOf(HWND hwnd);
 // Sends to the parent: WM_COMMAND with the control's id and code, or WM_NOTIFY with a header
@@ -73,7 +73,7 @@ HWND WindowAt(POINT screen);
 
 // The UI log (kywin::UiLog).
 void Log(std::u16string line);
-std::u16string Describe(HWND hwnd);  // "EDIT 1001" / "#32770 1150" / "0x10004"
+std::u16string Describe(HWND hwnd); // "EDIT 1001" / "#32770 1150" / "0x10004"
 
 // Test clock and timers (pump.cpp).
 DWORD Now();
@@ -122,7 +122,7 @@ void ClipboardSetText(std::u16string_view text);
 void StartWait(DWORD ms);
 void PostInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 bool UserSelectItem(HWND hwnd, std::u16string_view text, int index);
-bool UserSelectOther(HWND hwnd, std::u16string_view text, int index);  // tab, list view
+bool UserSelectOther(HWND hwnd, std::u16string_view text, int index); // tab, list view
 bool UserCellPoint(HWND listView, int row, int column, POINT* client);
 bool UserDrag(HWND listView, int row);
 void UserHover(HWND hwnd, POINT client);
@@ -137,4 +137,4 @@ int LiveMenus();
 int LiveTimers();
 int LiveHooks();
 
-}  // namespace kywin::detail
+} // namespace kywin::detail

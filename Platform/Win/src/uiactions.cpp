@@ -9,56 +9,63 @@
 namespace kywin::detail {
 namespace {
 
-constexpr WPARAM kVkPacket = 0xE7;  // typed text: the character rides in the high word of lParam
+constexpr WPARAM kVkPacket = 0xE7; // typed text: the character rides in the high word of lParam
 
 const char16_t* KindName(kywin::UiKind k) {
   switch (k) {
-    case kywin::UiKind::Set: return u"set";
-    case kywin::UiKind::Type: return u"type";
-    case kywin::UiKind::Key: return u"key";
-    case kywin::UiKind::Click: return u"click";
-    case kywin::UiKind::DblClick: return u"dblclick";
-    case kywin::UiKind::RClick: return u"rclick";
-    case kywin::UiKind::Check: return u"check";
-    case kywin::UiKind::Select: return u"select";
-    case kywin::UiKind::Cell: return u"cell";
-    case kywin::UiKind::Menu: return u"menu";
-    case kywin::UiKind::Hover: return u"hover";
-    case kywin::UiKind::Drag: return u"drag";
-    case kywin::UiKind::Size: return u"size";
-    case kywin::UiKind::Close: return u"close";
-    case kywin::UiKind::Wait: return u"wait";
-    case kywin::UiKind::Print: return u"print";
+  case kywin::UiKind::Set: return u"set";
+  case kywin::UiKind::Type: return u"type";
+  case kywin::UiKind::Key: return u"key";
+  case kywin::UiKind::Click: return u"click";
+  case kywin::UiKind::DblClick: return u"dblclick";
+  case kywin::UiKind::RClick: return u"rclick";
+  case kywin::UiKind::Check: return u"check";
+  case kywin::UiKind::Select: return u"select";
+  case kywin::UiKind::Cell: return u"cell";
+  case kywin::UiKind::Menu: return u"menu";
+  case kywin::UiKind::Hover: return u"hover";
+  case kywin::UiKind::Drag: return u"drag";
+  case kywin::UiKind::Size: return u"size";
+  case kywin::UiKind::Close: return u"close";
+  case kywin::UiKind::Wait: return u"wait";
+  case kywin::UiKind::Print: return u"print";
   }
   return u"?";
 }
 
 std::u16string TargetText(const kywin::UiTarget& t) {
-  if (t.window) return Describe(t.window);
+  if (t.window)
+    return Describe(t.window);
   std::u16string s = t.dialog ? N(t.dialog) + u"/" : u"";
-  if (t.toolbarCommand) return s + u"tb:" + N(t.toolbarCommand);
+  if (t.toolbarCommand)
+    return s + u"tb:" + N(t.toolbarCommand);
   return s + (t.control ? N(t.control) : std::u16string(t.dialog ? u"" : u"focus"));
 }
 
 // Why the user cannot reach the window, or nullptr.
 const char16_t* Unreachable(HWND hwnd) {
-  if (!hwnd || !FindWin(hwnd)) return u"no such window";
-  if (!IsWindowVisible(hwnd)) return u"hidden";
+  if (!hwnd || !FindWin(hwnd))
+    return u"no such window";
+  if (!IsWindowVisible(hwnd))
+    return u"hidden";
   for (HWND h = hwnd; h; h = FindWin(h) ? FindWin(h)->parent : nullptr)
-    if (!IsWindowEnabled(h)) return h == hwnd ? u"disabled" : u"inside a disabled window";
+    if (!IsWindowEnabled(h))
+      return h == hwnd ? u"disabled" : u"inside a disabled window";
   return nullptr;
 }
 
 bool Refuse(const kywin::UiAction& a, HWND hwnd) {
   const char16_t* why = Unreachable(hwnd);
-  if (!why) return false;
+  if (!why)
+    return false;
   Log(u"refused " + std::u16string(KindName(a.kind)) + u" " + TargetText(a.target) + u": " + why);
   return true;
 }
 
 void Activate(HWND hwnd) {
   HWND top = TopLevelOf(hwnd);
-  if (top && GetActiveWindow() != top) SetActiveWindow(top);
+  if (top && GetActiveWindow() != top)
+    SetActiveWindow(top);
 }
 
 POINT Middle(HWND hwnd) {
@@ -84,7 +91,8 @@ void PostMouse(HWND hwnd, POINT p, std::initializer_list<UINT> messages) {
 
 void PostKey(HWND to, WPARAM vk, bool up) {
   LPARAM l = 1;
-  if (up) l |= (1L << 30) | static_cast<LPARAM>(1UL << 31);
+  if (up)
+    l |= (1L << 30) | static_cast<LPARAM>(1UL << 31);
   PostInput(to, up ? WM_KEYUP : WM_KEYDOWN, vk, l);
 }
 
@@ -98,7 +106,7 @@ void TypeInto(HWND to, std::u16string_view text) {
   }
 }
 
-}  // namespace
+} // namespace
 
 void PlayUi(const kywin::UiAction& a) {
   using kywin::UiKind;
@@ -108,7 +116,8 @@ void PlayUi(const kywin::UiAction& a) {
     return;
   }
   if (a.kind == UiKind::Print) {
-    HWND dlg = a.target.window || a.target.control ? kywin::ResolveTarget(a.target) : kywin::FindDialog(a.target.dialog);
+    HWND dlg =
+        a.target.window || a.target.control ? kywin::ResolveTarget(a.target) : kywin::FindDialog(a.target.dialog);
     if (!dlg) {
       Log(u"refused print " + TargetText(a.target) + u": no such window");
       return;
@@ -116,7 +125,8 @@ void PlayUi(const kywin::UiAction& a) {
     const std::u16string dump = kywin::DumpWindow(dlg);
     for (size_t start = 0; start < dump.size();) {
       size_t end = dump.find(u'\n', start);
-      if (end == std::u16string::npos) end = dump.size();
+      if (end == std::u16string::npos)
+        end = dump.size();
       Log(u"print " + dump.substr(start, end - start));
       start = end + 1;
     }
@@ -128,132 +138,161 @@ void PlayUi(const kywin::UiAction& a) {
   }
   if (a.kind == UiKind::Key) {
     HWND to = a.target.window || a.target.control || a.target.dialog ? kywin::ResolveTarget(a.target) : KeyTarget();
-    if (Refuse(a, to)) return;
-    if (to != GetFocus() && (a.target.control || a.target.window)) SetFocus(to);
+    if (Refuse(a, to))
+      return;
+    if (to != GetFocus() && (a.target.control || a.target.window))
+      SetFocus(to);
     std::vector<WPARAM> mods;
-    if (a.value2 & 2) mods.push_back(VK_CONTROL);
-    if (a.value2 & 1) mods.push_back(VK_SHIFT);
-    if (a.value2 & 4) mods.push_back(VK_MENU);
-    for (WPARAM m : mods) PostKey(to, m, false);
+    if (a.value2 & 2)
+      mods.push_back(VK_CONTROL);
+    if (a.value2 & 1)
+      mods.push_back(VK_SHIFT);
+    if (a.value2 & 4)
+      mods.push_back(VK_MENU);
+    for (WPARAM m : mods)
+      PostKey(to, m, false);
     PostKey(to, static_cast<WPARAM>(a.value), false);
     PostKey(to, static_cast<WPARAM>(a.value), true);
-    for (auto it = mods.rbegin(); it != mods.rend(); ++it) PostKey(to, *it, true);
+    for (auto it = mods.rbegin(); it != mods.rend(); ++it)
+      PostKey(to, *it, true);
     return;
   }
   if (a.kind == UiKind::Type && !a.target.window && !a.target.control && !a.target.toolbarCommand) {
     HWND to = KeyTarget();
-    if (Refuse(a, to)) return;
+    if (Refuse(a, to))
+      return;
     TypeInto(to, a.text);
     return;
   }
   HWND hwnd = kywin::ResolveTarget(a.target);
-  if (a.kind == UiKind::Close || a.kind == UiKind::Size) hwnd = TopLevelOf(hwnd);
-  if (Refuse(a, hwnd)) return;
+  if (a.kind == UiKind::Close || a.kind == UiKind::Size)
+    hwnd = TopLevelOf(hwnd);
+  if (Refuse(a, hwnd))
+    return;
   Window* w = FindWin(hwnd);
   switch (a.kind) {
-    case UiKind::Set:
-      Activate(hwnd);
+  case UiKind::Set:
+    Activate(hwnd);
+    SetFocus(hwnd);
+    if (!FindWin(hwnd))
+      return;
+    if (EqualNoCase(w->className, u"EDIT")) {
+      SendMessageW(hwnd, EM_SETSEL, 0, -1);
+      SendMessageW(hwnd, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(a.text.c_str()));
+    } else if (EqualNoCase(w->className, u"COMBOBOX") && (w->style & 3) == CBS_DROPDOWNLIST) {
+      if (!UserSelectItem(hwnd, a.text, -1))
+        Log(u"refused set " + TargetText(a.target) + u": no item \"" + a.text + u"\"");
+    } else if (EqualNoCase(w->className, u"COMBOBOX")) {
+      SendMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(a.text.c_str()));
+      NotifyCommand(hwnd, CBN_EDITUPDATE);
+      NotifyCommand(hwnd, CBN_EDITCHANGE);
+    } else {
+      SendMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(a.text.c_str()));
+    }
+    return;
+  case UiKind::Type:
+    Activate(hwnd);
+    if (GetFocus() != hwnd)
       SetFocus(hwnd);
-      if (!FindWin(hwnd)) return;
-      if (EqualNoCase(w->className, u"EDIT")) {
-        SendMessageW(hwnd, EM_SETSEL, 0, -1);
-        SendMessageW(hwnd, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(a.text.c_str()));
-      } else if (EqualNoCase(w->className, u"COMBOBOX") && (w->style & 3) == CBS_DROPDOWNLIST) {
-        if (!UserSelectItem(hwnd, a.text, -1)) Log(u"refused set " + TargetText(a.target) + u": no item \"" + a.text + u"\"");
-      } else if (EqualNoCase(w->className, u"COMBOBOX")) {
-        SendMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(a.text.c_str()));
-        NotifyCommand(hwnd, CBN_EDITUPDATE);
-        NotifyCommand(hwnd, CBN_EDITCHANGE);
-      } else {
-        SendMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(a.text.c_str()));
-      }
+    TypeInto(hwnd, a.text);
+    return;
+  case UiKind::Click:
+  case UiKind::DblClick:
+  case UiKind::RClick: {
+    POINT p = Middle(hwnd);
+    if (a.target.toolbarCommand && !ToolbarButtonPoint(hwnd, a.target.toolbarCommand, &p))
       return;
-    case UiKind::Type:
-      Activate(hwnd);
-      if (GetFocus() != hwnd) SetFocus(hwnd);
-      TypeInto(hwnd, a.text);
-      return;
-    case UiKind::Click:
-    case UiKind::DblClick:
-    case UiKind::RClick: {
-      POINT p = Middle(hwnd);
-      if (a.target.toolbarCommand && !ToolbarButtonPoint(hwnd, a.target.toolbarCommand, &p)) return;
-      Activate(hwnd);
-      if (a.kind == UiKind::Click) PostMouse(hwnd, p, {WM_LBUTTONDOWN, WM_LBUTTONUP});
-      if (a.kind == UiKind::DblClick) PostMouse(hwnd, p, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP});
-      if (a.kind == UiKind::RClick) PostMouse(hwnd, p, {WM_RBUTTONDOWN, WM_RBUTTONUP});
-      return;
-    }
-    case UiKind::Check:
-      if ((SendMessageW(hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED) != (a.value != 0)) {
-        Activate(hwnd);
-        PostMouse(hwnd, Middle(hwnd), {WM_LBUTTONDOWN, WM_LBUTTONUP});
-      }
-      return;
-    case UiKind::Select:
-      Activate(hwnd);
-      if (!UserSelectItem(hwnd, a.text, a.value) && !UserSelectOther(hwnd, a.text, a.value))
-        Log(u"refused select " + TargetText(a.target) + u": no item " + (a.text.empty() ? N(a.value) : u"\"" + a.text + u"\""));
-      return;
-    case UiKind::Cell: {
-      POINT p;
-      if (!UserCellPoint(hwnd, a.value, a.value2, &p)) {
-        Log(u"refused cell " + TargetText(a.target) + u": no cell " + N(a.value) + u"," + N(a.value2));
-        return;
-      }
-      Activate(hwnd);
+    Activate(hwnd);
+    if (a.kind == UiKind::Click)
       PostMouse(hwnd, p, {WM_LBUTTONDOWN, WM_LBUTTONUP});
+    if (a.kind == UiKind::DblClick)
+      PostMouse(hwnd, p, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP});
+    if (a.kind == UiKind::RClick)
+      PostMouse(hwnd, p, {WM_RBUTTONDOWN, WM_RBUTTONUP});
+    return;
+  }
+  case UiKind::Check:
+    if ((SendMessageW(hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED) != (a.value != 0)) {
+      Activate(hwnd);
+      PostMouse(hwnd, Middle(hwnd), {WM_LBUTTONDOWN, WM_LBUTTONUP});
+    }
+    return;
+  case UiKind::Select:
+    Activate(hwnd);
+    if (!UserSelectItem(hwnd, a.text, a.value) && !UserSelectOther(hwnd, a.text, a.value))
+      Log(u"refused select " + TargetText(a.target) + u": no item " +
+          (a.text.empty() ? N(a.value) : u"\"" + a.text + u"\""));
+    return;
+  case UiKind::Cell: {
+    POINT p;
+    if (!UserCellPoint(hwnd, a.value, a.value2, &p)) {
+      Log(u"refused cell " + TargetText(a.target) + u": no cell " + N(a.value) + u"," + N(a.value2));
       return;
     }
-    case UiKind::Hover: {
-      POINT p = Middle(hwnd);
-      if (a.target.toolbarCommand) ToolbarButtonPoint(hwnd, a.target.toolbarCommand, &p);
-      MoveCursor(hwnd, p);
-      PostInput(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
-      UserHover(hwnd, p);
-      return;
-    }
-    case UiKind::Drag:
-      if (!UserDrag(hwnd, a.value)) Log(u"refused drag " + TargetText(a.target) + u": no row " + N(a.value));
-      return;
-    case UiKind::Size: {
-      RECT r;
-      GetWindowRect(hwnd, &r);
-      r.right = r.left + a.value;
-      r.bottom = r.top + a.value2;
-      SendMessageW(hwnd, WM_SIZING, WMSZ_BOTTOMRIGHT, reinterpret_cast<LPARAM>(&r));
-      MINMAXINFO mmi{};
-      mmi.ptMaxTrackSize = {ScreenSettings().width, ScreenSettings().height};
-      if (FindWin(hwnd)) SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
-      const LONG cx = std::clamp<LONG>(r.right - r.left, mmi.ptMinTrackSize.x, std::max(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x));
-      const LONG cy = std::clamp<LONG>(r.bottom - r.top, mmi.ptMinTrackSize.y, std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y));
-      if (FindWin(hwnd)) SetWindowPos(hwnd, nullptr, r.left, r.top, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
-      return;
-    }
-    case UiKind::Close: PostMessageW(hwnd, WM_CLOSE, 0, 0); return;
-    default: return;
+    Activate(hwnd);
+    PostMouse(hwnd, p, {WM_LBUTTONDOWN, WM_LBUTTONUP});
+    return;
+  }
+  case UiKind::Hover: {
+    POINT p = Middle(hwnd);
+    if (a.target.toolbarCommand)
+      ToolbarButtonPoint(hwnd, a.target.toolbarCommand, &p);
+    MoveCursor(hwnd, p);
+    PostInput(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+    UserHover(hwnd, p);
+    return;
+  }
+  case UiKind::Drag:
+    if (!UserDrag(hwnd, a.value))
+      Log(u"refused drag " + TargetText(a.target) + u": no row " + N(a.value));
+    return;
+  case UiKind::Size: {
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    r.right = r.left + a.value;
+    r.bottom = r.top + a.value2;
+    SendMessageW(hwnd, WM_SIZING, WMSZ_BOTTOMRIGHT, reinterpret_cast<LPARAM>(&r));
+    MINMAXINFO mmi{};
+    mmi.ptMaxTrackSize = {ScreenSettings().width, ScreenSettings().height};
+    if (FindWin(hwnd))
+      SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+    const LONG cx =
+        std::clamp<LONG>(r.right - r.left, mmi.ptMinTrackSize.x, std::max(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x));
+    const LONG cy =
+        std::clamp<LONG>(r.bottom - r.top, mmi.ptMinTrackSize.y, std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y));
+    if (FindWin(hwnd))
+      SetWindowPos(hwnd, nullptr, r.left, r.top, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+    return;
+  }
+  case UiKind::Close: PostMessageW(hwnd, WM_CLOSE, 0, 0); return;
+  default: return;
   }
 }
 
-}  // namespace kywin::detail
+} // namespace kywin::detail
 
 namespace kywin {
 
 using namespace detail;
 
 HWND ResolveTarget(const UiTarget& t) {
-  if (t.window) return FindWin(t.window) ? t.window : nullptr;
+  if (t.window)
+    return FindWin(t.window) ? t.window : nullptr;
   HWND dlg = FindDialog(t.dialog);
-  if (!dlg && !t.dialog) dlg = GetActiveWindow();
-  if (!dlg) return nullptr;
-  if (!t.control && !t.toolbarCommand) return t.dialog ? dlg : (GetFocus() ? GetFocus() : dlg);
+  if (!dlg && !t.dialog)
+    dlg = GetActiveWindow();
+  if (!dlg)
+    return nullptr;
+  if (!t.control && !t.toolbarCommand)
+    return t.dialog ? dlg : (GetFocus() ? GetFocus() : dlg);
   // Breadth first through the dialog and its child dialogs; a visible match wins.
   std::vector<HWND> all = ChildrenOf(dlg);
   HWND hidden = nullptr;
   for (size_t i = 0; i < all.size(); ++i) {
     HWND h = all[i];
     const Window* w = FindWin(h);
-    if (!w) continue;
+    if (!w)
+      continue;
     bool match;
     if (t.toolbarCommand) {
       match = EqualNoCase(w->className, u"ToolbarWindow32") &&
@@ -262,10 +301,13 @@ HWND ResolveTarget(const UiTarget& t) {
       match = static_cast<int>(w->id) == t.control;
     }
     if (match) {
-      if (IsWindowVisible(h)) return h;
-      if (!hidden) hidden = h;
+      if (IsWindowVisible(h))
+        return h;
+      if (!hidden)
+        hidden = h;
     }
-    for (HWND c : ChildrenOf(h)) all.push_back(c);
+    for (HWND c : ChildrenOf(h))
+      all.push_back(c);
   }
   return hidden;
 }
@@ -273,26 +315,33 @@ HWND ResolveTarget(const UiTarget& t) {
 namespace {
 
 std::string_view NextWord(std::string_view& s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+    s.remove_prefix(1);
   size_t end = 0;
-  while (end < s.size() && s[end] != ' ' && s[end] != '\t') ++end;
+  while (end < s.size() && s[end] != ' ' && s[end] != '\t')
+    ++end;
   std::string_view w = s.substr(0, end);
   s.remove_prefix(end);
   return w;
 }
 
 std::string_view Rest(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"')
+    s = s.substr(1, s.size() - 2);
   return s;
 }
 
 bool Int(std::string_view s, int& out, int lo, int hi) {
-  if (s.empty()) return false;
+  if (s.empty())
+    return false;
   long long v = 0;
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || p != s.data() + s.size() || v < lo || v > hi) return false;
+  if (ec != std::errc() || p != s.data() + s.size() || v < lo || v > hi)
+    return false;
   out = static_cast<int>(v);
   return true;
 }
@@ -302,7 +351,8 @@ bool Target(std::string_view s, UiTarget& t, std::string& error) {
     error = "a target is missing";
     return false;
   }
-  if (s == "focus") return true;
+  if (s == "focus")
+    return true;
   const size_t slash = s.find('/');
   std::string_view control = s;
   if (slash != std::string_view::npos) {
@@ -313,7 +363,8 @@ bool Target(std::string_view s, UiTarget& t, std::string& error) {
     }
     t.dialog = static_cast<UINT>(dialog);
     control = s.substr(slash + 1);
-    if (control.empty()) return true;  // "1150/": the dialog itself
+    if (control.empty())
+      return true; // "1150/": the dialog itself
   }
   if (control.substr(0, 3) == "tb:") {
     if (!Int(control.substr(3), t.toolbarCommand, 1, 0xFFFF)) {
@@ -334,11 +385,11 @@ struct KeyName {
   int vk;
 };
 constexpr KeyName kKeys[] = {
-    {"tab", VK_TAB},        {"enter", VK_RETURN},    {"return", VK_RETURN}, {"esc", VK_ESCAPE},
-    {"escape", VK_ESCAPE},  {"space", VK_SPACE},     {"backspace", VK_BACK}, {"back", VK_BACK},
-    {"delete", VK_DELETE},  {"del", VK_DELETE},      {"insert", VK_INSERT}, {"home", VK_HOME},
-    {"end", VK_END},        {"pgup", VK_PRIOR},      {"pgdn", VK_NEXT},     {"left", VK_LEFT},
-    {"right", VK_RIGHT},    {"up", VK_UP},           {"down", VK_DOWN},     {"minus", VK_OEM_MINUS},
+    {"tab", VK_TAB},           {"enter", VK_RETURN},    {"return", VK_RETURN},     {"esc", VK_ESCAPE},
+    {"escape", VK_ESCAPE},     {"space", VK_SPACE},     {"backspace", VK_BACK},    {"back", VK_BACK},
+    {"delete", VK_DELETE},     {"del", VK_DELETE},      {"insert", VK_INSERT},     {"home", VK_HOME},
+    {"end", VK_END},           {"pgup", VK_PRIOR},      {"pgdn", VK_NEXT},         {"left", VK_LEFT},
+    {"right", VK_RIGHT},       {"up", VK_UP},           {"down", VK_DOWN},         {"minus", VK_OEM_MINUS},
     {"period", VK_OEM_PERIOD}, {"comma", VK_OEM_COMMA}, {"subtract", VK_SUBTRACT}, {"decimal", VK_DECIMAL},
     {"apps", VK_APPS},
 };
@@ -346,15 +397,20 @@ constexpr KeyName kKeys[] = {
 bool Key(std::string_view spec, int& vk, int& mods, std::string& error) {
   mods = 0;
   std::string lower(spec);
-  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  for (char& c : lower)
+    c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
   std::string_view s = lower;
   for (;;) {
     const size_t plus = s.find('+');
-    if (plus == std::string_view::npos || plus + 1 == s.size()) break;
+    if (plus == std::string_view::npos || plus + 1 == s.size())
+      break;
     std::string_view m = s.substr(0, plus);
-    if (m == "shift") mods |= 1;
-    else if (m == "ctrl") mods |= 2;
-    else if (m == "alt") mods |= 4;
+    if (m == "shift")
+      mods |= 1;
+    else if (m == "ctrl")
+      mods |= 2;
+    else if (m == "alt")
+      mods |= 4;
     else {
       error = "unknown modifier '" + std::string(m) + "'";
       return false;
@@ -386,7 +442,7 @@ bool Key(std::string_view spec, int& vk, int& mods, std::string& error) {
   return false;
 }
 
-}  // namespace
+} // namespace
 
 UiParse ParseUi(std::string_view line) {
   UiParse r;
@@ -398,7 +454,8 @@ UiParse ParseUi(std::string_view line) {
   auto text = [&]() { a.text = Utf8ToWide(Rest(s)); };
   if (verb == "set" || verb == "type") {
     a.kind = verb == "set" ? UiKind::Set : UiKind::Type;
-    if (!target()) return r;
+    if (!target())
+      return r;
     text();
   } else if (verb == "key") {
     a.kind = UiKind::Key;
@@ -407,20 +464,27 @@ UiParse ParseUi(std::string_view line) {
       e = "a key is missing";
       return r;
     }
-    if (!Key(spec, a.value, a.value2, e)) return r;
+    if (!Key(spec, a.value, a.value2, e))
+      return r;
   } else if (verb == "click" || verb == "dblclick" || verb == "rclick" || verb == "hover") {
-    a.kind = verb == "click" ? UiKind::Click : verb == "dblclick" ? UiKind::DblClick : verb == "rclick" ? UiKind::RClick : UiKind::Hover;
-    if (!target()) return r;
+    a.kind = verb == "click"      ? UiKind::Click
+             : verb == "dblclick" ? UiKind::DblClick
+             : verb == "rclick"   ? UiKind::RClick
+                                  : UiKind::Hover;
+    if (!target())
+      return r;
   } else if (verb == "check") {
     a.kind = UiKind::Check;
-    if (!target()) return r;
+    if (!target())
+      return r;
     if (!Int(NextWord(s), a.value, 0, 1)) {
       e = "check wants 0 or 1";
       return r;
     }
   } else if (verb == "select") {
     a.kind = UiKind::Select;
-    if (!target()) return r;
+    if (!target())
+      return r;
     std::string_view what = Rest(s);
     if (what.size() > 1 && what[0] == '#') {
       if (!Int(what.substr(1), a.value, 0, 1 << 30)) {
@@ -435,7 +499,8 @@ UiParse ParseUi(std::string_view line) {
     }
   } else if (verb == "cell") {
     a.kind = UiKind::Cell;
-    if (!target()) return r;
+    if (!target())
+      return r;
     if (!Int(NextWord(s), a.value, 0, 1 << 30) || !Int(NextWord(s), a.value2, 0, 1 << 30)) {
       e = "cell wants a row and a column";
       return r;
@@ -447,10 +512,12 @@ UiParse ParseUi(std::string_view line) {
       e = "menu wants a command or an item text";
       return r;
     }
-    if (!Int(what, a.value, 1, 0xFFFF)) a.text = Utf8ToWide(what);
+    if (!Int(what, a.value, 1, 0xFFFF))
+      a.text = Utf8ToWide(what);
   } else if (verb == "drag") {
     a.kind = UiKind::Drag;
-    if (!target()) return r;
+    if (!target())
+      return r;
     if (!Int(NextWord(s), a.value, 0, 1 << 30)) {
       e = "drag wants a row";
       return r;
@@ -461,7 +528,8 @@ UiParse ParseUi(std::string_view line) {
     std::string_view second = NextWord(s);
     std::string_view third = NextWord(s);
     if (!third.empty()) {
-      if (!Target(first, a.target, e)) return r;
+      if (!Target(first, a.target, e))
+        return r;
       first = second;
       second = third;
     }
@@ -472,7 +540,8 @@ UiParse ParseUi(std::string_view line) {
   } else if (verb == "close") {
     a.kind = UiKind::Close;
     std::string_view t = NextWord(s);
-    if (!t.empty() && !Target(t, a.target, e)) return r;
+    if (!t.empty() && !Target(t, a.target, e))
+      return r;
   } else if (verb == "wait") {
     a.kind = UiKind::Wait;
     if (!Int(NextWord(s), a.value, 0, 3600000)) {
@@ -496,28 +565,49 @@ std::string FormatUi(const UiAction& a) {
   std::string out = WideToUtf8(KindName(a.kind));
   auto target = [&]() { out += " " + WideToUtf8(TargetText(a.target)); };
   switch (a.kind) {
-    case UiKind::Set:
-    case UiKind::Type: target(); out += " " + WideToUtf8(a.text); break;
-    case UiKind::Key: {
-      out += " ";
-      if (a.value2 & 2) out += "ctrl+";
-      if (a.value2 & 1) out += "shift+";
-      if (a.value2 & 4) out += "alt+";
-      char b[8];
-      std::snprintf(b, sizeof b, "0x%02x", a.value);
-      out += b;
-      break;
-    }
-    case UiKind::Check: target(); out += " " + std::to_string(a.value); break;
-    case UiKind::Select: target(); out += " " + (a.text.empty() ? "#" + std::to_string(a.value) : WideToUtf8(a.text)); break;
-    case UiKind::Cell: target(); out += " " + std::to_string(a.value) + " " + std::to_string(a.value2); break;
-    case UiKind::Menu: out += " " + (a.text.empty() ? std::to_string(a.value) : WideToUtf8(a.text)); break;
-    case UiKind::Drag: target(); out += " " + std::to_string(a.value); break;
-    case UiKind::Size: target(); out += " " + std::to_string(a.value) + " " + std::to_string(a.value2); break;
-    case UiKind::Wait: out += " " + std::to_string(a.value); break;
-    default: target(); break;
+  case UiKind::Set:
+  case UiKind::Type:
+    target();
+    out += " " + WideToUtf8(a.text);
+    break;
+  case UiKind::Key: {
+    out += " ";
+    if (a.value2 & 2)
+      out += "ctrl+";
+    if (a.value2 & 1)
+      out += "shift+";
+    if (a.value2 & 4)
+      out += "alt+";
+    char b[8];
+    std::snprintf(b, sizeof b, "0x%02x", a.value);
+    out += b;
+    break;
+  }
+  case UiKind::Check:
+    target();
+    out += " " + std::to_string(a.value);
+    break;
+  case UiKind::Select:
+    target();
+    out += " " + (a.text.empty() ? "#" + std::to_string(a.value) : WideToUtf8(a.text));
+    break;
+  case UiKind::Cell:
+    target();
+    out += " " + std::to_string(a.value) + " " + std::to_string(a.value2);
+    break;
+  case UiKind::Menu: out += " " + (a.text.empty() ? std::to_string(a.value) : WideToUtf8(a.text)); break;
+  case UiKind::Drag:
+    target();
+    out += " " + std::to_string(a.value);
+    break;
+  case UiKind::Size:
+    target();
+    out += " " + std::to_string(a.value) + " " + std::to_string(a.value2);
+    break;
+  case UiKind::Wait: out += " " + std::to_string(a.value); break;
+  default: target(); break;
   }
   return out;
 }
 
-}  // namespace kywin
+} // namespace kywin

@@ -26,7 +26,7 @@ Screen::Screen() : colors{} {
   colors[COLOR_BTNHIGHLIGHT] = RGB(255, 255, 255);
 }
 
-}  // namespace kywin
+} // namespace kywin
 
 namespace kywin::detail {
 namespace {
@@ -38,13 +38,17 @@ std::u16string Number(long long v) { return Utf8ToWide(std::to_string(v)); }
 
 void DumpInto(HWND hwnd, int depth, std::u16string& out) {
   const Window* w = FindWin(hwnd);
-  if (!w) return;
+  if (!w)
+    return;
   out.append(static_cast<size_t>(depth) * 2, u' ');
   out += Number(static_cast<long long>(w->isDialog ? w->dialogId : w->id));
   out += u" " + w->className + u" \"" + w->text + u"\"";
-  if (!(w->style & WS_VISIBLE)) out += u" hidden";
-  if (w->style & WS_DISABLED) out += u" disabled";
-  if (GetFocus() == hwnd) out += u" focus";
+  if (!(w->style & WS_VISIBLE))
+    out += u" hidden";
+  if (w->style & WS_DISABLED)
+    out += u" disabled";
+  if (GetFocus() == hwnd)
+    out += u" focus";
   if (w->coloured) {
     char c[40];
     std::snprintf(c, sizeof c, " colours #%02X%02X%02X on #%02X%02X%02X", GetRValue(w->lastTextColor),
@@ -60,7 +64,8 @@ void DumpInto(HWND hwnd, int depth, std::u16string& out) {
     bool first = true;
     while (start < state.size()) {
       size_t end = state.find(u'\n', start);
-      if (end == std::u16string::npos) end = state.size();
+      if (end == std::u16string::npos)
+        end = state.size();
       std::u16string_view line(state.data() + start, end - start);
       if (first && !line.empty() && line[0] != u' ') {
         out += u" " + std::u16string(line);
@@ -74,10 +79,11 @@ void DumpInto(HWND hwnd, int depth, std::u16string& out) {
     }
   }
   out += u"\n";
-  for (HWND c : ChildrenOf(hwnd)) DumpInto(c, depth + 1, out);
+  for (HWND c : ChildrenOf(hwnd))
+    DumpInto(c, depth + 1, out);
 }
 
-}  // namespace
+} // namespace
 
 const kywin::Screen& ScreenSettings() { return gScreen; }
 void Log(std::u16string line) { gLog.push_back(std::move(line)); }
@@ -86,7 +92,7 @@ void ResetScreenAndLog() {
   gLog.clear();
 }
 
-}  // namespace kywin::detail
+} // namespace kywin::detail
 
 using namespace kywin::detail;
 
@@ -95,49 +101,52 @@ extern "C" {
 int WINAPI GetSystemMetrics(int nIndex) {
   const kywin::Screen& s = gScreen;
   switch (nIndex) {
-    case SM_CXSCREEN: return s.width;
-    case SM_CYSCREEN: return s.height;
-    case SM_CXVSCROLL:
-    case SM_CYHSCROLL:
-    case SM_CXHSCROLL: return s.scrollBar;
-    case SM_CYCAPTION: return s.caption;
-    case SM_CXBORDER:
-    case SM_CYBORDER: return 1;
-    case SM_CXDLGFRAME:
-    case SM_CYDLGFRAME: return s.dialogFrame;
-    case SM_CXFRAME:
-    case SM_CYFRAME: return s.frame;
-    case SM_CXICON:
-    case SM_CYICON: return s.icon;
-    case SM_CXSMICON:
-    case SM_CYSMICON: return s.smallIcon;
-    case SM_CYMENU: return s.menuHeight;
-    default: return 0;
+  case SM_CXSCREEN: return s.width;
+  case SM_CYSCREEN: return s.height;
+  case SM_CXVSCROLL:
+  case SM_CYHSCROLL:
+  case SM_CXHSCROLL: return s.scrollBar;
+  case SM_CYCAPTION: return s.caption;
+  case SM_CXBORDER:
+  case SM_CYBORDER: return 1;
+  case SM_CXDLGFRAME:
+  case SM_CYDLGFRAME: return s.dialogFrame;
+  case SM_CXFRAME:
+  case SM_CYFRAME: return s.frame;
+  case SM_CXICON:
+  case SM_CYICON: return s.icon;
+  case SM_CXSMICON:
+  case SM_CYSMICON: return s.smallIcon;
+  case SM_CYMENU: return s.menuHeight;
+  default: return 0;
   }
 }
 
 BOOL WINAPI SystemParametersInfoW(UINT uiAction, UINT uiParam, PVOID pvParam, UINT) {
   switch (uiAction) {
-    case SPI_GETWORKAREA:
-      if (!pvParam) return FALSE;
-      *static_cast<RECT*>(pvParam) = gScreen.workArea;
-      return TRUE;
-    case SPI_GETBEEP:
-      if (!pvParam) return FALSE;
-      *static_cast<BOOL*>(pvParam) = gScreen.beep ? TRUE : FALSE;
-      return TRUE;
-    case SPI_SETBEEP:
-      gScreen.beep = uiParam != 0;
-      Log(std::u16string(u"beep switched ") + (gScreen.beep ? u"on" : u"off"));
-      return TRUE;
-    default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
+  case SPI_GETWORKAREA:
+    if (!pvParam)
+      return FALSE;
+    *static_cast<RECT*>(pvParam) = gScreen.workArea;
+    return TRUE;
+  case SPI_GETBEEP:
+    if (!pvParam)
+      return FALSE;
+    *static_cast<BOOL*>(pvParam) = gScreen.beep ? TRUE : FALSE;
+    return TRUE;
+  case SPI_SETBEEP:
+    gScreen.beep = uiParam != 0;
+    Log(std::u16string(u"beep switched ") + (gScreen.beep ? u"on" : u"off"));
+    return TRUE;
+  default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
   }
 }
 
 DWORD WINAPI GetSysColor(int nIndex) { return nIndex >= 0 && nIndex < 31 ? gScreen.colors[nIndex] : 0; }
 
 BOOL WINAPI GetCursorPos(LPPOINT lpPoint) {
-  if (!lpPoint) return FALSE;
+  if (!lpPoint)
+    return FALSE;
   *lpPoint = gScreen.cursor;
   return TRUE;
 }
@@ -152,7 +161,7 @@ BOOL WINAPI MessageBeep(UINT uType) {
   return TRUE;
 }
 
-}  // extern "C"
+} // extern "C"
 
 namespace kywin {
 
@@ -182,4 +191,4 @@ std::u16string DumpWindow(HWND hwnd) {
   return out;
 }
 
-}  // namespace kywin
+} // namespace kywin

@@ -20,14 +20,14 @@ struct WindowClass {
 };
 
 std::vector<WindowClass> gClasses;
-std::map<HWND, std::unique_ptr<Window>> gWindows;  // ordered by handle, so by creation
-uintptr_t gNextHandle = 0x10000;  // handles are never reused, so a stale one stays invalid
+std::map<HWND, std::unique_ptr<Window>> gWindows; // ordered by handle, so by creation
+uintptr_t gNextHandle = 0x10000;                  // handles are never reused, so a stale one stays invalid
 HCURSOR gCursor = nullptr;
 HWND gFocus = nullptr;
 HWND gActive = nullptr;
 HWND gCapture = nullptr;
 
-bool gBuiltIns = false;  // the system classes are there from the first look
+bool gBuiltIns = false; // the system classes are there from the first look
 
 WindowClass* FindClass(std::u16string_view name) {
   if (!gBuiltIns) {
@@ -35,28 +35,30 @@ WindowClass* FindClass(std::u16string_view name) {
     RegisterBuiltInClasses();
   }
   for (WindowClass& c : gClasses)
-    if (EqualNoCase(c.name, name)) return &c;
+    if (EqualNoCase(c.name, name))
+      return &c;
   return nullptr;
 }
 
 // The frame a style puts around the client area, per side.
 RECT Frame(DWORD style, DWORD exStyle) {
-  const int border = (style & WS_THICKFRAME) ? ScreenSettings().frame
+  const int border = (style & WS_THICKFRAME)                                      ? ScreenSettings().frame
                      : ((style & WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME)) ? ScreenSettings().dialogFrame
-                     : (style & WS_BORDER)                                       ? 1
+                     : (style & WS_BORDER)                                        ? 1
                                                                                   : 0;
   const int edge = (exStyle & WS_EX_CLIENTEDGE) ? 2 : (exStyle & WS_EX_STATICEDGE) ? 1 : 0;
   const int caption = (style & WS_CAPTION) == WS_CAPTION ? ScreenSettings().caption : 0;
   return {border + edge, border + edge + caption, border + edge, border + edge};
 }
 
-POINT ClientOrigin(HWND hwnd) {  // of the window's client area, on the screen
+POINT ClientOrigin(HWND hwnd) { // of the window's client area, on the screen
   POINT p{0, 0};
   for (Window* w = FindWin(hwnd); w; w = w->parent ? FindWin(w->parent) : nullptr) {
     const RECT f = Frame(w->style, w->exStyle);
     p.x += w->rect.left + f.left;
     p.y += w->rect.top + f.top;
-    if (!w->parent) break;
+    if (!w->parent)
+      break;
   }
   return p;
 }
@@ -65,26 +67,30 @@ LRESULT Call(Window* w, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   const WNDPROC proc = w->proc;
   ++w->calls;
   const LRESULT r = proc(hwnd, msg, wParam, lParam);
-  if (--w->calls == 0 && w->destroyed) gWindows.erase(hwnd);  // w is gone from here on
+  if (--w->calls == 0 && w->destroyed)
+    gWindows.erase(hwnd); // w is gone from here on
   return r;
 }
 
 void SetVisible(HWND hwnd, bool visible) {
   Window* w = FindWin(hwnd);
-  if (!w || ((w->style & WS_VISIBLE) != 0) == visible) return;
+  if (!w || ((w->style & WS_VISIBLE) != 0) == visible)
+    return;
   SendMessageW(hwnd, WM_SHOWWINDOW, visible, 0);
   w = FindWin(hwnd);
-  if (!w) return;
+  if (!w)
+    return;
   if (visible) {
     w->style |= WS_VISIBLE;
     w->invalid = true;
   } else {
     w->style &= ~WS_VISIBLE;
-    if (gFocus && (gFocus == hwnd || IsChild(hwnd, gFocus))) SetFocus(w->parent ? w->parent : nullptr);
+    if (gFocus && (gFocus == hwnd || IsChild(hwnd, gFocus)))
+      SetFocus(w->parent ? w->parent : nullptr);
   }
 }
 
-}  // namespace
+} // namespace
 
 Window* FindWin(HWND hwnd) {
   auto it = gWindows.find(hwnd);
@@ -99,14 +105,16 @@ Window* FindAnyWin(HWND hwnd) {
 std::vector<HWND> ChildrenOf(HWND parent) {
   std::vector<HWND> out;
   for (const auto& [h, w] : gWindows)
-    if (!w->destroyed && w->parent == parent && parent) out.push_back(h);
+    if (!w->destroyed && w->parent == parent && parent)
+      out.push_back(h);
   return out;
 }
 
 std::vector<HWND> TopLevelWindows() {
   std::vector<HWND> out;
   for (const auto& [h, w] : gWindows)
-    if (!w->destroyed && !w->parent) out.push_back(h);
+    if (!w->destroyed && !w->parent)
+      out.push_back(h);
   return out;
 }
 
@@ -121,21 +129,24 @@ HWND TopLevelOf(HWND hwnd) {
 
 std::u16string Describe(HWND hwnd) {
   const Window* w = FindAnyWin(hwnd);
-  if (!w) return u"(none)";
+  if (!w)
+    return u"(none)";
   std::string id = std::to_string(w->isDialog ? w->dialogId : w->id);
   return w->className + u" " + Utf8ToWide(id);
 }
 
 LRESULT NotifyCommand(HWND control, UINT code) {
   Window* w = FindWin(control);
-  if (!w || !w->parent) return 0;
+  if (!w || !w->parent)
+    return 0;
   Log(u"notify " + Describe(control) + u" code " + Utf8ToWide(std::to_string(code)));
   return SendMessageW(w->parent, WM_COMMAND, MAKEWPARAM(w->id, code), reinterpret_cast<LPARAM>(control));
 }
 
 LRESULT NotifyParent(HWND control, NMHDR* header, UINT code) {
   Window* w = FindWin(control);
-  if (!w || !w->parent) return 0;
+  if (!w || !w->parent)
+    return 0;
   header->hwndFrom = control;
   header->idFrom = w->id;
   header->code = code;
@@ -149,8 +160,10 @@ HWND WindowAt(POINT screen) {
   std::vector<HWND> tops = TopLevelWindows();
   for (auto it = tops.rbegin(); it != tops.rend() && !found; ++it) {
     RECT r;
-    if (!IsWindowVisible(*it) || !GetWindowRect(*it, &r)) continue;
-    if (screen.x >= r.left && screen.x < r.right && screen.y >= r.top && screen.y < r.bottom) found = *it;
+    if (!IsWindowVisible(*it) || !GetWindowRect(*it, &r))
+      continue;
+    if (screen.x >= r.left && screen.x < r.right && screen.y >= r.top && screen.y < r.bottom)
+      found = *it;
   }
   while (found) {
     HWND deeper = nullptr;
@@ -158,20 +171,23 @@ HWND WindowAt(POINT screen) {
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
       RECT r;
       const Window* k = FindWin(*it);
-      if (!k || !(k->style & WS_VISIBLE) || !GetWindowRect(*it, &r)) continue;
+      if (!k || !(k->style & WS_VISIBLE) || !GetWindowRect(*it, &r))
+        continue;
       if (screen.x >= r.left && screen.x < r.right && screen.y >= r.top && screen.y < r.bottom) {
         deeper = *it;
         break;
       }
     }
-    if (!deeper) break;
+    if (!deeper)
+      break;
     found = deeper;
   }
   return found;
 }
 
 int CopyOut(std::u16string_view text, LPWSTR buffer, int capacity) {
-  if (!buffer || capacity <= 0) return 0;
+  if (!buffer || capacity <= 0)
+    return 0;
   const int n = std::min(static_cast<int>(text.size()), capacity - 1);
   std::copy_n(text.data(), n, buffer);
   buffer[n] = u'\0';
@@ -187,18 +203,20 @@ void ResetUi() {
 }
 
 void RegisterSystemClass(const char16_t* name, WNDPROC proc) {
-  if (FindClass(name)) return;
+  if (FindClass(name))
+    return;
   gClasses.push_back({name, proc, nullptr, nullptr, nullptr, true});
 }
 
 int LiveWindowCount() {
   int n = 0;
   for (const auto& [h, w] : gWindows)
-    if (!w->destroyed) ++n;
+    if (!w->destroyed)
+      ++n;
   return n;
 }
 
-}  // namespace kywin::detail
+} // namespace kywin::detail
 
 using namespace kywin::detail;
 
@@ -213,9 +231,9 @@ ATOM WINAPI RegisterClassW(const WNDCLASSW* lpWndClass) {
     SetLastError(ERROR_CLASS_ALREADY_EXISTS);
     return 0;
   }
-  gClasses.push_back({std::u16string(View(lpWndClass->lpszClassName)), lpWndClass->lpfnWndProc,
-                      lpWndClass->hInstance, lpWndClass->hCursor, lpWndClass->hbrBackground, false});
-  return static_cast<ATOM>(0xC000 + gClasses.size());  // the range of registered class atoms
+  gClasses.push_back({std::u16string(View(lpWndClass->lpszClassName)), lpWndClass->lpfnWndProc, lpWndClass->hInstance,
+                      lpWndClass->hCursor, lpWndClass->hbrBackground, false});
+  return static_cast<ATOM>(0xC000 + gClasses.size()); // the range of registered class atoms
 }
 
 ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* c) {
@@ -223,8 +241,8 @@ ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* c) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  WNDCLASSW w{c->style, c->lpfnWndProc, c->cbClsExtra, c->cbWndExtra, c->hInstance, c->hIcon,
-              c->hCursor, c->hbrBackground, c->lpszMenuName, c->lpszClassName};
+  WNDCLASSW w{c->style, c->lpfnWndProc, c->cbClsExtra,    c->cbWndExtra,   c->hInstance,
+              c->hIcon, c->hCursor,     c->hbrBackground, c->lpszMenuName, c->lpszClassName};
   return RegisterClassW(&w);
 }
 
@@ -260,9 +278,9 @@ int WINAPI GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount) {
 HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X, int Y,
                             int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
                             LPVOID lpParam) {
-  const WindowClass* c = lpClassName == WC_DIALOG ? FindClass(u"#32770")
+  const WindowClass* c = lpClassName == WC_DIALOG                      ? FindClass(u"#32770")
                          : lpClassName && !IS_INTRESOURCE(lpClassName) ? FindClass(View(lpClassName))
-                                                                        : nullptr;
+                                                                       : nullptr;
   if (!c) {
     SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
     return nullptr;
@@ -272,8 +290,10 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
     return nullptr;
   }
   const bool child = (dwStyle & WS_CHILD) != 0 && hWndParent;
-  if (X == CW_USEDEFAULT) X = Y = 0;
-  if (nWidth == CW_USEDEFAULT) nWidth = nHeight = 0;
+  if (X == CW_USEDEFAULT)
+    X = Y = 0;
+  if (nWidth == CW_USEDEFAULT)
+    nWidth = nHeight = 0;
   HWND hwnd = reinterpret_cast<HWND>(gNextHandle);
   gNextHandle += 4;
   auto w = std::make_unique<Window>();
@@ -290,8 +310,8 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
   w->proc = c->proc;
   w->instance = hInstance;
   gWindows[hwnd] = std::move(w);
-  CREATESTRUCTW cs{lpParam, hInstance, hMenu, hWndParent, nHeight, nWidth, Y, X,
-                   static_cast<LONG>(dwStyle), lpWindowName, lpClassName, dwExStyle};
+  CREATESTRUCTW cs{lpParam,      hInstance,   hMenu,    hWndParent, nHeight, nWidth, Y, X, static_cast<LONG>(dwStyle),
+                   lpWindowName, lpClassName, dwExStyle};
   if (!kywin::detail::RunCbtHook(HCBT_CREATEWND, hwnd, &cs)) {
     gWindows.erase(hwnd);
     Log(u"refused create " + c->name + u" by the creation hook");
@@ -303,13 +323,16 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
     return nullptr;
   }
   Window* made = FindWin(hwnd);
-  if (!made) return nullptr;
+  if (!made)
+    return nullptr;
   Log(u"create " + Describe(hwnd));
   RECT client;
   GetClientRect(hwnd, &client);
   SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
-  if (FindWin(hwnd)) SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(X, Y));
-  if ((dwStyle & WS_VISIBLE) && FindWin(hwnd)) ShowWindow(hwnd, SW_SHOW);
+  if (FindWin(hwnd))
+    SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(X, Y));
+  if ((dwStyle & WS_VISIBLE) && FindWin(hwnd))
+    ShowWindow(hwnd, SW_SHOW);
   return FindWin(hwnd) ? hwnd : nullptr;
 }
 
@@ -324,23 +347,30 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  if (w->destroying) return TRUE;  // a second DestroyWindow from its own WM_DESTROY does nothing
+  if (w->destroying)
+    return TRUE; // a second DestroyWindow from its own WM_DESTROY does nothing
   w->destroying = true;
-  ++w->calls;  // the record stays until this call is over, whatever the handlers do
-  if (gFocus && (gFocus == hWnd || IsChild(hWnd, gFocus))) gFocus = nullptr;
-  if (gCapture && (gCapture == hWnd || IsChild(hWnd, gCapture))) gCapture = nullptr;
-  if (gActive == hWnd) gActive = nullptr;
+  ++w->calls; // the record stays until this call is over, whatever the handlers do
+  if (gFocus && (gFocus == hWnd || IsChild(hWnd, gFocus)))
+    gFocus = nullptr;
+  if (gCapture && (gCapture == hWnd || IsChild(hWnd, gCapture)))
+    gCapture = nullptr;
+  if (gActive == hWnd)
+    gActive = nullptr;
   // Owned popups go first, as Windows destroys them with their owner.
   std::vector<HWND> owned;
   for (const auto& [h, o] : gWindows)
-    if (!o->destroyed && o->owner == hWnd) owned.push_back(h);
-  for (HWND o : owned) DestroyWindow(o);
+    if (!o->destroyed && o->owner == hWnd)
+      owned.push_back(h);
+  for (HWND o : owned)
+    DestroyWindow(o);
   RunCbtHook(HCBT_DESTROYWND, hWnd, nullptr);
   w = FindAnyWin(hWnd);
   w->style &= ~WS_VISIBLE;
   // The procedure of the moment each time: a handler may restore a subclass on the way.
   w->proc(hWnd, WM_DESTROY, 0, 0);
-  for (HWND child : ChildrenOf(hWnd)) DestroyWindow(child);
+  for (HWND child : ChildrenOf(hWnd))
+    DestroyWindow(child);
   w = FindAnyWin(hWnd);
   w->proc(hWnd, WM_NCDESTROY, 0, 0);
   w = FindAnyWin(hWnd);
@@ -349,7 +379,8 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
   DropTimersOf(hWnd);
   DropPosted(hWnd);
   std::erase(ModalStack(), hWnd);
-  if (--w->calls == 0) gWindows.erase(hWnd);
+  if (--w->calls == 0)
+    gWindows.erase(hWnd);
   return TRUE;
 }
 
@@ -358,9 +389,12 @@ BOOL WINAPI IsWindow(HWND hWnd) { return FindWin(hWnd) ? TRUE : FALSE; }
 HWND WINAPI FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName) {
   for (auto it = gWindows.rbegin(); it != gWindows.rend(); ++it) {
     const Window& w = *it->second;
-    if (w.parent || w.destroyed) continue;
-    if (lpClassName && !EqualNoCase(w.className, View(lpClassName))) continue;
-    if (lpWindowName && !EqualNoCase(w.text, View(lpWindowName))) continue;
+    if (w.parent || w.destroyed)
+      continue;
+    if (lpClassName && !EqualNoCase(w.className, View(lpClassName)))
+      continue;
+    if (lpWindowName && !EqualNoCase(w.text, View(lpWindowName)))
+      continue;
     return it->first;
   }
   return nullptr;
@@ -380,12 +414,15 @@ LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT WINAPI CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
-  if (!lpPrevWndFunc) return 0;
+  if (!lpPrevWndFunc)
+    return 0;
   Window* w = FindAnyWin(hWnd);
-  if (!w) return lpPrevWndFunc(hWnd, Msg, wParam, lParam);
+  if (!w)
+    return lpPrevWndFunc(hWnd, Msg, wParam, lParam);
   ++w->calls;
   const LRESULT r = lpPrevWndFunc(hWnd, Msg, wParam, lParam);
-  if (--w->calls == 0 && w->destroyed) gWindows.erase(hWnd);
+  if (--w->calls == 0 && w->destroyed)
+    gWindows.erase(hWnd);
   return r;
 }
 
@@ -396,17 +433,17 @@ LONG_PTR WINAPI GetWindowLongPtrW(HWND hWnd, int nIndex) {
     return 0;
   }
   switch (nIndex) {
-    case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
-    case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
-    case GWLP_HWNDPARENT: return reinterpret_cast<LONG_PTR>(w->parent ? w->parent : w->owner);
-    case GWLP_ID: return static_cast<LONG_PTR>(w->id);
-    case GWL_STYLE: return static_cast<LONG>(w->style);
-    case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle);
-    case GWLP_USERDATA: return w->userData;
-    case DWLP_MSGRESULT: return w->isDialog ? w->msgResult : 0;
-    case DWLP_DLGPROC: return w->isDialog ? reinterpret_cast<LONG_PTR>(w->dlgProc) : 0;
-    case DWLP_USER: return w->isDialog ? w->dlgUser : 0;
-    default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
+  case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
+  case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
+  case GWLP_HWNDPARENT: return reinterpret_cast<LONG_PTR>(w->parent ? w->parent : w->owner);
+  case GWLP_ID: return static_cast<LONG_PTR>(w->id);
+  case GWL_STYLE: return static_cast<LONG>(w->style);
+  case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle);
+  case GWLP_USERDATA: return w->userData;
+  case DWLP_MSGRESULT: return w->isDialog ? w->msgResult : 0;
+  case DWLP_DLGPROC: return w->isDialog ? reinterpret_cast<LONG_PTR>(w->dlgProc) : 0;
+  case DWLP_USER: return w->isDialog ? w->dlgUser : 0;
+  default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
   }
 }
 
@@ -418,37 +455,42 @@ LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR value) {
   }
   const LONG_PTR old = GetWindowLongPtrW(hWnd, nIndex);
   switch (nIndex) {
-    case GWLP_WNDPROC:
-      if (value) w->proc = reinterpret_cast<WNDPROC>(value);
-      break;
-    case GWLP_HINSTANCE: w->instance = reinterpret_cast<HINSTANCE>(value); break;
-    case GWLP_HWNDPARENT:
-      if (!w->parent) w->owner = reinterpret_cast<HWND>(value);
-      break;
-    case GWLP_ID: w->id = static_cast<UINT_PTR>(value); break;
-    case GWL_STYLE:
-    case GWL_EXSTYLE: {
-      STYLESTRUCT ss{static_cast<DWORD>(old), static_cast<DWORD>(value)};
-      if (nIndex == GWL_STYLE) {
-        // Visibility is kept by ShowWindow; the style bit follows it.
-        w->style = (static_cast<DWORD>(value) & ~WS_VISIBLE) | (w->style & WS_VISIBLE);
-      } else {
-        w->exStyle = static_cast<DWORD>(value);
-      }
-      SendMessageW(hWnd, WM_STYLECHANGED, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(&ss));
-      break;
+  case GWLP_WNDPROC:
+    if (value)
+      w->proc = reinterpret_cast<WNDPROC>(value);
+    break;
+  case GWLP_HINSTANCE: w->instance = reinterpret_cast<HINSTANCE>(value); break;
+  case GWLP_HWNDPARENT:
+    if (!w->parent)
+      w->owner = reinterpret_cast<HWND>(value);
+    break;
+  case GWLP_ID: w->id = static_cast<UINT_PTR>(value); break;
+  case GWL_STYLE:
+  case GWL_EXSTYLE: {
+    STYLESTRUCT ss{static_cast<DWORD>(old), static_cast<DWORD>(value)};
+    if (nIndex == GWL_STYLE) {
+      // Visibility is kept by ShowWindow; the style bit follows it.
+      w->style = (static_cast<DWORD>(value) & ~WS_VISIBLE) | (w->style & WS_VISIBLE);
+    } else {
+      w->exStyle = static_cast<DWORD>(value);
     }
-    case GWLP_USERDATA: w->userData = value; break;
-    case DWLP_MSGRESULT:
-      if (w->isDialog) w->msgResult = value;
-      break;
-    case DWLP_DLGPROC:
-      if (w->isDialog) w->dlgProc = reinterpret_cast<DLGPROC>(value);
-      break;
-    case DWLP_USER:
-      if (w->isDialog) w->dlgUser = value;
-      break;
-    default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
+    SendMessageW(hWnd, WM_STYLECHANGED, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(&ss));
+    break;
+  }
+  case GWLP_USERDATA: w->userData = value; break;
+  case DWLP_MSGRESULT:
+    if (w->isDialog)
+      w->msgResult = value;
+    break;
+  case DWLP_DLGPROC:
+    if (w->isDialog)
+      w->dlgProc = reinterpret_cast<DLGPROC>(value);
+    break;
+  case DWLP_USER:
+    if (w->isDialog)
+      w->dlgUser = value;
+    break;
+  default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
   }
   return old;
 }
@@ -460,7 +502,8 @@ LONG WINAPI SetWindowLongW(HWND hWnd, int nIndex, LONG v) {
 
 HWND WINAPI GetParent(HWND hWnd) {
   const Window* w = FindWin(hWnd);
-  if (!w) return nullptr;
+  if (!w)
+    return nullptr;
   // Windows answers the owner of a popup too.
   return w->parent ? w->parent : ((w->style & WS_POPUP) ? w->owner : nullptr);
 }
@@ -477,33 +520,38 @@ HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent) {
   GetWindowRect(hWndChild, &r);
   POINT origin = hWndNewParent ? ClientOrigin(hWndNewParent) : POINT{0, 0};
   w->parent = hWndNewParent;
-  if (hWndNewParent) w->owner = nullptr;
+  if (hWndNewParent)
+    w->owner = nullptr;
   w->rect = {r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y};
   return old;
 }
 
 HWND WINAPI GetAncestor(HWND hwnd, UINT gaFlags) {
   const Window* w = FindWin(hwnd);
-  if (!w) return nullptr;
+  if (!w)
+    return nullptr;
   switch (gaFlags) {
-    case GA_PARENT: return w->parent ? w->parent : GetDesktopWindow();
-    case GA_ROOT: return TopLevelOf(hwnd);
-    case GA_ROOTOWNER: {
-      HWND h = TopLevelOf(hwnd);
-      while (const Window* t = FindWin(h)) {
-        if (!t->owner) break;
-        h = t->owner;
-      }
-      return h;
+  case GA_PARENT: return w->parent ? w->parent : GetDesktopWindow();
+  case GA_ROOT: return TopLevelOf(hwnd);
+  case GA_ROOTOWNER: {
+    HWND h = TopLevelOf(hwnd);
+    while (const Window* t = FindWin(h)) {
+      if (!t->owner)
+        break;
+      h = t->owner;
     }
-    default: return nullptr;
+    return h;
+  }
+  default: return nullptr;
   }
 }
 
 HWND WINAPI GetWindow(HWND hWnd, UINT uCmd) {
   const Window* w = FindWin(hWnd);
-  if (!w) return nullptr;
-  if (uCmd == GW_OWNER) return w->owner;
+  if (!w)
+    return nullptr;
+  if (uCmd == GW_OWNER)
+    return w->owner;
   if (uCmd == GW_CHILD) {
     std::vector<HWND> kids = ChildrenOf(hWnd);
     return kids.empty() ? nullptr : kids.front();
@@ -511,18 +559,19 @@ HWND WINAPI GetWindow(HWND hWnd, UINT uCmd) {
   std::vector<HWND> siblings = w->parent ? ChildrenOf(w->parent) : TopLevelWindows();
   auto it = std::find(siblings.begin(), siblings.end(), hWnd);
   switch (uCmd) {
-    case GW_HWNDFIRST: return siblings.front();
-    case GW_HWNDLAST: return siblings.back();
-    case GW_HWNDNEXT: return it + 1 < siblings.end() ? *(it + 1) : nullptr;
-    case GW_HWNDPREV: return it != siblings.begin() ? *(it - 1) : nullptr;
-    default: return nullptr;
+  case GW_HWNDFIRST: return siblings.front();
+  case GW_HWNDLAST: return siblings.back();
+  case GW_HWNDNEXT: return it + 1 < siblings.end() ? *(it + 1) : nullptr;
+  case GW_HWNDPREV: return it != siblings.begin() ? *(it - 1) : nullptr;
+  default: return nullptr;
   }
 }
 
 BOOL WINAPI IsChild(HWND hWndParent, HWND hWnd) {
   const Window* w = FindWin(hWnd);
   while (w && w->parent) {
-    if (w->parent == hWndParent) return TRUE;
+    if (w->parent == hWndParent)
+      return TRUE;
     w = FindWin(w->parent);
   }
   return FALSE;
@@ -531,26 +580,33 @@ BOOL WINAPI IsChild(HWND hWndParent, HWND hWnd) {
 BOOL WINAPI EnumWindows(WNDENUMPROC lpEnumFunc, LPARAM lParam) {
   std::vector<HWND> tops = TopLevelWindows();
   for (auto it = tops.rbegin(); it != tops.rend(); ++it)
-    if (FindWin(*it) && !lpEnumFunc(*it, lParam)) return FALSE;
+    if (FindWin(*it) && !lpEnumFunc(*it, lParam))
+      return FALSE;
   return TRUE;
 }
 
 BOOL WINAPI EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam) {
   for (HWND child : ChildrenOf(hWndParent)) {
-    if (!FindWin(child)) continue;
-    if (!lpEnumFunc(child, lParam)) return FALSE;
-    if (!EnumChildWindows(child, lpEnumFunc, lParam)) return FALSE;
+    if (!FindWin(child))
+      continue;
+    if (!lpEnumFunc(child, lParam))
+      return FALSE;
+    if (!EnumChildWindows(child, lpEnumFunc, lParam))
+      return FALSE;
   }
   return TRUE;
 }
 
 BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
   Window* w = FindWin(hWnd);
-  if (!w) return FALSE;
+  if (!w)
+    return FALSE;
   const BOOL was = (w->style & WS_VISIBLE) ? TRUE : FALSE;
   const bool show = nCmdShow != SW_HIDE;
-  if (nCmdShow == SW_SHOWMAXIMIZED || nCmdShow == SW_MAXIMIZE) w->style |= WS_MAXIMIZE;
-  if (nCmdShow == SW_RESTORE || nCmdShow == SW_SHOWNORMAL) w->style &= ~(WS_MAXIMIZE | WS_MINIMIZE);
+  if (nCmdShow == SW_SHOWMAXIMIZED || nCmdShow == SW_MAXIMIZE)
+    w->style |= WS_MAXIMIZE;
+  if (nCmdShow == SW_RESTORE || nCmdShow == SW_SHOWNORMAL)
+    w->style &= ~(WS_MAXIMIZE | WS_MINIMIZE);
   if (show && !was && !w->parent && w->isDialog && (w->style & DS_CENTERMOUSE)) {
     // DS_CENTERMOUSE: centred on the cursor, kept inside the work area.
     const kywin::Screen& s = ScreenSettings();
@@ -569,25 +625,32 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
 
 BOOL WINAPI IsWindowVisible(HWND hWnd) {
   const Window* w = FindWin(hWnd);
-  if (!w) return FALSE;
+  if (!w)
+    return FALSE;
   for (; w; w = w->parent ? FindWin(w->parent) : nullptr)
-    if (!(w->style & WS_VISIBLE)) return FALSE;
+    if (!(w->style & WS_VISIBLE))
+      return FALSE;
   return TRUE;
 }
 
 BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable) {
   Window* w = FindWin(hWnd);
-  if (!w) return FALSE;
+  if (!w)
+    return FALSE;
   const BOOL wasDisabled = (w->style & WS_DISABLED) ? TRUE : FALSE;
-  if (bEnable == !wasDisabled) return wasDisabled;
+  if (bEnable == !wasDisabled)
+    return wasDisabled;
   if (bEnable) {
     w->style &= ~WS_DISABLED;
   } else {
     w->style |= WS_DISABLED;
-    if (gFocus && (gFocus == hWnd || IsChild(hWnd, gFocus))) SetFocus(nullptr);
+    if (gFocus && (gFocus == hWnd || IsChild(hWnd, gFocus)))
+      SetFocus(nullptr);
   }
-  if (FindWin(hWnd)) SendMessageW(hWnd, WM_ENABLE, bEnable ? TRUE : FALSE, 0);
-  if ((w = FindWin(hWnd))) w->invalid = true;
+  if (FindWin(hWnd))
+    SendMessageW(hWnd, WM_ENABLE, bEnable ? TRUE : FALSE, 0);
+  if ((w = FindWin(hWnd)))
+    w->invalid = true;
   return wasDisabled;
 }
 
@@ -605,13 +668,14 @@ BOOL WINAPI SetWindowTextW(HWND hWnd, LPCWSTR lpString) {
 }
 
 int WINAPI GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount) {
-  if (lpString && nMaxCount > 0) lpString[0] = u'\0';
+  if (lpString && nMaxCount > 0)
+    lpString[0] = u'\0';
   if (!FindWin(hWnd)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
-  return static_cast<int>(SendMessageW(hWnd, WM_GETTEXT, static_cast<WPARAM>(std::max(nMaxCount, 0)),
-                                       reinterpret_cast<LPARAM>(lpString)));
+  return static_cast<int>(
+      SendMessageW(hWnd, WM_GETTEXT, static_cast<WPARAM>(std::max(nMaxCount, 0)), reinterpret_cast<LPARAM>(lpString)));
 }
 
 int WINAPI GetWindowTextLengthW(HWND hWnd) { return static_cast<int>(SendMessageW(hWnd, WM_GETTEXTLENGTH, 0, 0)); }
@@ -631,10 +695,11 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND, int X, int Y, int cx, int cy, UINT uFl
     r.bottom = r.top + std::max(cy, 0);
   }
   const bool moved = r.left != w->rect.left || r.top != w->rect.top;
-  const bool sized = (r.right - r.left) != (w->rect.right - w->rect.left) ||
-                     (r.bottom - r.top) != (w->rect.bottom - w->rect.top);
+  const bool sized =
+      (r.right - r.left) != (w->rect.right - w->rect.left) || (r.bottom - r.top) != (w->rect.bottom - w->rect.top);
   w->rect = r;
-  if (sized) w->invalid = true;
+  if (sized)
+    w->invalid = true;
   if (moved || sized) {
     WINDOWPOS wp{hWnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, uFlags};
     SendMessageW(hWnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
@@ -644,11 +709,13 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND, int X, int Y, int cx, int cy, UINT uFl
     GetClientRect(hWnd, &client);
     SendMessageW(hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
   }
-  if (moved && FindWin(hWnd)) SendMessageW(hWnd, WM_MOVE, 0, MAKELPARAM(r.left, r.top));
+  if (moved && FindWin(hWnd))
+    SendMessageW(hWnd, WM_MOVE, 0, MAKELPARAM(r.left, r.top));
   if ((uFlags & SWP_SHOWWINDOW) && FindWin(hWnd)) {
     ShowWindow(hWnd, (uFlags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
   }
-  if ((uFlags & SWP_HIDEWINDOW) && FindWin(hWnd)) ShowWindow(hWnd, SW_HIDE);
+  if ((uFlags & SWP_HIDEWINDOW) && FindWin(hWnd))
+    ShowWindow(hWnd, SW_HIDE);
   return TRUE;
 }
 
@@ -680,7 +747,8 @@ BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
 }
 
 BOOL WINAPI AdjustWindowRectEx(LPRECT lpRect, DWORD dwStyle, BOOL bMenu, DWORD dwExStyle) {
-  if (!lpRect) return FALSE;
+  if (!lpRect)
+    return FALSE;
   const RECT f = Frame(dwStyle, dwExStyle);
   lpRect->left -= f.left;
   lpRect->top -= f.top + (bMenu ? ScreenSettings().menuHeight : 0);
@@ -694,7 +762,8 @@ BOOL WINAPI AdjustWindowRect(LPRECT lpRect, DWORD dwStyle, BOOL bMenu) {
 }
 
 BOOL WINAPI ScreenToClient(HWND hWnd, LPPOINT p) {
-  if (!FindWin(hWnd) || !p) return FALSE;
+  if (!FindWin(hWnd) || !p)
+    return FALSE;
   const POINT o = ClientOrigin(hWnd);
   p->x -= o.x;
   p->y -= o.y;
@@ -702,7 +771,8 @@ BOOL WINAPI ScreenToClient(HWND hWnd, LPPOINT p) {
 }
 
 BOOL WINAPI ClientToScreen(HWND hWnd, LPPOINT p) {
-  if (!FindWin(hWnd) || !p) return FALSE;
+  if (!FindWin(hWnd) || !p)
+    return FALSE;
   const POINT o = ClientOrigin(hWnd);
   p->x += o.x;
   p->y += o.y;
@@ -723,13 +793,15 @@ int WINAPI MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cP
 HWND WINAPI WindowFromPoint(POINT Point) { return WindowAt(Point); }
 
 HWND WINAPI ChildWindowFromPoint(HWND hWndParent, POINT p) {
-  if (!FindWin(hWndParent)) return nullptr;
+  if (!FindWin(hWndParent))
+    return nullptr;
   POINT s = p;
   ClientToScreen(hWndParent, &s);
   for (HWND child : ChildrenOf(hWndParent)) {
     RECT r;
     GetWindowRect(child, &r);
-    if (s.x >= r.left && s.x < r.right && s.y >= r.top && s.y < r.bottom) return child;
+    if (s.x >= r.left && s.x < r.right && s.y >= r.top && s.y < r.bottom)
+      return child;
   }
   RECT c;
   GetClientRect(hWndParent, &c);
@@ -739,10 +811,13 @@ HWND WINAPI ChildWindowFromPoint(HWND hWndParent, POINT p) {
 HWND WINAPI SetActiveWindow(HWND hWnd) {
   HWND top = TopLevelOf(hWnd);
   HWND old = gActive;
-  if (hWnd && !top) return nullptr;
-  if (top == old) return old;
+  if (hWnd && !top)
+    return nullptr;
+  if (top == old)
+    return old;
   gActive = top;
-  if (old && FindWin(old)) SendMessageW(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(top));
+  if (old && FindWin(old))
+    SendMessageW(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(top));
   if (top && FindWin(top)) {
     Log(u"activate " + Describe(top));
     SendMessageW(top, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
@@ -759,14 +834,16 @@ HWND WINAPI GetDesktopWindow() { return reinterpret_cast<HWND>(0x10); }
 
 BOOL WINAPI InvalidateRect(HWND hWnd, const RECT*, BOOL) {
   Window* w = FindWin(hWnd);
-  if (!w) return hWnd == nullptr;
+  if (!w)
+    return hWnd == nullptr;
   w->invalid = true;
   return TRUE;
 }
 
 BOOL WINAPI ValidateRect(HWND hWnd, const RECT*) {
   Window* w = FindWin(hWnd);
-  if (!w) return FALSE;
+  if (!w)
+    return FALSE;
   w->invalid = false;
   return TRUE;
 }
@@ -774,31 +851,40 @@ BOOL WINAPI ValidateRect(HWND hWnd, const RECT*) {
 BOOL WINAPI GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL) {
   Window* w = FindWin(hWnd);
   if (!w || !w->invalid) {
-    if (lpRect) *lpRect = {0, 0, 0, 0};
+    if (lpRect)
+      *lpRect = {0, 0, 0, 0};
     return FALSE;
   }
-  if (lpRect) GetClientRect(hWnd, lpRect);
+  if (lpRect)
+    GetClientRect(hWnd, lpRect);
   return TRUE;
 }
 
 BOOL WINAPI UpdateWindow(HWND hWnd) {
   Window* w = FindWin(hWnd);
-  if (!w) return FALSE;
-  if (w->invalid && w->redraw && IsWindowVisible(hWnd)) SendMessageW(hWnd, WM_PAINT, 0, 0);
+  if (!w)
+    return FALSE;
+  if (w->invalid && w->redraw && IsWindowVisible(hWnd))
+    SendMessageW(hWnd, WM_PAINT, 0, 0);
   return TRUE;
 }
 
 BOOL WINAPI RedrawWindow(HWND hWnd, const RECT*, HRGN, UINT flags) {
-  if (!FindWin(hWnd)) return FALSE;
-  if (flags & RDW_INVALIDATE) InvalidateRect(hWnd, nullptr, TRUE);
+  if (!FindWin(hWnd))
+    return FALSE;
+  if (flags & RDW_INVALIDATE)
+    InvalidateRect(hWnd, nullptr, TRUE);
   if (flags & RDW_ALLCHILDREN)
     for (HWND c : ChildrenOf(hWnd))
-      if (flags & RDW_INVALIDATE) InvalidateRect(c, nullptr, TRUE);
-  if (flags & RDW_VALIDATE) ValidateRect(hWnd, nullptr);
+      if (flags & RDW_INVALIDATE)
+        InvalidateRect(c, nullptr, TRUE);
+  if (flags & RDW_VALIDATE)
+    ValidateRect(hWnd, nullptr);
   if (flags & RDW_UPDATENOW) {
     UpdateWindow(hWnd);
     if (flags & RDW_ALLCHILDREN)
-      for (HWND c : ChildrenOf(hWnd)) UpdateWindow(c);
+      for (HWND c : ChildrenOf(hWnd))
+        UpdateWindow(c);
   }
   return TRUE;
 }
@@ -809,12 +895,16 @@ HWND WINAPI SetFocus(HWND hWnd) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
-  if (hWnd == old) return old;
-  if (hWnd && !RunCbtHook(HCBT_SETFOCUS, hWnd, reinterpret_cast<void*>(old))) return nullptr;
+  if (hWnd == old)
+    return old;
+  if (hWnd && !RunCbtHook(HCBT_SETFOCUS, hWnd, reinterpret_cast<void*>(old)))
+    return nullptr;
   gFocus = hWnd;
-  if (old) SendMessageW(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hWnd), 0);
+  if (old)
+    SendMessageW(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hWnd), 0);
   if (hWnd && gFocus == hWnd && FindWin(hWnd)) {
-    if (TopLevelOf(hWnd) != gActive) SetActiveWindow(hWnd);
+    if (TopLevelOf(hWnd) != gActive)
+      SetActiveWindow(hWnd);
     Log(u"focus " + Describe(hWnd));
     SendMessageW(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
   }
@@ -826,14 +916,16 @@ HWND WINAPI GetFocus() { return FindWin(gFocus) ? gFocus : nullptr; }
 HWND WINAPI SetCapture(HWND hWnd) {
   HWND old = GetCapture();
   gCapture = FindWin(hWnd) ? hWnd : nullptr;
-  if (old && old != gCapture) SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(gCapture));
+  if (old && old != gCapture)
+    SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(gCapture));
   return old;
 }
 
 BOOL WINAPI ReleaseCapture() {
   HWND old = GetCapture();
   gCapture = nullptr;
-  if (old) SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
+  if (old)
+    SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
   return TRUE;
 }
 
@@ -841,72 +933,74 @@ HWND WINAPI GetCapture() { return FindWin(gCapture) ? gCapture : nullptr; }
 
 LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   Window* w = FindWin(hWnd);
-  if (!w) return 0;
+  if (!w)
+    return 0;
   switch (Msg) {
-    case WM_NCCREATE: return TRUE;
-    case WM_SETTEXT:
-      w->text = std::u16string(View(reinterpret_cast<LPCWSTR>(lParam)));
+  case WM_NCCREATE: return TRUE;
+  case WM_SETTEXT:
+    w->text = std::u16string(View(reinterpret_cast<LPCWSTR>(lParam)));
+    w->invalid = true;
+    return TRUE;
+  case WM_GETTEXT: return CopyOut(w->text, reinterpret_cast<LPWSTR>(lParam), static_cast<int>(wParam));
+  case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
+  case WM_CLOSE: DestroyWindow(hWnd); return 0;
+  case WM_PAINT: {
+    PAINTSTRUCT ps;
+    BeginPaint(hWnd, &ps);
+    EndPaint(hWnd, &ps);
+    return 0;
+  }
+  case WM_ERASEBKGND: return 1;
+  case WM_SETREDRAW:
+    w->redraw = wParam != 0;
+    if (w->redraw)
       w->invalid = true;
-      return TRUE;
-    case WM_GETTEXT: return CopyOut(w->text, reinterpret_cast<LPWSTR>(lParam), static_cast<int>(wParam));
-    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
-    case WM_CLOSE: DestroyWindow(hWnd); return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      BeginPaint(hWnd, &ps);
-      EndPaint(hWnd, &ps);
-      return 0;
+    return 0;
+  case WM_SETFONT: w->font = reinterpret_cast<HFONT>(wParam); return 0;
+  case WM_GETFONT: return reinterpret_cast<LRESULT>(w->font);
+  case WM_SETICON: {
+    const int which = wParam == ICON_BIG ? 1 : 0;
+    HICON old = w->icons[which];
+    w->icons[which] = reinterpret_cast<HICON>(lParam);
+    return reinterpret_cast<LRESULT>(old);
+  }
+  case WM_GETMINMAXINFO: return 0;
+  case WM_CTLCOLOREDIT:
+  case WM_CTLCOLORLISTBOX:
+  case WM_CTLCOLORSTATIC:
+  case WM_CTLCOLORBTN:
+  case WM_CTLCOLORDLG:
+    return reinterpret_cast<LRESULT>(
+        GetSysColorBrush(Msg == WM_CTLCOLOREDIT || Msg == WM_CTLCOLORLISTBOX ? COLOR_WINDOW : COLOR_BTNFACE));
+  case WM_KEYDOWN:
+    if (wParam == VK_F1) {
+      HELPINFO hi{sizeof(HELPINFO), HELPINFO_WINDOW, static_cast<int>(w->id), hWnd, 0, ScreenSettings().cursor};
+      SendMessageW(hWnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&hi));
     }
-    case WM_ERASEBKGND: return 1;
-    case WM_SETREDRAW:
-      w->redraw = wParam != 0;
-      if (w->redraw) w->invalid = true;
-      return 0;
-    case WM_SETFONT: w->font = reinterpret_cast<HFONT>(wParam); return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(w->font);
-    case WM_SETICON: {
-      const int which = wParam == ICON_BIG ? 1 : 0;
-      HICON old = w->icons[which];
-      w->icons[which] = reinterpret_cast<HICON>(lParam);
-      return reinterpret_cast<LRESULT>(old);
-    }
-    case WM_GETMINMAXINFO: return 0;
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-      return reinterpret_cast<LRESULT>(GetSysColorBrush(Msg == WM_CTLCOLOREDIT || Msg == WM_CTLCOLORLISTBOX
-                                                            ? COLOR_WINDOW
-                                                            : COLOR_BTNFACE));
-    case WM_KEYDOWN:
-      if (wParam == VK_F1) {
-        HELPINFO hi{sizeof(HELPINFO), HELPINFO_WINDOW, static_cast<int>(w->id), hWnd, 0,
-                    ScreenSettings().cursor};
-        SendMessageW(hWnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&hi));
-      }
-      return 0;
-    case WM_HELP:
-    case WM_CONTEXTMENU:
-    case WM_MOUSEWHEEL:
-      // Passed up to the parent, as Windows does for child windows.
-      if (w->parent && (w->style & WS_CHILD)) return SendMessageW(w->parent, Msg, wParam, lParam);
-      return 0;
-    case WM_RBUTTONUP: {
-      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      ClientToScreen(hWnd, &p);
-      SendMessageW(hWnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hWnd), MAKELPARAM(p.x, p.y));
-      return 0;
-    }
-    case WM_SETCURSOR: return 0;
-    default: return 0;
+    return 0;
+  case WM_HELP:
+  case WM_CONTEXTMENU:
+  case WM_MOUSEWHEEL:
+    // Passed up to the parent, as Windows does for child windows.
+    if (w->parent && (w->style & WS_CHILD))
+      return SendMessageW(w->parent, Msg, wParam, lParam);
+    return 0;
+  case WM_RBUTTONUP: {
+    POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    ClientToScreen(hWnd, &p);
+    SendMessageW(hWnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hWnd), MAKELPARAM(p.x, p.y));
+    return 0;
+  }
+  case WM_SETCURSOR: return 0;
+  default: return 0;
   }
 }
 
 // The system cursors: one fixed handle per cursor id (the id itself), none for modules.
 HCURSOR WINAPI LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName) {
   const uintptr_t id = reinterpret_cast<uintptr_t>(lpCursorName);
-  if (hInstance || id == 0 || id > 0xFFFF) return nullptr;
+  if (hInstance || id == 0 || id > 0xFFFF)
+    return nullptr;
   return reinterpret_cast<HCURSOR>(id);
 }
 
@@ -918,7 +1012,7 @@ HCURSOR WINAPI SetCursor(HCURSOR hCursor) {
 
 HCURSOR WINAPI GetCursor() { return gCursor; }
 
-}  // extern "C"
+} // extern "C"
 
 namespace kywin {
 
@@ -932,4 +1026,4 @@ void ResetWindows() {
   detail::ResetImageLists();
 }
 
-}  // namespace kywin
+} // namespace kywin

@@ -674,9 +674,7 @@ bool CKyBevelGearCalc::getGroupParams(KyrArray<int>& ids, int group) {
   const bool reversing = Reversing();
   const bool straight = Straight();
   switch (group) {
-  case KYRCLC_GROUP_ALL:
-    AppendAllParams(ids);
-    return true;
+  case KYRCLC_GROUP_ALL: AppendAllParams(ids); return true;
   case KYRCLC_GROUP_RESULTS:
     ids.Add(P_n1_f);
     if (reversing)

@@ -175,9 +175,9 @@ void CKyBevelGearCalc::Step(int step) {
   case 28: {
     const double kbe = In(P_K_be_f);
     const double rim = (1 - 0.5 * kbe) * ui * In(P_SIG_HP_f);
-    R(P_d_e1_f) =
-        In(P_K_d) * std::pow(std::sin(sum) * In(P_T2_i) * In(P_K_A) * In(P_K_HBETA_f) / (rim * rim * kbe * In(P_TET_H_f)),
-                            0.3333333333333333);
+    R(P_d_e1_f) = In(P_K_d) *
+                  std::pow(std::sin(sum) * In(P_T2_i) * In(P_K_A) * In(P_K_HBETA_f) / (rim * rim * kbe * In(P_TET_H_f)),
+                           0.3333333333333333);
     break;
   }
   case 29: R(P_K_m) = 12000; break;
@@ -510,12 +510,12 @@ constexpr KyInputRange kInputRanges[] = {
 namespace {
 // id, the stored values it may take (bit v for value v)
 constexpr KyInputChoice kInputChoices[] = {
-    {P_GearType_i, 0xF},      // tooth kind 0-3: the kinds 1 and 2 have no module of their own
+    {P_GearType_i, 0xF},       // tooth kind 0-3: the kinds 1 and 2 have no module of their own
     {P_LoadingRegime_i, 0x1F}, // 0-4
-    {P_BearingType_i, 0x3},   // ball 0, roller 1
-    {P_Scheme_i, 0x1FF},      // 0-8
-    {P_TT1_i, 0x7F}, {P_TT2_i, 0x7F}, {P_H_0U1_i, 0x7}, {P_H_0U2_i, 0x7},
-    {P_H_KU1_i, 0x7}, {P_H_KU2_i, 0x7}, {P_BM1_i, 0xF}, {P_BM2_i, 0xF},
+    {P_BearingType_i, 0x3},    // ball 0, roller 1
+    {P_Scheme_i, 0x1FF},       // 0-8
+    {P_TT1_i, 0x7F},           {P_TT2_i, 0x7F},  {P_H_0U1_i, 0x7}, {P_H_0U2_i, 0x7},
+    {P_H_KU1_i, 0x7},          {P_H_KU2_i, 0x7}, {P_BM1_i, 0xF},   {P_BM2_i, 0xF},
 };
 } // namespace
 

@@ -344,7 +344,6 @@ constexpr int kDmsAngles[] = {
     G_a_te,   G_BETA_nx2, G_BETA_nx1, G_BETA_ni,  G_BETA_ne,   G_BETA_n,    G_BETAp_n,   G_DEL_f2,    G_DEL_f1,
     G_DEL_a2, G_DEL_a1,   G_TETA_a2,  G_TETA_a1,  G_TETA_f2,   G_TETA_f1,   G_TETA_fSUM, G_DEL2,      G_DEL1};
 
-
 KyrStringW FormatG(double value) {
   KyrStringW text;
   text.Format(u"%g", value);
@@ -598,9 +597,7 @@ bool CKyBevelGearGeom::getGroupParams(KyrArray<int>& ids, int group) {
   const auto add = [&ids](std::initializer_list<int> list) { AppendIds(ids, list); };
   const auto range = [&ids](int first, int last) { AppendIdRange(ids, first, last); };
   switch (group) {
-  case KYRCLC_GROUP_ALL:
-    AppendAllParams(ids);
-    return true;
+  case KYRCLC_GROUP_ALL: AppendAllParams(ids); return true;
   case KYRCLC_GROUP_COMPUTED:
     for (const KyCalcParam& p : kParams)
       if (p.id <= G_d_yx2)

@@ -334,11 +334,17 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_BEVEL_ROOT_ANGLE_MINUTES, u"Angle of tooth root (in minutes)"},
     {1033, IDS_BEVEL_HEAD_ANGLE_MINUTES, u"Angle of tooth head (in minutes)"},
     {1033, IDS_BEVEL_KBM_WARNING, u"Ratio of gear ring width to pitch exceeds recommended maximum.\n"},
-    {1033, IDS_BEVEL_W2_TEST, u"Treatment of teeth outer pitch %g is impossible with defined saw-setting of cutters %g. It is recommended change pitch or saw-setting of cutters and repeat analysis.\n"},
-    {1033, IDS_BEVEL_TOLERANCE_MODULE, u"Tooth thickness deviations: module %g mm lies outside the tolerance tables (1 to 10 mm).\n"},
-    {1033, IDS_BEVEL_TOLERANCE_DIAMETER, u"Tooth thickness deviations: pitch diameter %g mm lies beyond the tolerance tables (800 mm).\n"},
-    {1033, IDS_BEVEL_TOLERANCE_CONE_ANGLE, u"Tooth thickness deviations: pitch cone angle %g° lies beyond the tolerance tables (45°).\n"},
-    {1033, IDS_BEVEL_TOLERANCE_GRADE, u"Tooth thickness deviations: kind of mating %c is not allowed for smoothness grade %d.\n"},
+    {1033, IDS_BEVEL_W2_TEST,
+     u"Treatment of teeth outer pitch %g is impossible with defined saw-setting of cutters %g. It is recommended "
+     u"change pitch or saw-setting of cutters and repeat analysis.\n"},
+    {1033, IDS_BEVEL_TOLERANCE_MODULE,
+     u"Tooth thickness deviations: module %g mm lies outside the tolerance tables (1 to 10 mm).\n"},
+    {1033, IDS_BEVEL_TOLERANCE_DIAMETER,
+     u"Tooth thickness deviations: pitch diameter %g mm lies beyond the tolerance tables (800 mm).\n"},
+    {1033, IDS_BEVEL_TOLERANCE_CONE_ANGLE,
+     u"Tooth thickness deviations: pitch cone angle %g° lies beyond the tolerance tables (45°).\n"},
+    {1033, IDS_BEVEL_TOLERANCE_GRADE,
+     u"Tooth thickness deviations: kind of mating %c is not allowed for smoothness grade %d.\n"},
     {1033, IDS_BEVEL_TOLERANCE_NO_TABLE, u"Tooth thickness deviations: the tolerance tables are not available.\n"},
     {1033, IDS_BEVEL_STRENGTH_REPORT_1,
      u"Initial data:\n\nType of gears: [kyr_GearType_i].\nAngle between axes: [kyr_SUM_i]°.\n"
@@ -616,7 +622,8 @@ KYWIN_STRING_TABLE = {
     {1033, 45195, u"Outer addendum diameter of teeth after edge facing"},
     {1033, 45199, u"Condition: teeth treatment with determined saw-setting of cutters of tooth-cutting head available"},
     {1033, 45525, u"Limit deviations of normal chordal thickness of gear tooth on concentric circle"},
-    {1033, 45526, u"Limit deviations of normal chordal thickness of gear tooth on concentric circle in analyzed section"},
+    {1033, 45526,
+     u"Limit deviations of normal chordal thickness of gear tooth on concentric circle in analyzed section"},
     {1033, 45527, u"Coefficient of tooth head angle"},
     // ---- end of the bevel gear texts ----
 

@@ -255,7 +255,14 @@ constexpr double kRadToDeg = 180 / kSpurPi;
 // Shown as an angle in degrees.
 bool IsAngleId(int id) {
   switch (id) {
-  case 48: case 52: case 53: case 56: case 76: case 77: case 166: case 220: return true;
+  case 48:
+  case 52:
+  case 53:
+  case 56:
+  case 76:
+  case 77:
+  case 166:
+  case 220: return true;
   default: return false;
   }
 }
@@ -263,8 +270,19 @@ bool IsAngleId(int id) {
 // Values of the reverse (opposite flank) loading, shown only while it is on.
 bool IsReverseId(int id) {
   switch (id) {
-  case 17: case 18: case 175: case 181: case 182: case 215: case 216:
-  case 221: case 222: case 224: case 225: case 226: case 227: return true;
+  case 17:
+  case 18:
+  case 175:
+  case 181:
+  case 182:
+  case 215:
+  case 216:
+  case 221:
+  case 222:
+  case 224:
+  case 225:
+  case 226:
+  case 227: return true;
   default: return false;
   }
 }
@@ -272,7 +290,12 @@ bool IsReverseId(int id) {
 // Yes/No flags.
 bool IsYesNoId(int id) {
   switch (id) {
-  case 170: case 171: case 183: case 184: case 187: case 188: return true;
+  case 170:
+  case 171:
+  case 183:
+  case 184:
+  case 187:
+  case 188: return true;
   default: return false;
   }
 }
@@ -406,9 +429,7 @@ HRESULT CKySpurGearCalc::getValue(KYRVariant* value, int id) {
 
 bool CKySpurGearCalc::getGroupParams(KyrArray<int>& ids, int group) {
   switch (group) {
-  case KYRCLC_GROUP_ALL:
-    AppendAllParams(ids);
-    return true;
+  case KYRCLC_GROUP_ALL: AppendAllParams(ids); return true;
   case KYRCLC_GROUP_RESULTS: {
     const bool reverse = Reversing_i;
     const bool helical = Helical();
@@ -448,8 +469,8 @@ bool CKySpurGearCalc::getGroupParams(KyrArray<int>& ids, int group) {
   }
   case KYRCLC_GROUP_INPUTS:
     AppendIds(ids, {167, 168, 181, 173, 175, 169, 182, 178, 179, 176, 177, 166, 180, 172, 165, 174, 171, 170,
-                     187, 188, 183, 184, 185, 186, 189, 202, 190, 203, 191, 204, 192, 205, 193, 206, 194, 207,
-                     195, 208, 196, 209, 197, 210, 198, 211, 199, 212, 200, 213, 201, 214, 305, 306});
+                    187, 188, 183, 184, 185, 186, 189, 202, 190, 203, 191, 204, 192, 205, 193, 206, 194, 207,
+                    195, 208, 196, 209, 197, 210, 198, 211, 199, 212, 200, 213, 201, 214, 305, 306});
     return true;
   case KYRCLC_GROUP_COMPUTED:
     AppendIds(ids, {1, 221, 3, 4, 5, 6, 224, 225});
@@ -467,8 +488,7 @@ bool CKySpurGearCalc::getGroupParams(KyrArray<int>& ids, int group) {
     AppendIds(ids, {303, 304});
     AppendIdRange(ids, 118, 164);
     return true;
-  default:
-    return false;
+  default: return false;
   }
 }
 
@@ -545,8 +565,7 @@ HRESULT CKySpurGearCalc::checkEdit(int id, const KYRVariant& value, const KYRVar
     if (!RealOf(value, first) || !RealOf(second, other) || first + other != z_SUM)
       return KYRCLC_E_SPUR_TEETH_SUM_KEPT;
     return S_OK;
-  default:
-    return S_OK;
+  default: return S_OK;
   }
 }
 
@@ -569,13 +588,46 @@ bool CKySpurGearCalc::isEditable(int id) {
   if (IsCalculatorDebugMode())
     return true;
   switch (id) {
-  case 3: case 4: case 5: case 6: case 23: case 24: case 34: case 41: case 43: case 45: case 47: case 49:
-  case 50: case 54: case 55: case 67: case 68: case 83: case 92: case 104: case 105: case 113: case 114:
-  case 115: case 121: case 135: case 136: case 139: case 140: case 150: case 151: case 152: case 153:
-  case 154: case 155: case 220: case 224: case 225: case 302:
-    return true;
-  default:
-    return false;
+  case 3:
+  case 4:
+  case 5:
+  case 6:
+  case 23:
+  case 24:
+  case 34:
+  case 41:
+  case 43:
+  case 45:
+  case 47:
+  case 49:
+  case 50:
+  case 54:
+  case 55:
+  case 67:
+  case 68:
+  case 83:
+  case 92:
+  case 104:
+  case 105:
+  case 113:
+  case 114:
+  case 115:
+  case 121:
+  case 135:
+  case 136:
+  case 139:
+  case 140:
+  case 150:
+  case 151:
+  case 152:
+  case 153:
+  case 154:
+  case 155:
+  case 220:
+  case 224:
+  case 225:
+  case 302: return true;
+  default: return false;
   }
 }
 

@@ -68,15 +68,15 @@ private:
   SpurMesh Mesh() const { return {m, Accuracy, a_w, BETA, x, z, b}; }
   HRESULT RunSteps(int fromId);
   HRESULT Step(int step, int fromId);
-  HRESULT TeethSumAndMesh();         // step 37
-  HRESULT ContinueMesh(int fromId);  // step 38
+  HRESULT TeethSumAndMesh();        // step 37
+  HRESULT ContinueMesh(int fromId); // step 38
   // Bisection of the helix angle from start within [8°, 40°] until the centre
   // distance of teeth sum z and displacement sum x is a_w.
   HRESULT FindHelixAngle(double z, double x, double start, double& beta, double& alphaTw) const;
 
   // ---- Inputs of its own ----
-  double u_i = 2.0;           // 167
-  double x_i[2] = {0, 0};     // 176, 177
+  double u_i = 2.0;       // 167
+  double x_i[2] = {0, 0}; // 176, 177
 
   // ---- Results of its own ----
   double n1_f = U, n_R1_f = U, SIG_HPi_f[2] = {U, U}, SIG_HP_f = U, SIG_FPi_f[2] = {U, U};

@@ -28,30 +28,26 @@ constexpr double kMaxTeethCandidates = 1e5;
 
 // The ids after which each step starts (those the step before it computes).
 constexpr SpurStepStart kStarts[] = {
-    {2, {1}},          {3, {221}},        {4, {3, 4}},       {5, {5, 6}},       {6, {224, 225}},
-    {7, {7, 8}},       {8, {9}},          {9, {10}},         {10, {11, 12}},    {11, {13, 14}},
-    {12, {15, 16}},    {13, {17, 18}},    {14, {19, 20}},    {15, {21, 22}},    {16, {23, 24}},
-    {17, {25, 26}},    {18, {27}},        {19, {28, 29}},    {20, {215, 216}},  {21, {30, 31}},
-    {22, {220}},       {23, {32}},        {24, {34}},        {25, {35}},        {26, {36}},
-    {27, {37}},        {28, {38}},        {29, {226}},       {30, {39}},        {31, {40}},
-    {32, {41}},        {33, {42}},        {34, {43}},        {35, {44}},        {36, {45}},
-    {37, {46}},        {38, {47}},        {39, {52}},        {40, {48, 49, 50}}, {41, {53}},
-    {42, {51}},        {43, {54, 55}},    {44, {56}},        {45, {57, 58}},    {46, {59}},
-    {47, {60}},        {48, {222}},       {49, {61}},        {50, {227}},       {51, {62, 63}},
-    {52, {64}},        {53, {65}},        {54, {66}},        {55, {67, 68}},    {57, {69, 70}},
-    {58, {71}},        {59, {72, 73}},    {60, {74, 75}},    {61, {76, 77}},    {62, {78, 79}},
-    {63, {80}},        {64, {81}},        {65, {82}},        {66, {83}},        {67, {84}},
-    {68, {85}},        {69, {86}},        {70, {87, 88}},    {71, {89}},        {72, {90}},
-    {73, {91}},        {74, {92}},        {75, {93}},        {76, {94}},        {77, {300}},
-    {78, {301}},       {79, {95}},        {80, {96}},        {81, {97}},        {82, {98}},
-    {83, {99, 100}},   {84, {101}},       {85, {102}},       {86, {103}},       {87, {104}},
-    {88, {302}},       {89, {105}},       {90, {106}},       {91, {107}},       {92, {108}},
-    {93, {109, 110}},  {94, {111, 112}},  {95, {113, 114}},  {96, {115}},       {97, {116}},
-    {98, {117}},       {99, {303}},       {100, {304}},      {101, {118}},      {102, {119}},
-    {103, {120}},      {104, {121}},      {105, {122}},      {106, {123, 124}}, {107, {125}},
-    {108, {126}},      {109, {127, 128}}, {110, {129, 130}}, {111, {131, 132}}, {112, {133, 134}},
-    {113, {135, 136}}, {114, {137, 138}}, {115, {139, 140}}, {116, {141, 142}}, {117, {143}},
-    {118, {144, 145}}, {119, {146, 147}}, {120, {148, 149}}, {121, {150, 151}}, {122, {152, 153}},
+    {2, {1}},          {3, {221}},        {4, {3, 4}},        {5, {5, 6}},       {6, {224, 225}},   {7, {7, 8}},
+    {8, {9}},          {9, {10}},         {10, {11, 12}},     {11, {13, 14}},    {12, {15, 16}},    {13, {17, 18}},
+    {14, {19, 20}},    {15, {21, 22}},    {16, {23, 24}},     {17, {25, 26}},    {18, {27}},        {19, {28, 29}},
+    {20, {215, 216}},  {21, {30, 31}},    {22, {220}},        {23, {32}},        {24, {34}},        {25, {35}},
+    {26, {36}},        {27, {37}},        {28, {38}},         {29, {226}},       {30, {39}},        {31, {40}},
+    {32, {41}},        {33, {42}},        {34, {43}},         {35, {44}},        {36, {45}},        {37, {46}},
+    {38, {47}},        {39, {52}},        {40, {48, 49, 50}}, {41, {53}},        {42, {51}},        {43, {54, 55}},
+    {44, {56}},        {45, {57, 58}},    {46, {59}},         {47, {60}},        {48, {222}},       {49, {61}},
+    {50, {227}},       {51, {62, 63}},    {52, {64}},         {53, {65}},        {54, {66}},        {55, {67, 68}},
+    {57, {69, 70}},    {58, {71}},        {59, {72, 73}},     {60, {74, 75}},    {61, {76, 77}},    {62, {78, 79}},
+    {63, {80}},        {64, {81}},        {65, {82}},         {66, {83}},        {67, {84}},        {68, {85}},
+    {69, {86}},        {70, {87, 88}},    {71, {89}},         {72, {90}},        {73, {91}},        {74, {92}},
+    {75, {93}},        {76, {94}},        {77, {300}},        {78, {301}},       {79, {95}},        {80, {96}},
+    {81, {97}},        {82, {98}},        {83, {99, 100}},    {84, {101}},       {85, {102}},       {86, {103}},
+    {87, {104}},       {88, {302}},       {89, {105}},        {90, {106}},       {91, {107}},       {92, {108}},
+    {93, {109, 110}},  {94, {111, 112}},  {95, {113, 114}},   {96, {115}},       {97, {116}},       {98, {117}},
+    {99, {303}},       {100, {304}},      {101, {118}},       {102, {119}},      {103, {120}},      {104, {121}},
+    {105, {122}},      {106, {123, 124}}, {107, {125}},       {108, {126}},      {109, {127, 128}}, {110, {129, 130}},
+    {111, {131, 132}}, {112, {133, 134}}, {113, {135, 136}},  {114, {137, 138}}, {115, {139, 140}}, {116, {141, 142}},
+    {117, {143}},      {118, {144, 145}}, {119, {146, 147}},  {120, {148, 149}}, {121, {150, 151}}, {122, {152, 153}},
     {123, {154, 155}}, {124, {156, 157}}, {125, {158, 159}},
 };
 
@@ -79,7 +75,8 @@ HRESULT CKySpurGearCalc::RunSteps(int fromId) {
     return S_OK;
   // A chain from a later step reads what the steps before it computed: without a value
   // (a new object, a result cleared) the run stops naming it.
-  NeedEarlierResults(kStarts, first, [this](int id) { NeedValue(id); }, [](int) { return false; });
+  NeedEarlierResults(
+      kStarts, first, [this](int id) { NeedValue(id); }, [](int) { return false; });
   for (int step = first; step <= kLastStep; ++step) {
     // Step 55 is the start after an edited face width only; the chain passes it by.
     if (step == 55 && first != 55)
@@ -91,8 +88,7 @@ HRESULT CKySpurGearCalc::RunSteps(int fromId) {
   return S_OK;
 }
 
-HRESULT CKySpurGearCalc::FindHelixAngle(double zSum, double xSum, double start, double& beta,
-                                        double& alphaTw) const {
+HRESULT CKySpurGearCalc::FindHelixAngle(double zSum, double xSum, double start, double& beta, double& alphaTw) const {
   double low = kHelixLow;
   double high = kHelixHigh;
   double centre = 0;
@@ -323,8 +319,7 @@ HRESULT CKySpurGearCalc::Step(int step, int fromId) {
       S_ta[i] = d_a[i] * (Involute(a_t) + (kSpurPi / 2 + 2 * x[i] * std::tan(a)) / z[i] - Involute(a_ta[i]));
     break;
   case 62:
-    EPS_a = (z[0] * (std::tan(a_ta[0]) - std::tan(a_tw)) + z[1] * (std::tan(a_ta[1]) - std::tan(a_tw))) /
-            (2 * kSpurPi);
+    EPS_a = (z[0] * (std::tan(a_ta[0]) - std::tan(a_tw)) + z[1] * (std::tan(a_ta[1]) - std::tan(a_tw))) / (2 * kSpurPi);
     break;
   case 63: EPS_y = EPS_BETA + EPS_a; break;
   case 64: v = kSpurPi * d[0] * n1 / 60000; break;
@@ -348,31 +343,31 @@ namespace {
 constexpr double kRangeDegree = 3.14159265358979323846 / 180;
 // id, low, high, low refused, angle, may be unset
 constexpr KyInputRange kInputRanges[] = {
-    {167, 0, 1000, true, false, false},       // u_i: ratio
-    {168, 0, 1e6, true, false, false},        // n2_i: speed, 1/min
-    {181, 0, 1e6, false, false, false},       // n_R2_i
-    {173, 0, 1e9, true, false, false},        // T2_i: torque, N m
-    {175, 0, 1e9, false, false, false},       // T_R2_i
-    {169, 0, 1e7, true, false, false},        // L_h_i: life, h
-    {182, 0, 1e7, false, false, false},       // L_hR_i
-    {178, 0, 1000, true, false, false},       // c1_i
-    {179, 0, 1000, true, false, false},       // c2_i
-    {176, -10, 10, false, false, false},      // x1_i
-    {177, -10, 10, false, false, false},      // x2_i
+    {167, 0, 1000, true, false, false},              // u_i: ratio
+    {168, 0, 1e6, true, false, false},               // n2_i: speed, 1/min
+    {181, 0, 1e6, false, false, false},              // n_R2_i
+    {173, 0, 1e9, true, false, false},               // T2_i: torque, N m
+    {175, 0, 1e9, false, false, false},              // T_R2_i
+    {169, 0, 1e7, true, false, false},               // L_h_i: life, h
+    {182, 0, 1e7, false, false, false},              // L_hR_i
+    {178, 0, 1000, true, false, false},              // c1_i
+    {179, 0, 1000, true, false, false},              // c2_i
+    {176, -10, 10, false, false, false},             // x1_i
+    {177, -10, 10, false, false, false},             // x2_i
     {166, 0, 45 * kRangeDegree, false, true, false}, // BETA_i
-    {180, 0, 100, true, false, false},        // T_max_T_nom_i
+    {180, 0, 100, true, false, false},               // T_max_T_nom_i
 };
 } // namespace
 
 namespace {
 // id, the stored values it may take (bit v for value v)
 constexpr KyInputChoice kInputChoices[] = {
-    {165, 0xF},                           // GearType_i: 0-3, any but 0 helical
-    {172, 0x1F},                          // LoadingRegime_i: 0-4
-    {174, 0x1FF},                         // Scheme_i: 0-8
-    {190, 0x7F}, {203, 0x7F},             // TT1_i, TT2_i: heat treatment 0-6
-    {192, 0x7}, {205, 0x7}, {194, 0x7}, {207, 0x7}, // hardness units 0-2
-    {200, 0xF}, {213, 0xF},               // BM1_i, BM2_i: half-product 0-3
+    {165, 0xF},                                        // GearType_i: 0-3, any but 0 helical
+    {172, 0x1F},                                       // LoadingRegime_i: 0-4
+    {174, 0x1FF},                                      // Scheme_i: 0-8
+    {190, 0x7F},  {203, 0x7F},                         // TT1_i, TT2_i: heat treatment 0-6
+    {192, 0x7},   {205, 0x7},  {194, 0x7}, {207, 0x7}, // hardness units 0-2
+    {200, 0xF},   {213, 0xF},                          // BM1_i, BM2_i: half-product 0-3
 };
 } // namespace
 

@@ -306,17 +306,32 @@ constexpr double kRadToDeg = 180 / kSpurPi;
 
 bool IsAngleId(int id) {
   switch (id) {
-  case 48: case 53: case 56: case 76: case 77: case 166: case 220: case 356: case 357: case 359: case 360:
-    return true;
-  default:
-    return false;
+  case 48:
+  case 53:
+  case 56:
+  case 76:
+  case 77:
+  case 166:
+  case 220:
+  case 356:
+  case 357:
+  case 359:
+  case 360: return true;
+  default: return false;
   }
 }
 
 // The opposite-flank results, listed only while the pair is reversed.
 bool IsReverseResult(int id) {
   switch (id) {
-  case 222: case 224: case 225: case 17: case 18: case 215: case 216: case 227: return true;
+  case 222:
+  case 224:
+  case 225:
+  case 17:
+  case 18:
+  case 215:
+  case 216:
+  case 227: return true;
   default: return false;
   }
 }
@@ -327,22 +342,42 @@ bool IsReverseShown(int id) { return IsReverseResult(id) || id == 181 || id == 1
 // Results the results dialog does not list.
 bool IsUnlisted(int id) {
   switch (id) {
-  case kFullAccId: case 160: case 161: case 162: case 163: case 164:
-  case 334: case 335: case 344: case 345: case 361: case 362: return true;
+  case kFullAccId:
+  case 160:
+  case 161:
+  case 162:
+  case 163:
+  case 164:
+  case 334:
+  case 335:
+  case 344:
+  case 345:
+  case 361:
+  case 362: return true;
   default: return false;
   }
 }
 
 bool IsYesNoId(int id) {
   switch (id) {
-  case 170: case 171: case 183: case 184: case 187: case 188: return true;
+  case 170:
+  case 171:
+  case 183:
+  case 184:
+  case 187:
+  case 188: return true;
   default: return false;
   }
 }
 
 bool IsValidityId(int id) {
   switch (id) {
-  case 336: case 337: case 352: case 353: case 363: case 364: return true;
+  case 336:
+  case 337:
+  case 352:
+  case 353:
+  case 363:
+  case 364: return true;
   default: return false;
   }
 }
@@ -532,9 +567,7 @@ HRESULT CKySpurGearTest::getValue(KYRVariant* value, int id) {
 
 bool CKySpurGearTest::getGroupParams(KyrArray<int>& ids, int group) {
   switch (group) {
-  case KYRCLC_GROUP_ALL:
-    AppendAllParams(ids);
-    return true;
+  case KYRCLC_GROUP_ALL: AppendAllParams(ids); return true;
   case KYRCLC_GROUP_RESULTS:
   case KYRCLC_GROUP_COMPUTED:
     for (const KyCalcParam& row : kParams) {
@@ -547,10 +580,8 @@ bool CKySpurGearTest::getGroupParams(KyrArray<int>& ids, int group) {
       ids.Add(row.id);
     }
     return true;
-  case KYRCLC_GROUP_INPUTS:
-    return true; // the input dialog lays its fields out itself
-  default:
-    return false;
+  case KYRCLC_GROUP_INPUTS: return true; // the input dialog lays its fields out itself
+  default: return false;
   }
 }
 
@@ -604,12 +635,36 @@ bool CKySpurGearTest::isEditable(int id) {
   if (IsCalculatorDebugMode())
     return true;
   switch (id) {
-  case 3: case 4: case 5: case 6: case 23: case 24: case 47: case 83: case 92: case 104: case 105: case 113:
-  case 114: case 115: case 121: case 135: case 136: case 139: case 140: case 150: case 151: case 152:
-  case 153: case 154: case 155: case 220: case 224: case 225: case 302:
-    return true;
-  default:
-    return false;
+  case 3:
+  case 4:
+  case 5:
+  case 6:
+  case 23:
+  case 24:
+  case 47:
+  case 83:
+  case 92:
+  case 104:
+  case 105:
+  case 113:
+  case 114:
+  case 115:
+  case 121:
+  case 135:
+  case 136:
+  case 139:
+  case 140:
+  case 150:
+  case 151:
+  case 152:
+  case 153:
+  case 154:
+  case 155:
+  case 220:
+  case 224:
+  case 225:
+  case 302: return true;
+  default: return false;
   }
 }
 

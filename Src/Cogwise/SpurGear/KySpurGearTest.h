@@ -96,10 +96,10 @@ private:
   double d_D[2] = {U, U}, M[2] = {U, U}, M_min[2] = {U, U}, M_max[2] = {U, U};
 
   // ---- Framework rows ----
-  double m_version = U;  // 1000
-  KyrStringW m_name;     // 1001
-  KyrStringW m_comment;  // 1006
-  kyrWorkID m_parentId;  // 1010
+  double m_version = U; // 1000
+  KyrStringW m_name;    // 1001
+  KyrStringW m_comment; // 1006
+  kyrWorkID m_parentId; // 1010
 
   // The common normal deviations of the pinion and the gear once a run has looked
   // them up (steps 116 and 118), for the average-length limits that follow.

@@ -40,9 +40,7 @@ double NegatedSum(std::initializer_list<double> values) {
 
 // A limit of the measure over rollers: minus the deviation across the rollers,
 // rounded to 0.001 mm.
-double RollerLimit(double deviation, double s) {
-  return std::floor(0.5 - deviation / s / 0.001) * 0.001;
-}
+double RollerLimit(double deviation, double s) { return std::floor(0.5 - deviation / s / 0.001) * 0.001; }
 
 bool IsOdd(double teeth) { return std::fmod(std::trunc(teeth), 2) != 0; }
 
@@ -198,10 +196,10 @@ void CKySpurGearTest::MeasurementStep(int step) {
         z_W_f[i] = 3;
       } else {
         const double cb = std::cos(BETA_b);
-        const double span = z_i[i] / kSpurPi *
-                                (std::tan(std::acos(COSa_x[i])) / (cb * cb) - 2 * x_i[i] * std::tan(a) / z_i[i] -
-                                 Involute(a_t)) +
-                            0.5;
+        const double span =
+            z_i[i] / kSpurPi *
+                (std::tan(std::acos(COSa_x[i])) / (cb * cb) - 2 * x_i[i] * std::tan(a) / z_i[i] - Involute(a_t)) +
+            0.5;
         z_W_f[i] = std::floor(span + 0.5);
       }
     }

@@ -140,8 +140,8 @@ void LookUpSpurMaterials(GearMaterial (&materials)[2]) {
 
 KyrStringW SpurHeatTreatmentNote(double module, const GearMaterial (&materials)[2], const bool (&rootIncluded)[2]) {
   KyrStringW note;
-  const bool hardenedRoot = (rootIncluded[0] && materials[0].heatTreatment == 6) ||
-                            (rootIncluded[1] && materials[1].heatTreatment == 6);
+  const bool hardenedRoot =
+      (rootIncluded[0] && materials[0].heatTreatment == 6) || (rootIncluded[1] && materials[1].heatTreatment == 6);
   if (module < 3.5 && hardenedRoot)
     note.Format(LoadKyrString(IDS_SPUR_HEAT_TREATMENT_NOTE), module);
   return note;

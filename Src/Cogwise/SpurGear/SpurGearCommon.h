@@ -80,13 +80,13 @@ void NeedEarlierResults(const SpurStepStart (&starts)[N], int first, Need need, 
 // The mesh the shared strength steps work on: what the design analysis worked out, or
 // what the validation analysis was given.
 struct SpurMesh {
-  double m;         // module
-  double accuracy;  // grade of accuracy
-  double a_w;       // centre distance
-  double beta;      // helix angle
-  const double* x;  // displacements, [0] pinion, [1] gear
-  const double* z;  // numbers of teeth
-  const double* b;  // face widths
+  double m;        // module
+  double accuracy; // grade of accuracy
+  double a_w;      // centre distance
+  double beta;     // helix angle
+  const double* x; // displacements, [0] pinion, [1] gear
+  const double* z; // numbers of teeth
+  const double* b; // face widths
 };
 
 // The values the two spur analyses hold alike, under the same ids and with the same

@@ -35,36 +35,16 @@ HRESULT CPipeParamReactor::OnParamChanging(IKyObject*, const int& nParamKey, DWO
 HRESULT CPipeParamReactor::OnParamChanged(IKyObject*, const int& nParamKey, const KYRVariant& value) {
   PipeDisplaySettingsData& s = PipeDisplaySettings;
   switch (GetParamId(nParamKey)) {
-  case PIPEPRM_ROUTING_STEP:
-    s.routingStep = value.GetDouble();
-    break;
-  case PIPEPRM_ROUTING_SWITCH:
-    s.routingSwitch = value.GetBool();
-    break;
-  case PIPEPRM_MIN_BEND_RATIO:
-    s.minBendRatio = value.GetDouble();
-    break;
-  case PIPEPRM_MIN_STRAIGHT_RATIO:
-    s.minStraightRatio = value.GetDouble();
-    break;
-  case PIPEPRM_PREVIEW_COLOR:
-    s.previewColor = value.GetInt();
-    break;
-  case PIPEPRM_COMPASS_COLOR:
-    s.compassColor = value.GetInt();
-    break;
-  case PIPEPRM_COMPASS_DIAMETER:
-    s.compassDiameter = value.GetDouble();
-    break;
-  case PIPEPRM_COMPASS_TICK_ANGLE:
-    s.compassTickAngle = value.GetInt();
-    break;
-  case PIPEPRM_COMPASS_LABELS:
-    s.compassLabels = value.GetBool();
-    break;
-  case PIPEPRM_COMPASS_SWITCH:
-    s.compassSwitch = value.GetBool();
-    break;
+  case PIPEPRM_ROUTING_STEP: s.routingStep = value.GetDouble(); break;
+  case PIPEPRM_ROUTING_SWITCH: s.routingSwitch = value.GetBool(); break;
+  case PIPEPRM_MIN_BEND_RATIO: s.minBendRatio = value.GetDouble(); break;
+  case PIPEPRM_MIN_STRAIGHT_RATIO: s.minStraightRatio = value.GetDouble(); break;
+  case PIPEPRM_PREVIEW_COLOR: s.previewColor = value.GetInt(); break;
+  case PIPEPRM_COMPASS_COLOR: s.compassColor = value.GetInt(); break;
+  case PIPEPRM_COMPASS_DIAMETER: s.compassDiameter = value.GetDouble(); break;
+  case PIPEPRM_COMPASS_TICK_ANGLE: s.compassTickAngle = value.GetInt(); break;
+  case PIPEPRM_COMPASS_LABELS: s.compassLabels = value.GetBool(); break;
+  case PIPEPRM_COMPASS_SWITCH: s.compassSwitch = value.GetBool(); break;
   default:
     // The route parameters are read by the routing run itself.
     break;

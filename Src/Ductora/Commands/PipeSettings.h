@@ -41,29 +41,29 @@ enum PipeSettingParam : int {
 // The settings. Colours are handed to the host's preview geometry as they are. All zero
 // at load; InitPipeSettings gives every field but the two routing values its default.
 struct PipeDisplaySettingsData {
-  int previewColor;          // 16003: pipe preview curves of the pipe tools
-  int compassColor;          // 16005
-  double minFilletAngle;     // one degree in radians; no parameter changes it
-  double minStraightRatio;   // 16002: minimum straight = ratio x nominal diameter x scale
-  double minBendRatio;       // 16001: minimum bend radius = ratio x nominal diameter x scale
-  double compassDiameter;    // 16006
-  int compassTickAngle;      // 16007, degrees; see PipeCompassTickAngle
-  bool compassLabels;        // 16008: the compass shows its angle labels
-  bool compassSwitch;        // 16009
-  bool routingSwitch;        // 14155, read by the routing command
-  int routeColor;            // 16010: route object, normal state
-  int routePreviewColor;     // 16011: preview of the routing command
-  int routeFlag8Color;       // 16012: route object with state flag 8; the current segment
-  int routeFlag4Color;       // 16013: route object with state flag 4
-  int routeFlag10Color;      // 16014: route object with state flag 0x10; highlighted sub-route
-  int routeTextColor;        // 16015: route texts and dimensions
-  int routeArrowColor;       // 16016: arrows and dimensions of the routing command
-  int routeArrow2Color;      // 16017: second arrow colour
-  int fittingMarkerColor;    // 16018
-  int fittingMarker2Color;   // 16019
-  int routePreview2Color;    // 16020: further preview colour of the routing command
-  int routeTextHeight;       // 16022, 1 to 255
-  double routingStep;        // 14154, read by the routing command
+  int previewColor;        // 16003: pipe preview curves of the pipe tools
+  int compassColor;        // 16005
+  double minFilletAngle;   // one degree in radians; no parameter changes it
+  double minStraightRatio; // 16002: minimum straight = ratio x nominal diameter x scale
+  double minBendRatio;     // 16001: minimum bend radius = ratio x nominal diameter x scale
+  double compassDiameter;  // 16006
+  int compassTickAngle;    // 16007, degrees; see PipeCompassTickAngle
+  bool compassLabels;      // 16008: the compass shows its angle labels
+  bool compassSwitch;      // 16009
+  bool routingSwitch;      // 14155, read by the routing command
+  int routeColor;          // 16010: route object, normal state
+  int routePreviewColor;   // 16011: preview of the routing command
+  int routeFlag8Color;     // 16012: route object with state flag 8; the current segment
+  int routeFlag4Color;     // 16013: route object with state flag 4
+  int routeFlag10Color;    // 16014: route object with state flag 0x10; highlighted sub-route
+  int routeTextColor;      // 16015: route texts and dimensions
+  int routeArrowColor;     // 16016: arrows and dimensions of the routing command
+  int routeArrow2Color;    // 16017: second arrow colour
+  int fittingMarkerColor;  // 16018
+  int fittingMarker2Color; // 16019
+  int routePreview2Color;  // 16020: further preview colour of the routing command
+  int routeTextHeight;     // 16022, 1 to 255
+  double routingStep;      // 14154, read by the routing command
 };
 
 extern PipeDisplaySettingsData PipeDisplaySettings;

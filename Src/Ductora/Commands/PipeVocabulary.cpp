@@ -58,7 +58,9 @@ bool IsInternalConeFitting(const WCHAR* type) {
                         u"1IntCone1HoleCylinder", u"2IntCone1HoleCone", u"2IntCone1HoleCylinder"});
 }
 
-bool IsPlainInternalCone(const WCHAR* type) { return IsOneOf(type, {u"1IntCone", u"2IntCone", u"3IntCone", u"4IntCone"}); }
+bool IsPlainInternalCone(const WCHAR* type) {
+  return IsOneOf(type, {u"1IntCone", u"2IntCone", u"3IntCone", u"4IntCone"});
+}
 
 bool IsAngleFitting(const WCHAR* type) { return IsOneOf(type, {u"1Angle", u"2Angle", u"3Angle", u"4Angle"}); }
 

@@ -142,7 +142,9 @@ struct GivenBlock {
     return true;
   }
 
-  template <KyrLittleEndianValue T> T Field(size_t offset) const noexcept { return LoadField<T>(bytes, length, offset); }
+  template <KyrLittleEndianValue T> T Field(size_t offset) const noexcept {
+    return LoadField<T>(bytes, length, offset);
+  }
   KyrByteReader RecordAt(UINT index, size_t recordSize) const noexcept {
     return ReaderAt(bytes, length, records + index * recordSize);
   }
@@ -166,7 +168,7 @@ HRESULT DuctoraExDataManager::SetExDataPtr(BYTE** ppBlock, int nType, size_t cbB
     return E_INVALIDARG;
   Detach();
   if (cbBlock < Block::kHeaderSizeV1)
-    return E_BOUNDS;  // not even the header: nothing of it can be read
+    return E_BOUNDS; // not even the header: nothing of it can be read
   m_pHeader = *ppBlock;
   m_cbBlock = cbBlock;
 
@@ -185,9 +187,7 @@ HRESULT DuctoraExDataManager::SetExDataPtr(BYTE** ppBlock, int nType, size_t cbB
     }
   }
   switch (version) {
-  case 1:
-    m_pV1 = m_pHeader;
-    return S_OK;
+  case 1: m_pV1 = m_pHeader; return S_OK;
   case 2:
   case 3:
   case 4:
@@ -196,8 +196,7 @@ HRESULT DuctoraExDataManager::SetExDataPtr(BYTE** ppBlock, int nType, size_t cbB
       return E_BOUNDS;
     (version == 3 ? m_pV3 : m_pV24) = m_pHeader;
     return S_OK;
-  default:
-    return E_NOTIMPL;
+  default: return E_NOTIMPL;
   }
 }
 
@@ -479,7 +478,7 @@ HRESULT DuctoraExDataManager::GetBlockSize(int nVersion, UINT nCount, int* pnSiz
   if (size < 0)
     return E_NOTIMPL;
   if (size > INT32_MAX)
-    return E_INVALIDARG;  // the size field cannot hold it
+    return E_INVALIDARG; // the size field cannot hold it
   *pnSize = static_cast<int>(size);
   return S_OK;
 }
@@ -600,8 +599,7 @@ HRESULT DuctoraExDataManager::ConvertToArcs(const KyrArray<PathVertex>* pVertice
   }
 }
 
-HRESULT DuctoraExDataManager::ConvertToVertices(const KyrArray<PathArcVertex>* pArcs,
-                                                KyrArray<PathVertex>* pVertices) {
+HRESULT DuctoraExDataManager::ConvertToVertices(const KyrArray<PathArcVertex>* pArcs, KyrArray<PathVertex>* pVertices) {
   if (!pArcs || !pVertices)
     return E_INVALIDARG;
   try {
@@ -632,7 +630,7 @@ HRESULT DuctoraExDataManager::ConvertToVertices(const KyrArray<PathArcVertex>* p
     };
     pVertices->Add(corner((*pArcs)[0]));
     if (count == 1)
-      return S_OK;  // the first record is the last: one vertex, not two
+      return S_OK; // the first record is the last: one vertex, not two
     KyGePoint3d previous = PointOf((*pArcs)[0]);
     // An arc takes two records (its start and its end) and gives back the corner where
     // its two straights meet. A record without bulge is a corner of its own and takes
@@ -647,7 +645,7 @@ HRESULT DuctoraExDataManager::ConvertToVertices(const KyrArray<PathArcVertex>* p
         continue;
       }
       if (i + 2 >= count)
-        return E_FAIL;  // the arc ends the path: no straight after it to find the corner by
+        return E_FAIL; // the arc ends the path: no straight after it to find the corner by
       const PathArcVertex& b = (*pArcs)[i + 1];
       const PathArcVertex& d = (*pArcs)[i + 2];
       KyGePoint3d point;
@@ -678,6 +676,6 @@ HRESULT DuctoraExDataManager::ConvertToVertices(const KyrArray<PathArcVertex>* p
 extern "C" __declspec(dllexport) HRESULT CreateIExDataManager(IDuctoraExDataManager** ppManager) {
   if (!ppManager)
     return E_POINTER;
-  *ppManager = new DuctoraExDataManager;  // tracked; null without memory
+  *ppManager = new DuctoraExDataManager; // tracked; null without memory
   return S_OK;
 }

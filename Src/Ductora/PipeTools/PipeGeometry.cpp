@@ -9,8 +9,8 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 
 // The modes of the crossing helpers.
-constexpr int kInfinite = 0;  // infinite lines, full circles
-constexpr int kBounded = 3;   // segments, the arcs themselves
+constexpr int kInfinite = 0; // infinite lines, full circles
+constexpr int kBounded = 3;  // segments, the arcs themselves
 
 KyGeVector3d Unit(const KyGeVector3d& v) { return v.normal(KyGeContext::gTol); }
 
@@ -102,8 +102,8 @@ bool IntersectArcs(const KyGeCircArc3d& a, const KyGeCircArc3d& b, bool nearerSt
   return PickPoint(count, first, second, nearerStart ? b.startPoint() : b.endPoint(), point);
 }
 
-bool FilletFits(const KyGePoint3d& p0, const KyGePoint3d& corner, const KyGePoint3d& p2, double radius,
-                double offset, double& length) {
+bool FilletFits(const KyGePoint3d& p0, const KyGePoint3d& corner, const KyGePoint3d& p2, double radius, double offset,
+                double& length) {
   const KyGeVector3d legA = p0 - corner;
   const KyGeVector3d legB = p2 - corner;
   const double a = legA.angleTo(legB);
@@ -148,7 +148,7 @@ int FilletTangentPoint(const KyGePoint3d& p0, const KyGePoint3d& corner, const K
     return -1;
   KyGeCircArc3d arc;
   if (!FilletArc(p0, corner, p2, radius, arc))
-    return 1;  // no bend at this corner: there is no tangent point to give
+    return 1; // no bend at this corner: there is no tangent point to give
   const KyGePoint3d start = arc.startPoint();
   const KyGePoint3d end = arc.endPoint();
   point = Nearer(start, end, which == 1 ? p0 : p2);
@@ -198,7 +198,7 @@ int CommonTangents(const KyGePoint3d& c1, const KyGePoint3d& c2, const KyGeVecto
   if (IsNearlyEqual(r1, r2, 1e-4)) {
     // Equal circles: the outer tangents run along the centre line, a radius to each side.
     const KyGeVector3d w = Unit(c2 - c1);
-    KyGePoint3d ends[4];  // P1, P3 on the first circle, P2, P4 on the second
+    KyGePoint3d ends[4]; // P1, P3 on the first circle, P2, P4 on the second
     const struct {
       KyGePoint3d centre;
       KyGeVector3d normal;
@@ -320,8 +320,8 @@ bool PipeConnection::FitStraights(double x, bool growStart, int& shape) {
   if (IsNearlyEqual(m_dEndLength, 0.0, 1e-4))
     m_dEndLength = x;
 
-  double t = 0.0;  // the value FilletFits wrote last
-  double g = 0.1;  // growth factor of a straight that is too short
+  double t = 0.0; // the value FilletFits wrote last
+  double g = 0.1; // growth factor of a straight that is too short
   for (int k = 1;;) {
     const KyGePoint3d b = s + m_vecStartDir * m_dStartLength;
     const KyGePoint3d c = e + m_vecEndDir * m_dEndLength;
@@ -344,10 +344,11 @@ bool PipeConnection::FitStraights(double x, bool growStart, int& shape) {
     if (accepted) {
       // Both bends fit; check the straights between and beside them.
       KyGePoint3d t1, t2, outer1, outer2;
-      if (FilletTangentPoint(s, b, c, m_dStartRadius, 2, t1) != 0 || FilletTangentPoint(b, c, e, m_dEndRadius, 1, t2) != 0 ||
+      if (FilletTangentPoint(s, b, c, m_dStartRadius, 2, t1) != 0 ||
+          FilletTangentPoint(b, c, e, m_dEndRadius, 1, t2) != 0 ||
           FilletTangentPoint(s, b, c, m_dStartRadius, 1, outer1) != 0 ||
           FilletTangentPoint(b, c, e, m_dEndRadius, 2, outer2) != 0)
-        return false;  // a bend that cannot be built: no connection of this shape
+        return false; // a bend that cannot be built: no connection of this shape
       if (IsNearlyEqual((t2 - t1).angleTo(c - b), 0.0, 1e-4) && t1.distanceTo(t2) >= x && outer1.distanceTo(s) >= x &&
           outer2.distanceTo(e) >= x) {
         int sigma = 0;

@@ -51,8 +51,8 @@ bool IntersectArcs(const KyGeCircArc3d& a, const KyGeCircArc3d& b, bool nearerSt
 // Whether a bend of the radius fits the corner P0, corner, P2 with offset to spare on
 // each leg. length gets the tangent length plus the offset, unless the corner takes no
 // bend at all (turns by less than the minimum bend angle, or folds back to within it).
-bool FilletFits(const KyGePoint3d& p0, const KyGePoint3d& corner, const KyGePoint3d& p2, double radius,
-                double offset, double& length);
+bool FilletFits(const KyGePoint3d& p0, const KyGePoint3d& corner, const KyGePoint3d& p2, double radius, double offset,
+                double& length);
 
 // The bend (fillet) of the radius at the corner, from its tangent point on the P0 leg
 // to its tangent point on the P2 leg. False for a radius up to 1.1e-4, straight or
@@ -90,7 +90,6 @@ bool ArcMatchesRecord(const KyGePoint3d& p, const KyGePoint3d& q, double bulge, 
 // the same way (a U), 0 when they turn opposite ways (an S). E_INVALIDARG for another
 // point count, 1 for a degenerate polyline (sense not written), 0 done.
 HRESULT TurnSense(const KyrArray<KyGePoint3d>& points, int& sense);
-
 
 // A link record of a pipe object: an 8-byte leading field, then the first and the
 // second linked object.

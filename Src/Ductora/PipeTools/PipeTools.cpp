@@ -13,7 +13,9 @@
 
 namespace {
 
-void Trace(const char* text, int line) { KyrTraceA(text, KYR_TRACE_ERROR_FLAGS, KYR_TRACE_ERROR_COLOR, __FILE__, line); }
+void Trace(const char* text, int line) {
+  KyrTraceA(text, KYR_TRACE_ERROR_FLAGS, KYR_TRACE_ERROR_COLOR, __FILE__, line);
+}
 
 double Deg(double degrees) { return degrees * std::numbers::pi / 180.0; }
 
@@ -47,7 +49,8 @@ bool GetNumber(const EntityParamArray& params, const WCHAR* name, double& value)
 
 ConeEndGeometry ComputeConeEndGeometry(double diameter, double coneDiameter, double wall, double scale) {
   ConeEndGeometry g;
-  g.inset = (coneDiameter - std::sin(Deg(57.0)) * 1.54 * wall) * 0.5 * std::sin(Deg(53.0)) / std::cos(Deg(53.0)) * scale;
+  g.inset =
+      (coneDiameter - std::sin(Deg(57.0)) * 1.54 * wall) * 0.5 * std::sin(Deg(53.0)) / std::cos(Deg(53.0)) * scale;
   g.shoulder = std::cos(Deg(57.0)) * 0.77 * wall;
   g.slant = (coneDiameter - diameter) * 0.5 / std::sin(Deg(33.0));
   g.length = (coneDiameter - diameter) * 0.5 / std::tan(Deg(33.0)) + g.shoulder;

@@ -29,11 +29,11 @@ public:
   virtual int SetStyleByName(const WCHAR* name) = 0;
   // Adapts the records to the style and holds it; 1.
   virtual int SetStyle(ISpecificationStyle* style) = 0;
-  virtual const WCHAR* GetStyleName() = 0;  // "" without a style
+  virtual const WCHAR* GetStyleName() = 0; // "" without a style
   // Clears the specification and gives it a new style of the document type.
   virtual int ResetStyle(int documentType) = 0;
   virtual void SetDocumentType(int type) = 0;
-  virtual int GetDocumentType() = 0;  // -1 without a style
+  virtual int GetDocumentType() = 0; // -1 without a style
   // Gives a new specification its style, once.
   virtual void Initialize() = 0;
 

@@ -29,7 +29,8 @@ namespace {
 
 // The service of the host's project tree that the project-tree export writes through.
 // {5BD56B97-0AE9-45B1-8A01-44F6B22D4F04}
-constexpr CLSID CLSID_ProjectTreeService = {0x5BD56B97, 0x0AE9, 0x45B1, {0x8A, 0x01, 0x44, 0xF6, 0xB2, 0x2D, 0x4F, 0x04}};
+constexpr CLSID CLSID_ProjectTreeService = {
+    0x5BD56B97, 0x0AE9, 0x45B1, {0x8A, 0x01, 0x44, 0xF6, 0xB2, 0x2D, 0x4F, 0x04}};
 
 // The section key of a second number (performance or additional partition) and a partition:
 // both halves are signed 16-bit values.
@@ -139,14 +140,10 @@ size_t MixEqualityClass(size_t seed, const KYRVariant& value) {
   case KYRVT_INT:
   case KYRVT_DOUBLE:
   case KYRVT_BOOL:
-    part = std::hash<double>()(value.GetDouble() + 0.0);  // -0.0 and 0.0 alike
+    part = std::hash<double>()(value.GetDouble() + 0.0); // -0.0 and 0.0 alike
     break;
-  case KYRVT_STRING:
-    part = static_cast<size_t>(value.ToString().GetLength()) * 31 + KYRVT_STRING;
-    break;
-  default:
-    part = static_cast<size_t>(value.GetType()) * 1000003;
-    break;
+  case KYRVT_STRING: part = static_cast<size_t>(value.ToString().GetLength()) * 31 + KYRVT_STRING; break;
+  default: part = static_cast<size_t>(value.GetType()) * 1000003; break;
   }
   return seed ^ (part + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2));
 }
@@ -215,7 +212,7 @@ private:
   std::vector<bool> m_erased;
 };
 
-}  // namespace
+} // namespace
 
 // ---- Records as a set ----
 
@@ -338,7 +335,7 @@ const int kSectionFieldIds[] = {SPC_FIELD_PARTITION, SPC_FIELD_PERFORMANCE, SPC_
                                 SPC_FIELD_POSITION,  SPC_FIELD_SORT_ORDER,  SPC_FIELD_FLAGS};
 constexpr size_t kSectionFieldCount = 3;
 
-}  // namespace
+} // namespace
 
 std::vector<CSpecification::SectionFields> CSpecification::ReadSectionFields(const std::vector<ListedRecord>& listed) {
   // Read in one walk over each record's fields: over 100 000 records a walk is mostly the wait
@@ -424,14 +421,10 @@ void CSpecification::ListSection(KyrIntArray& result, const std::vector<SectionF
 int CSpecification::FilterRecords(KyrIntArray& result, const KyrIntArray& source, int kind, int key) {
   result.SetSize(0, 30);
   switch (kind) {
-  case SPC_LIST_ALL:
-    result.Copy(source);
-    return 1;
+  case SPC_LIST_ALL: result.Copy(source); return 1;
 
   case SPC_LIST_SECTION:
-  case SPC_LIST_PARTITION:
-    ListSection(result, ReadSectionFields(source), kind, key, StoreFinder());
-    return 1;
+  case SPC_LIST_PARTITION: ListSection(result, ReadSectionFields(source), kind, key, StoreFinder()); return 1;
 
   case SPC_LIST_POSITIONED: {
     std::unordered_set<LONG> taken;
@@ -470,9 +463,7 @@ int CSpecification::FilterRecords(KyrIntArray& result, const KyrIntArray& source
     return 1;
   }
 
-  default:
-    SetLastError(SPC_ERROR_EXPORT_KIND);
-    return 0;
+  default: SetLastError(SPC_ERROR_EXPORT_KIND); return 0;
   }
 }
 
@@ -495,7 +486,8 @@ void CSpecification::RemoveDuplicates(KyrIntArray& ids) {
           (position.GetType() == KYRVT_INT && otherPosition.GetType() == KYRVT_INT && position.GetInt() == 0 &&
            otherPosition.GetInt() == 0);
       if (!keep && otherPosition.GetInt() == position.GetInt() &&
-          lstrcmpW(TextField(other, SPC_FIELD_NAME), name) == 0 && lstrcmpW(TextField(other, SPC_FIELD_MARK), mark) == 0) {
+          lstrcmpW(TextField(other, SPC_FIELD_NAME), name) == 0 &&
+          lstrcmpW(TextField(other, SPC_FIELD_MARK), mark) == 0) {
         ids.RemoveAt(j);
         continue;
       }
@@ -515,8 +507,7 @@ bool CSpecification::CanExport(int kind) {
   switch (kind) {
   case SPC_EXPORT_DRAWING_TABLE:
   case SPC_EXPORT_EXCEL:
-  case SPC_EXPORT_DBF:
-    return ExportRoutineOf(kind) != nullptr;
+  case SPC_EXPORT_DBF: return ExportRoutineOf(kind) != nullptr;
   case SPC_EXPORT_PROJECT_TREE: {
     if (!ExportRoutineOf(kind) || !gpKyObjManager)
       return false;
@@ -735,7 +726,7 @@ void CSpecification::GatherEqualPositionsWith(KyrIntArray& ids, const RecordFind
     }
     auto group = groups.find(position);
     if (group == groups.end())
-      continue;  // placed with its first member
+      continue; // placed with its first member
     order.insert(order.end(), group->second.begin(), group->second.end());
     groups.erase(group);
   }
@@ -751,10 +742,13 @@ void CSpecification::SortPartition(int partition, int performance, int all) {
 
 void CSpecification::SortSection(const std::vector<SectionFields>& fields, int partition, int performance, int all) {
   const IdIndex index(fields);
-  SortSection(fields, [&fields, &index](int id) {
-    const size_t at = index.Find(id);
-    return at == IdIndex::npos ? nullptr : fields[at].record;
-  }, partition, performance, all);
+  SortSection(
+      fields,
+      [&fields, &index](int id) {
+        const size_t at = index.Find(id);
+        return at == IdIndex::npos ? nullptr : fields[at].record;
+      },
+      partition, performance, all);
 }
 
 void CSpecification::SortSection(const std::vector<SectionFields>& fields, const RecordFinder& find, int partition,
@@ -829,7 +823,7 @@ bool CSpecification::DoNumbering() {
   // the records hold the old ones until then: only group type B keeps copies of them.
   const int type = GetDocumentType();
   const bool writeAtOnce = type == SPC_DOC_GROUP_B;
-  size_t count = static_cast<size_t>(m_records.GetCount());  // at most: excluded records are left out
+  size_t count = static_cast<size_t>(m_records.GetCount()); // at most: excluded records are left out
   std::vector<KYRVariant> saved(writeAtOnce ? count : 0);
   std::vector<bool> present(count, false);
   std::vector<LONG> current(count, 0);
@@ -840,7 +834,7 @@ bool CSpecification::DoNumbering() {
     double order;
   };
   std::vector<OrderKey> orders(count);
-  bool orderable = true;  // no SortOrder is NaN
+  bool orderable = true; // no SortOrder is NaN
   const LONG noPosition = KYRVariant().GetInt();
   std::vector<SectionFields> sectionFields;
   const std::vector<ListedRecord> all =
@@ -983,7 +977,7 @@ bool CSpecification::DoNumbering() {
     const size_t k = index.Find(sorted[i]);
     const size_t group = byPosition.FindFor(k, present[k] ? current[k] : 0);
     if (group == ValueGroups::npos)
-      continue;  // not positive, or marked with its group already
+      continue; // not positive, or marked with its group already
     byPosition.ForEachMember(group, [&](size_t member) { set(member, mark); });
     --mark;
     byPosition.Erase(group);
@@ -996,7 +990,9 @@ bool CSpecification::DoNumbering() {
       marked.emplace_back(current[i], i);
   ValueGroups byMark(std::move(marked), count);
 
-  const int groups = type == SPC_DOC_GROUP_A ? GetPerformanceCount() : type == SPC_DOC_WIRING ? m_pStyle->GetHeaderCount() : 0;
+  const int groups = type == SPC_DOC_GROUP_A  ? GetPerformanceCount()
+                     : type == SPC_DOC_WIRING ? m_pStyle->GetHeaderCount()
+                                              : 0;
   bool given = false;
   LONG last = 0;
   for (int k = 0; k <= groups; ++k) {
@@ -1037,7 +1033,7 @@ bool CSpecification::DoNumbering() {
         } else if (!positioned || position == 0) {
           set(r, next);
         } else {
-          continue;  // a number of its own, or one given earlier in this run
+          continue; // a number of its own, or one given earlier in this run
         }
         last = next;
         given = true;

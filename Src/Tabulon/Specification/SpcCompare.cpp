@@ -57,8 +57,10 @@ int OrderWithinTolerance(double a, double b) { return Order(std::round(a * 1e5),
 double NumberOf(LPCWSTR text) { return ParseNumberAt(text, 0, nullptr); }
 
 Family FamilyOf(const CString& text, const Words& w) {
-  if (Begins(text, w.gost)) return kGost;
-  if (Begins(text, w.ost)) return kOst;
+  if (Begins(text, w.gost))
+    return kGost;
+  if (Begins(text, w.ost))
+    return kOst;
   return kOther;
 }
 
@@ -66,7 +68,8 @@ int CompareGost(const CString& a, const CString& b, const Words& w) {
   auto rank = [&w](const CString& t) { return Begins(t, w.gostRIso) ? 0 : Begins(t, w.gostR) ? 1 : 2; };
   const int ra = rank(a);
   const int rb = rank(b);
-  if (ra != rb) return Order(ra, rb);
+  if (ra != rb)
+    return Order(ra, rb);
   const int prefix = (ra == 0 ? w.gostRIso : ra == 1 ? w.gostR : w.gost).GetLength();
   CString restA = a.Mid(prefix);
   CString restB = b.Mid(prefix);
@@ -74,20 +77,26 @@ int CompareGost(const CString& a, const CString& b, const Words& w) {
   restB.Trim();
   const bool dashA = restA.Find(u'-') >= 0;
   const bool dashB = restB.Find(u'-') >= 0;
-  if (dashA != dashB) return dashA ? -1 : 1;
-  if (!dashA) return OrderWithinTolerance(NumberOf(restA), NumberOf(restB));
+  if (dashA != dashB)
+    return dashA ? -1 : 1;
+  if (!dashA)
+    return OrderWithinTolerance(NumberOf(restA), NumberOf(restB));
 
   KyrArray<KyrStringW, const WCHAR*> partsA;
   KyrArray<KyrStringW, const WCHAR*> partsB;
   KyrStringW(restA).Split(u"-", partsA);
   KyrStringW(restB).Split(u"-", partsB);
-  if (partsA.GetSize() != partsB.GetSize()) return Order(partsA.GetSize(), partsB.GetSize());
+  if (partsA.GetSize() != partsB.GetSize())
+    return Order(partsA.GetSize(), partsB.GetSize());
   for (int i = 0; i < partsA.GetSize(); ++i) {
     const bool emptyA = partsA[i].IsEmpty();
     const bool emptyB = partsB[i].IsEmpty();
-    if (emptyA != emptyB) return emptyA ? -1 : 1;
-    if (emptyA) continue;
-    if (const int c = OrderWithinTolerance(NumberOf(partsA[i]), NumberOf(partsB[i]))) return c;
+    if (emptyA != emptyB)
+      return emptyA ? -1 : 1;
+    if (emptyA)
+      continue;
+    if (const int c = OrderWithinTolerance(NumberOf(partsA[i]), NumberOf(partsB[i])))
+      return c;
   }
   return 0;
 }
@@ -115,19 +124,22 @@ int CompareOst(const CString& a, const CString& b, const Words& w) {
   const CString one = w.ost + u" 1 ";
   const int ra = Begins(a, one) ? 0 : 1;
   const int rb = Begins(b, one) ? 0 : 1;
-  if (ra != rb) return Order(ra, rb);
+  if (ra != rb)
+    return Order(ra, rb);
   const int prefix = (ra == 0 ? one : w.ost).GetLength();
   const OstNumbers na = ReadOstNumbers(a, prefix);
   const OstNumbers nb = ReadOstNumbers(b, prefix);
   for (int i = 0; i < 3; ++i)
-    if (const int c = Order(na.n[i], nb.n[i])) return c;
+    if (const int c = Order(na.n[i], nb.n[i]))
+      return c;
   return 0;
 }
 
 // Index of the name's standard reference: the first "GOST" word, else the first "OST" word.
 int ReferenceIndex(const CString& name, const Words& w) {
   const int gost = w.gost.IsEmpty() ? -1 : name.Find(w.gost);
-  if (gost >= 0) return gost;
+  if (gost >= 0)
+    return gost;
   return w.ost.IsEmpty() ? -1 : name.Find(w.ost);
 }
 
@@ -140,15 +152,16 @@ bool IsMultiplicationSign(WCHAR c) { return c == u'x' || c == u'X' || c == u'х'
 
 int FindMultiplicationSign(const CString& text, int from) {
   for (int i = from; i < text.GetLength(); ++i)
-    if (IsMultiplicationSign(text[i])) return i;
+    if (IsMultiplicationSign(text[i]))
+      return i;
   return -1;
 }
 
 // The dimensions of a standard item, read from its name without the reference.
 struct Dimensions {
-  int parenthesised = 0;  // the first number is 0 and '(' follows it: sorts after the others
+  int parenthesised = 0; // the first number is 0 and '(' follows it: sorts after the others
   double first = 0;
-  double second = 0;      // usually the diameter
+  double second = 0; // usually the diameter
   double length = 1.7e307;
   double middle = 1.7e307;
   double third = 0;
@@ -207,11 +220,12 @@ bool CompareStandardNamesWith(const CString& textA, const CString& textB, int* o
   } else {
     decided = textA == textB;
   }
-  if (order) *order = result;
+  if (order)
+    *order = result;
   return decided;
 }
 
-}  // namespace
+} // namespace
 
 bool CompareStandardNames(LPCWSTR a, LPCWSTR b, int* order) {
   return CompareStandardNamesWith(CString(a), CString(b), order, LoadWords());
@@ -223,27 +237,36 @@ int CompareStandardItemNames(LPCWSTR nameA, LPCWSTR nameB) {
   const Words w = LoadWords();
   const int refA = ReferenceIndex(a, w);
   const int refB = ReferenceIndex(b, w);
-  if ((refA < 0) != (refB < 0)) return refA < 0 ? 1 : -1;
+  if ((refA < 0) != (refB < 0))
+    return refA < 0 ? 1 : -1;
 
   int standardOrder = 0;
   if (refA >= 0) {
     const bool sameKind = CompareStandardNamesWith(a.Mid(refA), b.Mid(refB), &standardOrder, w);
     // GOST items before OST items, whatever their words.
-    if (!sameKind && standardOrder != 0) return standardOrder;
+    if (!sameKind && standardOrder != 0)
+      return standardOrder;
   }
 
   const std::u16string_view wordA = FirstWord(a);
   const std::u16string_view wordB = FirstWord(b);
-  if (const int c = wordA.compare(wordB)) return c < 0 ? -1 : 1;
-  if (standardOrder != 0) return standardOrder;
+  if (const int c = wordA.compare(wordB))
+    return c < 0 ? -1 : 1;
+  if (standardOrder != 0)
+    return standardOrder;
 
   const Dimensions da = ReadDimensions(refA >= 0 ? a.Left(refA) : a);
   const Dimensions db = ReadDimensions(refB >= 0 ? b.Left(refB) : b);
-  if (const int c = Order(da.parenthesised, db.parenthesised)) return c;
-  if (const int c = Order(da.first, db.first)) return c;
-  if (const int c = Order(da.second, db.second)) return c;
-  if (const int c = Order(da.length, db.length)) return c;
-  if (const int c = Order(da.middle, db.middle)) return c;
+  if (const int c = Order(da.parenthesised, db.parenthesised))
+    return c;
+  if (const int c = Order(da.first, db.first))
+    return c;
+  if (const int c = Order(da.second, db.second))
+    return c;
+  if (const int c = Order(da.length, db.length))
+    return c;
+  if (const int c = Order(da.middle, db.middle))
+    return c;
   return Order(da.third, db.third);
 }
 
@@ -270,8 +293,7 @@ bool IntegerPosition(IRecord* record, LONG& position) {
 
 bool IsDocumentRecord(IRecord* record) {
   KYRVariant value;
-  return record && record->GetValue(SPC_FIELD_PARTITION, value) && value.GetType() == KYRVT_INT &&
-         value.GetInt() == 0;
+  return record && record->GetValue(SPC_FIELD_PARTITION, value) && value.GetType() == KYRVT_INT && value.GetInt() == 0;
 }
 
 // The rest of a Mark from index c on, without its leading variant characters.
@@ -287,8 +309,8 @@ KyrStringW VariantSuffix(const KyrStringW& mark, int c) {
 // other records nothing may follow it. Every other Mark stands for itself.
 struct MarkKey {
   bool variant = false;
-  KyrStringW group;   // the base designation, with a document's suffix: "X.001 SB"
-  KyrStringW suffix;  // what follows a document's variant number
+  KyrStringW group;  // the base designation, with a document's suffix: "X.001 SB"
+  KyrStringW suffix; // what follows a document's variant number
 };
 
 MarkKey KeyOfMark(IRecord* record, const KyrStringW& mark) {
@@ -308,7 +330,7 @@ MarkKey KeyOfMark(IRecord* record, const KyrStringW& mark) {
   return key;
 }
 
-}  // namespace
+} // namespace
 
 int ComparePositions(IRecord* a, IRecord* b) {
   if (!a)
@@ -338,7 +360,7 @@ int CompareMarks(IRecord* a, IRecord* b) {
   if (const int order = lstrcmpW(groupA, groupB))
     return order;
   if (keyA.variant != keyB.variant)
-    return keyA.variant ? 1 : -1;  // the base designation before its variants
+    return keyA.variant ? 1 : -1; // the base designation before its variants
   if (keyA.variant) {
     if (const int order = lstrcmpW(keyA.suffix, keyB.suffix))
       return order;
@@ -366,7 +388,7 @@ namespace {
 struct GostKey {
   int rank = 2;
   bool dash = false;
-  std::vector<std::pair<bool, double>> parts;  // (empty, number on the grid)
+  std::vector<std::pair<bool, double>> parts; // (empty, number on the grid)
 };
 
 GostKey KeyOfGost(const CString& text, const Words& w) {
@@ -388,14 +410,21 @@ GostKey KeyOfGost(const CString& text, const Words& w) {
 }
 
 int CompareGostKeys(const GostKey& a, const GostKey& b) {
-  if (a.rank != b.rank) return Order(a.rank, b.rank);
-  if (a.dash != b.dash) return a.dash ? -1 : 1;
-  if (!a.dash) return Order(a.parts[0].second, b.parts[0].second);
-  if (a.parts.size() != b.parts.size()) return Order(a.parts.size(), b.parts.size());
+  if (a.rank != b.rank)
+    return Order(a.rank, b.rank);
+  if (a.dash != b.dash)
+    return a.dash ? -1 : 1;
+  if (!a.dash)
+    return Order(a.parts[0].second, b.parts[0].second);
+  if (a.parts.size() != b.parts.size())
+    return Order(a.parts.size(), b.parts.size());
   for (size_t i = 0; i < a.parts.size(); ++i) {
-    if (a.parts[i].first != b.parts[i].first) return a.parts[i].first ? -1 : 1;
-    if (a.parts[i].first) continue;
-    if (const int c = Order(a.parts[i].second, b.parts[i].second)) return c;
+    if (a.parts[i].first != b.parts[i].first)
+      return a.parts[i].first ? -1 : 1;
+    if (a.parts[i].first)
+      continue;
+    if (const int c = Order(a.parts[i].second, b.parts[i].second))
+      return c;
   }
   return 0;
 }
@@ -414,9 +443,11 @@ OstKey KeyOfOst(const CString& text, const Words& w) {
 }
 
 int CompareOstKeys(const OstKey& a, const OstKey& b) {
-  if (a.rank != b.rank) return Order(a.rank, b.rank);
+  if (a.rank != b.rank)
+    return Order(a.rank, b.rank);
   for (int i = 0; i < 3; ++i)
-    if (const int c = Order(a.numbers.n[i], b.numbers.n[i])) return c;
+    if (const int c = Order(a.numbers.n[i], b.numbers.n[i]))
+      return c;
   return 0;
 }
 
@@ -467,28 +498,37 @@ private:
 struct StandardItemKey {
   bool reference = false;
   Family family = kOther;
-  int standard = 0;  // rank in the family's order
-  int word = 0;      // rank in the order of character codes
+  int standard = 0; // rank in the family's order
+  int word = 0;     // rank in the order of character codes
   Dimensions dimensions;
 };
 
 int CompareStandardItemKeys(const StandardItemKey& a, const StandardItemKey& b) {
-  if (a.reference != b.reference) return a.reference ? -1 : 1;
+  if (a.reference != b.reference)
+    return a.reference ? -1 : 1;
   int standardOrder = 0;
   if (a.reference) {
     // GOST items before OST items, whatever their words.
-    if (a.family != b.family) return Order(a.family, b.family);
+    if (a.family != b.family)
+      return Order(a.family, b.family);
     standardOrder = Order(a.standard, b.standard);
   }
-  if (const int c = Order(a.word, b.word)) return c;
-  if (standardOrder != 0) return standardOrder;
+  if (const int c = Order(a.word, b.word))
+    return c;
+  if (standardOrder != 0)
+    return standardOrder;
   const Dimensions& da = a.dimensions;
   const Dimensions& db = b.dimensions;
-  if (const int c = Order(da.parenthesised, db.parenthesised)) return c;
-  if (const int c = Order(da.first, db.first)) return c;
-  if (const int c = Order(da.second, db.second)) return c;
-  if (const int c = Order(da.length, db.length)) return c;
-  if (const int c = Order(da.middle, db.middle)) return c;
+  if (const int c = Order(da.parenthesised, db.parenthesised))
+    return c;
+  if (const int c = Order(da.first, db.first))
+    return c;
+  if (const int c = Order(da.second, db.second))
+    return c;
+  if (const int c = Order(da.length, db.length))
+    return c;
+  if (const int c = Order(da.middle, db.middle))
+    return c;
   return Order(da.third, db.third);
 }
 
@@ -534,8 +574,11 @@ std::vector<size_t> StandardItemOrder(const std::vector<IRecord*>& records) {
   const std::vector<int> standardRanks = standards.Ranks([&read](int a, int b) {
     const Standard& sa = read[static_cast<size_t>(a)];
     const Standard& sb = read[static_cast<size_t>(b)];
-    if (sa.family != sb.family) return Order(sa.family, sb.family);
-    return sa.family == kGost ? CompareGostKeys(sa.gost, sb.gost) : sa.family == kOst ? CompareOstKeys(sa.ost, sb.ost) : 0;
+    if (sa.family != sb.family)
+      return Order(sa.family, sb.family);
+    return sa.family == kGost  ? CompareGostKeys(sa.gost, sb.gost)
+           : sa.family == kOst ? CompareOstKeys(sa.ost, sb.ost)
+                               : 0;
   });
   const std::vector<int> wordRanks = words.Ranks([&words](int a, int b) {
     const int c = words.Text(a).compare(words.Text(b));
@@ -563,24 +606,30 @@ std::vector<size_t> StandardItemOrder(const std::vector<IRecord*>& records) {
 
 // CompareMarks, one record's side; the texts by their ranks in the user's collation.
 struct MarkSortKey {
-  int group = 0;  // the base designation of a variant, else the Mark
+  int group = 0; // the base designation of a variant, else the Mark
   bool variant = false;
   int suffix = 0;
-  int position = 0;  // as ComparePositions: 0 no record, 1 no integer Position, 2 an integer one
+  int position = 0; // as ComparePositions: 0 no record, 1 no integer Position, 2 an integer one
   LONG positionValue = 0;
   int mark = 0;
-  size_t index = 0;  // of the record, and of its Name
+  size_t index = 0; // of the record, and of its Name
 };
 
 int CompareMarkKeys(const MarkSortKey& a, const MarkSortKey& b, const std::vector<KyrStringW>& names) {
-  if (const int c = Order(a.group, b.group)) return c;
-  if (a.variant != b.variant) return a.variant ? 1 : -1;
+  if (const int c = Order(a.group, b.group))
+    return c;
+  if (a.variant != b.variant)
+    return a.variant ? 1 : -1;
   if (a.variant) {
-    if (const int c = Order(a.suffix, b.suffix)) return c;
-    if (const int c = Order(a.position, b.position)) return c;
-    if (const int c = Order(a.positionValue, b.positionValue)) return c;
+    if (const int c = Order(a.suffix, b.suffix))
+      return c;
+    if (const int c = Order(a.position, b.position))
+      return c;
+    if (const int c = Order(a.positionValue, b.positionValue))
+      return c;
   }
-  if (const int c = Order(a.mark, b.mark)) return c;
+  if (const int c = Order(a.mark, b.mark))
+    return c;
   // The Name, the last tie-breaker, is collated only here.
   return lstrcmpW(names[a.index], names[b.index]);
 }
@@ -608,8 +657,8 @@ std::vector<size_t> MarkOrder(const std::vector<IRecord*>& records) {
     names[i] = FieldText(record, SPC_FIELD_NAME);
   }
   // Each distinct text is collated against others about log(distinct texts) times.
-  const std::vector<int> ranks = texts.Ranks(
-      [&texts](int a, int b) { return lstrcmpW(texts.Text(a).c_str(), texts.Text(b).c_str()); });
+  const std::vector<int> ranks =
+      texts.Ranks([&texts](int a, int b) { return lstrcmpW(texts.Text(a).c_str(), texts.Text(b).c_str()); });
   for (MarkSortKey& key : keys) {
     key.mark = ranks[static_cast<size_t>(key.mark)];
     key.group = ranks[static_cast<size_t>(key.group)];
@@ -624,7 +673,7 @@ std::vector<size_t> MarkOrder(const std::vector<IRecord*>& records) {
   return order;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<size_t> SortedByDesignation(const std::vector<IRecord*>& records, bool standardItems) {
   return standardItems ? StandardItemOrder(records) : MarkOrder(records);

@@ -22,12 +22,13 @@ const StandardField StandardFieldTable[kStandardFieldCount] = {
     {SPC_FIELD_MATERIAL, u"Material", IDS_FIELD_MATERIAL, KYRVT_STRING, 0, 0, 1, 150, 150},
     {SPC_FIELD_FILE, u"File", IDS_FIELD_FILE, KYRVT_BYTE_ARRAY, 1, 0, 1, 150, 150},
     {SPC_FIELD_SHOW_COUNT, u"ShowCount", IDS_FIELD_SHOWCOUNT, KYRVT_BOOL, 0, 0, 1, 25, 25},
-    {SPC_FIELD_ADDITIONAL_PARTITION, u"AdditionalPartition", IDS_FIELD_ADDITIONAL_PARTITION, KYRVT_INT, 2, 0, 1, 100, 100},
+    {SPC_FIELD_ADDITIONAL_PARTITION, u"AdditionalPartition", IDS_FIELD_ADDITIONAL_PARTITION, KYRVT_INT, 2, 0, 1, 100,
+     100},
     {SPC_FIELD_COMPREF, u"CompRef", IDS_FIELD_COMPREF, KYRVT_STRING, 2, 0, 1, 60, 60},
 };
 
 const StandardPartition StandardPartitionTable[kStandardPartitionCount] = {
-    {0, IDS_PARTITION_DOCUMENTATION, 0}, {1, IDS_PARTITION_COMPLEXES, 1},     {2, IDS_PARTITION_ASSEMBLY, 1},
+    {0, IDS_PARTITION_DOCUMENTATION, 0}, {1, IDS_PARTITION_COMPLEXES, 1},      {2, IDS_PARTITION_ASSEMBLY, 1},
     {3, IDS_PARTITION_PARTS, 1},         {4, IDS_PARTITION_STANDARD_PARTS, 1}, {5, IDS_PARTITION_OTHERS, 1},
     {6, IDS_PARTITION_MATERIALS, 1},     {7, IDS_PARTITION_PART_SETS, 0},
 };
@@ -59,18 +60,12 @@ KyrStringW* LoadCaption(KyrStringW* out, UINT captionId) {
 
 KyrStringW GetFieldKeyName(int id) {
   switch (id) {
-  case SPC_FIELD_GOST:
-    return KyrStringW(u"KYRGost");
-  case SPC_FIELD_KOD:
-    return KyrStringW(u"KYRKod");
-  case SPC_FIELD_PARAM:
-    return KyrStringW(u"KYRParam");
-  case SPC_FIELD_SORT_ORDER:
-    return KyrStringW(u"SortOrder");
-  case SPC_FIELD_FBVID:
-    return KyrStringW(u"FBVID");
-  default:
-    break;
+  case SPC_FIELD_GOST: return KyrStringW(u"KYRGost");
+  case SPC_FIELD_KOD: return KyrStringW(u"KYRKod");
+  case SPC_FIELD_PARAM: return KyrStringW(u"KYRParam");
+  case SPC_FIELD_SORT_ORDER: return KyrStringW(u"SortOrder");
+  case SPC_FIELD_FBVID: return KyrStringW(u"FBVID");
+  default: break;
   }
   const StandardField* row = FindStandardField(id);
   return row ? KyrStringW(row->keyName) : KyrStringW();

@@ -25,10 +25,10 @@ constexpr int SPC_FIELD_FILE = 12;
 constexpr int SPC_FIELD_GOST = 14;
 constexpr int SPC_FIELD_KOD = 15;
 constexpr int SPC_FIELD_PARAM = 16;
-constexpr int SPC_FIELD_FILE_TIME = 17;       // two integers kept with a linked file
+constexpr int SPC_FIELD_FILE_TIME = 17; // two integers kept with a linked file
 constexpr int SPC_FIELD_SORT_ORDER = 18;
-constexpr int SPC_FIELD_FLAGS = 19;           // record flag bits
-constexpr int SPC_FIELD_SOURCE_NAME = 22;     // the source name last merged into the record
+constexpr int SPC_FIELD_FLAGS = 19;       // record flag bits
+constexpr int SPC_FIELD_SOURCE_NAME = 22; // the source name last merged into the record
 constexpr int SPC_FIELD_SHOW_COUNT = 25;
 constexpr int SPC_FIELD_SOURCE_PARTITION = 26; // the partition last delivered by the source
 constexpr int SPC_FIELD_ADDITIONAL_PARTITION = 27;
@@ -40,22 +40,22 @@ constexpr int SPC_FIRST_USER_FIELD = 1000;
 constexpr int SPC_FIRST_USER_PARTITION = 100;
 
 // Bits of the record flags (field 19).
-constexpr int SPC_RECORD_FROM_SOURCE = 0x2;   // the record takes values from a source
+constexpr int SPC_RECORD_FROM_SOURCE = 0x2; // the record takes values from a source
 constexpr int SPC_RECORD_ZONE_FROM_LINKS = 0x40;
 constexpr int SPC_RECORD_USER_MASS = 0x100;
-constexpr int SPC_RECORD_FIXED_ORDER = 0x20;  // keeps its place in a section that is not sorted
-constexpr int SPC_RECORD_EXCLUDED = 0x200;    // left out of every list
+constexpr int SPC_RECORD_FIXED_ORDER = 0x20; // keeps its place in a section that is not sorted
+constexpr int SPC_RECORD_EXCLUDED = 0x200;   // left out of every list
 
 // One row of the standard field table. Two pairs of values are addressed by a selector: 1 for the
 // specification dialog, 0 for the leader dialog.
 struct StandardField {
   int id;
-  const WCHAR* keyName;  // the field's name in texts, scripts and exports
-  UINT captionId;        // string-table id of the caption
-  int type;              // KYRVariant type code of the value
-  int flags;             // display flags
-  int shownSpec;         // shown in the specification dialog (selector 1)
-  int shownLeader;       // shown in the leader dialog (selector 0)
+  const WCHAR* keyName; // the field's name in texts, scripts and exports
+  UINT captionId;       // string-table id of the caption
+  int type;             // KYRVariant type code of the value
+  int flags;            // display flags
+  int shownSpec;        // shown in the specification dialog (selector 1)
+  int shownLeader;      // shown in the leader dialog (selector 0)
   int widthSpec;
   int widthLeader;
 };

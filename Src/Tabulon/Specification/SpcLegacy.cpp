@@ -29,7 +29,7 @@ template <KyrLittleEndianValue T> T FieldAs(KyrByteReader field) {
   return field.Read(value) ? value : T{};
 }
 
-}  // namespace
+} // namespace
 
 int ReadLegacyValue(KYRVariant& out, const BYTE* bytes, int available) {
   // The type, four unused bytes, the field, then the payload the field announces.
@@ -40,15 +40,9 @@ int ReadLegacyValue(KYRVariant& out, const BYTE* bytes, int available) {
     return -1;
   KYRVariant value;
   switch (type) {
-  case KYRVT_INT:
-    value.SetInt(FieldAs<LONG>(field));
-    break;
-  case KYRVT_DOUBLE:
-    value.SetDouble(FieldAs<double>(field));
-    break;
-  case KYRVT_BOOL:
-    value.SetBool(FieldAs<uint8_t>(field) != 0);
-    break;
+  case KYRVT_INT: value.SetInt(FieldAs<LONG>(field)); break;
+  case KYRVT_DOUBLE: value.SetDouble(FieldAs<double>(field)); break;
+  case KYRVT_BOOL: value.SetBool(FieldAs<uint8_t>(field) != 0); break;
   case KYRVT_INT_ARRAY: {
     const int count = FieldAs<int32_t>(field);
     if (!in.Holds(count, 4))
@@ -78,8 +72,7 @@ int ReadLegacyValue(KYRVariant& out, const BYTE* bytes, int available) {
       return -1;
     std::vector<KyrStringW> items(static_cast<size_t>(count));
     for (KyrStringW& item : items) {
-      const int n =
-          UnpackAnsiString(item, reinterpret_cast<const char*>(in.Here()), static_cast<int>(in.Remaining()));
+      const int n = UnpackAnsiString(item, reinterpret_cast<const char*>(in.Here()), static_cast<int>(in.Remaining()));
       if (n < 0 || !in.Skip(static_cast<size_t>(n)))
         return -1;
     }
@@ -89,8 +82,7 @@ int ReadLegacyValue(KYRVariant& out, const BYTE* bytes, int available) {
   case KYRVT_STRING: {
     KyrStringW text;
     if (FieldAs<uint64_t>(field) != 0) {
-      const int n =
-          UnpackAnsiString(text, reinterpret_cast<const char*>(in.Here()), static_cast<int>(in.Remaining()));
+      const int n = UnpackAnsiString(text, reinterpret_cast<const char*>(in.Here()), static_cast<int>(in.Remaining()));
       if (n < 0 || !in.Skip(static_cast<size_t>(n)))
         return -1;
     }
@@ -116,8 +108,7 @@ int ReadLegacyValue(KYRVariant& out, const BYTE* bytes, int available) {
     value.SetWorkId(id);
     break;
   }
-  default:
-    break;
+  default: break;
   }
   out = std::move(value);
   return static_cast<int>(in.Position());
@@ -162,17 +153,17 @@ private:
 };
 
 // Least bytes of the elements of the buffer's lists.
-constexpr int kLegacyPropertyBytes = 2;    // two empty texts
-constexpr int kLegacyRecordBytes = 8;      // id and field count
+constexpr int kLegacyPropertyBytes = 2; // two empty texts
+constexpr int kLegacyRecordBytes = 8;   // id and field count
 constexpr int kLegacyFieldBytes = 4 + SPC_LEGACY_VALUE_HEAD;
-constexpr int kLegacyBlobBytes = 5;        // an empty name and the length
+constexpr int kLegacyBlobBytes = 5; // an empty name and the length
 constexpr int kLegacySourceLinkBytes = SPC_LEGACY_VALUE_HEAD + 4;
 
 int SpcLegacyReader::ReadStyle() {
   ISpecificationStyle* style = m_owner.NewStyle();
   if (!style)
     return SPC_LEGACY_NO_STYLE;
-  m_into.m_pStyle = style;  // the staged specification holds the creation reference
+  m_into.m_pStyle = style; // the staged specification holds the creation reference
   int size = 0;
   if (!Int(size) || size < 0 || size > Left())
     return SPC_LEGACY_DAMAGED;

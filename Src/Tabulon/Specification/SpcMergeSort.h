@@ -29,4 +29,3 @@ template <class ITEM, class AFTER> void SpcMergeSort(std::vector<ITEM>& items, A
     items.swap(buffer);
   }
 }
-

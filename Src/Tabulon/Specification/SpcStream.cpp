@@ -83,7 +83,7 @@ template <class ITEM> void AppendOwned(KyrArray<ITEM*>& list, std::unique_ptr<IT
   item.release();
 }
 
-}  // namespace
+} // namespace
 
 // ---- Reading ----
 
@@ -141,7 +141,7 @@ std::vector<bool> FirstOfEqualNames(const std::vector<KyrStringW>& names) {
   return first;
 }
 
-}  // namespace
+} // namespace
 
 // Reads the body of one chunk (major 0 or 2 to 7) into a staged specification. Counts from the
 // stream never drive more than the reads that follow them: every element reads at least one field,
@@ -198,7 +198,7 @@ HRESULT SpcStreamReader::ReadStyle() {
   ISpecificationStyle* style = m_owner.NewStyle();
   if (!style)
     return SPC_E_NO_STYLE;
-  m_into.m_pStyle = style;  // the staged specification holds the creation reference
+  m_into.m_pStyle = style; // the staged specification holds the creation reference
   return style->Read(nested);
 }
 
@@ -439,14 +439,10 @@ HRESULT CSpecification::Load(IKyrStream* stream, WORD* major, WORD* minor) {
     }
     // The legacy results told by the codes the stream gives for the same causes.
     switch (used) {
-    case SPC_LEGACY_NEWER:
-      return SPC_E_NEWER_CHUNK;
-    case SPC_LEGACY_NO_STYLE:
-      return SPC_E_NO_STYLE;
-    case SPC_LEGACY_NO_RECORD:
-      return SPC_E_RECORD_NOT_ADDED;
-    default:
-      return KYRSTM_E_CORRUPT;
+    case SPC_LEGACY_NEWER: return SPC_E_NEWER_CHUNK;
+    case SPC_LEGACY_NO_STYLE: return SPC_E_NO_STYLE;
+    case SPC_LEGACY_NO_RECORD: return SPC_E_RECORD_NOT_ADDED;
+    default: return KYRSTM_E_CORRUPT;
     }
   }
   if (chunkMajor > SPC_CHUNK_MAJOR)
@@ -525,7 +521,7 @@ private:
   IKyrStream* m_stream;
 };
 
-}  // namespace
+} // namespace
 
 HRESULT CSpecification::Save(IKyrStream* stream) {
   if (!m_pStyle)

@@ -44,8 +44,10 @@ std::vector<KyrStringW> SplitAtWord(const WCHAR* text, const WCHAR* word) {
   size_t from = 0;
   while (from <= t.size()) {
     size_t at = w.empty() ? std::u16string_view::npos : t.find(w, from);
-    if (at == std::u16string_view::npos) at = t.size();
-    if (at > from) pieces.emplace_back(KyrStringW(t.data() + from, static_cast<int>(at - from)));
+    if (at == std::u16string_view::npos)
+      at = t.size();
+    if (at > from)
+      pieces.emplace_back(KyrStringW(t.data() + from, static_cast<int>(at - from)));
     from = at + (w.empty() ? 1 : w.size());
   }
   return pieces;
@@ -81,9 +83,11 @@ KyrByteReader FieldBytes(const void* bytes, int available) {
 // not within the bound.
 int UnpackAnsi(std::u16string& out, const char* bytes, int available) {
   out.clear();
-  if (!bytes || available <= 0) return -1;
+  if (!bytes || available <= 0)
+    return -1;
   const void* zero = std::memchr(bytes, 0, static_cast<size_t>(available));
-  if (!zero) return -1;
+  if (!zero)
+    return -1;
   const int n = static_cast<int>(static_cast<const char*>(zero) - bytes);
   if (n > 0) {
     const int wide = ::MultiByteToWideChar(CP_ACP, 0, bytes, n, nullptr, 0);
@@ -105,33 +109,41 @@ int RootLength(const CString& folder) {
   if (length >= 2 && IsSeparator(folder[0]) && IsSeparator(folder[1])) {
     int i = 2;
     for (int part = 0; part < 2; ++part) {
-      while (i < length && !IsSeparator(folder[i])) ++i;
-      if (i < length) ++i;
+      while (i < length && !IsSeparator(folder[i]))
+        ++i;
+      if (i < length)
+        ++i;
     }
     return i;
   }
-  if (length >= 2 && folder[1] == u':') return length >= 3 && IsSeparator(folder[2]) ? 3 : 2;
-  if (length >= 1 && IsSeparator(folder[0])) return 1;
+  if (length >= 2 && folder[1] == u':')
+    return length >= 3 && IsSeparator(folder[2]) ? 3 : 2;
+  if (length >= 1 && IsSeparator(folder[0]))
+    return 1;
   return 0;
 }
 
-}  // namespace
+} // namespace
 
 // ---- Numbers and blanks ----
 
 void SkipBlanks(LPCWSTR text, int& index) {
-  if (!text || index < 0 || index > Length(text)) return;
-  while (text[index] == u' ') ++index;
+  if (!text || index < 0 || index > Length(text))
+    return;
+  while (text[index] == u' ')
+    ++index;
 }
 
 bool SkipNumber(LPCWSTR text, int& index) {
-  if (!text || index < 0 || index > Length(text)) return false;
+  if (!text || index < 0 || index > Length(text))
+    return false;
   SkipBlanks(text, index);
   const int first = index;
   bool separator = false;
   for (;; ++index) {
     const WCHAR c = text[index];
-    if (IsDigit(c)) continue;
+    if (IsDigit(c))
+      continue;
     if ((c == u',' || c == u'.') && !separator) {
       separator = true;
       continue;
@@ -142,17 +154,21 @@ bool SkipNumber(LPCWSTR text, int& index) {
 }
 
 void SkipToDigit(LPCWSTR text, int index, int* outIndex) {
-  if (!outIndex) return;
+  if (!outIndex)
+    return;
   const int length = Length(text);
   index = std::clamp(index, 0, length);
-  while (index < length && !IsDigit(text[index])) ++index;
+  while (index < length && !IsDigit(text[index]))
+    ++index;
   *outIndex = index;
 }
 
 double ParseNumberAt(LPCWSTR text, int index, int* outIndex) {
   const int length = Length(text);
-  if (!text || index < 0 || index >= length) return 0.0;
-  if (text[index] == u' ') SkipBlanks(text, index);
+  if (!text || index < 0 || index >= length)
+    return 0.0;
+  if (text[index] == u' ')
+    SkipBlanks(text, index);
   std::string digits;
   for (; index < length; ++index) {
     const WCHAR c = text[index];
@@ -163,21 +179,25 @@ double ParseNumberAt(LPCWSTR text, int index, int* outIndex) {
     else
       break;
   }
-  if (outIndex) *outIndex = index;
+  if (outIndex)
+    *outIndex = index;
   return ToDecimal(digits);
 }
 
 bool IsNumericText(CString text) {
   for (int i = 0; i < text.GetLength(); ++i)
-    if (!IsDigit(text[i]) && text[i] != u' ') return false;
+    if (!IsDigit(text[i]) && text[i] != u' ')
+      return false;
   return true;
 }
 
 // ---- Standard references, names and designations ----
 
 bool FindStandardReference(LPCWSTR text, int* start, int* end) {
-  if (start) *start = 0;
-  if (end) *end = 0;
+  if (start)
+    *start = 0;
+  if (end)
+    *end = 0;
   const int length = Length(text);
   for (int i = 0; i < length; ++i) {
     // The reference word at i and how its number is read: 1 GOST, 2 OST, 3 DIN and ISO.
@@ -202,16 +222,21 @@ bool FindStandardReference(LPCWSTR text, int* start, int* end) {
     int last = i + word - 1;
     int p = i + word;
     SkipBlanks(text, p);
-    if (SkipNumber(text, p)) last = p - 1;
+    if (SkipNumber(text, p))
+      last = p - 1;
     // GOST and OST numbers may carry a year ("7798-70"); OST ones a second part too.
     for (int round = 0; round < (kind == 1 ? 1 : kind == 2 ? 2 : 0); ++round) {
       SkipBlanks(text, p);
-      if (p >= length) break;
+      if (p >= length)
+        break;
       const WCHAR c = text[p++];
-      if (c == u'-' && SkipNumber(text, p)) last = p - 1;
+      if (c == u'-' && SkipNumber(text, p))
+        last = p - 1;
     }
-    if (start) *start = i;
-    if (end) *end = last;
+    if (start)
+      *start = i;
+    if (end)
+      *end = last;
     return last > 0;
   }
   return false;
@@ -224,7 +249,8 @@ void SplitNameAndStandard(CString text, CString& name, CString& designation, CSt
   rest.Empty();
   int start = 0;
   int end = 0;
-  if (!FindStandardReference(text, &start, &end)) return;
+  if (!FindStandardReference(text, &start, &end))
+    return;
 
   standard = text.Mid(start, end - start + 1);
   const CString isoWord = LoadText(IDS_STD_GOST_R_ISO_NAME);
@@ -248,7 +274,8 @@ void SplitNameAndStandard(CString text, CString& name, CString& designation, CSt
   for (;;) {
     int next = index;
     NextWord(word, before, next);
-    if (word.GetLength() < 3 || word.FindOneOf(u"0123456789") >= 0) break;
+    if (word.GetLength() < 3 || word.FindOneOf(u"0123456789") >= 0)
+      break;
     name += u' ';
     name += word;
     index = next;
@@ -261,10 +288,12 @@ void TrimTrailingBlanks(CString& text) { text.TrimRight(u' '); }
 
 CString& NextWord(CString& out, LPCWSTR text, int& index) {
   out.Empty();
-  if (!text || index < 0 || index > Length(text)) return out;
+  if (!text || index < 0 || index > Length(text))
+    return out;
   SkipBlanks(text, index);
   const int first = index;
-  while (text[index] && text[index] != u' ') ++index;
+  while (text[index] && text[index] != u' ')
+    ++index;
   out = CString(text + first, index - first);
   return out;
 }
@@ -296,7 +325,8 @@ CString& MergeNameTemplate(CString& out, LPCWSTR templateText, LPCWSTR source, i
       continue;
     }
     size_t close = src.find(u'#', open + 1);
-    if (close == std::u16string_view::npos) close = src.size();
+    if (close == std::u16string_view::npos)
+      close = src.size();
     result += u'#';
     result += CString(src.data() + open + 1, static_cast<int>(close - open - 1));
     result += u'#';
@@ -308,7 +338,8 @@ CString& MergeNameTemplate(CString& out, LPCWSTR templateText, LPCWSTR source, i
 
 bool SortZoneList(const KyrStringW& zones, KyrStringW& result) {
   KyrArray<KyrStringW, const WCHAR*> parts;
-  if (zones.Split(u",", parts) < 2) return false;
+  if (zones.Split(u",", parts) < 2)
+    return false;
 
   KyrStringW sheetWord = LoadKyrText(IDS_SHEET);
   sheetWord.MakeLower();
@@ -325,17 +356,20 @@ bool SortZoneList(const KyrStringW& zones, KyrStringW& result) {
       sheet = pieces[1].ToInt();
     }
     zone.Trim(u' ');
-    if (!zone.IsEmpty()) bySheet[sheet].push_back(zone);
+    if (!zone.IsEmpty())
+      bySheet[sheet].push_back(zone);
   }
 
   KyrStringW out;
   for (auto& [sheet, list] : bySheet) {
     std::vector<KyrStringW> distinct;
     for (const KyrStringW& zone : list)
-      if (std::find(distinct.begin(), distinct.end(), zone) == distinct.end()) distinct.push_back(zone);
+      if (std::find(distinct.begin(), distinct.end(), zone) == distinct.end())
+        distinct.push_back(zone);
     std::sort(distinct.begin(), distinct.end(), [](const KyrStringW& a, const KyrStringW& b) { return a < b; });
     for (const KyrStringW& zone : distinct) {
-      if (!out.IsEmpty()) out += u", ";
+      if (!out.IsEmpty())
+        out += u", ";
       out += zone;
       if (sheet != 0) {
         KyrStringW suffix;
@@ -351,7 +385,8 @@ bool SortZoneList(const KyrStringW& zones, KyrStringW& result) {
 bool StripTwoDigitSuffix(KyrStringW& text) {
   const int length = text.GetLength();
   const WCHAR* t = text;
-  if (length < 3 || t[length - 3] != u'-' || !IsDigit(t[length - 2]) || !IsDigit(t[length - 1])) return false;
+  if (length < 3 || t[length - 3] != u'-' || !IsDigit(t[length - 2]) || !IsDigit(t[length - 1]))
+    return false;
   text.RemoveRight(3);
   return true;
 }
@@ -371,7 +406,8 @@ void TrimDesignationSuffix(KyrStringW& designation) {
 CString& GetFolderOfPath(CString& out, LPCWSTR path) {
   const CString text(path);
   int last = text.ReverseFind(u'\\');
-  if (last < 0) last = text.ReverseFind(u'/');
+  if (last < 0)
+    last = text.ReverseFind(u'/');
   out = text.Left(last + 1);
   return out;
 }
@@ -394,7 +430,8 @@ CString& MakeAbsolutePath(CString& out, LPCWSTR path, LPCWSTR base) {
     const int length = folder.GetLength();
     if (length <= root) {
       // Nothing above a root: "C:\..\x" is "C:\x". A relative folder keeps the climb.
-      if (root == 0) break;
+      if (root == 0)
+        break;
       from += 3;
       continue;
     }
@@ -420,7 +457,8 @@ CString& MakeRelativePath(CString& out, LPCWSTR path, LPCWSTR base) {
   }
   const CString from(base);
   int common = 0;
-  while (common < text.GetLength() && common < from.GetLength() && text[common] == from[common]) ++common;
+  while (common < text.GetLength() && common < from.GetLength() && text[common] == from[common])
+    ++common;
   int position = -1;
   for (int i = common - 1; i >= 0; --i)
     if (IsSeparator(text[i])) {
@@ -433,7 +471,8 @@ CString& MakeRelativePath(CString& out, LPCWSTR path, LPCWSTR base) {
   }
   CString result;
   for (int i = position; i < from.GetLength(); ++i)
-    if (IsSeparator(from[i])) result += u"..\\";
+    if (IsSeparator(from[i]))
+      result += u"..\\";
   out = result + text.Mid(position);
   return out;
 }
@@ -457,8 +496,10 @@ int AnsiToCString(CString& out, const char* bytes, int available) {
 int UnpackInt(int* out, const void* bytes, int available) {
   KyrByteReader in = FieldBytes(bytes, available);
   int32_t value = 0;
-  if (!in.Read(value)) return -1;
-  if (out) *out = value;
+  if (!in.Read(value))
+    return -1;
+  if (out)
+    *out = value;
   return 4;
 }
 
@@ -466,9 +507,11 @@ int UnpackBlob(void* out, int outSize, const void* bytes, int available) {
   KyrByteReader in = FieldBytes(bytes, available);
   // The stored length must fit in what is left; a negative one is damage.
   int32_t n = 0;
-  if (!in.ReadCount(n, 1)) return -1;
+  if (!in.ReadCount(n, 1))
+    return -1;
   const int copied = std::min(n, outSize);
-  if (out && copied > 0 && !in.ReadBytes(out, static_cast<size_t>(copied))) return -1;
+  if (out && copied > 0 && !in.ReadBytes(out, static_cast<size_t>(copied)))
+    return -1;
   return n + 4;
 }
 
@@ -510,13 +553,15 @@ const TitleProperty kTitleProperties[] = {
 };
 
 const TitleProperty* FindTitleProperty(LPCWSTR name) {
-  if (!name) return nullptr;
+  if (!name)
+    return nullptr;
   for (const TitleProperty& p : kTitleProperties)
-    if (::lstrcmpW(p.name, name) == 0) return &p;
+    if (::lstrcmpW(p.name, name) == 0)
+      return &p;
   return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 KyrStringW& GetTitlePropertyCaption(KyrStringW& out, LPCWSTR name) {
   const TitleProperty* p = FindTitleProperty(name);
@@ -532,7 +577,8 @@ KyrStringW& GetTitlePropertyDisplayCaption(KyrStringW& out, LPCWSTR name) {
 
 KyrStringW& FindTitlePropertyByCaption(KyrStringW& out, LPCWSTR caption) {
   out.Empty();
-  if (!caption || !*caption) return out;
+  if (!caption || !*caption)
+    return out;
   for (const TitleProperty& p : kTitleProperties)
     if (::lstrcmpW(LoadKyrText(p.caption), caption) == 0) {
       out = p.name;
@@ -542,9 +588,12 @@ KyrStringW& FindTitlePropertyByCaption(KyrStringW& out, LPCWSTR caption) {
 }
 
 int TitlePropertyFieldId(LPCWSTR name) {
-  if (!name) return -1;
-  if (::lstrcmpW(name, u"Designation") == 0) return 4;
-  if (::lstrcmpW(name, u"DrawingName") == 0) return 5;
+  if (!name)
+    return -1;
+  if (::lstrcmpW(name, u"Designation") == 0)
+    return 4;
+  if (::lstrcmpW(name, u"DrawingName") == 0)
+    return 5;
   return -1;
 }
 

@@ -13,7 +13,7 @@
 // One title-block property. Two properties are the same property when their keys are equal
 // (exact, case-sensitive).
 struct SpcProperty {
-  KyrStringW strKey;             // the property's name, e.g. "Version" or a title-block field name
+  KyrStringW strKey; // the property's name, e.g. "Version" or a title-block field name
   KyrStringW strCaption;
   KyrStringW strDisplayCaption;
   KyrStringW strValue;
@@ -43,25 +43,25 @@ struct SourceLink {
 
 // One record shown by a drawing object.
 struct ObjectLinkItem {
-  int nShownPosition = 0;   // the record's Position as last shown
+  int nShownPosition = 0; // the record's Position as last shown
   int nRecordId = 0;
-  KYRVariant sourceKey;     // names a source link whose record id, when not -1, wins
+  KYRVariant sourceKey; // names a source link whose record id, when not -1, wins
   KyrStringW strPositionText;
   KyrStringW strText2;
-  int bShown = 0;           // cleared for duplicates
+  int bShown = 0; // cleared for duplicates
   int nValue = 0;
-  int nCount = 0;           // what the object adds to the record's Count
+  int nCount = 0; // what the object adds to the record's Count
 };
 
 // A drawing object linked to records. Copies are deep.
 struct ObjectLink {
   DECLARE_KYRMEM_OPERATORS()
 
-  KYRVariant key;           // the drawing object's id
+  KYRVariant key; // the drawing object's id
   KyrStringW strText;
-  KyrMap<int, KyrStringW> zoneTexts;  // item index -> zone text
+  KyrMap<int, KyrStringW> zoneTexts; // item index -> zone text
   KyrArray<ObjectLinkItem> items;
-  int nSheet = 0;           // 0 or less: none
+  int nSheet = 0; // 0 or less: none
 
   ObjectLink() : zoneTexts(10) {}
   ObjectLink(const ObjectLink& other) : zoneTexts(10) { *this = other; }

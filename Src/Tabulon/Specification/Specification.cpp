@@ -39,7 +39,7 @@ bool UserFieldSurvives(ISpecificationStyle* from, ISpecificationStyle* to, int i
   return FieldKeyName(from, id) == FieldKeyName(to, id);
 }
 
-}  // namespace
+} // namespace
 
 void StoreOpenedPartitions(ISpecificationStyle* style) {
   if (!style)
@@ -144,7 +144,7 @@ int CSpecification::ResetStyle(int documentType) {
   ISpecificationStyle* style = CallCreateSpcStyle(nullptr);
   if (!style)
     return 0;
-  m_pStyle = style;  // the creation reference
+  m_pStyle = style; // the creation reference
   const int result = style->InitForDocumentType(documentType);
   ApplyHostModeDefaults(style);
   return result;
@@ -235,13 +235,17 @@ int CSpecification::GetFieldFlags(int id, int* out) {
 int CSpecification::GetPartitionCount() { return m_pStyle ? m_pStyle->GetPartitionCount() : 0; }
 int CSpecification::FindPartitionIndex(int id) { return m_pStyle ? m_pStyle->FindPartitionIndex(id) : -1; }
 int CSpecification::GetPartitionId(int index) { return m_pStyle ? m_pStyle->GetPartitionId(index) : -1; }
-int CSpecification::FindPartitionByName(const WCHAR* name) { return m_pStyle ? m_pStyle->FindPartitionByName(name) : -1; }
+int CSpecification::FindPartitionByName(const WCHAR* name) {
+  return m_pStyle ? m_pStyle->FindPartitionByName(name) : -1;
+}
 const WCHAR* CSpecification::GetPartitionName(int id) { return m_pStyle ? m_pStyle->GetPartitionName(id) : u""; }
 int CSpecification::SetPartitionName(int id, const WCHAR* name) {
   return m_pStyle ? m_pStyle->SetPartitionName(id, name) : 0;
 }
 int CSpecification::GetPartitionFlags(int id) { return m_pStyle ? m_pStyle->GetPartitionFlags(id) : 0; }
-int CSpecification::SetPartitionFlags(int id, int flags) { return m_pStyle ? m_pStyle->SetPartitionFlags(id, flags) : 0; }
+int CSpecification::SetPartitionFlags(int id, int flags) {
+  return m_pStyle ? m_pStyle->SetPartitionFlags(id, flags) : 0;
+}
 int CSpecification::GetPerformanceCount() { return m_pStyle ? m_pStyle->GetPerformanceCount() : 0; }
 int CSpecification::InsertPerformance(int index, const StylePerformance* entry) {
   return m_pStyle ? m_pStyle->InsertPerformance(index, entry) : 0;
@@ -344,7 +348,7 @@ int CSpecification::AddRecord(int id) {
   }
   record->SetId(id);
   try {
-    m_records[id] = record;  // the store takes the creation reference
+    m_records[id] = record; // the store takes the creation reference
   } catch (...) {
     record->release();
     throw;
@@ -522,7 +526,7 @@ template <class LINK> void NextLink(const KyrArray<LINK*>& links, LONG_PTR& posi
   --position;
 }
 
-}  // namespace
+} // namespace
 
 int CSpecification::SetSourceLink(const SourceLink& link) { return SetLink(m_sourceLinks, link); }
 int CSpecification::GetSourceLink(const KYRVariant& key, SourceLink& out) { return GetLink(m_sourceLinks, key, out); }

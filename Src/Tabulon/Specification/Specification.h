@@ -20,18 +20,18 @@ constexpr int kAddRecordAllocLine = 1494;
 // Results of the stream.
 constexpr HRESULT SPC_E_NO_STYLE = static_cast<HRESULT>(0x8004BA17);    // no style to save, none made
 constexpr HRESULT SPC_E_NEWER_CHUNK = static_cast<HRESULT>(0x8004BA1C); // data of a newer version
-constexpr HRESULT SPC_E_NO_STREAM = E_NOINTERFACE;                       // no nested stream made
-constexpr HRESULT SPC_E_RECORD_NOT_ADDED = E_NOINTERFACE;                // a record id stored twice
+constexpr HRESULT SPC_E_NO_STREAM = E_NOINTERFACE;                      // no nested stream made
+constexpr HRESULT SPC_E_RECORD_NOT_ADDED = E_NOINTERFACE;               // a record id stored twice
 
 // Thread last-error values of record administration.
-constexpr DWORD SPC_ERROR_NO_NUMBERING = 0x10000010;  // numbering settings missing
-constexpr DWORD SPC_ERROR_NO_RECORD = 0x10000011;     // a record argument missing
-constexpr DWORD SPC_ERROR_EXPORT_KIND = 0x10000014;   // a list or export kind that cannot be served
+constexpr DWORD SPC_ERROR_NO_NUMBERING = 0x10000010; // numbering settings missing
+constexpr DWORD SPC_ERROR_NO_RECORD = 0x10000011;    // a record argument missing
+constexpr DWORD SPC_ERROR_EXPORT_KIND = 0x10000014;  // a list or export kind that cannot be served
 
 // Kinds of record lists (FilterRecords, GetRecordIds).
 constexpr int SPC_LIST_ALL = 0;
 constexpr int SPC_LIST_SECTION = 1;
-constexpr int SPC_LIST_PARTITION = 2;  // the section's partition in every performance
+constexpr int SPC_LIST_PARTITION = 2; // the section's partition in every performance
 constexpr int SPC_LIST_POSITIONED = 3;
 constexpr int SPC_LIST_POSITION = 4;
 constexpr int SPC_LIST_EQUAL = 5;
@@ -52,10 +52,10 @@ constexpr WORD SPC_CHUNK_MAJOR = 7;
 constexpr WORD SPC_CHUNK_MINOR = 13;
 
 // Results of LoadLegacy besides the bytes used; the style's own result (0 or less) comes back as is.
-constexpr int SPC_LEGACY_NEWER = -1;      // format version 50 or more
-constexpr int SPC_LEGACY_NO_STYLE = -2;   // no style could be made
-constexpr int SPC_LEGACY_NO_RECORD = -3;  // a record id stored twice
-constexpr int SPC_LEGACY_DAMAGED = -4;    // a count, length or text that does not fit in the buffer
+constexpr int SPC_LEGACY_NEWER = -1;     // format version 50 or more
+constexpr int SPC_LEGACY_NO_STYLE = -2;  // no style could be made
+constexpr int SPC_LEGACY_NO_RECORD = -3; // a record id stored twice
+constexpr int SPC_LEGACY_DAMAGED = -4;   // a count, length or text that does not fit in the buffer
 // Legacy format versions from which the buffer carries source links, and the PDM identifiers with
 // the owner id; from the last one on the buffer is refused.
 constexpr int SPC_LEGACY_SOURCE_LINKS = 40;
@@ -140,7 +140,7 @@ struct Spc3DGroup {
 
 // The groups together, each with its bit in the mask a loader fills with what it read.
 template <class... GROUPS> class SpcLoadedGroups : protected GROUPS... {
-  static_assert(((std::is_nothrow_move_constructible_v<GROUPS> && std::is_nothrow_move_assignable_v<GROUPS>) && ...),
+  static_assert(((std::is_nothrow_move_constructible_v<GROUPS> && std::is_nothrow_move_assignable_v<GROUPS>)&&...),
                 "a loaded group must move without failing");
 
 protected:
@@ -160,10 +160,9 @@ protected:
   }
 };
 
-using SpcLoadedData =
-    SpcLoadedGroups<SpcContentGroup, SpcSourceLinkGroup, SpcOwnerGroup, SpcObjectLinkGroup, SpcMergeSetGroup,
-                    SpcOwnerWorkIdGroup, SpcExportChangedGroup, SpcInitializedGroup, SpcExcludedNameGroup,
-                    SpcNewSheetSetGroup, Spc3DGroup>;
+using SpcLoadedData = SpcLoadedGroups<SpcContentGroup, SpcSourceLinkGroup, SpcOwnerGroup, SpcObjectLinkGroup,
+                                      SpcMergeSetGroup, SpcOwnerWorkIdGroup, SpcExportChangedGroup, SpcInitializedGroup,
+                                      SpcExcludedNameGroup, SpcNewSheetSetGroup, Spc3DGroup>;
 
 // Copies every field of source into target; 0, with the thread's last error, when either is
 // missing. The export builds its row records with it.
@@ -353,9 +352,9 @@ protected:
   struct SectionFields {
     int id;
     CRecord* record;
-    LONG partition;    // -1 without one
-    LONG performance;  // -1 without one
-    LONG additional;   // the additional partition, 0 without an integer one
+    LONG partition;   // -1 without one
+    LONG performance; // -1 without one
+    LONG additional;  // the additional partition, 0 without an integer one
   };
   // The fields of the listed records that exist, in the list's order.
   std::vector<SectionFields> ReadSectionFields(const KyrIntArray& source);

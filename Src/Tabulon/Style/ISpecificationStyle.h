@@ -20,20 +20,20 @@ constexpr int SPC_DOC_NONE = -1;
 constexpr int SPC_DOC_SIMPLE = 0;
 constexpr int SPC_DOC_GROUP_A = 1;
 constexpr int SPC_DOC_GROUP_B = 2;
-constexpr int SPC_DOC_WIRING = 4;  // with additional partitions
+constexpr int SPC_DOC_WIRING = 4; // with additional partitions
 
 // One column of the specification, owned by its style.
 struct StyleField {
   DECLARE_KYRMEM_OPERATORS()
 
   int nId;
-  KyrStringW strName;  // display name, never with a leading '.'
-  int nType;           // KYRVariant type code of the values
-  int nFlags;          // display flags
-  int bShownSpec;      // shown in the specification dialog
-  int bShownLeader;    // shown in the leader dialog
-  int nWidthSpec;      // column width in the specification dialog
-  int nWidthLeader;    // column width in the leader dialog
+  KyrStringW strName; // display name, never with a leading '.'
+  int nType;          // KYRVariant type code of the values
+  int nFlags;         // display flags
+  int bShownSpec;     // shown in the specification dialog
+  int bShownLeader;   // shown in the leader dialog
+  int nWidthSpec;     // column width in the specification dialog
+  int nWidthLeader;   // column width in the leader dialog
 };
 
 // One section of the specification, owned by its style.
@@ -42,20 +42,20 @@ struct StylePartition {
 
   int nId;
   KyrStringW strName;
-  int nFlags;          // 1: the partition's records have leaders and take position numbers
-  KyrStringW strText;  // the quantity symbol; empty by default
+  int nFlags;         // 1: the partition's records have leaders and take position numbers
+  KyrStringW strText; // the quantity symbol; empty by default
 };
 
 // One product variant.
 struct StylePerformance {
-  int nNumber;     // 0-99
-  WCHAR chLetter;  // 0 = none
+  int nNumber;    // 0-99
+  WCHAR chLetter; // 0 = none
 };
 static_assert(sizeof(StylePerformance) == 8, "a performance is 8 bytes");
 
 // The header line printed above the records of one additional partition (wiring documents).
 struct StyleHeaderItem {
-  int nKey;  // the number of the additional partition
+  int nKey; // the number of the additional partition
   KyrStringW strText;
 
   StyleHeaderItem() noexcept : nKey(1) {}
@@ -63,9 +63,9 @@ struct StyleHeaderItem {
 
 // Numbering settings of one partition.
 struct PartitionNumbering {
-  int nContinuousCount;  // continuous positions count N
-  int nIncrease;         // increase S after every N-th record
-  int nIncreaseAfter;    // increase A after the partition
+  int nContinuousCount; // continuous positions count N
+  int nIncrease;        // increase S after every N-th record
+  int nIncreaseAfter;   // increase A after the partition
 
   PartitionNumbering() noexcept : nContinuousCount(1), nIncrease(1), nIncreaseAfter(3) {}
 };
@@ -92,9 +92,9 @@ public:
   // Moves the field at from so that it stands before the one now at to; the new index, or -1.
   virtual int MoveField(int to, int from) = 0;
   virtual int GetFieldCount() = 0;
-  virtual int FindFieldIndex(int id) = 0;  // -1 when absent
-  virtual int GetFieldId(int index) = 0;   // -1 outside the list
-  virtual int FindFieldByName(const WCHAR* name) = 0;  // -1 when absent
+  virtual int FindFieldIndex(int id) = 0;             // -1 when absent
+  virtual int GetFieldId(int index) = 0;              // -1 outside the list
+  virtual int FindFieldByName(const WCHAR* name) = 0; // -1 when absent
   // The display name; for a field without one the standard caption (ids below 1000).
   virtual KyrStringW* GetFieldName(KyrStringW* out, int id) = 0;
   virtual int SetFieldName(int id, const WCHAR* name) = 0;
@@ -119,9 +119,9 @@ public:
   virtual int FindPartitionIndex(int id) = 0;
   virtual int GetPartitionId(int index) = 0;
   virtual int FindPartitionByName(const WCHAR* name) = 0;
-  virtual const WCHAR* GetPartitionName(int id) = 0;  // "" for an absent id
+  virtual const WCHAR* GetPartitionName(int id) = 0; // "" for an absent id
   virtual int SetPartitionName(int id, const WCHAR* name) = 0;
-  virtual int GetPartitionFlags(int id) = 0;  // 0 for an absent id
+  virtual int GetPartitionFlags(int id) = 0; // 0 for an absent id
   virtual int SetPartitionFlags(int id, int flags) = 0;
   virtual KyrStringW* GetPartitionText(KyrStringW* out, int id) = 0;
   virtual int SetPartitionText(int id, KyrStringW text) = 0;
@@ -130,7 +130,7 @@ public:
   virtual int GetPerformanceCount() = 0;
   virtual int InsertPerformance(int index, const StylePerformance* entry) = 0;
   virtual int RemovePerformance(int index) = 0;
-  virtual int FindPerformance(int number) = 0;  // index or -1
+  virtual int FindPerformance(int number) = 0; // index or -1
   virtual int GetPerformance(int index, StylePerformance* out) = 0;
   virtual int SetPerformance(int index, const StylePerformance* entry) = 0;
 

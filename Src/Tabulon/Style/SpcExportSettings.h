@@ -21,36 +21,36 @@ constexpr int SPC_EXPORT_BLOCK_SETTINGS = 4;
 
 // Export block kind 4.
 struct SpcExportSettings {
-  int nEmptyLinesBetweenPartitions;  // 0
-  int bGroupByGost;                  // 4
-  int bOutputThroughLine;            // 8
-  int bShowPartitionNames;           // 12
-  int bExportUnclassified;           // 16
-  int nSkipLinesAtNumberingBreak;    // 20: 0 off, 1 one line, -1 as many lines as the break
-  int bSkipLineAfterGroup;           // 24
-  int nZoneTarget;                   // 28: 0 not exported, 1 field "Note", 2 field "Zone"
-  int nFormatTarget;                 // 32: 0 not exported, 1 field "Note", 2 field "Format"
-  int nMassDigits;                   // 36: -1 no rounding, 0-6 digits after the point
-  int bSkipFirstAndLastLines;        // 40
-  int bWrapToNextLine;               // 44
-  int bSkipLineAfterPartitionName;   // 48
-  int bOutputAtSameLevel;            // 52
-  int bAutofillZone;                 // 56
-  int bSortZones;                    // 60
-  int bShowZoneSheet;                // 64
-  int bGroupComponentReferences;     // 68
-  int bComponentReferencesToNote;    // 72
-  int bExportAssemblyDrawingRecord;  // 76
-  int bFractionsTakeTwoRows;         // 80
-  int bMergePresetCells;             // 84
+  int nEmptyLinesBetweenPartitions; // 0
+  int bGroupByGost;                 // 4
+  int bOutputThroughLine;           // 8
+  int bShowPartitionNames;          // 12
+  int bExportUnclassified;          // 16
+  int nSkipLinesAtNumberingBreak;   // 20: 0 off, 1 one line, -1 as many lines as the break
+  int bSkipLineAfterGroup;          // 24
+  int nZoneTarget;                  // 28: 0 not exported, 1 field "Note", 2 field "Zone"
+  int nFormatTarget;                // 32: 0 not exported, 1 field "Note", 2 field "Format"
+  int nMassDigits;                  // 36: -1 no rounding, 0-6 digits after the point
+  int bSkipFirstAndLastLines;       // 40
+  int bWrapToNextLine;              // 44
+  int bSkipLineAfterPartitionName;  // 48
+  int bOutputAtSameLevel;           // 52
+  int bAutofillZone;                // 56
+  int bSortZones;                   // 60
+  int bShowZoneSheet;               // 64
+  int bGroupComponentReferences;    // 68
+  int bComponentReferencesToNote;   // 72
+  int bExportAssemblyDrawingRecord; // 76
+  int bFractionsTakeTwoRows;        // 80
+  int bMergePresetCells;            // 84
 
   SpcExportSettings() noexcept
       : nEmptyLinesBetweenPartitions(3), bGroupByGost(0), bOutputThroughLine(0), bShowPartitionNames(1),
-        bExportUnclassified(0), nSkipLinesAtNumberingBreak(1), bSkipLineAfterGroup(1), nZoneTarget(1),
-        nFormatTarget(1), nMassDigits(-1), bSkipFirstAndLastLines(1), bWrapToNextLine(1),
-        bSkipLineAfterPartitionName(1), bOutputAtSameLevel(0), bAutofillZone(1), bSortZones(0),
-        bShowZoneSheet(0), bGroupComponentReferences(0), bComponentReferencesToNote(0),
-        bExportAssemblyDrawingRecord(1), bFractionsTakeTwoRows(0), bMergePresetCells(0) {}
+        bExportUnclassified(0), nSkipLinesAtNumberingBreak(1), bSkipLineAfterGroup(1), nZoneTarget(1), nFormatTarget(1),
+        nMassDigits(-1), bSkipFirstAndLastLines(1), bWrapToNextLine(1), bSkipLineAfterPartitionName(1),
+        bOutputAtSameLevel(0), bAutofillZone(1), bSortZones(0), bShowZoneSheet(0), bGroupComponentReferences(0),
+        bComponentReferencesToNote(0), bExportAssemblyDrawingRecord(1), bFractionsTakeTwoRows(0), bMergePresetCells(0) {
+  }
 };
 static_assert(sizeof(SpcExportSettings) == 88, "export block 4 is 22 ints");
 static_assert(offsetof(SpcExportSettings, nZoneTarget) == 28);
@@ -64,18 +64,18 @@ static_assert(offsetof(SpcExportSettings, bFractionsTakeTwoRows) == 80);
 
 // Export block kind 0.
 struct SpcTableExportSettings {
-  ULONGLONG idFirstSheetTemplate;    // 0: host database node id of the first sheet's table template, 0 none
-  ULONGLONG idNextSheetTemplate;     // 8: the same for the following sheets
-  int bUpdateExportedSheets;         // 16
-  int bSelectPositionByRectangle;    // 20
-  int bExportOnEditorClose;          // 24
-  int nExcelForm;                    // 28: 0 none, 1 simple, 2 form 5, 3 group type B, 4 plaz
-  int bMaterialOnlyForWD;            // 32
-  int bCutDesignations;              // 36
-  int nCutDesignationTabs;           // 40
-  int nFirstSheetNumber;             // 44
-  WCHAR szFontName[50];              // 48: zero-terminated
-  int bSeparateSheets;               // 148
+  ULONGLONG idFirstSheetTemplate; // 0: host database node id of the first sheet's table template, 0 none
+  ULONGLONG idNextSheetTemplate;  // 8: the same for the following sheets
+  int bUpdateExportedSheets;      // 16
+  int bSelectPositionByRectangle; // 20
+  int bExportOnEditorClose;       // 24
+  int nExcelForm;                 // 28: 0 none, 1 simple, 2 form 5, 3 group type B, 4 plaz
+  int bMaterialOnlyForWD;         // 32
+  int bCutDesignations;           // 36
+  int nCutDesignationTabs;        // 40
+  int nFirstSheetNumber;          // 44
+  WCHAR szFontName[50];           // 48: zero-terminated
+  int bSeparateSheets;            // 148
 
   SpcTableExportSettings() noexcept
       : idFirstSheetTemplate(0), idNextSheetTemplate(0), bUpdateExportedSheets(0), bSelectPositionByRectangle(0),

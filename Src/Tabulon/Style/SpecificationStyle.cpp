@@ -80,20 +80,15 @@ template <class ITEM> int MoveItem(KyrArray<ITEM*>& items, int to, int from) {
 
 UINT StyleNameId(int type) {
   switch (type) {
-  case SPC_DOC_SIMPLE:
-    return IDS_STYLE_SIMPLE;
-  case SPC_DOC_GROUP_A:
-    return IDS_STYLE_GROUP_A;
-  case SPC_DOC_GROUP_B:
-    return IDS_STYLE_GROUP_B;
-  case SPC_DOC_WIRING:
-    return IDS_STYLE_WIRING;
-  default:
-    return 0;
+  case SPC_DOC_SIMPLE: return IDS_STYLE_SIMPLE;
+  case SPC_DOC_GROUP_A: return IDS_STYLE_GROUP_A;
+  case SPC_DOC_GROUP_B: return IDS_STYLE_GROUP_B;
+  case SPC_DOC_WIRING: return IDS_STYLE_WIRING;
+  default: return 0;
   }
 }
 
-}  // namespace
+} // namespace
 
 CSpecificationStyle::CSpecificationStyle()
     : m_nDocumentType(SPC_DOC_NONE), m_nNumberingStart(1), m_bAutoSortOnOpen(IsDraftingStandardMode() ? 1 : 0),
@@ -293,11 +288,8 @@ KyrStringW* CSpecificationStyle::GetFieldName(KyrStringW* out, int id) {
   case SPC_FIELD_GOST:
   case SPC_FIELD_KOD:
   case SPC_FIELD_PARAM:
-  case SPC_FIELD_FBVID:
-    *out = GetFieldKeyName(id);
-    return out;
-  default:
-    break;
+  case SPC_FIELD_FBVID: *out = GetFieldKeyName(id); return out;
+  default: break;
   }
   if (const StandardField* row = FindStandardField(id))
     LoadCaption(out, row->captionId);

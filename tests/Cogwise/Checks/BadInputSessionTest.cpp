@@ -23,8 +23,8 @@ TEST(BadInputSession, RefusedByNameBeforeAnyStep) {
     std::string result; // a result that stays without a value
   } cases[] = {
       {kBevelGeometry, "calc set kyr_m_e_i -4\n", "kyr_m_e_i = -4 lies outside (0, 100].", "kyr_R_e"},
-      {kBevelGeometry, "calc set kyr_GearType_i 3\ncalc set kyr_m_n_i 1e300\n", "kyr_m_n_i = 1e+300 lies outside (0, 100].",
-       "kyr_m_n"},
+      {kBevelGeometry, "calc set kyr_GearType_i 3\ncalc set kyr_m_n_i 1e300\n",
+       "kyr_m_n_i = 1e+300 lies outside (0, 100].", "kyr_m_n"},
       {kBevelGeometry, "calc set kyr_z1_i 0\n", "kyr_z1_i = 0 lies outside [1, 1000].", "kyr_z_c"},
       {kBevelGeometry, "calc set kyr_z2_i 1e6\n", "kyr_z2_i = 1e+06 lies outside [1, 1000].", "kyr_z_c"},
       {kBevelGeometry, "calc set kyr_b_i 0\n", "kyr_b_i = 0 lies outside (0, 100000].", "kyr_R"},
@@ -107,8 +107,8 @@ TEST(BadInputSession, APartialRunWithoutAValueStopsNamingIt) {
       {kBevelGeometry, "calc set kyr_b_i -7777777\n", "3", "kyr_b_i", "kyr_m = -7777777"},
       {kBevelGeometry, "calc calculate\ncalc set kyr_R_e -7777777\n", "17", "kyr_R_e", "kyr_R_e = -7777777"},
       {kBevelGeometry, "calc set kyr_GearType_i 3\n", "74", "kyr_z_c", "kyr_R_e = -7777777"},
-      {kBevelGeometry, "calc set kyr_GearType_i 3\ncalc set kyr_m_n_i -7777777\ncalc set kyr_m_te_i -7777777\n",
-       "74", "kyr_m_te_i", "kyr_R_e = -7777777"},
+      {kBevelGeometry, "calc set kyr_GearType_i 3\ncalc set kyr_m_n_i -7777777\ncalc set kyr_m_te_i -7777777\n", "74",
+       "kyr_m_te_i", "kyr_R_e = -7777777"},
       // Bevel strength, whose steps check each read.
       {kBevelStrength, "", "53", "kyr_b", "kyr_d_e1 = -7777777"},
       {kBevelStrength, "calc set kyr_T2_i -7777777\n", "53", "kyr_T2_i", "kyr_d_e1 = -7777777"},

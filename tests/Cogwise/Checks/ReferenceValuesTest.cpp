@@ -58,8 +58,8 @@ TEST(ReferenceValues, StraightSpurTestGear) {
   // d = m z; d_a = d + 2m; d_b = d cos α; a_tw = α at the standard centre distance.
   const double db1 = 45 * std::cos(kAlpha), db2 = 90 * std::cos(kAlpha);
   const double eps = ContactRatio(50, 95, db1, db2, 67.5, kAlpha, 2.5, kAlpha);
-  EXPECT_NEAR(eps, 1.61, 0.01); // the textbook value of this pair
-  const double Ft = 2000 * 600 / 90.0;  // F_t = 2000 T2 / d2
+  EXPECT_NEAR(eps, 1.61, 0.01);        // the textbook value of this pair
+  const double Ft = 2000 * 600 / 90.0; // F_t = 2000 T2 / d2
   const Expected cases[] = {
       {"kyr_d1", 45, 1e-9},
       {"kyr_d2", 90, 1e-9},
@@ -91,7 +91,7 @@ TEST(ReferenceValues, HelicalSpurTestGear) {
   ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
   ASSERT_NE(run.out.find("calculate 0: ok\n"), std::string::npos) << run.out;
   const double mt = 2.5 / std::cos(beta);
-  const double d1 = 18 * mt, d2 = 36 * mt; // 46.587, 93.175
+  const double d1 = 18 * mt, d2 = 36 * mt;                            // 46.587, 93.175
   const double alphaT = std::atan(std::tan(kAlpha) / std::cos(beta)); // 20.647°
   const double eps = ContactRatio(d1 + 5, d2 + 5, d1 * std::cos(alphaT), d2 * std::cos(alphaT), aw, alphaT, mt, alphaT);
   const double Ft = 2000 * 600 / d2;
@@ -112,8 +112,8 @@ TEST(ReferenceValues, HelicalSpurTestGear) {
 // is 1 - z / z_min with the least teeth without undercut z_min = 2 cos β / sin²α_t.
 TEST(ReferenceValues, SpurDesign) {
   {
-    const KyhostRun run =
-        RunKyhost(Session(kSpurDesign, "", "kyr_m kyr_a_w kyr_BETA kyr_z1 kyr_z2 kyr_x1 kyr_x2 kyr_d1 kyr_d2 kyr_EPS_a"));
+    const KyhostRun run = RunKyhost(
+        Session(kSpurDesign, "", "kyr_m kyr_a_w kyr_BETA kyr_z1 kyr_z2 kyr_x1 kyr_x2 kyr_d1 kyr_d2 kyr_EPS_a"));
     ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
     ASSERT_NE(run.out.find("calculate 0: ok\n"), std::string::npos) << run.out;
     const double m = PrintedNumber(run.out, "kyr_m"), aw = PrintedNumber(run.out, "kyr_a_w");
@@ -127,8 +127,8 @@ TEST(ReferenceValues, SpurDesign) {
     EXPECT_GT(PrintedNumber(run.out, "kyr_EPS_a"), 1.2); // a sound straight pair
   }
   {
-    const KyhostRun run = RunKyhost(Session(kSpurDesign, "calc set kyr_GearType_i 1\n",
-                                            "kyr_BETA kyr_z1 kyr_z2 kyr_x_min1 kyr_x_min2 kyr_a_t"));
+    const KyhostRun run = RunKyhost(
+        Session(kSpurDesign, "calc set kyr_GearType_i 1\n", "kyr_BETA kyr_z1 kyr_z2 kyr_x_min1 kyr_x_min2 kyr_a_t"));
     ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
     ASSERT_NE(run.out.find("calculate 0: ok\n"), std::string::npos) << run.out;
     const double beta = PrintedNumber(run.out, "kyr_BETA");
@@ -150,10 +150,10 @@ TEST(ReferenceValues, HelicalUndercutLimitAtFifteenDegrees) {
   // The design analysis finds β itself; a run from the teeth sum keeps the helix angle
   // the user gives. Set β = 15° and z_Σ = 54 (u 2: 18 and 36) and run from the helix
   // angle.
-  const KyhostRun run = RunKyhost(
-      "load Cogwise\ncalc new " + std::string(kSpurDesign) +
-      "\ncalc set kyr_GearType_i 1\ncalc calculate\ncalc set kyr_BETA 0.26179938779914941\n"
-      "calc set kyr_z_SUM 54\ncalc calculate 52\ncalc print kyr_z1 kyr_z2 kyr_x_min1 kyr_x_min2 kyr_BETA\n");
+  const KyhostRun run =
+      RunKyhost("load Cogwise\ncalc new " + std::string(kSpurDesign) +
+                "\ncalc set kyr_GearType_i 1\ncalc calculate\ncalc set kyr_BETA 0.26179938779914941\n"
+                "calc set kyr_z_SUM 54\ncalc calculate 52\ncalc print kyr_z1 kyr_z2 kyr_x_min1 kyr_x_min2 kyr_BETA\n");
   ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
   EXPECT_NEAR(PrintedNumber(run.out, "kyr_BETA"), beta, 1e-15);
   ASSERT_EQ(PrintedNumber(run.out, "kyr_z1"), 18);
@@ -168,9 +168,9 @@ TEST(ReferenceValues, HelicalUndercutLimitAtFifteenDegrees) {
 // R_e = m_e sqrt(z1² + z2²) / 2, zone factor of straight teeth sqrt(2 / tan α) / cos α,
 // forces F_t = 2000 T1 / d_m1, F_r1 = F_t tan α cos δ1, F_a1 = F_t tan α sin δ1.
 TEST(ReferenceValues, StraightBevelStrength) {
-  const KyhostRun run =
-      RunKyhost(Session(kBevelStrength, "", "kyr_z1 kyr_z2 kyr_m_te kyr_b kyr_DEL1 kyr_d_e1 kyr_R_e kyr_d1 kyr_T1 "
-                                            "kyr_F_t kyr_F_r1 kyr_F_a1 kyr_Z_H kyr_BETA_n_i"));
+  const KyhostRun run = RunKyhost(Session(kBevelStrength, "",
+                                          "kyr_z1 kyr_z2 kyr_m_te kyr_b kyr_DEL1 kyr_d_e1 kyr_R_e kyr_d1 kyr_T1 "
+                                          "kyr_F_t kyr_F_r1 kyr_F_a1 kyr_Z_H kyr_BETA_n_i"));
   ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
   ASSERT_NE(run.out.find("calculate 0: ok\n"), std::string::npos) << run.out;
   ASSERT_EQ(PrintedNumber(run.out, "kyr_z1"), 52);
@@ -200,8 +200,9 @@ TEST(ReferenceValues, StraightBevelStrength) {
 // c* 0.2): d_e = m_e z, R_e = m_e sqrt(z1² + z2²) / 2, R = R_e - b / 2, mean module
 // m = m_e R / R_e, whole depth h_e = (2 h_a* + c*) m_e, head heights h_ae = (h_a* + x) m_e.
 TEST(ReferenceValues, StraightBevelGeometry) {
-  const KyhostRun run = RunKyhost(Session(
-      kBevelGeometry, "", "kyr_d_e1 kyr_d_e2 kyr_R_e kyr_R kyr_m kyr_DEL1 kyr_h_e kyr_x1 kyr_h_ae1 kyr_h_ae2 kyr_d_ae1"));
+  const KyhostRun run =
+      RunKyhost(Session(kBevelGeometry, "",
+                        "kyr_d_e1 kyr_d_e2 kyr_R_e kyr_R kyr_m kyr_DEL1 kyr_h_e kyr_x1 kyr_h_ae1 kyr_h_ae2 kyr_d_ae1"));
   ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
   ASSERT_NE(run.out.find("calculate 0: ok\n"), std::string::npos) << run.out;
   const double Re = 2.5 * std::sqrt(52.0 * 52 + 104 * 104) / 2;

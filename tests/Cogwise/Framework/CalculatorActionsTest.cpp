@@ -64,14 +64,13 @@ TEST_F(CalculatorActions, SetCalculatePrintAndReport) {
 }
 
 TEST_F(CalculatorActions, CalculateFromAnIdAndFailures) {
-  EXPECT_EQ(Run(std::string(kNew) +
-                "calculate\n"
-                "set kyr_c1 10\n"
-                "calculate 21\n"
-                "print kyr_b kyr_c1 kyr_c2\n"
-                "set kyr_a_i 0\n"
-                "calculate 0\n"
-                "show kyr_c2\n"),
+  EXPECT_EQ(Run(std::string(kNew) + "calculate\n"
+                                    "set kyr_c1 10\n"
+                                    "calculate 21\n"
+                                    "print kyr_b kyr_c1 kyr_c2\n"
+                                    "set kyr_a_i 0\n"
+                                    "calculate 0\n"
+                                    "show kyr_c2\n"),
             "calculate 0: ok\n"
             "calculate 21: ok\n"
             "kyr_b = 3\n"

@@ -16,8 +16,7 @@ std::u16string Text(const KyrStringW& s) { return std::u16string(s); }
 
 TEST_F(Calculator, AnswersItsInterfacesWithAReference) {
   CalcRef calc;
-  const IID* known[] = {&IID_ITestGearCalc, &IID_IKyGearCalculator, &IID_IKyCalculator, &IID_IKyObject,
-                        &IID_IUnknown};
+  const IID* known[] = {&IID_ITestGearCalc, &IID_IKyGearCalculator, &IID_IKyCalculator, &IID_IKyObject, &IID_IUnknown};
   for (const IID* iid : known) {
     void* p = nullptr;
     ASSERT_EQ(calc->QueryInterface(*iid, &p), S_OK);
@@ -189,8 +188,12 @@ TEST_F(Calculator, EnumerationWordsStayInsideTheirTable) {
     std::u16string text;
   };
   const Case cases[] = {
-      {0, u"Normalizing"}, {3, u"Carburizing"}, {6, u"Hardening by high frequency current"},
-      {7, u"7"},           {-1, u"-1"},         {INT_MAX, u"2147483647"},
+      {0, u"Normalizing"},
+      {3, u"Carburizing"},
+      {6, u"Hardening by high frequency current"},
+      {7, u"7"},
+      {-1, u"-1"},
+      {INT_MAX, u"2147483647"},
       {INT_MIN, u"-2147483648"},
   };
   for (const Case& c : cases) {
@@ -217,8 +220,7 @@ TEST_F(Calculator, EnumerationWordsStayInsideTheirTable) {
 TEST_F(Calculator, StringTable) {
   EXPECT_EQ(Text(LoadKyrString(IDS_ANALYSIS_NAME)), u"Analysis");
   EXPECT_EQ(Text(LoadKyrString(IDS_ERROR)), u"Error");
-  EXPECT_EQ(Text(LoadKyrString(IDS_CALC_NAME_BEVEL_GEOMETRY)),
-            u"One-stage bevel gear transmission geometric analysis");
+  EXPECT_EQ(Text(LoadKyrString(IDS_CALC_NAME_BEVEL_GEOMETRY)), u"One-stage bevel gear transmission geometric analysis");
   EXPECT_EQ(Text(LoadKyrString(44999)), u""); // no such text
 }
 

@@ -186,60 +186,71 @@ TEST_F(ParamStream, BadStreamsAreRefusedWithEveryValueUnchanged) {
 
   const BadStream cases[] = {
       {"empty stream", [] { return NewStream(); }, KYRSTM_E_END},
-      {"no chunk", [] {
+      {"no chunk",
+       [] {
          IKyrStreamPtr s = NewStream();
          s->writeInt(1);
          return s;
-       }, KYRSTM_E_TYPE},
-      {"no count", [] {
+       },
+       KYRSTM_E_TYPE},
+      {"no count",
+       [] {
          IKyrStreamPtr s = NewStream();
          s->beginChunk(1, 1, 0);
          s->endChunk();
          return s;
-       }, KYRSTM_E_END},
-      {"count as a real", [] {
+       },
+       KYRSTM_E_END},
+      {"count as a real",
+       [] {
          IKyrStreamPtr s = NewStream();
          s->beginChunk(1, 1, 0);
          s->writeDouble(1);
          s->endChunk();
          return s;
-       }, KYRSTM_E_TYPE},
+       },
+       KYRSTM_E_TYPE},
       {"negative count", [&] { return ChunkStream(1, -1, [&](IKyrStream* s) { Pair(s, 10, good); }); },
        KYRSTM_E_CORRUPT},
       {"most negative count", [&] { return ChunkStream(1, INT_MIN, nullptr); }, KYRSTM_E_CORRUPT},
-      {"huge count", [&] { return ChunkStream(1, INT_MAX, [&](IKyrStream* s) { Pair(s, 10, good); }); },
-       KYRSTM_E_END},
-      {"one pair short", [&] {
+      {"huge count", [&] { return ChunkStream(1, INT_MAX, [&](IKyrStream* s) { Pair(s, 10, good); }); }, KYRSTM_E_END},
+      {"one pair short",
+       [&] {
          return ChunkStream(1, 3, [&](IKyrStream* s) {
            Pair(s, 10, good);
            Pair(s, 11, KYRVariant(static_cast<LONG>(9)));
          });
-       }, KYRSTM_E_END},
-      {"id without value", [&] {
-         return ChunkStream(1, 1, [](IKyrStream* s) { s->writeInt(10); });
-       }, KYRSTM_E_END},
-      {"id as a real", [&] {
+       },
+       KYRSTM_E_END},
+      {"id without value", [&] { return ChunkStream(1, 1, [](IKyrStream* s) { s->writeInt(10); }); }, KYRSTM_E_END},
+      {"id as a real",
+       [&] {
          return ChunkStream(1, 1, [&](IKyrStream* s) {
            s->writeDouble(10);
            s->writeVariant(good);
          });
-       }, KYRSTM_E_TYPE},
-      {"value not a variant", [&] {
+       },
+       KYRSTM_E_TYPE},
+      {"value not a variant",
+       [&] {
          return ChunkStream(1, 1, [](IKyrStream* s) {
            s->writeInt(10);
            s->writeDouble(3.25);
          });
-       }, KYRSTM_E_TYPE},
+       },
+       KYRSTM_E_TYPE},
       {"int array value", [&] { return ChunkStream(1, 1, [&](IKyrStream* s) { Pair(s, 10, intArray); }); },
        E_INVALIDARG},
       {"byte array value", [&] { return ChunkStream(1, 1, [&](IKyrStream* s) { Pair(s, 13, byteArray); }); },
        E_INVALIDARG},
-      {"double array value", [&] {
+      {"double array value",
+       [&] {
          return ChunkStream(1, 2, [&](IKyrStream* s) {
            Pair(s, 10, good);
            Pair(s, 13, doubleArray);
          });
-       }, E_INVALIDARG},
+       },
+       E_INVALIDARG},
   };
   for (const BadStream& c : cases) {
     SCOPED_TRACE(c.what);

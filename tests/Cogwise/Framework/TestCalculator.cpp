@@ -11,24 +11,19 @@ namespace {
 
 // Caption ids from 65001 on are not in the string table: those rows have empty captions.
 const KyCalcParam kParams[] = {
-    {10, u"kyr_a_i", 65001, 0, 0},        {11, u"kyr_n_i", 65002, 0, 0},     {12, u"kyr_Flag_i", 65003, 0, 0},
-    {13, u"kyr_Steel_i", 65004, 0, 0},    {30, u"kyr_Heat_i", 65005, 0, 0},  {20, u"kyr_b", 1, 7, 0},
-    {21, u"kyr_c1", 65006, 8, 22},        {22, u"kyr_c2", 65006, 9, 21},     {1000, u"kyr_Version", 45200, 0, 0},
-    {1001, u"kyr_Name", 45201, 0, 0},     {1003, u"kyr_StringType", 45203, 0, 0},
-    {1006, u"kyr_Comment", 45204, 0, 0},
+    {10, u"kyr_a_i", 65001, 0, 0},     {11, u"kyr_n_i", 65002, 0, 0},          {12, u"kyr_Flag_i", 65003, 0, 0},
+    {13, u"kyr_Steel_i", 65004, 0, 0}, {30, u"kyr_Heat_i", 65005, 0, 0},       {20, u"kyr_b", 1, 7, 0},
+    {21, u"kyr_c1", 65006, 8, 22},     {22, u"kyr_c2", 65006, 9, 21},          {1000, u"kyr_Version", 45200, 0, 0},
+    {1001, u"kyr_Name", 45201, 0, 0},  {1003, u"kyr_StringType", 45203, 0, 0}, {1006, u"kyr_Comment", 45204, 0, 0},
 };
 
 // The step that computes each result.
 int StepOf(int id) {
   switch (id) {
-  case 20:
-    return 1;
-  case 21:
-    return 2;
-  case 22:
-    return 3;
-  default:
-    return 0; // an input: everything after it
+  case 20: return 1;
+  case 21: return 2;
+  case 22: return 3;
+  default: return 0; // an input: everything after it
   }
 }
 
@@ -129,15 +124,10 @@ bool CTestGearCalc::getGroupParams(KyrArray<int>& ids, int group) {
     for (const KyCalcParam& p : kParams)
       ids.Add(p.id);
     return true;
-  case KYRCLC_GROUP_INPUTS:
-    ids.Append(5, kInputs);
-    return true;
+  case KYRCLC_GROUP_INPUTS: ids.Append(5, kInputs); return true;
   case KYRCLC_GROUP_RESULTS:
-  case KYRCLC_GROUP_COMPUTED:
-    ids.Append(3, kResults);
-    return true;
-  default:
-    return false;
+  case KYRCLC_GROUP_COMPUTED: ids.Append(3, kResults); return true;
+  default: return false;
   }
 }
 

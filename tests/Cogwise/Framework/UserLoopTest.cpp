@@ -27,12 +27,9 @@ TEST_F(UserLoops, RunAnalysisEndsWithTheDialogsResults) {
     int resultsShown;
   };
   const Case cases[] = {
-      {"cancel at the input", {1}, {}, 1, 1, 0},
-      {"another input end", {E_FAIL}, {}, E_FAIL, 1, 0},
-      {"OK at the results", {0}, {0}, 0, 1, 1},
-      {"cancel at the results", {0}, {1}, 1, 1, 1},
-      {"back, then OK", {0, 0}, {kBack, 0}, 0, 2, 2},
-      {"back, then cancel at the input", {0, 1}, {kBack}, 1, 2, 1},
+      {"cancel at the input", {1}, {}, 1, 1, 0},      {"another input end", {E_FAIL}, {}, E_FAIL, 1, 0},
+      {"OK at the results", {0}, {0}, 0, 1, 1},       {"cancel at the results", {0}, {1}, 1, 1, 1},
+      {"back, then OK", {0, 0}, {kBack, 0}, 0, 2, 2}, {"back, then cancel at the input", {0, 1}, {kBack}, 1, 2, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -30,7 +30,7 @@ TEST(AccuracyGradeText, ParsesAndFormatsBack) {
       {u"9-Ab", {9, 9, 9, u'A', u'b'}, u"9-Ab"},
       {u"7-8-9-B", {7, 8, 9, u'B', u'b'}, u"7-8-9-B"},
       {u"7-8-9-Bb", {7, 8, 9, u'B', u'b'}, u"7-8-9-B"}, // the default letter is left out
-      {u"7-7-7-C", {7, 7, 7, u'C', u'c'}, u"7-C"},       // equal grades take the short form
+      {u"7-7-7-C", {7, 7, 7, u'C', u'c'}, u"7-C"},      // equal grades take the short form
       {u"10-11-12-Dh", {10, 11, 12, u'D', u'h'}, u"10-11-12-Dh"},
       {u"6-E", {6, 6, 6, u'E', u'h'}, u"6-E"},
       {u"6-H", {6, 6, 6, u'H', u'h'}, u"6-H"},
@@ -47,11 +47,10 @@ TEST(AccuracyGradeText, ParsesAndFormatsBack) {
 
 TEST(AccuracyGradeText, RefusedFormsLeaveTheRecordUnchanged) {
   const std::vector<std::u16string> texts = {
-      u"7-8-B",     // two grades
-      u"10-X",      // no mating letter
-      u"",          u"7",         u"7-",        u"-B",       u"7B",       u"123-B",
-      u"7-8-9-",    u"7-8-9-10-B", u"7-b",      u"7-Bx",     u"7-Bab",    u"7-B ",
-      u" 7-B",      u"7-8-9-Be",  u"7-8-9-BB",  u"a-B",      u"7-8-x-B",  u"7--B",
+      u"7-8-B", // two grades
+      u"10-X",  // no mating letter
+      u"",      u"7",     u"7-",   u"-B",   u"7B",       u"123-B",    u"7-8-9-", u"7-8-9-10-B", u"7-b",
+      u"7-Bx",  u"7-Bab", u"7-B ", u" 7-B", u"7-8-9-Be", u"7-8-9-BB", u"a-B",    u"7-8-x-B",    u"7--B",
   };
   const AccuracyGrade before = {3, 4, 5, u'D', u'a'};
   for (const std::u16string& text : texts) {

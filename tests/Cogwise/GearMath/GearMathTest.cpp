@@ -29,7 +29,7 @@ TEST(GearHardness, PolynomialsAtKnownPoints) {
     double expected;
   };
   const std::vector<Case> cases = {
-      {"HrcToHb", HrcToHb, 50, 484.05448954999997}, {"HrcToHv", HrcToHv, 50, 536.7326759000001},
+      {"HrcToHb", HrcToHb, 50, 484.05448954999997},  {"HrcToHv", HrcToHv, 50, 536.7326759000001},
       {"HvToHrc", HvToHrc, 500, 47.809997149999994}, {"HvToHb", HvToHb, 500, 457.47235917499995},
       {"HbToHrc", HbToHrc, 300, 32.7750681853},      {"HbToHv", HbToHv, 300, 302.50620890000005},
   };
@@ -46,12 +46,12 @@ TEST(GearHardness, ConversionByUnit) {
     double expected;
   };
   const std::vector<Case> cases = {
-      {"HRC from HRC", HardnessToHrc, 0, 50, 50},         {"HRC from HB", HardnessToHrc, 1, 300, HbToHrc(300)},
+      {"HRC from HRC", HardnessToHrc, 0, 50, 50},           {"HRC from HB", HardnessToHrc, 1, 300, HbToHrc(300)},
       {"HRC from HV", HardnessToHrc, 2, 500, HvToHrc(500)}, {"HV from HRC", HardnessToHv, 0, 50, HrcToHv(50)},
-      {"HV from HB", HardnessToHv, 1, 300, HbToHv(300)},   {"HV from HV", HardnessToHv, 2, 500, 500},
-      {"HB from HRC", HardnessToHb, 0, 50, HrcToHb(50)},   {"HB from HB", HardnessToHb, 1, 300, 300},
-      {"HB from HV", HardnessToHb, 2, 500, HvToHb(500)},   {"HRC unknown unit", HardnessToHrc, 3, 41, 41},
-      {"HV negative unit", HardnessToHv, -1, 41, 41},      {"HB unknown unit", HardnessToHb, 7, 41, 41},
+      {"HV from HB", HardnessToHv, 1, 300, HbToHv(300)},    {"HV from HV", HardnessToHv, 2, 500, 500},
+      {"HB from HRC", HardnessToHb, 0, 50, HrcToHb(50)},    {"HB from HB", HardnessToHb, 1, 300, 300},
+      {"HB from HV", HardnessToHb, 2, 500, HvToHb(500)},    {"HRC unknown unit", HardnessToHrc, 3, 41, 41},
+      {"HV negative unit", HardnessToHv, -1, 41, 41},       {"HB unknown unit", HardnessToHb, 7, 41, 41},
   };
   for (const Case& c : cases)
     EXPECT_DOUBLE_EQ(c.convert(c.h, c.unit), c.expected) << c.name;
@@ -136,8 +136,8 @@ TEST(GearFormatAngleDMS, Texts) {
 
 TEST(GearStandardSeries, NearestStandardModule) {
   const std::vector<std::pair<double, double>> cases = {
-      {2.25, 2.5}, {0.5, 1},   {1.125, 1.25}, {1, 1},    {-3, 1},    {100, 100}, {250, 100},
-      {2.2, 2},    {2.3, 2.5}, {7, 8},        {90, 100}, {3.5, 4},   {14, 16},   {1.3, 1.25},
+      {2.25, 2.5}, {0.5, 1},   {1.125, 1.25}, {1, 1},    {-3, 1},  {100, 100}, {250, 100},
+      {2.2, 2},    {2.3, 2.5}, {7, 8},        {90, 100}, {3.5, 4}, {14, 16},   {1.3, 1.25},
   };
   for (const auto& [m, expected] : cases)
     EXPECT_DOUBLE_EQ(NearestStandardModule(m), expected) << m;
@@ -146,8 +146,8 @@ TEST(GearStandardSeries, NearestStandardModule) {
 
 TEST(GearStandardSeries, NearestCutterPointWidth) {
   const std::vector<std::pair<double, double>> cases = {
-      {0.225, 0.2}, {0.1, 0.2}, {0.2, 0.2}, {25, 20}, {20, 20}, {0.23, 0.25}, {1.2, 1.1},
-      {2.4, 2.2},   {11, 10},   {15, 14},   {5.6, 5.2}, {5.61, 6.0},
+      {0.225, 0.2}, {0.1, 0.2}, {0.2, 0.2}, {25, 20}, {20, 20},   {0.23, 0.25},
+      {1.2, 1.1},   {2.4, 2.2}, {11, 10},   {15, 14}, {5.6, 5.2}, {5.61, 6.0},
   };
   for (const auto& [w, expected] : cases)
     EXPECT_DOUBLE_EQ(NearestCutterPointWidth(w), expected) << w;
@@ -155,9 +155,9 @@ TEST(GearStandardSeries, NearestCutterPointWidth) {
 
 TEST(GearStandardSeries, NearestRollerIndex) {
   const std::vector<std::pair<double, int>> cases = {
-      {0, 0},     {1.302, 0}, {1.3, 0},    {1.37, 0},  {1.4, 1},     {30, 39},   {26.231, 39},
-      {25.259, 39}, // exactly halfway between 24.287 and 26.231: the larger
-      {5.1, 24},  {1.7 * 3, 24},
+      {0, 0},    {1.302, 0},    {1.3, 0},     {1.37, 0},
+      {1.4, 1},  {30, 39},      {26.231, 39}, {25.259, 39}, // exactly halfway between 24.287 and 26.231: the larger
+      {5.1, 24}, {1.7 * 3, 24},
   };
   for (const auto& [d, expected] : cases)
     EXPECT_EQ(NearestRollerIndex(d), expected) << d;
@@ -207,10 +207,17 @@ TEST(GearFactors, ContactEnduranceLimitBase) {
     double expected;
   };
   const std::vector<Case> cases = {
-      {0, 200, 1, 470},          {1, 250, 1, 570},          {0, 50, 0, 2 * HrcToHb(50) + 70},
-      {2, 45, 0, 17 * 45 + 200}, {6, 50, 0, 1050},          {6, 300, 1, 17 * HbToHrc(300) + 200},
-      {3, 60, 0, 1380},          {5, 600, 2, 23 * HvToHrc(600)}, {4, 60, 0, 1050},
-      {7, 60, 0, 1050},          {-1, 60, 0, 1050},
+      {0, 200, 1, 470},
+      {1, 250, 1, 570},
+      {0, 50, 0, 2 * HrcToHb(50) + 70},
+      {2, 45, 0, 17 * 45 + 200},
+      {6, 50, 0, 1050},
+      {6, 300, 1, 17 * HbToHrc(300) + 200},
+      {3, 60, 0, 1380},
+      {5, 600, 2, 23 * HvToHrc(600)},
+      {4, 60, 0, 1050},
+      {7, 60, 0, 1050},
+      {-1, 60, 0, 1050},
   };
   for (const Case& c : cases)
     EXPECT_DOUBLE_EQ(ContactEnduranceLimitBase(c.treatment, c.h, c.unit), c.expected) << c.treatment;
@@ -242,10 +249,9 @@ TEST(GearFactors, AllowableContactStress) {
     double spur, bevel;
   };
   const std::vector<Case> cases = {
-      {false, 500, 600, 500, 500},
-      {true, 500, 600, 500, 500}, // t = 495 below s: s
-      {true, 400, 900, 500, 460}, // t = 585: min(t, 1.25 s) and min(t, 1.15 s)
-      {true, 500, 700, 540, 540}, // t = 540 within both caps
+      {false, 500, 600, 500, 500}, {true, 500, 600, 500, 500}, // t = 495 below s: s
+      {true, 400, 900, 500, 460},                              // t = 585: min(t, 1.25 s) and min(t, 1.15 s)
+      {true, 500, 700, 540, 540},                              // t = 540 within both caps
       {true, 900, 400, 500, 460},
   };
   for (const Case& c : cases) {
@@ -261,10 +267,10 @@ TEST(GearFactors, AccuracyBySpeed) {
     int spur, bevel;
   };
   const std::vector<Case> cases = {
-      {true, 0, 9, 9},     {true, 4.99, 9, 8},  {true, 5, 8, 8},    {true, 8, 8, 8},   {true, 8.01, 8, 7},
-      {true, 10, 7, 7},    {true, 16, 7, 7},    {true, 16.5, 7, 6}, {true, 20, 6, 6},  {true, 30, 5, 6},
-      {false, 2, 9, 9},    {false, 2.5, 9, 8},  {false, 3, 8, 8},   {false, 5, 8, 8},  {false, 5.5, 8, 7},
-      {false, 6, 7, 7},    {false, 10, 7, 7},   {false, 10.5, 7, 6}, {false, 12, 6, 6}, {false, 20, 5, 6},
+      {true, 0, 9, 9},  {true, 4.99, 9, 8}, {true, 5, 8, 8},     {true, 8, 8, 8},   {true, 8.01, 8, 7},
+      {true, 10, 7, 7}, {true, 16, 7, 7},   {true, 16.5, 7, 6},  {true, 20, 6, 6},  {true, 30, 5, 6},
+      {false, 2, 9, 9}, {false, 2.5, 9, 8}, {false, 3, 8, 8},    {false, 5, 8, 8},  {false, 5.5, 8, 7},
+      {false, 6, 7, 7}, {false, 10, 7, 7},  {false, 10.5, 7, 6}, {false, 12, 6, 6}, {false, 20, 5, 6},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SpurAccuracyBySpeed(c.oblique, c.v), c.spur) << c.oblique << " " << c.v;
@@ -283,9 +289,9 @@ TEST(GearFactors, HalfProductRootRoughnessAndPeakGrinding) {
     double expected;
   };
   const std::vector<Roughness> roughness = {
-      {0, false, false, 1}, {3, false, true, 1}, {0, true, false, 1.2}, {2, true, true, 1.2},
-      {3, true, false, 1.05}, {4, true, false, 1.05}, {5, true, true, 1.05}, {6, true, true, 1.05},
-      {6, true, false, 1.2},
+      {0, false, false, 1},  {3, false, true, 1},    {0, true, false, 1.2},
+      {2, true, true, 1.2},  {3, true, false, 1.05}, {4, true, false, 1.05},
+      {5, true, true, 1.05}, {6, true, true, 1.05},  {6, true, false, 1.2},
   };
   for (const Roughness& r : roughness)
     EXPECT_DOUBLE_EQ(RootRoughnessFactor(r.treatment, r.polished, r.root), r.expected) << r.treatment;
@@ -298,7 +304,7 @@ TEST(GearFactors, HalfProductRootRoughnessAndPeakGrinding) {
     double expected;
   };
   const std::vector<Peak> peaks = {
-      {3, 1, true, 2, 1},     {3, 1.1, true, 2, 1.05},  {3, 1.1, false, 2, 1},   {5, 0.9, true, 2, 0.95},
+      {3, 1, true, 2, 1},      {3, 1.1, true, 2, 1.05}, {3, 1.1, false, 2, 1},    {5, 0.9, true, 2, 0.95},
       {5, 0.9, false, 2, 0.9}, {0, 1.1, true, 2, 1.1},  {1, 1.1, false, 2, 0.95}, {6, 1.1, true, 3, 1.1},
       {6, 1.1, true, 5, 1},    {4, 1.1, true, 2, 1},
   };
@@ -324,8 +330,10 @@ TEST(GearFactors, ReverseLoadFactor) {
     double expected;
   };
   const std::vector<Case> cases = {
-      {false, 0, 30, 100, 80, 1},       {true, 0, 30, 100, 60, 1}, // T_R ≤ 0.6 T
-      {true, 4, 60, 100, 80, 1 - 0.1 * 0.8}, {true, 3, 50, 100, 80, 1 - 0.25 * 0.8},
+      {false, 0, 30, 100, 80, 1},
+      {true, 0, 30, 100, 60, 1}, // T_R ≤ 0.6 T
+      {true, 4, 60, 100, 80, 1 - 0.1 * 0.8},
+      {true, 3, 50, 100, 80, 1 - 0.25 * 0.8},
       {true, 0, 40, 100, 80, 1 - 0.3 * 0.8}, // HrcToHv(40) ≥ 350
       {true, 0, 20, 100, 80, 1 - 0.35 * 0.8},
   };
@@ -359,9 +367,12 @@ TEST(GearFactors, StressGradientFactor) {
     double expected;
   };
   const std::vector<Case> cases = {
-      {"homogeneous, hard", 2, true, 50, hard},         {"homogeneous, soft", 0, true, 20, soft},
-      {"not homogeneous, no root", 6, false, 50, soft}, {"nitrided, no root", 4, false, 60, soft},
-      {"carburized", 3, false, 60, surface},            {"nitro-carburized", 5, true, 60, surface},
+      {"homogeneous, hard", 2, true, 50, hard},
+      {"homogeneous, soft", 0, true, 20, soft},
+      {"not homogeneous, no root", 6, false, 50, soft},
+      {"nitrided, no root", 4, false, 60, soft},
+      {"carburized", 3, false, 60, surface},
+      {"nitro-carburized", 5, true, 60, surface},
       {"surface hardened with root", 6, true, 50, surface},
   };
   for (const Case& c : cases)
@@ -403,8 +414,7 @@ TEST(GearBevelFactors, LoadConcentration) {
       {"soft, straight, scheme 6", 0, 6, 1, 300, 300, 1},
   };
   for (const Case& c : cases)
-    EXPECT_NEAR(BevelLoadConcentrationFactor(psi, c.gearType, c.scheme, c.bearing, c.HV1, c.HV2), c.expected,
-                1e-12)
+    EXPECT_NEAR(BevelLoadConcentrationFactor(psi, c.gearType, c.scheme, c.bearing, c.HV1, c.HV2), c.expected, 1e-12)
         << c.name;
 }
 
@@ -439,10 +449,15 @@ TEST(GearBevelFactors, ThicknessChangeCoefficient) {
     double expected;
   };
   const std::vector<Case> cases = {
-      {0, 2.4, 0, true, 0},   {3, 3.0, 35, false, 0},  {0, 3.2, 0, false, 0},
-      {0, 3.0, 0, false, 0.03 + 0.008 * 0.5},            {0, 3.5, 35, true, 0.03 + 0.008 * 1},
-      {3, 3.5, 10, true, 0.03 + 0.008 * 1},              {3, 3.5, 20, true, 0.07 + 0.01 * 1},
-      {3, 3.5, 35, true, 0.11 + 0.01 * 1},               {3, 3.5, 42, true, 0.15 + 0.12 * 1},
+      {0, 2.4, 0, true, 0},
+      {3, 3.0, 35, false, 0},
+      {0, 3.2, 0, false, 0},
+      {0, 3.0, 0, false, 0.03 + 0.008 * 0.5},
+      {0, 3.5, 35, true, 0.03 + 0.008 * 1},
+      {3, 3.5, 10, true, 0.03 + 0.008 * 1},
+      {3, 3.5, 20, true, 0.07 + 0.01 * 1},
+      {3, 3.5, 35, true, 0.11 + 0.01 * 1},
+      {3, 3.5, 42, true, 0.15 + 0.12 * 1},
       {1, 3.5, 20, false, 0.07 + 0.01 * 1}, // other kinds are not held back without reducing
   };
   for (const Case& c : cases)
@@ -457,13 +472,13 @@ TEST(GearBevelFactors, MinGearTeeth) {
     int expected;
   };
   const std::vector<Case> cases = {
-      {true, 6, 42, 34},  {true, 6, 41, 0},   {true, 7, 40, 33},  {true, 8, 38, 32},  {true, 9, 35, 31},
-      {true, 9, 34, 0},   {true, 10, 28, 32}, {true, 10, 31, 32}, {true, 10, 32, 30}, {true, 10, 27, 0},
+      {true, 6, 42, 34},  {true, 6, 41, 0},     {true, 7, 40, 33},  {true, 8, 38, 32},  {true, 9, 35, 31},
+      {true, 9, 34, 0},   {true, 10, 28, 32},   {true, 10, 31, 32}, {true, 10, 32, 30}, {true, 10, 27, 0},
       {true, 11, 25, 30}, {true, 11, 28.5, 30}, {true, 11, 29, 28}, {true, 11, 44, 28}, {true, 11, 24, 0},
-      {true, 12, 10, 30}, {true, 12, 20, 28}, {true, 12, 29, 26}, {true, 13, 10, 26}, {true, 13, 20, 24},
-      {true, 13, 30, 22}, {true, 14, 30, 20}, {true, 14, 46, 0},  {true, 6, 50, 34},  {true, 17, 10, 17},
-      {false, 12, 0, 30}, {false, 13, 0, 26}, {false, 14, 0, 20}, {false, 15, 0, 19}, {false, 16, 0, 18},
-      {false, 17, 0, 17}, {false, 18, 0, 0},  {false, 11, 0, 0},  {false, 6, 50, 0},
+      {true, 12, 10, 30}, {true, 12, 20, 28},   {true, 12, 29, 26}, {true, 13, 10, 26}, {true, 13, 20, 24},
+      {true, 13, 30, 22}, {true, 14, 30, 20},   {true, 14, 46, 0},  {true, 6, 50, 34},  {true, 17, 10, 17},
+      {false, 12, 0, 30}, {false, 13, 0, 26},   {false, 14, 0, 20}, {false, 15, 0, 19}, {false, 16, 0, 18},
+      {false, 17, 0, 17}, {false, 18, 0, 0},    {false, 11, 0, 0},  {false, 6, 50, 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(BevelMinGearTeeth(c.nonStraight, c.z1, c.betaDeg * kDeg), c.expected)

@@ -77,18 +77,19 @@ std::string HeadAngleFile() {
   const auto limits = [](int i) { return 10.0 + 2 * i; };
   // Row 3, column 2 holds a zero and row 4, column 2 nothing.
   return Section("z_limits_below15", 6, limits) + Section("z_limits_above29", 7, limits) +
-         Section("z_limits_between", 8, limits) + Section("K_a1", 120, [](int k) {
-           return k == 3 * 5 + 2 ? 0.0 : (k == 4 * 5 + 2 ? kEmpty : 1 + (k / 5) * 0.01 + (k % 5) * 0.001);
-         }) +
+         Section("z_limits_between", 8, limits) +
+         Section("K_a1", 120,
+                 [](int k) {
+                   return k == 3 * 5 + 2 ? 0.0 : (k == 4 * 5 + 2 ? kEmpty : 1 + (k / 5) * 0.01 + (k % 5) * 0.001);
+                 }) +
          Section("K_a2", 120, [](int k) { return 2 + (k / 5) * 0.01 + (k % 5) * 0.001; });
 }
 
 class GearTableFiles : public ::testing::Test {
 protected:
   void SetUp() override {
-    m_folder = fs::temp_directory_path() /
-               ("cogwise-tables-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    m_folder = fs::temp_directory_path() / ("cogwise-tables-" + std::to_string(getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(m_folder);
     fs::create_directories(m_folder);
     SetGearDataFolder(m_folder);
@@ -148,7 +149,8 @@ TEST_F(GearTableFiles, RunoutToleranceBaseIndexing) {
     int row, column;
   };
   const std::vector<Case> cases = {
-      {7, 4, 200, 4, 3},    {4, 1, 50, 0, 0},     {11, 8, 500, 8, 7},  {2, 3.49, 125, 0, 0}, // grade below 4 counts as 4
+      {7, 4, 200, 4, 3},    {4, 1, 50, 0, 0},      {11, 8, 500, 8, 7},
+      {2, 3.49, 125, 0, 0}, // grade below 4 counts as 4
       {15, 6.3, 400, 5, 7}, {5, 3.5, 400.5, 7, 1}, {6, 6.29, 125.5, 4, 2},
   };
   for (const Case& c : cases) {

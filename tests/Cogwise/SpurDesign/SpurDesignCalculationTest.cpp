@@ -83,8 +83,8 @@ TEST_F(SpurDesignCalculation, HelicalAnalysesFindTheHelixAngle) {
     LONG type;
     double ratio, torque, x1, x2, beta;
   } cases[] = {
-      {1, 2.0, 600, 0, 0, 15},       {2, 2.0, 600, 0, 0, 15},   {1, 3.15, 250, 0.3, -0.1, 12},
-      {1, 5.0, 2000, 0.2, 0.2, 30},  {1, 1.0, 100, 0, 0, 8},    {3, 4.0, 800, 0.5, 0, 20},
+      {1, 2.0, 600, 0, 0, 15},      {2, 2.0, 600, 0, 0, 15}, {1, 3.15, 250, 0.3, -0.1, 12},
+      {1, 5.0, 2000, 0.2, 0.2, 30}, {1, 1.0, 100, 0, 0, 8},  {3, 4.0, 800, 0.5, 0, 20},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "type " << c.type << " u " << c.ratio << " T " << c.torque);
@@ -118,7 +118,7 @@ TEST_F(SpurDesignCalculation, StraightAnalysesOfOtherInputs) {
     double hardness;
     bool reverse;
   } cases[] = {
-      {2.0, 600, 200, 0, 0, 1, 8, 3, 0, 58, false},  {4.0, 1500, 100, 0.3, 0, 0, 2, 3, 0, 58, true},
+      {2.0, 600, 200, 0, 0, 1, 8, 3, 0, 58, false},     {4.0, 1500, 100, 0.3, 0, 0, 2, 3, 0, 58, true},
       {1.6, 300, 1000, 0, 0.2, 3, 0, 0, 1, 240, false}, {6.3, 5000, 50, 0.5, 0.1, 4, 5, 6, 0, 48, true},
       {2.5, 800, 300, 0, 0, 2, 7, 4, 2, 600, false},
   };
@@ -165,8 +165,8 @@ TEST_F(SpurDesignCalculation, WorkingCenterDistanceFollowsTheInvoluteRelations) 
   calc.Set(220, kAlpha);
   const struct {
     double z, x, betaDeg, m;
-  } cases[] = {{36, 0.96, 0, 3}, {36, 0, 0, 3}, {61, -0.5, 0, 2}, {52, 0.4, 12.5, 3}, {120, 1.2, 30, 5},
-               {17, 0.1, 8, 1.25}};
+  } cases[] = {{36, 0.96, 0, 3},   {36, 0, 0, 3},     {61, -0.5, 0, 2},
+               {52, 0.4, 12.5, 3}, {120, 1.2, 30, 5}, {17, 0.1, 8, 1.25}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "z " << c.z << " x " << c.x << " beta " << c.betaDeg);
     const double beta = c.betaDeg * kDeg;
@@ -194,11 +194,10 @@ TEST_F(SpurDesignCalculation, FirstStepOfEachEntry) {
   const struct {
     int from;
     int step;
-  } cases[] = {{0, 1},    {1, 2},    {221, 3},  {3, 4},   {224, 6},  {27, 18},  {215, 20}, {220, 22},
-               {226, 29}, {40, 31},  {45, 36},  {46, 37}, {47, 38},  {52, 39},  {48, 40},  {49, 40},
-               {50, 40},  {51, 42},  {67, 55},  {68, 55}, {66, 54},  {69, 57},  {300, 77}, {302, 88},
-               {304, 100}, {158, 125}, {159, 125}, {160, 0}, {164, 0},  {167, 0},  {189, 0},  {1000, 0},
-               {1006, 0}, {2, 0},    {-5, 0}};
+  } cases[] = {{0, 1},   {1, 2},   {221, 3}, {3, 4},   {224, 6},  {27, 18},  {215, 20},  {220, 22},  {226, 29},
+               {40, 31}, {45, 36}, {46, 37}, {47, 38}, {52, 39},  {48, 40},  {49, 40},   {50, 40},   {51, 42},
+               {67, 55}, {68, 55}, {66, 54}, {69, 57}, {300, 77}, {302, 88}, {304, 100}, {158, 125}, {159, 125},
+               {160, 0}, {164, 0}, {167, 0}, {189, 0}, {1000, 0}, {1006, 0}, {2, 0},     {-5, 0}};
   for (const auto& c : cases)
     EXPECT_EQ(CKySpurGearCalc::FirstStep(c.from), c.step) << c.from;
 }
@@ -206,9 +205,16 @@ TEST_F(SpurDesignCalculation, FirstStepOfEachEntry) {
 // The step that computes each result, as the chain runs from the start.
 int ComputedBy(int id) {
   switch (id) {
-  case 48: case 49: case 50: return 37; // the mesh, then kept or adjusted by 38 and 39
-  case 67: case 68: return 54;
-  case 160: case 161: case 162: case 163: case 164: return 125;
+  case 48:
+  case 49:
+  case 50: return 37; // the mesh, then kept or adjusted by 38 and 39
+  case 67:
+  case 68: return 54;
+  case 160:
+  case 161:
+  case 162:
+  case 163:
+  case 164: return 125;
   default: return CKySpurGearCalc::FirstStep(id) - 1;
   }
 }
@@ -242,8 +248,7 @@ TEST_F(SpurDesignCalculation, EachEntryRunsOnlyItsSteps) {
         const double after = calc.Real(id);
         const bool earlier = first == 0 || ComputedBy(id) < first;
         // Values that a later step may adjust in place.
-        const bool adjusted = (id == 48 && (first == 38 || first == 39)) ||
-                              ((id == 49 || id == 50) && first == 38) ||
+        const bool adjusted = (id == 48 && (first == 38 || first == 39)) || ((id == 49 || id == 50) && first == 38) ||
                               ((id == 64 || id == 65) && first == 55);
         if (earlier && !adjusted) {
           EXPECT_EQ(after, before[id]) << "id " << id << " was recomputed";

@@ -90,18 +90,18 @@ TEST_F(SpurDesignObject, DefaultsOfANewAnalysis) {
   const struct {
     int id;
     double value;
-  } reals[] = {{167, 2.0},  {168, 200},   {181, 200}, {173, 600},  {175, 600},  {169, 10000}, {182, 10000},
-               {178, 1.0},  {179, 1.0},   {176, 0},   {177, 0},    {166, 0.2617993877991494},   {180, 1.0},
-               {191, 58},   {204, 58},    {193, 400}, {206, 400},  {195, 820},  {208, 820},   {196, 0.75},
-               {209, 0.75}, {197, 1.0},   {210, 1.0}, {198, 1.55}, {211, 1.55}, {199, 2800},  {212, 2800},
-               {201, 850},  {214, 850}};
+  } reals[] = {{167, 2.0},   {168, 200},  {181, 200},  {173, 600}, {175, 600}, {169, 10000},
+               {182, 10000}, {178, 1.0},  {179, 1.0},  {176, 0},   {177, 0},   {166, 0.2617993877991494},
+               {180, 1.0},   {191, 58},   {204, 58},   {193, 400}, {206, 400}, {195, 820},
+               {208, 820},   {196, 0.75}, {209, 0.75}, {197, 1.0}, {210, 1.0}, {198, 1.55},
+               {211, 1.55},  {199, 2800}, {212, 2800}, {201, 850}, {214, 850}};
   for (const auto& r : reals)
     EXPECT_EQ(calc.Real(r.id), r.value) << r.id;
   const struct {
     int id;
     LONG value;
-  } ints[] = {{172, 1}, {165, 0}, {174, 8}, {190, 3}, {203, 3}, {192, 0}, {205, 0},
-              {194, 1}, {207, 1}, {200, 0}, {213, 0}};
+  } ints[] = {{172, 1}, {165, 0}, {174, 8}, {190, 3}, {203, 3}, {192, 0},
+              {205, 0}, {194, 1}, {207, 1}, {200, 0}, {213, 0}};
   for (const auto& r : ints) {
     EXPECT_EQ(calc.Value(r.id).GetType(), KYRVT_INT) << r.id;
     EXPECT_EQ(calc.Value(r.id).GetInt(), r.value) << r.id;
@@ -181,12 +181,29 @@ TEST_F(SpurDesignObject, DisplayTexts) {
     int id;
     const char16_t* text;
   } fresh[] = {
-      {166, u"15"},           {174, u"9"},         {220, u"-"},        {48, u"20"},
-      {43, u"-"},             {42, u"-"},          {17, u"-"},         {181, u"-"},
-      {88, u"-"},             {89, u"Error"},      {90, u"Error"},     {1000, u"4.00"},
-      {165, u"Straight-teeth"}, {172, u"Average equal-probable"},  {170, u"Yes"},
-      {171, u"No"},           {185, u"Roughing"},  {190, u"Carburizing"}, {192, u"HRC"},
-      {194, u"HB"},           {200, u"Forging"},   {189, u"12Х2Н4ВА"}, {168, u"200"},
+      {166, u"15"},
+      {174, u"9"},
+      {220, u"-"},
+      {48, u"20"},
+      {43, u"-"},
+      {42, u"-"},
+      {17, u"-"},
+      {181, u"-"},
+      {88, u"-"},
+      {89, u"Error"},
+      {90, u"Error"},
+      {1000, u"4.00"},
+      {165, u"Straight-teeth"},
+      {172, u"Average equal-probable"},
+      {170, u"Yes"},
+      {171, u"No"},
+      {185, u"Roughing"},
+      {190, u"Carburizing"},
+      {192, u"HRC"},
+      {194, u"HB"},
+      {200, u"Forging"},
+      {189, u"12Х2Н4ВА"},
+      {168, u"200"},
   };
   for (const auto& c : fresh)
     EXPECT_EQ(calc.Text(c.id), c.text) << c.id;
@@ -207,10 +224,12 @@ TEST_F(SpurDesignObject, DisplayTexts) {
   const struct {
     int id;
     const char16_t* text;
-  } changed[] = {{43, u"12"}, {42, u"1.25"}, {17, u"3e+06"}, {181, u"200"}, {171, u"Yes"},
-                 {165, u"Herring-bone"}, {185, u"Finishing"}, {186, u"Without grinding"},
-                 {172, u"Very light"}, {203, u"Hardening by high frequency current"}, {213, u"Casting"},
-                 {207, u"HV"}};
+  } changed[] = {{43, u"12"},          {42, u"1.25"},
+                 {17, u"3e+06"},       {181, u"200"},
+                 {171, u"Yes"},        {165, u"Herring-bone"},
+                 {185, u"Finishing"},  {186, u"Without grinding"},
+                 {172, u"Very light"}, {203, u"Hardening by high frequency current"},
+                 {213, u"Casting"},    {207, u"HV"}};
   for (const auto& c : changed)
     EXPECT_EQ(calc.Text(c.id), c.text) << c.id;
   // An enumeration outside its words shows its number.

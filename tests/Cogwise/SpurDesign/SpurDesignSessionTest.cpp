@@ -8,23 +8,23 @@ namespace {
 class SpurDesignSession : public ::testing::Test {};
 
 TEST_F(SpurDesignSession, DesignsAHelicalPairAndPrintsItsReport) {
-  const KyhostRun run = RunKyhost(
-      "load Cogwise\n"
-      "calc new {00000008-000A-AAAA-AAAA-050B00000000}\n"
-      "calc set kyr_GearType_i 1\n"
-      "calc set kyr_u_i 3.15\n"
-      "calc set kyr_n2_i 400\n"
-      "calc set kyr_T2_i 900\n"
-      "calc set kyr_BETA_i 0.2094395102393195\n"
-      "calc set kyr_Reversing_i true\n"
-      "calc calculate\n"
-      "calc print kyr_m kyr_a_w kyr_z_SUM kyr_z1 kyr_z2 kyr_x1 kyr_x2 kyr_BETA kyr_a_tw kyr_d1 kyr_d2 "
-      "kyr_d_a1 kyr_d_a2 kyr_b1 kyr_b2 kyr_SIG_H kyr_SIG_HP kyr_D_H kyr_SIG_F1 kyr_SIG_FP1 kyr_D_F1 kyr_D_F2 "
-      "kyr_D_Hmax1 kyr_D_Fmax1 kyr_Version\n"
-      "calc show kyr_BETA kyr_GearType_i kyr_Reversing_i kyr_n_R1\n"
-      "calc report\n"
-      "calc release\n"
-      "unload Cogwise\n");
+  const KyhostRun run =
+      RunKyhost("load Cogwise\n"
+                "calc new {00000008-000A-AAAA-AAAA-050B00000000}\n"
+                "calc set kyr_GearType_i 1\n"
+                "calc set kyr_u_i 3.15\n"
+                "calc set kyr_n2_i 400\n"
+                "calc set kyr_T2_i 900\n"
+                "calc set kyr_BETA_i 0.2094395102393195\n"
+                "calc set kyr_Reversing_i true\n"
+                "calc calculate\n"
+                "calc print kyr_m kyr_a_w kyr_z_SUM kyr_z1 kyr_z2 kyr_x1 kyr_x2 kyr_BETA kyr_a_tw kyr_d1 kyr_d2 "
+                "kyr_d_a1 kyr_d_a2 kyr_b1 kyr_b2 kyr_SIG_H kyr_SIG_HP kyr_D_H kyr_SIG_F1 kyr_SIG_FP1 kyr_D_F1 kyr_D_F2 "
+                "kyr_D_Hmax1 kyr_D_Fmax1 kyr_Version\n"
+                "calc show kyr_BETA kyr_GearType_i kyr_Reversing_i kyr_n_R1\n"
+                "calc report\n"
+                "calc release\n"
+                "unload Cogwise\n");
   ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
   EXPECT_NE(run.out.find("calculate 0: ok\n"), std::string::npos) << run.out;
   const double m = PrintedNumber(run.out, "kyr_m"), aw = PrintedNumber(run.out, "kyr_a_w");
@@ -59,14 +59,13 @@ TEST_F(SpurDesignSession, DesignsAHelicalPairAndPrintsItsReport) {
 }
 
 TEST_F(SpurDesignSession, AFailedCalculationShowsItsText) {
-  const KyhostRun run = RunKyhost(
-      "load Cogwise\n"
-      "calc new {00000008-000A-AAAA-AAAA-050B00000000}\n"
-      "calc set kyr_x1_i 1e9\n"
-      "calc calculate\n"
-      "calc set kyr_x1_i 0\n"
-      "calc set kyr_LoadingRegime_i 9\n"
-      "calc calculate\n");
+  const KyhostRun run = RunKyhost("load Cogwise\n"
+                                  "calc new {00000008-000A-AAAA-AAAA-050B00000000}\n"
+                                  "calc set kyr_x1_i 1e9\n"
+                                  "calc calculate\n"
+                                  "calc set kyr_x1_i 0\n"
+                                  "calc set kyr_LoadingRegime_i 9\n"
+                                  "calc calculate\n");
   ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
   // A loading regime out of its range is refused by name (it used to end later in
   // 0x8004BA22, whose text the object tests check).

@@ -31,7 +31,7 @@ bool IsMultipleOf0001(double x) { return std::fabs(x * 1000 - std::round(x * 100
 // External spur and helical gears, with and without displacement, meshed without
 // backlash; the tip radii of curvature of unmodified heads.
 const TestPair kPairs[] = {
-    {21, 42, 3, 0, 0, 0, 40, 36, 0},     {21, 42, 3, 0.17, 0, 0, 40, 36, 0},  {18, 55, 2, 0.4, -0.2, 0, 30, 26, 0},
+    {21, 42, 3, 0, 0, 0, 40, 36, 0},      {21, 42, 3, 0.17, 0, 0, 40, 36, 0}, {18, 55, 2, 0.4, -0.2, 0, 30, 26, 0},
     {40, 81, 4, -0.1, 0.3, 0, 50, 45, 0}, {25, 78, 2.5, 0, 0, 12, 45, 40, 1}, {25, 78, 2.5, 0.3, -0.1, 12, 45, 40, 1},
     {31, 62, 2, 0.2, 0.2, 20, 60, 55, 2}, {17, 34, 5, 0.5, 0, 30, 80, 75, 1},
 };
@@ -75,10 +75,10 @@ TEST_F(SpurTestGearMeasure, MeasuresFollowTheInvoluteRelations) {
       // Span: k = z/π (tan α_x / cos²β_b − 2 x tan α / z − inv α_t) + 0.5 with
       // cos α_x = z cos α_t / (z + 2 x cos β), rounded; W = m cos α [π (k − 0.5) + z inv α_t] + 2 x m sin α.
       const double ax = std::acos(z[i] * std::cos(at) / (z[i] + 2 * x[i] * std::cos(beta)));
-      const double k = std::round(z[i] / kPi *
-                                      (std::tan(ax) / (std::cos(betaB) * std::cos(betaB)) -
-                                       2 * x[i] * std::tan(kAlpha) / z[i] - Inv(at)) +
-                                  0.5);
+      const double k = std::round(
+          z[i] / kPi *
+              (std::tan(ax) / (std::cos(betaB) * std::cos(betaB)) - 2 * x[i] * std::tan(kAlpha) / z[i] - Inv(at)) +
+          0.5);
       EXPECT_EQ(calc.Real(340 + i), k);
       auto span = [&](double teeth) {
         return m * std::cos(kAlpha) * (kPi * (teeth - 0.5) + z[i] * Inv(at)) + 2 * x[i] * m * std::sin(kAlpha);
@@ -100,14 +100,13 @@ TEST_F(SpurTestGearMeasure, MeasuresFollowTheInvoluteRelations) {
       // inv α_D = D/(m z cos α) − π/(2z) + inv α_t + 2 x tan α / z,
       // M = d_b / cos α_D (cos(90°/z) for odd z) + D.
       const double* rollers = CKySpurGearTest::RollerDiameters();
-      const double nearest = *std::min_element(rollers, rollers + 40, [&](double l, double r) {
-        return std::fabs(l - 1.7 * m) < std::fabs(r - 1.7 * m);
-      });
+      const double nearest = *std::min_element(
+          rollers, rollers + 40, [&](double l, double r) { return std::fabs(l - 1.7 * m) < std::fabs(r - 1.7 * m); });
       EXPECT_EQ(calc.Real(i ? 370 : 355), nearest);
       ASSERT_TRUE(calc.Value(363 + i).GetBool()) << "no roller fits";
       const double D = calc.Real(i ? 371 : 358);
-      const double aD = ArcInv(D / (m * z[i] * std::cos(kAlpha)) - kPi / (2 * z[i]) + Inv(at) +
-                               2 * x[i] * std::tan(kAlpha) / z[i]);
+      const double aD =
+          ArcInv(D / (m * z[i] * std::cos(kAlpha)) - kPi / (2 * z[i]) + Inv(at) + 2 * x[i] * std::tan(kAlpha) / z[i]);
       EXPECT_NEAR(calc.Real(359 + i), aD, 1e-9);
       const double odd = std::fmod(z[i], 2) == 1 ? std::cos(kPi / (2 * z[i])) : 1;
       EXPECT_NEAR(calc.Real(367 + i), db / std::cos(aD) * odd + D, 1e-8);
@@ -186,13 +185,31 @@ TEST_F(SpurTestGearMeasure, SearchesAndTheirUndefinedPaths) {
   } cases[] = {
       // A profile that starts above every span and roller: counts rise past 1000,
       // rollers fall to the smallest.
-      {"active profile out of reach, pinion", 318, {{318, 1e9}}, {false, true}, {1001, 0}, {1001, 0},
-       {false, true}, {1.302, 0}},
-      {"active profile out of reach, gear", 318, {{319, 1e9}}, {true, false}, {0, 1001}, {0, 1001},
-       {true, false}, {0, 1.302}},
+      {"active profile out of reach, pinion",
+       318,
+       {{318, 1e9}},
+       {false, true},
+       {1001, 0},
+       {1001, 0},
+       {false, true},
+       {1.302, 0}},
+      {"active profile out of reach, gear",
+       318,
+       {{319, 1e9}},
+       {true, false},
+       {0, 1001},
+       {0, 1001},
+       {true, false},
+       {0, 1.302}},
       // Everything above the tip: counts fall below 1, rollers rise to the largest.
-      {"profile below zero, pinion", 318, {{316, -1e9}, {318, -2e9}}, {false, true}, {0, 0}, {0, 0},
-       {false, true}, {26.231, 0}},
+      {"profile below zero, pinion",
+       318,
+       {{316, -1e9}, {318, -2e9}},
+       {false, true},
+       {0, 0},
+       {0, 0},
+       {false, true},
+       {26.231, 0}},
       // No tip profile at all: the count swings at the foot of the profile, within 1 to
       // 1000 teeth, until the try limit ends the search.
       {"no tip, gear", 316, {{317, 0}}, {true, false}, {0, 1}, {0, 1000}, {true, false}, {0, 26.231}},

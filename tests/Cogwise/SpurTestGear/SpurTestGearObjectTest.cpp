@@ -62,9 +62,14 @@ TEST_F(SpurTestGearObject, TableRowsAreConsistent) {
   const struct {
     int id;
     const char16_t* caption;
-  } captions[] = {{59, u"Ratio of gears couple"}, {107, u"Contact stress"}, {348, u"Length of common normal"},
-                  {368, u"Face dimension by rollers"}, {180, u"1"}, {390, u"-= Description is not defined =-"},
-                  {336, u"Recommendations about applying of control method by constant chord"}, {1010, u"-"}};
+  } captions[] = {{59, u"Ratio of gears couple"},
+                  {107, u"Contact stress"},
+                  {348, u"Length of common normal"},
+                  {368, u"Face dimension by rollers"},
+                  {180, u"1"},
+                  {390, u"-= Description is not defined =-"},
+                  {336, u"Recommendations about applying of control method by constant chord"},
+                  {1010, u"-"}};
   for (const auto& c : captions) {
     KyrStringW caption;
     calc->getParamCaption(&caption, c.id);
@@ -86,19 +91,20 @@ TEST_F(SpurTestGearObject, DefaultsOfANewAnalysis) {
   const struct {
     int id;
     double value;
-  } reals[] = {{230, 21},  {231, 42},   {233, 55},   {234, 51}, {168, 200},  {181, 200},  {173, 600},
-               {175, 600}, {169, 1e4},  {182, 1e4},  {178, 1},  {179, 1},    {176, 0.17}, {177, 0},
-               {166, 0.2617993877991494}, {232, 3}, {229, 95}, {180, 1},    {390, 0.45}, {191, 58},
-               {204, 58},  {193, 400},  {206, 400},  {195, 820}, {208, 820}, {196, 0.75}, {209, 0.75},
-               {197, 1},   {210, 1},    {198, 1.55}, {211, 1.55}, {199, 2800}, {212, 2800}, {201, 850},
-               {214, 850}};
+  } reals[] = {{230, 21},   {231, 42},   {233, 55},   {234, 51},   {168, 200},
+               {181, 200},  {173, 600},  {175, 600},  {169, 1e4},  {182, 1e4},
+               {178, 1},    {179, 1},    {176, 0.17}, {177, 0},    {166, 0.2617993877991494},
+               {232, 3},    {229, 95},   {180, 1},    {390, 0.45}, {191, 58},
+               {204, 58},   {193, 400},  {206, 400},  {195, 820},  {208, 820},
+               {196, 0.75}, {209, 0.75}, {197, 1},    {210, 1},    {198, 1.55},
+               {211, 1.55}, {199, 2800}, {212, 2800}, {201, 850},  {214, 850}};
   for (const auto& r : reals)
     EXPECT_EQ(calc.Real(r.id), r.value) << r.id;
   const struct {
     int id;
     LONG value;
-  } ints[] = {{172, 1}, {165, 0}, {174, 8}, {190, 3}, {203, 3}, {192, 0}, {205, 0}, {194, 1}, {207, 1},
-              {200, 0}, {213, 0}};
+  } ints[] = {{172, 1}, {165, 0}, {174, 8}, {190, 3}, {203, 3}, {192, 0},
+              {205, 0}, {194, 1}, {207, 1}, {200, 0}, {213, 0}};
   for (const auto& r : ints)
     EXPECT_EQ(calc.Value(r.id).GetInt(), r.value) << r.id;
   for (int id : {307, 171, 170, 187, 188, 183, 184, 185, 186})
@@ -127,8 +133,8 @@ TEST_F(SpurTestGearObject, AccuracyRecordsAreTexts) {
     const char16_t* text;
     HRESULT result;
     const char16_t* stored;
-  } cases[] = {{u"8-C", S_OK, u"8-C"},         {u"7-8-9-Ab", S_OK, u"7-8-9-Ab"}, {u"7-8-B", S_FALSE, u"7-8-9-Ab"},
-               {u"10-X", S_FALSE, u"7-8-9-Ab"}, {u"", S_FALSE, u"7-8-9-Ab"},  {u"6-Hh", S_OK, u"6-H"}};
+  } cases[] = {{u"8-C", S_OK, u"8-C"},          {u"7-8-9-Ab", S_OK, u"7-8-9-Ab"}, {u"7-8-B", S_FALSE, u"7-8-9-Ab"},
+               {u"10-X", S_FALSE, u"7-8-9-Ab"}, {u"", S_FALSE, u"7-8-9-Ab"},      {u"6-Hh", S_OK, u"6-H"}};
   for (int id : {235, 308})
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::Message() << id << " case " << (&c - cases));
@@ -187,11 +193,31 @@ TEST_F(SpurTestGearObject, DisplayTexts) {
   const struct {
     int id;
     const char16_t* text;
-  } fresh[] = {{166, u"15"}, {48, u"20"}, {359, u"30"}, {174, u"9"}, {17, u"-"}, {181, u"-"}, {175, u"-"},
-               {182, u"-"}, {115, u"-"}, {107, u"Error"}, {336, u"recommended"}, {352, u"not recommended"},
-               {1000, u"4.00"}, {390, u"0.45"}, {165, u"Straight-teeth"}, {172, u"Average equal-probable"},
-               {171, u"No"}, {170, u"Yes"}, {185, u"Roughing"}, {186, u"Without grinding"},
-               {190, u"Carburizing"}, {205, u"HRC"}, {207, u"HB"}, {213, u"Forging"}, {235, u"7-B"},
+  } fresh[] = {{166, u"15"},
+               {48, u"20"},
+               {359, u"30"},
+               {174, u"9"},
+               {17, u"-"},
+               {181, u"-"},
+               {175, u"-"},
+               {182, u"-"},
+               {115, u"-"},
+               {107, u"Error"},
+               {336, u"recommended"},
+               {352, u"not recommended"},
+               {1000, u"4.00"},
+               {390, u"0.45"},
+               {165, u"Straight-teeth"},
+               {172, u"Average equal-probable"},
+               {171, u"No"},
+               {170, u"Yes"},
+               {185, u"Roughing"},
+               {186, u"Without grinding"},
+               {190, u"Carburizing"},
+               {205, u"HRC"},
+               {207, u"HB"},
+               {213, u"Forging"},
+               {235, u"7-B"},
                {230, u"21"}};
   for (const auto& c : fresh)
     EXPECT_EQ(calc.Text(c.id), c.text) << c.id;
@@ -249,8 +275,11 @@ TEST_F(SpurTestGearObject, ReportVariables) {
     LONG tt1, tt2;
     bool root1, root2;
     bool warned;
-  } cases[] = {{3.5, 6, 6, true, true, false}, {3.4, 6, 3, true, false, true}, {3.4, 3, 6, false, true, true},
-               {3.4, 6, 6, false, false, false}, {2, 4, 4, true, true, false}};
+  } cases[] = {{3.5, 6, 6, true, true, false},
+               {3.4, 6, 3, true, false, true},
+               {3.4, 3, 6, false, true, true},
+               {3.4, 6, 6, false, false, false},
+               {2, 4, 4, true, true, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.m);
     calc.Set(232, c.m);

@@ -20,9 +20,17 @@ TEST_F(SpurTestGearStrength, ReferenceRunOfTheDefaults) {
   const struct {
     int id;
     double value, tolerance;
-  } cases[] = {{59, 2, 0},          {60, 400, 0},          {61, 300, 0},       {62, 63.3333, 5e-5},
-               {63, 126.6667, 5e-5}, {64, 51, 0},          {69, 63, 1e-12},     {70, 126, 1e-12},
-               {84, 9473.68, 5e-3}, {1000, 4, 0},          {220, 0.3490658503988659, 0}};
+  } cases[] = {{59, 2, 0},
+               {60, 400, 0},
+               {61, 300, 0},
+               {62, 63.3333, 5e-5},
+               {63, 126.6667, 5e-5},
+               {64, 51, 0},
+               {69, 63, 1e-12},
+               {70, 126, 1e-12},
+               {84, 9473.68, 5e-3},
+               {1000, 4, 0},
+               {220, 0.3490658503988659, 0}};
   for (const auto& c : cases)
     EXPECT_NEAR(calc.Real(c.id), c.value, c.tolerance) << c.id;
   EXPECT_EQ(calc.Real(220), 0.3490658503988659);
@@ -152,12 +160,11 @@ TEST_F(SpurTestGearStrength, EdgeCases) {
 TEST_F(SpurTestGearStrength, FirstStepOfEachEntry) {
   const struct {
     int from, step;
-  } cases[] = {{0, 1},      {59, 2},    {60, 3},     {222, 4},    {220, 20},   {47, 24},    {48, 32},
-               {82, 39},    {83, 40},   {308, 0},    {158, 99},   {159, 99},   {160, 0},    {164, 0},
-               {309, 100},  {342, 115}, {343, 115},  {344, 0},    {345, 0},    {348, 116},  {353, 116},
-               {381, 116},  {376, 117}, {383, 118},  {378, 119},  {384, 120},  {371, 124},  {386, 127},
-               {388, 0},    {389, 0},   {230, 0},    {390, 0},    {235, 0},    {1010, 0},   {1000, 0},
-               {41, 0}};
+  } cases[] = {{0, 1},     {59, 2},    {60, 3},    {222, 4},   {220, 20},  {47, 24},   {48, 32},   {82, 39},
+               {83, 40},   {308, 0},   {158, 99},  {159, 99},  {160, 0},   {164, 0},   {309, 100}, {342, 115},
+               {343, 115}, {344, 0},   {345, 0},   {348, 116}, {353, 116}, {381, 116}, {376, 117}, {383, 118},
+               {378, 119}, {384, 120}, {371, 124}, {386, 127}, {388, 0},   {389, 0},   {230, 0},   {390, 0},
+               {235, 0},   {1010, 0},  {1000, 0},  {41, 0}};
   for (const auto& c : cases)
     EXPECT_EQ(CKySpurGearTest::FirstStep(c.from), c.step) << c.from;
 }
@@ -165,9 +172,16 @@ TEST_F(SpurTestGearStrength, FirstStepOfEachEntry) {
 // The step that computes each result in a full run.
 int ComputedBy(int id) {
   switch (id) {
-  case 160: case 161: case 162: case 163: case 164: case 309: return 99;
-  case 344: case 345: return 115;
-  case 388: case 389: return 127;
+  case 160:
+  case 161:
+  case 162:
+  case 163:
+  case 164:
+  case 309: return 99;
+  case 344:
+  case 345: return 115;
+  case 388:
+  case 389: return 127;
   default: return CKySpurGearTest::FirstStep(id) - 1;
   }
 }
@@ -190,8 +204,7 @@ TEST_F(SpurTestGearStrength, EachEntryRunsOnlyItsSteps) {
         const bool earlier = first == 0 || ComputedBy(id) < first;
         // Straight teeth have no axial pitches: those keep "no value".
         const bool straightPitch = type == 0 && (id == 311 || id == 312 || id == 313);
-        const double marked =
-            earlier ? std::nextafter(calc.Real(id), INFINITY) : (straightPitch ? calc.Real(id) : NAN);
+        const double marked = earlier ? std::nextafter(calc.Real(id), INFINITY) : (straightPitch ? calc.Real(id) : NAN);
         calc.Set(id, marked);
         before[id] = marked;
       }
@@ -245,8 +258,8 @@ TEST_F(SpurTestGearStrength, OverridesAndTheFinalTest) {
     calc.Set(3, 1000);
     ASSERT_EQ(calc->calculate(3), S_OK);
     EXPECT_EQ(calc.Real(3), 1000);
-    EXPECT_DOUBLE_EQ(calc.Real(113), 1000 * calc.Real(21) * calc.Real(108) * calc.Real(109) * calc.Real(111) /
-                                         calc.Real(23));
+    EXPECT_DOUBLE_EQ(calc.Real(113),
+                     1000 * calc.Real(21) * calc.Real(108) * calc.Real(109) * calc.Real(111) / calc.Real(23));
   }
   for (int from : {230, 308, 160, 1000, 41}) {
     SCOPED_TRACE(testing::Message() << "a run from " << from << " only applies the final test");

@@ -25,9 +25,9 @@ class SpurTestGearFixture : public SpurFixture {
 protected:
   void SetUp() override {
     SpurFixture::SetUp();
-    m_folder = std::filesystem::temp_directory_path() /
-               ("spur-test-tables-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    m_folder =
+        std::filesystem::temp_directory_path() / ("spur-test-tables-" + std::to_string(::getpid()) + "-" +
+                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(m_folder);
     SetGearDataFolder(m_folder); // empty: every table is missing
   }
@@ -51,13 +51,18 @@ protected:
       return text + "\n";
     };
     std::ofstream(m_folder / "RunoutToleranceBase.txt") << "[values]\n" << cells(72, 32);
-    std::ofstream(m_folder / "ConstantChordDeviations.txt")
-        << "[d_limits]\n" << rising(8, 50, 200) << "[E]\n" << cells(207, 100) << "[runout_limits]\n"
-        << rising(14, 10, 10) << "[T]\n" << cells(120, 50);
-    std::ofstream(m_folder / "CommonNormalDeviations.txt")
-        << "[d_limits]\n" << rising(8, 50, 200) << "[o1]\n" << cells(207, 30) << "[runout_limits]\n"
-        << rising(15, 10, 10) << "[o2]\n" << cells(16, 20) << "[o3]\n" << cells(128, 40) << "[o4]\n"
-        << cells(128, 25);
+    std::ofstream(m_folder / "ConstantChordDeviations.txt") << "[d_limits]\n"
+                                                            << rising(8, 50, 200) << "[E]\n"
+                                                            << cells(207, 100) << "[runout_limits]\n"
+                                                            << rising(14, 10, 10) << "[T]\n"
+                                                            << cells(120, 50);
+    std::ofstream(m_folder / "CommonNormalDeviations.txt") << "[d_limits]\n"
+                                                           << rising(8, 50, 200) << "[o1]\n"
+                                                           << cells(207, 30) << "[runout_limits]\n"
+                                                           << rising(15, 10, 10) << "[o2]\n"
+                                                           << cells(16, 20) << "[o3]\n"
+                                                           << cells(128, 40) << "[o4]\n"
+                                                           << cells(128, 25);
     SetGearDataFolder(m_folder);
   }
 

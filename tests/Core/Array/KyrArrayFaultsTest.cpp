@@ -214,10 +214,9 @@ TEST_F(ArrayFaultTest, SortAndFindStayInsideTheElements) {
   std::vector<std::u16string> texts;
   for (const auto& r : monitor::Take())
     texts.push_back(r.text);
-  EXPECT_EQ(texts, (std::vector<std::u16string>{u"KyrArray::Sort --- Range out of bounds !",
-                                                 u"KyrArray::Sort --- Range out of bounds !",
-                                                 u"KyrArray::Find --- Start out of range !",
-                                                 u"KyrArray::Find --- Start out of range !"}));
+  EXPECT_EQ(texts, (std::vector<std::u16string>{
+                       u"KyrArray::Sort --- Range out of bounds !", u"KyrArray::Sort --- Range out of bounds !",
+                       u"KyrArray::Find --- Start out of range !", u"KyrArray::Find --- Start out of range !"}));
 }
 
 // A comparison that is no ordering must not lead the sort out of the range.

@@ -146,7 +146,10 @@ TEST_P(ArrayRandomTest, MatchesVector) {
       case 10:
         switch (pick(0, 3)) {
         case 0: a.FreeExtra(); break;
-        case 1: a.Reverse(); std::reverse(m.v.begin(), m.v.end()); break;
+        case 1:
+          a.Reverse();
+          std::reverse(m.v.begin(), m.v.end());
+          break;
         case 2: {
           const bool ascending = pick(0, 1) == 1;
           a.Sort(ascending);
@@ -155,7 +158,10 @@ TEST_P(ArrayRandomTest, MatchesVector) {
             std::reverse(m.v.begin(), m.v.end());
           break;
         }
-        default: a.RemoveAll(); m.v.clear(); break;
+        default:
+          a.RemoveAll();
+          m.v.clear();
+          break;
         }
         break;
       default: {

@@ -74,9 +74,7 @@ TEST_F(ArrayTest, RepeatedAddGrowsByHalfTheSizeAtLeastTen) {
     ASSERT_EQ(a[i], i * 3);
 }
 
-template <size_t N> struct Bytes {
-  unsigned char b[N];
-};
+template <size_t N> struct Bytes { unsigned char b[N]; };
 
 // The automatic step: half the size, at least 10, at most 1 MiB of slots.
 template <size_t N> void ExpectSteps(const std::vector<std::pair<int, int>>& sizeAndStep) {
@@ -201,7 +199,7 @@ TEST_F(ArrayTest, SetAtIgnoresIndexesOutsideTheArray) {
 TEST_F(ArrayTest, SelfInsertWarnsAndStoresACorrectCopy) {
   KyrArray<Counted> a;
   a.Add(Counted(1));
-  a.Add(Counted(2)); // capacity 11
+  a.Add(Counted(2));              // capacity 11
   a.SetAtGrow(a.GetSize(), a[0]); // fits: still warned
   for (int i = 0; i < 8; ++i)
     a.Add(Counted(10 + i));
@@ -243,16 +241,11 @@ TEST_F(ArrayTest, InsertCopiesOfOneElement) {
   };
   const LONGLONG big = LONGLONG(1) << 32;
   const Case cases[] = {
-      {{1, 2, 3}, 0, 1, {7, 1, 2, 3}},
-      {{1, 2, 3}, 1, 2, {1, 7, 7, 2, 3}},
-      {{1, 2, 3}, 3, 1, {1, 2, 3, 7}},
-      {{1, 2, 3}, 5, 2, {1, 2, 3, 0, 0, 7, 7}},
-      {{}, 0, 3, {7, 7, 7}},
-      {{1, 2, 3}, 1, 0, {1, 2, 3}},
-      {{1, 2, 3}, 1, -1, {1, 2, 3}},
-      {{1, 2, 3}, -1, 1, {1, 2, 3}},
-      {{1, 2, 3}, big, 1, {1, 2, 3}},
-      {{1, 2, 3}, 0, big, {1, 2, 3}},
+      {{1, 2, 3}, 0, 1, {7, 1, 2, 3}}, {{1, 2, 3}, 1, 2, {1, 7, 7, 2, 3}},
+      {{1, 2, 3}, 3, 1, {1, 2, 3, 7}}, {{1, 2, 3}, 5, 2, {1, 2, 3, 0, 0, 7, 7}},
+      {{}, 0, 3, {7, 7, 7}},           {{1, 2, 3}, 1, 0, {1, 2, 3}},
+      {{1, 2, 3}, 1, -1, {1, 2, 3}},   {{1, 2, 3}, -1, 1, {1, 2, 3}},
+      {{1, 2, 3}, big, 1, {1, 2, 3}},  {{1, 2, 3}, 0, big, {1, 2, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "index " << c.index << " count " << c.count);
@@ -286,13 +279,9 @@ TEST_F(ArrayTest, InsertARangeByPointer) {
     std::vector<int> result;
   };
   const Case cases[] = {
-      {0, 3, more, {7, 8, 9, 1, 2, 3}},
-      {1, 2, more, {1, 7, 8, 2, 3}},
-      {3, 3, more, {1, 2, 3, 7, 8, 9}},
+      {0, 3, more, {7, 8, 9, 1, 2, 3}}, {1, 2, more, {1, 7, 8, 2, 3}}, {3, 3, more, {1, 2, 3, 7, 8, 9}},
       {4, 1, more, {1, 2, 3}}, // past the size: refused
-      {0, 0, more, {1, 2, 3}},
-      {0, 1, nullptr, {1, 2, 3}},
-      {-1, 1, more, {1, 2, 3}},
+      {0, 0, more, {1, 2, 3}},          {0, 1, nullptr, {1, 2, 3}},    {-1, 1, more, {1, 2, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "index " << c.index << " count " << c.count);
@@ -494,11 +483,11 @@ TEST_F(ArrayTest, Sort) {
       {{9, 8, 7, 6, 5}, true, 1, 3, {9, 6, 7, 8, 5}},
       {{1, 2, 3}, false, 1, 2, {1, 3, 2}},
       {{5, 5, 1, 5, 1}, true, 0, 0, {1, 1, 5, 5, 5}},
-      {{3, 1, 2}, true, 3, 0, {3, 1, 2}},  // start at the size
+      {{3, 1, 2}, true, 3, 0, {3, 1, 2}}, // start at the size
       {{3, 1, 2}, true, -1, 0, {3, 1, 2}},
-      {{3, 1, 2}, true, 0, 4, {3, 1, 2}},  // count over the size
+      {{3, 1, 2}, true, 0, 4, {3, 1, 2}}, // count over the size
       {{3, 1, 2}, true, 0, -1, {3, 1, 2}},
-      {{3, 1, 2}, true, 2, 1, {3, 1, 2}},  // one element
+      {{3, 1, 2}, true, 2, 1, {3, 1, 2}}, // one element
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "from " << c.first << " count " << c.count << " up " << c.ascending);
@@ -621,4 +610,4 @@ TEST_F(ArrayTest, SwapExchangesContentsWithoutAllocating) {
   EXPECT_EQ(std::u16string(b[1]), u"two");
 }
 
-}  // namespace
+} // namespace

@@ -333,8 +333,8 @@ TEST(KyrByteWriter, RoundTripsThroughTheReader) {
   double d = 0;
   GUID back{};
   BYTE end[3] = {};
-  ASSERT_TRUE(in.Read(u8) && in.Read(i16) && in.Read(u32) && in.Read(i32) && in.Read(i64) && in.Read(f) &&
-              in.Read(d) && in.Read(back) && in.ReadBytes(end, sizeof(end)));
+  ASSERT_TRUE(in.Read(u8) && in.Read(i16) && in.Read(u32) && in.Read(i32) && in.Read(i64) && in.Read(f) && in.Read(d) &&
+              in.Read(back) && in.ReadBytes(end, sizeof(end)));
   EXPECT_EQ(u8, 0x7F);
   EXPECT_EQ(i16, -12345);
   EXPECT_EQ(u32, 4000000000u);

@@ -76,10 +76,8 @@ TEST(KyrMemSwitches, AssertionSwitchIsFixedByTheFirstQuery) {
     bool enabled;
   };
   const Case cases[] = {
-      {true, "[kycore]\nkyrassert=1\n", true},
-      {true, "[kycore]\nkyrassert=-5\n", true},
-      {true, "[kycore]\nkyrassert=0\n", false},
-      {true, nullptr, false},
+      {true, "[kycore]\nkyrassert=1\n", true},   {true, "[kycore]\nkyrassert=-5\n", true},
+      {true, "[kycore]\nkyrassert=0\n", false},  {true, nullptr, false},
       {false, "[kycore]\nkyrassert=1\n", false},
   };
   for (const Case& c : cases) {

@@ -21,9 +21,7 @@ public:
   // Writes (or replaces) the kycore.ini beside the copy.
   void WriteIni(const char* text) const;
 
-  template <class F> F Fn(const char* name) const {
-    return reinterpret_cast<F>(GetProcAddress(module_, name));
-  }
+  template <class F> F Fn(const char* name) const { return reinterpret_cast<F>(GetProcAddress(module_, name)); }
 
 private:
   std::filesystem::path folder_;

@@ -64,7 +64,8 @@ TEST_P(MapRandomTest, KyrMapMatchesUnorderedMap) {
   for (int step = 0; step < 4000; ++step) {
     const int key = PickKey(rng);
     const int spread = key < 0 ? -key : key;
-    const std::u16string text = u"v" + std::u16string(static_cast<size_t>(spread % 7 + 1), static_cast<char16_t>(u'a' + spread % 26));
+    const std::u16string text =
+        u"v" + std::u16string(static_cast<size_t>(spread % 7 + 1), static_cast<char16_t>(u'a' + spread % 26));
     const int kind = op(rng);
     if (kind < 45) {
       // Now and then the allocator fails from a near request on.

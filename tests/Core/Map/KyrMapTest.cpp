@@ -42,10 +42,29 @@ protected:
 
 TEST(KyrMapRoundToPrime, BucketCountsForRequests) {
   const std::pair<ULONGLONG, UINT> cases[] = {
-      {1, 7},           {9, 7},          {0, 19},          {10, 19},         {11, 19},           {19, 19},
-      {38, 37},         {99, 97},        {100, 199},       {101, 199},       {199, 199},         {499, 499},
-      {999, 997},       {1000, 1999},    {1021, 1999},     {9999, 9973},     {10000, 19997},     {55555, 59999},
-      {999999, 999983}, {1000000, 1000003}, {123456789, 1000003}, {0xFFFFFFFFull, 1000003}, {1ull << 32, 19},
+      {1, 7},
+      {9, 7},
+      {0, 19},
+      {10, 19},
+      {11, 19},
+      {19, 19},
+      {38, 37},
+      {99, 97},
+      {100, 199},
+      {101, 199},
+      {199, 199},
+      {499, 499},
+      {999, 997},
+      {1000, 1999},
+      {1021, 1999},
+      {9999, 9973},
+      {10000, 19997},
+      {55555, 59999},
+      {999999, 999983},
+      {1000000, 1000003},
+      {123456789, 1000003},
+      {0xFFFFFFFFull, 1000003},
+      {1ull << 32, 19},
       {~0ull, 19},
   };
   for (const auto& [requested, buckets] : cases)
@@ -77,8 +96,8 @@ TEST_F(MapTest, NewMapHoldsNothingAndAllocatesNothing) {
 
 // The constructor's block size: below 1 or too large, the system's 10.
 TEST_F(MapTest, BlockSizeIsAlwaysUsable) {
-  const std::pair<LONGLONG, int> cases[] = {{10, 10}, {1, 1}, {3, 3}, {0, 10}, {-4, 10}, {LONGLONG(1) << 32, 10},
-                                            {LONGLONG(1) << 31, 10}};
+  const std::pair<LONGLONG, int> cases[] = {
+      {10, 10}, {1, 1}, {3, 3}, {0, 10}, {-4, 10}, {LONGLONG(1) << 32, 10}, {LONGLONG(1) << 31, 10}};
   for (const auto& [given, used] : cases) {
     SCOPED_TRACE(given);
     IntMap map(given);
@@ -112,9 +131,9 @@ TEST_F(MapTest, InitHashTable) {
     bool table;
   };
   const Case cases[] = {
-      {12, true, 19, true},   {11, true, 11, true},        {11, false, 11, false}, {0, true, 19, true},
-      {1021, true, 1999, true}, {1000000, true, 1000003, true}, {499, true, 499, true}, {199, false, 199, false},
-      {101, true, 199, true},
+      {12, true, 19, true},   {11, true, 11, true},     {11, false, 11, false},
+      {0, true, 19, true},    {1021, true, 1999, true}, {1000000, true, 1000003, true},
+      {499, true, 499, true}, {199, false, 199, false}, {101, true, 199, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.requested);
@@ -450,8 +469,8 @@ TEST_F(MapTest, SwapExchangesContentsWithoutAllocating) {
   EXPECT_FALSE(a.Lookup(8, value));
   EXPECT_TRUE(b.Lookup(29, value));
   EXPECT_EQ(value, 290);
-  b[30] = 300;  // the swapped map still grows from its own blocks
+  b[30] = 300; // the swapped map still grows from its own blocks
   EXPECT_EQ(b.GetCount(), 31);
 }
 
-}  // namespace
+} // namespace

@@ -111,8 +111,8 @@ TEST(TextKeys, GrowthKeepsEveryKeyFindable) {
 // Random texts from characters the compare treats specially: whenever lstrcmpW calls two
 // of them equal, their hashes agree.
 TEST(TextKeys, HashAgreesWithTheCompareOnRandomTexts) {
-  const char16_t pool[] = {u'a', u'e', u'\u00E9', u'\u0301', u'\u0323', u'\u0307', u'\u1E0B', u'\u1E0D',
-                           u'\u0007', u'\u200B', u'\u00AD', u'-', u'\'', u'\u0435', u'\u0308', u'\u0451'};
+  const char16_t pool[] = {u'a',      u'e',      u'\u00E9', u'\u0301', u'\u0323', u'\u0307', u'\u1E0B', u'\u1E0D',
+                           u'\u0007', u'\u200B', u'\u00AD', u'-',      u'\'',     u'\u0435', u'\u0308', u'\u0451'};
   std::mt19937 rng(99);
   int equalPairs = 0;
   for (int round = 0; round < 20000; ++round) {

@@ -89,10 +89,8 @@ TEST_F(HostUtils, PromptTextCopiesTheEntryBackOnlyWhenOneWasMade) {
     const char16_t* entry;
     int expected;
     const char16_t* text;
-  } cases[] = {{true, 0, u"150", 0, u"150"},
-               {true, 0, u"", 0, u""},
-               {true, 2, u"ignored", 1, u"25"},
-               {false, 0, u"", 1, u"25"}};
+  } cases[] = {
+      {true, 0, u"150", 0, u"150"}, {true, 0, u"", 0, u""}, {true, 2, u"ignored", 1, u"25"}, {false, 0, u"", 1, u"25"}};
   for (const Case& c : cases) {
     kywin::ClearAnswers();
     if (c.queued)

@@ -62,11 +62,9 @@ TEST(KyrStringCompare, CharacterAccessStopsAtTheTerminatingZero) {
     ULONGLONG index;
     bool pointer;
     WCHAR character;
-  } cases[] = {{0, true, u'a'},
-               {1, true, u'b'},
+  } cases[] = {{0, true, u'a'},  {1, true, u'b'},
                {2, true, 0}, // the length itself: the terminating zero
-               {3, false, 0},
-               {0x100000000ull, false, 0},
+               {3, false, 0},    {0x100000000ull, false, 0},
                {~0ull, false, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);

@@ -372,8 +372,14 @@ struct EntitySlot {
   const char* base; // the entity base's operation the call goes to, or null
 };
 
-#define KY_SLOT(op, call, expected) {#op, VirtualSlot(&IKyEntity::op), [](IKyEntity& e) { return static_cast<long long>(e.call); }, expected, nullptr}
-#define KY_BASE(op, call, expected) {#op, VirtualSlot(&IKyEntity::op), [](IKyEntity& e) { return static_cast<long long>(e.call); }, expected, #op}
+#define KY_SLOT(op, call, expected)                                                                                   \
+  {                                                                                                                   \
+#op, VirtualSlot(&IKyEntity::op), [](IKyEntity & e) { return static_cast<long long>(e.call); }, expected, nullptr \
+  }
+#define KY_BASE(op, call, expected)                                                                               \
+  {                                                                                                               \
+#op, VirtualSlot(&IKyEntity::op), [](IKyEntity & e) { return static_cast<long long>(e.call); }, expected, #op \
+  }
 #define KY_NOTIMPL(n) KY_SLOT(_entityOp##n, _entityOp##n(), E_NOTIMPL)
 
 std::vector<EntitySlot> EntitySlots() {
@@ -434,9 +440,19 @@ std::vector<EntitySlot> EntitySlots() {
        E_NOTIMPL, nullptr},
       KY_SLOT(ownerRequestB, ownerRequestB(1, 2, 3), 1),
       KY_SLOT(getIndexedPropertyName, getIndexedPropertyName(0, Unused<KyrStringW>(), nullptr), E_NOTIMPL),
-      {"setOwnerFactorA", VirtualSlot(&IKyEntity::setOwnerFactorA), [](IKyEntity& e) { e.setOwnerFactorA(2.0); return 0LL; }, 0, nullptr},
+      {"setOwnerFactorA", VirtualSlot(&IKyEntity::setOwnerFactorA),
+       [](IKyEntity& e) {
+         e.setOwnerFactorA(2.0);
+         return 0LL;
+       },
+       0, nullptr},
       KY_SLOT(getOwnerFactorA, getOwnerFactorA(), 1),
-      {"setOwnerFactorB", VirtualSlot(&IKyEntity::setOwnerFactorB), [](IKyEntity& e) { e.setOwnerFactorB(2.0); return 0LL; }, 0, nullptr},
+      {"setOwnerFactorB", VirtualSlot(&IKyEntity::setOwnerFactorB),
+       [](IKyEntity& e) {
+         e.setOwnerFactorB(2.0);
+         return 0LL;
+       },
+       0, nullptr},
       KY_SLOT(getOwnerFactorB, getOwnerFactorB(), 1),
       KY_NOTIMPL(40),
       KY_NOTIMPL(41),
@@ -453,7 +469,8 @@ std::vector<EntitySlot> EntitySlots() {
       {"doesDependOn(id)", VirtualSlot(static_cast<DependsOnId>(&IKyEntity::doesDependOn)),
        [](IKyEntity& e) { return static_cast<long long>(e.doesDependOn(gNullWorkId)); }, false, "doesDependOn"},
       {"doesDependOn(ids)", VirtualSlot(static_cast<DependsOnIds>(&IKyEntity::doesDependOn)),
-       [](IKyEntity& e) { return static_cast<long long>(e.doesDependOn(Unused<kyrWorkIDArray>())); }, false, "doesDependOn"},
+       [](IKyEntity& e) { return static_cast<long long>(e.doesDependOn(Unused<kyrWorkIDArray>())); }, false,
+       "doesDependOn"},
       KY_BASE(getDependent, getDependent(Unused<kyrWorkIDArray>()), S_OK),
       KY_BASE(getAllDependent, getAllDependent(Unused<IdSet>()), S_OK),
       KY_BASE(getCriticalDependsOn, getCriticalDependsOn(Unused<kyrWorkIDArray>()), S_OK),
@@ -499,9 +516,8 @@ TEST_F(IKyEntityTest, ObjectPartOperationsGoToTheEntityBase) {
   EXPECT_FALSE(object->isKindOf(IID_Unknown));
 
   const std::vector<velmctl::EntityCall> calls = velmctl::EntityCalls();
-  const std::vector<std::string> expected = {"_onResetGrpPtrs", "_onAppendGrpObjPtrs", "invalidate",
-                                             "isKindOf",        "isKindOf",            "isKindOf",
-                                             "isKindOf"};
+  const std::vector<std::string> expected = {
+      "_onResetGrpPtrs", "_onAppendGrpObjPtrs", "invalidate", "isKindOf", "isKindOf", "isKindOf", "isKindOf"};
   ASSERT_EQ(calls.size(), expected.size());
   for (std::size_t i = 0; i < calls.size(); ++i) {
     EXPECT_EQ(calls[i].operation, expected[i]);

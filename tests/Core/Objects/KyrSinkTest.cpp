@@ -141,15 +141,22 @@ TEST(IKyNotifyReactor, DefaultsInSlotOrderAfterTheIMObjectOperations) {
     bool setsByte;
   };
   const Case cases[] = {
-      {"0", VirtualSlot(&IKyNotifyReactor::_notifyOp0), [](IKyNotifyReactor& r, BYTE* b) { return r._notifyOp0(1, b); }, true},
+      {"0", VirtualSlot(&IKyNotifyReactor::_notifyOp0), [](IKyNotifyReactor& r, BYTE* b) { return r._notifyOp0(1, b); },
+       true},
       {"OnNotification", VirtualSlot(&IKyNotifyReactor::OnNotification),
        [](IKyNotifyReactor& r, BYTE*) { return r.OnNotification(1); }, false},
-      {"2", VirtualSlot(&IKyNotifyReactor::_notifyOp2), [](IKyNotifyReactor& r, BYTE*) { return r._notifyOp2(1); }, false},
-      {"3", VirtualSlot(&IKyNotifyReactor::_notifyOp3), [](IKyNotifyReactor& r, BYTE*) { return r._notifyOp3(1); }, false},
-      {"4", VirtualSlot(&IKyNotifyReactor::_notifyOp4), [](IKyNotifyReactor& r, BYTE* b) { return r._notifyOp4(1, 2, b); }, true},
-      {"5", VirtualSlot(&IKyNotifyReactor::_notifyOp5), [](IKyNotifyReactor& r, BYTE*) { return r._notifyOp5(1); }, false},
-      {"6", VirtualSlot(&IKyNotifyReactor::_notifyOp6), [](IKyNotifyReactor& r, BYTE*) { return r._notifyOp6(1); }, false},
-      {"7", VirtualSlot(&IKyNotifyReactor::_notifyOp7), [](IKyNotifyReactor& r, BYTE*) { return r._notifyOp7(1); }, false},
+      {"2", VirtualSlot(&IKyNotifyReactor::_notifyOp2), [](IKyNotifyReactor& r, BYTE*) { return r._notifyOp2(1); },
+       false},
+      {"3", VirtualSlot(&IKyNotifyReactor::_notifyOp3), [](IKyNotifyReactor& r, BYTE*) { return r._notifyOp3(1); },
+       false},
+      {"4", VirtualSlot(&IKyNotifyReactor::_notifyOp4),
+       [](IKyNotifyReactor& r, BYTE* b) { return r._notifyOp4(1, 2, b); }, true},
+      {"5", VirtualSlot(&IKyNotifyReactor::_notifyOp5), [](IKyNotifyReactor& r, BYTE*) { return r._notifyOp5(1); },
+       false},
+      {"6", VirtualSlot(&IKyNotifyReactor::_notifyOp6), [](IKyNotifyReactor& r, BYTE*) { return r._notifyOp6(1); },
+       false},
+      {"7", VirtualSlot(&IKyNotifyReactor::_notifyOp7), [](IKyNotifyReactor& r, BYTE*) { return r._notifyOp7(1); },
+       false},
   };
   QuietReactor* reactor = new QuietReactor;
   EXPECT_EQ(reactor->Count(), 1) << "the IMObject base starts with the creator's reference";

@@ -12,7 +12,7 @@
 struct ReceivedRecord {
   std::array<uint8_t, sizeof(DebugMonitorRecord)> bytes{}; // the record as sent
   DebugMonitorRecord record{};
-  std::u16string text;    // read through the text address and length
+  std::u16string text; // read through the text address and length
   bool textTerminated = false;
   std::string path;       // read through the path address and length; empty for none
   std::u16string exeName; // read through the file-name address and length

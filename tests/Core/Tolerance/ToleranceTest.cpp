@@ -20,16 +20,16 @@ struct CompareCase {
 // The negated forms follow from the plain ones; the table checks them too.
 const CompareCase kCompareCases[] = {
     {1.0, 1.0, 0.0, true, true, true, false},
-    {1.0, 1.0 + 1e-12, 0.0, false, false, false, false},  // tol 0: exact
-    {1.0 + 1e-12, 1.0, 0.0, false, false, true, true},    // tol 0: greater is a > b
+    {1.0, 1.0 + 1e-12, 0.0, false, false, false, false}, // tol 0: exact
+    {1.0 + 1e-12, 1.0, 0.0, false, false, true, true},   // tol 0: greater is a > b
     {1.0, 1.00005, 1e-4, true, true, true, false},
     {1.0, 1.0002, 1e-4, false, false, false, false},
     {1.0002, 1.0, 1e-4, false, false, true, true},
-    {1.0, 1.0, -1e-4, false, false, false, true},         // negative tol: never equal
+    {1.0, 1.0, -1e-4, false, false, false, true}, // negative tol: never equal
     // At the boundary the forms round differently: |1.1 - 1.0| is a little above 0.1,
     // while 1.0 + 0.1 is exactly 1.1.
     {1.0, 1.1, 0.1, false, true, true, false},
-    {0.3, 0.2, 0.1, true, true, true, false},             // 0.3 - 0.1 is just below 0.2: not greater
+    {0.3, 0.2, 0.1, true, true, true, false}, // 0.3 - 0.1 is just below 0.2: not greater
     {kNaN, 1.0, 1e-4, false, false, false, false},
     {1.0, kNaN, 1e-4, false, false, false, false},
     {1.0, 1.0, kNaN, false, false, false, false},
@@ -55,10 +55,9 @@ TEST(ToleranceCompares, PointsAndVectorsCompareEachCoordinate) {
     bool equal;
   };
   const Case cases[] = {
-      {{0, 0, 0}, {1e-4, 1e-4, 1e-4}, 1e-4, true},  // every coordinate at the limit
-      {{0, 0, 0}, {0, 0, 2e-4}, 1e-4, false},       // only z differs
-      {{5, -3, 2}, {5, -3, 2}, 0.0, true},
-      {{0, 0, 0}, {kNaN, 0, 0}, 1e-4, false},
+      {{0, 0, 0}, {1e-4, 1e-4, 1e-4}, 1e-4, true}, // every coordinate at the limit
+      {{0, 0, 0}, {0, 0, 2e-4}, 1e-4, false},      // only z differs
+      {{5, -3, 2}, {5, -3, 2}, 0.0, true},         {{0, 0, 0}, {kNaN, 0, 0}, 1e-4, false},
       {{1, 2, 3}, {1, 2.00005, 3}, 1e-4, true},
   };
   for (const Case& c : cases) {
@@ -75,14 +74,14 @@ TEST(ToleranceCompares, PlanAnglesCompareOnTheCircle) {
   };
   const KyGePoint3d r(10, 10, 0);
   const Case cases[] = {
-      {{11, 10, 0}, {12, 10, 5}, false},               // same direction; z does not count
-      {{11, 10, 0}, {10, 11, 0}, true},                // a quarter turn
-      {{11, 10, 0}, {11, 10.00005, 0}, false},         // 5e-5 rad
-      {{11, 10, 0}, {11, 10.0002, 0}, true},           // 2e-4 rad
-      {{9, 10 + 1e-9, 0}, {9, 10 - 1e-9, 0}, false},   // just below pi and just above -pi
-      {{9, 10 + 3e-5, 0}, {9, 10 - 3e-5, 0}, false},   // 6e-5 rad apart across the cut
-      {{9, 10 + 1e-4, 0}, {9, 10 - 1e-4, 0}, true},    // 2e-4 rad apart across the cut
-      {{10, 10, 0}, {11, 10, 0}, false},               // p on r: angle 0, no NaN
+      {{11, 10, 0}, {12, 10, 5}, false},             // same direction; z does not count
+      {{11, 10, 0}, {10, 11, 0}, true},              // a quarter turn
+      {{11, 10, 0}, {11, 10.00005, 0}, false},       // 5e-5 rad
+      {{11, 10, 0}, {11, 10.0002, 0}, true},         // 2e-4 rad
+      {{9, 10 + 1e-9, 0}, {9, 10 - 1e-9, 0}, false}, // just below pi and just above -pi
+      {{9, 10 + 3e-5, 0}, {9, 10 - 3e-5, 0}, false}, // 6e-5 rad apart across the cut
+      {{9, 10 + 1e-4, 0}, {9, 10 - 1e-4, 0}, true},  // 2e-4 rad apart across the cut
+      {{10, 10, 0}, {11, 10, 0}, false},             // p on r: angle 0, no NaN
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.p.x << "," << c.p.y << " / " << c.q.x << "," << c.q.y);
@@ -115,10 +114,10 @@ TEST(GeometryValues, PlaneNormalFollowsTheRightHandRule) {
   };
   const Case cases[] = {
       {{1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}},
-      {{0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {0, 0, -1}},   // legs swapped: the other side
-      {{5, 0, 2}, {0, 0, 2}, {0, 0, 9}, {0, -1, 0}},   // not unit legs
-      {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {0, 0, 0}},    // on one line: zero, no NaN
-      {{1, 1, 1}, {1, 1, 1}, {3, 0, 0}, {0, 0, 0}},    // coincident points
+      {{0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {0, 0, -1}}, // legs swapped: the other side
+      {{5, 0, 2}, {0, 0, 2}, {0, 0, 9}, {0, -1, 0}}, // not unit legs
+      {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {0, 0, 0}},  // on one line: zero, no NaN
+      {{1, 1, 1}, {1, 1, 1}, {3, 0, 0}, {0, 0, 0}},  // coincident points
   };
   for (const Case& c : cases) {
     const KyGeVector3d n = PlaneNormal(c.p1, c.p2, c.p3);

@@ -41,7 +41,7 @@ TEST(KyrWorkId, ComparedByTheSixteenBytesOnly) {
   EXPECT_FALSE(a != b);
   kyrWorkID copy;
   copy = b;
-  EXPECT_EQ(copy.subId, 77);  // copies take the sub-identifier along
+  EXPECT_EQ(copy.subId, 77); // copies take the sub-identifier along
 
   // Each half of the 16 bytes counts.
   for (int byte : {0, 7, 8, 15}) {
@@ -61,7 +61,7 @@ TEST(KyrWorkId, FromStringTable) {
     bool isSample;
   };
   const Case cases[] = {
-      {nullptr, true, false},                                   // null text: the null id
+      {nullptr, true, false}, // null text: the null id
       {u"{6B29FC40-CA47-1067-B31D-00DD010662DA}", true, true},
       {u"{6b29fc40-ca47-1067-b31d-00dd010662da}", true, true},  // lower case reads too
       {u"6B29FC40-CA47-1067-B31D-00DD010662DA", false, false},  // no braces

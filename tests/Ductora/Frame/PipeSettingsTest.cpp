@@ -148,11 +148,10 @@ TEST_F(PipeSettings, RouteTextHeightIsVetted) {
     HRESULT answer;
   };
   const Case cases[] = {
-      {KYRVariant(LONG(255)), S_OK},       {KYRVariant(LONG(1)), S_OK},
-      {KYRVariant(LONG(0)), E_FAIL},       {KYRVariant(LONG(256)), E_FAIL},
-      {KYRVariant(LONG(-1)), E_FAIL},      {KYRVariant(LONG(0x7FFFFFFF)), E_FAIL},
-      {KYRVariant(20.0), E_INVALIDARG},    {KYRVariant(true), E_INVALIDARG},
-      {KYRVariant(u"20"), E_INVALIDARG},   {KYRVariant(), E_INVALIDARG},
+      {KYRVariant(LONG(255)), S_OK},    {KYRVariant(LONG(1)), S_OK},      {KYRVariant(LONG(0)), E_FAIL},
+      {KYRVariant(LONG(256)), E_FAIL},  {KYRVariant(LONG(-1)), E_FAIL},   {KYRVariant(LONG(0x7FFFFFFF)), E_FAIL},
+      {KYRVariant(20.0), E_INVALIDARG}, {KYRVariant(true), E_INVALIDARG}, {KYRVariant(u"20"), E_INVALIDARG},
+      {KYRVariant(), E_INVALIDARG},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);

@@ -31,7 +31,8 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // The lines between two echoed markers.
-std::vector<std::string> Section(const std::vector<std::string>& lines, const std::string& from, const std::string& to) {
+std::vector<std::string> Section(const std::vector<std::string>& lines, const std::string& from,
+                                 const std::string& to) {
   std::vector<std::string> part;
   bool in = false;
   for (const std::string& line : lines) {
@@ -113,8 +114,8 @@ TEST(DuctoraSession, RegistrationsOnTheDraftingHostAndAnother) {
     const char* type;
     bool drafting;
   };
-  for (const Host h : {Host{"1", "4096", true}, Host{"1", "16384", true}, Host{"1", "8192", false},
-                       Host{"2", "4096", false}}) {
+  for (const Host h :
+       {Host{"1", "4096", true}, Host{"1", "16384", true}, Host{"1", "8192", false}, Host{"2", "4096", false}}) {
     SCOPED_TRACE(std::string(h.kind) + "/" + h.type);
     const Result r = RunKyhost(std::string("host kind ") + h.kind + "\nhost type " + h.type +
                                "\ncalls-clear\necho <load>\nload Ductora\ncalls\necho <unload>\nunload Ductora\n"

@@ -63,15 +63,15 @@ TEST_F(PathBlockTest, BytesAreLaidOutFieldByField) {
   in.vertices[1] = Vertex(1.5, -2.0, 3.25, 7.0, -3);
   std::vector<BYTE> v2 = Write(2, in);
   const BYTE header[] = {
-      1, 0, 0, 0,  2, 0, 0, 0,  3, 0, 0, 0,  160, 0, 0, 0,   // end codes, count, byte size
-      0, 0, 0, 0, 0, 0, 0x39, 0x40,                          // diameter 25
-      0, 0, 0, 0, 0, 0, 0x04, 0x40,                          // wall 2.5
-      2, 0, 0, 0,                                            // version
-      0xE8, 0x07, 5, 0, 3, 0, 17, 0, 9, 0, 30, 0, 15, 0, 250, 0, // time stamp
+      1,    0,    0, 0, 2, 0, 0,    0,    3, 0, 0,  0, 160, 0, 0,   0, // end codes, count, byte size
+      0,    0,    0, 0, 0, 0, 0x39, 0x40,                              // diameter 25
+      0,    0,    0, 0, 0, 0, 0x04, 0x40,                              // wall 2.5
+      2,    0,    0, 0,                                                // version
+      0xE8, 0x07, 5, 0, 3, 0, 17,   0,    9, 0, 30, 0, 15,  0, 250, 0, // time stamp
   };
   ASSERT_EQ(v2.size(), 160u);
   EXPECT_EQ(std::memcmp(v2.data(), header, sizeof(header)), 0);
-  const size_t second = 52 + 36;  // records are not aligned
+  const size_t second = 52 + 36; // records are not aligned
   EXPECT_EQ(GetF64(v2, second), 1.5);
   EXPECT_EQ(GetF64(v2, second + 8), -2.0);
   EXPECT_EQ(GetF64(v2, second + 16), 3.25);
@@ -82,7 +82,7 @@ TEST_F(PathBlockTest, BytesAreLaidOutFieldByField) {
   ASSERT_EQ(v1.size(), 140u);
   EXPECT_EQ(std::memcmp(v1.data(), header, 12), 0);
   EXPECT_EQ(GetI32(v1, 12), 140);
-  EXPECT_EQ(GetF64(v1, 32 + 36), 1.5);  // no version field, no stamp
+  EXPECT_EQ(GetF64(v1, 32 + 36), 1.5); // no version field, no stamp
 
   PathInput arcs = SamplePath(3, 3);
   arcs.arcs[2] = ArcRecord(1, 2, 3, 4, 0, 6, 7, 8, 9);
@@ -124,18 +124,18 @@ TEST_F(PathBlockTest, ForcedTypes) {
   EXPECT_EQ(Version(), 1);
   EXPECT_FALSE(m_manager->IsValid());
   ASSERT_EQ(Attach(bytes, 2), S_OK);
-  EXPECT_EQ(Version(), 4);  // the field says 4
+  EXPECT_EQ(Version(), 4); // the field says 4
   EXPECT_TRUE(m_manager->IsValid());
   ASSERT_EQ(Attach(bytes, 3), S_OK);
-  EXPECT_EQ(Version(), 4);  // records of 68 bytes, but the field says 4: not sound
+  EXPECT_EQ(Version(), 4); // records of 68 bytes, but the field says 4: not sound
   EXPECT_FALSE(m_manager->IsValid());
   PathArcVertex record;
-  EXPECT_EQ(m_manager->GetArcVertex(2, &record), E_BOUNDS);  // 52 + 3 x 68 > 160
+  EXPECT_EQ(m_manager->GetArcVertex(2, &record), E_BOUNDS); // 52 + 3 x 68 > 160
 
   for (int type : {0, 5, -2, 100}) {
     EXPECT_EQ(Attach(bytes, type), E_NOTIMPL) << type;
     UINT count = 0;
-    EXPECT_EQ(m_manager->GetCount(&count), S_OK);  // the header stays attached
+    EXPECT_EQ(m_manager->GetCount(&count), S_OK); // the header stays attached
     EXPECT_EQ(count, 3u);
     int version = -99;
     EXPECT_EQ(m_manager->GetVersion(&version), S_FALSE);
@@ -158,7 +158,7 @@ TEST_F(PathBlockTest, CountLimitOfVersionsOneAndTwo) {
     EXPECT_EQ(hr, limited ? E_INVALIDARG : S_OK);
     UINT count = 0;
     m_manager->GetCount(&count);
-    EXPECT_EQ(count, limited ? 0u : 22u);  // refused counts are not written
+    EXPECT_EQ(count, limited ? 0u : 22u); // refused counts are not written
   }
   // The same 22 records in a version-4 block are sound, marked as version 2 they are not.
   std::vector<BYTE> bytes = Write(4, SamplePath(4, 22));
@@ -189,9 +189,9 @@ TEST_F(PathBlockTest, IsValidRefusesEachBadField) {
     double value;
     bool valid;
   };
-  const size_t first2 = 52;               // the first record of versions 2, 3 and 4
-  const size_t last2 = 52 + 2 * 36;       // the last of three vertices
-  const size_t last3 = 52 + 2 * 68;       // the last of three arc records
+  const size_t first2 = 52;         // the first record of versions 2, 3 and 4
+  const size_t last2 = 52 + 2 * 36; // the last of three vertices
+  const size_t last3 = 52 + 2 * 68; // the last of three arc records
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const Case cases[] = {
       {"first radius 0.001", 2, first2 + 24, true, 0.001, false},
@@ -282,7 +282,7 @@ TEST_F(PathBlockTest, TruncatedBlocks) {
       if (length < 32) {
         EXPECT_EQ(hr, E_BOUNDS);
         UINT count = 0;
-        EXPECT_EQ(m_manager->GetCount(&count), S_FALSE);  // nothing attached
+        EXPECT_EQ(m_manager->GetCount(&count), S_FALSE); // nothing attached
       } else {
         EXPECT_EQ(hr, version == 1 || length >= 52 ? S_OK : E_BOUNDS);
       }
@@ -354,11 +354,21 @@ TEST_F(PathBlockTest, SetCountRefusesWhatTheBlockCannotHold) {
     HRESULT result;
   };
   const Case cases[] = {
-      {1, 0, E_INVALIDARG},          {2, 0, E_INVALIDARG},          {3, 0, E_INVALIDARG},
-      {1, 21, E_BOUNDS},             {1, 22, E_INVALIDARG},         {2, 22, E_INVALIDARG},
-      {4, 22, E_BOUNDS},             {3, 22, E_BOUNDS},             {4, 3, S_OK},
-      {3, 2, S_OK},                  {4, 0xFFFFFFFFu, E_INVALIDARG}, {3, 0xFFFFFFFFu, E_INVALIDARG},
-      {3, 31580642u, E_INVALIDARG},  {3, 31580641u, E_BOUNDS},      {4, 59652322u, E_BOUNDS},
+      {1, 0, E_INVALIDARG},
+      {2, 0, E_INVALIDARG},
+      {3, 0, E_INVALIDARG},
+      {1, 21, E_BOUNDS},
+      {1, 22, E_INVALIDARG},
+      {2, 22, E_INVALIDARG},
+      {4, 22, E_BOUNDS},
+      {3, 22, E_BOUNDS},
+      {4, 3, S_OK},
+      {3, 2, S_OK},
+      {4, 0xFFFFFFFFu, E_INVALIDARG},
+      {3, 0xFFFFFFFFu, E_INVALIDARG},
+      {3, 31580642u, E_INVALIDARG},
+      {3, 31580641u, E_BOUNDS},
+      {4, 59652322u, E_BOUNDS},
       {4, 59652323u, E_INVALIDARG},
   };
   for (const Case& c : cases) {
@@ -380,11 +390,20 @@ TEST_F(PathBlockTest, BlockSizeRule) {
     int size;
   };
   const Case cases[] = {
-      {1, 3, S_OK, 140},          {2, 3, S_OK, 160},          {4, 3, S_OK, 160},
-      {3, 3, S_OK, 256},          {1, 1, S_OK, 68},           {2, 22, S_OK, 844},
-      {3, 0, E_INVALIDARG, 0},    {5, 0, E_INVALIDARG, 0},    {0, 3, E_NOTIMPL, 0},
-      {5, 3, E_NOTIMPL, 0},       {-1, 3, E_NOTIMPL, 0},      {3, 31580641u, S_OK, 2147483640},
-      {3, 31580642u, E_INVALIDARG, 0}, {4, 0xFFFFFFFFu, E_INVALIDARG, 0},
+      {1, 3, S_OK, 140},
+      {2, 3, S_OK, 160},
+      {4, 3, S_OK, 160},
+      {3, 3, S_OK, 256},
+      {1, 1, S_OK, 68},
+      {2, 22, S_OK, 844},
+      {3, 0, E_INVALIDARG, 0},
+      {5, 0, E_INVALIDARG, 0},
+      {0, 3, E_NOTIMPL, 0},
+      {5, 3, E_NOTIMPL, 0},
+      {-1, 3, E_NOTIMPL, 0},
+      {3, 31580641u, S_OK, 2147483640},
+      {3, 31580642u, E_INVALIDARG, 0},
+      {4, 0xFFFFFFFFu, E_INVALIDARG, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "version " << c.version << ", count " << c.count);
@@ -499,7 +518,7 @@ TEST_F(PathBlockTest, EqualGeometry) {
     double tolerance;
     bool equal;
   };
-  const size_t v1 = 52 + 36;  // the second vertex
+  const size_t v1 = 52 + 36; // the second vertex
   const Case cases[] = {
       {"identical", 0, 1, false, 1e-4, true},
       {"x moved within tolerance", v1, 100.00005, true, 1e-4, true},
@@ -527,12 +546,12 @@ TEST_F(PathBlockTest, EqualGeometry) {
   const std::vector<BYTE> arcs = Write(3, SamplePath(3, 4));
   std::vector<BYTE> arcs2 = arcs;
   EXPECT_TRUE(m_manager->EqualGeometry(arcs.data(), arcs.size(), arcs2.data(), arcs2.size(), 1e-4));
-  PutF64(arcs2, 52 + 68 + 32, 0.26005);  // the bulge, within 1e-4
+  PutF64(arcs2, 52 + 68 + 32, 0.26005); // the bulge, within 1e-4
   EXPECT_TRUE(m_manager->EqualGeometry(arcs.data(), arcs.size(), arcs2.data(), arcs2.size(), 1e-4));
   PutF64(arcs2, 52 + 68 + 32, 0.262);
   EXPECT_FALSE(m_manager->EqualGeometry(arcs.data(), arcs.size(), arcs2.data(), arcs2.size(), 1e-4));
   arcs2 = arcs;
-  PutF64(arcs2, 52 + 68 + 48, 1.0);  // the centre's y
+  PutF64(arcs2, 52 + 68 + 48, 1.0); // the centre's y
   EXPECT_FALSE(m_manager->EqualGeometry(arcs.data(), arcs.size(), arcs2.data(), arcs2.size(), 1e-4));
   // Blocks the bytes do not hold, and no block at all.
   std::vector<BYTE> longer = a;
@@ -625,8 +644,8 @@ TEST_F(PathBlockTest, FuzzSeedsAreWriterOutput) {
     bool fillets; // version 3: the fillet records of the vertex path, not the sample records
   };
   const Seed seeds[] = {
-      {"v1_three_points", 1, 3, false},  {"v1_21_points", 1, 21, false},   {"v2_three_points", 2, 3, false},
-      {"v3_three_records", 3, 3, false}, {"v3_two_records", 3, 2, false},  {"v3_fillets", 3, 6, true},
+      {"v1_three_points", 1, 3, false},  {"v1_21_points", 1, 21, false},  {"v2_three_points", 2, 3, false},
+      {"v3_three_records", 3, 3, false}, {"v3_two_records", 3, 2, false}, {"v3_fillets", 3, 6, true},
       {"v4_22_points", 4, 22, false},
   };
   const std::string folder = std::string(KY_SOURCE_DIR) + "/fuzz/corpus/fuzz_pipe_path_block/";
@@ -647,8 +666,8 @@ TEST_F(PathBlockTest, FuzzSeedsAreWriterOutput) {
     const std::vector<BYTE> bytes = Write(seed.version, in);
     const std::string path = folder + seed.name;
     if (update) {
-      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<std::streamsize>(bytes.size()));
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
       continue;
     }
     std::ifstream file(path, std::ios::binary);

@@ -49,8 +49,8 @@ inline PathVertex Vertex(double x, double y, double z, double radius = 0.0, int3
   return v;
 }
 
-inline PathArcVertex ArcRecord(double x, double y, double z, double radius = 0.0, double bulge = 0.0,
-                               double cx = 0.0, double cy = 0.0, double cz = 0.0, int32_t ucs = 0) {
+inline PathArcVertex ArcRecord(double x, double y, double z, double radius = 0.0, double bulge = 0.0, double cx = 0.0,
+                               double cy = 0.0, double cz = 0.0, int32_t ucs = 0) {
   PathArcVertex r;
   r.x = x;
   r.y = y;

@@ -50,7 +50,7 @@ using PathConvertTest = PathBlockTest;
 
 TEST_F(PathConvertTest, TwoVerticesGiveTwoPlainRecords) {
   const auto vertices = ArrayOf({Vertex(0, 0, 0, 0, 1), Vertex(10, 5, 2, 3, 2)});
-  KyrArray<PathArcVertex> arcs = ArrayOf({ArcRecord(9, 9, 9)});  // emptied first
+  KyrArray<PathArcVertex> arcs = ArrayOf({ArcRecord(9, 9, 9)}); // emptied first
   ASSERT_EQ(m_manager->ConvertToArcs(&vertices, &arcs), S_OK);
   ASSERT_EQ(arcs.GetSize(), 2);
   EXPECT_TRUE(NearRecord(arcs[0], ArcRecord(0, 0, 0, 0, 0, 0, 0, 0, 1), 0));
@@ -62,7 +62,7 @@ TEST_F(PathConvertTest, ThreeVerticesGiveFourRecords) {
   KyrArray<PathArcVertex> arcs;
   ASSERT_EQ(m_manager->ConvertToArcs(&vertices, &arcs), S_OK);
   ASSERT_EQ(arcs.GetSize(), 4);
-  const double quarterTurn = std::tan(std::numbers::pi / 8);  // tan of a quarter of 90 degrees
+  const double quarterTurn = std::tan(std::numbers::pi / 8); // tan of a quarter of 90 degrees
   EXPECT_TRUE(NearRecord(arcs[0], ArcRecord(0, 0, 0)));
   EXPECT_TRUE(NearRecord(arcs[1], ArcRecord(8, 0, 0, 2, quarterTurn, 8, 2, 0, 7)));
   EXPECT_TRUE(NearRecord(arcs[2], ArcRecord(10, 2, 0, 0, 0, 0, 0, 0, 7)));
@@ -117,7 +117,8 @@ TEST_F(PathConvertTest, RoundTrip) {
         Vertex(0, 200, 0)},
        7},
       {"two corners without fillet",
-       {Vertex(0, 0, 0), Vertex(10, 0, 0, 0, 1), Vertex(10, 10, 0, 0, 2), Vertex(20, 10, 0)}, 4},
+       {Vertex(0, 0, 0), Vertex(10, 0, 0, 0, 1), Vertex(10, 10, 0, 0, 2), Vertex(20, 10, 0)},
+       4},
       {"first vertex with a radius", {Vertex(0, 0, 0, 3, 9), Vertex(10, 0, 0, 2, 3), Vertex(10, 10, 0)}, 4},
   };
   for (const Case& c : cases) {
@@ -173,8 +174,8 @@ TEST_F(PathConvertTest, HalfCircleRefusedWithVersionThreeAttached) {
                        Case{-0.5, false}}) {
     SCOPED_TRACE(c.bulge);
     // A half circle from (0,0) to (0,10), then on along -x.
-    const auto arcs = ArrayOf({ArcRecord(10, 0, 0), ArcRecord(0, 0, 0, 5, c.bulge, 0, 5, 0, 1), ArcRecord(0, 10, 0),
-                               ArcRecord(10, 10, 0)});
+    const auto arcs = ArrayOf(
+        {ArcRecord(10, 0, 0), ArcRecord(0, 0, 0, 5, c.bulge, 0, 5, 0, 1), ArcRecord(0, 10, 0), ArcRecord(10, 10, 0)});
     KyrArray<PathVertex> vertices;
     monitor::Take();
     ASSERT_EQ(Attach(v3), S_OK);
@@ -197,8 +198,8 @@ TEST_F(PathConvertTest, HalfCircleRefusedWithVersionThreeAttached) {
   // have no crossing.
   std::vector<BYTE> tooShort(8, 0);
   EXPECT_EQ(Attach(tooShort), E_BOUNDS);
-  const auto arcs = ArrayOf({ArcRecord(10, 0, 0), ArcRecord(0, 0, 0, 5, 1.0, 0, 5, 0), ArcRecord(0, 10, 0),
-                             ArcRecord(10, 10, 0)});
+  const auto arcs =
+      ArrayOf({ArcRecord(10, 0, 0), ArcRecord(0, 0, 0, 5, 1.0, 0, 5, 0), ArcRecord(0, 10, 0), ArcRecord(10, 10, 0)});
   KyrArray<PathVertex> vertices;
   EXPECT_EQ(m_manager->ConvertToVertices(&arcs, &vertices), E_FAIL);
 }

@@ -8,8 +8,8 @@
 
 namespace {
 
-PipeConnection Connection(const KyGePoint3d& s, const KyGeVector3d& ds, const KyGePoint3d& e,
-                          const KyGeVector3d& de, double r1, double r2) {
+PipeConnection Connection(const KyGePoint3d& s, const KyGeVector3d& ds, const KyGePoint3d& e, const KyGeVector3d& de,
+                          double r1, double r2) {
   PipeConnection c;
   c.m_pntStart = s;
   c.m_vecStartDir = ds;
@@ -28,7 +28,8 @@ int SenseOf(const KyGePoint3d& a, const KyGePoint3d& b, const KyGePoint3d& c, co
 
 TEST_F(PipeGeometry, PipeConnectionStartsZeroed) {
   const PipeConnection c;
-  const double* fields[] = {&c.m_dStartRadius, &c.m_dEndRadius, &c.m_dStartLength, &c.m_dEndLength, &c.m_dStartBulge, &c.m_dEndBulge};
+  const double* fields[] = {&c.m_dStartRadius, &c.m_dEndRadius,  &c.m_dStartLength,
+                            &c.m_dEndLength,   &c.m_dStartBulge, &c.m_dEndBulge};
   for (const double* f : fields)
     EXPECT_EQ(*f, 0.0);
   EXPECT_EQ(c.m_vecStartDir.lengthSqrd() + c.m_vecEndDir.lengthSqrd(), 0.0);
@@ -40,7 +41,7 @@ TEST_F(PipeGeometry, FitStraightsFacingEndsOnOneLine) {
   PipeConnection facing = Connection({0, 0, 0}, x, {100, 0, 0}, -x, 5, 5);
   int shape = 0;
   EXPECT_TRUE(facing.FitStraights(2, true, shape));
-  EXPECT_EQ(shape, 1);  // straight on
+  EXPECT_EQ(shape, 1); // straight on
   EXPECT_EQ(facing.m_dStartLength, 0.0);
 
   int shape3 = 3;
@@ -73,7 +74,7 @@ TEST_F(PipeGeometry, FitStraightsForOffsetEnds) {
     PipeConnection c;
     double step;
     bool growStart;
-    double startLength, endLength;  // given before the fit
+    double startLength, endLength; // given before the fit
   };
   const Case cases[] = {
       {"facing, offset (an S)", Connection({0, 0, 0}, x, {100, 20, 0}, -x, 5, 5), 2, true, 0, 0},

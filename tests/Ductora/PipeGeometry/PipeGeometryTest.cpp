@@ -48,7 +48,7 @@ TEST_F(PipeGeometry, ProjectPointOnLine) {
   KyGePoint3d point;
   EXPECT_TRUE(ProjectPointOnLine({1, 1, 0}, {2, 0, 0}, {5, 7, 3}, point));
   EXPECT_TRUE(Near(point, {5, 1, 0}));
-  EXPECT_TRUE(ProjectPointOnLine({1, 1, 0}, {0, 0, 0}, {5, 7, 3}, point));  // no direction: the line's point
+  EXPECT_TRUE(ProjectPointOnLine({1, 1, 0}, {0, 0, 0}, {5, 7, 3}, point)); // no direction: the line's point
   EXPECT_TRUE(Near(point, {1, 1, 0}));
 }
 
@@ -56,10 +56,10 @@ struct FilletCase {
   const char* name;
   KyGePoint3d p0, corner, p2;
   double radius;
-  bool arc;         // FilletArc builds the bend
-  bool fits;        // FilletFits with offset 1
-  bool lengthSet;   // FilletFits writes the length
-  double length;    // tangent length + offset
+  bool arc;       // FilletArc builds the bend
+  bool fits;      // FilletFits with offset 1
+  bool lengthSet; // FilletFits writes the length
+  double length;  // tangent length + offset
   KyGePoint3d t1, t2;
 };
 
@@ -73,26 +73,88 @@ const double kCot10 = 1 / std::tan(10 * kPi / 180);
 
 const FilletCase kFillets[] = {
     {"right angle", {-10, 0, 0}, {0, 0, 0}, {0, 10, 0}, 2, true, true, true, 3, {-2, 0, 0}, {0, 2, 0}},
-    {"shallow corner (10 degrees)", {-10, 0, 0}, {0, 0, 0}, Turned(10, 10), 2, true, true, true, 2 * kTan5 + 1,
-     {-2 * kTan5, 0, 0}, Turned(2 * kTan5, 10)},
-    {"sharp corner (160 degrees)", {-10, 0, 0}, {0, 0, 0}, Turned(10, 160), 1, true, true, true, kCot10 + 1,
-     {-kCot10, 0, 0}, Turned(kCot10, 160)},
-    {"sharp corner, legs too short", {-10, 0, 0}, {0, 0, 0}, Turned(10, 160), 2, false, false, true, 2 * kCot10 + 1,
-     {}, {}},
+    {"shallow corner (10 degrees)",
+     {-10, 0, 0},
+     {0, 0, 0},
+     Turned(10, 10),
+     2,
+     true,
+     true,
+     true,
+     2 * kTan5 + 1,
+     {-2 * kTan5, 0, 0},
+     Turned(2 * kTan5, 10)},
+    {"sharp corner (160 degrees)",
+     {-10, 0, 0},
+     {0, 0, 0},
+     Turned(10, 160),
+     1,
+     true,
+     true,
+     true,
+     kCot10 + 1,
+     {-kCot10, 0, 0},
+     Turned(kCot10, 160)},
+    {"sharp corner, legs too short",
+     {-10, 0, 0},
+     {0, 0, 0},
+     Turned(10, 160),
+     2,
+     false,
+     false,
+     true,
+     2 * kCot10 + 1,
+     {},
+     {}},
     {"legs shorter than the tangent", {-1.5, 0, 0}, {0, 0, 0}, {0, 1.5, 0}, 2, false, false, true, 3, {}, {}},
-    {"legs just as long as the tangent", {-2, 0, 0}, {0, 0, 0}, {0, 2, 0}, 2, true, false, true, 3, {-2, 0, 0},
+    {"legs just as long as the tangent",
+     {-2, 0, 0},
+     {0, 0, 0},
+     {0, 2, 0},
+     2,
+     true,
+     false,
+     true,
+     3,
+     {-2, 0, 0},
      {0, 2, 0}},
     {"legs short by 5e-6", {-2 + 5e-6, 0, 0}, {0, 0, 0}, {0, 2, 0}, 2, true, false, true, 3, {-2, 0, 0}, {0, 2, 0}},
     {"legs short by 2e-5", {-2 + 2e-5, 0, 0}, {0, 0, 0}, {0, 2, 0}, 2, false, false, true, 3, {}, {}},
     {"collinear legs", {-10, 0, 0}, {0, 0, 0}, {10, 0, 0}, 2, false, false, false, 0, {}, {}},
     {"folded back", {-10, 0, 0}, {0, 0, 0}, {-5, 0, 0}, 2, false, false, false, 0, {}, {}},
-    {"turning by half a degree", {-10, 0, 0}, {0, 0, 0}, Turned(10, 0.5), 2, true, false, false, 0,
-     {-2 * std::tan(0.25 * kPi / 180), 0, 0}, Turned(2 * std::tan(0.25 * kPi / 180), 0.5)},
-    {"turning by 1.5 degrees", {-10, 0, 0}, {0, 0, 0}, Turned(10, 1.5), 2, true, true, true,
-     2 * std::tan(0.75 * kPi / 180) + 1, {-2 * std::tan(0.75 * kPi / 180), 0, 0},
+    {"turning by half a degree",
+     {-10, 0, 0},
+     {0, 0, 0},
+     Turned(10, 0.5),
+     2,
+     true,
+     false,
+     false,
+     0,
+     {-2 * std::tan(0.25 * kPi / 180), 0, 0},
+     Turned(2 * std::tan(0.25 * kPi / 180), 0.5)},
+    {"turning by 1.5 degrees",
+     {-10, 0, 0},
+     {0, 0, 0},
+     Turned(10, 1.5),
+     2,
+     true,
+     true,
+     true,
+     2 * std::tan(0.75 * kPi / 180) + 1,
+     {-2 * std::tan(0.75 * kPi / 180), 0, 0},
      Turned(2 * std::tan(0.75 * kPi / 180), 1.5)},
     {"radius 1.05e-4", {-10, 0, 0}, {0, 0, 0}, {0, 10, 0}, 1.05e-4, false, true, true, 1 + 1.05e-4, {}, {}},
-    {"radius 1.2e-4", {-10, 0, 0}, {0, 0, 0}, {0, 10, 0}, 1.2e-4, true, true, true, 1 + 1.2e-4, {-1.2e-4, 0, 0},
+    {"radius 1.2e-4",
+     {-10, 0, 0},
+     {0, 0, 0},
+     {0, 10, 0},
+     1.2e-4,
+     true,
+     true,
+     true,
+     1 + 1.2e-4,
+     {-1.2e-4, 0, 0},
      {0, 1.2e-4, 0}},
     {"zero legs", {0, 0, 0}, {0, 0, 0}, {0, 10, 0}, 2, false, false, false, 0, {}, {}},
 };
@@ -190,8 +252,7 @@ TEST_F(PipeGeometry, TangentPointsFromPoint) {
 }
 
 // Checks that the segment touches both circles at its ends.
-void ExpectTangent(const KyGeLineSeg3d& segment, const KyGePoint3d& c1, double r1, const KyGePoint3d& c2,
-                   double r2) {
+void ExpectTangent(const KyGeLineSeg3d& segment, const KyGePoint3d& c1, double r1, const KyGePoint3d& c2, double r2) {
   const KyGePoint3d a = segment.startPoint();
   const KyGePoint3d b = segment.endPoint();
   EXPECT_NEAR(a.distanceTo(c1), r1, 1e-9);
@@ -294,8 +355,7 @@ TEST_F(PipeGeometry, IntersectArcLineAndArcs) {
       {"arc below the arc", {-10, -3, 0}, {10, -3, 0}, true, 3, false, {}},
       {"arc, nearer P2", {-10, 3, 0}, {10, 3, 0}, false, 3, true, {4, 3, 0}},
       {"segment reaching one point", {0, 3, 0}, {10, 3, 0}, true, 3, true, {4, 3, 0}},
-      {"infinite line from the middle, equal distance: the second", {0, 3, 0}, {10, 3, 0}, true, 0, true,
-       {4, 3, 0}},
+      {"infinite line from the middle, equal distance: the second", {0, 3, 0}, {10, 3, 0}, true, 0, true, {4, 3, 0}},
       {"tangent", {-10, 5, 0}, {10, 5, 0}, false, 0, true, {0, 5, 0}},
       {"miss", {-10, 6, 0}, {10, 6, 0}, true, 0, false, {}},
       {"other mode", {-10, 3, 0}, {10, 3, 0}, true, 1, false, {}},
@@ -363,7 +423,7 @@ TEST_F(PipeGeometry, ArcMatchesRecord) {
   const KyGePoint3d p(1, 0, 0);
   const KyGePoint3d q(0, 1, 0);
   const KyGeCircArc3d quarter({0, 0, 0}, kZ, KyGeVector3d::kXAxis, 1, 0, kPi / 2);
-  const KyGeCircArc3d half({0, 0, 0}, kZ, KyGeVector3d::kXAxis, 1, 0, kPi);  // (1,0) over (0,1) to (-1,0)
+  const KyGeCircArc3d half({0, 0, 0}, kZ, KyGeVector3d::kXAxis, 1, 0, kPi); // (1,0) over (0,1) to (-1,0)
   const KyGePoint3d left(-1, 0, 0);
   const double b = std::tan(kPi / 8);
   struct Case {
@@ -430,7 +490,7 @@ kyrWorkID Id(unsigned int n) {
 
 TEST_F(PipeGeometry, CollectLinkIds) {
   KyrArray<PipeLinkRecord> records;
-  const unsigned int pairs[][2] = {{1, 2}, {3, 1}, {0, 4}, {2, 4}};  // first, second
+  const unsigned int pairs[][2] = {{1, 2}, {3, 1}, {0, 4}, {2, 4}}; // first, second
   for (const auto& pair : pairs) {
     PipeLinkRecord record;
     record.lead = 0x1122334455667788ull;
@@ -441,7 +501,7 @@ TEST_F(PipeGeometry, CollectLinkIds) {
   kyrWorkIDArray excluded;
   excluded.Add(Id(3));
   kyrWorkIDArray out;
-  out.Add(Id(99));  // emptied first
+  out.Add(Id(99)); // emptied first
   EXPECT_EQ(CollectLinkIds(records, excluded, out), 0);
   // Second before first, no repeats, none excluded; the null id counts like any id.
   const unsigned int expected[] = {2, 1, 4, 0};

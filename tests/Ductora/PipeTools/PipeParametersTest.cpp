@@ -121,9 +121,11 @@ TEST_F(PipeEngine, FailedReadChangesNothing) {
     std::function<void(kytyp::EntityImage&)> edit;
     double diameter;
   } cases[] = {
-      {"no Series", [](kytyp::EntityImage& i) { std::erase_if(i.params, [](auto& p) { return p.name == u"Series"; }); }, 0},
+      {"no Series", [](kytyp::EntityImage& i) { std::erase_if(i.params, [](auto& p) { return p.name == u"Series"; }); },
+       0},
       {"unknown name", [](kytyp::EntityImage& i) { i.params[0].text = u"Hose"; }, 0},
-      {"no pntEnd", [](kytyp::EntityImage& i) { std::erase_if(i.params, [](auto& p) { return p.name == u"pntEnd"; }); }, 0},
+      {"no pntEnd", [](kytyp::EntityImage& i) { std::erase_if(i.params, [](auto& p) { return p.name == u"pntEnd"; }); },
+       0},
       {"NaN diameter", [&](kytyp::EntityImage& i) { i.params[5].number = nan; }, 0},
       {"negative diameter", [](kytyp::EntityImage& i) { i.params[5].number = -1; }, 0},
       {"infinite wall", [&](kytyp::EntityImage& i) { i.params[6].number = inf; }, 0},
@@ -195,9 +197,12 @@ TEST_F(PipeEngine, ViewNames) {
     const char16_t* after;
     DWORD flags;
   } cases[] = {
-      {u"Front view", 0, u"Front view", 0},  {u"Section view 2", 1, u"Section view 2", 0},
-      {u"Fill", 2, u"Fill", 0},              {u"V-12", 0, u"Front", KYPART_FLAG_CHANGED},
-      {u"S-3", 1, u"Section view", KYPART_FLAG_CHANGED}, {u"F-1", 2, u"Fill", KYPART_FLAG_CHANGED},
+      {u"Front view", 0, u"Front view", 0},
+      {u"Section view 2", 1, u"Section view 2", 0},
+      {u"Fill", 2, u"Fill", 0},
+      {u"V-12", 0, u"Front", KYPART_FLAG_CHANGED},
+      {u"S-3", 1, u"Section view", KYPART_FLAG_CHANGED},
+      {u"F-1", 2, u"Fill", KYPART_FLAG_CHANGED},
       {u"Other", 7, u"Other", 0}, // the mode stays as it was
   };
   for (const auto& c : cases) {
@@ -245,9 +250,7 @@ TEST_F(PipeEngine, RatiosComeFromTheDisplaySettings) {
 // 8.432340, shoulder cos57 x 0.77 = 0.419372, slant 2 / sin33 = 3.672157, length
 // 2 / tan33 + shoulder = 3.499102. Only the inset grows with the scale.
 TEST_F(PipeEngine, ConeEndGeometry) {
-  const struct {
-    double scale, inset;
-  } cases[] = {{1, 8.432340}, {2, 16.864679}};
+  const struct { double scale, inset; } cases[] = {{1, 8.432340}, {2, 16.864679}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scale);
     const kyrWorkID id = AddPart(ExternalConePipe(10, 14, 1));
@@ -274,9 +277,12 @@ TEST_F(PipeEngine, EndCodesOfALinkedStart) {
     int code;
     DWORD marker;
   } cases[] = {
-      {0x1000, 1, true, 6, KYPART_MARKER_UP},    {0x1000, 1, false, 7, KYPART_MARKER_UP},
-      {0x4000, -1, true, 4, KYPART_MARKER_DOWN}, {0x1000, -1, false, 5, KYPART_MARKER_DOWN},
-      {0x2000, 1, true, 2, 0},                   {0x2000, -1, false, 1, 0},
+      {0x1000, 1, true, 6, KYPART_MARKER_UP},
+      {0x1000, 1, false, 7, KYPART_MARKER_UP},
+      {0x4000, -1, true, 4, KYPART_MARKER_DOWN},
+      {0x1000, -1, false, 5, KYPART_MARKER_DOWN},
+      {0x2000, 1, true, 2, 0},
+      {0x2000, -1, false, 1, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.hostType << " " << c.z << " " << c.cone);
@@ -381,9 +387,15 @@ protected:
     return id;
   }
   static std::vector<kytyp::ParamImage> Fitting(const char16_t* type, const char16_t* name) {
-    return {Text(u"strTheType", type), Text(u"strTheName", name), Text(u"strTheSubType", u"S"),
-            WorkPoint(u"WP1", {0, 0, 0}, {-1, 0, 0}), WorkPoint(u"WP2", {100, 0, 0}, {1, 0, 0}),
-            Num(u"rDnE1", 11), Num(u"rDnE2", 12), Num(u"rDtr1", 21), Num(u"rDtr2", 22)};
+    return {Text(u"strTheType", type),
+            Text(u"strTheName", name),
+            Text(u"strTheSubType", u"S"),
+            WorkPoint(u"WP1", {0, 0, 0}, {-1, 0, 0}),
+            WorkPoint(u"WP2", {100, 0, 0}, {1, 0, 0}),
+            Num(u"rDnE1", 11),
+            Num(u"rDnE2", 12),
+            Num(u"rDtr1", 21),
+            Num(u"rDtr2", 22)};
   }
   // An internal-cone pipe with a kit chosen, so that an internal-cone angle fitting takes it.
   kyrWorkID KitPipe() {

@@ -324,9 +324,8 @@ TEST_F(PipePath, FuzzSeedsAreWriterOutput) {
     int count;
   };
   const Seed seeds[] = {
-      {"v1_3d_three_points", 1, 4, 0x2000, 3}, {"v2_3d_21_points", 2, 0, 0x2000, 21},
-      {"v4_3d_bends", 4, 4, 0x2000, 6},        {"v2_other_host", 2, 7, 0x800, 4},
-      {"v3_2d_plane", 3, 1, 0x1000, 4},        {"v3_2d_riser", 3, 6, 0x4000, 8},
+      {"v1_3d_three_points", 1, 4, 0x2000, 3}, {"v2_3d_21_points", 2, 0, 0x2000, 21}, {"v4_3d_bends", 4, 4, 0x2000, 6},
+      {"v2_other_host", 2, 7, 0x800, 4},       {"v3_2d_plane", 3, 1, 0x1000, 4},      {"v3_2d_riser", 3, 6, 0x4000, 8},
   };
   const std::string folder = std::string(KY_SOURCE_DIR) + "/fuzz/corpus/fuzz_pipe_load/";
   const bool update = std::getenv("KY_UPDATE_SEEDS") != nullptr;

@@ -29,9 +29,9 @@ struct Result {
 };
 
 Result RunKyhost(const std::string& script) {
-  const fs::path dir = fs::temp_directory_path() /
-                       ("pipe-session-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  const fs::path dir =
+      fs::temp_directory_path() / ("pipe-session-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                   "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
   fs::create_directories(dir);
   std::ofstream(dir / "session.kys", std::ios::binary) << script;
   const std::string cmd = (fs::path(KY_BIN_DIR) / "kyhost").string() + " " + (dir / "session.kys").string() + " >" +
@@ -52,12 +52,12 @@ std::string PipeScript() {
 }
 
 TEST(PipeSession, GetPipeEndAnswersWorldCoordinates) {
-  const Result r = RunKyhost(PipeScript() + "echo no path\ncall GetPipeEnd on " + kPipe +
-                             " point:0,0,0 vector:0,0,0\npart-path " + kPipe +
-                             " 2 dn=20 wall=2 0,0,0 100,0,0,50 100,50,0\necho path\ncall GetPipeEnd on " + kPipe +
-                             " point:0,0,0 vector:0,0,0\necho unknown\n"
-                             "call GetPipeEnd on {3E1B1D00-0000-4000-8000-0000000000FF} point:0,0,0 vector:0,0,0\n"
-                             "doc-close\n");
+  const Result r =
+      RunKyhost(PipeScript() + "echo no path\ncall GetPipeEnd on " + kPipe + " point:0,0,0 vector:0,0,0\npart-path " +
+                kPipe + " 2 dn=20 wall=2 0,0,0 100,0,0,50 100,50,0\necho path\ncall GetPipeEnd on " + kPipe +
+                " point:0,0,0 vector:0,0,0\necho unknown\n"
+                "call GetPipeEnd on {3E1B1D00-0000-4000-8000-0000000000FF} point:0,0,0 vector:0,0,0\n"
+                "doc-close\n");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("no path\ncall GetPipeEnd -> 0\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("path\ncall GetPipeEnd -> 1\n  1: point (9.5e+02, 1e+02, 0)\n  2: vector (1, 0, 0)\n"),
@@ -67,11 +67,11 @@ TEST(PipeSession, GetPipeEndAnswersWorldCoordinates) {
 }
 
 TEST(PipeSession, PartPrintDecodesTheBlock) {
-  const Result r = RunKyhost(PipeScript() + "part-set " + kPipe + " links none {3E1B1D00-0000-4000-8000-0000000000A2}\n" +
-                             "part-set " + kPipe + " view \"Front\"\npart-set " + kPipe + " scale 2\npart-set " +
-                             kPipe + " marker 0x40000\npart-path " + kPipe +
-                             " 3 start=6 end=1 dn=20 wall=2 0,0,0 10,0,0,5,0.4,10,5,0,2 20,5,0\npart-print " + kPipe +
-                             "\ndoc-close\n");
+  const Result r = RunKyhost(
+      PipeScript() + "part-set " + kPipe + " links none {3E1B1D00-0000-4000-8000-0000000000A2}\n" + "part-set " +
+      kPipe + " view \"Front\"\npart-set " + kPipe + " scale 2\npart-set " + kPipe + " marker 0x40000\npart-path " +
+      kPipe + " 3 start=6 end=1 dn=20 wall=2 0,0,0 10,0,0,5,0.4,10,5,0,2 20,5,0\npart-print " + kPipe +
+      "\ndoc-close\n");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("  links none {3E1B1D00-0000-4000-8000-0000000000A2}\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("  view \"Front\", end marker 0x40000, flags 0x0, scale 2\n"), std::string::npos) << r.out;

@@ -35,48 +35,48 @@ struct ClassifierRow {
 
 const ClassifierRow kClassifierTable[] = {
     // text                       ext    plainE int    plainI angle  conn
-    {u"1ExtCone",                 true,  true,  false, false, false, false},
-    {u"2ExtCone",                 true,  true,  false, false, false, false},
-    {u"3ExtCone",                 true,  true,  false, false, false, false},
-    {u"4ExtCone",                 true,  true,  false, false, false, false},
-    {u"2ExtCone45",               true,  true,  false, false, false, false},
-    {u"1ExtCone1HoleCone",        true,  false, false, false, false, false},
-    {u"1ExtCone1HoleCylinder",    true,  false, false, false, false, false},
-    {u"2ExtCone1HoleCone",        true,  false, false, false, false, false},
-    {u"2ExtCone1HoleCylinder",    true,  false, false, false, false, false},
-    {u"1IntCone",                 false, false, true,  true,  false, false},
-    {u"2IntCone",                 false, false, true,  true,  false, false},
-    {u"3IntCone",                 false, false, true,  true,  false, false},
-    {u"4IntCone",                 false, false, true,  true,  false, false},
-    {u"1IntCone1HoleCone",        false, false, true,  false, false, false},
-    {u"1IntCone1HoleCylinder",    false, false, true,  false, false, false},
-    {u"2IntCone1HoleCone",        false, false, true,  false, false, false},
-    {u"2IntCone1HoleCylinder",    false, false, true,  false, false, false},
-    {u"1Angle",                   false, false, false, false, true,  false},
-    {u"2Angle",                   false, false, false, false, true,  false},
-    {u"3Angle",                   false, false, false, false, true,  false},
-    {u"4Angle",                   false, false, false, false, true,  false},
-    {u"Hole2Pipe",                false, false, false, false, false, true},
-    {u"Pipe2Pipe",                false, false, false, false, false, true},
-    {u"Part2Pipe",                false, false, false, false, false, true},
-    {u"MaleThread2Pipe",          false, false, false, false, false, true},
-    {u"Pipe2Unknown",             false, false, false, false, false, true},
-    {u"FemalePart2Pipe",          false, false, false, false, false, true},
-    {u"Universal2Universal",      false, false, false, false, false, true},
-    {u"Hole2Universal",           false, false, false, false, false, true},
+    {u"1ExtCone", true, true, false, false, false, false},
+    {u"2ExtCone", true, true, false, false, false, false},
+    {u"3ExtCone", true, true, false, false, false, false},
+    {u"4ExtCone", true, true, false, false, false, false},
+    {u"2ExtCone45", true, true, false, false, false, false},
+    {u"1ExtCone1HoleCone", true, false, false, false, false, false},
+    {u"1ExtCone1HoleCylinder", true, false, false, false, false, false},
+    {u"2ExtCone1HoleCone", true, false, false, false, false, false},
+    {u"2ExtCone1HoleCylinder", true, false, false, false, false, false},
+    {u"1IntCone", false, false, true, true, false, false},
+    {u"2IntCone", false, false, true, true, false, false},
+    {u"3IntCone", false, false, true, true, false, false},
+    {u"4IntCone", false, false, true, true, false, false},
+    {u"1IntCone1HoleCone", false, false, true, false, false, false},
+    {u"1IntCone1HoleCylinder", false, false, true, false, false, false},
+    {u"2IntCone1HoleCone", false, false, true, false, false, false},
+    {u"2IntCone1HoleCylinder", false, false, true, false, false, false},
+    {u"1Angle", false, false, false, false, true, false},
+    {u"2Angle", false, false, false, false, true, false},
+    {u"3Angle", false, false, false, false, true, false},
+    {u"4Angle", false, false, false, false, true, false},
+    {u"Hole2Pipe", false, false, false, false, false, true},
+    {u"Pipe2Pipe", false, false, false, false, false, true},
+    {u"Part2Pipe", false, false, false, false, false, true},
+    {u"MaleThread2Pipe", false, false, false, false, false, true},
+    {u"Pipe2Unknown", false, false, false, false, false, true},
+    {u"FemalePart2Pipe", false, false, false, false, false, true},
+    {u"Universal2Universal", false, false, false, false, false, true},
+    {u"Hole2Universal", false, false, false, false, false, true},
     // Exact text only: other letter case, blanks, near names.
-    {u"1extcone",                 false, false, false, false, false, false},
-    {u"1EXTCONE",                 false, false, false, false, false, false},
-    {u"1ExtCone ",                false, false, false, false, false, false},
-    {u" 1ExtCone",                false, false, false, false, false, false},
-    {u"5ExtCone",                 false, false, false, false, false, false},
-    {u"2ExtCone1Hole",            false, false, false, false, false, false},
-    {u"2IntCone45",               false, false, false, false, false, false},
-    {u"5Angle",                   false, false, false, false, false, false},
-    {u"pipe2pipe",                false, false, false, false, false, false},
-    {u"Pipe2Hole",                false, false, false, false, false, false},
-    {u"",                         false, false, false, false, false, false},
-    {nullptr,                     false, false, false, false, false, false},
+    {u"1extcone", false, false, false, false, false, false},
+    {u"1EXTCONE", false, false, false, false, false, false},
+    {u"1ExtCone ", false, false, false, false, false, false},
+    {u" 1ExtCone", false, false, false, false, false, false},
+    {u"5ExtCone", false, false, false, false, false, false},
+    {u"2ExtCone1Hole", false, false, false, false, false, false},
+    {u"2IntCone45", false, false, false, false, false, false},
+    {u"5Angle", false, false, false, false, false, false},
+    {u"pipe2pipe", false, false, false, false, false, false},
+    {u"Pipe2Hole", false, false, false, false, false, false},
+    {u"", false, false, false, false, false, false},
+    {nullptr, false, false, false, false, false, false},
 };
 
 TEST(PipeVocabulary, ClassifiersTable) {
@@ -130,8 +130,8 @@ TEST(PipeVocabulary, PipeKindsTable) {
   const EntityParam reference[] = {Text(u"uidReferencePipe", u"{1}"), Text(u"sRefPipeName", u"R"),
                                    Text(u"sRefPipeType", u"T"), Text(u"sRefPipeSubType", u"S")};
   struct Row {
-    const WCHAR* type;  // null: no "strTheType"
-    int references;     // how many of the four reference names the pipe has
+    const WCHAR* type; // null: no "strTheType"
+    int references;    // how many of the four reference names the pipe has
     bool known;
     int kind;
   };
@@ -142,7 +142,7 @@ TEST(PipeVocabulary, PipeKindsTable) {
       {u"PipeVOSS", 4, true, PIPEKIND_ROUTE_REFERENCE}, // the reference test comes first
       {nullptr, 4, true, PIPEKIND_ROUTE_REFERENCE},
       {u"Pipe", 4, true, PIPEKIND_ROUTE_REFERENCE},
-      {u"PipeVOSS", 3, true, PIPEKIND_VOSS},             // three of four do not make one
+      {u"PipeVOSS", 3, true, PIPEKIND_VOSS}, // three of four do not make one
       {u"Pipe", 3, false, PIPEKIND_UNKNOWN},
       {u"Pipe", 0, false, PIPEKIND_UNKNOWN},
       {u"pipevoss", 0, false, PIPEKIND_UNKNOWN},

@@ -18,10 +18,6 @@ const std::u16string kLongText = std::u16string(299, u'ж') + u"!";
 } // namespace
 
 KYWIN_STRING_TABLE = {
-    {1033, 101, u"Pipe"},
-    {1049, 101, u"Труба"},
-    {1033, 102, u"Only in English"},
-    {1033, 103, kLongText.c_str()},
-    {1033, 104, u""},
-    {0, 0, nullptr},
+    {1033, 101, u"Pipe"},           {1049, 101, u"Труба"}, {1033, 102, u"Only in English"},
+    {1033, 103, kLongText.c_str()}, {1033, 104, u""},      {0, 0, nullptr},
 };

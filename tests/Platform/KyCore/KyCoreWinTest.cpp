@@ -115,7 +115,8 @@ TEST_F(KyCoreWinTest, ToMultiByteUsesTheSystemCodePage) {
       {u"", ""},
       {u"abc 123", "abc 123"},
       {u"Привет", "\xCF\xF0\xE8\xE2\xE5\xF2"}, // windows-1251
-      {u"Ду50 中", "\xC4\xF3" "50 ?"},          // a character 1251 lacks becomes '?'
+      {u"Ду50 中", "\xC4\xF3"
+                   "50 ?"}, // a character 1251 lacks becomes '?'
   };
   for (const auto& c : cases) {
     const KyrStringA narrow = KyrStringW(c.text).ToMultiByte();

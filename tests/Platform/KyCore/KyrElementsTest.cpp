@@ -126,12 +126,7 @@ TEST(KyrHashKey, MultiplyBy33OverUtf16Units) {
     UINT expected;
   };
   const std::vector<Case> cases = {
-      {u"", 0u},
-      {nullptr, 0u},
-      {u"a", 97u},
-      {u"ab", 97u * 33u + 98u},
-      {u"Ж", 0x416u},
-      {u"Жa", 0x416u * 33u + 97u},
+      {u"", 0u}, {nullptr, 0u}, {u"a", 97u}, {u"ab", 97u * 33u + 98u}, {u"Ж", 0x416u}, {u"Жa", 0x416u * 33u + 97u},
   };
   for (const auto& c : cases)
     EXPECT_EQ(KyrHashKey(c.text), c.expected);

@@ -66,9 +66,9 @@ struct ConstructCase {
 
 TEST(KyrStringW, ConstructionFromText) {
   const std::vector<ConstructCase> cases = {
-      {u"abc", 0, u"abc"},  {u"abc", 2, u"ab"},   {u"abc", 3, u"abc"}, {u"abc", 50, u"abc"}, // never past the zero
-      {u"abc", -1, u"abc"}, {u"", 0, u""},        {nullptr, 0, u""},   {nullptr, 5, u""},
-      {u"Привет", 0, u"Привет"}, {u"Привет", 3, u"При"},
+      {u"abc", 0, u"abc"},    {u"abc", 2, u"ab"}, {u"abc", 3, u"abc"}, {u"abc", 50, u"abc"}, // never past the zero
+      {u"abc", -1, u"abc"},   {u"", 0, u""},      {nullptr, 0, u""},   {nullptr, 5, u""},    {u"Привет", 0, u"Привет"},
+      {u"Привет", 3, u"При"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "length " << c.length);
@@ -226,12 +226,12 @@ struct FindCase {
 
 TEST(KyrStringW, Find) {
   const std::vector<FindCase> cases = {
-      {u"abcabc", nullptr, u'b', 0, 1},  {u"abcabc", nullptr, u'b', 2, 4},  {u"abcabc", nullptr, u'x', 0, -1},
+      {u"abcabc", nullptr, u'b', 0, 1},  {u"abcabc", nullptr, u'b', 2, 4},   {u"abcabc", nullptr, u'x', 0, -1},
       {u"abcabc", nullptr, u'a', 6, -1}, {u"abcabc", nullptr, u'a', 99, -1}, {u"abcabc", nullptr, u'a', -5, 0},
-      {u"abc", nullptr, 0, 0, -1},       {u"", nullptr, u'a', 0, -1},       {u"Трубы", nullptr, u'б', 0, 3},
-      {u"abcabc", u"ca", 0, 0, 2},       {u"abcabc", u"bc", 0, 2, 4},       {u"abcabc", u"abd", 0, 0, -1},
-      {u"abcabc", u"", 0, 3, 3},         {u"abcabc", u"c", 0, 7, -1},       {u"abc", u"abcd", 0, 0, -1},
-      {u"Труба Ду50", u"Ду", 0, 0, 6},    {u"abc", u"bc", 0, -2, 1},
+      {u"abc", nullptr, 0, 0, -1},       {u"", nullptr, u'a', 0, -1},        {u"Трубы", nullptr, u'б', 0, 3},
+      {u"abcabc", u"ca", 0, 0, 2},       {u"abcabc", u"bc", 0, 2, 4},        {u"abcabc", u"abd", 0, 0, -1},
+      {u"abcabc", u"", 0, 3, 3},         {u"abcabc", u"c", 0, 7, -1},        {u"abc", u"abcd", 0, 0, -1},
+      {u"Труба Ду50", u"Ду", 0, 0, 6},   {u"abc", u"bc", 0, -2, 1},
   };
   for (const auto& c : cases) {
     const KyrStringW s(c.text);
@@ -248,8 +248,12 @@ TEST(KyrStringW, FindOneOfAndReverseFind) {
     int expected;
   };
   const std::vector<Case> oneOf = {
-      {u"R12a", u"0123456789", 1}, {u"Rab", u"0123456789", -1}, {u"abc", u"", -1},
-      {u"abc", nullptr, -1},       {u"", u"a", -1},              {u"Ду50", u"5у", 1},
+      {u"R12a", u"0123456789", 1},
+      {u"Rab", u"0123456789", -1},
+      {u"abc", u"", -1},
+      {u"abc", nullptr, -1},
+      {u"", u"a", -1},
+      {u"Ду50", u"5у", 1},
   };
   for (const auto& c : oneOf)
     EXPECT_EQ(KyrStringW(c.text).FindOneOf(c.set), c.expected);
@@ -273,11 +277,11 @@ TEST(KyrStringW, PiecesAreClampedToTheText) {
     std::u16string expected;
   };
   const std::vector<Case> cases = {
-      {s.Left(2), u"ab"},      {s.Left(0), u""},         {s.Left(-3), u""},       {s.Left(6), u"abcdef"},
-      {s.Left(100), u"abcdef"}, {s.Right(2), u"ef"},     {s.Right(0), u""},       {s.Right(-1), u""},
-      {s.Right(100), u"abcdef"}, {s.Mid(2), u"cdef"},    {s.Mid(0), u"abcdef"},   {s.Mid(-4), u"abcdef"},
-      {s.Mid(6), u""},          {s.Mid(99), u""},        {s.Mid(1, 3), u"bcd"},   {s.Mid(4, 10), u"ef"},
-      {s.Mid(-2, 3), u"abc"},   {s.Mid(2, -1), u""},     {s.Mid(7, 2), u""},      {s.Mid(2, 0x7FFFFFFF), u"cdef"},
+      {s.Left(2), u"ab"},        {s.Left(0), u""},    {s.Left(-3), u""},     {s.Left(6), u"abcdef"},
+      {s.Left(100), u"abcdef"},  {s.Right(2), u"ef"}, {s.Right(0), u""},     {s.Right(-1), u""},
+      {s.Right(100), u"abcdef"}, {s.Mid(2), u"cdef"}, {s.Mid(0), u"abcdef"}, {s.Mid(-4), u"abcdef"},
+      {s.Mid(6), u""},           {s.Mid(99), u""},    {s.Mid(1, 3), u"bcd"}, {s.Mid(4, 10), u"ef"},
+      {s.Mid(-2, 3), u"abc"},    {s.Mid(2, -1), u""}, {s.Mid(7, 2), u""},    {s.Mid(2, 0x7FFFFFFF), u"cdef"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Text(c.piece), c.expected);
@@ -293,7 +297,7 @@ TEST(KyrStringW, DeleteRemoveAndRemoveRight) {
     std::u16string expected;
   };
   const std::vector<DeleteCase> deletes = {
-      {0, 1, u"bcdef"}, {2, 2, u"abef"}, {4, 10, u"abcd"}, {6, 1, u"abcdef"}, {9, 1, u"abcdef"},
+      {0, 1, u"bcdef"}, {2, 2, u"abef"},   {4, 10, u"abcd"},   {6, 1, u"abcdef"}, {9, 1, u"abcdef"},
       {-1, 2, u"cdef"}, {1, 0, u"abcdef"}, {1, -3, u"abcdef"}, {0, 6, u""},
   };
   for (const auto& c : deletes) {
@@ -375,10 +379,19 @@ TEST(KyrStringW, ToInt) {
     int expected;
   };
   const std::vector<Case> cases = {
-      {u"42", 42},          {u"  -17", -17},        {u"+8", 8},           {u"12abc", 12},
-      {u"abc", 0},          {u"", 0},               {u" \t 7", 7},        {u"2147483647", 2147483647},
-      {u"-2147483648", -2147483647 - 1}, {u"99999999999", 2147483647}, {u"-99999999999", -2147483647 - 1},
-      {u"3.9", 3},          {u"- 5", 0},
+      {u"42", 42},
+      {u"  -17", -17},
+      {u"+8", 8},
+      {u"12abc", 12},
+      {u"abc", 0},
+      {u"", 0},
+      {u" \t 7", 7},
+      {u"2147483647", 2147483647},
+      {u"-2147483648", -2147483647 - 1},
+      {u"99999999999", 2147483647},
+      {u"-99999999999", -2147483647 - 1},
+      {u"3.9", 3},
+      {u"- 5", 0},
   };
   for (const auto& c : cases)
     EXPECT_EQ(KyrStringW(c.text).ToInt(), c.expected) << testing::PrintToString(std::u16string(c.text));
@@ -387,13 +400,13 @@ TEST(KyrStringW, ToInt) {
 TEST(KyrStringW, ToDoubleAndAnySeparator) {
   struct Case {
     const WCHAR* text;
-    double plain;     // ToDouble
-    double anyPoint;  // ToDoubleAnySeparator(".,")
+    double plain;    // ToDouble
+    double anyPoint; // ToDoubleAnySeparator(".,")
   };
   const std::vector<Case> cases = {
-      {u"12.5", 12.5, 12.5},     {u"12,5", 12.0, 12.5},   {u" -3,25e1", -3.0, -32.5}, {u"0.001", 0.001, 0.001},
-      {u"abc", 0.0, 0.0},        {u"", 0.0, 0.0},         {u"7", 7.0, 7.0},           {u"1e3", 1000.0, 1000.0},
-      {u"5мм", 5.0, 5.0},        {u"+2.5x", 2.5, 2.5},    {u",5", 0.0, 0.5},
+      {u"12.5", 12.5, 12.5}, {u"12,5", 12.0, 12.5}, {u" -3,25e1", -3.0, -32.5}, {u"0.001", 0.001, 0.001},
+      {u"abc", 0.0, 0.0},    {u"", 0.0, 0.0},       {u"7", 7.0, 7.0},           {u"1e3", 1000.0, 1000.0},
+      {u"5мм", 5.0, 5.0},    {u"+2.5x", 2.5, 2.5},  {u",5", 0.0, 0.5},
   };
   for (const auto& c : cases) {
     const KyrStringW s(c.text);
@@ -411,11 +424,24 @@ TEST(KyrStringW, CompareNumericIsNaturalOrder) {
     int sign; // expected sign of a.CompareNumeric(b)
   };
   const std::vector<Case> cases = {
-      {u"a2", u"a10", -1},   {u"a10", u"a2", 1},    {u"a10", u"a10", 0},   {u"2", u"10", -1},
-      {u"a", u"a1", -1},     {u"a1", u"a", 1},      {u"x9y", u"x10a", -1}, {u"b1", u"a2", 1},
-      {u"1a", u"1b", -1},    {u"10", u"9", 1},      {u"", u"", 0},         {u"", u"1", -1},
-      {u"99", u"123456789012345678901234567890", -1}, {u"R007", u"R8", -1}, {u"0", u"00", -1},
-      {u"a01", u"a1", -1},   {u"a1", u"a01", 1},    {u"Поз.2", u"Поз.11", -1},
+      {u"a2", u"a10", -1},
+      {u"a10", u"a2", 1},
+      {u"a10", u"a10", 0},
+      {u"2", u"10", -1},
+      {u"a", u"a1", -1},
+      {u"a1", u"a", 1},
+      {u"x9y", u"x10a", -1},
+      {u"b1", u"a2", 1},
+      {u"1a", u"1b", -1},
+      {u"10", u"9", 1},
+      {u"", u"", 0},
+      {u"", u"1", -1},
+      {u"99", u"123456789012345678901234567890", -1},
+      {u"R007", u"R8", -1},
+      {u"0", u"00", -1},
+      {u"a01", u"a1", -1},
+      {u"a1", u"a01", 1},
+      {u"Поз.2", u"Поз.11", -1},
   };
   auto sign = [](int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); };
   for (const auto& c : cases) {

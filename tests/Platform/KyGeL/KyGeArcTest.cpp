@@ -59,7 +59,7 @@ TEST(KyGeCircArc, ConstructionKeepsItsInvariants) {
   EXPECT_TRUE(Near(quarter.startPoint(), KyGePoint3d(3, 1, 0)));
   EXPECT_TRUE(Near(quarter.endPoint(), KyGePoint3d(1, 3, 0)));
   EXPECT_TRUE(Near(quarter.evalPoint(kPi), KyGePoint3d(-1, 1, 0)));
-  const KyGeCircArc3d tilted({0, 0, 0}, kX, kY, 1, 0, kPi / 2);  // about X: Y turns to Z
+  const KyGeCircArc3d tilted({0, 0, 0}, kX, kY, 1, 0, kPi / 2); // about X: Y turns to Z
   EXPECT_TRUE(Near(tilted.endPoint(), KyGePoint3d(0, 0, 1)));
 }
 
@@ -121,12 +121,12 @@ TEST(KyGeCircArc, MembershipAndNearestPoints) {
   EXPECT_TRUE(upper.isOn({3, 4, 0}));
   EXPECT_FALSE(upper.isOn({3, -4, 0}));
   EXPECT_FALSE(upper.isOn({3, 4, 1e-3}));
-  EXPECT_TRUE(upper.isOn({5, -1e-9, 0}, kFine));  // the slack at the ends
+  EXPECT_TRUE(upper.isOn({5, -1e-9, 0}, kFine)); // the slack at the ends
   EXPECT_FALSE(upper.isOn({5, -1e-6, 0}, kFine));
   EXPECT_TRUE(Near(upper.closestPointTo({6, 8, 3}), KyGePoint3d(3, 4, 0)));
   EXPECT_TRUE(Near(upper.closestPointTo({1, -3, 0}), KyGePoint3d(5, 0, 0)));
   EXPECT_TRUE(Near(upper.closestPointTo({-1, -3, 0}), KyGePoint3d(-5, 0, 0)));
-  EXPECT_TRUE(Near(upper.closestPointTo({0, 0, 4}), upper.startPoint()));  // on the axis
+  EXPECT_TRUE(Near(upper.closestPointTo({0, 0, 4}), upper.startPoint())); // on the axis
 }
 
 TEST(KyGeCircArc, IntersectionsWithLinesAndSegments) {
@@ -196,8 +196,12 @@ TEST(KyGeCircArc, IntersectionsOfTwoArcs) {
       {"two points", five, KyGeCircArc3d({8, 0, 0}, kZ, 5.0), 2, {4, 3, 0}, {4, -3, 0}},
       {"touching outside", five, KyGeCircArc3d({10, 0, 0}, kZ, 5.0), 1, {5, 0, 0}, {}},
       {"touching inside", five, KyGeCircArc3d({2, 0, 0}, kZ, 3.0), 1, {5, 0, 0}, {}},
-      {"touching inside the other", KyGeCircArc3d({0, 0, 0}, kZ, 3.0), KyGeCircArc3d({2, 0, 0}, kZ, 5.0), 1,
-       {-3, 0, 0}, {}},
+      {"touching inside the other",
+       KyGeCircArc3d({0, 0, 0}, kZ, 3.0),
+       KyGeCircArc3d({2, 0, 0}, kZ, 5.0),
+       1,
+       {-3, 0, 0},
+       {}},
       {"apart", five, KyGeCircArc3d({11, 0, 0}, kZ, 5.0), 0, {}, {}},
       {"one inside the other", five, KyGeCircArc3d({1, 0, 0}, kZ, 2.0), 0, {}, {}},
       {"concentric", five, KyGeCircArc3d({0, 0, 0}, kZ, 3.0), 0, {}, {}},
@@ -206,8 +210,12 @@ TEST(KyGeCircArc, IntersectionsOfTwoArcs) {
       {"crossing planes", five, KyGeCircArc3d({0, 0, 0}, kY, 5.0), 2, {5, 0, 0}, {-5, 0, 0}},
       {"crossing planes, touching", five, KyGeCircArc3d({5, 0, 3}, kY, 3.0), 1, {5, 0, 0}, {}},
       {"parallel planes", five, KyGeCircArc3d({0, 0, 1}, kZ, 5.0), 0, {}, {}},
-      {"upper half only", KyGeCircArc3d({0, 0, 0}, kZ, kX, 5, 0, kPi), KyGeCircArc3d({8, 0, 0}, kZ, 5.0), 1,
-       {4, 3, 0}, {}},
+      {"upper half only",
+       KyGeCircArc3d({0, 0, 0}, kZ, kX, 5, 0, kPi),
+       KyGeCircArc3d({8, 0, 0}, kZ, 5.0),
+       1,
+       {4, 3, 0},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -233,12 +241,12 @@ TEST(KyGeCircArc, TransformsCarryCentreRadiusAndAngles) {
   const KyGePoint3d end = quarter.endPoint();
   const KyGeMatrix3d moves[] = {
       KyGeMatrix3d::rotation(kPi / 3, {1, 2, 3}, {4, 5, 6}) * KyGeMatrix3d::translation({1, -1, 2}),
-      [] {  // mirror in the YZ plane
+      [] { // mirror in the YZ plane
         KyGeMatrix3d m;
         m(0, 0) = -1;
         return m;
       }(),
-      [] {  // twice the size
+      [] { // twice the size
         KyGeMatrix3d m;
         m(0, 0) = m(1, 1) = m(2, 2) = 2;
         return m;

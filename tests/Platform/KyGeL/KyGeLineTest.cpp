@@ -16,8 +16,8 @@ const KyGeTol kFine(1e-8, 1e-8);
 struct CrossingCase {
   const char* name;
   KyGePoint3d a1, a2, b1, b2;
-  bool linesCross;     // as infinite lines
-  bool segmentsCross;  // as segments
+  bool linesCross;    // as infinite lines
+  bool segmentsCross; // as segments
   KyGePoint3d point;
 };
 
@@ -184,7 +184,7 @@ TEST(KyGePlane, CrossingsWithLinesAndPlanes) {
   ASSERT_TRUE(plane.intersectWith(KyGePlane({3, 0, 0}, KyGeVector3d(1, 0, 0)), common));
   EXPECT_TRUE(common.isOn({3, 0, 2}));
   EXPECT_TRUE(common.isOn({3, 17, 2}));
-  EXPECT_TRUE(Near(common.direction(), KyGeVector3d(0, 1, 0)));  // Z x X
+  EXPECT_TRUE(Near(common.direction(), KyGeVector3d(0, 1, 0))); // Z x X
   ASSERT_TRUE(plane.intersectWith(KyGePlane({0, 0, 0}, KyGeVector3d(0, 1, 1)), common));
   EXPECT_TRUE(common.isOn({5, -2, 2}, KyGeTol(1e-12, 1e-12)));
   EXPECT_FALSE(plane.intersectWith(KyGePlane({0, 0, 9}, KyGeVector3d(0, 0, -1)), common));

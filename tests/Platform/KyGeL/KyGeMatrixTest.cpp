@@ -37,8 +37,8 @@ TEST(KyGeMatrix, TranslationRotationAndProductOrder) {
   const Case cases[] = {
       {kPi / 2, {0, 0, 1}, {1, 1, 0}, {2, 1, 5}, {1, 2, 5}},
       {kPi, {1, 0, 0}, {0, 0, 0}, {0, 1, 1}, {0, -1, -1}},
-      {2 * kPi / 3, {1, 1, 1}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}},  // cycles the axes
-      {1.0, {0, 0, 0}, {3, 3, 3}, {1, 2, 3}, {1, 2, 3}},           // no axis: identity
+      {2 * kPi / 3, {1, 1, 1}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, // cycles the axes
+      {1.0, {0, 0, 0}, {3, 3, 3}, {1, 2, 3}, {1, 2, 3}},         // no axis: identity
   };
   for (const Case& c : cases) {
     const KyGeMatrix3d r = KyGeMatrix3d::rotation(c.angle, c.axis, c.center);
@@ -56,12 +56,10 @@ TEST(KyGeMatrix, AlignCoordSysGivesCoordinatesInTheSystem) {
   const KyGeVector3d x = KyGeVector3d(1, 1, 0).normal();
   const KyGeVector3d y = KyGeVector3d(-1, 1, 0).normal();
   const KyGeVector3d z = x.crossProduct(y);
-  const KyGeMatrix3d worldToLocal =
-      KyGeMatrix3d::alignCoordSys(p, x, y, z, KyGePoint3d::kOrigin, KyGeVector3d::kXAxis, KyGeVector3d::kYAxis,
-                                  KyGeVector3d::kZAxis);
-  const KyGeMatrix3d localToWorld =
-      KyGeMatrix3d::alignCoordSys(KyGePoint3d::kOrigin, KyGeVector3d::kXAxis, KyGeVector3d::kYAxis,
-                                  KyGeVector3d::kZAxis, p, x, y, z);
+  const KyGeMatrix3d worldToLocal = KyGeMatrix3d::alignCoordSys(p, x, y, z, KyGePoint3d::kOrigin, KyGeVector3d::kXAxis,
+                                                                KyGeVector3d::kYAxis, KyGeVector3d::kZAxis);
+  const KyGeMatrix3d localToWorld = KyGeMatrix3d::alignCoordSys(KyGePoint3d::kOrigin, KyGeVector3d::kXAxis,
+                                                                KyGeVector3d::kYAxis, KyGeVector3d::kZAxis, p, x, y, z);
   const KyGePoint3d world = p + x * 3.0 + y * -2.0 + z * 7.0;
   EXPECT_TRUE(Near(worldToLocal * world, KyGePoint3d(3, -2, 7), 1e-12));
   EXPECT_TRUE(Near(localToWorld * KyGePoint3d(3, -2, 7), world, 1e-12));
@@ -73,14 +71,13 @@ TEST(KyGeMatrix, AlignCoordSysGivesCoordinatesInTheSystem) {
   const KyGeMatrix3d flat = KyGeMatrix3d::alignCoordSys(p, x, x, z, KyGePoint3d::kOrigin, KyGeVector3d::kXAxis,
                                                         KyGeVector3d::kYAxis, KyGeVector3d::kZAxis);
   EXPECT_TRUE(flat.isEqualTo(KyGeMatrix3d::translation(KyGePoint3d::kOrigin - p)));
-  const KyGeMatrix3d zeroAxes = KyGeMatrix3d::alignCoordSys(p, {}, {}, {}, KyGePoint3d::kOrigin,
-                                                            KyGeVector3d::kXAxis, KyGeVector3d::kYAxis,
-                                                            KyGeVector3d::kZAxis);
+  const KyGeMatrix3d zeroAxes = KyGeMatrix3d::alignCoordSys(p, {}, {}, {}, KyGePoint3d::kOrigin, KyGeVector3d::kXAxis,
+                                                            KyGeVector3d::kYAxis, KyGeVector3d::kZAxis);
   EXPECT_TRUE(zeroAxes.isEqualTo(KyGeMatrix3d::translation(KyGePoint3d::kOrigin - p)));
   // Small but sound axes are not mistaken for a flat system.
-  const KyGeMatrix3d small = KyGeMatrix3d::alignCoordSys(p, x * 1e-5, y * 1e-5, z * 1e-5, KyGePoint3d::kOrigin,
-                                                         KyGeVector3d::kXAxis, KyGeVector3d::kYAxis,
-                                                         KyGeVector3d::kZAxis);
+  const KyGeMatrix3d small =
+      KyGeMatrix3d::alignCoordSys(p, x * 1e-5, y * 1e-5, z * 1e-5, KyGePoint3d::kOrigin, KyGeVector3d::kXAxis,
+                                  KyGeVector3d::kYAxis, KyGeVector3d::kZAxis);
   EXPECT_TRUE(Near(small * (p + x * 1e-5), KyGePoint3d(1, 0, 0), 1e-9));
 }
 

@@ -56,8 +56,8 @@ TEST(KyGeVector, LengthsAndUnitVectors) {
   const Case cases[] = {
       {{3, 4, 0}, 5, {0.6, 0.8, 0}},
       {{0, 0, -2}, 2, {0, 0, -1}},
-      {{0, 0, 0}, 0, {0, 0, 0}},              // no direction: stays zero, no NaN
-      {{1e-13, 0, 0}, 1e-13, {1e-13, 0, 0}},  // within equalVector: left as it is
+      {{0, 0, 0}, 0, {0, 0, 0}},             // no direction: stays zero, no NaN
+      {{1e-13, 0, 0}, 1e-13, {1e-13, 0, 0}}, // within equalVector: left as it is
       {{1e-11, 0, 0}, 1e-11, {1, 0, 0}},
   };
   for (const Case& c : cases) {
@@ -73,7 +73,7 @@ TEST(KyGeVector, LengthsAndUnitVectors) {
   EXPECT_EQ(KyGeVector3d(1, 2, 3).crossProduct({4, 5, 6}).x, -3.0);
   EXPECT_EQ(KyGeVector3d(1, 2, 3).dotProduct({4, 5, 6}), 32.0);
   EXPECT_EQ(KyGeVector3d(1, 2, 3)[2], 3.0);
-  EXPECT_EQ(KyGeVector3d(1, 2, 3)[7], 3.0);  // beyond 2 reads z, never out of the object
+  EXPECT_EQ(KyGeVector3d(1, 2, 3)[7], 3.0); // beyond 2 reads z, never out of the object
 }
 
 TEST(KyGeVector, AnglesWithAndWithoutReference) {
@@ -89,7 +89,7 @@ TEST(KyGeVector, AnglesWithAndWithoutReference) {
       {{1, 0, 0}, {-1, 0, 0}, z, kPi, kPi},
       {{1, 0, 0}, {2, 0, 0}, z, 0, 0},
       {{1, 0, 0}, {1, -1e-9, 0}, z, 1e-9, 2 * kPi - 1e-9},
-      {{0, 0, 0}, {1, 0, 0}, z, 0, 0},  // a zero vector: 0, no NaN
+      {{0, 0, 0}, {1, 0, 0}, z, 0, 0}, // a zero vector: 0, no NaN
       {{1, 0, 0}, {0, 1, 0}, {0, 0, 0}, kPi / 2, kPi / 2},
   };
   for (const Case& c : cases) {
@@ -123,10 +123,10 @@ TEST(KyGeVector, RotateAndTransform) {
   };
   const Case cases[] = {
       {{1, 0, 0}, kPi / 2, {0, 0, 1}, {0, 1, 0}},
-      {{1, 0, 0}, kPi / 2, {0, 0, -5}, {0, -1, 0}},  // axis length does not matter
+      {{1, 0, 0}, kPi / 2, {0, 0, -5}, {0, -1, 0}}, // axis length does not matter
       {{1, 1, 0}, kPi, {1, 0, 0}, {1, -1, 0}},
       {{0, 0, 2}, kPi / 2, {0, 1, 0}, {2, 0, 0}},
-      {{1, 2, 3}, 1.0, {0, 0, 0}, {1, 2, 3}},        // no axis: unchanged
+      {{1, 2, 3}, 1.0, {0, 0, 0}, {1, 2, 3}}, // no axis: unchanged
   };
   for (const Case& c : cases) {
     KyGeVector3d v = c.v;
@@ -147,15 +147,15 @@ TEST(KyGeVector, DirectionTestsWithinTolerance) {
   const KyGeTol tol(1e-4, 1e-4);
   const Case cases[] = {
       {{1, 0, 0}, {1, 0, 0}, true, true, true, false},
-      {{1, 0, 0}, {5, 0, 0}, false, true, true, false},          // lengths do not matter
+      {{1, 0, 0}, {5, 0, 0}, false, true, true, false}, // lengths do not matter
       {{1, 0, 0}, {-2, 0, 0}, false, true, false, false},
-      {{1, 0, 0}, {1, 5e-5, 0}, true, true, true, false},        // 5e-5 rad: within 1e-4
-      {{1, 0, 0}, {1, 2e-4, 0}, false, false, false, false},     // 2e-4 rad: beyond
+      {{1, 0, 0}, {1, 5e-5, 0}, true, true, true, false},    // 5e-5 rad: within 1e-4
+      {{1, 0, 0}, {1, 2e-4, 0}, false, false, false, false}, // 2e-4 rad: beyond
       {{1, 0, 0}, {5e-5, 1, 0}, false, false, false, true},
       {{1, 0, 0}, {2e-4, 1, 0}, false, false, false, false},
-      {{0, 0, 0}, {1, 0, 0}, false, false, false, false},        // no direction: no test holds
+      {{0, 0, 0}, {1, 0, 0}, false, false, false, false}, // no direction: no test holds
       {{0, 0, 0}, {0, 0, 0}, true, false, false, false},
-      {{1e-5, 0, 0}, {0, 1, 0}, false, false, false, false},     // within equalVector of zero
+      {{1e-5, 0, 0}, {0, 1, 0}, false, false, false, false}, // within equalVector of zero
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.a << " / " << c.b);
@@ -175,7 +175,7 @@ TEST(KyGePoint, DistancesTransformsProjections) {
   const KyGePoint3d p(1, 2, 3);
   EXPECT_DOUBLE_EQ(p.distanceTo({4, 6, 3}), 5.0);
   EXPECT_TRUE(p.isEqualTo({1, 2, 3 + 5e-5}, KyGeTol(1e-4, 1e-4)));
-  EXPECT_FALSE(p.isEqualTo({1 + 1e-4, 2 + 1e-4, 3}, KyGeTol(1e-4, 1e-4)));  // distance, not per coordinate
+  EXPECT_FALSE(p.isEqualTo({1 + 1e-4, 2 + 1e-4, 3}, KyGeTol(1e-4, 1e-4))); // distance, not per coordinate
   EXPECT_TRUE(p == KyGePoint3d(1, 2, 3));
   EXPECT_TRUE(Near((p - KyGePoint3d(1, 1, 1)) + KyGeVector3d(1, 1, 1), KyGeVector3d(1, 2, 3)));
   EXPECT_TRUE(Near((p + p.asVector()) * 0.5, p));

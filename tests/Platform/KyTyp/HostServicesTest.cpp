@@ -104,11 +104,11 @@ TEST_F(HostServices, ContextAnswersTheHostSetUp) {
   const HWND window = gpKyContext->getMainWindow();
   EXPECT_TRUE(IsWindow(window));
   EXPECT_EQ(gpKyContext->getMainWindow(), window);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{
-                         "IKyContext::getHostKind()", "IKyContext::getHostType()", "IKyContext::getHostFlags()",
-                         "IKyContext::getHostKind()", "IKyContext::getHostType()", "IKyContext::getHostFlags()",
-                         "IKyContext::getFolderPath(41)", "IKyContext::getFolderPath(42)",
-                         "IKyContext::getMainWindow()", "IKyContext::getMainWindow()"}));
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"IKyContext::getHostKind()", "IKyContext::getHostType()",
+                                               "IKyContext::getHostFlags()", "IKyContext::getHostKind()",
+                                               "IKyContext::getHostType()", "IKyContext::getHostFlags()",
+                                               "IKyContext::getFolderPath(41)", "IKyContext::getFolderPath(42)",
+                                               "IKyContext::getMainWindow()", "IKyContext::getMainWindow()"}));
 }
 
 TEST_F(HostServices, MessagesGoThroughTheWindowsLayersAnswerQueue) {
@@ -684,9 +684,8 @@ TEST_F(HostServices, HostInputPumpsTheWindowsPlayingTheActionsQueuedBeforeItsAns
     ASSERT_TRUE(frame);
     HWND buttons[2];
     for (int id = 1; id <= 2; ++id)
-      buttons[id - 1] = CreateWindowExW(0, u"BUTTON", u"B", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10 + 60 * id, 10,
-                                        50, 20, frame, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr,
-                                        nullptr);
+      buttons[id - 1] = CreateWindowExW(0, u"BUTTON", u"B", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10 + 60 * id, 10, 50,
+                                        20, frame, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
     for (int item : c.queue) {
       if (item >= 100) {
         kywin::UiAction click;
@@ -730,8 +729,8 @@ TEST_F(HostServices, TheEntityMonitorPumpsToo) {
   wc.lpszClassName = u"KyInputModeless";
   ASSERT_NE(RegisterClassW(&wc), 0);
   gModelessClicks.clear();
-  HWND frame = CreateWindowExW(0, u"KyInputModeless", u"Modeless", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 200, 100,
-                               nullptr, nullptr, nullptr, nullptr);
+  HWND frame = CreateWindowExW(0, u"KyInputModeless", u"Modeless", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                               nullptr, nullptr, nullptr);
   HWND button = CreateWindowExW(0, u"BUTTON", u"B", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 50, 20, frame,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(2)), nullptr, nullptr);
   kywin::UiAction click;
@@ -765,8 +764,16 @@ TEST_F(HostServices, PickAnswerTextsReadBackAndBadOnesAreRefused) {
   EXPECT_EQ(kytyp::PickAnswerText(*back), text);
   EXPECT_EQ(back->point.y, -2);
   EXPECT_EQ(back->cursor->x, 0.1);
-  const char16_t* bad[] = {u"",           u"p=1,2",          u"p=1,2,3,4",      u"p=a,2,3",         u"q=1,2,3",
-                           u"p=1,2,3 g=256", u"p=1,2,3 g=1.5", u"o={42} p=1,2,3", u"p=1,2,3 s=1,1,1", u"p=1,2,3  c=1,2,3"};
+  const char16_t* bad[] = {u"",
+                           u"p=1,2",
+                           u"p=1,2,3,4",
+                           u"p=a,2,3",
+                           u"q=1,2,3",
+                           u"p=1,2,3 g=256",
+                           u"p=1,2,3 g=1.5",
+                           u"o={42} p=1,2,3",
+                           u"p=1,2,3 s=1,1,1",
+                           u"p=1,2,3  c=1,2,3"};
   for (size_t i = 0; i < std::size(bad); ++i)
     EXPECT_FALSE(kytyp::ParsePickAnswer(kytyp::PickAnswer::Point, bad[i])) << "case " << i;
   EXPECT_FALSE(kytyp::ParsePickAnswer(kytyp::PickAnswer::Object, u"p=1,2,3")) << "an object pick names its object";
@@ -781,10 +788,12 @@ TEST_F(HostServices, PickAnswerNumbersOutsideTheirRangeAreRefused) {
     const char16_t* number;
     std::optional<int> type; // the geometry type read, or refused
   } types[] = {
-      {u"3e9", std::nullopt},        {u"-3e9", std::nullopt},       {u"1e999", std::nullopt},
-      {u"-1e999", std::nullopt},     {u"nan", std::nullopt},        {u"inf", std::nullopt},
-      {u"2147483647", 2147483647},   {u"2147483648", std::nullopt}, {u"-2147483648", INT_MIN},
-      {u"-2147483649", std::nullopt}, {u"0x10", std::nullopt},      {u"1e3", 1000},
+      {u"3e9", std::nullopt},          {u"-3e9", std::nullopt},
+      {u"1e999", std::nullopt},        {u"-1e999", std::nullopt},
+      {u"nan", std::nullopt},          {u"inf", std::nullopt},
+      {u"2147483647", 2147483647},     {u"2147483648", std::nullopt},
+      {u"-2147483648", INT_MIN},       {u"-2147483649", std::nullopt},
+      {u"0x10", std::nullopt},         {u"1e3", 1000},
       {u"2147483647.5", std::nullopt}, {u"7", 7},
   };
   for (const auto& c : types) {
@@ -799,7 +808,8 @@ TEST_F(HostServices, PickAnswerNumbersOutsideTheirRangeAreRefused) {
   const char16_t* points[] = {u"p=1e999,0,0", u"p=0,-1e999,0", u"p=0,0,1e400", u"p=0,0,0 c=1e999,0,0"};
   for (const char16_t* text : points)
     EXPECT_FALSE(kytyp::ParsePickAnswer(kytyp::PickAnswer::Point, text)) << "an overflow is no coordinate";
-  const std::optional<kytyp::PickAnswer> largest = kytyp::ParsePickAnswer(kytyp::PickAnswer::Point, u"p=1.7e308,-1e-320,0");
+  const std::optional<kytyp::PickAnswer> largest =
+      kytyp::ParsePickAnswer(kytyp::PickAnswer::Point, u"p=1.7e308,-1e-320,0");
   ASSERT_TRUE(largest) << "the largest finite numbers and the subnormals are coordinates";
   EXPECT_EQ(largest->point.x, 1.7e308);
   EXPECT_EQ(largest->point.y, -1e-320);
@@ -857,8 +867,7 @@ TEST_F(HostServices, BrowserServerGateAndTransactions) {
   const std::vector<std::string> calls = Calls();
   EXPECT_EQ(calls[0], "IKyBrowser::openNodeById(null, 19074439986691, 0x1000)");
   EXPECT_EQ(calls[4], "IKy3dServer::showTransient(3)");
-  EXPECT_EQ(calls[calls.size() - 4],
-            "IKyrGraphics::drawJig((1 2 0), (0 1 0), 0x20000000, 0x80000000, 0xFF)");
+  EXPECT_EQ(calls[calls.size() - 4], "IKyrGraphics::drawJig((1 2 0), (0 1 0), 0x20000000, 0x80000000, 0xFF)");
 }
 
 // ---- Records, resets and forgetting modules ----
@@ -872,7 +881,8 @@ TEST_F(HostServices, RecordedArgumentsAreReadable) {
   EXPECT_EQ(kytyp::ArgVariant(KYRVariant()), u"empty");
   EXPECT_EQ(kytyp::ArgVariant(KYRVariant(u"x")), u"string:\"x\"");
   EXPECT_EQ(kytyp::ArgVariant(KYRVariant(static_cast<LONG>(-3))), u"int:-3");
-  EXPECT_EQ(kytyp::FormatHostCall({"IKyContext::addCommand", {u"\"инш\"", u"0x0"}}), "IKyContext::addCommand(\"инш\", 0x0)");
+  EXPECT_EQ(kytyp::FormatHostCall({"IKyContext::addCommand", {u"\"инш\"", u"0x0"}}),
+            "IKyContext::addCommand(\"инш\", 0x0)");
 }
 
 TEST_F(HostServices, ResetForgetsEverythingAndForgetModuleDropsItsCode) {

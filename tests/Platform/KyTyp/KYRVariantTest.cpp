@@ -227,7 +227,8 @@ TEST(KYRVariantTest, EqualityTable) {
       {"texts", KYRVariant(u"Болт"), KYRVariant(u"Болт"), true},
       {"texts differing in case", KYRVariant(u"Bolt"), KYRVariant(u"bolt"), false},
       {"text and empty", KYRVariant(u""), KYRVariant(), false},
-      {"nan", KYRVariant(std::numeric_limits<double>::quiet_NaN()), KYRVariant(std::numeric_limits<double>::quiet_NaN()), false},
+      {"nan", KYRVariant(std::numeric_limits<double>::quiet_NaN()),
+       KYRVariant(std::numeric_limits<double>::quiet_NaN()), false},
       {"ids by 16 bytes", KYRVariant(MakeId(9, 1)), KYRVariant(MakeId(9, 2)), true},
       {"other ids", KYRVariant(MakeId(9, 1)), KYRVariant(MakeId(8, 1)), false},
       {"int arrays", IntArray({1, 2}), IntArray({1, 2}), true},
@@ -252,7 +253,7 @@ TEST(KYRVariantTest, EqualityTable) {
 // (ASan reports a copy that shares the source's block).
 TEST(KYRVariantTest, CopiesOwnTheirValues) {
   std::vector<KYRVariant> sources = {IntArray({1, 2, 3}), DoubleArray({0.25}), StringArray({u"x", u"yz"}),
-                                     Bytes({7, 8}), KYRVariant(u"text"), KYRVariant(MakeId(5, 5))};
+                                     Bytes({7, 8}),       KYRVariant(u"text"), KYRVariant(MakeId(5, 5))};
   for (auto& source : sources) {
     SCOPED_TRACE(source.GetType());
     const std::u16string text = Text(source.ToString());

@@ -114,10 +114,10 @@ TEST_F(KyrStreamTest, EncodingIsTaggedLittleEndianFields) {
                                   0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7};
   std::vector<BYTE> expected = {
       0x01, 0x04, 0x03, 0x02, 0x01,                         // int
-      0x02, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F,                   // double 1.0
+      0x02, 0,    0,    0,    0,    0,    0,    0xF0, 0x3F, // double 1.0
       0x03, 0x01,                                           // byte (bool)
-      0x04, 0x02, 0, 0, 0, 0x41, 0x00, 0x36, 0x04,          // text "Aж"
-      0x05, 0x02, 0, 0, 0, 0xDE, 0xAD,                      // byte block
+      0x04, 0x02, 0,    0,    0,    0x41, 0x00, 0x36, 0x04, // text "Aж"
+      0x05, 0x02, 0,    0,    0,    0xDE, 0xAD,             // byte block
   };
   expected.push_back(0x07); // work id
   expected.insert(expected.end(), guid.begin(), guid.end());
@@ -128,9 +128,9 @@ TEST_F(KyrStreamTest, EncodingIsTaggedLittleEndianFields) {
   expected.push_back(0x06); // 16-byte id
   expected.insert(expected.end(), guid.begin(), guid.end());
   expected.insert(expected.end(), {
-                                      0x0B, 0x07, 0x00, 0x0D, 0x00, 0x10, 0, 0, 0, // chunk (7, 13), 16 bytes
-                                      0x09, 0x01, 0, 0, 0, 0x05, 0, 0, 0,          // value: int 5
-                                      0x0A, 0x02, 0, 0, 0, 0x03, 0x42,             // nested stream
+                                      0x0B, 0x07, 0x00, 0x0D, 0x00, 0x10, 0,    0, 0, // chunk (7, 13), 16 bytes
+                                      0x09, 0x01, 0,    0,    0,    0x05, 0,    0, 0, // value: int 5
+                                      0x0A, 0x02, 0,    0,    0,    0x03, 0x42,       // nested stream
                                   });
   EXPECT_EQ(Bytes(s), expected);
 
@@ -531,9 +531,14 @@ TEST_F(KyrStreamTest, TruncatedFieldsReadUpToTheCut) {
     GUID g{};
     kyrWorkID id{};
     KYRVariant v;
-    const HRESULT results[] = {part->readInt(&i),        part->readDouble(&d),   part->readByte(&b),
-                               part->readKyrString(&t),  part->readBytes(nullptr, 0, &length),
-                               part->readGuid(&g),       part->readWorkId(&id),  part->readObjectId(&id),
+    const HRESULT results[] = {part->readInt(&i),
+                               part->readDouble(&d),
+                               part->readByte(&b),
+                               part->readKyrString(&t),
+                               part->readBytes(nullptr, 0, &length),
+                               part->readGuid(&g),
+                               part->readWorkId(&id),
+                               part->readObjectId(&id),
                                part->readVariant(&v)};
     int endCount = 0;
     for (HRESULT hr : results) {
@@ -618,7 +623,9 @@ TEST_F(KyrStreamTest, WrongFieldLengths) {
       {"value of an unknown type", {0x09, 0x04, 0, 0, 0, 1, 2, 3, 4}, KYRSTM_E_CORRUPT},
       {"value of a negative type", {0x09, 0xFF, 0xFF, 0xFF, 0xFF}, KYRSTM_E_CORRUPT},
       {"int array longer than the data", {0x09, 0x05, 0, 0, 0, 0x00, 0x00, 0x00, 0x10, 1, 0, 0, 0}, KYRSTM_E_END},
-      {"string array with a cut element", {0x09, 0x07, 0, 0, 0, 0x02, 0, 0, 0, 0x01, 0, 0, 0, 0x41, 0, 0x09, 0, 0, 0}, KYRSTM_E_END},
+      {"string array with a cut element",
+       {0x09, 0x07, 0, 0, 0, 0x02, 0, 0, 0, 0x01, 0, 0, 0, 0x41, 0, 0x09, 0, 0, 0},
+       KYRSTM_E_END},
       {"string array of 2^31 elements", {0x09, 0x07, 0, 0, 0, 0x00, 0x00, 0x00, 0x80}, KYRSTM_E_CORRUPT},
       {"work id cut", {0x07, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 0xFF}, KYRSTM_E_END},
       {"nested stream longer than the data", {0x0A, 0x20, 0, 0, 0, 0x01}, KYRSTM_E_END},
@@ -658,9 +665,7 @@ TEST_F(KyrStreamTest, WrongFieldLengths) {
       hr = s->readStream(target, 0);
       EXPECT_TRUE(target->isEmpty());
       break;
-    default:
-      hr = s->readChunk(&major, nullptr, nullptr);
-      break;
+    default: hr = s->readChunk(&major, nullptr, nullptr); break;
     }
     EXPECT_EQ(hr, c.expected) << std::hex << hr;
     // Nothing was consumed: the field is still next and fails again the same way.
@@ -705,20 +710,28 @@ TEST_F(KyrStreamTest, AReadOfAnotherKindFailsAndKeepsThePosition) {
       {"16-byte id as work id", [](IKyrStream* s) { return s->writeGuid(GUID{}); },
        [&](IKyrStream* s) { return s->readWorkId(&id); }, [&](IKyrStream* s) { return s->readGuid(&g); }},
       {"text as bytes", [](IKyrStream* s) { return s->writeText(u"x"); },
-       [&](IKyrStream* s) { return s->readBytes(nullptr, 0, &n); }, [&](IKyrStream* s) { return s->readText(buffer, sizeof buffer); }},
+       [&](IKyrStream* s) { return s->readBytes(nullptr, 0, &n); },
+       [&](IKyrStream* s) { return s->readText(buffer, sizeof buffer); }},
       {"bytes as text", [](IKyrStream* s) { return s->writeBytes("x", 1); },
-       [&](IKyrStream* s) { return s->readKyrString(&t); }, [&](IKyrStream* s) { return s->readBytes(nullptr, 0, &n); }},
-      {"chunk as int", [](IKyrStream* s) { s->beginChunk(1, 0, 0); return s->endChunk(); },
-       [&](IKyrStream* s) { return s->readInt(&i); }, [&](IKyrStream* s) { return s->readChunk(&major, nullptr, nullptr); }},
+       [&](IKyrStream* s) { return s->readKyrString(&t); },
+       [&](IKyrStream* s) { return s->readBytes(nullptr, 0, &n); }},
+      {"chunk as int",
+       [](IKyrStream* s) {
+         s->beginChunk(1, 0, 0);
+         return s->endChunk();
+       },
+       [&](IKyrStream* s) { return s->readInt(&i); },
+       [&](IKyrStream* s) { return s->readChunk(&major, nullptr, nullptr); }},
       {"int as chunk", [](IKyrStream* s) { return s->writeInt(1); },
-       [&](IKyrStream* s) { return s->readChunk(&major, nullptr, nullptr); }, [&](IKyrStream* s) { return s->readInt(&i); }},
+       [&](IKyrStream* s) { return s->readChunk(&major, nullptr, nullptr); },
+       [&](IKyrStream* s) { return s->readInt(&i); }},
       {"nested stream as bytes", [](IKyrStream* s) { return s->writeStream(nullptr); },
        [&](IKyrStream* s) { return s->readBytes(nullptr, 0, &n); }, [&](IKyrStream* s) { return s->readStream(s, 0); }},
       // One byte is one kind: a flag reads as a byte and a byte as a flag.
       {"bool as byte", [](IKyrStream* s) { return s->writeBool(true); }, [&](IKyrStream* s) { return s->readInt(&i); },
        [&](IKyrStream* s) { return s->readByte(&by); }},
-      {"byte as bool", [](IKyrStream* s) { return s->writeByte(0x80); }, [&](IKyrStream* s) { return s->readDouble(&d); },
-       [&](IKyrStream* s) { return s->readBool(&b); }},
+      {"byte as bool", [](IKyrStream* s) { return s->writeByte(0x80); },
+       [&](IKyrStream* s) { return s->readDouble(&d); }, [&](IKyrStream* s) { return s->readBool(&b); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -37,7 +37,8 @@ template <class A> std::vector<INT_PTR> MovesWhileAdding(A& a, int count) {
   for (int i = 0; i < count; ++i) {
     const int* before = a.GetData();
     a.Add(i);
-    if (a.GetData() != before) moves.push_back(a.GetSize());
+    if (a.GetData() != before)
+      moves.push_back(a.GetSize());
   }
   return moves;
 }
@@ -71,7 +72,7 @@ TEST(MfcArray, NewElementsAreZeroAndConstructed) {
   ints.SetSize(4);
   ints[1] = 5;
   ints.SetSize(1);
-  ints.SetSize(3);  // regrown elements are fresh, not the old values
+  ints.SetSize(3); // regrown elements are fresh, not the old values
   EXPECT_EQ(Values(ints), (std::vector<int>{0, 0, 0}));
 
   {
@@ -81,7 +82,8 @@ TEST(MfcArray, NewElementsAreZeroAndConstructed) {
     EXPECT_EQ(tracked[4].value, 7);
     tracked.SetSize(2);
     EXPECT_EQ(Tracked::live, 2);
-    for (int i = 0; i < 40; ++i) tracked.Add(Tracked());
+    for (int i = 0; i < 40; ++i)
+      tracked.Add(Tracked());
     EXPECT_EQ(Tracked::live, 42);
     tracked.RemoveAt(3, 10);
     EXPECT_EQ(Tracked::live, 32);
@@ -117,10 +119,11 @@ TEST(MfcArray, AccessAndBounds) {
 
 TEST(MfcArray, InsertAndRemove) {
   CArray<int, int> a;
-  for (int v : {1, 2, 3}) a.Add(v);
+  for (int v : {1, 2, 3})
+    a.Add(v);
   a.InsertAt(1, 9, 2);
   EXPECT_EQ(Values(a), (std::vector<int>{1, 9, 9, 2, 3}));
-  a.InsertAt(7, 8);  // past the end: grows, the gap is zero
+  a.InsertAt(7, 8); // past the end: grows, the gap is zero
   EXPECT_EQ(Values(a), (std::vector<int>{1, 9, 9, 2, 3, 0, 0, 8}));
   a.RemoveAt(5, 2);
   a.RemoveAt(0);
@@ -138,7 +141,7 @@ TEST(MfcArray, InsertAndRemove) {
   b.Add(5);
   a.InsertAt(1, &b);
   EXPECT_EQ(Values(a), (std::vector<int>{9, 4, 5, 9, 2, 3, 8}));
-  a.InsertAt(7, &a);  // itself
+  a.InsertAt(7, &a); // itself
   EXPECT_EQ(Values(a), (std::vector<int>{9, 4, 5, 9, 2, 3, 8, 9, 4, 5, 9, 2, 3, 8}));
   CArray<int, int> empty;
   a.InsertAt(0, &empty);
@@ -160,7 +163,7 @@ TEST(MfcArray, AppendAndCopy) {
   ASSERT_EQ(b.GetSize(), 3);
   EXPECT_TRUE(b[0] == u"Болт");
   b[0] = u"Винт";
-  EXPECT_TRUE(a[0] == u"Болт");  // the copy is deep
+  EXPECT_TRUE(a[0] == u"Болт"); // the copy is deep
   b.Copy(b);
   EXPECT_EQ(b.GetSize(), 3);
 }
@@ -170,10 +173,12 @@ TEST(MfcArray, AddingAnOwnElementSurvivesGrowth) {
   // string object itself, so a stale reference would read freed memory.
   CArray<CString> a;
   a.Add(CString(u"A1"));
-  for (int i = 0; i < 40; ++i) a.Add(a[0]);
+  for (int i = 0; i < 40; ++i)
+    a.Add(a[0]);
   CArray<CString, LPCWSTR> b;
   b.Add(u"B2");
-  for (int i = 0; i < 40; ++i) b.Add(b[i]);
+  for (int i = 0; i < 40; ++i)
+    b.Add(b[i]);
   for (int i = 0; i < 41; ++i) {
     EXPECT_TRUE(a[i] == u"A1");
     EXPECT_TRUE(b[i] == u"B2");
@@ -183,4 +188,4 @@ TEST(MfcArray, AddingAnOwnElementSurvivesGrowth) {
   EXPECT_TRUE(a[45] == u"A1");
 }
 
-}  // namespace
+} // namespace

@@ -40,7 +40,7 @@ protected:
 TEST_F(MfcString, ConstructionFromTextsAndCharacters) {
   EXPECT_EQ(S(CString(static_cast<LPCWSTR>(nullptr))), u"");
   EXPECT_EQ(S(CString(u"Болт", 2)), u"Бо");
-  EXPECT_EQ(S(CString(u"ab", 10)), u"ab");  // never past the terminator
+  EXPECT_EQ(S(CString(u"ab", 10)), u"ab"); // never past the terminator
   EXPECT_EQ(S(CString(u"ab", -1)), u"");
   EXPECT_EQ(S(CString(u'-', 3)), u"---");
   EXPECT_EQ(S(CString(u'-', 0)), u"");
@@ -51,8 +51,8 @@ TEST_F(MfcString, ConstructionFromTextsAndCharacters) {
   CString a(u"x");
   CString b(a);
   b.SetAt(0, u'y');
-  EXPECT_EQ(S(a), u"x");  // copies are independent
-  a = a.GetString();  // assigning its own text keeps it
+  EXPECT_EQ(S(a), u"x"); // copies are independent
+  a = a.GetString();     // assigning its own text keeps it
   EXPECT_EQ(S(a), u"x");
   a = u'Ж';
   EXPECT_EQ(S(a), u"Ж");
@@ -62,7 +62,7 @@ TEST_F(MfcString, IndexAccessIsChecked) {
   CString s(u"ГОСТ");
   EXPECT_EQ(s.GetAt(0), u'Г');
   EXPECT_EQ(s[3], u'Т');
-  EXPECT_EQ(s.GetAt(4), 0);  // the terminator may be read
+  EXPECT_EQ(s.GetAt(4), 0); // the terminator may be read
   ExpectInvalidArg([&] { (void)s.GetAt(5); });
   ExpectInvalidArg([&] { (void)s.GetAt(-1); });
   ExpectInvalidArg([&] { s.SetAt(4, u'x'); });
@@ -80,18 +80,19 @@ TEST_F(MfcString, PiecesClampTheirArguments) {
     CString got;
     const char16_t* want;
   } cases[] = {
-      {s.Left(3), u"M12"},   {s.Left(-1), u""},    {s.Left(99), u"M12x60"}, {s.Mid(4), u"60"},
-      {s.Mid(-2), u"M12x60"}, {s.Mid(9), u""},     {s.Mid(1, 2), u"12"},    {s.Mid(4, 99), u"60"},
-      {s.Mid(1, -1), u""},   {s.Right(2), u"60"},  {s.Right(99), u"M12x60"}, {s.Right(-3), u""},
+      {s.Left(3), u"M12"},    {s.Left(-1), u""},   {s.Left(99), u"M12x60"},  {s.Mid(4), u"60"},
+      {s.Mid(-2), u"M12x60"}, {s.Mid(9), u""},     {s.Mid(1, 2), u"12"},     {s.Mid(4, 99), u"60"},
+      {s.Mid(1, -1), u""},    {s.Right(2), u"60"}, {s.Right(99), u"M12x60"}, {s.Right(-3), u""},
   };
-  for (const Case& c : cases) EXPECT_EQ(S(c.got), c.want);
+  for (const Case& c : cases)
+    EXPECT_EQ(S(c.got), c.want);
 }
 
 TEST_F(MfcString, Searches) {
   const CString s(u"Болт М12х60 ГОСТ 7798-70");
   EXPECT_EQ(s.Find(u'М'), 5);
   EXPECT_EQ(s.Find(u'М', 6), -1);
-  EXPECT_EQ(s.Find(u'о', -1), -1);  // a start outside the text finds nothing
+  EXPECT_EQ(s.Find(u'о', -1), -1); // a start outside the text finds nothing
   EXPECT_EQ(s.Find(u"ГОСТ"), 12);
   EXPECT_EQ(s.Find(u"ГОСТ", 13), -1);
   EXPECT_EQ(s.Find(u"", 3), 3);
@@ -129,22 +130,28 @@ TEST_F(MfcString, Edits) {
 TEST_F(MfcString, Trims) {
   struct Case {
     const char16_t* text;
-    int kind;  // 0 Trim(), 1 TrimLeft(), 2 TrimRight(), 3 Trim('-'), 4 Trim(set), 5 TrimRight(set)
+    int kind; // 0 Trim(), 1 TrimLeft(), 2 TrimRight(), 3 Trim('-'), 4 Trim(set), 5 TrimRight(set)
     const char16_t* want;
   } cases[] = {
-      {u" \t x y \r\n", 0, u"x y"}, {u"\u00a0\u3000x\u2003", 0, u"x"}, {u"  x  ", 1, u"x  "},
-      {u"  x  ", 2, u"  x"},         {u"--x-y--", 3, u"x-y"},           {u"- x -", 4, u"x"},
-      {u"Х.001 СБ", 5, u"Х.001 "},   {u"   ", 0, u""},                  {u"", 2, u""},
+      {u" \t x y \r\n", 0, u"x y"},
+      {u"\u00a0\u3000x\u2003", 0, u"x"},
+      {u"  x  ", 1, u"x  "},
+      {u"  x  ", 2, u"  x"},
+      {u"--x-y--", 3, u"x-y"},
+      {u"- x -", 4, u"x"},
+      {u"Х.001 СБ", 5, u"Х.001 "},
+      {u"   ", 0, u""},
+      {u"", 2, u""},
   };
   for (const Case& c : cases) {
     CString s(c.text);
     switch (c.kind) {
-      case 0: s.Trim(); break;
-      case 1: s.TrimLeft(); break;
-      case 2: s.TrimRight(); break;
-      case 3: s.Trim(u'-'); break;
-      case 4: s.Trim(u" -"); break;
-      default: s.TrimRight(u"СБ"); break;
+    case 0: s.Trim(); break;
+    case 1: s.TrimLeft(); break;
+    case 2: s.TrimRight(); break;
+    case 3: s.Trim(u'-'); break;
+    case 4: s.Trim(u" -"); break;
+    default: s.TrimRight(u"СБ"); break;
     }
     EXPECT_EQ(S(s), c.want) << static_cast<int>(c.kind);
   }
@@ -152,15 +159,15 @@ TEST_F(MfcString, Trims) {
 
 TEST_F(MfcString, CaseMappingKnowsCyrillic) {
   CString s(u"Болт м12 ёж Straße");
-  EXPECT_EQ(S(s.MakeUpper()), u"БОЛТ М12 ЁЖ STRAßE");  // one character for one: ß stays
+  EXPECT_EQ(S(s.MakeUpper()), u"БОЛТ М12 ЁЖ STRAßE"); // one character for one: ß stays
   EXPECT_EQ(S(s.MakeLower()), u"болт м12 ёж straße");
-  CString surrogate(u"\U00010400x");  // supplementary characters stay as they are
+  CString surrogate(u"\U00010400x"); // supplementary characters stay as they are
   EXPECT_EQ(S(surrogate.MakeLower()), u"\U00010400x");
 }
 
 TEST_F(MfcString, FormatHasTheWideMeanings) {
   const char16_t* wide = u"ГОСТ";
-  const char* narrow = "\xc3\xce\xd1\xd2";  // "ГОСТ" in 1251
+  const char* narrow = "\xc3\xce\xd1\xd2"; // "ГОСТ" in 1251
   struct Case {
     CString got;
     const char16_t* want;
@@ -185,7 +192,8 @@ TEST_F(MfcString, FormatHasTheWideMeanings) {
       {F(u"%s", static_cast<const char16_t*>(nullptr)), u"(null)"},
       {F(u"tail %"), u"tail %"},
   };
-  for (const Case& c : cases) EXPECT_EQ(S(c.got), c.want);
+  for (const Case& c : cases)
+    EXPECT_EQ(S(c.got), c.want);
 
   CString s(u"A1");
   s.AppendFormat(u" %s %i", u"sheet", 2);
@@ -224,7 +232,7 @@ TEST_F(MfcString, Concatenation) {
   EXPECT_EQ(S(a + u'!'), u"Болт!");
   EXPECT_EQ(S(u'>' + a), u">Болт");
   CString b(a);
-  b += b;  // appending itself
+  b += b; // appending itself
   b += static_cast<LPCWSTR>(nullptr);
   EXPECT_EQ(S(b), u"БолтБолт");
 }
@@ -238,15 +246,16 @@ TEST_F(MfcString, BufferWritingAndRelease) {
   EXPECT_EQ(S(s), u"abc");
 
   p = s.GetBuffer(8);
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<WCHAR>(u'0' + i);
-  s.ReleaseBuffer();  // no zero written: the whole buffer
+  for (int i = 0; i < 8; ++i)
+    p[i] = static_cast<WCHAR>(u'0' + i);
+  s.ReleaseBuffer(); // no zero written: the whole buffer
   EXPECT_EQ(S(s), u"01234567");
 
   p = s.GetBuffer(4);
   s.ReleaseBuffer(2);
   EXPECT_EQ(S(s), u"01");
   s.GetBuffer(0);
-  s.ReleaseBuffer(99);  // longer than the buffer: the buffer
+  s.ReleaseBuffer(99); // longer than the buffer: the buffer
   EXPECT_EQ(S(s), u"01");
 
   p = s.GetBufferSetLength(5);
@@ -265,16 +274,16 @@ TEST_F(MfcString, LoadStringReadsTheResourceModuleInTheUiLanguage) {
   kywin::SetUILanguage(1049);
   ASSERT_TRUE(s.LoadString(7001));
   EXPECT_EQ(S(s), u"Лист");
-  kywin::SetUILanguage(3082);  // no Spanish text: English
+  kywin::SetUILanguage(3082); // no Spanish text: English
   ASSERT_TRUE(s.LoadString(7001));
   EXPECT_EQ(S(s), u"Sheet");
-  EXPECT_TRUE(s.LoadString(7002));  // an empty text exists
+  EXPECT_TRUE(s.LoadString(7002)); // an empty text exists
   EXPECT_EQ(S(s), u"");
   s = u"kept";
   EXPECT_FALSE(s.LoadString(7999));
   EXPECT_EQ(S(s), u"kept");
-  EXPECT_FALSE(s.LoadString(reinterpret_cast<HINSTANCE>(&s), 7001));  // not a module
+  EXPECT_FALSE(s.LoadString(reinterpret_cast<HINSTANCE>(&s), 7001)); // not a module
   EXPECT_EQ(S(s), u"kept");
 }
 
-}  // namespace
+} // namespace

@@ -11,7 +11,7 @@ namespace {
 using namespace std::string_literals;
 
 class WinCodePageTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override { kywin::ResetAll(); }
   void TearDown() override { kywin::ResetAll(); }
 };
@@ -24,12 +24,12 @@ std::u16string ToWide(UINT cp, const std::string& bytes, DWORD flags = 0) {
 }
 
 std::string ToBytes(UINT cp, const std::u16string& text, BOOL* usedDefault = nullptr, LPCSTR defaultChar = nullptr) {
-  const int n = WideCharToMultiByte(cp, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, defaultChar,
-                                    usedDefault);
+  const int n =
+      WideCharToMultiByte(cp, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, defaultChar, usedDefault);
   std::string out(static_cast<size_t>(n), '\0');
-  EXPECT_EQ(WideCharToMultiByte(cp, 0, text.data(), static_cast<int>(text.size()), out.data(), n, defaultChar,
-                                usedDefault),
-            n);
+  EXPECT_EQ(
+      WideCharToMultiByte(cp, 0, text.data(), static_cast<int>(text.size()), out.data(), n, defaultChar, usedDefault),
+      n);
   return out;
 }
 
@@ -47,7 +47,7 @@ TEST_F(WinCodePageTest, RoundTrips) {
       {1252, u"Café €", "Caf\xE9 \x80"},
       {1251, u"№ €", "\xB9 \x88"},
       {CP_UTF8, u"Ёлка €😀", "\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0 \xE2\x82\xAC\xF0\x9F\x98\x80"},
-      {1252, u"\u0081", "\x81"},  // a byte the code page leaves undefined stands for the C1 control
+      {1252, u"\u0081", "\x81"}, // a byte the code page leaves undefined stands for the C1 control
   };
   for (const Case& c : cases) {
     BOOL used = TRUE;
@@ -67,11 +67,9 @@ TEST_F(WinCodePageTest, UnmappableCharactersBecomeTheDefaultCharacter) {
     std::string expected;
   };
   const Case cases[] = {
-      {1251, u"café", nullptr, "caf?"},
-      {1251, u"a中b", "*", "a*b"},
-      {1251, u"x😀y", nullptr, "x?y"},  // a surrogate pair is one character
-      {866, u"€5", nullptr, "?5"},
-      {1252, u"Жук", nullptr, "???"},
+      {1251, u"café", nullptr, "caf?"}, {1251, u"a中b", "*", "a*b"},
+      {1251, u"x😀y", nullptr, "x?y"}, // a surrogate pair is one character
+      {866, u"€5", nullptr, "?5"},      {1252, u"Жук", nullptr, "???"},
   };
   for (const Case& c : cases) {
     BOOL used = FALSE;
@@ -136,7 +134,10 @@ TEST_F(WinCodePageTest, InvalidCalls) {
 }
 
 TEST_F(WinCodePageTest, BadUtf8BecomesReplacementCharacters) {
-  EXPECT_EQ(ToWide(CP_UTF8, "a\xFF" "b\xC3"), u"a\xFFFD" u"b\xFFFD");
+  EXPECT_EQ(ToWide(CP_UTF8, "a\xFF"
+                            "b\xC3"),
+            u"a\xFFFD"
+            u"b\xFFFD");
   EXPECT_EQ(ToBytes(CP_UTF8, u"x\xD800y"), "x\xEF\xBF\xBDy") << "a lone surrogate";
 }
 
@@ -155,4 +156,4 @@ TEST_F(WinCodePageTest, CodePagesCanBeChanged) {
   EXPECT_EQ(GetACP(), 1251u);
 }
 
-}  // namespace
+} // namespace

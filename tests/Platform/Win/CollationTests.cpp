@@ -14,7 +14,7 @@
 namespace {
 
 class WinCollationTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override { kywin::ResetAll(); }
   void TearDown() override { kywin::ResetAll(); }
 };
@@ -23,9 +23,8 @@ class WinCollationTest : public ::testing::Test {
 // letters are equal; lower case before upper case; hyphen and apostrophe count last, a blank
 // counts as a character before the letters.
 const std::vector<std::u16string> kSorted = {
-    u"а",      u"А",          u"баня",  u"еж",     u"Еж",     u"ёж",    u"Ёж",    u"ёлка",
-    u"ель",    u"кто то",     u"кто-нибудь", u"ктото", u"кто-то", u"яблоко", u"apple", u"Apple",
-    u"coop",   u"co-op",      u"dont",  u"don't",  u"donut",  u"zebra",
+    u"а",     u"А",      u"баня",   u"еж",    u"Еж",    u"ёж",   u"Ёж",    u"ёлка", u"ель",   u"кто то", u"кто-нибудь",
+    u"ктото", u"кто-то", u"яблоко", u"apple", u"Apple", u"coop", u"co-op", u"dont", u"don't", u"donut",  u"zebra",
 };
 
 TEST_F(WinCollationTest, RussianWordSortOrder) {
@@ -33,7 +32,7 @@ TEST_F(WinCollationTest, RussianWordSortOrder) {
     for (size_t j = 0; j < kSorted.size(); ++j) {
       const int expected = i < j ? -1 : i > j ? 1 : 0;
       EXPECT_EQ(lstrcmpW(kSorted[i].c_str(), kSorted[j].c_str()), expected)
-          << i << " vs " << j;  // the indexes of kSorted
+          << i << " vs " << j; // the indexes of kSorted
       EXPECT_EQ(CompareStringW(LOCALE_USER_DEFAULT, 0, kSorted[i].c_str(), -1, kSorted[j].c_str(), -1),
                 CSTR_EQUAL + expected);
     }
@@ -73,15 +72,15 @@ TEST_F(WinCollationTest, CompareStringFlagsAndLengths) {
   const Case cases[] = {
       {LOCALE_USER_DEFAULT, NORM_IGNORECASE, u"ТРУБА", -1, u"труба", CSTR_EQUAL},
       {LOCALE_USER_DEFAULT, NORM_IGNORENONSPACE, u"ёж", -1, u"еж", CSTR_EQUAL},
-      {LOCALE_USER_DEFAULT, NORM_IGNORENONSPACE, u"Еж", -1, u"еж", CSTR_GREATER_THAN},  // case still counts
+      {LOCALE_USER_DEFAULT, NORM_IGNORENONSPACE, u"Еж", -1, u"еж", CSTR_GREATER_THAN}, // case still counts
       {LOCALE_USER_DEFAULT, NORM_IGNORENONSPACE | NORM_IGNORECASE, u"Ёж", -1, u"еж", CSTR_EQUAL},
       {LOCALE_USER_DEFAULT, NORM_IGNORESYMBOLS, u"co-op", -1, u"coop", CSTR_EQUAL},
       {LOCALE_USER_DEFAULT, NORM_IGNORESYMBOLS, u"a.b c", -1, u"abc", CSTR_EQUAL},
-      {LOCALE_USER_DEFAULT, SORT_STRINGSORT, u"co-op", -1, u"coop", CSTR_LESS_THAN},  // '-' as punctuation
-      {LOCALE_USER_DEFAULT, 0, u"трубопровод", 5, u"труба", CSTR_GREATER_THAN},         // "трубо"
+      {LOCALE_USER_DEFAULT, SORT_STRINGSORT, u"co-op", -1, u"coop", CSTR_LESS_THAN}, // '-' as punctuation
+      {LOCALE_USER_DEFAULT, 0, u"трубопровод", 5, u"труба", CSTR_GREATER_THAN},      // "трубо"
       {LOCALE_USER_DEFAULT, 0, u"трубопровод", 4, u"труб", CSTR_EQUAL},
       {0x0419, 0, u"яблоко", -1, u"apple", CSTR_LESS_THAN},
-      {0x0409, 0, u"яблоко", -1, u"apple", CSTR_GREATER_THAN},  // English: Latin first
+      {0x0409, 0, u"яблоко", -1, u"apple", CSTR_GREATER_THAN}, // English: Latin first
       {LOCALE_INVARIANT, 0, u"яблоко", -1, u"apple", CSTR_GREATER_THAN},
   };
   for (const Case& c : cases)
@@ -117,18 +116,20 @@ TEST_F(WinCollationTest, LengthAndCopy) {
   EXPECT_EQ(std::u16string(buf), u"ab");
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 // The compare's fast path for plain text (printable ASCII and basic Cyrillic) must answer
 // as ICU does: random texts of those characters and a few others, compared both ways.
 TEST_F(WinCollationTest, PlainTextPathAnswersAsIcu) {
-  const std::u16string alphabet = u"aAbBzZ09 .,;:#xX\u0430\u0410\u0431\u0416\u0436\u0439\u0419\u0451\u0401\u0435-'\u00E9\u0301";
+  const std::u16string alphabet =
+      u"aAbBzZ09 .,;:#xX\u0430\u0410\u0431\u0416\u0436\u0439\u0419\u0451\u0401\u0435-'\u00E9\u0301";
   std::mt19937 rng(31);
   auto text = [&] {
     std::u16string t;
-    for (unsigned n = rng() % 6; n > 0; --n) t += alphabet[rng() % alphabet.size()];
+    for (unsigned n = rng() % 6; n > 0; --n)
+      t += alphabet[rng() % alphabet.size()];
     return t;
   };
   struct Pair {
@@ -137,8 +138,10 @@ TEST_F(WinCollationTest, PlainTextPathAnswersAsIcu) {
   std::vector<Pair> pairs;
   for (int i = 0; i < 4000; ++i) {
     Pair p{text(), text()};
-    if (i % 3 == 0) p.b = p.a.substr(0, p.a.size() / 2) + p.b;  // common beginnings
-    if (i % 7 == 0) p.b = p.a;
+    if (i % 3 == 0)
+      p.b = p.a.substr(0, p.a.size() / 2) + p.b; // common beginnings
+    if (i % 7 == 0)
+      p.b = p.a;
     pairs.push_back(p);
   }
   for (const char* locale : {"ru", "en_US"}) {
@@ -167,11 +170,13 @@ TEST_F(WinCollationTest, ThreadsCompareAlike) {
       for (size_t i = 0; i < kSorted.size(); ++i)
         for (size_t j = 0; j < kSorted.size(); ++j) {
           const int expected = i < j ? -1 : i > j ? 1 : 0;
-          if (lstrcmpW(kSorted[i].c_str(), kSorted[j].c_str()) != expected) ++wrong;
+          if (lstrcmpW(kSorted[i].c_str(), kSorted[j].c_str()) != expected)
+            ++wrong;
         }
       results[t] = wrong;
     });
-  for (auto& th : threads) th.join();
+  for (auto& th : threads)
+    th.join();
   EXPECT_EQ(results, std::vector<int>(4, 0));
 }
 
@@ -188,4 +193,4 @@ TEST_F(WinCollationTest, TextHashFollowsTheCompare) {
   EXPECT_NE(kywin::CollationHash(u"co-op"), kywin::CollationHash(u"coo-p")) << "the hyphen counts by its place";
 }
 
-}  // namespace
+} // namespace

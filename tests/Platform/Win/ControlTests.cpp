@@ -25,10 +25,11 @@ struct Case {
 };
 
 class ControlTest : public UiTest {
- protected:
+protected:
   void SetUp() override {
     UiTest::SetUp();
-    static const KyWinDialogTemplate empty = {WS_POPUP | WS_VISIBLE | WS_CAPTION, 0, 0, 0, 300, 200, u"Host", nullptr, 0, nullptr, 0};
+    static const KyWinDialogTemplate empty = {
+        WS_POPUP | WS_VISIBLE | WS_CAPTION, 0, 0, 0, 300, 200, u"Host", nullptr, 0, nullptr, 0};
     parent = CreateDialogIndirectParamW(nullptr, &empty, nullptr, uitest::RecordingDialog, 0);
     ASSERT_NE(parent, nullptr);
   }
@@ -39,7 +40,8 @@ class ControlTest : public UiTest {
   std::vector<UINT> Codes() const {
     std::vector<UINT> out;
     for (const uitest::Heard& h : script.heard)
-      if (h.message == WM_COMMAND || h.message == WM_NOTIFY) out.push_back(h.code);
+      if (h.message == WM_COMMAND || h.message == WM_NOTIFY)
+        out.push_back(h.code);
     return out;
   }
   void Run(HWND control, const std::vector<Case>& cases) {
@@ -56,15 +58,15 @@ class ControlTest : public UiTest {
 TEST_F(ControlTest, Button) {
   HWND check = Make(u"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP);
   Run(check, {
-      {"starts unchecked", BM_GETCHECK, 0, 0, BST_UNCHECKED, {}},
-      {"set checked, no notification", BM_SETCHECK, BST_CHECKED, 0, 0, {}},
-      {"reads back", BM_GETCHECK, 0, 0, BST_CHECKED, {}},
-      {"click toggles and notifies", BM_CLICK, 0, 0, 0, {BN_CLICKED}},
-      {"unchecked by the click", BM_GETCHECK, 0, 0, BST_UNCHECKED, {}},
-      {"indeterminate is not a two-state box's", BM_SETCHECK, BST_INDETERMINATE, 0, 0, {}},
-      {"so it is checked", BM_GETCHECK, 0, 0, BST_CHECKED, {}},
-      {"dialog code", WM_GETDLGCODE, 0, 0, DLGC_BUTTON, {}},
-  });
+                 {"starts unchecked", BM_GETCHECK, 0, 0, BST_UNCHECKED, {}},
+                 {"set checked, no notification", BM_SETCHECK, BST_CHECKED, 0, 0, {}},
+                 {"reads back", BM_GETCHECK, 0, 0, BST_CHECKED, {}},
+                 {"click toggles and notifies", BM_CLICK, 0, 0, 0, {BN_CLICKED}},
+                 {"unchecked by the click", BM_GETCHECK, 0, 0, BST_UNCHECKED, {}},
+                 {"indeterminate is not a two-state box's", BM_SETCHECK, BST_INDETERMINATE, 0, 0, {}},
+                 {"so it is checked", BM_GETCHECK, 0, 0, BST_CHECKED, {}},
+                 {"dialog code", WM_GETDLGCODE, 0, 0, DLGC_BUTTON, {}},
+             });
   EnableWindow(check, FALSE);
   Run(check, {{"a disabled button ignores clicks", BM_CLICK, 0, 0, 0, {}}});
   HWND push = Make(u"BUTTON", BS_DEFPUSHBUTTON, 101);
@@ -76,23 +78,24 @@ TEST_F(ControlTest, Button) {
 TEST_F(ControlTest, Edit) {
   HWND edit = Make(u"EDIT", ES_AUTOHSCROLL);
   DWORD a = 0, b = 0;
-  Run(edit, {
-      {"set text notifies", WM_SETTEXT, 0, T(u"12.5"), TRUE, {EN_UPDATE, EN_CHANGE}},
-      {"length", WM_GETTEXTLENGTH, 0, 0, 4, {}},
-      {"select 1..3", EM_SETSEL, 1, 3, 0, {}},
-      {"selection", EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b), MAKELONG(1, 3), {}},
-      {"replace with undo", EM_REPLACESEL, TRUE, T(u"0"), 0, {EN_UPDATE, EN_CHANGE}},
-      {"can undo", EM_CANUNDO, 0, 0, TRUE, {}},
-      {"undo", EM_UNDO, 0, 0, TRUE, {EN_UPDATE, EN_CHANGE}},
-      {"limit 5", EM_LIMITTEXT, 5, 0, 0, {}},
-      {"limit reads back", EM_GETLIMITTEXT, 0, 0, 5, {}},
-      {"select all", EM_SETSEL, 0, -1, 0, {}},
-      {"longer than the limit is cut", EM_REPLACESEL, FALSE, T(u"1234567"), 0, {EN_MAXTEXT, EN_UPDATE, EN_CHANGE}},
-      {"cut to 5", WM_GETTEXTLENGTH, 0, 0, 5, {}},
-      {"line length", EM_LINELENGTH, 0, 0, 5, {}},
-      {"read-only", EM_SETREADONLY, TRUE, 0, TRUE, {}},
-      {"start -1 deselects", EM_SETSEL, static_cast<WPARAM>(-1), 0, 0, {}},
-  });
+  Run(edit,
+      {
+          {"set text notifies", WM_SETTEXT, 0, T(u"12.5"), TRUE, {EN_UPDATE, EN_CHANGE}},
+          {"length", WM_GETTEXTLENGTH, 0, 0, 4, {}},
+          {"select 1..3", EM_SETSEL, 1, 3, 0, {}},
+          {"selection", EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b), MAKELONG(1, 3), {}},
+          {"replace with undo", EM_REPLACESEL, TRUE, T(u"0"), 0, {EN_UPDATE, EN_CHANGE}},
+          {"can undo", EM_CANUNDO, 0, 0, TRUE, {}},
+          {"undo", EM_UNDO, 0, 0, TRUE, {EN_UPDATE, EN_CHANGE}},
+          {"limit 5", EM_LIMITTEXT, 5, 0, 0, {}},
+          {"limit reads back", EM_GETLIMITTEXT, 0, 0, 5, {}},
+          {"select all", EM_SETSEL, 0, -1, 0, {}},
+          {"longer than the limit is cut", EM_REPLACESEL, FALSE, T(u"1234567"), 0, {EN_MAXTEXT, EN_UPDATE, EN_CHANGE}},
+          {"cut to 5", WM_GETTEXTLENGTH, 0, 0, 5, {}},
+          {"line length", EM_LINELENGTH, 0, 0, 5, {}},
+          {"read-only", EM_SETREADONLY, TRUE, 0, TRUE, {}},
+          {"start -1 deselects", EM_SETSEL, static_cast<WPARAM>(-1), 0, 0, {}},
+      });
   EXPECT_EQ(a, 1u);
   EXPECT_EQ(b, 3u);
   WCHAR text[8];
@@ -153,34 +156,34 @@ TEST_F(ControlTest, ComboBox) {
   HWND combo = Make(u"COMBOBOX", CBS_DROPDOWNLIST | CBS_SORT);
   WCHAR buffer[32];
   Run(combo, {
-      {"sorted insert", CB_ADDSTRING, 0, T(u"Steel 45"), 0, {}},
-      {"before it", CB_ADDSTRING, 0, T(u"steel 40X"), 0, {}},
-      {"between", CB_ADDSTRING, 0, T(u"Steel 40XH"), 1, {}},
-      {"after all", CB_ADDSTRING, 0, T(u"Titanium"), 3, {}},
-      {"count", CB_GETCOUNT, 0, 0, 4, {}},
-      {"nothing selected", CB_GETCURSEL, 0, 0, CB_ERR, {}},
-      {"data", CB_SETITEMDATA, 2, 4500, TRUE, {}},
-      {"data back", CB_GETITEMDATA, 2, 0, 4500, {}},
-      {"data out of range", CB_GETITEMDATA, 9, 0, CB_ERR, {}},
-      {"exact ignores case", CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), T(u"STEEL 45"), 2, {}},
-      {"exact is whole", CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), T(u"Steel"), CB_ERR, {}},
-      {"prefix from the start", CB_FINDSTRING, static_cast<WPARAM>(-1), T(u"steel"), 0, {}},
-      {"prefix after 0", CB_FINDSTRING, 0, T(u"steel"), 1, {}},
-      {"select prefix after 2 wraps", CB_SELECTSTRING, 2, T(u"steel 4"), 0, {}},
-      {"selected without notification", CB_GETCURSEL, 0, 0, 0, {}},
-      {"no match keeps the selection", CB_SELECTSTRING, static_cast<WPARAM>(-1), T(u"Brass"), CB_ERR, {}},
-      {"still 0", CB_GETCURSEL, 0, 0, 0, {}},
-      {"text length", CB_GETLBTEXTLEN, 1, 0, 10, {}},
-      {"text", CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(buffer), 10, {}},
-      {"set out of range clears", CB_SETCURSEL, 7, 0, CB_ERR, {}},
-      {"cleared", CB_GETCURSEL, 0, 0, CB_ERR, {}},
-      {"delete answers the rest", CB_DELETESTRING, 0, 0, 3, {}},
-      {"edit selection of a drop list", CB_SETEDITSEL, 0, 0, CB_ERR, {}},
-      {"show the list", CB_SHOWDROPDOWN, TRUE, 0, TRUE, {CBN_DROPDOWN}},
-      {"dropped", CB_GETDROPPEDSTATE, 0, 0, TRUE, {}},
-      {"reset", CB_RESETCONTENT, 0, 0, CB_OKAY, {}},
-      {"empty", CB_GETCOUNT, 0, 0, 0, {}},
-  });
+                 {"sorted insert", CB_ADDSTRING, 0, T(u"Steel 45"), 0, {}},
+                 {"before it", CB_ADDSTRING, 0, T(u"steel 40X"), 0, {}},
+                 {"between", CB_ADDSTRING, 0, T(u"Steel 40XH"), 1, {}},
+                 {"after all", CB_ADDSTRING, 0, T(u"Titanium"), 3, {}},
+                 {"count", CB_GETCOUNT, 0, 0, 4, {}},
+                 {"nothing selected", CB_GETCURSEL, 0, 0, CB_ERR, {}},
+                 {"data", CB_SETITEMDATA, 2, 4500, TRUE, {}},
+                 {"data back", CB_GETITEMDATA, 2, 0, 4500, {}},
+                 {"data out of range", CB_GETITEMDATA, 9, 0, CB_ERR, {}},
+                 {"exact ignores case", CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), T(u"STEEL 45"), 2, {}},
+                 {"exact is whole", CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), T(u"Steel"), CB_ERR, {}},
+                 {"prefix from the start", CB_FINDSTRING, static_cast<WPARAM>(-1), T(u"steel"), 0, {}},
+                 {"prefix after 0", CB_FINDSTRING, 0, T(u"steel"), 1, {}},
+                 {"select prefix after 2 wraps", CB_SELECTSTRING, 2, T(u"steel 4"), 0, {}},
+                 {"selected without notification", CB_GETCURSEL, 0, 0, 0, {}},
+                 {"no match keeps the selection", CB_SELECTSTRING, static_cast<WPARAM>(-1), T(u"Brass"), CB_ERR, {}},
+                 {"still 0", CB_GETCURSEL, 0, 0, 0, {}},
+                 {"text length", CB_GETLBTEXTLEN, 1, 0, 10, {}},
+                 {"text", CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(buffer), 10, {}},
+                 {"set out of range clears", CB_SETCURSEL, 7, 0, CB_ERR, {}},
+                 {"cleared", CB_GETCURSEL, 0, 0, CB_ERR, {}},
+                 {"delete answers the rest", CB_DELETESTRING, 0, 0, 3, {}},
+                 {"edit selection of a drop list", CB_SETEDITSEL, 0, 0, CB_ERR, {}},
+                 {"show the list", CB_SHOWDROPDOWN, TRUE, 0, TRUE, {CBN_DROPDOWN}},
+                 {"dropped", CB_GETDROPPEDSTATE, 0, 0, TRUE, {}},
+                 {"reset", CB_RESETCONTENT, 0, 0, CB_OKAY, {}},
+                 {"empty", CB_GETCOUNT, 0, 0, 0, {}},
+             });
   EXPECT_EQ(std::u16string(buffer), u"Steel 40XH");
   // The user's pick: drop, change, end, close up.
   SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
@@ -197,21 +200,21 @@ TEST_F(ControlTest, ListBox) {
   HWND list = Make(u"LISTBOX", LBS_NOTIFY | LBS_MULTIPLESEL);
   int selected[4] = {};
   Run(list, {
-      {"add", LB_ADDSTRING, 0, T(u"M1.5"), 0, {}},
-      {"add", LB_ADDSTRING, 0, T(u"M2"), 1, {}},
-      {"insert at 0", LB_INSERTSTRING, 0, T(u"M1"), 0, {}},
-      {"insert past the end", LB_INSERTSTRING, 9, T(u"x"), LB_ERR, {}},
-      {"count", LB_GETCOUNT, 0, 0, 3, {}},
-      {"set-cursel is for single selection", LB_SETCURSEL, 1, 0, LB_ERR, {}},
-      {"select 0", LB_SETSEL, TRUE, 0, 0, {}},
-      {"select 2", LB_SETSEL, TRUE, 2, 0, {}},
-      {"count selected", LB_GETSELCOUNT, 0, 0, 2, {}},
-      {"selected items", LB_GETSELITEMS, 4, reinterpret_cast<LPARAM>(selected), 2, {}},
-      {"is 1 selected", LB_GETSEL, 1, 0, 0, {}},
-      {"exact", LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), T(u"m2"), 2, {}},
-      {"clear all", LB_SETSEL, FALSE, -1, 0, {}},
-      {"none", LB_GETSELCOUNT, 0, 0, 0, {}},
-  });
+                {"add", LB_ADDSTRING, 0, T(u"M1.5"), 0, {}},
+                {"add", LB_ADDSTRING, 0, T(u"M2"), 1, {}},
+                {"insert at 0", LB_INSERTSTRING, 0, T(u"M1"), 0, {}},
+                {"insert past the end", LB_INSERTSTRING, 9, T(u"x"), LB_ERR, {}},
+                {"count", LB_GETCOUNT, 0, 0, 3, {}},
+                {"set-cursel is for single selection", LB_SETCURSEL, 1, 0, LB_ERR, {}},
+                {"select 0", LB_SETSEL, TRUE, 0, 0, {}},
+                {"select 2", LB_SETSEL, TRUE, 2, 0, {}},
+                {"count selected", LB_GETSELCOUNT, 0, 0, 2, {}},
+                {"selected items", LB_GETSELITEMS, 4, reinterpret_cast<LPARAM>(selected), 2, {}},
+                {"is 1 selected", LB_GETSEL, 1, 0, 0, {}},
+                {"exact", LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), T(u"m2"), 2, {}},
+                {"clear all", LB_SETSEL, FALSE, -1, 0, {}},
+                {"none", LB_GETSELCOUNT, 0, 0, 0, {}},
+            });
   EXPECT_EQ(selected[0], 0);
   EXPECT_EQ(selected[1], 2);
   HWND single = Make(u"LISTBOX", LBS_NOTIFY, 101);
@@ -236,13 +239,16 @@ TEST_F(ControlTest, OwnerDrawnListBoxMeasuresEachItem) {
     return -1;
   };
   HWND list = Make(u"LISTBOX", LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS);
-  for (const char16_t* t : {u"a", u"b", u"c"}) SendMessageW(list, LB_ADDSTRING, 0, T(t));
+  for (const char16_t* t : {u"a", u"b", u"c"})
+    SendMessageW(list, LB_ADDSTRING, 0, T(t));
   EXPECT_EQ(SendMessageW(list, LB_GETITEMHEIGHT, 2, 0), 20);
   RECT r;
   SendMessageW(list, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&r));
   EXPECT_EQ(r.top, 10 + 15);
   UpdateWindow(list);
-  EXPECT_EQ(std::count_if(script.heard.begin(), script.heard.end(), [](const uitest::Heard& h) { return h.message == WM_DRAWITEM; }), 3);
+  EXPECT_EQ(std::count_if(script.heard.begin(), script.heard.end(),
+                          [](const uitest::Heard& h) { return h.message == WM_DRAWITEM; }),
+            3);
 }
 
 TEST_F(ControlTest, ListView) {
@@ -258,7 +264,7 @@ TEST_F(ControlTest, ListView) {
   item.pszText = const_cast<LPWSTR>(u"1");
   item.lParam = 7001;
   LVITEMW second = item;
-  second.iItem = 5;  // past the end: appended
+  second.iItem = 5; // past the end: appended
   second.lParam = 7002;
   LVITEMW cell{};
   cell.iSubItem = 1;
@@ -270,25 +276,40 @@ TEST_F(ControlTest, ListView) {
   read.iSubItem = 1;
   read.pszText = small;
   read.cchTextMax = 5;
-  Run(lv, {
-      {"column 0", LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&col), 0, {}},
-      {"column 1", LVM_INSERTCOLUMNW, 1, reinterpret_cast<LPARAM>(&col2), 1, {}},
-      {"row 0", LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item), 0, {LVN_INSERTITEM}},
-      {"row appended", LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&second), 1, {LVN_INSERTITEM}},
-      {"cell text", LVM_SETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&cell), TRUE, {}},
-      {"bounded read", LVM_GETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&read), 4, {}},
-      {"select row 1", LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&select), TRUE, {LVN_ITEMCHANGING, LVN_ITEMCHANGED}},
-      {"select row 0 leaves row 1 (single)", LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&select), TRUE,
-       {LVN_ITEMCHANGING, LVN_ITEMCHANGED, LVN_ITEMCHANGING, LVN_ITEMCHANGED, LVN_ITEMCHANGING, LVN_ITEMCHANGED}},
-      {"selected count", LVM_GETSELECTEDCOUNT, 0, 0, 1, {}},
-      {"next selected", LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED, 0, {}},
-      {"none after it", LVM_GETNEXTITEM, 0, LVNI_SELECTED, -1, {}},
-      {"extended style answers the old", LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES, 0, {}},
-      {"extended style", LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES, {}},
-      {"delete row 0", LVM_DELETEITEM, 0, 0, TRUE, {LVN_DELETEITEM}},
-      {"one left", LVM_GETITEMCOUNT, 0, 0, 1, {}},
-      {"delete out of range", LVM_DELETEITEM, 3, 0, FALSE, {}},
-  });
+  Run(lv,
+      {
+          {"column 0", LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&col), 0, {}},
+          {"column 1", LVM_INSERTCOLUMNW, 1, reinterpret_cast<LPARAM>(&col2), 1, {}},
+          {"row 0", LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item), 0, {LVN_INSERTITEM}},
+          {"row appended", LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&second), 1, {LVN_INSERTITEM}},
+          {"cell text", LVM_SETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&cell), TRUE, {}},
+          {"bounded read", LVM_GETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&read), 4, {}},
+          {"select row 1",
+           LVM_SETITEMSTATE,
+           1,
+           reinterpret_cast<LPARAM>(&select),
+           TRUE,
+           {LVN_ITEMCHANGING, LVN_ITEMCHANGED}},
+          {"select row 0 leaves row 1 (single)",
+           LVM_SETITEMSTATE,
+           0,
+           reinterpret_cast<LPARAM>(&select),
+           TRUE,
+           {LVN_ITEMCHANGING, LVN_ITEMCHANGED, LVN_ITEMCHANGING, LVN_ITEMCHANGED, LVN_ITEMCHANGING, LVN_ITEMCHANGED}},
+          {"selected count", LVM_GETSELECTEDCOUNT, 0, 0, 1, {}},
+          {"next selected", LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED, 0, {}},
+          {"none after it", LVM_GETNEXTITEM, 0, LVNI_SELECTED, -1, {}},
+          {"extended style answers the old",
+           LVM_SETEXTENDEDLISTVIEWSTYLE,
+           0,
+           LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES,
+           0,
+           {}},
+          {"extended style", LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES, {}},
+          {"delete row 0", LVM_DELETEITEM, 0, 0, TRUE, {LVN_DELETEITEM}},
+          {"one left", LVM_GETITEMCOUNT, 0, 0, 1, {}},
+          {"delete out of range", LVM_DELETEITEM, 3, 0, FALSE, {}},
+      });
   EXPECT_EQ(std::u16string(small), u"Bend");
   // Cells, hit tests and clicks: rows of 17 under a 20-pixel header (worked out by hand).
   RECT r{};
@@ -358,18 +379,18 @@ TEST_F(ControlTest, ToolBar) {
   };
   RECT r{};
   Run(tb, {
-      {"struct size", TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0, 0, {}},
-      {"add six", TB_ADDBUTTONSW, 6, reinterpret_cast<LPARAM>(buttons), TRUE, {}},
-      {"count", TB_BUTTONCOUNT, 0, 0, 6, {}},
-      {"index of a command", TB_COMMANDTOINDEX, 1744, 0, 3, {}},
-      {"unknown command", TB_COMMANDTOINDEX, 4242, 0, -1, {}},
-      {"state of an unknown command", TB_GETSTATE, 4242, 0, -1, {}},
-      {"state", TB_GETSTATE, 1705, 0, TBSTATE_ENABLED | TBSTATE_HIDDEN, {}},
-      {"disable", TB_ENABLEBUTTON, 1743, FALSE, TRUE, {}},
-      {"is enabled", TB_ISBUTTONENABLED, 1743, 0, FALSE, {}},
-      {"rows", TB_GETROWS, 0, 0, 2, {}},
-      {"rect of 1744", TB_GETRECT, 1744, reinterpret_cast<LPARAM>(&r), TRUE, {}},
-  });
+              {"struct size", TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0, 0, {}},
+              {"add six", TB_ADDBUTTONSW, 6, reinterpret_cast<LPARAM>(buttons), TRUE, {}},
+              {"count", TB_BUTTONCOUNT, 0, 0, 6, {}},
+              {"index of a command", TB_COMMANDTOINDEX, 1744, 0, 3, {}},
+              {"unknown command", TB_COMMANDTOINDEX, 4242, 0, -1, {}},
+              {"state of an unknown command", TB_GETSTATE, 4242, 0, -1, {}},
+              {"state", TB_GETSTATE, 1705, 0, TBSTATE_ENABLED | TBSTATE_HIDDEN, {}},
+              {"disable", TB_ENABLEBUTTON, 1743, FALSE, TRUE, {}},
+              {"is enabled", TB_ISBUTTONENABLED, 1743, 0, FALSE, {}},
+              {"rows", TB_GETROWS, 0, 0, 2, {}},
+              {"rect of 1744", TB_GETRECT, 1744, reinterpret_cast<LPARAM>(&r), TRUE, {}},
+          });
   // Button 24 wide, separator 8, the hidden button 0: the check button starts at 32.
   EXPECT_EQ(r.left, 32);
   EXPECT_EQ(r.right, 56);
@@ -378,9 +399,9 @@ TEST_F(ControlTest, ToolBar) {
   EXPECT_EQ(wrapped.top, 22) << "after the wrap, the second row";
   ClearHeard();
   Queue("click tb:1744");
-  Queue("click tb:1743");  // disabled: refused
-  Queue("click tb:1705");  // hidden: refused
-  Queue("click tb:1800");  // a whole drop-down: TBN_DROPDOWN, no command
+  Queue("click tb:1743"); // disabled: refused
+  Queue("click tb:1705"); // hidden: refused
+  Queue("click tb:1800"); // a whole drop-down: TBN_DROPDOWN, no command
   kywin::PumpUi();
   EXPECT_EQ(Notes(WM_COMMAND), (std::vector<std::pair<int, UINT>>{{1744, BN_CLICKED}}));
   EXPECT_EQ(Codes(), (std::vector<UINT>{BN_CLICKED, TBN_DROPDOWN}));
@@ -396,7 +417,7 @@ TEST_F(ControlTest, ToolTipsAskForTheirTextWhenTheUserHovers) {
     if (m == WM_NOTIFY && reinterpret_cast<NMHDR*>(l)->code == TTN_NEEDTEXTW) {
       auto* di = reinterpret_cast<NMTTDISPINFOW*>(l);
       if (di->hdr.idFrom == 57670) {
-        std::copy_n(longText.data(), 80, di->szText);  // no terminator: a careless owner
+        std::copy_n(longText.data(), 80, di->szText); // no terminator: a careless owner
       } else {
         di->lpszText = const_cast<LPWSTR>(u"Restore the view");
       }
@@ -415,8 +436,15 @@ TEST_F(ControlTest, ToolTipsAskForTheirTextWhenTheUserHovers) {
   // A tool tip control with a tool for a window, tracked on request.
   HWND edit = Make(u"EDIT", 0, 300);
   HWND tip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP, 0, 0, 0, 0, parent, nullptr, nullptr, nullptr);
-  TTTOOLINFOW ti{sizeof(TTTOOLINFOW), TTF_IDISHWND, parent, reinterpret_cast<UINT_PTR>(edit), {}, nullptr,
-                 const_cast<LPWSTR>(u"Outer diameter"), 0, nullptr};
+  TTTOOLINFOW ti{sizeof(TTTOOLINFOW),
+                 TTF_IDISHWND,
+                 parent,
+                 reinterpret_cast<UINT_PTR>(edit),
+                 {},
+                 nullptr,
+                 const_cast<LPWSTR>(u"Outer diameter"),
+                 0,
+                 nullptr};
   EXPECT_TRUE(SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti)));
   Queue(kywin::UiKind::Hover, edit);
   kywin::PumpUi();
@@ -434,12 +462,12 @@ TEST_F(ControlTest, TabControl) {
   TCITEMW second = item;
   second.pszText = const_cast<LPWSTR>(u"Columns");
   Run(tab, {
-      {"insert", TCM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item), 0, {}},
-      {"append", TCM_INSERTITEMW, 9, reinterpret_cast<LPARAM>(&second), 1, {}},
-      {"first is selected", TCM_GETCURSEL, 0, 0, 0, {}},
-      {"set answers the old", TCM_SETCURSEL, 1, 0, 0, {}},
-      {"out of range", TCM_SETCURSEL, 5, 0, -1, {}},
-  });
+               {"insert", TCM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item), 0, {}},
+               {"append", TCM_INSERTITEMW, 9, reinterpret_cast<LPARAM>(&second), 1, {}},
+               {"first is selected", TCM_GETCURSEL, 0, 0, 0, {}},
+               {"set answers the old", TCM_SETCURSEL, 1, 0, 0, {}},
+               {"out of range", TCM_SETCURSEL, 5, 0, -1, {}},
+           });
   bool refuse = true;
   script.handler = [&](HWND, UINT m, WPARAM, LPARAM l) -> INT_PTR {
     if (m == WM_NOTIFY && reinterpret_cast<NMHDR*>(l)->code == TCN_SELCHANGING) {
@@ -473,13 +501,15 @@ TEST_F(ControlTest, PopupMenusTakeTheNextUserAction) {
   EXPECT_EQ(GetMenuStringW(menu, 201, text, 8, MF_BYCOMMAND), 7);
   EXPECT_EQ(std::u16string(text), u"Module ");
   struct Pick {
-    const char* line;  // nullptr: no action queued
+    const char* line; // nullptr: no action queued
     UINT result;
   };
   const Pick picks[] = {{"menu 101", 101}, {"menu Module 2.5", 201}, {"menu 102", 0}, {"menu 999", 0}, {nullptr, 0}};
   for (const Pick& p : picks) {
-    if (p.line) Queue(p.line);
-    EXPECT_EQ(static_cast<UINT>(TrackPopupMenuEx(menu, TPM_RETURNCMD, 10, 10, parent, nullptr)), p.result) << (p.line ? p.line : "none");
+    if (p.line)
+      Queue(p.line);
+    EXPECT_EQ(static_cast<UINT>(TrackPopupMenuEx(menu, TPM_RETURNCMD, 10, 10, parent, nullptr)), p.result)
+        << (p.line ? p.line : "none");
   }
   EXPECT_TRUE(Logged(u"refused menu 102: grey"));
   EXPECT_TRUE(Logged(u"menu cancelled"));
@@ -498,7 +528,8 @@ TEST_F(ControlTest, AMenuDestroyedWhileShownIsSafe) {
   HMENU menu = CreatePopupMenu();
   AppendMenuW(menu, MF_STRING, 1, u"One");
   script.handler = [&](HWND, UINT m, WPARAM w, LPARAM) -> INT_PTR {
-    if (m == WM_INITMENUPOPUP) DestroyMenu(reinterpret_cast<HMENU>(w));
+    if (m == WM_INITMENUPOPUP)
+      DestroyMenu(reinterpret_cast<HMENU>(w));
     return -1;
   };
   Queue("menu 1");
@@ -527,9 +558,8 @@ TEST_F(ControlTest, DrawingIsRecordedWithTheFixedTextMetric) {
   SelectObject(dc, old);
   DeleteObject(pen);
   ReleaseDC(parent, dc);
-  EXPECT_EQ(kywin::LastPaint(parent),
-            (std::vector<std::u16string>{u"line 0,0 10,5 pen dash 2 #FF0000",
-                                         u"text 0,0,30,17 \"12...\" #0000FF transparent"}));
+  EXPECT_EQ(kywin::LastPaint(parent), (std::vector<std::u16string>{u"line 0,0 10,5 pen dash 2 #FF0000",
+                                                                   u"text 0,0,30,17 \"12...\" #0000FF transparent"}));
   EXPECT_EQ(kywin::Live().gdiObjects, 0);
 }
 
@@ -553,7 +583,7 @@ TEST_F(ControlTest, ControlColoursAreAskedOfTheParent) {
 TEST(UiParse, LinesAndTheirErrors) {
   struct Line {
     const char* text;
-    const char* formatted;  // nullptr: an error is expected
+    const char* formatted; // nullptr: an error is expected
   };
   const Line lines[] = {
       {"type 1150/1001 12,5", "type 1150/1001 12,5"},
@@ -596,7 +626,7 @@ TEST(UiParse, LinesAndTheirErrors) {
   }
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -645,7 +675,7 @@ TEST_F(FileDialogTest, AnsweredFromTheQueueWithBoundedCopies) {
   EXPECT_TRUE(Logged(u"shell open \"https://example.org\""));
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -653,7 +683,7 @@ class ImageListTest : public uitest::UiTest {};
 
 TEST_F(ImageListTest, StripsCountTheirImagesAndDrawingIsRecorded) {
   HIMAGELIST list = ImageList_Create(16, 15, ILC_COLOR24 | ILC_MASK, 14, 1);
-  HBITMAP strip = CreateCompatibleBitmap(nullptr, 14 * 16, 15);  // bitmap 225: 14 pictures of 16 x 15
+  HBITMAP strip = CreateCompatibleBitmap(nullptr, 14 * 16, 15); // bitmap 225: 14 pictures of 16 x 15
   EXPECT_EQ(ImageList_AddMasked(list, strip, RGB(192, 192, 192)), 0);
   EXPECT_EQ(ImageList_Add(list, strip, nullptr), 14);
   EXPECT_EQ(ImageList_GetImageCount(list), 28);
@@ -670,4 +700,4 @@ TEST_F(ImageListTest, StripsCountTheirImagesAndDrawingIsRecorded) {
   EXPECT_EQ(kywin::Live().gdiObjects, 0);
 }
 
-}  // namespace
+} // namespace

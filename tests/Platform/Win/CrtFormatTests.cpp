@@ -12,7 +12,7 @@
 namespace {
 
 class WinCrtFormatTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override { kywin::ResetAll(); }
   void TearDown() override { kywin::ResetAll(); }
 };
@@ -49,7 +49,7 @@ TEST_F(WinCrtFormatTest, BufferRules) {
     const char* name;
     size_t count;
     int result;
-    std::u16string buffer;  // what the buffer of 8 '#' holds afterwards
+    std::u16string buffer; // what the buffer of 8 '#' holds afterwards
   };
   const Case cases[] = {
       {"room for the terminator", 8, 5, std::u16string(u"ab 42\0##", 8)},
@@ -81,7 +81,7 @@ TEST_F(WinCrtFormatTest, ZeroCharacterIsWrittenAndCounted) {
 }
 
 TEST_F(WinCrtFormatTest, ConversionsOfTheWidePrintf) {
-  const char* narrow = "\xc3\xce\xd1\xd2";  // "ГОСТ" in 1251
+  const char* narrow = "\xc3\xce\xd1\xd2"; // "ГОСТ" in 1251
   struct Case {
     const char* name;
     std::u16string got;
@@ -100,7 +100,7 @@ TEST_F(WinCrtFormatTest, ConversionsOfTheWidePrintf) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.got, c.want);
   }
-  EXPECT_EQ(Count(u"%2000000000d|%.*s", 1, 2000000000, u"ab"), (1 << 20) + 3);  // widths are cut
+  EXPECT_EQ(Count(u"%2000000000d|%.*s", 1, 2000000000, u"ab"), (1 << 20) + 3); // widths are cut
 }
 
-}  // namespace
+} // namespace

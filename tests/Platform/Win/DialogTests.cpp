@@ -7,8 +7,18 @@ namespace {
 using kywin::UiKind;
 using uitest::UiTest;
 
-enum : WORD { kEdit = 1001, kCheck = 1002, kRadio1 = 1003, kRadio2 = 1004, kRadio3 = 1005, kCombo = 1006,
-              kNoStop = 1007, kDisabled = 1008, kList = 1009, kHidden = 1010 };
+enum : WORD {
+  kEdit = 1001,
+  kCheck = 1002,
+  kRadio1 = 1003,
+  kRadio2 = 1004,
+  kRadio3 = 1005,
+  kCombo = 1006,
+  kNoStop = 1007,
+  kDisabled = 1008,
+  kList = 1009,
+  kHidden = 1010
+};
 
 const char16_t* const kGrades[] = {u"6", u"7", u"8", u"9", nullptr};
 const KyWinDialogItem kItems[] = {
@@ -20,25 +30,36 @@ const KyWinDialogItem kItems[] = {
     {u"COMBOBOX", u"", kCombo, WS_TABSTOP | WS_GROUP | CBS_DROPDOWNLIST, 0, 4, 72, 60, 60, kGrades},
     {u"STATIC", u"Label", kNoStop, SS_LEFT, 0, 4, 90, 60, 10, nullptr},
     {u"EDIT", u"", kDisabled, WS_TABSTOP | WS_DISABLED, 0, 4, 102, 60, 12, nullptr},
-    {u"EDIT", u"", kHidden, WS_TABSTOP, 0, 70, 102, 60, 12, nullptr},  // never shown
+    {u"EDIT", u"", kHidden, WS_TABSTOP, 0, 70, 102, 60, 12, nullptr}, // never shown
     {u"BUTTON", u"OK", IDOK, WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 100, 120, 50, 14, nullptr},
     {u"BUTTON", u"Cancel", IDCANCEL, WS_TABSTOP | BS_PUSHBUTTON, 0, 155, 120, 50, 14, nullptr},
 };
 KyWinDialogItem VisibleItem(KyWinDialogItem i) {
-  if (i.id != kHidden) i.style |= WS_VISIBLE;
+  if (i.id != kHidden)
+    i.style |= WS_VISIBLE;
   return i;
 }
 std::vector<KyWinDialogItem> Visible() {
   std::vector<KyWinDialogItem> v;
-  for (const KyWinDialogItem& i : kItems) v.push_back(VisibleItem(i));
+  for (const KyWinDialogItem& i : kItems)
+    v.push_back(VisibleItem(i));
   return v;
 }
 const std::vector<KyWinDialogItem> kShown = Visible();
-const KyWinDialogTemplate kDialog = {DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT, 0, 0, 0, 210, 140,
-                                     u"Parameters", u"MS Shell Dlg", 8, kShown.data(), static_cast<int>(kShown.size())};
+const KyWinDialogTemplate kDialog = {DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT,
+                                     0,
+                                     0,
+                                     0,
+                                     210,
+                                     140,
+                                     u"Parameters",
+                                     u"MS Shell Dlg",
+                                     8,
+                                     kShown.data(),
+                                     static_cast<int>(kShown.size())};
 
 class DialogTest : public UiTest {
- protected:
+protected:
   HWND Focused() { return GetFocus(); }
   int FocusId() { return GetDlgCtrlID(GetFocus()); }
 };
@@ -89,7 +110,8 @@ TEST_F(DialogTest, EnterPressesTheDefaultButtonAndEscapeCancels) {
   Queue("key enter");
   Queue("key esc");
   kywin::PumpUi();
-  EXPECT_EQ(Notes(WM_COMMAND), (std::vector<std::pair<int, UINT>>{{kEdit, EN_SETFOCUS}, {IDOK, BN_CLICKED}, {IDCANCEL, BN_CLICKED}}));
+  EXPECT_EQ(Notes(WM_COMMAND),
+            (std::vector<std::pair<int, UINT>>{{kEdit, EN_SETFOCUS}, {IDOK, BN_CLICKED}, {IDCANCEL, BN_CLICKED}}));
   // DM_SETDEFID moves the default; a disabled default only beeps.
   ClearHeard();
   SendMessageW(dlg, DM_SETDEFID, IDCANCEL, 0);
@@ -129,7 +151,8 @@ HHOOK gTabHook = nullptr;
 LRESULT CALLBACK TabHook(int code, WPARAM vk, LPARAM l) {
   const bool press = !(static_cast<DWORD>(l) & 0x80000000u);
   if (code == HC_ACTION && vk == VK_TAB && GetKeyState(VK_CONTROL) >= 0 && IsChild(gHookDialog, GetFocus())) {
-    if (press) SendMessageW(gHookDialog, WM_NEXTDLGCTL, GetKeyState(VK_SHIFT) < 0, 0);
+    if (press)
+      SendMessageW(gHookDialog, WM_NEXTDLGCTL, GetKeyState(VK_SHIFT) < 0, 0);
     return 1;
   }
   return CallNextHookEx(gTabHook, code, vk, l);
@@ -145,20 +168,22 @@ TEST_F(DialogTest, HookEatingTabMovesTheFocusItself) {
   Queue("key shift+tab");
   kywin::PumpUi();
   EXPECT_EQ(FocusId(), kEdit);
-  Queue("key ctrl+tab");  // passed on: the dialog manager moves on by itself
+  Queue("key ctrl+tab"); // passed on: the dialog manager moves on by itself
   kywin::PumpUi();
   EXPECT_EQ(FocusId(), kCheck);
   const std::vector<std::u16string> log = kywin::UiLog();
   EXPECT_EQ(std::count_if(log.begin(), log.end(),
                           [](const std::u16string& l) { return l.find(u"hook ate key 9") != std::u16string::npos; }),
-            4) << LogText();
+            4)
+      << LogText();
   UnhookWindowsHookEx(gTabHook);
 }
 
 TEST_F(DialogTest, F1AsksForHelpThroughTheParent) {
   int helpFor = 0;
   script.handler = [&](HWND, UINT m, WPARAM, LPARAM l) -> INT_PTR {
-    if (m == WM_HELP) helpFor = reinterpret_cast<HELPINFO*>(l)->iCtrlId;
+    if (m == WM_HELP)
+      helpFor = reinterpret_cast<HELPINFO*>(l)->iCtrlId;
     return -1;
   };
   HWND dlg = Modeless(kDialog);
@@ -172,7 +197,8 @@ TEST_F(DialogTest, F1AsksForHelpThroughTheParent) {
 TEST_F(DialogTest, TimerRestartedByTypingFiresOnceAfterTheWait) {
   int fired = 0;
   script.handler = [&](HWND h, UINT m, WPARAM w, LPARAM) -> INT_PTR {
-    if (m == WM_COMMAND && LOWORD(w) == kEdit && HIWORD(w) == EN_CHANGE) SetTimer(h, 100, 100, nullptr);
+    if (m == WM_COMMAND && LOWORD(w) == kEdit && HIWORD(w) == EN_CHANGE)
+      SetTimer(h, 100, 100, nullptr);
     if (m == WM_TIMER && w == 100) {
       ++fired;
       KillTimer(h, 100);
@@ -205,7 +231,7 @@ TEST_F(DialogTest, InputRunningOutClosesAModalDialogByItsCancelPath) {
   EXPECT_EQ(kywin::Live(), kywin::LiveCounts{}) << "nothing left after the dialog";
   // The user's work before that is played first.
   Queue("set 1001 42");
-  Queue("click 2/1");  // the OK button of the active dialog (template id 2 is unknown here: refused)
+  Queue("click 2/1"); // the OK button of the active dialog (template id 2 is unknown here: refused)
   Queue("click 1");
   EXPECT_EQ(DialogBoxIndirectParamW(nullptr, &kDialog, nullptr, uitest::RecordingDialog, 0), IDOK);
   EXPECT_TRUE(Logged(u"refused click 2/1: no such window")) << LogText();
@@ -234,8 +260,8 @@ TEST_F(DialogTest, NestedDialogsCloseInnermostFirst) {
     return -1;
   };
   Queue("click 1002");
-  Queue("type 1001 inner");  // lands in the inner dialog, the active one
-  Queue("click 1");          // OK of the inner dialog
+  Queue("type 1001 inner"); // lands in the inner dialog, the active one
+  Queue("click 1");         // OK of the inner dialog
   EXPECT_EQ(DialogBoxIndirectParamW(nullptr, &kDialog, nullptr, uitest::RecordingDialog, 0), IDCANCEL);
   EXPECT_EQ(inner, IDOK);
   EXPECT_EQ(kywin::Live().windows, 0);
@@ -248,7 +274,7 @@ TEST_F(DialogTest, ActionsOnHiddenOrDisabledWindowsAreRefused) {
   kywin::PumpUi();
   EXPECT_TRUE(Logged(u"refused set EDIT 1008: disabled"));
   EXPECT_TRUE(Logged(u"refused set EDIT 1010: hidden"));
-  EnableWindow(dlg, FALSE);  // as the owner of a modal dialog
+  EnableWindow(dlg, FALSE); // as the owner of a modal dialog
   Queue("click 1002");
   Queue(UiKind::Click, GetDlgItem(dlg, kCheck));
   kywin::PumpUi();
@@ -303,10 +329,14 @@ void DumpMenu(HMENU menu, const std::u16string& indent, std::vector<std::u16stri
       DumpMenu(sub, indent + u"  ", out);
       continue;
     }
-    if (state & MF_SEPARATOR) line += u"-";
-    else line += u" " + std::u16string(1, static_cast<char16_t>(u'0' + GetMenuItemID(menu, i) % 10));
-    if (state & MF_GRAYED) line += u" grey";
-    if (state & MF_CHECKED) line += u" checked";
+    if (state & MF_SEPARATOR)
+      line += u"-";
+    else
+      line += u" " + std::u16string(1, static_cast<char16_t>(u'0' + GetMenuItemID(menu, i) % 10));
+    if (state & MF_GRAYED)
+      line += u" grey";
+    if (state & MF_CHECKED)
+      line += u" checked";
     out.push_back(line);
   }
 }
@@ -318,13 +348,17 @@ TEST_F(DialogTest, MenuResourcesComeFromTheModuleInTheUiLanguage) {
     const char* name;
     LANGID language;
     UINT id;
-    std::vector<std::u16string> items;  // empty: no such menu
+    std::vector<std::u16string> items; // empty: no such menu
   };
   const Case cases[] = {
-      {"English", 1033, 200,
+      {"English",
+       1033,
+       200,
        {u"&Edit >", u"  &Copy 1", u"  -", u"  &Paste 2 grey", u"  &View >", u"    &Top 1", u"    &Side 2 checked"}},
       {"Russian", 1049, 200, {u"&Правка >", u"  &Копировать 1"}},
-      {"a language without it falls back to English", 3082, 200,
+      {"a language without it falls back to English",
+       3082,
+       200,
        {u"&Edit >", u"  &Copy 1", u"  -", u"  &Paste 2 grey", u"  &View >", u"    &Top 1", u"    &Side 2 checked"}},
       {"English only, asked in Russian", 1049, 201, {u"Delete 1"}},
       {"no such menu", 1033, 999, {}},
@@ -363,7 +397,8 @@ TEST_F(DialogTest, DialogResourcesComeFromTheModuleInTheUiLanguage) {
   const auto* t = static_cast<const KyWinDialogTemplate*>(LockResource(LoadResource(m, r)));
   EXPECT_EQ(std::u16string(t->caption), u"Joint of Tubes");
   kywin::SetUILanguage(1049);
-  t = static_cast<const KyWinDialogTemplate*>(LockResource(LoadResource(m, FindResourceW(m, MAKEINTRESOURCEW(1150), RT_DIALOG))));
+  t = static_cast<const KyWinDialogTemplate*>(
+      LockResource(LoadResource(m, FindResourceW(m, MAKEINTRESOURCEW(1150), RT_DIALOG))));
   EXPECT_EQ(std::u16string(t->caption), u"Соединение труб");
   EXPECT_EQ(FindResourceW(m, MAKEINTRESOURCEW(9999), RT_DIALOG), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
@@ -373,7 +408,7 @@ TEST_F(DialogTest, DialogResourcesComeFromTheModuleInTheUiLanguage) {
   FreeLibrary(m);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -386,10 +421,12 @@ TEST_F(DialogSizeTest, SizingKeepsTheMinimumTheDialogAsksFor) {
       reinterpret_cast<MINMAXINFO*>(l)->ptMinTrackSize = {300, 200};
       return TRUE;
     }
-    if (m == WM_SIZE) sizes.push_back(static_cast<UINT>(l));
+    if (m == WM_SIZE)
+      sizes.push_back(static_cast<UINT>(l));
     return -1;
   };
-  const KyWinDialogTemplate t = {WS_POPUP | WS_CAPTION | WS_THICKFRAME, 0, 0, 0, 100, 100, u"Sizable", nullptr, 0, nullptr, 0};
+  const KyWinDialogTemplate t = {
+      WS_POPUP | WS_CAPTION | WS_THICKFRAME, 0, 0, 0, 100, 100, u"Sizable", nullptr, 0, nullptr, 0};
   HWND dlg = Modeless(t);
   sizes.clear();
   Queue(kywin::UiKind::Size, dlg, {}, 500, 100);
@@ -427,7 +464,7 @@ TEST_F(DialogSizeTest, DoubleClickAndDragOnAListView) {
     return -1;
   };
   ClearHeard();
-  Queue(kywin::UiKind::DblClick, lv);  // the middle of the list: no row there
+  Queue(kywin::UiKind::DblClick, lv); // the middle of the list: no row there
   Queue(kywin::UiKind::Drag, lv, {}, 2);
   Queue(kywin::UiKind::Drag, lv, {}, 9);
   kywin::PumpUi();
@@ -438,4 +475,4 @@ TEST_F(DialogSizeTest, DoubleClickAndDragOnAListView) {
   EXPECT_TRUE(Logged(u"refused drag SysListView32 7: no row 9")) << LogText();
 }
 
-}  // namespace
+} // namespace

@@ -23,9 +23,8 @@ TEST(WinGuidTest, TextOfAGuidIsBracedUpperCase) {
 }
 
 TEST(WinGuidTest, TextIsReadInEitherCase) {
-  for (const char16_t* text :
-       {u"{6B29FC40-CA47-1067-B31D-00DD010662DA}", u"{6b29fc40-ca47-1067-b31d-00dd010662da}",
-        u"{6b29FC40-Ca47-1067-b31D-00dd010662Da}"}) {
+  for (const char16_t* text : {u"{6B29FC40-CA47-1067-B31D-00DD010662DA}", u"{6b29fc40-ca47-1067-b31d-00dd010662da}",
+                               u"{6b29FC40-Ca47-1067-b31D-00dd010662Da}"}) {
     GUID g{};
     EXPECT_EQ(CLSIDFromString(text, &g), S_OK);
     EXPECT_EQ(g, kSample);
@@ -50,18 +49,18 @@ TEST(WinGuidTest, NewGuidsSurviveTheTextRoundTrip) {
 TEST(WinGuidTest, RejectedTextsLeaveTheOutputUntouched) {
   const char16_t* rejected[] = {
       u"",
-      u"6B29FC40-CA47-1067-B31D-00DD010662DA",      // no braces
-      u"{6B29FC40-CA47-1067-B31D-00DD010662D}",     // one digit short
-      u"{6B29FC40-CA47-1067-B31D-00DD010662DAA}",   // one digit more
-      u"{6B29FC40-CA47-1067-B31D-00DD010662DA}x",   // something after it
-      u" {6B29FC40-CA47-1067-B31D-00DD010662DA}",   // a blank before it
-      u"{6B29FC40-CA47-1067-B31D00-DD010662DA}",    // a dash out of place
-      u"{6B29FC4G-CA47-1067-B31D-00DD010662DA}",    // not a hex digit
-      u"{+B29FC40-CA47-1067-B31D-00DD010662DA}",    // a sign is no digit
-      u"(6B29FC40-CA47-1067-B31D-00DD010662DA)",    // parentheses
-      u"{6B29FC40-CA47-1067-B31D-00DD010662DA",     // no closing brace
-      u"{6B29FC40CA4710-67-B31D-00DD010662DA}",     // dashes elsewhere, same length
-      u"Excel.Application",                         // a program id
+      u"6B29FC40-CA47-1067-B31D-00DD010662DA",    // no braces
+      u"{6B29FC40-CA47-1067-B31D-00DD010662D}",   // one digit short
+      u"{6B29FC40-CA47-1067-B31D-00DD010662DAA}", // one digit more
+      u"{6B29FC40-CA47-1067-B31D-00DD010662DA}x", // something after it
+      u" {6B29FC40-CA47-1067-B31D-00DD010662DA}", // a blank before it
+      u"{6B29FC40-CA47-1067-B31D00-DD010662DA}",  // a dash out of place
+      u"{6B29FC4G-CA47-1067-B31D-00DD010662DA}",  // not a hex digit
+      u"{+B29FC40-CA47-1067-B31D-00DD010662DA}",  // a sign is no digit
+      u"(6B29FC40-CA47-1067-B31D-00DD010662DA)",  // parentheses
+      u"{6B29FC40-CA47-1067-B31D-00DD010662DA",   // no closing brace
+      u"{6B29FC40CA4710-67-B31D-00DD010662DA}",   // dashes elsewhere, same length
+      u"Excel.Application",                       // a program id
   };
   for (const char16_t* text : rejected) {
     GUID g;
@@ -81,4 +80,4 @@ TEST(WinGuidTest, NullTextIsTheNullGuidAndNullOutputsAreRefused) {
   EXPECT_EQ(CoCreateGuid(nullptr), E_INVALIDARG);
 }
 
-}  // namespace
+} // namespace

@@ -24,11 +24,29 @@ const KyWinDialogItem kJointItems[] = {
     {u"BUTTON", u"OK", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 351, 206, 50, 15, nullptr},
     {u"BUTTON", u"Cancel", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 406, 206, 50, 15, nullptr},
 };
-const KyWinDialogTemplate kJointEn = {DS_MODALFRAME | WS_POPUP | WS_CAPTION | DS_SETFONT, 0, 0, 0, 460, 225,
-                                      u"Joint of Tubes", u"MS Shell Dlg", 8, kJointItems, 2};
-const KyWinDialogTemplate kJointRu = {DS_MODALFRAME | WS_POPUP | WS_CAPTION | DS_SETFONT, 0, 0, 0, 460, 225,
-                                      u"Соединение труб", u"MS Shell Dlg", 8, kJointItems, 2};
-}  // namespace
+const KyWinDialogTemplate kJointEn = {DS_MODALFRAME | WS_POPUP | WS_CAPTION | DS_SETFONT,
+                                      0,
+                                      0,
+                                      0,
+                                      460,
+                                      225,
+                                      u"Joint of Tubes",
+                                      u"MS Shell Dlg",
+                                      8,
+                                      kJointItems,
+                                      2};
+const KyWinDialogTemplate kJointRu = {DS_MODALFRAME | WS_POPUP | WS_CAPTION | DS_SETFONT,
+                                      0,
+                                      0,
+                                      0,
+                                      460,
+                                      225,
+                                      u"Соединение труб",
+                                      u"MS Shell Dlg",
+                                      8,
+                                      kJointItems,
+                                      2};
+} // namespace
 
 KYWIN_DIALOG_TABLE = {{1033, 1150, &kJointEn}, {1049, 1150, &kJointRu}, {0, 0, nullptr}};
 
@@ -46,6 +64,6 @@ const KyWinMenuItem kEditRu[] = {{MF_STRING, 201, u"&Копировать", null
 const KyWinMenuItem kBarEn[] = {{MF_POPUP, 0, u"&Edit", kEditEn}, {0, 0, nullptr, nullptr}};
 const KyWinMenuItem kBarRu[] = {{MF_POPUP, 0, u"&Правка", kEditRu}, {0, 0, nullptr, nullptr}};
 const KyWinMenuItem kContext[] = {{MF_STRING, 401, u"Delete", nullptr}, {0, 0, nullptr, nullptr}};
-}  // namespace
+} // namespace
 
 KYWIN_MENU_TABLE = {{1033, 200, kBarEn}, {1049, 200, kBarRu}, {1033, 201, kContext}, {0, 0, nullptr}};

@@ -23,12 +23,13 @@ LRESULT CALLBACK RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
     return cs->lpCreateParams == reinterpret_cast<LPVOID>(-1) ? -1 : 0;
   }
-  if (message == WM_USER) return static_cast<LRESULT>(wParam) + lParam;
+  if (message == WM_USER)
+    return static_cast<LRESULT>(wParam) + lParam;
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
 class WinWindowTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     kywin::ResetAll();
     gReceived.clear();
@@ -46,7 +47,8 @@ class WinWindowTest : public ::testing::Test {
   }
   std::vector<UINT> Messages() const {
     std::vector<UINT> m;
-    for (const Received& r : gReceived) m.push_back(r.message);
+    for (const Received& r : gReceived)
+      m.push_back(r.message);
     return m;
   }
 };
@@ -84,12 +86,12 @@ TEST_F(WinWindowTest, FindWindowByClassAndTitle) {
     HWND expected;
   };
   const Case cases[] = {
-      {u"_indebmon", nullptr, monitor},      {u"_INDEBMON", u"debug MONITOR", monitor},
-      {u"_indebmon", u"Other", nullptr},     {nullptr, u"Main", frame},
-      {u"KyTestFrame", u"Child", nullptr},  // children are not top-level
+      {u"_indebmon", nullptr, monitor},   {u"_INDEBMON", u"debug MONITOR", monitor}, {u"_indebmon", u"Other", nullptr},
+      {nullptr, u"Main", frame},          {u"KyTestFrame", u"Child", nullptr}, // children are not top-level
       {u"NoSuchClass", nullptr, nullptr},
   };
-  for (const Case& c : cases) EXPECT_EQ(FindWindowW(c.cls, c.title), c.expected);
+  for (const Case& c : cases)
+    EXPECT_EQ(FindWindowW(c.cls, c.title), c.expected);
   EXPECT_EQ(FindWindowA("_indebmon", nullptr), monitor);
   EXPECT_NE(child, nullptr);
   HWND newer = Create(u"_indebmon", u"Second");
@@ -179,7 +181,7 @@ TEST_F(WinWindowTest, DestroyTakesChildrenAndPostedMessagesAlong) {
 }
 
 class WinMessageBoxTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override { kywin::ResetAll(); }
   void TearDown() override { kywin::ResetAll(); }
 };
@@ -191,7 +193,7 @@ TEST_F(WinMessageBoxTest, WithoutAnswerTheDefaultButton) {
   };
   const Case cases[] = {
       {MB_OK, IDOK},
-      {MB_OK | MB_DEFBUTTON4, IDOK},  // no such button: the first
+      {MB_OK | MB_DEFBUTTON4, IDOK}, // no such button: the first
       {MB_OKCANCEL, IDOK},
       {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
       {MB_YESNO | MB_ICONWARNING, IDYES},
@@ -202,7 +204,8 @@ TEST_F(WinMessageBoxTest, WithoutAnswerTheDefaultButton) {
       {MB_RETRYCANCEL, IDRETRY},
       {MB_CANCELTRYCONTINUE | MB_DEFBUTTON3, IDCONTINUE},
   };
-  for (const Case& c : cases) EXPECT_EQ(MessageBoxW(nullptr, u"?", u"t", c.type), c.expected) << std::hex << c.type;
+  for (const Case& c : cases)
+    EXPECT_EQ(MessageBoxW(nullptr, u"?", u"t", c.type), c.expected) << std::hex << c.type;
 }
 
 TEST_F(WinMessageBoxTest, TakesTheNextMessageBoxAnswerAndRecordsTheCall) {
@@ -232,10 +235,10 @@ TEST_F(WinMessageBoxTest, TakesTheNextMessageBoxAnswerAndRecordsTheCall) {
 }
 
 TEST_F(WinMessageBoxTest, AnsiTextsAreReadInTheAnsiCodePage) {
-  EXPECT_EQ(MessageBoxA(nullptr, "\xCE\xF8\xE8\xE1\xEA\xE0", "KyrMem", MB_OK), IDOK);  // "Ошибка"
+  EXPECT_EQ(MessageBoxA(nullptr, "\xCE\xF8\xE8\xE1\xEA\xE0", "KyrMem", MB_OK), IDOK); // "Ошибка"
   ASSERT_EQ(kywin::MessageBoxLog().size(), 1u);
   EXPECT_EQ(kywin::MessageBoxLog()[0].text, u"Ошибка");
   EXPECT_EQ(kywin::MessageBoxLog()[0].caption, u"KyrMem");
 }
 
-}  // namespace
+} // namespace

@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 
 std::u16string Wide(const std::string& utf8) {
   std::u16string out(utf8.size(), u'\0');
-  out.resize(static_cast<size_t>(
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), static_cast<int>(out.size()))));
+  out.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(),
+                                                     static_cast<int>(out.size()))));
   return out;
 }
 
@@ -34,7 +34,7 @@ std::string Narrow(const std::u16string& text) {
 std::string BinDir() { return fs::canonical("/proc/self/exe").parent_path().string(); }
 
 class WinModuleTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     kywin::ResetAll();
     module_ = LoadLibraryA("KyWinTestModule.dll");
@@ -91,7 +91,8 @@ TEST_F(WinModuleTest, AbsentModuleIsNeitherFoundNorLoaded) {
 TEST_F(WinModuleTest, LoadLibraryAcceptsPathsWithEitherSeparator) {
   std::string windowsPath = BinDir() + "/kywintestmodule.dll";
   for (char& c : windowsPath)
-    if (c == '/') c = '\\';
+    if (c == '/')
+      c = '\\';
   for (const std::string& path : {BinDir() + "/KyWinTestModule.so", windowsPath}) {
     HMODULE h = LoadLibraryW(Wide(path).c_str());
     EXPECT_EQ(h, module_) << path;
@@ -226,12 +227,11 @@ TEST_F(WinModuleTest, LoadStringPicksTheUILanguageElseEnglish) {
   struct Case {
     LANGID language;
     UINT id;
-    const char16_t* expected;  // null: no such string
+    const char16_t* expected; // null: no such string
   };
   const Case cases[] = {
-      {1033, 101, u"Pipe"},         {1049, 101, u"Труба"},
-      {3082, 101, u"Tubo"},         {1049, 102, u"English only"},
-      {1031, 101, u"Pipe"},         {1049, 103, u"Только по-русски"},
+      {1033, 101, u"Pipe"},         {1049, 101, u"Труба"}, {3082, 101, u"Tubo"},
+      {1049, 102, u"English only"}, {1031, 101, u"Pipe"},  {1049, 103, u"Только по-русски"},
       {1033, 103, nullptr},         {1033, 999, nullptr},
   };
   for (const Case& c : cases) {
@@ -274,4 +274,4 @@ TEST_F(WinModuleTest, ResourceModuleIsAProcessSetting) {
   EXPECT_EQ(kywin::GetResourceModule(), nullptr);
 }
 
-}  // namespace
+} // namespace

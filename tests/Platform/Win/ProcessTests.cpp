@@ -14,7 +14,7 @@
 namespace {
 
 class WinProcessTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override { kywin::ResetAll(); }
   void TearDown() override { kywin::ResetAll(); }
 };
@@ -77,7 +77,7 @@ TEST_F(WinProcessTest, Ids) {
 TEST_F(WinProcessTest, DebugOutputIsCaptured) {
   OutputDebugStringA("DUCTORA.DLL process attach\n");
   OutputDebugStringW(u"Трасса\n");
-  OutputDebugStringA("\xC0");  // CP1251 "А"
+  OutputDebugStringA("\xC0"); // CP1251 "А"
   OutputDebugStringW(nullptr);
   const std::vector<std::u16string> expected = {u"DUCTORA.DLL process attach\n", u"Трасса\n", u"А"};
   EXPECT_EQ(kywin::DebugOutput(), expected);
@@ -97,7 +97,7 @@ TEST_F(WinProcessTest, ClockSetByTheTest) {
   utc.wMinute = 45;
   utc.wSecond = 30;
   utc.wMilliseconds = 250;
-  utc.wDayOfWeek = 0;  // wrong on purpose: recomputed
+  utc.wDayOfWeek = 0; // wrong on purpose: recomputed
   kywin::SetClock(utc);
 
   SYSTEMTIME st{};
@@ -130,4 +130,4 @@ TEST_F(WinProcessTest, ClockSetByTheTest) {
   EXPECT_NE(st.wMonth, 0);
 }
 
-}  // namespace
+} // namespace

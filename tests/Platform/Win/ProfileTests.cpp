@@ -19,36 +19,35 @@ using namespace std::string_literals;
 
 std::u16string Wide(const std::string& utf8) {
   std::u16string out(utf8.size(), u'\0');
-  out.resize(static_cast<size_t>(
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), static_cast<int>(out.size()))));
+  out.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(),
+                                                     static_cast<int>(out.size()))));
   return out;
 }
 
 // An ANSI (CP1251) file: comments, blanks around names and values, duplicates, odd numbers.
-const char kSample[] =
-    "; settings\r\n"
-    "[Main]\r\n"
-    "  Name =  Value  \r\n"
-    "Quoted=\"  spaced  \"\r\n"
-    "Single='x'\r\n"
-    "Empty=\r\n"
-    "Number=42\r\n"
-    "Negative=-1\r\n"
-    "Plus=+7\r\n"
-    "Leading=12abc\r\n"
-    "NonNumeric=abc\r\n"
-    "Huge=4294967297\r\n"
-    "NoEquals\r\n"
-    "Cyrillic=\xD2\xF0\xF3\xE1\xE0\r\n"  // "Труба"
-    "\r\n"
-    "[ Other ]\n"
-    "a=1\n"
-    "b=2\n"
-    "[main]\r"
-    "Name=Second\r";
+const char kSample[] = "; settings\r\n"
+                       "[Main]\r\n"
+                       "  Name =  Value  \r\n"
+                       "Quoted=\"  spaced  \"\r\n"
+                       "Single='x'\r\n"
+                       "Empty=\r\n"
+                       "Number=42\r\n"
+                       "Negative=-1\r\n"
+                       "Plus=+7\r\n"
+                       "Leading=12abc\r\n"
+                       "NonNumeric=abc\r\n"
+                       "Huge=4294967297\r\n"
+                       "NoEquals\r\n"
+                       "Cyrillic=\xD2\xF0\xF3\xE1\xE0\r\n" // "Труба"
+                       "\r\n"
+                       "[ Other ]\n"
+                       "a=1\n"
+                       "b=2\n"
+                       "[main]\r"
+                       "Name=Second\r";
 
 class WinProfileTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     kywin::ResetAll();
     dir_ = fs::temp_directory_path() / ("kywin-ini-" + std::to_string(getpid()) + "-" +
@@ -98,20 +97,21 @@ TEST_F(WinProfileTest, StringValues) {
     const char16_t* expected;
   };
   const Case cases[] = {
-      {u"Main", u"Name", u"Value"},               // names and values trimmed
-      {u"MAIN", u"nAmE", u"Value"},               // case-insensitive, first of two [main] sections
-      {u" Main ", u" Name ", u"Value"},           // names given with blanks
-      {u"Main", u"Quoted", u"  spaced  "},        // quotes removed, blanks inside kept
+      {u"Main", u"Name", u"Value"},        // names and values trimmed
+      {u"MAIN", u"nAmE", u"Value"},        // case-insensitive, first of two [main] sections
+      {u" Main ", u" Name ", u"Value"},    // names given with blanks
+      {u"Main", u"Quoted", u"  spaced  "}, // quotes removed, blanks inside kept
       {u"Main", u"Single", u"x"},
-      {u"Main", u"Empty", u""},                   // present but empty: not the default
-      {u"Main", u"Cyrillic", u"Труба"},           // ANSI file read in CP1251
-      {u"Other", u"b", u"2"},                     // LF line ends, blanks in the header
+      {u"Main", u"Empty", u""},         // present but empty: not the default
+      {u"Main", u"Cyrillic", u"Труба"}, // ANSI file read in CP1251
+      {u"Other", u"b", u"2"},           // LF line ends, blanks in the header
       {u"Main", u"Missing", u"<default>"},
-      {u"Main", u"NoEquals", u"<default>"},       // a line without '=' has no value
+      {u"Main", u"NoEquals", u"<default>"}, // a line without '=' has no value
       {u"Nowhere", u"Name", u"<default>"},
-      {u"Main", u"; settings", u"<default>"},     // comments are not keys
+      {u"Main", u"; settings", u"<default>"}, // comments are not keys
   };
-  for (const Case& c : cases) EXPECT_EQ(Get(c.app, c.key), c.expected) << std::string(c.key, c.key + 3);
+  for (const Case& c : cases)
+    EXPECT_EQ(Get(c.app, c.key), c.expected) << std::string(c.key, c.key + 3);
 }
 
 TEST_F(WinProfileTest, DefaultsAndMissingFile) {
@@ -148,11 +148,14 @@ TEST_F(WinProfileTest, Integers) {
     UINT expected;
   };
   const Case cases[] = {
-      {u"Number", 42u},      {u"Negative", 0xFFFFFFFFu}, {u"Plus", 7u},     {u"Leading", 12u},
-      {u"NonNumeric", 0u},   {u"Empty", 0u},             {u"Huge", 1u},     {u"Name", 0u},
-      {u"Missing", 99u},     {u"NoEquals", 99u},
+      {u"Number", 42u},    {u"Negative", 0xFFFFFFFFu},
+      {u"Plus", 7u},       {u"Leading", 12u},
+      {u"NonNumeric", 0u}, {u"Empty", 0u},
+      {u"Huge", 1u},       {u"Name", 0u},
+      {u"Missing", 99u},   {u"NoEquals", 99u},
   };
-  for (const Case& c : cases) EXPECT_EQ(GetInt(u"Main", c.key, 99), c.expected) << std::string(c.key, c.key + 3);
+  for (const Case& c : cases)
+    EXPECT_EQ(GetInt(u"Main", c.key, 99), c.expected) << std::string(c.key, c.key + 3);
   EXPECT_EQ(GetInt(u"Nowhere", u"Number", -5), static_cast<UINT>(-5));
 }
 
@@ -169,8 +172,10 @@ TEST_F(WinProfileTest, ListsOfSectionsAndKeys) {
   EXPECT_EQ(Get(nullptr, nullptr, nullptr, 64, count).substr(0, sections.size()), sections);
   EXPECT_EQ(count, 16u);
 
-  const std::u16string keys = u"Name\0Quoted\0Single\0Empty\0Number\0Negative\0Plus\0Leading\0NonNumeric\0Huge\0Cyrillic\0\0"s;
-  EXPECT_EQ(Get(u"main", nullptr, nullptr, 128, count).substr(0, keys.size()), keys) << "no comment, no line without '='";
+  const std::u16string keys =
+      u"Name\0Quoted\0Single\0Empty\0Number\0Negative\0Plus\0Leading\0NonNumeric\0Huge\0Cyrillic\0\0"s;
+  EXPECT_EQ(Get(u"main", nullptr, nullptr, 128, count).substr(0, keys.size()), keys)
+      << "no comment, no line without '='";
   EXPECT_EQ(count, keys.size() - 1);
 
   // A missing section gives the default, as one text.
@@ -186,12 +191,9 @@ TEST_F(WinProfileTest, ListTruncationEndsInTwoTerminators) {
     DWORD count;
   };
   const Case cases[] = {
-      {8, u"ab\0cd\0\0#"s, 6},  // fits
-      {7, u"ab\0cd\0\0"s, 5},   // an exact fit counts as cut: size - 2
-      {6, u"ab\0c\0\0"s, 4},
-      {4, u"ab\0\0"s, 2},
-      {2, u"\0\0"s, 0},
-      {1, u"\0"s, 0},
+      {8, u"ab\0cd\0\0#"s, 6}, // fits
+      {7, u"ab\0cd\0\0"s, 5},  // an exact fit counts as cut: size - 2
+      {6, u"ab\0c\0\0"s, 4},   {4, u"ab\0\0"s, 2}, {2, u"\0\0"s, 0}, {1, u"\0"s, 0},
   };
   for (const Case& c : cases) {
     DWORD count = 0;
@@ -265,7 +267,7 @@ TEST_F(WinProfileTest, Utf16FileIsReadAndWrittenAsUtf16) {
 }
 
 TEST_F(WinProfileTest, Utf8FileWithMarkKeepsIt) {
-  Write("utf8.ini", "\xEF\xBB\xBF[S]\r\nk=\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0\r\n");  // "Ёлка"
+  Write("utf8.ini", "\xEF\xBB\xBF[S]\r\nk=\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0\r\n"); // "Ёлка"
   EXPECT_EQ(Get(u"S", u"k", u"", "utf8.ini"), u"Ёлка");
   ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"n", u"€", Path("utf8.ini").c_str()));
   EXPECT_EQ(Read("utf8.ini"), "\xEF\xBB\xBF[S]\r\nk=\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0\r\nn=\xE2\x82\xAC\r\n");
@@ -274,14 +276,15 @@ TEST_F(WinProfileTest, Utf8FileWithMarkKeepsIt) {
 TEST_F(WinProfileTest, BackslashPathsAndAnsiFunctions) {
   std::string path = (dir_ / "sample.ini").string();
   for (char& c : path)
-    if (c == '/') c = '\\';
+    if (c == '/')
+      c = '\\';
   char buf[32];
   EXPECT_EQ(GetPrivateProfileStringA("Main", "Cyrillic", "", buf, sizeof buf, path.c_str()), 5u);
   EXPECT_EQ(std::string(buf), "\xD2\xF0\xF3\xE1\xE0") << "CP1251 out of an A function";
-  EXPECT_TRUE(WritePrivateProfileStringA("Main", "\xC8\xEC\xFF", "\xC5\xEB\xFC", path.c_str()));  // "Имя"="Ель"
+  EXPECT_TRUE(WritePrivateProfileStringA("Main", "\xC8\xEC\xFF", "\xC5\xEB\xFC", path.c_str())); // "Имя"="Ель"
   EXPECT_EQ(Get(u"Main", u"имя"), u"Ель");
   EXPECT_EQ(GetPrivateProfileStringA("Main", "Name", "", buf, 4, path.c_str()), 3u);
   EXPECT_EQ(std::string(buf), "Val");
 }
 
-}  // namespace
+} // namespace

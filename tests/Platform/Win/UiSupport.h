@@ -19,13 +19,13 @@ struct Heard {
   UINT message;
   WPARAM wParam;
   LPARAM lParam;
-  UINT code;  // WM_COMMAND's notification code or WM_NOTIFY's code
-  int id;     // the control id of WM_COMMAND / WM_NOTIFY
+  UINT code; // WM_COMMAND's notification code or WM_NOTIFY's code
+  int id;    // the control id of WM_COMMAND / WM_NOTIFY
 };
 
 // What the test dialog procedure does; the default answers IDOK/IDCANCEL by ending the dialog.
 struct Script {
-  std::function<INT_PTR(HWND, UINT, WPARAM, LPARAM)> handler;  // answers first when set; -1: not handled
+  std::function<INT_PTR(HWND, UINT, WPARAM, LPARAM)> handler; // answers first when set; -1: not handled
   bool endOnOkCancel = true;
   std::vector<Heard> heard;
 };
@@ -45,9 +45,11 @@ inline INT_PTR CALLBACK RecordingDialog(HWND hwnd, UINT msg, WPARAM wParam, LPAR
   s.heard.push_back(h);
   if (s.handler) {
     const INT_PTR r = s.handler(hwnd, msg, wParam, lParam);
-    if (r != -1) return r;
+    if (r != -1)
+      return r;
   }
-  if (msg == WM_INITDIALOG) return TRUE;
+  if (msg == WM_INITDIALOG)
+    return TRUE;
   if (msg == WM_COMMAND && s.endOnOkCancel && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
     EndDialog(hwnd, LOWORD(wParam));
     return TRUE;
@@ -56,7 +58,7 @@ inline INT_PTR CALLBACK RecordingDialog(HWND hwnd, UINT msg, WPARAM wParam, LPAR
 }
 
 class UiTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     kywin::ResetAll();
     gScript = &script;
@@ -69,7 +71,8 @@ class UiTest : public ::testing::Test {
   std::vector<std::pair<int, UINT>> Notes(UINT message) const {
     std::vector<std::pair<int, UINT>> out;
     for (const Heard& h : script.heard)
-      if (h.message == message) out.push_back({h.id, h.code});
+      if (h.message == message)
+        out.push_back({h.id, h.code});
     return out;
   }
   void ClearHeard() { script.heard.clear(); }
@@ -93,13 +96,15 @@ class UiTest : public ::testing::Test {
   }
   static bool Logged(std::u16string_view part) {
     for (const std::u16string& l : kywin::UiLog())
-      if (l.find(part) != std::u16string::npos) return true;
+      if (l.find(part) != std::u16string::npos)
+        return true;
     return false;
   }
   static std::string LogText() {
     std::string out;
     for (const std::u16string& l : kywin::UiLog()) {
-      for (char16_t c : l) out += c < 0x80 ? static_cast<char>(c) : '?';
+      for (char16_t c : l)
+        out += c < 0x80 ? static_cast<char>(c) : '?';
       out += '\n';
     }
     return out;
@@ -108,4 +113,4 @@ class UiTest : public ::testing::Test {
   Script script;
 };
 
-}  // namespace uitest
+} // namespace uitest

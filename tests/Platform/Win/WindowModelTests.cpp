@@ -13,7 +13,7 @@ LRESULT CALLBACK Plain(HWND h, UINT m, WPARAM w, LPARAM l) {
 }
 
 class WindowModelTest : public UiTest {
- protected:
+protected:
   void SetUp() override {
     UiTest::SetUp();
     gMessages.clear();
@@ -115,11 +115,13 @@ TEST_F(WindowModelTest, ShowAndEnableSendTheirMessagesOnlyOnChange) {
 std::vector<int> gChain;
 WNDPROC gPrevA = nullptr, gPrevB = nullptr;
 LRESULT CALLBACK SubA(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (m == WM_USER) gChain.push_back(1);
+  if (m == WM_USER)
+    gChain.push_back(1);
   return CallWindowProcW(gPrevA, h, m, w, l);
 }
 LRESULT CALLBACK SubB(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (m == WM_USER) gChain.push_back(2);
+  if (m == WM_USER)
+    gChain.push_back(2);
   return CallWindowProcW(gPrevB, h, m, w, l);
 }
 
@@ -145,7 +147,7 @@ LRESULT CALLBACK SelfDestroying(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_DESTROY) {
     ++gDestroys;
     EXPECT_TRUE(IsWindow(h)) << "still a window while it hears WM_DESTROY";
-    DestroyWindow(h);  // once more, from its own WM_DESTROY: nothing happens
+    DestroyWindow(h); // once more, from its own WM_DESTROY: nothing happens
     return 0;
   }
   if (m == WM_USER) {
@@ -200,14 +202,16 @@ TEST_F(WindowModelTest, PumpOrderIsPostedThenUserThenPaintThenTimer) {
   SetTimer(top, 9, 100, nullptr);
   kywin::AdvanceClock(100);
   InvalidateRect(top, nullptr, TRUE);
-  Queue(kywin::UiKind::Close, top);  // arrives as a posted WM_CLOSE when played
+  Queue(kywin::UiKind::Close, top); // arrives as a posted WM_CLOSE when played
   PostMessageW(top, WM_USER, 0, 0);
   std::vector<UINT> order;
   MSG m;
   while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
     order.push_back(m.message);
-    if (m.message == WM_PAINT) ValidateRect(top, nullptr);
-    if (m.message == WM_TIMER) KillTimer(top, 9);
+    if (m.message == WM_PAINT)
+      ValidateRect(top, nullptr);
+    if (m.message == WM_TIMER)
+      KillTimer(top, 9);
   }
   EXPECT_EQ(order, (std::vector<UINT>{WM_USER, WM_CLOSE, WM_PAINT, WM_TIMER}));
 }
@@ -229,7 +233,8 @@ TEST_F(WindowModelTest, LookingDoesNotPlayTheUser) {
 std::vector<DWORD> gTicks;
 void CALLBACK OnTimer(HWND h, UINT, UINT_PTR id, DWORD now) {
   gTicks.push_back(now);
-  if (gTicks.size() == 3) KillTimer(h, id);
+  if (gTicks.size() == 3)
+    KillTimer(h, id);
 }
 
 TEST_F(WindowModelTest, TimersFireOnTheTestClockDuringWaits) {
@@ -254,7 +259,7 @@ HHOOK gHook = nullptr;
 LRESULT CALLBACK EatTab(int code, WPARAM vk, LPARAM l) {
   ++gHookCalls;
   if (code == HC_ACTION && vk == VK_TAB) {
-    UnhookWindowsHookEx(gHook);  // removed in its own call
+    UnhookWindowsHookEx(gHook); // removed in its own call
     return 1;
   }
   return CallNextHookEx(gHook, code, vk, l);
@@ -283,7 +288,8 @@ LRESULT CALLBACK RefuseNamed(int code, WPARAM w, LPARAM l) {
   if (code == HCBT_CREATEWND) {
     const auto* c = reinterpret_cast<CBT_CREATEWNDW*>(l);
     gCreated = reinterpret_cast<HWND>(w);
-    if (c->lpcs->lpszName && std::u16string(c->lpcs->lpszName) == u"Refused") return 1;
+    if (c->lpcs->lpszName && std::u16string(c->lpcs->lpszName) == u"Refused")
+      return 1;
   }
   return 0;
 }
@@ -297,4 +303,4 @@ TEST_F(WindowModelTest, CreationHookSeesEveryWindowAndMayRefuse) {
   EXPECT_FALSE(UnhookWindowsHookEx(h));
 }
 
-}  // namespace
+} // namespace

@@ -14,7 +14,7 @@ namespace admintest {
 
 struct RecordSpec {
   int partition = 3;
-  KYRVariant position;  // empty: none
+  KYRVariant position; // empty: none
   const char16_t* mark = u"";
   const char16_t* name = u"";
   KYRVariant performance;
@@ -72,9 +72,13 @@ inline KyrIntArray IdArray(const std::vector<int>& ids) {
 // SortOrder for most, a Position for some, in partitions 1 to 6. Every 50th record repeats the
 // Mark and Name of an earlier one.
 inline RecordSpec GeneratedRecord(int n, std::u16string& mark, std::u16string& name) {
-  static const char16_t* kItems[] = {u"Bolt M%dx%d GOST 7798-70", u"Nut M%d GOST 5915-70", u"Washer %d OST 1 34-80",
-                                     u"Screw M%dx%d ISO 4762",      u"Pin %dx%d GOST R ISO 8734",
-                                     u"Rivet %dx%d GOST R 55",      u"Bolt M%dx%d"};
+  static const char16_t* kItems[] = {u"Bolt M%dx%d GOST 7798-70",
+                                     u"Nut M%d GOST 5915-70",
+                                     u"Washer %d OST 1 34-80",
+                                     u"Screw M%dx%d ISO 4762",
+                                     u"Pin %dx%d GOST R ISO 8734",
+                                     u"Rivet %dx%d GOST R 55",
+                                     u"Bolt M%dx%d"};
   const unsigned h = static_cast<unsigned>(n % 50 == 0 ? n - 25 : n) * 2654435761u;
   const unsigned own = static_cast<unsigned>(n) * 2246822519u;
   const char16_t* pattern = kItems[h % 7];
@@ -119,4 +123,4 @@ inline void Generate(CSpecification& spc, int count) {
   }
 }
 
-}  // namespace admintest
+} // namespace admintest

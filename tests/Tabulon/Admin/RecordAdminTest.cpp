@@ -18,7 +18,7 @@ using namespace admintest;
 using RecordAdmin = RecordTest;
 
 TEST_F(RecordAdmin, SlotsFollowTheInterfaceTable) {
-  const std::ptrdiff_t base = VirtualSlot(&IMObject::release) - 2;  // slot n at base + n
+  const std::ptrdiff_t base = VirtualSlot(&IMObject::release) - 2; // slot n at base + n
   EXPECT_EQ(VirtualSlot(&ISpcBase::GetNextNamedData), base + 80);
   EXPECT_EQ(VirtualSlot(&ISpcBase::AddRecordObject), base + 81);
   EXPECT_EQ(VirtualSlot(&ISpcBase::RemoveAllRecords), base + 84);
@@ -125,7 +125,7 @@ TEST_F(RecordAdmin, TheListOfAllLeavesOutExcludedRecords) {
   Add(*spc, spec);
   spec.flags = Int(SPC_RECORD_FIXED_ORDER);
   const int fixed = Add(*spc, spec);
-  spec.flags = KYRVariant(u"512");  // not an integer
+  spec.flags = KYRVariant(u"512"); // not an integer
   const int text = Add(*spc, spec);
   KyrIntArray ids;
   ASSERT_EQ(spc->GetRecordIds(ids, SPC_LIST_ALL, 0), 1);
@@ -145,13 +145,13 @@ TEST_F(RecordAdmin, Filters) {
   };
   RecordSpec spec;
   spec.partition = 3;
-  const int plain = Add(*spc, spec);                         // performance none (-1)
+  const int plain = Add(*spc, spec); // performance none (-1)
   spec.performance = Int(0);
   const int zero = Add(*spc, spec);
   spec.performance = Int(1);
   spec.position = Int(4);
   const int first = Add(*spc, spec);
-  spec.partition = 150;  // unknown to the style
+  spec.partition = 150; // unknown to the style
   spec.performance = KYRVariant();
   spec.position = Int(4);
   const int unknown = Add(*spc, spec);
@@ -166,7 +166,7 @@ TEST_F(RecordAdmin, Filters) {
     int kind;
     int key;
     std::vector<int> want;
-    bool sorted;  // else compared as a set
+    bool sorted; // else compared as a set
   } cases[] = {
       {"section, performance -1", SPC_LIST_SECTION, -65536 + 3, {plain, zero}, true},
       {"section, performance 1", SPC_LIST_SECTION, 65536 + 3, {zero, first}, true},
@@ -228,10 +228,8 @@ TEST_F(RecordAdmin, EqualRecords) {
   RecordSpec otherName = model;
   otherName.name = u"Plate 2";
   Case cases[] = {
-      {"same", samePerformance, true},
-      {"another performance of an unnumbered record", otherPerformance, false},
-      {"no performance", noPerformance, true},
-      {"a Position of another type", doublePosition, false},
+      {"same", samePerformance, true},         {"another performance of an unnumbered record", otherPerformance, false},
+      {"no performance", noPerformance, true}, {"a Position of another type", doublePosition, false},
       {"another name", otherName, false},
   };
   for (const Case& c : cases) {
@@ -275,7 +273,7 @@ TEST_F(RecordAdmin, RemoveDuplicates) {
   performance.position = KYRVariant();
   performance.performance = Int(1);
   const int variant = Add(*spc, performance);
-  RecordSpec blank;  // no name, no mark, Position 0: never a model
+  RecordSpec blank; // no name, no mark, Position 0: never a model
   blank.position = Int(0);
   const int blank1 = Add(*spc, blank);
   const int blank2 = Add(*spc, blank);
@@ -309,7 +307,7 @@ TEST_F(RecordAdmin, TotalMassOfTwoRecords) {
 TEST_F(RecordAdmin, TotalMass) {
   struct Case {
     const char* what;
-    int digits;  // -2: no style
+    int digits; // -2: no style
     double want;
   } cases[] = {
       {"no rounding", -1, 7.5 + 0.004},
@@ -357,7 +355,7 @@ TEST_F(RecordAdmin, NoKindExportsUntilItsExporterIsThere) {
 TEST_F(RecordAdmin, TheTableExporterIsHeldWithOneReference) {
   MObjPtr<CSpecification> spc = NewSpecification();
   EXPECT_EQ(spc->GetTableExporter(), nullptr);
-  IMObject* exporter = CreateSpcRecord();  // any object of the kind
+  IMObject* exporter = CreateSpcRecord(); // any object of the kind
   EXPECT_EQ(spc->SetTableExporter(exporter), 1);
   EXPECT_EQ(spc->SetTableExporter(exporter), 1) << "the same again";
   IMObject* got = spc->GetTableExporter();
@@ -375,7 +373,7 @@ class Numbering : public RecordTest {
 protected:
   struct PartitionSpec {
     int id;
-    int records;  // unnumbered records of the partition, in SortOrder
+    int records; // unnumbered records of the partition, in SortOrder
     PartitionNumbering settings;
   };
 
@@ -392,7 +390,7 @@ protected:
       for (int i = 0; i < p.records; ++i) {
         RecordSpec spec;
         spec.partition = p.id;
-        spec.sortOrder = Int(100 - order++);  // stored in reverse: the SortOrder decides
+        spec.sortOrder = Int(100 - order++); // stored in reverse: the SortOrder decides
         ids.back().insert(ids.back().begin(), Add(*m_spc, spec));
       }
     }
@@ -429,9 +427,13 @@ TEST_F(Numbering, Cases) {
       {"A=1", 1, {{2, 2, Settings(1, 1, 1)}, {3, 3, Settings(1, 1, 1)}}, {{"1", "2"}, {"3", "4", "5"}}},
       {"N=2, S=3", 1, {{3, 5, Settings(2, 3, 1)}}, {{"1", "2", "5", "6", "9"}}},
       {"start 10", 10, {{2, 1, Settings(1, 1, 5)}, {4, 2, Settings(3, 10, 1)}}, {{"10"}, {"15", "16"}}},
-      {"a partition without leaders is left alone", 1, {{0, 2, Settings(1, 1, 1)}, {3, 1, Settings(1, 1, 1)}},
+      {"a partition without leaders is left alone",
+       1,
+       {{0, 2, Settings(1, 1, 1)}, {3, 1, Settings(1, 1, 1)}},
        {{"none", "none"}, {"1"}}},
-      {"an empty partition adds nothing", 1, {{2, 1, Settings(1, 1, 3)}, {3, 0, Settings(1, 1, 7)}, {4, 1, Settings(1, 1, 1)}},
+      {"an empty partition adds nothing",
+       1,
+       {{2, 1, Settings(1, 1, 3)}, {3, 0, Settings(1, 1, 7)}, {4, 1, Settings(1, 1, 1)}},
        {{"1"}, {}, {"4"}}},
   };
   for (const Case& c : cases) {
@@ -453,18 +455,18 @@ TEST_F(Numbering, SharedNumbersStaySharedAndNegativeOnesStay) {
   };
   const int a = add(3, Int(5), 1);
   const int b = add(3, KYRVariant(), 2);
-  const int c = add(4, Int(5), 3);  // shares 5 with a, in another partition
+  const int c = add(4, Int(5), 3); // shares 5 with a, in another partition
   const int d = add(3, Int(-3), 4);
   const int e = add(3, Int(0), 5);
-  const int f = add(3, Int(-15), 6);  // a mark left by an earlier run that stopped
+  const int f = add(3, Int(-15), 6); // a mark left by an earlier run that stopped
   const int g = add(4, Int(-15), 7);
   const int h = add(3, Int(2), 8);
   ASSERT_TRUE(m_spc->DoNumbering());
   std::map<int, std::string> got;
   for (const int id : {a, b, c, d, e, f, g, h})
     got[id] = PositionText(*m_spc, id);
-  EXPECT_EQ(got, (std::map<int, std::string>{{a, "1"}, {b, "2"}, {c, "1"}, {d, "-3"}, {e, "3"}, {f, "4"}, {g, "4"},
-                                            {h, "5"}}));
+  EXPECT_EQ(got, (std::map<int, std::string>{
+                     {a, "1"}, {b, "2"}, {c, "1"}, {d, "-3"}, {e, "3"}, {f, "4"}, {g, "4"}, {h, "5"}}));
 }
 
 // The numbering lists a section in the order of SortOrder, records without one last, and skips
@@ -500,7 +502,7 @@ TEST_F(Numbering, MissingSettingsChangeNothing) {
     const char* what;
     bool style;
     int start;
-    int count;  // the second partition's continuous-positions count
+    int count; // the second partition's continuous-positions count
   } cases[] = {
       {"no style", false, 1, 1},
       {"no numbering start", true, 0, 1},
@@ -523,7 +525,7 @@ TEST_F(Numbering, MissingSettingsChangeNothing) {
     spec.position = KYRVariant();
     const int fresh = Add(*spc, spec);
     spec.partition = 3;
-    spec.position = Int(7);  // shares 7
+    spec.position = Int(7); // shares 7
     const int shared = Add(*spc, spec);
     spec.position = Int(-20);
     const int marked = Add(*spc, spec);
@@ -545,4 +547,4 @@ TEST_F(Numbering, MissingSettingsChangeNothing) {
   }
 }
 
-}  // namespace
+} // namespace

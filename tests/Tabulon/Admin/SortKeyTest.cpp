@@ -55,13 +55,26 @@ std::u16string RandomMark(std::mt19937& random) {
 
 std::u16string RandomName(std::mt19937& random) {
   static const std::vector<std::u16string> words = {u"Bolt", u"Bolts", u"bolt", u"Nut", u"Washer", u""};
-  static const std::vector<std::u16string> sizes = {u"M12x1,25x60", u"M12x60", u"M16x1.5x50", u"12", u"10",
-                                                    u"(M5)",        u"0(x)",   u"5-2",        u"#3", u"x8",
-                                                    u"",            u"M12",    u"5x20",       u"2,5x16x3x4"};
-  static const std::vector<std::u16string> standards = {
-      u"GOST 7798-70", u"GOST 7798-70", u"GOST 7798-7", u"GOST 7798",      u"GOST R ISO 4762", u"GOST R 55",
-      u"GOST 1-2-3",   u"GOST 1--3",    u"OST 1 12-80", u"OST 12-80-3",    u"OST 1 12",        u"ISO 4762",
-      u"DIN 912",      u"",             u"",            u"GOST 7798.00001", u"GOST 7798.000011"};
+  static const std::vector<std::u16string> sizes = {u"M12x1,25x60", u"M12x60",    u"M16x1.5x50", u"12", u"10", u"(M5)",
+                                                    u"0(x)",        u"5-2",       u"#3",         u"x8", u"",   u"M12",
+                                                    u"5x20",        u"2,5x16x3x4"};
+  static const std::vector<std::u16string> standards = {u"GOST 7798-70",
+                                                        u"GOST 7798-70",
+                                                        u"GOST 7798-7",
+                                                        u"GOST 7798",
+                                                        u"GOST R ISO 4762",
+                                                        u"GOST R 55",
+                                                        u"GOST 1-2-3",
+                                                        u"GOST 1--3",
+                                                        u"OST 1 12-80",
+                                                        u"OST 12-80-3",
+                                                        u"OST 1 12",
+                                                        u"ISO 4762",
+                                                        u"DIN 912",
+                                                        u"",
+                                                        u"",
+                                                        u"GOST 7798.00001",
+                                                        u"GOST 7798.000011"};
   std::u16string name = Pick(random, words);
   const int shape = std::uniform_int_distribution<int>(0, 2)(random);
   if (shape == 0)
@@ -75,17 +88,13 @@ std::u16string RandomName(std::mt19937& random) {
 
 KYRVariant RandomPosition(std::mt19937& random) {
   switch (std::uniform_int_distribution<int>(0, 5)(random)) {
-  case 0:
-    return KYRVariant();
-  case 1:
-    return KYRVariant(2.5);
-  case 2:
-    return KYRVariant(u"3");
+  case 0: return KYRVariant();
+  case 1: return KYRVariant(2.5);
+  case 2: return KYRVariant(u"3");
   case 3:
     // Differences beyond the 32-bit range.
     return KYRVariant(static_cast<LONG>(Pick(random, std::vector<int>{INT_MIN, -0x40000000, 0x40000000, INT_MAX})));
-  default:
-    return KYRVariant(static_cast<LONG>(std::uniform_int_distribution<int>(-3, 4)(random)));
+  default: return KYRVariant(static_cast<LONG>(std::uniform_int_distribution<int>(-3, 4)(random)));
   }
 }
 
@@ -98,12 +107,13 @@ RandomRecords MakeRecords(std::mt19937& random, int count) {
   RandomRecords out;
   for (int i = 0; i < count; ++i) {
     if (std::uniform_int_distribution<int>(0, 19)(random) == 0) {
-      out.records.push_back(nullptr);  // an id without a record
+      out.records.push_back(nullptr); // an id without a record
       continue;
     }
     MObjPtr<IRecord> record;
     record.Attach(CreateSpcRecord());
-    record->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(std::uniform_int_distribution<int>(0, 2)(random))));
+    record->SetValue(SPC_FIELD_PARTITION,
+                     KYRVariant(static_cast<LONG>(std::uniform_int_distribution<int>(0, 2)(random))));
     record->SetValue(SPC_FIELD_POSITION, RandomPosition(random));
     if (std::uniform_int_distribution<int>(0, 9)(random) != 0)
       record->SetValue(SPC_FIELD_MARK, KYRVariant(reinterpret_cast<const WCHAR*>(RandomMark(random).c_str())));
@@ -119,8 +129,8 @@ TEST_F(SortKeys, SortByKeysGivesTheComparatorsOrder) {
   std::mt19937 random(20261212);
   for (int round = 0; round < 150; ++round) {
     const RandomRecords made = MakeRecords(random, 2 + round % 80);
-    EXPECT_EQ(SortedByDesignation(made.records, false), ComparatorOrder(made.records, CompareMarks)) << "round "
-                                                                                                      << round;
+    EXPECT_EQ(SortedByDesignation(made.records, false), ComparatorOrder(made.records, CompareMarks))
+        << "round " << round;
     EXPECT_EQ(SortedByDesignation(made.records, true), ComparatorOrder(made.records, CompareStandardItems))
         << "round " << round;
   }
@@ -129,11 +139,17 @@ TEST_F(SortKeys, SortByKeysGivesTheComparatorsOrder) {
 TEST_F(SortKeys, RussianWordsAndCollation) {
   kywin::SetUILanguage(1049);
   std::mt19937 random(7);
-  static const std::vector<std::u16string> names = {
-      u"Болт М12х1,25х60 ГОСТ 7798-70", u"Болт М12х60 ГОСТ 7798-70", u"Болт М16х50 ГОСТ Р ИСО 4762",
-      u"Шайба 12 ОСТ 1 12-80",          u"Шайба (М5) ГОСТ 11371-78", u"болт М12", u"Ёж", u"Еж", u""};
-  static const std::vector<std::u16string> marks = {u"АБВГ.001-01", u"АБВГ.001", u"абвг.001-02", u"АБВГ.001-01 СБ",
-                                                    u"Ёж-1",        u"Еж-1",     u""};
+  static const std::vector<std::u16string> names = {u"Болт М12х1,25х60 ГОСТ 7798-70",
+                                                    u"Болт М12х60 ГОСТ 7798-70",
+                                                    u"Болт М16х50 ГОСТ Р ИСО 4762",
+                                                    u"Шайба 12 ОСТ 1 12-80",
+                                                    u"Шайба (М5) ГОСТ 11371-78",
+                                                    u"болт М12",
+                                                    u"Ёж",
+                                                    u"Еж",
+                                                    u""};
+  static const std::vector<std::u16string> marks = {
+      u"АБВГ.001-01", u"АБВГ.001", u"абвг.001-02", u"АБВГ.001-01 СБ", u"Ёж-1", u"Еж-1", u""};
   for (int round = 0; round < 40; ++round) {
     std::vector<MObjPtr<IRecord>> owned;
     std::vector<IRecord*> records;
@@ -183,8 +199,13 @@ std::map<int, LONG> ReferenceStoredOrder(CSpecification& spc, const std::vector<
 TEST_F(SortKeys, StoringTheOrderOfGroupTypeBGivesEqualRecordsTheirPlaces) {
   std::mt19937 random(99);
   static const std::vector<std::u16string> texts = {u"", u"Plate", u"plate", u"Plate\x01", u"Rib", u"Ri\x02"};
-  static const std::vector<KYRVariant> values = {KYRVariant(), KYRVariant(static_cast<LONG>(0)), KYRVariant(static_cast<LONG>(2)), KYRVariant(2.0),
-                                                 KYRVariant(true), KYRVariant(-0.0), KYRVariant(u"2")};
+  static const std::vector<KYRVariant> values = {KYRVariant(),
+                                                 KYRVariant(static_cast<LONG>(0)),
+                                                 KYRVariant(static_cast<LONG>(2)),
+                                                 KYRVariant(2.0),
+                                                 KYRVariant(true),
+                                                 KYRVariant(-0.0),
+                                                 KYRVariant(u"2")};
   for (int round = 0; round < 30; ++round) {
     MObjPtr<CSpecification> spc = SpecificationWithStyle(SPC_DOC_GROUP_B);
     std::vector<int> ids;
@@ -202,7 +223,7 @@ TEST_F(SortKeys, StoringTheOrderOfGroupTypeBGivesEqualRecordsTheirPlaces) {
       ids.push_back(id);
     }
     std::shuffle(ids.begin(), ids.end(), random);
-    ids.insert(ids.begin() + 5, 9999);  // an id without a record
+    ids.insert(ids.begin() + 5, 9999); // an id without a record
     const std::map<int, LONG> want = ReferenceStoredOrder(*spc, ids);
     KyrIntArray list = admintest::IdArray(ids);
     ASSERT_EQ(spc->SortRecords(list, SPC_SORT_STORE_ORDER), 1);
@@ -216,4 +237,4 @@ TEST_F(SortKeys, EmptyAndSingleLists) {
   EXPECT_EQ(SortedByDesignation({nullptr}, true), std::vector<size_t>{0});
 }
 
-}  // namespace
+} // namespace

@@ -63,9 +63,11 @@ TEST_F(Sorting, BySortOrder) {
     const char* what;
     std::vector<int> ids;
     std::vector<int> want;
-    std::vector<LONG> orders;  // SortOrders afterwards, in the order of want
+    std::vector<LONG> orders; // SortOrders afterwards, in the order of want
   } cases[] = {
-      {"records with a SortOrder first, by value, equal ones in their order", {c, a, b, e, d}, {b, a, d, c, e},
+      {"records with a SortOrder first, by value, equal ones in their order",
+       {c, a, b, e, d},
+       {b, a, d, c, e},
        {1, 3, 3, -999, -999}},
       {"an id without a record stays, and nothing passes it", {a, b, 999, g, f}, {b, a, 999, g, f}, {1, 3, -999, 0, 2}},
       {"one record gets SortOrder 1", {single}, {single}, {1}},
@@ -203,8 +205,8 @@ protected:
 
   // The result holds the same ids; each adjacent pair is in order (before(a, b) >= 0 means a may
   // stand before b), and pairs that tie keep their order of the input.
-  template <class ORDER> void ExpectSortedStably(const std::vector<int>& input, const std::vector<int>& result,
-                                                 ORDER order) {
+  template <class ORDER>
+  void ExpectSortedStably(const std::vector<int>& input, const std::vector<int>& result, ORDER order) {
     std::vector<int> a = input, b = result;
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
@@ -305,7 +307,7 @@ TEST_F(GeneratedSorting, TheSameOrdersAsTheAdjacentPairSortOnAPart) {
   for (const Key& key : keys) {
     SCOPED_TRACE(key.what);
     std::vector<int> input = part;
-    input.insert(input.begin() + 200, 99999);  // an id without a record
+    input.insert(input.begin() + 200, 99999); // an id without a record
     std::vector<int> want = input;
     BubbleSort(want, key.swap);
     KyrIntArray ids = IdArray(input);
@@ -314,4 +316,4 @@ TEST_F(GeneratedSorting, TheSameOrdersAsTheAdjacentPairSortOnAPart) {
   }
 }
 
-}  // namespace
+} // namespace

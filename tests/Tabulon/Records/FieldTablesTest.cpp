@@ -46,10 +46,14 @@ struct PartitionRow {
 };
 
 const PartitionRow kPartitions[] = {
-    {0, 57767, u"Documentation", u"Документация", 0},      {1, 57768, u"Complexes", u"Комплексы", 1},
-    {2, 57769, u"Assembly", u"Сборочные единицы", 1},       {3, 57770, u"Parts", u"Детали", 1},
-    {4, 57771, u"Standard parts", u"Стандартные изделия", 1}, {5, 57772, u"Others", u"Прочие изделия", 1},
-    {6, 57773, u"Materials", u"Материалы", 1},              {7, 57774, u"Part sets", u"Комплекты", 0},
+    {0, 57767, u"Documentation", u"Документация", 0},
+    {1, 57768, u"Complexes", u"Комплексы", 1},
+    {2, 57769, u"Assembly", u"Сборочные единицы", 1},
+    {3, 57770, u"Parts", u"Детали", 1},
+    {4, 57771, u"Standard parts", u"Стандартные изделия", 1},
+    {5, 57772, u"Others", u"Прочие изделия", 1},
+    {6, 57773, u"Materials", u"Материалы", 1},
+    {7, 57774, u"Part sets", u"Комплекты", 0},
 };
 
 std::u16string Caption(UINT id) {
@@ -120,9 +124,9 @@ TEST_F(FieldTables, KeyNames) {
     int id;
     const char16_t* key;
   } cases[] = {
-      {0, u"Partition"}, {11, u"Performance"}, {28, u"CompRef"}, {14, u"KYRGost"}, {15, u"KYRKod"},
-      {16, u"KYRParam"}, {18, u"SortOrder"},   {999, u"FBVID"},  {13, u""},        {17, u""},
-      {19, u""},         {22, u""},            {26, u""},        {1001, u""},      {-1, u""},
+      {0, u"Partition"},  {11, u"Performance"}, {28, u"CompRef"}, {14, u"KYRGost"}, {15, u"KYRKod"}, {16, u"KYRParam"},
+      {18, u"SortOrder"}, {999, u"FBVID"},      {13, u""},        {17, u""},        {19, u""},       {22, u""},
+      {26, u""},          {1001, u""},          {-1, u""},
   };
   for (const Case& c : cases)
     EXPECT_EQ(S(GetFieldKeyName(c.id)), c.key) << c.id;
@@ -139,4 +143,4 @@ TEST_F(FieldTables, StripCaptionDot) {
   EXPECT_EQ(Caption(4242), u"") << "a text the table lacks";
 }
 
-}  // namespace
+} // namespace

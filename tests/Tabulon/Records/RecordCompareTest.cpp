@@ -56,12 +56,12 @@ TEST_F(RecordCompare, ComparePositions) {
       {Pos(2), Pos(5), -1},
       {Pos(5), Pos(2), 1},
       {Pos(4), Pos(4), 0},
-      {std::nullopt, Pos(3), -1},  // records without a position come first
+      {std::nullopt, Pos(3), -1}, // records without a position come first
       {Pos(3), std::nullopt, 1},
       {std::nullopt, std::nullopt, 0},
-      {KYRVariant(u"3"), Pos(3), -1},  // a text is no integer Position
+      {KYRVariant(u"3"), Pos(3), -1}, // a text is no integer Position
       {KYRVariant(3.0), KYRVariant(1.0), 0},
-      {Pos(INT_MIN), Pos(INT_MAX), -1},  // the difference does not fit 32 bits
+      {Pos(INT_MIN), Pos(INT_MAX), -1}, // the difference does not fit 32 bits
       {Pos(INT_MAX), Pos(-1), 1},
   };
   for (const Case& c : cases) {
@@ -90,7 +90,10 @@ TEST_F(RecordCompare, CompareMarks) {
       {{Pos(9), u"X.001-01 SB", u"A", 0}, {Pos(2), u"X.001-02 SB", u"A", 0}, 1, "documents with a suffix"},
       {{Pos(9), u"X.001 SB", u"A", 0}, {Pos(2), u"X.001-01 SB", u"A", 0}, -1, "a base document: by text"},
       {{Pos(9), u"X.001-01", u"A", 0}, {Pos(2), u"X.001-02", u"A", 0}, -1, "documents without a suffix: by text"},
-      {{Pos(9), u"X.001-01 SB", u"A", 3}, {Pos(2), u"X.001-02 SB", u"A", 3}, -1, "suffixes are variants only for documents"},
+      {{Pos(9), u"X.001-01 SB", u"A", 3},
+       {Pos(2), u"X.001-02 SB", u"A", 3},
+       -1,
+       "suffixes are variants only for documents"},
       {{Pos(1), u"Y.1", u"B", 3}, {Pos(2), u"Y.1", u"A", 3}, 1, "equal Marks: by Name"},
       {{Pos(1), u"Y.1", u"A", 3}, {Pos(2), u"Y.1", u"A", 3}, 0, "all equal"},
       {{std::nullopt, nullptr, nullptr, 3}, {Pos(1), u"A", nullptr, 3}, -1, "a missing Mark is empty"},
@@ -187,7 +190,7 @@ TEST_F(RecordCompare, FormatCountWithMass) {
       {KYRVariant(static_cast<LONG>(0)), KYRVariant(1.5), KYRVariant(true), u""},
       {KYRVariant(static_cast<LONG>(-3)), KYRVariant(1.5), KYRVariant(true), u""},
       {KYRVariant(static_cast<LONG>(2)), KYRVariant(0.0), KYRVariant(true), u"2"},
-      {KYRVariant(static_cast<LONG>(2)), KYRVariant(0.000005), KYRVariant(true), u"2"},  // within 1e-5 of 0
+      {KYRVariant(static_cast<LONG>(2)), KYRVariant(0.000005), KYRVariant(true), u"2"}, // within 1e-5 of 0
       {KYRVariant(static_cast<LONG>(2)), KYRVariant(), KYRVariant(true), u"2"},
       {KYRVariant(static_cast<LONG>(2)), KYRVariant(1.5), KYRVariant(false), u"2"},
       {KYRVariant(static_cast<LONG>(2)), KYRVariant(1.5), KYRVariant(), u"2"},
@@ -201,4 +204,4 @@ TEST_F(RecordCompare, FormatCountWithMass) {
   }
 }
 
-}  // namespace
+} // namespace

@@ -66,14 +66,37 @@ KYRVariant WorkId(BYTE first) {
 }
 
 const TypedValue kValues[] = {
-    {"int", KYRVT_INT, [] { return KYRVariant(static_cast<LONG>(42)); }, [] { return KYRVariant(static_cast<LONG>(-7)); }},
+    {"int", KYRVT_INT, [] { return KYRVariant(static_cast<LONG>(42)); },
+     [] { return KYRVariant(static_cast<LONG>(-7)); }},
     {"double", KYRVT_DOUBLE, [] { return KYRVariant(2.5); }, [] { return KYRVariant(0.1); }},
-    {"int array", KYRVT_INT_ARRAY, [] { return Ints({1, 2, 3}); }, [] { return Ints({1, 2}); }},
-    {"double array", KYRVT_DOUBLE_ARRAY, [] { return Doubles({0.5, -1}); }, [] { return Doubles({0.5, -2}); }},
-    {"string array", KYRVT_STRING_ARRAY, [] { return Texts({u"Болт", u"M12"}); }, [] { return Texts({u"Болт"}); }},
+    {"int array", KYRVT_INT_ARRAY,
+     [] {
+       return Ints({1, 2, 3});
+     },
+     [] {
+       return Ints({1, 2});
+     }},
+    {"double array", KYRVT_DOUBLE_ARRAY,
+     [] {
+       return Doubles({0.5, -1});
+     },
+     [] {
+       return Doubles({0.5, -2});
+     }},
+    {"string array", KYRVT_STRING_ARRAY,
+     [] {
+       return Texts({u"Болт", u"M12"});
+     },
+     [] { return Texts({u"Болт"}); }},
     {"bool", KYRVT_BOOL, [] { return KYRVariant(true); }, [] { return KYRVariant(false); }},
     {"string", KYRVT_STRING, [] { return KYRVariant(u"Шайба 12"); }, [] { return KYRVariant(u""); }},
-    {"byte array", KYRVT_BYTE_ARRAY, [] { return Bytes({0, 0xFF, 7}); }, [] { return Bytes({0, 0xFF}); }},
+    {"byte array", KYRVT_BYTE_ARRAY,
+     [] {
+       return Bytes({0, 0xFF, 7});
+     },
+     [] {
+       return Bytes({0, 0xFF});
+     }},
     {"work id", KYRVT_WORKID, [] { return WorkId(1); }, [] { return WorkId(2); }},
 };
 
@@ -241,4 +264,4 @@ TEST_F(Records, SlotsFollowTheInterfaceTable) {
   EXPECT_EQ(VirtualSlot(&IRecord::GetFieldCount), release + 6);
 }
 
-}  // namespace
+} // namespace

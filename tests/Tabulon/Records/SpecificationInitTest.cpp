@@ -116,7 +116,7 @@ TEST_F(SpecificationInit, DraftingStandardModeIsOneBitOfTheFlagWord) {
 
 TEST_F(SpecificationInit, OpenedPartitionsHoldAtMost49) {
   struct Case {
-    int extra;  // user partitions beyond the eight standard ones
+    int extra; // user partitions beyond the eight standard ones
     size_t keys;
   } cases[] = {{41, 49}, {42, 49}, {52, 49}, {200, 49}, {40, 48}, {0, 8}};
   for (const Case& c : cases) {
@@ -136,4 +136,4 @@ TEST_F(SpecificationInit, OpenedPartitionsHoldAtMost49) {
   StoreOpenedPartitions(nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -59,7 +59,8 @@ TEST_F(StyleSwitch, UserFields) {
   KYRVariant name(u"Shaft");
   spc->SetRecordValue(record, SPC_FIELD_NAME, name);
 
-  EXPECT_EQ(spc->SetStyle(StyleWith({{1001, u"Weight", 3}, {1002, u"Code", 1}, {1003, u"Class", 9}, {1006, u"Only new", 9}}, {})),
+  EXPECT_EQ(spc->SetStyle(
+                StyleWith({{1001, u"Weight", 3}, {1002, u"Code", 1}, {1003, u"Class", 9}, {1006, u"Only new", 9}}, {})),
             1);
   EXPECT_TRUE(Has(spc, record, 1001)) << "same type and key name in both styles";
   EXPECT_FALSE(Has(spc, record, 1002)) << "another value type";
@@ -77,9 +78,9 @@ TEST_F(StyleSwitch, UserPartitions) {
   const int inKept = spc->AddRecord(-1);
   const int standard = spc->AddRecord(-1);
   KYRVariant partition(u"user");
-  spc->SetRecordValue(inLost, SPC_FIELD_PARTITION, partition);  // the first "user": 101
+  spc->SetRecordValue(inLost, SPC_FIELD_PARTITION, partition); // the first "user": 101
   EXPECT_EQ(StoredPartition(spc, inLost), 101);
-  KYRVariant index(static_cast<LONG>(9));  // the tenth partition: 102
+  KYRVariant index(static_cast<LONG>(9)); // the tenth partition: 102
   spc->SetRecordValue(inKept, SPC_FIELD_PARTITION, index);
   EXPECT_EQ(StoredPartition(spc, inKept), 102);
   KYRVariant parts(u"Parts");
@@ -129,4 +130,4 @@ TEST_F(StyleSwitch, TheFirstStyleAdaptsNothing) {
   EXPECT_TRUE(Has(spc, record, 1001));
 }
 
-}  // namespace
+} // namespace

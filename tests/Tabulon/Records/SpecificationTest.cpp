@@ -75,7 +75,7 @@ TEST_F(Specification, AddRecordWithoutMemory) {
   const uint64_t before = kycore::MemRequestCount();
   kycore::MemFailFromRequest(1);
   EXPECT_EQ(spc->AddRecord(-1), -1) << "no record could be made";
-  kycore::MemFailFromRequest(2);  // the record is made, the store cannot grow
+  kycore::MemFailFromRequest(2); // the record is made, the store cannot grow
   EXPECT_THROW(spc->AddRecord(-1), HRESULT);
   kycore::MemFailFromRequest(0);
   EXPECT_TRUE(kycore::MemLiveBlocks(before).empty()) << "the record that found no place was given back";
@@ -130,7 +130,7 @@ TEST_F(Specification, RecordIteration) {
 TEST_F(Specification, PartitionValuesGoByIndexAndName) {
   MObjPtr<CSpecification> spc = SpecificationWithStyle();
   MObjPtr<ISpecificationStyle> style = StyleOf(spc);
-  ASSERT_EQ(style->AddPartition(0, -1, u"Cables", 1), 101);  // indexes and ids now differ
+  ASSERT_EQ(style->AddPartition(0, -1, u"Cables", 1), 101); // indexes and ids now differ
   const int record = spc->AddRecord(-1);
 
   KYRVariant value(static_cast<LONG>(2));
@@ -235,7 +235,7 @@ TEST_F(Specification, RecordValuesByCaption) {
   MObjPtr<CSpecification> spc = SpecificationWithStyle();
   MObjPtr<ISpecificationStyle> style = StyleOf(spc);
   style->AddField(-1, -1, u"Weight", 3, 0);
-  style->SetFieldName(5, u"Наименование изделия");  // captions are fixed keys, not names
+  style->SetFieldName(5, u"Наименование изделия"); // captions are fixed keys, not names
   const int record = spc->AddRecord(-1);
   KYRVariant value(u"Washer");
   EXPECT_EQ(spc->SetRecordValueByCaption(record, u"Name", value), 1);
@@ -341,7 +341,8 @@ TEST_F(Specification, ZoneIsEditableWithNativeSpecificationObjects) {
 TEST_F(Specification, Properties) {
   MObjPtr<CSpecification> spc = NewSpecification();
   EXPECT_EQ(spc->HasProperties(), 0);
-  SpcProperty property{KyrStringW(u"Author"), KyrStringW(u"Developed"), KyrStringW(u"Developed"), KyrStringW(u"Ivanov")};
+  SpcProperty property{KyrStringW(u"Author"), KyrStringW(u"Developed"), KyrStringW(u"Developed"),
+                       KyrStringW(u"Ivanov")};
   EXPECT_EQ(spc->SetProperty(property), 1);
   property.strKey = u"Version";
   property.strValue = u"2";
@@ -349,7 +350,7 @@ TEST_F(Specification, Properties) {
   property.strKey = u"Author";
   property.strCaption = u"New caption";
   property.strValue = u"Petrov";
-  spc->SetProperty(property);  // replaces all four texts of "Author"
+  spc->SetProperty(property); // replaces all four texts of "Author"
   EXPECT_EQ(spc->GetPropertyCount(), 2);
   EXPECT_EQ(spc->HasProperties(), 1);
 
@@ -530,9 +531,10 @@ TEST_F(Specification, RoundToDigits) {
     int digits;
     double want;
   } cases[] = {
-      {2.345, 2, 2.35},  {2.5, 0, 3.0},     {-2.5, 0, -3.0},   {0.0, 3, 0.0},         {1.005, 2, 1.01},
-      {-1.005, 2, -1.01}, {123.456, -1, 123.456}, {123.456, 15, 123.456}, {0.123456789, 14, 0.123456789},
-      {1e300, 3, 1e300}, {7.0, 0, 7.0},
+      {2.345, 2, 2.35},       {2.5, 0, 3.0},          {-2.5, 0, -3.0},
+      {0.0, 3, 0.0},          {1.005, 2, 1.01},       {-1.005, 2, -1.01},
+      {123.456, -1, 123.456}, {123.456, 15, 123.456}, {0.123456789, 14, 0.123456789},
+      {1e300, 3, 1e300},      {7.0, 0, 7.0},
   };
   for (const Case& c : cases)
     EXPECT_NEAR(CSpecification::RoundToDigits(c.value, c.digits), c.want, std::fabs(c.want) * 1e-12 + 1e-13)
@@ -556,4 +558,4 @@ TEST_F(Specification, SlotsFollowTheInterfaceTable) {
   EXPECT_EQ(VirtualSlot(&ISpcBase::GetNextObjectLink), base + 62);
 }
 
-}  // namespace
+} // namespace

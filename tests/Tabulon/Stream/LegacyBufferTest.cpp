@@ -64,7 +64,7 @@ TEST_F(LegacyBufferTest, ValueRecords) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<BYTE> bytes = c.record;
-    bytes.push_back(0x77);  // what follows the record is not read
+    bytes.push_back(0x77); // what follows the record is not read
     KYRVariant value;
     EXPECT_EQ(ReadLegacyValue(value, bytes.data(), static_cast<int>(bytes.size())), c.length);
     EXPECT_EQ(ValueText(value), c.value);
@@ -168,7 +168,7 @@ TEST_F(LegacyBufferTest, LoadingTwiceGivesTheSameSpecification) {
 
 TEST_F(LegacyBufferTest, AStyleSizeOfZeroReadsNoStyleBytes) {
   MObjPtr<StreamSpecification> spc = Held();
-  StreamStyle::legacyResult = -9;  // would fail if it were asked
+  StreamStyle::legacyResult = -9; // would fail if it were asked
   const std::vector<BYTE> buffer = SampleLegacyBuffer(41, 0);
   EXPECT_EQ(Load(*spc, buffer), static_cast<int>(buffer.size()));
   EXPECT_EQ(spc->m_pStyle->GetDocumentType(), SPC_DOC_NONE);
@@ -198,15 +198,14 @@ TEST_F(LegacyBufferTest, Failures) {
       {"a negative style size", LegacyBuffer().Int(41).Int(-4).Int(0).bytes, -4},
       {"a huge property count", LegacyBuffer().Int(41).Int(0).Int(0x7FFFFFFF).Text("a").Text("b").bytes, -4},
       {"a negative record count", LegacyBuffer().Int(41).Int(0).Int(0).Int(-1).bytes, -4},
-      {"a huge field count", LegacyBuffer().Int(41).Int(0).Int(0).Int(1).Int(1).Int(0x40000000).Int(5).IntValue(1).bytes,
-       -4},
+      {"a huge field count",
+       LegacyBuffer().Int(41).Int(0).Int(0).Int(1).Int(1).Int(0x40000000).Int(5).IntValue(1).bytes, -4},
       // -1 is where a walk over a record's fields starts: stored as a field it is damage.
       {"a field under -1", LegacyBuffer().Int(41).Int(0).Int(0).Int(1).Int(1).Int(1).Int(-1).IntValue(1).bytes, -4},
       {"a blob longer than the buffer",
        LegacyBuffer().Int(41).Int(0).Int(0).Int(0).Int(1).Text("blob").Int(0x7FFFFFF0).Int(0).bytes, -4},
       {"a negative blob length", LegacyBuffer().Int(41).Int(0).Int(0).Int(0).Int(1).Text("blob").Int(-1).bytes, -4},
-      {"a property text without its zero", Cut(LegacyBuffer().Int(41).Int(0).Int(1).Text("a").Text("b").bytes, -1),
-       -4},
+      {"a property text without its zero", Cut(LegacyBuffer().Int(41).Int(0).Int(1).Text("a").Text("b").bytes, -1), -4},
       {"a source link cut short", Cut(SampleLegacyBuffer(40), -2), -4},
       {"the owner id cut short", Cut(SampleLegacyBuffer(41), -1), -4},
   };
@@ -225,7 +224,7 @@ TEST_F(LegacyBufferTest, FileLinkBlocks) {
   struct Case {
     const char* what;
     std::vector<BYTE> block;
-    int want;  // 0: loads; else the failure
+    int want; // 0: loads; else the failure
     std::string file;
   } cases[] = {
       {"path at byte 268", FileLinkBlock(1, 2, "a.kyd", 280), 0, "9:a.kyd"},
@@ -233,7 +232,8 @@ TEST_F(LegacyBufferTest, FileLinkBlocks) {
       {"shorter than 268 bytes", FileLinkBlock(1, 2, "", 200), -4, ""},
       {"exactly 268 bytes", FileLinkBlock(1, 2, "", 268), -4, ""},
       {"too short for the file time", {1, 2, 3}, -4, ""},
-      {"a path without its zero", [] {
+      {"a path without its zero",
+       [] {
          std::vector<BYTE> block = FileLinkBlock(1, 2, "abc", 300);
          std::fill(block.begin() + SPC_LEGACY_FILE_PATH_OFFSET, block.end(), 'x');
          return block;
@@ -297,4 +297,4 @@ TEST_F(LegacyBufferTest, FuzzSeedsAreWriterOutput) {
   }
 }
 
-}  // namespace
+} // namespace

@@ -39,8 +39,8 @@ TEST_F(SpecificationStream, RoundTripKeepsEveryMember) {
   EXPECT_TRUE(stream->isEnd()) << "the whole chunk was read";
   // The dump shows what was compared.
   const std::string dump = loaded->Dump();
-  for (const char* part : {"record 2: 1010=5:7;-8;9 1011=6:0.5;-1e+300 1012=7:a;;Ж 12=11:0001FF",
-                           "blob Empty=\n", "source 9:part-1 -> 1", "zone 2=B3", "count 3", "pdm 12 34 owner 9:owner",
+  for (const char* part : {"record 2: 1010=5:7;-8;9 1011=6:0.5;-1e+300 1012=7:a;;Ж 12=11:0001FF", "blob Empty=\n",
+                           "source 9:part-1 -> 1", "zone 2=B3", "count 3", "pdm 12 34 owner 9:owner",
                            "merge 65539 -1 'Parts'", "flags changed 1 initialized 1 3d 1"})
     EXPECT_NE(dump.find(part), std::string::npos) << part << "\n" << dump;
 }
@@ -107,7 +107,7 @@ TEST_F(SpecificationStream, ASetStoredWithRepeatsLoadsAsASet) {
 // lstrcmpW 0. Characters the collation ignores make different texts equal; the sets keep the
 // first of them, in the order stored.
 TEST_F(SpecificationStream, NameSetsDropNamesEqualToAnEarlierOneInTheCollation) {
-  const std::vector<std::u16string> stored = {u"B",          u"A\x01",     u"Parts", u"A\x02", u"A",
+  const std::vector<std::u16string> stored = {u"B",          u"A\x01",      u"Parts", u"A\x02", u"A",
                                               u"Ab\u200B",   u"A\u200Bb",   u"b",     u"Parts", u"A\x01",
                                               u"\u0410\x01", u"\u0410\x03", u"Ab"};
   MObjPtr<StreamSpecification> spc = NewStreamSpecification();
@@ -120,8 +120,7 @@ TEST_F(SpecificationStream, NameSetsDropNamesEqualToAnEarlierOneInTheCollation) 
   MObjPtr<StreamSpecification> loaded;
   loaded.Attach(new StreamSpecification());
   ASSERT_EQ(loaded->Load(stream, nullptr, nullptr), S_OK);
-  const std::vector<std::u16string> want = {u"B",  u"A\x01", u"Parts", u"A", u"Ab\u200B", u"b", u"\u0410\x01",
-                                            u"Ab"};
+  const std::vector<std::u16string> want = {u"B", u"A\x01", u"Parts", u"A", u"Ab\u200B", u"b", u"\u0410\x01", u"Ab"};
   for (const KyrArray<KyrStringW>* names : {&loaded->m_newSheetNames, &loaded->m_exportExcludedNames}) {
     std::vector<std::u16string> got;
     for (int i = 0; i < names->GetSize(); ++i)
@@ -148,7 +147,7 @@ TEST_F(SpecificationStream, OlderChunks) {
     SCOPED_TRACE(testing::Message() << c.major << "." << c.minor);
     MObjPtr<StreamSpecification> source = NewStreamSpecification();
     Fill(*source);
-    source->m_bInitialized = 0;  // stored as 0 where the chunk stores it
+    source->m_bInitialized = 0; // stored as 0 where the chunk stores it
     Stream stream;
     WriteChunk(stream, c.major, c.minor, ChunkSteps(*source, c.major, c.minor));
 
@@ -212,12 +211,12 @@ TEST_F(SpecificationStream, AStoredInitializedFlagOfZeroLetsTheDefaultStyleIn) {
 TEST_F(SpecificationStream, OlderPropertyChunksFindTheirKeysFromTheCaption) {
   struct Case {
     const char16_t* caption;
-    const char16_t* key;      // empty: not added
+    const char16_t* key; // empty: not added
     const char16_t* display;
   } cases[] = {
       {u"T_control", u"TechControl", u"T.contr."},
       {u"Mark", u"Designation", u"Mark"},
-      {u"Own words", u"Own words", u"Own words"},  // not a title-block caption: the caption stands in
+      {u"Own words", u"Own words", u"Own words"}, // not a title-block caption: the caption stands in
       {u"", u"", u""},
   };
   for (const Case& c : cases) {
@@ -249,9 +248,12 @@ TEST_F(SpecificationStream, OlderPropertyChunksFindTheirKeysFromTheCaption) {
 TEST_F(SpecificationStream, AStyleFromAnOlderStreamGetsTheAdditionalPartitionsOfTheRecords) {
   MObjPtr<StreamSpecification> source = NewStreamSpecification();
   source->m_pStyle->SetStyleFlag(1);
-  const KYRVariant values[] = {KYRVariant(static_cast<LONG>(2)), KYRVariant(static_cast<LONG>(3)),
-                               KYRVariant(static_cast<LONG>(2)), KYRVariant(static_cast<LONG>(0)),
-                               KYRVariant(u"4"), KYRVariant(static_cast<LONG>(1))};
+  const KYRVariant values[] = {KYRVariant(static_cast<LONG>(2)),
+                               KYRVariant(static_cast<LONG>(3)),
+                               KYRVariant(static_cast<LONG>(2)),
+                               KYRVariant(static_cast<LONG>(0)),
+                               KYRVariant(u"4"),
+                               KYRVariant(static_cast<LONG>(1))};
   for (const KYRVariant& value : values)
     source->Record(source->AddRecord(-1))->SetValue(SPC_FIELD_ADDITIONAL_PARTITION, value);
   Stream stream;
@@ -516,7 +518,7 @@ TEST_F(SpecificationStream, LegacyFailuresAsStreamResults) {
 // ---- Slots and document data ----
 
 TEST_F(SpecificationStream, SlotsFollowTheInterfaceTable) {
-  const std::ptrdiff_t base = VirtualSlot(&IMObject::release) - 2;  // slot n at base + n
+  const std::ptrdiff_t base = VirtualSlot(&IMObject::release) - 2; // slot n at base + n
   EXPECT_EQ(VirtualSlot(&ISpcBase::GetNextObjectLink), base + 64);
   EXPECT_EQ(VirtualSlot(&ISpcBase::UpdateFromDrawing), base + 65);
   EXPECT_EQ(VirtualSlot(&ISpcBase::FindRecordByObject), base + 67);
@@ -605,4 +607,4 @@ TEST_F(SpecificationStream, FuzzSeedsAreWriterOutput) {
   }
 }
 
-}  // namespace
+} // namespace

@@ -57,7 +57,7 @@ class StreamStyle : public CSpecificationStyle {
 public:
   static inline HRESULT writeResult = S_OK;
   static inline HRESULT readResult = S_OK;
-  static inline int legacyResult = 4;  // what ReadLegacy answers; it reads a 4-byte document type
+  static inline int legacyResult = 4; // what ReadLegacy answers; it reads a 4-byte document type
 
   HRESULT Write(IKyrStream* stream) override {
     if (writeResult != S_OK)
@@ -116,16 +116,16 @@ inline MObjPtr<ISpecificationStyle> NewStreamStyle(int type = SPC_DOC_SIMPLE) {
 // open to the tests.
 class StreamSpecification : public CSpecification {
 public:
-  bool noStyle = false;  // the loaders get no style
+  bool noStyle = false; // the loaders get no style
 
   using CSpecification::m_b3D;
   using CSpecification::m_bInitialized;
   using CSpecification::m_exportExcludedNames;
   using CSpecification::m_mergeToPageEndKeys;
   using CSpecification::m_mergeToPageEndNames;
-  using CSpecification::m_nExportSettingsChanged;
   using CSpecification::m_newSheetKeys;
   using CSpecification::m_newSheetNames;
+  using CSpecification::m_nExportSettingsChanged;
   using CSpecification::m_nPdmId1;
   using CSpecification::m_nPdmId2;
   using CSpecification::m_ownerId;
@@ -193,7 +193,8 @@ public:
         const ObjectLinkItem& item = link.items[k];
         out += "\n  item " + std::to_string(item.nShownPosition) + " " + std::to_string(item.nRecordId) + " " +
                ValueText(item.sourceKey) + " '" + Narrow(item.strPositionText) + "' '" + Narrow(item.strText2) + "' " +
-               std::to_string(item.bShown) + " " + std::to_string(item.nValue) + " count " + std::to_string(item.nCount);
+               std::to_string(item.bShown) + " " + std::to_string(item.nValue) + " count " +
+               std::to_string(item.nCount);
       }
     }
     out += "\npdm " + std::to_string(m_nPdmId1) + " " + std::to_string(m_nPdmId2) + " owner " + ValueText(m_ownerId);
@@ -311,7 +312,7 @@ inline void Fill(StreamSpecification& spc) {
   work.subId = 7;
   r->SetValue(999, KYRVariant(work));
   r->SetValue(SPC_FIELD_SORT_ORDER, KYRVariant(static_cast<LONG>(-5)));
-  spc.AddRecord(7);  // no fields
+  spc.AddRecord(7); // no fields
 
   SpcProperty p;
   p.strKey = u"Designation";
@@ -597,7 +598,7 @@ public:
   // The head of a value record: type, four unused bytes, the 8-byte field.
   LegacyBuffer& Head(int32_t type, uint64_t field) {
     Int(type);
-    Int(0x55555555);  // not used
+    Int(0x55555555); // not used
     for (int k = 0; k < 8; ++k)
       bytes.push_back(static_cast<BYTE>(field >> (8 * k)));
     return *this;
@@ -617,7 +618,7 @@ public:
   LegacyBuffer& WorkIdValue(const GUID& id) {
     Head(KYRVT_WORKID, 0x8000);
     std::vector<BYTE> raw(16);
-    std::memcpy(raw.data(), &id, 16);  // the id as it lies in memory, little-endian
+    std::memcpy(raw.data(), &id, 16); // the id as it lies in memory, little-endian
     return Raw(raw);
   }
 
@@ -649,12 +650,12 @@ inline std::vector<BYTE> SampleLegacyBuffer(int version, int styleSize = 8) {
       b.bytes.push_back(0xAB);
   }
   b.Int(3);
-  b.Text("Mark").Text("\xC0\xC1\xC2.001");  // "Mark" is the caption of "Designation"; the value "АБВ.001"
+  b.Text("Mark").Text("\xC0\xC1\xC2.001"); // "Mark" is the caption of "Designation"; the value "АБВ.001"
   b.Text("T_control").Text("Petrov");
   b.Text("No such caption").Text("dropped");
   b.Int(3);
   b.Int(4).Int(4);
-  b.Int(SPC_FIELD_NAME).StringValue("\xC1\xEE\xEB\xF2");  // "Болт"
+  b.Int(SPC_FIELD_NAME).StringValue("\xC1\xEE\xEB\xF2"); // "Болт"
   b.Int(SPC_FIELD_PARTITION).IntValue(3);
   b.Int(SPC_FIELD_COUNT).DoubleValue(2.5);
   b.Int(SPC_FIELD_FILE).BytesValue(FileLinkBlock(0x11223344, 0x55, "C:\\parts\\bolt.kyd", 300));
@@ -692,4 +693,4 @@ inline void WriteLegacyChunk(IKyrStream* stream, const std::vector<BYTE>& buffer
   stream->endChunk();
 }
 
-}  // namespace spctest
+} // namespace spctest

@@ -63,7 +63,7 @@ TEST_F(HostModeDefaults, DraftingStandardModeKeepsAStoredBlockOverTheDefaults) {
   SpcExportSettings stored;
   stored.nMassDigits = 2;
   stored.bShowZoneSheet = 1;
-  style->SetExportBlock(SPC_EXPORT_BLOCK_SETTINGS, &stored, 60);  // a short block: up to offset 56
+  style->SetExportBlock(SPC_EXPORT_BLOCK_SETTINGS, &stored, 60); // a short block: up to offset 56
   EXPECT_TRUE(ApplyHostModeDefaults(style));
   SpcExportSettings settings;
   ASSERT_EQ(style->GetExportBlock(SPC_EXPORT_BLOCK_SETTINGS, &settings, sizeof(settings)), 88);
@@ -136,4 +136,4 @@ TEST_F(HostModeDefaults, BlockDefaults) {
   EXPECT_EQ(word(148), 0);
 }
 
-}  // namespace
+} // namespace

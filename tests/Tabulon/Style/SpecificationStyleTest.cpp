@@ -82,7 +82,7 @@ TEST_F(SpecificationStyle, DefaultsPerDocumentType) {
       {1, {0, 1, 2, 3, 4, 5, 6, 7, 11}, u"Group type A"},
       {2, {0, 1, 2, 3, 4, 5, 6, 7, 11}, u"Group type B"},
       {4, {0, 1, 2, 3, 4, 5, 6, 7, 27}, u"Wiring"},
-      {3, base, u""},  // a type without a name of its own keeps the name
+      {3, base, u""}, // a type without a name of its own keeps the name
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
@@ -113,10 +113,10 @@ TEST_F(SpecificationStyle, DefaultFieldsCarryTheirRowValues) {
     const char16_t* name;
     int type, flags, shownSpec, shownLeader, widthSpec, widthLeader;
   } rows[] = {
-      {0, u"Partition", 1, 2, 0, 1, 85, 85},   {1, u"Format", 9, 0, 1, 0, 30, 30},
-      {2, u"Zone", 9, 1, 1, 1, 30, 30},        {3, u"Position", 1, 0, 1, 0, 30, 30},
-      {4, u"Mark", 9, 0, 1, 1, 160, 160},      {5, u"Name", 9, 4, 1, 1, 240, 240},
-      {6, u"Count", 3, 0, 1, 1, 50, 50},       {7, u"Note", 9, 0, 1, 1, 60, 60},
+      {0, u"Partition", 1, 2, 0, 1, 85, 85},      {1, u"Format", 9, 0, 1, 0, 30, 30},
+      {2, u"Zone", 9, 1, 1, 1, 30, 30},           {3, u"Position", 1, 0, 1, 0, 30, 30},
+      {4, u"Mark", 9, 0, 1, 1, 160, 160},         {5, u"Name", 9, 4, 1, 1, 240, 240},
+      {6, u"Count", 3, 0, 1, 1, 50, 50},          {7, u"Note", 9, 0, 1, 1, 60, 60},
       {11, u"Performance", 1, 2, 0, 1, 100, 100},
   };
   for (const Row& r : rows) {
@@ -189,16 +189,11 @@ TEST_F(SpecificationStyle, MoveField) {
     int to, from, answer;
     std::vector<int> order;
   } cases[] = {
-      {3, 3, 3, {0, 1, 2, 3, 4, 5, 6, 7}},
-      {4, 3, 4, {0, 1, 2, 3, 4, 5, 6, 7}},
-      {2, 3, 2, {0, 1, 3, 2, 4, 5, 6, 7}},
-      {0, 3, 0, {3, 0, 1, 2, 4, 5, 6, 7}},
-      {5, 1, 4, {0, 2, 3, 4, 1, 5, 6, 7}},
-      {8, 0, 7, {1, 2, 3, 4, 5, 6, 7, 0}},
-      {9, 0, -1, {0, 1, 2, 3, 4, 5, 6, 7}},
-      {-1, 0, -1, {0, 1, 2, 3, 4, 5, 6, 7}},
-      {0, 8, -1, {0, 1, 2, 3, 4, 5, 6, 7}},
-      {0, -1, -1, {0, 1, 2, 3, 4, 5, 6, 7}},
+      {3, 3, 3, {0, 1, 2, 3, 4, 5, 6, 7}},  {4, 3, 4, {0, 1, 2, 3, 4, 5, 6, 7}},
+      {2, 3, 2, {0, 1, 3, 2, 4, 5, 6, 7}},  {0, 3, 0, {3, 0, 1, 2, 4, 5, 6, 7}},
+      {5, 1, 4, {0, 2, 3, 4, 1, 5, 6, 7}},  {8, 0, 7, {1, 2, 3, 4, 5, 6, 7, 0}},
+      {9, 0, -1, {0, 1, 2, 3, 4, 5, 6, 7}}, {-1, 0, -1, {0, 1, 2, 3, 4, 5, 6, 7}},
+      {0, 8, -1, {0, 1, 2, 3, 4, 5, 6, 7}}, {0, -1, -1, {0, 1, 2, 3, 4, 5, 6, 7}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "MoveField(" << c.to << ", " << c.from << ")");
@@ -319,7 +314,7 @@ TEST_F(SpecificationStyle, PartitionNumbering) {
   EXPECT_EQ(out.nIncrease, 1);
   EXPECT_EQ(out.nIncreaseAfter, 1);
 
-  PartitionNumbering entry;  // 1, 1, 3
+  PartitionNumbering entry; // 1, 1, 3
   EXPECT_EQ(entry.nIncreaseAfter, 3);
   entry.nContinuousCount = 5;
   EXPECT_EQ(style->SetPartitionNumbering(-1, &entry), 1) << "the unclassified entry";
@@ -508,4 +503,4 @@ TEST_F(SpecificationStyle, SlotsFollowTheInterfaceTable) {
   EXPECT_EQ(slot(&ISpecificationStyle::SetStyleFlag), base + 67);
 }
 
-}  // namespace
+} // namespace

@@ -60,14 +60,14 @@ TEST_F(SpcCompare, StandardNamesEnglish) {
       {u"GOST 7798-70", u"GOST 7798-75", -1, true},
       {u"GOST 7798-70", u"GOST 7805-70", -1, true},
       {u"GOST 7798-70", u"GOST  7798 - 70 ", 0, true},
-      {u"GOST 7798-70", u"GOST 7798", -1, true},  // a text with a '-' part first
+      {u"GOST 7798-70", u"GOST 7798", -1, true}, // a text with a '-' part first
       {u"GOST 1-2-3", u"GOST 1-2", 1, true},     // fewer parts first
       {u"GOST 7798", u"GOST 7805", -1, true},
       {u"GOST 1,5", u"GOST 1.5", 0, true},
-      {u"GOST 1.000001", u"GOST 1.000004", 0, true},  // within 1e-5
+      {u"GOST 1.000001", u"GOST 1.000004", 0, true}, // within 1e-5
       {u"GOST 1.00001", u"GOST 1.00003", -1, true},
       {u"OST 1 12-80", u"OST 1 12-81", -1, true},
-      {u"OST 1 12-80", u"OST 12-80", -1, true},  // "OST 1 " first, in either order
+      {u"OST 1 12-80", u"OST 12-80", -1, true}, // "OST 1 " first, in either order
       {u"OST 12-80-3", u"OST 12-80-2", 1, true},
       {u"OST 12", u"OST 12-0", 0, true},
       {u"OST 12 - 80", u"OST 12-80", 0, true},
@@ -92,7 +92,7 @@ TEST_F(SpcCompare, StandardNamesRussian) {
       {u"ГОСТ Р 52645-2006", u"ГОСТ Р 52644-2006", 1, true},
       {u"ГОСТ 7798-70", u"ОСТ 1 12-80", -1, false},
       {u"ОСТ 1 12-80", u"ОСТ 1 12-80", 0, true},
-      {u"GOST 7798-70", u"GOST 7798-75", 0, false},  // Latin words are not the Russian ones
+      {u"GOST 7798-70", u"GOST 7798-75", 0, false}, // Latin words are not the Russian ones
   });
 }
 
@@ -102,19 +102,19 @@ TEST_F(SpcCompare, StandardItemNames) {
     const char16_t* b;
     int order;
   } cases[] = {
-      {u"Bolt M12x1,25x60 GOST 7798-70", u"Bolt M12x1,25x80 GOST 7798-70", -1},  // lengths 60, 80
-      {u"Bolt M12x1,25x80 GOST 7798-70", u"Bolt M16x1,5x50 GOST 7798-70", -1},   // diameters 12, 16
+      {u"Bolt M12x1,25x60 GOST 7798-70", u"Bolt M12x1,25x80 GOST 7798-70", -1}, // lengths 60, 80
+      {u"Bolt M12x1,25x80 GOST 7798-70", u"Bolt M16x1,5x50 GOST 7798-70", -1},  // diameters 12, 16
       {u"Bolt M12x1,25x60 GOST 7798-70", u"Bolt M16x1,5x50 GOST 7798-70", -1},
-      {u"Bolt M12x60 GOST 7798-70", u"Bolt M12x1,25x60 GOST 7798-70", 1},  // middle value last
+      {u"Bolt M12x60 GOST 7798-70", u"Bolt M12x1,25x60 GOST 7798-70", 1}, // middle value last
       {u"Bolt M12x60 GOST 7798-70", u"Bolt M12x60", -1},                  // no reference: last
       {u"Nut M12 GOST 5915-70", u"Bolt M16x50 GOST 7798-70", 1},          // first words
       {u"Bolt M12 GOST 7798-70", u"Bolts M12 GOST 7798-70", -1},
-      {u"Screw GOST R ISO 4762 M6x20", u"Screw M6x20 GOST 1491-80", -1},  // GOST R ISO first
-      {u"Screw M6x20 GOST 1491-80", u"Screw M5x20 GOST 1491-84", -1},     // the standard before sizes
-      {u"Pin OST 1 12-80", u"Axle GOST 1", 1},                            // OST after GOST
+      {u"Screw GOST R ISO 4762 M6x20", u"Screw M6x20 GOST 1491-80", -1}, // GOST R ISO first
+      {u"Screw M6x20 GOST 1491-80", u"Screw M5x20 GOST 1491-84", -1},    // the standard before sizes
+      {u"Pin OST 1 12-80", u"Axle GOST 1", 1},                           // OST after GOST
       {u"Washer 12 GOST 11371-78", u"Washer 10 GOST 11371-78", 1},
-      {u"Washer 5 GOST 11371-78", u"Washer (M5) GOST 11371-78", -1},      // "0(" after the rest
-      {u"Washer 12 GOST 11371-78", u"Washer M12 GOST 11371-78", 1},       // first numbers 12 and 0
+      {u"Washer 5 GOST 11371-78", u"Washer (M5) GOST 11371-78", -1}, // "0(" after the rest
+      {u"Washer 12 GOST 11371-78", u"Washer M12 GOST 11371-78", 1},  // first numbers 12 and 0
       {u"Rivet 5x20 GOST 10299-80", u"Rivet 5x16 GOST 10299-80", 1},
       {u"Bolt M12x60 GOST 7798-70", u"Bolt M12x60 GOST 7798-70", 0},
       {u"Ring", u"Ring 2", -1},
@@ -138,7 +138,8 @@ std::vector<std::u16string> Cross(const std::vector<std::u16string>& a, const st
                                   const char16_t* glue) {
   std::vector<std::u16string> out;
   for (const auto& x : a)
-    for (const auto& y : b) out.push_back(x + glue + y);
+    for (const auto& y : b)
+      out.push_back(x + glue + y);
   return out;
 }
 
@@ -154,11 +155,19 @@ std::vector<std::u16string> Sample(const std::vector<std::u16string>& all, size_
 }
 
 const std::vector<std::u16string> kStandards = {
-    u"GOST 7798-70",      u"GOST 7798-75",   u"GOST 7798",       u"GOST 1-2-3",      u"GOST 1-2",
-    u"GOST R 52645-2006", u"GOST R 52645",   u"GOST R ISO 4762", u"GOST R ISO 4017", u"GOST 1.000004",
-    u"GOST 1.000011",     u"GOST 1.000018",  u"GOST 1,5",        u"GOST",            u"GOST -",
-    u"OST 1 12-80",       u"OST 1 12-81",    u"OST 12-80-3",     u"OST 12",          u"OST 12-0",
-    u"OST 1 ",            u"DIN 912",        u"ISO 4762",        u"",                u"GOSTR 5",
+    u"GOST 7798-70",    u"GOST 7798-75",
+    u"GOST 7798",       u"GOST 1-2-3",
+    u"GOST 1-2",        u"GOST R 52645-2006",
+    u"GOST R 52645",    u"GOST R ISO 4762",
+    u"GOST R ISO 4017", u"GOST 1.000004",
+    u"GOST 1.000011",   u"GOST 1.000018",
+    u"GOST 1,5",        u"GOST",
+    u"GOST -",          u"OST 1 12-80",
+    u"OST 1 12-81",     u"OST 12-80-3",
+    u"OST 12",          u"OST 12-0",
+    u"OST 1 ",          u"DIN 912",
+    u"ISO 4762",        u"",
+    u"GOSTR 5",
 };
 
 void ExpectStrictWeakOrder(const std::vector<std::u16string>& texts,
@@ -177,8 +186,8 @@ TEST_F(SpcCompare, StandardNamesAreAStrictWeakOrder) {
 TEST_F(SpcCompare, StandardItemNamesAreAStrictWeakOrder) {
   const std::vector<std::u16string> words = {u"Bolt", u"Nut", u"Washer", u"Pin", u"Bolts"};
   const std::vector<std::u16string> sizes = {
-      u"M12x1,25x60", u"M12x60", u"M16x1,5x50", u"12", u"10", u"(M5)", u"0(x)", u"M6x20x",
-      u"10x", u"5-2", u"#3", u"/4", u"x8", u"", u"M12", u"5x20", u"2,5x16x3x4",
+      u"M12x1,25x60", u"M12x60", u"M16x1,5x50", u"12", u"10", u"(M5)", u"0(x)", u"M6x20x",     u"10x",
+      u"5-2",         u"#3",     u"/4",         u"x8", u"",   u"M12",  u"5x20", u"2,5x16x3x4",
   };
   std::vector<std::u16string> all = Cross(Cross(words, sizes, u" "), kStandards, u" ");
   const std::vector<std::u16string> leading = Cross(Cross(words, kStandards, u" "), sizes, u" ");
@@ -199,4 +208,4 @@ TEST_F(SpcCompare, RussianItemNamesAreAStrictWeakOrder) {
   });
 }
 
-}  // namespace
+} // namespace

@@ -36,12 +36,11 @@ TEST_F(SpcText, ParseNumberAt) {
     const char16_t* text;
     int index;
     double want;
-    int wantIndex;  // -7: left alone
+    int wantIndex; // -7: left alone
   } cases[] = {
-      {u" 12,5x", 0, 12.5, 5}, {u"x12", 0, 0, 0},      {u"1,25", 0, 1.25, 4}, {u"1.2.3", 0, 1.2, 5},
-      {u"М12х60", 1, 12, 3},   {u"a   7 b", 1, 7, 5},  {u"a 7", 0, 0, 0},     {u"12", 2, 0, -7},
-      {u"12", -1, 0, -7},      {nullptr, 0, 0, -7},    {u"", 0, 0, -7},       {u",", 0, 0, 1},
-      {u"007.50", 0, 7.5, 6},
+      {u" 12,5x", 0, 12.5, 5}, {u"x12", 0, 0, 0}, {u"1,25", 0, 1.25, 4},  {u"1.2.3", 0, 1.2, 5}, {u"М12х60", 1, 12, 3},
+      {u"a   7 b", 1, 7, 5},   {u"a 7", 0, 0, 0}, {u"12", 2, 0, -7},      {u"12", -1, 0, -7},    {nullptr, 0, 0, -7},
+      {u"", 0, 0, -7},         {u",", 0, 0, 1},   {u"007.50", 0, 7.5, 6},
   };
   for (const Case& c : cases) {
     int out = -7;
@@ -61,8 +60,8 @@ TEST_F(SpcText, SkipsAndNumericText) {
     bool moved;
     int wantIndex;
   } numbers[] = {
-      {u"  12,5.3", 0, true, 6}, {u"ab", 0, false, 0}, {u"  ", 0, false, 2}, {u" .5-", 0, true, 3},
-      {u"12", 5, false, 5},
+      {u"  12,5.3", 0, true, 6}, {u"ab", 0, false, 0}, {u"  ", 0, false, 2},
+      {u" .5-", 0, true, 3},     {u"12", 5, false, 5},
   };
   for (const Case& c : numbers) {
     int index = c.index;
@@ -95,7 +94,7 @@ TEST_F(SpcText, FindStandardReference) {
   } cases[] = {
       {u"Шайба 12 ГОСТ 11371-78", true, 9, 21},
       {u"Screw DIN 912 M6x20", true, 6, 12},
-      {u"Bolt OST 1 12-80", false, 0, 0},  // Latin OST is no reference
+      {u"Bolt OST 1 12-80", false, 0, 0}, // Latin OST is no reference
       {u"Винт ГОСТ Р ИСО 4762 М6х20", true, 5, 19},
       {u"Гайка ГОСТ Р 52645-2006", true, 6, 22},
       {u"Болт ОСТ 1 12-80-3 цинк", true, 5, 17},
@@ -177,7 +176,7 @@ TEST_F(SpcText, MergeNameTemplate) {
       {u"Bolt M20 GOST", u"Bolt #M16# GOST", 1, u"Bolt #M16# GOST"},
       {u"# x #", u"#a# y #b#", 0, u"#a# x #b#"},
       {u"A # B", u"no marks", 0, u"A ## B"},
-      {u"A # B", u"text #open", 0, u"A #open# B"},  // never read past the source's end
+      {u"A # B", u"text #open", 0, u"A #open# B"}, // never read past the source's end
       {u"## #", u"#a#", 0, u"#a### ##"},
       {u"A # B", nullptr, 0, u"A ## B"},
       {nullptr, u"#a#", 0, u""},
@@ -239,9 +238,15 @@ TEST_F(SpcText, DesignationSuffixes) {
     const char16_t* text;
     const char16_t* want;
   } trims[] = {
-      {u"АБВГ.001 СБ", u"АБВГ.001"}, {u"АБВГ.001СБ  ", u"АБВГ.001"}, {u"АБВГ.001-ПС", u"АБВГ.001-ПС"},
-      {u"ЖБ ", u"ЖБ"},                {u"КБ СБ", u"КБ"},               {u"СБ", u""},
-      {u"АБВГ.001 БС", u"АБВГ.001 БС"}, {u"АБВГ.001 ССБ", u"АБВГ.001 С"}, {u"", u""},
+      {u"АБВГ.001 СБ", u"АБВГ.001"},
+      {u"АБВГ.001СБ  ", u"АБВГ.001"},
+      {u"АБВГ.001-ПС", u"АБВГ.001-ПС"},
+      {u"ЖБ ", u"ЖБ"},
+      {u"КБ СБ", u"КБ"},
+      {u"СБ", u""},
+      {u"АБВГ.001 БС", u"АБВГ.001 БС"},
+      {u"АБВГ.001 ССБ", u"АБВГ.001 С"},
+      {u"", u""},
   };
   for (const Trim& c : trims) {
     KyrStringW text(c.text);
@@ -255,8 +260,7 @@ TEST_F(SpcText, FolderOfPath) {
     const char16_t* path;
     const char16_t* want;
   } cases[] = {
-      {u"C:\\a\\b\\doc.dwg", u"C:\\a\\b\\"}, {u"a/b/c", u"a/b/"}, {u"doc", u""},
-      {u"C:\\a/b", u"C:\\"},                 {nullptr, u""},
+      {u"C:\\a\\b\\doc.dwg", u"C:\\a\\b\\"}, {u"a/b/c", u"a/b/"}, {u"doc", u""}, {u"C:\\a/b", u"C:\\"}, {nullptr, u""},
   };
   for (const Case& c : cases) {
     CString out(u"old");
@@ -273,7 +277,7 @@ TEST_F(SpcText, MakeAbsolutePath) {
       {u"..\\x.dwg", u"C:\\a\\b\\doc.dwg", u"C:\\a\\x.dwg"},
       {u"x.dwg", u"C:\\a\\b\\doc.dwg", u"C:\\a\\b\\x.dwg"},
       {u"..\\..\\x.dwg", u"C:\\a\\b\\doc.dwg", u"C:\\x.dwg"},
-      {u"sub\\..\\x", u"C:\\a\\doc.dwg", u"C:\\a\\sub\\..\\x"},  // only leading steps climb
+      {u"sub\\..\\x", u"C:\\a\\doc.dwg", u"C:\\a\\sub\\..\\x"}, // only leading steps climb
       {u"D:\\x.dwg", u"C:\\a\\b\\doc.dwg", u"D:\\x.dwg"},
       {u"\\\\srv\\s\\x.dwg", u"C:\\a\\doc.dwg", u"\\\\srv\\s\\x.dwg"},
       {u"..\\x.dwg", nullptr, u"..\\x.dwg"},
@@ -327,12 +331,16 @@ class LegacyBuffer : public SpcText {
 protected:
   void SetUp() override {
     SpcText::SetUp();
-    const char text[] = "\xc1\xee\xeb\xf2";  // «Болт»
+    const char text[] = "\xc1\xee\xeb\xf2"; // «Болт»
     bytes.insert(bytes.end(), text, text + 5);
-    for (uint8_t b : {0x2A, 0x00, 0x00, 0x80}) bytes.push_back(b);  // -2147483606
-    for (uint8_t b : {10, 0, 0, 0}) bytes.push_back(b);
-    for (uint8_t b = 1; b <= 10; ++b) bytes.push_back(b);
-    for (char c : std::string("end")) bytes.push_back(static_cast<uint8_t>(c));
+    for (uint8_t b : {0x2A, 0x00, 0x00, 0x80})
+      bytes.push_back(b); // -2147483606
+    for (uint8_t b : {10, 0, 0, 0})
+      bytes.push_back(b);
+    for (uint8_t b = 1; b <= 10; ++b)
+      bytes.push_back(b);
+    for (char c : std::string("end"))
+      bytes.push_back(static_cast<uint8_t>(c));
     bytes.push_back(0);
   }
   const char* At(int pos) const { return reinterpret_cast<const char*>(bytes.data()) + pos; }
@@ -352,7 +360,7 @@ TEST_F(LegacyBuffer, FieldsReadInTurn) {
   uint8_t out[8];
   std::memset(out, 0xEE, sizeof out);
   const int blob = UnpackBlob(out, 4, At(pos), Left(pos));
-  EXPECT_EQ(blob, 14);  // copies 4 of the 10 stored bytes, advances over all of them
+  EXPECT_EQ(blob, 14); // copies 4 of the 10 stored bytes, advances over all of them
   EXPECT_EQ(std::vector<uint8_t>(out, out + 8), (std::vector<uint8_t>{1, 2, 3, 4, 0xEE, 0xEE, 0xEE, 0xEE}));
   pos += blob;
   CString tail;
@@ -420,7 +428,7 @@ TEST_F(SpcText, TitlePropertyTable) {
       {u"First use", u"First use", u"First use", -1},
       {u"Sign&date 2", u"Sign&date 2", u"Sign&date 2", -1},
       {u"Reference#", u"Reference#", u"Reference#", -1},
-      {u"designation", u"", u"", -1},  // names are case-sensitive
+      {u"designation", u"", u"", -1}, // names are case-sensitive
       {u"Material", u"", u"", -1},
   };
   for (const Case& c : cases) {
@@ -433,7 +441,7 @@ TEST_F(SpcText, TitlePropertyTable) {
     }
   }
   KyrStringW out(u"old");
-  EXPECT_EQ(S(FindTitlePropertyByCaption(out, u"T.contr.")), u"");  // display captions do not count
+  EXPECT_EQ(S(FindTitlePropertyByCaption(out, u"T.contr.")), u""); // display captions do not count
   EXPECT_EQ(S(FindTitlePropertyByCaption(out, u"mark")), u"");
   EXPECT_EQ(S(FindTitlePropertyByCaption(out, u"")), u"");
   EXPECT_EQ(S(GetTitlePropertyCaption(out, nullptr)), u"");
@@ -451,8 +459,12 @@ TEST_F(SpcText, RemoveLineBreakMarks) {
     const char16_t* text;
     const char16_t* want;
   } cases[] = {
-      {u"a\\nb", u"ab"}, {u"line\\n\\nend", u"lineend"}, {u"real\nbreak", u"real\nbreak"},
-      {u"\\", u"\\"},    {u"n\\", u"n\\"},              {u"\\\\nn", u"\\n"},
+      {u"a\\nb", u"ab"},
+      {u"line\\n\\nend", u"lineend"},
+      {u"real\nbreak", u"real\nbreak"},
+      {u"\\", u"\\"},
+      {u"n\\", u"n\\"},
+      {u"\\\\nn", u"\\n"},
   };
   for (const Case& c : cases) {
     KyrStringW out(u"old");
@@ -460,4 +472,4 @@ TEST_F(SpcText, RemoveLineBreakMarks) {
   }
 }
 
-}  // namespace
+} // namespace

@@ -19,7 +19,8 @@ class EntityMonitor final : public Counted<IEntityMonitor, &IID_IEntityMonitor> 
 public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
   HRESULT setSink(IUniEntMonitorSink* sink, const PickOptions* options) override {
-    Record("IEntityMonitor::setSink", {ArgPointer(sink), options ? ArgHex(static_cast<DWORD>(options->m_nOptions)) : u"null"});
+    Record("IEntityMonitor::setSink",
+           {ArgPointer(sink), options ? ArgHex(static_cast<DWORD>(options->m_nOptions)) : u"null"});
     m_sink = sink;
     return S_OK;
   }
@@ -144,7 +145,8 @@ private:
     size_t start = 0;
     for (;;) {
       const size_t semicolon = m_keywords.find(u';', start);
-      items.push_back(m_keywords.substr(start, semicolon == std::u16string::npos ? std::u16string::npos : semicolon - start));
+      items.push_back(
+          m_keywords.substr(start, semicolon == std::u16string::npos ? std::u16string::npos : semicolon - start));
       if (semicolon == std::u16string::npos)
         break;
       start = semicolon + 1;
@@ -155,7 +157,8 @@ private:
       const size_t first = item.find(u'\n');
       const size_t second = first == std::u16string::npos ? first : item.find(u'\n', first + 1);
       const std::u16string number = item.substr(0, first);
-      const std::u16string name = first == std::u16string::npos ? std::u16string() : item.substr(first + 1, second - first - 1);
+      const std::u16string name =
+          first == std::u16string::npos ? std::u16string() : item.substr(first + 1, second - first - 1);
       const std::u16string letter = second == std::u16string::npos ? std::u16string() : item.substr(second + 1);
       if (wanted == number || wanted == name || (!letter.empty() && lstrcmpiW(wanted.c_str(), letter.c_str()) == 0)) {
         id = ToInt(number);
@@ -306,12 +309,9 @@ private:
 
 DWORD MessageIcon(int kind) {
   switch (kind) {
-  case 1:
-    return MB_ICONINFORMATION;
-  case 2:
-    return MB_ICONERROR;
-  default:
-    return MB_ICONWARNING;
+  case 1: return MB_ICONINFORMATION;
+  case 2: return MB_ICONERROR;
+  default: return MB_ICONWARNING;
   }
 }
 
@@ -505,13 +505,10 @@ bool ReadPoint(std::u16string_view text, KyGePoint3d& point) {
 std::u16string PickAnswerText(const PickAnswer& answer) {
   switch (answer.kind) {
   case PickAnswer::Text:
-  case PickAnswer::Keyword:
-    return answer.text;
+  case PickAnswer::Keyword: return answer.text;
   case PickAnswer::Enter:
-  case PickAnswer::Cancel:
-    return {};
-  default:
-    break;
+  case PickAnswer::Cancel: return {};
+  default: break;
   }
   std::u16string text;
   if (answer.kind == PickAnswer::Object)
@@ -581,8 +578,7 @@ std::optional<PickAnswer> ParsePickAnswer(int kind, std::u16string_view text) {
         return std::nullopt;
       hasEnd = true;
       break;
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
     }
   }
   if (!hasPoint || hasObject != (answer.kind == PickAnswer::Object))

@@ -91,7 +91,8 @@ std::string FormatHostCall(const HostCall& call) {
     text += call.args[i];
   }
   text += u")";
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  const int n =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
   if (n > 0)
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
@@ -149,9 +150,15 @@ std::u16string ArgVariant(const KYRVariant& value) {
   static const struct {
     int type;
     const char16_t* name;
-  } kNames[] = {{KYRVT_EMPTY, u"empty"},        {KYRVT_INT, u"int"},          {KYRVT_DOUBLE, u"double"},
-                {KYRVT_INT_ARRAY, u"ints"},     {KYRVT_DOUBLE_ARRAY, u"doubles"}, {KYRVT_STRING_ARRAY, u"strings"},
-                {KYRVT_BOOL, u"bool"},          {KYRVT_STRING, u"string"},    {KYRVT_BYTE_ARRAY, u"bytes"},
+  } kNames[] = {{KYRVT_EMPTY, u"empty"},
+                {KYRVT_INT, u"int"},
+                {KYRVT_DOUBLE, u"double"},
+                {KYRVT_INT_ARRAY, u"ints"},
+                {KYRVT_DOUBLE_ARRAY, u"doubles"},
+                {KYRVT_STRING_ARRAY, u"strings"},
+                {KYRVT_BOOL, u"bool"},
+                {KYRVT_STRING, u"string"},
+                {KYRVT_BYTE_ARRAY, u"bytes"},
                 {KYRVT_WORKID, u"id"}};
   std::u16string name = ArgInt(value.GetType());
   for (const auto& entry : kNames)
@@ -201,8 +208,8 @@ HWND HostMainWindow() {
   windowClass.lpfnWndProc = DefWindowProcW;
   windowClass.lpszClassName = kClass;
   RegisterClassW(&windowClass); // fails harmlessly when the class is there already
-  state.mainWindow = CreateWindowExW(0, kClass, state.setup.appTitle.c_str(), 0, 0, 0, 1024, 768, nullptr, nullptr,
-                                     nullptr, nullptr);
+  state.mainWindow =
+      CreateWindowExW(0, kClass, state.setup.appTitle.c_str(), 0, 0, 0, 1024, 768, nullptr, nullptr, nullptr, nullptr);
   return state.mainWindow;
 }
 
@@ -258,8 +265,7 @@ int ForgetModule(HMODULE module) {
   };
   drop(state.commands,
        [&](const CommandInfo& c) { return InModule(reinterpret_cast<const void*>(c.handler), module); });
-  drop(state.classes,
-       [&](const ClassInfo& c) { return InModule(reinterpret_cast<const void*>(c.factory), module); });
+  drop(state.classes, [&](const ClassInfo& c) { return InModule(reinterpret_cast<const void*>(c.factory), module); });
   drop(state.sinks, [&](const SinkInfo& s) { return InModule(*reinterpret_cast<void* const*>(s.sink), module); });
   return forgotten;
 }

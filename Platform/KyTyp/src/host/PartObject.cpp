@@ -95,9 +95,9 @@ public:
     return S_OK;
   }
   HRESULT setPlacement(const KyGePoint3d& point, const KyGeVector3d& direction, const KyGeVector3d& normal) override {
-    Record("IKyPartObject::setPlacement", {ArgWorkId(m_id), ArgPoint(point.x, point.y, point.z),
-                                           ArgPoint(direction.x, direction.y, direction.z),
-                                           ArgPoint(normal.x, normal.y, normal.z)});
+    Record("IKyPartObject::setPlacement",
+           {ArgWorkId(m_id), ArgPoint(point.x, point.y, point.z), ArgPoint(direction.x, direction.y, direction.z),
+            ArgPoint(normal.x, normal.y, normal.z)});
     m_origin = point;
     m_direction = direction;
     m_normal = normal;

@@ -198,9 +198,7 @@ IKy3dSite* Site3dService() {
 
 void PublishGlobals() {
   const bool* absent = GetState().absent;
-  auto pick = [&](Service service, auto* object) {
-    return absent[static_cast<int>(service)] ? nullptr : object;
-  };
+  auto pick = [&](Service service, auto* object) { return absent[static_cast<int>(service)] ? nullptr : object; };
   gpKyContext = pick(Service::Context, ContextService());
   gpKyObjManager = pick(Service::ObjManager, ObjManagerService());
   gpKyDocManager = pick(Service::DocManager, DocManagerService());

@@ -16,4 +16,4 @@ namespace kywin {
 // outlive a change of that locale.
 KYWIN_API UINT CollationHash(LPCWSTR text);
 
-}  // namespace kywin
+} // namespace kywin

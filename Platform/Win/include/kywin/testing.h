@@ -32,8 +32,8 @@ KYWIN_API LANGID GetUILanguage();
 enum class AnswerKind { MessageBox, Dialog, Pick, FileDialog };
 struct Answer {
   AnswerKind kind = AnswerKind::MessageBox;
-  int value = 0;         // a message box's button (IDYES...), a dialog's end code
-  std::u16string text;   // a file name, a typed text
+  int value = 0;       // a message box's button (IDYES...), a dialog's end code
+  std::u16string text; // a file name, a typed text
 };
 KYWIN_API void PushAnswer(const Answer& answer);
 inline void PushAnswer(AnswerKind kind, int value, std::u16string text = {}) {
@@ -47,8 +47,8 @@ KYWIN_API void ClearAnswers();
 struct MessageBoxCall {
   HWND owner = nullptr;
   std::u16string text;
-  std::u16string caption;  // "Error" when the call gave none, as Windows shows
-  UINT type = 0;           // the MB_* flags
+  std::u16string caption; // "Error" when the call gave none, as Windows shows
+  UINT type = 0;          // the MB_* flags
   int answer = 0;
 };
 KYWIN_API std::vector<MessageBoxCall> MessageBoxLog();
@@ -60,13 +60,13 @@ KYWIN_API void ClearMessageBoxLog();
 struct KYWIN_API ProcessTerminated {
   UINT code;
 };
-KYWIN_API void TrapTermination(bool on);  // turning it on forgets an earlier code
+KYWIN_API void TrapTermination(bool on); // turning it on forgets an earlier code
 KYWIN_API std::optional<UINT> TerminationCode();
 
 // ---- Debug output ----
 // The texts given to OutputDebugStringA/W, one entry per call.
 KYWIN_API std::vector<std::u16string> DebugOutput();
-KYWIN_API std::vector<std::u16string> TakeDebugOutput();  // answers the texts and forgets them
+KYWIN_API std::vector<std::u16string> TakeDebugOutput(); // answers the texts and forgets them
 KYWIN_API void ClearDebugOutput();
 
 // ---- Clock ----
@@ -97,18 +97,18 @@ KYWIN_API void ResetWindows();
 struct Screen {
   int width = 1280;
   int height = 1024;
-  RECT workArea{0, 0, 1280, 984};  // less a 40-pixel task bar
+  RECT workArea{0, 0, 1280, 984}; // less a 40-pixel task bar
   POINT cursor{640, 512};
   int caption = 23;
   int frame = 4;
   int dialogFrame = 3;
   int menuHeight = 20;
-  int scrollBar = 17;  // SM_CXVSCROLL, SM_CYHSCROLL, SM_CXHSCROLL
+  int scrollBar = 17; // SM_CXVSCROLL, SM_CYHSCROLL, SM_CXHSCROLL
   int icon = 32;
   int smallIcon = 16;
-  bool beep = true;     // SPI_GETBEEP
-  COLORREF colors[31];  // GetSysColor, by COLOR_* index
-  Screen();             // the colours of a default Windows 10 scheme
+  bool beep = true;    // SPI_GETBEEP
+  COLORREF colors[31]; // GetSysColor, by COLOR_* index
+  Screen();            // the colours of a default Windows 10 scheme
 };
 KYWIN_API Screen GetScreen();
 KYWIN_API void SetScreen(const Screen& screen);
@@ -130,26 +130,26 @@ KYWIN_API void AdvanceClock(DWORD milliseconds);
 struct UiTarget {
   UINT dialog = 0;
   int control = 0;
-  int toolbarCommand = 0;  // "tb:COMMAND": the button of that command on any tool bar of the dialog
-  HWND window = nullptr;   // when set, the dialog and ids are not looked at
+  int toolbarCommand = 0; // "tb:COMMAND": the button of that command on any tool bar of the dialog
+  HWND window = nullptr;  // when set, the dialog and ids are not looked at
 };
 enum class UiKind {
-  Set,       // text: a control's whole text, as if the user selected all and typed it
-  Type,      // text: characters typed into the target (or the focus window when none is named)
-  Key,       // key: value (virtual key), value2 (modifiers: 1 Shift, 2 Ctrl, 4 Alt) to the focus window
-  Click,     // left click at the middle of the target (tool-bar button, list-view cell: see Cell)
+  Set,   // text: a control's whole text, as if the user selected all and typed it
+  Type,  // text: characters typed into the target (or the focus window when none is named)
+  Key,   // key: value (virtual key), value2 (modifiers: 1 Shift, 2 Ctrl, 4 Alt) to the focus window
+  Click, // left click at the middle of the target (tool-bar button, list-view cell: see Cell)
   DblClick,
   RClick,
-  Check,     // value 0/1: clicks a check box or radio button when its state differs
-  Select,    // text (an item's text) or value (an index when text is empty): combo, list, tab, list view
-  Cell,      // value = row, value2 = column: a click on a list-view cell
-  Menu,      // value = command (or text): the choice of the next TrackPopupMenu
-  Hover,     // the mouse rests on the target (tool tips ask for their text)
-  Drag,      // value = row: a drag started on a list-view row
-  Size,      // value x value2: the dialog is sized by its frame
-  Close,     // the dialog's close box
-  Wait,      // value: milliseconds pass on the test clock; timers fire on the way
-  Print,     // the dialog's state dump goes into the UI log, one "print ..." line per line
+  Check,  // value 0/1: clicks a check box or radio button when its state differs
+  Select, // text (an item's text) or value (an index when text is empty): combo, list, tab, list view
+  Cell,   // value = row, value2 = column: a click on a list-view cell
+  Menu,   // value = command (or text): the choice of the next TrackPopupMenu
+  Hover,  // the mouse rests on the target (tool tips ask for their text)
+  Drag,   // value = row: a drag started on a list-view row
+  Size,   // value x value2: the dialog is sized by its frame
+  Close,  // the dialog's close box
+  Wait,   // value: milliseconds pass on the test clock; timers fire on the way
+  Print,  // the dialog's state dump goes into the UI log, one "print ..." line per line
 };
 struct UiAction {
   UiKind kind = UiKind::Click;
@@ -178,7 +178,7 @@ struct UiParse {
   std::string error;
 };
 KYWIN_API UiParse ParseUi(std::string_view line);
-KYWIN_API std::string FormatUi(const UiAction& action);  // back into the script form
+KYWIN_API std::string FormatUi(const UiAction& action); // back into the script form
 
 // ---- What the user was shown ----
 // The UI log: notifications to parents, window life, focus, activation, menus shown and chosen,
@@ -191,7 +191,7 @@ KYWIN_API std::vector<std::u16string> LastPaint(HWND hwnd);
 // What is alive now; all zero after a dialog and everything it made are gone.
 struct LiveCounts {
   int windows = 0;
-  int gdiObjects = 0;  // pens, brushes, fonts, bitmaps and DCs made by the code (stock ones not)
+  int gdiObjects = 0; // pens, brushes, fonts, bitmaps and DCs made by the code (stock ones not)
   int imageLists = 0;
   int menus = 0;
   int timers = 0;
@@ -210,4 +210,4 @@ KYWIN_API HWND ResolveTarget(const UiTarget& target);
 // code pages, collation locale, UI language and resource module.
 KYWIN_API void ResetAll();
 
-}  // namespace kywin
+} // namespace kywin

@@ -139,9 +139,11 @@ typedef CLSID* LPCLSID;
 static_assert(sizeof(GUID) == 16);
 
 inline bool operator==(const GUID& a, const GUID& b) {
-  if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
+  if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3)
+    return false;
   for (int i = 0; i < 8; ++i)
-    if (a.Data4[i] != b.Data4[i]) return false;
+    if (a.Data4[i] != b.Data4[i])
+      return false;
   return true;
 }
 inline bool operator!=(const GUID& a, const GUID& b) { return !(a == b); }
@@ -193,6 +195,6 @@ struct SIZE {
 #define CLASS_E_NOAGGREGATION (static_cast<HRESULT>(0x80040110u))
 #define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
 #define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
-#define HRESULT_FROM_WIN32(x) \
+#define HRESULT_FROM_WIN32(x)                             \
   (static_cast<HRESULT>(x) <= 0 ? static_cast<HRESULT>(x) \
                                 : static_cast<HRESULT>((static_cast<uint32_t>(x) & 0x0000FFFFu) | 0x80070000u))

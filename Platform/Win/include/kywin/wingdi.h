@@ -126,8 +126,8 @@ KYWIN_API HBRUSH WINAPI CreateSolidBrush(COLORREF color);
 KYWIN_API HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf);
 KYWIN_API HFONT WINAPI CreateFontW(int cHeight, int cWidth, int cEscapement, int cOrientation, int cWeight,
                                    DWORD bItalic, DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet,
-                                   DWORD iOutPrecision, DWORD iClipPrecision, DWORD iQuality,
-                                   DWORD iPitchAndFamily, LPCWSTR pszFaceName);
+                                   DWORD iOutPrecision, DWORD iClipPrecision, DWORD iQuality, DWORD iPitchAndFamily,
+                                   LPCWSTR pszFaceName);
 KYWIN_API int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv);
 KYWIN_API HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h);
 KYWIN_API BOOL WINAPI DeleteObject(HGDIOBJ ho);
@@ -150,4 +150,4 @@ KYWIN_API BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, SI
 KYWIN_API BOOL WINAPI GetTextMetricsW(HDC hdc, TEXTMETRICW* lptm);
 KYWIN_API BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop);
 
-}  // extern "C"
+} // extern "C"

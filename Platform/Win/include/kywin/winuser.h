@@ -24,7 +24,7 @@ typedef DWORD COLORREF;
 typedef WORD* LPWORD;
 typedef UINT* PUINT;
 
-#define RGB(r, g, b) \
+#define RGB(r, g, b)                                                                             \
   (static_cast<COLORREF>(static_cast<BYTE>(r) | (static_cast<WORD>(static_cast<BYTE>(g)) << 8) | \
                          (static_cast<DWORD>(static_cast<BYTE>(b)) << 16)))
 #define GetRValue(c) (static_cast<BYTE>(c))
@@ -256,7 +256,7 @@ struct WINDOWPOS {
 };
 struct HELPINFO {
   UINT cbSize;
-  int iContextType;  // HELPINFO_WINDOW
+  int iContextType; // HELPINFO_WINDOW
   int iCtrlId;
   HANDLE hItemHandle;
   DWORD_PTR dwContextId;
@@ -300,20 +300,20 @@ typedef BOOL(CALLBACK* WNDENUMPROC)(HWND, LPARAM);
 // A dialog template in code. The layer keeps its dialogs as these records rather than as the
 // packed DLGTEMPLATE bytes: DialogBoxIndirectParamW takes a pointer to one.
 struct KyWinDialogItem {
-  const char16_t* className;  // "BUTTON", "EDIT", "COMBOBOX", "SysListView32"...
-  const char16_t* text;       // may be nullptr
+  const char16_t* className; // "BUTTON", "EDIT", "COMBOBOX", "SysListView32"...
+  const char16_t* text;      // may be nullptr
   WORD id;
-  DWORD style;  // WS_CHILD | WS_VISIBLE are added
+  DWORD style; // WS_CHILD | WS_VISIBLE are added
   DWORD exStyle;
-  short x, y, cx, cy;               // dialog units
-  const char16_t* const* items;     // initial combo/list items, ended by nullptr; may be nullptr
+  short x, y, cx, cy;           // dialog units
+  const char16_t* const* items; // initial combo/list items, ended by nullptr; may be nullptr
 };
 struct KyWinDialogTemplate {
   DWORD style;
   DWORD exStyle;
-  short x, y, cx, cy;  // dialog units
+  short x, y, cx, cy; // dialog units
   const char16_t* caption;
-  const char16_t* fontName;  // with DS_SETFONT
+  const char16_t* fontName; // with DS_SETFONT
   WORD fontSize;
   const KyWinDialogItem* items;
   int itemCount;
@@ -334,7 +334,7 @@ struct KyWinDialogResource {
 // opens `popup` (id unused), MF_SEPARATOR items have no text. LoadMenuW makes the top level a
 // menu bar.
 struct KyWinMenuItem {
-  UINT flags;  // MF_STRING, MF_POPUP, MF_SEPARATOR, MF_GRAYED, MF_CHECKED, MF_MENUBREAK...
+  UINT flags; // MF_STRING, MF_POPUP, MF_SEPARATOR, MF_GRAYED, MF_CHECKED, MF_MENUBREAK...
   UINT id;
   const char16_t* text;
   const KyWinMenuItem* popup;
@@ -763,9 +763,8 @@ extern "C" {
 // ---- Windows ----
 KYWIN_API ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* lpWndClass);
 KYWIN_API BOOL WINAPI GetClassInfoW(HINSTANCE hInstance, LPCWSTR lpClassName, WNDCLASSW* lpWndClass);
-KYWIN_API HWND WINAPI CreateWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X, int Y,
-                                   int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
-                                   LPVOID lpParam);
+KYWIN_API HWND WINAPI CreateWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X, int Y, int nWidth,
+                                    int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam);
 KYWIN_API int WINAPI GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount);
 KYWIN_API LRESULT WINAPI CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 KYWIN_API LONG_PTR WINAPI GetWindowLongPtrW(HWND hWnd, int nIndex);
@@ -779,9 +778,9 @@ KYWIN_API HWND WINAPI GetWindow(HWND hWnd, UINT uCmd);
 KYWIN_API BOOL WINAPI IsChild(HWND hWndParent, HWND hWnd);
 KYWIN_API BOOL WINAPI EnumWindows(WNDENUMPROC lpEnumFunc, LPARAM lParam);
 KYWIN_API BOOL WINAPI EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam);
-KYWIN_API BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow);  // the previous visibility
-KYWIN_API BOOL WINAPI IsWindowVisible(HWND hWnd);           // it and all its parents
-KYWIN_API BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable);  // TRUE when it was disabled
+KYWIN_API BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow);   // the previous visibility
+KYWIN_API BOOL WINAPI IsWindowVisible(HWND hWnd);            // it and all its parents
+KYWIN_API BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable); // TRUE when it was disabled
 KYWIN_API BOOL WINAPI IsWindowEnabled(HWND hWnd);
 KYWIN_API BOOL WINAPI SetWindowTextW(HWND hWnd, LPCWSTR lpString);
 KYWIN_API int WINAPI GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount);
@@ -829,19 +828,19 @@ KYWIN_API DWORD WINAPI GetSysColor(int nIndex);
 KYWIN_API HBRUSH WINAPI GetSysColorBrush(int nIndex);
 KYWIN_API BOOL WINAPI GetCursorPos(LPPOINT lpPoint);
 KYWIN_API BOOL WINAPI SetCursorPos(int X, int Y);
-KYWIN_API BOOL WINAPI MessageBeep(UINT uType);  // recorded
-KYWIN_API DWORD WINAPI GetTickCount();          // the test clock (kywin::AdvanceClock)
+KYWIN_API BOOL WINAPI MessageBeep(UINT uType); // recorded
+KYWIN_API DWORD WINAPI GetTickCount();         // the test clock (kywin::AdvanceClock)
 KYWIN_API ULONGLONG WINAPI GetTickCount64();
 
 // ---- Dialogs ----
 KYWIN_API INT_PTR WINAPI DialogBoxParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndParent,
                                          DLGPROC lpDialogFunc, LPARAM dwInitParam);
-KYWIN_API INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATEW hDialogTemplate,
-                                                 HWND hWndParent, DLGPROC lpDialogFunc, LPARAM dwInitParam);
+KYWIN_API INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATEW hDialogTemplate, HWND hWndParent,
+                                                 DLGPROC lpDialogFunc, LPARAM dwInitParam);
 KYWIN_API HWND WINAPI CreateDialogParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndParent,
                                          DLGPROC lpDialogFunc, LPARAM dwInitParam);
-KYWIN_API HWND WINAPI CreateDialogIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATEW lpTemplate,
-                                                 HWND hWndParent, DLGPROC lpDialogFunc, LPARAM dwInitParam);
+KYWIN_API HWND WINAPI CreateDialogIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATEW lpTemplate, HWND hWndParent,
+                                                 DLGPROC lpDialogFunc, LPARAM dwInitParam);
 KYWIN_API BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult);
 KYWIN_API LRESULT WINAPI DefDlgProcW(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam);
 KYWIN_API BOOL WINAPI IsDialogMessageW(HWND hDlg, LPMSG lpMsg);
@@ -892,14 +891,14 @@ KYWIN_API HANDLE WINAPI SetClipboardData(UINT uFormat, HANDLE hMem);
 KYWIN_API HANDLE WINAPI GetClipboardData(UINT uFormat);
 KYWIN_API BOOL WINAPI IsClipboardFormatAvailable(UINT format);
 
-}  // extern "C"
+} // extern "C"
 
 extern "C" {
 
 // ---- Menus ----
 KYWIN_API HMENU WINAPI CreateMenu();
 KYWIN_API HMENU WINAPI CreatePopupMenu();
-KYWIN_API BOOL WINAPI DestroyMenu(HMENU hMenu);  // with its submenus
+KYWIN_API BOOL WINAPI DestroyMenu(HMENU hMenu); // with its submenus
 // The module's RT_MENU resource in the UI language, else English; NULL (ERROR_RESOURCE_NAME_NOT_FOUND)
 // when it has none.
 KYWIN_API HMENU WINAPI LoadMenuW(HINSTANCE hInstance, LPCWSTR lpMenuName);
@@ -927,4 +926,4 @@ KYWIN_API BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, H
 KYWIN_API BOOL WINAPI TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved, HWND hWnd,
                                      const RECT* prcRect);
 
-}  // extern "C"
+} // extern "C"
