@@ -111,7 +111,10 @@ void CheckComparisons(const KyrStringW& a, const KyrStringW& b) {
   // Two strings are equal by their buffer, or by equal lengths and the system comparison.
   const bool same = static_cast<const WCHAR*>(a) == bt || (a.GetLength() == b.GetLength() && c == 0);
   Check((a == b) == same && (a != b) == !same);
-  Check((a == bt) == (c == 0) && (bt == a) == (c == 0) && (a != bt) == (c != 0) && (bt != a) == (c != 0));
+  // Against a text the same rule holds, with the text's length up to its terminator.
+  const bool sameText = static_cast<const WCHAR*>(a) == bt ||
+                        (static_cast<size_t>(a.GetLength()) == std::char_traits<WCHAR>::length(bt) && c == 0);
+  Check((a == bt) == sameText && (bt == a) == sameText && (a != bt) == !sameText && (bt != a) == !sameText);
   Check((a < b) == (c < 0) && (a > b) == (c > 0) && (a <= b) == (c <= 0) && (a >= b) == (c >= 0));
   Check((a < bt) == (c < 0) && (a > bt) == (c > 0) && (a <= bt) == (c <= 0) && (a >= bt) == (c >= 0));
   Check((bt < a) == (c > 0) && (bt > a) == (c < 0) && (bt <= a) == (c >= 0) && (bt >= a) == (c <= 0));
