@@ -22,19 +22,38 @@ for name in $declared; do
   fi
 done
 
-for target in "$bin"/fuzz_*; do
-  [ -x "$target" ] || continue
+# The targets run side by side, one per core; each keeps its own log, shown when it fails.
+run_one() {
+  local target=$1 name seeds work
   name=$(basename "$target")
   seeds="$root/fuzz/corpus/$name"
   work=$(mktemp -d)
   [ -d "$seeds" ] && cp -r "$seeds"/. "$work"/ 2>/dev/null || true
-  echo "== $name (${seconds}s)"
-  if ! "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
-        "$work" >"$work.log" 2>&1; then
+  if "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+      "$work" >"$work.log" 2>&1; then
+    echo "== $name (${seconds}s): ok"
+  else
+    echo "== $name (${seconds}s)"
     tail -n 60 "$work.log"
     echo "FAILED: $name"
-    status=1
+    touch "$failed"
   fi
   rm -rf "$work" "$work.log"
+}
+
+failed=$(mktemp -u)
+jobs_max=$(nproc)
+for target in "$bin"/fuzz_*; do
+  [ -x "$target" ] || continue
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs_max" ]; do
+    wait -n || true
+  done
+  # Each run's report is printed whole, so parallel runs do not interleave their lines.
+  ( out=$(run_one "$target"); printf '%s\n' "$out" ) &
 done
+wait
+if [ -e "$failed" ]; then
+  rm -f "$failed"
+  status=1
+fi
 exit $status
