@@ -19,7 +19,8 @@ function(ky_add_gtest name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   ky_warnings(${name})
-  # Where fixtures and built programs live, for tests that run them.
+  # Where fixtures and built programs live, for tests that run them; the shared test support.
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/Support)
   target_compile_definitions(${name} PRIVATE KY_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KY_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()

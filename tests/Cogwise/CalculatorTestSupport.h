@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "KyhostRun.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -175,32 +177,9 @@ inline std::u16string U16(const std::string& text) {
 }
 
 // kyhost on a session script; what it printed and its exit code.
-struct KyhostRun {
-  int exitCode;
-  std::string out;
-  std::string err;
-};
+using kytest::KyhostRun;
 
-inline KyhostRun RunKyhost(const std::string& script) {
-  namespace fs = std::filesystem;
-  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const fs::path dir = fs::temp_directory_path() / ("kyhost-calc-" + std::to_string(::getpid()) + "-" +
-                                                    info->test_suite_name() + "-" + info->name());
-  fs::create_directories(dir);
-  std::ofstream(dir / "session.kys", std::ios::binary) << script;
-  const std::string cmd = (fs::path(KY_BIN_DIR) / "kyhost").string() + " " + (dir / "session.kys").string() + " >" +
-                          (dir / "out").string() + " 2>" + (dir / "err").string();
-  const int status = std::system(cmd.c_str());
-  auto read = [](const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  };
-  KyhostRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(dir / "out"), read(dir / "err")};
-  fs::remove_all(dir);
-  return run;
-}
+inline KyhostRun RunKyhost(const std::string& script) { return kytest::RunKyhost("kyhost-calc", script); }
 
 // The value printed for name by "calc print", as a number.
 inline double PrintedNumber(const std::string& out, const std::string& name) {

@@ -1,6 +1,8 @@
 // kyhost end to end: scripts run through the real program, output and exit code checked.
 #include <gtest/gtest.h>
 
+#include "KyhostRun.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -13,18 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-  int exitCode;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using RunResult = kytest::KyhostRun;
+std::string ReadFile(const fs::path& p) { return kytest::ReadWholeFile(p); }
 
 class KyHostTest : public ::testing::Test {
 protected:
@@ -38,12 +30,7 @@ protected:
   void TearDown() override { fs::remove_all(dir_); }
 
   RunResult Run(const std::string& script, const std::string& extraArgs = {}) {
-    fs::path file = dir_ / "session.kys";
-    std::ofstream(file, std::ios::binary) << script;
-    std::string cmd = (bin_ / "kyhost").string() + " " + (extraArgs.empty() ? file.string() : extraArgs) + " >" +
-                      (dir_ / "out").string() + " 2>" + (dir_ / "err").string();
-    int status = std::system(cmd.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(dir_ / "out"), ReadFile(dir_ / "err")};
+    return kytest::RunKyhostIn(dir_, script, extraArgs);
   }
 
   fs::path bin_;

@@ -3,6 +3,8 @@
 // tool-bar button, prints the dialog and reads the result.
 #include <gtest/gtest.h>
 
+#include "KyhostRun.h"
+
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -15,18 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using RunResult = kytest::KyhostRun;
 
 class UiSessionTest : public ::testing::Test {
 protected:
@@ -36,14 +27,7 @@ protected:
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
-  RunResult Run(const std::string& script) {
-    const fs::path file = dir_ / "session.kys";
-    std::ofstream(file, std::ios::binary) << script;
-    const std::string cmd = (fs::path(KY_BIN_DIR) / "kyhost").string() + " " + file.string() + " >" +
-                            (dir_ / "out").string() + " 2>" + (dir_ / "err").string();
-    const int status = std::system(cmd.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(dir_ / "out"), ReadFile(dir_ / "err")};
-  }
+  RunResult Run(const std::string& script) { return kytest::RunKyhostIn(dir_, script); }
   fs::path dir_;
 };
 
@@ -64,7 +48,7 @@ TEST_F(UiSessionTest, TheUserWorksTheDialogEndToEnd) {
                           "ui click 1150/1\n"
                           "ui click 1150/2\n" // left over: the dialog is gone
                           "call UiFixtureDialog 3 unset\n");
-  EXPECT_EQ(r.code, 0) << r.err << r.out;
+  EXPECT_EQ(r.exitCode, 0) << r.err << r.out;
   const std::string& o = r.out;
   EXPECT_NE(o.find("ui: refused menu \"Clear\": grey"), std::string::npos) << o;
   EXPECT_NE(o.find("ui: menu chose 2001 \"Double\""), std::string::npos) << o;
@@ -84,7 +68,7 @@ TEST_F(UiSessionTest, InputRunningOutCancelsTheDialog) {
                           "ui type 1150/1001 7\n"
                           "call UiFixtureDialog 3 unset\n"
                           "ui log\n");
-  EXPECT_EQ(r.code, 0) << r.err << r.out;
+  EXPECT_EQ(r.exitCode, 0) << r.err << r.out;
   EXPECT_NE(r.out.find("ui: input ran out: close #32770 1150"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("call UiFixtureDialog -> 2"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("ui: hook set keyboard"), std::string::npos) << r.out;
@@ -93,7 +77,7 @@ TEST_F(UiSessionTest, InputRunningOutCancelsTheDialog) {
 
 TEST_F(UiSessionTest, BadUiLinesStopTheSession) {
   const RunResult r = Run("ui click 1150/zz\n");
-  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find("bad control id"), std::string::npos) << r.err;
 }
 

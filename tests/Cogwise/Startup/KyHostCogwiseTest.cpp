@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "KyhostRun.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,18 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-  int exitCode;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using RunResult = kytest::KyhostRun;
 
 class KyHostCogwise : public ::testing::Test {
 protected:
@@ -36,14 +27,7 @@ protected:
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  RunResult Run(const std::string& script) {
-    const fs::path file = dir_ / "session.kys";
-    std::ofstream(file, std::ios::binary) << script;
-    const std::string cmd = (fs::path(KY_BIN_DIR) / "kyhost").string() + " " + file.string() + " >" +
-                            (dir_ / "out").string() + " 2>" + (dir_ / "err").string();
-    const int status = std::system(cmd.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(dir_ / "out"), ReadFile(dir_ / "err")};
-  }
+  RunResult Run(const std::string& script) { return kytest::RunKyhostIn(dir_, script); }
 
   fs::path dir_;
 };

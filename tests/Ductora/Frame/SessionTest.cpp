@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "KyhostRun.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,13 +16,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -53,17 +48,8 @@ struct Result {
 };
 
 Result RunKyhost(const std::string& script) {
-  const fs::path dir = fs::temp_directory_path() /
-                       ("ductora-session-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  fs::create_directories(dir);
-  std::ofstream(dir / "session.kys", std::ios::binary) << script;
-  const std::string cmd = (fs::path(KY_BIN_DIR) / "kyhost").string() + " " + (dir / "session.kys").string() + " >" +
-                          (dir / "out").string() + " 2>" + (dir / "err").string();
-  const int status = std::system(cmd.c_str());
-  Result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Lines(ReadFile(dir / "out")), ReadFile(dir / "err")};
-  fs::remove_all(dir);
-  return r;
+  kytest::KyhostRun run = kytest::RunKyhost("ductora-session", script);
+  return {run.exitCode, Lines(run.out), run.err};
 }
 
 std::vector<std::string> Registrations(bool drafting) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "KyhostRun.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,32 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using Result = kytest::KyhostRun;
 
-struct Result {
-  int exitCode;
-  std::string out;
-  std::string err;
-};
-
-Result RunKyhost(const std::string& script) {
-  const fs::path dir =
-      fs::temp_directory_path() / ("pipe-session-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                   "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  fs::create_directories(dir);
-  std::ofstream(dir / "session.kys", std::ios::binary) << script;
-  const std::string cmd = (fs::path(KY_BIN_DIR) / "kyhost").string() + " " + (dir / "session.kys").string() + " >" +
-                          (dir / "out").string() + " 2>" + (dir / "err").string();
-  const int status = std::system(cmd.c_str());
-  Result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(dir / "out"), ReadFile(dir / "err")};
-  fs::remove_all(dir);
-  return r;
-}
+Result RunKyhost(const std::string& script) { return kytest::RunKyhost("pipe-session", script); }
 
 const char* const kPipe = "{3E1B1D00-0000-4000-8000-0000000000A1}";
 

@@ -1,0 +1,62 @@
+// Plays a session script through the real kyhost program, as the suites that test end to end
+// do: the script goes to a folder of its own for the running test, and what kyhost printed on
+// each stream comes back with its exit code (-1 when it did not exit normally).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace kytest {
+
+struct KyhostRun {
+  int exitCode;
+  std::string out;
+  std::string err;
+};
+
+inline std::string ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A folder for the running test, named by prefix, the process, the suite and the test, so
+// that suites running side by side never share one.
+inline std::filesystem::path TestFolder(const std::string& prefix) {
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  return std::filesystem::temp_directory_path() / (prefix + "-" + std::to_string(::getpid()) + "-" +
+                                                   info->test_suite_name() + "-" + info->name());
+}
+
+// Writes script to dir/session.kys and runs kyhost on it (or on arguments, when given, in
+// place of the script's path); the output files stay in dir.
+inline KyhostRun RunKyhostIn(const std::filesystem::path& dir, const std::string& script,
+                             const std::string& arguments = {}) {
+  const std::filesystem::path file = dir / "session.kys";
+  std::ofstream(file, std::ios::binary) << script;
+  const std::string cmd = (std::filesystem::path(KY_BIN_DIR) / "kyhost").string() + " " +
+                          (arguments.empty() ? file.string() : arguments) + " >" + (dir / "out").string() + " 2>" +
+                          (dir / "err").string();
+  const int status = std::system(cmd.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(dir / "out"), ReadWholeFile(dir / "err")};
+}
+
+// The same in a folder made for the call and removed after it.
+inline KyhostRun RunKyhost(const std::string& prefix, const std::string& script) {
+  const std::filesystem::path dir = TestFolder(prefix);
+  std::filesystem::create_directories(dir);
+  KyhostRun run = RunKyhostIn(dir, script);
+  std::filesystem::remove_all(dir);
+  return run;
+}
+
+} // namespace kytest
