@@ -33,8 +33,8 @@ inline std::string ReadWholeFile(const std::filesystem::path& path) {
 // that suites running side by side never share one.
 inline std::filesystem::path TestFolder(const std::string& prefix) {
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return std::filesystem::temp_directory_path() / (prefix + "-" + std::to_string(::getpid()) + "-" +
-                                                   info->test_suite_name() + "-" + info->name());
+  return std::filesystem::temp_directory_path() /
+         (prefix + "-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
 }
 
 // Writes script to dir/session.kys and runs kyhost on it (or on arguments, when given, in
