@@ -359,20 +359,8 @@ constexpr KyInputRange kInputRanges[] = {
 };
 } // namespace
 
-namespace {
-// id, the stored values it may take (bit v for value v)
-constexpr KyInputChoice kInputChoices[] = {
-    {165, 0xF},                                        // GearType_i: 0-3, any but 0 helical
-    {172, 0x1F},                                       // LoadingRegime_i: 0-4
-    {174, 0x1FF},                                      // Scheme_i: 0-8
-    {190, 0x7F},  {203, 0x7F},                         // TT1_i, TT2_i: heat treatment 0-6
-    {192, 0x7},   {205, 0x7},  {194, 0x7}, {207, 0x7}, // hardness units 0-2
-    {200, 0xF},   {213, 0xF},                          // BM1_i, BM2_i: half-product 0-3
-};
-} // namespace
-
 HRESULT CKySpurGearCalc::CheckInputs() {
-  const HRESULT choices = CheckChoices(kInputChoices, static_cast<int>(std::size(kInputChoices)));
+  const HRESULT choices = CheckChoices(kSpurInputChoices, static_cast<int>(std::size(kSpurInputChoices)));
   return FAILED(choices) ? choices : CheckRanges(kInputRanges, static_cast<int>(std::size(kInputRanges)));
 }
 

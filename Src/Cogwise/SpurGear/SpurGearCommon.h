@@ -8,6 +8,7 @@
 #include "CogwiseModule.h"
 #include "GearMaterial.h"
 #include "KyCalculator.h"
+#include "KyGearCalculator.h"
 
 #include <cmath>
 
@@ -43,6 +44,17 @@ KyrStringW SpurHeatTreatmentNote(double module, const GearMaterial (&materials)[
 // The kinematic scheme as the user counts it, from 1; a stored number without a
 // successor (a stream may bring any) shows as it is.
 inline LONG SchemeNumber(LONG scheme) { return scheme < 0x7FFFFFFF ? scheme + 1 : scheme; }
+
+// The enumeration inputs both spur analyses hold, with the stored values each may take
+// (bit v for value v).
+inline constexpr KyInputChoice kSpurInputChoices[] = {
+    {165, 0xF},                                        // GearType_i: 0-3, any but 0 helical
+    {172, 0x1F},                                       // LoadingRegime_i: 0-4
+    {174, 0x1FF},                                      // Scheme_i: 0-8
+    {190, 0x7F},  {203, 0x7F},                         // TT1_i, TT2_i: heat treatment 0-6
+    {192, 0x7},   {205, 0x7},  {194, 0x7}, {207, 0x7}, // hardness units 0-2
+    {200, 0xF},   {213, 0xF},                          // BM1_i, BM2_i: half-product 0-3
+};
 
 // A measure rounded to 0.001 mm.
 inline double RoundTo0001(double x) { return std::floor(x / 0.001 + 0.5) * 0.001; }
