@@ -13,16 +13,32 @@ function(ky_module_library target)
   ky_warnings(${target})
 endfunction()
 
-# ky_add_gtest(name SOURCES ... LIBS ...): a GoogleTest program registered with CTest.
+# How CTest runs a GoogleTest program: each case in a process of its own (a failure names the
+# case), or the whole program in one process, which the sanitizer build chooses because a
+# sanitized process takes about a quarter of a second to start and exit.
+option(KY_TEST_EACH_CASE "Register every GoogleTest case with CTest on its own" ON)
+
+# ky_add_gtest(name [CASES_APART] SOURCES ... LIBS ...): a GoogleTest program registered with
+# CTest. CASES_APART keeps one process per case in every build, for programs whose cases each
+# need a fresh process (a plug-in's start-up registers process-wide state once).
 function(ky_add_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "CASES_APART" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   ky_warnings(${name})
   # Where fixtures and built programs live, for tests that run them; the shared test support.
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/Support)
   target_compile_definitions(${name} PRIVATE KY_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KY_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  # The test bodies need no more than -O1 in the optimised build (the code they test keeps its
+  # own flags); it takes a quarter less time to compile them.
+  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+    target_compile_options(${name} PRIVATE -O1)
+  endif()
+  if(KY_TEST_EACH_CASE OR T_CASES_APART)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  else()
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  endif()
 endfunction()
 
 # ky_add_bench(name SOURCES ... LIBS ...): a Google Benchmark program (built, not run by CI).
