@@ -83,6 +83,14 @@ template <class T> T FailWith(DWORD error, T value) {
 
 std::string PathArg(LPCWSTR name) { return PosixPath(View(name)); }
 
+// Characters Windows refuses in a file name (the path's separators and a drive's colon aside).
+bool HasRefusedCharacter(std::u16string_view path) {
+  for (char16_t c : path)
+    if (c < 32 || c == u'<' || c == u'>' || c == u'"' || c == u'|' || c == u'?' || c == u'*')
+      return true;
+  return false;
+}
+
 // Windows matching of "*" and "?" with case ignored; "*.*" matches every name.
 bool Matches(std::u16string_view pattern, std::u16string_view name) {
   if (pattern == u"*.*")
@@ -190,6 +198,8 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSE
                           DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE) {
   if (!lpFileName || !*lpFileName)
     return FailWith(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
+  if (HasRefusedCharacter(View(lpFileName)))
+    return FailWith(ERROR_INVALID_NAME, INVALID_HANDLE_VALUE);
   const std::string path = PathArg(lpFileName);
   const bool read = dwDesiredAccess & GENERIC_READ;
   const bool write = dwDesiredAccess & (GENERIC_WRITE | FILE_APPEND_DATA);
@@ -298,6 +308,8 @@ BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
 }
 
 BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists) {
+  if (HasRefusedCharacter(View(lpExistingFileName)) || HasRefusedCharacter(View(lpNewFileName)))
+    return FailWith(ERROR_INVALID_NAME, FALSE);
   const std::string from = PathArg(lpExistingFileName), to = PathArg(lpNewFileName);
   const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0)

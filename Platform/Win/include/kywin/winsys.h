@@ -230,7 +230,8 @@ extern "C" {
 KYWIN_API BOOL WINAPI CloseHandle(HANDLE hObject);
 
 // ---- Files ----
-// Paths may use '\\' or '/'. New files are created for their owner only (mode 0600): a user's own
+// Paths may use '\\' or '/'; the characters Windows refuses in names (< > " | ? * and controls)
+// fail with ERROR_INVALID_NAME. New files are created for their owner only (mode 0600): a user's own
 // files on the machine, as the profile's security gives them. FILE_FLAG_OPEN_REPARSE_POINT does
 // not follow a symbolic link in the last part of the path: opening one fails with
 // ERROR_CANT_ACCESS_FILE. A FIFO or device opens without waiting; GetFileType tells what it is.
