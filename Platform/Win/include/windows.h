@@ -212,7 +212,8 @@ KYWIN_API DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DW
 KYWIN_API SIZE_T WINAPI VirtualQuery(LPCVOID lpAddress, PMEMORY_BASIC_INFORMATION lpBuffer, SIZE_T dwLength);
 
 // Text `uID` of the module's KYWIN_STRING_TABLE in the UI language (kywin::SetUILanguage), else in
-// English (1033), else in the language-neutral table (0). cchBufferMax 0 stores a read-only pointer to the text in *(LPCWSTR*)lpBuffer.
+// English (1033), else in the language-neutral table (0). cchBufferMax 0 stores a read-only pointer to the text in
+// *(LPCWSTR*)lpBuffer.
 KYWIN_API int WINAPI LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax);
 
 // ---- Profile (ini) files ----

@@ -2,6 +2,7 @@
 // stems, exports by ordinal and string tables come from tables the module publishes (module.h).
 #include "internal.h"
 
+#include <kywin/machine.h>
 #include <kywin/testing.h>
 #include <kywin/winsys.h>
 
@@ -42,6 +43,7 @@ std::set<HMODULE> gAttached;           // modules whose entry routine ran for pr
 std::atomic<HINSTANCE> gResourceModule{nullptr};
 std::atomic<LANGID> gUILanguage{kEnglish};
 std::atomic<DWORD> gDefaultDirectories{0}; // SetDefaultDllDirectories
+std::u16string gProgramFile;               // kywin::SetProgramFile; empty: the real one
 
 std::optional<std::string> RealPath(const char* path) {
   char buf[PATH_MAX];
@@ -280,6 +282,7 @@ void ResetModules() {
   gResourceModule = nullptr;
   gUILanguage = kEnglish;
   gDefaultDirectories = 0;
+  gProgramFile.clear();
 }
 
 } // namespace kywin::detail
@@ -334,7 +337,13 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE, DWORD dwFlags) {
     if (std::optional<Module> m = FindByStem(stem))
       return m->isMain ? m->base : Open(m->path);
     const std::optional<Module> main = FindByHandle(nullptr);
-    folders = {main ? Folder(main->path) : std::string("."), Folder(WinLibraryPath()), "."};
+    std::string programFolder = main ? Folder(main->path) : std::string(".");
+    {
+      std::lock_guard lock(gMutex);
+      if (!gProgramFile.empty())
+        programFolder = Folder(PosixPath(gProgramFile));
+    }
+    folders = {programFolder, Folder(WinLibraryPath()), "."};
     file = path;
   } else {
     folders = {slash == 0 ? std::string("/") : path.substr(0, slash)};
@@ -416,7 +425,12 @@ DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize)
     SetLastError(ERROR_MOD_NOT_FOUND);
     return 0;
   }
-  const std::u16string path = Utf8ToWide(m->path);
+  std::u16string path = Utf8ToWide(m->path);
+  if (m->isMain) {
+    std::lock_guard lock(gMutex);
+    if (!gProgramFile.empty())
+      path = gProgramFile;
+  }
   if (path.size() >= nSize) {
     if (nSize) {
       std::copy_n(path.data(), nSize - 1, lpFilename);
@@ -543,6 +557,11 @@ void SetModuleAbsent(std::u16string_view name, bool absent) {
     gAbsent.insert(stem);
   else
     gAbsent.erase(stem);
+}
+
+void SetProgramFile(std::u16string_view path) {
+  std::lock_guard lock(gMutex);
+  gProgramFile = path;
 }
 
 HINSTANCE GetResourceModule() { return gResourceModule; }

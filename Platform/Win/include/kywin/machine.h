@@ -64,6 +64,11 @@ KYWIN_API void QueueMachineAnswer(std::u16string_view line);
 // Takes the first answer of answers.txt that starts with the word (e.g. "messagebox"), or nothing.
 KYWIN_API std::optional<std::u16string> TakeMachineAnswer(std::u16string_view word);
 
+// The main program's file as GetModuleFileNameW(NULL) reports it, and the folder a bare library
+// name is looked up in beside the program (its resources stay those of the real program); empty
+// returns to the real file. Forgotten by kywin::ResetAll.
+KYWIN_API void SetProgramFile(std::u16string_view path);
+
 // ---- The registry file ----
 // One registry value: REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ (texts with their terminators),
 // REG_DWORD, REG_QWORD, REG_BINARY or another type kept as bytes.
