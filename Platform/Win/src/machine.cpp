@@ -148,18 +148,22 @@ FactsParse ParseMachineFacts(std::string_view text) {
         ok = false;
     } else if (name == "ProgramBits") {
       ok = value == "32" || value == "64";
-      f.program64 = value == "64";
+      if (ok)
+        f.program64 = value == "64";
     } else if (name == "Administrator") {
       ok = value == "0" || value == "1";
-      f.administrator = value == "1";
+      if (ok)
+        f.administrator = value == "1";
     } else if (name == "Privileges") {
       f.privileges = Utf8ToWide(value);
     } else if (name == "UserLanguage") {
       ok = ParseUnsigned(value, n[0], 0xFFFF);
-      f.userLanguage = static_cast<LANGID>(n[0]);
+      if (ok)
+        f.userLanguage = static_cast<LANGID>(n[0]);
     } else if (name == "AnsiCodePage" || name == "OemCodePage") {
       ok = ParseUnsigned(value, n[0], 0xFFFF);
-      (name == "AnsiCodePage" ? f.ansiCodePage : f.oemCodePage) = static_cast<UINT>(n[0]);
+      if (ok)
+        (name == "AnsiCodePage" ? f.ansiCodePage : f.oemCodePage) = static_cast<UINT>(n[0]);
     } else if (name == "SystemDirectory") {
       f.systemDirectory = Utf8ToWide(value);
     }
