@@ -212,7 +212,8 @@ KYWIN_API DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DW
 KYWIN_API SIZE_T WINAPI VirtualQuery(LPCVOID lpAddress, PMEMORY_BASIC_INFORMATION lpBuffer, SIZE_T dwLength);
 
 // Text `uID` of the module's KYWIN_STRING_TABLE in the UI language (kywin::SetUILanguage), else in
-// English (1033). cchBufferMax 0 stores a read-only pointer to the text in *(LPCWSTR*)lpBuffer.
+// English (1033), else in the language-neutral table (0). cchBufferMax 0 stores a read-only pointer to the text in
+// *(LPCWSTR*)lpBuffer.
 KYWIN_API int WINAPI LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax);
 
 // ---- Profile (ini) files ----
@@ -263,7 +264,8 @@ KYWIN_API HCURSOR WINAPI LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName);
 KYWIN_API HCURSOR WINAPI SetCursor(HCURSOR hCursor);
 KYWIN_API HCURSOR WINAPI GetCursor();
 
-// Answered from the answer queue (kywin::PushAnswer), else with the default button; recorded.
+// Answered from the answer queue (kywin::PushAnswer), else (on a named machine, kywin/machine.h)
+// from the machine's answers, else with the default button; recorded (also in the machine record).
 KYWIN_API int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
 KYWIN_API int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);
 
@@ -280,7 +282,9 @@ KYWIN_API LPVOID WINAPI CoTaskMemAlloc(SIZE_T cb);
 KYWIN_API void WINAPI CoTaskMemFree(LPVOID pv);
 
 // ---- Code pages ----
-// CP_ACP (1251 unless kywin::SetCodePages), CP_OEMCP (866), CP_UTF8, 866, 1251 and 1252.
+// CP_ACP (1251 unless kywin::SetCodePages), CP_OEMCP (866), CP_UTF8 and every code page iconv
+// knows as "CP<n>" (866, 1251, 1252, 932, 936...). Multi-byte ones: bytes that do not convert
+// become U+FFFD.
 // A source length of -1 takes the text with its terminator; an output size of 0 asks for the
 // size needed; too small an output is 0 with ERROR_INSUFFICIENT_BUFFER. Characters a single-byte
 // code page lacks become the default character ('?' unless lpDefaultChar), without best fit.
@@ -318,3 +322,4 @@ KYWIN_API LPWSTR WINAPI lstrcpynW(LPWSTR lpString1, LPCWSTR lpString2, int iMaxL
 
 #include <kywin/winuser.h>
 #include <kywin/wingdi.h>
+#include <kywin/winsys.h>

@@ -1,9 +1,12 @@
 // The user's answers and the message boxes they answer.
 #include "internal.h"
+#include "machine.h"
 
+#include <kywin/machine.h>
 #include <kywin/testing.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 
@@ -53,7 +56,23 @@ extern "C" {
 
 int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
   const std::optional<kywin::Answer> answer = kywin::TakeAnswer(kywin::AnswerKind::MessageBox);
-  const int result = answer ? answer->value : DefaultButton(uType);
+  int result = answer ? answer->value : DefaultButton(uType);
+  // On a named machine the user's answers may wait in its folder, and what was shown is recorded
+  // there, so that a program run as a child process is answered and seen the same.
+  if (MachineFolderIsExplicit()) {
+    if (!answer)
+      if (const std::optional<std::u16string> queued = kywin::TakeMachineAnswer(u"messagebox")) {
+        int value = 0;
+        for (char16_t c : *queued)
+          if (c >= u'0' && c <= u'9' && value < 1000)
+            value = value * 10 + (c - u'0');
+        result = value;
+      }
+    char head[48];
+    std::snprintf(head, sizeof head, "messagebox 0x%X %d ", uType, result);
+    kywin::AppendMachineRecord(Utf8ToWide(head) + (lpCaption ? std::u16string(View(lpCaption)) : u"Error") + u": " +
+                               std::u16string(View(lpText)));
+  }
   std::lock_guard lock(gMutex);
   gMessageBoxes.push_back(
       {hWnd, std::u16string(View(lpText)), lpCaption ? std::u16string(View(lpCaption)) : u"Error", uType, result});

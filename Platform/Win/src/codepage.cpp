@@ -9,8 +9,11 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 
@@ -19,7 +22,6 @@ namespace {
 
 constexpr UINT kDefaultAcp = 1251;
 constexpr UINT kDefaultOemcp = 866;
-constexpr UINT kSupported[] = {866, 1251, 1252};
 
 std::atomic<UINT> gAcp{kDefaultAcp};
 std::atomic<UINT> gOemcp{kDefaultOemcp};
@@ -29,12 +31,23 @@ struct SingleByteTable {
   std::unordered_map<char16_t, char> fromWide;
 };
 
-std::optional<SingleByteTable> ReadTable(UINT codePage) {
+// A code page as iconv names it: single-byte ones as tables, the others (932, 936...) converted
+// one character at a time.
+struct CodePage {
+  bool singleByte = false;
+  SingleByteTable table;
+};
+
+std::optional<CodePage> ReadCodePage(UINT codePage) {
+  if (codePage == 0 || codePage == CP_UTF8 || codePage > 0xFFFF)
+    return std::nullopt;
   const std::string name = "CP" + std::to_string(codePage);
   iconv_t cd = iconv_open("UTF-16LE", name.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1))
     return std::nullopt;
-  SingleByteTable table;
+  CodePage page;
+  page.singleByte = true;
+  SingleByteTable& table = page.table;
   for (int b = 0; b < 256; ++b) {
     char in = static_cast<char>(b);
     char out[8];
@@ -45,25 +58,90 @@ std::optional<SingleByteTable> ReadTable(UINT codePage) {
     char16_t c = static_cast<char16_t>(b);
     if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && sizeof out - outLeft == 2)
       c = static_cast<char16_t>(static_cast<unsigned char>(out[0]) | static_cast<unsigned char>(out[1]) << 8);
+    else if (errno == EINVAL)
+      page.singleByte = false; // a lead byte waiting for its trail byte
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     table.toWide[static_cast<size_t>(b)] = c;
     table.fromWide.emplace(c, static_cast<char>(b));
   }
   iconv_close(cd);
-  return table;
+  return page;
+}
+
+const CodePage* FindCodePage(UINT codePage) {
+  static std::mutex mutex;
+  static std::map<UINT, std::optional<CodePage>> pages;
+  std::lock_guard lock(mutex);
+  auto it = pages.find(codePage);
+  if (it == pages.end())
+    it = pages.emplace(codePage, ReadCodePage(codePage)).first;
+  return it->second ? &*it->second : nullptr;
 }
 
 const SingleByteTable* Table(UINT codePage) {
-  static const std::array<std::optional<SingleByteTable>, std::size(kSupported)> tables = [] {
-    std::array<std::optional<SingleByteTable>, std::size(kSupported)> t;
-    for (size_t i = 0; i < t.size(); ++i)
-      t[i] = ReadTable(kSupported[i]);
-    return t;
-  }();
-  for (size_t i = 0; i < tables.size(); ++i)
-    if (kSupported[i] == codePage)
-      return tables[i] ? &*tables[i] : nullptr;
-  return nullptr;
+  const CodePage* page = FindCodePage(codePage);
+  return page && page->singleByte ? &page->table : nullptr;
+}
+
+// Multi-byte code pages through iconv. Bytes that do not convert become U+FFFD one by one;
+// characters the code page lacks become the default character.
+bool MultiToWide(UINT codePage, std::string_view in, std::u16string& out) {
+  const std::string name = "CP" + std::to_string(codePage);
+  iconv_t cd = iconv_open("UTF-16LE", name.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1))
+    return false;
+  out.clear();
+  char* inPtr = const_cast<char*>(in.data());
+  size_t inLeft = in.size();
+  while (inLeft > 0) {
+    char buf[512];
+    char* outPtr = buf;
+    size_t outLeft = sizeof buf;
+    const size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    for (char* p = buf; p + 1 < outPtr; p += 2)
+      out.push_back(static_cast<char16_t>(static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[1]) << 8));
+    if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+      out.push_back(u'\uFFFD');
+      ++inPtr;
+      --inLeft;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  iconv_close(cd);
+  return true;
+}
+
+bool WideToMulti(UINT codePage, std::u16string_view in, char fallback, bool& used, std::string& out) {
+  const std::string name = "CP" + std::to_string(codePage);
+  iconv_t cd = iconv_open(name.c_str(), "UTF-16LE");
+  if (cd == reinterpret_cast<iconv_t>(-1))
+    return false;
+  out.clear();
+  for (size_t i = 0; i < in.size();) {
+    // One character: a surrogate pair is one.
+    const size_t n =
+        in[i] >= 0xD800 && in[i] < 0xDC00 && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] < 0xE000 ? 2 : 1;
+    char bytes[4];
+    for (size_t k = 0; k < n; ++k) {
+      bytes[2 * k] = static_cast<char>(in[i + k] & 0xFF);
+      bytes[2 * k + 1] = static_cast<char>(in[i + k] >> 8);
+    }
+    char* inPtr = bytes;
+    size_t inLeft = 2 * n;
+    char buf[16];
+    char* outPtr = buf;
+    size_t outLeft = sizeof buf;
+    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) || inLeft != 0) {
+      out.push_back(fallback);
+      used = true;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    } else {
+      out.append(buf, static_cast<size_t>(outPtr - buf));
+    }
+    i += n;
+  }
+  iconv_close(cd);
+  return true;
 }
 
 UINT Resolve(UINT codePage) {
@@ -95,7 +173,7 @@ DWORD ToWideChecked(UINT codePage, DWORD flags, std::string_view in, std::u16str
   }
   const SingleByteTable* table = Table(codePage);
   if (!table)
-    return ERROR_INVALID_PARAMETER;
+    return FindCodePage(codePage) && MultiToWide(codePage, in, out) ? 0 : ERROR_INVALID_PARAMETER;
   out.resize(in.size());
   for (size_t i = 0; i < in.size(); ++i)
     out[i] = table->toWide[static_cast<unsigned char>(in[i])];
@@ -123,11 +201,16 @@ DWORD FromWideChecked(UINT codePage, DWORD flags, std::u16string_view in, LPCSTR
     u_strToUTF8WithSub(out.data(), length, &length, in.data(), static_cast<int32_t>(in.size()), sub, nullptr, &err);
     return U_FAILURE(err) ? ERROR_NO_UNICODE_TRANSLATION : 0;
   }
-  const SingleByteTable* table = Table(codePage);
-  if (!table)
-    return ERROR_INVALID_PARAMETER;
   const char fallback = defaultChar ? *defaultChar : '?';
   bool used = false;
+  const SingleByteTable* table = Table(codePage);
+  if (!table) {
+    if (!FindCodePage(codePage) || !WideToMulti(codePage, in, fallback, used, out))
+      return ERROR_INVALID_PARAMETER;
+    if (usedDefault)
+      *usedDefault = used ? TRUE : FALSE;
+    return 0;
+  }
   out.clear();
   out.reserve(in.size());
   for (size_t i = 0; i < in.size(); ++i) {
@@ -236,7 +319,7 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharS
 namespace kywin {
 
 bool SetCodePages(UINT acp, UINT oemcp) {
-  if (!Table(acp) || !Table(oemcp))
+  if (!FindCodePage(acp) || !FindCodePage(oemcp))
     return false;
   gAcp = acp;
   gOemcp = oemcp;

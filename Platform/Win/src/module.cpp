@@ -2,7 +2,9 @@
 // stems, exports by ordinal and string tables come from tables the module publishes (module.h).
 #include "internal.h"
 
+#include <kywin/machine.h>
 #include <kywin/testing.h>
+#include <kywin/winsys.h>
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -40,6 +42,8 @@ std::multimap<HMODULE, void*> gLoaded; // loader handles taken by LoadLibrary, r
 std::set<HMODULE> gAttached;           // modules whose entry routine ran for process attach
 std::atomic<HINSTANCE> gResourceModule{nullptr};
 std::atomic<LANGID> gUILanguage{kEnglish};
+std::atomic<DWORD> gDefaultDirectories{0}; // SetDefaultDllDirectories
+std::u16string gProgramFile;               // kywin::SetProgramFile; empty: the real one
 
 std::optional<std::string> RealPath(const char* path) {
   char buf[PATH_MAX];
@@ -277,6 +281,8 @@ void ResetModules() {
   gAbsent.clear();
   gResourceModule = nullptr;
   gUILanguage = kEnglish;
+  gDefaultDirectories = 0;
+  gProgramFile.clear();
 }
 
 } // namespace kywin::detail
@@ -299,21 +305,45 @@ HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName) {
 
 HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) { return GetModuleHandleW(AnsiArg(lpModuleName).get()); }
 
-HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName) {
+HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName) { return LoadLibraryExW(lpLibFileName, nullptr, 0); }
+
+HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE, DWORD dwFlags) {
   if (!lpLibFileName || !*lpLibFileName)
     return Fail(ERROR_MOD_NOT_FOUND);
   const std::u16string stem = Stem(View(lpLibFileName));
   if (IsAbsent(stem))
     return Fail(ERROR_MOD_NOT_FOUND);
+  // The system's own libraries are this library.
+  for (const char16_t* system : {u"kernel32", u"advapi32", u"user32", u"shell32"})
+    if (stem == system)
+      return Open(WinLibraryPath());
+  const DWORD search = dwFlags ? dwFlags : gDefaultDirectories.load();
   const std::string path = PosixPath(View(lpLibFileName));
   const size_t slash = path.rfind('/');
   std::vector<std::string> folders;
   std::string file;
+  if (slash == std::string::npos && (search & LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+    // The system folder only: a same-named file beside the program or in the current folder
+    // is never taken, nor a module of that name already loaded from elsewhere.
+    WCHAR system[4096];
+    const UINT n = GetSystemDirectoryW(system, 4096);
+    if (n == 0 || n >= 4096)
+      return Fail(ERROR_MOD_NOT_FOUND);
+    const std::string folder = PosixPath(std::u16string_view(system, n));
+    std::optional<std::string> found = FindFile(folder, path, stem);
+    return found ? Open(*found) : Fail(ERROR_MOD_NOT_FOUND);
+  }
   if (slash == std::string::npos) {
     if (std::optional<Module> m = FindByStem(stem))
       return m->isMain ? m->base : Open(m->path);
     const std::optional<Module> main = FindByHandle(nullptr);
-    folders = {main ? Folder(main->path) : std::string("."), Folder(WinLibraryPath()), "."};
+    std::string programFolder = main ? Folder(main->path) : std::string(".");
+    {
+      std::lock_guard lock(gMutex);
+      if (!gProgramFile.empty())
+        programFolder = Folder(PosixPath(gProgramFile));
+    }
+    folders = {programFolder, Folder(WinLibraryPath()), "."};
     file = path;
   } else {
     folders = {slash == 0 ? std::string("/") : path.substr(0, slash)};
@@ -326,6 +356,17 @@ HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName) {
 }
 
 HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) { return LoadLibraryW(AnsiArg(lpLibFileName).get()); }
+
+BOOL WINAPI SetDefaultDllDirectories(DWORD DirectoryFlags) {
+  constexpr DWORD known = LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_USER_DIRS |
+                          LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+  if (!DirectoryFlags || (DirectoryFlags & ~known)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  gDefaultDirectories = DirectoryFlags;
+  return TRUE;
+}
 
 BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
   std::unique_lock lock(gMutex);
@@ -384,7 +425,12 @@ DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize)
     SetLastError(ERROR_MOD_NOT_FOUND);
     return 0;
   }
-  const std::u16string path = Utf8ToWide(m->path);
+  std::u16string path = Utf8ToWide(m->path);
+  if (m->isMain) {
+    std::lock_guard lock(gMutex);
+    if (!gProgramFile.empty())
+      path = gProgramFile;
+  }
   if (path.size() >= nSize) {
     if (nSize) {
       std::copy_n(path.data(), nSize - 1, lpFilename);
@@ -481,7 +527,8 @@ int WINAPI LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBu
       text = table[i].text;
       break;
     }
-    if (table[i].language == kEnglish)
+    // English, or the language-neutral table, when the language has no text.
+    if (table[i].language == kEnglish || (table[i].language == 0 && !text))
       text = table[i].text;
   }
   if (!text) {
@@ -510,6 +557,11 @@ void SetModuleAbsent(std::u16string_view name, bool absent) {
     gAbsent.insert(stem);
   else
     gAbsent.erase(stem);
+}
+
+void SetProgramFile(std::u16string_view path) {
+  std::lock_guard lock(gMutex);
+  gProgramFile = path;
 }
 
 HINSTANCE GetResourceModule() { return gResourceModule; }

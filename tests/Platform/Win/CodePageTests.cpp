@@ -113,7 +113,7 @@ TEST_F(WinCodePageTest, InvalidCalls) {
       {"null source", [] { return MultiByteToWideChar(1251, 0, nullptr, 3, wide, 8); }, ERROR_INVALID_PARAMETER},
       {"empty source", [] { return MultiByteToWideChar(1251, 0, "abc", 0, wide, 8); }, ERROR_INVALID_PARAMETER},
       {"negative size", [] { return MultiByteToWideChar(1251, 0, "abc", 3, wide, -1); }, ERROR_INVALID_PARAMETER},
-      {"unknown code page", [] { return MultiByteToWideChar(932, 0, "abc", 3, wide, 8); }, ERROR_INVALID_PARAMETER},
+      {"unknown code page", [] { return MultiByteToWideChar(4711, 0, "abc", 3, wide, 8); }, ERROR_INVALID_PARAMETER},
       {"null wide source", [] { return WideCharToMultiByte(1251, 0, nullptr, 3, narrow, 8, nullptr, nullptr); },
        ERROR_INVALID_PARAMETER},
       {"UTF-8 has no default character",
@@ -149,7 +149,7 @@ TEST_F(WinCodePageTest, CodePagesCanBeChanged) {
   EXPECT_EQ(ToWide(CP_ACP, "\xE9"), u"é");
   OutputDebugStringA("caf\xE9");
   EXPECT_EQ(kywin::TakeDebugOutput(), std::vector<std::u16string>{u"café"}) << "A functions read CP_ACP";
-  EXPECT_FALSE(kywin::SetCodePages(932, 866));
+  EXPECT_FALSE(kywin::SetCodePages(4711, 866));
   EXPECT_FALSE(kywin::SetCodePages(1251, 0));
   EXPECT_EQ(GetACP(), 1252u) << "unchanged by a refused call";
   kywin::ResetAll();

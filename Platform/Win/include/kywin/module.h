@@ -31,3 +31,8 @@ struct KyWinStringTable {
 // Defines the module's string tables, ended by {0, 0, nullptr}:
 //   KYWIN_STRING_TABLE = {{1033, 101, u"Pipe"}, {1049, 101, u"Труба"}, {0, 0, nullptr}};
 #define KYWIN_STRING_TABLE extern "C" KYWIN_TABLE_API const KyWinStringTable KyWinStringTables[]
+
+// Defines the main program's manifest text (the XML Windows reads from the program), of which
+// the layer reads the supportedOS ids:
+//   KYWIN_MANIFEST = R"(<assembly ...>...</assembly>)";
+#define KYWIN_MANIFEST extern "C" KYWIN_TABLE_API const char KyWinManifest[]

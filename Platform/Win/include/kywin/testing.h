@@ -76,7 +76,7 @@ KYWIN_API void SetClock(const SYSTEMTIME& utc);
 KYWIN_API void UseRealClock();
 
 // ---- Locale ----
-// Code pages of CP_ACP and CP_OEMCP: each one of 866, 1251, 1252. False (nothing changed) otherwise.
+// Code pages of CP_ACP and CP_OEMCP: any that iconv knows. False (nothing changed) otherwise.
 KYWIN_API bool SetCodePages(UINT acp, UINT oemcp);
 // ICU locale of LOCALE_USER_DEFAULT, e.g. "ru", "en_US", "es"; a locale without an order of its
 // own sorts in the root order (as English does). False (nothing changed) when ICU cannot open it.

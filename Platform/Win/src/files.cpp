@@ -1,0 +1,535 @@
+// Files, searches, named mutexes and tokens on POSIX: one handle table for them all.
+#include "internal.h"
+#include "machine.h"
+
+#include <kywin/machine.h>
+#include <kywin/winsys.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <random>
+#include <vector>
+
+namespace kywin::detail {
+namespace {
+
+struct FindState {
+  std::vector<WIN32_FIND_DATAW> found;
+  size_t next = 0;
+};
+
+struct Object {
+  enum Kind { File, Find, Mutex, Token } kind = File;
+  int fd = -1;         // File; Mutex: the lock file, -1 when another process holds it
+  std::u16string name; // Mutex
+  FindState find;      // Find
+};
+
+std::mutex gHandleMutex;
+std::map<uintptr_t, Object> gHandles;
+uintptr_t gNextHandle = 0x1000;
+// The named mutexes this process has handles of: how many, and the lock file it holds (-1 when
+// another process held it at the first creation).
+struct NamedMutex {
+  int count = 0;
+  int fd = -1;
+};
+std::map<std::u16string, NamedMutex> gMutexCounts;
+std::atomic<UINT> gErrorMode{0};
+
+HANDLE AddHandle(Object object) {
+  std::lock_guard lock(gHandleMutex);
+  gNextHandle += 4;
+  gHandles.emplace(gNextHandle, std::move(object));
+  return reinterpret_cast<HANDLE>(gNextHandle);
+}
+
+DWORD ErrorOf(int error, const std::string& path) {
+  switch (error) {
+  case ENOENT: {
+    // Windows tells a missing file from a missing folder on the way.
+    const size_t slash = path.rfind('/');
+    struct stat st;
+    if (slash != std::string::npos && slash > 0 && stat(path.substr(0, slash).c_str(), &st) != 0)
+      return ERROR_PATH_NOT_FOUND;
+    return ERROR_FILE_NOT_FOUND;
+  }
+  case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+  case EEXIST: return ERROR_FILE_EXISTS;
+  case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+  case ELOOP: return ERROR_CANT_ACCESS_FILE;
+  case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+  case EINVAL: return ERROR_INVALID_NAME;
+  default: return ERROR_ACCESS_DENIED;
+  }
+}
+
+template <class T> T FailWith(DWORD error, T value) {
+  SetLastError(error);
+  return value;
+}
+
+std::string PathArg(LPCWSTR name) { return PosixPath(View(name)); }
+
+// Characters Windows refuses in a file name (the path's separators and a drive's colon aside).
+bool HasRefusedCharacter(std::u16string_view path) {
+  for (char16_t c : path)
+    if (c < 32 || c == u'<' || c == u'>' || c == u'"' || c == u'|' || c == u'?' || c == u'*')
+      return true;
+  return false;
+}
+
+// Windows matching of "*" and "?" with case ignored; "*.*" matches every name.
+bool Matches(std::u16string_view pattern, std::u16string_view name) {
+  if (pattern == u"*.*")
+    pattern = u"*";
+  size_t p = 0, n = 0, star = std::u16string_view::npos, mark = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == name[n])) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == u'*') {
+      star = p++;
+      mark = n;
+    } else if (star != std::u16string_view::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == u'*')
+    ++p;
+  return p == pattern.size();
+}
+
+DWORD AttributesOf(const struct stat& st, bool link) {
+  DWORD attributes = 0;
+  if (link)
+    attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+  if (S_ISDIR(st.st_mode))
+    attributes |= FILE_ATTRIBUTE_DIRECTORY;
+  if (!(st.st_mode & 0222))
+    attributes |= FILE_ATTRIBUTE_READONLY;
+  return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+}
+
+WIN32_FIND_DATAW FindData(const std::string& path, const std::u16string& name) {
+  WIN32_FIND_DATAW data{};
+  struct stat st {};
+  struct stat lst {};
+  const bool linked = lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
+  if (stat(path.c_str(), &st) != 0)
+    st = lst;
+  data.dwFileAttributes = AttributesOf(st, linked);
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+  data.nFileSizeLow = static_cast<DWORD>(size);
+  const size_t n = std::min(name.size(), static_cast<size_t>(MAX_PATH - 1));
+  std::copy_n(name.data(), n, data.cFileName);
+  return data;
+}
+
+std::u16string EscapeMutexName(std::u16string_view name) {
+  std::u16string out;
+  for (char16_t c : name) {
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'-' ||
+        c == u'{' || c == u'}' || c == u'.') {
+      out += c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%%%04X", static_cast<unsigned>(c));
+      for (const char* h = hex; *h; ++h)
+        out += static_cast<char16_t>(*h);
+    }
+  }
+  return out;
+}
+
+} // namespace
+
+bool IsTokenHandle(HANDLE handle) {
+  std::lock_guard lock(gHandleMutex);
+  const auto it = gHandles.find(reinterpret_cast<uintptr_t>(handle));
+  return it != gHandles.end() && it->second.kind == Object::Token;
+}
+
+HANDLE NewTokenHandle() { return AddHandle(Object{Object::Token, -1, {}, {}}); }
+
+} // namespace kywin::detail
+
+using namespace kywin::detail;
+
+extern "C" {
+
+BOOL WINAPI CloseHandle(HANDLE hObject) {
+  std::unique_lock lock(gHandleMutex);
+  const auto it = gHandles.find(reinterpret_cast<uintptr_t>(hObject));
+  if (it == gHandles.end())
+    return FailWith(ERROR_INVALID_HANDLE, FALSE);
+  Object object = std::move(it->second);
+  gHandles.erase(it);
+  if (object.kind == Object::Mutex) {
+    auto named = gMutexCounts.find(object.name);
+    if (named != gMutexCounts.end() && --named->second.count == 0) {
+      if (named->second.fd >= 0)
+        close(named->second.fd); // the lock goes with the last handle
+      gMutexCounts.erase(named);
+    }
+  }
+  if (object.fd >= 0)
+    close(object.fd); // a mutex's lock goes with its last descriptor
+  return TRUE;
+}
+
+HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_ATTRIBUTES,
+                          DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE) {
+  if (!lpFileName || !*lpFileName)
+    return FailWith(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
+  if (HasRefusedCharacter(View(lpFileName)))
+    return FailWith(ERROR_INVALID_NAME, INVALID_HANDLE_VALUE);
+  const std::string path = PathArg(lpFileName);
+  const bool read = dwDesiredAccess & GENERIC_READ;
+  const bool write = dwDesiredAccess & (GENERIC_WRITE | FILE_APPEND_DATA);
+  int flags = O_CLOEXEC | O_NONBLOCK | (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY);
+  if ((dwDesiredAccess & FILE_APPEND_DATA) && !(dwDesiredAccess & GENERIC_WRITE))
+    flags |= O_APPEND;
+  if (dwFlagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT)
+    flags |= O_NOFOLLOW;
+  struct stat before;
+  const bool existed = stat(path.c_str(), &before) == 0;
+  switch (dwCreationDisposition) {
+  case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
+  case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
+  case OPEN_EXISTING: break;
+  case OPEN_ALWAYS: flags |= O_CREAT; break;
+  case TRUNCATE_EXISTING: flags |= O_TRUNC; break;
+  default: return FailWith(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
+  }
+  const mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0400 : 0600;
+  const int fd = open(path.c_str(), flags, mode);
+  if (fd < 0)
+    return FailWith(ErrorOf(errno, path), INVALID_HANDLE_VALUE);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || (S_ISDIR(st.st_mode) && !(dwFlagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS))) {
+    close(fd);
+    return FailWith(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  const HANDLE handle = AddHandle(Object{Object::File, fd, {}, {}});
+  const bool opened = existed && (dwCreationDisposition == OPEN_ALWAYS || dwCreationDisposition == CREATE_ALWAYS);
+  SetLastError(opened ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return handle;
+}
+
+namespace {
+int FileDescriptor(HANDLE handle) {
+  std::lock_guard lock(gHandleMutex);
+  const auto it = gHandles.find(reinterpret_cast<uintptr_t>(handle));
+  return it != gHandles.end() && it->second.kind == Object::File ? it->second.fd : -1;
+}
+} // namespace
+
+BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
+                      LPVOID) {
+  const int fd = FileDescriptor(hFile);
+  if (lpNumberOfBytesWritten)
+    *lpNumberOfBytesWritten = 0;
+  if (fd < 0)
+    return FailWith(ERROR_INVALID_HANDLE, FALSE);
+  const char* data = static_cast<const char*>(lpBuffer);
+  DWORD done = 0;
+  while (done < nNumberOfBytesToWrite) {
+    const ssize_t n = write(fd, data + done, nNumberOfBytesToWrite - done);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      return FailWith(ErrorOf(errno, {}), FALSE);
+    }
+    done += static_cast<DWORD>(n);
+    if (lpNumberOfBytesWritten)
+      *lpNumberOfBytesWritten = done;
+  }
+  return TRUE;
+}
+
+BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead, LPVOID) {
+  const int fd = FileDescriptor(hFile);
+  if (lpNumberOfBytesRead)
+    *lpNumberOfBytesRead = 0;
+  if (fd < 0)
+    return FailWith(ERROR_INVALID_HANDLE, FALSE);
+  ssize_t n;
+  do
+    n = read(fd, lpBuffer, nNumberOfBytesToRead);
+  while (n < 0 && errno == EINTR);
+  if (n < 0)
+    return FailWith(ErrorOf(errno, {}), FALSE);
+  if (lpNumberOfBytesRead)
+    *lpNumberOfBytesRead = static_cast<DWORD>(n);
+  return TRUE;
+}
+
+DWORD WINAPI GetFileType(HANDLE hFile) {
+  const int fd = FileDescriptor(hFile);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0)
+    return FailWith(ERROR_INVALID_HANDLE, static_cast<DWORD>(FILE_TYPE_UNKNOWN));
+  SetLastError(ERROR_SUCCESS);
+  if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
+    return FILE_TYPE_DISK;
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
+    return FILE_TYPE_PIPE;
+  if (S_ISCHR(st.st_mode))
+    return FILE_TYPE_CHAR;
+  return FILE_TYPE_UNKNOWN;
+}
+
+BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
+  const std::string path = PathArg(lpFileName);
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return FailWith(ERROR_ACCESS_DENIED, FALSE);
+  if (unlink(path.c_str()) != 0)
+    return FailWith(ErrorOf(errno, path), FALSE);
+  return TRUE;
+}
+
+BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists) {
+  if (HasRefusedCharacter(View(lpExistingFileName)) || HasRefusedCharacter(View(lpNewFileName)))
+    return FailWith(ERROR_INVALID_NAME, FALSE);
+  const std::string from = PathArg(lpExistingFileName), to = PathArg(lpNewFileName);
+  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0)
+    return FailWith(ErrorOf(errno, from), FALSE);
+  struct stat st;
+  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(in);
+    return FailWith(ERROR_ACCESS_DENIED, FALSE);
+  }
+  const int out =
+      open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (bFailIfExists ? O_EXCL : O_TRUNC), st.st_mode & 0777);
+  if (out < 0) {
+    const DWORD error = ErrorOf(errno, to);
+    close(in);
+    return FailWith(error, FALSE);
+  }
+  char buf[65536];
+  bool ok = true;
+  for (ssize_t n; ok && (n = read(in, buf, sizeof buf)) != 0;) {
+    if (n < 0) {
+      ok = errno == EINTR;
+      continue;
+    }
+    for (ssize_t done = 0; ok && done < n;) {
+      const ssize_t w = write(out, buf + done, static_cast<size_t>(n - done));
+      ok = w > 0;
+      done += w > 0 ? w : 0;
+    }
+  }
+  close(in);
+  close(out);
+  return ok ? TRUE : FailWith(ERROR_ACCESS_DENIED, FALSE);
+}
+
+DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName) {
+  const std::string path = PathArg(lpFileName);
+  struct stat lst, st;
+  if (lstat(path.c_str(), &lst) != 0)
+    return FailWith(ErrorOf(errno, path), INVALID_FILE_ATTRIBUTES);
+  const bool link = S_ISLNK(lst.st_mode);
+  if (!link || stat(path.c_str(), &st) != 0)
+    st = lst;
+  return AttributesOf(st, link);
+}
+
+BOOL WINAPI SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
+  const std::string path = PathArg(lpFileName);
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0)
+    return FailWith(ErrorOf(errno, path), FALSE);
+  const mode_t mode = (dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? (st.st_mode & 07555) : (st.st_mode | 0200);
+  if (chmod(path.c_str(), mode & 07777) != 0)
+    return FailWith(ErrorOf(errno, path), FALSE);
+  return TRUE;
+}
+
+HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
+  if (!lpFileName || !*lpFileName || !lpFindFileData)
+    return FailWith(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
+  const std::string path = PathArg(lpFileName);
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::u16string pattern = Utf8ToWide(slash == std::string::npos ? path : path.substr(slash + 1));
+  if (pattern.empty())
+    return FailWith(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
+  FindState state;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir)
+    return FailWith(ErrorOf(errno, folder + "/x"), INVALID_HANDLE_VALUE);
+  const std::u16string folded = FoldCase(pattern);
+  while (dirent* e = readdir(dir)) {
+    const std::u16string name = Utf8ToWide(e->d_name);
+    if (name == u"." || name == u"..")
+      continue;
+    if (Matches(folded, FoldCase(name)))
+      state.found.push_back(FindData(folder + "/" + e->d_name, name));
+  }
+  closedir(dir);
+  if (state.found.empty())
+    return FailWith(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
+  *lpFindFileData = state.found[0];
+  state.next = 1;
+  return AddHandle(Object{Object::Find, -1, {}, std::move(state)});
+}
+
+BOOL WINAPI FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData) {
+  std::lock_guard lock(gHandleMutex);
+  const auto it = gHandles.find(reinterpret_cast<uintptr_t>(hFindFile));
+  if (it == gHandles.end() || it->second.kind != Object::Find)
+    return FailWith(ERROR_INVALID_HANDLE, FALSE);
+  FindState& state = it->second.find;
+  if (state.next >= state.found.size())
+    return FailWith(ERROR_NO_MORE_FILES, FALSE);
+  *lpFindFileData = state.found[state.next++];
+  return TRUE;
+}
+
+BOOL WINAPI FindClose(HANDLE hFindFile) {
+  {
+    std::lock_guard lock(gHandleMutex);
+    const auto it = gHandles.find(reinterpret_cast<uintptr_t>(hFindFile));
+    if (it == gHandles.end() || it->second.kind != Object::Find)
+      return FailWith(ERROR_INVALID_HANDLE, FALSE);
+  }
+  return CloseHandle(hFindFile);
+}
+
+UINT WINAPI SetErrorMode(UINT uMode) { return gErrorMode.exchange(uMode); }
+
+DWORD WINAPI GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
+  const std::u16string path = Utf8ToWide(kywin::MachineFolder() + "/Temp/");
+  if (path.size() + 1 > nBufferLength || !lpBuffer)
+    return static_cast<DWORD>(path.size() + 1);
+  std::copy(path.begin(), path.end(), lpBuffer);
+  lpBuffer[path.size()] = u'\0';
+  return static_cast<DWORD>(path.size());
+}
+
+UINT WINAPI GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uUnique, LPWSTR lpTempFileName) {
+  if (!lpPathName || !lpTempFileName)
+    return FailWith(ERROR_INVALID_PARAMETER, 0u);
+  std::u16string folder(View(lpPathName));
+  if (!folder.empty() && folder.back() != u'/' && folder.back() != u'\\')
+    folder += u'/';
+  const std::u16string prefix(View(lpPrefixString).substr(0, 3));
+  static std::mt19937 random{std::random_device{}()};
+  UINT number = uUnique ? uUnique : (random() & 0xFFFF);
+  for (int attempt = 0; attempt < 0x10000; ++attempt, number = (number + 1) & 0xFFFF) {
+    if (!number)
+      continue;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%X", number);
+    const std::u16string name = folder + prefix + Utf8ToWide(hex) + u".TMP";
+    if (name.size() >= MAX_PATH)
+      return FailWith(ERROR_BUFFER_OVERFLOW, 0u);
+    if (!uUnique) {
+      const std::string path = PosixPath(name);
+      const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd < 0) {
+        if (errno == EEXIST)
+          continue;
+        return FailWith(ErrorOf(errno, path), 0u);
+      }
+      close(fd);
+    }
+    std::copy(name.begin(), name.end(), lpTempFileName);
+    lpTempFileName[name.size()] = u'\0';
+    return number;
+  }
+  return FailWith(ERROR_FILE_EXISTS, 0u);
+}
+
+DWORD WINAPI GetLongPathNameW(LPCWSTR lpszShortPath, LPWSTR lpszLongPath, DWORD cchBuffer) {
+  if (!lpszShortPath)
+    return FailWith(ERROR_INVALID_PARAMETER, 0u);
+  const std::u16string path(View(lpszShortPath));
+  struct stat st;
+  if (stat(PosixPath(path).c_str(), &st) != 0)
+    return FailWith(ErrorOf(errno, PosixPath(path)), 0u);
+  if (path.size() + 1 > cchBuffer || !lpszLongPath)
+    return static_cast<DWORD>(path.size() + 1);
+  std::copy(path.begin(), path.end(), lpszLongPath);
+  lpszLongPath[path.size()] = u'\0';
+  return static_cast<DWORD>(path.size());
+}
+
+DWORD WINAPI GetEnvironmentVariableW(LPCWSTR lpName, LPWSTR lpBuffer, DWORD nSize) {
+  const std::string name = WideToUtf8(View(lpName));
+  const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
+  if (!value)
+    return FailWith(ERROR_ENVVAR_NOT_FOUND, 0u);
+  const std::u16string wide = Utf8ToWide(value);
+  if (wide.size() + 1 > nSize || !lpBuffer)
+    return static_cast<DWORD>(wide.size() + 1);
+  std::copy(wide.begin(), wide.end(), lpBuffer);
+  lpBuffer[wide.size()] = u'\0';
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(wide.size());
+}
+
+HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL, LPCWSTR lpName) {
+  if (!lpName || !*lpName) {
+    SetLastError(ERROR_SUCCESS);
+    return AddHandle(Object{Object::Mutex, -1, {}, {}});
+  }
+  const std::u16string name(View(lpName));
+  {
+    std::lock_guard lock(gHandleMutex);
+    if (auto it = gMutexCounts.find(name); it != gMutexCounts.end()) {
+      ++it->second.count;
+      gNextHandle += 4;
+      gHandles.emplace(gNextHandle, Object{Object::Mutex, -1, name, {}});
+      SetLastError(ERROR_ALREADY_EXISTS);
+      return reinterpret_cast<HANDLE>(gNextHandle);
+    }
+  }
+  const std::string path = kywin::MachineFolder() + "/Mutex/" + WideToUtf8(EscapeMutexName(name)) + ".lock";
+  if (path.size() > 4000)
+    return FailWith(ERROR_FILENAME_EXCED_RANGE, static_cast<HANDLE>(nullptr));
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0)
+    return FailWith(ErrorOf(errno, path), static_cast<HANDLE>(nullptr));
+  const bool mine = flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (!mine)
+    close(fd);
+  HANDLE handle = AddHandle(Object{Object::Mutex, -1, name, {}});
+  {
+    std::lock_guard lock(gHandleMutex);
+    gMutexCounts[name] = NamedMutex{1, mine ? fd : -1};
+  }
+  SetLastError(mine ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS);
+  return handle;
+}
+
+BOOL WINAPI ExitWindowsEx(UINT uFlags, DWORD dwReason) {
+  char text[64];
+  std::snprintf(text, sizeof text, "restart 0x%X 0x%X", uFlags, static_cast<unsigned>(dwReason));
+  kywin::AppendMachineRecord(Utf8ToWide(text));
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+} // extern "C"

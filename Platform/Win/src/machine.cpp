@@ -1,0 +1,316 @@
+// The machine folder: its facts file, the user's queued answers and the record of what programs
+// did. Every read goes to the files, so a child process and its parent see one machine.
+#include "internal.h"
+#include "machine.h"
+
+#include <kywin/machine.h>
+#include <kywin/testing.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace kywin::detail {
+namespace {
+
+std::mutex gFolderMutex;
+std::string gFolder;    // set by a test; empty: the variable or the default
+bool gExplicit = false; // the folder came from a test or the variable
+
+std::string Trim(std::string_view text) {
+  const size_t begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string_view::npos)
+    return {};
+  const size_t end = text.find_last_not_of(" \t\r\n");
+  return std::string(text.substr(begin, end - begin + 1));
+}
+
+bool ParseUnsigned(std::string_view text, unsigned long& value, unsigned long max) {
+  if (text.empty())
+    return false;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && ptr == text.data() + text.size() && value <= max;
+}
+
+// "10.0.19045" or "6.1": up to three numbers.
+bool ParseDotted(std::string_view text, unsigned long* parts, size_t count, size_t minimum) {
+  size_t n = 0;
+  while (n < count) {
+    const size_t dot = text.find('.');
+    if (!ParseUnsigned(text.substr(0, dot), parts[n], 0xFFFFFFFFul))
+      return false;
+    ++n;
+    if (dot == std::string_view::npos)
+      break;
+    text.remove_prefix(dot + 1);
+    if (n == count)
+      return false;
+  }
+  return n >= minimum;
+}
+
+void MakeFolder(const std::string& path, mode_t mode) { mkdir(path.c_str(), mode); }
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// Runs `change` on the lines of a file of the folder under an exclusive lock, so that two
+// processes taking answers never take the same one.
+template <class Change> void WithLockedFile(const std::string& path, Change change) {
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0)
+    return;
+  flock(fd, LOCK_EX);
+  std::string text;
+  char buf[4096];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+    text.append(buf, static_cast<size_t>(n));
+  std::string after = text;
+  change(after);
+  if (after != text && ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0) {
+    size_t done = 0;
+    while (done < after.size()) {
+      const ssize_t n = write(fd, after.data() + done, after.size() - done);
+      if (n <= 0)
+        break;
+      done += static_cast<size_t>(n);
+    }
+  }
+  flock(fd, LOCK_UN);
+  close(fd);
+}
+
+} // namespace
+
+bool MachineFolderIsExplicit() {
+  MachineFolder();
+  std::lock_guard lock(gFolderMutex);
+  return gExplicit;
+}
+
+std::string MachinePath(const char* name) { return MachineFolder() + "/" + name; }
+
+} // namespace kywin::detail
+
+namespace kywin {
+
+using namespace detail;
+
+FactsParse ParseMachineFacts(std::string_view text) {
+  FactsParse result;
+  MachineFacts& f = result.facts;
+  size_t lineNo = 0;
+  while (!text.empty()) {
+    ++lineNo;
+    const size_t end = text.find('\n');
+    const std::string line = Trim(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (line.empty() || line[0] == ';' || line[0] == '#')
+      continue;
+    const size_t eq = line.find('=');
+    bool ok = eq != std::string::npos;
+    const std::string name = ok ? Trim(std::string_view(line).substr(0, eq)) : std::string();
+    const std::string value = ok ? Trim(std::string_view(line).substr(eq + 1)) : std::string();
+    unsigned long n[3] = {0, 0, 0};
+    if (!ok) {
+    } else if (name == "WindowsVersion") {
+      ok = ParseDotted(value, n, 3, 2) && n[0] <= 0xFFFF && n[1] <= 0xFFFF;
+      if (ok) {
+        f.majorVersion = static_cast<DWORD>(n[0]);
+        f.minorVersion = static_cast<DWORD>(n[1]);
+        f.buildNumber = static_cast<DWORD>(n[2]);
+      }
+    } else if (name == "ServicePack") {
+      ok = ParseDotted(value, n, 2, 1) && n[0] <= 0xFFFF && n[1] <= 0xFFFF;
+      if (ok) {
+        f.servicePackMajor = static_cast<WORD>(n[0]);
+        f.servicePackMinor = static_cast<WORD>(n[1]);
+      }
+    } else if (name == "Architecture") {
+      if (value == "x86")
+        f.nativeArchitecture = PROCESSOR_ARCHITECTURE_INTEL;
+      else if (value == "x64")
+        f.nativeArchitecture = PROCESSOR_ARCHITECTURE_AMD64;
+      else if (value == "arm64")
+        f.nativeArchitecture = PROCESSOR_ARCHITECTURE_ARM64;
+      else
+        ok = false;
+    } else if (name == "ProgramBits") {
+      ok = value == "32" || value == "64";
+      if (ok)
+        f.program64 = value == "64";
+    } else if (name == "Administrator") {
+      ok = value == "0" || value == "1";
+      if (ok)
+        f.administrator = value == "1";
+    } else if (name == "Privileges") {
+      f.privileges = Utf8ToWide(value);
+    } else if (name == "UserLanguage") {
+      ok = ParseUnsigned(value, n[0], 0xFFFF);
+      if (ok)
+        f.userLanguage = static_cast<LANGID>(n[0]);
+    } else if (name == "AnsiCodePage" || name == "OemCodePage") {
+      ok = ParseUnsigned(value, n[0], 0xFFFF);
+      if (ok)
+        (name == "AnsiCodePage" ? f.ansiCodePage : f.oemCodePage) = static_cast<UINT>(n[0]);
+    } else if (name == "SystemDirectory") {
+      f.systemDirectory = Utf8ToWide(value);
+    }
+    if (!ok && result.error.empty())
+      result.error = "machine.txt line " + std::to_string(lineNo) + ": cannot read \"" + line.substr(0, 80) + "\"";
+  }
+  return result;
+}
+
+std::string FormatMachineFacts(const MachineFacts& f) {
+  std::string out;
+  out += "WindowsVersion=" + std::to_string(f.majorVersion) + "." + std::to_string(f.minorVersion) + "." +
+         std::to_string(f.buildNumber) + "\n";
+  out += "ServicePack=" + std::to_string(f.servicePackMajor) + "." + std::to_string(f.servicePackMinor) + "\n";
+  out += std::string("Architecture=") +
+         (f.nativeArchitecture == PROCESSOR_ARCHITECTURE_INTEL   ? "x86"
+          : f.nativeArchitecture == PROCESSOR_ARCHITECTURE_ARM64 ? "arm64"
+                                                                 : "x64") +
+         "\n";
+  out += std::string("ProgramBits=") + (f.program64 ? "64" : "32") + "\n";
+  out += std::string("Administrator=") + (f.administrator ? "1" : "0") + "\n";
+  out += "Privileges=" + WideToUtf8(f.privileges) + "\n";
+  out += "UserLanguage=" + std::to_string(f.userLanguage) + "\n";
+  out += "AnsiCodePage=" + std::to_string(f.ansiCodePage) + "\n";
+  out += "OemCodePage=" + std::to_string(f.oemCodePage) + "\n";
+  if (!f.systemDirectory.empty())
+    out += "SystemDirectory=" + WideToUtf8(f.systemDirectory) + "\n";
+  return out;
+}
+
+std::string MachineFolder() {
+  std::string folder;
+  {
+    std::lock_guard lock(gFolderMutex);
+    if (gFolder.empty()) {
+      const char* variable = std::getenv("KYWIN_MACHINE");
+      if (variable && *variable) {
+        gFolder = variable;
+        gExplicit = true;
+      } else {
+        const char* tmp = std::getenv("TMPDIR");
+        gFolder = std::string(tmp && *tmp ? tmp : "/tmp") + "/kywin-machine-" + std::to_string(getuid());
+        gExplicit = false;
+      }
+      while (gFolder.size() > 1 && gFolder.back() == '/')
+        gFolder.pop_back();
+    }
+    folder = gFolder;
+  }
+  // A process started on a named machine takes its code pages.
+  static std::once_flag applied;
+  std::call_once(applied, [&folder] {
+    if (gExplicit) {
+      const MachineFacts f = ParseMachineFacts(ReadWhole(folder + "/machine.txt")).facts;
+      SetCodePages(f.ansiCodePage, f.oemCodePage);
+    }
+  });
+  struct stat st;
+  if (stat((folder + "/Mutex").c_str(), &st) != 0) {
+    MakeFolder(folder, 0700);
+    MakeFolder(folder + "/Temp", 0700);
+    MakeFolder(folder + "/Mutex", 0700);
+  }
+  return folder;
+}
+
+void SetMachineFolder(const std::string& folder) {
+  std::lock_guard lock(gFolderMutex);
+  static const std::string original = [] {
+    const char* v = std::getenv("KYWIN_MACHINE");
+    return std::string(v ? v : "");
+  }();
+  if (folder.empty()) {
+    if (original.empty())
+      unsetenv("KYWIN_MACHINE");
+    else
+      setenv("KYWIN_MACHINE", original.c_str(), 1);
+  } else {
+    setenv("KYWIN_MACHINE", folder.c_str(), 1);
+  }
+  gFolder.clear();
+}
+
+MachineFacts GetMachineFacts() {
+  const std::string text = ReadWhole(MachinePath("machine.txt"));
+  return ParseMachineFacts(text).facts;
+}
+
+bool WriteMachineFacts(const MachineFacts& facts) {
+  std::ofstream out(MachinePath("machine.txt"), std::ios::binary | std::ios::trunc);
+  out << FormatMachineFacts(facts);
+  SetCodePages(facts.ansiCodePage, facts.oemCodePage);
+  return static_cast<bool>(out);
+}
+
+std::vector<std::u16string> MachineRecord() {
+  std::vector<std::u16string> lines;
+  std::istringstream in(ReadWhole(MachinePath("record.txt")));
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(Utf8ToWide(line));
+  return lines;
+}
+
+void AppendMachineRecord(std::u16string_view line) {
+  // One line each: the line ends of a text are written as the two characters \r and \n.
+  std::u16string flat;
+  for (char16_t c : line) {
+    if (c == u'\r')
+      flat += u"\\r";
+    else if (c == u'\n')
+      flat += u"\\n";
+    else
+      flat += c;
+  }
+  const std::string bytes = WideToUtf8(flat) + "\n";
+  const int fd = open(MachinePath("record.txt").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0)
+    return;
+  const ssize_t written = write(fd, bytes.data(), bytes.size());
+  (void)written;
+  close(fd);
+}
+
+void QueueMachineAnswer(std::u16string_view line) {
+  const std::string bytes = WideToUtf8(line) + "\n";
+  WithLockedFile(MachinePath("answers.txt"), [&bytes](std::string& text) { text += bytes; });
+}
+
+std::optional<std::u16string> TakeMachineAnswer(std::u16string_view word) {
+  std::optional<std::u16string> taken;
+  const std::string prefix = WideToUtf8(word);
+  WithLockedFile(MachinePath("answers.txt"), [&](std::string& text) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+      size_t end = text.find('\n', pos);
+      if (end == std::string::npos)
+        end = text.size();
+      const std::string line = Trim(std::string_view(text).substr(pos, end - pos));
+      if (line.compare(0, prefix.size(), prefix) == 0 && (line.size() == prefix.size() || line[prefix.size()] == ' ')) {
+        taken = Utf8ToWide(Trim(std::string_view(line).substr(prefix.size())));
+        text.erase(pos, end < text.size() ? end - pos + 1 : end - pos);
+        return;
+      }
+      pos = end + 1;
+    }
+  });
+  return taken;
+}
+
+} // namespace kywin

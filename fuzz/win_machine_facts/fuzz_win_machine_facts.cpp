@@ -1,0 +1,16 @@
+// Any bytes as a machine facts file: reading ends, and the facts read, written and read again
+// are the same.
+#include <kywin/machine.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kywin::FactsParse parsed = kywin::ParseMachineFacts({reinterpret_cast<const char*>(data), size});
+  const std::string written = kywin::FormatMachineFacts(parsed.facts);
+  const kywin::FactsParse again = kywin::ParseMachineFacts(written);
+  if (!again.error.empty() || kywin::FormatMachineFacts(again.facts) != written)
+    __builtin_trap();
+  return 0;
+}

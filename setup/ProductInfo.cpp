@@ -1,0 +1,7 @@
+// The process-wide package facts.
+#include "ProductInfo.h"
+
+ProductInfo& GetProductInfo() {
+  static ProductInfo info;
+  return info;
+}
