@@ -962,8 +962,12 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return 0;
   case WM_LBUTTONDBLCLK: Click(hwnd, NM_DBLCLK, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 0;
   case WM_MOUSEWHEEL: {
+    // Three rows a notch, never past the last page.
     const int rows = -GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA * 3;
-    s->top = std::clamp(s->top + rows, 0, std::max(0, count - 1));
+    RECT c;
+    GetClientRect(hwnd, &c);
+    const int perPage = std::max(1, (c.bottom - HeaderSpace(hwnd)) / s->rowHeight);
+    s->top = std::clamp(s->top + rows, 0, std::max(0, count - perPage));
     InvalidateRect(hwnd, nullptr, TRUE);
     return 0;
   }
@@ -2020,8 +2024,15 @@ void RelayToSubclassingTips(const MSG& message) {
       return (t.flags & TTF_SUBCLASS) &&
              ((t.flags & TTF_IDISHWND) ? reinterpret_cast<HWND>(t.id) == message.hwnd : t.hwnd == message.hwnd);
     });
-    if (watches)
+    if (watches) {
       Relay(tip, message);
+      continue;
+    }
+    // The mouse has left the window of a subclassed tool that shows or waits to show.
+    const int active = s->shown >= 0 ? s->shown : s->pending;
+    if (message.message == WM_MOUSEMOVE && !s->tracking && active >= 0 && active < static_cast<int>(s->tools.size()) &&
+        (s->tools[static_cast<size_t>(active)].flags & TTF_SUBCLASS))
+      PopTip(tip);
   }
 }
 

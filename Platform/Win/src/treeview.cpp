@@ -85,9 +85,11 @@ void TreeState::Describe(std::u16string& out) const {
   Shown(shown);
   for (const auto& [h, depth] : shown) {
     const TreeItem& item = items.at(h);
+    // Levels down are marked "> " (the dump drops leading spaces), open items "- ", closed "+ ".
     out += u"\n  ";
-    out.append(static_cast<size_t>(depth) * 2, u' ');
-    out += !HasButton(item) ? u"  " : (item.state & TVIS_EXPANDED) ? u"- " : u"+ ";
+    for (int i = 0; i < depth; ++i)
+      out += u"> ";
+    out += !HasButton(item) ? u"" : (item.state & TVIS_EXPANDED) ? u"- " : u"+ ";
     if (style & TVS_CHECKBOXES)
       out += (item.state & TVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2) ? u"[x] " : u"[ ] ";
     out += item.textCallback ? u"(callback)" : item.text;
@@ -373,7 +375,11 @@ HTREEITEM HitTest(HWND hwnd, POINT p, UINT* flags) {
     return nullptr;
   const HTREEITEM h = shown[static_cast<size_t>(row)].first;
   const Layout l = Place(hwnd, s, h);
-  const TreeItem& item = s->items.at(h);
+  const TreeItem* found = Item(Tree(hwnd), h); // a callback for the text may have deleted it
+  if (!found)
+    return nullptr;
+  const TreeItem& item = *found;
+  s = Tree(hwnd);
   if (p.x < l.button.left)
     *flags = TVHT_ONITEMINDENT;
   else if (p.x < l.button.right)
@@ -706,8 +712,11 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   case WM_MOUSEWHEEL: {
     std::vector<std::pair<HTREEITEM, int>> shown;
     s->Shown(shown);
+    RECT c;
+    GetClientRect(hwnd, &c);
+    const int perPage = std::max(1, c.bottom / s->itemHeight);
     s->top = std::clamp(s->top - GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA * 3, 0,
-                        std::max(0, static_cast<int>(shown.size()) - 1));
+                        std::max(0, static_cast<int>(shown.size()) - perPage));
     InvalidateRect(hwnd, nullptr, TRUE);
     return 0;
   }
@@ -766,6 +775,8 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!Item(s, item))
         continue;
       const Layout l = Place(hwnd, s, item);
+      if (!(s = Tree(hwnd)) || !Item(s, item))
+        break;
       const TreeItem copy = s->items.at(item);
       if (s->images[TVSIL_NORMAL])
         ImageList_Draw(static_cast<HIMAGELIST>(s->images[TVSIL_NORMAL]),
@@ -791,9 +802,10 @@ HTREEITEM Named(HWND tree, std::u16string_view path, int index) {
   s->Shown(shown);
   if (path.empty())
     return index >= 0 && index < static_cast<int>(shown.size()) ? shown[static_cast<size_t>(index)].first : nullptr;
-  const std::vector<HTREEITEM>* level = &s->roots;
+  // Copies of each level: the texts asked of the parent may change the tree meanwhile.
+  std::vector<HTREEITEM> level = s->roots;
   HTREEITEM found = nullptr;
-  while (level) {
+  for (;;) {
     const size_t cut = path.find(u'>');
     std::u16string_view part = path.substr(0, cut);
     while (!part.empty() && part.front() == u' ')
@@ -801,7 +813,7 @@ HTREEITEM Named(HWND tree, std::u16string_view path, int index) {
     while (!part.empty() && part.back() == u' ')
       part.remove_suffix(1);
     found = nullptr;
-    for (HTREEITEM h : *level)
+    for (HTREEITEM h : level)
       if (EqualNoCase(ItemText(tree, h), part)) {
         found = h;
         break;
@@ -811,9 +823,14 @@ HTREEITEM Named(HWND tree, std::u16string_view path, int index) {
     if (cut == std::u16string_view::npos)
       break;
     path.remove_prefix(cut + 1);
-    level = &s->items.at(found).children;
+    s = Tree(tree);
+    const TreeItem* item = Item(s, found);
+    if (!item)
+      return nullptr;
+    level = item->children;
   }
-  return found && Place(tree, s, found).row >= 0 ? found : nullptr;
+  s = Tree(tree);
+  return found && Item(s, found) && Place(tree, s, found).row >= 0 ? found : nullptr;
 }
 
 // Scrolls the item into view (the user scrolls to it) and answers its layout.
@@ -858,7 +875,7 @@ bool UserTreeExpand(HWND tree, std::u16string_view path, int index) {
   if (!IsTree(tree))
     return false;
   const HTREEITEM h = Named(tree, path, index);
-  if (!UserPlace(tree, h, &l) || !Tree(tree)->HasButton(Tree(tree)->items.at(h)))
+  if (!UserPlace(tree, h, &l) || !Item(Tree(tree), h) || !Tree(tree)->HasButton(*Item(Tree(tree), h)))
     return false;
   if ((Style(tree) & TVS_HASBUTTONS) && l.button.left >= 0) {
     PostClick(tree, l.button);
@@ -880,7 +897,10 @@ bool UserTreeCheck(HWND tree, int index, bool on) {
   const HTREEITEM h = Named(tree, {}, index);
   if (!UserPlace(tree, h, &l))
     return false;
-  const bool checked = (Tree(tree)->items.at(h).state & TVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2);
+  const TreeItem* item = Item(Tree(tree), h);
+  if (!item)
+    return false;
+  const bool checked = (item->state & TVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2);
   if (checked != on)
     PostClick(tree, l.stateBox);
   return true;
