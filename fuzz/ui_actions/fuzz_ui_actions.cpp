@@ -87,7 +87,8 @@ INT_PTR CALLBACK Proc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
     TVINSERTSTRUCTW in{TVI_ROOT, TVI_LAST, {}};
     in.item.mask = TVIF_TEXT;
     in.item.pszText = const_cast<LPWSTR>(u"Elbow");
-    HTREEITEM elbow = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&in)));
+    HTREEITEM elbow =
+        reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&in)));
     in.item.pszText = const_cast<LPWSTR>(u"Tee");
     SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&in));
     in.hParent = elbow;
@@ -95,8 +96,15 @@ INT_PTR CALLBACK Proc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
     SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&in));
     SendDlgItemMessageW(dlg, 1016, EM_SETOLECALLBACK, 0, reinterpret_cast<LPARAM>(&gCallback));
     HWND tip = GetDlgItem(dlg, 1012);
-    TTTOOLINFOW ti{sizeof ti, TTF_IDISHWND | TTF_SUBCLASS, dlg, reinterpret_cast<UINT_PTR>(GetDlgItem(dlg, 1001)), {},
-                   nullptr, const_cast<LPWSTR>(u"Diameter"), 0, nullptr};
+    TTTOOLINFOW ti{sizeof ti,
+                   TTF_IDISHWND | TTF_SUBCLASS,
+                   dlg,
+                   reinterpret_cast<UINT_PTR>(GetDlgItem(dlg, 1001)),
+                   {},
+                   nullptr,
+                   const_cast<LPWSTR>(u"Diameter"),
+                   0,
+                   nullptr};
     SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
     HWND lv = GetDlgItem(dlg, 1009);
     SendMessageW(lv, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_CHECKBOXES, LVS_EX_CHECKBOXES);

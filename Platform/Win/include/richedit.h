@@ -41,9 +41,9 @@ struct CHARRANGE {
   LONG cpMax;
 };
 struct GETTEXTEX {
-  DWORD cb;       // bytes of the buffer, terminator included
-  DWORD flags;    // GT_*
-  UINT codepage;  // 1200: UTF-16
+  DWORD cb;      // bytes of the buffer, terminator included
+  DWORD flags;   // GT_*
+  UINT codepage; // 1200: UTF-16
   LPCSTR lpDefaultChar;
   BOOL* lpUsedDefChar;
 };

@@ -590,7 +590,8 @@ LRESULT CALLBACK RichEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return TRUE;
   }
   case EM_SETEDITSTYLE:
-    s->editStyle = (s->editStyle & ~static_cast<DWORD>(lParam)) | (static_cast<DWORD>(wParam) & static_cast<DWORD>(lParam));
+    s->editStyle =
+        (s->editStyle & ~static_cast<DWORD>(lParam)) | (static_cast<DWORD>(wParam) & static_cast<DWORD>(lParam));
     return s->editStyle;
   case EM_GETEDITSTYLE: return s->editStyle;
   case EM_SETEVENTMASK: return std::exchange(s->eventMask, static_cast<DWORD>(lParam));

@@ -446,9 +446,7 @@ LVHITTESTINFO HitTest(HWND hwnd, POINT p) {
   }
   hit.iSubItem = column;
   if (column == 0) {
-    hit.flags = p.x < StateWidth(s)  ? LVHT_ONITEMSTATEICON
-                : p.x < IconRight(s) ? LVHT_ONITEMICON
-                                     : LVHT_ONITEMLABEL;
+    hit.flags = p.x < StateWidth(s) ? LVHT_ONITEMSTATEICON : p.x < IconRight(s) ? LVHT_ONITEMICON : LVHT_ONITEMLABEL;
   } else if ((s->exStyle & LVS_EX_FULLROWSELECT) || true) {
     hit.flags = LVHT_ONITEMLABEL;
   }

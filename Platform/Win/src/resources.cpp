@@ -150,8 +150,7 @@ HRSRC FindOtherResource(HMODULE module, UINT id, LPCWSTR type) {
     for (WORD i = 0; t->commands && i < t->count; ++i)
       words.push_back(t->commands[i]);
     return reinterpret_cast<HRSRC>(
-        &found.insert_or_assign(t, Found{words.data(), static_cast<DWORD>(words.size() * sizeof(WORD))})
-             .first->second);
+        &found.insert_or_assign(t, Found{words.data(), static_cast<DWORD>(words.size() * sizeof(WORD))}).first->second);
   }
   SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
   return nullptr;

@@ -56,7 +56,9 @@ struct TreeState : ControlState {
   const std::vector<HTREEITEM>& Siblings(const TreeItem& item) const {
     return item.parent ? items.at(item.parent).children : roots;
   }
-  std::vector<HTREEITEM>& Siblings(const TreeItem& item) { return item.parent ? items.at(item.parent).children : roots; }
+  std::vector<HTREEITEM>& Siblings(const TreeItem& item) {
+    return item.parent ? items.at(item.parent).children : roots;
+  }
   bool HasButton(const TreeItem& item) const { return !item.children.empty() || item.childrenFlag != 0; }
 };
 

@@ -250,7 +250,7 @@ void PlayUi(const kywin::UiAction& a) {
     if (EqualNoCase(w->className, u"SysListView32") || EqualNoCase(w->className, u"SysTreeView32")) {
       Activate(hwnd);
       const bool done = EqualNoCase(w->className, u"SysListView32") ? UserListCheck(hwnd, a.value2, a.value != 0)
-                                                                     : UserTreeCheck(hwnd, a.value2, a.value != 0);
+                                                                    : UserTreeCheck(hwnd, a.value2, a.value != 0);
       if (!done)
         Log(u"refused check " + TargetText(a.target) + u": no check box at " + N(a.value2));
       return;

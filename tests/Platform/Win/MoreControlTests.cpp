@@ -223,8 +223,13 @@ TEST_F(MoreControlTest, HeaderDividersTrackAsTheUserDragsThem) {
        {HDN_BEGINTRACKW, HDN_ENDTRACKW, HDN_DIVIDERDBLCLICKW},
        70,
        78},
-      {"shrunk to nothing", 1, 0, 0, {HDN_BEGINTRACKW, HDN_TRACKW, HDN_ENDTRACKW, HDN_ITEMCHANGINGW, HDN_ITEMCHANGEDW},
-       70, 0},
+      {"shrunk to nothing",
+       1,
+       0,
+       0,
+       {HDN_BEGINTRACKW, HDN_TRACKW, HDN_ENDTRACKW, HDN_ITEMCHANGINGW, HDN_ITEMCHANGEDW},
+       70,
+       0},
   };
   for (const Drag& d : drags) {
     veto = d.veto;
@@ -266,8 +271,15 @@ TEST_F(MoreControlTest, ToolTipDelaysRunOnTheTestClock) {
   // after the initial delay; it goes after the autopop delay.
   HWND edit = Make(u"EDIT", 0, 300, u"", {10, 10, 110, 30});
   HWND other = Make(u"EDIT", 0, 301, u"", {10, 40, 110, 60});
-  TTTOOLINFOW ti{sizeof ti,      TTF_IDISHWND | TTF_SUBCLASS, parent, reinterpret_cast<UINT_PTR>(edit), {}, nullptr,
-                 const_cast<LPWSTR>(u"Outer diameter"), 0, nullptr};
+  TTTOOLINFOW ti{sizeof ti,
+                 TTF_IDISHWND | TTF_SUBCLASS,
+                 parent,
+                 reinterpret_cast<UINT_PTR>(edit),
+                 {},
+                 nullptr,
+                 const_cast<LPWSTR>(u"Outer diameter"),
+                 0,
+                 nullptr};
   ASSERT_TRUE(SendMessageW(tip, TTM_ADDTOOLW, 0, P(&ti)));
   EXPECT_TRUE(Play(kywin::UiKind::Move, edit).empty());
   EXPECT_TRUE(Play(kywin::UiKind::Wait, edit, {}, 499).empty());
@@ -411,56 +423,56 @@ TEST_F(TreeTest, MessagesAndTheirNotifications) {
   read.hItem = steel;
   read.pszText = text;
   read.cchTextMax = 5;
-  Run(tree, {
-                {"count", TVM_GETCOUNT, 0, 0, 6, {}},
-                {"root", TVM_GETNEXTITEM, TVGN_ROOT, 0, H(bend), {}},
-                {"next of the first root", TVM_GETNEXTITEM, TVGN_NEXT, L(bend), H(cross), {}},
-                {"none before it", TVM_GETNEXTITEM, TVGN_PREVIOUS, L(bend), 0, {}},
-                {"first child", TVM_GETNEXTITEM, TVGN_CHILD, L(elbow), H(steel), {}},
-                {"inserted after steel", TVM_GETNEXTITEM, TVGN_NEXT, L(steel), H(brass), {}},
-                {"parent", TVM_GETNEXTITEM, TVGN_PARENT, L(brass), H(elbow), {}},
-                {"a root has none", TVM_GETNEXTITEM, TVGN_PARENT, L(elbow), 0, {}},
-                {"no caret yet", TVM_GETNEXTITEM, TVGN_CARET, 0, 0, {}},
-                {"last shown: children of a closed item are not", TVM_GETNEXTITEM, TVGN_LASTVISIBLE, 0, H(tee), {}},
-                {"next shown after elbow", TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, L(elbow), H(tee), {}},
-                {"bounded text read", TVM_GETITEMW, 0, P(&read), TRUE, {}},
-                {"expand notifies the first time",
-                 TVM_EXPAND,
-                 TVE_EXPAND,
-                 L(elbow),
-                 TRUE,
-                 {TVN_ITEMEXPANDINGW, TVN_ITEMEXPANDEDW}},
-                {"now a child is shown next", TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, L(elbow), H(steel), {}},
-                {"a program's collapse after that is quiet", TVM_EXPAND, TVE_COLLAPSE, L(elbow), TRUE, {}},
-                {"expanded once", TVM_GETITEMSTATE, W(elbow), TVIS_EXPANDED | TVIS_EXPANDEDONCE, TVIS_EXPANDEDONCE,
-                 {}},
-                {"a leaf has nothing to open", TVM_EXPAND, TVE_EXPAND, L(tee), FALSE, {}},
-                {"toggled open, quietly", TVM_EXPAND, TVE_TOGGLE, L(elbow), TRUE, {}},
-                {"select", TVM_SELECTITEM, TVGN_CARET, L(steel), TRUE, {TVN_SELCHANGINGW, TVN_SELCHANGEDW}},
-                {"the caret", TVM_GETNEXTITEM, TVGN_CARET, 0, H(steel), {}},
-                {"selected again tells nobody", TVM_SELECTITEM, TVGN_CARET, L(steel), TRUE, {}},
-                {"its state", TVM_GETITEMSTATE, W(steel), TVIS_SELECTED, TVIS_SELECTED, {}},
-                {"collapsing moves the hidden caret up",
-                 TVM_EXPAND,
-                 TVE_COLLAPSE,
-                 L(elbow),
-                 TRUE,
-                 {TVN_SELCHANGINGW, TVN_SELCHANGEDW}},
-                {"up to the collapsed item", TVM_GETNEXTITEM, TVGN_CARET, 0, H(elbow), {}},
-                {"deleting the caret moves it to the next sibling first",
-                 TVM_DELETEITEM,
-                 0,
-                 L(elbow),
-                 TRUE,
-                 {TVN_SELCHANGINGW, TVN_SELCHANGEDW, TVN_DELETEITEMW, TVN_DELETEITEMW, TVN_DELETEITEMW}},
-                {"the next sibling", TVM_GETNEXTITEM, TVGN_CARET, 0, H(tee), {}},
-                {"three left", TVM_GETCOUNT, 0, 0, 3, {}},
-                {"a deleted item is gone", TVM_DELETEITEM, 0, L(elbow), FALSE, {}},
-                {"its handle reads nothing", TVM_GETITEMSTATE, W(steel), 0xFFFF, 0, {}},
-                {"everything", TVM_DELETEITEM, 0, L(TVI_ROOT), TRUE, {TVN_DELETEITEMW, TVN_DELETEITEMW, TVN_DELETEITEMW}},
-                {"empty", TVM_GETCOUNT, 0, 0, 0, {}},
-                {"no caret", TVM_GETNEXTITEM, TVGN_CARET, 0, 0, {}},
-            });
+  Run(tree,
+      {
+          {"count", TVM_GETCOUNT, 0, 0, 6, {}},
+          {"root", TVM_GETNEXTITEM, TVGN_ROOT, 0, H(bend), {}},
+          {"next of the first root", TVM_GETNEXTITEM, TVGN_NEXT, L(bend), H(cross), {}},
+          {"none before it", TVM_GETNEXTITEM, TVGN_PREVIOUS, L(bend), 0, {}},
+          {"first child", TVM_GETNEXTITEM, TVGN_CHILD, L(elbow), H(steel), {}},
+          {"inserted after steel", TVM_GETNEXTITEM, TVGN_NEXT, L(steel), H(brass), {}},
+          {"parent", TVM_GETNEXTITEM, TVGN_PARENT, L(brass), H(elbow), {}},
+          {"a root has none", TVM_GETNEXTITEM, TVGN_PARENT, L(elbow), 0, {}},
+          {"no caret yet", TVM_GETNEXTITEM, TVGN_CARET, 0, 0, {}},
+          {"last shown: children of a closed item are not", TVM_GETNEXTITEM, TVGN_LASTVISIBLE, 0, H(tee), {}},
+          {"next shown after elbow", TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, L(elbow), H(tee), {}},
+          {"bounded text read", TVM_GETITEMW, 0, P(&read), TRUE, {}},
+          {"expand notifies the first time",
+           TVM_EXPAND,
+           TVE_EXPAND,
+           L(elbow),
+           TRUE,
+           {TVN_ITEMEXPANDINGW, TVN_ITEMEXPANDEDW}},
+          {"now a child is shown next", TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, L(elbow), H(steel), {}},
+          {"a program's collapse after that is quiet", TVM_EXPAND, TVE_COLLAPSE, L(elbow), TRUE, {}},
+          {"expanded once", TVM_GETITEMSTATE, W(elbow), TVIS_EXPANDED | TVIS_EXPANDEDONCE, TVIS_EXPANDEDONCE, {}},
+          {"a leaf has nothing to open", TVM_EXPAND, TVE_EXPAND, L(tee), FALSE, {}},
+          {"toggled open, quietly", TVM_EXPAND, TVE_TOGGLE, L(elbow), TRUE, {}},
+          {"select", TVM_SELECTITEM, TVGN_CARET, L(steel), TRUE, {TVN_SELCHANGINGW, TVN_SELCHANGEDW}},
+          {"the caret", TVM_GETNEXTITEM, TVGN_CARET, 0, H(steel), {}},
+          {"selected again tells nobody", TVM_SELECTITEM, TVGN_CARET, L(steel), TRUE, {}},
+          {"its state", TVM_GETITEMSTATE, W(steel), TVIS_SELECTED, TVIS_SELECTED, {}},
+          {"collapsing moves the hidden caret up",
+           TVM_EXPAND,
+           TVE_COLLAPSE,
+           L(elbow),
+           TRUE,
+           {TVN_SELCHANGINGW, TVN_SELCHANGEDW}},
+          {"up to the collapsed item", TVM_GETNEXTITEM, TVGN_CARET, 0, H(elbow), {}},
+          {"deleting the caret moves it to the next sibling first",
+           TVM_DELETEITEM,
+           0,
+           L(elbow),
+           TRUE,
+           {TVN_SELCHANGINGW, TVN_SELCHANGEDW, TVN_DELETEITEMW, TVN_DELETEITEMW, TVN_DELETEITEMW}},
+          {"the next sibling", TVM_GETNEXTITEM, TVGN_CARET, 0, H(tee), {}},
+          {"three left", TVM_GETCOUNT, 0, 0, 3, {}},
+          {"a deleted item is gone", TVM_DELETEITEM, 0, L(elbow), FALSE, {}},
+          {"its handle reads nothing", TVM_GETITEMSTATE, W(steel), 0xFFFF, 0, {}},
+          {"everything", TVM_DELETEITEM, 0, L(TVI_ROOT), TRUE, {TVN_DELETEITEMW, TVN_DELETEITEMW, TVN_DELETEITEMW}},
+          {"empty", TVM_GETCOUNT, 0, 0, 0, {}},
+          {"no caret", TVM_GETNEXTITEM, TVGN_CARET, 0, 0, {}},
+      });
   EXPECT_EQ(std::u16string(text), u"Stee");
   EXPECT_EQ(read.lParam, 11);
   EXPECT_EQ(read.cChildren, 0);
@@ -544,8 +556,8 @@ TEST_F(TreeTest, GeometryHitTestsAndTheUser) {
     UINT flags;
   };
   const Hit hits[] = {
-      {{5, 5}, elbow, TVHT_ONITEMBUTTON},  {{30, 5}, elbow, TVHT_ONITEMLABEL}, {{60, 5}, elbow, TVHT_ONITEMRIGHT},
-      {{25, 21}, steel, TVHT_ONITEMINDENT}, {{5, 37}, tee, TVHT_ONITEMINDENT}, {{50, 100}, nullptr, TVHT_NOWHERE},
+      {{5, 5}, elbow, TVHT_ONITEMBUTTON},   {{30, 5}, elbow, TVHT_ONITEMLABEL}, {{60, 5}, elbow, TVHT_ONITEMRIGHT},
+      {{25, 21}, steel, TVHT_ONITEMINDENT}, {{5, 37}, tee, TVHT_ONITEMINDENT},  {{50, 100}, nullptr, TVHT_NOWHERE},
       {{10, -5}, nullptr, TVHT_ABOVE},
   };
   for (const Hit& h : hits) {
@@ -670,32 +682,27 @@ TEST_F(MoreControlTest, RichEditAnswersTheExtendedMessages) {
   GETTEXTLENGTHEX bytes{GTL_NUMBYTES, 1200};
   GETTEXTLENGTHEX both{GTL_NUMCHARS | GTL_NUMBYTES, 1200};
   CHARRANGE range{};
-  Run(rich, {
-                {"edit style", EM_SETEDITSTYLE, SES_EMULATESYSEDIT, SES_EMULATESYSEDIT, SES_EMULATESYSEDIT, {}},
-                {"a rich edit's own limit", EM_GETLIMITTEXT, 0, 0, 32767, {}},
-                {"no change notice without the event mask", WM_SETTEXT, 0, P(u"12.5 mm"), TRUE, {}},
-                {"event mask answers the old", EM_SETEVENTMASK, 0, ENM_CHANGE, ENM_NONE, {}},
-                {"length in units", EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&chars), 0, 7, {}},
-                {"length in bytes", EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&bytes), 0, 14, {}},
-                {"characters or bytes, not both", EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&both), 0,
-                 E_INVALIDARG, {}},
-                {"nothing selected", EM_SELECTIONTYPE, 0, 0, SEL_EMPTY, {}},
-                {"select 0..4", EM_SETSEL, 0, 4, 0, {}},
-                {"several characters", EM_SELECTIONTYPE, 0, 0, SEL_TEXT | SEL_MULTICHAR, {}},
-                {"the selection", EM_EXGETSEL, 0, P(&range), 0, {}},
-                {"selected text", EM_GETTEXTEX, reinterpret_cast<WPARAM>(&selection), P(wide), 4, {}},
-                {"all of it, bounded by bytes", EM_GETTEXTEX, reinterpret_cast<WPARAM>(&small), P(wide), 2, {}},
-                {"in the ANSI code page", EM_GETTEXTEX, reinterpret_cast<WPARAM>(&ansi), P(narrow), 7, {}},
-                {"nothing to paste", EM_CANPASTE, 0, 0, FALSE, {}},
-                {"an undoable replace tells of the change only",
-                 EM_REPLACESEL,
-                 TRUE,
-                 P(u"3000"),
-                 0,
-                 {EN_CHANGE}},
-                {"can undo", EM_CANUNDO, 0, 0, TRUE, {}},
-                {"whole text", EM_GETTEXTEX, reinterpret_cast<WPARAM>(&all), P(wide), 7, {}},
-            });
+  Run(rich,
+      {
+          {"edit style", EM_SETEDITSTYLE, SES_EMULATESYSEDIT, SES_EMULATESYSEDIT, SES_EMULATESYSEDIT, {}},
+          {"a rich edit's own limit", EM_GETLIMITTEXT, 0, 0, 32767, {}},
+          {"no change notice without the event mask", WM_SETTEXT, 0, P(u"12.5 mm"), TRUE, {}},
+          {"event mask answers the old", EM_SETEVENTMASK, 0, ENM_CHANGE, ENM_NONE, {}},
+          {"length in units", EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&chars), 0, 7, {}},
+          {"length in bytes", EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&bytes), 0, 14, {}},
+          {"characters or bytes, not both", EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&both), 0, E_INVALIDARG, {}},
+          {"nothing selected", EM_SELECTIONTYPE, 0, 0, SEL_EMPTY, {}},
+          {"select 0..4", EM_SETSEL, 0, 4, 0, {}},
+          {"several characters", EM_SELECTIONTYPE, 0, 0, SEL_TEXT | SEL_MULTICHAR, {}},
+          {"the selection", EM_EXGETSEL, 0, P(&range), 0, {}},
+          {"selected text", EM_GETTEXTEX, reinterpret_cast<WPARAM>(&selection), P(wide), 4, {}},
+          {"all of it, bounded by bytes", EM_GETTEXTEX, reinterpret_cast<WPARAM>(&small), P(wide), 2, {}},
+          {"in the ANSI code page", EM_GETTEXTEX, reinterpret_cast<WPARAM>(&ansi), P(narrow), 7, {}},
+          {"nothing to paste", EM_CANPASTE, 0, 0, FALSE, {}},
+          {"an undoable replace tells of the change only", EM_REPLACESEL, TRUE, P(u"3000"), 0, {EN_CHANGE}},
+          {"can undo", EM_CANUNDO, 0, 0, TRUE, {}},
+          {"whole text", EM_GETTEXTEX, reinterpret_cast<WPARAM>(&all), P(wide), 7, {}},
+      });
   EXPECT_EQ(range.cpMin, 0);
   EXPECT_EQ(range.cpMax, 4);
   EXPECT_EQ(std::u16string(wide), u"3000 mm");
