@@ -224,7 +224,7 @@ BOOL WINAPI DestroyIcon(HICON hIcon) {
 
 namespace kywin {
 
-std::optional<IconInfo> GetIconInfo(HICON icon) {
+std::optional<IconInfo> IconOf(HICON icon) {
   auto it = detail::gIcons.find(icon);
   if (it == detail::gIcons.end())
     return std::nullopt;

@@ -212,7 +212,7 @@ struct IconInfo {
   UINT id = 0;
   bool shared = false;
 };
-KYWIN_API std::optional<IconInfo> GetIconInfo(HICON icon);
+KYWIN_API std::optional<IconInfo> IconOf(HICON icon);
 // A state dump of the window and its children: per window one line with the control id,
 // class, text and state, then its items and cells, indented.
 KYWIN_API std::u16string DumpWindow(HWND hwnd);
