@@ -140,8 +140,10 @@ enum class UiKind {
   Click, // left click at the middle of the target (tool-bar button, list-view cell: see Cell)
   DblClick,
   RClick,
-  Check,  // value 0/1: clicks a check box or radio button when its state differs
-  Select, // text (an item's text) or value (an index when text is empty): combo, list, tab, list view
+  Check,  // value 0/1: clicks a check box or radio button when its state differs; in a list or
+          // tree view, the box of row value2 (a tree counts the items shown)
+  Select, // text (an item's text) or value (an index when text is empty): combo, list, tab, list
+          // view, tree view (a path of item texts split by '>')
   Cell,   // value = row, value2 = column: a click on a list-view cell
   Menu,   // value = command (or text): the choice of the next TrackPopupMenu
   Hover,  // the mouse rests on the target (tool tips ask for their text)
