@@ -3,6 +3,7 @@
 // run of the same dialog must end (input runs out) with nothing left alive.
 #include <commctrl.h>
 #include <kywin/testing.h>
+#include <richole.h>
 #include <windows.h>
 
 #include <cstdint>
@@ -29,25 +30,84 @@ const KyWinDialogItem kControls[] = {
     {TOOLTIPS_CLASSW, u"", 1012, 0, 0, 0, 0, 0, 0, nullptr},
     {u"STATIC", u"Label", 1013, WS_VISIBLE | SS_NOTIFY, 0, 170, 70, 60, 10, nullptr},
     {u"SCROLLBAR", u"", 1014, WS_VISIBLE | SBS_SIZEGRIP, 0, 230, 140, 10, 10, nullptr},
-    {u"BUTTON", u"OK", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 130, 145, 50, 15, nullptr},
-    {u"BUTTON", u"Cancel", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 185, 145, 50, 15, nullptr},
+    {WC_TREEVIEWW, u"", 1015, WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_CHECKBOXES, 0, 4, 142,
+     100, 40, nullptr},
+    {u"RichEdit", u"3000", 1016, WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0, 110, 142, 60, 12, nullptr},
+    {u"BUTTON", u"OK", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 130, 170, 50, 15, nullptr},
+    {u"BUTTON", u"Cancel", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 185, 170, 50, 15, nullptr},
 };
 const KyWinDialogTemplate kDialog = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT,
                                      0,
                                      0,
                                      0,
                                      241,
-                                     165,
+                                     190,
                                      u"Every control",
                                      u"MS Shell Dlg",
                                      8,
                                      kControls,
                                      static_cast<int>(sizeof kControls / sizeof kControls[0])};
 
+// The rich edit's client: a context menu of two items, one grey; held by the edit while set.
+struct Callback final : IRichEditOleCallback {
+  ULONG refs = 1;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+  HRESULT STDMETHODCALLTYPE GetNewStorage(LPSTORAGE*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetInPlaceContext(LPOLEINPLACEFRAME*, LPOLEINPLACEUIWINDOW*,
+                                              LPOLEINPLACEFRAMEINFO) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE ShowContainerUI(BOOL) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE QueryInsertObject(LPCLSID, LPSTORAGE, LONG) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DeleteObject(LPOLEOBJECT) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE QueryAcceptData(LPDATAOBJECT, CLIPFORMAT*, DWORD, BOOL, HGLOBAL) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetClipboardData(CHARRANGE*, DWORD, LPDATAOBJECT*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetDragDropEffect(BOOL, DWORD, LPDWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetContextMenu(WORD type, LPOLEOBJECT, CHARRANGE*, HMENU* menu) override {
+    *menu = CreatePopupMenu();
+    AppendMenuW(*menu, MF_STRING | (type == SEL_EMPTY ? MF_GRAYED : 0), 50002, u"Copy");
+    AppendMenuW(*menu, MF_STRING, 50003, u"Paste");
+    return S_OK;
+  }
+};
+Callback gCallback;
+
 INT_PTR CALLBACK Proc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
   switch (msg) {
   case WM_INITDIALOG: {
+    HWND tree = GetDlgItem(dlg, 1015);
+    TVINSERTSTRUCTW in{TVI_ROOT, TVI_LAST, {}};
+    in.item.mask = TVIF_TEXT;
+    in.item.pszText = const_cast<LPWSTR>(u"Elbow");
+    HTREEITEM elbow =
+        reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&in)));
+    in.item.pszText = const_cast<LPWSTR>(u"Tee");
+    SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&in));
+    in.hParent = elbow;
+    in.item.pszText = const_cast<LPWSTR>(u"Steel");
+    SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&in));
+    SendDlgItemMessageW(dlg, 1016, EM_SETOLECALLBACK, 0, reinterpret_cast<LPARAM>(&gCallback));
+    HWND tip = GetDlgItem(dlg, 1012);
+    TTTOOLINFOW ti{sizeof ti,
+                   TTF_IDISHWND | TTF_SUBCLASS,
+                   dlg,
+                   reinterpret_cast<UINT_PTR>(GetDlgItem(dlg, 1001)),
+                   {},
+                   nullptr,
+                   const_cast<LPWSTR>(u"Diameter"),
+                   0,
+                   nullptr};
+    SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
     HWND lv = GetDlgItem(dlg, 1009);
+    SendMessageW(lv, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_CHECKBOXES, LVS_EX_CHECKBOXES);
     LVCOLUMNW c{LVCF_WIDTH | LVCF_TEXT, 0, 60, const_cast<LPWSTR>(u"A"), 0, 0, 0, 0, 0, 0, 0};
     SendMessageW(lv, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&c));
     SendMessageW(lv, LVM_INSERTCOLUMNW, 1, reinterpret_cast<LPARAM>(&c));
@@ -129,5 +189,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kywin::TakeLeftoverUi();
   const kywin::LiveCounts live = kywin::Live();
   Check(live.windows == 0 && live.timers == 0 && live.menus == 0 && live.hooks == 0);
+  Check(gCallback.refs == 1); // each rich edit let its callback go
   return 0;
 }

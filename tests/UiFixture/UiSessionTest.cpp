@@ -75,6 +75,21 @@ TEST_F(UiSessionTest, InputRunningOutCancelsTheDialog) {
   EXPECT_NE(r.out.find("ui: hook removed keyboard"), std::string::npos) << r.out;
 }
 
+TEST_F(UiSessionTest, TheMouseSizesColumnsAndScrolls) {
+  const RunResult r = Run("load KyUiFixture\n"
+                          "ui divider 1150/1291 1 150\n"
+                          "ui divider 1150/1291 0 auto\n" // three one-digit numbers: 6 pixels and 12 of margin
+                          "ui wheel 1150/1291 -120\n"     // all three rows fit: nothing to scroll
+                          "ui move 1150/1001 2 2\n"
+                          "ui print 1150\n"
+                          "ui click 1150/2\n"
+                          "call UiFixtureDialog 3 unset\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err << r.out;
+  EXPECT_NE(r.out.find("rows 3 columns \"№\":18 \"Parameter\":150"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ui: print     [0]  1 | Outer diameter"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("call UiFixtureDialog -> 2"), std::string::npos) << r.out;
+}
+
 TEST_F(UiSessionTest, BadUiLinesStopTheSession) {
   const RunResult r = Run("ui click 1150/zz\n");
   EXPECT_EQ(r.exitCode, 2);

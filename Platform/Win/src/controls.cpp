@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <richole.h>
 
 namespace kywin::detail {
 
@@ -219,13 +220,26 @@ struct EditState : ControlState {
   bool typing = false; // a run of typed characters is undone as one
   bool modified = false;
   int margins[2]{};
+  // A rich edit's: EN_CHANGE and EN_UPDATE only when its event mask asks; the OLE callback,
+  // with one reference held while set.
+  bool rich = false;
+  DWORD eventMask = ENM_NONE;
+  DWORD editStyle = 0;
+  IRichEditOleCallback* callback = nullptr;
+  ~EditState() override {
+    if (callback)
+      callback->Release();
+  }
   void Describe(std::u16string& out) const override { out += u"sel " + N(selStart) + u"-" + N(selEnd); }
 };
 
 void EditChanged(HWND hwnd) {
   InvalidateRect(hwnd, nullptr, TRUE);
-  NotifyCommand(hwnd, EN_UPDATE);
-  NotifyCommand(hwnd, EN_CHANGE);
+  const EditState* s = State<EditState>(hwnd);
+  if (!s || !s->rich || (s->eventMask & ENM_UPDATE))
+    NotifyCommand(hwnd, EN_UPDATE);
+  if (!(s = State<EditState>(hwnd)) || !s->rich || (s->eventMask & ENM_CHANGE))
+    NotifyCommand(hwnd, EN_CHANGE);
 }
 
 // Replaces the selection as typing or pasting does; false (and EN_MAXTEXT) when it would pass the limit.
@@ -503,6 +517,139 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                                       : 0);
     return 0;
   default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
+// ---- Rich edit ----
+// The text of a rich edit as the extended messages read it: the selection or all, with lone
+// carriage returns turned into CR LF on request.
+std::u16string RichText(const Window* w, const EditState* s, bool selection, bool crlf) {
+  std::u16string text = w->text;
+  if (selection) {
+    const int a = std::clamp(std::min(s->selStart, s->selEnd), 0, static_cast<int>(text.size()));
+    const int b = std::clamp(std::max(s->selStart, s->selEnd), 0, static_cast<int>(text.size()));
+    text = text.substr(static_cast<size_t>(a), static_cast<size_t>(b - a));
+  }
+  if (crlf) {
+    std::u16string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+      out += text[i];
+      if (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n'))
+        out += u'\n';
+    }
+    text = std::move(out);
+  }
+  return text;
+}
+
+WORD SelectionType(const EditState* s) {
+  const int n = std::abs(s->selEnd - s->selStart);
+  return n == 0 ? SEL_EMPTY : static_cast<WORD>(SEL_TEXT | (n > 1 ? SEL_MULTICHAR : 0));
+}
+
+// The client's context menu: asked of the OLE callback, shown, then destroyed by the control.
+void RichContextMenu(HWND hwnd, LPARAM at) {
+  EditState* s = State<EditState>(hwnd);
+  Window* w = FindWin(hwnd);
+  IRichEditOleCallback* callback = s->callback;
+  callback->AddRef(); // kept alive through the call, even if the client unsets it meanwhile
+  CHARRANGE range{std::min(s->selStart, s->selEnd), std::max(s->selStart, s->selEnd)};
+  HMENU menu = nullptr;
+  const HRESULT hr = callback->GetContextMenu(SelectionType(s), nullptr, &range, &menu);
+  callback->Release();
+  if (hr != S_OK || !menu || !IsMenu(menu) || !(w = FindWin(hwnd)))
+    return;
+  POINT p{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+  if (at == -1) { // from the keyboard: at the control's middle
+    RECT r;
+    GetClientRect(hwnd, &r);
+    p = {r.right / 2, r.bottom / 2};
+    ClientToScreen(hwnd, &p);
+  }
+  TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x, p.y, 0, w->parent ? w->parent : hwnd, nullptr);
+  if (IsMenu(menu))
+    DestroyMenu(menu);
+}
+
+LRESULT CALLBACK RichEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  EditState* s = State<EditState>(hwnd);
+  Window* w = FindWin(hwnd);
+  if (!s || !w)
+    return 0;
+  if (!s->rich) {
+    s->rich = true;
+    s->limit = 32767; // a rich edit's default
+  }
+  switch (msg) {
+  case EM_SETOLECALLBACK: {
+    auto* callback = reinterpret_cast<IRichEditOleCallback*>(lParam);
+    if (callback)
+      callback->AddRef();
+    if (IRichEditOleCallback* old = std::exchange(s->callback, callback))
+      old->Release();
+    return TRUE;
+  }
+  case EM_SETEDITSTYLE:
+    s->editStyle =
+        (s->editStyle & ~static_cast<DWORD>(lParam)) | (static_cast<DWORD>(wParam) & static_cast<DWORD>(lParam));
+    return s->editStyle;
+  case EM_GETEDITSTYLE: return s->editStyle;
+  case EM_SETEVENTMASK: return std::exchange(s->eventMask, static_cast<DWORD>(lParam));
+  case EM_GETEVENTMASK: return s->eventMask;
+  case EM_EXLIMITTEXT: s->limit = lParam > 0 ? static_cast<int>(std::min<LPARAM>(lParam, 0x7FFFFFFE)) : 65536; return 0;
+  case EM_EXGETSEL: {
+    if (auto* r = reinterpret_cast<CHARRANGE*>(lParam))
+      *r = {std::min(s->selStart, s->selEnd), std::max(s->selStart, s->selEnd)};
+    return 0;
+  }
+  case EM_EXSETSEL: {
+    const auto* r = reinterpret_cast<const CHARRANGE*>(lParam);
+    if (!r)
+      return 0;
+    SendMessageW(hwnd, EM_SETSEL, static_cast<WPARAM>(static_cast<INT_PTR>(r->cpMin)), r->cpMax);
+    s = State<EditState>(hwnd);
+    return s ? std::max(s->selStart, s->selEnd) : 0;
+  }
+  case EM_SELECTIONTYPE: return SelectionType(s);
+  case EM_CANPASTE:
+    if (wParam == 0)
+      return IsClipboardFormatAvailable(CF_UNICODETEXT) || IsClipboardFormatAvailable(CF_TEXT);
+    return (wParam == CF_UNICODETEXT || wParam == CF_TEXT) && IsClipboardFormatAvailable(static_cast<UINT>(wParam));
+  case EM_GETTEXTLENGTHEX: {
+    const auto* g = reinterpret_cast<const GETTEXTLENGTHEX*>(wParam);
+    if (!g || ((g->flags & GTL_NUMCHARS) && (g->flags & GTL_NUMBYTES)))
+      return E_INVALIDARG;
+    const std::u16string text = RichText(w, s, false, (g->flags & GTL_USECRLF) != 0);
+    if (!(g->flags & GTL_NUMBYTES))
+      return static_cast<LRESULT>(text.size());
+    if (g->codepage == 1200)
+      return static_cast<LRESULT>(2 * text.size());
+    return static_cast<LRESULT>(FromWide(g->codepage, text).size());
+  }
+  case EM_GETTEXTEX: {
+    const auto* g = reinterpret_cast<const GETTEXTEX*>(wParam);
+    if (!g || !lParam || g->cb == 0)
+      return 0;
+    const std::u16string text = RichText(w, s, (g->flags & GT_SELECTION) != 0, (g->flags & GT_USECRLF) != 0);
+    if (g->codepage == 1200) {
+      // cb counts bytes: cb / 2 units, one of them the terminator.
+      return CopyOut(text, reinterpret_cast<LPWSTR>(lParam), static_cast<int>(std::min<DWORD>(g->cb / 2, 0x7FFFFFFF)));
+    }
+    const std::string bytes = FromWide(g->codepage, text);
+    auto* out = reinterpret_cast<char*>(lParam);
+    const size_t n = std::min<size_t>(bytes.size(), g->cb - 1);
+    std::copy_n(bytes.data(), n, out);
+    out[n] = '\0';
+    return static_cast<LRESULT>(n);
+  }
+  case WM_RBUTTONDOWN: SetFocus(hwnd); return 0;
+  case WM_CONTEXTMENU:
+    if (s->callback) {
+      RichContextMenu(hwnd, lParam);
+      return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+  default: return EditProc(hwnd, msg, wParam, lParam);
   }
 }
 
@@ -1120,16 +1267,19 @@ bool UserSelectItem(HWND hwnd, std::u16string_view text, int index) {
 }
 
 void RegisterBuiltInControls2(); // controls2.cpp
+void RegisterTreeView();         // treeview.cpp
 
 void RegisterBuiltInClasses() {
   RegisterSystemClass(u"#32770", DialogWindowProc);
   RegisterSystemClass(u"BUTTON", ButtonProc);
   RegisterSystemClass(u"EDIT", EditProc);
+  RegisterSystemClass(u"RichEdit", RichEditProc);
   RegisterSystemClass(u"STATIC", StaticProc);
   RegisterSystemClass(u"COMBOBOX", ComboProc);
   RegisterSystemClass(u"LISTBOX", ListBoxProc);
   RegisterSystemClass(u"SCROLLBAR", ScrollBarProc);
   RegisterBuiltInControls2();
+  RegisterTreeView();
 }
 
 } // namespace kywin::detail

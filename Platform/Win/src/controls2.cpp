@@ -49,7 +49,54 @@ struct HeaderItem {
 };
 struct HeaderState : ControlState {
   std::vector<HeaderItem> items;
+  HANDLE images = nullptr;
+  // A divider being dragged: the item, where the drag began, the width then and now.
+  int tracking = -1;
+  int trackFrom = 0;
+  int startWidth = 0;
+  int trackWidth = 0;
+  int pressed = -1; // an item pressed for a click
 };
+
+constexpr int kDividerZone = 4; // pixels either side of a divider that grab it
+
+int ItemRight(const HeaderState* s, int item) {
+  int x = 0;
+  for (int i = 0; i <= item; ++i)
+    x += s->items[static_cast<size_t>(i)].width;
+  return x;
+}
+
+// The item whose right divider is under x; the last one wins, so a column of width 0 can be
+// pulled open again.
+int DividerAt(const HeaderState* s, int x) {
+  int found = -1;
+  for (int i = 0, right = 0; i < static_cast<int>(s->items.size()); ++i) {
+    right += s->items[static_cast<size_t>(i)].width;
+    if (x >= right - kDividerZone && x <= right + kDividerZone)
+      found = i;
+  }
+  return found;
+}
+
+int HeaderItemAt(const HeaderState* s, int x) {
+  for (int i = 0, left = 0; i < static_cast<int>(s->items.size()); ++i) {
+    const int w = s->items[static_cast<size_t>(i)].width;
+    if (x >= left && x < left + w)
+      return i;
+    left += w;
+  }
+  return -1;
+}
+
+// A header notification about one item, with its width in the item record.
+LRESULT HeaderNotify(HWND hwnd, UINT code, int item, int width, int button = 0) {
+  HDITEMW hi{};
+  hi.mask = HDI_WIDTH;
+  hi.cxy = width;
+  NMHEADERW nm{{}, item, button, &hi};
+  return NotifyParent(hwnd, &nm.hdr, code);
+}
 
 LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   HeaderState* s = State<HeaderState>(hwnd);
@@ -118,6 +165,87 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     InvalidateRect(hwnd, nullptr, TRUE);
     return TRUE;
   }
+  case HDM_SETIMAGELIST: return reinterpret_cast<LRESULT>(std::exchange(s->images, reinterpret_cast<HANDLE>(lParam)));
+  case HDM_GETIMAGELIST: return reinterpret_cast<LRESULT>(s->images);
+  case WM_LBUTTONDOWN: {
+    const int x = GET_X_LPARAM(lParam);
+    const int divider = DividerAt(s, x);
+    if (divider >= 0) {
+      const int width = s->items[static_cast<size_t>(divider)].width;
+      if (HeaderNotify(hwnd, HDN_BEGINTRACKW, divider, width))
+        return 0; // the parent keeps the column as it is
+      if (!(s = State<HeaderState>(hwnd)) || divider >= static_cast<int>(s->items.size()))
+        return 0;
+      s->tracking = divider;
+      s->trackFrom = x;
+      s->startWidth = s->trackWidth = width;
+      SetCapture(hwnd);
+      return 0;
+    }
+    s->pressed = HeaderItemAt(s, x);
+    if (s->pressed >= 0)
+      SetCapture(hwnd);
+    return 0;
+  }
+  case WM_MOUSEMOVE: {
+    if (s->tracking < 0)
+      return 0;
+    const int item = s->tracking;
+    const int width = std::max(0, s->startWidth + GET_X_LPARAM(lParam) - s->trackFrom);
+    if (width == s->trackWidth)
+      return 0;
+    s->trackWidth = width;
+    if (HeaderNotify(hwnd, HDN_TRACKW, item, width)) {
+      // The parent ends the drag here: the width is taken as it stands.
+      SendMessageW(hwnd, WM_LBUTTONUP, 0, lParam);
+      return 0;
+    }
+    if ((s = State<HeaderState>(hwnd)) && (Style(hwnd) & HDS_FULLDRAG) && item < static_cast<int>(s->items.size())) {
+      HDITEMW hi{};
+      hi.mask = HDI_WIDTH;
+      hi.cxy = width;
+      SendMessageW(hwnd, HDM_SETITEMW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&hi));
+    }
+    return 0;
+  }
+  case WM_LBUTTONUP: {
+    const int item = s->tracking, pressed = s->pressed;
+    const int width = s->trackWidth, start = s->startWidth;
+    s->tracking = s->pressed = -1;
+    if (GetCapture() == hwnd)
+      ReleaseCapture();
+    if (item >= 0) {
+      HeaderNotify(hwnd, HDN_ENDTRACKW, item, width);
+      s = State<HeaderState>(hwnd);
+      if (s && item < static_cast<int>(s->items.size()) && width != start &&
+          s->items[static_cast<size_t>(item)].width != width) {
+        HDITEMW hi{};
+        hi.mask = HDI_WIDTH;
+        hi.cxy = width;
+        SendMessageW(hwnd, HDM_SETITEMW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&hi));
+      }
+      return 0;
+    }
+    if (pressed >= 0 && HeaderItemAt(s, GET_X_LPARAM(lParam)) == pressed) {
+      NMHEADERW nm{{}, pressed, 0, nullptr};
+      NotifyParent(hwnd, &nm.hdr, HDN_ITEMCLICKW);
+    }
+    return 0;
+  }
+  case WM_LBUTTONDBLCLK: {
+    const int divider = DividerAt(s, GET_X_LPARAM(lParam));
+    if (divider >= 0)
+      HeaderNotify(hwnd, HDN_DIVIDERDBLCLICKW, divider, s->items[static_cast<size_t>(divider)].width);
+    return 0;
+  }
+  case WM_CAPTURECHANGED:
+    if (s->tracking >= 0 && reinterpret_cast<HWND>(lParam) != hwnd) {
+      // Capture taken away mid-drag: the drag ends where it is, without a change.
+      const int item = s->tracking;
+      s->tracking = s->pressed = -1;
+      HeaderNotify(hwnd, HDN_ENDTRACKW, item, s->startWidth);
+    }
+    return 0;
   case HDM_GETITEMRECT: {
     if (!lParam || static_cast<int>(wParam) < 0 || static_cast<int>(wParam) >= count)
       return FALSE;
@@ -165,6 +293,8 @@ struct ListViewState : ControlState {
   int rowHeight = kRowHeight;
   int selectionMark = -1;
   int pressedRow = -1, pressedColumn = -1;
+  POINT pressedAt{0, 0};
+  bool dragArmed = false; // the left button went down on a row and has not moved far yet
   void Describe(std::u16string& out) const override {
     out += u"rows " + N(static_cast<long long>(rows.size())) + u" columns";
     for (const Column& c : columns)
@@ -172,6 +302,8 @@ struct ListViewState : ControlState {
     for (size_t i = 0; i < rows.size(); ++i) {
       const Row& r = rows[i];
       out += u"\n  [" + N(static_cast<long long>(i)) + u"]" + ((r.state & LVIS_SELECTED) ? u"*" : u" ");
+      if (exStyle & LVS_EX_CHECKBOXES)
+        out += (r.state & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2) ? u" [x]" : u" [ ]";
       for (size_t c = 0; c < columns.size(); ++c) {
         const size_t sub = static_cast<size_t>(columns[c].subItem);
         out += (c ? u" | " : u" ") + (sub < r.cells.size() ? r.cells[sub] : std::u16string());
@@ -183,6 +315,13 @@ struct ListViewState : ControlState {
 };
 
 int HeaderSpace(HWND hwnd) { return (Style(hwnd) & LVS_NOCOLUMNHEADER) ? 0 : kHeaderHeight; }
+
+// Column 0 holds the check box (state image), then the small icon, then the label.
+int StateWidth(const ListViewState* s) {
+  return (s->exStyle & LVS_EX_CHECKBOXES) || s->images[LVSIL_STATE] ? kIconWidth : 0;
+}
+int IconRight(const ListViewState* s) { return StateWidth(s) + (s->images[LVSIL_SMALL] ? kIconWidth : 0); }
+constexpr int kDragDistance = 4; // SM_CXDRAG: how far the button must move to start a drag
 
 int ColumnLeft(const ListViewState* s, int column) {
   int x = 0;
@@ -307,7 +446,7 @@ LVHITTESTINFO HitTest(HWND hwnd, POINT p) {
   }
   hit.iSubItem = column;
   if (column == 0) {
-    hit.flags = (s->images[LVSIL_SMALL] && p.x < kIconWidth) ? LVHT_ONITEMICON : LVHT_ONITEMLABEL;
+    hit.flags = p.x < StateWidth(s) ? LVHT_ONITEMSTATEICON : p.x < IconRight(s) ? LVHT_ONITEMICON : LVHT_ONITEMLABEL;
   } else if ((s->exStyle & LVS_EX_FULLROWSELECT) || true) {
     hit.flags = LVHT_ONITEMLABEL;
   }
@@ -331,11 +470,28 @@ void Click(HWND hwnd, UINT code, POINT p) {
   NotifyParent(hwnd, &nm.hdr, code);
 }
 
+// A check box's state image: 1 unchecked, 2 checked.
+bool ToggleCheck(HWND hwnd, int row) {
+  ListViewState* s = State<ListViewState>(hwnd);
+  if (!s || !(s->exStyle & LVS_EX_CHECKBOXES) || row < 0 || row >= static_cast<int>(s->rows.size()))
+    return false;
+  const bool checked = (s->rows[static_cast<size_t>(row)].state & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2);
+  return SetRowState(hwnd, row, INDEXTOSTATEIMAGEMASK(checked ? 1 : 2), LVIS_STATEIMAGEMASK);
+}
+
 void PressRow(HWND hwnd, POINT p) {
   LVHITTESTINFO hit = HitTest(hwnd, p);
   ListViewState* s = State<ListViewState>(hwnd);
   s->pressedRow = hit.iItem;
   s->pressedColumn = hit.iSubItem;
+  s->pressedAt = p;
+  s->dragArmed = hit.iItem >= 0;
+  if (hit.iItem >= 0 && hit.flags == LVHT_ONITEMSTATEICON && (s->exStyle & LVS_EX_CHECKBOXES)) {
+    // A click on the check box turns it over and leaves the selection alone.
+    s->dragArmed = false;
+    ToggleCheck(hwnd, hit.iItem);
+    return;
+  }
   if (hit.iItem < 0) {
     if (!(Style(hwnd) & LVS_SINGLESEL) || true)
       SetState(hwnd, -1, 0, LVIS_SELECTED);
@@ -512,7 +668,11 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       r.data = it->lParam;
     if (it->mask & LVIF_INDENT)
       r.indent = it->iIndent;
-    const UINT state = (it->mask & LVIF_STATE) ? (it->state & it->stateMask) : 0;
+    UINT state = (it->mask & LVIF_STATE) ? (it->state & it->stateMask) : 0;
+    if ((s->exStyle & LVS_EX_CHECKBOXES) && !(state & LVIS_STATEIMAGEMASK))
+      r.state = INDEXTOSTATEIMAGEMASK(1); // a new row's box starts unchecked, without a notification
+    r.state |= state & LVIS_STATEIMAGEMASK;
+    state &= ~static_cast<UINT>(LVIS_STATEIMAGEMASK);
     const int at = std::clamp(it->iItem, 0, count);
     s->rows.insert(s->rows.begin() + at, std::move(r));
     InvalidateRect(hwnd, nullptr, TRUE);
@@ -641,6 +801,13 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     const DWORD mask = wParam ? static_cast<DWORD>(wParam) : 0xFFFFFFFFu;
     const DWORD old = s->exStyle;
     s->exStyle = (s->exStyle & ~mask) | (static_cast<DWORD>(lParam) & mask);
+    if ((s->exStyle & LVS_EX_CHECKBOXES) && !(old & LVS_EX_CHECKBOXES))
+      for (Row& r : s->rows) // every row gets an unchecked box, quietly
+        if (!(r.state & LVIS_STATEIMAGEMASK))
+          r.state |= INDEXTOSTATEIMAGEMASK(1);
+    if (!(s->exStyle & LVS_EX_CHECKBOXES) && (old & LVS_EX_CHECKBOXES))
+      for (Row& r : s->rows)
+        r.state &= ~static_cast<UINT>(LVIS_STATEIMAGEMASK);
     InvalidateRect(hwnd, nullptr, TRUE);
     return old;
   }
@@ -665,12 +832,11 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     const int code = r->left;
     RECT row = CellRect(hwnd, s, iw, 0);
     row.right = TotalWidth(s);
-    const int icon = s->images[LVSIL_SMALL] ? kIconWidth : 0;
     const int first = s->columns.empty() ? 0 : s->columns[0].width;
     if (code == LVIR_ICON)
-      row.right = row.left + icon;
+      row = {StateWidth(s), row.top, IconRight(s), row.bottom};
     else if (code == LVIR_LABEL)
-      row = {icon, row.top, first, row.bottom};
+      row = {IconRight(s), row.top, first, row.bottom};
     else if (code == LVIR_SELECTBOUNDS && !(s->exStyle & LVS_EX_FULLROWSELECT))
       row.right = first;
     *r = row;
@@ -686,10 +852,14 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     RECT cell = CellRect(hwnd, s, iw, sub);
     if (sub == 0 && code == LVIR_BOUNDS)
       cell.right = TotalWidth(s); // as Windows: the whole row
-    if (code == LVIR_ICON)
-      cell.right = cell.left + (s->images[LVSIL_SMALL] ? kIconWidth : 0);
-    if (code == LVIR_LABEL && sub == 0 && s->images[LVSIL_SMALL])
-      cell.left += kIconWidth;
+    if (code == LVIR_ICON && sub == 0) {
+      cell.left = StateWidth(s);
+      cell.right = IconRight(s);
+    } else if (code == LVIR_ICON) {
+      cell.right = cell.left + ((s->exStyle & LVS_EX_SUBITEMIMAGES) && s->images[LVSIL_SMALL] ? kIconWidth : 0);
+    }
+    if (code == LVIR_LABEL && sub == 0)
+      cell.left += IconRight(s);
     *r = cell;
     return TRUE;
   }
@@ -739,7 +909,13 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       NMLISTVIEW lv{{}, -1, hn->iItem, 0, 0, 0, {0, 0}, 0};
       NotifyParent(hwnd, &lv.hdr, LVN_COLUMNCLICK);
     }
-    return w->parent ? SendMessageW(w->parent, WM_NOTIFY, wParam, lParam) : 0;
+    const LRESULT answer = w->parent ? SendMessageW(w->parent, WM_NOTIFY, wParam, lParam) : 0;
+    if (nm->code == HDN_DIVIDERDBLCLICKW && FindWin(hwnd)) {
+      // Then the column takes the width of its widest text, as the list view does itself.
+      const int column = reinterpret_cast<NMHEADERW*>(lParam)->iItem;
+      SendMessageW(hwnd, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column), MAKELPARAM(-1, 0));
+    }
+    return answer;
   }
   case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
   case WM_LBUTTONDOWN:
@@ -761,8 +937,22 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     PressRow(hwnd, p);
     return 0;
   }
+  case WM_MOUSEMOVE: {
+    const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    if (!s->dragArmed || !(wParam & MK_LBUTTON))
+      return 0;
+    if (std::abs(p.x - s->pressedAt.x) <= kDragDistance && std::abs(p.y - s->pressedAt.y) <= kDragDistance)
+      return 0;
+    s->dragArmed = false;
+    if (s->pressedRow < 0 || s->pressedRow >= count)
+      return 0;
+    NMLISTVIEW nm{{}, s->pressedRow, 0, 0, 0, 0, s->pressedAt, s->rows[static_cast<size_t>(s->pressedRow)].data};
+    NotifyParent(hwnd, &nm.hdr, LVN_BEGINDRAG);
+    return 0;
+  }
   case WM_LBUTTONUP:
   case WM_RBUTTONUP:
+    s->dragArmed = false;
     if (GET_Y_LPARAM(lParam) >= HeaderSpace(hwnd))
       Click(hwnd, msg == WM_LBUTTONUP ? NM_CLICK : NM_RCLICK, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
     if (msg == WM_RBUTTONUP && FindWin(hwnd))
@@ -770,8 +960,12 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return 0;
   case WM_LBUTTONDBLCLK: Click(hwnd, NM_DBLCLK, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 0;
   case WM_MOUSEWHEEL: {
+    // Three rows a notch, never past the last page.
     const int rows = -GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA * 3;
-    s->top = std::clamp(s->top + rows, 0, std::max(0, count - 1));
+    RECT c;
+    GetClientRect(hwnd, &c);
+    const int perPage = std::max(1, (c.bottom - HeaderSpace(hwnd)) / s->rowHeight);
+    s->top = std::clamp(s->top + rows, 0, std::max(0, count - perPage));
     InvalidateRect(hwnd, nullptr, TRUE);
     return 0;
   }
@@ -793,6 +987,9 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     else if (wParam == VK_RETURN) {
       NMHDR nm{};
       NotifyParent(hwnd, &nm, NM_RETURN);
+      return 0;
+    } else if (wParam == VK_SPACE && (s->exStyle & LVS_EX_CHECKBOXES)) {
+      ToggleCheck(hwnd, focused);
       return 0;
     } else {
       return DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -858,6 +1055,9 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 }
 
 // ---- Tool tip ----
+constexpr int kDefaultInitial = 500; // the double-click time: Windows' default initial delay
+constexpr UINT_PTR kShowTimer = 1, kPopTimer = 2;
+
 struct Tool {
   UINT flags = 0;
   HWND hwnd = nullptr;
@@ -876,6 +1076,9 @@ struct ToolTipState : ControlState {
   POINT trackAt{0, 0};
   COLORREF bk = RGB(255, 255, 225), text = 0;
   int maxWidth = -1;
+  // Delays on the test clock: before a tip shows, how long it stays, before the next one shows.
+  int initial = kDefaultInitial, autoPop = 10 * kDefaultInitial, reshow = kDefaultInitial / 5;
+  int pending = -1; // the tool whose initial delay runs
   void Describe(std::u16string& out) const override {
     out += u"tools " + N(static_cast<long long>(tools.size())) + (shown >= 0 ? u" showing" : u"") +
            (tracking ? u" tracking" : u"");
@@ -916,6 +1119,16 @@ std::u16string ToolText(HWND tip, const Tool& t, UINT_PTR notifyId, HWND notifyT
   return std::u16string(di.szText, n);
 }
 
+// TTN_SHOW and TTN_POP go to the tool's window, with the tool's id.
+void TipNotify(HWND tip, const Tool& t, UINT code) {
+  HWND to = t.hwnd ? t.hwnd : GetParent(tip);
+  if (!to || !FindWin(to))
+    return;
+  NMHDR nm{tip, t.id, code};
+  Log(u"notify " + Describe(tip) + u" code " + N(static_cast<int>(code)));
+  SendMessageW(to, WM_NOTIFY, t.id, reinterpret_cast<LPARAM>(&nm));
+}
+
 void ShowTip(HWND tip, int index) {
   ToolTipState* s = State<ToolTipState>(tip);
   if (!s || index < 0 || index >= static_cast<int>(s->tools.size()))
@@ -925,9 +1138,66 @@ void ShowTip(HWND tip, int index) {
   if (!(s = State<ToolTipState>(tip)))
     return;
   s->shown = index;
+  s->pending = -1;
   SetWindowTextW(tip, text.c_str());
   ShowWindow(tip, SW_SHOWNA);
   Log(u"tooltip \"" + text + u"\"");
+  TipNotify(tip, t, TTN_SHOW);
+}
+
+// The shown tip goes away (TTN_POP); a pending one is forgotten.
+void PopTip(HWND tip) {
+  ToolTipState* s = State<ToolTipState>(tip);
+  if (!s)
+    return;
+  KillTimer(tip, kShowTimer);
+  KillTimer(tip, kPopTimer);
+  s->pending = -1;
+  const int shown = std::exchange(s->shown, -1);
+  if (!IsWindowVisible(tip) && shown < 0)
+    return;
+  ShowWindow(tip, SW_HIDE);
+  if (shown >= 0 && shown < static_cast<int>(s->tools.size()))
+    TipNotify(tip, s->tools[static_cast<size_t>(shown)], TTN_POP);
+}
+
+// The tool under a mouse message of `hwnd` at `client`, or -1.
+int ToolAt(ToolTipState* s, HWND hwnd, POINT client) {
+  for (size_t k = 0; k < s->tools.size(); ++k) {
+    const Tool& t = s->tools[k];
+    if (t.flags & TTF_TRACK)
+      continue;
+    const bool byHandle = (t.flags & TTF_IDISHWND) && reinterpret_cast<HWND>(t.id) == hwnd;
+    const bool byRect = !(t.flags & TTF_IDISHWND) && t.hwnd == hwnd && client.x >= t.rect.left &&
+                        client.x < t.rect.right && client.y >= t.rect.top && client.y < t.rect.bottom;
+    if (byHandle || byRect)
+      return static_cast<int>(k);
+  }
+  return -1;
+}
+
+// A mouse message the tip was shown (TTM_RELAYEVENT or a TTF_SUBCLASS tool): resting over a tool
+// starts the initial delay, leaving it or pressing a button takes the tip away.
+void Relay(HWND tip, const MSG& m) {
+  ToolTipState* s = State<ToolTipState>(tip);
+  if (!s || !s->active || s->tracking)
+    return;
+  if (m.message != WM_MOUSEMOVE) {
+    if (m.message == WM_LBUTTONDOWN || m.message == WM_RBUTTONDOWN || m.message == WM_MOUSEWHEEL)
+      PopTip(tip);
+    return;
+  }
+  const int tool = ToolAt(s, m.hwnd, {GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)});
+  if (tool >= 0 && (tool == s->shown || tool == s->pending))
+    return; // still resting on the same tool
+  const bool wasShowing = s->shown >= 0;
+  if (s->shown >= 0 || s->pending >= 0)
+    PopTip(tip);
+  if (tool < 0 || !(s = State<ToolTipState>(tip)))
+    return;
+  s->pending = tool;
+  // Moving from one tool to the next while a tip shows waits only the reshow delay.
+  SetTimer(tip, kShowTimer, static_cast<UINT>(wasShowing ? s->reshow : s->initial), nullptr);
 }
 
 LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -962,9 +1232,15 @@ LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     if (at >= 0) {
       s->tools.erase(s->tools.begin() + at);
       if (s->shown == at)
-        s->shown = -1;
+        PopTip(hwnd);
       else if (s->shown > at)
         --s->shown;
+      if (s->pending == at) {
+        KillTimer(hwnd, kShowTimer);
+        s->pending = -1;
+      } else if (s->pending > at) {
+        --s->pending;
+      }
     }
     return 0;
   }
@@ -1014,22 +1290,20 @@ LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
   case TTM_ACTIVATE:
     s->active = wParam != 0;
     if (!s->active)
-      ShowWindow(hwnd, SW_HIDE);
+      PopTip(hwnd);
     return 0;
   case TTM_TRACKACTIVATE: {
     if (!ti)
       return 0;
     const int at = FindTool(s, ti->hwnd, ti->uId);
     if (wParam && at >= 0) {
+      KillTimer(hwnd, kShowTimer);
+      KillTimer(hwnd, kPopTimer);
       s->tracking = true;
-      ShowTip(hwnd, at);
-    } else {
+      ShowTip(hwnd, at); // a tracking tip shows at once and stays until it is turned off
+    } else if (s->tracking) {
       s->tracking = false;
-      s->shown = -1;
-      ShowWindow(hwnd, SW_HIDE);
-      NMHDR nm{hwnd, at >= 0 ? s->tools[static_cast<size_t>(at)].id : 0, TTN_POP};
-      if (GetParent(hwnd))
-        SendMessageW(GetParent(hwnd), WM_NOTIFY, nm.idFrom, reinterpret_cast<LPARAM>(&nm));
+      PopTip(hwnd);
     }
     return 0;
   }
@@ -1044,16 +1318,49 @@ LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
   case TTM_SETTIPBKCOLOR: s->bk = static_cast<COLORREF>(wParam); return 0;
   case TTM_SETTIPTEXTCOLOR: s->text = static_cast<COLORREF>(wParam); return 0;
   case TTM_SETMAXTIPWIDTH: return std::exchange(s->maxWidth, static_cast<int>(lParam));
-  case TTM_SETDELAYTIME: return 0;
-  case TTM_POP:
-    s->shown = -1;
-    ShowWindow(hwnd, SW_HIDE);
+  case TTM_SETDELAYTIME: {
+    const int ms = static_cast<int>(static_cast<short>(LOWORD(lParam)));
+    const int value = ms < 0 ? -1 : ms; // -1: back to the default
+    switch (wParam) {
+    case TTDT_AUTOMATIC: {
+      const int base = value < 0 ? kDefaultInitial : value;
+      s->initial = base;
+      s->autoPop = 10 * base;
+      s->reshow = base / 5;
+      break;
+    }
+    case TTDT_INITIAL: s->initial = value < 0 ? kDefaultInitial : value; break;
+    case TTDT_AUTOPOP: s->autoPop = value < 0 ? 10 * kDefaultInitial : value; break;
+    case TTDT_RESHOW: s->reshow = value < 0 ? kDefaultInitial / 5 : value; break;
+    default: break;
+    }
+    return 0;
+  }
+  case TTM_GETDELAYTIME:
+    return wParam == TTDT_INITIAL || wParam == TTDT_AUTOMATIC ? s->initial
+           : wParam == TTDT_AUTOPOP                           ? s->autoPop
+           : wParam == TTDT_RESHOW                            ? s->reshow
+                                                              : 0;
+  case TTM_POP: PopTip(hwnd); return 0;
+  case WM_TIMER:
+    if (wParam == kShowTimer) {
+      KillTimer(hwnd, kShowTimer);
+      const int tool = s->pending;
+      ShowTip(hwnd, tool);
+      if ((s = State<ToolTipState>(hwnd)) && s->shown >= 0)
+        SetTimer(hwnd, kPopTimer, static_cast<UINT>(std::max(s->autoPop, 1)), nullptr);
+    } else if (wParam == kPopTimer) {
+      PopTip(hwnd);
+    }
     return 0;
   case TTM_UPDATE:
     if (s->shown >= 0)
       ShowTip(hwnd, s->shown);
     return 0;
-  case TTM_RELAYEVENT: return 0; // the tip shows when the user rests the mouse (a `hover` action)
+  case TTM_RELAYEVENT:
+    if (const auto* m = reinterpret_cast<const MSG*>(lParam))
+      Relay(hwnd, *m);
+    return 0;
   case WM_GETDLGCODE: return 0;
   default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
@@ -1601,8 +1908,51 @@ bool UserDrag(HWND hwnd, int row) {
   ListViewState* s = State<ListViewState>(hwnd);
   if (!s || row >= static_cast<int>(s->rows.size()))
     return false;
+  s->dragArmed = false;
   NMLISTVIEW nm{{}, row, 0, 0, 0, 0, p, s->rows[static_cast<size_t>(row)].data};
   NotifyParent(hwnd, &nm.hdr, LVN_BEGINDRAG);
+  return true;
+}
+
+bool UserListCheck(HWND hwnd, int row, bool on) {
+  ListViewState* s = Is(hwnd, WC_LISTVIEWW) ? State<ListViewState>(hwnd) : nullptr;
+  POINT p;
+  if (!s || !(s->exStyle & LVS_EX_CHECKBOXES) || !UserCellPoint(hwnd, row, 0, &p))
+    return false;
+  const bool checked = (s->rows[static_cast<size_t>(row)].state & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2);
+  if (checked != on) {
+    p.x = StateWidth(s) / 2; // on the box
+    PostInput(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    PostInput(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+  }
+  return true;
+}
+
+bool UserDivider(HWND hwnd, int column, int width) {
+  HWND header = hwnd;
+  if (Is(hwnd, WC_LISTVIEWW)) {
+    header = State<ListViewState>(hwnd)->header;
+    if (!header || !IsWindowVisible(header))
+      return false;
+  }
+  HeaderState* h = Is(header, WC_HEADERW) ? State<HeaderState>(header) : nullptr;
+  if (!h || column < 0 || column >= static_cast<int>(h->items.size()))
+    return false;
+  RECT c;
+  GetClientRect(header, &c);
+  const int x = ItemRight(h, column), y = c.bottom / 2;
+  if (width < 0) {
+    PostInput(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    PostInput(header, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    PostInput(header, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(x, y));
+    PostInput(header, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    return true;
+  }
+  // Pressed on the divider, moved by the change of width in one step, let go there.
+  const int to = x + width - h->items[static_cast<size_t>(column)].width;
+  PostInput(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  PostInput(header, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to, y));
+  PostInput(header, WM_LBUTTONUP, 0, MAKELPARAM(to, y));
   return true;
 }
 
@@ -1627,6 +1977,15 @@ bool ToolbarButtonPoint(HWND toolbar, int command, POINT* client) {
   return true;
 }
 
+static std::vector<HWND> AllToolTips() {
+  std::vector<HWND> all = TopLevelWindows();
+  for (size_t i = 0; i < all.size(); ++i)
+    for (HWND c : ChildrenOf(all[i]))
+      all.push_back(c);
+  std::erase_if(all, [](HWND h) { return !Is(h, TOOLTIPS_CLASSW); });
+  return all;
+}
+
 void UserHover(HWND hwnd, POINT client) {
   if (ToolBarState* tb = Is(hwnd, TOOLBARCLASSNAMEW) ? State<ToolBarState>(hwnd) : nullptr) {
     const int i = ButtonAt(tb, client);
@@ -1641,27 +2000,37 @@ void UserHover(HWND hwnd, POINT client) {
     Log(u"tooltip \"" + text + u"\"");
     return;
   }
-  // Any active tool tip with a tool for this window (by handle, or by a rectangle holding the point).
-  std::vector<HWND> all = TopLevelWindows();
-  for (size_t i = 0; i < all.size(); ++i)
-    for (HWND c : ChildrenOf(all[i]))
-      all.push_back(c);
-  for (HWND tip : all) {
-    if (!Is(tip, TOOLTIPS_CLASSW))
-      continue;
+  // Any active tool tip with a tool for this window (by handle, or by a rectangle holding the
+  // point) shows at once: a hover is the user resting there past the delay.
+  for (HWND tip : AllToolTips()) {
     ToolTipState* s = State<ToolTipState>(tip);
     if (!s->active)
       continue;
-    for (size_t k = 0; k < s->tools.size(); ++k) {
-      const Tool& t = s->tools[k];
-      const bool byHandle = (t.flags & TTF_IDISHWND) && reinterpret_cast<HWND>(t.id) == hwnd;
-      const bool byRect = !(t.flags & TTF_IDISHWND) && t.hwnd == hwnd && client.x >= t.rect.left &&
-                          client.x < t.rect.right && client.y >= t.rect.top && client.y < t.rect.bottom;
-      if ((byHandle || byRect) && !(t.flags & TTF_TRACK)) {
-        ShowTip(tip, static_cast<int>(k));
-        return;
-      }
+    const int k = ToolAt(s, hwnd, client);
+    if (k >= 0) {
+      KillTimer(tip, kShowTimer);
+      ShowTip(tip, k);
+      return;
     }
+  }
+}
+
+void RelayToSubclassingTips(const MSG& message) {
+  for (HWND tip : AllToolTips()) {
+    ToolTipState* s = State<ToolTipState>(tip);
+    const bool watches = std::any_of(s->tools.begin(), s->tools.end(), [&](const Tool& t) {
+      return (t.flags & TTF_SUBCLASS) &&
+             ((t.flags & TTF_IDISHWND) ? reinterpret_cast<HWND>(t.id) == message.hwnd : t.hwnd == message.hwnd);
+    });
+    if (watches) {
+      Relay(tip, message);
+      continue;
+    }
+    // The mouse has left the window of a subclassed tool that shows or waits to show.
+    const int active = s->shown >= 0 ? s->shown : s->pending;
+    if (message.message == WM_MOUSEMOVE && !s->tracking && active >= 0 && active < static_cast<int>(s->tools.size()) &&
+        (s->tools[static_cast<size_t>(active)].flags & TTF_SUBCLASS))
+      PopTip(tip);
   }
 }
 

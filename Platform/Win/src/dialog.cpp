@@ -171,11 +171,13 @@ using namespace kywin::detail;
 extern "C" {
 
 HRSRC WINAPI FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType) {
-  if ((lpType != RT_DIALOG && lpType != RT_MENU) || !IS_INTRESOURCE(lpName)) {
+  if (!IS_INTRESOURCE(lpName) || !IS_INTRESOURCE(lpType)) {
     SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
     return nullptr;
   }
   const UINT id = static_cast<UINT>(reinterpret_cast<uintptr_t>(lpName));
+  if (lpType != RT_DIALOG && lpType != RT_MENU)
+    return FindOtherResource(hModule, id, lpType);
   const FoundResource* found =
       lpType == RT_DIALOG
           ? FindInTable<KyWinDialogResource, &KyWinDialogResource::dialog>(hModule, "KyWinDialogs", id,

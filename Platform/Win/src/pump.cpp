@@ -114,6 +114,19 @@ void TrackKeys(const MSG& m) {
   }
 }
 
+// The mouse buttons held, for GetKeyState and the MK_* bits of the next mouse messages.
+void TrackButtons(const MSG& m) {
+  switch (m.message) {
+  case WM_LBUTTONDOWN:
+  case WM_LBUTTONDBLCLK: gKeys[VK_LBUTTON] |= 0x80; break;
+  case WM_LBUTTONUP: gKeys[VK_LBUTTON] &= static_cast<BYTE>(~0x80); break;
+  case WM_RBUTTONDOWN:
+  case WM_RBUTTONDBLCLK: gKeys[VK_RBUTTON] |= 0x80; break;
+  case WM_RBUTTONUP: gKeys[VK_RBUTTON] &= static_cast<BYTE>(~0x80); break;
+  default: break;
+  }
+}
+
 bool IsKey(UINT message) { return message >= WM_KEYDOWN && message <= WM_SYSKEYUP && message != WM_CHAR; }
 
 Timer* DueTimer(HWND filter, UINT first, UINT last) {
@@ -164,6 +177,7 @@ bool Next(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
         return true;
       }
       gQueue.erase(it);
+      TrackButtons(m);
       if (IsKey(m.message)) {
         TrackKeys(m);
         if (KeyEaten(m)) {
@@ -393,6 +407,8 @@ LRESULT WINAPI DispatchMessageW(const MSG* lpMsg) {
   }
   if (!lpMsg->hwnd)
     return 0;
+  if (lpMsg->message >= WM_MOUSEFIRST && lpMsg->message <= WM_MOUSELAST)
+    RelayToSubclassingTips(*lpMsg);
   return SendMessageW(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
 }
 

@@ -127,6 +127,16 @@ bool UserCellPoint(HWND listView, int row, int column, POINT* client);
 bool UserDrag(HWND listView, int row);
 void UserHover(HWND hwnd, POINT client);
 bool ToolbarButtonPoint(HWND toolbar, int command, POINT* client);
+// A list view's (or header's) divider after `column` dragged to `width`, or double-clicked (-1).
+bool UserDivider(HWND hwnd, int column, int width);
+// Tree views (treeview.cpp): an item by path ("Root>Child", case ignored) or by index in the
+// order shown; selecting clicks its label, expanding clicks its button.
+bool UserTreeSelect(HWND tree, std::u16string_view path, int index);
+bool UserTreeExpand(HWND tree, std::u16string_view path, int index);
+bool UserTreeCheck(HWND tree, int index, bool on);
+bool UserListCheck(HWND listView, int row, bool on);
+// Mouse messages a tool tip watches through TTF_SUBCLASS tools (controls2.cpp).
+void RelayToSubclassingTips(const MSG& message);
 std::optional<kywin::UiAction> TakeMenuAction();
 std::u16string N(long long v);
 
@@ -136,5 +146,9 @@ int LiveImageLists();
 int LiveMenus();
 int LiveTimers();
 int LiveHooks();
+int LiveIcons(); // resources.cpp
+void ResetIcons();
+// FindResourceW of bitmaps, icons and tool bars (resources.cpp).
+HRSRC FindOtherResource(HMODULE module, UINT id, LPCWSTR type);
 
 } // namespace kywin::detail

@@ -29,6 +29,10 @@ const char16_t* KindName(kywin::UiKind k) {
   case kywin::UiKind::Close: return u"close";
   case kywin::UiKind::Wait: return u"wait";
   case kywin::UiKind::Print: return u"print";
+  case kywin::UiKind::Move: return u"move";
+  case kywin::UiKind::Wheel: return u"wheel";
+  case kywin::UiKind::Divider: return u"divider";
+  case kywin::UiKind::Expand: return u"expand";
   }
   return u"?";
 }
@@ -80,9 +84,40 @@ void MoveCursor(HWND hwnd, POINT client) {
   SetCursorPos(s.x, s.y);
 }
 
+// The mouse buttons held now, as the MK_* bits of a mouse message.
+WPARAM ButtonsHeld() {
+  WPARAM keys = 0;
+  if (GetKeyState(VK_LBUTTON) < 0)
+    keys |= MK_LBUTTON;
+  if (GetKeyState(VK_RBUTTON) < 0)
+    keys |= MK_RBUTTON;
+  if (GetKeyState(VK_SHIFT) < 0)
+    keys |= MK_SHIFT;
+  if (GetKeyState(VK_CONTROL) < 0)
+    keys |= MK_CONTROL;
+  return keys;
+}
+
+// The window that gets the mouse at a point of `hwnd`: the capture, else the window under it;
+// the point comes back in that window's client coordinates.
+HWND MouseWindow(HWND hwnd, POINT& p) {
+  POINT screen = p;
+  ClientToScreen(hwnd, &screen);
+  HWND to = GetCapture();
+  if (!to)
+    to = WindowAt(screen);
+  if (!to)
+    to = hwnd;
+  p = screen;
+  ScreenToClient(to, &p);
+  return to;
+}
+
 void PostMouse(HWND hwnd, POINT p, std::initializer_list<UINT> messages) {
   MoveCursor(hwnd, p);
   HWND to = GetCapture() ? GetCapture() : hwnd;
+  if (to != hwnd)
+    MapWindowPoints(hwnd, to, &p, 1); // the capture hears the point in its own coordinates
   for (UINT m : messages) {
     WPARAM keys = (m == WM_LBUTTONDOWN || m == WM_LBUTTONDBLCLK) ? MK_LBUTTON : m == WM_RBUTTONDOWN ? MK_RBUTTON : 0;
     PostInput(to, m, keys, MAKELPARAM(p.x, p.y));
@@ -212,6 +247,14 @@ void PlayUi(const kywin::UiAction& a) {
     return;
   }
   case UiKind::Check:
+    if (EqualNoCase(w->className, u"SysListView32") || EqualNoCase(w->className, u"SysTreeView32")) {
+      Activate(hwnd);
+      const bool done = EqualNoCase(w->className, u"SysListView32") ? UserListCheck(hwnd, a.value2, a.value != 0)
+                                                                    : UserTreeCheck(hwnd, a.value2, a.value != 0);
+      if (!done)
+        Log(u"refused check " + TargetText(a.target) + u": no check box at " + N(a.value2));
+      return;
+    }
     if ((SendMessageW(hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED) != (a.value != 0)) {
       Activate(hwnd);
       PostMouse(hwnd, Middle(hwnd), {WM_LBUTTONDOWN, WM_LBUTTONUP});
@@ -219,7 +262,8 @@ void PlayUi(const kywin::UiAction& a) {
     return;
   case UiKind::Select:
     Activate(hwnd);
-    if (!UserSelectItem(hwnd, a.text, a.value) && !UserSelectOther(hwnd, a.text, a.value))
+    if (!UserSelectItem(hwnd, a.text, a.value) && !UserSelectOther(hwnd, a.text, a.value) &&
+        !UserTreeSelect(hwnd, a.text, a.value))
       Log(u"refused select " + TargetText(a.target) + u": no item " +
           (a.text.empty() ? N(a.value) : u"\"" + a.text + u"\""));
     return;
@@ -265,6 +309,33 @@ void PlayUi(const kywin::UiAction& a) {
     return;
   }
   case UiKind::Close: PostMessageW(hwnd, WM_CLOSE, 0, 0); return;
+  case UiKind::Move: {
+    POINT p = a.value < 0 ? Middle(hwnd) : POINT{a.value, a.value2};
+    MoveCursor(hwnd, p);
+    HWND to = MouseWindow(hwnd, p);
+    PostInput(to, WM_MOUSEMOVE, ButtonsHeld(), MAKELPARAM(p.x, p.y));
+    return;
+  }
+  case UiKind::Wheel: {
+    POINT p = Middle(hwnd);
+    MoveCursor(hwnd, p);
+    HWND to = MouseWindow(hwnd, p);
+    const POINT screen = ScreenSettings().cursor; // the wheel's point is on the screen
+    PostInput(to, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(ButtonsHeld()), static_cast<WORD>(a.value)),
+              MAKELPARAM(screen.x, screen.y));
+    return;
+  }
+  case UiKind::Divider:
+    Activate(hwnd);
+    if (!UserDivider(hwnd, a.value, a.value2))
+      Log(u"refused divider " + TargetText(a.target) + u": no column " + N(a.value));
+    return;
+  case UiKind::Expand:
+    Activate(hwnd);
+    if (!UserTreeExpand(hwnd, a.text, a.value))
+      Log(u"refused expand " + TargetText(a.target) + u": no item " +
+          (a.text.empty() ? N(a.value) : u"\"" + a.text + u"\""));
+    return;
   default: return;
   }
 }
@@ -481,8 +552,46 @@ UiParse ParseUi(std::string_view line) {
       e = "check wants 0 or 1";
       return r;
     }
-  } else if (verb == "select") {
-    a.kind = UiKind::Select;
+    const std::string_view row = NextWord(s); // a list-view row or a tree item's index
+    if (!row.empty() && !Int(row, a.value2, 0, 1 << 30)) {
+      e = "bad row '" + std::string(row) + "'";
+      return r;
+    }
+  } else if (verb == "move") {
+    a.kind = UiKind::Move;
+    if (!target())
+      return r;
+    a.value = -1;
+    const std::string_view x = NextWord(s);
+    if (!x.empty() && (!Int(x, a.value, 0, 100000) || !Int(NextWord(s), a.value2, 0, 100000))) {
+      e = "move wants a point: x y (from 0)";
+      return r;
+    }
+  } else if (verb == "wheel") {
+    a.kind = UiKind::Wheel;
+    if (!target())
+      return r;
+    if (!Int(NextWord(s), a.value, -32768, 32767) || a.value == 0) {
+      e = "wheel wants a delta (120 a notch)";
+      return r;
+    }
+  } else if (verb == "divider") {
+    a.kind = UiKind::Divider;
+    if (!target())
+      return r;
+    const std::string_view column = NextWord(s), width = NextWord(s);
+    if (!Int(column, a.value, 0, 1000)) {
+      e = "divider wants a column";
+      return r;
+    }
+    if (width == "auto") {
+      a.value2 = -1;
+    } else if (!Int(width, a.value2, 0, 100000)) {
+      e = "divider wants a width or 'auto'";
+      return r;
+    }
+  } else if (verb == "select" || verb == "expand") {
+    a.kind = verb == "select" ? UiKind::Select : UiKind::Expand;
     if (!target())
       return r;
     std::string_view what = Rest(s);
@@ -553,7 +662,7 @@ UiParse ParseUi(std::string_view line) {
     return r;
   }
   if (a.kind != UiKind::Set && a.kind != UiKind::Type && a.kind != UiKind::Select && a.kind != UiKind::Menu &&
-      !Rest(s).empty()) {
+      a.kind != UiKind::Expand && !Rest(s).empty()) {
     e = "unexpected '" + std::string(Rest(s)) + "'";
     return r;
   }
@@ -586,8 +695,24 @@ std::string FormatUi(const UiAction& a) {
   case UiKind::Check:
     target();
     out += " " + std::to_string(a.value);
+    if (a.value2)
+      out += " " + std::to_string(a.value2);
+    break;
+  case UiKind::Move:
+    target();
+    if (a.value >= 0)
+      out += " " + std::to_string(a.value) + " " + std::to_string(a.value2);
+    break;
+  case UiKind::Wheel:
+    target();
+    out += " " + std::to_string(a.value);
+    break;
+  case UiKind::Divider:
+    target();
+    out += " " + std::to_string(a.value) + " " + (a.value2 < 0 ? std::string("auto") : std::to_string(a.value2));
     break;
   case UiKind::Select:
+  case UiKind::Expand:
     target();
     out += " " + (a.text.empty() ? "#" + std::to_string(a.value) : WideToUtf8(a.text));
     break;

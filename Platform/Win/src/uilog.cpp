@@ -182,7 +182,7 @@ std::vector<std::u16string> LastPaint(HWND hwnd) {
 }
 
 LiveCounts Live() {
-  return {LiveWindowCount(), LiveGdiObjects(), LiveImageLists(), LiveMenus(), LiveTimers(), LiveHooks()};
+  return {LiveWindowCount(), LiveGdiObjects() + LiveIcons(), LiveImageLists(), LiveMenus(), LiveTimers(), LiveHooks()};
 }
 
 std::u16string DumpWindow(HWND hwnd) {

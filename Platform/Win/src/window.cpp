@@ -1024,6 +1024,7 @@ void ResetWindows() {
   detail::ResetMenus();
   detail::ResetClipboard();
   detail::ResetImageLists();
+  detail::ResetIcons();
 }
 
 } // namespace kywin

@@ -67,3 +67,12 @@ const KyWinMenuItem kContext[] = {{MF_STRING, 401, u"Delete", nullptr}, {0, 0, n
 } // namespace
 
 KYWIN_MENU_TABLE = {{1033, 200, kBarEn}, {1049, 200, kBarRu}, {1033, 201, kContext}, {0, 0, nullptr}};
+
+// Bitmap 225: 14 pictures of 16 x 15; bitmap 227 narrower in Russian; icon 128 in two sizes;
+// tool bar 3008: three buttons and a separator.
+KYWIN_BITMAP_TABLE = {{1033, 225, 14, 16, 15}, {1033, 227, 9, 45, 60}, {1049, 227, 6, 40, 60}, {0, 0, 0, 0, 0}};
+KYWIN_ICON_TABLE = {{1033, 128, 32, 32}, {1033, 128, 16, 16}, {0, 0, 0, 0}};
+namespace {
+const WORD kRouteButtons[] = {1700, 0, 1721, 1726};
+} // namespace
+KYWIN_TOOLBAR_TABLE = {{1033, 3008, 16, 15, kRouteButtons, 4}, {0, 0, 0, 0, nullptr, 0}};

@@ -140,8 +140,10 @@ enum class UiKind {
   Click, // left click at the middle of the target (tool-bar button, list-view cell: see Cell)
   DblClick,
   RClick,
-  Check,  // value 0/1: clicks a check box or radio button when its state differs
-  Select, // text (an item's text) or value (an index when text is empty): combo, list, tab, list view
+  Check,  // value 0/1: clicks a check box or radio button when its state differs; in a list or
+          // tree view, the box of row value2 (a tree counts the items shown)
+  Select, // text (an item's text) or value (an index when text is empty): combo, list, tab, list
+          // view, tree view (a path of item texts split by '>')
   Cell,   // value = row, value2 = column: a click on a list-view cell
   Menu,   // value = command (or text): the choice of the next TrackPopupMenu
   Hover,  // the mouse rests on the target (tool tips ask for their text)
@@ -150,6 +152,12 @@ enum class UiKind {
   Close,  // the dialog's close box
   Wait,   // value: milliseconds pass on the test clock; timers fire on the way
   Print,  // the dialog's state dump goes into the UI log, one "print ..." line per line
+  // The mouse moves to value,value2 in the target's client area (its middle when value is -1):
+  // WM_MOUSEMOVE goes to the window under that point, or to the capture.
+  Move,
+  Wheel,   // value: wheel delta (120 a notch, negative towards the user) at the target's middle
+  Divider, // value = column, value2 = new width (-1: a double click): a list view's header divider
+  Expand,  // text (an item path, levels split by '>') or value (#index): a tree item's button
 };
 struct UiAction {
   UiKind kind = UiKind::Click;
@@ -191,7 +199,7 @@ KYWIN_API std::vector<std::u16string> LastPaint(HWND hwnd);
 // What is alive now; all zero after a dialog and everything it made are gone.
 struct LiveCounts {
   int windows = 0;
-  int gdiObjects = 0; // pens, brushes, fonts, bitmaps and DCs made by the code (stock ones not)
+  int gdiObjects = 0; // pens, brushes, fonts, bitmaps, DCs and icons made by the code (stock, shared not)
   int imageLists = 0;
   int menus = 0;
   int timers = 0;
@@ -199,6 +207,14 @@ struct LiveCounts {
   bool operator==(const LiveCounts&) const = default;
 };
 KYWIN_API LiveCounts Live();
+// The size and resource id of an icon from LoadIconW/LoadImageW (or a system icon), or nothing
+// for a handle that is not a live icon.
+struct IconInfo {
+  int width = 0, height = 0;
+  UINT id = 0;
+  bool shared = false;
+};
+KYWIN_API std::optional<IconInfo> IconOf(HICON icon);
 // A state dump of the window and its children: per window one line with the control id,
 // class, text and state, then its items and cells, indented.
 KYWIN_API std::u16string DumpWindow(HWND hwnd);

@@ -88,6 +88,19 @@ struct BITMAP {
   WORD bmBitsPixel;
   LPVOID bmBits;
 };
+struct BITMAPINFOHEADER {
+  DWORD biSize;
+  LONG biWidth;
+  LONG biHeight;
+  WORD biPlanes;
+  WORD biBitCount;
+  DWORD biCompression;
+  DWORD biSizeImage;
+  LONG biXPelsPerMeter;
+  LONG biYPelsPerMeter;
+  DWORD biClrUsed;
+  DWORD biClrImportant;
+};
 struct TEXTMETRICW {
   LONG tmHeight;
   LONG tmAscent;

@@ -348,11 +348,57 @@ struct KyWinMenuResource {
 // Defines the module's menu resources, ended by {0, 0, nullptr}.
 #define KYWIN_MENU_TABLE extern "C" KYWIN_TABLE_API const KyWinMenuResource KyWinMenus[]
 
+// A bitmap resource in code: a strip of `images` pictures of imageWidth x height side by side
+// (one picture: images 1). Pixels are not kept.
+struct KyWinBitmapResource {
+  LANGID language;
+  UINT id;
+  WORD images;
+  WORD imageWidth;
+  WORD height;
+};
+// Defines the module's bitmap resources, ended by {0, 0, 0, 0, 0}.
+#define KYWIN_BITMAP_TABLE extern "C" KYWIN_TABLE_API const KyWinBitmapResource KyWinBitmaps[]
+
+// An icon resource in code: one entry per size of the icon (ids repeat for more sizes).
+struct KyWinIconResource {
+  LANGID language;
+  UINT id;
+  WORD width;
+  WORD height;
+};
+// Defines the module's icon resources, ended by {0, 0, 0, 0}.
+#define KYWIN_ICON_TABLE extern "C" KYWIN_TABLE_API const KyWinIconResource KyWinIcons[]
+
+// A tool-bar resource in code: button size and the commands of the buttons in order (0: a
+// separator). LockResource gives it in the resource's layout: WORD version (1), width, height,
+// count, then the count command ids.
+struct KyWinToolbarResource {
+  LANGID language;
+  UINT id;
+  WORD width;
+  WORD height;
+  const WORD* commands;
+  WORD count;
+};
+// Defines the module's tool-bar resources, ended by {0, 0, 0, 0, nullptr, 0}.
+#define KYWIN_TOOLBAR_TABLE extern "C" KYWIN_TABLE_API const KyWinToolbarResource KyWinToolbars[]
+
 #define RT_BITMAP MAKEINTRESOURCEW(2)
+#define RT_ICON MAKEINTRESOURCEW(3)
 #define RT_MENU MAKEINTRESOURCEW(4)
 #define RT_DIALOG MAKEINTRESOURCEW(5)
 #define RT_STRING MAKEINTRESOURCEW(6)
+#define RT_GROUP_ICON MAKEINTRESOURCEW(14)
 #define RT_TOOLBAR MAKEINTRESOURCEW(241)
+
+#define LR_DEFAULTCOLOR 0x00000000
+#define LR_LOADTRANSPARENT 0x00000020
+#define LR_DEFAULTSIZE 0x00000040
+#define LR_LOADMAP3DCOLORS 0x00001000
+#define LR_CREATEDIBSECTION 0x00002000
+#define LR_SHARED 0x00008000
+#define IDI_APPLICATION MAKEINTRESOURCEW(32512)
 
 // ---- Buttons ----
 #define BS_PUSHBUTTON 0x0L
@@ -862,10 +908,21 @@ KYWIN_API HWND WINAPI GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious);
 // ---- Resources ----
 // RT_DIALOG and RT_MENU resources from the module's KYWIN_DIALOG_TABLE and KYWIN_MENU_TABLE in the UI
 // language, else English; LockResource gives the KyWinDialogTemplate or the first KyWinMenuItem.
+// RT_BITMAP (a BITMAPINFOHEADER, no pixels), RT_GROUP_ICON and RT_ICON (the first
+// KyWinIconResource of the id) and RT_TOOLBAR (the packed WORDs) from the other tables alike.
 KYWIN_API HRSRC WINAPI FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType);
 KYWIN_API HGLOBAL WINAPI LoadResource(HMODULE hModule, HRSRC hResInfo);
 KYWIN_API LPVOID WINAPI LockResource(HGLOBAL hResData);
 KYWIN_API DWORD WINAPI SizeofResource(HMODULE hModule, HRSRC hResInfo);
+// A new bitmap of the resource's size (a GDI object: DeleteObject it); NULL when the module has none.
+KYWIN_API HBITMAP WINAPI LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName);
+// The module's icon, shared (never destroyed); a system icon (IDI_*) with no module.
+KYWIN_API HICON WINAPI LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName);
+// IMAGE_BITMAP or IMAGE_ICON from the module (cx, cy: 0 for the resource's own size, or
+// LR_DEFAULTSIZE for the system size of icons). A new icon is live until DestroyIcon, unless
+// LR_SHARED; file names (LR_LOADFROMFILE) are not supported.
+KYWIN_API HANDLE WINAPI LoadImageW(HINSTANCE hInst, LPCWSTR name, UINT type, int cx, int cy, UINT fuLoad);
+KYWIN_API BOOL WINAPI DestroyIcon(HICON hIcon); // TRUE for a shared icon too, which stays
 
 // ---- Input ----
 KYWIN_API SHORT WINAPI GetKeyState(int nVirtKey);
