@@ -19,6 +19,7 @@
 #include <KyrPtr.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
@@ -211,6 +212,15 @@ private:
   std::vector<size_t> m_groupOf;
   std::vector<bool> m_erased;
 };
+
+// The key of a SortOrder that is a number: keys compare as the numbers do (-0.0 and 0.0 alike),
+// and all lie below kUnordered, the key of a record without a SortOrder.
+constexpr uint64_t kUnordered = ~uint64_t{0};
+
+uint64_t SortOrderKey(double order) {
+  const uint64_t bits = std::bit_cast<uint64_t>(order + 0.0);
+  return bits >> 63 ? ~bits : bits | (uint64_t{1} << 63);
+}
 
 } // namespace
 
@@ -587,27 +597,39 @@ int CSpecification::SortRecordsWith(KyrIntArray& ids, int mode, const RecordFind
   // Records with a SortOrder come first, by their values; those without keep their order. An id
   // without a record never changes place, and nothing passes it: it splits the list into runs
   // that are sorted each on its own.
-  struct Entry {
-    int id;
-    bool ordered;
-    double order;
-  };
   bool anyOrdered = false;
   const int size = ids.GetSize();
   if (size >= 2) {
-    std::vector<Entry> run;
+    std::vector<OrderEntry>& run = m_scratch.orderEntries;
+    run.clear();
     run.reserve(static_cast<size_t>(size));
+    bool notNumber = false; // a SortOrder that is NaN
     auto sortRun = [&](int end) {
       if (run.size() >= 2) {
-        for (const Entry& e : run)
-          anyOrdered = anyOrdered || e.ordered;
-        SpcMergeSort(run, [](const Entry& earlier, const Entry& later) {
-          return later.ordered && (!earlier.ordered || later.order < earlier.order);
-        });
+        for (const OrderEntry& e : run)
+          anyOrdered = anyOrdered || e.key != kUnordered;
+        if (notNumber) {
+          // NaN orders nothing consistently: the merge sort's own moves decide, as always.
+          std::vector<std::pair<bool, double>> orders;
+          orders.reserve(run.size());
+          for (const OrderEntry& e : run) {
+            KYRVariant order;
+            const bool ordered = find(e.id)->GetValue(SPC_FIELD_SORT_ORDER, order);
+            orders.emplace_back(ordered, ordered ? order.GetDouble() : 0.0);
+          }
+          SpcMergeSort(run, [&orders](const OrderEntry& earlier, const OrderEntry& later) {
+            const auto& a = orders[earlier.place];
+            const auto& b = orders[later.place];
+            return b.first && (!a.first || b.second < a.second);
+          });
+        } else {
+          std::sort(run.begin(), run.end());
+        }
         for (size_t k = 0; k < run.size(); ++k)
           ids[end - static_cast<int>(run.size()) + static_cast<int>(k)] = run[k].id;
       }
       run.clear();
+      notNumber = false;
     };
     for (int i = 0; i < size; ++i) {
       CRecord* record = find(ids[i]);
@@ -617,7 +639,9 @@ int CSpecification::SortRecordsWith(KyrIntArray& ids, int mode, const RecordFind
       }
       KYRVariant order;
       const bool ordered = record->GetValue(SPC_FIELD_SORT_ORDER, order);
-      run.push_back({ids[i], ordered, ordered ? order.GetDouble() : 0.0});
+      const double value = ordered ? order.GetDouble() : 0.0;
+      notNumber = notNumber || (ordered && std::isnan(value));
+      run.push_back({ordered ? SortOrderKey(value) : kUnordered, static_cast<uint32_t>(run.size()), ids[i]});
     }
     sortRun(size);
   }

@@ -9,6 +9,7 @@
 #include <kyrWorkID.h>
 #include <kyrtempl.h>
 
+#include <cstdint>
 #include <functional>
 #include <type_traits>
 #include <utility>
@@ -373,6 +374,24 @@ protected:
   void SortSection(const std::vector<SectionFields>& fields, int partition, int performance, int all);
   void SortSection(const std::vector<SectionFields>& fields, const RecordFinder& find, int partition, int performance,
                    int all);
+
+  // A record in an order by SortOrder: its key (records without a SortOrder last), its place in
+  // the list and its id. Sorted by key and place, the entries are in the order of the stable
+  // sort by SortOrder.
+  struct OrderEntry {
+    uint64_t key;
+    uint32_t place;
+    int id;
+    bool operator<(const OrderEntry& other) const {
+      return key != other.key ? key < other.key : place < other.place;
+    }
+  };
+  // Buffers that the sorts and the numbering take up again on the next call: at 100 000 records
+  // each runs to megabytes, and fresh ones cost a page fault for every 4 KB on every call.
+  struct ScratchBuffers {
+    std::vector<OrderEntry> orderEntries;
+  };
+  ScratchBuffers m_scratch;
 
   CRecord* FindRecord(int id) const;
   // The style's id of the field whose caption is the text; -1 when none.
