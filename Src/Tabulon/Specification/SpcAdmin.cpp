@@ -160,56 +160,62 @@ size_t EqualityClass(const EqualFields& fields) {
 }
 
 // Records grouped by a value, as a map from the value to its records would hold them, but kept in
-// two flat arrays: at 100 000 records a list allocated per value costs more than the numbering.
+// flat arrays: at 100 000 records a list allocated per value costs more than the numbering.
 class ValueGroups {
 public:
-  static constexpr size_t npos = static_cast<size_t>(-1);
+  static constexpr uint32_t npos = ~uint32_t{0};
 
-  // The pairs of a value and a record (under records, each given once); a group lists its
-  // records in their order.
-  ValueGroups(std::vector<std::pair<LONG, size_t>> members, size_t records)
-      : m_members(std::move(members)), m_groupOf(records, npos) {
-    // Each record is given once: ordered by value, then by place in the list, with no buffer.
-    std::sort(m_members.begin(), m_members.end());
+  // A value and a record packed into one number that orders by value, then by record.
+  static uint64_t Member(LONG value, size_t record) {
+    return (uint64_t{static_cast<uint32_t>(value) ^ 0x80000000u} << 32) | static_cast<uint32_t>(record);
+  }
+
+  // The members (Member of a value and a record, each record given once, under records); a
+  // group lists its records in their order. The members' buffer is sorted in place.
+  ValueGroups(std::vector<uint64_t>& members, size_t records) : m_members(members), m_groupOf(records, npos) {
+    std::sort(members.begin(), members.end());
     for (size_t i = 0; i < m_members.size(); ++i) {
-      if (i == 0 || m_members[i].first != m_members[i - 1].first)
-        m_starts.push_back(i);
-      m_groupOf[m_members[i].second] = m_starts.size() - 1;
+      if (i == 0 || ValueOf(m_members[i]) != ValueOf(m_members[i - 1]))
+        m_starts.push_back(static_cast<uint32_t>(i));
+      m_groupOf[RecordOf(m_members[i])] = static_cast<uint32_t>(m_starts.size() - 1);
     }
     m_erased.assign(m_starts.size(), false);
   }
 
   // The group of the value asked for a record: the record's own group while it holds the value it
   // was grouped by, so most look-ups search nothing.
-  size_t FindFor(size_t record, LONG value) const {
-    const size_t own = m_groupOf[record];
-    if (own != npos && m_members[m_starts[own]].first == value)
+  uint32_t FindFor(size_t record, LONG value) const {
+    const uint32_t own = m_groupOf[record];
+    if (own != npos && ValueOf(m_members[m_starts[own]]) == value)
       return m_erased[own] ? npos : own;
     return Find(value);
   }
 
   // The group of the value, npos when there is none or it was erased.
-  size_t Find(LONG value) const {
+  uint32_t Find(LONG value) const {
     const auto at = std::lower_bound(m_starts.begin(), m_starts.end(), value,
-                                     [this](size_t start, LONG v) { return m_members[start].first < v; });
-    if (at == m_starts.end() || m_members[*at].first != value)
+                                     [this](uint32_t start, LONG v) { return ValueOf(m_members[start]) < v; });
+    if (at == m_starts.end() || ValueOf(m_members[*at]) != value)
       return npos;
-    const size_t group = static_cast<size_t>(at - m_starts.begin());
+    const uint32_t group = static_cast<uint32_t>(at - m_starts.begin());
     return m_erased[group] ? npos : group;
   }
 
-  template <class VISIT> void ForEachMember(size_t group, VISIT visit) const {
+  template <class VISIT> void ForEachMember(uint32_t group, VISIT visit) const {
     const size_t end = group + 1 < m_starts.size() ? m_starts[group + 1] : m_members.size();
     for (size_t i = m_starts[group]; i < end; ++i)
-      visit(m_members[i].second);
+      visit(RecordOf(m_members[i]));
   }
 
-  void Erase(size_t group) { m_erased[group] = true; }
+  void Erase(uint32_t group) { m_erased[group] = true; }
 
 private:
-  std::vector<std::pair<LONG, size_t>> m_members;
-  std::vector<size_t> m_starts;
-  std::vector<size_t> m_groupOf;
+  static LONG ValueOf(uint64_t member) { return static_cast<LONG>(static_cast<uint32_t>(member >> 32) ^ 0x80000000u); }
+  static size_t RecordOf(uint64_t member) { return static_cast<uint32_t>(member); }
+
+  const std::vector<uint64_t>& m_members;
+  std::vector<uint32_t> m_starts;
+  std::vector<uint32_t> m_groupOf;
   std::vector<bool> m_erased;
 };
 
@@ -845,19 +851,20 @@ bool CSpecification::DoNumbering() {
   // Only the group type B lists read Positions from the records while the numbering runs; for the
   // other types the Positions are written at the end, once each, in the order of the store, and
   // the records hold the old ones until then: only group type B keeps copies of them.
+  // Records are known by their place in the list of all records; the lists of places, the
+  // packed groups and the keys are kept in buffers of the specification for the next numbering.
   const int type = GetDocumentType();
   const bool writeAtOnce = type == SPC_DOC_GROUP_B;
   size_t count = static_cast<size_t>(m_records.GetCount()); // at most: excluded records are left out
   std::vector<KYRVariant> saved(writeAtOnce ? count : 0);
   std::vector<bool> present(count, false);
   std::vector<LONG> current(count, 0);
-  std::vector<std::pair<LONG, size_t>> positioned;
+  std::vector<uint64_t>& positioned = m_scratch.numberingGroups[0];
+  positioned.clear();
   positioned.reserve(count);
-  struct OrderKey {
-    bool ordered;
-    double order;
-  };
-  std::vector<OrderKey> orders(count);
+  // The key of each record's SortOrder (SortOrderKey, kUnordered without one).
+  std::vector<uint64_t>& orders = m_scratch.numberingOrders;
+  orders.assign(count, kUnordered);
   bool orderable = true; // no SortOrder is NaN
   const LONG noPosition = KYRVariant().GetInt();
   std::vector<SectionFields> sectionFields;
@@ -867,27 +874,35 @@ bool CSpecification::DoNumbering() {
         present[i] = hasPosition;
         current[i] = hasPosition ? position.GetInt() : noPosition;
         if (current[i] > 0)
-          positioned.emplace_back(current[i], i);
+          positioned.push_back(ValueGroups::Member(current[i], i));
         if (writeAtOnce && hasPosition)
           saved[i] = position;
-        orders[i].ordered = hasOrder;
-        orders[i].order = hasOrder ? order.GetDouble() : 0.0;
-        if (hasOrder && std::isnan(orders[i].order))
-          orderable = false;
+        if (hasOrder) {
+          const double value = order.GetDouble();
+          if (std::isnan(value))
+            orderable = false;
+          else
+            orders[i] = SortOrderKey(value);
+        }
       });
   count = all.size();
   saved.resize(writeAtOnce ? count : 0);
   present.resize(count);
   current.resize(count);
   orders.resize(count);
-  KyrIntArray sorted;
-  sorted.SetSize(0, static_cast<LONGLONG>(all.size()) + 1);
-  for (const ListedRecord& listed : all)
-    sorted.Add(listed.id);
   const IdIndex index(all);
   const RecordFinder find = [&all, &index](int id) {
     const size_t at = index.Find(id);
     return at == IdIndex::npos ? nullptr : all[at].record;
+  };
+  // The places of a list of ids (ids without a record left out).
+  auto placesOf = [&index](const KyrIntArray& ids, std::vector<uint32_t>& places) {
+    places.clear();
+    for (int i = 0; i < ids.GetSize(); ++i) {
+      const size_t at = index.Find(ids[i]);
+      if (at != IdIndex::npos)
+        places.push_back(static_cast<uint32_t>(at));
+    }
   };
 
   // The SortOrders are read once and every record ranked by them once: a section list is its
@@ -895,68 +910,116 @@ bool CSpecification::DoNumbering() {
   // in the order of the store). Where SortRecords would store a list's order instead, it is
   // stored as there and the ranks are made again. A SortOrder that is not a number orders
   // nothing consistently: then every list is sorted as SortRecords sorts it.
-  std::vector<uint32_t> rank(all.size());
+  std::vector<uint32_t>& rank = m_scratch.numberingRanks;
+  std::vector<uint32_t>& byRank = m_scratch.numberingByRank; // the places in the order of the ranks
+  rank.resize(count);
   auto readOrders = [&]() {
     for (size_t k = 0; k < all.size(); ++k) {
       KYRVariant order;
-      orders[k].ordered = all[k].record->GetValue(SPC_FIELD_SORT_ORDER, order);
-      orders[k].order = orders[k].ordered ? order.GetDouble() : 0.0;
-      if (orders[k].ordered && std::isnan(orders[k].order))
+      orders[k] = kUnordered;
+      if (!all[k].record->GetValue(SPC_FIELD_SORT_ORDER, order))
+        continue;
+      const double value = order.GetDouble();
+      if (std::isnan(value))
         return false;
+      orders[k] = SortOrderKey(value);
     }
     return true;
   };
-  std::vector<uint32_t> places;
   auto rankRecords = [&]() {
-    places.resize(all.size());
-    for (size_t k = 0; k < places.size(); ++k)
-      places[k] = static_cast<uint32_t>(k);
-    SpcMergeSort(places, [&orders](uint32_t earlier, uint32_t later) {
-      return orders[later].ordered && (!orders[earlier].ordered || orders[later].order < orders[earlier].order);
-    });
-    for (size_t k = 0; k < places.size(); ++k)
-      rank[places[k]] = static_cast<uint32_t>(k);
+    // Sorted by key and place: the stable sort by SortOrder.
+    std::vector<OrderEntry>& entries = m_scratch.orderEntries;
+    entries.resize(count);
+    for (size_t k = 0; k < count; ++k)
+      entries[k] = {orders[k], static_cast<uint32_t>(k), 0};
+    std::sort(entries.begin(), entries.end());
+    byRank.resize(count);
+    for (size_t r = 0; r < count; ++r) {
+      byRank[r] = entries[r].place;
+      rank[entries[r].place] = static_cast<uint32_t>(r);
+    }
   };
   // Whether SortRecords sorts a list of these records (else it stores the list's order).
-  auto anyOrdered = [&orders](const std::vector<size_t>& members) {
+  auto anyOrdered = [&orders](const std::vector<uint32_t>& members) {
     if (members.size() < 2)
       return false;
-    for (const size_t k : members)
-      if (orders[k].ordered)
+    for (const uint32_t k : members)
+      if (orders[k] != kUnordered)
         return true;
     return false;
   };
+  auto idsOf = [&all](const std::vector<uint32_t>& places, KyrIntArray& ids) {
+    ids.SetSize(0, static_cast<LONGLONG>(places.size()) + 1);
+    for (const uint32_t k : places)
+      ids.Add(all[k].id);
+  };
+  // The places of all records in the order of the list by SortOrder.
+  std::vector<uint32_t> sorted;
   bool ranked = orderable;
   if (ranked) {
     rankRecords();
-    std::vector<size_t> everyRecord(all.size());
-    for (size_t k = 0; k < all.size(); ++k)
-      everyRecord[k] = k;
-    const bool sortedByOrder = anyOrdered(everyRecord);
-    for (size_t k = 0; k < places.size(); ++k)
-      sorted[static_cast<LONGLONG>(k)] = all[sortedByOrder ? places[k] : k].id;
+    bool sortedByOrder = false;
+    for (size_t k = 0; k < count && count >= 2 && !sortedByOrder; ++k)
+      sortedByOrder = orders[k] != kUnordered;
+    if (sortedByOrder) {
+      sorted = byRank;
+    } else {
+      sorted.resize(count);
+      for (size_t k = 0; k < count; ++k)
+        sorted[k] = static_cast<uint32_t>(k);
+    }
     if (!sortedByOrder && !all.empty()) {
-      StoreOrder(sorted, find);
+      KyrIntArray ids;
+      idsOf(sorted, ids);
+      StoreOrder(ids, find);
       ranked = readOrders();
       if (ranked)
         rankRecords();
     }
   } else {
-    SortRecordsWith(sorted, SPC_SORT_BY_ORDER, find);
+    KyrIntArray ids;
+    ids.SetSize(0, static_cast<LONGLONG>(count) + 1);
+    for (const ListedRecord& listed : all)
+      ids.Add(listed.id);
+    SortRecordsWith(ids, SPC_SORT_BY_ORDER, find);
+    placesOf(ids, sorted);
   }
-  auto listSection = [&](KyrIntArray& ids, int key) {
+  // A section list as the places of its records, in the order SortRecords gives it.
+  std::vector<uint32_t> members;
+  std::vector<uint64_t>& packed = m_scratch.numberingGroups[1];
+  std::vector<uint8_t> inList;
+  auto listSection = [&](std::vector<uint32_t>& list, int key) {
     if (!ranked) {
+      KyrIntArray ids;
       ListSection(ids, sectionFields, SPC_LIST_SECTION, key, find);
+      placesOf(ids, list);
       return;
     }
-    std::vector<size_t> members = SectionMembers(sectionFields, SPC_LIST_SECTION, key);
+    const std::vector<size_t> chosen = SectionMembers(sectionFields, SPC_LIST_SECTION, key);
+    members.assign(chosen.begin(), chosen.end());
     const bool sortedByOrder = anyOrdered(members);
-    if (sortedByOrder)
-      std::sort(members.begin(), members.end(), [&rank](size_t a, size_t b) { return rank[a] < rank[b]; });
-    ids.SetSize(0, static_cast<LONGLONG>(members.size()) + 1);
-    for (const size_t k : members)
-      ids.Add(sectionFields[k].id);
+    list.clear();
+    if (!sortedByOrder) {
+      list = members;
+    } else if (members.size() > count / 8) {
+      // A large list: the records in the order of the ranks, those of the list picked out.
+      inList.assign(count, 0);
+      for (const uint32_t k : members)
+        inList[k] = 1;
+      for (const uint32_t k : byRank)
+        if (inList[k])
+          list.push_back(k);
+    } else {
+      packed.clear();
+      for (const uint32_t k : members)
+        packed.push_back((uint64_t{rank[k]} << 32) | k);
+      std::sort(packed.begin(), packed.end());
+      for (const uint64_t p : packed)
+        list.push_back(static_cast<uint32_t>(p));
+    }
     if (!sortedByOrder && !members.empty()) {
+      KyrIntArray ids;
+      idsOf(list, ids);
       StoreOrder(ids, find);
       ranked = readOrders();
       if (ranked)
@@ -990,35 +1053,35 @@ bool CSpecification::DoNumbering() {
   // Temporary marks: below -10 and below every Position there is, one per positive number,
   // shared by the records that shared the number.
   LONG mark = -10;
-  for (int i = 0; i < sorted.GetSize(); ++i) {
-    const size_t k = index.Find(sorted[i]);
+  for (size_t k = 0; k < count; ++k)
     if (present[k] && current[k] < -10 && current[k] < mark)
       mark = current[k];
-  }
   --mark;
-  ValueGroups byPosition(std::move(positioned), count);
-  for (int i = 0; i < sorted.GetSize(); ++i) {
-    const size_t k = index.Find(sorted[i]);
-    const size_t group = byPosition.FindFor(k, present[k] ? current[k] : 0);
-    if (group == ValueGroups::npos)
-      continue; // not positive, or marked with its group already
-    byPosition.ForEachMember(group, [&](size_t member) { set(member, mark); });
-    --mark;
-    byPosition.Erase(group);
+  {
+    ValueGroups byPosition(positioned, count);
+    for (const uint32_t k : sorted) {
+      const uint32_t group = byPosition.FindFor(k, present[k] ? current[k] : 0);
+      if (group == ValueGroups::npos)
+        continue; // not positive, or marked with its group already
+      byPosition.ForEachMember(group, [&](size_t member) { set(member, mark); });
+      --mark;
+      byPosition.Erase(group);
+    }
   }
   // The records of each mark, old marks of a numbering that stopped halfway included.
-  std::vector<std::pair<LONG, size_t>> marked;
-  marked.reserve(count);
+  std::vector<uint64_t>& marked = m_scratch.numberingGroups[0];
+  marked.clear();
   for (size_t i = 0; i < count; ++i)
     if (present[i] && current[i] < -9)
-      marked.emplace_back(current[i], i);
-  ValueGroups byMark(std::move(marked), count);
+      marked.push_back(ValueGroups::Member(current[i], i));
+  ValueGroups byMark(marked, count);
 
   const int groups = type == SPC_DOC_GROUP_A  ? GetPerformanceCount()
                      : type == SPC_DOC_WIRING ? m_pStyle->GetHeaderCount()
                                               : 0;
   bool given = false;
   LONG last = 0;
+  std::vector<uint32_t> list;
   for (int k = 0; k <= groups; ++k) {
     for (int partitionIndex = k == 0 ? -1 : 0; partitionIndex < GetPartitionCount(); ++partitionIndex) {
       const int partition = partitionIndex == -1 ? -1 : GetPartitionId(partitionIndex);
@@ -1034,20 +1097,20 @@ bool CSpecification::DoNumbering() {
           additional = item.nKey;
         key = SectionKey(additional, partition);
       }
-      KyrIntArray ids;
-      listSection(ids, key);
-      if (type == SPC_DOC_GROUP_B)
+      listSection(list, key);
+      if (type == SPC_DOC_GROUP_B) {
+        KyrIntArray ids;
+        idsOf(list, ids);
         RemoveDuplicates(ids);
+        placesOf(ids, list);
+      }
 
       int numbered = 0;
-      for (int i = 0; i < ids.GetSize(); ++i) {
-        const size_t r = index.Find(ids[i]);
-        if (r == IdIndex::npos)
-          continue;
+      for (const uint32_t r : list) {
         const bool positioned = present[r];
         const LONG position = current[r];
         if (positioned && position < -9) {
-          const size_t group = byMark.FindFor(r, position);
+          const uint32_t group = byMark.FindFor(r, position);
           if (group != ValueGroups::npos) {
             byMark.ForEachMember(group, [&](size_t member) { set(member, next); });
             byMark.Erase(group);
@@ -1066,7 +1129,7 @@ bool CSpecification::DoNumbering() {
         ++numbered;
         next += numbered % settings.nContinuousCount == 0 ? settings.nIncrease : 1;
       }
-      if (ids.GetSize() > 0 && given)
+      if (!list.empty() && given)
         next = last + settings.nIncreaseAfter;
     }
   }

@@ -390,6 +390,10 @@ protected:
   // each runs to megabytes, and fresh ones cost a page fault for every 4 KB on every call.
   struct ScratchBuffers {
     std::vector<OrderEntry> orderEntries;
+    std::vector<uint64_t> numberingOrders;
+    std::vector<uint32_t> numberingRanks;
+    std::vector<uint32_t> numberingByRank;
+    std::vector<uint64_t> numberingGroups[2];
   };
   ScratchBuffers m_scratch;
 
