@@ -59,12 +59,16 @@ KyrStringW TextField(IRecord* record, int fieldId) {
 void SetIntField(IRecord* record, int fieldId, LONG value) { record->SetValue(fieldId, KYRVariant(value)); }
 
 // The place of each id in a list of records: a table over the range of the ids when they are
-// dense, as the ids a specification gives are, else a hash map.
+// dense, as the ids a specification gives are, else a hash map. The table may be a buffer kept
+// from one use to the next.
 class IdIndex {
 public:
   static constexpr size_t npos = static_cast<size_t>(-1);
 
-  template <class LISTED> explicit IdIndex(const std::vector<LISTED>& listed) {
+  template <class LISTED>
+  explicit IdIndex(const std::vector<LISTED>& listed, std::vector<uint32_t>* buffer = nullptr)
+      : m_table(buffer ? *buffer : m_ownTable) {
+    m_table.clear();
     if (listed.empty())
       return;
     LONGLONG low = listed.front().id;
@@ -75,28 +79,36 @@ public:
     }
     if (high - low <= 4 * static_cast<LONGLONG>(listed.size()) + 64) {
       m_low = low;
-      m_table.assign(static_cast<size_t>(high - low + 1), npos);
+      m_table.assign(static_cast<size_t>(high - low + 1), kNone);
       for (size_t i = 0; i < listed.size(); ++i)
-        m_table[static_cast<size_t>(listed[i].id - low)] = i;
+        m_table[static_cast<size_t>(listed[i].id - low)] = static_cast<uint32_t>(i);
       return;
     }
     m_map.reserve(listed.size());
     for (size_t i = 0; i < listed.size(); ++i)
       m_map.emplace(listed[i].id, i);
   }
+  IdIndex(const IdIndex&) = delete;
+  IdIndex& operator=(const IdIndex&) = delete;
 
   size_t Find(int id) const {
     if (!m_table.empty()) {
       const LONGLONG at = id - m_low;
-      return at >= 0 && at < static_cast<LONGLONG>(m_table.size()) ? m_table[static_cast<size_t>(at)] : npos;
+      if (at < 0 || at >= static_cast<LONGLONG>(m_table.size()))
+        return npos;
+      const uint32_t place = m_table[static_cast<size_t>(at)];
+      return place == kNone ? npos : place;
     }
     const auto found = m_map.find(id);
     return found == m_map.end() ? npos : found->second;
   }
 
 private:
+  static constexpr uint32_t kNone = ~uint32_t{0};
+
   LONGLONG m_low = 0;
-  std::vector<size_t> m_table;
+  std::vector<uint32_t> m_ownTable;
+  std::vector<uint32_t>& m_table;
   std::unordered_map<int, size_t> m_map;
 };
 
@@ -171,8 +183,11 @@ public:
   }
 
   // The members (Member of a value and a record, each record given once, under records); a
-  // group lists its records in their order. The members' buffer is sorted in place.
-  ValueGroups(std::vector<uint64_t>& members, size_t records) : m_members(members), m_groupOf(records, npos) {
+  // group lists its records in their order. The members' buffer is sorted in place; groupOf is
+  // a buffer for the group of each record.
+  ValueGroups(std::vector<uint64_t>& members, size_t records, std::vector<uint32_t>& groupOf)
+      : m_members(members), m_groupOf(groupOf) {
+    m_groupOf.assign(records, npos);
     std::sort(members.begin(), members.end());
     for (size_t i = 0; i < m_members.size(); ++i) {
       if (i == 0 || ValueOf(m_members[i]) != ValueOf(m_members[i - 1]))
@@ -215,7 +230,7 @@ private:
 
   const std::vector<uint64_t>& m_members;
   std::vector<uint32_t> m_starts;
-  std::vector<uint32_t> m_groupOf;
+  std::vector<uint32_t>& m_groupOf;
   std::vector<bool> m_erased;
 };
 
@@ -368,10 +383,10 @@ std::vector<CSpecification::SectionFields> CSpecification::ReadSectionFields(con
   return fields;
 }
 
-std::vector<CSpecification::ListedRecord> CSpecification::ListAllWithSections(std::vector<SectionFields>& fields,
-                                                                              const SectionVisit& visit) {
+void CSpecification::ListAllWithSections(std::vector<ListedRecord>& listed, std::vector<SectionFields>& fields,
+                                         const SectionVisit& visit) {
   constexpr size_t asked = sizeof(kSectionFieldIds) / sizeof(kSectionFieldIds[0]);
-  std::vector<ListedRecord> listed;
+  listed.clear();
   listed.reserve(static_cast<size_t>(m_records.GetCount()));
   fields.clear();
   fields.reserve(listed.capacity());
@@ -391,11 +406,11 @@ std::vector<CSpecification::ListedRecord> CSpecification::ListAllWithSections(st
                       found[2] && values[2].GetType() == KYRVT_INT ? values[2].GetInt() : 0});
     visit(listed.size() - 1, values[3], found[3], values[4], found[4]);
   }
-  return listed;
 }
 
-std::vector<size_t> CSpecification::SectionMembers(const std::vector<SectionFields>& fields, int kind, int key) {
-  std::vector<size_t> members;
+void CSpecification::SectionMembers(const std::vector<SectionFields>& fields, int kind, int key,
+                                    std::vector<uint32_t>& members) {
+  members.clear();
   const int partition = KeyPartition(key);
   const int second = KeySecond(key);
   const int type = GetDocumentType();
@@ -420,14 +435,14 @@ std::vector<size_t> CSpecification::SectionMembers(const std::vector<SectionFiel
                                           (f.performance == 0 && type == SPC_DOC_SIMPLE) || type == SPC_DOC_GROUP_B);
     }
     if (take)
-      members.push_back(i);
+      members.push_back(static_cast<uint32_t>(i));
   }
-  return members;
 }
 
 void CSpecification::ListSection(KyrIntArray& result, const std::vector<SectionFields>& fields, int kind, int key,
                                  const RecordFinder& find) {
-  const std::vector<size_t> members = SectionMembers(fields, kind, key);
+  std::vector<uint32_t> members;
+  SectionMembers(fields, kind, key, members);
   result.SetSize(0, 30);
   for (const size_t i : members)
     result.Add(fields[i].id);
@@ -867,10 +882,11 @@ bool CSpecification::DoNumbering() {
   orders.assign(count, kUnordered);
   bool orderable = true; // no SortOrder is NaN
   const LONG noPosition = KYRVariant().GetInt();
-  std::vector<SectionFields> sectionFields;
-  const std::vector<ListedRecord> all =
-      ListAllWithSections(sectionFields, [&](size_t i, const KYRVariant& position, bool hasPosition,
-                                             const KYRVariant& order, bool hasOrder) {
+  std::vector<SectionFields>& sectionFields = m_scratch.sectionFields;
+  std::vector<ListedRecord>& all = m_scratch.listed;
+  ListAllWithSections(all, sectionFields,
+                      [&](size_t i, const KYRVariant& position, bool hasPosition, const KYRVariant& order,
+                          bool hasOrder) {
         present[i] = hasPosition;
         current[i] = hasPosition ? position.GetInt() : noPosition;
         if (current[i] > 0)
@@ -890,7 +906,7 @@ bool CSpecification::DoNumbering() {
   present.resize(count);
   current.resize(count);
   orders.resize(count);
-  const IdIndex index(all);
+  const IdIndex index(all, &m_scratch.idTable);
   const RecordFinder find = [&all, &index](int id) {
     const size_t at = index.Find(id);
     return at == IdIndex::npos ? nullptr : all[at].record;
@@ -954,7 +970,7 @@ bool CSpecification::DoNumbering() {
       ids.Add(all[k].id);
   };
   // The places of all records in the order of the list by SortOrder.
-  std::vector<uint32_t> sorted;
+  std::vector<uint32_t>& sorted = m_scratch.numberingSorted;
   bool ranked = orderable;
   if (ranked) {
     rankRecords();
@@ -985,7 +1001,7 @@ bool CSpecification::DoNumbering() {
     placesOf(ids, sorted);
   }
   // A section list as the places of its records, in the order SortRecords gives it.
-  std::vector<uint32_t> members;
+  std::vector<uint32_t>& members = m_scratch.numberingMembers;
   std::vector<uint64_t>& packed = m_scratch.numberingGroups[1];
   std::vector<uint8_t> inList;
   auto listSection = [&](std::vector<uint32_t>& list, int key) {
@@ -995,8 +1011,7 @@ bool CSpecification::DoNumbering() {
       placesOf(ids, list);
       return;
     }
-    const std::vector<size_t> chosen = SectionMembers(sectionFields, SPC_LIST_SECTION, key);
-    members.assign(chosen.begin(), chosen.end());
+    SectionMembers(sectionFields, SPC_LIST_SECTION, key, members);
     const bool sortedByOrder = anyOrdered(members);
     list.clear();
     if (!sortedByOrder) {
@@ -1058,7 +1073,7 @@ bool CSpecification::DoNumbering() {
       mark = current[k];
   --mark;
   {
-    ValueGroups byPosition(positioned, count);
+    ValueGroups byPosition(positioned, count, m_scratch.numberingGroupOf);
     for (const uint32_t k : sorted) {
       const uint32_t group = byPosition.FindFor(k, present[k] ? current[k] : 0);
       if (group == ValueGroups::npos)
@@ -1074,14 +1089,14 @@ bool CSpecification::DoNumbering() {
   for (size_t i = 0; i < count; ++i)
     if (present[i] && current[i] < -9)
       marked.push_back(ValueGroups::Member(current[i], i));
-  ValueGroups byMark(marked, count);
+  ValueGroups byMark(marked, count, m_scratch.numberingGroupOf);
 
   const int groups = type == SPC_DOC_GROUP_A  ? GetPerformanceCount()
                      : type == SPC_DOC_WIRING ? m_pStyle->GetHeaderCount()
                                               : 0;
   bool given = false;
   LONG last = 0;
-  std::vector<uint32_t> list;
+  std::vector<uint32_t>& list = m_scratch.numberingList;
   for (int k = 0; k <= groups; ++k) {
     for (int partitionIndex = k == 0 ? -1 : 0; partitionIndex < GetPartitionCount(); ++partitionIndex) {
       const int partition = partitionIndex == -1 ? -1 : GetPartitionId(partitionIndex);

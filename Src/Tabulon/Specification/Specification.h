@@ -364,9 +364,10 @@ protected:
   // of each record in the same walk over its fields: visit(index in the list, position, has one,
   // sort order, has one).
   using SectionVisit = std::function<void(size_t, const KYRVariant&, bool, const KYRVariant&, bool)>;
-  std::vector<ListedRecord> ListAllWithSections(std::vector<SectionFields>& fields, const SectionVisit& visit);
+  void ListAllWithSections(std::vector<ListedRecord>& listed, std::vector<SectionFields>& fields,
+                           const SectionVisit& visit);
   // The places in fields of the records of a section list, before it is sorted.
-  std::vector<size_t> SectionMembers(const std::vector<SectionFields>& fields, int kind, int key);
+  void SectionMembers(const std::vector<SectionFields>& fields, int kind, int key, std::vector<uint32_t>& members);
   // FilterRecords of kind SPC_LIST_SECTION or SPC_LIST_PARTITION over the records read.
   void ListSection(KyrIntArray& result, const std::vector<SectionFields>& fields, int kind, int key,
                    const RecordFinder& find);
@@ -394,6 +395,13 @@ protected:
     std::vector<uint32_t> numberingRanks;
     std::vector<uint32_t> numberingByRank;
     std::vector<uint64_t> numberingGroups[2];
+    std::vector<uint32_t> numberingGroupOf;
+    std::vector<uint32_t> numberingSorted;
+    std::vector<uint32_t> numberingMembers;
+    std::vector<uint32_t> numberingList;
+    std::vector<uint32_t> idTable;
+    std::vector<ListedRecord> listed;
+    std::vector<SectionFields> sectionFields;
   };
   ScratchBuffers m_scratch;
 
