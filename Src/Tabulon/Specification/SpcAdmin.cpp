@@ -16,6 +16,7 @@
 #include "resource.h"
 
 #include <KyManagers.h>
+#include <KyrElements.h>
 #include <KyrPtr.h>
 
 #include <algorithm>
@@ -499,32 +500,61 @@ int CSpecification::FilterRecords(KyrIntArray& result, const KyrIntArray& source
 }
 
 void CSpecification::RemoveDuplicates(KyrIntArray& ids) {
-  for (int i = 0; i < ids.GetSize(); ++i) {
-    CRecord* record = FindRecord(ids[i]);
+  // A record goes when an earlier record that stays, with a name, a mark or a positive
+  // Position, has its Position (as an integer), its name and its mark (lstrcmpW equal), unless
+  // it is a record of a performance without a Position, or both have the integer Position 0.
+  // The records that stay are gathered by those three in one walk: a record goes when its class
+  // holds such an earlier record (one whose Position is not the integer 0, when its own is).
+  struct Class {
+    LONG position;
+    KyrStringW name;
+    KyrStringW mark;
+    size_t models = 0;        // records that stay and remove their equals
+    size_t notIntegerZero = 0; // those of them whose Position is not the integer 0
+  };
+  std::vector<Class> classes;
+  std::unordered_map<size_t, std::vector<size_t>> byHash;
+  const int size = ids.GetSize();
+  int kept = 0;
+  for (int j = 0; j < size; ++j) {
+    CRecord* record = FindRecord(ids[j]);
     KYRVariant position;
     Field(record, SPC_FIELD_POSITION, position);
     const KyrStringW name = TextField(record, SPC_FIELD_NAME);
     const KyrStringW mark = TextField(record, SPC_FIELD_MARK);
-    if (name.IsEmpty() && mark.IsEmpty() && position.GetInt() <= 0)
-      continue;
-    for (int j = i + 1; j < ids.GetSize();) {
-      CRecord* other = FindRecord(ids[j]);
-      KYRVariant otherPosition;
-      Field(other, SPC_FIELD_POSITION, otherPosition);
-      LONG performance = 0;
-      const bool keep =
-          (IntegerField(other, SPC_FIELD_PERFORMANCE, performance) && performance >= 0 && otherPosition.IsEmpty()) ||
-          (position.GetType() == KYRVT_INT && otherPosition.GetType() == KYRVT_INT && position.GetInt() == 0 &&
-           otherPosition.GetInt() == 0);
-      if (!keep && otherPosition.GetInt() == position.GetInt() &&
-          lstrcmpW(TextField(other, SPC_FIELD_NAME), name) == 0 &&
-          lstrcmpW(TextField(other, SPC_FIELD_MARK), mark) == 0) {
-        ids.RemoveAt(j);
-        continue;
+    LONG performance = 0;
+    const bool performanceWithoutPosition =
+        IntegerField(record, SPC_FIELD_PERFORMANCE, performance) && performance >= 0 && position.IsEmpty();
+    const bool integerZero = position.GetType() == KYRVT_INT && position.GetInt() == 0;
+    const LONG value = position.GetInt();
+    size_t hash = std::hash<LONG>()(value);
+    hash = hash * 1000003u ^ KyrHashKey<const WCHAR*>(name);
+    hash = hash * 1000003u ^ KyrHashKey<const WCHAR*>(mark);
+    std::vector<size_t>& candidates = byHash[hash];
+    Class* own = nullptr;
+    for (const size_t c : candidates)
+      if (classes[c].position == value && lstrcmpW(classes[c].name, name) == 0 &&
+          lstrcmpW(classes[c].mark, mark) == 0) {
+        own = &classes[c];
+        break;
       }
-      ++j;
+    const bool removed =
+        own && !performanceWithoutPosition && (integerZero ? own->notIntegerZero > 0 : own->models > 0);
+    if (removed)
+      continue;
+    ids[kept++] = ids[j];
+    if (name.IsEmpty() && mark.IsEmpty() && value <= 0)
+      continue; // removes nothing
+    if (!own) {
+      candidates.push_back(classes.size());
+      classes.push_back({value, name, mark});
+      own = &classes.back();
     }
+    ++own->models;
+    if (!integerZero)
+      ++own->notIntegerZero;
   }
+  ids.SetSize(kept);
 }
 
 // ---- Export entry points ----
