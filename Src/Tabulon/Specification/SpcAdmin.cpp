@@ -184,12 +184,13 @@ public:
   }
 
   // The members (Member of a value and a record, each record given once, under records); a
-  // group lists its records in their order. The members' buffer is sorted in place; groupOf is
-  // a buffer for the group of each record.
-  ValueGroups(std::vector<uint64_t>& members, size_t records, std::vector<uint32_t>& groupOf)
+  // group lists its records in their order. The members' buffer is sorted in place (buffer is
+  // room for the sort); groupOf is a buffer for the group of each record.
+  ValueGroups(std::vector<uint64_t>& members, size_t records, std::vector<uint32_t>& groupOf,
+              std::vector<uint64_t>& buffer)
       : m_members(members), m_groupOf(groupOf) {
     m_groupOf.assign(records, npos);
-    std::sort(members.begin(), members.end());
+    SpcRadixSort(members, buffer, [](uint64_t member) { return member; });
     for (size_t i = 0; i < m_members.size(); ++i) {
       if (i == 0 || ValueOf(m_members[i]) != ValueOf(m_members[i - 1]))
         m_starts.push_back(static_cast<uint32_t>(i));
@@ -674,7 +675,8 @@ int CSpecification::SortRecordsWith(KyrIntArray& ids, int mode, const RecordFind
             return b.first && (!a.first || b.second < a.second);
           });
         } else {
-          std::sort(run.begin(), run.end());
+          // In the order of their places already: stable by key is by key and place.
+          SpcRadixSort(run, m_scratch.orderBuffer, [](const OrderEntry& e) { return e.key; });
         }
         for (size_t k = 0; k < run.size(); ++k)
           ids[end - static_cast<int>(run.size()) + static_cast<int>(k)] = run[k].id;
@@ -973,12 +975,12 @@ bool CSpecification::DoNumbering() {
     return true;
   };
   auto rankRecords = [&]() {
-    // Sorted by key and place: the stable sort by SortOrder.
+    // Sorted stably by key, so by key and place: the stable sort by SortOrder.
     std::vector<OrderEntry>& entries = m_scratch.orderEntries;
     entries.resize(count);
     for (size_t k = 0; k < count; ++k)
       entries[k] = {orders[k], static_cast<uint32_t>(k), 0};
-    std::sort(entries.begin(), entries.end());
+    SpcRadixSort(entries, m_scratch.orderBuffer, [](const OrderEntry& e) { return e.key; });
     byRank.resize(count);
     for (size_t r = 0; r < count; ++r) {
       byRank[r] = entries[r].place;
@@ -1103,7 +1105,7 @@ bool CSpecification::DoNumbering() {
       mark = current[k];
   --mark;
   {
-    ValueGroups byPosition(positioned, count, m_scratch.numberingGroupOf);
+    ValueGroups byPosition(positioned, count, m_scratch.numberingGroupOf, m_scratch.numberingGroups[1]);
     for (const uint32_t k : sorted) {
       const uint32_t group = byPosition.FindFor(k, present[k] ? current[k] : 0);
       if (group == ValueGroups::npos)
@@ -1119,7 +1121,7 @@ bool CSpecification::DoNumbering() {
   for (size_t i = 0; i < count; ++i)
     if (present[i] && current[i] < -9)
       marked.push_back(ValueGroups::Member(current[i], i));
-  ValueGroups byMark(marked, count, m_scratch.numberingGroupOf);
+  ValueGroups byMark(marked, count, m_scratch.numberingGroupOf, m_scratch.numberingGroups[1]);
 
   const int groups = type == SPC_DOC_GROUP_A  ? GetPerformanceCount()
                      : type == SPC_DOC_WIRING ? m_pStyle->GetHeaderCount()

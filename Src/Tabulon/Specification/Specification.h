@@ -383,14 +383,12 @@ protected:
     uint64_t key;
     uint32_t place;
     int id;
-    bool operator<(const OrderEntry& other) const {
-      return key != other.key ? key < other.key : place < other.place;
-    }
   };
   // Buffers that the sorts and the numbering take up again on the next call: at 100 000 records
   // each runs to megabytes, and fresh ones cost a page fault for every 4 KB on every call.
   struct ScratchBuffers {
     std::vector<OrderEntry> orderEntries;
+    std::vector<OrderEntry> orderBuffer;
     std::vector<uint64_t> numberingOrders;
     std::vector<uint32_t> numberingRanks;
     std::vector<uint32_t> numberingByRank;
