@@ -245,6 +245,15 @@ uint64_t SortOrderKey(double order) {
   return bits >> 63 ? ~bits : bits | (uint64_t{1} << 63);
 }
 
+// Fetches the record 16 places ahead, and the fields of the one 8 ahead (its record came in by
+// then), for a walk over the records.
+void PrefetchAhead(const std::vector<CRecord*>& records, size_t at) {
+  if (at + 32 < records.size() && records[at + 32])
+    __builtin_prefetch(records[at + 32]);
+  if (at + 16 < records.size() && records[at + 16])
+    records[at + 16]->PrefetchFields();
+}
+
 } // namespace
 
 // ---- Records as a set ----
@@ -388,23 +397,37 @@ std::vector<CSpecification::SectionFields> CSpecification::ReadSectionFields(con
 void CSpecification::ListAllWithSections(std::vector<ListedRecord>& listed, std::vector<SectionFields>& fields,
                                          const SectionVisit& visit) {
   constexpr size_t asked = sizeof(kSectionFieldIds) / sizeof(kSectionFieldIds[0]);
-  listed.clear();
-  listed.reserve(static_cast<size_t>(m_records.GetCount()));
-  fields.clear();
-  fields.reserve(listed.capacity());
-  KYRVariant values[asked];
-  bool found[asked];
+  // The records of the store are listed first and read after, each fetched a few ahead of its
+  // reading.
+  std::vector<int>& ids = m_scratch.ids;
+  std::vector<CRecord*>& records = m_scratch.records;
+  ids.clear();
+  records.clear();
+  ids.reserve(static_cast<size_t>(m_records.GetCount()));
+  records.reserve(ids.capacity());
   KYRPOSITION pos = m_records.GetStartPosition();
   while (pos) {
     const int* id;
     CRecord** record;
     m_records.GetNextAssoc(pos, id, record);
-    (*record)->GetValues(kSectionFieldIds, asked, values, found);
+    ids.push_back(*id);
+    records.push_back(*record);
+  }
+  listed.clear();
+  listed.reserve(records.size());
+  fields.clear();
+  fields.reserve(records.size());
+  KYRVariant values[asked];
+  bool found[asked];
+  for (size_t i = 0; i < records.size(); ++i) {
+    PrefetchAhead(records, i);
+    CRecord* record = records[i];
+    record->GetValues(kSectionFieldIds, asked, values, found);
     // As ListAll: an excluded record is one whose Flags, an integer, say so.
     if (found[5] && values[5].GetType() == KYRVT_INT && (values[5].GetInt() & SPC_RECORD_EXCLUDED))
       continue;
-    listed.push_back({*id, *record});
-    fields.push_back({*id, *record, found[0] ? values[0].GetInt() : -1, found[1] ? values[1].GetInt() : -1,
+    listed.push_back({ids[i], record});
+    fields.push_back({ids[i], record, found[0] ? values[0].GetInt() : -1, found[1] ? values[1].GetInt() : -1,
                       found[2] && values[2].GetType() == KYRVT_INT ? values[2].GetInt() : 0});
     visit(listed.size() - 1, values[3], found[3], values[4], found[4]);
   }
@@ -684,8 +707,14 @@ int CSpecification::SortRecordsWith(KyrIntArray& ids, int mode, const RecordFind
       run.clear();
       notNumber = false;
     };
+    // The records are found first and fetched a few ahead of their reading.
+    std::vector<CRecord*>& records = m_scratch.records;
+    records.resize(static_cast<size_t>(size));
+    for (int i = 0; i < size; ++i)
+      records[static_cast<size_t>(i)] = find(ids[i]);
     for (int i = 0; i < size; ++i) {
-      CRecord* record = find(ids[i]);
+      PrefetchAhead(records, static_cast<size_t>(i));
+      CRecord* record = records[static_cast<size_t>(i)];
       if (!record) {
         sortRun(i);
         continue;
@@ -1180,8 +1209,16 @@ bool CSpecification::DoNumbering() {
         next = last + settings.nIncreaseAfter;
     }
   }
+  std::vector<CRecord*>& records = m_scratch.records;
+  records.clear();
   for (size_t i = 0; i < count; ++i)
     if (changed[i])
+      records.push_back(all[i].record);
+  size_t written = 0;
+  for (size_t i = 0; i < count; ++i)
+    if (changed[i]) {
+      PrefetchAhead(records, written++);
       SetIntField(all[i].record, SPC_FIELD_POSITION, current[i]);
+    }
   return true;
 }

@@ -389,6 +389,8 @@ protected:
   struct ScratchBuffers {
     std::vector<OrderEntry> orderEntries;
     std::vector<OrderEntry> orderBuffer;
+    std::vector<CRecord*> records;
+    std::vector<int> ids;
     std::vector<uint64_t> numberingOrders;
     std::vector<uint32_t> numberingRanks;
     std::vector<uint32_t> numberingByRank;
