@@ -1,10 +1,10 @@
 // Record administration: records as a set, their lists and filters, totals, sorting, numbering
 // and the export entry points.
 //
-// The sorts are stable merge sorts over the id lists. A pair of records changes places exactly
-// when the earlier one must come after the later one, as in the adjacent-pair sorts the lists
-// were first sorted with, so the orders are the same, at n log n comparisons: specifications of
-// a few thousand records sort in well under a second.
+// The sorts are stable sorts over the id lists. A pair of records changes places exactly when
+// the earlier one must come after the later one, as in the adjacent-pair sorts the lists were
+// first sorted with, so the orders are the same: by merge sorts at n log n comparisons, or, where
+// a record's place is one 64-bit key (the SortOrder), by a radix sort in linear time.
 
 #include "Specification/Specification.h"
 
