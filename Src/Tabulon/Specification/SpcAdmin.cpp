@@ -66,8 +66,7 @@ class IdIndex {
 public:
   static constexpr size_t npos = static_cast<size_t>(-1);
 
-  template <class LISTED>
-  explicit IdIndex(const std::vector<LISTED>& listed, std::vector<uint32_t>* buffer = nullptr)
+  template <class LISTED> explicit IdIndex(const std::vector<LISTED>& listed, std::vector<uint32_t>* buffer = nullptr)
       : m_table(buffer ? *buffer : m_ownTable) {
     m_table.clear();
     if (listed.empty())
@@ -533,7 +532,7 @@ void CSpecification::RemoveDuplicates(KyrIntArray& ids) {
     LONG position;
     KyrStringW name;
     KyrStringW mark;
-    size_t models = 0;        // records that stay and remove their equals
+    size_t models = 0;         // records that stay and remove their equals
     size_t notIntegerZero = 0; // those of them whose Position is not the integer 0
   };
   std::vector<Class> classes;
@@ -945,9 +944,9 @@ bool CSpecification::DoNumbering() {
   const LONG noPosition = KYRVariant().GetInt();
   std::vector<SectionFields>& sectionFields = m_scratch.sectionFields;
   std::vector<ListedRecord>& all = m_scratch.listed;
-  ListAllWithSections(all, sectionFields,
-                      [&](size_t i, const KYRVariant& position, bool hasPosition, const KYRVariant& order,
-                          bool hasOrder) {
+  ListAllWithSections(
+      all, sectionFields,
+      [&](size_t i, const KYRVariant& position, bool hasPosition, const KYRVariant& order, bool hasOrder) {
         present[i] = hasPosition;
         current[i] = hasPosition ? position.GetInt() : noPosition;
         if (current[i] > 0)

@@ -325,8 +325,8 @@ std::vector<int> ReferenceRemoveDuplicates(CSpecification& spc, std::vector<int>
 // rule tells apart: texts that collate equal without being the same (an ignored control
 // character), a text that collates as the empty one, Positions of every type.
 TEST_F(RecordAdmin, RemoveDuplicatesOfRandomLists) {
-  const std::vector<KYRVariant> positions = {KYRVariant(), Int(0), Int(3), Int(-2), KYRVariant(3.0), KYRVariant(0.0),
-                                             KYRVariant(u"3")};
+  const std::vector<KYRVariant> positions = {KYRVariant(),    Int(0),          Int(3),          Int(-2),
+                                             KYRVariant(3.0), KYRVariant(0.0), KYRVariant(u"3")};
   const std::vector<KYRVariant> performances = {KYRVariant(), Int(0), Int(1), Int(-1), KYRVariant(1.0)};
   const std::vector<const char16_t*> texts = {u"", u"", u"Bolt", u"bolt", u"Bolt\x01", u"\x01", u"Nut"};
   ASSERT_EQ(lstrcmpW(u"Bolt\x01", u"Bolt"), 0);

@@ -95,13 +95,25 @@ TEST_F(Sorting, BySortOrder) {
 
 // SortOrders of every kind the field may hold: integers, doubles with signed zeros and
 // infinities, booleans, texts, none; and ids without a record. The order is the adjacent-pair
-// sort's; the records sorted are the same as the stored order would have it without a SortOrder.
+// sort's, on lists long enough for the sort by keys to pass over several bytes of them.
 TEST_F(Sorting, BySortOrderOfEveryKindOfValue) {
   const double inf = std::numeric_limits<double>::infinity();
-  const std::vector<KYRVariant> values = {KYRVariant(),        Int(0),           Int(-1),           Int(2),
-                                          Int(INT_MIN),        KYRVariant(-0.0), KYRVariant(0.0),   KYRVariant(2.0),
-                                          KYRVariant(-2.5),    KYRVariant(inf),  KYRVariant(-inf),  KYRVariant(1e300),
-                                          KYRVariant(-1e-300), KYRVariant(true), KYRVariant(u"1.5"), KYRVariant(u"x")};
+  const std::vector<KYRVariant> values = {KYRVariant(),
+                                          Int(0),
+                                          Int(-1),
+                                          Int(2),
+                                          Int(INT_MIN),
+                                          KYRVariant(-0.0),
+                                          KYRVariant(0.0),
+                                          KYRVariant(2.0),
+                                          KYRVariant(-2.5),
+                                          KYRVariant(inf),
+                                          KYRVariant(-inf),
+                                          KYRVariant(1e300),
+                                          KYRVariant(-1e-300),
+                                          KYRVariant(true),
+                                          KYRVariant(u"1.5"),
+                                          KYRVariant(u"x")};
   std::mt19937 random(25);
   for (int round = 0; round < 40; ++round) {
     MObjPtr<CSpecification> spc = SpecificationWithStyle();
