@@ -118,10 +118,11 @@ TEST_F(Sorting, BySortOrderOfEveryKindOfValue) {
   for (int round = 0; round < 40; ++round) {
     MObjPtr<CSpecification> spc = SpecificationWithStyle();
     std::vector<int> input;
-    const int count = 2 + round * 3;
+    const int count = 2 + round * 5;
     for (int i = 0; i < count; ++i) {
-      if (std::uniform_int_distribution<int>(0, 14)(random) == 0) {
-        input.push_back(5000 + i); // an id without a record
+      // Every other list is one run; the others are split by ids without a record.
+      if (round % 2 == 0 && std::uniform_int_distribution<int>(0, 14)(random) == 0) {
+        input.push_back(5000 + i);
         continue;
       }
       RecordSpec spec;
