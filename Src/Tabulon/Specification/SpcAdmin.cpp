@@ -1,10 +1,10 @@
 // Record administration: records as a set, their lists and filters, totals, sorting, numbering
 // and the export entry points.
 //
-// The sorts are stable merge sorts over the id lists. A pair of records changes places exactly
-// when the earlier one must come after the later one, as in the adjacent-pair sorts the lists
-// were first sorted with, so the orders are the same, at n log n comparisons: specifications of
-// a few thousand records sort in well under a second.
+// The sorts are stable sorts over the id lists. A pair of records changes places exactly when
+// the earlier one must come after the later one, as in the adjacent-pair sorts the lists were
+// first sorted with, so the orders are the same: by merge sorts at n log n comparisons, or, where
+// a record's place is one 64-bit key (the SortOrder), by a radix sort in linear time.
 
 #include "Specification/Specification.h"
 
@@ -16,9 +16,11 @@
 #include "resource.h"
 
 #include <KyManagers.h>
+#include <KyrElements.h>
 #include <KyrPtr.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
@@ -58,12 +60,15 @@ KyrStringW TextField(IRecord* record, int fieldId) {
 void SetIntField(IRecord* record, int fieldId, LONG value) { record->SetValue(fieldId, KYRVariant(value)); }
 
 // The place of each id in a list of records: a table over the range of the ids when they are
-// dense, as the ids a specification gives are, else a hash map.
+// dense, as the ids a specification gives are, else a hash map. The table may be a buffer kept
+// from one use to the next.
 class IdIndex {
 public:
   static constexpr size_t npos = static_cast<size_t>(-1);
 
-  template <class LISTED> explicit IdIndex(const std::vector<LISTED>& listed) {
+  template <class LISTED> explicit IdIndex(const std::vector<LISTED>& listed, std::vector<uint32_t>* buffer = nullptr)
+      : m_table(buffer ? *buffer : m_ownTable) {
+    m_table.clear();
     if (listed.empty())
       return;
     LONGLONG low = listed.front().id;
@@ -74,28 +79,36 @@ public:
     }
     if (high - low <= 4 * static_cast<LONGLONG>(listed.size()) + 64) {
       m_low = low;
-      m_table.assign(static_cast<size_t>(high - low + 1), npos);
+      m_table.assign(static_cast<size_t>(high - low + 1), kNone);
       for (size_t i = 0; i < listed.size(); ++i)
-        m_table[static_cast<size_t>(listed[i].id - low)] = i;
+        m_table[static_cast<size_t>(listed[i].id - low)] = static_cast<uint32_t>(i);
       return;
     }
     m_map.reserve(listed.size());
     for (size_t i = 0; i < listed.size(); ++i)
       m_map.emplace(listed[i].id, i);
   }
+  IdIndex(const IdIndex&) = delete;
+  IdIndex& operator=(const IdIndex&) = delete;
 
   size_t Find(int id) const {
     if (!m_table.empty()) {
       const LONGLONG at = id - m_low;
-      return at >= 0 && at < static_cast<LONGLONG>(m_table.size()) ? m_table[static_cast<size_t>(at)] : npos;
+      if (at < 0 || at >= static_cast<LONGLONG>(m_table.size()))
+        return npos;
+      const uint32_t place = m_table[static_cast<size_t>(at)];
+      return place == kNone ? npos : place;
     }
     const auto found = m_map.find(id);
     return found == m_map.end() ? npos : found->second;
   }
 
 private:
+  static constexpr uint32_t kNone = ~uint32_t{0};
+
   LONGLONG m_low = 0;
-  std::vector<size_t> m_table;
+  std::vector<uint32_t> m_ownTable;
+  std::vector<uint32_t>& m_table;
   std::unordered_map<int, size_t> m_map;
 };
 
@@ -159,58 +172,86 @@ size_t EqualityClass(const EqualFields& fields) {
 }
 
 // Records grouped by a value, as a map from the value to its records would hold them, but kept in
-// two flat arrays: at 100 000 records a list allocated per value costs more than the numbering.
+// flat arrays: at 100 000 records a list allocated per value costs more than the numbering.
 class ValueGroups {
 public:
-  static constexpr size_t npos = static_cast<size_t>(-1);
+  static constexpr uint32_t npos = ~uint32_t{0};
 
-  // The pairs of a value and a record (under records, each given once); a group lists its
-  // records in their order.
-  ValueGroups(std::vector<std::pair<LONG, size_t>> members, size_t records)
-      : m_members(std::move(members)), m_groupOf(records, npos) {
-    // Each record is given once: ordered by value, then by place in the list, with no buffer.
-    std::sort(m_members.begin(), m_members.end());
+  // A value and a record packed into one number that orders by value, then by record.
+  static uint64_t Member(LONG value, size_t record) {
+    return (uint64_t{static_cast<uint32_t>(value) ^ 0x80000000u} << 32) | static_cast<uint32_t>(record);
+  }
+
+  // The members (Member of a value and a record, each record given once, under records); a
+  // group lists its records in their order. The members' buffer is sorted in place (buffer is
+  // room for the sort); groupOf is a buffer for the group of each record.
+  ValueGroups(std::vector<uint64_t>& members, size_t records, std::vector<uint32_t>& groupOf,
+              std::vector<uint64_t>& buffer)
+      : m_members(members), m_groupOf(groupOf) {
+    m_groupOf.assign(records, npos);
+    SpcRadixSort(members, buffer, [](uint64_t member) { return member; });
     for (size_t i = 0; i < m_members.size(); ++i) {
-      if (i == 0 || m_members[i].first != m_members[i - 1].first)
-        m_starts.push_back(i);
-      m_groupOf[m_members[i].second] = m_starts.size() - 1;
+      if (i == 0 || ValueOf(m_members[i]) != ValueOf(m_members[i - 1]))
+        m_starts.push_back(static_cast<uint32_t>(i));
+      m_groupOf[RecordOf(m_members[i])] = static_cast<uint32_t>(m_starts.size() - 1);
     }
     m_erased.assign(m_starts.size(), false);
   }
 
   // The group of the value asked for a record: the record's own group while it holds the value it
   // was grouped by, so most look-ups search nothing.
-  size_t FindFor(size_t record, LONG value) const {
-    const size_t own = m_groupOf[record];
-    if (own != npos && m_members[m_starts[own]].first == value)
+  uint32_t FindFor(size_t record, LONG value) const {
+    const uint32_t own = m_groupOf[record];
+    if (own != npos && ValueOf(m_members[m_starts[own]]) == value)
       return m_erased[own] ? npos : own;
     return Find(value);
   }
 
   // The group of the value, npos when there is none or it was erased.
-  size_t Find(LONG value) const {
+  uint32_t Find(LONG value) const {
     const auto at = std::lower_bound(m_starts.begin(), m_starts.end(), value,
-                                     [this](size_t start, LONG v) { return m_members[start].first < v; });
-    if (at == m_starts.end() || m_members[*at].first != value)
+                                     [this](uint32_t start, LONG v) { return ValueOf(m_members[start]) < v; });
+    if (at == m_starts.end() || ValueOf(m_members[*at]) != value)
       return npos;
-    const size_t group = static_cast<size_t>(at - m_starts.begin());
+    const uint32_t group = static_cast<uint32_t>(at - m_starts.begin());
     return m_erased[group] ? npos : group;
   }
 
-  template <class VISIT> void ForEachMember(size_t group, VISIT visit) const {
+  template <class VISIT> void ForEachMember(uint32_t group, VISIT visit) const {
     const size_t end = group + 1 < m_starts.size() ? m_starts[group + 1] : m_members.size();
     for (size_t i = m_starts[group]; i < end; ++i)
-      visit(m_members[i].second);
+      visit(RecordOf(m_members[i]));
   }
 
-  void Erase(size_t group) { m_erased[group] = true; }
+  void Erase(uint32_t group) { m_erased[group] = true; }
 
 private:
-  std::vector<std::pair<LONG, size_t>> m_members;
-  std::vector<size_t> m_starts;
-  std::vector<size_t> m_groupOf;
+  static LONG ValueOf(uint64_t member) { return static_cast<LONG>(static_cast<uint32_t>(member >> 32) ^ 0x80000000u); }
+  static size_t RecordOf(uint64_t member) { return static_cast<uint32_t>(member); }
+
+  const std::vector<uint64_t>& m_members;
+  std::vector<uint32_t> m_starts;
+  std::vector<uint32_t>& m_groupOf;
   std::vector<bool> m_erased;
 };
+
+// The key of a SortOrder that is a number: keys compare as the numbers do (-0.0 and 0.0 alike),
+// and all lie below kUnordered, the key of a record without a SortOrder.
+constexpr uint64_t kUnordered = ~uint64_t{0};
+
+uint64_t SortOrderKey(double order) {
+  const uint64_t bits = std::bit_cast<uint64_t>(order + 0.0);
+  return bits >> 63 ? ~bits : bits | (uint64_t{1} << 63);
+}
+
+// Fetches the record 16 places ahead, and the fields of the one 8 ahead (its record came in by
+// then), for a walk over the records.
+void PrefetchAhead(const std::vector<CRecord*>& records, size_t at) {
+  if (at + 32 < records.size() && records[at + 32])
+    __builtin_prefetch(records[at + 32]);
+  if (at + 16 < records.size() && records[at + 16])
+    records[at + 16]->PrefetchFields();
+}
 
 } // namespace
 
@@ -352,34 +393,48 @@ std::vector<CSpecification::SectionFields> CSpecification::ReadSectionFields(con
   return fields;
 }
 
-std::vector<CSpecification::ListedRecord> CSpecification::ListAllWithSections(std::vector<SectionFields>& fields,
-                                                                              const SectionVisit& visit) {
+void CSpecification::ListAllWithSections(std::vector<ListedRecord>& listed, std::vector<SectionFields>& fields,
+                                         const SectionVisit& visit) {
   constexpr size_t asked = sizeof(kSectionFieldIds) / sizeof(kSectionFieldIds[0]);
-  std::vector<ListedRecord> listed;
-  listed.reserve(static_cast<size_t>(m_records.GetCount()));
-  fields.clear();
-  fields.reserve(listed.capacity());
-  KYRVariant values[asked];
-  bool found[asked];
+  // The records of the store are listed first and read after, each fetched a few ahead of its
+  // reading.
+  std::vector<int>& ids = m_scratch.ids;
+  std::vector<CRecord*>& records = m_scratch.records;
+  ids.clear();
+  records.clear();
+  ids.reserve(static_cast<size_t>(m_records.GetCount()));
+  records.reserve(ids.capacity());
   KYRPOSITION pos = m_records.GetStartPosition();
   while (pos) {
     const int* id;
     CRecord** record;
     m_records.GetNextAssoc(pos, id, record);
-    (*record)->GetValues(kSectionFieldIds, asked, values, found);
+    ids.push_back(*id);
+    records.push_back(*record);
+  }
+  listed.clear();
+  listed.reserve(records.size());
+  fields.clear();
+  fields.reserve(records.size());
+  KYRVariant values[asked];
+  bool found[asked];
+  for (size_t i = 0; i < records.size(); ++i) {
+    PrefetchAhead(records, i);
+    CRecord* record = records[i];
+    record->GetValues(kSectionFieldIds, asked, values, found);
     // As ListAll: an excluded record is one whose Flags, an integer, say so.
     if (found[5] && values[5].GetType() == KYRVT_INT && (values[5].GetInt() & SPC_RECORD_EXCLUDED))
       continue;
-    listed.push_back({*id, *record});
-    fields.push_back({*id, *record, found[0] ? values[0].GetInt() : -1, found[1] ? values[1].GetInt() : -1,
+    listed.push_back({ids[i], record});
+    fields.push_back({ids[i], record, found[0] ? values[0].GetInt() : -1, found[1] ? values[1].GetInt() : -1,
                       found[2] && values[2].GetType() == KYRVT_INT ? values[2].GetInt() : 0});
     visit(listed.size() - 1, values[3], found[3], values[4], found[4]);
   }
-  return listed;
 }
 
-std::vector<size_t> CSpecification::SectionMembers(const std::vector<SectionFields>& fields, int kind, int key) {
-  std::vector<size_t> members;
+void CSpecification::SectionMembers(const std::vector<SectionFields>& fields, int kind, int key,
+                                    std::vector<uint32_t>& members) {
+  members.clear();
   const int partition = KeyPartition(key);
   const int second = KeySecond(key);
   const int type = GetDocumentType();
@@ -404,14 +459,14 @@ std::vector<size_t> CSpecification::SectionMembers(const std::vector<SectionFiel
                                           (f.performance == 0 && type == SPC_DOC_SIMPLE) || type == SPC_DOC_GROUP_B);
     }
     if (take)
-      members.push_back(i);
+      members.push_back(static_cast<uint32_t>(i));
   }
-  return members;
 }
 
 void CSpecification::ListSection(KyrIntArray& result, const std::vector<SectionFields>& fields, int kind, int key,
                                  const RecordFinder& find) {
-  const std::vector<size_t> members = SectionMembers(fields, kind, key);
+  std::vector<uint32_t> members;
+  SectionMembers(fields, kind, key, members);
   result.SetSize(0, 30);
   for (const size_t i : members)
     result.Add(fields[i].id);
@@ -468,32 +523,61 @@ int CSpecification::FilterRecords(KyrIntArray& result, const KyrIntArray& source
 }
 
 void CSpecification::RemoveDuplicates(KyrIntArray& ids) {
-  for (int i = 0; i < ids.GetSize(); ++i) {
-    CRecord* record = FindRecord(ids[i]);
+  // A record goes when an earlier record that stays, with a name, a mark or a positive
+  // Position, has its Position (as an integer), its name and its mark (lstrcmpW equal), unless
+  // it is a record of a performance without a Position, or both have the integer Position 0.
+  // The records that stay are gathered by those three in one walk: a record goes when its class
+  // holds such an earlier record (one whose Position is not the integer 0, when its own is).
+  struct Class {
+    LONG position;
+    KyrStringW name;
+    KyrStringW mark;
+    size_t models = 0;         // records that stay and remove their equals
+    size_t notIntegerZero = 0; // those of them whose Position is not the integer 0
+  };
+  std::vector<Class> classes;
+  std::unordered_map<size_t, std::vector<size_t>> byHash;
+  const int size = ids.GetSize();
+  int kept = 0;
+  for (int j = 0; j < size; ++j) {
+    CRecord* record = FindRecord(ids[j]);
     KYRVariant position;
     Field(record, SPC_FIELD_POSITION, position);
     const KyrStringW name = TextField(record, SPC_FIELD_NAME);
     const KyrStringW mark = TextField(record, SPC_FIELD_MARK);
-    if (name.IsEmpty() && mark.IsEmpty() && position.GetInt() <= 0)
-      continue;
-    for (int j = i + 1; j < ids.GetSize();) {
-      CRecord* other = FindRecord(ids[j]);
-      KYRVariant otherPosition;
-      Field(other, SPC_FIELD_POSITION, otherPosition);
-      LONG performance = 0;
-      const bool keep =
-          (IntegerField(other, SPC_FIELD_PERFORMANCE, performance) && performance >= 0 && otherPosition.IsEmpty()) ||
-          (position.GetType() == KYRVT_INT && otherPosition.GetType() == KYRVT_INT && position.GetInt() == 0 &&
-           otherPosition.GetInt() == 0);
-      if (!keep && otherPosition.GetInt() == position.GetInt() &&
-          lstrcmpW(TextField(other, SPC_FIELD_NAME), name) == 0 &&
-          lstrcmpW(TextField(other, SPC_FIELD_MARK), mark) == 0) {
-        ids.RemoveAt(j);
-        continue;
+    LONG performance = 0;
+    const bool performanceWithoutPosition =
+        IntegerField(record, SPC_FIELD_PERFORMANCE, performance) && performance >= 0 && position.IsEmpty();
+    const bool integerZero = position.GetType() == KYRVT_INT && position.GetInt() == 0;
+    const LONG value = position.GetInt();
+    size_t hash = std::hash<LONG>()(value);
+    hash = hash * 1000003u ^ KyrHashKey<const WCHAR*>(name);
+    hash = hash * 1000003u ^ KyrHashKey<const WCHAR*>(mark);
+    std::vector<size_t>& candidates = byHash[hash];
+    Class* own = nullptr;
+    for (const size_t c : candidates)
+      if (classes[c].position == value && lstrcmpW(classes[c].name, name) == 0 &&
+          lstrcmpW(classes[c].mark, mark) == 0) {
+        own = &classes[c];
+        break;
       }
-      ++j;
+    const bool removed =
+        own && !performanceWithoutPosition && (integerZero ? own->notIntegerZero > 0 : own->models > 0);
+    if (removed)
+      continue;
+    ids[kept++] = ids[j];
+    if (name.IsEmpty() && mark.IsEmpty() && value <= 0)
+      continue; // removes nothing
+    if (!own) {
+      candidates.push_back(classes.size());
+      classes.push_back({value, name, mark});
+      own = &classes.back();
     }
+    ++own->models;
+    if (!integerZero)
+      ++own->notIntegerZero;
   }
+  ids.SetSize(kept);
 }
 
 // ---- Export entry points ----
@@ -587,37 +671,58 @@ int CSpecification::SortRecordsWith(KyrIntArray& ids, int mode, const RecordFind
   // Records with a SortOrder come first, by their values; those without keep their order. An id
   // without a record never changes place, and nothing passes it: it splits the list into runs
   // that are sorted each on its own.
-  struct Entry {
-    int id;
-    bool ordered;
-    double order;
-  };
   bool anyOrdered = false;
   const int size = ids.GetSize();
   if (size >= 2) {
-    std::vector<Entry> run;
+    std::vector<OrderEntry>& run = m_scratch.orderEntries;
+    run.clear();
     run.reserve(static_cast<size_t>(size));
+    bool notNumber = false; // a SortOrder that is NaN
     auto sortRun = [&](int end) {
       if (run.size() >= 2) {
-        for (const Entry& e : run)
-          anyOrdered = anyOrdered || e.ordered;
-        SpcMergeSort(run, [](const Entry& earlier, const Entry& later) {
-          return later.ordered && (!earlier.ordered || later.order < earlier.order);
-        });
+        for (const OrderEntry& e : run)
+          anyOrdered = anyOrdered || e.key != kUnordered;
+        if (notNumber) {
+          // NaN orders nothing consistently: the merge sort's own moves decide, as always.
+          std::vector<std::pair<bool, double>> orders;
+          orders.reserve(run.size());
+          for (const OrderEntry& e : run) {
+            KYRVariant order;
+            const bool ordered = find(e.id)->GetValue(SPC_FIELD_SORT_ORDER, order);
+            orders.emplace_back(ordered, ordered ? order.GetDouble() : 0.0);
+          }
+          SpcMergeSort(run, [&orders](const OrderEntry& earlier, const OrderEntry& later) {
+            const auto& a = orders[earlier.place];
+            const auto& b = orders[later.place];
+            return b.first && (!a.first || b.second < a.second);
+          });
+        } else {
+          // In the order of their places already: stable by key is by key and place.
+          SpcRadixSort(run, m_scratch.orderBuffer, [](const OrderEntry& e) { return e.key; });
+        }
         for (size_t k = 0; k < run.size(); ++k)
           ids[end - static_cast<int>(run.size()) + static_cast<int>(k)] = run[k].id;
       }
       run.clear();
+      notNumber = false;
     };
+    // The records are found first and fetched a few ahead of their reading.
+    std::vector<CRecord*>& records = m_scratch.records;
+    records.resize(static_cast<size_t>(size));
+    for (int i = 0; i < size; ++i)
+      records[static_cast<size_t>(i)] = find(ids[i]);
     for (int i = 0; i < size; ++i) {
-      CRecord* record = find(ids[i]);
+      PrefetchAhead(records, static_cast<size_t>(i));
+      CRecord* record = records[static_cast<size_t>(i)];
       if (!record) {
         sortRun(i);
         continue;
       }
       KYRVariant order;
       const bool ordered = record->GetValue(SPC_FIELD_SORT_ORDER, order);
-      run.push_back({ids[i], ordered, ordered ? order.GetDouble() : 0.0});
+      const double value = ordered ? order.GetDouble() : 0.0;
+      notNumber = notNumber || (ordered && std::isnan(value));
+      run.push_back({ordered ? SortOrderKey(value) : kUnordered, static_cast<uint32_t>(run.size()), ids[i]});
     }
     sortRun(size);
   }
@@ -821,49 +926,59 @@ bool CSpecification::DoNumbering() {
   // Only the group type B lists read Positions from the records while the numbering runs; for the
   // other types the Positions are written at the end, once each, in the order of the store, and
   // the records hold the old ones until then: only group type B keeps copies of them.
+  // Records are known by their place in the list of all records; the lists of places, the
+  // packed groups and the keys are kept in buffers of the specification for the next numbering.
   const int type = GetDocumentType();
   const bool writeAtOnce = type == SPC_DOC_GROUP_B;
   size_t count = static_cast<size_t>(m_records.GetCount()); // at most: excluded records are left out
   std::vector<KYRVariant> saved(writeAtOnce ? count : 0);
   std::vector<bool> present(count, false);
   std::vector<LONG> current(count, 0);
-  std::vector<std::pair<LONG, size_t>> positioned;
+  std::vector<uint64_t>& positioned = m_scratch.numberingGroups[0];
+  positioned.clear();
   positioned.reserve(count);
-  struct OrderKey {
-    bool ordered;
-    double order;
-  };
-  std::vector<OrderKey> orders(count);
+  // The key of each record's SortOrder (SortOrderKey, kUnordered without one).
+  std::vector<uint64_t>& orders = m_scratch.numberingOrders;
+  orders.assign(count, kUnordered);
   bool orderable = true; // no SortOrder is NaN
   const LONG noPosition = KYRVariant().GetInt();
-  std::vector<SectionFields> sectionFields;
-  const std::vector<ListedRecord> all =
-      ListAllWithSections(sectionFields, [&](size_t i, const KYRVariant& position, bool hasPosition,
-                                             const KYRVariant& order, bool hasOrder) {
+  std::vector<SectionFields>& sectionFields = m_scratch.sectionFields;
+  std::vector<ListedRecord>& all = m_scratch.listed;
+  ListAllWithSections(
+      all, sectionFields,
+      [&](size_t i, const KYRVariant& position, bool hasPosition, const KYRVariant& order, bool hasOrder) {
         present[i] = hasPosition;
         current[i] = hasPosition ? position.GetInt() : noPosition;
         if (current[i] > 0)
-          positioned.emplace_back(current[i], i);
+          positioned.push_back(ValueGroups::Member(current[i], i));
         if (writeAtOnce && hasPosition)
           saved[i] = position;
-        orders[i].ordered = hasOrder;
-        orders[i].order = hasOrder ? order.GetDouble() : 0.0;
-        if (hasOrder && std::isnan(orders[i].order))
-          orderable = false;
+        if (hasOrder) {
+          const double value = order.GetDouble();
+          if (std::isnan(value))
+            orderable = false;
+          else
+            orders[i] = SortOrderKey(value);
+        }
       });
   count = all.size();
   saved.resize(writeAtOnce ? count : 0);
   present.resize(count);
   current.resize(count);
   orders.resize(count);
-  KyrIntArray sorted;
-  sorted.SetSize(0, static_cast<LONGLONG>(all.size()) + 1);
-  for (const ListedRecord& listed : all)
-    sorted.Add(listed.id);
-  const IdIndex index(all);
+  const IdIndex index(all, &m_scratch.idTable);
   const RecordFinder find = [&all, &index](int id) {
     const size_t at = index.Find(id);
     return at == IdIndex::npos ? nullptr : all[at].record;
+  };
+  // The places of a list of ids (ids without a record left out).
+  auto placesOf = [&index](const KyrIntArray& ids, std::vector<uint32_t>& places) {
+    places.clear();
+    for (int i = 0; i < ids.GetSize(); ++i) {
+      const size_t at = index.Find(ids[i]);
+      if (at != IdIndex::npos)
+        places.push_back(static_cast<uint32_t>(at));
+    }
   };
 
   // The SortOrders are read once and every record ranked by them once: a section list is its
@@ -871,68 +986,115 @@ bool CSpecification::DoNumbering() {
   // in the order of the store). Where SortRecords would store a list's order instead, it is
   // stored as there and the ranks are made again. A SortOrder that is not a number orders
   // nothing consistently: then every list is sorted as SortRecords sorts it.
-  std::vector<uint32_t> rank(all.size());
+  std::vector<uint32_t>& rank = m_scratch.numberingRanks;
+  std::vector<uint32_t>& byRank = m_scratch.numberingByRank; // the places in the order of the ranks
+  rank.resize(count);
   auto readOrders = [&]() {
     for (size_t k = 0; k < all.size(); ++k) {
       KYRVariant order;
-      orders[k].ordered = all[k].record->GetValue(SPC_FIELD_SORT_ORDER, order);
-      orders[k].order = orders[k].ordered ? order.GetDouble() : 0.0;
-      if (orders[k].ordered && std::isnan(orders[k].order))
+      orders[k] = kUnordered;
+      if (!all[k].record->GetValue(SPC_FIELD_SORT_ORDER, order))
+        continue;
+      const double value = order.GetDouble();
+      if (std::isnan(value))
         return false;
+      orders[k] = SortOrderKey(value);
     }
     return true;
   };
-  std::vector<uint32_t> places;
   auto rankRecords = [&]() {
-    places.resize(all.size());
-    for (size_t k = 0; k < places.size(); ++k)
-      places[k] = static_cast<uint32_t>(k);
-    SpcMergeSort(places, [&orders](uint32_t earlier, uint32_t later) {
-      return orders[later].ordered && (!orders[earlier].ordered || orders[later].order < orders[earlier].order);
-    });
-    for (size_t k = 0; k < places.size(); ++k)
-      rank[places[k]] = static_cast<uint32_t>(k);
+    // Sorted stably by key, so by key and place: the stable sort by SortOrder.
+    std::vector<OrderEntry>& entries = m_scratch.orderEntries;
+    entries.resize(count);
+    for (size_t k = 0; k < count; ++k)
+      entries[k] = {orders[k], static_cast<uint32_t>(k), 0};
+    SpcRadixSort(entries, m_scratch.orderBuffer, [](const OrderEntry& e) { return e.key; });
+    byRank.resize(count);
+    for (size_t r = 0; r < count; ++r) {
+      byRank[r] = entries[r].place;
+      rank[entries[r].place] = static_cast<uint32_t>(r);
+    }
   };
   // Whether SortRecords sorts a list of these records (else it stores the list's order).
-  auto anyOrdered = [&orders](const std::vector<size_t>& members) {
+  auto anyOrdered = [&orders](const std::vector<uint32_t>& members) {
     if (members.size() < 2)
       return false;
-    for (const size_t k : members)
-      if (orders[k].ordered)
+    for (const uint32_t k : members)
+      if (orders[k] != kUnordered)
         return true;
     return false;
   };
+  auto idsOf = [&all](const std::vector<uint32_t>& places, KyrIntArray& ids) {
+    ids.SetSize(0, static_cast<LONGLONG>(places.size()) + 1);
+    for (const uint32_t k : places)
+      ids.Add(all[k].id);
+  };
+  // The places of all records in the order of the list by SortOrder.
+  std::vector<uint32_t>& sorted = m_scratch.numberingSorted;
   bool ranked = orderable;
   if (ranked) {
     rankRecords();
-    std::vector<size_t> everyRecord(all.size());
-    for (size_t k = 0; k < all.size(); ++k)
-      everyRecord[k] = k;
-    const bool sortedByOrder = anyOrdered(everyRecord);
-    for (size_t k = 0; k < places.size(); ++k)
-      sorted[static_cast<LONGLONG>(k)] = all[sortedByOrder ? places[k] : k].id;
+    bool sortedByOrder = false;
+    for (size_t k = 0; k < count && count >= 2 && !sortedByOrder; ++k)
+      sortedByOrder = orders[k] != kUnordered;
+    if (sortedByOrder) {
+      sorted = byRank;
+    } else {
+      sorted.resize(count);
+      for (size_t k = 0; k < count; ++k)
+        sorted[k] = static_cast<uint32_t>(k);
+    }
     if (!sortedByOrder && !all.empty()) {
-      StoreOrder(sorted, find);
+      KyrIntArray ids;
+      idsOf(sorted, ids);
+      StoreOrder(ids, find);
       ranked = readOrders();
       if (ranked)
         rankRecords();
     }
   } else {
-    SortRecordsWith(sorted, SPC_SORT_BY_ORDER, find);
+    KyrIntArray ids;
+    ids.SetSize(0, static_cast<LONGLONG>(count) + 1);
+    for (const ListedRecord& listed : all)
+      ids.Add(listed.id);
+    SortRecordsWith(ids, SPC_SORT_BY_ORDER, find);
+    placesOf(ids, sorted);
   }
-  auto listSection = [&](KyrIntArray& ids, int key) {
+  // A section list as the places of its records, in the order SortRecords gives it.
+  std::vector<uint32_t>& members = m_scratch.numberingMembers;
+  std::vector<uint64_t>& packed = m_scratch.numberingGroups[1];
+  std::vector<uint8_t> inList;
+  auto listSection = [&](std::vector<uint32_t>& list, int key) {
     if (!ranked) {
+      KyrIntArray ids;
       ListSection(ids, sectionFields, SPC_LIST_SECTION, key, find);
+      placesOf(ids, list);
       return;
     }
-    std::vector<size_t> members = SectionMembers(sectionFields, SPC_LIST_SECTION, key);
+    SectionMembers(sectionFields, SPC_LIST_SECTION, key, members);
     const bool sortedByOrder = anyOrdered(members);
-    if (sortedByOrder)
-      std::sort(members.begin(), members.end(), [&rank](size_t a, size_t b) { return rank[a] < rank[b]; });
-    ids.SetSize(0, static_cast<LONGLONG>(members.size()) + 1);
-    for (const size_t k : members)
-      ids.Add(sectionFields[k].id);
+    list.clear();
+    if (!sortedByOrder) {
+      list = members;
+    } else if (members.size() > count / 8) {
+      // A large list: the records in the order of the ranks, those of the list picked out.
+      inList.assign(count, 0);
+      for (const uint32_t k : members)
+        inList[k] = 1;
+      for (const uint32_t k : byRank)
+        if (inList[k])
+          list.push_back(k);
+    } else {
+      packed.clear();
+      for (const uint32_t k : members)
+        packed.push_back((uint64_t{rank[k]} << 32) | k);
+      std::sort(packed.begin(), packed.end());
+      for (const uint64_t p : packed)
+        list.push_back(static_cast<uint32_t>(p));
+    }
     if (!sortedByOrder && !members.empty()) {
+      KyrIntArray ids;
+      idsOf(list, ids);
       StoreOrder(ids, find);
       ranked = readOrders();
       if (ranked)
@@ -966,35 +1128,35 @@ bool CSpecification::DoNumbering() {
   // Temporary marks: below -10 and below every Position there is, one per positive number,
   // shared by the records that shared the number.
   LONG mark = -10;
-  for (int i = 0; i < sorted.GetSize(); ++i) {
-    const size_t k = index.Find(sorted[i]);
+  for (size_t k = 0; k < count; ++k)
     if (present[k] && current[k] < -10 && current[k] < mark)
       mark = current[k];
-  }
   --mark;
-  ValueGroups byPosition(std::move(positioned), count);
-  for (int i = 0; i < sorted.GetSize(); ++i) {
-    const size_t k = index.Find(sorted[i]);
-    const size_t group = byPosition.FindFor(k, present[k] ? current[k] : 0);
-    if (group == ValueGroups::npos)
-      continue; // not positive, or marked with its group already
-    byPosition.ForEachMember(group, [&](size_t member) { set(member, mark); });
-    --mark;
-    byPosition.Erase(group);
+  {
+    ValueGroups byPosition(positioned, count, m_scratch.numberingGroupOf, m_scratch.numberingGroups[1]);
+    for (const uint32_t k : sorted) {
+      const uint32_t group = byPosition.FindFor(k, present[k] ? current[k] : 0);
+      if (group == ValueGroups::npos)
+        continue; // not positive, or marked with its group already
+      byPosition.ForEachMember(group, [&](size_t member) { set(member, mark); });
+      --mark;
+      byPosition.Erase(group);
+    }
   }
   // The records of each mark, old marks of a numbering that stopped halfway included.
-  std::vector<std::pair<LONG, size_t>> marked;
-  marked.reserve(count);
+  std::vector<uint64_t>& marked = m_scratch.numberingGroups[0];
+  marked.clear();
   for (size_t i = 0; i < count; ++i)
     if (present[i] && current[i] < -9)
-      marked.emplace_back(current[i], i);
-  ValueGroups byMark(std::move(marked), count);
+      marked.push_back(ValueGroups::Member(current[i], i));
+  ValueGroups byMark(marked, count, m_scratch.numberingGroupOf, m_scratch.numberingGroups[1]);
 
   const int groups = type == SPC_DOC_GROUP_A  ? GetPerformanceCount()
                      : type == SPC_DOC_WIRING ? m_pStyle->GetHeaderCount()
                                               : 0;
   bool given = false;
   LONG last = 0;
+  std::vector<uint32_t>& list = m_scratch.numberingList;
   for (int k = 0; k <= groups; ++k) {
     for (int partitionIndex = k == 0 ? -1 : 0; partitionIndex < GetPartitionCount(); ++partitionIndex) {
       const int partition = partitionIndex == -1 ? -1 : GetPartitionId(partitionIndex);
@@ -1010,20 +1172,20 @@ bool CSpecification::DoNumbering() {
           additional = item.nKey;
         key = SectionKey(additional, partition);
       }
-      KyrIntArray ids;
-      listSection(ids, key);
-      if (type == SPC_DOC_GROUP_B)
+      listSection(list, key);
+      if (type == SPC_DOC_GROUP_B) {
+        KyrIntArray ids;
+        idsOf(list, ids);
         RemoveDuplicates(ids);
+        placesOf(ids, list);
+      }
 
       int numbered = 0;
-      for (int i = 0; i < ids.GetSize(); ++i) {
-        const size_t r = index.Find(ids[i]);
-        if (r == IdIndex::npos)
-          continue;
+      for (const uint32_t r : list) {
         const bool positioned = present[r];
         const LONG position = current[r];
         if (positioned && position < -9) {
-          const size_t group = byMark.FindFor(r, position);
+          const uint32_t group = byMark.FindFor(r, position);
           if (group != ValueGroups::npos) {
             byMark.ForEachMember(group, [&](size_t member) { set(member, next); });
             byMark.Erase(group);
@@ -1042,12 +1204,20 @@ bool CSpecification::DoNumbering() {
         ++numbered;
         next += numbered % settings.nContinuousCount == 0 ? settings.nIncrease : 1;
       }
-      if (ids.GetSize() > 0 && given)
+      if (!list.empty() && given)
         next = last + settings.nIncreaseAfter;
     }
   }
+  std::vector<CRecord*>& records = m_scratch.records;
+  records.clear();
   for (size_t i = 0; i < count; ++i)
     if (changed[i])
+      records.push_back(all[i].record);
+  size_t written = 0;
+  for (size_t i = 0; i < count; ++i)
+    if (changed[i]) {
+      PrefetchAhead(records, written++);
       SetIntField(all[i].record, SPC_FIELD_POSITION, current[i]);
+    }
   return true;
 }

@@ -532,19 +532,36 @@ int CompareStandardItemKeys(const StandardItemKey& a, const StandardItemKey& b) 
   return Order(da.third, db.third);
 }
 
+// The stable order of the records by the ranks given (0 to ranks - 1) to each of them: a counting
+// sort, which keeps records of one rank in their order, as the stable sort by a comparator that
+// ranks them so does.
+std::vector<size_t> OrderByRank(const std::vector<uint32_t>& rankOf, size_t ranks) {
+  std::vector<uint32_t> starts(ranks + 1, 0);
+  for (const uint32_t rank : rankOf)
+    ++starts[rank + 1];
+  for (size_t r = 1; r < starts.size(); ++r)
+    starts[r] += starts[r - 1];
+  std::vector<size_t> order(rankOf.size());
+  for (size_t i = 0; i < rankOf.size(); ++i)
+    order[starts[rankOf[i]]++] = i;
+  return order;
+}
+
 std::vector<size_t> StandardItemOrder(const std::vector<IRecord*>& records) {
   const Words w = LoadWords();
-  struct Entry {
-    StandardItemKey key;
-    size_t index;
-  };
-  std::vector<Entry> entries(records.size());
+  // The names of a bill of materials repeat: each distinct name is read into its key once and
+  // ranked among the distinct names, and the records follow the ranks of their names.
+  TextPool names;
+  std::vector<uint32_t> nameOf(records.size());
+  for (size_t i = 0; i < records.size(); ++i)
+    nameOf[i] = static_cast<uint32_t>(names.Add(FieldText(records[i], SPC_FIELD_NAME)));
+
+  std::vector<StandardItemKey> keys(names.Size());
   TextPool standards;
   TextPool words;
-  for (size_t i = 0; i < records.size(); ++i) {
-    const CString name(static_cast<const WCHAR*>(FieldText(records[i], SPC_FIELD_NAME)));
-    StandardItemKey& key = entries[i].key;
-    entries[i].index = i;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const CString name(names.Text(static_cast<int>(i)).c_str());
+    StandardItemKey& key = keys[i];
     const int reference = ReferenceIndex(name, w);
     key.reference = reference >= 0;
     if (key.reference) {
@@ -584,24 +601,18 @@ std::vector<size_t> StandardItemOrder(const std::vector<IRecord*>& records) {
     const int c = words.Text(a).compare(words.Text(b));
     return c < 0 ? -1 : c > 0 ? 1 : 0;
   });
-  for (Entry& entry : entries) {
-    entry.key.word = wordRanks[static_cast<size_t>(entry.key.word)];
-    if (entry.key.reference)
-      entry.key.standard = standardRanks[static_cast<size_t>(entry.key.standard)];
+  for (StandardItemKey& key : keys) {
+    key.word = wordRanks[static_cast<size_t>(key.word)];
+    if (key.reference)
+      key.standard = standardRanks[static_cast<size_t>(key.standard)];
   }
 
-  // The sort moves 4-byte places of the keys, not the keys: at 100 000 records the keys and a
-  // merge buffer of them run to megabytes of fresh pages on every sort.
-  std::vector<uint32_t> places(entries.size());
-  for (size_t i = 0; i < places.size(); ++i)
-    places[i] = static_cast<uint32_t>(i);
-  SpcMergeSort(places, [&entries](uint32_t earlier, uint32_t later) {
-    return CompareStandardItemKeys(entries[earlier].key, entries[later].key) > 0;
+  const std::vector<int> nameRanks = names.Ranks([&keys](int a, int b) {
+    return CompareStandardItemKeys(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)]);
   });
-  std::vector<size_t> order(entries.size());
-  for (size_t i = 0; i < entries.size(); ++i)
-    order[i] = entries[places[i]].index;
-  return order;
+  for (uint32_t& name : nameOf)
+    name = static_cast<uint32_t>(nameRanks[name]);
+  return OrderByRank(nameOf, names.Size());
 }
 
 // CompareMarks, one record's side; the texts by their ranks in the user's collation.
@@ -612,10 +623,11 @@ struct MarkSortKey {
   int position = 0; // as ComparePositions: 0 no record, 1 no integer Position, 2 an integer one
   LONG positionValue = 0;
   int mark = 0;
-  size_t index = 0; // of the record, and of its Name
+  int name = 0;     // the Name's handle
+  size_t index = 0; // of the record
 };
 
-int CompareMarkKeys(const MarkSortKey& a, const MarkSortKey& b, const std::vector<KyrStringW>& names) {
+int CompareMarkKeys(const MarkSortKey& a, const MarkSortKey& b, const TextPool& names) {
   if (const int c = Order(a.group, b.group))
     return c;
   if (a.variant != b.variant)
@@ -630,31 +642,52 @@ int CompareMarkKeys(const MarkSortKey& a, const MarkSortKey& b, const std::vecto
   }
   if (const int c = Order(a.mark, b.mark))
     return c;
-  // The Name, the last tie-breaker, is collated only here.
-  return lstrcmpW(names[a.index], names[b.index]);
+  // The Name, the last tie-breaker, is collated only here: most Marks are told apart before.
+  if (a.name == b.name)
+    return 0;
+  return lstrcmpW(names.Text(a.name).c_str(), names.Text(b.name).c_str());
 }
 
 std::vector<size_t> MarkOrder(const std::vector<IRecord*>& records) {
   std::vector<MarkSortKey> keys(records.size());
-  std::vector<KyrStringW> names(records.size());
+  // Marks and Names repeat: each distinct text is held once, and a Mark is split into its base
+  // and variant once for documents and once for the other records.
   TextPool texts;
+  TextPool names;
+  struct Parts {
+    bool read = false;
+    bool variant = false;
+    int group = 0;
+    int suffix = 0;
+  };
+  std::vector<Parts> parts; // by Mark handle * 2 + (a document's Mark)
   for (size_t i = 0; i < records.size(); ++i) {
     IRecord* record = records[i];
     MarkSortKey& key = keys[i];
     key.index = i;
-    const KyrStringW mark = FieldText(record, SPC_FIELD_MARK);
-    const MarkKey parts = KeyOfMark(record, mark);
-    key.variant = parts.variant;
-    key.mark = texts.Add(mark);
-    key.group = parts.variant ? texts.Add(parts.group) : key.mark;
-    key.suffix = parts.variant ? texts.Add(parts.suffix) : 0;
+    const KyrStringW markText = FieldText(record, SPC_FIELD_MARK);
+    key.mark = texts.Add(std::u16string_view(markText, static_cast<size_t>(markText.GetLength())));
+    const size_t kind = static_cast<size_t>(key.mark) * 2 + (IsDocumentRecord(record) ? 1 : 0);
+    if (parts.size() <= kind)
+      parts.resize(std::max(kind + 1, parts.size() * 2));
+    Parts& split = parts[kind];
+    if (!split.read) {
+      const MarkKey read = KeyOfMark(record, markText);
+      split.read = true;
+      split.variant = read.variant;
+      split.group = read.variant ? texts.Add(read.group) : key.mark;
+      split.suffix = read.variant ? texts.Add(read.suffix) : 0;
+    }
+    key.variant = split.variant;
+    key.group = split.group;
+    key.suffix = split.suffix;
     if (record && IntegerPosition(record, key.positionValue))
       key.position = 2;
     else
       key.position = record ? 1 : 0;
     if (key.position != 2)
       key.positionValue = 0;
-    names[i] = FieldText(record, SPC_FIELD_NAME);
+    key.name = names.Add(FieldText(record, SPC_FIELD_NAME));
   }
   // Each distinct text is collated against others about log(distinct texts) times.
   const std::vector<int> ranks =

@@ -31,6 +31,14 @@ public:
   // GetValue of each of the fields asked for, in one walk over the record's fields: found[i]
   // tells whether the record holds fieldIds[i], and values[i] is then its value.
   void GetValues(const int* fieldIds, size_t count, KYRVariant* values, bool* found) const;
+  // Asks the processor to fetch the record's fields ahead of a walk over them: over 100 000
+  // records a walk is mostly the wait for the fields to come in from memory.
+  void PrefetchFields() const {
+    const char* data = reinterpret_cast<const char*>(m_fields.GetData());
+    const size_t bytes = static_cast<size_t>(m_fields.GetSize()) * sizeof(KYRFIELDCONT);
+    for (size_t at = 0; at < bytes; at += 64)
+      __builtin_prefetch(data + at);
+  }
 
 private:
   // Index of the field, -1 when the record lacks it.

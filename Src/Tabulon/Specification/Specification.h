@@ -9,6 +9,7 @@
 #include <kyrWorkID.h>
 #include <kyrtempl.h>
 
+#include <cstdint>
 #include <functional>
 #include <type_traits>
 #include <utility>
@@ -363,9 +364,10 @@ protected:
   // of each record in the same walk over its fields: visit(index in the list, position, has one,
   // sort order, has one).
   using SectionVisit = std::function<void(size_t, const KYRVariant&, bool, const KYRVariant&, bool)>;
-  std::vector<ListedRecord> ListAllWithSections(std::vector<SectionFields>& fields, const SectionVisit& visit);
+  void ListAllWithSections(std::vector<ListedRecord>& listed, std::vector<SectionFields>& fields,
+                           const SectionVisit& visit);
   // The places in fields of the records of a section list, before it is sorted.
-  std::vector<size_t> SectionMembers(const std::vector<SectionFields>& fields, int kind, int key);
+  void SectionMembers(const std::vector<SectionFields>& fields, int kind, int key, std::vector<uint32_t>& members);
   // FilterRecords of kind SPC_LIST_SECTION or SPC_LIST_PARTITION over the records read.
   void ListSection(KyrIntArray& result, const std::vector<SectionFields>& fields, int kind, int key,
                    const RecordFinder& find);
@@ -373,6 +375,35 @@ protected:
   void SortSection(const std::vector<SectionFields>& fields, int partition, int performance, int all);
   void SortSection(const std::vector<SectionFields>& fields, const RecordFinder& find, int partition, int performance,
                    int all);
+
+  // A record in an order by SortOrder: its key (records without a SortOrder last), its place in
+  // the list and its id. Sorted by key and place, the entries are in the order of the stable
+  // sort by SortOrder.
+  struct OrderEntry {
+    uint64_t key;
+    uint32_t place;
+    int id;
+  };
+  // Buffers that the sorts and the numbering take up again on the next call: at 100 000 records
+  // each runs to megabytes, and fresh ones cost a page fault for every 4 KB on every call.
+  struct ScratchBuffers {
+    std::vector<OrderEntry> orderEntries;
+    std::vector<OrderEntry> orderBuffer;
+    std::vector<CRecord*> records;
+    std::vector<int> ids;
+    std::vector<uint64_t> numberingOrders;
+    std::vector<uint32_t> numberingRanks;
+    std::vector<uint32_t> numberingByRank;
+    std::vector<uint64_t> numberingGroups[2];
+    std::vector<uint32_t> numberingGroupOf;
+    std::vector<uint32_t> numberingSorted;
+    std::vector<uint32_t> numberingMembers;
+    std::vector<uint32_t> numberingList;
+    std::vector<uint32_t> idTable;
+    std::vector<ListedRecord> listed;
+    std::vector<SectionFields> sectionFields;
+  };
+  ScratchBuffers m_scratch;
 
   CRecord* FindRecord(int id) const;
   // The style's id of the field whose caption is the text; -1 when none.

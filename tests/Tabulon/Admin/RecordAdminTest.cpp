@@ -10,6 +10,7 @@
 #include <KYRVariant.h>
 
 #include <map>
+#include <random>
 
 namespace {
 
@@ -290,6 +291,69 @@ TEST_F(RecordAdmin, RemoveDuplicates) {
   ids = IdArray({variant, u1, u2});
   spc->RemoveDuplicates(ids);
   EXPECT_EQ(Ids(ids), (std::vector<int>{variant}));
+}
+
+// The rule record by record: each record that stays, with a name, a mark or a positive Position,
+// removes the later records of its Position, name and mark, but records of a performance without a
+// Position, and records of the integer Position 0 when it has that Position too.
+std::vector<int> ReferenceRemoveDuplicates(CSpecification& spc, std::vector<int> ids) {
+  auto text = [&](int id, int field) { return Value(spc, id, field).ToString(); };
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const KYRVariant position = Value(spc, ids[i], SPC_FIELD_POSITION);
+    const KyrStringW name = text(ids[i], SPC_FIELD_NAME);
+    const KyrStringW mark = text(ids[i], SPC_FIELD_MARK);
+    if (name.IsEmpty() && mark.IsEmpty() && position.GetInt() <= 0)
+      continue;
+    for (size_t j = i + 1; j < ids.size();) {
+      const KYRVariant other = Value(spc, ids[j], SPC_FIELD_POSITION);
+      const KYRVariant performance = Value(spc, ids[j], SPC_FIELD_PERFORMANCE);
+      const bool stays = (performance.GetType() == KYRVT_INT && performance.GetInt() >= 0 && other.IsEmpty()) ||
+                         (position.GetType() == KYRVT_INT && other.GetType() == KYRVT_INT && position.GetInt() == 0 &&
+                          other.GetInt() == 0);
+      if (!stays && other.GetInt() == position.GetInt() && lstrcmpW(text(ids[j], SPC_FIELD_NAME), name) == 0 &&
+          lstrcmpW(text(ids[j], SPC_FIELD_MARK), mark) == 0) {
+        ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(j));
+        continue;
+      }
+      ++j;
+    }
+  }
+  return ids;
+}
+
+// Random lists of records whose Positions, names, marks and performances meet in every way the
+// rule tells apart: texts that collate equal without being the same (an ignored control
+// character), a text that collates as the empty one, Positions of every type.
+TEST_F(RecordAdmin, RemoveDuplicatesOfRandomLists) {
+  const std::vector<KYRVariant> positions = {KYRVariant(),    Int(0),          Int(3),          Int(-2),
+                                             KYRVariant(3.0), KYRVariant(0.0), KYRVariant(u"3")};
+  const std::vector<KYRVariant> performances = {KYRVariant(), Int(0), Int(1), Int(-1), KYRVariant(1.0)};
+  const std::vector<const char16_t*> texts = {u"", u"", u"Bolt", u"bolt", u"Bolt\x01", u"\x01", u"Nut"};
+  ASSERT_EQ(lstrcmpW(u"Bolt\x01", u"Bolt"), 0);
+  ASSERT_EQ(lstrcmpW(u"\x01", u""), 0);
+  std::mt19937 random(2025);
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+  for (int round = 0; round < 60; ++round) {
+    MObjPtr<CSpecification> spc = SpecificationWithStyle(SPC_DOC_GROUP_B);
+    std::vector<int> ids;
+    const int count = 1 + round * 2;
+    for (int i = 0; i < count; ++i) {
+      if (pick(12) == 0) {
+        ids.push_back(9000 + i); // an id without a record
+        continue;
+      }
+      RecordSpec spec;
+      spec.position = positions[pick(positions.size())];
+      spec.performance = performances[pick(performances.size())];
+      spec.name = texts[pick(texts.size())];
+      spec.mark = texts[pick(texts.size())];
+      ids.push_back(Add(*spc, spec));
+    }
+    const std::vector<int> want = ReferenceRemoveDuplicates(*spc, ids);
+    KyrIntArray list = IdArray(ids);
+    spc->RemoveDuplicates(list);
+    EXPECT_EQ(Ids(list), want) << "round " << round;
+  }
 }
 
 // ---- Totals and exports ----

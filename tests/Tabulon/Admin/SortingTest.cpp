@@ -9,9 +9,12 @@
 #include "Specification/SpcCompare.h"
 
 #include <algorithm>
+#include <climits>
 #include <functional>
+#include <limits>
 #include <map>
 #include <numeric>
+#include <random>
 
 namespace {
 
@@ -88,6 +91,70 @@ TEST_F(Sorting, BySortOrder) {
   KyrIntArray ids = IdArray({a, b});
   EXPECT_EQ(spc->SortRecords(ids, 3), 0);
   EXPECT_EQ(Ids(ids), (std::vector<int>{a, b}));
+}
+
+// SortOrders of every kind the field may hold: integers, doubles with signed zeros and
+// infinities, booleans, texts, none; and ids without a record. The order is the adjacent-pair
+// sort's, on lists long enough for the sort by keys to pass over several bytes of them.
+TEST_F(Sorting, BySortOrderOfEveryKindOfValue) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<KYRVariant> values = {KYRVariant(),
+                                          Int(0),
+                                          Int(-1),
+                                          Int(2),
+                                          Int(INT_MIN),
+                                          KYRVariant(-0.0),
+                                          KYRVariant(0.0),
+                                          KYRVariant(2.0),
+                                          KYRVariant(-2.5),
+                                          KYRVariant(inf),
+                                          KYRVariant(-inf),
+                                          KYRVariant(1e300),
+                                          KYRVariant(-1e-300),
+                                          KYRVariant(true),
+                                          KYRVariant(u"1.5"),
+                                          KYRVariant(u"x")};
+  std::mt19937 random(25);
+  for (int round = 0; round < 40; ++round) {
+    MObjPtr<CSpecification> spc = SpecificationWithStyle();
+    std::vector<int> input;
+    const int count = 2 + round * 5;
+    for (int i = 0; i < count; ++i) {
+      // Every other list is one run; the others are split by ids without a record.
+      if (round % 2 == 0 && std::uniform_int_distribution<int>(0, 14)(random) == 0) {
+        input.push_back(5000 + i);
+        continue;
+      }
+      RecordSpec spec;
+      spec.sortOrder = values[std::uniform_int_distribution<size_t>(0, values.size() - 1)(random)];
+      input.push_back(Add(*spc, spec));
+    }
+    std::vector<int> want = input;
+    BubbleSort(want, [&](int x, int y) { return SortOrderSwap(*spc, x, y); });
+    KyrIntArray ids = IdArray(input);
+    ASSERT_EQ(spc->SortRecords(ids, SPC_SORT_BY_ORDER), 1);
+    EXPECT_EQ(Ids(ids), want) << "round " << round;
+  }
+}
+
+// A SortOrder that is not a number orders nothing consistently: the list comes out as the stable
+// merge sort by the SortOrder rule leaves it, as it always has.
+TEST_F(Sorting, ASortOrderThatIsNotANumber) {
+  MObjPtr<CSpecification> spc = SpecificationWithStyle();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<int> input;
+  for (const KYRVariant& order : {Int(5), KYRVariant(nan), Int(1), KYRVariant(), Int(3), KYRVariant(nan), Int(0)}) {
+    RecordSpec spec;
+    spec.sortOrder = order;
+    input.push_back(Add(*spc, spec));
+  }
+  const int five = input[0], nan1 = input[1], one = input[2], none = input[3], three = input[4], nan2 = input[5],
+            zero = input[6];
+  KyrIntArray ids = IdArray(input);
+  ASSERT_EQ(spc->SortRecords(ids, SPC_SORT_BY_ORDER), 1);
+  // Merged in pairs, then fours, then all: (5 NaN) (1 none) (3 NaN) (0); (1 5 NaN none) (0 3 NaN);
+  // 0 before 1, 1 and 3 each before 5 and NaN, NaN never passed, none passed by NaN.
+  EXPECT_EQ(Ids(ids), (std::vector<int>{zero, one, three, five, nan1, nan2, none}));
 }
 
 TEST_F(Sorting, StoringTheOrderGivesEqualRecordsOfGroupTypeBOnePlace) {
