@@ -133,9 +133,11 @@ void BM_CollectGripPoints(benchmark::State& state) {
   kytyp::ClearHostCalls();
 }
 
-BENCHMARK(BM_BuildAxisCurves)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BuildPipeDrawing)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RebuildPath)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CollectGripPoints)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+// The first call of a size grows the heap (and pays the page faults) for all the later
+// ones: a warm-up keeps it out of the figures.
+BENCHMARK(BM_BuildAxisCurves)->Arg(10000)->Arg(20000)->MinWarmUpTime(1)->MinTime(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildPipeDrawing)->Arg(10000)->Arg(20000)->MinWarmUpTime(2)->MinTime(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildPath)->Arg(10000)->Arg(20000)->MinWarmUpTime(1)->MinTime(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollectGripPoints)->Arg(10000)->Arg(20000)->MinWarmUpTime(1)->MinTime(2)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -15,6 +15,8 @@
 #include <kyrWorkID.h>
 #include <kyrtempl.h>
 
+#include <memory>
+
 // Geometry types. The numbers are the host's; pick filters are sums of them.
 enum KyrGeometryType : int {
   KYRGEOM_NONE = 0,
@@ -167,8 +169,10 @@ private:
   KyGeVector3d m_vectors[2];
   double m_values[3];
   KyrStringW m_text;
-  kyrHatch m_hatch;
-  kyrPline3d m_polyline;
+  // Hatches and polylines are shared between copies of an item and never changed in
+  // place: most items are lines and arcs, which then carry two empty pointers only.
+  std::shared_ptr<const kyrHatch> m_hatch;
+  std::shared_ptr<const kyrPline3d> m_polyline;
   KyGeomExtendedPropArray m_properties;
 };
 

@@ -44,6 +44,13 @@ void Trace(const char* text, int line) {
 bool AlongZCode(int code) { return code >= 4 && code <= 7; }
 
 KyGeVector3d Turned(KyGeVector3d v, double angle, const KyGeVector3d& normal) {
+  if (angle == kHalfPi || angle == -kHalfPi) {
+    // A quarter turn about a unit axis without the trigonometry: (n.v) n + n x v, and
+    // the cross term negated for a turn the other way.
+    const KyGeVector3d n = normal.normal();
+    const KyGeVector3d across = n.crossProduct(v);
+    return n * n.dotProduct(v) + (angle > 0 ? across : -across);
+  }
   v.rotateBy(angle, normal);
   return v;
 }
@@ -95,6 +102,12 @@ void MoveArcEndTo(KyGeCircArc3d& arc, const KyGePoint3d& point) {
 }
 
 bool Usable(const KyGePoint3d& a, const KyGePoint3d& b) { return a.distanceTo(b) > 1e-10; }
+
+// Whether the line end lies on one of the arc's ends already (1e-9): the crossing of the
+// line with the circle is that very point.
+bool Meets(const KyGePoint3d& lineEnd, const KyGeCircArc3d& arc) {
+  return IsEqualPointTol(lineEnd, arc.startPoint(), 1e-9) || IsEqualPointTol(lineEnd, arc.endPoint(), 1e-9);
+}
 
 // A polyline under construction: one bulge per point, for the segment that starts there.
 struct Outline {
@@ -174,8 +187,9 @@ HRESULT CManipulationTools::BuildOffsetContour(double angle, double distance, co
 
   bool movedLine = false;
   KyGePoint3d lineEnd;
-  const auto moved = [&](int k) {
-    KyrEntityGeometry item = axis[k];
+  // Appends curve k moved sideways.
+  const auto addMoved = [&](int k) {
+    KyrEntityGeometry& item = contour[static_cast<int>(contour.Add(axis[k]))];
     item.setAttributes(kContourAttributes);
     KyGePoint3d a, b;
     KyGeCircArc3d arc;
@@ -192,30 +206,38 @@ HRESULT CManipulationTools::BuildOffsetContour(double angle, double distance, co
       arc.setRadius(outside ? r + distance : std::max(1e-4, r - distance));
       item.setArc(arc);
     }
-    return item;
   };
 
   contour.SetSize(0, count);
-  contour.Add(moved(0));
+  addMoved(0);
   for (int i = 0; i + 1 < count; ++i) {
-    contour.Add(moved(i + 1));
+    addMoved(i + 1);
     KyrEntityGeometry& prev = contour[i];
     KyrEntityGeometry& next = contour[i + 1];
+    const int prevType = prev.getType();
+    const int nextType = next.getType();
     KyGePoint3d a1, b1, a2, b2, x;
     KyGeCircArc3d arc;
-    if (prev.getLine(a1, b1) && next.getLine(a2, b2)) {
+    if (prevType == KYRGEOM_LINE && nextType == KYRGEOM_LINE) {
+      prev.getLine(a1, b1);
+      next.getLine(a2, b2);
       if (Usable(a1, b1) && Usable(a2, b2) && IntersectLines(a1, b1, a2, b2, x, 0)) {
         prev.setLine(a1, x);
         next.setLine(x, b2);
       }
-    } else if (prev.getLine(a1, b1) && next.getArc(arc)) {
-      if (Usable(a1, b1) && IntersectArcLine(arc, false, a1, b1, x, 0)) {
+    } else if (prevType == KYRGEOM_LINE && nextType == KYRGEOM_ARC) {
+      prev.getLine(a1, b1);
+      next.getArc(arc);
+      // An offset of a tangent joint still meets: nothing to trim.
+      if (!Meets(b1, arc) && Usable(a1, b1) && IntersectArcLine(arc, false, a1, b1, x, 0)) {
         prev.setLine(a1, x);
         MoveArcEndTo(arc, x);
         next.setArc(arc);
       }
-    } else if (prev.getArc(arc) && next.getLine(a2, b2)) {
-      if (Usable(a2, b2) && IntersectArcLine(arc, true, a2, b2, x, 0)) {
+    } else if (prevType == KYRGEOM_ARC && nextType == KYRGEOM_LINE) {
+      prev.getArc(arc);
+      next.getLine(a2, b2);
+      if (!Meets(a2, arc) && Usable(a2, b2) && IntersectArcLine(arc, true, a2, b2, x, 0)) {
         MoveArcEndTo(arc, x);
         prev.setArc(arc);
         next.setLine(x, b2);
@@ -443,97 +465,98 @@ HRESULT CManipulationTools::BuildFillContour(const kyrGeomEntArray& side1, const
 HRESULT CManipulationTools::BuildPipeDrawing(int /*flag: the same drawing either way*/) {
   if (!m_pPipe)
     return E_POINTER;
-  kyrGeomEntArray drawing;
-  const HRESULT axis = BuildAxisCurves(drawing);
-  ERRRET(axis);
-  if (axis != S_OK || drawing.GetSize() == 0)
+  kyrGeomEntArray axis;
+  const HRESULT built = BuildAxisCurves(axis);
+  ERRRET(built);
+  if (built != S_OK || axis.GetSize() == 0)
     return 1;
 
   // Cone ends: the fitting takes the last m_coneLength of the pipe, so the drawn axis
   // stops short of the end by as much (a straight shorter than that is first moved
   // outwards, so that the cut never runs past the other end of the line).
   KyGePoint3d a, b;
-  if (m_startCode == 2 && drawing[0].getLine(a, b) && Usable(a, b)) {
+  if (m_startCode == 2 && axis[0].getLine(a, b) && Usable(a, b)) {
     const KyGeVector3d d = (b - a).normal();
     if (m_coneLength >= a.distanceTo(b))
       b = b + d * m_coneLength;
-    drawing[0].setLine(a + d * m_coneLength, b);
+    axis[0].setLine(a + d * m_coneLength, b);
   }
-  const int lastCurve = drawing.GetSize() - 1;
-  if (m_endCode == 2 && drawing[lastCurve].getLine(a, b) && Usable(a, b)) {
+  const int lastCurve = axis.GetSize() - 1;
+  if (m_endCode == 2 && axis[lastCurve].getLine(a, b) && Usable(a, b)) {
     const KyGeVector3d d = (b - a).normal();
     if (m_coneLength >= a.distanceTo(b))
       a = a - d * m_coneLength;
-    drawing[lastCurve].setLine(a, b - d * m_coneLength);
+    axis[lastCurve].setLine(a, b - d * m_coneLength);
   }
 
   const double half = m_diameter / 2;
   const double innerHalf = half - m_wall;
   kyrGeomEntArray outer1, outer2, inner1, inner2, startFace, endFace;
-  ERRRET(BuildOffsetContour(kHalfPi, half, drawing, outer1));
-  ERRRET(BuildOffsetContour(-kHalfPi, half, drawing, outer2));
-  ERRRET(BuildOffsetContour(kHalfPi, innerHalf, drawing, inner1));
-  ERRRET(BuildOffsetContour(-kHalfPi, innerHalf, drawing, inner2));
-  ERRRET(BuildEndFace(true, false, drawing, startFace));
-  ERRRET(BuildEndFace(false, false, drawing, endFace));
-  drawing.Append(outer1);
-  drawing.Append(outer2);
-  drawing.Append(startFace);
-  drawing.Append(endFace);
+  ERRRET(BuildOffsetContour(kHalfPi, half, axis, outer1));
+  ERRRET(BuildOffsetContour(-kHalfPi, half, axis, outer2));
+  ERRRET(BuildOffsetContour(kHalfPi, innerHalf, axis, inner1));
+  ERRRET(BuildOffsetContour(-kHalfPi, innerHalf, axis, inner2));
+  ERRRET(BuildEndFace(true, false, axis, startFace));
+  ERRRET(BuildEndFace(false, false, axis, endFace));
 
   const auto hatchItem = [](const kyrPline3d& boundary, double angle, double scale, bool pattern, int tag,
-                            KyrEntityGeometry& item) {
+                            kyrGeomEntArray& list) {
     kyrHatch hatch;
     if (!hatch.set(boundary, angle, scale, pattern))
-      return false;
+      return;
+    KyrEntityGeometry item;
     item.setColor(kItemColour);
     item.setAttributes(kAxisAttributes);
     item.setHatch(hatch);
     item.setIProperty(kHatchTagProperty, tag);
-    return true;
+    list.Add(item);
   };
+  // The hatches go in front of the rest, the later one first.
+  kyrGeomEntArray hatches;
   if (m_viewMode == 1) {
-    drawing.Append(inner1);
-    drawing.Append(inner2);
     kyrPline3d wall1, wall2;
     ERRRET(BuildWallSection(1, outer1, inner1, wall1));
     ERRRET(BuildWallSection(2, outer2, inner2, wall2));
-    KyrEntityGeometry item;
-    if (hatchItem(wall1, kPi / 4, 1.0, true, kTagWall1, item))
-      drawing.InsertAt(0, item);
-    if (hatchItem(wall2, kPi / 4, 1.0, true, kTagWall2, item))
-      drawing.InsertAt(0, item);
+    hatchItem(wall2, kPi / 4, 1.0, true, kTagWall2, hatches);
+    hatchItem(wall1, kPi / 4, 1.0, true, kTagWall1, hatches);
   }
   kyrPline3d outlinePolyline;
   ERRRET(BuildFillContour(outer1, outer2, outlinePolyline));
-  if (m_viewMode == 2) {
-    KyrEntityGeometry item;
-    if (hatchItem(outlinePolyline, 0.0, 0.0, false, kTagFill, item))
-      drawing.InsertAt(0, item);
-  }
+  if (m_viewMode == 2)
+    hatchItem(outlinePolyline, 0.0, 0.0, false, kTagFill, hatches);
+
   KyrEntityGeometry outline;
   outline.setColor(kItemColour);
   outline.setAttributes(kContourAttributes);
   outline.setPolyline(outlinePolyline);
 
+  // The drawing in its final order, as pieces: it is put together only in the pipe's own
+  // list, once everything has passed the check.
+  const bool inner = m_viewMode == 1;
+  const kyrGeomEntArray* pieces[] = {
+      &hatches, &axis, &outer1, &outer2, &startFace, &endFace, inner ? &inner1 : nullptr, inner ? &inner2 : nullptr};
+
   // Every item is checked and each bad one reported before the verdict: a drawing with
   // a coordinate that is not a number never reaches the pipe.
   bool finite = FiniteItem(outline);
-  for (int i = 0; i < drawing.GetSize(); ++i) {
-    const KyrEntityGeometry& item = drawing[i];
-    const int type = item.getType();
-    if (type != KYRGEOM_LINE && type != KYRGEOM_ARC && type != KYRGEOM_HATCH && type != KYRGEOM_POLYLINE) {
-      Trace("Found not Line, Arc or Hatch!", __LINE__);
-      return 1;
-    }
-    if (!FiniteItem(item)) {
-      char text[96];
-      std::snprintf(text, sizeof text, "%s : %d - %s", "Found not initialized KYRGeometryObject!", i,
-                    type == KYRGEOM_LINE  ? "Line"
-                    : type == KYRGEOM_ARC ? "Arc"
-                                          : "Hatch");
-      Trace(text, __LINE__);
-      finite = false;
+  int index = 0;
+  for (const kyrGeomEntArray* piece : pieces) {
+    for (int i = 0; piece && i < piece->GetSize(); ++i, ++index) {
+      const KyrEntityGeometry& item = (*piece)[i];
+      const int type = item.getType();
+      if (type != KYRGEOM_LINE && type != KYRGEOM_ARC && type != KYRGEOM_HATCH && type != KYRGEOM_POLYLINE) {
+        Trace("Found not Line, Arc or Hatch!", __LINE__);
+        return 1;
+      }
+      if (!FiniteItem(item)) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%s : %d - %s", "Found not initialized KYRGeometryObject!", index,
+                      type == KYRGEOM_LINE  ? "Line"
+                      : type == KYRGEOM_ARC ? "Arc"
+                                            : "Hatch");
+        Trace(text, __LINE__);
+        finite = false;
+      }
     }
   }
   ERRRET_IF(!finite, E_FAIL);
@@ -542,14 +565,17 @@ HRESULT CManipulationTools::BuildPipeDrawing(int /*flag: the same drawing either
   ERRRET(CollectGripPoints(grips));
 
   // Hand-over, in the host's order: grips, both geometry lists, the update, the outline,
-  // the binding of the items to the pipe, the flags.
+  // the binding of the items to the pipe, the flags. Both lists keep their storage for
+  // the new drawing.
   m_pPipe->getGripPoints() = grips;
   kyrGeomEntArray& entityGeometry = m_pPipe->getEntityGeometry();
-  entityGeometry.RemoveAll();
-  entityGeometry.Append(drawing);
+  entityGeometry.SetSize(0, index);
+  for (const kyrGeomEntArray* piece : pieces)
+    if (piece)
+      entityGeometry.Append(*piece);
   kyrGeomEntArray& own = m_pPipe->getGeometry();
-  own.RemoveAll();
-  own.Append(drawing);
+  own.SetSize(0, index);
+  own.Append(entityGeometry);
   m_pPipe->update(-1);
   m_pPipe->getOutlines().Add(outline);
   MComQIPtr<IKyObject, &IID_IKyObject> object(static_cast<IKyPartObject*>(m_pPipe));
