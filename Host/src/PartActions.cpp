@@ -7,6 +7,7 @@
 
 #include <IDuctoraExDataManager.h>
 
+#include <cmath>
 #include <cstdio>
 #include <ostream>
 #include <vector>
@@ -89,6 +90,60 @@ public:
 private:
   IDuctoraExDataManager* m_manager = nullptr;
 };
+
+// Drawing numbers to six significant digits; the rounding dust of a turned vector (below
+// 1e-9) prints as 0.
+std::string G(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", std::fabs(v) < 1e-9 ? 0.0 : v);
+  return text;
+}
+std::string P(const KyGePoint3d& p) { return "(" + G(p.x) + ", " + G(p.y) + ", " + G(p.z) + ")"; }
+
+std::string PolylineText(const kyrPline3d& pline) {
+  std::string text = pline.isClosed() ? "closed" : "open";
+  for (int i = 0; i < pline.numVerts(); ++i)
+    text += " " + P(pline.vertexAt(i)) + " b " + G(pline.bulgeAt(i));
+  return text;
+}
+
+std::string ItemText(const KyrEntityGeometry& item) {
+  std::string text;
+  KyGePoint3d a, b;
+  KyGeCircArc3d arc;
+  kyrHatch hatch;
+  kyrPline3d pline;
+  if (item.getLine(a, b)) {
+    text = "line " + P(a) + " " + P(b);
+  } else if (item.getArc(arc)) {
+    text = "arc centre " + P(arc.center()) + " r " + G(arc.radius()) + " normal " +
+           P(KyGePoint3d::kOrigin + arc.normal()) + " from " + P(arc.startPoint()) + " to " + P(arc.endPoint());
+  } else if (item.getHatch(hatch)) {
+    text = hatch.isSolid() ? "hatch solid" : "hatch angle " + G(hatch.angle()) + " scale " + G(hatch.scale());
+    text += " " + PolylineText(hatch.boundary());
+  } else if (item.getPolyline(pline)) {
+    text = "polyline " + PolylineText(pline);
+  } else if (item.getPoint(a)) {
+    text = "point " + P(a);
+  } else {
+    text = "type " + std::to_string(item.getType());
+  }
+  text += " colour " + Hex32(item.getColor()) + " attributes " + Hex32(item.getAttributes());
+  for (int property : {256, KYRGEOM_PROP_TRANSPARENCY}) {
+    int value = 0;
+    if (item.getIProperty(property, &value))
+      text += " property " + std::to_string(property) + "=" + std::to_string(value);
+  }
+  return text;
+}
+
+void PrintList(std::ostream& out, const char* name, const std::vector<KyrEntityGeometry>& items) {
+  if (items.empty())
+    return;
+  out << "  " << name << ' ' << items.size() << '\n';
+  for (size_t i = 0; i < items.size(); ++i)
+    out << "    " << (i + 1) << ": " << ItemText(items[i]) << '\n';
+}
 
 void Check(HRESULT hr, const char* what) {
   if (FAILED(hr)) {
@@ -259,6 +314,15 @@ void PartPrint(std::ostream& out, const std::string& args, HMODULE ductora) {
     param.m_dValue = p.number;
     param.m_strText = p.text.c_str();
     out << "  " << script::ToUtf8(p.name) << ": " << script::ValueText(param) << '\n';
+  }
+  PrintList(out, "entity geometry", part.entityGeometry);
+  PrintList(out, "geometry", part.geometry);
+  PrintList(out, "outlines", part.outlines);
+  if (!part.grips.empty()) {
+    out << "  grips " << part.grips.size() << ':';
+    for (const KyGePoint3d& g : part.grips)
+      out << ' ' << P(g);
+    out << '\n';
   }
   if (image.extData.empty()) {
     out << "  no extended data\n";

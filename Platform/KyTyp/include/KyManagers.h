@@ -292,6 +292,8 @@ struct IKyObjManager : IUnknown {
   // The ids of the active document's objects of the query's classes (all objects when it
   // names none), into ids (emptied first).
   virtual HRESULT queryObjects(const ObjectQuery& query, kyrWorkIDArray& ids) = 0;
+  // Binds the items of a geometry list to the object that shows them (recorded only).
+  virtual HRESULT bindObjectId(kyrGeomEntArray& list, IKyObject* object) = 0;
 
 protected:
   ~IKyObjManager() = default;

@@ -10,6 +10,7 @@
 #include <KyGeMatrix3d.h>
 #include <KyGePoint3d.h>
 #include <KyGeVector3d.h>
+#include <KyrEntityGeometry.h>
 #include <KyrString.h>
 #include <kyrtempl.h>
 
@@ -58,6 +59,17 @@ struct IKyPartObject : IUnknown {
   // The part's transform (part to drawing); the identity until set.
   virtual HRESULT getMatrix(KyGeMatrix3d& matrix) = 0;
   virtual HRESULT setMatrix(const KyGeMatrix3d& matrix) = 0;
+  // The drawing of a part on the 2D drafting hosts, in place: the geometry list of its
+  // entity part, its own geometry list, its outlines (closed polylines) and its grip
+  // points. Empty until a plug-in fills them.
+  virtual kyrGeomEntArray& getEntityGeometry() = 0;
+  virtual kyrGeomEntArray& getGeometry() = 0;
+  virtual kyrGeomEntArray& getOutlines() = 0;
+  virtual KyrArray<KyGePoint3d>& getGripPoints() = 0;
+  // Tells the host that the part's drawing is being made anew (-1, the only argument
+  // given): the outline list starts empty again, so the outlines added after the call
+  // are the drawing's own.
+  virtual HRESULT update(int what) = 0;
 
 protected:
   ~IKyPartObject() = default;

@@ -198,6 +198,12 @@ struct PartImage {
   DWORD flags = 0;
   double scale = 1.0;
   double matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; // by rows
+  // The drawing lists (IKyPartObject::getEntityGeometry and the others); documents do not
+  // keep them.
+  std::vector<KyrEntityGeometry> entityGeometry;
+  std::vector<KyrEntityGeometry> geometry;
+  std::vector<KyrEntityGeometry> outlines;
+  std::vector<KyGePoint3d> grips;
   bool operator==(const PartImage&) const = default;
 };
 

@@ -15,6 +15,8 @@
 #include <kyrWorkID.h>
 #include <kyrtempl.h>
 
+#include <memory>
+
 // Geometry types. The numbers are the host's; pick filters are sums of them.
 enum KyrGeometryType : int {
   KYRGEOM_NONE = 0,
@@ -56,6 +58,55 @@ private:
   KyrArray<Item, const Item&> m_items;
 };
 
+// A 3D polyline: points, one bulge per point (tan(sweep / 4) of the segment that
+// starts there, 0 for a straight), a normal (+Z at first) and whether it is closed.
+class KYTYP_API kyrPline3d {
+public:
+  kyrPline3d() noexcept;
+
+  // The points and bulges (a missing bulge counts as 0, extra ones are dropped).
+  void set(const KyrArray<KyGePoint3d, const KyGePoint3d&>& points, const KyrArray<double, double>& bulges,
+           const KyGeVector3d& normal, bool closed);
+  int numVerts() const noexcept { return m_points.GetSize(); }
+  // The vertex and bulge at an index below numVerts; the origin and 0 otherwise.
+  KyGePoint3d vertexAt(int index) const noexcept;
+  double bulgeAt(int index) const noexcept;
+  KyGeVector3d normal() const noexcept { return m_normal; }
+  bool isClosed() const noexcept { return m_closed; }
+
+  // Same points, bulges, normal and closing (exactly).
+  bool operator==(const kyrPline3d& other) const noexcept;
+
+private:
+  KyrArray<KyGePoint3d, const KyGePoint3d&> m_points;
+  KyrArray<double, double> m_bulges;
+  KyGeVector3d m_normal;
+  bool m_closed;
+};
+
+// A hatch: the area inside a closed polyline, filled with the line pattern at an angle
+// (radians) and scale, or solid. A new hatch is solid with no boundary.
+class KYTYP_API kyrHatch {
+public:
+  kyrHatch() noexcept : m_angle(0.0), m_scale(0.0), m_pattern(false) {}
+
+  // pattern true: the line pattern at the angle and scale; false: solid (angle and scale
+  // kept as given). False, with the hatch unchanged, when the boundary is not closed.
+  bool set(const kyrPline3d& boundary, double angle, double scale, bool pattern);
+  const kyrPline3d& boundary() const noexcept { return m_boundary; }
+  double angle() const noexcept { return m_angle; }
+  double scale() const noexcept { return m_scale; }
+  bool isSolid() const noexcept { return !m_pattern; }
+
+  bool operator==(const kyrHatch& other) const noexcept;
+
+private:
+  kyrPline3d m_boundary;
+  double m_angle;
+  double m_scale;
+  bool m_pattern;
+};
+
 // One geometry item: its type, a colour word, an attribute word, whether it is shown,
 // and its shape. A new item has type KYRGEOM_NONE, colour and attributes 0, and is
 // visible. The shape setters set the type; the getters answer false for an item of
@@ -80,6 +131,11 @@ public:
   // A text at a position with a height.
   void setText(const KyGePoint3d& position, const WCHAR* text, double height);
   bool getText(KyGePoint3d& position, KyrStringW& text, double& height) const;
+  // A hatch (KYRGEOM_HATCH) or a polyline (KYRGEOM_POLYLINE), kept by value.
+  void setHatch(const kyrHatch& hatch);
+  bool getHatch(kyrHatch& hatch) const;
+  void setPolyline(const kyrPline3d& polyline);
+  bool getPolyline(kyrPline3d& polyline) const;
 
   DWORD getColor() const noexcept { return m_color; }
   void setColor(DWORD color) noexcept { m_color = color; }
@@ -107,11 +163,16 @@ private:
   DWORD m_attributes;
   bool m_visible;
   // The shape: a point's position; a line's start and end; an arc's centre, normal,
-  // reference direction, radius and angles; a text's position, text and height.
+  // reference direction, radius and angles; a text's position, text and height; a
+  // hatch (its boundary in the hatch) or a polyline.
   KyGePoint3d m_points[2];
   KyGeVector3d m_vectors[2];
   double m_values[3];
   KyrStringW m_text;
+  // Hatches and polylines are shared between copies of an item and never changed in
+  // place: most items are lines and arcs, which then carry two empty pointers only.
+  std::shared_ptr<const kyrHatch> m_hatch;
+  std::shared_ptr<const kyrPline3d> m_polyline;
   KyGeomExtendedPropArray m_properties;
 };
 
@@ -125,29 +186,6 @@ public:
   void setTransparency(bool transparent);
   void setVisible(bool visible);
   void transformBy(const KyGeMatrix3d& matrix);
-};
-
-// A 3D polyline: points, one bulge per point (tan(sweep / 4) of the segment that
-// starts there, 0 for a straight), a normal (+Z at first) and whether it is closed.
-class KYTYP_API kyrPline3d {
-public:
-  kyrPline3d() noexcept;
-
-  // The points and bulges (a missing bulge counts as 0, extra ones are dropped).
-  void set(const KyrArray<KyGePoint3d, const KyGePoint3d&>& points, const KyrArray<double, double>& bulges,
-           const KyGeVector3d& normal, bool closed);
-  int numVerts() const noexcept { return m_points.GetSize(); }
-  // The vertex and bulge at an index below numVerts; the origin and 0 otherwise.
-  KyGePoint3d vertexAt(int index) const noexcept;
-  double bulgeAt(int index) const noexcept;
-  KyGeVector3d normal() const noexcept { return m_normal; }
-  bool isClosed() const noexcept { return m_closed; }
-
-private:
-  KyrArray<KyGePoint3d, const KyGePoint3d&> m_points;
-  KyrArray<double, double> m_bulges;
-  KyGeVector3d m_normal;
-  bool m_closed;
 };
 
 // An axis-aligned box, empty until it is set or extended.

@@ -36,13 +36,39 @@ bool KyGeomExtendedPropArray::operator==(const KyGeomExtendedPropArray& other) c
 
 // ---- One geometry item ----
 
+namespace {
+
+// Equal shared shapes: the same one, or equal ones (an absent one equals a new one).
+template <class Shape> bool SameShape(const std::shared_ptr<const Shape>& a, const std::shared_ptr<const Shape>& b) {
+  if (a == b)
+    return true;
+  return (a ? *a : Shape()) == (b ? *b : Shape());
+}
+
+} // namespace
+
 // Shape slots: points[0] position / start / centre, points[1] end; vectors[0] normal,
 // vectors[1] reference direction; values radius, start angle, end angle (or a text's height).
 
 KyrEntityGeometry::KyrEntityGeometry() noexcept
     : m_type(KYRGEOM_NONE), m_color(0), m_attributes(0), m_visible(true), m_points(), m_vectors(), m_values() {}
 
-void KyrEntityGeometry::setNull() { *this = KyrEntityGeometry(); }
+// Field by field: a new item's every field, without building one (shapes are set often).
+void KyrEntityGeometry::setNull() {
+  m_type = KYRGEOM_NONE;
+  m_color = 0;
+  m_attributes = 0;
+  m_visible = true;
+  m_points[0] = m_points[1] = KyGePoint3d();
+  m_vectors[0] = m_vectors[1] = KyGeVector3d();
+  m_values[0] = m_values[1] = m_values[2] = 0.0;
+  if (!m_text.IsEmpty())
+    m_text.Empty();
+  m_hatch.reset();
+  m_polyline.reset();
+  if (m_properties.getCount() != 0)
+    m_properties = KyGeomExtendedPropArray();
+}
 
 void KyrEntityGeometry::setType(int type) {
   const DWORD color = m_color;
@@ -114,6 +140,30 @@ bool KyrEntityGeometry::getText(KyGePoint3d& position, KyrStringW& text, double&
   return true;
 }
 
+void KyrEntityGeometry::setHatch(const kyrHatch& hatch) {
+  setType(KYRGEOM_HATCH);
+  m_hatch = std::make_shared<const kyrHatch>(hatch);
+}
+
+bool KyrEntityGeometry::getHatch(kyrHatch& hatch) const {
+  if (m_type != KYRGEOM_HATCH)
+    return false;
+  hatch = m_hatch ? *m_hatch : kyrHatch();
+  return true;
+}
+
+void KyrEntityGeometry::setPolyline(const kyrPline3d& polyline) {
+  setType(KYRGEOM_POLYLINE);
+  m_polyline = std::make_shared<const kyrPline3d>(polyline);
+}
+
+bool KyrEntityGeometry::getPolyline(kyrPline3d& polyline) const {
+  if (m_type != KYRGEOM_POLYLINE)
+    return false;
+  polyline = m_polyline ? *m_polyline : kyrPline3d();
+  return true;
+}
+
 void KyrEntityGeometry::transformBy(const KyGeMatrix3d& matrix) {
   switch (m_type) {
   case KYRGEOM_POINT:
@@ -135,7 +185,8 @@ void KyrEntityGeometry::transformBy(const KyGeMatrix3d& matrix) {
 
 bool KyrEntityGeometry::operator==(const KyrEntityGeometry& other) const noexcept {
   if (m_type != other.m_type || m_color != other.m_color || m_attributes != other.m_attributes ||
-      m_visible != other.m_visible || !(m_properties == other.m_properties) || !(m_text == other.m_text))
+      m_visible != other.m_visible || !(m_properties == other.m_properties) || !(m_text == other.m_text) ||
+      !SameShape(m_hatch, other.m_hatch) || !SameShape(m_polyline, other.m_polyline))
     return false;
   for (int i = 0; i < 2; ++i)
     if (m_points[i].x != other.m_points[i].x || m_points[i].y != other.m_points[i].y ||
@@ -191,6 +242,36 @@ void kyrPline3d::set(const KyrArray<KyGePoint3d, const KyGePoint3d&>& points, co
     m_bulges[i] = i < bulges.GetSize() ? bulges[i] : 0.0;
   m_normal = normal;
   m_closed = closed;
+}
+
+bool kyrPline3d::operator==(const kyrPline3d& other) const noexcept {
+  if (m_points.GetSize() != other.m_points.GetSize() || m_closed != other.m_closed || m_normal.x != other.m_normal.x ||
+      m_normal.y != other.m_normal.y || m_normal.z != other.m_normal.z)
+    return false;
+  for (int i = 0; i < m_points.GetSize(); ++i) {
+    const KyGePoint3d& a = m_points.GetData()[i];
+    const KyGePoint3d& b = other.m_points.GetData()[i];
+    if (a.x != b.x || a.y != b.y || a.z != b.z || m_bulges.GetData()[i] != other.m_bulges.GetData()[i])
+      return false;
+  }
+  return true;
+}
+
+// ---- Hatches ----
+
+bool kyrHatch::set(const kyrPline3d& boundary, double angle, double scale, bool pattern) {
+  if (!boundary.isClosed())
+    return false;
+  m_boundary = boundary;
+  m_angle = angle;
+  m_scale = scale;
+  m_pattern = pattern;
+  return true;
+}
+
+bool kyrHatch::operator==(const kyrHatch& other) const noexcept {
+  return m_boundary == other.m_boundary && m_angle == other.m_angle && m_scale == other.m_scale &&
+         m_pattern == other.m_pattern;
 }
 
 KyGePoint3d kyrPline3d::vertexAt(int index) const noexcept {

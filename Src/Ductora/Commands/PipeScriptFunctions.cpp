@@ -86,6 +86,30 @@ int ChooseICEquipmentKit(int, EntityParam*, const kyrWorkID&, void*) {
   return DuctoraNotImplemented("ChooseICEquipmentKit");
 }
 
-int UpdatePipeDraw(int, EntityParam*, const kyrWorkID&, void*) { return DuctoraNotImplemented("UpdatePipeDraw"); }
+int UpdatePipeDraw(int, EntityParam*, const kyrWorkID& object, void*) {
+  // The 3D hosts keep no drawing of their own for a pipe.
+  if ((HostKind == 1 && HostSubtype == 0x2000) || HostKind == 16)
+    return 1;
+  MObjPtr<IKyObject> pipe = GetPipeObject(object);
+  if (!pipe)
+    return E_POINTER;
+  if (!HasPath(pipe))
+    return 0;
+  MObjPtr<CManipulationTools> tools;
+  tools.Attach(new CManipulationTools(static_cast<IKyObject*>(pipe)));
+  if (!tools)
+    return E_OUTOFMEMORY;
+  ERRRET(tools->SetupCoordinateSystem());
+  ERRRET(tools->ReadPipeParameters(0.0, 0.0, 0.0));
+  ERRRET(tools->LoadPath());
+  ERRRET(tools->BuildPipeDrawing(0));
+  // Nothing to rebuild (no plan path): the stored path stays as it is.
+  const HRESULT rebuilt = tools->RebuildPath();
+  ERRRET(rebuilt);
+  if (rebuilt != S_OK)
+    return 1;
+  ERRRET(tools->SavePath(0, 1));
+  return 1;
+}
 
 int MovePipePathPoint(int, EntityParam*, const kyrWorkID&, void*) { return DuctoraNotImplemented("MovePipePathPoint"); }

@@ -17,7 +17,10 @@ int ResetPipePathEnd(int argc, EntityParam* args, const kyrWorkID& object, void*
 // without path; E_POINTER when the id names no object; the engine's failure; else 1.
 int GetPipeEnd(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
 int ChooseICEquipmentKit(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
-// Registered on the 2D drafting hosts only.
+// Registered on the 2D drafting hosts only. Draws the pipe afresh from its stored path,
+// rebuilds the risers and saves the path: 1 when done, and at once on the 3D hosts (by
+// what start-up was told); 0 for a pipe without path; E_POINTER for no object; the first
+// failure of the engine, traced, after which nothing more is saved.
 int UpdatePipeDraw(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
 int MovePipePathPoint(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
 

@@ -4,7 +4,8 @@
 // holds the derived sizes and the end codes.
 //
 // Callers build it in one order: construct, SetupCoordinateSystem, ReadPipeParameters,
-// then the path operations (LoadPath, SavePath, GetPathEnd).
+// then the path operations (LoadPath, SavePath, GetPathEnd) and, on the 2D drafting
+// hosts, the drawing (BuildPipeDrawing) and the rebuild of the risers (RebuildPath).
 #pragma once
 
 #include <windows.h>
@@ -120,6 +121,61 @@ public:
   // The plan path of a version-3 pipe: m_arcVertices without the end risers, z = 0.
   // 1 without records; E_FAIL when the records cannot hold the risers.
   HRESULT BuildSections();
+  // m_arcVertices anew from the plan path with fresh risers at ends that run along Z or
+  // lie off the plane. 1 without sections (records emptied); E_INVALIDARG, with nothing
+  // changed, for a single section with a riser; a riser builder's failure (records
+  // emptied).
+  HRESULT RebuildPath();
+  // The lines and arcs of the axis, one per pair of plan rows, in pipe-local coordinates;
+  // sets m_axisLength. 1 without sections.
+  HRESULT BuildAxisCurves(kyrGeomEntArray& curves);
+
+  // ---- Risers: rows from an end along Z or off the plane into the plane ----
+  // Bends of radius m_minBendRadius, straights of m_minStraight; rows emptied first.
+
+  // One 90-degree bend between a horizontal and a vertical direction: 4 rows.
+  // E_NOTIMPL (no rows) when neither direction is horizontal.
+  HRESULT BuildVerticalTurn(const PipeConnection& task, KyrArray<PathArcVertex>& rows);
+  // Three bends from an end along Z back into the plane: 8 rows. E_NOTIMPL as above.
+  HRESULT BuildThreeSegmentConnection(const PipeConnection& task, KyrArray<PathArcVertex>& rows);
+  // An end off the plane with a horizontal direction: a vertical turn that leaves the
+  // end (or reaches it) on the side away from the plane, then three bends into the
+  // plane that go on in the turn's running direction: 10 rows. E_FAIL when neither end
+  // is off the plane; a builder's failure as it came.
+  HRESULT BuildFiveSegmentConnection(const PipeConnection& task, KyrArray<PathArcVertex>& rows);
+
+  // ---- The drawing (2D drafting hosts) ----
+
+  // The axis offset sideways: angle +90 or -90 degrees (radians) about m_planeNormal,
+  // distance the offset; one item per axis curve. E_INVALIDARG for a zero angle or
+  // distance or fewer than 2 plan rows; E_FAIL for a damaged plan path (odd row count)
+  // or an axis that does not match it.
+  HRESULT BuildOffsetContour(double angle, double distance, const kyrGeomEntArray& axis, kyrGeomEntArray& contour);
+  // The closing geometry of the start or finish: the cone profile (code 2), a half
+  // circle (codes 4 to 7) or nothing. 1 without plan rows or axis, or when a cone seat
+  // line misses the inner contour; E_FAIL for a damaged plan path or a half circle that
+  // cannot be built.
+  HRESULT BuildEndFace(bool atStart, bool shortForm, const kyrGeomEntArray& axis, kyrGeomEntArray& curves);
+  // The closed outline of one wall (side 1 or 2) for the section view; 0 with nothing
+  // outside that view or with an end along Z. E_FAIL for contours that differ from each
+  // other or from the plan path or hold other items; 1 when a cone seat misses.
+  HRESULT BuildWallSection(int side, const kyrGeomEntArray& outer, const kyrGeomEntArray& inner, kyrPline3d& wall);
+  // The closed outline around the whole pipe from the two outer contours. E_FAIL as
+  // above; 1 when a cone end's contour item is not a line.
+  HRESULT BuildFillContour(const kyrGeomEntArray& side1, const kyrGeomEntArray& side2, kyrPline3d& outline);
+  // Builds the drawing of the view mode and hands it, the outline and the grips to the
+  // pipe. flag (1 while editing, 0 otherwise) changes nothing. 0 handed over; 1 without
+  // axis or for an item of an unexpected type; E_FAIL when an item has a coordinate that
+  // is not finite; a builder's failure. Nothing is handed over on any of these.
+  HRESULT BuildPipeDrawing(int flag);
+
+  // ---- Grips ----
+
+  // The grip points of the plan path. E_FAIL without rows or with an odd row count.
+  HRESULT CollectGripPoints(KyrArray<KyGePoint3d>& grips);
+  // Grip index to (straight index, kind 0 start, 1 middle, 2 end). E_INVALIDARG out of
+  // range; E_FAIL when nothing matches; CollectGripPoints' failure.
+  HRESULT LocateGripPoint(int grip, int& straight, int& kind);
 
   // ---- State ----
 
@@ -181,6 +237,7 @@ public:
 
 private:
   bool IsConePipe() const;
+  bool PlanPathUsable(int items) const;
   bool Is3DHost() const;
 };
 

@@ -1,5 +1,6 @@
 // The pipe engine's path: loading the path block into world coordinates, saving it back in
-// pipe-local ones, the path end, and the plan path of a version-3 pipe.
+// pipe-local ones, the path end, the plan path of a version-3 pipe, its rebuild with
+// fresh risers, and the curves of its axis.
 #include "PipeTools/PipeTools.h"
 
 #include <KyrDebug.h>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Commands/PipeSettings.h"
 #include "PipeTools/PipeGeometry.h"
 
 namespace {
@@ -26,6 +28,12 @@ PathArcVertex Flattened(const PathArcVertex& record) {
   r.z = 0.0;
   r.cz = 0.0;
   return r;
+}
+
+KyGePoint3d PointOf(const PathArcVertex& r) { return KyGePoint3d(r.x, r.y, r.z); }
+
+void Trace(const char* text, int line) {
+  KyrTraceA(text, KYR_TRACE_ERROR_FLAGS, KYR_TRACE_ERROR_COLOR, __FILE__, line);
 }
 
 PathArcVertex OnPlane(const PathArcVertex& record) {
@@ -245,5 +253,126 @@ HRESULT CManipulationTools::BuildSections() {
     m_sections.Add(Flattened(m_arcVertices[i]));
   if (stop < n)
     m_sections.Add(OnPlane(m_arcVertices[n - 1]));
+  return S_OK;
+}
+
+HRESULT CManipulationTools::RebuildPath() {
+  const int s = m_sections.GetSize();
+  if (s < 1) {
+    m_arcVertices.RemoveAll();
+    return 1;
+  }
+  const bool startZ = AlongZ(m_startDir);
+  const bool startOff = OffPlane(m_startDir, m_startPoint);
+  const bool finishZ = AlongZ(m_endDir);
+  const bool finishOff = OffPlane(m_endDir, m_endPoint);
+  // A riser leads to the second section (start) or from the last but one (finish): a
+  // single section has neither.
+  ERRRET_IF((startZ || startOff || finishZ || finishOff) && s < 2, E_INVALIDARG);
+  m_arcVertices.RemoveAll();
+
+  KyrArray<PathArcVertex> head, tail;
+  if (startZ || startOff) {
+    PipeConnection task;
+    task.m_pntStart = m_startPoint;
+    task.m_vecStartDir = m_startDir;
+    task.m_pntEnd = PointOf(m_sections[1]);
+    KyGeVector3d back = m_startPoint - task.m_pntEnd;
+    back.z = 0.0;
+    task.m_vecEndDir = back.normal();
+    task.m_dStartRadius = task.m_dEndRadius = m_minBendRadius;
+    task.m_dStartLength = task.m_dEndLength = m_minStraight;
+    KyrArray<PathArcVertex> rows;
+    ERRRET(startZ ? BuildThreeSegmentConnection(task, rows) : BuildFiveSegmentConnection(task, rows));
+    const int keep = startZ ? 7 : 9;
+    for (int i = 0; i < keep; ++i)
+      head.Add(rows[i]);
+  } else {
+    head.Add(m_sections[0]);
+  }
+  if (finishZ || finishOff) {
+    PipeConnection task;
+    task.m_pntStart = PointOf(m_sections[s - 2]);
+    KyGeVector3d on = m_endPoint - task.m_pntStart;
+    on.z = 0.0;
+    task.m_vecStartDir = on.normal();
+    task.m_pntEnd = m_endPoint;
+    task.m_vecEndDir = m_endDir;
+    task.m_dStartRadius = task.m_dEndRadius = m_minBendRadius;
+    task.m_dStartLength = task.m_dEndLength = m_minStraight;
+    KyrArray<PathArcVertex> rows;
+    ERRRET(finishZ ? BuildThreeSegmentConnection(task, rows) : BuildFiveSegmentConnection(task, rows));
+    for (int i = 1; i < rows.GetSize(); ++i)
+      tail.Add(rows[i]);
+  } else {
+    tail.Add(m_sections[s - 1]);
+  }
+
+  m_arcVertices.SetSize(0, head.GetSize() + s + tail.GetSize());
+  m_arcVertices.Append(head);
+  for (int i = 1; i <= s - 2; ++i)
+    m_arcVertices.Add(m_sections[i]);
+  m_arcVertices.Append(tail);
+  return S_OK;
+}
+
+HRESULT CManipulationTools::BuildAxisCurves(kyrGeomEntArray& curves) {
+  curves.RemoveAll();
+  m_axisLength = 0.0;
+  const int n = m_sections.GetSize();
+  if (n == 0)
+    return 1;
+  const DWORD marker = m_pPipe ? m_pPipe->getEndMarker() : 0;
+  const bool localFirst = marker == KYPART_MARKER_UP || marker == KYPART_MARKER_DOWN;
+  // The plan rows lie at z 0; the axis runs at the height of the start.
+  const double z = m_startPoint.z;
+  curves.SetSize(0, n);
+  for (int i = 0; i + 1 < n; ++i) {
+    const PathArcVertex& a = m_sections[i];
+    const PathArcVertex& b = m_sections[i + 1];
+    KyGePoint3d pa(a.x, a.y, z), pb(b.x, b.y, z), c(a.cx, a.cy, z);
+    if (localFirst) {
+      TransformPoint(0, pa);
+      TransformPoint(0, pb);
+      TransformPoint(0, c);
+    }
+    KyrEntityGeometry curve;
+    curve.setColor(0xFF000000);
+    curve.setAttributes(4);
+    double length = 0.0;
+    bool done = false;
+    if (!IsNearlyEqual(a.bulge, 0.0, 1e-4)) {
+      const KyGeVector3d u1 = (pa - c).normal();
+      const KyGeVector3d u2 = (pb - c).normal();
+      const double quarter = std::atan(a.bulge);
+      const struct {
+        const KyGeVector3d* reference;
+        double sweep;
+      } candidates[4] = {
+          {&u1, 4 * quarter}, {&u1, 4 * std::fabs(quarter)}, {&u2, 4 * quarter}, {&u2, 4 * std::fabs(quarter)}};
+      for (const auto& candidate : candidates) {
+        const KyGeCircArc3d arc(c, m_planeNormal, *candidate.reference, a.radius, 0.0, candidate.sweep);
+        if (ArcMatchesRecord(pa, pb, a.bulge, arc)) {
+          curve.setArc(arc);
+          length = arc.radius() * (arc.endAng() - arc.startAng());
+          done = true;
+          break;
+        }
+      }
+      if (!done)
+        Trace("Can't create valid Arc", __LINE__);
+    }
+    if (!done) {
+      curve.setLine(pa, pb);
+      length = pa.distanceTo(pb);
+    }
+    m_axisLength += length;
+    if (!localFirst)
+      curve.transformBy(m_worldToLocal);
+    curves.Add(curve);
+  }
+  if (m_selFirst >= 0)
+    for (int i = m_selFirst; i < m_selFirst + m_selCount && i < curves.GetSize(); ++i)
+      curves[i].setColor(static_cast<DWORD>(PipeDisplaySettings.previewColor));
   return S_OK;
 }

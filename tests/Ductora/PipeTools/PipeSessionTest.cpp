@@ -58,6 +58,58 @@ TEST(PipeSession, PartPrintDecodesTheBlock) {
   EXPECT_NE(r.out.find("    2: (1e+01, 0, 0) r 5 bulge 0.4 centre (1e+01, 5, 0) ucs 2\n"), std::string::npos) << r.out;
 }
 
+// Fixture F on the 2D drafting host: one left bend of radius 50.
+std::string DraftingScript(const std::string& view) {
+  return std::string("host kind 1\nhost type 4096\ndoc-new Pipes\nload Ductora\n") + "object-add " + kPipe +
+         " {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} strTheName=\"PipeWithInternalCone\" strTheType=\"Pipe\" "
+         "strTheSubType=\"S\" rDn=20 rW=2 pntEnd=point:150,200,0 vecEnd=vector:0,-1,0\n" +
+         "part-set " + kPipe + " view \"" + view + "\"\n";
+}
+const char* const kPathF = " 3 dn=20 wall=2 0,0,0 100,0,0,50,0.41421356237309503,100,50,0 150,50,0 150,200,0\n";
+
+TEST(PipeSession, UpdatePipeDrawOnTheDraftingHost) {
+  const Result r = RunKyhost(DraftingScript("Section view") + "echo no path\ncall UpdatePipeDraw on " + kPipe +
+                             "\npart-path " + kPipe + kPathF + "calls-clear\necho drawn\ncall UpdatePipeDraw on " +
+                             kPipe + "\ncalls\npart-print " + kPipe + "\ndoc-close\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("no path\ncall UpdatePipeDraw -> 0\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("drawn\ncall UpdatePipeDraw -> 1\n"), std::string::npos) << r.out;
+  // The hand-over, in order.
+  const size_t grips = r.out.find("IKyPartObject::getGripPoints");
+  const size_t update = r.out.find("IKyPartObject::update(" + std::string(kPipe) + ", -1)");
+  const size_t bind = r.out.find("IKyObjManager::bindObjectId(17, " + std::string(kPipe) + ")");
+  ASSERT_NE(grips, std::string::npos) << r.out;
+  ASSERT_NE(update, std::string::npos) << r.out;
+  ASSERT_NE(bind, std::string::npos) << r.out;
+  EXPECT_LT(grips, update);
+  EXPECT_LT(update, bind);
+  // The drawing: two wall hatches first, the axis after them, the outline, the grips.
+  EXPECT_NE(r.out.find("flags 0x2041"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  entity geometry 17\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  geometry 17\n    1: hatch angle 0.785398 scale 1 closed (0, -10, 0) b 0 (100, -10, 0) b "
+                       "0.414214 (160, 50, 0) b 0"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("colour 0xFF000000 attributes 0x4 property 256=102\n    2: hatch"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("    3: line (0, 0, 0) (100, 0, 0) colour 0xFF000000 attributes 0x4\n    4: arc centre (100, "
+                       "50, 0) r 50"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("  outlines 1\n    1: polyline closed (0, 10, 0) b 0 (100, 10, 0) b 0.414214 (140, 50, 0) b 0 "
+                       "(140, 200, 0) b 0 (160, 200, 0) b 0 (160, 50, 0) b -0.414214 (100, -10, 0) b 0 (0, -10, 0) b "
+                       "0 colour 0xFF000000 attributes 0x1\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("  grips 2: (100, 0, 0) (150, 50, 0)\n"), std::string::npos) << r.out;
+}
+
+// Registered on the 2D drafting hosts only: the 3D host has no such function.
+TEST(PipeSession, UpdatePipeDrawIsNotRegisteredOnThe3DHost) {
+  const Result r = RunKyhost(PipeScript() + "call UpdatePipeDraw on " + kPipe + "\n");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("no script function 'UpdatePipeDraw' is registered"), std::string::npos) << r.err;
+}
+
 TEST(PipeSession, PartActionsRefuseBadLines) {
   const struct {
     std::string line;

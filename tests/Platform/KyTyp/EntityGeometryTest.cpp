@@ -126,6 +126,69 @@ TEST(EntityGeometry, PolylinesTakeOneBulgePerPoint) {
   EXPECT_TRUE(outline.isClosed());
 }
 
+kyrPline3d Square(bool closed, double bulge = 0.0) {
+  KyrArray<KyGePoint3d, const KyGePoint3d&> points;
+  for (const KyGePoint3d& p : {KyGePoint3d(0, 0, 0), KyGePoint3d(10, 0, 0), KyGePoint3d(10, 10, 0)})
+    points.Add(p);
+  KyrArray<double, double> bulges;
+  bulges.Add(bulge);
+  kyrPline3d pline;
+  pline.set(points, bulges, KyGeVector3d(0, 0, 1), closed);
+  return pline;
+}
+
+TEST(EntityGeometry, HatchesNeedAClosedBoundary) {
+  kyrHatch hatch;
+  EXPECT_TRUE(hatch.isSolid());
+  EXPECT_EQ(hatch.boundary().numVerts(), 0);
+  EXPECT_FALSE(hatch.set(Square(false), 0.5, 2.0, true));
+  EXPECT_TRUE(hatch.isSolid()) << "a refused boundary leaves the hatch as it was";
+  EXPECT_EQ(hatch.boundary().numVerts(), 0);
+  ASSERT_TRUE(hatch.set(Square(true), std::numbers::pi / 4, 1.0, true));
+  EXPECT_FALSE(hatch.isSolid());
+  EXPECT_EQ(hatch.angle(), std::numbers::pi / 4);
+  EXPECT_EQ(hatch.scale(), 1.0);
+  EXPECT_EQ(hatch.boundary(), Square(true));
+  ASSERT_TRUE(hatch.set(Square(true), 0, 0, false));
+  EXPECT_TRUE(hatch.isSolid());
+}
+
+// Hatch and polyline items keep their shapes by value and compare them exactly.
+TEST(EntityGeometry, HatchAndPolylineItems) {
+  kyrHatch hatch;
+  ASSERT_TRUE(hatch.set(Square(true), 0.5, 1.0, true));
+  KyrEntityGeometry a, b;
+  a.setHatch(hatch);
+  b.setHatch(hatch);
+  EXPECT_EQ(a.getType(), KYRGEOM_HATCH);
+  EXPECT_TRUE(a == b);
+  kyrHatch other;
+  ASSERT_TRUE(other.set(Square(true), 0.5, 1.0, false));
+  b.setHatch(other);
+  EXPECT_FALSE(a == b) << "solid against pattern";
+  ASSERT_TRUE(other.set(Square(true, 0.25), 0.5, 1.0, true));
+  b.setHatch(other);
+  EXPECT_FALSE(a == b) << "a bulge differs";
+  kyrHatch back;
+  EXPECT_TRUE(a.getHatch(back));
+  EXPECT_EQ(back, hatch);
+  kyrPline3d pline;
+  EXPECT_FALSE(a.getPolyline(pline));
+
+  KyrEntityGeometry p, q;
+  p.setPolyline(Square(false));
+  q.setPolyline(Square(true));
+  EXPECT_EQ(p.getType(), KYRGEOM_POLYLINE);
+  EXPECT_FALSE(p == q) << "open against closed";
+  q.setPolyline(Square(false));
+  EXPECT_TRUE(p == q);
+  ASSERT_TRUE(p.getPolyline(pline));
+  EXPECT_EQ(pline, Square(false));
+  EXPECT_FALSE(p.getHatch(back));
+  p.setLine(KyGePoint3d(0, 0, 0), KyGePoint3d(1, 0, 0));
+  EXPECT_FALSE(p.getPolyline(pline));
+}
+
 TEST(EntityGeometry, BoundBlocksGrowFromEmpty) {
   kyrBoundBlock box;
   EXPECT_TRUE(box.isEmpty());

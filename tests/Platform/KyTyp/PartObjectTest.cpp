@@ -96,6 +96,50 @@ TEST_F(PartObject, FieldsInPlaceAndBySetters) {
   EXPECT_TRUE(view == u"Fill");
 }
 
+// The drawing lists live in the object, are kept through its image, and every access is
+// recorded; bindObjectId is recorded with the list's size.
+TEST_F(PartObject, DrawingListsInPlaceAndThroughTheImage) {
+  const kyrWorkID id = kytyp::AddHostObject(kyrWorkID(), CLSID_KyPartObject, {});
+  MObjPtr<IKyObject> object;
+  ASSERT_EQ(gpKyObjManager->getObject(object, id), S_OK);
+  PartPtr part(static_cast<IKyObject*>(object));
+  ASSERT_TRUE(static_cast<bool>(part));
+  EXPECT_EQ(part->getEntityGeometry().GetSize(), 0);
+  EXPECT_EQ(part->getGeometry().GetSize(), 0);
+  EXPECT_EQ(part->getOutlines().GetSize(), 0);
+  EXPECT_EQ(part->getGripPoints().GetSize(), 0);
+  KyrEntityGeometry line;
+  line.setLine(KyGePoint3d(0, 0, 0), KyGePoint3d(5, 0, 0));
+  line.setColor(7);
+  part->getGeometry().Add(line);
+  part->getEntityGeometry().Add(line);
+  part->getGripPoints().Add(KyGePoint3d(1, 2, 3));
+  part->getOutlines().Add(line);
+  kytyp::ClearHostCalls();
+  // -1: the drawing is made anew, and the outlines with it.
+  EXPECT_EQ(part->update(-1), S_OK);
+  EXPECT_EQ(part->getOutlines().GetSize(), 0);
+  EXPECT_EQ(gpKyObjManager->bindObjectId(part->getGeometry(), object), S_OK);
+  const std::vector<kytyp::HostCall> calls = kytyp::TakeHostCalls();
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls[0].call, "IKyPartObject::update");
+  EXPECT_EQ(calls[0].args[1], u"-1");
+  EXPECT_EQ(calls[3].call, "IKyObjManager::bindObjectId");
+  EXPECT_EQ(calls[3].args[0], u"1");
+
+  const std::optional<kytyp::EntityImage> image = kytyp::HostObjectImage(id);
+  ASSERT_TRUE(image && image->part);
+  ASSERT_EQ(image->part->geometry.size(), 1u);
+  EXPECT_EQ(image->part->geometry[0], line);
+  ASSERT_EQ(image->part->grips.size(), 1u);
+  EXPECT_EQ(image->part->grips[0].z, 3);
+  // An edit of the image leaves the lists as they were.
+  ASSERT_TRUE(kytyp::EditHostObject(id, [](kytyp::EntityImage& edited) { edited.part->scale = 2; }));
+  EXPECT_EQ(part->getGeometry().GetSize(), 1);
+  EXPECT_EQ(part->getEntityGeometry().GetSize(), 1);
+  EXPECT_EQ(part->getGripPoints().GetSize(), 1);
+}
+
 TEST_F(PartObject, SetParamReplacesTheLastOfTheNameOrAdds) {
   MObjPtr<IKyObject> object;
   PartPtr part = Created(object);

@@ -400,6 +400,10 @@ public:
     }
     return S_OK;
   }
+  HRESULT bindObjectId(kyrGeomEntArray& list, IKyObject* object) override {
+    Record("IKyObjManager::bindObjectId", {ArgInt(list.GetSize()), object ? ArgWorkId(IdOf(object)) : u"null"});
+    return object ? S_OK : E_POINTER;
+  }
 
 private:
   static kyrWorkID IdOf(IKyObject* object) {

@@ -1,5 +1,5 @@
 // The host's part objects: placement, extended data, links, end marker, view name, state
-// flags, named parameters, scale and transform, each call recorded.
+// flags, named parameters, scale, transform and the drawing lists, each call recorded.
 #include "PartObject.h"
 
 #include "HostState.h"
@@ -171,6 +171,29 @@ public:
     return S_OK;
   }
 
+  kyrGeomEntArray& getEntityGeometry() override {
+    Record("IKyPartObject::getEntityGeometry", {ArgWorkId(m_id)});
+    return m_entityGeometry;
+  }
+  kyrGeomEntArray& getGeometry() override {
+    Record("IKyPartObject::getGeometry", {ArgWorkId(m_id)});
+    return m_geometry;
+  }
+  kyrGeomEntArray& getOutlines() override {
+    Record("IKyPartObject::getOutlines", {ArgWorkId(m_id)});
+    return m_outlines;
+  }
+  KyrArray<KyGePoint3d>& getGripPoints() override {
+    Record("IKyPartObject::getGripPoints", {ArgWorkId(m_id)});
+    return m_grips;
+  }
+  HRESULT update(int what) override {
+    Record("IKyPartObject::update", {ArgWorkId(m_id), ArgInt(what)});
+    if (what == -1)
+      m_outlines.RemoveAll(); // the drawing is made anew, and its outlines with it
+    return S_OK;
+  }
+
   // ---- Images ----
 
   void Store(EntityImage& image) const {
@@ -192,6 +215,10 @@ public:
     for (unsigned r = 0; r < 4; ++r)
       for (unsigned c = 0; c < 4; ++c)
         part.matrix[4 * r + c] = m_matrix(r, c);
+    part.entityGeometry = ToVector(m_entityGeometry);
+    part.geometry = ToVector(m_geometry);
+    part.outlines = ToVector(m_outlines);
+    part.grips.assign(m_grips.GetData(), m_grips.GetData() + m_grips.GetSize());
     image.part = part;
   }
   void Load(const EntityImage& image) {
@@ -213,6 +240,12 @@ public:
     for (unsigned r = 0; r < 4; ++r)
       for (unsigned c = 0; c < 4; ++c)
         m_matrix(r, c) = part.matrix[4 * r + c];
+    FromVector(part.entityGeometry, m_entityGeometry);
+    FromVector(part.geometry, m_geometry);
+    FromVector(part.outlines, m_outlines);
+    m_grips.RemoveAll();
+    for (const KyGePoint3d& p : part.grips)
+      m_grips.Add(p);
   }
 
 private:
@@ -228,6 +261,19 @@ private:
   DWORD m_flags = 0;
   double m_scale = 1.0;
   KyGeMatrix3d m_matrix;
+  kyrGeomEntArray m_entityGeometry;
+  kyrGeomEntArray m_geometry;
+  kyrGeomEntArray m_outlines;
+  KyrArray<KyGePoint3d> m_grips;
+
+  static std::vector<KyrEntityGeometry> ToVector(const kyrGeomEntArray& list) {
+    return std::vector<KyrEntityGeometry>(list.GetData(), list.GetData() + list.GetSize());
+  }
+  static void FromVector(const std::vector<KyrEntityGeometry>& items, kyrGeomEntArray& list) {
+    list.RemoveAll();
+    for (const KyrEntityGeometry& item : items)
+      list.Add(item);
+  }
 };
 
 } // namespace
