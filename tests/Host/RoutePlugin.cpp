@@ -48,8 +48,8 @@ void FixtureRoute(KYRVariant* argument) {
   after.GetData()[1].m_position = KyGePoint3d(100, 50, 0);
   int moved = -1;
   hr = assembly->updateSketchPoints(header.m_idSketch, after, &moved);
-  line.Format(u"fixroute: update %d, moved %d, flags %d %d", static_cast<int>(hr), moved,
-              after.GetData()[0].m_nFlags, after.GetData()[1].m_nFlags);
+  line.Format(u"fixroute: update %d, moved %d, flags %d %d", static_cast<int>(hr), moved, after.GetData()[0].m_nFlags,
+              after.GetData()[1].m_nFlags);
   TraceLine(line);
   const kyrWorkID object = argument && argument->GetType() == KYRVT_WORKID ? argument->GetWorkId() : kyrWorkID();
   line.Format(u"fixroute: current %d", static_cast<int>(assembly->isObjectCurrent(object)));

@@ -148,8 +148,9 @@ struct IKy3dAssembly : IUnknown {
   virtual HRESULT getObjectDirection(const kyrWorkID& object, KyGeVector3d* direction) = 0;
   // Brings the route's sketch in step: the points before and after, the segments before
   // and after, in host units; a header without a sketch gets one. caption may be null.
-  virtual HRESULT syncRouteSketch(HWND parent, const KyGeMatrix3d& routeToWorld, const RoutePointEntryArray& pointsBefore,
-                                  const RoutePointEntryArray& pointsAfter, const RouteSegmentEntryArray& segmentsBefore,
+  virtual HRESULT syncRouteSketch(HWND parent, const KyGeMatrix3d& routeToWorld,
+                                  const RoutePointEntryArray& pointsBefore, const RoutePointEntryArray& pointsAfter,
+                                  const RouteSegmentEntryArray& segmentsBefore,
                                   const RouteSegmentEntryArray& segmentsAfter, RouteHeader& header,
                                   const WCHAR* caption) = 0;
   virtual bool sketchExists(const kyrWorkID& sketch) = 0;

@@ -21,7 +21,7 @@ enum KyrGeometryType : int {
   KYRGEOM_POINT = 1,
   KYRGEOM_DIMENSION = 16, // a dimension arrow
   KYRGEOM_LINE = 256,     // a line segment
-  KYRGEOM_ARC = 512,  // a circular arc
+  KYRGEOM_ARC = 512,      // a circular arc
   KYRGEOM_HATCH = 4096,
   KYRGEOM_FACE = 0x10000, // a plane face
   KYRGEOM_CYLINDER = 0x20000,

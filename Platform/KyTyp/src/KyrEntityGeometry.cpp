@@ -265,8 +265,7 @@ bool KyrEntityGeometry::getArrow(KyGePoint3d& start, KyGeVector3d& vector, doubl
   return true;
 }
 
-void KyrEntityGeometry::setDimLine(const KyGePoint3d& first, const KyGePoint3d& second,
-                                   const KyGeVector3d& direction) {
+void KyrEntityGeometry::setDimLine(const KyGePoint3d& first, const KyGePoint3d& second, const KyGeVector3d& direction) {
   setType(KYRGEOM_DIMENSION);
   m_points[0] = first;
   m_points[1] = second;

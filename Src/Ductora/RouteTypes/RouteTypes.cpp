@@ -254,7 +254,8 @@ void ErasePart(MObjPtr<IKyObject>& part) {
   part.Release();
 }
 
-template <class Items, class Index> bool LookupCached(const Items& items, const Index& index, const DbId& key, auto& out) {
+template <class Items, class Index>
+bool LookupCached(const Items& items, const Index& index, const DbId& key, auto& out) {
   int at = -1;
   if (!index.Lookup(key.AsBits(), at) || at < 0 || at >= items.GetSize())
     return false;
@@ -297,7 +298,9 @@ void TubeTypeCache::RemoveAll() {
   m_items.RemoveAll();
 }
 
-bool TubeTypeCache::Lookup(const DbId& key, TubeTypeInfo& out) const { return LookupCached(m_items, m_index, key, out); }
+bool TubeTypeCache::Lookup(const DbId& key, TubeTypeInfo& out) const {
+  return LookupCached(m_items, m_index, key, out);
+}
 
 int TubeTypeCache::Add(const TubeTypeInfo& info) { return AddCached(m_items, m_index, info); }
 
@@ -327,7 +330,7 @@ KyrStringW ListText(int value, std::initializer_list<UINT> ids) {
 } // namespace
 
 KyrArray<PipelineParamRow, const PipelineParamRow&> GetPipelineParamRows(const PipelineSettings& settings,
-                                                                          DWORD headerFlags, const WCHAR* caption) {
+                                                                         DWORD headerFlags, const WCHAR* caption) {
   KyrArray<PipelineParamRow, const PipelineParamRow&> rows;
   const DWORD flags = settings.m_dwParamFlags;
   auto add = [&](DWORD flag, UINT id, const KyrStringW& value) {
@@ -337,8 +340,8 @@ KyrArray<PipelineParamRow, const PipelineParamRow&> GetPipelineParamRows(const P
   KyrStringW text;
   add(0x10000, IDS_ROUTE_CAPTION, KyrStringW(caption));
   add(0x40, IDS_TUBE_MAKING,
-      ListText(settings.m_nMaking, {IDS_MAKING_DRAWN, IDS_MAKING_PRESSED, IDS_MAKING_HOT_ROLLED,
-                                    IDS_MAKING_COLD_SHAPED, IDS_MAKING_HOT_SHAPED}));
+      ListText(settings.m_nMaking, {IDS_MAKING_DRAWN, IDS_MAKING_PRESSED, IDS_MAKING_HOT_ROLLED, IDS_MAKING_COLD_SHAPED,
+                                    IDS_MAKING_HOT_SHAPED}));
   add(0x4000, IDS_TUBE_SERIES,
       ListText(settings.m_nSeries, {IDS_SERIES_LIGHT, IDS_SERIES_NORMAL, IDS_SERIES_FORCED, IDS_SERIES_THREAD}));
   add(0x8000, IDS_PASSAGE_DIAMETER, Number(settings.m_referencePipe.m_dPassage));

@@ -37,7 +37,8 @@ void CopyStreamContent(StreamPtr& target, IKyrStream* source);
 void EraseEntity(PreviewEntityPtr& entity);
 
 // Every entry of source into target, which is emptied first.
-template <class K, class AK, class V, class AV> void CopyMap(KyrMapEx<K, AK, V, AV>& target, const KyrMapEx<K, AK, V, AV>& source) {
+template <class K, class AK, class V, class AV>
+void CopyMap(KyrMapEx<K, AK, V, AV>& target, const KyrMapEx<K, AK, V, AV>& source) {
   if (&target == &source)
     return;
   target.RemoveAll();
@@ -322,7 +323,8 @@ struct FittingPlacement {
   KyGeVector3d m_direction2;
   // Position and directions within the plug-in's default tolerance.
   bool operator==(const FittingPlacement& other) const noexcept {
-    return m_position.isEqualTo(other.m_position, gModuleTol) && m_direction1.isEqualTo(other.m_direction1, gModuleTol) &&
+    return m_position.isEqualTo(other.m_position, gModuleTol) &&
+           m_direction1.isEqualTo(other.m_direction1, gModuleTol) &&
            m_direction2.isEqualTo(other.m_direction2, gModuleTol);
   }
 };
@@ -687,4 +689,4 @@ struct PipelineParamRow {
 // "%g", list values as their texts, an empty cell for a value outside its list. The
 // "Divide long segments" row shows the route header's flag 0x1000.
 KyrArray<PipelineParamRow, const PipelineParamRow&> GetPipelineParamRows(const PipelineSettings& settings,
-                                                                          DWORD headerFlags, const WCHAR* caption);
+                                                                         DWORD headerFlags, const WCHAR* caption);

@@ -33,7 +33,8 @@ protected:
     std::vector<std::pair<UINT, std::u16string>> rows;
     const auto got = GetPipelineParamRows(settings, headerFlags, caption);
     for (int i = 0; i < got.GetSize(); ++i)
-      rows.emplace_back(got.GetData()[i].nCaption, std::u16string(static_cast<const WCHAR*>(got.GetData()[i].strValue)));
+      rows.emplace_back(got.GetData()[i].nCaption,
+                        std::u16string(static_cast<const WCHAR*>(got.GetData()[i].strValue)));
     return rows;
   }
 

@@ -157,7 +157,8 @@ TEST_F(RouteRecords, EveryRecordStartsWithItsInitialValues) {
       {"PartLinkRecord",
        [] {
          PartLinkRecord r;
-         for (int v : {r.m_nFirstPoint, r.m_nLastPoint, r.m_nFirstSegment, r.m_nLastSegment, r.m_nFirstEnd, r.m_nLastEnd})
+         for (int v :
+              {r.m_nFirstPoint, r.m_nLastPoint, r.m_nFirstSegment, r.m_nLastSegment, r.m_nFirstEnd, r.m_nLastEnd})
            EXPECT_EQ(v, -1);
        }},
       {"TubeJointRecord",
@@ -271,7 +272,8 @@ TEST_F(RouteRecords, EveryRecordStartsWithItsInitialValues) {
       {"RouteFittingData",
        [] {
          RouteFittingData r;
-         EXPECT_EQ(Buckets(r.m_partRecords) + Buckets(r.m_elements) + Buckets(r.m_partLinks) + Buckets(r.m_partLinkKeys),
+         EXPECT_EQ(Buckets(r.m_partRecords) + Buckets(r.m_elements) + Buckets(r.m_partLinks) +
+                       Buckets(r.m_partLinkKeys),
                    4 * Rounded(1021));
          EXPECT_EQ(Buckets(r.m_bends) + Buckets(r.m_tubeJoints) + Buckets(r.m_flangeJoints) + Buckets(r.m_connections) +
                        Buckets(r.m_cuttingIns),
@@ -376,11 +378,11 @@ void FillPoint(KyRoutePoint& p) {
 bool SamePoint(const KyRoutePoint& a, const KyRoutePoint& b) {
   return a.m_nId == b.m_nId && SameId(a.m_idGraphics, b.m_idGraphics) && a.m_pGraphics == b.m_pGraphics &&
          a.m_geometry == b.m_geometry && a.m_pLabel == b.m_pLabel && a.m_dwFlags == b.m_dwFlags &&
-         SameId(a.m_idRefA, b.m_idRefA) && SameId(a.m_idRefB, b.m_idRefB) && KyrArraysEqual(a.m_outgoing, b.m_outgoing) &&
-         KyrArraysEqual(a.m_incoming, b.m_incoming) && Same(a.m_xAxis, b.m_xAxis) && Same(a.m_yAxis, b.m_yAxis) &&
-         Same(a.m_zAxis, b.m_zAxis) && SameId(a.m_idAxesGraphics, b.m_idAxesGraphics) &&
-         a.m_pAxesGraphics == b.m_pAxesGraphics && KyrArraysEqual(a.m_fittingKinds, b.m_fittingKinds) &&
-         SameId(a.m_idMarkerGraphics, b.m_idMarkerGraphics);
+         SameId(a.m_idRefA, b.m_idRefA) && SameId(a.m_idRefB, b.m_idRefB) &&
+         KyrArraysEqual(a.m_outgoing, b.m_outgoing) && KyrArraysEqual(a.m_incoming, b.m_incoming) &&
+         Same(a.m_xAxis, b.m_xAxis) && Same(a.m_yAxis, b.m_yAxis) && Same(a.m_zAxis, b.m_zAxis) &&
+         SameId(a.m_idAxesGraphics, b.m_idAxesGraphics) && a.m_pAxesGraphics == b.m_pAxesGraphics &&
+         KyrArraysEqual(a.m_fittingKinds, b.m_fittingKinds) && SameId(a.m_idMarkerGraphics, b.m_idMarkerGraphics);
 }
 
 TEST_F(RouteRecords, APointCopiedTwiceIsTheSameAndSelfAssignmentChangesNothing) {
@@ -649,11 +651,7 @@ TEST_F(RouteRecords, DimensionKeysHashAsTheirFieldsShiftedAndStayApartInAMap) {
     UINT hash;
   } cases[] = {
       {{3, 5, 7}, 29370371u}, // 7 << 22 | 5 << 11 | 3
-      {{-1, -1, -1}, 0xFFFFFFFFu},
-      {{2048, 0, 0}, 2048u},
-      {{0, 1, 0}, 2048u},
-      {{0, 0, 1}, 4194304u},
-      {{0, 0, 0}, 0u},
+      {{-1, -1, -1}, 0xFFFFFFFFu}, {{2048, 0, 0}, 2048u}, {{0, 1, 0}, 2048u}, {{0, 0, 1}, 4194304u}, {{0, 0, 0}, 0u},
   };
   for (const Case& c : cases)
     EXPECT_EQ(KyrHashKey<const DimensionKey&>(c.key), c.hash) << c.key.m_nFirst << " " << c.key.m_nSecond;
@@ -729,9 +727,7 @@ TEST_F(RouteRecords, ManagerRecordsCopyTheirMapsEntryByEntry) {
 
 // ---- Caches ----
 
-kyrWorkID AddPart(BYTE last) {
-  return kytyp::AddHostObject(Id(last), GUID{0x11, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}}, {});
-}
+kyrWorkID AddPart(BYTE last) { return kytyp::AddHostObject(Id(last), GUID{0x11, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}}, {}); }
 
 MObjPtr<IKyObject> PartObject(const kyrWorkID& id) {
   MObjPtr<IKyObject> part;

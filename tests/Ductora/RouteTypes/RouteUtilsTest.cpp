@@ -58,9 +58,12 @@ TEST_F(RouteUtils, FlatFlangeIgnoresLetterCase) {
     const WCHAR* text;
     bool expected;
   } cases[] = {
-      {u"strTheType", u"vaFlatFlange", true},  {u"strTheType", u"VAFLATFLANGE", true},
-      {u"strTheType", u"vaflatflange", true},  {u"strTheType", u"vaFlatFlange2", false},
-      {u"strTheType", u"vaFlatFlang", false},  {u"strthetype", u"vaFlatFlange", false}, // the name is exact
+      {u"strTheType", u"vaFlatFlange", true},
+      {u"strTheType", u"VAFLATFLANGE", true},
+      {u"strTheType", u"vaflatflange", true},
+      {u"strTheType", u"vaFlatFlange2", false},
+      {u"strTheType", u"vaFlatFlang", false},
+      {u"strthetype", u"vaFlatFlange", false}, // the name is exact
       {u"strTheType", u"", false},
   };
   for (const Case& c : cases) {
@@ -101,7 +104,7 @@ TEST_F(RouteUtils, PartLinkKeysReadExactlySixInt32Numbers) {
     record.m_nFirstPoint = 42;
     EXPECT_EQ(ParsePartLinkKey(c.text, record), c.ok) << std::u16string(c.text).size();
     if (c.ok) {
-      const int got[6] = {record.m_nFirstPoint,   record.m_nLastPoint, record.m_nFirstSegment,
+      const int got[6] = {record.m_nFirstPoint,  record.m_nLastPoint, record.m_nFirstSegment,
                           record.m_nLastSegment, record.m_nFirstEnd,  record.m_nLastEnd};
       for (int i = 0; i < 6; ++i)
         EXPECT_EQ(got[i], c.values[i]) << i;
@@ -130,13 +133,11 @@ TEST_F(RouteUtils, TubeWallsOverlapOnlyWhereTheRingsShareMoreThanAnEdge) {
     double dn, s, b, s2;
     bool expected;
   } cases[] = {
-      {20, 2, 18, 1.5, true},   // 16 < 18 and 15 < 20
-      {20, 2, 30, 2, false},    // 26 is not below 20
-      {20, 2, 16, 1, false},    // 16 against 16: the rings only touch
-      {20, 2, 16.001, 1, true}, // 16 < 16.001 - 1e-4
-      {20, 2, 16.0001, 1, false},
-      {20, 2, 20, 2, true},
-      {10, 5, 10, 5, true}, // solid rods
+      {20, 2, 18, 1.5, true},                                                 // 16 < 18 and 15 < 20
+      {20, 2, 30, 2, false},                                                  // 26 is not below 20
+      {20, 2, 16, 1, false},                                                  // 16 against 16: the rings only touch
+      {20, 2, 16.001, 1, true},                                               // 16 < 16.001 - 1e-4
+      {20, 2, 16.0001, 1, false}, {20, 2, 20, 2, true}, {10, 5, 10, 5, true}, // solid rods
   };
   for (const Case& c : cases)
     EXPECT_EQ(TubeWallsOverlap(c.dn, c.s, c.b, c.s2), c.expected) << c.dn << " " << c.s << " " << c.b << " " << c.s2;
@@ -266,7 +267,8 @@ TEST_F(RouteUtils, ToolbarButtonsAreAskedByMessage) {
   windowClass.lpfnWndProc = ToolbarProc;
   windowClass.lpszClassName = u"RouteUtilsToolbar";
   RegisterClassW(&windowClass);
-  const HWND toolbar = CreateWindowExW(0, u"RouteUtilsToolbar", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  const HWND toolbar =
+      CreateWindowExW(0, u"RouteUtilsToolbar", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(toolbar, nullptr);
   struct Case {
     int command;

@@ -60,9 +60,11 @@ TEST_F(PreviewFixture, EveryKindIsMadeFilledFoundErasedAndPrinted) {
       {KYRGEOM_ARC, [&](KyrEntityGeometry& g) { g.setArc(KyGeCircArc3d(p, z, KyGeVector3d(1, 0, 0), 5, 0, 1)); },
        "arc centre (1 2 3) normal (0 0 1) ref (1 0 0) radius 5 angles 0 1"},
       {KYRGEOM_FACE, [&](KyrEntityGeometry& g) { g.setPlane(p, z); }, "plane (1 2 3) normal (0 0 1)"},
-      {KYRGEOM_CYLINDER, [&](KyrEntityGeometry& g) { g.setCylinder(p, z, 2); }, "cylinder (1 2 3) axis (0 0 1) radius 2"},
+      {KYRGEOM_CYLINDER, [&](KyrEntityGeometry& g) { g.setCylinder(p, z, 2); },
+       "cylinder (1 2 3) axis (0 0 1) radius 2"},
       {KYRGEOM_CONE, [&](KyrEntityGeometry& g) { g.setCone(p, z, 3, 1); }, "cone (1 2 3) axis (0 0 1) radii 3 1"},
-      {KYRGEOM_TORUS, [&](KyrEntityGeometry& g) { g.setTorus(p, z, 75, 2); }, "torus (1 2 3) normal (0 0 1) radii 75 2"},
+      {KYRGEOM_TORUS, [&](KyrEntityGeometry& g) { g.setTorus(p, z, 75, 2); },
+       "torus (1 2 3) normal (0 0 1) radii 75 2"},
       {KYRGEOM_SPHERE, [&](KyrEntityGeometry& g) { g.setSphere(p, 15); }, "sphere (1 2 3) radius 15"},
       {KYRGEOM_TRIANGLE, [&](KyrEntityGeometry& g) { g.setTriangle(p, q, KyGePoint3d()); },
        "triangle (1 2 3) (4 5 6) (0 0 0)"},
@@ -114,7 +116,8 @@ TEST_F(PreviewFixture, EveryKindIsMadeFilledFoundErasedAndPrinted) {
     IKyObject* inDocument = nullptr;
     EXPECT_EQ(gpKyObjManager->getObject(&inDocument, ids[i]), E_FAIL);
   }
-  EXPECT_EQ(kytyp::PreviewLines(), std::vector<std::string>{"preview 1: not attached (0, 0), shown, updates 0, 0 entities"});
+  EXPECT_EQ(kytyp::PreviewLines(),
+            std::vector<std::string>{"preview 1: not attached (0, 0), shown, updates 0, 0 entities"});
 }
 
 TEST_F(PreviewFixture, AttachUpdateShowAndClearAreKept) {

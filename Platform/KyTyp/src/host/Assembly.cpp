@@ -130,9 +130,10 @@ public:
                                                  ArgInt(segments.GetSize()), ArgInt(objects.GetSize())});
     return ScriptedResult("updateElementParts", S_OK, &element.m_part.m_idObject);
   }
-  HRESULT updatePartLinkParts(const kyrWorkID& partLink, const RouteHeader& header, const RouteSegmentEntry& firstSegment,
-                              const RouteSegmentEntry& lastSegment, const RoutePointEntry& firstPoint,
-                              const RoutePointEntry& lastPoint, kyrWorkIDArray& objects) override {
+  HRESULT updatePartLinkParts(const kyrWorkID& partLink, const RouteHeader& header,
+                              const RouteSegmentEntry& firstSegment, const RouteSegmentEntry& lastSegment,
+                              const RoutePointEntry& firstPoint, const RoutePointEntry& lastPoint,
+                              kyrWorkIDArray& objects) override {
     Record("IKy3dAssembly::updatePartLinkParts",
            {ArgWorkId(partLink), ArgWorkId(header.m_idSketch), ArgInt(firstSegment.m_nId), ArgInt(lastSegment.m_nId),
             ArgInt(firstPoint.m_nId), ArgInt(lastPoint.m_nId), ArgInt(objects.GetSize())});
@@ -268,11 +269,11 @@ void SetAssemblyAnswer(const std::string& operation, const std::optional<kyrWork
 }
 
 bool IsAssemblyOperation(const std::string& operation) {
-  static const char* const kOperations[] = {
-      "isRoutingDocument", "getObjectBoundingBlock", "getObjectDirection", "syncRouteSketch",
-      "sketchExists",      "updateElementParts",     "updatePartLinkParts", "updateSketchPoints",
-      "isObjectCurrent",   "suppressRouteFittings",  "areFittingsSuppressed", "setSketchShown",
-      "isSketchShown",     "queryObjectInterface",   "readSketchGeometry"};
+  static const char* const kOperations[] = {"isRoutingDocument",     "getObjectBoundingBlock", "getObjectDirection",
+                                            "syncRouteSketch",       "sketchExists",           "updateElementParts",
+                                            "updatePartLinkParts",   "updateSketchPoints",     "isObjectCurrent",
+                                            "suppressRouteFittings", "areFittingsSuppressed",  "setSketchShown",
+                                            "isSketchShown",         "queryObjectInterface",   "readSketchGeometry"};
   for (const char* name : kOperations)
     if (operation == name)
       return true;

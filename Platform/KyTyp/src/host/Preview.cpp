@@ -243,7 +243,9 @@ std::string ShapeText(const KyrEntityGeometry& item) {
     return "arc centre " + Pt(arc.center()) + " normal " + Vec(arc.normal()) + " ref " + Vec(arc.refVec()) +
            " radius " + Num(arc.radius()) + " angles " + Num(arc.startAng()) + " " + Num(arc.endAng());
   case KYRGEOM_FACE: item.getPlane(p, v); return "plane " + Pt(p) + " normal " + Vec(v);
-  case KYRGEOM_CYLINDER: item.getCylinder(p, v, a); return "cylinder " + Pt(p) + " axis " + Vec(v) + " radius " + Num(a);
+  case KYRGEOM_CYLINDER:
+    item.getCylinder(p, v, a);
+    return "cylinder " + Pt(p) + " axis " + Vec(v) + " radius " + Num(a);
   case KYRGEOM_CONE:
     item.getCone(p, v, a, b);
     return "cone " + Pt(p) + " axis " + Vec(v) + " radii " + Num(a) + " " + Num(b);
@@ -260,7 +262,9 @@ std::string ShapeText(const KyrEntityGeometry& item) {
     return "text " + Pt(p) + " direction " + Vec(v) + " \"" + Utf8(static_cast<const WCHAR*>(text)) + "\" style \"" +
            Utf8(static_cast<const WCHAR*>(style)) + "\" height " + Num(a);
   }
-  case KYRGEOM_ARROW: item.getArrow(p, v, a, b); return "arrow " + Pt(p) + " " + Vec(v) + " size " + Num(a) + " " + Num(b);
+  case KYRGEOM_ARROW:
+    item.getArrow(p, v, a, b);
+    return "arrow " + Pt(p) + " " + Vec(v) + " size " + Num(a) + " " + Num(b);
   case KYRGEOM_DIMENSION: {
     std::string shape = "dimension ";
     if (item.getDimArc(arc))
@@ -274,8 +278,8 @@ std::string ShapeText(const KyrEntityGeometry& item) {
     item.getDimText(text);
     item.getDimTextHeight(height);
     item.getDimSwitches(s1, s2, s3);
-    return shape + " direction " + Vec(v) + " \"" + Utf8(static_cast<const WCHAR*>(text)) + "\" height " + std::to_string(height) +
-           " switches " + std::to_string(s1) + std::to_string(s2) + std::to_string(s3);
+    return shape + " direction " + Vec(v) + " \"" + Utf8(static_cast<const WCHAR*>(text)) + "\" height " +
+           std::to_string(height) + " switches " + std::to_string(s1) + std::to_string(s2) + std::to_string(s3);
   }
   default: return KindName(item.getType());
   }
@@ -290,8 +294,7 @@ void PreviewObject::Print(std::vector<std::string>& lines, size_t index) const {
     const kyrGeomEntArray& items = entity->geometry(false);
     lines.push_back("  entity " + Utf8(ArgWorkId(entity->getWorkId())) + " " + KindName(entity->getGeometryType()) +
                     ", " + std::to_string(items.GetSize()) + " items, " +
-                    (entity->isSelectable() ? "selectable" : "not selectable") + ", anchor " +
-                    Pt(entity->getAnchor()));
+                    (entity->isSelectable() ? "selectable" : "not selectable") + ", anchor " + Pt(entity->getAnchor()));
     for (int i = 0; i < items.GetSize(); ++i) {
       const KyrEntityGeometry& item = items.GetData()[i];
       int transparency = 0;
