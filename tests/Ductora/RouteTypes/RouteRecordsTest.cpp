@@ -27,12 +27,13 @@ std::vector<BYTE> Bytes(IKyrStream* stream) {
   return bytes;
 }
 
-// The bucket count of a map (a protected field of the header library's map).
+// The bucket count of a map (a protected field of the header library's map, read through
+// the map's own type: the maps are packed, so the field may sit at any address).
 template <class M> int Buckets(const M& map) {
   struct Probe : M {
-    using M::m_nHashTableSize;
+    int Count() const { return this->m_nHashTableSize; }
   };
-  return map.*(&Probe::m_nHashTableSize);
+  return static_cast<const Probe&>(map).Count();
 }
 // The count a request for n buckets gives (the library rounds to its primes: 1021 -> 1999,
 // 499 -> 499, 199 -> 199, 101 -> 199).
