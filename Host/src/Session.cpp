@@ -5,6 +5,7 @@
 
 #include "DocumentFile.h"
 #include "PartActions.h"
+#include "RouteActions.h"
 #include "ScriptReader.h"
 
 #include <KyTypHost.h>
@@ -442,6 +443,9 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"calls-clear",
        {[](Session& s, const std::string&) { s.Calls(false); }, "calls-clear", "forget the recorded host calls"}},
       {"part-set", {[](Session&, const std::string& a) { PartSet(a); }, kPartSetUsage, kPartSetSummary}},
+      {"assembly",
+       {[](Session& s, const std::string& a) { AssemblyAction(s.out_, a); }, kAssemblyUsage, kAssemblySummary}},
+      {"preview", {[](Session& s, const std::string& a) { PreviewAction(s.out_, a); }, kPreviewUsage, kPreviewSummary}},
       {"part-data",
        {[](Session&, const std::string& a) { PartData(a); }, "part-data ID HEX", "set a part object's extended data"}},
       {"part-path",

@@ -54,6 +54,7 @@ KYTYP_DEFINE_IID(IID_IKy3dSite, 0x13);
 KYTYP_DEFINE_IID(IID_IKyDbNode, 0x14);
 KYTYP_DEFINE_IID(IID_IFbvGate, 0x15);
 KYTYP_DEFINE_IID(IID_IKyInput, 0x16);
+KYTYP_DEFINE_IID(IID_IKyPreviewEntity, 0x21);
 #undef KYTYP_DEFINE_IID
 
 // The host's calculator registry: a host object of this class, and its interface of the
@@ -98,10 +99,41 @@ protected:
   ~IKyrGraphics() = default;
 };
 
-// A preview object: transient geometry over a view.
+// The preview geometry kinds an entity can be made of (KyrGeometryType): point,
+// dimension arrow, line, arc, plane, cylinder, cone, torus, sphere, triangle, text, arrow.
+
+// One entity of a preview: a host object with a work id (so that picks find it and the
+// object manager can add and erase it) holding one array of geometry items of one kind.
+class IKyPreviewEntity : public IKyObject {
+public:
+  // The geometry kind it was made with.
+  virtual int getGeometryType() = 0;
+  // Its items; forWriting marks the entity changed for the next redraw.
+  virtual kyrGeomEntArray& geometry(bool forWriting) = 0;
+  // Whether picks may find it (false at first).
+  virtual HRESULT setSelectable(bool selectable) = 0;
+  virtual bool isSelectable() = 0;
+  // The point the entity is drawn about (the origin at first).
+  virtual HRESULT setAnchor(const KyGePoint3d& anchor) = 0;
+  virtual KyGePoint3d getAnchor() = 0;
+};
+
+// A preview object: transient geometry over a view or a graphics space, made of entities.
 struct IKyPreview : IUnknown {
-  // Redraws the preview.
-  virtual HRESULT update() = 0;
+  // Redraws the preview (flags 0, redraw 1 as the plug-ins call it).
+  virtual HRESULT update(DWORD flags, BOOL redraw) = 0;
+  // A new entity of a geometry kind, with one reference, kept in the preview;
+  // E_INVALIDARG for a kind that is none of the preview kinds.
+  virtual HRESULT createEntity(int geometryType, IKyPreviewEntity** out) = 0;
+  // The preview's entity with that work id, with a reference; E_FAIL when none.
+  virtual HRESULT findEntity(const kyrWorkID& id, IKyPreviewEntity** out) = 0;
+  // Shows the preview over a view or a graphics space (the plug-ins pass -1, -1).
+  virtual HRESULT attach(IUnknown* viewOrSpace, int first, int second) = 0;
+  // Drops every entity; adds one made elsewhere (S_FALSE when it is there already).
+  virtual HRESULT clear() = 0;
+  virtual HRESULT add(IKyPreviewEntity* entity) = 0;
+  // Shows or hides the whole preview.
+  virtual HRESULT show(bool visible) = 0;
 
 protected:
   ~IKyPreview() = default;
@@ -294,6 +326,9 @@ struct IKyObjManager : IUnknown {
   virtual HRESULT queryObjects(const ObjectQuery& query, kyrWorkIDArray& ids) = 0;
   // Binds the items of a geometry list to the object that shows them (recorded only).
   virtual HRESULT bindObjectId(kyrGeomEntArray& list, IKyObject* object) = 0;
+  // Erases the object from its document; a preview entity also leaves its preview.
+  // E_FAIL when it is in neither.
+  virtual HRESULT eraseObject(IKyObject* object) = 0;
 
 protected:
   ~IKyObjManager() = default;
@@ -332,6 +367,16 @@ struct IKyDefParamManager : IUnknown {
   // answers a failure, or sets its out result to one, refuses the value, which is then
   // answered. Accepted values are reported (OnParamChanged).
   virtual HRESULT setParam(int id, const KYRVariant& value, DWORD flags) = 0;
+  // The value as a bool (a bool or an integer), an integer, a double (a double or an
+  // integer) or a text; E_FAIL with the out value untouched when the host does not know
+  // the parameter or holds another type.
+  virtual HRESULT getParamBool(int id, bool* value, DWORD flags, DWORD reserved) = 0;
+  virtual HRESULT getParamInt(int id, int* value, DWORD flags, DWORD reserved) = 0;
+  virtual HRESULT getParamDouble(int id, double* value, DWORD flags, DWORD reserved) = 0;
+  virtual HRESULT getParamText(int id, KyrStringW* value, DWORD flags, DWORD reserved) = 0;
+  // Opens the host's settings page of that id; answers its end code (IDOK 1), which the
+  // user gives (answer kind Dialog; IDCANCEL without one).
+  virtual int editParamPage(HWND parent, const WCHAR* pageId, DWORD reserved) = 0;
 
 protected:
   ~IKyDefParamManager() = default;
@@ -408,6 +453,9 @@ protected:
 // The 3D site: the host's 3D model, when there is one.
 struct IKy3dSite : IUnknown {
   virtual bool isAvailable() = 0;
+  // The active document's 3D assembly (an IKy3dAssembly, KyRouteAssembly.h) with a
+  // reference; E_FAIL with null while the site is unavailable or no document is open.
+  virtual HRESULT getActiveAssembly(IUnknown** out) = 0;
 
 protected:
   ~IKy3dSite() = default;

@@ -312,6 +312,29 @@ KYTYP_API std::vector<std::u16string> TakePrompts();
 KYTYP_API int TransientCount();
 
 // ---------------------------------------------------------------------------------
+// Previews and the 3D assembly
+
+// Every live preview in order of creation: a line per preview (attachment, shown, redraws,
+// entities), per entity (id, kind, item count, selectable, anchor) and per item (shape,
+// colour, visibility, transparency property). Preview entity ids are numbered from 1 since
+// the last reset.
+KYTYP_API std::vector<std::string> PreviewLines();
+
+// The 3D assembly of the active document (IKy3dSite::getActiveAssembly, while the site is
+// available, Set3dSiteAvailable). A sketch of that id, empty, in the active document's
+// assembly (false without a document); a sketch already there stays as it is.
+KYTYP_API bool AddAssemblySketch(const kyrWorkID& sketch);
+// The answer of an operation (its name, "isObjectCurrent"), for one object (or sketch) or
+// for all (nullopt): a result code, or 0 / 1 for the operations that answer a bool.
+// A failing code makes the operations that keep state fail without a change.
+KYTYP_API void SetAssemblyAnswer(const std::string& operation, const std::optional<kyrWorkID>& object, long value);
+KYTYP_API bool IsAssemblyOperation(const std::string& operation);
+// The site's state, then the active document's sketches (state, points with their
+// references, segments) and the scripted answers. Ids the assembly made are numbered from
+// 1 since the last reset.
+KYTYP_API std::vector<std::u16string> AssemblyLines();
+
+// ---------------------------------------------------------------------------------
 
 // Everything above back to its start: documents closed, registrations, sinks, settings,
 // parameters, calls, messages, set-up, services and browser nodes forgotten.

@@ -21,15 +21,19 @@
 enum KyrGeometryType : int {
   KYRGEOM_NONE = 0,
   KYRGEOM_POINT = 1,
-  KYRGEOM_LINE = 256, // a line segment
-  KYRGEOM_ARC = 512,  // a circular arc
+  KYRGEOM_DIMENSION = 16, // a dimension arrow
+  KYRGEOM_LINE = 256,     // a line segment
+  KYRGEOM_ARC = 512,      // a circular arc
   KYRGEOM_HATCH = 4096,
   KYRGEOM_FACE = 0x10000, // a plane face
   KYRGEOM_CYLINDER = 0x20000,
   KYRGEOM_CONE = 0x40000,
   KYRGEOM_TORUS = 0x80000,
+  KYRGEOM_SPHERE = 0x100000,
+  KYRGEOM_TRIANGLE = 0x200000,
   KYRGEOM_TEXT = 0x2000000,
   KYRGEOM_POLYLINE = 0x4000000,
+  KYRGEOM_ARROW = 0x8000000,
 };
 
 // Extended properties the host reads from a geometry item.
@@ -137,6 +141,51 @@ public:
   void setPolyline(const kyrPline3d& polyline);
   bool getPolyline(kyrPline3d& polyline) const;
 
+  // A text's style name and direction (the direction is +X until set); the setters leave
+  // an item of another type alone and answer false.
+  bool setTextStyle(const WCHAR* styleName);
+  bool getTextStyle(KyrStringW& styleName) const;
+  bool setTextDirection(const KyGeVector3d& direction);
+  bool getTextDirection(KyGeVector3d& direction) const noexcept;
+
+  // A plane face: a point on it and its normal.
+  void setPlane(const KyGePoint3d& origin, const KyGeVector3d& normal);
+  bool getPlane(KyGePoint3d& origin, KyGeVector3d& normal) const noexcept;
+  // A cylinder: the centre of its base, its axis (whose length is the height) and radius.
+  void setCylinder(const KyGePoint3d& base, const KyGeVector3d& axis, double radius);
+  bool getCylinder(KyGePoint3d& base, KyGeVector3d& axis, double& radius) const noexcept;
+  // A cone: base centre, axis to the top, base and top radii.
+  void setCone(const KyGePoint3d& base, const KyGeVector3d& axis, double baseRadius, double topRadius);
+  bool getCone(KyGePoint3d& base, KyGeVector3d& axis, double& baseRadius, double& topRadius) const noexcept;
+  // A torus: centre, normal of its ring, ring radius and tube radius.
+  void setTorus(const KyGePoint3d& center, const KyGeVector3d& normal, double ringRadius, double tubeRadius);
+  bool getTorus(KyGePoint3d& center, KyGeVector3d& normal, double& ringRadius, double& tubeRadius) const noexcept;
+  void setSphere(const KyGePoint3d& center, double radius);
+  bool getSphere(KyGePoint3d& center, double& radius) const noexcept;
+  void setTriangle(const KyGePoint3d& a, const KyGePoint3d& b, const KyGePoint3d& c);
+  bool getTriangle(KyGePoint3d& a, KyGePoint3d& b, KyGePoint3d& c) const noexcept;
+  // An arrow from start along vector; size is its length field, headSize its head's.
+  void setArrow(const KyGePoint3d& start, const KyGeVector3d& vector, double size, double headSize);
+  bool getArrow(KyGePoint3d& start, KyGeVector3d& vector, double& size, double& headSize) const noexcept;
+
+  // A dimension arrow: two defining points, or an arc; a direction vector, a text, a text
+  // height byte and three display switches. setDimLine and setDimArc set the type and
+  // clear the rest; the other setters leave an item of another type alone (false).
+  void setDimLine(const KyGePoint3d& first, const KyGePoint3d& second, const KyGeVector3d& direction);
+  void setDimArc(const KyGeCircArc3d& arc, const KyGeVector3d& direction);
+  // True for a dimension arrow that was given an arc.
+  bool isDimArc() const noexcept { return m_type == KYRGEOM_DIMENSION && m_dimArc; }
+  bool getDimLine(KyGePoint3d& first, KyGePoint3d& second) const noexcept;
+  bool getDimArc(KyGeCircArc3d& arc) const noexcept;
+  bool setDimDirection(const KyGeVector3d& direction);
+  bool getDimDirection(KyGeVector3d& direction) const noexcept;
+  bool setDimText(const WCHAR* text);
+  bool getDimText(KyrStringW& text) const;
+  bool setDimTextHeight(BYTE height);
+  bool getDimTextHeight(BYTE& height) const noexcept;
+  bool setDimSwitches(bool first, bool second, bool third);
+  bool getDimSwitches(bool& first, bool& second, bool& third) const noexcept;
+
   DWORD getColor() const noexcept { return m_color; }
   void setColor(DWORD color) noexcept { m_color = color; }
   DWORD getAttributes() const noexcept { return m_attributes; }
@@ -163,12 +212,17 @@ private:
   DWORD m_attributes;
   bool m_visible;
   // The shape: a point's position; a line's start and end; an arc's centre, normal,
-  // reference direction, radius and angles; a text's position, text and height; a
+  // reference direction, radius and angles; a text's position, text, height, style and
+  // direction; the solids, triangles, arrows and dimension arrows as their setters say; a
   // hatch (its boundary in the hatch) or a polyline.
-  KyGePoint3d m_points[2];
-  KyGeVector3d m_vectors[2];
+  KyGePoint3d m_points[3];
+  KyGeVector3d m_vectors[3];
   double m_values[3];
   KyrStringW m_text;
+  KyrStringW m_style;
+  BYTE m_textHeight;
+  BYTE m_switches;
+  bool m_dimArc;
   // Hatches and polylines are shared between copies of an item and never changed in
   // place: most items are lines and arcs, which then carry two empty pointers only.
   std::shared_ptr<const kyrHatch> m_hatch;

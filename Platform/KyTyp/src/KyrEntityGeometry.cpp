@@ -47,11 +47,14 @@ template <class Shape> bool SameShape(const std::shared_ptr<const Shape>& a, con
 
 } // namespace
 
-// Shape slots: points[0] position / start / centre, points[1] end; vectors[0] normal,
-// vectors[1] reference direction; values radius, start angle, end angle (or a text's height).
+// Shape slots: points[0] position / start / centre / base, points[1] end, points[2] a
+// triangle's third corner; vectors[0] normal or axis, vectors[1] reference direction,
+// vectors[2] a text's or a dimension arrow's direction; values radius, start angle, end
+// angle (or a text's height, the second radius, an arrow's sizes).
 
 KyrEntityGeometry::KyrEntityGeometry() noexcept
-    : m_type(KYRGEOM_NONE), m_color(0), m_attributes(0), m_visible(true), m_points(), m_vectors(), m_values() {}
+    : m_type(KYRGEOM_NONE), m_color(0), m_attributes(0), m_visible(true), m_points(), m_vectors(), m_values(),
+      m_textHeight(0), m_switches(0), m_dimArc(false) {}
 
 // Field by field: a new item's every field, without building one (shapes are set often).
 void KyrEntityGeometry::setNull() {
@@ -59,11 +62,16 @@ void KyrEntityGeometry::setNull() {
   m_color = 0;
   m_attributes = 0;
   m_visible = true;
-  m_points[0] = m_points[1] = KyGePoint3d();
-  m_vectors[0] = m_vectors[1] = KyGeVector3d();
+  m_points[0] = m_points[1] = m_points[2] = KyGePoint3d();
+  m_vectors[0] = m_vectors[1] = m_vectors[2] = KyGeVector3d();
   m_values[0] = m_values[1] = m_values[2] = 0.0;
   if (!m_text.IsEmpty())
     m_text.Empty();
+  if (!m_style.IsEmpty())
+    m_style.Empty();
+  m_textHeight = 0;
+  m_switches = 0;
+  m_dimArc = false;
   m_hatch.reset();
   m_polyline.reset();
   if (m_properties.getCount() != 0)
@@ -127,6 +135,7 @@ bool KyrEntityGeometry::getArc(KyGeCircArc3d& arc) const noexcept {
 void KyrEntityGeometry::setText(const KyGePoint3d& position, const WCHAR* text, double height) {
   setType(KYRGEOM_TEXT);
   m_points[0] = position;
+  m_vectors[2] = KyGeVector3d(1.0, 0.0, 0.0);
   m_text = text;
   m_values[0] = height;
 }
@@ -164,13 +173,287 @@ bool KyrEntityGeometry::getPolyline(kyrPline3d& polyline) const {
   return true;
 }
 
+bool KyrEntityGeometry::setTextStyle(const WCHAR* styleName) {
+  if (m_type != KYRGEOM_TEXT)
+    return false;
+  m_style = styleName;
+  return true;
+}
+
+bool KyrEntityGeometry::getTextStyle(KyrStringW& styleName) const {
+  if (m_type != KYRGEOM_TEXT)
+    return false;
+  styleName = m_style;
+  return true;
+}
+
+bool KyrEntityGeometry::setTextDirection(const KyGeVector3d& direction) {
+  if (m_type != KYRGEOM_TEXT)
+    return false;
+  m_vectors[2] = direction;
+  return true;
+}
+
+bool KyrEntityGeometry::getTextDirection(KyGeVector3d& direction) const noexcept {
+  if (m_type != KYRGEOM_TEXT)
+    return false;
+  direction = m_vectors[2];
+  return true;
+}
+
+void KyrEntityGeometry::setPlane(const KyGePoint3d& origin, const KyGeVector3d& normal) {
+  setType(KYRGEOM_FACE);
+  m_points[0] = origin;
+  m_vectors[0] = normal;
+}
+
+bool KyrEntityGeometry::getPlane(KyGePoint3d& origin, KyGeVector3d& normal) const noexcept {
+  if (m_type != KYRGEOM_FACE)
+    return false;
+  origin = m_points[0];
+  normal = m_vectors[0];
+  return true;
+}
+
+void KyrEntityGeometry::setCylinder(const KyGePoint3d& base, const KyGeVector3d& axis, double radius) {
+  setType(KYRGEOM_CYLINDER);
+  m_points[0] = base;
+  m_vectors[0] = axis;
+  m_values[0] = radius;
+}
+
+bool KyrEntityGeometry::getCylinder(KyGePoint3d& base, KyGeVector3d& axis, double& radius) const noexcept {
+  if (m_type != KYRGEOM_CYLINDER)
+    return false;
+  base = m_points[0];
+  axis = m_vectors[0];
+  radius = m_values[0];
+  return true;
+}
+
+void KyrEntityGeometry::setCone(const KyGePoint3d& base, const KyGeVector3d& axis, double baseRadius,
+                                double topRadius) {
+  setType(KYRGEOM_CONE);
+  m_points[0] = base;
+  m_vectors[0] = axis;
+  m_values[0] = baseRadius;
+  m_values[1] = topRadius;
+}
+
+bool KyrEntityGeometry::getCone(KyGePoint3d& base, KyGeVector3d& axis, double& baseRadius,
+                                double& topRadius) const noexcept {
+  if (m_type != KYRGEOM_CONE)
+    return false;
+  base = m_points[0];
+  axis = m_vectors[0];
+  baseRadius = m_values[0];
+  topRadius = m_values[1];
+  return true;
+}
+
+void KyrEntityGeometry::setTorus(const KyGePoint3d& center, const KyGeVector3d& normal, double ringRadius,
+                                 double tubeRadius) {
+  setType(KYRGEOM_TORUS);
+  m_points[0] = center;
+  m_vectors[0] = normal;
+  m_values[0] = ringRadius;
+  m_values[1] = tubeRadius;
+}
+
+bool KyrEntityGeometry::getTorus(KyGePoint3d& center, KyGeVector3d& normal, double& ringRadius,
+                                 double& tubeRadius) const noexcept {
+  if (m_type != KYRGEOM_TORUS)
+    return false;
+  center = m_points[0];
+  normal = m_vectors[0];
+  ringRadius = m_values[0];
+  tubeRadius = m_values[1];
+  return true;
+}
+
+void KyrEntityGeometry::setSphere(const KyGePoint3d& center, double radius) {
+  setType(KYRGEOM_SPHERE);
+  m_points[0] = center;
+  m_values[0] = radius;
+}
+
+bool KyrEntityGeometry::getSphere(KyGePoint3d& center, double& radius) const noexcept {
+  if (m_type != KYRGEOM_SPHERE)
+    return false;
+  center = m_points[0];
+  radius = m_values[0];
+  return true;
+}
+
+void KyrEntityGeometry::setTriangle(const KyGePoint3d& a, const KyGePoint3d& b, const KyGePoint3d& c) {
+  setType(KYRGEOM_TRIANGLE);
+  m_points[0] = a;
+  m_points[1] = b;
+  m_points[2] = c;
+}
+
+bool KyrEntityGeometry::getTriangle(KyGePoint3d& a, KyGePoint3d& b, KyGePoint3d& c) const noexcept {
+  if (m_type != KYRGEOM_TRIANGLE)
+    return false;
+  a = m_points[0];
+  b = m_points[1];
+  c = m_points[2];
+  return true;
+}
+
+void KyrEntityGeometry::setArrow(const KyGePoint3d& start, const KyGeVector3d& vector, double size, double headSize) {
+  setType(KYRGEOM_ARROW);
+  m_points[0] = start;
+  m_vectors[0] = vector;
+  m_values[0] = size;
+  m_values[1] = headSize;
+}
+
+bool KyrEntityGeometry::getArrow(KyGePoint3d& start, KyGeVector3d& vector, double& size,
+                                 double& headSize) const noexcept {
+  if (m_type != KYRGEOM_ARROW)
+    return false;
+  start = m_points[0];
+  vector = m_vectors[0];
+  size = m_values[0];
+  headSize = m_values[1];
+  return true;
+}
+
+void KyrEntityGeometry::setDimLine(const KyGePoint3d& first, const KyGePoint3d& second, const KyGeVector3d& direction) {
+  setType(KYRGEOM_DIMENSION);
+  m_points[0] = first;
+  m_points[1] = second;
+  m_vectors[2] = direction;
+}
+
+void KyrEntityGeometry::setDimArc(const KyGeCircArc3d& arc, const KyGeVector3d& direction) {
+  setType(KYRGEOM_DIMENSION);
+  m_dimArc = true;
+  m_points[0] = arc.center();
+  m_vectors[0] = arc.normal();
+  m_vectors[1] = arc.refVec();
+  m_values[0] = arc.radius();
+  m_values[1] = arc.startAng();
+  m_values[2] = arc.endAng();
+  m_vectors[2] = direction;
+}
+
+bool KyrEntityGeometry::getDimLine(KyGePoint3d& first, KyGePoint3d& second) const noexcept {
+  if (m_type != KYRGEOM_DIMENSION || m_dimArc)
+    return false;
+  first = m_points[0];
+  second = m_points[1];
+  return true;
+}
+
+bool KyrEntityGeometry::getDimArc(KyGeCircArc3d& arc) const noexcept {
+  if (!isDimArc())
+    return false;
+  arc.set(m_points[0], m_vectors[0], m_vectors[1], m_values[0], m_values[1], m_values[2]);
+  return true;
+}
+
+bool KyrEntityGeometry::setDimDirection(const KyGeVector3d& direction) {
+  if (m_type != KYRGEOM_DIMENSION)
+    return false;
+  m_vectors[2] = direction;
+  return true;
+}
+
+bool KyrEntityGeometry::getDimDirection(KyGeVector3d& direction) const noexcept {
+  if (m_type != KYRGEOM_DIMENSION)
+    return false;
+  direction = m_vectors[2];
+  return true;
+}
+
+bool KyrEntityGeometry::setDimText(const WCHAR* text) {
+  if (m_type != KYRGEOM_DIMENSION)
+    return false;
+  m_text = text;
+  return true;
+}
+
+bool KyrEntityGeometry::getDimText(KyrStringW& text) const {
+  if (m_type != KYRGEOM_DIMENSION)
+    return false;
+  text = m_text;
+  return true;
+}
+
+bool KyrEntityGeometry::setDimTextHeight(BYTE height) {
+  if (m_type != KYRGEOM_DIMENSION)
+    return false;
+  m_textHeight = height;
+  return true;
+}
+
+bool KyrEntityGeometry::getDimTextHeight(BYTE& height) const noexcept {
+  if (m_type != KYRGEOM_DIMENSION)
+    return false;
+  height = m_textHeight;
+  return true;
+}
+
+bool KyrEntityGeometry::setDimSwitches(bool first, bool second, bool third) {
+  if (m_type != KYRGEOM_DIMENSION)
+    return false;
+  m_switches = static_cast<BYTE>((first ? 1 : 0) | (second ? 2 : 0) | (third ? 4 : 0));
+  return true;
+}
+
+bool KyrEntityGeometry::getDimSwitches(bool& first, bool& second, bool& third) const noexcept {
+  if (m_type != KYRGEOM_DIMENSION)
+    return false;
+  first = (m_switches & 1) != 0;
+  second = (m_switches & 2) != 0;
+  third = (m_switches & 4) != 0;
+  return true;
+}
+
 void KyrEntityGeometry::transformBy(const KyGeMatrix3d& matrix) {
   switch (m_type) {
   case KYRGEOM_POINT:
-  case KYRGEOM_TEXT: m_points[0].transformBy(matrix); break;
+  case KYRGEOM_SPHERE: m_points[0].transformBy(matrix); break;
+  case KYRGEOM_TEXT:
+    m_points[0].transformBy(matrix);
+    m_vectors[2].transformBy(matrix);
+    break;
   case KYRGEOM_LINE:
     m_points[0].transformBy(matrix);
     m_points[1].transformBy(matrix);
+    break;
+  case KYRGEOM_TRIANGLE:
+    for (KyGePoint3d& point : m_points)
+      point.transformBy(matrix);
+    break;
+  // Radii and sizes stay: the callers move these items rigidly.
+  case KYRGEOM_FACE:
+  case KYRGEOM_CYLINDER:
+  case KYRGEOM_CONE:
+  case KYRGEOM_TORUS:
+  case KYRGEOM_ARROW:
+    m_points[0].transformBy(matrix);
+    m_vectors[0].transformBy(matrix);
+    break;
+  case KYRGEOM_DIMENSION:
+    if (m_dimArc) {
+      KyGeCircArc3d arc;
+      getDimArc(arc);
+      arc.transformBy(matrix);
+      // In place: the text, its height and the switches stay.
+      m_points[0] = arc.center();
+      m_vectors[0] = arc.normal();
+      m_vectors[1] = arc.refVec();
+      m_values[0] = arc.radius();
+      m_values[1] = arc.startAng();
+      m_values[2] = arc.endAng();
+    } else {
+      m_points[0].transformBy(matrix);
+      m_points[1].transformBy(matrix);
+    }
+    m_vectors[2].transformBy(matrix);
     break;
   case KYRGEOM_ARC: {
     KyGeCircArc3d arc;
@@ -186,9 +469,10 @@ void KyrEntityGeometry::transformBy(const KyGeMatrix3d& matrix) {
 bool KyrEntityGeometry::operator==(const KyrEntityGeometry& other) const noexcept {
   if (m_type != other.m_type || m_color != other.m_color || m_attributes != other.m_attributes ||
       m_visible != other.m_visible || !(m_properties == other.m_properties) || !(m_text == other.m_text) ||
-      !SameShape(m_hatch, other.m_hatch) || !SameShape(m_polyline, other.m_polyline))
+      !(m_style == other.m_style) || m_textHeight != other.m_textHeight || m_switches != other.m_switches ||
+      m_dimArc != other.m_dimArc || !SameShape(m_hatch, other.m_hatch) || !SameShape(m_polyline, other.m_polyline))
     return false;
-  for (int i = 0; i < 2; ++i)
+  for (int i = 0; i < 3; ++i)
     if (m_points[i].x != other.m_points[i].x || m_points[i].y != other.m_points[i].y ||
         m_points[i].z != other.m_points[i].z || m_vectors[i].x != other.m_vectors[i].x ||
         m_vectors[i].y != other.m_vectors[i].y || m_vectors[i].z != other.m_vectors[i].z)

@@ -1,36 +1,692 @@
-// Records of the route model. Only what start-up creates is here so far: the record of
-// the tube-joint catalogue and the two caches of the routing runs. Their contents, and
-// the code that fills them, come with the route builder.
+// The records of the route model: route points and segments, the fitting, joint,
+// connection and part records, the records of the routing command's editing, the start
+// record of a routing run, the route manager's member records, the pipeline settings
+// with the catalogue records and the two caches of database look-ups.
+//
+// Every record is a value: the default constructor gives the initial values noted at the
+// fields; assignment copies every field (arrays element by element, texts by value, host
+// holders by sharing the held object, streams by content into the target's own stream);
+// the copy constructor is the default construction followed by the assignment. No record
+// points into itself, so arrays may move them bitwise. The records the host exchanges
+// (listing entries, element and part records, the route header) come from 3dRoute.h.
 #pragma once
 
 #include <windows.h>
 
+#include <3dRoute.h>
+#include <KyDbTypes.h>
+#include <KyGeCircArc3d.h>
+#include <KyGeMatrix3d.h>
+#include <KyGePlane.h>
+#include <KyManagers.h>
 #include <KyrAlloc.h>
+#include <KyrEntityGeometry.h>
+#include <KyrGeometry.h>
 #include <KyrMap.h>
+#include <KyrPtr.h>
+#include <KyrStream.h>
 #include <KyrString.h>
 
-// The pipeline settings of one joint kind in the tube-joint catalogue (and of one route).
-struct PipelineSettings {
+typedef MObjPtr<IKyPreviewEntity> PreviewEntityPtr;
+typedef MComQIPtr<IKyrStream, &IID_IKyrStream> StreamPtr;
+
+// Copies the source's stream content into target's own stream: target is emptied first,
+// or gets a new stream when it has none; a source without a stream leaves it empty.
+void CopyStreamContent(StreamPtr& target, IKyrStream* source);
+// Erases a preview entity from the document (and its preview) when held, then releases it.
+void EraseEntity(PreviewEntityPtr& entity);
+
+// Every entry of source into target, which is emptied first.
+template <class K, class AK, class V, class AV>
+void CopyMap(KyrMapEx<K, AK, V, AV>& target, const KyrMapEx<K, AK, V, AV>& source) {
+  if (&target == &source)
+    return;
+  target.RemoveAll();
+  KYRPOSITION pos = source.GetStartPosition();
+  while (pos) {
+    const K* key = nullptr;
+    V* value = nullptr;
+    source.GetNextAssoc(pos, key, value);
+    if (key && value)
+      target.SetAt(*key, *value);
+  }
+}
+
+// ---------------------------------------------------------------------------------
+// Route objects
+
+// The base of route points and segments: id, graphics, geometry in route coordinates,
+// state bits and the two sketch references.
+class KyRouteObject {
+public:
   DECLARE_KYRMEM_OPERATORS()
+
+  KyRouteObject() : m_nId(-1), m_dwFlags(0) {}
+  KyRouteObject(const KyRouteObject& src) : KyRouteObject() { *this = src; }
+  KyRouteObject& operator=(const KyRouteObject& src);
+  virtual ~KyRouteObject() = default;
+
+  // Erases the main entity from the document and releases it, releases the label entity
+  // and nulls the graphics id (a point or segment also its own entities).
+  virtual void EraseGraphics();
+  // Lets go of every entity without erasing it, and nulls the ids (copies that must not
+  // own graphics).
+  virtual void DetachGraphics();
+
+  int m_nId;                    // -1; points and segments share one id counter
+  kyrWorkID m_idGraphics;       // the main preview entity's id
+  PreviewEntityPtr m_pGraphics; // the main preview entity
+  KyrEntityGeometry m_geometry; // a point, or a line or arc
+  PreviewEntityPtr m_pLabel;    // the preview text entity
+  DWORD m_dwFlags;              // 0x4 locked, 0x8 highlighted, 0x10 in the selected subroute, ...
+  kyrWorkID m_idRefA;           // the first sketch reference
+  kyrWorkID m_idRefB;           // the second
 };
 
-// Standard part descriptions shared by all routing runs, found by their database key.
+class KyRoutePoint : public KyRouteObject {
+public:
+  KyRoutePoint() : m_xAxis(1.0, 0.0, 0.0), m_yAxis(0.0, 1.0, 0.0), m_zAxis(0.0, 0.0, 1.0) {}
+  KyRoutePoint(const KyRoutePoint& src) : KyRoutePoint() { *this = src; }
+  // Copies everything and shares the axes entity; lets go of its own marker entity
+  // without taking the source's (whose id it copies).
+  KyRoutePoint& operator=(const KyRoutePoint& src);
+
+  void EraseGraphics() override;
+  void DetachGraphics() override;
+
+  KyrIntArray m_outgoing; // ids of the segments that start here
+  KyrIntArray m_incoming; // ids of the segments that end here
+  KyGeVector3d m_xAxis;   // (1,0,0)
+  KyGeVector3d m_yAxis;   // (0,1,0)
+  KyGeVector3d m_zAxis;   // (0,0,1)
+  kyrWorkID m_idAxesGraphics;
+  PreviewEntityPtr m_pAxesGraphics;
+  KyrIntArray m_fittingKinds; // the fitting kinds placed here
+  PreviewEntityPtr m_pMarkerGraphics;
+  kyrWorkID m_idMarkerGraphics;
+};
+
+class KyRouteSegment : public KyRouteObject {
+public:
+  KyRouteSegment() : m_nStart(-1), m_nEnd(-1) {}
+  KyRouteSegment(const KyRouteSegment& src) : KyRouteSegment() { *this = src; }
+  // Copies everything and shares both entities.
+  KyRouteSegment& operator=(const KyRouteSegment& src);
+
+  void EraseGraphics() override;
+  void DetachGraphics() override;
+
+  int m_nStart; // -1
+  int m_nEnd;   // -1
+  kyrWorkID m_idDimGraphics;
+  PreviewEntityPtr m_pDimGraphics;
+  PreviewEntityPtr m_pExtGraphics; // the extension lines
+};
+
+// ---------------------------------------------------------------------------------
+// Fitting, tube and part records
+
+struct PortConnection {
+  kyrWorkID m_idPart;
+  int m_nKind = 0;
+  int m_nPoint = -1;
+  int m_nPort = -1;
+  RouteElementEnd m_end;
+
+  // Compared by point id.
+  bool operator==(const PortConnection& other) const noexcept { return m_nPoint == other.m_nPoint; }
+};
+
+// Ids in a list, compared element by element.
+struct IdList {
+  KyrIntArray m_ids;
+  bool operator==(const IdList& other) const { return KyrArraysEqual(m_ids, other.m_ids); }
+};
+
+// The point and segment ids of a run of tube.
+struct TubeRun {
+  KyrIntArray m_points;
+  KyrIntArray m_segments;
+};
+
+// A tube built between two points.
+struct PartLinkRecord {
+  kyrWorkID m_idTube;
+  int m_nFirstPoint = -1;
+  int m_nLastPoint = -1;
+  int m_nFirstSegment = -1;
+  int m_nLastSegment = -1;
+  int m_nFirstEnd = -1; // end index at the first point's element
+  int m_nLastEnd = -1;  // at the last point's element
+  kyrWorkIDArray m_ids;
+  TubeRun m_run; // the resolved point and segment ids
+};
+
+struct TubeJointRecord {
+  int m_nIds[3] = {-1, -1, -1};
+  int m_nValue = 0;
+  kyrWorkID m_idJoint;
+  // Three stored values, then the outer diameter, wall thickness, three times the wall
+  // thickness and the minimal straight length that the fittings reader refreshes.
+  double m_dValues[7] = {0, 0, 0, 0, 0, 0, 0};
+  kyrWorkIDArray m_ids1;
+  kyrWorkIDArray m_ids2;
+  ULONGLONG m_ullValue = 0;
+  int m_nTrailing = 0;
+};
+
+struct FlangeJointRecord {
+  FlangeJointData m_data;
+  int m_nPoint = -1; // the key in the route manager
+  int m_nValues[2] = {-1, -1};
+};
+
+struct BendSectionRecord {
+  kyrWorkID m_idSection;
+  kyrWorkID m_idSecond;
+  double m_dValues[4] = {0, 0, 0, 0}; // the first two are stored with the route
+  KyGePoint3d m_points[4];
+  WORD m_wValue = 0;
+  int m_nValue = 0;
+};
+
+struct AssembledBendRecord {
+  int m_nIds[3] = {-1, -1, -1};
+  int m_nValue = 0;
+  kyrWorkID m_idBend;
+  KyrStringW m_strName;
+  double m_dValues[6] = {0, 0, 0, 0, 0, 0};
+  int m_nSections = 0;
+  KyrArray<BendSectionRecord, const BendSectionRecord&> m_sections;
+  kyrWorkID m_idObjects[2];
+  KyGePlane m_planes[2];
+  kyrWorkIDArray m_ids1;
+  kyrWorkIDArray m_ids2;
+  int m_nTrailing = 0;
+  ULONGLONG m_ullValues[5] = {0, 0, 0, 0, 0};
+};
+
+// A route end attached to another object.
+struct ConnectionRecord {
+  ConnectionRecord();
+  ConnectionRecord(const ConnectionRecord& src) : ConnectionRecord() { *this = src; }
+  ConnectionRecord& operator=(const ConnectionRecord& src);
+
+  int m_nKind;
+  kyrWorkID m_idConnected;
+  kyrWorkID m_idSecond;
+  int m_nPoint;   // -1, the key
+  int m_nSegment; // -1
+  kyrWorkID m_idThird;
+  StreamPtr m_pData; // a new empty stream
+};
+
+// A cutting-in into another tube.
+struct CuttingInRecord {
+  CuttingInRecord();
+  CuttingInRecord(const CuttingInRecord& src) : CuttingInRecord() { *this = src; }
+  CuttingInRecord& operator=(const CuttingInRecord& src);
+
+  int m_nPoint; // -1, the key
+  kyrWorkID m_idObject;
+  int m_nValue; // -1
+  kyrWorkID m_idSecond;
+  kyrWorkID m_idThird;
+  StreamPtr m_pData; // a new empty stream
+};
+
+// ---------------------------------------------------------------------------------
+// Dimension and graphics records
+
+// Three ids; as a map key it hashes to ((third << 11 | second) << 11) | first on 32 bits.
+struct DimensionKey {
+  int m_nFirst = -1;
+  int m_nSecond = -1;
+  int m_nThird = -1;
+  bool operator==(const DimensionKey& other) const noexcept {
+    return m_nFirst == other.m_nFirst && m_nSecond == other.m_nSecond && m_nThird == other.m_nThird;
+  }
+};
+template <> inline UINT KyrHashKey<const DimensionKey&>(const DimensionKey& key) {
+  const UINT third = static_cast<UINT>(key.m_nThird);
+  const UINT second = static_cast<UINT>(key.m_nSecond);
+  const UINT first = static_cast<UINT>(key.m_nFirst);
+  return (((third << 11) | second) << 11) | first;
+}
+
+struct RouteGraphicsRef {
+  int m_nObject = -1;
+  int m_nKind = 0;
+  DimensionKey m_key;
+};
+
+struct RouteDimension {
+  DimensionKey m_key;
+  int m_nKind = 0;
+  KyGePoint3d m_points[4]; // two lines
+  kyrWorkID m_idGraphics;
+  PreviewEntityPtr m_pGraphics;
+  double m_dScale = 1.0;
+  int m_nFlags = 0;
+};
+
+// ---------------------------------------------------------------------------------
+// Records of the routing command
+
+// The compass around the current point: switches, colour, diameter, tick angle, mode,
+// its plane and X axis, and its tick geometry.
+struct CompassPreview {
+  bool m_bEnabled = false;
+  bool m_bShowText = false;
+  DWORD m_dwColor = 0xFFFF00;
+  double m_dDiameter = 150.0;
+  double m_dTickAngle = 15.0;
+  int m_nMode = 1;
+  KyGePoint3d m_origin;
+  KyGeVector3d m_normal{0.0, 0.0, 1.0};
+  KyGeVector3d m_xAxis{1.0, 0.0, 0.0};
+  kyrGeomEntArray m_ticks;
+};
+
+// The UCS glyph's record.
+struct UcsPreviewRecord {
+  KyrStringW m_strText1;
+  KyrStringW m_strText2;
+  KyGePoint3d m_point;
+  KyGeVector3d m_vector;
+  int m_nValues[2] = {0, 0};
+  ULONGLONG m_ullValues[5] = {0, 0, 0, 0, 0};
+  BYTE m_byValue = 0;
+  ULONGLONG m_ullValue = 0;
+  int m_nValue = 0;
+  kyrGeomEntArray m_geometry;
+  KyGePoint3d m_point2;
+  ULONGLONG m_ullTrailing[2] = {0, 0};
+};
+
+struct BendingRecord {
+  int m_nPoint = -1;
+  ULONGLONG m_ullValues[2] = {0, 0};
+  int m_nIds[4] = {-1, -1, -1, -1};
+  KyGePoint3d m_points[4];
+  KyGeCircArc3d m_arc;
+};
+
+struct BendRemovalRecord {
+  int m_nIds[7] = {-1, -1, -1, -1, -1, -1, -1};
+  KyGePoint3d m_points[5];
+};
+
+struct FittingPlacement {
+  KyGePoint3d m_position;
+  KyGeVector3d m_direction1;
+  KyGeVector3d m_direction2;
+  // Position and directions within the plug-in's default tolerance.
+  bool operator==(const FittingPlacement& other) const noexcept {
+    return m_position.isEqualTo(other.m_position, gModuleTol) &&
+           m_direction1.isEqualTo(other.m_direction1, gModuleTol) &&
+           m_direction2.isEqualTo(other.m_direction2, gModuleTol);
+  }
+};
+
+// An entry of the update of built parts; the third id is new and unique.
+struct BuiltPartRecord {
+  BuiltPartRecord();
+
+  int m_nValues[2];
+  kyrWorkID m_idObjects[2];
+  kyrWorkID m_idUnique; // a new GUID, int part -1
+  KyrStringW m_strName;
+  KyrStringW m_strTexts[2];
+  int m_nTrailing; // 1
+};
+
+// The tube or other object a route starts or ends at.
+struct TubeReference {
+  kyrWorkID m_idObject;
+  KyGePoint3d m_touch;
+  int m_nPipelineType = 0;
+  double m_dDiameter = 0.0;
+  double m_dPassage = 0.0;
+  double m_dWall = 0.0;
+  KyGePoint3d m_connection;
+  KyGeVector3d m_direction{1.0, 0.0, 0.0};
+  int m_nKind = -1;
+};
+
+struct RouteSketchSnapshot {
+  RoutePointEntryArray m_points[2];
+  RouteSegmentEntryArray m_segments[2];
+  KyrIntArray m_lists[6];
+};
+
+struct PendingPipelineChange {
+  KyrIntArray m_lists[2];
+};
+
+// The state of the routing command (its undo stack copies it whole).
+struct RoutingState {
+  int m_nMode = 0;
+  int m_nPreviousMode = 0;
+  int m_nAxisChoice = 0; // 0 free, 1 X, 2 Y, 3 Z, 4 XY, 5 XZ, 6 YZ
+  int m_nBasePlane = 0;  // 0 none, 1 XY, 2 XZ, 3 YZ
+  KyGeVector3d m_currentDirection{1.0, 0.0, 0.0};
+  KyGeVector3d m_ucsX{1.0, 0.0, 0.0};
+  KyGeVector3d m_ucsY{1.0, 0.0, 0.0};
+  KyGeVector3d m_ucsZ{1.0, 0.0, 0.0};
+  KyGePoint3d m_ucsOrigin;
+  KyGePoint3d m_branchPoint;
+  KyrEntityGeometry m_currentSegment;
+  KyrEntityGeometry m_branchSegment;
+  int m_nCurrentPoint = -1;
+  int m_nCurrentSegment = -1;
+  int m_nPickedPoint = -1;
+  int m_nPickedSegment = -1;
+  int m_nPreviousPickedSegment = -1;
+  int m_nSnappedPoint = -1;
+  DimensionKey m_dimension;
+  DimensionKey m_previousDimension;
+  CompassPreview m_compass;
+  BYTE m_bOrthogonalInput = 0;
+  BYTE m_bPolarInput = 0;
+  BYTE m_bBendingOn = 0;
+  BYTE m_bShowAllUcs = 0;
+  BYTE m_bShowAllDimensions = 0;
+  BYTE m_bBranchFromStart = 0;
+  double m_dBranchDistance = 0.0;
+};
+
+struct RoutingEditStep {
+  RoutingState m_before;
+  RoutingState m_after;
+  int m_nValues[2] = {-1, -1};
+};
+
+// Switches the host's boolean parameters 22607 and 22604 (group 0x8000) off for a routing
+// run, keeping what they were; Restore (or the end of the guard) switches back on those
+// that were on. A guard is not copied: two copies would restore twice.
+class RoutingSuspendGuard {
+public:
+  RoutingSuspendGuard();
+  RoutingSuspendGuard(const RoutingSuspendGuard&) = delete;
+  RoutingSuspendGuard& operator=(const RoutingSuspendGuard&) = delete;
+  ~RoutingSuspendGuard() { Restore(); }
+  void Restore();
+
+  BYTE m_bFirst;  // 22607 was on
+  BYTE m_bSecond; // 22604 was on
+
+private:
+  bool m_bRestored = false;
+};
+
+// What a routing run starts from.
+struct RouteStartRecord {
+  int m_nMode = 1; // 1 edit or create interactively, 2 route from a tube, 3 at given start parameters
+  kyrWorkID m_idEntity;
+  kyrWorkID m_idFollowUp;
+  RouteStartParameters m_params;
+  kyrWorkID m_idTube;
+  StreamPtr m_pSettings; // null
+  kyrWorkID m_idBuiltPart;
+  kyrWorkID m_idNewRoute;
+};
+
+// ---------------------------------------------------------------------------------
+// Route manager member records
+
+struct RouteGeometryData {
+  RouteGeometryData();
+  RouteGeometryData(const RouteGeometryData& src) : RouteGeometryData() { *this = src; }
+  RouteGeometryData& operator=(const RouteGeometryData& src);
+
+  int m_nIdCounter;
+  KyGePoint3d m_origin;
+  KyGeVector3d m_xAxis;
+  KyGeVector3d m_yAxis;
+  KyGeVector3d m_zAxis;
+  KyrMap<int, KyRoutePoint> m_points;
+  KyrMap<int, KyRouteSegment> m_segments;
+};
+
+struct RouteFittingData {
+  RouteFittingData();
+  RouteFittingData(const RouteFittingData& src) : RouteFittingData() { *this = src; }
+  RouteFittingData& operator=(const RouteFittingData& src);
+
+  KyrMap<kyrWorkID, PartRecord> m_partRecords;
+  KyrMap<int, RouteElement> m_elements;
+  KyrMap<int, AssembledBendRecord> m_bends;
+  KyrMap<int, TubeJointRecord> m_tubeJoints;
+  KyrMap<int, FlangeJointRecord> m_flangeJoints;
+  KyrMap<KyrStringW, PartLinkRecord> m_partLinks;
+  KyrMap<kyrWorkID, KyrStringW> m_partLinkKeys;
+  KyrMap<int, ConnectionRecord> m_connections;
+  KyrMap<int, CuttingInRecord> m_cuttingIns;
+  KyrArray<PortConnection, const PortConnection&> m_ports;
+  BYTE m_bStored;
+};
+
+struct RouteWarningLists {
+  KyrArray<WarningEntry, const WarningEntry&> m_lists[3];
+  IdList m_ids;
+  KyrArray<IdList, const IdList&> m_runs;
+};
+
+// The state of one route object for undo.
+struct RouteObjectState {
+  RouteObjectState() = default;
+  explicit RouteObjectState(const KyRouteObject& object)
+      : m_nObject(object.m_nId), m_geometry(object.m_geometry), m_nFlags(static_cast<int>(object.m_dwFlags)) {}
+
+  int m_nObject = -1;
+  int m_nValues[2] = {-1, -1};
+  KyrEntityGeometry m_geometry;
+  int m_nFlags = 0;
+};
+
+struct SubrouteChain {
+  KyrArray<KyRoutePoint, const KyRoutePoint&> m_points;
+  KyrArray<KyRouteSegment, const KyRouteSegment&> m_segments;
+  KyrIntArray m_directions; // per segment
+  kyrGeomEntArray m_geometry;
+  KyrStringW m_strPattern;
+};
+
+struct PointChange {
+  int m_nPoint = -1;
+  KyRoutePoint m_before;
+  KyRoutePoint m_after;
+};
+
+struct SegmentChange {
+  int m_nSegment = -1;
+  KyRouteSegment m_before;
+  KyRouteSegment m_after;
+};
+
+struct GeometryBackup {
+  int m_nObject = -1;
+  KyrEntityGeometry m_old;
+  KyrEntityGeometry m_new;
+};
+
+struct RouteUndoStep {
+  KyrArray<PointChange, const PointChange&> m_points;
+  KyrArray<SegmentChange, const SegmentChange&> m_segments;
+  KyrArray<GeometryBackup, const GeometryBackup&> m_pointGeometry;
+  KyrArray<GeometryBackup, const GeometryBackup&> m_segmentGeometry;
+};
+
+// ---------------------------------------------------------------------------------
+// Pipeline settings and catalogue records
+
+// The tube chosen for a pipeline.
+struct ReferencePipeInfo {
+  double m_dPassage = 0.0;
+  KyrArray<double, double> m_values;
+  KyrStringW m_strText;
+  ULONGLONG m_ullValues[3] = {0, 0, 0};
+};
+
+// One standard part that may serve in a fitting category.
+struct FittingEntry {
+  FittingEntry();
+  FittingEntry(const FittingEntry& src) : FittingEntry() { *this = src; }
+  // The texts, integers, id, picture and handle; the parameter stream by content.
+  FittingEntry& operator=(const FittingEntry& src);
+
+  KyrStringW m_strName;
+  KyrStringW m_strSecond;
+  int m_nCategory;
+  DbId m_idReference;
+  int m_nState; // 0 not chosen, 1 selected, 2 a further chosen state
+  CxImage m_picture;
+  StreamPtr m_pParams; // a new empty stream
+  ULONGLONG m_ullHandle;
+};
+
+struct FittingCategory {
+  KyrStringW m_strName;
+  int m_nId = 0;
+  KyrArray<FittingEntry, const FittingEntry&> m_entries;
+  int m_nTrailing = 0;
+
+  // Categories compare by id.
+  bool operator==(const FittingCategory& other) const noexcept { return m_nId == other.m_nId; }
+};
+
+// The pipeline of a route, or of one pipeline type in the catalogue.
+struct PipelineSettings {
+  DECLARE_KYRMEM_OPERATORS()
+
+  PipelineSettings() = default;
+  PipelineSettings(const PipelineSettings& src) : PipelineSettings() { *this = src; }
+  PipelineSettings& operator=(const PipelineSettings& src) = default;
+  // The three lists first, then the rest.
+  ~PipelineSettings() {
+    m_kindCombinations.RemoveAll();
+    m_categories.RemoveAll();
+    m_elementKinds.RemoveAll();
+  }
+
+  // The reference pipe's passage for pipeline type 9, else the diameter.
+  double GetOuterDiameter() const noexcept { return m_nPipelineType == 9 ? m_referencePipe.m_dPassage : m_dDiameter; }
+  // The seven option integers compare field by field.
+  bool operator==(const PipelineSettings& other) const noexcept {
+    return m_nMaking == other.m_nMaking && m_nSeries == other.m_nSeries && m_nMounting == other.m_nMounting &&
+           m_nEnvironment == other.m_nEnvironment && m_nNippleShape == other.m_nNippleShape &&
+           m_nGroup == other.m_nGroup && m_nDesign == other.m_nDesign;
+  }
+
+  int m_nPipelineType = 0; // the tube-joint kind 1 to 10; 0 none
+  KyrStringW m_strName;
+  KyrIntArray m_elementKinds;
+  KyrArray<FittingCategory, const FittingCategory&> m_categories;
+  KyrArray<KyrIntArray, const KyrIntArray&> m_kindCombinations;
+  double m_dDiameter = 0.0;
+  double m_dWall = 0.0;
+  double m_dMinBendRadius = 0.0;
+  double m_dMinStraight = 0.0;
+  double m_dMinPipeLength = 0.0;
+  double m_dMaxPipeLength = 0.0;
+  int m_nMaking = 0;      // 1 to 5
+  int m_nSeries = 0;      // 1 to 4
+  int m_nMounting = 0;    // 1, 2
+  int m_nEnvironment = 0; // 1, 2
+  int m_nNippleShape = 0; // 1, 2
+  int m_nGroup = 0;       // 1 to 3
+  int m_nDesign = 0;      // 1, 2
+  ReferencePipeInfo m_referencePipe;
+  int m_nReserved = 0;
+  DWORD m_dwParamFlags = 0; // which parameter rows apply
+};
+
+// A standard part read from the database.
+struct PartInfo {
+  ULONGLONG m_ullHandle = 0;
+  DbId m_key;
+  DbId m_idElement;
+  MObjPtr<IDBElement> m_pElement;
+  MObjPtr<IKyDbTable> m_pTable;
+  MObjPtr<IKyObject> m_pPart; // made in the assembly to read the part's parameters
+  KyrNamedValueList m_params;
+  int m_nKind = 0;
+  BYTE m_bFlag = 0;
+  KyrArray<double, double> m_angles;
+};
+
+// {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5}: the host part interface a tube type's part
+// object is held by.
+inline constexpr IID IID_IKyTubePart = {0xEB98CA4F, 0x8D76, 0x4D9C, {0xB7, 0x92, 0xC7, 0xA5, 0x89, 0xD9, 0x3E, 0xC5}};
+
+// A tube type read from the database; its four arrays correspond by index.
+struct TubeTypeInfo {
+  ULONGLONG m_ullHandle = 0;
+  DbId m_key;
+  DbId m_idElement;
+  KyrArray<double, double> m_passages;
+  KyrArray<double, double> m_diameters;
+  KyrArray<double, double> m_walls;
+  KyrIntArray m_lines;
+  MObjPtr<IDBElement> m_pElement;
+  MObjPtr<IKyDbTable> m_pTable;
+  MComQIPtr<IKyObject, &IID_IKyTubePart> m_pPart;
+  KyrNamedValueList m_params;
+};
+
+// Standard part descriptions found by their database key.
 class PartInfoCache {
 public:
   DECLARE_KYRMEM_OPERATORS()
 
   PartInfoCache() { m_index.InitHashTable(499); }
+  PartInfoCache(const PartInfoCache&) = delete;
+  PartInfoCache& operator=(const PartInfoCache&) = delete;
+  ~PartInfoCache() { RemoveAll(); }
 
-  // Key of a part description -> its index in the cache.
-  KyrMap<KyrStringW, int> m_index;
+  // Empties the key map, erases the part objects the records hold, empties the array.
+  void RemoveAll();
+  // The record of that key copied out; false when absent.
+  bool Lookup(const DbId& key, PartInfo& out) const;
+  // Adds or replaces the record of its key; answers its index.
+  int Add(const PartInfo& info);
+  int GetSize() const noexcept { return m_items.GetSize(); }
+
+  KyrArray<PartInfo, const PartInfo&> m_items;
+  KyrMap<ULONGLONG, int> m_index; // key bits -> index
 };
 
-// Tube types shared by all routing runs, found by their key.
+// Tube types found by their key.
 class TubeTypeCache {
 public:
   DECLARE_KYRMEM_OPERATORS()
 
   TubeTypeCache() { m_index.InitHashTable(199); }
+  TubeTypeCache(const TubeTypeCache&) = delete;
+  TubeTypeCache& operator=(const TubeTypeCache&) = delete;
+  ~TubeTypeCache() { RemoveAll(); }
 
-  KyrMap<KyrStringW, int> m_index;
+  void RemoveAll();
+  bool Lookup(const DbId& key, TubeTypeInfo& out) const;
+  int Add(const TubeTypeInfo& info);
+  int GetSize() const noexcept { return m_items.GetSize(); }
+
+  KyrArray<TubeTypeInfo, const TubeTypeInfo&> m_items;
+  KyrMap<ULONGLONG, int> m_index;
 };
+
+// ---------------------------------------------------------------------------------
+// The wizard's parameter rows
+
+// One row: the string id of its caption and the value text.
+struct PipelineParamRow {
+  UINT nCaption;
+  KyrStringW strValue;
+};
+
+// The rows the parameter flags of the settings select, in the wizard's order; sizes as
+// "%g", list values as their texts, an empty cell for a value outside its list. The
+// "Divide long segments" row shows the route header's flag 0x1000.
+KyrArray<PipelineParamRow, const PipelineParamRow&> GetPipelineParamRows(const PipelineSettings& settings,
+                                                                         DWORD headerFlags, const WCHAR* caption);

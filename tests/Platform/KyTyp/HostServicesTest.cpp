@@ -862,7 +862,7 @@ TEST_F(HostServices, BrowserServerGateAndTransactions) {
   graphics->Release();
   IKyPreview* preview2 = nullptr;
   EXPECT_EQ(gpKyContext->createPreview(&preview2, nullptr), S_OK);
-  EXPECT_EQ(preview2->update(), S_OK);
+  EXPECT_EQ(preview2->update(0, 1), S_OK);
   preview2->Release();
   const std::vector<std::string> calls = Calls();
   EXPECT_EQ(calls[0], "IKyBrowser::openNodeById(null, 19074439986691, 0x1000)");

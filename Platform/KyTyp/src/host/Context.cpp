@@ -233,16 +233,6 @@ public:
   }
 };
 
-// ---- Previews ----
-
-class Preview final : public Counted<IKyPreview, &IID_IKyPreview> {
-public:
-  HRESULT update() override {
-    Record("IKyPreview::update", {});
-    return S_OK;
-  }
-};
-
 // ---- Settings sections ----
 
 class SettingsSection final : public IKySettingsSection {
@@ -357,10 +347,7 @@ public:
   }
   HRESULT createPreview(IKyPreview** out, IUnknown* view) override {
     Record("IKyContext::createPreview", {ArgPointer(view)});
-    if (!out)
-      return E_POINTER;
-    *out = new Preview;
-    return S_OK;
+    return CreatePreview(out);
   }
   int askMessageBox(DWORD flags, const WCHAR* text) override {
     Record("IKyContext::askMessageBox", {ArgHex(flags), ArgText(text)});

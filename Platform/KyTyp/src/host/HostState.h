@@ -52,6 +52,7 @@ struct State {
   std::vector<std::pair<std::u16string, DbId>> browserNodes;
   std::vector<const kyrGeomEntArray*> transients;
   LONGLONG nextMessageHandle = 1;
+  unsigned previewEntityCount = 0; // the ids of preview entities are numbered
 
   // Open documents in the order they were opened; each holds one reference.
   std::vector<HostDocument*> documents;
@@ -144,6 +145,15 @@ HRESULT CreateCalculatorRegistry(IKyObject** out);
 HRESULT SetParamThroughSinks(int id, const KYRVariant& value);
 // The active document's own value, then the host's.
 bool LookupParam(int id, KYRVariant& value);
+
+// Previews (Preview.cpp): a new preview; the erasure of a preview entity from the
+// preview that holds it (false when none does); whether an object is a preview entity.
+HRESULT CreatePreview(IKyPreview** out);
+bool ErasePreviewEntity(IKyObject* object);
+bool IsPreviewEntity(IKyObject* object);
+// The 3D assembly of the active document (Assembly.cpp), and the reset of every assembly.
+HRESULT GetActiveAssembly(IUnknown** out);
+void ResetAssemblies();
 
 // Whether code at address lies in module.
 bool InModule(const void* address, HMODULE module);

@@ -382,6 +382,18 @@ public:
     HostDocument::Entry* entry = document ? document->FindEntry(id) : nullptr;
     return entry ? entry->state : 0;
   }
+  HRESULT eraseObject(IKyObject* object) override {
+    Record("IKyObjManager::eraseObject", {object ? ArgWorkId(IdOf(object)) : u"null"});
+    if (!object)
+      return E_POINTER;
+    // Held across both: the document's reference may be the last but the preview's.
+    object->AddRef();
+    HostDocument* document = FindDocumentOf(object);
+    bool erased = document && document->Erase(IdOf(object));
+    erased = ErasePreviewEntity(object) || erased;
+    object->Release();
+    return erased ? S_OK : E_FAIL;
+  }
   HRESULT queryObjects(const ObjectQuery& query, kyrWorkIDArray& ids) override {
     std::u16string classes = u"[";
     for (int i = 0; i < query.m_classIds.GetSize(); ++i)
@@ -614,6 +626,9 @@ bool ExportDocument(const kyrWorkID& documentId, DocumentImage& image, std::u16s
   result.id = document->m_id;
   result.title = document->m_title;
   for (const HostDocument::Entry& entry : document->m_entries) {
+    // Preview entities are transient: the document does not keep them.
+    if (entry.object && IsPreviewEntity(entry.object))
+      continue;
     EntityImage stored;
     if (!StoreEntry(entry, stored, problem))
       return false;

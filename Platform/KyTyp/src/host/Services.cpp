@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <kywin/testing.h>
+
 // The globals, set when the library loads.
 KYTYP_DATA IKyContext* gpKyContext = kytyp::host::ContextService();
 KYTYP_DATA IKyObjManager* gpKyObjManager = kytyp::host::ObjManagerService();
@@ -33,6 +35,53 @@ public:
   HRESULT setParam(int id, const KYRVariant& value, DWORD flags) override {
     Record("IKyDefParamManager::setParam", {ArgInt(id), ArgVariant(value), ArgHex(flags)});
     return SetParamThroughSinks(id, value);
+  }
+  HRESULT getParamBool(int id, bool* value, DWORD flags, DWORD reserved) override {
+    Record("IKyDefParamManager::getParamBool", {ArgInt(id), ArgHex(flags), ArgHex(reserved)});
+    KYRVariant stored;
+    if (!value || !LookupParam(id, stored))
+      return E_FAIL;
+    if (stored.GetType() == KYRVT_BOOL)
+      *value = stored.GetBool();
+    else if (stored.GetType() == KYRVT_INT)
+      *value = stored.GetInt() != 0;
+    else
+      return E_FAIL;
+    return S_OK;
+  }
+  HRESULT getParamInt(int id, int* value, DWORD flags, DWORD reserved) override {
+    Record("IKyDefParamManager::getParamInt", {ArgInt(id), ArgHex(flags), ArgHex(reserved)});
+    KYRVariant stored;
+    if (!value || !LookupParam(id, stored) || stored.GetType() != KYRVT_INT)
+      return E_FAIL;
+    *value = stored.GetInt();
+    return S_OK;
+  }
+  HRESULT getParamDouble(int id, double* value, DWORD flags, DWORD reserved) override {
+    Record("IKyDefParamManager::getParamDouble", {ArgInt(id), ArgHex(flags), ArgHex(reserved)});
+    KYRVariant stored;
+    if (!value || !LookupParam(id, stored))
+      return E_FAIL;
+    if (stored.GetType() == KYRVT_DOUBLE)
+      *value = stored.GetDouble();
+    else if (stored.GetType() == KYRVT_INT)
+      *value = stored.GetInt();
+    else
+      return E_FAIL;
+    return S_OK;
+  }
+  HRESULT getParamText(int id, KyrStringW* value, DWORD flags, DWORD reserved) override {
+    Record("IKyDefParamManager::getParamText", {ArgInt(id), ArgHex(flags), ArgHex(reserved)});
+    KYRVariant stored;
+    if (!value || !LookupParam(id, stored) || stored.GetType() != KYRVT_STRING)
+      return E_FAIL;
+    *value = stored.ToString();
+    return S_OK;
+  }
+  int editParamPage(HWND parent, const WCHAR* pageId, DWORD reserved) override {
+    Record("IKyDefParamManager::editParamPage", {ArgPointer(parent), ArgText(pageId), ArgHex(reserved)});
+    const std::optional<kywin::Answer> answer = kywin::TakeAnswer(kywin::AnswerKind::Dialog);
+    return answer ? answer->value : IDCANCEL;
   }
 };
 
@@ -155,6 +204,10 @@ public:
     Record("IKy3dSite::isAvailable", {});
     return GetState().setup.site3dAvailable;
   }
+  HRESULT getActiveAssembly(IUnknown** out) override {
+    Record("IKy3dSite::getActiveAssembly", {});
+    return GetActiveAssembly(out);
+  }
 };
 
 } // namespace
@@ -269,6 +322,7 @@ void ResetHost() {
   const HWND window = state.mainWindow;
   state = State();
   state.mainWindow = window;
+  ResetAssemblies();
   PublishGlobals();
 }
 

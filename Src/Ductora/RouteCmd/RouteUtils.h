@@ -1,0 +1,61 @@
+// Small helpers the routing command, the route manager, the builder and the wizard share:
+// type tests of parts, the part-link key text, host default parameters, placements,
+// tube wall overlap, tool-bar button states, stream rewinding and named values.
+#pragma once
+
+#include <windows.h>
+
+#include "RouteTypes/RouteTypes.h"
+
+// Kind "Tube" with sub-kind "Round", kind "stNipple" with sub-kind "Tube", or kind "Pipe"
+// with type "PipeWithExternalCone" or "PipeWithInternalCone" (exact compares; a null
+// text matches nothing).
+bool IsStraightTubeKind(const WCHAR* type, const WCHAR* kind, const WCHAR* subKind);
+// The part's value "strTheType" is "vaFlatFlange", letter case aside.
+bool IsFlatFlange(const EntityParamArray& params);
+bool IsEmptyText(const KyrStringW& text);
+// The route was never written: its creation time stamp is all zero.
+bool IsNewRoute(const RouteHeader& header);
+// Any two id lists are accepted.
+bool AcceptIdLists(const IdList& first, const IdList& second);
+
+// The part-link key: the record's six integers as "%d %d %d %d %d %d".
+KyrStringW FormatPartLinkKey(const PartLinkRecord& record);
+// Reads a key back into the record's six integers: exactly six whole numbers in the int32
+// range, separated by blanks, with nothing but blanks around them. False (the record
+// untouched) for a null text or anything else.
+bool ParsePartLinkKey(const WCHAR* text, PartLinkRecord& record);
+
+// The host's boolean default parameter (false when the host has none).
+bool GetDefaultParamValue(int id, DWORD flags, int reserved);
+HRESULT SetDefaultParamValue(int id, const KYRVariant& value, DWORD flags, int reserved);
+// Opens a host settings page; its answer (IDOK 1), IDCANCEL without a host.
+int EditDefaultParamPage(HWND parent, const WCHAR* pageId, int reserved);
+
+// Transforms the point, the two vectors and every point and vector of the lists in place.
+void TransformPlacement(const KyGeMatrix3d& matrix, KyGePoint3d& point, KyGeVector3d& first, KyGeVector3d& second,
+                        KyrArray<KyGePoint3d, const KyGePoint3d&>& points,
+                        KyrArray<KyGeVector3d, const KyGeVector3d&>& vectors);
+
+// Whether the wall ring of a tube (outer diameter dn, wall s) overlaps that of another
+// (outer diameter b, wall s2): dn - 2s < b - 1e-4 and b - 2 s2 < dn - 1e-4. Rings that
+// only touch do not overlap.
+bool TubeWallsOverlap(double dn, double s, double b, double s2);
+
+// The button's state byte (TB_GETBUTTONINFOW with the state mask); 0 when the tool bar
+// has no such button.
+BYTE GetToolbarButtonInfo(HWND toolbar, int commandId);
+// TB_GETSTATE reports the enabled bit (4); a button the tool bar lacks is not enabled.
+bool IsToolbarButtonEnabled(HWND toolbar, int commandId);
+
+// The minimal straight length of a tube joint (the record's last double) times the square
+// root of 5. The joint's length value is taken to be that minimal straight length.
+double GetJointLengthFactor(const TubeJointRecord& joint);
+
+// Back to the stream's start.
+HRESULT RewindStream(IKyrStream* stream);
+
+void SetEntityParamName(EntityParam& param, const WCHAR* name);
+// Sets the text of the value of that name and makes it a text (type 16); false when no
+// value has that name.
+bool SetEntityParamTextByName(EntityParamArray& params, const WCHAR* name, const WCHAR* text);
