@@ -5,6 +5,7 @@
 
 #include "DocumentFile.h"
 #include "PartActions.h"
+#include "SpcActions.h"
 #include "ScriptReader.h"
 
 #include <KyTypHost.h>
@@ -447,6 +448,12 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"part-path",
        {[](Session& s, const std::string& a) { PartPath(a, s.PluginModule(u"ductora")); }, kPartPathUsage,
         kPartPathSummary}},
+      {"spc",
+       {[](Session& s, const std::string& a) { SpcAction(s.out_, a, s.PluginModule(u"tabulon")); }, kSpcUsage,
+        kSpcSummary}},
+      {"doc-model",
+       {[](Session& s, const std::string& a) { s.DocModel(a); }, "doc-model 0|1 [TYPE]",
+        "make the active document a 3D model of the model type (default 4), or a drawing"}},
       {"part-print",
        {[](Session& s, const std::string& a) { PartPrint(s.out_, a, s.PluginModule(u"ductora")); }, "part-print ID",
         "print a part object: fields, parameters, its path block decoded"}},
@@ -567,6 +574,7 @@ void Session::Unload(const std::string& name) {
   Plugin plugin = *it;
   plugins_.erase(it);
   ReleaseCalculator(); // it may be this plug-in's object
+  ReleaseSpc();        // the same
   Release(plugin);
 }
 
@@ -587,8 +595,10 @@ HMODULE Session::PluginModule(const std::u16string& stem) const {
 }
 
 void Session::UnloadAll() {
-  // The calculator and the documents first: their objects may be the plug-ins'.
+  // The calculator, the specification and the documents first: their objects may be the
+  // plug-ins'.
   ReleaseCalculator();
+  ReleaseSpc();
   kytyp::CloseAllDocuments();
   while (!plugins_.empty()) {
     Plugin plugin = plugins_.back();
@@ -669,6 +679,14 @@ void Session::DocSave(const std::string& args) {
   if (!WriteSettingsFile(kytyp::ExportSettings(), bytes, error))
     throw ScriptError("cannot save the settings: " + error);
   WriteBinaryFile(SettingsPathBeside(args), bytes);
+}
+
+void Session::DocModel(const std::string& args) {
+  const std::vector<Token> tokens = Tokens(args);
+  if (tokens.empty() || tokens.size() > 2 || (tokens[0].text != "0" && tokens[0].text != "1"))
+    throw ScriptError("doc-model needs 0 or 1 and an optional model type");
+  const int type = tokens.size() == 2 ? ParseInt32(tokens[1].text, "model type") : 4;
+  kytyp::SetDocumentModel(ActiveDocumentOrFail("doc-model"), tokens[0].text == "1", type);
 }
 
 void Session::DocClose(const std::string&) { kytyp::CloseDocument(ActiveDocumentOrFail("doc-close")); }

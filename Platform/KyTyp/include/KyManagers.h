@@ -196,6 +196,16 @@ public:
   // Keeps the whole content of stream under that name; a null stream removes the data
   // (S_FALSE when there was none).
   virtual HRESULT writeNamedData(const WCHAR* name, IKyrStream* stream, int flags) = 0;
+
+  // Whether the document is a 3D model (rather than a drawing).
+  virtual bool isModel() = 0;
+  // The ids of the documents related to this one (the models a drawing was made from), in
+  // the order they were related; flags are 1.
+  virtual HRESULT getRelatedDocuments(KyrArray<kyrWorkID>& ids, int flags) = 0;
+  // Whether the document is a model document of the 3D platform, and its model type (4: an
+  // assembly of the platform; 0 for a document that is no model); flags are 1.
+  virtual bool isModelDocument() = 0;
+  virtual int getModelType(int flags) = 0;
 };
 
 // ---------------------------------------------------------------------------------

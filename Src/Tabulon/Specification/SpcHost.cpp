@@ -26,3 +26,8 @@ bool ReadDefaultParamText(int id, KyrStringW& out) {
   out = value.ToString();
   return true;
 }
+
+void SpcHostLog(const WCHAR* text) {
+  if (gpKyContext)
+    gpKyContext->logMessage(text);
+}

@@ -23,3 +23,5 @@ int SpcHostType();
 bool HostUsesNativeSpecification();
 // The host default parameter as text; false, with out empty, when the host has no such parameter.
 bool ReadDefaultParamText(int id, KyrStringW& out);
+// A line in the host's log; nothing without a host context.
+void SpcHostLog(const WCHAR* text);

@@ -181,6 +181,26 @@ public:
     return S_OK;
   }
 
+  bool isModel() override {
+    Record("IKyDocument::isModel", {});
+    return m_isModel;
+  }
+  HRESULT getRelatedDocuments(KyrArray<kyrWorkID>& ids, int flags) override {
+    Record("IKyDocument::getRelatedDocuments", {ArgInt(flags)});
+    ids.RemoveAll();
+    for (const kyrWorkID& id : m_related)
+      ids.Add(id);
+    return S_OK;
+  }
+  bool isModelDocument() override {
+    Record("IKyDocument::isModelDocument", {});
+    return m_isModel;
+  }
+  int getModelType(int flags) override {
+    Record("IKyDocument::getModelType", {ArgInt(flags)});
+    return m_isModel ? m_modelType : 0;
+  }
+
   Entry* FindEntry(const kyrWorkID& id) {
     for (Entry& entry : m_entries)
       if (entry.id == id)
@@ -220,6 +240,9 @@ public:
   std::vector<Entry> m_entries;
   std::map<std::u16string, std::vector<BYTE>> m_namedData;
   std::map<int, KYRVariant> m_params;
+  bool m_isModel = false;
+  int m_modelType = 0;
+  std::vector<kyrWorkID> m_related;
 
 private:
   ~HostDocument() override { ReleaseObjects(); }
@@ -673,6 +696,23 @@ bool SetDocumentParam(const kyrWorkID& documentId, int id, const KYRVariant& val
   if (!document)
     return false;
   document->m_params[id] = value;
+  return true;
+}
+
+bool SetDocumentModel(const kyrWorkID& documentId, bool isModel, int modelType) {
+  HostDocument* document = FindDocument(documentId);
+  if (!document)
+    return false;
+  document->m_isModel = isModel;
+  document->m_modelType = modelType;
+  return true;
+}
+
+bool RelateDocument(const kyrWorkID& documentId, const kyrWorkID& related) {
+  HostDocument* document = FindDocument(documentId);
+  if (!document)
+    return false;
+  document->m_related.push_back(related);
   return true;
 }
 
