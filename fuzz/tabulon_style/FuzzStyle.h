@@ -81,32 +81,39 @@ private:
   std::u16string m_filled;
 };
 
-// What the style holds writes and reads back to the same. A field name that still starts with '.'
-// loses it on the way (the reader takes one off), so such a style only has to read back.
-inline void CheckRoundTrip(ISpecificationStyle* style) {
-  bool dotted = false;
-  for (int i = 0; i < style->GetFieldCount(); ++i) {
-    KyrStringW name;
-    style->GetFieldName(&name, style->GetFieldId(i));
-    dotted = dotted || (name.GetLength() > 0 && name[0] == u'.');
-  }
+// What the style holds writes and reads back. Writing fills the two export blocks to their full
+// sizes, so a style that came from elsewhere is compared once it went through one write: from
+// then on what it writes reads back to the same. A field name that still starts with '.' loses
+// it on every read, so such a style only has to read back.
+inline MObjPtr<CSpecificationStyle> ThroughStream(ISpecificationStyle* style) {
   StreamPtr stream;
   kyrCreateStream(stream, 0);
   Check(style->Write(stream) == S_OK);
   MObjPtr<CSpecificationStyle> again;
   again.Attach(new CSpecificationStyle());
   Check(again->Read(stream) == S_OK);
-  if (dotted)
-    return;
-  StreamPtr first, second;
-  kyrCreateStream(first, 0);
-  kyrCreateStream(second, 0);
-  style->Write(first);
-  again->Write(second);
-  KyrStringW a, b;
-  first->saveToText(&a);
-  second->saveToText(&b);
-  Check(a == b);
+  return again;
+}
+
+inline std::u16string Written(ISpecificationStyle* style) {
+  StreamPtr stream;
+  kyrCreateStream(stream, 0);
+  style->Write(stream);
+  KyrStringW text;
+  stream->saveToText(&text);
+  return std::u16string(static_cast<const WCHAR*>(text));
+}
+
+inline void CheckRoundTrip(ISpecificationStyle* style) {
+  const MObjPtr<CSpecificationStyle> once = ThroughStream(style);
+  for (int i = 0; i < once->GetFieldCount(); ++i) {
+    KyrStringW name;
+    once->GetFieldName(&name, once->GetFieldId(i));
+    if (name.GetLength() > 0 && name[0] == u'.')
+      return;
+  }
+  const MObjPtr<CSpecificationStyle> twice = ThroughStream(once);
+  Check(Written(once) == Written(twice));
 }
 
 } // namespace stylefuzz

@@ -33,7 +33,6 @@ KyrSpecSettingsCmd gSpecSettingsCommand(SpecSettingsCommand, u"specsettings", 4)
 
 using DocumentPtr = MComQIPtr<IKyDocument, &IID_IKyDocument>;
 
-constexpr int kHostKindDrafting = 1;
 constexpr int kDataSourceHostType = 8192;
 constexpr int kDraftingHostType = 4096;
 constexpr int kWiringMergeKey = 0x1FFFF;
