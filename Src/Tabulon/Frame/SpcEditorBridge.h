@@ -13,9 +13,9 @@ class CSpecification;
 
 // What the editor opens on and how.
 struct SpcSelection {
-  KYRVariant owner;    // the object the editor opens on, or empty
-  int nEditFlag = 0;   // the caller's edit flag (0 or 1)
-  int bDrafting = 0;   // the host type is exactly the drafting host's
+  KYRVariant owner;        // the object the editor opens on, or empty
+  int nEditFlag = 0;       // the caller's edit flag (0 or 1)
+  int bDrafting = 0;       // the host type is exactly the drafting host's
   KyrArray<int> recordIds; // records to select
 };
 
@@ -47,8 +47,7 @@ public:
 CSpcDlgReactor* CreateSpcDlgReactor();
 
 // The editor export: 1 when the user confirmed the editor.
-using EditTabulonProc = int (*)(CSpecification* specification, const SpcSelection* selection,
-                                ISpcDlgReactor* reactor);
+using EditTabulonProc = int (*)(CSpecification* specification, const SpcSelection* selection, ISpcDlgReactor* reactor);
 
 // Runs the editor export "EditTabulon" of the plug-in library: 0 when confirmed, -2 when left
 // otherwise, -1 (after the message "Tabulon.dll can't be loaded.") when it cannot be reached.

@@ -30,9 +30,13 @@ kyrWorkID* CSpecification::GetOwnerWorkId(kyrWorkID* out) {
   return out;
 }
 
-bool CSpecification::IsMergeToPageEndName(KyrStringW name) { return IndexIn<KyrStringW>(m_mergeToPageEndNames, name) >= 0; }
+bool CSpecification::IsMergeToPageEndName(KyrStringW name) {
+  return IndexIn<KyrStringW>(m_mergeToPageEndNames, name) >= 0;
+}
 bool CSpecification::IsMergeToPageEnd(int key) { return IndexIn<int>(m_mergeToPageEndKeys, key) >= 0; }
-void CSpecification::SetMergeToPageEndName(KyrStringW name, bool on) { Mark<KyrStringW>(m_mergeToPageEndNames, name, on); }
+void CSpecification::SetMergeToPageEndName(KyrStringW name, bool on) {
+  Mark<KyrStringW>(m_mergeToPageEndNames, name, on);
+}
 void CSpecification::SetMergeToPageEnd(int key, bool on) { Mark<int>(m_mergeToPageEndKeys, key, on); }
 void CSpecification::ClearMergeToPageEnd() {
   m_mergeToPageEndKeys.RemoveAll();

@@ -68,11 +68,11 @@ private:
   bool m_open = false;
 };
 
-#define STYLE_READ(expr)                                                                                               \
-  do {                                                                                                                 \
-    const HRESULT styleHr_ = (expr);                                                                                   \
-    if (FAILED(styleHr_))                                                                                              \
-      return styleHr_;                                                                                                 \
+#define STYLE_READ(expr)             \
+  do {                               \
+    const HRESULT styleHr_ = (expr); \
+    if (FAILED(styleHr_))            \
+      return styleHr_;               \
   } while (0)
 
 // A stored count: a negative one is damage.

@@ -34,14 +34,14 @@ TEST_F(FrameTest, InitAndUnInitRegisterByHost) {
        1,
        0x8000,
        0,
-       {"IKyContext::addCommand(\"Specification\", 0x4)", "IKyContext::getHostType()",
-        "IKyContext::getHostFlags()", "IKyContext::getHostKind()"}},
+       {"IKyContext::addCommand(\"Specification\", 0x4)", "IKyContext::getHostType()", "IKyContext::getHostFlags()",
+        "IKyContext::getHostKind()"}},
       {"native with the settings bit, host kind 2",
        2,
        0x2000,
        0x400001,
-       {"IKyContext::addCommand(\"Specification\", 0x4)", "IKyContext::getHostType()",
-        "IKyContext::getHostFlags()", "IKyContext::addCommand(\"specsettings\", 0x4)", "IKyContext::getHostKind()"}},
+       {"IKyContext::addCommand(\"Specification\", 0x4)", "IKyContext::getHostType()", "IKyContext::getHostFlags()",
+        "IKyContext::addCommand(\"specsettings\", 0x4)", "IKyContext::getHostKind()"}},
   };
   for (const InitCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -63,7 +63,8 @@ TEST_F(FrameTest, TheSevenTextsInEachLanguage) {
     LANGID language;
     const char16_t* horizontal;
     const char16_t* ascending;
-  } cases[] = {{1033, u"Horizontal", u"Ascending"}, {1049, u"Горизонтально", u"По возрастанию"},
+  } cases[] = {{1033, u"Horizontal", u"Ascending"},
+               {1049, u"Горизонтально", u"По возрастанию"},
                {3082, u"Horizontal", u"Ascendente"}};
   for (const auto& c : cases) {
     kywin::SetUILanguage(c.language);

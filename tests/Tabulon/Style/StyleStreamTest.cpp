@@ -282,22 +282,22 @@ TEST_F(StyleStreamTest, AShortSettingsBlockIsWrittenRawWithTheDefaultsOfItsTail)
 // 7, one partition, and the header text "by Z".
 struct SubVersionCase {
   WORD subVersion;
-  bool fontStored;       // the block's font name is in the stream
-  const char16_t* font;  // the font after reading
-  int firstSheet;        // after reading
-  int separateSheets;    // after reading
-  bool partitionText;    // the partition text is in the stream
-  bool autoSort;         // the auto-sort value is in the stream
-  BYTE styleFlag;        // after reading
+  bool fontStored;        // the block's font name is in the stream
+  const char16_t* font;   // the font after reading
+  int firstSheet;         // after reading
+  int separateSheets;     // after reading
+  bool partitionText;     // the partition text is in the stream
+  bool autoSort;          // the auto-sort value is in the stream
+  BYTE styleFlag;         // after reading
   const char16_t* header; // the only header item after reading (key 1)
 };
 
 StreamPtr SubVersionStream(const SubVersionCase& c) {
   StreamBuilder b;
   b.Chunk(2, c.subVersion).Text(u"Old").Int(SPC_DOC_SIMPLE);
-  b.Int(0);                                                       // fields
-  b.Int(1).Chunk(1, 0).Int(3).Text(u"Parts").Int(1).End();        // partitions
-  b.Int(0);                                                       // performances
+  b.Int(0);                                                // fields
+  b.Int(1).Chunk(1, 0).Int(3).Text(u"Parts").Int(1).End(); // partitions
+  b.Int(0);                                                // performances
   SpcTableExportSettings table;
   table.nFirstSheetNumber = 7;
   table.nExcelForm = 2;
@@ -307,9 +307,9 @@ StreamPtr SubVersionStream(const SubVersionCase& c) {
   if (c.subVersion >= 5)
     b.Int(1);
   b.End();
-  b.Int(0);  // named data
-  b.Int(4);  // numbering start
-  b.Int(0);  // partition numbering
+  b.Int(0); // named data
+  b.Int(4); // numbering start
+  b.Int(0); // partition numbering
   b.Text(u"by Z");
   if (c.partitionText)
     b.Text(u"kg");
@@ -366,8 +366,8 @@ TEST_F(StyleStreamTest, EverySubVersionReadsWhatItCarries) {
 TEST_F(StyleStreamTest, KindFourBlocksOfOlderSubVersionsTakeTheDefaultsOfWhatTheyLack) {
   struct Case {
     WORD blockSubVersion;
-    int ints;                // ints after the raw part
-    int expected[5];         // offsets 68 to 84 after reading
+    int ints;        // ints after the raw part
+    int expected[5]; // offsets 68 to 84 after reading
   };
   const Case cases[] = {
       {0, 0, {0, 0, 1, 0, 0}},
@@ -595,8 +595,7 @@ TEST_F(StyleStreamTest, CutOrDamagedLegacyBuffersAreRefusedAndChangeNothing) {
       {"negative block length", LegacyBuilder().Int(10).Text("X").Int(0).Int(1).Int(-4).Int(0).bytes},
       {"block past the end", LegacyBuilder().Int(10).Text("X").Int(0).Int(1).Int(1000).Int(0).bytes},
       {"name without its zero", {10, 0, 0, 0, 'X', 'Y'}},
-      {"negative named data count",
-       LegacyBuilder().Int(10).Text("X").Int(0).Int(0).Int(0).Int(0).Int(0).Int(-2).bytes},
+      {"negative named data count", LegacyBuilder().Int(10).Text("X").Int(0).Int(0).Int(0).Int(0).Int(0).Int(-2).bytes},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
