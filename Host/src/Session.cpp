@@ -454,6 +454,12 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"doc-model",
        {[](Session& s, const std::string& a) { s.DocModel(a); }, "doc-model 0|1 [TYPE]",
         "make the active document a 3D model of the model type (default 4), or a drawing"}},
+      {"sheet-add",
+       {[](Session& s, const std::string& a) { s.SheetAdd(a); }, "sheet-add NAME [PROPERTY VALUE]...",
+        "add a sheet with properties (values as for run) to the active document"}},
+      {"sheet-print",
+       {[](Session& s, const std::string& a) { s.SheetPrint(a); }, "sheet-print",
+        "print the active document's sheets and their properties"}},
       {"part-print",
        {[](Session& s, const std::string& a) { PartPrint(s.out_, a, s.PluginModule(u"ductora")); }, "part-print ID",
         "print a part object: fields, parameters, its path block decoded"}},
@@ -687,6 +693,25 @@ void Session::DocModel(const std::string& args) {
     throw ScriptError("doc-model needs 0 or 1 and an optional model type");
   const int type = tokens.size() == 2 ? ParseInt32(tokens[1].text, "model type") : 4;
   kytyp::SetDocumentModel(ActiveDocumentOrFail("doc-model"), tokens[0].text == "1", type);
+}
+
+void Session::SheetAdd(const std::string& args) {
+  // Property names have blanks ("Specification data source sheet"): name and value are two words.
+  const std::vector<Token> tokens = Tokens(args);
+  if (tokens.empty() || tokens[0].text.empty() || tokens.size() % 2 != 1)
+    throw ScriptError("sheet-add needs NAME [PROPERTY VALUE]...");
+  std::vector<std::pair<std::u16string, KYRVariant>> properties;
+  for (size_t i = 1; i + 1 < tokens.size(); i += 2)
+    properties.emplace_back(Utf8ToUtf16(tokens[i].text), ParseVariant(tokens[i + 1]));
+  kytyp::AddSheet(ActiveDocumentOrFail("sheet-add"), Utf8ToUtf16(tokens[0].text), properties);
+}
+
+void Session::SheetPrint(const std::string&) {
+  for (const kytyp::SheetInfo& sheet : kytyp::Sheets(ActiveDocumentOrFail("sheet-print"))) {
+    out_ << "sheet " << Quoted(sheet.name) << (sheet.active ? " (active)" : "") << '\n';
+    for (const auto& [name, value] : sheet.properties)
+      out_ << "  " << Utf16ToUtf8(name) << ": " << Utf16ToUtf8(kytyp::ArgVariant(value)) << '\n';
+  }
 }
 
 void Session::DocClose(const std::string&) { kytyp::CloseDocument(ActiveDocumentOrFail("doc-close")); }

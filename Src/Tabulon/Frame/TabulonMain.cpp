@@ -88,10 +88,52 @@ bool SpcCommandsEnabled() {
 bool KyrSpecCmd::IsEnabled() { return SpcCommandsEnabled(); }
 bool KyrSpecSettingsCmd::IsEnabled() { return SpcCommandsEnabled(); }
 
+namespace {
+
+constexpr const WCHAR* kDataSourceProperty = u"Specification data source sheet";
+constexpr DWORD kPropertyFlags = 0x4000;
+
+// A non-zero integer in the object's property "Specification data source sheet".
+bool IsDataSource(IUnknown* object) {
+  MComQIPtr<IKyPropertyAccess, &IID_IKyPropertyAccess> properties(object);
+  if (!properties)
+    return false;
+  KYRVariant value;
+  return properties->getProperty(kDataSourceProperty, &value, kPropertyFlags) == S_OK && value.GetType() == KYRVT_INT &&
+         value.GetInt() != 0;
+}
+
+} // namespace
+
 bool ActivateDataSourceSheet() {
-  // The host's sheets and their properties are not part of the stand-in host yet: no sheet is
-  // marked, so none is made active.
-  return false;
+  if (!gpKyDocManager)
+    return false;
+  {
+    IKyObject* current = nullptr;
+    gpKyDocManager->getActiveModel(&current);
+    const bool marked = current && IsDataSource(current);
+    if (current)
+      current->Release();
+    if (marked)
+      return true;
+  }
+  DocumentPtr active;
+  gpKyDocManager->getActiveDocument(active);
+  if (!active)
+    return false;
+  KyrArray<IKySheet*> sheets;
+  if (FAILED(active->getSheets(sheets, 1)))
+    return false;
+  bool activated = false;
+  for (int i = 0; i < sheets.GetSize(); ++i) {
+    if (!activated && sheets[i] && IsDataSource(sheets[i])) {
+      sheets[i]->activate();
+      activated = true;
+    }
+    if (sheets[i])
+      sheets[i]->Release();
+  }
+  return activated;
 }
 
 void SpecificationCommand(KYRVariant* /*argument*/) {

@@ -278,3 +278,44 @@ TEST_F(SettingsTest, WithoutTheEditorTheCommandsStoreNothing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FrameTest, TheDataSourceSheetIsMadeActive) {
+  const KYRVariant none;
+  const KYRVariant zero(static_cast<LONG>(0));
+  const KYRVariant one(static_cast<LONG>(1));
+  const KYRVariant text(u"1");
+  // Per sheet: the property's value (none: the sheet lacks it); the first sheet is the active one.
+  const struct {
+    const char* what;
+    std::vector<const KYRVariant*> sheets;
+    bool answer;
+    int active; // index of the active sheet afterwards
+  } cases[] = {
+      {"the active sheet is the source", {&one, &zero}, true, 0},
+      {"a later sheet is", {&none, &zero, &one, &one}, true, 2},
+      {"missing or 0 never", {&none, &zero}, false, 0},
+      {"a text is no mark", {&text}, false, 0},
+      {"no sheets", {}, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    kytyp::CloseAllDocuments();
+    const kyrWorkID doc = kytyp::NewDocument(u"Sheets");
+    for (size_t i = 0; i < c.sheets.size(); ++i) {
+      std::vector<std::pair<std::u16string, KYRVariant>> properties;
+      if (!c.sheets[i]->IsEmpty())
+        properties.emplace_back(u"Specification data source sheet", *c.sheets[i]);
+      kytyp::AddSheet(doc, u"Sheet " + std::u16string(1, char16_t(u'1' + i)), properties);
+    }
+    EXPECT_EQ(ActivateDataSourceSheet(), c.answer);
+    const std::vector<kytyp::SheetInfo> sheets = kytyp::Sheets(doc);
+    for (size_t i = 0; i < sheets.size(); ++i)
+      EXPECT_EQ(sheets[i].active, static_cast<int>(i) == c.active) << i;
+  }
+  kytyp::CloseAllDocuments();
+  EXPECT_FALSE(ActivateDataSourceSheet());
+}
+
+} // namespace

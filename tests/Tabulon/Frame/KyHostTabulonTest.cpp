@@ -81,6 +81,9 @@ TEST(KyHostTabulon, TheExampleSessionStoresSavesAndFindsTheSpecificationAgain) {
   const std::string calls = out.substr(runStart, out.find("spc:", shown) - runStart);
   EXPECT_NE(calls.find("IKyDocument::readNamedData(\"KYRSpecification\""), std::string::npos) << calls;
   EXPECT_EQ(calls.find("writeNamedData"), std::string::npos) << calls;
+  // The data source sheet is made active on the 3D modelling host.
+  EXPECT_NE(out.find("sheet \"Layout\"\nsheet \"Notes\"\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("sheet \"Data\" (active)\n  Specification data source sheet: int:1\n"), std::string::npos) << out;
   // Newer data: neither getter takes it, both say so, and it stays.
   const size_t newer = out.find("spc: none\nlog: Error: the specification stored in document {");
   ASSERT_NE(newer, std::string::npos) << out;
