@@ -1,4 +1,4 @@
-// Record texts of the style storage and the storage's host-free pieces.
+// Record texts of the style storage and the storage's host-free parts.
 //
 // A record text that cannot be read gives no style at all rather than an empty one: an empty
 // style would be taken for the stored one and saved over it.

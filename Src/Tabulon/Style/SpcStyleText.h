@@ -1,4 +1,4 @@
-// The text of a style record in the host's style storage, and the small pieces of that storage
+// The text of a style record in the host's style storage, and the small parts of that storage
 // that need no host: node ids in hexadecimal text and which records suit the current drafting
 // standard.
 #pragma once
