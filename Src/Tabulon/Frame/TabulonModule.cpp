@@ -34,6 +34,9 @@ constexpr int kPlatformAssemblyModel = 4;
 bool IsNativeSpecificationMode(bool* documentHasNative, bool checkDocument) {
   if (documentHasNative)
     *documentHasNative = false;
+  // Without a host there is no native mode (and no 3D site to ask).
+  if (!gpKyContext)
+    return false;
   const int hostType = SpcHostType();
   if ((hostType & KY_HOST_NATIVE_SPECIFICATION_TYPES) != 0)
     return true;
