@@ -6,6 +6,7 @@
 #include "DocumentFile.h"
 #include "PartActions.h"
 #include "RouteActions.h"
+#include "SpcActions.h"
 #include "ScriptReader.h"
 
 #include <KyTypHost.h>
@@ -451,6 +452,18 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"part-path",
        {[](Session& s, const std::string& a) { PartPath(a, s.PluginModule(u"ductora")); }, kPartPathUsage,
         kPartPathSummary}},
+      {"spc",
+       {[](Session& s, const std::string& a) { SpcAction(s.out_, a, s.PluginModule(u"tabulon")); }, kSpcUsage,
+        kSpcSummary}},
+      {"doc-model",
+       {[](Session& s, const std::string& a) { s.DocModel(a); }, "doc-model 0|1 [TYPE]",
+        "make the active document a 3D model of the model type (default 4), or a drawing"}},
+      {"sheet-add",
+       {[](Session& s, const std::string& a) { s.SheetAdd(a); }, "sheet-add NAME [PROPERTY VALUE]...",
+        "add a sheet with properties (values as for run) to the active document"}},
+      {"sheet-print",
+       {[](Session& s, const std::string& a) { s.SheetPrint(a); }, "sheet-print",
+        "print the active document's sheets and their properties"}},
       {"part-print",
        {[](Session& s, const std::string& a) { PartPrint(s.out_, a, s.PluginModule(u"ductora")); }, "part-print ID",
         "print a part object: fields, parameters, its path block decoded"}},
@@ -571,6 +584,7 @@ void Session::Unload(const std::string& name) {
   Plugin plugin = *it;
   plugins_.erase(it);
   ReleaseCalculator(); // it may be this plug-in's object
+  ReleaseSpc();        // the same
   Release(plugin);
 }
 
@@ -591,8 +605,10 @@ HMODULE Session::PluginModule(const std::u16string& stem) const {
 }
 
 void Session::UnloadAll() {
-  // The calculator and the documents first: their objects may be the plug-ins'.
+  // The calculator, the specification and the documents first: their objects may be the
+  // plug-ins'.
   ReleaseCalculator();
+  ReleaseSpc();
   kytyp::CloseAllDocuments();
   while (!plugins_.empty()) {
     Plugin plugin = plugins_.back();
@@ -673,6 +689,33 @@ void Session::DocSave(const std::string& args) {
   if (!WriteSettingsFile(kytyp::ExportSettings(), bytes, error))
     throw ScriptError("cannot save the settings: " + error);
   WriteBinaryFile(SettingsPathBeside(args), bytes);
+}
+
+void Session::DocModel(const std::string& args) {
+  const std::vector<Token> tokens = Tokens(args);
+  if (tokens.empty() || tokens.size() > 2 || (tokens[0].text != "0" && tokens[0].text != "1"))
+    throw ScriptError("doc-model needs 0 or 1 and an optional model type");
+  const int type = tokens.size() == 2 ? ParseInt32(tokens[1].text, "model type") : 4;
+  kytyp::SetDocumentModel(ActiveDocumentOrFail("doc-model"), tokens[0].text == "1", type);
+}
+
+void Session::SheetAdd(const std::string& args) {
+  // Property names have blanks ("Specification data source sheet"): name and value are two words.
+  const std::vector<Token> tokens = Tokens(args);
+  if (tokens.empty() || tokens[0].text.empty() || tokens.size() % 2 != 1)
+    throw ScriptError("sheet-add needs NAME [PROPERTY VALUE]...");
+  std::vector<std::pair<std::u16string, KYRVariant>> properties;
+  for (size_t i = 1; i + 1 < tokens.size(); i += 2)
+    properties.emplace_back(Utf8ToUtf16(tokens[i].text), ParseVariant(tokens[i + 1]));
+  kytyp::AddSheet(ActiveDocumentOrFail("sheet-add"), Utf8ToUtf16(tokens[0].text), properties);
+}
+
+void Session::SheetPrint(const std::string&) {
+  for (const kytyp::SheetInfo& sheet : kytyp::Sheets(ActiveDocumentOrFail("sheet-print"))) {
+    out_ << "sheet " << Quoted(sheet.name) << (sheet.active ? " (active)" : "") << '\n';
+    for (const auto& [name, value] : sheet.properties)
+      out_ << "  " << Utf16ToUtf8(name) << ": " << Utf16ToUtf8(kytyp::ArgVariant(value)) << '\n';
+  }
 }
 
 void Session::DocClose(const std::string&) { kytyp::CloseDocument(ActiveDocumentOrFail("doc-close")); }

@@ -66,6 +66,9 @@ private:
   void DocOpen(const std::string& args);
   void DocSave(const std::string& args);
   void DocClose(const std::string& args);
+  void DocModel(const std::string& args);
+  void SheetAdd(const std::string& args);
+  void SheetPrint(const std::string& args);
   void DocPrint(const std::string& args);
   void DocParam(const std::string& args);
   void DataSet(const std::string& args);

@@ -75,6 +75,17 @@ constexpr UINT IDS_STYLE_GROUP_A = 57708;
 constexpr UINT IDS_STYLE_GROUP_B = 57709;
 constexpr UINT IDS_STYLE_WIRING = 27;
 constexpr UINT IDS_HEADER_ITEM_TEXT = 23;
+// The drafting font of table exports that older styles did not name.
+constexpr UINT IDS_FONT_GOST = 61;
 
 // Messages of record administration.
 constexpr UINT IDS_DEFINE_NUMBERING = 57749; // "Define position numbering settings"
+
+// Choices of the position leader's orientation and sort properties, loaded at start-up.
+constexpr UINT IDS_HORIZONTAL = 57803;
+constexpr UINT IDS_VERTICAL = 57804;
+constexpr UINT IDS_AUTO = 57806;
+constexpr UINT IDS_BOTTOM_RIGHT = 57807;
+constexpr UINT IDS_TOP_LEFT = 57808;
+constexpr UINT IDS_ASCENDING = 16;
+constexpr UINT IDS_DESCENDING = 17;

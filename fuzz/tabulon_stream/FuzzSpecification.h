@@ -34,7 +34,7 @@ public:
     }
     return S_OK;
   }
-  int ReadLegacy(const BYTE*) override { return 1; }
+  int ReadLegacy(const BYTE*, int) override { return 1; }
 };
 
 class FuzzSpecification : public spctest::StreamSpecification {

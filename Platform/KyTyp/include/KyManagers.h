@@ -55,6 +55,8 @@ KYTYP_DEFINE_IID(IID_IKyDbNode, 0x14);
 KYTYP_DEFINE_IID(IID_IFbvGate, 0x15);
 KYTYP_DEFINE_IID(IID_IKyInput, 0x16);
 KYTYP_DEFINE_IID(IID_IKyPreviewEntity, 0x21);
+KYTYP_DEFINE_IID(IID_IKyPropertyAccess, 0x17);
+KYTYP_DEFINE_IID(IID_IKySheet, 0x18);
 #undef KYTYP_DEFINE_IID
 
 // The host's calculator registry: a host object of this class, and its interface of the
@@ -217,6 +219,22 @@ protected:
   ~IKyParamObject() = default;
 };
 
+// Named properties of a host object (a sheet, for one), reached by QueryInterface.
+struct IKyPropertyAccess : IUnknown {
+  // The property's value; E_FAIL (value untouched) when the object has none of that name.
+  virtual HRESULT getProperty(const WCHAR* name, KYRVariant* value, DWORD flags) = 0;
+
+protected:
+  ~IKyPropertyAccess() = default;
+};
+
+// A sheet of a drawing; it answers IKyPropertyAccess too.
+class IKySheet : public IKyObject {
+public:
+  // Makes the sheet the document's active one.
+  virtual HRESULT activate() = 0;
+};
+
 // A document of the host, with its named data: streams kept under exact names.
 class IKyDocument : public IKyObject {
 public:
@@ -228,6 +246,19 @@ public:
   // Keeps the whole content of stream under that name; a null stream removes the data
   // (S_FALSE when there was none).
   virtual HRESULT writeNamedData(const WCHAR* name, IKyrStream* stream, int flags) = 0;
+
+  // Whether the document is a 3D model (rather than a drawing).
+  virtual bool isModel() = 0;
+  // The ids of the documents related to this one (the models a drawing was made from), in
+  // the order they were related; flags are 1.
+  virtual HRESULT getRelatedDocuments(KyrArray<kyrWorkID>& ids, int flags) = 0;
+  // Whether the document is a model document of the 3D platform, and its model type (4: an
+  // assembly of the platform; 0 for a document that is no model); flags are 1.
+  virtual bool isModelDocument() = 0;
+  virtual int getModelType(int flags) = 0;
+  // The document's sheets in order, each with a reference the caller releases, into sheets
+  // (emptied first); flags are 1.
+  virtual HRESULT getSheets(KyrArray<IKySheet*>& sheets, int flags) = 0;
 };
 
 // ---------------------------------------------------------------------------------
@@ -348,6 +379,9 @@ struct IKyDocManager : IUnknown {
   virtual HRESULT getDocumentOf(const kyrWorkID& objectId, IKyDocument** out) = 0;
   // The open document with that id.
   virtual HRESULT getDocumentById(const kyrWorkID& documentId, IKyDocument** out) = 0;
+  // The host's current object of the active document: in a drawing its active sheet; null
+  // with E_FAIL when there is none.
+  virtual HRESULT getActiveModel(IKyObject** out) = 0;
   template <class Holder> HRESULT getDocumentById(const kyrWorkID& documentId, Holder& holder) {
     IKyDocument* document = nullptr;
     const HRESULT hr = getDocumentById(documentId, &document);

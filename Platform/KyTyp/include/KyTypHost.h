@@ -253,6 +253,21 @@ KYTYP_API void CloseAllDocuments();
 // The document's own parameter values.
 KYTYP_API bool SetDocumentParam(const kyrWorkID& document, int id, const KYRVariant& value);
 KYTYP_API bool SetNamedData(const kyrWorkID& document, std::u16string_view name, std::vector<BYTE> bytes);
+// Makes a document a 3D model of the given model type (or a drawing again); not stored
+// with the document.
+KYTYP_API bool SetDocumentModel(const kyrWorkID& document, bool isModel, int modelType);
+// Adds a sheet with properties to the document (the first added is the active one); sheets
+// are not stored with the document.
+KYTYP_API bool AddSheet(const kyrWorkID& document, std::u16string_view name,
+                        const std::vector<std::pair<std::u16string, KYRVariant>>& properties);
+struct SheetInfo {
+  std::u16string name;
+  std::vector<std::pair<std::u16string, KYRVariant>> properties; // in name order
+  bool active = false;
+};
+KYTYP_API std::vector<SheetInfo> Sheets(const kyrWorkID& document);
+// Adds a document id (open or not) to the document's related documents; not stored.
+KYTYP_API bool RelateDocument(const kyrWorkID& document, const kyrWorkID& related);
 KYTYP_API std::optional<std::vector<BYTE>> NamedData(const kyrWorkID& document, std::u16string_view name);
 
 // A host object of a class with parameters, added to the active document under id (a new

@@ -1,4 +1,5 @@
-// The plug-in's string table: English (1033) and, where the texts are settled, Russian (1049).
+// The plug-in's string table: English (1033) and, where the texts are settled, Russian (1049) and
+// Spanish (3082).
 // LoadString falls back to English for a language without a text. A module has exactly one
 // table, so every text the plug-in loads is listed here.
 
@@ -102,6 +103,28 @@ KYWIN_STRING_TABLE = {
     {1049, IDS_STYLE_WIRING, u"Электромонтажная"},
     {1033, IDS_HEADER_ITEM_TEXT, u"by XXXX.XXXXXX.XXXME"},
     {1049, IDS_HEADER_ITEM_TEXT, u"по ХХХХ.ХХХХХХ.ХХХМЭ"},
+    {1033, IDS_FONT_GOST, u"GOST 2.304 Type A"},
+    {1033, IDS_HORIZONTAL, u"Horizontal"},
+    {1049, IDS_HORIZONTAL, u"Горизонтально"},
+    {3082, IDS_HORIZONTAL, u"Horizontal"},
+    {1033, IDS_VERTICAL, u"Vertical"},
+    {1049, IDS_VERTICAL, u"Вертикально"},
+    {3082, IDS_VERTICAL, u"Vertical"},
+    {1033, IDS_AUTO, u"Auto"},
+    {1049, IDS_AUTO, u"Авто"},
+    {3082, IDS_AUTO, u"Automático"},
+    {1033, IDS_BOTTOM_RIGHT, u"Bottom/Right"},
+    {1049, IDS_BOTTOM_RIGHT, u"Снизу/Справа"},
+    {3082, IDS_BOTTOM_RIGHT, u"Abajo/Derecha"},
+    {1033, IDS_TOP_LEFT, u"Top/Left"},
+    {1049, IDS_TOP_LEFT, u"Сверху/Слева"},
+    {3082, IDS_TOP_LEFT, u"Arriba/Izquierda"},
+    {1033, IDS_ASCENDING, u"Ascending"},
+    {1049, IDS_ASCENDING, u"По возрастанию"},
+    {3082, IDS_ASCENDING, u"Ascendente"},
+    {1033, IDS_DESCENDING, u"Descending"},
+    {1049, IDS_DESCENDING, u"По убыванию"},
+    {3082, IDS_DESCENDING, u"Descendente"},
     {1033, IDS_DEFINE_NUMBERING, u"Define position numbering settings"},
     {0, 0, nullptr},
 };

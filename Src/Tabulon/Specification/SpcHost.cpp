@@ -14,8 +14,6 @@ bool IsDraftingStandardMode() {
 
 int SpcHostType() { return gpKyContext ? gpKyContext->getHostType() : 0; }
 
-bool HostUsesNativeSpecification() { return (SpcHostType() & KY_HOST_NATIVE_SPECIFICATION_TYPES) != 0; }
-
 bool ReadDefaultParamText(int id, KyrStringW& out) {
   out.Empty();
   if (!gpKyDefParamManager)
@@ -25,4 +23,9 @@ bool ReadDefaultParamText(int id, KyrStringW& out) {
     return false;
   out = value.ToString();
   return true;
+}
+
+void SpcHostLog(const WCHAR* text) {
+  if (gpKyContext)
+    gpKyContext->logMessage(text);
 }

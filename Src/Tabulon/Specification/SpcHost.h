@@ -19,7 +19,7 @@ constexpr int KY_PARAM_DEFAULT_SPC_STYLE = 5042;
 bool IsDraftingStandardMode();
 // The host type (0 without a host context).
 int SpcHostType();
-// True when the host's type works with native specification objects; the document is not asked.
-bool HostUsesNativeSpecification();
 // The host default parameter as text; false, with out empty, when the host has no such parameter.
 bool ReadDefaultParamText(int id, KyrStringW& out);
+// A line in the host's log; nothing without a host context.
+void SpcHostLog(const WCHAR* text);

@@ -168,7 +168,7 @@ int SpcLegacyReader::ReadStyle() {
   if (!Int(size) || size < 0 || size > Left())
     return SPC_LEGACY_DAMAGED;
   if (size != 0) {
-    const int result = style->ReadLegacy(Here());
+    const int result = style->ReadLegacy(Here(), size);
     if (result <= 0)
       return result;
     Advance(size);

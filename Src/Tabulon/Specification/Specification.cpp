@@ -2,6 +2,7 @@
 
 #include "Specification/Specification.h"
 
+#include "Frame/TabulonModule.h"
 #include "Specification/SpcFields.h"
 #include "Specification/SpcHost.h"
 #include "Style/SpcExportSettings.h"
@@ -55,7 +56,7 @@ void StoreOpenedPartitions(ISpecificationStyle* style) {
 }
 
 CSpecification::CSpecification()
-    : m_pTableExporter(nullptr), m_nUpdateOptions(3 | (HostUsesNativeSpecification() ? 4 : 0)) {}
+    : m_pTableExporter(nullptr), m_nUpdateOptions(3 | (UsesNativeSpecification(true) ? 4 : 0)) {}
 
 CSpecification::~CSpecification() {
   Clear();
@@ -224,7 +225,7 @@ int CSpecification::GetFieldType(int id, int* out) { return m_pStyle ? m_pStyle-
 
 int CSpecification::GetFieldFlags(int id, int* out) {
   // With native specification objects the Zone is the user's to edit, whatever the style says.
-  if (id == SPC_FIELD_ZONE && HostUsesNativeSpecification()) {
+  if (id == SPC_FIELD_ZONE && UsesNativeSpecification(true)) {
     if (out)
       *out = 0;
     return 0;

@@ -295,8 +295,24 @@ public:
   // The next record id: one more than the last one issued and than the highest id stored; -1
   // when no id is left.
   int NewRecordId();
-  bool Is3D() { return m_b3D != 0; }
-  void Set3D(int is3D) { m_b3D = static_cast<BYTE>(is3D); }
+
+  kyrWorkID* GetOwnerWorkId(kyrWorkID* out) override;
+  void SetOwnerWorkId(const kyrWorkID& id) override { m_ownerWorkId = id; }
+  bool IsMergeToPageEndName(KyrStringW name) override;
+  bool IsMergeToPageEnd(int key) override;
+  void SetMergeToPageEndName(KyrStringW name, bool on) override;
+  void SetMergeToPageEnd(int key, bool on) override;
+  void ClearMergeToPageEnd() override;
+  bool IsNewSheetName(KyrStringW name) override;
+  bool IsNewSheet(int key) override;
+  void SetNewSheetName(KyrStringW name, bool on) override;
+  void SetNewSheet(int key, bool on) override;
+  void ClearNewSheet() override;
+  int GetMaxPerformance() override;
+  int GetExportSettingsChanged() override { return m_nExportSettingsChanged; }
+  void SetExportSettingsChanged(int changed) override { m_nExportSettingsChanged = changed; }
+  bool Is3D() override { return m_b3D != 0; }
+  void Set3D(int is3D) override { m_b3D = static_cast<BYTE>(is3D); }
 
   // The value rounded half away from zero to digits (0 to 14) places after the point; any other
   // digit count leaves it unchanged.

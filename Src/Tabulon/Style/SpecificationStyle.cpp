@@ -115,10 +115,6 @@ void CSpecificationStyle::Clear() {
 
 // ---- Whole style ----
 
-HRESULT CSpecificationStyle::Read(IKyrStream* /*stream*/) { return E_NOTIMPL; }
-int CSpecificationStyle::ReadLegacy(const BYTE* /*buffer*/) { return -1; }
-HRESULT CSpecificationStyle::Write(IKyrStream* /*stream*/) { return E_NOTIMPL; }
-
 int CSpecificationStyle::InitForDocumentType(int type) {
   Clear();
   if (const UINT nameId = StyleNameId(type)) {

@@ -4,8 +4,11 @@
 
 #include "Style/ISpecificationStyle.h"
 
+#include <KyrBytes.h>
 #include <KyrMap.h>
 #include <kyrtempl.h>
+
+#include <memory>
 
 // A byte block owned by the style: null with length 0 when empty.
 struct SpcDataBlock {
@@ -22,7 +25,7 @@ public:
 
   int InitForDocumentType(int type) override;
   HRESULT Read(IKyrStream* stream) override;
-  int ReadLegacy(const BYTE* buffer) override;
+  int ReadLegacy(const BYTE* buffer, int length) override;
   HRESULT Write(IKyrStream* stream) override;
   int CopyFrom(ISpecificationStyle* other) override;
   void SetName(const WCHAR* name) override { m_strName = name; }
@@ -97,6 +100,12 @@ public:
   void SetStyleFlag(BYTE flag) override { m_bStyleFlag = flag; }
 
 private:
+  // A new style with this one's content, cleared as a reader starts, for a reader to fill.
+  std::unique_ptr<CSpecificationStyle> Stage();
+  // Takes over what a staged reader filled, the style flag included.
+  void TakeOver(CSpecificationStyle& staged);
+  HRESULT ReadBody(IKyrStream* stream, WORD version, WORD subVersion);
+  bool ReadLegacyBody(KyrByteReader& in);
   // Frees fields, partitions, export blocks and named blobs and empties the performances and
   // header items. Name, document type, numbering start, auto sort, the partition numbering and
   // the style flag stay.
@@ -124,3 +133,6 @@ private:
 // 3D modelling host has no wiring documents and its own zone and Excel settings. False for a null
 // style or when anything inside fails.
 bool ApplyHostModeDefaults(ISpecificationStyle* style);
+
+// Narrow text in the given code page as a wide string (empty when it does not convert).
+void AnsiToKyrString(const KyrStringA& text, KyrStringW* out, UINT codePage);

@@ -89,9 +89,11 @@ public:
     SetStyleFlag(flag);
     return S_OK;
   }
-  int ReadLegacy(const BYTE* bytes) override {
+  int ReadLegacy(const BYTE* bytes, int length) override {
     if (legacyResult <= 0)
       return legacyResult;
+    if (length < static_cast<int>(sizeof(LONG)))
+      return 0;
     LONG type;
     std::memcpy(&type, bytes, sizeof(type));
     InitForDocumentType(type);

@@ -7,6 +7,7 @@
 #include <KyrGeometry.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace kytyp::host {
 namespace {
@@ -127,6 +128,55 @@ HRESULT CreateCalculatorRegistry(IKyObject** out) {
 
 // ---- Documents ----
 
+class HostSheet final : public IKySheet, public IKyPropertyAccess {
+public:
+  HostSheet(std::u16string name, std::map<std::u16string, KYRVariant> properties)
+      : m_id(kyrGenerateWorkID()), m_name(std::move(name)), m_properties(std::move(properties)) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out)
+      return E_POINTER;
+    if (iid == IID_IKyPropertyAccess) {
+      *out = static_cast<IKyPropertyAccess*>(this);
+      AddRef();
+      return S_OK;
+    }
+    if (iid == IID_IKySheet) {
+      *out = static_cast<IKySheet*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return IKyObject::QueryInterface(iid, out);
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return IKyObject::AddRef(); }
+  ULONG STDMETHODCALLTYPE Release() override { return IKyObject::Release(); }
+  const kyrWorkID& getWorkId() override { return m_id; }
+
+  HRESULT activate() override {
+    Record("IKySheet::activate", {ArgText(m_name.c_str())});
+    m_activate();
+    return S_OK;
+  }
+  HRESULT getProperty(const WCHAR* name, KYRVariant* value, DWORD flags) override {
+    Record("IKyPropertyAccess::getProperty", {ArgText(m_name.c_str()), ArgText(name), ArgHex(flags)});
+    if (!name || !value)
+      return E_POINTER;
+    const auto it = m_properties.find(name);
+    if (it == m_properties.end())
+      return E_FAIL;
+    *value = it->second;
+    return S_OK;
+  }
+
+  kyrWorkID m_id;
+  std::u16string m_name;
+  std::map<std::u16string, KYRVariant> m_properties;
+  std::function<void()> m_activate; // makes it the document's active sheet
+
+private:
+  ~HostSheet() override = default;
+};
+
 class HostDocument final : public IKyDocument {
 public:
   struct Entry {
@@ -181,6 +231,44 @@ public:
     return S_OK;
   }
 
+  bool isModel() override {
+    Record("IKyDocument::isModel", {});
+    return m_isModel;
+  }
+  HRESULT getRelatedDocuments(KyrArray<kyrWorkID>& ids, int flags) override {
+    Record("IKyDocument::getRelatedDocuments", {ArgInt(flags)});
+    ids.RemoveAll();
+    for (const kyrWorkID& id : m_related)
+      ids.Add(id);
+    return S_OK;
+  }
+  bool isModelDocument() override {
+    Record("IKyDocument::isModelDocument", {});
+    return m_isModel;
+  }
+  int getModelType(int flags) override {
+    Record("IKyDocument::getModelType", {ArgInt(flags)});
+    return m_isModel ? m_modelType : 0;
+  }
+
+  HRESULT getSheets(KyrArray<IKySheet*>& sheets, int flags) override {
+    Record("IKyDocument::getSheets", {ArgInt(flags)});
+    sheets.RemoveAll();
+    for (HostSheet* sheet : m_sheets) {
+      sheet->AddRef();
+      sheets.Add(sheet);
+    }
+    return S_OK;
+  }
+  // Adds a sheet; the first one is the active one.
+  void AddSheet(std::u16string name, std::map<std::u16string, KYRVariant> properties) {
+    HostSheet* sheet = new HostSheet(std::move(name), std::move(properties));
+    const size_t index = m_sheets.size();
+    sheet->m_activate = [this, index] { m_activeSheet = index; };
+    m_sheets.push_back(sheet);
+  }
+  HostSheet* ActiveSheet() { return m_sheets.empty() ? nullptr : m_sheets[m_activeSheet]; }
+
   Entry* FindEntry(const kyrWorkID& id) {
     for (Entry& entry : m_entries)
       if (entry.id == id)
@@ -220,9 +308,18 @@ public:
   std::vector<Entry> m_entries;
   std::map<std::u16string, std::vector<BYTE>> m_namedData;
   std::map<int, KYRVariant> m_params;
+  bool m_isModel = false;
+  int m_modelType = 0;
+  std::vector<kyrWorkID> m_related;
+  std::vector<HostSheet*> m_sheets; // one reference each
+  size_t m_activeSheet = 0;
 
 private:
-  ~HostDocument() override { ReleaseObjects(); }
+  ~HostDocument() override {
+    ReleaseObjects();
+    for (HostSheet* sheet : m_sheets)
+      sheet->Release();
+  }
 };
 
 HostDocument* FindDocument(const kyrWorkID& id) {
@@ -441,6 +538,11 @@ public:
   HRESULT getDocumentById(const kyrWorkID& documentId, IKyDocument** out) override {
     Record("IKyDocManager::getDocumentById", {ArgWorkId(documentId)});
     return HandOut<IKyDocument>(FindDocument(documentId), out);
+  }
+  HRESULT getActiveModel(IKyObject** out) override {
+    Record("IKyDocManager::getActiveModel", {});
+    HostDocument* active = GetState().active;
+    return HandOut<IKyObject>(active ? active->ActiveSheet() : nullptr, out);
   }
 };
 
@@ -692,6 +794,43 @@ bool SetDocumentParam(const kyrWorkID& documentId, int id, const KYRVariant& val
   if (!document)
     return false;
   document->m_params[id] = value;
+  return true;
+}
+
+bool SetDocumentModel(const kyrWorkID& documentId, bool isModel, int modelType) {
+  HostDocument* document = FindDocument(documentId);
+  if (!document)
+    return false;
+  document->m_isModel = isModel;
+  document->m_modelType = modelType;
+  return true;
+}
+
+bool AddSheet(const kyrWorkID& documentId, std::u16string_view name,
+              const std::vector<std::pair<std::u16string, KYRVariant>>& properties) {
+  HostDocument* document = FindDocument(documentId);
+  if (!document)
+    return false;
+  document->AddSheet(std::u16string(name), {properties.begin(), properties.end()});
+  return true;
+}
+
+std::vector<SheetInfo> Sheets(const kyrWorkID& documentId) {
+  std::vector<SheetInfo> sheets;
+  HostDocument* document = FindDocument(documentId);
+  if (!document)
+    return sheets;
+  for (HostSheet* sheet : document->m_sheets)
+    sheets.push_back(
+        {sheet->m_name, {sheet->m_properties.begin(), sheet->m_properties.end()}, sheet == document->ActiveSheet()});
+  return sheets;
+}
+
+bool RelateDocument(const kyrWorkID& documentId, const kyrWorkID& related) {
+  HostDocument* document = FindDocument(documentId);
+  if (!document)
+    return false;
+  document->m_related.push_back(related);
   return true;
 }
 

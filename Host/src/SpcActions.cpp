@@ -1,0 +1,189 @@
+// The specification actions (SpcActions.h).
+
+#include "SpcActions.h"
+
+#include "ScriptReader.h"
+#include "Session.h"
+
+#include <KyManagers.h>
+#include <KyTypHost.h>
+#include <KyrSpcExports.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <ostream>
+#include <vector>
+
+namespace kyhost {
+
+namespace {
+
+ISpcBase* gHeld = nullptr;
+
+FARPROC Export(HMODULE tabulon, const char* name) {
+  if (!tabulon)
+    throw ScriptError("spc needs the loaded Tabulon");
+  FARPROC proc = GetProcAddress(tabulon, name);
+  if (!proc)
+    throw ScriptError(std::string("Tabulon has no export ") + name);
+  return proc;
+}
+
+ISpcBase& Held() {
+  if (!gHeld)
+    throw ScriptError("spc holds no specification: spc doc or spc existing first");
+  return *gHeld;
+}
+
+void Hold(std::ostream& out, ISpcBase* specification) {
+  ReleaseSpc();
+  gHeld = specification;
+  out << "spc: " << (specification ? "a specification" : "none") << '\n';
+}
+
+std::string Hex32(HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "0x%08X", static_cast<unsigned>(hr));
+  return text;
+}
+
+std::string Text(const KyrStringW& text) { return script::ToUtf8(std::u16string(static_cast<const WCHAR*>(text))); }
+
+std::string VariantText(const KYRVariant& value) {
+  return "type " + std::to_string(value.GetType()) + " \"" + Text(value.ToString()) + "\"";
+}
+
+// A value as `run` reads it: a number, "text", TYPE:TEXT or empty.
+KYRVariant Value(const script::Word& word) {
+  KYRVariant value;
+  if (word.isText) {
+    value = KYRVariant(script::ToUtf16(word.text).c_str());
+    return value;
+  }
+  const std::u16string text = script::ToUtf16(word.text);
+  if (word.text == "empty")
+    return value;
+  if (value.FromString(KYRVT_INT, text.c_str()))
+    return value;
+  if (value.FromString(KYRVT_DOUBLE, text.c_str()))
+    return value;
+  value = KYRVariant(text.c_str());
+  return value;
+}
+
+void Print(std::ostream& out, ISpcBase& spc) {
+  out << "spc: style " << Text(KyrStringW(spc.GetStyleName())) << ", document type " << spc.GetDocumentType()
+      << (spc.Is3D() ? ", 3D" : "") << '\n';
+  if (spc.HasProperties()) {
+    LONG_PTR position = 1;
+    while (position) {
+      SpcProperty property;
+      spc.NextProperty(position, property);
+      out << "  property " << Text(property.strKey) << " = \"" << Text(property.strValue) << "\"\n";
+    }
+  }
+  std::vector<int> ids;
+  for (KYRPOSITION pos = spc.GetFirstRecordPosition(); pos;) {
+    int id = -1;
+    spc.GetNextRecordId(pos, id);
+    ids.push_back(id);
+  }
+  std::sort(ids.begin(), ids.end());
+  for (int id : ids) {
+    out << "  record " << id << '\n';
+    IRecord* record = spc.GetRecord(id);
+    if (!record)
+      continue;
+    int field = -1;
+    KYRVariant value;
+    while (record->NextField(field, value))
+      out << "    field " << field << ": " << VariantText(value) << '\n';
+  }
+  std::vector<std::pair<std::u16string, std::vector<BYTE>>> blobs;
+  for (KYRPOSITION pos = spc.GetFirstNamedDataPosition(); pos;) {
+    WCHAR name[256];
+    spc.GetNextNamedData(pos, name);
+    const int length = spc.GetNamedData(name, nullptr, 0);
+    std::vector<BYTE> bytes(static_cast<size_t>(std::max(length, 0)));
+    if (length > 0)
+      spc.GetNamedData(name, bytes.data(), length);
+    blobs.emplace_back(name, std::move(bytes));
+  }
+  std::sort(blobs.begin(), blobs.end());
+  for (const auto& [name, bytes] : blobs)
+    out << "  blob " << script::ToUtf8(name) << ": " << script::HexText(bytes) << '\n';
+}
+
+} // namespace
+
+void ReleaseSpc() {
+  if (gHeld) {
+    ISpcBase* held = gHeld;
+    gHeld = nullptr;
+    held->release();
+  }
+}
+
+void SpcAction(std::ostream& out, const std::string& args, HMODULE tabulon) {
+  const std::vector<script::Word> words = script::Words(args);
+  if (words.empty())
+    throw ScriptError(std::string("spc needs an action: ") + kSpcUsage);
+  const std::string& verb = words[0].text;
+  const size_t n = words.size();
+  if (verb == "doc") {
+    if (n > 2 || (n == 2 && words[1].text != "3d"))
+      throw ScriptError("spc doc takes only 3d");
+    auto get = reinterpret_cast<PFN_KYR_GetDocSpecification>(Export(tabulon, "KYR_GetDocSpecification"));
+    Hold(out, get(nullptr, n == 2));
+  } else if (verb == "existing") {
+    auto get = reinterpret_cast<PFN_KYR_GetDocSpecificationWithoutCreate>(
+        Export(tabulon, "KYR_GetDocSpecificationWithoutCreate"));
+    Hold(out, get(nullptr));
+  } else if (verb == "erase") {
+    auto erase = reinterpret_cast<PFN_KYR_EraseDocSpecification>(Export(tabulon, "KYR_EraseDocSpecification"));
+    out << "spc: erase " << Hex32(erase(nullptr)) << '\n';
+  } else if (verb == "record") {
+    const int id = n >= 2 ? script::Int32(words[1].text, "record id") : -1;
+    out << "spc: record " << Held().AddRecord(id) << '\n';
+  } else if (verb == "set") {
+    if (n != 4)
+      throw ScriptError("spc set needs REC FIELD VALUE");
+    const int record = script::Int32(words[1].text, "record id");
+    KYRVariant value = Value(words[3]);
+    int done = 0;
+    const std::string& field = words[2].text;
+    if (!field.empty() && (std::isdigit(static_cast<unsigned char>(field[0])) || field[0] == '-'))
+      done = Held().SetRecordValue(record, script::Int32(field, "field id"), value);
+    else
+      done = Held().SetRecordValueByCaption(record, script::ToUtf16(field).c_str(), value);
+    out << "spc: set " << done << '\n';
+  } else if (verb == "prop") {
+    if (n != 3)
+      throw ScriptError("spc prop needs KEY VALUE");
+    SpcProperty property;
+    property.strKey = script::ToUtf16(words[1].text).c_str();
+    property.strCaption = property.strKey;
+    property.strDisplayCaption = property.strKey;
+    property.strValue = script::ToUtf16(words[2].text).c_str();
+    out << "spc: prop " << Held().SetProperty(property) << '\n';
+  } else if (verb == "blob") {
+    if (n != 3)
+      throw ScriptError("spc blob needs NAME HEX");
+    const std::vector<BYTE> bytes = script::Hex(words[2].text);
+    out << "spc: blob "
+        << Held().SetNamedData(script::ToUtf16(words[1].text).c_str(), bytes.data(), static_cast<int>(bytes.size()))
+        << '\n';
+  } else if (verb == "store" || verb == "load") {
+    out << "spc: " << verb << ' ' << Hex32(Held().Store(verb == "store" ? 1 : 0)) << '\n';
+  } else if (verb == "print") {
+    Print(out, Held());
+  } else if (verb == "release") {
+    ReleaseSpc();
+    out << "spc: released\n";
+  } else {
+    throw ScriptError("unknown spc action '" + verb + "'");
+  }
+}
+
+} // namespace kyhost

@@ -1,0 +1,31 @@
+// kyhost's specification actions: a client of the specification plug-in's document exports,
+// bound by name from the loaded Tabulon. The session holds at most one specification.
+//
+//   spc doc [3d]              the active document's specification (KYR_GetDocSpecification)
+//   spc existing              only a stored one (KYR_GetDocSpecificationWithoutCreate)
+//   spc erase                 KYR_EraseDocSpecification on the active document
+//   spc record [ID]           a new record (a new id without ID)
+//   spc set REC FIELD VALUE   a field of a record, by field id or key name
+//   spc prop KEY VALUE        a title-block property
+//   spc blob NAME HEX         a named blob
+//   spc store | spc load      Store(1) | Store(0), with the result
+//   spc print                 everything the held specification holds
+//   spc release               gives the held specification back
+#pragma once
+
+#include <windows.h>
+
+#include <iosfwd>
+#include <string>
+
+namespace kyhost {
+
+inline constexpr const char* kSpcUsage = "spc doc|existing|erase|record|set|prop|blob|store|load|print|release ...";
+inline constexpr const char* kSpcSummary = "drive the active document's specification through the loaded Tabulon";
+
+// tabulon: the loaded plug-in's module; null is a script error for the actions that need it.
+void SpcAction(std::ostream& out, const std::string& args, HMODULE tabulon);
+// Gives back the held specification (before its plug-in goes).
+void ReleaseSpc();
+
+} // namespace kyhost

@@ -1,0 +1,221 @@
+// The plug-in's frame: the entry routine, KYRInit and KYRUnInit, and the two commands that open
+// the active drawing's specification ("Specification") and its style ("specsettings").
+//
+// KYRInit registers what is built, in the order of the frame: the seven texts, the command
+// "Specification", and "specsettings" in the native mode with the settings bit. The parameter
+// event sink, the three object classes, "Position", "PosAlign" and the host event sink take their
+// places in that order when they are built.
+
+#include "Frame/TabulonCommands.h"
+
+#include "Frame/SpcEditorBridge.h"
+#include "Frame/TabulonModule.h"
+#include "Specification/SpcHost.h"
+#include "Style/SpecificationStyle.h"
+#include "resource.h"
+
+#include <KyManagers.h>
+#include <KyrPtr.h>
+#include <afx.h>
+
+KyrStringW g_strHorizontal;
+KyrStringW g_strVertical;
+KyrStringW g_strAuto;
+KyrStringW g_strBottomRight;
+KyrStringW g_strTopLeft;
+KyrStringW g_strAscending;
+KyrStringW g_strDescending;
+
+namespace {
+
+KyrSpecCmd gSpecCommand(SpecificationCommand, u"Specification", 4);
+KyrSpecSettingsCmd gSpecSettingsCommand(SpecSettingsCommand, u"specsettings", 4);
+
+using DocumentPtr = MComQIPtr<IKyDocument, &IID_IKyDocument>;
+
+constexpr int kDataSourceHostType = 8192;
+constexpr int kDraftingHostType = 4096;
+constexpr int kWiringMergeKey = 0x1FFFF;
+
+bool SettingsBit() {
+  const DWORD* flags = gpKyContext ? gpKyContext->getHostFlags() : nullptr;
+  return flags && (*flags & KY_FLAG_SPC_SETTINGS) != 0;
+}
+
+void LoadText(KyrStringW& out, UINT id) {
+  CString text;
+  LoadResString(text, gTabulonModule, static_cast<int>(id));
+  out = static_cast<const WCHAR*>(text);
+}
+
+} // namespace
+
+extern "C" __declspec(dllexport) BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  return TabulonModuleEntry(instance, reason);
+}
+
+LONGLONG KYRInit() {
+  const TabulonResourceScope resources;
+  LoadText(g_strHorizontal, IDS_HORIZONTAL);
+  LoadText(g_strVertical, IDS_VERTICAL);
+  LoadText(g_strAuto, IDS_AUTO);
+  LoadText(g_strBottomRight, IDS_BOTTOM_RIGHT);
+  LoadText(g_strTopLeft, IDS_TOP_LEFT);
+  LoadText(g_strAscending, IDS_ASCENDING);
+  LoadText(g_strDescending, IDS_DESCENDING);
+  if (!gpKyContext)
+    return 0;
+  gpKyContext->addCommand(&gSpecCommand);
+  if (UsesNativeSpecification(true) && SettingsBit())
+    gpKyContext->addCommand(&gSpecSettingsCommand);
+  return gpKyContext->getHostKind();
+}
+
+LONGLONG KYRUnInit() { return gpKyContext ? gpKyContext->getHostKind() : 0; }
+
+// ---- Commands ----
+
+bool SpcCommandsEnabled() {
+  if (!(UsesNativeSpecification(true) && SettingsBit()))
+    return true;
+  if (!gpKyDocManager)
+    return false;
+  DocumentPtr active;
+  gpKyDocManager->getActiveDocument(active);
+  return active && !active->isModel();
+}
+
+bool KyrSpecCmd::IsEnabled() { return SpcCommandsEnabled(); }
+bool KyrSpecSettingsCmd::IsEnabled() { return SpcCommandsEnabled(); }
+
+namespace {
+
+constexpr const WCHAR* kDataSourceProperty = u"Specification data source sheet";
+constexpr DWORD kPropertyFlags = 0x4000;
+
+// A non-zero integer in the object's property "Specification data source sheet".
+bool IsDataSource(IUnknown* object) {
+  MComQIPtr<IKyPropertyAccess, &IID_IKyPropertyAccess> properties(object);
+  if (!properties)
+    return false;
+  KYRVariant value;
+  return properties->getProperty(kDataSourceProperty, &value, kPropertyFlags) == S_OK && value.GetType() == KYRVT_INT &&
+         value.GetInt() != 0;
+}
+
+} // namespace
+
+bool ActivateDataSourceSheet() {
+  if (!gpKyDocManager)
+    return false;
+  {
+    IKyObject* current = nullptr;
+    gpKyDocManager->getActiveModel(&current);
+    const bool marked = current && IsDataSource(current);
+    if (current)
+      current->Release();
+    if (marked)
+      return true;
+  }
+  DocumentPtr active;
+  gpKyDocManager->getActiveDocument(active);
+  if (!active)
+    return false;
+  KyrArray<IKySheet*> sheets;
+  if (FAILED(active->getSheets(sheets, 1)))
+    return false;
+  bool activated = false;
+  for (int i = 0; i < sheets.GetSize(); ++i) {
+    if (!activated && sheets[i] && IsDataSource(sheets[i])) {
+      sheets[i]->activate();
+      activated = true;
+    }
+    if (sheets[i])
+      sheets[i]->Release();
+  }
+  return activated;
+}
+
+void SpecificationCommand(KYRVariant* /*argument*/) {
+  const TabulonResourceScope resources;
+  if (SpcHostType() == kDataSourceHostType)
+    ActivateDataSourceSheet();
+  bool is3D = false;
+  if (IsNativeSpecificationMode(&is3D, true)) {
+    CKySpecification* specification = KYR_GetDocSpecification(nullptr, is3D);
+    if (!specification)
+      return;
+    specification->Initialize();
+    // Edit stores the specification itself when the editor is confirmed.
+    specification->Edit(KYRVariant(), 0);
+    specification->release();
+    return;
+  }
+  CKySpecification* specification = KYR_GetDocSpecificationWithoutCreate(nullptr);
+  if (specification) {
+    SpcHostLog(u"Error: old specification is stored in document!");
+    specification->Initialize();
+  }
+  SpcSelection selection;
+  selection.bDrafting = SpcHostType() == kDraftingHostType ? 1 : 0;
+  CSpcDlgReactor* reactor = CreateSpcDlgReactor();
+  if (OpenSpecificationEditor(specification, &selection, reactor, gTabulonModule) == 0 && specification)
+    specification->Store(1);
+  if (reactor)
+    reactor->release();
+  if (specification)
+    specification->release();
+}
+
+int RunSpcStyleDialog(ISpecificationStyle* /*style*/, bool /*is3D*/, ISpecificationStyle** edited) {
+  if (edited)
+    *edited = nullptr;
+  return IDCANCEL;
+}
+
+void ApplyEditedStyle(CKySpecification* specification, ISpecificationStyle* edited, int previousType,
+                      int previousAutoSort) {
+  ApplyHostModeDefaults(edited);
+  specification->SetStyle(edited);
+  const int type = specification->GetDocumentType();
+  if (type != previousType) {
+    specification->ClearMergeToPageEnd();
+    specification->ClearNewSheet();
+    if (type == SPC_DOC_WIRING)
+      specification->SetMergeToPageEnd(kWiringMergeKey, true);
+  }
+  const int autoSort = edited->GetAutoSortOnOpen();
+  if (autoSort != 0 && autoSort != previousAutoSort) {
+    specification->SortAll();
+    specification->DoNumbering();
+  }
+  specification->Store(1);
+}
+
+void SpecSettingsCommand(KYRVariant* /*argument*/) {
+  const TabulonResourceScope resources;
+  if (!UsesNativeSpecification(true) || !gpKyDocManager)
+    return;
+  DocumentPtr active;
+  gpKyDocManager->getActiveDocument(active);
+  if (!active)
+    return;
+  CKySpecification* specification = KYR_GetDocSpecification(active, false);
+  if (!specification)
+    return;
+  specification->Initialize();
+  int previousType = SPC_DOC_NONE;
+  int previousAutoSort = 0;
+  MObjPtr<ISpecificationStyle> style;
+  style.Attach(specification->GetStyle());
+  if (style) {
+    previousType = specification->GetDocumentType();
+    previousAutoSort = style->GetAutoSortOnOpen();
+  }
+  ISpecificationStyle* edited = nullptr;
+  if (RunSpcStyleDialog(style, specification->Is3D(), &edited) == IDOK && edited) {
+    ApplyEditedStyle(specification, edited, previousType, previousAutoSort);
+    edited->release();
+  }
+  specification->release();
+}

@@ -1,0 +1,78 @@
+// The input is the named data "KYRSpecification" of a drawing. Each getter either answers a
+// specification, which stores and is then found again, or answers null and leaves the bytes as
+// they were; a specification whose load failed refuses to store over them.
+
+#include "Frame/KySpecification.h"
+#include "Frame/TabulonModule.h"
+
+#include <KyManagers.h>
+#include <KyTypHost.h>
+#include <KyrPtr.h>
+#include <afx.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok)
+    std::abort();
+}
+
+kyrWorkID SetUpOnce() {
+  static const kyrWorkID document = [] {
+    kytyp::ResetHost();
+    kytyp::SetHostKind(1);
+    kytyp::SetHostType(0x8000);
+    gTabulonModule = ::GetModuleHandleW(nullptr);
+    AfxSetResourceHandle(gTabulonModule);
+    return kytyp::NewDocument(u"Fuzz");
+  }();
+  return document;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyrWorkID document = SetUpOnce();
+  const std::vector<BYTE> bytes(data, data + size);
+  kytyp::SetNamedData(document, kSpcDataName, bytes);
+
+  {
+    MObjPtr<CKySpecification> spc;
+    spc.Attach(KYR_GetDocSpecificationWithoutCreate(nullptr));
+    if (!spc)
+      Check(kytyp::NamedData(document, kSpcDataName) == bytes);
+  }
+  {
+    MObjPtr<CKySpecification> spc;
+    spc.Attach(CreateKySpecification());
+    MComQIPtr<IKyDocument, &IID_IKyDocument> held;
+    gpKyDocManager->getActiveDocument(held);
+    spc->SetDocument(held);
+    spc->Initialize();
+    if (FAILED(spc->Store(0))) {
+      Check(FAILED(spc->Store(1)));
+      Check(kytyp::NamedData(document, kSpcDataName) == bytes);
+    }
+  }
+  {
+    MObjPtr<CKySpecification> spc;
+    spc.Attach(KYR_GetDocSpecification(nullptr, false));
+    if (!spc) {
+      Check(kytyp::NamedData(document, kSpcDataName) == bytes);
+    } else {
+      const int records = spc->GetRecordCount();
+      Check(spc->Store(1) == S_OK);
+      MObjPtr<CKySpecification> again;
+      again.Attach(KYR_GetDocSpecificationWithoutCreate(nullptr));
+      Check(again && again->GetRecordCount() == records);
+    }
+  }
+  kytyp::ClearHostCalls();
+  kytyp::TakeHostMessages();
+  return 0;
+}

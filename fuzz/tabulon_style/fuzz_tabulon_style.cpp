@@ -1,0 +1,25 @@
+// The input is a style stream. A read either succeeds, and then what it read writes and reads
+// back to the same, or fails and leaves the style exactly as it was.
+
+#include "FuzzStyle.h"
+
+#include <KyTypHost.h>
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  stylefuzz::SetUpOnce();
+  stylefuzz::StreamPtr stream;
+  kyrCreateStream(stream, 0);
+  if (!stream || FAILED(kytyp::StreamSetBytes(stream, data, size)))
+    return 0;
+  stylefuzz::Fixture& fixture = stylefuzz::Fixture::Get();
+  const MObjPtr<CSpecificationStyle> style = fixture.Style();
+  if (style->Read(stream) != S_OK) {
+    stylefuzz::Check(stylefuzz::Snapshot(style) == fixture.Filled());
+    return 0;
+  }
+  stylefuzz::CheckRoundTrip(style);
+  fixture.Changed();
+  return 0;
+}

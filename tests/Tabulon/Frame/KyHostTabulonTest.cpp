@@ -1,0 +1,95 @@
+// kyhost plays the Tabulon part of the example session: the plug-in loads, a drawing's
+// specification is stored as named data, saved, reopened and found the same; the 3D data is kept
+// apart; the missing editor stores nothing; old and newer data are reported and left as they are.
+
+#include <gtest/gtest.h>
+
+#include "KyhostRun.h"
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The Tabulon section of examples/session.kys, saving into dir.
+std::string TabulonSection(const fs::path& dir) {
+  std::string script = kytest::ReadWholeFile(fs::path(KY_SOURCE_DIR) / "examples" / "session.kys");
+  const size_t start = script.find("# ---- Tabulon");
+  EXPECT_NE(start, std::string::npos);
+  script = script.substr(start);
+  const std::string example = "/tmp/kyhost-tabulon-example.kyd";
+  const std::string mine = (dir / "tabulon.kyd").string();
+  for (size_t at = script.find(example); at != std::string::npos; at = script.find(example, at + mine.size()))
+    script.replace(at, example.size(), mine);
+  return script;
+}
+
+// The lines between the n-th line that starts with from (counted from 0) and the next line that
+// starts with to.
+std::string Between(const std::string& out, const std::string& from, int n, const std::string& to) {
+  size_t at = 0;
+  for (int i = 0; i <= n; ++i) {
+    at = out.find("\n" + from, at ? at + 1 : 0);
+    if (at == std::string::npos)
+      return {};
+  }
+  const size_t end = out.find("\n" + to, at + 1);
+  return out.substr(at + 1, end == std::string::npos ? std::string::npos : end - at);
+}
+
+TEST(KyHostTabulon, TheExampleSessionStoresSavesAndFindsTheSpecificationAgain) {
+  const fs::path dir = kytest::TestFolder("kyhost-tabulon");
+  fs::create_directories(dir);
+  const kytest::KyhostRun run = kytest::RunKyhostIn(dir, TabulonSection(dir));
+  fs::remove_all(dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string& out = run.out;
+
+  EXPECT_NE(out.find("debug: TABULON.DLL process attach\n"
+                     "host: IKyContext::addCommand(\"Specification\", 0x4)\n"
+                     "host: IKyContext::getHostType()\n"
+                     "host: IKyContext::getHostFlags()\n"
+                     "host: IKyContext::addCommand(\"specsettings\", 0x4)\n"
+                     "host: IKyContext::getHostKind()\n"),
+            std::string::npos)
+      << out;
+
+  // Stored, saved, closed, reopened: the same print.
+  const std::string stored = Between(out, "spc: style", 0, "spc: released");
+  const std::string reopened = Between(out, "spc: style", 1, "spc: released");
+  EXPECT_NE(stored.find("  record 1\n    field 5: type 9 \"Bolt M8\"\n    field 6: type 1 \"4\"\n"), std::string::npos)
+      << stored;
+  EXPECT_NE(stored.find("  property Version = \"A\"\n"), std::string::npos);
+  EXPECT_NE(stored.find("  blob Specification.bUpdateMass: 01000000\n"), std::string::npos);
+  EXPECT_EQ(stored, reopened);
+
+  // Outside the native mode the stored specification is old data.
+  EXPECT_NE(out.find("box: \"Tabulon.dll can't be loaded.\" [kyhost] -> 1\n"
+                     "log: Error: old specification is stored in document!\n"),
+            std::string::npos);
+  // Erase leaves the 3D data.
+  EXPECT_NE(out.find("spc: erase 0x00000000\nspc: none\nspc: a specification\n"
+                     "spc: style Simple, document type 0, 3D\n  record 7\n"),
+            std::string::npos)
+      << out;
+  // The missing editor stores nothing: the calls of that run show the message and no write.
+  const size_t shown = out.find("host: IKyContext::showMessageBox(\"Tabulon.dll can't be loaded.\", 0x0)\n");
+  ASSERT_NE(shown, std::string::npos) << out;
+  const size_t runStart = out.rfind("box: ", shown);
+  const std::string calls = out.substr(runStart, out.find("spc:", shown) - runStart);
+  EXPECT_NE(calls.find("IKyDocument::readNamedData(\"KYRSpecification\""), std::string::npos) << calls;
+  EXPECT_EQ(calls.find("writeNamedData"), std::string::npos) << calls;
+  // The data source sheet is made active on the 3D modelling host.
+  EXPECT_NE(out.find("sheet \"Layout\"\nsheet \"Notes\"\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("sheet \"Data\" (active)\n  Specification data source sheet: int:1\n"), std::string::npos) << out;
+  // Newer data: neither getter takes it, both say so, and it stays.
+  const size_t newer = out.find("spc: none\nlog: Error: the specification stored in document {");
+  ASSERT_NE(newer, std::string::npos) << out;
+  EXPECT_NE(out.find("cannot be read (0x8004BA1C); it is left as it is.\nspc: none\nlog: Error:", newer),
+            std::string::npos);
+  EXPECT_NE(out.find("data \"KYRSpecification\": 0B0800000000000000\n", newer), std::string::npos);
+}
+
+} // namespace
