@@ -1,19 +1,11 @@
-// The tool bars of the gear dialogs: a row (or rows) of picture buttons built over an invisible
-// placeholder control, its commands and tool-tip requests going to the dialog. The buttons'
-// pictures come from one image list shared by every dialog of the process, or from the
-// caller's own.
+// The tool bars of the gear dialogs: a row (or rows) of picture buttons built over a placeholder
+// control (a static with nothing to show), its commands and tool-tip requests going to the
+// dialog. The buttons' pictures come from one image list shared by every dialog of the process,
+// or from the caller's own.
 #pragma once
 
+#include <afxext.h>
 #include <commctrl.h>
-#include <windows.h>
-
-// Extra button styles: a separator, and a row break after the button.
-#ifndef TBBS_SEPARATOR
-#define TBBS_SEPARATOR TBSTYLE_SEP
-#endif
-#ifndef TBBS_WRAPPED
-#define TBBS_WRAPPED MAKELONG(0, TBSTATE_WRAP)
-#endif
 
 // Indexes of the shared images.
 enum GearToolbarImage {
@@ -34,12 +26,14 @@ HIMAGELIST SharedToolbarImages();
 // Frees the shared list (the plug-in's unload); the next use builds it anew.
 void FreeSharedToolbarImages();
 
-// Builds a tool bar over the placeholder control of dialog: count buttons with the image indexes
-// and commands given (command 0: a separator), each with the extra style given (or none); the
-// pictures from images, or the shared list when null. The placeholder takes the tool bar's size
-// and the tool bar fills it. Answers the tool bar window, or null (and no window left behind)
-// when the shared list cannot be built, the placeholder is missing or the tool bar cannot be made.
-HWND CreateDialogToolbar(HWND dialog, int placeholderId, int count, const int* imageIndexes, const UINT* commands,
-                         const DWORD* extraStyles, HIMAGELIST images);
+// Builds toolbar over the placeholder control of dialog: count buttons with the image indexes
+// and commands given (command 0: a separator), each with the extra style given (TBBS_WRAPPED
+// breaks the row after it; null: none); the pictures from images, or the shared list when null.
+// The placeholder takes the tool bar's size and the tool bar fills it. FALSE, with no window
+// left behind, when the shared list cannot be built, the placeholder is missing or the tool bar
+// cannot be made.
+BOOL CreateDialogToolbar(CToolBar& toolbar, CWnd* dialog, int placeholderId, int count, const int* imageIndexes,
+                         const UINT* commands, const DWORD* extraStyles, CImageList* images);
 // The same with one button.
-HWND CreateSingleButtonToolbar(HWND dialog, int placeholderId, int imageIndex, UINT command, HIMAGELIST images);
+BOOL CreateSingleButtonToolbar(CToolBar& toolbar, CWnd* dialog, int placeholderId, int imageIndex, UINT command,
+                               CImageList* images);

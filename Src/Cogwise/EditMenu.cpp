@@ -24,10 +24,14 @@ HMENU CreateEditMenuHandle(HINSTANCE module) {
   HINSTANCE texts = module ? module : kywin::GetResourceModule();
   const struct {
     UINT command, text;
-  } items[] = {{ID_EDITMENU_UNDO, IDS_EDITMENU_UNDO},     {0, 0},
-               {ID_EDITMENU_CUT, IDS_EDITMENU_CUT},       {ID_EDITMENU_COPY, IDS_EDITMENU_COPY},
-               {ID_EDITMENU_PASTE, IDS_EDITMENU_PASTE},   {ID_EDITMENU_DELETE, IDS_EDITMENU_DELETE},
-               {0, 0},                                    {ID_EDITMENU_SELECTALL, IDS_EDITMENU_SELECTALL}};
+  } items[] = {{ID_EDITMENU_UNDO, IDS_EDITMENU_UNDO},
+               {0, 0},
+               {ID_EDITMENU_CUT, IDS_EDITMENU_CUT},
+               {ID_EDITMENU_COPY, IDS_EDITMENU_COPY},
+               {ID_EDITMENU_PASTE, IDS_EDITMENU_PASTE},
+               {ID_EDITMENU_DELETE, IDS_EDITMENU_DELETE},
+               {0, 0},
+               {ID_EDITMENU_SELECTALL, IDS_EDITMENU_SELECTALL}};
   for (const auto& item : items) {
     if (!item.command) {
       AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
@@ -79,8 +83,7 @@ void UpdateEditMenuHandle(HMENU menu, HWND edit) {
   Enable(menu, ID_EDITMENU_COPY, MF_BYCOMMAND, selection);
   Enable(menu, ID_EDITMENU_PASTE, MF_BYCOMMAND, writable && IsClipboardFormatAvailable(CF_TEXT));
   Enable(menu, ID_EDITMENU_DELETE, MF_BYCOMMAND, writable && selection);
-  Enable(menu, ID_EDITMENU_SELECTALL, MF_BYCOMMAND,
-         SendMessageW(edit, EM_LINELENGTH, static_cast<WPARAM>(-1), 0) > 0);
+  Enable(menu, ID_EDITMENU_SELECTALL, MF_BYCOMMAND, SendMessageW(edit, EM_LINELENGTH, static_cast<WPARAM>(-1), 0) > 0);
   // The series popups, where the menu has them.
   const int count = GetMenuItemCount(menu);
   for (int i = 0; i < count; ++i)

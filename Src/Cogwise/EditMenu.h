@@ -28,7 +28,7 @@ constexpr UINT ID_SERIES2_FIRST = 19000;
 constexpr UINT IDS_SERIES1 = 45062;
 constexpr UINT IDS_SERIES2 = 45063;
 constexpr double kModuleSeries1[] = {1, 1.25, 1.5, 2, 2.5, 3, 4, 5, 6, 8, 10, 12, 16, 20, 25, 32, 40, 50, 60, 80, 100};
-constexpr double kModuleSeries2[] = {1.125, 1.375, 1.75, 2.25, 2.75, 3.5, 4.5, 5.5, 7, 9,
+constexpr double kModuleSeries2[] = {1.125, 1.375, 1.75, 2.25, 2.75, 3.5, 4.5, 5.5, 7,  9,
                                      11,    14,    18,   22,   28,   36,  45,  55,  70, 90};
 
 // A new popup (null when none could be made): Undo, separator, Cut, Copy, Paste, Delete,

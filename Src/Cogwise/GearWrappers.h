@@ -8,8 +8,12 @@
 namespace gear {
 
 // ---- Combo boxes ----
-inline LRESULT ComboAddString(HWND c, const WCHAR* text) { return ::SendMessageW(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)); }
-inline LRESULT ComboDeleteString(HWND c, int index) { return ::SendMessageW(c, CB_DELETESTRING, static_cast<WPARAM>(index), 0); }
+inline LRESULT ComboAddString(HWND c, const WCHAR* text) {
+  return ::SendMessageW(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+}
+inline LRESULT ComboDeleteString(HWND c, int index) {
+  return ::SendMessageW(c, CB_DELETESTRING, static_cast<WPARAM>(index), 0);
+}
 inline LRESULT ComboFindString(HWND c, int after, const WCHAR* text) {
   return ::SendMessageW(c, CB_FINDSTRING, static_cast<WPARAM>(after), reinterpret_cast<LPARAM>(text));
 }
@@ -18,24 +22,34 @@ inline LRESULT ComboFindStringExact(HWND c, int after, const WCHAR* text) {
 }
 inline LRESULT ComboGetCount(HWND c) { return ::SendMessageW(c, CB_GETCOUNT, 0, 0); }
 inline LRESULT ComboGetCurSel(HWND c) { return ::SendMessageW(c, CB_GETCURSEL, 0, 0); }
-inline LRESULT ComboGetItemData(HWND c, int index) { return ::SendMessageW(c, CB_GETITEMDATA, static_cast<WPARAM>(index), 0); }
+inline LRESULT ComboGetItemData(HWND c, int index) {
+  return ::SendMessageW(c, CB_GETITEMDATA, static_cast<WPARAM>(index), 0);
+}
 inline LRESULT ComboResetContent(HWND c) { return ::SendMessageW(c, CB_RESETCONTENT, 0, 0); }
-inline LRESULT ComboSetCurSel(HWND c, int index) { return ::SendMessageW(c, CB_SETCURSEL, static_cast<WPARAM>(index), 0); }
+inline LRESULT ComboSetCurSel(HWND c, int index) {
+  return ::SendMessageW(c, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
 inline LRESULT ComboSetItemData(HWND c, int index, LPARAM data) {
   return ::SendMessageW(c, CB_SETITEMDATA, static_cast<WPARAM>(index), data);
 }
 
 // ---- Buttons ----
 inline LRESULT ButtonGetCheck(HWND b) { return ::SendMessageW(b, BM_GETCHECK, 0, 0); }
-inline LRESULT ButtonSetCheck(HWND b, int check) { return ::SendMessageW(b, BM_SETCHECK, static_cast<WPARAM>(check), 0); }
+inline LRESULT ButtonSetCheck(HWND b, int check) {
+  return ::SendMessageW(b, BM_SETCHECK, static_cast<WPARAM>(check), 0);
+}
 
 // ---- Edits ----
 inline LRESULT EditCanUndo(HWND e) { return ::SendMessageW(e, EM_CANUNDO, 0, 0); }
 inline LRESULT EditGetSel(HWND e, DWORD* start, DWORD* end) {
   return ::SendMessageW(e, EM_GETSEL, reinterpret_cast<WPARAM>(start), reinterpret_cast<LPARAM>(end));
 }
-inline LRESULT EditLineLength(HWND e, int line) { return ::SendMessageW(e, EM_LINELENGTH, static_cast<WPARAM>(line), 0); }
-inline LRESULT EditSetReadOnly(HWND e, BOOL readOnly) { return ::SendMessageW(e, EM_SETREADONLY, static_cast<WPARAM>(readOnly), 0); }
+inline LRESULT EditLineLength(HWND e, int line) {
+  return ::SendMessageW(e, EM_LINELENGTH, static_cast<WPARAM>(line), 0);
+}
+inline LRESULT EditSetReadOnly(HWND e, BOOL readOnly) {
+  return ::SendMessageW(e, EM_SETREADONLY, static_cast<WPARAM>(readOnly), 0);
+}
 inline LRESULT EditUndo(HWND e) { return ::SendMessageW(e, EM_UNDO, 0, 0); }
 inline LRESULT EditCut(HWND e) { return ::SendMessageW(e, WM_CUT, 0, 0); }
 inline LRESULT EditCopy(HWND e) { return ::SendMessageW(e, WM_COPY, 0, 0); }
@@ -54,7 +68,9 @@ inline LRESULT ListSetExtendedStyle(HWND l, DWORD mask, DWORD style) {
   return ::SendMessageW(l, LVM_SETEXTENDEDLISTVIEWSTYLE, mask, style);
 }
 inline LRESULT ListDeleteAllItems(HWND l) { return ::SendMessageW(l, LVM_DELETEALLITEMS, 0, 0); }
-inline LRESULT ListDeleteItem(HWND l, int item) { return ::SendMessageW(l, LVM_DELETEITEM, static_cast<WPARAM>(item), 0); }
+inline LRESULT ListDeleteItem(HWND l, int item) {
+  return ::SendMessageW(l, LVM_DELETEITEM, static_cast<WPARAM>(item), 0);
+}
 inline LRESULT ListGetItemCount(HWND l) { return ::SendMessageW(l, LVM_GETITEMCOUNT, 0, 0); }
 inline LRESULT ListGetNextSelected(HWND l, int after) {
   return ::SendMessageW(l, LVM_GETNEXTITEM, static_cast<WPARAM>(after), LVNI_SELECTED);
@@ -82,15 +98,21 @@ inline LRESULT ListSetItemData(HWND l, int item, LPARAM data) {
 // ---- List boxes ----
 inline LRESULT ListBoxGetCurSel(HWND l) { return ::SendMessageW(l, LB_GETCURSEL, 0, 0); }
 inline LRESULT ListBoxResetContent(HWND l) { return ::SendMessageW(l, LB_RESETCONTENT, 0, 0); }
-inline LRESULT ListBoxSetCurSel(HWND l, int index) { return ::SendMessageW(l, LB_SETCURSEL, static_cast<WPARAM>(index), 0); }
+inline LRESULT ListBoxSetCurSel(HWND l, int index) {
+  return ::SendMessageW(l, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
 
 // ---- Windows and menus ----
 inline LRESULT SetIcon(HWND w, HICON icon, BOOL big) {
   return ::SendMessageW(w, WM_SETICON, big ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon));
 }
 inline HFONT GetFont(HWND w) { return reinterpret_cast<HFONT>(::SendMessageW(w, WM_GETFONT, 0, 0)); }
-inline LRESULT Send(HWND w, UINT message, WPARAM wParam, LPARAM lParam) { return ::SendMessageW(w, message, wParam, lParam); }
-inline BOOL MenuAppend(HMENU m, UINT flags, UINT_PTR id, const WCHAR* text) { return ::AppendMenuW(m, flags, id, text); }
+inline LRESULT Send(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  return ::SendMessageW(w, message, wParam, lParam);
+}
+inline BOOL MenuAppend(HMENU m, UINT flags, UINT_PTR id, const WCHAR* text) {
+  return ::AppendMenuW(m, flags, id, text);
+}
 inline BOOL MenuInsert(HMENU m, UINT position, UINT flags, UINT_PTR id, const WCHAR* text) {
   return ::InsertMenuW(m, position, flags, id, text);
 }

@@ -14,8 +14,8 @@
 namespace {
 
 const KyWinDialogItem kList[] = {{WC_LISTVIEWW, u"", 1001, LVS_REPORT, 0, 4, 4, 150, 80, nullptr}};
-const KyWinDialogTemplate kDialog = {WS_POPUP | WS_CAPTION | WS_THICKFRAME, 0, 0, 0, 200, 120, u"Fuzz", nullptr, 0,
-                                     kList, 1};
+const KyWinDialogTemplate kDialog = {
+    WS_POPUP | WS_CAPTION | WS_THICKFRAME, 0, 0, 0, 200, 120, u"Fuzz", nullptr, 0, kList, 1};
 
 INT_PTR CALLBACK Proc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 

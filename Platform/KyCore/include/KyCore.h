@@ -17,8 +17,8 @@ extern KYCORE_DATA LONG gKyCoreWarningCount;
 }
 
 #ifndef MAKEDLLVERULL
-#define MAKEDLLVERULL(major, minor, build, revision)                                                          \
-  ((static_cast<ULONGLONG>(major) << 48) | (static_cast<ULONGLONG>(minor) << 32) |                             \
+#define MAKEDLLVERULL(major, minor, build, revision)                               \
+  ((static_cast<ULONGLONG>(major) << 48) | (static_cast<ULONGLONG>(minor) << 32) | \
    (static_cast<ULONGLONG>(build) << 16) | static_cast<ULONGLONG>(revision))
 #endif
 

@@ -3,6 +3,7 @@
 #include "Resources/CogwiseBitmaps.h"
 #include "DialogToolbar.h"
 
+#include <kymfc/testing.h>
 #include <kywin/testing.h>
 
 #include <gtest/gtest.h>
@@ -42,9 +43,12 @@ protected:
   void TearDown() override {
     DestroyWindow(dialog_);
     FreeSharedToolbarImages();
+    AfxUnlockTempMaps();
+    EXPECT_EQ(kymfc::Live(), kymfc::LiveObjects{});
     EXPECT_EQ(kywin::Live(), kywin::LiveCounts{});
     kywin::ResetAll();
   }
+  CWnd* Dialog() const { return CWnd::FromHandle(dialog_); }
   HWND dialog_ = nullptr;
 };
 
@@ -80,16 +84,18 @@ TEST_F(DialogToolbar, ThePlaceholderTakesTheToolBarsSize) {
       DeleteObject(strip);
       EXPECT_EQ(ImageList_GetImageCount(own), b->images);
     }
-    HWND toolbar = CreateDialogToolbar(dialog_, 1437, static_cast<int>(c.commands.size()), images, c.commands.data(),
-                                       c.extra.empty() ? nullptr : c.extra.data(), own);
-    ASSERT_NE(toolbar, nullptr);
+    CImageList* ownList = own ? CImageList::FromHandle(own) : nullptr;
+    CToolBar bar;
+    ASSERT_TRUE(CreateDialogToolbar(bar, Dialog(), 1437, static_cast<int>(c.commands.size()), images, c.commands.data(),
+                                    c.extra.empty() ? nullptr : c.extra.data(), ownList));
+    HWND toolbar = bar.GetSafeHwnd();
     EXPECT_EQ(GetParent(toolbar), GetDlgItem(dialog_, 1437));
     EXPECT_EQ(SendMessageW(toolbar, TB_BUTTONCOUNT, 0, 0), static_cast<LRESULT>(c.commands.size()));
     EXPECT_EQ(Size(GetDlgItem(dialog_, 1437)).cx, c.size.cx);
     EXPECT_EQ(Size(GetDlgItem(dialog_, 1437)).cy, c.size.cy);
     EXPECT_EQ(Size(toolbar).cx, c.size.cx);
     EXPECT_EQ(Size(toolbar).cy, c.size.cy);
-    DestroyWindow(toolbar);
+    bar.DestroyWindow();
     if (own)
       ImageList_Destroy(own);
   }
@@ -104,17 +110,19 @@ TEST_F(DialogToolbar, TheSharedListHoldsFourteenImagesAndIsBuiltOnce) {
   EXPECT_EQ(cx, 16);
   EXPECT_EQ(cy, 15);
   EXPECT_EQ(SharedToolbarImages(), shared);
-  HWND a = CreateSingleButtonToolbar(dialog_, 1437, kImageHelp, 35000, nullptr);
-  HWND b = CreateSingleButtonToolbar(dialog_, 1343, kImageReport, 35001, nullptr);
-  EXPECT_EQ(reinterpret_cast<HIMAGELIST>(SendMessageW(a, TB_GETIMAGELIST, 0, 0)), shared);
-  EXPECT_EQ(reinterpret_cast<HIMAGELIST>(SendMessageW(b, TB_GETIMAGELIST, 0, 0)), shared);
+  CToolBar a, b;
+  ASSERT_TRUE(CreateSingleButtonToolbar(a, Dialog(), 1437, kImageHelp, 35000, nullptr));
+  ASSERT_TRUE(CreateSingleButtonToolbar(b, Dialog(), 1343, kImageReport, 35001, nullptr));
+  EXPECT_EQ(reinterpret_cast<HIMAGELIST>(a.SendMessage(TB_GETIMAGELIST, 0, 0)), shared);
+  EXPECT_EQ(reinterpret_cast<HIMAGELIST>(b.SendMessage(TB_GETIMAGELIST, 0, 0)), shared);
   EXPECT_EQ(kywin::Live().imageLists, 1);
   FreeSharedToolbarImages(); // the plug-in's unload
   EXPECT_EQ(kywin::Live().imageLists, 0);
 }
 
 TEST_F(DialogToolbar, ACommandOfTheToolBarReachesTheDialog) {
-  ASSERT_NE(CreateSingleButtonToolbar(dialog_, 1437, kImageHelp, 35000, nullptr), nullptr);
+  CToolBar bar;
+  ASSERT_TRUE(CreateSingleButtonToolbar(bar, Dialog(), 1437, kImageHelp, 35000, nullptr));
   ShowWindow(dialog_, SW_SHOW);
   SetActiveWindow(dialog_);
   kywin::UiAction click{kywin::UiKind::Click, {}, u"", 0, 0};
@@ -128,9 +136,11 @@ TEST_F(DialogToolbar, AFailedBuildLeavesNoWindowBehind) {
   const int windows = kywin::Live().windows;
   const UINT command = 35000;
   const int image = 0;
-  EXPECT_EQ(CreateDialogToolbar(dialog_, 9999, 1, &image, &command, nullptr, nullptr), nullptr); // no placeholder
-  EXPECT_EQ(CreateDialogToolbar(nullptr, 1437, 1, &image, &command, nullptr, nullptr), nullptr);
-  EXPECT_EQ(CreateDialogToolbar(dialog_, 1437, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+  CToolBar bar;
+  EXPECT_FALSE(CreateDialogToolbar(bar, Dialog(), 9999, 1, &image, &command, nullptr, nullptr)); // no placeholder
+  EXPECT_FALSE(CreateDialogToolbar(bar, nullptr, 1437, 1, &image, &command, nullptr, nullptr));
+  EXPECT_FALSE(CreateDialogToolbar(bar, Dialog(), 1437, 1, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(bar.GetSafeHwnd(), nullptr);
   EXPECT_EQ(kywin::Live().windows, windows);
 }
 

@@ -16,8 +16,7 @@ TEST(DialogValues, RealsReadBothSeparatorsAndShowAsPercentG) {
     const char16_t* text;
     double value;
   } cases[] = {
-      {u"2,5", 2.5}, {u"2.5", 2.5},  {u"-0,75", -0.75}, {u"100", 100.0}, {u"1e3", 1000.0},
-      {u"", 0.0},    {u"abc", 0.0},
+      {u"2,5", 2.5}, {u"2.5", 2.5}, {u"-0,75", -0.75}, {u"100", 100.0}, {u"1e3", 1000.0}, {u"", 0.0}, {u"abc", 0.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
@@ -41,8 +40,8 @@ TEST(DialogValues, ATextGoesIntoAnArgumentByItsType) {
     int type;
     const char16_t* text;
     int typeAfter;
-    double number;              // for a number afterwards
-    const char16_t* textAfter;  // for a text afterwards
+    double number;             // for a number afterwards
+    const char16_t* textAfter; // for a text afterwards
   } cases[] = {
       {KYRPARAM_NUMBER, u"2,5", KYRPARAM_NUMBER, 2.5, nullptr},
       {KYRPARAM_NUMBER, u"12.75", KYRPARAM_NUMBER, 12.75, nullptr},

@@ -67,9 +67,9 @@ TEST_F(EditMenu, TheMenuReadsInOrderWithTheSeriesInsertedAtTwoAndThree) {
     UINT id; // 0: a separator; -1: a popup
     const char16_t* text;
   } expected[] = {
-      {25000, u"Undo"}, {0, u""},      {UINT(-1), u"First series"}, {UINT(-1), u"Second series"},
-      {0, u""},         {25001, u"Cut"}, {25002, u"Copy"},        {25003, u"Paste"},
-      {25004, u"Delete"}, {0, u""},    {25005, u"Select all"},
+      {25000, u"Undo"},       {0, u""},         {UINT(-1), u"First series"}, {UINT(-1), u"Second series"}, {0, u""},
+      {25001, u"Cut"},        {25002, u"Copy"}, {25003, u"Paste"},           {25004, u"Delete"},           {0, u""},
+      {25005, u"Select all"},
   };
   ASSERT_EQ(GetMenuItemCount(menu_), 11);
   for (UINT i = 0; i < 11; ++i) {
@@ -110,7 +110,7 @@ TEST_F(EditMenu, GreyingFollowsTheEditAndTheClipboard) {
     const char* name;
     const char16_t* text;
     int selStart, selEnd;
-    bool typed;       // the user typed, so there is something to undo
+    bool typed; // the user typed, so there is something to undo
     bool readOnly;
     const char16_t* clipboard; // null: no text on the clipboard
     // grey: Undo, Cut, Copy, Paste, Delete, Select all, series
@@ -158,7 +158,7 @@ TEST_F(EditMenu, EachEditCommandWorksOnTheEditAndOthersAreLeftToTheCaller) {
     const char16_t* after;
     const char16_t* clipboard; // what the clipboard holds afterwards
   } cases[] = {
-      {25001, u"12.5", 0, 2, u".5", u"12"},  // cut
+      {25001, u"12.5", 0, 2, u".5", u"12"},    // cut
       {25002, u"12.5", 1, 4, u"12.5", u"2.5"}, // copy
       {25003, u"12.5", 0, 4, u"2.5", u"2.5"},  // paste over the selection
       {25004, u"12.5", 2, 4, u"12", u"2.5"},   // delete
@@ -199,9 +199,9 @@ TEST_F(EditMenu, AChosenSeriesValueLandsInTheEditUnlessItIsReadOnly) {
     bool written;
     const char16_t* text;
   } cases[] = {
-      {18004, false, true, u"2.5"},   {18020, false, true, u"100"},  {19000, false, true, u"1.125"},
-      {19019, false, true, u"90"},    {18021, false, false, u"90"},  {19020, false, false, u"90"},
-      {25002, false, false, u"90"},   {18000, true, false, u"90"},
+      {18004, false, true, u"2.5"}, {18020, false, true, u"100"}, {19000, false, true, u"1.125"},
+      {19019, false, true, u"90"},  {18021, false, false, u"90"}, {19020, false, false, u"90"},
+      {25002, false, false, u"90"}, {18000, true, false, u"90"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);

@@ -70,8 +70,17 @@ protected:
   }
   // A modeless dialog at (100, 50), 200 x 120 dialog units, sizable or not, holding a list.
   HWND Dialog(bool sizable) {
-    tmpl_ = KyWinDialogTemplate{static_cast<DWORD>(WS_POPUP | WS_CAPTION | (sizable ? WS_THICKFRAME : 0)), 0, 0, 0, 200, 120,
-                                u"Test", nullptr, 0, kListItem, 1};
+    tmpl_ = KyWinDialogTemplate{static_cast<DWORD>(WS_POPUP | WS_CAPTION | (sizable ? WS_THICKFRAME : 0)),
+                                0,
+                                0,
+                                0,
+                                200,
+                                120,
+                                u"Test",
+                                nullptr,
+                                0,
+                                kListItem,
+                                1};
     HWND dialog = CreateDialogIndirectParamW(nullptr, &tmpl_, nullptr, CountingDialog, 0);
     SetWindowPos(dialog, nullptr, 100, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     return dialog;
@@ -101,7 +110,7 @@ TEST_F(HostUiServices, TheApplicationIconIsTheHostsAndOtherIdsHaveNone) {
   SendMessageW(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
   EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(dialog, WM_SETICON, ICON_SMALL, 0)), icon);
   EXPECT_EQ(Calls(), (std::vector<std::string>{"IKyContext::getIcon(101)", "IKyContext::getIcon(101)",
-                                                "IKyContext::getIcon(128)"}));
+                                               "IKyContext::getIcon(128)"}));
   DestroyWindow(dialog);
 }
 
@@ -113,8 +122,8 @@ TEST_F(HostUiServices, TheModalDepthCountsPairsAndAnUnpairedLeaveIsReportedAndIg
     bool reported;
   } steps[] = {
       {false, S_FALSE, 0, true}, // a leave before any enter
-      {true, S_OK, 1, false},     {true, S_OK, 2, false}, {false, S_OK, 1, false},
-      {false, S_OK, 0, false},    {false, S_FALSE, 0, true},
+      {true, S_OK, 1, false},    {true, S_OK, 2, false},    {false, S_OK, 1, false},
+      {false, S_OK, 0, false},   {false, S_FALSE, 0, true},
   };
   for (const Step& step : steps) {
     const HRESULT hr = step.enter ? gpKyContext->enterModalDialog(0) : gpKyContext->leaveModalDialog();
@@ -141,8 +150,8 @@ TEST_F(HostUiServices, HelpIsRecordedWithItsTopicAndWindow) {
   EXPECT_EQ(gpKyContext->showHelp(u"KYR_HELP_GEARS_SPURGEAR", nullptr), S_OK);
   EXPECT_EQ(gpKyContext->showHelp(nullptr, nullptr), E_INVALIDARG);
   EXPECT_EQ(Calls(), (std::vector<std::string>{"IKyContext::showHelp(\"KYR_HELP_GEARS_SPURGEAR\", ptr)",
-                                                "IKyContext::showHelp(\"KYR_HELP_GEARS_SPURGEAR\", null)",
-                                                "IKyContext::showHelp(null, null)"}));
+                                               "IKyContext::showHelp(\"KYR_HELP_GEARS_SPURGEAR\", null)",
+                                               "IKyContext::showHelp(null, null)"}));
   DestroyWindow(dialog);
 }
 
@@ -156,8 +165,7 @@ TEST_F(HostUiServices, APlacementComesBackWithItsSizeOnlyForASizableWindow) {
     const RECT start = WindowRect(dialog);
     IKySettingsSection* section = Section();
     // The user moves it to (300, 200) and makes it 40 pixels wider and 30 higher.
-    SetWindowPos(dialog, nullptr, 300, 200, start.right - start.left + 40, start.bottom - start.top + 30,
-                 SWP_NOZORDER);
+    SetWindowPos(dialog, nullptr, 300, 200, start.right - start.left + 40, start.bottom - start.top + 30, SWP_NOZORDER);
     EXPECT_EQ(section->saveWindowPlacementHwnd(u"dlgSpurGear", dialog), S_OK);
     const std::u16string kept = u"300,200," + std::u16string(kytyp::ArgInt(300 + start.right - start.left + 40)) +
                                 u"," + kytyp::ArgInt(200 + start.bottom - start.top + 30);
@@ -181,10 +189,21 @@ TEST_F(HostUiServices, APlacementComesBackWithItsSizeOnlyForASizableWindow) {
 
 TEST_F(HostUiServices, AKeptTextThatIsNoSoundPlacementLeavesTheWindowWhereItIs) {
   const char16_t* const texts[] = {
-      u"",           u"1,2,3",           u"1,2,3,4,5",          u"a,b,c,d",        u"10,10,5,5", // inverted
-      u"10,10,10,5", u"5000,5000,5100,5100", // off the screen
-      u"-400,-300,-10,-10",                  u"1,,2,3",         u" 1,2,3,4",          u"1,2,3,4,",
-      u"9999999,0,1,1",                      u"-",              u"1.5,2,3,4",         u"0x10,2,3,4",
+      u"",
+      u"1,2,3",
+      u"1,2,3,4,5",
+      u"a,b,c,d",
+      u"10,10,5,5", // inverted
+      u"10,10,10,5",
+      u"5000,5000,5100,5100", // off the screen
+      u"-400,-300,-10,-10",
+      u"1,,2,3",
+      u" 1,2,3,4",
+      u"1,2,3,4,",
+      u"9999999,0,1,1",
+      u"-",
+      u"1.5,2,3,4",
+      u"0x10,2,3,4",
   };
   HWND dialog = Dialog(true);
   const RECT before = WindowRect(dialog);
@@ -223,10 +242,10 @@ TEST_F(HostUiServices, ListColumnsComeBackOnlyForTheSameColumns) {
     const char16_t* kept;
     HRESULT result;
   } cases[] = {
-      {u"30,200", S_FALSE},        // kept for two columns: the list has three
-      {u"30,200,50,60", S_FALSE},  // and for four
-      {u"30,-1,50", S_FALSE},      {u"30,40000,50", S_FALSE}, {u"", S_FALSE}, {u"a,b,c", S_FALSE},
-      {u"0,0,0", S_OK},            // hidden columns are the user's choice
+      {u"30,200", S_FALSE},       // kept for two columns: the list has three
+      {u"30,200,50,60", S_FALSE}, // and for four
+      {u"30,-1,50", S_FALSE},     {u"30,40000,50", S_FALSE}, {u"", S_FALSE},
+      {u"a,b,c", S_FALSE},        {u"0,0,0", S_OK}, // hidden columns are the user's choice
       {u"44,55,66", S_OK},
   };
   for (const Case& c : cases) {
@@ -328,8 +347,8 @@ TEST_F(HostUiServices, TheLayoutServiceMeasuresAndKeepsPlacementsOfItsOwn) {
   EXPECT_EQ(gKyDialogLayout->savePlacement(dialog, nullptr), E_INVALIDARG);
   bool kept = false;
   for (const kytyp::SectionImage& section : kytyp::ExportSettings())
-    kept = kept || (section.name == u"KyDialogLayout" && section.values.size() == 1 &&
-                    section.values[0].name == u"SpcDlg");
+    kept = kept ||
+           (section.name == u"KyDialogLayout" && section.values.size() == 1 && section.values[0].name == u"SpcDlg");
   EXPECT_TRUE(kept);
   DestroyWindow(dialog);
   kytyp::SetServiceAbsent(kytyp::Service::DialogLayout, true);

@@ -51,8 +51,8 @@ HRESULT Attach(HWND dialog) {
 
 class DialogLayout final : public IKyDialogLayout {
 public:
-  HRESULT attachDialog(HWND dialog, UINT templateId, BOOL option1, const WCHAR* layoutName, int option2,
-                       BOOL option3, int reserved) override {
+  HRESULT attachDialog(HWND dialog, UINT templateId, BOOL option1, const WCHAR* layoutName, int option2, BOOL option3,
+                       int reserved) override {
     Record("IKyDialogLayout::attachDialog", {ArgPointer(dialog), ArgInt(templateId), ArgInt(option1),
                                              ArgText(layoutName), ArgInt(option2), ArgInt(option3), ArgInt(reserved)});
     return Attach(dialog);

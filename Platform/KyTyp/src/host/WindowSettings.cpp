@@ -69,8 +69,8 @@ std::u16string PlacementText(HWND window) {
   RECT r{};
   if (!IsWindow(window) || !GetWindowRect(window, &r))
     return {};
-  return Join({static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
-               static_cast<int>(r.bottom)});
+  return Join(
+      {static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right), static_cast<int>(r.bottom)});
 }
 
 HRESULT ApplyPlacement(HWND window, const std::u16string& text) {
@@ -113,7 +113,8 @@ HRESULT ApplyColumns(HWND list, const std::u16string& text) {
   const int count = ColumnCount(list);
   std::vector<int> widths;
   // Widths kept for other columns than the list has now say nothing about these.
-  if (count == 0 || !ReadIntegers(text, static_cast<size_t>(count), widths) || widths.size() != static_cast<size_t>(count))
+  if (count == 0 || !ReadIntegers(text, static_cast<size_t>(count), widths) ||
+      widths.size() != static_cast<size_t>(count))
     return S_FALSE;
   for (int width : widths)
     if (width < 0 || width > SHRT_MAX)
