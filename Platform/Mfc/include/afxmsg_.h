@@ -145,11 +145,11 @@ protected:                                             \
 #define ON_WM_GETDLGCODE() AFX_MSG_(WM_GETDLGCODE, *r_ = AFX_THIS_->OnGetDlgCode(); return TRUE;)
 #define ON_WM_HSCROLL()                                                                                          \
   AFX_MSG_(WM_HSCROLL, AFX_THIS_->OnHScroll(LOWORD(w_), HIWORD(w_),                                              \
-                                            static_cast<CScrollBar*>(CWnd::FromHandle(reinterpret_cast<HWND>(l_)))); \
+                                            CScrollBar::FromHandle(reinterpret_cast<HWND>(l_))); \
            return TRUE;)
 #define ON_WM_VSCROLL()                                                                                          \
   AFX_MSG_(WM_VSCROLL, AFX_THIS_->OnVScroll(LOWORD(w_), HIWORD(w_),                                              \
-                                            static_cast<CScrollBar*>(CWnd::FromHandle(reinterpret_cast<HWND>(l_)))); \
+                                            CScrollBar::FromHandle(reinterpret_cast<HWND>(l_))); \
            return TRUE;)
 #define ON_WM_DRAWITEM()                                                                                        \
   AFX_MSG_(WM_DRAWITEM, AFX_THIS_->OnDrawItem(static_cast<int>(w_), reinterpret_cast<LPDRAWITEMSTRUCT>(l_)); \

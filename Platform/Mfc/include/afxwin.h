@@ -360,7 +360,10 @@ KYMFC_API BOOL AFXAPI AfxPreTranslateMessage(MSG* pMsg);
 KYMFC_API BOOL AFXAPI AfxIsIdleMessage(MSG* pMsg);
 
 // What WM_HSCROLL/WM_VSCROLL name as their scroll bar (the layer has no scroll-bar messages).
-class KYMFC_API CScrollBar : public CWnd {};
+class KYMFC_API CScrollBar : public CWnd {
+public:
+  static CScrollBar* PASCAL FromHandle(HWND hWnd);
+};
 
 // ---- Dialogs ----
 class KYMFC_API CDialog : public CWnd {

@@ -173,8 +173,9 @@ BOOL AfxUnhookWindowCreate() {
 
 void AfxUnlockTempMaps() {
   kymfc::detail::ThreadState& s = State();
-  for (auto& [h, w] : s.tempWnd)
-    w->m_hWnd = nullptr; // a temporary object never destroys its window
+  for (auto& [h, objects] : s.tempWnd)
+    for (auto& w : objects)
+      w->m_hWnd = nullptr; // a temporary object never destroys its window
   s.tempWnd.clear();
   for (auto& [h, dc] : s.tempDC)
     dc->m_hDC = nullptr;
@@ -208,7 +209,10 @@ namespace kymfc {
 
 LiveObjects Live() {
   const detail::ThreadState& s = detail::State();
-  return {static_cast<int>(s.permanent.size()), static_cast<int>(s.tempWnd.size()), static_cast<int>(s.tempDC.size()),
+  int temps = 0;
+  for (const auto& [h, objects] : s.tempWnd)
+    temps += static_cast<int>(objects.size());
+  return {static_cast<int>(s.permanent.size()), temps, static_cast<int>(s.tempDC.size()),
           static_cast<int>(s.tempMenu.size()), static_cast<int>(s.tempImageList.size())};
 }
 
@@ -258,13 +262,7 @@ CWnd* CWnd::FromHandle(HWND hWnd) {
     return nullptr;
   if (CWnd* p = FromHandlePermanent(hWnd))
     return p;
-  auto& temp = State().tempWnd;
-  auto it = temp.find(hWnd);
-  if (it != temp.end())
-    return it->second.get();
-  auto w = std::make_unique<CWnd>();
-  w->m_hWnd = hWnd;
-  return temp.emplace(hWnd, std::move(w)).first->second.get();
+  return kymfc::detail::WindowOf<CWnd>(hWnd);
 }
 
 BOOL CWnd::Attach(HWND hWndNew) {
@@ -273,7 +271,8 @@ BOOL CWnd::Attach(HWND hWndNew) {
   auto& s = State();
   // A temporary object of the handle gives way to the permanent one.
   if (auto it = s.tempWnd.find(hWndNew); it != s.tempWnd.end()) {
-    it->second->m_hWnd = nullptr;
+    for (auto& w : it->second)
+      w->m_hWnd = nullptr;
     s.tempWnd.erase(it);
   }
   s.permanent[hWndNew] = this;
@@ -912,6 +911,8 @@ int CWnd::ReleaseDC(CDC* pDC) {
     return 0;
   return ::ReleaseDC(m_hWnd, pDC->m_hDC);
 }
+
+CScrollBar* CScrollBar::FromHandle(HWND hWnd) { return kymfc::detail::WindowOf<CScrollBar>(hWnd); }
 
 // ---- Default handlers ----
 
