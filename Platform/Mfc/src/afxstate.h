@@ -38,9 +38,11 @@ template <class T> T* WindowOf(HWND hWnd) {
       return typed;
   }
   auto& objects = State().tempWnd[hWnd];
-  for (auto& o : objects)
-    if (typeid(*o) == typeid(T))
+  for (auto& o : objects) {
+    CWnd& object = *o;
+    if (typeid(object) == typeid(T))
       return static_cast<T*>(o.get());
+  }
   auto made = std::make_unique<T>();
   made->m_hWnd = hWnd;
   T* out = made.get();
