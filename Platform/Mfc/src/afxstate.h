@@ -12,11 +12,11 @@ namespace kymfc::detail {
 
 // The UI runs on one thread; the maps and the creation hook belong to it.
 struct ThreadState {
-  MSG lastSent{};             // the message being handled (CWnd::Default)
-  CWnd* pWndInit = nullptr;   // the object the next created window is attached to
-  HHOOK hHookCbt = nullptr;   // the creation hook while one is wanted
+  MSG lastSent{};                // the message being handled (CWnd::Default)
+  CWnd* pWndInit = nullptr;      // the object the next created window is attached to
+  HHOOK hHookCbt = nullptr;      // the creation hook while one is wanted
   CException* pending = nullptr; // thrown by a handler, waiting for its modal loop
-  HWND lockoutNotify = nullptr; // a window exchanging data with its controls (UpdateData)
+  HWND lockoutNotify = nullptr;  // a window exchanging data with its controls (UpdateData)
   std::unordered_map<HWND, CWnd*> permanent;
   // Temporary objects by handle, at most one per class (a header seen as CHeaderCtrl and as CWnd).
   std::unordered_map<HWND, std::vector<std::unique_ptr<CWnd>>> tempWnd;

@@ -142,8 +142,8 @@ LRESULT CALLBACK CbtHook(int nCode, WPARAM wParam, LPARAM lParam) {
     HWND hWnd = reinterpret_cast<HWND>(wParam);
     pWnd->Attach(hWnd);
     pWnd->PreSubclassWindow();
-    const auto old = reinterpret_cast<WNDPROC>(
-        ::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
+    const auto old =
+        reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
     if (old != &AfxWndProc && !pWnd->m_pfnSuper)
       pWnd->m_pfnSuper = old;
   }
@@ -324,7 +324,7 @@ BOOL CWnd::PreCreateWindow(CREATESTRUCTW&) { return TRUE; }
 
 BOOL CWnd::CreateEx(DWORD dwExStyle, LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, int x, int y,
                     int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu, LPVOID lpParam) {
-  CREATESTRUCTW cs{lpParam, AfxGetInstanceHandle(),    nIDorHMenu,     hWndParent, nHeight, nWidth, y,
+  CREATESTRUCTW cs{lpParam, AfxGetInstanceHandle(),     nIDorHMenu,     hWndParent,    nHeight,  nWidth, y,
                    x,       static_cast<LONG>(dwStyle), lpszWindowName, lpszClassName, dwExStyle};
   if (!PreCreateWindow(cs)) {
     PostNcDestroy();
@@ -341,8 +341,8 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCWSTR lpszClassName, LPCWSTR lpszWindowNa
 BOOL CWnd::CreateEx(DWORD dwExStyle, LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
                     CWnd* pParentWnd, UINT nID, LPVOID lpParam) {
   return CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top, rect.right - rect.left,
-                  rect.bottom - rect.top, AFX_HWND(pParentWnd),
-                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID)), lpParam);
+                  rect.bottom - rect.top, AFX_HWND(pParentWnd), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID)),
+                  lpParam);
 }
 
 BOOL CWnd::Create(LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
@@ -545,8 +545,8 @@ BOOL CWnd::SendChildNotifyLastMsg(LRESULT* pResult) {
 BOOL CWnd::PreTranslateMessage(MSG* pMsg) {
   // A child the mouse is over gets a tool when tool tips are on (children made after
   // EnableToolTips included).
-  if ((m_nFlags & WF_TOOLTIPS) && m_hWndToolTip && pMsg->message >= WM_MOUSEFIRST &&
-      pMsg->message <= WM_MOUSELAST && pMsg->hwnd != m_hWnd && ::IsChild(m_hWnd, pMsg->hwnd))
+  if ((m_nFlags & WF_TOOLTIPS) && m_hWndToolTip && pMsg->message >= WM_MOUSEFIRST && pMsg->message <= WM_MOUSELAST &&
+      pMsg->hwnd != m_hWnd && ::IsChild(m_hWnd, pMsg->hwnd))
     AddToolsFor(m_hWnd);
   return FALSE;
 }
@@ -969,7 +969,8 @@ void CWnd::OnDrawItem(int, LPDRAWITEMSTRUCT lpDrawItemStruct) {
 void CWnd::OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT lpMeasureItemStruct) {
   const MSG& m = State().lastSent;
   if (lpMeasureItemStruct && lpMeasureItemStruct->CtlType != ODT_MENU) {
-    if (HWND control = ::GetDlgItem(m_hWnd, nIDCtl); control && ReflectTo(control, m.message, m.wParam, m.lParam, nullptr))
+    if (HWND control = ::GetDlgItem(m_hWnd, nIDCtl);
+        control && ReflectTo(control, m.message, m.wParam, m.lParam, nullptr))
       return;
   }
   Default();

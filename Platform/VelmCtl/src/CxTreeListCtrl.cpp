@@ -186,9 +186,7 @@ BOOL CxTreeListCtrl::SelectItem(CxTreeListItem* pItem, int, BOOL bEnsureVisible,
   return TRUE;
 }
 
-CxTreeListItem* CxTreeListCtrl::GetSelectedItem() const {
-  return GetItem(GetNextItem(-1, LVNI_SELECTED));
-}
+CxTreeListItem* CxTreeListCtrl::GetSelectedItem() const { return GetItem(GetNextItem(-1, LVNI_SELECTED)); }
 
 void CxTreeListCtrl::SetItemEditCtrl(CxTreeListItem* pItem, int nCol, UINT nKind) {
   if (!pItem)
@@ -224,9 +222,7 @@ UINT CxTreeListCtrl::GetItemBorder(CxTreeListItem* pItem, int nCol) const {
   return it == m_columnBorders.end() ? 0 : it->second;
 }
 
-CInPlaceCtrl* CxTreeListCtrl::GetInPlaceCtrl() const {
-  return m_editor && m_editor->m_hWnd ? m_editor.get() : nullptr;
-}
+CInPlaceCtrl* CxTreeListCtrl::GetInPlaceCtrl() const { return m_editor && m_editor->m_hWnd ? m_editor.get() : nullptr; }
 
 LRESULT CxTreeListCtrl::Notify(UINT code, CxTreeListItem* pItem, int nCol, LPCWSTR text) {
   if (m_hWndNotify == reinterpret_cast<HWND>(-1))

@@ -25,8 +25,9 @@ const KyWinDialogItem kItems[] = {
     {WC_LISTVIEWW, u"", 1334, WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL, 0, 4, 4, 200, 100, nullptr},
     {u"BUTTON", u"OK", IDOK, WS_VISIBLE | WS_TABSTOP, 0, 210, 4, 40, 14, nullptr},
 };
-const KyWinDialogTemplate kDialog{WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 0, 260, 120, u"Materials", nullptr, 0, kItems,
-                                  static_cast<int>(std::size(kItems))};
+const KyWinDialogTemplate kDialog{
+    WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 0, 260, 120, u"Materials", nullptr, 0, kItems,
+    static_cast<int>(std::size(kItems))};
 
 struct Heard {
   UINT code;
