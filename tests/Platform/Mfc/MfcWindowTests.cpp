@@ -856,3 +856,24 @@ TEST_F(MfcWindowTest, HoverAsksTheOwnerForTheTipWhileTheBitIsSet) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MfcWindowTest, ChildrenMadeAfterEnableToolTipsGetTipsOnceTheMouseIsOverThem) {
+  TestDialog dlg;
+  dlg.tips = true;
+  CButton late;
+  dlg.onNested = [&late](TestDialog& self) {
+    ASSERT_TRUE(late.Create(u"Late", WS_VISIBLE | BS_PUSHBUTTON, CRect(200, 150, 260, 170), &self, 1099));
+  };
+  Queue(kywin::UiKind::Click, kMainId, 1010); // makes the button
+  Queue(kywin::UiKind::Hover, kMainId, 1099); // no tool yet: nothing asked
+  Queue(kywin::UiKind::Click, kMainId, 1099); // the mouse over it: the dialog adds its tool
+  Queue(kywin::UiKind::Hover, kMainId, 1099);
+  Queue(kywin::UiKind::Click, kMainId, IDCANCEL);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(dlg.tipsAsked, std::vector<std::string>{"1099"});
+  EXPECT_EQ(late.m_hWnd, nullptr); // went with the dialog
+}
+
+} // namespace
