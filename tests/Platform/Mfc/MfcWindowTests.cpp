@@ -877,3 +877,22 @@ TEST_F(MfcWindowTest, ChildrenMadeAfterEnableToolTipsGetTipsOnceTheMouseIsOverTh
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MfcWindowTest, QuitEndsTheModalLoopAndIsPassedOutward) {
+  TestDialog dlg;
+  dlg.onNested = [](TestDialog&) { ::PostQuitMessage(3); };
+  Queue(kywin::UiKind::Click, kMainId, 1010);
+  Queue(kywin::UiKind::Click, kMainId, IDOK); // never reached
+  EXPECT_EQ(dlg.DoModal(), -1);
+  EXPECT_EQ(dlg.m_hWnd, nullptr);
+  // The loop outside hears the quit too, with its code.
+  MSG m;
+  ASSERT_TRUE(::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_QUIT));
+  EXPECT_EQ(m.wParam, 3u);
+  kywin::TakeLeftoverUi();
+}
+
+} // namespace
