@@ -70,28 +70,28 @@ protected:                                             \
   static const AFX_MSGMAP* PASCAL GetThisMessageMap(); \
   const AFX_MSGMAP* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                          \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                      \
   const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
-  const AFX_MSGMAP* PASCAL theClass::GetThisMessageMap() {              \
-    typedef theClass ThisClass;                                         \
-    typedef baseClass TheBaseClass;                                     \
-    static_assert(sizeof(ThisClass) > 0);                               \
+  const AFX_MSGMAP* PASCAL theClass::GetThisMessageMap() {                          \
+    typedef theClass ThisClass;                                                     \
+    typedef baseClass TheBaseClass;                                                 \
+    static_assert(sizeof(ThisClass) > 0);                                           \
     static const AFX_MSGMAP_ENTRY _messageEntries[] = {
 
-#define END_MESSAGE_MAP()                                                                  \
-  { 0, 0, 0, 0, nullptr }                                                                  \
-  }                                                                                        \
-  ;                                                                                        \
+#define END_MESSAGE_MAP()                                                                       \
+  { 0, 0, 0, 0, nullptr }                                                                       \
+  }                                                                                             \
+  ;                                                                                             \
   static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &_messageEntries[0]}; \
-  return &messageMap;                                                                      \
+  return &messageMap;                                                                           \
   }
 
 // The object the adapter works on.
 #define AFX_THIS_ (static_cast<ThisClass*>(t_))
-#define AFX_ADAPTER_(...)                                             \
-  [](CCmdTarget * t_, WPARAM w_, LPARAM l_, LRESULT * r_) -> BOOL { \
-    (void)t_, (void)w_, (void)l_, (void)r_;                         \
-    __VA_ARGS__                                                     \
+#define AFX_ADAPTER_(...)                                         \
+  [](CCmdTarget* t_, WPARAM w_, LPARAM l_, LRESULT* r_) -> BOOL { \
+    (void)t_, (void)w_, (void)l_, (void)r_;                       \
+    __VA_ARGS__                                                   \
   }
 #define AFX_MSG_(msg, ...) {msg, 0, 0, 0, AFX_ADAPTER_(__VA_ARGS__)},
 #define AFX_PT_ CPoint(GET_X_LPARAM(l_), GET_Y_LPARAM(l_))
@@ -105,78 +105,80 @@ protected:                                             \
 #define ON_WM_PAINT() AFX_MSG_(WM_PAINT, AFX_THIS_->OnPaint(); return TRUE;)
 #define ON_WM_ERASEBKGND() \
   AFX_MSG_(WM_ERASEBKGND, *r_ = AFX_THIS_->OnEraseBkgnd(CDC::FromHandle(reinterpret_cast<HDC>(w_))); return TRUE;)
-#define ON_WM_SIZE() \
-  AFX_MSG_(WM_SIZE, AFX_THIS_->OnSize(static_cast<UINT>(w_), LOWORD(l_), HIWORD(l_)); return TRUE;)
-#define ON_WM_SIZING() \
-  AFX_MSG_(WM_SIZING, AFX_THIS_->OnSizing(static_cast<UINT>(w_), reinterpret_cast<LPRECT>(l_)); *r_ = TRUE; return TRUE;)
-#define ON_WM_MOVE() \
-  AFX_MSG_(WM_MOVE, AFX_THIS_->OnMove(GET_X_LPARAM(l_), GET_Y_LPARAM(l_)); return TRUE;)
+#define ON_WM_SIZE() AFX_MSG_(WM_SIZE, AFX_THIS_->OnSize(static_cast<UINT>(w_), LOWORD(l_), HIWORD(l_)); return TRUE;)
+#define ON_WM_SIZING()                                                                                      \
+  AFX_MSG_(WM_SIZING, AFX_THIS_->OnSizing(static_cast<UINT>(w_), reinterpret_cast<LPRECT>(l_)); *r_ = TRUE; \
+           return TRUE;)
+#define ON_WM_MOVE() AFX_MSG_(WM_MOVE, AFX_THIS_->OnMove(GET_X_LPARAM(l_), GET_Y_LPARAM(l_)); return TRUE;)
 #define ON_WM_GETMINMAXINFO() \
   AFX_MSG_(WM_GETMINMAXINFO, AFX_THIS_->OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(l_)); return TRUE;)
 #define ON_WM_SHOWWINDOW() \
   AFX_MSG_(WM_SHOWWINDOW, AFX_THIS_->OnShowWindow(static_cast<BOOL>(w_), static_cast<UINT>(l_)); return TRUE;)
-#define ON_WM_ACTIVATE()                                                                              \
-  AFX_MSG_(WM_ACTIVATE, AFX_THIS_->OnActivate(LOWORD(w_), CWnd::FromHandle(reinterpret_cast<HWND>(l_)), \
-                                              HIWORD(w_) != 0);                                       \
+#define ON_WM_ACTIVATE()                                                                                     \
+  AFX_MSG_(WM_ACTIVATE,                                                                                      \
+           AFX_THIS_->OnActivate(LOWORD(w_), CWnd::FromHandle(reinterpret_cast<HWND>(l_)), HIWORD(w_) != 0); \
            return TRUE;)
 #define ON_WM_SETFOCUS() \
   AFX_MSG_(WM_SETFOCUS, AFX_THIS_->OnSetFocus(CWnd::FromHandle(reinterpret_cast<HWND>(w_))); return TRUE;)
 #define ON_WM_KILLFOCUS() \
   AFX_MSG_(WM_KILLFOCUS, AFX_THIS_->OnKillFocus(CWnd::FromHandle(reinterpret_cast<HWND>(w_))); return TRUE;)
-#define ON_WM_HELPINFO() \
-  AFX_MSG_(WM_HELP, *r_ = AFX_THIS_->OnHelpInfo(reinterpret_cast<HELPINFO*>(l_)); return TRUE;)
-#define ON_WM_CONTEXTMENU() \
-  AFX_MSG_(WM_CONTEXTMENU, AFX_THIS_->OnContextMenu(CWnd::FromHandle(reinterpret_cast<HWND>(w_)), AFX_PT_); return TRUE;)
+#define ON_WM_HELPINFO() AFX_MSG_(WM_HELP, *r_ = AFX_THIS_->OnHelpInfo(reinterpret_cast<HELPINFO*>(l_)); return TRUE;)
+#define ON_WM_CONTEXTMENU()                                                                                 \
+  AFX_MSG_(WM_CONTEXTMENU, AFX_THIS_->OnContextMenu(CWnd::FromHandle(reinterpret_cast<HWND>(w_)), AFX_PT_); \
+           return TRUE;)
 #define ON_WM_TIMER() AFX_MSG_(WM_TIMER, AFX_THIS_->OnTimer(static_cast<UINT_PTR>(w_)); return TRUE;)
-#define ON_WM_LBUTTONDOWN() AFX_MSG_(WM_LBUTTONDOWN, AFX_THIS_->OnLButtonDown(static_cast<UINT>(w_), AFX_PT_); return TRUE;)
+#define ON_WM_LBUTTONDOWN() \
+  AFX_MSG_(WM_LBUTTONDOWN, AFX_THIS_->OnLButtonDown(static_cast<UINT>(w_), AFX_PT_); return TRUE;)
 #define ON_WM_LBUTTONUP() AFX_MSG_(WM_LBUTTONUP, AFX_THIS_->OnLButtonUp(static_cast<UINT>(w_), AFX_PT_); return TRUE;)
 #define ON_WM_LBUTTONDBLCLK() \
   AFX_MSG_(WM_LBUTTONDBLCLK, AFX_THIS_->OnLButtonDblClk(static_cast<UINT>(w_), AFX_PT_); return TRUE;)
-#define ON_WM_RBUTTONDOWN() AFX_MSG_(WM_RBUTTONDOWN, AFX_THIS_->OnRButtonDown(static_cast<UINT>(w_), AFX_PT_); return TRUE;)
+#define ON_WM_RBUTTONDOWN() \
+  AFX_MSG_(WM_RBUTTONDOWN, AFX_THIS_->OnRButtonDown(static_cast<UINT>(w_), AFX_PT_); return TRUE;)
 #define ON_WM_RBUTTONUP() AFX_MSG_(WM_RBUTTONUP, AFX_THIS_->OnRButtonUp(static_cast<UINT>(w_), AFX_PT_); return TRUE;)
 #define ON_WM_MOUSEMOVE() AFX_MSG_(WM_MOUSEMOVE, AFX_THIS_->OnMouseMove(static_cast<UINT>(w_), AFX_PT_); return TRUE;)
 #define ON_WM_MOUSEWHEEL()                                                                                    \
   AFX_MSG_(WM_MOUSEWHEEL, *r_ = AFX_THIS_->OnMouseWheel(LOWORD(w_), static_cast<short>(HIWORD(w_)), AFX_PT_); \
            return TRUE;)
-#define ON_WM_KEYDOWN()                                                                                    \
+#define ON_WM_KEYDOWN() \
   AFX_MSG_(WM_KEYDOWN, AFX_THIS_->OnKeyDown(static_cast<UINT>(w_), LOWORD(l_), HIWORD(l_)); return TRUE;)
-#define ON_WM_KEYUP() AFX_MSG_(WM_KEYUP, AFX_THIS_->OnKeyUp(static_cast<UINT>(w_), LOWORD(l_), HIWORD(l_)); return TRUE;)
+#define ON_WM_KEYUP() \
+  AFX_MSG_(WM_KEYUP, AFX_THIS_->OnKeyUp(static_cast<UINT>(w_), LOWORD(l_), HIWORD(l_)); return TRUE;)
 #define ON_WM_CHAR() AFX_MSG_(WM_CHAR, AFX_THIS_->OnChar(static_cast<UINT>(w_), LOWORD(l_), HIWORD(l_)); return TRUE;)
 #define ON_WM_GETDLGCODE() AFX_MSG_(WM_GETDLGCODE, *r_ = AFX_THIS_->OnGetDlgCode(); return TRUE;)
-#define ON_WM_HSCROLL()                                                                                          \
-  AFX_MSG_(WM_HSCROLL, AFX_THIS_->OnHScroll(LOWORD(w_), HIWORD(w_),                                              \
-                                            static_cast<CScrollBar*>(CWnd::FromHandle(reinterpret_cast<HWND>(l_)))); \
+#define ON_WM_HSCROLL()                                                                                      \
+  AFX_MSG_(WM_HSCROLL,                                                                                       \
+           AFX_THIS_->OnHScroll(LOWORD(w_), HIWORD(w_), CScrollBar::FromHandle(reinterpret_cast<HWND>(l_))); \
            return TRUE;)
-#define ON_WM_VSCROLL()                                                                                          \
-  AFX_MSG_(WM_VSCROLL, AFX_THIS_->OnVScroll(LOWORD(w_), HIWORD(w_),                                              \
-                                            static_cast<CScrollBar*>(CWnd::FromHandle(reinterpret_cast<HWND>(l_)))); \
+#define ON_WM_VSCROLL()                                                                                      \
+  AFX_MSG_(WM_VSCROLL,                                                                                       \
+           AFX_THIS_->OnVScroll(LOWORD(w_), HIWORD(w_), CScrollBar::FromHandle(reinterpret_cast<HWND>(l_))); \
            return TRUE;)
-#define ON_WM_DRAWITEM()                                                                                        \
+#define ON_WM_DRAWITEM()                                                                                     \
   AFX_MSG_(WM_DRAWITEM, AFX_THIS_->OnDrawItem(static_cast<int>(w_), reinterpret_cast<LPDRAWITEMSTRUCT>(l_)); \
            *r_ = TRUE; return TRUE;)
 #define ON_WM_MEASUREITEM()                                                                                           \
   AFX_MSG_(WM_MEASUREITEM, AFX_THIS_->OnMeasureItem(static_cast<int>(w_), reinterpret_cast<LPMEASUREITEMSTRUCT>(l_)); \
            *r_ = TRUE; return TRUE;)
 // WM_CTLCOLORxxx of the children, as one message (lParam: AFX_CTLCOLOR*).
-#define ON_WM_CTLCOLOR()                                                                                \
-  AFX_MSG_(WM_CTLCOLOR, {                                                                               \
-    auto* c_ = reinterpret_cast<AFX_CTLCOLOR*>(l_);                                                     \
-    *r_ = reinterpret_cast<LRESULT>(                                                                    \
-        AFX_THIS_->OnCtlColor(CDC::FromHandle(c_->hDC), CWnd::FromHandle(c_->hWnd), c_->nCtlType));     \
-    return TRUE;                                                                                        \
+#define ON_WM_CTLCOLOR()                                                                            \
+  AFX_MSG_(WM_CTLCOLOR, {                                                                           \
+    auto* c_ = reinterpret_cast<AFX_CTLCOLOR*>(l_);                                                 \
+    *r_ = reinterpret_cast<LRESULT>(                                                                \
+        AFX_THIS_->OnCtlColor(CDC::FromHandle(c_->hDC), CWnd::FromHandle(c_->hWnd), c_->nCtlType)); \
+    return TRUE;                                                                                    \
   })
 // The control's own colours: HBRUSH CtlColor(CDC*, UINT); a null brush leaves it to the parent.
-#define ON_WM_CTLCOLOR_REFLECT()                                                                                   \
-  AFX_MSG_(WM_REFLECT_BASE + WM_CTLCOLOR, {                                                                        \
-    auto* c_ = reinterpret_cast<AFX_CTLCOLOR*>(l_);                                                                \
-    HBRUSH b_ = AFX_THIS_->CtlColor(CDC::FromHandle(c_->hDC), c_->nCtlType);                                       \
-    *r_ = reinterpret_cast<LRESULT>(b_);                                                                           \
-    return b_ != nullptr;                                                                                          \
+#define ON_WM_CTLCOLOR_REFLECT()                                             \
+  AFX_MSG_(WM_REFLECT_BASE + WM_CTLCOLOR, {                                  \
+    auto* c_ = reinterpret_cast<AFX_CTLCOLOR*>(l_);                          \
+    HBRUSH b_ = AFX_THIS_->CtlColor(CDC::FromHandle(c_->hDC), c_->nCtlType); \
+    *r_ = reinterpret_cast<LRESULT>(b_);                                     \
+    return b_ != nullptr;                                                    \
   })
 #define ON_WM_SYSCOMMAND() AFX_MSG_(WM_SYSCOMMAND, AFX_THIS_->OnSysCommand(static_cast<UINT>(w_), l_); return TRUE;)
-#define ON_WM_SETCURSOR()                                                                                        \
-  AFX_MSG_(WM_SETCURSOR, *r_ = AFX_THIS_->OnSetCursor(CWnd::FromHandle(reinterpret_cast<HWND>(w_)), LOWORD(l_), \
-                                                      HIWORD(l_));                                               \
+#define ON_WM_SETCURSOR()                                                                                      \
+  AFX_MSG_(WM_SETCURSOR,                                                                                       \
+           *r_ = AFX_THIS_->OnSetCursor(CWnd::FromHandle(reinterpret_cast<HWND>(w_)), LOWORD(l_), HIWORD(l_)); \
            return TRUE;)
 #define ON_WM_WINDOWPOSCHANGED() \
   AFX_MSG_(WM_WINDOWPOSCHANGED, AFX_THIS_->OnWindowPosChanged(reinterpret_cast<WINDOWPOS*>(l_)); return TRUE;)
@@ -188,7 +190,7 @@ protected:                                             \
 #define ON_MESSAGE(message, memberFxn) AFX_MSG_(message, *r_ = AFX_THIS_->memberFxn(w_, l_); return TRUE;)
 
 // ---- Commands (menus, buttons, tool bars) ----
-#define AFX_CMD_(code, id, last, ...)                                                                        \
+#define AFX_CMD_(code, id, last, ...) \
   {WM_COMMAND, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(last), AFX_ADAPTER_(__VA_ARGS__)},
 #define ON_COMMAND(id, memberFxn) AFX_CMD_(CN_COMMAND, id, id, AFX_THIS_->memberFxn(); return TRUE;)
 #define ON_COMMAND_EX(id, memberFxn) AFX_CMD_(CN_COMMAND, id, id, return AFX_THIS_->memberFxn(static_cast<UINT>(w_));)
@@ -233,21 +235,21 @@ protected:                                             \
 #define ON_NOTIFY(code, id, memberFxn) \
   AFX_NFY_(WM_NOTIFY, code, id, id, AFX_THIS_->memberFxn(AFX_N_->pNMHDR, AFX_N_->pResult); return TRUE;)
 // void handler(UINT id, NMHDR*, LRESULT*)
-#define ON_NOTIFY_RANGE(code, id, idLast, memberFxn)                                                   \
+#define ON_NOTIFY_RANGE(code, id, idLast, memberFxn)                                                                  \
   AFX_NFY_(WM_NOTIFY, code, id, idLast, AFX_THIS_->memberFxn(static_cast<UINT>(w_), AFX_N_->pNMHDR, AFX_N_->pResult); \
            return TRUE;)
 // BOOL handler(UINT id, NMHDR*, LRESULT*): false passes the notification on.
 #define ON_NOTIFY_EX(code, id, memberFxn) \
-  AFX_NFY_(WM_NOTIFY, code, id, id, return AFX_THIS_->memberFxn(static_cast<UINT>(w_), AFX_N_->pNMHDR, AFX_N_->pResult);)
+  AFX_NFY_(WM_NOTIFY, code, id, id,       \
+           return AFX_THIS_->memberFxn(static_cast<UINT>(w_), AFX_N_->pNMHDR, AFX_N_->pResult);)
 #define ON_NOTIFY_EX_RANGE(code, id, idLast, memberFxn) \
   AFX_NFY_(WM_NOTIFY, code, id, idLast,                 \
            return AFX_THIS_->memberFxn(static_cast<UINT>(w_), AFX_N_->pNMHDR, AFX_N_->pResult);)
 
 // ---- Reflected to the control ----
 // void handler(NMHDR*, LRESULT*): the parent no longer hears of it.
-#define ON_NOTIFY_REFLECT(code, memberFxn)                                                     \
-  AFX_NFY_(WM_REFLECT_BASE + WM_NOTIFY, code, 0, 0, AFX_THIS_->memberFxn(AFX_N_->pNMHDR, AFX_N_->pResult); \
-           return TRUE;)
+#define ON_NOTIFY_REFLECT(code, memberFxn) \
+  AFX_NFY_(WM_REFLECT_BASE + WM_NOTIFY, code, 0, 0, AFX_THIS_->memberFxn(AFX_N_->pNMHDR, AFX_N_->pResult); return TRUE;)
 // BOOL handler(NMHDR*, LRESULT*): false lets the parent handle it too.
 #define ON_NOTIFY_REFLECT_EX(code, memberFxn) \
   AFX_NFY_(WM_REFLECT_BASE + WM_NOTIFY, code, 0, 0, return AFX_THIS_->memberFxn(AFX_N_->pNMHDR, AFX_N_->pResult);)

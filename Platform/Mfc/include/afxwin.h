@@ -170,8 +170,9 @@ public:
   HWND UnsubclassWindow();
 
   // ---- Creation ----
-  virtual BOOL Create(LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
-                      UINT nID, CCreateContext* pContext = nullptr);
+  // Not virtual here: each control class has a Create of its own form.
+  BOOL Create(LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+              UINT nID, CCreateContext* pContext = nullptr);
   BOOL CreateEx(DWORD dwExStyle, LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, int x, int y, int nWidth,
                 int nHeight, HWND hWndParent, HMENU nIDorHMenu, LPVOID lpParam = nullptr);
   BOOL CreateEx(DWORD dwExStyle, LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
@@ -360,7 +361,10 @@ KYMFC_API BOOL AFXAPI AfxPreTranslateMessage(MSG* pMsg);
 KYMFC_API BOOL AFXAPI AfxIsIdleMessage(MSG* pMsg);
 
 // What WM_HSCROLL/WM_VSCROLL name as their scroll bar (the layer has no scroll-bar messages).
-class KYMFC_API CScrollBar : public CWnd {};
+class KYMFC_API CScrollBar : public CWnd {
+public:
+  static CScrollBar* PASCAL FromHandle(HWND hWnd);
+};
 
 // ---- Dialogs ----
 class KYMFC_API CDialog : public CWnd {
@@ -373,8 +377,7 @@ public:
   // Modeless.
   virtual BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
   virtual BOOL Create(LPCWSTR lpszTemplateName, CWnd* pParentWnd = nullptr);
-  virtual BOOL CreateIndirect(LPCDLGTEMPLATEW lpDialogTemplate, CWnd* pParentWnd = nullptr,
-                              HINSTANCE hInst = nullptr);
+  virtual BOOL CreateIndirect(LPCDLGTEMPLATEW lpDialogTemplate, CWnd* pParentWnd = nullptr, HINSTANCE hInst = nullptr);
   // Modal: for a template given by InitModalIndirect, or the one named in the constructor.
   BOOL InitModalIndirect(LPCDLGTEMPLATEW lpDialogTemplate, CWnd* pParentWnd = nullptr);
   virtual INT_PTR DoModal();

@@ -183,9 +183,7 @@ CHeaderCtrl* CListCtrl::GetHeaderCtrl() const {
   HWND header = reinterpret_cast<HWND>(SendMessage(LVM_GETHEADER));
   if (!header)
     return nullptr;
-  // The permanent object when the program has one, else a temporary CWnd seen as a header: the
-  // header's calls are messages only.
-  return static_cast<CHeaderCtrl*>(CWnd::FromHandle(header));
+  return kymfc::detail::WindowOf<CHeaderCtrl>(header);
 }
 
 CImageList* CListCtrl::CreateDragImage(int nItem, LPPOINT lpPoint) {
@@ -334,7 +332,7 @@ void CToolBarCtrl::SetOwner(CWnd* pWnd) {
 }
 
 CToolTipCtrl* CToolBarCtrl::GetToolTips() const {
-  return static_cast<CToolTipCtrl*>(CWnd::FromHandle(reinterpret_cast<HWND>(SendMessage(TB_GETTOOLTIPS))));
+  return kymfc::detail::WindowOf<CToolTipCtrl>(reinterpret_cast<HWND>(SendMessage(TB_GETTOOLTIPS)));
 }
 
 // ---- Control bars ----

@@ -498,9 +498,7 @@ void CWinApp::EnableModeless(BOOL bEnable) {
 
 CWinApp* AfxGetApp() { return gApp; }
 CWnd* AfxGetMainWnd() { return gApp ? gApp->m_pMainWnd : nullptr; }
-HINSTANCE AfxGetInstanceHandle() {
-  return gApp && gApp->m_hInstance ? gApp->m_hInstance : ::GetModuleHandleW(nullptr);
-}
+HINSTANCE AfxGetInstanceHandle() { return gApp && gApp->m_hInstance ? gApp->m_hInstance : ::GetModuleHandleW(nullptr); }
 
 HINSTANCE AfxFindResourceHandle(LPCWSTR lpszName, LPCWSTR lpszType) {
   HINSTANCE resources = AfxGetResourceHandle();

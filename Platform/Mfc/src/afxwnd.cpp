@@ -142,8 +142,8 @@ LRESULT CALLBACK CbtHook(int nCode, WPARAM wParam, LPARAM lParam) {
     HWND hWnd = reinterpret_cast<HWND>(wParam);
     pWnd->Attach(hWnd);
     pWnd->PreSubclassWindow();
-    const auto old = reinterpret_cast<WNDPROC>(
-        ::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
+    const auto old =
+        reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
     if (old != &AfxWndProc && !pWnd->m_pfnSuper)
       pWnd->m_pfnSuper = old;
   }
@@ -173,8 +173,9 @@ BOOL AfxUnhookWindowCreate() {
 
 void AfxUnlockTempMaps() {
   kymfc::detail::ThreadState& s = State();
-  for (auto& [h, w] : s.tempWnd)
-    w->m_hWnd = nullptr; // a temporary object never destroys its window
+  for (auto& [h, objects] : s.tempWnd)
+    for (auto& w : objects)
+      w->m_hWnd = nullptr; // a temporary object never destroys its window
   s.tempWnd.clear();
   for (auto& [h, dc] : s.tempDC)
     dc->m_hDC = nullptr;
@@ -208,7 +209,10 @@ namespace kymfc {
 
 LiveObjects Live() {
   const detail::ThreadState& s = detail::State();
-  return {static_cast<int>(s.permanent.size()), static_cast<int>(s.tempWnd.size()), static_cast<int>(s.tempDC.size()),
+  int temps = 0;
+  for (const auto& [h, objects] : s.tempWnd)
+    temps += static_cast<int>(objects.size());
+  return {static_cast<int>(s.permanent.size()), temps, static_cast<int>(s.tempDC.size()),
           static_cast<int>(s.tempMenu.size()), static_cast<int>(s.tempImageList.size())};
 }
 
@@ -258,13 +262,7 @@ CWnd* CWnd::FromHandle(HWND hWnd) {
     return nullptr;
   if (CWnd* p = FromHandlePermanent(hWnd))
     return p;
-  auto& temp = State().tempWnd;
-  auto it = temp.find(hWnd);
-  if (it != temp.end())
-    return it->second.get();
-  auto w = std::make_unique<CWnd>();
-  w->m_hWnd = hWnd;
-  return temp.emplace(hWnd, std::move(w)).first->second.get();
+  return kymfc::detail::WindowOf<CWnd>(hWnd);
 }
 
 BOOL CWnd::Attach(HWND hWndNew) {
@@ -273,7 +271,8 @@ BOOL CWnd::Attach(HWND hWndNew) {
   auto& s = State();
   // A temporary object of the handle gives way to the permanent one.
   if (auto it = s.tempWnd.find(hWndNew); it != s.tempWnd.end()) {
-    it->second->m_hWnd = nullptr;
+    for (auto& w : it->second)
+      w->m_hWnd = nullptr;
     s.tempWnd.erase(it);
   }
   s.permanent[hWndNew] = this;
@@ -325,7 +324,7 @@ BOOL CWnd::PreCreateWindow(CREATESTRUCTW&) { return TRUE; }
 
 BOOL CWnd::CreateEx(DWORD dwExStyle, LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, int x, int y,
                     int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu, LPVOID lpParam) {
-  CREATESTRUCTW cs{lpParam, AfxGetInstanceHandle(),    nIDorHMenu,     hWndParent, nHeight, nWidth, y,
+  CREATESTRUCTW cs{lpParam, AfxGetInstanceHandle(),     nIDorHMenu,     hWndParent,    nHeight,  nWidth, y,
                    x,       static_cast<LONG>(dwStyle), lpszWindowName, lpszClassName, dwExStyle};
   if (!PreCreateWindow(cs)) {
     PostNcDestroy();
@@ -342,8 +341,8 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCWSTR lpszClassName, LPCWSTR lpszWindowNa
 BOOL CWnd::CreateEx(DWORD dwExStyle, LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
                     CWnd* pParentWnd, UINT nID, LPVOID lpParam) {
   return CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top, rect.right - rect.left,
-                  rect.bottom - rect.top, AFX_HWND(pParentWnd),
-                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID)), lpParam);
+                  rect.bottom - rect.top, AFX_HWND(pParentWnd), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID)),
+                  lpParam);
 }
 
 BOOL CWnd::Create(LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
@@ -546,8 +545,8 @@ BOOL CWnd::SendChildNotifyLastMsg(LRESULT* pResult) {
 BOOL CWnd::PreTranslateMessage(MSG* pMsg) {
   // A child the mouse is over gets a tool when tool tips are on (children made after
   // EnableToolTips included).
-  if ((m_nFlags & WF_TOOLTIPS) && m_hWndToolTip && pMsg->message >= WM_MOUSEFIRST &&
-      pMsg->message <= WM_MOUSELAST && pMsg->hwnd != m_hWnd && ::IsChild(m_hWnd, pMsg->hwnd))
+  if ((m_nFlags & WF_TOOLTIPS) && m_hWndToolTip && pMsg->message >= WM_MOUSEFIRST && pMsg->message <= WM_MOUSELAST &&
+      pMsg->hwnd != m_hWnd && ::IsChild(m_hWnd, pMsg->hwnd))
     AddToolsFor(m_hWnd);
   return FALSE;
 }
@@ -913,6 +912,8 @@ int CWnd::ReleaseDC(CDC* pDC) {
   return ::ReleaseDC(m_hWnd, pDC->m_hDC);
 }
 
+CScrollBar* CScrollBar::FromHandle(HWND hWnd) { return kymfc::detail::WindowOf<CScrollBar>(hWnd); }
+
 // ---- Default handlers ----
 
 int CWnd::OnCreate(LPCREATESTRUCTW) { return static_cast<int>(Default()); }
@@ -968,7 +969,8 @@ void CWnd::OnDrawItem(int, LPDRAWITEMSTRUCT lpDrawItemStruct) {
 void CWnd::OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT lpMeasureItemStruct) {
   const MSG& m = State().lastSent;
   if (lpMeasureItemStruct && lpMeasureItemStruct->CtlType != ODT_MENU) {
-    if (HWND control = ::GetDlgItem(m_hWnd, nIDCtl); control && ReflectTo(control, m.message, m.wParam, m.lParam, nullptr))
+    if (HWND control = ::GetDlgItem(m_hWnd, nIDCtl);
+        control && ReflectTo(control, m.message, m.wParam, m.lParam, nullptr))
       return;
   }
   Default();

@@ -34,17 +34,9 @@ const KyWinDialogItem kHostItems[] = {
     {u"BUTTON", u"OK", IDOK, WS_VISIBLE | WS_TABSTOP, 0, 230, 4, 40, 14, nullptr},
     {u"BUTTON", u"Cancel", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 230, 20, 40, 14, nullptr},
 };
-const KyWinDialogTemplate kHost{WS_POPUP | WS_CAPTION | WS_VISIBLE,
-                                0,
-                                0,
-                                0,
-                                280,
-                                150,
-                                u"Host",
-                                nullptr,
-                                0,
-                                kHostItems,
-                                static_cast<int>(std::size(kHostItems))};
+const KyWinDialogTemplate kHost{
+    WS_POPUP | WS_CAPTION | WS_VISIBLE,     0, 0, 0, 280, 150, u"Host", nullptr, 0, kHostItems,
+    static_cast<int>(std::size(kHostItems))};
 
 std::vector<std::string> gTrace;
 
@@ -258,7 +250,8 @@ TEST_F(MfcControlTest, ToolBarLayoutFromButtonsSeparatorsAndWraps) {
   };
   for (const Case& c : cases) {
     CToolBar bar;
-    ASSERT_TRUE(bar.CreateEx(&dlg, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP | CBRS_TOOLTIPS | CBRS_SIZE_FIXED,
+    ASSERT_TRUE(bar.CreateEx(&dlg, TBSTYLE_FLAT,
+                             WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP | CBRS_TOOLTIPS | CBRS_SIZE_FIXED,
                              CRect(0, 0, 0, 0), 0))
         << c.name;
     EXPECT_EQ(bar.GetBarStyle(), static_cast<DWORD>(CBRS_ALIGN_TOP | CBRS_TOOLTIPS | CBRS_SIZE_FIXED));
@@ -309,7 +302,8 @@ TEST_F(MfcControlTest, ToolBarClicksAndTipsReachTheOwner) {
   CWnd* placeholder = dlg.GetDlgItem(1343);
   CToolBar bar;
   ASSERT_TRUE(bar.CreateEx(placeholder, TBSTYLE_FLAT,
-                           WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP | CBRS_TOOLTIPS | CBRS_SIZE_FIXED, CRect(0, 0, 0, 0), 0));
+                           WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP | CBRS_TOOLTIPS | CBRS_SIZE_FIXED, CRect(0, 0, 0, 0),
+                           0));
   const UINT ids[] = {35100, 35101};
   ASSERT_TRUE(bar.SetButtons(ids, 2));
   const CSize size = bar.CalcFixedLayout(FALSE, TRUE);

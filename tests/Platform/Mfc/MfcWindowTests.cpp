@@ -35,33 +35,17 @@ const KyWinDialogItem kMainItems[] = {
     {u"BUTTON", u"OK", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 160, 10, 50, 14, nullptr},
     {u"BUTTON", u"Cancel", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 160, 30, 50, 14, nullptr},
 };
-const KyWinDialogTemplate kMain{WS_POPUP | WS_CAPTION | DS_MODALFRAME,
-                                0,
-                                0,
-                                0,
-                                220,
-                                140,
-                                u"Main",
-                                nullptr,
-                                0,
-                                kMainItems,
-                                static_cast<int>(std::size(kMainItems))};
+const KyWinDialogTemplate kMain{
+    WS_POPUP | WS_CAPTION | DS_MODALFRAME,  0, 0, 0, 220, 140, u"Main", nullptr, 0, kMainItems,
+    static_cast<int>(std::size(kMainItems))};
 const KyWinDialogItem kInnerItems[] = {
     {u"EDIT", u"", 1101, WS_VISIBLE | WS_TABSTOP, 0, 10, 10, 80, 12, nullptr},
     {u"BUTTON", u"OK", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 100, 10, 50, 14, nullptr},
     {u"BUTTON", u"Cancel", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 100, 30, 50, 14, nullptr},
 };
-const KyWinDialogTemplate kInner{WS_POPUP | WS_CAPTION | DS_MODALFRAME,
-                                 0,
-                                 0,
-                                 0,
-                                 160,
-                                 50,
-                                 u"Inner",
-                                 nullptr,
-                                 0,
-                                 kInnerItems,
-                                 static_cast<int>(std::size(kInnerItems))};
+const KyWinDialogTemplate kInner{
+    WS_POPUP | WS_CAPTION | DS_MODALFRAME,   0, 0, 0, 160, 50, u"Inner", nullptr, 0, kInnerItems,
+    static_cast<int>(std::size(kInnerItems))};
 KyWinDialogTemplate QuietInner() {
   KyWinDialogTemplate t = kInner;
   t.style |= DS_NOIDLEMSG;
@@ -294,8 +278,8 @@ public:
     wc.lpfnWndProc = DefWindowProcW;
     wc.lpszClassName = u"MfcTestOwner";
     ::RegisterClassW(&wc); // once per reset of the layer
-    return CreateEx(0, u"MfcTestOwner", u"Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr,
-                    nullptr) != FALSE;
+    return CreateEx(0, u"MfcTestOwner", u"Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr) !=
+           FALSE;
   }
 
 protected:
@@ -438,13 +422,13 @@ TEST_F(MfcWindowTest, MapDispatchFollowsTheClassChain) {
     std::vector<std::string> trace;
   };
   const Case cases[] = {
-      {WM_APP + 2, 0, 0, 22, {"derived app2"}},                        // derived entry wins over the base's
-      {WM_APP + 3, 9, 0, 3, {"base app3 9"}},                          // base entry reached through the chain
-      {WM_COMMAND, 2001, 0, 1, {"base 2001"}},                         // base command, menu form
-      {WM_COMMAND, 3002, 0, 1, {"range 3002"}},                        // a range entry gets the id
-      {WM_COMMAND, 3004, 0, 0, {}},                                    // outside the range: not handled
-      {WM_APP + 9, 0, 0, 0, {}},                                       // no entry: the dialog's default
-      {WM_COMMAND, MAKEWPARAM(1001, EN_CHANGE), 0, 0, {}},             // control notification needs the control
+      {WM_APP + 2, 0, 0, 22, {"derived app2"}},            // derived entry wins over the base's
+      {WM_APP + 3, 9, 0, 3, {"base app3 9"}},              // base entry reached through the chain
+      {WM_COMMAND, 2001, 0, 1, {"base 2001"}},             // base command, menu form
+      {WM_COMMAND, 3002, 0, 1, {"range 3002"}},            // a range entry gets the id
+      {WM_COMMAND, 3004, 0, 0, {}},                        // outside the range: not handled
+      {WM_APP + 9, 0, 0, 0, {}},                           // no entry: the dialog's default
+      {WM_COMMAND, MAKEWPARAM(1001, EN_CHANGE), 0, 0, {}}, // control notification needs the control
   };
   for (const Case& c : cases) {
     gTrace.clear();
@@ -499,7 +483,7 @@ TEST_F(MfcWindowTest, ReflectionGivesTheControlTheFirstWord) {
                   reinterpret_cast<LPARAM>(::GetDlgItem(dlg.m_hWnd, 1002)));
   ::ReleaseDC(dlg.m_hWnd, dc);
   EXPECT_EQ(gTrace, (std::vector<std::string>{"button colour " + std::to_string(CTLCOLOR_BTN),
-                                               "dialog colour " + std::to_string(CTLCOLOR_EDIT)}));
+                                              "dialog colour " + std::to_string(CTLCOLOR_EDIT)}));
   // Owner drawing reaches the control's virtual functions.
   gTrace.clear();
   MEASUREITEMSTRUCT mis{ODT_LISTBOX, 1013, 4, 0, 0, 0};
@@ -556,9 +540,9 @@ TEST_F(MfcWindowTest, ExchangeFromTheControlsParsesOrRefuses) {
       {u"42", u"2.5", true, 42, 2.5},
       {u" -7 ", u"1e3", true, -7, 1000.0},
       {u"+0", u"-0.125", true, 0, -0.125},
-      {u"12a", u"1", false, 0, 0},        // trailing letters
-      {u"", u"1", false, 0, 0},           // nothing typed
-      {u"3", u"2,5", false, 3, 0},        // the int is taken, the double refused
+      {u"12a", u"1", false, 0, 0},         // trailing letters
+      {u"", u"1", false, 0, 0},            // nothing typed
+      {u"3", u"2,5", false, 3, 0},         // the int is taken, the double refused
       {u"99999999999", u"1", false, 0, 0}, // out of range
   };
   for (const Case& c : cases) {
@@ -631,7 +615,7 @@ TEST_F(MfcWindowTest, ModalDialogExchangesBothWaysThroughTheUser) {
 TEST_F(MfcWindowTest, BadValueKeepsTheModalDialogOpen) {
   TestDialog dlg;
   Queue(kywin::UiKind::Set, kMainId, 1002, u"x");
-  Queue(kywin::UiKind::Click, kMainId, IDOK);  // refused: a message box, the dialog stays
+  Queue(kywin::UiKind::Click, kMainId, IDOK); // refused: a message box, the dialog stays
   Queue(kywin::UiKind::Set, kMainId, 1002, u"8");
   Queue(kywin::UiKind::Click, kMainId, IDOK);
   EXPECT_EQ(dlg.DoModal(), IDOK);
@@ -698,7 +682,7 @@ TEST_F(MfcWindowTest, NestedModalDialogsDisableAndRestoreTheirOwners) {
       CString* text_;
     } inner(&self, &innerText);
     innerResult = inner.DoModal();
-    EXPECT_TRUE(self.IsWindowEnabled()); // enabled again once the inner dialog is gone
+    EXPECT_TRUE(self.IsWindowEnabled());   // enabled again once the inner dialog is gone
     EXPECT_FALSE(owner.IsWindowEnabled()); // still the outer dialog's
   };
   Queue(kywin::UiKind::Click, kMainId, 1010);
@@ -842,7 +826,7 @@ TEST_F(MfcWindowTest, ExceptionInTheInnerDialogEndsOnlyTheInnerOne) {
   };
   Queue(kywin::UiKind::Click, kMainId, 1010);
   Queue(kywin::UiKind::Click, 0, 1012); // in the inner dialog, the active one
-  Queue(kywin::UiKind::Click, 0, IDOK);  // back in the outer one
+  Queue(kywin::UiKind::Click, 0, IDOK); // back in the outer one
   EXPECT_EQ(outer.DoModal(), IDOK);
   EXPECT_EQ(innerResult, -1);
 }
@@ -869,6 +853,46 @@ TEST_F(MfcWindowTest, HoverAsksTheOwnerForTheTipWhileTheBitIsSet) {
   EXPECT_EQ(dlg.DoModal(), IDOK);
   EXPECT_EQ(dlg.tipsAsked, std::vector<std::string>{"1002"});
   EXPECT_TRUE(Logged(u"tooltip \"tip 2\""));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MfcWindowTest, ChildrenMadeAfterEnableToolTipsGetTipsOnceTheMouseIsOverThem) {
+  TestDialog dlg;
+  dlg.tips = true;
+  CButton late;
+  dlg.onNested = [&late](TestDialog& self) {
+    ASSERT_TRUE(late.Create(u"Late", WS_VISIBLE | BS_PUSHBUTTON, CRect(200, 150, 260, 170), &self, 1099));
+  };
+  Queue(kywin::UiKind::Click, kMainId, 1010); // makes the button
+  Queue(kywin::UiKind::Hover, kMainId, 1099); // no tool yet: nothing asked
+  Queue(kywin::UiKind::Click, kMainId, 1099); // the mouse over it: the dialog adds its tool
+  Queue(kywin::UiKind::Hover, kMainId, 1099);
+  Queue(kywin::UiKind::Click, kMainId, IDCANCEL);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(dlg.tipsAsked, std::vector<std::string>{"1099"});
+  EXPECT_EQ(late.m_hWnd, nullptr); // went with the dialog
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MfcWindowTest, QuitEndsTheModalLoopAndIsPassedOutward) {
+  TestDialog dlg;
+  dlg.onNested = [](TestDialog&) { ::PostQuitMessage(3); };
+  Queue(kywin::UiKind::Click, kMainId, 1010);
+  Queue(kywin::UiKind::Click, kMainId, IDOK); // never reached
+  EXPECT_EQ(dlg.DoModal(), -1);
+  EXPECT_EQ(dlg.m_hWnd, nullptr);
+  // The loop outside hears the quit too, with its code.
+  MSG m;
+  ASSERT_TRUE(::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_QUIT));
+  EXPECT_EQ(m.wParam, 3u);
+  kywin::TakeLeftoverUi();
 }
 
 } // namespace
