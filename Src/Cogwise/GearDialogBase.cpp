@@ -100,6 +100,14 @@ BOOL GearToolTipText(NMHDR* pNMHDR, LRESULT* pResult, HINSTANCE module) {
 
 bool GearTreeListLabelTips() { return KyCoreGetDllVersion(u"comctl32.dll") > MAKEDLLVERULL(5, 7, 65535, 65535); }
 
+void SetupGearTreeList(CxTreeListCtrl& list) {
+  XTL_SELECTIONTYPE selection{1, ::GetSysColor(COLOR_HIGHLIGHT), 0};
+  list.SetSelectionType(selection);
+  list.SetDialogKeys(TRUE);
+  if (GearTreeListLabelTips() && list.GetSafeHwnd())
+    list.SetExtendedStyle(list.GetExtendedStyle() | LVS_EX_LABELTIP);
+}
+
 const WCHAR* GearMessageCaption() {
   if (gpKyContext)
     if (const WCHAR* title = gpKyContext->getAppTitle(0))

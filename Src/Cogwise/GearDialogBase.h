@@ -6,6 +6,7 @@
 
 #include <afxwin.h>
 
+#include <CxTreeListCtrl.h>
 #include <KyManagers.h>
 
 // The settings section of the gear dialogs' placements and states.
@@ -55,6 +56,9 @@ BOOL GearToolTipText(NMHDR* pNMHDR, LRESULT* pResult, HINSTANCE module = nullptr
 // Whether tree lists show label tips: only with a common-controls library newer than
 // 5.7.65535.65535.
 bool GearTreeListLabelTips();
+// The set-up of a gear dialog's tree list: the selected line in the system's highlight colour,
+// Enter and Esc left to the dialog, and label tips where the common controls have them.
+void SetupGearTreeList(CxTreeListCtrl& list);
 
 // The caption of the gear dialogs' message boxes: the host's title, or "Cogwise.dll" without a
 // host.

@@ -42,6 +42,11 @@ const KyWinDialogTemplate kDialog = {
 const KyWinDialogTemplate kDialogNoIdle = {
     DS_MODALFRAME | WS_POPUP | WS_CAPTION | DS_NOIDLEMSG, 0, 0, 0, 120, 80, u"Picks", nullptr, 0, kItems, 8};
 
+const KyWinDialogItem kTreeItems[] = {
+    {WC_LISTVIEWW, u"", 1001, WS_VISIBLE | LVS_REPORT, 0, 4, 4, 150, 80, nullptr},
+};
+const KyWinDialogTemplate kTreeDialog = {WS_POPUP | WS_CAPTION, 0, 0, 0, 160, 90, u"Tree", nullptr, 0, kTreeItems, 1};
+
 // What the parent window heard.
 int gEnterIdle = 0;
 LRESULT CALLBACK ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -433,6 +438,26 @@ TEST_F(KyrDialogTest, LabelTipsNeedCommonControlsNewerThanFiveSeven) {
   kycore::SetDllVersion(u"comctl32.dll", 0);
   EXPECT_FALSE(GearTreeListLabelTips());
   kycore::ResetDllVersions();
+}
+
+TEST_F(KyrDialogTest, ATreeListIsSetUpForTheGearDialogs) {
+  HWND dialog = CreateDialogIndirectParamW(
+      nullptr, &kTreeDialog, parent_, [](HWND, UINT m, WPARAM, LPARAM) -> INT_PTR { return m == WM_INITDIALOG; }, 0);
+  for (const bool newControls : {true, false}) {
+    SCOPED_TRACE(newControls);
+    kycore::SetDllVersion(u"comctl32.dll", newControls ? MAKEDLLVERULL(6, 0, 0, 0) : MAKEDLLVERULL(5, 7, 65535, 65535));
+    CxTreeListCtrl list;
+    ASSERT_TRUE(list.SubclassDlgItem(1001, CWnd::FromHandle(dialog)));
+    SetupGearTreeList(list);
+    EXPECT_EQ(list.GetSelectionType().nKind, 1);
+    EXPECT_EQ(list.GetSelectionType().crColor, GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_TRUE(list.GetDialogKeys());
+    EXPECT_EQ((list.GetExtendedStyle() & LVS_EX_LABELTIP) != 0, newControls);
+    list.SetExtendedStyle(0);
+    list.UnsubclassWindow();
+  }
+  kycore::ResetDllVersions();
+  DestroyWindow(dialog);
 }
 
 TEST_F(KyrDialogTest, ParentAndCaptionComeFromTheHostWhenThereIsOne) {
