@@ -9,6 +9,7 @@
 #include "SpcActions.h"
 #include "ScriptReader.h"
 
+#include <KyCoreHost.h>
 #include <KyTypHost.h>
 #include <KyrGeometry.h>
 #include <kyrparserHost.h>
@@ -378,8 +379,8 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
         "call KYRUnInit of a loaded plug-in and unload it"}},
       {"echo", {[](Session& s, const std::string& a) { s.out_ << a << '\n'; }, "echo TEXT", "print TEXT"}},
       {"host",
-       {[](Session& s, const std::string& a) { s.Host(a); }, "host kind|type|flags|title V",
-        "set the host's kind, type, flag word or title"}},
+       {[](Session& s, const std::string& a) { s.Host(a); }, "host kind|type|flags|title|dll V",
+        "set the host's kind, type, flag word, title or a system library's version"}},
       {"absent",
        {[](Session& s, const std::string& a) { s.ModuleAbsent(a, true); }, "absent MODULE",
         "make a host library look absent (e.g. kyrparser)"}},
@@ -532,8 +533,12 @@ void Session::RunLine(const std::string& raw) {
   auto it = Actions().find(verb);
   if (it == Actions().end())
     throw ScriptError("unknown action '" + verb + "'");
+  const int modalDepth = kytyp::ModalDialogDepth();
   it->second.run(*this, args);
   AfterUiLine(out_, verb);
+  if (kytyp::ModalDialogDepth() > modalDepth)
+    out_ << "note: " << kytyp::ModalDialogDepth() - modalDepth
+         << " modal dialog(s) entered and not left (enterModalDialog without leaveModalDialog)\n";
 }
 
 void Session::FlushShown() {
@@ -630,8 +635,35 @@ void Session::Host(const std::string& args) {
     kytyp::SetHostFlags(ParseWord(value, "flag word"));
   else if (key == "title")
     kytyp::SetAppTitle(Utf8ToUtf16(value));
+  else if (key == "dll")
+    DllVersion(value);
   else
-    throw ScriptError("host needs kind, type, flags or title, not '" + key + "'");
+    throw ScriptError("host needs kind, type, flags, title or dll, not '" + key + "'");
+}
+
+// "NAME MAJOR.MINOR[.BUILD[.REVISION]]": the version the core reports for a system library;
+// 0 makes it unknown.
+void Session::DllVersion(const std::string& args) {
+  const auto [name, text] = SplitWord(args);
+  if (name.empty() || text.empty())
+    throw ScriptError("host dll needs a file name and a version");
+  ULONGLONG version = 0;
+  if (text != "0") {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t dot; (dot = text.find('.', start)) != std::string::npos; start = dot + 1)
+      parts.push_back(text.substr(start, dot - start));
+    parts.push_back(text.substr(start));
+    if (parts.size() < 2 || parts.size() > 4)
+      throw ScriptError("'" + text + "' is no version (MAJOR.MINOR[.BUILD[.REVISION]])");
+    for (size_t i = 0; i < 4; ++i) {
+      const long long part = i < parts.size() ? ParseInteger(parts[i], "version part") : 0;
+      if (part < 0 || part > 65535 || (i < parts.size() && !std::isdigit(static_cast<unsigned char>(parts[i][0]))))
+        throw ScriptError("'" + text + "' is no version (parts 0 to 65535)");
+      version = (version << 16) | static_cast<ULONGLONG>(part);
+    }
+  }
+  kycore::SetDllVersion(Utf8ToUtf16(name).c_str(), version);
 }
 
 void Session::ModuleAbsent(const std::string& args, bool absent) {

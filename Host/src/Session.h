@@ -80,6 +80,7 @@ private:
   void ParamPrint(const std::string& args);
   // Host set-up and the modules it has.
   void Host(const std::string& args);
+  void DllVersion(const std::string& args);
   void ModuleAbsent(const std::string& args, bool absent);
   // Commands, script functions and the parser's constants.
   void Run(const std::string& args);

@@ -12,6 +12,7 @@
 #include <kycalcundefined.h>
 #include "CogwiseFactories.h"
 #include "CogwiseModule.h"
+#include "DialogToolbar.h"
 #include "GearDialogs.h"
 #include "GearMaterialManager.h"
 #include "KyCalculator.h"
@@ -112,4 +113,5 @@ extern "C" __declspec(dllexport) void KYRInit() {
 }
 
 // Classes, script functions and registry entries stay with the host.
-extern "C" __declspec(dllexport) void KYRUnInit() {}
+// The shared tool-bar pictures go with the plug-in: nothing of it may stay behind in the host.
+extern "C" __declspec(dllexport) void KYRUnInit() { FreeSharedToolbarImages(); }

@@ -122,3 +122,10 @@ constexpr UINT IDS_WARN_POINTED_TIP = 45723;   // %s: the parameter of the tip t
 constexpr UINT IDS_WARN_NEGATIVE_HEAD = 45724; // %s: the parameter of the head height, %g its value
 constexpr UINT IDS_WARN_CONTACT_RATIO = 45725; // %s: the parameter of the contact ratio, %g its value
 constexpr UINT IDS_ERR_PARAM_CHOICE = 45726;   // %s name, %s value, %s the values it may take
+
+// The scheme picture popup: its template, the placeholder of its tool bar, and the commands of
+// the pictures (bevel schemes 35100-35104, spur schemes 35105-35113).
+constexpr UINT IDD_SCHEME_POPUP = 129;
+constexpr UINT IDC_SCHEME_PLACEHOLDER = 1343;
+constexpr UINT ID_BEVEL_SCHEME_FIRST = 35100;
+constexpr UINT ID_SPUR_SCHEME_FIRST = 35105;

@@ -314,7 +314,12 @@ TEST_F(KyHostTest, ServiceActionErrorsNameFileAndLine) {
       {"answer box maybe\n", "'maybe' is no message box answer"},
       {"answer pick p=1,2\n", "bad answer pick 'p=1,2'"},
       {"answer shrug\n", "answer needs box, dialog, pick"},
-      {"host colour 5\n", "host needs kind, type, flags or title"},
+      {"host colour 5\n", "host needs kind, type, flags, title or dll"},
+      {"host dll\n", "host dll needs a file name and a version"},
+      {"host dll comctl32.dll 6\n", "'6' is no version"},
+      {"host dll comctl32.dll 6.0.0.0.1\n", "is no version"},
+      {"host dll comctl32.dll 6.70000\n", "parts 0 to 65535"},
+      {"host dll comctl32.dll 6.-1\n", "parts 0 to 65535"},
       {"echo a \"\nrun \"open\n", "a quoted text has no closing quote"},
   };
   for (const Case& c : cases) {

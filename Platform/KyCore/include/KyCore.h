@@ -16,6 +16,16 @@ extern KYCORE_DATA LONG gKyCoreErrorCount;
 extern KYCORE_DATA LONG gKyCoreWarningCount;
 }
 
+#ifndef MAKEDLLVERULL
+#define MAKEDLLVERULL(major, minor, build, revision)                               \
+  ((static_cast<ULONGLONG>(major) << 48) | (static_cast<ULONGLONG>(minor) << 32) | \
+   (static_cast<ULONGLONG>(build) << 16) | static_cast<ULONGLONG>(revision))
+#endif
+
+// The version of a system library the process uses, by file name ("comctl32.dll", compared
+// without case), as MAKEDLLVERULL packs it; 0 for a library the host does not know.
+KYCORE_API ULONGLONG KyCoreGetDllVersion(const WCHAR* fileName);
+
 // Token of the calling module, passed by a plug-in when it registers an event sink:
 // the load address (the HMODULE) of the module that the call returns to, 0 when that
 // cannot be told. Taken from the return address, so a call in tail position answers

@@ -163,6 +163,34 @@ public:
   // S_OK with the text, or E_FAIL (text untouched) when the section has no such text.
   virtual HRESULT getString(const WCHAR* name, KyrStringW* text) = 0;
   virtual HRESULT setString(const WCHAR* name, const WCHAR* text) = 0;
+
+  // A window's placement (its position, and its size when it has a sizing frame) and a list
+  // control's column widths, kept as texts of the section under name. Restoring answers S_OK,
+  // or S_FALSE with the window untouched when nothing sound is kept under name (nothing, a
+  // text that is no placement, a place off the screen, other columns); E_INVALIDARG for no
+  // name or no window. The list's columns are those of its header control.
+  HRESULT restoreWindowPlacementHwnd(const WCHAR* name, HWND window) { return windowSetting(0, name, window, true); }
+  HRESULT saveWindowPlacementHwnd(const WCHAR* name, HWND window) { return windowSetting(1, name, window, true); }
+  HRESULT restoreListColumnsHwnd(const WCHAR* name, HWND list) { return windowSetting(2, name, list, true); }
+  HRESULT saveListColumnsHwnd(const WCHAR* name, HWND list) { return windowSetting(3, name, list, true); }
+  // The same for a window object of the class library (anything with GetSafeHwnd).
+  template <class Wnd> HRESULT restoreWindowPlacement(const WCHAR* name, Wnd* window) {
+    return windowSetting(0, name, window ? window->GetSafeHwnd() : nullptr, false);
+  }
+  template <class Wnd> HRESULT saveWindowPlacement(const WCHAR* name, Wnd* window) {
+    return windowSetting(1, name, window ? window->GetSafeHwnd() : nullptr, false);
+  }
+  template <class Wnd> HRESULT restoreListColumns(const WCHAR* name, Wnd* list) {
+    return windowSetting(2, name, list ? list->GetSafeHwnd() : nullptr, false);
+  }
+  template <class Wnd> HRESULT saveListColumns(const WCHAR* name, Wnd* list) {
+    return windowSetting(3, name, list ? list->GetSafeHwnd() : nullptr, false);
+  }
+
+protected:
+  // operation: 0 restore placement, 1 save placement, 2 restore columns, 3 save columns;
+  // handleForm tells the two forms apart in the host's record.
+  virtual HRESULT windowSetting(int operation, const WCHAR* name, HWND window, bool handleForm) = 0;
 };
 
 // The host's input monitor of one interactive input. While getInput waits, the host
@@ -317,6 +345,17 @@ struct IKyContext : IUnknown {
   // The settings section of that name, made when it does not exist yet; null for a null
   // or empty name.
   virtual IKySettingsSection* getSettingsSection(const WCHAR* name) = 0;
+
+  // The host's icon of that id (101: the application's), owned by the host: the caller
+  // never destroys it. Null for an id the host has no icon for.
+  virtual HICON getIcon(int id) = 0;
+  // A modal dialog of a plug-in opens or closes: the host counts the depth (it stays out of
+  // modal input while it is above 0). A leave without an enter is reported and changes
+  // nothing.
+  virtual HRESULT enterModalDialog(int reserved) = 0;
+  virtual HRESULT leaveModalDialog() = 0;
+  // Opens the help topic over window (null: the main window).
+  virtual HRESULT showHelp(const WCHAR* topic, HWND window) = 0;
 
 protected:
   ~IKyContext() = default;

@@ -111,6 +111,7 @@ enum class Service {
   FormatManager,
   Notificator,
   Site3d,
+  DialogLayout, // gKyDialogLayout of the core library
 };
 KYTYP_API void SetServiceAbsent(Service service, bool absent);
 
@@ -322,6 +323,13 @@ KYTYP_API std::optional<PickAnswer> ParsePickAnswer(int kind, std::u16string_vie
 
 // The prompts the input monitors showed, in order.
 KYTYP_API std::vector<std::u16string> TakePrompts();
+
+// How many modal dialogs the plug-ins told the host of (enterModalDialog) and did not close
+// yet (leaveModalDialog).
+KYTYP_API int ModalDialogDepth();
+
+// The icon IKyContext::getIcon answers for id, null for none (the host has 101).
+KYTYP_API HICON HostIcon(int id);
 
 // Transients the 3D server shows now.
 KYTYP_API int TransientCount();

@@ -164,6 +164,8 @@ LRESULT CALLBACK DialogWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
   return DefDlgProcW(hwnd, msg, wParam, lParam);
 }
 
+void SetPendingDialogId(UINT id) { gPendingId = id; }
+
 } // namespace kywin::detail
 
 using namespace kywin::detail;

@@ -19,6 +19,7 @@ struct Object {
 };
 struct Dc {
   HWND window = nullptr; // nullptr for a memory DC
+  bool screen = false;   // GetDC(NULL): released like a window's DC
   bool paint = false;
   HGDIOBJ pen = nullptr, brush = nullptr, font = nullptr, bitmap = nullptr;
   COLORREF text = 0, back = RGB(255, 255, 255);
@@ -206,12 +207,15 @@ HDC WINAPI GetDC(HWND hWnd) {
     return nullptr;
   if (Window* w = FindWin(hWnd))
     w->lastPaint.clear();
-  return NewDc(hWnd, false);
+  HDC h = NewDc(hWnd, false);
+  if (!hWnd)
+    gDcs[h].screen = true;
+  return h;
 }
 
 int WINAPI ReleaseDC(HWND, HDC hDC) {
   auto it = gDcs.find(hDC);
-  if (it == gDcs.end() || !it->second.window)
+  if (it == gDcs.end() || (!it->second.window && !it->second.screen))
     return 0;
   gDcs.erase(it);
   return 1;

@@ -86,6 +86,8 @@ std::vector<HWND>& ModalStack();
 // Built-in classes (controls.cpp and friends): registered at start and after a reset.
 void RegisterBuiltInClasses();
 LRESULT CALLBACK DialogWindowProc(HWND, UINT, WPARAM, LPARAM);
+// The template id the next indirect dialog gets (kywin::SetNextDialogTemplateId).
+void SetPendingDialogId(UINT id);
 
 // Hooks (input.cpp): false when a WH_CBT hook refuses.
 bool RunCbtHook(int code, HWND hwnd, void* data);

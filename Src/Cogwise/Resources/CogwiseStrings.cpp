@@ -625,7 +625,18 @@ KYWIN_STRING_TABLE = {
     {1033, 45526,
      u"Limit deviations of normal chordal thickness of gear tooth on concentric circle in analyzed section"},
     {1033, 45527, u"Coefficient of tooth head angle"},
+
     // ---- end of the bevel gear texts ----
+
+    // ---- the edit menu of the dialogs' edit fields ----
+    {1033, 40008, u"Undo"},
+    {1033, 40013, u"Cut"},
+    {1033, 40014, u"Copy"},
+    {1033, 40015, u"Paste"},
+    {1033, 40016, u"Delete"},
+    {1033, 40025, u"Select all"},
+    {1033, 45062, u"First series"},
+    {1033, 45063, u"Second series"},
 
     {0, 0, nullptr},
 };

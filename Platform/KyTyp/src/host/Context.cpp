@@ -275,16 +275,29 @@ public:
     return Store(name, Setting{false, 0, ToU16(text)});
   }
 
-private:
-  const Setting* Find(const WCHAR* name) const {
-    if (!name)
-      return nullptr;
-    const auto section = GetState().settings.find(m_name);
-    if (section == GetState().settings.end())
-      return nullptr;
-    const auto value = section->second.find(name);
-    return value == section->second.end() ? nullptr : &value->second;
+protected:
+  HRESULT windowSetting(int operation, const WCHAR* name, HWND window, bool handleForm) override {
+    static const char* const kCalls[2][4] = {
+        {"IKySettingsSection::restoreWindowPlacement", "IKySettingsSection::saveWindowPlacement",
+         "IKySettingsSection::restoreListColumns", "IKySettingsSection::saveListColumns"},
+        {"IKySettingsSection::restoreWindowPlacementHwnd", "IKySettingsSection::saveWindowPlacementHwnd",
+         "IKySettingsSection::restoreListColumnsHwnd", "IKySettingsSection::saveListColumnsHwnd"}};
+    if (operation < 0 || operation > 3)
+      return E_INVALIDARG;
+    Record(kCalls[handleForm ? 1 : 0][operation], {ArgText(m_name.c_str()), ArgText(name), ArgPointer(window)});
+    if (!name || !*name || !IsWindow(window))
+      return E_INVALIDARG;
+    const bool columns = operation >= 2;
+    if (operation == 1 || operation == 3)
+      return Store(name, Setting{false, 0, columns ? ColumnsText(window) : PlacementText(window)});
+    const Setting* setting = Find(name);
+    if (!setting || setting->isInt)
+      return S_FALSE;
+    return columns ? ApplyColumns(window, setting->text) : ApplyPlacement(window, setting->text);
   }
+
+private:
+  const Setting* Find(const WCHAR* name) const { return FindSetting(m_name, name); }
   HRESULT Store(const WCHAR* name, Setting setting) {
     if (!name || !*name)
       return E_INVALIDARG;
@@ -414,9 +427,41 @@ public:
     GetState().settings[name]; // the section exists from now on
     return new SettingsSection(name);
   }
+  HICON getIcon(int id) override {
+    Record("IKyContext::getIcon", {ArgInt(id)});
+    return HostIcon(id);
+  }
+  HRESULT enterModalDialog(int reserved) override {
+    Record("IKyContext::enterModalDialog", {ArgInt(reserved)});
+    ++GetState().modalDepth;
+    return S_OK;
+  }
+  HRESULT leaveModalDialog() override {
+    Record("IKyContext::leaveModalDialog", {});
+    if (GetState().modalDepth <= 0) {
+      GetState().messages.push_back(HostMessage{"note", 0, u"leaveModalDialog without enterModalDialog (ignored)"});
+      return S_FALSE;
+    }
+    --GetState().modalDepth;
+    return S_OK;
+  }
+  HRESULT showHelp(const WCHAR* topic, HWND window) override {
+    Record("IKyContext::showHelp", {ArgText(topic), ArgPointer(window)});
+    return topic && *topic ? S_OK : E_INVALIDARG;
+  }
 };
 
 } // namespace
+
+const Setting* FindSetting(const std::u16string& section, const WCHAR* name) {
+  if (!name)
+    return nullptr;
+  const auto found = GetState().settings.find(section);
+  if (found == GetState().settings.end())
+    return nullptr;
+  const auto value = found->second.find(name);
+  return value == found->second.end() ? nullptr : &value->second;
+}
 
 IKyContext* ContextService() {
   static Context context;
@@ -428,6 +473,14 @@ IKyContext* ContextService() {
 namespace kytyp {
 
 using namespace host;
+
+int ModalDialogDepth() { return GetState().modalDepth; }
+
+HICON HostIcon(int id) {
+  // The host's own icon: a handle only the host hands out and keeps.
+  static char applicationIcon;
+  return id == 101 ? reinterpret_cast<HICON>(&applicationIcon) : nullptr;
+}
 
 // ---- Settings ----
 

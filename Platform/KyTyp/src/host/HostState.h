@@ -3,6 +3,7 @@
 // here takes a lock; no lock is held while plug-in code runs.
 #pragma once
 
+#include <KyDialogLayout.h>
 #include <KyManagers.h>
 #include <KyTypHost.h>
 
@@ -33,7 +34,7 @@ struct Setup {
   std::map<int, std::u16string> folders;
 };
 
-constexpr int kServiceCount = 12;
+constexpr int kServiceCount = 13;
 
 struct State {
   std::vector<HostCall> calls;
@@ -53,6 +54,7 @@ struct State {
   std::vector<const kyrGeomEntArray*> transients;
   LONGLONG nextMessageHandle = 1;
   unsigned previewEntityCount = 0; // the ids of preview entities are numbered
+  int modalDepth = 0; // enterModalDialog less leaveModalDialog
 
   // Open documents in the order they were opened; each holds one reference.
   std::vector<HostDocument*> documents;
@@ -130,6 +132,8 @@ IKyFormatManager* FormatManagerService();
 IKyNotificator* NotificatorService();
 IKy3dSite* Site3dService();
 
+IKyDialogLayout* DialogLayoutService();
+
 // Sets the globals from the absent flags.
 void PublishGlobals();
 
@@ -154,6 +158,15 @@ bool IsPreviewEntity(IKyObject* object);
 // The 3D assembly of the active document (Assembly.cpp), and the reset of every assembly.
 HRESULT GetActiveAssembly(IUnknown** out);
 void ResetAssemblies();
+// Window settings (WindowSettings.cpp): a window's placement and a list's column widths as
+// the texts the host keeps, and back onto the window (S_OK; S_FALSE, nothing changed, for a
+// text that is not sound or does not fit the window).
+std::u16string PlacementText(HWND window);
+HRESULT ApplyPlacement(HWND window, const std::u16string& text);
+std::u16string ColumnsText(HWND list);
+HRESULT ApplyColumns(HWND list, const std::u16string& text);
+// A text or integer of a settings section; null when there is none.
+const Setting* FindSetting(const std::u16string& section, const WCHAR* name);
 
 // Whether code at address lies in module.
 bool InModule(const void* address, HMODULE module);

@@ -2,6 +2,8 @@
 // messages, styles, formats, 3D site), the globals and the reset of the host.
 #include "HostState.h"
 
+#include <KyCoreHost.h>
+
 #include <algorithm>
 
 #include <kywin/testing.h>
@@ -20,6 +22,25 @@ KYTYP_DATA IKyFormatManager* gpKyFormatManager = kytyp::host::FormatManagerServi
 KYTYP_DATA IKyNotificator* gpKyNotificator = kytyp::host::NotificatorService();
 KYTYP_DATA IKy3dSite* gp3dSite = kytyp::host::Site3dService();
 KYTYP_DATA IFbvGate* gpFbvGate = nullptr;
+
+namespace {
+
+void RecordCoreCall(const char* call, const char16_t* const* args, size_t count) {
+  std::vector<std::u16string> texts;
+  for (size_t i = 0; i < count; ++i)
+    texts.emplace_back(args[i]);
+  kytyp::RecordHostCall(call, std::move(texts));
+}
+
+// The core library's host services are this host's too: its layout service global and the
+// record of its calls.
+[[maybe_unused]] const bool kCoreServicesPublished = [] {
+  gKyDialogLayout = kytyp::host::DialogLayoutService();
+  kycore::SetCallRecorder(RecordCoreCall);
+  return true;
+}();
+
+} // namespace
 
 namespace kytyp::host {
 namespace {
@@ -264,6 +285,7 @@ void PublishGlobals() {
   gpKyFormatManager = pick(Service::FormatManager, FormatManagerService());
   gpKyNotificator = pick(Service::Notificator, NotificatorService());
   gp3dSite = pick(Service::Site3d, Site3dService());
+  gKyDialogLayout = pick(Service::DialogLayout, DialogLayoutService());
 }
 
 bool LookupParam(int id, KYRVariant& value) {
@@ -323,6 +345,7 @@ void ResetHost() {
   state = State();
   state.mainWindow = window;
   ResetAssemblies();
+  kycore::ResetDllVersions();
   PublishGlobals();
 }
 

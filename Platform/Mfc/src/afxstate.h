@@ -1,0 +1,58 @@
+// State shared by the sources of the MFC stand-in; not exported.
+#pragma once
+
+#include <afxcmn.h>
+
+#include <memory>
+#include <typeinfo>
+#include <unordered_map>
+#include <vector>
+
+namespace kymfc::detail {
+
+// The UI runs on one thread; the maps and the creation hook belong to it.
+struct ThreadState {
+  MSG lastSent{};                // the message being handled (CWnd::Default)
+  CWnd* pWndInit = nullptr;      // the object the next created window is attached to
+  HHOOK hHookCbt = nullptr;      // the creation hook while one is wanted
+  CException* pending = nullptr; // thrown by a handler, waiting for its modal loop
+  HWND lockoutNotify = nullptr;  // a window exchanging data with its controls (UpdateData)
+  std::unordered_map<HWND, CWnd*> permanent;
+  // Temporary objects by handle, at most one per class (a header seen as CHeaderCtrl and as CWnd).
+  std::unordered_map<HWND, std::vector<std::unique_ptr<CWnd>>> tempWnd;
+  std::unordered_map<HDC, std::unique_ptr<CDC>> tempDC;
+  std::unordered_map<HMENU, std::unique_ptr<CMenu>> tempMenu;
+  std::unordered_map<HIMAGELIST, std::unique_ptr<CImageList>> tempImageList;
+  std::vector<BOOL> modelessLog;
+  std::vector<std::u16string> exceptionLog;
+};
+ThreadState& State();
+
+// The object of that class for the handle: the permanent one when it is of the class, else a
+// temporary one of the class (freed by AfxUnlockTempMaps); nullptr for null.
+template <class T> T* WindowOf(HWND hWnd) {
+  if (!hWnd)
+    return nullptr;
+  if (CWnd* permanent = CWnd::FromHandlePermanent(hWnd)) {
+    if (T* typed = dynamic_cast<T*>(permanent))
+      return typed;
+  }
+  auto& objects = State().tempWnd[hWnd];
+  for (auto& o : objects) {
+    CWnd& object = *o;
+    if (typeid(object) == typeid(T))
+      return static_cast<T*>(o.get());
+  }
+  auto made = std::make_unique<T>();
+  made->m_hWnd = hWnd;
+  T* out = made.get();
+  objects.push_back(std::move(made));
+  return out;
+}
+
+// Keeps an exception a handler threw for the modal loop that runs, or frees it when none runs.
+void KeepException(CException* e, UINT message);
+// Takes the kept exception (nullptr when none).
+CException* TakeException();
+
+} // namespace kymfc::detail

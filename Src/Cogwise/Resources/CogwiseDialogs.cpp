@@ -1,0 +1,11 @@
+// The plug-in's dialog table, English (1033); other languages take these.
+#include "CogwiseDialogs.h"
+
+#include "resource.h"
+
+#include <kywin/module.h>
+
+KYWIN_DIALOG_TABLE = {
+    {1033, IDD_SCHEME_POPUP, &kSchemePopupTemplate},
+    {0, 0, nullptr},
+};
