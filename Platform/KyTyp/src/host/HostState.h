@@ -54,7 +54,7 @@ struct State {
   std::vector<const kyrGeomEntArray*> transients;
   LONGLONG nextMessageHandle = 1;
   unsigned previewEntityCount = 0; // the ids of preview entities are numbered
-  int modalDepth = 0; // enterModalDialog less leaveModalDialog
+  int modalDepth = 0;              // enterModalDialog less leaveModalDialog
 
   // Open documents in the order they were opened; each holds one reference.
   std::vector<HostDocument*> documents;
