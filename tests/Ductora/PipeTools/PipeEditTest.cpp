@@ -1,0 +1,313 @@
+// Edits of a stored pipe path: the two-bend fit, the grip moves of the plan path, the end
+// reset and the route model's path ends.
+//
+// Dn 20 with both ratios 2 throughout: Lmin 40, R 50; t = tan 22.5 degrees. Expected
+// numbers are worked out by hand from the geometry (see each table).
+
+#include "PipeToolsTestUtil.h"
+
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <string>
+
+namespace {
+
+using namespace pipetest;
+
+constexpr double t = 0.41421356237309503;
+// The bulge of a bend of 2 atan(1/2) = 53.1301 degrees (cos 0.6): tan of its quarter.
+const double kS = std::sqrt(5.0) - 2.0;
+
+struct Row {
+  double x, y, z;
+  double bulge = 0;
+  double cx = 0, cy = 0, cz = 0;
+  double radius = 0;
+};
+
+void ExpectRow(const PathArcVertex& got, const Row& want, double tol = 1e-6) {
+  const PathArcVertex r = got;
+  EXPECT_NEAR(r.x, want.x, tol);
+  EXPECT_NEAR(r.y, want.y, tol);
+  EXPECT_NEAR(r.z, want.z, tol);
+  EXPECT_NEAR(r.bulge, want.bulge, tol);
+  if (want.bulge != 0) {
+    EXPECT_NEAR(r.radius, want.radius, tol);
+    EXPECT_NEAR(r.cx, want.cx, tol);
+    EXPECT_NEAR(r.cy, want.cy, tol);
+    EXPECT_NEAR(r.cz, want.cz, tol);
+  }
+}
+
+PathArcVertex R3(double x, double y, double bulge = 0, double cx = 0, double cy = 0) {
+  PathArcVertex r;
+  r.x = x, r.y = y;
+  if (bulge != 0)
+    r.radius = std::hypot(x - cx, y - cy), r.bulge = bulge, r.cx = cx, r.cy = cy;
+  return r;
+}
+
+bool SameRecords(const KyrArray<PathArcVertex>& a, const KyrArray<PathArcVertex>& b) {
+  if (a.GetSize() != b.GetSize())
+    return false;
+  for (int i = 0; i < a.GetSize(); ++i)
+    if (std::memcmp(&a[i], &b[i], sizeof(PathArcVertex)) != 0)
+      return false;
+  return true;
+}
+
+// Fixture F: one left bend of radius 50.
+std::vector<PathArcVertex> PlanF() { return {R3(0, 0), R3(100, 0, t, 100, 50), R3(150, 50), R3(150, 200)}; }
+// U: two left bends.
+std::vector<PathArcVertex> PlanU() {
+  return {R3(0, 0), R3(100, 0, t, 100, 50), R3(150, 50), R3(150, 150, t, 100, 150), R3(100, 200), R3(0, 200)};
+}
+
+class PipeEdit : public PipeHost {
+protected:
+  // An engine with the sizes of Dn 20 and the plan rows, nothing else.
+  static MObjPtr<CManipulationTools> Bare(const std::vector<PathArcVertex>& rows = {}) {
+    MObjPtr<CManipulationTools> tools;
+    tools.Attach(new CManipulationTools(nullptr));
+    tools->m_diameter = 20;
+    tools->m_minBendRadius = 50;
+    tools->m_minStraight = 40;
+    tools->m_planeNormal = KyGeVector3d::kZAxis;
+    for (const PathArcVertex& r : rows)
+      tools->m_sections.Add(r);
+    return tools;
+  }
+};
+
+// ---------------------------------------------------------------------------------
+// Two-bend fit: P0 (0,0,0), d0 +X, L0 = L5 = 100, r 50.
+
+TEST_F(PipeEdit, FitConnection) {
+  const struct {
+    const char* name;
+    KyGePoint3d p5;
+    KyGeVector3d d5;
+    double b1, b2;
+    std::vector<Row> rows;    // empty: refused
+    double refusedBulge = -1; // a refusal after the bulges were written: the first's size
+  } cases[] = {
+      // Crossed tangent through the middle (200,100): the bends turn by 53.1301 degrees.
+      {"S",
+       {400, 200, 0},
+       {-1, 0, 0},
+       t,
+       -t,
+       {{100, 0, 0, kS, 100, 50, 0, 50}, {140, 20, 0}, {260, 180, 0, -kS, 300, 150, 0, 50}, {300, 200, 0}}},
+      // The mirror image: a right turn first.
+      {"S mirrored",
+       {400, -200, 0},
+       {-1, 0, 0},
+       -t,
+       t,
+       {{100, 0, 0, -kS, 100, -50, 0, 50}, {140, -20, 0}, {260, -180, 0, kS, 300, -150, 0, 50}, {300, -200, 0}}},
+      {"U",
+       {0, 200, 0},
+       {1, 0, 0},
+       t,
+       t,
+       {{100, 0, 0, t, 100, 50, 0, 50}, {150, 50, 0}, {150, 150, 0, t, 100, 150, 0, 50}, {100, 200, 0}}},
+      {"U to the right",
+       {0, -200, 0},
+       {1, 0, 0},
+       -t,
+       -t,
+       {{100, 0, 0, -t, 100, -50, 0, 50}, {150, -50, 0}, {150, -150, 0, -t, 100, -150, 0, 50}, {100, -200, 0}}},
+      // Centres (100,50) and (150,10), 64 apart: no crossed tangent of two radii 50.
+      {"too close", {250, 60, 0}, {-1, 0, 0}, t, -t, {}},
+      // A (150,50), B (150,60): a middle straight of 10.
+      {"short middle", {300, 110, 0}, {-1, 0, 0}, t, -t, {}},
+      // A (50,50), B (50,-10): two bends of 270 degrees.
+      {"loop", {0, 40, 0}, {1, 0, 0}, t, t, {}},
+      // The S with the senses given the other way round.
+      {"wrong sense", {400, 200, 0}, {-1, 0, 0}, -t, t, {}},
+      // Ends 1 apart sideways: bends of about 0.29 degrees.
+      {"under one degree", {400, 1, 0}, {-1, 0, 0}, t, -t, {}, std::tan(0.25 * std::numbers::pi / 180)},
+      // A U of 90 degrees whose last straight comes in left of where the first bend could
+      // end: the first bend would turn by 111.8 degrees.
+      {"first bend past the turn", {130, 200, 0}, {0, -1, 0}, t, t, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MObjPtr<CManipulationTools> tools = Bare();
+    PipeConnection reference;
+    reference.m_pntStart = KyGePoint3d(0, 0, 0);
+    reference.m_vecStartDir = KyGeVector3d(1, 0, 0);
+    reference.m_pntEnd = c.p5;
+    reference.m_vecEndDir = c.d5;
+    reference.m_dStartRadius = reference.m_dEndRadius = 50;
+    reference.m_dStartLength = reference.m_dEndLength = 100;
+    reference.m_dStartBulge = c.b1;
+    reference.m_dEndBulge = c.b2;
+    PipeConnection work = reference;
+    KyrArray<PathArcVertex> rows;
+    rows.Add(R3(7, 7)); // a refusal leaves it
+    const bool refused = tools->FitConnection(reference, work, rows);
+    if (c.rows.empty()) {
+      EXPECT_TRUE(refused);
+      ASSERT_EQ(rows.GetSize(), 1);
+      ExpectRow(rows[0], {7, 7, 0});
+      if (c.refusedBulge > 0) {
+        EXPECT_LT(std::fabs(work.m_dStartBulge), c.refusedBulge);
+      }
+      continue;
+    }
+    ASSERT_FALSE(refused);
+    ASSERT_EQ(rows.GetSize(), 4);
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      ExpectRow(rows[i], c.rows[i]);
+    }
+    EXPECT_NEAR(work.m_dStartBulge, c.rows[0].bulge, 1e-6);
+    EXPECT_NEAR(work.m_dEndBulge, c.rows[2].bulge, 1e-6);
+  }
+}
+
+TEST_F(PipeEdit, FitConnectionTakesTheWorkingRadius) {
+  // A U whose first bend is asked to take radius 100.
+  MObjPtr<CManipulationTools> tools = Bare();
+  PipeConnection reference;
+  reference.m_pntStart = KyGePoint3d(0, 0, 0);
+  reference.m_vecStartDir = KyGeVector3d(1, 0, 0);
+  reference.m_pntEnd = KyGePoint3d(0, 400, 0);
+  reference.m_vecEndDir = KyGeVector3d(1, 0, 0);
+  reference.m_dStartRadius = reference.m_dEndRadius = 50;
+  reference.m_dStartLength = reference.m_dEndLength = 100;
+  reference.m_dStartBulge = reference.m_dEndBulge = t;
+  PipeConnection work = reference;
+  work.m_dStartRadius = 100;
+  KyrArray<PathArcVertex> rows;
+  ASSERT_FALSE(tools->FitConnection(reference, work, rows));
+  // Centres (100,100) r 100 and (100,350) r 50: the outer tangent leaves the first circle
+  // at angle asin(50/250) past the vertical.
+  const double lean = std::asin(50.0 / 250.0);
+  ExpectRow(rows[0], {100, 0, 0, std::tan((std::numbers::pi / 2 + lean) / 4), 100, 100, 0, 100});
+  ExpectRow(rows[1], {100 + 100 * std::cos(lean), 100 + 100 * std::sin(lean), 0});
+  ExpectRow(rows[2], {100 + 50 * std::cos(lean), 350 + 50 * std::sin(lean), 0,
+                      std::tan((std::numbers::pi / 2 - lean) / 4), 100, 350, 0, 50});
+}
+
+// ---------------------------------------------------------------------------------
+// Grip moves
+
+TEST_F(PipeEdit, MoveSegmentOneBend) {
+  // F: grip 0 is T1 (100,0), grip 1 is T2 (150,50). Corner (150,0).
+  const struct {
+    const char* name;
+    int grip;
+    KyGeVector3d move;
+    std::optional<CManipulationTools::RadiusRequest> request;
+    HRESULT result;
+    Row t1, t2; // when moved
+  } cases[] = {
+      // Both tangent points 20 further from the corner: r 70.
+      {"outwards", 0, {-20, 0, 0}, {}, S_OK, {80, 0, 0, t, 80, 70, 0, 70}, {150, 70, 0}},
+      // Only the part along the straight counts.
+      {"outwards and across", 0, {-20, 30, 0}, {}, S_OK, {80, 0, 0, t, 80, 70, 0, 70}, {150, 70, 0}},
+      // The other tangent point by as much, away from its end: the same bend.
+      {"second tangent point", 1, {0, 20, 0}, {}, S_OK, {80, 0, 0, t, 80, 70, 0, 70}, {150, 70, 0}},
+      // r 45 is under R 50 (40 = Rmin/Dn x Dn would let it through).
+      {"inwards below R", 0, {5, 0, 0}, {}, 1, {}, {}},
+      // Straight across: the grip stays where it is.
+      {"across", 0, {0, 30, 0}, {}, 1, {}, {}},
+      // Past the point 40 from the start: stops there, r 110.
+      {"past the clamp", 0, {-80, 0, 0}, {}, S_OK, {40, 0, 0, t, 40, 110, 0, 110}, {150, 110, 0}},
+      // Radius requests keep the grip.
+      {"radius 70",
+       0,
+       {0, 0, 0},
+       CManipulationTools::RadiusRequest{70, 1},
+       S_OK,
+       {80, 0, 0, t, 80, 70, 0, 70},
+       {150, 70, 0}},
+      {"radius 45", 0, {0, 0, 0}, CManipulationTools::RadiusRequest{45, 1}, 1, {}, {}},
+      // r 160 leaves 150 - 160 < 40 of the first straight.
+      {"radius too large", 0, {0, 0, 0}, CManipulationTools::RadiusRequest{160, 1}, 1, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MObjPtr<CManipulationTools> tools = Bare(PlanF());
+    const KyrArray<PathArcVertex> before = tools->m_sections;
+    EXPECT_EQ(tools->MoveSegment(c.grip, c.move, c.request ? &*c.request : nullptr), c.result);
+    EXPECT_EQ(tools->m_selFirst, -1);
+    if (c.result != S_OK) {
+      EXPECT_TRUE(SameRecords(tools->m_sections, before));
+      continue;
+    }
+    ExpectRow(tools->m_sections[0], {0, 0, 0});
+    ExpectRow(tools->m_sections[1], c.t1);
+    ExpectRow(tools->m_sections[2], c.t2);
+    ExpectRow(tools->m_sections[3], {150, 200, 0});
+  }
+}
+
+TEST_F(PipeEdit, MoveSegmentTwoBends) {
+  const struct {
+    const char* name;
+    int grip;
+    KyGeVector3d move;
+    HRESULT result;
+    std::vector<Row> rows; // rows 1 to 4 when moved
+  } cases[] = {
+      // The middle straight 30 further out; both bends keep their radius.
+      {"middle outwards",
+       1,
+       {30, 0, 0},
+       S_OK,
+       {{130, 0, 0, t, 130, 50, 0, 50}, {180, 50, 0}, {180, 150, 0, t, 130, 150, 0, 50}, {130, 200, 0}}},
+      // So far in that the first and last straights would run backwards.
+      {"reversing", 1, {-200, 0, 0}, 1, {}},
+      // Along the middle straight: the grip stays where it is.
+      {"along the middle", 1, {0, 30, 0}, 1, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MObjPtr<CManipulationTools> tools = Bare(PlanU());
+    const KyrArray<PathArcVertex> before = tools->m_sections;
+    EXPECT_EQ(tools->MoveSegment(c.grip, c.move, nullptr), c.result);
+    if (c.result != S_OK) {
+      EXPECT_TRUE(SameRecords(tools->m_sections, before));
+      EXPECT_EQ(tools->m_selFirst, -1);
+      continue;
+    }
+    EXPECT_EQ(tools->m_selFirst, 0);
+    ExpectRow(tools->m_sections[0], {0, 0, 0});
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      ExpectRow(tools->m_sections[i + 1], c.rows[i]);
+    }
+    ExpectRow(tools->m_sections[5], {0, 200, 0});
+  }
+}
+
+TEST_F(PipeEdit, MoveSegmentKeepsRiserRoomAtAStartAlongZ) {
+  // A first straight of 300 whose start runs along Z: at least 3R + 2L = 230 stays.
+  MObjPtr<CManipulationTools> tools = Bare({R3(0, 0), R3(300, 0, t, 300, 50), R3(350, 50), R3(350, 300)});
+  tools->m_startDir = KyGeVector3d(0, 0, 1);
+  ASSERT_EQ(tools->MoveSegment(0, KyGeVector3d(-200, 0, 0), nullptr), S_OK);
+  ExpectRow(tools->m_sections[1], {230, 0, 0, t, 230, 120, 0, 120});
+  ExpectRow(tools->m_sections[2], {350, 120, 0});
+}
+
+TEST_F(PipeEdit, MoveSegmentOnPathsThatCannotBeEdited) {
+  for (const std::vector<PathArcVertex>& rows :
+       {std::vector<PathArcVertex>{},
+        {R3(0, 0), R3(100, 0)},
+        {R3(0, 0), R3(100, 0, t, 100, 50), R3(150, 50)},
+        {R3(0, 0), R3(100, 0, t, 100, 50), R3(150, 50), R3(150, 150), R3(150, 200)}}) {
+    SCOPED_TRACE(rows.size());
+    MObjPtr<CManipulationTools> tools = Bare(rows);
+    EXPECT_EQ(tools->MoveSegment(0, KyGeVector3d(-20, 0, 0), nullptr), 1);
+    EXPECT_EQ(tools->m_sections.GetSize(), static_cast<int>(rows.size()));
+  }
+  // A grip that is not there.
+  MObjPtr<CManipulationTools> tools = Bare(PlanF());
+  EXPECT_EQ(tools->MoveSegment(2, KyGeVector3d(-20, 0, 0), nullptr), E_INVALIDARG);
+}
+
+} // namespace
