@@ -310,4 +310,153 @@ TEST_F(PipeEdit, MoveSegmentOnPathsThatCannotBeEdited) {
   EXPECT_EQ(tools->MoveSegment(2, KyGeVector3d(-20, 0, 0), nullptr), E_INVALIDARG);
 }
 
+// ---------------------------------------------------------------------------------
+// Route ends
+
+class RouteEnds : public PipeEdit {
+protected:
+  // A pipe on the 3D host at (1000,0,0) with X (0,1,0) and Y (-1,0,0): local (x, y, z)
+  // is world (1000 - y, x, z).
+  kyrWorkID Placed(int version, const std::vector<PathVertex>& vertices, const std::vector<PathArcVertex>& arcs) {
+    Host(1, 0x2000);
+    const kyrWorkID id = AddPart(InternalConePipe(20, 2));
+    Place(id, {1000, 0, 0}, {0, 1, 0}, {-1, 0, 0});
+    if (version != 0) {
+      PathInput in;
+      in.diameter = 20, in.wall = 2;
+      in.vertices = vertices;
+      in.arcs = arcs;
+      SetBytes(id, Block(version, in));
+    }
+    return id;
+  }
+};
+
+TEST_F(RouteEnds, EndAndDevelopedLength) {
+  const double quarter = 25 * std::numbers::pi; // a quarter bend of r 50
+  const struct {
+    const char* name;
+    int version;
+    std::vector<PathVertex> vertices;
+    std::vector<PathArcVertex> arcs;
+    KyGePoint3d end; // world
+    KyGeVector3d direction;
+    double length;
+  } cases[] = {
+      // Straights of 150 either side of the bend.
+      {"corner with a bend",
+       2,
+       {V(0, 0, 0), V(200, 0, 0, 50), V(200, 200, 0)},
+       {},
+       {800, 200, 0},
+       {1, 0, 0},
+       300 + quarter},
+      {"the same as arc records",
+       3,
+       {},
+       {R3(0, 0), R3(150, 0, t, 150, 50), R3(200, 50), R3(200, 200)},
+       {800, 200, 0},
+       {1, 0, 0},
+       300 + quarter},
+      {"version 4", 4, {V(0, 0, 0), V(200, 0, 0, 50), V(200, 200, 0)}, {}, {800, 200, 0}, {1, 0, 0}, 300 + quarter},
+      {"straight", 2, {V(0, 0, 0), V(300, 0, 0)}, {}, {1000, 300, 0}, {0, -1, 0}, 300},
+      // Two bends with a straight of 100 between them.
+      {"two bends",
+       2,
+       {V(0, 0, 0), V(200, 0, 0, 50), V(200, 200, 0, 50), V(0, 200, 0)},
+       {},
+       {800, 0, 0},
+       {0, 1, 0},
+       150 + 100 + 150 + 2 * quarter},
+      // No path: the placement point, against the placement direction.
+      {"no path", 0, {}, {}, {1000, 0, 0}, {0, -1, 0}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MObjPtr<CManipulationTools> tools = Ready(Placed(c.version, c.vertices, c.arcs));
+    KyGePoint3d end;
+    KyGeVector3d direction;
+    double length = -1;
+    ASSERT_EQ(tools->GetTubeEndAndLength(end, direction, length), S_OK);
+    ExpectPoint(end, c.end.x, c.end.y, c.end.z, 1e-9);
+    ExpectVector(direction, c.direction.x, c.direction.y, c.direction.z, 1e-9);
+    EXPECT_NEAR(length, c.length, 1e-9);
+  }
+}
+
+TEST_F(RouteEnds, MovePathEnds) {
+  const std::vector<PathVertex> corner = {V(0, 0, 0), V(200, 0, 0, 50), V(200, 200, 0)};
+  const std::vector<PathArcVertex> arcs = {R3(0, 0), R3(150, 0, t, 150, 50), R3(200, 50), R3(200, 200)};
+  for (int version : {2, 3}) {
+    SCOPED_TRACE(version);
+    // Only the end: world (950,300,0) is local (300,50,0); placement and matrices stay.
+    {
+      const kyrWorkID id = Placed(version, corner, arcs);
+      MObjPtr<CManipulationTools> tools = Ready(id);
+      const KyGeMatrix3d before = tools->m_localToWorld;
+      ASSERT_EQ(tools->MovePathEnds(false, {}, {}, true, {950, 300, 0}), S_OK);
+      const kytyp::PartImage part = *kytyp::HostObjectImage(id)->part;
+      EXPECT_EQ(part.origin[0], 1000);
+      EXPECT_EQ(part.origin[1], 0);
+      EXPECT_TRUE(tools->m_localToWorld.isEqualTo(before));
+      MObjPtr<CManipulationTools> again = Ready(id);
+      ASSERT_EQ(again->LoadPath(), S_OK);
+      KyGePoint3d end;
+      KyGeVector3d direction;
+      double length = 0;
+      ASSERT_EQ(again->GetTubeEndAndLength(end, direction, length), S_OK);
+      ExpectPoint(end, 950, 300, 0, 1e-9);
+    }
+    // The start: the placement moves with it, and the other points stay where they are
+    // in the world.
+    {
+      const kyrWorkID id = Placed(version, corner, arcs);
+      MObjPtr<CManipulationTools> tools = Ready(id);
+      ASSERT_EQ(tools->MovePathEnds(true, {1000, 50, 0}, {0, 1, 0}, false, {}), S_OK);
+      const kytyp::PartImage part = *kytyp::HostObjectImage(id)->part;
+      EXPECT_EQ(part.origin[0], 1000);
+      EXPECT_EQ(part.origin[1], 50);
+      MObjPtr<CManipulationTools> again = Ready(id);
+      ASSERT_EQ(again->LoadPath(), S_OK);
+      if (version == 2) {
+        ASSERT_EQ(again->m_points.GetSize(), 3);
+        ExpectPoint(again->m_points[0], 1000, 50, 0, 1e-9);
+        ExpectPoint(again->m_points[2], 800, 200, 0, 1e-9);
+        EXPECT_NEAR(again->m_vertices[1].radius, 50, 0);
+      } else {
+        ASSERT_EQ(again->m_arcVertices.GetSize(), 4);
+        ExpectPoint({again->m_arcVertices[0].x, again->m_arcVertices[0].y, 0}, 1000, 50, 0, 1e-9);
+        ExpectPoint({again->m_arcVertices[3].x, again->m_arcVertices[3].y, 0}, 800, 200, 0, 1e-9);
+        EXPECT_NEAR(again->m_arcVertices[1].bulge, t, 0);
+      }
+    }
+  }
+}
+
+TEST_F(RouteEnds, MovePathEndsWithNothingToDo) {
+  const kyrWorkID id = Placed(2, {V(0, 0, 0), V(300, 0, 0)}, {});
+  const std::vector<BYTE> before = Bytes(id);
+  MObjPtr<CManipulationTools> tools = Ready(id);
+  EXPECT_EQ(tools->MovePathEnds(false, {1, 2, 3}, {}, false, {4, 5, 6}), 1);
+  // No path data at all.
+  EXPECT_EQ(Ready(Placed(0, {}, {}))->MovePathEnds(true, {1, 2, 3}, {}, true, {4, 5, 6}), 1);
+  // A version the route model does not edit.
+  tools->m_version = 1;
+  EXPECT_EQ(tools->MovePathEnds(true, {1, 2, 3}, {}, false, {}), 1);
+  EXPECT_EQ(Bytes(id), before);
+}
+
+TEST_F(RouteEnds, MovePathEndsAnswersAFailedSave) {
+  // 22 points load from a version-4 block but do not fit a version-2 one.
+  std::vector<PathVertex> many;
+  for (int i = 0; i < 22; ++i)
+    many.push_back(V(i * 100.0, (i % 2) * 100.0, 0, i == 0 || i == 21 ? 0 : 10));
+  const kyrWorkID id = Placed(4, many, {});
+  const std::vector<BYTE> before = Bytes(id);
+  MObjPtr<CManipulationTools> tools = Ready(id);
+  tools->m_version = 2;
+  EXPECT_EQ(tools->MovePathEnds(false, {}, {}, true, {0, 0, 0}), E_INVALIDARG);
+  EXPECT_EQ(Bytes(id), before);
+}
+
 } // namespace
