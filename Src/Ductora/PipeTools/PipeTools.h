@@ -271,6 +271,12 @@ public:
 
 private:
   bool IsConePipe() const;
+  // The end reset's parts: the bends and straights checked against a larger diameter,
+  // the placement moved to a new start, and the refit of point paths and arc paths.
+  bool SuitsLargerDiameter() const;
+  void PlaceStart(const KyGePoint3d& point, const KyGeVector3d& direction);
+  HRESULT ResetPointPathEnd(int end, const KyGePoint3d& point, const KyGeVector3d& direction);
+  HRESULT ResetArcPathEnd(int end, const KyGePoint3d& point, const KyGeVector3d& direction);
   bool PlanPathUsable(int items) const;
   bool Is3DHost() const;
 };

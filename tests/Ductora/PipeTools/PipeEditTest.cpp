@@ -4,6 +4,7 @@
 // Dn 20 with both ratios 2 throughout: Lmin 40, R 50; t = tan 22.5 degrees. Expected
 // numbers are worked out by hand from the geometry (see each table).
 
+#include "DuctoraModule.h"
 #include "PipeToolsTestUtil.h"
 
 #include <cmath>
@@ -457,6 +458,261 @@ TEST_F(RouteEnds, MovePathEndsAnswersAFailedSave) {
   tools->m_version = 2;
   EXPECT_EQ(tools->MovePathEnds(false, {}, {}, true, {0, 0, 0}), E_INVALIDARG);
   EXPECT_EQ(Bytes(id), before);
+}
+
+// ---------------------------------------------------------------------------------
+// End reset
+
+std::vector<kytyp::ParamImage> PipeEnding(KyGePoint3d end, KyGeVector3d into) {
+  std::vector<kytyp::ParamImage> params = InternalConePipe(20, 2);
+  for (kytyp::ParamImage& p : params) {
+    if (p.name == u"pntEnd")
+      p = Pt(u"pntEnd", end.x, end.y, end.z);
+    if (p.name == u"vecEnd")
+      p = Vec(u"vecEnd", into.x, into.y, into.z);
+  }
+  return params;
+}
+
+class EndReset : public PipeEdit {
+protected:
+  // A version-2 pipe on the 3D host placed at the origin with X and Y.
+  kyrWorkID PointPipe(const std::vector<PathVertex>& vertices, KyGeVector3d into) {
+    Host(1, 0x2000);
+    const PathVertex& last = vertices.back();
+    const kyrWorkID id = AddPart(PipeEnding({last.x, last.y, last.z}, into));
+    PathInput in;
+    in.diameter = 20, in.wall = 2;
+    in.vertices = vertices;
+    SetBytes(id, Block(2, in));
+    return id;
+  }
+  // A version-3 pipe on the 2D drafting host; start along Z when asked (linked there).
+  kyrWorkID ArcPipe(const std::vector<PathArcVertex>& rows, KyGeVector3d into, bool startAlongZ = false) {
+    Host(1, 0x1000);
+    const PathArcVertex& last = rows.back();
+    const kyrWorkID id = AddPart(PipeEnding({last.x, last.y, last.z}, into));
+    if (startAlongZ) {
+      Place(id, {rows[0].x, rows[0].y, rows[0].z}, {0, 0, 1}, {1, 0, 0});
+      Links(id, {AddPart(InternalConePipe(20, 2))});
+    } else {
+      Place(id, {rows[0].x, rows[0].y, rows[0].z}, {1, 0, 0}, {0, 1, 0});
+    }
+    PathInput in;
+    in.diameter = 20, in.wall = 2;
+    in.arcs = rows;
+    SetBytes(id, Block(3, in));
+    return id;
+  }
+  static std::vector<PathVertex> Stored(const kyrWorkID& id) {
+    MObjPtr<CManipulationTools> tools = Engine(id);
+    tools->m_localToWorld.setToIdentity();
+    tools->m_worldToLocal.setToIdentity();
+    EXPECT_EQ(tools->LoadPath(), S_OK);
+    std::vector<PathVertex> out;
+    for (int i = 0; i < tools->m_vertices.GetSize(); ++i)
+      out.push_back(tools->m_vertices[i]);
+    return out;
+  }
+  static std::vector<PathArcVertex> StoredArcs(const kyrWorkID& id) {
+    MObjPtr<CManipulationTools> tools = Engine(id);
+    EXPECT_EQ(tools->LoadPath(), S_OK);
+    std::vector<PathArcVertex> out;
+    for (int i = 0; i < tools->m_arcVertices.GetSize(); ++i)
+      out.push_back(tools->m_arcVertices[i]);
+    return out;
+  }
+  static void ExpectVertex(const PathVertex& v, double x, double y, double z) {
+    const PathVertex c = v;
+    EXPECT_NEAR(c.x, x, 1e-9);
+    EXPECT_NEAR(c.y, y, 1e-9);
+    EXPECT_NEAR(c.z, z, 1e-9);
+  }
+  static void ExpectOrigin(const kyrWorkID& id, double x, double y, double z) {
+    const kytyp::PartImage part = *kytyp::HostObjectImage(id)->part;
+    EXPECT_NEAR(part.origin[0], x, 1e-9);
+    EXPECT_NEAR(part.origin[1], y, 1e-9);
+    EXPECT_NEAR(part.origin[2], z, 1e-9);
+  }
+};
+
+TEST_F(EndReset, OneStraight) {
+  // A free end moves with the start.
+  const kyrWorkID id = PointPipe({V(0, 0, 0), V(300, 0, 0)}, {-1, 0, 0});
+  EXPECT_EQ(Ready(id)->ResetPathEnd(1, {50, 0, 0}, {1, 0, 0}), S_OK);
+  ExpectOrigin(id, 50, 0, 0);
+  MObjPtr<CManipulationTools> tools = Ready(id);
+  ASSERT_EQ(tools->LoadPath(), S_OK);
+  ExpectPoint(tools->m_points[0], 50, 0, 0);
+  ExpectPoint(tools->m_points[1], 350, 0, 0);
+
+  // Another direction cannot be reached by a straight.
+  const kyrWorkID other = PointPipe({V(0, 0, 0), V(300, 0, 0)}, {-1, 0, 0});
+  const std::vector<BYTE> before = Bytes(other);
+  EXPECT_EQ(Ready(other)->ResetPathEnd(1, {50, 0, 0}, {0, 1, 0}), E_NOTIMPL);
+  EXPECT_EQ(Bytes(other), before);
+  ExpectOrigin(other, 0, 0, 0);
+}
+
+TEST_F(EndReset, TwoSegments) {
+  const std::vector<PathVertex> corner = {V(0, 0, 0), V(200, 0, 0, 50), V(200, 200, 0)};
+  const struct {
+    const char* name;
+    int end;
+    KyGePoint3d point;
+    KyGeVector3d direction;
+    HRESULT result;
+    KyGePoint3d origin;
+    std::vector<KyGePoint3d> stored; // pipe-local
+  } cases[] = {
+      // The corner moves to (200,50): the placement moves and the path is local to it.
+      {"start sideways", 1, {0, 50, 0}, {1, 0, 0}, S_OK, {0, 50, 0}, {{0, 0, 0}, {200, 0, 0}, {200, 150, 0}}},
+      // Parallel to the finish line: no corner.
+      {"start parallel to the finish", 1, {0, 50, 0}, {0, 1, 0}, E_NOTIMPL, {0, 0, 0}, {}},
+      // The finish along -Y from (200,300): the corner stays, the last straight grows.
+      {"finish further", 2, {200, 300, 0}, {0, -1, 0}, S_OK, {0, 0, 0}, {{0, 0, 0}, {200, 0, 0}, {200, 300, 0}}},
+      // The finish at (180,200) coming in along -Y: corner (180,0).
+      {"finish aside", 2, {180, 200, 0}, {0, -1, 0}, S_OK, {0, 0, 0}, {{0, 0, 0}, {180, 0, 0}, {180, 200, 0}}},
+      // Corner (200,180): 20 of the finish leg is no room for a bend of 50.
+      {"too close", 1, {0, 180, 0}, {1, 0, 0}, E_NOTIMPL, {0, 0, 0}, {}},
+      // The corner would lie behind the new start.
+      {"behind", 1, {300, 50, 0}, {1, 0, 0}, E_NOTIMPL, {0, 0, 0}, {}},
+      {"end 3", 3, {0, 50, 0}, {1, 0, 0}, E_INVALIDARG, {0, 0, 0}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const kyrWorkID id = PointPipe(corner, {0, -1, 0});
+    const std::vector<BYTE> before = Bytes(id);
+    EXPECT_EQ(Ready(id)->ResetPathEnd(c.end, c.point, c.direction), c.result);
+    ExpectOrigin(id, c.origin.x, c.origin.y, c.origin.z);
+    if (c.result != S_OK) {
+      EXPECT_EQ(Bytes(id), before);
+      continue;
+    }
+    const std::vector<PathVertex> stored = Stored(id);
+    ASSERT_EQ(stored.size(), c.stored.size());
+    for (size_t i = 0; i < stored.size(); ++i)
+      ExpectVertex(stored[i], c.stored[i].x, c.stored[i].y, c.stored[i].z);
+    EXPECT_EQ(stored[1].radius, 50);
+  }
+}
+
+TEST_F(EndReset, LargerDiameterNeedsLargerBends) {
+  const kyrWorkID id = PointPipe({V(0, 0, 0), V(200, 0, 0, 50), V(200, 200, 0)}, {0, -1, 0});
+  const std::vector<BYTE> before = Bytes(id);
+  // The texts come from the program's own string table (the plug-in's, linked in).
+  const HINSTANCE saved = ModuleInstance;
+  ModuleInstance = GetModuleHandleW(nullptr);
+  MObjPtr<CManipulationTools> tools = Engine(id);
+  ASSERT_EQ(tools->SetupCoordinateSystem(), S_OK);
+  // Dn 40: R 20 + 2 x 40 = 100 needed.
+  ASSERT_EQ(tools->ReadPipeParameters(40, 0, 0), S_OK);
+  kytyp::ClearHostCalls();
+  EXPECT_EQ(tools->ResetPathEnd(1, {0, 50, 0}, {1, 0, 0}), E_FAIL);
+  EXPECT_EQ(Bytes(id), before);
+  int shown = 0;
+  for (const kytyp::HostCall& call : kytyp::TakeHostCalls())
+    shown +=
+        call.call == "IKyContext::showMessage" && !call.args.empty() &&
+        call.args[0] == u"\"You should grow bend radiuses on the pipe and lengths of linear segments at first.\"" &&
+        call.args[1] == u"0";
+  EXPECT_EQ(shown, 1);
+  ModuleInstance = saved;
+
+  // R 100 with straights of 100 and 140 suits it.
+  const kyrWorkID large = PointPipe({V(0, 0, 0), V(200, 0, 0, 100), V(200, 240, 0)}, {0, -1, 0});
+  MObjPtr<CManipulationTools> grown = Engine(large);
+  ASSERT_EQ(grown->SetupCoordinateSystem(), S_OK);
+  ASSERT_EQ(grown->ReadPipeParameters(40, 0, 0), S_OK);
+  EXPECT_EQ(grown->ResetPathEnd(2, {200, 300, 0}, {0, -1, 0}), S_OK);
+}
+
+TEST_F(EndReset, ArcRecordWindows) {
+  // A start along Z: the riser S (0,0,0) up 180, over, down into the plane at (190,0,0),
+  // then one bend of 50 at (350,0,0) and the end (350,300,0).
+  const std::vector<PathArcVertex> riser10 = {A(0, 0, 0),    R3(0, 0), // placeholder, replaced below
+                                              A(50, 0, 230), R3(0, 0),     A(140, 0, 180),
+                                              R3(0, 0),      A(190, 0, 0), R3(300, 0, t, 300, 50),
+                                              R3(350, 50),   R3(350, 300)};
+  std::vector<PathArcVertex> path10 = riser10;
+  const auto bend = [](double x, double y, double z, double b, double cx, double cy, double cz) {
+    PathArcVertex r = A(x, y, z);
+    r.radius = 50, r.bulge = b, r.cx = cx, r.cy = cy, r.cz = cz;
+    return r;
+  };
+  path10[1] = bend(0, 0, 180, -t, 50, 0, 180);
+  path10[3] = bend(90, 0, 230, -t, 90, 0, 180);
+  path10[5] = bend(140, 0, 50, t, 190, 0, 50);
+
+  {
+    SCOPED_TRACE("10 records, start along Z");
+    const kyrWorkID id = ArcPipe(path10, {0, -1, 0}, true);
+    ASSERT_EQ(Ready(id)->ResetPathEnd(1, {-100, 0, 0}, {0, 0, 1}), S_OK);
+    const std::vector<PathArcVertex> got = StoredArcs(id);
+    ASSERT_EQ(got.size(), 10u);
+    // The riser 100 further back (records 0 to 5), the window from record 6.
+    const std::vector<Row> want = {{-100, 0, 0},  {-100, 0, 180, -t, -50, 0, 180, 50},
+                                   {-50, 0, 230}, {-10, 0, 230, -t, -10, 0, 180, 50},
+                                   {40, 0, 180},  {40, 0, 50, t, 90, 0, 50, 50},
+                                   {90, 0, 0},    {300, 0, 0, t, 300, 50, 0, 50},
+                                   {350, 50, 0},  {350, 300, 0}};
+    for (size_t i = 0; i < want.size(); ++i) {
+      SCOPED_TRACE(i);
+      ExpectRow(got[i], want[i]);
+    }
+    ExpectOrigin(id, -100, 0, 0);
+    EXPECT_FALSE(kytyp::HostObjectImage(id)->part->geometry.empty());
+  }
+  {
+    SCOPED_TRACE("the riser cannot take a start that no longer runs along Z");
+    const kyrWorkID id = ArcPipe(path10, {0, -1, 0}, true);
+    const std::vector<BYTE> before = Bytes(id);
+    EXPECT_EQ(Ready(id)->ResetPathEnd(1, {-100, 0, 0}, {1, 0, 0}), E_NOTIMPL);
+    EXPECT_EQ(Bytes(id), before);
+  }
+  {
+    SCOPED_TRACE("8 records, start along Z: the window would end at record 11");
+    std::vector<PathArcVertex> path8(path10.begin(), path10.begin() + 7);
+    path8.push_back(R3(400, 0));
+    const kyrWorkID id = ArcPipe(path8, {-1, 0, 0}, true);
+    const std::vector<BYTE> before = Bytes(id);
+    EXPECT_EQ(Ready(id)->ResetPathEnd(1, {-100, 0, 0}, {0, 0, 1}), 1);
+    EXPECT_EQ(Bytes(id), before);
+  }
+  {
+    SCOPED_TRACE("5 records: no window");
+    const kyrWorkID id =
+        ArcPipe({R3(0, 0), R3(100, 0, t, 100, 50), R3(150, 50), R3(150, 150), R3(150, 200)}, {0, -1, 0});
+    const std::vector<BYTE> before = Bytes(id);
+    EXPECT_EQ(Ready(id)->ResetPathEnd(1, {0, -20, 0}, {1, 0, 0}), E_NOTIMPL);
+    EXPECT_EQ(Bytes(id), before);
+  }
+  {
+    SCOPED_TRACE("4 records: one bend refitted");
+    const kyrWorkID id = ArcPipe(PlanF(), {0, -1, 0});
+    ASSERT_EQ(Ready(id)->ResetPathEnd(1, {0, -20, 0}, {1, 0, 0}), S_OK);
+    const std::vector<PathArcVertex> got = StoredArcs(id);
+    ASSERT_EQ(got.size(), 4u);
+    ExpectRow(got[0], {0, -20, 0});
+    ExpectRow(got[1], {100, -20, 0, t, 100, 30, 0, 50});
+    ExpectRow(got[2], {150, 30, 0});
+    ExpectRow(got[3], {150, 200, 0});
+    ExpectOrigin(id, 0, -20, 0);
+  }
+  {
+    SCOPED_TRACE("6 records: the U's finish 20 further out");
+    const kyrWorkID id = ArcPipe(PlanU(), {1, 0, 0});
+    ASSERT_EQ(Ready(id)->ResetPathEnd(2, {0, 220, 0}, {1, 0, 0}), S_OK);
+    const std::vector<PathArcVertex> got = StoredArcs(id);
+    ASSERT_EQ(got.size(), 6u);
+    const std::vector<Row> want = {{0, 0, 0},     {100, 0, 0, t, 100, 50, 0, 50},
+                                   {150, 50, 0},  {150, 170, 0, t, 100, 170, 0, 50},
+                                   {100, 220, 0}, {0, 220, 0}};
+    for (size_t i = 0; i < want.size(); ++i) {
+      SCOPED_TRACE(i);
+      ExpectRow(got[i], want[i]);
+    }
+  }
 }
 
 } // namespace
