@@ -4,6 +4,7 @@
 // Dn 20 with both ratios 2 throughout: Lmin 40, R 50; t = tan 22.5 degrees. Expected
 // numbers are worked out by hand from the geometry (see each table).
 
+#include "Commands/PipeScriptFunctions.h"
 #include "DuctoraModule.h"
 #include "PipeToolsTestUtil.h"
 
@@ -713,6 +714,186 @@ TEST_F(EndReset, ArcRecordWindows) {
       ExpectRow(got[i], want[i]);
     }
   }
+}
+
+// ---------------------------------------------------------------------------------
+// The script functions
+
+class PipeEditFunctions : public EndReset {
+protected:
+  void SetUp() override {
+    EndReset::SetUp();
+    saved = ModuleInstance;
+    ModuleInstance = GetModuleHandleW(nullptr);
+  }
+  void TearDown() override {
+    HostKind = 0;
+    HostSubtype = 0;
+    ModuleInstance = saved;
+    EndReset::TearDown();
+  }
+  static void On(int kind, int type) {
+    Host(kind, type);
+    HostKind = kind;
+    HostSubtype = type;
+  }
+  static EntityParam Number(double v) {
+    EntityParam p;
+    p.SetDouble(v);
+    return p;
+  }
+  static EntityParam Point(KyGePoint3d v) {
+    EntityParam p;
+    p.SetPoint(v);
+    return p;
+  }
+  static EntityParam Vector(KyGeVector3d v) {
+    EntityParam p;
+    p.m_vector = v;
+    p.m_nType = KYRPARAM_VECTOR;
+    return p;
+  }
+  static int Shown(const std::vector<kytyp::HostCall>& calls, const std::u16string& text) {
+    int shown = 0;
+    for (const kytyp::HostCall& call : calls)
+      shown += call.call == "IKyContext::showMessage" && call.args[0] == u"\"" + text + u"\"";
+    return shown;
+  }
+  HINSTANCE saved = nullptr;
+};
+
+TEST_F(PipeEditFunctions, ResetPipePathEndAnswers) {
+  On(1, 0x2000);
+  const kyrWorkID linked = AddPart(InternalConePipe(20, 2));
+  const struct {
+    const char* name;
+    int end;
+    std::vector<kyrWorkID> links;
+    bool display;
+    KyGePoint3d point;
+    KyGeVector3d direction;
+    int result;
+    double displayValue; // what the display object was given
+    int shown;           // "Cannot reset pipe's path." shown
+  } cases[] = {
+      {"end 3", 3, {linked, linked}, true, {0, 50, 0}, {1, 0, 0}, 0, 0, 0},
+      {"start not connected", 1, {kyrWorkID(), linked}, true, {0, 50, 0}, {1, 0, 0}, 0, 0, 0},
+      {"finish without an entry", 2, {linked}, true, {200, 300, 0}, {0, -1, 0}, 0, 0, 0},
+      {"moved", 1, {linked}, true, {0, 50, 0}, {1, 0, 0}, 1, 0, 0},
+      // Parallel to the finish line: no corner.
+      {"refused", 1, {linked}, true, {0, 50, 0}, {0, 1, 0}, -1, 0.01, 1},
+      {"refused without a display object", 1, {linked}, false, {0, 50, 0}, {0, 1, 0}, -1, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const kyrWorkID id = PointPipe({V(0, 0, 0), V(200, 0, 0, 50), V(200, 200, 0)}, {0, -1, 0});
+    Links(id, c.links);
+    Edit(id, [&](kytyp::EntityImage& image) { image.part->display = c.display; });
+    const std::vector<BYTE> before = Bytes(id);
+    EntityParam args[3] = {Number(c.end), Point(c.point), Vector(c.direction * 5)};
+    kytyp::ClearHostCalls();
+    EXPECT_EQ(ResetPipePathEnd(3, args, id, nullptr), c.result);
+    const std::vector<kytyp::HostCall> calls = kytyp::TakeHostCalls();
+    EXPECT_EQ(kytyp::HostObjectImage(id)->part->displayValue, c.displayValue);
+    EXPECT_EQ(Shown(calls, u"Cannot reset pipe's path."), c.shown);
+    if (c.result != 1)
+      EXPECT_EQ(Bytes(id), before);
+    else
+      ExpectOrigin(id, 0, 50, 0);
+  }
+  EntityParam args[3] = {Number(1), Point({0, 50, 0}), Vector({1, 0, 0})};
+  EXPECT_EQ(ResetPipePathEnd(2, args, linked, nullptr), 0);
+  EXPECT_EQ(ResetPipePathEnd(3, args, kyrWorkID(), nullptr), 0);
+  EXPECT_EQ(ResetPipePathEnd(3, args, kyrGenerateWorkID(), nullptr), E_POINTER);
+  // A connected pipe without path.
+  Links(linked, {linked});
+  EXPECT_EQ(ResetPipePathEnd(3, args, linked, nullptr), 0);
+}
+
+TEST_F(PipeEditFunctions, ResetPipePathEndRedrawsOnTheDraftingHost) {
+  On(1, 0x1000);
+  const kyrWorkID id = ArcPipe(PlanF(), {0, -1, 0});
+  Links(id, {AddPart(InternalConePipe(20, 2))});
+  EntityParam args[3] = {Number(1.9), Point({0, -20, 0}), Vector({1, 0, 0})};
+  kytyp::ClearHostCalls();
+  EXPECT_EQ(ResetPipePathEnd(3, args, id, nullptr), 1);
+  // Drawn by the reset and once more by the function.
+  int updates = 0;
+  for (const kytyp::HostCall& call : kytyp::TakeHostCalls())
+    updates += call.call == "IKyPartObject::update";
+  EXPECT_EQ(updates, 2);
+  const std::vector<PathArcVertex> got = StoredArcs(id);
+  ExpectRow(got[1], {100, -20, 0, t, 100, 30, 0, 50});
+  // The first axis line runs along the new first straight.
+  KyGePoint3d a, b;
+  ASSERT_TRUE(kytyp::HostObjectImage(id)->part->geometry[0].getLine(a, b));
+  ExpectPoint(a, 0, -20, 0);
+  ExpectPoint(b, 100, -20, 0);
+}
+
+TEST_F(PipeEditFunctions, MovePipePathPoint) {
+  On(1, 0x1000);
+  const struct {
+    const char* name;
+    double grip;
+    KyGeVector3d move;
+    double lit;
+    int result;
+    bool saved;
+  } cases[] = {
+      // F has one bend: no window, nothing to light.
+      {"moved, lit", 0.7, {-20, 0, 0}, 1, 1, true},
+      {"moved", 0, {-20, 0, 0}, 0, 1, true},
+      {"refused", 0, {5, 0, 0}, 1, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const kyrWorkID id = ArcPipe(PlanF(), {0, -1, 0});
+    const std::vector<BYTE> before = Bytes(id);
+    EntityParam args[3] = {Number(c.grip), Vector(c.move), Number(c.lit)};
+    EXPECT_EQ(MovePipePathPoint(3, args, id, nullptr), c.result);
+    if (!c.saved) {
+      EXPECT_EQ(Bytes(id), before);
+      EXPECT_TRUE(kytyp::HostObjectImage(id)->part->geometry.empty());
+      continue;
+    }
+    const std::vector<PathArcVertex> got = StoredArcs(id);
+    ASSERT_EQ(got.size(), 4u);
+    ExpectRow(got[1], {80, 0, 0, t, 80, 70, 0, 70});
+    ExpectRow(got[2], {150, 70, 0});
+    EXPECT_EQ(kytyp::HostObjectImage(id)->part->geometry.size(), 9u); // axis and two contours
+  }
+
+  // The U's middle straight 30 out: rows 0 to 4 are the window, lit with the third
+  // argument (items 0 to 4 of the axis, and of each contour after it).
+  const kyrWorkID u = ArcPipe(PlanU(), {1, 0, 0});
+  EntityParam args[3] = {Number(1), Vector({30, 0, 0}), Number(1)};
+  EXPECT_EQ(MovePipePathPoint(3, args, u, nullptr), 1);
+  const std::vector<PathArcVertex> got = StoredArcs(u);
+  ExpectRow(got[2], {180, 50, 0});
+  const kytyp::PartImage part = *kytyp::HostObjectImage(u)->part;
+  ASSERT_GE(part.geometry.size(), 5u);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(part.geometry[i].getColor(), 0x00FF00u) << i;
+
+  EXPECT_EQ(MovePipePathPoint(2, args, u, nullptr), 0);
+  EXPECT_EQ(MovePipePathPoint(3, args, kyrGenerateWorkID(), nullptr), E_POINTER);
+  EXPECT_EQ(MovePipePathPoint(3, args, AddPart(InternalConePipe(20, 2)), nullptr), 0);
+}
+
+TEST_F(PipeEditFunctions, MovePipePathPointOnTheThreeDimensionalHosts) {
+  On(1, 0x1000);
+  const kyrWorkID id = ArcPipe(PlanF(), {0, -1, 0});
+  const std::vector<BYTE> before = Bytes(id);
+  for (const auto& [kind, type] : {std::pair{1, 0x2000}, std::pair{16, 0}}) {
+    HostKind = kind;
+    HostSubtype = type;
+    EntityParam args[3] = {Number(0), Vector({-20, 0, 0}), Number(1)};
+    kytyp::ClearHostCalls();
+    EXPECT_EQ(MovePipePathPoint(3, args, id, nullptr), 1);
+    EXPECT_TRUE(kytyp::TakeHostCalls().empty());
+  }
+  EXPECT_EQ(Bytes(id), before);
 }
 
 } // namespace
