@@ -21,6 +21,9 @@ constexpr double t = 0.41421356237309503;
 // The bulge of a bend of 2 atan(1/2) = 53.1301 degrees (cos 0.6): tan of its quarter.
 const double kS = std::sqrt(5.0) - 2.0;
 
+// The fields of the packed path records, by value (no reference to a misaligned double).
+double Value(double v) { return v; }
+
 struct Row {
   double x, y, z;
   double bulge = 0;
@@ -30,15 +33,15 @@ struct Row {
 
 void ExpectRow(const PathArcVertex& got, const Row& want, double tol = 1e-6) {
   const PathArcVertex r = got;
-  EXPECT_NEAR(r.x, want.x, tol);
-  EXPECT_NEAR(r.y, want.y, tol);
-  EXPECT_NEAR(r.z, want.z, tol);
-  EXPECT_NEAR(r.bulge, want.bulge, tol);
+  EXPECT_NEAR(Value(r.x), want.x, tol);
+  EXPECT_NEAR(Value(r.y), want.y, tol);
+  EXPECT_NEAR(Value(r.z), want.z, tol);
+  EXPECT_NEAR(Value(r.bulge), want.bulge, tol);
   if (want.bulge != 0) {
-    EXPECT_NEAR(r.radius, want.radius, tol);
-    EXPECT_NEAR(r.cx, want.cx, tol);
-    EXPECT_NEAR(r.cy, want.cy, tol);
-    EXPECT_NEAR(r.cz, want.cz, tol);
+    EXPECT_NEAR(Value(r.radius), want.radius, tol);
+    EXPECT_NEAR(Value(r.cx), want.cx, tol);
+    EXPECT_NEAR(Value(r.cy), want.cy, tol);
+    EXPECT_NEAR(Value(r.cz), want.cz, tol);
   }
 }
 
@@ -424,12 +427,12 @@ TEST_F(RouteEnds, MovePathEnds) {
         ASSERT_EQ(again->m_points.GetSize(), 3);
         ExpectPoint(again->m_points[0], 1000, 50, 0, 1e-9);
         ExpectPoint(again->m_points[2], 800, 200, 0, 1e-9);
-        EXPECT_NEAR(again->m_vertices[1].radius, 50, 0);
+        EXPECT_EQ(Value(again->m_vertices[1].radius), 50);
       } else {
         ASSERT_EQ(again->m_arcVertices.GetSize(), 4);
         ExpectPoint({again->m_arcVertices[0].x, again->m_arcVertices[0].y, 0}, 1000, 50, 0, 1e-9);
         ExpectPoint({again->m_arcVertices[3].x, again->m_arcVertices[3].y, 0}, 800, 200, 0, 1e-9);
-        EXPECT_NEAR(again->m_arcVertices[1].bulge, t, 0);
+        EXPECT_EQ(Value(again->m_arcVertices[1].bulge), t);
       }
     }
   }
@@ -525,9 +528,9 @@ protected:
   }
   static void ExpectVertex(const PathVertex& v, double x, double y, double z) {
     const PathVertex c = v;
-    EXPECT_NEAR(c.x, x, 1e-9);
-    EXPECT_NEAR(c.y, y, 1e-9);
-    EXPECT_NEAR(c.z, z, 1e-9);
+    EXPECT_NEAR(Value(c.x), x, 1e-9);
+    EXPECT_NEAR(Value(c.y), y, 1e-9);
+    EXPECT_NEAR(Value(c.z), z, 1e-9);
   }
   static void ExpectOrigin(const kyrWorkID& id, double x, double y, double z) {
     const kytyp::PartImage part = *kytyp::HostObjectImage(id)->part;
@@ -594,7 +597,7 @@ TEST_F(EndReset, TwoSegments) {
     ASSERT_EQ(stored.size(), c.stored.size());
     for (size_t i = 0; i < stored.size(); ++i)
       ExpectVertex(stored[i], c.stored[i].x, c.stored[i].y, c.stored[i].z);
-    EXPECT_EQ(stored[1].radius, 50);
+    EXPECT_EQ(Value(stored[1].radius), 50);
   }
 }
 
