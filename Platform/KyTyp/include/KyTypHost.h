@@ -97,6 +97,37 @@ KYTYP_API HWND HostMainWindow();
 // A node of the host database that the browser finds by name and by id.
 KYTYP_API void AddBrowserNode(std::u16string_view name, const DbId& id);
 
+// ---------------------------------------------------------------------------------
+// The host database's styles objects and the drafting standards
+
+// One record of a styles object, as stored.
+struct DbRecordImage {
+  std::u16string name;
+  std::u16string typeName;
+  int standard = 0;
+  std::u16string text;
+  bool operator==(const DbRecordImage&) const = default;
+};
+// The host's database has a styles object under the id of the 3D modelling host
+// (0x50739F31B606BC92), under the fallback id (0x4EB7C0045C6353C2) and under every UID the
+// drafting standards name; AddDbObject adds another (nothing when it exists).
+KYTYP_API void AddDbObject(ULONGLONG id);
+// Appends a record to the object, which is made when it does not exist.
+KYTYP_API void AddDbRecord(ULONGLONG id, const DbRecordImage& record);
+// The object's records in order; nullopt when there is no such object.
+KYTYP_API std::optional<std::vector<DbRecordImage>> DbRecords(ULONGLONG id);
+// The node id of a database node, and back: the 64-bit pattern that DbId carries.
+KYTYP_API DbId DbIdFromBits(ULONGLONG bits);
+// The drafting standards as XML text: a root element holding one element "Standard" per
+// standard, with the attribute "Id" (its number) and a child element "Styles" (the node that
+// getStylesNode answers); a standard whose styles are kept in the database has an element
+// "Specification/SpecificationStylesObject" whose attribute "UID" is the object's id in
+// hexadecimal. False, with the reason in error and the standards unchanged, for a text that is
+// no such XML (a document type declaration is refused).
+KYTYP_API bool SetDraftingStandards(std::u16string_view xml, std::string* error = nullptr);
+// The host's own drafting standards (in force at start and after ResetHost).
+KYTYP_API std::u16string BuiltInDraftingStandards();
+
 // The services behind the globals: an absent one leaves its global null.
 enum class Service {
   Context,

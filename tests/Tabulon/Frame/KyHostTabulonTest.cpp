@@ -70,7 +70,9 @@ TEST(KyHostTabulon, TheExampleSessionStoresSavesAndFindsTheSpecificationAgain) {
                      "log: Error: old specification is stored in document!\n"),
             std::string::npos);
   // Erase leaves the 3D data.
+  // (A new specification's style finds no stored "Simple" and says so in the log.)
   EXPECT_NE(out.find("spc: erase 0x00000000\nspc: none\nspc: a specification\n"
+                     "log: Error! Specification style doesn't contain stream data.\n"
                      "spc: style Simple, document type 0, 3D\n  record 7\n"),
             std::string::npos)
       << out;
@@ -85,7 +87,8 @@ TEST(KyHostTabulon, TheExampleSessionStoresSavesAndFindsTheSpecificationAgain) {
   EXPECT_NE(out.find("sheet \"Layout\"\nsheet \"Notes\"\n"), std::string::npos) << out;
   EXPECT_NE(out.find("sheet \"Data\" (active)\n  Specification data source sheet: int:1\n"), std::string::npos) << out;
   // Newer data: neither getter takes it, both say so, and it stays.
-  const size_t newer = out.find("spc: none\nlog: Error: the specification stored in document {");
+  const size_t newer = out.find("spc: none\nlog: Error! Specification style doesn't contain stream data.\n"
+                                "log: Error: the specification stored in document {");
   ASSERT_NE(newer, std::string::npos) << out;
   EXPECT_NE(out.find("cannot be read (0x8004BA1C); it is left as it is.\nspc: none\nlog: Error:", newer),
             std::string::npos);
