@@ -256,12 +256,24 @@ struct EntityImage {
   std::vector<BYTE> stream;
 };
 
+struct SheetInfo {
+  std::u16string name;
+  std::vector<std::pair<std::u16string, KYRVariant>> properties; // in name order
+  bool active = false;
+};
+
 struct DocumentImage {
   kyrWorkID id;
   std::u16string title;
   std::vector<EntityImage> entities;                                   // in the document's order
   std::vector<std::pair<std::u16string, std::vector<BYTE>>> namedData; // in name order
   std::vector<std::pair<int, KYRVariant>> params;                      // by id
+  // A 3D model (with its model type) or a drawing; its related documents (id and kind); its
+  // sheets in order, one of them active when there are any.
+  bool isModel = false;
+  int modelType = 0;
+  std::vector<std::pair<kyrWorkID, int>> related;
+  std::vector<SheetInfo> sheets;
 };
 
 // A new empty document, which becomes the active one.
@@ -285,21 +297,15 @@ KYTYP_API void CloseAllDocuments();
 // The document's own parameter values.
 KYTYP_API bool SetDocumentParam(const kyrWorkID& document, int id, const KYRVariant& value);
 KYTYP_API bool SetNamedData(const kyrWorkID& document, std::u16string_view name, std::vector<BYTE> bytes);
-// Makes a document a 3D model of the given model type (or a drawing again); not stored
-// with the document.
+// Makes a document a 3D model of the given model type (or a drawing again).
 KYTYP_API bool SetDocumentModel(const kyrWorkID& document, bool isModel, int modelType);
-// Adds a sheet with properties to the document (the first added is the active one); sheets
-// are not stored with the document.
+// Adds a sheet with properties to the document (the first added is the active one).
 KYTYP_API bool AddSheet(const kyrWorkID& document, std::u16string_view name,
                         const std::vector<std::pair<std::u16string, KYRVariant>>& properties);
-struct SheetInfo {
-  std::u16string name;
-  std::vector<std::pair<std::u16string, KYRVariant>> properties; // in name order
-  bool active = false;
-};
 KYTYP_API std::vector<SheetInfo> Sheets(const kyrWorkID& document);
-// Adds a document id (open or not) to the document's related documents; not stored.
-KYTYP_API bool RelateDocument(const kyrWorkID& document, const kyrWorkID& related);
+// Adds a document id (open or not) to the document's related documents of a kind (the flags
+// that IKyDocument::getRelatedDocuments asks with).
+KYTYP_API bool RelateDocument(const kyrWorkID& document, const kyrWorkID& related, int kind = 1);
 KYTYP_API std::optional<std::vector<BYTE>> NamedData(const kyrWorkID& document, std::u16string_view name);
 
 // A host object of a class with parameters, added to the active document under id (a new

@@ -104,7 +104,8 @@ HRESULT Wrap(const std::shared_ptr<Tree>& tree, xmlNodePtr node, IXMLDOMNode** o
 
 class NodeList final : public IXMLDOMNodeList {
 public:
-  NodeList(std::shared_ptr<Tree> tree, std::vector<xmlNodePtr> nodes) : m_tree(std::move(tree)), m_nodes(std::move(nodes)) {}
+  NodeList(std::shared_ptr<Tree> tree, std::vector<xmlNodePtr> nodes)
+      : m_tree(std::move(tree)), m_nodes(std::move(nodes)) {}
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (!out)
       return E_POINTER;
@@ -194,18 +195,11 @@ public:
     if (!type)
       return E_POINTER;
     switch (m_node->type) {
-    case XML_ELEMENT_NODE:
-      *type = NODE_ELEMENT;
-      break;
-    case XML_ATTRIBUTE_NODE:
-      *type = NODE_ATTRIBUTE;
-      break;
+    case XML_ELEMENT_NODE: *type = NODE_ELEMENT; break;
+    case XML_ATTRIBUTE_NODE: *type = NODE_ATTRIBUTE; break;
     case XML_TEXT_NODE:
-    case XML_CDATA_SECTION_NODE:
-      *type = NODE_TEXT;
-      break;
-    default:
-      *type = NODE_INVALID;
+    case XML_CDATA_SECTION_NODE: *type = NODE_TEXT; break;
+    default: *type = NODE_INVALID;
     }
     return S_OK;
   }

@@ -78,15 +78,15 @@ TEST_F(StyleStorageTest, TheStylesObjectByHostAndStandard) {
     bool customStandards;
     ULONGLONG id;
   } cases[] = {
-      {8192, 0, false, k3dObject},         // the 3D modelling host's own, whatever the standard says
-      {8192, 1, false, k3dObject},         //
-      {4096, 0, false, kStandard0Object},  // the current standard's UID
+      {8192, 0, false, k3dObject},        // the 3D modelling host's own, whatever the standard says
+      {8192, 1, false, k3dObject},        //
+      {4096, 0, false, kStandard0Object}, // the current standard's UID
       {4096, 1, false, 0x61C4E2B09A7D3F58ull},
-      {4096, 2, false, kFallbackObject},   // a standard that names no object
-      {4096, 9, false, kFallbackObject},   // no such standard
-      {4096, 3, true, 0x1A},               // the UID as hexadecimal text
-      {4096, 4, true, kFallbackObject},    // an empty UID
-      {4096, 5, true, kFallbackObject},    // a UID that is no number
+      {4096, 2, false, kFallbackObject},         // a standard that names no object
+      {4096, 9, false, kFallbackObject},         // no such standard
+      {4096, 3, true, 0x1A},                     // the UID as hexadecimal text
+      {4096, 4, true, kFallbackObject},          // an empty UID
+      {4096, 5, true, kFallbackObject},          // a UID that is no number
       {8192 | 4096, 0, false, kStandard0Object}, // only exactly the 3D modelling host
   };
   for (const auto& c : cases) {
