@@ -329,10 +329,14 @@ public:
     *result = nullptr;
     if (!m_tree)
       return S_FALSE;
-    Node* top = new Node(m_tree, reinterpret_cast<xmlNodePtr>(m_tree->doc));
-    const HRESULT hr = top->selectSingleNode(query, result);
-    top->Release();
-    return hr;
+    try {
+      Node* top = new Node(m_tree, reinterpret_cast<xmlNodePtr>(m_tree->doc));
+      const HRESULT hr = top->selectSingleNode(query, result);
+      top->Release();
+      return hr;
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
   }
   HRESULT selectNodes(BSTR query, IXMLDOMNodeList** result) override {
     if (!result)
@@ -340,10 +344,14 @@ public:
     *result = nullptr;
     if (!m_tree)
       return E_FAIL;
-    Node* top = new Node(m_tree, reinterpret_cast<xmlNodePtr>(m_tree->doc));
-    const HRESULT hr = top->selectNodes(query, result);
-    top->Release();
-    return hr;
+    try {
+      Node* top = new Node(m_tree, reinterpret_cast<xmlNodePtr>(m_tree->doc));
+      const HRESULT hr = top->selectNodes(query, result);
+      top->Release();
+      return hr;
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
   }
   HRESULT loadXML(BSTR xml, VARIANT_BOOL* ok) override {
     if (ok)
