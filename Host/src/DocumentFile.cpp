@@ -16,7 +16,14 @@ constexpr char kDocumentMagic[8] = {'K', 'Y', 'H', 'O', 'S', 'T', 'D', 'C'};
 constexpr char kSettingsMagic[8] = {'K', 'Y', 'H', 'O', 'S', 'T', 'S', 'T'};
 constexpr size_t kHeaderSize = 16;
 
-enum Chunk : WORD { kHeaderChunk = 1, kEntityChunk = 2, kNamedDataChunk = 3, kParamChunk = 4, kSectionChunk = 5 };
+enum Chunk : WORD {
+  kHeaderChunk = 1,
+  kEntityChunk = 2,
+  kNamedDataChunk = 3,
+  kParamChunk = 4,
+  kSectionChunk = 5,
+  kAdditionsChunk = 6
+};
 
 // A failed read or write, with the message for the caller.
 struct FileError : std::runtime_error {
@@ -284,6 +291,28 @@ std::vector<uint8_t> DocumentBytes(const kytyp::DocumentImage& document) {
     Check(s->writeVariant(value), "a parameter value");
     Check(s->endChunk(), "a parameter");
   }
+  // Files of documents without these read as they did before the chunk existed.
+  if (document.isModel || document.modelType != 0 || !document.related.empty() || !document.sheets.empty()) {
+    Check(s->beginChunk(kAdditionsChunk, 0, 0), "the document kind");
+    Check(s->writeByte(document.isModel ? 1 : 0), "the model flag");
+    Check(s->writeInt(document.modelType), "the model type");
+    Check(s->writeInt(static_cast<LONG>(document.related.size())), "the related document count");
+    for (const auto& [id, kind] : document.related) {
+      Check(s->writeWorkId(id), "a related document");
+      Check(s->writeInt(kind), "a relation kind");
+    }
+    Check(s->writeInt(static_cast<LONG>(document.sheets.size())), "the sheet count");
+    for (const kytyp::SheetInfo& sheet : document.sheets) {
+      Check(s->writeText(sheet.name.c_str()), "a sheet name");
+      Check(s->writeByte(sheet.active ? 1 : 0), "a sheet's active flag");
+      Check(s->writeInt(static_cast<LONG>(sheet.properties.size())), "a sheet's property count");
+      for (const auto& [name, value] : sheet.properties) {
+        Check(s->writeText(name.c_str()), "a sheet property name");
+        Check(s->writeVariant(value), "a sheet property value");
+      }
+    }
+    Check(s->endChunk(), "the document kind");
+  }
   return Wrap(kDocumentMagic, s.get());
 }
 
@@ -355,6 +384,46 @@ kytyp::EntityImage ReadEntity(Reader& r, int index) {
   return entity;
 }
 
+// The model flag and type, related documents and sheets (files before them end earlier).
+void ReadAdditions(Reader& r, kytyp::DocumentImage& result) {
+  // Whatever follows the parameters must be this chunk.
+  r.OpenChunk(kAdditionsChunk, "document kind (unexpected data after the parameters)");
+  const BYTE isModel = r.Byte("model flag");
+  if (isModel > 1)
+    throw FileError("bad model flag: " + std::to_string(isModel));
+  result.isModel = isModel == 1;
+  result.modelType = r.Int("model type");
+  const int related = r.Count("related document count");
+  for (int i = 0; i < related; ++i) {
+    const std::string what = "related document " + std::to_string(i + 1);
+    const kyrWorkID id = r.WorkId(what);
+    result.related.emplace_back(id, r.Int(what + " kind"));
+  }
+  const int sheets = r.Count("sheet count");
+  bool active = false;
+  for (int i = 0; i < sheets; ++i) {
+    const std::string what = "sheet " + std::to_string(i + 1);
+    kytyp::SheetInfo sheet;
+    sheet.name = r.Text(what + " name");
+    const BYTE flag = r.Byte(what + " active flag");
+    if (flag > 1 || (flag == 1 && active))
+      throw FileError("bad " + what + " active flag: " + (flag > 1 ? std::to_string(flag) : "a second active sheet"));
+    active = active || flag == 1;
+    sheet.active = flag == 1;
+    const int properties = r.Count(what + " property count");
+    for (int j = 0; j < properties; ++j) {
+      const std::string field = what + " property " + std::to_string(j + 1);
+      std::u16string name = r.Text(field + " name");
+      KYRVariant value = r.Variant(field + " value");
+      if (!sheet.properties.empty() && !(sheet.properties.back().first < name))
+        throw FileError("bad " + field + ": names out of order or repeated");
+      sheet.properties.emplace_back(std::move(name), std::move(value));
+    }
+    result.sheets.push_back(std::move(sheet));
+  }
+  r.CloseChunk("document kind");
+}
+
 kytyp::DocumentImage DocumentFrom(const std::vector<uint8_t>& bytes) {
   Stream body;
   Unwrap(bytes, kDocumentMagic, "document", body.get());
@@ -399,7 +468,9 @@ kytyp::DocumentImage DocumentFrom(const std::vector<uint8_t>& bytes) {
     result.params.emplace_back(id, std::move(value));
   }
   if (!r.AtEnd())
-    throw FileError("unexpected data after the last parameter");
+    ReadAdditions(r, result);
+  if (!r.AtEnd())
+    throw FileError("unexpected data after the last chunk");
   return result;
 }
 

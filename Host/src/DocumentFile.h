@@ -22,6 +22,11 @@
 //     kind 2 (plug-in object): byte block, what the object's SaveData wrote
 //   per named data item, in name order, chunk (3, 0): text name, byte block data
 //   per parameter, in id order, chunk (4, 0): int id, value
+//   when the document is a model, has related documents or sheets, chunk (6, 0): byte 1 for
+//     a model (else 0), int model type, int related count, per related document: work id,
+//     int kind; int sheet count, per sheet in order: text name, byte 1 for the active sheet
+//     (at most one) else 0, int property count, per property in name order: text name, value.
+//     Files without the chunk (older ones too) hold a drawing without relations or sheets.
 // Settings body:
 //   int section count; per section, in name order, chunk (5, 0): text name, int value
 //   count, per value in name order: text name, byte 1 for an integer (then int) or 0 for

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
@@ -379,7 +380,7 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
         "call KYRUnInit of a loaded plug-in and unload it"}},
       {"echo", {[](Session& s, const std::string& a) { s.out_ << a << '\n'; }, "echo TEXT", "print TEXT"}},
       {"host",
-       {[](Session& s, const std::string& a) { s.Host(a); }, "host kind|type|flags|title|dll V",
+       {[](Session& s, const std::string& a) { s.Host(a); }, "host kind|type|flags|title|dll|standard|standards V",
         "set the host's kind, type, flag word, title or a system library's version"}},
       {"absent",
        {[](Session& s, const std::string& a) { s.ModuleAbsent(a, true); }, "absent MODULE",
@@ -465,6 +466,15 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"sheet-print",
        {[](Session& s, const std::string& a) { s.SheetPrint(a); }, "sheet-print",
         "print the active document's sheets and their properties"}},
+      {"doc-relate",
+       {[](Session& s, const std::string& a) { s.DocRelate(a); }, "doc-relate ID|TITLE KIND",
+        "relate a document (braced id, or the title of an open one) to the active one, of a kind"}},
+      {"db-record",
+       {[](Session& s, const std::string& a) { s.DbRecord(a); }, "db-record NODE NAME TYPE STANDARD TEXT",
+        "add a record to the host database's styles object NODE (hexadecimal id)"}},
+      {"db-print",
+       {[](Session& s, const std::string& a) { s.DbPrint(a); }, "db-print NODE",
+        "print the records of the host database's styles object NODE (hexadecimal id)"}},
       {"part-print",
        {[](Session& s, const std::string& a) { PartPrint(s.out_, a, s.PluginModule(u"ductora")); }, "part-print ID",
         "print a part object: fields, parameters, its path block decoded"}},
@@ -637,8 +647,12 @@ void Session::Host(const std::string& args) {
     kytyp::SetAppTitle(Utf8ToUtf16(value));
   else if (key == "dll")
     DllVersion(value);
+  else if (key == "standard")
+    kytyp::SetCurrentStandard(ParseInt32(value, "drafting standard"));
+  else if (key == "standards")
+    Standards(value);
   else
-    throw ScriptError("host needs kind, type, flags, title or dll, not '" + key + "'");
+    throw ScriptError("host needs kind, type, flags, title, dll, standard or standards, not '" + key + "'");
 }
 
 // "NAME MAJOR.MINOR[.BUILD[.REVISION]]": the version the core reports for a system library;
@@ -750,6 +764,76 @@ void Session::SheetPrint(const std::string&) {
   }
 }
 
+namespace {
+
+// A node id of the host database in hexadecimal digits.
+ULONGLONG ParseNodeId(const std::string& text) {
+  if (text.empty() || text.size() > 16 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    throw ScriptError("'" + text + "' is no node id (up to 16 hexadecimal digits)");
+  return std::stoull(text, nullptr, 16);
+}
+
+} // namespace
+
+// The host's drafting standards from an XML file (UTF-8).
+void Session::Standards(const std::string& path) {
+  if (path.empty())
+    throw ScriptError("host standards needs a file");
+  bool found = false;
+  const std::vector<uint8_t> bytes = ReadBinaryFile(path, found);
+  if (!found)
+    throw ScriptError("cannot open drafting standards '" + path + "'");
+  std::string error;
+  if (!kytyp::SetDraftingStandards(Utf8ToUtf16(std::string(bytes.begin(), bytes.end())), &error))
+    throw ScriptError("cannot take drafting standards '" + path + "': " + error);
+}
+
+void Session::DocRelate(const std::string& args) {
+  const std::vector<Token> tokens = Tokens(args);
+  if (tokens.size() != 2)
+    throw ScriptError("doc-relate needs ID|TITLE KIND");
+  const kyrWorkID active = ActiveDocumentOrFail("doc-relate");
+  std::optional<kyrWorkID> related;
+  if (!tokens[0].text.empty() && tokens[0].text[0] == '{' && !IsText(tokens[0])) {
+    related = kyrWorkID(ParseGuid(tokens[0].text, "document id"));
+  } else {
+    const std::u16string title = Utf8ToUtf16(tokens[0].text);
+    for (const kyrWorkID& id : kytyp::Documents()) {
+      kytyp::DocumentImage image;
+      if (kytyp::ExportDocument(id, image) && image.title == title) {
+        related = id;
+        break;
+      }
+    }
+    if (!related)
+      throw ScriptError("no open document '" + tokens[0].text + "'");
+  }
+  kytyp::RelateDocument(active, *related, ParseInt32(tokens[1].text, "relation kind"));
+}
+
+void Session::DbRecord(const std::string& args) {
+  const std::vector<Token> tokens = Tokens(args);
+  if (tokens.size() != 5)
+    throw ScriptError("db-record needs NODE NAME TYPE STANDARD TEXT");
+  kytyp::DbRecordImage record;
+  record.name = Utf8ToUtf16(tokens[1].text);
+  record.typeName = Utf8ToUtf16(tokens[2].text);
+  record.standard = ParseInt32(tokens[3].text, "drafting standard");
+  record.text = Utf8ToUtf16(tokens[4].text);
+  kytyp::AddDbRecord(ParseNodeId(tokens[0].text), record);
+}
+
+void Session::DbPrint(const std::string& args) {
+  const ULONGLONG node = ParseNodeId(args);
+  const auto records = kytyp::DbRecords(node);
+  if (!records)
+    throw ScriptError("the host database has no styles object " + args);
+  out_ << "db " << Utf16ToUtf8(kytyp::ArgHex(node)) << ": " << records->size() << " records\n";
+  for (const kytyp::DbRecordImage& record : *records)
+    out_ << "  record " << Quoted(record.name) << " type " << Quoted(record.typeName) << " standard "
+         << Utf16ToUtf8(kytyp::ArgHex(static_cast<unsigned>(record.standard))) << ": " << Quoted(record.text) << '\n';
+}
+
 void Session::DocClose(const std::string&) { kytyp::CloseDocument(ActiveDocumentOrFail("doc-close")); }
 
 void Session::DocPrint(const std::string&) {
@@ -785,6 +869,13 @@ void Session::DocPrint(const std::string&) {
     out_ << "  data " << Quoted(name) << ", " << data.size() << " bytes\n";
   for (const auto& [id, value] : image.params)
     out_ << "  param " << id << " = " << Utf16ToUtf8(kytyp::ArgVariant(value)) << '\n';
+  if (image.isModel)
+    out_ << "  model, type " << image.modelType << '\n';
+  for (const auto& [id, kind] : image.related)
+    out_ << "  related " << Utf16ToUtf8(kytyp::ArgGuid(id.id)) << " kind " << kind << '\n';
+  for (const kytyp::SheetInfo& sheet : image.sheets)
+    out_ << "  sheet " << Quoted(sheet.name) << (sheet.active ? " (active)" : "") << ", " << sheet.properties.size()
+         << " properties\n";
 }
 
 void Session::DocParam(const std::string& args) {

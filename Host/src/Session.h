@@ -68,6 +68,10 @@ private:
   void DocClose(const std::string& args);
   void DocModel(const std::string& args);
   void SheetAdd(const std::string& args);
+  void DocRelate(const std::string& args);
+  void DbRecord(const std::string& args);
+  void DbPrint(const std::string& args);
+  void Standards(const std::string& path);
   void SheetPrint(const std::string& args);
   void DocPrint(const std::string& args);
   void DocParam(const std::string& args);

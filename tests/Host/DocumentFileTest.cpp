@@ -372,6 +372,121 @@ TEST(DocumentFile, HostObjectChunkMinors) {
 
 // The document seeds of fuzz_kyhost_document are what the writer makes (and what it made
 // before the part fields came, minor 0). Set KY_UPDATE_SEEDS=1 to write them afresh.
+// A 3D model with relations and sheets (what the additions chunk keeps).
+DocumentImage ModelDocument() {
+  DocumentImage doc;
+  doc.id = Id(0x31);
+  doc.title = u"Model";
+  doc.namedData = {{u"KYRSpecification", {1, 2}}};
+  doc.isModel = true;
+  doc.modelType = 4;
+  doc.related = {{Id(0x41), 1}, {Id(0x42, 3), 2}};
+  doc.sheets = {
+      {u"Layout", {}, false},
+      {u"Data", {{u"Specification data source sheet", KYRVariant(1)}, {u"Title", KYRVariant(u"Лист")}}, true}};
+  return doc;
+}
+
+void ExpectSameAdditions(const DocumentImage& a, const DocumentImage& b) {
+  EXPECT_EQ(a.isModel, b.isModel);
+  EXPECT_EQ(a.modelType, b.modelType);
+  ASSERT_EQ(a.related.size(), b.related.size());
+  for (size_t i = 0; i < a.related.size(); ++i) {
+    EXPECT_EQ(a.related[i].first, b.related[i].first);
+    EXPECT_EQ(a.related[i].first.subId, b.related[i].first.subId);
+    EXPECT_EQ(a.related[i].second, b.related[i].second);
+  }
+  ASSERT_EQ(a.sheets.size(), b.sheets.size());
+  for (size_t i = 0; i < a.sheets.size(); ++i) {
+    EXPECT_EQ(a.sheets[i].name, b.sheets[i].name);
+    EXPECT_EQ(a.sheets[i].active, b.sheets[i].active);
+    ASSERT_EQ(a.sheets[i].properties.size(), b.sheets[i].properties.size());
+    for (size_t j = 0; j < a.sheets[i].properties.size(); ++j) {
+      EXPECT_EQ(a.sheets[i].properties[j].first, b.sheets[i].properties[j].first);
+      EXPECT_TRUE(a.sheets[i].properties[j].second == b.sheets[i].properties[j].second);
+    }
+  }
+}
+
+TEST(DocumentFile, ModelRelationsAndSheetsRoundTrip) {
+  const DocumentImage doc = ModelDocument();
+  const std::vector<uint8_t> bytes = Write(doc);
+  DocumentImage read;
+  std::string error;
+  ASSERT_TRUE(kyhost::ReadDocumentFile(bytes, read, error)) << error;
+  ExpectSame(doc, read);
+  ExpectSameAdditions(doc, read);
+  EXPECT_EQ(Write(read), bytes);
+  // A drawing without them is written as files were before: the older layout, which reads as a
+  // drawing without relations or sheets.
+  DocumentImage plain = doc;
+  plain.isModel = false;
+  plain.modelType = 0;
+  plain.related.clear();
+  plain.sheets.clear();
+  const std::vector<uint8_t> older = Write(plain);
+  EXPECT_LT(older.size(), bytes.size());
+  ASSERT_TRUE(kyhost::ReadDocumentFile(older, read, error)) << error;
+  ExpectSameAdditions(plain, read);
+  // Every cut of the newer file fails cleanly, but the one right before the additions chunk,
+  // which is the older file.
+  for (size_t size = 17; size < bytes.size(); ++size) {
+    if (size == older.size())
+      continue;
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+    const uint32_t length = static_cast<uint32_t>(size - 16);
+    for (int k = 0; k < 4; ++k)
+      cut[12 + k] = static_cast<uint8_t>(length >> (8 * k));
+    EXPECT_NE(ReadError(cut), "(read)") << size;
+  }
+}
+
+TEST(DocumentFile, AdditionsTheReaderRefuses) {
+  // The additions chunk after an empty document, written by hand.
+  auto additions = [](BYTE model, std::vector<BYTE> activeFlags, bool propertiesInOrder, int relatedCount,
+                      bool trailing) {
+    return FileWithBody("KYHOSTDC", 1, Body([&](IKyrStream* s) {
+                          Header(s, 0, 0, 0);
+                          s->beginChunk(6, 0, 0);
+                          s->writeByte(model);
+                          s->writeInt(4);
+                          s->writeInt(relatedCount);
+                          if (relatedCount > 0) {
+                            s->writeWorkId(Id(5));
+                            s->writeInt(1);
+                          }
+                          s->writeInt(static_cast<LONG>(activeFlags.size()));
+                          for (BYTE flag : activeFlags) {
+                            s->writeText(u"S");
+                            s->writeByte(flag);
+                            s->writeInt(2);
+                            s->writeText(propertiesInOrder ? u"A" : u"B");
+                            s->writeVariant(KYRVariant(1));
+                            s->writeText(propertiesInOrder ? u"B" : u"A");
+                            s->writeVariant(KYRVariant(2));
+                          }
+                          s->endChunk();
+                          if (trailing)
+                            s->writeInt(0);
+                        }));
+  };
+  EXPECT_EQ(ReadError(additions(1, {0, 1}, true, 1, false)), "(read)");
+  const struct {
+    std::vector<uint8_t> file;
+    const char* expected;
+  } cases[] = {
+      {additions(2, {0, 1}, true, 1, false), "bad model flag: 2"},
+      {additions(1, {1, 1}, true, 1, false), "a second active sheet"},
+      {additions(1, {0, 3}, true, 1, false), "sheet 2 active flag: 3"},
+      {additions(1, {1}, false, 1, false), "names out of order or repeated"},
+      {additions(1, {1}, true, -1, false), "negative count"},
+      {additions(1, {1}, true, 5, false), "bad related document 2"},
+      {additions(1, {1}, true, 1, true), "unexpected data after the last chunk"},
+  };
+  for (const auto& c : cases)
+    EXPECT_NE(ReadError(c.file).find(c.expected), std::string::npos) << c.expected << ": " << ReadError(c.file);
+}
+
 TEST(DocumentFile, FuzzSeedsAreWriterOutput) {
   DocumentImage hostObjects = RichDocument();
   hostObjects.entities.pop_back(); // no plug-in object
@@ -400,6 +515,7 @@ TEST(DocumentFile, FuzzSeedsAreWriterOutput) {
       {"document_truncated", truncated},
       {"document_version2", version2},
       {"document_part_minor0", FileWithBody("KYHOSTDC", 1, minor0)},
+      {"document_model_sheets", Write(ModelDocument())},
   };
   const std::string folder = std::string(KY_SOURCE_DIR) + "/fuzz/corpus/fuzz_kyhost_document/";
   const bool update = std::getenv("KY_UPDATE_SEEDS") != nullptr;

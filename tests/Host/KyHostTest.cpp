@@ -61,6 +61,17 @@ TEST_F(KyHostTest, GoodScriptLoadsAndUnloadsThePlugin) {
   EXPECT_EQ(r.err, "");
 }
 
+TEST_F(KyHostTest, DraftingStandardsThatAreNoXmlAreRefused) {
+  const std::string path = (dir_ / "standards.xml").string();
+  std::ofstream(path) << "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>";
+  RunResult r = Run("host standards " + path + "\n");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("cannot take drafting standards '" + path +
+                       "': not well-formed XML, or XML with a document type declaration"),
+            std::string::npos)
+      << r.err;
+}
+
 TEST_F(KyHostTest, ScriptErrorsNameFileAndLineAndExitWithTwo) {
   struct Case {
     const char* script;
@@ -73,6 +84,13 @@ TEST_F(KyHostTest, ScriptErrorsNameFileAndLineAndExitWithTwo) {
       {"load KyHostFixture\nload KyHostFixture\n", 2, "plug-in 'KyHostFixture' is already loaded"},
       {"load\n", 1, "load needs a plug-in path"},
       {"load KyCore\n", 1, "'KyCore' has no KYRInit: not a plug-in"},
+      {"db-record A11CE Name Type 0\n", 1, "db-record needs NODE NAME TYPE STANDARD TEXT"},
+      {"db-record A11CE Name Type x \"t\"\n", 1, "'x' is no drafting standard"},
+      {"db-print 12345678901234567\n", 1, "'12345678901234567' is no node id (up to 16 hexadecimal digits)"},
+      {"db-print 77\n", 1, "the host database has no styles object 77"},
+      {"host standards /nonexistent/standards.xml\n", 1, "cannot open drafting standards '/nonexistent/standards.xml'"},
+      {"doc-new A\ndoc-relate \"Nope\" 1\n", 2, "no open document 'Nope'"},
+      {"doc-new A\ndoc-relate {zz} 1\n", 2, "'{zz}' is no document id (a braced GUID)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -314,7 +332,7 @@ TEST_F(KyHostTest, ServiceActionErrorsNameFileAndLine) {
       {"answer box maybe\n", "'maybe' is no message box answer"},
       {"answer pick p=1,2\n", "bad answer pick 'p=1,2'"},
       {"answer shrug\n", "answer needs box, dialog, pick"},
-      {"host colour 5\n", "host needs kind, type, flags, title or dll"},
+      {"host colour 5\n", "host needs kind, type, flags, title, dll, standard or standards"},
       {"host dll\n", "host dll needs a file name and a version"},
       {"host dll comctl32.dll 6\n", "'6' is no version"},
       {"host dll comctl32.dll 6.0.0.0.1\n", "is no version"},

@@ -24,6 +24,7 @@
 #include <KyrWorkId.h>
 #include <kyrWorkID.h>
 #include <kyrtempl.h>
+#include <msxml2.h>
 
 class EntityParamArray;
 class KyrNamedValueList;
@@ -57,6 +58,9 @@ KYTYP_DEFINE_IID(IID_IKyInput, 0x16);
 KYTYP_DEFINE_IID(IID_IKyPreviewEntity, 0x21);
 KYTYP_DEFINE_IID(IID_IKyPropertyAccess, 0x17);
 KYTYP_DEFINE_IID(IID_IKySheet, 0x18);
+KYTYP_DEFINE_IID(IID_IKyDbObject, 0x19);
+KYTYP_DEFINE_IID(IID_IKyDbRecordList, 0x1A);
+KYTYP_DEFINE_IID(IID_IKyDbRecord, 0x1B);
 #undef KYTYP_DEFINE_IID
 
 // The host's calculator registry: a host object of this class, and its interface of the
@@ -148,6 +152,47 @@ struct IKyDbNode : IUnknown {
 
 protected:
   ~IKyDbNode() = default;
+};
+
+// A record of a database object: a name, a type name, a drafting standard and a text. What
+// the setters change is kept by commit; a record that addItem made is stored by its first
+// commit.
+struct IKyDbRecord : IUnknown {
+  virtual HRESULT getName(KyrStringW* name) = 0;
+  virtual HRESULT setName(const WCHAR* name) = 0;
+  virtual HRESULT getTypeName(KyrStringW* typeName) = 0;
+  virtual int getStandard() = 0;
+  virtual HRESULT setStandard(int standard) = 0;
+  virtual HRESULT getText(KyrStringW* text) = 0;
+  virtual HRESULT setText(const WCHAR* text) = 0;
+  // Stores the record; E_FAIL when it was erased meanwhile.
+  virtual HRESULT commit() = 0;
+  // Removes the record from its object (S_OK also for a record never committed).
+  virtual HRESULT erase() = 0;
+
+protected:
+  ~IKyDbRecord() = default;
+};
+
+// The records of a database object, in the object's order at the time of the call.
+struct IKyDbRecordList : IUnknown {
+  virtual int getCount() = 0;
+  // The record at index with a reference; E_INVALIDARG (null) out of range.
+  virtual HRESULT getItem(int index, IKyDbRecord** record) = 0;
+  // A new record of the object, not stored before its commit.
+  virtual HRESULT addItem(IKyDbRecord** record) = 0;
+
+protected:
+  ~IKyDbRecordList() = default;
+};
+
+// A database object holding records (the styles object of a drafting standard).
+struct IKyDbObject : IKyDbNode {
+  // Its records (kind -1: all, flags 0).
+  virtual HRESULT getChildren(int kind, DWORD flags, IKyDbRecordList** list) = 0;
+
+protected:
+  ~IKyDbObject() = default;
 };
 
 // A settings section of the host: named integers and texts that outlive the session.
@@ -511,6 +556,9 @@ protected:
 struct IKyStyleManager : IUnknown {
   // The id of the current drafting standard.
   virtual int getCurrentStandard() = 0;
+  // The element that describes the styles of a drafting standard in the host's drafting
+  // standards (flags 1: the current standard), with a reference; null when there is none.
+  virtual IXMLDOMNode* getStylesNode(int flags) = 0;
 
 protected:
   ~IKyStyleManager() = default;

@@ -97,6 +97,37 @@ KYTYP_API HWND HostMainWindow();
 // A node of the host database that the browser finds by name and by id.
 KYTYP_API void AddBrowserNode(std::u16string_view name, const DbId& id);
 
+// ---------------------------------------------------------------------------------
+// The host database's styles objects and the drafting standards
+
+// One record of a styles object, as stored.
+struct DbRecordImage {
+  std::u16string name;
+  std::u16string typeName;
+  int standard = 0;
+  std::u16string text;
+  bool operator==(const DbRecordImage&) const = default;
+};
+// The host's database has a styles object under the id of the 3D modelling host
+// (0x50739F31B606BC92), under the fallback id (0x4EB7C0045C6353C2) and under every UID the
+// drafting standards name; AddDbObject adds another (nothing when it exists).
+KYTYP_API void AddDbObject(ULONGLONG id);
+// Appends a record to the object, which is made when it does not exist.
+KYTYP_API void AddDbRecord(ULONGLONG id, const DbRecordImage& record);
+// The object's records in order; nullopt when there is no such object.
+KYTYP_API std::optional<std::vector<DbRecordImage>> DbRecords(ULONGLONG id);
+// The node id of a database node, and back: the 64-bit pattern that DbId carries.
+KYTYP_API DbId DbIdFromBits(ULONGLONG bits);
+// The drafting standards as XML text: a root element holding one element "Standard" per
+// standard, with the attribute "Id" (its number) and a child element "Styles" (the node that
+// getStylesNode answers); a standard whose styles are kept in the database has an element
+// "Specification/SpecificationStylesObject" whose attribute "UID" is the object's id in
+// hexadecimal. False, with the reason in error and the standards unchanged, for a text that is
+// no such XML (a document type declaration is refused).
+KYTYP_API bool SetDraftingStandards(std::u16string_view xml, std::string* error = nullptr);
+// The host's own drafting standards (in force at start and after ResetHost).
+KYTYP_API std::u16string BuiltInDraftingStandards();
+
 // The services behind the globals: an absent one leaves its global null.
 enum class Service {
   Context,
@@ -229,12 +260,24 @@ struct EntityImage {
   std::vector<BYTE> stream;
 };
 
+struct SheetInfo {
+  std::u16string name;
+  std::vector<std::pair<std::u16string, KYRVariant>> properties; // in name order
+  bool active = false;
+};
+
 struct DocumentImage {
   kyrWorkID id;
   std::u16string title;
   std::vector<EntityImage> entities;                                   // in the document's order
   std::vector<std::pair<std::u16string, std::vector<BYTE>>> namedData; // in name order
   std::vector<std::pair<int, KYRVariant>> params;                      // by id
+  // A 3D model (with its model type) or a drawing; its related documents (id and kind); its
+  // sheets in order, one of them active when there are any.
+  bool isModel = false;
+  int modelType = 0;
+  std::vector<std::pair<kyrWorkID, int>> related;
+  std::vector<SheetInfo> sheets;
 };
 
 // A new empty document, which becomes the active one.
@@ -258,21 +301,15 @@ KYTYP_API void CloseAllDocuments();
 // The document's own parameter values.
 KYTYP_API bool SetDocumentParam(const kyrWorkID& document, int id, const KYRVariant& value);
 KYTYP_API bool SetNamedData(const kyrWorkID& document, std::u16string_view name, std::vector<BYTE> bytes);
-// Makes a document a 3D model of the given model type (or a drawing again); not stored
-// with the document.
+// Makes a document a 3D model of the given model type (or a drawing again).
 KYTYP_API bool SetDocumentModel(const kyrWorkID& document, bool isModel, int modelType);
-// Adds a sheet with properties to the document (the first added is the active one); sheets
-// are not stored with the document.
+// Adds a sheet with properties to the document (the first added is the active one).
 KYTYP_API bool AddSheet(const kyrWorkID& document, std::u16string_view name,
                         const std::vector<std::pair<std::u16string, KYRVariant>>& properties);
-struct SheetInfo {
-  std::u16string name;
-  std::vector<std::pair<std::u16string, KYRVariant>> properties; // in name order
-  bool active = false;
-};
 KYTYP_API std::vector<SheetInfo> Sheets(const kyrWorkID& document);
-// Adds a document id (open or not) to the document's related documents; not stored.
-KYTYP_API bool RelateDocument(const kyrWorkID& document, const kyrWorkID& related);
+// Adds a document id (open or not) to the document's related documents of a kind (the flags
+// that IKyDocument::getRelatedDocuments asks with).
+KYTYP_API bool RelateDocument(const kyrWorkID& document, const kyrWorkID& related, int kind = 1);
 KYTYP_API std::optional<std::vector<BYTE>> NamedData(const kyrWorkID& document, std::u16string_view name);
 
 // A host object of a class with parameters, added to the active document under id (a new

@@ -2,6 +2,7 @@
 
 #include "Style/SpcStyleExports.h"
 
+#include "Style/SpcStyleStorage.h"
 #include "Style/SpecificationStyle.h"
 
 ISpecificationStyle* CreateSpcStyle() {
@@ -13,8 +14,8 @@ ISpecificationStyle* CreateSpcStyle() {
   }
 }
 
+// The binders serve code of this library, where both exports live: they call them directly and
+// so never look a library up by name or load one, whatever module they are given.
 ISpecificationStyle* CallCreateSpcStyle(HINSTANCE /*module*/) { return CreateSpcStyle(); }
 
-// Named styles are kept in the host database; this plug-in does not read that storage yet, so no
-// name finds a stored style and callers build the defaults.
-ISpecificationStyle* CallLoadStyle(const WCHAR* /*name*/, HINSTANCE /*module*/) { return nullptr; }
+ISpecificationStyle* CallLoadStyle(const WCHAR* name, HINSTANCE /*module*/) { return LoadStyle(name); }

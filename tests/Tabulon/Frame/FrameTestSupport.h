@@ -36,10 +36,12 @@ protected:
       lines.push_back(kytyp::FormatHostCall(call));
     return lines;
   }
+  // The host's log lines, but for the line of a new style that finds no stored style of its
+  // type (the style storage is empty in these tests; its own tests check that line).
   static std::vector<std::u16string> LogLines() {
     std::vector<std::u16string> lines;
     for (const kytyp::HostMessage& message : kytyp::TakeHostMessages())
-      if (message.kind == "log")
+      if (message.kind == "log" && message.text != u"Error! Specification style doesn't contain stream data.")
         lines.push_back(message.text);
     return lines;
   }

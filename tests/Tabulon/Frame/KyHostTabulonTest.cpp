@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -19,10 +20,14 @@ std::string TabulonSection(const fs::path& dir) {
   const size_t start = script.find("# ---- Tabulon");
   EXPECT_NE(start, std::string::npos);
   script = script.substr(start);
-  const std::string example = "/tmp/kyhost-tabulon-example.kyd";
-  const std::string mine = (dir / "tabulon.kyd").string();
-  for (size_t at = script.find(example); at != std::string::npos; at = script.find(example, at + mine.size()))
-    script.replace(at, example.size(), mine);
+  const std::pair<std::string, std::string> paths[] = {
+      {"/tmp/kyhost-tabulon-example.kyd", (dir / "tabulon.kyd").string()},
+      {"/tmp/kyhost-tabulon-related.kyd", (dir / "related.kyd").string()},
+      {"examples/drafting-standards.xml", (fs::path(KY_SOURCE_DIR) / "examples" / "drafting-standards.xml").string()},
+  };
+  for (const auto& [example, mine] : paths)
+    for (size_t at = script.find(example); at != std::string::npos; at = script.find(example, at + mine.size()))
+      script.replace(at, example.size(), mine);
   return script;
 }
 
@@ -70,7 +75,9 @@ TEST(KyHostTabulon, TheExampleSessionStoresSavesAndFindsTheSpecificationAgain) {
                      "log: Error: old specification is stored in document!\n"),
             std::string::npos);
   // Erase leaves the 3D data.
+  // (A new specification's style finds no stored "Simple" and says so in the log.)
   EXPECT_NE(out.find("spc: erase 0x00000000\nspc: none\nspc: a specification\n"
+                     "log: Error! Specification style doesn't contain stream data.\n"
                      "spc: style Simple, document type 0, 3D\n  record 7\n"),
             std::string::npos)
       << out;
@@ -85,11 +92,36 @@ TEST(KyHostTabulon, TheExampleSessionStoresSavesAndFindsTheSpecificationAgain) {
   EXPECT_NE(out.find("sheet \"Layout\"\nsheet \"Notes\"\n"), std::string::npos) << out;
   EXPECT_NE(out.find("sheet \"Data\" (active)\n  Specification data source sheet: int:1\n"), std::string::npos) << out;
   // Newer data: neither getter takes it, both say so, and it stays.
-  const size_t newer = out.find("spc: none\nlog: Error: the specification stored in document {");
+  const size_t newer = out.find("spc: none\nlog: Error! Specification style doesn't contain stream data.\n"
+                                "log: Error: the specification stored in document {");
   ASSERT_NE(newer, std::string::npos) << out;
   EXPECT_NE(out.find("cannot be read (0x8004BA1C); it is left as it is.\nspc: none\nlog: Error:", newer),
             std::string::npos);
   EXPECT_NE(out.find("data \"KYRSpecification\": 0B0800000000000000\n", newer), std::string::npos);
+
+  // A "Simple" style stored in the older hex form in the fallback styles object (the current
+  // standard names none) is taken by a new specification: no log line about missing data.
+  EXPECT_NE(out.find("db 0x4EB7C0045C6353C2: 2 records\n  record \"Simple\" type \"SpecificationStyle\" standard 0x0: "
+                     "\"xyz43 0A000000"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("  record \"Notes\" type \"DataStorage\" standard 0x0: \"not a style\"\n"
+                     "spc: a specification\nspc: style Simple, document type 0\nspc: released\n"),
+            std::string::npos)
+      << out;
+  // Standards from a file: standard 0's object is empty, so the defaults are built and the log says so.
+  EXPECT_NE(out.find("db 0xA11CE: 0 records\nspc: a specification\n"
+                     "log: Error! Specification style doesn't contain stream data.\n"),
+            std::string::npos)
+      << out;
+  // The relation and the sheets come back from the document file.
+  const size_t reopened2 = out.find("document \"Platform drawing\"\n  related {");
+  ASSERT_NE(reopened2, std::string::npos) << out;
+  EXPECT_NE(out.find("} kind 1\n  sheet \"Data\" (active), 1 properties\nsheet \"Data\" (active)\n"
+                     "  Specification data source sheet: int:1\n",
+                     reopened2),
+            std::string::npos)
+      << out;
 }
 
 } // namespace

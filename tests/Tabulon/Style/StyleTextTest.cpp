@@ -93,6 +93,7 @@ TEST_F(StyleTextTest, AStreamTextGivesTheStyleBack) {
   source.Attach(CreateSpcStyle());
   source->InitForDocumentType(SPC_DOC_GROUP_A);
   source->SetName(u"Mine");
+  kytyp::TakeHostMessages(); // no stored style of the type: the defaults, with the log line
   MComQIPtr<IKyrStream, &IID_IKyrStream> stream;
   kyrCreateStream(stream, 0);
   source->Write(stream);

@@ -168,6 +168,13 @@ HRESULT ApplyColumns(HWND list, const std::u16string& text);
 // A text or integer of a settings section; null when there is none.
 const Setting* FindSetting(const std::u16string& section, const WCHAR* name);
 
+// The styles object of the host database with that id (with a reference), or null; the
+// Styles element of a drafting standard (with a reference), or null; the database and the
+// standards back to their start (StyleDb.cpp).
+IKyDbNode* OpenDbObject(const DbId& id);
+IXMLDOMNode* StylesNodeOf(int standard);
+void ResetStyleDb();
+
 // Whether code at address lies in module.
 bool InModule(const void* address, HMODULE module);
 

@@ -238,8 +238,9 @@ public:
   HRESULT getRelatedDocuments(KyrArray<kyrWorkID>& ids, int flags) override {
     Record("IKyDocument::getRelatedDocuments", {ArgInt(flags)});
     ids.RemoveAll();
-    for (const kyrWorkID& id : m_related)
-      ids.Add(id);
+    for (const auto& [id, kind] : m_related)
+      if (kind == flags)
+        ids.Add(id);
     return S_OK;
   }
   bool isModelDocument() override {
@@ -310,8 +311,8 @@ public:
   std::map<int, KYRVariant> m_params;
   bool m_isModel = false;
   int m_modelType = 0;
-  std::vector<kyrWorkID> m_related;
-  std::vector<HostSheet*> m_sheets; // one reference each
+  std::vector<std::pair<kyrWorkID, int>> m_related; // id and kind
+  std::vector<HostSheet*> m_sheets;                 // one reference each
   size_t m_activeSheet = 0;
 
 private:
@@ -700,6 +701,14 @@ kyrWorkID ImportDocument(const DocumentImage& image, std::vector<std::u16string>
     document->m_namedData[name] = bytes;
   for (const auto& [param, value] : image.params)
     document->m_params[param] = value;
+  document->m_isModel = image.isModel;
+  document->m_modelType = image.modelType;
+  document->m_related = image.related;
+  for (const SheetInfo& sheet : image.sheets) {
+    if (sheet.active)
+      document->m_activeSheet = document->m_sheets.size();
+    document->AddSheet(sheet.name, {sheet.properties.begin(), sheet.properties.end()});
+  }
   for (const EntityImage& stored : image.entities) {
     HostDocument::Entry entry;
     entry.id = stored.id;
@@ -740,6 +749,10 @@ bool ExportDocument(const kyrWorkID& documentId, DocumentImage& image, std::u16s
     result.namedData.emplace_back(name, bytes);
   for (const auto& [param, value] : document->m_params)
     result.params.emplace_back(param, value);
+  result.isModel = document->m_isModel;
+  result.modelType = document->m_modelType;
+  result.related = document->m_related;
+  result.sheets = Sheets(documentId);
   image = std::move(result);
   return true;
 }
@@ -826,11 +839,11 @@ std::vector<SheetInfo> Sheets(const kyrWorkID& documentId) {
   return sheets;
 }
 
-bool RelateDocument(const kyrWorkID& documentId, const kyrWorkID& related) {
+bool RelateDocument(const kyrWorkID& documentId, const kyrWorkID& related, int kind) {
   HostDocument* document = FindDocument(documentId);
   if (!document)
     return false;
-  document->m_related.push_back(related);
+  document->m_related.emplace_back(related, kind);
   return true;
 }
 

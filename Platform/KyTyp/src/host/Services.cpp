@@ -158,6 +158,8 @@ public:
   }
   IKyDbNode* openNodeById(IKyDbNode* parent, const DbId& id, DWORD flags) override {
     Record("IKyBrowser::openNodeById", {ArgPointer(parent), ArgDouble(id.AsDouble()), ArgHex(flags)});
+    if (IKyDbNode* object = OpenDbObject(id))
+      return object;
     for (const auto& [nodeName, nodeId] : GetState().browserNodes)
       if (nodeId == id)
         return new DbNode(nodeName, nodeId);
@@ -214,6 +216,10 @@ public:
   int getCurrentStandard() override {
     Record("IKyStyleManager::getCurrentStandard", {});
     return GetState().setup.currentStandard;
+  }
+  IXMLDOMNode* getStylesNode(int flags) override {
+    Record("IKyStyleManager::getStylesNode", {ArgHex(static_cast<DWORD>(flags))});
+    return StylesNodeOf(GetState().setup.currentStandard);
   }
 };
 
@@ -345,6 +351,7 @@ void ResetHost() {
   state = State();
   state.mainWindow = window;
   ResetAssemblies();
+  ResetStyleDb();
   kycore::ResetDllVersions();
   PublishGlobals();
 }
