@@ -40,6 +40,7 @@ std::mutex gMutex;
 std::set<std::u16string> gAbsent;      // folded stems
 std::multimap<HMODULE, void*> gLoaded; // loader handles taken by LoadLibrary, released by FreeLibrary
 std::set<HMODULE> gAttached;           // modules whose entry routine ran for process attach
+std::set<HMODULE> gDetached;           // modules given their detach call that may still be mapped
 std::atomic<HINSTANCE> gResourceModule{nullptr};
 std::atomic<LANGID> gUILanguage{kEnglish};
 std::atomic<DWORD> gDefaultDirectories{0}; // SetDefaultDllDirectories
@@ -244,11 +245,16 @@ HMODULE Open(const std::string& file) {
     dlclose(handle);
     return Fail(ERROR_MOD_NOT_FOUND);
   }
+  bool detached = false;
   {
     std::lock_guard lock(gMutex);
     gLoaded.emplace(base, handle);
+    detached = gDetached.erase(base) == 1;
   }
-  if (!present) {
+  // A module freed to its last reference had its detach call; the system loader may keep it
+  // mapped all the same (unique symbols pin it), and on Windows it would be loaded anew, so
+  // it is attached again.
+  if (!present || detached) {
     // Static initialisers ran inside dlopen; the entry routine follows, as on Windows.
     if (EntryRoutine entry = EntryOf(base))
       entry(reinterpret_cast<HINSTANCE>(base), DLL_PROCESS_ATTACH, nullptr);
@@ -375,6 +381,8 @@ BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
     void* handle = it->second;
     gLoaded.erase(it);
     const bool last = gLoaded.count(hLibModule) == 0 && gAttached.erase(hLibModule) == 1;
+    if (last)
+      gDetached.insert(hLibModule);
     lock.unlock();
     // The entry routine sees the detach before the static destructors run inside dlclose.
     if (last)

@@ -4,6 +4,18 @@
 extern "C" {
 __declspec(dllexport) int gKyWinTestValue = 4242;
 __declspec(dllexport) int KyWinTestAdd(int a, int b) { return a + b; }
+
+// How often the layer gave this module its attach and detach calls.
+__declspec(dllexport) int gKyWinTestAttaches = 0;
+__declspec(dllexport) int gKyWinTestDetaches = 0;
+
+__declspec(dllexport) BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH)
+    ++gKyWinTestAttaches;
+  else if (reason == DLL_PROCESS_DETACH)
+    ++gKyWinTestDetaches;
+  return TRUE;
+}
 }
 
 // Ordinal 9 names a symbol the module does not have.

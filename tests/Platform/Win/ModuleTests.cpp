@@ -123,6 +123,28 @@ TEST_F(WinModuleTest, BareNamesAreAlsoSearchedInTheCurrentFolder) {
   fs::remove_all(dir);
 }
 
+// KyWinTestPlain links KyWinTestModule, so the module stays mapped after its own last
+// FreeLibrary; loading it again must still attach it again, as a fresh load on Windows would.
+TEST_F(WinModuleTest, AModuleFreedAndLoadedAgainIsAttachedAgain) {
+  const auto* attaches = reinterpret_cast<const int*>(GetProcAddress(module_, "gKyWinTestAttaches"));
+  const auto* detaches = reinterpret_cast<const int*>(GetProcAddress(module_, "gKyWinTestDetaches"));
+  ASSERT_NE(attaches, nullptr);
+  ASSERT_NE(detaches, nullptr);
+  const int attachedBefore = *attaches;
+  const int detachedBefore = *detaches;
+  HMODULE second = LoadLibraryA("KyWinTestModule.dll");
+  EXPECT_EQ(second, module_);
+  EXPECT_TRUE(FreeLibrary(second));
+  EXPECT_EQ(*attaches, attachedBefore) << "a second reference is no new load";
+  EXPECT_EQ(*detaches, detachedBefore) << "nor is its release the last";
+
+  ASSERT_TRUE(FreeLibrary(module_));
+  EXPECT_EQ(*detaches, detachedBefore + 1);
+  module_ = LoadLibraryA("KyWinTestModule.dll");
+  ASSERT_NE(module_, nullptr);
+  EXPECT_EQ(*attaches, attachedBefore + 1);
+}
+
 TEST_F(WinModuleTest, FreeLibraryOfUnknownHandleFails) {
   int local = 0;
   SetLastError(0);
