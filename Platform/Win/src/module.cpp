@@ -310,6 +310,8 @@ HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName) { return LoadLibraryExW(lpLib
 HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE, DWORD dwFlags) {
   if (!lpLibFileName || !*lpLibFileName)
     return Fail(ERROR_MOD_NOT_FOUND);
+  if (dwFlags & (LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE))
+    return LoadDataImage(lpLibFileName);
   const std::u16string stem = Stem(View(lpLibFileName));
   if (IsAbsent(stem))
     return Fail(ERROR_MOD_NOT_FOUND);
@@ -369,6 +371,8 @@ BOOL WINAPI SetDefaultDllDirectories(DWORD DirectoryFlags) {
 }
 
 BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
+  if (FreeDataImage(hLibModule))
+    return TRUE;
   std::unique_lock lock(gMutex);
   auto it = gLoaded.find(hLibModule);
   if (it != gLoaded.end()) {
