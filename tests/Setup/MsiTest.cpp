@@ -84,6 +84,13 @@ TEST_F(MsiTest, PackagesReadAsMsiinfoReadsThem) {
     GetProductInfo() = ProductInfo{};
     EXPECT_FALSE(ReadMsiProperties(U16(Fixture(name)))) << name;
   }
+  // A package that makes libmsi read through a null pointer (found by fuzzing) is refused, and
+  // the test process lives on.
+  EXPECT_FALSE(ReadMsiProperties(U16(std::string(KY_SOURCE_DIR) + "/tests/Setup/msi/malformed.msi")));
+  bool advertisedMalformed = false;
+  int relationMalformed = 0;
+  EXPECT_FALSE(QueryInstalledProduct(U16(std::string(KY_SOURCE_DIR) + "/tests/Setup/msi/malformed.msi"),
+                                     advertisedMalformed, relationMalformed));
   // The values read before the failing one stay.
   GetProductInfo() = ProductInfo{};
   EXPECT_FALSE(ReadMsiProperties(U16(Fixture("nocode.msi"))));

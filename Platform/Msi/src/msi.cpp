@@ -10,6 +10,12 @@
 
 #include <libmsi.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -35,6 +41,7 @@ constexpr UINT kFunctionFailed = 1627;
 constexpr UINT kUnknownProduct = 1605;
 constexpr UINT kUnknownProperty = 1608;
 constexpr UINT kInstallPackageOpenFailed = 1619;
+constexpr UINT kInstallPackageInvalid = 1620;
 
 struct Object {
   GObject* object = nullptr;
@@ -188,6 +195,43 @@ UINT ScriptedResult() {
   return static_cast<UINT>(std::strtoul(text.c_str() + (space == std::string::npos ? 0 : space + 1), nullptr, 10));
 }
 
+// libmsi trusts the structure of a package: a malformed one can make it read through a null
+// pointer. Every package is therefore first opened, and read as setup reads it, in a child
+// process; one that ends the child abnormally is refused as an invalid package.
+constexpr int kChildOpened = 10, kChildRefused = 11;
+
+UINT ProbePackage(const std::string& path) {
+  const pid_t pid = fork();
+  if (pid < 0)
+    return kOpenFailed;
+  if (pid == 0) {
+    // A fault ends the child plainly: no handler of this process reports it as its own.
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+      signal(sig, SIG_DFL);
+    LibmsiDatabase* db = libmsi_database_new(path.c_str(), LIBMSI_DB_FLAGS_READONLY, nullptr, nullptr);
+    if (!db)
+      _exit(kChildRefused);
+    if (LibmsiSummaryInfo* info = libmsi_summary_info_new(db, 0, nullptr)) {
+      (void)libmsi_summary_info_get_string(info, LIBMSI_PROPERTY_TEMPLATE, nullptr);
+      g_object_unref(info);
+    }
+    std::u16string value;
+    for (const char* name :
+         {"ProductName", "ProductVersion", "ProductLanguage", "ProductCode", "ProductNameLangNeutral"})
+      (void)PackageProperty(db, name, value);
+    g_object_unref(db);
+    _exit(kChildOpened);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kChildOpened)
+    return kSuccess;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kChildRefused)
+    return kOpenFailed;
+  return kInstallPackageInvalid;
+}
+
 } // namespace
 
 #define MSI_API extern "C" __attribute__((visibility("default")))
@@ -211,6 +255,8 @@ MSI_API UINT WINAPI MsiOpenDatabaseW(LPCWSTR path, LPCWSTR persist, MSIHANDLE* h
   for (char& c : posix)
     if (c == '\\')
       c = '/';
+  if (const UINT probe = ProbePackage(posix))
+    return probe;
   LibmsiDatabase* db = libmsi_database_new(posix.c_str(), LIBMSI_DB_FLAGS_READONLY, nullptr, nullptr);
   if (!db)
     return kOpenFailed;
