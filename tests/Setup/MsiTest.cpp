@@ -110,6 +110,17 @@ TEST_F(MsiTest, PackagesReadAsMsiinfoReadsThem) {
   EXPECT_EQ(GuardedMsiInstallProduct(missing, U16(Fixture("full.msi")), u""), 1603u);
   EXPECT_EQ(GuardedMsiApplyPatch(missing, u"p.msp", nullptr, 0, u""), 1603u);
   kywin::SetModuleAbsent(u"msi", false);
+  // So does any one of the sixteen functions missing, even one that is never called.
+  for (const char* name : {"MsiRecordReadStream", "MsiSummaryInfoGetPropertyW", "MsiQueryProductStateW"}) {
+    kywin::SetProcAbsent(u"msi", name, true);
+    EXPECT_FALSE(ReadMsiProperties(U16(Fixture("full.msi")))) << name;
+    EXPECT_FALSE(QueryInstalledProduct(U16(Fixture("full.msi")), advertised, relation)) << name;
+    MsiLibrary partial;
+    EXPECT_FALSE(partial.complete()) << name;
+    EXPECT_EQ(GuardedMsiInstallProduct(partial, U16(Fixture("full.msi")), u""), 1603u) << name;
+    kywin::SetProcAbsent(u"msi", name, false);
+  }
+  EXPECT_TRUE(ReadMsiProperties(U16(Fixture("full.msi"))));
 }
 
 TEST_F(MsiTest, ProductStates) {
@@ -156,6 +167,28 @@ TEST_F(MsiTest, GuardedInstallRecordsAndMarksTheProduct) {
   kywin::QueueMachineAnswer(u"msi 3010");
   EXPECT_EQ(GuardedMsiApplyPatch(library, u"fix.msp", package.c_str(), 0, u"REINSTALL=ALL"), 3010u);
   EXPECT_EQ(kywin::MachineRecord().back(), u"msi patch fix.msp " + package + u" 0 REINSTALL=ALL");
+}
+
+TEST_F(MsiTest, InstallerLogBlockHidesTheNamedProperties) {
+  MsiLibrary library;
+  ASSERT_TRUE(library.complete());
+  LogMessage(u"Setup starts.\r\n");
+  ASSERT_EQ(library.enableLog(0x3FFF, GetSetupContext().logPath.c_str(), 1), 0u);
+  EXPECT_EQ(GuardedMsiInstallProduct(library, U16(Fixture("full.msi")), u"PGPASSWORD=s3cret ALLUSERS=1 NOTE=\"a b\""),
+            0u);
+  const std::string bytes = ReadBytes(Temp() / "setup.log");
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+  EXPECT_EQ(bytes.find("\xFF\xFE", 2), std::string::npos); // one byte-order mark: the block is appended
+  const std::string log = Log();
+  EXPECT_NE(log.find("Setup starts.\r\n"), std::string::npos);
+  EXPECT_NE(log.find("Property(S): ProductName = Kyr Fixture\r\n"), std::string::npos);
+  EXPECT_NE(log.find("Property(S): PGPASSWORD = **********\r\n"), std::string::npos);
+  EXPECT_NE(log.find("Property(S): ALLUSERS = 1\r\n"), std::string::npos);
+  EXPECT_NE(log.find("Property(S): NOTE = a b\r\n"), std::string::npos);
+  EXPECT_NE(log.find("MainEngineThread is returning 0\r\n"), std::string::npos);
+  EXPECT_EQ(log.find("s3cret"), std::string::npos);
+  library.enableLog(0, nullptr, 0);
 }
 
 TEST_F(MsiTest, LanguageTransforms) {

@@ -17,6 +17,7 @@
 #include <csignal>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -42,6 +43,7 @@ constexpr UINT kUnknownProduct = 1605;
 constexpr UINT kUnknownProperty = 1608;
 constexpr UINT kInstallPackageOpenFailed = 1619;
 constexpr UINT kInstallPackageInvalid = 1620;
+constexpr UINT kInstallFailure = 1603;
 
 struct Object {
   GObject* object = nullptr;
@@ -182,6 +184,78 @@ bool PackageProperty(LibmsiDatabase* db, const char* name, std::u16string& value
   return found;
 }
 
+// ---- The log ----
+std::u16string gLogPath; // set by MsiEnableLogW; empty: no log
+
+// Appends UTF-16LE text to the log (its byte-order mark when the file is new).
+void AppendLog(const std::u16string& text) {
+  if (gLogPath.empty())
+    return;
+  std::string path = Utf8(gLogPath.c_str());
+  for (char& c : path)
+    if (c == '\\')
+      c = '/';
+  const bool fresh = !g_file_test(path.c_str(), G_FILE_TEST_EXISTS);
+  FILE* file = std::fopen(path.c_str(), "ab");
+  if (!file)
+    return;
+  std::string bytes = fresh ? std::string("\xFF\xFE") : std::string();
+  for (char16_t c : text) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
+  }
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+}
+
+// The installer's block in the log: the properties of the package and of the command line, the
+// values of those named in MsiHiddenProperties shown as asterisks, as Windows Installer does.
+void LogInstall(LibmsiDatabase* db, const std::u16string& action, const std::u16string& commandLine, UINT result) {
+  std::vector<std::pair<std::u16string, std::u16string>> properties;
+  if (db) {
+    if (LibmsiQuery* query = libmsi_query_new(db, "SELECT `Property`, `Value` FROM `Property`", nullptr)) {
+      if (libmsi_query_execute(query, nullptr, nullptr)) {
+        while (LibmsiRecord* record = libmsi_query_fetch(query, nullptr)) {
+          gchar* name = libmsi_record_get_string(record, 1);
+          gchar* value = libmsi_record_get_string(record, 2);
+          properties.emplace_back(Utf16(name), Utf16(value));
+          g_free(name);
+          g_free(value);
+          g_object_unref(record);
+        }
+      }
+      libmsi_query_close(query, nullptr);
+      g_object_unref(query);
+    }
+  }
+  const std::vector<std::u16string> args = kywin::SplitWindowsCommandLine(u"msiexec " + commandLine);
+  for (size_t i = 1; i < args.size(); ++i) {
+    const size_t equals = args[i].find(u'=');
+    if (equals != std::u16string::npos && equals > 0)
+      properties.emplace_back(args[i].substr(0, equals), args[i].substr(equals + 1));
+  }
+  std::vector<std::u16string> hidden;
+  for (const auto& [name, value] : properties) {
+    if (name != u"MsiHiddenProperties")
+      continue;
+    size_t start = 0;
+    while (start <= value.size()) {
+      const size_t end = std::min(value.find(u';', start), value.size());
+      if (end > start)
+        hidden.push_back(value.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  std::u16string block = u"=== Logging started: Windows Installer stand-in ===\r\nAction start: " + action + u".\r\n";
+  for (const auto& [name, value] : properties) {
+    const bool secret = std::find(hidden.begin(), hidden.end(), name) != hidden.end();
+    block += u"Property(S): " + name + u" = " + (secret ? u"**********" : value) + u"\r\n";
+  }
+  block += u"MainEngineThread is returning " + Utf16(std::to_string(result).c_str()) +
+           u"\r\n=== Logging stopped: Windows Installer stand-in ===\r\n";
+  AppendLog(block);
+}
+
 // The scripted result of the next install or patch; raises when asked.
 UINT ScriptedResult() {
   const std::optional<std::u16string> answer = kywin::TakeMachineAnswer(u"msi");
@@ -243,6 +317,7 @@ MSI_API int WINAPI MsiSetInternalUI(int level, HWND*) {
 }
 
 MSI_API UINT WINAPI MsiEnableLogW(DWORD mode, LPCWSTR path, DWORD attributes) {
+  gLogPath = path && mode ? path : u"";
   kywin::AppendMachineRecord(u"msi log " + Utf16(std::to_string(mode).c_str()) + u" " +
                              Utf16(std::to_string(attributes).c_str()) + u" " + (path ? path : u""));
   return kSuccess;
@@ -389,10 +464,20 @@ MSI_API UINT WINAPI MsiInstallProductW(LPCWSTR package, LPCWSTR commandLine) {
   std::u16string code, version;
   LibmsiDatabase* db = Get<LibmsiDatabase>(database, LIBMSI_TYPE_DATABASE);
   const bool read = PackageProperty(db, "ProductCode", code) && PackageProperty(db, "ProductVersion", version);
-  MsiCloseHandle(database);
-  if (!read)
+  if (!read) {
+    MsiCloseHandle(database);
     return kInstallPackageOpenFailed;
-  const UINT result = ScriptedResult();
+  }
+  UINT result = kSuccess;
+  try {
+    result = ScriptedResult();
+  } catch (...) {
+    LogInstall(db, u"INSTALL", commandLine ? commandLine : u"", kInstallFailure);
+    MsiCloseHandle(database);
+    throw;
+  }
+  LogInstall(db, u"INSTALL", commandLine ? commandLine : u"", result);
+  MsiCloseHandle(database);
   if (result == 0 || result == 1641 || result == 3010) {
     auto products = ReadProducts();
     products[code] = Product{5, version};
@@ -405,7 +490,9 @@ MSI_API UINT WINAPI MsiApplyPatchW(LPCWSTR patch, LPCWSTR installPackage, int in
   kywin::AppendMachineRecord(u"msi patch " + std::u16string(patch ? patch : u"") + u" " +
                              (installPackage ? installPackage : u"-") + u" " +
                              Utf16(std::to_string(installType).c_str()) + u" " + (commandLine ? commandLine : u""));
-  return ScriptedResult();
+  const UINT result = ScriptedResult();
+  LogInstall(nullptr, u"PATCH", commandLine ? commandLine : u"", result);
+  return result;
 }
 
 MSI_API UINT WINAPI MsiReinstallProductW(LPCWSTR, DWORD) { return kUnknownProduct; }

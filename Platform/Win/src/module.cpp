@@ -22,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace kywin::detail {
@@ -37,7 +38,8 @@ constexpr LANGID kEnglish = 1033;
 constexpr size_t kMaxTableEntries = 1u << 20; // a table without its end marker stops here
 
 std::mutex gMutex;
-std::set<std::u16string> gAbsent;      // folded stems
+std::set<std::u16string> gAbsent;                              // folded stems
+std::set<std::pair<std::u16string, std::string>> gAbsentProcs; // (folded stem, export name)
 std::multimap<HMODULE, void*> gLoaded; // loader handles taken by LoadLibrary, released by FreeLibrary
 std::set<HMODULE> gAttached;           // modules whose entry routine ran for process attach
 std::atomic<HINSTANCE> gResourceModule{nullptr};
@@ -279,6 +281,7 @@ const void* ModuleTable(HMODULE module, const char* symbol) {
 void ResetModules() {
   std::lock_guard lock(gMutex);
   gAbsent.clear();
+  gAbsentProcs.clear();
   gResourceModule = nullptr;
   gUILanguage = kEnglish;
   gDefaultDirectories = 0;
@@ -412,7 +415,12 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
       }
     }
   } else {
-    address = OwnSymbol(*m, lpProcName);
+    bool hidden;
+    {
+      std::lock_guard lock(gMutex);
+      hidden = gAbsentProcs.count({Stem(Utf8ToWide(m->path)), lpProcName}) != 0;
+    }
+    address = hidden ? nullptr : OwnSymbol(*m, lpProcName);
   }
   if (!address)
     SetLastError(ERROR_PROC_NOT_FOUND);
@@ -561,6 +569,15 @@ void SetModuleAbsent(std::u16string_view name, bool absent) {
     gAbsent.insert(stem);
   else
     gAbsent.erase(stem);
+}
+
+void SetProcAbsent(std::u16string_view module, const char* name, bool absent) {
+  const std::u16string stem = Stem(module);
+  std::lock_guard lock(gMutex);
+  if (absent)
+    gAbsentProcs.insert({stem, name});
+  else
+    gAbsentProcs.erase({stem, name});
 }
 
 void SetProgramFile(std::u16string_view path) {
