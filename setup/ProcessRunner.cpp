@@ -158,7 +158,7 @@ DWORD RunProcess(const std::u16string& command) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_SHOWNORMAL + 4; // 5, SW_SHOW
+  startup.wShowWindow = SW_SHOW;
   PROCESS_INFORMATION process{};
   std::u16string writable = line;
   if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, CREATE_DEFAULT_ERROR_MODE, nullptr, nullptr,
@@ -189,7 +189,7 @@ DWORD RunProcessElevated(const std::u16string& command) {
   info.lpVerb = u"runas";
   info.lpFile = program.c_str();
   info.lpParameters = arguments.c_str();
-  info.nShow = 5;
+  info.nShow = SW_SHOW;
   if (!ShellExecuteExW(&info)) {
     const DWORD error = GetLastError();
     LogMessage(u"::ShellExecuteEx('%s' '%s') failed. Error=%d.\r\n", program.c_str(), HideSecrets(arguments).c_str(),
