@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cstdarg>
 #include <climits>
+#include <new>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -252,6 +254,32 @@ int CompareVersions(Version a, Version b) {
 std::u16string FormatVersion(Version v) {
   return FormatText(u"%d.%d.%d.%d", static_cast<int>(v >> 48 & 0xFFFF), static_cast<int>(v >> 32 & 0xFFFF),
                     static_cast<int>(v >> 16 & 0xFFFF), static_cast<int>(v & 0xFFFF));
+}
+
+DWORD GetFileVersion(const std::u16string& path, DWORD& high, DWORD& low) {
+  DWORD handle = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
+  if (size == 0)
+    return GetLastError();
+  std::vector<BYTE> data;
+  try {
+    data.assign(size, 0);
+  } catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+  if (!GetFileVersionInfoW(path.c_str(), 0, size, data.data()))
+    return GetLastError();
+  void* fixed = nullptr;
+  UINT length = 0;
+  if (VerQueryValueW(data.data(), u"\\", &fixed, &length) && fixed && length >= sizeof(VS_FIXEDFILEINFO)) {
+    const auto* info = static_cast<const VS_FIXEDFILEINFO*>(fixed);
+    high = info->dwFileVersionMS;
+    low = info->dwFileVersionLS;
+  } else {
+    high = 0xFFFFFFFFu;
+    low = 0xFFFFFFFFu;
+  }
+  return 0;
 }
 
 std::u16string GetEnvironmentValue(const char16_t* name) {

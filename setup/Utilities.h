@@ -71,6 +71,10 @@ Version ParseVersion(const std::u16string& text);
 int CompareVersions(Version a, Version b); // -1, 0 or 1
 std::u16string FormatVersion(Version version);
 
+// The file's version from its version resource: the high and low 32 bits (-1 each when the
+// resource holds no fixed version); 0 or the system's error code.
+DWORD GetFileVersion(const std::u16string& path, DWORD& high, DWORD& low);
+
 // The environment variable's value, empty when it is not set.
 std::u16string GetEnvironmentValue(const char16_t* name);
 

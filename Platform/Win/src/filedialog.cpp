@@ -2,6 +2,10 @@
 #include "ui.h"
 
 #include <commdlg.h>
+#include <kywin/machine.h>
+#include <kywin/winsys.h>
+
+#include <algorithm>
 
 namespace kywin::detail {
 namespace {
@@ -62,6 +66,17 @@ HINSTANCE WINAPI ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWST
   Log(u"shell " + std::u16string(lpOperation ? View(lpOperation) : u"open") + u" \"" + std::u16string(View(lpFile)) +
       u"\"" + (lpParameters && *lpParameters ? u" " + std::u16string(View(lpParameters)) : u""));
   return reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(42));
+}
+
+HRESULT WINAPI SHGetFolderPathW(HWND, int csidl, HANDLE, DWORD, LPWSTR pszPath) {
+  if (csidl != 43 || !pszPath)
+    return static_cast<HRESULT>(0x80070057L); // E_INVALIDARG
+  const std::u16string path = Utf8ToWide(kywin::MachineFolder() + "/Program Files/Common Files");
+  if (path.size() >= MAX_PATH)
+    return static_cast<HRESULT>(0x80070057L);
+  std::copy(path.begin(), path.end(), pszPath);
+  pszPath[path.size()] = 0;
+  return 0;
 }
 
 } // extern "C"

@@ -9,11 +9,13 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,10 +33,15 @@ struct FindState {
 };
 
 struct Object {
-  enum Kind { File, Find, Mutex, Token } kind = File;
-  int fd = -1;         // File; Mutex: the lock file, -1 when another process holds it
+  enum Kind { File, Find, Mutex, Token, Process, Thread } kind = File;
+  int fd = -1;         // File; Mutex: the lock file, -1 when another process holds it; Process: the
+                       // read end of the child's exit-code channel
   std::u16string name; // Mutex
   FindState find;      // Find
+  bool pipe = false;   // File: an end of an anonymous pipe
+  bool inherit = false;
+  pid_t pid = 0;                                // Process
+  std::optional<DWORD> exitCode = std::nullopt; // Process: once it ended and was reaped
 };
 
 std::mutex gHandleMutex;
@@ -168,6 +175,90 @@ bool IsTokenHandle(HANDLE handle) {
 
 HANDLE NewTokenHandle() { return AddHandle(Object{Object::Token, -1, {}, {}}); }
 
+HANDLE NewPipeHandle(int fd, bool inherit) {
+  Object object{Object::File, fd, {}, {}};
+  object.pipe = true;
+  object.inherit = inherit;
+  return AddHandle(std::move(object));
+}
+
+HANDLE NewProcessHandle(pid_t pid, int exitFd) {
+  Object object{Object::Process, exitFd, {}, {}};
+  object.pid = pid;
+  return AddHandle(std::move(object));
+}
+
+HANDLE NewThreadHandle() { return AddHandle(Object{Object::Thread, -1, {}, {}}); }
+
+int InheritableFd(HANDLE handle, bool& inherit) {
+  std::lock_guard lock(gHandleMutex);
+  const auto it = gHandles.find(reinterpret_cast<uintptr_t>(handle));
+  if (it == gHandles.end() || it->second.kind != Object::File)
+    return -1;
+  inherit = it->second.inherit;
+  return it->second.fd;
+}
+
+bool SetInherit(HANDLE handle, bool inherit) {
+  std::lock_guard lock(gHandleMutex);
+  const auto it = gHandles.find(reinterpret_cast<uintptr_t>(handle));
+  if (it == gHandles.end() || it->second.kind != Object::File)
+    return false;
+  it->second.inherit = inherit;
+  return true;
+}
+
+namespace {
+
+// The Windows code of a child that waitpid reported ended; `exitFd` may carry the full code.
+DWORD ExitCodeOf(int status, int exitFd) {
+  if (exitFd >= 0) {
+    uint32_t code = 0;
+    if (read(exitFd, &code, sizeof code) == static_cast<ssize_t>(sizeof code))
+      return code;
+  }
+  if (WIFEXITED(status))
+    return static_cast<DWORD>(WEXITSTATUS(status));
+  if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGSEGV || WTERMSIG(status) == SIGBUS))
+    return 0xC0000005u;
+  return 1;
+}
+
+} // namespace
+
+int ProcessState(HANDLE handle, bool block, DWORD* exitCode) {
+  pid_t pid;
+  int exitFd;
+  {
+    std::lock_guard lock(gHandleMutex);
+    const auto it = gHandles.find(reinterpret_cast<uintptr_t>(handle));
+    if (it == gHandles.end() || it->second.kind != Object::Process)
+      return -1;
+    if (it->second.exitCode) {
+      if (exitCode)
+        *exitCode = *it->second.exitCode;
+      return 1;
+    }
+    pid = it->second.pid;
+    exitFd = it->second.fd;
+  }
+  int status = 0;
+  pid_t done;
+  do
+    done = waitpid(pid, &status, block ? 0 : WNOHANG);
+  while (done < 0 && errno == EINTR);
+  if (done == 0)
+    return 0;
+  const DWORD code = done == pid ? ExitCodeOf(status, exitFd) : 1;
+  std::lock_guard lock(gHandleMutex);
+  const auto it = gHandles.find(reinterpret_cast<uintptr_t>(handle));
+  if (it != gHandles.end() && it->second.kind == Object::Process)
+    it->second.exitCode = code;
+  if (exitCode)
+    *exitCode = code;
+  return 1;
+}
+
 } // namespace kywin::detail
 
 using namespace kywin::detail;
@@ -200,7 +291,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSE
     return FailWith(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
   if (HasRefusedCharacter(View(lpFileName)))
     return FailWith(ERROR_INVALID_NAME, INVALID_HANDLE_VALUE);
-  const std::string path = PathArg(lpFileName);
+  const std::string path = EqualNoCase(View(lpFileName), u"NUL") ? std::string("/dev/null") : PathArg(lpFileName);
   const bool read = dwDesiredAccess & GENERIC_READ;
   const bool write = dwDesiredAccess & (GENERIC_WRITE | FILE_APPEND_DATA);
   int flags = O_CLOEXEC | O_NONBLOCK | (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY);
@@ -235,10 +326,14 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSE
 }
 
 namespace {
-int FileDescriptor(HANDLE handle) {
+int FileDescriptor(HANDLE handle, bool* pipe = nullptr) {
   std::lock_guard lock(gHandleMutex);
   const auto it = gHandles.find(reinterpret_cast<uintptr_t>(handle));
-  return it != gHandles.end() && it->second.kind == Object::File ? it->second.fd : -1;
+  if (it == gHandles.end() || it->second.kind != Object::File)
+    return -1;
+  if (pipe)
+    *pipe = it->second.pipe;
+  return it->second.fd;
 }
 } // namespace
 
@@ -266,7 +361,8 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
 }
 
 BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead, LPVOID) {
-  const int fd = FileDescriptor(hFile);
+  bool pipe = false;
+  const int fd = FileDescriptor(hFile, &pipe);
   if (lpNumberOfBytesRead)
     *lpNumberOfBytesRead = 0;
   if (fd < 0)
@@ -277,6 +373,9 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, 
   while (n < 0 && errno == EINTR);
   if (n < 0)
     return FailWith(ErrorOf(errno, {}), FALSE);
+  // A pipe whose writers are all gone says so, as Windows does.
+  if (n == 0 && pipe && nNumberOfBytesToRead > 0)
+    return FailWith(ERROR_BROKEN_PIPE, FALSE);
   if (lpNumberOfBytesRead)
     *lpNumberOfBytesRead = static_cast<DWORD>(n);
   return TRUE;

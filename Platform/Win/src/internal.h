@@ -38,6 +38,23 @@ std::u16string FoldCase(std::u16string_view text);
 // A table of fixed name that the module itself defines (KYWIN_DIALOG_TABLE...), or nullptr.
 const void* ModuleTable(HMODULE module, const char* symbol);
 
+// Handles of the process runner (files.cpp keeps the one handle table).
+HANDLE NewPipeHandle(int fd, bool inherit);
+HANDLE NewProcessHandle(int pid, int exitFd);
+HANDLE NewThreadHandle();
+int InheritableFd(HANDLE handle, bool& inherit); // -1 when it is no file or pipe
+bool SetInherit(HANDLE handle, bool inherit);
+// -1: no process handle; 0: it runs; 1: it ended (the code in exitCode). `block` waits for the end.
+int ProcessState(HANDLE handle, bool block, DWORD* exitCode);
+// The exit-code channel a child of this layer writes its full code to (ExitProcess).
+void ReportExitCode(UINT code);
+
+// Images opened as data (peimage.cpp).
+HMODULE LoadDataImage(LPCWSTR name);
+bool FreeDataImage(HMODULE module);
+DWORD ReadVersionResource(std::string_view bytes, std::string& block);
+bool FixedFileInfo(std::string_view block, size_t& offset);
+
 // Process state kept for kywin::ResetAll.
 void ResetModules();
 void ResetAnswers();

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace kywin::detail {
@@ -37,7 +38,8 @@ constexpr LANGID kEnglish = 1033;
 constexpr size_t kMaxTableEntries = 1u << 20; // a table without its end marker stops here
 
 std::mutex gMutex;
-std::set<std::u16string> gAbsent;      // folded stems
+std::set<std::u16string> gAbsent;                              // folded stems
+std::set<std::pair<std::u16string, std::string>> gAbsentProcs; // (folded stem, export name)
 std::multimap<HMODULE, void*> gLoaded; // loader handles taken by LoadLibrary, released by FreeLibrary
 std::set<HMODULE> gAttached;           // modules whose entry routine ran for process attach
 std::set<HMODULE> gDetached;           // modules given their detach call that may still be mapped
@@ -285,6 +287,7 @@ const void* ModuleTable(HMODULE module, const char* symbol) {
 void ResetModules() {
   std::lock_guard lock(gMutex);
   gAbsent.clear();
+  gAbsentProcs.clear();
   gResourceModule = nullptr;
   gUILanguage = kEnglish;
   gDefaultDirectories = 0;
@@ -316,6 +319,8 @@ HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName) { return LoadLibraryExW(lpLib
 HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE, DWORD dwFlags) {
   if (!lpLibFileName || !*lpLibFileName)
     return Fail(ERROR_MOD_NOT_FOUND);
+  if (dwFlags & (LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE))
+    return LoadDataImage(lpLibFileName);
   const std::u16string stem = Stem(View(lpLibFileName));
   if (IsAbsent(stem))
     return Fail(ERROR_MOD_NOT_FOUND);
@@ -375,6 +380,8 @@ BOOL WINAPI SetDefaultDllDirectories(DWORD DirectoryFlags) {
 }
 
 BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
+  if (FreeDataImage(hLibModule))
+    return TRUE;
   std::unique_lock lock(gMutex);
   auto it = gLoaded.find(hLibModule);
   if (it != gLoaded.end()) {
@@ -416,7 +423,12 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
       }
     }
   } else {
-    address = OwnSymbol(*m, lpProcName);
+    bool hidden;
+    {
+      std::lock_guard lock(gMutex);
+      hidden = gAbsentProcs.count({Stem(Utf8ToWide(m->path)), lpProcName}) != 0;
+    }
+    address = hidden ? nullptr : OwnSymbol(*m, lpProcName);
   }
   if (!address)
     SetLastError(ERROR_PROC_NOT_FOUND);
@@ -565,6 +577,15 @@ void SetModuleAbsent(std::u16string_view name, bool absent) {
     gAbsent.insert(stem);
   else
     gAbsent.erase(stem);
+}
+
+void SetProcAbsent(std::u16string_view module, const char* name, bool absent) {
+  const std::u16string stem = Stem(module);
+  std::lock_guard lock(gMutex);
+  if (absent)
+    gAbsentProcs.insert({stem, name});
+  else
+    gAbsentProcs.erase({stem, name});
 }
 
 void SetProgramFile(std::u16string_view path) {

@@ -108,11 +108,13 @@ BOOL WINAPI TerminateProcess(HANDLE hProcess, UINT uExitCode) {
   }
   TrapOrReturn(uExitCode);
   std::fflush(nullptr);
+  ReportExitCode(uExitCode);
   _exit(static_cast<int>(uExitCode));
 }
 
 void WINAPI ExitProcess(UINT uExitCode) {
   TrapOrReturn(uExitCode);
+  ReportExitCode(uExitCode);
   std::exit(static_cast<int>(uExitCode));
 }
 

@@ -3,6 +3,9 @@
 // key state, and the rule that ends a modal wait when the input has run out.
 #include "ui.h"
 
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <deque>
 #include <list>
@@ -346,10 +349,40 @@ BOOL WINAPI WaitMessage() {
   return PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE) || ActionReady() ? TRUE : FALSE;
 }
 
-DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE*, BOOL, DWORD dwMilliseconds, DWORD) {
+DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL, DWORD dwMilliseconds, DWORD) {
   MSG m;
+  timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
   // An action is played as soon as nothing else is there, so the caller's pump sees its messages.
   while (!Next(&m, nullptr, 0, 0, false)) {
+    // A child process is waited for in real time; every other object is taken as signalled.
+    bool running = false;
+    for (DWORD i = 0; pHandles && i < nCount; ++i) {
+      const int state = ProcessState(pHandles[i], false, nullptr);
+      if (state == 1)
+        return WAIT_OBJECT_0 + i;
+      running = running || state == 0;
+    }
+    if (running) {
+      if (ActionReady() && !gWaiting) {
+        PlayUi(PopAction());
+        continue;
+      }
+      if (gWaiting) {
+        if (Next(&m, nullptr, 0, 0, true)) {
+          gQueue.push_front(m);
+          return WAIT_OBJECT_0 + nCount;
+        }
+        continue;
+      }
+      timespec now;
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      const long long elapsed = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
+      if (dwMilliseconds != INFINITE && elapsed >= dwMilliseconds)
+        return WAIT_TIMEOUT;
+      usleep(1000);
+      continue;
+    }
     if (!ActionReady() || gWaiting) {
       if (gWaiting) {
         if (Next(&m, nullptr, 0, 0, true)) {

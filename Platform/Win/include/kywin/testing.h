@@ -17,6 +17,8 @@ namespace kywin {
 // Makes GetModuleHandle and LoadLibrary of the module with that name (file stem, any case, with
 // or without extension) fail as if it were not there, or undoes it.
 KYWIN_API void SetModuleAbsent(std::u16string_view name, bool absent);
+// Makes GetProcAddress of one export by name of that module fail (ERROR_PROC_NOT_FOUND), or undoes it.
+KYWIN_API void SetProcAbsent(std::u16string_view module, const char* name, bool absent);
 
 // The module whose resources the MFC layer loads from (AfxGetResourceHandle); NULL at start.
 KYWIN_API HINSTANCE GetResourceModule();

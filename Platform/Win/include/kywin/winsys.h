@@ -8,6 +8,9 @@
 #include <kywin/winuser.h>
 
 #include <cstdarg>
+#include <string>
+#include <string_view>
+#include <vector>
 
 typedef BOOL* PBOOL;
 typedef HANDLE* PHANDLE;
@@ -30,6 +33,11 @@ typedef HANDLE HLOCAL;
 #define ERROR_BUFFER_OVERFLOW 111L
 #define ERROR_RESOURCE_TYPE_NOT_FOUND 1813L
 #define ERROR_RESOURCE_LANG_NOT_FOUND 1815L
+#define ERROR_BROKEN_PIPE 109L
+#define ERROR_BAD_ARGUMENTS 160L
+#define ERROR_BAD_EXE_FORMAT 193L
+#define ERROR_CANCELLED 1223L
+#define ERROR_DATATYPE_MISMATCH 1629L
 
 // ---- Files ----
 #define GENERIC_READ 0x80000000u
@@ -86,7 +94,84 @@ struct WIN32_FIND_DATAW {
 };
 typedef WIN32_FIND_DATAW* LPWIN32_FIND_DATAW;
 
+// ---- Processes ----
+#define STARTF_USESHOWWINDOW 0x00000001u
+#define STARTF_USESTDHANDLES 0x00000100u
+#define CREATE_DEFAULT_ERROR_MODE 0x04000000u
+#define CREATE_NO_WINDOW 0x08000000u
+#define STILL_ACTIVE 259u
+#define HANDLE_FLAG_INHERIT 0x00000001u
+#define SEE_MASK_NOCLOSEPROCESS 0x00000040u
+
+struct STARTUPINFOW {
+  DWORD cb;
+  LPWSTR lpReserved;
+  LPWSTR lpDesktop;
+  LPWSTR lpTitle;
+  DWORD dwX;
+  DWORD dwY;
+  DWORD dwXSize;
+  DWORD dwYSize;
+  DWORD dwXCountChars;
+  DWORD dwYCountChars;
+  DWORD dwFillAttribute;
+  DWORD dwFlags;
+  WORD wShowWindow;
+  WORD cbReserved2;
+  BYTE* lpReserved2;
+  HANDLE hStdInput;
+  HANDLE hStdOutput;
+  HANDLE hStdError;
+};
+typedef STARTUPINFOW* LPSTARTUPINFOW;
+
+struct PROCESS_INFORMATION {
+  HANDLE hProcess;
+  HANDLE hThread;
+  DWORD dwProcessId;
+  DWORD dwThreadId;
+};
+typedef PROCESS_INFORMATION* LPPROCESS_INFORMATION;
+
+struct SHELLEXECUTEINFOW {
+  DWORD cbSize;
+  ULONG fMask;
+  HWND hwnd;
+  LPCWSTR lpVerb;
+  LPCWSTR lpFile;
+  LPCWSTR lpParameters;
+  LPCWSTR lpDirectory;
+  int nShow;
+  HINSTANCE hInstApp;
+  void* lpIDList;
+  LPCWSTR lpClass;
+  struct HKEY__* hkeyClass;
+  DWORD dwHotKey;
+  HANDLE hIcon;
+  HANDLE hProcess;
+};
+typedef SHELLEXECUTEINFOW* LPSHELLEXECUTEINFOW;
+
+// ---- Version resources ----
+struct VS_FIXEDFILEINFO {
+  DWORD dwSignature; // 0xFEEF04BD
+  DWORD dwStrucVersion;
+  DWORD dwFileVersionMS;
+  DWORD dwFileVersionLS;
+  DWORD dwProductVersionMS;
+  DWORD dwProductVersionLS;
+  DWORD dwFileFlagsMask;
+  DWORD dwFileFlags;
+  DWORD dwFileOS;
+  DWORD dwFileType;
+  DWORD dwFileSubtype;
+  DWORD dwFileDateMS;
+  DWORD dwFileDateLS;
+};
+
 // ---- Modules ----
+#define LOAD_LIBRARY_AS_DATAFILE 0x00000002u
+#define LOAD_LIBRARY_AS_IMAGE_RESOURCE 0x00000020u
 #define LOAD_LIBRARY_SEARCH_APPLICATION_DIR 0x00000200u
 #define LOAD_LIBRARY_SEARCH_USER_DIRS 0x00000400u
 #define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800u
@@ -229,7 +314,55 @@ extern "C" {
 // Files, find searches, mutexes and tokens share one handle table.
 KYWIN_API BOOL WINAPI CloseHandle(HANDLE hObject);
 
+// ---- Processes and pipes ----
+// A program runs by its absolute path (a name ending in ".exe" that is not there runs the file
+// without it), never looked up by search and never through a shell: posix_spawn with the argument
+// vector split from the command line by the Windows rules (kywin::SplitWindowsCommandLine). No
+// application name: the program is the command line's first argument. With bInheritHandles and
+// STARTF_USESTDHANDLES the child's standard input, output and error are the three handles (a NULL
+// one is the null device); otherwise it keeps this process's. Other handles are never inherited.
+// Exit codes beyond 255 reach the parent when the child ends through ExitProcess or
+// TerminateProcess; a child killed by a signal ends with 0xC0000005 (SIGSEGV, SIGBUS) or 1.
+// Each start is recorded in the machine record ("start <command line>").
+KYWIN_API BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine,
+                                     LPSECURITY_ATTRIBUTES lpProcessAttributes,
+                                     LPSECURITY_ATTRIBUTES lpThreadAttributes, BOOL bInheritHandles,
+                                     DWORD dwCreationFlags, LPVOID lpEnvironment, LPCWSTR lpCurrentDirectory,
+                                     LPSTARTUPINFOW lpStartupInfo, LPPROCESS_INFORMATION lpProcessInformation);
+// Process handles: signalled when the process ended. Other handles count as signalled.
+KYWIN_API DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
+KYWIN_API BOOL WINAPI GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode); // STILL_ACTIVE while it runs
+// An anonymous pipe; ReadFile on its read end fails with ERROR_BROKEN_PIPE once every write end
+// is closed and the data is read.
+KYWIN_API BOOL WINAPI CreatePipe(PHANDLE hReadPipe, PHANDLE hWritePipe, LPSECURITY_ATTRIBUTES lpPipeAttributes,
+                                 DWORD nSize);
+KYWIN_API BOOL WINAPI SetHandleInformation(HANDLE hObject, DWORD dwMask, DWORD dwFlags);
+// "open" (or none) and "runas" of a program file: the program runs as by CreateProcessW with
+// the file in quotes and the parameters. "runas" is recorded as "runas <file> <parameters>" in
+// the machine record; the machine answer "runas cancel" refuses the elevation (FALSE,
+// ERROR_CANCELLED), as a user who says no at the prompt. hProcess is set with
+// SEE_MASK_NOCLOSEPROCESS.
+KYWIN_API BOOL WINAPI ShellExecuteExW(SHELLEXECUTEINFOW* pExecInfo);
+// Throws kywin::StructuredException with the code.
+[[noreturn]] KYWIN_API void WINAPI RaiseException(DWORD dwExceptionCode, DWORD dwExceptionFlags,
+                                                  DWORD nNumberOfArguments, const ULONG_PTR* lpArguments);
+
+// ---- Version resources ----
+// The RT_VERSION resource of a PE image (PE32 or PE32+), read from the file as data. The size is
+// 0 with ERROR_FILE_NOT_FOUND, ERROR_BAD_EXE_FORMAT (no sound image) or
+// ERROR_RESOURCE_DATA_NOT_FOUND / ERROR_RESOURCE_TYPE_NOT_FOUND (no version resource).
+// VerQueryValueW knows the root block "\\" (the VS_FIXEDFILEINFO).
+KYWIN_API DWORD WINAPI GetFileVersionInfoSizeW(LPCWSTR lptstrFilename, LPDWORD lpdwHandle);
+KYWIN_API BOOL WINAPI GetFileVersionInfoW(LPCWSTR lptstrFilename, DWORD dwHandle, DWORD dwLen, LPVOID lpData);
+KYWIN_API BOOL WINAPI VerQueryValueW(LPCVOID pBlock, LPCWSTR lpSubBlock, LPVOID* lplpBuffer, UINT* puLen);
+
+// ---- Shell folders ----
+// CSIDL_PROGRAM_FILES_COMMON (43): "Program Files/Common Files" in the machine folder. Others:
+// E_INVALIDARG.
+KYWIN_API HRESULT WINAPI SHGetFolderPathW(HWND hwnd, int csidl, HANDLE hToken, DWORD dwFlags, LPWSTR pszPath);
+
 // ---- Files ----
+// "NUL" (any case) is the null device.
 // Paths may use '\\' or '/'; the characters Windows refuses in names (< > " | ? * and controls)
 // fail with ERROR_INVALID_NAME. New files are created for their owner only (mode 0600): a user's own
 // files on the machine, as the profile's security gives them. FILE_FLAG_OPEN_REPARSE_POINT does
@@ -267,6 +400,9 @@ KYWIN_API UINT WINAPI GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize);
 KYWIN_API DWORD WINAPI GetEnvironmentVariableW(LPCWSTR lpName, LPWSTR lpBuffer, DWORD nSize);
 
 // ---- Modules ----
+// LOAD_LIBRARY_AS_DATAFILE or LOAD_LIBRARY_AS_IMAGE_RESOURCE: the file (by its path) is only
+// checked to be a sound PE image, never mapped nor run; ERROR_MOD_NOT_FOUND when it is missing,
+// ERROR_BAD_EXE_FORMAT when it is no image. FreeLibrary releases the handle.
 // With LOAD_LIBRARY_SEARCH_SYSTEM32 (given here, or made the default by SetDefaultDllDirectories)
 // a bare name is looked up in the machine's system folder only; never beside the program nor in
 // the current folder. The system's own libraries (kernel32, advapi32, user32, shell32) are the
@@ -351,3 +487,22 @@ KYWIN_API HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BO
 KYWIN_API BOOL WINAPI ExitWindowsEx(UINT uFlags, DWORD dwReason);
 
 } // extern "C"
+
+namespace kywin {
+// A structured exception as RaiseException raises it (a C++ exception here; the guards that
+// catch every structured exception catch it).
+struct KYWIN_API StructuredException {
+  DWORD code;
+};
+// The argument vector of a Windows command line as the C runtime splits it: the first argument
+// runs to the next blank, or from a leading quote to the next quote; the others follow the
+// backslash and quote rules (2n backslashes and a quote: n backslashes and a quote that opens or
+// closes; 2n+1: n and a literal quote; "" inside quotes: a literal quote).
+KYWIN_API std::vector<std::u16string> SplitWindowsCommandLine(std::u16string_view commandLine);
+// The command line that gives exactly these arguments back (the inverse of the split above).
+KYWIN_API std::u16string QuoteWindowsArgument(std::u16string_view argument);
+// The version resource block of a PE image in memory: 0, or the error GetFileVersionInfoSizeW gives.
+KYWIN_API DWORD ReadPeVersionResource(std::string_view image, std::string& block);
+// The file version of a version resource block; false when it holds no sound fixed information.
+KYWIN_API bool ReadFixedFileVersion(std::string_view block, DWORD& high, DWORD& low);
+} // namespace kywin

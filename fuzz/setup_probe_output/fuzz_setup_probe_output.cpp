@@ -1,0 +1,18 @@
+// Any bytes as a probe's output: the text never starts or ends with a blank or line end, and
+// never holds more characters than there were bytes.
+#include "ProcessRunner.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const std::u16string text = RunExe::DecodeOutput(bytes);
+  if (text.size() > size)
+    __builtin_trap();
+  const auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+  if (!text.empty() && (blank(text.front()) || blank(text.back())))
+    __builtin_trap();
+  return 0;
+}

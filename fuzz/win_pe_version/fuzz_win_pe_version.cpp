@@ -1,0 +1,25 @@
+// Any bytes as a PE image: the version block found lies inside the image, and its fixed version
+// is read within the block.
+#include <windows.h>
+
+#include <kywin/winsys.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view image(reinterpret_cast<const char*>(data), size);
+  std::string block;
+  const DWORD error = kywin::ReadPeVersionResource(image, block);
+  if (error == 0 && (block.empty() || block.size() > size))
+    __builtin_trap();
+  if (error != 0 && error != ERROR_BAD_EXE_FORMAT && error != ERROR_RESOURCE_DATA_NOT_FOUND &&
+      error != ERROR_RESOURCE_TYPE_NOT_FOUND)
+    __builtin_trap();
+  DWORD high = 0, low = 0;
+  (void)kywin::ReadFixedFileVersion(block, high, low);
+  (void)kywin::ReadFixedFileVersion(image, high, low);
+  return 0;
+}

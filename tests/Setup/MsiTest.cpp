@@ -1,0 +1,228 @@
+// The Windows Installer binding against the stand-in msi library: packages built by wixl and
+// msibuild, read and checked against msiinfo; product states of the products file; the guarded
+// install; the language transform choice.
+#include "SetupFixture.h"
+
+#include "MsiBinding.h"
+#include "SetupLog.h"
+
+#include <cstdio>
+#include <map>
+
+using setuptest::FromUtf16Le;
+using setuptest::ReadBytes;
+using setuptest::SetupTest;
+using setuptest::U16;
+using setuptest::U8;
+using setuptest::WriteBytes;
+
+namespace {
+
+std::string Fixture(const char* name) { return std::string(KY_MSI_FIXTURES) + "/" + name; }
+
+std::string Run(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+    char buf[512];
+    while (size_t n = fread(buf, 1, sizeof buf, pipe))
+      out.append(buf, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+// The Property table and the Template as msiinfo reads them.
+std::map<std::string, std::string> MsiInfo(const std::string& package) {
+  std::map<std::string, std::string> values;
+  std::istringstream table(Run("msiinfo export '" + package + "' Property"));
+  for (std::string line; std::getline(table, line);) {
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    const size_t tab = line.find('\t');
+    if (tab != std::string::npos)
+      values[line.substr(0, tab)] = line.substr(tab + 1);
+  }
+  std::istringstream summary(Run("msiinfo suminfo '" + package + "'"));
+  for (std::string line; std::getline(summary, line);)
+    if (line.rfind("Template: ", 0) == 0)
+      values["#Template"] = line.substr(10);
+  return values;
+}
+
+class MsiTest : public SetupTest {
+protected:
+  void SetUp() override {
+    SetupTest::SetUp();
+    GetSetupContext().logPath = U16((Temp() / "setup.log").string());
+  }
+  std::string Log() { return U8(FromUtf16Le(ReadBytes(Temp() / "setup.log"))); }
+  void Products(const std::string& text) { WriteBytes(folder_ / "msi-products.txt", text); }
+};
+
+TEST_F(MsiTest, PackagesReadAsMsiinfoReadsThem) {
+  for (const char* name : {"full.msi", "plain.msi"}) {
+    GetProductInfo() = ProductInfo{};
+    ASSERT_TRUE(ReadMsiProperties(U16(Fixture(name)))) << name;
+    std::map<std::string, std::string> expected = MsiInfo(Fixture(name));
+    ASSERT_FALSE(expected["ProductCode"].empty()) << "msiinfo reads " << name;
+    const ProductInfo& info = GetProductInfo();
+    EXPECT_EQ(U8(info.productName), expected["ProductName"]);
+    EXPECT_EQ(U8(info.productVersion), expected["ProductVersion"]);
+    EXPECT_EQ(U8(info.productLanguage), expected["ProductLanguage"]);
+    EXPECT_EQ(U8(info.productCode), expected["ProductCode"]);
+    EXPECT_EQ(U8(info.productNameLangNeutral), expected["ProductNameLangNeutral"]); // empty when missing
+    EXPECT_EQ(U8(info.templateText), expected["#Template"]);
+  }
+  EXPECT_EQ(GetProductInfo().productNameLangNeutral, u"");
+  EXPECT_EQ(GetProductInfo().productName, u"Kyr Plain");
+
+  // Refused: no ProductCode, a value that does not fit (300 characters), a Template over 127.
+  EXPECT_EQ(MsiInfo(Fixture("nocode.msi")).count("ProductCode"), 0u);
+  EXPECT_EQ(MsiInfo(Fixture("longname.msi"))["ProductName"].size(), 300u);
+  EXPECT_EQ(MsiInfo(Fixture("longtemplate.msi"))["#Template"].size(), 130u);
+  for (const char* name : {"nocode.msi", "longname.msi", "longtemplate.msi", "broken.msi", "absent.msi"}) {
+    GetProductInfo() = ProductInfo{};
+    EXPECT_FALSE(ReadMsiProperties(U16(Fixture(name)))) << name;
+  }
+  // A package that makes libmsi read through a null pointer (found by fuzzing) is refused, and
+  // the test process lives on.
+  EXPECT_FALSE(ReadMsiProperties(U16(std::string(KY_SOURCE_DIR) + "/tests/Setup/msi/malformed.msi")));
+  bool advertisedMalformed = false;
+  int relationMalformed = 0;
+  EXPECT_FALSE(QueryInstalledProduct(U16(std::string(KY_SOURCE_DIR) + "/tests/Setup/msi/malformed.msi"),
+                                     advertisedMalformed, relationMalformed));
+  // The values read before the failing one stay.
+  GetProductInfo() = ProductInfo{};
+  EXPECT_FALSE(ReadMsiProperties(U16(Fixture("nocode.msi"))));
+  EXPECT_EQ(GetProductInfo().productName, u"Kyr Plain");
+  EXPECT_EQ(GetProductInfo().productVersion, u"1.0.0");
+
+  // Without the library nothing is read, nothing counts as installed, installs answer 1603.
+  kywin::SetModuleAbsent(u"msi", true);
+  EXPECT_FALSE(ReadMsiProperties(U16(Fixture("full.msi"))));
+  bool advertised = true;
+  int relation = 7;
+  EXPECT_FALSE(QueryInstalledProduct(U16(Fixture("full.msi")), advertised, relation));
+  EXPECT_TRUE(advertised);
+  EXPECT_EQ(relation, 7);
+  MsiLibrary missing;
+  EXPECT_FALSE(missing.complete());
+  EXPECT_EQ(GuardedMsiInstallProduct(missing, U16(Fixture("full.msi")), u""), 1603u);
+  EXPECT_EQ(GuardedMsiApplyPatch(missing, u"p.msp", nullptr, 0, u""), 1603u);
+  kywin::SetModuleAbsent(u"msi", false);
+  // So does any one of the sixteen functions missing, even one that is never called.
+  for (const char* name : {"MsiRecordReadStream", "MsiSummaryInfoGetPropertyW", "MsiQueryProductStateW"}) {
+    kywin::SetProcAbsent(u"msi", name, true);
+    EXPECT_FALSE(ReadMsiProperties(U16(Fixture("full.msi")))) << name;
+    EXPECT_FALSE(QueryInstalledProduct(U16(Fixture("full.msi")), advertised, relation)) << name;
+    MsiLibrary partial;
+    EXPECT_FALSE(partial.complete()) << name;
+    EXPECT_EQ(GuardedMsiInstallProduct(partial, U16(Fixture("full.msi")), u""), 1603u) << name;
+    kywin::SetProcAbsent(u"msi", name, false);
+  }
+  EXPECT_TRUE(ReadMsiProperties(U16(Fixture("full.msi"))));
+}
+
+TEST_F(MsiTest, ProductStates) {
+  const std::string code = MsiInfo(Fixture("full.msi"))["ProductCode"]; // version 2.5.1
+  struct Case {
+    const char* line; // the product's line; "" for none
+    bool installed;
+    bool advertised;
+    int relation;
+  };
+  const Case cases[] = {
+      {"", false, false, 9},          {" 1 2.5.1", false, true, 9}, {" 5 2.4.9", true, false, -1},
+      {" 5 2.5.1.0", true, false, 0}, {" 5 2.10", true, false, 1},  {" 5 -", true, false, -1},
+  };
+  for (const Case& c : cases) {
+    Products(*c.line ? code + c.line + "\n" : "");
+    bool advertised = false;
+    int relation = 9;
+    EXPECT_EQ(QueryInstalledProduct(U16(Fixture("full.msi")), advertised, relation), c.installed) << c.line;
+    EXPECT_EQ(advertised, c.advertised) << c.line;
+    EXPECT_EQ(relation, c.relation) << c.line;
+  }
+  bool advertised = false;
+  int relation = 9;
+  EXPECT_FALSE(QueryInstalledProduct(U16(Fixture("nocode.msi")), advertised, relation));
+}
+
+TEST_F(MsiTest, GuardedInstallRecordsAndMarksTheProduct) {
+  MsiLibrary library;
+  ASSERT_TRUE(library.complete());
+  const std::u16string package = U16(Fixture("plain.msi"));
+  kywin::QueueMachineAnswer(u"msi 1602");
+  EXPECT_EQ(GuardedMsiInstallProduct(library, package, u"ALLUSERS=1"), 1602u);
+  bool advertised = false;
+  int relation = 9;
+  EXPECT_FALSE(QueryInstalledProduct(package, advertised, relation));
+  kywin::QueueMachineAnswer(u"msi raise");
+  EXPECT_EQ(GuardedMsiInstallProduct(library, package, u"ALLUSERS=1"), 1603u);
+  EXPECT_NE(Log().find("Hardware exception occur. Exception code 0xC0000005.\r\n"), std::string::npos);
+  EXPECT_EQ(GuardedMsiInstallProduct(library, package, u"ALLUSERS=1"), 0u);
+  EXPECT_TRUE(QueryInstalledProduct(package, advertised, relation));
+  EXPECT_EQ(relation, 0);
+  EXPECT_EQ(kywin::MachineRecord().back(), u"msi install " + package + u" ALLUSERS=1");
+  kywin::QueueMachineAnswer(u"msi 3010");
+  EXPECT_EQ(GuardedMsiApplyPatch(library, u"fix.msp", package.c_str(), 0, u"REINSTALL=ALL"), 3010u);
+  EXPECT_EQ(kywin::MachineRecord().back(), u"msi patch fix.msp " + package + u" 0 REINSTALL=ALL");
+}
+
+TEST_F(MsiTest, InstallerLogBlockHidesTheNamedProperties) {
+  MsiLibrary library;
+  ASSERT_TRUE(library.complete());
+  LogMessage(u"Setup starts.\r\n");
+  ASSERT_EQ(library.enableLog(0x3FFF, GetSetupContext().logPath.c_str(), 1), 0u);
+  EXPECT_EQ(GuardedMsiInstallProduct(library, U16(Fixture("full.msi")), u"PGPASSWORD=s3cret ALLUSERS=1 NOTE=\"a b\""),
+            0u);
+  const std::string bytes = ReadBytes(Temp() / "setup.log");
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+  EXPECT_EQ(bytes.find("\xFF\xFE", 2), std::string::npos); // one byte-order mark: the block is appended
+  const std::string log = Log();
+  EXPECT_NE(log.find("Setup starts.\r\n"), std::string::npos);
+  EXPECT_NE(log.find("Property(S): ProductName = Kyr Fixture\r\n"), std::string::npos);
+  EXPECT_NE(log.find("Property(S): PGPASSWORD = **********\r\n"), std::string::npos);
+  EXPECT_NE(log.find("Property(S): ALLUSERS = 1\r\n"), std::string::npos);
+  EXPECT_NE(log.find("Property(S): NOTE = a b\r\n"), std::string::npos);
+  EXPECT_NE(log.find("MainEngineThread is returning 0\r\n"), std::string::npos);
+  EXPECT_EQ(log.find("s3cret"), std::string::npos);
+  library.enableLog(0, nullptr, 0);
+}
+
+TEST_F(MsiTest, LanguageTransforms) {
+  kywin::SetProgramFile(U16((folder_ / "setup.exe").string()));
+  WriteBytes(folder_ / "1033.mst", "");
+  WriteBytes(folder_ / "2052.mst", "");
+  WriteBytes(folder_ / "1028.mst", "");
+  struct Case {
+    int ini;     // LangId of the settings file, 0 for none
+    LANGID user; // the user's language
+    const char* transform;
+    int langId;
+  };
+  const Case cases[] = {
+      {1049, 1033, "", 1049},         {0, 2057, "1033.mst", 1033}, {0, 4100, "2052.mst", 2052},
+      {0, 3076, "1028.mst", 1028},    {0, 1033, "1033.mst", 1033}, {0, 1049, "", 1049},
+      {2052, 1033, "2052.mst", 2052},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(folder_ / "setup.ini", c.ini ? "[Main]\r\nLangId=" + std::to_string(c.ini) + "\r\n" : "");
+    Facts([&](kywin::MachineFacts& f) { f.userLanguage = c.user; });
+    SetupContext context;
+    SelectLanguageTransform(context);
+    EXPECT_EQ(U8(context.transforms), *c.transform ? folder_.string() + "\\" + c.transform : "") << c.user;
+    EXPECT_EQ(context.langId, c.langId) << c.user;
+  }
+  const std::string log = Log();
+  EXPECT_NE(log.find("LangId 1049 is set from ini file\r\n"), std::string::npos);
+  EXPECT_NE(log.find("LangId transform not found\r\n"), std::string::npos);
+  EXPECT_NE(log.find("Language transform for LangId 2057 not found, trying primary language\r\n"), std::string::npos);
+  EXPECT_NE(log.find("Primary LangId is 1049\r\n"), std::string::npos);
+  EXPECT_NE(log.find("Primary LangId transform not found\r\n"), std::string::npos);
+  EXPECT_EQ(GetPrimaryLanguage(5124), 1028);
+  EXPECT_EQ(GetPrimaryLanguage(2057), 1033);
+}
+
+} // namespace
