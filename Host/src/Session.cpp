@@ -379,7 +379,7 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
         "call KYRUnInit of a loaded plug-in and unload it"}},
       {"echo", {[](Session& s, const std::string& a) { s.out_ << a << '\n'; }, "echo TEXT", "print TEXT"}},
       {"host",
-       {[](Session& s, const std::string& a) { s.Host(a); }, "host kind|type|flags|title|dll V",
+       {[](Session& s, const std::string& a) { s.Host(a); }, "host kind|type|flags|title|scaled|dll V",
         "set the host's kind, type, flag word, title or a system library's version"}},
       {"absent",
        {[](Session& s, const std::string& a) { s.ModuleAbsent(a, true); }, "absent MODULE",
@@ -635,10 +635,12 @@ void Session::Host(const std::string& args) {
     kytyp::SetHostFlags(ParseWord(value, "flag word"));
   else if (key == "title")
     kytyp::SetAppTitle(Utf8ToUtf16(value));
+  else if (key == "scaled")
+    kytyp::SetScaledModels(ParseInt32(value, "host scaled") != 0);
   else if (key == "dll")
     DllVersion(value);
   else
-    throw ScriptError("host needs kind, type, flags, title or dll, not '" + key + "'");
+    throw ScriptError("host needs kind, type, flags, title, scaled or dll, not '" + key + "'");
 }
 
 // "NAME MAJOR.MINOR[.BUILD[.REVISION]]": the version the core reports for a system library;
