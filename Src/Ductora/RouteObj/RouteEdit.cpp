@@ -41,26 +41,6 @@ KyGePoint3d Position(const KyRouteObject& object) {
   return position;
 }
 
-PointChange MakePointChange(int id, const KyRoutePoint* before, const KyRoutePoint* after) {
-  PointChange change;
-  change.m_nPoint = id;
-  if (before)
-    change.m_before = *before;
-  if (after)
-    change.m_after = *after;
-  return change;
-}
-
-SegmentChange MakeSegmentChange(int id, const KyRouteSegment* before, const KyRouteSegment* after) {
-  SegmentChange change;
-  change.m_nSegment = id;
-  if (before)
-    change.m_before = *before;
-  if (after)
-    change.m_after = *after;
-  return change;
-}
-
 } // namespace
 
 bool KyRouteManager::EndsMatch(const KyrEntityGeometry& routeGeometry, const KyGePoint3d& start,
@@ -75,11 +55,12 @@ bool KyRouteManager::EndsMatch(const KyrEntityGeometry& routeGeometry, const KyG
 
 bool KyRouteManager::AddPoint(KyRoutePoint& point) {
   point.m_nId = m_nIdCounter++;
-  KyRoutePoint stored(point);
+  const int change = BeginPointChange(point.m_nId, nullptr);
+  KyRoutePoint& stored = m_points[point.m_nId];
+  stored = point;
   stored.DetachGraphics();
   PointToRoute(stored);
-  m_points.SetAt(point.m_nId, stored);
-  RecordPointChange(MakePointChange(point.m_nId, nullptr, &stored));
+  EndPointChange(change, &stored);
   SetModified();
   return true;
 }
@@ -104,7 +85,7 @@ bool KyRouteManager::SetPoint(int id, const KyRoutePoint& point) {
     stored->m_geometry = geometry;
     return true;
   }
-  const KyRoutePoint before(*stored);
+  const int change = BeginPointChange(id, stored);
   const KyGePoint3d oldPosition = Position(*stored);
   stored->m_geometry = geometry;
   stored->m_xAxis = m_worldToRoute * point.m_xAxis;
@@ -113,7 +94,7 @@ bool KyRouteManager::SetPoint(int id, const KyRoutePoint& point) {
   stored->m_outgoing = point.m_outgoing;
   stored->m_incoming = point.m_incoming;
   stored->m_dwFlags = point.m_dwFlags;
-  RecordPointChange(MakePointChange(id, &before, stored));
+  EndPointChange(change, stored);
   if (!oldPosition.isEqualTo(Position(*stored), gModuleTol)) {
     UpdateObjectGeometry(stored);
     UpdatePointAxesGeometry(stored);
@@ -128,11 +109,11 @@ bool KyRouteManager::SetPointAxes(int id, const KyGeVector3d& xAxis, const KyGeV
   KyRoutePoint* stored = FindPoint(id);
   if (!stored)
     return false;
-  const KyRoutePoint before(*stored);
+  const int change = BeginPointChange(id, stored);
   stored->m_xAxis = m_worldToRoute * xAxis;
   stored->m_yAxis = m_worldToRoute * yAxis;
   stored->m_zAxis = m_worldToRoute * zAxis;
-  RecordPointChange(MakePointChange(id, &before, stored));
+  EndPointChange(change, stored);
   UpdatePointAxesGeometry(stored);
   ShowPointAxesGraphics(stored, m_state.m_bShowAllUcs != 0);
   return true;
@@ -151,7 +132,7 @@ bool KyRouteManager::DeletePoint(int id) {
   KyRoutePoint* stored = FindPoint(id);
   if (!stored)
     return false;
-  RecordPointChange(MakePointChange(id, stored, nullptr));
+  EndPointChange(BeginPointChange(id, stored), nullptr);
   ErasePointGraphics(*stored);
   m_points.RemoveKey(id);
   SetModified();
@@ -162,7 +143,7 @@ bool KyRouteManager::SetPointLocked(int id, bool lock) {
   KyRoutePoint* stored = FindPoint(id);
   if (!stored)
     return false;
-  const KyRoutePoint before(*stored);
+  const int change = BeginPointChange(id, stored);
   if (lock)
     stored->m_dwFlags |= KYRROUTE_LOCKED;
   else if (!(stored->m_dwFlags & KYRROUTE_HOLD))
@@ -170,7 +151,7 @@ bool KyRouteManager::SetPointLocked(int id, bool lock) {
   if (stored->m_pLabel)
     stored->m_pLabel->geometry(true).setVisible((stored->m_dwFlags & KYRROUTE_LOCKED) != 0);
   SetModified();
-  RecordPointChange(MakePointChange(id, &before, stored));
+  EndPointChange(change, stored);
   const KyrIntArray* lists[2] = {&stored->m_outgoing, &stored->m_incoming};
   for (const KyrIntArray* list : lists)
     for (int i = 0; i < list->GetSize(); ++i) {
@@ -227,24 +208,24 @@ int KyRouteManager::MergePoints(int a, int b) {
   KyRoutePoint* removed = keepB ? pa : pb;
   const int keptId = kept->m_nId;
   const int removedId = removed->m_nId;
-  const KyRoutePoint keptBefore(*kept);
+  const int keptChange = BeginPointChange(keptId, kept);
   kept->m_outgoing.Append(removed->m_outgoing);
   kept->m_incoming.Append(removed->m_incoming);
   kept->m_fittingKinds.RemoveAll();
   for (int i = 0; i < removed->m_outgoing.GetSize(); ++i)
     if (KyRouteSegment* segment = FindSegment(removed->m_outgoing.GetData()[i])) {
-      const KyRouteSegment before(*segment);
+      const int change = BeginSegmentChange(segment->m_nId, segment);
       segment->m_nStart = keptId;
-      RecordSegmentChange(MakeSegmentChange(segment->m_nId, &before, segment));
+      EndSegmentChange(change, segment);
     }
   for (int i = 0; i < removed->m_incoming.GetSize(); ++i)
     if (KyRouteSegment* segment = FindSegment(removed->m_incoming.GetData()[i])) {
-      const KyRouteSegment before(*segment);
+      const int change = BeginSegmentChange(segment->m_nId, segment);
       segment->m_nEnd = keptId;
-      RecordSegmentChange(MakeSegmentChange(segment->m_nId, &before, segment));
+      EndSegmentChange(change, segment);
     }
-  RecordPointChange(MakePointChange(keptId, &keptBefore, kept));
-  RecordPointChange(MakePointChange(removedId, removed, nullptr));
+  EndPointChange(keptChange, kept);
+  EndPointChange(BeginPointChange(removedId, removed), nullptr);
   ErasePointGraphics(*removed);
   m_points.RemoveKey(removedId);
   SetModified();
@@ -262,7 +243,7 @@ bool KyRouteManager::SplitPoint(int id, int& newId, const KyrIntArray& segmentId
   created.m_xAxis = stored->m_xAxis;
   created.m_yAxis = stored->m_yAxis;
   created.m_zAxis = stored->m_zAxis;
-  const KyRoutePoint before(*stored);
+  const int change = BeginPointChange(id, stored);
   for (int i = 0; i < stored->m_outgoing.GetSize();) {
     const int segmentId = stored->m_outgoing.GetData()[i];
     if (!Contains(segmentIds, segmentId)) {
@@ -272,9 +253,9 @@ bool KyRouteManager::SplitPoint(int id, int& newId, const KyrIntArray& segmentId
     stored->m_outgoing.RemoveAt(i);
     created.m_outgoing.Add(segmentId);
     if (KyRouteSegment* segment = FindSegment(segmentId)) {
-      const KyRouteSegment segmentBefore(*segment);
+      const int segmentChange = BeginSegmentChange(segmentId, segment);
       segment->m_nStart = newId;
-      RecordSegmentChange(MakeSegmentChange(segmentId, &segmentBefore, segment));
+      EndSegmentChange(segmentChange, segment);
     }
   }
   for (int i = 0; i < stored->m_incoming.GetSize();) {
@@ -286,16 +267,16 @@ bool KyRouteManager::SplitPoint(int id, int& newId, const KyrIntArray& segmentId
     stored->m_incoming.RemoveAt(i);
     created.m_incoming.Add(segmentId);
     if (KyRouteSegment* segment = FindSegment(segmentId)) {
-      const KyRouteSegment segmentBefore(*segment);
+      const int segmentChange = BeginSegmentChange(segmentId, segment);
       segment->m_nEnd = newId;
-      RecordSegmentChange(MakeSegmentChange(segmentId, &segmentBefore, segment));
+      EndSegmentChange(segmentChange, segment);
     }
   }
   m_points.SetAt(newId, created);
   // The map may have grown: look the old point up again.
   stored = FindPoint(id);
-  RecordPointChange(MakePointChange(id, &before, stored));
-  RecordPointChange(MakePointChange(newId, nullptr, &created));
+  EndPointChange(change, stored);
+  EndPointChange(BeginPointChange(newId, nullptr), &created);
   SetModified();
   return true;
 }
@@ -316,20 +297,21 @@ bool KyRouteManager::AddSegment(KyRouteSegment& segment) {
     return false;
   const int id = m_nIdCounter++;
   segment.m_nId = id;
-  KyRouteSegment stored(segment);
+  const int change = BeginSegmentChange(id, nullptr);
+  KyRouteSegment& stored = m_segments[id];
+  stored = segment;
   stored.DetachGraphics();
   SegmentToRoute(stored);
-  m_segments.SetAt(id, stored);
-  RecordSegmentChange(MakeSegmentChange(id, nullptr, &stored));
+  EndSegmentChange(change, &stored);
   if (KyRoutePoint* start = FindPoint(segment.m_nStart)) {
-    const KyRoutePoint before(*start);
+    const int pointChange = BeginPointChange(start->m_nId, start);
     start->m_outgoing.Add(id);
-    RecordPointChange(MakePointChange(start->m_nId, &before, start));
+    EndPointChange(pointChange, start);
   }
   if (KyRoutePoint* end = FindPoint(segment.m_nEnd)) {
-    const KyRoutePoint before(*end);
+    const int pointChange = BeginPointChange(end->m_nId, end);
     end->m_incoming.Add(id);
-    RecordPointChange(MakePointChange(end->m_nId, &before, end));
+    EndPointChange(pointChange, end);
   }
   SetModified();
   m_createdSegments.Add(id);
@@ -362,18 +344,20 @@ bool KyRouteManager::SetSegment(int id, const KyRouteSegment& segment) {
     stored->m_geometry = geometry;
     return true;
   }
-  const KyRouteSegment before(*stored);
+  const int change = BeginSegmentChange(id, stored);
+  const bool moved = stored->m_geometry != geometry;
+  const DWORD oldFlags = stored->m_dwFlags;
   stored->m_geometry = geometry;
   stored->m_nStart = segment.m_nStart;
   stored->m_nEnd = segment.m_nEnd;
   stored->m_dwFlags = segment.m_dwFlags;
-  RecordSegmentChange(MakeSegmentChange(id, &before, stored));
-  if (before.m_geometry != stored->m_geometry) {
+  EndSegmentChange(change, stored);
+  if (moved) {
     UpdateObjectGeometry(stored);
     UpdateSegmentDimensionGraphics(id);
     SetModified();
     m_changedSegments.Add(id);
-  } else if ((before.m_dwFlags ^ stored->m_dwFlags) & (KYRROUTE_LOCKED | KYRROUTE_DIM_BIT)) {
+  } else if ((oldFlags ^ stored->m_dwFlags) & (KYRROUTE_LOCKED | KYRROUTE_DIM_BIT)) {
     UpdateSegmentDimensionGraphics(id);
     UpdateSegmentDimensions(id);
   }
@@ -393,17 +377,17 @@ bool KyRouteManager::DeleteSegment(int id) {
   KyRouteSegment* stored = FindSegment(id);
   if (!stored)
     return false;
-  RecordSegmentChange(MakeSegmentChange(id, stored, nullptr));
+  EndSegmentChange(BeginSegmentChange(id, stored), nullptr);
   EraseSegmentGraphics(*stored);
-  if (KyRoutePoint* start = FindPoint(stored->m_nStart)) {
-    const KyRoutePoint before(*start);
-    if (RemoveId(start->m_outgoing, id))
-      RecordPointChange(MakePointChange(start->m_nId, &before, start));
+  if (KyRoutePoint* start = FindPoint(stored->m_nStart); start && Contains(start->m_outgoing, id)) {
+    const int change = BeginPointChange(start->m_nId, start);
+    RemoveId(start->m_outgoing, id);
+    EndPointChange(change, start);
   }
-  if (KyRoutePoint* end = FindPoint(stored->m_nEnd)) {
-    const KyRoutePoint before(*end);
-    if (RemoveId(end->m_incoming, id))
-      RecordPointChange(MakePointChange(end->m_nId, &before, end));
+  if (KyRoutePoint* end = FindPoint(stored->m_nEnd); end && Contains(end->m_incoming, id)) {
+    const int change = BeginPointChange(end->m_nId, end);
+    RemoveId(end->m_incoming, id);
+    EndPointChange(change, end);
   }
   m_deletedSegments.Add(id);
   m_segments.RemoveKey(id);
@@ -415,7 +399,7 @@ bool KyRouteManager::SetSegmentLocked(int id, bool lock) {
   KyRouteSegment* stored = FindSegment(id);
   if (!stored)
     return false;
-  const KyRouteSegment before(*stored);
+  const int change = BeginSegmentChange(id, stored);
   if (lock)
     stored->m_dwFlags |= KYRROUTE_LOCKED;
   else if (!(stored->m_dwFlags & KYRROUTE_HOLD))
@@ -423,7 +407,7 @@ bool KyRouteManager::SetSegmentLocked(int id, bool lock) {
   if (stored->m_pLabel)
     stored->m_pLabel->geometry(true).setVisible((stored->m_dwFlags & KYRROUTE_LOCKED) != 0);
   SetModified();
-  RecordSegmentChange(MakeSegmentChange(id, &before, stored));
+  EndSegmentChange(change, stored);
   UpdateSegmentDimensions(id);
   return true;
 }

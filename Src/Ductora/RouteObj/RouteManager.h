@@ -229,6 +229,13 @@ private:
   // Applies the changes of a step in one direction (true: before to after).
   void ApplyStep(const RouteUndoStep& step, bool forward);
   void ResetOpenStep();
+  // Recording in place: Begin gives the index of the object's change in the open step,
+  // adding one with the "before" copy (null: created now) when it has none yet; End
+  // writes the "after" copy (null: deleted). -1 and nothing done while no step is open.
+  int BeginPointChange(int id, const KyRoutePoint* before);
+  void EndPointChange(int index, const KyRoutePoint* after);
+  int BeginSegmentChange(int id, const KyRouteSegment* before);
+  void EndSegmentChange(int index, const KyRouteSegment* after);
   // Sets up a new entity (see the preview protocol): the id into idField, the array's
   // items, the document and the graphics map when selectable.
   bool SetUpEntity(IKyPreviewEntity* entity, int count, int type, bool selectable, kyrWorkID* idField,

@@ -69,6 +69,9 @@ bool KyRouteManager::CommitUndoStep() {
     added.m_segments.Swap(m_openStep.m_segments);
     added.m_pointGeometry.Swap(m_openStep.m_pointGeometry);
     added.m_segmentGeometry.Swap(m_openStep.m_segmentGeometry);
+    // The history keeps what the step holds, not the room it grew.
+    added.m_points.FreeExtra();
+    added.m_segments.FreeExtra();
   }
   ResetOpenStep();
   m_bStepOpen = false;
@@ -160,40 +163,82 @@ bool KyRouteManager::ClearUndoHistory() {
   return true;
 }
 
-bool KyRouteManager::RecordPointChange(const PointChange& change) {
+namespace {
+
+// Appends a default element in place, the array growing by its own size so that long
+// steps are not copied again and again.
+template <class A> int AppendInPlace(A& array) {
+  const int size = array.GetSize();
+  array.SetSize(size + 1, size < 64 ? 64 : size);
+  return size;
+}
+
+} // namespace
+
+int KyRouteManager::BeginPointChange(int id, const KyRoutePoint* before) {
   if (!m_bStepOpen)
-    return false;
-  const int* index = m_openPointIndex.Lookup(change.m_nPoint);
-  if (index) {
-    PointChange& held = m_openStep.m_points.GetData()[*index];
-    held.m_after = change.m_after;
-    held.m_after.DetachGraphics();
-    return true;
+    return -1;
+  if (const int* index = m_openPointIndex.Lookup(id))
+    return *index;
+  const int index = AppendInPlace(m_openStep.m_points);
+  PointChange& change = m_openStep.m_points.GetData()[index];
+  change.m_nPoint = id;
+  if (before) {
+    change.m_before = *before;
+    change.m_before.DetachGraphics();
   }
-  const int added = m_openStep.m_points.Add(change);
-  PointChange& held = m_openStep.m_points.GetData()[added];
-  held.m_before.DetachGraphics();
-  held.m_after.DetachGraphics();
-  m_openPointIndex.SetAt(change.m_nPoint, added);
-  return true;
+  m_openPointIndex.SetAt(id, index);
+  return index;
+}
+
+void KyRouteManager::EndPointChange(int index, const KyRoutePoint* after) {
+  if (index < 0)
+    return;
+  KyRoutePoint& held = m_openStep.m_points.GetData()[index].m_after;
+  if (after)
+    held = *after;
+  else
+    held = KyRoutePoint();
+  held.DetachGraphics();
+}
+
+int KyRouteManager::BeginSegmentChange(int id, const KyRouteSegment* before) {
+  if (!m_bStepOpen)
+    return -1;
+  if (const int* index = m_openSegmentIndex.Lookup(id))
+    return *index;
+  const int index = AppendInPlace(m_openStep.m_segments);
+  SegmentChange& change = m_openStep.m_segments.GetData()[index];
+  change.m_nSegment = id;
+  if (before) {
+    change.m_before = *before;
+    change.m_before.DetachGraphics();
+  }
+  m_openSegmentIndex.SetAt(id, index);
+  return index;
+}
+
+void KyRouteManager::EndSegmentChange(int index, const KyRouteSegment* after) {
+  if (index < 0)
+    return;
+  KyRouteSegment& held = m_openStep.m_segments.GetData()[index].m_after;
+  if (after)
+    held = *after;
+  else
+    held = KyRouteSegment();
+  held.DetachGraphics();
+}
+
+bool KyRouteManager::RecordPointChange(const PointChange& change) {
+  const int index = BeginPointChange(change.m_nPoint, &change.m_before);
+  EndPointChange(index, &change.m_after);
+  return index >= 0;
 }
 
 bool KyRouteManager::RecordSegmentChange(const SegmentChange& change) {
-  if (!m_bStepOpen)
-    return false;
-  const int* index = m_openSegmentIndex.Lookup(change.m_nSegment);
-  if (index) {
-    SegmentChange& held = m_openStep.m_segments.GetData()[*index];
-    held.m_after = change.m_after;
-    held.m_after.DetachGraphics();
-    return true;
-  }
-  const int added = m_openStep.m_segments.Add(change);
-  SegmentChange& held = m_openStep.m_segments.GetData()[added];
-  held.m_before.DetachGraphics();
-  held.m_after.DetachGraphics();
-  m_openSegmentIndex.SetAt(change.m_nSegment, added);
-  return true;
+  const int index = BeginSegmentChange(change.m_nSegment, &change.m_before);
+  EndSegmentChange(index, &change.m_after);
+  return index >= 0;
 }
 
 bool KyRouteManager::ApplyPointChange(const KyRoutePoint& from, const KyRoutePoint& to) {
