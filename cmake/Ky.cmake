@@ -18,22 +18,48 @@ endfunction()
 # sanitized process takes about a quarter of a second to start and exit.
 option(KY_TEST_EACH_CASE "Register every GoogleTest case with CTest on its own" ON)
 
+# The GoogleTest header costs about two seconds in every test source; it is compiled once, into
+# a header every test program reuses. Its flags must be those of the programs that reuse it.
+function(ky_test_flags target)
+  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
+  ky_warnings(${target})
+  # The shared test support, and where fixtures and built programs live, for tests that run them.
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/Support)
+  target_compile_definitions(${target} PRIVATE KY_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KY_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  # The test bodies need no more than -O1 in the optimised build (the code they test keeps its
+  # own flags); it takes a quarter less time to compile them.
+  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
+  # Through a precompiled header, gcc 12 no longer treats the standard library as a system
+  # header and reports its known false bounds and overlaps in inlined std::string code.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-restrict)
+  endif()
+endfunction()
+
+function(ky_test_header)
+  if(TARGET KyTestHeader)
+    return()
+  endif()
+  add_library(KyTestHeader OBJECT ${CMAKE_SOURCE_DIR}/tests/Support/TestHeader.cpp)
+  ky_test_flags(KyTestHeader)
+  # Compiled as the programs' own code is: position-independent for an executable.
+  set_target_properties(KyTestHeader PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(KyTestHeader PRIVATE -fPIE)
+  target_precompile_headers(KyTestHeader PRIVATE <gtest/gtest.h>)
+endfunction()
+
 # ky_add_gtest(name [CASES_APART] SOURCES ... LIBS ...): a GoogleTest program registered with
 # CTest. CASES_APART keeps one process per case in every build, for programs whose cases each
 # need a fresh process (a plug-in's start-up registers process-wide state once).
 function(ky_add_gtest name)
   cmake_parse_arguments(T "CASES_APART" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  ky_warnings(${name})
-  # Where fixtures and built programs live, for tests that run them; the shared test support.
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/Support)
-  target_compile_definitions(${name} PRIVATE KY_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KY_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
-  # The test bodies need no more than -O1 in the optimised build (the code they test keeps its
-  # own flags); it takes a quarter less time to compile them.
-  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
-    target_compile_options(${name} PRIVATE -O1)
-  endif()
+  target_link_libraries(${name} PRIVATE ${T_LIBS})
+  ky_test_flags(${name})
+  ky_test_header()
+  target_precompile_headers(${name} REUSE_FROM KyTestHeader)
   if(KY_TEST_EACH_CASE OR T_CASES_APART)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   else()

@@ -202,8 +202,15 @@ void PartSet(const std::string& args) {
     for (int i = 0; i < 16; ++i)
       matrix[i] = script::Number(words[2 + i].text, "matrix entry");
     edit = [=](kytyp::EntityImage& image) { std::copy(matrix, matrix + 16, image.part->matrix); };
+  } else if (field == "display") {
+    need(1);
+    if (words[2].text != "on" && words[2].text != "off")
+      throw ScriptError("part-set display needs on or off, not '" + words[2].text + "'");
+    const bool on = words[2].text == "on";
+    edit = [=](kytyp::EntityImage& image) { image.part->display = on; };
   } else {
-    throw ScriptError("part-set needs placement, links, view, scale, marker, flags or matrix, not '" + field + "'");
+    throw ScriptError("part-set needs placement, links, view, scale, marker, flags, matrix or display, not '" + field +
+                      "'");
   }
   Edit(id, words[0].text, edit);
 }
@@ -297,6 +304,8 @@ void PartPrint(std::ostream& out, const std::string& args, HMODULE ductora) {
   out << "part " << script::ToUtf8(kytyp::ArgGuid(image.id.id)) << '\n';
   out << "  placement " << Triple(part.origin) << " direction " << Triple(part.direction) << " normal "
       << Triple(part.normal) << '\n';
+  if (part.display)
+    out << "  display object, value " << Text(part.displayValue) << '\n';
   out << "  links";
   for (const kyrWorkID& link : image.connections)
     out << ' ' << (kyrIsNullWorkID(link) ? std::string("none") : script::ToUtf8(kytyp::ArgGuid(link.id)));

@@ -24,7 +24,7 @@
 
 namespace kyhost {
 
-inline constexpr const char* kPartSetUsage = "part-set ID placement|links|view|scale|marker|flags|matrix V...";
+inline constexpr const char* kPartSetUsage = "part-set ID placement|links|view|scale|marker|flags|matrix|display V...";
 inline constexpr const char* kPartSetSummary = "set a field of a part object of the active document";
 inline constexpr const char* kPartPathUsage = "part-path ID VERSION [start=C] [end=C] [dn=D] [wall=W] ROW...";
 inline constexpr const char* kPartPathSummary = "write a pipe path block (pipe-local rows) into a part object "

@@ -18,15 +18,14 @@ CRect RectIn(const CWnd& window, const CWnd& to) {
 HIMAGELIST SharedToolbarImages() {
   if (gSharedImages)
     return gSharedImages;
-  HBITMAP strip = LoadCogwiseBitmap(IDB_TOOLBAR_IMAGES);
-  if (!strip)
+  CBitmap strip;
+  if (!strip.LoadBitmap(IDB_TOOLBAR_IMAGES))
     return nullptr;
   HIMAGELIST list = ImageList_Create(16, 15, ILC_COLOR24 | ILC_MASK, 0, 50);
   if (list && ImageList_AddMasked(list, strip, RGB(0xC0, 0xC0, 0xC0)) < 0) {
     ImageList_Destroy(list);
     list = nullptr;
   }
-  ::DeleteObject(strip);
   gSharedImages = list;
   return gSharedImages;
 }

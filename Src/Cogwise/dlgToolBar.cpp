@@ -23,12 +23,8 @@ BOOL CdlgToolBar::OnInitDialog() {
     return TRUE;
   }
   const UINT bitmap = m_nKind == kSpurSchemes ? IDB_SPUR_SCHEMES : IDB_BEVEL_SCHEMES;
-  const CogwiseBitmap* strip = FindCogwiseBitmap(bitmap);
-  if (HBITMAP picture = LoadCogwiseBitmap(bitmap)) {
-    if (m_images.Create(strip->width, strip->height, ILC_COLOR24 | ILC_MASK, 0, 1))
-      ImageList_AddMasked(m_images.GetSafeHandle(), picture, RGB(0xC0, 0xC0, 0xC0));
-    ::DeleteObject(picture);
-  }
+  const int width = m_nKind == kSpurSchemes ? 45 : 75;
+  m_images.Create(bitmap, width, 1, RGB(0xC0, 0xC0, 0xC0));
   const int count = m_nKind == kSpurSchemes ? 9 : 5;
   const UINT first = m_nKind == kSpurSchemes ? ID_SPUR_SCHEME_FIRST : ID_BEVEL_SCHEME_FIRST;
   int images[9];

@@ -3,6 +3,11 @@
 
 #include <windows.h>
 
+// The end reset of a pipe path: the path does not suit a larger diameter; the end could
+// not be moved.
+constexpr UINT IDS_GROW_BENDS_FIRST = 57680;
+constexpr UINT IDS_CANNOT_RESET_PATH = 1606;
+
 // Display name of the route entity class.
 constexpr UINT IDS_ROUTE = 57794;
 

@@ -28,6 +28,15 @@ inline constexpr DWORD KYPART_MARKER_DOWN = 0x80000;
 // The state flag that marks a part as changed.
 inline constexpr DWORD KYPART_FLAG_CHANGED = 0x2000;
 
+// The display object of a part's entity on the 3D modelling host. Its one operation takes
+// a value whose meaning is the host's. Recorded by the stand-in host.
+struct IKyDisplayObject {
+  virtual HRESULT setDisplayValue(double value) = 0;
+
+protected:
+  ~IKyDisplayObject() = default;
+};
+
 // Every call is recorded by the stand-in host. The in-place members hand out the object's
 // own storage, which lives as long as the object.
 struct IKyPartObject : IUnknown {
@@ -70,6 +79,8 @@ struct IKyPartObject : IUnknown {
   // given): the outline list starts empty again, so the outlines added after the call
   // are the drawing's own.
   virtual HRESULT update(int what) = 0;
+  // The display object of the part's entity, owned by the part; null when it has none.
+  virtual IKyDisplayObject* getDisplayObject() = 0;
 
 protected:
   ~IKyPartObject() = default;

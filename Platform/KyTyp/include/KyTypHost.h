@@ -207,6 +207,10 @@ struct PartImage {
   std::vector<KyrEntityGeometry> geometry;
   std::vector<KyrEntityGeometry> outlines;
   std::vector<KyGePoint3d> grips;
+  // Whether the part's entity has a display object, and the last value it was given
+  // (documents keep neither).
+  bool display = false;
+  double displayValue = 0.0;
   bool operator==(const PartImage&) const = default;
 };
 

@@ -18,6 +18,13 @@ public:
   BOOL Attach(HIMAGELIST hImageList);
   HIMAGELIST Detach();
   BOOL Create(int cx, int cy, UINT nFlags, int nInitial, int nGrow);
+  // The pictures of a bitmap resource (found as CBitmap::LoadBitmap finds it), cx wide each and as
+  // high as the bitmap, masked with crMask (CLR_NONE: no mask). FALSE, and no list, when the
+  // resource is missing.
+  BOOL Create(LPCWSTR lpszBitmapID, int cx, int nGrow, COLORREF crMask);
+  BOOL Create(UINT nBitmapID, int cx, int nGrow, COLORREF crMask) {
+    return Create(MAKEINTRESOURCEW(nBitmapID), cx, nGrow, crMask);
+  }
   BOOL DeleteImageList();
   int GetImageCount() const { return ::ImageList_GetImageCount(m_hImageList); }
   int Add(CBitmap* pbmImage, CBitmap* pbmMask);

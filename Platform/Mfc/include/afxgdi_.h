@@ -41,6 +41,10 @@ public:
 
 class KYMFC_API CBitmap : public CGdiObject {
 public:
+  // The bitmap resource of that name from the module that holds it (AfxFindResourceHandle);
+  // FALSE when there is none or the object holds a bitmap already.
+  BOOL LoadBitmap(LPCWSTR lpszResourceName);
+  BOOL LoadBitmap(UINT nIDResource) { return LoadBitmap(MAKEINTRESOURCEW(nIDResource)); }
   BOOL CreateCompatibleBitmap(CDC* pDC, int nWidth, int nHeight);
   int GetBitmap(BITMAP* pBitMap) const { return GetObject(sizeof(BITMAP), pBitMap); }
   CSize GetBitmapDimension() const;

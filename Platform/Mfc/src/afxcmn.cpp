@@ -46,6 +46,13 @@ BOOL CImageList::Create(int cx, int cy, UINT nFlags, int nInitial, int nGrow) {
   return Attach(::ImageList_Create(cx, cy, nFlags, nInitial, nGrow));
 }
 
+BOOL CImageList::Create(LPCWSTR lpszBitmapID, int cx, int nGrow, COLORREF crMask) {
+  if (m_hImageList)
+    return FALSE;
+  return Attach(
+      ::ImageList_LoadBitmap(AfxFindResourceHandle(lpszBitmapID, RT_BITMAP), lpszBitmapID, cx, nGrow, crMask));
+}
+
 BOOL CImageList::DeleteImageList() {
   if (!m_hImageList)
     return FALSE;

@@ -49,6 +49,12 @@ BOOL CFont::CreatePointFont(int nPointSize, LPCWSTR lpszFaceName, CDC*) {
   return CreateFontIndirect(&lf);
 }
 
+BOOL CBitmap::LoadBitmap(LPCWSTR lpszResourceName) {
+  if (m_hObject)
+    return FALSE;
+  return Attach(::LoadBitmapW(AfxFindResourceHandle(lpszResourceName, RT_BITMAP), lpszResourceName));
+}
+
 BOOL CBitmap::CreateCompatibleBitmap(CDC* pDC, int nWidth, int nHeight) {
   return Attach(::CreateCompatibleBitmap(pDC ? pDC->m_hDC : nullptr, nWidth, nHeight));
 }

@@ -634,6 +634,7 @@ typedef _IMAGELIST* HIMAGELIST;
 #define ILC_COLOR8 0x00000008
 #define ILC_COLOR24 0x00000018
 #define ILC_COLOR32 0x00000020
+#define ILC_COLORDDB 0x000000FE
 #define ILD_NORMAL 0x00000000
 #define ILD_TRANSPARENT 0x00000001
 #define ILD_SELECTED 0x00000004
@@ -653,4 +654,11 @@ KYWIN_API BOOL WINAPI ImageList_DragEnter(HWND hwndLock, int x, int y);
 KYWIN_API BOOL WINAPI ImageList_DragMove(int x, int y);
 KYWIN_API BOOL WINAPI ImageList_DragLeave(HWND hwndLock);
 KYWIN_API void WINAPI ImageList_EndDrag();
+// A list of the pictures of a bitmap resource of the module, cx wide each (0: square, as high as
+// the bitmap) and as high as the bitmap; crMask CLR_NONE makes a list without a mask. uType must
+// be IMAGE_BITMAP. Null when the resource is missing.
+KYWIN_API HIMAGELIST WINAPI ImageList_LoadImageW(HINSTANCE hi, LPCWSTR lpbmp, int cx, int cGrow, COLORREF crMask,
+                                                 UINT uType, UINT uFlags);
 }
+#define ImageList_LoadImage ImageList_LoadImageW
+#define ImageList_LoadBitmap(hi, lpbmp, cx, cGrow, crMask) ImageList_LoadImageW(hi, lpbmp, cx, cGrow, crMask, 0, 0)

@@ -68,6 +68,8 @@ void Click(HWND button) {
 }
 
 INT_PTR RunModal(HWND dlg, HWND owner) {
+  if (owner == GetDesktopWindow())
+    owner = nullptr; // the desktop owns nothing and is never disabled
   const bool ownerWasEnabled = owner && IsWindowEnabled(owner);
   if (owner)
     EnableWindow(owner, FALSE);

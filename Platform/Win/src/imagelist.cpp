@@ -122,6 +122,30 @@ BOOL WINAPI ImageList_DragMove(int x, int y) {
 
 BOOL WINAPI ImageList_DragLeave(HWND) { return gDragging ? TRUE : FALSE; }
 
+HIMAGELIST WINAPI ImageList_LoadImageW(HINSTANCE hi, LPCWSTR lpbmp, int cx, int cGrow, COLORREF crMask, UINT uType,
+                                       UINT uFlags) {
+  if (uType != IMAGE_BITMAP || cx < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  HBITMAP bitmap = static_cast<HBITMAP>(LoadImageW(hi, lpbmp, IMAGE_BITMAP, 0, 0, uFlags));
+  BITMAP bm{};
+  if (!bitmap || !GetObjectW(bitmap, sizeof bm, &bm) || bm.bmHeight <= 0) {
+    if (bitmap)
+      DeleteObject(bitmap);
+    return nullptr;
+  }
+  const bool masked = crMask != CLR_NONE;
+  HIMAGELIST list =
+      ImageList_Create(cx ? cx : bm.bmHeight, bm.bmHeight, ILC_COLORDDB | (masked ? ILC_MASK : 0), 0, cGrow);
+  if (list && (masked ? ImageList_AddMasked(list, bitmap, crMask) : ImageList_Add(list, bitmap, nullptr)) < 0) {
+    ImageList_Destroy(list);
+    list = nullptr;
+  }
+  DeleteObject(bitmap);
+  return list;
+}
+
 void WINAPI ImageList_EndDrag() {
   if (gDragging)
     Log(u"drag ends");

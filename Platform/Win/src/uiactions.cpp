@@ -52,6 +52,8 @@ const char16_t* Unreachable(HWND hwnd) {
     return u"no such window";
   if (!IsWindowVisible(hwnd))
     return u"hidden";
+  if (!IsWindowEnabled(GetDesktopWindow()))
+    return u"the desktop is disabled";
   for (HWND h = hwnd; h; h = FindWin(h) ? FindWin(h)->parent : nullptr)
     if (!IsWindowEnabled(h))
       return h == hwnd ? u"disabled" : u"inside a disabled window";

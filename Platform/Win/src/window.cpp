@@ -208,6 +208,10 @@ void RegisterSystemClass(const char16_t* name, WNDPROC proc) {
   gClasses.push_back({name, proc, nullptr, nullptr, nullptr, true});
 }
 
+// The desktop is no window of the registry, but whether it is enabled is kept: a modal dialog
+// that disabled it would leave every window of the session out of the user's reach.
+bool gDesktopDisabled = false;
+
 int LiveWindowCount() {
   int n = 0;
   for (const auto& [h, w] : gWindows)
@@ -285,6 +289,9 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
     SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
     return nullptr;
   }
+  // A top-level window "owned" by the desktop has no owner.
+  if (hWndParent == GetDesktopWindow() && !(dwStyle & WS_CHILD))
+    hWndParent = nullptr;
   if (hWndParent && !FindWin(hWndParent)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
@@ -634,6 +641,14 @@ BOOL WINAPI IsWindowVisible(HWND hWnd) {
 }
 
 BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable) {
+  if (hWnd == GetDesktopWindow()) {
+    const BOOL wasDisabled = gDesktopDisabled ? TRUE : FALSE;
+    if (gDesktopDisabled == !bEnable)
+      return wasDisabled;
+    gDesktopDisabled = !bEnable;
+    Log(bEnable ? u"desktop enabled" : u"desktop disabled");
+    return wasDisabled;
+  }
   Window* w = FindWin(hWnd);
   if (!w)
     return FALSE;
@@ -655,6 +670,8 @@ BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable) {
 }
 
 BOOL WINAPI IsWindowEnabled(HWND hWnd) {
+  if (hWnd == GetDesktopWindow())
+    return gDesktopDisabled ? FALSE : TRUE;
   const Window* w = FindWin(hWnd);
   return w && !(w->style & WS_DISABLED) ? TRUE : FALSE;
 }
@@ -1017,6 +1034,7 @@ HCURSOR WINAPI GetCursor() { return gCursor; }
 namespace kywin {
 
 void ResetWindows() {
+  detail::gDesktopDisabled = false;
   detail::ResetInput();
   detail::ResetScreenAndLog();
   detail::ResetUi();

@@ -1,22 +1,9 @@
-// The plug-in's bitmap resources by id: a strip of `images` pictures of width x height.
+// The plug-in's bitmap resources (KYWIN_BITMAP_TABLE in CogwiseBitmaps.cpp), loaded like any
+// bitmap resource from the module the dialogs switch to.
 #pragma once
 
 #include <windows.h>
 
-constexpr UINT IDB_TOOLBAR_IMAGES = 225;
-constexpr UINT IDB_BEVEL_SCHEMES = 226;
-constexpr UINT IDB_SPUR_SCHEMES = 227;
-
-struct CogwiseBitmap {
-  UINT id;
-  WORD images;
-  WORD width;
-  WORD height;
-};
-// Ended by an entry of id 0.
-extern const CogwiseBitmap kCogwiseBitmaps[];
-
-// The entry of id, or null.
-const CogwiseBitmap* FindCogwiseBitmap(UINT id);
-// A new bitmap of the resource's whole strip (a GDI object: DeleteObject it), or null.
-HBITMAP LoadCogwiseBitmap(UINT id);
+constexpr UINT IDB_TOOLBAR_IMAGES = 225; // 14 pictures of 16 x 15
+constexpr UINT IDB_BEVEL_SCHEMES = 226;  // 5 pictures of 75 x 60
+constexpr UINT IDB_SPUR_SCHEMES = 227;   // 9 pictures of 45 x 60

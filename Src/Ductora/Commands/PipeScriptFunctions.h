@@ -11,6 +11,11 @@
 #include "PipeTools/PipeTools.h"
 
 int ExecuteCreatePipeDialog(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
+// Arguments: 1 the end (1 or 2), 2 its new point, 3 its new direction (into the pipe), 4 to
+// 6 optional diameter, cone diameter and wall. 0 for a wrong count, an empty id, another
+// end, a pipe without path or an end that is not connected; E_POINTER for no object; -1
+// when the end cannot be moved (message shown); else 1, the drawing rebuilt on the 2D
+// drafting hosts.
 int ResetPipePathEnd(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
 // Arguments 1 (a point) and 2 (a vector) take the end point of the pipe's path and the
 // direction from it into the pipe. 0 for a wrong argument count, an empty id or a pipe
@@ -22,6 +27,10 @@ int ChooseICEquipmentKit(int argc, EntityParam* args, const kyrWorkID& object, v
 // what start-up was told); 0 for a pipe without path; E_POINTER for no object; the first
 // failure of the engine, traced, after which nothing more is saved.
 int UpdatePipeDraw(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
+// Arguments: 1 the grip index, 2 the move vector, 3 non-zero to keep the moved part lit.
+// Moves the grip, redraws, rebuilds and saves the path: 1 when done or refused (nothing
+// saved then), and at once on the 3D hosts; 0 for a wrong count, an empty id or a pipe
+// without path; E_POINTER for no object; a failing engine call, traced.
 int MovePipePathPoint(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
 
 // The path of the pipe with that id in world coordinates: its vertices (versions 1, 2, 4)

@@ -177,6 +177,40 @@ public:
   // range; E_FAIL when nothing matches; CollectGripPoints' failure.
   HRESULT LocateGripPoint(int grip, int& straight, int& kind);
 
+  // ---- Path edits ----
+
+  // Two new bends, joined by a common tangent, between the fixed first and last straights
+  // of the working task, turning as the reference task's bulges say. False with the four
+  // rows T1, A, B, T4 in rows; true (refused) with rows as they were, though the working
+  // task's bulges may already hold new values.
+  bool FitConnection(const PipeConnection& reference, PipeConnection& work, KyrArray<PathArcVertex>& rows);
+
+  // A new radius for one bend of the refitted pair (selector 1 the first, 2 the second)
+  // in place of a grip move.
+  struct RadiusRequest {
+    double radius = 0.0;
+    int selector = 0;
+  };
+  // Moves a grip of the plan path by the vector (or, with a request, changes a bend's
+  // radius) and refits the bends next to it. 0 changed; 1 refused with m_sections and
+  // m_selFirst as they were; LocateGripPoint's failure, traced.
+  HRESULT MoveSegment(int grip, const KyGeVector3d& move, const RadiusRequest* request);
+
+  // Moves one end (1 start, 2 finish) to the world point with the direction (into the
+  // pipe) and refits the nearest bends, then saves. 0 saved; 1 nothing done;
+  // E_INVALIDARG for another end; E_NOTIMPL when the end cannot be reached; E_FAIL
+  // (message shown) when the path does not suit a larger diameter; a save's failure.
+  HRESULT ResetPathEnd(int end, const KyGePoint3d& point, const KyGeVector3d& direction);
+
+  // The route model's edits: the first and/or last stored point moved (a new start also
+  // moves the placement), then saved. 0 saved; 1 nothing to do; E_FAIL without any
+  // records; a load's or save's failure.
+  HRESULT MovePathEnds(bool moveStart, const KyGePoint3d& start, const KyGeVector3d& startDir, bool moveEnd,
+                       const KyGePoint3d& end);
+  // Where the pipe ends, the direction from there into it and its developed length (the
+  // placement point, the reverse placement direction and 0 without a path).
+  HRESULT GetTubeEndAndLength(KyGePoint3d& point, KyGeVector3d& direction, double& length);
+
   // ---- State ----
 
   MObjPtr<IDuctoraExDataManager> m_pExDataMgr;
@@ -237,6 +271,12 @@ public:
 
 private:
   bool IsConePipe() const;
+  // The end reset's parts: the bends and straights checked against a larger diameter,
+  // the placement moved to a new start, and the refit of point paths and arc paths.
+  bool SuitsLargerDiameter() const;
+  void PlaceStart(const KyGePoint3d& point, const KyGeVector3d& direction);
+  HRESULT ResetPointPathEnd(int end, const KyGePoint3d& point, const KyGeVector3d& direction);
+  HRESULT ResetArcPathEnd(int end, const KyGePoint3d& point, const KyGeVector3d& direction);
   bool PlanPathUsable(int items) const;
   bool Is3DHost() const;
 };

@@ -7,6 +7,9 @@
 #include <kywin/module.h>
 
 KYWIN_STRING_TABLE = {
+    {1033, IDS_GROW_BENDS_FIRST, u"You should grow bend radiuses on the pipe and lengths of linear segments at first."},
+    {1033, IDS_CANNOT_RESET_PATH, u"Cannot reset pipe's path."},
+
     {1033, IDS_ROUTE, u"Route"},
     {1049, IDS_ROUTE, u"Трасса"},
 

@@ -74,17 +74,14 @@ TEST_F(DialogToolbar, ThePlaceholderTakesTheToolBarsSize) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    HIMAGELIST own = nullptr;
+    // The plug-in's picture strips: as many pictures as their width holds.
+    CImageList own;
     if (c.bitmap) {
-      const CogwiseBitmap* b = FindCogwiseBitmap(c.bitmap);
-      ASSERT_NE(b, nullptr);
-      own = ImageList_Create(b->width, b->height, ILC_COLOR24 | ILC_MASK, 0, 1);
-      HBITMAP strip = LoadCogwiseBitmap(c.bitmap);
-      ImageList_AddMasked(own, strip, RGB(0xC0, 0xC0, 0xC0));
-      DeleteObject(strip);
-      EXPECT_EQ(ImageList_GetImageCount(own), b->images);
+      const int width = c.bitmap == IDB_SPUR_SCHEMES ? 45 : 75;
+      ASSERT_TRUE(own.Create(c.bitmap, width, 1, RGB(0xC0, 0xC0, 0xC0)));
+      EXPECT_EQ(own.GetImageCount(), c.bitmap == IDB_SPUR_SCHEMES ? 9 : 5);
     }
-    CImageList* ownList = own ? CImageList::FromHandle(own) : nullptr;
+    CImageList* ownList = c.bitmap ? &own : nullptr;
     CToolBar bar;
     ASSERT_TRUE(CreateDialogToolbar(bar, Dialog(), 1437, static_cast<int>(c.commands.size()), images, c.commands.data(),
                                     c.extra.empty() ? nullptr : c.extra.data(), ownList));
@@ -96,8 +93,6 @@ TEST_F(DialogToolbar, ThePlaceholderTakesTheToolBarsSize) {
     EXPECT_EQ(Size(toolbar).cx, c.size.cx);
     EXPECT_EQ(Size(toolbar).cy, c.size.cy);
     bar.DestroyWindow();
-    if (own)
-      ImageList_Destroy(own);
   }
 }
 

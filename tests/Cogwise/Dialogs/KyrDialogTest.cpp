@@ -92,20 +92,26 @@ public:
   BOOL OnInitDialog() override {
     CKyrDialog::OnInitDialog();
     EnableToolTips(TRUE);
+    desktopEnabled.push_back(::IsWindowEnabled(::GetDesktopWindow()) != FALSE);
     return TRUE;
   }
+  // Whether the desktop was enabled: at the start, during and after each pick, at each command.
+  std::vector<bool> desktopEnabled;
   void Pick() {
     BeginPick();
     ShowWindow(SW_HIDE);
     seen.dialogVisibleDuringPick = IsWindowVisible() != FALSE;
+    desktopEnabled.push_back(::IsWindowEnabled(::GetDesktopWindow()) != FALSE);
     seen.parentEnabledDuringPick = m_hWndModalParent && ::IsWindowEnabled(m_hWndModalParent);
     seen.pick = HostPick();
     ShowWindow(SW_SHOW);
     EndPick();
     seen.parentEnabledAfterPick = m_hWndModalParent && ::IsWindowEnabled(m_hWndModalParent);
     seen.flagsAfterPick = m_nFlags;
+    desktopEnabled.push_back(::IsWindowEnabled(::GetDesktopWindow()) != FALSE);
   }
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    desktopEnabled.push_back(::IsWindowEnabled(::GetDesktopWindow()) != FALSE);
     switch (LOWORD(wParam)) {
     case kPick: Pick(); return TRUE;
     case kTwoPicks:
@@ -327,6 +333,47 @@ TEST_F(KyrDialogTest, ToolTipsWorkAfterAPick) {
   Click(kClose);
   EXPECT_EQ(dialog.DoModal(), 7);
   EXPECT_GT(dialog.tipsAsked, 0); // the hover after the pick asked the dialog for a tip
+}
+
+TEST_F(KyrDialogTest, ADesktopParentIsNeverDisabled) {
+  // Disabling the desktop would leave every window out of reach: the user's clicks would be
+  // refused and the dialog would end by its Cancel path instead.
+  CWnd* desktop = CWnd::FromHandle(::GetDesktopWindow());
+  struct Case {
+    const char* name;
+    std::function<void()> user;
+    INT_PTR result;
+    size_t states; // times the dialog looked at the desktop
+  } cases[] = {
+      {"no pick", [] { Click(kClose); }, 7, 2},
+      {"a pick, then EndDialog",
+       [] {
+         Click(kPick);
+         AnswerPick();
+         Click(kClose);
+       },
+       7, 5},
+      {"a pick left open",
+       [] {
+         Click(kLeaveOpen);
+         Click(kClose);
+       },
+       7, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kywin::TakeUiLog();
+    PickDialog dialog(desktop);
+    c.user();
+    EXPECT_EQ(dialog.DoModal(), c.result);
+    EXPECT_EQ(dialog.desktopEnabled, std::vector<bool>(c.states, true));
+    EXPECT_TRUE(::IsWindowEnabled(::GetDesktopWindow()));
+    for (const std::u16string& line : kywin::TakeUiLog()) {
+      EXPECT_EQ(line.find(u"desktop disabled"), std::u16string::npos) << "";
+      EXPECT_EQ(line.find(u"refused"), std::u16string::npos);
+    }
+    kywin::TakeLeftoverUi();
+  }
 }
 
 // ---- The conventions ----

@@ -312,8 +312,9 @@ TEST_F(Startup, EntryPointsNotBuiltYetAnswerNotImplemented) {
 
   for (const kyrparser::Registration& r : kyrparser::Functions()) {
     SCOPED_TRACE(std::string(r.name.begin(), r.name.end()));
-    // GetPipeEnd is built: without an object it has nothing to do.
-    const int expected = r.name == u"GetPipeEnd" ? 0 : E_NOTIMPL;
+    // The pipe script functions that are built have nothing to do without an object.
+    const bool built = r.name == u"GetPipeEnd" || r.name == u"ResetPipePathEnd" || r.name == u"MovePipePathPoint";
+    const int expected = built ? 0 : E_NOTIMPL;
     EXPECT_EQ(kyrparser::CallFunction(r.name, 0, nullptr, kyrWorkID()), expected);
   }
   kywin::ClearDebugOutput();

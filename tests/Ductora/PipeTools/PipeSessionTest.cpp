@@ -103,6 +103,55 @@ TEST(PipeSession, UpdatePipeDrawOnTheDraftingHost) {
   EXPECT_NE(r.out.find("  grips 2: (100, 0, 0) (150, 50, 0)\n"), std::string::npos) << r.out;
 }
 
+// The edits of a stored path through the parser: a grip dragged and an end reset on the 2D
+// drafting host, and a refused reset on the 3D host with the pipe's display object.
+TEST(PipeSession, GripMoveAndEndResetOnTheDraftingHost) {
+  const std::string link = "{3E1B1D00-0000-4000-8000-0000000000A2}";
+  const Result r =
+      RunKyhost(DraftingScript("Front") + "part-path " + kPipe + kPathF + "echo across\ncall MovePipePathPoint on " +
+                kPipe + " 0 vector:0,30,0 1\npart-print " + kPipe + "\necho dragged\ncall MovePipePathPoint on " +
+                kPipe + " 0 vector:-20,0,0 1\npart-print " + kPipe + "\necho not connected\ncall ResetPipePathEnd on " +
+                kPipe + " 1 point:0,-20,0 vector:1,0,0\npart-set " + kPipe + " links " + link + " none\necho end 3\n" +
+                "call ResetPipePathEnd on " + kPipe + " 3 point:0,-20,0 vector:1,0,0\necho reset\ncalls-clear\n" +
+                "call ResetPipePathEnd on " + kPipe + " 1 point:0,-20,0 vector:1,0,0\ncalls\npart-print " + kPipe +
+                "\ndoc-close\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // Refused: 1, and the block as it was.
+  EXPECT_NE(r.out.find("across\ncall MovePipePathPoint -> 1\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("    2: (1e+02, 0, 0) r 5e+01 bulge 0.41421356237309503 centre (1e+02, 5e+01, 0)"),
+            std::string::npos)
+      << r.out;
+  // Dragged: the bend grows to 70.
+  const size_t dragged = r.out.find("dragged\ncall MovePipePathPoint -> 1\n");
+  ASSERT_NE(dragged, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("    2: arc centre (80, 70, 0) r 70 normal (0, 0, 1) from (80, 0, 0) to (150, 70, 0)", dragged),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("not connected\ncall ResetPipePathEnd -> 0\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("end 3\ncall ResetPipePathEnd -> 0\n"), std::string::npos) << r.out;
+  // Reset: the start at (0,-20,0), the bend of 70 refitted to the corner (150,-20,0), drawn.
+  const size_t reset = r.out.find("reset\ncall ResetPipePathEnd -> 1\n");
+  ASSERT_NE(reset, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("IKyPartObject::update(" + std::string(kPipe) + ", -1)", reset), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("    1: line (0, -20, 0) (80, -20, 0)", reset), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("    2: arc centre (80, 50, 0) r 70 normal (0, 0, 1) from (80, -20, 0) to (150, 50, 0)", reset),
+            std::string::npos)
+      << r.out;
+}
+
+TEST(PipeSession, RefusedEndResetOnThe3DHost) {
+  const Result r = RunKyhost(PipeScript() + "part-path " + kPipe + " 4 dn=20 wall=2 0,0,0 100,0,0,50 100,50,0\n" +
+                             "part-set " + kPipe + " links {3E1B1D00-0000-4000-8000-0000000000A2}\npart-set " + kPipe +
+                             " display on\ncalls-clear\ncall ResetPipePathEnd on " + kPipe +
+                             " 1 point:1000,0,0 vector:0,0,1\ncalls\npart-print " + kPipe + "\ndoc-close\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("call ResetPipePathEnd -> -1\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("IKyDisplayObject::setDisplayValue(" + std::string(kPipe) + ", 0.01)"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("IKyContext::showMessage(\"Cannot reset pipe's path.\", 0)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  display object, value 0.01\n"), std::string::npos) << r.out;
+}
+
 // Registered on the 2D drafting hosts only: the 3D host has no such function.
 TEST(PipeSession, UpdatePipeDrawIsNotRegisteredOnThe3DHost) {
   const Result r = RunKyhost(PipeScript() + "call UpdatePipeDraw on " + kPipe + "\n");

@@ -40,6 +40,13 @@ const KyWinDialogTemplate kHost{
 
 std::vector<std::string> gTrace;
 
+} // namespace
+
+// Bitmap resources of this program.
+KYWIN_BITMAP_TABLE = {{1033, 225, 14, 16, 15}, {1049, 3013, 5, 16, 15}, {0, 0, 0, 0, 0}};
+
+namespace {
+
 class OwnerDrawnList : public CListCtrl {
 public:
   void DrawItem(LPDRAWITEMSTRUCT d) override { gTrace.push_back("draw row " + std::to_string(d->itemID)); }
@@ -323,6 +330,59 @@ TEST_F(MfcControlTest, ToolBarClicksAndTipsReachTheOwner) {
   EXPECT_TRUE(Logged(u"tooltip \"command 0\""));
   bar.DestroyWindow();
   dlg.DestroyWindow();
+}
+
+TEST_F(MfcControlTest, BitmapsAndImageListsComeFromBitmapResources) {
+  // Bitmap 225: 14 pictures of 16 x 15 side by side; 3013 in Russian only (5 pictures).
+  {
+    CBitmap bitmap;
+    ASSERT_TRUE(bitmap.LoadBitmap(225));
+    BITMAP bm{};
+    ASSERT_TRUE(bitmap.GetBitmap(&bm));
+    EXPECT_EQ(bm.bmWidth, 14 * 16);
+    EXPECT_EQ(bm.bmHeight, 15);
+    EXPECT_FALSE(bitmap.LoadBitmap(225)) << "holds one already";
+    CBitmap missing;
+    EXPECT_FALSE(missing.LoadBitmap(9999));
+    EXPECT_EQ(missing.GetSafeHandle(), nullptr);
+    CBitmap otherLanguage;
+    ASSERT_TRUE(otherLanguage.LoadBitmap(3013)); // no English: the language there is
+    EXPECT_EQ(otherLanguage.GetBitmapDimension(), CSize(5 * 16, 15));
+  }
+  EXPECT_EQ(kywin::Live().gdiObjects, 0);
+
+  struct Case {
+    const char* name;
+    UINT bitmap;
+    int cx;
+    COLORREF mask;
+    int count; // -1: no list
+    CSize size;
+  } cases[] = {
+      {"16 wide", 225, 16, RGB(192, 192, 192), 14, CSize(16, 15)},
+      {"32 wide: two pictures make one", 225, 32, RGB(192, 192, 192), 7, CSize(32, 15)},
+      {"width 0: square, as high as the bitmap", 225, 0, RGB(192, 192, 192), 14, CSize(15, 15)},
+      {"no mask", 225, 16, CLR_NONE, 14, CSize(16, 15)},
+      {"missing bitmap", 9999, 16, RGB(192, 192, 192), -1, CSize()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CImageList list;
+    EXPECT_EQ(list.Create(c.bitmap, c.cx, 1, c.mask) != FALSE, c.count >= 0);
+    if (c.count < 0) {
+      EXPECT_EQ(list.GetSafeHandle(), nullptr);
+      EXPECT_EQ(kywin::Live().imageLists, 0);
+      continue;
+    }
+    EXPECT_EQ(list.GetImageCount(), c.count);
+    int cx = 0, cy = 0;
+    ASSERT_TRUE(list.GetIconSize(cx, cy));
+    EXPECT_EQ(CSize(cx, cy), c.size);
+    EXPECT_FALSE(list.Create(c.bitmap, c.cx, 1, c.mask)) << "holds one already";
+  }
+  // The loaded strip was freed again; nothing is left.
+  EXPECT_EQ(kywin::Live().gdiObjects, 0);
+  EXPECT_EQ(kywin::Live().imageLists, 0);
 }
 
 TEST_F(MfcControlTest, ToolTipCtrlToolsByWindowAndByRectangle) {

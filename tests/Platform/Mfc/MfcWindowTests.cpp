@@ -699,6 +699,22 @@ TEST_F(MfcWindowTest, NestedModalDialogsDisableAndRestoreTheirOwners) {
   owner.DestroyWindow();
 }
 
+TEST_F(MfcWindowTest, ADesktopParentIsNeverDisabled) {
+  // Given the desktop as its parent, a modal dialog has no owner to disable; disabling the
+  // desktop would have left the user's clicks refused.
+  HWND desktop = ::GetDesktopWindow();
+  TestDialog dlg(kMainId, CWnd::FromHandle(desktop));
+  BOOL enabledInside = FALSE;
+  dlg.onNested = [&](TestDialog&) { enabledInside = ::IsWindowEnabled(desktop); };
+  Queue(kywin::UiKind::Click, kMainId, 1010);
+  Queue(kywin::UiKind::Click, kMainId, IDOK);
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_TRUE(enabledInside);
+  EXPECT_TRUE(::IsWindowEnabled(desktop));
+  EXPECT_FALSE(Logged(u"desktop disabled"));
+  EXPECT_FALSE(Logged(u"refused"));
+}
+
 TEST_F(MfcWindowTest, InnerDialogIsModalToTheOuterOne) {
   TestDialog outer;
   BOOL outerEnabledDuringInner = TRUE;

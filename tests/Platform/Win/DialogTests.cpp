@@ -284,6 +284,39 @@ TEST_F(DialogTest, ActionsOnHiddenOrDisabledWindowsAreRefused) {
   EXPECT_EQ(GetWindowTextLengthW(GetDlgItem(dlg, kDisabled)), 0);
 }
 
+TEST_F(DialogTest, TheDesktopOwnsNoDialogAndADisabledDesktopLeavesTheUserNothing) {
+  HWND desktop = GetDesktopWindow();
+  // A dialog given the desktop as owner has none, and the desktop stays enabled throughout.
+  BOOL enabledInside = FALSE;
+  script.handler = [&](HWND h, UINT m, WPARAM, LPARAM) -> INT_PTR {
+    if (m == WM_INITDIALOG) {
+      enabledInside = IsWindowEnabled(desktop);
+      EXPECT_EQ(GetWindow(h, GW_OWNER), nullptr);
+    }
+    return -1;
+  };
+  Queue("click 1");
+  EXPECT_EQ(DialogBoxIndirectParamW(nullptr, &kDialog, desktop, uitest::RecordingDialog, 0), IDOK);
+  EXPECT_TRUE(enabledInside);
+  EXPECT_TRUE(IsWindowEnabled(desktop));
+  EXPECT_FALSE(Logged(u"desktop disabled"));
+  // Disabled (what no code may do), it refuses the user everywhere until it is enabled again.
+  script.handler = nullptr;
+  HWND dlg = Modeless(kDialog);
+  EXPECT_FALSE(EnableWindow(desktop, FALSE));
+  EXPECT_FALSE(IsWindowEnabled(desktop));
+  Queue(UiKind::Click, GetDlgItem(dlg, kCheck));
+  kywin::PumpUi();
+  EXPECT_TRUE(Logged(u"desktop disabled"));
+  EXPECT_TRUE(Logged(u"refused click BUTTON 1002: the desktop is disabled")) << LogText();
+  EXPECT_EQ(IsDlgButtonChecked(dlg, kCheck), BST_UNCHECKED);
+  EXPECT_TRUE(EnableWindow(desktop, TRUE)); // it was disabled
+  EXPECT_TRUE(IsWindowEnabled(desktop));
+  EnableWindow(desktop, FALSE);
+  kywin::ResetAll(); // a new session starts with it enabled
+  EXPECT_TRUE(IsWindowEnabled(desktop));
+}
+
 TEST_F(DialogTest, NothingLiveAfterCloseAndALeakIsCaught) {
   HPEN leaked = nullptr;
   script.handler = [&](HWND, UINT m, WPARAM, LPARAM) -> INT_PTR {

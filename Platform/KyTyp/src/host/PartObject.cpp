@@ -16,7 +16,7 @@ std::u16string ArgPoint(double x, double y, double z) {
   return u"(" + ArgDouble(x) + u", " + ArgDouble(y) + u", " + ArgDouble(z) + u")";
 }
 
-class HostPartObject final : public IKyObject, public IKyParamObject, public IKyPartObject {
+class HostPartObject final : public IKyObject, public IKyParamObject, public IKyPartObject, private IKyDisplayObject {
 public:
   explicit HostPartObject(const kyrWorkID& id) : m_id(id) {}
 
@@ -193,6 +193,15 @@ public:
       m_outlines.RemoveAll(); // the drawing is made anew, and its outlines with it
     return S_OK;
   }
+  IKyDisplayObject* getDisplayObject() override {
+    Record("IKyPartObject::getDisplayObject", {ArgWorkId(m_id)});
+    return m_display ? static_cast<IKyDisplayObject*>(this) : nullptr;
+  }
+  HRESULT setDisplayValue(double value) override {
+    Record("IKyDisplayObject::setDisplayValue", {ArgWorkId(m_id), ArgDouble(value)});
+    m_displayValue = value;
+    return S_OK;
+  }
 
   // ---- Images ----
 
@@ -219,6 +228,8 @@ public:
     part.geometry = ToVector(m_geometry);
     part.outlines = ToVector(m_outlines);
     part.grips.assign(m_grips.GetData(), m_grips.GetData() + m_grips.GetSize());
+    part.display = m_display;
+    part.displayValue = m_displayValue;
     image.part = part;
   }
   void Load(const EntityImage& image) {
@@ -246,6 +257,8 @@ public:
     m_grips.RemoveAll();
     for (const KyGePoint3d& p : part.grips)
       m_grips.Add(p);
+    m_display = part.display;
+    m_displayValue = part.displayValue;
   }
 
 private:
@@ -265,6 +278,8 @@ private:
   kyrGeomEntArray m_geometry;
   kyrGeomEntArray m_outlines;
   KyrArray<KyGePoint3d> m_grips;
+  bool m_display = false;
+  double m_displayValue = 0.0;
 
   static std::vector<KyrEntityGeometry> ToVector(const kyrGeomEntArray& list) {
     return std::vector<KyrEntityGeometry>(list.GetData(), list.GetData() + list.GetSize());

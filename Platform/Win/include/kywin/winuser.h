@@ -848,6 +848,9 @@ KYWIN_API HWND WINAPI SetActiveWindow(HWND hWnd);
 KYWIN_API HWND WINAPI GetActiveWindow();
 KYWIN_API BOOL WINAPI SetForegroundWindow(HWND hWnd);
 KYWIN_API HWND WINAPI GetForegroundWindow();
+// The desktop: a fixed handle, no window. It owns no window (a top-level window made with it as
+// parent has no owner) and keeps only whether it is enabled (EnableWindow, IsWindowEnabled):
+// while it is disabled, every user action is refused.
 KYWIN_API HWND WINAPI GetDesktopWindow();
 KYWIN_API BOOL WINAPI BringWindowToTop(HWND hWnd);
 KYWIN_API BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);

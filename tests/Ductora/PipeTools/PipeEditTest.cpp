@@ -1,0 +1,902 @@
+// Edits of a stored pipe path: the two-bend fit, the grip moves of the plan path, the end
+// reset and the route model's path ends.
+//
+// Dn 20 with both ratios 2 throughout: Lmin 40, R 50; t = tan 22.5 degrees. Expected
+// numbers are worked out by hand from the geometry (see each table).
+
+#include "Commands/PipeScriptFunctions.h"
+#include "DuctoraModule.h"
+#include "PipeToolsTestUtil.h"
+
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <string>
+
+namespace {
+
+using namespace pipetest;
+
+constexpr double t = 0.41421356237309503;
+// The bulge of a bend of 2 atan(1/2) = 53.1301 degrees (cos 0.6): tan of its quarter.
+const double kS = std::sqrt(5.0) - 2.0;
+
+// The fields of the packed path records, by value (no reference to a misaligned double).
+double Value(double v) { return v; }
+
+struct Row {
+  double x, y, z;
+  double bulge = 0;
+  double cx = 0, cy = 0, cz = 0;
+  double radius = 0;
+};
+
+void ExpectRow(const PathArcVertex& got, const Row& want, double tol = 1e-6) {
+  const PathArcVertex r = got;
+  EXPECT_NEAR(Value(r.x), want.x, tol);
+  EXPECT_NEAR(Value(r.y), want.y, tol);
+  EXPECT_NEAR(Value(r.z), want.z, tol);
+  EXPECT_NEAR(Value(r.bulge), want.bulge, tol);
+  if (want.bulge != 0) {
+    EXPECT_NEAR(Value(r.radius), want.radius, tol);
+    EXPECT_NEAR(Value(r.cx), want.cx, tol);
+    EXPECT_NEAR(Value(r.cy), want.cy, tol);
+    EXPECT_NEAR(Value(r.cz), want.cz, tol);
+  }
+}
+
+PathArcVertex R3(double x, double y, double bulge = 0, double cx = 0, double cy = 0) {
+  PathArcVertex r;
+  r.x = x, r.y = y;
+  if (bulge != 0)
+    r.radius = std::hypot(x - cx, y - cy), r.bulge = bulge, r.cx = cx, r.cy = cy;
+  return r;
+}
+
+bool SameRecords(const KyrArray<PathArcVertex>& a, const KyrArray<PathArcVertex>& b) {
+  if (a.GetSize() != b.GetSize())
+    return false;
+  for (int i = 0; i < a.GetSize(); ++i)
+    if (std::memcmp(&a[i], &b[i], sizeof(PathArcVertex)) != 0)
+      return false;
+  return true;
+}
+
+// Fixture F: one left bend of radius 50.
+std::vector<PathArcVertex> PlanF() { return {R3(0, 0), R3(100, 0, t, 100, 50), R3(150, 50), R3(150, 200)}; }
+// U: two left bends.
+std::vector<PathArcVertex> PlanU() {
+  return {R3(0, 0), R3(100, 0, t, 100, 50), R3(150, 50), R3(150, 150, t, 100, 150), R3(100, 200), R3(0, 200)};
+}
+
+class PipeEdit : public PipeHost {
+protected:
+  // An engine with the sizes of Dn 20 and the plan rows, nothing else.
+  static MObjPtr<CManipulationTools> Bare(const std::vector<PathArcVertex>& rows = {}) {
+    MObjPtr<CManipulationTools> tools;
+    tools.Attach(new CManipulationTools(nullptr));
+    tools->m_diameter = 20;
+    tools->m_minBendRadius = 50;
+    tools->m_minStraight = 40;
+    tools->m_planeNormal = KyGeVector3d::kZAxis;
+    for (const PathArcVertex& r : rows)
+      tools->m_sections.Add(r);
+    return tools;
+  }
+};
+
+// ---------------------------------------------------------------------------------
+// Two-bend fit: P0 (0,0,0), d0 +X, L0 = L5 = 100, r 50.
+
+TEST_F(PipeEdit, FitConnection) {
+  const struct {
+    const char* name;
+    KyGePoint3d p5;
+    KyGeVector3d d5;
+    double b1, b2;
+    std::vector<Row> rows;    // empty: refused
+    double refusedBulge = -1; // a refusal after the bulges were written: the first's size
+  } cases[] = {
+      // Crossed tangent through the middle (200,100): the bends turn by 53.1301 degrees.
+      {"S",
+       {400, 200, 0},
+       {-1, 0, 0},
+       t,
+       -t,
+       {{100, 0, 0, kS, 100, 50, 0, 50}, {140, 20, 0}, {260, 180, 0, -kS, 300, 150, 0, 50}, {300, 200, 0}}},
+      // The mirror image: a right turn first.
+      {"S mirrored",
+       {400, -200, 0},
+       {-1, 0, 0},
+       -t,
+       t,
+       {{100, 0, 0, -kS, 100, -50, 0, 50}, {140, -20, 0}, {260, -180, 0, kS, 300, -150, 0, 50}, {300, -200, 0}}},
+      {"U",
+       {0, 200, 0},
+       {1, 0, 0},
+       t,
+       t,
+       {{100, 0, 0, t, 100, 50, 0, 50}, {150, 50, 0}, {150, 150, 0, t, 100, 150, 0, 50}, {100, 200, 0}}},
+      {"U to the right",
+       {0, -200, 0},
+       {1, 0, 0},
+       -t,
+       -t,
+       {{100, 0, 0, -t, 100, -50, 0, 50}, {150, -50, 0}, {150, -150, 0, -t, 100, -150, 0, 50}, {100, -200, 0}}},
+      // Centres (100,50) and (150,10), 64 apart: no crossed tangent of two radii 50.
+      {"too close", {250, 60, 0}, {-1, 0, 0}, t, -t, {}},
+      // A (150,50), B (150,60): a middle straight of 10.
+      {"short middle", {300, 110, 0}, {-1, 0, 0}, t, -t, {}},
+      // A (50,50), B (50,-10): two bends of 270 degrees.
+      {"loop", {0, 40, 0}, {1, 0, 0}, t, t, {}},
+      // The S with the senses given the other way round.
+      {"wrong sense", {400, 200, 0}, {-1, 0, 0}, -t, t, {}},
+      // Ends 1 apart sideways: bends of about 0.29 degrees.
+      {"under one degree", {400, 1, 0}, {-1, 0, 0}, t, -t, {}, std::tan(0.25 * std::numbers::pi / 180)},
+      // A U of 90 degrees whose last straight comes in left of where the first bend could
+      // end: the first bend would turn by 111.8 degrees.
+      {"first bend past the turn", {130, 200, 0}, {0, -1, 0}, t, t, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MObjPtr<CManipulationTools> tools = Bare();
+    PipeConnection reference;
+    reference.m_pntStart = KyGePoint3d(0, 0, 0);
+    reference.m_vecStartDir = KyGeVector3d(1, 0, 0);
+    reference.m_pntEnd = c.p5;
+    reference.m_vecEndDir = c.d5;
+    reference.m_dStartRadius = reference.m_dEndRadius = 50;
+    reference.m_dStartLength = reference.m_dEndLength = 100;
+    reference.m_dStartBulge = c.b1;
+    reference.m_dEndBulge = c.b2;
+    PipeConnection work = reference;
+    KyrArray<PathArcVertex> rows;
+    rows.Add(R3(7, 7)); // a refusal leaves it
+    const bool refused = tools->FitConnection(reference, work, rows);
+    if (c.rows.empty()) {
+      EXPECT_TRUE(refused);
+      ASSERT_EQ(rows.GetSize(), 1);
+      ExpectRow(rows[0], {7, 7, 0});
+      if (c.refusedBulge > 0) {
+        EXPECT_LT(std::fabs(work.m_dStartBulge), c.refusedBulge);
+      }
+      continue;
+    }
+    ASSERT_FALSE(refused);
+    ASSERT_EQ(rows.GetSize(), 4);
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      ExpectRow(rows[i], c.rows[i]);
+    }
+    EXPECT_NEAR(work.m_dStartBulge, c.rows[0].bulge, 1e-6);
+    EXPECT_NEAR(work.m_dEndBulge, c.rows[2].bulge, 1e-6);
+  }
+}
+
+TEST_F(PipeEdit, FitConnectionTakesTheWorkingRadius) {
+  // A U whose first bend is asked to take radius 100.
+  MObjPtr<CManipulationTools> tools = Bare();
+  PipeConnection reference;
+  reference.m_pntStart = KyGePoint3d(0, 0, 0);
+  reference.m_vecStartDir = KyGeVector3d(1, 0, 0);
+  reference.m_pntEnd = KyGePoint3d(0, 400, 0);
+  reference.m_vecEndDir = KyGeVector3d(1, 0, 0);
+  reference.m_dStartRadius = reference.m_dEndRadius = 50;
+  reference.m_dStartLength = reference.m_dEndLength = 100;
+  reference.m_dStartBulge = reference.m_dEndBulge = t;
+  PipeConnection work = reference;
+  work.m_dStartRadius = 100;
+  KyrArray<PathArcVertex> rows;
+  ASSERT_FALSE(tools->FitConnection(reference, work, rows));
+  // Centres (100,100) r 100 and (100,350) r 50: the outer tangent leaves the first circle
+  // at angle asin(50/250) past the vertical.
+  const double lean = std::asin(50.0 / 250.0);
+  ExpectRow(rows[0], {100, 0, 0, std::tan((std::numbers::pi / 2 + lean) / 4), 100, 100, 0, 100});
+  ExpectRow(rows[1], {100 + 100 * std::cos(lean), 100 + 100 * std::sin(lean), 0});
+  ExpectRow(rows[2], {100 + 50 * std::cos(lean), 350 + 50 * std::sin(lean), 0,
+                      std::tan((std::numbers::pi / 2 - lean) / 4), 100, 350, 0, 50});
+}
+
+// ---------------------------------------------------------------------------------
+// Grip moves
+
+TEST_F(PipeEdit, MoveSegmentOneBend) {
+  // F: grip 0 is T1 (100,0), grip 1 is T2 (150,50). Corner (150,0).
+  const struct {
+    const char* name;
+    int grip;
+    KyGeVector3d move;
+    std::optional<CManipulationTools::RadiusRequest> request;
+    HRESULT result;
+    Row t1, t2; // when moved
+  } cases[] = {
+      // Both tangent points 20 further from the corner: r 70.
+      {"outwards", 0, {-20, 0, 0}, {}, S_OK, {80, 0, 0, t, 80, 70, 0, 70}, {150, 70, 0}},
+      // Only the part along the straight counts.
+      {"outwards and across", 0, {-20, 30, 0}, {}, S_OK, {80, 0, 0, t, 80, 70, 0, 70}, {150, 70, 0}},
+      // The other tangent point by as much, away from its end: the same bend.
+      {"second tangent point", 1, {0, 20, 0}, {}, S_OK, {80, 0, 0, t, 80, 70, 0, 70}, {150, 70, 0}},
+      // r 45 is under R 50 (40 = Rmin/Dn x Dn would let it through).
+      {"inwards below R", 0, {5, 0, 0}, {}, 1, {}, {}},
+      // Straight across: the grip stays where it is.
+      {"across", 0, {0, 30, 0}, {}, 1, {}, {}},
+      // Past the point 40 from the start: stops there, r 110.
+      {"past the clamp", 0, {-80, 0, 0}, {}, S_OK, {40, 0, 0, t, 40, 110, 0, 110}, {150, 110, 0}},
+      // Radius requests keep the grip.
+      {"radius 70",
+       0,
+       {0, 0, 0},
+       CManipulationTools::RadiusRequest{70, 1},
+       S_OK,
+       {80, 0, 0, t, 80, 70, 0, 70},
+       {150, 70, 0}},
+      {"radius 45", 0, {0, 0, 0}, CManipulationTools::RadiusRequest{45, 1}, 1, {}, {}},
+      // r 160 leaves 150 - 160 < 40 of the first straight.
+      {"radius too large", 0, {0, 0, 0}, CManipulationTools::RadiusRequest{160, 1}, 1, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MObjPtr<CManipulationTools> tools = Bare(PlanF());
+    const KyrArray<PathArcVertex> before = tools->m_sections;
+    EXPECT_EQ(tools->MoveSegment(c.grip, c.move, c.request ? &*c.request : nullptr), c.result);
+    EXPECT_EQ(tools->m_selFirst, -1);
+    if (c.result != S_OK) {
+      EXPECT_TRUE(SameRecords(tools->m_sections, before));
+      continue;
+    }
+    ExpectRow(tools->m_sections[0], {0, 0, 0});
+    ExpectRow(tools->m_sections[1], c.t1);
+    ExpectRow(tools->m_sections[2], c.t2);
+    ExpectRow(tools->m_sections[3], {150, 200, 0});
+  }
+}
+
+TEST_F(PipeEdit, MoveSegmentTwoBends) {
+  const struct {
+    const char* name;
+    int grip;
+    KyGeVector3d move;
+    HRESULT result;
+    std::vector<Row> rows; // rows 1 to 4 when moved
+  } cases[] = {
+      // The middle straight 30 further out; both bends keep their radius.
+      {"middle outwards",
+       1,
+       {30, 0, 0},
+       S_OK,
+       {{130, 0, 0, t, 130, 50, 0, 50}, {180, 50, 0}, {180, 150, 0, t, 130, 150, 0, 50}, {130, 200, 0}}},
+      // So far in that the first and last straights would run backwards.
+      {"reversing", 1, {-200, 0, 0}, 1, {}},
+      // Along the middle straight: the grip stays where it is.
+      {"along the middle", 1, {0, 30, 0}, 1, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MObjPtr<CManipulationTools> tools = Bare(PlanU());
+    const KyrArray<PathArcVertex> before = tools->m_sections;
+    EXPECT_EQ(tools->MoveSegment(c.grip, c.move, nullptr), c.result);
+    if (c.result != S_OK) {
+      EXPECT_TRUE(SameRecords(tools->m_sections, before));
+      EXPECT_EQ(tools->m_selFirst, -1);
+      continue;
+    }
+    EXPECT_EQ(tools->m_selFirst, 0);
+    ExpectRow(tools->m_sections[0], {0, 0, 0});
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      ExpectRow(tools->m_sections[i + 1], c.rows[i]);
+    }
+    ExpectRow(tools->m_sections[5], {0, 200, 0});
+  }
+}
+
+TEST_F(PipeEdit, MoveSegmentKeepsRiserRoomAtAStartAlongZ) {
+  // A first straight of 300 whose start runs along Z: at least 3R + 2L = 230 stays.
+  MObjPtr<CManipulationTools> tools = Bare({R3(0, 0), R3(300, 0, t, 300, 50), R3(350, 50), R3(350, 300)});
+  tools->m_startDir = KyGeVector3d(0, 0, 1);
+  ASSERT_EQ(tools->MoveSegment(0, KyGeVector3d(-200, 0, 0), nullptr), S_OK);
+  ExpectRow(tools->m_sections[1], {230, 0, 0, t, 230, 120, 0, 120});
+  ExpectRow(tools->m_sections[2], {350, 120, 0});
+}
+
+TEST_F(PipeEdit, MoveSegmentOnPathsThatCannotBeEdited) {
+  for (const std::vector<PathArcVertex>& rows :
+       {std::vector<PathArcVertex>{},
+        {R3(0, 0), R3(100, 0)},
+        {R3(0, 0), R3(100, 0, t, 100, 50), R3(150, 50)},
+        {R3(0, 0), R3(100, 0, t, 100, 50), R3(150, 50), R3(150, 150), R3(150, 200)}}) {
+    SCOPED_TRACE(rows.size());
+    MObjPtr<CManipulationTools> tools = Bare(rows);
+    EXPECT_EQ(tools->MoveSegment(0, KyGeVector3d(-20, 0, 0), nullptr), 1);
+    EXPECT_EQ(tools->m_sections.GetSize(), static_cast<int>(rows.size()));
+  }
+  // A grip that is not there.
+  MObjPtr<CManipulationTools> tools = Bare(PlanF());
+  EXPECT_EQ(tools->MoveSegment(2, KyGeVector3d(-20, 0, 0), nullptr), E_INVALIDARG);
+}
+
+// ---------------------------------------------------------------------------------
+// Route ends
+
+class RouteEnds : public PipeEdit {
+protected:
+  // A pipe on the 3D host at (1000,0,0) with X (0,1,0) and Y (-1,0,0): local (x, y, z)
+  // is world (1000 - y, x, z).
+  kyrWorkID Placed(int version, const std::vector<PathVertex>& vertices, const std::vector<PathArcVertex>& arcs) {
+    Host(1, 0x2000);
+    const kyrWorkID id = AddPart(InternalConePipe(20, 2));
+    Place(id, {1000, 0, 0}, {0, 1, 0}, {-1, 0, 0});
+    if (version != 0) {
+      PathInput in;
+      in.diameter = 20, in.wall = 2;
+      in.vertices = vertices;
+      in.arcs = arcs;
+      SetBytes(id, Block(version, in));
+    }
+    return id;
+  }
+};
+
+TEST_F(RouteEnds, EndAndDevelopedLength) {
+  const double quarter = 25 * std::numbers::pi; // a quarter bend of r 50
+  const struct {
+    const char* name;
+    int version;
+    std::vector<PathVertex> vertices;
+    std::vector<PathArcVertex> arcs;
+    KyGePoint3d end; // world
+    KyGeVector3d direction;
+    double length;
+  } cases[] = {
+      // Straights of 150 either side of the bend.
+      {"corner with a bend",
+       2,
+       {V(0, 0, 0), V(200, 0, 0, 50), V(200, 200, 0)},
+       {},
+       {800, 200, 0},
+       {1, 0, 0},
+       300 + quarter},
+      {"the same as arc records",
+       3,
+       {},
+       {R3(0, 0), R3(150, 0, t, 150, 50), R3(200, 50), R3(200, 200)},
+       {800, 200, 0},
+       {1, 0, 0},
+       300 + quarter},
+      {"version 4", 4, {V(0, 0, 0), V(200, 0, 0, 50), V(200, 200, 0)}, {}, {800, 200, 0}, {1, 0, 0}, 300 + quarter},
+      {"straight", 2, {V(0, 0, 0), V(300, 0, 0)}, {}, {1000, 300, 0}, {0, -1, 0}, 300},
+      // Two bends with a straight of 100 between them.
+      {"two bends",
+       2,
+       {V(0, 0, 0), V(200, 0, 0, 50), V(200, 200, 0, 50), V(0, 200, 0)},
+       {},
+       {800, 0, 0},
+       {0, 1, 0},
+       150 + 100 + 150 + 2 * quarter},
+      // No path: the placement point, against the placement direction.
+      {"no path", 0, {}, {}, {1000, 0, 0}, {0, -1, 0}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MObjPtr<CManipulationTools> tools = Ready(Placed(c.version, c.vertices, c.arcs));
+    KyGePoint3d end;
+    KyGeVector3d direction;
+    double length = -1;
+    ASSERT_EQ(tools->GetTubeEndAndLength(end, direction, length), S_OK);
+    ExpectPoint(end, c.end.x, c.end.y, c.end.z, 1e-9);
+    ExpectVector(direction, c.direction.x, c.direction.y, c.direction.z, 1e-9);
+    EXPECT_NEAR(length, c.length, 1e-9);
+  }
+}
+
+TEST_F(RouteEnds, MovePathEnds) {
+  const std::vector<PathVertex> corner = {V(0, 0, 0), V(200, 0, 0, 50), V(200, 200, 0)};
+  const std::vector<PathArcVertex> arcs = {R3(0, 0), R3(150, 0, t, 150, 50), R3(200, 50), R3(200, 200)};
+  for (int version : {2, 3}) {
+    SCOPED_TRACE(version);
+    // Only the end: world (950,300,0) is local (300,50,0); placement and matrices stay.
+    {
+      const kyrWorkID id = Placed(version, corner, arcs);
+      MObjPtr<CManipulationTools> tools = Ready(id);
+      const KyGeMatrix3d before = tools->m_localToWorld;
+      ASSERT_EQ(tools->MovePathEnds(false, {}, {}, true, {950, 300, 0}), S_OK);
+      const kytyp::PartImage part = *kytyp::HostObjectImage(id)->part;
+      EXPECT_EQ(part.origin[0], 1000);
+      EXPECT_EQ(part.origin[1], 0);
+      EXPECT_TRUE(tools->m_localToWorld.isEqualTo(before));
+      MObjPtr<CManipulationTools> again = Ready(id);
+      ASSERT_EQ(again->LoadPath(), S_OK);
+      KyGePoint3d end;
+      KyGeVector3d direction;
+      double length = 0;
+      ASSERT_EQ(again->GetTubeEndAndLength(end, direction, length), S_OK);
+      ExpectPoint(end, 950, 300, 0, 1e-9);
+    }
+    // The start: the placement moves with it, and the other points stay where they are
+    // in the world.
+    {
+      const kyrWorkID id = Placed(version, corner, arcs);
+      MObjPtr<CManipulationTools> tools = Ready(id);
+      ASSERT_EQ(tools->MovePathEnds(true, {1000, 50, 0}, {0, 1, 0}, false, {}), S_OK);
+      const kytyp::PartImage part = *kytyp::HostObjectImage(id)->part;
+      EXPECT_EQ(part.origin[0], 1000);
+      EXPECT_EQ(part.origin[1], 50);
+      MObjPtr<CManipulationTools> again = Ready(id);
+      ASSERT_EQ(again->LoadPath(), S_OK);
+      if (version == 2) {
+        ASSERT_EQ(again->m_points.GetSize(), 3);
+        ExpectPoint(again->m_points[0], 1000, 50, 0, 1e-9);
+        ExpectPoint(again->m_points[2], 800, 200, 0, 1e-9);
+        EXPECT_EQ(Value(again->m_vertices[1].radius), 50);
+      } else {
+        ASSERT_EQ(again->m_arcVertices.GetSize(), 4);
+        ExpectPoint({again->m_arcVertices[0].x, again->m_arcVertices[0].y, 0}, 1000, 50, 0, 1e-9);
+        ExpectPoint({again->m_arcVertices[3].x, again->m_arcVertices[3].y, 0}, 800, 200, 0, 1e-9);
+        EXPECT_EQ(Value(again->m_arcVertices[1].bulge), t);
+      }
+    }
+  }
+}
+
+TEST_F(RouteEnds, MovePathEndsWithNothingToDo) {
+  const kyrWorkID id = Placed(2, {V(0, 0, 0), V(300, 0, 0)}, {});
+  const std::vector<BYTE> before = Bytes(id);
+  MObjPtr<CManipulationTools> tools = Ready(id);
+  EXPECT_EQ(tools->MovePathEnds(false, {1, 2, 3}, {}, false, {4, 5, 6}), 1);
+  // No path data at all.
+  EXPECT_EQ(Ready(Placed(0, {}, {}))->MovePathEnds(true, {1, 2, 3}, {}, true, {4, 5, 6}), 1);
+  // A version the route model does not edit.
+  tools->m_version = 1;
+  EXPECT_EQ(tools->MovePathEnds(true, {1, 2, 3}, {}, false, {}), 1);
+  EXPECT_EQ(Bytes(id), before);
+}
+
+TEST_F(RouteEnds, MovePathEndsAnswersAFailedSave) {
+  // 22 points load from a version-4 block but do not fit a version-2 one.
+  std::vector<PathVertex> many;
+  for (int i = 0; i < 22; ++i)
+    many.push_back(V(i * 100.0, (i % 2) * 100.0, 0, i == 0 || i == 21 ? 0 : 10));
+  const kyrWorkID id = Placed(4, many, {});
+  const std::vector<BYTE> before = Bytes(id);
+  MObjPtr<CManipulationTools> tools = Ready(id);
+  tools->m_version = 2;
+  EXPECT_EQ(tools->MovePathEnds(false, {}, {}, true, {0, 0, 0}), E_INVALIDARG);
+  EXPECT_EQ(Bytes(id), before);
+}
+
+// ---------------------------------------------------------------------------------
+// End reset
+
+std::vector<kytyp::ParamImage> PipeEnding(KyGePoint3d end, KyGeVector3d into) {
+  std::vector<kytyp::ParamImage> params = InternalConePipe(20, 2);
+  for (kytyp::ParamImage& p : params) {
+    if (p.name == u"pntEnd")
+      p = Pt(u"pntEnd", end.x, end.y, end.z);
+    if (p.name == u"vecEnd")
+      p = Vec(u"vecEnd", into.x, into.y, into.z);
+  }
+  return params;
+}
+
+class EndReset : public PipeEdit {
+protected:
+  // A version-2 pipe on the 3D host placed at the origin with X and Y.
+  kyrWorkID PointPipe(const std::vector<PathVertex>& vertices, KyGeVector3d into) {
+    Host(1, 0x2000);
+    const PathVertex& last = vertices.back();
+    const kyrWorkID id = AddPart(PipeEnding({last.x, last.y, last.z}, into));
+    PathInput in;
+    in.diameter = 20, in.wall = 2;
+    in.vertices = vertices;
+    SetBytes(id, Block(2, in));
+    return id;
+  }
+  // A version-3 pipe on the 2D drafting host; start along Z when asked (linked there).
+  kyrWorkID ArcPipe(const std::vector<PathArcVertex>& rows, KyGeVector3d into, bool startAlongZ = false) {
+    Host(1, 0x1000);
+    const PathArcVertex& last = rows.back();
+    const kyrWorkID id = AddPart(PipeEnding({last.x, last.y, last.z}, into));
+    if (startAlongZ) {
+      Place(id, {rows[0].x, rows[0].y, rows[0].z}, {0, 0, 1}, {1, 0, 0});
+      Links(id, {AddPart(InternalConePipe(20, 2))});
+    } else {
+      Place(id, {rows[0].x, rows[0].y, rows[0].z}, {1, 0, 0}, {0, 1, 0});
+    }
+    PathInput in;
+    in.diameter = 20, in.wall = 2;
+    in.arcs = rows;
+    SetBytes(id, Block(3, in));
+    return id;
+  }
+  static std::vector<PathVertex> Stored(const kyrWorkID& id) {
+    MObjPtr<CManipulationTools> tools = Engine(id);
+    tools->m_localToWorld.setToIdentity();
+    tools->m_worldToLocal.setToIdentity();
+    EXPECT_EQ(tools->LoadPath(), S_OK);
+    std::vector<PathVertex> out;
+    for (int i = 0; i < tools->m_vertices.GetSize(); ++i)
+      out.push_back(tools->m_vertices[i]);
+    return out;
+  }
+  static std::vector<PathArcVertex> StoredArcs(const kyrWorkID& id) {
+    MObjPtr<CManipulationTools> tools = Engine(id);
+    EXPECT_EQ(tools->LoadPath(), S_OK);
+    std::vector<PathArcVertex> out;
+    for (int i = 0; i < tools->m_arcVertices.GetSize(); ++i)
+      out.push_back(tools->m_arcVertices[i]);
+    return out;
+  }
+  static void ExpectVertex(const PathVertex& v, double x, double y, double z) {
+    const PathVertex c = v;
+    EXPECT_NEAR(Value(c.x), x, 1e-9);
+    EXPECT_NEAR(Value(c.y), y, 1e-9);
+    EXPECT_NEAR(Value(c.z), z, 1e-9);
+  }
+  static void ExpectOrigin(const kyrWorkID& id, double x, double y, double z) {
+    const kytyp::PartImage part = *kytyp::HostObjectImage(id)->part;
+    EXPECT_NEAR(part.origin[0], x, 1e-9);
+    EXPECT_NEAR(part.origin[1], y, 1e-9);
+    EXPECT_NEAR(part.origin[2], z, 1e-9);
+  }
+};
+
+TEST_F(EndReset, OneStraight) {
+  // A free end moves with the start.
+  const kyrWorkID id = PointPipe({V(0, 0, 0), V(300, 0, 0)}, {-1, 0, 0});
+  EXPECT_EQ(Ready(id)->ResetPathEnd(1, {50, 0, 0}, {1, 0, 0}), S_OK);
+  ExpectOrigin(id, 50, 0, 0);
+  MObjPtr<CManipulationTools> tools = Ready(id);
+  ASSERT_EQ(tools->LoadPath(), S_OK);
+  ExpectPoint(tools->m_points[0], 50, 0, 0);
+  ExpectPoint(tools->m_points[1], 350, 0, 0);
+
+  // Another direction cannot be reached by a straight.
+  const kyrWorkID other = PointPipe({V(0, 0, 0), V(300, 0, 0)}, {-1, 0, 0});
+  const std::vector<BYTE> before = Bytes(other);
+  EXPECT_EQ(Ready(other)->ResetPathEnd(1, {50, 0, 0}, {0, 1, 0}), E_NOTIMPL);
+  EXPECT_EQ(Bytes(other), before);
+  ExpectOrigin(other, 0, 0, 0);
+}
+
+TEST_F(EndReset, TwoSegments) {
+  const std::vector<PathVertex> corner = {V(0, 0, 0), V(200, 0, 0, 50), V(200, 200, 0)};
+  const struct {
+    const char* name;
+    int end;
+    KyGePoint3d point;
+    KyGeVector3d direction;
+    HRESULT result;
+    KyGePoint3d origin;
+    std::vector<KyGePoint3d> stored; // pipe-local
+  } cases[] = {
+      // The corner moves to (200,50): the placement moves and the path is local to it.
+      {"start sideways", 1, {0, 50, 0}, {1, 0, 0}, S_OK, {0, 50, 0}, {{0, 0, 0}, {200, 0, 0}, {200, 150, 0}}},
+      // Parallel to the finish line: no corner.
+      {"start parallel to the finish", 1, {0, 50, 0}, {0, 1, 0}, E_NOTIMPL, {0, 0, 0}, {}},
+      // The finish along -Y from (200,300): the corner stays, the last straight grows.
+      {"finish further", 2, {200, 300, 0}, {0, -1, 0}, S_OK, {0, 0, 0}, {{0, 0, 0}, {200, 0, 0}, {200, 300, 0}}},
+      // The finish at (180,200) coming in along -Y: corner (180,0).
+      {"finish aside", 2, {180, 200, 0}, {0, -1, 0}, S_OK, {0, 0, 0}, {{0, 0, 0}, {180, 0, 0}, {180, 200, 0}}},
+      // Corner (200,180): 20 of the finish leg is no room for a bend of 50.
+      {"too close", 1, {0, 180, 0}, {1, 0, 0}, E_NOTIMPL, {0, 0, 0}, {}},
+      // The corner would lie behind the new start.
+      {"behind", 1, {300, 50, 0}, {1, 0, 0}, E_NOTIMPL, {0, 0, 0}, {}},
+      {"end 3", 3, {0, 50, 0}, {1, 0, 0}, E_INVALIDARG, {0, 0, 0}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const kyrWorkID id = PointPipe(corner, {0, -1, 0});
+    const std::vector<BYTE> before = Bytes(id);
+    EXPECT_EQ(Ready(id)->ResetPathEnd(c.end, c.point, c.direction), c.result);
+    ExpectOrigin(id, c.origin.x, c.origin.y, c.origin.z);
+    if (c.result != S_OK) {
+      EXPECT_EQ(Bytes(id), before);
+      continue;
+    }
+    const std::vector<PathVertex> stored = Stored(id);
+    ASSERT_EQ(stored.size(), c.stored.size());
+    for (size_t i = 0; i < stored.size(); ++i)
+      ExpectVertex(stored[i], c.stored[i].x, c.stored[i].y, c.stored[i].z);
+    EXPECT_EQ(Value(stored[1].radius), 50);
+  }
+}
+
+TEST_F(EndReset, LargerDiameterNeedsLargerBends) {
+  const kyrWorkID id = PointPipe({V(0, 0, 0), V(200, 0, 0, 50), V(200, 200, 0)}, {0, -1, 0});
+  const std::vector<BYTE> before = Bytes(id);
+  // The texts come from the program's own string table (the plug-in's, linked in).
+  const HINSTANCE saved = ModuleInstance;
+  ModuleInstance = GetModuleHandleW(nullptr);
+  MObjPtr<CManipulationTools> tools = Engine(id);
+  ASSERT_EQ(tools->SetupCoordinateSystem(), S_OK);
+  // Dn 40: R 20 + 2 x 40 = 100 needed.
+  ASSERT_EQ(tools->ReadPipeParameters(40, 0, 0), S_OK);
+  kytyp::ClearHostCalls();
+  EXPECT_EQ(tools->ResetPathEnd(1, {0, 50, 0}, {1, 0, 0}), E_FAIL);
+  EXPECT_EQ(Bytes(id), before);
+  int shown = 0;
+  for (const kytyp::HostCall& call : kytyp::TakeHostCalls())
+    shown +=
+        call.call == "IKyContext::showMessage" && !call.args.empty() &&
+        call.args[0] == u"\"You should grow bend radiuses on the pipe and lengths of linear segments at first.\"" &&
+        call.args[1] == u"0";
+  EXPECT_EQ(shown, 1);
+  ModuleInstance = saved;
+
+  // R 100 with straights of 100 and 140 suits it.
+  const kyrWorkID large = PointPipe({V(0, 0, 0), V(200, 0, 0, 100), V(200, 240, 0)}, {0, -1, 0});
+  MObjPtr<CManipulationTools> grown = Engine(large);
+  ASSERT_EQ(grown->SetupCoordinateSystem(), S_OK);
+  ASSERT_EQ(grown->ReadPipeParameters(40, 0, 0), S_OK);
+  EXPECT_EQ(grown->ResetPathEnd(2, {200, 300, 0}, {0, -1, 0}), S_OK);
+}
+
+TEST_F(EndReset, ArcRecordWindows) {
+  // A start along Z: the riser S (0,0,0) up 180, over, down into the plane at (190,0,0),
+  // then one bend of 50 at (350,0,0) and the end (350,300,0).
+  const std::vector<PathArcVertex> riser10 = {A(0, 0, 0),    R3(0, 0), // placeholder, replaced below
+                                              A(50, 0, 230), R3(0, 0),     A(140, 0, 180),
+                                              R3(0, 0),      A(190, 0, 0), R3(300, 0, t, 300, 50),
+                                              R3(350, 50),   R3(350, 300)};
+  std::vector<PathArcVertex> path10 = riser10;
+  const auto bend = [](double x, double y, double z, double b, double cx, double cy, double cz) {
+    PathArcVertex r = A(x, y, z);
+    r.radius = 50, r.bulge = b, r.cx = cx, r.cy = cy, r.cz = cz;
+    return r;
+  };
+  path10[1] = bend(0, 0, 180, -t, 50, 0, 180);
+  path10[3] = bend(90, 0, 230, -t, 90, 0, 180);
+  path10[5] = bend(140, 0, 50, t, 190, 0, 50);
+
+  {
+    SCOPED_TRACE("10 records, start along Z");
+    const kyrWorkID id = ArcPipe(path10, {0, -1, 0}, true);
+    ASSERT_EQ(Ready(id)->ResetPathEnd(1, {-100, 0, 0}, {0, 0, 1}), S_OK);
+    const std::vector<PathArcVertex> got = StoredArcs(id);
+    ASSERT_EQ(got.size(), 10u);
+    // The riser 100 further back (records 0 to 5), the window from record 6.
+    const std::vector<Row> want = {{-100, 0, 0},  {-100, 0, 180, -t, -50, 0, 180, 50},
+                                   {-50, 0, 230}, {-10, 0, 230, -t, -10, 0, 180, 50},
+                                   {40, 0, 180},  {40, 0, 50, t, 90, 0, 50, 50},
+                                   {90, 0, 0},    {300, 0, 0, t, 300, 50, 0, 50},
+                                   {350, 50, 0},  {350, 300, 0}};
+    for (size_t i = 0; i < want.size(); ++i) {
+      SCOPED_TRACE(i);
+      ExpectRow(got[i], want[i]);
+    }
+    ExpectOrigin(id, -100, 0, 0);
+    EXPECT_FALSE(kytyp::HostObjectImage(id)->part->geometry.empty());
+  }
+  {
+    SCOPED_TRACE("the riser cannot take a start that no longer runs along Z");
+    const kyrWorkID id = ArcPipe(path10, {0, -1, 0}, true);
+    const std::vector<BYTE> before = Bytes(id);
+    EXPECT_EQ(Ready(id)->ResetPathEnd(1, {-100, 0, 0}, {1, 0, 0}), E_NOTIMPL);
+    EXPECT_EQ(Bytes(id), before);
+  }
+  {
+    SCOPED_TRACE("8 records, start along Z: the window would end at record 11");
+    std::vector<PathArcVertex> path8(path10.begin(), path10.begin() + 7);
+    path8.push_back(R3(400, 0));
+    const kyrWorkID id = ArcPipe(path8, {-1, 0, 0}, true);
+    const std::vector<BYTE> before = Bytes(id);
+    EXPECT_EQ(Ready(id)->ResetPathEnd(1, {-100, 0, 0}, {0, 0, 1}), 1);
+    EXPECT_EQ(Bytes(id), before);
+  }
+  {
+    SCOPED_TRACE("5 records: no window");
+    const kyrWorkID id =
+        ArcPipe({R3(0, 0), R3(100, 0, t, 100, 50), R3(150, 50), R3(150, 150), R3(150, 200)}, {0, -1, 0});
+    const std::vector<BYTE> before = Bytes(id);
+    EXPECT_EQ(Ready(id)->ResetPathEnd(1, {0, -20, 0}, {1, 0, 0}), E_NOTIMPL);
+    EXPECT_EQ(Bytes(id), before);
+  }
+  {
+    SCOPED_TRACE("4 records: one bend refitted");
+    const kyrWorkID id = ArcPipe(PlanF(), {0, -1, 0});
+    ASSERT_EQ(Ready(id)->ResetPathEnd(1, {0, -20, 0}, {1, 0, 0}), S_OK);
+    const std::vector<PathArcVertex> got = StoredArcs(id);
+    ASSERT_EQ(got.size(), 4u);
+    ExpectRow(got[0], {0, -20, 0});
+    ExpectRow(got[1], {100, -20, 0, t, 100, 30, 0, 50});
+    ExpectRow(got[2], {150, 30, 0});
+    ExpectRow(got[3], {150, 200, 0});
+    ExpectOrigin(id, 0, -20, 0);
+  }
+  {
+    SCOPED_TRACE("6 records: the U's finish 20 further out");
+    const kyrWorkID id = ArcPipe(PlanU(), {1, 0, 0});
+    ASSERT_EQ(Ready(id)->ResetPathEnd(2, {0, 220, 0}, {1, 0, 0}), S_OK);
+    const std::vector<PathArcVertex> got = StoredArcs(id);
+    ASSERT_EQ(got.size(), 6u);
+    const std::vector<Row> want = {{0, 0, 0},     {100, 0, 0, t, 100, 50, 0, 50},
+                                   {150, 50, 0},  {150, 170, 0, t, 100, 170, 0, 50},
+                                   {100, 220, 0}, {0, 220, 0}};
+    for (size_t i = 0; i < want.size(); ++i) {
+      SCOPED_TRACE(i);
+      ExpectRow(got[i], want[i]);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------
+// The script functions
+
+class PipeEditFunctions : public EndReset {
+protected:
+  void SetUp() override {
+    EndReset::SetUp();
+    saved = ModuleInstance;
+    ModuleInstance = GetModuleHandleW(nullptr);
+  }
+  void TearDown() override {
+    HostKind = 0;
+    HostSubtype = 0;
+    ModuleInstance = saved;
+    EndReset::TearDown();
+  }
+  static void On(int kind, int type) {
+    Host(kind, type);
+    HostKind = kind;
+    HostSubtype = type;
+  }
+  static EntityParam Number(double v) {
+    EntityParam p;
+    p.SetDouble(v);
+    return p;
+  }
+  static EntityParam Point(KyGePoint3d v) {
+    EntityParam p;
+    p.SetPoint(v);
+    return p;
+  }
+  static EntityParam Vector(KyGeVector3d v) {
+    EntityParam p;
+    p.m_vector = v;
+    p.m_nType = KYRPARAM_VECTOR;
+    return p;
+  }
+  static int Shown(const std::vector<kytyp::HostCall>& calls, const std::u16string& text) {
+    int shown = 0;
+    for (const kytyp::HostCall& call : calls)
+      shown += call.call == "IKyContext::showMessage" && call.args[0] == u"\"" + text + u"\"";
+    return shown;
+  }
+  HINSTANCE saved = nullptr;
+};
+
+TEST_F(PipeEditFunctions, ResetPipePathEndAnswers) {
+  On(1, 0x2000);
+  const kyrWorkID linked = AddPart(InternalConePipe(20, 2));
+  const struct {
+    const char* name;
+    int end;
+    std::vector<kyrWorkID> links;
+    bool display;
+    KyGePoint3d point;
+    KyGeVector3d direction;
+    int result;
+    double displayValue; // what the display object was given
+    int shown;           // "Cannot reset pipe's path." shown
+  } cases[] = {
+      {"end 3", 3, {linked, linked}, true, {0, 50, 0}, {1, 0, 0}, 0, 0, 0},
+      {"start not connected", 1, {kyrWorkID(), linked}, true, {0, 50, 0}, {1, 0, 0}, 0, 0, 0},
+      {"finish without an entry", 2, {linked}, true, {200, 300, 0}, {0, -1, 0}, 0, 0, 0},
+      {"moved", 1, {linked}, true, {0, 50, 0}, {1, 0, 0}, 1, 0, 0},
+      // Parallel to the finish line: no corner.
+      {"refused", 1, {linked}, true, {0, 50, 0}, {0, 1, 0}, -1, 0.01, 1},
+      {"refused without a display object", 1, {linked}, false, {0, 50, 0}, {0, 1, 0}, -1, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const kyrWorkID id = PointPipe({V(0, 0, 0), V(200, 0, 0, 50), V(200, 200, 0)}, {0, -1, 0});
+    Links(id, c.links);
+    Edit(id, [&](kytyp::EntityImage& image) { image.part->display = c.display; });
+    const std::vector<BYTE> before = Bytes(id);
+    EntityParam args[3] = {Number(c.end), Point(c.point), Vector(c.direction * 5)};
+    kytyp::ClearHostCalls();
+    EXPECT_EQ(ResetPipePathEnd(3, args, id, nullptr), c.result);
+    const std::vector<kytyp::HostCall> calls = kytyp::TakeHostCalls();
+    EXPECT_EQ(kytyp::HostObjectImage(id)->part->displayValue, c.displayValue);
+    EXPECT_EQ(Shown(calls, u"Cannot reset pipe's path."), c.shown);
+    if (c.result != 1)
+      EXPECT_EQ(Bytes(id), before);
+    else
+      ExpectOrigin(id, 0, 50, 0);
+  }
+  EntityParam args[3] = {Number(1), Point({0, 50, 0}), Vector({1, 0, 0})};
+  EXPECT_EQ(ResetPipePathEnd(2, args, linked, nullptr), 0);
+  EXPECT_EQ(ResetPipePathEnd(3, args, kyrWorkID(), nullptr), 0);
+  EXPECT_EQ(ResetPipePathEnd(3, args, kyrGenerateWorkID(), nullptr), E_POINTER);
+  // A connected pipe without path.
+  Links(linked, {linked});
+  EXPECT_EQ(ResetPipePathEnd(3, args, linked, nullptr), 0);
+}
+
+TEST_F(PipeEditFunctions, ResetPipePathEndRedrawsOnTheDraftingHost) {
+  On(1, 0x1000);
+  const kyrWorkID id = ArcPipe(PlanF(), {0, -1, 0});
+  Links(id, {AddPart(InternalConePipe(20, 2))});
+  EntityParam args[3] = {Number(1.9), Point({0, -20, 0}), Vector({1, 0, 0})};
+  kytyp::ClearHostCalls();
+  EXPECT_EQ(ResetPipePathEnd(3, args, id, nullptr), 1);
+  // Drawn by the reset and once more by the function.
+  int updates = 0;
+  for (const kytyp::HostCall& call : kytyp::TakeHostCalls())
+    updates += call.call == "IKyPartObject::update";
+  EXPECT_EQ(updates, 2);
+  const std::vector<PathArcVertex> got = StoredArcs(id);
+  ExpectRow(got[1], {100, -20, 0, t, 100, 30, 0, 50});
+  // The first axis line runs along the new first straight.
+  KyGePoint3d a, b;
+  ASSERT_TRUE(kytyp::HostObjectImage(id)->part->geometry[0].getLine(a, b));
+  ExpectPoint(a, 0, -20, 0);
+  ExpectPoint(b, 100, -20, 0);
+}
+
+TEST_F(PipeEditFunctions, MovePipePathPoint) {
+  On(1, 0x1000);
+  const struct {
+    const char* name;
+    double grip;
+    KyGeVector3d move;
+    double lit;
+    int result;
+    bool saved;
+  } cases[] = {
+      // F has one bend: no window, nothing to light.
+      {"moved, lit", 0.7, {-20, 0, 0}, 1, 1, true},
+      {"moved", 0, {-20, 0, 0}, 0, 1, true},
+      {"refused", 0, {5, 0, 0}, 1, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const kyrWorkID id = ArcPipe(PlanF(), {0, -1, 0});
+    const std::vector<BYTE> before = Bytes(id);
+    EntityParam args[3] = {Number(c.grip), Vector(c.move), Number(c.lit)};
+    EXPECT_EQ(MovePipePathPoint(3, args, id, nullptr), c.result);
+    if (!c.saved) {
+      EXPECT_EQ(Bytes(id), before);
+      EXPECT_TRUE(kytyp::HostObjectImage(id)->part->geometry.empty());
+      continue;
+    }
+    const std::vector<PathArcVertex> got = StoredArcs(id);
+    ASSERT_EQ(got.size(), 4u);
+    ExpectRow(got[1], {80, 0, 0, t, 80, 70, 0, 70});
+    ExpectRow(got[2], {150, 70, 0});
+    EXPECT_EQ(kytyp::HostObjectImage(id)->part->geometry.size(), 9u); // axis and two contours
+  }
+
+  // The U's middle straight 30 out: rows 0 to 4 are the window, lit with the third
+  // argument (items 0 to 4 of the axis, and of each contour after it).
+  const kyrWorkID u = ArcPipe(PlanU(), {1, 0, 0});
+  EntityParam args[3] = {Number(1), Vector({30, 0, 0}), Number(1)};
+  EXPECT_EQ(MovePipePathPoint(3, args, u, nullptr), 1);
+  const std::vector<PathArcVertex> got = StoredArcs(u);
+  ExpectRow(got[2], {180, 50, 0});
+  const kytyp::PartImage part = *kytyp::HostObjectImage(u)->part;
+  ASSERT_GE(part.geometry.size(), 5u);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(part.geometry[i].getColor(), 0x00FF00u) << i;
+
+  EXPECT_EQ(MovePipePathPoint(2, args, u, nullptr), 0);
+  EXPECT_EQ(MovePipePathPoint(3, args, kyrGenerateWorkID(), nullptr), E_POINTER);
+  EXPECT_EQ(MovePipePathPoint(3, args, AddPart(InternalConePipe(20, 2)), nullptr), 0);
+}
+
+TEST_F(PipeEditFunctions, MovePipePathPointOnTheThreeDimensionalHosts) {
+  On(1, 0x1000);
+  const kyrWorkID id = ArcPipe(PlanF(), {0, -1, 0});
+  const std::vector<BYTE> before = Bytes(id);
+  for (const auto& [kind, type] : {std::pair{1, 0x2000}, std::pair{16, 0}}) {
+    HostKind = kind;
+    HostSubtype = type;
+    EntityParam args[3] = {Number(0), Vector({-20, 0, 0}), Number(1)};
+    kytyp::ClearHostCalls();
+    EXPECT_EQ(MovePipePathPoint(3, args, id, nullptr), 1);
+    EXPECT_TRUE(kytyp::TakeHostCalls().empty());
+  }
+  EXPECT_EQ(Bytes(id), before);
+}
+
+} // namespace
