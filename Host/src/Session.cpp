@@ -380,7 +380,8 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
         "call KYRUnInit of a loaded plug-in and unload it"}},
       {"echo", {[](Session& s, const std::string& a) { s.out_ << a << '\n'; }, "echo TEXT", "print TEXT"}},
       {"host",
-       {[](Session& s, const std::string& a) { s.Host(a); }, "host kind|type|flags|title|dll|standard|standards V",
+       {[](Session& s, const std::string& a) { s.Host(a); },
+        "host kind|type|flags|title|scaled|dll|standard|standards V",
         "set the host's kind, type, flag word, title or a system library's version"}},
       {"absent",
        {[](Session& s, const std::string& a) { s.ModuleAbsent(a, true); }, "absent MODULE",
@@ -645,6 +646,8 @@ void Session::Host(const std::string& args) {
     kytyp::SetHostFlags(ParseWord(value, "flag word"));
   else if (key == "title")
     kytyp::SetAppTitle(Utf8ToUtf16(value));
+  else if (key == "scaled")
+    kytyp::SetScaledModels(ParseInt32(value, "host scaled") != 0);
   else if (key == "dll")
     DllVersion(value);
   else if (key == "standard")
@@ -652,7 +655,7 @@ void Session::Host(const std::string& args) {
   else if (key == "standards")
     Standards(value);
   else
-    throw ScriptError("host needs kind, type, flags, title, dll, standard or standards, not '" + key + "'");
+    throw ScriptError("host needs kind, type, flags, title, scaled, dll, standard or standards, not '" + key + "'");
 }
 
 // "NAME MAJOR.MINOR[.BUILD[.REVISION]]": the version the core reports for a system library;

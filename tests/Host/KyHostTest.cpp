@@ -332,7 +332,7 @@ TEST_F(KyHostTest, ServiceActionErrorsNameFileAndLine) {
       {"answer box maybe\n", "'maybe' is no message box answer"},
       {"answer pick p=1,2\n", "bad answer pick 'p=1,2'"},
       {"answer shrug\n", "answer needs box, dialog, pick"},
-      {"host colour 5\n", "host needs kind, type, flags, title, dll, standard or standards"},
+      {"host colour 5\n", "host needs kind, type, flags, title, scaled, dll, standard or standards"},
       {"host dll\n", "host dll needs a file name and a version"},
       {"host dll comctl32.dll 6\n", "'6' is no version"},
       {"host dll comctl32.dll 6.0.0.0.1\n", "is no version"},

@@ -329,6 +329,9 @@ public:
   // assembly of the platform; 0 for a document that is no model); flags are 1.
   virtual bool isModelDocument() = 0;
   virtual int getModelType(int flags) = 0;
+  // Whether the document's model keeps lengths at a tenth of the drawing's (the host's
+  // 3D sketches of such a model take route positions scaled by 0.1).
+  virtual bool isScaledModel() = 0;
   // The document's sheets in order, each with a reference the caller releases, into sheets
   // (emptied first); flags are 1.
   virtual HRESULT getSheets(KyrArray<IKySheet*>& sheets, int flags) = 0;

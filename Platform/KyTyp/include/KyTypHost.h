@@ -88,6 +88,8 @@ KYTYP_API void SetHostKind(int kind);
 KYTYP_API void SetHostType(int type);
 KYTYP_API void SetHostFlags(DWORD flags);
 KYTYP_API void SetAppTitle(std::u16string_view title);
+// Whether documents report a scaled model (IKyDocument::isScaledModel); true at start.
+KYTYP_API void SetScaledModels(bool scaled);
 KYTYP_API void SetNativeVersion(DWORD version);
 KYTYP_API void SetCurrentStandard(int standard);
 KYTYP_API void Set3dSiteAvailable(bool available);

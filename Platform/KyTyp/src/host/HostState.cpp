@@ -194,6 +194,7 @@ void SetHostKind(int kind) { GetState().setup.hostKind = kind; }
 void SetHostType(int type) { GetState().setup.hostType = type; }
 void SetHostFlags(DWORD flags) { GetState().setup.hostFlags = flags; }
 void SetAppTitle(std::u16string_view title) { GetState().setup.appTitle = title; }
+void SetScaledModels(bool scaled) { GetState().setup.scaledModels = scaled; }
 void SetNativeVersion(DWORD version) { GetState().setup.nativeVersion = version; }
 void SetCurrentStandard(int standard) { GetState().setup.currentStandard = standard; }
 void Set3dSiteAvailable(bool available) { GetState().setup.site3dAvailable = available; }

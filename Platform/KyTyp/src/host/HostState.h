@@ -31,6 +31,7 @@ struct Setup {
   DWORD nativeVersion = 0x10000000;
   int currentStandard = 0;
   bool site3dAvailable = false;
+  bool scaledModels = true; // what IKyDocument::isScaledModel answers
   std::map<int, std::u16string> folders;
 };
 

@@ -247,6 +247,10 @@ public:
     Record("IKyDocument::isModelDocument", {});
     return m_isModel;
   }
+  bool isScaledModel() override {
+    Record("IKyDocument::isScaledModel", {});
+    return GetState().setup.scaledModels;
+  }
   int getModelType(int flags) override {
     Record("IKyDocument::getModelType", {ArgInt(flags)});
     return m_isModel ? m_modelType : 0;

@@ -1,0 +1,297 @@
+// KyRouteManager: one 3D route in memory. It keeps the route's base coordinate system,
+// its points and segments (in route coordinates, relative to the base system), the
+// pipeline settings, the fitting and part records of a build, the warning lists of the
+// last checks, the undo history of its edits and the preview graphics of its objects.
+//
+// Geometry handed in and out is in world coordinates unless an operation says "as
+// stored". Points and segments share one id counter that only grows. Every edit of a
+// point or segment made while an undo step is open is recorded in that step; edits
+// outside a step cannot be undone.
+//
+// The sources: RouteManager.cpp (construction, base system, sketch, warnings, graphics
+// attachment), RouteUndo.cpp (the history), RouteEdit.cpp (point and segment editing),
+// RouteGraphics.cpp (the preview entities) and RouteDimensionHooks.cpp (what the
+// dimensions will hook into).
+#pragma once
+
+#include <windows.h>
+
+#include "RouteTypes/RouteTypes.h"
+
+#include <KyrMap.h>
+
+typedef KyrArray<KyRoutePoint, const KyRoutePoint&> KyRoutePointArray;
+typedef KyrArray<KyRouteSegment, const KyRouteSegment&> KyRouteSegmentArray;
+typedef KyrArray<KyrEntityGeometry, const KyrEntityGeometry&> KyrEntityGeometryArray;
+typedef KyrArray<RouteObjectState, const RouteObjectState&> RouteObjectStateArray;
+typedef KyrArray<SubrouteChain, const SubrouteChain&> SubrouteChainArray;
+typedef KyrArray<RouteUndoStep, const RouteUndoStep&> RouteUndoStepArray;
+typedef MComQIPtr<IKy3dAssembly, &IID_IKy3dAssembly> SketchAdapterPtr;
+
+// Point and segment flags.
+enum KyRouteObjectFlag : DWORD {
+  KYRROUTE_HOLD = 0x1,   // an unlock leaves the lock bit set
+  KYRROUTE_MARK = 0x2,   // the routing command's mark; a merge keeps the marked point
+  KYRROUTE_LOCKED = 0x4, // kept on its line or arc by dimension edits
+  KYRROUTE_HIGHLIGHT = 0x8,
+  KYRROUTE_SUBROUTE = 0x10,
+  KYRROUTE_DIM_BIT = 0x20,         // a change refreshes the segment's dimensions
+  KYRROUTE_FITTING_MASK = 0x3BF40, // every fitting bit of a point
+};
+
+// Route header flags the manager itself reads or sets.
+enum KyRouteHeaderFlag : DWORD {
+  KYRROUTE_MODIFIED = 0x100,
+  KYRROUTE_WARN_LONG_PATHS = 0x4000000,
+  KYRROUTE_WARN_POSITION = 0x10000000,
+  KYRROUTE_WARN_DIAMETER = 0x80000000,
+};
+
+// Kinds of the graphics map's entries besides the geometry types of points and segments.
+inline constexpr int KYRROUTE_GRAPHICS_DIMENSION = 16;
+inline constexpr int KYRROUTE_GRAPHICS_FITTING_MARKER = 0x100000;
+
+// The lock marker's glyph and text style, the fitting marker's radius, the axis arrows' length.
+inline constexpr WCHAR KYRROUTE_LOCK_GLYPH[] = u"\uE738";
+inline constexpr WCHAR KYRROUTE_TEXT_STYLE[] = u"kyRouting_TextStyle_Drawing";
+inline constexpr double KYRROUTE_MARKER_RADIUS = 15.0;
+inline constexpr double KYRROUTE_AXIS_LENGTH = 25.0;
+
+// The scale of positions handed to the host's 3D sketch: 0.1 when the active document
+// reports a scaled model, else 1.0 (also without a document). Everything that writes
+// sketch positions (the manager, the pipeline commander, the routing command) uses it.
+double RouteSketchScale();
+
+class KyRouteManager {
+public:
+  DECLARE_KYRMEM_OPERATORS()
+
+  KyRouteManager();
+  KyRouteManager(const KyRouteManager&) = delete;
+  KyRouteManager& operator=(const KyRouteManager&) = delete;
+  ~KyRouteManager();
+
+  // ---- The route as a whole ----
+
+  bool IsEmpty() const;
+  // Moves the route's frame; every object keeps its world position. Not recorded, and
+  // the modified bit stays as it was.
+  bool SetBaseCoordinateSystem(const KyGePoint3d& origin, const KyGeVector3d& xAxis, const KyGeVector3d& yAxis,
+                               const KyGeVector3d& zAxis);
+  bool GetBaseCoordinateSystem(KyGePoint3d& origin, KyGeVector3d& xAxis, KyGeVector3d& yAxis,
+                               KyGeVector3d& zAxis) const;
+  // Holds the assembly adapter through which the route's sketch follows (may be null).
+  bool SetSketch(IKy3dAssembly* adapter);
+  // Moves the sketch points of the listed points (world positions times RouteSketchScale)
+  // and takes back the references of those the assembly moved. False without an adapter
+  // or when the assembly fails.
+  bool UpdateSketchPoints(const KyrIntArray& ids);
+  // Clears the warning bits whose lists are empty.
+  bool ClearStaleWarnings();
+  // Drops warning entries whose host object no longer exists.
+  bool PruneWarningLists();
+
+  RouteWarningLists& GetWarningLists() { return m_warnings; }
+  RouteHeader& GetHeader() { return m_header; }
+  PipelineSettings& GetPipelineSettings() { return m_settings; }
+  KyrMap<kyrWorkID, PartRecord>& GetPartRecords() { return m_fittings.m_partRecords; }
+  RouteFittingData& GetFittingData() { return m_fittings; }
+  int GetIdCounter() const { return m_nIdCounter; }
+  int GetSubrouteMode() const { return m_nSubrouteMode; }
+  double GetDimensionOffset() const { return m_dDimensionOffset; }
+  const KyGeMatrix3d& GetRouteToWorld() const { return m_routeToWorld; }
+  const KyGeMatrix3d& GetWorldToRoute() const { return m_worldToRoute; }
+  SubrouteChainArray& GetSubrouteChains() { return m_subrouteChains; }
+  const KyrIntArray& GetCreatedSegmentIds() const { return m_createdSegments; }
+  const KyrIntArray& GetChangedSegmentIds() const { return m_changedSegments; }
+  const KyrIntArray& GetDeletedSegmentIds() const { return m_deletedSegments; }
+
+  // ---- Preview graphics: attachment ----
+
+  // Holds the preview and makes the graphics of every point and segment that has none.
+  bool AttachGraphics(IKyPreview* preview);
+  // Erases every preview entity of the route and lets go of the preview.
+  bool ReleaseGraphics();
+  // After loading: finds the entities whose ids the records keep.
+  bool BindGraphics(IKyPreview* preview);
+  IKyPreview* GetPreview() const { return m_pPreview; }
+
+  // ---- Undo history ----
+
+  bool BeginUndoStep(const RoutingState& state, bool tentative);
+  bool CommitUndoStep();
+  bool RollbackUndoStep(const RoutingState& state);
+  bool Undo(const RoutingState& state);
+  bool Redo(const RoutingState& state);
+  bool ClearUndoHistory();
+  int GetUndoStepCount() const { return m_history.GetSize(); }
+  int GetUndoPosition() const { return m_nHistoryPosition; }
+  bool IsStepOpen() const { return m_bStepOpen; }
+  bool IsTentativeStep() const { return m_bTentative; }
+  const RouteUndoStep& GetOpenStep() const { return m_openStep; }
+  bool RecordPointChange(const PointChange& change);
+  bool RecordSegmentChange(const SegmentChange& change);
+  bool ApplyPointChange(const KyRoutePoint& from, const KyRoutePoint& to);
+  bool ApplySegmentChange(const KyRouteSegment& from, const KyRouteSegment& to);
+
+  // ---- Points ----
+
+  bool AddPoint(KyRoutePoint& point);
+  bool GetPoint(int id, KyRoutePoint& point) const;
+  bool SetPoint(int id, const KyRoutePoint& point);
+  bool SetPointAxes(int id, const KyGeVector3d& xAxis, const KyGeVector3d& yAxis, const KyGeVector3d& zAxis);
+  bool SetPointReferences(int id, const kyrWorkID& refB, const kyrWorkID& refA);
+  bool DeletePoint(int id);
+  bool SetPointLocked(int id, bool lock);
+  bool ShowPoint(int id, bool show);
+  bool GetPointWithSegments(int id, KyRoutePoint& point, KyRouteSegmentArray& segments) const;
+  bool GetAllPoints(KyRoutePointArray& points) const;
+  // The kept id, or -1 (missing point, both marked, positions apart, or a point with itself).
+  int MergePoints(int a, int b);
+  bool SplitPoint(int id, int& newId, const KyrIntArray& segmentIds);
+  bool RefreshPointFlags(RoutePointEntryArray& entries) const;
+
+  // ---- Segments ----
+
+  bool AddSegment(KyRouteSegment& segment);
+  bool GetSegment(int id, KyRouteSegment& segment) const;
+  bool SetSegment(int id, const KyRouteSegment& segment);
+  bool SetSegmentReferences(int id, const kyrWorkID& refB, const kyrWorkID& refA);
+  bool DeleteSegment(int id);
+  bool SetSegmentLocked(int id, bool lock);
+  bool ShowSegment(int id, bool show);
+  bool GetAllSegments(KyRouteSegmentArray& segments) const;
+  bool DeleteArcSegments();
+
+  // ---- Queries ----
+
+  bool GetPointsAndSegments(RoutePointEntryArray& points, RouteSegmentEntryArray& segments) const;
+  bool CollectRouteEnds(KyRoutePointArray& points, KyrEntityGeometryArray& lines) const;
+  bool AreLockedSegmentsParallel(int pointId, int segmentId) const;
+  bool ValidateEditedSegments(const RouteSegmentEntryArray& before, const RouteSegmentEntryArray& edited) const;
+  bool GetDimension(const DimensionKey& key, RouteDimension& dimension);
+  bool CollectVisibleObjects(int kind, KyrHashsetEx<kyrWorkID>& ids) const;
+
+  // ---- Preview graphics: showing and updating ----
+
+  bool ShowAll(bool show);
+  bool ShowPointAxes(bool show, bool redraw);
+  bool ShowFittingMarkers(bool show, bool redraw, int placementKind);
+  bool ShowPointFittingMarker(int pointId, bool show);
+  bool FindObjectByGraphics(const kyrWorkID& id, RouteGraphicsRef& ref) const;
+  bool UpdateTexts();
+
+  bool UpdatePointGraphics(KyRoutePoint* point, bool show);
+  bool UpdateSegmentGraphics(KyRouteSegment* segment, bool show);
+  bool ShowPointAxesGraphics(KyRoutePoint* point, bool show);
+  bool ShowFittingMarkerGraphics(KyRoutePoint* point, bool show, int kind);
+  bool CreateObjectGraphics(KyRouteObject* object);
+  bool CreatePointAxesGraphics(KyRoutePoint* point);
+  bool CreateFittingMarkerGraphics(KyRoutePoint* point);
+  bool UpdateObjectGeometry(KyRouteObject* object);
+  bool UpdatePointAxesGeometry(KyRoutePoint* point);
+  bool UpdateFittingMarkerGeometry(KyRoutePoint* point);
+  bool UpdateObjectColour(KyRouteObject* object);
+  bool UpdateFittingMarkerColour(KyRoutePoint* point);
+  bool UpdateMatrices();
+  // 1 route to world, 0 world to route; false for another direction.
+  bool TransformAllGeometry(int direction);
+
+  // ---- Dimension hooks (RouteDimensionHooks.cpp) ----
+
+  // Brings the dimensions in step with the segments created, changed and deleted since
+  // the last rebuild, and empties those three lists.
+  bool RebuildGraphics();
+  bool CreatePointDimensions(int pointId);
+  bool CreateBendDimension(int segmentId);
+  bool UpdateSegmentDimensionGraphics(int segmentId);
+  bool UpdateSegmentDimensions(int segmentId);
+  bool RefreshDimension(RouteDimension& dimension);
+  bool UpdateDimensionColour(int segmentId);
+
+  // Direct access to the stored records (route coordinates), for the readers of the
+  // stored form and for tests.
+  KyRoutePoint* FindPoint(int id);
+  KyRouteSegment* FindSegment(int id);
+  const KyRoutePoint* FindPoint(int id) const;
+  const KyRouteSegment* FindSegment(int id) const;
+  int GetPointCount() const { return m_points.GetCount(); }
+  int GetSegmentCount() const { return m_segments.GetCount(); }
+
+private:
+  // Geometry of a record between the two systems.
+  void PointToWorld(KyRoutePoint& point) const;
+  void PointToRoute(KyRoutePoint& point) const;
+  void SegmentToWorld(KyRouteSegment& segment) const;
+  void SegmentToRoute(KyRouteSegment& segment) const;
+  void SetModified() { m_header.m_dwFlags |= KYRROUTE_MODIFIED; }
+  void TakeState(const RoutingState& state);
+  // Applies the changes of a step in one direction (true: before to after).
+  void ApplyStep(const RouteUndoStep& step, bool forward);
+  void ResetOpenStep();
+  // Recording in place: Begin gives the index of the object's change in the open step,
+  // adding one with the "before" copy (null: created now) when it has none yet; End
+  // writes the "after" copy (null: deleted). -1 and nothing done while no step is open.
+  int BeginPointChange(int id, const KyRoutePoint* before);
+  void EndPointChange(int index, const KyRoutePoint* after);
+  int BeginSegmentChange(int id, const KyRouteSegment* before);
+  void EndSegmentChange(int index, const KyRouteSegment* after);
+  // Sets up a new entity (see the preview protocol): the id into idField, the array's
+  // items, the document and the graphics map when selectable.
+  bool SetUpEntity(IKyPreviewEntity* entity, int count, int type, bool selectable, kyrWorkID* idField,
+                   const RouteGraphicsRef& ref);
+  void ForgetGraphics(const kyrWorkID& id);
+  void ErasePointGraphics(KyRoutePoint& point);
+  void EraseSegmentGraphics(KyRouteSegment& segment);
+  DWORD ObjectColour(DWORD flags) const;
+  bool BuildAxesGeometry(KyRoutePoint* point);
+  bool BuildFittingMarkerGeometry(KyRoutePoint* point);
+  KyGePoint3d WorldPosition(const KyRoutePoint& point) const;
+  // Whether a geometry's ends lie on two world positions (route geometry, world positions).
+  bool EndsMatch(const KyrEntityGeometry& routeGeometry, const KyGePoint3d& start, const KyGePoint3d& end) const;
+
+  RouteObjectStateArray m_movedPoints;
+  RouteObjectStateArray m_reshapedSegments;
+  RouteHeader m_header;
+  int m_nIdCounter;
+  KyGePoint3d m_origin;
+  KyGeVector3d m_xAxis;
+  KyGeVector3d m_yAxis;
+  KyGeVector3d m_zAxis;
+  KyrMap<int, KyRoutePoint> m_points;
+  KyrMap<int, KyRouteSegment> m_segments;
+  PipelineSettings m_settings;
+  RouteFittingData m_fittings;
+  RouteWarningLists m_warnings;
+  SketchAdapterPtr m_pSketch;
+  void* m_hCatalogue;
+  MObjPtr<IKyPreview> m_pPreview;
+  KyGeMatrix3d m_routeToWorld;
+  KyGeMatrix3d m_worldToRoute;
+  KyrMap<kyrWorkID, RouteGraphicsRef> m_graphics;
+  int m_nSubrouteMode;
+  int m_nDimensionedSegment;
+  DimensionKey m_currentDimension;
+  KyrIntArray m_subrouteIds;
+  SubrouteChainArray m_subrouteChains;
+  SubrouteChainArray m_savedSubrouteChains;
+  bool m_bTentative;
+  KyrMap<DimensionKey, RouteDimension> m_dimensions;
+  KyrMap<int, KyrArray<DimensionKey, const DimensionKey&>> m_dimensionsByObject;
+  KyrIntArray m_createdSegments;
+  KyrIntArray m_deletedSegments;
+  KyrIntArray m_changedSegments;
+  bool m_bShowDimensions;
+  bool m_bShowFittingMarkers;
+  double m_dDimensionOffset;
+  bool m_bStepOpen;
+  bool m_bApplying;
+  int m_nHistoryPosition;
+  RouteUndoStep m_openStep;
+  // Where each object of the open step has its change, so that recording stays
+  // constant-time however many changes the step holds.
+  KyrMap<int, int> m_openPointIndex;
+  KyrMap<int, int> m_openSegmentIndex;
+  RouteUndoStepArray m_history;
+  RoutingState m_state;
+};

@@ -1,0 +1,360 @@
+// Point and segment editing: locking, merging, splitting, replacing a segment's geometry,
+// the validation of edited segments, the route's ends and the parallel check.
+#include "RouteManagerTestUtil.h"
+
+#include <numbers>
+
+namespace {
+
+using namespace routetest;
+
+class RouteEdit : public RouteHost {};
+
+TEST_F(RouteEdit, LockingFollowsTheHoldFlag) {
+  struct Case {
+    DWORD flags;
+    bool lock;
+    bool locked;
+  } cases[] = {
+      {0, true, true}, {0x4, false, false}, {0x4 | 0x1, false, true}, {0x1, true, true}, {0x4, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.flags << " lock " << c.lock);
+    KyRouteManager m;
+    BuildL(m);
+    m.FindPoint(1)->m_dwFlags = c.flags;
+    m.FindSegment(2)->m_dwFlags = c.flags;
+    m.GetHeader().m_dwFlags = 0;
+    ASSERT_TRUE(m.SetPointLocked(1, c.lock));
+    ASSERT_TRUE(m.SetSegmentLocked(2, c.lock));
+    EXPECT_EQ((m.FindPoint(1)->m_dwFlags & 0x4) != 0, c.locked);
+    EXPECT_EQ((m.FindSegment(2)->m_dwFlags & 0x4) != 0, c.locked);
+    EXPECT_EQ(m.FindPoint(1)->m_dwFlags & 0x1, c.flags & 0x1);
+    EXPECT_EQ(m.GetHeader().m_dwFlags, 0x100u);
+  }
+  KyRouteManager m;
+  EXPECT_FALSE(m.SetPointLocked(-1, true));
+  EXPECT_FALSE(m.SetSegmentLocked(5, true));
+}
+
+// Two lines meet at coincident points A and B: 0 -> A (segment s1) and B -> 3 (segment s2).
+struct MergeRoute {
+  KyRouteManager m;
+  int a, b, s1, s2;
+  MergeRoute(DWORD flagsA, DWORD flagsB, const KyGePoint3d& atB = P(100, 0)) {
+    const int first = AddPointAt(m, P(0, 0));
+    a = AddPointAt(m, P(100, 0), flagsA);
+    s1 = AddLine(m, first, a);
+    b = AddPointAt(m, atB, flagsB);
+    const int last = AddPointAt(m, P(200, 0));
+    s2 = AddLine(m, b, last);
+    m.FindPoint(a)->m_fittingKinds.Add(38);
+    m.FindPoint(b)->m_fittingKinds.Add(39);
+  }
+};
+
+TEST_F(RouteEdit, MergeKeepsTheMarkedPointAndMovesTheOthersSegmentsToIt) {
+  struct Case {
+    DWORD flagsA, flagsB;
+    bool keepsB;
+  } cases[] = {{0, 0, false}, {0x2, 0, false}, {0, 0x2, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.flagsA << " " << c.flagsB);
+    MergeRoute r(c.flagsA, c.flagsB);
+    const int kept = c.keepsB ? r.b : r.a;
+    const int gone = c.keepsB ? r.a : r.b;
+    EXPECT_EQ(r.m.MergePoints(r.a, r.b), kept);
+    EXPECT_EQ(r.m.FindPoint(gone), nullptr);
+    const KyRoutePoint* point = r.m.FindPoint(kept);
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(Ids(point->m_incoming), std::vector<int>{r.s1});
+    EXPECT_EQ(Ids(point->m_outgoing), std::vector<int>{r.s2});
+    EXPECT_EQ(point->m_fittingKinds.GetSize(), 0);
+    EXPECT_EQ(r.m.FindSegment(r.s1)->m_nEnd, kept);
+    EXPECT_EQ(r.m.FindSegment(r.s2)->m_nStart, kept);
+  }
+}
+
+TEST_F(RouteEdit, MergeRefusesWithoutChangingAnything) {
+  struct Case {
+    const char* name;
+    DWORD flagsA, flagsB;
+    KyGePoint3d atB;
+    bool self;
+  } cases[] = {
+      {"both marked", 0x2, 0x2, P(100, 0), false},
+      {"apart", 0, 0, P(100, 0.001), false},
+      {"itself", 0, 0, P(100, 0), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MergeRoute r(c.flagsA, c.flagsB, c.atB);
+    r.m.GetHeader().m_dwFlags = 0;
+    EXPECT_EQ(r.m.MergePoints(r.a, c.self ? r.a : r.b), -1);
+    EXPECT_NE(r.m.FindPoint(r.a), nullptr);
+    EXPECT_NE(r.m.FindPoint(r.b), nullptr);
+    EXPECT_EQ(Ids(r.m.FindPoint(r.a)->m_incoming), std::vector<int>{r.s1});
+    EXPECT_EQ(r.m.GetHeader().m_dwFlags, 0u);
+  }
+  MergeRoute r(0, 0);
+  EXPECT_EQ(r.m.MergePoints(r.a, 99), -1);
+}
+
+TEST_F(RouteEdit, AMergeIsUndoneWhole) {
+  MergeRoute r(0, 0x2);
+  RoutingState state;
+  ASSERT_TRUE(r.m.BeginUndoStep(state, false));
+  ASSERT_EQ(r.m.MergePoints(r.a, r.b), r.b);
+  ASSERT_TRUE(r.m.CommitUndoStep());
+  ASSERT_TRUE(r.m.Undo(state));
+  ASSERT_NE(r.m.FindPoint(r.a), nullptr);
+  EXPECT_EQ(r.m.FindSegment(r.s1)->m_nEnd, r.a);
+  EXPECT_EQ(Ids(r.m.FindPoint(r.a)->m_incoming), std::vector<int>{r.s1});
+  EXPECT_EQ(Ids(r.m.FindPoint(r.b)->m_incoming), std::vector<int>{});
+  EXPECT_EQ(r.m.FindPoint(r.b)->m_fittingKinds.GetSize(), 1);
+}
+
+TEST_F(RouteEdit, SplitMovesTheListedSegmentsToANewCoincidentPoint) {
+  struct Case {
+    std::vector<int> moved; // of L's point 1: line 2 ends there, line 4 starts there
+    std::vector<int> oldIn, oldOut, newIn, newOut;
+  } cases[] = {
+      {{}, {2}, {4}, {}, {}},
+      {{4}, {2}, {}, {}, {4}},
+      {{2, 4}, {}, {}, {2}, {4}},
+      {{77}, {2}, {4}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    KyRouteManager m;
+    BuildL(m);
+    m.FindPoint(1)->m_dwFlags = 0x4;
+    KyrIntArray list;
+    for (int id : c.moved)
+      list.Add(id);
+    int created = -1;
+    ASSERT_TRUE(m.SplitPoint(1, created, list));
+    EXPECT_EQ(created, 5);
+    const KyRoutePoint* point = m.FindPoint(created);
+    ASSERT_NE(point, nullptr);
+    EXPECT_TRUE(Near(WorldPosition(m, created), P(1000, 0), 0));
+    EXPECT_EQ(point->m_dwFlags, 0u);
+    EXPECT_EQ(Ids(m.FindPoint(1)->m_incoming), c.oldIn);
+    EXPECT_EQ(Ids(m.FindPoint(1)->m_outgoing), c.oldOut);
+    EXPECT_EQ(Ids(point->m_incoming), c.newIn);
+    EXPECT_EQ(Ids(point->m_outgoing), c.newOut);
+    for (int id : c.newIn)
+      EXPECT_EQ(m.FindSegment(id)->m_nEnd, created);
+    for (int id : c.newOut)
+      EXPECT_EQ(m.FindSegment(id)->m_nStart, created);
+  }
+  KyRouteManager m;
+  int created = -1;
+  EXPECT_FALSE(m.SplitPoint(3, created, KyrIntArray()));
+}
+
+TEST_F(RouteEdit, SetSegmentKeepsItsEndsOnItsPoints) {
+  KyRouteManager m;
+  BuildLBL(m);
+  m.GetHeader().m_dwFlags = 0;
+  const KyRouteSegment arc = *m.FindSegment(4);
+  // The same quarter about another centre: its ends are no longer points 1 and 3.
+  KyRouteSegment moved;
+  ASSERT_TRUE(m.GetSegment(4, moved));
+  moved.m_geometry.setArc(KyGeCircArc3d(P(910, 100), KyGeVector3d(0, 0, 1), KyGeVector3d(1, 0, 0), 100.0,
+                                        1.5 * std::numbers::pi, 2.0 * std::numbers::pi));
+  EXPECT_FALSE(m.SetSegment(4, moved));
+  // A line in place of the arc.
+  KyRouteSegment line;
+  ASSERT_TRUE(m.GetSegment(4, line));
+  line.m_geometry.setLine(P(900, 0), P(1000, 100));
+  EXPECT_FALSE(m.SetSegment(4, line));
+  EXPECT_FALSE(m.SetSegment(-1, line));
+  EXPECT_TRUE(m.FindSegment(4)->m_geometry == arc.m_geometry);
+  EXPECT_EQ(m.GetHeader().m_dwFlags, 0u);
+  EXPECT_TRUE(m.GetChangedSegmentIds().GetSize() == 0);
+  // A larger arc between the same points is taken.
+  KyRouteSegment bigger;
+  ASSERT_TRUE(m.GetSegment(4, bigger));
+  KyGeCircArc3d through;
+  KyGe::ErrorCondition error = KyGe::kOk;
+  through.set(P(900, 0), P(970, 20), P(1000, 100), error);
+  ASSERT_EQ(error, KyGe::kOk);
+  bigger.m_geometry.setArc(through);
+  EXPECT_TRUE(m.SetSegment(4, bigger));
+  EXPECT_EQ(m.GetHeader().m_dwFlags, 0x100u);
+  EXPECT_EQ(Ids(m.GetChangedSegmentIds()), std::vector<int>{4});
+}
+
+// Validation: one edited segment between two points, against its entry before the edit.
+struct Validation {
+  const char* name;
+  KyrEntityGeometry before;
+  KyrEntityGeometry edited;
+  DWORD flags;
+  bool valid;
+};
+
+KyrEntityGeometry Line(const KyGePoint3d& a, const KyGePoint3d& b) {
+  KyrEntityGeometry g;
+  g.setLine(a, b);
+  return g;
+}
+KyrEntityGeometry Quarter(const KyGePoint3d& centre, double radius) {
+  KyrEntityGeometry g;
+  g.setArc(KyGeCircArc3d(centre, KyGeVector3d(0, 0, 1), KyGeVector3d(1, 0, 0), radius, 0.0, std::numbers::pi / 2));
+  return g;
+}
+
+TEST_F(RouteEdit, ValidationOfEditedSegments) {
+  const double r = 50.0;
+  const Validation cases[] = {
+      {"long enough within 1e-4", Line(P(0, 0), P(100, 0)), Line(P(0, 0), P(99.99995, 0)), 0, true},
+      {"too short", Line(P(0, 0), P(100, 0)), Line(P(0, 0), P(99.9, 0)), 0, false},
+      {"reversed", Line(P(0, 0), P(200, 0)), Line(P(200, 0), P(0, 0)), 0, false},
+      {"locked, moved sideways", Line(P(0, 0), P(200, 0)), Line(P(0, 10), P(200, 10)), 0x4, false},
+      {"locked, slid along", Line(P(0, 0), P(200, 0)), Line(P(50, 0), P(250, 0)), 0x4, true},
+      {"locked, turned", Line(P(0, 0), P(200, 0)), Line(P(0, 0), P(200, 20)), 0x4, false},
+      {"unlocked, moved sideways", Line(P(0, 0), P(200, 0)), Line(P(0, 10), P(200, 10)), 0, true},
+      {"radius 5e-6 under", Quarter(P(0, 0), r), Quarter(P(0, 0), r - 0.000005), 0, true},
+      {"radius 1e-3 under", Quarter(P(0, 0), r), Quarter(P(0, 0), r - 0.001), 0, false},
+      {"locked arc, other centre", Quarter(P(0, 0), 60), Quarter(P(1, 0), 60), 0x4, false},
+      {"locked arc, other radius", Quarter(P(0, 0), 60), Quarter(P(0, 0), 61), 0x4, false},
+      {"unlocked arc, other centre", Quarter(P(0, 0), 60), Quarter(P(1, 0), 60), 0, true},
+  };
+  for (const Validation& c : cases) {
+    SCOPED_TRACE(c.name);
+    KyRouteManager m;
+    m.GetPipelineSettings().m_dMinStraight = 100.0;
+    m.GetPipelineSettings().m_dMinBendRadius = r;
+    KyGePoint3d a, b;
+    KyGeCircArc3d arc;
+    if (!c.edited.getLine(a, b)) {
+      ASSERT_TRUE(c.edited.getArc(arc));
+      a = arc.startPoint();
+      b = arc.endPoint();
+    }
+    AddPointAt(m, a);
+    AddPointAt(m, b);
+    RouteSegmentEntryArray before, edited;
+    RouteSegmentEntry entry;
+    entry.m_nId = 2;
+    entry.m_nStart = 0;
+    entry.m_nEnd = 1;
+    entry.m_nFlags = static_cast<int>(c.flags);
+    entry.m_geometry = c.before;
+    before.Add(entry);
+    entry.m_geometry = c.edited;
+    edited.Add(entry);
+    EXPECT_EQ(m.ValidateEditedSegments(before, edited), c.valid);
+  }
+}
+
+TEST_F(RouteEdit, ValidationOfEmptyListsAndMissingPoints) {
+  KyRouteManager m;
+  RouteSegmentEntryArray none, one;
+  RouteSegmentEntry entry;
+  entry.m_nId = 2;
+  entry.m_nStart = 0;
+  entry.m_nEnd = 1;
+  entry.m_geometry = Line(P(0, 0), P(500, 0));
+  one.Add(entry);
+  EXPECT_TRUE(m.ValidateEditedSegments(none, none));
+  EXPECT_FALSE(m.ValidateEditedSegments(none, one));
+  EXPECT_FALSE(m.ValidateEditedSegments(one, none));
+  EXPECT_FALSE(m.ValidateEditedSegments(one, one)); // its points do not exist
+}
+
+TEST_F(RouteEdit, RouteEndsAreTheLinesLoosePointsLinesStartingThere) {
+  KyRouteManager m;
+  BuildLBL(m);
+  KyRoutePointArray points;
+  KyrEntityGeometryArray lines;
+  ASSERT_TRUE(m.CollectRouteEnds(points, lines));
+  ASSERT_EQ(points.GetSize(), 2);
+  ASSERT_EQ(lines.GetSize(), 2);
+  for (int i = 0; i < 2; ++i) {
+    KyGePoint3d end, a, b;
+    points.GetData()[i].m_geometry.getPoint(end);
+    ASSERT_TRUE(lines.GetData()[i].getLine(a, b));
+    EXPECT_TRUE(Same(a, end));
+    EXPECT_TRUE(Same(b, points.GetData()[i].m_nId == 0 ? P(900, 0) : P(1000, 100)));
+  }
+  // Ends on arcs only: nothing.
+  KyRouteManager arcs;
+  AddPointAt(arcs, P(900, 0));
+  AddPointAt(arcs, P(1000, 100));
+  AddArc(arcs, 0, LblArc(), 1);
+  EXPECT_FALSE(arcs.CollectRouteEnds(points, lines));
+  EXPECT_EQ(points.GetSize(), 0);
+  EXPECT_EQ(lines.GetSize(), 0);
+}
+
+TEST_F(RouteEdit, LockedSegmentsAtAPointMustBeParallelLines) {
+  struct Case {
+    const char* name;
+    KyGePoint3d third;
+    bool lockOther, lockPoint;
+    bool parallel;
+  } cases[] = {
+      {"corner, other locked", P(1000, 1000), true, false, false},
+      {"corner, other free", P(1000, 1000), false, false, true},
+      {"straight on, other locked", P(2000, 0), true, false, true},
+      {"point locked", P(2000, 0), true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KyRouteManager m;
+    AddPointAt(m, P(0, 0));
+    AddPointAt(m, P(1000, 0));
+    AddLine(m, 0, 1);
+    AddPointAt(m, c.third);
+    AddLine(m, 1, 3);
+    if (c.lockOther)
+      m.FindSegment(4)->m_dwFlags |= 0x4;
+    if (c.lockPoint)
+      m.FindPoint(1)->m_dwFlags |= 0x4;
+    EXPECT_EQ(m.AreLockedSegmentsParallel(1, 2), c.parallel);
+  }
+  KyRouteManager m;
+  BuildLBL(m);
+  m.FindSegment(2)->m_dwFlags |= 0x4;
+  EXPECT_FALSE(m.AreLockedSegmentsParallel(1, 4)); // an arc against a locked line
+  EXPECT_FALSE(m.AreLockedSegmentsParallel(1, 99));
+}
+
+TEST_F(RouteEdit, ListingsAndFlagsRefresh) {
+  KyRouteManager m;
+  RoutePointEntryArray points;
+  RouteSegmentEntryArray segments;
+  EXPECT_FALSE(m.GetPointsAndSegments(points, segments));
+  BuildL(m);
+  m.FindPoint(1)->m_dwFlags = 0x4 | 0x40 | 0x4000 | 0x10000; // 0x4000 is no fitting bit
+  ASSERT_TRUE(m.GetPointsAndSegments(points, segments));
+  EXPECT_EQ(points.GetSize(), 3);
+  EXPECT_EQ(segments.GetSize(), 2);
+  for (int i = 0; i < points.GetSize(); ++i)
+    if (points.GetData()[i].m_nId == 1) {
+      EXPECT_EQ(points.GetData()[i].m_nFlags, 0x40 | 0x10000);
+    }
+  m.FindPoint(1)->m_dwFlags = 0x8000 | 0x8;
+  ASSERT_TRUE(m.RefreshPointFlags(points));
+  for (int i = 0; i < points.GetSize(); ++i)
+    if (points.GetData()[i].m_nId == 1) {
+      EXPECT_EQ(points.GetData()[i].m_nFlags, 0x8000);
+    }
+  RoutePointEntryArray empty;
+  EXPECT_FALSE(m.RefreshPointFlags(empty));
+}
+
+TEST_F(RouteEdit, DeletingArcsTakesThemOffTheirPoints) {
+  KyRouteManager m;
+  BuildLBL(m);
+  ASSERT_TRUE(m.DeleteArcSegments());
+  EXPECT_EQ(m.FindSegment(4), nullptr);
+  EXPECT_EQ(m.GetSegmentCount(), 2);
+  EXPECT_EQ(Ids(m.FindPoint(1)->m_outgoing), std::vector<int>{});
+  EXPECT_EQ(Ids(m.FindPoint(3)->m_incoming), std::vector<int>{});
+  EXPECT_EQ(Ids(m.GetDeletedSegmentIds()), std::vector<int>{4});
+}
+
+} // namespace

@@ -1,0 +1,316 @@
+// RouteProbe: a test plug-in over one route manager attached to a host preview, so that
+// kyhost sessions reach the manager's operations end to end. It sets the module's
+// tolerances and display settings up as the pipe plug-in's start-up does.
+//
+// Script functions (they answer 1 when done, 2 when the manager refused, 0 for arguments
+// they do not take; ids come back in their last argument):
+//   RP_Reset                         a new empty manager on a new preview
+//   RP_Base point vector vector vector
+//   RP_AddPoint point -> id          RP_AddLine id id -> id
+//   RP_AddArc id point-on-arc id -> id
+//   RP_SetPoint id point             RP_SetLine id point point
+//   RP_Lock id 0|1                   RP_Delete id (a point or a segment)
+//   RP_Merge id id -> kept id        RP_Split id [segment ids] -> new id
+//   RP_Begin 0|1 (tentative)         RP_Commit, RP_Rollback, RP_Undo, RP_Redo
+//   RP_Show 0|1                      shows or hides everything and redraws
+//   RP_Print                         the route as host log lines
+#include "DuctoraModule.h"
+#include "Commands/PipeSettings.h"
+#include "RouteObj/RouteManager.h"
+
+#include <KyrHostUtils.h>
+#include <KyrTolerance.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+KyRouteManager* gManager = nullptr;
+IKyPreview* gPreview = nullptr;
+RoutingState gState;
+
+void Drop() {
+  delete gManager;
+  gManager = nullptr;
+  if (gPreview)
+    gPreview->Release();
+  gPreview = nullptr;
+}
+
+KyRouteManager& Manager() {
+  if (!gManager) {
+    gManager = new KyRouteManager();
+    if (gpKyContext && SUCCEEDED(gpKyContext->createPreview(&gPreview, nullptr)) && gPreview)
+      gManager->AttachGraphics(gPreview);
+  }
+  return *gManager;
+}
+
+int Done(bool ok) { return ok ? 1 : 2; }
+
+bool Numbers(int argc, const EntityParam* args, int from, int to) {
+  for (int i = from; i < to && i < argc; ++i)
+    if (args[i].m_nType != KYRPARAM_NUMBER)
+      return false;
+  return argc >= to;
+}
+
+int Id(const EntityParam& arg) { return static_cast<int>(arg.m_dValue); }
+
+KyGePoint3d PointOf(const KyRouteManager& m, int id) {
+  KyRoutePoint point;
+  KyGePoint3d at;
+  if (m.GetPoint(id, point))
+    point.m_geometry.getPoint(at);
+  return at;
+}
+
+int RP_Reset(int argc, EntityParam*, const kyrWorkID&, void*) {
+  if (argc != 0)
+    return 0;
+  Drop();
+  gState = RoutingState();
+  Manager();
+  return 1;
+}
+
+int RP_Base(int argc, EntityParam* args, const kyrWorkID&, void*) {
+  if (argc != 4 || args[0].m_nType != KYRPARAM_POINT)
+    return 0;
+  for (int i = 1; i < 4; ++i)
+    if (args[i].m_nType != KYRPARAM_VECTOR)
+      return 0;
+  return Done(Manager().SetBaseCoordinateSystem(args[0].m_point, args[1].m_vector, args[2].m_vector, args[3].m_vector));
+}
+
+int RP_AddPoint(int argc, EntityParam* args, const kyrWorkID&, void*) {
+  if (argc != 2 || args[0].m_nType != KYRPARAM_POINT)
+    return 0;
+  KyRoutePoint point;
+  point.m_geometry.setPoint(args[0].m_point);
+  if (!Manager().AddPoint(point))
+    return 2;
+  args[1].SetDouble(point.m_nId);
+  return 1;
+}
+
+int AddSegment(KyrEntityGeometry geometry, int start, int end, EntityParam& out) {
+  KyRouteSegment segment;
+  segment.m_nStart = start;
+  segment.m_nEnd = end;
+  segment.m_geometry = geometry;
+  if (!Manager().AddSegment(segment))
+    return 2;
+  out.SetDouble(segment.m_nId);
+  return 1;
+}
+
+int RP_AddLine(int argc, EntityParam* args, const kyrWorkID&, void*) {
+  if (argc != 3 || !Numbers(argc, args, 0, 2))
+    return 0;
+  KyRouteManager& m = Manager();
+  KyrEntityGeometry line;
+  line.setLine(PointOf(m, Id(args[0])), PointOf(m, Id(args[1])));
+  return AddSegment(line, Id(args[0]), Id(args[1]), args[2]);
+}
+
+int RP_AddArc(int argc, EntityParam* args, const kyrWorkID&, void*) {
+  if (argc != 4 || args[0].m_nType != KYRPARAM_NUMBER || args[1].m_nType != KYRPARAM_POINT ||
+      args[2].m_nType != KYRPARAM_NUMBER)
+    return 0;
+  KyRouteManager& m = Manager();
+  KyGeCircArc3d arc;
+  KyGe::ErrorCondition error = KyGe::kOk;
+  arc.set(PointOf(m, Id(args[0])), args[1].m_point, PointOf(m, Id(args[2])), error);
+  if (error != KyGe::kOk)
+    return 2;
+  KyrEntityGeometry geometry;
+  geometry.setArc(arc);
+  return AddSegment(geometry, Id(args[0]), Id(args[2]), args[3]);
+}
+
+int RP_SetPoint(int argc, EntityParam* args, const kyrWorkID&, void*) {
+  if (argc != 2 || args[0].m_nType != KYRPARAM_NUMBER || args[1].m_nType != KYRPARAM_POINT)
+    return 0;
+  KyRouteManager& m = Manager();
+  KyRoutePoint point;
+  if (!m.GetPoint(Id(args[0]), point))
+    return 2;
+  point.m_geometry.setPoint(args[1].m_point);
+  return Done(m.SetPoint(Id(args[0]), point));
+}
+
+int RP_SetLine(int argc, EntityParam* args, const kyrWorkID&, void*) {
+  if (argc != 3 || args[0].m_nType != KYRPARAM_NUMBER || args[1].m_nType != KYRPARAM_POINT ||
+      args[2].m_nType != KYRPARAM_POINT)
+    return 0;
+  KyRouteManager& m = Manager();
+  KyRouteSegment segment;
+  if (!m.GetSegment(Id(args[0]), segment))
+    return 2;
+  segment.m_geometry.setLine(args[1].m_point, args[2].m_point);
+  return Done(m.SetSegment(Id(args[0]), segment));
+}
+
+int RP_Lock(int argc, EntityParam* args, const kyrWorkID&, void*) {
+  if (argc != 2 || !Numbers(argc, args, 0, 2))
+    return 0;
+  KyRouteManager& m = Manager();
+  const int id = Id(args[0]);
+  const bool lock = args[1].m_dValue != 0.0;
+  return Done(m.FindPoint(id) ? m.SetPointLocked(id, lock) : m.SetSegmentLocked(id, lock));
+}
+
+int RP_Delete(int argc, EntityParam* args, const kyrWorkID&, void*) {
+  if (argc != 1 || !Numbers(argc, args, 0, 1))
+    return 0;
+  KyRouteManager& m = Manager();
+  const int id = Id(args[0]);
+  return Done(m.FindPoint(id) ? m.DeletePoint(id) : m.DeleteSegment(id));
+}
+
+int RP_Merge(int argc, EntityParam* args, const kyrWorkID&, void*) {
+  if (argc != 3 || !Numbers(argc, args, 0, 2))
+    return 0;
+  const int kept = Manager().MergePoints(Id(args[0]), Id(args[1]));
+  args[2].SetDouble(kept);
+  return Done(kept != -1);
+}
+
+int RP_Split(int argc, EntityParam* args, const kyrWorkID&, void*) {
+  if (argc < 2 || !Numbers(argc, args, 0, argc - 1))
+    return 0;
+  KyrIntArray segments;
+  for (int i = 1; i < argc - 1; ++i)
+    segments.Add(Id(args[i]));
+  int created = -1;
+  const bool ok = Manager().SplitPoint(Id(args[0]), created, segments);
+  args[argc - 1].SetDouble(created);
+  return Done(ok);
+}
+
+int RP_Begin(int argc, EntityParam* args, const kyrWorkID&, void*) {
+  if (argc != 1 || !Numbers(argc, args, 0, 1))
+    return 0;
+  return Done(Manager().BeginUndoStep(gState, args[0].m_dValue != 0.0));
+}
+
+int RP_Commit(int argc, EntityParam*, const kyrWorkID&, void*) {
+  return argc != 0 ? 0 : Done(Manager().CommitUndoStep());
+}
+int RP_Rollback(int argc, EntityParam*, const kyrWorkID&, void*) {
+  return argc != 0 ? 0 : Done(Manager().RollbackUndoStep(gState));
+}
+int RP_Undo(int argc, EntityParam*, const kyrWorkID&, void*) { return argc != 0 ? 0 : Done(Manager().Undo(gState)); }
+int RP_Redo(int argc, EntityParam*, const kyrWorkID&, void*) { return argc != 0 ? 0 : Done(Manager().Redo(gState)); }
+
+int RP_Show(int argc, EntityParam* args, const kyrWorkID&, void*) {
+  if (argc != 1 || !Numbers(argc, args, 0, 1))
+    return 0;
+  KyRouteManager& m = Manager();
+  const bool ok = m.ShowAll(args[0].m_dValue != 0.0);
+  if (ok && m.GetPreview())
+    m.GetPreview()->update(0, 1);
+  return Done(ok);
+}
+
+// ---- Printing ----
+
+std::string Num(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", value);
+  return text;
+}
+std::string Pt(const KyGePoint3d& p) { return "(" + Num(p.x) + " " + Num(p.y) + " " + Num(p.z) + ")"; }
+std::string Hex(DWORD value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(value));
+  return text;
+}
+std::string List(const KyrIntArray& ids) {
+  if (ids.GetSize() == 0)
+    return "-";
+  std::string text;
+  for (int i = 0; i < ids.GetSize(); ++i)
+    text += (i ? "," : "") + std::to_string(ids.GetData()[i]);
+  return text;
+}
+
+void Log(const std::string& line) {
+  std::u16string text(line.begin(), line.end());
+  gpKyContext->logMessage(reinterpret_cast<const WCHAR*>(text.c_str()));
+}
+
+int RP_Print(int argc, EntityParam*, const kyrWorkID&, void*) {
+  if (argc != 0 || !gpKyContext)
+    return 0;
+  KyRouteManager& m = Manager();
+  Log("route: flags " + Hex(m.GetHeader().m_dwFlags) + ", next id " + std::to_string(m.GetIdCounter()) + ", history " +
+      std::to_string(m.GetUndoPosition()) + "/" + std::to_string(m.GetUndoStepCount()) +
+      (m.IsStepOpen() ? (m.IsTentativeStep() ? ", tentative step open" : ", step open") : ""));
+  KyRoutePointArray points;
+  m.GetAllPoints(points);
+  std::vector<int> order;
+  for (int i = 0; i < points.GetSize(); ++i)
+    order.push_back(i);
+  std::sort(order.begin(), order.end(),
+            [&](int a, int b) { return points.GetData()[a].m_nId < points.GetData()[b].m_nId; });
+  for (int i : order) {
+    const KyRoutePoint& point = points.GetData()[i];
+    Log("point " + std::to_string(point.m_nId) + " " + Pt(PointOf(m, point.m_nId)) + " flags " + Hex(point.m_dwFlags) +
+        " out " + List(point.m_outgoing) + " in " + List(point.m_incoming));
+  }
+  KyRouteSegmentArray segments;
+  m.GetAllSegments(segments);
+  order.clear();
+  for (int i = 0; i < segments.GetSize(); ++i)
+    order.push_back(i);
+  std::sort(order.begin(), order.end(),
+            [&](int a, int b) { return segments.GetData()[a].m_nId < segments.GetData()[b].m_nId; });
+  for (int i : order) {
+    KyRouteSegment segment;
+    m.GetSegment(segments.GetData()[i].m_nId, segment);
+    KyGePoint3d a, b;
+    KyGeCircArc3d arc;
+    std::string shape;
+    if (segment.m_geometry.getLine(a, b))
+      shape = "line " + Pt(a) + " " + Pt(b);
+    else if (segment.m_geometry.getArc(arc))
+      shape = "arc " + Pt(arc.startPoint()) + " " + Pt(arc.endPoint()) + " centre " + Pt(arc.center()) + " radius " +
+              Num(arc.radius());
+    Log("segment " + std::to_string(segment.m_nId) + " " + std::to_string(segment.m_nStart) + "->" +
+        std::to_string(segment.m_nEnd) + " " + shape + " flags " + Hex(segment.m_dwFlags));
+  }
+  return 1;
+}
+
+} // namespace
+
+extern "C" __declspec(dllexport) void KYRInit() {
+  // The pipe plug-in's start-up: the module tolerances and the display settings.
+  alignas(ModuleGraphicsHolder) static unsigned char place[sizeof(ModuleGraphicsHolder)];
+  DestroyModuleGraphics(CreateModuleGraphics(place));
+  InitPipeSettings();
+  struct Entry {
+    KyrStdFunction2 function;
+    const WCHAR* name;
+  } const functions[] = {
+      {RP_Reset, u"RP_Reset"},     {RP_Base, u"RP_Base"},         {RP_AddPoint, u"RP_AddPoint"},
+      {RP_AddLine, u"RP_AddLine"}, {RP_AddArc, u"RP_AddArc"},     {RP_SetPoint, u"RP_SetPoint"},
+      {RP_SetLine, u"RP_SetLine"}, {RP_Lock, u"RP_Lock"},         {RP_Delete, u"RP_Delete"},
+      {RP_Merge, u"RP_Merge"},     {RP_Split, u"RP_Split"},       {RP_Begin, u"RP_Begin"},
+      {RP_Commit, u"RP_Commit"},   {RP_Rollback, u"RP_Rollback"}, {RP_Undo, u"RP_Undo"},
+      {RP_Redo, u"RP_Redo"},       {RP_Show, u"RP_Show"},         {RP_Print, u"RP_Print"},
+  };
+  for (const Entry& entry : functions)
+    RegisterParserFunction(entry.function, entry.name);
+}
+
+extern "C" __declspec(dllexport) void KYRUnInit() {
+  Drop();
+  UnregisterPipeParamReactor();
+}

@@ -1,0 +1,48 @@
+// The route manager end to end: kyhost plays a session through the RouteProbe plug-in and
+// what it prints is compared with the expected text kept beside the session.
+#include <gtest/gtest.h>
+
+#include "KyhostRun.h"
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+const std::filesystem::path kHere = std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/RouteProbe";
+
+TEST(RouteProbeSession, BuildLockShowUndoAndRedoPrintAsExpected) {
+  const std::string script = kytest::ReadWholeFile(kHere / "route_probe.kys");
+  ASSERT_FALSE(script.empty());
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-probe", script);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, kytest::ReadWholeFile(kHere / "route_probe.expected"));
+}
+
+// Arguments a function does not take are not handled (0), refusals answer 2.
+TEST(RouteProbeSession, RefusalsAndBadArgumentsAnswerTwoAndZero) {
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-probe-bad", "load RouteProbe\n"
+                                                                          "doc-new Model\n"
+                                                                          "call RP_Undo\n"
+                                                                          "call RP_AddLine 0 1 unset\n"
+                                                                          "call RP_AddPoint 5 unset\n"
+                                                                          "call RP_Merge 0 0 unset\n"
+                                                                          "call RP_Commit\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "call RP_Undo -> 2\n"
+                   "call RP_AddLine -> 2\n"
+                   "  1: number 0\n"
+                   "  2: number 1\n"
+                   "  3: number -0.12345\n"
+                   "call RP_AddPoint -> 0\n"
+                   "  1: number 5\n"
+                   "  2: number -0.12345\n"
+                   "call RP_Merge -> 2\n"
+                   "  1: number 0\n"
+                   "  2: number 0\n"
+                   "  3: number -1\n"
+                   "call RP_Commit -> 2\n");
+}
+
+} // namespace
