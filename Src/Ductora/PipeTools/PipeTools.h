@@ -280,9 +280,9 @@ private:
   bool PlanPathUsable(int items) const;
   bool Is3DHost() const;
 
-  // The pieces of a drawing besides its axis. They live only during BuildPipeDrawing and
-  // are emptied after it, but keep their blocks: a redrawn pipe reuses them instead of
-  // taking (and filling) fresh memory for every piece each time.
+  // The pieces of a drawing besides its axis, kept with their blocks (the contours with
+  // their items) for the next drawing: a redrawn pipe reuses them instead of taking,
+  // filling and making fresh memory for every piece each time.
   struct DrawingPieces {
     kyrGeomEntArray outer1, outer2, inner1, inner2, startFace, endFace, hatches;
   };

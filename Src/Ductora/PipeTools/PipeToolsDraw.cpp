@@ -176,20 +176,29 @@ bool CManipulationTools::PlanPathUsable(int items) const {
 
 HRESULT CManipulationTools::BuildOffsetContour(double angle, double distance, const kyrGeomEntArray& axis,
                                                kyrGeomEntArray& contour) {
-  contour.SetSize(0, -1); // the block stays for the new contour
-  if (IsNearlyEqual(angle, 0.0, 1e-4) || IsNearlyEqual(distance, 0.0, 1e-4) || m_sections.GetSize() < 2)
+  // The items of an earlier contour in the array are assigned over rather than destroyed
+  // and made anew; a refusal leaves it empty. Handed the axis itself, there is no axis
+  // left to offset.
+  if (&contour == &axis)
+    contour.SetSize(0, -1);
+  if (IsNearlyEqual(angle, 0.0, 1e-4) || IsNearlyEqual(distance, 0.0, 1e-4) || m_sections.GetSize() < 2) {
+    contour.SetSize(0, -1);
     return E_INVALIDARG;
+  }
   int count = axis.GetSize();
   if (count >= 2 && axis[count - 1].getType() == KYRGEOM_POINT)
     --count;
-  if (!PlanPathUsable(count))
+  if (!PlanPathUsable(count)) {
+    contour.SetSize(0, -1);
     return E_FAIL;
+  }
 
   bool movedLine = false;
   KyGePoint3d lineEnd;
-  // Appends curve k moved sideways.
+  // Sets item k to curve k moved sideways.
   const auto addMoved = [&](int k) {
-    KyrEntityGeometry& item = contour[static_cast<int>(contour.Add(axis[k]))];
+    KyrEntityGeometry& item = contour[k];
+    item = axis[k];
     item.setAttributes(kContourAttributes);
     KyGePoint3d a, b;
     KyGeCircArc3d arc;
@@ -208,7 +217,7 @@ HRESULT CManipulationTools::BuildOffsetContour(double angle, double distance, co
     }
   };
 
-  contour.SetSize(0, count);
+  contour.SetSize(count, count);
   addMoved(0);
   for (int i = 0; i + 1 < count; ++i) {
     addMoved(i + 1);
@@ -492,12 +501,13 @@ HRESULT CManipulationTools::BuildPipeDrawing(int /*flag: the same drawing either
   const double half = m_diameter / 2;
   const double innerHalf = half - m_wall;
   DrawingPieces& work = m_drawing;
-  // Emptied on every way out, their blocks kept for the next drawing.
+  // The contours keep their lines and arcs for the next drawing to assign over; the
+  // faces and the hatches (which share their boundaries with the pipe's lists) are
+  // emptied on every way out, their blocks kept.
   struct Emptied {
     DrawingPieces& pieces;
     ~Emptied() {
-      for (kyrGeomEntArray* piece : {&pieces.outer1, &pieces.outer2, &pieces.inner1, &pieces.inner2, &pieces.startFace,
-                                     &pieces.endFace, &pieces.hatches})
+      for (kyrGeomEntArray* piece : {&pieces.startFace, &pieces.endFace, &pieces.hatches})
         piece->SetSize(0, -1);
     }
   } emptied{work};
