@@ -279,6 +279,14 @@ private:
   HRESULT ResetArcPathEnd(int end, const KyGePoint3d& point, const KyGeVector3d& direction);
   bool PlanPathUsable(int items) const;
   bool Is3DHost() const;
+
+  // The pieces of a drawing besides its axis, kept with their blocks (the contours with
+  // their items) for the next drawing: a redrawn pipe reuses them instead of taking,
+  // filling and making fresh memory for every piece each time.
+  struct DrawingPieces {
+    kyrGeomEntArray outer1, outer2, inner1, inner2, startFace, endFace, hatches;
+  };
+  DrawingPieces m_drawing;
 };
 
 // The external-cone end geometry of a cone pipe (angles in degrees; the inset is scaled).

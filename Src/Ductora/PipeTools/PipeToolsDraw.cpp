@@ -176,20 +176,29 @@ bool CManipulationTools::PlanPathUsable(int items) const {
 
 HRESULT CManipulationTools::BuildOffsetContour(double angle, double distance, const kyrGeomEntArray& axis,
                                                kyrGeomEntArray& contour) {
-  contour.RemoveAll();
-  if (IsNearlyEqual(angle, 0.0, 1e-4) || IsNearlyEqual(distance, 0.0, 1e-4) || m_sections.GetSize() < 2)
+  // The items of an earlier contour in the array are assigned over rather than destroyed
+  // and made anew; a refusal leaves it empty. Handed the axis itself, there is no axis
+  // left to offset.
+  if (&contour == &axis)
+    contour.SetSize(0, -1);
+  if (IsNearlyEqual(angle, 0.0, 1e-4) || IsNearlyEqual(distance, 0.0, 1e-4) || m_sections.GetSize() < 2) {
+    contour.SetSize(0, -1);
     return E_INVALIDARG;
+  }
   int count = axis.GetSize();
   if (count >= 2 && axis[count - 1].getType() == KYRGEOM_POINT)
     --count;
-  if (!PlanPathUsable(count))
+  if (!PlanPathUsable(count)) {
+    contour.SetSize(0, -1);
     return E_FAIL;
+  }
 
   bool movedLine = false;
   KyGePoint3d lineEnd;
-  // Appends curve k moved sideways.
+  // Sets item k to curve k moved sideways.
   const auto addMoved = [&](int k) {
-    KyrEntityGeometry& item = contour[static_cast<int>(contour.Add(axis[k]))];
+    KyrEntityGeometry& item = contour[k];
+    item = axis[k];
     item.setAttributes(kContourAttributes);
     KyGePoint3d a, b;
     KyGeCircArc3d arc;
@@ -208,7 +217,7 @@ HRESULT CManipulationTools::BuildOffsetContour(double angle, double distance, co
     }
   };
 
-  contour.SetSize(0, count);
+  contour.SetSize(count, count);
   addMoved(0);
   for (int i = 0; i + 1 < count; ++i) {
     addMoved(i + 1);
@@ -255,7 +264,7 @@ HRESULT CManipulationTools::BuildOffsetContour(double angle, double distance, co
 
 HRESULT CManipulationTools::BuildEndFace(bool atStart, bool shortForm, const kyrGeomEntArray& axis,
                                          kyrGeomEntArray& curves) {
-  curves.RemoveAll();
+  curves.SetSize(0, -1);
   const int n = m_sections.GetSize();
   if (n < 2 || axis.GetSize() == 0)
     return 1;
@@ -491,7 +500,19 @@ HRESULT CManipulationTools::BuildPipeDrawing(int /*flag: the same drawing either
 
   const double half = m_diameter / 2;
   const double innerHalf = half - m_wall;
-  kyrGeomEntArray outer1, outer2, inner1, inner2, startFace, endFace;
+  DrawingPieces& work = m_drawing;
+  // The contours keep their lines and arcs for the next drawing to assign over; the
+  // faces and the hatches (which share their boundaries with the pipe's lists) are
+  // emptied on every way out, their blocks kept.
+  struct Emptied {
+    DrawingPieces& pieces;
+    ~Emptied() {
+      for (kyrGeomEntArray* piece : {&pieces.startFace, &pieces.endFace, &pieces.hatches})
+        piece->SetSize(0, -1);
+    }
+  } emptied{work};
+  kyrGeomEntArray &outer1 = work.outer1, &outer2 = work.outer2, &inner1 = work.inner1, &inner2 = work.inner2,
+                  &startFace = work.startFace, &endFace = work.endFace;
   ERRRET(BuildOffsetContour(kHalfPi, half, axis, outer1));
   ERRRET(BuildOffsetContour(-kHalfPi, half, axis, outer2));
   ERRRET(BuildOffsetContour(kHalfPi, innerHalf, axis, inner1));
@@ -512,7 +533,7 @@ HRESULT CManipulationTools::BuildPipeDrawing(int /*flag: the same drawing either
     list.Add(item);
   };
   // The hatches go in front of the rest, the later one first.
-  kyrGeomEntArray hatches;
+  kyrGeomEntArray& hatches = work.hatches;
   if (m_viewMode == 1) {
     kyrPline3d wall1, wall2;
     ERRRET(BuildWallSection(1, outer1, inner1, wall1));
@@ -565,17 +586,21 @@ HRESULT CManipulationTools::BuildPipeDrawing(int /*flag: the same drawing either
   ERRRET(CollectGripPoints(grips));
 
   // Hand-over, in the host's order: grips, both geometry lists, the update, the outline,
-  // the binding of the items to the pipe, the flags. Both lists keep their storage for
-  // the new drawing.
+  // the binding of the items to the pipe, the flags. Both lists keep their storage and
+  // the new drawing is assigned over the old one's items: a redrawn pipe has about as
+  // many as before, and nothing is destroyed and made anew.
   m_pPipe->getGripPoints() = grips;
   kyrGeomEntArray& entityGeometry = m_pPipe->getEntityGeometry();
-  entityGeometry.SetSize(0, index);
+  entityGeometry.SetSize(index, index);
+  int at = 0;
   for (const kyrGeomEntArray* piece : pieces)
-    if (piece)
-      entityGeometry.Append(*piece);
+    if (piece) {
+      KyrCopyElements(entityGeometry.GetData() + at, piece->GetData(), piece->GetSize());
+      at += piece->GetSize();
+    }
   kyrGeomEntArray& own = m_pPipe->getGeometry();
-  own.SetSize(0, index);
-  own.Append(entityGeometry);
+  own.SetSize(index, index);
+  KyrCopyElements(own.GetData(), entityGeometry.GetData(), index);
   m_pPipe->update(-1);
   m_pPipe->getOutlines().Add(outline);
   MComQIPtr<IKyObject, &IID_IKyObject> object(static_cast<IKyPartObject*>(m_pPipe));
