@@ -248,7 +248,7 @@ uint64_t SortOrderKey(double order) {
 // then), for a walk over the records.
 void PrefetchAhead(const std::vector<CRecord*>& records, size_t at) {
   if (at + 32 < records.size() && records[at + 32])
-    __builtin_prefetch(records[at + 32]);
+    records[at + 32]->Prefetch();
   if (at + 16 < records.size() && records[at + 16])
     records[at + 16]->PrefetchFields();
 }
@@ -658,9 +658,9 @@ CSpecification::RecordFinder CSpecification::StoreFinder() {
   return [this](int id) { return FindRecord(id); };
 }
 
-int CSpecification::SortRecords(KyrIntArray& ids, int mode) { return SortRecordsWith(ids, mode, StoreFinder()); }
+int CSpecification::SortRecords(KyrIntArray& ids, int mode) { return SortRecordsWith(ids, mode, StoreFinder(), true); }
 
-int CSpecification::SortRecordsWith(KyrIntArray& ids, int mode, const RecordFinder& find) {
+int CSpecification::SortRecordsWith(KyrIntArray& ids, int mode, const RecordFinder& find, bool fromStore) {
   if (mode == SPC_SORT_STORE_ORDER) {
     StoreOrder(ids, find);
     return 1;
@@ -706,21 +706,26 @@ int CSpecification::SortRecordsWith(KyrIntArray& ids, int mode, const RecordFind
       run.clear();
       notNumber = false;
     };
-    // The records are found first and fetched a few ahead of their reading.
+    // The records are found first and fetched a few ahead of their reading; the SortOrder is
+    // read from the record, not from its fields.
     std::vector<CRecord*>& records = m_scratch.records;
-    records.resize(static_cast<size_t>(size));
-    for (int i = 0; i < size; ++i)
-      records[static_cast<size_t>(i)] = find(ids[i]);
+    if (fromStore) {
+      FindRecords(ids, records);
+    } else {
+      records.resize(static_cast<size_t>(size));
+      for (int i = 0; i < size; ++i)
+        records[static_cast<size_t>(i)] = find(ids[i]);
+    }
     for (int i = 0; i < size; ++i) {
-      PrefetchAhead(records, static_cast<size_t>(i));
+      if (static_cast<size_t>(i) + 16 < records.size() && records[static_cast<size_t>(i) + 16])
+        records[static_cast<size_t>(i) + 16]->Prefetch();
       CRecord* record = records[static_cast<size_t>(i)];
       if (!record) {
         sortRun(i);
         continue;
       }
-      KYRVariant order;
-      const bool ordered = record->GetValue(SPC_FIELD_SORT_ORDER, order);
-      const double value = ordered ? order.GetDouble() : 0.0;
+      double value = 0.0;
+      const bool ordered = record->SortOrder(value);
       notNumber = notNumber || (ordered && std::isnan(value));
       run.push_back({ordered ? SortOrderKey(value) : kUnordered, static_cast<uint32_t>(run.size()), ids[i]});
     }
@@ -991,11 +996,10 @@ bool CSpecification::DoNumbering() {
   rank.resize(count);
   auto readOrders = [&]() {
     for (size_t k = 0; k < all.size(); ++k) {
-      KYRVariant order;
+      double value = 0.0;
       orders[k] = kUnordered;
-      if (!all[k].record->GetValue(SPC_FIELD_SORT_ORDER, order))
+      if (!all[k].record->SortOrder(value))
         continue;
-      const double value = order.GetDouble();
       if (std::isnan(value))
         return false;
       orders[k] = SortOrderKey(value);
