@@ -244,6 +244,23 @@ uint64_t SortOrderKey(double order) {
   return bits >> 63 ? ~bits : bits | (uint64_t{1} << 63);
 }
 
+// Sorts the entries stably by key. Those without a SortOrder (kUnordered, the largest key) end
+// the list in their order as they are: only the others go through the passes of the radix
+// sort, whose bytes then mostly agree (kUnordered differs from a number in every byte).
+template <class ENTRY> void SortByOrderKey(std::vector<ENTRY>& entries, std::vector<ENTRY>& buffer) {
+  std::vector<ENTRY> unordered;
+  size_t kept = 0;
+  for (const ENTRY& e : entries) {
+    if (e.key == kUnordered)
+      unordered.push_back(e);
+    else
+      entries[kept++] = e;
+  }
+  entries.resize(kept);
+  SpcRadixSort(entries, buffer, [](const ENTRY& e) { return e.key; });
+  entries.insert(entries.end(), unordered.begin(), unordered.end());
+}
+
 // Fetches the record 16 places ahead, and the fields of the one 8 ahead (its record came in by
 // then), for a walk over the records.
 void PrefetchAhead(const std::vector<CRecord*>& records, size_t at) {
@@ -698,7 +715,7 @@ int CSpecification::SortRecordsWith(KyrIntArray& ids, int mode, const RecordFind
           });
         } else {
           // In the order of their places already: stable by key is by key and place.
-          SpcRadixSort(run, m_scratch.orderBuffer, [](const OrderEntry& e) { return e.key; });
+          SortByOrderKey(run, m_scratch.orderBuffer);
         }
         for (size_t k = 0; k < run.size(); ++k)
           ids[end - static_cast<int>(run.size()) + static_cast<int>(k)] = run[k].id;
@@ -1012,7 +1029,7 @@ bool CSpecification::DoNumbering() {
     entries.resize(count);
     for (size_t k = 0; k < count; ++k)
       entries[k] = {orders[k], static_cast<uint32_t>(k), 0};
-    SpcRadixSort(entries, m_scratch.orderBuffer, [](const OrderEntry& e) { return e.key; });
+    SortByOrderKey(entries, m_scratch.orderBuffer);
     byRank.resize(count);
     for (size_t r = 0; r < count; ++r) {
       byRank[r] = entries[r].place;

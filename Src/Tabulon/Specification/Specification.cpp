@@ -313,7 +313,7 @@ CRecord* CSpecification::FindRecord(int id) const {
 void CSpecification::FindRecords(const KyrIntArray& ids, std::vector<CRecord*>& records) const {
   // Each look-up waits for a bucket and a node of the map: over a large store both are asked
   // for some look-ups ahead, the bucket first.
-  constexpr int kAhead = 8;
+  constexpr int kAhead = 16;
   const int size = ids.GetSize();
   records.resize(static_cast<size_t>(size));
   for (int i = 0; i < size; ++i) {
