@@ -91,6 +91,19 @@ public:
   }
   bool Contains(ARG_KEY key) const { return Find(key) != nullptr; }
 
+  // Hints for a run of look-ups whose keys are known ahead, each a few look-ups before the
+  // next: the key's bucket asked from memory, then (once it came in) its chain's first node.
+  // Over a large map each look-up otherwise waits for both in turn.
+  void PrefetchBucket(ARG_KEY key) const noexcept {
+    if (m_pHashTable)
+      __builtin_prefetch(&m_pHashTable[KyrHashKey<ARG_KEY>(key) % static_cast<UINT>(m_nHashTableSize)]);
+  }
+  void PrefetchChain(ARG_KEY key) const noexcept {
+    if (m_pHashTable)
+      if (const KyrMapAssoc* head = m_pHashTable[KyrHashKey<ARG_KEY>(key) % static_cast<UINT>(m_nHashTableSize)])
+        __builtin_prefetch(head);
+  }
+
   // The key's value, a new default one when the key is absent; the key's and value's
   // addresses go to the out pointers. May grow the table.
   VALUE* FindOrAdd(ARG_KEY key, const KEY*& outKey, VALUE*& outValue) {

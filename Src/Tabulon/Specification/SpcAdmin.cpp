@@ -244,11 +244,28 @@ uint64_t SortOrderKey(double order) {
   return bits >> 63 ? ~bits : bits | (uint64_t{1} << 63);
 }
 
+// Sorts the entries stably by key. Those without a SortOrder (kUnordered, the largest key) end
+// the list in their order as they are: only the others go through the passes of the radix
+// sort, whose bytes then mostly agree (kUnordered differs from a number in every byte).
+template <class ENTRY> void SortByOrderKey(std::vector<ENTRY>& entries, std::vector<ENTRY>& buffer) {
+  std::vector<ENTRY> unordered;
+  size_t kept = 0;
+  for (const ENTRY& e : entries) {
+    if (e.key == kUnordered)
+      unordered.push_back(e);
+    else
+      entries[kept++] = e;
+  }
+  entries.resize(kept);
+  SpcRadixSort(entries, buffer, [](const ENTRY& e) { return e.key; });
+  entries.insert(entries.end(), unordered.begin(), unordered.end());
+}
+
 // Fetches the record 16 places ahead, and the fields of the one 8 ahead (its record came in by
 // then), for a walk over the records.
 void PrefetchAhead(const std::vector<CRecord*>& records, size_t at) {
   if (at + 32 < records.size() && records[at + 32])
-    __builtin_prefetch(records[at + 32]);
+    records[at + 32]->Prefetch();
   if (at + 16 < records.size() && records[at + 16])
     records[at + 16]->PrefetchFields();
 }
@@ -658,9 +675,9 @@ CSpecification::RecordFinder CSpecification::StoreFinder() {
   return [this](int id) { return FindRecord(id); };
 }
 
-int CSpecification::SortRecords(KyrIntArray& ids, int mode) { return SortRecordsWith(ids, mode, StoreFinder()); }
+int CSpecification::SortRecords(KyrIntArray& ids, int mode) { return SortRecordsWith(ids, mode, StoreFinder(), true); }
 
-int CSpecification::SortRecordsWith(KyrIntArray& ids, int mode, const RecordFinder& find) {
+int CSpecification::SortRecordsWith(KyrIntArray& ids, int mode, const RecordFinder& find, bool fromStore) {
   if (mode == SPC_SORT_STORE_ORDER) {
     StoreOrder(ids, find);
     return 1;
@@ -698,7 +715,7 @@ int CSpecification::SortRecordsWith(KyrIntArray& ids, int mode, const RecordFind
           });
         } else {
           // In the order of their places already: stable by key is by key and place.
-          SpcRadixSort(run, m_scratch.orderBuffer, [](const OrderEntry& e) { return e.key; });
+          SortByOrderKey(run, m_scratch.orderBuffer);
         }
         for (size_t k = 0; k < run.size(); ++k)
           ids[end - static_cast<int>(run.size()) + static_cast<int>(k)] = run[k].id;
@@ -706,21 +723,26 @@ int CSpecification::SortRecordsWith(KyrIntArray& ids, int mode, const RecordFind
       run.clear();
       notNumber = false;
     };
-    // The records are found first and fetched a few ahead of their reading.
+    // The records are found first and fetched a few ahead of their reading; the SortOrder is
+    // read from the record, not from its fields.
     std::vector<CRecord*>& records = m_scratch.records;
-    records.resize(static_cast<size_t>(size));
-    for (int i = 0; i < size; ++i)
-      records[static_cast<size_t>(i)] = find(ids[i]);
+    if (fromStore) {
+      FindRecords(ids, records);
+    } else {
+      records.resize(static_cast<size_t>(size));
+      for (int i = 0; i < size; ++i)
+        records[static_cast<size_t>(i)] = find(ids[i]);
+    }
     for (int i = 0; i < size; ++i) {
-      PrefetchAhead(records, static_cast<size_t>(i));
+      if (static_cast<size_t>(i) + 16 < records.size() && records[static_cast<size_t>(i) + 16])
+        records[static_cast<size_t>(i) + 16]->Prefetch();
       CRecord* record = records[static_cast<size_t>(i)];
       if (!record) {
         sortRun(i);
         continue;
       }
-      KYRVariant order;
-      const bool ordered = record->GetValue(SPC_FIELD_SORT_ORDER, order);
-      const double value = ordered ? order.GetDouble() : 0.0;
+      double value = 0.0;
+      const bool ordered = record->SortOrder(value);
       notNumber = notNumber || (ordered && std::isnan(value));
       run.push_back({ordered ? SortOrderKey(value) : kUnordered, static_cast<uint32_t>(run.size()), ids[i]});
     }
@@ -991,11 +1013,10 @@ bool CSpecification::DoNumbering() {
   rank.resize(count);
   auto readOrders = [&]() {
     for (size_t k = 0; k < all.size(); ++k) {
-      KYRVariant order;
+      double value = 0.0;
       orders[k] = kUnordered;
-      if (!all[k].record->GetValue(SPC_FIELD_SORT_ORDER, order))
+      if (!all[k].record->SortOrder(value))
         continue;
-      const double value = order.GetDouble();
       if (std::isnan(value))
         return false;
       orders[k] = SortOrderKey(value);
@@ -1008,7 +1029,7 @@ bool CSpecification::DoNumbering() {
     entries.resize(count);
     for (size_t k = 0; k < count; ++k)
       entries[k] = {orders[k], static_cast<uint32_t>(k), 0};
-    SpcRadixSort(entries, m_scratch.orderBuffer, [](const OrderEntry& e) { return e.key; });
+    SortByOrderKey(entries, m_scratch.orderBuffer);
     byRank.resize(count);
     for (size_t r = 0; r < count; ++r) {
       byRank[r] = entries[r].place;

@@ -2,6 +2,8 @@
 
 #include "Specification/SpcRecord.h"
 
+#include "Specification/SpcFields.h"
+
 #include <new>
 
 INT_PTR CRecord::FindField(int fieldId) const {
@@ -54,10 +56,13 @@ int CRecord::SetValue(int fieldId, const KYRVariant& value) {
       m_fields.RemoveAt(index);
     else
       m_fields[index].value = value;
-    return 1;
-  }
-  if (!value.IsEmpty())
+  } else if (!value.IsEmpty()) {
     AppendField(KYRFIELDCONT(fieldId, value));
+  }
+  if (fieldId == SPC_FIELD_SORT_ORDER) {
+    m_hasSortOrder = !value.IsEmpty();
+    m_sortOrder = m_hasSortOrder ? value.GetDouble() : 0.0;
+  }
   return 1;
 }
 

@@ -14,7 +14,7 @@ constexpr int kCreateSpcRecordAllocLine = 762;
 
 class CRecord : public IRecord {
 public:
-  CRecord() noexcept : m_nId(-1) {}
+  CRecord() noexcept : m_nId(-1), m_hasSortOrder(false), m_sortOrder(0.0) {}
   ~CRecord() override = default;
   CRecord(const CRecord&) = delete;
   CRecord& operator=(const CRecord&) = delete;
@@ -31,6 +31,17 @@ public:
   // GetValue of each of the fields asked for, in one walk over the record's fields: found[i]
   // tells whether the record holds fieldIds[i], and values[i] is then its value.
   void GetValues(const int* fieldIds, size_t count, KYRVariant* values, bool* found) const;
+  // GetValue of SPC_FIELD_SORT_ORDER as a number (GetDouble): the record keeps it beside its
+  // id, so a sort by SortOrder reads the record and not its fields.
+  bool SortOrder(double& value) const {
+    value = m_sortOrder;
+    return m_hasSortOrder;
+  }
+  // Asks the processor to fetch the record itself (both of the lines it may lie on).
+  void Prefetch() const {
+    __builtin_prefetch(this);
+    __builtin_prefetch(reinterpret_cast<const char*>(this) + sizeof(CRecord) - 1);
+  }
   // Asks the processor to fetch the record's fields ahead of a walk over them: over 100 000
   // records a walk is mostly the wait for the fields to come in from memory.
   void PrefetchFields() const {
@@ -48,6 +59,8 @@ private:
 
   CArray<KYRFIELDCONT, const KYRFIELDCONT&> m_fields;
   int m_nId;
+  bool m_hasSortOrder;
+  double m_sortOrder;
 };
 
 // Export of the plug-in: a new empty record (id -1) with one reference that the caller owns, or

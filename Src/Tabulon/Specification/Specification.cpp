@@ -310,6 +310,21 @@ CRecord* CSpecification::FindRecord(int id) const {
   return m_records.Lookup(id, record) ? record : nullptr;
 }
 
+void CSpecification::FindRecords(const KyrIntArray& ids, std::vector<CRecord*>& records) const {
+  // Each look-up waits for a bucket and a node of the map: over a large store both are asked
+  // for some look-ups ahead, the bucket first.
+  constexpr int kAhead = 16;
+  const int size = ids.GetSize();
+  records.resize(static_cast<size_t>(size));
+  for (int i = 0; i < size; ++i) {
+    if (i + 2 * kAhead < size)
+      m_records.PrefetchBucket(ids[i + 2 * kAhead]);
+    if (i + kAhead < size)
+      m_records.PrefetchChain(ids[i + kAhead]);
+    records[static_cast<size_t>(i)] = FindRecord(ids[i]);
+  }
+}
+
 int CSpecification::NewRecordId() {
   LONGLONG highest = 0;
   bool any = false;

@@ -352,7 +352,8 @@ protected:
   // Stores the list's order as SortOrder (SortRecords mode 2).
   void StoreOrder(const KyrIntArray& ids, const RecordFinder& find);
   // SortRecords, SortByDesignation and GatherEqualPositions with the records found by find.
-  int SortRecordsWith(KyrIntArray& ids, int mode, const RecordFinder& find);
+  // fromStore: find is StoreFinder, and the look-ups may be made ahead in the store itself.
+  int SortRecordsWith(KyrIntArray& ids, int mode, const RecordFinder& find, bool fromStore = false);
   void SortByDesignationWith(KyrIntArray& ids, int standardItems, const RecordFinder& find);
   void GatherEqualPositionsWith(KyrIntArray& ids, const RecordFinder& find);
   // The failure of DoNumbering: the warning, the thread's last error, false.
@@ -422,6 +423,8 @@ protected:
   ScratchBuffers m_scratch;
 
   CRecord* FindRecord(int id) const;
+  // FindRecord of each id in turn into records (null where none), the store asked ahead.
+  void FindRecords(const KyrIntArray& ids, std::vector<CRecord*>& records) const;
   // The style's id of the field whose caption is the text; -1 when none.
   int FieldIdByCaption(const WCHAR* caption);
 

@@ -137,6 +137,27 @@ TEST_F(Sorting, BySortOrderOfEveryKindOfValue) {
   }
 }
 
+// SortOrders set again with other kinds of value, and taken away, after the records were made:
+// the sort sees each record's SortOrder as it is now.
+TEST_F(Sorting, BySortOrderAfterTheSortOrdersChanged) {
+  MObjPtr<CSpecification> spc = SpecificationWithStyle();
+  std::vector<int> input;
+  for (const LONG order : {4, 3, 2, 1, 0}) {
+    RecordSpec spec;
+    spec.sortOrder = Int(order);
+    input.push_back(Add(*spc, spec));
+  }
+  RecordSpec unordered;
+  input.push_back(Add(*spc, unordered));
+  spc->GetRecord(input[0])->SetValue(SPC_FIELD_SORT_ORDER, KYRVariant(-1.5)); // first now
+  spc->GetRecord(input[1])->SetValue(SPC_FIELD_SORT_ORDER, KYRVariant());     // taken away: last
+  spc->GetRecord(input[2])->SetValue(SPC_FIELD_SORT_ORDER, KYRVariant(u"7")); // a text: 7
+  spc->GetRecord(input[5])->SetValue(SPC_FIELD_SORT_ORDER, Int(0));           // after the other 0
+  KyrIntArray ids = IdArray(input);
+  ASSERT_EQ(spc->SortRecords(ids, SPC_SORT_BY_ORDER), 1);
+  EXPECT_EQ(Ids(ids), (std::vector<int>{input[0], input[4], input[5], input[3], input[2], input[1]}));
+}
+
 // A SortOrder that is not a number orders nothing consistently: the list comes out as the stable
 // merge sort by the SortOrder rule leaves it, as it always has.
 TEST_F(Sorting, ASortOrderThatIsNotANumber) {
