@@ -1,0 +1,141 @@
+// Bending-machine data against values worked out by hand: a bend of radius 50 shortens each
+// straight next to it by 50 and adds a quarter circle of 50 * pi / 2 = 78.540.
+
+#include "DuctoraModule.h"
+#include "PipeTools/BendingData.h"
+#include "PipeTools/PipeGeometry.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct Row {
+  double length, planeRotation, bendRotation, radius;
+};
+
+PathVertex V(double x, double y, double z, double r = 0.0) {
+  PathVertex v;
+  v.x = x, v.y = y, v.z = z, v.radius = r;
+  return v;
+}
+
+KyrArray<PathVertex> Path(std::initializer_list<PathVertex> list) {
+  KyrArray<PathVertex> vertices;
+  for (const PathVertex& v : list)
+    vertices.Add(v);
+  return vertices;
+}
+
+class BendingData : public testing::Test {
+protected:
+  void SetUp() override {
+    gModuleTol = KyGeTol(1e-4, 1e-4);
+    gModuleFineTol = KyGeTol(1e-8, 1e-8);
+    saved = ModuleInstance;
+    ModuleInstance = GetModuleHandleW(nullptr);
+  }
+  void TearDown() override {
+    gModuleTol = KyGeTol();
+    gModuleFineTol = KyGeTol();
+    ModuleInstance = saved;
+  }
+  HINSTANCE saved = nullptr;
+};
+
+struct StepCase {
+  const char* name;
+  KyrArray<PathVertex> vertices;
+  std::vector<Row> rows;
+  double total;
+};
+
+TEST_F(BendingData, StepsAnglesAndTotals) {
+  const StepCase cases[] = {
+      {"one bend", Path({V(0, 0, 0), V(200, 0, 0, 50), V(200, 300, 0)}), {{150, 0, 90, 50}, {250, 0, 0, 0}}, 478.540},
+      {"two bends in two planes",
+       Path({V(0, 0, 0), V(200, 0, 0, 50), V(200, 200, 0, 50), V(200, 200, 300)}),
+       {{150, 0, 90, 50}, {100, 90, 90, 50}, {250, 0, 0, 0}},
+       657.080},
+      // Turning the other way in the same plane: no turn of the plane, and the bend angle
+      // is measured about the first bend's normal.
+      {"an S in one plane",
+       Path({V(0, 0, 0), V(200, 0, 0, 50), V(200, 200, 0, 50), V(400, 200, 0)}),
+       {{150, 0, 90, 50}, {100, 0, 270, 50}, {150, 0, 0, 0}},
+       557.080},
+      {"straight", Path({V(0, 0, 0), V(300, 400, 0)}), {{500, 0, 0, 0}}, 500.000},
+  };
+  for (const StepCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    KyrArray<BendStep> steps;
+    double total = -1;
+    ComputeBendSteps(c.vertices, steps, total);
+    ASSERT_EQ(steps.GetSize(), static_cast<int>(c.rows.size()));
+    EXPECT_NEAR(total, c.total, 5e-4);
+    for (int k = 0; k < steps.GetSize(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_NEAR(steps[k].length, c.rows[k].length, 1e-9);
+      EXPECT_NEAR(steps[k].planeRotation, c.rows[k].planeRotation, 1e-9);
+      EXPECT_NEAR(steps[k].bendRotation, c.rows[k].bendRotation, 1e-9);
+      const double radius = k + 1 < steps.GetSize() ? BendRadiusOf(c.vertices[k + 1]) : 0.0;
+      EXPECT_EQ(radius, c.rows[k].radius);
+    }
+  }
+}
+
+TEST_F(BendingData, FewerThanTwoVerticesGiveNoSteps) {
+  KyrArray<BendStep> steps;
+  steps.Add(BendStep());
+  double total = 7;
+  ComputeBendSteps(Path({V(1, 2, 3, 50)}), steps, total);
+  EXPECT_EQ(steps.GetSize(), 0);
+  EXPECT_EQ(total, 0.0);
+}
+
+TEST_F(BendingData, RadiusWithinToleranceOfZeroIsWrittenZero) {
+  EXPECT_EQ(BendRadiusOf(V(0, 0, 0, 0.00005)), 0.0);
+  EXPECT_EQ(BendRadiusOf(V(0, 0, 0, -0.00005)), 0.0);
+  EXPECT_EQ(BendRadiusOf(V(0, 0, 0, 0.0002)), 0.0002);
+  EXPECT_EQ(BendRadiusOf(V(0, 0, 0, 50)), 50.0);
+}
+
+TEST_F(BendingData, LocalSystems) {
+  const KyrArray<PathVertex> path = Path({V(0, 0, 0), V(200, 0, 0, 50), V(200, 300, 0)});
+  const KyGePoint3d start(0, 0, 0), end(200, 300, 0);
+  const KyGeVector3d startDir(1, 0, 0), endDir(0, -1, 0);
+  struct Case {
+    BendCoordinates coordinates;
+    std::vector<PathVertex> expected;
+  } cases[] = {
+      {BEND_COORD_WORLD, {V(0, 0, 0), V(200, 0, 0, 50), V(200, 300, 0)}},
+      // X along (1, 0, 0) at the origin: Y is (0, 1, 0), so local equals world.
+      {BEND_COORD_FROM_START, {V(0, 0, 0), V(200, 0, 0, 50), V(200, 300, 0)}},
+      // X along (0, -1, 0) at (200, 300, 0): Y = Z x X = (1, 0, 0), Z = X x Y = (0, 0, 1);
+      // (200, 0, 0) lies 300 along X, (0, 0, 0) 300 along X and -200 along Y.
+      {BEND_COORD_FROM_END, {V(0, 0, 0), V(300, 0, 0, 50), V(300, -200, 0)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.coordinates);
+    KyrArray<PathVertex> points;
+    BendTablePoints(path, c.coordinates, start, startDir, end, endDir, points);
+    ASSERT_EQ(points.GetSize(), 3);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(points[i].x, c.expected[i].x, 1e-9);
+      EXPECT_NEAR(points[i].y, c.expected[i].y, 1e-9);
+      EXPECT_NEAR(points[i].z, c.expected[i].z, 1e-9);
+      EXPECT_EQ(points[i].radius, c.expected[i].radius);
+    }
+  }
+}
+
+TEST_F(BendingData, BendStepStartsAllZero) {
+  const BendStep step;
+  EXPECT_EQ(step.length, 0.0);
+  EXPECT_TRUE(step.direction.isEqualTo(KyGeVector3d(0, 0, 0)));
+  EXPECT_TRUE(step.normal.isEqualTo(KyGeVector3d(0, 0, 0)));
+  EXPECT_EQ(step.planeRotation, 0.0);
+  EXPECT_EQ(step.bendRotation, 0.0);
+}
+
+} // namespace
