@@ -48,8 +48,7 @@ void ComputeBendSteps(const KyrArray<PathVertex>& vertices, KyrArray<BendStep>& 
     KyGePoint3d b = v1;
     KyGeCircArc3d arc;
     // The straight starts where the bend at its first vertex ends.
-    if (k > 0 && HasBend(vertices[k]) &&
-        FilletArc(PointOf(vertices[k - 1]), v0, v1, vertices[k].radius, arc)) {
+    if (k > 0 && HasBend(vertices[k]) && FilletArc(PointOf(vertices[k - 1]), v0, v1, vertices[k].radius, arc)) {
       const KyGePoint3d s = arc.startPoint(), e = arc.endPoint();
       a = Deviation(s, b, d) < Deviation(e, b, d) ? s : e;
     }
@@ -100,9 +99,9 @@ void BendTablePoints(const KyrArray<PathVertex>& vertices, BendCoordinates coord
   const KyGeVector3d xAxis = fromEnd ? endDir : startDir;
   const KyGeVector3d yAxis = xAxis.perpVector();
   const KyGeVector3d zAxis = xAxis.crossProduct(yAxis);
-  const KyGeMatrix3d toLocal = KyGeMatrix3d::alignCoordSys(origin, xAxis, yAxis, zAxis, KyGePoint3d::kOrigin,
-                                                           KyGeVector3d::kXAxis, KyGeVector3d::kYAxis,
-                                                           KyGeVector3d::kZAxis);
+  const KyGeMatrix3d toLocal =
+      KyGeMatrix3d::alignCoordSys(origin, xAxis, yAxis, zAxis, KyGePoint3d::kOrigin, KyGeVector3d::kXAxis,
+                                  KyGeVector3d::kYAxis, KyGeVector3d::kZAxis);
   for (int i = 0; i < n; ++i) {
     KyGePoint3d p = toLocal * PointOf(points[i]);
     points[i].x = p.x, points[i].y = p.y, points[i].z = p.z;

@@ -13,7 +13,8 @@
 
 // One step of the bending data: one per straight of the path. A new step is all zero.
 struct BendStep {
-  BendStep() noexcept : length(0.0), direction(0.0, 0.0, 0.0), normal(0.0, 0.0, 0.0), planeRotation(0.0), bendRotation(0.0) {}
+  BendStep() noexcept
+      : length(0.0), direction(0.0, 0.0, 0.0), normal(0.0, 0.0, 0.0), planeRotation(0.0), bendRotation(0.0) {}
   BendStep(const BendStep& src) noexcept = default;
   BendStep& operator=(const BendStep& src) noexcept {
     if (this == &src)
@@ -26,11 +27,11 @@ struct BendStep {
     return *this;
   }
 
-  double length;           // of the straight, between the bends' tangent points
-  KyGeVector3d direction;  // unit, from the straight's start to its end
-  KyGeVector3d normal;     // of the bend plane
-  double planeRotation;    // degrees, 0 to 180: turn of the bend plane against the step before
-  double bendRotation;     // degrees, 0 up to 360: bend angle at the straight's end
+  double length;          // of the straight, between the bends' tangent points
+  KyGeVector3d direction; // unit, from the straight's start to its end
+  KyGeVector3d normal;    // of the bend plane
+  double planeRotation;   // degrees, 0 to 180: turn of the bend plane against the step before
+  double bendRotation;    // degrees, 0 up to 360: bend angle at the straight's end
 };
 
 // The table the machine reads.
@@ -45,6 +46,24 @@ enum BendCoordinates : int {
   BEND_COORD_FROM_START = 1,
   BEND_COORD_FROM_END = 2,
 };
+
+// The seven choices of the export dialog, with their defaults.
+struct BendExportOptions {
+  BYTE pointFormat = 1; // one of the two formats is on
+  BYTE stepFormat = 0;
+  BYTE workbook = 0; // destinations exclude each other; neither writes nothing
+  BYTE textFile = 1;
+  BYTE world = 1; // coordinates of the point format
+  BYTE fromStart = 0;
+  BYTE fromEnd = 0;
+};
+
+// The file name of an export: the "BMD" placeholder made in the folder and kept while the
+// final file beside it, the placeholder's name with the extension, is created exclusively,
+// so that no file planted under that name is opened. Another placeholder is tried when the
+// name is taken, a bounded number of times; the placeholders are deleted at the end.
+// Returns the open handle of the new file (INVALID_HANDLE_VALUE on failure) and its name.
+HANDLE CreateExportFile(const WCHAR* folder, const WCHAR* extension, KyrStringW& path);
 
 // A vertex's bend radius as written: 0 when it is within 1e-4 of 0.
 double BendRadiusOf(const PathVertex& vertex);

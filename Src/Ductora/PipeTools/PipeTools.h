@@ -211,6 +211,13 @@ public:
   // placement point, the reverse placement direction and 0 without a path).
   HRESULT GetTubeEndAndLength(KyGePoint3d& point, KyGeVector3d& direction, double& length);
 
+  // ---- Bending-machine data ----
+
+  // The path's table, as the export dialog's choices say, written to a new file in the
+  // temporary folder and opened with the shell. 0 done (nothing written without a
+  // destination); E_FAIL when no file can be made or written.
+  HRESULT WriteBendingData(HWND parent, const struct BendExportOptions& options);
+
   // ---- State ----
 
   MObjPtr<IDuctoraExDataManager> m_pExDataMgr;

@@ -5,8 +5,18 @@
 #include "PipeTools/BendingData.h"
 #include "PipeTools/PipeGeometry.h"
 
+#include "PipeTools/PipeTools.h"
+
+#include <kywin/machine.h>
+#include <kywin/testing.h>
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -136,6 +146,148 @@ TEST_F(BendingData, BendStepStartsAllZero) {
   EXPECT_TRUE(step.normal.isEqualTo(KyGeVector3d(0, 0, 0)));
   EXPECT_EQ(step.planeRotation, 0.0);
   EXPECT_EQ(step.bendRotation, 0.0);
+}
+
+// The export on an engine without a pipe whose path the test fills, in a machine folder of
+// its own (so the temporary folder is empty).
+class BendingExport : public BendingData {
+protected:
+  void SetUp() override {
+    BendingData::SetUp();
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    folder = std::filesystem::temp_directory_path() / ("kybend-" + std::to_string(::getpid()) + "-" + info->name());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    kywin::ResetAll();
+    kywin::SetMachineFolder(folder.string());
+    kywin::MachineFolder();
+    temp = folder / "Temp";
+    engine.Attach(new CManipulationTools(nullptr));
+  }
+  void TearDown() override {
+    engine.Release();
+    kywin::ResetAll();
+    kywin::SetMachineFolder("");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    BendingData::TearDown();
+  }
+  void Fill(std::initializer_list<PathVertex> list, KyGePoint3d start, KyGeVector3d startDir, KyGePoint3d end,
+            KyGeVector3d endDir) {
+    engine->m_vertices.RemoveAll();
+    for (const PathVertex& v : list)
+      engine->m_vertices.Add(v);
+    engine->m_startPoint = start, engine->m_startDir = startDir;
+    engine->m_endPoint = end, engine->m_endDir = endDir;
+  }
+  void FillOneBend() {
+    Fill({V(0, 0, 0), V(200, 0, 0, 50), V(200, 300, 0)}, {0, 0, 0}, {1, 0, 0}, {200, 300, 0}, {0, -1, 0});
+  }
+  std::vector<std::filesystem::path> TempFiles() const {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(temp))
+      files.push_back(entry.path());
+    return files;
+  }
+  static std::string Bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static std::string Golden(const char* name) {
+    return Bytes(std::filesystem::path(BENDING_DATA_DIR) / "bending" / name);
+  }
+  std::vector<std::u16string> ShellCalls() const {
+    std::vector<std::u16string> calls;
+    for (const std::u16string& line : kywin::UiLog())
+      if (line.rfind(u"shell ", 0) == 0)
+        calls.push_back(line);
+    return calls;
+  }
+  static std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+  std::filesystem::path folder, temp;
+  MObjPtr<CManipulationTools> engine;
+};
+
+TEST_F(BendingExport, TextFilesMatchGoldenBytesAndAreOpenedByTheShell) {
+  struct Case {
+    const char* golden;
+    BendExportOptions options;
+    bool sBend;
+  };
+  BendExportOptions world;
+  BendExportOptions fromEnd;
+  fromEnd.world = 0, fromEnd.fromEnd = 1;
+  BendExportOptions steps;
+  steps.pointFormat = 0, steps.stepFormat = 1, steps.world = 0;
+  const Case cases[] = {
+      {"points_world.txt", world, false},
+      {"points_from_end.txt", fromEnd, false},
+      {"steps_s_bend.txt", steps, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.golden);
+    std::filesystem::remove_all(temp);
+    std::filesystem::create_directories(temp);
+    kywin::ClearUiLog();
+    if (c.sBend)
+      Fill({V(0, 0, 0), V(200, 0, 0, 50), V(200, 200, 0, 50), V(400, 200, 0)}, {0, 0, 0}, {1, 0, 0}, {400, 200, 0},
+           {-1, 0, 0});
+    else
+      FillOneBend();
+    ASSERT_EQ(engine->WriteBendingData(nullptr, c.options), S_OK);
+    const std::vector<std::filesystem::path> files = TempFiles();
+    ASSERT_EQ(files.size(), 1u) << "only the table stays, no placeholder";
+    const std::string name = files[0].filename().string();
+    EXPECT_EQ(name.substr(0, 3), "BMD");
+    EXPECT_EQ(files[0].extension(), ".txt");
+    EXPECT_EQ(Bytes(files[0]), Golden(c.golden));
+    const std::vector<std::u16string> calls = ShellCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    const std::string tempText = temp.string() + "/";
+    EXPECT_EQ(calls[0], u"shell open \"" + Wide(tempText + name) + u"\" in \"" + Wide(tempText) + u"\" show 1");
+  }
+}
+
+TEST_F(BendingExport, EngineIsOnlyRead) {
+  FillOneBend();
+  ASSERT_EQ(engine->WriteBendingData(nullptr, BendExportOptions()), S_OK);
+  ASSERT_EQ(engine->m_vertices.GetSize(), 3);
+  EXPECT_EQ(engine->m_vertices[1].x, 200.0);
+  EXPECT_EQ(engine->m_vertices[1].radius, 50.0);
+}
+
+TEST_F(BendingExport, NeitherDestinationWritesNothing) {
+  FillOneBend();
+  BendExportOptions none;
+  none.textFile = 0;
+  EXPECT_EQ(engine->WriteBendingData(nullptr, none), S_OK);
+  EXPECT_TRUE(TempFiles().empty());
+  EXPECT_TRUE(ShellCalls().empty());
+}
+
+// A file planted under the name the next placeholder would give is never written or
+// opened: the export takes another name and leaves the planted file as it was.
+TEST_F(BendingExport, PlantedFileIsNeitherOverwrittenNorOpened) {
+  FillOneBend();
+  // Every name the placeholder can take is planted, so no table can be created.
+  for (unsigned n = 1; n <= 0xFFFF; ++n) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%X", n);
+    std::ofstream(temp / ("BMD" + std::string(hex) + ".txt")) << "planted";
+  }
+  EXPECT_EQ(engine->WriteBendingData(nullptr, BendExportOptions()), E_FAIL);
+  EXPECT_TRUE(ShellCalls().empty());
+  EXPECT_EQ(Bytes(temp / "BMD1.txt"), "planted");
+  for (const auto& file : TempFiles())
+    EXPECT_EQ(file.extension(), ".txt") << "no placeholder left behind: " << file;
+}
+
+TEST_F(BendingExport, NoTemporaryFolderFails) {
+  FillOneBend();
+  std::filesystem::remove_all(temp);
+  EXPECT_EQ(engine->WriteBendingData(nullptr, BendExportOptions()), E_FAIL);
+  EXPECT_TRUE(ShellCalls().empty());
 }
 
 } // namespace
