@@ -1,6 +1,8 @@
 // The pipe engine's export of bending-machine data: the path's table written to a new file
 // in the temporary folder and handed to the shell.
+#include "DuctoraModule.h"
 #include "PipeTools/BendingData.h"
+#include "PipeTools/ExportBendingDataDialog.h"
 #include "PipeTools/PipeTools.h"
 
 #include <KyrDebug.h>
@@ -113,4 +115,16 @@ HRESULT CManipulationTools::WriteBendingData(HWND parent, const BendExportOption
     return E_FAIL;
   ShellExecuteW(parent, u"open", path, nullptr, folder, SW_SHOWNORMAL);
   return S_OK;
+}
+
+HRESULT CManipulationTools::ExportBendingData(HWND parent) {
+  BendExportOptions options;
+  {
+    ModuleResourceScope resources;
+    CExportBendindDataDialog dialog(parent ? CWnd::FromHandle(parent) : nullptr);
+    if (dialog.DoModal() != IDOK)
+      return 1;
+    options = dialog.Options();
+  }
+  return WriteBendingData(parent, options);
 }

@@ -5,7 +5,9 @@
 #include "PipeTools/BendingData.h"
 #include "PipeTools/PipeGeometry.h"
 
+#include "PipeTools/ExportBendingDataDialog.h"
 #include "PipeTools/PipeTools.h"
+#include "resource.h"
 
 #include <kywin/machine.h>
 #include <kywin/testing.h>
@@ -288,6 +290,77 @@ TEST_F(BendingExport, NoTemporaryFolderFails) {
   std::filesystem::remove_all(temp);
   EXPECT_EQ(engine->WriteBendingData(nullptr, BendExportOptions()), E_FAIL);
   EXPECT_TRUE(ShellCalls().empty());
+}
+
+struct DialogCase {
+  const char* name;
+  std::vector<int> clicks;
+  // point, step, workbook, text, world, from start, from end
+  std::vector<int> flags;
+};
+
+void QueueClick(int control) {
+  kywin::UiAction a;
+  a.kind = kywin::UiKind::Click;
+  a.target.dialog = IDD_EXPORT_BENDING_DATA;
+  a.target.control = control;
+  kywin::QueueUi(a);
+}
+
+std::vector<int> Flags(const CExportBendindDataDialog& d) {
+  return {d.m_pointFormat, d.m_stepFormat, d.m_workbook, d.m_textFile, d.m_world, d.m_fromStart, d.m_fromEnd};
+}
+
+TEST_F(BendingExport, DialogKeepsFormatsAndDestinationsAsTwoSets) {
+  const DialogCase cases[] = {
+      {"defaults", {}, {1, 0, 0, 1, 1, 0, 0}},
+      {"from start turns the point format on", {1210, 1202}, {1, 0, 0, 1, 0, 1, 0}},
+      {"from end while the step format is on", {1210, 1203}, {1, 0, 0, 1, 0, 0, 1}},
+      {"from start then world", {1202, 1201}, {1, 0, 0, 1, 1, 0, 0}},
+      {"the point format goes back to world", {1203, 1209}, {1, 0, 0, 1, 1, 0, 0}},
+      {"the step format turns the coordinates off", {1202, 1210}, {0, 1, 0, 1, 0, 0, 0}},
+      {"the workbook leaves the step format", {1210, 1211}, {0, 1, 1, 0, 0, 0, 0}},
+      {"the workbook leaves local from end", {1203, 1211}, {1, 0, 1, 0, 0, 0, 1}},
+      {"the text file again", {1211, 1212}, {1, 0, 0, 1, 1, 0, 0}},
+  };
+  for (const DialogCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModuleResourceScope resources;
+    CExportBendindDataDialog dialog(nullptr);
+    for (int control : c.clicks)
+      QueueClick(control);
+    QueueClick(IDOK);
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(Flags(dialog), c.flags);
+  }
+}
+
+TEST_F(BendingExport, DialogCancelStillReadsTheFlags) {
+  ModuleResourceScope resources;
+  CExportBendindDataDialog dialog(nullptr);
+  QueueClick(1210);
+  QueueClick(IDCANCEL);
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(Flags(dialog), (std::vector<int>{0, 1, 0, 1, 0, 0, 0}));
+}
+
+TEST_F(BendingExport, CancelledExportWritesNothing) {
+  FillOneBend();
+  QueueClick(IDCANCEL);
+  EXPECT_EQ(engine->ExportBendingData(nullptr), 1);
+  EXPECT_TRUE(TempFiles().empty());
+  EXPECT_TRUE(ShellCalls().empty());
+}
+
+TEST_F(BendingExport, ExportThroughTheDialogWritesTheChosenTable) {
+  FillOneBend();
+  QueueClick(1203);
+  QueueClick(IDOK);
+  EXPECT_EQ(engine->ExportBendingData(nullptr), S_OK);
+  const std::vector<std::filesystem::path> files = TempFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(Bytes(files[0]), Golden("points_from_end.txt"));
+  EXPECT_EQ(ShellCalls().size(), 1u);
 }
 
 } // namespace
