@@ -5,6 +5,7 @@
 #include "resource.h"
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -122,8 +123,10 @@ KyrStringW BendText(UINT id) {
 
 KyrStringW BuildBendingText(BendTableFormat format, BendCoordinates coordinates, const KyrArray<PathVertex>& points,
                             const KyrArray<BendStep>& steps, int vertexCount, double total) {
-  KyrStringW text, line;
-  text = BendText(IDS_BMD_TITLE);
+  // Collected in a growing buffer: appending to the string would copy it at every line.
+  std::u16string text;
+  KyrStringW line;
+  text = static_cast<const WCHAR*>(BendText(IDS_BMD_TITLE));
   text += u"\r\n\r\n";
   const KyrStringW point = BendText(IDS_BMD_POINT), radius = BendText(IDS_BMD_RADIUS);
   const KyrStringW unitOfLength = BendText(IDS_BMD_UNIT_OF_LENGTH);
@@ -131,48 +134,48 @@ KyrStringW BuildBendingText(BendTableFormat format, BendCoordinates coordinates,
   if (format == BEND_TABLE_STEPS) {
     line.Format(u"%s = %s\r\n", static_cast<const WCHAR*>(BendText(IDS_BMD_FORMAT)),
                 static_cast<const WCHAR*>(BendText(IDS_BMD_STEP_FORMAT_NAME)));
-    text += line;
+    text += static_cast<const WCHAR*>(line);
     line.Format(u"%s = mm\r\n", static_cast<const WCHAR*>(unitOfLength));
-    text += line;
+    text += static_cast<const WCHAR*>(line);
     line.Format(u"%s = %s\r\n", static_cast<const WCHAR*>(BendText(IDS_BMD_UNIT_OF_ANGLE)),
                 static_cast<const WCHAR*>(BendText(IDS_BMD_DEGREE)));
-    text += line;
+    text += static_cast<const WCHAR*>(line);
     text += u"\r\n";
     line.Format(u"%s%12s%20s%16s%16s\r\n\r\n", static_cast<const WCHAR*>(point),
                 static_cast<const WCHAR*>(BendText(IDS_BMD_LENGTH)),
                 static_cast<const WCHAR*>(BendText(IDS_BMD_ANGLE_ROF_BP)),
                 static_cast<const WCHAR*>(BendText(IDS_BMD_ANGLE_RIN_BP)), static_cast<const WCHAR*>(radius));
-    text += line;
+    text += static_cast<const WCHAR*>(line);
     // A row carries the radius of the bend at the straight's end; the last straight has none.
     for (int k = 0; k < steps.GetSize(); ++k) {
       const double r = k + 1 < steps.GetSize() && k + 1 < points.GetSize() ? BendRadiusOf(points[k + 1]) : 0.0;
       line.Format(rowFormat, k + 1, steps[k].length, steps[k].planeRotation, steps[k].bendRotation, r);
-      text += line;
+      text += static_cast<const WCHAR*>(line);
     }
   } else {
     const UINT name = coordinates == BEND_COORD_FROM_START ? IDS_BMD_LOCAL_FROM_START
                       : coordinates == BEND_COORD_FROM_END ? IDS_BMD_LOCAL_FROM_END
                                                            : IDS_BMD_WCS;
-    text += BendText(IDS_BMD_FORMAT);
+    text += static_cast<const WCHAR*>(BendText(IDS_BMD_FORMAT));
     line.Format(u" = %s\r\n", static_cast<const WCHAR*>(BendText(name)));
-    text += line;
+    text += static_cast<const WCHAR*>(line);
     line.Format(u"%s = mm\r\n", static_cast<const WCHAR*>(unitOfLength));
-    text += line;
+    text += static_cast<const WCHAR*>(line);
     text += u"\r\n";
     line.Format(u"%s%12s%16s%16s%20s\r\n\r\n", static_cast<const WCHAR*>(point), u"X", u"Y", u"Z",
                 static_cast<const WCHAR*>(radius));
-    text += line;
+    text += static_cast<const WCHAR*>(line);
     for (int i = 0; i < points.GetSize(); ++i) {
       line.Format(rowFormat, i + 1, points[i].x, points[i].y, points[i].z, BendRadiusOf(points[i]));
-      text += line;
+      text += static_cast<const WCHAR*>(line);
     }
   }
   text += u"\r\n";
   line.Format(u"%s = %d\r\n", static_cast<const WCHAR*>(BendText(IDS_BMD_NUMBER_OF_POINTS)), vertexCount);
-  text += line;
+  text += static_cast<const WCHAR*>(line);
   line.Format(u"%s = %d\r\n", static_cast<const WCHAR*>(BendText(IDS_BMD_NUMBER_OF_STRAIGHTS)), vertexCount - 1);
-  text += line;
+  text += static_cast<const WCHAR*>(line);
   line.Format(u"%s = %.3lf\r\n", static_cast<const WCHAR*>(BendText(IDS_BMD_END_TO_END_LENGTH)), total);
-  text += line;
-  return text;
+  text += static_cast<const WCHAR*>(line);
+  return KyrStringW(text.c_str(), static_cast<int>(text.size()));
 }

@@ -83,8 +83,7 @@ BOOL CExportBendindDataDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
     Check(IDC_BMD_WORKBOOK, id == IDC_BMD_WORKBOOK);
     Check(IDC_BMD_TEXT_FILE, id == IDC_BMD_TEXT_FILE);
     break;
-  default:
-    return CDialog::OnCommand(wParam, lParam);
+  default: return CDialog::OnCommand(wParam, lParam);
   }
   ReadFlags();
   return TRUE;
