@@ -27,6 +27,9 @@ struct Row {
   double length, planeRotation, bendRotation, radius;
 };
 
+// The fields of the packed vertex records, by value (no reference to a misaligned double).
+double Value(double v) { return v; }
+
 PathVertex V(double x, double y, double z, double r = 0.0) {
   PathVertex v;
   v.x = x, v.y = y, v.z = z, v.radius = r;
@@ -133,10 +136,10 @@ TEST_F(BendingData, LocalSystems) {
     BendTablePoints(path, c.coordinates, start, startDir, end, endDir, points);
     ASSERT_EQ(points.GetSize(), 3);
     for (int i = 0; i < 3; ++i) {
-      EXPECT_NEAR(points[i].x, c.expected[i].x, 1e-9);
-      EXPECT_NEAR(points[i].y, c.expected[i].y, 1e-9);
-      EXPECT_NEAR(points[i].z, c.expected[i].z, 1e-9);
-      EXPECT_EQ(points[i].radius, c.expected[i].radius);
+      EXPECT_NEAR(Value(points[i].x), Value(c.expected[i].x), 1e-9);
+      EXPECT_NEAR(Value(points[i].y), Value(c.expected[i].y), 1e-9);
+      EXPECT_NEAR(Value(points[i].z), Value(c.expected[i].z), 1e-9);
+      EXPECT_EQ(Value(points[i].radius), Value(c.expected[i].radius));
     }
   }
 }
@@ -255,8 +258,8 @@ TEST_F(BendingExport, EngineIsOnlyRead) {
   FillOneBend();
   ASSERT_EQ(engine->WriteBendingData(nullptr, BendExportOptions()), S_OK);
   ASSERT_EQ(engine->m_vertices.GetSize(), 3);
-  EXPECT_EQ(engine->m_vertices[1].x, 200.0);
-  EXPECT_EQ(engine->m_vertices[1].radius, 50.0);
+  EXPECT_EQ(Value(engine->m_vertices[1].x), 200.0);
+  EXPECT_EQ(Value(engine->m_vertices[1].radius), 50.0);
 }
 
 TEST_F(BendingExport, NeitherDestinationWritesNothing) {
