@@ -52,7 +52,7 @@ extern "C" {
 KYWIN_API BOOL WINAPI GetOpenFileNameW(LPOPENFILENAMEW ofn);
 KYWIN_API BOOL WINAPI GetSaveFileNameW(LPOPENFILENAMEW ofn);
 KYWIN_API DWORD WINAPI CommDlgExtendedError();
-// Recorded ("shell open ..."), nothing started; answers 42 as a success.
+// Recorded ("shell open \"file\" params in \"folder\" show 1"), nothing started; answers 42 as a success.
 KYWIN_API HINSTANCE WINAPI ShellExecuteW(HWND hwnd, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpParameters,
                                          LPCWSTR lpDirectory, INT nShowCmd);
 }

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include <string>
+
 namespace kywin::detail {
 namespace {
 
@@ -56,15 +58,25 @@ BOOL Run(LPOPENFILENAMEW ofn, const char16_t* kind) {
 
 using namespace kywin::detail;
 
+namespace {
+std::u16string Number(int value) {
+  const std::string text = std::to_string(value);
+  return std::u16string(text.begin(), text.end());
+}
+} // namespace
+
 extern "C" {
 
 BOOL WINAPI GetOpenFileNameW(LPOPENFILENAMEW ofn) { return Run(ofn, u"open"); }
 BOOL WINAPI GetSaveFileNameW(LPOPENFILENAMEW ofn) { return Run(ofn, u"save"); }
 DWORD WINAPI CommDlgExtendedError() { return gError; }
 
-HINSTANCE WINAPI ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpParameters, LPCWSTR, INT) {
+HINSTANCE WINAPI ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpParameters, LPCWSTR lpDirectory,
+                               INT nShowCmd) {
   Log(u"shell " + std::u16string(lpOperation ? View(lpOperation) : u"open") + u" \"" + std::u16string(View(lpFile)) +
-      u"\"" + (lpParameters && *lpParameters ? u" " + std::u16string(View(lpParameters)) : u""));
+      u"\"" + (lpParameters && *lpParameters ? u" " + std::u16string(View(lpParameters)) : u"") +
+      (lpDirectory && *lpDirectory ? u" in \"" + std::u16string(View(lpDirectory)) + u"\"" : u"") + u" show " +
+      Number(nShowCmd));
   return reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(42));
 }
 

@@ -211,6 +211,17 @@ public:
   // placement point, the reverse placement direction and 0 without a path).
   HRESULT GetTubeEndAndLength(KyGePoint3d& point, KyGeVector3d& direction, double& length);
 
+  // ---- Bending-machine data ----
+
+  // Asks for the bending-data table and its destination (the plug-in's resources current
+  // while the dialog runs) and writes it as WriteBendingData does. 1 when the dialog was
+  // not ended with OK; else WriteBendingData's result.
+  HRESULT ExportBendingData(HWND parent);
+  // The path's table, as the export dialog's choices say, written to a new file in the
+  // temporary folder and opened with the shell. 0 done (nothing written without a
+  // destination); E_FAIL when no file can be made or written.
+  HRESULT WriteBendingData(HWND parent, const struct BendExportOptions& options);
+
   // ---- State ----
 
   MObjPtr<IDuctoraExDataManager> m_pExDataMgr;

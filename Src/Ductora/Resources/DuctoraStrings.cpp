@@ -50,5 +50,27 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_YES, u"Yes"},
     {1033, IDS_NO, u"No"},
 
+    {1033, IDS_BMD_POINT, u"Point"},
+    {1033, IDS_BMD_NUMBER_OF_POINTS, u"Number of points"},
+    {1033, IDS_BMD_NUMBER_OF_STRAIGHTS, u"Number of straights"},
+    {1033, IDS_BMD_END_TO_END_LENGTH, u"End to End Length"},
+    {1033, IDS_BMD_TITLE, u"Bending Machine Data"},
+    {1033, IDS_BMD_EXPORT_FAILED, u"Export of Bending Machine Data failed."},
+    {1033, IDS_BMD_UNIT_OF_LENGTH, u"Unit of Length"},
+    {1033, IDS_BMD_UNIT_OF_ANGLE, u"Unit of Angle"},
+    {1033, IDS_BMD_DEGREE, u"degree"},
+    {1033, IDS_BMD_FORMAT, u"Format"},
+    {1033, IDS_BMD_STEP_FORMAT_NAME,
+     u"Length (of Linear Segment) + Angle (of Rotation of Plane) + Angle  (of Rotation in Plane) + Bend Radius (at the "
+     u"pipe axis)"},
+    {1033, IDS_BMD_WCS, u"WCS"},
+    {1033, IDS_BMD_LOCAL_FROM_START, u"Local UCS from Pipe Start"},
+    {1033, IDS_BMD_LOCAL_FROM_END, u"Local UCS from Pipe End"},
+    {1033, IDS_BMD_LENGTH, u"Length"},
+    {1033, IDS_BMD_ANGLE_ROF_BP, u"Angle RofBP"},
+    {1033, IDS_BMD_ANGLE_RIN_BP, u"Angle RinBP"},
+    {1033, IDS_BMD_RADIUS, u"Radius"},
+    {1033, IDS_BMD_NO_EXCEL_DRIVER, u"No Microsoft Excel ODBC driver found."},
+
     {0, 0, nullptr},
 };

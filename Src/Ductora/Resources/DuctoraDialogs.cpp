@@ -1,0 +1,44 @@
+// The plug-in's dialog table, English (1033); other languages take these.
+#include "resource.h"
+
+#include <windows.h>
+
+namespace {
+
+constexpr DWORD kRadio = BS_RADIOBUTTON | WS_TABSTOP | WS_VISIBLE;
+
+// The coordinate choices sit indented under "Point + Bend Radius", to which they belong.
+const KyWinDialogItem kExportBendingDataItems[] = {
+    {u"BUTTON", u"Format", IDC_BMD_FORMAT_GROUP, BS_GROUPBOX | WS_VISIBLE, 0, 7, 7, 306, 92, nullptr},
+    {u"BUTTON", u"Point + Bend Radius", IDC_BMD_POINT_FORMAT, kRadio | WS_GROUP, 0, 14, 20, 290, 10, nullptr},
+    {u"BUTTON", u"Global coordinates", IDC_BMD_WORLD, kRadio, 0, 28, 34, 270, 10, nullptr},
+    {u"BUTTON", u"Relational coordinates from start", IDC_BMD_FROM_START, kRadio, 0, 28, 47, 270, 10, nullptr},
+    {u"BUTTON", u"Relational coordinates from end", IDC_BMD_FROM_END, kRadio, 0, 28, 60, 270, 10, nullptr},
+    {u"BUTTON", u"Length + Rotation Angle of Bend Plane + Rotation Angle in Bend Plane + Bend Radius",
+     IDC_BMD_STEP_FORMAT, kRadio, 0, 14, 76, 296, 10, nullptr},
+    {u"BUTTON", u"Destination", IDC_BMD_DESTINATION_GROUP, BS_GROUPBOX | WS_VISIBLE, 0, 7, 104, 306, 38, nullptr},
+    {u"BUTTON", u"MS Excel", IDC_BMD_WORKBOOK, kRadio | WS_GROUP, 0, 14, 117, 120, 10, nullptr},
+    {u"BUTTON", u"Text Editor", IDC_BMD_TEXT_FILE, kRadio, 0, 14, 129, 120, 10, nullptr},
+    {u"BUTTON", u"OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP | WS_VISIBLE, 0, 202, 150, 50, 14, nullptr},
+    {u"BUTTON", u"Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, 263, 150, 50, 14, nullptr},
+};
+
+const KyWinDialogTemplate kExportBendingDataTemplate = {
+    DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT,
+    0,
+    0,
+    0,
+    320,
+    171,
+    u"Bending Machine Data",
+    u"MS Shell Dlg",
+    8,
+    kExportBendingDataItems,
+    static_cast<int>(sizeof kExportBendingDataItems / sizeof kExportBendingDataItems[0])};
+
+} // namespace
+
+KYWIN_DIALOG_TABLE = {
+    {1033, IDD_EXPORT_BENDING_DATA, &kExportBendingDataTemplate},
+    {0, 0, nullptr},
+};
