@@ -196,6 +196,7 @@ void ResetAll() {
   detail::ResetProcess();
   detail::ResetCodePages();
   detail::ResetCollation();
+  detail::ResetDrives();
 }
 
 } // namespace kywin

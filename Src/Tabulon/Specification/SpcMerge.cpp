@@ -222,8 +222,7 @@ void CSpecification::MergeSourceFields(int recordId, const SourceLink& source) {
     if (value.GetType() == KYRVT_STRING)
       value.SetInt(FindPartitionByName(value.ToString()));
     record->SetValue(SPC_FIELD_SOURCE_PARTITION, value);
-    if (value.GetType() == KYRVT_INT &&
-        (IntOf(record, SPC_FIELD_PARTITION, -1) == -1 || IsDraftingStandardMode()))
+    if (value.GetType() == KYRVT_INT && (IntOf(record, SPC_FIELD_PARTITION, -1) == -1 || IsDraftingStandardMode()))
       record->SetValue(SPC_FIELD_PARTITION, value);
   }
   if (source.GetValue(SPC_FIELD_PERFORMANCE, value))

@@ -104,10 +104,10 @@ TEST_F(MergeRecord, AStandardItemOnASharedRecordGetsACopy) {
 TEST_F(MergeRecord, SourceFieldsTakenIntoTheRecord) {
   struct Case {
     const char* what;
-    int flags;             // field 19 before the merge
-    const char16_t* seen;  // field 22 before the merge, null for none
-    const char16_t* name;  // record Name before the merge
-    double mass;           // delivered by the source
+    int flags;            // field 19 before the merge
+    const char16_t* seen; // field 22 before the merge, null for none
+    const char16_t* name; // record Name before the merge
+    double mass;          // delivered by the source
     const char16_t* wantName;
     double wantMass;
   };
@@ -153,8 +153,8 @@ TEST_F(MergeRecord, ADeliveredPositionMovesToTheRecord) {
   const int holder = spc->AddRecord(-1);
   KYRVariant seven = Int(7);
   spc->SetRecordValue(holder, SPC_FIELD_POSITION, seven);
-  const int id = StoreAndMerge(spc, MakeSource(u"p", -1, {{SPC_FIELD_NAME, KYRVariant(u"Cover")},
-                                                          {SPC_FIELD_POSITION, Int(7)}}));
+  const int id =
+      StoreAndMerge(spc, MakeSource(u"p", -1, {{SPC_FIELD_NAME, KYRVariant(u"Cover")}, {SPC_FIELD_POSITION, Int(7)}}));
   EXPECT_EQ(Field(spc, id, SPC_FIELD_POSITION).GetInt(), 7);
   EXPECT_EQ(Field(spc, holder, SPC_FIELD_POSITION).GetInt(), 0);
 }
