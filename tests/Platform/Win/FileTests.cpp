@@ -75,12 +75,8 @@ TEST_F(Files, DriveLetters) {
   ASSERT_TRUE(kywin::SetDrive(u'c', Root() + u"/"));
   const std::u16string native = Root() + u"/work/part.kyd";
   const Case cases[] = {
-      {u"C:\\work\\part.kyd", true},
-      {u"c:/work/part.kyd", true},
-      {u"C:work\\part.kyd", true},
-      {u"D:\\work\\part.kyd", false},
-      {u"C:\\work\\missing.kyd", false},
-      {native.c_str(), true},
+      {u"C:\\work\\part.kyd", true},  {u"c:/work/part.kyd", true},       {u"C:work\\part.kyd", true},
+      {u"D:\\work\\part.kyd", false}, {u"C:\\work\\missing.kyd", false}, {native.c_str(), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)).c_str());
