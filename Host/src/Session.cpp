@@ -381,8 +381,8 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"echo", {[](Session& s, const std::string& a) { s.out_ << a << '\n'; }, "echo TEXT", "print TEXT"}},
       {"host",
        {[](Session& s, const std::string& a) { s.Host(a); },
-        "host kind|type|flags|title|scaled|dll|standard|standards V",
-        "set the host's kind, type, flag word, title or a system library's version"}},
+        "host kind|type|flags|title|scaled|dll|standard|standards V | host drive LETTER DIR",
+        "set the host's kind, type, flag word, title or a system library's version; map a drive letter to a folder"}},
       {"absent",
        {[](Session& s, const std::string& a) { s.ModuleAbsent(a, true); }, "absent MODULE",
         "make a host library look absent (e.g. kyrparser)"}},
@@ -654,8 +654,20 @@ void Session::Host(const std::string& args) {
     kytyp::SetCurrentStandard(ParseInt32(value, "drafting standard"));
   else if (key == "standards")
     Standards(value);
+  else if (key == "drive")
+    Drive(value);
   else
-    throw ScriptError("host needs kind, type, flags, title, scaled, dll, standard or standards, not '" + key + "'");
+    throw ScriptError("host needs kind, type, flags, title, scaled, dll, standard, standards or drive, not '" + key +
+                      "'");
+}
+
+// "LETTER DIR": paths "LETTER:\\..." are read inside DIR (relative to the current folder).
+void Session::Drive(const std::string& args) {
+  const auto [letter, folder] = SplitWord(args);
+  if (letter.size() != 1 || folder.empty())
+    throw ScriptError("host drive needs a drive letter and a folder");
+  if (!kywin::SetDrive(static_cast<char16_t>(letter[0]), Utf8ToUtf16(folder)))
+    throw ScriptError("'" + letter + "' is no drive letter (A to Z)");
 }
 
 // "NAME MAJOR.MINOR[.BUILD[.REVISION]]": the version the core reports for a system library;

@@ -84,6 +84,7 @@ private:
   void ParamPrint(const std::string& args);
   // Host set-up and the modules it has.
   void Host(const std::string& args);
+  void Drive(const std::string& args);
   void DllVersion(const std::string& args);
   void ModuleAbsent(const std::string& args, bool absent);
   // Commands, script functions and the parser's constants.

@@ -176,6 +176,42 @@ void SpcAction(std::ostream& out, const std::string& args, HMODULE tabulon) {
         << '\n';
   } else if (verb == "store" || verb == "load") {
     out << "spc: " << verb << ' ' << Hex32(Held().Store(verb == "store" ? 1 : 0)) << '\n';
+  } else if (verb == "source") {
+    // KEY [rec=N] FIELD=VALUE...: FIELD a field id or key name; VALUE as for set.
+    if (n < 2)
+      throw ScriptError("spc source needs KEY [rec=N] FIELD=VALUE...");
+    SourceLink link;
+    link.key = KYRVariant(script::ToUtf16(words[1].text).c_str());
+    for (size_t i = 2; i < n; ++i) {
+      const std::string& word = words[i].text;
+      const size_t equals = word.find('=');
+      if (equals == std::string::npos || equals == 0)
+        throw ScriptError("spc source needs FIELD=VALUE, not '" + word + "'");
+      const std::string name = word.substr(0, equals);
+      const script::Word value{word.substr(equals + 1), false};
+      if (name == "rec") {
+        link.nRecordId = script::Int32(value.text, "record id");
+        continue;
+      }
+      int field = -1;
+      if (std::isdigit(static_cast<unsigned char>(name[0])))
+        field = script::Int32(name, "field id");
+      else
+        field = Held().FindFieldByName(script::ToUtf16(name).c_str());
+      if (field < 0)
+        throw ScriptError("the specification has no field '" + name + "'");
+      link.fieldIds.Add(field);
+      link.values.Add(Value(value));
+    }
+    out << "spc: source " << Held().SetSourceLink(link) << '\n';
+  } else if (verb == "merge") {
+    if (n != 2)
+      throw ScriptError("spc merge needs KEY");
+    SourceLink link;
+    if (!Held().GetSourceLink(KYRVariant(script::ToUtf16(words[1].text).c_str()), link))
+      throw ScriptError("the specification has no source '" + words[1].text + "'");
+    const int result = Held().MergeRecord(link);
+    out << "spc: merge " << result << " record " << link.nRecordId << '\n';
   } else if (verb == "print") {
     Print(out, Held());
   } else if (verb == "release") {

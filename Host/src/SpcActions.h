@@ -20,7 +20,8 @@
 
 namespace kyhost {
 
-inline constexpr const char* kSpcUsage = "spc doc|existing|erase|record|set|prop|blob|store|load|print|release ...";
+inline constexpr const char* kSpcUsage =
+    "spc doc|existing|erase|record|set|prop|blob|source|merge|store|load|print|release ...";
 inline constexpr const char* kSpcSummary = "drive the active document's specification through the loaded Tabulon";
 
 // tabulon: the loaded plug-in's module; null is a script error for the actions that need it.

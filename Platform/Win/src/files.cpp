@@ -381,6 +381,42 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, 
   return TRUE;
 }
 
+namespace {
+FILETIME FileTimeOf(const struct timespec& t) {
+  // Seconds from 1601-01-01 to 1970-01-01.
+  constexpr int64_t kEpochSeconds = 11644473600;
+  const uint64_t ticks = static_cast<uint64_t>((static_cast<int64_t>(t.tv_sec) + kEpochSeconds) * 10000000 +
+                                               static_cast<int64_t>(t.tv_nsec) / 100);
+  return FILETIME{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
+}
+} // namespace
+
+BOOL WINAPI GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAccessTime,
+                        LPFILETIME lpLastWriteTime) {
+  const int fd = FileDescriptor(hFile);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0)
+    return FailWith(ERROR_INVALID_HANDLE, FALSE);
+  if (lpCreationTime)
+    *lpCreationTime = FileTimeOf(st.st_ctim);
+  if (lpLastAccessTime)
+    *lpLastAccessTime = FileTimeOf(st.st_atim);
+  if (lpLastWriteTime)
+    *lpLastWriteTime = FileTimeOf(st.st_mtim);
+  return TRUE;
+}
+
+BOOL WINAPI GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize) {
+  const int fd = FileDescriptor(hFile);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0)
+    return FailWith(ERROR_INVALID_HANDLE, FALSE);
+  if (!lpFileSize)
+    return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+  lpFileSize->QuadPart = static_cast<LONGLONG>(st.st_size);
+  return TRUE;
+}
+
 DWORD WINAPI GetFileType(HANDLE hFile) {
   const int fd = FileDescriptor(hFile);
   struct stat st;

@@ -198,6 +198,7 @@ void ResetAll() {
   detail::ResetProcess();
   detail::ResetCodePages();
   detail::ResetCollation();
+  detail::ResetDrives();
 }
 
 } // namespace kywin

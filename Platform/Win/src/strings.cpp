@@ -31,10 +31,35 @@ std::size_t Length(const char16_t* text) {
   return n;
 }
 
+namespace {
+std::mutex gDriveMutex;
+// Upper-case drive letter -> the folder it stands for.
+std::vector<std::pair<char16_t, std::string>> gDrives;
+
+char16_t DriveLetter(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; }
+} // namespace
+
 std::string PosixPath(std::u16string_view path) {
   std::string out = WideToUtf8(path);
   std::replace(out.begin(), out.end(), '\\', '/');
+  if (path.size() >= 2 && path[1] == u':') {
+    const char16_t letter = DriveLetter(path[0]);
+    std::lock_guard lock(gDriveMutex);
+    for (const auto& [drive, folder] : gDrives)
+      if (drive == letter) {
+        // "C:" and "C:/x" are inside the folder; the letter is one byte in UTF-8.
+        std::string rest = out.substr(2);
+        if (!rest.empty() && rest[0] != '/')
+          rest.insert(rest.begin(), '/');
+        return folder + rest;
+      }
+  }
   return out;
+}
+
+void ResetDrives() {
+  std::lock_guard lock(gDriveMutex);
+  gDrives.clear();
 }
 
 std::u16string FoldCase(std::u16string_view text) {
@@ -580,6 +605,23 @@ bool SetCollationLocale(std::string_view icuLocale) {
   std::lock_guard lock(gMutex);
   gUserLocale = locale;
   gLocaleGeneration.fetch_add(1, std::memory_order_release);
+  return true;
+}
+
+bool SetDrive(char16_t letter, std::u16string_view folder) {
+  letter = detail::DriveLetter(letter);
+  if (letter < u'A' || letter > u'Z')
+    return false;
+  std::lock_guard lock(detail::gDriveMutex);
+  auto& drives = detail::gDrives;
+  drives.erase(std::remove_if(drives.begin(), drives.end(), [&](const auto& d) { return d.first == letter; }),
+               drives.end());
+  if (!folder.empty()) {
+    std::string posix = detail::WideToUtf8(folder);
+    while (posix.size() > 1 && posix.back() == '/')
+      posix.pop_back();
+    drives.emplace_back(letter, posix);
+  }
   return true;
 }
 

@@ -299,6 +299,7 @@ int CSpecification::AddRecordObject(IRecord* record) {
   }
   try {
     m_records[stored->GetId()] = stored;
+    ++m_nStoreChanges;
   } catch (...) {
     stored->release();
     throw;
@@ -309,6 +310,7 @@ int CSpecification::AddRecordObject(IRecord* record) {
 bool CSpecification::DeleteRecord(int id) {
   if (CRecord* record = FindRecord(id))
     record->release();
+  ++m_nStoreChanges;
   return m_records.RemoveKey(id);
 }
 

@@ -18,8 +18,6 @@ CLinkedFileManager* CSpecification::GetLinkedFileManager() { return nullptr; }
 
 int CSpecification::UpdateFromDrawing(int /*refresh*/) { return 1; }
 
-int CSpecification::MergeRecord(SourceLink& /*source*/) { return 0; }
-
 int CSpecification::FindRecordByObject(const kyrWorkID& /*objectId*/) { return 0; }
 
 // ---- Owner ----

@@ -312,5 +312,6 @@ int CSpecification::LoadLegacy(const BYTE* buffer, int length) {
   if (used <= 0)
     return used;
   TakeLoaded(staged, parts);
+  ++m_nStoreChanges;
   return used;
 }

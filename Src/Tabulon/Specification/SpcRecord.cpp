@@ -13,11 +13,19 @@ INT_PTR CRecord::FindField(int fieldId) const {
   return -1;
 }
 
+std::atomic<uint64_t> CRecord::s_keyFieldChanges{0};
+
+void CRecord::NoteFieldChange(int fieldId) noexcept {
+  if (fieldId == SPC_FIELD_NAME || fieldId == SPC_FIELD_MARK || fieldId == SPC_FIELD_PERFORMANCE)
+    s_keyFieldChanges.fetch_add(1, std::memory_order_relaxed);
+}
+
 int CRecord::AppendField(const KYRFIELDCONT& field) {
   if (FindField(field.nFieldId) >= 0) {
     SetLastError(SPC_ERROR_FIELD_EXISTS);
     return 0;
   }
+  NoteFieldChange(field.nFieldId);
   m_fields.Add(field);
   return 1;
 }
@@ -52,6 +60,7 @@ int CRecord::SetValue(int fieldId, const KYRVariant& value) {
   }
   const INT_PTR index = FindField(fieldId);
   if (index >= 0) {
+    NoteFieldChange(fieldId);
     if (value.IsEmpty())
       m_fields.RemoveAt(index);
     else

@@ -1,6 +1,8 @@
 // The record of a specification: its field values in the order they were first set, and its id.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <afxtempl.h>
 
 #include <kyrspecification.h>
@@ -27,6 +29,9 @@ public:
     return 1;
   }
   int NextField(int& fieldId, KYRVariant& out) override;
+  // Counts the changes of Name, Mark and Performance in any record: the specification's lookup
+  // of records by them is valid while the count stays.
+  static uint64_t KeyFieldChanges() noexcept { return s_keyFieldChanges.load(std::memory_order_relaxed); }
   int GetFieldCount() override { return static_cast<int>(m_fields.GetSize()); }
   // GetValue of each of the fields asked for, in one walk over the record's fields: found[i]
   // tells whether the record holds fieldIds[i], and values[i] is then its value.
@@ -58,6 +63,8 @@ private:
   int AppendField(const KYRFIELDCONT& field);
 
   CArray<KYRFIELDCONT, const KYRFIELDCONT&> m_fields;
+  static std::atomic<uint64_t> s_keyFieldChanges;
+  static void NoteFieldChange(int fieldId) noexcept;
   int m_nId;
   bool m_hasSortOrder;
   double m_sortOrder;

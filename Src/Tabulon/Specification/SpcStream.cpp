@@ -457,6 +457,7 @@ HRESULT CSpecification::Load(IKyrStream* stream, WORD* major, WORD* minor) {
   ERRRET(chunk.Close());
   staged.CompleteAdditionalPartitions();
   TakeLoaded(staged, parts);
+  ++m_nStoreChanges;
   return S_OK;
 }
 
@@ -465,7 +466,8 @@ void CSpecification::CompleteAdditionalPartitions() {
     return;
   KyrStringW format;
   LoadCaption(&format, IDS_HEADER_ITEM_TEXT);
-  KyrArray<int> seen;
+  // Many records share a few keys: each key is looked at once.
+  std::unordered_set<int> seen;
   KYRPOSITION pos = m_records.GetStartPosition();
   while (pos) {
     const int* id;
@@ -477,10 +479,8 @@ void CSpecification::CompleteAdditionalPartitions() {
     if (value.GetType() != KYRVT_INT || value.GetInt() <= 0)
       continue;
     const int key = value.GetInt();
-    int found = -1;
-    if (seen.Find(key, found))
+    if (!seen.insert(key).second)
       continue;
-    seen.Add(key);
     if (m_pStyle->FindHeaderItem(key, nullptr))
       continue;
     StyleHeaderItem item;

@@ -9,6 +9,9 @@
 #include "Style/SpcStyleExports.h"
 #include "Style/SpecificationStyle.h"
 
+#include <kywin/collation.h>
+
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -326,19 +329,25 @@ void CSpecification::FindRecords(const KyrIntArray& ids, std::vector<CRecord*>& 
 }
 
 int CSpecification::NewRecordId() {
-  LONGLONG highest = 0;
-  bool any = false;
-  KYRPOSITION pos = m_records.GetStartPosition();
-  while (pos) {
-    const int* id;
-    CRecord** record;
-    m_records.GetNextAssoc(pos, id, record);
-    if (!id || *id == -1)
-      continue;
-    if (!any || *id > highest)
-      highest = *id;
-    any = true;
+  // The highest id stored is kept while the store does not change, so that adding many records
+  // does not walk the store for each.
+  if (m_highestId.storeChanges != m_nStoreChanges) {
+    m_highestId.value = 0;
+    m_highestId.any = false;
+    KYRPOSITION pos = m_records.GetStartPosition();
+    while (pos) {
+      const int* id;
+      CRecord** record;
+      m_records.GetNextAssoc(pos, id, record);
+      if (!id || *id == -1)
+        continue;
+      if (!m_highestId.any || *id > m_highestId.value)
+        m_highestId.value = *id;
+      m_highestId.any = true;
+    }
+    m_highestId.storeChanges = m_nStoreChanges;
   }
+  const LONGLONG highest = m_highestId.value;
   LONGLONG next = static_cast<LONGLONG>(m_nLastRecordId) + 1;
   if (next < highest + 1)
     next = highest + 1;
@@ -364,7 +373,14 @@ int CSpecification::AddRecord(int id) {
   }
   record->SetId(id);
   try {
+    const bool highestKnown = m_highestId.storeChanges == m_nStoreChanges;
     m_records[id] = record; // the store takes the creation reference
+    ++m_nStoreChanges;
+    if (highestKnown) {
+      m_highestId.value = m_highestId.any ? std::max<LONGLONG>(m_highestId.value, id) : id;
+      m_highestId.any = true;
+      m_highestId.storeChanges = m_nStoreChanges;
+    }
   } catch (...) {
     record->release();
     throw;
@@ -382,6 +398,7 @@ void CSpecification::RemoveAllRecords() {
       (*record)->release();
   }
   m_records.RemoveAll();
+  ++m_nStoreChanges;
   m_nLastRecordId = 0;
 }
 
@@ -486,17 +503,31 @@ void CSpecification::GetNextRecord(KYRPOSITION& position, CRecord*& record) {
 
 namespace {
 
-template <class LINK> int IndexOfKey(const KyrArray<LINK*>& links, const KYRVariant& key) {
+template <class LINK> void Reindex(const KyrArray<LINK*>& links, SpcLinkIndex& index) {
+  index.places.clear();
+  index.indexed = 0;
+  index.places.reserve(static_cast<size_t>(links.GetSize()));
   for (int i = 0; i < links.GetSize(); ++i)
-    if (links[i]->key == key)
-      return i;
-  return -1;
+    index.places.emplace(HashLinkKey(links[i]->key), i);
+  index.indexed = links.GetSize();
 }
 
-template <class LINK> int SetLink(KyrArray<LINK*>& links, const LINK& link) {
-  const int index = IndexOfKey(links, link.key);
-  if (index >= 0) {
-    *links[index] = link;
+// The first entry with an equal key, as the walk over the list found it.
+template <class LINK> int IndexOfKey(const KyrArray<LINK*>& links, SpcLinkIndex& index, const KYRVariant& key) {
+  if (index.indexed != links.GetSize())
+    Reindex(links, index);
+  int found = -1;
+  auto range = index.places.equal_range(HashLinkKey(key));
+  for (auto it = range.first; it != range.second; ++it)
+    if ((found < 0 || it->second < found) && links[it->second]->key == key)
+      found = it->second;
+  return found;
+}
+
+template <class LINK> int SetLink(KyrArray<LINK*>& links, SpcLinkIndex& index, const LINK& link) {
+  const int at = IndexOfKey(links, index, link.key);
+  if (at >= 0) {
+    *links[at] = link;
     return 0;
   }
   LINK* copy = new LINK(link);
@@ -507,30 +538,41 @@ template <class LINK> int SetLink(KyrArray<LINK*>& links, const LINK& link) {
     delete copy;
     throw;
   }
+  try {
+    index.places.emplace(HashLinkKey(copy->key), links.GetSize() - 1);
+    index.indexed = links.GetSize();
+  } catch (...) {
+    index.indexed = -1; // indexed again on the next lookup
+  }
   return 1;
 }
 
-template <class LINK> int GetLink(const KyrArray<LINK*>& links, const KYRVariant& key, LINK& out) {
-  const int index = IndexOfKey(links, key);
-  if (index < 0)
+template <class LINK> int GetLink(const KyrArray<LINK*>& links, SpcLinkIndex& index, const KYRVariant& key, LINK& out) {
+  const int at = IndexOfKey(links, index, key);
+  if (at < 0)
     return 0;
-  out = *links[index];
+  out = *links[at];
   return 1;
 }
 
-template <class LINK> int RemoveLink(KyrArray<LINK*>& links, const KYRVariant& key) {
-  const int index = IndexOfKey(links, key);
-  if (index < 0)
+template <class LINK> int RemoveLink(KyrArray<LINK*>& links, SpcLinkIndex& index, const KYRVariant& key) {
+  const int at = IndexOfKey(links, index, key);
+  if (at < 0)
     return 0;
-  delete links[index];
-  links.RemoveAt(index);
+  delete links[at];
+  links.RemoveAt(at);
+  // The places behind it moved; the next lookup indexes the list again.
+  index.places.clear();
+  index.indexed = -1;
   return 1;
 }
 
-template <class LINK> void RemoveAllLinks(KyrArray<LINK*>& links) {
+template <class LINK> void RemoveAllLinks(KyrArray<LINK*>& links, SpcLinkIndex& index) {
   for (int i = 0; i < links.GetSize(); ++i)
     delete links[i];
   links.RemoveAll();
+  index.places.clear();
+  index.indexed = 0;
 }
 
 template <class LINK> void NextLink(const KyrArray<LINK*>& links, LONG_PTR& position, LINK& out) {
@@ -544,16 +586,40 @@ template <class LINK> void NextLink(const KyrArray<LINK*>& links, LONG_PTR& posi
 
 } // namespace
 
-int CSpecification::SetSourceLink(const SourceLink& link) { return SetLink(m_sourceLinks, link); }
-int CSpecification::GetSourceLink(const KYRVariant& key, SourceLink& out) { return GetLink(m_sourceLinks, key, out); }
-int CSpecification::RemoveSourceLink(const KYRVariant& key) { return RemoveLink(m_sourceLinks, key); }
-void CSpecification::RemoveAllSourceLinks() { RemoveAllLinks(m_sourceLinks); }
+size_t HashLinkKey(const KYRVariant& key) {
+  switch (key.GetType()) {
+  case KYRVT_INT:
+  case KYRVT_DOUBLE:
+  case KYRVT_BOOL: {
+    const double value = key.GetDouble();
+    return std::hash<double>{}(value == 0 ? 0.0 : value); // -0.0 equals 0.0
+  }
+  case KYRVT_STRING: return kywin::CollationHash(key.ToString());
+  case KYRVT_WORKID: {
+    const kyrWorkID id = key.GetWorkId();
+    uint64_t halves[2];
+    std::memcpy(halves, &id.id, sizeof halves);
+    return std::hash<uint64_t>{}(halves[0] ^ (halves[1] * 0x9E3779B97F4A7C15ull));
+  }
+  default: return static_cast<size_t>(key.GetType()) * 31u + static_cast<size_t>(key.GetCount());
+  }
+}
+
+int CSpecification::SetSourceLink(const SourceLink& link) { return SetLink(m_sourceLinks, m_sourceIndex, link); }
+int CSpecification::GetSourceLink(const KYRVariant& key, SourceLink& out) {
+  return GetLink(m_sourceLinks, m_sourceIndex, key, out);
+}
+int CSpecification::RemoveSourceLink(const KYRVariant& key) { return RemoveLink(m_sourceLinks, m_sourceIndex, key); }
+void CSpecification::RemoveAllSourceLinks() { RemoveAllLinks(m_sourceLinks, m_sourceIndex); }
 void CSpecification::GetNextSourceLink(LONG_PTR& position, SourceLink& out) { NextLink(m_sourceLinks, position, out); }
 
-int CSpecification::SetObjectLink(const ObjectLink& link) { return SetLink(m_objectLinks, link); }
-int CSpecification::GetObjectLink(const KYRVariant& key, ObjectLink& out) { return GetLink(m_objectLinks, key, out); }
-int CSpecification::RemoveObjectLink(const KYRVariant& key) { return RemoveLink(m_objectLinks, key); }
-void CSpecification::RemoveAllObjectLinks() { RemoveAllLinks(m_objectLinks); }
+int CSpecification::SetObjectLink(const ObjectLink& link) { return SetLink(m_objectLinks, m_objectIndex, link); }
+int CSpecification::GetObjectLink(const KYRVariant& key, ObjectLink& out) {
+  return GetLink(m_objectLinks, m_objectIndex, key, out);
+}
+int CSpecification::RemoveObjectLink(const KYRVariant& key) { return RemoveLink(m_objectLinks, m_objectIndex, key); }
+void CSpecification::RemoveAllObjectLinks() { RemoveAllLinks(m_objectLinks, m_objectIndex); }
+int CSpecification::IndexOfSourceLink(const KYRVariant& key) { return IndexOfKey(m_sourceLinks, m_sourceIndex, key); }
 void CSpecification::GetNextObjectLink(LONG_PTR& position, ObjectLink& out) { NextLink(m_objectLinks, position, out); }
 
 // ---- Rounding ----

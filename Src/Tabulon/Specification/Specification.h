@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <unordered_map>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -94,6 +96,19 @@ public:
   ~SpcSwapMovable() = default;
 };
 
+// Where each key of a link list stands, so that a lookup does not walk the list. It keeps the
+// hash of a key and its place; the keys themselves are compared in the list. It covers the first
+// `indexed` entries: a list that grew without it (a loader appends directly) or lost an entry is
+// indexed again on the next lookup.
+struct SpcLinkIndex {
+  std::unordered_multimap<size_t, int> places;
+  int indexed = 0;
+};
+
+// The hash of a link key: equal keys (KYRVariant equality, numbers of any type by value) hash
+// alike.
+size_t HashLinkKey(const KYRVariant& key);
+
 // Style, records, record ids, properties and named blobs: what every load reads. The owning
 // specification releases the style, the records and the blobs.
 struct SpcContentGroup {
@@ -105,6 +120,7 @@ struct SpcContentGroup {
 };
 struct SpcSourceLinkGroup {
   SpcSwapMovable<KyrArray<SourceLink*>> m_sourceLinks;
+  SpcLinkIndex m_sourceIndex;
 };
 // The PDM identifiers and the owner id.
 struct SpcOwnerGroup {
@@ -114,6 +130,7 @@ struct SpcOwnerGroup {
 };
 struct SpcObjectLinkGroup {
   SpcSwapMovable<KyrArray<ObjectLink*>> m_objectLinks;
+  SpcLinkIndex m_objectIndex;
 };
 struct SpcMergeSetGroup {
   SpcSwapMovable<KyrArray<int>> m_mergeToPageEndKeys;
@@ -247,7 +264,25 @@ public:
   // Built with the update from the drawing and the link bookkeeping; until then they change
   // nothing and find nothing.
   int UpdateFromDrawing(int refresh) override;
+  // Takes the source's values into its record: equal standard items (partition 4) share one
+  // record, a record shared by sources is split off, the source is re-pointed and stored.
   int MergeRecord(SourceLink& source) override;
+  // The first record with that name (compared without '#'), mark, performance and partition (-2
+  // any); with linkedOnly only a source-made one. -1 when none.
+  int FindRecord(const WCHAR* name, const WCHAR* mark, int performance, int linkedOnly, int partition);
+  int FindRecordAnyPartition(const WCHAR* name, const WCHAR* mark, int performance) {
+    return FindRecord(name, mark, performance, 1, -2);
+  }
+  bool IsRecordSourceLinked(int id);
+  bool IsRecordLinked(int id) { return GetRecordLinkCount(id) != 0; }
+  // Source links (objectLinks false) or object-link items without a source key that name the
+  // record.
+  int CountRecordLinks(int id, bool objectLinks);
+  int GetRecordLinkCount(int id);
+  // Takes the values the source has into the record (nothing when it does not exist).
+  void MergeSourceFields(int recordId, const SourceLink& source);
+  // Place of the source link with that key in its list; -1 when none.
+  int IndexOfSourceLink(const KYRVariant& key);
   int FindRecordByObject(const kyrWorkID& objectId) override;
 
   HRESULT Load(IKyrStream* stream, WORD* major, WORD* minor) override;
@@ -432,4 +467,27 @@ protected:
   // of the stream, the export and the document binding work on them too.
   IMObject* m_pTableExporter;
   int m_nUpdateOptions;
+
+  // FindRecord's lookup by Name (without '#'), Mark and Performance: the hash of the three and the
+  // records that have it. Valid while no record changed those fields (CRecord::KeyFieldChanges)
+  // and no record was added or removed (m_nStoreChanges); MergeRecord keeps it in step with its
+  // own changes, so that merging many sources does not walk the store for each.
+  struct RecordKeyIndex {
+    std::unordered_multimap<size_t, int> places;
+    std::unordered_map<int, size_t> keyOf;
+    uint64_t keyChanges = ~uint64_t(0);
+    uint64_t storeChanges = ~uint64_t(0);
+  };
+  RecordKeyIndex m_recordIndex;
+  uint64_t m_nStoreChanges = 0;
+  // The highest record id stored, valid while storeChanges equals m_nStoreChanges.
+  struct {
+    LONGLONG value = 0;
+    bool any = false; // no id stored: the highest counts as 0
+    uint64_t storeChanges = ~uint64_t(0);
+  } m_highestId;
+  bool RecordIndexValid() const;
+  void IndexAllRecords();
+  // Indexes the record again (drops it when it is gone) and marks the index valid.
+  void ReindexRecords(std::initializer_list<int> ids);
 };

@@ -44,6 +44,31 @@ std::string Between(const std::string& out, const std::string& from, int n, cons
   return out.substr(at + 1, end == std::string::npos ? std::string::npos : end - at);
 }
 
+TEST(KyHostTabulon, EqualStandardItemsFromTwoSourcesMergeIntoOneRecord) {
+  const fs::path dir = kytest::TestFolder("kyhost-tabulon-merge");
+  fs::create_directories(dir);
+  const kytest::KyhostRun run = kytest::RunKyhostIn(dir, "host kind 1\n"
+                                                         "host type 32768\n"
+                                                         "doc-new Merge drawing\n"
+                                                         "load Tabulon\n"
+                                                         "spc doc\n"
+                                                         "spc source bolt-1 Name=\"Bolt M8\" Partition=4 Count=2\n"
+                                                         "spc source bolt-2 Name=\"Bolt M8\" Partition=4 Count=3\n"
+                                                         "spc merge bolt-1\n"
+                                                         "spc merge bolt-2\n"
+                                                         "spc print\n"
+                                                         "spc release\n");
+  fs::remove_all(dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("spc: source 1\nspc: source 1\nspc: merge 1 record 1\nspc: merge 1 record 1\n"),
+            std::string::npos)
+      << run.out;
+  // One record: the two counts add up to 5.
+  EXPECT_NE(run.out.find("  record 1\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("  record 2\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("    field 6: type 3 \"5\"\n"), std::string::npos) << run.out;
+}
+
 TEST(KyHostTabulon, TheExampleSessionStoresSavesAndFindsTheSpecificationAgain) {
   const fs::path dir = kytest::TestFolder("kyhost-tabulon");
   fs::create_directories(dir);

@@ -26,6 +26,10 @@ KYWIN_API void SetResourceModule(HINSTANCE module);
 
 // The language LoadStringW picks tables in (1033 at start); the host's choice.
 KYWIN_API void SetUILanguage(LANGID language);
+// Maps a drive letter (either case) to a folder of this machine: "C:\\x\\y" is then read as
+// FOLDER/x/y. An empty folder removes the mapping. False for a letter outside A to Z. ResetAll
+// removes every mapping.
+KYWIN_API bool SetDrive(char16_t letter, std::u16string_view folder);
 KYWIN_API LANGID GetUILanguage();
 
 // ---- The user's answers ----

@@ -79,6 +79,16 @@ struct FILETIME {
   DWORD dwLowDateTime;
   DWORD dwHighDateTime;
 };
+typedef FILETIME* LPFILETIME;
+
+union LARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    LONG HighPart;
+  } u;
+  LONGLONG QuadPart;
+};
+typedef LARGE_INTEGER* PLARGE_INTEGER;
 
 struct WIN32_FIND_DATAW {
   DWORD dwFileAttributes;
@@ -362,7 +372,8 @@ KYWIN_API BOOL WINAPI VerQueryValueW(LPCVOID pBlock, LPCWSTR lpSubBlock, LPVOID*
 KYWIN_API HRESULT WINAPI SHGetFolderPathW(HWND hwnd, int csidl, HANDLE hToken, DWORD dwFlags, LPWSTR pszPath);
 
 // ---- Files ----
-// "NUL" (any case) is the null device.
+// "NUL" (any case) is the null device. A path "X:\\..." whose drive letter the test machine maps
+// (kywin::SetDrive) is read inside the drive's folder; other drive letters stay as they are.
 // Paths may use '\\' or '/'; the characters Windows refuses in names (< > " | ? * and controls)
 // fail with ERROR_INVALID_NAME. New files are created for their owner only (mode 0600): a user's own
 // files on the machine, as the profile's security gives them. FILE_FLAG_OPEN_REPARSE_POINT does
@@ -376,6 +387,11 @@ KYWIN_API BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfB
 KYWIN_API BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
                                LPVOID lpOverlapped);
 KYWIN_API DWORD WINAPI GetFileType(HANDLE hFile);
+// The times of an open file in 100-nanosecond units since 1601-01-01 UTC. POSIX keeps no creation
+// time: the creation time given is the last change of the file's status. Any output may be null.
+KYWIN_API BOOL WINAPI GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAccessTime,
+                                  LPFILETIME lpLastWriteTime);
+KYWIN_API BOOL WINAPI GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize);
 KYWIN_API BOOL WINAPI DeleteFileW(LPCWSTR lpFileName);
 // Fails with ERROR_FILE_EXISTS (80) when bFailIfExists and the target exists.
 KYWIN_API BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists);

@@ -1,0 +1,96 @@
+// Reading files through handles: times, sizes, contents, and paths on mapped drive letters.
+
+#include <windows.h>
+#include <kywin/testing.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Files : public ::testing::Test {
+protected:
+  void SetUp() override {
+    kywin::ResetAll();
+    root_ = fs::temp_directory_path() / ("kywin-files-" + std::to_string(::getpid()));
+    fs::create_directories(root_ / "work");
+    std::ofstream(root_ / "work" / "part.kyd", std::ios::binary) << "0123456789";
+    // 2020-01-01 00:00:00 UTC, and half a second.
+    const struct timespec times[2] = {{1577836800, 0}, {1577836800, 500000000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (root_ / "work" / "part.kyd").c_str(), times, 0), 0);
+  }
+  void TearDown() override {
+    kywin::ResetAll();
+    fs::remove_all(root_);
+  }
+  std::u16string Root() const { return root_.u16string(); }
+
+  fs::path root_;
+};
+
+HANDLE OpenForReading(const char16_t* path) {
+  return ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+TEST_F(Files, TimesSizeAndContentsOnAMappedDrive) {
+  ASSERT_TRUE(kywin::SetDrive(u'C', Root()));
+  const HANDLE file = OpenForReading(u"C:\\work\\part.kyd");
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  FILETIME written{}, accessed{};
+  ASSERT_TRUE(::GetFileTime(file, nullptr, &accessed, &written));
+  // 2020-01-01 is 132223104000000000 ticks of 100 ns after 1601-01-01; plus half a second.
+  const ULONGLONG ticks = (static_cast<ULONGLONG>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+  EXPECT_EQ(ticks, 132223104000000000ull + 5000000ull);
+  const ULONGLONG accessTicks = (static_cast<ULONGLONG>(accessed.dwHighDateTime) << 32) | accessed.dwLowDateTime;
+  EXPECT_EQ(accessTicks, 132223104000000000ull);
+  LARGE_INTEGER size{};
+  ASSERT_TRUE(::GetFileSizeEx(file, &size));
+  EXPECT_EQ(size.QuadPart, 10);
+  char buffer[16] = {};
+  DWORD read = 0;
+  ASSERT_TRUE(::ReadFile(file, buffer, 4, &read, nullptr));
+  EXPECT_EQ(read, 4u);
+  EXPECT_EQ(std::string(buffer, read), "0123");
+  EXPECT_FALSE(::GetFileSizeEx(file, nullptr));
+  EXPECT_TRUE(::CloseHandle(file));
+  EXPECT_FALSE(::GetFileTime(file, nullptr, nullptr, &written));
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+TEST_F(Files, DriveLetters) {
+  struct Case {
+    const char16_t* path;
+    bool opens;
+  };
+  ASSERT_TRUE(kywin::SetDrive(u'c', Root() + u"/"));
+  const std::u16string native = Root() + u"/work/part.kyd";
+  const Case cases[] = {
+      {u"C:\\work\\part.kyd", true},  {u"c:/work/part.kyd", true},       {u"C:work\\part.kyd", true},
+      {u"D:\\work\\part.kyd", false}, {u"C:\\work\\missing.kyd", false}, {native.c_str(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)).c_str());
+    const HANDLE file = OpenForReading(c.path);
+    EXPECT_EQ(file != INVALID_HANDLE_VALUE, c.opens);
+    if (file != INVALID_HANDLE_VALUE)
+      ::CloseHandle(file);
+  }
+  EXPECT_FALSE(kywin::SetDrive(u'1', Root()));
+  ASSERT_TRUE(kywin::SetDrive(u'C', u""));
+  EXPECT_EQ(OpenForReading(u"C:\\work\\part.kyd"), INVALID_HANDLE_VALUE) << "the mapping is gone";
+  ASSERT_TRUE(kywin::SetDrive(u'C', Root()));
+  kywin::ResetAll();
+  EXPECT_EQ(OpenForReading(u"C:\\work\\part.kyd"), INVALID_HANDLE_VALUE) << "ResetAll forgets the drives";
+}
+
+} // namespace
