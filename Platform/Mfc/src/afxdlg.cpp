@@ -261,30 +261,36 @@ CString TextOf(HWND hWnd) {
   return s;
 }
 
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
-
-// The value of a whole text (blanks around allowed), or nothing.
-bool ParseLong(const CString& text, long& out) {
-  std::string narrow;
+// The text as ASCII without its leading blanks, or nothing when it holds any other character
+// (no digit of a number is outside ASCII).
+bool AsciiNumberText(const CString& text, std::string& out) {
+  out.clear();
   for (int i = 0; i < text.GetLength(); ++i) {
     const WCHAR c = text[i];
     if (c > 0x7F)
       return false;
-    narrow += static_cast<char>(c);
+    if (!out.empty() || (c != L' ' && c != L'\t'))
+      out += static_cast<char>(c);
   }
-  const char* begin = narrow.c_str();
-  while (*begin == ' ' || *begin == '\t')
-    ++begin;
-  if (!*begin)
+  return !out.empty();
+}
+
+// Whether only blanks follow a parsed number.
+bool OnlyBlanks(const char* rest) {
+  while (*rest == ' ' || *rest == '\t')
+    ++rest;
+  return !*rest;
+}
+
+// The value of a whole text (blanks around allowed), or nothing.
+bool ParseLong(const CString& text, long& out) {
+  std::string narrow;
+  if (!AsciiNumberText(text, narrow))
     return false;
   char* end = nullptr;
   errno = 0;
-  const long v = std::strtol(begin, &end, 10);
-  if (errno == ERANGE || end == begin)
-    return false;
-  while (*end == ' ' || *end == '\t')
-    ++end;
-  if (*end)
+  const long v = std::strtol(narrow.c_str(), &end, 10);
+  if (errno == ERANGE || end == narrow.c_str() || !OnlyBlanks(end))
     return false;
   out = v;
   return true;
@@ -292,25 +298,12 @@ bool ParseLong(const CString& text, long& out) {
 
 bool ParseDouble(const CString& text, double& out) {
   std::string narrow;
-  for (int i = 0; i < text.GetLength(); ++i) {
-    const WCHAR c = text[i];
-    if (c > 0x7F)
-      return false;
-    narrow += static_cast<char>(c);
-  }
-  const char* begin = narrow.c_str();
-  while (IsBlank(static_cast<wchar_t>(*begin)))
-    ++begin;
-  if (!*begin)
+  if (!AsciiNumberText(text, narrow))
     return false;
   char* end = nullptr;
   errno = 0;
-  const double v = std::strtod(begin, &end);
-  if (end == begin || errno == ERANGE)
-    return false;
-  while (IsBlank(static_cast<wchar_t>(*end)))
-    ++end;
-  if (*end)
+  const double v = std::strtod(narrow.c_str(), &end);
+  if (end == narrow.c_str() || errno == ERANGE || !OnlyBlanks(end))
     return false;
   out = v;
   return true;
