@@ -16,6 +16,7 @@ endfunction()
 # How CTest runs a GoogleTest program: each case in a process of its own (a failure names the
 # case), or the whole program in one process, which the sanitizer build chooses because a
 # sanitized process takes about a quarter of a second to start and exit.
+option(KY_UNITY_TESTS "Compile the sources of a test program a few to a unit" ON)
 option(KY_TEST_EACH_CASE "Register every GoogleTest case with CTest on its own" ON)
 
 # The GoogleTest header costs about two seconds in every test source; it is compiled once, into
@@ -26,15 +27,19 @@ function(ky_test_flags target)
   # The shared test support, and where fixtures and built programs live, for tests that run them.
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/Support)
   target_compile_definitions(${target} PRIVATE KY_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KY_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
-  # The test bodies need no more than -O1 in the optimised build (the code they test keeps its
-  # own flags); it takes a quarter less time to compile them.
+  # The test bodies need no more than -O1 and line tables in the optimised build (the code they
+  # test keeps its own flags); they compile in far less time.
   if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
-    target_compile_options(${target} PRIVATE -O1)
+    target_compile_options(${target} PRIVATE -O1 -g1)
   endif()
   # Through a precompiled header, gcc 12 no longer treats the standard library as a system
   # header and reports its known false bounds and overlaps in inlined std::string code.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-restrict)
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread
+                                                   -Wno-restrict)
+    # A source compiled inside a unity unit counts as a header, so a fixture in its unnamed
+    # namespace would be reported as a type of a header's class.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()
 
@@ -60,6 +65,9 @@ function(ky_add_gtest name)
   ky_test_flags(${name})
   ky_test_header()
   target_precompile_headers(${name} REUSE_FROM KyTestHeader)
+  # Test sources share most of their headers and GoogleTest's templates: compiled a few to a
+  # unit, a clean build of the tests takes far less time.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${KY_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 4)
   if(KY_TEST_EACH_CASE OR T_CASES_APART)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   else()

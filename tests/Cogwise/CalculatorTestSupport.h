@@ -191,3 +191,13 @@ inline double PrintedNumber(const std::string& out, const std::string& name) {
   }
   return std::strtod(out.c_str() + at + key.size() - 1, nullptr);
 }
+
+// The calculators' class ids, as a kyhost session names them.
+inline const std::string kBevelStrength = "{00000006-000A-AAAA-AAAA-050B00000000}";
+inline const std::string kBevelGeometry = "{00000007-000A-AAAA-AAAA-050B00000000}";
+inline const std::string kSpurDesign = "{00000008-000A-AAAA-AAAA-050B00000000}";
+inline const std::string kSpurTest = "{00000009-000A-AAAA-AAAA-050B00000000}";
+
+// A value as the printed tables show it: rounded to, or (a lower deviation) cut down to, 0.001.
+inline double Round3(double v) { return std::floor(v / 0.001 + 0.5) * 0.001; }
+inline double Dev3(double v) { return std::floor(0.5 - v / 0.001) * 0.001; }

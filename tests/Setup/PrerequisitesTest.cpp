@@ -21,7 +21,7 @@ using setuptest::WriteBytes;
 
 namespace {
 
-const std::string kChild = std::string(KY_BIN_DIR) + "/setup_child";
+const std::string kPrerequisiteChild = std::string(KY_BIN_DIR) + "/setup_child";
 
 class PrereqTest : public SetupTest {
 protected:
@@ -187,7 +187,7 @@ TEST_F(PrereqTest, FileVersionsOfPeImages) {
   // Checked as an image only: a file that is no image fails the load, without running anything.
   EXPECT_FALSE(IsValidFileVersion(textFile, 0, true));
   EXPECT_NE(Log().find("Can't load file '" + (folder_ / "text.dll").string() + "'. Error(193)"), std::string::npos);
-  EXPECT_FALSE(IsValidFileVersion(U16(kChild), 0, true)); // an ELF program is no image either
+  EXPECT_FALSE(IsValidFileVersion(U16(kPrerequisiteChild), 0, true)); // an ELF program is no image either
 }
 
 TEST_F(PrereqTest, PathSearchSkipsEmptyAndRelativeEntries) {
@@ -241,7 +241,7 @@ TEST_F(PrereqTest, ProbeDecidesOnlyForQuorvix) {
   for (const Case& c : cases) {
     PrerequisiteItem item;
     item.name = U16(c.name);
-    item.runExeCond = U16("\"" + kChild + "\" print v2 exit " + std::to_string(c.exitCode));
+    item.runExeCond = U16("\"" + kPrerequisiteChild + "\" print v2 exit " + std::to_string(c.exitCode));
     EXPECT_EQ(IsPrerequisiteInstalled(item), c.run) << c.name << " " << c.exitCode;
     EXPECT_EQ(item.found, c.found) << c.name << " " << c.exitCode;
     EXPECT_EQ(item.updateMode, c.updateMode) << c.name << " " << c.exitCode;

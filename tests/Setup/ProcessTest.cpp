@@ -21,7 +21,7 @@ using setuptest::WriteBytes;
 
 namespace {
 
-const std::string kChild = std::string(KY_BIN_DIR) + "/setup_child";
+const std::string kProcessChild = std::string(KY_BIN_DIR) + "/setup_child";
 
 std::vector<std::string> Lines(const std::filesystem::path& file) {
   std::vector<std::string> lines;
@@ -40,7 +40,7 @@ protected:
   }
   std::u16string Log() { return FromUtf16Le(ReadBytes(Temp() / "setup.log")); }
   // A command running the child with these actions.
-  static std::u16string Child(const std::string& actions) { return U16("\"" + kChild + "\" " + actions); }
+  static std::u16string Child(const std::string& actions) { return U16("\"" + kProcessChild + "\" " + actions); }
   std::vector<std::filesystem::path> TempCopies() const {
     std::vector<std::filesystem::path> found;
     for (const auto& entry : std::filesystem::directory_iterator(Temp()))
@@ -104,7 +104,7 @@ TEST_F(ProcessTest, ExitCodesGiveTheErrorTexts) {
   for (const Case& c : cases) {
     PrerequisiteItem item;
     item.name = u"Child";
-    item.instPath = U16(kChild);
+    item.instPath = U16(kProcessChild);
     item.instParams = Child("exit " + std::to_string(c.exitCode));
     std::u16string error = u"before";
     EXPECT_EQ(RunComponent(item, error), c.exitCode);
@@ -138,7 +138,7 @@ TEST_F(ProcessTest, MsiexecRunsFromTheSystemFolderOnly) {
   const auto current = folder_ / "current";
   std::filesystem::create_directories(system);
   std::filesystem::create_directories(current);
-  std::filesystem::copy_file(kChild, system / "msiexec.exe");
+  std::filesystem::copy_file(kProcessChild, system / "msiexec.exe");
   // A planted msiexec in the current folder is never run.
   WriteBytes(current / "msiexec.exe", "#!/bin/sh\ntouch planted\n");
   std::filesystem::permissions(current / "msiexec.exe", std::filesystem::perms::owner_all);
@@ -160,22 +160,23 @@ TEST_F(ProcessTest, ElevatedRunsAreRecordedAndMayBeRefused) {
   PrerequisiteItem item;
   item.name = u"Elevated";
   item.runAs = 1;
-  item.instPath = U16(kChild);
+  item.instPath = U16(kProcessChild);
   item.instParams = Child("exit 3010");
   std::u16string error = u"before";
   EXPECT_EQ(RunComponent(item, error), 3010u);
   EXPECT_EQ(error, u"before");
   std::vector<std::u16string> record = kywin::MachineRecord();
   ASSERT_GE(record.size(), 2u);
-  EXPECT_EQ(record[record.size() - 2], U16("runas " + kChild + " exit 3010"));
-  EXPECT_NE(U8(Log()).find("Process " + kChild + "('exit 3010') completed. Exit code=3010."), std::string::npos);
+  EXPECT_EQ(record[record.size() - 2], U16("runas " + kProcessChild + " exit 3010"));
+  EXPECT_NE(U8(Log()).find("Process " + kProcessChild + "('exit 3010') completed. Exit code=3010."), std::string::npos);
 
   kywin::QueueMachineAnswer(u"runas cancel");
   EXPECT_EQ(RunComponent(item, error), 1223u);
   EXPECT_EQ(error, FormatText(u"Setup was unable to install\n'%s'.", item.instParams.c_str()));
-  EXPECT_NE(U8(Log()).find("::ShellExecuteEx('" + kChild + "' 'exit 3010') failed. Error=1223."), std::string::npos);
+  EXPECT_NE(U8(Log()).find("::ShellExecuteEx('" + kProcessChild + "' 'exit 3010') failed. Error=1223."),
+            std::string::npos);
   record = kywin::MachineRecord();
-  EXPECT_EQ(record.back(), U16("runas refused " + kChild));
+  EXPECT_EQ(record.back(), U16("runas refused " + kProcessChild));
 }
 
 std::filesystem::path gDoneFile;
@@ -230,7 +231,7 @@ TEST_F(ProcessTest, MacroValuesKeepTheArgumentBoundaries) {
   // The program path with a blank stays one argument for the child.
   const auto spaced = folder_ / "a b";
   std::filesystem::create_directories(spaced);
-  std::filesystem::copy_file(kChild, spaced / "child");
+  std::filesystem::copy_file(kProcessChild, spaced / "child");
   PrerequisiteItem item;
   item.name = u"Spaced";
   item.instPath = U16((spaced / "child").string());
@@ -248,7 +249,7 @@ TEST_F(ProcessTest, MacroValuesKeepTheArgumentBoundaries) {
 TEST_F(ProcessTest, PasswordGoesThroughATemporaryOptionsCopy) {
   const auto component = folder_ / "pg";
   std::filesystem::create_directories(component);
-  std::filesystem::copy_file(kChild, component / "installer");
+  std::filesystem::copy_file(kProcessChild, component / "installer");
   const std::string options = "[options]\r\nPort=5432\r\n";
   WriteBytes(component / "opts.ini", options);
   const auto seen = Temp() / "seen.ini";
@@ -303,7 +304,7 @@ TEST_F(ProcessTest, WithoutPasswordTheCommandIsUnchanged) {
   const auto file = Temp() / "plain.txt";
   PrerequisiteItem item;
   item.name = u"Plain";
-  item.instPath = U16(kChild);
+  item.instPath = U16(kProcessChild);
   item.instParams = U16("\"#InstPath#\" args " + file.string() + " /init=opts.ini");
   GetSetupContext().properties = u"ALLUSERS=1 PGPASSWORD=";
   std::u16string error;
@@ -315,7 +316,7 @@ TEST_F(ProcessTest, WithoutPasswordTheCommandIsUnchanged) {
 TEST_F(ProcessTest, UpdateWithoutUpdateParametersIsRefused) {
   PrerequisiteItem item;
   item.name = u"Upd";
-  item.instPath = U16(kChild);
+  item.instPath = U16(kProcessChild);
   item.updateMode = true;
   kywin::PushAnswer(kywin::AnswerKind::MessageBox, IDOK);
   std::u16string error;
@@ -332,7 +333,7 @@ TEST_F(ProcessTest, InstallerDigestMustMatchWhenGiven) {
   PrerequisiteItem item;
   item.name = u"Signed";
   item.instPath = U16((folder_ / "inst").string());
-  std::filesystem::copy_file(kChild, folder_ / "inst");
+  std::filesystem::copy_file(kProcessChild, folder_ / "inst");
   item.instParams = u"\"#InstPath#\" exit 0";
   // SHA-256 of the empty text, known from the standard.
   WriteBytes(folder_ / "empty", "");

@@ -23,9 +23,6 @@ class BevelGeometryCircular : public BevelFixture {};
 
 constexpr double kMinute = M_PI / 10800;
 
-double Round3(double v) { return std::floor(v / 0.001 + 0.5) * 0.001; }
-double Dev3(double v) { return std::floor(0.5 - v / 0.001) * 0.001; }
-
 void Circular(const Geom& calc) { calc.SetInt(G_GearType_i, 3); }
 
 TEST_F(BevelGeometryCircular, AxialToothForms) {

@@ -18,9 +18,6 @@ using Geom = CalcRef<CKyBevelGearGeom>;
 
 class BevelGeometryStraight : public BevelFixture {};
 
-double Round3(double v) { return std::floor(v / 0.001 + 0.5) * 0.001; }
-double Dev3(double v) { return std::floor(0.5 - v / 0.001) * 0.001; }
-
 TEST_F(BevelGeometryStraight, TheDefaultPair) {
   NoTableFolder tables;
   Geom calc;

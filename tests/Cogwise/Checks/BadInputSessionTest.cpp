@@ -10,11 +10,6 @@
 
 namespace {
 
-const std::string kSpurDesign = "{00000008-000A-AAAA-AAAA-050B00000000}";
-const std::string kSpurTest = "{00000009-000A-AAAA-AAAA-050B00000000}";
-const std::string kBevelStrength = "{00000006-000A-AAAA-AAAA-050B00000000}";
-const std::string kBevelGeometry = "{00000007-000A-AAAA-AAAA-050B00000000}";
-
 TEST(BadInputSession, RefusedByNameBeforeAnyStep) {
   const struct {
     std::string cls;

@@ -34,12 +34,7 @@ void ExpectPrinted(const std::string& out, const Expected* cases, size_t count) 
     EXPECT_NEAR(PrintedNumber(out, cases[i].name), cases[i].value, cases[i].tolerance) << cases[i].name;
 }
 
-const char* const kSpurTest = "{00000009-000A-AAAA-AAAA-050B00000000}";
-const char* const kSpurDesign = "{00000008-000A-AAAA-AAAA-050B00000000}";
-const char* const kBevelStrength = "{00000006-000A-AAAA-AAAA-050B00000000}";
-const char* const kBevelGeometry = "{00000007-000A-AAAA-AAAA-050B00000000}";
-
-std::string Session(const char* cls, const std::string& sets, const std::string& names) {
+std::string Session(const std::string& cls, const std::string& sets, const std::string& names) {
   return std::string("load Cogwise\ncalc new ") + cls + "\n" + sets + "calc calculate\ncalc print " + names +
          "\ncalc report\ncalc release\nunload Cogwise\n";
 }

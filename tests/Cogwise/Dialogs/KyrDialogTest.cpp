@@ -27,7 +27,7 @@ constexpr UINT kTemplate = 4242;
 constexpr UINT kTemplateNoIdle = 4243;
 constexpr UINT kPick = 100, kTwoPicks = 101, kClose = 102, kLeaveOpen = 103, kThrow = 104, kThrowInPick = 105;
 
-const KyWinDialogItem kItems[] = {
+const KyWinDialogItem kKyrDialogItems[] = {
     {u"BUTTON", u"Pick", kPick, WS_VISIBLE | WS_TABSTOP, 0, 4, 4, 50, 14, nullptr},
     {u"BUTTON", u"Two", kTwoPicks, WS_VISIBLE | WS_TABSTOP, 0, 60, 4, 50, 14, nullptr},
     {u"BUTTON", u"Close", kClose, WS_VISIBLE | WS_TABSTOP, 0, 4, 20, 50, 14, nullptr},
@@ -37,10 +37,10 @@ const KyWinDialogItem kItems[] = {
     {u"BUTTON", u"OK", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 4, 60, 50, 14, nullptr},
     {u"BUTTON", u"Cancel", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 60, 60, 50, 14, nullptr},
 };
-const KyWinDialogTemplate kDialog = {
-    DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 120, 80, u"Picks", nullptr, 0, kItems, 8};
+const KyWinDialogTemplate kKyrDialog = {
+    DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 120, 80, u"Picks", nullptr, 0, kKyrDialogItems, 8};
 const KyWinDialogTemplate kDialogNoIdle = {
-    DS_MODALFRAME | WS_POPUP | WS_CAPTION | DS_NOIDLEMSG, 0, 0, 0, 120, 80, u"Picks", nullptr, 0, kItems, 8};
+    DS_MODALFRAME | WS_POPUP | WS_CAPTION | DS_NOIDLEMSG, 0, 0, 0, 120, 80, u"Picks", nullptr, 0, kKyrDialogItems, 8};
 
 const KyWinDialogItem kTreeItems[] = {
     {WC_LISTVIEWW, u"", 1001, WS_VISIBLE | LVS_REPORT, 0, 4, 4, 150, 80, nullptr},
@@ -82,7 +82,7 @@ public:
   explicit PickDialog(CWnd* parent, UINT id = kTemplate) : CKyrDialog(id, parent) {
     if (id == kTemplate || id == kTemplateNoIdle) {
       m_lpszTemplateName = nullptr;
-      m_lpDialogTemplate = id == kTemplate ? &kDialog : &kDialogNoIdle;
+      m_lpDialogTemplate = id == kTemplate ? &kKyrDialog : &kDialogNoIdle;
     }
   }
   Seen seen;
@@ -382,7 +382,7 @@ class GearDialog : public CKyrDialog {
 public:
   explicit GearDialog(CWnd* parent) : CKyrDialog(kTemplate, parent) {
     m_lpszTemplateName = nullptr;
-    m_lpDialogTemplate = &kDialog;
+    m_lpDialogTemplate = &kKyrDialog;
   }
   BOOL OnInitDialog() override {
     CKyrDialog::OnInitDialog();

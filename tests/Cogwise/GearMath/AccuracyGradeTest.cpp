@@ -2,6 +2,8 @@
 
 #include "AccuracyGrade.h"
 
+#include "KyStringText.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,8 +11,6 @@
 #include <vector>
 
 namespace {
-
-std::u16string Text(const KyrStringW& s) { return std::u16string(static_cast<const WCHAR*>(s)); }
 
 bool SameRecord(const AccuracyGrade& a, const AccuracyGrade& b) {
   return a.grade1 == b.grade1 && a.grade2 == b.grade2 && a.grade3 == b.grade3 && a.mating == b.mating &&

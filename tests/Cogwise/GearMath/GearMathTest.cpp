@@ -3,6 +3,8 @@
 
 #include "GearMath.h"
 
+#include "KyStringText.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,8 +18,6 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = kPi / 180;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-std::u16string Text(const KyrStringW& s) { return std::u16string(static_cast<const WCHAR*>(s)); }
 
 // ---- Hardness ----
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <numbers>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,8 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDeg = kPi / 180;
+constexpr double kOneDegree = std::numbers::pi / 180;
 constexpr double kU = KYRCLC_UNDEFINED;
 
 // A section whose values come from a function of their index ("-" for NaN).
@@ -127,16 +127,16 @@ TEST_F(GearTableFiles, WithoutFilesEveryLookupHasNoValue) {
     EXPECT_EQ(v, kU);
 
   // In range the bevel lookups say "no value"; the range statuses still come first.
-  EXPECT_EQ(BevelToothThicknessTolerances(E, k7B, 4, 200, 30 * kDeg), kGearToleranceNoValue);
+  EXPECT_EQ(BevelToothThicknessTolerances(E, k7B, 4, 200, 30 * kOneDegree), kGearToleranceNoValue);
   EXPECT_EQ(E, kU);
-  EXPECT_EQ(BevelToothThicknessTolerances(E, k7B, 0.5, 200, 30 * kDeg), -1);
+  EXPECT_EQ(BevelToothThicknessTolerances(E, k7B, 0.5, 200, 30 * kOneDegree), -1);
   EXPECT_EQ(E, kU);
   EXPECT_EQ(BevelToothThicknessTolerances(T, k7B, 4, 200), kGearToleranceNoValue);
   EXPECT_EQ(T, kU);
   EXPECT_EQ(BevelToothThicknessTolerances(T, k7B, 4, 900), -2);
 
   double Ka1 = 0, Ka2 = 0;
-  EXPECT_FALSE(BevelHeadAngleCoefficients(Ka1, Ka2, 2, 20 * kDeg, 20));
+  EXPECT_FALSE(BevelHeadAngleCoefficients(Ka1, Ka2, 2, 20 * kOneDegree, 20));
   EXPECT_EQ(Ka1, kU);
   EXPECT_EQ(Ka2, kU);
 }
@@ -267,7 +267,7 @@ TEST_F(GearTableFiles, BevelThinningAndStatus) {
   };
   for (const Case& c : cases) {
     double E = 0;
-    EXPECT_EQ(BevelToothThicknessTolerances(E, c.record, c.m, c.d, c.deltaDeg * kDeg), c.status) << c.name;
+    EXPECT_EQ(BevelToothThicknessTolerances(E, c.record, c.m, c.d, c.deltaDeg * kOneDegree), c.status) << c.name;
     if (c.E == kU)
       EXPECT_EQ(E, kU) << c.name;
     else
@@ -326,7 +326,7 @@ TEST_F(GearTableFiles, BevelHeadAngleCoefficients) {
   };
   for (const Case& c : cases) {
     double Ka1 = 0, Ka2 = 0;
-    EXPECT_EQ(BevelHeadAngleCoefficients(Ka1, Ka2, c.uvb, c.betaDeg * kDeg, c.zvb1), c.ok) << c.name;
+    EXPECT_EQ(BevelHeadAngleCoefficients(Ka1, Ka2, c.uvb, c.betaDeg * kOneDegree, c.zvb1), c.ok) << c.name;
     EXPECT_DOUBLE_EQ(Ka1, c.Ka1) << c.name;
     EXPECT_DOUBLE_EQ(Ka2, c.Ka2) << c.name;
   }

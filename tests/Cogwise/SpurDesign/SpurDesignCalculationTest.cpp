@@ -9,13 +9,13 @@
 
 #include <algorithm>
 #include <map>
+#include <numbers>
 
 namespace {
 
 using Calc = CalcRef<CKySpurGearCalc>;
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDeg = kPi / 180;
+constexpr double kDeg = std::numbers::pi / 180;
 constexpr double kAlpha = 20 * kDeg;
 constexpr HRESULT kNoHelixAngle = static_cast<HRESULT>(0x8004BA18u);
 constexpr HRESULT kNoPressureAngle = static_cast<HRESULT>(0x8004BA22u);

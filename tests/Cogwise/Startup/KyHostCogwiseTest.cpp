@@ -32,7 +32,7 @@ protected:
   fs::path dir_;
 };
 
-const std::string kClassesAndRegistry =
+const std::string kPrintedClassesAndRegistry =
     "host: IKyObjManager::registerClass({00000004-000A-AAAA-AAAA-050B00000000}, ptr, null, -1, null, 0x0)\n"
     "host: IKyObjManager::registerClass({00000006-000A-AAAA-AAAA-050B00000000}, ptr, null, -1, null, 0x0)\n"
     "host: IKyObjManager::registerClass({00000007-000A-AAAA-AAAA-050B00000000}, ptr, null, -1, null, 0x0)\n"
@@ -59,7 +59,7 @@ TEST_F(KyHostCogwise, LoadRegistersInOrderAndDefinesTheConstant) {
   EXPECT_EQ(r.out, "debug: COGWISE.DLL process attach\n"
                    "host: RegisterStdFunction2(ptr, \"KYRSpurGearDlg\")\n"
                    "host: RegisterStdFunction2(ptr, \"KYRBevelGearDlg\")\n" +
-                       kClassesAndRegistry +
+                       kPrintedClassesAndRegistry +
                        "host: CreateIParser(ptr)\n"
                        "host: IKyParser::defineConstant(\"KYRCLC_UNDEFINED\", -7777777)\n"
                        "const KYRCLC_UNDEFINED = -7777777\n"
@@ -73,7 +73,8 @@ TEST_F(KyHostCogwise, WithoutTheParserNoScriptFunctionsAndNoConstant) {
                           "calls\n"
                           "const-print KYRCLC_UNDEFINED\n");
   EXPECT_EQ(r.exitCode, 2);
-  EXPECT_EQ(r.out, "debug: COGWISE.DLL process attach\n" + kClassesAndRegistry + "debug: COGWISE.DLL process detach\n");
+  EXPECT_EQ(r.out,
+            "debug: COGWISE.DLL process attach\n" + kPrintedClassesAndRegistry + "debug: COGWISE.DLL process detach\n");
   EXPECT_NE(r.err.find(":5: the parser has no constant 'KYRCLC_UNDEFINED'"), std::string::npos) << r.err;
 }
 

@@ -19,7 +19,7 @@ public:
 };
 const testing::Environment* const gMonitorEnvironment = testing::AddGlobalTestEnvironment(new MonitorEnvironment);
 
-constexpr const char* kHeader = "Core/Include/kyrtempl.h";
+constexpr const char* kTemplHeader = "Core/Include/kyrtempl.h";
 
 // Every case starts without records and must leave no block behind.
 class ArrayTest : public testing::Test {
@@ -148,7 +148,7 @@ TEST_F(ArrayTest, ElementBlocksAreTrackedWithTheHeadersPathAndNoArrayFlag) {
   auto live = kycore::MemLiveBlocks(mark_);
   ASSERT_EQ(live.size(), 2u);
   for (const auto& b : live) {
-    EXPECT_EQ(b.path, kHeader);
+    EXPECT_EQ(b.path, kTemplHeader);
     EXPECT_GT(b.line, 0);
     EXPECT_FALSE(b.arrayFlag);
   }
@@ -157,7 +157,7 @@ TEST_F(ArrayTest, ElementBlocksAreTrackedWithTheHeadersPathAndNoArrayFlag) {
   EXPECT_EQ(live[1].size, 40 * sizeof(int));
   const auto grow = kycore::MemLastRequest();
   EXPECT_EQ(grow.op, kycore::MemOp::Reallocate);
-  EXPECT_EQ(grow.path, kHeader);
+  EXPECT_EQ(grow.path, kTemplHeader);
   delete a;
   EXPECT_EQ(kycore::MemLastRequest().op, kycore::MemOp::Free);
   EXPECT_FALSE(kycore::MemLastRequest().arrayFlag);
@@ -229,7 +229,7 @@ TEST_F(ArrayTest, SelfInsertTraceCarriesTheWarningKind) {
   EXPECT_EQ(got[0].text, u"KyrArray::InsertAt --- Self-insert, can cause problems !");
   EXPECT_EQ(got[0].record.flags, 0x8040100u);
   EXPECT_EQ(got[0].record.colour, 0x64BEu);
-  EXPECT_EQ(got[0].path, kHeader);
+  EXPECT_EQ(got[0].path, kTemplHeader);
   EXPECT_EQ(Values(c), (std::vector<int>{3, 3, 3}));
 }
 

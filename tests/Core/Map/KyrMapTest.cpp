@@ -17,7 +17,7 @@ public:
 };
 const testing::Environment* const gMonitorEnvironment = testing::AddGlobalTestEnvironment(new MonitorEnvironment);
 
-constexpr const char* kHeader = "Core/Include/KyrMap.h";
+constexpr const char* kMapHeader = "Core/Include/KyrMap.h";
 
 using IntMap = KyrMap<int, int>;
 
@@ -36,7 +36,7 @@ protected:
     EXPECT_TRUE(kycore::MemFlagMismatches().empty());
     EXPECT_EQ(CountedValue::constructed, CountedValue::destroyed);
   }
-  std::vector<uint64_t> Tables() const { return BucketTables(mark_, kHeader); }
+  std::vector<uint64_t> Tables() const { return BucketTables(mark_, kMapHeader); }
   uint64_t mark_ = 0;
 };
 
@@ -117,7 +117,7 @@ TEST_F(MapTest, FirstInsertionAllocatesElevenBuckets) {
   ASSERT_EQ(live.size(), 1u) << "nodes come from the node pool, not from the allocator";
   EXPECT_EQ(live[0].size, 11 * sizeof(void*));
   EXPECT_TRUE(live[0].arrayFlag);
-  EXPECT_EQ(live[0].path, kHeader);
+  EXPECT_EQ(live[0].path, kMapHeader);
   EXPECT_GT(live[0].line, 0);
   EXPECT_NE(HeaderOf(map).blocks, nullptr);
   EXPECT_EQ(HeaderOf(map).count, 1);
@@ -221,7 +221,7 @@ TEST_F(MapTest, LargestTableWarnsOncePerMap) {
   EXPECT_EQ(got[0].text, u"Increase size of hash table or optimize KyrHashKey function");
   EXPECT_EQ(got[0].record.flags, 0x8040100u);
   EXPECT_EQ(got[0].record.colour, 190u);
-  EXPECT_EQ(got[0].path, kHeader);
+  EXPECT_EQ(got[0].path, kMapHeader);
   EXPECT_EQ(HeaderOf(map).warned, 1);
   for (int i = 0; i <= 8; ++i)
     map.SetAt(1 + 1000003 * i, i); // another long chain
@@ -410,7 +410,7 @@ TEST_F(MapTest, TableFailureAtTheFirstInsertion) {
   const auto got = monitor::Take();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].text, u"E_CHECK_OUT_OF_MEMORY");
-  EXPECT_EQ(got[0].path, kHeader);
+  EXPECT_EQ(got[0].path, kMapHeader);
   EXPECT_EQ(got[0].record.colour, 190u);
   map.SetAt(1, 1);
   EXPECT_EQ(map.GetCount(), 1);

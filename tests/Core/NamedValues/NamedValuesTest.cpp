@@ -3,13 +3,13 @@
 
 #include <KyrGeometry.h>
 
+#include "KyStringText.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-std::u16string Text(const KyrStringW& s) { return std::u16string(static_cast<const WCHAR*>(s)); }
 
 EntityParam Named(const WCHAR* name, double number) {
   EntityParam param;

@@ -5,14 +5,14 @@
 
 #include <kywin/testing.h>
 
+#include "KyStringText.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 namespace {
-
-std::u16string Text(const KyrStringW& s) { return std::u16string(static_cast<const WCHAR*>(s)); }
 
 class KyCoreWinTest : public testing::Test {
 protected:

@@ -2,6 +2,8 @@
 
 #include <KyrString.h>
 
+#include "KyStringText.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,8 +12,6 @@
 #include <vector>
 
 namespace {
-
-std::u16string Text(const KyrStringW& s) { return std::u16string(static_cast<const WCHAR*>(s)); }
 
 struct FormatCase {
   const char* name;

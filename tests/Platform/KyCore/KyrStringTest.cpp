@@ -4,6 +4,8 @@
 
 #include <kywin/testing.h>
 
+#include "KyStringText.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,8 +15,6 @@
 #include <vector>
 
 namespace {
-
-std::u16string Text(const KyrStringW& s) { return std::u16string(static_cast<const WCHAR*>(s)); }
 
 // The header as the plug-ins' headers see it: 12 bytes before the text, the length
 // in the second 32-bit field.

@@ -10,8 +10,7 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-const KyGeTol kFine(1e-8, 1e-8);
+const KyGeTol kLineTol(1e-8, 1e-8);
 
 struct CrossingCase {
   const char* name;
@@ -40,12 +39,12 @@ TEST(KyGeLinearEnt, CrossingsOfLinesAndSegments) {
   for (const CrossingCase& c : kCrossings) {
     SCOPED_TRACE(c.name);
     KyGePoint3d point(-1, -1, -1);
-    EXPECT_EQ(KyGeLine3d(c.a1, c.a2).intersectWith(KyGeLine3d(c.b1, c.b2), point, kFine), c.linesCross);
+    EXPECT_EQ(KyGeLine3d(c.a1, c.a2).intersectWith(KyGeLine3d(c.b1, c.b2), point, kLineTol), c.linesCross);
     if (c.linesCross) {
       EXPECT_TRUE(Near(point, c.point, 1e-8));
     }
     point.set(-1, -1, -1);
-    EXPECT_EQ(KyGeLineSeg3d(c.a1, c.a2).intersectWith(KyGeLineSeg3d(c.b1, c.b2), point, kFine), c.segmentsCross);
+    EXPECT_EQ(KyGeLineSeg3d(c.a1, c.a2).intersectWith(KyGeLineSeg3d(c.b1, c.b2), point, kLineTol), c.segmentsCross);
     if (c.segmentsCross) {
       EXPECT_TRUE(Near(point, c.point, 1e-8));
     } else {
@@ -53,8 +52,8 @@ TEST(KyGeLinearEnt, CrossingsOfLinesAndSegments) {
     }
     // A line and a segment: the segment bounds only itself.
     point.set(-1, -1, -1);
-    const bool mixed = KyGeLine3d(c.a1, c.a2).intersectWith(KyGeLineSeg3d(c.b1, c.b2), point, kFine);
-    EXPECT_EQ(mixed, KyGeLineSeg3d(c.b1, c.b2).intersectWith(KyGeLine3d(c.a1, c.a2), point, kFine));
+    const bool mixed = KyGeLine3d(c.a1, c.a2).intersectWith(KyGeLineSeg3d(c.b1, c.b2), point, kLineTol);
+    EXPECT_EQ(mixed, KyGeLineSeg3d(c.b1, c.b2).intersectWith(KyGeLine3d(c.a1, c.a2), point, kLineTol));
   }
 }
 
@@ -119,7 +118,8 @@ TEST(KyGeLinearEnt, DirectionRelations) {
 
 TEST(KyGeLinearEnt, TransformKeepsTheSegmentsEnds) {
   KyGeLineSeg3d seg({1, 0, 0}, {3, 0, 0});
-  seg.transformBy(KyGeMatrix3d::rotation(kPi / 2, KyGeVector3d::kZAxis) * KyGeMatrix3d::translation({0, 0, 1}));
+  seg.transformBy(KyGeMatrix3d::rotation(std::numbers::pi / 2, KyGeVector3d::kZAxis) *
+                  KyGeMatrix3d::translation({0, 0, 1}));
   EXPECT_TRUE(Near(seg.startPoint(), KyGePoint3d(0, 1, 1), 1e-15));
   EXPECT_TRUE(Near(seg.endPoint(), KyGePoint3d(0, 3, 1), 1e-15));
 }
@@ -199,7 +199,7 @@ TEST(KyGePlane, CrossingsWithLinesAndPlanes) {
 
 TEST(KyGePlane, Transform) {
   KyGePlane plane({0, 0, 2}, KyGeVector3d::kZAxis);
-  plane.transformBy(KyGeMatrix3d::rotation(kPi / 2, KyGeVector3d::kXAxis));
+  plane.transformBy(KyGeMatrix3d::rotation(std::numbers::pi / 2, KyGeVector3d::kXAxis));
   EXPECT_TRUE(Near(plane.normal(), KyGeVector3d(0, -1, 0), 1e-15));
   EXPECT_TRUE(plane.isOn({7, -2, 9}, KyGeTol(1e-12, 1e-12)));
   // Uneven scaling: the normal still stands on the plane.

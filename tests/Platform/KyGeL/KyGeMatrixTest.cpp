@@ -10,11 +10,9 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
 TEST(KyGeMatrix, TranslationRotationAndProductOrder) {
   const KyGeMatrix3d move = KyGeMatrix3d::translation({10, 0, 0});
-  const KyGeMatrix3d turn = KyGeMatrix3d::rotation(kPi / 2, KyGeVector3d::kZAxis);
+  const KyGeMatrix3d turn = KyGeMatrix3d::rotation(std::numbers::pi / 2, KyGeVector3d::kZAxis);
   // move * turn turns first, then moves.
   EXPECT_TRUE(Near((move * turn) * KyGePoint3d(1, 0, 0), KyGePoint3d(10, 1, 0), 1e-15));
   EXPECT_TRUE(Near((turn * move) * KyGePoint3d(1, 0, 0), KyGePoint3d(0, 11, 0), 1e-14));
@@ -35,10 +33,10 @@ TEST(KyGeMatrix, TranslationRotationAndProductOrder) {
     KyGePoint3d center, point, expected;
   };
   const Case cases[] = {
-      {kPi / 2, {0, 0, 1}, {1, 1, 0}, {2, 1, 5}, {1, 2, 5}},
-      {kPi, {1, 0, 0}, {0, 0, 0}, {0, 1, 1}, {0, -1, -1}},
-      {2 * kPi / 3, {1, 1, 1}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, // cycles the axes
-      {1.0, {0, 0, 0}, {3, 3, 3}, {1, 2, 3}, {1, 2, 3}},         // no axis: identity
+      {std::numbers::pi / 2, {0, 0, 1}, {1, 1, 0}, {2, 1, 5}, {1, 2, 5}},
+      {std::numbers::pi, {1, 0, 0}, {0, 0, 0}, {0, 1, 1}, {0, -1, -1}},
+      {2 * std::numbers::pi / 3, {1, 1, 1}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, // cycles the axes
+      {1.0, {0, 0, 0}, {3, 3, 3}, {1, 2, 3}, {1, 2, 3}},                      // no axis: identity
   };
   for (const Case& c : cases) {
     const KyGeMatrix3d r = KyGeMatrix3d::rotation(c.angle, c.axis, c.center);

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
 TEST(KyGeTolerance, DefaultsAndTheGlobalTolerance) {
   const KyGeTol tol;
   EXPECT_EQ(tol.equalPoint(), 1e-10);
@@ -83,14 +81,14 @@ TEST(KyGeVector, AnglesWithAndWithoutReference) {
   };
   const KyGeVector3d z = KyGeVector3d::kZAxis;
   const Case cases[] = {
-      {{1, 0, 0}, {0, 1, 0}, z, kPi / 2, kPi / 2},
-      {{1, 0, 0}, {0, -1, 0}, z, kPi / 2, 3 * kPi / 2},
-      {{1, 0, 0}, {0, -1, 0}, -z, kPi / 2, kPi / 2},
-      {{1, 0, 0}, {-1, 0, 0}, z, kPi, kPi},
+      {{1, 0, 0}, {0, 1, 0}, z, std::numbers::pi / 2, std::numbers::pi / 2},
+      {{1, 0, 0}, {0, -1, 0}, z, std::numbers::pi / 2, 3 * std::numbers::pi / 2},
+      {{1, 0, 0}, {0, -1, 0}, -z, std::numbers::pi / 2, std::numbers::pi / 2},
+      {{1, 0, 0}, {-1, 0, 0}, z, std::numbers::pi, std::numbers::pi},
       {{1, 0, 0}, {2, 0, 0}, z, 0, 0},
-      {{1, 0, 0}, {1, -1e-9, 0}, z, 1e-9, 2 * kPi - 1e-9},
+      {{1, 0, 0}, {1, -1e-9, 0}, z, 1e-9, 2 * std::numbers::pi - 1e-9},
       {{0, 0, 0}, {1, 0, 0}, z, 0, 0}, // a zero vector: 0, no NaN
-      {{1, 0, 0}, {0, 1, 0}, {0, 0, 0}, kPi / 2, kPi / 2},
+      {{1, 0, 0}, {0, 1, 0}, {0, 0, 0}, std::numbers::pi / 2, std::numbers::pi / 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.a << " to " << c.b << " about " << c.reference);
@@ -98,7 +96,7 @@ TEST(KyGeVector, AnglesWithAndWithoutReference) {
     const double referenced = c.a.angleTo(c.b, c.reference);
     EXPECT_NEAR(referenced, c.referencedAngle, 1e-15);
     EXPECT_GE(referenced, 0.0);
-    EXPECT_LT(referenced, 2 * kPi);
+    EXPECT_LT(referenced, 2 * std::numbers::pi);
   }
 }
 
@@ -122,10 +120,10 @@ TEST(KyGeVector, RotateAndTransform) {
     KyGeVector3d axis, expected;
   };
   const Case cases[] = {
-      {{1, 0, 0}, kPi / 2, {0, 0, 1}, {0, 1, 0}},
-      {{1, 0, 0}, kPi / 2, {0, 0, -5}, {0, -1, 0}}, // axis length does not matter
-      {{1, 1, 0}, kPi, {1, 0, 0}, {1, -1, 0}},
-      {{0, 0, 2}, kPi / 2, {0, 1, 0}, {2, 0, 0}},
+      {{1, 0, 0}, std::numbers::pi / 2, {0, 0, 1}, {0, 1, 0}},
+      {{1, 0, 0}, std::numbers::pi / 2, {0, 0, -5}, {0, -1, 0}}, // axis length does not matter
+      {{1, 1, 0}, std::numbers::pi, {1, 0, 0}, {1, -1, 0}},
+      {{0, 0, 2}, std::numbers::pi / 2, {0, 1, 0}, {2, 0, 0}},
       {{1, 2, 3}, 1.0, {0, 0, 0}, {1, 2, 3}}, // no axis: unchanged
   };
   for (const Case& c : cases) {
@@ -135,8 +133,9 @@ TEST(KyGeVector, RotateAndTransform) {
   // Vectors ignore translations.
   KyGeVector3d v(1, 2, 3);
   EXPECT_TRUE(Near(v.transformBy(KyGeMatrix3d::translation({10, 20, 30})), KyGeVector3d(1, 2, 3)));
-  EXPECT_TRUE(Near(KyGeMatrix3d::rotation(kPi / 2, KyGeVector3d::kZAxis, {5, 5, 5}) * KyGeVector3d(1, 0, 0),
-                   KyGeVector3d(0, 1, 0), 1e-15));
+  EXPECT_TRUE(
+      Near(KyGeMatrix3d::rotation(std::numbers::pi / 2, KyGeVector3d::kZAxis, {5, 5, 5}) * KyGeVector3d(1, 0, 0),
+           KyGeVector3d(0, 1, 0), 1e-15));
 }
 
 TEST(KyGeVector, DirectionTestsWithinTolerance) {
@@ -182,7 +181,7 @@ TEST(KyGePoint, DistancesTransformsProjections) {
   EXPECT_EQ(p[0] + p[1] + p[2], 6.0);
 
   KyGePoint3d q(2, 1, 7);
-  EXPECT_TRUE(Near(q.rotateBy(kPi / 2, KyGeVector3d::kZAxis, {1, 1, 0}), KyGePoint3d(1, 2, 7), 1e-15));
+  EXPECT_TRUE(Near(q.rotateBy(std::numbers::pi / 2, KyGeVector3d::kZAxis, {1, 1, 0}), KyGePoint3d(1, 2, 7), 1e-15));
   KyGePoint3d r(2, 1, 7);
   EXPECT_TRUE(Near(r.rotateBy(1.0, {0, 0, 0}, {1, 1, 0}), KyGePoint3d(2, 1, 7)));
   EXPECT_TRUE(Near(KyGePoint3d(3, 4, 5).orthoProject(KyGePlane({0, 0, 1}, {0, 0, 2})), KyGePoint3d(3, 4, 1)));

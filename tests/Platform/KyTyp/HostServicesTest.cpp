@@ -11,6 +11,8 @@
 #include <kyrparserHost.h>
 #include <kywin/testing.h>
 
+#include "KyStringText.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -22,15 +24,13 @@
 
 namespace {
 
-std::u16string Text(const KyrStringW& s) { return std::u16string(static_cast<const WCHAR*>(s)); }
-
-kyrWorkID Id(BYTE fill) {
+kyrWorkID FilledId(BYTE fill) {
   kyrWorkID id;
   std::memset(&id.id, fill, sizeof(id.id));
   return id;
 }
 
-std::vector<std::string> Calls() {
+std::vector<std::string> ServiceCalls() {
   std::vector<std::string> lines;
   for (const kytyp::HostCall& call : kytyp::TakeHostCalls())
     lines.push_back(kytyp::FormatHostCall(call));
@@ -104,11 +104,11 @@ TEST_F(HostServices, ContextAnswersTheHostSetUp) {
   const HWND window = gpKyContext->getMainWindow();
   EXPECT_TRUE(IsWindow(window));
   EXPECT_EQ(gpKyContext->getMainWindow(), window);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"IKyContext::getHostKind()", "IKyContext::getHostType()",
-                                               "IKyContext::getHostFlags()", "IKyContext::getHostKind()",
-                                               "IKyContext::getHostType()", "IKyContext::getHostFlags()",
-                                               "IKyContext::getFolderPath(41)", "IKyContext::getFolderPath(42)",
-                                               "IKyContext::getMainWindow()", "IKyContext::getMainWindow()"}));
+  EXPECT_EQ(ServiceCalls(), (std::vector<std::string>{"IKyContext::getHostKind()", "IKyContext::getHostType()",
+                                                      "IKyContext::getHostFlags()", "IKyContext::getHostKind()",
+                                                      "IKyContext::getHostType()", "IKyContext::getHostFlags()",
+                                                      "IKyContext::getFolderPath(41)", "IKyContext::getFolderPath(42)",
+                                                      "IKyContext::getMainWindow()", "IKyContext::getMainWindow()"}));
 }
 
 TEST_F(HostServices, MessagesGoThroughTheWindowsLayersAnswerQueue) {
@@ -336,7 +336,7 @@ TEST_F(HostServices, TheCalculatorRegistryIsAHostClass) {
   EXPECT_FALSE(entries[1].group.has_value());
   EXPECT_FALSE(entries[1].name.has_value());
   EXPECT_EQ(entries[1].kind, spur);
-  const std::vector<std::string> calls = Calls();
+  const std::vector<std::string> calls = ServiceCalls();
   EXPECT_EQ(calls[2], "IKyCalculatorRegistry::registerCalculator(null, null, 0x44F3F69FF83E4F54, "
                       "{00000006-000A-AAAA-AAAA-050B00000000})");
 }
@@ -349,13 +349,13 @@ TEST_F(HostServices, ObjectsLiveInTheActiveDocument) {
   const kyrWorkID document = kytyp::NewDocument(u"d");
   EXPECT_EQ(gpKyObjManager->addObject(note), S_OK);
   EXPECT_EQ(gpKyObjManager->addObject(note), S_FALSE);
-  const kyrWorkID pipeId = Id(0x77);
-  const CLSID pipeClass = Id(0x66).id;
+  const kyrWorkID pipeId = FilledId(0x77);
+  const CLSID pipeClass = FilledId(0x66).id;
   EXPECT_EQ(kytyp::AddHostObject(pipeId, pipeClass, {}), pipeId);
   EXPECT_TRUE(kyrIsNullWorkID(kytyp::AddHostObject(pipeId, pipeClass, {}))) << "an id is one object's";
   kytyp::SetObjectState(pipeId, 0x2001);
   EXPECT_EQ(gpKyObjManager->getObjectState(pipeId), 0x2001u);
-  EXPECT_EQ(gpKyObjManager->getObjectState(Id(0x78)), 0u);
+  EXPECT_EQ(gpKyObjManager->getObjectState(FilledId(0x78)), 0u);
 
   ObjectQuery query;
   kyrWorkIDArray ids;
@@ -377,7 +377,7 @@ TEST_F(HostServices, ObjectsLiveInTheActiveDocument) {
   owner->Release();
   EXPECT_EQ(gpKyDocManager->getDocumentOf(pipeId, &owner), S_OK);
   owner->Release();
-  EXPECT_EQ(gpKyDocManager->getDocumentOf(Id(0x78), &owner), E_FAIL);
+  EXPECT_EQ(gpKyDocManager->getDocumentOf(FilledId(0x78), &owner), E_FAIL);
   EXPECT_EQ(owner, nullptr);
   EXPECT_EQ(gpKyObjManager->eraseObjectById(pipeId), S_OK);
   EXPECT_EQ(gpKyObjManager->eraseObjectById(pipeId), E_FAIL);
@@ -396,7 +396,7 @@ TEST_F(HostServices, HostObjectsHandOutParametersAndConnections) {
   end.name = u"pntEnd";
   end.type = 1;
   end.point[0] = 5;
-  const kyrWorkID pipeId = kytyp::AddHostObject(kyrWorkID(), Id(0x66).id, {dn, end});
+  const kyrWorkID pipeId = kytyp::AddHostObject(kyrWorkID(), FilledId(0x66).id, {dn, end});
   MObjPtr<IKyObject> pipe;
   gpKyObjManager->getObject(pipe, pipeId);
   MComQIPtr<IKyParamObject, &IID_IKyParamObject> object(pipe.GetInterfacePtr());
@@ -411,18 +411,18 @@ TEST_F(HostServices, HostObjectsHandOutParametersAndConnections) {
   EXPECT_EQ(value.m_nType, KYRPARAM_POINT);
   EXPECT_EQ(value.m_point.x, 5);
   kyrWorkIDArray ids;
-  ids.Add(Id(1));
-  ids.Add(Id(2));
+  ids.Add(FilledId(1));
+  ids.Add(FilledId(2));
   KyrNamedValueList connection;
   EXPECT_EQ(object->connectObjects(ids, 0, connection), S_OK);
-  EXPECT_EQ(object->disconnectObject(Id(1)), S_OK);
-  EXPECT_EQ(object->disconnectObject(Id(1)), E_INVALIDARG);
+  EXPECT_EQ(object->disconnectObject(FilledId(1)), S_OK);
+  EXPECT_EQ(object->disconnectObject(FilledId(1)), E_INVALIDARG);
   EXPECT_EQ(object->fireEvent(u"OnConnect", nullptr, 511), S_OK);
   kytyp::DocumentImage image;
   ASSERT_TRUE(kytyp::ExportDocument(*kytyp::ActiveDocument(), image));
   ASSERT_EQ(image.entities.size(), 1u);
   ASSERT_EQ(image.entities[0].connections.size(), 1u);
-  EXPECT_EQ(image.entities[0].connections[0], Id(2));
+  EXPECT_EQ(image.entities[0].connections[0], FilledId(2));
 }
 
 TEST_F(HostServices, NamedDocumentDataIsKeptUnderExactNames) {
@@ -612,7 +612,7 @@ TEST_F(HostServices, InputMonitorTakesQueuedPicksTextsAndKeywords) {
 TEST_F(HostServices, APickFillsTheResultAsTheHostWould) {
   kytyp::PickAnswer line;
   line.kind = kytyp::PickAnswer::Object;
-  line.object = Id(0x42);
+  line.object = FilledId(0x42);
   line.point = KyGePoint3d(1, 2, 3);
   line.cursor = KyGePoint3d(1, 2, 4);
   line.geometryType = KYRGEOM_LINE;
@@ -627,7 +627,7 @@ TEST_F(HostServices, APickFillsTheResultAsTheHostWould) {
   PickResult result;
   ASSERT_EQ(monitor->getInput(u"Select line", 256, &result, 0, nullptr), S_OK) << "no sink: taken as it comes";
   EXPECT_EQ(result.m_nGeomType, KYRGEOM_LINE);
-  EXPECT_EQ(result.m_idObject, Id(0x42));
+  EXPECT_EQ(result.m_idObject, FilledId(0x42));
   EXPECT_EQ(result.m_pntPick.z, 3);
   EXPECT_EQ(result.m_pntCursor.z, 4);
   KyGePoint3d start, end;
@@ -753,7 +753,7 @@ TEST_F(HostServices, TheEntityMonitorPumpsToo) {
 TEST_F(HostServices, PickAnswerTextsReadBackAndBadOnesAreRefused) {
   kytyp::PickAnswer line;
   line.kind = kytyp::PickAnswer::Object;
-  line.object = Id(0x42);
+  line.object = FilledId(0x42);
   line.point = KyGePoint3d(1.5, -2, 1e-9);
   line.cursor = KyGePoint3d(0.1, 0.2, 0.3);
   line.geometryType = KYRGEOM_LINE;
@@ -846,7 +846,7 @@ TEST_F(HostServices, BrowserServerGateAndTransactions) {
 
   kytyp::SetNativeVersion(0x17000000);
   EXPECT_EQ(gpKyNativeGate->getNativeVersion() >> 24, 0x17u);
-  EXPECT_EQ(gpKyNativeGate->updateNativeEntity(Id(3), 1), S_OK);
+  EXPECT_EQ(gpKyNativeGate->updateNativeEntity(FilledId(3), 1), S_OK);
   EXPECT_EQ(gpKyTransManager->abortTransaction(), S_OK);
   EXPECT_FALSE(gp3dSite->isAvailable());
   kytyp::Set3dSiteAvailable(true);
@@ -864,7 +864,7 @@ TEST_F(HostServices, BrowserServerGateAndTransactions) {
   EXPECT_EQ(gpKyContext->createPreview(&preview2, nullptr), S_OK);
   EXPECT_EQ(preview2->update(0, 1), S_OK);
   preview2->Release();
-  const std::vector<std::string> calls = Calls();
+  const std::vector<std::string> calls = ServiceCalls();
   EXPECT_EQ(calls[0], "IKyBrowser::openNodeById(null, 19074439986691, 0x1000)");
   EXPECT_EQ(calls[4], "IKy3dServer::showTransient(3)");
   EXPECT_EQ(calls[calls.size() - 4], "IKyrGraphics::drawJig((1 2 0), (0 1 0), 0x20000000, 0x80000000, 0xFF)");
@@ -949,7 +949,7 @@ TEST_F(HostServices, ParserRegistersFunctionsByNameAndDefinesConstants) {
   EXPECT_FALSE(kyrparser::Constant(u"OTHER"));
   EXPECT_EQ(kyrparser::ForgetModule(GetModuleHandleW(nullptr)), 2);
   EXPECT_TRUE(kyrparser::Functions().empty());
-  std::vector<std::string> calls = Calls();
+  std::vector<std::string> calls = ServiceCalls();
   EXPECT_EQ(calls[3], "RegisterStdFunction2(ptr, \"Twice\")");
   EXPECT_EQ(calls.back(), "IKyParser::defineConstant(\"\", 1)");
 }

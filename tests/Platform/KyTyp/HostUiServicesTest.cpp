@@ -17,7 +17,7 @@
 
 namespace {
 
-std::vector<std::string> Calls() {
+std::vector<std::string> UiCalls() {
   std::vector<std::string> lines;
   for (const kytyp::HostCall& call : kytyp::TakeHostCalls())
     lines.push_back(kytyp::FormatHostCall(call));
@@ -109,8 +109,8 @@ TEST_F(HostUiServices, TheApplicationIconIsTheHostsAndOtherIdsHaveNone) {
   HWND dialog = Dialog(false);
   SendMessageW(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
   EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(dialog, WM_SETICON, ICON_SMALL, 0)), icon);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"IKyContext::getIcon(101)", "IKyContext::getIcon(101)",
-                                               "IKyContext::getIcon(128)"}));
+  EXPECT_EQ(UiCalls(), (std::vector<std::string>{"IKyContext::getIcon(101)", "IKyContext::getIcon(101)",
+                                                 "IKyContext::getIcon(128)"}));
   DestroyWindow(dialog);
 }
 
@@ -136,7 +136,7 @@ TEST_F(HostUiServices, TheModalDepthCountsPairsAndAnUnpairedLeaveIsReportedAndIg
       EXPECT_EQ(messages[0].text, u"leaveModalDialog without enterModalDialog (ignored)");
     }
   }
-  const std::vector<std::string> calls = Calls();
+  const std::vector<std::string> calls = UiCalls();
   ASSERT_EQ(calls.size(), 6u);
   EXPECT_EQ(calls[1], "IKyContext::enterModalDialog(0)");
   EXPECT_EQ(calls[0], "IKyContext::leaveModalDialog()");
@@ -149,9 +149,9 @@ TEST_F(HostUiServices, HelpIsRecordedWithItsTopicAndWindow) {
   EXPECT_EQ(gpKyContext->showHelp(u"KYR_HELP_GEARS_SPURGEAR", dialog), S_OK);
   EXPECT_EQ(gpKyContext->showHelp(u"KYR_HELP_GEARS_SPURGEAR", nullptr), S_OK);
   EXPECT_EQ(gpKyContext->showHelp(nullptr, nullptr), E_INVALIDARG);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"IKyContext::showHelp(\"KYR_HELP_GEARS_SPURGEAR\", ptr)",
-                                               "IKyContext::showHelp(\"KYR_HELP_GEARS_SPURGEAR\", null)",
-                                               "IKyContext::showHelp(null, null)"}));
+  EXPECT_EQ(UiCalls(), (std::vector<std::string>{"IKyContext::showHelp(\"KYR_HELP_GEARS_SPURGEAR\", ptr)",
+                                                 "IKyContext::showHelp(\"KYR_HELP_GEARS_SPURGEAR\", null)",
+                                                 "IKyContext::showHelp(null, null)"}));
   DestroyWindow(dialog);
 }
 
@@ -269,21 +269,21 @@ TEST_F(HostUiServices, TheWindowObjectFormsRecordTheirOwnNames) {
   WindowObject window{dialog};
   WindowObject list{List(dialog, {10})};
   IKySettingsSection* section = Section();
-  Calls();
+  UiCalls();
   EXPECT_EQ(section->saveWindowPlacement(u"dlgA", &window), S_OK);
   EXPECT_EQ(section->restoreWindowPlacement(u"dlgA", &window), S_OK);
   EXPECT_EQ(section->saveListColumns(u"dlgAList", &list), S_OK);
   EXPECT_EQ(section->restoreListColumns(u"dlgAList", &list), S_OK);
   EXPECT_EQ(section->restoreWindowPlacementHwnd(u"dlgA", dialog), S_OK);
   EXPECT_EQ(section->restoreWindowPlacement(u"dlgA", static_cast<WindowObject*>(nullptr)), E_INVALIDARG);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{
-                         "IKySettingsSection::saveWindowPlacement(\"Cogwise.dll\", \"dlgA\", ptr)",
-                         "IKySettingsSection::restoreWindowPlacement(\"Cogwise.dll\", \"dlgA\", ptr)",
-                         "IKySettingsSection::saveListColumns(\"Cogwise.dll\", \"dlgAList\", ptr)",
-                         "IKySettingsSection::restoreListColumns(\"Cogwise.dll\", \"dlgAList\", ptr)",
-                         "IKySettingsSection::restoreWindowPlacementHwnd(\"Cogwise.dll\", \"dlgA\", ptr)",
-                         "IKySettingsSection::restoreWindowPlacement(\"Cogwise.dll\", \"dlgA\", null)",
-                     }));
+  EXPECT_EQ(UiCalls(), (std::vector<std::string>{
+                           "IKySettingsSection::saveWindowPlacement(\"Cogwise.dll\", \"dlgA\", ptr)",
+                           "IKySettingsSection::restoreWindowPlacement(\"Cogwise.dll\", \"dlgA\", ptr)",
+                           "IKySettingsSection::saveListColumns(\"Cogwise.dll\", \"dlgAList\", ptr)",
+                           "IKySettingsSection::restoreListColumns(\"Cogwise.dll\", \"dlgAList\", ptr)",
+                           "IKySettingsSection::restoreWindowPlacementHwnd(\"Cogwise.dll\", \"dlgA\", ptr)",
+                           "IKySettingsSection::restoreWindowPlacement(\"Cogwise.dll\", \"dlgA\", null)",
+                       }));
   section->release();
   DestroyWindow(dialog);
 }
@@ -327,7 +327,7 @@ TEST_F(HostUiServices, AnAttachedDialogHearsOfEachLayoutUntilItIsGone) {
   DestroyWindow(dialog);
   EXPECT_EQ(gKyDialogLayout->attachDialog(dialog, 215, TRUE, nullptr, 1, TRUE, 0), E_INVALIDARG);
   EXPECT_EQ(kywin::Live().windows, 0);
-  const std::vector<std::string> calls = Calls();
+  const std::vector<std::string> calls = UiCalls();
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0], "IKyDialogLayout::attachDialogEx(ptr, 215, 1, 1, 1, null, 0, 1, 1, 0)");
   EXPECT_EQ(calls[1], "IKyDialogLayout::attachDialog(ptr, 215, 1, \"Main\", 1, 1, 0)");
@@ -372,7 +372,7 @@ TEST_F(HostUiServices, TheCommonControlsVersionIsSixUntilTheHostSaysOtherwise) {
   EXPECT_GT(KyCoreGetDllVersion(u"comctl32.dll"), threshold);
   kycore::SetDllVersion(u"comctl32.dll", 0);
   EXPECT_EQ(KyCoreGetDllVersion(u"comctl32.dll"), 0u);
-  const std::vector<std::string> calls = Calls();
+  const std::vector<std::string> calls = UiCalls();
   ASSERT_EQ(calls.size(), 7u);
   EXPECT_EQ(calls[0], "KyCoreGetDllVersion(\"comctl32.dll\")");
   EXPECT_EQ(calls[1], "KyCoreGetDllVersion(\"COMCTL32.DLL\")");

@@ -2,6 +2,8 @@
 
 #include <KYRVariant.h>
 
+#include "KyStringText.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,8 +13,6 @@
 #include <vector>
 
 namespace {
-
-std::u16string Text(const KyrStringW& s) { return std::u16string(static_cast<const WCHAR*>(s)); }
 
 kyrWorkID MakeId(uint32_t data1, LONG subId) {
   kyrWorkID id{};

@@ -4,6 +4,8 @@
 #include <KyTypHost.h>
 #include <KyrStream.h>
 
+#include "KyStringText.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,8 +20,6 @@
 #include <vector>
 
 namespace {
-
-std::u16string Text(const KyrStringW& s) { return std::u16string(static_cast<const WCHAR*>(s)); }
 
 // Holds one reference, as the plug-ins' smart pointer does: assignment takes a
 // reference of its own and gives the old one back.
@@ -47,7 +47,7 @@ private:
   IKyrStream* p_ = nullptr;
 };
 
-kyrWorkID MakeId(uint32_t data1, LONG subId) {
+kyrWorkID StreamId(uint32_t data1, LONG subId) {
   kyrWorkID id{};
   id.id.Data1 = data1;
   id.id.Data2 = 0xBEEF;
@@ -102,9 +102,9 @@ TEST_F(KyrStreamTest, EncodingIsTaggedLittleEndianFields) {
   ASSERT_EQ(s->writeText(u"Aж"), S_OK);
   const BYTE block[] = {0xDE, 0xAD};
   ASSERT_EQ(s->writeBytes(block, 2), S_OK);
-  ASSERT_EQ(s->writeWorkId(MakeId(0x11223344, -1)), S_OK);
-  ASSERT_EQ(s->writeObjectId(MakeId(0x11223344, 2)), S_OK);
-  ASSERT_EQ(s->writeGuid(MakeId(0x11223344, 0).id), S_OK);
+  ASSERT_EQ(s->writeWorkId(StreamId(0x11223344, -1)), S_OK);
+  ASSERT_EQ(s->writeObjectId(StreamId(0x11223344, 2)), S_OK);
+  ASSERT_EQ(s->writeGuid(StreamId(0x11223344, 0).id), S_OK);
   ASSERT_EQ(s->beginChunk(7, 13, 0), S_OK);
   ASSERT_EQ(s->writeVariant(KYRVariant(LONG{5})), S_OK);
   ASSERT_EQ(s->writeStream(nested), S_OK);
@@ -231,24 +231,24 @@ std::vector<FieldCase> FieldCases() {
                        EXPECT_EQ(block[static_cast<size_t>(size)], 0xEE) << "nothing beyond the block is written";
                      }});
   }
-  cases.push_back({"16-byte id", [](IKyrStream* s) { return s->writeGuid(MakeId(77, 5).id); },
+  cases.push_back({"16-byte id", [](IKyrStream* s) { return s->writeGuid(StreamId(77, 5).id); },
                    [](IKyrStream* s) {
                      GUID v{};
                      ASSERT_EQ(s->readGuid(&v), S_OK);
-                     EXPECT_TRUE(v == MakeId(77, 5).id);
+                     EXPECT_TRUE(v == StreamId(77, 5).id);
                    }});
   for (LONG sub : {-1, 0, 12345}) {
-    cases.push_back({"work id", [=](IKyrStream* s) { return s->writeWorkId(MakeId(0xCAFE, sub), -1); },
+    cases.push_back({"work id", [=](IKyrStream* s) { return s->writeWorkId(StreamId(0xCAFE, sub), -1); },
                      [=](IKyrStream* s) {
                        kyrWorkID v{};
                        ASSERT_EQ(s->readWorkId(&v), S_OK);
-                       EXPECT_TRUE(SameId(v, MakeId(0xCAFE, sub)));
+                       EXPECT_TRUE(SameId(v, StreamId(0xCAFE, sub)));
                      }});
-    cases.push_back({"object id", [=](IKyrStream* s) { return s->writeObjectId(MakeId(0xF00D, sub)); },
+    cases.push_back({"object id", [=](IKyrStream* s) { return s->writeObjectId(StreamId(0xF00D, sub)); },
                      [=](IKyrStream* s) {
                        kyrWorkID v{};
                        ASSERT_EQ(s->readObjectId(&v), S_OK);
-                       EXPECT_TRUE(SameId(v, MakeId(0xF00D, sub)));
+                       EXPECT_TRUE(SameId(v, StreamId(0xF00D, sub)));
                      }});
   }
   std::vector<KYRVariant> values;
@@ -258,7 +258,7 @@ std::vector<FieldCase> FieldCases() {
   values.emplace_back(true);
   values.emplace_back(u"Масса, кг");
   values.emplace_back(u"");
-  values.emplace_back(MakeId(1, 3));
+  values.emplace_back(StreamId(1, 3));
   {
     const LONG ints[] = {1, -2, INT_MAX};
     const double doubles[] = {0.5, -1e-9};
@@ -451,7 +451,7 @@ TEST_F(KyrStreamTest, UnknownChunksAndTrailingFieldsAreSkipped) {
   ASSERT_EQ(s->writeInt(20), S_OK);
   ASSERT_EQ(s->writeInt(21), S_OK);
   ASSERT_EQ(s->writeText(u"added in minor 3"), S_OK);
-  ASSERT_EQ(s->writeObjectId(MakeId(1, 1)), S_OK);
+  ASSERT_EQ(s->writeObjectId(StreamId(1, 1)), S_OK);
   ASSERT_EQ(s->endChunk(), S_OK);
   ASSERT_EQ(s->beginChunk(1, 0, 0), S_OK);
   ASSERT_EQ(s->writeInt(30), S_OK);
@@ -638,7 +638,7 @@ TEST_F(KyrStreamTest, WrongFieldLengths) {
     int length = -1;
     BYTE buffer[4] = {9, 9, 9, 9};
     KYRVariant value(LONG{42});
-    kyrWorkID id = MakeId(1, 1);
+    kyrWorkID id = StreamId(1, 1);
     IKyrStream* target = New();
     WORD major = 0;
     HRESULT hr = S_OK;
@@ -654,7 +654,7 @@ TEST_F(KyrStreamTest, WrongFieldLengths) {
       break;
     case 0x07:
       hr = s->readWorkId(&id);
-      EXPECT_TRUE(SameId(id, MakeId(1, 1)));
+      EXPECT_TRUE(SameId(id, StreamId(1, 1)));
       break;
     case 0x09:
       hr = s->readVariant(&value);
@@ -703,9 +703,9 @@ TEST_F(KyrStreamTest, AReadOfAnotherKindFailsAndKeepsThePosition) {
        [&](IKyrStream* s) { return s->readInt(&i); }},
       {"value as int", [](IKyrStream* s) { return s->writeVariant(KYRVariant(LONG{1})); },
        [&](IKyrStream* s) { return s->readInt(&i); }, [&](IKyrStream* s) { return s->readVariant(&v); }},
-      {"plain id as reference", [](IKyrStream* s) { return s->writeWorkId(MakeId(1, 1)); },
+      {"plain id as reference", [](IKyrStream* s) { return s->writeWorkId(StreamId(1, 1)); },
        [&](IKyrStream* s) { return s->readObjectId(&id); }, [&](IKyrStream* s) { return s->readWorkId(&id); }},
-      {"reference as plain id", [](IKyrStream* s) { return s->writeObjectId(MakeId(1, 1)); },
+      {"reference as plain id", [](IKyrStream* s) { return s->writeObjectId(StreamId(1, 1)); },
        [&](IKyrStream* s) { return s->readWorkId(&id); }, [&](IKyrStream* s) { return s->readObjectId(&id); }},
       {"16-byte id as work id", [](IKyrStream* s) { return s->writeGuid(GUID{}); },
        [&](IKyrStream* s) { return s->readWorkId(&id); }, [&](IKyrStream* s) { return s->readGuid(&g); }},
@@ -754,7 +754,7 @@ TEST_F(KyrStreamTest, ChunkMisuseAndBadArguments) {
   EXPECT_EQ(s->seek(0, 1), E_INVALIDARG);
   EXPECT_EQ(s->seek(1, KYRSTM_SEEK_START), E_INVALIDARG) << "past the data";
   EXPECT_EQ(s->seek(-1, KYRSTM_SEEK_START), E_INVALIDARG);
-  EXPECT_EQ(s->writeWorkId(MakeId(1, 1), 16), E_INVALIDARG);
+  EXPECT_EQ(s->writeWorkId(StreamId(1, 1), 16), E_INVALIDARG);
   EXPECT_EQ(s->writeBytes(nullptr, 3), E_POINTER);
   EXPECT_EQ(s->writeBytes("abc", -1), E_INVALIDARG);
   EXPECT_TRUE(s->isEmpty()) << "refused writes write nothing";

@@ -20,7 +20,7 @@ namespace {
 
 std::u16string S(const CString& s) { return std::u16string(s.GetString(), static_cast<size_t>(s.GetLength())); }
 
-template <class F> void ExpectInvalidArg(F f) {
+template <class F> void ExpectStringInvalidArg(F f) {
   bool thrown = false;
   try {
     f();
@@ -63,9 +63,9 @@ TEST_F(MfcString, IndexAccessIsChecked) {
   EXPECT_EQ(s.GetAt(0), u'Г');
   EXPECT_EQ(s[3], u'Т');
   EXPECT_EQ(s.GetAt(4), 0); // the terminator may be read
-  ExpectInvalidArg([&] { (void)s.GetAt(5); });
-  ExpectInvalidArg([&] { (void)s.GetAt(-1); });
-  ExpectInvalidArg([&] { s.SetAt(4, u'x'); });
+  ExpectStringInvalidArg([&] { (void)s.GetAt(5); });
+  ExpectStringInvalidArg([&] { (void)s.GetAt(-1); });
+  ExpectStringInvalidArg([&] { s.SetAt(4, u'x'); });
   s.SetAt(0, u'Х');
   EXPECT_EQ(S(s), u"ХОСТ");
   EXPECT_FALSE(s.IsEmpty());
@@ -262,7 +262,7 @@ TEST_F(MfcString, BufferWritingAndRelease) {
   EXPECT_EQ(s.GetLength(), 5);
   p[4] = u'z';
   EXPECT_EQ(s[4], u'z');
-  ExpectInvalidArg([&] { s.GetBuffer(-1); });
+  ExpectStringInvalidArg([&] { s.GetBuffer(-1); });
 }
 
 TEST_F(MfcString, LoadStringReadsTheResourceModuleInTheUiLanguage) {

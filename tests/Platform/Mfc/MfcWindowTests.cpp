@@ -64,8 +64,8 @@ KYWIN_DIALOG_TABLE = {{1033, kMainId, &kMain}, {1033, kInnerId, &kInner}, {1033,
 
 namespace {
 
-std::vector<std::string> gTrace;
-std::string Narrow(const CString& s) {
+std::vector<std::string> gWindowTrace;
+std::string NarrowText(const CString& s) {
   std::string out;
   for (int i = 0; i < s.GetLength(); ++i)
     out += static_cast<char>(s[i] < 0x80 ? s[i] : '?');
@@ -85,15 +85,15 @@ public:
 
 protected:
   BOOL OnReflectedClick() {
-    gTrace.push_back("button reflect");
+    gWindowTrace.push_back("button reflect");
     return !pass;
   }
   void OnReflectedNotify(NMHDR* hdr, LRESULT* result) {
-    gTrace.push_back("button notify " + std::to_string(static_cast<int>(hdr->code)));
+    gWindowTrace.push_back("button notify " + std::to_string(static_cast<int>(hdr->code)));
     *result = 77;
   }
   HBRUSH CtlColor(CDC*, UINT nCtlColor) {
-    gTrace.push_back("button colour " + std::to_string(nCtlColor));
+    gWindowTrace.push_back("button colour " + std::to_string(nCtlColor));
     return static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH));
   }
   DECLARE_MESSAGE_MAP()
@@ -109,20 +109,20 @@ public:
   BOOL eat = FALSE;
   BOOL PreTranslateMessage(MSG* pMsg) override {
     if (pMsg->message == WM_KEYDOWN)
-      gTrace.push_back("edit pretranslate");
+      gWindowTrace.push_back("edit pretranslate");
     return eat && pMsg->message == WM_KEYDOWN;
   }
 
 protected:
-  void PreSubclassWindow() override { gTrace.push_back("edit presubclass"); }
+  void PreSubclassWindow() override { gWindowTrace.push_back("edit presubclass"); }
 };
 
 class DrawList : public CListBox {
 public:
-  void DrawItem(LPDRAWITEMSTRUCT d) override { gTrace.push_back("list draw " + std::to_string(d->itemID)); }
+  void DrawItem(LPDRAWITEMSTRUCT d) override { gWindowTrace.push_back("list draw " + std::to_string(d->itemID)); }
   void MeasureItem(LPMEASUREITEMSTRUCT m) override {
     m->itemHeight = 21;
-    gTrace.push_back("list measure " + std::to_string(m->itemID));
+    gWindowTrace.push_back("list measure " + std::to_string(m->itemID));
   }
 };
 
@@ -134,12 +134,12 @@ public:
 
 protected:
   LRESULT OnApp2(WPARAM, LPARAM) {
-    gTrace.push_back("base app2");
+    gWindowTrace.push_back("base app2");
     return 2;
   }
-  void OnBaseCommand() { gTrace.push_back("base 2001"); }
+  void OnBaseCommand() { gWindowTrace.push_back("base 2001"); }
   LRESULT OnApp3(WPARAM w, LPARAM) {
-    gTrace.push_back("base app3 " + std::to_string(w));
+    gWindowTrace.push_back("base app3 " + std::to_string(w));
     return 3;
   }
   DECLARE_MESSAGE_MAP()
@@ -175,7 +175,7 @@ public:
 
   BOOL PreTranslateMessage(MSG* pMsg) override {
     if (traceKeys && pMsg->message == WM_KEYDOWN)
-      gTrace.push_back("dialog pretranslate");
+      gWindowTrace.push_back("dialog pretranslate");
     return BaseDialog::PreTranslateMessage(pMsg);
   }
 
@@ -194,14 +194,14 @@ protected:
     DDX_CBIndex(pDX, 1008, m_combo);
   }
   BOOL OnInitDialog() override {
-    gTrace.push_back("init");
+    gWindowTrace.push_back("init");
     if (throwInInit)
       throw new TestError;
     const BOOL r = BaseDialog::OnInitDialog();
     for (int id : {1001, 1002, 1003}) {
       CString s;
       GetDlgItemText(id, s);
-      initTexts.push_back(Narrow(s));
+      initTexts.push_back(NarrowText(s));
     }
     if (tips)
       EnableToolTips(TRUE);
@@ -209,24 +209,24 @@ protected:
       EndDialog(44);
     return r;
   }
-  void OnReflectClicked() { gTrace.push_back("dialog 1009"); }
+  void OnReflectClicked() { gWindowTrace.push_back("dialog 1009"); }
   void OnNestedClicked() {
-    gTrace.push_back("nested");
+    gWindowTrace.push_back("nested");
     if (onNested)
       onNested(*this);
   }
   void OnThrowClicked() {
-    gTrace.push_back("throw");
+    gWindowTrace.push_back("throw");
     throw new TestError;
   }
-  void OnEditChange() { gTrace.push_back("edit change"); }
-  void OnRange(UINT id) { gTrace.push_back("range " + std::to_string(id)); }
+  void OnEditChange() { gWindowTrace.push_back("edit change"); }
+  void OnRange(UINT id) { gWindowTrace.push_back("range " + std::to_string(id)); }
   LRESULT OnApp2(WPARAM, LPARAM) {
-    gTrace.push_back("derived app2");
+    gWindowTrace.push_back("derived app2");
     return 22;
   }
   void OnNotifyClick(NMHDR* hdr, LRESULT* result) {
-    gTrace.push_back("dialog notify " + std::to_string(hdr->idFrom));
+    gWindowTrace.push_back("dialog notify " + std::to_string(hdr->idFrom));
     *result = 5;
   }
   BOOL OnTip(UINT, NMHDR* hdr, LRESULT*) {
@@ -244,11 +244,11 @@ protected:
     return 0;
   }
   HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
-    gTrace.push_back("dialog colour " + std::to_string(nCtlColor));
+    gWindowTrace.push_back("dialog colour " + std::to_string(nCtlColor));
     return CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
   }
   void OnDestroy() {
-    gTrace.push_back("destroy");
+    gWindowTrace.push_back("destroy");
     CDialog::OnDestroy();
   }
   DECLARE_MESSAGE_MAP()
@@ -315,7 +315,7 @@ class MfcWindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
     kywin::ResetAll();
-    gTrace.clear();
+    gWindowTrace.clear();
     kymfc::TakeEnableModelessLog();
     kymfc::TakeExceptionLog();
   }
@@ -383,7 +383,7 @@ TEST_F(MfcWindowTest, SubclassingRoutesMessagesAndUnsubclassRestores) {
   {
     TraceEdit e;
     ASSERT_TRUE(e.SubclassWindow(edit));
-    EXPECT_EQ(gTrace, std::vector<std::string>{"edit presubclass"});
+    EXPECT_EQ(gWindowTrace, std::vector<std::string>{"edit presubclass"});
     EXPECT_EQ(kymfc::Live().tempWindows, 0); // the permanent object replaced it
     EXPECT_EQ(CWnd::FromHandle(edit), &e);
     EXPECT_NE(::GetWindowLongPtrW(edit, GWLP_WNDPROC), original);
@@ -394,7 +394,7 @@ TEST_F(MfcWindowTest, SubclassingRoutesMessagesAndUnsubclassRestores) {
     e.SetWindowText(u"changed");
     CString s;
     e.GetWindowText(s);
-    EXPECT_EQ(Narrow(s), "changed");
+    EXPECT_EQ(NarrowText(s), "changed");
     EXPECT_EQ(e.UnsubclassWindow(), edit);
     EXPECT_EQ(::GetWindowLongPtrW(edit, GWLP_WNDPROC), original);
     EXPECT_EQ(CWnd::FromHandlePermanent(edit), nullptr);
@@ -413,7 +413,7 @@ TEST_F(MfcWindowTest, MapDispatchFollowsTheClassChain) {
   TestDialog dlg;
   dlg.exchangeControls = false;
   ASSERT_TRUE(dlg.Create(kMainId));
-  gTrace.clear();
+  gWindowTrace.clear();
   struct Case {
     UINT message;
     WPARAM wParam;
@@ -431,22 +431,22 @@ TEST_F(MfcWindowTest, MapDispatchFollowsTheClassChain) {
       {WM_COMMAND, MAKEWPARAM(1001, EN_CHANGE), 0, 0, {}}, // control notification needs the control
   };
   for (const Case& c : cases) {
-    gTrace.clear();
+    gWindowTrace.clear();
     LPARAM lParam = c.lParam;
     EXPECT_EQ(dlg.SendMessage(c.message, c.wParam, lParam), c.result) << c.message << " " << c.wParam;
-    EXPECT_EQ(gTrace, c.trace) << c.message << " " << c.wParam;
+    EXPECT_EQ(gWindowTrace, c.trace) << c.message << " " << c.wParam;
   }
   // A control's notification, with the control as sender (the edit tells of its new text).
-  gTrace.clear();
+  gWindowTrace.clear();
   ::SetWindowTextW(::GetDlgItem(dlg.m_hWnd, 1001), u"typed");
-  EXPECT_EQ(gTrace, std::vector<std::string>{"edit change"});
+  EXPECT_EQ(gWindowTrace, std::vector<std::string>{"edit change"});
   // Unmapped messages still reach the window's own procedure.
   dlg.SetWindowText(u"Renamed");
   CString caption;
   dlg.GetWindowText(caption);
-  EXPECT_EQ(Narrow(caption), "Renamed");
+  EXPECT_EQ(NarrowText(caption), "Renamed");
   dlg.DestroyWindow();
-  EXPECT_EQ(gTrace.back(), "destroy");
+  EXPECT_EQ(gWindowTrace.back(), "destroy");
 }
 
 TEST_F(MfcWindowTest, ReflectionGivesTheControlTheFirstWord) {
@@ -456,41 +456,41 @@ TEST_F(MfcWindowTest, ReflectionGivesTheControlTheFirstWord) {
   ASSERT_NE(button, nullptr);
   const WPARAM clicked = MAKEWPARAM(1009, BN_CLICKED);
   // The control takes the click: the parent's entry is not run.
-  gTrace.clear();
+  gWindowTrace.clear();
   dlg.SendMessage(WM_COMMAND, clicked, reinterpret_cast<LPARAM>(button));
-  EXPECT_EQ(gTrace, std::vector<std::string>{"button reflect"});
+  EXPECT_EQ(gWindowTrace, std::vector<std::string>{"button reflect"});
   // The control's _EX handler passes it on: the parent hears it too.
   dlg.m_button.pass = TRUE;
-  gTrace.clear();
+  gWindowTrace.clear();
   dlg.SendMessage(WM_COMMAND, clicked, reinterpret_cast<LPARAM>(button));
-  EXPECT_EQ(gTrace, (std::vector<std::string>{"button reflect", "dialog 1009"}));
+  EXPECT_EQ(gWindowTrace, (std::vector<std::string>{"button reflect", "dialog 1009"}));
   // A notification reflected without _EX: only the control, with its result.
   NMHDR hdr{button, 1009, NM_CLICK};
-  gTrace.clear();
+  gWindowTrace.clear();
   EXPECT_EQ(dlg.SendMessage(WM_NOTIFY, 1009, reinterpret_cast<LPARAM>(&hdr)), 77);
-  EXPECT_EQ(gTrace, std::vector<std::string>{"button notify " + std::to_string(static_cast<int>(NM_CLICK))});
+  EXPECT_EQ(gWindowTrace, std::vector<std::string>{"button notify " + std::to_string(static_cast<int>(NM_CLICK))});
   // From a control without an object: the dialog's ON_NOTIFY entry, by the sender's id.
   NMHDR other{::GetDlgItem(dlg.m_hWnd, 1010), 1010, NM_CLICK};
-  gTrace.clear();
+  gWindowTrace.clear();
   EXPECT_EQ(dlg.SendMessage(WM_NOTIFY, 1010, reinterpret_cast<LPARAM>(&other)), 5);
-  EXPECT_EQ(gTrace, std::vector<std::string>{"dialog notify 1010"});
+  EXPECT_EQ(gWindowTrace, std::vector<std::string>{"dialog notify 1010"});
   // Colours: the control's own brush; a control without one leaves it to the parent.
-  gTrace.clear();
+  gWindowTrace.clear();
   HDC dc = ::GetDC(dlg.m_hWnd);
   EXPECT_EQ(dlg.SendMessage(WM_CTLCOLORBTN, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(button)),
             reinterpret_cast<LRESULT>(::GetStockObject(NULL_BRUSH)));
   dlg.SendMessage(WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc),
                   reinterpret_cast<LPARAM>(::GetDlgItem(dlg.m_hWnd, 1002)));
   ::ReleaseDC(dlg.m_hWnd, dc);
-  EXPECT_EQ(gTrace, (std::vector<std::string>{"button colour " + std::to_string(CTLCOLOR_BTN),
-                                              "dialog colour " + std::to_string(CTLCOLOR_EDIT)}));
+  EXPECT_EQ(gWindowTrace, (std::vector<std::string>{"button colour " + std::to_string(CTLCOLOR_BTN),
+                                                    "dialog colour " + std::to_string(CTLCOLOR_EDIT)}));
   // Owner drawing reaches the control's virtual functions.
-  gTrace.clear();
+  gWindowTrace.clear();
   MEASUREITEMSTRUCT mis{ODT_LISTBOX, 1013, 4, 0, 0, 0};
   dlg.SendMessage(WM_MEASUREITEM, 1013, reinterpret_cast<LPARAM>(&mis));
   DRAWITEMSTRUCT dis{ODT_LISTBOX, 1013, 4, ODA_DRAWENTIRE, 0, dlg.m_list.m_hWnd, nullptr, {0, 0, 10, 10}, 0};
   dlg.SendMessage(WM_DRAWITEM, 1013, reinterpret_cast<LPARAM>(&dis));
-  EXPECT_EQ(gTrace, (std::vector<std::string>{"list measure 4", "list draw 4"}));
+  EXPECT_EQ(gWindowTrace, (std::vector<std::string>{"list measure 4", "list draw 4"}));
   EXPECT_EQ(mis.itemHeight, 21u);
   dlg.DestroyWindow();
   EXPECT_EQ(dlg.m_button.m_hWnd, nullptr); // detached as their windows went
@@ -515,7 +515,7 @@ TEST_F(MfcWindowTest, ExchangeIntoTheControlsFormatsTheValues) {
   EXPECT_EQ(dlg.IsDlgButtonChecked(1007), 1u);
   EXPECT_EQ(dlg.SendDlgItemMessage(1008, CB_GETCURSEL), 1);
   // Setting the controls is quiet: no EN_CHANGE handler ran while the dialog exchanged.
-  EXPECT_EQ(std::count(gTrace.begin(), gTrace.end(), "edit change"), 0);
+  EXPECT_EQ(std::count(gWindowTrace.begin(), gWindowTrace.end(), "edit change"), 0);
   // Out-of-range values: a check state outside 0..2 shows unchecked; a radio index outside the
   // group checks none.
   dlg.m_check = 7;
@@ -557,8 +557,8 @@ TEST_F(MfcWindowTest, ExchangeFromTheControlsParsesOrRefuses) {
     dlg.CheckRadioButton(1005, 1007, 1006);
     dlg.SendDlgItemMessage(1008, CB_SETCURSEL, 2);
     kywin::ClearMessageBoxLog();
-    EXPECT_EQ(dlg.UpdateData(TRUE), c.ok ? TRUE : FALSE) << Narrow(CString(c.intText));
-    EXPECT_EQ(Narrow(dlg.m_text), "typed text");
+    EXPECT_EQ(dlg.UpdateData(TRUE), c.ok ? TRUE : FALSE) << NarrowText(CString(c.intText));
+    EXPECT_EQ(NarrowText(dlg.m_text), "typed text");
     EXPECT_EQ(dlg.m_int, c.intValue);
     if (c.ok) {
       EXPECT_DOUBLE_EQ(dlg.m_double, c.doubleValue);
@@ -601,7 +601,7 @@ TEST_F(MfcWindowTest, ModalDialogExchangesBothWaysThroughTheUser) {
   Queue(kywin::UiKind::Click, kMainId, IDOK);
   EXPECT_EQ(dlg.DoModal(), IDOK);
   EXPECT_EQ(dlg.initTexts[1], "5");
-  EXPECT_EQ(Narrow(dlg.m_text), "typed");
+  EXPECT_EQ(NarrowText(dlg.m_text), "typed");
   EXPECT_EQ(dlg.m_int, 17);
   EXPECT_DOUBLE_EQ(dlg.m_double, 0.75);
   EXPECT_EQ(dlg.m_check, 0);
@@ -636,7 +636,7 @@ TEST_F(MfcWindowTest, PreTranslateRunsFromTheTargetUpThenTheDialogManager) {
   Queue(kywin::UiKind::Click, kMainId, IDCANCEL);
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
   std::vector<std::string> walk;
-  for (const std::string& t : gTrace)
+  for (const std::string& t : gWindowTrace)
     if (t.find("pretranslate") != std::string::npos)
       walk.push_back(t);
   // The Tab key: the edit first, then the dialog (which then hands it to the dialog manager);
@@ -659,8 +659,8 @@ TEST_F(MfcWindowTest, AControlThatEatsTheKeyStopsTheWalk) {
   kywin::QueueUi(tab);
   Queue(kywin::UiKind::Click, kMainId, IDCANCEL);
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-  EXPECT_EQ(std::count(gTrace.begin(), gTrace.end(), "edit pretranslate"), 1);
-  EXPECT_EQ(std::count(gTrace.begin(), gTrace.end(), "dialog pretranslate"), 0);
+  EXPECT_EQ(std::count(gWindowTrace.begin(), gWindowTrace.end(), "edit pretranslate"), 1);
+  EXPECT_EQ(std::count(gWindowTrace.begin(), gWindowTrace.end(), "dialog pretranslate"), 0);
   EXPECT_FALSE(Logged(u"focus EDIT 1002")); // the dialog manager never saw the Tab
 }
 
@@ -691,7 +691,7 @@ TEST_F(MfcWindowTest, NestedModalDialogsDisableAndRestoreTheirOwners) {
   Queue(kywin::UiKind::Click, kMainId, IDCANCEL);
   EXPECT_EQ(outer.DoModal(), IDCANCEL);
   EXPECT_EQ(innerResult, IDOK);
-  EXPECT_EQ(Narrow(innerText), "inner");
+  EXPECT_EQ(NarrowText(innerText), "inner");
   EXPECT_TRUE(owner.IsWindowEnabled());
   EXPECT_FALSE(Logged(u"refused"));
   // The application heard of both runs, paired and nested.

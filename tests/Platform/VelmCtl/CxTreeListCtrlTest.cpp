@@ -21,13 +21,13 @@ std::string Narrow(const CString& s) {
   return out;
 }
 
-const KyWinDialogItem kItems[] = {
+const KyWinDialogItem kTreeItems[] = {
     {WC_LISTVIEWW, u"", 1334, WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL, 0, 4, 4, 200, 100, nullptr},
     {u"BUTTON", u"OK", IDOK, WS_VISIBLE | WS_TABSTOP, 0, 210, 4, 40, 14, nullptr},
 };
-const KyWinDialogTemplate kDialog{
-    WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 0, 260, 120, u"Materials", nullptr, 0, kItems,
-    static_cast<int>(std::size(kItems))};
+const KyWinDialogTemplate kTreeDialog{
+    WS_POPUP | WS_CAPTION | WS_VISIBLE,     0, 0, 0, 260, 120, u"Materials", nullptr, 0, kTreeItems,
+    static_cast<int>(std::size(kTreeItems))};
 
 struct Heard {
   UINT code;
@@ -72,7 +72,7 @@ class CxTreeListTest : public ::testing::Test {
 protected:
   void SetUp() override {
     kywin::ResetAll();
-    ASSERT_TRUE(dlg.CreateIndirect(&kDialog));
+    ASSERT_TRUE(dlg.CreateIndirect(&kTreeDialog));
     CxTreeListCtrl& list = dlg.m_list;
     list.InsertColumn(0, u"Steel", 0, 80);
     list.InsertColumn(1, u"Half-product", 0, 80);

@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-std::u16string Wide(const std::string& utf8) {
+std::u16string ProfileWide(const std::string& utf8) {
   std::u16string out(utf8.size(), u'\0');
   out.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(),
                                                      static_cast<int>(out.size()))));
@@ -67,7 +67,7 @@ protected:
     std::ifstream in(dir_ / name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
-  std::u16string Path(const std::string& name) { return Wide((dir_ / name).string()); }
+  std::u16string Path(const std::string& name) { return ProfileWide((dir_ / name).string()); }
 
   // GetPrivateProfileStringW into a buffer of `size`; `count` receives the result.
   std::u16string Get(const char16_t* app, const char16_t* key, const char16_t* def, DWORD size, DWORD& count,

@@ -25,7 +25,7 @@ StreamPtr NewStream() {
   return stream;
 }
 
-MObjPtr<ISpecificationStyle> NewStyle() {
+MObjPtr<ISpecificationStyle> NewStreamStyle() {
   MObjPtr<ISpecificationStyle> style;
   style.Attach(CreateSpcStyle());
   return style;
@@ -126,7 +126,7 @@ std::u16string Snapshot(ISpecificationStyle* style) {
 
 // A style with a value in every stored place.
 MObjPtr<ISpecificationStyle> FullStyle() {
-  MObjPtr<ISpecificationStyle> style = NewStyle();
+  MObjPtr<ISpecificationStyle> style = NewStreamStyle();
   style->SetName(u"Wiring plan");
   style->SetDocumentType(SPC_DOC_WIRING);
   style->AddField(0, 5, u".Name", 9, 3);
@@ -217,7 +217,7 @@ TEST_F(StyleStreamTest, EveryStoredValueComesBackAndTheStyleFlagIsNotStored) {
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_EQ(logged[0].text, u"Warning! Write specification style data to the stream. Unexpected export type key: 2");
 
-  MObjPtr<ISpecificationStyle> copy = NewStyle();
+  MObjPtr<ISpecificationStyle> copy = NewStreamStyle();
   ASSERT_EQ(copy->Read(stream), S_OK);
   ExpectSameStyle(source, copy);
   EXPECT_EQ(copy->GetStyleFlag(), 0);
@@ -232,7 +232,7 @@ TEST_F(StyleStreamTest, EveryStoredValueComesBackAndTheStyleFlagIsNotStored) {
 }
 
 TEST_F(StyleStreamTest, AShortSettingsBlockIsWrittenRawWithTheDefaultsOfItsTail) {
-  MObjPtr<ISpecificationStyle> style = NewStyle();
+  MObjPtr<ISpecificationStyle> style = NewStreamStyle();
   style->SetName(u"S");
   std::vector<BYTE> block(60);
   for (size_t i = 0; i < block.size(); ++i)
@@ -333,7 +333,7 @@ TEST_F(StyleStreamTest, EverySubVersionReadsWhatItCarries) {
   for (const SubVersionCase& c : cases) {
     SCOPED_TRACE(c.subVersion);
     StreamPtr stream = SubVersionStream(c);
-    MObjPtr<ISpecificationStyle> style = NewStyle();
+    MObjPtr<ISpecificationStyle> style = NewStreamStyle();
     style->SetAutoSortOnOpen(0);
     ASSERT_EQ(style->Read(stream), S_OK);
     EXPECT_EQ(S(style->GetName()), u"Old");
@@ -386,7 +386,7 @@ TEST_F(StyleStreamTest, KindFourBlocksOfOlderSubVersionsTakeTheDefaultsOfWhatThe
       b.Int(5 + i);
     b.End().Int(0).Int(1).Int(0).Text(u"").Int(0).Int(0).End();
     b.stream->seek(0, KYRSTM_SEEK_START);
-    MObjPtr<ISpecificationStyle> style = NewStyle();
+    MObjPtr<ISpecificationStyle> style = NewStreamStyle();
     ASSERT_EQ(style->Read(b.stream), S_OK);
     SpcExportSettings settings;
     ASSERT_EQ(style->GetExportBlock(SPC_EXPORT_BLOCK_SETTINGS, &settings, sizeof(settings)), 88);
@@ -508,7 +508,7 @@ std::vector<BYTE> LegacyStyle(int version) {
 
 TEST_F(StyleStreamTest, TheLegacyLayoutReadsEveryValue) {
   const std::vector<BYTE> bytes = LegacyStyle(19);
-  MObjPtr<ISpecificationStyle> style = NewStyle();
+  MObjPtr<ISpecificationStyle> style = NewStreamStyle();
   style->SetAutoSortOnOpen(1);
   ASSERT_EQ(style->ReadLegacy(bytes.data(), static_cast<int>(bytes.size())), static_cast<int>(bytes.size()));
   EXPECT_EQ(S(style->GetName()), u"Legacy");
