@@ -73,7 +73,8 @@ protected:
 };
 
 // {00000514-0000-0010-8000-00AA006D2EA4}
-inline constexpr CLSID CLSID_Connection = {0x00000514, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x6D, 0x2E, 0xA4}};
+inline constexpr CLSID CLSID_Connection = {
+    0x00000514, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x6D, 0x2E, 0xA4}};
 
 // Holds one reference to an interface I (which names its own Iid).
 template <class I> class _com_ptr_t {

@@ -213,8 +213,7 @@ HRESULT ExcelSheetWriter::InsertRow(const KyrArray<KyrStringW>& values) {
   if (values.GetSize() > m_columnCount)
     return E_INVALIDARG;
   try {
-    gConnection->Execute(ExcelInsertStatement(m_tableName, m_columns, values).c_str(), nullptr,
-                         adOptionUnspecified);
+    gConnection->Execute(ExcelInsertStatement(m_tableName, m_columns, values).c_str(), nullptr, adOptionUnspecified);
     return S_OK;
   } catch (const _com_error& e) {
     return TraceComError(e, __LINE__);

@@ -154,12 +154,22 @@ TEST_F(Workbook, StatementsQuoteNamesAndValuesAndTheDriverReadsThemBack) {
     const char16_t* create;
     const char16_t* insert;
   } cases[] = {
-      {u"T", {u"A", u"B"}, {u"1", u"2"}, u"CREATE TABLE [T]([A] TEXT,[B] TEXT)", u"INSERT INTO [T]([A],[B]) VALUES('1','2')"},
+      {u"T",
+       {u"A", u"B"},
+       {u"1", u"2"},
+       u"CREATE TABLE [T]([A] TEXT,[B] TEXT)",
+       u"INSERT INTO [T]([A],[B]) VALUES('1','2')"},
       // Fewer values than columns, and an empty one: a single blank in their cells.
-      {u"T", {u"A", u"B", u"C"}, {u""}, u"CREATE TABLE [T]([A] TEXT,[B] TEXT,[C] TEXT)",
+      {u"T",
+       {u"A", u"B", u"C"},
+       {u""},
+       u"CREATE TABLE [T]([A] TEXT,[B] TEXT,[C] TEXT)",
        u"INSERT INTO [T]([A],[B],[C]) VALUES(' ',' ',' ')"},
       // A quote in a value and a bracket in a name are doubled; the other marks stay.
-      {u"a]b", {u"x]]y", u"it's"}, {u"it's", u"']["}, u"CREATE TABLE [a]]b]([x]]]]y] TEXT,[it's] TEXT)",
+      {u"a]b",
+       {u"x]]y", u"it's"},
+       {u"it's", u"']["},
+       u"CREATE TABLE [a]]b]([x]]]]y] TEXT,[it's] TEXT)",
        u"INSERT INTO [a]]b]([x]]]]y],[it's]) VALUES('it''s','''][')"},
   };
   for (const Case& c : cases) {
