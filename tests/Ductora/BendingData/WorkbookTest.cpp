@@ -10,6 +10,7 @@
 #include "resource.h"
 
 #include <KyTypHost.h>
+#include <adodb.h>
 #include <kyado/excel_driver.h>
 #include <kywin/machine.h>
 #include <kywin/testing.h>
@@ -389,6 +390,47 @@ TEST_F(Workbook, SecondWriterWhileOneIsOpenLeavesTheFirstAlone) {
   ASSERT_EQ(read.status, 0) << read.sheets;
   EXPECT_EQ(read.rows, (std::vector<std::string>{Row({"A"}), Row({"1"})}));
   EXPECT_EQ(kywin::GetComCounts().open, 0);
+}
+
+// The connection class needs COM started on the thread, and raises what its driver refuses.
+TEST_F(Workbook, ConnectionRaisesWhatTheDriverRefuses) {
+  _ConnectionPtr connection;
+  EXPECT_EQ(connection.CreateInstance(u"ADODB.Connection"), CO_E_NOTINITIALIZED);
+  ASSERT_EQ(CoInitialize(nullptr), S_OK);
+  EXPECT_EQ(connection.CreateInstance(u"ADODB.Nothing"), CO_E_CLASSSTRING);
+  ASSERT_EQ(connection.CreateInstance(u"ADODB.Connection"), S_OK);
+  const auto code = [](auto call) {
+    try {
+      call();
+    } catch (const _com_error& e) {
+      EXPECT_NE(std::u16string(e.Description()), u"");
+      return e.Error();
+    }
+    return S_OK;
+  };
+  EXPECT_EQ(code([&] { connection->Execute(u"CREATE TABLE [T]([A] TEXT)", nullptr, -1); }), adErrObjectClosed);
+  EXPECT_EQ(code([&] { connection->Open(u"DRIVER={Excel};DBQ=x", u"Admin", u"", -1); }), E_FAIL);
+  const std::u16string path = Book("raw.xlsx");
+  ASSERT_EQ(code([&] {
+              connection->Open(ExcelConnectionString(kyado::kDefaultExcelDriver, path.c_str()).c_str(), u"Admin", u"",
+                               -1);
+            }),
+            S_OK);
+  EXPECT_EQ(code([&] { connection->Execute(u"DROP TABLE [T]", nullptr, -1); }), DB_E_ERRORSINCOMMAND);
+  EXPECT_EQ(code([&] { connection->Execute(u"CREATE TABLE [a:b]([A] TEXT)", nullptr, -1); }), DB_E_ERRORSINCOMMAND);
+  EXPECT_EQ(code([&] { connection->Execute(u"INSERT INTO [T]([A]) VALUES('1')", nullptr, -1); }), DB_E_ERRORSINCOMMAND)
+      << "no such table yet";
+  EXPECT_EQ(code([&] { connection->Close(); }), S_OK);
+  connection.Release();
+  CoUninitialize();
+}
+
+// A failure the driver raises comes back as the operation's result.
+TEST_F(Workbook, DriverFailureIsTheOperationsResult) {
+  ExcelSheetWriter writer;
+  ASSERT_EQ(writer.Open(Book("twice.xlsx").c_str()), S_OK);
+  EXPECT_EQ(writer.CreateTable(u"T", Texts({u"A", u"A"})), DB_E_ERRORSINCOMMAND) << "a column named twice";
+  EXPECT_EQ(writer.Close(), S_OK);
 }
 
 TEST_F(Workbook, ExistingWorkbookIsNotOverwritten) {
