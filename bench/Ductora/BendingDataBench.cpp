@@ -1,6 +1,6 @@
 // The bending-data export of a long zigzag pipe (bends of radius 5 at every inner corner):
-// the steps and the text table in memory, and the whole text export to a file, at 10 000
-// and 20 000 vertices. Both should grow linearly with the vertices.
+// the steps and the text table in memory, and the whole text and workbook exports to a
+// file, at 10 000 and 20 000 vertices. All should grow linearly with the vertices.
 
 #include "DuctoraModule.h"
 #include "PipeTools/BendingData.h"
@@ -50,7 +50,7 @@ void BM_StepsAndText(benchmark::State& state) {
 }
 BENCHMARK(BM_StepsAndText)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
-void BM_TextExport(benchmark::State& state) {
+void Export(benchmark::State& state, bool workbook) {
   Setup();
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("kybend-bench-" + std::to_string(::getpid()));
@@ -62,6 +62,8 @@ void BM_TextExport(benchmark::State& state) {
   engine.m_startDir = KyGeVector3d(1, 0, 0);
   engine.m_endDir = KyGeVector3d(-1, 0, 0);
   BendExportOptions options;
+  options.workbook = workbook ? 1 : 0;
+  options.textFile = workbook ? 0 : 1;
   for (auto _ : state) {
     if (engine.WriteBendingData(nullptr, options) != S_OK)
       state.SkipWithError("export failed");
@@ -74,6 +76,11 @@ void BM_TextExport(benchmark::State& state) {
   std::filesystem::remove_all(folder);
   state.SetComplexityN(state.range(0));
 }
+void BM_TextExport(benchmark::State& state) { Export(state, false); }
 BENCHMARK(BM_TextExport)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// The workbook through the writer, the ADO connection and the Excel driver (libxlsxwriter).
+void BM_WorkbookExport(benchmark::State& state) { Export(state, true); }
+BENCHMARK(BM_WorkbookExport)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 } // namespace

@@ -554,8 +554,17 @@ BOOL WINAPI FindClose(HANDLE hFindFile) {
 
 UINT WINAPI SetErrorMode(UINT uMode) { return gErrorMode.exchange(uMode); }
 
+// TMPDIR, as the user's temporary folder, else the machine's; a machine a test or
+// KYWIN_MACHINE names keeps its own, so that what it runs stays inside it.
 DWORD WINAPI GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
-  const std::u16string path = Utf8ToWide(kywin::MachineFolder() + "/Temp/");
+  std::string folder = kywin::MachineFolder() + "/Temp/";
+  const char* tmp = std::getenv("TMPDIR");
+  if (!kywin::detail::MachineFolderIsExplicit() && tmp && *tmp) {
+    folder = tmp;
+    if (folder.back() != '/')
+      folder += '/';
+  }
+  const std::u16string path = Utf8ToWide(folder);
   if (path.size() + 1 > nBufferLength || !lpBuffer)
     return static_cast<DWORD>(path.size() + 1);
   std::copy(path.begin(), path.end(), lpBuffer);

@@ -218,8 +218,9 @@ public:
   // not ended with OK; else WriteBendingData's result.
   HRESULT ExportBendingData(HWND parent);
   // The path's table, as the export dialog's choices say, written to a new file in the
-  // temporary folder and opened with the shell. 0 done (nothing written without a
-  // destination); E_FAIL when no file can be made or written.
+  // temporary folder (a text file, or a workbook through ExcelSheetWriter) and opened with
+  // the shell. 0 done (nothing written without a destination); E_FAIL when no file can be
+  // made or written, the workbook's too (its partial file is deleted).
   HRESULT WriteBendingData(HWND parent, const struct BendExportOptions& options);
 
   // ---- State ----

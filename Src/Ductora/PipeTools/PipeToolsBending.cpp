@@ -1,14 +1,17 @@
 // The pipe engine's export of bending-machine data: the path's table written to a new file
 // in the temporary folder and handed to the shell.
 #include "DuctoraModule.h"
+#include "MSDB/ExcelSheetWriter.h"
 #include "PipeTools/BendingData.h"
 #include "PipeTools/ExportBendingDataDialog.h"
 #include "PipeTools/PipeTools.h"
+#include "resource.h"
 
 #include <KyrDebug.h>
 
 #include <commdlg.h>
 
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -44,6 +47,95 @@ std::vector<BYTE> LittleEndianBytes(const KyrStringW& text) {
     bytes.push_back(static_cast<BYTE>(c >> 8));
   }
   return bytes;
+}
+
+KyrArray<KyrStringW> Cells(std::initializer_list<KyrStringW> cells) {
+  KyrArray<KyrStringW> row;
+  for (const KyrStringW& cell : cells)
+    row.Add(cell);
+  return row;
+}
+
+KyrStringW Number(int n) {
+  KyrStringW text;
+  text.Format(u"%d", n);
+  return text;
+}
+
+KyrStringW Length(double value) {
+  KyrStringW text;
+  text.Format(u"%.3lf", value);
+  return text;
+}
+
+// The table into the workbook at path. A failing data row ends the data rows, and the
+// separator and footer rows still follow; any other failure stops the writing.
+bool WriteBendingWorkbook(const WCHAR* path, BendTableFormat format, BendCoordinates coordinates,
+                          const KyrArray<PathVertex>& points, const KyrArray<BendStep>& steps, int vertexCount,
+                          double total) {
+  ExcelSheetWriter writer;
+  if (FAILED(writer.Open(path))) {
+    Trace("ERRBREAK : ", __LINE__);
+    writer.Close();
+    return false;
+  }
+  const KyrStringW point = BendText(IDS_BMD_POINT), radius = BendText(IDS_BMD_RADIUS);
+  const KyrArray<KyrStringW> header = format == BEND_TABLE_STEPS
+                                          ? Cells({point, BendText(IDS_BMD_LENGTH), BendText(IDS_BMD_ANGLE_ROF_BP),
+                                                   BendText(IDS_BMD_ANGLE_RIN_BP), radius})
+                                          : Cells({point, u"X", u"Y", u"Z", radius});
+  const KyrArray<KyrStringW> blank;
+  if (FAILED(writer.CreateTable(BendText(IDS_BMD_TITLE), header)) || FAILED(writer.InsertRow(blank))) {
+    Trace("ERRBREAK : ", __LINE__);
+    writer.Close();
+    return false;
+  }
+  if (format == BEND_TABLE_STEPS) {
+    for (int k = 0; k < steps.GetSize(); ++k) {
+      const double r = k + 1 < steps.GetSize() && k + 1 < points.GetSize() ? BendRadiusOf(points[k + 1]) : 0.0;
+      if (FAILED(writer.InsertRow(Cells({Number(k + 1), Length(steps[k].length), Length(steps[k].planeRotation),
+                                         Length(steps[k].bendRotation), Length(r)})))) {
+        Trace("ERRBREAK : ", __LINE__);
+        break;
+      }
+    }
+  } else {
+    for (int i = 0; i < points.GetSize(); ++i) {
+      if (FAILED(writer.InsertRow(Cells({Number(i + 1), Length(points[i].x), Length(points[i].y), Length(points[i].z),
+                                         Length(BendRadiusOf(points[i]))})))) {
+        Trace("ERRBREAK : ", __LINE__);
+        break;
+      }
+    }
+  }
+  KyrArray<KyrArray<KyrStringW>> footer;
+  footer.Add(blank);
+  const KyrStringW unitOfLength = BendText(IDS_BMD_UNIT_OF_LENGTH);
+  if (format == BEND_TABLE_STEPS) {
+    footer.Add(Cells({BendText(IDS_BMD_FORMAT), BendText(IDS_BMD_STEP_FORMAT_NAME)}));
+    footer.Add(Cells({unitOfLength, u"mm"}));
+    footer.Add(Cells({BendText(IDS_BMD_UNIT_OF_ANGLE), BendText(IDS_BMD_DEGREE)}));
+  } else {
+    const UINT name = coordinates == BEND_COORD_FROM_START ? IDS_BMD_LOCAL_FROM_START
+                      : coordinates == BEND_COORD_FROM_END ? IDS_BMD_LOCAL_FROM_END
+                                                           : IDS_BMD_WCS;
+    footer.Add(Cells({BendText(IDS_BMD_FORMAT), BendText(name)}));
+    footer.Add(Cells({unitOfLength, u"mm"}));
+  }
+  footer.Add(Cells({BendText(IDS_BMD_NUMBER_OF_POINTS), Number(vertexCount)}));
+  footer.Add(Cells({BendText(IDS_BMD_NUMBER_OF_STRAIGHTS), Number(vertexCount - 1)}));
+  footer.Add(Cells({BendText(IDS_BMD_END_TO_END_LENGTH), Length(total)}));
+  for (int i = 0; i < footer.GetSize(); ++i)
+    if (FAILED(writer.InsertRow(footer[i]))) {
+      Trace("ERRBREAK : ", __LINE__);
+      writer.Close();
+      return false;
+    }
+  if (FAILED(writer.Close())) {
+    Trace("ERRBREAK : ", __LINE__);
+    return false;
+  }
+  return true;
 }
 
 } // namespace
@@ -97,8 +189,21 @@ HRESULT CManipulationTools::WriteBendingData(HWND parent, const BendExportOption
   if (!TemporaryFolder(folder))
     return E_FAIL;
 
-  if (!options.textFile)
-    return E_NOTIMPL; // the workbook destination is not built yet
+  if (options.workbook) {
+    // The file is made here, exclusively and empty, and the driver writes the workbook into
+    // it; a workbook that fails is deleted, not left half written, and the caller told.
+    KyrStringW path;
+    HANDLE file = CreateExportFile(folder, u".xlsx", path);
+    if (file == INVALID_HANDLE_VALUE)
+      return E_FAIL;
+    CloseHandle(file);
+    if (!WriteBendingWorkbook(path, format, coordinates, points, steps, vertices.GetSize(), total)) {
+      DeleteFileW(path);
+      return E_FAIL;
+    }
+    ShellExecuteW(parent, u"open", path, nullptr, folder, SW_SHOWNORMAL);
+    return S_OK;
+  }
 
   KyrStringW path;
   HANDLE file = CreateExportFile(folder, u".txt", path);

@@ -1,6 +1,7 @@
 // Reading files through handles: times, sizes, contents, and paths on mapped drive letters.
 
 #include <windows.h>
+#include <kywin/machine.h>
 #include <kywin/testing.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -94,3 +96,31 @@ TEST_F(Files, DriveLetters) {
 }
 
 } // namespace
+
+namespace {
+
+std::u16string TempPath() {
+  WCHAR path[MAX_PATH + 1] = {};
+  const DWORD n = GetTempPathW(MAX_PATH + 1, path);
+  return std::u16string(path, n);
+}
+
+} // namespace
+
+// TMPDIR is the temporary folder of the default machine; a named machine keeps its own.
+TEST_F(Files, TemporaryFolderIsTmpdirUnlessTheMachineIsNamed) {
+  const char* saved = std::getenv("TMPDIR");
+  const std::string before = saved ? saved : "";
+  const fs::path tmp = root_ / "tmpdir";
+  fs::create_directories(tmp);
+  setenv("TMPDIR", tmp.c_str(), 1);
+  EXPECT_EQ(TempPath(), tmp.u16string() + u"/");
+  const fs::path machine = root_ / "machine";
+  kywin::SetMachineFolder(machine.string());
+  EXPECT_EQ(TempPath(), (machine / "Temp").u16string() + u"/");
+  kywin::SetMachineFolder("");
+  if (saved)
+    setenv("TMPDIR", before.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+}

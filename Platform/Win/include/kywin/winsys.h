@@ -404,7 +404,8 @@ KYWIN_API HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lp
 KYWIN_API BOOL WINAPI FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData);
 KYWIN_API BOOL WINAPI FindClose(HANDLE hFindFile);
 KYWIN_API UINT WINAPI SetErrorMode(UINT uMode); // kept and answered; nothing is shown anyway
-// The machine's temporary folder ("Temp" in the machine folder), with a trailing '/'.
+// The temporary folder, with a trailing '/': TMPDIR when set, else the machine's "Temp"; a machine
+// folder a test or KYWIN_MACHINE names always keeps its own "Temp".
 KYWIN_API DWORD WINAPI GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer);
 // A new empty file "<prefix up to 3 chars><hex>.tmp" in the folder (uUnique 0).
 KYWIN_API UINT WINAPI GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uUnique, LPWSTR lpTempFileName);

@@ -1,0 +1,64 @@
+// The bending-data export end to end: kyhost plays a session through the BendProbe plug-in
+// on a machine folder of the test's own; the files left in its temporary folder are the
+// text table (compared with the golden bytes) and the workbook (read with openpyxl).
+#include <gtest/gtest.h>
+
+#include "KyhostRun.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::filesystem::path kHere = std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/BendProbe";
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+      out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+TEST(BendProbeSession, ExportWritesTheTextAndTheWorkbookAndReportsFailure) {
+  const std::filesystem::path dir = kytest::TestFolder("kyhost-bend-probe");
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "machine");
+  setenv("KYWIN_MACHINE", (dir / "machine").c_str(), 1);
+  const kytest::KyhostRun r = kytest::RunKyhostIn(dir, kytest::ReadWholeFile(kHere / "bend_probe.kys"));
+  unsetenv("KYWIN_MACHINE");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, kytest::ReadWholeFile(kHere / "bend_probe.expected"));
+
+  std::vector<std::filesystem::path> texts, books;
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "machine" / "Temp"))
+    (entry.path().extension() == ".txt" ? texts : books).push_back(entry.path());
+  ASSERT_EQ(texts.size(), 1u);
+  ASSERT_EQ(books.size(), 1u) << "the failed workbook is gone";
+  EXPECT_EQ(books[0].extension(), ".xlsx");
+  EXPECT_EQ(kytest::ReadWholeFile(texts[0]),
+            kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "tests/data/bending/points_from_end.txt"));
+  const std::string read = Output(std::string(KY_PYTHON3) + " '" + std::string(KY_SOURCE_DIR) +
+                                  "/tests/Ductora/BendingData/read_workbook.py' '" + books[0].string() + "' 2>&1");
+  EXPECT_EQ(read, "Bending Machine Data\n"
+                  "s:Point|s:X|s:Y|s:Z|s:Radius\n"
+                  "s: |s: |s: |s: |s: \n"
+                  "s:1|s:0.000|s:0.000|s:0.000|s:0.000\n"
+                  "s:2|s:200.000|s:0.000|s:0.000|s:50.000\n"
+                  "s:3|s:200.000|s:300.000|s:0.000|s:0.000\n"
+                  "s: |s: |s: |s: |s: \n"
+                  "s:Format|s:WCS|s: |s: |s: \n"
+                  "s:Unit of Length|s:mm|s: |s: |s: \n"
+                  "s:Number of points|s:3|s: |s: |s: \n"
+                  "s:Number of straights|s:2|s: |s: |s: \n"
+                  "s:End to End Length|s:478.540|s: |s: |s: \n");
+  std::filesystem::remove_all(dir);
+}
+
+} // namespace
