@@ -5,6 +5,7 @@
 #include "Specification/Specification.h"
 
 #include "Specification/LinkedFileManager.h"
+#include "Specification/SpcEntity.h"
 #include "Specification/SpcFields.h"
 #include "Specification/SpcHost.h"
 #include "Specification/SpcTextUtils.h"
@@ -129,11 +130,36 @@ void StoreFileTime(IRecord* record, ULONGLONG time) {
   record->SetValue(SPC_FIELD_FILE_TIME, value);
 }
 
-// The reference that the owning specification entity reports; the entity class comes with the
-// document's specification objects, so no owner answers one yet and the reference is null.
-kyrWorkID GetSpecificationOwnerRef(ISpcBase* /*specification*/) { return kyrWorkID(); }
-
 } // namespace
+
+IKySpecificationObject* GetOwnerEntity(const kyrWorkID& ownerWorkId) {
+  if (ownerWorkId == kyrWorkID() || !gpKyObjManager)
+    return nullptr;
+  IKyObject* object = nullptr;
+  if (gpKyObjManager->getObject(&object, ownerWorkId) != S_OK || !object) {
+    if (object)
+      object->Release();
+    return nullptr;
+  }
+  void* entity = nullptr;
+  const HRESULT hr = object->QueryInterface(IID_IKySpecificationObject, &entity);
+  object->Release();
+  return hr == S_OK ? static_cast<IKySpecificationObject*>(entity) : nullptr;
+}
+
+kyrWorkID* GetSpecificationOwnerRef(kyrWorkID* out, ISpcBase* specification) {
+  if (!out)
+    return out;
+  out->setNull();
+  kyrWorkID owner;
+  if (!specification || !specification->GetOwnerWorkId(&owner))
+    return out;
+  if (IKySpecificationObject* entity = GetOwnerEntity(owner)) {
+    entity->GetMainFormatId(*out);
+    entity->Release();
+  }
+  return out;
+}
 
 // ---- Object links ----
 
@@ -350,9 +376,12 @@ int CSpecification::FindEqualRecord(IRecord* record) {
 // ---- Linked files ----
 
 CLinkedFileManager* CSpecification::GetLinkedFileManager() {
-  // The manager comes from the specification entity named by the owner work id; that entity
-  // comes with the document's specification objects, so there is none to ask yet.
-  return nullptr;
+  IKySpecificationObject* entity = GetOwnerEntity(m_ownerWorkId);
+  if (!entity)
+    return nullptr;
+  CLinkedFileManager* manager = entity->CreateLinkedFileManager();
+  entity->Release();
+  return manager;
 }
 
 int CSpecification::CheckLinkedFiles(IRecord* record) {
@@ -460,7 +489,9 @@ int CSpecification::UpdateFromDrawing(int refresh) {
     MObjPtr<CLinkedFileManager> manager;
     manager.Attach(GetLinkedFileManager());
     const bool native = UsesNativeSpecification(true);
-    const kyrWorkID owner = native ? kyrWorkID() : GetSpecificationOwnerRef(this);
+    kyrWorkID owner;
+    if (!native)
+      GetSpecificationOwnerRef(&owner, this);
     if (manager && manager->Link(nullptr, nullptr, &owner, native, Is3D()) == LFM_LINKED) {
       manager->SetMass(GetTotalMass());
       manager->Unlink();
@@ -576,6 +607,9 @@ int CSpecification::UpdateFromDrawing(int refresh) {
       SetRecordValue(id, SPC_FIELD_COUNT, count);
     }
   }
-  // The owning specification entity refreshes itself from here once it exists.
+  if (IKySpecificationObject* entity = GetOwnerEntity(m_ownerWorkId)) {
+    entity->RefreshFromFormats();
+    entity->Release();
+  }
   return 1;
 }

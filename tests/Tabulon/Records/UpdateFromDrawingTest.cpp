@@ -2,12 +2,14 @@
 // refresh of a link's item texts and the check of a record's linked file.
 
 #include "Specification/LinkedFileManager.h"
+#include "Specification/SpcEntity.h"
 #include "Specification/SpcFields.h"
 #include "Style/SpcExportSettings.h"
 
 #include "SpecificationTestSupport.h"
 
 #include <KYRVariant.h>
+#include <KyManagers.h>
 
 #include <initializer_list>
 #include <string>
@@ -124,13 +126,15 @@ struct ManagerScript {
   std::vector<double> masses;
   std::u16string linkedPath;
   bool linkedWithNullPath = false;
+  kyrWorkID linkedFormat;
 };
 
 class ScriptedManager : public CLinkedFileManager {
 public:
   explicit ScriptedManager(ManagerScript& script) : m_script(script) {}
-  int Link(const WCHAR* path, ULONGLONG* fileTime, const kyrWorkID*, bool, bool) override {
+  int Link(const WCHAR* path, ULONGLONG* fileTime, const kyrWorkID* formatId, bool, bool) override {
     ++m_script.links;
+    m_script.linkedFormat = formatId ? *formatId : kyrWorkID();
     m_script.linkedWithNullPath = path == nullptr;
     m_script.linkedPath = path ? path : u"";
     m_path = m_script.linkAnswer < 0 ? KyrStringW(m_script.failedPath.c_str()) : KyrStringW(path ? path : u"");
@@ -754,6 +758,145 @@ TEST(LinkedFilePaths, NormalizeTextValueDropsLineBreaksOfTexts) {
   KYRVariant number(2.5);
   NormalizeTextValue(number);
   EXPECT_EQ(number.GetType(), KYRVT_DOUBLE);
+}
+
+// ---- The owning specification entity ----
+
+// An entity that records what the specification tells it and makes scripted managers.
+class FakeSpcEntity final : public IKySpecificationObject {
+public:
+  kyrWorkID id;
+  kyrWorkID mainFormat;
+  ManagerScript script;
+  std::vector<int> toldRecords;
+  int refreshes = 0;
+
+  FakeSpcEntity() {
+    id.id.Data1 = 0x5E5E;
+    mainFormat.id.Data1 = 0xF0F0;
+  }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (out && iid == IID_IKySpecificationObject) {
+      *out = static_cast<IKySpecificationObject*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return IKyEntity::QueryInterface(iid, out);
+  }
+  const kyrWorkID& getWorkId() override { return id; }
+  const GUID& getKindId() override { return IID_IKySpecificationObject; }
+  HRESULT SaveData(IKyrStream*) override { return S_OK; }
+  HRESULT LoadData(IKyrStream*, DWORD) override { return S_OK; }
+
+  HRESULT Edit(const KYRVariant&, int) override { return E_NOTIMPL; }
+  int UpdateFromDrawing(int) override { return 0; }
+  int UpdateLinks(int) override { return 0; }
+  CSpecification* GetSpecification() override { return nullptr; }
+  CLinkedFileManager* CreateLinkedFileManager() override {
+    ++script.managers;
+    return new ScriptedManager(script);
+  }
+  bool PickLeaderForRecord(int) override { return false; }
+  HRESULT EraseWithLinked(bool) override { return E_NOTIMPL; }
+  kyrWorkID* GetParentId(kyrWorkID* out) override { return out; }
+  void SetParentId(const kyrWorkID&) override {}
+  int GetParentRecordId() override { return -1; }
+  void SetParentRecordId(int) override {}
+  BYTE IsActive() override { return 0; }
+  void SetActive(int) override {}
+  void GetDesignation(KyrStringW&) override {}
+  void SetDesignation(const WCHAR*, bool, bool) override {}
+  void GetName(KyrStringW&) override {}
+  void SetName(const WCHAR*, bool, bool) override {}
+  void GetFormat(KyrStringW&) override {}
+  void SetFormat(const WCHAR*, bool, bool) override {}
+  int GetCount() override { return 0; }
+  void SetCount(int, bool) override {}
+  void GetMainFormatId(kyrWorkID& out) override { out = mainFormat; }
+  int SetMainFormatId(const kyrWorkID&, bool, int) override { return 0; }
+  double GetMass() override { return 0; }
+  void SetMass(double, bool) override {}
+  void GetRecordFormatId(kyrWorkID& out, int) override { out.setNull(); }
+  void SetRecordFormatId(int, const kyrWorkID&, bool) override {}
+  void PullFromParentRecord() override {}
+  void RefreshFromFormats() override { ++refreshes; }
+  void ReadFromFormat(int) override {}
+  void WriteToFormat(int) override {}
+  HRESULT RemoveChildOfRecord(int) override { return 1; }
+  HRESULT CreateChildForRecord(int recordId) override {
+    toldRecords.push_back(recordId);
+    return 1;
+  }
+  HRESULT OnRecordFieldChanged(int, int, int) override { return 1; }
+};
+
+class OwnerEntity : public RecordTest {
+protected:
+  void SetUp() override {
+    RecordTest::SetUp();
+    kytyp::NewDocument(u"Owner drawing");
+    entity = new FakeSpcEntity();
+    ASSERT_EQ(gpKyObjManager->addObject(entity), S_OK);
+    spc = SpecificationWithStyle();
+    spc->SetOwnerWorkId(entity->id);
+  }
+  void TearDown() override {
+    spc = nullptr;
+    entity->Release();
+    kytyp::CloseAllDocuments();
+    RecordTest::TearDown();
+  }
+  FakeSpcEntity* entity = nullptr;
+  MObjPtr<CSpecification> spc;
+};
+
+TEST_F(OwnerEntity, TheOwnerMakesTheManagerAndAnswersItsMainFormat) {
+  MObjPtr<CLinkedFileManager> manager;
+  manager.Attach(spc->GetLinkedFileManager());
+  EXPECT_NE(manager, nullptr);
+  EXPECT_EQ(entity->script.managers, 1);
+  kyrWorkID reference;
+  GetSpecificationOwnerRef(&reference, spc);
+  EXPECT_TRUE(reference == entity->mainFormat);
+
+  // Nothing answers for a null owner, or for an owner id no object has.
+  kyrWorkID unknown;
+  unknown.id.Data1 = 0x1111;
+  for (const kyrWorkID& owner : {kyrWorkID(), unknown}) {
+    spc->SetOwnerWorkId(owner);
+    EXPECT_EQ(spc->GetLinkedFileManager(), nullptr);
+    GetSpecificationOwnerRef(&reference, spc);
+    EXPECT_TRUE(reference == kyrWorkID());
+  }
+}
+
+TEST_F(OwnerEntity, WriteBackOpensTheOwnersMainFormatAndRefreshTellsTheOwner) {
+  NewRecord(spc, {{SPC_FIELD_MASS, KYRVariant(1.25)}});
+  const int on = 1;
+  spc->SetNamedData(u"Specification.bUpdateMass", &on, 4);
+  EXPECT_EQ(spc->UpdateFromDrawing(0), 1);
+  ASSERT_EQ(entity->script.masses.size(), 1u);
+  EXPECT_DOUBLE_EQ(entity->script.masses[0], 1.25);
+  EXPECT_TRUE(entity->script.linkedFormat == entity->mainFormat) << "the owner's reference names the format";
+  EXPECT_EQ(entity->refreshes, 0);
+  EXPECT_EQ(spc->UpdateFromDrawing(1), 1);
+  EXPECT_EQ(entity->refreshes, 1);
+}
+
+TEST_F(OwnerEntity, ARepointedSourceIsToldToTheOwnerOutsideNativeMode) {
+  SourceLink link = MakeSource(u"s1", -1, {{SPC_FIELD_NAME, KYRVariant(u"Axle")}});
+  spc->SetSourceLink(link);
+  spc->MergeRecord(link);
+  ASSERT_EQ(entity->toldRecords.size(), 1u);
+  EXPECT_EQ(entity->toldRecords[0], link.nRecordId);
+  spc->MergeRecord(link); // the same record: nothing to tell
+  EXPECT_EQ(entity->toldRecords.size(), 1u);
+
+  kytyp::SetHostType(8192); // native specification objects: the entity is not told
+  SourceLink other = MakeSource(u"s2", -1, {{SPC_FIELD_NAME, KYRVariant(u"Hub")}});
+  spc->SetSourceLink(other);
+  spc->MergeRecord(other);
+  EXPECT_EQ(entity->toldRecords.size(), 1u);
 }
 
 } // namespace
