@@ -245,6 +245,13 @@ void SpcAction(std::ostream& out, const std::string& args, HMODULE tabulon) {
         link.zoneTexts[index] = KyrStringW(script::ToUtf16(parts[2]).c_str());
     }
     out << "spc: object " << Held().SetObjectLink(link) << '\n';
+  } else if (verb == "check") {
+    if (n != 2)
+      throw ScriptError("spc check needs REC");
+    IRecord* record = Held().GetRecord(script::Int32(words[1].text, "record id"));
+    if (!record)
+      throw ScriptError("the specification has no record " + words[1].text);
+    out << "spc: check " << Held().CheckLinkedFiles(record) << '\n';
   } else if (verb == "update") {
     if (n != 2 || (words[1].text != "0" && words[1].text != "1"))
       throw ScriptError("spc update needs 1 (refresh) or 0 (write back)");

@@ -270,16 +270,13 @@ public:
   int MergeRecord(SourceLink& source) override;
   // The first record with that name (compared without '#'), mark, performance and partition (-2
   // any); with linkedOnly only a source-made one. -1 when none.
-  int FindRecord(const WCHAR* name, const WCHAR* mark, int performance, int linkedOnly, int partition);
-  int FindRecordAnyPartition(const WCHAR* name, const WCHAR* mark, int performance) {
-    return FindRecord(name, mark, performance, 1, -2);
-  }
-  bool IsRecordSourceLinked(int id);
-  bool IsRecordLinked(int id) { return GetRecordLinkCount(id) != 0; }
+  int FindRecord(const WCHAR* name, const WCHAR* mark, int performance, int linkedOnly, int partition) override;
+  bool IsRecordSourceLinked(int id) override;
+  bool IsRecordLinked(int id) override { return GetRecordLinkCount(id) != 0; }
   // Source links (objectLinks false) or object-link items without a source key that name the
   // record.
-  int CountRecordLinks(int id, bool objectLinks);
-  int GetRecordLinkCount(int id);
+  int CountRecordLinks(int id, bool objectLinks) override;
+  int GetRecordLinkCount(int id) override;
   // Takes the values the source has into the record (nothing when it does not exist).
   void MergeSourceFields(int recordId, const SourceLink& source);
   // Place of the source link with that key in its list; -1 when none.
@@ -291,30 +288,30 @@ public:
   int IndexOfObjectLink(const KYRVariant& key);
   // The record item n of the link resolves to: its source link's record when that is not -1,
   // else its own; -1 for an index outside the items.
-  int GetObjectLinkRecordId(const ObjectLink& link, int n);
+  int GetObjectLinkRecordId(const ObjectLink& link, int n) override;
   // Adds the source to the drawing object's link and merges it: 1 when the object has no link,
   // 0 when the link has that source already or nothing could be merged.
-  int AddObjectSource(const KYRVariant& sourceKey, const KYRVariant& objectKey);
+  int AddObjectSource(const KYRVariant& sourceKey, const KYRVariant& objectKey) override;
   // Refreshes the records of the drawing object's link (files, sources, zones); false only for a
   // null object id.
-  bool UpdateObjectLink(const kyrWorkID& objectId, const kyrWorkID& sourceId);
+  bool UpdateObjectLink(const kyrWorkID& objectId, const kyrWorkID& sourceId) override;
   // Marks each record the link's items resolve to as filled from objects and, with fill, appends
   // the link's zone texts to its Zone.
   void BuildObjectLinkZones(const ObjectLink& link, bool fill, bool showSheet);
   // Clears the shown flag of the link's items whose record another shown item shows already;
   // false when no object link has that key.
-  bool RemoveDuplicateObjectLinks(const KYRVariant& objectKey);
+  bool RemoveDuplicateObjectLinks(const KYRVariant& objectKey) override;
   // Count of the record: the integer sum of the counts of the object-link items naming it.
-  void UpdateRecordCount(int id);
+  void UpdateRecordCount(int id) override;
   // The first stored record equal to the record in every style field but Format, Zone, Position,
   // 14 to 16 and FBVID; -1 when none or for null.
-  int FindEqualRecord(IRecord* record);
+  int FindEqualRecord(IRecord* record) override;
   bool RecordsEqual(IRecord* a, IRecord* b);
   // Brings the link's items up to date from their records (position, leader text, name), drops
   // the items whose record is gone and stores the link; 1.
   int ResolveObjectLinkRecord(ObjectLink& link);
   // Brings the record in step with the drawing file its File names: 0, or -2 when it has none.
-  int CheckLinkedFiles(IRecord* record);
+  int CheckLinkedFiles(IRecord* record) override;
 
   HRESULT Load(IKyrStream* stream, WORD* major, WORD* minor) override;
   int LoadLegacy(const BYTE* buffer, int length) override;
