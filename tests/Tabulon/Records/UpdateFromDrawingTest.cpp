@@ -612,6 +612,42 @@ TEST_F(ObjectLinks, UpdatingAnObjectLinkMergesItsSourcesAndRebuildsItsZones) {
   EXPECT_EQ(S(Field(spc, id, SPC_FIELD_NOTE).ToString()), u"from source");
 }
 
+TEST_F(ObjectLinks, UpdatingAnObjectLinkClearsCountsOfSourceMadeRecordsInNativeMode) {
+  kytyp::SetHostType(8192); // update options 7: Counts of source-made records are rebuilt
+  MObjPtr<CSpecification> spc = SpecificationWithStyle();
+  SpcExportSettings block;
+  block.bSortZones = 1;
+  StyleOf(spc)->SetExportBlock(SPC_EXPORT_BLOCK_SETTINGS, &block, sizeof(block));
+  kyrWorkID objectId;
+  objectId.id.Data1 = 11;
+  SourceLink source = MakeSource(u"", -1, {{SPC_FIELD_NAME, KYRVariant(u"Key")}, {SPC_FIELD_COUNT, KYRVariant(2.0)}});
+  kyrWorkID sourceId;
+  sourceId.id.Data1 = 12;
+  source.key = KYRVariant(sourceId);
+  spc->SetSourceLink(source);
+  spc->MergeRecord(source);
+  const int id = source.nRecordId;
+  Set(spc, id, SPC_FIELD_COUNT, KYRVariant(7.0)); // a stale sum
+  ObjectLink link = MakeObjectLink(u"", {{id}, {id}});
+  link.key = KYRVariant(objectId);
+  link.zoneTexts[0] = KyrStringW(u"B2");
+  link.zoneTexts[1] = KyrStringW(u"A1");
+  spc->SetObjectLink(link);
+  EXPECT_TRUE(spc->UpdateObjectLink(objectId, sourceId));
+  EXPECT_DOUBLE_EQ(Field(spc, id, SPC_FIELD_COUNT).GetDouble(), 2.0) << "cleared, then the source's count";
+  EXPECT_EQ(S(Field(spc, id, SPC_FIELD_ZONE).ToString()), u"A1, B2") << "sorted";
+}
+
+TEST_F(UpdateFromDrawing, WriteBackSkipsSourcesWhoseRecordIsGone) {
+  MObjPtr<CSpecification> spc = SpecificationWithStyle();
+  spc->SetSourceLink(MakeSource(u"s1", 42, {{SPC_FIELD_NAME, KYRVariant(u"Gone")}}));
+  EXPECT_EQ(spc->UpdateFromDrawing(0), 1);
+  SourceLink stored;
+  ASSERT_TRUE(spc->GetSourceLink(KYRVariant(u"s1"), stored));
+  EXPECT_EQ(stored.fieldIds.GetSize(), 1);
+  EXPECT_EQ(spc->GetRecordCount(), 0);
+}
+
 // ---- Linked files ----
 
 TEST_F(LinkedFiles, AnOpenedFileFillsTheRecordFromItsProperties) {
