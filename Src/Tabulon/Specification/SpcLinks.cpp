@@ -17,6 +17,7 @@
 #include <KyrPtr.h>
 
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -537,6 +538,22 @@ int CSpecification::UpdateFromDrawing(int refresh) {
   }
 
   if (m_nUpdateOptions & 1) {
+    // The links per record, counted once: the check neither adds nor removes links, and asking
+    // the lists for each record would walk them once per record.
+    std::unordered_map<int, int> sourceLinks;
+    std::unordered_map<int, int> objectItems;
+    for (int i = 0; i < m_sourceLinks.GetSize(); ++i)
+      ++sourceLinks[m_sourceLinks[i]->nRecordId];
+    for (int l = 0; l < m_objectLinks.GetSize(); ++l) {
+      const ObjectLink& link = *m_objectLinks[l];
+      for (int k = 0; k < link.items.GetSize(); ++k)
+        if (link.items[k].sourceKey.IsEmpty())
+          ++objectItems[link.items[k].nRecordId];
+    }
+    const auto countOf = [](const std::unordered_map<int, int>& counts, int id) {
+      const auto found = counts.find(id);
+      return found == counts.end() ? 0 : found->second;
+    };
     int answer = Is3D() ? kKeep : kRemove;
     ids.clear();
     pos = m_records.GetStartPosition();
@@ -552,8 +569,8 @@ int CSpecification::UpdateFromDrawing(int refresh) {
       if (!record)
         continue;
       const int flags = IntOf(record, SPC_FIELD_FLAGS, 0);
-      const bool linked = IsRecordLinked(id);
-      const bool sourceLinked = IsRecordSourceLinked(id);
+      const bool sourceLinked = countOf(sourceLinks, id) != 0;
+      const bool linked = sourceLinked || countOf(objectItems, id) != 0;
       const bool fromSource = (flags & kFlagFromSource) != 0;
       const bool fromObjects = (flags & kFlagZoneFromObjects) != 0;
       if (!((fromObjects && !linked && !fromSource) || (fromSource && !sourceLinked)))
