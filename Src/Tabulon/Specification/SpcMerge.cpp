@@ -339,7 +339,8 @@ int CSpecification::MergeRecord(SourceLink& source) {
   MergeSourceFields(g, source);
   if (indexed)
     ReindexRecords({a, e, g});
-  if (repointed && !UsesNativeSpecification(true))
+  // The owner is looked for first: without one (the usual case) the host is not asked.
+  if (repointed && !(m_ownerWorkId == kyrWorkID()) && !UsesNativeSpecification(true))
     if (IKySpecificationObject* entity = GetOwnerEntity(m_ownerWorkId)) {
       entity->CreateChildForRecord(g);
       entity->Release();
