@@ -3,9 +3,7 @@
 // lists.
 //
 // The operations are declared in the order of the interface's table after the three of IMObject
-// (destructor, addRef, release). The operations that follow SortRecords in that order (link
-// lookups, page sets and the 3D flag) are declared by the code that builds them, in their table
-// order.
+// (destructor, addRef, release).
 #pragma once
 
 #include <windows.h>
@@ -196,6 +194,25 @@ public:
   // mode.
   virtual int SortRecords(KyrIntArray& ids, int mode) = 0;
 
+  // ---- Link bookkeeping ----
+  virtual bool IsRecordSourceLinked(int id) = 0;
+  virtual bool IsRecordLinked(int id) = 0;
+  // The first record with that name (compared without '#'), mark, performance and partition (-2
+  // any); with linkedOnly only a source-made one. -1 when none.
+  virtual int FindRecord(const WCHAR* name, const WCHAR* mark, int performance, int linkedOnly, int partition) = 0;
+  virtual int FindEqualRecord(IRecord* record) = 0;
+  virtual int FindRecordAnyPartition(const WCHAR* name, const WCHAR* mark, int performance) {
+    return FindRecord(name, mark, performance, 1, -2);
+  }
+  virtual int CountRecordLinks(int id, bool objectLinks) = 0;
+  virtual int GetRecordLinkCount(int id) = 0;
+  virtual int AddObjectSource(const KYRVariant& sourceKey, const KYRVariant& objectKey) = 0;
+  virtual int GetObjectLinkRecordId(const ObjectLink& link, int n) = 0;
+  // Brings the record in step with the drawing file its File names: 0, or -2 without a File.
+  virtual int CheckLinkedFiles(IRecord* record) = 0;
+  virtual bool UpdateObjectLink(const kyrWorkID& objectId, const kyrWorkID& sourceId) = 0;
+  virtual bool RemoveDuplicateObjectLinks(const KYRVariant& objectKey) = 0;
+
   // ---- Owner entity, page sets and the 3D flag ----
   virtual kyrWorkID* GetOwnerWorkId(kyrWorkID* out) = 0;
   virtual void SetOwnerWorkId(const kyrWorkID& id) = 0;
@@ -215,6 +232,8 @@ public:
   virtual int GetMaxPerformance() = 0;
   virtual int GetExportSettingsChanged() = 0;
   virtual void SetExportSettingsChanged(int changed) = 0;
+  // Count of the record: the integer sum of the counts of the object-link items naming it.
+  virtual void UpdateRecordCount(int id) = 0;
   // The specification belongs to a 3D model: it is kept under the document's 3D data name.
   virtual bool Is3D() = 0;
   virtual void Set3D(int is3D) = 0;

@@ -212,6 +212,50 @@ void SpcAction(std::ostream& out, const std::string& args, HMODULE tabulon) {
       throw ScriptError("the specification has no source '" + words[1].text + "'");
     const int result = Held().MergeRecord(link);
     out << "spc: merge " << result << " record " << link.nRecordId << '\n';
+  } else if (verb == "object") {
+    // KEY [sheet=N] ITEM...: ITEM is REC:COUNT[:ZONE[:SOURCE]], "-" for an empty zone.
+    if (n < 2)
+      throw ScriptError("spc object needs KEY [sheet=N] REC:COUNT[:ZONE[:SOURCE]]...");
+    ObjectLink link;
+    link.key = KYRVariant(script::ToUtf16(words[1].text).c_str());
+    for (size_t i = 2; i < n; ++i) {
+      const std::string& word = words[i].text;
+      if (word.rfind("sheet=", 0) == 0) {
+        link.nSheet = script::Int32(word.substr(6), "sheet number");
+        continue;
+      }
+      std::vector<std::string> parts;
+      for (size_t from = 0;;) {
+        const size_t colon = word.find(':', from);
+        parts.push_back(word.substr(from, colon == std::string::npos ? std::string::npos : colon - from));
+        if (colon == std::string::npos)
+          break;
+        from = colon + 1;
+      }
+      if (parts.size() < 2 || parts.size() > 4)
+        throw ScriptError("spc object needs items REC:COUNT[:ZONE[:SOURCE]], not '" + word + "'");
+      ObjectLinkItem item;
+      item.nRecordId = script::Int32(parts[0], "record id");
+      item.nCount = script::Int32(parts[1], "count");
+      item.bShown = 1;
+      if (parts.size() >= 4 && !parts[3].empty())
+        item.sourceKey = KYRVariant(script::ToUtf16(parts[3]).c_str());
+      const int index = link.items.Add(item);
+      if (parts.size() >= 3 && !parts[2].empty() && parts[2] != "-")
+        link.zoneTexts[index] = KyrStringW(script::ToUtf16(parts[2]).c_str());
+    }
+    out << "spc: object " << Held().SetObjectLink(link) << '\n';
+  } else if (verb == "check") {
+    if (n != 2)
+      throw ScriptError("spc check needs REC");
+    IRecord* record = Held().GetRecord(script::Int32(words[1].text, "record id"));
+    if (!record)
+      throw ScriptError("the specification has no record " + words[1].text);
+    out << "spc: check " << Held().CheckLinkedFiles(record) << '\n';
+  } else if (verb == "update") {
+    if (n != 2 || (words[1].text != "0" && words[1].text != "1"))
+      throw ScriptError("spc update needs 1 (refresh) or 0 (write back)");
+    out << "spc: update " << Held().UpdateFromDrawing(words[1].text == "1" ? 1 : 0) << '\n';
   } else if (verb == "print") {
     Print(out, Held());
   } else if (verb == "release") {

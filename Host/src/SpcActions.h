@@ -9,6 +9,11 @@
 //   spc prop KEY VALUE        a title-block property
 //   spc blob NAME HEX         a named blob
 //   spc store | spc load      Store(1) | Store(0), with the result
+//   spc source KEY [rec=N] FIELD=VALUE...  a source link
+//   spc merge KEY             merges the source into its record
+//   spc object KEY [sheet=N] REC:COUNT[:ZONE[:SOURCE]]...  a drawing object's link
+//   spc update 1|0            the update from the drawing: refresh (1) or write-back (0)
+//   spc check REC             the check of the record's linked file
 //   spc print                 everything the held specification holds
 //   spc release               gives the held specification back
 #pragma once
@@ -21,7 +26,7 @@
 namespace kyhost {
 
 inline constexpr const char* kSpcUsage =
-    "spc doc|existing|erase|record|set|prop|blob|source|merge|store|load|print|release ...";
+    "spc doc|existing|erase|record|set|prop|blob|source|merge|object|update|check|store|load|print|release ...";
 inline constexpr const char* kSpcSummary = "drive the active document's specification through the loaded Tabulon";
 
 // tabulon: the loaded plug-in's module; null is a script error for the actions that need it.

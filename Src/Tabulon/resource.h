@@ -11,6 +11,10 @@ constexpr UINT IDS_STD_GOST = 57751;
 constexpr UINT IDS_STD_OST = 57752;
 constexpr UINT IDS_SHEET = 57698;
 
+// The question about a record whose drawing objects are gone, without and with its position.
+constexpr UINT IDS_ITEM_OBJECTS_NOT_FOUND = 9;
+constexpr UINT IDS_ITEM_OBJECTS_NOT_FOUND_POSITION = 10;
+
 // Title-block property captions.
 constexpr UINT IDS_TITLE_ENTERPRISE = 29;
 constexpr UINT IDS_TITLE_FIRST_USE = 30;

@@ -12,14 +12,6 @@ HRESULT CSpecification::Store(int /*save*/) { return E_NOTIMPL; }
 
 HRESULT CSpecification::Edit(KYRVariant /*argument*/) { return E_NOTIMPL; }
 
-CLinkedFileManager* CSpecification::GetLinkedFileManager() { return nullptr; }
-
-// ---- Built with the update from the drawing and the link bookkeeping ----
-
-int CSpecification::UpdateFromDrawing(int /*refresh*/) { return 1; }
-
-int CSpecification::FindRecordByObject(const kyrWorkID& /*objectId*/) { return 0; }
-
 // ---- Owner ----
 
 KYRVariant* CSpecification::GetOwnerId(KYRVariant* out) {

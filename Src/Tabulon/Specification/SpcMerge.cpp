@@ -2,9 +2,11 @@
 
 #include "Specification/Specification.h"
 
+#include "Specification/SpcEntity.h"
 #include "Specification/SpcFields.h"
 #include "Specification/SpcHost.h"
 #include "Specification/SpcTextUtils.h"
+#include "Frame/TabulonModule.h"
 
 #include <kywin/collation.h>
 
@@ -327,13 +329,21 @@ int CSpecification::MergeRecord(SourceLink& source) {
   int g = e;
   if (e < 0 && source.nRecordId >= 0)
     g = source.nRecordId;
+  bool repointed = false;
   if (e >= 0 && e != source.nRecordId) {
     source.nRecordId = e;
     SetSourceLink(source);
     g = e;
+    repointed = true;
   }
   MergeSourceFields(g, source);
   if (indexed)
     ReindexRecords({a, e, g});
+  // The owner is looked for first: without one (the usual case) the host is not asked.
+  if (repointed && !(m_ownerWorkId == kyrWorkID()) && !UsesNativeSpecification(true))
+    if (IKySpecificationObject* entity = GetOwnerEntity(m_ownerWorkId)) {
+      entity->CreateChildForRecord(g);
+      entity->Release();
+    }
   return 1;
 }

@@ -620,6 +620,7 @@ int CSpecification::GetObjectLink(const KYRVariant& key, ObjectLink& out) {
 int CSpecification::RemoveObjectLink(const KYRVariant& key) { return RemoveLink(m_objectLinks, m_objectIndex, key); }
 void CSpecification::RemoveAllObjectLinks() { RemoveAllLinks(m_objectLinks, m_objectIndex); }
 int CSpecification::IndexOfSourceLink(const KYRVariant& key) { return IndexOfKey(m_sourceLinks, m_sourceIndex, key); }
+int CSpecification::IndexOfObjectLink(const KYRVariant& key) { return IndexOfKey(m_objectLinks, m_objectIndex, key); }
 void CSpecification::GetNextObjectLink(LONG_PTR& position, ObjectLink& out) { NextLink(m_objectLinks, position, out); }
 
 // ---- Rounding ----

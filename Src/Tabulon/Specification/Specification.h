@@ -261,29 +261,57 @@ public:
   LONG_PTR GetFirstObjectLinkPosition() override { return m_objectLinks.GetSize(); }
   void GetNextObjectLink(LONG_PTR& position, ObjectLink& out) override;
 
-  // Built with the update from the drawing and the link bookkeeping; until then they change
-  // nothing and find nothing.
+  // Refresh (non-zero): the records from their files, sources and drawing objects, with the
+  // question about records whose objects are gone; 0 when the user cancelled. Write-back (0): the
+  // records into their links and, when asked for, the total mass into the main format; 1.
   int UpdateFromDrawing(int refresh) override;
   // Takes the source's values into its record: equal standard items (partition 4) share one
   // record, a record shared by sources is split off, the source is re-pointed and stored.
   int MergeRecord(SourceLink& source) override;
   // The first record with that name (compared without '#'), mark, performance and partition (-2
   // any); with linkedOnly only a source-made one. -1 when none.
-  int FindRecord(const WCHAR* name, const WCHAR* mark, int performance, int linkedOnly, int partition);
-  int FindRecordAnyPartition(const WCHAR* name, const WCHAR* mark, int performance) {
-    return FindRecord(name, mark, performance, 1, -2);
-  }
-  bool IsRecordSourceLinked(int id);
-  bool IsRecordLinked(int id) { return GetRecordLinkCount(id) != 0; }
+  int FindRecord(const WCHAR* name, const WCHAR* mark, int performance, int linkedOnly, int partition) override;
+  bool IsRecordSourceLinked(int id) override;
+  bool IsRecordLinked(int id) override { return GetRecordLinkCount(id) != 0; }
   // Source links (objectLinks false) or object-link items without a source key that name the
   // record.
-  int CountRecordLinks(int id, bool objectLinks);
-  int GetRecordLinkCount(int id);
+  int CountRecordLinks(int id, bool objectLinks) override;
+  int GetRecordLinkCount(int id) override;
   // Takes the values the source has into the record (nothing when it does not exist).
   void MergeSourceFields(int recordId, const SourceLink& source);
   // Place of the source link with that key in its list; -1 when none.
   int IndexOfSourceLink(const KYRVariant& key);
+  // The record of the drawing object's link after the link's items were brought up to date; 0
+  // when no object link has that key or the link has no item left.
   int FindRecordByObject(const kyrWorkID& objectId) override;
+  // Place of the object link with that key in its list; -1 when none.
+  int IndexOfObjectLink(const KYRVariant& key);
+  // The record item n of the link resolves to: its source link's record when that is not -1,
+  // else its own; -1 for an index outside the items.
+  int GetObjectLinkRecordId(const ObjectLink& link, int n) override;
+  // Adds the source to the drawing object's link and merges it: 1 when the object has no link,
+  // 0 when the link has that source already or nothing could be merged.
+  int AddObjectSource(const KYRVariant& sourceKey, const KYRVariant& objectKey) override;
+  // Refreshes the records of the drawing object's link (files, sources, zones); false only for a
+  // null object id.
+  bool UpdateObjectLink(const kyrWorkID& objectId, const kyrWorkID& sourceId) override;
+  // Marks each record the link's items resolve to as filled from objects and, with fill, appends
+  // the link's zone texts to its Zone.
+  void BuildObjectLinkZones(const ObjectLink& link, bool fill, bool showSheet);
+  // Clears the shown flag of the link's items whose record another shown item shows already;
+  // false when no object link has that key.
+  bool RemoveDuplicateObjectLinks(const KYRVariant& objectKey) override;
+  // Count of the record: the integer sum of the counts of the object-link items naming it.
+  void UpdateRecordCount(int id) override;
+  // The first stored record equal to the record in every style field but Format, Zone, Position,
+  // 14 to 16 and FBVID; -1 when none or for null.
+  int FindEqualRecord(IRecord* record) override;
+  bool RecordsEqual(IRecord* a, IRecord* b);
+  // Brings the link's items up to date from their records (position, leader text, name), drops
+  // the items whose record is gone and stores the link; 1.
+  int ResolveObjectLinkRecord(ObjectLink& link);
+  // Brings the record in step with the drawing file its File names: 0, or -2 when it has none.
+  int CheckLinkedFiles(IRecord* record) override;
 
   HRESULT Load(IKyrStream* stream, WORD* major, WORD* minor) override;
   int LoadLegacy(const BYTE* buffer, int length) override;
@@ -291,8 +319,8 @@ public:
 
   HRESULT Store(int save) override;
   HRESULT Edit(KYRVariant argument) override;
-  // The manager is made by the specification entity that owns the specification, which comes
-  // with the document binding; until then there is none.
+  // A new manager (one reference for the caller) from the specification entity named by the owner
+  // work id; null without one.
   CLinkedFileManager* GetLinkedFileManager() override;
   void SetOwnerId(const KYRVariant& id) override { m_ownerId = id; }
   KYRVariant* GetOwnerId(KYRVariant* out) override;

@@ -529,6 +529,17 @@ TEST_F(SpecificationStream, SlotsFollowTheInterfaceTable) {
   EXPECT_EQ(VirtualSlot(&ISpcBase::GetLinkedFileManager), base + 73);
   EXPECT_EQ(VirtualSlot(&ISpcBase::SetNamedData), base + 76);
   EXPECT_EQ(VirtualSlot(&ISpcBase::GetNextNamedData), base + 80);
+  EXPECT_EQ(VirtualSlot(&ISpcBase::SortRecords), base + 97);
+  EXPECT_EQ(VirtualSlot(&ISpcBase::IsRecordSourceLinked), base + 98);
+  EXPECT_EQ(VirtualSlot(&ISpcBase::FindRecord), base + 100);
+  EXPECT_EQ(VirtualSlot(&ISpcBase::FindRecordAnyPartition), base + 102);
+  EXPECT_EQ(VirtualSlot(&ISpcBase::GetRecordLinkCount), base + 104);
+  EXPECT_EQ(VirtualSlot(&ISpcBase::CheckLinkedFiles), base + 107);
+  EXPECT_EQ(VirtualSlot(&ISpcBase::RemoveDuplicateObjectLinks), base + 109);
+  EXPECT_EQ(VirtualSlot(&ISpcBase::GetOwnerWorkId), base + 110);
+  EXPECT_EQ(VirtualSlot(&ISpcBase::SetExportSettingsChanged), base + 124);
+  EXPECT_EQ(VirtualSlot(&ISpcBase::UpdateRecordCount), base + 125);
+  EXPECT_EQ(VirtualSlot(&ISpcBase::Set3D), base + 127);
 }
 
 TEST_F(SpecificationStream, NamedData) {
