@@ -9,6 +9,8 @@
 #include "PipeTools/PipeTools.h"
 #include "resource.h"
 
+#include "BendingPaths.h"
+
 #include <kywin/machine.h>
 #include <kywin/testing.h>
 
@@ -29,12 +31,6 @@ struct Row {
 
 // The fields of the packed vertex records, by value (no reference to a misaligned double).
 double Value(double v) { return v; }
-
-PathVertex V(double x, double y, double z, double r = 0.0) {
-  PathVertex v;
-  v.x = x, v.y = y, v.z = z, v.radius = r;
-  return v;
-}
 
 KyrArray<PathVertex> Path(std::initializer_list<PathVertex> list) {
   KyrArray<PathVertex> vertices;

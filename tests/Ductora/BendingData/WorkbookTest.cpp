@@ -9,6 +9,8 @@
 #include "PipeTools/PipeTools.h"
 #include "resource.h"
 
+#include "BendingPaths.h"
+
 #include <KyTypHost.h>
 #include <adodb.h>
 #include <kyado/excel_driver.h>
@@ -443,12 +445,6 @@ TEST_F(Workbook, ExistingWorkbookIsNotOverwritten) {
 }
 
 // ---- The export into a workbook ----
-
-PathVertex V(double x, double y, double z, double r = 0.0) {
-  PathVertex v;
-  v.x = x, v.y = y, v.z = z, v.radius = r;
-  return v;
-}
 
 class WorkbookExport : public Workbook {
 protected:

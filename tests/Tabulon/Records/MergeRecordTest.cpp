@@ -3,7 +3,7 @@
 
 #include "Specification/SpcFields.h"
 
-#include "SpecificationTestSupport.h"
+#include "SourceTestSupport.h"
 
 #include <KYRVariant.h>
 
@@ -14,28 +14,6 @@
 namespace {
 
 using MergeRecord = RecordTest;
-
-using FieldValue = std::pair<int, KYRVariant>;
-
-SourceLink MakeSource(const char16_t* key, int recordId, std::initializer_list<FieldValue> values) {
-  SourceLink link;
-  link.key = KYRVariant(key);
-  link.nRecordId = recordId;
-  for (const FieldValue& value : values) {
-    link.fieldIds.Add(value.first);
-    link.values.Add(value.second);
-  }
-  return link;
-}
-
-KYRVariant Int(LONG value) { return KYRVariant(value); }
-
-KYRVariant Field(CSpecification* spc, int record, int field) {
-  KYRVariant value;
-  if (IRecord* r = spc->GetRecord(record))
-    r->GetValue(field, value);
-  return value;
-}
 
 // Stores the source and merges it, as the refresh does.
 int StoreAndMerge(CSpecification* spc, SourceLink link) {

@@ -6,7 +6,7 @@
 #include "Specification/SpcFields.h"
 #include "Style/SpcExportSettings.h"
 
-#include "SpecificationTestSupport.h"
+#include "SourceTestSupport.h"
 
 #include <KYRVariant.h>
 #include <KyManagers.h>
@@ -18,17 +18,6 @@
 
 namespace {
 
-using FieldValue = std::pair<int, KYRVariant>;
-
-KYRVariant Int(LONG value) { return KYRVariant(value); }
-
-KYRVariant Field(CSpecification* spc, int record, int field) {
-  KYRVariant value;
-  if (IRecord* r = spc->GetRecord(record))
-    r->GetValue(field, value);
-  return value;
-}
-
 void Set(CSpecification* spc, int record, int field, const KYRVariant& value) {
   spc->GetRecord(record)->SetValue(field, value);
 }
@@ -38,17 +27,6 @@ int NewRecord(CSpecification* spc, std::initializer_list<FieldValue> values) {
   for (const FieldValue& value : values)
     Set(spc, id, value.first, value.second);
   return id;
-}
-
-SourceLink MakeSource(const char16_t* key, int recordId, std::initializer_list<FieldValue> values) {
-  SourceLink link;
-  link.key = KYRVariant(key);
-  link.nRecordId = recordId;
-  for (const FieldValue& value : values) {
-    link.fieldIds.Add(value.first);
-    link.values.Add(value.second);
-  }
-  return link;
 }
 
 struct ItemSpec {
