@@ -160,7 +160,10 @@ HRESULT CManipulationTools::ChooseKit(const kyrWorkID* startLink, const kyrWorkI
       if (gpKyObjManager)
         gpKyObjManager->getObject(node, link);
       PipePartPtr nodePart(static_cast<IKyObject*>(node));
-      ERRCONTINUE_PTR(nodePart);
+      if (!nodePart) {
+        Trace("ERRBREAK : ", __LINE__);
+        continue;
+      }
       KyrNamedValueList nodeParams;
       nodePart->getParams(nodeParams, 1);
       m_portIndex = 0;
@@ -188,7 +191,10 @@ HRESULT CManipulationTools::ChooseKit(const kyrWorkID* startLink, const kyrWorkI
       KyrStringW sizeName;
       sizeName.Format(kPrmDnAtEnd, m_portIndex);
       double size = 0.0;
-      ERRCONTINUE_IF(!Number(nodeParams, sizeName, size));
+      if (!Number(nodeParams, sizeName, size)) {
+        Trace("ERRBREAK : ", __LINE__);
+        continue;
+      }
       if (!IsNearlyEqual(size, m_diameter, 1e-4)) {
         KyrStringW text;
         LoadResString(text, IDS_NODE_DIFFERENT_DIAMETER);

@@ -325,4 +325,36 @@ TEST_F(ChooseKit, CancelledDialogsDropTheirEnd) {
   }
 }
 
+// Ends that are skipped: the end's object is gone or has no working point ("ERRBREAK : "),
+// or the start's choice is neither 0 nor 1 ("ERRCONTINUE : ", both ends take it). What
+// is left is done, and the answer is 0.
+TEST_F(ChooseKit, SkippedEnds) {
+  const struct {
+    const char* name;
+    int edit; // 0 end object gone, 1 no working point, 2 environment 2
+    size_t parts;
+    const char* trace;
+  } cases[] = {
+      {"end object gone", 0, 3, "ERRBREAK : "},
+      {"no working point", 1, 3, "ERRBREAK : "},
+      {"environment neither 0 nor 1", 2, 0, "ERRCONTINUE : "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Again();
+    AddTemplates();
+    if (c.edit == 0)
+      end = kyrGenerateWorkID();
+    if (c.edit == 1)
+      end = AddPart({Text(u"strTheName", u"Angle"), Num(u"rDnE1", 20)});
+    Pipe([&](std::vector<kytyp::ParamImage>& p) {
+      if (c.edit == 2)
+        Set(p, u"KitTypeEnv1", 2);
+    });
+    EXPECT_EQ(Choose(), S_OK);
+    EXPECT_EQ(Made().size(), c.parts);
+    EXPECT_TRUE(Traced(Traces(), c.trace));
+  }
+}
+
 } // namespace
