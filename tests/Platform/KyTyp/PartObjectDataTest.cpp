@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,38 @@ TEST_F(PartData, StateIsOneChunkOfMajorOne) {
   EXPECT_EQ(length, bytes.size() - 9);
   EXPECT_EQ(bytes[9], 0x01);
   EXPECT_EQ(bytes[10], 3);
+}
+
+// A state built byte by byte from the stream's documented encoding (the seed of the fuzz
+// target, made by a script of its own): it reads to the fields it spells out, and the
+// part writes it back to the very same bytes.
+TEST_F(PartData, HandBuiltStateReadsAndWritesBackTheSame) {
+  std::ifstream in(std::string(KY_SOURCE_DIR) + "/fuzz/corpus/fuzz_part_object_stream/state_full", std::ios::binary);
+  const std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bytes.empty());
+  const kyrWorkID id = Empty();
+  ASSERT_EQ(Load(id, bytes), S_OK);
+  const kytyp::EntityImage image = *kytyp::HostObjectImage(id);
+  ASSERT_EQ(image.params.size(), 3u);
+  EXPECT_EQ(image.params[0].name, u"strTheName");
+  EXPECT_EQ(image.params[0].text, u"Nipple");
+  EXPECT_EQ(image.params[1].type, KYRPARAM_POINT_DIRECTION);
+  EXPECT_EQ(image.params[1].point[2], 3.0);
+  EXPECT_EQ(image.params[1].vector[2], -1.0);
+  EXPECT_EQ(image.params[1].extra, 7);
+  EXPECT_EQ(image.params[2].number, 20.0);
+  ASSERT_EQ(image.connections.size(), 2u);
+  EXPECT_EQ(image.connections[0].id.Data1, 0x03020100u);
+  EXPECT_EQ(image.connections[0].subId, -1);
+  EXPECT_EQ(image.extData, (std::vector<BYTE>{1, 2, 3, 0, 255}));
+  EXPECT_EQ(image.part->origin[1], 20.0);
+  EXPECT_EQ(image.part->direction[1], 1.0);
+  EXPECT_EQ(image.part->normal[0], -1.0);
+  EXPECT_EQ(image.part->endMarker, 0x40000u);
+  EXPECT_EQ(image.part->viewName, u"Section view");
+  EXPECT_EQ(image.part->flags, 0x2021u);
+  EXPECT_EQ(image.part->scale, 2.5);
+  EXPECT_EQ(Saved(id), bytes);
 }
 
 // A later minor number may append fields: they are skipped.
