@@ -1,5 +1,7 @@
 #include "Session.h"
 
+#include <KyTypHostParts.h>
+
 #include "CalculatorActions.h"
 #include "UiActions.h"
 
@@ -411,6 +413,9 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"data-print",
        {[](Session& s, const std::string& a) { s.DataPrint(a); }, "data-print NAME",
         "print named data of the active document in hex"}},
+      {"browser-node",
+       {[](Session& s, const std::string& a) { s.BrowserNode(a); }, "browser-node NAME NODE [N=V...]",
+        "add a node (hexadecimal id) to the host database with a parameter set: a catalogue template"}},
       {"object-add",
        {[](Session& s, const std::string& a) { s.ObjectAdd(a); }, "object-add ID CLASS [N=V...]",
         "add a host object with parameters (number, \"text\", point:x,y,z)"}},
@@ -922,16 +927,13 @@ void Session::DataPrint(const std::string& args) {
   out_ << "data " << Quoted(Utf8ToUtf16(tokens[0].text)) << ": " << HexText(*data) << '\n';
 }
 
-void Session::ObjectAdd(const std::string& args) {
-  const std::vector<Token> tokens = Tokens(args);
-  if (tokens.size() < 2)
-    throw ScriptError("object-add needs ID CLASS");
-  ActiveDocumentOrFail("object-add");
-  const kyrWorkID id(ParseGuid(tokens[0].text, "object id"));
-  const GUID classId = ParseGuid(tokens[1].text, "class id");
+namespace {
+
+// NAME=VALUE tokens from first on as parameters (a value as for run, which may be a quoted
+// text: Name="a text").
+std::vector<kytyp::ParamImage> ParamImages(const std::vector<Token>& tokens, size_t first) {
   std::vector<kytyp::ParamImage> params;
-  for (size_t i = 2; i < tokens.size(); ++i) {
-    // NAME=VALUE, where the value may be a quoted text (Name="a text").
+  for (size_t i = first; i < tokens.size(); ++i) {
     Token token = tokens[i];
     const size_t equals = token.text.find('=');
     if (equals == std::string::npos || equals == 0 || (token.quoted && token.quoteAt <= equals))
@@ -950,8 +952,31 @@ void Session::ObjectAdd(const std::string& args) {
     image.text = std::u16string(param.m_strText);
     params.push_back(std::move(image));
   }
+  return params;
+}
+
+} // namespace
+
+void Session::ObjectAdd(const std::string& args) {
+  const std::vector<Token> tokens = Tokens(args);
+  if (tokens.size() < 2)
+    throw ScriptError("object-add needs ID CLASS");
+  ActiveDocumentOrFail("object-add");
+  const kyrWorkID id(ParseGuid(tokens[0].text, "object id"));
+  const GUID classId = ParseGuid(tokens[1].text, "class id");
+  const std::vector<kytyp::ParamImage> params = ParamImages(tokens, 2);
   if (kyrIsNullWorkID(kytyp::AddHostObject(id, classId, params)))
     throw ScriptError("the document has an object " + tokens[0].text + " already");
+}
+
+void Session::BrowserNode(const std::string& args) {
+  const std::vector<Token> tokens = Tokens(args);
+  if (tokens.size() < 2)
+    throw ScriptError("browser-node needs NAME NODE");
+  if (tokens[0].text.empty())
+    throw ScriptError("a browser node needs a name");
+  const ULONGLONG node = ParseNodeId(tokens[1].text);
+  kytyp::AddBrowserNode(Utf8ToUtf16(tokens[0].text), kytyp::DbIdFromBits(node), ParamImages(tokens, 2));
 }
 
 // ---- Settings and parameters ----

@@ -82,3 +82,31 @@ constexpr UINT IDC_BMD_STEP_FORMAT = 1210;
 constexpr UINT IDC_BMD_WORKBOOK = 1211;
 constexpr UINT IDC_BMD_TEXT_FILE = 1212;
 constexpr UINT IDI_BMD_HOST_ICON = 101;
+
+// The fitting kit at internal-cone pipe ends: dialog 1103, its texts and the pictures of
+// the four choices (which the module does not carry).
+constexpr UINT IDD_CHOOSE_KIT = 1103;
+constexpr UINT IDC_KIT_ENV_GROUP = 1216;
+constexpr UINT IDC_KIT_AGGRESSIVE = 1217;
+constexpr UINT IDC_KIT_NOT_AGGRESSIVE = 1218;
+constexpr UINT IDC_KIT_HEAD_GROUP = 1219;
+constexpr UINT IDC_KIT_SPHERICAL = 1220;
+constexpr UINT IDC_KIT_HEMISPHERICAL = 1221;
+constexpr UINT IDC_KIT_SECOND_GROUP = 1223;
+constexpr UINT IDC_KIT_PICTURE = 1228;
+constexpr UINT IDC_KIT_STANDARDS = 1232;
+constexpr UINT IDC_KIT_ASK = 1233;
+constexpr UINT IDC_KIT_SAME = 1234;
+constexpr UINT IDC_KIT_NONE = 1235;
+constexpr UINT IDC_KIT_STANDARDS_LABEL = 1236;
+constexpr UINT IDB_KIT_NOT_AGGRESSIVE_SPHERICAL = 1620;
+constexpr UINT IDB_KIT_AGGRESSIVE_SPHERICAL = 1621;
+constexpr UINT IDB_KIT_NOT_AGGRESSIVE_HEMISPHERICAL = 1622;
+constexpr UINT IDB_KIT_AGGRESSIVE_HEMISPHERICAL = 1623;
+constexpr UINT IDS_KIT_CAPTION = 57704;
+constexpr UINT IDS_KIT_GOST = 57705;
+constexpr UINT IDS_KIT_NIPPLE = 57706;
+constexpr UINT IDS_KIT_SLEEVE_NUT = 57707;
+constexpr UINT IDS_KIT_RING = 57708;
+constexpr UINT IDS_NODE_DIFFERENT_DIAMETER = 1546;
+constexpr UINT IDI_KIT_HOST_ICON = 101;

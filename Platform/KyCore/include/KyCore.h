@@ -31,3 +31,7 @@ KYCORE_API ULONGLONG KyCoreGetDllVersion(const WCHAR* fileName);
 // cannot be told. Taken from the return address, so a call in tail position answers
 // for the caller's caller. The argument is reserved and should be 0.
 KYCORE_API ULONGLONG KyCoreGetModuleToken(int reserved);
+
+// The bitmap resource of that id in module, as a new bitmap the caller deletes; null when
+// the module has no such bitmap (or no module is given).
+KYCORE_API HBITMAP KyCoreLoadBitmap(HINSTANCE module, UINT id);

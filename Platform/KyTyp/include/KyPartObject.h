@@ -15,12 +15,17 @@
 #include <kyrtempl.h>
 
 struct EntityParam;
+class EntityParamArray;
 class KyrNamedValueList;
+struct IKyrStream;
 
 // {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5}
 inline constexpr CLSID CLSID_KyPartObject = {
     0xEB98CA4F, 0x8D76, 0x4D9C, {0xB7, 0x92, 0xC7, 0xA5, 0x89, 0xD9, 0x3E, 0xC5}};
 inline constexpr IID IID_IKyPartObject = CLSID_KyPartObject;
+
+// The answer of IKyPartObject::LoadData for a part stored by a newer version of the host.
+inline constexpr HRESULT KYPART_E_NEWER_VERSION = static_cast<HRESULT>(0x8004BA10u);
 
 // The end marker words of a part whose start runs along +Z or -Z.
 inline constexpr DWORD KYPART_MARKER_UP = 0x40000;
@@ -81,6 +86,32 @@ struct IKyPartObject : IUnknown {
   virtual HRESULT update(int what) = 0;
   // The display object of the part's entity, owned by the part; null when it has none.
   virtual IKyDisplayObject* getDisplayObject() = 0;
+
+  // ---- Data exchange, script events, the stream and moves (KyPartObjectData.cpp) ----
+
+  // Takes a template's data: the parameter set of a node of the host database (an
+  // IKyDbNode the browser opened), or another part's parameters, extended data, view name
+  // and scale. The part's placement, links and flags stay. E_POINTER for null,
+  // E_INVALIDARG for a source that is neither a node nor a part.
+  virtual HRESULT takeData(IUnknown* source) = 0;
+  // Runs the part's script event of that name with the parameters and the mask of what
+  // changed (0x1FF: everything). The host runs the part's script; the part's own
+  // parameters are what the script leaves them.
+  virtual HRESULT fireScriptEvent(const WCHAR* eventName, const EntityParamArray* params, DWORD mask) = 0;
+  // Writes the part's whole state (parameters, links, extended data, placement, end
+  // marker, view name, flags, scale, matrix; not the drawing lists, which the host makes
+  // anew) as one chunk of the stream.
+  virtual HRESULT SaveData(IKyrStream* stream) = 0;
+  // Reads one chunk that SaveData wrote. Every count and length is checked against the
+  // stream; the part takes the state only when the whole chunk read soundly, and is left
+  // as it was otherwise. KYPART_E_NEWER_VERSION for a chunk of a newer major version; the
+  // stream's read error for anything cut short or of another kind. flags are 0.
+  virtual HRESULT LoadData(IKyrStream* stream, DWORD flags) = 0;
+  // Moves the part: the placement's point, direction and normal are transformed, and the
+  // transform is applied after the part's matrix.
+  virtual HRESULT transformBy(const KyGeMatrix3d& xform) = 0;
+  // Asks the part's entity to show its current state again.
+  virtual HRESULT refresh() = 0;
 
 protected:
   ~IKyPartObject() = default;

@@ -5,6 +5,7 @@
 #include <KyrDebug.h>
 
 #include "Commands/PipeVocabulary.h"
+#include "PipeTools/ChooseEquipmentIntConePipeDialog.h"
 #include "resource.h"
 
 #include <cmath>
@@ -137,8 +138,28 @@ HRESULT FillPathFromEntity(const kyrWorkID& id, KyrArray<PathVertex>* vertices, 
   return S_OK;
 }
 
-int ChooseICEquipmentKit(int, EntityParam*, const kyrWorkID&, void*) {
-  return DuctoraNotImplemented("ChooseICEquipmentKit");
+int ChooseICEquipmentKit(int argc, EntityParam* args, const kyrWorkID& object, void*) {
+  if (IsEmptyWorkID(object) || argc != 4 || !args)
+    return 0;
+  int result = IDCANCEL;
+  int aggressive = -1, spherical = -1, action = -1;
+  {
+    ModuleResourceScope resources;
+    CWnd* parent = gpKyContext ? CWnd::FromHandle(gpKyContext->getMainWindow()) : nullptr;
+    CChooseEquipmentIntConePipeDialog dialog(parent, 0, -1);
+    result = static_cast<int>(dialog.DoModal());
+    if (result == IDOK) {
+      aggressive = dialog.m_aggressive ? 1 : 0;
+      spherical = dialog.m_spherical ? 1 : 0;
+      action = dialog.m_secondEndAction;
+    } else {
+      result = IDCANCEL;
+    }
+  }
+  const int answers[4] = {result, aggressive, spherical, action};
+  for (int i = 0; i < 4; ++i)
+    args[i].SetDouble(answers[i]);
+  return 1;
 }
 
 int UpdatePipeDraw(int, EntityParam*, const kyrWorkID& object, void*) {

@@ -21,6 +21,10 @@ int ResetPipePathEnd(int argc, EntityParam* args, const kyrWorkID& object, void*
 // direction from it into the pipe. 0 for a wrong argument count, an empty id or a pipe
 // without path; E_POINTER when the id names no object; the engine's failure; else 1.
 int GetPipeEnd(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
+// Four number arguments take the answers of the kit dialog 1103 (flags 0, no preset): 1 the
+// dialog's end (IDOK 1, IDCANCEL 2); after OK 2 aggressive (1 or 0), 3 spherical head (1 or
+// 0), 4 the second-end choice (0 ask, 1 the same kit, 2 none); after cancel -1 each. 0 for a
+// wrong count or an empty id (nothing touched); else 1.
 int ChooseICEquipmentKit(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
 // Registered on the 2D drafting hosts only. Draws the pipe afresh from its stored path,
 // rebuilds the risers and saves the path: 1 when done, and at once on the 3D hosts (by

@@ -98,6 +98,19 @@ public:
   // A "2IntCone" node of an internal-cone pipe whose working points run the other way.
   bool IsFlippedTwoPortNode(IKyObject* node);
 
+  // ---- The fitting kit at internal-cone ends ----
+
+  // Places the kit (nipple, sleeve nut and, with a spherical head, a ring) on the connected
+  // ends of an internal-cone pipe: startLink (null or empty: not connected) and endLink are
+  // the objects at the start and the end. flags 1 asks with dialog 1103 for the start; the
+  // flag word (less 8 for the start) goes to the dialogs with the environment preset. The
+  // pipe is re-linked to the nipples and its script told ("OnManualConnect"). 1 nothing
+  // done; 0 done; E_UNEXPECTED a template or a kit parameter is missing (nothing made);
+  // E_FAIL a part of an end could not be made or linked (that end's parts erased, the pipe
+  // as it was before that end); the failing commit's code (likewise); the failing
+  // regeneration's code. A kit finished at the start stays when the end fails.
+  HRESULT ChooseKit(const kyrWorkID* startLink, const kyrWorkID& endLink, int flags, int environmentPreset);
+
   double GetTurnLength() const { return m_minBendRadius + m_minStraight; }
   double GetRiserLength() const { return 3.0 * m_minBendRadius + 2.0 * m_minStraight; }
   double GetRiserReach() const { return 4.0 * m_minBendRadius + 3.0 * m_minStraight; }

@@ -36,9 +36,46 @@ const KyWinDialogTemplate kExportBendingDataTemplate = {
     kExportBendingDataItems,
     static_cast<int>(sizeof kExportBendingDataItems / sizeof kExportBendingDataItems[0])};
 
+constexpr DWORD kGroupBox = BS_GROUPBOX | WS_VISIBLE;
+constexpr DWORD kPush = BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE;
+
+// The three choices on the left, the picture of the kit and the standards of its parts on
+// the right.
+const KyWinDialogItem kChooseKitItems[] = {
+    {u"BUTTON", u"Environment", IDC_KIT_ENV_GROUP, kGroupBox, 0, 7, 7, 120, 42, nullptr},
+    {u"BUTTON", u"Aggressive", IDC_KIT_AGGRESSIVE, kRadio | WS_GROUP, 0, 14, 19, 100, 10, nullptr},
+    {u"BUTTON", u"Not Aggressive", IDC_KIT_NOT_AGGRESSIVE, kRadio, 0, 14, 32, 100, 10, nullptr},
+    {u"BUTTON", u"Nipple Head", IDC_KIT_HEAD_GROUP, kGroupBox, 0, 7, 53, 120, 42, nullptr},
+    {u"BUTTON", u"Spherical", IDC_KIT_SPHERICAL, kRadio | WS_GROUP, 0, 14, 65, 100, 10, nullptr},
+    {u"BUTTON", u"Hemispherical", IDC_KIT_HEMISPHERICAL, kRadio, 0, 14, 78, 100, 10, nullptr},
+    {u"BUTTON", u"Second end", IDC_KIT_SECOND_GROUP, kGroupBox, 0, 7, 99, 120, 55, nullptr},
+    {u"BUTTON", u"Ask for Kit", IDC_KIT_ASK, kRadio | WS_GROUP, 0, 14, 111, 106, 10, nullptr},
+    {u"BUTTON", u"Auto build the same Kit", IDC_KIT_SAME, kRadio, 0, 14, 124, 106, 10, nullptr},
+    {u"BUTTON", u"Without Kit", IDC_KIT_NONE, kRadio, 0, 14, 137, 106, 10, nullptr},
+    {u"STATIC", u"", IDC_KIT_PICTURE, SS_LEFT | WS_VISIBLE, 0, 134, 7, 150, 88, nullptr},
+    {u"STATIC", u"GOST List", IDC_KIT_STANDARDS_LABEL, SS_LEFT | WS_VISIBLE, 0, 134, 99, 150, 9, nullptr},
+    {u"RichEdit", u"", IDC_KIT_STANDARDS, ES_MULTILINE | ES_READONLY | WS_BORDER | WS_VISIBLE, 0, 134, 110, 150, 44,
+     nullptr},
+    {u"BUTTON", u"OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP | WS_VISIBLE, 0, 173, 162, 50, 14, nullptr},
+    {u"BUTTON", u"Cancel", IDCANCEL, kPush, 0, 234, 162, 50, 14, nullptr},
+};
+
+const KyWinDialogTemplate kChooseKitTemplate = {DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT,
+                                                0,
+                                                0,
+                                                0,
+                                                291,
+                                                183,
+                                                u"Equipment Kit",
+                                                u"MS Shell Dlg",
+                                                8,
+                                                kChooseKitItems,
+                                                static_cast<int>(sizeof kChooseKitItems / sizeof kChooseKitItems[0])};
+
 } // namespace
 
 KYWIN_DIALOG_TABLE = {
     {1033, IDD_EXPORT_BENDING_DATA, &kExportBendingDataTemplate},
+    {1033, IDD_CHOOSE_KIT, &kChooseKitTemplate},
     {0, 0, nullptr},
 };

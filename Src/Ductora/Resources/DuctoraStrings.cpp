@@ -72,5 +72,12 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_BMD_RADIUS, u"Radius"},
     {1033, IDS_BMD_NO_EXCEL_DRIVER, u"No Microsoft Excel ODBC driver found."},
 
+    {1033, IDS_KIT_CAPTION, u"Equipment Kit"},
+    {1033, IDS_KIT_GOST, u"GOST"},
+    {1033, IDS_KIT_NIPPLE, u"Nipple"},
+    {1033, IDS_KIT_SLEEVE_NUT, u"Sleeve Nut"},
+    {1033, IDS_KIT_RING, u"Ring"},
+    {1033, IDS_NODE_DIFFERENT_DIAMETER, u"The node to connect has different diameter."},
+
     {0, 0, nullptr},
 };

@@ -313,7 +313,8 @@ TEST_F(Startup, EntryPointsNotBuiltYetAnswerNotImplemented) {
   for (const kyrparser::Registration& r : kyrparser::Functions()) {
     SCOPED_TRACE(std::string(r.name.begin(), r.name.end()));
     // The pipe script functions that are built have nothing to do without an object.
-    const bool built = r.name == u"GetPipeEnd" || r.name == u"ResetPipePathEnd" || r.name == u"MovePipePathPoint";
+    const bool built = r.name == u"GetPipeEnd" || r.name == u"ResetPipePathEnd" || r.name == u"MovePipePathPoint" ||
+                       r.name == u"ChooseICEquipmentKit";
     const int expected = built ? 0 : E_NOTIMPL;
     EXPECT_EQ(kyrparser::CallFunction(r.name, 0, nullptr, kyrWorkID()), expected);
   }

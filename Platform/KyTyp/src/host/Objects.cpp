@@ -2,6 +2,7 @@
 // (parametric objects and the calculator registry), and documents as images.
 #include "HostState.h"
 #include "PartObject.h"
+#include "PartServices.h"
 
 #include <KyEntity.h>
 #include <KyrGeometry.h>
@@ -435,10 +436,15 @@ public:
     Record("IKyObjManager::createObject", {ArgGuid(classId), ArgHex(reserved)});
     if (!out)
       return E_POINTER;
+    *out = nullptr;
+    if (const HRESULT failure = TakeCallFailure("IKyObjManager::createObject"); FAILED(failure))
+      return failure;
     return MakeObject(classId, out);
   }
   HRESULT addObject(IKyObject* object) override {
     Record("IKyObjManager::addObject", {ArgPointer(object)});
+    if (const HRESULT failure = TakeCallFailure("IKyObjManager::addObject"); FAILED(failure))
+      return failure;
     if (!object)
       return E_POINTER;
     HostDocument* document = GetState().active;
@@ -455,6 +461,8 @@ public:
     entry.object = object;
     object->AddRef();
     document->Add(std::move(entry));
+    // A part made by createObject learns the id it now has in the document.
+    SetPartObjectId(object, id);
     return S_OK;
   }
   HRESULT getObject(IKyObject** out, const kyrWorkID& id) override {
@@ -467,15 +475,21 @@ public:
   }
   HRESULT updateObject(IKyObject* object, DWORD flags) override {
     Record("IKyObjManager::updateObject", {object ? ArgWorkId(IdOf(object)) : u"null", ArgHex(flags)});
+    if (const HRESULT failure = TakeCallFailure("IKyObjManager::updateObject"); FAILED(failure))
+      return failure;
     return object && FindDocumentOf(object) ? S_OK : E_FAIL;
   }
   HRESULT eraseObjectById(const kyrWorkID& id) override {
     Record("IKyObjManager::eraseObjectById", {ArgWorkId(id)});
+    if (const HRESULT failure = TakeCallFailure("IKyObjManager::eraseObjectById"); FAILED(failure))
+      return failure;
     HostDocument* document = GetState().active;
     return document && document->Erase(id) ? S_OK : E_FAIL;
   }
   HRESULT regenerateAll() override {
     Record("IKyObjManager::regenerateAll", {});
+    if (const HRESULT failure = TakeCallFailure("IKyObjManager::regenerateAll"); FAILED(failure))
+      return failure;
     return GetState().active ? S_OK : E_FAIL;
   }
   DWORD getObjectState(const kyrWorkID& id) override {

@@ -1,8 +1,10 @@
 // The host's part objects: placement, extended data, links, end marker, view name, state
-// flags, named parameters, scale, transform and the drawing lists, each call recorded.
+// flags, named parameters, scale, transform and the drawing lists, the data exchange with
+// templates, script events, the stream and moves, each call recorded.
 #include "PartObject.h"
 
 #include "HostState.h"
+#include "PartServices.h"
 
 #include <KyrGeometry.h>
 
@@ -132,6 +134,8 @@ public:
   HRESULT setParam(const EntityParam& param) override {
     const std::u16string name = ToU16(param.m_strName);
     Record("IKyPartObject::setParam", {ArgWorkId(m_id), ArgText(param.m_strName), ArgInt(param.m_nType)});
+    if (const HRESULT failure = TakeCallFailure("IKyPartObject::setParam"); FAILED(failure))
+      return failure;
     if (name.empty())
       return E_INVALIDARG;
     ParamImage image;
@@ -197,6 +201,89 @@ public:
     Record("IKyPartObject::getDisplayObject", {ArgWorkId(m_id)});
     return m_display ? static_cast<IKyDisplayObject*>(this) : nullptr;
   }
+  HRESULT takeData(IUnknown* source) override {
+    Record("IKyPartObject::takeData", {ArgWorkId(m_id), ArgPointer(source)});
+    if (const HRESULT failure = TakeCallFailure("IKyPartObject::takeData"); FAILED(failure))
+      return failure;
+    if (!source)
+      return E_POINTER;
+    void* node = nullptr;
+    if (SUCCEEDED(source->QueryInterface(IID_IKyDbNode, &node)) && node) {
+      DbId id;
+      const HRESULT hr = static_cast<IKyDbNode*>(node)->getId(&id);
+      static_cast<IKyDbNode*>(node)->Release();
+      if (FAILED(hr))
+        return hr;
+      const std::vector<ParamImage>* params = BrowserNodeParams(id);
+      if (!params)
+        return S_FALSE; // a node without a parameter set gives nothing
+      m_params = *params;
+      return S_OK;
+    }
+    void* part = nullptr;
+    if (SUCCEEDED(source->QueryInterface(IID_IKyPartObject, &part)) && part) {
+      HostPartObject* other = dynamic_cast<HostPartObject*>(static_cast<IKyPartObject*>(part));
+      if (other && other != this) {
+        m_params = other->m_params;
+        m_exData = other->m_exData;
+        m_viewName = other->m_viewName;
+        m_scale = other->m_scale;
+      }
+      static_cast<IKyPartObject*>(part)->Release();
+      return other ? S_OK : E_INVALIDARG;
+    }
+    return E_INVALIDARG;
+  }
+  HRESULT fireScriptEvent(const WCHAR* eventName, const EntityParamArray* params, DWORD mask) override {
+    Record("IKyPartObject::fireScriptEvent",
+           {ArgWorkId(m_id), ArgText(eventName), params ? ArgInt(params->GetSize()) : u"null", ArgHex(mask)});
+    if (const HRESULT failure = TakeCallFailure("IKyPartObject::fireScriptEvent"); FAILED(failure))
+      return failure;
+    return eventName && *eventName ? S_OK : E_INVALIDARG;
+  }
+  HRESULT SaveData(IKyrStream* stream) override {
+    Record("IKyPartObject::SaveData", {ArgWorkId(m_id), ArgPointer(stream)});
+    if (const HRESULT failure = TakeCallFailure("IKyPartObject::SaveData"); FAILED(failure))
+      return failure;
+    EntityImage image;
+    Store(image);
+    return WritePartState(stream, image);
+  }
+  HRESULT LoadData(IKyrStream* stream, DWORD flags) override {
+    Record("IKyPartObject::LoadData", {ArgWorkId(m_id), ArgPointer(stream), ArgHex(flags)});
+    if (const HRESULT failure = TakeCallFailure("IKyPartObject::LoadData"); FAILED(failure))
+      return failure;
+    EntityImage image;
+    Store(image);
+    const HRESULT hr = ReadPartState(stream, image);
+    if (FAILED(hr))
+      return hr;
+    // The drawing lists stay with the part: the stream does not carry them.
+    PartImage part = *image.part;
+    part.entityGeometry = ToVector(m_entityGeometry);
+    part.geometry = ToVector(m_geometry);
+    part.outlines = ToVector(m_outlines);
+    part.grips.assign(m_grips.GetData(), m_grips.GetData() + m_grips.GetSize());
+    part.display = m_display;
+    part.displayValue = m_displayValue;
+    image.part = part;
+    Load(image);
+    return S_OK;
+  }
+  HRESULT transformBy(const KyGeMatrix3d& xform) override {
+    Record("IKyPartObject::transformBy", {ArgWorkId(m_id)});
+    if (const HRESULT failure = TakeCallFailure("IKyPartObject::transformBy"); FAILED(failure))
+      return failure;
+    m_origin.transformBy(xform);
+    m_direction.transformBy(xform);
+    m_normal.transformBy(xform);
+    m_matrix.preMultBy(xform);
+    return S_OK;
+  }
+  HRESULT refresh() override {
+    Record("IKyPartObject::refresh", {ArgWorkId(m_id)});
+    return TakeCallFailure("IKyPartObject::refresh");
+  }
   HRESULT setDisplayValue(double value) override {
     Record("IKyDisplayObject::setDisplayValue", {ArgWorkId(m_id), ArgDouble(value)});
     m_displayValue = value;
@@ -261,6 +348,8 @@ public:
     m_displayValue = part.displayValue;
   }
 
+  void SetId(const kyrWorkID& id) { m_id = id; }
+
 private:
   kyrWorkID m_id;
   std::vector<ParamImage> m_params;
@@ -306,6 +395,11 @@ bool StorePartObject(IKyObject* object, EntityImage& image) {
     return false;
   part->Store(image);
   return true;
+}
+
+void SetPartObjectId(IKyObject* object, const kyrWorkID& id) {
+  if (HostPartObject* part = dynamic_cast<HostPartObject*>(object))
+    part->SetId(id);
 }
 
 bool LoadPartObject(IKyObject* object, const EntityImage& image) {

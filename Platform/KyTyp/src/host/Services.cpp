@@ -1,6 +1,7 @@
 // The smaller services (parameters, native gate, browser, 3D server, transactions,
 // messages, styles, formats, 3D site), the globals and the reset of the host.
 #include "HostState.h"
+#include "PartServices.h"
 
 #include <KyCoreHost.h>
 
@@ -352,6 +353,7 @@ void ResetHost() {
   state.mainWindow = window;
   ResetAssemblies();
   ResetStyleDb();
+  ResetPartServices();
   kycore::ResetDllVersions();
   PublishGlobals();
 }

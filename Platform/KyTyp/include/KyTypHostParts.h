@@ -1,0 +1,31 @@
+// The stand-in host's control of what the part objects meet: catalogue templates in the
+// host database (browser nodes that carry a parameter set) and a failure switch that makes
+// a named host operation fail, so that tests reach the failure paths of their callers.
+// Not for plug-in code.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include <windows.h>
+
+#include <KyTypApi.h>
+#include <KyTypHost.h>
+
+namespace kytyp {
+
+// A node of the host database that the browser finds by name and by id, carrying a
+// parameter set: a part that takes the node's data (IKyPartObject::takeData) takes these
+// parameters. A node added again under the same id gets the new set.
+KYTYP_API void AddBrowserNode(std::u16string_view name, const DbId& id, const std::vector<ParamImage>& params);
+
+// Makes the n-th call from now (1: the next) of the named host operation
+// ("IKyObjManager::addObject", "IKyPartObject::fireScriptEvent", ...) answer hr instead
+// of doing its work; earlier and later calls work. Setting a name again replaces its
+// countdown; n below 1 turns the switch for that name off. ResetHost turns every switch
+// off. Operations that take part: IKyObjManager::createObject, addObject, updateObject,
+// eraseObjectById, regenerateAll; IKyPartObject::setParam, takeData, fireScriptEvent,
+// SaveData, LoadData, transformBy and refresh. The call is still recorded.
+KYTYP_API void FailCall(std::string_view name, int n, HRESULT hr);
+
+} // namespace kytyp

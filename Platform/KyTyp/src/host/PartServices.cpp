@@ -1,0 +1,79 @@
+// The failure switch of the host's operations and the parameter sets of browser nodes.
+#include "PartServices.h"
+
+#include "HostState.h"
+
+#include <map>
+#include <string>
+#include <utility>
+
+namespace kytyp::host {
+namespace {
+
+struct Countdown {
+  int remaining = 0;
+  HRESULT answer = S_OK;
+};
+
+std::map<std::string, Countdown, std::less<>>& Switches() {
+  static std::map<std::string, Countdown, std::less<>> switches;
+  return switches;
+}
+
+std::vector<std::pair<DbId, std::vector<ParamImage>>>& NodeParams() {
+  static std::vector<std::pair<DbId, std::vector<ParamImage>>> nodes;
+  return nodes;
+}
+
+} // namespace
+
+HRESULT TakeCallFailure(const char* call) {
+  auto& switches = Switches();
+  const auto it = switches.find(std::string_view(call));
+  if (it == switches.end())
+    return S_OK;
+  if (--it->second.remaining > 0)
+    return S_OK;
+  const HRESULT answer = it->second.answer;
+  switches.erase(it);
+  return answer;
+}
+
+const std::vector<ParamImage>* BrowserNodeParams(const DbId& id) {
+  for (const auto& [nodeId, params] : NodeParams())
+    if (nodeId == id)
+      return &params;
+  return nullptr;
+}
+
+void ResetPartServices() {
+  Switches().clear();
+  NodeParams().clear();
+}
+
+} // namespace kytyp::host
+
+namespace kytyp {
+
+void AddBrowserNode(std::u16string_view name, const DbId& id, const std::vector<ParamImage>& params) {
+  AddBrowserNode(name, id);
+  for (auto& [nodeId, set] : host::NodeParams())
+    if (nodeId == id) {
+      set = params;
+      return;
+    }
+  host::NodeParams().emplace_back(id, params);
+}
+
+void FailCall(std::string_view name, int n, HRESULT hr) {
+  auto& switches = host::Switches();
+  if (n < 1) {
+    const auto it = switches.find(name);
+    if (it != switches.end())
+      switches.erase(it);
+    return;
+  }
+  switches[std::string(name)] = host::Countdown{n, hr};
+}
+
+} // namespace kytyp

@@ -1,0 +1,29 @@
+// What the part objects share with the host's other services: the failure switch, the
+// parameter sets of browser nodes and the part stream (PartServices.cpp,
+// PartObjectStream.cpp).
+#pragma once
+
+#include <KyTypHostParts.h>
+#include <KyrStream.h>
+
+#include <vector>
+
+namespace kytyp::host {
+
+// S_OK, or the answer FailCall set when this call of the operation is the one to fail.
+HRESULT TakeCallFailure(const char* call);
+// The parameter set of the browser node with that id; null for a node without one.
+const std::vector<ParamImage>* BrowserNodeParams(const DbId& id);
+// Every switch off and every parameter set forgotten (ResetHost).
+void ResetPartServices();
+
+// The state of a part (its parameters, connections, extended data and part fields, the
+// drawing lists left out) as one chunk of the stream, and back. The reader fills image
+// only when the whole chunk read soundly.
+HRESULT WritePartState(IKyrStream* stream, const EntityImage& image);
+HRESULT ReadPartState(IKyrStream* stream, EntityImage& image);
+
+// The work id a part object answers, given when the object manager adds it to a document.
+void SetPartObjectId(IKyObject* object, const kyrWorkID& id);
+
+} // namespace kytyp::host

@@ -1,0 +1,349 @@
+// The part object's exchanges with the rest of the host: the data it takes from a template
+// (a browser node's parameter set or another part), its script events, its whole state as
+// one chunk of the host stream (round trip, the chunk's header read by hand, and every bad
+// input refused with the part left as it was), moves by a matrix, the id it gets when it
+// is added, the failure switch of the host's operations, and a missing bitmap.
+
+#include <KyCore.h>
+#include <KyManagers.h>
+#include <KyPartObject.h>
+#include <KyTypHostParts.h>
+#include <KyrGeometry.h>
+#include <KyrPtr.h>
+#include <KyrStream.h>
+#include <kywin/testing.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using PartPtr = MComQIPtr<IKyPartObject, &IID_IKyPartObject>;
+using StreamPtr = MComQIPtr<IKyrStream, &IID_IKyrStream>;
+
+kytyp::ParamImage Num(const char16_t* name, double value) {
+  kytyp::ParamImage p;
+  p.name = name;
+  p.number = value;
+  return p;
+}
+
+class PartData : public ::testing::Test {
+protected:
+  void SetUp() override {
+    kywin::ResetAll();
+    kytyp::ResetHost();
+    kytyp::NewDocument(u"parts");
+  }
+  void TearDown() override {
+    kytyp::ResetHost();
+    kywin::ResetAll();
+  }
+  // A part of the document with a bit of everything.
+  static kyrWorkID Full() {
+    kytyp::ParamImage text;
+    text.name = u"strTheName";
+    text.type = KYRPARAM_TEXT;
+    text.text = u"Nipple";
+    kytyp::ParamImage wp;
+    wp.name = u"WP1";
+    wp.type = KYRPARAM_POINT_DIRECTION;
+    wp.point[0] = 1, wp.point[1] = 2, wp.point[2] = 3;
+    wp.vector[2] = -1;
+    wp.extra = 7;
+    const kyrWorkID id = kytyp::AddHostObject(kyrWorkID(), CLSID_KyPartObject, {text, Num(u"rDn", 20), wp});
+    kytyp::EditHostObject(id, [](kytyp::EntityImage& image) {
+      image.connections = {kyrGenerateWorkID(), kyrWorkID(), kyrGenerateWorkID()};
+      image.extData = {1, 2, 3, 0, 255};
+      kytyp::PartImage part;
+      part.origin[0] = 10, part.origin[1] = 20, part.origin[2] = 30;
+      part.direction[0] = 0, part.direction[1] = 1;
+      part.normal[0] = -1, part.normal[1] = 0;
+      part.endMarker = 0x40000;
+      part.viewName = u"Section view";
+      part.flags = 0x2021;
+      part.scale = 2.5;
+      part.matrix[3] = 100;
+      image.part = part;
+    });
+    return id;
+  }
+  static PartPtr Part(const kyrWorkID& id) {
+    MObjPtr<IKyObject> object;
+    gpKyObjManager->getObject(object, id);
+    return PartPtr(static_cast<IKyObject*>(object));
+  }
+  static std::vector<BYTE> Saved(const kyrWorkID& id) {
+    StreamPtr stream;
+    EXPECT_EQ(kyrCreateStream(stream, 0), S_OK);
+    EXPECT_EQ(Part(id)->SaveData(stream), S_OK);
+    std::vector<BYTE> bytes;
+    EXPECT_EQ(kytyp::StreamGetBytes(stream, bytes), S_OK);
+    return bytes;
+  }
+  // Loads the bytes into the part; the answer.
+  static HRESULT Load(const kyrWorkID& id, const std::vector<BYTE>& bytes) {
+    StreamPtr stream;
+    EXPECT_EQ(kyrCreateStream(stream, 0), S_OK);
+    EXPECT_EQ(kytyp::StreamSetBytes(stream, bytes.data(), bytes.size()), S_OK);
+    return Part(id)->LoadData(stream, 0);
+  }
+  // What a load may change of a part.
+  static void ExpectSameState(const kyrWorkID& a, const kyrWorkID& b) {
+    const kytyp::EntityImage x = *kytyp::HostObjectImage(a), y = *kytyp::HostObjectImage(b);
+    EXPECT_EQ(x.params, y.params);
+    EXPECT_EQ(x.connections, y.connections);
+    EXPECT_EQ(x.extData, y.extData);
+    EXPECT_EQ(x.part, y.part);
+  }
+  static kyrWorkID Empty() { return kytyp::AddHostObject(kyrWorkID(), CLSID_KyPartObject, {}); }
+};
+
+// ---- The stream ----
+
+TEST_F(PartData, SaveThenLoadGivesTheSameState) {
+  const kyrWorkID source = Full();
+  const kyrWorkID target = Empty();
+  ASSERT_EQ(Load(target, Saved(source)), S_OK);
+  ExpectSameState(source, target);
+}
+
+// The chunk's header by the stream's documented encoding: tag 0x0B, major 1, minor 0, the
+// body's length, then the parameter count as an int field (tag 0x01) of 3.
+TEST_F(PartData, StateIsOneChunkOfMajorOne) {
+  const std::vector<BYTE> bytes = Saved(Full());
+  ASSERT_GT(bytes.size(), 14u);
+  EXPECT_EQ(bytes[0], 0x0B);
+  EXPECT_EQ(bytes[1] | bytes[2] << 8, 1);
+  EXPECT_EQ(bytes[3] | bytes[4] << 8, 0);
+  uint32_t length = 0;
+  std::memcpy(&length, &bytes[5], 4);
+  EXPECT_EQ(length, bytes.size() - 9);
+  EXPECT_EQ(bytes[9], 0x01);
+  EXPECT_EQ(bytes[10], 3);
+}
+
+// A state built byte by byte from the stream's documented encoding (the seed of the fuzz
+// target, made by a script of its own): it reads to the fields it spells out, and the
+// part writes it back to the very same bytes.
+TEST_F(PartData, HandBuiltStateReadsAndWritesBackTheSame) {
+  std::ifstream in(std::string(KY_SOURCE_DIR) + "/fuzz/corpus/fuzz_part_object_stream/state_full", std::ios::binary);
+  const std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bytes.empty());
+  const kyrWorkID id = Empty();
+  ASSERT_EQ(Load(id, bytes), S_OK);
+  const kytyp::EntityImage image = *kytyp::HostObjectImage(id);
+  ASSERT_EQ(image.params.size(), 3u);
+  EXPECT_EQ(image.params[0].name, u"strTheName");
+  EXPECT_EQ(image.params[0].text, u"Nipple");
+  EXPECT_EQ(image.params[1].type, KYRPARAM_POINT_DIRECTION);
+  EXPECT_EQ(image.params[1].point[2], 3.0);
+  EXPECT_EQ(image.params[1].vector[2], -1.0);
+  EXPECT_EQ(image.params[1].extra, 7);
+  EXPECT_EQ(image.params[2].number, 20.0);
+  ASSERT_EQ(image.connections.size(), 2u);
+  EXPECT_EQ(image.connections[0].id.Data1, 0x03020100u);
+  EXPECT_EQ(image.connections[0].subId, -1);
+  EXPECT_EQ(image.extData, (std::vector<BYTE>{1, 2, 3, 0, 255}));
+  EXPECT_EQ(image.part->origin[1], 20.0);
+  EXPECT_EQ(image.part->direction[1], 1.0);
+  EXPECT_EQ(image.part->normal[0], -1.0);
+  EXPECT_EQ(image.part->endMarker, 0x40000u);
+  EXPECT_EQ(image.part->viewName, u"Section view");
+  EXPECT_EQ(image.part->flags, 0x2021u);
+  EXPECT_EQ(image.part->scale, 2.5);
+  EXPECT_EQ(Saved(id), bytes);
+}
+
+// A later minor number may append fields: they are skipped.
+TEST_F(PartData, TrailingFieldsOfALaterMinorAreSkipped) {
+  std::vector<BYTE> bytes = Saved(Full());
+  bytes[3] = 1;                                        // minor 1
+  const BYTE extra[] = {0x01, 0x2A, 0x00, 0x00, 0x00}; // one more int field
+  bytes.insert(bytes.end(), std::begin(extra), std::end(extra));
+  uint32_t length = static_cast<uint32_t>(bytes.size() - 9);
+  std::memcpy(&bytes[5], &length, 4);
+  const kyrWorkID target = Empty();
+  ASSERT_EQ(Load(target, bytes), S_OK);
+  EXPECT_EQ(kytyp::HostObjectImage(target)->extData, (std::vector<BYTE>{1, 2, 3, 0, 255}));
+}
+
+TEST_F(PartData, BadStreamsAreRefusedAndChangeNothing) {
+  const std::vector<BYTE> good = Saved(Full());
+  auto with = [&](size_t at, std::vector<BYTE> patch) {
+    std::vector<BYTE> bytes = good;
+    std::copy(patch.begin(), patch.end(), bytes.begin() + static_cast<long>(at));
+    return bytes;
+  };
+  const struct {
+    const char* name;
+    std::vector<BYTE> bytes;
+    HRESULT answer;
+  } cases[] = {
+      {"empty", {}, KYRSTM_E_END},
+      {"a newer major", with(1, {2, 0}), KYPART_E_NEWER_VERSION},
+      {"major 0", with(1, {0, 0}), KYRSTM_E_CORRUPT},
+      {"a negative parameter count", with(10, {0xFF, 0xFF, 0xFF, 0xFF}), KYRSTM_E_CORRUPT},
+      {"more parameters than the chunk holds", with(10, {0xFF, 0xFF, 0xFF, 0x7F}), KYRSTM_E_TYPE},
+      {"a chunk longer than the data", with(5, {0xFF, 0xFF, 0x00, 0x00}), KYRSTM_E_END},
+      {"a text where the count should be", with(9, {0x04}), KYRSTM_E_TYPE},
+      {"not a chunk", with(0, {0x01}), KYRSTM_E_TYPE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const kyrWorkID target = Full();
+    const kytyp::EntityImage before = *kytyp::HostObjectImage(target);
+    EXPECT_EQ(Load(target, c.bytes), c.answer);
+    const kytyp::EntityImage after = *kytyp::HostObjectImage(target);
+    EXPECT_EQ(after.params, before.params);
+    EXPECT_EQ(after.connections, before.connections);
+    EXPECT_EQ(after.extData, before.extData);
+    EXPECT_EQ(after.part, before.part);
+  }
+}
+
+// Cut at every length, the chunk is refused with an error and the part stays as it was.
+TEST_F(PartData, EveryTruncationIsRefused) {
+  const std::vector<BYTE> good = Saved(Full());
+  const kyrWorkID target = Empty();
+  const kytyp::EntityImage before = *kytyp::HostObjectImage(target);
+  for (size_t size = 0; size < good.size(); ++size) {
+    SCOPED_TRACE(size);
+    EXPECT_TRUE(FAILED(Load(target, std::vector<BYTE>(good.begin(), good.begin() + static_cast<long>(size)))));
+    EXPECT_EQ(kytyp::HostObjectImage(target)->params, before.params);
+    EXPECT_EQ(kytyp::HostObjectImage(target)->part, before.part);
+  }
+}
+
+// ---- Templates ----
+
+TEST_F(PartData, TakesTheParameterSetOfABrowserNode) {
+  kytyp::AddBrowserNode(u"Nipple", kytyp::DbIdFromBits(0x48B2D96B9840AFC7), {Num(u"rDn", 20), Num(u"rL", 35)});
+  kytyp::AddBrowserNode(u"Bare", kytyp::DbIdFromBits(0x1234), {});
+  kytyp::AddBrowserNode(u"Unset", kytyp::DbIdFromBits(0x5678));
+  const struct {
+    ULONGLONG node;
+    HRESULT answer;
+    size_t params;
+  } cases[] = {{0x48B2D96B9840AFC7, S_OK, 2}, {0x1234, S_OK, 0}, {0x5678, S_FALSE, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.node);
+    const kyrWorkID id = kytyp::AddHostObject(kyrWorkID(), CLSID_KyPartObject, {Num(u"old", 1)});
+    MObjPtr<IKyDbNode> node;
+    node.Attach(gpKyBrowser->openNodeById(nullptr, kytyp::DbIdFromBits(c.node), 4096));
+    ASSERT_TRUE(static_cast<bool>(node));
+    EXPECT_EQ(Part(id)->takeData(node), c.answer);
+    EXPECT_EQ(kytyp::HostObjectImage(id)->params.size(), c.params);
+  }
+}
+
+TEST_F(PartData, TakesAnotherPartsDataButKeepsItsPlaceAndLinks) {
+  const kyrWorkID source = Full();
+  const kyrWorkID target = Empty();
+  const kytyp::EntityImage before = *kytyp::HostObjectImage(target);
+  EXPECT_EQ(Part(target)->takeData(Part(source)), S_OK);
+  const kytyp::EntityImage s = *kytyp::HostObjectImage(source), t = *kytyp::HostObjectImage(target);
+  EXPECT_EQ(t.params, s.params);
+  EXPECT_EQ(t.extData, s.extData);
+  EXPECT_EQ(t.part->viewName, u"Section view");
+  EXPECT_EQ(t.part->scale, 2.5);
+  EXPECT_EQ(t.connections, before.connections);
+  EXPECT_EQ(t.part->origin[0], 0.0);
+  EXPECT_EQ(t.part->flags, 0u);
+  EXPECT_EQ(Part(target)->takeData(nullptr), E_POINTER);
+  MObjPtr<IKyObject> registry;
+  gpKyObjManager->createObject(registry, CLSID_KyCalculatorRegistry, 0);
+  EXPECT_EQ(Part(target)->takeData(static_cast<IKyObject*>(registry)), E_INVALIDARG);
+}
+
+TEST_F(PartData, ScriptEventsAreRecorded) {
+  const kyrWorkID id = Empty();
+  EntityParamArray params;
+  params.Add(EntityParam());
+  params.Add(EntityParam());
+  kytyp::ClearHostCalls();
+  EXPECT_EQ(Part(id)->fireScriptEvent(u"OnChangeParameters", &params, 0x1FF), S_OK);
+  const std::vector<kytyp::HostCall> calls = kytyp::TakeHostCalls();
+  bool found = false;
+  for (const kytyp::HostCall& call : calls)
+    if (call.call == "IKyPartObject::fireScriptEvent") {
+      found = true;
+      EXPECT_EQ(call.args[1], u"\"OnChangeParameters\"");
+      EXPECT_EQ(call.args[2], u"2");
+      EXPECT_EQ(call.args[3], u"0x1FF");
+    }
+  EXPECT_TRUE(found);
+}
+
+// ---- Moves and ids ----
+
+// A quarter turn about Z and a shift of (100, 0, 0): (10, 20, 30) goes to (80, 10, 30), X
+// (0, 1, 0) to (-1, 0, 0), Y (-1, 0, 0) to (0, -1, 0); the matrix is applied after the
+// part's own (a shift of 100 along X), so the part's X origin lands on (100, 100, 0).
+TEST_F(PartData, TransformMovesThePlacementAndTheMatrix) {
+  const kyrWorkID id = Full();
+  KyGeMatrix3d turn;
+  turn(0, 0) = 0, turn(0, 1) = -1, turn(1, 0) = 1, turn(1, 1) = 0, turn(0, 3) = 100;
+  ASSERT_EQ(Part(id)->transformBy(turn), S_OK);
+  const kytyp::PartImage part = *kytyp::HostObjectImage(id)->part;
+  EXPECT_NEAR(part.origin[0], 80, 1e-12);
+  EXPECT_NEAR(part.origin[1], 10, 1e-12);
+  EXPECT_NEAR(part.origin[2], 30, 1e-12);
+  EXPECT_NEAR(part.direction[0], -1, 1e-12);
+  EXPECT_NEAR(part.direction[1], 0, 1e-12);
+  EXPECT_NEAR(part.normal[0], 0, 1e-12);
+  EXPECT_NEAR(part.normal[1], -1, 1e-12);
+  EXPECT_NEAR(part.matrix[3], 100, 1e-12); // row 0: -y + 100
+  EXPECT_NEAR(part.matrix[7], 100, 1e-12); // row 1: x (the part's own 100)
+}
+
+TEST_F(PartData, AddedPartAnswersItsDocumentId) {
+  MObjPtr<IKyObject> object;
+  ASSERT_EQ(gpKyObjManager->createObject(object, CLSID_KyPartObject, 0), S_OK);
+  EXPECT_TRUE(kyrIsNullWorkID(object->getWorkId()));
+  ASSERT_EQ(gpKyObjManager->addObject(object), S_OK);
+  const kyrWorkID id = object->getWorkId();
+  EXPECT_FALSE(kyrIsNullWorkID(id));
+  MObjPtr<IKyObject> found;
+  gpKyObjManager->getObject(found, id);
+  EXPECT_EQ(static_cast<IKyObject*>(found), static_cast<IKyObject*>(object));
+}
+
+// ---- The failure switch ----
+
+TEST_F(PartData, TheNthCallFailsOnce) {
+  const kyrWorkID id = Empty();
+  kytyp::FailCall("IKyPartObject::refresh", 2, E_ACCESSDENIED);
+  EXPECT_EQ(Part(id)->refresh(), S_OK);
+  EXPECT_EQ(Part(id)->refresh(), E_ACCESSDENIED);
+  EXPECT_EQ(Part(id)->refresh(), S_OK);
+  // Off again, and forgotten by a reset.
+  kytyp::FailCall("IKyObjManager::regenerateAll", 1, E_FAIL);
+  kytyp::FailCall("IKyObjManager::regenerateAll", 0, E_FAIL);
+  EXPECT_EQ(gpKyObjManager->regenerateAll(), S_OK);
+  kytyp::FailCall("IKyObjManager::regenerateAll", 1, E_FAIL);
+  kytyp::ResetHost();
+  kytyp::NewDocument(u"again");
+  EXPECT_EQ(gpKyObjManager->regenerateAll(), S_OK);
+}
+
+TEST_F(PartData, AFailingCreationGivesNoObject) {
+  kytyp::FailCall("IKyObjManager::createObject", 1, E_OUTOFMEMORY);
+  IKyObject* object = reinterpret_cast<IKyObject*>(0x1);
+  EXPECT_EQ(gpKyObjManager->createObject(&object, CLSID_KyPartObject, 0), E_OUTOFMEMORY);
+  EXPECT_EQ(object, nullptr);
+}
+
+// ---- Bitmaps ----
+
+TEST(KyCoreBitmap, MissingBitmapIsNull) {
+  EXPECT_EQ(KyCoreLoadBitmap(GetModuleHandleW(nullptr), 1620), nullptr);
+  EXPECT_EQ(KyCoreLoadBitmap(nullptr, 1620), nullptr);
+}
+
+} // namespace
