@@ -22,6 +22,10 @@ constexpr UINT IDS_ERR_INCORRECT_DATA = 45481;
 constexpr UINT IDS_ERR_NEWER_VERSION = 45645;
 
 // Half-product making, index 0-3.
+// The gear-steel table: the id of its node (hexadecimal digits) and the description of a steel
+// by its properties.
+constexpr UINT IDS_STEEL_TABLE_NODE = 45648;
+constexpr UINT IDS_MATERIAL_DESCRIPTION = 40038; // %s x6: treatment, hardness, unit, hardness, unit, half-product
 constexpr UINT IDS_HALF_PRODUCT_FORGING = 45033;
 constexpr UINT IDS_HALF_PRODUCT_FORMING = 45034;
 constexpr UINT IDS_HALF_PRODUCT_ROLLED = 45035;
@@ -115,13 +119,13 @@ constexpr UINT IDS_BEVEL_TOLERANCE_NO_TABLE = 45714;
 // Row captions are numbered, not named: 45078-45199, 45525-45527 (geometry) and 45198,
 // 45207-45319 (strength).
 // Named refusals and warnings of a run (one line each).
-constexpr UINT IDS_ERR_PARAM_NO_VALUE = 45720; // %s: the parameter's script name
-constexpr UINT IDS_ERR_PARAM_RANGE = 45721;    // %s name, %s value, %s the allowed range
-constexpr UINT IDS_ERR_PARAM_TEXT = 45722;     // %s name, %s the text it was given
-constexpr UINT IDS_WARN_POINTED_TIP = 45723;   // %s: the parameter of the tip thickness, %g its value
-constexpr UINT IDS_WARN_NEGATIVE_HEAD = 45724; // %s: the parameter of the head height, %g its value
-constexpr UINT IDS_WARN_CONTACT_RATIO = 45725; // %s: the parameter of the contact ratio, %g its value
-constexpr UINT IDS_ERR_PARAM_CHOICE = 45726;   // %s name, %s value, %s the values it may take
+constexpr UINT IDS_ERR_PARAM_NO_VALUE = 45740; // %s: the parameter's script name
+constexpr UINT IDS_ERR_PARAM_RANGE = 45741;    // %s name, %s value, %s the allowed range
+constexpr UINT IDS_ERR_PARAM_TEXT = 45742;     // %s name, %s the text it was given
+constexpr UINT IDS_WARN_POINTED_TIP = 45743;   // %s: the parameter of the tip thickness, %g its value
+constexpr UINT IDS_WARN_NEGATIVE_HEAD = 45744; // %s: the parameter of the head height, %g its value
+constexpr UINT IDS_WARN_CONTACT_RATIO = 45745; // %s: the parameter of the contact ratio, %g its value
+constexpr UINT IDS_ERR_PARAM_CHOICE = 45746;   // %s name, %s value, %s the values it may take
 
 // The scheme picture popup: its template, the placeholder of its tool bar, and the commands of
 // the pictures (bevel schemes 35100-35104, spur schemes 35105-35113).

@@ -28,6 +28,11 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_WARN_NEGATIVE_HEAD, u"Warning: the tooth head height is not positive (%s = %g mm)."},
     {1033, IDS_WARN_CONTACT_RATIO, u"Warning: the contact ratio is below 1 (%s = %g)."},
 
+    {1033, IDS_STEEL_TABLE_NODE, u"42B1EA0DCFE18300"},
+    {1033, IDS_MATERIAL_DESCRIPTION,
+     u"Method of heat treatment: %s\r\nHardness of surface: %s %s\r\nHardness of heart: %s %s\r\nHalf-product "
+     u"making: %s"},
+
     {1033, IDS_HALF_PRODUCT_FORGING, u"Forging"},
     {1033, IDS_HALF_PRODUCT_FORMING, u"Forming"},
     {1033, IDS_HALF_PRODUCT_ROLLED, u"Rolled products"},

@@ -35,6 +35,23 @@ TEST(DialogValues, RealsReadBothSeparatorsAndShowAsPercentG) {
   EXPECT_EQ(Text(FormatNumberG(-7777777)), u"-7.77778e+06");
 }
 
+TEST(DialogValues, IsRealTextTakesOneWholeFiniteNumber) {
+  struct Case {
+    const char16_t* text;
+    bool real;
+  } cases[] = {
+      {u"2,5", true},    {u"2.5", true}, {u" 12 ", true},   {u"-5", true},   {u"+0,5", true},
+      {u"1e3", true},    {u".5", true},  {u"", false},      {u"   ", false}, {u"abc", false},
+      {u"1.2.3", false}, {u"5x", false}, {u"1e999", false}, {u"inf", false}, {u"nan", false},
+      {u"0x1A", false},  {u"-", false},  {u"1,2,3", false}, {u"1 2", false}, {u"e5", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
+    EXPECT_EQ(IsRealText(c.text), c.real);
+  }
+  EXPECT_FALSE(IsRealText(nullptr));
+}
+
 TEST(DialogValues, ATextGoesIntoAnArgumentByItsType) {
   struct Case {
     int type;

@@ -160,6 +160,8 @@ public:
     Record("IKyBrowser::openNodeById", {ArgPointer(parent), ArgDouble(id.AsDouble()), ArgHex(flags)});
     if (IKyDbNode* object = OpenDbObject(id))
       return object;
+    if (IKyDbNode* node = OpenDbTableNode(id))
+      return node;
     for (const auto& [nodeName, nodeId] : GetState().browserNodes)
       if (nodeId == id)
         return new DbNode(nodeName, nodeId);
@@ -352,6 +354,7 @@ void ResetHost() {
   state.mainWindow = window;
   ResetAssemblies();
   ResetStyleDb();
+  ResetDbTables();
   kycore::ResetDllVersions();
   PublishGlobals();
 }
