@@ -10,7 +10,9 @@
 #include "ScriptReader.h"
 
 #include <KyCoreHost.h>
+#include <KyGearMaterialManager.h>
 #include <KyTypHost.h>
+#include <KyrPtr.h>
 #include <KyrGeometry.h>
 #include <kyrparserHost.h>
 #include <kywin/testing.h>
@@ -488,6 +490,10 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"db-row",
        {[](Session& s, const std::string& a) { s.DbRow(a); }, "db-row NODE VALUE...",
         "append a row to the node's table: one number or \"text\" per column"}},
+      {"materials",
+       {[](Session& s, const std::string& a) { s.Materials(a); }, "materials [ROW]",
+        "open the gear plug-in's material list over the main window with ROW (default -1) selected; print the "
+        "result, the row and the tables"}},
       {"db-fail",
        {[](Session& s, const std::string& a) { s.DbFail(a); }, "db-fail NODE insert|delete|write [N]",
         "make the next N (default 1, 0 none) row insertions, deletions or cell writes of the node's table fail"}},
@@ -868,8 +874,11 @@ namespace {
 std::string CellText(const kytyp::DbCell& cell) {
   if (cell.isText)
     return Quoted(cell.text);
+  // 15 digits where they read back the same, else all 17.
   char text[40];
-  std::snprintf(text, sizeof text, "%.17g", cell.number);
+  std::snprintf(text, sizeof text, "%.15g", cell.number);
+  if (std::strtod(text, nullptr) != cell.number)
+    std::snprintf(text, sizeof text, "%.17g", cell.number);
   return text;
 }
 
@@ -945,6 +954,32 @@ void Session::DbRow(const std::string& args) {
     row.push_back(std::move(cell));
   }
   kytyp::AddDbTableRow(node, row);
+}
+
+// The material list as the gear dialogs open it: a manager of the plug-in's class through the
+// object manager, opened on the gear-steel table, its list over the main window.
+void Session::Materials(const std::string& args) {
+  const std::vector<Token> tokens = Tokens(args);
+  if (tokens.size() > 1)
+    throw ScriptError("materials takes at most a ROW");
+  int row = tokens.empty() ? -1 : ParseInt32(tokens[0].text, "row");
+  if (!gpKyObjManager)
+    throw ScriptError("the host has no object manager");
+  MComQIPtr<IKyObject, &IID_IKyObject> object;
+  gpKyObjManager->createObject(object, CLSID_KyGearMaterialManager, 0);
+  MComQIPtr<IKyGearMaterialManager, &IID_IKyGearMaterialManager> manager;
+  manager = static_cast<IKyObject*>(object);
+  if (!manager)
+    throw ScriptError("no material manager: the gear plug-in is not loaded");
+  const HRESULT opened = manager->open();
+  if (FAILED(opened)) {
+    out_ << "materials: open " << Utf16ToUtf8(kytyp::ArgHex(static_cast<unsigned>(opened))) << '\n';
+    return;
+  }
+  const HRESULT hr = manager->showMaterialsDialog(&row, kytyp::HostMainWindow());
+  out_ << "materials: result " << Utf16ToUtf8(kytyp::ArgHex(static_cast<unsigned>(hr))) << ", row " << row << '\n';
+  for (const kytyp::DbTableImage& table : kytyp::DbTables())
+    PrintTable(out_, table);
 }
 
 void Session::DbFail(const std::string& args) {

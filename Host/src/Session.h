@@ -74,6 +74,7 @@ private:
   void DbTable(const std::string& args);
   void DbRow(const std::string& args);
   void DbFail(const std::string& args);
+  void Materials(const std::string& args);
   void Standards(const std::string& path);
   void SheetPrint(const std::string& args);
   void DocPrint(const std::string& args);

@@ -1,6 +1,7 @@
 #include "GearMaterialManager.h"
 
 #include "CogwiseModule.h"
+#include "MaterialDialogs.h"
 
 #include <KyDbTypes.h>
 #include <KyManagers.h>
@@ -319,8 +320,7 @@ HRESULT CKyGearMaterialManager::showMaterialsDialog(int* row, HWND parent) {
     return E_FAIL;
   if (!row)
     return E_POINTER;
-  (void)parent;
-  return E_NOTIMPL; // the material list dialog is not built yet
+  return RunMaterialsDialog(this, row, parent);
 }
 
 namespace {
