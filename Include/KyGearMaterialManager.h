@@ -45,4 +45,3 @@ public:
   // S_OK when the host deleted the row (the later rows move up by one), else E_FAIL.
   virtual HRESULT deleteMaterial(int row) = 0;
 };
-

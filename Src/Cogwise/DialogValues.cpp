@@ -8,9 +8,21 @@
 #include <string_view>
 
 KyrStringW FormatNumberG(double x) {
-  KyrStringW text;
-  text.Format(u"%g", x);
-  return text;
+  // to_chars gives what "%g" gives in the C locale, without the cost of a formatted print: a
+  // list of a few thousand steels shows nine numbers a line.
+  char buffer[32];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, 6);
+  if (error != std::errc()) {
+    KyrStringW text;
+    text.Format(u"%g", x);
+    return text;
+  }
+  char16_t wide[32];
+  size_t n = 0;
+  for (const char* c = buffer; c != end; ++c)
+    wide[n++] = static_cast<char16_t>(*c);
+  wide[n] = u'\0';
+  return KyrStringW(wide);
 }
 
 double ParseReal(const WCHAR* text) { return KyrStringW(text ? text : u"").ToDoubleAnySeparator(u".,"); }

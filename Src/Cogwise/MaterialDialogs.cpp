@@ -96,10 +96,9 @@ struct ListColumn {
   UINT editor;
 };
 constexpr ListColumn kColumns[] = {
-    {IDS_STEEL_SORT, XTL_EDIT_TEXT}, {40026, XTL_EDIT_DROPLIST}, {40027, XTL_EDIT_DROPLIST},
-    {40028, XTL_EDIT_TEXT},          {40029, XTL_EDIT_DROPLIST}, {40030, XTL_EDIT_TEXT},
-    {40031, XTL_EDIT_DROPLIST},      {40032, XTL_EDIT_TEXT},     {40033, XTL_EDIT_TEXT},
-    {40034, XTL_EDIT_TEXT},          {40035, XTL_EDIT_TEXT},     {40036, XTL_EDIT_TEXT},
+    {IDS_STEEL_SORT, XTL_EDIT_TEXT}, {40026, XTL_EDIT_DROPLIST}, {40027, XTL_EDIT_DROPLIST}, {40028, XTL_EDIT_TEXT},
+    {40029, XTL_EDIT_DROPLIST},      {40030, XTL_EDIT_TEXT},     {40031, XTL_EDIT_DROPLIST}, {40032, XTL_EDIT_TEXT},
+    {40033, XTL_EDIT_TEXT},          {40034, XTL_EDIT_TEXT},     {40035, XTL_EDIT_TEXT},     {40036, XTL_EDIT_TEXT},
     {40037, XTL_EDIT_TEXT},
 };
 
@@ -169,29 +168,32 @@ void CdlgMaterials::LoadLines() {
   m_list.DeleteAllItems();
   // The count is read again after every line: the table is the host's.
   for (int i = 0; m_manager && i < m_manager->getCount(); ++i) {
-    CxTreeListItem* item = m_list.InsertItem(nullptr, 4, 0, nullptr);
+    m_list.InsertItem(nullptr, 4, 0, nullptr);
     GearMaterial material;
     if (SUCCEEDED(m_manager->getMaterial(&material, i)))
-      ShowLine(item, material);
+      ShowLine(i, material);
   }
 }
 
-void CdlgMaterials::ShowLine(CxTreeListItem* item, const GearMaterial& m) {
-  if (!item)
+void CdlgMaterials::ShowLine(int line, const GearMaterial& m) {
+  if (line < 0 || line >= m_list.GetItemCount())
     return;
-  m_list.SetItemText(item, 0, m.name);
-  m_list.SetItemText(item, 1, Word(m.halfProduct, kHalfProductWords));
-  m_list.SetItemText(item, 2, Word(m.heatTreatment, kHeatTreatmentWords));
-  m_list.SetItemText(item, 3, FormatNumberG(m.surfaceHardness));
-  m_list.SetItemText(item, 4, Word(m.surfaceUnit, kHardnessUnitWords));
-  m_list.SetItemText(item, 5, FormatNumberG(m.coreHardness));
-  m_list.SetItemText(item, 6, Word(m.coreUnit, kHardnessUnitWords));
-  m_list.SetItemText(item, 7, FormatNumberG(m.bendingEnduranceLimit));
-  m_list.SetItemText(item, 8, FormatNumberG(m.bendingSafetyFactor));
-  m_list.SetItemText(item, 9, FormatNumberG(m.peakBendingLimit));
-  m_list.SetItemText(item, 10, FormatNumberG(m.yieldStress));
-  m_list.SetItemText(item, 11, FormatNumberG(m.grindingFactor));
-  m_list.SetItemText(item, 12, FormatNumberG(m.strengtheningFactor));
+  // By index: the list's own lookup of a line by its item walks every line before it.
+  const KyrStringW texts[] = {m.name,
+                              Word(m.halfProduct, kHalfProductWords),
+                              Word(m.heatTreatment, kHeatTreatmentWords),
+                              FormatNumberG(m.surfaceHardness),
+                              Word(m.surfaceUnit, kHardnessUnitWords),
+                              FormatNumberG(m.coreHardness),
+                              Word(m.coreUnit, kHardnessUnitWords),
+                              FormatNumberG(m.bendingEnduranceLimit),
+                              FormatNumberG(m.bendingSafetyFactor),
+                              FormatNumberG(m.peakBendingLimit),
+                              FormatNumberG(m.yieldStress),
+                              FormatNumberG(m.grindingFactor),
+                              FormatNumberG(m.strengtheningFactor)};
+  for (int column = 0; column < static_cast<int>(std::size(texts)); ++column)
+    m_list.CListCtrl::SetItemText(line, column, texts[column]);
 }
 
 void CdlgMaterials::WriteFailed() {
@@ -231,7 +233,7 @@ void CdlgMaterials::Edit() {
     WriteFailed();
     return;
   }
-  ShowLine(m_list.GetItem(line), material);
+  ShowLine(line, material);
 }
 
 void CdlgMaterials::NewMaterial() {
@@ -248,7 +250,8 @@ void CdlgMaterials::NewMaterial() {
     WriteFailed();
     return;
   }
-  ShowLine(m_list.InsertItem(nullptr, 4, 0, nullptr), material);
+  m_list.InsertItem(nullptr, 4, 0, nullptr);
+  ShowLine(m_list.GetItemCount() - 1, material);
 }
 
 void CdlgMaterials::Delete() {
@@ -288,7 +291,10 @@ LRESULT CdlgMaterials::EndEdit(int line, int column, const WCHAR* text) {
   case 4:
   case 6: {
     // A text no list entry equals leaves the field as it is.
-    LONG* field = column == 1 ? &m.halfProduct : column == 2 ? &m.heatTreatment : column == 4 ? &m.surfaceUnit : &m.coreUnit;
+    LONG* field = column == 1   ? &m.halfProduct
+                  : column == 2 ? &m.heatTreatment
+                  : column == 4 ? &m.surfaceUnit
+                                : &m.coreUnit;
     const LONG index = column == 1   ? IndexOfWord(text, kHalfProductWords)
                        : column == 2 ? IndexOfWord(text, kHeatTreatmentWords)
                                      : IndexOfWord(text, kHardnessUnitWords);
@@ -406,7 +412,8 @@ const FormNumber kFormNumbers[] = {
     {IDC_MATPROP_STRENGTHENING,
      u"Influence coefficient of deform reinforcement or electric-chemical treatment of tooth transitional surface",
      &GearMaterial::strengtheningFactor},
-    {IDC_MATPROP_GRINDING, u"Influence coefficient of tooth transitional surface grinding", &GearMaterial::grindingFactor},
+    {IDC_MATPROP_GRINDING, u"Influence coefficient of tooth transitional surface grinding",
+     &GearMaterial::grindingFactor},
 };
 
 // The drop lists of the form with their labels and fields.
@@ -430,7 +437,7 @@ template <size_t N> void FillChoices(CWnd& dialog, UINT id, const UINT (&words)[
   // An index outside the list (a table row may hold one) selects nothing.
   dialog.SendDlgItemMessage(static_cast<int>(id), CB_SETCURSEL,
                             selected >= 0 && static_cast<size_t>(selected) < N ? static_cast<WPARAM>(selected)
-                                                                              : static_cast<WPARAM>(-1));
+                                                                               : static_cast<WPARAM>(-1));
 }
 
 } // namespace
@@ -480,8 +487,9 @@ BOOL CdlgMatProp::PreTranslateMessage(MSG* pMsg) {
     if (id != static_cast<int>(IDC_MATPROP_NAME) && id != static_cast<int>(IDC_MATPROP_COMMENT)) {
       const WPARAM c = pMsg->wParam;
       const lconv* conventions = std::localeconv();
-      const char point =
-          conventions && conventions->decimal_point && conventions->decimal_point[0] ? conventions->decimal_point[0] : '.';
+      const char point = conventions && conventions->decimal_point && conventions->decimal_point[0]
+                             ? conventions->decimal_point[0]
+                             : '.';
       if (!(c < 32 || (c >= '0' && c <= '9') || c == static_cast<WPARAM>(static_cast<unsigned char>(point))))
         return TRUE; // dropped: no minus sign, no letters
     }

@@ -32,7 +32,7 @@ protected:
 
 private:
   void LoadLines();
-  void ShowLine(CxTreeListItem* item, const GearMaterial& material);
+  void ShowLine(int line, const GearMaterial& material);
   // After a write the host refused: says so and reads the list again, so that line i stays row i.
   void WriteFailed();
   int SelectedLine() const;

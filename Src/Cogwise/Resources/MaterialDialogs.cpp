@@ -11,8 +11,8 @@ namespace {
 
 const KyWinDialogItem kMaterialsItems[] = {
     {u"STATIC", u"", IDC_MATERIAL_BAR, WS_VISIBLE, 0, 4, 4, 80, 14, nullptr},
-    {u"SysListView32", u"", IDC_MATERIAL_LIST, WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS,
-     0, 4, 22, 392, 170, nullptr},
+    {u"SysListView32", u"", IDC_MATERIAL_LIST, WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS, 0,
+     4, 22, 392, 170, nullptr},
     {u"STATIC", u"", IDC_MATERIALS_HELP, WS_VISIBLE, 0, 4, 198, 14, 14, nullptr},
     {u"BUTTON", u"OK", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 290, 198, 50, 14, nullptr},
     {u"BUTTON", u"Cancel", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 346, 198, 50, 14, nullptr},
@@ -53,12 +53,12 @@ const KyWinDialogItem kPropertiesItems[] = {
      u"Influence coefficient of deform reinforcement or electric-chemical treatment of tooth transitional surface",
      0xFFFF, kLabel, 0, 6, 176, 150, 24, nullptr},
     {u"EDIT", u"", IDC_MATPROP_STRENGTHENING, kEdit, 0, 160, 176, 60, 12, nullptr},
-    {u"BUTTON", u"Without treatment", IDC_MATPROP_NO_TREATMENT, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 226,
-     176, 80, 12, nullptr},
+    {u"BUTTON", u"Without treatment", IDC_MATPROP_NO_TREATMENT, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 226, 176,
+     80, 12, nullptr},
     {u"STATIC", u"Commentary", 0xFFFF, kLabel, 0, 6, 204, 60, 8, nullptr},
     {u"STATIC", u"", IDC_MATPROP_AUTO_PLACE, WS_VISIBLE, 0, 70, 202, 14, 14, nullptr},
-    {u"EDIT", u"", IDC_MATPROP_COMMENT, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_MULTILINE | ES_WANTRETURN, 0, 6,
-     218, 300, 40, nullptr},
+    {u"EDIT", u"", IDC_MATPROP_COMMENT, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_MULTILINE | ES_WANTRETURN, 0, 6, 218,
+     300, 40, nullptr},
     {u"BUTTON", u"Select...", IDC_MATPROP_SELECT, WS_VISIBLE | WS_TABSTOP, 0, 6, 264, 50, 14, nullptr},
     {u"BUTTON", u"Clear", IDC_MATPROP_CLEAR, WS_VISIBLE | WS_TABSTOP, 0, 62, 264, 50, 14, nullptr},
     {u"STATIC", u"", IDC_MATPROP_HELP, WS_VISIBLE, 0, 118, 264, 14, 14, nullptr},
@@ -68,20 +68,21 @@ const KyWinDialogItem kPropertiesItems[] = {
 
 } // namespace
 
-const KyWinDialogTemplate kMaterialsTemplate = {
-    DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_SETFONT,
-    0,
-    0,
-    0,
-    400,
-    216,
-    u"Materials",
-    u"MS Shell Dlg",
-    8,
-    kMaterialsItems,
-    static_cast<int>(std::size(kMaterialsItems))};
+const KyWinDialogTemplate kMaterialsTemplate = {DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
+                                                    DS_SETFONT,
+                                                0,
+                                                0,
+                                                0,
+                                                400,
+                                                216,
+                                                u"Materials",
+                                                u"MS Shell Dlg",
+                                                8,
+                                                kMaterialsItems,
+                                                static_cast<int>(std::size(kMaterialsItems))};
 
-const KyWinDialogTemplate kMaterialPropertiesTemplate = {DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT,
+const KyWinDialogTemplate kMaterialPropertiesTemplate = {DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU |
+                                                             DS_SETFONT,
                                                          0,
                                                          0,
                                                          0,

@@ -5,11 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <limits>
 #include <string>
 
 namespace {
 
 std::u16string Text(const KyrStringW& s) { return std::u16string(static_cast<const WCHAR*>(s)); }
+std::string Narrow(const KyrStringW& s) {
+  const std::u16string wide = Text(s);
+  return std::string(wide.begin(), wide.end());
+}
 
 TEST(DialogValues, RealsReadBothSeparatorsAndShowAsPercentG) {
   struct Case {
@@ -33,6 +39,32 @@ TEST(DialogValues, RealsReadBothSeparatorsAndShowAsPercentG) {
   EXPECT_EQ(Text(FormatNumberG(1.0 / 3.0)), u"0.333333");
   EXPECT_EQ(Text(FormatNumberG(1234567)), u"1.23457e+06");
   EXPECT_EQ(Text(FormatNumberG(-7777777)), u"-7.77778e+06");
+}
+
+// The "%g" text is printf's, for every kind of value a table may hold.
+TEST(DialogValues, FormatNumberGIsPrintfsPercentG) {
+  const double values[] = {0.0,
+                           -0.0,
+                           1e-5,
+                           0.0001,
+                           123456,
+                           1234567,
+                           999999.5,
+                           1e300,
+                           -2.5e-300,
+                           0.1,
+                           1.0 / 7,
+                           58,
+                           -7777777,
+                           5e-324,
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()};
+  for (double x : values) {
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%g", x);
+    EXPECT_EQ(Narrow(FormatNumberG(x)), expected) << expected;
+  }
 }
 
 TEST(DialogValues, IsRealTextTakesOneWholeFiniteNumber) {
