@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -12,12 +13,13 @@ namespace {
 bool Has(const std::string& out, const std::string& text) { return out.find(text) != std::string::npos; }
 
 // Three steels of the gear-steel table.
-const std::string kTable = "load Cogwise\n"
-                           "db-table 42B1EA0DCFE18300 18\n"
-                           "db-row 42B1EA0DCFE18300 \"40Х\" 6 50 269 600 1 1.1 1.7 2000 2 640 \"\" \"\" \"\" \"\" \"\" 0 1\n"
-                           "db-row 42B1EA0DCFE18300 \"12Х2Н4ВА\" 3 58 400 820 0.75 1 1.55 2800 0 850 \"Case-hardened\" "
-                           "\"\" \"\" \"\" \"\" 0 1\n"
-                           "db-row 42B1EA0DCFE18300 \"20ХН3А\" 3 59 35 900 1 1 1.55 2800 0 700 \"\" \"\" \"\" \"\" \"\" 0 0\n";
+const std::string kTable =
+    "load Cogwise\n"
+    "db-table 42B1EA0DCFE18300 18\n"
+    "db-row 42B1EA0DCFE18300 \"40Х\" 6 50 269 600 1 1.1 1.7 2000 2 640 \"\" \"\" \"\" \"\" \"\" 0 1\n"
+    "db-row 42B1EA0DCFE18300 \"12Х2Н4ВА\" 3 58 400 820 0.75 1 1.55 2800 0 850 \"Case-hardened\" "
+    "\"\" \"\" \"\" \"\" 0 1\n"
+    "db-row 42B1EA0DCFE18300 \"20ХН3А\" 3 59 35 900 1 1 1.55 2800 0 700 \"\" \"\" \"\" \"\" \"\" 0 0\n";
 
 kytest::KyhostRun RunList(const std::string& user, const std::string& after = "materials 1\n") {
   return kytest::RunKyhost("material-dialogs", kTable + user + after);
@@ -38,7 +40,8 @@ TEST(MaterialDialogs, TheListShowsEveryRowAndItsColumns) {
                      "\"Units\":80 \"H_K\":80 \"Units\":80 \"SIGMA_Flimb\":80 \"S_F\":80 \"SIGMA_FSt\":80 "
                      "\"SIGMA_T\":80 \"Y_g\":80 \"Y_d\":80"))
       << o;
-  EXPECT_TRUE(Has(o, "[1]* 12Х2Н4ВА | Forging | Carburizing | 58 | HRC | 400 | HB | 820 | 1.55 | 2800 | 850 | 0.75 | 1"))
+  EXPECT_TRUE(
+      Has(o, "[1]* 12Х2Н4ВА | Forging | Carburizing | 58 | HRC | 400 | HB | 820 | 1.55 | 2800 | 850 | 0.75 | 1"))
       << o;
   EXPECT_TRUE(Has(o, "[0] command 35008 image 8")) << o;
   EXPECT_TRUE(Has(o, "[3] command 35006 image 6")) << o;
@@ -62,8 +65,8 @@ TEST(MaterialDialogs, InPlaceEditsAreTakenOrRefused) {
     std::string cell;    // the line as the list shows it afterwards, "" not checked
   };
   const Case cases[] = {
-      {"2,5 in H_0", "ui cell 119/1334 2 3\nui type focus 2,5\nui key enter\n",
-       "  row 2: \"20ХН3А\" 3 2.5 35 900 ", "", "20ХН3А | Forging | Carburizing | 2,5 | HRC"},
+      {"2,5 in H_0", "ui cell 119/1334 2 3\nui type focus 2,5\nui key enter\n", "  row 2: \"20ХН3А\" 3 2.5 35 900 ", "",
+       "20ХН3А | Forging | Carburizing | 2,5 | HRC"},
       {"abc in H_0", "ui cell 119/1334 2 3\nui type focus abc\nui key enter\n", kRow2,
        "Value of the field \\\"H_0\\\" is not a number.", "20ХН3А | Forging | Carburizing | 59 | HRC"},
       {"-5 in S_F", "ui cell 119/1334 2 8\nui type focus -5\nui key enter\n", kRow2,
@@ -94,12 +97,12 @@ TEST(MaterialDialogs, InPlaceEditsAreTakenOrRefused) {
 // After a refused delete the list is read again, so an edit of line 2 still changes row 2.
 TEST(MaterialDialogs, ARefusedDeleteKeepsLinesAndRowsTogether) {
   const auto run = RunList("db-fail 42B1EA0DCFE18300 delete\n"
-                       "answer box yes\n"
-                       "ui click 119/tb:35009\n"
-                       "ui cell 119/1334 2 10\n"
-                       "ui type focus 777\n"
-                       "ui key enter\n"
-                       "ui click 119/1\n");
+                           "answer box yes\n"
+                           "ui click 119/tb:35009\n"
+                           "ui cell 119/1334 2 10\n"
+                           "ui type focus 777\n"
+                           "ui key enter\n"
+                           "ui click 119/1\n");
   ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
   const std::string& o = run.out;
   EXPECT_TRUE(Has(o, "box: \"The material could not be written to the database.\"")) << o;
@@ -130,10 +133,10 @@ TEST(MaterialDialogs, OkWithoutAChosenLineEndsAsCancel) {
 // "New material" starts from a copy of the selected steel; a refused row adds no line.
 TEST(MaterialDialogs, NewMaterialCopiesTheSelectedSteel) {
   const auto run = RunList("ui click 119/tb:35008\n"
-                       "ui set 152/1348 12ХН3А\n"
-                       "ui click 152/1\n"
-                       "ui print 119\n"
-                       "ui click 119/1\n");
+                           "ui set 152/1348 12ХН3А\n"
+                           "ui click 152/1\n"
+                           "ui print 119\n"
+                           "ui click 119/1\n");
   ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
   const std::string& o = run.out;
   EXPECT_TRUE(Has(o, "4 rows")) << o;
@@ -141,10 +144,10 @@ TEST(MaterialDialogs, NewMaterialCopiesTheSelectedSteel) {
   EXPECT_TRUE(Has(o, "rows 4 columns")) << o;
 
   const auto refused = RunList("db-fail 42B1EA0DCFE18300 insert\n"
-                           "ui click 119/tb:35008\n"
-                           "ui click 152/1\n"
-                           "ui print 119\n"
-                           "ui click 119/1\n");
+                               "ui click 119/tb:35008\n"
+                               "ui click 152/1\n"
+                               "ui print 119\n"
+                               "ui click 119/1\n");
   ASSERT_EQ(refused.exitCode, 0) << refused.err << refused.out;
   EXPECT_TRUE(Has(refused.out, "box: \"The material could not be written to the database.\"")) << refused.out;
   EXPECT_TRUE(Has(refused.out, "rows 3 columns")) << refused.out;
@@ -185,6 +188,52 @@ TEST(MaterialDialogs, ThePropertiesFormChecksBeforeItWrites) {
       EXPECT_TRUE(Has(run.out, "box: \"" + c.message + "\"")) << run.out;
     }
   }
+}
+
+} // namespace
+
+namespace {
+
+// One run edits, adds and deletes steels through the dialogs and saves its document; the next
+// run opens it, finds the rows in kyhost.db, and a new calculator takes its steels from them.
+TEST(MaterialDialogs, EditsOutliveTheRunAndReachNewCalculators) {
+  const std::filesystem::path dir = kytest::TestFolder("material-persistence");
+  std::filesystem::create_directories(dir);
+  const std::string doc = (dir / "gears.kyd").string();
+  const auto first = kytest::RunKyhostIn(dir, kTable +
+                                                  "ui cell 119/1334 0 3\n"
+                                                  "ui type focus 52\n"
+                                                  "ui key enter\n"
+                                                  "ui click 119/tb:35008\n"
+                                                  "ui set 152/1348 18ХГТ\n"
+                                                  "ui click 152/1\n"
+                                                  "ui cell 119/1334 1 0\n"
+                                                  "answer box yes\n"
+                                                  "ui click 119/tb:35009\n"
+                                                  "ui click 119/1\n"
+                                                  "materials 1\n"
+                                                  "doc-new Gears\n"
+                                                  "doc-save " +
+                                                  doc + "\n");
+  ASSERT_EQ(first.exitCode, 0) << first.err << first.out;
+  const auto second = kytest::RunKyhostIn(dir, "load Cogwise\n"
+                                               "doc-open " +
+                                                   doc +
+                                                   "\n"
+                                                   "db-print\n"
+                                                   "calc new {00000008-000A-AAAA-AAAA-050B00000000}\n"
+                                                   "calc show kyr_Quality1_i kyr_H_01_i kyr_Quality2_i\n"
+                                                   "calc release\n");
+  std::filesystem::remove_all(dir);
+  ASSERT_EQ(second.exitCode, 0) << second.err << second.out;
+  const std::string& o = second.out;
+  EXPECT_TRUE(Has(o, "table 0x42B1EA0DCFE18300 \"Table\": 18 columns, 3 rows\n"
+                     "  row 0: \"40Х\" 6 52 269 600 1 1.1 1.7 2000 2 640 \"\" \"\" \"\" \"\" \"\" 0 1\n"
+                     "  row 1: \"20ХН3А\" 3 59 35 900 1 1 1.55 2800 0 700 \"\" \"\" \"\" \"\" \"\" 0 0\n"
+                     "  row 2: \"18ХГТ\" 6 52 269 600 1 1.1 1.7 2000 2 640 \"\" \"\" \"\" \"\" \"\" 0 1\n"))
+      << o;
+  // The default steel is gone from the table: both gears take its first row.
+  EXPECT_TRUE(Has(o, "kyr_Quality1_i = 40Х\nkyr_H_01_i = 52\nkyr_Quality2_i = 40Х\n")) << o;
 }
 
 } // namespace
