@@ -237,3 +237,31 @@ TEST(MaterialDialogs, EditsOutliveTheRunAndReachNewCalculators) {
 }
 
 } // namespace
+
+namespace {
+
+// Without a selected line "Edit" and "Delete material" do nothing and "New material" opens the
+// form on an empty record, which Cancel leaves unwritten; help and tool tips of the bar.
+TEST(MaterialDialogs, WithoutASelectedLine) {
+  const auto run = RunList("ui click 119/tb:35006\n"
+                           "ui click 119/tb:35009\n"
+                           "ui hover 119/tb:35008\n"
+                           "ui click 119/tb:35000\n"
+                           "ui click 119/tb:35008\n"
+                           "ui print 152\n"
+                           "ui click 152/2\n"
+                           "ui click 119/2\n",
+                           "materials\ncalls\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+  const std::string& o = run.out;
+  EXPECT_FALSE(Has(o, "box:")) << o;
+  EXPECT_TRUE(Has(o, "ui: tooltip \"New material\"")) << o;
+  EXPECT_TRUE(Has(o, "IKyContext::showHelp(\"KYR_HELP_GEARS_MATERIALS\", null)")) << o;
+  EXPECT_TRUE(Has(o, "ui: print 152 #32770 \"Material properties\"")) << o;
+  EXPECT_TRUE(Has(o, "ui: print   1348 EDIT \"\"")) << o;
+  EXPECT_TRUE(Has(o, "ui: print   1018 EDIT \"1\" disabled")) << o; // Y_g 1: "Without grinding"
+  EXPECT_TRUE(Has(o, "3 rows")) << o;
+  EXPECT_TRUE(Has(o, "materials: result 0x1, row -1\n")) << o;
+}
+
+} // namespace
