@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -14,6 +15,7 @@ namespace {
 
 constexpr char kDocumentMagic[8] = {'K', 'Y', 'H', 'O', 'S', 'T', 'D', 'C'};
 constexpr char kSettingsMagic[8] = {'K', 'Y', 'H', 'O', 'S', 'T', 'S', 'T'};
+constexpr char kDatabaseMagic[8] = {'K', 'Y', 'H', 'O', 'S', 'T', 'D', 'B'};
 constexpr size_t kHeaderSize = 16;
 
 enum Chunk : WORD {
@@ -22,13 +24,20 @@ enum Chunk : WORD {
   kNamedDataChunk = 3,
   kParamChunk = 4,
   kSectionChunk = 5,
-  kAdditionsChunk = 6
+  kAdditionsChunk = 6,
+  kDbNodeChunk = 7
 };
 
 // A failed read or write, with the message for the caller.
 struct FileError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+std::string IdHex(ULONGLONG id) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(id));
+  return text;
+}
 
 std::string Hex(HRESULT hr) {
   char text[16];
@@ -558,6 +567,183 @@ std::vector<kytyp::SectionImage> SettingsFrom(const std::vector<uint8_t>& bytes)
 bool ReadSettingsFile(const std::vector<uint8_t>& bytes, std::vector<kytyp::SectionImage>& sections,
                       std::string& error) {
   return Guarded(error, [&] { sections = SettingsFrom(bytes); });
+}
+
+} // namespace kyhost
+
+namespace kyhost {
+namespace {
+
+constexpr int kMaxColumns = 1000;
+
+std::vector<uint8_t> DatabaseBytes(const std::vector<DbNodeImage>& nodes) {
+  Stream s;
+  Check(s->writeInt(static_cast<LONG>(nodes.size())), "the node count");
+  for (const DbNodeImage& node : nodes) {
+    Check(s->beginChunk(kDbNodeChunk, 0, 0), "a node");
+    Check(s->writeInt(static_cast<LONG>(static_cast<uint32_t>(node.id))), "a node id");
+    Check(s->writeInt(static_cast<LONG>(static_cast<uint32_t>(node.id >> 32))), "a node id");
+    Check(s->writeText(node.name.c_str()), "a node name");
+    Check(s->writeByte(node.hasRecords ? 1 : 0), "a node kind");
+    if (node.hasRecords) {
+      Check(s->writeInt(static_cast<LONG>(node.records.size())), "a record count");
+      for (const kytyp::DbRecordImage& record : node.records) {
+        Check(s->writeText(record.name.c_str()), "a record name");
+        Check(s->writeText(record.typeName.c_str()), "a record type");
+        Check(s->writeInt(record.standard), "a record standard");
+        Check(s->writeText(record.text.c_str()), "a record text");
+      }
+    }
+    Check(s->writeByte(node.hasTable ? 1 : 0), "a node kind");
+    if (node.hasTable) {
+      Check(s->writeInt(node.columns), "a column count");
+      Check(s->writeInt(static_cast<LONG>(node.rows.size())), "a row count");
+      for (const auto& row : node.rows) {
+        Check(s->writeInt(static_cast<LONG>(row.size())), "a cell count");
+        for (const kytyp::DbCell& cell : row) {
+          Check(s->writeByte(cell.isText ? 1 : 0), "a cell kind");
+          if (cell.isText)
+            Check(s->writeText(cell.text.c_str()), "a cell text");
+          else
+            Check(s->writeDouble(cell.number), "a cell number");
+        }
+      }
+    }
+    Check(s->endChunk(), "a node");
+  }
+  return Wrap(kDatabaseMagic, s.get());
+}
+
+// A count read from the file that more data must bear out: every item takes at least one
+// byte, so a count beyond the body's size is refused before anything is made for it.
+int BoundedCount(Reader& r, const std::string& what, size_t bodySize, size_t perItem = 1) {
+  const int count = r.Count(what);
+  if (static_cast<size_t>(count) > bodySize / (perItem ? perItem : 1))
+    throw FileError("bad " + what + ": count " + std::to_string(count) + " beyond the data");
+  return count;
+}
+
+std::vector<DbNodeImage> DatabaseFrom(const std::vector<uint8_t>& bytes) {
+  Stream body;
+  Unwrap(bytes, kDatabaseMagic, "database", body.get());
+  const size_t bodySize = bytes.size() - kHeaderSize;
+  Reader r(body.get(), bodySize);
+  std::vector<DbNodeImage> result;
+  std::set<ULONGLONG> ids;
+  const int count = BoundedCount(r, "node count", bodySize);
+  for (int i = 0; i < count; ++i) {
+    const std::string what = "node " + std::to_string(i + 1);
+    r.OpenChunk(kDbNodeChunk, what);
+    DbNodeImage node;
+    const uint32_t low = static_cast<uint32_t>(r.Int(what + " id"));
+    const uint32_t high = static_cast<uint32_t>(r.Int(what + " id"));
+    node.id = static_cast<ULONGLONG>(high) << 32 | low;
+    if (!ids.insert(node.id).second)
+      throw FileError("bad " + what + ": repeated node id " + IdHex(node.id));
+    node.name = r.Text(what + " name");
+    const BYTE styles = r.Byte(what + " kind");
+    if (styles > 1)
+      throw FileError("bad " + what + ": unknown kind " + std::to_string(styles));
+    node.hasRecords = styles == 1;
+    if (node.hasRecords) {
+      const int records = BoundedCount(r, what + " record count", bodySize);
+      for (int k = 0; k < records; ++k) {
+        const std::string field = what + " record " + std::to_string(k + 1);
+        kytyp::DbRecordImage record;
+        record.name = r.Text(field + " name");
+        record.typeName = r.Text(field + " type");
+        record.standard = r.Int(field + " standard");
+        record.text = r.Text(field + " text");
+        node.records.push_back(std::move(record));
+      }
+    }
+    const BYTE table = r.Byte(what + " table flag");
+    if (table > 1)
+      throw FileError("bad " + what + ": unknown table flag " + std::to_string(table));
+    node.hasTable = table == 1;
+    if (node.hasTable) {
+      node.columns = r.Int(what + " column count");
+      if (node.columns < 1 || node.columns > kMaxColumns)
+        throw FileError("bad " + what + ": " + std::to_string(node.columns) + " columns (1 to " +
+                        std::to_string(kMaxColumns) + ")");
+      const int rows = BoundedCount(r, what + " row count", bodySize, static_cast<size_t>(node.columns));
+      for (int k = 0; k < rows; ++k) {
+        const std::string field = what + " row " + std::to_string(k + 1);
+        const int cells = r.Int(field + " cell count");
+        if (cells != node.columns)
+          throw FileError("bad " + field + ": " + std::to_string(cells) + " cells where the table has " +
+                          std::to_string(node.columns) + " columns");
+        std::vector<kytyp::DbCell> row(static_cast<size_t>(cells));
+        for (int c = 0; c < cells; ++c) {
+          const std::string cellWhat = field + " cell " + std::to_string(c + 1);
+          kytyp::DbCell& cell = row[static_cast<size_t>(c)];
+          const BYTE kind = r.Byte(cellWhat + " kind");
+          if (kind > 1)
+            throw FileError("bad " + cellWhat + ": unknown cell kind " + std::to_string(kind));
+          cell.isText = kind == 1;
+          if (cell.isText)
+            cell.text = r.Text(cellWhat);
+          else
+            cell.number = r.Double(cellWhat);
+        }
+        node.rows.push_back(std::move(row));
+      }
+    }
+    r.CloseChunk(what);
+    result.push_back(std::move(node));
+  }
+  if (!r.AtEnd())
+    throw FileError("unexpected data after the last node");
+  return result;
+}
+
+} // namespace
+
+bool WriteDatabaseFile(const std::vector<DbNodeImage>& nodes, std::vector<uint8_t>& file, std::string& error) {
+  return Guarded(error, [&] { file = DatabaseBytes(nodes); });
+}
+
+bool ReadDatabaseFile(const std::vector<uint8_t>& bytes, std::vector<DbNodeImage>& nodes, std::string& error) {
+  return Guarded(error, [&] { nodes = DatabaseFrom(bytes); });
+}
+
+std::vector<DbNodeImage> CurrentDatabase() {
+  std::map<ULONGLONG, DbNodeImage> nodes;
+  for (ULONGLONG id : kytyp::DbObjectIds()) {
+    DbNodeImage& node = nodes[id];
+    node.id = id;
+    node.name = u"SpecificationStylesObject";
+    node.hasRecords = true;
+    node.records = kytyp::DbRecords(id).value_or(std::vector<kytyp::DbRecordImage>());
+  }
+  for (kytyp::DbTableImage& table : kytyp::DbTables()) {
+    DbNodeImage& node = nodes[table.id];
+    node.id = table.id;
+    if (!node.hasRecords)
+      node.name = table.name;
+    node.hasTable = true;
+    node.columns = table.columns;
+    node.rows = std::move(table.rows);
+  }
+  std::vector<DbNodeImage> result;
+  for (auto& [id, node] : nodes)
+    result.push_back(std::move(node));
+  return result;
+}
+
+bool InstallDatabase(const std::vector<DbNodeImage>& nodes, std::string& error) {
+  std::vector<kytyp::DbTableImage> tables;
+  for (const DbNodeImage& node : nodes)
+    if (node.hasTable)
+      tables.push_back(kytyp::DbTableImage{node.id, node.name, node.columns, node.rows});
+  if (!kytyp::SetDbTables(tables)) {
+    error = "the tables do not fit the host database";
+    return false;
+  }
+  for (const DbNodeImage& node : nodes)
+    if (node.hasRecords)
+      kytyp::SetDbRecords(node.id, node.records);
+  return true;
 }
 
 } // namespace kyhost

@@ -1,9 +1,10 @@
-// The stand-in host's files: a document (its objects, named data and parameters) and the
-// host's settings sections, which live in a file beside the documents.
+// The stand-in host's files: a document (its objects, named data and parameters), and the
+// host's settings sections and database, which live in files beside the documents.
 //
-// Both files have one layout:
+// All files have one layout:
 //
-//   8 bytes   magic: "KYHOSTDC" for a document, "KYHOSTST" for settings
+//   8 bytes   magic: "KYHOSTDC" for a document, "KYHOSTST" for settings, "KYHOSTDB" for
+//             the database
 //   uint32    format version, little-endian (1)
 //   uint32    n, the byte length of the body, little-endian
 //   n bytes   the body: a host stream (KyrStream.h) whose chunks follow below
@@ -31,6 +32,13 @@
 //   int section count; per section, in name order, chunk (5, 0): text name, int value
 //   count, per value in name order: text name, byte 1 for an integer (then int) or 0 for
 //   a text (then text)
+// Database body:
+//   int node count; per node, in id order, chunk (7, 0): int low and int high 32 bits of
+//   the node id, text name, byte 1 when the node is a styles object (then int record
+//   count, per record: text name, text type name, int standard, text text) else 0, byte 1
+//   when the node has a table (then int column count 1-1000, int row count, per row: int
+//   cell count, which must be the column count, per cell: byte kind, 0 a number (then
+//   double) or 1 a text (then text)) else 0.
 //
 // A chunk of a later minor number may carry more fields at its end; they are skipped.
 // Reading checks everything against the data: a wrong magic or version, a body length
@@ -58,5 +66,24 @@ bool WriteSettingsFile(const std::vector<kytyp::SectionImage>& sections, std::ve
                        std::string& error);
 bool ReadSettingsFile(const std::vector<uint8_t>& bytes, std::vector<kytyp::SectionImage>& sections,
                       std::string& error);
+
+// One node of the host database as the database file keeps it.
+struct DbNodeImage {
+  ULONGLONG id = 0;
+  std::u16string name;
+  bool hasRecords = false; // a styles object
+  std::vector<kytyp::DbRecordImage> records;
+  bool hasTable = false;
+  int columns = 0;
+  std::vector<std::vector<kytyp::DbCell>> rows;
+  bool operator==(const DbNodeImage&) const = default;
+};
+
+bool WriteDatabaseFile(const std::vector<DbNodeImage>& nodes, std::vector<uint8_t>& file, std::string& error);
+bool ReadDatabaseFile(const std::vector<uint8_t>& bytes, std::vector<DbNodeImage>& nodes, std::string& error);
+// The host's database now (styles objects and tables, in id order), and the host's
+// database made from nodes (every table replaced; styles objects take their records).
+std::vector<DbNodeImage> CurrentDatabase();
+bool InstallDatabase(const std::vector<DbNodeImage>& nodes, std::string& error);
 
 } // namespace kyhost

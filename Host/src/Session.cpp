@@ -12,7 +12,9 @@
 #include "ScriptReader.h"
 
 #include <KyCoreHost.h>
+#include <KyGearMaterialManager.h>
 #include <KyTypHost.h>
+#include <KyrPtr.h>
 #include <KyrGeometry.h>
 #include <kyrparserHost.h>
 #include <kywin/testing.h>
@@ -340,6 +342,12 @@ std::string SettingsPathBeside(const std::string& documentPath) {
   return (folder / "kyhost.settings").string();
 }
 
+// So does the host's database.
+std::string DatabasePathBeside(const std::string& documentPath) {
+  const std::filesystem::path folder = std::filesystem::path(documentPath).parent_path();
+  return (folder / "kyhost.db").string();
+}
+
 kyrWorkID ActiveDocumentOrFail(const char* action) {
   const std::optional<kyrWorkID> active = kytyp::ActiveDocument();
   if (!active)
@@ -395,10 +403,10 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
         "open a new empty document; it becomes the active one"}},
       {"doc-open",
        {[](Session& s, const std::string& a) { s.DocOpen(a); }, "doc-open PATH",
-        "open a document file and the settings beside it (kyhost.settings)"}},
+        "open a document file and the settings and database beside it (kyhost.settings, kyhost.db)"}},
       {"doc-save",
        {[](Session& s, const std::string& a) { s.DocSave(a); }, "doc-save PATH",
-        "save the active document, and the settings beside it"}},
+        "save the active document, and the settings and database beside it"}},
       {"doc-close",
        {[](Session& s, const std::string& a) { s.DocClose(a); }, "doc-close", "close the active document"}},
       {"doc-print",
@@ -479,8 +487,21 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
        {[](Session& s, const std::string& a) { s.DbRecord(a); }, "db-record NODE NAME TYPE STANDARD TEXT",
         "add a record to the host database's styles object NODE (hexadecimal id)"}},
       {"db-print",
-       {[](Session& s, const std::string& a) { s.DbPrint(a); }, "db-print NODE",
-        "print the records of the host database's styles object NODE (hexadecimal id)"}},
+       {[](Session& s, const std::string& a) { s.DbPrint(a); }, "db-print [NODE]",
+        "print the records of the styles object NODE (hexadecimal id) or its table; every table without NODE"}},
+      {"db-table",
+       {[](Session& s, const std::string& a) { s.DbTable(a); }, "db-table NODE COLUMNS",
+        "give the host database's node NODE (hexadecimal id) an empty table of COLUMNS columns"}},
+      {"db-row",
+       {[](Session& s, const std::string& a) { s.DbRow(a); }, "db-row NODE VALUE...",
+        "append a row to the node's table: one number or \"text\" per column"}},
+      {"materials",
+       {[](Session& s, const std::string& a) { s.Materials(a); }, "materials [ROW]",
+        "open the gear plug-in's material list over the main window with ROW (default -1) selected; print the "
+        "result, the row and the tables"}},
+      {"db-fail",
+       {[](Session& s, const std::string& a) { s.DbFail(a); }, "db-fail NODE insert|delete|write [N]",
+        "make the next N (default 1, 0 none) row insertions, deletions or cell writes of the node's table fail"}},
       {"part-print",
        {[](Session& s, const std::string& a) { PartPrint(s.out_, a, s.PluginModule(u"ductora")); }, "part-print ID",
         "print a part object: fields, parameters, its path block decoded"}},
@@ -733,6 +754,13 @@ void Session::DocOpen(const std::string& args) {
       throw ScriptError("cannot read settings '" + settingsPath + "': " + error);
     kytyp::ImportSettings(sections);
   }
+  const std::string databasePath = DatabasePathBeside(args);
+  const std::vector<uint8_t> databaseBytes = ReadBinaryFile(databasePath, found);
+  if (found) {
+    std::vector<DbNodeImage> nodes;
+    if (!ReadDatabaseFile(databaseBytes, nodes, error) || !InstallDatabase(nodes, error))
+      throw ScriptError("cannot read the database '" + databasePath + "': " + error);
+  }
   std::vector<std::u16string> problems;
   kytyp::ImportDocument(image, &problems);
   for (const std::u16string& problem : problems)
@@ -755,6 +783,9 @@ void Session::DocSave(const std::string& args) {
   if (!WriteSettingsFile(kytyp::ExportSettings(), bytes, error))
     throw ScriptError("cannot save the settings: " + error);
   WriteBinaryFile(SettingsPathBeside(args), bytes);
+  if (!WriteDatabaseFile(CurrentDatabase(), bytes, error))
+    throw ScriptError("cannot save the database: " + error);
+  WriteBinaryFile(DatabasePathBeside(args), bytes);
 }
 
 void Session::DocModel(const std::string& args) {
@@ -843,15 +874,138 @@ void Session::DbRecord(const std::string& args) {
   kytyp::AddDbRecord(ParseNodeId(tokens[0].text), record);
 }
 
+namespace {
+
+std::string CellText(const kytyp::DbCell& cell) {
+  if (cell.isText)
+    return Quoted(cell.text);
+  // 15 digits where they read back the same, else all 17.
+  char text[40];
+  std::snprintf(text, sizeof text, "%.15g", cell.number);
+  if (std::strtod(text, nullptr) != cell.number)
+    std::snprintf(text, sizeof text, "%.17g", cell.number);
+  return text;
+}
+
+void PrintTable(std::ostream& out, const kytyp::DbTableImage& table) {
+  out << "table " << Utf16ToUtf8(kytyp::ArgHex(table.id)) << " " << Quoted(table.name) << ": " << table.columns
+      << " columns, " << table.rows.size() << " rows\n";
+  for (size_t r = 0; r < table.rows.size(); ++r) {
+    out << "  row " << r << ":";
+    for (const kytyp::DbCell& cell : table.rows[r])
+      out << ' ' << CellText(cell);
+    out << '\n';
+  }
+}
+
+} // namespace
+
 void Session::DbPrint(const std::string& args) {
+  if (args.empty()) {
+    const std::vector<kytyp::DbTableImage> tables = kytyp::DbTables();
+    if (tables.empty())
+      out_ << "no tables\n";
+    for (const kytyp::DbTableImage& table : tables)
+      PrintTable(out_, table);
+    return;
+  }
   const ULONGLONG node = ParseNodeId(args);
   const auto records = kytyp::DbRecords(node);
-  if (!records)
-    throw ScriptError("the host database has no styles object " + args);
-  out_ << "db " << Utf16ToUtf8(kytyp::ArgHex(node)) << ": " << records->size() << " records\n";
-  for (const kytyp::DbRecordImage& record : *records)
-    out_ << "  record " << Quoted(record.name) << " type " << Quoted(record.typeName) << " standard "
-         << Utf16ToUtf8(kytyp::ArgHex(static_cast<unsigned>(record.standard))) << ": " << Quoted(record.text) << '\n';
+  const auto table = kytyp::DbTable(node);
+  if (!records && !table)
+    throw ScriptError("the host database has no styles object or table " + args);
+  if (records) {
+    out_ << "db " << Utf16ToUtf8(kytyp::ArgHex(node)) << ": " << records->size() << " records\n";
+    for (const kytyp::DbRecordImage& record : *records)
+      out_ << "  record " << Quoted(record.name) << " type " << Quoted(record.typeName) << " standard "
+           << Utf16ToUtf8(kytyp::ArgHex(static_cast<unsigned>(record.standard))) << ": " << Quoted(record.text) << '\n';
+  }
+  if (table)
+    PrintTable(out_, *table);
+}
+
+void Session::DbTable(const std::string& args) {
+  const std::vector<Token> tokens = Tokens(args);
+  if (tokens.size() != 2)
+    throw ScriptError("db-table needs NODE COLUMNS");
+  const ULONGLONG node = ParseNodeId(tokens[0].text);
+  const int columns = ParseInt32(tokens[1].text, "column count");
+  if (kytyp::DbTable(node))
+    throw ScriptError("node " + tokens[0].text + " has a table already");
+  if (!kytyp::AddDbTable(node, columns))
+    throw ScriptError("a table has 1 to 1000 columns, not " + tokens[1].text);
+}
+
+void Session::DbRow(const std::string& args) {
+  const std::vector<Token> tokens = Tokens(args);
+  if (tokens.empty())
+    throw ScriptError("db-row needs NODE VALUE...");
+  const ULONGLONG node = ParseNodeId(tokens[0].text);
+  const auto table = kytyp::DbTable(node);
+  if (!table)
+    throw ScriptError("node " + tokens[0].text + " has no table");
+  if (tokens.size() - 1 != static_cast<size_t>(table->columns))
+    throw ScriptError("db-row needs " + std::to_string(table->columns) + " values, one per column, not " +
+                      std::to_string(tokens.size() - 1));
+  std::vector<kytyp::DbCell> row;
+  for (size_t k = 1; k < tokens.size(); ++k) {
+    kytyp::DbCell cell;
+    if (IsText(tokens[k])) {
+      cell.isText = true;
+      cell.text = Utf8ToUtf16(tokens[k].text);
+    } else {
+      cell.number = ParseNumber(tokens[k].text, "cell " + std::to_string(k));
+    }
+    row.push_back(std::move(cell));
+  }
+  kytyp::AddDbTableRow(node, row);
+}
+
+// The material list as the gear dialogs open it: a manager of the plug-in's class through the
+// object manager, opened on the gear-steel table, its list over the main window.
+void Session::Materials(const std::string& args) {
+  const std::vector<Token> tokens = Tokens(args);
+  if (tokens.size() > 1)
+    throw ScriptError("materials takes at most a ROW");
+  int row = tokens.empty() ? -1 : ParseInt32(tokens[0].text, "row");
+  if (!gpKyObjManager)
+    throw ScriptError("the host has no object manager");
+  MComQIPtr<IKyObject, &IID_IKyObject> object;
+  gpKyObjManager->createObject(object, CLSID_KyGearMaterialManager, 0);
+  MComQIPtr<IKyGearMaterialManager, &IID_IKyGearMaterialManager> manager;
+  manager = static_cast<IKyObject*>(object);
+  if (!manager)
+    throw ScriptError("no material manager: the gear plug-in is not loaded");
+  const HRESULT opened = manager->open();
+  if (FAILED(opened)) {
+    out_ << "materials: open " << Utf16ToUtf8(kytyp::ArgHex(static_cast<unsigned>(opened))) << '\n';
+    return;
+  }
+  const HRESULT hr = manager->showMaterialsDialog(&row, kytyp::HostMainWindow());
+  out_ << "materials: result " << Utf16ToUtf8(kytyp::ArgHex(static_cast<unsigned>(hr))) << ", row " << row << '\n';
+  for (const kytyp::DbTableImage& table : kytyp::DbTables())
+    PrintTable(out_, table);
+}
+
+void Session::DbFail(const std::string& args) {
+  const std::vector<Token> tokens = Tokens(args);
+  if (tokens.size() < 2 || tokens.size() > 3)
+    throw ScriptError("db-fail needs NODE insert|delete|write [N]");
+  const ULONGLONG node = ParseNodeId(tokens[0].text);
+  kytyp::DbTableOp op;
+  if (tokens[1].text == "insert")
+    op = kytyp::DbTableOp::Insert;
+  else if (tokens[1].text == "delete")
+    op = kytyp::DbTableOp::Delete;
+  else if (tokens[1].text == "write")
+    op = kytyp::DbTableOp::Write;
+  else
+    throw ScriptError("db-fail takes insert, delete or write, not '" + tokens[1].text + "'");
+  const int count = tokens.size() == 3 ? ParseInt32(tokens[2].text, "failure count") : 1;
+  if (count < 0)
+    throw ScriptError("db-fail needs a count of 0 or more");
+  if (!kytyp::FailDbTable(node, op, count))
+    throw ScriptError("node " + tokens[0].text + " has no table");
 }
 
 void Session::DocClose(const std::string&) { kytyp::CloseDocument(ActiveDocumentOrFail("doc-close")); }

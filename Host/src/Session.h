@@ -71,6 +71,10 @@ private:
   void DocRelate(const std::string& args);
   void DbRecord(const std::string& args);
   void DbPrint(const std::string& args);
+  void DbTable(const std::string& args);
+  void DbRow(const std::string& args);
+  void DbFail(const std::string& args);
+  void Materials(const std::string& args);
   void Standards(const std::string& path);
   void SheetPrint(const std::string& args);
   void DocPrint(const std::string& args);

@@ -123,7 +123,7 @@ void UiAction(std::ostream& out, const std::string& args) {
 }
 
 void AfterUiLine(std::ostream& out, const std::string& verb) {
-  if (verb != "call" && verb != "run")
+  if (verb != "call" && verb != "run" && verb != "materials")
     return;
   const std::vector<std::u16string> log = kywin::TakeUiLog();
   for (const std::u16string& line : log) {

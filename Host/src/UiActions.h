@@ -1,5 +1,5 @@
 // kyhost's `ui` actions: the user of the headless windows. Actions queue in script order and are
-// played by the waits of the next `call` or `run` (dialog loops, menus, host input); what is left
+// played by the waits of the next `call`, `run` or `materials` (dialog loops, menus, host input); what is left
 // then is reported as a note and dropped.
 //
 //   ui set|type|key|click|dblclick|rclick|check|select|cell|menu|hover|drag|size|close|wait ...
@@ -21,7 +21,7 @@ inline constexpr const char* kUiSummary = "queue what the user does in the next 
 
 // Runs one ui action (args: what follows "ui"). A script error throws ScriptError.
 void UiAction(std::ostream& out, const std::string& args);
-// After each script line: after `call` and `run`, prints what the windows showed (prints,
+// After each script line: after `call`, `run` and `materials`, prints what the windows showed (prints,
 // refusals, input running out) and reports the actions left over.
 void AfterUiLine(std::ostream& out, const std::string& verb);
 // `answer file PATH|cancel`.

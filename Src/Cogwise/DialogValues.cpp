@@ -2,13 +2,53 @@
 
 #include <KyrGeometry.h>
 
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <string_view>
+
 KyrStringW FormatNumberG(double x) {
-  KyrStringW text;
-  text.Format(u"%g", x);
-  return text;
+  // to_chars gives what "%g" gives in the C locale, without the cost of a formatted print: a
+  // list of a few thousand steels shows nine numbers a line.
+  char buffer[32];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, 6);
+  if (error != std::errc()) {
+    KyrStringW text;
+    text.Format(u"%g", x);
+    return text;
+  }
+  char16_t wide[32];
+  size_t n = 0;
+  for (const char* c = buffer; c != end; ++c)
+    wide[n++] = static_cast<char16_t>(*c);
+  wide[n] = u'\0';
+  return KyrStringW(wide);
 }
 
 double ParseReal(const WCHAR* text) { return KyrStringW(text ? text : u"").ToDoubleAnySeparator(u".,"); }
+
+bool IsRealText(const WCHAR* text) {
+  std::u16string_view view(text ? text : u"");
+  auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+  while (!view.empty() && blank(view.front()))
+    view.remove_prefix(1);
+  while (!view.empty() && blank(view.back()))
+    view.remove_suffix(1);
+  std::string narrow;
+  for (char16_t c : view) {
+    // Digits, signs, the separators and the exponent only: no "inf", "nan" or hexadecimal.
+    if (!((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.' || c == u',' || c == u'e' || c == u'E'))
+      return false;
+    narrow += c == u',' ? '.' : static_cast<char>(c);
+  }
+  const char* first = narrow.data();
+  const char* last = first + narrow.size();
+  if (first != last && *first == '+')
+    ++first;
+  double value = 0;
+  const auto [end, error] = std::from_chars(first, last, value);
+  return error == std::errc() && end == last && first != last && std::isfinite(value);
+}
 
 int ParseInteger(const WCHAR* text) { return KyrStringW(text ? text : u"").ToInt(); }
 

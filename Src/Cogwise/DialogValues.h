@@ -10,6 +10,9 @@ struct EntityParam;
 KyrStringW FormatNumberG(double x);
 // The real a dialog text reads as ("2,5" and "2.5" alike); 0 for a text that is no number.
 double ParseReal(const WCHAR* text);
+// Whether the whole text, blanks around it aside, is one finite number with "." or "," as the
+// decimal separator ("2,5" yes; "", "abc", "1.2.3", "5x", "1e999" no).
+bool IsRealText(const WCHAR* text);
 // The integer a dialog text reads as; 0 for a text that is no number.
 int ParseInteger(const WCHAR* text);
 // Stores a dialog text into a script argument: a number argument takes ParseReal(text), a text

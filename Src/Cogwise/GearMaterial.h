@@ -28,7 +28,16 @@ struct GearMaterial {
   LONG surfaceUnit = 0;             // index into kHardnessUnitWords
   LONG coreUnit = 0;                // index into kHardnessUnitWords
   KyrStringW comment;               // free text
+
+  // The text the dialogs show for the steel: the comment when properties is false and the
+  // comment is not empty, else the properties filled into string 40038 (a word of an index
+  // outside its list shows as "-"). S_OK.
+  HRESULT FormatDescription(KyrStringW& text, bool properties) const;
 };
+
+// The comment fits five table columns of 49 characters.
+inline constexpr int kMaterialCommentPiece = 49;
+inline constexpr int kMaterialCommentMax = 5 * kMaterialCommentPiece;
 
 // Display words of the record's enumerations, by index.
 inline constexpr UINT kHalfProductWords[] = {IDS_HALF_PRODUCT_FORGING, IDS_HALF_PRODUCT_FORMING,

@@ -6,37 +6,13 @@
 #include <windows.h>
 
 #include <KYRTypes.h>
+#include <KyrWorkId.h>
+
+#include <KyGearMaterialManager.h>
 
 #include "GearMaterial.h"
 
-class GearSteelTable;
-
-// {00000004-000A-AAAA-AAAA-050B00000000}: the interface and the class.
-inline constexpr IID IID_IKyGearMaterialManager = {
-    0x00000004, 0x000A, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0x00, 0x00, 0x00, 0x00}};
-inline constexpr CLSID CLSID_KyGearMaterialManager = IID_IKyGearMaterialManager;
-
-// The operations follow IKyObject's in this order; callers reach them through the
-// interface, so the order is part of the contract. Every operation but open fails with
-// E_FAIL (getCount answers 0) until open has succeeded.
-class IKyGearMaterialManager : public IKyObject {
-public:
-  IKyGearMaterialManager() { addInterface(IID_IKyGearMaterialManager, this); }
-
-  // Opens the table: S_OK; E_FAIL when a table is open already or cannot be reached.
-  virtual HRESULT open() = 0;
-  virtual int getCount() = 0;
-  // Row into the record; E_FAIL for a row outside the table (the record unchanged).
-  virtual HRESULT getMaterial(GearMaterial* material, int row) = 0;
-  virtual HRESULT setMaterial(const GearMaterial* material, int row) = 0;
-  // The first row at or after startRow that holds the same steel: the name, every
-  // integer and every real equal (reals exactly); the comment takes no part. S_OK and
-  // the row, or E_FAIL with *row untouched.
-  virtual HRESULT findMaterial(int* row, const GearMaterial* material, int startRow) = 0;
-  virtual HRESULT showMaterialsDialog(int* row, HWND parent) = 0;
-  virtual HRESULT addMaterial(const GearMaterial* material, int* row) = 0;
-  virtual HRESULT deleteMaterial(int row) = 0;
-};
+struct IDBTable;
 
 class CKyGearMaterialManager : public IKyGearMaterialManager {
 public:
@@ -54,12 +30,24 @@ public:
   int getCount() override;
   HRESULT getMaterial(GearMaterial* material, int row) override;
   HRESULT findMaterial(int* row, const GearMaterial* material, int startRow) override;
-  // Writing rows and the material list dialog arrive with the material dialogs.
-  HRESULT setMaterial(const GearMaterial*, int) override { return E_NOTIMPL; }
-  HRESULT showMaterialsDialog(int*, HWND) override { return E_NOTIMPL; }
-  HRESULT addMaterial(const GearMaterial*, int*) override { return E_NOTIMPL; }
-  HRESULT deleteMaterial(int) override { return E_NOTIMPL; }
+  HRESULT setMaterial(const GearMaterial* material, int row) override;
+  HRESULT showMaterialsDialog(int* row, HWND parent) override;
+  HRESULT addMaterial(const GearMaterial* material, int* row) override;
+  HRESULT deleteMaterial(int row) override;
 
 private:
-  GearSteelTable* m_pTable = nullptr; // the open table; null until open succeeds
+  bool RowInside(int row);
+
+  IDBTable* m_pTable = nullptr; // one reference to the open table; null until open succeeds
 };
+
+// A node id from its text of hexadecimal digits (up to 16, blanks around ignored); the unset
+// id (the bytes of -0.12345) for a text that is empty, not wholly hexadecimal or 0.
+DbId TableNodeIdFromText(const WCHAR* text);
+// The id of the gear-steel table's node, from string 45648.
+DbId GearSteelTableId();
+
+// Whether the table may take the record: a name that is not blank, every number finite
+// and above 0, every index inside its list and a comment that fits the five comment
+// columns (245 characters).
+bool IsSoundMaterial(const GearMaterial& material);

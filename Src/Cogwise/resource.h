@@ -22,6 +22,10 @@ constexpr UINT IDS_ERR_INCORRECT_DATA = 45481;
 constexpr UINT IDS_ERR_NEWER_VERSION = 45645;
 
 // Half-product making, index 0-3.
+// The gear-steel table: the id of its node (hexadecimal digits) and the description of a steel
+// by its properties.
+constexpr UINT IDS_STEEL_TABLE_NODE = 45648;
+constexpr UINT IDS_MATERIAL_DESCRIPTION = 40038; // %s x6: treatment, hardness, unit, hardness, unit, half-product
 constexpr UINT IDS_HALF_PRODUCT_FORGING = 45033;
 constexpr UINT IDS_HALF_PRODUCT_FORMING = 45034;
 constexpr UINT IDS_HALF_PRODUCT_ROLLED = 45035;
@@ -115,13 +119,59 @@ constexpr UINT IDS_BEVEL_TOLERANCE_NO_TABLE = 45714;
 // Row captions are numbered, not named: 45078-45199, 45525-45527 (geometry) and 45198,
 // 45207-45319 (strength).
 // Named refusals and warnings of a run (one line each).
-constexpr UINT IDS_ERR_PARAM_NO_VALUE = 45720; // %s: the parameter's script name
-constexpr UINT IDS_ERR_PARAM_RANGE = 45721;    // %s name, %s value, %s the allowed range
-constexpr UINT IDS_ERR_PARAM_TEXT = 45722;     // %s name, %s the text it was given
-constexpr UINT IDS_WARN_POINTED_TIP = 45723;   // %s: the parameter of the tip thickness, %g its value
-constexpr UINT IDS_WARN_NEGATIVE_HEAD = 45724; // %s: the parameter of the head height, %g its value
-constexpr UINT IDS_WARN_CONTACT_RATIO = 45725; // %s: the parameter of the contact ratio, %g its value
-constexpr UINT IDS_ERR_PARAM_CHOICE = 45726;   // %s name, %s value, %s the values it may take
+constexpr UINT IDS_ERR_PARAM_NO_VALUE = 45740; // %s: the parameter's script name
+constexpr UINT IDS_ERR_PARAM_RANGE = 45741;    // %s name, %s value, %s the allowed range
+constexpr UINT IDS_ERR_PARAM_TEXT = 45742;     // %s name, %s the text it was given
+constexpr UINT IDS_WARN_POINTED_TIP = 45743;   // %s: the parameter of the tip thickness, %g its value
+constexpr UINT IDS_WARN_NEGATIVE_HEAD = 45744; // %s: the parameter of the head height, %g its value
+constexpr UINT IDS_WARN_CONTACT_RATIO = 45745; // %s: the parameter of the contact ratio, %g its value
+constexpr UINT IDS_ERR_PARAM_CHOICE = 45746;   // %s name, %s value, %s the values it may take
+
+// The material dialogs: the list of steels (119), the properties of one (152); their controls,
+// commands and texts.
+constexpr UINT IDD_MATERIALS = 119;
+constexpr UINT IDD_MATERIAL_PROPERTIES = 152;
+constexpr UINT IDC_MATERIAL_LIST = 1334;
+constexpr UINT IDC_MATERIAL_BAR = 1335;
+constexpr UINT IDC_MATERIALS_HELP = 1438;
+constexpr UINT IDC_MATPROP_NAME = 1348;
+constexpr UINT IDC_MATPROP_HEAT = 1349;
+constexpr UINT IDC_MATPROP_SURFACE = 1350;
+constexpr UINT IDC_MATPROP_SURFACE_UNIT = 1351;
+constexpr UINT IDC_MATPROP_CORE = 1352;
+constexpr UINT IDC_MATPROP_CORE_UNIT = 1353;
+constexpr UINT IDC_MATPROP_LIMIT = 1354;
+constexpr UINT IDC_MATPROP_PEAK = 1355;
+constexpr UINT IDC_MATPROP_COMMENT = 1356;
+constexpr UINT IDC_MATPROP_HALF = 1357;
+constexpr UINT IDC_MATPROP_YIELD = 1358;
+constexpr UINT IDC_MATPROP_SAFETY = 1020;
+constexpr UINT IDC_MATPROP_STRENGTHENING = 1019;
+constexpr UINT IDC_MATPROP_GRINDING = 1018;
+constexpr UINT IDC_MATPROP_NO_GRINDING = 1427;
+constexpr UINT IDC_MATPROP_NO_TREATMENT = 1428;
+constexpr UINT IDC_MATPROP_CLEAR = 1022;
+constexpr UINT IDC_MATPROP_SELECT = 1386;
+constexpr UINT IDC_MATPROP_HELP = 1439;
+constexpr UINT IDC_MATPROP_AUTO_PLACE = 1429;
+constexpr UINT ID_MATERIAL_AUTOMATIC = 35001;
+constexpr UINT ID_MATERIAL_EDIT = 35006;
+constexpr UINT ID_MATERIAL_NEW = 35008;
+constexpr UINT ID_MATERIAL_DELETE = 35009;
+constexpr UINT IDS_MATERIALS_TITLE = 45559;
+constexpr UINT IDS_MATPROP_TITLE = 45560;
+constexpr UINT IDS_MATERIAL_DELETE_QUESTION = 45610;
+constexpr UINT IDS_TIP_HELP = 45623;
+constexpr UINT IDS_TIP_AUTOMATIC = 45625;
+constexpr UINT IDS_TIP_EDIT = 45630;
+constexpr UINT IDS_TIP_NEW_MATERIAL = 45632;
+constexpr UINT IDS_TIP_DELETE_MATERIAL = 45633;
+constexpr UINT IDS_STEEL_SORT = 40004;
+constexpr UINT IDS_MATERIAL_COLUMN_FIRST = 40026; // 40026-40037: the captions of list columns 1-12
+constexpr UINT IDS_FIELD_NOT_A_NUMBER = 45720;    // %s: the label or column caption
+constexpr UINT IDS_FIELD_NOT_POSITIVE = 45721;    // %s: the label or column caption
+constexpr UINT IDS_ENTER_STEEL_SORT = 45722;
+constexpr UINT IDS_MATERIAL_NOT_WRITTEN = 45723;
 
 // The scheme picture popup: its template, the placeholder of its tool bar, and the commands of
 // the pictures (bevel schemes 35100-35104, spur schemes 35105-35113).

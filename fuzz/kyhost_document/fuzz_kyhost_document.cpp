@@ -1,4 +1,4 @@
-// kyhost opens document and settings files that anyone may hand it: any bytes must read
+// kyhost opens document, settings and database files that anyone may hand it: any bytes must read
 // without a crash, a read past the data or an endless loop, and whatever reads must write
 // back to the very same bytes.
 
@@ -29,6 +29,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<kytyp::SectionImage> again;
     if (!kyhost::WriteSettingsFile(sections, written, error) || !kyhost::ReadSettingsFile(written, again, error) ||
         again != sections)
+      std::abort();
+  }
+  std::vector<kyhost::DbNodeImage> nodes;
+  if (kyhost::ReadDatabaseFile(bytes, nodes, error)) {
+    std::vector<uint8_t> written;
+    // Compared as bytes, not images (a NaN cell is not equal to itself), and through a second
+    // writing, as a later minor version of a chunk writes back as this one.
+    std::vector<kyhost::DbNodeImage> again;
+    std::vector<uint8_t> rewritten;
+    if (!kyhost::WriteDatabaseFile(nodes, written, error) || !kyhost::ReadDatabaseFile(written, again, error) ||
+        !kyhost::WriteDatabaseFile(again, rewritten, error) || rewritten != written)
       std::abort();
   }
   return 0;

@@ -5,7 +5,7 @@
 
 #include "CogwiseModule.h"
 #include "GearMaterialManager.h"
-#include "GearSteelTable.h"
+#include "SteelTableSupport.h"
 #include "KyGearCalculator.h"
 
 #include <KyManagers.h>
@@ -139,8 +139,6 @@ protected:
     gCogwiseModule = ::GetModuleHandleW(nullptr);
   }
   void TearDown() override {
-    GearSteelTable::Instance().clear();
-    GearSteelTable::Instance().setPresent(true);
     kytyp::ResetHost();
     kywin::ResetAll();
   }
@@ -149,7 +147,7 @@ protected:
     gpKyObjManager->registerClass(CLSID_KyReportList, TestReportList::Create, nullptr, -1, nullptr, 0);
   }
   // The material manager as the host's class, so that a new calculator looks its
-  // steels up in the gear-steel table.
+  // steels up in the gear-steel table (when the host database has one).
   static void RegisterMaterialManager() {
     gpKyObjManager->registerClass(CLSID_KyGearMaterialManager, CKyGearMaterialManager::CreateInstance, nullptr, -1,
                                   nullptr, 0);

@@ -487,6 +487,8 @@ TEST(DocumentFile, AdditionsTheReaderRefuses) {
     EXPECT_NE(ReadError(c.file).find(c.expected), std::string::npos) << c.expected << ": " << ReadError(c.file);
 }
 
+std::vector<uint8_t> DatabaseSeed();
+
 TEST(DocumentFile, FuzzSeedsAreWriterOutput) {
   DocumentImage hostObjects = RichDocument();
   hostObjects.entities.pop_back(); // no plug-in object
@@ -516,6 +518,7 @@ TEST(DocumentFile, FuzzSeedsAreWriterOutput) {
       {"document_version2", version2},
       {"document_part_minor0", FileWithBody("KYHOSTDC", 1, minor0)},
       {"document_model_sheets", Write(ModelDocument())},
+      {"database_styles_and_tables", DatabaseSeed()},
   };
   const std::string folder = std::string(KY_SOURCE_DIR) + "/fuzz/corpus/fuzz_kyhost_document/";
   const bool update = std::getenv("KY_UPDATE_SEEDS") != nullptr;
@@ -603,4 +606,179 @@ TEST(SettingsFile, BadInputFailsCleanly) {
   }
 }
 
+} // namespace
+
+// ---- Database ----
+
+namespace {
+
+using kyhost::DbNodeImage;
+
+std::vector<DbNodeImage> SomeDatabase() {
+  DbNodeImage styles;
+  styles.id = 0x2D0F6A8B3C5E7194ull;
+  styles.name = u"SpecificationStylesObject";
+  styles.hasRecords = true;
+  styles.records = {kytyp::DbRecordImage{u"Основной", u"SpcStyle", 0, u"<Style/>"}};
+  DbNodeImage steels;
+  steels.id = 0x42B1EA0DCFE18300ull;
+  steels.name = u"Gear steels";
+  steels.hasTable = true;
+  steels.columns = 3;
+  steels.rows = {{kytyp::DbCell{true, 0, u"40Х"}, kytyp::DbCell{false, 6, {}}, kytyp::DbCell{false, -0.125, {}}},
+                 {kytyp::DbCell{true, 0, u""}, kytyp::DbCell{false, 1e300, {}}, kytyp::DbCell{true, 0, u"x"}}};
+  DbNodeImage empty;
+  empty.id = 0xFFFFFFFF00000001ull; // both halves of the id matter
+  empty.name = u"Empty";
+  empty.hasTable = true;
+  empty.columns = 1;
+  return {styles, steels, empty};
+}
+
+std::vector<uint8_t> WriteDb(const std::vector<DbNodeImage>& nodes) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  EXPECT_TRUE(kyhost::WriteDatabaseFile(nodes, bytes, error)) << error;
+  return bytes;
+}
+
+// One node chunk holding a table whose cells fill writes.
+template <class F> std::vector<BYTE> TableBody(ULONGLONG id, int columns, int rows, F fill) {
+  return Body([&](IKyrStream* s) {
+    s->writeInt(1);
+    s->beginChunk(7, 0, 0);
+    s->writeInt(static_cast<LONG>(static_cast<uint32_t>(id)));
+    s->writeInt(static_cast<LONG>(static_cast<uint32_t>(id >> 32)));
+    s->writeText(u"T");
+    s->writeByte(0);
+    s->writeByte(1);
+    s->writeInt(columns);
+    s->writeInt(rows);
+    fill(s);
+    s->endChunk();
+  });
+}
+
+} // namespace
+
+TEST(DatabaseFile, RoundTripIsByteForByte) {
+  for (const std::vector<DbNodeImage>& nodes : {std::vector<DbNodeImage>{}, SomeDatabase()}) {
+    const std::vector<uint8_t> bytes = WriteDb(nodes);
+    ASSERT_GE(bytes.size(), 16u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "KYHOSTDB");
+    std::vector<DbNodeImage> read;
+    std::string error;
+    ASSERT_TRUE(kyhost::ReadDatabaseFile(bytes, read, error)) << error;
+    EXPECT_EQ(read, nodes);
+    EXPECT_EQ(WriteDb(read), bytes);
+  }
+}
+
+TEST(DatabaseFile, BadInputIsRefusedByName) {
+  const std::vector<uint8_t> good = WriteDb(SomeDatabase());
+  for (size_t size = 0; size < good.size(); ++size) {
+    std::vector<DbNodeImage> read(1);
+    std::string error;
+    EXPECT_FALSE(kyhost::ReadDatabaseFile(std::vector<uint8_t>(good.begin(), good.begin() + size), read, error))
+        << size;
+    EXPECT_EQ(read.size(), 1u) << "a failed read changes nothing";
+  }
+  std::vector<uint8_t> cutBody = good;
+  cutBody.resize(cutBody.size() - 3);
+  const uint32_t shorter = static_cast<uint32_t>(cutBody.size() - 16);
+  for (int k = 0; k < 4; ++k)
+    cutBody[12 + k] = static_cast<uint8_t>(shorter >> (8 * k));
+  const std::vector<BYTE> goodBody(good.begin() + 16, good.end());
+
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    const char* expected;
+  } cases[] = {
+      {"wrong magic", FileWithBody("KYHOSTST", 1, goodBody), "not a database file: wrong magic"},
+      {"later version", FileWithBody("KYHOSTDB", 2, goodBody), "unsupported database file version 2"},
+      {"body length off", FileWithBody("KYHOSTDB", 1, goodBody, 1), "wrong size"},
+      {"cut short", cutBody, "cut short"},
+      {"wrong cell count",
+       FileWithBody("KYHOSTDB", 1,
+                    TableBody(1, 2, 1,
+                              [](IKyrStream* s) {
+                                s->writeInt(3);
+                                for (int c = 0; c < 3; ++c) {
+                                  s->writeByte(0);
+                                  s->writeDouble(1);
+                                }
+                              })),
+       "3 cells where the table has 2 columns"},
+      {"unknown cell kind",
+       FileWithBody("KYHOSTDB", 1,
+                    TableBody(1, 1, 1,
+                              [](IKyrStream* s) {
+                                s->writeInt(1);
+                                s->writeByte(2);
+                                s->writeDouble(1);
+                              })),
+       "unknown cell kind 2"},
+      {"no columns", FileWithBody("KYHOSTDB", 1, TableBody(1, 0, 0, [](IKyrStream*) {})), "0 columns"},
+      {"repeated node id", FileWithBody("KYHOSTDB", 1, Body([](IKyrStream* s) {
+                                          s->writeInt(2);
+                                          for (int i = 0; i < 2; ++i) {
+                                            s->beginChunk(7, 0, 0);
+                                            s->writeInt(5);
+                                            s->writeInt(0);
+                                            s->writeText(u"N");
+                                            s->writeByte(0);
+                                            s->writeByte(0);
+                                            s->endChunk();
+                                          }
+                                        })),
+       "repeated node id 0000000000000005"},
+      {"row count beyond the data", FileWithBody("KYHOSTDB", 1, TableBody(1, 1000, 2000000, [](IKyrStream*) {})),
+       "beyond the data"},
+      {"node count beyond the data", FileWithBody("KYHOSTDB", 1, Body([](IKyrStream* s) { s->writeInt(1 << 30); })),
+       "bad node count: count 1073741824 beyond the data"},
+      {"bytes after the last node", FileWithBody("KYHOSTDB", 1, Body([](IKyrStream* s) {
+                                                   s->writeInt(0);
+                                                   s->writeInt(0);
+                                                 })),
+       "unexpected data after the last node"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<DbNodeImage> read(1);
+    std::string error;
+    EXPECT_FALSE(kyhost::ReadDatabaseFile(c.file, read, error));
+    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    EXPECT_EQ(read.size(), 1u);
+  }
+}
+
+// The host's database into nodes and back: tables and styles records survive, a node with
+// both keeps both.
+TEST(DatabaseFile, TheHostDatabaseGoesIntoTheFileAndBack) {
+  kytyp::ResetHost();
+  ASSERT_TRUE(kytyp::AddDbTable(0x42B1EA0DCFE18300ull, 2, u"Gear steels"));
+  ASSERT_TRUE(kytyp::AddDbTableRow(0x42B1EA0DCFE18300ull, {kytyp::DbCell{true, 0, u"40Х"}, kytyp::DbCell{}}));
+  kytyp::AddDbRecord(0x2D0F6A8B3C5E7194ull, kytyp::DbRecordImage{u"S", u"T", 1, u"x"});
+  const std::vector<uint8_t> bytes = WriteDb(kyhost::CurrentDatabase());
+
+  kytyp::ResetHost();
+  EXPECT_FALSE(kytyp::DbTable(0x42B1EA0DCFE18300ull));
+  std::vector<DbNodeImage> nodes;
+  std::string error;
+  ASSERT_TRUE(kyhost::ReadDatabaseFile(bytes, nodes, error)) << error;
+  ASSERT_TRUE(kyhost::InstallDatabase(nodes, error)) << error;
+  const auto table = kytyp::DbTable(0x42B1EA0DCFE18300ull);
+  ASSERT_TRUE(table);
+  EXPECT_EQ(table->name, u"Gear steels");
+  EXPECT_EQ(table->rows.size(), 1u);
+  EXPECT_EQ(table->rows[0][0].text, u"40Х");
+  EXPECT_EQ(kytyp::DbRecords(0x2D0F6A8B3C5E7194ull),
+            (std::vector<kytyp::DbRecordImage>{kytyp::DbRecordImage{u"S", u"T", 1, u"x"}}));
+  EXPECT_EQ(WriteDb(kyhost::CurrentDatabase()), bytes);
+  kytyp::ResetHost();
+}
+
+namespace {
+std::vector<uint8_t> DatabaseSeed() { return WriteDb(SomeDatabase()); }
 } // namespace

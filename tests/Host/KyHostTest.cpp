@@ -87,7 +87,19 @@ TEST_F(KyHostTest, ScriptErrorsNameFileAndLineAndExitWithTwo) {
       {"db-record A11CE Name Type 0\n", 1, "db-record needs NODE NAME TYPE STANDARD TEXT"},
       {"db-record A11CE Name Type x \"t\"\n", 1, "'x' is no drafting standard"},
       {"db-print 12345678901234567\n", 1, "'12345678901234567' is no node id (up to 16 hexadecimal digits)"},
-      {"db-print 77\n", 1, "the host database has no styles object 77"},
+      {"db-print 77\n", 1, "the host database has no styles object or table 77"},
+      {"db-table 77\n", 1, "db-table needs NODE COLUMNS"},
+      {"db-table 77 0\n", 1, "a table has 1 to 1000 columns, not 0"},
+      {"db-table 77 2\ndb-table 77 3\n", 2, "node 77 has a table already"},
+      {"db-row 77 1\n", 1, "node 77 has no table"},
+      {"db-table 77 2\ndb-row 77 1\n", 2, "db-row needs 2 values, one per column, not 1"},
+      {"db-table 77 2\ndb-row 77 1 x\n", 2, "'x' is no cell 2"},
+      {"db-table 77 2\ndb-fail 77 erase\n", 2, "db-fail takes insert, delete or write, not 'erase'"},
+      {"db-fail 77 write\n", 1, "node 77 has no table"},
+      {"db-table 77 2\ndb-fail 77 write -1\n", 2, "db-fail needs a count of 0 or more"},
+      {"materials\n", 1, "no material manager: the gear plug-in is not loaded"},
+      {"materials x\n", 1, "'x' is no row"},
+      {"materials 1 2\n", 1, "materials takes at most a ROW"},
       {"host standards /nonexistent/standards.xml\n", 1, "cannot open drafting standards '/nonexistent/standards.xml'"},
       {"doc-new A\ndoc-relate \"Nope\" 1\n", 2, "no open document 'Nope'"},
       {"doc-new A\ndoc-relate {zz} 1\n", 2, "'{zz}' is no document id (a braced GUID)"},
@@ -100,6 +112,42 @@ TEST_F(KyHostTest, ScriptErrorsNameFileAndLineAndExitWithTwo) {
     EXPECT_EQ(r.err, expected);
     EXPECT_EQ(r.out.find("never"), std::string::npos);
   }
+}
+
+// Tables of the host database: rows by db-row, kept in kyhost.db beside the saved document
+// and back after doc-open in a new run; a refused write leaves the table as it was.
+TEST_F(KyHostTest, DatabaseTablesAreKeptBesideTheDocuments) {
+  const std::string doc = (dir_ / "a.kyd").string();
+  RunResult first = Run("db-table A1 3\n"
+                        "db-row A1 \"40Х\" 6 2.5\n"
+                        "db-row A1 \"\" -1e-3 \"two words\"\n"
+                        "db-record 2D0F6A8B3C5E7194 S T 1 \"x\"\n"
+                        "doc-new A\n"
+                        "doc-save " +
+                        doc + "\n");
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_TRUE(fs::exists(dir_ / "kyhost.db"));
+  RunResult second = Run("db-print\n"
+                         "doc-open " +
+                         doc +
+                         "\n"
+                         "db-print\n"
+                         "db-print 2D0F6A8B3C5E7194\n");
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(second.out, "no tables\n"
+                        "table 0xA1 \"Table\": 3 columns, 2 rows\n"
+                        "  row 0: \"40Х\" 6 2.5\n"
+                        "  row 1: \"\" -0.001 \"two words\"\n"
+                        "db 0x2D0F6A8B3C5E7194: 1 records\n"
+                        "  record \"S\" type \"T\" standard 0x1: \"x\"\n");
+
+  std::ofstream(dir_ / "kyhost.db", std::ios::binary) << "KYHOSTDB";
+  RunResult bad = Run("doc-open " + doc + "\n");
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_NE(
+      bad.err.find("cannot read the database '" + (dir_ / "kyhost.db").string() + "': not a database file: 8 bytes"),
+      std::string::npos)
+      << bad.err;
 }
 
 TEST_F(KyHostTest, PluginStillLoadedAfterAnErrorIsUnloaded) {

@@ -13,8 +13,42 @@ inline constexpr IID IID_IDBElement = {0x30, 0x0002, 0xAAAA, {0xAA, 0xAA, 0x05, 
 // {00000031-0002-AAAA-AAAA-050B00000000}
 inline constexpr IID IID_IKyDbTable = {0x31, 0x0002, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0x00, 0x00, 0x00, 0x00}};
 
-// An element of the host database (a standard part or a tube type).
+// {00000032-0002-AAAA-AAAA-050B00000000}
+inline constexpr IID IID_IDBTable = {0x32, 0x0002, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0x00, 0x00, 0x00, 0x00}};
+
+// The table of a database node: rows of a fixed number of columns addressed by number,
+// each cell a number or a text. Rows are numbered from 0 and move up when one before them
+// is deleted.
+struct IDBTable : IUnknown {
+  // Whether the object can be used.
+  virtual bool isValid() = 0;
+  // Readies the table for reading (the host's bookkeeping); S_OK.
+  virtual HRESULT prepare(int reserved1, int reserved2, int reserved3) = 0;
+  virtual int getRowCount() = 0;
+  // The cell's number (0 for a text cell or a cell outside the table).
+  virtual double getNumber(int row, int column) = 0;
+  // The cell's text ("" for a number cell or a cell outside the table), valid until the
+  // table next changes.
+  virtual const WCHAR* getText(int row, int column) = 0;
+  // Writes a cell: a text cell with text, a number cell with null. S_OK; E_INVALIDARG
+  // outside the table; E_FAIL when the host refuses the write.
+  virtual HRESULT setCell(int row, int column, double number, const WCHAR* text) = 0;
+  // Appends a row of empty number cells (position -1); its number, or -1 on failure.
+  virtual int insertRow(int position) = 0;
+  // Removes a row; false for a row outside the table or when the host refuses.
+  virtual bool deleteRow(int row) = 0;
+  // Ends the use of the table (the host's bookkeeping).
+  virtual void close() = 0;
+
+protected:
+  ~IDBTable() = default;
+};
+
+// An element of the host database (a standard part, a tube type, a node with a table).
 struct IDBElement : IUnknown {
+  // The node's table with a reference (the caller owns it), or null when it has none.
+  virtual IDBTable* getTable(int reserved1, int reserved2, int reserved3) = 0;
+
 protected:
   ~IDBElement() = default;
 };

@@ -120,6 +120,46 @@ KYTYP_API void AddDbRecord(ULONGLONG id, const DbRecordImage& record);
 KYTYP_API std::optional<std::vector<DbRecordImage>> DbRecords(ULONGLONG id);
 // The node id of a database node, and back: the 64-bit pattern that DbId carries.
 KYTYP_API DbId DbIdFromBits(ULONGLONG bits);
+// ---------------------------------------------------------------------------------
+// Tables of database nodes (IDBElement::getTable of the node openNodeById answers)
+
+// One cell: a number, or a text (whose number is 0).
+struct DbCell {
+  bool isText = false;
+  double number = 0;
+  std::u16string text;
+  bool operator==(const DbCell&) const = default;
+};
+// A node's table as stored: its name, its column count and its rows (each of that many
+// cells).
+struct DbTableImage {
+  ULONGLONG id = 0;
+  std::u16string name;
+  int columns = 0;
+  std::vector<std::vector<DbCell>> rows;
+  bool operator==(const DbTableImage&) const = default;
+};
+// Gives the node with that id (made when the browser has none) an empty table of 1 to
+// 1000 columns; false, nothing changed, when it has a table already or the count is out
+// of range.
+KYTYP_API bool AddDbTable(ULONGLONG id, int columns, std::u16string_view name = u"Table");
+// Appends a row; false without a table or for a row of another cell count.
+KYTYP_API bool AddDbTableRow(ULONGLONG id, const std::vector<DbCell>& row);
+KYTYP_API std::optional<DbTableImage> DbTable(ULONGLONG id);
+// Every table in id order.
+KYTYP_API std::vector<DbTableImage> DbTables();
+// Every table replaced by these (ids must differ; false, nothing changed, otherwise).
+KYTYP_API bool SetDbTables(const std::vector<DbTableImage>& tables);
+// The table operations a failure can be injected into.
+enum class DbTableOp { Insert, Delete, Write };
+// After `after` more successful calls of the operation on the node's table, the next
+// `count` calls fail (insertRow -1, deleteRow false, setCell E_FAIL) and change nothing;
+// count 0 turns failure off. False without a table.
+KYTYP_API bool FailDbTable(ULONGLONG id, DbTableOp op, int count, int after = 0);
+// The ids of the styles objects, in id order, and their records replaced.
+KYTYP_API std::vector<ULONGLONG> DbObjectIds();
+KYTYP_API void SetDbRecords(ULONGLONG id, const std::vector<DbRecordImage>& records);
+
 // The drafting standards as XML text: a root element holding one element "Standard" per
 // standard, with the attribute "Id" (its number) and a child element "Styles" (the node that
 // getStylesNode answers); a standard whose styles are kept in the database has an element

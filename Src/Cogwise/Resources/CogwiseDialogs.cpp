@@ -7,5 +7,7 @@
 
 KYWIN_DIALOG_TABLE = {
     {1033, IDD_SCHEME_POPUP, &kSchemePopupTemplate},
+    {1033, IDD_MATERIALS, &kMaterialsTemplate},
+    {1033, IDD_MATERIAL_PROPERTIES, &kMaterialPropertiesTemplate},
     {0, 0, nullptr},
 };

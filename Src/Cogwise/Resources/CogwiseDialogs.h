@@ -6,3 +6,6 @@
 
 // 129: the scheme picture popup.
 extern const KyWinDialogTemplate kSchemePopupTemplate;
+// 119 and 152: the material list and the properties of one steel.
+extern const KyWinDialogTemplate kMaterialsTemplate;
+extern const KyWinDialogTemplate kMaterialPropertiesTemplate;

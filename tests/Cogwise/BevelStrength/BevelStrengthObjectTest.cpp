@@ -54,13 +54,8 @@ TEST_F(BevelStrengthObject, ANewObjectShowsItsDefaults) {
 }
 
 TEST_F(BevelStrengthObject, ASteelTheTableDoesNotHoldGivesWayToItsFirstRow) {
-  GearSteelTable& table = GearSteelTable::Instance();
-  table.clear();
-  table.insertRow(-1);
-  table.setCell(0, 0, 0, u"20ХН3А");
-  table.setCell(0, 1, 3, nullptr);
-  table.setCell(0, 2, 60, nullptr);
-  table.setCell(0, 16, 0, nullptr);
+  ASSERT_TRUE(MakeSteelTable());
+  ASSERT_TRUE(AddSteelRow(SteelRow(u"20ХН3А", {{1, 3}, {2, 60}, {16, 0}})));
   gpKyObjManager->registerClass(CLSID_KyGearMaterialManager, CKyGearMaterialManager::CreateInstance, nullptr, -1,
                                 nullptr, 0);
   Calc calc;

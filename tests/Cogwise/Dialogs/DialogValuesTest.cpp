@@ -7,9 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <limits>
 #include <string>
 
 namespace {
+
+std::string Narrow(const KyrStringW& s) {
+  const std::u16string wide = Text(s);
+  return std::string(wide.begin(), wide.end());
+}
 
 TEST(DialogValues, RealsReadBothSeparatorsAndShowAsPercentG) {
   struct Case {
@@ -33,6 +40,49 @@ TEST(DialogValues, RealsReadBothSeparatorsAndShowAsPercentG) {
   EXPECT_EQ(Text(FormatNumberG(1.0 / 3.0)), u"0.333333");
   EXPECT_EQ(Text(FormatNumberG(1234567)), u"1.23457e+06");
   EXPECT_EQ(Text(FormatNumberG(-7777777)), u"-7.77778e+06");
+}
+
+// The "%g" text is printf's, for every kind of value a table may hold.
+TEST(DialogValues, FormatNumberGIsPrintfsPercentG) {
+  const double values[] = {0.0,
+                           -0.0,
+                           1e-5,
+                           0.0001,
+                           123456,
+                           1234567,
+                           999999.5,
+                           1e300,
+                           -2.5e-300,
+                           0.1,
+                           1.0 / 7,
+                           58,
+                           -7777777,
+                           5e-324,
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()};
+  for (double x : values) {
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%g", x);
+    EXPECT_EQ(Narrow(FormatNumberG(x)), expected) << expected;
+  }
+}
+
+TEST(DialogValues, IsRealTextTakesOneWholeFiniteNumber) {
+  struct Case {
+    const char16_t* text;
+    bool real;
+  } cases[] = {
+      {u"2,5", true},    {u"2.5", true}, {u" 12 ", true},   {u"-5", true},   {u"+0,5", true},
+      {u"1e3", true},    {u".5", true},  {u"", false},      {u"   ", false}, {u"abc", false},
+      {u"1.2.3", false}, {u"5x", false}, {u"1e999", false}, {u"inf", false}, {u"nan", false},
+      {u"0x1A", false},  {u"-", false},  {u"1,2,3", false}, {u"1 2", false}, {u"e5", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
+    EXPECT_EQ(IsRealText(c.text), c.real);
+  }
+  EXPECT_FALSE(IsRealText(nullptr));
 }
 
 TEST(DialogValues, ATextGoesIntoAnArgumentByItsType) {

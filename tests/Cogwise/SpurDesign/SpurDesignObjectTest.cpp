@@ -376,23 +376,16 @@ TEST_F(SpurDesignObject, ReportVariables) {
 // rows do not hold it gives both gears its first row.
 TEST_F(SpurDesignObject, MaterialsFromTheGearSteelTable) {
   RegisterMaterialManager();
-  GearSteelTable& table = GearSteelTable::Instance();
-  {
-    Calc calc;
-    EXPECT_EQ(std::u16string(calc.Value(189).ToString()), u"12Х2Н4ВА"); // empty table
-  }
-  table.setPresent(false);
-  table.insertRow(-1);
-  table.setCell(0, 0, 0, u"40Х");
-  table.setCell(0, 1, 6, nullptr);
-  table.setCell(0, 2, 50, nullptr);
-  table.setCell(0, 4, 600, nullptr);
-  table.setCell(0, 16, 0, nullptr);
   {
     Calc calc;
     EXPECT_EQ(std::u16string(calc.Value(189).ToString()), u"12Х2Н4ВА"); // no table to open
   }
-  table.setPresent(true);
+  ASSERT_TRUE(MakeSteelTable());
+  {
+    Calc calc;
+    EXPECT_EQ(std::u16string(calc.Value(189).ToString()), u"12Х2Н4ВА"); // empty table
+  }
+  ASSERT_TRUE(AddSteelRow(SteelRow(u"40Х", {{1, 6}, {2, 50}, {4, 600}, {16, 0}})));
   {
     Calc calc;
     for (int id : {189, 202})

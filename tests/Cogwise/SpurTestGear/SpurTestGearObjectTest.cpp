@@ -299,13 +299,8 @@ TEST_F(SpurTestGearObject, ReportVariables) {
 
 TEST_F(SpurTestGearObject, MaterialsFromTheGearSteelTable) {
   RegisterMaterialManager();
-  GearSteelTable& table = GearSteelTable::Instance();
-  table.insertRow(-1);
-  table.setCell(0, 0, 0, u"20ХН3А");
-  table.setCell(0, 1, 3, nullptr);
-  table.setCell(0, 2, 59, nullptr);
-  table.setCell(0, 4, 900, nullptr);
-  table.setCell(0, 5, 1, nullptr);
+  ASSERT_TRUE(MakeSteelTable());
+  ASSERT_TRUE(AddSteelRow(SteelRow(u"20ХН3А", {{1, 3}, {2, 59}, {4, 900}, {5, 1}})));
   TestCalc calc;
   for (int id : {189, 202})
     EXPECT_EQ(std::u16string(calc.Value(id).ToString()), u"20ХН3А");

@@ -175,6 +175,10 @@ const Setting* FindSetting(const std::u16string& section, const WCHAR* name);
 IKyDbNode* OpenDbObject(const DbId& id);
 IXMLDOMNode* StylesNodeOf(int standard);
 void ResetStyleDb();
+// The node with a table of that id (with a reference), or null; every table forgotten
+// (DbTables.cpp).
+IKyDbNode* OpenDbTableNode(const DbId& id);
+void ResetDbTables();
 
 // Whether code at address lies in module.
 bool InModule(const void* address, HMODULE module);

@@ -161,6 +161,8 @@ public:
     Record("IKyBrowser::openNodeById", {ArgPointer(parent), ArgDouble(id.AsDouble()), ArgHex(flags)});
     if (IKyDbNode* object = OpenDbObject(id))
       return object;
+    if (IKyDbNode* node = OpenDbTableNode(id))
+      return node;
     for (const auto& [nodeName, nodeId] : GetState().browserNodes)
       if (nodeId == id)
         return new DbNode(nodeName, nodeId);
@@ -354,6 +356,7 @@ void ResetHost() {
   ResetAssemblies();
   ResetStyleDb();
   ResetPartServices();
+  ResetDbTables();
   kycore::ResetDllVersions();
   PublishGlobals();
 }

@@ -336,6 +336,21 @@ std::optional<std::vector<DbRecordImage>> DbRecords(ULONGLONG id) {
   return images;
 }
 
+std::vector<ULONGLONG> DbObjectIds() {
+  std::vector<ULONGLONG> ids;
+  for (const auto& [id, records] : GetStore().objects)
+    ids.push_back(id);
+  return ids;
+}
+
+void SetDbRecords(ULONGLONG id, const std::vector<DbRecordImage>& records) {
+  Store& store = GetStore();
+  std::vector<Entry>& entries = store.objects[id];
+  entries.clear();
+  for (const DbRecordImage& record : records)
+    entries.push_back(Entry{store.nextSerial++, record});
+}
+
 bool SetDraftingStandards(std::u16string_view xml, std::string* error) {
   std::string reason;
   const bool ok = Install(GetStore(), xml, reason);

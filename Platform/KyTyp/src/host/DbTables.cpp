@@ -1,0 +1,248 @@
+// Tables of the host database's nodes: a node that has one answers IDBElement, whose
+// getTable gives the IDBTable the plug-ins read and write. The rows live here, not in the
+// table objects, so every object on a node sees the same rows at once.
+#include "HostState.h"
+
+#include <KyDbTypes.h>
+
+#include <map>
+
+namespace kytyp::host {
+namespace {
+
+constexpr int kMaxColumns = 1000;
+
+// Injected failures of one operation: after `after` successful calls the next `count` fail.
+struct Failure {
+  int after = 0;
+  int count = 0;
+  bool Trip() {
+    if (count <= 0)
+      return false;
+    if (after > 0) {
+      --after;
+      return false;
+    }
+    --count;
+    return true;
+  }
+};
+
+struct Table {
+  DbTableImage image;
+  Failure insert, erase, write;
+};
+
+std::map<ULONGLONG, Table>& Tables() {
+  static auto* tables = new std::map<ULONGLONG, Table>();
+  return *tables;
+}
+
+Table* FindTable(ULONGLONG id) {
+  auto& tables = Tables();
+  const auto it = tables.find(id);
+  return it == tables.end() ? nullptr : &it->second;
+}
+
+bool Inside(const Table& t, int row, int column) {
+  return row >= 0 && static_cast<size_t>(row) < t.image.rows.size() && column >= 0 && column < t.image.columns;
+}
+
+// The browser's node of that id, made with the name when there is none.
+std::u16string NodeName(ULONGLONG id, std::u16string_view name) {
+  const DbId dbId = DbIdFromBits(id);
+  for (const auto& [nodeName, nodeId] : GetState().browserNodes)
+    if (nodeId == dbId)
+      return nodeName;
+  GetState().browserNodes.emplace_back(std::u16string(name), dbId);
+  return std::u16string(name);
+}
+
+class DbTableObject final : public Counted<IDBTable, &IID_IDBTable> {
+public:
+  explicit DbTableObject(ULONGLONG id) : m_id(id) {}
+
+  bool isValid() override {
+    Record("IDBTable::isValid", {ArgHex(m_id)});
+    return FindTable(m_id) != nullptr;
+  }
+  HRESULT prepare(int a, int b, int c) override {
+    Record("IDBTable::prepare", {ArgInt(a), ArgInt(b), ArgInt(c)});
+    return FindTable(m_id) ? S_OK : E_FAIL;
+  }
+  // Reads are not recorded: a list of a few thousand rows would bury every other call.
+  int getRowCount() override {
+    const Table* t = FindTable(m_id);
+    return t ? static_cast<int>(t->image.rows.size()) : 0;
+  }
+  double getNumber(int row, int column) override {
+    const Table* t = FindTable(m_id);
+    if (!t || !Inside(*t, row, column))
+      return 0.0;
+    const DbCell& cell = t->image.rows[static_cast<size_t>(row)][static_cast<size_t>(column)];
+    return cell.isText ? 0.0 : cell.number;
+  }
+  const WCHAR* getText(int row, int column) override {
+    const Table* t = FindTable(m_id);
+    if (!t || !Inside(*t, row, column))
+      return u"";
+    const DbCell& cell = t->image.rows[static_cast<size_t>(row)][static_cast<size_t>(column)];
+    return cell.isText ? cell.text.c_str() : u"";
+  }
+  HRESULT setCell(int row, int column, double number, const WCHAR* text) override {
+    Record("IDBTable::setCell", {ArgInt(row), ArgInt(column), ArgDouble(number), ArgText(text)});
+    Table* t = FindTable(m_id);
+    if (!t || !Inside(*t, row, column))
+      return E_INVALIDARG;
+    if (t->write.Trip())
+      return E_FAIL;
+    DbCell& cell = t->image.rows[static_cast<size_t>(row)][static_cast<size_t>(column)];
+    cell.isText = text != nullptr;
+    cell.number = text ? 0.0 : number;
+    cell.text = text ? ToU16(text) : std::u16string();
+    return S_OK;
+  }
+  int insertRow(int position) override {
+    Record("IDBTable::insertRow", {ArgInt(position)});
+    Table* t = FindTable(m_id);
+    if (!t || position != -1 || t->insert.Trip())
+      return -1;
+    t->image.rows.emplace_back(static_cast<size_t>(t->image.columns));
+    return static_cast<int>(t->image.rows.size()) - 1;
+  }
+  bool deleteRow(int row) override {
+    Record("IDBTable::deleteRow", {ArgInt(row)});
+    Table* t = FindTable(m_id);
+    if (!t || row < 0 || static_cast<size_t>(row) >= t->image.rows.size() || t->erase.Trip())
+      return false;
+    t->image.rows.erase(t->image.rows.begin() + row);
+    return true;
+  }
+  void close() override { Record("IDBTable::close", {ArgHex(m_id)}); }
+
+private:
+  ULONGLONG m_id;
+};
+
+// A browser node with a table: a database node that is also a database element.
+class TableNode final : public IKyDbNode, public IDBElement {
+public:
+  TableNode(std::u16string name, ULONGLONG id) : m_name(std::move(name)), m_id(id) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out)
+      return E_POINTER;
+    *out = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IKyDbNode)
+      *out = static_cast<IKyDbNode*>(this);
+    else if (iid == IID_IDBElement)
+      *out = static_cast<IDBElement*>(this);
+    else
+      return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG refs = --m_refs;
+    if (refs == 0)
+      delete this;
+    return refs;
+  }
+
+  HRESULT getName(KyrStringW* name) override {
+    if (!name)
+      return E_POINTER;
+    *name = m_name.c_str();
+    return S_OK;
+  }
+  HRESULT getId(DbId* id) override {
+    if (!id)
+      return E_POINTER;
+    *id = DbIdFromBits(m_id);
+    return S_OK;
+  }
+  IDBTable* getTable(int a, int b, int c) override {
+    Record("IDBElement::getTable", {ArgInt(a), ArgInt(b), ArgInt(c)});
+    return FindTable(m_id) ? new DbTableObject(m_id) : nullptr;
+  }
+
+private:
+  ~TableNode() = default;
+  std::u16string m_name;
+  ULONGLONG m_id;
+  ULONG m_refs = 1;
+};
+
+} // namespace
+
+IKyDbNode* OpenDbTableNode(const DbId& id) {
+  const Table* t = FindTable(id.AsBits());
+  return t ? static_cast<IKyDbNode*>(new TableNode(t->image.name, id.AsBits())) : nullptr;
+}
+
+void ResetDbTables() { Tables().clear(); }
+
+} // namespace kytyp::host
+
+namespace kytyp {
+
+using namespace host;
+
+bool AddDbTable(ULONGLONG id, int columns, std::u16string_view name) {
+  if (columns < 1 || columns > kMaxColumns || FindTable(id))
+    return false;
+  Table& t = Tables()[id];
+  t.image.id = id;
+  t.image.name = NodeName(id, name);
+  t.image.columns = columns;
+  return true;
+}
+
+bool AddDbTableRow(ULONGLONG id, const std::vector<DbCell>& row) {
+  Table* t = FindTable(id);
+  if (!t || row.size() != static_cast<size_t>(t->image.columns))
+    return false;
+  t->image.rows.push_back(row);
+  return true;
+}
+
+std::optional<DbTableImage> DbTable(ULONGLONG id) {
+  const Table* t = FindTable(id);
+  return t ? std::optional<DbTableImage>(t->image) : std::nullopt;
+}
+
+std::vector<DbTableImage> DbTables() {
+  std::vector<DbTableImage> images;
+  for (const auto& [id, t] : Tables())
+    images.push_back(t.image);
+  return images;
+}
+
+bool SetDbTables(const std::vector<DbTableImage>& tables) {
+  std::map<ULONGLONG, Table> made;
+  for (const DbTableImage& image : tables) {
+    if (image.columns < 1 || image.columns > kMaxColumns || made.count(image.id))
+      return false;
+    for (const auto& row : image.rows)
+      if (row.size() != static_cast<size_t>(image.columns))
+        return false;
+    made[image.id].image = image;
+  }
+  Tables() = std::move(made);
+  for (auto& [id, t] : Tables())
+    t.image.name = NodeName(id, t.image.name);
+  return true;
+}
+
+bool FailDbTable(ULONGLONG id, DbTableOp op, int count, int after) {
+  Table* t = FindTable(id);
+  if (!t)
+    return false;
+  Failure& f = op == DbTableOp::Insert ? t->insert : op == DbTableOp::Delete ? t->erase : t->write;
+  f.count = count < 0 ? 0 : count;
+  f.after = after < 0 ? 0 : after;
+  return true;
+}
+
+} // namespace kytyp

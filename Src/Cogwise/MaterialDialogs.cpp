@@ -1,0 +1,622 @@
+#include "MaterialDialogs.h"
+
+#include "CogwiseModule.h"
+#include "DialogToolbar.h"
+#include "DialogValues.h"
+#include "GearDialogBase.h"
+#include "resource.h"
+
+#include <KyCore.h>
+
+#include <clocale>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+constexpr const WCHAR* kMaterialsKey = u"dlgMaterials";
+constexpr const WCHAR* kMaterialsListKey = u"dlgMaterialsList";
+constexpr const WCHAR* kMatPropKey = u"dlgMatProp";
+constexpr UINT kReloadLines = WM_APP + 57; // the list read again once the edit that failed has closed
+
+// The texts of a list of words.
+template <size_t N> std::vector<KyrStringW> Words(const UINT (&words)[N]) {
+  std::vector<KyrStringW> texts;
+  for (UINT id : words)
+    texts.push_back(LoadKyrString(id));
+  return texts;
+}
+
+// The word of an index; "-" for one outside its list, which a table row may hold.
+template <size_t N> KyrStringW Word(LONG value, const UINT (&words)[N]) {
+  return value >= 0 && static_cast<size_t>(value) < N ? LoadKyrString(words[value])
+                                                      : LoadKyrString(IDS_VALUE_UNDEFINED);
+}
+
+// The index of the first word equal to text, or -1.
+template <size_t N> LONG IndexOfWord(const WCHAR* text, const UINT (&words)[N]) {
+  const std::u16string wanted(text ? text : u"");
+  for (size_t k = 0; k < N; ++k)
+    if (wanted == static_cast<const WCHAR*>(LoadKyrString(words[k])))
+      return static_cast<LONG>(k);
+  return -1;
+}
+
+// The tool tip of a command of the material dialogs.
+UINT TipOf(UINT_PTR command) {
+  switch (command) {
+  case ID_GEAR_HELP: return IDS_TIP_HELP;
+  case ID_MATERIAL_AUTOMATIC: return IDS_TIP_AUTOMATIC;
+  case ID_MATERIAL_EDIT: return IDS_TIP_EDIT;
+  case ID_MATERIAL_NEW: return IDS_TIP_NEW_MATERIAL;
+  case ID_MATERIAL_DELETE: return IDS_TIP_DELETE_MATERIAL;
+  default: return 0;
+  }
+}
+
+BOOL MaterialToolTip(NMHDR* header, LRESULT* result) {
+  if (!header || header->code != TTN_NEEDTEXTW)
+    return FALSE;
+  NMTTDISPINFOW info = *reinterpret_cast<NMTTDISPINFOW*>(header);
+  info.hdr.idFrom = TipOf(header->idFrom);
+  info.uFlags &= ~TTF_IDISHWND;
+  if (!GearToolTipText(&info.hdr, result))
+    return FALSE;
+  auto* out = reinterpret_cast<NMTTDISPINFOW*>(header);
+  std::copy(std::begin(info.szText), std::end(info.szText), std::begin(out->szText));
+  out->lpszText = out->szText;
+  return TRUE;
+}
+
+// A message naming a field: 45720 or 45721 with its label.
+void FieldMessage(HWND owner, UINT id, const WCHAR* label) {
+  KyrStringW text;
+  text.Format(LoadKyrString(id), label);
+  GearMessageBox(owner, text, true);
+}
+
+// A number of a field: true with the value when the text is one and above 0; otherwise the
+// user is told (45720, 45721) and the answer is false.
+bool PositiveNumber(HWND owner, const WCHAR* text, const WCHAR* label, double& value) {
+  if (!IsRealText(text)) {
+    FieldMessage(owner, IDS_FIELD_NOT_A_NUMBER, label);
+    return false;
+  }
+  value = ParseReal(text);
+  if (!(value > 0)) {
+    FieldMessage(owner, IDS_FIELD_NOT_POSITIVE, label);
+    return false;
+  }
+  return true;
+}
+
+// List columns: caption string and editor kind.
+struct ListColumn {
+  UINT caption;
+  UINT editor;
+};
+constexpr ListColumn kColumns[] = {
+    {IDS_STEEL_SORT, XTL_EDIT_TEXT}, {40026, XTL_EDIT_DROPLIST}, {40027, XTL_EDIT_DROPLIST}, {40028, XTL_EDIT_TEXT},
+    {40029, XTL_EDIT_DROPLIST},      {40030, XTL_EDIT_TEXT},     {40031, XTL_EDIT_DROPLIST}, {40032, XTL_EDIT_TEXT},
+    {40033, XTL_EDIT_TEXT},          {40034, XTL_EDIT_TEXT},     {40035, XTL_EDIT_TEXT},     {40036, XTL_EDIT_TEXT},
+    {40037, XTL_EDIT_TEXT},
+};
+
+// The real field of a numeric list column.
+double* RealOfColumn(GearMaterial& m, int column) {
+  switch (column) {
+  case 3: return &m.surfaceHardness;
+  case 5: return &m.coreHardness;
+  case 7: return &m.bendingEnduranceLimit;
+  case 8: return &m.bendingSafetyFactor;
+  case 9: return &m.peakBendingLimit;
+  case 10: return &m.yieldStress;
+  case 11: return &m.grindingFactor;
+  case 12: return &m.strengtheningFactor;
+  default: return nullptr;
+  }
+}
+
+} // namespace
+
+std::set<std::u16string>& GeneratedDescriptions() {
+  static std::set<std::u16string> texts;
+  return texts;
+}
+
+// ---- CdlgMaterials ----
+
+CdlgMaterials::CdlgMaterials(IKyGearMaterialManager* manager, int* row, CWnd* parent)
+    : CDialog(IDD_MATERIALS, parent), m_manager(manager), m_row(row) {
+  if (m_manager)
+    m_manager->AddRef();
+}
+
+CdlgMaterials::~CdlgMaterials() {
+  if (m_manager)
+    m_manager->Release();
+}
+
+void CdlgMaterials::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, IDC_MATERIAL_LIST, m_list);
+}
+
+BOOL CdlgMaterials::OnInitDialog() {
+  CDialog::OnInitDialog();
+  CreateSingleButtonToolbar(m_helpBar, this, IDC_MATERIALS_HELP, kImageHelp, ID_GEAR_HELP, nullptr);
+  const int images[] = {8, 9, 0, kImageEditSet};
+  const UINT commands[] = {ID_MATERIAL_NEW, ID_MATERIAL_DELETE, 0, ID_MATERIAL_EDIT};
+  CreateDialogToolbar(m_materialBar, this, IDC_MATERIAL_BAR, 4, images, commands, nullptr, nullptr);
+  for (int column = 0; column < static_cast<int>(std::size(kColumns)); ++column) {
+    m_list.InsertColumn(column, LoadKyrString(kColumns[column].caption), 0, 80, -2, 0, nullptr);
+    m_list.SetItemEditCtrl(nullptr, column, kColumns[column].editor);
+  }
+  for (int column = 0; column < static_cast<int>(std::size(kColumns)); ++column)
+    m_list.SetItemBorder(nullptr, column, 30);
+  SetupGearTreeList(m_list);
+  InitGearDialog(*this, IDD_MATERIALS, IDS_MATERIALS_TITLE, kMaterialsKey, GearLayout::Plain, &m_list,
+                 kMaterialsListKey);
+  LoadLines();
+  if (m_row)
+    if (CxTreeListItem* item = m_list.GetItem(*m_row))
+      m_list.SelectItem(item, 0, 1, 1, 1);
+  return TRUE;
+}
+
+void CdlgMaterials::LoadLines() {
+  m_list.DeleteAllItems();
+  // The count is read again after every line: the table is the host's.
+  for (int i = 0; m_manager && i < m_manager->getCount(); ++i) {
+    m_list.InsertItem(nullptr, 4, 0, nullptr);
+    GearMaterial material;
+    if (SUCCEEDED(m_manager->getMaterial(&material, i)))
+      ShowLine(i, material);
+  }
+}
+
+void CdlgMaterials::ShowLine(int line, const GearMaterial& m) {
+  if (line < 0 || line >= m_list.GetItemCount())
+    return;
+  // By index: the list's own lookup of a line by its item walks every line before it.
+  const KyrStringW texts[] = {m.name,
+                              Word(m.halfProduct, kHalfProductWords),
+                              Word(m.heatTreatment, kHeatTreatmentWords),
+                              FormatNumberG(m.surfaceHardness),
+                              Word(m.surfaceUnit, kHardnessUnitWords),
+                              FormatNumberG(m.coreHardness),
+                              Word(m.coreUnit, kHardnessUnitWords),
+                              FormatNumberG(m.bendingEnduranceLimit),
+                              FormatNumberG(m.bendingSafetyFactor),
+                              FormatNumberG(m.peakBendingLimit),
+                              FormatNumberG(m.yieldStress),
+                              FormatNumberG(m.grindingFactor),
+                              FormatNumberG(m.strengtheningFactor)};
+  for (int column = 0; column < static_cast<int>(std::size(texts)); ++column)
+    m_list.CListCtrl::SetItemText(line, column, texts[column]);
+}
+
+void CdlgMaterials::WriteFailed() {
+  GearMessageBox(GetSafeHwnd(), LoadKyrString(IDS_MATERIAL_NOT_WRITTEN), true);
+  const int selected = SelectedLine();
+  LoadLines();
+  if (CxTreeListItem* item = m_list.GetItem(selected))
+    m_list.SelectItem(item, 0, 1, 1, 1);
+}
+
+int CdlgMaterials::SelectedLine() const {
+  CxTreeListItem* item = m_list.GetSelectedItem();
+  return item ? m_list.FindItem(item, -1) : -1;
+}
+
+BOOL CdlgMaterials::OnCommand(WPARAM wParam, LPARAM lParam) {
+  switch (LOWORD(wParam)) {
+  case ID_GEAR_HELP: ShowGearHelp(u"KYR_HELP_GEARS_MATERIALS", nullptr); return TRUE;
+  case ID_MATERIAL_EDIT: Edit(); return TRUE;
+  case ID_MATERIAL_NEW: NewMaterial(); return TRUE;
+  case ID_MATERIAL_DELETE: Delete(); return TRUE;
+  default: return CDialog::OnCommand(wParam, lParam);
+  }
+}
+
+void CdlgMaterials::Edit() {
+  const int line = SelectedLine();
+  if (line < 0)
+    return;
+  GearMaterial material;
+  if (FAILED(m_manager->getMaterial(&material, line)))
+    return;
+  CdlgMatProp form(&material, this);
+  if (form.DoModal() != IDOK)
+    return;
+  if (FAILED(m_manager->setMaterial(&material, line))) {
+    WriteFailed();
+    return;
+  }
+  ShowLine(line, material);
+}
+
+void CdlgMaterials::NewMaterial() {
+  // A new steel starts as a copy of the selected one.
+  GearMaterial material;
+  const int line = SelectedLine();
+  if (line >= 0)
+    m_manager->getMaterial(&material, line);
+  CdlgMatProp form(&material, this);
+  if (form.DoModal() != IDOK)
+    return;
+  int row = -1;
+  if (FAILED(m_manager->addMaterial(&material, &row))) {
+    WriteFailed();
+    return;
+  }
+  m_list.InsertItem(nullptr, 4, 0, nullptr);
+  ShowLine(m_list.GetItemCount() - 1, material);
+}
+
+void CdlgMaterials::Delete() {
+  const int line = SelectedLine();
+  if (line < 0)
+    return;
+  if (::MessageBoxW(GetSafeHwnd(), LoadKyrString(IDS_MATERIAL_DELETE_QUESTION), GearMessageCaption(),
+                    MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return;
+  // The line goes only with its row, so that line i stays row i.
+  if (FAILED(m_manager->deleteMaterial(line))) {
+    WriteFailed();
+    return;
+  }
+  m_list.DeleteItem(m_list.GetItem(line));
+}
+
+LRESULT CdlgMaterials::EndEdit(int line, int column, const WCHAR* text) {
+  if (line < 0)
+    return 1;
+  GearMaterial m;
+  if (FAILED(m_manager->getMaterial(&m, line)))
+    return 1;
+  const KyrStringW caption = LoadKyrString(kColumns[column >= 0 && column < 13 ? column : 0].caption);
+  switch (column) {
+  case 0: {
+    KyrStringW name = text ? text : u"";
+    if (KyrStringW(name).Trim().IsEmpty()) {
+      GearMessageBox(GetSafeHwnd(), LoadKyrString(IDS_ENTER_STEEL_SORT), true);
+      return 1;
+    }
+    m.name = name;
+    break;
+  }
+  case 1:
+  case 2:
+  case 4:
+  case 6: {
+    // A text no list entry equals leaves the field as it is.
+    LONG* field = column == 1   ? &m.halfProduct
+                  : column == 2 ? &m.heatTreatment
+                  : column == 4 ? &m.surfaceUnit
+                                : &m.coreUnit;
+    const LONG index = column == 1   ? IndexOfWord(text, kHalfProductWords)
+                       : column == 2 ? IndexOfWord(text, kHeatTreatmentWords)
+                                     : IndexOfWord(text, kHardnessUnitWords);
+    if (index >= 0)
+      *field = index;
+    break;
+  }
+  default: {
+    double* field = RealOfColumn(m, column);
+    if (!field)
+      return 1;
+    double value = 0;
+    if (!PositiveNumber(GetSafeHwnd(), text, caption, value))
+      return 1; // the cell keeps the stored value
+    *field = value;
+    break;
+  }
+  }
+  if (FAILED(m_manager->setMaterial(&m, line))) {
+    PostMessage(kReloadLines, 0, 0);
+    return 1;
+  }
+  return 0; // the cell keeps the text as typed
+}
+
+LRESULT CdlgMaterials::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kReloadLines) {
+    WriteFailed();
+    return 0;
+  }
+  if (message == WM_HELP) {
+    ShowGearHelp(u"KYR_HELP_GEARS_MATERIALS", GetSafeHwnd());
+    return TRUE;
+  }
+  if (message == WM_NOTIFY) {
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header && header->idFrom == IDC_MATERIAL_LIST) {
+      const auto* note = reinterpret_cast<const NMXTREELIST*>(lParam);
+      if (header->code == XTLN_ENDEDIT)
+        return EndEdit(m_list.FindItem(note->pItem, -1), note->nCol, note->pszText);
+      if (header->code == XTLN_GETCHOICES) {
+        if (CInPlaceCtrl* editor = m_list.GetInPlaceCtrl()) {
+          std::vector<KyrStringW> words;
+          if (note->nCol == 1)
+            words = Words(kHalfProductWords);
+          else if (note->nCol == 2)
+            words = Words(kHeatTreatmentWords);
+          else if (note->nCol == 4 || note->nCol == 6)
+            words = Words(kHardnessUnitWords);
+          std::vector<CString> choices;
+          for (const KyrStringW& word : words)
+            choices.emplace_back(static_cast<const WCHAR*>(word));
+          if (!choices.empty())
+            editor->setChoices(choices.data(), static_cast<int>(choices.size()), 0);
+        }
+        return 1;
+      }
+    }
+  }
+  return CDialog::WindowProc(message, wParam, lParam);
+}
+
+BOOL CdlgMaterials::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+  if (MaterialToolTip(reinterpret_cast<NMHDR*>(lParam), pResult))
+    return TRUE;
+  return CDialog::OnNotify(wParam, lParam, pResult);
+}
+
+void CdlgMaterials::OnOK() {
+  const int line = SelectedLine();
+  SaveGearDialogPlacement(*this, kMaterialsKey, &m_list, kMaterialsListKey);
+  // Without a chosen line there is nothing to answer: the caller's row stays as it was.
+  if (line < 0) {
+    EndDialog(IDCANCEL);
+    return;
+  }
+  if (m_row)
+    *m_row = line;
+  EndDialog(IDOK);
+}
+
+void CdlgMaterials::OnCancel() {
+  SaveGearDialogPlacement(*this, kMaterialsKey, &m_list, kMaterialsListKey);
+  EndDialog(IDCANCEL);
+}
+
+HRESULT RunMaterialsDialog(IKyGearMaterialManager* manager, int* row, HWND parent) {
+  GearResourceScope resources;
+  HWND owner = GearDialogParent(parent);
+  INT_PTR result = IDCANCEL;
+  {
+    CdlgMaterials dialog(manager, row, owner ? CWnd::FromHandle(owner) : nullptr);
+    result = dialog.DoModal();
+  }
+  return result == IDOK ? S_OK : S_FALSE;
+}
+
+// ---- CdlgMatProp ----
+
+namespace {
+
+// The numeric edits of the form with their labels and fields.
+struct FormNumber {
+  UINT id;
+  const WCHAR* label;
+  double GearMaterial::*field;
+};
+const FormNumber kFormNumbers[] = {
+    {IDC_MATPROP_SURFACE, u"Teeth surface hardness", &GearMaterial::surfaceHardness},
+    {IDC_MATPROP_CORE, u"Teeth heart hardness", &GearMaterial::coreHardness},
+    {IDC_MATPROP_LIMIT, u"Base value of fatigue bend stress, MPa", &GearMaterial::bendingEnduranceLimit},
+    {IDC_MATPROP_SAFETY, u"Safety factor by bend fatigue analysis", &GearMaterial::bendingSafetyFactor},
+    {IDC_MATPROP_PEAK, u"Base value of allowable stress by maximal load bending, MPa", &GearMaterial::peakBendingLimit},
+    {IDC_MATPROP_YIELD, u"Yield stress, MPa", &GearMaterial::yieldStress},
+    {IDC_MATPROP_STRENGTHENING,
+     u"Influence coefficient of deform reinforcement or electric-chemical treatment of tooth transitional surface",
+     &GearMaterial::strengtheningFactor},
+    {IDC_MATPROP_GRINDING, u"Influence coefficient of tooth transitional surface grinding",
+     &GearMaterial::grindingFactor},
+};
+
+// The drop lists of the form with their labels and fields.
+struct FormChoice {
+  UINT id;
+  const WCHAR* label;
+  LONG GearMaterial::*field;
+};
+const FormChoice kFormChoices[] = {
+    {IDC_MATPROP_HEAT, u"Heat treatment method", &GearMaterial::heatTreatment},
+    {IDC_MATPROP_HALF, u"Half product making", &GearMaterial::halfProduct},
+    {IDC_MATPROP_SURFACE_UNIT, u"Teeth surface hardness", &GearMaterial::surfaceUnit},
+    {IDC_MATPROP_CORE_UNIT, u"Teeth heart hardness", &GearMaterial::coreUnit},
+};
+
+template <size_t N> void FillChoices(CWnd& dialog, UINT id, const UINT (&words)[N], LONG selected) {
+  dialog.SendDlgItemMessage(static_cast<int>(id), CB_RESETCONTENT);
+  for (UINT word : words)
+    dialog.SendDlgItemMessage(static_cast<int>(id), CB_ADDSTRING, 0,
+                              reinterpret_cast<LPARAM>(static_cast<const WCHAR*>(LoadKyrString(word))));
+  // An index outside the list (a table row may hold one) selects nothing.
+  dialog.SendDlgItemMessage(static_cast<int>(id), CB_SETCURSEL,
+                            selected >= 0 && static_cast<size_t>(selected) < N ? static_cast<WPARAM>(selected)
+                                                                               : static_cast<WPARAM>(-1));
+}
+
+} // namespace
+
+CdlgMatProp::CdlgMatProp(GearMaterial* material, CWnd* parent)
+    : CDialog(IDD_MATERIAL_PROPERTIES, parent), m_material(material) {}
+
+std::u16string CdlgMatProp::Text(int id) const {
+  const int length = ::GetWindowTextLengthW(::GetDlgItem(GetSafeHwnd(), id));
+  std::u16string text(static_cast<size_t>(length > 0 ? length : 0) + 1, u'\0');
+  const int got = GetDlgItemText(id, text.data(), static_cast<int>(text.size()));
+  text.resize(static_cast<size_t>(got > 0 ? got : 0));
+  return text;
+}
+
+BOOL CdlgMatProp::OnInitDialog() {
+  CDialog::OnInitDialog();
+  InitGearDialog(*this, IDD_MATERIAL_PROPERTIES, IDS_MATPROP_TITLE, kMatPropKey, GearLayout::Extended);
+  CreateSingleButtonToolbar(m_helpBar, this, IDC_MATPROP_HELP, kImageHelp, ID_GEAR_HELP, nullptr);
+  CreateSingleButtonToolbar(m_autoBar, this, IDC_MATPROP_AUTO_PLACE, kImageReport, ID_MATERIAL_AUTOMATIC, nullptr);
+  const GearMaterial& m = *m_material;
+  SetDlgItemText(IDC_MATPROP_NAME, m.name);
+  for (const FormNumber& number : kFormNumbers)
+    SetDlgItemText(static_cast<int>(number.id), FormatNumberG(m.*number.field));
+  KyrStringW description;
+  m.FormatDescription(description, false);
+  SetDlgItemText(IDC_MATPROP_COMMENT, description);
+  // The comment fits the table's five comment columns.
+  SendDlgItemMessage(IDC_MATPROP_COMMENT, EM_LIMITTEXT, kMaterialCommentMax);
+  FillChoices(*this, IDC_MATPROP_HEAT, kHeatTreatmentWords, m.heatTreatment);
+  FillChoices(*this, IDC_MATPROP_HALF, kHalfProductWords, m.halfProduct);
+  FillChoices(*this, IDC_MATPROP_SURFACE_UNIT, kHardnessUnitWords, m.surfaceUnit);
+  FillChoices(*this, IDC_MATPROP_CORE_UNIT, kHardnessUnitWords, m.coreUnit);
+  CheckDlgButton(IDC_MATPROP_NO_GRINDING, m.grindingFactor == 1.0 ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(IDC_MATPROP_NO_TREATMENT, m.strengtheningFactor == 1.0 ? BST_CHECKED : BST_UNCHECKED);
+  OnWithoutGrinding();
+  OnWithoutTreatment();
+  // The strength assistant behind "Select..." is not built.
+  if (CWnd* select = GetDlgItem(IDC_MATPROP_SELECT))
+    select->EnableWindow(FALSE);
+  return TRUE;
+}
+
+BOOL CdlgMatProp::PreTranslateMessage(MSG* pMsg) {
+  if (pMsg && pMsg->message == WM_CHAR && ::GetParent(pMsg->hwnd) == GetSafeHwnd()) {
+    const int id = ::GetDlgCtrlID(pMsg->hwnd);
+    if (id != static_cast<int>(IDC_MATPROP_NAME) && id != static_cast<int>(IDC_MATPROP_COMMENT)) {
+      const WPARAM c = pMsg->wParam;
+      const lconv* conventions = std::localeconv();
+      const char point = conventions && conventions->decimal_point && conventions->decimal_point[0]
+                             ? conventions->decimal_point[0]
+                             : '.';
+      if (!(c < 32 || (c >= '0' && c <= '9') || c == static_cast<WPARAM>(static_cast<unsigned char>(point))))
+        return TRUE; // dropped: no minus sign, no letters
+    }
+  }
+  return CDialog::PreTranslateMessage(pMsg);
+}
+
+void CdlgMatProp::OnWithoutGrinding() {
+  const bool checked = IsDlgButtonChecked(IDC_MATPROP_NO_GRINDING) == BST_CHECKED;
+  if (checked)
+    SetDlgItemText(IDC_MATPROP_GRINDING, u"1");
+  if (CWnd* edit = GetDlgItem(IDC_MATPROP_GRINDING))
+    edit->EnableWindow(!checked);
+}
+
+void CdlgMatProp::OnWithoutTreatment() {
+  const bool checked = IsDlgButtonChecked(IDC_MATPROP_NO_TREATMENT) == BST_CHECKED;
+  if (checked)
+    SetDlgItemText(IDC_MATPROP_STRENGTHENING, u"1");
+  if (CWnd* edit = GetDlgItem(IDC_MATPROP_STRENGTHENING))
+    edit->EnableWindow(!checked);
+}
+
+void CdlgMatProp::OnClear() {
+  SetDlgItemText(IDC_MATPROP_NAME, LoadKyrString(IDS_STEEL_SORT));
+  for (UINT id : {IDC_MATPROP_SURFACE, IDC_MATPROP_CORE, IDC_MATPROP_SAFETY, IDC_MATPROP_LIMIT, IDC_MATPROP_PEAK,
+                  IDC_MATPROP_YIELD})
+    SetDlgItemText(static_cast<int>(id), u"0");
+  SetDlgItemText(IDC_MATPROP_STRENGTHENING, u"1");
+  SetDlgItemText(IDC_MATPROP_GRINDING, u"1");
+  SetDlgItemText(IDC_MATPROP_COMMENT, u"");
+  for (const FormChoice& choice : kFormChoices)
+    SendDlgItemMessage(static_cast<int>(choice.id), CB_SETCURSEL, 0);
+}
+
+void CdlgMatProp::ReadForm(GearMaterial& record) const {
+  record.name = Text(IDC_MATPROP_NAME).c_str();
+  for (const FormNumber& number : kFormNumbers)
+    record.*number.field = ParseReal(Text(static_cast<int>(number.id)).c_str());
+  for (const FormChoice& choice : kFormChoices)
+    record.*choice.field = static_cast<LONG>(SendDlgItemMessage(static_cast<int>(choice.id), CB_GETCURSEL));
+  record.comment = Text(IDC_MATPROP_COMMENT).c_str();
+}
+
+bool CdlgMatProp::ReadCheckedForm(GearMaterial& record) {
+  GearMaterial read;
+  ReadForm(read);
+  if (KyrStringW(read.name).Trim().IsEmpty()) {
+    GearMessageBox(GetSafeHwnd(), LoadKyrString(IDS_ENTER_STEEL_SORT), true);
+    GotoDlgCtrl(GetDlgItem(IDC_MATPROP_NAME));
+    return false;
+  }
+  for (const FormNumber& number : kFormNumbers) {
+    double value = 0;
+    if (!PositiveNumber(GetSafeHwnd(), Text(static_cast<int>(number.id)).c_str(), number.label, value)) {
+      GotoDlgCtrl(GetDlgItem(static_cast<int>(number.id)));
+      return false;
+    }
+    read.*number.field = value;
+  }
+  for (const FormChoice& choice : kFormChoices)
+    if (read.*choice.field < 0) {
+      FieldMessage(GetSafeHwnd(), IDS_FIELD_NOT_A_NUMBER, choice.label);
+      GotoDlgCtrl(GetDlgItem(static_cast<int>(choice.id)));
+      return false;
+    }
+  record = read;
+  return true;
+}
+
+BOOL CdlgMatProp::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const UINT id = LOWORD(wParam);
+  const UINT code = HIWORD(wParam);
+  if (id == ID_GEAR_HELP) {
+    ShowGearHelp(u"KYR_HELP_GEARS_MATPROP", nullptr);
+    return TRUE;
+  }
+  if (id == ID_MATERIAL_AUTOMATIC) {
+    GearMaterial record;
+    ReadForm(record);
+    KyrStringW text;
+    record.FormatDescription(text, true);
+    GeneratedDescriptions().insert(std::u16string(static_cast<const WCHAR*>(text)));
+    SetDlgItemText(IDC_MATPROP_COMMENT, text);
+    return TRUE;
+  }
+  if (code == BN_CLICKED) {
+    switch (id) {
+    case IDC_MATPROP_NO_GRINDING: OnWithoutGrinding(); return TRUE;
+    case IDC_MATPROP_NO_TREATMENT: OnWithoutTreatment(); return TRUE;
+    case IDC_MATPROP_CLEAR: OnClear(); return TRUE;
+    default: break;
+    }
+  }
+  return CDialog::OnCommand(wParam, lParam);
+}
+
+BOOL CdlgMatProp::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+  if (MaterialToolTip(reinterpret_cast<NMHDR*>(lParam), pResult))
+    return TRUE;
+  return CDialog::OnNotify(wParam, lParam, pResult);
+}
+
+LRESULT CdlgMatProp::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_HELP) {
+    ShowGearHelp(u"KYR_HELP_GEARS_MATPROP", GetSafeHwnd());
+    return TRUE;
+  }
+  return CDialog::WindowProc(message, wParam, lParam);
+}
+
+void CdlgMatProp::OnOK() {
+  GearMaterial record;
+  if (!ReadCheckedForm(record))
+    return; // the form stays open, the caller's record unchanged
+  // A generated description is no comment: it follows later changes of the properties.
+  KyrStringW generated;
+  record.FormatDescription(generated, true);
+  const std::u16string comment(static_cast<const WCHAR*>(record.comment));
+  if (record.comment == generated || GeneratedDescriptions().count(comment))
+    record.comment.Empty();
+  *m_material = record;
+  SaveGearDialogPlacement(*this, kMatPropKey);
+  EndDialog(IDOK);
+}
+
+void CdlgMatProp::OnCancel() {
+  SaveGearDialogPlacement(*this, kMatPropKey);
+  EndDialog(IDCANCEL);
+}
