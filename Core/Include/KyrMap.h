@@ -104,6 +104,23 @@ public:
         __builtin_prefetch(head);
   }
 
+  // Visits every entry, visit(key, value), in the order GetNextAssoc hands them out, the first
+  // node of a bucket some buckets ahead asked from memory: over a large map a walk is otherwise
+  // mostly the wait for each node in turn. The map must not change during the walk.
+  template <class VISIT> void ForEachAhead(VISIT visit) const {
+    if (!m_pHashTable || m_nCount == 0)
+      return;
+    constexpr UINT kAhead = 16;
+    const UINT size = static_cast<UINT>(m_nHashTableSize);
+    for (UINT b = 0; b < size; ++b) {
+      if (b + kAhead < size)
+        if (const KyrMapAssoc* ahead = m_pHashTable[b + kAhead])
+          __builtin_prefetch(ahead);
+      for (const KyrMapAssoc* assoc = m_pHashTable[b]; assoc; assoc = assoc->pNext)
+        visit(*KyrAddressOf(assoc->key), *KyrAddressOf(assoc->value));
+    }
+  }
+
   // The key's value, a new default one when the key is absent; the key's and value's
   // addresses go to the out pointers. May grow the table.
   VALUE* FindOrAdd(ARG_KEY key, const KEY*& outKey, VALUE*& outValue) {

@@ -115,13 +115,68 @@ bool KyRouteManager::RollbackUndoStep(const RoutingState& state) {
   return true;
 }
 
+namespace {
+
+void PrefetchBytes(const void* data, size_t bytes) {
+  const char* at = static_cast<const char*>(data);
+  for (size_t offset = 0; offset < bytes; offset += 64)
+    __builtin_prefetch(at + offset);
+  if (bytes)
+    __builtin_prefetch(at + bytes - 1);
+}
+
+template <class T> void PrefetchArray(const KyrArray<T, T>& array) {
+  PrefetchBytes(array.GetData(), static_cast<size_t>(array.GetSize()) * sizeof(T));
+}
+
+void PrefetchLists(const KyRoutePoint& point) {
+  PrefetchArray(point.m_outgoing);
+  PrefetchArray(point.m_incoming);
+  PrefetchArray(point.m_fittingKinds);
+}
+
+// How far ahead the changes of a step are fetched: the stored object's bucket first, then its
+// node and the change's lists (once the bucket came in), then the lists of the stored object
+// (once its node came in).
+constexpr int kBucketAhead = 12;
+constexpr int kNodeAhead = 8;
+constexpr int kListsAhead = 4;
+
+} // namespace
+
 void KyRouteManager::ApplyStep(const RouteUndoStep& step, bool forward) {
-  for (int i = 0; i < step.m_points.GetSize(); ++i) {
-    const PointChange& change = step.m_points.GetData()[i];
+  // A step of thousands of changes is larger than the processor's caches, and so are the
+  // route's maps: each change would wait for its stored object, the object's lists and the
+  // change's lists in turn, so they are asked for some changes ahead.
+  const PointChange* points = step.m_points.GetData();
+  const int pointCount = step.m_points.GetSize();
+  auto target = [&](int i) -> const KyRoutePoint& { return forward ? points[i].m_after : points[i].m_before; };
+  for (int i = 0; i < pointCount; ++i) {
+    if (i + kBucketAhead < pointCount)
+      m_points.PrefetchBucket(points[i + kBucketAhead].m_nPoint);
+    if (i + kNodeAhead < pointCount) {
+      m_points.PrefetchChain(points[i + kNodeAhead].m_nPoint);
+      PrefetchLists(target(i + kNodeAhead));
+    }
+    if (i + kListsAhead < pointCount)
+      if (const KyRoutePoint* stored = FindPoint(points[i + kListsAhead].m_nPoint)) {
+        PrefetchBytes(stored, sizeof(KyRoutePoint));
+        PrefetchLists(*stored);
+      }
+    const PointChange& change = points[i];
     ApplyPointChange(forward ? change.m_before : change.m_after, forward ? change.m_after : change.m_before);
   }
-  for (int i = 0; i < step.m_segments.GetSize(); ++i) {
-    const SegmentChange& change = step.m_segments.GetData()[i];
+  const SegmentChange* segments = step.m_segments.GetData();
+  const int segmentCount = step.m_segments.GetSize();
+  for (int i = 0; i < segmentCount; ++i) {
+    if (i + kBucketAhead < segmentCount)
+      m_segments.PrefetchBucket(segments[i + kBucketAhead].m_nSegment);
+    if (i + kNodeAhead < segmentCount)
+      m_segments.PrefetchChain(segments[i + kNodeAhead].m_nSegment);
+    if (i + kListsAhead < segmentCount)
+      if (const KyRouteSegment* stored = FindSegment(segments[i + kListsAhead].m_nSegment))
+        PrefetchBytes(stored, sizeof(KyRouteSegment));
+    const SegmentChange& change = segments[i];
     ApplySegmentChange(forward ? change.m_before : change.m_after, forward ? change.m_after : change.m_before);
   }
 }

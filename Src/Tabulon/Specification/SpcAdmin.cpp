@@ -182,14 +182,17 @@ public:
     return (uint64_t{static_cast<uint32_t>(value) ^ 0x80000000u} << 32) | static_cast<uint32_t>(record);
   }
 
-  // The members (Member of a value and a record, each record given once, under records); a
-  // group lists its records in their order. The members' buffer is sorted in place (buffer is
-  // room for the sort); groupOf is a buffer for the group of each record.
+  // The members (Member of a value and a record, each record given once, under records, in the
+  // order of their records); a group lists its records in their order. The members' buffer is
+  // sorted in place (buffer is room for the sort); groupOf is a buffer for the group of each
+  // record.
   ValueGroups(std::vector<uint64_t>& members, size_t records, std::vector<uint32_t>& groupOf,
               std::vector<uint64_t>& buffer)
       : m_members(members), m_groupOf(groupOf) {
     m_groupOf.assign(records, npos);
-    SpcRadixSort(members, buffer, [](uint64_t member) { return member; });
+    // Already in the order of their records, the members need a stable sort by value only: the
+    // passes over the record's bytes are left out.
+    SpcRadixSort(members, buffer, [](uint64_t member) { return member >> 32; });
     for (size_t i = 0; i < m_members.size(); ++i) {
       if (i == 0 || ValueOf(m_members[i]) != ValueOf(m_members[i - 1]))
         m_starts.push_back(static_cast<uint32_t>(i));
@@ -238,6 +241,9 @@ private:
 // The key of a SortOrder that is a number: keys compare as the numbers do (-0.0 and 0.0 alike),
 // and all lie below kUnordered, the key of a record without a SortOrder.
 constexpr uint64_t kUnordered = ~uint64_t{0};
+// Above the key of every number (+inf gives 0xFFF0...): the order index's mark of an id without a
+// record.
+constexpr uint64_t kNoRecord = kUnordered - 1;
 
 uint64_t SortOrderKey(double order) {
   const uint64_t bits = std::bit_cast<uint64_t>(order + 0.0);
@@ -270,7 +276,22 @@ void PrefetchAhead(const std::vector<CRecord*>& records, size_t at) {
     records[at + 16]->PrefetchFields();
 }
 
+// As ListAll: an excluded record is one whose Flags, an integer, say so.
+bool Excluded(const CRecord::SectionValues& values) {
+  return values.HasInteger(CRecord::SectionValues::kFlags) && (values.flags & SPC_RECORD_EXCLUDED);
+}
+
 } // namespace
+
+// The section values of a record as the section lists read them: the Partition and the
+// Performance as integers (-1 without one), the additional partition where it is an integer
+// (0 otherwise).
+CSpecification::SectionFields CSpecification::SectionFieldsOf(int id, CRecord* record) {
+  using Values = CRecord::SectionValues;
+  const Values& v = record->Sections();
+  return {id, record, v.Has(Values::kPartition) ? v.partition : -1, v.Has(Values::kPerformance) ? v.performance : -1,
+          v.HasInteger(Values::kAdditional) ? v.additional : 0};
+}
 
 // ---- Records as a set ----
 
@@ -352,16 +373,16 @@ int CopyRecordFields(CSpecification* /*specification*/, IRecord* target, IRecord
 std::vector<CSpecification::ListedRecord> CSpecification::ListAll() {
   std::vector<ListedRecord> listed;
   listed.reserve(static_cast<size_t>(m_records.GetCount()));
-  KYRPOSITION pos = m_records.GetStartPosition();
-  while (pos) {
-    const int* id;
-    CRecord** record;
-    m_records.GetNextAssoc(pos, id, record);
-    LONG flags = 0;
-    if (IntegerField(*record, SPC_FIELD_FLAGS, flags) && (flags & SPC_RECORD_EXCLUDED))
-      continue;
-    listed.push_back({*id, *record});
+  m_records.ForEachAhead([&listed](int id, CRecord* record) { listed.push_back({id, record}); });
+  // The records are read after the walk over the store, each asked for some records ahead.
+  size_t kept = 0;
+  for (size_t i = 0; i < listed.size(); ++i) {
+    if (i + 16 < listed.size())
+      listed[i + 16].record->Prefetch();
+    if (!Excluded(listed[i].record->Sections()))
+      listed[kept++] = listed[i];
   }
+  listed.resize(kept);
   return listed;
 }
 
@@ -388,33 +409,21 @@ std::vector<CSpecification::SectionFields> CSpecification::ReadSectionFields(con
   return ReadSectionFields(listed);
 }
 
-namespace {
-
-// The fields ReadSectionFields and ListAllWithSections read, in one walk over a record.
-const int kSectionFieldIds[] = {SPC_FIELD_PARTITION, SPC_FIELD_PERFORMANCE, SPC_FIELD_ADDITIONAL_PARTITION,
-                                SPC_FIELD_POSITION,  SPC_FIELD_SORT_ORDER,  SPC_FIELD_FLAGS};
-constexpr size_t kSectionFieldCount = 3;
-
-} // namespace
-
 std::vector<CSpecification::SectionFields> CSpecification::ReadSectionFields(const std::vector<ListedRecord>& listed) {
-  // Read in one walk over each record's fields: over 100 000 records a walk is mostly the wait
-  // for the record to come in from memory.
+  // The records keep these values beside their ids: over 100 000 records a walk is mostly the
+  // wait for each record to come in from memory, so each is asked for some records ahead.
   std::vector<SectionFields> fields;
   fields.reserve(listed.size());
-  KYRVariant values[kSectionFieldCount];
-  bool found[kSectionFieldCount];
-  for (const ListedRecord& entry : listed) {
-    entry.record->GetValues(kSectionFieldIds, kSectionFieldCount, values, found);
-    fields.push_back({entry.id, entry.record, found[0] ? values[0].GetInt() : -1, found[1] ? values[1].GetInt() : -1,
-                      found[2] && values[2].GetType() == KYRVT_INT ? values[2].GetInt() : 0});
+  for (size_t i = 0; i < listed.size(); ++i) {
+    if (i + 16 < listed.size())
+      listed[i + 16].record->Prefetch();
+    fields.push_back(SectionFieldsOf(listed[i].id, listed[i].record));
   }
   return fields;
 }
 
 void CSpecification::ListAllWithSections(std::vector<ListedRecord>& listed, std::vector<SectionFields>& fields,
                                          const SectionVisit& visit) {
-  constexpr size_t asked = sizeof(kSectionFieldIds) / sizeof(kSectionFieldIds[0]);
   // The records of the store are listed first and read after, each fetched a few ahead of its
   // reading.
   std::vector<int>& ids = m_scratch.ids;
@@ -423,31 +432,23 @@ void CSpecification::ListAllWithSections(std::vector<ListedRecord>& listed, std:
   records.clear();
   ids.reserve(static_cast<size_t>(m_records.GetCount()));
   records.reserve(ids.capacity());
-  KYRPOSITION pos = m_records.GetStartPosition();
-  while (pos) {
-    const int* id;
-    CRecord** record;
-    m_records.GetNextAssoc(pos, id, record);
-    ids.push_back(*id);
-    records.push_back(*record);
-  }
+  m_records.ForEachAhead([&ids, &records](int id, CRecord* record) {
+    ids.push_back(id);
+    records.push_back(record);
+  });
   listed.clear();
   listed.reserve(records.size());
   fields.clear();
   fields.reserve(records.size());
-  KYRVariant values[asked];
-  bool found[asked];
   for (size_t i = 0; i < records.size(); ++i) {
-    PrefetchAhead(records, i);
+    if (i + 16 < records.size())
+      records[i + 16]->Prefetch();
     CRecord* record = records[i];
-    record->GetValues(kSectionFieldIds, asked, values, found);
-    // As ListAll: an excluded record is one whose Flags, an integer, say so.
-    if (found[5] && values[5].GetType() == KYRVT_INT && (values[5].GetInt() & SPC_RECORD_EXCLUDED))
+    if (Excluded(record->Sections()))
       continue;
     listed.push_back({ids[i], record});
-    fields.push_back({ids[i], record, found[0] ? values[0].GetInt() : -1, found[1] ? values[1].GetInt() : -1,
-                      found[2] && values[2].GetType() == KYRVT_INT ? values[2].GetInt() : 0});
-    visit(listed.size() - 1, values[3], found[3], values[4], found[4]);
+    fields.push_back(SectionFieldsOf(ids[i], record));
+    visit(listed.size() - 1, *record);
   }
 }
 
@@ -679,6 +680,59 @@ CSpecification::RecordFinder CSpecification::StoreFinder() {
 
 int CSpecification::SortRecords(KyrIntArray& ids, int mode) { return SortRecordsWith(ids, mode, StoreFinder(), true); }
 
+const CSpecification::OrderIndex* CSpecification::OrderIndexFor(int listSize) {
+  OrderIndex& index = m_orderIndex;
+  if (index.storeChanges == m_nStoreChanges && index.orderChanges == CRecord::SortOrderChanges())
+    return index.usable ? &index : nullptr;
+  // Made again only for a list long enough that reading its records would cost about as much
+  // as the walk over the store.
+  const LONGLONG stored = m_records.GetCount();
+  if (static_cast<LONGLONG>(listSize) * 8 < stored)
+    return nullptr;
+  const uint64_t orderChanges = CRecord::SortOrderChanges();
+  index.usable = false;
+  index.slots.clear();
+  std::vector<int> ids;
+  std::vector<CRecord*> records;
+  ids.reserve(static_cast<size_t>(stored));
+  records.reserve(static_cast<size_t>(stored));
+  LONGLONG lowest = 0;
+  LONGLONG highest = -1;
+  m_records.ForEachAhead([&](int id, CRecord* record) {
+    if (ids.empty() || id < lowest)
+      lowest = id;
+    if (ids.empty() || id > highest)
+      highest = id;
+    ids.push_back(id);
+    records.push_back(record);
+  });
+  // The ids index the array: ids spread far apart would make it mostly empty.
+  const LONGLONG span = highest - lowest + 1;
+  bool usable = span <= 2 * static_cast<LONGLONG>(ids.size()) + 1024;
+  if (usable) {
+    index.firstId = static_cast<int>(lowest);
+    index.slots.assign(static_cast<size_t>(span), kNoRecord);
+    for (size_t i = 0; i < records.size() && usable; ++i) {
+      if (i + 16 < records.size())
+        records[i + 16]->Prefetch();
+      double value = 0.0;
+      uint64_t key = kUnordered;
+      if (records[i]->SortOrder(value)) {
+        // NaN orders nothing consistently: such lists are sorted by the records themselves.
+        usable = !std::isnan(value);
+        key = SortOrderKey(value);
+      }
+      index.slots[static_cast<size_t>(ids[i] - lowest)] = key;
+    }
+  }
+  if (!usable)
+    index.slots.clear();
+  index.usable = usable;
+  index.storeChanges = m_nStoreChanges;
+  index.orderChanges = orderChanges;
+  return usable ? &index : nullptr;
+}
+
 int CSpecification::SortRecordsWith(KyrIntArray& ids, int mode, const RecordFinder& find, bool fromStore) {
   if (mode == SPC_SORT_STORE_ORDER) {
     StoreOrder(ids, find);
@@ -725,6 +779,24 @@ int CSpecification::SortRecordsWith(KyrIntArray& ids, int mode, const RecordFind
       run.clear();
       notNumber = false;
     };
+    // A long list of the store's records takes the SortOrders from the order index.
+    if (const OrderIndex* index = fromStore ? OrderIndexFor(size) : nullptr) {
+      const std::vector<uint64_t>& slots = index->slots;
+      for (int i = 0; i < size; ++i) {
+        const LONGLONG at = static_cast<LONGLONG>(ids[i]) - index->firstId;
+        const uint64_t key =
+            at < 0 || at >= static_cast<LONGLONG>(slots.size()) ? kNoRecord : slots[static_cast<size_t>(at)];
+        if (key == kNoRecord) {
+          sortRun(i);
+          continue;
+        }
+        run.push_back({key, static_cast<uint32_t>(run.size()), ids[i]});
+      }
+      sortRun(size);
+      if (!anyOrdered && size > 0)
+        StoreOrder(ids, find);
+      return 1;
+    }
     // The records are found first and fetched a few ahead of their reading; the SortOrder is
     // read from the record, not from its fields.
     std::vector<CRecord*>& records = m_scratch.records;
@@ -958,6 +1030,10 @@ bool CSpecification::DoNumbering() {
   std::vector<KYRVariant> saved(writeAtOnce ? count : 0);
   std::vector<bool> present(count, false);
   std::vector<LONG> current(count, 0);
+  // Whether the record's Position was an integer, and which, before the numbering: a record
+  // that ends with the same integer is not written again.
+  std::vector<bool> wasInteger(count, false);
+  std::vector<LONG> before(count, 0);
   std::vector<uint64_t>& positioned = m_scratch.numberingGroups[0];
   positioned.clear();
   positioned.reserve(count);
@@ -968,27 +1044,32 @@ bool CSpecification::DoNumbering() {
   const LONG noPosition = KYRVariant().GetInt();
   std::vector<SectionFields>& sectionFields = m_scratch.sectionFields;
   std::vector<ListedRecord>& all = m_scratch.listed;
-  ListAllWithSections(
-      all, sectionFields,
-      [&](size_t i, const KYRVariant& position, bool hasPosition, const KYRVariant& order, bool hasOrder) {
-        present[i] = hasPosition;
-        current[i] = hasPosition ? position.GetInt() : noPosition;
-        if (current[i] > 0)
-          positioned.push_back(ValueGroups::Member(current[i], i));
-        if (writeAtOnce && hasPosition)
-          saved[i] = position;
-        if (hasOrder) {
-          const double value = order.GetDouble();
-          if (std::isnan(value))
-            orderable = false;
-          else
-            orders[i] = SortOrderKey(value);
-        }
-      });
+  ListAllWithSections(all, sectionFields, [&](size_t i, CRecord& record) {
+    using Values = CRecord::SectionValues;
+    const Values& values = record.Sections();
+    const bool hasPosition = values.Has(Values::kPosition);
+    present[i] = hasPosition;
+    current[i] = hasPosition ? values.position : noPosition;
+    wasInteger[i] = values.HasInteger(Values::kPosition);
+    before[i] = current[i];
+    if (current[i] > 0)
+      positioned.push_back(ValueGroups::Member(current[i], i));
+    if (writeAtOnce && hasPosition)
+      record.GetValue(SPC_FIELD_POSITION, saved[i]);
+    double order = 0.0;
+    if (record.SortOrder(order)) {
+      if (std::isnan(order))
+        orderable = false;
+      else
+        orders[i] = SortOrderKey(order);
+    }
+  });
   count = all.size();
   saved.resize(writeAtOnce ? count : 0);
   present.resize(count);
   current.resize(count);
+  wasInteger.resize(count);
+  before.resize(count);
   orders.resize(count);
   const IdIndex index(all, &m_scratch.idTable);
   const RecordFinder find = [&all, &index](int id) {
@@ -1231,11 +1312,16 @@ bool CSpecification::DoNumbering() {
         next = last + settings.nIncreaseAfter;
     }
   }
+  // Renumbering mostly gives the records the numbers they had: a record that holds its new
+  // number as an integer already is left as it is (writing it again would change nothing), so
+  // only the records whose number changed are fetched from memory.
   std::vector<CRecord*>& records = m_scratch.records;
   records.clear();
-  for (size_t i = 0; i < count; ++i)
+  for (size_t i = 0; i < count; ++i) {
+    changed[i] = changed[i] && !(wasInteger[i] && before[i] == current[i]);
     if (changed[i])
       records.push_back(all[i].record);
+  }
   size_t written = 0;
   for (size_t i = 0; i < count; ++i)
     if (changed[i]) {

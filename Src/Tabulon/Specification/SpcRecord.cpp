@@ -14,6 +14,7 @@ INT_PTR CRecord::FindField(int fieldId) const {
 }
 
 std::atomic<uint64_t> CRecord::s_keyFieldChanges{0};
+std::atomic<uint64_t> CRecord::s_sortOrderChanges{0};
 
 void CRecord::NoteFieldChange(int fieldId) noexcept {
   if (fieldId == SPC_FIELD_NAME || fieldId == SPC_FIELD_MARK || fieldId == SPC_FIELD_PERFORMANCE)
@@ -68,11 +69,48 @@ int CRecord::SetValue(int fieldId, const KYRVariant& value) {
   } else if (!value.IsEmpty()) {
     AppendField(KYRFIELDCONT(fieldId, value));
   }
+  NoteValue(fieldId, value);
+  return 1;
+}
+
+void CRecord::NoteValue(int fieldId, const KYRVariant& value) {
   if (fieldId == SPC_FIELD_SORT_ORDER) {
+    s_sortOrderChanges.fetch_add(1, std::memory_order_relaxed);
     m_hasSortOrder = !value.IsEmpty();
     m_sortOrder = m_hasSortOrder ? value.GetDouble() : 0.0;
+    return;
   }
-  return 1;
+  LONG* kept;
+  uint8_t field;
+  switch (fieldId) {
+  case SPC_FIELD_PARTITION:
+    kept = &m_sections.partition;
+    field = SectionValues::kPartition;
+    break;
+  case SPC_FIELD_PERFORMANCE:
+    kept = &m_sections.performance;
+    field = SectionValues::kPerformance;
+    break;
+  case SPC_FIELD_ADDITIONAL_PARTITION:
+    kept = &m_sections.additional;
+    field = SectionValues::kAdditional;
+    break;
+  case SPC_FIELD_POSITION:
+    kept = &m_sections.position;
+    field = SectionValues::kPosition;
+    break;
+  case SPC_FIELD_FLAGS:
+    kept = &m_sections.flags;
+    field = SectionValues::kFlags;
+    break;
+  default: return;
+  }
+  // An empty value removes the field (or sets none).
+  const bool present = !value.IsEmpty();
+  const bool integer = present && value.GetType() == KYRVT_INT;
+  *kept = present ? value.GetInt() : 0;
+  m_sections.present = static_cast<uint8_t>(present ? m_sections.present | field : m_sections.present & ~field);
+  m_sections.integer = static_cast<uint8_t>(integer ? m_sections.integer | field : m_sections.integer & ~field);
 }
 
 int CRecord::NextField(int& fieldId, KYRVariant& out) {

@@ -32,6 +32,9 @@ public:
   // Counts the changes of Name, Mark and Performance in any record: the specification's lookup
   // of records by them is valid while the count stays.
   static uint64_t KeyFieldChanges() noexcept { return s_keyFieldChanges.load(std::memory_order_relaxed); }
+  // Counts the changes of SortOrder in any record: the specification's copy of the SortOrders
+  // is valid while the count stays.
+  static uint64_t SortOrderChanges() noexcept { return s_sortOrderChanges.load(std::memory_order_relaxed); }
   int GetFieldCount() override { return static_cast<int>(m_fields.GetSize()); }
   // GetValue of each of the fields asked for, in one walk over the record's fields: found[i]
   // tells whether the record holds fieldIds[i], and values[i] is then its value.
@@ -42,6 +45,22 @@ public:
     value = m_sortOrder;
     return m_hasSortOrder;
   }
+  // The integer fields the section lists choose records by and the numbering reads (Partition,
+  // Performance, additional partition, Position, Flags), kept beside the id as GetValue followed
+  // by GetInt gives them: a walk over many records then reads the records and not their fields.
+  struct SectionValues {
+    enum : uint8_t { kPartition = 1, kPerformance = 2, kAdditional = 4, kPosition = 8, kFlags = 16 };
+    LONG partition = 0;
+    LONG performance = 0;
+    LONG additional = 0;
+    LONG position = 0;
+    LONG flags = 0;
+    uint8_t present = 0; // the record holds the field
+    uint8_t integer = 0; // and its value is an integer (KYRVT_INT)
+    bool Has(uint8_t field) const { return (present & field) != 0; }
+    bool HasInteger(uint8_t field) const { return (integer & field) != 0; }
+  };
+  const SectionValues& Sections() const { return m_sections; }
   // Asks the processor to fetch the record itself (both of the lines it may lie on).
   void Prefetch() const {
     __builtin_prefetch(this);
@@ -64,7 +83,11 @@ private:
 
   CArray<KYRFIELDCONT, const KYRFIELDCONT&> m_fields;
   static std::atomic<uint64_t> s_keyFieldChanges;
+  static std::atomic<uint64_t> s_sortOrderChanges;
   static void NoteFieldChange(int fieldId) noexcept;
+  // Keeps the SortOrder and the section values in step with a field just set or removed.
+  void NoteValue(int fieldId, const KYRVariant& value);
+  SectionValues m_sections;
   int m_nId;
   bool m_hasSortOrder;
   double m_sortOrder;

@@ -440,10 +440,10 @@ protected:
   // The fields of the listed records that exist, in the list's order.
   std::vector<SectionFields> ReadSectionFields(const KyrIntArray& source);
   std::vector<SectionFields> ReadSectionFields(const std::vector<ListedRecord>& listed);
-  // ListAll and ReadSectionFields of its records at once, reading the Position and the SortOrder
-  // of each record in the same walk over its fields: visit(index in the list, position, has one,
-  // sort order, has one).
-  using SectionVisit = std::function<void(size_t, const KYRVariant&, bool, const KYRVariant&, bool)>;
+  static SectionFields SectionFieldsOf(int id, CRecord* record);
+  // ListAll and ReadSectionFields of its records at once, in one walk over the records:
+  // visit(index in the list, record) for each record listed, in the list's order.
+  using SectionVisit = std::function<void(size_t, CRecord&)>;
   void ListAllWithSections(std::vector<ListedRecord>& listed, std::vector<SectionFields>& fields,
                            const SectionVisit& visit);
   // The places in fields of the records of a section list, before it is sorted.
@@ -484,6 +484,25 @@ protected:
     std::vector<SectionFields> sectionFields;
   };
   ScratchBuffers m_scratch;
+
+  // The SortOrder of every stored record in one array by id, so that ordering a long list reads
+  // the array and not the records scattered over the heap. Valid while no record was added or
+  // removed (m_nStoreChanges) and no record's SortOrder changed (CRecord::SortOrderChanges).
+  // Made only where the store's ids are close together (they index the array), and unused while
+  // a SortOrder is not a number.
+  struct OrderIndex {
+    // By id - firstId: SortOrderKey of the record's SortOrder, kUnordered without one, kNoRecord
+    // where no record has the id.
+    std::vector<uint64_t> slots;
+    int firstId = 0;
+    bool usable = false;
+    uint64_t storeChanges = ~uint64_t(0);
+    uint64_t orderChanges = ~uint64_t(0);
+  };
+  OrderIndex m_orderIndex;
+  // The order index when it serves a list of listSize ids (made again where it is out of date and
+  // the list is long enough to pay for that), or null.
+  const OrderIndex* OrderIndexFor(int listSize);
 
   CRecord* FindRecord(int id) const;
   // FindRecord of each id in turn into records (null where none), the store asked ahead.

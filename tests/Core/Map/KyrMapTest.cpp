@@ -473,4 +473,41 @@ TEST_F(MapTest, SwapExchangesContentsWithoutAllocating) {
   EXPECT_EQ(b.GetCount(), 31);
 }
 
+// The walk with look-ahead visits the entries GetNextAssoc hands out, in the same order: over
+// chains of several nodes (keys that share buckets), after removals, and not at all in an empty map.
+TEST_F(MapTest, ForEachAheadFollowsTheIterationOrder) {
+  auto iterated = [](const IntMap& map) {
+    std::vector<std::pair<int, int>> out;
+    KYRPOSITION pos = map.GetStartPosition();
+    while (pos) {
+      const int* key;
+      int* value;
+      map.GetNextAssoc(pos, key, value);
+      out.emplace_back(*key, *value);
+    }
+    return out;
+  };
+  auto walked = [](const IntMap& map) {
+    std::vector<std::pair<int, int>> out;
+    map.ForEachAhead([&out](int key, int value) { out.emplace_back(key, value); });
+    return out;
+  };
+  IntMap map;
+  EXPECT_TRUE(walked(map).empty());
+  // 11 buckets at first: keys 11 apart share a bucket, and 400 keys spread over many buckets.
+  for (int i = 0; i < 5; ++i)
+    map.SetAt(3 + 11 * i, i);
+  EXPECT_EQ(walked(map), iterated(map));
+  EXPECT_EQ(walked(map).size(), 5u);
+  for (int i = 0; i < 400; ++i)
+    map.SetAt(1000 + 7 * i, -i);
+  for (int i = 0; i < 400; i += 3)
+    map.RemoveKey(1000 + 7 * i);
+  const auto all = walked(map);
+  EXPECT_EQ(all, iterated(map));
+  EXPECT_EQ(static_cast<int>(all.size()), map.GetCount());
+  map.RemoveAll();
+  EXPECT_TRUE(walked(map).empty());
+}
+
 } // namespace

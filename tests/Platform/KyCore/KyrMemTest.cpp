@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -215,6 +216,77 @@ TEST_F(KyrMemTest, NullPathIsRecordedAsEmpty) {
   ASSERT_EQ(Live().size(), 1u);
   EXPECT_EQ(Live()[0].path, "");
   mem_->Free(a, nullptr, 0, false);
+}
+
+// Many blocks at once, released in a scrambled order: every block stays findable while others
+// come and go around it (the record of live blocks grows and closes the gaps it leaves), and
+// blocks already released are still refused.
+TEST_F(KyrMemTest, ManyBlocksReleasedInAnyOrderStayAccountedFor) {
+  constexpr int kBlocks = 20000;
+  std::vector<void*> blocks;
+  for (int i = 0; i < kBlocks; ++i) {
+    blocks.push_back(mem_->Allocate(16 + i % 48, i % 2 ? "odd.h" : "even.h", i, i % 3 == 0));
+    ASSERT_NE(blocks.back(), nullptr);
+  }
+  // Every third block in a scrambled order (a fixed step through the list, coprime to its length).
+  std::vector<bool> released(kBlocks, false);
+  for (int k = 0, i = 0; k < kBlocks; ++k, i = (i + 7919) % kBlocks)
+    if (i % 3 == 1) {
+      mem_->Free(blocks[i], "f.h", 1, false);
+      released[i] = true;
+    }
+  // Half of the rest moved to new sizes.
+  for (int i = 0; i < kBlocks; i += 2)
+    if (!released[i] && i % 3 == 2) {
+      blocks[i] = mem_->Reallocate(blocks[i], 200, "r.h", i);
+      ASSERT_NE(blocks[i], nullptr);
+    }
+
+  const auto live = Live();
+  size_t expected = 0;
+  for (int i = 0; i < kBlocks; ++i)
+    expected += released[i] ? 0 : 1;
+  ASSERT_EQ(live.size(), expected);
+  for (size_t k = 1; k < live.size(); ++k)
+    ASSERT_LT(live[k - 1].serial, live[k].serial) << "blocks are listed in the order they were handed out";
+  // Each survivor with the path, line, size and flag of the request that last sized it.
+  std::unordered_map<const void*, const MemBlock*> listed;
+  for (const MemBlock& b : live)
+    listed[b.block] = &b;
+  std::vector<const MemBlock*> byBlock(kBlocks, nullptr);
+  for (int i = 0; i < kBlocks; ++i)
+    if (!released[i] && listed.count(blocks[i]))
+      byBlock[i] = listed[blocks[i]];
+  for (int i = 0; i < kBlocks; ++i) {
+    if (released[i])
+      continue;
+    ASSERT_NE(byBlock[i], nullptr) << "block " << i;
+    const bool moved = i % 2 == 0 && i % 3 == 2;
+    EXPECT_EQ(byBlock[i]->size, moved ? 200u : static_cast<uint64_t>(16 + i % 48)) << i;
+    EXPECT_EQ(byBlock[i]->path, moved ? "r.h" : (i % 2 ? "odd.h" : "even.h")) << i;
+    EXPECT_EQ(byBlock[i]->line, i) << i;
+    EXPECT_EQ(byBlock[i]->arrayFlag, i % 3 == 0) << i;
+  }
+
+  // Releasing a released block again is refused and leaves the others alone.
+  const uint64_t unknown = kycore::MemUnknownBlockCount();
+  int stale = 0;
+  while (!released[stale])
+    ++stale;
+  void* freed = blocks[stale];
+  bool reused = false; // the heap may have handed the address out again
+  for (int i = 0; i < kBlocks; ++i)
+    reused = reused || (!released[i] && blocks[i] == freed);
+  if (!reused) {
+    mem_->Free(freed, "f.h", 2, false);
+    EXPECT_EQ(kycore::MemUnknownBlockCount(), unknown + 1);
+  }
+  EXPECT_EQ(Live().size(), expected);
+
+  for (int i = 0; i < kBlocks; ++i)
+    if (!released[i])
+      mem_->Free(blocks[i], "f.h", 3, i % 3 == 0);
+  EXPECT_TRUE(Live().empty());
 }
 
 } // namespace

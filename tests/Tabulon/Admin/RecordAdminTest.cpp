@@ -561,6 +561,49 @@ TEST_F(Numbering, OrderOfTheListsAndExcludedRecords) {
   EXPECT_EQ(Value(*m_spc, p, SPC_FIELD_SORT_ORDER).GetInt(), 20);
 }
 
+// Numbering again after the records changed: the numbering sees each record's Flags, SortOrder
+// and Position as they are now. A number held as a text is stored as an integer, also where the
+// number stays the same.
+TEST_F(Numbering, AgainAfterTheRecordsChanged) {
+  m_spc = SpecificationWithStyle();
+  MObjPtr<ISpecificationStyle> style = StyleOf(m_spc);
+  style->SetNumberingStart(1);
+  auto add = [&](KYRVariant position, LONG order) {
+    RecordSpec spec;
+    spec.partition = 3;
+    spec.position = position;
+    spec.sortOrder = Int(order);
+    return Add(*m_spc, spec);
+  };
+  const int p = add(KYRVariant(u"1"), 1);
+  const int q = add(KYRVariant(), 2);
+  const int r = add(Int(7), 3);
+  auto positions = [&] {
+    return std::vector<std::string>{PositionText(*m_spc, p), PositionText(*m_spc, q), PositionText(*m_spc, r)};
+  };
+
+  ASSERT_TRUE(m_spc->DoNumbering());
+  EXPECT_EQ(positions(), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(Value(*m_spc, p, SPC_FIELD_POSITION).GetType(), KYRVT_INT);
+
+  // p excluded (it keeps its number), r first by SortOrder.
+  m_spc->GetRecord(p)->SetValue(SPC_FIELD_FLAGS, Int(SPC_RECORD_EXCLUDED));
+  m_spc->GetRecord(r)->SetValue(SPC_FIELD_SORT_ORDER, Int(0));
+  ASSERT_TRUE(m_spc->DoNumbering());
+  EXPECT_EQ(positions(), (std::vector<std::string>{"1", "2", "1"}));
+
+  // p listed again: it shares number 1 with r, and the two keep sharing it.
+  m_spc->GetRecord(p)->SetValue(SPC_FIELD_FLAGS, KYRVariant());
+  ASSERT_TRUE(m_spc->DoNumbering());
+  EXPECT_EQ(positions(), (std::vector<std::string>{"1", "2", "1"}));
+
+  // Numbered again without a change: the same numbers, still integers.
+  ASSERT_TRUE(m_spc->DoNumbering());
+  EXPECT_EQ(positions(), (std::vector<std::string>{"1", "2", "1"}));
+  for (const int id : {p, q, r})
+    EXPECT_EQ(Value(*m_spc, id, SPC_FIELD_POSITION).GetType(), KYRVT_INT);
+}
+
 TEST_F(Numbering, MissingSettingsChangeNothing) {
   struct Case {
     const char* what;

@@ -158,6 +158,78 @@ TEST_F(Sorting, BySortOrderAfterTheSortOrdersChanged) {
   EXPECT_EQ(Ids(ids), (std::vector<int>{input[0], input[4], input[5], input[3], input[2], input[1]}));
 }
 
+// The same list sorted again after each change to the store or to a SortOrder: every sort sees
+// the records as they are then. A record whose id lies far from the others, and a removed record,
+// are part of the changes.
+TEST_F(Sorting, BySortOrderAgainAfterEachChange) {
+  MObjPtr<CSpecification> spc = SpecificationWithStyle();
+  std::vector<int> r; // SortOrders 5, 4, 3, 2, 1
+  for (const LONG order : {5, 4, 3, 2, 1}) {
+    RecordSpec spec;
+    spec.sortOrder = Int(order);
+    r.push_back(Add(*spc, spec));
+  }
+  const int a = r[0], b = r[1], c = r[2], d = r[3], e = r[4];
+  int f = -1;
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::function<std::vector<int>()> list;
+    std::function<std::vector<int>()> want;
+  } steps[] = {
+      {"as made", [] {}, [&] { return r; },
+       [&] {
+         return std::vector<int>{e, d, c, b, a};
+       }},
+      {"c's SortOrder set to 0", [&] { spc->GetRecord(c)->SetValue(SPC_FIELD_SORT_ORDER, Int(0)); }, [&] { return r; },
+       [&] {
+         return std::vector<int>{c, e, d, b, a};
+       }},
+      // d's id stays where it is and splits the list: (a b c) and (e) are sorted each on its own.
+      {"d removed", [&] { spc->DeleteRecord(d); }, [&] { return r; },
+       [&] {
+         return std::vector<int>{c, b, a, d, e};
+       }},
+      {"f added with a far id and SortOrder -1",
+       [&] {
+         RecordSpec spec;
+         spec.sortOrder = Int(-1);
+         f = Add(*spc, spec, 1000000);
+       },
+       [&] {
+         return std::vector<int>{a, b, c, e, f};
+       },
+       [&] {
+         return std::vector<int>{f, c, e, b, a};
+       }},
+      {"f's SortOrder taken away", [&] { spc->GetRecord(f)->SetValue(SPC_FIELD_SORT_ORDER, KYRVariant()); },
+       [&] {
+         return std::vector<int>{f, a, b, c, e};
+       },
+       [&] {
+         return std::vector<int>{c, e, b, a, f};
+       }},
+      {"f removed, b's SortOrder a text",
+       [&] {
+         spc->DeleteRecord(f);
+         spc->GetRecord(b)->SetValue(SPC_FIELD_SORT_ORDER, KYRVariant(u"-2"));
+       },
+       [&] {
+         return std::vector<int>{a, b, c, e};
+       },
+       [&] {
+         return std::vector<int>{b, c, e, a};
+       }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    KyrIntArray ids = IdArray(step.list());
+    ASSERT_EQ(spc->SortRecords(ids, SPC_SORT_BY_ORDER), 1);
+    EXPECT_EQ(Ids(ids), step.want());
+  }
+}
+
 // A SortOrder that is not a number orders nothing consistently: the list comes out as the stable
 // merge sort by the SortOrder rule leaves it, as it always has.
 TEST_F(Sorting, ASortOrderThatIsNotANumber) {

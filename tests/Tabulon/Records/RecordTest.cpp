@@ -3,6 +3,8 @@
 
 #include "Specification/SpcRecord.h"
 
+#include "Specification/SpcFields.h"
+
 #include "RecordTestSupport.h"
 
 #include <KYRVariant.h>
@@ -240,6 +242,47 @@ TEST_F(Records, ReplacingNeverDuplicatesAField) {
     record->SetValue(7, KYRVariant(static_cast<LONG>(i)));
   EXPECT_EQ(record->GetFieldCount(), 1);
   EXPECT_EQ(GetLastError(), 0u) << "SetValue replaces before it appends";
+}
+
+// The section values a record keeps beside its id follow every change of their fields: set as
+// an integer, replaced by a text or a double, removed; other fields leave them alone.
+TEST_F(Records, SectionValuesFollowTheirFields) {
+  using Values = CRecord::SectionValues;
+  MObjPtr<IRecord> record = NewRecord();
+  CRecord& r = static_cast<CRecord&>(*record);
+  struct Field {
+    int id;
+    uint8_t bit;
+    LONG Values::*kept;
+  } const fields[] = {{SPC_FIELD_PARTITION, Values::kPartition, &Values::partition},
+                      {SPC_FIELD_PERFORMANCE, Values::kPerformance, &Values::performance},
+                      {SPC_FIELD_ADDITIONAL_PARTITION, Values::kAdditional, &Values::additional},
+                      {SPC_FIELD_POSITION, Values::kPosition, &Values::position},
+                      {SPC_FIELD_FLAGS, Values::kFlags, &Values::flags}};
+  for (const Field& f : fields) {
+    SCOPED_TRACE(f.id);
+    EXPECT_FALSE(r.Sections().Has(f.bit));
+    record->SetValue(f.id, KYRVariant(static_cast<LONG>(12)));
+    EXPECT_TRUE(r.Sections().HasInteger(f.bit));
+    EXPECT_EQ(r.Sections().*f.kept, 12);
+    // Values that are not integers: present, not integers, read as GetValue and GetInt read them.
+    for (const KYRVariant& other : {KYRVariant(u"34"), KYRVariant(5.75), KYRVariant(u"text")}) {
+      record->SetValue(f.id, other);
+      KYRVariant stored;
+      ASSERT_TRUE(record->GetValue(f.id, stored));
+      EXPECT_TRUE(r.Sections().Has(f.bit));
+      EXPECT_FALSE(r.Sections().HasInteger(f.bit));
+      EXPECT_EQ(r.Sections().*f.kept, stored.GetInt());
+    }
+    record->SetValue(SPC_FIELD_NAME, KYRVariant(u"Bolt")); // another field changes nothing here
+    EXPECT_TRUE(r.Sections().Has(f.bit));
+    record->SetValue(f.id, KYRVariant(static_cast<LONG>(-3)));
+    EXPECT_EQ(r.Sections().*f.kept, -3);
+    record->SetValue(f.id, KYRVariant()); // removed
+    EXPECT_FALSE(r.Sections().Has(f.bit));
+    EXPECT_FALSE(r.Sections().HasInteger(f.bit));
+  }
+  EXPECT_EQ(r.Sections().present, 0);
 }
 
 TEST_F(Records, IdAndIterationFromAnUnknownField) {
