@@ -2,6 +2,7 @@
 #include "PrerequisitePasses.h"
 
 #include "EnvironmentChecks.h"
+#include "PostgreSql.h"
 #include "ProcessRunner.h"
 #include "SetupContext.h"
 #include "SetupLog.h"
@@ -36,6 +37,10 @@ int RunPrerequisites(const char16_t* sectionFormat, bool& reboot, const std::u16
     InstallPrerequisites(dialog, true);
   }
   reboot = dialog.rebootNeeded;
+  for (const PrerequisiteItem& item : dialog.list)
+    if (item.found && item.isUninstall == 0 && item.selected && item.pgCustomize != 0 &&
+        !CustomizePostgreSQL(productName))
+      LogMessage(u"CustomizePostgreSQL() failed.\r\n");
   return answer;
 }
 
