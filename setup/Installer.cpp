@@ -223,8 +223,7 @@ int CInstaller::Run(const char16_t* commandLine) {
   }
   context.msiPath = ProgramFolder() + ReadIniString(u"Main", u"MsiPath");
   if (!FileExists(context.msiPath)) {
-    LogAndShowMessage(nullptr, FormatLocalizedString(IDS_CANT_FIND_FILE, context.msiPath.c_str()), title,
-                      MB_ICONERROR);
+    LogAndShowMessage(nullptr, FormatLocalizedString(IDS_CANT_FIND_FILE, context.msiPath.c_str()), title, MB_ICONERROR);
     return kExitFailure;
   }
   CollectPublicProperties(commandLine_.c_str(), context.properties);
@@ -384,8 +383,7 @@ UINT CInstallerMsi::InstallProduct(bool& reboot) {
   else if (result == kCancelled)
     LogMessage(u"Installation '%s' canceled.\r\n", context.msiPath.c_str());
   else if (result == kFileNotFound)
-    LogAndShowMessage(nullptr, FormatLocalizedString(IDS_CANT_FIND_FILE, context.msiPath.c_str()), title,
-                      MB_ICONERROR);
+    LogAndShowMessage(nullptr, FormatLocalizedString(IDS_CANT_FIND_FILE, context.msiPath.c_str()), title, MB_ICONERROR);
   else
     LogMessage(u"MsiInstallProduct('%s') returned %d\r\n", context.msiPath.c_str(), static_cast<int>(result));
   return result;

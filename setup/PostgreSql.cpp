@@ -143,8 +143,7 @@ std::string CommentSafe(std::string text) {
   return text;
 }
 
-std::string RewritePgHba(const std::string& text, const std::string& date, const std::string& product,
-                         int& headers) {
+std::string RewritePgHba(const std::string& text, const std::string& date, const std::string& product, int& headers) {
   headers = 0;
   const std::vector<std::string_view> lines = SplitLines(text);
   std::string block = "\r\n";

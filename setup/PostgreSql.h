@@ -18,7 +18,6 @@ bool CustomizePostgreSQL(const std::u16string& productName);
 // first, so a file holds one block per header however often setup runs. The comment names the
 // date ("dd.mm.yyyy") and the product (8-bit text). Every line ends with CR LF afterwards.
 // `headers` counts the header lines found.
-std::string RewritePgHba(const std::string& text, const std::string& date, const std::string& product,
-                         int& headers);
+std::string RewritePgHba(const std::string& text, const std::string& date, const std::string& product, int& headers);
 // The product name as the comment may hold it: control characters become blanks.
 std::string CommentSafe(std::string text);

@@ -63,7 +63,7 @@ typedef MapiMessage* lpMapiMessage;
 #define MAPI_E_BAD_RECIPTYPE 15
 
 typedef ULONG(WINAPI* LPMAPILOGON)(ULONG_PTR ulUIParam, LPSTR lpszProfileName, LPSTR lpszPassword, FLAGS flFlags,
-                                    ULONG ulReserved, LPLHANDLE lplhSession);
+                                   ULONG ulReserved, LPLHANDLE lplhSession);
 typedef ULONG(WINAPI* LPMAPILOGOFF)(LHANDLE lhSession, ULONG_PTR ulUIParam, FLAGS flFlags, ULONG ulReserved);
 typedef ULONG(WINAPI* LPMAPISENDMAIL)(LHANDLE lhSession, ULONG_PTR ulUIParam, lpMapiMessage lpMessage, FLAGS flFlags,
                                       ULONG ulReserved);
