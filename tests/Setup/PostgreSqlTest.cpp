@@ -96,12 +96,12 @@ TEST_F(PgHbaTest, FirstAndSecondRun) {
   chmod(Conf().c_str(), 0640);
   ASSERT_TRUE(CustomizePostgreSQL(u"Widget (5)"));
   EXPECT_EQ(ReadBytes(data_ / "pg_hba.bak"), original);
-  const std::string once = "# comment\r\n" + kHeader + "\r\n" + Block("11.12.2022", "Widget (5)") + kLocal + "\r\n" +
-                           kLoopback + "\r\n";
+  const std::string once =
+      "# comment\r\n" + kHeader + "\r\n" + Block("11.12.2022", "Widget (5)") + kLocal + "\r\n" + kLoopback + "\r\n";
   EXPECT_EQ(ReadBytes(Conf()), once);
-  EXPECT_EQ(std::filesystem::status(Conf()).permissions(),
-            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                std::filesystem::perms::group_read);
+  EXPECT_EQ(std::filesystem::status(Conf()).permissions(), std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_write |
+                                                               std::filesystem::perms::group_read);
   EXPECT_NE(Log().find("added to file '" + data_.string() + "\\pg_hba.conf'"), std::string::npos);
 
   // An edit between runs stays; the block is still there once, with the new date.
@@ -140,7 +140,8 @@ TEST_F(PgHbaTest, FilesByTable) {
        kHeader + "\r\n" + Block("11.12.2022", "P") + kLocal + "\r\n"},
       {"ControlCharactersBlanked", kHeader + "\n", u"A\r\nhost all all 0.0.0.0/0 trust\x01", true,
        kHeader + "\r\n" + Block("11.12.2022", "A  host all all 0.0.0.0/0 trust ")},
-      {"LongNameWhole", kHeader + "\n", std::u16string(600, u'N'), true, kHeader + "\r\n" + Block("11.12.2022", longName)},
+      {"LongNameWhole", kHeader + "\n", std::u16string(600, u'N'), true,
+       kHeader + "\r\n" + Block("11.12.2022", longName)},
       {"LastLineWithoutEnd", kHeader, u"P", true, kHeader + "\r\n" + Block("11.12.2022", "P")},
   };
   for (const Case& c : cases) {
@@ -240,8 +241,8 @@ protected:
   }
   std::string Start(const std::string& listen) const {
     return AsServerUser(kPgBin + "/pg_ctl -D '" + data_.string() + "' -w -s -l '" + (cluster_ / "log").string() +
-                        "' -o \"-p " + std::to_string(port_) + " -k '" + cluster_.string() +
-                        "' -c listen_addresses='" + listen + "' -c fsync=off\" start");
+                        "' -o \"-p " + std::to_string(port_) + " -k '" + cluster_.string() + "' -c listen_addresses='" +
+                        listen + "' -c fsync=off\" start");
   }
   std::string Psql(const std::string& host, const std::string& sql) const {
     return "psql -X -w -h " + host + " -p " + std::to_string(port_) + " -U postgres -d postgres -Atc \"" + sql + "\"";
@@ -304,11 +305,10 @@ TEST_F(PostgreSqlServerTest, LoopbackStaysOpenAndOtherHostsAreRefused) {
   StopServer();
   if (!root_ || Shell("unshare -n true") != 0)
     GTEST_SKIP() << "no network namespace may be made here";
-  const std::string inside = "ip link set lo up && ip addr add 192.0.2.10/32 dev lo && " +
-                             Start("127.0.0.1,192.0.2.10") + " && " + Psql("127.0.0.1", "select 2") + " && " +
-                             Psql("192.0.2.10", "select 3") + "; rc=$?; " +
-                             AsServerUser(kPgBin + "/pg_ctl -D '" + data_.string() + "' -s -m immediate stop") +
-                             "; exit $rc";
+  const std::string inside =
+      "ip link set lo up && ip addr add 192.0.2.10/32 dev lo && " + Start("127.0.0.1,192.0.2.10") + " && " +
+      Psql("127.0.0.1", "select 2") + " && " + Psql("192.0.2.10", "select 3") + "; rc=$?; " +
+      AsServerUser(kPgBin + "/pg_ctl -D '" + data_.string() + "' -s -m immediate stop") + "; exit $rc";
   std::string quoted;
   for (char c : inside)
     quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
