@@ -27,10 +27,10 @@ protected:
     kywin::SetProcAbsent(u"MAPI32", "MAPILogoff", false);
     SetupTest::TearDown();
   }
-  void Address(const std::string& address) { WriteBytes(folder_ / "setup.ini", "[Main]\r\nSendErrorLogTo=" + address + "\r\n"); }
-  std::string Log() {
-    return std::filesystem::exists(logPath_) ? U8(FromUtf16Le(ReadBytes(logPath_))) : "";
+  void Address(const std::string& address) {
+    WriteBytes(folder_ / "setup.ini", "[Main]\r\nSendErrorLogTo=" + address + "\r\n");
   }
+  std::string Log() { return std::filesystem::exists(logPath_) ? U8(FromUtf16Le(ReadBytes(logPath_))) : ""; }
   std::vector<std::string> Mail() {
     std::vector<std::string> lines;
     for (const std::u16string& l : kywin::MachineRecord())
