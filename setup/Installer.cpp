@@ -13,6 +13,7 @@
 #include "SetupLog.h"
 #include "Utilities.h"
 
+#include <atlwin.h>
 #include <commctrl.h>
 
 #include <algorithm>
@@ -447,17 +448,19 @@ UINT CInstallerMsp::ApplyPatch() {
 
 // ---- Entry ----
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int) {
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
   RestrictLibrarySearch();
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
+  _Module.Init(nullptr, instance);
   SetupContext& context = GetSetupContext();
   context.skipRunAs = false;
   ParseSetupOptions(commandLine, context);
   context.mode = ClassifyCommandLine(commandLine);
   if (context.mode == ModeUsage) {
     ShowUsage();
+    _Module.Term();
     CoUninitialize();
     return kExitUsage;
   }
@@ -468,6 +471,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int) {
     installer = std::make_unique<CInstallerMsi>();
   const int code = installer->Run(commandLine);
   installer.reset();
+  _Module.Term();
   CoUninitialize();
   return code;
 }

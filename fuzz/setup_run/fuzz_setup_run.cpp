@@ -61,9 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const char* const kProducts[] = {"", " 5 2.4.0\n", " 5 2.6.0\n", " 5 2.5.1\n", " 5 -\n", " 1 2.5.1\n"};
   if (const char* state = kProducts[data[2] % 6]; *state)
     Write(folder / "msi-products.txt", std::string("{6B8D1F62-3C0A-4E8B-9F4C-2D7A51E0C913}") + state);
-  static const char16_t* const kCommands[] = {u"/i",          u"/i /passive", u"/i /quiet",        u"/a C:\\adm",
-                                              u"",            u"/x",          u"/i /passive /norestart",
-                                              u"/a", u"/i /passive REBOOT=ReallySuppress PGPASSWORD=x"};
+  static const char16_t* const kCommands[] = {u"/i",
+                                              u"/i /passive",
+                                              u"/i /quiet",
+                                              u"/a C:\\adm",
+                                              u"",
+                                              u"/x",
+                                              u"/i /passive /norestart",
+                                              u"/a",
+                                              u"/i /passive REBOOT=ReallySuppress PGPASSWORD=x"};
   std::u16string commandLine = kCommands[data[3] % 9];
 
   // The settings: [Main] with the package, then the input's lines; section lines are dropped.

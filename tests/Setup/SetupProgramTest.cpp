@@ -42,8 +42,8 @@ protected:
     return {};
   }
   std::string Component(const std::string& section, const std::string& actions) const {
-    return "[" + section + "]\r\nName=" + section + "\r\nInstPath=#Root#/inst\r\nInstParams=\"#InstPath#\" " +
-           actions + "\r\nFilePath=#Root#/gone.dll\r\nAdminNeed=0\r\n";
+    return "[" + section + "]\r\nName=" + section + "\r\nInstPath=#Root#/inst\r\nInstParams=\"#InstPath#\" " + actions +
+           "\r\nFilePath=#Root#/gone.dll\r\nAdminNeed=0\r\n";
   }
   std::filesystem::path program_;
 };
