@@ -36,14 +36,14 @@ int ImageOf(int choice) {
 
 void SetIcons(CWindow& window) {
   const HINSTANCE module = _Module.GetResourceInstance();
-  window.SetIcon(static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(IDI_SETUP), IMAGE_ICON,
-                                               GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
-                                               LR_DEFAULTCOLOR)),
-                 TRUE);
-  window.SetIcon(static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(IDI_SETUP), IMAGE_ICON,
-                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
-                                               LR_DEFAULTCOLOR)),
-                 FALSE);
+  window.SetIcon(
+      static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(IDI_SETUP), IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                    GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR)),
+      TRUE);
+  window.SetIcon(
+      static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(IDI_SETUP), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                    GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR)),
+      FALSE);
 }
 
 // ---- The templates ----
@@ -51,14 +51,23 @@ const KyWinDialogItem kMainItems[] = {
     {u"BUTTON", u"&Install", IDOK, WS_VISIBLE | BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 192, 153, 50, 14, nullptr},
     {u"BUTTON", u"&Cancel", IDCANCEL, WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, 0, 245, 153, 50, 14, nullptr},
     {u"STATIC", u"", IDC_HEADER, WS_VISIBLE | SS_LEFT, 0, 7, 7, 287, 15, nullptr},
-    {u"SysListView32", u"", IDC_COMPONENTS, WS_VISIBLE | LVS_REPORT | LVS_NOCOLUMNHEADER | kAlignLeft | WS_BORDER | WS_TABSTOP,
-     0, 6, 25, 287, 89, nullptr},
-    {u"EDIT", u"", IDC_NOTES, WS_VISIBLE | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 0, 6,
-     119, 287, 31, nullptr},
+    {u"SysListView32", u"", IDC_COMPONENTS,
+     WS_VISIBLE | LVS_REPORT | LVS_NOCOLUMNHEADER | kAlignLeft | WS_BORDER | WS_TABSTOP, 0, 6, 25, 287, 89, nullptr},
+    {u"EDIT", u"", IDC_NOTES,
+     WS_VISIBLE | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 0, 6, 119, 287, 31,
+     nullptr},
 };
-const KyWinDialogTemplate kMainTemplate = {
-    DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 302, 174, u"",
-    u"MS Shell Dlg", 8, kMainItems, 5};
+const KyWinDialogTemplate kMainTemplate = {DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                                           0,
+                                           0,
+                                           0,
+                                           302,
+                                           174,
+                                           u"",
+                                           u"MS Shell Dlg",
+                                           8,
+                                           kMainItems,
+                                           5};
 const KyWinDialogItem kDownloadItems[] = {
     {u"BUTTON", u"&Recheck", IDOK, WS_VISIBLE | BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 52, 101, 103, 14, nullptr},
     {u"BUTTON", u"&Cancel", IDCANCEL, WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, 0, 184, 101, 50, 14, nullptr},
@@ -104,8 +113,9 @@ LRESULT CMainDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
     someChosen = someChosen || item.choice == ChoiceFixed || item.choice == ChoiceChecked;
   }
   const UINT okText = hasUninstall ? IDS_CONTINUE : (someChosen ? IDS_INSTALL : IDS_CONTINUE);
-  SetDlgItemText(IDC_HEADER,
-                 FormatLocalizedString(hasUninstall ? IDS_HEADER_UNINSTALL : IDS_HEADER, state.productName.c_str()).c_str());
+  SetDlgItemText(
+      IDC_HEADER,
+      FormatLocalizedString(hasUninstall ? IDS_HEADER_UNINSTALL : IDS_HEADER, state.productName.c_str()).c_str());
   SetDlgItemText(IDOK, LoadLocalizedString(okText).c_str());
   notes_.Attach(GetDlgItem(IDC_NOTES));
   cancel_.Attach(GetDlgItem(IDCANCEL));
@@ -132,7 +142,9 @@ void CMainDlg::SetupCheckImages() {
   if (!(extended & LVS_EX_SUBITEMIMAGES))
     list_.SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, extended | LVS_EX_LABELTIP | LVS_EX_SUBITEMIMAGES);
   checkImages_ = ImageList_Create(16, 16, kColour16 | ILC_MASK, 1, 0);
-  const auto install = [&] { list_.SendMessage(LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(checkImages_)); };
+  const auto install = [&] {
+    list_.SendMessage(LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(checkImages_));
+  };
   HIMAGELIST state = reinterpret_cast<HIMAGELIST>(list_.SendMessage(LVM_GETIMAGELIST, LVSIL_STATE));
   bool switched = false;
   if (!state) {

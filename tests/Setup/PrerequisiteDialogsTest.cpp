@@ -74,8 +74,8 @@ struct DialogCase {
   const char* name;
   std::string ini;
   std::vector<kywin::UiAction> actions;
-  std::vector<int> answers; // message boxes
-  int answer;               // of the pass
+  std::vector<int> answers;        // message boxes
+  int answer;                      // of the pass
   std::vector<std::string> prints; // parts of each print, in order (one string per print)
   std::vector<std::string> logs;
   std::vector<std::string> notLogged;
@@ -136,14 +136,7 @@ TEST_F(DialogsTest, PrerequisiteDialogByTable) {
        {},
        {"Setup was unable to install"},
        {}},
-      {"FailureAnsweredYes",
-       Section(0, "Broken", "exit 1603"),
-       {ok},
-       {IDOK, IDYES},
-       1,
-       {},
-       {},
-       {}},
+      {"FailureAnsweredYes", Section(0, "Broken", "exit 1603"), {ok}, {IDOK, IDYES}, 1, {}, {}, {}},
   };
   for (const DialogCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -166,6 +159,34 @@ TEST_F(DialogsTest, PrerequisiteDialogByTable) {
     for (const std::string& part : c.notLogged)
       EXPECT_FALSE(Has(log, part)) << part;
     EXPECT_EQ(kywin::Live().windows, 0);
+  }
+}
+
+// A probe's note (the print splits its lines): a backslash and n make a line break, a backslash before anything else
+// goes with that character, and the box is hidden when no component has a note.
+TEST_F(DialogsTest, NotesFromTheProbe) {
+  const std::string probe = "RunExeCond=\"" + (folder_ / "inst").string() + "\" raw 615C6E625C7163 exit 3\r\n";
+  const struct {
+    std::string ini;
+    std::string shown;
+  } cases[] = {
+      {"[PreReq0]\r\nName=Quorvix Db\r\nInstPath=#Root#/inst\r\nAdminNeed=0\r\n" + probe,
+       "10013 EDIT \"a\r\nprint bc\""},
+      {Section(0, "Plain", "exit 0"), "10013 EDIT \"\" hidden"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    TearDown();
+    SetUp();
+    WriteBytes(folder_ / "setup.ini", c.ini);
+    kywin::QueueUi(Act(kywin::UiKind::Print, IDD_PREREQUISITES, 0));
+    kywin::QueueUi(Act(kywin::UiKind::Click, IDD_PREREQUISITES, IDCANCEL));
+    bool reboot = false;
+    EXPECT_EQ(RunPrerequisites(u"PreReq%d", reboot, u"Product", u"Caption"), 2);
+    const std::vector<std::string> prints = Prints();
+    ASSERT_EQ(prints.size(), 1u);
+    EXPECT_TRUE(Has(prints[0], c.shown)) << prints[0];
+    EXPECT_FALSE(Has(prints[0], "\\")) << prints[0];
   }
 }
 

@@ -31,7 +31,11 @@ public:
   CWindow(HWND hwnd = nullptr) : m_hWnd(hwnd) {}
   operator HWND() const { return m_hWnd; }
   void Attach(HWND hwnd) { m_hWnd = hwnd; }
-  HWND Detach() { HWND h = m_hWnd; m_hWnd = nullptr; return h; }
+  HWND Detach() {
+    HWND h = m_hWnd;
+    m_hWnd = nullptr;
+    return h;
+  }
   BOOL IsWindow() const { return ::IsWindow(m_hWnd); }
   HWND GetDlgItem(int id) const { return ::GetDlgItem(m_hWnd, id); }
   BOOL SetWindowText(LPCWSTR text) { return ::SetWindowTextW(m_hWnd, text); }
@@ -43,7 +47,8 @@ public:
   BOOL GetClientRect(RECT* r) const { return ::GetClientRect(m_hWnd, r); }
   BOOL GetWindowRect(RECT* r) const { return ::GetWindowRect(m_hWnd, r); }
   HICON SetIcon(HICON icon, BOOL big = TRUE) {
-    return reinterpret_cast<HICON>(SendMessage(WM_SETICON, big ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
+    return reinterpret_cast<HICON>(
+        SendMessage(WM_SETICON, big ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
   }
   HFONT GetFont() const { return reinterpret_cast<HFONT>(SendMessage(WM_GETFONT)); }
   // Centres the window over `over` (its owner when null, else the work area).
@@ -71,38 +76,38 @@ protected:
   ~CMessageMap() = default;
 };
 
-#define BEGIN_MSG_MAP(theClass)                                                                                    \
-public:                                                                                                            \
-  BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,                  \
-                            DWORD dwMsgMapID = 0) override {                                                       \
-    BOOL bHandled = TRUE;                                                                                          \
-    (void)hWnd;                                                                                                    \
-    (void)bHandled;                                                                                                \
-    switch (dwMsgMapID) {                                                                                          \
+#define BEGIN_MSG_MAP(theClass)                                                                   \
+public:                                                                                           \
+  BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult, \
+                            DWORD dwMsgMapID = 0) override {                                      \
+    BOOL bHandled = TRUE;                                                                         \
+    (void)hWnd;                                                                                   \
+    (void)bHandled;                                                                               \
+    switch (dwMsgMapID) {                                                                         \
     case 0:
-#define MESSAGE_HANDLER(msg, func)                                                                                 \
-  if (uMsg == (msg)) {                                                                                             \
-    bHandled = TRUE;                                                                                               \
-    lResult = func(uMsg, wParam, lParam, bHandled);                                                                \
-    if (bHandled)                                                                                                  \
-      return TRUE;                                                                                                 \
+#define MESSAGE_HANDLER(msg, func)                  \
+  if (uMsg == (msg)) {                              \
+    bHandled = TRUE;                                \
+    lResult = func(uMsg, wParam, lParam, bHandled); \
+    if (bHandled)                                   \
+      return TRUE;                                  \
   }
-#define COMMAND_ID_HANDLER(id, func)                                                                               \
-  if (uMsg == WM_COMMAND && LOWORD(wParam) == (id)) {                                                              \
-    bHandled = TRUE;                                                                                               \
-    lResult = func(HIWORD(wParam), LOWORD(wParam), reinterpret_cast<HWND>(lParam), bHandled);                      \
-    if (bHandled)                                                                                                  \
-      return TRUE;                                                                                                 \
+#define COMMAND_ID_HANDLER(id, func)                                                          \
+  if (uMsg == WM_COMMAND && LOWORD(wParam) == (id)) {                                         \
+    bHandled = TRUE;                                                                          \
+    lResult = func(HIWORD(wParam), LOWORD(wParam), reinterpret_cast<HWND>(lParam), bHandled); \
+    if (bHandled)                                                                             \
+      return TRUE;                                                                            \
   }
-#define ALT_MSG_MAP(msgMapID)                                                                                      \
-  break;                                                                                                           \
+#define ALT_MSG_MAP(msgMapID) \
+  break;                      \
   case msgMapID:
-#define END_MSG_MAP()                                                                                              \
-  break;                                                                                                           \
-  default: break;                                                                                                  \
-    }                                                                                                              \
-    return FALSE;                                                                                                  \
-  }
+#define END_MSG_MAP() \
+  break;              \
+  default: break;     \
+    }                 \
+    return FALSE;     \
+    }
 
 // ---- Dialogs ----
 class CDialogImplBase : public CWindow, public CMessageMap {
@@ -159,8 +164,8 @@ public:
   // -1 when the dialog cannot be made.
   INT_PTR DoModal(HWND parent = ::GetActiveWindow(), LPARAM init = 0) {
     Creating() = this;
-    const INT_PTR code = ::DialogBoxParamW(_Module.GetResourceInstance(), MAKEINTRESOURCEW(T::IDD), parent,
-                                           StartDialogProc, init);
+    const INT_PTR code =
+        ::DialogBoxParamW(_Module.GetResourceInstance(), MAKEINTRESOURCEW(T::IDD), parent, StartDialogProc, init);
     Creating() = nullptr;
     return code;
   }
