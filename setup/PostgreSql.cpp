@@ -35,8 +35,8 @@ std::string RuleLine(std::string_view address) {
   return line + "reject";
 }
 
-// Whether the line is one of the reject rules of either form (blanks between fields as any).
-bool IsInsertedRule(std::string_view line) {
+// Whether the line is the reject rule for that address (blanks between fields as any).
+bool IsRejectRule(std::string_view line, std::string_view address) {
   std::vector<std::string_view> fields;
   size_t i = 0;
   while (i < line.size()) {
@@ -48,14 +48,8 @@ bool IsInsertedRule(std::string_view line) {
     if (i > start)
       fields.push_back(line.substr(start, i - start));
   }
-  if (fields.size() != 5 || fields[0] != "host" || fields[1] != "all" || fields[2] != "all" || fields[4] != "reject")
-    return false;
-  if (fields[3] == kOldRejected)
-    return true;
-  for (std::string_view address : kRejected)
-    if (fields[3] == address)
-      return true;
-  return false;
+  return fields.size() == 5 && fields[0] == "host" && fields[1] == "all" && fields[2] == "all" &&
+         fields[3] == address && fields[4] == "reject";
 }
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
@@ -75,16 +69,21 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   return lines;
 }
 
-// The number of lines of an inserted block starting at `at` (its empty first line), or 0.
+// The number of lines of an inserted block starting at `at` (its empty first line), or 0: the
+// comment lines and then exactly the rules of one form, so rules of the file's own that follow
+// stay.
 size_t BlockAt(const std::vector<std::string_view>& lines, size_t at) {
   if (at + 4 >= lines.size() || !lines[at].empty() || lines[at + 1] != kFirstComment ||
       lines[at + 2].substr(0, kDateComment.size()) != kDateComment ||
       lines[at + 3].substr(0, kProductComment.size()) != kProductComment)
     return 0;
-  size_t end = at + 4;
-  while (end < lines.size() && IsInsertedRule(lines[end]))
-    ++end;
-  return end > at + 4 ? end - at : 0;
+  const size_t rules = at + 4;
+  bool current = rules + kRejected.size() <= lines.size();
+  for (size_t k = 0; current && k < kRejected.size(); ++k)
+    current = IsRejectRule(lines[rules + k], kRejected[k]);
+  if (current)
+    return 4 + kRejected.size();
+  return IsRejectRule(lines[rules], kOldRejected) ? 5 : 0;
 }
 
 std::string Narrow(const std::u16string& text) {

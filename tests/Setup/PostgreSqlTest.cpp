@@ -28,6 +28,7 @@ namespace {
 
 const std::string kHeader = "# TYPE  DATABASE        USER            ADDRESS                 METHOD";
 const std::string kLocal = "local   all             all                                     trust";
+const std::string kOwnReject = "host    all             all             0.0.0.0/0               reject";
 const std::string kLoopback = "host    all             all             127.0.0.1/32            trust";
 // The block an older setup wrote: its one rule shut out 127.0.0.1 as well.
 const std::string kOldBlock = "\r\n# No users are able to access database from outside network connection.\r\n"
@@ -143,6 +144,11 @@ TEST_F(PgHbaTest, FilesByTable) {
       {"LongNameWhole", kHeader + "\n", std::u16string(600, u'N'), true,
        kHeader + "\r\n" + Block("11.12.2022", longName)},
       {"LastLineWithoutEnd", kHeader, u"P", true, kHeader + "\r\n" + Block("11.12.2022", "P")},
+      // A reject rule of the file's own right after an inserted block stays.
+      {"OwnRuleAfterABlockKept", kHeader + "\r\n" + Block("01.01.2022", "P") + kOwnReject + "\r\n", u"P", true,
+       kHeader + "\r\n" + Block("11.12.2022", "P") + kOwnReject + "\r\n"},
+      {"OwnRuleAfterAnOlderBlockKept", kHeader + "\r\n" + kOldBlock + kOwnReject + "\r\n", u"P", true,
+       kHeader + "\r\n" + Block("11.12.2022", "P") + kOwnReject + "\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
