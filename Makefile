@@ -1,12 +1,19 @@
-# Front door: `make run` runs the stand-in host on the example session,
+# Front door: `make run` runs the stand-in host on the example session and the setup dry run,
 # `make check` runs every test in the plain and the sanitizer builds and each fuzz target briefly.
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 10
 
-.PHONY: run check deps format format-check build build-asan build-fuzz test test-asan fuzz clean
+.PHONY: run setup-run check deps format format-check build build-asan build-fuzz test test-asan fuzz clean
 
 run: deps build
 	build/default/bin/kyhost examples/session.kys
+	scripts/setup-run.sh
+
+# A dry run of the setup program on the stand-in machine: log and machine record printed.
+setup-run: deps
+	cmake --preset default >/dev/null
+	cmake --build --preset default -j $(JOBS) --target setup setup_child Msi Mapi
+	scripts/setup-run.sh
 
 check: deps format-check test test-asan fuzz
 

@@ -117,7 +117,10 @@ bool ReadMsiProperties(const std::u16string& packagePath) {
   return true;
 }
 
-bool QueryInstalledProduct(const std::u16string& packagePath, bool& advertised, int& relation) {
+bool QueryInstalledProduct(const std::u16string& packagePath, bool& advertised, int& relation,
+                           bool* versionUnreadable) {
+  if (versionUnreadable)
+    *versionUnreadable = false;
   MsiLibrary library;
   if (!library.complete())
     return false;
@@ -135,9 +138,11 @@ bool QueryInstalledProduct(const std::u16string& packagePath, bool& advertised, 
     return false;
   char16_t buffer[kPropertyBuffer] = {};
   DWORD size = kPropertyBuffer;
-  if (library.getProductInfo(code.c_str(), u"VersionString", buffer, &size) != 0)
+  if (library.getProductInfo(code.c_str(), u"VersionString", buffer, &size) != 0) {
     relation = -1;
-  else
+    if (versionUnreadable)
+      *versionUnreadable = true;
+  } else
     relation = CompareVersions(ParseVersion(std::u16string(buffer, std::min<DWORD>(size, kPropertyBuffer - 1))),
                                packageVersion);
   return true;

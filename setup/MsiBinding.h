@@ -61,7 +61,11 @@ private:
 
 bool ReadMsiProperties(const std::u16string& packagePath);
 bool ReadMsiProperty(const MsiLibrary& library, MSIHANDLE database, const char16_t* query, std::u16string& value);
-bool QueryInstalledProduct(const std::u16string& packagePath, bool& advertised, int& relation);
+// Whether the package's product is installed; `relation` compares the installed version with the
+// package's (-1 older, 0 same, 1 newer). An installed version that cannot be read counts as older
+// (-1) and sets *versionUnreadable when asked.
+bool QueryInstalledProduct(const std::u16string& packagePath, bool& advertised, int& relation,
+                           bool* versionUnreadable = nullptr);
 UINT GuardedMsiInstallProduct(const MsiLibrary& library, const std::u16string& packagePath,
                               const std::u16string& commandLine);
 UINT GuardedMsiApplyPatch(const MsiLibrary& library, const std::u16string& patchPath, const char16_t* installPackage,

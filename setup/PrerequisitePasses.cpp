@@ -2,6 +2,8 @@
 #include "PrerequisitePasses.h"
 
 #include "EnvironmentChecks.h"
+#include "PostgreSql.h"
+#include "PrerequisiteDialogs.h"
 #include "ProcessRunner.h"
 #include "SetupContext.h"
 #include "SetupLog.h"
@@ -27,8 +29,9 @@ int RunPrerequisites(const char16_t* sectionFormat, bool& reboot, const std::u16
   dialog.caption = caption;
   int answer = 1;
   if (GetSetupContext().uiLevel == kUiLevelFull) {
-    LogMessage(u"The prerequisite dialog is not available.\r\n");
-    answer = -1;
+    CMainDlg window(dialog);
+    answer = static_cast<int>(window.DoModal(GetActiveWindow()));
+    dialog.window = nullptr;
   } else {
     LogMessage(u"Installing prerequisites passively:\r\n");
     for (const PrerequisiteItem& item : dialog.list)
@@ -36,6 +39,10 @@ int RunPrerequisites(const char16_t* sectionFormat, bool& reboot, const std::u16
     InstallPrerequisites(dialog, true);
   }
   reboot = dialog.rebootNeeded;
+  for (const PrerequisiteItem& item : dialog.list)
+    if (item.found && item.isUninstall == 0 && item.selected && item.pgCustomize != 0 &&
+        !CustomizePostgreSQL(productName))
+      LogMessage(u"CustomizePostgreSQL() failed.\r\n");
   return answer;
 }
 
@@ -54,10 +61,14 @@ void InstallPrerequisites(PrerequisiteDialogState& dialog, bool passive) {
   for (PrerequisiteItem& item : dialog.list) {
     if (!item.selected)
       continue;
+    if (!passive && dialog.window) {
+      ShowWindow(GetDlgItem(dialog.window, IDC_NOTES), SW_SHOW);
+      SetDlgItemTextW(dialog.window, IDC_NOTES, FormatLocalizedString(IDS_INSTALLING, item.name.c_str()).c_str());
+    }
     std::u16string errorText = FormatText(u"Prerequisite '%s' not installed.\r\n", item.name.c_str());
     if (item.adminNeed != 0 && !IsUserAdmin()) {
       if (!passive)
-        MessageBoxW(nullptr, LoadLocalizedString(IDS_ADMIN_NEEDED).c_str(), caption.c_str(), MB_ICONERROR);
+        MessageBoxW(dialog.window, LoadLocalizedString(IDS_ADMIN_NEEDED).c_str(), caption.c_str(), MB_ICONERROR);
       LogText(errorText, true);
       LogMessage(u"Need admistrative privilege\r\n");
       return;
@@ -74,11 +85,14 @@ void InstallPrerequisites(PrerequisiteDialogState& dialog, bool passive) {
       } else {
         LogErrorText(errorText);
         if (!passive)
-          MessageBoxW(nullptr, errorText.c_str(), caption.c_str(), MB_ICONERROR);
+          MessageBoxW(dialog.window, errorText.c_str(), caption.c_str(), MB_ICONERROR);
       }
-    } else {
-      // The download page needs the dialog; passively the missing installer is only logged.
+    } else if (passive) {
       LogErrorText(errorText);
+    } else {
+      CDownloadDlg download(dialog.window, item);
+      if (download.DoModal(dialog.window) != 1)
+        LogErrorText(errorText);
     }
   }
   if (!installed.empty()) {

@@ -4,6 +4,8 @@
 
 #include "Prerequisites.h"
 
+#include <windows.h>
+
 #include <string>
 
 constexpr UINT IDS_INSTALLING = 136;
@@ -16,11 +18,12 @@ struct PrerequisiteDialogState {
   std::u16string productName;
   std::u16string caption;
   bool rebootNeeded = false;
+  HWND window = nullptr; // the prerequisite dialog while it is shown
 };
 
-// The pre-requisite pass: 1 to go on with the product. Without full UI the components run
-// passively; the interactive dialog is not available yet, so at full UI the pass answers -1 (the
-// dialog did not start) when components are missing.
+// The pre-requisite pass: 1 to go on with the product. At full UI the components are chosen and
+// run in the prerequisite dialog (its end code is the answer: 1, 0 after failures, 2 cancelled,
+// -1 when it could not start); otherwise they run passively and the answer is 1.
 int RunPrerequisites(const char16_t* sectionFormat, bool& reboot, const std::u16string& productName,
                      const std::u16string& caption);
 // Runs the selected components in order; stops at one that needs administrator rights the user lacks.

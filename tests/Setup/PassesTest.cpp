@@ -89,11 +89,12 @@ TEST_F(PassesTest, MissingAdministratorRightsStopTheRun) {
   EXPECT_FALSE(Has(log, "Installed prerequisites:"));
 }
 
-TEST_F(PassesTest, FullUiWithoutTheDialogDoesNotGoOn) {
+TEST_F(PassesTest, FullUiDialogClosedDoesNotGoOn) {
   GetSetupContext().uiLevel = kUiLevelFull;
   WriteBytes(folder_ / "setup.ini", Section("PreReq", 0, "Any", "exit 0", "AdminNeed=0\r\n"));
   bool reboot = true;
-  EXPECT_EQ(RunPrerequisites(u"PreReq%d", reboot, u"Product", u"Caption"), -1);
+  // Nobody answers the dialog: it is closed by its Cancel path.
+  EXPECT_EQ(RunPrerequisites(u"PreReq%d", reboot, u"Product", u"Caption"), 2);
   EXPECT_FALSE(reboot);
   EXPECT_FALSE(Has(Log(), "Run component"));
 }

@@ -4,6 +4,7 @@
 
 #include <kywin/machine.h>
 #include <kywin/winsys.h>
+#include <kywin/testing.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -479,6 +480,28 @@ BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bF
   return ok ? TRUE : FailWith(ERROR_ACCESS_DENIED, FALSE);
 }
 
+BOOL WINAPI ReplaceFileW(LPCWSTR lpReplacedFileName, LPCWSTR lpReplacementFileName, LPCWSTR lpBackupFileName, DWORD,
+                         LPVOID, LPVOID) {
+  if (lpBackupFileName)
+    return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+  if (HasRefusedCharacter(View(lpReplacedFileName)) || HasRefusedCharacter(View(lpReplacementFileName)))
+    return FailWith(ERROR_INVALID_NAME, FALSE);
+  const std::string replaced = PathArg(lpReplacedFileName), replacement = PathArg(lpReplacementFileName);
+  struct stat st;
+  if (stat(replaced.c_str(), &st) != 0)
+    return FailWith(ErrorOf(errno, replaced), FALSE);
+  struct stat next;
+  if (stat(replacement.c_str(), &next) != 0)
+    return FailWith(ErrorOf(errno, replacement), FALSE);
+  // The owner first (only a privileged process may give a file away), then the permissions,
+  // which a change of owner may have cut.
+  if (next.st_uid != st.st_uid || next.st_gid != st.st_gid)
+    (void)chown(replacement.c_str(), st.st_uid, st.st_gid);
+  if (chmod(replacement.c_str(), st.st_mode & 07777) != 0 || rename(replacement.c_str(), replaced.c_str()) != 0)
+    return FailWith(ERROR_UNABLE_TO_MOVE_REPLACEMENT, FALSE);
+  return TRUE;
+}
+
 DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName) {
   const std::string path = PathArg(lpFileName);
   struct stat lst, st;
@@ -667,6 +690,15 @@ HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL, LPCWSTR lpName) {
   SetLastError(mine ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS);
   return handle;
 }
+
+HRESULT WINAPI CoInitializeEx(LPVOID, DWORD) {
+  thread_local int count = 0;
+  return count++ == 0 ? S_OK : S_FALSE;
+}
+
+void WINAPI CoUninitialize() {}
+
+void WINAPI Sleep(DWORD dwMilliseconds) { kywin::AdvanceClock(dwMilliseconds); }
 
 BOOL WINAPI ExitWindowsEx(UINT uFlags, DWORD dwReason) {
   char text[64];

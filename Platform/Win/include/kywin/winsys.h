@@ -317,6 +317,20 @@ typedef DWORD REGSAM;
 #define EWX_REBOOT 0x00000002u
 #define EWX_FORCE 0x00000004u
 #define EWX_FORCEIFHUNG 0x00000010u
+#define SHTDN_REASON_MAJOR_APPLICATION 0x00040000u
+#define SHTDN_REASON_MINOR_INSTALLATION 0x00000002u
+#define SHTDN_REASON_FLAG_PLANNED 0x80000000u
+#define SHTDN_REASON_FLAG_CLEAN_UI 0x04000000u
+
+// ---- Replacing files ----
+#define REPLACEFILE_WRITE_THROUGH 0x00000001u
+#define REPLACEFILE_IGNORE_MERGE_ERRORS 0x00000002u
+#define ERROR_UNABLE_TO_REMOVE_REPLACED 1175L
+#define ERROR_UNABLE_TO_MOVE_REPLACEMENT 1176L
+
+// ---- COM ----
+#define COINIT_APARTMENTTHREADED 0x2
+#define COINIT_MULTITHREADED 0x0
 
 extern "C" {
 
@@ -399,6 +413,13 @@ KYWIN_API BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileNam
 // NORMAL as found. SetFileAttributesW sets or clears READONLY only.
 KYWIN_API DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName);
 KYWIN_API BOOL WINAPI SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes);
+// Puts the replacement in the place of the replaced file in one step (a rename in the same
+// folder), keeping the replaced file's permissions and, where the process may, its owner, as
+// Windows keeps its attributes and security. No backup file is made (lpBackupFileName must be
+// null); the replaced file must exist (ERROR_FILE_NOT_FOUND), and the replacement is left in
+// place when anything fails (ERROR_UNABLE_TO_MOVE_REPLACEMENT).
+KYWIN_API BOOL WINAPI ReplaceFileW(LPCWSTR lpReplacedFileName, LPCWSTR lpReplacementFileName, LPCWSTR lpBackupFileName,
+                                   DWORD dwReplaceFlags, LPVOID lpExclude, LPVOID lpReserved);
 // "*" and "?" in the last part of the path match as Windows matches them (case ignored).
 KYWIN_API HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData);
 KYWIN_API BOOL WINAPI FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData);
@@ -502,6 +523,12 @@ KYWIN_API HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BO
 // ---- Restart ----
 // Recorded in the machine record ("restart <flags> <reason>"); nothing restarts. Answers TRUE.
 KYWIN_API BOOL WINAPI ExitWindowsEx(UINT uFlags, DWORD dwReason);
+// Time passes on the test clock (kywin::AdvanceClock) rather than on the wall clock: nothing in
+// this machine happens meanwhile but what a program does itself.
+KYWIN_API void WINAPI Sleep(DWORD dwMilliseconds);
+// COM needs no setup here: the calls count per thread, S_OK on the first, S_FALSE after.
+KYWIN_API HRESULT WINAPI CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit);
+KYWIN_API void WINAPI CoUninitialize();
 
 } // extern "C"
 

@@ -1,0 +1,29 @@
+// Any bytes as pg_hba.conf: the rewrite counts the header lines, puts one block after each, and
+// rewriting its own output changes nothing (earlier blocks are taken out, never stacked).
+#include "PostgreSql.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The first bytes up to a zero name the product; the rest is the file.
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  const size_t cut = input.find('\0');
+  const std::string product = cut == std::string::npos ? std::string() : input.substr(0, cut);
+  const std::string text = cut == std::string::npos ? input : input.substr(cut + 1);
+  int headers = 0;
+  const std::string once = RewritePgHba(text, "11.12.2022", product, headers);
+  int again = 0;
+  const std::string twice = RewritePgHba(once, "11.12.2022", product, again);
+  if (again != headers || twice != once)
+    __builtin_trap();
+  if (headers == 0 && once.size() > text.size() * 2 + 2)
+    __builtin_trap();
+  size_t rules = 0;
+  for (size_t at = 0; (at = once.find("reject\r\n", at)) != std::string::npos; at += 8)
+    ++rules;
+  if (rules < static_cast<size_t>(headers) * 8)
+    __builtin_trap();
+  return 0;
+}
