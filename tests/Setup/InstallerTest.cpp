@@ -13,6 +13,7 @@
 #include <vector>
 
 using setuptest::FromUtf16Le;
+using setuptest::Has;
 using setuptest::ReadBytes;
 using setuptest::SetupTest;
 using setuptest::U16;
@@ -62,8 +63,6 @@ protected:
     return all;
   }
 };
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 struct RunCase {
   const char* name;

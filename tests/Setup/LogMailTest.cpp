@@ -5,6 +5,7 @@
 #include "SetupLog.h"
 
 using setuptest::FromUtf16Le;
+using setuptest::Has;
 using setuptest::ReadBytes;
 using setuptest::SetupTest;
 using setuptest::U16;
@@ -41,8 +42,6 @@ protected:
   void Offer() { OfferLogMail(U16(logPath_.string()), u"Widget (5)", u"5.0.1"); }
   std::filesystem::path logPath_;
 };
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST_F(LogMailTest, AddressesWithoutAnOffer) {
   const struct {

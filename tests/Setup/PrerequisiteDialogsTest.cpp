@@ -6,6 +6,7 @@
 #include "SetupLog.h"
 
 using setuptest::FromUtf16Le;
+using setuptest::Has;
 using setuptest::ReadBytes;
 using setuptest::SetupTest;
 using setuptest::U16;
@@ -67,8 +68,6 @@ protected:
     return dumps;
   }
 };
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 struct DialogCase {
   const char* name;

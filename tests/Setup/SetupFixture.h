@@ -156,4 +156,7 @@ protected:
   std::filesystem::path folder_;
 };
 
+// Whether a log or a record holds a text.
+inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 } // namespace setuptest

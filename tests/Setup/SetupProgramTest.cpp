@@ -9,6 +9,7 @@
 #include <thread>
 
 using setuptest::FromUtf16Le;
+using setuptest::Has;
 using setuptest::ReadBytes;
 using setuptest::SetupTest;
 using setuptest::U8;
@@ -47,8 +48,6 @@ protected:
   }
   std::filesystem::path program_;
 };
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST_F(SetupProgramTest, PassiveInstallWithComponents) {
   const auto pre = Temp() / "pre.txt", post = Temp() / "post.txt";
