@@ -199,7 +199,8 @@ TEST(KyHostTabulon, RecordsFollowTheirLinkedDrawingsAndTheMassGoesBackToTheTitle
 
   // The missing file: one question, answered "leave, ask no more".
   const std::string missing = Between(out, "spc: check", 0, "no second question");
-  EXPECT_NE(missing.find("log: Dialog 27738: gone.kyd\n"), std::string::npos) << missing;
+  // The question names the file's full path, made from the drawing's own.
+  EXPECT_NE(missing.find("log: Dialog 27738: " + folder + "gone.kyd\n"), std::string::npos) << missing;
   EXPECT_NE(missing.find("    field 12: type 9 \"gone.kyd\"\n"), std::string::npos) << missing;
   EXPECT_NE(missing.find("  blob Specification.bAskBreakedLinkQuestion: 00000000\n"), std::string::npos) << missing;
   const size_t asked = missing.find("Dialog 27738");
