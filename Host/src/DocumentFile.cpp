@@ -27,6 +27,8 @@ enum Chunk : WORD {
   kAdditionsChunk = 6,
   kDbNodeChunk = 7
 };
+// Minor 1 of the additions adds the formats and the named parameters at its end.
+constexpr WORD kAdditionsMinor = 1;
 
 // A failed read or write, with the message for the caller.
 struct FileError : std::runtime_error {
@@ -277,6 +279,8 @@ void WriteEntity(IKyrStream* s, const kytyp::EntityImage& entity) {
 
 namespace {
 
+void WriteFormatsAndNamedParams(IKyrStream* s, const kytyp::DocumentImage& document);
+
 std::vector<uint8_t> DocumentBytes(const kytyp::DocumentImage& document) {
   Stream s;
   Check(s->beginChunk(kHeaderChunk, 0, 0), "the header");
@@ -301,8 +305,11 @@ std::vector<uint8_t> DocumentBytes(const kytyp::DocumentImage& document) {
     Check(s->endChunk(), "a parameter");
   }
   // Files of documents without these read as they did before the chunk existed.
-  if (document.isModel || document.modelType != 0 || !document.related.empty() || !document.sheets.empty()) {
-    Check(s->beginChunk(kAdditionsChunk, 0, 0), "the document kind");
+  if (document.isModel || document.modelType != 0 || !document.related.empty() || !document.sheets.empty() ||
+      !document.formats.empty() || !document.namedParams.empty()) {
+    // Documents without formats or named parameters keep the layout of minor 0.
+    const bool minor1 = !document.formats.empty() || !document.namedParams.empty();
+    Check(s->beginChunk(kAdditionsChunk, minor1 ? kAdditionsMinor : 0, 0), "the document kind");
     Check(s->writeByte(document.isModel ? 1 : 0), "the model flag");
     Check(s->writeInt(document.modelType), "the model type");
     Check(s->writeInt(static_cast<LONG>(document.related.size())), "the related document count");
@@ -320,9 +327,34 @@ std::vector<uint8_t> DocumentBytes(const kytyp::DocumentImage& document) {
         Check(s->writeVariant(value), "a sheet property value");
       }
     }
+    if (minor1)
+      WriteFormatsAndNamedParams(s.get(), document);
     Check(s->endChunk(), "the document kind");
   }
   return Wrap(kDocumentMagic, s.get());
+}
+
+void WriteFormatsAndNamedParams(IKyrStream* s, const kytyp::DocumentImage& document) {
+  Check(s->writeInt(static_cast<LONG>(document.formats.size())), "the format count");
+  for (const kytyp::FormatInfo& format : document.formats) {
+    Check(s->writeWorkId(format.id), "a format id");
+    Check(s->writeText(format.name.c_str()), "a format name");
+    Check(s->writeInt(static_cast<LONG>(format.fields.size())), "a format's field count");
+    for (const std::u16string& field : format.fields)
+      Check(s->writeText(field.c_str()), "a format field");
+    Check(s->writeInt(static_cast<LONG>(format.properties.size())), "a format's property count");
+    for (const kytyp::FormatInfo::Property& property : format.properties) {
+      Check(s->writeText(property.name.c_str()), "a format property name");
+      Check(s->writeVariant(property.value), "a format property value");
+      Check(s->writeText(property.caption.c_str()), "a format property caption");
+    }
+    Check(s->writeInt(format.standard), "a format's standard");
+  }
+  Check(s->writeInt(static_cast<LONG>(document.namedParams.size())), "the named parameter count");
+  for (const auto& [name, value] : document.namedParams) {
+    Check(s->writeText(name.c_str()), "a named parameter name");
+    Check(s->writeVariant(value), "a named parameter value");
+  }
 }
 
 } // namespace
@@ -396,7 +428,7 @@ kytyp::EntityImage ReadEntity(Reader& r, int index) {
 // The model flag and type, related documents and sheets (files before them end earlier).
 void ReadAdditions(Reader& r, kytyp::DocumentImage& result) {
   // Whatever follows the parameters must be this chunk.
-  r.OpenChunk(kAdditionsChunk, "document kind (unexpected data after the parameters)");
+  const WORD minor = r.OpenChunk(kAdditionsChunk, "document kind (unexpected data after the parameters)");
   const BYTE isModel = r.Byte("model flag");
   if (isModel > 1)
     throw FileError("bad model flag: " + std::to_string(isModel));
@@ -429,6 +461,42 @@ void ReadAdditions(Reader& r, kytyp::DocumentImage& result) {
       sheet.properties.emplace_back(std::move(name), std::move(value));
     }
     result.sheets.push_back(std::move(sheet));
+  }
+  if (minor >= 1) {
+    const int formats = r.Count("format count");
+    std::set<std::vector<BYTE>> ids;
+    for (int i = 0; i < formats; ++i) {
+      const std::string what = "format " + std::to_string(i + 1);
+      kytyp::FormatInfo format;
+      format.id = r.WorkId(what + " id");
+      const BYTE* raw = reinterpret_cast<const BYTE*>(&format.id.id);
+      if (!ids.insert(std::vector<BYTE>(raw, raw + sizeof(GUID))).second)
+        throw FileError("bad " + what + ": its id is there twice");
+      format.name = r.Text(what + " name");
+      const int fields = r.Count(what + " field count");
+      for (int j = 0; j < fields; ++j)
+        format.fields.push_back(r.Text(what + " field " + std::to_string(j + 1)));
+      const int properties = r.Count(what + " property count");
+      for (int j = 0; j < properties; ++j) {
+        const std::string field = what + " property " + std::to_string(j + 1);
+        kytyp::FormatInfo::Property property;
+        property.name = r.Text(field + " name");
+        property.value = r.Variant(field + " value");
+        property.caption = r.Text(field + " caption");
+        format.properties.push_back(std::move(property));
+      }
+      format.standard = r.Int(what + " standard");
+      result.formats.push_back(std::move(format));
+    }
+    const int params = r.Count("named parameter count");
+    for (int i = 0; i < params; ++i) {
+      const std::string what = "named parameter " + std::to_string(i + 1);
+      std::u16string name = r.Text(what + " name");
+      KYRVariant value = r.Variant(what + " value");
+      if (name.empty() || (!result.namedParams.empty() && !(result.namedParams.back().first < name)))
+        throw FileError("bad " + what + ": no name, or names out of order or repeated");
+      result.namedParams.emplace_back(std::move(name), std::move(value));
+    }
   }
   r.CloseChunk("document kind");
 }

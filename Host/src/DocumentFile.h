@@ -27,7 +27,10 @@
 //     a model (else 0), int model type, int related count, per related document: work id,
 //     int kind; int sheet count, per sheet in order: text name, byte 1 for the active sheet
 //     (at most one) else 0, int property count, per property in name order: text name, value.
-//     Files without the chunk (older ones too) hold a drawing without relations or sheets.
+//     Minor 1 (written only for a document with formats or named parameters) adds: int format count, per format in
+//     order: work id, text name, int field count, per field a text, int property count, per property in order: text
+//     name, value, text caption; int standard. Then int named parameter count, per parameter in name order: text name,
+//     value. Files without the chunk (older ones too) hold a drawing without relations or sheets.
 // Settings body:
 //   int section count; per section, in name order, chunk (5, 0): text name, int value
 //   count, per value in name order: text name, byte 1 for an integer (then int) or 0 for

@@ -376,7 +376,37 @@ std::string ToUtf8(const std::u16string& text) { return Utf16ToUtf8(text); }
 std::string ValueText(const EntityParam& param) { return ArgumentText(param); }
 } // namespace script
 
-Session::Session(std::ostream& out) : out_(out) {}
+namespace {
+
+// A document file as the host opens a linked one: through the file functions of the Windows
+// layer, so that '\\' paths and mapped drive letters read as they do for the plug-ins.
+bool ReadLinkedDocument(const std::u16string& path, kytyp::DocumentImage& image, std::string& error) {
+  const HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = "cannot open the file";
+    return false;
+  }
+  LARGE_INTEGER size{};
+  std::vector<uint8_t> bytes;
+  bool ok = GetFileSizeEx(file, &size) && size.QuadPart >= 0 && size.QuadPart <= (64 << 20);
+  if (ok) {
+    bytes.resize(static_cast<size_t>(size.QuadPart));
+    DWORD read = 0;
+    ok = bytes.empty() ||
+         (ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) && read == bytes.size());
+  }
+  CloseHandle(file);
+  if (!ok) {
+    error = "cannot read the file";
+    return false;
+  }
+  return ReadDocumentFile(bytes, image, error);
+}
+
+} // namespace
+
+Session::Session(std::ostream& out) : out_(out) { kytyp::SetDocumentFileReader(ReadLinkedDocument); }
 
 Session::~Session() { UnloadAll(); }
 
@@ -415,6 +445,16 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"doc-param",
        {[](Session& s, const std::string& a) { s.DocParam(a); }, "doc-param ID VALUE",
         "set a parameter of the active document"}},
+      {"doc-prop",
+       {[](Session& s, const std::string& a) { s.DocProp(a); }, "doc-prop NAME VALUE",
+        "set a named parameter of the active document (what a linked file's properties read)"}},
+      {"format-add",
+       {[](Session& s, const std::string& a) { s.FormatAdd(a); },
+        "format-add ID NAME [standard=N] [fields=A,B] [PROPERTY[:CAPTION]=VALUE]...",
+        "add a sheet format after the active document's last one"}},
+      {"format-print",
+       {[](Session& s, const std::string& a) { s.FormatPrint(a); }, "format-print",
+        "print the active document's formats with their properties"}},
       {"data-set",
        {[](Session& s, const std::string& a) { s.DataSet(a); }, "data-set NAME HEX",
         "set named data of the active document"}},
@@ -762,7 +802,7 @@ void Session::DocOpen(const std::string& args) {
       throw ScriptError("cannot read the database '" + databasePath + "': " + error);
   }
   std::vector<std::u16string> problems;
-  kytyp::ImportDocument(image, &problems);
+  kytyp::SetDocumentPath(kytyp::ImportDocument(image, &problems), Utf8ToUtf16(args));
   for (const std::u16string& problem : problems)
     out_ << "note: " << Utf16ToUtf8(problem) << " (kept as stored)\n";
 }
@@ -780,6 +820,7 @@ void Session::DocSave(const std::string& args) {
   if (!WriteDocumentFile(image, bytes, error))
     throw ScriptError("cannot save the document: " + error);
   WriteBinaryFile(args, bytes);
+  kytyp::SetDocumentPath(active, Utf8ToUtf16(args));
   if (!WriteSettingsFile(kytyp::ExportSettings(), bytes, error))
     throw ScriptError("cannot save the settings: " + error);
   WriteBinaryFile(SettingsPathBeside(args), bytes);
@@ -1058,6 +1099,69 @@ void Session::DocParam(const std::string& args) {
     throw ScriptError("doc-param needs ID VALUE");
   const kyrWorkID active = ActiveDocumentOrFail("doc-param");
   kytyp::SetDocumentParam(active, ParseInt32(tokens[0].text, "parameter id"), ParseVariant(tokens[1]));
+}
+
+void Session::DocProp(const std::string& args) {
+  const std::vector<Token> tokens = Tokens(args);
+  if (tokens.size() != 2 || tokens[0].text.empty())
+    throw ScriptError("doc-prop needs NAME VALUE");
+  kytyp::SetNamedParam(ActiveDocumentOrFail("doc-prop"), Utf8ToUtf16(tokens[0].text), ParseVariant(tokens[1]));
+}
+
+// "ID NAME [standard=N] [fields=A,B] [PROPERTY[:CAPTION]=VALUE]...": a format after the last.
+void Session::FormatAdd(const std::string& args) {
+  const std::vector<Token> tokens = Tokens(args);
+  if (tokens.size() < 2 || tokens[1].text.empty())
+    throw ScriptError("format-add needs ID NAME");
+  const kyrWorkID active = ActiveDocumentOrFail("format-add");
+  kytyp::FormatInfo format;
+  format.id = kyrWorkID(ParseGuid(tokens[0].text, "format id"));
+  format.name = Utf8ToUtf16(tokens[1].text);
+  for (const kytyp::FormatInfo& existing : kytyp::Formats(active))
+    if (existing.id == format.id)
+      throw ScriptError("the document has a format " + tokens[0].text + " already");
+  for (size_t i = 2; i < tokens.size(); ++i) {
+    Token token = tokens[i];
+    const size_t equals = token.text.find('=');
+    if (equals == std::string::npos || equals == 0 || (token.quoted && token.quoteAt <= equals))
+      throw ScriptError("a format property needs NAME=VALUE, not '" + tokens[i].text + "'");
+    const std::string key = token.text.substr(0, equals);
+    token.text = token.text.substr(equals + 1);
+    if (token.quoted)
+      token.quoteAt -= equals + 1;
+    if (key == "standard") {
+      format.standard = ParseInt32(token.text, "format standard");
+    } else if (key == "fields") {
+      size_t start = 0;
+      for (size_t comma; (comma = token.text.find(',', start)) != std::string::npos; start = comma + 1)
+        format.fields.push_back(Utf8ToUtf16(token.text.substr(start, comma - start)));
+      format.fields.push_back(Utf8ToUtf16(token.text.substr(start)));
+    } else {
+      const size_t colon = key.find(':');
+      kytyp::FormatInfo::Property property;
+      property.name = Utf8ToUtf16(key.substr(0, colon));
+      if (colon != std::string::npos)
+        property.caption = Utf8ToUtf16(key.substr(colon + 1));
+      property.value = ParseVariant(token);
+      format.properties.push_back(std::move(property));
+    }
+  }
+  kytyp::AddFormat(active, format);
+}
+
+void Session::FormatPrint(const std::string&) {
+  for (const kytyp::FormatInfo& format : kytyp::Formats(ActiveDocumentOrFail("format-print"))) {
+    out_ << "format " << Quoted(format.name) << " standard " << format.standard << '\n';
+    std::string fields;
+    for (const std::u16string& field : format.fields)
+      fields += (fields.empty() ? "" : ",") + Utf16ToUtf8(field);
+    if (!fields.empty())
+      out_ << "  fields " << fields << '\n';
+    for (const kytyp::FormatInfo::Property& property : format.properties)
+      out_ << "  " << Utf16ToUtf8(property.name)
+           << (property.caption.empty() ? "" : " (" + Utf16ToUtf8(property.caption) + ")") << ": "
+           << Utf16ToUtf8(kytyp::ArgVariant(property.value)) << '\n';
+  }
 }
 
 void Session::DataSet(const std::string& args) {

@@ -79,6 +79,9 @@ private:
   void SheetPrint(const std::string& args);
   void DocPrint(const std::string& args);
   void DocParam(const std::string& args);
+  void DocProp(const std::string& args);
+  void FormatAdd(const std::string& args);
+  void FormatPrint(const std::string& args);
   void DataSet(const std::string& args);
   void DataPrint(const std::string& args);
   void ObjectAdd(const std::string& args);

@@ -11,6 +11,10 @@ constexpr UINT IDS_STD_GOST = 57751;
 constexpr UINT IDS_STD_OST = 57752;
 constexpr UINT IDS_SHEET = 57698;
 
+// Messages of linked files.
+constexpr UINT IDS_CANT_LINK_FILE = 57780;
+constexpr UINT IDS_CANT_VIEW_FILE = 57781;
+
 // The question about a record whose drawing objects are gone, without and with its position.
 constexpr UINT IDS_ITEM_OBJECTS_NOT_FOUND = 9;
 constexpr UINT IDS_ITEM_OBJECTS_NOT_FOUND_POSITION = 10;

@@ -1,10 +1,15 @@
 // A record's File and the paths shown for broken links come from stored data. The input is
 // UTF-16LE text, the first unit picks the display limit and the rest is split in two: the path and
 // the base it is made absolute against. The shortened path must fit its limit (a path that fits
-// comes back whole), and the components hold no separator.
+// comes back whole), and the components hold no separator. The path is also prepared for a link
+// against an active drawing on a drive mapped to a folder that does not exist, so that the host's
+// look-up of the file reaches nothing of this machine's but existence checks.
 
 #include "Specification/LinkedFileManager.h"
 #include "Specification/SpcTextUtils.h"
+
+#include <KyTypHost.h>
+#include <kywin/testing.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +21,15 @@ namespace {
 void Check(bool ok) {
   if (!ok)
     std::abort();
+}
+
+void ActiveDrawing() {
+  static const bool ready = [] {
+    kywin::SetDrive(u'C', u"/nonexistent-kyfuzz-drive");
+    kytyp::SetDocumentPath(kytyp::NewDocument(u"fuzz"), u"C:\\drawings\\main.kyd");
+    return true;
+  }();
+  (void)ready;
 }
 
 } // namespace
@@ -55,6 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CString folder;
   GetFolderOfPath(folder, path.c_str());
   Check(folder.GetLength() <= static_cast<int>(path.size()));
+
+  ActiveDrawing();
+  KyrStringW link(path.c_str());
+  int isRelative = 0;
+  if (ResolveLinkPath(link, &isRelative))
+    Check(isRelative == 0 || isRelative == 1);
 
   KYRVariant value(rest.c_str());
   NormalizeTextValue(value);

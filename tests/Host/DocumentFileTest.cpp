@@ -22,6 +22,7 @@ namespace {
 
 using kytyp::DocumentImage;
 using kytyp::EntityImage;
+using kytyp::FormatInfo;
 using kytyp::ParamImage;
 using kytyp::SectionImage;
 using kytyp::SettingImage;
@@ -489,6 +490,104 @@ TEST(DocumentFile, AdditionsTheReaderRefuses) {
 
 std::vector<uint8_t> DatabaseSeed();
 
+DocumentImage FormatDocument() {
+  DocumentImage doc = ModelDocument();
+  FormatInfo a3;
+  a3.id = Id(0x51);
+  a3.name = u"A3";
+  a3.fields = {u"Author", u"Approve"};
+  a3.properties = {{u"Designation", KYRVariant(u"АБВГ.123456.001 СБ"), u""},
+                   {u"Mass", KYRVariant(2.5), u"Mass of the unit"}};
+  a3.standard = 3;
+  FormatInfo a4;
+  a4.id = Id(0x52);
+  a4.name = u"A4";
+  doc.formats = {a3, a4};
+  doc.namedParams = {{u"Designation", KYRVariant(u"АБВГ")}, {u"Sheets", KYRVariant(2)}};
+  return doc;
+}
+
+TEST(DocumentFile, FormatsAndNamedParametersRoundTripInTheAdditionsMinorOne) {
+  const DocumentImage doc = FormatDocument();
+  const std::vector<uint8_t> bytes = Write(doc);
+  DocumentImage read;
+  std::string error;
+  ASSERT_TRUE(kyhost::ReadDocumentFile(bytes, read, error)) << error;
+  ExpectSameAdditions(doc, read);
+  ASSERT_EQ(read.formats.size(), 2u);
+  EXPECT_EQ(read.formats[0].id, Id(0x51));
+  EXPECT_EQ(read.formats[0].name, u"A3");
+  EXPECT_EQ(read.formats[0].fields, doc.formats[0].fields);
+  ASSERT_EQ(read.formats[0].properties.size(), 2u);
+  EXPECT_EQ(read.formats[0].properties[1].name, u"Mass");
+  EXPECT_EQ(read.formats[0].properties[1].value.GetDouble(), 2.5);
+  EXPECT_EQ(read.formats[0].properties[1].caption, u"Mass of the unit");
+  EXPECT_EQ(read.formats[0].standard, 3);
+  EXPECT_TRUE(read.formats[1].fields.empty());
+  ASSERT_EQ(read.namedParams.size(), 2u);
+  EXPECT_EQ(read.namedParams[1].first, u"Sheets");
+  EXPECT_EQ(Write(read), bytes);
+  // Without them the chunk keeps its minor-0 layout, byte for byte.
+  EXPECT_LT(Write(ModelDocument()).size(), bytes.size());
+  // Every cut fails cleanly, but the one right before the additions chunk (a file without it).
+  DocumentImage plain = doc;
+  plain.isModel = false;
+  plain.modelType = 0;
+  plain.related.clear();
+  plain.sheets.clear();
+  plain.formats.clear();
+  plain.namedParams.clear();
+  const size_t older = Write(plain).size();
+  for (size_t size = 17; size < bytes.size(); ++size) {
+    if (size == older)
+      continue;
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+    const uint32_t length = static_cast<uint32_t>(size - 16);
+    for (int k = 0; k < 4; ++k)
+      cut[12 + k] = static_cast<uint8_t>(length >> (8 * k));
+    EXPECT_NE(ReadError(cut), "(read)") << size;
+  }
+}
+
+TEST(DocumentFile, FormatsTheReaderRefuses) {
+  auto file = [](int formatCount, bool sameIds, std::vector<const char16_t*> paramNames) {
+    return FileWithBody("KYHOSTDC", 1, Body([&](IKyrStream* s) {
+                          Header(s, 0, 0, 0);
+                          s->beginChunk(6, 1, 0);
+                          s->writeByte(0);
+                          s->writeInt(0);
+                          s->writeInt(0);
+                          s->writeInt(0);
+                          s->writeInt(formatCount);
+                          for (int i = 0; i < formatCount; ++i) {
+                            s->writeWorkId(Id(sameIds ? 7 : 7 + i));
+                            s->writeText(u"A4");
+                            s->writeInt(0);
+                            s->writeInt(0);
+                            s->writeInt(0);
+                          }
+                          s->writeInt(static_cast<LONG>(paramNames.size()));
+                          for (const char16_t* name : paramNames) {
+                            s->writeText(name);
+                            s->writeVariant(KYRVariant(1));
+                          }
+                          s->endChunk();
+                        }));
+  };
+  EXPECT_EQ(ReadError(file(2, false, {u"A", u"B"})), "(read)");
+  const struct {
+    std::vector<uint8_t> file;
+    const char* expected;
+  } cases[] = {
+      {file(2, true, {}), "format 2: its id is there twice"},
+      {file(-1, false, {}), "negative count"},
+      {file(0, false, {u"B", u"A"}), "named parameter 2: no name, or names out of order or repeated"},
+      {file(0, false, {u""}), "named parameter 1: no name"},
+  };
+  for (const auto& c : cases)
+    EXPECT_NE(ReadError(c.file).find(c.expected), std::string::npos) << c.expected << ": " << ReadError(c.file);
+}
+
 TEST(DocumentFile, FuzzSeedsAreWriterOutput) {
   DocumentImage hostObjects = RichDocument();
   hostObjects.entities.pop_back(); // no plug-in object
@@ -519,6 +618,7 @@ TEST(DocumentFile, FuzzSeedsAreWriterOutput) {
       {"document_part_minor0", FileWithBody("KYHOSTDC", 1, minor0)},
       {"document_model_sheets", Write(ModelDocument())},
       {"database_styles_and_tables", DatabaseSeed()},
+      {"document_formats", Write(FormatDocument())},
   };
   const std::string folder = std::string(KY_SOURCE_DIR) + "/fuzz/corpus/fuzz_kyhost_document/";
   const bool update = std::getenv("KY_UPDATE_SEEDS") != nullptr;

@@ -62,6 +62,8 @@ KYTYP_DEFINE_IID(IID_IKyDbObject, 0x19);
 KYTYP_DEFINE_IID(IID_IKyDbRecordList, 0x1A);
 KYTYP_DEFINE_IID(IID_IKyDbRecord, 0x1B);
 #undef KYTYP_DEFINE_IID
+// A sheet format of a drawing. {F000001C-0004-AAAA-AAAA-050B00000000}
+inline constexpr IID IID_IKyFormat = {0xF000001C, 0x0004, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0, 0, 0, 0}};
 
 // The host's calculator registry: a host object of this class, and its interface of the
 // same id. {00000005-000A-AAAA-AAAA-050B00000000}
@@ -335,6 +337,35 @@ public:
   // The document's sheets in order, each with a reference the caller releases, into sheets
   // (emptied first); flags are 1.
   virtual HRESULT getSheets(KyrArray<IKySheet*>& sheets, int flags) = 0;
+  // The file the document came from or was saved to; empty for a document never stored.
+  virtual HRESULT getPathName(KyrStringW* path) = 0;
+  // Closes the document; its objects are released. The caller's reference stays valid.
+  virtual HRESULT close() = 0;
+  // The document's named parameters (flags 0x2000): a value by name, E_FAIL (value
+  // untouched) when there is none; the names in name order into names (emptied first).
+  virtual HRESULT getNamedParam(const WCHAR* name, KYRVariant* value, DWORD flags) = 0;
+  virtual HRESULT getNamedParamNames(KyrArray<KyrStringW>& names, DWORD flags) = 0;
+  // The ids of this document's objects of the query's classes (all when it names none),
+  // into ids (emptied first); unlike IKyObjManager::queryObjects, for any open document.
+  virtual HRESULT queryObjects(const ObjectQuery& query, kyrWorkIDArray& ids) = 0;
+};
+
+// A sheet format of a drawing: its name, the field names and properties of its title block,
+// its drafting standard and the object that shows it.
+class IKyFormat : public IKyObject {
+public:
+  virtual HRESULT getName(KyrStringW* name) = 0;
+  virtual HRESULT getFieldNames(KyrArray<KyrStringW>& names) = 0;
+  // The property names in the order the format keeps them (emptied first).
+  virtual HRESULT getPropertyNames(KyrArray<KyrStringW>& names) = 0;
+  // E_FAIL (value untouched) when the format has no property of that name.
+  virtual HRESULT getProperty(const WCHAR* name, KYRVariant* value) = 0;
+  virtual HRESULT setProperty(const WCHAR* name, const KYRVariant& value) = 0;
+  // The caption of the property's description; E_FAIL when it has none.
+  virtual HRESULT getPropertyCaption(const WCHAR* name, KyrStringW* caption) = 0;
+  virtual int getStandard() = 0;
+  // The object that shows the format (with a reference); E_FAIL with null when none.
+  virtual HRESULT getViewObject(IKyObject** out) = 0;
 };
 
 // ---------------------------------------------------------------------------------
@@ -474,6 +505,15 @@ struct IKyDocManager : IUnknown {
     const HRESULT hr = getDocumentById(documentId, &document);
     return kytyp_detail::Fill(holder, document, hr);
   }
+  // Opens a document file without making it active: S_OK when opened now, S_FALSE when it
+  // was open already (the same document is handed out), a failure for a file that is no
+  // document. flags are 0, hidden 1.
+  virtual HRESULT openDocument(const WCHAR* path, int flags, int hidden, IKyDocument** out) = 0;
+  // Looks a document file up: request holds four integers (0, 0, the relative flag, 3 when
+  // the active document has a path name, else 2). A relative path is taken against the
+  // active document's folder. S_OK when the file exists (request[2] then says whether the
+  // path may stay relative); E_FAIL otherwise.
+  virtual HRESULT findDocument(const WCHAR* path, int* request) = 0;
 
 protected:
   ~IKyDocManager() = default;
@@ -509,6 +549,8 @@ struct IKyNativeGate : IUnknown {
   virtual DWORD getNativeVersion() = 0;
   // Refreshes the native entity of the object.
   virtual HRESULT updateNativeEntity(const kyrWorkID& id, int mode) = 0;
+  // The id of the document the native side works on; the null id when none.
+  virtual HRESULT getCurrentDocumentId(kyrWorkID* id) = 0;
 
 protected:
   ~IKyNativeGate() = default;
@@ -570,6 +612,15 @@ protected:
 // The drawing formats (sheets) of documents. Its operations come with the code that
 // needs them.
 struct IKyFormatManager : IUnknown {
+  // Steps *format (with a reference, replaced in place) to the format before it in the
+  // document; the first steps to null. A null or unknown format, or an unknown document,
+  // fails and leaves *format as it is. flags are 0 or 1.
+  virtual HRESULT getPrevFormat(IKyFormat** format, IKyDocument* document, int flags) = 0;
+  // The same forwards: the last steps to null with S_FALSE (the end).
+  virtual HRESULT getNextFormat(IKyFormat** format, IKyDocument* document, int flags) = 0;
+  // The document's formats in order, each with a reference, into formats (emptied first).
+  virtual HRESULT getFormats(KyrArray<IKyFormat*>& formats, IKyDocument* document, int flags, int all) = 0;
+
 protected:
   ~IKyFormatManager() = default;
 };

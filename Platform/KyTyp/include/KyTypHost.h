@@ -308,6 +308,22 @@ struct SheetInfo {
   bool active = false;
 };
 
+// A sheet format of a drawing: its name, title-block field names, properties (with their
+// captions, empty for none) in order and drafting standard. The stand-in shows no format: it
+// has no view object.
+struct FormatInfo {
+  kyrWorkID id;
+  std::u16string name;
+  std::vector<std::u16string> fields;
+  struct Property {
+    std::u16string name;
+    KYRVariant value;
+    std::u16string caption;
+  };
+  std::vector<Property> properties;
+  int standard = 0;
+};
+
 struct DocumentImage {
   kyrWorkID id;
   std::u16string title;
@@ -320,6 +336,10 @@ struct DocumentImage {
   int modelType = 0;
   std::vector<std::pair<kyrWorkID, int>> related;
   std::vector<SheetInfo> sheets;
+  // The sheet formats in order, and the named parameters (IKyDocument::getNamedParam) in
+  // name order.
+  std::vector<FormatInfo> formats;
+  std::vector<std::pair<std::u16string, KYRVariant>> namedParams;
 };
 
 // A new empty document, which becomes the active one.
@@ -353,6 +373,23 @@ KYTYP_API std::vector<SheetInfo> Sheets(const kyrWorkID& document);
 // that IKyDocument::getRelatedDocuments asks with).
 KYTYP_API bool RelateDocument(const kyrWorkID& document, const kyrWorkID& related, int kind = 1);
 KYTYP_API std::optional<std::vector<BYTE>> NamedData(const kyrWorkID& document, std::u16string_view name);
+
+// The file a document came from or was saved to (empty for none).
+KYTYP_API bool SetDocumentPath(const kyrWorkID& document, std::u16string_view path);
+KYTYP_API std::u16string DocumentPath(const kyrWorkID& document);
+// Reads a document file into an image: what IKyDocManager::openDocument opens through. Without
+// a reader, openDocument fails.
+using DocumentFileReader = std::function<bool(const std::u16string& path, DocumentImage& image, std::string& error)>;
+KYTYP_API void SetDocumentFileReader(DocumentFileReader reader);
+// A format added to the end of the document's formats (a new id when its id is null); the
+// null id for an unknown document.
+KYTYP_API kyrWorkID AddFormat(const kyrWorkID& document, const FormatInfo& format);
+// The document's formats as they stand now.
+KYTYP_API std::vector<FormatInfo> Formats(const kyrWorkID& document);
+// A named parameter of the document (flags 0x2000).
+KYTYP_API bool SetNamedParam(const kyrWorkID& document, std::u16string_view name, const KYRVariant& value);
+// The document the native gate names as current (the null id for none).
+KYTYP_API void SetNativeCurrentDocument(const kyrWorkID& document);
 
 // A host object of a class with parameters, added to the active document under id (a new
 // id when id is null); the null id without an active document or when id is taken.

@@ -7,6 +7,8 @@
 
 #include "Frame/KySpecification.h"
 
+#include "Specification/LinkedFileManager.h"
+
 #include "Frame/SpcEditorBridge.h"
 #include "Frame/TabulonModule.h"
 #include "Specification/SpcHost.h"
@@ -150,3 +152,5 @@ HRESULT KYR_EraseDocSpecification(IKyDocument* document) {
   }
   return held->writeNamedData(kSpcDataName, nullptr, 1);
 }
+
+CLinkedFileManager* CKySpecification::GetLinkedFileManager() { return new CLinkedFileManager; }

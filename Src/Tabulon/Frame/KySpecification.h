@@ -34,6 +34,8 @@ public:
   HRESULT Edit(KYRVariant argument) override { return Edit(argument, 0); }
   // The failure of the last load from the document; S_OK when none failed.
   HRESULT GetLoadFailure() const { return m_loadFailure; }
+  // A new host-bound manager on every call; the caller owns it.
+  CLinkedFileManager* GetLinkedFileManager() override;
 
 private:
   kyrWorkID m_documentId;

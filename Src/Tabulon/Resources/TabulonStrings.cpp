@@ -17,6 +17,8 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_STD_OST, u"OST"},
     {1049, IDS_STD_OST, u"ОСТ"},
     {1033, IDS_SHEET, u"Sheet"},
+    {1033, IDS_CANT_LINK_FILE, u"Can't link file"},
+    {1033, IDS_CANT_VIEW_FILE, u"Can't view file"},
     {1033, IDS_ITEM_OBJECTS_NOT_FOUND, u"Drawing objects referred to specification item \"%s\", not found."},
     {1033, IDS_ITEM_OBJECTS_NOT_FOUND_POSITION,
      u"Drawing objects referred to specification item \"%s\", position N%i, not found."},

@@ -39,8 +39,61 @@ public:
   virtual int GetStandard() = 0;
 };
 
-// The specification sees the manager by this class; the host-bound manager derives from it.
-class CLinkedFileManager : public ILinkedFileManager {};
+class IKyDocument;
+class IKyFormat;
+
+// The manager bound to the host's documents: it opens a linked file as a hidden document and
+// reads the document's main format. Test doubles derive from it and replace the operations.
+class CLinkedFileManager : public ILinkedFileManager {
+public:
+  CLinkedFileManager() = default;
+  ~CLinkedFileManager() override;
+  CLinkedFileManager(const CLinkedFileManager&) = delete;
+  CLinkedFileManager& operator=(const CLinkedFileManager&) = delete;
+
+  int Link(const WCHAR* path, ULONGLONG* fileTime, const kyrWorkID* formatId, bool useMainFormat,
+           bool useNativeDocument) override;
+  bool LinkFile(KyrStringW& path) override;
+  void Unlink() override;
+  bool GetFileTime(ULONGLONG* out) override;
+  const WCHAR* GetPath() override;
+  bool ViewFile() override;
+  bool SetMass(double mass) override;
+  bool GetProperty(const WCHAR* name, KYRVariant& out) override;
+  bool GetPropertyByCaption(const WCHAR* caption, KYRVariant& out) override;
+  bool GetPropertyNames(KyrArray<KyrStringW>& out) override;
+  KyrStringW GetPropertyCaption(const WCHAR* name) override;
+  int CountLeaders() override;
+  KyrStringW GetFormatNames(bool allFormats) override;
+  int GetStandard() override;
+
+private:
+  KyrStringW m_path;
+  ULONGLONG m_time = 0;
+  IKyDocument* m_pDocument = nullptr; // one reference each
+  IKyFormat* m_pFormat = nullptr;
+  bool m_openedHere = false; // the manager opened m_pDocument and closes it
+};
+
+// The last-write time of an existing regular file, opened read-only and shared; false for
+// anything else (a folder, a device, a pipe, a missing file).
+bool ReadLinkedFileTime(const WCHAR* path, ULONGLONG* time);
+// The path name of the active host document; empty without one.
+KyrStringW GetActiveDocumentName();
+// Prepares a path to link: checks through the host that the file exists and makes it relative to
+// the active document when the host says it may stay relative (*relative in and out).
+bool ResolveLinkPath(KyrStringW& path, int* relative);
+// The main format of a document through the plug-in's exported GetMainFormat, with a reference;
+// null when the library or the export is missing.
+IKyFormat* CallGetMainFormat(IKyDocument* document, int start, HINSTANCE module);
+// Whether the format carries a title block: a field named "Author", "Control", "TechControl",
+// "NormControl" or "Approve".
+bool IsMainFormat(IKyFormat* format);
+// Shows a format through its view object; "Can't view file" when it has none.
+bool ViewFormat(IKyFormat* format);
+
+// The main format of a document, searched from start (may be null), into *out with a reference.
+extern "C" __declspec(dllexport) IKyFormat** GetMainFormat(IKyFormat** out, IKyDocument* document, IKyFormat* start);
 
 // The path shortened for display to at most limit characters: middle folders give way to one
 // "...\" marker; a name alone that is still too long keeps its first limit - 3 characters and

@@ -427,7 +427,7 @@ int CSpecification::CheckLinkedFiles(IRecord* record) {
     KyrStringW shown = manager->GetPath();
     if (shown.IsEmpty()) {
       CString absolute;
-      MakeAbsolutePath(absolute, path, u"");
+      MakeAbsolutePath(absolute, path, GetActiveDocumentName());
       shown = static_cast<const WCHAR*>(absolute);
     }
     if (!shown.IsEmpty()) {

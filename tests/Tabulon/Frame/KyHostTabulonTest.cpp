@@ -6,6 +6,8 @@
 
 #include "KyhostRun.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -103,6 +105,111 @@ TEST(KyHostTabulon, UpdateFromTheDrawingCountsObjectsAndKeepsCountsAcrossTheWrit
   // Written back and refreshed from the sources again: still their sum, not twice it.
   const std::string again = Between(out, "spc: style", 2, "spc: released");
   EXPECT_NE(again.find("    field 6: type 3 \"5\"\n"), std::string::npos) << again;
+}
+
+// The file time a record keeps of a linked file, from the file system: 100 ns ticks since 1601.
+std::string FileTimeText(const fs::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0)
+    return {};
+  const unsigned long long ticks = (static_cast<unsigned long long>(st.st_mtim.tv_sec) + 11644473600ull) * 10000000ull +
+                                   static_cast<unsigned long long>(st.st_mtim.tv_nsec) / 100;
+  return std::to_string(static_cast<int>(static_cast<unsigned>(ticks & 0xFFFFFFFFu))) + ";" +
+         std::to_string(static_cast<int>(static_cast<unsigned>(ticks >> 32)));
+}
+
+TEST(KyHostTabulon, RecordsFollowTheirLinkedDrawingsAndTheMassGoesBackToTheTitleBlock) {
+  const fs::path dir = kytest::TestFolder("kyhost-tabulon-linked");
+  fs::create_directories(dir / "sub");
+  const std::string folder = dir.string() + "/";
+  const kytest::KyhostRun run = kytest::RunKyhostIn(
+      dir, "host kind 1\n"
+           "host type 4096\n"
+           // The assembly drawing: a title block with its designation and name, two leaders.
+           "doc-new Lifting gear assembly\n"
+           "format-add {0000000A-0000-0000-0000-000000000001} A3 fields=Author,Control "
+           "Designation=\"АБВГ.123456.001 СБ\" DrawingName=\"Lifting gear\" Format=\"A3\"\n"
+           "format-add {0000000A-0000-0000-0000-000000000002} A4\n"
+           "object-add {0000000B-0000-0000-0000-000000000001} {00000001-0012-AAAA-AAAA-050B00000000}\n"
+           "object-add {0000000B-0000-0000-0000-000000000002} {00000001-0012-AAAA-AAAA-050B00000000}\n"
+           "doc-save " +
+               folder +
+               "sub/asm.kyd\n"
+               "doc-close\n"
+               // The specification's drawing names it by a path relative to itself.
+               "doc-new Specification drawing\n"
+               "doc-save " +
+               folder +
+               "main.kyd\n"
+               "load Tabulon\n"
+               "spc doc\n"
+               "spc record 1\n"
+               "spc set 1 12 \"sub\\\\asm.kyd\"\n"
+               "calls-clear\n"
+               "spc update 1\n"
+               "calls\n"
+               "spc print\n"
+               "calls-clear\n"
+               "spc update 1\n"
+               "calls\n"
+               "echo second update done\n"
+               // A record whose file is gone: leave the link and ask no more.
+               "spc record 2\n"
+               "spc set 2 12 \"gone.kyd\"\n"
+               "answer dialog 2\n"
+               "spc check 2\n"
+               "spc print\n"
+               "spc check 2\n"
+               "echo no second question\n"
+               "spc release\n"
+               // A native host writes the total mass onto the active document's main format.
+               "host type 32768\n"
+               "doc-new Native drawing\n"
+               "format-add {0000000A-0000-0000-0000-000000000003} A3 fields=Author,Approve\n"
+               "spc doc\n"
+               "spc record 1\n"
+               "spc set 1 0 3\n"
+               "spc set 1 8 4\n"
+               "spc set 1 6 2\n"
+               "spc blob Specification.bUpdateMass 01000000\n"
+               "spc update 0\n"
+               "format-print\n"
+               "spc release\n");
+  const std::string time = FileTimeText(dir / "sub" / "asm.kyd");
+  fs::remove_all(dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string& out = run.out;
+
+  // The first refresh opens the changed file once, hidden, and closes it again.
+  const std::string first = Between(out, "spc: update 1", 0, "spc: style");
+  const std::string linked = folder + "sub\\\\asm.kyd";
+  EXPECT_NE(first.find("host: IKyDocManager::openDocument(\"" + linked + "\", 0, 1)\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("host: IKyDocument::close(\"" + linked + "\")\n"), std::string::npos) << first;
+  const std::string filled = Between(out, "spc: style", 0, "host:");
+  ASSERT_FALSE(time.empty());
+  EXPECT_NE(filled.find("    field 17: type 5 \"" + time + "\"\n"), std::string::npos) << filled << time;
+  EXPECT_NE(filled.find("    field 4: type 9 \"АБВГ.123456.001 СБ\"\n"), std::string::npos) << filled;
+  EXPECT_NE(filled.find("    field 5: type 9 \"Lifting gear\"\n"), std::string::npos) << filled;
+  EXPECT_NE(filled.find("    field 0: type 1 \"2\"\n"), std::string::npos) << "leaders: an assembly";
+  EXPECT_EQ(filled.find("    field 1:"), std::string::npos) << "Format is never written";
+
+  // The file has not changed: nothing is opened the second time.
+  const std::string second = Between(out, "spc: update 1", 1, "second update done");
+  EXPECT_EQ(second.find("openDocument"), std::string::npos) << second;
+
+  // The missing file: one question, answered "leave, ask no more".
+  const std::string missing = Between(out, "spc: check", 0, "no second question");
+  // The question names the file's full path, made from the drawing's own.
+  EXPECT_NE(missing.find("log: Dialog 27738: " + folder + "gone.kyd\n"), std::string::npos) << missing;
+  EXPECT_NE(missing.find("    field 12: type 9 \"gone.kyd\"\n"), std::string::npos) << missing;
+  EXPECT_NE(missing.find("  blob Specification.bAskBreakedLinkQuestion: 00000000\n"), std::string::npos) << missing;
+  const size_t asked = missing.find("Dialog 27738");
+  ASSERT_NE(asked, std::string::npos);
+  EXPECT_EQ(missing.find("Dialog 27738", asked + 1), std::string::npos) << "asked once: " << missing;
+
+  // 4 kg twice.
+  EXPECT_NE(out.find("format \"A3\" standard 0\n  fields Author,Approve\n  Mass: double:8\n"), std::string::npos)
+      << out;
 }
 
 TEST(KyHostTabulon, TheExampleSessionStoresSavesAndFindsTheSpecificationAgain) {

@@ -60,6 +60,9 @@ struct State {
   // Open documents in the order they were opened; each holds one reference.
   std::vector<HostDocument*> documents;
   HostDocument* active = nullptr;
+  // What IKyDocManager::openDocument reads files with; the native gate's current document.
+  DocumentFileReader documentReader;
+  kyrWorkID nativeCurrentDocument;
 };
 
 // The one state of the process (never destroyed: plug-in objects in documents must not

@@ -178,6 +178,97 @@ private:
   ~HostSheet() override = default;
 };
 
+class HostFormat final : public IKyFormat {
+public:
+  explicit HostFormat(FormatInfo info) : m_info(std::move(info)) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out)
+      return E_POINTER;
+    if (iid == IID_IKyFormat) {
+      *out = static_cast<IKyFormat*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return IKyObject::QueryInterface(iid, out);
+  }
+  const kyrWorkID& getWorkId() override { return m_info.id; }
+
+  HRESULT getName(KyrStringW* name) override {
+    Record("IKyFormat::getName", {ArgText(m_info.name.c_str())});
+    if (!name)
+      return E_POINTER;
+    *name = m_info.name.c_str();
+    return S_OK;
+  }
+  HRESULT getFieldNames(KyrArray<KyrStringW>& names) override {
+    Record("IKyFormat::getFieldNames", {ArgText(m_info.name.c_str())});
+    names.RemoveAll();
+    for (const std::u16string& field : m_info.fields)
+      names.Add(KyrStringW(field.c_str()));
+    return S_OK;
+  }
+  HRESULT getPropertyNames(KyrArray<KyrStringW>& names) override {
+    Record("IKyFormat::getPropertyNames", {ArgText(m_info.name.c_str())});
+    names.RemoveAll();
+    for (const FormatInfo::Property& property : m_info.properties)
+      names.Add(KyrStringW(property.name.c_str()));
+    return S_OK;
+  }
+  HRESULT getProperty(const WCHAR* name, KYRVariant* value) override {
+    Record("IKyFormat::getProperty", {ArgText(m_info.name.c_str()), ArgText(name)});
+    if (!name || !value)
+      return E_POINTER;
+    const FormatInfo::Property* property = Find(name);
+    if (!property)
+      return E_FAIL;
+    *value = property->value;
+    return S_OK;
+  }
+  HRESULT setProperty(const WCHAR* name, const KYRVariant& value) override {
+    Record("IKyFormat::setProperty", {ArgText(m_info.name.c_str()), ArgText(name)});
+    if (!name || !*name)
+      return E_INVALIDARG;
+    if (FormatInfo::Property* property = Find(name))
+      property->value = value;
+    else
+      m_info.properties.push_back({name, value, u""});
+    return S_OK;
+  }
+  HRESULT getPropertyCaption(const WCHAR* name, KyrStringW* caption) override {
+    Record("IKyFormat::getPropertyCaption", {ArgText(m_info.name.c_str()), ArgText(name)});
+    if (!name || !caption)
+      return E_POINTER;
+    const FormatInfo::Property* property = Find(name);
+    if (!property || property->caption.empty())
+      return E_FAIL;
+    *caption = property->caption.c_str();
+    return S_OK;
+  }
+  int getStandard() override {
+    Record("IKyFormat::getStandard", {ArgText(m_info.name.c_str())});
+    return m_info.standard;
+  }
+  HRESULT getViewObject(IKyObject** out) override {
+    Record("IKyFormat::getViewObject", {ArgText(m_info.name.c_str())});
+    if (!out)
+      return E_POINTER;
+    *out = nullptr;
+    return E_FAIL;
+  }
+
+  FormatInfo m_info;
+
+private:
+  FormatInfo::Property* Find(const WCHAR* name) {
+    for (FormatInfo::Property& property : m_info.properties)
+      if (property.name == name)
+        return &property;
+    return nullptr;
+  }
+  ~HostFormat() override = default;
+};
+
 class HostDocument final : public IKyDocument {
 public:
   struct Entry {
@@ -266,6 +357,54 @@ public:
     }
     return S_OK;
   }
+  HRESULT getPathName(KyrStringW* path) override {
+    Record("IKyDocument::getPathName", {});
+    if (!path)
+      return E_POINTER;
+    *path = m_path.c_str();
+    return S_OK;
+  }
+  HRESULT close() override {
+    Record("IKyDocument::close", {ArgText(m_path.c_str())});
+    return CloseDocument(m_id) ? S_OK : S_FALSE;
+  }
+  HRESULT getNamedParam(const WCHAR* name, KYRVariant* value, DWORD flags) override {
+    Record("IKyDocument::getNamedParam", {ArgText(name), ArgHex(flags)});
+    if (!name || !value)
+      return E_POINTER;
+    const auto it = m_namedParams.find(name);
+    if (it == m_namedParams.end())
+      return E_FAIL;
+    *value = it->second;
+    return S_OK;
+  }
+  HRESULT getNamedParamNames(KyrArray<KyrStringW>& names, DWORD flags) override {
+    Record("IKyDocument::getNamedParamNames", {ArgHex(flags)});
+    names.RemoveAll();
+    for (const auto& [name, value] : m_namedParams)
+      names.Add(KyrStringW(name.c_str()));
+    return S_OK;
+  }
+  HRESULT queryObjects(const ObjectQuery& query, kyrWorkIDArray& ids) override {
+    Record("IKyDocument::queryObjects", {ArgInt(query.m_nKind)});
+    ids.RemoveAll();
+    for (const Entry& entry : m_entries) {
+      bool wanted = query.m_classIds.GetSize() == 0;
+      for (int i = 0; i < query.m_classIds.GetSize() && !wanted; ++i)
+        wanted = query.m_classIds[i] == entry.classId;
+      if (wanted)
+        ids.Add(entry.id);
+    }
+    return S_OK;
+  }
+  // The format's index, or -1.
+  int FormatIndex(IKyFormat* format) const {
+    for (size_t i = 0; i < m_formats.size(); ++i)
+      if (m_formats[i] == format)
+        return static_cast<int>(i);
+    return -1;
+  }
+
   // Adds a sheet; the first one is the active one.
   void AddSheet(std::u16string name, std::map<std::u16string, KYRVariant> properties) {
     HostSheet* sheet = new HostSheet(std::move(name), std::move(properties));
@@ -319,12 +458,17 @@ public:
   std::vector<std::pair<kyrWorkID, int>> m_related; // id and kind
   std::vector<HostSheet*> m_sheets;                 // one reference each
   size_t m_activeSheet = 0;
+  std::u16string m_path;
+  std::vector<HostFormat*> m_formats; // one reference each
+  std::map<std::u16string, KYRVariant> m_namedParams;
 
 private:
   ~HostDocument() override {
     ReleaseObjects();
     for (HostSheet* sheet : m_sheets)
       sheet->Release();
+    for (HostFormat* format : m_formats)
+      format->Release();
   }
 };
 
@@ -471,6 +615,10 @@ public:
       return E_POINTER;
     HostDocument* document = GetState().active;
     HostDocument::Entry* entry = document ? document->FindEntry(id) : nullptr;
+    if (!entry && document)
+      for (HostFormat* format : document->m_formats)
+        if (format->m_info.id == id)
+          return HandOut<IKyObject>(format, out);
     return HandOut(entry ? entry->object : nullptr, out);
   }
   HRESULT updateObject(IKyObject* object, DWORD flags) override {
@@ -540,6 +688,12 @@ private:
   }
 };
 
+// A file path as the host compares them: both separators read as '\\'.
+std::u16string HostPath(std::u16string path) {
+  std::replace(path.begin(), path.end(), u'/', u'\\');
+  return path;
+}
+
 class DocManager final : public ServiceBase<IKyDocManager, &IID_IKyDocManager> {
 public:
   HRESULT getActiveDocument(IKyDocument** out) override {
@@ -562,6 +716,54 @@ public:
     Record("IKyDocManager::getActiveModel", {});
     HostDocument* active = GetState().active;
     return HandOut<IKyObject>(active ? active->ActiveSheet() : nullptr, out);
+  }
+  HRESULT openDocument(const WCHAR* path, int flags, int hidden, IKyDocument** out) override {
+    Record("IKyDocManager::openDocument", {ArgText(path), ArgInt(flags), ArgInt(hidden)});
+    if (!out)
+      return E_POINTER;
+    *out = nullptr;
+    if (!path || !*path)
+      return E_INVALIDARG;
+    const std::u16string wanted = HostPath(path);
+    for (HostDocument* document : GetState().documents)
+      if (!document->m_path.empty() && HostPath(document->m_path) == wanted) {
+        HandOut<IKyDocument>(document, out);
+        return S_FALSE;
+      }
+    State& state = GetState();
+    if (!state.documentReader)
+      return E_FAIL;
+    DocumentImage image;
+    std::string error;
+    if (!state.documentReader(path, image, error))
+      return E_FAIL;
+    HostDocument* before = state.active;
+    image.id = kyrWorkID(); // a second copy of a document never shares its id
+    const kyrWorkID id = ImportDocument(image, nullptr);
+    HostDocument* document = FindDocument(id);
+    if (!document)
+      return E_FAIL;
+    document->m_path = path;
+    if (hidden && before)
+      MakeActive(before);
+    return HandOut<IKyDocument>(document, out);
+  }
+  HRESULT findDocument(const WCHAR* path, int* request) override {
+    Record("IKyDocManager::findDocument",
+           {ArgText(path), request ? ArgInt(request[2]) : u"null", request ? ArgInt(request[3]) : u"null"});
+    if (!path || !*path || !request)
+      return E_INVALIDARG;
+    std::u16string full = path;
+    const bool absolute = full.size() > 1 && (full[1] == u':' || (full[0] == u'\\' && full[1] == u'\\'));
+    if (!absolute) {
+      HostDocument* active = GetState().active;
+      if (!active || active->m_path.empty())
+        return E_FAIL;
+      const size_t slash = active->m_path.find_last_of(u"\\/");
+      full = (slash == std::u16string::npos ? std::u16string() : active->m_path.substr(0, slash + 1)) + full;
+    }
+    const DWORD attributes = GetFileAttributesW(full.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) ? S_OK : E_FAIL;
   }
 };
 
@@ -675,6 +877,64 @@ IKyDocManager* DocManagerService() {
   return &manager;
 }
 
+namespace {
+
+class FormatManager final : public ServiceBase<IKyFormatManager, &IID_IKyFormatManager> {
+public:
+  HRESULT getPrevFormat(IKyFormat** format, IKyDocument* document, int flags) override {
+    Record("IKyFormatManager::getPrevFormat", {ArgInt(flags)});
+    return Step(format, document, -1);
+  }
+  HRESULT getNextFormat(IKyFormat** format, IKyDocument* document, int flags) override {
+    Record("IKyFormatManager::getNextFormat", {ArgInt(flags)});
+    return Step(format, document, 1);
+  }
+  HRESULT getFormats(KyrArray<IKyFormat*>& formats, IKyDocument* document, int flags, int all) override {
+    Record("IKyFormatManager::getFormats", {ArgInt(flags), ArgInt(all)});
+    formats.RemoveAll();
+    HostDocument* host = Of(document);
+    if (!host)
+      return E_INVALIDARG;
+    for (HostFormat* format : host->m_formats) {
+      format->AddRef();
+      formats.Add(format);
+    }
+    return S_OK;
+  }
+
+private:
+  static HostDocument* Of(IKyDocument* document) {
+    for (HostDocument* open : GetState().documents)
+      if (document && static_cast<IKyDocument*>(open) == document)
+        return open;
+    return nullptr;
+  }
+  static HRESULT Step(IKyFormat** format, IKyDocument* document, int direction) {
+    HostDocument* host = Of(document);
+    if (!format || !*format || !host)
+      return E_INVALIDARG;
+    const int index = host->FormatIndex(*format);
+    if (index < 0)
+      return E_INVALIDARG;
+    const int next = index + direction;
+    (*format)->Release();
+    if (next < 0 || next >= static_cast<int>(host->m_formats.size())) {
+      *format = nullptr;
+      return direction > 0 ? S_FALSE : S_OK;
+    }
+    *format = host->m_formats[static_cast<size_t>(next)];
+    (*format)->AddRef();
+    return S_OK;
+  }
+};
+
+} // namespace
+
+IKyFormatManager* FormatManagerService() {
+  static FormatManager manager;
+  return &manager;
+}
+
 void ReleaseAllDocuments() {
   State& state = GetState();
   state.active = nullptr;
@@ -722,6 +982,14 @@ kyrWorkID ImportDocument(const DocumentImage& image, std::vector<std::u16string>
   document->m_isModel = image.isModel;
   document->m_modelType = image.modelType;
   document->m_related = image.related;
+  for (const FormatInfo& format : image.formats) {
+    FormatInfo info = format;
+    if (kyrIsNullWorkID(info.id))
+      info.id = kyrGenerateWorkID();
+    document->m_formats.push_back(new HostFormat(std::move(info)));
+  }
+  for (const auto& [name, value] : image.namedParams)
+    document->m_namedParams[name] = value;
   for (const SheetInfo& sheet : image.sheets) {
     if (sheet.active)
       document->m_activeSheet = document->m_sheets.size();
@@ -771,6 +1039,9 @@ bool ExportDocument(const kyrWorkID& documentId, DocumentImage& image, std::u16s
   result.modelType = document->m_modelType;
   result.related = document->m_related;
   result.sheets = Sheets(documentId);
+  result.formats = Formats(documentId);
+  for (const auto& [name, value] : document->m_namedParams)
+    result.namedParams.emplace_back(name, value);
   image = std::move(result);
   return true;
 }
@@ -943,6 +1214,51 @@ bool EditHostObject(const kyrWorkID& objectId, const std::function<void(EntityIm
   host->m_extData = image->extData;
   return true;
 }
+
+bool SetDocumentPath(const kyrWorkID& documentId, std::u16string_view path) {
+  HostDocument* document = FindDocument(documentId);
+  if (!document)
+    return false;
+  document->m_path = path;
+  return true;
+}
+
+std::u16string DocumentPath(const kyrWorkID& documentId) {
+  HostDocument* document = FindDocument(documentId);
+  return document ? document->m_path : std::u16string();
+}
+
+void SetDocumentFileReader(DocumentFileReader reader) { GetState().documentReader = std::move(reader); }
+
+kyrWorkID AddFormat(const kyrWorkID& documentId, const FormatInfo& format) {
+  HostDocument* document = FindDocument(documentId);
+  if (!document)
+    return kyrWorkID();
+  FormatInfo info = format;
+  if (kyrIsNullWorkID(info.id))
+    info.id = kyrGenerateWorkID();
+  const kyrWorkID id = info.id;
+  document->m_formats.push_back(new HostFormat(std::move(info)));
+  return id;
+}
+
+std::vector<FormatInfo> Formats(const kyrWorkID& documentId) {
+  std::vector<FormatInfo> formats;
+  if (HostDocument* document = FindDocument(documentId))
+    for (HostFormat* format : document->m_formats)
+      formats.push_back(format->m_info);
+  return formats;
+}
+
+bool SetNamedParam(const kyrWorkID& documentId, std::u16string_view name, const KYRVariant& value) {
+  HostDocument* document = FindDocument(documentId);
+  if (!document || name.empty())
+    return false;
+  document->m_namedParams[std::u16string(name)] = value;
+  return true;
+}
+
+void SetNativeCurrentDocument(const kyrWorkID& documentId) { GetState().nativeCurrentDocument = documentId; }
 
 bool SetObjectState(const kyrWorkID& objectId, DWORD state) {
   for (HostDocument* document : GetState().documents)

@@ -119,6 +119,13 @@ public:
     Record("IKyNativeGate::updateNativeEntity", {ArgWorkId(id), ArgInt(mode)});
     return S_OK;
   }
+  HRESULT getCurrentDocumentId(kyrWorkID* id) override {
+    Record("IKyNativeGate::getCurrentDocumentId", {});
+    if (!id)
+      return E_POINTER;
+    *id = GetState().nativeCurrentDocument;
+    return S_OK;
+  }
 };
 
 // ---- Database browser ----
@@ -226,8 +233,6 @@ public:
   }
 };
 
-class FormatManager final : public ServiceBase<IKyFormatManager, &IID_IKyFormatManager> {};
-
 class Site3d final : public ServiceBase<IKy3dSite, &IID_IKy3dSite> {
 public:
   bool isAvailable() override {
@@ -264,10 +269,6 @@ IKyTransManager* TransManagerService() {
 }
 IKyStyleManager* StyleManagerService() {
   static StyleManager service;
-  return &service;
-}
-IKyFormatManager* FormatManagerService() {
-  static FormatManager service;
   return &service;
 }
 IKyNotificator* NotificatorService() {
@@ -351,8 +352,11 @@ void ResetHost() {
   ReleaseAllDocuments();
   State& state = GetState();
   const HWND window = state.mainWindow;
+  // The file reader belongs to the host program, not to a session.
+  DocumentFileReader reader = std::move(state.documentReader);
   state = State();
   state.mainWindow = window;
+  state.documentReader = std::move(reader);
   ResetAssemblies();
   ResetStyleDb();
   ResetPartServices();
