@@ -16,6 +16,8 @@ enum CLSCTX : DWORD {
 #define CO_E_NOTINITIALIZED (static_cast<HRESULT>(0x800401F0u))
 #define REGDB_E_CLASSNOTREG (static_cast<HRESULT>(0x80040154u))
 
+extern "C" {
+
 // Starts COM on the calling thread: S_OK the first time, S_FALSE when it already runs there;
 // each success wants its own CoUninitialize.
 KYWIN_API HRESULT WINAPI CoInitialize(LPVOID pvReserved);
@@ -28,6 +30,11 @@ KYWIN_API HRESULT WINAPI CLSIDFromProgID(LPCOLESTR lpszProgID, LPCLSID lpclsid);
 // REGDB_E_CLASSNOTREG.
 KYWIN_API HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid,
                                           LPVOID* ppv);
+
+// As CoInitialize; the apartment kind makes no difference here.
+KYWIN_API HRESULT WINAPI CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit);
+
+} // extern "C"
 
 namespace kywin {
 

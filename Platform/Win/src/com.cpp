@@ -30,6 +30,8 @@ HRESULT WINAPI CoInitialize(LPVOID) {
   return tCounts.open++ == 0 ? S_OK : S_FALSE;
 }
 
+HRESULT WINAPI CoInitializeEx(LPVOID pvReserved, DWORD) { return CoInitialize(pvReserved); }
+
 void WINAPI CoUninitialize() {
   if (tCounts.open == 0)
     return;

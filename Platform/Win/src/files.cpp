@@ -691,13 +691,6 @@ HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL, LPCWSTR lpName) {
   return handle;
 }
 
-HRESULT WINAPI CoInitializeEx(LPVOID, DWORD) {
-  thread_local int count = 0;
-  return count++ == 0 ? S_OK : S_FALSE;
-}
-
-void WINAPI CoUninitialize() {}
-
 void WINAPI Sleep(DWORD dwMilliseconds) { kywin::AdvanceClock(dwMilliseconds); }
 
 BOOL WINAPI ExitWindowsEx(UINT uFlags, DWORD dwReason) {

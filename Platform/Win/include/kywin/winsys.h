@@ -526,7 +526,7 @@ KYWIN_API BOOL WINAPI ExitWindowsEx(UINT uFlags, DWORD dwReason);
 // Time passes on the test clock (kywin::AdvanceClock) rather than on the wall clock: nothing in
 // this machine happens meanwhile but what a program does itself.
 KYWIN_API void WINAPI Sleep(DWORD dwMilliseconds);
-// COM needs no setup here: the calls count per thread, S_OK on the first, S_FALSE after.
+// COM starts per thread, counted as CoInitialize counts (objbase.h): S_OK on the first, S_FALSE after.
 KYWIN_API HRESULT WINAPI CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit);
 KYWIN_API void WINAPI CoUninitialize();
 
