@@ -303,9 +303,7 @@ int kyrCmd4Acad_Pipe::RunPromptLoop() {
       SetKeywords(IDK_LIST_CONNECT_WAY, {IDK_WAY_3, IDK_WAY_5});
       input = Ask(IDS_PIPE2D_CONNECT_WAY, 1, pick);
       break;
-    case 8:
-      asked = false;
-      break;
+    case 8: asked = false; break;
     case 9:
       Register(options, 1);
       if (gpPipe2DModifyDialog)
@@ -325,9 +323,7 @@ int kyrCmd4Acad_Pipe::RunPromptLoop() {
       Register(options, 0);
       input = Ask(IDS_PIPE2D_CONNECT_DIRECTION, 1, pick);
       break;
-    default:
-      asked = false;
-      break;
+    default: asked = false; break;
     }
 
     if (asked && restart) {
@@ -338,9 +334,7 @@ int kyrCmd4Acad_Pipe::RunPromptLoop() {
 
     status = input;
     switch (state) {
-    case 1:
-      status = input;
-      break;
+    case 1: status = input; break;
     case 2:
       if (input == 0) {
         ConfirmSegmentLength();
@@ -394,9 +388,7 @@ int kyrCmd4Acad_Pipe::RunPromptLoop() {
         ApplyAlignmentDistance(0.0, &pickPoint);
       status = 1;
       break;
-    default:
-      status = 1;
-      break;
+    default: status = 1; break;
     }
     if (restart || stop) {
       status = 1;
@@ -536,14 +528,11 @@ bool kyrCmd4Acad_Pipe::OnMonitorCommand(int keywordId, const WCHAR* text) {
       ApplyAlignmentDistance(value, nullptr);
       brk = true;
       break;
-    default:
-      break;
+    default: break;
     }
     break;
   }
-  default:
-    brk = false;
-    break;
+  default: brk = false; break;
   }
   if (brk && monitor)
     monitor->breakInput();
@@ -572,12 +561,8 @@ void kyrCmd4Acad_Pipe::OnMonitorInput(PickResult* pick, BYTE*) {
   pickPoint = pick->m_pntPick;
   pickPoint.z = 0.0;
   switch (state) {
-  case 2:
-    ApplySegmentLength(true, nullptr);
-    break;
-  case 3:
-    ApplyTurnAngle(true, nullptr);
-    break;
+  case 2: ApplySegmentLength(true, nullptr); break;
+  case 3: ApplyTurnAngle(true, nullptr); break;
   case 6: {
     cursor = pick->m_pntPick;
     connectionReady = 0;
@@ -588,11 +573,8 @@ void kyrCmd4Acad_Pipe::OnMonitorInput(PickResult* pick, BYTE*) {
     }
     break;
   }
-  case 11:
-    DrawJig(cursor, (anchor - cursor).normal());
-    break;
-  default:
-    break;
+  case 11: DrawJig(cursor, (anchor - cursor).normal()); break;
+  default: break;
   }
 }
 

@@ -124,8 +124,8 @@ TEST_F(Pipe2D, DrawingByTypedValuesSavesThePathAndAnswersItsEnds) {
   ExpectVector(args.a[3].m_vector, 0, -1, 0, 1e-9);
   EXPECT_EQ(args.a[4].m_dValue, 0.0);
   EXPECT_NEAR(args.a[5].m_dValue, 100 + 50 * kPi / 2 + 150, 1e-6); // 328.539816
-  const int types[6] = {KYRPARAM_POINT, KYRPARAM_VECTOR, KYRPARAM_POINT, KYRPARAM_VECTOR, KYRPARAM_NUMBER,
-                        KYRPARAM_NUMBER};
+  const int types[6] = {KYRPARAM_POINT,  KYRPARAM_VECTOR, KYRPARAM_POINT,
+                        KYRPARAM_VECTOR, KYRPARAM_NUMBER, KYRPARAM_NUMBER};
   for (int i = 0; i < 6; ++i)
     EXPECT_EQ(args.a[i].m_nType, types[i]) << i;
 }
@@ -158,7 +158,7 @@ TEST_F(Pipe2D, TypedLengths) {
     const char16_t* text;
     bool accepted;
     double length;
-  } cases[] = {{u"39.9", false, 0}, {u"40", true, 40}, {u"40,5", true, 40.5}, {u"abc", false, 0},
+  } cases[] = {{u"39.9", false, 0}, {u"40", true, 40},  {u"40,5", true, 40.5}, {u"abc", false, 0},
                {u"inf", false, 0},  {u"nan", false, 0}, {u"1e400", false, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
@@ -185,9 +185,9 @@ TEST_F(Pipe2D, TypedAngles) {
     const char16_t* text;
     bool accepted;
     double degrees; // the bend made, signed
-  } cases[] = {{u"90", true, 90},      {u"725", true, 5},      {u"-90", true, -90},   {u"360", false, 0},
-               {u"-360", false, 0},    {u"0.5", false, 0},     {u"359.5", false, 0},  {u"abc", false, 0},
-               {u"inf", false, 0},     {u"nan", false, 0},     {u"1e308", true, 296}, {u"-725", true, -5},
+  } cases[] = {{u"90", true, 90},   {u"725", true, 5},  {u"-90", true, -90},   {u"360", false, 0},
+               {u"-360", false, 0}, {u"0.5", false, 0}, {u"359.5", false, 0},  {u"abc", false, 0},
+               {u"inf", false, 0},  {u"nan", false, 0}, {u"1e308", true, 296}, {u"-725", true, -5},
                {u"720", false, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
@@ -262,7 +262,7 @@ TEST_F(Pipe2D, MinimumFirstStraight) {
     double minimum; // by the formulas with Lmin 40 and R 50
   } cases[] = {
       {"in the plane", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 40},
-      {"along Z", {0, 0, 0}, {0, 0, 1}, {1, 0, 0}, 2 * 40 + 3 * 50},   // 230
+      {"along Z", {0, 0, 0}, {0, 0, 1}, {1, 0, 0}, 2 * 40 + 3 * 50},  // 230
       {"raised", {0, 0, 100}, {1, 0, 0}, {0, 1, 0}, 3 * 40 + 4 * 50}, // 320
   };
   for (const Case& c : cases) {
@@ -321,6 +321,94 @@ TEST_F(Pipe2D, EditModeWithoutTheDialogAnswersNotImplemented) {
   EXPECT_EQ(d.tools->m_editMode, 0);
   EXPECT_TRUE(Bytes(id).empty());
   EXPECT_EQ(gpPipe2DModifyDialog, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+using namespace kittest;
+
+class Pipe2DInput : public Pipe2D {};
+
+std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+
+TEST_F(Pipe2DInput, KeywordListsAndViews) {
+  const kyrWorkID id = NewPipe();
+  kytyp::ClearHostCalls();
+  // A view chosen keeps the view prompt; leaving it without a keyword ends the drawing.
+  Queue({TextAnswer(u"100"), KindAnswer(kytyp::PickAnswer::Keyword, u"R"), TextAnswer(u"45"),
+         KindAnswer(kytyp::PickAnswer::Keyword, u"V"), KindAnswer(kytyp::PickAnswer::Keyword, u"S"),
+         KindAnswer(kytyp::PickAnswer::Enter)});
+  Args args;
+  EXPECT_EQ(Execute(id, args), 1);
+  std::vector<std::string> lists;
+  for (const kytyp::HostCall& c : CallsOf("IEntityMonitor::setKeywords"))
+    lists.push_back(Narrow(c.args.at(0)) + " " + Narrow(c.args.at(1)));
+  ASSERT_EQ(lists.size(), 6u);
+  EXPECT_EQ(lists[0], "0x280 \"1;301;303\\nC-Connect\\nC;304\\nV-View\\nV\"");
+  EXPECT_EQ(lists[1], "0x280 \"1;302;305\\nR-Radius\\nR;303\\nC-Connect\\nC;304\\nV-View\\nV\"");
+  EXPECT_EQ(lists[2], "0x280 \"1;309\"");
+  EXPECT_EQ(lists[3], lists[1]);
+  EXPECT_EQ(lists[4], "0x80 \"1;304;306\\nV-FRONT\\nV;307\\nS-Section\\nS;308\\nF-Filling\\nF\"");
+  EXPECT_EQ(lists[5], lists[4]);
+  const std::optional<kytyp::EntityImage> image = kytyp::HostObjectImage(id);
+  ASSERT_TRUE(image && image->part);
+  EXPECT_EQ(Narrow(image->part->viewName), "Section view");
+  EXPECT_TRUE(image->part->flags & 0x2000);
+  EXPECT_EQ(args.a[4].m_dValue, 0.0); // saved
+  EXPECT_FALSE(Bytes(id).empty());
+}
+
+TEST_F(Pipe2DInput, EnterAtTheTurnPromptDropsThePendingBend) {
+  const kyrWorkID id = NewPipe();
+  Queue({TextAnswer(u"100"), KindAnswer(kytyp::PickAnswer::Enter)});
+  Args args;
+  EXPECT_EQ(Execute(id, args), 1);
+  MObjPtr<CManipulationTools> saved = Ready(id);
+  ASSERT_EQ(saved->LoadPath(), S_OK);
+  ASSERT_EQ(saved->m_arcVertices.GetSize(), 2);
+  ExpectPoint({saved->m_arcVertices[1].x, saved->m_arcVertices[1].y, 0}, 100, 0, 0, 1e-9);
+  EXPECT_NEAR(args.a[5].m_dValue, 100, 1e-9);
+}
+
+TEST_F(Pipe2DInput, NoConnectKeywordOnTheFirstStraightAlongZ) {
+  const kyrWorkID id = NewPipe({0, 0, 0}, {0, 0, 1}, {1, 0, 0});
+  kytyp::ClearHostCalls();
+  Queue({KindAnswer(kytyp::PickAnswer::Cancel)});
+  Args args;
+  EXPECT_EQ(Execute(id, args), 1);
+  const std::vector<kytyp::HostCall> lists = CallsOf("IEntityMonitor::setKeywords");
+  ASSERT_FALSE(lists.empty());
+  EXPECT_EQ(Narrow(lists[0].args.at(1)), "\"1;301;304\\nV-View\\nV\"");
+}
+
+TEST_F(Pipe2DInput, PickedLengthsAndTurns) {
+  Drawing d;
+  Begin(d, NewPipe());
+  // Behind the start: one unit forward.
+  d.cmd.cursor = KyGePoint3d(-30, 5, 0);
+  EXPECT_EQ(d.cmd.ApplySegmentLength(true, nullptr), 0);
+  ExpectPoint({d.tools->m_sections[1].x, d.tools->m_sections[1].y, 0}, 1, 0, 0);
+  // Ahead: projected onto the straight.
+  d.cmd.cursor = KyGePoint3d(120, 33, 0);
+  EXPECT_EQ(d.cmd.ApplySegmentLength(true, nullptr), 0);
+  ExpectPoint({d.tools->m_sections[1].x, d.tools->m_sections[1].y, 0}, 120, 0, 0);
+  d.cmd.ConfirmSegmentLength();
+  ASSERT_EQ(d.cmd.state, 3);
+  // Inside the bend circle (centre (120, 50), radius 50): refused, path unchanged.
+  d.cmd.cursor = KyGePoint3d(130, 40, 0);
+  EXPECT_EQ(d.cmd.ApplyTurnAngle(true, nullptr), 1);
+  EXPECT_EQ(d.tools->m_sections[1].bulge, 0.0);
+  // Far up and to the right: the bend ends where the line to the cursor touches the circle.
+  d.cmd.cursor = KyGePoint3d(170, 300, 0);
+  EXPECT_EQ(d.cmd.ApplyTurnAngle(true, nullptr), 0);
+  const PathArcVertex& end = d.tools->m_sections[2];
+  const KyGeVector3d toCursor = KyGePoint3d(170, 300, 0) - KyGePoint3d(end.x, end.y, 0);
+  const KyGeVector3d radius = KyGePoint3d(end.x, end.y, 0) - KyGePoint3d(120, 50, 0);
+  EXPECT_NEAR(radius.length(), 50, 1e-9);
+  EXPECT_NEAR(toCursor.dotProduct(radius), 0, 1e-6); // tangent
+  EXPECT_GT(d.tools->m_sections[1].bulge, 0.0);
 }
 
 } // namespace
