@@ -7,6 +7,7 @@
 #include "Pipe2DDlg/Pipe2DModifyDialog.h"
 
 #include <cmath>
+#include <stdexcept>
 
 namespace {
 
@@ -409,6 +410,141 @@ TEST_F(Pipe2DInput, PickedLengthsAndTurns) {
   EXPECT_NEAR(radius.length(), 50, 1e-9);
   EXPECT_NEAR(toCursor.dotProduct(radius), 0, 1e-6); // tangent
   EXPECT_GT(d.tools->m_sections[1].bulge, 0.0);
+}
+
+} // namespace
+
+namespace {
+
+using namespace kittest;
+
+// A scripted edit dialog: what Initialize answers, whether it throws, the rebuild answers
+// in turn, and what was asked of it.
+struct DialogScript {
+  bool initialize = true;
+  bool throws = false;
+  std::vector<int> rebuilds;
+  std::vector<std::string> log;
+};
+DialogScript* gScript = nullptr;
+
+class ScriptedDialog final : public CPipe2DModifyDialog {
+public:
+  bool Initialize(const KyGeVector3d&, bool, bool) override {
+    gScript->log.push_back("Initialize");
+    if (gScript->throws)
+      throw std::runtime_error("dialog");
+    return gScript->initialize;
+  }
+  INT_PTR DoModal() override {
+    gScript->log.push_back("DoModal");
+    return IDOK;
+  }
+  void Show(bool shown) override { gScript->log.push_back(shown ? "Show" : "Hide"); }
+  int RebuildSegment() override {
+    gScript->log.push_back("RebuildSegment " + std::to_string(m_alignMode));
+    if (gScript->rebuilds.empty())
+      return 0;
+    const int r = gScript->rebuilds.front();
+    gScript->rebuilds.erase(gScript->rebuilds.begin());
+    return r;
+  }
+  void SaveVertices(KyrArray<PathArcVertex>*) override { gScript->log.push_back("SaveVertices"); }
+  void RestoreVertices(void*, KyrArray<PathArcVertex>*) override { gScript->log.push_back("RestoreVertices"); }
+  void EnableUndo(bool on) override { gScript->log.push_back(on ? "EnableUndo 1" : "EnableUndo 0"); }
+};
+
+CPipe2DModifyDialog* MakeScripted(HWND) { return new ScriptedDialog; }
+
+class Pipe2DDialog : public Pipe2D {
+protected:
+  void SetUp() override {
+    Pipe2D::SetUp();
+    gScript = &script;
+    previous = SetPipe2DModifyDialogFactory(&MakeScripted);
+  }
+  void TearDown() override {
+    SetPipe2DModifyDialogFactory(previous);
+    delete gpPipe2DModifyDialog;
+    gpPipe2DModifyDialog = nullptr;
+    gScript = nullptr;
+    Pipe2D::TearDown();
+  }
+  // A pipe with both ends connected: the run goes to the dialog.
+  kyrWorkID ConnectedPipe() {
+    const kyrWorkID id = NewPipe();
+    Links(id, {NewPipe(), NewPipe()});
+    return id;
+  }
+  DialogScript script;
+  Pipe2DModifyDialogFactory previous = nullptr;
+};
+
+TEST_F(Pipe2DDialog, RefusedOrFailingDialog) {
+  struct Case {
+    const char* name;
+    bool initialize, throws;
+    int result;
+    const char* message;
+  } cases[] = {{"refused", false, false, 0, "\"Automatic connection impossible.\""},
+               {"throws", true, true, 1, "\"Initialization dialog error.\""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    kytyp::ClearHostCalls();
+    script = DialogScript{};
+    script.initialize = c.initialize;
+    script.throws = c.throws;
+    Drawing d;
+    const kyrWorkID id = ConnectedPipe();
+    d.tools = Ready(id);
+    d.cmd.tools = d.tools;
+    EXPECT_EQ(d.cmd.Run(), c.result);
+    EXPECT_EQ(gpPipe2DModifyDialog, nullptr);
+    const std::vector<std::u16string> shown = Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(Narrow(shown[0]), c.message);
+    EXPECT_TRUE(Bytes(id).empty());
+  }
+}
+
+TEST_F(Pipe2DDialog, DialogRunsModally) {
+  Drawing d;
+  const kyrWorkID id = ConnectedPipe();
+  d.tools = Ready(id);
+  d.cmd.tools = d.tools;
+  d.tools->m_dialogResult = 7; // the dialog sets it; the command leaves it
+  EXPECT_EQ(d.cmd.Run(), 0);
+  EXPECT_EQ(script.log, (std::vector<std::string>{"Initialize", "DoModal"}));
+  EXPECT_EQ(d.tools->m_dialogResult, 7);
+  EXPECT_EQ(gpPipe2DModifyDialog, nullptr);
+}
+
+TEST_F(Pipe2DDialog, AlignmentByDistance) {
+  Drawing d;
+  Begin(d, NewPipe());
+  EXPECT_EQ(d.cmd.ApplyAlignmentDistance(5, nullptr), E_POINTER); // no dialog open
+  gpPipe2DModifyDialog = new ScriptedDialog;
+  const KyGePoint3d at(3, 4, 0);
+  EXPECT_EQ(d.cmd.ApplyAlignmentDistance(-12.5, &at), S_OK);
+  EXPECT_EQ(script.log,
+            (std::vector<std::string>{"RebuildSegment 3", "RebuildSegment 4", "RebuildSegment 3", "EnableUndo 1"}));
+  EXPECT_EQ(gpPipe2DModifyDialog->m_alignDistance, -12.5);
+  EXPECT_TRUE(gpPipe2DModifyDialog->m_alignPointGiven);
+  ExpectPoint(gpPipe2DModifyDialog->m_alignPoint, 3, 4, 0);
+
+  script.log.clear();
+  script.rebuilds = {0, 5};
+  EXPECT_EQ(d.cmd.ApplyAlignmentDistance(2, nullptr), 5);
+  EXPECT_EQ(script.log, (std::vector<std::string>{"RebuildSegment 3", "RebuildSegment 4", "RestoreVertices"}));
+  EXPECT_FALSE(gpPipe2DModifyDialog->m_alignPointGiven);
+
+  // A typed distance in state 10 goes the same way; the answer is true.
+  script.log.clear();
+  d.cmd.state = 10;
+  EXPECT_TRUE(d.cmd.OnMonitorCommand(-1, u"7,5"));
+  EXPECT_EQ(gpPipe2DModifyDialog->m_alignDistance, 7.5);
+  EXPECT_EQ(script.log.size(), 4u);
 }
 
 } // namespace
