@@ -548,3 +548,76 @@ TEST_F(Pipe2DDialog, AlignmentByDistance) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace kittest;
+
+class ExecuteChecks : public Pipe2D {};
+
+TEST_F(ExecuteChecks, VersionOnePathAnswersZero) {
+  const kyrWorkID id = NewPipe();
+  PathInput in;
+  in.diameter = 20, in.wall = 2;
+  in.vertices = {V(0, 0, 0), V(100, 0, 0)};
+  const std::vector<BYTE> block = Block(1, in);
+  SetBytes(id, block);
+  Args args;
+  EXPECT_EQ(Execute(id, args), 0);
+  EXPECT_EQ(args.a[4].m_dValue, 1.0);
+  EXPECT_EQ(Bytes(id), block);
+}
+
+TEST_F(ExecuteChecks, RefusedConnections) {
+  struct Case {
+    const char* name;
+    bool external;   // external cone, both ends on one node
+    double dn1, dn2; // the fittings' sizes
+    double scale2;   // the second fitting's scale
+    const char* message;
+  } cases[] = {
+      {"same port of one node", true, 20, 20, 1, "\"Disable connect pipe to the same port of the one node.\""},
+      {"diameters", false, 20, 25, 1, "\"The nodes to connect have different diameters.\""},
+      {"scales", false, 20, 20, 2, "\"The node to connect has different scale.\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    kytyp::ClearHostCalls();
+    std::vector<kytyp::ParamImage> pipeParams = c.external ? ExternalConePipe(20, 24, 2) : InternalConePipe(20, 2);
+    pipeParams.push_back(Num(u"rIOitem1", 1));
+    pipeParams.push_back(Num(u"rIOitem2", 1));
+    const kyrWorkID id = AddPart(pipeParams);
+    const kyrWorkID f1 = AddPart({Text(u"strTheName", u"Node"), Num(u"rDn", c.dn1), Num(u"rDnE1", c.dn1)});
+    const kyrWorkID f2 = AddPart({Text(u"strTheName", u"Node"), Num(u"rDn", c.dn2), Num(u"rDnE1", c.dn2)});
+    Edit(f2, [&](kytyp::EntityImage& image) { image.part->scale = c.scale2; });
+    Links(id, {f1, c.external ? f1 : f2});
+    Args args;
+    EXPECT_EQ(Execute(id, args), 0);
+    EXPECT_EQ(args.a[4].m_dValue, 2.0);
+    const std::vector<std::u16string> shown = Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(Narrow(shown[0]), c.message);
+    EXPECT_TRUE(Bytes(id).empty());
+  }
+}
+
+} // namespace
+
+namespace {
+
+using namespace kittest;
+
+// A new internal-cone pipe whose kit connections are the third and fourth ids: the kit is
+// chosen for them first; without the kit templates that fails and nothing is drawn.
+TEST_F(ExecuteChecks, KitConnectionsFailWithoutTemplates) {
+  const kyrWorkID id = NewPipe();
+  Links(id, {kyrWorkID(), kyrWorkID(), NewPipe()});
+  Args args;
+  EXPECT_EQ(Execute(id, args), 0);
+  EXPECT_TRUE(Traced(Traces(), "InernalCone Pipe : connection to Armature FAILED!"));
+  EXPECT_TRUE(CallsOf("IEntityMonitor::getInput").empty());
+  EXPECT_TRUE(Bytes(id).empty());
+}
+
+} // namespace
