@@ -111,12 +111,12 @@ TEST_F(Pipe2D, DrawingByTypedValuesSavesThePathAndAnswersItsEnds) {
   const PathArcVertex* v = saved->m_arcVertices.GetData();
   ExpectPoint({v[0].x, v[0].y, v[0].z}, 0, 0, 0, 1e-9);
   ExpectPoint({v[1].x, v[1].y, v[1].z}, 100, 0, 0, 1e-9);
-  EXPECT_NEAR(v[1].radius, 50, 1e-9);
-  EXPECT_NEAR(v[1].bulge, std::tan(kPi / 8), 1e-12); // a quarter turn
+  EXPECT_NEAR(double(v[1].radius), 50, 1e-9);
+  EXPECT_NEAR(double(v[1].bulge), std::tan(kPi / 8), 1e-12); // a quarter turn
   ExpectPoint({v[1].cx, v[1].cy, v[1].cz}, 100, 50, 0, 1e-9);
-  EXPECT_EQ(v[0].bulge, 0.0);
+  EXPECT_EQ(double(v[0].bulge), 0.0);
   ExpectPoint({v[2].x, v[2].y, v[2].z}, 150, 50, 0, 1e-9);
-  EXPECT_EQ(v[2].bulge, 0.0);
+  EXPECT_EQ(double(v[2].bulge), 0.0);
   ExpectPoint({v[3].x, v[3].y, v[3].z}, 150, 200, 0, 1e-9);
 
   ExpectPoint(args.a[0].m_point, 0, 0, 0);
@@ -171,12 +171,12 @@ TEST_F(Pipe2D, TypedLengths) {
       EXPECT_EQ(d.cmd.state, 3);
       EXPECT_EQ(d.cmd.restart, 1);
       ASSERT_EQ(d.tools->m_sections.GetSize(), 3);
-      EXPECT_NEAR(d.tools->m_sections[1].x, c.length, 1e-12);
+      EXPECT_NEAR(double(d.tools->m_sections[1].x), c.length, 1e-12);
     } else {
       EXPECT_EQ(d.cmd.state, 2);
       EXPECT_EQ(d.cmd.restart, 0);
       ASSERT_EQ(d.tools->m_sections.GetSize(), 2);
-      EXPECT_EQ(d.tools->m_sections[1].x, 0.0);
+      EXPECT_EQ(double(d.tools->m_sections[1].x), 0.0);
     }
   }
 }
@@ -202,7 +202,7 @@ TEST_F(Pipe2D, TypedAngles) {
     if (!c.accepted) {
       EXPECT_EQ(d.cmd.state, 3);
       ASSERT_EQ(d.tools->m_sections.GetSize(), 3);
-      EXPECT_EQ(d.tools->m_sections[1].bulge, 0.0);
+      EXPECT_EQ(double(d.tools->m_sections[1].bulge), 0.0);
       ExpectPoint({d.tools->m_sections[2].x, d.tools->m_sections[2].y, 0}, 100, 0, 0);
       continue;
     }
@@ -210,8 +210,8 @@ TEST_F(Pipe2D, TypedAngles) {
     ASSERT_EQ(d.tools->m_sections.GetSize(), 4);
     const double a = c.degrees * kPi / 180;
     // tan(sweep / 4), negative for a clockwise bend.
-    EXPECT_NEAR(d.tools->m_sections[1].bulge, std::tan(a / 4), 1e-8);
-    EXPECT_NEAR(d.tools->m_sections[1].radius, 50, 1e-12);
+    EXPECT_NEAR(double(d.tools->m_sections[1].bulge), std::tan(a / 4), 1e-8);
+    EXPECT_NEAR(double(d.tools->m_sections[1].radius), 50, 1e-12);
     // The centre 50 to the bend's side of (100, 0); the end on the circle at the angle.
     const double side = a >= 0 ? 1 : -1;
     ExpectPoint({d.tools->m_sections[1].cx, d.tools->m_sections[1].cy, 0}, 100, 50 * side, 0, 1e-9);
@@ -226,13 +226,13 @@ TEST_F(Pipe2D, TypedAngleBulgesOfTheExamples) {
   Begin(d, NewPipe());
   ASSERT_TRUE(Type(d, u"100"));
   ASSERT_TRUE(Type(d, u"725"));
-  EXPECT_NEAR(d.tools->m_sections[1].bulge, 0.02182008, 1e-8);
+  EXPECT_NEAR(double(d.tools->m_sections[1].bulge), 0.02182008, 1e-8);
   Fresh();
   Drawing e;
   Begin(e, NewPipe());
   ASSERT_TRUE(Type(e, u"100"));
   ASSERT_TRUE(Type(e, u"-90"));
-  EXPECT_NEAR(e.tools->m_sections[1].bulge, -0.41421356, 1e-8);
+  EXPECT_NEAR(double(e.tools->m_sections[1].bulge), -0.41421356, 1e-8);
 }
 
 TEST_F(Pipe2D, TypedRadiiAndDistances) {
@@ -400,7 +400,7 @@ TEST_F(Pipe2DInput, PickedLengthsAndTurns) {
   // Inside the bend circle (centre (120, 50), radius 50): refused, path unchanged.
   d.cmd.cursor = KyGePoint3d(130, 40, 0);
   EXPECT_EQ(d.cmd.ApplyTurnAngle(true, nullptr), 1);
-  EXPECT_EQ(d.tools->m_sections[1].bulge, 0.0);
+  EXPECT_EQ(double(d.tools->m_sections[1].bulge), 0.0);
   // Far up and to the right: the bend ends where the line to the cursor touches the circle.
   d.cmd.cursor = KyGePoint3d(170, 300, 0);
   EXPECT_EQ(d.cmd.ApplyTurnAngle(true, nullptr), 0);
@@ -409,7 +409,7 @@ TEST_F(Pipe2DInput, PickedLengthsAndTurns) {
   const KyGeVector3d radius = KyGePoint3d(end.x, end.y, 0) - KyGePoint3d(120, 50, 0);
   EXPECT_NEAR(radius.length(), 50, 1e-9);
   EXPECT_NEAR(toCursor.dotProduct(radius), 0, 1e-6); // tangent
-  EXPECT_GT(d.tools->m_sections[1].bulge, 0.0);
+  EXPECT_GT(double(d.tools->m_sections[1].bulge), 0.0);
 }
 
 } // namespace
