@@ -377,11 +377,13 @@ int kyrCmd4Acad_Pipe::RunPromptLoop() {
       }
       break;
     case 9:
-      status = StateNine(pick, options);
-      if (status == 0 && state == 10)
-        break;
-      if (input != 0)
+      if (input != 0) {
+        if (gpPipe2DModifyDialog)
+          gpPipe2DModifyDialog->Show(true);
         status = input;
+        break;
+      }
+      status = StateNine(pick, options);
       break;
     case 10:
       if (input == 0)

@@ -621,3 +621,52 @@ TEST_F(ExecuteChecks, KitConnectionsFailWithoutTemplates) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace kittest;
+
+kytyp::PickAnswer LinePick() {
+  kytyp::PickAnswer a;
+  a.kind = kytyp::PickAnswer::Point;
+  a.point = KyGePoint3d(10, 10, 0);
+  a.geometryType = 256;
+  a.lineStart = KyGePoint3d(0, 100, 0);
+  a.lineEnd = KyGePoint3d(200, 100, 0);
+  return a;
+}
+
+TEST_F(Pipe2DDialog, AlignmentLinePicks) {
+  struct Case {
+    const char* name;
+    int mode;
+    std::vector<int> rebuilds;
+    std::vector<std::string> log;
+    int state;
+  } cases[] = {
+      {"perpendicular", 2, {}, {"Hide", "SaveVertices", "RebuildSegment 2", "EnableUndo 1", "Show"}, 9},
+      {"rebuild fails", 3, {4}, {"Hide", "SaveVertices", "RebuildSegment 3", "RestoreVertices", "Show"}, 9},
+      {"by distance", 4, {}, {"Hide", "SaveVertices", "Hide", "Show"}, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    kywin::ClearAnswers();
+    script = DialogScript{};
+    script.rebuilds = c.rebuilds;
+    Drawing d;
+    Begin(d, NewPipe());
+    delete gpPipe2DModifyDialog;
+    gpPipe2DModifyDialog = new ScriptedDialog;
+    gpPipe2DModifyDialog->m_alignMode = c.mode;
+    d.cmd.state = 9;
+    Queue({LinePick(), KindAnswer(kytyp::PickAnswer::Cancel)});
+    d.cmd.RunPromptLoop();
+    EXPECT_EQ(script.log, c.log);
+    EXPECT_EQ(d.cmd.state, c.state);
+    ExpectPoint(gpPipe2DModifyDialog->m_alignLineStart, 0, 100, 0);
+    ExpectPoint(gpPipe2DModifyDialog->m_alignLineEnd, 200, 100, 0);
+  }
+}
+
+} // namespace
