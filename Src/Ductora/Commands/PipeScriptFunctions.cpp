@@ -5,15 +5,13 @@
 #include <KyrDebug.h>
 
 #include "Commands/PipeVocabulary.h"
+#include "Commands/kyrCmd4Acad_Pipe.h"
+#include "Commands/kyrCmd4Inv_Pipe.h"
 #include "PipeTools/ChooseEquipmentIntConePipeDialog.h"
 #include "resource.h"
 
 #include <cmath>
 #include <limits>
-
-int ExecuteCreatePipeDialog(int, EntityParam*, const kyrWorkID&, void*) {
-  return DuctoraNotImplemented("ExecuteCreatePipeDialog");
-}
 
 namespace {
 
@@ -42,7 +40,169 @@ int Truncated(double value) {
 
 bool ThreeDimensionalHost() { return (HostKind == 1 && HostSubtype == 0x2000) || HostKind == 16; }
 
+bool NumberParam(const EntityParamArray& params, const WCHAR* name, double& value) {
+  EntityParam param;
+  if (!params.Lookup(name, param))
+    return false;
+  value = param.m_dValue;
+  return true;
+}
+
+PipePartPtr PartOf(const kyrWorkID& id) {
+  MObjPtr<IKyObject> object = GetPipeObject(id);
+  return PipePartPtr(static_cast<IKyObject*>(object));
+}
+
+void ShowMessage(UINT id) {
+  KyrStringW text;
+  LoadResString(text, id);
+  if (gpKyContext)
+    gpKyContext->showMessage(text, 0);
+}
+
+// Whether the two ends may be joined by this pipe: 0 when they may, the message id that
+// says why not, or a failure code (negative).
+HRESULT CheckConnectedEnds(CManipulationTools& tools, const kyrWorkIDArray& links, UINT& message) {
+  message = 0;
+  KyrNamedValueList pipeParams;
+  tools.m_pPipe->getParams(pipeParams, 1);
+  if (tools.m_pipeKind == PIPE_KIND_EXTERNAL_CONE && links.GetSize() >= 2 && links[0] == links[1]) {
+    double io1 = 0.0, io2 = 0.0;
+    if (!NumberParam(pipeParams, u"rIOitem1", io1) || !NumberParam(pipeParams, u"rIOitem2", io2))
+      return E_FAIL;
+    if (static_cast<int>(io1) == static_cast<int>(io2)) {
+      message = IDS_PIPE_SAME_PORT;
+      return S_OK;
+    }
+  }
+  if (links.GetSize() < 2 || IsEmptyWorkID(links[0]) || IsEmptyWorkID(links[1]))
+    return S_OK;
+  PipePartPtr first = PartOf(links[0]), second = PartOf(links[1]);
+  if (!first || !second)
+    return E_FAIL;
+  KyrNamedValueList p1, p2;
+  first->getParams(p1, 1);
+  second->getParams(p2, 1);
+  double d1 = 0.0, d2 = 0.0;
+  const auto portSize = [&](const WCHAR* format, const WCHAR* item, const KyrNamedValueList& fitting, double& value) {
+    double index = 0.0;
+    NumberParam(pipeParams, item, index);
+    KyrStringW name;
+    name.Format(format, static_cast<int>(index));
+    return NumberParam(fitting, name, value);
+  };
+  switch (tools.m_pipeKind) {
+  case PIPE_KIND_INTERNAL_CONE:
+    NumberParam(p1, u"rDn", d1);
+    NumberParam(p2, u"rDn", d2);
+    break;
+  case PIPE_KIND_EXTERNAL_CONE:
+    portSize(u"rDnE%d", u"rIOitem1", p1, d1);
+    portSize(u"rDnE%d", u"rIOitem2", p2, d2);
+    break;
+  case PIPE_KIND_VOSS: {
+    EntityParam s1, s2;
+    const bool h1 = p1.Lookup(u"Series", s1), h2 = p2.Lookup(u"Series", s2);
+    if (h1 != h2 || (h1 && !KyrStringEquals(s1.m_strText, s2.m_strText))) {
+      message = IDS_PIPE_DIFFERENT_SERIES;
+      return S_OK;
+    }
+    portSize(u"rDtr%d", u"rIOitem1", p1, d1);
+    portSize(u"rDtr%d", u"rIOitem2", p2, d2);
+    break;
+  }
+  default: KYR_TRACE_CHECK_(u"Unknown Pipe Type!"); return E_FAIL;
+  }
+  if (std::fabs(d1 - d2) > 1e-4) {
+    message = IDS_PIPE_DIFFERENT_DIAMETERS;
+    return S_OK;
+  }
+  if (std::fabs(first->getScale() - second->getScale()) > 1e-4)
+    message = IDS_PIPE_DIFFERENT_SCALE;
+  return S_OK;
+}
+
 } // namespace
+
+int ExecuteCreatePipeDialog(int argc, EntityParam* args, const kyrWorkID& object, void*) {
+  if (IsEmptyWorkID(object) || argc != 6 || !args)
+    return 0;
+  static const int kTypes[6] = {KYRPARAM_POINT,  KYRPARAM_VECTOR, KYRPARAM_POINT,
+                                KYRPARAM_VECTOR, KYRPARAM_NUMBER, KYRPARAM_NUMBER};
+  for (int i = 0; i < 6; ++i)
+    args[i].m_nType = kTypes[i];
+  MObjPtr<IKyObject> pipe = GetPipeObject(object);
+  if (!pipe)
+    return E_POINTER;
+  const bool isNew = !HasPath(pipe);
+  MObjPtr<CManipulationTools> tools;
+  tools.Attach(new CManipulationTools(static_cast<IKyObject*>(pipe)));
+  if (!tools)
+    return E_OUTOFMEMORY;
+  if (!isNew) {
+    // The engine traced a block it could not attach.
+    if (tools->m_version == -1)
+      return 0;
+    if (tools->m_version == 1) {
+      args[4].SetDouble(1.0);
+      return 0;
+    }
+  }
+  ERRRET(tools->SetupCoordinateSystem());
+  ERRRET(tools->ReadPipeParameters(0.0, 0.0, 0.0));
+
+  const kyrWorkIDArray linksBefore = tools->m_pPipe->getLinks();
+  const auto link = [&](int i) { return linksBefore.GetSize() > i ? linksBefore[i] : kyrWorkID(); };
+  if (isNew && tools->m_pipeKind == PIPE_KIND_INTERNAL_CONE && IsEmptyWorkID(link(0)) && IsEmptyWorkID(link(1)) &&
+      (!IsEmptyWorkID(link(2)) || !IsEmptyWorkID(link(3)))) {
+    const kyrWorkID third = link(2), fourth = link(3);
+    if (FAILED(tools->ChooseKit(&third, fourth, 10, -1))) {
+      KYR_TRACE_CHECK_(u"InernalCone Pipe : connection to Armature FAILED!");
+      return 0;
+    }
+  }
+  UINT message = 0;
+  ERRRET(CheckConnectedEnds(*tools, tools->m_pPipe->getLinks(), message));
+  if (message) {
+    ShowMessage(message);
+    args[4].SetDouble(2.0);
+    return 0;
+  }
+
+  args[4].SetDouble(0.0);
+  ERRRET(tools->ReadPipeParameters(0.0, 0.0, 0.0));
+  tools->m_dialogResult = 2;
+  if (ThreeDimensionalHost()) {
+    IKyDisplayObject* display = tools->m_pPipe->getDisplayObject();
+    if (display)
+      display->setDisplayValue(0.0);
+    const HRESULT ran = gPipe3DCommand.Run();
+    if (display)
+      display->setDisplayValue(1.0);
+    if (ran != S_OK)
+      tools->m_dialogResult = 2;
+  } else if (IsDraftingHost()) {
+    gPipe2DCommand.tools = tools;
+    gPipe2DCommand.Run();
+    gPipe2DCommand.tools.Release();
+  }
+
+  KyGePoint3d end;
+  KyGeVector3d endDir;
+  double length = 0.0;
+  tools->GetPathEnd(end, endDir);
+  KyGePoint3d unusedEnd;
+  KyGeVector3d unusedDir;
+  tools->GetTubeEndAndLength(unusedEnd, unusedDir, length);
+  args[0].SetPoint(tools->m_startPoint);
+  args[1].m_vector = tools->m_startDir.normal();
+  args[2].SetPoint(end);
+  args[3].m_vector = endDir.normal();
+  if (tools->m_dialogResult == 2)
+    args[4].SetDouble(2.0);
+  args[5].SetDouble(length);
+  return 1;
+}
 
 int ResetPipePathEnd(int argc, EntityParam* args, const kyrWorkID& object, void*) {
   if (IsEmptyWorkID(object) || argc < 3 || !args)

@@ -1,0 +1,735 @@
+#include "Commands/kyrCmd4Acad_Pipe.h"
+
+#include "DuctoraModule.h"
+
+#include <KyGeLine3d.h>
+#include <KyGeCircArc3d.h>
+#include <KyrDebug.h>
+#include <KyrHostUtils.h>
+
+#include "Commands/PipeVocabulary.h"
+#include "Pipe2DDlg/Pipe2DModifyDialog.h"
+#include "PipeTools/PipeGeometry.h"
+#include "resource.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+kyrCmd4Acad_Pipe gPipe2DCommand;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kOneDegree = 0.017453292519943295;
+constexpr double k359Degrees = 6.265732014659642;
+
+KyGePoint3d PointOf(const PathArcVertex& v) { return KyGePoint3d(v.x, v.y, v.z); }
+
+void SetPoint(PathArcVertex& v, const KyGePoint3d& p) {
+  v.x = p.x, v.y = p.y, v.z = p.z;
+  v.bulge = 0.0, v.radius = 0.0;
+}
+
+PathArcVertex Plain(const PathArcVertex& v) {
+  PathArcVertex copy = v;
+  copy.radius = copy.bulge = 0.0;
+  copy.cx = copy.cy = copy.cz = 0.0;
+  return copy;
+}
+
+using ObjectPtr = MComQIPtr<IKyObject, &IID_IKyObject>;
+
+kyrWorkID IdOf(IKyPartObject* part) {
+  ObjectPtr object(part);
+  return object ? object->getWorkId() : kyrWorkID();
+}
+
+// A typed number with either '.' or ',' as the decimal separator; false for a value that
+// is not finite (the host's reader gives 0 for unreadable text, which the callers' ranges
+// refuse).
+bool ReadTyped(const WCHAR* text, double& value) {
+  KyrStringW s(text);
+  value = s.ToDoubleAnySeparator(u".,");
+  return std::isfinite(value);
+}
+
+// Whether the text reads as a number at all (a leading number, as "%lf" takes it).
+bool ReadsAsNumber(const WCHAR* text) {
+  std::string narrow;
+  for (const WCHAR* p = text; *p; ++p)
+    narrow += *p < 128 ? static_cast<char>(*p) : '?';
+  double value = 0.0;
+  return std::sscanf(narrow.c_str(), "%lf", &value) == 1;
+}
+
+bool StartAlongZ(const CManipulationTools& t) { return t.m_startDir.isParallelTo(KyGeVector3d::kZAxis, gModuleTol); }
+
+} // namespace
+
+kyrCmd4Acad_Pipe::~kyrCmd4Acad_Pipe() {
+  monitor.Release();
+  tools.Release();
+}
+
+void kyrCmd4Acad_Pipe::Refresh() {
+  if (!tools)
+    return;
+  tools->BuildPipeDrawing(1);
+  if (tools->m_pPipe)
+    tools->m_pPipe->refresh();
+  if (gpKyNativeGate && tools->m_pPipe)
+    gpKyNativeGate->updateNativeEntity(IdOf(tools->m_pPipe), 1);
+}
+
+int kyrCmd4Acad_Pipe::Run() {
+  restart = stop = 0;
+  state = returnState = 1;
+  if (!tools)
+    return E_POINTER;
+  CManipulationTools& t = *tools;
+  t.m_endLink = gNullWorkId;
+
+  // Mode: the stored path or both ends connected go to the edit dialog.
+  bool startConnected = false, endConnected = false;
+  const bool hasPath = t.m_pPipe && t.m_pPipe->getExData().GetSize() > 0;
+  if (hasPath) {
+    t.m_editMode = 0;
+  } else {
+    const kyrWorkIDArray& links = t.m_pPipe->getLinks();
+    if (links.GetSize() == 0) {
+      t.m_editMode = 1;
+    } else {
+      startConnected = !IsEmptyWorkID(links[0]);
+      endConnected = links.GetSize() == 2 && !IsEmptyWorkID(links[1]);
+      t.m_editMode = startConnected && endConnected ? 0 : 1;
+    }
+  }
+  if (hasPath)
+    startConnected = endConnected = false;
+
+  int result = 0;
+  bool dialogRan = false;
+  if (t.m_editMode == 0) {
+    ModuleResourceScope resources;
+    try {
+      gpPipe2DModifyDialog = CreatePipe2DModifyDialog(GetHostMainWindow());
+      if (!gpPipe2DModifyDialog) {
+        // The edit dialog is not part of the module yet.
+        t.m_dialogResult = 2;
+        return DuctoraNotImplemented("the 2D pipe edit dialog");
+      }
+      if (!gpPipe2DModifyDialog->Initialize(t.m_startDir, startConnected, endConnected)) {
+        delete gpPipe2DModifyDialog;
+        gpPipe2DModifyDialog = nullptr;
+        monitor.Release();
+        KyrStringW text;
+        LoadResString(text, IDS_PIPE2D_DIALOG_REFUSED);
+        if (gpKyContext)
+          gpKyContext->showMessage(text, 0);
+        return 0;
+      }
+      gpPipe2DModifyDialog->DoModal();
+      dialogRan = true;
+    } catch (...) {
+      KyrStringW text;
+      LoadResString(text, IDS_PIPE2D_DIALOG_ERROR);
+      if (gpKyContext)
+        gpKyContext->showMessage(text, 0);
+      try {
+        delete gpPipe2DModifyDialog;
+      } catch (...) {
+      }
+      gpPipe2DModifyDialog = nullptr;
+      monitor.Release();
+      return 1;
+    }
+  }
+
+  const auto closeDialog = [] {
+    delete gpPipe2DModifyDialog;
+    gpPipe2DModifyDialog = nullptr;
+  };
+  bool loop = false;
+  if (t.m_editMode == 2) {
+    const HRESULT loaded = t.LoadPath();
+    if (FAILED(loaded) || loaded != S_OK) {
+      KYR_TRACE_CHECK_(u"ERRRET : ");
+      closeDialog();
+      return loaded;
+    }
+    closeDialog();
+    dialogRan = false;
+    stop = 0;
+    const int n = t.m_sections.GetSize();
+    if (n > 1) {
+      segStart = PointOf(t.m_sections[n - 1]);
+      direction = (segStart - PointOf(t.m_sections[n - 2])).normal();
+    }
+    loop = true;
+  } else if (t.m_editMode == 1) {
+    PathArcVertex start;
+    start.x = t.m_startPoint.x;
+    start.y = t.m_startPoint.y;
+    t.m_sections.RemoveAll();
+    t.m_sections.Add(start);
+    t.m_sections.Add(start);
+    segStart = PointOf(start);
+    direction = t.m_startDir.normal();
+    direction.z = 0.0;
+    loop = true;
+  }
+  if (loop) {
+    current = t.m_sections.GetSize() - 1;
+    state = 2;
+    bendRadius = t.m_minBendRadius;
+    result = RunPromptLoop();
+  }
+
+  if (ModuleGraphics && *ModuleGraphics)
+    (*ModuleGraphics)->clearJig();
+
+  if (gpPipe2DModifyDialog || dialogRan) {
+    closeDialog();
+  } else if (result != 0) {
+    t.m_dialogResult = 2;
+  } else {
+    t.m_dialogResult = 1;
+    t.RebuildPath();
+    t.ComputeEndCodes();
+    t.SavePath(3, 1);
+  }
+  return result;
+}
+
+void kyrCmd4Acad_Pipe::Register(PickOptions& options, BYTE optionByte) {
+  options.m_nOptions = (options.m_nOptions & ~0xFF) | optionByte;
+  monitor->setSink(this, &options);
+}
+
+void kyrCmd4Acad_Pipe::SetKeywords(int list, std::initializer_list<int> keywords) {
+  KyrStringW text;
+  text.Format(u"%d;%d", 1, list);
+  std::u16string all = static_cast<const WCHAR*>(text);
+  for (int id : keywords) {
+    KyrStringW label;
+    LoadResString(label, static_cast<UINT>(id));
+    std::u16string l = static_cast<const WCHAR*>(label);
+    if (l.size() > 254)
+      l.resize(254);
+    const std::u16string letter = l.empty() ? u"" : l.substr(0, 1);
+    KyrStringW number;
+    number.Format(u"%d", id);
+    all += (all.find(u'\n') == std::u16string::npos ? u";" : u";");
+    all += static_cast<const WCHAR*>(number);
+    all += u"\n" + l + u"\n" + letter;
+  }
+  const DWORD flags = list == IDK_LIST_VIEW_KEYWORDS ? 128 : 640;
+  monitor->setKeywords(flags, all.c_str());
+}
+
+HRESULT kyrCmd4Acad_Pipe::Ask(UINT promptId, DWORD flags, PickResult& pick, const WCHAR* prompt) {
+  KyrStringW text;
+  if (prompt)
+    text = prompt;
+  else
+    LoadResString(text, promptId);
+  return monitor->getInput(text, flags, &pick, 0, nullptr);
+}
+
+int kyrCmd4Acad_Pipe::RunPromptLoop() {
+  if (!gpKyContext || !tools)
+    return 1;
+  monitor.Release();
+  IUnknown* unknown = nullptr;
+  if (gpKyContext->createInput(&unknown) == S_OK && unknown) {
+    monitor = unknown;
+    unknown->Release();
+  }
+  if (!monitor)
+    return 1;
+  monitor->setSink(this, nullptr);
+  kyrWorkIDArray ids;
+  ids.Add(IdOf(tools->m_pPipe));
+  monitor->setObjectIds(ids);
+  PickResult pick;
+  PickOptions options;
+  CManipulationTools& t = *tools;
+
+  int status = 0;
+  for (;;) {
+    HRESULT input = 0;
+    bool asked = true;
+    switch (state) {
+    case 1:
+      Register(options, 0);
+      input = monitor->getInput(u" ", 1, &pick, 0, nullptr);
+      break;
+    case 2:
+      returnState = 2;
+      Register(options, 0);
+      if (current == 1 && StartAlongZ(t))
+        SetKeywords(IDK_LIST_LENGTH, {IDK_VIEW});
+      else
+        SetKeywords(IDK_LIST_LENGTH, {IDK_CONNECT, IDK_VIEW});
+      input = Ask(IDS_PIPE2D_SELECT_LENGTH, 1, pick);
+      break;
+    case 3:
+      returnState = 3;
+      Register(options, 0);
+      SetKeywords(IDK_LIST_ANGLE, {IDK_RADIUS, IDK_CONNECT, IDK_VIEW});
+      input = Ask(IDS_PIPE2D_SELECT_ANGLE, 1, pick);
+      break;
+    case 4: {
+      Register(options, 0);
+      SetKeywords(IDK_LIST_RADIUS, {});
+      KyrStringW format, text;
+      LoadResString(format, IDS_PIPE2D_FILLET_RADIUS);
+      text.Format(format, bendRadius - t.m_diameter / 2.0);
+      input = Ask(0, 1, pick, text);
+      break;
+    }
+    case 5:
+      Register(options, 0);
+      SetKeywords(IDK_LIST_VIEW_KEYWORDS, {IDK_VIEW_FRONT, IDK_VIEW_SECTION, IDK_VIEW_FILL});
+      input = Ask(IDS_PIPE2D_SELECT_VIEW, 1, pick);
+      break;
+    case 6:
+      Register(options, 1);
+      input = Ask(IDS_PIPE2D_SELECT_FITTING, 0x7FFF02, pick);
+      break;
+    case 7:
+      Register(options, 1);
+      SetKeywords(IDK_LIST_CONNECT_WAY, {IDK_WAY_3, IDK_WAY_5});
+      input = Ask(IDS_PIPE2D_CONNECT_WAY, 1, pick);
+      break;
+    case 8: asked = false; break;
+    case 9:
+      Register(options, 1);
+      if (gpPipe2DModifyDialog)
+        gpPipe2DModifyDialog->Show(false);
+      input = Ask(IDS_PIPE2D_ALIGN_LINE, 256, pick);
+      break;
+    case 10:
+      Register(options, 0);
+      SetKeywords(IDK_LIST_DISTANCE, {});
+      if (gpPipe2DModifyDialog)
+        gpPipe2DModifyDialog->Show(false);
+      input = Ask(IDS_PIPE2D_ALIGN_DISTANCE, 1, pick);
+      if (gpPipe2DModifyDialog)
+        gpPipe2DModifyDialog->Show(true);
+      break;
+    case 11:
+      Register(options, 0);
+      input = Ask(IDS_PIPE2D_CONNECT_DIRECTION, 1, pick);
+      break;
+    default: asked = false; break;
+    }
+
+    if (asked && restart) {
+      if (input != 0)
+        restart = 0;
+      continue;
+    }
+
+    status = input;
+    switch (state) {
+    case 1: status = input; break;
+    case 2:
+      if (input == 0) {
+        ConfirmSegmentLength();
+      } else {
+        const double lmin = t.m_minStraight;
+        ApplySegmentLength(false, &lmin);
+      }
+      break;
+    case 3:
+      if (input == 0)
+        StartLastSegment();
+      else
+        DropPendingBend();
+      break;
+    case 4:
+      state = 3;
+      status = 0;
+      break;
+    case 5:
+      state = returnState;
+      status = 1;
+      break;
+    case 6:
+      state = input == 0 && connectionReady ? 7 : returnState;
+      status = 0;
+      break;
+    case 7:
+      if (input != 0) {
+        state = returnState;
+        status = 0;
+      }
+      break;
+    case 8:
+      if (ConnectToFitting() == 0) {
+        status = 1;
+      } else {
+        current = t.m_sections.GetSize() - 1;
+        state = returnState;
+        status = 0;
+      }
+      break;
+    case 9:
+      if (input != 0) {
+        if (gpPipe2DModifyDialog)
+          gpPipe2DModifyDialog->Show(true);
+        status = input;
+        break;
+      }
+      status = StateNine(pick, options);
+      break;
+    case 10:
+      if (input == 0)
+        ApplyAlignmentDistance(0.0, &pickPoint);
+      status = 1;
+      break;
+    default: status = 1; break;
+    }
+    if (restart || stop) {
+      status = 1;
+      if (restart) {
+        restart = 0;
+        continue;
+      }
+    }
+    if (status != 0)
+      break;
+  }
+  monitor.Release();
+  return status < 0 ? 1 : 0;
+}
+
+int kyrCmd4Acad_Pipe::StateNine(PickResult& pick, PickOptions&) {
+  (void)pick;
+  CPipe2DModifyDialog* dialog = gpPipe2DModifyDialog;
+  if (!dialog)
+    return 1;
+  if (pick.m_nGeomType == 256) {
+    KyGePoint3d a, b;
+    pick.m_geometry.getLine(a, b);
+    dialog->m_alignLineStart = a;
+    dialog->m_alignLineEnd = b;
+    dialog->SaveVertices(&dialog->m_backup);
+    if (dialog->m_alignMode == 4) {
+      state = 10;
+      return 0;
+    }
+    if (dialog->RebuildSegment() != 0)
+      dialog->RestoreVertices(nullptr, &dialog->m_backup);
+    else
+      dialog->EnableUndo(true);
+    dialog->Show(true);
+    return 1;
+  }
+  dialog->Show(true);
+  return 1;
+}
+
+void kyrCmd4Acad_Pipe::DropPendingBend() {
+  CManipulationTools& t = *tools;
+  if (current < 1 || current >= t.m_sections.GetSize())
+    return;
+  --current;
+  t.m_sections.RemoveAt(current + 1);
+  PathArcVertex& v = t.m_sections[current];
+  v.bulge = v.radius = 0.0;
+  v.cx = v.cy = v.cz = 0.0;
+  t.BuildPipeDrawing(1);
+  if (t.m_pPipe)
+    t.m_pPipe->refresh();
+}
+
+bool kyrCmd4Acad_Pipe::OnMonitorCommand(int keywordId, const WCHAR* text) {
+  if (!text || !*text || !tools)
+    return true;
+  CManipulationTools& t = *tools;
+  bool brk = true;
+  bool answer = true;
+  switch (keywordId) {
+  case IDK_CONNECT:
+    state = 6;
+    restart = 1;
+    break;
+  case IDK_VIEW:
+    state = 5;
+    restart = 1;
+    break;
+  case IDK_RADIUS:
+    state = 4;
+    restart = 1;
+    break;
+  case IDK_VIEW_FRONT:
+  case IDK_VIEW_SECTION:
+  case IDK_VIEW_FILL: {
+    static const WCHAR* const kViews[] = {u"Front", u"Section view", u"Fill"};
+    t.m_viewMode = keywordId - IDK_VIEW_FRONT;
+    if (t.m_pPipe) {
+      t.m_pPipe->setViewName(kViews[t.m_viewMode]);
+      t.m_pPipe->getFlags() |= 0x2000;
+    }
+    restart = 1;
+    break;
+  }
+  case IDK_WAY_3:
+  case IDK_WAY_5:
+    connectWay = keywordId == IDK_WAY_3 ? 3 : 5;
+    state = 8;
+    restart = 1;
+    break;
+  case -1: {
+    double value = 0.0;
+    brk = false;
+    switch (state) {
+    case 2:
+      if (ReadTyped(text, value) && value >= t.m_minStraight) {
+        ApplySegmentLength(false, &value);
+        ConfirmSegmentLength();
+        restart = 1;
+        brk = true;
+      }
+      break;
+    case 3:
+      if (ReadsAsNumber(text) && ReadTyped(text, value)) {
+        // Whole turns are taken off at once: a huge value must not take forever.
+        if (value > 360.0) {
+          value = std::fmod(value, 360.0);
+          if (value == 0.0)
+            value = 360.0;
+        } else if (value < -360.0) {
+          value = std::fmod(value, 360.0);
+          if (value == 0.0)
+            value = -360.0;
+        }
+        if (ApplyTurnAngle(false, &value) == 0) {
+          StartLastSegment();
+          restart = 1;
+          brk = true;
+        }
+      }
+      break;
+    case 4:
+      if (ReadTyped(text, value) && value >= t.m_minBendInner) {
+        bendRadius = t.m_diameter / 2.0 + value;
+        state = 3;
+        restart = 1;
+        brk = true;
+      }
+      break;
+    case 10:
+      if (!ReadsAsNumber(text) || !ReadTyped(text, value)) {
+        answer = false;
+        break;
+      }
+      ApplyAlignmentDistance(value, nullptr);
+      brk = true;
+      break;
+    default: break;
+    }
+    break;
+  }
+  default: brk = false; break;
+  }
+  if (brk && monitor)
+    monitor->breakInput();
+  return answer;
+}
+
+void kyrCmd4Acad_Pipe::DrawJig(const KyGePoint3d& point, const KyGeVector3d& dir) {
+  if (!ModuleGraphics || !*ModuleGraphics)
+    return;
+  KYRVariant colour;
+  DWORD rgb = 255;
+  if (GetDefaultParam(colour, 5, 0x8000) == S_OK)
+    rgb = static_cast<DWORD>(colour.GetInt());
+  kyrJigStyle style;
+  style.m_dwFlags = 0x80000000;
+  (*ModuleGraphics)->drawJig(point, dir, 0x20000000, style, rgb);
+}
+
+void kyrCmd4Acad_Pipe::OnMonitorInput(PickResult* pick, BYTE*) {
+  if (ModuleGraphics && *ModuleGraphics)
+    (*ModuleGraphics)->clearJig();
+  if (!pick || !tools)
+    return;
+  cursor = pick->m_pntCursor;
+  cursor.z = 0.0;
+  pickPoint = pick->m_pntPick;
+  pickPoint.z = 0.0;
+  switch (state) {
+  case 2: ApplySegmentLength(true, nullptr); break;
+  case 3: ApplyTurnAngle(true, nullptr); break;
+  case 6: {
+    cursor = pick->m_pntPick;
+    connectionReady = 0;
+    bool connectable = false;
+    if (tools->ReadFittingPort(monitor, *pick, connectable) == S_OK) {
+      DrawJig(tools->m_portPoint, tools->m_portDir);
+      connectionReady = 1;
+    }
+    break;
+  }
+  case 11: DrawJig(cursor, (anchor - cursor).normal()); break;
+  default: break;
+  }
+}
+
+int kyrCmd4Acad_Pipe::ApplySegmentLength(bool picked, const double* length) {
+  CManipulationTools& t = *tools;
+  if (current < 1 || current >= t.m_sections.GetSize())
+    return 1;
+  if (picked && current == 1 && t.m_arcVertices.GetSize() <= 2 && t.m_startCode >= 4 && t.m_startCode <= 7) {
+    segEnd = cursor;
+    direction = (segEnd - segStart).normal();
+  } else if (picked) {
+    if (direction.length() < 1e-12)
+      return 1;
+    segEnd = KyGeLine3d(segStart, direction).closestPointTo(cursor);
+  } else {
+    if (!length || !std::isfinite(*length))
+      return 1;
+    segEnd = segStart + direction * *length;
+  }
+  segDirection = (segEnd - segStart).normal();
+  if (!direction.isCodirectionalTo(segDirection, KyGeTol(1e-4, 1e-4)) || segEnd.distanceTo(segStart) < 1e-12)
+    segEnd = segStart + direction;
+  SetPoint(t.m_sections[current], segEnd);
+  t.m_endDir = -direction;
+  t.m_endPoint = segEnd;
+  Refresh();
+  return 0;
+}
+
+int kyrCmd4Acad_Pipe::ConfirmSegmentLength() {
+  CManipulationTools& t = *tools;
+  if (current < 1 || current >= t.m_sections.GetSize())
+    return 0;
+  const double lmin = t.m_minStraight, r = t.m_minBendRadius;
+  double m = lmin;
+  if (current == 1 && StartAlongZ(t))
+    m = 2.0 * lmin + 3.0 * r;
+  else if (current == 1 && t.m_startDir.isPerpendicularTo(KyGeVector3d::kZAxis, gModuleTol) &&
+           std::fabs(t.m_startPoint.z) > 1e-4)
+    m = 3.0 * lmin + 4.0 * r;
+  const double distance = PointOf(t.m_sections[current]).distanceTo(PointOf(t.m_sections[current - 1]));
+  if (m > distance) {
+    KyrStringW format, text;
+    LoadResString(format, IDS_PIPE2D_MIN_LENGTH);
+    text.Format(format, m);
+    if (gpKyContext)
+      gpKyContext->showMessage(text, 0);
+    return 0;
+  }
+  segStart = PointOf(t.m_sections[current]);
+  t.m_sections.Add(PathArcVertex(t.m_sections[current]));
+  current = t.m_sections.GetSize() - 1;
+  state = 3;
+  return 0;
+}
+
+int kyrCmd4Acad_Pipe::ApplyTurnAngle(bool picked, const double* degrees) {
+  CManipulationTools& t = *tools;
+  if (current < 1 || current >= t.m_sections.GetSize())
+    return 1;
+  const KyGeVector3d normal = t.m_planeNormal.length() > 1e-12 ? t.m_planeNormal : KyGeVector3d::kZAxis;
+  const auto turned = [&](KyGeVector3d v, double angle) { return v.rotateBy(angle, normal); };
+  bool clockwiseTyped = false;
+  if (picked) {
+    radial = (cursor - segStart).normal();
+    sweep = direction.angleTo(radial, normal);
+    turnSide = sweep < kPi ? kPi / 2 : -kPi / 2;
+    sideDirection = turned(direction, turnSide);
+    arcCentre = segStart + sideDirection * bendRadius;
+    radial = (cursor - arcCentre).normal();
+    segEnd = arcCentre + radial * bendRadius;
+    KyGePoint3d t1, t2;
+    if (TangentPointsFromPoint(KyGeCircArc3d(arcCentre, normal, bendRadius), cursor, t1, t2) != 0)
+      return 1;
+    const KyGeVector3d back = -sideDirection;
+    const double aC = back.angleTo(radial, normal);
+    const double a1 = back.angleTo((cursor - t1).normal(), normal);
+    const double a2 = back.angleTo((cursor - t2).normal(), normal);
+    const bool ccw = turnSide > 0;
+    if (ccw ? a1 > aC : aC > a1) {
+      segEnd = t1;
+      radial = (t1 - arcCentre).normal();
+    }
+    if (ccw ? a2 > aC : aC > a2) {
+      segEnd = t2;
+      radial = (t2 - arcCentre).normal();
+    }
+    sweep = back.angleTo(radial, normal);
+  } else {
+    if (!degrees || !std::isfinite(*degrees))
+      return 1;
+    const double d = *degrees;
+    sweep = std::fabs(d * kPi / 180.0);
+    turnSide = d >= 0 ? kPi / 2 : -kPi / 2;
+    sideDirection = turned(direction, turnSide);
+    arcCentre = segStart + sideDirection * bendRadius;
+    radial = turned(-sideDirection, d >= 0 ? sweep : -sweep);
+    segEnd = arcCentre + radial * bendRadius;
+    clockwiseTyped = d < 0;
+  }
+  if (sweep < kOneDegree || sweep > k359Degrees)
+    return 1;
+  if (turnSide > 0) {
+    bulge = std::tan(sweep / 4.0);
+    outDirection = turned(radial, kPi / 2);
+  } else {
+    const double s = clockwiseTyped ? sweep : sweep - 2.0 * kPi;
+    bulge = -std::tan(std::fabs(s) / 4.0);
+    outDirection = turned(radial, -kPi / 2);
+  }
+  SetPoint(t.m_sections[current], segEnd);
+  PathArcVertex& start = t.m_sections[current - 1];
+  start.bulge = bulge;
+  start.radius = bendRadius;
+  start.cx = arcCentre.x, start.cy = arcCentre.y, start.cz = arcCentre.z;
+  Refresh();
+  return 0;
+}
+
+int kyrCmd4Acad_Pipe::StartLastSegment() {
+  CManipulationTools& t = *tools;
+  if (current < 0 || current >= t.m_sections.GetSize())
+    return 0;
+  t.m_sections.Add(Plain(t.m_sections[current]));
+  current = t.m_sections.GetSize() - 1;
+  segStart = PointOf(t.m_sections[current]);
+  direction = outDirection;
+  state = 2;
+  return 0;
+}
+
+HRESULT kyrCmd4Acad_Pipe::ApplyAlignmentDistance(double distance, const KyGePoint3d* point) {
+  CPipe2DModifyDialog* dialog = gpPipe2DModifyDialog;
+  if (!dialog)
+    return E_POINTER;
+  dialog->m_alignDistance = distance;
+  dialog->m_alignPoint = point ? *point : KyGePoint3d();
+  dialog->m_alignPointGiven = point != nullptr;
+  for (int mode : {3, 4, 3}) {
+    dialog->m_alignMode = mode;
+    const int rebuilt = dialog->RebuildSegment();
+    if (rebuilt != 0) {
+      dialog->RestoreVertices(nullptr, &dialog->m_backup);
+      return rebuilt;
+    }
+  }
+  dialog->EnableUndo(true);
+  return S_OK;
+}
+
+int kyrCmd4Acad_Pipe::ConnectToFitting() {
+  // Connecting an end to a fitting or kit is not part of the module yet: refused, so the
+  // drawing goes back to the prompt it came from.
+  DuctoraNotImplemented("the connection of a pipe end to a fitting");
+  return 1;
+}

@@ -1,0 +1,68 @@
+// The 2D pipe command: on the 2D drafting hosts it draws a new pipe in the drawing plane a
+// piece at a time (straight by its length, bend by its turn angle, ...) through the host's
+// input monitor, of which it is the sink; a pipe with a stored path, or with both ends
+// connected, goes to the 2D edit dialog instead. One global instance.
+#pragma once
+
+#include <KYRTypes.h>
+#include <KyManagers.h>
+
+#include "PipeTools/PipeTools.h"
+
+class kyrCmd4Acad_Pipe final : public IUniEntMonitorSink {
+public:
+  kyrCmd4Acad_Pipe() noexcept = default;
+  ~kyrCmd4Acad_Pipe();
+  kyrCmd4Acad_Pipe(const kyrCmd4Acad_Pipe&) = delete;
+  kyrCmd4Acad_Pipe& operator=(const kyrCmd4Acad_Pipe&) = delete;
+
+  // 0 drawn (or the dialog ran); 1 cancelled or the dialog failed; a failure of LoadPath.
+  int Run();
+  // 1 when the loop's last status was negative (cancelled), else 0.
+  int RunPromptLoop();
+  void OnMonitorInput(PickResult* pick, BYTE* draw) override;
+  bool OnMonitorCommand(int keywordId, const WCHAR* text) override;
+  int ApplySegmentLength(bool picked, const double* length);
+  int ApplyTurnAngle(bool picked, const double* degrees);
+  int ConfirmSegmentLength();
+  int StartLastSegment();
+  HRESULT ApplyAlignmentDistance(double distance, const KyGePoint3d* point);
+  int ConnectToFitting();
+
+  MObjPtr<CManipulationTools> tools;
+  MObjPtr<IEntityMonitor> monitor;
+  int state = 1;
+  int returnState = 1;
+  int current = 0;
+  int connectWay = 3;
+  BYTE restart = 0;
+  BYTE stop = 0;
+  BYTE connectionReady = 0;
+  KyGePoint3d segStart;
+  KyGePoint3d segEnd;
+  KyGePoint3d cursor;
+  KyGePoint3d arcCentre;
+  KyGePoint3d anchor;
+  KyGePoint3d pickPoint;
+  KyGeVector3d direction;
+  KyGeVector3d segDirection;
+  KyGeVector3d sideDirection;
+  KyGeVector3d radial;
+  KyGeVector3d outDirection;
+  double bulge = 0.0;
+  double turnSide = 0.0;
+  double sweep = 0.0;
+  double bendRadius = 0.0;
+
+private:
+  void Refresh();
+  void DropPendingBend();
+  void SetKeywords(int list, std::initializer_list<int> keywords);
+  HRESULT Ask(UINT promptId, DWORD flags, PickResult& pick, const WCHAR* prompt = nullptr);
+  void Register(PickOptions& options, BYTE optionByte);
+  void DrawJig(const KyGePoint3d& point, const KyGeVector3d& dir);
+  int StateNine(PickResult& pick, PickOptions& options);
+};
+
+// The module's 2D pipe command.
+extern kyrCmd4Acad_Pipe gPipe2DCommand;

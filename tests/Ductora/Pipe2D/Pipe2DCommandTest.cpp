@@ -1,0 +1,672 @@
+// The 2D pipe command: a pipe drawn by typed lengths and angles, the typed values each
+// state takes or ignores, the keyword lists, the minimum first straight and the ends of
+// a drawing; and ExecuteCreatePipeDialog around it.
+#include "Commands/PipeScriptFunctions.h"
+#include "Commands/kyrCmd4Acad_Pipe.h"
+#include "KitTestUtil.h"
+#include "Pipe2DDlg/Pipe2DModifyDialog.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+using namespace kittest;
+
+constexpr double kPi = 3.14159265358979323846;
+
+kytyp::PickAnswer TextAnswer(const char16_t* text) {
+  kytyp::PickAnswer a;
+  a.kind = kytyp::PickAnswer::Text;
+  a.text = text;
+  return a;
+}
+kytyp::PickAnswer KindAnswer(kytyp::PickAnswer::Kind kind, const char16_t* text = u"") {
+  kytyp::PickAnswer a;
+  a.kind = kind;
+  a.text = text;
+  return a;
+}
+
+class Pipe2D : public KitHost {
+protected:
+  void SetUp() override {
+    KitHost::SetUp();
+    Host(1, 0x1000);
+    HostKind = 1;
+    HostSubtype = 0x1000;
+    kywin::ClearAnswers();
+  }
+  void TearDown() override {
+    HostKind = 0;
+    HostSubtype = 0;
+    gPipe2DCommand.tools.Release();
+    KitHost::TearDown();
+  }
+
+  // The pipe of the examples: internal cone Dn 20, wall 2, at the origin along +X (Lmin
+  // 40, Rmin 40, bend axis radius 50).
+  kyrWorkID NewPipe(KyGePoint3d origin = {}, KyGeVector3d x = {1, 0, 0}, KyGeVector3d y = {0, 1, 0}) {
+    const kyrWorkID id = AddPart(InternalConePipe(20, 2));
+    Place(id, origin, x, y);
+    return id;
+  }
+
+  // A command drawing on the pipe as a new pipe's run starts it, without its loop.
+  struct Drawing {
+    MObjPtr<CManipulationTools> tools;
+    kyrCmd4Acad_Pipe cmd;
+  };
+  static void Begin(Drawing& d, const kyrWorkID& id) {
+    d.tools = Ready(id);
+    d.cmd.tools = d.tools;
+    PathArcVertex start;
+    start.x = d.tools->m_startPoint.x, start.y = d.tools->m_startPoint.y;
+    d.tools->m_sections.RemoveAll();
+    d.tools->m_sections.Add(start);
+    d.tools->m_sections.Add(start);
+    d.cmd.segStart = KyGePoint3d(start.x, start.y, 0);
+    d.cmd.direction = d.tools->m_startDir.normal();
+    d.cmd.direction.z = 0;
+    d.cmd.current = 1;
+    d.cmd.state = 2;
+    d.cmd.bendRadius = d.tools->m_minBendRadius;
+  }
+  static bool Type(Drawing& d, const char16_t* text) { return d.cmd.OnMonitorCommand(-1, text); }
+
+  static void Queue(std::initializer_list<kytyp::PickAnswer> answers) {
+    for (const kytyp::PickAnswer& a : answers)
+      kytyp::PushPick(a);
+  }
+
+  struct Args {
+    EntityParam a[6];
+  };
+  static int Execute(const kyrWorkID& id, Args& args, int argc = 6) {
+    return ExecuteCreatePipeDialog(argc, args.a, id, nullptr);
+  }
+  static std::vector<std::u16string> Shown() {
+    std::vector<std::u16string> texts;
+    for (const kytyp::HostCall& c : CallsOf("IKyContext::showMessage"))
+      texts.push_back(c.args.at(0));
+    return texts;
+  }
+};
+
+// ---- A drawing from start to end ----
+
+TEST_F(Pipe2D, DrawingByTypedValuesSavesThePathAndAnswersItsEnds) {
+  const kyrWorkID id = NewPipe();
+  Queue({TextAnswer(u"100"), TextAnswer(u"90"), TextAnswer(u"150"), KindAnswer(kytyp::PickAnswer::Enter)});
+  Args args;
+  EXPECT_EQ(Execute(id, args), 1);
+
+  // The stored block: header and four version-3 records (the manager's size of it).
+  const std::vector<BYTE> bytes = Bytes(id);
+  EXPECT_EQ(bytes.size(), 324u);
+  MObjPtr<CManipulationTools> saved = Ready(id);
+  ASSERT_EQ(saved->m_version, 3);
+  ASSERT_EQ(saved->LoadPath(), S_OK);
+  ASSERT_EQ(saved->m_arcVertices.GetSize(), 4);
+  const PathArcVertex* v = saved->m_arcVertices.GetData();
+  ExpectPoint({v[0].x, v[0].y, v[0].z}, 0, 0, 0, 1e-9);
+  ExpectPoint({v[1].x, v[1].y, v[1].z}, 100, 0, 0, 1e-9);
+  EXPECT_NEAR(double(v[1].radius), 50, 1e-9);
+  EXPECT_NEAR(double(v[1].bulge), std::tan(kPi / 8), 1e-12); // a quarter turn
+  ExpectPoint({v[1].cx, v[1].cy, v[1].cz}, 100, 50, 0, 1e-9);
+  EXPECT_EQ(double(v[0].bulge), 0.0);
+  ExpectPoint({v[2].x, v[2].y, v[2].z}, 150, 50, 0, 1e-9);
+  EXPECT_EQ(double(v[2].bulge), 0.0);
+  ExpectPoint({v[3].x, v[3].y, v[3].z}, 150, 200, 0, 1e-9);
+
+  ExpectPoint(args.a[0].m_point, 0, 0, 0);
+  ExpectVector(args.a[1].m_vector, 1, 0, 0);
+  ExpectPoint(args.a[2].m_point, 150, 200, 0, 1e-9);
+  ExpectVector(args.a[3].m_vector, 0, -1, 0, 1e-9);
+  EXPECT_EQ(args.a[4].m_dValue, 0.0);
+  EXPECT_NEAR(args.a[5].m_dValue, 100 + 50 * kPi / 2 + 150, 1e-6); // 328.539816
+  const int types[6] = {KYRPARAM_POINT,  KYRPARAM_VECTOR, KYRPARAM_POINT,
+                        KYRPARAM_VECTOR, KYRPARAM_NUMBER, KYRPARAM_NUMBER};
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(args.a[i].m_nType, types[i]) << i;
+}
+
+TEST_F(Pipe2D, CancelAtTheLengthPromptSavesNothing) {
+  const kyrWorkID id = NewPipe();
+  Queue({TextAnswer(u"100"), TextAnswer(u"90"), KindAnswer(kytyp::PickAnswer::Cancel)});
+  Args args;
+  EXPECT_EQ(Execute(id, args), 1);
+  EXPECT_TRUE(Bytes(id).empty());
+  EXPECT_EQ(args.a[4].m_dValue, 2.0);
+}
+
+TEST_F(Pipe2D, EnterAtTheLengthPromptEndsWithAStraightOfLmin) {
+  const kyrWorkID id = NewPipe();
+  Queue({TextAnswer(u"100"), TextAnswer(u"90"), KindAnswer(kytyp::PickAnswer::Enter)});
+  Args args;
+  EXPECT_EQ(Execute(id, args), 1);
+  MObjPtr<CManipulationTools> saved = Ready(id);
+  ASSERT_EQ(saved->LoadPath(), S_OK);
+  ASSERT_EQ(saved->m_arcVertices.GetSize(), 4);
+  ExpectPoint({saved->m_arcVertices[3].x, saved->m_arcVertices[3].y, 0}, 150, 90, 0, 1e-9); // 50 + Lmin 40
+  EXPECT_EQ(args.a[4].m_dValue, 0.0);
+}
+
+// ---- Typed values by state ----
+
+TEST_F(Pipe2D, TypedLengths) {
+  struct Case {
+    const char16_t* text;
+    bool accepted;
+    double length;
+  } cases[] = {{u"39.9", false, 0}, {u"40", true, 40},  {u"40,5", true, 40.5}, {u"abc", false, 0},
+               {u"inf", false, 0},  {u"nan", false, 0}, {u"1e400", false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
+    Fresh();
+    Drawing d;
+    Begin(d, NewPipe());
+    EXPECT_TRUE(Type(d, c.text));
+    if (c.accepted) {
+      EXPECT_EQ(d.cmd.state, 3);
+      EXPECT_EQ(d.cmd.restart, 1);
+      ASSERT_EQ(d.tools->m_sections.GetSize(), 3);
+      EXPECT_NEAR(double(d.tools->m_sections[1].x), c.length, 1e-12);
+    } else {
+      EXPECT_EQ(d.cmd.state, 2);
+      EXPECT_EQ(d.cmd.restart, 0);
+      ASSERT_EQ(d.tools->m_sections.GetSize(), 2);
+      EXPECT_EQ(double(d.tools->m_sections[1].x), 0.0);
+    }
+  }
+}
+
+TEST_F(Pipe2D, TypedAngles) {
+  struct Case {
+    const char16_t* text;
+    bool accepted;
+    double degrees; // the bend made, signed
+  } cases[] = {{u"90", true, 90},   {u"725", true, 5},  {u"-90", true, -90},   {u"360", false, 0},
+               {u"-360", false, 0}, {u"0.5", false, 0}, {u"359.5", false, 0},  {u"abc", false, 0},
+               {u"inf", false, 0},  {u"nan", false, 0}, {u"1e308", true, 296}, {u"-725", true, -5},
+               {u"720", false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
+    Fresh();
+    Drawing d;
+    Begin(d, NewPipe());
+    ASSERT_TRUE(Type(d, u"100"));
+    ASSERT_EQ(d.cmd.state, 3);
+    d.cmd.restart = 0;
+    EXPECT_TRUE(Type(d, c.text));
+    if (!c.accepted) {
+      EXPECT_EQ(d.cmd.state, 3);
+      ASSERT_EQ(d.tools->m_sections.GetSize(), 3);
+      EXPECT_EQ(double(d.tools->m_sections[1].bulge), 0.0);
+      ExpectPoint({d.tools->m_sections[2].x, d.tools->m_sections[2].y, 0}, 100, 0, 0);
+      continue;
+    }
+    EXPECT_EQ(d.cmd.state, 2);
+    ASSERT_EQ(d.tools->m_sections.GetSize(), 4);
+    const double a = c.degrees * kPi / 180;
+    // tan(sweep / 4), negative for a clockwise bend.
+    EXPECT_NEAR(double(d.tools->m_sections[1].bulge), std::tan(a / 4), 1e-8);
+    EXPECT_NEAR(double(d.tools->m_sections[1].radius), 50, 1e-12);
+    // The centre 50 to the bend's side of (100, 0); the end on the circle at the angle.
+    const double side = a >= 0 ? 1 : -1;
+    ExpectPoint({d.tools->m_sections[1].cx, d.tools->m_sections[1].cy, 0}, 100, 50 * side, 0, 1e-9);
+    ExpectPoint({d.tools->m_sections[2].x, d.tools->m_sections[2].y, 0}, 100 + 50 * std::sin(std::fabs(a)),
+                side * 50 * (1 - std::cos(a)), 0, 1e-8);
+    ExpectVector(d.cmd.direction, std::cos(a), std::sin(a), 0, 1e-9);
+  }
+}
+
+TEST_F(Pipe2D, TypedAngleBulgesOfTheExamples) {
+  Drawing d;
+  Begin(d, NewPipe());
+  ASSERT_TRUE(Type(d, u"100"));
+  ASSERT_TRUE(Type(d, u"725"));
+  EXPECT_NEAR(double(d.tools->m_sections[1].bulge), 0.02182008, 1e-8);
+  Fresh();
+  Drawing e;
+  Begin(e, NewPipe());
+  ASSERT_TRUE(Type(e, u"100"));
+  ASSERT_TRUE(Type(e, u"-90"));
+  EXPECT_NEAR(double(e.tools->m_sections[1].bulge), -0.41421356, 1e-8);
+}
+
+TEST_F(Pipe2D, TypedRadiiAndDistances) {
+  Drawing d;
+  Begin(d, NewPipe());
+  d.cmd.state = 4;
+  EXPECT_TRUE(Type(d, u"39"));
+  EXPECT_EQ(d.cmd.state, 4);
+  EXPECT_EQ(d.cmd.bendRadius, 50.0);
+  EXPECT_TRUE(Type(d, u"inf"));
+  EXPECT_EQ(d.cmd.bendRadius, 50.0);
+  EXPECT_TRUE(Type(d, u"45"));
+  EXPECT_EQ(d.cmd.state, 3);
+  EXPECT_EQ(d.cmd.bendRadius, 55.0); // Dn/2 + 45
+
+  d.cmd.state = 10;
+  EXPECT_FALSE(Type(d, u"abc")); // the only text left to the host
+  EXPECT_TRUE(Type(d, u""));
+}
+
+// ---- The minimum first straight ----
+
+TEST_F(Pipe2D, MinimumFirstStraight) {
+  struct Case {
+    const char* name;
+    KyGePoint3d origin;
+    KyGeVector3d x, y;
+    double minimum; // by the formulas with Lmin 40 and R 50
+  } cases[] = {
+      {"in the plane", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 40},
+      {"along Z", {0, 0, 0}, {0, 0, 1}, {1, 0, 0}, 2 * 40 + 3 * 50},  // 230
+      {"raised", {0, 0, 100}, {1, 0, 0}, {0, 1, 0}, 3 * 40 + 4 * 50}, // 320
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    kytyp::ClearHostCalls();
+    Drawing d;
+    Begin(d, NewPipe(c.origin, c.x, c.y));
+    if (d.cmd.direction.length() < 1e-9)
+      d.cmd.direction = KyGeVector3d(1, 0, 0);
+    const double shorter = c.minimum - 0.5;
+    d.cmd.ApplySegmentLength(false, &shorter);
+    EXPECT_EQ(d.cmd.ConfirmSegmentLength(), 0);
+    EXPECT_EQ(d.cmd.state, 2);
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "\"The length of segment must be not less than %.4f .\"", c.minimum);
+    const std::vector<std::u16string> shown = Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    // The host records the text quoted.
+    EXPECT_EQ(std::string(shown[0].begin(), shown[0].end()), expected);
+    d.cmd.ApplySegmentLength(false, &c.minimum);
+    d.cmd.ConfirmSegmentLength();
+    EXPECT_EQ(d.cmd.state, 3);
+  }
+}
+
+// ---- ExecuteCreatePipeDialog's refusals ----
+
+TEST_F(Pipe2D, ExecuteRefusals) {
+  const kyrWorkID id = NewPipe();
+  Args args;
+  args.a[4].SetDouble(7);
+  EXPECT_EQ(Execute(id, args, 5), 0);
+  EXPECT_EQ(args.a[4].m_dValue, 7.0);
+  EXPECT_TRUE(Bytes(id).empty());
+}
+
+TEST_F(Pipe2D, ThreeDimensionalHostLeavesTheRunCancelled) {
+  HostSubtype = 0x2000;
+  Host(1, 0x2000);
+  const kyrWorkID id = NewPipe();
+  Args args;
+  EXPECT_EQ(Execute(id, args), 1);
+  EXPECT_EQ(args.a[4].m_dValue, 2.0);
+}
+
+TEST_F(Pipe2D, EditModeWithoutTheDialogAnswersNotImplemented) {
+  const kyrWorkID id = NewPipe();
+  const kyrWorkID a = NewPipe(), b = NewPipe();
+  Links(id, {a, b});
+  Drawing d;
+  d.tools = Ready(id);
+  d.cmd.tools = d.tools;
+  EXPECT_EQ(d.cmd.Run(), E_NOTIMPL);
+  EXPECT_EQ(d.tools->m_dialogResult, 2);
+  EXPECT_EQ(d.tools->m_editMode, 0);
+  EXPECT_TRUE(Bytes(id).empty());
+  EXPECT_EQ(gpPipe2DModifyDialog, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+using namespace kittest;
+
+class Pipe2DInput : public Pipe2D {};
+
+std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+
+TEST_F(Pipe2DInput, KeywordListsAndViews) {
+  const kyrWorkID id = NewPipe();
+  kytyp::ClearHostCalls();
+  // A view chosen keeps the view prompt; leaving it without a keyword ends the drawing.
+  Queue({TextAnswer(u"100"), KindAnswer(kytyp::PickAnswer::Keyword, u"R"), TextAnswer(u"45"),
+         KindAnswer(kytyp::PickAnswer::Keyword, u"V"), KindAnswer(kytyp::PickAnswer::Keyword, u"S"),
+         KindAnswer(kytyp::PickAnswer::Enter)});
+  Args args;
+  EXPECT_EQ(Execute(id, args), 1);
+  std::vector<std::string> lists;
+  for (const kytyp::HostCall& c : CallsOf("IEntityMonitor::setKeywords"))
+    lists.push_back(Narrow(c.args.at(0)) + " " + Narrow(c.args.at(1)));
+  ASSERT_EQ(lists.size(), 6u);
+  EXPECT_EQ(lists[0], "0x280 \"1;301;303\\nC-Connect\\nC;304\\nV-View\\nV\"");
+  EXPECT_EQ(lists[1], "0x280 \"1;302;305\\nR-Radius\\nR;303\\nC-Connect\\nC;304\\nV-View\\nV\"");
+  EXPECT_EQ(lists[2], "0x280 \"1;309\"");
+  EXPECT_EQ(lists[3], lists[1]);
+  EXPECT_EQ(lists[4], "0x80 \"1;304;306\\nV-FRONT\\nV;307\\nS-Section\\nS;308\\nF-Filling\\nF\"");
+  EXPECT_EQ(lists[5], lists[4]);
+  const std::optional<kytyp::EntityImage> image = kytyp::HostObjectImage(id);
+  ASSERT_TRUE(image && image->part);
+  EXPECT_EQ(Narrow(image->part->viewName), "Section view");
+  EXPECT_TRUE(image->part->flags & 0x2000);
+  EXPECT_EQ(args.a[4].m_dValue, 0.0); // saved
+  EXPECT_FALSE(Bytes(id).empty());
+}
+
+TEST_F(Pipe2DInput, EnterAtTheTurnPromptDropsThePendingBend) {
+  const kyrWorkID id = NewPipe();
+  Queue({TextAnswer(u"100"), KindAnswer(kytyp::PickAnswer::Enter)});
+  Args args;
+  EXPECT_EQ(Execute(id, args), 1);
+  MObjPtr<CManipulationTools> saved = Ready(id);
+  ASSERT_EQ(saved->LoadPath(), S_OK);
+  ASSERT_EQ(saved->m_arcVertices.GetSize(), 2);
+  ExpectPoint({saved->m_arcVertices[1].x, saved->m_arcVertices[1].y, 0}, 100, 0, 0, 1e-9);
+  EXPECT_NEAR(args.a[5].m_dValue, 100, 1e-9);
+}
+
+TEST_F(Pipe2DInput, NoConnectKeywordOnTheFirstStraightAlongZ) {
+  const kyrWorkID id = NewPipe({0, 0, 0}, {0, 0, 1}, {1, 0, 0});
+  kytyp::ClearHostCalls();
+  Queue({KindAnswer(kytyp::PickAnswer::Cancel)});
+  Args args;
+  EXPECT_EQ(Execute(id, args), 1);
+  const std::vector<kytyp::HostCall> lists = CallsOf("IEntityMonitor::setKeywords");
+  ASSERT_FALSE(lists.empty());
+  EXPECT_EQ(Narrow(lists[0].args.at(1)), "\"1;301;304\\nV-View\\nV\"");
+}
+
+TEST_F(Pipe2DInput, PickedLengthsAndTurns) {
+  Drawing d;
+  Begin(d, NewPipe());
+  // Behind the start: one unit forward.
+  d.cmd.cursor = KyGePoint3d(-30, 5, 0);
+  EXPECT_EQ(d.cmd.ApplySegmentLength(true, nullptr), 0);
+  ExpectPoint({d.tools->m_sections[1].x, d.tools->m_sections[1].y, 0}, 1, 0, 0);
+  // Ahead: projected onto the straight.
+  d.cmd.cursor = KyGePoint3d(120, 33, 0);
+  EXPECT_EQ(d.cmd.ApplySegmentLength(true, nullptr), 0);
+  ExpectPoint({d.tools->m_sections[1].x, d.tools->m_sections[1].y, 0}, 120, 0, 0);
+  d.cmd.ConfirmSegmentLength();
+  ASSERT_EQ(d.cmd.state, 3);
+  // Inside the bend circle (centre (120, 50), radius 50): refused, path unchanged.
+  d.cmd.cursor = KyGePoint3d(130, 40, 0);
+  EXPECT_EQ(d.cmd.ApplyTurnAngle(true, nullptr), 1);
+  EXPECT_EQ(double(d.tools->m_sections[1].bulge), 0.0);
+  // Far up and to the right: the bend ends where the line to the cursor touches the circle.
+  d.cmd.cursor = KyGePoint3d(170, 300, 0);
+  EXPECT_EQ(d.cmd.ApplyTurnAngle(true, nullptr), 0);
+  const PathArcVertex& end = d.tools->m_sections[2];
+  const KyGeVector3d toCursor = KyGePoint3d(170, 300, 0) - KyGePoint3d(end.x, end.y, 0);
+  const KyGeVector3d radius = KyGePoint3d(end.x, end.y, 0) - KyGePoint3d(120, 50, 0);
+  EXPECT_NEAR(radius.length(), 50, 1e-9);
+  EXPECT_NEAR(toCursor.dotProduct(radius), 0, 1e-6); // tangent
+  EXPECT_GT(double(d.tools->m_sections[1].bulge), 0.0);
+}
+
+} // namespace
+
+namespace {
+
+using namespace kittest;
+
+// A scripted edit dialog: what Initialize answers, whether it throws, the rebuild answers
+// in turn, and what was asked of it.
+struct DialogScript {
+  bool initialize = true;
+  bool throws = false;
+  std::vector<int> rebuilds;
+  std::vector<std::string> log;
+};
+DialogScript* gScript = nullptr;
+
+class ScriptedDialog final : public CPipe2DModifyDialog {
+public:
+  bool Initialize(const KyGeVector3d&, bool, bool) override {
+    gScript->log.push_back("Initialize");
+    if (gScript->throws)
+      throw std::runtime_error("dialog");
+    return gScript->initialize;
+  }
+  INT_PTR DoModal() override {
+    gScript->log.push_back("DoModal");
+    return IDOK;
+  }
+  void Show(bool shown) override { gScript->log.push_back(shown ? "Show" : "Hide"); }
+  int RebuildSegment() override {
+    gScript->log.push_back("RebuildSegment " + std::to_string(m_alignMode));
+    if (gScript->rebuilds.empty())
+      return 0;
+    const int r = gScript->rebuilds.front();
+    gScript->rebuilds.erase(gScript->rebuilds.begin());
+    return r;
+  }
+  void SaveVertices(KyrArray<PathArcVertex>*) override { gScript->log.push_back("SaveVertices"); }
+  void RestoreVertices(void*, KyrArray<PathArcVertex>*) override { gScript->log.push_back("RestoreVertices"); }
+  void EnableUndo(bool on) override { gScript->log.push_back(on ? "EnableUndo 1" : "EnableUndo 0"); }
+};
+
+CPipe2DModifyDialog* MakeScripted(HWND) { return new ScriptedDialog; }
+
+class Pipe2DDialog : public Pipe2D {
+protected:
+  void SetUp() override {
+    Pipe2D::SetUp();
+    gScript = &script;
+    previous = SetPipe2DModifyDialogFactory(&MakeScripted);
+  }
+  void TearDown() override {
+    SetPipe2DModifyDialogFactory(previous);
+    delete gpPipe2DModifyDialog;
+    gpPipe2DModifyDialog = nullptr;
+    gScript = nullptr;
+    Pipe2D::TearDown();
+  }
+  // A pipe with both ends connected: the run goes to the dialog.
+  kyrWorkID ConnectedPipe() {
+    const kyrWorkID id = NewPipe();
+    Links(id, {NewPipe(), NewPipe()});
+    return id;
+  }
+  DialogScript script;
+  Pipe2DModifyDialogFactory previous = nullptr;
+};
+
+TEST_F(Pipe2DDialog, RefusedOrFailingDialog) {
+  struct Case {
+    const char* name;
+    bool initialize, throws;
+    int result;
+    const char* message;
+  } cases[] = {{"refused", false, false, 0, "\"Automatic connection impossible.\""},
+               {"throws", true, true, 1, "\"Initialization dialog error.\""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    kytyp::ClearHostCalls();
+    script = DialogScript{};
+    script.initialize = c.initialize;
+    script.throws = c.throws;
+    Drawing d;
+    const kyrWorkID id = ConnectedPipe();
+    d.tools = Ready(id);
+    d.cmd.tools = d.tools;
+    EXPECT_EQ(d.cmd.Run(), c.result);
+    EXPECT_EQ(gpPipe2DModifyDialog, nullptr);
+    const std::vector<std::u16string> shown = Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(Narrow(shown[0]), c.message);
+    EXPECT_TRUE(Bytes(id).empty());
+  }
+}
+
+TEST_F(Pipe2DDialog, DialogRunsModally) {
+  Drawing d;
+  const kyrWorkID id = ConnectedPipe();
+  d.tools = Ready(id);
+  d.cmd.tools = d.tools;
+  d.tools->m_dialogResult = 7; // the dialog sets it; the command leaves it
+  EXPECT_EQ(d.cmd.Run(), 0);
+  EXPECT_EQ(script.log, (std::vector<std::string>{"Initialize", "DoModal"}));
+  EXPECT_EQ(d.tools->m_dialogResult, 7);
+  EXPECT_EQ(gpPipe2DModifyDialog, nullptr);
+}
+
+TEST_F(Pipe2DDialog, AlignmentByDistance) {
+  Drawing d;
+  Begin(d, NewPipe());
+  EXPECT_EQ(d.cmd.ApplyAlignmentDistance(5, nullptr), E_POINTER); // no dialog open
+  gpPipe2DModifyDialog = new ScriptedDialog;
+  const KyGePoint3d at(3, 4, 0);
+  EXPECT_EQ(d.cmd.ApplyAlignmentDistance(-12.5, &at), S_OK);
+  EXPECT_EQ(script.log,
+            (std::vector<std::string>{"RebuildSegment 3", "RebuildSegment 4", "RebuildSegment 3", "EnableUndo 1"}));
+  EXPECT_EQ(gpPipe2DModifyDialog->m_alignDistance, -12.5);
+  EXPECT_TRUE(gpPipe2DModifyDialog->m_alignPointGiven);
+  ExpectPoint(gpPipe2DModifyDialog->m_alignPoint, 3, 4, 0);
+
+  script.log.clear();
+  script.rebuilds = {0, 5};
+  EXPECT_EQ(d.cmd.ApplyAlignmentDistance(2, nullptr), 5);
+  EXPECT_EQ(script.log, (std::vector<std::string>{"RebuildSegment 3", "RebuildSegment 4", "RestoreVertices"}));
+  EXPECT_FALSE(gpPipe2DModifyDialog->m_alignPointGiven);
+
+  // A typed distance in state 10 goes the same way; the answer is true.
+  script.log.clear();
+  d.cmd.state = 10;
+  EXPECT_TRUE(d.cmd.OnMonitorCommand(-1, u"7,5"));
+  EXPECT_EQ(gpPipe2DModifyDialog->m_alignDistance, 7.5);
+  EXPECT_EQ(script.log.size(), 4u);
+}
+
+} // namespace
+
+namespace {
+
+using namespace kittest;
+
+class ExecuteChecks : public Pipe2D {};
+
+TEST_F(ExecuteChecks, VersionOnePathAnswersZero) {
+  const kyrWorkID id = NewPipe();
+  PathInput in;
+  in.diameter = 20, in.wall = 2;
+  in.vertices = {V(0, 0, 0), V(100, 0, 0)};
+  const std::vector<BYTE> block = Block(1, in);
+  SetBytes(id, block);
+  Args args;
+  EXPECT_EQ(Execute(id, args), 0);
+  EXPECT_EQ(args.a[4].m_dValue, 1.0);
+  EXPECT_EQ(Bytes(id), block);
+}
+
+TEST_F(ExecuteChecks, RefusedConnections) {
+  struct Case {
+    const char* name;
+    bool external;   // external cone, both ends on one node
+    double dn1, dn2; // the fittings' sizes
+    double scale2;   // the second fitting's scale
+    const char* message;
+  } cases[] = {
+      {"same port of one node", true, 20, 20, 1, "\"Disable connect pipe to the same port of the one node.\""},
+      {"diameters", false, 20, 25, 1, "\"The nodes to connect have different diameters.\""},
+      {"scales", false, 20, 20, 2, "\"The node to connect has different scale.\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    kytyp::ClearHostCalls();
+    std::vector<kytyp::ParamImage> pipeParams = c.external ? ExternalConePipe(20, 24, 2) : InternalConePipe(20, 2);
+    pipeParams.push_back(Num(u"rIOitem1", 1));
+    pipeParams.push_back(Num(u"rIOitem2", 1));
+    const kyrWorkID id = AddPart(pipeParams);
+    const kyrWorkID f1 = AddPart({Text(u"strTheName", u"Node"), Num(u"rDn", c.dn1), Num(u"rDnE1", c.dn1)});
+    const kyrWorkID f2 = AddPart({Text(u"strTheName", u"Node"), Num(u"rDn", c.dn2), Num(u"rDnE1", c.dn2)});
+    Edit(f2, [&](kytyp::EntityImage& image) { image.part->scale = c.scale2; });
+    Links(id, {f1, c.external ? f1 : f2});
+    Args args;
+    EXPECT_EQ(Execute(id, args), 0);
+    EXPECT_EQ(args.a[4].m_dValue, 2.0);
+    const std::vector<std::u16string> shown = Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(Narrow(shown[0]), c.message);
+    EXPECT_TRUE(Bytes(id).empty());
+  }
+}
+
+} // namespace
+
+namespace {
+
+using namespace kittest;
+
+// A new internal-cone pipe whose kit connections are the third and fourth ids: the kit is
+// chosen for them first; without the kit templates that fails and nothing is drawn.
+TEST_F(ExecuteChecks, KitConnectionsFailWithoutTemplates) {
+  const kyrWorkID id = NewPipe();
+  Links(id, {kyrWorkID(), kyrWorkID(), NewPipe()});
+  Args args;
+  EXPECT_EQ(Execute(id, args), 0);
+  EXPECT_TRUE(Traced(Traces(), "InernalCone Pipe : connection to Armature FAILED!"));
+  EXPECT_TRUE(CallsOf("IEntityMonitor::getInput").empty());
+  EXPECT_TRUE(Bytes(id).empty());
+}
+
+} // namespace
+
+namespace {
+
+using namespace kittest;
+
+kytyp::PickAnswer LinePick() {
+  kytyp::PickAnswer a;
+  a.kind = kytyp::PickAnswer::Point;
+  a.point = KyGePoint3d(10, 10, 0);
+  a.geometryType = 256;
+  a.lineStart = KyGePoint3d(0, 100, 0);
+  a.lineEnd = KyGePoint3d(200, 100, 0);
+  return a;
+}
+
+TEST_F(Pipe2DDialog, AlignmentLinePicks) {
+  struct Case {
+    const char* name;
+    int mode;
+    std::vector<int> rebuilds;
+    std::vector<std::string> log;
+    int state;
+  } cases[] = {
+      {"perpendicular", 2, {}, {"Hide", "SaveVertices", "RebuildSegment 2", "EnableUndo 1", "Show"}, 9},
+      {"rebuild fails", 3, {4}, {"Hide", "SaveVertices", "RebuildSegment 3", "RestoreVertices", "Show"}, 9},
+      {"by distance", 4, {}, {"Hide", "SaveVertices", "Hide", "Show"}, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    kywin::ClearAnswers();
+    script = DialogScript{};
+    script.rebuilds = c.rebuilds;
+    Drawing d;
+    Begin(d, NewPipe());
+    delete gpPipe2DModifyDialog;
+    gpPipe2DModifyDialog = new ScriptedDialog;
+    gpPipe2DModifyDialog->m_alignMode = c.mode;
+    d.cmd.state = 9;
+    Queue({LinePick(), KindAnswer(kytyp::PickAnswer::Cancel)});
+    d.cmd.RunPromptLoop();
+    EXPECT_EQ(script.log, c.log);
+    EXPECT_EQ(d.cmd.state, c.state);
+    ExpectPoint(gpPipe2DModifyDialog->m_alignLineStart, 0, 100, 0);
+    ExpectPoint(gpPipe2DModifyDialog->m_alignLineEnd, 200, 100, 0);
+  }
+}
+
+} // namespace
