@@ -314,7 +314,7 @@ TEST_F(Startup, EntryPointsNotBuiltYetAnswerNotImplemented) {
     SCOPED_TRACE(std::string(r.name.begin(), r.name.end()));
     // The pipe script functions that are built have nothing to do without an object.
     const bool built = r.name == u"GetPipeEnd" || r.name == u"ResetPipePathEnd" || r.name == u"MovePipePathPoint" ||
-                       r.name == u"ChooseICEquipmentKit";
+                       r.name == u"ChooseICEquipmentKit" || r.name == u"ExecuteCreatePipeDialog";
     const int expected = built ? 0 : E_NOTIMPL;
     EXPECT_EQ(kyrparser::CallFunction(r.name, 0, nullptr, kyrWorkID()), expected);
   }
