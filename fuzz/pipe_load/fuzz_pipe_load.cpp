@@ -1,7 +1,9 @@
 // The input is the extended data of a pipe part object; its first byte picks the host
 // (low two bits: the 3D host, the two 2D drafting hosts, another host). The engine is
 // built as its callers build it and loads the path; a path it loads must save and load
-// again to the very same working arrays (a coordinate that is not a number stays one).
+// again to the very same working arrays. A coordinate that is not finite stays not finite:
+// an infinity taken through the pipe's placement may come back as not-a-number, and the
+// drawing refuses both alike.
 
 #include "PipeTools/PipeTools.h"
 
@@ -20,7 +22,7 @@ void Check(bool ok) {
     std::abort();
 }
 
-bool Same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+bool Same(double a, double b) { return a == b || (!std::isfinite(a) && !std::isfinite(b)); }
 
 struct Arrays {
   std::vector<double> numbers;
