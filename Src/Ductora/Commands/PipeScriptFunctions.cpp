@@ -187,8 +187,6 @@ HRESULT BuildNippleAndNut(IKyPartObject* pipe, IKyDbNode* nippleTemplate, IKyDbN
     return hr;
   }
   for (PipePartPtr& part : made) {
-    if (part->getFlags() & kPartCommitted)
-      continue;
     hr = gpKyObjManager->updateObject(ObjectPtr(static_cast<IKyPartObject*>(part)), 0);
     if (FAILED(hr)) {
       Trace("ERRRET : ", __LINE__);

@@ -164,9 +164,12 @@ TEST_F(EndFittings, NotOfferedOrDeclined) {
     bool cancel;
     int asked;
   } cases[] = {
-      {"answered No", true, true, true, true, false, 1},     {"no nipple template", false, true, true, true, false, 0},
-      {"no nut template", true, false, true, true, false, 0}, {"internal cone", true, true, false, true, false, 0},
-      {"no end connected", true, true, true, false, false, 0}, {"drawing cancelled", true, true, true, true, true, 0},
+      {"answered No", true, true, true, true, false, 1},
+      {"no nipple template", false, true, true, true, false, 0},
+      {"no nut template", true, false, true, true, false, 0},
+      {"internal cone", true, true, false, true, false, 0},
+      {"no end connected", true, true, true, false, false, 0},
+      {"drawing cancelled", true, true, true, true, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

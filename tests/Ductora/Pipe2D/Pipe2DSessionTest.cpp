@@ -30,8 +30,7 @@ std::string Script(const std::string& boxAnswer) {
          "part-set " +
          kPipe + " placement 0,0,0 1,0,0 0,1,0\npart-set " + kPipe + " links " + kFitting +
          "\nanswer pick p=120,33,0\nanswer keyword R\nanswer text \"45\"\nanswer keyword C\nanswer object o=" +
-         kFitting +
-         " p=5,5,0\nanswer text \"90\"\nanswer pick p=175,250,0\nanswer enter\nanswer box " + boxAnswer +
+         kFitting + " p=5,5,0\nanswer text \"90\"\nanswer pick p=175,250,0\nanswer enter\nanswer box " + boxAnswer +
          "\ncall ExecuteCreatePipeDialog on " + kPipe +
          " point:0,0,0 vector:0,0,0 point:0,0,0 vector:0,0,0 0 0\ndoc-print\nunload Ductora\n";
 }

@@ -71,8 +71,8 @@ TEST_F(Pipe2DConnect, ConnectionStatesGoBackToThePromptTheyCameFrom) {
   const char* const kWay = "Set connect way";
   struct Case {
     const char* name;
-    bool fromTurn;     // C at the turn prompt rather than at the length prompt
-    bool onFitting;    // the pick is on the fitting (else on nothing)
+    bool fromTurn;       // C at the turn prompt rather than at the length prompt
+    bool onFitting;      // the pick is on the fitting (else on nothing)
     const char16_t* way; // keyword at the way prompt; null: Escape
     int connectWay;
     std::vector<std::string> prompts;
