@@ -33,6 +33,30 @@ inline constexpr DWORD KYPART_MARKER_DOWN = 0x80000;
 // The state flag that marks a part as changed.
 inline constexpr DWORD KYPART_FLAG_CHANGED = 0x2000;
 
+// One entry of the connection list a part keeps: two values the host keeps for itself
+// (0 in the stand-in), the two connected objects (the one that connected itself first),
+// the connection's own id (null in the stand-in), three texts and the flag word. An entry
+// whose flag word has KYPART_CONNECTION_DEPENDENT names an object that depends on the
+// part: connected to it, directly or through other parts; the others name what the part
+// itself is connected to.
+struct ParamObjectConnection {
+  ParamObjectConnection() = default;
+  ParamObjectConnection(const ParamObjectConnection&) = default;
+  ParamObjectConnection& operator=(const ParamObjectConnection&) = default;
+  ~ParamObjectConnection() { m_text1.Empty(); }
+
+  int m_value1 = 0;
+  int m_value2 = 0;
+  kyrWorkID m_object1;
+  kyrWorkID m_object2;
+  kyrWorkID m_connection;
+  KyrStringW m_text1;
+  KyrStringW m_text2;
+  KyrStringW m_text3;
+  int m_flags = 0;
+};
+inline constexpr int KYPART_CONNECTION_DEPENDENT = 0x400;
+
 // The display object of a part's entity on the 3D modelling host. Its one operation takes
 // a value whose meaning is the host's. Recorded by the stand-in host.
 struct IKyDisplayObject {
@@ -86,6 +110,14 @@ struct IKyPartObject : IUnknown {
   virtual HRESULT update(int what) = 0;
   // The display object of the part's entity, owned by the part; null when it has none.
   virtual IKyDisplayObject* getDisplayObject() = 0;
+  // Opens the part's entity for writing before a change (mode 0), so that the host
+  // records the change.
+  virtual HRESULT writeEnabled(DWORD mode) = 0;
+  // The part's connection list (replacing what list held), worked out from the links of
+  // the parts of its document: an entry for each object the part links to, then one with
+  // KYPART_CONNECTION_DEPENDENT for each part that links to it or to one of its
+  // dependents, nearest first. A part in no document has only its own links.
+  virtual HRESULT getDependents(KyrArray<ParamObjectConnection>& list) = 0;
 
   // ---- Data exchange, script events, the stream and moves (KyPartObjectData.cpp) ----
 

@@ -25,7 +25,7 @@ KYTYP_API void AddBrowserNode(std::u16string_view name, const DbId& id, const st
 // countdown; n below 1 turns the switch for that name off. ResetHost turns every switch
 // off. Operations that take part: IKyObjManager::createObject, addObject, updateObject,
 // eraseObjectById, regenerateAll; IKyPartObject::setParam, takeData, fireScriptEvent,
-// SaveData, LoadData, transformBy and refresh. The call is still recorded.
+// SaveData, LoadData, transformBy, refresh and writeEnabled. The call is still recorded.
 KYTYP_API void FailCall(std::string_view name, int n, HRESULT hr);
 
 } // namespace kytyp

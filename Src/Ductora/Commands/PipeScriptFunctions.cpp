@@ -8,10 +8,12 @@
 #include "Commands/kyrCmd4Acad_Pipe.h"
 #include "Commands/kyrCmd4Inv_Pipe.h"
 #include "PipeTools/ChooseEquipmentIntConePipeDialog.h"
+#include "PipeTools/PipeTemplate.h"
 #include "resource.h"
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -122,6 +124,147 @@ HRESULT CheckConnectedEnds(CManipulationTools& tools, const kyrWorkIDArray& link
   return S_OK;
 }
 
+// The nipple and nut templates of the automatic build at an external-cone pipe's ends.
+constexpr double kNippleTemplate = 19074439986691.0;
+constexpr double kNutTemplate = 19073422918121.0;
+constexpr DWORD kOpenTemplate = 4096;
+constexpr DWORD kAskYesNo = 36;
+constexpr int kAnswerNo = 7;
+constexpr DWORD kPartCommitted = 0x1000;
+constexpr DWORD kPipeConnected = 0x2001;
+
+using ParamObjectPtr = MComQIPtr<IKyParamObject, &IID_IKyParamObject>;
+using ObjectPtr = MComQIPtr<IKyObject, &IID_IKyObject>;
+
+kyrWorkID IdOf(IKyPartObject* part) {
+  ObjectPtr object(part);
+  return object ? object->getWorkId() : kyrWorkID();
+}
+
+void Trace(const char* text, int line) {
+  KyrTraceA(text, KYR_TRACE_ERROR_FLAGS, KYR_TRACE_ERROR_COLOR, __FILE__, line);
+}
+
+// A nipple at the end (point, direction into the pipe) connected to the pipe, and a nut
+// connected to the nipple, both committed. The parts made are added to made as they are
+// made, so that a caller can take them back when a later step fails.
+HRESULT BuildNippleAndNut(IKyPartObject* pipe, IKyDbNode* nippleTemplate, IKyDbNode* nutTemplate,
+                          const KyGePoint3d& point, const KyGeVector3d& direction, const EntityParamArray& params,
+                          std::vector<PipePartPtr>& made) {
+  const KyGeVector3d normal = direction.perpVector();
+  const KyrNamedValueList noValues;
+  PipePartPtr nipple, nut;
+  HRESULT hr = CreatePipeFromTemplate(nippleTemplate, point, direction, normal, params, nipple, 0);
+  if (FAILED(hr)) {
+    Trace("ERRRET : ", __LINE__);
+    return hr;
+  }
+  made.push_back(nipple);
+  kyrWorkIDArray toPipe;
+  toPipe.Add(IdOf(pipe));
+  ParamObjectPtr nippleConnection(static_cast<IKyPartObject*>(nipple));
+  hr = nippleConnection ? nippleConnection->connectObjects(toPipe, 0, noValues) : E_NOINTERFACE;
+  if (FAILED(hr)) {
+    Trace("ERRRET : ", __LINE__);
+    return hr;
+  }
+  KyGePoint3d nipplePoint;
+  KyGeVector3d nippleDir, nippleNormal;
+  hr = nipple->getPlacement(nipplePoint, nippleDir, nippleNormal);
+  if (SUCCEEDED(hr))
+    hr = CreatePipeFromTemplate(nutTemplate, nipplePoint, direction, normal, params, nut, 0);
+  if (FAILED(hr)) {
+    Trace("ERRRET : ", __LINE__);
+    return hr;
+  }
+  made.push_back(nut);
+  kyrWorkIDArray toNipple;
+  toNipple.Add(IdOf(nipple));
+  ParamObjectPtr nutConnection(static_cast<IKyPartObject*>(nut));
+  hr = nutConnection ? nutConnection->connectObjects(toNipple, 0, noValues) : E_NOINTERFACE;
+  if (FAILED(hr)) {
+    Trace("ERRRET : ", __LINE__);
+    return hr;
+  }
+  for (PipePartPtr& part : made) {
+    hr = gpKyObjManager->updateObject(ObjectPtr(static_cast<IKyPartObject*>(part)), 0);
+    if (FAILED(hr)) {
+      Trace("ERRRET : ", __LINE__);
+      return hr;
+    }
+    part->getFlags() |= kPartCommitted;
+  }
+  return S_OK;
+}
+
+// The automatic nipple and nut at the connected ends of a drawn external-cone pipe, when
+// the templates exist and the user does not say No. A failing step ends the build; the
+// parts already made for that end are erased again, what an earlier end got stays.
+void BuildEndFittings(IKyObject* object) {
+  if (!gpKyBrowser || !gpKyContext || !gpKyObjManager)
+    return;
+  MObjPtr<IKyDbNode> nippleTemplate, nutTemplate;
+  nippleTemplate.Attach(gpKyBrowser->openNodeById(nullptr, DbId(kNippleTemplate), kOpenTemplate));
+  nutTemplate.Attach(gpKyBrowser->openNodeById(nullptr, DbId(kNutTemplate), kOpenTemplate));
+  if (!nippleTemplate || !nutTemplate)
+    return;
+  KyrStringW question;
+  LoadResString(question, IDS_PIPE_AUTO_NIPPLE);
+  if (gpKyContext->askMessageBox(kAskYesNo, question) == kAnswerNo)
+    return;
+
+  MObjPtr<CManipulationTools> tools;
+  tools.Attach(new CManipulationTools(object));
+  if (!tools || !tools->m_pPipe) {
+    Trace("ERRRET : ", __LINE__);
+    return;
+  }
+  if (FAILED(tools->SetupCoordinateSystem()) || FAILED(tools->ReadPipeParameters(0.0, 0.0, 0.0))) {
+    Trace("ERRRET : ", __LINE__);
+    return;
+  }
+  IKyPartObject* pipe = tools->m_pPipe;
+  KyrArray<ParamObjectConnection> connections;
+  if (FAILED(pipe->getDependents(connections))) {
+    Trace("ERRRET : ", __LINE__);
+    return;
+  }
+  int dependents = 0;
+  for (int i = 0; i < connections.GetSize(); ++i)
+    if (connections[i].m_flags & KYPART_CONNECTION_DEPENDENT)
+      ++dependents;
+  KyrNamedValueList params;
+  if (FAILED(pipe->getParams(params, 1))) {
+    Trace("ERRRET : ", __LINE__);
+    return;
+  }
+  const kyrWorkIDArray links = pipe->getLinks();
+  for (int end = 0; end < 2; ++end) {
+    const bool connected = links.GetSize() > end && !IsEmptyWorkID(links[end]);
+    // Two dependents are the first end's pair; four are both pairs, so neither end gets
+    // another.
+    if (!connected || dependents == 4 || (end == 0 && dependents == 2))
+      continue;
+    KyGePoint3d point = tools->m_startPoint;
+    KyGeVector3d direction = tools->m_startDir;
+    if (end == 1 && FAILED(tools->GetPathEnd(point, direction))) {
+      Trace("ERRBREAK : ", __LINE__);
+      return;
+    }
+    std::vector<PipePartPtr> made;
+    if (FAILED(BuildNippleAndNut(pipe, nippleTemplate, nutTemplate, point, direction.normal(), params, made))) {
+      for (PipePartPtr& part : made)
+        gpKyObjManager->eraseObjectById(IdOf(part));
+      return;
+    }
+  }
+  if (FAILED(gpKyObjManager->regenerateAll())) {
+    Trace("ERRRET : ", __LINE__);
+    return;
+  }
+  pipe->getFlags() |= kPipeConnected;
+}
+
 } // namespace
 
 int ExecuteCreatePipeDialog(int argc, EntityParam* args, const kyrWorkID& object, void*) {
@@ -171,6 +314,7 @@ int ExecuteCreatePipeDialog(int argc, EntityParam* args, const kyrWorkID& object
 
   args[4].SetDouble(0.0);
   ERRRET(tools->ReadPipeParameters(0.0, 0.0, 0.0));
+  const kyrWorkIDArray linksBeforeRun = tools->m_pPipe->getLinks();
   tools->m_dialogResult = 2;
   if (ThreeDimensionalHost()) {
     IKyDisplayObject* display = tools->m_pPipe->getDisplayObject();
@@ -201,6 +345,17 @@ int ExecuteCreatePipeDialog(int argc, EntityParam* args, const kyrWorkID& object
   if (tools->m_dialogResult == 2)
     args[4].SetDouble(2.0);
   args[5].SetDouble(length);
+
+  if (tools->m_dialogResult == 1 && tools->m_pipeKind == PIPE_KIND_EXTERNAL_CONE) {
+    const kyrWorkIDArray& links = tools->m_pPipe->getLinks();
+    bool changed = links.GetSize() != linksBeforeRun.GetSize();
+    for (int i = 0; i < links.GetSize() && !changed; ++i)
+      changed = !(links[i] == linksBeforeRun[i]);
+    const bool anyEnd =
+        (links.GetSize() > 0 && !IsEmptyWorkID(links[0])) || (links.GetSize() > 1 && !IsEmptyWorkID(links[1]));
+    if ((isNew || changed) && anyEnd)
+      BuildEndFittings(static_cast<IKyObject*>(pipe));
+  }
   return 1;
 }
 
@@ -323,6 +478,8 @@ int ChooseICEquipmentKit(int argc, EntityParam* args, const kyrWorkID& object, v
 }
 
 int UpdatePipeDraw(int, EntityParam*, const kyrWorkID& object, void*) {
+  if (IsEmptyWorkID(object))
+    return 0;
   // The 3D hosts keep no drawing of their own for a pipe.
   if ((HostKind == 1 && HostSubtype == 0x2000) || HostKind == 16)
     return 1;

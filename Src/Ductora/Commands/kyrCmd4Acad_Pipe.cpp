@@ -441,6 +441,8 @@ void kyrCmd4Acad_Pipe::DropPendingBend() {
   PathArcVertex& v = t.m_sections[current];
   v.bulge = v.radius = 0.0;
   v.cx = v.cy = v.cz = 0.0;
+  if (t.m_pPipe)
+    t.m_pPipe->writeEnabled(0);
   t.BuildPipeDrawing(1);
   if (t.m_pPipe)
     t.m_pPipe->refresh();

@@ -298,6 +298,9 @@ TEST_F(Startup, TearDownAfterAPartialStartUpFreesOnlyWhatExists) {
 }
 
 TEST_F(Startup, EntryPointsNotBuiltYetAnswerNotImplemented) {
+  // The 2D drafting host, where all six pipe script functions are registered.
+  kytyp::SetHostKind(1);
+  kytyp::SetHostType(0x1000);
   LoadAndInit();
   kywin::ClearDebugOutput();
 
@@ -314,7 +317,8 @@ TEST_F(Startup, EntryPointsNotBuiltYetAnswerNotImplemented) {
     SCOPED_TRACE(std::string(r.name.begin(), r.name.end()));
     // The pipe script functions that are built have nothing to do without an object.
     const bool built = r.name == u"GetPipeEnd" || r.name == u"ResetPipePathEnd" || r.name == u"MovePipePathPoint" ||
-                       r.name == u"ChooseICEquipmentKit" || r.name == u"ExecuteCreatePipeDialog";
+                       r.name == u"UpdatePipeDraw" || r.name == u"ChooseICEquipmentKit" ||
+                       r.name == u"ExecuteCreatePipeDialog";
     const int expected = built ? 0 : E_NOTIMPL;
     EXPECT_EQ(kyrparser::CallFunction(r.name, 0, nullptr, kyrWorkID()), expected);
   }

@@ -3,7 +3,7 @@
 // a drawing; and ExecuteCreatePipeDialog around it.
 #include "Commands/PipeScriptFunctions.h"
 #include "Commands/kyrCmd4Acad_Pipe.h"
-#include "KitTestUtil.h"
+#include "Pipe2DTestUtil.h"
 #include "Pipe2DDlg/Pipe2DModifyDialog.h"
 
 #include <cmath>
@@ -11,87 +11,7 @@
 
 namespace {
 
-using namespace kittest;
-
-constexpr double kPi = 3.14159265358979323846;
-
-kytyp::PickAnswer TextAnswer(const char16_t* text) {
-  kytyp::PickAnswer a;
-  a.kind = kytyp::PickAnswer::Text;
-  a.text = text;
-  return a;
-}
-kytyp::PickAnswer KindAnswer(kytyp::PickAnswer::Kind kind, const char16_t* text = u"") {
-  kytyp::PickAnswer a;
-  a.kind = kind;
-  a.text = text;
-  return a;
-}
-
-class Pipe2D : public KitHost {
-protected:
-  void SetUp() override {
-    KitHost::SetUp();
-    Host(1, 0x1000);
-    HostKind = 1;
-    HostSubtype = 0x1000;
-    kywin::ClearAnswers();
-  }
-  void TearDown() override {
-    HostKind = 0;
-    HostSubtype = 0;
-    gPipe2DCommand.tools.Release();
-    KitHost::TearDown();
-  }
-
-  // The pipe of the examples: internal cone Dn 20, wall 2, at the origin along +X (Lmin
-  // 40, Rmin 40, bend axis radius 50).
-  kyrWorkID NewPipe(KyGePoint3d origin = {}, KyGeVector3d x = {1, 0, 0}, KyGeVector3d y = {0, 1, 0}) {
-    const kyrWorkID id = AddPart(InternalConePipe(20, 2));
-    Place(id, origin, x, y);
-    return id;
-  }
-
-  // A command drawing on the pipe as a new pipe's run starts it, without its loop.
-  struct Drawing {
-    MObjPtr<CManipulationTools> tools;
-    kyrCmd4Acad_Pipe cmd;
-  };
-  static void Begin(Drawing& d, const kyrWorkID& id) {
-    d.tools = Ready(id);
-    d.cmd.tools = d.tools;
-    PathArcVertex start;
-    start.x = d.tools->m_startPoint.x, start.y = d.tools->m_startPoint.y;
-    d.tools->m_sections.RemoveAll();
-    d.tools->m_sections.Add(start);
-    d.tools->m_sections.Add(start);
-    d.cmd.segStart = KyGePoint3d(start.x, start.y, 0);
-    d.cmd.direction = d.tools->m_startDir.normal();
-    d.cmd.direction.z = 0;
-    d.cmd.current = 1;
-    d.cmd.state = 2;
-    d.cmd.bendRadius = d.tools->m_minBendRadius;
-  }
-  static bool Type(Drawing& d, const char16_t* text) { return d.cmd.OnMonitorCommand(-1, text); }
-
-  static void Queue(std::initializer_list<kytyp::PickAnswer> answers) {
-    for (const kytyp::PickAnswer& a : answers)
-      kytyp::PushPick(a);
-  }
-
-  struct Args {
-    EntityParam a[6];
-  };
-  static int Execute(const kyrWorkID& id, Args& args, int argc = 6) {
-    return ExecuteCreatePipeDialog(argc, args.a, id, nullptr);
-  }
-  static std::vector<std::u16string> Shown() {
-    std::vector<std::u16string> texts;
-    for (const kytyp::HostCall& c : CallsOf("IKyContext::showMessage"))
-      texts.push_back(c.args.at(0));
-    return texts;
-  }
-};
+using namespace pipe2dtest;
 
 // ---- A drawing from start to end ----
 
@@ -163,7 +83,7 @@ TEST_F(Pipe2D, TypedLengths) {
                {u"inf", false, 0},  {u"nan", false, 0}, {u"1e400", false, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
-    Fresh();
+    FreshDrafting();
     Drawing d;
     Begin(d, NewPipe());
     EXPECT_TRUE(Type(d, c.text));
@@ -192,7 +112,7 @@ TEST_F(Pipe2D, TypedAngles) {
                {u"720", false, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
-    Fresh();
+    FreshDrafting();
     Drawing d;
     Begin(d, NewPipe());
     ASSERT_TRUE(Type(d, u"100"));
@@ -227,7 +147,7 @@ TEST_F(Pipe2D, TypedAngleBulgesOfTheExamples) {
   ASSERT_TRUE(Type(d, u"100"));
   ASSERT_TRUE(Type(d, u"725"));
   EXPECT_NEAR(double(d.tools->m_sections[1].bulge), 0.02182008, 1e-8);
-  Fresh();
+  FreshDrafting();
   Drawing e;
   Begin(e, NewPipe());
   ASSERT_TRUE(Type(e, u"100"));
@@ -268,7 +188,7 @@ TEST_F(Pipe2D, MinimumFirstStraight) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Fresh();
+    FreshDrafting();
     kytyp::ClearHostCalls();
     Drawing d;
     Begin(d, NewPipe(c.origin, c.x, c.y));
@@ -328,11 +248,9 @@ TEST_F(Pipe2D, EditModeWithoutTheDialogAnswersNotImplemented) {
 
 namespace {
 
-using namespace kittest;
+using namespace pipe2dtest;
 
 class Pipe2DInput : public Pipe2D {};
-
-std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
 
 TEST_F(Pipe2DInput, KeywordListsAndViews) {
   const kyrWorkID id = NewPipe();
@@ -365,7 +283,12 @@ TEST_F(Pipe2DInput, EnterAtTheTurnPromptDropsThePendingBend) {
   const kyrWorkID id = NewPipe();
   Queue({TextAnswer(u"100"), KindAnswer(kytyp::PickAnswer::Enter)});
   Args args;
+  kytyp::ClearHostCalls();
   EXPECT_EQ(Execute(id, args), 1);
+  // The pipe is opened for writing before the bend goes.
+  const std::vector<kytyp::HostCall> opened = CallsOf("IKyPartObject::writeEnabled");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(Narrow(opened[0].args.at(1)), "0x0");
   MObjPtr<CManipulationTools> saved = Ready(id);
   ASSERT_EQ(saved->LoadPath(), S_OK);
   ASSERT_EQ(saved->m_arcVertices.GetSize(), 2);
@@ -416,7 +339,7 @@ TEST_F(Pipe2DInput, PickedLengthsAndTurns) {
 
 namespace {
 
-using namespace kittest;
+using namespace pipe2dtest;
 
 // A scripted edit dialog: what Initialize answers, whether it throws, the rebuild answers
 // in turn, and what was asked of it.
@@ -490,7 +413,7 @@ TEST_F(Pipe2DDialog, RefusedOrFailingDialog) {
                {"throws", true, true, 1, "\"Initialization dialog error.\""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Fresh();
+    FreshDrafting();
     kytyp::ClearHostCalls();
     script = DialogScript{};
     script.initialize = c.initialize;
@@ -551,7 +474,7 @@ TEST_F(Pipe2DDialog, AlignmentByDistance) {
 
 namespace {
 
-using namespace kittest;
+using namespace pipe2dtest;
 
 class ExecuteChecks : public Pipe2D {};
 
@@ -582,7 +505,7 @@ TEST_F(ExecuteChecks, RefusedConnections) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Fresh();
+    FreshDrafting();
     kytyp::ClearHostCalls();
     std::vector<kytyp::ParamImage> pipeParams = c.external ? ExternalConePipe(20, 24, 2) : InternalConePipe(20, 2);
     pipeParams.push_back(Num(u"rIOitem1", 1));
@@ -606,7 +529,7 @@ TEST_F(ExecuteChecks, RefusedConnections) {
 
 namespace {
 
-using namespace kittest;
+using namespace pipe2dtest;
 
 // A new internal-cone pipe whose kit connections are the third and fourth ids: the kit is
 // chosen for them first; without the kit templates that fails and nothing is drawn.
@@ -624,7 +547,7 @@ TEST_F(ExecuteChecks, KitConnectionsFailWithoutTemplates) {
 
 namespace {
 
-using namespace kittest;
+using namespace pipe2dtest;
 
 kytyp::PickAnswer LinePick() {
   kytyp::PickAnswer a;
@@ -650,7 +573,7 @@ TEST_F(Pipe2DDialog, AlignmentLinePicks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Fresh();
+    FreshDrafting();
     kywin::ClearAnswers();
     script = DialogScript{};
     script.rebuilds = c.rebuilds;

@@ -844,6 +844,8 @@ TEST_F(UpdatePipeDrawFunction, DrawsRebuildsAndSaves) {
 
   EXPECT_EQ(UpdatePipeDraw(0, nullptr, AddPart(InternalConePipe(20, 2)), nullptr), 0);
   EXPECT_EQ(UpdatePipeDraw(0, nullptr, kyrGenerateWorkID(), nullptr), E_POINTER);
+  // Without an object there is nothing to do.
+  EXPECT_EQ(UpdatePipeDraw(0, nullptr, kyrWorkID(), nullptr), 0);
 }
 
 TEST_F(UpdatePipeDrawFunction, ThreeDimensionalHostsAnswerAtOnce) {

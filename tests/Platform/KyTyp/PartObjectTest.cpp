@@ -5,6 +5,7 @@
 #include <KyManagers.h>
 #include <KyPartObject.h>
 #include <KyTypHost.h>
+#include <KyTypHostParts.h>
 #include <KyrGeometry.h>
 #include <KyrPtr.h>
 #include <kywin/testing.h>
@@ -227,6 +228,106 @@ TEST_F(PartObject, FieldsSurviveTheDocumentImage) {
   part = static_cast<IKyObject*>(object);
   EXPECT_EQ(part->getScale(), 1);
   EXPECT_EQ(part->getEndMarker(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// ---- The connection list and opening for writing ----
+
+class PartConnections : public PartObject {
+protected:
+  static kyrWorkID Add(std::initializer_list<kyrWorkID> links) {
+    const kyrWorkID id = kytyp::AddHostObject(kyrWorkID(), CLSID_KyPartObject, {});
+    PartPtr part = Part(id);
+    for (const kyrWorkID& link : links)
+      part->getLinks().Add(link);
+    return id;
+  }
+  static PartPtr Part(const kyrWorkID& id) {
+    MObjPtr<IKyObject> object;
+    gpKyObjManager->getObject(object, id);
+    return PartPtr(static_cast<IKyObject*>(object));
+  }
+  struct Entry {
+    kyrWorkID first, second;
+    int flags;
+  };
+  static std::vector<Entry> Entries(const kyrWorkID& id) {
+    KyrArray<ParamObjectConnection> list;
+    // What the list held before goes.
+    list.Add(ParamObjectConnection());
+    EXPECT_EQ(Part(id)->getDependents(list), S_OK);
+    std::vector<Entry> entries;
+    for (int i = 0; i < list.GetSize(); ++i)
+      entries.push_back({list[i].m_object1, list[i].m_object2, list[i].m_flags});
+    return entries;
+  }
+  static void ExpectEntries(const std::vector<Entry>& got, const std::vector<Entry>& expected) {
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_TRUE(got[i].first == expected[i].first);
+      EXPECT_TRUE(got[i].second == expected[i].second);
+      EXPECT_EQ(got[i].flags, expected[i].flags);
+    }
+  }
+};
+
+// A pipe between two fittings, a nipple on the pipe and a nut on the nipple, a part on
+// both the nut and the pipe, a ring of two parts hanging from the pipe, and a part on a
+// fitting only: the pipe's own links first, then its dependents ring by ring.
+TEST_F(PartConnections, OwnLinksThenDependentsNearestFirst) {
+  const kyrWorkID f1 = Add({}), f2 = Add({});
+  const kyrWorkID pipe = Add({f1, kyrWorkID(), f2});
+  const kyrWorkID bId = kyrGenerateWorkID();
+  // The nut is added before the nipple it hangs on: the order of the document does not
+  // make it nearer.
+  const kyrWorkID nut = Add({});
+  const kyrWorkID nipple = Add({pipe});
+  Part(nut)->getLinks().Add(nipple);
+  const kyrWorkID both = Add({nut, pipe});
+  const kyrWorkID a = Add({pipe, bId});
+  const kyrWorkID b = kytyp::AddHostObject(bId, CLSID_KyPartObject, {});
+  Part(b)->getLinks().Add(a);
+  Add({f1});
+  constexpr int D = KYPART_CONNECTION_DEPENDENT;
+  ExpectEntries(
+      Entries(pipe),
+      {{pipe, f1, 0}, {pipe, f2, 0}, {nipple, pipe, D}, {both, pipe, D}, {a, pipe, D}, {nut, nipple, D}, {b, a, D}});
+  // A fitting's dependents are everything that hangs on the pipe, and the part on it.
+  EXPECT_EQ(Entries(f1).size(), 7u);
+
+  // An erased part takes its place in the others' lists with it.
+  ASSERT_EQ(gpKyObjManager->eraseObjectById(nipple), S_OK);
+  ExpectEntries(Entries(pipe), {{pipe, f1, 0}, {pipe, f2, 0}, {both, pipe, D}, {a, pipe, D}, {b, a, D}});
+}
+
+TEST_F(PartConnections, PartInNoDocumentHasItsOwnLinksOnly) {
+  const kyrWorkID other = Add({});
+  MObjPtr<IKyObject> object;
+  PartPtr part = Created(object);
+  part->getLinks().Add(other);
+  KyrArray<ParamObjectConnection> list;
+  EXPECT_EQ(part->getDependents(list), S_OK);
+  ASSERT_EQ(list.GetSize(), 1);
+  EXPECT_TRUE(list[0].m_object2 == other);
+  EXPECT_EQ(list[0].m_flags, 0);
+}
+
+TEST_F(PartConnections, WriteEnabledIsRecordedAndCanFail) {
+  const kyrWorkID id = Add({});
+  kytyp::ClearHostCalls();
+  EXPECT_EQ(Part(id)->writeEnabled(0), S_OK);
+  kytyp::FailCall("IKyPartObject::writeEnabled", 1, E_ACCESSDENIED);
+  EXPECT_EQ(Part(id)->writeEnabled(0), E_ACCESSDENIED);
+  std::vector<kytyp::HostCall> calls;
+  for (const kytyp::HostCall& c : kytyp::TakeHostCalls())
+    if (c.call == "IKyPartObject::writeEnabled")
+      calls.push_back(c);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].args.at(1), u"0x0");
 }
 
 } // namespace

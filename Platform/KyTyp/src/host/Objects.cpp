@@ -472,6 +472,24 @@ private:
   }
 };
 
+std::vector<std::pair<kyrWorkID, std::vector<kyrWorkID>>> DocumentPartLinks(const kyrWorkID& objectId) {
+  std::vector<std::pair<kyrWorkID, std::vector<kyrWorkID>>> parts;
+  for (HostDocument* document : GetState().documents) {
+    if (!document->FindEntry(objectId))
+      continue;
+    for (const HostDocument::Entry& entry : document->m_entries) {
+      std::vector<kyrWorkID> links;
+      if (entry.object ? PartObjectLinks(entry.object, links) : IsPartClass(entry.classId)) {
+        if (!entry.object)
+          links = entry.stored.connections;
+        parts.emplace_back(entry.id, std::move(links));
+      }
+    }
+    break;
+  }
+  return parts;
+}
+
 HostDocument* FindDocument(const kyrWorkID& id) {
   for (HostDocument* document : GetState().documents)
     if (document->m_id == id)

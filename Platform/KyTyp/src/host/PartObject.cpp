@@ -201,6 +201,49 @@ public:
     Record("IKyPartObject::getDisplayObject", {ArgWorkId(m_id)});
     return m_display ? static_cast<IKyDisplayObject*>(this) : nullptr;
   }
+  HRESULT writeEnabled(DWORD mode) override {
+    Record("IKyPartObject::writeEnabled", {ArgWorkId(m_id), ArgHex(mode)});
+    return TakeCallFailure("IKyPartObject::writeEnabled");
+  }
+  HRESULT getDependents(KyrArray<ParamObjectConnection>& list) override {
+    Record("IKyPartObject::getDependents", {ArgWorkId(m_id)});
+    list.RemoveAll();
+    for (int i = 0; i < m_links.GetSize(); ++i)
+      if (!kyrIsNullWorkID(m_links[i])) {
+        ParamObjectConnection entry;
+        entry.m_object1 = m_id;
+        entry.m_object2 = m_links[i];
+        list.Add(entry);
+      }
+    // The dependents, a ring at a time: the parts linked to the part, then those linked
+    // to them, and so on; each once, and the part itself never.
+    const auto parts = DocumentPartLinks(m_id);
+    std::vector<kyrWorkID> reached{m_id};
+    const auto isReached = [&](const kyrWorkID& id) {
+      return std::find(reached.begin(), reached.end(), id) != reached.end();
+    };
+    for (size_t ring = 0; ring < reached.size();) {
+      const size_t end = reached.size();
+      for (const auto& [id, links] : parts) {
+        if (isReached(id))
+          continue;
+        for (const kyrWorkID& link : links) {
+          const auto last = reached.begin() + static_cast<std::ptrdiff_t>(end);
+          if (std::find(reached.begin(), last, link) == last)
+            continue;
+          ParamObjectConnection entry;
+          entry.m_object1 = id;
+          entry.m_object2 = link;
+          entry.m_flags = KYPART_CONNECTION_DEPENDENT;
+          list.Add(entry);
+          reached.push_back(id);
+          break;
+        }
+      }
+      ring = end;
+    }
+    return S_OK;
+  }
   HRESULT takeData(IUnknown* source) override {
     Record("IKyPartObject::takeData", {ArgWorkId(m_id), ArgPointer(source)});
     if (const HRESULT failure = TakeCallFailure("IKyPartObject::takeData"); FAILED(failure))
@@ -349,6 +392,7 @@ public:
   }
 
   void SetId(const kyrWorkID& id) { m_id = id; }
+  std::vector<kyrWorkID> Links() const { return {m_links.GetData(), m_links.GetData() + m_links.GetSize()}; }
 
 private:
   kyrWorkID m_id;
@@ -400,6 +444,14 @@ bool StorePartObject(IKyObject* object, EntityImage& image) {
 void SetPartObjectId(IKyObject* object, const kyrWorkID& id) {
   if (HostPartObject* part = dynamic_cast<HostPartObject*>(object))
     part->SetId(id);
+}
+
+bool PartObjectLinks(IKyObject* object, std::vector<kyrWorkID>& links) {
+  HostPartObject* part = dynamic_cast<HostPartObject*>(object);
+  if (!part)
+    return false;
+  links = part->Links();
+  return true;
 }
 
 bool LoadPartObject(IKyObject* object, const EntityImage& image) {

@@ -4,6 +4,9 @@
 #include <KyPartObject.h>
 #include <KyTypHost.h>
 
+#include <utility>
+#include <vector>
+
 namespace kytyp::host {
 
 inline bool IsPartClass(const CLSID& classId) { return classId == CLSID_KyPartObject; }
@@ -18,5 +21,11 @@ bool StorePartObject(IKyObject* object, EntityImage& image);
 // Makes a part object take the image's parameters, connections, extended data and part
 // fields; false for any other object.
 bool LoadPartObject(IKyObject* object, const EntityImage& image);
+
+// The links of a part object, unrecorded; false for any other object.
+bool PartObjectLinks(IKyObject* object, std::vector<kyrWorkID>& links);
+// The parts of the document that holds the object, each with its links (live parts and
+// parts kept as stored); empty when no document holds it.
+std::vector<std::pair<kyrWorkID, std::vector<kyrWorkID>>> DocumentPartLinks(const kyrWorkID& objectId);
 
 } // namespace kytyp::host

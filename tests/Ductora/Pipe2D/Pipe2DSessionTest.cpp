@@ -1,0 +1,75 @@
+// ExecuteCreatePipeDialog in kyhost sessions on the 2D drafting host: a pipe drawn as a user
+// draws it (picked lengths, keywords, typed radius and angle, Enter), and the automatic
+// nipple and nut at its connected start answered yes or no.
+
+#include <gtest/gtest.h>
+
+#include "KyhostRun.h"
+
+#include <string>
+
+namespace {
+
+using Result = kytest::KyhostRun;
+
+const char* const kFitting = "{3E1B1D00-0000-4000-8000-000000000040}";
+const char* const kPipe = "{3E1B1D00-0000-4000-8000-000000000041}";
+
+// The drawing of the example session, with the question answered.
+std::string Script(const std::string& boxAnswer) {
+  return std::string("host kind 1\nhost type 4096\ndoc-new Pipes\nload Ductora\n"
+                     "browser-node Nipple 42B1591D383E0300 strTheName=\"Nipple\"\n"
+                     "browser-node Nut 42B158E09901E900 strTheName=\"Nut\"\n"
+                     "object-add ") +
+         kFitting +
+         " {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} strTheName=\"2ExtCone\" strTheType=\"2Angle\" "
+         "strTheSubType=\"S\"\nobject-add " +
+         kPipe +
+         " {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} strTheName=\"PipeWithExternalCone\" strTheType=\"Pipe\" "
+         "strTheSubType=\"Standard\" rDn=20 rW=2 rD=24 pntEnd=point:0,0,0 vecEnd=vector:1,0,0\n"
+         "part-set " +
+         kPipe + " placement 0,0,0 1,0,0 0,1,0\npart-set " + kPipe + " links " + kFitting +
+         "\nanswer pick p=120,33,0\nanswer keyword R\nanswer text \"45\"\nanswer keyword C\nanswer object o=" +
+         kFitting + " p=5,5,0\nanswer text \"90\"\nanswer pick p=175,250,0\nanswer enter\nanswer box " + boxAnswer +
+         "\ncall ExecuteCreatePipeDialog on " + kPipe +
+         " point:0,0,0 vector:0,0,0 point:0,0,0 vector:0,0,0 0 0\ndoc-print\nunload Ductora\n";
+}
+
+// The id printed after "object " on the line before the one that names the part.
+std::string IdOfNamed(const std::string& out, const std::string& name) {
+  const size_t at = out.find("strTheName: text \"" + name + "\"");
+  if (at == std::string::npos)
+    return "";
+  const size_t object = out.rfind("object {", at);
+  return out.substr(object + 7, 38);
+}
+
+// 120 picked, then a quarter turn of axis radius 10 + 45 = 55, then 195 up to (175, 250):
+// the length is 120 + 27.5 pi + 195.
+TEST(Pipe2DSession, DrawnByPicksAndKeywordsWithNippleAndNut) {
+  const Result r = kytest::RunKyhost("pipe2d-session", Script("yes"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("box: \"Build nipple and nut at ends of pipe automatically?\" [kyhost] -> 6\n"
+                       "call ExecuteCreatePipeDialog -> 1\n"
+                       "  1: point (0, 0, 0)\n  2: vector (1, 0, 0)\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("  5: number 0\n  6: number 401.3937979737"), std::string::npos) << r.out;
+  const std::string nipple = IdOfNamed(r.out, "Nipple");
+  const std::string nut = IdOfNamed(r.out, "Nut");
+  ASSERT_FALSE(nipple.empty()) << r.out;
+  ASSERT_FALSE(nut.empty()) << r.out;
+  EXPECT_NE(r.out.find("strTheName: text \"Nipple\"\n    connected to " + std::string(kPipe) + "\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("strTheName: text \"Nut\"\n    connected to " + nipple + "\n"), std::string::npos) << r.out;
+}
+
+TEST(Pipe2DSession, AnsweredNoMakesNothing) {
+  const Result r = kytest::RunKyhost("pipe2d-session", Script("no"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("[kyhost] -> 7\ncall ExecuteCreatePipeDialog -> 1\n"), std::string::npos) << r.out;
+  EXPECT_TRUE(IdOfNamed(r.out, "Nipple").empty()) << r.out;
+  EXPECT_TRUE(IdOfNamed(r.out, "Nut").empty()) << r.out;
+}
+
+} // namespace
