@@ -72,39 +72,48 @@ TEST(KyHostTabulon, EqualStandardItemsFromTwoSourcesMergeIntoOneRecord) {
 }
 
 TEST(KyHostTabulon, UpdateFromTheDrawingCountsObjectsAndKeepsCountsAcrossTheWriteBack) {
-  const fs::path dir = kytest::TestFolder("kyhost-tabulon-update");
-  fs::create_directories(dir);
-  const kytest::KyhostRun run = kytest::RunKyhostIn(dir, "host kind 1\n"
-                                                         "host type 32768\n"
-                                                         "doc-new Update drawing\n"
-                                                         "load Tabulon\n"
-                                                         "spc doc\n"
-                                                         "spc source nut-1 Name=\"Nut M8\" Partition=4 Count=2\n"
-                                                         "spc source nut-2 Name=\"Nut M8\" Partition=4 Count=3\n"
-                                                         "spc update 1\n"
-                                                         "spc print\n"
-                                                         "param 5066 bool:true\n"
-                                                         "spc object leader-1 sheet=2 1:2:A3 1:4:B1\n"
-                                                         "spc update 1\n"
-                                                         "spc print\n"
-                                                         "spc update 0\n"
-                                                         "param 5066 bool:false\n"
-                                                         "spc update 1\n"
-                                                         "spc print\n"
-                                                         "spc release\n");
-  fs::remove_all(dir);
-  ASSERT_EQ(run.exitCode, 0) << run.err;
-  const std::string& out = run.out;
-  EXPECT_NE(out.find("spc: object 1\nspc: update 1\n"), std::string::npos) << out;
-  // The two sources' counts add up; then the objects' counts give an integer Count.
-  const std::string merged = Between(out, "spc: style", 0, "spc: object");
-  EXPECT_NE(merged.find("    field 6: type 3 \"5\"\n"), std::string::npos) << merged;
-  const std::string counted = Between(out, "spc: style", 1, "spc: update 0");
-  EXPECT_NE(counted.find("    field 6: type 1 \"6\"\n"), std::string::npos) << counted;
-  EXPECT_NE(counted.find("    field 2: type 9 \"A3, B1\"\n"), std::string::npos) << counted;
-  // Written back and refreshed from the sources again: still their sum, not twice it.
-  const std::string again = Between(out, "spc: style", 2, "spc: released");
-  EXPECT_NE(again.find("    field 6: type 3 \"5\"\n"), std::string::npos) << again;
+  // 32768 uses native specification objects (Counts cleared before each refresh), 4096 does not.
+  for (const char* hostType : {"32768", "4096"}) {
+    SCOPED_TRACE(hostType);
+    const fs::path dir = kytest::TestFolder("kyhost-tabulon-update");
+    fs::create_directories(dir);
+    const kytest::KyhostRun run = kytest::RunKyhostIn(dir, std::string("host kind 1\n"
+                                                                       "host type ") +
+                                                               hostType +
+                                                               "\n"
+                                                               "doc-new Update drawing\n"
+                                                               "load Tabulon\n"
+                                                               "spc doc\n"
+                                                               "spc source nut-1 Name=\"Nut M8\" Partition=4 Count=2\n"
+                                                               "spc source nut-2 Name=\"Nut M8\" Partition=4 Count=3\n"
+                                                               "spc update 1\n"
+                                                               "spc print\n"
+                                                               "param 5066 bool:true\n"
+                                                               "spc object leader-1 sheet=2 1:2:A3 1:4:B1\n"
+                                                               "spc update 1\n"
+                                                               "spc print\n"
+                                                               "spc update 0\n"
+                                                               "param 5066 bool:false\n"
+                                                               "spc update 1\n"
+                                                               "spc update 0\n"
+                                                               "spc update 1\n"
+                                                               "spc print\n"
+                                                               "spc release\n");
+    fs::remove_all(dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string& out = run.out;
+    EXPECT_NE(out.find("spc: object 1\nspc: update 1\n"), std::string::npos) << out;
+    // The two sources' counts add up; then the objects' counts give an integer Count.
+    const std::string merged = Between(out, "spc: style", 0, "spc: object");
+    EXPECT_NE(merged.find("    field 6: type 3 \"5\"\n"), std::string::npos) << merged;
+    const std::string counted = Between(out, "spc: style", 1, "spc: update 0");
+    EXPECT_NE(counted.find("    field 6: type 1 \"6\"\n"), std::string::npos) << counted;
+    EXPECT_NE(counted.find("    field 2: type 9 \"A3, B1\"\n"), std::string::npos) << counted;
+    // Written back and refreshed from the sources twice: still their sum 2 + 3, neither grown by
+    // it nor added to the objects' 6.
+    const std::string again = Between(out, "spc: style", 2, "spc: released");
+    EXPECT_NE(again.find("    field 6: type 3 \"5\"\n"), std::string::npos) << again;
+  }
 }
 
 // The file time a record keeps of a linked file, from the file system: 100 ns ticks since 1601.

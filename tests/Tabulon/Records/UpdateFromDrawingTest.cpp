@@ -380,13 +380,14 @@ TEST_F(UpdateFromDrawing, WriteBackCopiesRecordValuesButNeverCountIntoSourceLink
 }
 
 TEST_F(UpdateFromDrawing, RefreshWriteBackRefreshKeepsCountsOfAStandardItemFedByThreeSources) {
-  // Host 4096: update options 3; host 8192 (native specification objects): 7, Counts cleared.
+  // Host 4096: update options 3, Counts not cleared before the merge; host 8192 (native
+  // specification objects): 7, Counts cleared. Either way the record's Count is the sum of its
+  // sources, 2 + 3 + 4 = 9, however often the update runs.
   for (const int hostType : {4096, 8192}) {
     SCOPED_TRACE(hostType);
     kytyp::SetHostType(hostType);
     MObjPtr<CSpecification> spc = SpecificationWithStyle();
-    const bool native = (spc->GetUpdateOptions() & 4) != 0;
-    EXPECT_EQ(native, hostType == 8192);
+    EXPECT_EQ((spc->GetUpdateOptions() & 4) != 0, hostType == 8192);
     const char16_t* keys[] = {u"nut-1", u"nut-2", u"nut-3"};
     const double counts[] = {2.0, 3.0, 4.0};
     for (int i = 0; i < 3; ++i)
@@ -394,21 +395,38 @@ TEST_F(UpdateFromDrawing, RefreshWriteBackRefreshKeepsCountsOfAStandardItemFedBy
                                     {{SPC_FIELD_NAME, KYRVariant(u"Nut M8")},
                                      {SPC_FIELD_PARTITION, Int(4)},
                                      {SPC_FIELD_COUNT, KYRVariant(counts[i])}}));
+    // A record no source feeds keeps the Count the user gave it.
+    const int own = NewRecord(spc, {{SPC_FIELD_NAME, KYRVariant(u"Washer 8")}, {SPC_FIELD_COUNT, KYRVariant(7.0)}});
     ASSERT_EQ(spc->UpdateFromDrawing(1), 1);
-    ASSERT_EQ(spc->GetRecordCount(), 1);
+    ASSERT_EQ(spc->GetRecordCount(), 2);
     SourceLink first;
     spc->GetSourceLink(KYRVariant(keys[0]), first);
     const int record = first.nRecordId;
     EXPECT_DOUBLE_EQ(Field(spc, record, SPC_FIELD_COUNT).GetDouble(), 9.0);
-    spc->UpdateFromDrawing(0);
-    for (int i = 0; i < 3; ++i)
-      EXPECT_DOUBLE_EQ(LinkCount(spc, keys[i]), counts[i]) << "after the write-back";
-    spc->UpdateFromDrawing(1);
-    for (int i = 0; i < 3; ++i)
-      EXPECT_DOUBLE_EQ(LinkCount(spc, keys[i]), counts[i]) << "after the second refresh";
-    if (native) {
+    for (int round = 1; round <= 3; ++round) {
+      SCOPED_TRACE(round);
+      spc->UpdateFromDrawing(0);
+      for (int i = 0; i < 3; ++i)
+        EXPECT_DOUBLE_EQ(LinkCount(spc, keys[i]), counts[i]) << "after the write-back";
+      spc->UpdateFromDrawing(1);
+      for (int i = 0; i < 3; ++i)
+        EXPECT_DOUBLE_EQ(LinkCount(spc, keys[i]), counts[i]) << "after the refresh";
       EXPECT_DOUBLE_EQ(Field(spc, record, SPC_FIELD_COUNT).GetDouble(), 9.0);
+      EXPECT_DOUBLE_EQ(Field(spc, own, SPC_FIELD_COUNT).GetDouble(), 7.0);
     }
+    // A source that now delivers 6 in place of 2: 6 + 3 + 4 = 13.
+    spc->SetSourceLink(MakeSource(
+        keys[0], record,
+        {{SPC_FIELD_NAME, KYRVariant(u"Nut M8")}, {SPC_FIELD_PARTITION, Int(4)}, {SPC_FIELD_COUNT, KYRVariant(6.0)}}));
+    spc->UpdateFromDrawing(1);
+    EXPECT_DOUBLE_EQ(Field(spc, record, SPC_FIELD_COUNT).GetDouble(), 13.0);
+    // A single merge outside a refresh still adds to what the record holds.
+    SourceLink extra = MakeSource(
+        u"nut-4", -1,
+        {{SPC_FIELD_NAME, KYRVariant(u"Nut M8")}, {SPC_FIELD_PARTITION, Int(4)}, {SPC_FIELD_COUNT, KYRVariant(1.0)}});
+    spc->MergeRecord(extra);
+    EXPECT_EQ(extra.nRecordId, record);
+    EXPECT_DOUBLE_EQ(Field(spc, record, SPC_FIELD_COUNT).GetDouble(), 14.0);
   }
 }
 
