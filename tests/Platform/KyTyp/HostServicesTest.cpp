@@ -387,6 +387,64 @@ TEST_F(HostServices, ObjectsLiveInTheActiveDocument) {
   EXPECT_FALSE(gone);
 }
 
+// The formats' names walking the sheet chain from the first format forwards.
+std::u16string FormatChain(IKyDocument* document) {
+  KyrArray<IKyFormat*> all;
+  EXPECT_EQ(gpKyFormatManager->getFormats(all, document, 0, 1), S_OK);
+  std::u16string names;
+  if (all.GetSize() == 0)
+    return names;
+  IKyFormat* format = all[0];
+  format->AddRef();
+  for (int i = 0; i < all.GetSize(); ++i)
+    all[i]->Release();
+  while (format) {
+    KyrStringW name;
+    format->getName(&name);
+    names += (names.empty() ? u"" : u",") + Text(name);
+    gpKyFormatManager->getNextFormat(&format, document, 1);
+  }
+  return names;
+}
+
+TEST_F(HostServices, FormatsGoIntoTheSheetChainBehindTheirPredecessor) {
+  const kyrWorkID document = kytyp::NewDocument(u"d");
+  const auto add = [&](BYTE fill, const char16_t* name, const kyrWorkID& prev) {
+    kytyp::FormatInfo format;
+    format.id = FilledId(fill);
+    format.name = name;
+    return kytyp::AddFormat(document, format, prev);
+  };
+  EXPECT_EQ(add(1, u"A3", kyrWorkID()), FilledId(1));
+  EXPECT_EQ(add(2, u"A4", kyrWorkID()), FilledId(2)) << "no predecessor: after the last";
+  EXPECT_EQ(add(3, u"A2", FilledId(1)), FilledId(3)) << "between A3 and A4";
+  EXPECT_EQ(add(4, u"A1", FilledId(2)), FilledId(4)) << "behind the last";
+  EXPECT_TRUE(kyrIsNullWorkID(add(5, u"A0", FilledId(9)))) << "an unknown predecessor";
+  EXPECT_TRUE(kyrIsNullWorkID(add(2, u"A5", FilledId(1)))) << "an id the document has";
+  EXPECT_TRUE(kyrIsNullWorkID(kytyp::AddFormat(FilledId(0x55), kytyp::FormatInfo()))) << "an unknown document";
+
+  MObjPtr<IKyDocument> active;
+  ASSERT_EQ(gpKyDocManager->getActiveDocument(active), S_OK);
+  EXPECT_EQ(FormatChain(active), u"A3,A2,A4,A1");
+  std::u16string listed;
+  for (const kytyp::FormatInfo& format : kytyp::Formats(document))
+    listed += (listed.empty() ? u"" : u",") + format.name;
+  EXPECT_EQ(listed, u"A3,A2,A4,A1");
+  // Backwards from A4: A2, A3, then the start of the chain.
+  MObjPtr<IKyObject> object;
+  ASSERT_EQ(gpKyObjManager->getObject(object, FilledId(2)), S_OK);
+  IKyFormat* format = nullptr;
+  ASSERT_EQ(object->QueryInterface(IID_IKyFormat, reinterpret_cast<void**>(&format)), S_OK);
+  std::u16string back;
+  while (gpKyFormatManager->getPrevFormat(&format, active, 0) == S_OK && format) {
+    KyrStringW name;
+    format->getName(&name);
+    back += Text(name);
+  }
+  EXPECT_EQ(format, nullptr);
+  EXPECT_EQ(back, u"A2A3");
+}
+
 TEST_F(HostServices, HostObjectsHandOutParametersAndConnections) {
   kytyp::NewDocument(u"d");
   kytyp::ParamImage dn;
