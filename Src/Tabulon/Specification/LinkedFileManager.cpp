@@ -5,6 +5,7 @@
 
 #include "Frame/SpcEditorBridge.h"
 #include "Frame/TabulonModule.h"
+#include "Specification/BreakedLinkDlg.h"
 #include "Specification/SpcHost.h"
 #include "Specification/SpcTextUtils.h"
 #include "resource.h"
@@ -77,7 +78,7 @@ void NormalizeTextValue(KYRVariant& value) {
 
 namespace {
 
-// The dialogs of these questions are not built yet: each records its text in the host log and
+// The remove-item dialog is not built yet: the question records its text in the host log and
 // takes the next queued dialog answer.
 int AskThroughDialog(UINT dialogId, const WCHAR* text, int none) {
   KyrStringW line;
@@ -89,7 +90,14 @@ int AskThroughDialog(UINT dialogId, const WCHAR* text, int none) {
 
 } // namespace
 
-int RunBrokenLinkDialog(const WCHAR* path) { return AskThroughDialog(27738, path, 1); }
+int RunBrokenLinkDialog(const WCHAR* path) {
+  TabulonResourceScope resources;
+  CWnd* parent = gpKyContext ? CWnd::FromHandle(gpKyContext->getMainWindow()) : nullptr;
+  CBreakedLinkDlg dialog(parent);
+  dialog.m_path = path ? path : u"";
+  dialog.DoModal();
+  return dialog.m_result;
+}
 
 int AskRemoveSpecItem(const WCHAR* text, int current) { return AskThroughDialog(27760, text, current); }
 

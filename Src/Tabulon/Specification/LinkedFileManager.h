@@ -106,8 +106,9 @@ void SplitPath(const KyrStringW& path, KyrArray<KyrStringW>& out);
 // character '{') stays as it is until a converter of it exists.
 void NormalizeTextValue(KYRVariant& value);
 
-// The broken-link question (dialog 27738) with the path: 0 break the link, 1 leave it, 2 leave it
-// and ask no more; closed otherwise, 1.
+// The broken-link question (dialog 27738, over the host's main window) with the path: 0 break the
+// link, 1 leave it (also Cancel and the close box), 2 leave it and ask no more; -1 when the
+// dialog could not open.
 int RunBrokenLinkDialog(const WCHAR* path);
 // The question about a record whose drawing objects are gone: 0 remove, 1 remove all, 2 keep and
 // break the link, 3 keep all, 4 cancel; the current answer when the dialog gives none.

@@ -165,7 +165,9 @@ TEST(KyHostTabulon, RecordsFollowTheirLinkedDrawingsAndTheMassGoesBackToTheTitle
                // A record whose file is gone: leave the link and ask no more.
                "spc record 2\n"
                "spc set 2 12 \"gone.kyd\"\n"
-               "answer dialog 2\n"
+               "ui print 27738\n"
+               "ui check 27738/27717 1\n"
+               "ui click 27738/1\n"
                "spc check 2\n"
                "spc print\n"
                "spc check 2\n"
@@ -208,13 +210,18 @@ TEST(KyHostTabulon, RecordsFollowTheirLinkedDrawingsAndTheMassGoesBackToTheTitle
 
   // The missing file: one question, answered "leave, ask no more".
   const std::string missing = Between(out, "spc: check", 0, "no second question");
-  // The question names the file's full path, made from the drawing's own.
-  EXPECT_NE(missing.find("log: Dialog 27738: " + folder + "gone.kyd\n"), std::string::npos) << missing;
+  // The question names the file's full path, made from the drawing's own and shortened to 50
+  // characters for its label; "Leave link" is checked as it opens.
+  const size_t asked = missing.find("ui: print 27738 #32770 \"Warning\"\n");
+  ASSERT_NE(asked, std::string::npos) << missing;
+  const size_t label = missing.find("ui: print   30037 STATIC \"\"", asked);
+  ASSERT_NE(label, std::string::npos) << missing;
+  EXPECT_EQ(missing.find("gone.kyd\"\"\n", label), missing.find('\n', label) - 10) << missing;
+  EXPECT_NE(missing.find("ui: print   27716 BUTTON \"Leave link\" checked\n", asked), std::string::npos) << missing;
+  EXPECT_EQ(missing.find("ui: print 27738", asked + 1), std::string::npos) << "asked once: " << missing;
+  EXPECT_EQ(missing.find("note: ui action left over"), std::string::npos) << missing;
   EXPECT_NE(missing.find("    field 12: type 9 \"gone.kyd\"\n"), std::string::npos) << missing;
   EXPECT_NE(missing.find("  blob Specification.bAskBreakedLinkQuestion: 00000000\n"), std::string::npos) << missing;
-  const size_t asked = missing.find("Dialog 27738");
-  ASSERT_NE(asked, std::string::npos);
-  EXPECT_EQ(missing.find("Dialog 27738", asked + 1), std::string::npos) << "asked once: " << missing;
 
   // 4 kg twice.
   EXPECT_NE(out.find("format \"A3\" standard 0\n  fields Author,Approve\n  Mass: double:8\n"), std::string::npos)

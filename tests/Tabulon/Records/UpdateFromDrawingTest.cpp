@@ -83,6 +83,38 @@ int Dialogs(UINT id) {
   return count;
 }
 
+// The broken-link questions shown since the UI log was last taken: the modal runs of dialog 27738,
+// and what its path label showed when a "print" action dumped it.
+struct BrokenLinkQuestions {
+  int shown = 0;
+  std::vector<std::u16string> dumps;
+};
+
+BrokenLinkQuestions TakeBrokenLinkQuestions() {
+  BrokenLinkQuestions questions;
+  for (const std::u16string& line : kywin::TakeUiLog()) {
+    if (line.rfind(u"modal ", 0) == 0 && line.size() > 6 && line.compare(line.size() - 6, 6, u" 27738") == 0)
+      ++questions.shown;
+    if (line.rfind(u"print", 0) == 0 && line.find(u"30037") != std::u16string::npos)
+      questions.dumps.push_back(line);
+  }
+  return questions;
+}
+
+void QueueUi(const std::string& line) {
+  const kywin::UiParse parsed = kywin::ParseUi(line);
+  ASSERT_TRUE(parsed.action.has_value()) << parsed.error;
+  kywin::QueueUi(*parsed.action);
+}
+
+// A dump of dialog 27738 into the UI log when the dialog is up.
+void QueueBrokenLinkDump() {
+  kywin::UiAction print;
+  print.kind = kywin::UiKind::Print;
+  print.target.dialog = 27738;
+  kywin::QueueUi(print);
+}
+
 void AnswerDialogs(std::initializer_list<int> answers) {
   for (const int answer : answers)
     kywin::PushAnswer(kywin::AnswerKind::Dialog, answer);
@@ -693,7 +725,7 @@ TEST_F(LinkedFiles, AnUnchangedFileKeepsTheRecordsValues) {
   EXPECT_EQ(spc->CheckLinkedFiles(spc->GetRecord(id)), 0);
   EXPECT_EQ(S(Field(spc, id, SPC_FIELD_NAME).ToString()), u"Kept");
   EXPECT_TRUE(Field(spc, id, SPC_FIELD_FILE_TIME).IsEmpty());
-  EXPECT_EQ(Dialogs(27738), 0);
+  EXPECT_EQ(TakeBrokenLinkQuestions().shown, 0);
 }
 
 TEST_F(LinkedFiles, RecordsWithoutFileOrManager) {
@@ -707,37 +739,72 @@ TEST_F(LinkedFiles, RecordsWithoutFileOrManager) {
 }
 
 TEST_F(LinkedFiles, AMissingFileIsAskedAboutUntilTheUserSaysNoMore) {
+  // The user's actions in dialog 27738: a radio button and OK, or a way out without OK.
   struct Case {
-    int answer;
+    const char* name;
+    std::vector<std::string> ui;
     bool fileKept;
     int askAfter; // the stored blob; -1 absent
   };
-  const Case cases[] = {{0, false, -1}, {1, true, 1}, {2, true, 0}, {7, true, 1}};
+  const Case cases[] = {
+      {"break link", {"check 27738/27715 1", "click 27738/1"}, false, -1},
+      {"leave link", {"check 27738/27716 1", "click 27738/1"}, true, 1},
+      {"OK as it opens: leave link", {"click 27738/1"}, true, 1},
+      {"leave link, don't ask again", {"check 27738/27717 1", "click 27738/1"}, true, 0},
+      {"break link, then Cancel", {"check 27738/27715 1", "click 27738/2"}, true, 1},
+      {"close box", {"close 27738/"}, true, 1},
+      {"no answer: input runs out", {}, true, 1},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.answer);
-    kytyp::TakeHostMessages();
+    SCOPED_TRACE(c.name);
+    kywin::ClearUiLog();
     MObjPtr<ManagedSpecification> spc = NewManaged();
     spc->script.linkAnswer = LFM_FAILED;
     spc->script.failedPath = u"C:\\work\\missing.kyd";
     const int id = NewRecord(spc, {{SPC_FIELD_FILE, KYRVariant(u"missing.kyd")}});
-    AnswerDialogs({c.answer});
+    QueueBrokenLinkDump();
+    for (const std::string& line : c.ui)
+      QueueUi(line);
     EXPECT_EQ(spc->CheckLinkedFiles(spc->GetRecord(id)), 0);
-    EXPECT_EQ(Dialogs(27738), 1);
-    EXPECT_EQ(LogLines().back(), u"Dialog 27738: C:\\work\\missing.kyd");
+    const BrokenLinkQuestions questions = TakeBrokenLinkQuestions();
+    EXPECT_EQ(questions.shown, 1);
+    ASSERT_EQ(questions.dumps.size(), 1u);
+    EXPECT_NE(questions.dumps[0].find(u"\"\"C:\\work\\missing.kyd\"\""), std::u16string::npos)
+        << Utf8(questions.dumps[0]);
+    EXPECT_EQ(kywin::PendingUi(), 0u);
     EXPECT_EQ(!Field(spc, id, SPC_FIELD_FILE).IsEmpty(), c.fileKept);
     int ask = -1;
     spc->GetNamedData(u"Specification.bAskBreakedLinkQuestion", &ask, 4);
     EXPECT_EQ(ask, c.askAfter);
-    if (c.answer == 2) {
+    if (c.askAfter == 0) {
       // No more questions: the link stays.
-      kytyp::TakeHostMessages();
-      AnswerDialogs({0});
+      QueueUi("check 27738/27715 1");
+      QueueUi("click 27738/1");
       spc->CheckLinkedFiles(spc->GetRecord(id));
-      EXPECT_EQ(Dialogs(27738), 0);
+      EXPECT_EQ(TakeBrokenLinkQuestions().shown, 0);
       EXPECT_FALSE(Field(spc, id, SPC_FIELD_FILE).IsEmpty());
-      kywin::ClearAnswers();
+      kywin::TakeLeftoverUi();
     }
   }
+}
+
+TEST_F(LinkedFiles, TheQuestionShowsALongPathShortened) {
+  // 51 characters, shortened to 50: first the component at (5 + 1) / 2 - 1 = 2, "c", goes, which
+  // leaves "C:\projects\...\lifting gear\assembly drawing 001.kyd" (53); then the one at
+  // (4 + 1) / 2 - 1 = 1, "projects": "C:\...\lifting gear\assembly drawing 001.kyd" (44).
+  MObjPtr<ManagedSpecification> spc = NewManaged();
+  spc->script.linkAnswer = LFM_FAILED;
+  spc->script.failedPath = u"C:\\projects\\c\\lifting gear\\assembly drawing 001.kyd";
+  ASSERT_EQ(spc->script.failedPath.size(), 51u);
+  const int id = NewRecord(spc, {{SPC_FIELD_FILE, KYRVariant(u"x.kyd")}});
+  kywin::ClearUiLog();
+  QueueBrokenLinkDump();
+  QueueUi("click 27738/2");
+  spc->CheckLinkedFiles(spc->GetRecord(id));
+  const BrokenLinkQuestions questions = TakeBrokenLinkQuestions();
+  ASSERT_EQ(questions.dumps.size(), 1u);
+  EXPECT_NE(questions.dumps[0].find(u"\"\"C:\\...\\lifting gear\\assembly drawing 001.kyd\"\""), std::u16string::npos)
+      << Utf8(questions.dumps[0]);
 }
 
 TEST(LinkedFilePaths, SplitPathEndsAComponentAtEverySeparator) {
