@@ -103,7 +103,8 @@ KyrStringW ShortenPath(const KyrStringW& path, int limit);
 // separator is one when it is not empty.
 void SplitPath(const KyrStringW& path, KyrArray<KyrStringW>& out);
 // The clean-up of a property value: texts lose every CR and LF; formatted text (first non-blank
-// character '{') stays as it is until a converter of it exists.
+// character '{') becomes the plain text the host's text object reads in it, and stays as it is
+// when the object cannot be made or refuses it.
 void NormalizeTextValue(KYRVariant& value);
 
 // The broken-link question (dialog 27738, over the host's main window) with the path: 0 break the

@@ -6,6 +6,7 @@
 #include <KYR4I.h>
 #include <KyEntity.h>
 #include <KyManagers.h>
+#include <KyTextBuilder.h>
 #include <KyTypHost.h>
 #include <KyrGeometry.h>
 #include <kyrparserHost.h>
@@ -443,6 +444,60 @@ TEST_F(HostServices, FormatsGoIntoTheSheetChainBehindTheirPredecessor) {
   }
   EXPECT_EQ(format, nullptr);
   EXPECT_EQ(back, u"A2A3");
+}
+
+TEST_F(HostServices, TheTextObjectBuildsFormattedTextsAndReadsThemAsPlainText) {
+  MObjPtr<IKyObject> object;
+  ASSERT_EQ(gpKyObjManager->createObject(object, CLSID_KyTextBuilder, 0), S_OK);
+  IKyTextBuilder* text = nullptr;
+  ASSERT_EQ(object->QueryInterface(IID_IKyTextBuilder, reinterpret_cast<void**>(&text)), S_OK);
+  EXPECT_TRUE(IsEqualGUID(object->getClassId(), CLSID_KyTextBuilder));
+  KyrStringW out;
+
+  // A cell: plain text, a lowered index and deviations; markup characters typed are escaped.
+  text->appendText(u"Ø20 {a|b}");
+  text->appendIndex(u"k");
+  text->appendDeviations(u"+0.1", u"-0.2", 0);
+  ASSERT_EQ(text->getText(&out), S_OK);
+  EXPECT_EQ(Text(out), u"{Ø20 \\{a\\|b\\}{\\i k}{\\d +0.1|-0.2}}");
+  EXPECT_EQ(text->getText(&out), S_OK);
+  EXPECT_EQ(Text(out), u"") << "each text holds what came after the previous getText";
+  // The same read back as plain text.
+  text->appendText(u"Ø20 {a|b}");
+  text->appendIndex(u"k");
+  text->appendDeviations(u"+0.1", u"-0.2", 0);
+  ASSERT_EQ(text->getPlainText(&out), S_OK);
+  EXPECT_EQ(Text(out), u"Ø20 {a|b}k|+0.1|-0.2");
+
+  struct Case {
+    const char16_t* formatted;
+    HRESULT set;
+    const char16_t* plain;
+  };
+  const Case cases[] = {
+      {u"{Lifting {\\i gear}}", S_OK, u"Lifting gear"},
+      {u" \t{\\b\\i Bold}, plain", S_OK, u" \tBold, plain"},
+      {u"{\\fs20 10\\up-2 2}\\~x", S_OK, u"102~x"},
+      {u"{}", S_OK, u""},
+      {u"plain {not formatted", S_OK, u"plain {not formatted"},
+      {u"", S_OK, u""},
+      {u"{open", E_INVALIDARG, u"kept"},
+      {u"{a}}", E_INVALIDARG, u"kept"},
+      {u"{a\\", E_INVALIDARG, u"kept"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    text->appendText(u"kept");
+    EXPECT_EQ(text->setText(c.formatted), c.set);
+    EXPECT_EQ(text->getPlainText(&out), S_OK);
+    EXPECT_EQ(Text(out), c.plain);
+  }
+  // A formatted text set is what getText answers, in one more group.
+  text->setText(u"{x{\\i 2}}");
+  text->getText(&out);
+  EXPECT_EQ(Text(out), u"{{x{\\i 2}}}");
+  EXPECT_EQ(text->getText(nullptr), E_POINTER);
+  text->Release();
 }
 
 TEST_F(HostServices, HostObjectsHandOutParametersAndConnections) {

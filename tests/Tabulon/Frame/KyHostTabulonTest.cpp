@@ -134,10 +134,11 @@ TEST(KyHostTabulon, RecordsFollowTheirLinkedDrawingsAndTheMassGoesBackToTheTitle
   const kytest::KyhostRun run = kytest::RunKyhostIn(
       dir, "host kind 1\n"
            "host type 4096\n"
-           // The assembly drawing: a title block with its designation and name, two leaders.
+           // The assembly drawing: a title block with its designation and its name as a formatted text
+           // (the host's text object reads "{Lifting {\i gear}}" as "Lifting gear"), two leaders.
            "doc-new Lifting gear assembly\n"
            "format-add {0000000A-0000-0000-0000-000000000001} A3 fields=Author,Control "
-           "Designation=\"АБВГ.123456.001 СБ\" DrawingName=\"Lifting gear\" Format=\"A3\"\n"
+           "Designation=\"АБВГ.123456.001 СБ\" DrawingName=\"{Lifting {\\\\i gear}}\" Format=\"A3\"\n"
            "format-add {0000000A-0000-0000-0000-000000000002} A4\n"
            "object-add {0000000B-0000-0000-0000-000000000001} {00000001-0012-AAAA-AAAA-050B00000000}\n"
            "object-add {0000000B-0000-0000-0000-000000000002} {00000001-0012-AAAA-AAAA-050B00000000}\n"

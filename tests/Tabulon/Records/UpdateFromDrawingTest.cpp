@@ -10,6 +10,7 @@
 
 #include <KYRVariant.h>
 #include <KyManagers.h>
+#include <KyTypHostParts.h>
 
 #include <initializer_list>
 #include <string>
@@ -850,13 +851,41 @@ TEST(LinkedFilePaths, ShortenPathDropsMiddleFoldersBehindOneMarker) {
     EXPECT_EQ(S(ShortenPath(KyrStringW(c.path), c.limit)), c.shortened) << Utf8(c.path);
 }
 
-TEST(LinkedFilePaths, NormalizeTextValueDropsLineBreaksOfTexts) {
-  KYRVariant text(u"line 1\r\nline 2\n");
-  NormalizeTextValue(text);
-  EXPECT_EQ(S(text.ToString()), u"line 1line 2");
+class TextValues : public RecordTest {};
+
+TEST_F(TextValues, NormalizeTextValueDropsLineBreaksAndReadsFormattedTexts) {
+  struct Case {
+    const char16_t* given;
+    const char16_t* normalized;
+  };
+  const Case cases[] = {
+      {u"line 1\r\nline 2\n", u"line 1line 2"},
+      {u"no {group} first", u"no {group} first"},
+      // Formatted: through the host's text object, by the rule of KyTextBuilder.h.
+      {u"{Lifting {\\i gear}}", u"Lifting gear"},
+      {u"  {\\b Bold} text", u"  Bold text"},
+      {u"{20{\\d +0.1|-0.2}}", u"20|+0.1|-0.2"},
+      {u"{a \\{b\\} c\\\\}", u"a {b} c\\"},
+      // Line breaks go first, so a control word may run on into the next line's letters.
+      {u"{\\par\r\nx} y", u" y"},
+      // Not formatted after all: left as it is.
+      {u"{unclosed", u"{unclosed"},
+      {u"{ends in \\", u"{ends in \\"},
+      {u"{one} two}", u"{one} two}"},
+  };
+  for (const Case& c : cases) {
+    KYRVariant value(c.given);
+    NormalizeTextValue(value);
+    EXPECT_EQ(S(value.ToString()), c.normalized) << Utf8(c.given);
+  }
   KYRVariant number(2.5);
   NormalizeTextValue(number);
   EXPECT_EQ(number.GetType(), KYRVT_DOUBLE);
+  // Without the host's text object the formatted text stays.
+  kytyp::FailCall("IKyObjManager::createObject", 1, E_FAIL);
+  KYRVariant formatted(u"{Lifting {\\i gear}}");
+  NormalizeTextValue(formatted);
+  EXPECT_EQ(S(formatted.ToString()), u"{Lifting {\\i gear}}");
 }
 
 // ---- The owning specification entity ----
