@@ -450,8 +450,8 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
         "set a named parameter of the active document (what a linked file's properties read)"}},
       {"format-add",
        {[](Session& s, const std::string& a) { s.FormatAdd(a); },
-        "format-add ID NAME [standard=N] [fields=A,B] [PROPERTY[:CAPTION]=VALUE]...",
-        "add a sheet format after the active document's last one"}},
+        "format-add ID NAME [prev=ID] [standard=N] [fields=A,B] [PROPERTY[:CAPTION]=VALUE]...",
+        "add a sheet format to the active document, behind format prev or after the last one"}},
       {"format-print",
        {[](Session& s, const std::string& a) { s.FormatPrint(a); }, "format-print",
         "print the active document's formats with their properties"}},
@@ -1108,7 +1108,8 @@ void Session::DocProp(const std::string& args) {
   kytyp::SetNamedParam(ActiveDocumentOrFail("doc-prop"), Utf8ToUtf16(tokens[0].text), ParseVariant(tokens[1]));
 }
 
-// "ID NAME [standard=N] [fields=A,B] [PROPERTY[:CAPTION]=VALUE]...": a format after the last.
+// "ID NAME [prev=ID] [standard=N] [fields=A,B] [PROPERTY[:CAPTION]=VALUE]...": a format right
+// behind format prev in the sheet chain, or after the last.
 void Session::FormatAdd(const std::string& args) {
   const std::vector<Token> tokens = Tokens(args);
   if (tokens.size() < 2 || tokens[1].text.empty())
@@ -1120,6 +1121,7 @@ void Session::FormatAdd(const std::string& args) {
   for (const kytyp::FormatInfo& existing : kytyp::Formats(active))
     if (existing.id == format.id)
       throw ScriptError("the document has a format " + tokens[0].text + " already");
+  kyrWorkID prev;
   for (size_t i = 2; i < tokens.size(); ++i) {
     Token token = tokens[i];
     const size_t equals = token.text.find('=');
@@ -1129,7 +1131,14 @@ void Session::FormatAdd(const std::string& args) {
     token.text = token.text.substr(equals + 1);
     if (token.quoted)
       token.quoteAt -= equals + 1;
-    if (key == "standard") {
+    if (key == "prev") {
+      prev = kyrWorkID(ParseGuid(token.text, "format id"));
+      bool known = false;
+      for (const kytyp::FormatInfo& existing : kytyp::Formats(active))
+        known = known || existing.id == prev;
+      if (!known)
+        throw ScriptError("the document has no format " + token.text);
+    } else if (key == "standard") {
       format.standard = ParseInt32(token.text, "format standard");
     } else if (key == "fields") {
       size_t start = 0;
@@ -1146,7 +1155,7 @@ void Session::FormatAdd(const std::string& args) {
       format.properties.push_back(std::move(property));
     }
   }
-  kytyp::AddFormat(active, format);
+  kytyp::AddFormat(active, format, prev);
 }
 
 void Session::FormatPrint(const std::string&) {

@@ -123,7 +123,7 @@ void UiAction(std::ostream& out, const std::string& args) {
 }
 
 void AfterUiLine(std::ostream& out, const std::string& verb) {
-  if (verb != "call" && verb != "run" && verb != "materials")
+  if (verb != "call" && verb != "run" && verb != "materials" && verb != "spc")
     return;
   const std::vector<std::u16string> log = kywin::TakeUiLog();
   for (const std::u16string& line : log) {

@@ -1,6 +1,6 @@
 // kyhost's `ui` actions: the user of the headless windows. Actions queue in script order and are
-// played by the waits of the next `call`, `run` or `materials` (dialog loops, menus, host input); what is left
-// then is reported as a note and dropped.
+// played by the waits of the next `call`, `run`, `materials` or `spc` (dialog loops, menus, host input);
+// what is left then is reported as a note and dropped.
 //
 //   ui set|type|key|click|dblclick|rclick|check|select|cell|menu|hover|drag|size|close|wait ...
 //                      queue one action (targets [DIALOG/]CONTROL, CONTROL or tb:COMMAND)
@@ -21,8 +21,8 @@ inline constexpr const char* kUiSummary = "queue what the user does in the next 
 
 // Runs one ui action (args: what follows "ui"). A script error throws ScriptError.
 void UiAction(std::ostream& out, const std::string& args);
-// After each script line: after `call`, `run` and `materials`, prints what the windows showed (prints,
-// refusals, input running out) and reports the actions left over.
+// After each script line: after `call`, `run`, `materials` and `spc`, prints what the windows showed
+// (prints, refusals, input running out) and reports the actions left over.
 void AfterUiLine(std::ostream& out, const std::string& verb);
 // `answer file PATH|cancel`.
 void AnswerFile(const std::string& args);

@@ -1,4 +1,5 @@
-// String-table ids of the plug-in (texts in Resources/TabulonStrings.cpp).
+// String-table ids of the plug-in (texts in Resources/TabulonStrings.cpp) and the ids of its
+// dialogs and their controls (Resources/TabulonDialogs.cpp).
 #pragma once
 
 #include <windows.h>
@@ -14,6 +15,13 @@ constexpr UINT IDS_SHEET = 57698;
 // Messages of linked files.
 constexpr UINT IDS_CANT_LINK_FILE = 57780;
 constexpr UINT IDS_CANT_VIEW_FILE = 57781;
+
+// The broken-link question (Resources/TabulonDialogs.cpp) and its controls.
+constexpr UINT IDD_BREAKED_LINK = 27738;
+constexpr int IDC_BROKEN_LINK_PATH = 30037;
+constexpr int IDC_BREAK_LINK = 27715;
+constexpr int IDC_LEAVE_LINK = 27716;
+constexpr int IDC_LEAVE_LINK_ASK_NO_MORE = 27717;
 
 // The question about a record whose drawing objects are gone, without and with its position.
 constexpr UINT IDS_ITEM_OBJECTS_NOT_FOUND = 9;

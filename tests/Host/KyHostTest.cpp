@@ -360,6 +360,33 @@ TEST_F(KyHostTest, SavedDocumentOpensWithItsObjectsDataAndParametersByteForByte)
   EXPECT_FALSE(ReadFile((dir_ / "kyhost.settings").string()).empty()) << "settings live beside the documents";
 }
 
+// Formats go into the sheet chain behind the format named by prev, or after the last; the chain
+// order is what format-print lists and what a saved document keeps.
+TEST_F(KyHostTest, FormatsFollowTheirPredecessorInTheSheetChain) {
+  const std::string file = (dir_ / "formats.kyd").string();
+  RunResult r = Run("doc-new Sheets\n"
+                    "format-add {0000000A-0000-0000-0000-000000000001} A3\n"
+                    "format-add {0000000A-0000-0000-0000-000000000002} A4\n"
+                    "format-add {0000000A-0000-0000-0000-000000000003} A2 prev={0000000A-0000-0000-0000-000000000001}\n"
+                    "format-add {0000000A-0000-0000-0000-000000000004} A1 prev={0000000A-0000-0000-0000-000000000002}\n"
+                    "format-print\n"
+                    "doc-save " +
+                    file +
+                    "\n"
+                    "doc-close\n"
+                    "doc-open " +
+                    file +
+                    "\n"
+                    "echo reopened\n"
+                    "format-print\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string chain = "format \"A3\" standard 0\n"
+                            "format \"A2\" standard 0\n"
+                            "format \"A4\" standard 0\n"
+                            "format \"A1\" standard 0\n";
+  EXPECT_NE(r.out.find(chain + "reopened\n" + chain), std::string::npos) << r.out;
+}
+
 TEST_F(KyHostTest, ServiceActionErrorsNameFileAndLine) {
   const char badHeader[16] = {'K', 'Y', 'H', 'O', 'S', 'T', 'D', 'C', 2, 0, 0, 0, 0, 0, 0, 0};
   std::ofstream(dir_ / "bad.kyd", std::ios::binary).write(badHeader, sizeof badHeader);
@@ -374,6 +401,9 @@ TEST_F(KyHostTest, ServiceActionErrorsNameFileAndLine) {
       {"doc-open " + (dir_ / "absent.kyd").string() + "\n", "cannot open document"},
       {"doc-open " + bad + "\n", "unsupported document file version 2"},
       {"doc-new d\nobject-add {1} {2}\n", "'{1}' is no object id"},
+      {"doc-new d\nformat-add {0000000A-0000-0000-0000-000000000001} A3 prev={0000000A-0000-0000-0000-000000000002}\n",
+       "the document has no format {0000000A-0000-0000-0000-000000000002}"},
+      {"doc-new d\nformat-add {0000000A-0000-0000-0000-000000000001} A3 prev=x\n", "'x' is no format id"},
       {"doc-new d\ndata-set Name 0G\n", "'0G' is no hex byte string"},
       {"param 5 wrong:1\n", "unknown value type 'wrong'"},
       {"param 5 int:x\n", "'int:x' is no int value"},

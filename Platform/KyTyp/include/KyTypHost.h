@@ -381,9 +381,10 @@ KYTYP_API std::u16string DocumentPath(const kyrWorkID& document);
 // a reader, openDocument fails.
 using DocumentFileReader = std::function<bool(const std::u16string& path, DocumentImage& image, std::string& error)>;
 KYTYP_API void SetDocumentFileReader(DocumentFileReader reader);
-// A format added to the end of the document's formats (a new id when its id is null); the
-// null id for an unknown document.
-KYTYP_API kyrWorkID AddFormat(const kyrWorkID& document, const FormatInfo& format);
+// A format added to the document's formats (a new id when its id is null): right behind format
+// prev in the sheet chain, or at its end when prev is null. The null id for an unknown document,
+// an id the document already has or a prev it does not have.
+KYTYP_API kyrWorkID AddFormat(const kyrWorkID& document, const FormatInfo& format, const kyrWorkID& prev = kyrWorkID());
 // The document's formats as they stand now.
 KYTYP_API std::vector<FormatInfo> Formats(const kyrWorkID& document);
 // A named parameter of the document (flags 0x2000).

@@ -5,6 +5,7 @@
 
 #include "Frame/SpcEditorBridge.h"
 #include "Frame/TabulonModule.h"
+#include "Specification/BreakedLinkDlg.h"
 #include "Specification/SpcHost.h"
 #include "Specification/SpcTextUtils.h"
 #include "resource.h"
@@ -12,6 +13,7 @@
 #include <KyEntity.h>
 #include <KyGePoint3d.h>
 #include <KyManagers.h>
+#include <KyTextBuilder.h>
 #include <KyrDebug.h>
 #include <KyrGeometry.h>
 #include <kywin/testing.h>
@@ -64,6 +66,27 @@ KyrStringW ShortenPath(const KyrStringW& path, int limit) {
   return text;
 }
 
+namespace {
+
+// A formatted text read as plain text by the host's text object; false when the object cannot
+// be made or refuses the text.
+bool PlainThroughHostText(const KyrStringW& formatted, KyrStringW& plain) {
+  if (!gpKyObjManager)
+    return false;
+  IKyObject* object = nullptr;
+  if (gpKyObjManager->createObject(&object, CLSID_KyTextBuilder, 0) != S_OK || !object)
+    return false;
+  IKyTextBuilder* builder = nullptr;
+  const bool read = object->QueryInterface(IID_IKyTextBuilder, reinterpret_cast<void**>(&builder)) == S_OK && builder &&
+                    builder->setText(formatted) == S_OK && builder->getPlainText(&plain) == S_OK;
+  if (builder)
+    builder->Release();
+  object->Release();
+  return read;
+}
+
+} // namespace
+
 void NormalizeTextValue(KYRVariant& value) {
   if (value.GetType() != KYRVT_STRING)
     return;
@@ -72,12 +95,22 @@ void NormalizeTextValue(KYRVariant& value) {
   for (const WCHAR* at = text; *at; ++at)
     if (*at != u'\r' && *at != u'\n')
       plain += *at;
+  // Formatted text (its first non-blank character is '{'). The export's own converter comes first
+  // once it exists; until then the host's text object reads it.
+  const WCHAR* first = plain;
+  while (*first == u' ')
+    ++first;
+  if (*first == u'{') {
+    KyrStringW converted;
+    if (PlainThroughHostText(plain, converted))
+      plain = converted;
+  }
   value.SetString(plain);
 }
 
 namespace {
 
-// The dialogs of these questions are not built yet: each records its text in the host log and
+// The remove-item dialog is not built yet: the question records its text in the host log and
 // takes the next queued dialog answer.
 int AskThroughDialog(UINT dialogId, const WCHAR* text, int none) {
   KyrStringW line;
@@ -89,7 +122,14 @@ int AskThroughDialog(UINT dialogId, const WCHAR* text, int none) {
 
 } // namespace
 
-int RunBrokenLinkDialog(const WCHAR* path) { return AskThroughDialog(27738, path, 1); }
+int RunBrokenLinkDialog(const WCHAR* path) {
+  TabulonResourceScope resources;
+  CWnd* parent = gpKyContext ? CWnd::FromHandle(gpKyContext->getMainWindow()) : nullptr;
+  CBreakedLinkDlg dialog(parent);
+  dialog.m_path = path ? path : u"";
+  dialog.DoModal();
+  return dialog.m_result;
+}
 
 int AskRemoveSpecItem(const WCHAR* text, int current) { return AskThroughDialog(27760, text, current); }
 

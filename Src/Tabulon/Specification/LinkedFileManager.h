@@ -103,11 +103,13 @@ KyrStringW ShortenPath(const KyrStringW& path, int limit);
 // separator is one when it is not empty.
 void SplitPath(const KyrStringW& path, KyrArray<KyrStringW>& out);
 // The clean-up of a property value: texts lose every CR and LF; formatted text (first non-blank
-// character '{') stays as it is until a converter of it exists.
+// character '{') becomes the plain text the host's text object reads in it, and stays as it is
+// when the object cannot be made or refuses it.
 void NormalizeTextValue(KYRVariant& value);
 
-// The broken-link question (dialog 27738) with the path: 0 break the link, 1 leave it, 2 leave it
-// and ask no more; closed otherwise, 1.
+// The broken-link question (dialog 27738, over the host's main window) with the path: 0 break the
+// link, 1 leave it (also Cancel and the close box), 2 leave it and ask no more; -1 when the
+// dialog could not open.
 int RunBrokenLinkDialog(const WCHAR* path);
 // The question about a record whose drawing objects are gone: 0 remove, 1 remove all, 2 keep and
 // break the link, 3 keep all, 4 cancel; the current answer when the dialog gives none.

@@ -18,6 +18,7 @@
 
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -526,11 +527,21 @@ int CSpecification::UpdateFromDrawing(int refresh) {
     if ((m_nUpdateOptions & 4) && (flags & kFlagFromSource))
       record->SetValue(SPC_FIELD_COUNT, KYRVariant());
   }
-  for (int i = m_sourceLinks.GetSize() - 1; i >= 0; --i) {
-    if (i >= m_sourceLinks.GetSize())
-      continue;
-    SourceLink link = *m_sourceLinks[i];
-    MergeRecord(link);
+  {
+    // Without update option 4 the Counts are not cleared above; each record's Count is still
+    // rebuilt from the sources merged into it now instead of growing by their sum on every refresh.
+    std::unordered_set<int> countsFed;
+    struct RunScope {
+      std::unordered_set<int>*& fed;
+      ~RunScope() { fed = nullptr; }
+    } scope{m_pCountsFedThisRun};
+    m_pCountsFedThisRun = &countsFed;
+    for (int i = m_sourceLinks.GetSize() - 1; i >= 0; --i) {
+      if (i >= m_sourceLinks.GetSize())
+        continue;
+      SourceLink link = *m_sourceLinks[i];
+      MergeRecord(link);
+    }
   }
   for (int i = m_objectLinks.GetSize() - 1; i >= 0; --i) {
     const ObjectLink link = *m_objectLinks[i];

@@ -245,7 +245,9 @@ void CSpecification::MergeSourceFields(int recordId, const SourceLink& source) {
   // The counts of all sources that feed one record add up.
   KYRVariant count;
   const bool sourceCount = source.GetValue(SPC_FIELD_COUNT, count);
-  const KYRVariant recordCount = ValueOf(record, SPC_FIELD_COUNT);
+  KYRVariant recordCount = ValueOf(record, SPC_FIELD_COUNT);
+  if (sourceCount && m_pCountsFedThisRun && m_pCountsFedThisRun->insert(recordId).second)
+    recordCount = KYRVariant(); // the sum of the last refresh is rebuilt, not added to
   if (sourceCount || !recordCount.IsEmpty()) {
     KYRVariant sum;
     sum.SetDouble(count.GetDouble() + recordCount.GetDouble());

@@ -13,6 +13,7 @@
 #include <functional>
 #include <initializer_list>
 #include <unordered_map>
+#include <unordered_set>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -514,6 +515,10 @@ protected:
   // of the stream, the export and the document binding work on them too.
   IMObject* m_pTableExporter;
   int m_nUpdateOptions;
+  // During a refresh, the records whose Count a source has fed in this run (null otherwise). The
+  // first source of a record in a run replaces the Count the record kept from the last run, so a
+  // record's Count is the sum of its sources and does not grow with every refresh.
+  std::unordered_set<int>* m_pCountsFedThisRun = nullptr;
 
   // FindRecord's lookup by Name (without '#'), Mark and Performance: the hash of the three and the
   // records that have it. Valid while no record changed those fields (CRecord::KeyFieldChanges)

@@ -6,6 +6,7 @@
 #include <KYR4I.h>
 #include <KyEntity.h>
 #include <KyManagers.h>
+#include <KyTextBuilder.h>
 #include <KyTypHost.h>
 #include <KyrGeometry.h>
 #include <kyrparserHost.h>
@@ -385,6 +386,118 @@ TEST_F(HostServices, ObjectsLiveInTheActiveDocument) {
   MObjPtr<IKyObject> gone;
   EXPECT_EQ(gpKyObjManager->getObject(gone, pipeId), E_FAIL);
   EXPECT_FALSE(gone);
+}
+
+// The formats' names walking the sheet chain from the first format forwards.
+std::u16string FormatChain(IKyDocument* document) {
+  KyrArray<IKyFormat*> all;
+  EXPECT_EQ(gpKyFormatManager->getFormats(all, document, 0, 1), S_OK);
+  std::u16string names;
+  if (all.GetSize() == 0)
+    return names;
+  IKyFormat* format = all[0];
+  format->AddRef();
+  for (int i = 0; i < all.GetSize(); ++i)
+    all[i]->Release();
+  while (format) {
+    KyrStringW name;
+    format->getName(&name);
+    names += (names.empty() ? u"" : u",") + Text(name);
+    gpKyFormatManager->getNextFormat(&format, document, 1);
+  }
+  return names;
+}
+
+TEST_F(HostServices, FormatsGoIntoTheSheetChainBehindTheirPredecessor) {
+  const kyrWorkID document = kytyp::NewDocument(u"d");
+  const auto add = [&](BYTE fill, const char16_t* name, const kyrWorkID& prev) {
+    kytyp::FormatInfo format;
+    format.id = FilledId(fill);
+    format.name = name;
+    return kytyp::AddFormat(document, format, prev);
+  };
+  EXPECT_EQ(add(1, u"A3", kyrWorkID()), FilledId(1));
+  EXPECT_EQ(add(2, u"A4", kyrWorkID()), FilledId(2)) << "no predecessor: after the last";
+  EXPECT_EQ(add(3, u"A2", FilledId(1)), FilledId(3)) << "between A3 and A4";
+  EXPECT_EQ(add(4, u"A1", FilledId(2)), FilledId(4)) << "behind the last";
+  EXPECT_TRUE(kyrIsNullWorkID(add(5, u"A0", FilledId(9)))) << "an unknown predecessor";
+  EXPECT_TRUE(kyrIsNullWorkID(add(2, u"A5", FilledId(1)))) << "an id the document has";
+  EXPECT_TRUE(kyrIsNullWorkID(kytyp::AddFormat(FilledId(0x55), kytyp::FormatInfo()))) << "an unknown document";
+
+  MObjPtr<IKyDocument> active;
+  ASSERT_EQ(gpKyDocManager->getActiveDocument(active), S_OK);
+  EXPECT_EQ(FormatChain(active), u"A3,A2,A4,A1");
+  std::u16string listed;
+  for (const kytyp::FormatInfo& format : kytyp::Formats(document))
+    listed += (listed.empty() ? u"" : u",") + format.name;
+  EXPECT_EQ(listed, u"A3,A2,A4,A1");
+  // Backwards from A4: A2, A3, then the start of the chain.
+  MObjPtr<IKyObject> object;
+  ASSERT_EQ(gpKyObjManager->getObject(object, FilledId(2)), S_OK);
+  IKyFormat* format = nullptr;
+  ASSERT_EQ(object->QueryInterface(IID_IKyFormat, reinterpret_cast<void**>(&format)), S_OK);
+  std::u16string back;
+  while (gpKyFormatManager->getPrevFormat(&format, active, 0) == S_OK && format) {
+    KyrStringW name;
+    format->getName(&name);
+    back += Text(name);
+  }
+  EXPECT_EQ(format, nullptr);
+  EXPECT_EQ(back, u"A2A3");
+}
+
+TEST_F(HostServices, TheTextObjectBuildsFormattedTextsAndReadsThemAsPlainText) {
+  MObjPtr<IKyObject> object;
+  ASSERT_EQ(gpKyObjManager->createObject(object, CLSID_KyTextBuilder, 0), S_OK);
+  IKyTextBuilder* text = nullptr;
+  ASSERT_EQ(object->QueryInterface(IID_IKyTextBuilder, reinterpret_cast<void**>(&text)), S_OK);
+  EXPECT_TRUE(IsEqualGUID(object->getClassId(), CLSID_KyTextBuilder));
+  KyrStringW out;
+
+  // A cell: plain text, a lowered index and deviations; markup characters typed are escaped.
+  text->appendText(u"Ø20 {a|b}");
+  text->appendIndex(u"k");
+  text->appendDeviations(u"+0.1", u"-0.2", 0);
+  ASSERT_EQ(text->getText(&out), S_OK);
+  EXPECT_EQ(Text(out), u"{Ø20 \\{a\\|b\\}{\\i k}{\\d +0.1|-0.2}}");
+  EXPECT_EQ(text->getText(&out), S_OK);
+  EXPECT_EQ(Text(out), u"") << "each text holds what came after the previous getText";
+  // The same read back as plain text.
+  text->appendText(u"Ø20 {a|b}");
+  text->appendIndex(u"k");
+  text->appendDeviations(u"+0.1", u"-0.2", 0);
+  ASSERT_EQ(text->getPlainText(&out), S_OK);
+  EXPECT_EQ(Text(out), u"Ø20 {a|b}k|+0.1|-0.2");
+
+  struct Case {
+    const char16_t* formatted;
+    HRESULT set;
+    const char16_t* plain;
+  };
+  const Case cases[] = {
+      {u"{Lifting {\\i gear}}", S_OK, u"Lifting gear"},
+      {u" \t{\\b\\i Bold}, plain", S_OK, u" \tBold, plain"},
+      {u"{\\fs20 10\\up-2 2}\\~x", S_OK, u"102~x"},
+      {u"{}", S_OK, u""},
+      {u"plain {not formatted", S_OK, u"plain {not formatted"},
+      {u"", S_OK, u""},
+      {u"{open", E_INVALIDARG, u"kept"},
+      {u"{a}}", E_INVALIDARG, u"kept"},
+      {u"{a\\", E_INVALIDARG, u"kept"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    text->appendText(u"kept");
+    EXPECT_EQ(text->setText(c.formatted), c.set);
+    EXPECT_EQ(text->getPlainText(&out), S_OK);
+    EXPECT_EQ(Text(out), c.plain);
+  }
+  // A formatted text set is what getText answers, in one more group.
+  text->setText(u"{x{\\i 2}}");
+  text->getText(&out);
+  EXPECT_EQ(Text(out), u"{{x{\\i 2}}}");
+  EXPECT_EQ(text->getText(nullptr), E_POINTER);
+  text->Release();
 }
 
 TEST_F(HostServices, HostObjectsHandOutParametersAndConnections) {

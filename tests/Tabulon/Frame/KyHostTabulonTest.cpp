@@ -72,39 +72,48 @@ TEST(KyHostTabulon, EqualStandardItemsFromTwoSourcesMergeIntoOneRecord) {
 }
 
 TEST(KyHostTabulon, UpdateFromTheDrawingCountsObjectsAndKeepsCountsAcrossTheWriteBack) {
-  const fs::path dir = kytest::TestFolder("kyhost-tabulon-update");
-  fs::create_directories(dir);
-  const kytest::KyhostRun run = kytest::RunKyhostIn(dir, "host kind 1\n"
-                                                         "host type 32768\n"
-                                                         "doc-new Update drawing\n"
-                                                         "load Tabulon\n"
-                                                         "spc doc\n"
-                                                         "spc source nut-1 Name=\"Nut M8\" Partition=4 Count=2\n"
-                                                         "spc source nut-2 Name=\"Nut M8\" Partition=4 Count=3\n"
-                                                         "spc update 1\n"
-                                                         "spc print\n"
-                                                         "param 5066 bool:true\n"
-                                                         "spc object leader-1 sheet=2 1:2:A3 1:4:B1\n"
-                                                         "spc update 1\n"
-                                                         "spc print\n"
-                                                         "spc update 0\n"
-                                                         "param 5066 bool:false\n"
-                                                         "spc update 1\n"
-                                                         "spc print\n"
-                                                         "spc release\n");
-  fs::remove_all(dir);
-  ASSERT_EQ(run.exitCode, 0) << run.err;
-  const std::string& out = run.out;
-  EXPECT_NE(out.find("spc: object 1\nspc: update 1\n"), std::string::npos) << out;
-  // The two sources' counts add up; then the objects' counts give an integer Count.
-  const std::string merged = Between(out, "spc: style", 0, "spc: object");
-  EXPECT_NE(merged.find("    field 6: type 3 \"5\"\n"), std::string::npos) << merged;
-  const std::string counted = Between(out, "spc: style", 1, "spc: update 0");
-  EXPECT_NE(counted.find("    field 6: type 1 \"6\"\n"), std::string::npos) << counted;
-  EXPECT_NE(counted.find("    field 2: type 9 \"A3, B1\"\n"), std::string::npos) << counted;
-  // Written back and refreshed from the sources again: still their sum, not twice it.
-  const std::string again = Between(out, "spc: style", 2, "spc: released");
-  EXPECT_NE(again.find("    field 6: type 3 \"5\"\n"), std::string::npos) << again;
+  // 32768 uses native specification objects (Counts cleared before each refresh), 4096 does not.
+  for (const char* hostType : {"32768", "4096"}) {
+    SCOPED_TRACE(hostType);
+    const fs::path dir = kytest::TestFolder("kyhost-tabulon-update");
+    fs::create_directories(dir);
+    const kytest::KyhostRun run = kytest::RunKyhostIn(dir, std::string("host kind 1\n"
+                                                                       "host type ") +
+                                                               hostType +
+                                                               "\n"
+                                                               "doc-new Update drawing\n"
+                                                               "load Tabulon\n"
+                                                               "spc doc\n"
+                                                               "spc source nut-1 Name=\"Nut M8\" Partition=4 Count=2\n"
+                                                               "spc source nut-2 Name=\"Nut M8\" Partition=4 Count=3\n"
+                                                               "spc update 1\n"
+                                                               "spc print\n"
+                                                               "param 5066 bool:true\n"
+                                                               "spc object leader-1 sheet=2 1:2:A3 1:4:B1\n"
+                                                               "spc update 1\n"
+                                                               "spc print\n"
+                                                               "spc update 0\n"
+                                                               "param 5066 bool:false\n"
+                                                               "spc update 1\n"
+                                                               "spc update 0\n"
+                                                               "spc update 1\n"
+                                                               "spc print\n"
+                                                               "spc release\n");
+    fs::remove_all(dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string& out = run.out;
+    EXPECT_NE(out.find("spc: object 1\nspc: update 1\n"), std::string::npos) << out;
+    // The two sources' counts add up; then the objects' counts give an integer Count.
+    const std::string merged = Between(out, "spc: style", 0, "spc: object");
+    EXPECT_NE(merged.find("    field 6: type 3 \"5\"\n"), std::string::npos) << merged;
+    const std::string counted = Between(out, "spc: style", 1, "spc: update 0");
+    EXPECT_NE(counted.find("    field 6: type 1 \"6\"\n"), std::string::npos) << counted;
+    EXPECT_NE(counted.find("    field 2: type 9 \"A3, B1\"\n"), std::string::npos) << counted;
+    // Written back and refreshed from the sources twice: still their sum 2 + 3, neither grown by
+    // it nor added to the objects' 6.
+    const std::string again = Between(out, "spc: style", 2, "spc: released");
+    EXPECT_NE(again.find("    field 6: type 3 \"5\"\n"), std::string::npos) << again;
+  }
 }
 
 // The file time a record keeps of a linked file, from the file system: 100 ns ticks since 1601.
@@ -125,10 +134,11 @@ TEST(KyHostTabulon, RecordsFollowTheirLinkedDrawingsAndTheMassGoesBackToTheTitle
   const kytest::KyhostRun run = kytest::RunKyhostIn(
       dir, "host kind 1\n"
            "host type 4096\n"
-           // The assembly drawing: a title block with its designation and name, two leaders.
+           // The assembly drawing: a title block with its designation and its name as a formatted text
+           // (the host's text object reads "{Lifting {\i gear}}" as "Lifting gear"), two leaders.
            "doc-new Lifting gear assembly\n"
            "format-add {0000000A-0000-0000-0000-000000000001} A3 fields=Author,Control "
-           "Designation=\"АБВГ.123456.001 СБ\" DrawingName=\"Lifting gear\" Format=\"A3\"\n"
+           "Designation=\"АБВГ.123456.001 СБ\" DrawingName=\"{Lifting {\\\\i gear}}\" Format=\"A3\"\n"
            "format-add {0000000A-0000-0000-0000-000000000002} A4\n"
            "object-add {0000000B-0000-0000-0000-000000000001} {00000001-0012-AAAA-AAAA-050B00000000}\n"
            "object-add {0000000B-0000-0000-0000-000000000002} {00000001-0012-AAAA-AAAA-050B00000000}\n"
@@ -156,7 +166,9 @@ TEST(KyHostTabulon, RecordsFollowTheirLinkedDrawingsAndTheMassGoesBackToTheTitle
                // A record whose file is gone: leave the link and ask no more.
                "spc record 2\n"
                "spc set 2 12 \"gone.kyd\"\n"
-               "answer dialog 2\n"
+               "ui print 27738\n"
+               "ui check 27738/27717 1\n"
+               "ui click 27738/1\n"
                "spc check 2\n"
                "spc print\n"
                "spc check 2\n"
@@ -199,13 +211,18 @@ TEST(KyHostTabulon, RecordsFollowTheirLinkedDrawingsAndTheMassGoesBackToTheTitle
 
   // The missing file: one question, answered "leave, ask no more".
   const std::string missing = Between(out, "spc: check", 0, "no second question");
-  // The question names the file's full path, made from the drawing's own.
-  EXPECT_NE(missing.find("log: Dialog 27738: " + folder + "gone.kyd\n"), std::string::npos) << missing;
+  // The question names the file's full path, made from the drawing's own and shortened to 50
+  // characters for its label; "Leave link" is checked as it opens.
+  const size_t asked = missing.find("ui: print 27738 #32770 \"Warning\"\n");
+  ASSERT_NE(asked, std::string::npos) << missing;
+  const size_t label = missing.find("ui: print   30037 STATIC \"\"", asked);
+  ASSERT_NE(label, std::string::npos) << missing;
+  EXPECT_EQ(missing.find("gone.kyd\"\"\n", label), missing.find('\n', label) - 10) << missing;
+  EXPECT_NE(missing.find("ui: print   27716 BUTTON \"Leave link\" checked\n", asked), std::string::npos) << missing;
+  EXPECT_EQ(missing.find("ui: print 27738", asked + 1), std::string::npos) << "asked once: " << missing;
+  EXPECT_EQ(missing.find("note: ui action left over"), std::string::npos) << missing;
   EXPECT_NE(missing.find("    field 12: type 9 \"gone.kyd\"\n"), std::string::npos) << missing;
   EXPECT_NE(missing.find("  blob Specification.bAskBreakedLinkQuestion: 00000000\n"), std::string::npos) << missing;
-  const size_t asked = missing.find("Dialog 27738");
-  ASSERT_NE(asked, std::string::npos);
-  EXPECT_EQ(missing.find("Dialog 27738", asked + 1), std::string::npos) << "asked once: " << missing;
 
   // 4 kg twice.
   EXPECT_NE(out.find("format \"A3\" standard 0\n  fields Author,Approve\n  Mass: double:8\n"), std::string::npos)

@@ -10,6 +10,7 @@
 
 #include <KYRVariant.h>
 #include <KyManagers.h>
+#include <KyTypHostParts.h>
 
 #include <initializer_list>
 #include <string>
@@ -81,6 +82,38 @@ int Dialogs(UINT id) {
   for (const std::u16string& line : LogLines())
     count += line.rfind(wanted, 0) == 0 ? 1 : 0;
   return count;
+}
+
+// The broken-link questions shown since the UI log was last taken: the modal runs of dialog 27738,
+// and what its path label showed when a "print" action dumped it.
+struct BrokenLinkQuestions {
+  int shown = 0;
+  std::vector<std::u16string> dumps;
+};
+
+BrokenLinkQuestions TakeBrokenLinkQuestions() {
+  BrokenLinkQuestions questions;
+  for (const std::u16string& line : kywin::TakeUiLog()) {
+    if (line.rfind(u"modal ", 0) == 0 && line.size() > 6 && line.compare(line.size() - 6, 6, u" 27738") == 0)
+      ++questions.shown;
+    if (line.rfind(u"print", 0) == 0 && line.find(u"30037") != std::u16string::npos)
+      questions.dumps.push_back(line);
+  }
+  return questions;
+}
+
+void QueueUi(const std::string& line) {
+  const kywin::UiParse parsed = kywin::ParseUi(line);
+  ASSERT_TRUE(parsed.action.has_value()) << parsed.error;
+  kywin::QueueUi(*parsed.action);
+}
+
+// A dump of dialog 27738 into the UI log when the dialog is up.
+void QueueBrokenLinkDump() {
+  kywin::UiAction print;
+  print.kind = kywin::UiKind::Print;
+  print.target.dialog = 27738;
+  kywin::QueueUi(print);
 }
 
 void AnswerDialogs(std::initializer_list<int> answers) {
@@ -380,13 +413,14 @@ TEST_F(UpdateFromDrawing, WriteBackCopiesRecordValuesButNeverCountIntoSourceLink
 }
 
 TEST_F(UpdateFromDrawing, RefreshWriteBackRefreshKeepsCountsOfAStandardItemFedByThreeSources) {
-  // Host 4096: update options 3; host 8192 (native specification objects): 7, Counts cleared.
+  // Host 4096: update options 3, Counts not cleared before the merge; host 8192 (native
+  // specification objects): 7, Counts cleared. Either way the record's Count is the sum of its
+  // sources, 2 + 3 + 4 = 9, however often the update runs.
   for (const int hostType : {4096, 8192}) {
     SCOPED_TRACE(hostType);
     kytyp::SetHostType(hostType);
     MObjPtr<CSpecification> spc = SpecificationWithStyle();
-    const bool native = (spc->GetUpdateOptions() & 4) != 0;
-    EXPECT_EQ(native, hostType == 8192);
+    EXPECT_EQ((spc->GetUpdateOptions() & 4) != 0, hostType == 8192);
     const char16_t* keys[] = {u"nut-1", u"nut-2", u"nut-3"};
     const double counts[] = {2.0, 3.0, 4.0};
     for (int i = 0; i < 3; ++i)
@@ -394,21 +428,38 @@ TEST_F(UpdateFromDrawing, RefreshWriteBackRefreshKeepsCountsOfAStandardItemFedBy
                                     {{SPC_FIELD_NAME, KYRVariant(u"Nut M8")},
                                      {SPC_FIELD_PARTITION, Int(4)},
                                      {SPC_FIELD_COUNT, KYRVariant(counts[i])}}));
+    // A record no source feeds keeps the Count the user gave it.
+    const int own = NewRecord(spc, {{SPC_FIELD_NAME, KYRVariant(u"Washer 8")}, {SPC_FIELD_COUNT, KYRVariant(7.0)}});
     ASSERT_EQ(spc->UpdateFromDrawing(1), 1);
-    ASSERT_EQ(spc->GetRecordCount(), 1);
+    ASSERT_EQ(spc->GetRecordCount(), 2);
     SourceLink first;
     spc->GetSourceLink(KYRVariant(keys[0]), first);
     const int record = first.nRecordId;
     EXPECT_DOUBLE_EQ(Field(spc, record, SPC_FIELD_COUNT).GetDouble(), 9.0);
-    spc->UpdateFromDrawing(0);
-    for (int i = 0; i < 3; ++i)
-      EXPECT_DOUBLE_EQ(LinkCount(spc, keys[i]), counts[i]) << "after the write-back";
-    spc->UpdateFromDrawing(1);
-    for (int i = 0; i < 3; ++i)
-      EXPECT_DOUBLE_EQ(LinkCount(spc, keys[i]), counts[i]) << "after the second refresh";
-    if (native) {
+    for (int round = 1; round <= 3; ++round) {
+      SCOPED_TRACE(round);
+      spc->UpdateFromDrawing(0);
+      for (int i = 0; i < 3; ++i)
+        EXPECT_DOUBLE_EQ(LinkCount(spc, keys[i]), counts[i]) << "after the write-back";
+      spc->UpdateFromDrawing(1);
+      for (int i = 0; i < 3; ++i)
+        EXPECT_DOUBLE_EQ(LinkCount(spc, keys[i]), counts[i]) << "after the refresh";
       EXPECT_DOUBLE_EQ(Field(spc, record, SPC_FIELD_COUNT).GetDouble(), 9.0);
+      EXPECT_DOUBLE_EQ(Field(spc, own, SPC_FIELD_COUNT).GetDouble(), 7.0);
     }
+    // A source that now delivers 6 in place of 2: 6 + 3 + 4 = 13.
+    spc->SetSourceLink(MakeSource(
+        keys[0], record,
+        {{SPC_FIELD_NAME, KYRVariant(u"Nut M8")}, {SPC_FIELD_PARTITION, Int(4)}, {SPC_FIELD_COUNT, KYRVariant(6.0)}}));
+    spc->UpdateFromDrawing(1);
+    EXPECT_DOUBLE_EQ(Field(spc, record, SPC_FIELD_COUNT).GetDouble(), 13.0);
+    // A single merge outside a refresh still adds to what the record holds.
+    SourceLink extra = MakeSource(
+        u"nut-4", -1,
+        {{SPC_FIELD_NAME, KYRVariant(u"Nut M8")}, {SPC_FIELD_PARTITION, Int(4)}, {SPC_FIELD_COUNT, KYRVariant(1.0)}});
+    spc->MergeRecord(extra);
+    EXPECT_EQ(extra.nRecordId, record);
+    EXPECT_DOUBLE_EQ(Field(spc, record, SPC_FIELD_COUNT).GetDouble(), 14.0);
   }
 }
 
@@ -675,7 +726,7 @@ TEST_F(LinkedFiles, AnUnchangedFileKeepsTheRecordsValues) {
   EXPECT_EQ(spc->CheckLinkedFiles(spc->GetRecord(id)), 0);
   EXPECT_EQ(S(Field(spc, id, SPC_FIELD_NAME).ToString()), u"Kept");
   EXPECT_TRUE(Field(spc, id, SPC_FIELD_FILE_TIME).IsEmpty());
-  EXPECT_EQ(Dialogs(27738), 0);
+  EXPECT_EQ(TakeBrokenLinkQuestions().shown, 0);
 }
 
 TEST_F(LinkedFiles, RecordsWithoutFileOrManager) {
@@ -689,37 +740,72 @@ TEST_F(LinkedFiles, RecordsWithoutFileOrManager) {
 }
 
 TEST_F(LinkedFiles, AMissingFileIsAskedAboutUntilTheUserSaysNoMore) {
+  // The user's actions in dialog 27738: a radio button and OK, or a way out without OK.
   struct Case {
-    int answer;
+    const char* name;
+    std::vector<std::string> ui;
     bool fileKept;
     int askAfter; // the stored blob; -1 absent
   };
-  const Case cases[] = {{0, false, -1}, {1, true, 1}, {2, true, 0}, {7, true, 1}};
+  const Case cases[] = {
+      {"break link", {"check 27738/27715 1", "click 27738/1"}, false, -1},
+      {"leave link", {"check 27738/27716 1", "click 27738/1"}, true, 1},
+      {"OK as it opens: leave link", {"click 27738/1"}, true, 1},
+      {"leave link, don't ask again", {"check 27738/27717 1", "click 27738/1"}, true, 0},
+      {"break link, then Cancel", {"check 27738/27715 1", "click 27738/2"}, true, 1},
+      {"close box", {"close 27738/"}, true, 1},
+      {"no answer: input runs out", {}, true, 1},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.answer);
-    kytyp::TakeHostMessages();
+    SCOPED_TRACE(c.name);
+    kywin::ClearUiLog();
     MObjPtr<ManagedSpecification> spc = NewManaged();
     spc->script.linkAnswer = LFM_FAILED;
     spc->script.failedPath = u"C:\\work\\missing.kyd";
     const int id = NewRecord(spc, {{SPC_FIELD_FILE, KYRVariant(u"missing.kyd")}});
-    AnswerDialogs({c.answer});
+    QueueBrokenLinkDump();
+    for (const std::string& line : c.ui)
+      QueueUi(line);
     EXPECT_EQ(spc->CheckLinkedFiles(spc->GetRecord(id)), 0);
-    EXPECT_EQ(Dialogs(27738), 1);
-    EXPECT_EQ(LogLines().back(), u"Dialog 27738: C:\\work\\missing.kyd");
+    const BrokenLinkQuestions questions = TakeBrokenLinkQuestions();
+    EXPECT_EQ(questions.shown, 1);
+    ASSERT_EQ(questions.dumps.size(), 1u);
+    EXPECT_NE(questions.dumps[0].find(u"\"\"C:\\work\\missing.kyd\"\""), std::u16string::npos)
+        << Utf8(questions.dumps[0]);
+    EXPECT_EQ(kywin::PendingUi(), 0u);
     EXPECT_EQ(!Field(spc, id, SPC_FIELD_FILE).IsEmpty(), c.fileKept);
     int ask = -1;
     spc->GetNamedData(u"Specification.bAskBreakedLinkQuestion", &ask, 4);
     EXPECT_EQ(ask, c.askAfter);
-    if (c.answer == 2) {
+    if (c.askAfter == 0) {
       // No more questions: the link stays.
-      kytyp::TakeHostMessages();
-      AnswerDialogs({0});
+      QueueUi("check 27738/27715 1");
+      QueueUi("click 27738/1");
       spc->CheckLinkedFiles(spc->GetRecord(id));
-      EXPECT_EQ(Dialogs(27738), 0);
+      EXPECT_EQ(TakeBrokenLinkQuestions().shown, 0);
       EXPECT_FALSE(Field(spc, id, SPC_FIELD_FILE).IsEmpty());
-      kywin::ClearAnswers();
+      kywin::TakeLeftoverUi();
     }
   }
+}
+
+TEST_F(LinkedFiles, TheQuestionShowsALongPathShortened) {
+  // 51 characters, shortened to 50: first the component at (5 + 1) / 2 - 1 = 2, "c", goes, which
+  // leaves "C:\projects\...\lifting gear\assembly drawing 001.kyd" (53); then the one at
+  // (4 + 1) / 2 - 1 = 1, "projects": "C:\...\lifting gear\assembly drawing 001.kyd" (44).
+  MObjPtr<ManagedSpecification> spc = NewManaged();
+  spc->script.linkAnswer = LFM_FAILED;
+  spc->script.failedPath = u"C:\\projects\\c\\lifting gear\\assembly drawing 001.kyd";
+  ASSERT_EQ(spc->script.failedPath.size(), 51u);
+  const int id = NewRecord(spc, {{SPC_FIELD_FILE, KYRVariant(u"x.kyd")}});
+  kywin::ClearUiLog();
+  QueueBrokenLinkDump();
+  QueueUi("click 27738/2");
+  spc->CheckLinkedFiles(spc->GetRecord(id));
+  const BrokenLinkQuestions questions = TakeBrokenLinkQuestions();
+  ASSERT_EQ(questions.dumps.size(), 1u);
+  EXPECT_NE(questions.dumps[0].find(u"\"\"C:\\...\\lifting gear\\assembly drawing 001.kyd\"\""), std::u16string::npos)
+      << Utf8(questions.dumps[0]);
 }
 
 TEST(LinkedFilePaths, SplitPathEndsAComponentAtEverySeparator) {
@@ -765,13 +851,41 @@ TEST(LinkedFilePaths, ShortenPathDropsMiddleFoldersBehindOneMarker) {
     EXPECT_EQ(S(ShortenPath(KyrStringW(c.path), c.limit)), c.shortened) << Utf8(c.path);
 }
 
-TEST(LinkedFilePaths, NormalizeTextValueDropsLineBreaksOfTexts) {
-  KYRVariant text(u"line 1\r\nline 2\n");
-  NormalizeTextValue(text);
-  EXPECT_EQ(S(text.ToString()), u"line 1line 2");
+class TextValues : public RecordTest {};
+
+TEST_F(TextValues, NormalizeTextValueDropsLineBreaksAndReadsFormattedTexts) {
+  struct Case {
+    const char16_t* given;
+    const char16_t* normalized;
+  };
+  const Case cases[] = {
+      {u"line 1\r\nline 2\n", u"line 1line 2"},
+      {u"no {group} first", u"no {group} first"},
+      // Formatted: through the host's text object, by the rule of KyTextBuilder.h.
+      {u"{Lifting {\\i gear}}", u"Lifting gear"},
+      {u"  {\\b Bold} text", u"  Bold text"},
+      {u"{20{\\d +0.1|-0.2}}", u"20|+0.1|-0.2"},
+      {u"{a \\{b\\} c\\\\}", u"a {b} c\\"},
+      // Line breaks go first, so a control word may run on into the next line's letters.
+      {u"{\\par\r\nx} y", u" y"},
+      // Not formatted after all: left as it is.
+      {u"{unclosed", u"{unclosed"},
+      {u"{ends in \\", u"{ends in \\"},
+      {u"{one} two}", u"{one} two}"},
+  };
+  for (const Case& c : cases) {
+    KYRVariant value(c.given);
+    NormalizeTextValue(value);
+    EXPECT_EQ(S(value.ToString()), c.normalized) << Utf8(c.given);
+  }
   KYRVariant number(2.5);
   NormalizeTextValue(number);
   EXPECT_EQ(number.GetType(), KYRVT_DOUBLE);
+  // Without the host's text object the formatted text stays.
+  kytyp::FailCall("IKyObjManager::createObject", 1, E_FAIL);
+  KYRVariant formatted(u"{Lifting {\\i gear}}");
+  NormalizeTextValue(formatted);
+  EXPECT_EQ(S(formatted.ToString()), u"{Lifting {\\i gear}}");
 }
 
 // ---- The owning specification entity ----

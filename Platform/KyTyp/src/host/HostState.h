@@ -148,6 +148,8 @@ void ReleaseAllDocuments();
 bool LookupDocumentParam(int id, KYRVariant& value);
 // The calculator registry's host class.
 HRESULT CreateCalculatorRegistry(IKyObject** out);
+// The host's text object (KyTextBuilder.h).
+HRESULT CreateTextBuilder(IKyObject** out);
 
 // Parameters (Services.cpp): sets a host parameter through the sinks.
 HRESULT SetParamThroughSinks(int id, const KYRVariant& value);

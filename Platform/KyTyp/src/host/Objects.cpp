@@ -5,6 +5,7 @@
 #include "PartServices.h"
 
 #include <KyEntity.h>
+#include <KyTextBuilder.h>
 #include <KyrGeometry.h>
 
 #include <algorithm>
@@ -547,6 +548,8 @@ HRESULT MakeObject(const CLSID& classId, IKyObject** out) {
   *out = nullptr;
   if (classId == CLSID_KyCalculatorRegistry)
     return CreateCalculatorRegistry(out);
+  if (classId == CLSID_KyTextBuilder)
+    return CreateTextBuilder(out);
   if (IsPartClass(classId)) {
     *out = NewPartObject(kyrWorkID(), nullptr);
     return *out ? S_OK : E_OUTOFMEMORY;
@@ -1248,15 +1251,28 @@ std::u16string DocumentPath(const kyrWorkID& documentId) {
 
 void SetDocumentFileReader(DocumentFileReader reader) { GetState().documentReader = std::move(reader); }
 
-kyrWorkID AddFormat(const kyrWorkID& documentId, const FormatInfo& format) {
+kyrWorkID AddFormat(const kyrWorkID& documentId, const FormatInfo& format, const kyrWorkID& prev) {
   HostDocument* document = FindDocument(documentId);
   if (!document)
     return kyrWorkID();
   FormatInfo info = format;
   if (kyrIsNullWorkID(info.id))
     info.id = kyrGenerateWorkID();
+  std::vector<HostFormat*>& formats = document->m_formats;
+  size_t at = formats.size();
+  bool prevFound = kyrIsNullWorkID(prev);
+  for (size_t i = 0; i < formats.size(); ++i) {
+    if (formats[i]->m_info.id == info.id)
+      return kyrWorkID(); // a format is found by its id, so ids stay unique
+    if (!prevFound && formats[i]->m_info.id == prev) {
+      at = i + 1;
+      prevFound = true;
+    }
+  }
+  if (!prevFound)
+    return kyrWorkID();
   const kyrWorkID id = info.id;
-  document->m_formats.push_back(new HostFormat(std::move(info)));
+  formats.insert(formats.begin() + static_cast<std::ptrdiff_t>(at), new HostFormat(std::move(info)));
   return id;
 }
 
