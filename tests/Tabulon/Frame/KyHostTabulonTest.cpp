@@ -221,6 +221,8 @@ TEST(KyHostTabulon, TheExampleSessionStoresSavesAndFindsTheSpecificationAgain) {
   const std::string& out = run.out;
 
   EXPECT_NE(out.find("debug: TABULON.DLL process attach\n"
+                     "host: IKyObjManager::registerClass({54126939-D289-4148-91A6-9A04DA071315}, ptr, "
+                     "\"Specification entity\", -1, \"SpcEntity\", 0x0)\n"
                      "host: IKyContext::addCommand(\"Specification\", 0x4)\n"
                      "host: IKyContext::getHostType()\n"
                      "host: IKyContext::getHostFlags()\n"
