@@ -180,6 +180,8 @@ const kyrWorkID& CKySpecificationObject::getWorkId() {
 // ---- Stream ----
 
 HRESULT CKySpecificationObject::SaveData(IKyrStream* stream) {
+  // The host calls in from outside the plug-in: its texts come from its own module.
+  const TabulonResourceScope resources;
   if (!stream)
     return E_POINTER;
   if (!m_pSpecification)
@@ -231,6 +233,8 @@ HRESULT CKySpecificationObject::SaveData(IKyrStream* stream) {
 }
 
 HRESULT CKySpecificationObject::LoadData(IKyrStream* stream, DWORD /*flags*/) {
+  // The host calls in from outside the plug-in: its texts come from its own module.
+  const TabulonResourceScope resources;
   writeEnabled(0);
   if (!stream)
     return E_POINTER;
@@ -360,6 +364,8 @@ HRESULT CKySpecificationObject::onObjectEvent(IKyObject* source, int kind) {
 }
 
 HRESULT CKySpecificationObject::onNotifyCode(int code) {
+  // The host calls in from outside the plug-in: its texts come from its own module.
+  const TabulonResourceScope resources;
   if (code != SPC_ENTITY_INITIALIZE)
     return E_NOTIMPL;
   writeEnabled(0);
@@ -369,6 +375,8 @@ HRESULT CKySpecificationObject::onNotifyCode(int code) {
 }
 
 HRESULT CKySpecificationObject::Edit(const KYRVariant& selection, int editFlag) {
+  // The host calls in from outside the plug-in: its texts come from its own module.
+  const TabulonResourceScope resources;
   writeEnabled(0);
   if (IKyHostRecord* record = HostRecord()) {
     record->notifyChange(0);
@@ -392,6 +400,8 @@ HRESULT CKySpecificationObject::Edit(const KYRVariant& selection, int editFlag) 
 }
 
 int CKySpecificationObject::UpdateFromDrawing(int mode) {
+  // The host calls in from outside the plug-in: its texts come from its own module.
+  const TabulonResourceScope resources;
   if (!m_pSpecification)
     return 0;
   if (mode == 0)
@@ -888,6 +898,8 @@ HRESULT CKySpecificationObject::CreateChildForRecord(int recordId) {
 }
 
 HRESULT CKySpecificationObject::OnRecordFieldChanged(int recordId, int fieldId, int /*flags*/) {
+  // The host calls in from outside the plug-in: its texts come from its own module.
+  const TabulonResourceScope resources;
   if (fieldId != SPC_FIELD_PARTITION && fieldId != SPC_FIELD_MARK && fieldId != SPC_FIELD_NAME)
     return S_OK;
   if (!m_pSpecification)
