@@ -3,6 +3,7 @@
 #include "Frame/SpcEntityObject.h"
 
 #include "Frame/SpcEditorBridge.h"
+#include "Frame/SpcTitleBlock.h"
 #include "Frame/TabulonModule.h"
 #include "Specification/LinkedFileManager.h"
 #include "Specification/SpcFields.h"
@@ -407,16 +408,12 @@ int CKySpecificationObject::UpdateFromDrawing(int mode) {
   if (mode == 0)
     return m_pSpecification->UpdateFromDrawing(0);
   writeEnabled(0);
-  const int links = UpdateLinks(mode);
+  const int links = UpdateSpcLinks(m_pSpecification, mode, 0);
   const int update = m_pSpecification->UpdateFromDrawing(mode);
   return links != 0 && update != 0 ? 1 : 0;
 }
 
-int CKySpecificationObject::UpdateLinks(int /*mode*/) {
-  // The leaders of the drawing are linked by the synchronisation, which is not built yet: the
-  // update answers done, as it does for a drawing without leaders.
-  return m_pSpecification ? 1 : 0;
-}
+int CKySpecificationObject::UpdateLinks(int mode) { return UpdateSpcLinks(m_pSpecification, mode, 0); }
 
 CSpecification* CKySpecificationObject::GetSpecification() {
   if (!m_pSpecification)

@@ -262,3 +262,16 @@ bool UpdateSpecificationFromDocument(ISpcBase* specification) {
   manager->Unlink();
   return result;
 }
+
+int UpdateSpcLinks(ISpcBase* specification, int mode, int platformFlag) {
+  if (!specification)
+    return 0;
+  if (platformFlag) {
+    // The 3D platform's object list and the part lists come with the synchronisation.
+    UpdateSpecificationFromDocument(specification);
+    return 0;
+  }
+  if (mode == 1)
+    UpdateSpecificationFromDocument(specification);
+  return 1;
+}

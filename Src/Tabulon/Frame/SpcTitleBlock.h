@@ -23,3 +23,10 @@ void SetFieldOfRecords(KyrArray<IRecord*>& records, int fieldId, KYRVariant valu
 // records. True when the title block could be reached and the specification has document
 // records that received something; false, with the specification unchanged, otherwise.
 bool UpdateSpecificationFromDocument(ISpcBase* specification);
+
+// The one entry of the synchronisation of a specification with its surroundings (exported): 0 for
+// a null specification. With the platform flag the 3D platform or the part list is read (not
+// built yet: 0), then the title block. Otherwise the position leaders of the drawing are linked
+// (mode 1) or unlinked (other modes): the leader class is not built yet, so no object of the
+// drawing answers as one and only mode 1's title-block step runs; 1.
+extern "C" __declspec(dllexport) int UpdateSpcLinks(ISpcBase* specification, int mode, int platformFlag);

@@ -346,13 +346,36 @@ TEST(KyHostTabulon, SpecificationEntitiesKeepTheirTreeAcrossSaveAndOpen) {
                      "  parent #1, record 1\n"
                      "  designation \"АБВГ.123456.001 СБ\"\n"
                      "  name \"Gear box\"\n"
-                     "  format \"A3\"\n"
+                     "  format \"A3,A4\"\n"
                      "  count 3, mass 0\n"
                      "  main format {F0000000-0000-4000-8000-000000000001}\n",
                      before),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find(record, before + record.size()), std::string::npos) << out;
+  // The update from the drawing gave the child's specification its document record from the
+  // title block, and the child and its parent record the sheet chain's formats.
+  EXPECT_NE(out.find("entity: update 1\n"
+                     "spc: a specification\n"
+                     "spc: style , document type -1\n"
+                     "  property Designation = \"АБВГ.123456.001\"\n"
+                     "  property DrawingName = \"Pump\"\n"
+                     "  record 1\n"
+                     "    field 0: type 1 \"0\"\n"
+                     "    field 3: type 1 \"-1\"\n"
+                     "    field 18: type 1 \"0\"\n"
+                     "    field 19: type 1 \"32\"\n"
+                     "    field 4: type 9 \"АБВГ.123456.001 СБ\"\n"
+                     "    field 5: type 9 \"Assembly Drawing\"\n"
+                     "    field 1: type 9 \"A3,A4\"\n"),
+            std::string::npos)
+      << out;
+  const std::string reopened = "  record 1\n"
+                               "    field 4: type 9 \"АБВГ.123456.001\"\n"
+                               "    field 5: type 9 \"Gear box\"\n"
+                               "    field 6: type 1 \"3\"\n"
+                               "    field 0: type 1 \"2\"\n"
+                               "    field 1: type 9 \"A3,A4\"\n";
+  EXPECT_NE(out.find(reopened, before + record.size()), std::string::npos) << out;
 }
 
 } // namespace
