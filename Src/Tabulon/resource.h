@@ -99,3 +99,5 @@ constexpr UINT IDS_ASCENDING = 16;
 constexpr UINT IDS_DESCENDING = 17;
 // The Name of a drawing's own document record when its title block names no drawing type.
 constexpr UINT IDS_ASSEMBLY_DRAWING = 19;
+// The Format text of a part without a drawing.
+constexpr UINT IDS_FORMAT_WITHOUT_DRAWING = 57;
