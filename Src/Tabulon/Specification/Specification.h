@@ -372,6 +372,13 @@ public:
   void SetNewSheet(int key, bool on) override;
   void ClearNewSheet() override;
   int GetMaxPerformance() override;
+  // Keeps the two identifiers of the product-data document an export made.
+  void SetPdmDocument(int first, int second) {
+    m_nPdmId1 = first;
+    m_nPdmId2 = second;
+  }
+  int GetPdmDocumentFirst() const { return m_nPdmId1; }
+  int GetPdmDocumentSecond() const { return m_nPdmId2; }
   int GetExportSettingsChanged() override { return m_nExportSettingsChanged; }
   void SetExportSettingsChanged(int changed) override { m_nExportSettingsChanged = changed; }
   bool Is3D() override { return m_b3D != 0; }

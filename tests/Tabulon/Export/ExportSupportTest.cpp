@@ -297,4 +297,17 @@ TEST_F(ExportSupportTest, ExportPropertiesPassesNameCaptionAndValue) {
   EXPECT_EQ(ExportProperties(spc, nullptr, names), 0);
 }
 
+TEST_F(ExportSupportTest, PdmDocumentIdentifiersAreStoredWithTheSpecification) {
+  MObjPtr<CSpecification> spc = SpecificationWithStyle();
+  spc->SetPdmDocument(41, 42);
+  MComQIPtr<IKyrStream, &IID_IKyrStream> stream;
+  kyrCreateStream(stream, 0);
+  ASSERT_EQ(spc->Save(stream), S_OK);
+  MObjPtr<CSpecification> loaded = NewSpecification();
+  stream->seek(0, KYRSTM_SEEK_START);
+  ASSERT_EQ(loaded->Load(stream, nullptr, nullptr), S_OK);
+  EXPECT_EQ(loaded->GetPdmDocumentFirst(), 41);
+  EXPECT_EQ(loaded->GetPdmDocumentSecond(), 42);
+}
+
 } // namespace export_support_test
