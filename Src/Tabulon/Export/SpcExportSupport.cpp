@@ -2,7 +2,10 @@
 
 #include "Export/SpcExportSupport.h"
 
+#include "Export/SpecNameDlg.h"
 #include "Frame/TabulonModule.h"
+#include "Specification/LinkedFileManager.h"
+#include "Specification/SpcTextUtils.h"
 #include "Specification/SpcFields.h"
 #include "Specification/Specification.h"
 #include "Style/SpcExportSettings.h"
@@ -377,4 +380,45 @@ int SkipExportLines(ISpecificationExport* exporter, bool paired, int count, bool
   if (paired)
     correct();
   return state;
+}
+
+int CSpecification::ExportTitleBlock(KyrArray<KyrStringW>& names, bool includeVersion) {
+  // A table template that carries "$REPEAT" holds the title block itself; the host has no table
+  // object that opens templates yet, so every export asks for the header.
+  {
+    MObjPtr<CLinkedFileManager> manager;
+    manager.Attach(GetLinkedFileManager());
+    if (!manager || manager->GetStandard() != 1)
+      return 1;
+  }
+  names.RemoveAll();
+  CSpecNameDlg dialog(gpKyContext ? gpKyContext->getMainWindow() : nullptr);
+  for (LONG_PTR pos = HasProperties(); pos;) {
+    SpcProperty property;
+    NextProperty(pos, property);
+    if (!includeVersion && property.strKey == KyrStringW(u"Version"))
+      continue;
+    if (property.strKey == KyrStringW(u"Designation")) {
+      property.strValue.TrimRight(u' ');
+      TrimDesignationSuffix(property.strValue);
+    }
+    dialog.AddField(property, true);
+  }
+  for (int i = 0; i < m_exportExcludedNames.GetSize(); ++i)
+    dialog.SetFieldChecked(m_exportExcludedNames[i], false);
+  if (dialog.DoModal() != IDOK)
+    return 0;
+  m_exportExcludedNames.RemoveAll();
+  LONGLONG pos = dialog.GetFirstFieldPosition();
+  while (pos) {
+    SpcProperty entry;
+    int checked = 0;
+    dialog.GetNextField(pos, entry, checked);
+    if (checked)
+      names.Add(entry.strKey);
+    else
+      m_exportExcludedNames.Add(entry.strKey);
+    SetProperty(entry);
+  }
+  return 1;
 }

@@ -372,6 +372,13 @@ public:
   void SetNewSheet(int key, bool on) override;
   void ClearNewSheet() override;
   int GetMaxPerformance() override;
+  // The title-block fields the export shows, after the document-header dialog: the checked names
+  // into names, the others into the export-excluded names, every entry stored as a property. 1,
+  // or 0 when the user cancelled; 1 at once when the drawing's standard is not 1 or there is no
+  // linked-file manager.
+  int ExportTitleBlock(KyrArray<KyrStringW>& names, bool includeVersion);
+  // The names left out of the export's title block.
+  const KyrArray<KyrStringW>& GetExportExcludedNames() const { return m_exportExcludedNames; }
   // Keeps the two identifiers of the product-data document an export made.
   void SetPdmDocument(int first, int second) {
     m_nPdmId1 = first;

@@ -4,6 +4,7 @@
 #include "FrameTestSupport.h"
 
 #include "Frame/SpcEntityObject.h"
+#include "Export/SpecNameDlg.h"
 #include "Frame/SpcTitleBlock.h"
 #include "Specification/SpcFields.h"
 #include "Specification/Specification.h"
@@ -162,6 +163,79 @@ TEST_F(SpcTitleBlockTest, DraftingStandardModeNamesTheDocumentByItsType) {
   ASSERT_TRUE(UpdateSpecificationFromDocument(spc_));
   EXPECT_EQ(Field(r, SPC_FIELD_NAME), u"Own name");
   kytyp::SetHostFlags(0);
+}
+
+// The export's title block: the document-header dialog shows the properties (not "Version"
+// unless asked, "Designation" without "СБ"); OK sorts the names by their checks.
+TEST_F(SpcTitleBlockTest, ExportTitleBlockAsksTheHeaderInStandardOne) {
+  for (const auto& [key, value] : {std::pair<const char16_t*, const char16_t*>{u"Designation", u"X.001 СБ"},
+                                   {u"Version", u"B"},
+                                   {u"Author", u"Ivanov"},
+                                   {u"Custom", u"own"}}) {
+    SpcProperty property;
+    property.strKey = property.strCaption = property.strDisplayCaption = key;
+    property.strValue = value;
+    spc_->SetProperty(property);
+  }
+  KyrArray<KyrStringW> names;
+  names.Add(KyrStringW(u"kept"));
+  kytyp::SetCurrentStandard(0);
+  EXPECT_EQ(spc_->ExportTitleBlock(names, false), 1); // another standard: no dialog
+  EXPECT_EQ(names.GetSize(), 1);
+  EXPECT_TRUE(LogLines().empty());
+
+  kytyp::SetCurrentStandard(1);
+  EXPECT_EQ(spc_->ExportTitleBlock(names, false), 0); // no answer: cancelled
+  EXPECT_EQ(LogLines(), std::vector<std::u16string>{u"Dialog 30025"});
+
+  kywin::PushAnswer(kywin::AnswerKind::Dialog, IDOK);
+  ASSERT_EQ(spc_->ExportTitleBlock(names, false), 1);
+  EXPECT_EQ(names.GetSize(), 24); // the 23 standard fields and "Custom"; no "Version"
+  EXPECT_EQ(Property(u"Designation"), u"X.001");
+  EXPECT_EQ(spc_->GetExportExcludedNames().GetSize(), 0);
+
+  // With includeVersion, "Version" is offered too.
+  spc_->SetProperty(
+      SpcProperty{KyrStringW(u"Version"), KyrStringW(u"Version"), KyrStringW(u"Version"), KyrStringW(u"B")});
+  kywin::PushAnswer(kywin::AnswerKind::Dialog, IDOK);
+  ASSERT_EQ(spc_->ExportTitleBlock(names, true), 1);
+  EXPECT_EQ(names.GetSize(), 25);
+  kytyp::SetCurrentStandard(0);
+}
+
+TEST_F(SpcTitleBlockTest, HeaderDialogEntries) {
+  CSpecNameDlg dialog(nullptr);
+  SpcProperty property;
+  property.strKey = u"Author";
+  property.strCaption = u"other caption";
+  property.strValue = u"Petrov";
+  dialog.AddField(property, false);
+  dialog.SetFieldChecked(u"Nobody", true); // a key without an entry may be checked
+  dialog.SetFieldChecked(u"Missing", false);
+  LONGLONG pos = dialog.GetFirstFieldPosition();
+  ASSERT_EQ(pos, 1);
+  int count = 0;
+  while (pos) {
+    SpcProperty entry;
+    int checked = -1;
+    dialog.GetNextField(pos, entry, checked);
+    ++count;
+    if (entry.strKey == KyrStringW(u"Author")) {
+      EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(entry.strValue)), u"Petrov");
+      EXPECT_NE(entry.strCaption, KyrStringW(u"other caption")); // keeps its own captions
+      EXPECT_EQ(checked, 0);
+    } else {
+      EXPECT_EQ(checked, 1);
+    }
+  }
+  EXPECT_EQ(count, 23);
+  pos = 99;
+  SpcProperty entry;
+  int checked = 1;
+  dialog.GetNextField(pos, entry, checked);
+  EXPECT_EQ(pos, 0);
+  EXPECT_EQ(checked, 0);
+  EXPECT_TRUE(entry.strKey.IsEmpty());
 }
 
 } // namespace spc_title_block_test
