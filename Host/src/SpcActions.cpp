@@ -8,6 +8,7 @@
 #include <KyManagers.h>
 #include <KyTypHost.h>
 #include <KyrSpcExports.h>
+#include <SpcEntityObject.h>
 
 #include <algorithm>
 #include <cctype>
@@ -115,6 +116,79 @@ void Print(std::ostream& out, ISpcBase& spc) {
     out << "  blob " << script::ToUtf8(name) << ": " << script::HexText(bytes) << '\n';
 }
 
+// ---- Specification entities ----
+
+std::string IdText(const kyrWorkID& id) { return script::ToUtf8(kytyp::ArgGuid(id.id)); }
+
+// The ids of the active document's specification entities, in the document's order.
+kyrWorkIDArray EntityIds() {
+  kyrWorkIDArray ids;
+  if (!gpKyObjManager)
+    throw ScriptError("the host has no object manager");
+  ObjectQuery query;
+  query.m_nKind = 24;
+  query.m_classIds.Add(IID_IKySpecificationObject);
+  gpKyObjManager->queryObjects(query, ids);
+  return ids;
+}
+
+// An entity named by #N (the N-th of the document, from 1) or by its braced id.
+kyrWorkID EntityId(const std::string& text) {
+  const kyrWorkIDArray ids = EntityIds();
+  if (!text.empty() && text[0] == '#') {
+    const int n = script::Int32(text.substr(1), "entity number");
+    if (n < 1 || n > ids.GetSize())
+      throw ScriptError("the document has no specification entity " + text);
+    return ids[n - 1];
+  }
+  const GUID guid = script::Guid(text, "entity id");
+  for (int i = 0; i < ids.GetSize(); ++i)
+    if (ids[i].id == guid)
+      return ids[i];
+  throw ScriptError("the document has no specification entity " + text);
+}
+
+// The entity with a reference, held for one action.
+struct EntityRef {
+  IKySpecificationObject* p = nullptr;
+  explicit EntityRef(const kyrWorkID& id) {
+    IKyObject* object = nullptr;
+    if (gpKyObjManager->getObject(&object, id) == S_OK && object) {
+      void* entity = nullptr;
+      if (object->QueryInterface(IID_IKySpecificationObject, &entity) == S_OK)
+        p = static_cast<IKySpecificationObject*>(entity);
+    }
+    if (object)
+      object->Release();
+    if (!p)
+      throw ScriptError("object " + IdText(id) + " is no specification entity");
+  }
+  ~EntityRef() {
+    if (p)
+      p->Release();
+  }
+  EntityRef(const EntityRef&) = delete;
+  EntityRef& operator=(const EntityRef&) = delete;
+  IKySpecificationObject* operator->() const { return p; }
+};
+
+// The entity's specification as the specification interface. The class behind it derives from
+// that interface first, so the two pointers are the same.
+ISpcBase* SpecificationOf(IKySpecificationObject* entity) {
+  return reinterpret_cast<ISpcBase*>(entity->GetSpecification());
+}
+
+// A format's braced id as a work id.
+kyrWorkID EntityIdOrFormat(const std::string& text) { return kyrWorkID(script::Guid(text, "format id")); }
+
+std::string EntityNumber(const kyrWorkID& id) {
+  const kyrWorkIDArray ids = EntityIds();
+  for (int i = 0; i < ids.GetSize(); ++i)
+    if (ids[i] == id)
+      return "#" + std::to_string(i + 1);
+  return IdText(id);
+}
+
 } // namespace
 
 void ReleaseSpc() {
@@ -122,6 +196,99 @@ void ReleaseSpc() {
     ISpcBase* held = gHeld;
     gHeld = nullptr;
     held->release();
+  }
+}
+
+void EntityAction(std::ostream& out, const std::string& args) {
+  const std::vector<script::Word> words = script::Words(args);
+  if (words.size() < 2)
+    throw ScriptError(std::string("entity needs an entity and an action: ") + kEntityUsage);
+  const kyrWorkID id = EntityId(words[0].text);
+  EntityRef entity(id);
+  const std::string& verb = words[1].text;
+  const size_t n = words.size();
+  auto flag = [&](size_t from, const char* name) {
+    for (size_t i = from; i < n; ++i)
+      if (words[i].text == name && !words[i].isText)
+        return true;
+    return false;
+  };
+  auto format = [&](const std::string& text) { return text == "null" ? kyrWorkID() : EntityIdOrFormat(text); };
+  if (verb == "designation" || verb == "name" || verb == "format") {
+    if (n < 3)
+      throw ScriptError("entity ID " + verb + " needs TEXT [parent] [format]");
+    const std::u16string text = script::ToUtf16(words[2].text);
+    const bool parent = flag(3, "parent");
+    const bool toFormat = flag(3, "format");
+    if (verb == "designation")
+      entity->SetDesignation(text.c_str(), parent, toFormat);
+    else if (verb == "name")
+      entity->SetName(text.c_str(), parent, toFormat);
+    else
+      entity->SetFormat(text.c_str(), parent, toFormat);
+    out << "entity: " << verb << " set\n";
+  } else if (verb == "main-format") {
+    if (n < 3)
+      throw ScriptError("entity ID main-format needs FID [sync]");
+    out << "entity: main-format " << entity->SetMainFormatId(format(words[2].text), flag(3, "sync"), 0) << '\n';
+  } else if (verb == "record-format") {
+    if (n < 4)
+      throw ScriptError("entity ID record-format needs REC FID [sync]");
+    entity->SetRecordFormatId(script::Int32(words[2].text, "record id"), format(words[3].text), flag(4, "sync"));
+    out << "entity: record-format set\n";
+  } else if (verb == "field-changed") {
+    if (n != 4)
+      throw ScriptError("entity ID field-changed needs REC FIELD");
+    const HRESULT hr = entity->OnRecordFieldChanged(script::Int32(words[2].text, "record id"),
+                                                    script::Int32(words[3].text, "field id"), 0);
+    out << "entity: field-changed " << Hex32(hr) << '\n';
+  } else if (verb == "erase") {
+    const HRESULT hr = entity->EraseWithLinked(flag(2, "children"));
+    out << "entity: erase " << Hex32(hr) << '\n';
+  } else if (verb == "update") {
+    if (n != 3 || (words[2].text != "0" && words[2].text != "1"))
+      throw ScriptError("entity ID update needs 1 or 0");
+    out << "entity: update " << entity->UpdateFromDrawing(words[2].text == "1" ? 1 : 0) << '\n';
+  } else {
+    throw ScriptError("unknown entity action '" + verb + "'");
+  }
+}
+
+void EntityPrint(std::ostream& out, const std::string& args) {
+  const std::vector<script::Word> words = script::Words(args);
+  if (words.size() != 1)
+    throw ScriptError("entity-print needs an entity (#N or {ID})");
+  const kyrWorkID id = EntityId(words[0].text);
+  EntityRef entity(id);
+  kyrWorkID other;
+  KyrStringW text;
+  out << "entity " << EntityNumber(id) << (entity->IsActive() ? " (active)" : "") << '\n';
+  entity->GetParentId(&other);
+  out << "  parent " << (kyrIsNullWorkID(other) ? std::string("none") : EntityNumber(other)) << ", record "
+      << entity->GetParentRecordId() << '\n';
+  entity->GetDesignation(text);
+  out << "  designation \"" << Text(text) << "\"\n";
+  entity->GetName(text);
+  out << "  name \"" << Text(text) << "\"\n";
+  entity->GetFormat(text);
+  out << "  format \"" << Text(text) << "\"\n";
+  out << "  count " << entity->GetCount() << ", mass " << entity->GetMass() << '\n';
+  entity->GetMainFormatId(other);
+  out << "  main format " << (kyrIsNullWorkID(other) ? std::string("none") : IdText(other)) << '\n';
+  ISpcBase* specification = SpecificationOf(entity.p);
+  if (specification) {
+    std::vector<std::pair<int, std::string>> formats;
+    for (KYRPOSITION pos = specification->GetFirstRecordPosition(); pos;) {
+      int record = -1;
+      specification->GetNextRecordId(pos, record);
+      entity->GetRecordFormatId(other, record);
+      if (!kyrIsNullWorkID(other))
+        formats.emplace_back(record, IdText(other));
+    }
+    std::sort(formats.begin(), formats.end());
+    for (const auto& [record, format] : formats)
+      out << "  record " << record << " format " << format << '\n';
+    specification->release();
   }
 }
 
@@ -258,6 +425,30 @@ void SpcAction(std::ostream& out, const std::string& args, HMODULE tabulon) {
     out << "spc: update " << Held().UpdateFromDrawing(words[1].text == "1" ? 1 : 0) << '\n';
   } else if (verb == "print") {
     Print(out, Held());
+  } else if (verb == "entity") {
+    if (n != 2)
+      throw ScriptError("spc entity needs new or an entity (#N or {ID})");
+    if (words[1].text == "new") {
+      IKyObject* object = nullptr;
+      const HRESULT made =
+          gpKyObjManager ? gpKyObjManager->createObject(&object, IID_IKySpecificationObject, 0) : E_FAIL;
+      if (made != S_OK || !object)
+        throw ScriptError("no specification entity was made: " + Hex32(made));
+      const HRESULT added = gpKyObjManager->addObject(object);
+      object->Release();
+      if (FAILED(added))
+        throw ScriptError("the specification entity was not added: " + Hex32(added));
+      const kyrWorkIDArray ids = EntityIds();
+      const kyrWorkID id = ids[ids.GetSize() - 1];
+      EntityRef entity(id);
+      // As the host tells a new entity: initialise (its specification takes its style).
+      entity->onNotifyCode(256);
+      entity->SetActive(1);
+      out << "spc: entity " << EntityNumber(id) << " made, added, initialised and active\n";
+    } else {
+      EntityRef entity(EntityId(words[1].text));
+      Hold(out, SpecificationOf(entity.p));
+    }
   } else if (verb == "release") {
     ReleaseSpc();
     out << "spc: released\n";

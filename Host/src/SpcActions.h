@@ -15,7 +15,18 @@
 //   spc update 1|0            the update from the drawing: refresh (1) or write-back (0)
 //   spc check REC             the check of the record's linked file
 //   spc print                 everything the held specification holds
+//   spc entity new            a new specification entity, added, initialised, made active
+//   spc entity #N|{ID}        holds the entity's specification
 //   spc release               gives the held specification back
+//
+// Specification entities are named #N (the N-th of the active document, from 1) or by id:
+//   entity E designation|name|format TEXT [parent] [format]   a header text, passed on as asked
+//   entity E main-format FID|null [sync]                       the main format
+//   entity E record-format REC FID|null [sync]                 a record's format
+//   entity E field-changed REC FIELD                           the news of a changed record field
+//   entity E erase [children]                                  erases it with its linked objects
+//   entity E update 1|0                                        the update from the drawing
+//   entity-print E                                             its header and record formats
 #pragma once
 
 #include <windows.h>
@@ -26,11 +37,17 @@
 namespace kyhost {
 
 inline constexpr const char* kSpcUsage =
-    "spc doc|existing|erase|record|set|prop|blob|source|merge|object|update|check|store|load|print|release ...";
+    "spc doc|existing|erase|record|set|prop|blob|source|merge|object|update|check|store|load|print|entity|release ...";
+inline constexpr const char* kEntityUsage =
+    "entity #N|{ID} designation|name|format|main-format|record-format|field-changed|erase|update ...";
+inline constexpr const char* kEntitySummary = "drive a specification entity of the active document";
 inline constexpr const char* kSpcSummary = "drive the active document's specification through the loaded Tabulon";
 
 // tabulon: the loaded plug-in's module; null is a script error for the actions that need it.
 void SpcAction(std::ostream& out, const std::string& args, HMODULE tabulon);
+// The entity actions and entity-print.
+void EntityAction(std::ostream& out, const std::string& args);
+void EntityPrint(std::ostream& out, const std::string& args);
 // Gives back the held specification (before its plug-in goes).
 void ReleaseSpc();
 

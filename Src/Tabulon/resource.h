@@ -105,3 +105,7 @@ constexpr UINT IDS_BOTTOM_RIGHT = 57807;
 constexpr UINT IDS_TOP_LEFT = 57808;
 constexpr UINT IDS_ASCENDING = 16;
 constexpr UINT IDS_DESCENDING = 17;
+// The Name of a drawing's own document record when its title block names no drawing type.
+constexpr UINT IDS_ASSEMBLY_DRAWING = 19;
+// The Format text of a part without a drawing.
+constexpr UINT IDS_FORMAT_WITHOUT_DRAWING = 57;

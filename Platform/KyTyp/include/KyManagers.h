@@ -368,6 +368,34 @@ public:
   virtual HRESULT getViewObject(IKyObject** out) = 0;
 };
 
+// The host's record of an object placed in a document (a plug-in entity or a format): the
+// side of the object that the host keeps, through which the object reaches its document, its
+// links to other objects and its redraw. Handed out by kyGetHostRecord with one reference.
+struct IKyHostRecord : IUnknown {
+  // The first operation: tells the host that the object is about to change (recorded).
+  virtual HRESULT notifyChange(int flags) = 0;
+  // The object's id in its document.
+  virtual const kyrWorkID& getId() = 0;
+  // The document that holds the object, and the container the object lies in (the document
+  // itself in the stand-in host).
+  virtual HRESULT getDocumentId(kyrWorkID* out) = 0;
+  virtual HRESULT getContainerId(kyrWorkID* out) = 0;
+  // Redraws the object (recorded).
+  virtual HRESULT redraw() = 0;
+  // Links from this object to others (the objects it notifies): whether one to target
+  // exists; add one (S_FALSE when it exists already); remove one (S_FALSE when none).
+  virtual bool hasLink(const kyrWorkID& target) = 0;
+  virtual HRESULT addLink(const kyrWorkID& target, int flags) = 0;
+  virtual HRESULT removeLink(const kyrWorkID& target, int flags) = 0;
+
+protected:
+  ~IKyHostRecord() = default;
+};
+
+// The host record of an object of an open document or of a format; null with E_FAIL for an
+// object the host does not hold.
+KYTYP_API HRESULT kyGetHostRecord(IKyObject* object, IKyHostRecord** out);
+
 // ---------------------------------------------------------------------------------
 // The managers
 

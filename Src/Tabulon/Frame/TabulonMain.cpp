@@ -1,14 +1,15 @@
 // The plug-in's frame: the entry routine, KYRInit and KYRUnInit, and the two commands that open
 // the active drawing's specification ("Specification") and its style ("specsettings").
 //
-// KYRInit registers what is built, in the order of the frame: the seven texts, the command
-// "Specification", and "specsettings" in the native mode with the settings bit. The parameter
-// event sink, the three object classes, "Position", "PosAlign" and the host event sink take their
-// places in that order when they are built.
+// KYRInit registers what is built, in the order of the frame: the seven texts, the class
+// "SpcEntity", the command "Specification", and "specsettings" in the native mode with the
+// settings bit. The parameter event sink, the other two object classes, "Position", "PosAlign" and
+// the host event sink take their places in that order when they are built.
 
 #include "Frame/TabulonCommands.h"
 
 #include "Frame/SpcEditorBridge.h"
+#include "Frame/SpcEntityObject.h"
 #include "Frame/TabulonModule.h"
 #include "Specification/SpcHost.h"
 #include "Style/SpecificationStyle.h"
@@ -63,6 +64,7 @@ LONGLONG KYRInit() {
   LoadText(g_strTopLeft, IDS_TOP_LEFT);
   LoadText(g_strAscending, IDS_ASCENDING);
   LoadText(g_strDescending, IDS_DESCENDING);
+  RegisterSpcEntityClass();
   if (!gpKyContext)
     return 0;
   gpKyContext->addCommand(&gSpecCommand);

@@ -131,5 +131,9 @@ KYWIN_STRING_TABLE = {
     {1049, IDS_DESCENDING, u"По убыванию"},
     {3082, IDS_DESCENDING, u"Descendente"},
     {1033, IDS_DEFINE_NUMBERING, u"Define position numbering settings"},
+    {1033, IDS_ASSEMBLY_DRAWING, u"Assembly Drawing"},
+    {1049, IDS_ASSEMBLY_DRAWING, u"Сборочный чертеж"},
+    {1033, IDS_FORMAT_WITHOUT_DRAWING, u"WD"},
+    {1049, IDS_FORMAT_WITHOUT_DRAWING, u"БЧ"},
     {0, 0, nullptr},
 };

@@ -373,6 +373,20 @@ public:
   void SetNewSheet(int key, bool on) override;
   void ClearNewSheet() override;
   int GetMaxPerformance() override;
+  // The title-block fields the export shows, after the document-header dialog: the checked names
+  // into names, the others into the export-excluded names, every entry stored as a property. 1,
+  // or 0 when the user cancelled; 1 at once when the drawing's standard is not 1 or there is no
+  // linked-file manager.
+  int ExportTitleBlock(KyrArray<KyrStringW>& names, bool includeVersion);
+  // The names left out of the export's title block.
+  const KyrArray<KyrStringW>& GetExportExcludedNames() const { return m_exportExcludedNames; }
+  // Keeps the two identifiers of the product-data document an export made.
+  void SetPdmDocument(int first, int second) {
+    m_nPdmId1 = first;
+    m_nPdmId2 = second;
+  }
+  int GetPdmDocumentFirst() const { return m_nPdmId1; }
+  int GetPdmDocumentSecond() const { return m_nPdmId2; }
   int GetExportSettingsChanged() override { return m_nExportSettingsChanged; }
   void SetExportSettingsChanged(int changed) override { m_nExportSettingsChanged = changed; }
   bool Is3D() override { return m_b3D != 0; }

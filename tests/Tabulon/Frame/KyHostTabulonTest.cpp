@@ -25,6 +25,7 @@ std::string TabulonSection(const fs::path& dir) {
   const std::pair<std::string, std::string> paths[] = {
       {"/tmp/kyhost-tabulon-example.kyd", (dir / "tabulon.kyd").string()},
       {"/tmp/kyhost-tabulon-related.kyd", (dir / "related.kyd").string()},
+      {"/tmp/kyhost-tabulon-entities.kyd", (dir / "entities.kyd").string()},
       {"examples/drafting-standards.xml", (fs::path(KY_SOURCE_DIR) / "examples" / "drafting-standards.xml").string()},
   };
   for (const auto& [example, mine] : paths)
@@ -238,6 +239,8 @@ TEST(KyHostTabulon, TheExampleSessionStoresSavesAndFindsTheSpecificationAgain) {
   const std::string& out = run.out;
 
   EXPECT_NE(out.find("debug: TABULON.DLL process attach\n"
+                     "host: IKyObjManager::registerClass({54126939-D289-4148-91A6-9A04DA071315}, ptr, "
+                     "\"Specification entity\", -1, \"SpcEntity\", 0x0)\n"
                      "host: IKyContext::addCommand(\"Specification\", 0x4)\n"
                      "host: IKyContext::getHostType()\n"
                      "host: IKyContext::getHostFlags()\n"
@@ -307,6 +310,89 @@ TEST(KyHostTabulon, TheExampleSessionStoresSavesAndFindsTheSpecificationAgain) {
                      reopened2),
             std::string::npos)
       << out;
+}
+
+TEST(KyHostTabulon, SpecificationEntitiesKeepTheirTreeAcrossSaveAndOpen) {
+  const fs::path dir = kytest::TestFolder("kyhost-tabulon-entities");
+  fs::create_directories(dir);
+  const kytest::KyhostRun run = kytest::RunKyhostIn(dir, TabulonSection(dir));
+  fs::remove_all(dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const size_t start = run.out.find("== Tabulon: specification entities\n");
+  ASSERT_NE(start, std::string::npos) << run.out;
+  const std::string out = run.out.substr(start);
+
+  // The partition "Assembly" made a child with the record's values.
+  EXPECT_NE(out.find("entity: field-changed 0x00000000\n"
+                     "entity #2\n"
+                     "  parent #1, record 1\n"
+                     "  designation \"M.001\"\n"
+                     "  name \"Gear box\"\n"
+                     "  format \"\"\n"
+                     "  count 3, mass 0\n"
+                     "  main format none\n"),
+            std::string::npos)
+      << out;
+  // The first sheet carries the child's title block, with "СБ"; the others are untouched.
+  EXPECT_NE(out.find("format \"A3\" standard 0\n"
+                     "  fields Author,Control\n"
+                     "  Designation: string:\"АБВГ.123456.001 СБ\"\n"
+                     "  DrawingName: string:\"Pump\"\n"
+                     "  Format: string:\"A3\"\n"
+                     "format \"A4\" standard 0\n"
+                     "  fields Author,Control\n"
+                     "  Designation: string:\"D-1\"\n"),
+            std::string::npos)
+      << out;
+  // The parent record: the designation without "СБ", the Format of a specification sheet.
+  const std::string record = "  record 1\n"
+                             "    field 4: type 9 \"АБВГ.123456.001\"\n"
+                             "    field 5: type 9 \"Gear box\"\n"
+                             "    field 6: type 1 \"3\"\n"
+                             "    field 0: type 1 \"2\"\n"
+                             "    field 1: type 9 \"A4\"\n";
+  const size_t before = out.find(record);
+  ASSERT_NE(before, std::string::npos) << out;
+  // Saved and opened again: both entities, the tree, the main format and the parent's record.
+  EXPECT_NE(out.find("entity #1 (active)\n"
+                     "  parent none, record -1\n",
+                     before),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("entity #2\n"
+                     "  parent #1, record 1\n"
+                     "  designation \"АБВГ.123456.001 СБ\"\n"
+                     "  name \"Gear box\"\n"
+                     "  format \"A3,A4\"\n"
+                     "  count 3, mass 0\n"
+                     "  main format {F0000000-0000-4000-8000-000000000001}\n",
+                     before),
+            std::string::npos)
+      << out;
+  // The update from the drawing gave the child's specification its document record from the
+  // title block, and the child and its parent record the sheet chain's formats.
+  EXPECT_NE(out.find("entity: update 1\n"
+                     "spc: a specification\n"
+                     "spc: style , document type -1\n"
+                     "  property Designation = \"АБВГ.123456.001\"\n"
+                     "  property DrawingName = \"Pump\"\n"
+                     "  record 1\n"
+                     "    field 0: type 1 \"0\"\n"
+                     "    field 3: type 1 \"-1\"\n"
+                     "    field 18: type 1 \"0\"\n"
+                     "    field 19: type 1 \"32\"\n"
+                     "    field 4: type 9 \"АБВГ.123456.001 СБ\"\n"
+                     "    field 5: type 9 \"Assembly Drawing\"\n"
+                     "    field 1: type 9 \"A3,A4\"\n"),
+            std::string::npos)
+      << out;
+  const std::string reopened = "  record 1\n"
+                               "    field 4: type 9 \"АБВГ.123456.001\"\n"
+                               "    field 5: type 9 \"Gear box\"\n"
+                               "    field 6: type 1 \"3\"\n"
+                               "    field 0: type 1 \"2\"\n"
+                               "    field 1: type 9 \"A3,A4\"\n";
+  EXPECT_NE(out.find(reopened, before + record.size()), std::string::npos) << out;
 }
 
 } // namespace

@@ -142,6 +142,8 @@ IKyDialogLayout* DialogLayoutService();
 void PublishGlobals();
 
 // Documents (Objects.cpp).
+// kyGetHostRecord's body.
+HRESULT kyGetHostRecordImpl(IKyObject* object, IKyHostRecord** out);
 HostDocument* FindDocument(const kyrWorkID& id);
 void ReleaseAllDocuments();
 // The active document's own value of a parameter.

@@ -259,6 +259,7 @@ public:
   }
 
   FormatInfo m_info;
+  std::vector<kyrWorkID> m_links; // the objects the format notifies
 
 private:
   FormatInfo::Property* Find(const WCHAR* name) {
@@ -276,8 +277,9 @@ public:
     kyrWorkID id;
     CLSID classId{};
     DWORD state = 0;
-    IKyObject* object = nullptr; // one reference; null for an object kept as stored
-    EntityImage stored;          // the stored form of an object without a live one
+    IKyObject* object = nullptr;  // one reference; null for an object kept as stored
+    EntityImage stored;           // the stored form of an object without a live one
+    std::vector<kyrWorkID> links; // the objects it notifies (not stored with the document)
   };
 
   HostDocument(const kyrWorkID& id, std::u16string title) : m_id(id), m_title(std::move(title)) {}
@@ -886,7 +888,104 @@ IKyObject* LoadEntry(const EntityImage& image, std::u16string& problem) {
   return object;
 }
 
+// The host record of an entry or a format, looked up again on every call so that an erased
+// object answers failures instead of touching freed memory.
+class HostRecord final : public Counted<IKyHostRecord, &IID_IUnknown> {
+public:
+  HostRecord(IKyObject* object, const kyrWorkID& id) : m_object(object), m_id(id) {}
+
+  HRESULT notifyChange(int flags) override {
+    Record("IKyHostRecord::notifyChange", {ArgWorkId(m_id), ArgInt(flags)});
+    return Links() ? S_OK : E_FAIL;
+  }
+  const kyrWorkID& getId() override { return m_id; }
+  HRESULT getDocumentId(kyrWorkID* out) override {
+    if (!out)
+      return E_POINTER;
+    HostDocument* document = Document();
+    if (!document)
+      return E_FAIL;
+    *out = document->m_id;
+    return S_OK;
+  }
+  HRESULT getContainerId(kyrWorkID* out) override { return getDocumentId(out); }
+  HRESULT redraw() override {
+    Record("IKyHostRecord::redraw", {ArgWorkId(m_id)});
+    return Links() ? S_OK : E_FAIL;
+  }
+  bool hasLink(const kyrWorkID& target) override {
+    std::vector<kyrWorkID>* links = Links();
+    return links && std::find(links->begin(), links->end(), target) != links->end();
+  }
+  HRESULT addLink(const kyrWorkID& target, int flags) override {
+    Record("IKyHostRecord::addLink", {ArgWorkId(m_id), ArgWorkId(target), ArgInt(flags)});
+    std::vector<kyrWorkID>* links = Links();
+    if (!links)
+      return E_FAIL;
+    if (std::find(links->begin(), links->end(), target) != links->end())
+      return S_FALSE;
+    links->push_back(target);
+    return S_OK;
+  }
+  HRESULT removeLink(const kyrWorkID& target, int flags) override {
+    Record("IKyHostRecord::removeLink", {ArgWorkId(m_id), ArgWorkId(target), ArgInt(flags)});
+    std::vector<kyrWorkID>* links = Links();
+    if (!links)
+      return E_FAIL;
+    const auto it = std::find(links->begin(), links->end(), target);
+    if (it == links->end())
+      return S_FALSE;
+    links->erase(it);
+    return S_OK;
+  }
+
+private:
+  HostDocument* Document() {
+    for (HostDocument* document : GetState().documents) {
+      if (document->FindEntry(m_object))
+        return document;
+      for (HostFormat* format : document->m_formats)
+        if (static_cast<IKyObject*>(format) == m_object)
+          return document;
+    }
+    return nullptr;
+  }
+  std::vector<kyrWorkID>* Links() {
+    for (HostDocument* document : GetState().documents) {
+      if (HostDocument::Entry* entry = document->FindEntry(m_object))
+        return &entry->links;
+      for (HostFormat* format : document->m_formats)
+        if (static_cast<IKyObject*>(format) == m_object)
+          return &format->m_links;
+    }
+    return nullptr;
+  }
+
+  IKyObject* m_object; // no reference: the record must not keep an erased object alive
+  kyrWorkID m_id;
+};
+
 } // namespace
+
+HRESULT kyGetHostRecordImpl(IKyObject* object, IKyHostRecord** out) {
+  if (!out)
+    return E_POINTER;
+  *out = nullptr;
+  if (!object)
+    return E_FAIL;
+  for (HostDocument* document : GetState().documents) {
+    if (HostDocument::Entry* entry = document->FindEntry(object)) {
+      *out = new HostRecord(object, entry->id);
+      return S_OK;
+    }
+    for (HostFormat* format : document->m_formats)
+      if (static_cast<IKyObject*>(format) == object) {
+        *out = new HostRecord(object, format->m_info.id);
+        return S_OK;
+      }
+  }
+  return E_FAIL;
+}
 
 IKyObjManager* ObjManagerService() {
   static ObjManager manager;
@@ -1304,3 +1403,7 @@ bool SetObjectState(const kyrWorkID& objectId, DWORD state) {
 }
 
 } // namespace kytyp
+
+HRESULT kyGetHostRecord(IKyObject* object, IKyHostRecord** out) {
+  return kytyp::host::kyGetHostRecordImpl(object, out);
+}

@@ -1,0 +1,36 @@
+// CSpecNameDlg: the document-header dialog (dialog 30025) of the export: the title-block fields
+// with their values, each checked (exported) or not. This is its data part; until the dialog is
+// built its modal run logs itself and takes the next queued dialog answer (IDCANCEL without one).
+#pragma once
+
+#include <windows.h>
+
+#include <KyrString.h>
+#include <SpcTypes.h>
+#include <kyrtempl.h>
+
+#include <set>
+
+class CSpecNameDlg {
+public:
+  // Starts with the standard title-block fields, each with an empty value and checked.
+  explicit CSpecNameDlg(HWND parent);
+
+  // The entry with the property's key takes its value (keeping its own captions); a new key is
+  // appended. Then the key is marked as asked. 1.
+  int AddField(const SpcProperty& property, bool checked);
+  // Marks a key as checked or not; the key need not have an entry.
+  void SetFieldChecked(const WCHAR* key, bool checked);
+  // 1 when there is an entry, else 0.
+  LONGLONG GetFirstFieldPosition() const;
+  // The entry at the position (from 1) and whether it is checked; the next position, 0 after the
+  // last. A position of 0 or past the entries gives four empty texts, unchecked, and 0.
+  void GetNextField(LONGLONG& position, SpcProperty& out, int& checked) const;
+  // IDOK or IDCANCEL.
+  int DoModal();
+
+private:
+  HWND m_parent;
+  KyrArray<SpcProperty> m_fields;
+  std::set<KyrStringW> m_checked;
+};

@@ -1,0 +1,64 @@
+// ISpecificationExport: the target of a specification export. The export turns a specification
+// into lines of cells; an exporter (drawing table, workbook, DBF file) turns them into something
+// concrete. A cell is named by the key name and the display name of the field it shows. Lines are
+// numbered within sheets and only move forward.
+//
+// The operations are declared in the order of the interface's table, after the three of IMObject
+// (destructor, addRef, release); the bodies given here are the defaults an exporter keeps.
+#pragma once
+
+#include <windows.h>
+
+#include <KYRTypes.h>
+#include <KyrMap.h>
+#include <KyrString.h>
+#include <kyrtempl.h>
+
+struct SpcExportSettings;
+struct SpcTableExportSettings;
+
+class ISpecificationExport : public IMObject {
+public:
+  virtual void* Reserved1() { return nullptr; }
+  virtual int Reserved2() { return -1; }
+  virtual bool Reserved3() { return false; }
+  virtual bool Reserved4() { return false; }
+  virtual bool Reserved5() { return false; }
+  // 0 ready, -1 failure, -2 the user cancelled a choice the exporter asked for.
+  virtual int Begin(const WCHAR* drawingName, const WCHAR* designation, int sheetMode, const WCHAR* version) = 0;
+  // -1 failure; anything else success.
+  virtual int End() = 0;
+  virtual int SetTableSettings(const SpcTableExportSettings* /*settings*/, const WCHAR* /*styleName*/) { return -1; }
+  virtual void SetWrapText(bool /*wrap*/) {}
+  virtual void SetExportSettings(const SpcExportSettings* /*settings*/, int /*performanceGroup*/) {}
+  virtual void SetMaxPerformance(int /*maxPerformance*/) {}
+  virtual void SetRefresh(bool /*refresh*/) {}
+  virtual void SetDesignation(const WCHAR* /*designation*/) {}
+  // A text into the cell of the current line that belongs to the field; format -1 keeps the
+  // target's own format.
+  virtual int WriteCell(const WCHAR* keyName, const WCHAR* displayName, const WCHAR* text, int format) = 0;
+  // Moves one line on; the new current line (1: a new sheet began).
+  virtual int NextLine() = 0;
+  virtual int BeginPartition(const WCHAR* title, const WCHAR* keyName, const WCHAR* displayName) = 0;
+  virtual const WCHAR* PrepareText(const WCHAR* text) { return text; }
+  // The current line and the last line of the sheet; a negative answer leaves both untouched.
+  virtual int GetLineInfo(int* /*currentLine*/, int* /*lastLine*/) { return -1; }
+  virtual int GetFittingLength(const WCHAR* /*keyName*/, const WCHAR* /*displayName*/, const WCHAR* /*text*/) {
+    return 1000000;
+  }
+  virtual int TextFits(const WCHAR* /*keyName*/, const WCHAR* /*displayName*/, const WCHAR* /*text*/, bool* /*fits*/) {
+    return E_NOTIMPL;
+  }
+  virtual int AddTitleBlockField(const WCHAR* name, const WCHAR* caption, const WCHAR* value) = 0;
+  virtual bool MergeCells(int /*fieldA*/, const WCHAR* /*keyA*/, const WCHAR* /*displayA*/, int /*fieldB*/,
+                          const WCHAR* /*keyB*/, const WCHAR* /*displayB*/) {
+    return false;
+  }
+  virtual void BeginPerformance(int /*number*/, int /*count*/) {}
+  virtual bool NewSheet() { return false; }
+  virtual bool GetWrapFields(KyrHashsetEx<int>* /*fieldIds*/, KyrHashsetEx<KyrStringW>* /*names*/) { return false; }
+};
+
+// The DBF exporter's type: the record cells leave out the partition's second text for it. The
+// exporter itself derives from this class.
+class CExportSpcDbf : public ISpecificationExport {};

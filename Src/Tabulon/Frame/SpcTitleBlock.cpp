@@ -1,0 +1,277 @@
+// The title block into the specification (SpcTitleBlock.h).
+
+#include "Frame/SpcTitleBlock.h"
+
+#include "Frame/SpcEntityObject.h"
+#include "Frame/TabulonModule.h"
+#include "Specification/LinkedFileManager.h"
+#include "Specification/SpcEntity.h"
+#include "Specification/SpcFields.h"
+#include "Specification/SpcHost.h"
+#include "Specification/SpcTextUtils.h"
+#include "Specification/Specification.h"
+#include "resource.h"
+
+#include <KyManagers.h>
+#include <KyrPtr.h>
+#include <afx.h>
+
+namespace {
+
+constexpr const WCHAR* kBlanks = u"\r\n\t ";
+
+// The title-block properties in the order they are copied.
+constexpr const WCHAR* kTitleBlockNames[] = {
+    u"Author",        u"Control",           u"TechControl",       u"NormControl",       u"Approve",
+    u"Add.text",      u"Add.subject",       u"Enterprise",        u"First use",         u"Author(date)",
+    u"Control(date)", u"TechControl(date)", u"NormControl(date)", u"Add.subject(date)", u"Approve(date)",
+    u"Original#",     u"Sign&date 1",       u"Instead#",          u"Duplicate#",        u"Sign&date 2",
+    u"Reference#"};
+
+KyrStringW SourceText(CLinkedFileManager* manager, const WCHAR* name) {
+  KYRVariant value;
+  if (!manager->GetProperty(name, value) || value.IsEmpty())
+    return KyrStringW();
+  return value.ToString();
+}
+
+bool EndsWithAssemblySuffix(const KyrStringW& text) {
+  const int length = text.GetLength();
+  const WCHAR* t = text;
+  return length >= 2 && t[length - 2] == u'С' && t[length - 1] == u'Б';
+}
+
+void SetProperty(ISpcBase* specification, const WCHAR* key, const KyrStringW& value) {
+  SpcProperty property;
+  MakeSpcProperty(property, key, value);
+  specification->SetProperty(property);
+}
+
+KyrStringW LoadText(UINT id) {
+  CString text;
+  LoadResString(text, gTabulonModule, static_cast<int>(id));
+  return KyrStringW(static_cast<const WCHAR*>(text));
+}
+
+} // namespace
+
+void CollectFlaggedRecords(KyrArray<IRecord*>& records, ISpcBase* specification) {
+  ReleaseAllInArray(records);
+  if (!specification)
+    return;
+  for (KYRPOSITION pos = specification->GetFirstRecordPosition(); pos;) {
+    int id = -1;
+    specification->GetNextRecordId(pos, id);
+    IRecord* record = specification->GetRecord(id);
+    if (!record)
+      continue;
+    KYRVariant flags;
+    record->GetValue(SPC_FIELD_FLAGS, flags);
+    if (flags.GetType() == KYRVT_INT && (flags.GetInt() & SPC_RECORD_FLAG_DOCUMENT) != 0) {
+      record->addRef();
+      records.Add(record);
+    }
+  }
+}
+
+void ReleaseAllInArray(KyrArray<IRecord*>& records) {
+  for (int i = 0; i < records.GetSize(); ++i)
+    if (records[i])
+      records[i]->release();
+  records.RemoveAll();
+}
+
+void SetFieldOfRecords(KyrArray<IRecord*>& records, int fieldId, KYRVariant value) {
+  for (int i = 0; i < records.GetSize(); ++i)
+    if (records[i])
+      records[i]->SetValue(fieldId, value);
+}
+
+bool UpdateSpecificationFromDocument(ISpcBase* specification) {
+  if (!specification)
+    return false;
+  const TabulonResourceScope resources;
+  MObjPtr<CLinkedFileManager> manager;
+  manager.Attach(specification->GetLinkedFileManager());
+  if (!manager)
+    return false;
+  const bool is3D = specification->Is3D();
+  const bool native = !is3D && UsesNativeSpecification(true);
+  kyrWorkID owner;
+  if (!is3D && !native)
+    GetSpecificationOwnerRef(&owner, specification);
+  if (manager->Link(nullptr, nullptr, kyrIsNullWorkID(owner) ? nullptr : &owner, native, is3D) < 0)
+    return false;
+
+  KyrArray<IRecord*> records;
+  CollectFlaggedRecords(records, specification);
+  bool created = false;
+  if (records.GetSize() == 0) {
+    const int id = specification->AddRecord(-1);
+    if (IRecord* record = id >= 0 ? specification->GetRecord(id) : nullptr) {
+      record->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(0)));
+      record->SetValue(SPC_FIELD_POSITION, KYRVariant(static_cast<LONG>(-1)));
+      record->SetValue(SPC_FIELD_SORT_ORDER, KYRVariant(static_cast<LONG>(0)));
+      record->SetValue(SPC_FIELD_FLAGS, KYRVariant(static_cast<LONG>(SPC_RECORD_FLAG_DOCUMENT)));
+      if (specification->GetDocumentType() == SPC_DOC_GROUP_B)
+        record->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(static_cast<LONG>(-1)));
+      created = true;
+    }
+    CollectFlaggedRecords(records, specification);
+  }
+  if (records.GetSize() == 0)
+    return false;
+
+  // Source values by name, but for the mass and the zone, whose captions are skipped too.
+  KyrStringW massCaption;
+  KyrStringW zoneCaption;
+  StripCaptionDot(&massCaption, LoadText(IDS_FIELD_MASS));
+  StripCaptionDot(&zoneCaption, LoadText(IDS_FIELD_ZONE));
+  KyrArray<KyrStringW> names;
+  manager->GetPropertyNames(names);
+  for (int i = 0; i < names.GetSize(); ++i) {
+    const KyrStringW& name = names[i];
+    const KyrStringW caption = manager->GetPropertyCaption(name);
+    if (name == KyrStringW(u"Mass") || name == KyrStringW(u"Zone") || caption == massCaption || caption == zoneCaption)
+      continue;
+    const KyrStringW value = SourceText(manager, name);
+    if (value.IsEmpty())
+      continue;
+    const int field = specification->FindFieldByName(caption);
+    if (field >= 0 && field != SPC_FIELD_NAME)
+      SetFieldOfRecords(records, field, KYRVariant(value));
+  }
+  SetFieldOfRecords(records, SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(0)));
+
+  bool changed = false;
+  const bool draftingStandard = IsDraftingStandardMode();
+  const bool modellingHost = SpcHostType() == KY_HOST_3D_MODELLING;
+  if (draftingStandard) {
+    KyrStringW designation = SourceText(manager, u"Assembly Designation");
+    if (designation.IsEmpty())
+      designation = SourceText(manager, u"Designation");
+    if (!designation.IsEmpty()) {
+      KyrStringW mark = designation;
+      mark.TrimRight(kBlanks);
+      if (mark.GetLength() > 1 && !EndsWithAssemblySuffix(mark))
+        mark += u" СБ";
+      SetFieldOfRecords(records, SPC_FIELD_MARK, KYRVariant(mark));
+      KyrStringW property = designation;
+      TrimDesignationSuffix(property);
+      SetProperty(specification, u"Designation", property);
+    }
+    KyrStringW type = SourceText(manager, u"Drawing type");
+    if (type.IsEmpty()) {
+      KYRVariant name;
+      records[0]->GetValue(SPC_FIELD_NAME, name);
+      if (name.GetType() == KYRVT_STRING) {
+        type = name.ToString();
+        type.TrimLeft(kBlanks);
+        type.TrimRight(kBlanks);
+      }
+    }
+    if (type.IsEmpty())
+      type = LoadText(IDS_ASSEMBLY_DRAWING);
+    SetFieldOfRecords(records, SPC_FIELD_NAME, KYRVariant(type));
+    changed = true;
+  } else {
+    const KyrStringW drawingName = SourceText(manager, u"DrawingName");
+    if (!drawingName.IsEmpty()) {
+      SetProperty(specification, u"DrawingName", drawingName);
+      changed = true;
+    }
+    KyrStringW designation = SourceText(manager, u"Assembly Designation");
+    if (designation.IsEmpty())
+      designation = SourceText(manager, u"Designation");
+    if (!designation.IsEmpty()) {
+      if (modellingHost)
+        StripTwoDigitSuffix(designation);
+      designation.TrimRight(kBlanks);
+      if (designation.GetLength() > 1 && !EndsWithAssemblySuffix(designation))
+        designation += u" СБ";
+      SetFieldOfRecords(records, SPC_FIELD_MARK, KYRVariant(designation));
+      changed = true;
+    }
+    KyrStringW property = SourceText(manager, u"Designation");
+    if (!property.IsEmpty()) {
+      if (modellingHost)
+        StripTwoDigitSuffix(property);
+      if (!property.IsEmpty())
+        TrimDesignationSuffix(property);
+      SetProperty(specification, u"Designation", property);
+    }
+    if (created) {
+      KyrStringW type = SourceText(manager, u"Drawing type");
+      if (type.IsEmpty())
+        type = LoadText(IDS_ASSEMBLY_DRAWING);
+      SetFieldOfRecords(records, SPC_FIELD_NAME, KYRVariant(type));
+      changed = true;
+    }
+  }
+  const KyrStringW material = SourceText(manager, u"Material");
+  if (!material.IsEmpty())
+    SetFieldOfRecords(records, SPC_FIELD_MATERIAL, KYRVariant(material));
+
+  if (is3D || draftingStandard) {
+    const KyrStringW format = SourceText(manager, u"Format");
+    if (!format.IsEmpty()) {
+      SetFieldOfRecords(records, SPC_FIELD_FORMAT, KYRVariant(format));
+      changed = true;
+    }
+  } else if (!modellingHost) {
+    const KyrStringW format = manager->GetFormatNames(native);
+    SetFieldOfRecords(records, SPC_FIELD_FORMAT, KYRVariant(format));
+    kyrWorkID ownerWorkId;
+    specification->GetOwnerWorkId(&ownerWorkId);
+    if (!native)
+      if (IKySpecificationObject* entity = GetOwnerEntity(ownerWorkId)) {
+        entity->SetFormat(format, false, false);
+        const int parentRecord = entity->GetParentRecordId();
+        kyrWorkID parentId;
+        entity->GetParentId(&parentId);
+        entity->Release();
+        IKySpecificationObject* parent = parentRecord >= 0 ? GetOwnerEntity(parentId) : nullptr;
+        if (parent) {
+          if (CSpecification* parentSpecification = parent->GetSpecification()) {
+            KYRVariant value(format);
+            parentSpecification->SetRecordValue(parentRecord, SPC_FIELD_FORMAT, value);
+            parentSpecification->release();
+          }
+          parent->Release();
+        }
+      }
+  }
+
+  if (!native)
+    for (const WCHAR* name : kTitleBlockNames) {
+      specification->RemoveProperty(name);
+      const KyrStringW value = SourceText(manager, name);
+      if (!value.IsEmpty())
+        SetProperty(specification, name, value);
+    }
+
+  // A document record made here that received nothing goes again, and the answer says so.
+  bool result = true;
+  if (created && !changed) {
+    for (int i = 0; i < records.GetSize(); ++i)
+      if (records[i])
+        specification->DeleteRecord(records[i]->GetId());
+    result = false;
+  }
+  ReleaseAllInArray(records);
+  manager->Unlink();
+  return result;
+}
+
+int UpdateSpcLinks(ISpcBase* specification, int mode, int platformFlag) {
+  if (!specification)
+    return 0;
+  if (platformFlag) {
+    // The 3D platform's object list and the part lists come with the synchronisation.
+    UpdateSpecificationFromDocument(specification);
+    return 0;
+  }
+  if (mode == 1)
+    UpdateSpecificationFromDocument(specification);
+  return 1;
+}

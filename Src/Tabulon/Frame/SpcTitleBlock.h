@@ -1,0 +1,32 @@
+// The drawing's title block and the specification of the same drawing: the title block's values
+// go into the specification's properties and into its document records (the records flagged
+// 0x20 in field 19 that describe the drawing itself).
+#pragma once
+
+#include "Specification/ISpcBase.h"
+
+#include <KYRVariant.h>
+#include <kyrtempl.h>
+
+class IRecord;
+
+// Bit of field 19 that marks a document record.
+constexpr int SPC_RECORD_FLAG_DOCUMENT = 0x20;
+
+// The document records of the specification, each with a reference, into records (emptied first).
+void CollectFlaggedRecords(KyrArray<IRecord*>& records, ISpcBase* specification);
+// Releases every non-null entry and empties the array.
+void ReleaseAllInArray(KyrArray<IRecord*>& records);
+// Sets one field of every record of the list; null entries are skipped.
+void SetFieldOfRecords(KyrArray<IRecord*>& records, int fieldId, KYRVariant value);
+// Copies the title block of the specification's drawing into its properties and document
+// records. True when the title block could be reached and the specification has document
+// records that received something; false, with the specification unchanged, otherwise.
+bool UpdateSpecificationFromDocument(ISpcBase* specification);
+
+// The one entry of the synchronisation of a specification with its surroundings (exported): 0 for
+// a null specification. With the platform flag the 3D platform or the part list is read (not
+// built yet: 0), then the title block. Otherwise the position leaders of the drawing are linked
+// (mode 1) or unlinked (other modes): the leader class is not built yet, so no object of the
+// drawing answers as one and only mode 1's title-block step runs; 1.
+extern "C" __declspec(dllexport) int UpdateSpcLinks(ISpcBase* specification, int mode, int platformFlag);
