@@ -190,18 +190,20 @@ bool KyRouteManager::CollectTubeRuns(TubeRunArray& runs) const {
   KyrHashsetEx<int> visitedSegments;
   visitedPoints.InitHashTable(1021);
   visitedSegments.InitHashTable(1021);
-  TubeRunArray work;
+  // The runs being grown are the output's runs from this index on: they are grown one by
+  // one in the order they were opened, which is also the order in which they complete.
+  int growing = 0;
 
   // A run of one segment from the point to the segment's other end.
   auto open = [&](int from, const KyRouteSegment& segment) {
-    TubeRun run;
+    const int index = runs.Add(TubeRun());
+    TubeRun& run = runs.GetData()[index];
     run.m_points.Add(from);
     run.m_points.Add(segment.m_nStart == from ? segment.m_nEnd : segment.m_nStart);
     run.m_segments.Add(segment.m_nId);
     visitedPoints.AddKey(run.m_points.GetData()[0]);
     visitedPoints.AddKey(run.m_points.GetData()[1]);
     visitedSegments.AddKey(segment.m_nId);
-    work.Add(run);
   };
   // The point's unvisited segments that exist, outgoing first.
   auto unvisited = [&](const KyRoutePoint& point, std::vector<const KyRouteSegment*>& out) {
@@ -210,8 +212,10 @@ bool KyRouteManager::CollectTubeRuns(TubeRunArray& runs) const {
     for (const KyrIntArray* list : lists)
       for (int i = 0; i < list->GetSize(); ++i) {
         const int id = list->GetData()[i];
+        if (visitedSegments.Contains(id))
+          continue;
         const KyRouteSegment* segment = FindSegment(id);
-        if (!segment || visitedSegments.Contains(id))
+        if (!segment)
           continue;
         bool listed = false;
         for (const KyRouteSegment* s : out)
@@ -233,7 +237,7 @@ bool KyRouteManager::CollectTubeRuns(TubeRunArray& runs) const {
       open(start, *FindSegment(segment));
     }
     // A route end whose segment is still to be run.
-    for (KYRPOSITION pos = m_points.GetStartPosition(); work.GetSize() == 0 && pos;) {
+    for (KYRPOSITION pos = m_points.GetStartPosition(); growing == runs.GetSize() && pos;) {
       const int* id = nullptr;
       KyRoutePoint* point = nullptr;
       m_points.GetNextAssoc(pos, id, point);
@@ -244,7 +248,7 @@ bool KyRouteManager::CollectTubeRuns(TubeRunArray& runs) const {
         open(*id, *next[0]);
     }
     // A point that no tube passes through.
-    for (KYRPOSITION pos = m_points.GetStartPosition(); work.GetSize() == 0 && pos;) {
+    for (KYRPOSITION pos = m_points.GetStartPosition(); growing == runs.GetSize() && pos;) {
       const int* id = nullptr;
       KyRoutePoint* point = nullptr;
       m_points.GetNextAssoc(pos, id, point);
@@ -258,20 +262,20 @@ bool KyRouteManager::CollectTubeRuns(TubeRunArray& runs) const {
     }
     // Segments no start point reaches (between visited points, or a ring of in-line
     // points): each starts a run of its own, so that the division ends.
-    for (KYRPOSITION pos = m_segments.GetStartPosition(); work.GetSize() == 0 && pos;) {
+    for (KYRPOSITION pos = m_segments.GetStartPosition(); growing == runs.GetSize() && pos;) {
       const int* id = nullptr;
       KyRouteSegment* segment = nullptr;
       m_segments.GetNextAssoc(pos, id, segment);
       if (id && segment && !visitedSegments.Contains(*id))
         open(segment->m_nStart, *segment);
     }
-    if (work.GetSize() == 0)
+    if (growing == runs.GetSize())
       break;
 
-    while (work.GetSize() > 0) {
-      TubeRun run = work.GetData()[0];
-      work.RemoveAt(0);
+    for (; growing < runs.GetSize(); ++growing) {
       for (;;) {
+        // Fetched anew each step: opening runs may move the array.
+        TubeRun& run = runs.GetData()[growing];
         const int last = run.m_points.GetData()[run.m_points.GetSize() - 1];
         const KyRoutePoint* point = FindPoint(last);
         if (point)
@@ -283,28 +287,23 @@ bool KyRouteManager::CollectTubeRuns(TubeRunArray& runs) const {
           if (!fitting)
             KyrTraceW(u"Alert! No RPFitting at this point!", KYR_TRACE_WARNING_FLAGS, KYR_TRACE_WARNING_COLOR,
                       "Src/Ductora/RouteMgr", __LINE__);
-          runs.Add(run);
           // The runs beyond start here, whichever way their segments point.
           for (const KyRouteSegment* segment : next)
             open(last, *segment);
           break;
         }
-        if (next.empty()) {
-          runs.Add(run);
+        if (next.empty())
           break;
-        }
         const KyRouteSegment& segment = *next[0];
         const int far = segment.m_nStart == last ? segment.m_nEnd : segment.m_nStart;
-        const bool closing = visitedPoints.Contains(far);
+        // The next step looks the far point up: its chain is asked from memory meanwhile.
+        m_points.PrefetchChain(far);
         run.m_points.Add(far);
         run.m_segments.Add(segment.m_nId);
-        visitedPoints.AddKey(far);
         visitedSegments.AddKey(segment.m_nId);
-        if (closing) {
-          // Back at a point some run holds already (a ring): the run ends there.
-          runs.Add(run);
+        // Back at a point some run holds already (a ring): the run ends there.
+        if (!visitedPoints.AddKey(far))
           break;
-        }
       }
     }
   }
