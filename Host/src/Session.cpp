@@ -286,7 +286,24 @@ std::string PointText(const KyGePoint3d& p) {
          Utf16ToUtf8(kytyp::ArgDouble(p.z)) + ")";
 }
 
-// One argument of a script function: a number, "text", point:x,y,z, vector:x,y,z, or unset.
+// A point with a direction: "x,y,z,dx,dy,dz".
+void ParsePointDirection(const std::string& text, EntityParam& param) {
+  size_t split = std::string::npos;
+  for (int commas = 0, i = 0; i < static_cast<int>(text.size()); ++i)
+    if (text[i] == ',' && ++commas == 3) {
+      split = static_cast<size_t>(i);
+      break;
+    }
+  if (split == std::string::npos)
+    throw ScriptError("'" + text + "' is no point with a direction (x,y,z,dx,dy,dz)");
+  param.m_point = ParsePoint(text.substr(0, split), "point with a direction");
+  const KyGePoint3d d = ParsePoint(text.substr(split + 1), "point with a direction");
+  param.m_vector.set(d.x, d.y, d.z);
+  param.m_nType = KYRPARAM_POINT_DIRECTION;
+}
+
+// One argument of a script function: a number, "text", point:x,y,z, vector:x,y,z,
+// pointdir:x,y,z,dx,dy,dz, or unset.
 EntityParam ParseArgument(const Token& token) {
   EntityParam param;
   if (token.quoted && !IsText(token))
@@ -297,12 +314,15 @@ EntityParam ParseArgument(const Token& token) {
     // a new record: type number, number unset
   } else if (token.text.rfind("point:", 0) == 0) {
     param.SetPoint(ParsePoint(token.text.substr(6), "point"));
+  } else if (token.text.rfind("pointdir:", 0) == 0) {
+    ParsePointDirection(token.text.substr(9), param);
   } else if (token.text.rfind("vector:", 0) == 0) {
     const KyGePoint3d p = ParsePoint(token.text.substr(7), "vector");
     param.m_vector.set(p.x, p.y, p.z);
     param.m_nType = KYRPARAM_VECTOR;
   } else {
-    param.SetDouble(ParseNumber(token.text, "argument (a number, \"text\", point:x,y,z, vector:x,y,z or unset)"));
+    param.SetDouble(ParseNumber(
+        token.text, "argument (a number, \"text\", point:x,y,z, vector:x,y,z, pointdir:x,y,z,dx,dy,dz or unset)"));
   }
   return param;
 }
@@ -461,12 +481,15 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"data-print",
        {[](Session& s, const std::string& a) { s.DataPrint(a); }, "data-print NAME",
         "print named data of the active document in hex"}},
+      {"object-param",
+       {[](Session& s, const std::string& a) { s.ObjectParam(a); }, "object-param ID N=V...",
+        "set named parameters of a host object (the last of the name is replaced, or one added)"}},
       {"browser-node",
        {[](Session& s, const std::string& a) { s.BrowserNode(a); }, "browser-node NAME NODE [N=V...]",
         "add a node (hexadecimal id) to the host database with a parameter set: a catalogue template"}},
       {"object-add",
        {[](Session& s, const std::string& a) { s.ObjectAdd(a); }, "object-add ID CLASS [N=V...]",
-        "add a host object with parameters (number, \"text\", point:x,y,z)"}},
+        "add a host object with parameters (number, \"text\", point:x,y,z, pointdir:x,y,z,dx,dy,dz)"}},
       {"setting",
        {[](Session& s, const std::string& a) { s.Setting(a); }, "setting SECTION NAME VALUE",
         "set an integer or a text of a settings section"}},
@@ -1238,6 +1261,28 @@ void Session::ObjectAdd(const std::string& args) {
   const std::vector<kytyp::ParamImage> params = ParamImages(tokens, 2);
   if (kyrIsNullWorkID(kytyp::AddHostObject(id, classId, params)))
     throw ScriptError("the document has an object " + tokens[0].text + " already");
+}
+
+void Session::ObjectParam(const std::string& args) {
+  const std::vector<Token> tokens = Tokens(args);
+  if (tokens.size() < 2)
+    throw ScriptError("object-param needs ID N=V...");
+  ActiveDocumentOrFail("object-param");
+  const kyrWorkID id(ParseGuid(tokens[0].text, "object id"));
+  const std::vector<kytyp::ParamImage> params = ParamImages(tokens, 1);
+  const bool edited = kytyp::EditHostObject(id, [&](kytyp::EntityImage& image) {
+    for (const kytyp::ParamImage& param : params) {
+      // The last of that name is the one readers find, so that is the one replaced.
+      auto it = std::find_if(image.params.rbegin(), image.params.rend(),
+                             [&](const kytyp::ParamImage& held) { return held.name == param.name; });
+      if (it != image.params.rend())
+        *it = param;
+      else
+        image.params.push_back(param);
+    }
+  });
+  if (!edited)
+    throw ScriptError("the document has no host object " + tokens[0].text);
 }
 
 void Session::BrowserNode(const std::string& args) {

@@ -85,6 +85,7 @@ private:
   void DataSet(const std::string& args);
   void DataPrint(const std::string& args);
   void ObjectAdd(const std::string& args);
+  void ObjectParam(const std::string& args);
   void BrowserNode(const std::string& args);
   void Setting(const std::string& args);
   void SettingsPrint(const std::string& args);

@@ -1,6 +1,8 @@
 // The input is the content of a host stream handed to a part object's LoadData. The reader
 // must stay inside the data; a refused load leaves the part exactly as it was, and a taken
-// one writes back (SaveData) to a state that loads again to the same part.
+// one writes back (SaveData) to a state that loads again to the same part. The same content
+// handed to the parameter read of a second part (IKyParamObject::readParams) is taken
+// exactly when the load takes it, with the same parameters, and leaves it as it was else.
 
 #include <KyManagers.h>
 #include <KyPartObject.h>
@@ -10,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -23,6 +26,7 @@ void Check(bool ok) {
 }
 
 kyrWorkID gPart;
+kyrWorkID gReader;
 
 void Setup() {
   kytyp::ResetHost();
@@ -36,6 +40,7 @@ void Setup() {
     image.extData = {1, 2, 3};
     image.connections = {kyrGenerateWorkID()};
   });
+  gReader = kytyp::AddHostObject(kyrWorkID(), CLSID_KyPartObject, {name});
 }
 
 PartPtr Part(const kyrWorkID& id) {
@@ -51,6 +56,22 @@ std::vector<BYTE> Saved() {
   std::vector<BYTE> bytes;
   Check(kytyp::StreamGetBytes(stream, bytes) == S_OK);
   return bytes;
+}
+
+// Parameters compared field by field, numbers as bytes (a number that is not a number
+// equals itself here).
+bool SameParams(const std::vector<kytyp::ParamImage>& a, const std::vector<kytyp::ParamImage>& b) {
+  if (a.size() != b.size())
+    return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const kytyp::ParamImage& x = a[i];
+    const kytyp::ParamImage& y = b[i];
+    if (x.name != y.name || x.type != y.type || x.text != y.text || x.extra != y.extra ||
+        std::memcmp(x.point, y.point, sizeof x.point) != 0 || std::memcmp(x.vector, y.vector, sizeof x.vector) != 0 ||
+        std::memcmp(&x.number, &y.number, sizeof x.number) != 0)
+      return false;
+  }
+  return true;
 }
 
 bool SameState(const kytyp::EntityImage& a, const kytyp::EntityImage& b) {
@@ -78,6 +99,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(kytyp::StreamSetBytes(stream, data, size) == S_OK);
   const HRESULT hr = Part(gPart)->LoadData(stream, 0);
   const kytyp::EntityImage after = *kytyp::HostObjectImage(gPart);
+  {
+    kytyp::EditHostObject(gReader, [&](kytyp::EntityImage& image) { image.params = before.params; });
+    const kytyp::EntityImage unread = *kytyp::HostObjectImage(gReader);
+    MComQIPtr<IKyParamObject, &IID_IKyParamObject> reader(static_cast<IKyPartObject*>(Part(gReader)));
+    Check(kytyp::StreamSetBytes(stream, data, size) == S_OK);
+    const HRESULT read = reader->readParams(stream);
+    const kytyp::EntityImage taken = *kytyp::HostObjectImage(gReader);
+    Check(SUCCEEDED(read) == SUCCEEDED(hr));
+    Check(SameParams(taken.params, SUCCEEDED(read) ? after.params : unread.params));
+    Check(taken.extData == unread.extData && taken.connections == unread.connections && taken.part == unread.part);
+  }
   if (FAILED(hr)) {
     Check(SameState(before, after));
     return 0;

@@ -61,6 +61,45 @@ TEST_F(KyHostTest, GoodScriptLoadsAndUnloadsThePlugin) {
   EXPECT_EQ(r.err, "");
 }
 
+// A part's port workplane is a point with its direction; object-param replaces it.
+TEST_F(KyHostTest, ObjectsTakePointsWithADirectionAndHaveTheirParametersSet) {
+  const std::string part = "{0000A000-0000-0000-0000-000000000000} ";
+  RunResult r = Run("doc-new M\n"
+                    "object-add " +
+                    part +
+                    "{EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} WP3=pointdir:-30,0,0,1,0,0 n=5\n"
+                    "object-param " +
+                    part +
+                    "WP3=pointdir:1,2,3,0,0,-1 m=\"x\"\n"
+                    "part-print " +
+                    part + "\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("  WP3: point (1, 2, 3) direction (0, 0, -1)\n"
+                       "  n: number 5\n"
+                       "  m: text \"x\"\n"),
+            std::string::npos)
+      << r.out;
+  const struct {
+    const char* line;
+    const char* error;
+  } bad[] = {
+      {"object-add "
+       "{0000A000-0000-0000-0000-000000000001} {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} WP3=pointdir:1,2,3",
+       "'1,2,3' is no point with a direction"},
+      {"object-add {0000A000-0000-0000-0000-000000000001} {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} "
+       "WP3=pointdir:1,2,3,4,5",
+       "is no point with a direction"},
+      {"object-param {0000A000-0000-0000-0000-000000000009} a=1", "the document has no host object"},
+      {"object-param {0000A000-0000-0000-0000-000000000009}", "object-param needs ID N=V..."},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.line);
+    RunResult refused = Run(std::string("doc-new M\n") + c.line + "\n");
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find(c.error), std::string::npos) << refused.err;
+  }
+}
+
 TEST_F(KyHostTest, DraftingStandardsThatAreNoXmlAreRefused) {
   const std::string path = (dir_ / "standards.xml").string();
   std::ofstream(path) << "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>";

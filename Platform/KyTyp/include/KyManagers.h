@@ -289,6 +289,11 @@ struct IKyParamObject : IUnknown {
   virtual HRESULT connectObjects(const kyrWorkIDArray& ids, int mode, const KyrNamedValueList& params) = 0;
   // E_INVALIDARG when the object is not connected to it.
   virtual HRESULT disconnectObject(const kyrWorkID& id) = 0;
+  // Takes the parameters kept in a stream, read from its position: one chunk of a part's
+  // state as IKyPartObject::SaveData writes it, of which only the parameters are taken.
+  // The object keeps what it had when the chunk does not read soundly (the stream's read
+  // error, or KYPART_E_NEWER_VERSION); E_POINTER for a null stream.
+  virtual HRESULT readParams(IKyrStream* stream) = 0;
 
 protected:
   ~IKyParamObject() = default;

@@ -24,8 +24,10 @@ KYTYP_API void AddBrowserNode(std::u16string_view name, const DbId& id, const st
 // of doing its work; earlier and later calls work. Setting a name again replaces its
 // countdown; n below 1 turns the switch for that name off. ResetHost turns every switch
 // off. Operations that take part: IKyObjManager::createObject, addObject, updateObject,
-// eraseObjectById, regenerateAll; IKyPartObject::setParam, takeData, fireScriptEvent,
-// SaveData, LoadData, transformBy, refresh and writeEnabled. The call is still recorded.
+// eraseObjectById, regenerateAll; IKyPartObject::getParams, setParam, takeData,
+// fireScriptEvent, SaveData, LoadData, transformBy, refresh and writeEnabled;
+// IKyParamObject::readParams and, of the host's other parametric objects,
+// IKyParamObject::getParams. The call is still recorded.
 KYTYP_API void FailCall(std::string_view name, int n, HRESULT hr);
 
 } // namespace kytyp

@@ -10,8 +10,9 @@
 //
 // The sources: RouteManager.cpp (construction, base system, sketch, warnings, graphics
 // attachment), RouteUndo.cpp (the history), RouteEdit.cpp (point and segment editing),
-// RouteGraphics.cpp (the preview entities) and RouteDimensionHooks.cpp (what the
-// dimensions will hook into).
+// RouteGraphics.cpp (the preview entities), RouteDimensionHooks.cpp (what the
+// dimensions will hook into), RouteFittings.cpp (fitting kinds, tube runs, end
+// connections) and RouteParts.cpp (the records of what a build placed).
 #pragma once
 
 #include <windows.h>
@@ -27,6 +28,10 @@ typedef KyrArray<RouteObjectState, const RouteObjectState&> RouteObjectStateArra
 typedef KyrArray<SubrouteChain, const SubrouteChain&> SubrouteChainArray;
 typedef KyrArray<RouteUndoStep, const RouteUndoStep&> RouteUndoStepArray;
 typedef MComQIPtr<IKy3dAssembly, &IID_IKy3dAssembly> SketchAdapterPtr;
+typedef KyrArray<TubeRun, const TubeRun&> TubeRunArray;
+typedef KyrArray<PartRecord, const PartRecord&> PartRecordArray;
+typedef KyrArray<PartLinkRecord, const PartLinkRecord&> PartLinkRecordArray;
+typedef KyrArray<KyrStringW, const KyrStringW&> PartLinkKeyArray;
 
 // Point and segment flags.
 enum KyRouteObjectFlag : DWORD {
@@ -35,7 +40,12 @@ enum KyRouteObjectFlag : DWORD {
   KYRROUTE_LOCKED = 0x4, // kept on its line or arc by dimension edits
   KYRROUTE_HIGHLIGHT = 0x8,
   KYRROUTE_SUBROUTE = 0x10,
-  KYRROUTE_DIM_BIT = 0x20,         // a change refreshes the segment's dimensions
+  KYRROUTE_DIM_BIT = 0x20,           // a change refreshes the segment's dimensions
+  KYRROUTE_VIRTUAL_FITTING = 0x40,   // a virtual fitting (a break of the tube)
+  KYRROUTE_PORT_CONNECTION = 0x4000, // a route end attached to a port of a placed part
+  KYRROUTE_CUTTING_IN = 0x8000,
+  KYRROUTE_CONNECTION = 0x10000,   // a route end attached to another object
+  KYRROUTE_RUN_END_MASK = 0x23F40, // a fitting that ends a tube run
   KYRROUTE_FITTING_MASK = 0x3BF40, // every fitting bit of a point
 };
 
@@ -44,6 +54,7 @@ enum KyRouteHeaderFlag : DWORD {
   KYRROUTE_MODIFIED = 0x100,
   KYRROUTE_WARN_LONG_PATHS = 0x4000000,
   KYRROUTE_WARN_POSITION = 0x10000000,
+  KYRROUTE_PENDING_RESET = 0x40000000, // the pending start record is to be reset
   KYRROUTE_WARN_DIAMETER = 0x80000000,
 };
 
@@ -209,6 +220,111 @@ public:
   bool RefreshDimension(RouteDimension& dimension);
   bool UpdateDimensionColour(int segmentId);
 
+  // ---- Fitting kinds, tube runs and end connections (RouteFittings.cpp) ----
+
+  // Fills every point's admissible fitting kinds from the directions of its segments,
+  // keeping only the kinds the pipeline settings make available.
+  bool UpdatePointFittingKinds();
+  // The points that still need a fitting: no run-ending fitting bit, admissible kinds,
+  // neither a route end nor an in-line point that an adaptor or a joint of tubes serves.
+  bool CollectPointsWithoutFitting(KyrIntArray& ids) const;
+  // The segment a build starts from: segment 2 from route end 0 to point 1, else the
+  // first straight segment at a route end, else the first straight segment. All three
+  // outputs are -1 when there is none (false).
+  bool FindEndSegment(int& segment, int& start, int& end) const;
+  // The route divided into tube runs between fitting points (arcs trimmed off their
+  // ends). Every segment lands in at most one run. False when no run is left.
+  bool CollectTubeRuns(TubeRunArray& runs) const;
+  // After loading: drops the port connections of route ends that no longer meet their
+  // part's port workplane, clearing the ends' connection flag.
+  bool CheckEndConnections();
+  // Twice the pipeline's outer diameter.
+  double GetMatchDistance() const;
+
+  // ---- Fitting and part records (RouteParts.cpp) ----
+  // Add inserts or replaces under the record's key, Get copies out and Set replaces an
+  // existing record (both false when the key is absent), Delete removes the record and
+  // erases what it names in the host. Every erase goes through the host object manager.
+
+  bool AddPartRecord(const PartRecord& record);
+  bool GetPartRecord(const kyrWorkID& key, PartRecord& record) const;
+  bool SetPartRecord(const kyrWorkID& key, const PartRecord& record);
+  // Removes the part's record, if any, and erases the part; false for a null id.
+  bool EraseHostObject(const kyrWorkID& part);
+  bool GetAllPartRecords(PartRecordArray& records) const;
+  bool HasPartRecords() const;
+
+  // Elements are keyed by their point id; with world the ends in use are handed in and
+  // out in world coordinates (AddElement leaves the caller's record converted).
+  bool AddElement(RouteElement& element, bool world);
+  bool GetElement(int id, RouteElement& element, bool world) const;
+  bool SetElement(int id, const RouteElement& element, bool world);
+  // Erases the element with its part, the objects at its ends, the tubes at its ends
+  // (their part links) and the objects at the far ends of those tubes.
+  bool DeleteElement(int id);
+  // Every end in use loses its objects, its tube (part link) and its part id.
+  bool EraseElementParts(int id);
+  // One end (0 to 3) loses its objects; its part id stays.
+  bool EraseElementEndParts(int id, int index);
+  // The ends in use of an element of the kind: the catalogue's port count for the kinds
+  // with ports, four for every other kind.
+  static int ElementEndCount(int kind);
+
+  bool AddAssembledBend(const AssembledBendRecord& record);
+  bool GetAssembledBend(int id, AssembledBendRecord& record) const;
+  bool SetAssembledBend(int id, const AssembledBendRecord& record);
+  bool DeleteAssembledBend(int id);
+  bool AddTubeJoint(const TubeJointRecord& record);
+  bool GetTubeJoint(int id, TubeJointRecord& record) const;
+  bool SetTubeJoint(int id, const TubeJointRecord& record);
+  bool DeleteTubeJoint(int id);
+  bool AddFlangeJoint(const FlangeJointRecord& record);
+  bool GetFlangeJoint(int id, FlangeJointRecord& record) const;
+  bool SetFlangeJoint(int id, const FlangeJointRecord& record);
+  bool DeleteFlangeJoint(int id);
+  bool AddCuttingIn(const CuttingInRecord& record);
+  bool GetCuttingIn(int id, CuttingInRecord& record) const;
+  bool SetCuttingIn(int id, const CuttingInRecord& record);
+  bool DeleteCuttingIn(int id);
+  bool AddConnection(const ConnectionRecord& record);
+  bool GetConnection(int id, ConnectionRecord& record) const;
+  bool SetConnection(int id, const ConnectionRecord& record);
+  bool DeleteConnection(int id);
+
+  // Every point loses its fitting bits; its fitting marker follows.
+  bool ClearPointFittingFlags();
+
+  // Part links: tubes built between points, keyed by the record's six integers
+  // (FormatPartLinkKey), with a reverse map from the tube object to the key.
+  bool AddPartLink(const KyrStringW& key, const PartLinkRecord& record);
+  bool FindPartLink(const KyrStringW& key, PartLinkRecord& record) const;
+  bool HasPartLink(const KyrStringW& key) const;
+  bool HasPartLinks() const;
+  bool CollectPartLinksByFirstId(int pointId, PartLinkRecordArray& links) const;
+  bool CollectPartLinksBySecondId(int pointId, PartLinkRecordArray& links) const;
+  // Both remove the link and its reverse entry, erase the tube and bring the sketch
+  // points of the tube's two points up to date.
+  bool RemovePartLink(const KyrStringW& key);
+  bool RemovePartLinkByObject(const kyrWorkID& id);
+  bool FindPartLinkKey(const kyrWorkID& id, KyrStringW& key) const;
+  bool AddPartLinkKey(const kyrWorkID& id, const KyrStringW& key);
+  // Fills the link's run by walking the route from its first point and segment to its
+  // last segment. False (run empty) for an incomplete link, a broken route or a walk
+  // that comes back to a point it passed.
+  bool ResolvePartLinkRun(PartLinkRecord& link) const;
+  bool CollectPartLinksOf(const KyrIntArray& segments, PartLinkKeyArray& keys) const;
+  bool CollectPartLinkObjects(kyrWorkIDArray& ids) const;
+  // Every host object a build made: element parts and end objects, bend sections, flange
+  // parts and lists, tubes.
+  bool CollectPartObjects(kyrWorkIDArray& ids) const;
+
+  // Lets the part read the parameters kept with the catalogue entry (category, key) of
+  // the pipeline settings and lists them into params. A failing part costs the entry its
+  // kept parameters.
+  bool LoadFittingParameters(const DbId& key, int category, const MObjPtr<IKyObject>& part, KyrNamedValueList& params);
+  // Empties the record and clears the route's pending-reset flag.
+  bool ResetPendingRecord(PendingPipelineChange& record);
+
   // Direct access to the stored records (route coordinates), for the readers of the
   // stored form and for tests.
   KyRoutePoint* FindPoint(int id);
@@ -247,6 +363,14 @@ private:
   bool BuildAxesGeometry(KyRoutePoint* point);
   bool BuildFittingMarkerGeometry(KyRoutePoint* point);
   KyGePoint3d WorldPosition(const KyRoutePoint& point) const;
+  // The ends in use of an element through a matrix (positions and directions).
+  static void TransformElementEnds(RouteElement& element, const KyGeMatrix3d& matrix);
+  // Asks the host to erase the object; nothing for a null id.
+  static void EraseObject(const kyrWorkID& id);
+  // The sketch points of a tube's two points (UpdateSketchPoints).
+  void UpdateTubeSketchPoints(int first, int last);
+  // Whether the point carries a port connection that still meets its part's workplane.
+  bool PortConnectionHolds(const KyRoutePoint& point, const PortConnection& connection) const;
   // Whether a geometry's ends lie on two world positions (route geometry, world positions).
   bool EndsMatch(const KyrEntityGeometry& routeGeometry, const KyGePoint3d& start, const KyGePoint3d& end) const;
 

@@ -14,8 +14,21 @@
 //   RP_Begin 0|1 (tentative)         RP_Commit, RP_Rollback, RP_Undo, RP_Redo
 //   RP_Show 0|1                      shows or hides everything and redraws
 //   RP_Print                         the route as host log lines
+// Fittings (every element kind is available; RP_Reset type diameter sets the pipeline):
+//   RP_Kinds                         each point's admissible kinds and the points that
+//                                    still need a fitting, as log lines
+//   RP_Runs                          the tube runs as log lines
+//   RP_SetFlags id flags             a point's or segment's flag word
+//   RP_AddElement point kind "part" [end "object"]...   an element with its part record
+//                                    and objects at its ends
+//   RP_AddPartLink "tube" first last first-segment last-segment first-end last-end
+//                                    a tube between two points: the link, its reverse
+//                                    entry, its resolved run and the tube at the elements' ends
+//   RP_DeleteElement point           RP_AddPort point "part" kind port
+//   RP_CheckEnds                     checks the port connections and logs those kept
 #include "DuctoraModule.h"
 #include "Commands/PipeSettings.h"
+#include "RouteCmd/RouteUtils.h"
 #include "RouteObj/RouteManager.h"
 
 #include <KyrHostUtils.h>
@@ -44,6 +57,8 @@ void Drop() {
 KyRouteManager& Manager() {
   if (!gManager) {
     gManager = new KyRouteManager();
+    for (int kind = 1; kind <= 41; ++kind)
+      gManager->GetPipelineSettings().m_elementKinds.Add(kind);
     if (gpKyContext && SUCCEEDED(gpKyContext->createPreview(&gPreview, nullptr)) && gPreview)
       gManager->AttachGraphics(gPreview);
   }
@@ -69,12 +84,16 @@ KyGePoint3d PointOf(const KyRouteManager& m, int id) {
   return at;
 }
 
-int RP_Reset(int argc, EntityParam*, const kyrWorkID&, void*) {
-  if (argc != 0)
+int RP_Reset(int argc, EntityParam* args, const kyrWorkID&, void*) {
+  if (argc != 0 && (argc != 2 || !Numbers(argc, args, 0, 2)))
     return 0;
   Drop();
   gState = RoutingState();
-  Manager();
+  PipelineSettings& settings = Manager().GetPipelineSettings();
+  if (argc == 2) {
+    settings.m_nPipelineType = Id(args[0]);
+    settings.m_dDiameter = args[1].m_dValue;
+  }
   return 1;
 }
 
@@ -288,6 +307,168 @@ int RP_Print(int argc, EntityParam*, const kyrWorkID&, void*) {
   return 1;
 }
 
+// ---- Fittings ----
+
+// A work id from its braced text argument; false for anything else.
+bool WorkId(const EntityParam& arg, kyrWorkID& id) {
+  GUID guid;
+  if (arg.m_nType != KYRPARAM_TEXT || FAILED(CLSIDFromString(arg.m_strText, &guid)))
+    return false;
+  id = kyrWorkID(guid);
+  return true;
+}
+
+std::string IdText(const kyrWorkID& id) {
+  KyrStringW text;
+  GuidToText(id.id, text);
+  std::string out;
+  for (int i = 0; i < text.GetLength(); ++i)
+    out += static_cast<char>(static_cast<const WCHAR*>(text)[i]);
+  return out;
+}
+
+std::vector<int> SortedIds(KyRouteManager& m) {
+  KyRoutePointArray points;
+  m.GetAllPoints(points);
+  std::vector<int> ids;
+  for (int i = 0; i < points.GetSize(); ++i)
+    ids.push_back(points.GetData()[i].m_nId);
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+int RP_Kinds(int argc, EntityParam*, const kyrWorkID&, void*) {
+  if (argc != 0 || !gpKyContext)
+    return 0;
+  KyRouteManager& m = Manager();
+  m.UpdatePointFittingKinds();
+  for (int id : SortedIds(m))
+    Log("kinds " + std::to_string(id) + ": " + List(m.FindPoint(id)->m_fittingKinds));
+  KyrIntArray open;
+  m.CollectPointsWithoutFitting(open);
+  std::sort(open.GetData(), open.GetData() + open.GetSize());
+  Log("without fitting: " + List(open));
+  return 1;
+}
+
+int RP_Runs(int argc, EntityParam*, const kyrWorkID&, void*) {
+  if (argc != 0 || !gpKyContext)
+    return 0;
+  TubeRunArray runs;
+  const bool ok = Manager().CollectTubeRuns(runs);
+  for (int i = 0; i < runs.GetSize(); ++i)
+    Log("run points " + List(runs.GetData()[i].m_points) + " segments " + List(runs.GetData()[i].m_segments));
+  return Done(ok);
+}
+
+int RP_SetFlags(int argc, EntityParam* args, const kyrWorkID&, void*) {
+  if (argc != 2 || !Numbers(argc, args, 0, 2))
+    return 0;
+  KyRouteManager& m = Manager();
+  const int id = Id(args[0]);
+  const DWORD flags = static_cast<DWORD>(args[1].m_dValue);
+  KyRoutePoint point;
+  if (m.GetPoint(id, point)) {
+    point.m_dwFlags = flags;
+    return Done(m.SetPoint(id, point));
+  }
+  KyRouteSegment segment;
+  if (!m.GetSegment(id, segment))
+    return 2;
+  segment.m_dwFlags = flags;
+  return Done(m.SetSegment(id, segment));
+}
+
+int RP_AddElement(int argc, EntityParam* args, const kyrWorkID&, void*) {
+  if (argc < 3 || argc % 2 == 0 || !Numbers(argc, args, 0, 2))
+    return 0;
+  RouteElement element;
+  element.m_part.m_nPoint = Id(args[0]);
+  element.m_part.m_nKind = Id(args[1]);
+  if (!WorkId(args[2], element.m_part.m_idObject))
+    return 0;
+  for (int i = 3; i + 1 < argc; i += 2) {
+    WarningEntry item;
+    const int end = Id(args[i]);
+    if (args[i].m_nType != KYRPARAM_NUMBER || end < 0 || end > 3 || !WorkId(args[i + 1], item.m_idObject))
+      return 0;
+    element.m_ends[end].m_objects.Add(item);
+  }
+  KyRouteManager& m = Manager();
+  if (!m.FindPoint(element.m_part.m_nPoint))
+    return 2;
+  m.AddPartRecord(element.m_part);
+  return Done(m.AddElement(element, true));
+}
+
+// The tube at an element's end, as a build leaves it.
+void SetEndPart(KyRouteManager& m, int point, int end, const kyrWorkID& tube) {
+  RouteElement element;
+  if (end < 0 || end > 3 || !m.GetElement(point, element, false))
+    return;
+  element.m_ends[end].m_idObject = tube;
+  m.SetElement(point, element, false);
+}
+
+int RP_AddPartLink(int argc, EntityParam* args, const kyrWorkID&, void*) {
+  if (argc != 7 || !Numbers(argc, args, 1, 7))
+    return 0;
+  PartLinkRecord link;
+  if (!WorkId(args[0], link.m_idTube))
+    return 0;
+  link.m_nFirstPoint = Id(args[1]);
+  link.m_nLastPoint = Id(args[2]);
+  link.m_nFirstSegment = Id(args[3]);
+  link.m_nLastSegment = Id(args[4]);
+  link.m_nFirstEnd = Id(args[5]);
+  link.m_nLastEnd = Id(args[6]);
+  KyRouteManager& m = Manager();
+  if (!m.ResolvePartLinkRun(link))
+    return 2;
+  const KyrStringW key = FormatPartLinkKey(link);
+  m.AddPartLink(key, link);
+  m.AddPartLinkKey(link.m_idTube, key);
+  SetEndPart(m, link.m_nFirstPoint, link.m_nFirstEnd, link.m_idTube);
+  SetEndPart(m, link.m_nLastPoint, link.m_nLastEnd, link.m_idTube);
+  return 1;
+}
+
+int RP_DeleteElement(int argc, EntityParam* args, const kyrWorkID&, void*) {
+  if (argc != 1 || !Numbers(argc, args, 0, 1))
+    return 0;
+  return Done(Manager().DeleteElement(Id(args[0])));
+}
+
+int RP_AddPort(int argc, EntityParam* args, const kyrWorkID&, void*) {
+  if (argc != 4 || !Numbers(argc, args, 0, 1) || !Numbers(argc, args, 2, 4))
+    return 0;
+  PortConnection port;
+  port.m_nPoint = Id(args[0]);
+  if (!WorkId(args[1], port.m_idPart))
+    return 0;
+  port.m_nKind = Id(args[2]);
+  port.m_nPort = Id(args[3]);
+  KyRouteManager& m = Manager();
+  if (!m.FindPoint(port.m_nPoint))
+    return 2;
+  m.GetFittingData().m_ports.Add(port);
+  return 1;
+}
+
+int RP_CheckEnds(int argc, EntityParam*, const kyrWorkID&, void*) {
+  if (argc != 0 || !gpKyContext)
+    return 0;
+  KyRouteManager& m = Manager();
+  const bool ok = m.CheckEndConnections();
+  const auto& ports = m.GetFittingData().m_ports;
+  for (int i = 0; i < ports.GetSize(); ++i) {
+    const PortConnection& port = ports.GetData()[i];
+    Log("port connection: point " + std::to_string(port.m_nPoint) + " part " + IdText(port.m_idPart) + " kind " +
+        std::to_string(port.m_nKind) + " port " + std::to_string(port.m_nPort));
+  }
+  return Done(ok);
+}
+
 } // namespace
 
 extern "C" __declspec(dllexport) void KYRInit() {
@@ -299,12 +480,32 @@ extern "C" __declspec(dllexport) void KYRInit() {
     KyrStdFunction2 function;
     const WCHAR* name;
   } const functions[] = {
-      {RP_Reset, u"RP_Reset"},     {RP_Base, u"RP_Base"},         {RP_AddPoint, u"RP_AddPoint"},
-      {RP_AddLine, u"RP_AddLine"}, {RP_AddArc, u"RP_AddArc"},     {RP_SetPoint, u"RP_SetPoint"},
-      {RP_SetLine, u"RP_SetLine"}, {RP_Lock, u"RP_Lock"},         {RP_Delete, u"RP_Delete"},
-      {RP_Merge, u"RP_Merge"},     {RP_Split, u"RP_Split"},       {RP_Begin, u"RP_Begin"},
-      {RP_Commit, u"RP_Commit"},   {RP_Rollback, u"RP_Rollback"}, {RP_Undo, u"RP_Undo"},
-      {RP_Redo, u"RP_Redo"},       {RP_Show, u"RP_Show"},         {RP_Print, u"RP_Print"},
+      {RP_Reset, u"RP_Reset"},
+      {RP_Base, u"RP_Base"},
+      {RP_AddPoint, u"RP_AddPoint"},
+      {RP_AddLine, u"RP_AddLine"},
+      {RP_AddArc, u"RP_AddArc"},
+      {RP_SetPoint, u"RP_SetPoint"},
+      {RP_SetLine, u"RP_SetLine"},
+      {RP_Lock, u"RP_Lock"},
+      {RP_Delete, u"RP_Delete"},
+      {RP_Merge, u"RP_Merge"},
+      {RP_Split, u"RP_Split"},
+      {RP_Begin, u"RP_Begin"},
+      {RP_Commit, u"RP_Commit"},
+      {RP_Rollback, u"RP_Rollback"},
+      {RP_Undo, u"RP_Undo"},
+      {RP_Redo, u"RP_Redo"},
+      {RP_Show, u"RP_Show"},
+      {RP_Print, u"RP_Print"},
+      {RP_Kinds, u"RP_Kinds"},
+      {RP_Runs, u"RP_Runs"},
+      {RP_SetFlags, u"RP_SetFlags"},
+      {RP_AddElement, u"RP_AddElement"},
+      {RP_AddPartLink, u"RP_AddPartLink"},
+      {RP_DeleteElement, u"RP_DeleteElement"},
+      {RP_AddPort, u"RP_AddPort"},
+      {RP_CheckEnds, u"RP_CheckEnds"},
   };
   for (const Entry& entry : functions)
     RegisterParserFunction(entry.function, entry.name);

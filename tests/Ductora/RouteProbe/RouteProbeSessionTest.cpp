@@ -20,6 +20,17 @@ TEST(RouteProbeSession, BuildLockShowUndoAndRedoPrintAsExpected) {
   EXPECT_EQ(r.out, kytest::ReadWholeFile(kHere / "route_probe.expected"));
 }
 
+// Kinds and runs of a tee and of LBL with a virtual fitting, the erases of an element's
+// deletion, and a port connection kept within reach of its workplane and dropped beyond.
+TEST(RouteProbeSession, FittingKindsRunsCascadesAndEndConnectionsPrintAsExpected) {
+  const std::string script = kytest::ReadWholeFile(kHere / "route_fittings.kys");
+  ASSERT_FALSE(script.empty());
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-fittings", script);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, kytest::ReadWholeFile(kHere / "route_fittings.expected"));
+}
+
 // Arguments a function does not take are not handled (0), refusals answer 2.
 TEST(RouteProbeSession, RefusalsAndBadArgumentsAnswerTwoAndZero) {
   const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-probe-bad", "load RouteProbe\n"

@@ -314,6 +314,55 @@ TEST_F(PartData, AddedPartAnswersItsDocumentId) {
   EXPECT_EQ(static_cast<IKyObject*>(found), static_cast<IKyObject*>(object));
 }
 
+// ---- Parameters read from a stream ----
+
+// A part and the host's other parametric objects take the parameters of a saved state and
+// nothing else of it; a stream that does not read soundly leaves them as they were.
+TEST_F(PartData, ReadParamsTakesOnlyTheParametersOfASavedState) {
+  const std::vector<BYTE> good = Saved(Full());
+  const kytyp::EntityImage full = *kytyp::HostObjectImage(Full());
+  const struct {
+    const char* name;
+    CLSID classId;
+  } kinds[] = {{"a part", CLSID_KyPartObject}, {"another parametric object", GUID{0x5EED, 0, 0, {0}}}};
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    const kyrWorkID target = kytyp::AddHostObject(kyrWorkID(), kind.classId, {Num(u"old", 1)});
+    MObjPtr<IKyObject> object;
+    gpKyObjManager->getObject(object, target);
+    MComQIPtr<IKyParamObject, &IID_IKyParamObject> params(static_cast<IKyObject*>(object));
+    ASSERT_NE(static_cast<IKyParamObject*>(params), nullptr);
+    StreamPtr stream;
+    ASSERT_EQ(kyrCreateStream(stream, 0), S_OK);
+    std::vector<BYTE> cut(good.begin(), good.end() - 1);
+    ASSERT_EQ(kytyp::StreamSetBytes(stream, cut.data(), cut.size()), S_OK);
+    EXPECT_EQ(params->readParams(stream), KYRSTM_E_END);
+    EXPECT_EQ(kytyp::HostObjectImage(target)->params, std::vector<kytyp::ParamImage>{Num(u"old", 1)});
+    EXPECT_EQ(params->readParams(nullptr), E_POINTER);
+    ASSERT_EQ(kytyp::StreamSetBytes(stream, good.data(), good.size()), S_OK);
+    kytyp::ClearHostCalls();
+    EXPECT_EQ(params->readParams(stream), S_OK);
+    const kytyp::EntityImage after = *kytyp::HostObjectImage(target);
+    EXPECT_EQ(after.params, full.params);
+    EXPECT_TRUE(after.connections.empty());
+    EXPECT_TRUE(after.extData.empty());
+    if (after.part) {
+      EXPECT_EQ(after.part->origin[0], 0.0); // the placement stays
+    }
+    ASSERT_EQ(kytyp::HostCalls().size(), 1u);
+    EXPECT_EQ(kytyp::HostCalls()[0].call, "IKyParamObject::readParams");
+    // The failure switch reaches the read and the list query.
+    kytyp::FailCall("IKyParamObject::readParams", 1, E_ACCESSDENIED);
+    EXPECT_EQ(params->readParams(stream), E_ACCESSDENIED);
+    kytyp::FailCall(kind.classId == CLSID_KyPartObject ? "IKyPartObject::getParams" : "IKyParamObject::getParams", 1,
+                    E_FAIL);
+    KyrNamedValueList list;
+    EXPECT_EQ(params->getParams(list, 1), E_FAIL);
+    EXPECT_EQ(params->getParams(list, 1), S_OK);
+    EXPECT_EQ(list.GetSize(), 3);
+  }
+}
+
 // ---- The failure switch ----
 
 TEST_F(PartData, TheNthCallFailsOnce) {

@@ -37,6 +37,8 @@ public:
 
   HRESULT getParams(KyrNamedValueList& params, int flags) override {
     Record("IKyParamObject::getParams", {ArgWorkId(m_id), ArgInt(flags)});
+    if (const HRESULT failure = TakeCallFailure("IKyParamObject::getParams"); FAILED(failure))
+      return failure;
     params.RemoveAll();
     for (const ParamImage& image : m_params) {
       EntityParam param;
@@ -74,6 +76,17 @@ public:
     if (it == m_connections.end())
       return E_INVALIDARG;
     m_connections.erase(it);
+    return S_OK;
+  }
+  HRESULT readParams(IKyrStream* stream) override {
+    Record("IKyParamObject::readParams", {ArgWorkId(m_id), ArgPointer(stream)});
+    if (const HRESULT failure = TakeCallFailure("IKyParamObject::readParams"); FAILED(failure))
+      return failure;
+    EntityImage image;
+    const HRESULT hr = ReadPartState(stream, image);
+    if (FAILED(hr))
+      return hr;
+    m_params = image.params;
     return S_OK;
   }
 

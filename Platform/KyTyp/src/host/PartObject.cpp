@@ -46,6 +46,8 @@ public:
 
   HRESULT getParams(KyrNamedValueList& params, int flags) override {
     Record("IKyPartObject::getParams", {ArgWorkId(m_id), ArgInt(flags)});
+    if (const HRESULT failure = TakeCallFailure("IKyPartObject::getParams"); FAILED(failure))
+      return failure;
     params.RemoveAll();
     for (const ParamImage& image : m_params) {
       EntityParam param;
@@ -85,6 +87,17 @@ public:
         return S_OK;
       }
     return E_INVALIDARG;
+  }
+  HRESULT readParams(IKyrStream* stream) override {
+    Record("IKyParamObject::readParams", {ArgWorkId(m_id), ArgPointer(stream)});
+    if (const HRESULT failure = TakeCallFailure("IKyParamObject::readParams"); FAILED(failure))
+      return failure;
+    EntityImage image;
+    const HRESULT hr = ReadPartState(stream, image);
+    if (FAILED(hr))
+      return hr;
+    m_params = image.params;
+    return S_OK;
   }
 
   // ---- IKyPartObject ----
