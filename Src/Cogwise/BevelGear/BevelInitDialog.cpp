@@ -52,9 +52,9 @@ struct CheckField {
   int id;
 };
 const CheckField kChecks[] = {
-    {IDC_BEVEL_INIT_POLISHED1, P_Polished1_i}, {IDC_BEVEL_INIT_POLISHED2, P_Polished2_i},
-    {IDC_BEVEL_INIT_SWEEP1, P_Sweep1_i},       {IDC_BEVEL_INIT_SWEEP2, P_Sweep2_i},
-    {IDC_BEVEL_INIT_MODIFIED, P_Modified_i},   {IDC_BEVEL_INIT_REVERSING, P_Reversing_i},
+    {IDC_BEVEL_INIT_POLISHED1, P_Polished1_i},  {IDC_BEVEL_INIT_POLISHED2, P_Polished2_i},
+    {IDC_BEVEL_INIT_SWEEP1, P_Sweep1_i},        {IDC_BEVEL_INIT_SWEEP2, P_Sweep2_i},
+    {IDC_BEVEL_INIT_MODIFIED, P_Modified_i},    {IDC_BEVEL_INIT_REVERSING, P_Reversing_i},
     {IDC_BEVEL_INIT_ALTITUDE, P_AltitudeCor_i}, {IDC_BEVEL_INIT_TANGENTIAL, P_TangentialCor_i},
     {IDC_BEVEL_INIT_REDUCING, P_Reducing_i},
 };
@@ -251,7 +251,8 @@ BOOL CdlgBevelInit::OnInitDialog() {
     GearMaterial m;
     const bool ground = ReadSelected(combo, m) && m.grindingFactor != 1.0;
     const int clean = Flag(combo == IDC_BEVEL_INIT_STEEL1 ? P_Clean1_i : P_Clean2_i) ? 1 : 0;
-    SendDlgItemMessage(static_cast<int>(GrindingOf(combo)), CB_SETCURSEL, static_cast<WPARAM>(clean + (ground ? 1 : 0)));
+    SendDlgItemMessage(static_cast<int>(GrindingOf(combo)), CB_SETCURSEL,
+                       static_cast<WPARAM>(clean + (ground ? 1 : 0)));
   }
   UpdateControls();
   return TRUE;

@@ -178,7 +178,8 @@ TEST_F(Assistant, LabelsRecommendAndEditsFollowOnlyWithAutomaticFilling) {
   for (const std::u16string& line : log)
     printed += line + u"\n";
   // Before "Automatic filling" the labels hold the recommendation and the edits nothing.
-  EXPECT_NE(printed.find(u"print   1402 STATIC \"350\""), std::u16string::npos) << std::string(printed.begin(), printed.end());
+  EXPECT_NE(printed.find(u"print   1402 STATIC \"350\""), std::u16string::npos)
+      << std::string(printed.begin(), printed.end());
   EXPECT_NE(printed.find(u"print   1391 EDIT \"\""), std::u16string::npos);
 }
 
@@ -262,11 +263,13 @@ TEST_F(Assistant, ItemsAreMeasuredAndPaintedByTheDialog) {
   for (const std::u16string& line : groupPaint)
     paint += line + u"\n";
   // The seventh item, selected and focused: top = 5 x 23 + 49 = 164.
-  EXPECT_NE(paint.find(u"frame 0,164,223,187 brush #FF0000\n"), std::u16string::npos) << std::string(paint.begin(), paint.end());
+  EXPECT_NE(paint.find(u"frame 0,164,223,187 brush #FF0000\n"), std::u16string::npos)
+      << std::string(paint.begin(), paint.end());
   EXPECT_EQ(paint.find(u"frame 0,0,"), std::u16string::npos); // no frame on an item without the focus
   EXPECT_NE(paint.find(u"line 5,18 218,18 "), std::u16string::npos);
   EXPECT_NE(paint.find(u"line 5,182 218,182 "), std::u16string::npos);
-  EXPECT_NE(paint.find(u"text 0,115,223,164 \"Containing aluminium.|Method of heat- or chemical-heat|treatment: nitriding.\""),
+  EXPECT_NE(paint.find(
+                u"text 0,115,223,164 \"Containing aluminium.|Method of heat- or chemical-heat|treatment: nitriding.\""),
             std::u16string::npos);
 }
 
