@@ -302,6 +302,19 @@ void RegisterReportList() {
 
 void ReleaseCalculator() { Calculator().Release(); }
 
+namespace {
+
+// The calculator's own loops over the main window: the initial data, the calculation and the
+// results, as the user plays them with queued `ui` actions.
+void RunLoop(std::ostream& out, bool analysis) {
+  IKyGearCalculator* calc = Need();
+  HWND main = kytyp::HostMainWindow();
+  const int result = analysis ? calc->runAnalysis(main) : calc->showResults(main);
+  out << "calc " << (analysis ? "run" : "results") << ": " << Hex(static_cast<HRESULT>(result)) << '\n';
+}
+
+} // namespace
+
 void CalculatorAction(std::ostream& out, const std::string& args) {
   const auto [verb, rest] = SplitWord(args);
   if (verb == "new")
@@ -310,6 +323,10 @@ void CalculatorAction(std::ostream& out, const std::string& args) {
     Set(rest);
   else if (verb == "calculate")
     Calculate(out, rest);
+  else if (verb == "run" && Trim(rest).empty())
+    RunLoop(out, true);
+  else if (verb == "results" && Trim(rest).empty())
+    RunLoop(out, false);
   else if (verb == "print")
     Print(out, rest, false);
   else if (verb == "show")

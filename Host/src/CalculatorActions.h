@@ -21,9 +21,10 @@
 
 namespace kyhost {
 
-inline constexpr const char* kCalculatorUsage = "calc new|set|calculate|print|show|report|release ...";
-inline constexpr const char* kCalculatorSummary = "drive a calculator: new CLASS, set NAME VALUE, calculate [FROM], "
-                                                  "print NAME..., show NAME..., report, release";
+inline constexpr const char* kCalculatorUsage = "calc new|set|calculate|run|results|print|show|report|release ...";
+inline constexpr const char* kCalculatorSummary =
+    "drive a calculator: new CLASS, set NAME VALUE, calculate [FROM], run (its analysis with the dialogs), results "
+    "(its results dialog), print NAME..., show NAME..., report, release";
 
 // Runs one calc action (args: what follows "calc"). A script error throws ScriptError.
 void CalculatorAction(std::ostream& out, const std::string& args);

@@ -639,7 +639,9 @@ void Session::RunLine(const std::string& raw) {
     throw ScriptError("unknown action '" + verb + "'");
   const int modalDepth = kytyp::ModalDialogDepth();
   it->second.run(*this, args);
-  AfterUiLine(out_, verb);
+  // The calculator's dialog loops play queued actions as `call` does.
+  const bool calcLoop = verb == "calc" && (args == "run" || args == "results");
+  AfterUiLine(out_, calcLoop ? std::string("call") : verb);
   if (kytyp::ModalDialogDepth() > modalDepth)
     out_ << "note: " << kytyp::ModalDialogDepth() - modalDepth
          << " modal dialog(s) entered and not left (enterModalDialog without leaveModalDialog)\n";

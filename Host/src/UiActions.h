@@ -21,8 +21,9 @@ inline constexpr const char* kUiSummary = "queue what the user does in the next 
 
 // Runs one ui action (args: what follows "ui"). A script error throws ScriptError.
 void UiAction(std::ostream& out, const std::string& args);
-// After each script line: after `call`, `run`, `materials` and `spc`, prints what the windows showed
-// (prints, refusals, input running out) and reports the actions left over.
+// After each script line: after `call`, `run`, `materials` and `spc` (and `calc run`,
+// `calc results`, which the session passes as `call`), prints what the windows showed (prints,
+// refusals, input running out) and reports the actions left over.
 void AfterUiLine(std::ostream& out, const std::string& verb);
 // `answer file PATH|cancel`.
 void AnswerFile(const std::string& args);

@@ -4,11 +4,15 @@
 #include "DialogToolbar.h"
 #include "DialogValues.h"
 #include "GearDialogBase.h"
+#include "GearMath.h"
+#include "Resources/CogwiseBitmaps.h"
 #include "resource.h"
 
 #include <KyCore.h>
 
 #include <clocale>
+#include <cmath>
+#include <limits>
 #include <iterator>
 #include <vector>
 
@@ -475,9 +479,6 @@ BOOL CdlgMatProp::OnInitDialog() {
   CheckDlgButton(IDC_MATPROP_NO_TREATMENT, m.strengtheningFactor == 1.0 ? BST_CHECKED : BST_UNCHECKED);
   OnWithoutGrinding();
   OnWithoutTreatment();
-  // The strength assistant behind "Select..." is not built.
-  if (CWnd* select = GetDlgItem(IDC_MATPROP_SELECT))
-    select->EnableWindow(FALSE);
   return TRUE;
 }
 
@@ -523,6 +524,29 @@ void CdlgMatProp::OnClear() {
   SetDlgItemText(IDC_MATPROP_COMMENT, u"");
   for (const FormChoice& choice : kFormChoices)
     SendDlgItemMessage(static_cast<int>(choice.id), CB_SETCURSEL, 0);
+}
+
+void CdlgMatProp::OnSelectCoefficients() {
+  // The assistant needs only the hardnesses; it answers the five strength values.
+  GearMaterial record;
+  record.surfaceHardness = ParseReal(Text(IDC_MATPROP_SURFACE).c_str());
+  record.coreHardness = ParseReal(Text(IDC_MATPROP_CORE).c_str());
+  record.surfaceUnit = static_cast<LONG>(SendDlgItemMessage(IDC_MATPROP_SURFACE_UNIT, CB_GETCURSEL));
+  record.coreUnit = static_cast<LONG>(SendDlgItemMessage(IDC_MATPROP_CORE_UNIT, CB_GETCURSEL));
+  CdlgCreateMat assistant(&record, this);
+  if (assistant.DoModal() != IDOK)
+    return;
+  SetDlgItemText(IDC_MATPROP_SAFETY, FormatNumberG(record.bendingSafetyFactor));
+  SetDlgItemText(IDC_MATPROP_LIMIT, FormatNumberG(record.bendingEnduranceLimit));
+  SetDlgItemText(IDC_MATPROP_PEAK, FormatNumberG(record.peakBendingLimit));
+  SetDlgItemText(IDC_MATPROP_STRENGTHENING, FormatNumberG(record.strengtheningFactor));
+  CheckDlgButton(IDC_MATPROP_NO_TREATMENT, record.strengtheningFactor == 1.0 ? BST_CHECKED : BST_UNCHECKED);
+  if (CWnd* edit = GetDlgItem(IDC_MATPROP_STRENGTHENING))
+    edit->EnableWindow(record.strengtheningFactor != 1.0);
+  SetDlgItemText(IDC_MATPROP_GRINDING, FormatNumberG(record.grindingFactor));
+  CheckDlgButton(IDC_MATPROP_NO_GRINDING, record.grindingFactor == 1.0 ? BST_CHECKED : BST_UNCHECKED);
+  if (CWnd* edit = GetDlgItem(IDC_MATPROP_GRINDING))
+    edit->EnableWindow(record.grindingFactor != 1.0);
 }
 
 void CdlgMatProp::ReadForm(GearMaterial& record) const {
@@ -581,6 +605,7 @@ BOOL CdlgMatProp::OnCommand(WPARAM wParam, LPARAM lParam) {
     case IDC_MATPROP_NO_GRINDING: OnWithoutGrinding(); return TRUE;
     case IDC_MATPROP_NO_TREATMENT: OnWithoutTreatment(); return TRUE;
     case IDC_MATPROP_CLEAR: OnClear(); return TRUE;
+    case IDC_MATPROP_SELECT: OnSelectCoefficients(); return TRUE;
     default: break;
     }
   }
@@ -618,5 +643,381 @@ void CdlgMatProp::OnOK() {
 
 void CdlgMatProp::OnCancel() {
   SaveGearDialogPlacement(*this, kMatPropKey);
+  EndDialog(IDCANCEL);
+}
+
+// ---- CdlgCreateMat ----
+
+namespace {
+
+constexpr const WCHAR* kCreateMatKey = u"dlgCreateMat";
+
+// One row of the recommendation table per steel group: the bending fatigue limit (-1: from the
+// hardness), Y_g with and without the grinding guarantee, the Y_d ranges without and with
+// treatment after grinding, S_F, Y_d of electro-chemical treatment without and with it (-1: not
+// given, the ranges hold) and the maximum-load bending stress (-1: from the hardness).
+struct SteelGroupRow {
+  double limit;
+  double grindingGuaranteed, grinding;
+  double untreatedLow, untreatedHigh, treatedLow, treatedHigh;
+  double safety;
+  double electroUntreated, electroTreated;
+  double peak;
+};
+constexpr SteelGroupRow kSteelGroups[kSteelGroupTotal] = {
+    {950, 0.75, 0.6, 1, 1.05, 1.1, 1.3, 1.55, 1, 1.2, 2800},
+    {820, 0.75, 0.65, 1, 1.1, 1.1, 1.3, 1.55, 1.1, 1.2, 2000},
+    {820, 0.75, 0.65, 1, 1.1, 1.1, 1.3, 1.55, 1.1, 1.2, 2800},
+    {800, 0.8, 0.65, 1.1, 1.2, 1.15, 1.3, 1.65, 1.2, 1.25, 2800},
+    {800, 0.8, 0.65, 1.1, 1.2, 1.15, 1.3, 1.65, 1.2, 1.25, 2000},
+    {780, 0.8, 0.65, 1.1, 1.2, 1.15, 1.3, 1.7, 1.2, 1.25, 2800},
+    {680, 0.8, 0.7, 1.1, 1.2, 1.15, 1.3, 1.7, 1.2, 1.25, 2000},
+    {1000, 0.7, 0.7, 1, 1, 1, 1.35, 1.55, -1, -1, 2500},
+    {750, 0.75, 0.75, 1.05, 1.1, 1.1, 1.35, 1.55, -1, -1, 2200},
+    {-1, 1.1, 1.1, 1.1, 1.3, 1.1, 1.3, 1.7, -1, -1, -1},
+    {580, 0.9, 0.75, 1.05, 1.15, 1.1, 1.2, 1.7, -1, -1, 2500},
+    {580, 0.9, 0.75, 1.05, 1.15, 1.1, 1.2, 1.7, -1, -1, 2250},
+    {500, 1, 0.8, 1.1, 1.3, 1.1, 1.2, 1.7, -1, -1, 2500},
+    {460, 1, 0.8, 1.1, 1.3, 1.1, 1.2, 1.7, -1, -1, 2250},
+    {-1, 1, 1, 1, 1, 1, 1, 1.7, -1, -1, 2000},
+    {-1, 1, 1, 1, 1, 1, 1, 1.7, -1, -1, 1800},
+    {870, 0.75, 0.55, 1, 1, 1.1, 1.2, 1.7, -1, -1, 1800},
+    {730, 0.8, 0.7, 1, 1, 1.1, 1.2, 1.7, -1, -1, 2200},
+    {730, 0.8, 0.7, 1, 1, 1.1, 1.2, 1.7, -1, -1, 1800},
+    {680, 1, 0.8, 1.05, 1.1, 1.1, 1.2, 1.7, -1, -1, 2200},
+    {580, 1, 0.8, 1.05, 1.1, 1.1, 1.2, 1.7, -1, -1, 1800},
+    {580, 1, 0.8, 1.15, 1.35, 1.1, 1.2, 1.7, -1, -1, 2500},
+    {480, 1, 0.8, 1.15, 1.35, 1.1, 1.2, 1.7, -1, -1, 2250},
+    {390, 1, 0.8, 1.2, 1.4, 1.1, 1.3, 1.7, -1, -1, 1800},
+};
+
+double Round10(double x) { return std::floor(x / 10 + 0.5) * 10; }
+
+// The five value edits: their recommendation labels, symbol pictures with bitmaps and tool tips
+// (the tip also names the field in a refusal) and the record's fields.
+struct AssistantValue {
+  UINT edit;
+  UINT hint;
+  UINT picture;
+  UINT bitmap;
+  UINT tip;
+  double GearMaterial::*field;
+};
+constexpr AssistantValue kAssistantValues[] = {
+    {IDC_CREATEMAT_LIMIT, IDC_CREATEMAT_LIMIT_HINT, IDC_CREATEMAT_LIMIT_PICTURE, IDB_SYMBOL_LIMIT, IDS_TIP_LIMIT_SYMBOL,
+     &GearMaterial::bendingEnduranceLimit},
+    {IDC_CREATEMAT_GRINDING, IDC_CREATEMAT_GRINDING_HINT, IDC_CREATEMAT_GRINDING_PICTURE, IDB_SYMBOL_GRINDING,
+     IDS_TIP_GRINDING_SYMBOL, &GearMaterial::grindingFactor},
+    {IDC_CREATEMAT_STRENGTHENING, IDC_CREATEMAT_STRENGTHENING_HINT, IDC_CREATEMAT_STRENGTHENING_PICTURE,
+     IDB_SYMBOL_STRENGTHENING, IDS_TIP_STRENGTHENING_SYMBOL, &GearMaterial::strengtheningFactor},
+    {IDC_CREATEMAT_SAFETY, IDC_CREATEMAT_SAFETY_HINT, IDC_CREATEMAT_SAFETY_PICTURE, IDB_SYMBOL_SAFETY,
+     IDS_TIP_SAFETY_SYMBOL, &GearMaterial::bendingSafetyFactor},
+    {IDC_CREATEMAT_PEAK, IDC_CREATEMAT_PEAK_HINT, IDC_CREATEMAT_PEAK_PICTURE, IDB_SYMBOL_PEAK, IDS_TIP_PEAK_SYMBOL,
+     &GearMaterial::peakBendingLimit},
+};
+
+// The alternative pictures: the first pair goes with the host's standard 2, the other with any
+// other standard.
+struct AlternativePicture {
+  UINT control;
+  UINT bitmap;
+};
+constexpr AlternativePicture kAlternativePictures[] = {
+    {IDC_CREATEMAT_PAIR_A_FIRST, IDB_STANDARD_PICTURE_A},
+    {IDC_CREATEMAT_PAIR_A_LAST, IDB_STANDARD_PICTURE_A},
+    {IDC_CREATEMAT_PAIR_B_FIRST, IDB_STANDARD_PICTURE_B},
+    {IDC_CREATEMAT_PAIR_B_LAST, IDB_STANDARD_PICTURE_B},
+};
+static_assert(std::size(kAssistantValues) + std::size(kAlternativePictures) == 9);
+
+UINT AssistantTip(UINT_PTR id) {
+  if (id == ID_GEAR_HELP)
+    return IDS_TIP_HELP;
+  for (const AssistantValue& value : kAssistantValues)
+    if (id == value.picture)
+      return value.tip;
+  return 0;
+}
+
+} // namespace
+
+int FirstSteelGroup(int treatmentClass) {
+  int first = 0;
+  for (int c = 0; c < treatmentClass && c < kTreatmentClassCount; ++c)
+    first += kSteelGroupCount[c];
+  return first;
+}
+
+StrengthRecommendation RecommendStrength(int group, const GearMaterial& record, const StrengthOptions& options) {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  if (group < 0 || group >= kSteelGroupTotal)
+    return {nan, nan, nan, nan, nan, nan};
+  const SteelGroupRow& row = kSteelGroups[group];
+  const double surfaceHb = HardnessToHb(record.surfaceHardness, static_cast<int>(record.surfaceUnit));
+  const double coreHrc = HardnessToHrc(record.coreHardness, static_cast<int>(record.coreUnit));
+  StrengthRecommendation r{};
+  if (group == 9)
+    r.bendingLimit = Round10(1.75 * surfaceHb);
+  else if (group == 14 || group == 15)
+    r.bendingLimit = Round10(12 * coreHrc + 290);
+  else
+    r.bendingLimit = row.limit;
+  r.safety = row.safety;
+  r.grinding = options.noGrindingBurns ? row.grindingGuaranteed : row.grinding;
+  if (options.electroChemical && row.electroUntreated != -1) {
+    r.strengtheningLow = r.strengtheningHigh = options.treatedAfterGrinding ? row.electroTreated : row.electroUntreated;
+  } else if (options.treatedAfterGrinding) {
+    r.strengtheningLow = row.treatedLow;
+    r.strengtheningHigh = row.treatedHigh;
+  } else {
+    r.strengtheningLow = row.untreatedLow;
+    r.strengtheningHigh = row.untreatedHigh;
+  }
+  r.peakLimit = group == 9 ? Round10(6.5 * surfaceHb) : row.peak;
+  return r;
+}
+
+CdlgCreateMat::CdlgCreateMat(GearMaterial* material, CWnd* parent)
+    : CDialog(IDD_CREATE_MATERIAL, parent), m_material(material) {}
+
+BOOL CdlgCreateMat::OnInitDialog() {
+  CDialog::OnInitDialog();
+  InitGearDialog(*this, IDD_CREATE_MATERIAL, IDS_CREATEMAT_TITLE, kCreateMatKey, GearLayout::Extended);
+  for (size_t k = 0; k < std::size(kAssistantValues); ++k)
+    if (m_pictures[k].LoadBitmap(kAssistantValues[k].bitmap))
+      SendDlgItemMessage(static_cast<int>(kAssistantValues[k].picture), STM_SETIMAGE, IMAGE_BITMAP,
+                         reinterpret_cast<LPARAM>(static_cast<HBITMAP>(m_pictures[k])));
+  for (size_t k = 0; k < std::size(kAlternativePictures); ++k) {
+    CBitmap& picture = m_pictures[std::size(kAssistantValues) + k];
+    if (picture.LoadBitmap(kAlternativePictures[k].bitmap))
+      SendDlgItemMessage(static_cast<int>(kAlternativePictures[k].control), STM_SETIMAGE, IMAGE_BITMAP,
+                         reinterpret_cast<LPARAM>(static_cast<HBITMAP>(picture)));
+  }
+  SendDlgItemMessage(IDC_CREATEMAT_CLASSES, LB_RESETCONTENT);
+  for (int c = 0; c < kTreatmentClassCount; ++c)
+    SendDlgItemMessage(IDC_CREATEMAT_CLASSES, LB_ADDSTRING, 0,
+                       reinterpret_cast<LPARAM>(static_cast<const WCHAR*>(ItemText(IDC_CREATEMAT_CLASSES, c))));
+  SendDlgItemMessage(IDC_CREATEMAT_CLASSES, LB_SETCURSEL, 0);
+  CheckRadioButton(IDC_CREATEMAT_SHOT, IDC_CREATEMAT_ELECTRO, IDC_CREATEMAT_SHOT);
+  OnSelchangeClass();
+  CreateSingleButtonToolbar(m_helpBar, this, IDC_CREATEMAT_HELP, kImageHelp, ID_GEAR_HELP, nullptr);
+  const bool standardTwo = gpKyContext && gpKyContext->getStandardCode() == 2;
+  const UINT hidden[2] = {standardTwo ? IDC_CREATEMAT_PAIR_B_FIRST : IDC_CREATEMAT_PAIR_A_FIRST,
+                          standardTwo ? IDC_CREATEMAT_PAIR_B_LAST : IDC_CREATEMAT_PAIR_A_LAST};
+  for (UINT id : hidden)
+    if (CWnd* picture = GetDlgItem(static_cast<int>(id)))
+      picture->ShowWindow(SW_HIDE);
+  return TRUE;
+}
+
+KyrStringW CdlgCreateMat::ItemText(int id, int item) const {
+  if (item < 0)
+    return KyrStringW();
+  if (id == static_cast<int>(IDC_CREATEMAT_CLASSES))
+    return item < kTreatmentClassCount ? LoadKyrString(IDS_TREATMENT_CLASS_FIRST + static_cast<UINT>(item))
+                                       : KyrStringW();
+  const int cls = SelectedClass();
+  if (cls < 0 || item >= kSteelGroupCount[cls])
+    return KyrStringW();
+  return LoadKyrString(IDS_STEEL_GROUP_FIRST + static_cast<UINT>(FirstSteelGroup(cls) + item));
+}
+
+int CdlgCreateMat::SelectedClass() const {
+  const auto selected =
+      static_cast<int>(const_cast<CdlgCreateMat*>(this)->SendDlgItemMessage(IDC_CREATEMAT_CLASSES, LB_GETCURSEL));
+  return selected >= 0 && selected < kTreatmentClassCount ? selected : -1;
+}
+
+int CdlgCreateMat::SelectedGroup() const {
+  const int cls = SelectedClass();
+  if (cls < 0)
+    return -1;
+  const auto item =
+      static_cast<int>(const_cast<CdlgCreateMat*>(this)->SendDlgItemMessage(IDC_CREATEMAT_GROUPS, LB_GETCURSEL));
+  return item >= 0 && item < kSteelGroupCount[cls] ? FirstSteelGroup(cls) + item : -1;
+}
+
+void CdlgCreateMat::OnSelchangeClass() {
+  SendDlgItemMessage(IDC_CREATEMAT_GROUPS, LB_RESETCONTENT);
+  const int cls = SelectedClass();
+  for (int item = 0; cls >= 0 && item < kSteelGroupCount[cls]; ++item)
+    SendDlgItemMessage(IDC_CREATEMAT_GROUPS, LB_ADDSTRING, 0,
+                       reinterpret_cast<LPARAM>(static_cast<const WCHAR*>(ItemText(IDC_CREATEMAT_GROUPS, item))));
+  SendDlgItemMessage(IDC_CREATEMAT_GROUPS, LB_SETCURSEL, 0);
+  UpdateRecommendation();
+}
+
+void CdlgCreateMat::OnSelchangeGroup() { UpdateRecommendation(); }
+
+void CdlgCreateMat::OnAutomaticFilling() {
+  if (IsDlgButtonChecked(IDC_CREATEMAT_AUTOMATIC) == BST_CHECKED)
+    UpdateRecommendation();
+}
+
+void CdlgCreateMat::UpdateRecommendation() {
+  const int group = SelectedGroup();
+  if (group < 0)
+    return;
+  StrengthOptions options;
+  options.noGrindingBurns = IsDlgButtonChecked(IDC_CREATEMAT_NO_BURNS) == BST_CHECKED;
+  options.treatedAfterGrinding = IsDlgButtonChecked(IDC_CREATEMAT_AFTER_GRINDING) == BST_CHECKED;
+  options.electroChemical = IsDlgButtonChecked(IDC_CREATEMAT_SHOT) != BST_CHECKED;
+  const StrengthRecommendation r = RecommendStrength(group, *m_material, options);
+  const bool fill = IsDlgButtonChecked(IDC_CREATEMAT_AUTOMATIC) == BST_CHECKED;
+  KyrStringW strengthening = FormatNumberG(r.strengtheningLow);
+  if (r.strengtheningLow != r.strengtheningHigh)
+    strengthening += KyrStringW(u" - ") + FormatNumberG(r.strengtheningHigh);
+  const KyrStringW hints[] = {FormatNumberG(r.bendingLimit), FormatNumberG(r.grinding), strengthening,
+                              FormatNumberG(r.safety), FormatNumberG(r.peakLimit)};
+  const double values[] = {r.bendingLimit, r.grinding, r.strengtheningLow, r.safety, r.peakLimit};
+  for (size_t k = 0; k < std::size(kAssistantValues); ++k) {
+    SetDlgItemText(static_cast<int>(kAssistantValues[k].hint), hints[k]);
+    if (fill)
+      SetDlgItemText(static_cast<int>(kAssistantValues[k].edit), FormatNumberG(values[k]));
+  }
+}
+
+void CdlgCreateMat::OnMeasureItem(int id, LPMEASUREITEMSTRUCT item) {
+  HWND list = ::GetDlgItem(GetSafeHwnd(), id);
+  if (!item || !list)
+    return;
+  const KyrStringW text = ItemText(id, static_cast<int>(item->itemID));
+  RECT client{};
+  ::GetClientRect(list, &client);
+  RECT r{0, 0, client.right - client.left, 0};
+  HDC dc = ::GetDC(list);
+  const auto font = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
+  HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
+  ::DrawTextW(dc, text, text.GetLength(), &r, DT_CALCRECT | DT_WORDBREAK);
+  if (old)
+    ::SelectObject(dc, old);
+  ::ReleaseDC(list, dc);
+  item->itemHeight = static_cast<UINT>(r.bottom - r.top + (id == static_cast<int>(IDC_CREATEMAT_CLASSES) ? 5 : 10));
+}
+
+void CdlgCreateMat::OnDrawItem(int id, LPDRAWITEMSTRUCT item) {
+  if (!item || item->itemID == static_cast<UINT>(-1))
+    return;
+  HDC dc = item->hDC;
+  RECT r = item->rcItem;
+  const bool selected = (item->itemState & ODS_SELECTED) != 0;
+  HBRUSH back = ::CreateSolidBrush(::GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  ::FillRect(dc, &r, back);
+  ::DeleteObject(back);
+  if (item->itemState & ODS_FOCUS) {
+    HBRUSH red = ::CreateSolidBrush(RGB(255, 0, 0));
+    ::FrameRect(dc, &r, red);
+    ::DeleteObject(red);
+  }
+  const COLORREF oldText = ::SetTextColor(dc, ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  const COLORREF oldBack = ::SetBkColor(dc, ::GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  const auto font = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
+  HGDIOBJ oldFont = font ? ::SelectObject(dc, font) : nullptr;
+  const KyrStringW text = ItemText(id, static_cast<int>(item->itemID));
+  ::DrawTextW(dc, text, text.GetLength(), &r, DT_WORDBREAK);
+  if (id == static_cast<int>(IDC_CREATEMAT_GROUPS)) {
+    HPEN pen = ::CreatePen(PS_SOLID, 1, ::GetSysColor(COLOR_BTNSHADOW));
+    HGDIOBJ oldPen = ::SelectObject(dc, pen);
+    ::MoveToEx(dc, r.left + 5, r.bottom - 5, nullptr);
+    ::LineTo(dc, r.right - 5, r.bottom - 5);
+    ::SelectObject(dc, oldPen);
+    ::DeleteObject(pen);
+  }
+  if (oldFont)
+    ::SelectObject(dc, oldFont);
+  ::SetTextColor(dc, oldText);
+  ::SetBkColor(dc, oldBack);
+}
+
+BOOL CdlgCreateMat::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const UINT id = LOWORD(wParam);
+  const UINT code = HIWORD(wParam);
+  if (id == ID_GEAR_HELP) {
+    ShowGearHelp(u"KYR_HELP_GEARS_CREATEMAT", nullptr);
+    return TRUE;
+  }
+  if (code == LBN_SELCHANGE && id == IDC_CREATEMAT_CLASSES) {
+    OnSelchangeClass();
+    return TRUE;
+  }
+  if (code == LBN_SELCHANGE && id == IDC_CREATEMAT_GROUPS) {
+    OnSelchangeGroup();
+    return TRUE;
+  }
+  if (code == BN_CLICKED) {
+    switch (id) {
+    case IDC_CREATEMAT_AUTOMATIC: OnAutomaticFilling(); return TRUE;
+    case IDC_CREATEMAT_NO_BURNS:
+    case IDC_CREATEMAT_AFTER_GRINDING:
+    case IDC_CREATEMAT_SHOT:
+    case IDC_CREATEMAT_ELECTRO: UpdateRecommendation(); return TRUE;
+    default: break;
+    }
+  }
+  return CDialog::OnCommand(wParam, lParam);
+}
+
+BOOL CdlgCreateMat::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+  auto* header = reinterpret_cast<NMHDR*>(lParam);
+  if (header && header->code == TTN_NEEDTEXTW) {
+    NMTTDISPINFOW info = *reinterpret_cast<NMTTDISPINFOW*>(header);
+    UINT_PTR id = header->idFrom;
+    if (info.uFlags & TTF_IDISHWND)
+      id = static_cast<UINT_PTR>(::GetDlgCtrlID(reinterpret_cast<HWND>(header->idFrom)));
+    info.hdr.idFrom = AssistantTip(id);
+    info.uFlags &= ~TTF_IDISHWND;
+    if (GearToolTipText(&info.hdr, pResult)) {
+      auto* out = reinterpret_cast<NMTTDISPINFOW*>(header);
+      std::copy(std::begin(info.szText), std::end(info.szText), std::begin(out->szText));
+      out->lpszText = out->szText;
+      return TRUE;
+    }
+  }
+  return CDialog::OnNotify(wParam, lParam, pResult);
+}
+
+LRESULT CdlgCreateMat::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+  case WM_HELP: ShowGearHelp(u"KYR_HELP_GEARS_CREATEMAT", nullptr); return TRUE;
+  case WM_MEASUREITEM:
+    if (wParam == IDC_CREATEMAT_CLASSES || wParam == IDC_CREATEMAT_GROUPS) {
+      OnMeasureItem(static_cast<int>(wParam), reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
+      return TRUE;
+    }
+    break;
+  case WM_DRAWITEM:
+    if (wParam == IDC_CREATEMAT_CLASSES || wParam == IDC_CREATEMAT_GROUPS) {
+      OnDrawItem(static_cast<int>(wParam), reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+      return TRUE;
+    }
+    break;
+  default: break;
+  }
+  return CDialog::WindowProc(message, wParam, lParam);
+}
+
+void CdlgCreateMat::OnOK() {
+  // An empty edit or one holding no number is no value to hand on.
+  double values[std::size(kAssistantValues)] = {};
+  for (size_t k = 0; k < std::size(kAssistantValues); ++k) {
+    const int edit = static_cast<int>(kAssistantValues[k].edit);
+    const int length = ::GetWindowTextLengthW(::GetDlgItem(GetSafeHwnd(), edit));
+    std::u16string text(static_cast<size_t>(length > 0 ? length : 0) + 1, u'\0');
+    text.resize(static_cast<size_t>(std::max(0, GetDlgItemText(edit, text.data(), static_cast<int>(text.size())))));
+    if (!IsRealText(text.c_str())) {
+      FieldMessage(GetSafeHwnd(), IDS_FIELD_NOT_A_NUMBER, LoadKyrString(kAssistantValues[k].tip));
+      GotoDlgCtrl(GetDlgItem(edit));
+      return;
+    }
+    values[k] = ParseReal(text.c_str());
+  }
+  for (size_t k = 0; k < std::size(kAssistantValues); ++k)
+    m_material->*kAssistantValues[k].field = values[k];
+  SaveGearDialogPlacement(*this, kCreateMatKey);
+  EndDialog(IDOK);
+}
+
+void CdlgCreateMat::OnCancel() {
+  SaveGearDialogPlacement(*this, kCreateMatKey);
   EndDialog(IDCANCEL);
 }

@@ -1,6 +1,7 @@
 // The material dialogs: the list of the gear-steel table's steels with in-place editing
-// (CdlgMaterials, 119) and the form of one steel (CdlgMatProp, 152). The list writes every
-// change through the material manager at once; the form changes its record only on OK.
+// (CdlgMaterials, 119), the form of one steel (CdlgMatProp, 152) and the assistant that
+// recommends its strength values (CdlgCreateMat, 165). The list writes every change through the
+// material manager at once; the form and the assistant change their record only on OK.
 #pragma once
 
 #include <afxext.h>
@@ -71,11 +72,72 @@ private:
   void OnWithoutGrinding();
   void OnWithoutTreatment();
   void OnClear();
+  void OnSelectCoefficients();
   std::u16string Text(int id) const;
 
   GearMaterial* m_material;
   CToolBar m_helpBar;
   CToolBar m_autoBar;
+};
+
+// The treatment classes of the assistant and their steel groups: groups are numbered 0-23 over
+// all classes, class c holding kSteelGroupCount[c] of them from FirstSteelGroup(c).
+constexpr int kTreatmentClassCount = 4;
+constexpr int kSteelGroupCount[kTreatmentClassCount] = {7, 2, 7, 8};
+constexpr int kSteelGroupTotal = 24;
+int FirstSteelGroup(int treatmentClass);
+
+// The assistant's choices that the recommendation depends on besides the group.
+struct StrengthOptions {
+  bool noGrindingBurns = false;      // 1389: burns and a sharp grinding step are ruled out
+  bool treatedAfterGrinding = false; // 1390: shot, rollers or electro-chemistry after grinding
+  bool electroChemical = false;      // 1397 rather than 1396 "Shot, rollers"
+};
+
+// What the assistant recommends for a steel group: the bending fatigue limit and the
+// maximum-load bending stress (MPa), Y_g, the range of Y_d (low = high for one value) and S_F.
+struct StrengthRecommendation {
+  double bendingLimit;
+  double grinding;
+  double strengtheningLow;
+  double strengtheningHigh;
+  double safety;
+  double peakLimit;
+};
+
+// The recommendation for group (0-23) of a steel with the hardnesses and units of record (some
+// groups compute their stresses from them); every value NaN for a group outside 0-23.
+StrengthRecommendation RecommendStrength(int group, const GearMaterial& record, const StrengthOptions& options);
+
+class CdlgCreateMat : public CDialog {
+public:
+  // material: the hardnesses and units are read; on OK the five strength fields are set.
+  CdlgCreateMat(GearMaterial* material, CWnd* parent);
+
+  BOOL OnInitDialog() override;
+
+protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnOK() override;
+  void OnCancel() override;
+  void OnMeasureItem(int id, LPMEASUREITEMSTRUCT item);
+  void OnDrawItem(int id, LPDRAWITEMSTRUCT item);
+
+private:
+  void OnSelchangeClass();
+  void OnSelchangeGroup();
+  void OnAutomaticFilling();
+  void UpdateRecommendation();
+  // The text of an item of the class or group list.
+  KyrStringW ItemText(int id, int item) const;
+  int SelectedClass() const;
+  int SelectedGroup() const;
+
+  GearMaterial* m_material;
+  CToolBar m_helpBar;
+  CBitmap m_pictures[9];
 };
 
 // The texts "Automatic" made in this process: a comment equal to one of them is a generated

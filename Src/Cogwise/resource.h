@@ -173,6 +173,97 @@ constexpr UINT IDS_FIELD_NOT_POSITIVE = 45721;    // %s: the label or column cap
 constexpr UINT IDS_ENTER_STEEL_SORT = 45722;
 constexpr UINT IDS_MATERIAL_NOT_WRITTEN = 45723;
 
+// The strength assistant (165): treatment classes and steel groups, the options, the five value
+// edits with their recommendation labels and symbol pictures, and the alternative picture pairs.
+constexpr UINT IDD_CREATE_MATERIAL = 165;
+constexpr UINT IDC_CREATEMAT_CLASSES = 1387;
+constexpr UINT IDC_CREATEMAT_GROUPS = 1388;
+constexpr UINT IDC_CREATEMAT_NO_BURNS = 1389;
+constexpr UINT IDC_CREATEMAT_AFTER_GRINDING = 1390;
+constexpr UINT IDC_CREATEMAT_AUTOMATIC = 1395;
+constexpr UINT IDC_CREATEMAT_SHOT = 1396;
+constexpr UINT IDC_CREATEMAT_ELECTRO = 1397;
+constexpr UINT IDC_CREATEMAT_LIMIT = 1391;
+constexpr UINT IDC_CREATEMAT_GRINDING = 1392;
+constexpr UINT IDC_CREATEMAT_STRENGTHENING = 1393;
+constexpr UINT IDC_CREATEMAT_SAFETY = 1394;
+constexpr UINT IDC_CREATEMAT_PEAK = 1407;
+constexpr UINT IDC_CREATEMAT_LIMIT_HINT = 1402;
+constexpr UINT IDC_CREATEMAT_GRINDING_HINT = 1403;
+constexpr UINT IDC_CREATEMAT_STRENGTHENING_HINT = 1404;
+constexpr UINT IDC_CREATEMAT_SAFETY_HINT = 1405;
+constexpr UINT IDC_CREATEMAT_PEAK_HINT = 1408;
+constexpr UINT IDC_CREATEMAT_LIMIT_PICTURE = 1398;
+constexpr UINT IDC_CREATEMAT_GRINDING_PICTURE = 1399;
+constexpr UINT IDC_CREATEMAT_STRENGTHENING_PICTURE = 1400;
+constexpr UINT IDC_CREATEMAT_SAFETY_PICTURE = 1401;
+constexpr UINT IDC_CREATEMAT_PEAK_PICTURE = 1406;
+constexpr UINT IDC_CREATEMAT_RECOMMEND = 1843;
+constexpr UINT IDC_CREATEMAT_PAIR_A_FIRST = 1847; // bitmap 151, beside the first and the last edit
+constexpr UINT IDC_CREATEMAT_PAIR_A_LAST = 1848;
+constexpr UINT IDC_CREATEMAT_PAIR_B_FIRST = 1959; // bitmap 229, in the same places
+constexpr UINT IDC_CREATEMAT_PAIR_B_LAST = 1960;
+constexpr UINT IDC_CREATEMAT_HELP = 1432;
+constexpr UINT IDS_CREATEMAT_TITLE = 45556;
+constexpr UINT IDS_TREATMENT_CLASS_FIRST = 40039; // 40039-40042: the four treatment classes
+constexpr UINT IDS_STEEL_GROUP_FIRST = 40043;     // 40043-40066: the 24 steel groups
+constexpr UINT IDS_TIP_LIMIT_SYMBOL = 40067;
+constexpr UINT IDS_TIP_GRINDING_SYMBOL = 40068;
+constexpr UINT IDS_TIP_STRENGTHENING_SYMBOL = 40069;
+constexpr UINT IDS_TIP_SAFETY_SYMBOL = 40070;
+constexpr UINT IDS_TIP_PEAK_SYMBOL = 45638;
+
+// The bevel strength analysis's initial-data dialog (193) and what the initial-data dialogs share:
+// the material pair, the fold and the scheme button.
+constexpr UINT IDD_BEVEL_INIT = 193;
+constexpr UINT IDC_BEVEL_INIT_GEAR_TYPE = 1522;
+constexpr UINT IDC_BEVEL_INIT_BETA = 1523;
+constexpr UINT IDC_BEVEL_INIT_SUM = 1466;
+constexpr UINT IDC_BEVEL_INIT_RATIO = 1524;
+constexpr UINT IDC_BEVEL_INIT_N2 = 1525;
+constexpr UINT IDC_BEVEL_INIT_T2 = 1526;
+constexpr UINT IDC_BEVEL_INIT_LIFE = 1527;
+constexpr UINT IDC_BEVEL_INIT_TMAX = 1528;
+constexpr UINT IDC_BEVEL_INIT_LOADING = 1551;
+constexpr UINT IDC_BEVEL_INIT_BEARINGS = 1467;
+constexpr UINT IDC_BEVEL_INIT_SCHEME = 1529;
+constexpr UINT IDC_BEVEL_INIT_MODIFIED = 1530;
+constexpr UINT IDC_BEVEL_INIT_REVERSING = 1531;
+constexpr UINT IDC_BEVEL_INIT_ALTITUDE = 1520;
+constexpr UINT IDC_BEVEL_INIT_TANGENTIAL = 1521;
+constexpr UINT IDC_BEVEL_INIT_REDUCING = 1552;
+constexpr UINT IDC_BEVEL_INIT_C1 = 1532;
+constexpr UINT IDC_BEVEL_INIT_C2 = 1533;
+constexpr UINT IDC_BEVEL_INIT_STEEL1 = 1534;
+constexpr UINT IDC_BEVEL_INIT_STEEL1_BAR = 1535;
+constexpr UINT IDC_BEVEL_INIT_STEEL2 = 1536;
+constexpr UINT IDC_BEVEL_INIT_STEEL2_BAR = 1537;
+constexpr UINT IDC_BEVEL_INIT_STEEL2_TEXT = 1538;
+constexpr UINT IDC_BEVEL_INIT_STEEL1_TEXT = 1539;
+constexpr UINT IDC_BEVEL_INIT_MORE = 1540;
+constexpr UINT IDC_BEVEL_INIT_HELP = 1541;
+constexpr UINT IDC_BEVEL_INIT_N_R2 = 1542;
+constexpr UINT IDC_BEVEL_INIT_T_R2 = 1543;
+constexpr UINT IDC_BEVEL_INIT_L_HR = 1544;
+constexpr UINT IDC_BEVEL_INIT_POLISHED1 = 1545;
+constexpr UINT IDC_BEVEL_INIT_SWEEP1 = 1546;
+constexpr UINT IDC_BEVEL_INIT_POLISHED2 = 1547;
+constexpr UINT IDC_BEVEL_INIT_SWEEP2 = 1548;
+constexpr UINT IDC_BEVEL_INIT_CLEAN1 = 1549;
+constexpr UINT IDC_BEVEL_INIT_CLEAN2 = 1550;
+constexpr UINT ID_SCHEME_BUTTON = 35100;
+constexpr UINT ID_PINION_STEEL_LIST = 35016;
+constexpr UINT ID_GEAR_STEEL_LIST = 35017;
+constexpr UINT IDS_NOT_SELECTED = 45002;
+constexpr UINT IDS_MATERIAL_NOT_SELECTED = 45003;
+constexpr UINT IDS_MORE = 45053;
+constexpr UINT IDS_LESS = 45054;
+constexpr UINT IDS_BEVEL_INIT_TITLE = 45552;
+constexpr UINT IDS_ADD_MISSING_MATERIAL = 45609;
+constexpr UINT IDS_TIP_SELECT_FROM_DATABASE = 45635;
+constexpr UINT IDS_NO_MATERIAL_DATABASE = 45747; // 45336 holds a calculator caption
+constexpr int kImageSteelList = 11;              // the shared tool-bar picture of the steel buttons
+
 // The scheme picture popup: its template, the placeholder of its tool bar, and the commands of
 // the pictures (bevel schemes 35100-35104, spur schemes 35105-35113).
 constexpr UINT IDD_SCHEME_POPUP = 129;

@@ -468,6 +468,8 @@ struct IKyContext : IUnknown {
   virtual HRESULT leaveModalDialog() = 0;
   // Opens the help topic over window (null: the main window).
   virtual HRESULT showHelp(const WCHAR* topic, HWND window) = 0;
+  // The code of the host's standard (the drafting standard in force).
+  virtual int getStandardCode() = 0;
 
 protected:
   ~IKyContext() = default;

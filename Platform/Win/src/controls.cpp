@@ -1182,12 +1182,12 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
   case WM_SETFOCUS:
-    if (Style(hwnd) & LBS_NOTIFY)
-      NotifyCommand(hwnd, LBN_SETFOCUS);
-    return 0;
   case WM_KILLFOCUS:
+    // The focus rectangle comes or goes.
+    if (w->style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE))
+      InvalidateRect(hwnd, nullptr, TRUE);
     if (Style(hwnd) & LBS_NOTIFY)
-      NotifyCommand(hwnd, LBN_KILLFOCUS);
+      NotifyCommand(hwnd, msg == WM_SETFOCUS ? LBN_SETFOCUS : LBN_KILLFOCUS);
     return 0;
   case WM_PAINT: {
     PAINTSTRUCT ps;
@@ -1199,12 +1199,15 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       const Item& it = s->items[static_cast<size_t>(i)];
       RECT r{0, y, c.right, y + it.height};
       const bool selected = Multi(hwnd) ? it.selected : s->sel == i;
+      // The focus rectangle sits on the caret item (the selection of a single-choice list) while
+      // the list has the focus.
+      const bool focused = GetFocus() == hwnd && (Multi(hwnd) ? s->caret : s->sel) == i;
       if ((w->style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) && w->parent) {
         DRAWITEMSTRUCT dis{ODT_LISTBOX,
                            static_cast<UINT>(w->id),
                            static_cast<UINT>(i),
                            ODA_DRAWENTIRE,
-                           static_cast<UINT>(selected ? ODS_SELECTED : 0),
+                           static_cast<UINT>((selected ? ODS_SELECTED : 0) | (focused ? ODS_FOCUS : 0)),
                            hwnd,
                            dc,
                            r,

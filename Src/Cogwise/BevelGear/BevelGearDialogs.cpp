@@ -1,5 +1,19 @@
 #include "BevelGearDialogs.h"
 
-int ShowBevelInitDialog(IKyBevelGearCalc* calculator, HWND) { return calculator ? 1 : E_POINTER; }
+#include "BevelInitDialog.h"
+#include "GearDialogBase.h"
+
+int ShowBevelInitDialog(IKyBevelGearCalc* calculator, HWND parent) {
+  if (!calculator)
+    return E_POINTER;
+  GearResourceScope resources;
+  HWND owner = parent && ::IsWindow(parent) ? parent : nullptr;
+  INT_PTR result = IDCANCEL;
+  {
+    CdlgBevelInit dialog(calculator, owner ? CWnd::FromHandle(owner) : nullptr);
+    result = dialog.DoModal();
+  }
+  return result == IDOK ? 0 : 1;
+}
 
 int ShowBevelGeomDialog(IKyBevelGearGeom* calculator, HWND) { return calculator ? 1 : E_POINTER; }

@@ -1,7 +1,7 @@
 // The bevel gears' input dialogs, as the calculators open them.
 //
-// The gear dialogs are not built yet. Until they are, both dialogs end at once as if
-// the user cancelled, so that every caller takes its ordinary path.
+// The geometric analysis's dialog is not built yet: it ends at once as if the user cancelled,
+// so that every caller takes its ordinary path.
 #pragma once
 
 #include <windows.h>

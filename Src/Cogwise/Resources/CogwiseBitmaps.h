@@ -7,3 +7,12 @@
 constexpr UINT IDB_TOOLBAR_IMAGES = 225; // 14 pictures of 16 x 15
 constexpr UINT IDB_BEVEL_SCHEMES = 226;  // 5 pictures of 75 x 60
 constexpr UINT IDB_SPUR_SCHEMES = 227;   // 9 pictures of 45 x 60
+// The strength assistant's symbol pictures (beside its five value edits) and the two pairs of
+// alternative pictures, one pair shown by the host's standard.
+constexpr UINT IDB_SYMBOL_LIMIT = 167; // 48 x 26 each
+constexpr UINT IDB_SYMBOL_GRINDING = 168;
+constexpr UINT IDB_SYMBOL_STRENGTHENING = 169;
+constexpr UINT IDB_SYMBOL_SAFETY = 170;
+constexpr UINT IDB_SYMBOL_PEAK = 179;
+constexpr UINT IDB_STANDARD_PICTURE_A = 151; // 24 x 26
+constexpr UINT IDB_STANDARD_PICTURE_B = 229; // 24 x 26

@@ -9,5 +9,7 @@ KYWIN_DIALOG_TABLE = {
     {1033, IDD_SCHEME_POPUP, &kSchemePopupTemplate},
     {1033, IDD_MATERIALS, &kMaterialsTemplate},
     {1033, IDD_MATERIAL_PROPERTIES, &kMaterialPropertiesTemplate},
+    {1033, IDD_CREATE_MATERIAL, &kCreateMaterialTemplate},
+    {1033, IDD_BEVEL_INIT, &kBevelInitTemplate},
     {0, 0, nullptr},
 };

@@ -9,3 +9,7 @@ extern const KyWinDialogTemplate kSchemePopupTemplate;
 // 119 and 152: the material list and the properties of one steel.
 extern const KyWinDialogTemplate kMaterialsTemplate;
 extern const KyWinDialogTemplate kMaterialPropertiesTemplate;
+// 165: the strength assistant of the properties form.
+extern const KyWinDialogTemplate kCreateMaterialTemplate;
+// 193: the bevel strength analysis's initial data.
+extern const KyWinDialogTemplate kBevelInitTemplate;

@@ -1,4 +1,5 @@
-// Templates of the material dialogs: the list of steels (119) and the properties of one (152).
+// Templates of the material dialogs: the list of steels (119), the properties of one (152) and the
+// strength assistant (165).
 #include "CogwiseDialogs.h"
 
 #include "resource.h"
@@ -66,6 +67,53 @@ const KyWinDialogItem kPropertiesItems[] = {
     {u"BUTTON", u"Cancel", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 256, 264, 50, 14, nullptr},
 };
 
+// Treatment classes and steel groups are owner-drawn lists of word-wrapped texts of their own
+// heights; the symbol pictures are 32 x 16 units (48 x 26 pixels), the alternative ones 16 x 16.
+constexpr DWORD kTextList =
+    WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS | LBS_NOTIFY;
+constexpr DWORD kCheck = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_MULTILINE;
+constexpr DWORD kPicture = WS_VISIBLE | SS_BITMAP | SS_NOTIFY;
+
+const KyWinDialogItem kCreateMaterialItems[] = {
+    {u"LISTBOX", u"", IDC_CREATEMAT_CLASSES, kTextList, 0, 6, 6, 150, 80, nullptr},
+    {u"LISTBOX", u"", IDC_CREATEMAT_GROUPS, kTextList, 0, 6, 90, 150, 110, nullptr},
+    {u"BUTTON", u"Grinding burns and sharp grinding step on transitional surface absence are guaranteed",
+     IDC_CREATEMAT_NO_BURNS, kCheck, 0, 164, 6, 160, 20, nullptr},
+    {u"BUTTON",
+     u"Shot (roller) reinforcement or electric-chemical treatment are carried out after transitional surface "
+     u"grinding",
+     IDC_CREATEMAT_AFTER_GRINDING, kCheck, 0, 164, 28, 160, 20, nullptr},
+    {u"BUTTON", u"Shot, rollers", IDC_CREATEMAT_SHOT, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, 164,
+     50, 160, 10, nullptr},
+    {u"BUTTON", u"Electric-chemical treatment", IDC_CREATEMAT_ELECTRO, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 164, 62, 160,
+     10, nullptr},
+    {u"BUTTON", u"Automatic filling", IDC_CREATEMAT_AUTOMATIC, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0,
+     164, 76, 160, 10, nullptr},
+    {u"STATIC", u"Recommend", IDC_CREATEMAT_RECOMMEND, kLabel, 0, 256, 90, 50, 8, nullptr},
+    {u"STATIC", u"", IDC_CREATEMAT_LIMIT_PICTURE, kPicture, 0, 164, 100, 32, 16, nullptr},
+    {u"EDIT", u"", IDC_CREATEMAT_LIMIT, kEdit, 0, 200, 102, 50, 12, nullptr},
+    {u"STATIC", u"", IDC_CREATEMAT_LIMIT_HINT, kLabel, 0, 256, 104, 50, 8, nullptr},
+    {u"STATIC", u"", IDC_CREATEMAT_PAIR_A_FIRST, kPicture, 0, 308, 100, 16, 16, nullptr},
+    {u"STATIC", u"", IDC_CREATEMAT_PAIR_B_FIRST, kPicture, 0, 308, 100, 16, 16, nullptr},
+    {u"STATIC", u"", IDC_CREATEMAT_GRINDING_PICTURE, kPicture, 0, 164, 120, 32, 16, nullptr},
+    {u"EDIT", u"", IDC_CREATEMAT_GRINDING, kEdit, 0, 200, 122, 50, 12, nullptr},
+    {u"STATIC", u"", IDC_CREATEMAT_GRINDING_HINT, kLabel, 0, 256, 124, 50, 8, nullptr},
+    {u"STATIC", u"", IDC_CREATEMAT_STRENGTHENING_PICTURE, kPicture, 0, 164, 140, 32, 16, nullptr},
+    {u"EDIT", u"", IDC_CREATEMAT_STRENGTHENING, kEdit, 0, 200, 142, 50, 12, nullptr},
+    {u"STATIC", u"", IDC_CREATEMAT_STRENGTHENING_HINT, kLabel, 0, 256, 144, 50, 8, nullptr},
+    {u"STATIC", u"", IDC_CREATEMAT_SAFETY_PICTURE, kPicture, 0, 164, 160, 32, 16, nullptr},
+    {u"EDIT", u"", IDC_CREATEMAT_SAFETY, kEdit, 0, 200, 162, 50, 12, nullptr},
+    {u"STATIC", u"", IDC_CREATEMAT_SAFETY_HINT, kLabel, 0, 256, 164, 50, 8, nullptr},
+    {u"STATIC", u"", IDC_CREATEMAT_PEAK_PICTURE, kPicture, 0, 164, 180, 32, 16, nullptr},
+    {u"EDIT", u"", IDC_CREATEMAT_PEAK, kEdit, 0, 200, 182, 50, 12, nullptr},
+    {u"STATIC", u"", IDC_CREATEMAT_PEAK_HINT, kLabel, 0, 256, 184, 50, 8, nullptr},
+    {u"STATIC", u"", IDC_CREATEMAT_PAIR_A_LAST, kPicture, 0, 308, 180, 16, 16, nullptr},
+    {u"STATIC", u"", IDC_CREATEMAT_PAIR_B_LAST, kPicture, 0, 308, 180, 16, 16, nullptr},
+    {u"STATIC", u"", IDC_CREATEMAT_HELP, WS_VISIBLE, 0, 6, 208, 14, 14, nullptr},
+    {u"BUTTON", u"OK", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 218, 208, 50, 14, nullptr},
+    {u"BUTTON", u"Cancel", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 274, 208, 50, 14, nullptr},
+};
+
 } // namespace
 
 const KyWinDialogTemplate kMaterialsTemplate = {DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
@@ -93,3 +141,15 @@ const KyWinDialogTemplate kMaterialPropertiesTemplate = {DS_MODALFRAME | WS_POPU
                                                          8,
                                                          kPropertiesItems,
                                                          static_cast<int>(std::size(kPropertiesItems))};
+
+const KyWinDialogTemplate kCreateMaterialTemplate = {DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT,
+                                                     0,
+                                                     0,
+                                                     0,
+                                                     330,
+                                                     228,
+                                                     u"Filling of material properties",
+                                                     u"MS Shell Dlg",
+                                                     8,
+                                                     kCreateMaterialItems,
+                                                     static_cast<int>(std::size(kCreateMaterialItems))};

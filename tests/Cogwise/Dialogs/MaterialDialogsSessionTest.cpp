@@ -265,3 +265,61 @@ TEST(MaterialDialogs, WithoutASelectedLine) {
 }
 
 } // namespace
+
+namespace {
+
+// "Select..." in the form runs the strength assistant on the form's hardnesses: its OK puts the
+// five values into the form (a coefficient of exactly 1 checks its box and greys its field), its
+// Cancel changes nothing; the host's standard picks which pair of pictures shows.
+TEST(MaterialDialogs, SelectFillsTheFormFromTheAssistant) {
+  struct Case {
+    const char* what;
+    std::string user;     // in the form of line 1, after the hardness set to 200 HB
+    std::string row;      // row 1 afterwards
+    std::string expected; // a line of the form or of the assistant, "" for none
+  };
+  const Case cases[] = {
+      // Class 2, group 9: 1.75 x 200 and 6.5 x 200; Y_g 1.1, Y_d 1.1 - 1.3, S_F 1.7.
+      {"group 9 filled automatically",
+       "ui click 152/1386\nui select 165/1387 #2\nui check 165/1395 1\nui print 165\nui click 165/1\n",
+       "  row 1: \"12Х2Н4ВА\" 3 200 400 350 1.1 1.1 1.7 1300 0 850 \"Case-hardened\" \"\" \"\" \"\" \"\" 1 1\n",
+       "ui: print   1404 STATIC \"1.1 - 1.3\""},
+      // Group 14 from the core of 400 HB = 42.40 HRC: 12 x 42.40 + 290 = 798.8, shown 800;
+      // Y_g and Y_d are 1.
+      {"group 14 with coefficients of 1",
+       "ui click 152/1386\nui select 165/1387 #2\nui select 165/1388 #5\nui check 165/1395 1\nui click 165/1\n"
+       "ui print 152\n",
+       "  row 1: \"12Х2Н4ВА\" 3 200 400 800 1 1 1.7 2000 0 850 \"Case-hardened\" \"\" \"\" \"\" \"\" 1 1\n",
+       "ui: print   1018 EDIT \"1\" disabled"},
+      {"the user's own value", "ui click 152/1386\nui check 165/1395 1\nui set 165/1394 2,2\nui click 165/1\n",
+       "  row 1: \"12Х2Н4ВА\" 3 200 400 950 0.6 1 2.2 2800 0 850 \"Case-hardened\" \"\" \"\" \"\" \"\" 1 1\n", ""},
+      {"Cancel", "ui click 152/1386\nui check 165/1395 1\nui click 165/2\n",
+       "  row 1: \"12Х2Н4ВА\" 3 200 400 820 0.75 1 1.55 2800 0 850 \"Case-hardened\" \"\" \"\" \"\" \"\" 1 1\n", ""},
+      {"OK without values", "ui click 152/1386\nui click 165/1\nui click 165/2\n",
+       "  row 1: \"12Х2Н4ВА\" 3 200 400 820 0.75 1 1.55 2800 0 850 \"Case-hardened\" \"\" \"\" \"\" \"\" 1 1\n",
+       "box: \"Value of the field \\\"Fatigue strength by bending according to base number of stress cycles\\\" is "
+       "not a number.\""},
+      {"standard 0 shows the second pair", "ui click 152/1386\nui print 165\nui click 165/2\n", "",
+       "ui: print   1847 STATIC \"\" hidden\n"},
+      {"standard 2 shows the first pair", "ui click 152/1386\nui print 165\nui click 165/2\n", "",
+       "ui: print   1959 STATIC \"\" hidden\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string standard = std::string(c.what).find("standard 2") == 0 ? "host standard 2\n" : "";
+    const auto run = kytest::RunKyhost("material-select", standard + kTable + "ui click 119/tb:35006\n" +
+                                                              "ui set 152/1350 200\nui select 152/1351 HB\n" + c.user +
+                                                              "ui click 152/1\nui click 119/1\nmaterials 1\ncalls\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+    if (!c.row.empty()) {
+      EXPECT_TRUE(Has(run.out, c.row)) << run.out;
+    }
+    if (!c.expected.empty()) {
+      EXPECT_TRUE(Has(run.out, c.expected)) << run.out;
+    }
+    EXPECT_TRUE(Has(run.out, "IKySettingsSection::saveWindowPlacement(\"Cogwise.dll\", \"dlgCreateMat\", ptr)"))
+        << run.out;
+  }
+}
+
+} // namespace

@@ -3,6 +3,8 @@
 #include "UiSupport.h"
 
 #include <commdlg.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -249,6 +251,32 @@ TEST_F(ControlTest, OwnerDrawnListBoxMeasuresEachItem) {
   EXPECT_EQ(std::count_if(script.heard.begin(), script.heard.end(),
                           [](const uitest::Heard& h) { return h.message == WM_DRAWITEM; }),
             3);
+}
+
+// The selected item of an owner-drawn list is drawn with the focus state while the list has the
+// focus, and without it once the focus has gone.
+TEST_F(ControlTest, OwnerDrawnListBoxDrawsTheFocusOnItsSelection) {
+  std::vector<std::pair<UINT, UINT>> drawn; // item, state
+  script.handler = [&drawn](HWND, UINT m, WPARAM, LPARAM l) -> INT_PTR {
+    if (m == WM_DRAWITEM) {
+      const auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(l);
+      drawn.emplace_back(dis->itemID, dis->itemState);
+      return TRUE;
+    }
+    return -1;
+  };
+  HWND list = Make(u"LISTBOX", LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS | WS_TABSTOP);
+  HWND other = Make(u"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 101);
+  for (const char16_t* t : {u"a", u"b", u"c"})
+    SendMessageW(list, LB_ADDSTRING, 0, T(t));
+  SendMessageW(list, LB_SETCURSEL, 1, 0);
+  SetFocus(list);
+  UpdateWindow(list);
+  EXPECT_EQ(drawn, (std::vector<std::pair<UINT, UINT>>{{0, 0}, {1, ODS_SELECTED | ODS_FOCUS}, {2, 0}}));
+  drawn.clear();
+  SetFocus(other);
+  UpdateWindow(list);
+  EXPECT_EQ(drawn, (std::vector<std::pair<UINT, UINT>>{{0, 0}, {1, ODS_SELECTED}, {2, 0}}));
 }
 
 TEST_F(ControlTest, ListView) {

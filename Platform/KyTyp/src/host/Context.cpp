@@ -449,6 +449,10 @@ public:
     Record("IKyContext::showHelp", {ArgText(topic), ArgPointer(window)});
     return topic && *topic ? S_OK : E_INVALIDARG;
   }
+  int getStandardCode() override {
+    Record("IKyContext::getStandardCode", {});
+    return GetState().setup.currentStandard;
+  }
 };
 
 } // namespace

@@ -415,6 +415,7 @@ struct KyWinToolbarResource {
 #define BS_ICON 0x40L
 #define BS_BITMAP 0x80L
 #define BS_PUSHLIKE 0x1000L
+#define BS_MULTILINE 0x2000L
 #define BS_NOTIFY 0x4000L
 #define BS_FLAT 0x8000L
 #define BM_GETCHECK 0x00F0
