@@ -198,6 +198,9 @@ bool KyRouteManager::CollectTubeRuns(TubeRunArray& runs) const {
   auto open = [&](int from, const KyRouteSegment& segment) {
     const int index = runs.Add(TubeRun());
     TubeRun& run = runs.GetData()[index];
+    // Room for a run of some length at once, not one slot and then ten.
+    run.m_points.SetSize(0, 16);
+    run.m_segments.SetSize(0, 16);
     run.m_points.Add(from);
     run.m_points.Add(segment.m_nStart == from ? segment.m_nEnd : segment.m_nStart);
     run.m_segments.Add(segment.m_nId);
