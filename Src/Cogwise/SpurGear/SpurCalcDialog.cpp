@@ -122,8 +122,7 @@ BOOL CdlgSpurCalc::PreTranslateMessage(MSG* pMsg) {
     m_ratioMenu.UpdateEditMenu(edit);
     POINT at{};
     ::GetCursorPos(&at);
-    ::TrackPopupMenu(m_ratioMenu.GetSafeHmenu(), TPM_LEFTALIGN | TPM_LEFTBUTTON, at.x, at.y, 0, GetSafeHwnd(),
-                     nullptr);
+    ::TrackPopupMenu(m_ratioMenu.GetSafeHmenu(), TPM_LEFTALIGN | TPM_LEFTBUTTON, at.x, at.y, 0, GetSafeHwnd(), nullptr);
     return TRUE;
   }
   return CGearInitDialog::PreTranslateMessage(pMsg);
