@@ -264,6 +264,45 @@ constexpr UINT IDS_TIP_SELECT_FROM_DATABASE = 45635;
 constexpr UINT IDS_NO_MATERIAL_DATABASE = 45747; // 45336 holds a calculator caption
 constexpr int kImageSteelList = 11;              // the shared tool-bar picture of the steel buttons
 
+// The spur design analysis's initial-data dialog (211) and its ratio popup.
+constexpr UINT IDD_SPUR_CALC = 211;
+constexpr UINT IDC_SPUR_CALC_GEAR_TYPE = 1606;
+constexpr UINT IDC_SPUR_CALC_BETA = 1607;
+constexpr UINT IDC_SPUR_CALC_RATIO = 1608;
+constexpr UINT IDC_SPUR_CALC_N2 = 1609;
+constexpr UINT IDC_SPUR_CALC_T2 = 1610;
+constexpr UINT IDC_SPUR_CALC_LIFE = 1611;
+constexpr UINT IDC_SPUR_CALC_TMAX = 1612;
+constexpr UINT IDC_SPUR_CALC_SCHEME = 1613;
+constexpr UINT IDC_SPUR_CALC_LOADING = 1614;
+constexpr UINT IDC_SPUR_CALC_MODIFIED = 1615;
+constexpr UINT IDC_SPUR_CALC_REVERSING = 1616;
+constexpr UINT IDC_SPUR_CALC_X1 = 1617;
+constexpr UINT IDC_SPUR_CALC_X2 = 1618;
+constexpr UINT IDC_SPUR_CALC_C1 = 1619;
+constexpr UINT IDC_SPUR_CALC_C2 = 1620;
+constexpr UINT IDC_SPUR_CALC_STEEL1 = 1621;
+constexpr UINT IDC_SPUR_CALC_STEEL1_BAR = 1622;
+constexpr UINT IDC_SPUR_CALC_STEEL2 = 1623;
+constexpr UINT IDC_SPUR_CALC_STEEL2_BAR = 1624;
+constexpr UINT IDC_SPUR_CALC_STEEL1_TEXT = 1625;
+constexpr UINT IDC_SPUR_CALC_STEEL2_TEXT = 1626;
+constexpr UINT IDC_SPUR_CALC_HELP = 1627;
+constexpr UINT IDC_SPUR_CALC_MORE = 1628;
+constexpr UINT IDC_SPUR_CALC_N_R2 = 1629;
+constexpr UINT IDC_SPUR_CALC_T_R2 = 1630;
+constexpr UINT IDC_SPUR_CALC_L_HR = 1631;
+constexpr UINT IDC_SPUR_CALC_POLISHED1 = 1632;
+constexpr UINT IDC_SPUR_CALC_POLISHED2 = 1633;
+constexpr UINT IDC_SPUR_CALC_SWEEP1 = 1634;
+constexpr UINT IDC_SPUR_CALC_SWEEP2 = 1635;
+constexpr UINT IDC_SPUR_CALC_CLEAN1 = 1636;
+constexpr UINT IDC_SPUR_CALC_CLEAN2 = 1637;
+constexpr UINT ID_SPUR_SCHEME_BUTTON = 35105;
+constexpr UINT ID_RATIO_SERIES1_FIRST = 26300; // 21 values
+constexpr UINT ID_RATIO_SERIES2_FIRST = 26400; // 20 values
+constexpr UINT IDS_SPUR_CALC_TITLE = 45565;
+
 // The scheme picture popup: its template, the placeholder of its tool bar, and the commands of
 // the pictures (bevel schemes 35100-35104, spur schemes 35105-35113).
 constexpr UINT IDD_SCHEME_POPUP = 129;

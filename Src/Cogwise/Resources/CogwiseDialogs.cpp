@@ -11,5 +11,6 @@ KYWIN_DIALOG_TABLE = {
     {1033, IDD_MATERIAL_PROPERTIES, &kMaterialPropertiesTemplate},
     {1033, IDD_CREATE_MATERIAL, &kCreateMaterialTemplate},
     {1033, IDD_BEVEL_INIT, &kBevelInitTemplate},
+    {1033, IDD_SPUR_CALC, &kSpurCalcTemplate},
     {0, 0, nullptr},
 };

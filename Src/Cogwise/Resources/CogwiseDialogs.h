@@ -13,3 +13,5 @@ extern const KyWinDialogTemplate kMaterialPropertiesTemplate;
 extern const KyWinDialogTemplate kCreateMaterialTemplate;
 // 193: the bevel strength analysis's initial data.
 extern const KyWinDialogTemplate kBevelInitTemplate;
+// 211: the spur design analysis's initial data.
+extern const KyWinDialogTemplate kSpurCalcTemplate;

@@ -106,6 +106,7 @@ KYWIN_STRING_TABLE = {
      u"Material, determined in analysis, is absent in material database. Add it in database?"},
     {1033, IDS_TIP_SELECT_FROM_DATABASE, u"Select from database"},
     {1033, IDS_NO_MATERIAL_DATABASE, u"Databese of materials of gears is not found"},
+    {1033, IDS_SPUR_CALC_TITLE, u"One-stage spur gear transmission analysis"},
 
     {1033, IDS_HALF_PRODUCT_FORGING, u"Forging"},
     {1033, IDS_HALF_PRODUCT_FORMING, u"Forming"},
