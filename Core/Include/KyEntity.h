@@ -8,6 +8,7 @@
 
 #include <KYRTypes.h>
 #include <KYRVariant.h>
+#include <KyEntityCompanion.h>
 #include <KyrPtr.h>
 #include <VelmCtl.h>
 #include <kyrtempl.h>
@@ -184,8 +185,18 @@ public:
     }
     return E_NOINTERFACE;
   }
-  // The owner's work id; the null id without an owner.
-  const kyrWorkID& getWorkId() override { return m_pOwner ? m_pOwner->getWorkId() : gNullWorkId; }
+  // The owner's work id; else the id the entity has in its document (through the companion);
+  // the null id for neither.
+  const kyrWorkID& getWorkId() override {
+    if (m_pOwner)
+      return m_pOwner->getWorkId();
+    return m_pCompanion ? m_pCompanion->getObjectId() : gNullWorkId;
+  }
+  // The host's companion object of the entity in its document, null while it lies in none.
+  IKyEntityCompanion* getCompanion() const { return m_pCompanion; }
+  // Host only: set when the entity enters a document, cleared (null) before it leaves it; the
+  // host keeps the companion alive in between.
+  void _setCompanion(IKyEntityCompanion* companion) { m_pCompanion = companion; }
   HRESULT _onResetGrpPtrs() override;                 // base
   HRESULT _onAppendGrpObjPtrs(void* pGroup) override; // base
   bool isKindOf(REFIID iid) override;                 // base
@@ -199,6 +210,8 @@ protected:
   DWORD* m_pStateWord;
   // The entity's flag word; bit kQueryGuard belongs to QueryInterface.
   DWORD m_dwFlags;
+  // The host's companion (no reference held; see _setCompanion).
+  IKyEntityCompanion* m_pCompanion = nullptr;
 
 private:
   typedef MComQIPtr<IKyGraphicsObject, &IID_IKyGraphicsObject> OwnerGraphics;

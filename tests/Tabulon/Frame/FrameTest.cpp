@@ -28,19 +28,25 @@ TEST_F(FrameTest, InitAndUnInitRegisterByHost) {
        1,
        4096,
        0x400000,
-       {"IKyContext::addCommand(\"Specification\", 0x4)", "IKyContext::getHostType()", "IKy3dSite::isAvailable()",
+       {"IKyObjManager::registerClass({00000001-0012-AAAA-AAAA-050B00000000}, ptr, \"Specification leader\", 240, "
+        "\"SpcLeader\", 0x0)",
+        "IKyContext::addCommand(\"Specification\", 0x4)", "IKyContext::getHostType()", "IKy3dSite::isAvailable()",
         "IKyContext::getHostKind()"}},
       {"native without the settings bit",
        1,
        0x8000,
        0,
-       {"IKyContext::addCommand(\"Specification\", 0x4)", "IKyContext::getHostType()", "IKyContext::getHostFlags()",
+       {"IKyObjManager::registerClass({00000001-0012-AAAA-AAAA-050B00000000}, ptr, \"Specification leader\", 240, "
+        "\"SpcLeader\", 0x0)",
+        "IKyContext::addCommand(\"Specification\", 0x4)", "IKyContext::getHostType()", "IKyContext::getHostFlags()",
         "IKyContext::getHostKind()"}},
       {"native with the settings bit, host kind 2",
        2,
        0x2000,
        0x400001,
-       {"IKyContext::addCommand(\"Specification\", 0x4)", "IKyContext::getHostType()", "IKyContext::getHostFlags()",
+       {"IKyObjManager::registerClass({00000001-0012-AAAA-AAAA-050B00000000}, ptr, \"Specification leader\", 240, "
+        "\"SpcLeader\", 0x0)",
+        "IKyContext::addCommand(\"Specification\", 0x4)", "IKyContext::getHostType()", "IKyContext::getHostFlags()",
         "IKyContext::addCommand(\"specsettings\", 0x4)", "IKyContext::getHostKind()"}},
   };
   for (const InitCase& c : cases) {

@@ -25,6 +25,7 @@ std::string TabulonSection(const fs::path& dir) {
   const std::pair<std::string, std::string> paths[] = {
       {"/tmp/kyhost-tabulon-example.kyd", (dir / "tabulon.kyd").string()},
       {"/tmp/kyhost-tabulon-related.kyd", (dir / "related.kyd").string()},
+      {"/tmp/kyhost-tabulon-leaders.kyd", (dir / "leaders.kyd").string()},
       {"examples/drafting-standards.xml", (fs::path(KY_SOURCE_DIR) / "examples" / "drafting-standards.xml").string()},
   };
   for (const auto& [example, mine] : paths)
@@ -221,6 +222,8 @@ TEST(KyHostTabulon, TheExampleSessionStoresSavesAndFindsTheSpecificationAgain) {
   const std::string& out = run.out;
 
   EXPECT_NE(out.find("debug: TABULON.DLL process attach\n"
+                     "host: IKyObjManager::registerClass({00000001-0012-AAAA-AAAA-050B00000000}, ptr, "
+                     "\"Specification leader\", 240, \"SpcLeader\", 0x0)\n"
                      "host: IKyContext::addCommand(\"Specification\", 0x4)\n"
                      "host: IKyContext::getHostType()\n"
                      "host: IKyContext::getHostFlags()\n"
@@ -293,3 +296,28 @@ TEST(KyHostTabulon, TheExampleSessionStoresSavesAndFindsTheSpecificationAgain) {
 }
 
 } // namespace
+
+TEST(KyHostTabulon, APositionLeaderKeepsItsDataAndParametersThroughTheDrawingFile) {
+  const fs::path dir = kytest::TestFolder("kyhost-leaders");
+  fs::create_directories(dir);
+  std::string script = TabulonSection(dir);
+  script = "load Tabulon\n" + script.substr(script.find("# ---- Tabulon position leaders"));
+  const kytest::KyhostRun run = kytest::RunKyhostIn(dir, script);
+  fs::remove_all(dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string& out = run.out;
+  EXPECT_NE(out.find("leader: prop Items orientation -> 0x80070057\n"), std::string::npos) << out;
+  // The print before the save and after the opening.
+  const size_t first = out.find("entity {4C000000");
+  const size_t second = out.find("entity {4C000000", first + 1);
+  const size_t end = out.find("debug: TABULON.DLL process detach");
+  ASSERT_NE(second, std::string::npos) << out;
+  ASSERT_NE(end, std::string::npos) << out;
+  const std::string saved = out.substr(first, second - first);
+  const std::string opened = out.substr(second, end - second);
+  EXPECT_EQ(saved, opened);
+  for (const char* line : {"  parameter 5044: double:2.5\n", "  parameter 5057: int:1\n",
+                           "  property Baloon orientation = string:\"Vertical\"\n", "  grips (0, 0, 0) (30, 20, 0)\n",
+                           "    chunk 4.17\n      reference null\n      point (0, 0, 0)\n      point (30, 20, 0)\n"})
+    EXPECT_NE(saved.find(line), std::string::npos) << line << saved;
+}

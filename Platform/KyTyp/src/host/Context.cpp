@@ -449,6 +449,17 @@ public:
     Record("IKyContext::showHelp", {ArgText(topic), ArgPointer(window)});
     return topic && *topic ? S_OK : E_INVALIDARG;
   }
+  HRESULT reportNewerVersion(const WCHAR* objectName, DWORD version) override {
+    Record("IKyContext::reportNewerVersion", {ArgText(objectName), ArgHex(version)});
+    return S_OK;
+  }
+  HRESULT getRunningCommands(KyrArray<KyrStringW>& names) override {
+    Record("IKyContext::getRunningCommands", {});
+    names.RemoveAll();
+    for (const std::u16string& name : GetState().runningCommands)
+      names.Add(KyrStringW(name.c_str()));
+    return S_OK;
+  }
 };
 
 } // namespace

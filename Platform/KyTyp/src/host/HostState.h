@@ -56,6 +56,8 @@ struct State {
   LONGLONG nextMessageHandle = 1;
   unsigned previewEntityCount = 0; // the ids of preview entities are numbered
   int modalDepth = 0;              // enterModalDialog less leaveModalDialog
+  // The commands running now (RunCommand's, outermost first) after those the test set.
+  std::vector<std::u16string> runningCommands;
 
   // Open documents in the order they were opened; each holds one reference.
   std::vector<HostDocument*> documents;
