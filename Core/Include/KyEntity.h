@@ -17,6 +17,7 @@ class KyGeMatrix3d;
 class KyGePoint3d;
 class KyGeVector3d;
 template <class KEY, class ARG_KEY> class KyrHashsetEx;
+struct IKyDrawTarget;
 struct IKyrGraphics;
 struct IKyrStream;
 struct kyrPropertyInfo;
@@ -50,7 +51,8 @@ public:
   virtual HRESULT _entityOp3() { return E_NOTIMPL; }
   virtual HRESULT SaveData(IKyrStream* pStream) = 0;
   virtual HRESULT LoadData(IKyrStream* pStream, DWORD dwFlags) = 0;
-  virtual HRESULT _entityOp6() { return E_NOTIMPL; }
+  // Draws the entity on the target.
+  virtual HRESULT draw(IKyDrawTarget* /*pTarget*/) { return E_NOTIMPL; }
   virtual HRESULT _entityOp7() { return E_NOTIMPL; }
   virtual HRESULT transformBy(const KyGeMatrix3d& /*xform*/) { return E_NOTIMPL; }
   virtual HRESULT _entityOp9() { return E_NOTIMPL; }

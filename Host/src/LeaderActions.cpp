@@ -3,6 +3,7 @@
 #include "ScriptReader.h"
 #include "Session.h"
 
+#include <KyDrawTarget.h>
 #include <KyEntity.h>
 #include <KyGeVector3d.h>
 #include <KyManagers.h>
@@ -119,8 +120,8 @@ void LeaderPrint(std::ostream& out, const std::string& args) {
   const std::optional<kytyp::EntityImage> image = kytyp::ObjectImage(id);
   if (!image)
     throw ScriptError(words[0].text + " cannot store itself");
-  out << "entity " << script::ToUtf8(kytyp::ArgGuid(id.id)) << " class " << script::ToUtf8(kytyp::ArgGuid(image->classId))
-      << '\n';
+  out << "entity " << script::ToUtf8(kytyp::ArgGuid(id.id)) << " class "
+      << script::ToUtf8(kytyp::ArgGuid(image->classId)) << '\n';
   out << "  layer " << script::ToUtf8(kytyp::ArgText(image->layer.c_str())) << ", scale " << Text(image->drawingScale)
       << '\n';
   for (const auto& [param, value] : image->entityParams)
@@ -173,6 +174,20 @@ void LeaderAction(std::ostream& out, const std::string& args) {
   } else {
     throw ScriptError(std::string("usage: ") + kLeaderUsage);
   }
+}
+
+void DrawEntity(std::ostream& out, const std::string& args) {
+  const std::vector<Word> words = script::Words(args);
+  const kyrWorkID id = ObjectId(words, "draw");
+  if (words.size() != 1)
+    throw ScriptError("draw needs ID");
+  MComQIPtr<IKyEntity, &IID_IKyEntity> entity = EntityOf(id, words[0].text);
+  IKyDrawTarget* target = kytyp::NewRecordingTarget();
+  const HRESULT hr = entity->draw(target);
+  out << "draw " << words[0].text << " -> " << script::ToUtf8(kytyp::ArgHex(static_cast<DWORD>(hr))) << '\n';
+  for (const std::string& line : kytyp::RecordedLines(target))
+    out << "  " << line << '\n';
+  target->Release();
 }
 
 } // namespace kyhost

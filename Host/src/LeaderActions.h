@@ -6,6 +6,7 @@
 //                                     and its stored data field by field
 //   leader ID prop NAME VALUE         sets a property (prints the result)
 //   leader ID grip I DX,DY            moves grip I by the offset
+//   draw ID                           draws the entity on a recording target and prints the calls
 #pragma once
 
 #include <iosfwd>
@@ -24,5 +25,10 @@ inline constexpr const char* kLeaderSummary = "set a plug-in entity's property, 
 void LeaderNew(std::ostream& out, const std::string& args);
 void LeaderPrint(std::ostream& out, const std::string& args);
 void LeaderAction(std::ostream& out, const std::string& args);
+
+inline constexpr const char* kDrawUsage = "draw ID";
+inline constexpr const char* kDrawSummary =
+    "draw a plug-in entity on a recording target (text width: 0.6 text heights per character) and print it";
+void DrawEntity(std::ostream& out, const std::string& args);
 
 } // namespace kyhost

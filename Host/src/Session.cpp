@@ -554,6 +554,7 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"leader-print",
        {[](Session& s, const std::string& a) { LeaderPrint(s.out_, a); }, kLeaderPrintUsage, kLeaderPrintSummary}},
       {"leader", {[](Session& s, const std::string& a) { LeaderAction(s.out_, a); }, kLeaderUsage, kLeaderSummary}},
+      {"draw", {[](Session& s, const std::string& a) { DrawEntity(s.out_, a); }, kDrawUsage, kDrawSummary}},
       {"part-print",
        {[](Session& s, const std::string& a) { PartPrint(s.out_, a, s.PluginModule(u"ductora")); }, "part-print ID",
         "print a part object: fields, parameters, its path block decoded"}},

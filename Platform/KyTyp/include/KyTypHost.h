@@ -18,6 +18,7 @@
 #include <windows.h>
 
 #include <KYRVariant.h>
+#include <KyDrawTarget.h>
 #include <KyGePoint3d.h>
 #include <KyManagers.h>
 #include <KyTypApi.h>
@@ -456,6 +457,12 @@ KYTYP_API void PushPick(const PickAnswer& answer);
 // The queued text form of an answer, and back (nullopt for a text that is no answer).
 KYTYP_API std::u16string PickAnswerText(const PickAnswer& answer);
 KYTYP_API std::optional<PickAnswer> ParsePickAnswer(int kind, std::u16string_view text);
+
+// A drawing target that records each call as a line ("line (x, y, z) (x, y, z)", numbers as
+// %.6g), with one reference; measure by the fixed metric of KyDrawTarget.h. Lines() gives what
+// it recorded.
+KYTYP_API IKyDrawTarget* NewRecordingTarget();
+KYTYP_API std::vector<std::string> RecordedLines(IKyDrawTarget* target);
 
 // The prompts the input monitors showed, in order.
 KYTYP_API std::vector<std::u16string> TakePrompts();

@@ -134,13 +134,13 @@ void CKySpcLeader::RemoveParam(int id) {
 int CKySpcLeader::ParamInt(int id, int fallback) {
   KYRVariant value;
   return GetParam(id, value) && (value.GetType() == KYRVT_INT || value.GetType() == KYRVT_BOOL) ? value.GetInt()
-                                                                                                 : fallback;
+                                                                                                : fallback;
 }
 
 double CKySpcLeader::ParamDouble(int id, double fallback) {
   KYRVariant value;
   return GetParam(id, value) && (value.GetType() == KYRVT_DOUBLE || value.GetType() == KYRVT_INT) ? value.GetDouble()
-                                                                                                   : fallback;
+                                                                                                  : fallback;
 }
 
 double CKySpcLeader::GetDrawingScale() {
@@ -289,7 +289,8 @@ void CKySpcLeader::SetDelimiter(const WCHAR* delimiter) { SetParam(LEADER_PARAM_
 const WCHAR* CKySpcLeader::GetDelimiter() {
   static KyrStringW delimiter;
   KYRVariant value;
-  delimiter = GetParam(LEADER_PARAM_DELIMITER, value) && value.GetType() == KYRVT_STRING ? value.ToString() : KyrStringW();
+  delimiter =
+      GetParam(LEADER_PARAM_DELIMITER, value) && value.GetType() == KYRVT_STRING ? value.ToString() : KyrStringW();
   return delimiter;
 }
 
@@ -326,9 +327,7 @@ void CKySpcLeader::SetTextOblique(double oblique) { SetParam(LEADER_PARAM_TEXT_O
 double CKySpcLeader::GetTextHeight() { return ParamDouble(LEADER_PARAM_TEXT_HEIGHT, 0.0); }
 void CKySpcLeader::SetTextHeight(double height) { SetParam(LEADER_PARAM_TEXT_HEIGHT, KYRVariant(height)); }
 int CKySpcLeader::GetTextColor() { return ParamInt(LEADER_PARAM_TEXT_COLOR, 0); }
-void CKySpcLeader::SetTextColor(int color) {
-  SetParam(LEADER_PARAM_TEXT_COLOR, KYRVariant(static_cast<LONG>(color)));
-}
+void CKySpcLeader::SetTextColor(int color) { SetParam(LEADER_PARAM_TEXT_COLOR, KYRVariant(static_cast<LONG>(color))); }
 void CKySpcLeader::SetMinItemsForSplit(int count) {
   SetParam(LEADER_PARAM_MIN_ITEMS_FOR_SPLIT, KYRVariant(static_cast<LONG>(count)));
 }
@@ -429,9 +428,9 @@ HRESULT CKySpcLeader::UpdateLayer() {
 // ---- Properties ----
 
 HRESULT CKySpcLeader::getPropertyNames(KyrArray<KyrStringW, const WCHAR*>& names, DWORD* /*flags*/) {
-  static constexpr const WCHAR* kNames[] = {u"Origin point size",  u"Text style",         u"Text height",
-                                            u"Text oblique",       u"Text color",         u"Baloon orientation",
-                                            u"Items orientation",  u"Number orientation", u"MinVisItemsCountForSplit"};
+  static constexpr const WCHAR* kNames[] = {u"Origin point size", u"Text style",         u"Text height",
+                                            u"Text oblique",      u"Text color",         u"Baloon orientation",
+                                            u"Items orientation", u"Number orientation", u"MinVisItemsCountForSplit"};
   for (const WCHAR* name : kNames)
     names.Add(name);
   for (const SpcLeaderItem& item : m_items) {

@@ -20,6 +20,7 @@ class CSpecification;
 struct ISpcBase;
 struct IKyDocument;
 struct IKyrStream;
+struct IKyDrawTarget;
 
 // {00000001-0012-AAAA-AAAA-050B00000000}: the class "SpcLeader".
 inline constexpr CLSID CLSID_KySpcLeader = {0x00000001, 0x0012, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0, 0, 0, 0}};
@@ -150,6 +151,7 @@ public:
   HRESULT SaveData(IKyrStream* stream) override;
   HRESULT LoadData(IKyrStream* stream, DWORD flags) override;
   HRESULT transformBy(const KyGeMatrix3d& xform) override;
+  HRESULT draw(IKyDrawTarget* target) override { return Draw(target); }
   HRESULT onNotify(int code, LONG_PTR value1, LONG_PTR value2) override;
   HRESULT getGripPoints(KyrArray<KyGePoint3d, const KyGePoint3d&>& points, bool balloonLeftOut) override;
   HRESULT moveGripPointsAt(const KyrIntArray& indices, const KyGeVector3d& offset) override;
@@ -162,6 +164,10 @@ public:
   HRESULT _entityOp20() override { return E_NOTIMPL; }
   HRESULT _entityOp21() override { return E_NOTIMPL; }
 
+  // Draws the leader line, the balloon and the texts, and keeps the extents of the balloon block.
+  HRESULT Draw(IKyDrawTarget* target);
+  // Text settings of the position texts: mode 2, line colour, weight -3, scaled height, oblique.
+  void SetupText(IKyDrawTarget* target);
   HRESULT GetPositionPropertyName(int n, KyrStringW& name);
   // Setting "KyPropLeaderPos"n: a live preview of the in-place editor, or a new position number
   // (and count) for record n.

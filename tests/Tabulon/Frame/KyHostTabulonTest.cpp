@@ -307,10 +307,20 @@ TEST(KyHostTabulon, APositionLeaderKeepsItsDataAndParametersThroughTheDrawingFil
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::string& out = run.out;
   EXPECT_NE(out.find("leader: prop Items orientation -> 0x80070057\n"), std::string::npos) << out;
+  // Head shape 0, no positions: the line ends a radius (3.75) short of the balloon (30, 20), along
+  // (-30, -20) / 36.0555, then the stroke of 2 margins and a text height.
+  EXPECT_NE(out.find("draw {4C000000-0000-4000-8000-000000000001} -> 0x0\n"
+                     "  text settings mode 2 weight -3 height 2.5 oblique 0\n"
+                     "  color 0xFF000000\n"
+                     "  style \"\"\n"
+                     "  leader (0, 0, 0) (26.8798, 17.9199, 0) terminator 0 size 0\n"
+                     "  line (26.8798, 17.9199, 0) (26.8798, 24.4199, 0)\n"),
+            std::string::npos)
+      << out;
   // The print before the save and after the opening.
   const size_t first = out.find("entity {4C000000");
   const size_t second = out.find("entity {4C000000", first + 1);
-  const size_t end = out.find("debug: TABULON.DLL process detach");
+  const size_t end = out.find("draw {4C000000");
   ASSERT_NE(second, std::string::npos) << out;
   ASSERT_NE(end, std::string::npos) << out;
   const std::string saved = out.substr(first, second - first);

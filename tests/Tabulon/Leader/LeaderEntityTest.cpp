@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace leadertest;
 
 namespace {
@@ -72,10 +71,10 @@ TEST_F(LeaderEntity, PropertiesByNameWithCaptionsAndChoices) {
   std::vector<std::string> list;
   for (int i = 0; i < names.GetSize(); ++i)
     list.push_back(Narrow(names[i]));
-  EXPECT_EQ(list, (std::vector<std::string>{"Origin point size", "Text style", "Text height", "Text oblique",
-                                            "Text color", "Baloon orientation", "Items orientation",
-                                            "Number orientation", "MinVisItemsCountForSplit", "KyPropLeaderPos12",
-                                            "KyPropLeaderPos4"}));
+  EXPECT_EQ(list,
+            (std::vector<std::string>{"Origin point size", "Text style", "Text height", "Text oblique", "Text color",
+                                      "Baloon orientation", "Items orientation", "Number orientation",
+                                      "MinVisItemsCountForSplit", "KyPropLeaderPos12", "KyPropLeaderPos4"}));
   const struct {
     const WCHAR* name;
     const char* caption;

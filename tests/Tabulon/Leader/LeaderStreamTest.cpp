@@ -23,9 +23,15 @@ SpcLeaderRecordData EveryValueType() {
   texts.SetStringArray(t, 2);
   bytes.SetByteArray(b, 3);
   SpcLeaderRecordData data;
-  data[3] = {{5, KYRVariant(u"Bolt M8")}, {1, KYRVariant(LONG{-7})},  {2, KYRVariant(2.25)},
-             {25, KYRVariant(true)},      {7, ints},                   {8, doubles},
-             {9, texts},                  {10, bytes},                 {20, KYRVariant(Id(0x99999999, 4))},
+  data[3] = {{5, KYRVariant(u"Bolt M8")},
+             {1, KYRVariant(LONG{-7})},
+             {2, KYRVariant(2.25)},
+             {25, KYRVariant(true)},
+             {7, ints},
+             {8, doubles},
+             {9, texts},
+             {10, bytes},
+             {20, KYRVariant(Id(0x99999999, 4))},
              {11, KYRVariant()}};
   data[-1] = {};
   data[12] = {{4, KYRVariant(u"Mark")}};
@@ -212,8 +218,8 @@ TEST(LeaderStream, ANewerVersionIsReportedAndChangesNothing) {
   EXPECT_EQ(Dump(*leader) + Params(*leader), before);
   bool reported = false;
   for (const kytyp::HostCall& call : kytyp::TakeHostCalls())
-    reported = reported || kytyp::FormatHostCall(call) ==
-                               "IKyContext::reportNewerVersion(\"Specification leader\", 0x60011)";
+    reported =
+        reported || kytyp::FormatHostCall(call) == "IKyContext::reportNewerVersion(\"Specification leader\", 0x60011)";
   EXPECT_TRUE(reported);
   // The chunk was passed over.
   LONG next = 0;
@@ -223,10 +229,10 @@ TEST(LeaderStream, ANewerVersionIsReportedAndChangesNothing) {
 
 struct LayoutCase {
   WORD v, s;
-  const char* params;      // the parameters after the load (all preset to the values of Preset)
-  const char* extents;     // the extents line
-  const char* owner;       // the owner line
-  const char* threeD;      // the 3D line
+  const char* params;  // the parameters after the load (all preset to the values of Preset)
+  const char* extents; // the extents line
+  const char* owner;   // the owner line
+  const char* threeD;  // the 3D line
   bool attachmentRead;
 };
 
@@ -346,9 +352,9 @@ struct ListCase {
 
 TEST(LeaderStream, OlderLayoutsEnterTheConversionListsOfTheirDocument) {
   const ListCase cases[] = {
-      {2, 9, true, true, 1, 1, 1},   {2, 11, true, false, 1, 1, 0}, {2, 12, true, true, 0, 1, 1},
-      {3, 13, true, true, 0, 1, 1},  {4, 14, true, true, 0, 0, 1},  {4, 16, true, true, 0, 0, 0},
-      {4, 17, true, true, 0, 0, 0},  {2, 9, false, true, 0, 0, 0},
+      {2, 9, true, true, 1, 1, 1},  {2, 11, true, false, 1, 1, 0}, {2, 12, true, true, 0, 1, 1},
+      {3, 13, true, true, 0, 1, 1}, {4, 14, true, true, 0, 0, 1},  {4, 16, true, true, 0, 0, 0},
+      {4, 17, true, true, 0, 0, 0}, {2, 9, false, true, 0, 0, 0},
   };
   for (const ListCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.v) + "." + std::to_string(c.s) + (c.stateBit ? " state 0x20" : ""));

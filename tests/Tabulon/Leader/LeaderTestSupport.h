@@ -109,9 +109,9 @@ inline std::string Params(CKySpcLeader& leader) {
          std::to_string(leader.GetTextColor()) + " oblique " + Num(leader.GetTextOblique()) + " head " +
          std::to_string(leader.GetHeadShape()) + " origin " + std::to_string(leader.GetOriginShape()) +
          " orientation " + std::to_string(leader.GetBalloonOrientation()) + " textpos " +
-         std::to_string(leader.GetTextPosition()) + " order " + std::to_string(leader.GetNumberOrder()) +
-         " diameter " + Num(leader.GetHeadDiameter()) + " split " + std::to_string(leader.GetMinItemsForSplit()) +
-         " delimiter \"" + Narrow(leader.GetDelimiter()) + "\" style \"" + Narrow(style) + "\"";
+         std::to_string(leader.GetTextPosition()) + " order " + std::to_string(leader.GetNumberOrder()) + " diameter " +
+         Num(leader.GetHeadDiameter()) + " split " + std::to_string(leader.GetMinItemsForSplit()) + " delimiter \"" +
+         Narrow(leader.GetDelimiter()) + "\" style \"" + Narrow(style) + "\"";
 }
 
 // A stream of kyrCreateStream held for the test.
@@ -274,8 +274,8 @@ public:
     kytyp::ResetHost();
     gTabulonModule = ::GetModuleHandleW(nullptr);
     AfxSetResourceHandle(::GetModuleHandleW(nullptr));
-    gpKyObjManager->registerClass(CLSID_KySpcLeader, CreateSpcLeaderObject, u"Specification leader", 0xF0,
-                                  u"SpcLeader", 0);
+    gpKyObjManager->registerClass(CLSID_KySpcLeader, CreateSpcLeaderObject, u"Specification leader", 0xF0, u"SpcLeader",
+                                  0);
     m_document = kytyp::NewDocument(u"Drawing");
   }
   ~LeaderHost() {

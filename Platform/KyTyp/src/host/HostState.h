@@ -185,6 +185,9 @@ void ResetStyleDb();
 IKyDbNode* OpenDbTableNode(const DbId& id);
 void ResetDbTables();
 
+// The measuring object of the drawing target (DrawTarget.cpp), with one reference.
+IKyObject* NewTextMeasure();
+
 // Whether code at address lies in module.
 bool InModule(const void* address, HMODULE module);
 

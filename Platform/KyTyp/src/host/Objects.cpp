@@ -4,6 +4,7 @@
 #include "PartObject.h"
 #include "PartServices.h"
 
+#include <KyDrawTarget.h>
 #include <KyEntity.h>
 #include <KyrGeometry.h>
 
@@ -624,6 +625,10 @@ HRESULT MakeObject(const CLSID& classId, IKyObject** out) {
   *out = nullptr;
   if (classId == CLSID_KyCalculatorRegistry)
     return CreateCalculatorRegistry(out);
+  if (classId == CLSID_KyTextMeasure) {
+    *out = NewTextMeasure();
+    return *out ? S_OK : E_OUTOFMEMORY;
+  }
   if (IsPartClass(classId)) {
     *out = NewPartObject(kyrWorkID(), nullptr);
     return *out ? S_OK : E_OUTOFMEMORY;
