@@ -168,6 +168,11 @@ public:
   HRESULT Draw(IKyDrawTarget* target);
   // Text settings of the position texts: mode 2, line colour, weight -3, scaled height, oblique.
   void SetupText(IKyDrawTarget* target);
+  // The centre of each drawn position's text, by position index, from the layout on the host's
+  // measuring object; false without one.
+  bool LayoutPositions(std::map<int, KyGePoint3d>& centres);
+  // The point moved by half the width along x and half the height along y.
+  static KyGePoint3d OffsetCorner(const KyGePoint3d& point, double width, double height);
   HRESULT GetPositionPropertyName(int n, KyrStringW& name);
   // Setting "KyPropLeaderPos"n: a live preview of the in-place editor, or a new position number
   // (and count) for record n.
@@ -280,6 +285,7 @@ private:
   friend class SpcLeaderStreamReader;
 
   Data Snapshot() const;
+  void Layout(IKyDrawTarget* target, std::map<int, KyGePoint3d>* centres);
   void Restore(Data data);
   int ParamInt(int id, int fallback);
   double ParamDouble(int id, double fallback);

@@ -5,6 +5,7 @@
 
 #include <KyDrawTarget.h>
 #include <KyManagers.h>
+#include <KyrPtr.h>
 
 #include <algorithm>
 #include <numbers>
@@ -53,13 +54,39 @@ bool HostEditorRunning() {
 } // namespace
 
 void CKySpcLeader::SetupText(IKyDrawTarget* target) {
-  target->setTextSettings(2, -3, GetTextHeight() * GetDrawingScale(), GetTextOblique() * 2.0 * std::numbers::pi / 360.0);
+  target->setTextSettings(2, -3, GetTextHeight() * GetDrawingScale(),
+                          GetTextOblique() * 2.0 * std::numbers::pi / 360.0);
   target->setColor(kLineColor);
 }
 
 HRESULT CKySpcLeader::Draw(IKyDrawTarget* target) {
   if (!target)
     return E_POINTER;
+  Layout(target, nullptr);
+  return S_OK;
+}
+
+KyGePoint3d CKySpcLeader::OffsetCorner(const KyGePoint3d& point, double width, double height) {
+  return KyGePoint3d(point.x + width / 2.0, point.y + height / 2.0, point.z);
+}
+
+bool CKySpcLeader::LayoutPositions(std::map<int, KyGePoint3d>& centres) {
+  centres.clear();
+  if (!gpKyObjManager)
+    return false;
+  MObjPtr<IKyObject> measure;
+  gpKyObjManager->createObject(measure, CLSID_KyTextMeasure, 0);
+  MComQIPtr<IKyDrawTarget, &IID_IKyDrawTarget> target(measure.GetInterfacePtr());
+  if (!target)
+    return false;
+  Layout(target, &centres);
+  return true;
+}
+
+void CKySpcLeader::Layout(IKyDrawTarget* target, std::map<int, KyGePoint3d>* centres) {
+  // Laid out without drawing when centres are asked for: no preview, no leader line, no calls
+  // that draw, the extents as they were.
+  const bool drawing = centres == nullptr;
   const double T = GetTextHeight();
   const double Mx = m_dMarginX;
   const double My = m_dMarginY;
@@ -78,7 +105,7 @@ HRESULT CKySpcLeader::Draw(IKyDrawTarget* target) {
   // 1. The in-place editor's preview, for the leader it belongs to.
   std::vector<SpcLeaderItem> items = m_items;
   const SpcLeaderPendingItems& pending = LeaderPendingItems();
-  if (pending.leader == this && !pending.items.empty() && HostEditorRunning())
+  if (drawing && pending.leader == this && !pending.items.empty() && HostEditorRunning())
     items = pending.items;
 
   // 2. Where the leader line ends.
@@ -105,7 +132,8 @@ HRESULT CKySpcLeader::Draw(IKyDrawTarget* target) {
   pen.Known(kLineColor);
   KyrStringW style;
   GetTextStyle(style);
-  target->selectTextStyle(style);
+  if (drawing)
+    target->selectTextStyle(style);
 
   // 5. The texts and their widths.
   std::vector<KyrStringW> texts;
@@ -130,18 +158,11 @@ HRESULT CKySpcLeader::Draw(IKyDrawTarget* target) {
   }
 
   // 6. The leader line.
-  switch (GetOriginShape()) {
-  case 0:
-    target->drawLeader(A, Bp, 0, 0.0);
-    break;
-  case 1:
-    target->drawLeader(A, Bp, 2, GetOriginPointSize() * K);
-    break;
-  case 3:
-    target->drawLeader(A, Bp, 1, ParamDouble(LEADER_PARAM_ARROW_SIZE, 0.0) * K);
-    break;
-  default:
-    break;
+  switch (drawing ? GetOriginShape() : 2) {
+  case 0: target->drawLeader(A, Bp, 0, 0.0); break;
+  case 1: target->drawLeader(A, Bp, 2, GetOriginPointSize() * K); break;
+  case 3: target->drawLeader(A, Bp, 1, ParamDouble(LEADER_PARAM_ARROW_SIZE, 0.0) * K); break;
+  default: break;
   }
 
   // 7. Extents.
@@ -152,11 +173,17 @@ HRESULT CKySpcLeader::Draw(IKyDrawTarget* target) {
   int drawn = 0;
 
   auto text = [&](const KyGePoint3d& at, size_t i) {
+    ++drawn;
+    if (!drawing) {
+      (*centres)[static_cast<int>(i)] = OffsetCorner(at, widths[i], T * K);
+      return;
+    }
     pen.Color(textColor);
     target->drawText(at, kX, texts[i], items[i].m_nRecordId, kTextAlignment);
-    ++drawn;
   };
   auto line = [&](const KyGePoint3d& from, const KyGePoint3d& to) {
+    if (!drawing)
+      return;
     pen.Color(kLineColor);
     target->drawLine(from, to);
   };
@@ -198,9 +225,7 @@ HRESULT CKySpcLeader::Draw(IKyDrawTarget* target) {
       KyGePoint3d at = S + kY * (My * K);
       at += d < 0 ? -(kX * (Mx * K + wMax)) : kX * (Mx * K);
       text(at, i);
-      const bool nextRow = !twoColumns ? true
-                           : (textPosition != 2 && n % 2 == 1) ? p % 2 == 1
-                                                                : p % 2 == 0;
+      const bool nextRow = !twoColumns ? true : (textPosition != 2 && n % 2 == 1) ? p % 2 == 1 : p % 2 == 0;
       if (nextRow) {
         S += kY * (-s * (2.0 * My + T) * K);
         heightExtent += (2.0 * My + T) * K;
@@ -256,7 +281,7 @@ HRESULT CKySpcLeader::Draw(IKyDrawTarget* target) {
       double g = 0.0;
       KyGePoint3d centre = C;
       if (w <= 0.8 * H) {
-        if (head == 2) {
+        if (head == 2 && drawing) {
           pen.Color(kLineColor);
           target->drawCircle(C, R, kZ);
         }
@@ -264,7 +289,7 @@ HRESULT CKySpcLeader::Draw(IKyDrawTarget* target) {
         g = w - 0.8 * H;
         const KyGePoint3d left = leftward ? C - kX * g : C;
         const KyGePoint3d right = leftward ? C : C + kX * g;
-        if (head == 2) {
+        if (head == 2 && drawing) {
           pen.Color(kLineColor);
           target->drawArc(left, kX, kY, R, std::numbers::pi / 2.0, 3.0 * std::numbers::pi / 2.0);
           target->drawArc(right, kX, kY, R, -std::numbers::pi / 2.0, std::numbers::pi / 2.0);
@@ -290,7 +315,8 @@ HRESULT CKySpcLeader::Draw(IKyDrawTarget* target) {
     line(Bp, Bp + kY * ((2.0 * Mx + T) * K));
     heightExtent = (2.0 * My + T) * K;
   }
-  m_dWidthExtent = widthExtent;
-  m_dHeightExtent = heightExtent;
-  return S_OK;
+  if (drawing) {
+    m_dWidthExtent = widthExtent;
+    m_dHeightExtent = heightExtent;
+  }
 }
