@@ -14,7 +14,7 @@
 #include <KyrString.h>
 #include <kyrWorkID.h>
 
-struct IKyDocument;
+class IKyDocument;
 
 // {0000001C-0002-AAAA-AAAA-050B00000000}
 inline constexpr IID IID_IKyEntityCompanion = {0x0000001C, 0x0002, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0, 0, 0, 0}};

@@ -17,8 +17,8 @@
 #include <vector>
 
 class CSpecification;
-struct ISpcBase;
-struct IKyDocument;
+class ISpcBase;
+class IKyDocument;
 struct IKyrStream;
 struct IKyDrawTarget;
 
