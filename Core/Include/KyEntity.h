@@ -8,6 +8,7 @@
 
 #include <KYRTypes.h>
 #include <KYRVariant.h>
+#include <KyEntityCompanion.h>
 #include <KyrPtr.h>
 #include <VelmCtl.h>
 #include <kyrtempl.h>
@@ -16,6 +17,7 @@ class KyGeMatrix3d;
 class KyGePoint3d;
 class KyGeVector3d;
 template <class KEY, class ARG_KEY> class KyrHashsetEx;
+struct IKyDrawTarget;
 struct IKyrGraphics;
 struct IKyrStream;
 struct kyrPropertyInfo;
@@ -49,7 +51,8 @@ public:
   virtual HRESULT _entityOp3() { return E_NOTIMPL; }
   virtual HRESULT SaveData(IKyrStream* pStream) = 0;
   virtual HRESULT LoadData(IKyrStream* pStream, DWORD dwFlags) = 0;
-  virtual HRESULT _entityOp6() { return E_NOTIMPL; }
+  // Draws the entity on the target.
+  virtual HRESULT draw(IKyDrawTarget* /*pTarget*/) { return E_NOTIMPL; }
   virtual HRESULT _entityOp7() { return E_NOTIMPL; }
   virtual HRESULT transformBy(const KyGeMatrix3d& /*xform*/) { return E_NOTIMPL; }
   virtual HRESULT _entityOp9() { return E_NOTIMPL; }
@@ -184,8 +187,18 @@ public:
     }
     return E_NOINTERFACE;
   }
-  // The owner's work id; the null id without an owner.
-  const kyrWorkID& getWorkId() override { return m_pOwner ? m_pOwner->getWorkId() : gNullWorkId; }
+  // The owner's work id; else the id the entity has in its document (through the companion);
+  // the null id for neither.
+  const kyrWorkID& getWorkId() override {
+    if (m_pOwner)
+      return m_pOwner->getWorkId();
+    return m_pCompanion ? m_pCompanion->getObjectId() : gNullWorkId;
+  }
+  // The host's companion object of the entity in its document, null while it lies in none.
+  IKyEntityCompanion* getCompanion() const { return m_pCompanion; }
+  // Host only: set when the entity enters a document, cleared (null) before it leaves it; the
+  // host keeps the companion alive in between.
+  void _setCompanion(IKyEntityCompanion* companion) { m_pCompanion = companion; }
   HRESULT _onResetGrpPtrs() override;                 // base
   HRESULT _onAppendGrpObjPtrs(void* pGroup) override; // base
   bool isKindOf(REFIID iid) override;                 // base
@@ -199,6 +212,8 @@ protected:
   DWORD* m_pStateWord;
   // The entity's flag word; bit kQueryGuard belongs to QueryInterface.
   DWORD m_dwFlags;
+  // The host's companion (no reference held; see _setCompanion).
+  IKyEntityCompanion* m_pCompanion = nullptr;
 
 private:
   typedef MComQIPtr<IKyGraphicsObject, &IID_IKyGraphicsObject> OwnerGraphics;

@@ -227,8 +227,9 @@ void Unwrap(const std::vector<uint8_t>& bytes, const char (&magic)[8], const cha
 
 // ---- Documents ----
 
-// Minor 1 adds the part fields to a host object.
-constexpr WORD kEntityMinor = 1;
+// Minor 1 adds the part fields to a host object, minor 2 a plug-in entity's parameter set,
+// layer and drawing scale.
+constexpr WORD kEntityMinor = 2;
 
 void WritePart(IKyrStream* s, const std::optional<kytyp::PartImage>& part) {
   Check(s->writeByte(part ? 1 : 0), "a part flag");
@@ -271,6 +272,13 @@ void WriteEntity(IKyrStream* s, const kytyp::EntityImage& entity) {
     WritePart(s, entity.part);
   } else {
     Check(s->writeBytes(entity.stream.data(), static_cast<int>(entity.stream.size())), "an object's data");
+    Check(s->writeInt(static_cast<LONG>(entity.entityParams.size())), "an entity parameter count");
+    for (const auto& [id, value] : entity.entityParams) {
+      Check(s->writeInt(id), "an entity parameter id");
+      Check(s->writeVariant(value), "an entity parameter value");
+    }
+    Check(s->writeText(entity.layer.c_str()), "an entity layer");
+    Check(s->writeDouble(entity.drawingScale), "an entity drawing scale");
   }
   Check(s->endChunk(), "an object");
 }
@@ -418,6 +426,16 @@ kytyp::EntityImage ReadEntity(Reader& r, int index) {
   } else if (kind == kytyp::EntityImage::PluginEntity) {
     entity.kind = kytyp::EntityImage::PluginEntity;
     entity.stream = r.Bytes(what + " data");
+    if (minor >= 2) {
+      const int params = r.Count(what + " parameter count");
+      for (int i = 0; i < params; ++i) {
+        const std::string field = what + " parameter " + std::to_string(i + 1);
+        const int id = r.Int(field + " id");
+        entity.entityParams.emplace_back(id, r.Variant(field + " value"));
+      }
+      entity.layer = r.Text(what + " layer");
+      entity.drawingScale = r.Double(what + " drawing scale");
+    }
   } else {
     throw FileError("bad " + what + ": unknown kind " + std::to_string(kind));
   }

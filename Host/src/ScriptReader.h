@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <KYRVariant.h>
 #include <KyGePoint3d.h>
 #include <KyrGeometry.h>
 
@@ -26,6 +27,9 @@ double Number(const std::string& text, const std::string& what);
 GUID Guid(const std::string& text, const std::string& what);
 KyGePoint3d Point(const std::string& text, const std::string& what); // x,y,z
 std::vector<BYTE> Hex(const std::string& text);
+// The value (as `run` reads one) of word `index` of the line's words; a script error when there
+// is no such word.
+KYRVariant Value(const std::string& args, size_t index);
 
 std::string HexText(const std::vector<BYTE>& bytes);
 std::u16string ToUtf16(const std::string& text);

@@ -6,6 +6,7 @@
 #include "UiActions.h"
 
 #include "DocumentFile.h"
+#include "LeaderActions.h"
 #include "PartActions.h"
 #include "RouteActions.h"
 #include "SpcActions.h"
@@ -390,6 +391,12 @@ double Number(const std::string& text, const std::string& what) { return ParseNu
 GUID Guid(const std::string& text, const std::string& what) { return ParseGuid(text, what); }
 KyGePoint3d Point(const std::string& text, const std::string& what) { return ParsePoint(text, what); }
 std::vector<BYTE> Hex(const std::string& text) { return ParseHex(text); }
+KYRVariant Value(const std::string& args, size_t index) {
+  const std::vector<Token> tokens = Tokens(args);
+  if (index >= tokens.size())
+    throw ScriptError("a value is missing");
+  return ParseVariant(tokens[index]);
+}
 std::string HexText(const std::vector<BYTE>& bytes) { return kyhost::HexText(bytes); }
 std::u16string ToUtf16(const std::string& text) { return Utf8ToUtf16(text); }
 std::string ToUtf8(const std::u16string& text) { return Utf16ToUtf8(text); }
@@ -569,6 +576,12 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"db-fail",
        {[](Session& s, const std::string& a) { s.DbFail(a); }, "db-fail NODE insert|delete|write [N]",
         "make the next N (default 1, 0 none) row insertions, deletions or cell writes of the node's table fail"}},
+      {"leader-new",
+       {[](Session& s, const std::string& a) { LeaderNew(s.out_, a); }, kLeaderNewUsage, kLeaderNewSummary}},
+      {"leader-print",
+       {[](Session& s, const std::string& a) { LeaderPrint(s.out_, a); }, kLeaderPrintUsage, kLeaderPrintSummary}},
+      {"leader", {[](Session& s, const std::string& a) { LeaderAction(s.out_, a); }, kLeaderUsage, kLeaderSummary}},
+      {"draw", {[](Session& s, const std::string& a) { DrawEntity(s.out_, a); }, kDrawUsage, kDrawSummary}},
       {"part-print",
        {[](Session& s, const std::string& a) { PartPrint(s.out_, a, s.PluginModule(u"ductora")); }, "part-print ID",
         "print a part object: fields, parameters, its path block decoded"}},

@@ -77,6 +77,9 @@ DocumentImage RichDocument() {
   plugin.classId = Id(0x32).id;
   plugin.kind = EntityImage::PluginEntity;
   plugin.stream = {0x0B, 1, 0, 0, 0, 0, 0, 0, 0};
+  plugin.entityParams = {{5044, KYRVariant(2.5)}, {5065, KYRVariant(u"Standard")}};
+  plugin.layer = u"Leaders";
+  plugin.drawingScale = 0.5;
   doc.entities.push_back(plugin);
   doc.namedData.emplace_back(u"Empty", std::vector<BYTE>{});
   doc.namedData.emplace_back(u"KYRSpecification", std::vector<BYTE>{9, 8, 7});
@@ -114,6 +117,9 @@ void ExpectSame(const DocumentImage& a, const DocumentImage& b) {
     EXPECT_EQ(x.extData, y.extData);
     EXPECT_TRUE(x.part == y.part);
     EXPECT_EQ(x.stream, y.stream);
+    EXPECT_EQ(x.entityParams, y.entityParams);
+    EXPECT_EQ(x.layer, y.layer);
+    EXPECT_EQ(x.drawingScale, y.drawingScale);
   }
   EXPECT_EQ(a.namedData, b.namedData);
   ASSERT_EQ(a.params.size(), b.params.size());

@@ -470,6 +470,11 @@ struct IKyContext : IUnknown {
   virtual HRESULT showHelp(const WCHAR* topic, HWND window) = 0;
   // The code of the host's standard (the drafting standard in force).
   virtual int getStandardCode() = 0;
+  // Tells the user that an object was stored by a newer version of its program: the object
+  // kind's name and the stored version (major << 16 | minor).
+  virtual HRESULT reportNewerVersion(const WCHAR* objectName, DWORD version) = 0;
+  // The names of the commands running now, outermost first, into names (emptied first).
+  virtual HRESULT getRunningCommands(KyrArray<KyrStringW>& names) = 0;
 
 protected:
   ~IKyContext() = default;
@@ -693,6 +698,9 @@ protected:
 // ---------------------------------------------------------------------------------
 // The globals. Set when the library loads; a global is null while the host lacks that
 // service (the stand-in host can take one away, see KyTypHost.h).
+
+// The name of the host's layer whose objects are never plotted.
+KYTYP_API const WCHAR* KyGetUnplottedLayerName();
 
 extern KYTYP_DATA IKyContext* gpKyContext;
 extern KYTYP_DATA IKyObjManager* gpKyObjManager;

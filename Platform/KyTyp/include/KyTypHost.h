@@ -18,6 +18,7 @@
 #include <windows.h>
 
 #include <KYRVariant.h>
+#include <KyDrawTarget.h>
 #include <KyGePoint3d.h>
 #include <KyManagers.h>
 #include <KyTypApi.h>
@@ -202,6 +203,9 @@ KYTYP_API std::optional<CommandInfo> FindCommand(std::u16string_view name);
 // Runs the command with the argument: its handler's call (S_OK), E_NOTIMPL for a command
 // without a handler, E_INVALIDARG for an unknown name.
 KYTYP_API HRESULT RunCommand(std::u16string_view name, KYRVariant& argument);
+// The commands IKyContext::getRunningCommands reports as running (besides those RunCommand
+// runs), such as the host's own in-place text editor "kyipedit".
+KYTYP_API void SetRunningCommands(std::vector<std::u16string> names);
 
 struct ClassInfo {
   CLSID classId{};
@@ -300,6 +304,11 @@ struct EntityImage {
   std::vector<BYTE> extData;
   std::optional<PartImage> part; // a host object of the part class; defaults when absent
   std::vector<BYTE> stream;
+  // A plug-in entity's companion (KyEntityCompanion.h): its parameter set by id, its layer and
+  // its drawing scale.
+  std::vector<std::pair<int, KYRVariant>> entityParams;
+  std::u16string layer;
+  double drawingScale = 1.0;
 };
 
 struct SheetInfo {
@@ -396,6 +405,14 @@ KYTYP_API void SetNativeCurrentDocument(const kyrWorkID& document);
 // id when id is null); the null id without an active document or when id is taken.
 KYTYP_API kyrWorkID AddHostObject(const kyrWorkID& id, const CLSID& classId, const std::vector<ParamImage>& params);
 KYTYP_API bool SetObjectState(const kyrWorkID& object, DWORD state);
+// A new object of a registered plug-in class, added to the active document under id (a new id
+// when id is null) with its companion; the null id without an active document, for an unknown
+// class or a taken id.
+KYTYP_API kyrWorkID AddPluginObject(const kyrWorkID& id, const CLSID& classId);
+// The stored form of any object of the active document, a plug-in entity's included (its data
+// as its SaveData writes it now, and its companion's parameters, layer and scale); nullopt for
+// none or when it cannot store itself.
+KYTYP_API std::optional<EntityImage> ObjectImage(const kyrWorkID& object);
 // The stored form of a host object of the active document (nullopt for none), and an
 // edit of it: edit changes the image, whose parameters, connections, extended data and
 // part fields (for a part object) the object then takes. Neither records a call.
@@ -441,6 +458,12 @@ KYTYP_API void PushPick(const PickAnswer& answer);
 // The queued text form of an answer, and back (nullopt for a text that is no answer).
 KYTYP_API std::u16string PickAnswerText(const PickAnswer& answer);
 KYTYP_API std::optional<PickAnswer> ParsePickAnswer(int kind, std::u16string_view text);
+
+// A drawing target that records each call as a line ("line (x, y, z) (x, y, z)", numbers as
+// %.6g), with one reference; measure by the fixed metric of KyDrawTarget.h. Lines() gives what
+// it recorded.
+KYTYP_API IKyDrawTarget* NewRecordingTarget();
+KYTYP_API std::vector<std::string> RecordedLines(IKyDrawTarget* target);
 
 // The prompts the input monitors showed, in order.
 KYTYP_API std::vector<std::u16string> TakePrompts();

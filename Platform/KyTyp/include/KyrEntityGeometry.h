@@ -349,6 +349,8 @@ private:
 
 // The picked geometry of an object: the object's id, the path to it through references,
 // and the id of the item picked inside it. purge makes it empty (null ids, no path).
+struct IKyrStream;
+
 class KyGeometryParam {
 public:
   KyGeometryParam() noexcept = default;
@@ -358,6 +360,10 @@ public:
     m_idItem.setNull();
   }
   bool isEmpty() const noexcept { return m_idObject == kyrWorkID() && m_path.isEmpty() && m_idItem == kyrWorkID(); }
+  // Stored as the object id, the path's length and ids, and the item id (work ids). read
+  // takes the whole of it or, on a failed read, leaves the parameter as it was.
+  KYTYP_API HRESULT write(IKyrStream* stream) const;
+  KYTYP_API HRESULT read(IKyrStream* stream);
 
   kyrWorkID m_idObject;
   kyrComplexWorkID m_path;

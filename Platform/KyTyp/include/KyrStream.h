@@ -18,6 +18,7 @@
 //   0x0A  nested stream   uint32 n, then n bytes of a whole stream  writeStream / readStream
 //   0x0B  chunk           uint16 major, uint16 minor, uint32 n,     beginChunk + endChunk /
 //                         then n bytes of fields (the chunk body)   readChunk + endReadChunk
+//   0x0C  point           three binary64: x, y, z                   writePoint / readPoint
 //
 // A value (KYRVariant) after its type: 0 nothing; 1 int32; 3 binary64; 8 one byte
 // (0 false, else true); 9 uint32 n and n UTF-16 units; 5, 6 uint32 n and n int32 or
@@ -50,6 +51,7 @@
 #include <windows.h>
 
 #include <KYRVariant.h>
+#include <KyGePoint3d.h>
 #include <KyTypApi.h>
 #include <KyrString.h>
 #include <kyrWorkID.h>
@@ -143,6 +145,10 @@ struct IKyrStream : IUnknown {
   // block gives an empty array), for blocks whose length the reader does not know
   // beforehand. bytes is unchanged on failure.
   virtual HRESULT readByteArray(KYRVariant* bytes) = 0;
+
+  // A 3D point; point is unchanged on failure.
+  virtual HRESULT writePoint(const KyGePoint3d& point) = 0;
+  virtual HRESULT readPoint(KyGePoint3d* point) = 0;
 
 protected:
   ~IKyrStream() = default;

@@ -1,5 +1,6 @@
 // The host's geometry records.
 #include <KyrEntityGeometry.h>
+#include <KyrStream.h>
 
 #include <cmath>
 #include <cstring>
@@ -600,4 +601,42 @@ KyrStringW kyrWorkIDToString(const kyrWorkID& id) {
   WCHAR text[40] = {};
   StringFromGUID2(id.id, text, 40);
   return KyrStringW(text);
+}
+
+HRESULT KyGeometryParam::write(IKyrStream* stream) const {
+  if (!stream)
+    return E_POINTER;
+  HRESULT hr = stream->writeWorkId(m_idObject);
+  const kyrWorkIDArray& path = m_path.getPath();
+  if (SUCCEEDED(hr))
+    hr = stream->writeInt(path.GetSize());
+  for (int i = 0; i < path.GetSize() && SUCCEEDED(hr); ++i)
+    hr = stream->writeWorkId(path[i]);
+  if (SUCCEEDED(hr))
+    hr = stream->writeWorkId(m_idItem);
+  return hr;
+}
+
+HRESULT KyGeometryParam::read(IKyrStream* stream) {
+  if (!stream)
+    return E_POINTER;
+  KyGeometryParam read;
+  HRESULT hr = stream->readWorkId(&read.m_idObject);
+  LONG count = 0;
+  if (SUCCEEDED(hr))
+    hr = stream->readInt(&count);
+  if (SUCCEEDED(hr) && count < 0)
+    hr = KYRSTM_E_CORRUPT;
+  // Each id is read before the next is added, so a count beyond the data ends at the data.
+  for (LONG i = 0; i < count && SUCCEEDED(hr); ++i) {
+    kyrWorkID id;
+    hr = stream->readWorkId(&id);
+    if (SUCCEEDED(hr))
+      read.m_path.getPath().Add(id);
+  }
+  if (SUCCEEDED(hr))
+    hr = stream->readWorkId(&read.m_idItem);
+  if (SUCCEEDED(hr))
+    *this = read;
+  return hr;
 }

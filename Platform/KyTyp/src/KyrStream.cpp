@@ -27,6 +27,7 @@ enum Tag : BYTE {
   kTagVariant = 0x09,
   kTagStream = 0x0A,
   kTagChunk = 0x0B,
+  kTagPoint = 0x0C,
 };
 
 // Lengths are stored in 32 bits; the data stays within what a signed length can say.
@@ -603,6 +604,22 @@ public:
     });
   }
   HRESULT readObjectId(kyrWorkID* id) override { return ReadId(kTagObjectId, id); }
+
+  HRESULT writePoint(const KyGePoint3d& point) override {
+    return Write([&](Encoder& e) {
+      e.Byte(kTagPoint);
+      e.Double(point.x);
+      e.Double(point.y);
+      e.Double(point.z);
+    });
+  }
+  HRESULT readPoint(KyGePoint3d* point) override {
+    return Read(point, [&](Decoder& d) {
+      double x = 0, y = 0, z = 0;
+      if (d.Start(kTagPoint) && d.Double(x) && d.Double(y) && d.Double(z))
+        point->set(x, y, z);
+    });
+  }
 
   HRESULT writeVariant(const KYRVariant& value) override {
     return Write([&](Encoder& e) {

@@ -11,6 +11,7 @@
 #include "Frame/SpcEditorBridge.h"
 #include "Frame/SpcEntityObject.h"
 #include "Frame/TabulonModule.h"
+#include "KYRSpcLeader/KYRSpcLeader.h"
 #include "Specification/SpcHost.h"
 #include "Style/SpecificationStyle.h"
 #include "resource.h"
@@ -65,6 +66,11 @@ LONGLONG KYRInit() {
   LoadText(g_strAscending, IDS_ASCENDING);
   LoadText(g_strDescending, IDS_DESCENDING);
   RegisterSpcEntityClass();
+  if (gpKyObjManager) {
+    CString leaderName;
+    LoadResString(leaderName, gTabulonModule, IDS_SPECIFICATION_LEADER);
+    gpKyObjManager->registerClass(CLSID_KySpcLeader, CreateSpcLeaderObject, leaderName, 0xF0, u"SpcLeader", 0);
+  }
   if (!gpKyContext)
     return 0;
   gpKyContext->addCommand(&gSpecCommand);

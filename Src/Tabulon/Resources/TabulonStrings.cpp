@@ -135,5 +135,20 @@ KYWIN_STRING_TABLE = {
     {1049, IDS_ASSEMBLY_DRAWING, u"Сборочный чертеж"},
     {1033, IDS_FORMAT_WITHOUT_DRAWING, u"WD"},
     {1049, IDS_FORMAT_WITHOUT_DRAWING, u"БЧ"},
+
+    // The position leader.
+    {1033, IDS_SORT_ORDER, u"Sort order"},
+    {1033, IDS_LEADER_TEXT_STYLE, u"Text style"},
+    {1033, IDS_LEADER_POSITION_N, u"Position %i"},
+    {1033, IDS_LEADER_MIN_SPLIT, u"Minimum number of positions for two-column leaders"},
+    {1033, IDS_LEADER_ORIGIN_POINT_SIZE, u"Origin point size"},
+    {1033, IDS_LEADER_TEXT_HEIGHT, u"Text height"},
+    {1033, IDS_LEADER_TEXT_COLOR, u"Text color"},
+    {1033, IDS_LEADER_TEXT_OBLIQUE, u"Text oblique"},
+    {1033, IDS_SELECT_FIRST_POINT, u"Select first point"},
+    {1033, IDS_SELECT_NEXT_POINT, u"Select next point"},
+    {1033, IDS_SPECIFICATION_LEADER, u"Specification leader"},
+    {1033, IDS_MULTI_BALLOON_ORIENTATION, u"Multi-balloon orientation"},
+    {1033, IDS_TEXT_POSITION, u"Text position"},
     {0, 0, nullptr},
 };

@@ -393,7 +393,7 @@ std::vector<EntitySlot> EntitySlots() {
       KY_NOTIMPL(3),
       {"SaveData", VirtualSlot(&IKyEntity::SaveData), nullptr, 0, nullptr},
       {"LoadData", VirtualSlot(&IKyEntity::LoadData), nullptr, 0, nullptr},
-      KY_NOTIMPL(6),
+      KY_SLOT(draw, draw(nullptr), E_NOTIMPL),
       KY_NOTIMPL(7),
       KY_SLOT(transformBy, transformBy(Unused<KyGeMatrix3d>()), E_NOTIMPL),
       KY_NOTIMPL(9),

@@ -1,9 +1,12 @@
 // The host's geometry records: one geometry item and its extended properties, arrays of
 // items, polylines, bounding blocks, and the work id helpers.
 
+#include <KyTypHost.h>
 #include <KyrEntityGeometry.h>
+#include <KyrStream.h>
 
 #include <gtest/gtest.h>
+#include <cstring>
 
 #include <numbers>
 #include <set>
@@ -233,6 +236,58 @@ TEST(EntityGeometry, NewWorkIdsDifferAndReadBackFromTheirText) {
   }
   EXPECT_EQ(texts.size(), 50u);
   EXPECT_TRUE(kyrIsNullWorkID(kyrWorkID()));
+}
+
+TEST(EntityGeometry, PointsAndPickedGeometryReadBackWhatWasWritten) {
+  IKyrStream* stream = nullptr;
+  ASSERT_EQ(kyrCreateStream(&stream, 0), S_OK);
+  KyGeometryParam param;
+  param.m_idObject = kyrGenerateWorkID();
+  param.m_path.getPath().Add(kyrGenerateWorkID());
+  param.m_path.getPath().Add(kyrGenerateWorkID());
+  param.m_idItem = kyrGenerateWorkID();
+  param.m_idItem.subId = 7;
+  ASSERT_EQ(stream->writePoint(KyGePoint3d(1.5, -2, 1e300)), S_OK);
+  ASSERT_EQ(param.write(stream), S_OK);
+  std::vector<BYTE> bytes;
+  ASSERT_EQ(kytyp::StreamGetBytes(stream, bytes), S_OK);
+  // Tag 0x0C and three doubles.
+  ASSERT_GE(bytes.size(), 25u);
+  EXPECT_EQ(bytes[0], 0x0C);
+  double x = 0;
+  std::memcpy(&x, bytes.data() + 1, 8);
+  EXPECT_EQ(x, 1.5);
+
+  // A point is not an int, nor a double.
+  LONG n = 0;
+  EXPECT_EQ(stream->readInt(&n), KYRSTM_E_TYPE);
+  KyGePoint3d point;
+  ASSERT_EQ(stream->readPoint(&point), S_OK);
+  EXPECT_EQ(point.x, 1.5);
+  EXPECT_EQ(point.y, -2);
+  EXPECT_EQ(point.z, 1e300);
+  KyGeometryParam back;
+  ASSERT_EQ(back.read(stream), S_OK);
+  EXPECT_EQ(back.m_idObject, param.m_idObject);
+  ASSERT_EQ(back.m_path.getPath().GetSize(), 2);
+  EXPECT_EQ(back.m_path.getPath()[1], param.m_path.getPath()[1]);
+  EXPECT_EQ(back.m_idItem.subId, 7);
+
+  // Cut short anywhere, neither changes what it reads into.
+  for (size_t cut = 0; cut < bytes.size(); ++cut) {
+    ASSERT_EQ(kytyp::StreamSetBytes(stream, bytes.data(), cut), S_OK);
+    KyGePoint3d kept(9, 9, 9);
+    if (stream->readPoint(&kept) != S_OK) {
+      EXPECT_EQ(kept.x, 9);
+      continue;
+    }
+    KyGeometryParam untouched;
+    untouched.m_idItem = param.m_idObject;
+    EXPECT_NE(untouched.read(stream), S_OK) << cut;
+    EXPECT_EQ(untouched.m_idItem, param.m_idObject);
+    EXPECT_EQ(untouched.m_path.getPath().GetSize(), 0);
+  }
+  stream->Release();
 }
 
 } // namespace

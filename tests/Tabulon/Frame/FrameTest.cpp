@@ -30,6 +30,8 @@ TEST_F(FrameTest, InitAndUnInitRegisterByHost) {
        0x400000,
        {"IKyObjManager::registerClass({54126939-D289-4148-91A6-9A04DA071315}, ptr, \"Specification entity\", -1, "
         "\"SpcEntity\", 0x0)",
+       {"IKyObjManager::registerClass({00000001-0012-AAAA-AAAA-050B00000000}, ptr, \"Specification leader\", 240, "
+        "\"SpcLeader\", 0x0)",
         "IKyContext::addCommand(\"Specification\", 0x4)", "IKyContext::getHostType()", "IKy3dSite::isAvailable()",
         "IKyContext::getHostKind()"}},
       {"native without the settings bit",
@@ -38,6 +40,8 @@ TEST_F(FrameTest, InitAndUnInitRegisterByHost) {
        0,
        {"IKyObjManager::registerClass({54126939-D289-4148-91A6-9A04DA071315}, ptr, \"Specification entity\", -1, "
         "\"SpcEntity\", 0x0)",
+       {"IKyObjManager::registerClass({00000001-0012-AAAA-AAAA-050B00000000}, ptr, \"Specification leader\", 240, "
+        "\"SpcLeader\", 0x0)",
         "IKyContext::addCommand(\"Specification\", 0x4)", "IKyContext::getHostType()", "IKyContext::getHostFlags()",
         "IKyContext::getHostKind()"}},
       {"native with the settings bit, host kind 2",
@@ -46,6 +50,8 @@ TEST_F(FrameTest, InitAndUnInitRegisterByHost) {
        0x400001,
        {"IKyObjManager::registerClass({54126939-D289-4148-91A6-9A04DA071315}, ptr, \"Specification entity\", -1, "
         "\"SpcEntity\", 0x0)",
+       {"IKyObjManager::registerClass({00000001-0012-AAAA-AAAA-050B00000000}, ptr, \"Specification leader\", 240, "
+        "\"SpcLeader\", 0x0)",
         "IKyContext::addCommand(\"Specification\", 0x4)", "IKyContext::getHostType()", "IKyContext::getHostFlags()",
         "IKyContext::addCommand(\"specsettings\", 0x4)", "IKyContext::getHostKind()"}},
   };

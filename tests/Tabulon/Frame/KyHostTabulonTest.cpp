@@ -26,6 +26,7 @@ std::string TabulonSection(const fs::path& dir) {
       {"/tmp/kyhost-tabulon-example.kyd", (dir / "tabulon.kyd").string()},
       {"/tmp/kyhost-tabulon-related.kyd", (dir / "related.kyd").string()},
       {"/tmp/kyhost-tabulon-entities.kyd", (dir / "entities.kyd").string()},
+      {"/tmp/kyhost-tabulon-leaders.kyd", (dir / "leaders.kyd").string()},
       {"examples/drafting-standards.xml", (fs::path(KY_SOURCE_DIR) / "examples" / "drafting-standards.xml").string()},
   };
   for (const auto& [example, mine] : paths)
@@ -241,6 +242,8 @@ TEST(KyHostTabulon, TheExampleSessionStoresSavesAndFindsTheSpecificationAgain) {
   EXPECT_NE(out.find("debug: TABULON.DLL process attach\n"
                      "host: IKyObjManager::registerClass({54126939-D289-4148-91A6-9A04DA071315}, ptr, "
                      "\"Specification entity\", -1, \"SpcEntity\", 0x0)\n"
+                     "host: IKyObjManager::registerClass({00000001-0012-AAAA-AAAA-050B00000000}, ptr, "
+                     "\"Specification leader\", 240, \"SpcLeader\", 0x0)\n"
                      "host: IKyContext::addCommand(\"Specification\", 0x4)\n"
                      "host: IKyContext::getHostType()\n"
                      "host: IKyContext::getHostFlags()\n"
@@ -396,3 +399,38 @@ TEST(KyHostTabulon, SpecificationEntitiesKeepTheirTreeAcrossSaveAndOpen) {
 }
 
 } // namespace
+
+TEST(KyHostTabulon, APositionLeaderKeepsItsDataAndParametersThroughTheDrawingFile) {
+  const fs::path dir = kytest::TestFolder("kyhost-leaders");
+  fs::create_directories(dir);
+  std::string script = TabulonSection(dir);
+  script = "load Tabulon\n" + script.substr(script.find("# ---- Tabulon position leaders"));
+  const kytest::KyhostRun run = kytest::RunKyhostIn(dir, script);
+  fs::remove_all(dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string& out = run.out;
+  EXPECT_NE(out.find("leader: prop Items orientation -> 0x80070057\n"), std::string::npos) << out;
+  // Head shape 0, no positions: the line ends a radius (3.75) short of the balloon (30, 20), along
+  // (-30, -20) / 36.0555, then the stroke of 2 margins and a text height.
+  EXPECT_NE(out.find("draw {4C000000-0000-4000-8000-000000000001} -> 0x0\n"
+                     "  text settings mode 2 weight -3 height 2.5 oblique 0\n"
+                     "  color 0xFF000000\n"
+                     "  style \"\"\n"
+                     "  leader (0, 0, 0) (26.8798, 17.9199, 0) terminator 0 size 0\n"
+                     "  line (26.8798, 17.9199, 0) (26.8798, 24.4199, 0)\n"),
+            std::string::npos)
+      << out;
+  // The print before the save and after the opening.
+  const size_t first = out.find("entity {4C000000");
+  const size_t second = out.find("entity {4C000000", first + 1);
+  const size_t end = out.find("draw {4C000000");
+  ASSERT_NE(second, std::string::npos) << out;
+  ASSERT_NE(end, std::string::npos) << out;
+  const std::string saved = out.substr(first, second - first);
+  const std::string opened = out.substr(second, end - second);
+  EXPECT_EQ(saved, opened);
+  for (const char* line : {"  parameter 5044: double:2.5\n", "  parameter 5057: int:1\n",
+                           "  property Baloon orientation = string:\"Vertical\"\n", "  grips (0, 0, 0) (30, 20, 0)\n",
+                           "    chunk 4.17\n      reference null\n      point (0, 0, 0)\n      point (30, 20, 0)\n"})
+    EXPECT_NE(saved.find(line), std::string::npos) << line << saved;
+}

@@ -453,6 +453,17 @@ public:
     Record("IKyContext::getStandardCode", {});
     return GetState().setup.currentStandard;
   }
+  HRESULT reportNewerVersion(const WCHAR* objectName, DWORD version) override {
+    Record("IKyContext::reportNewerVersion", {ArgText(objectName), ArgHex(version)});
+    return S_OK;
+  }
+  HRESULT getRunningCommands(KyrArray<KyrStringW>& names) override {
+    Record("IKyContext::getRunningCommands", {});
+    names.RemoveAll();
+    for (const std::u16string& name : GetState().runningCommands)
+      names.Add(KyrStringW(name.c_str()));
+    return S_OK;
+  }
 };
 
 } // namespace

@@ -243,9 +243,16 @@ HRESULT RunCommand(std::u16string_view name, KYRVariant& argument) {
     return E_INVALIDARG;
   if (!command->handler)
     return E_NOTIMPL;
+  std::vector<std::u16string>& running = GetState().runningCommands;
+  running.push_back(command->name);
   command->handler(&argument);
+  // The handler may have reset the host meanwhile.
+  if (!running.empty())
+    running.pop_back();
   return S_OK;
 }
+
+void SetRunningCommands(std::vector<std::u16string> names) { GetState().runningCommands = std::move(names); }
 
 std::vector<ClassInfo> Classes() { return GetState().classes; }
 std::vector<SinkInfo> EventSinks() { return GetState().sinks; }

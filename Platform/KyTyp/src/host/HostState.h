@@ -56,6 +56,8 @@ struct State {
   LONGLONG nextMessageHandle = 1;
   unsigned previewEntityCount = 0; // the ids of preview entities are numbered
   int modalDepth = 0;              // enterModalDialog less leaveModalDialog
+  // The commands running now (RunCommand's, outermost first) after those the test set.
+  std::vector<std::u16string> runningCommands;
 
   // Open documents in the order they were opened; each holds one reference.
   std::vector<HostDocument*> documents;
@@ -186,6 +188,9 @@ void ResetStyleDb();
 // (DbTables.cpp).
 IKyDbNode* OpenDbTableNode(const DbId& id);
 void ResetDbTables();
+
+// The measuring object of the drawing target (DrawTarget.cpp), with one reference.
+IKyObject* NewTextMeasure();
 
 // Whether code at address lies in module.
 bool InModule(const void* address, HMODULE module);

@@ -4,6 +4,7 @@
 #include "PartObject.h"
 #include "PartServices.h"
 
+#include <KyDrawTarget.h>
 #include <KyEntity.h>
 #include <KyTextBuilder.h>
 #include <KyrGeometry.h>
@@ -284,15 +285,85 @@ private:
   ~HostFormat() override = default;
 };
 
+class HostDocument;
+
+// The companion of a plug-in entity in a document: its parameter set, layer and drawing scale
+// (saved with the document), its id and its document. Held by the document's entry.
+class EntityCompanion final : public Counted<IKyEntityCompanion, &IID_IKyEntityCompanion> {
+public:
+  EntityCompanion(const kyrWorkID& id, IKyDocument* document) : m_id(id), m_document(document) {}
+
+  const kyrWorkID& getObjectId() override { return m_id; }
+  HRESULT getParam(int id, KYRVariant* value) override {
+    if (!value)
+      return E_POINTER;
+    const auto it = m_params.find(id);
+    if (it == m_params.end())
+      return E_FAIL;
+    *value = it->second;
+    return S_OK;
+  }
+  HRESULT setParam(int id, const KYRVariant& value) override {
+    Record("IKyEntityCompanion::setParam", {ArgWorkId(m_id), ArgInt(id), ArgVariant(value)});
+    m_params[id] = value;
+    return S_OK;
+  }
+  HRESULT removeParam(int id) override {
+    Record("IKyEntityCompanion::removeParam", {ArgWorkId(m_id), ArgInt(id)});
+    return m_params.erase(id) ? S_OK : S_FALSE;
+  }
+  double getDrawingScale() override { return m_scale; }
+  HRESULT setDrawingScale(double scale) override {
+    Record("IKyEntityCompanion::setDrawingScale", {ArgWorkId(m_id), ArgDouble(scale)});
+    m_scale = scale;
+    return S_OK;
+  }
+  HRESULT getLayer(KyrStringW* layer) override {
+    if (!layer)
+      return E_POINTER;
+    *layer = m_layer.c_str();
+    return S_OK;
+  }
+  HRESULT setLayer(const WCHAR* layer) override {
+    Record("IKyEntityCompanion::setLayer", {ArgWorkId(m_id), ArgText(layer)});
+    m_layer = ToU16(layer);
+    return S_OK;
+  }
+  HRESULT getDocument(IKyDocument** out) override {
+    if (!out)
+      return E_POINTER;
+    *out = m_document;
+    if (!m_document)
+      return E_FAIL;
+    m_document->AddRef();
+    return S_OK;
+  }
+
+  kyrWorkID m_id;
+  IKyDocument* m_document; // the document holds the companion
+  std::map<int, KYRVariant> m_params;
+  std::u16string m_layer;
+  double m_scale = 1.0;
+};
+
+// The entity interface of a plug-in object, with a reference; null for a host object.
+IKyEntity* EntityOf(IKyObject* object) {
+  void* entity = nullptr;
+  if (!object || FAILED(object->QueryInterface(IID_IKyEntity, &entity)))
+    return nullptr;
+  return static_cast<IKyEntity*>(entity);
+}
+
 class HostDocument final : public IKyDocument {
 public:
   struct Entry {
     kyrWorkID id;
     CLSID classId{};
     DWORD state = 0;
-    IKyObject* object = nullptr;  // one reference; null for an object kept as stored
-    EntityImage stored;           // the stored form of an object without a live one
-    std::vector<kyrWorkID> links; // the objects it notifies (not stored with the document)
+    IKyObject* object = nullptr;          // one reference; null for an object kept as stored
+    EntityImage stored;                   // the stored form of an object without a live one
+    std::vector<kyrWorkID> links;         // the objects it notifies (not stored with the document)
+    EntityCompanion* companion = nullptr; // a plug-in entity's, one reference
   };
 
   HostDocument(const kyrWorkID& id, std::u16string title) : m_id(id), m_title(std::move(title)) {}
@@ -443,13 +514,27 @@ public:
     return nullptr;
   }
   void Add(Entry entry) { m_entries.push_back(std::move(entry)); }
+  // A companion for a plug-in entity of the entry (none for host objects), taking over stored
+  // parameters; the entity learns of it.
+  void AttachCompanion(Entry& entry, const EntityImage* stored) {
+    IKyEntity* entity = EntityOf(entry.object);
+    if (!entity)
+      return;
+    entry.companion = new EntityCompanion(entry.id, this);
+    if (stored) {
+      entry.companion->m_params = {stored->entityParams.begin(), stored->entityParams.end()};
+      entry.companion->m_layer = stored->layer;
+      entry.companion->m_scale = stored->drawingScale;
+    }
+    entity->_setCompanion(entry.companion);
+    entity->Release();
+  }
   bool Erase(const kyrWorkID& id) {
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
       if (it->id == id) {
-        IKyObject* object = it->object;
+        Entry entry = std::move(*it);
         m_entries.erase(it);
-        if (object)
-          object->Release();
+        Drop(entry);
         return true;
       }
     return false;
@@ -457,11 +542,22 @@ public:
   // Gives back every object's reference, last added first.
   void ReleaseObjects() {
     while (!m_entries.empty()) {
-      IKyObject* object = m_entries.back().object;
+      Entry entry = std::move(m_entries.back());
       m_entries.pop_back();
-      if (object)
-        object->Release();
+      Drop(entry);
     }
+  }
+  // The entity leaves its companion before both go.
+  static void Drop(Entry& entry) {
+    if (entry.companion) {
+      if (IKyEntity* entity = EntityOf(entry.object)) {
+        entity->_setCompanion(nullptr);
+        entity->Release();
+      }
+      entry.companion->Release();
+    }
+    if (entry.object)
+      entry.object->Release();
   }
 
   kyrWorkID m_id;
@@ -565,6 +661,10 @@ HRESULT MakeObject(const CLSID& classId, IKyObject** out) {
     return CreateCalculatorRegistry(out);
   if (classId == CLSID_KyTextBuilder)
     return CreateTextBuilder(out);
+  if (classId == CLSID_KyTextMeasure) {
+    *out = NewTextMeasure();
+    return *out ? S_OK : E_OUTOFMEMORY;
+  }
   if (IsPartClass(classId)) {
     *out = NewPartObject(kyrWorkID(), nullptr);
     return *out ? S_OK : E_OUTOFMEMORY;
@@ -640,6 +740,8 @@ public:
     entry.classId = object->getClassId();
     entry.object = object;
     object->AddRef();
+    if (FindClass(entry.classId))
+      document->AttachCompanion(entry, nullptr);
     document->Add(std::move(entry));
     // A part made by createObject learns the id it now has in the document.
     SetPartObjectId(object, id);
@@ -848,12 +950,19 @@ bool StoreEntry(const HostDocument::Entry& entry, EntityImage& image, std::u16st
     return false;
   }
   image.kind = EntityImage::PluginEntity;
+  if (entry.companion) {
+    image.entityParams = {entry.companion->m_params.begin(), entry.companion->m_params.end()};
+    image.layer = entry.companion->m_layer;
+    image.drawingScale = entry.companion->m_scale;
+  }
   return true;
 }
 
 // A live object from its stored form; null when the class is not registered or the
-// object does not load (problem says which).
-IKyObject* LoadEntry(const EntityImage& image, std::u16string& problem) {
+// object does not load (problem says which). A plug-in entity gets its companion in the
+// document (through companion) before it reads its data.
+IKyObject* LoadEntry(const EntityImage& image, std::u16string& problem, HostDocument* document,
+                     EntityCompanion** companion) {
   if (image.kind == EntityImage::HostObject && IsPartClass(image.classId)) {
     IKyObject* object = NewPartObject(image.id, &image);
     if (!object)
@@ -880,6 +989,11 @@ IKyObject* LoadEntry(const EntityImage& image, std::u16string& problem) {
   HRESULT hr = object->QueryInterface(IID_IKyEntity, &entityInterface);
   if (SUCCEEDED(hr) && entityInterface) {
     IKyEntity* entity = static_cast<IKyEntity*>(entityInterface);
+    *companion = new EntityCompanion(image.id, document);
+    (*companion)->m_params = {image.entityParams.begin(), image.entityParams.end()};
+    (*companion)->m_layer = image.layer;
+    (*companion)->m_scale = image.drawingScale;
+    entity->_setCompanion(*companion);
     IKyrStream* stream = nullptr;
     hr = kyrCreateStream(&stream, 0);
     if (SUCCEEDED(hr)) {
@@ -887,6 +1001,11 @@ IKyObject* LoadEntry(const EntityImage& image, std::u16string& problem) {
       if (SUCCEEDED(hr))
         hr = entity->LoadData(stream, 0);
       stream->Release();
+    }
+    if (FAILED(hr)) {
+      entity->_setCompanion(nullptr);
+      (*companion)->Release();
+      *companion = nullptr;
     }
     entity->Release();
   } else {
@@ -1134,7 +1253,7 @@ kyrWorkID ImportDocument(const DocumentImage& image, std::vector<std::u16string>
     entry.classId = stored.classId;
     entry.state = stored.state;
     std::u16string problem;
-    entry.object = LoadEntry(stored, problem);
+    entry.object = LoadEntry(stored, problem, document, &entry.companion);
     if (!entry.object) {
       entry.stored = stored;
       if (problems)
@@ -1327,6 +1446,32 @@ std::optional<EntityImage> HostObjectImage(const kyrWorkID& objectId) {
   HostDocument::Entry* entry = document ? document->FindEntry(objectId) : nullptr;
   EntityImage image;
   if (!entry || !entry->object || !StoreEntry(*entry, image, nullptr) || image.kind != EntityImage::HostObject)
+    return std::nullopt;
+  return image;
+}
+
+kyrWorkID AddPluginObject(const kyrWorkID& id, const CLSID& classId) {
+  HostDocument* document = GetState().active;
+  if (!document || (!kyrIsNullWorkID(id) && document->FindEntry(id)) || !FindClass(classId))
+    return kyrWorkID();
+  IKyObject* object = nullptr;
+  if (FAILED(MakeObject(classId, &object)) || !object)
+    return kyrWorkID();
+  HostDocument::Entry entry;
+  entry.id = kyrIsNullWorkID(id) ? kyrGenerateWorkID() : id;
+  entry.classId = classId;
+  entry.object = object; // the reference of MakeObject
+  document->AttachCompanion(entry, nullptr);
+  const kyrWorkID added = entry.id;
+  document->Add(std::move(entry));
+  return added;
+}
+
+std::optional<EntityImage> ObjectImage(const kyrWorkID& objectId) {
+  HostDocument* document = GetState().active;
+  HostDocument::Entry* entry = document ? document->FindEntry(objectId) : nullptr;
+  EntityImage image;
+  if (!entry || !StoreEntry(*entry, image, nullptr))
     return std::nullopt;
   return image;
 }

@@ -366,3 +366,5 @@ void ResetHost() {
 }
 
 } // namespace kytyp
+
+KYTYP_API const WCHAR* KyGetUnplottedLayerName() { return u"NoPlot"; }

@@ -1,0 +1,193 @@
+#include "LeaderActions.h"
+
+#include "ScriptReader.h"
+#include "Session.h"
+
+#include <KyDrawTarget.h>
+#include <KyEntity.h>
+#include <KyGeVector3d.h>
+#include <KyManagers.h>
+#include <KyTypHost.h>
+#include <KyrPtr.h>
+#include <KyrStream.h>
+
+#include <cstdio>
+#include <ostream>
+#include <vector>
+
+namespace kyhost {
+
+namespace {
+
+using script::Word;
+
+// {00000001-0012-AAAA-AAAA-050B00000000}: the position leader's class.
+constexpr CLSID kLeaderClass = {0x00000001, 0x0012, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0, 0, 0, 0}};
+
+std::string Text(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", v);
+  return text;
+}
+std::string Point(const KyGePoint3d& p) { return "(" + Text(p.x) + ", " + Text(p.y) + ", " + Text(p.z) + ")"; }
+std::string Id(const kyrWorkID& id) {
+  return kyrIsNullWorkID(id) ? std::string("null")
+                             : script::ToUtf8(kytyp::ArgGuid(id.id)) + "/" + std::to_string(id.subId);
+}
+std::string Value(const KYRVariant& value) { return script::ToUtf8(kytyp::ArgVariant(value)); }
+
+kyrWorkID ObjectId(const std::vector<Word>& words, const char* action) {
+  if (words.empty())
+    throw ScriptError(std::string(action) + " needs an object id");
+  if (!kytyp::ActiveDocument())
+    throw ScriptError(std::string(action) + " needs an open document");
+  return kyrWorkID(script::Guid(words[0].text, "object id"));
+}
+
+// The entity of the active document with that id, with a reference.
+MComQIPtr<IKyEntity, &IID_IKyEntity> EntityOf(const kyrWorkID& id, const std::string& text) {
+  MObjPtr<IKyObject> object;
+  if (!gpKyObjManager || gpKyObjManager->getObject(object, id) != S_OK || !object)
+    throw ScriptError("the document has no object " + text);
+  MComQIPtr<IKyEntity, &IID_IKyEntity> entity(object.GetInterfacePtr());
+  if (!entity)
+    throw ScriptError(text + " is no plug-in entity");
+  return entity;
+}
+
+// The fields of a stream, each on a line, chunks indented; reads each field by trying the
+// stream's reads, which refuse a field of another kind without moving.
+void DumpFields(std::ostream& out, IKyrStream* s, const std::string& indent, int depth) {
+  while (!s->isEnd()) {
+    WORD major = 0, minor = 0;
+    LONG n = 0;
+    double d = 0;
+    KyGePoint3d p;
+    BYTE b = 0;
+    KyrStringW text;
+    kyrWorkID id;
+    GUID guid{};
+    KYRVariant value;
+    if (depth < 8 && s->readChunk(&major, &minor, nullptr) == S_OK) {
+      out << indent << "chunk " << major << '.' << minor << '\n';
+      DumpFields(out, s, indent + "  ", depth + 1);
+      s->endReadChunk();
+    } else if (s->readInt(&n) == S_OK) {
+      out << indent << "int " << n << '\n';
+    } else if (s->readDouble(&d) == S_OK) {
+      out << indent << "double " << Text(d) << '\n';
+    } else if (s->readPoint(&p) == S_OK) {
+      out << indent << "point " << Point(p) << '\n';
+    } else if (s->readByte(&b) == S_OK) {
+      out << indent << "byte " << int(b) << '\n';
+    } else if (s->readKyrString(&text) == S_OK) {
+      out << indent << "text " << script::ToUtf8(kytyp::ArgText(text)) << '\n';
+    } else if (s->readWorkId(&id) == S_OK) {
+      out << indent << "id " << Id(id) << '\n';
+    } else if (s->readObjectId(&id) == S_OK) {
+      out << indent << "reference " << Id(id) << '\n';
+    } else if (s->readGuid(&guid) == S_OK) {
+      out << indent << "guid " << script::ToUtf8(kytyp::ArgGuid(guid)) << '\n';
+    } else if (s->readVariant(&value) == S_OK) {
+      out << indent << "value " << Value(value) << '\n';
+    } else if (s->readByteArray(&value) == S_OK) {
+      out << indent << "bytes " << value.GetCount() << '\n';
+    } else {
+      out << indent << "(unreadable field)\n";
+      return;
+    }
+  }
+}
+
+} // namespace
+
+void LeaderNew(std::ostream& out, const std::string& args) {
+  const std::vector<Word> words = script::Words(args);
+  const kyrWorkID id = ObjectId(words, "leader-new");
+  if (words.size() != 1)
+    throw ScriptError("leader-new needs ID");
+  if (kyrIsNullWorkID(kytyp::AddPluginObject(id, kLeaderClass)))
+    throw ScriptError("no leader was added (is Tabulon loaded, is " + words[0].text + " taken?)");
+  out << "leader: added " << words[0].text << '\n';
+}
+
+void LeaderPrint(std::ostream& out, const std::string& args) {
+  const std::vector<Word> words = script::Words(args);
+  const kyrWorkID id = ObjectId(words, "leader-print");
+  if (words.size() != 1)
+    throw ScriptError("leader-print needs ID");
+  MComQIPtr<IKyEntity, &IID_IKyEntity> entity = EntityOf(id, words[0].text);
+  const std::optional<kytyp::EntityImage> image = kytyp::ObjectImage(id);
+  if (!image)
+    throw ScriptError(words[0].text + " cannot store itself");
+  out << "entity " << script::ToUtf8(kytyp::ArgGuid(id.id)) << " class "
+      << script::ToUtf8(kytyp::ArgGuid(image->classId)) << '\n';
+  out << "  layer " << script::ToUtf8(kytyp::ArgText(image->layer.c_str())) << ", scale " << Text(image->drawingScale)
+      << '\n';
+  for (const auto& [param, value] : image->entityParams)
+    out << "  parameter " << param << ": " << Value(value) << '\n';
+  KyrArray<KyrStringW, const WCHAR*> names;
+  entity->getPropertyNames(names, nullptr);
+  for (int i = 0; i < names.GetSize(); ++i) {
+    KYRVariant value;
+    const HRESULT hr = entity->GetProperty(names[i], value);
+    out << "  property " << script::ToUtf8(std::u16string(names[i])) << " = "
+        << (hr == S_OK ? Value(value) : "(" + script::ToUtf8(kytyp::ArgHex(static_cast<DWORD>(hr))) + ")") << '\n';
+  }
+  KyrArray<KyGePoint3d, const KyGePoint3d&> grips;
+  entity->getGripPoints(grips, false);
+  out << "  grips";
+  for (int i = 0; i < grips.GetSize(); ++i)
+    out << ' ' << Point(grips[i]);
+  out << '\n';
+  IKyrStream* stream = nullptr;
+  if (SUCCEEDED(kyrCreateStream(&stream, 0)) && stream) {
+    kytyp::StreamSetBytes(stream, image->stream.data(), image->stream.size());
+    out << "  data\n";
+    DumpFields(out, stream, "    ", 0);
+    stream->Release();
+  }
+}
+
+void LeaderAction(std::ostream& out, const std::string& args) {
+  const std::vector<Word> words = script::Words(args);
+  const kyrWorkID id = ObjectId(words, "leader");
+  if (words.size() < 2)
+    throw ScriptError(std::string("usage: ") + kLeaderUsage);
+  MComQIPtr<IKyEntity, &IID_IKyEntity> entity = EntityOf(id, words[0].text);
+  const std::string& what = words[1].text;
+  if (what == "prop") {
+    if (words.size() != 4)
+      throw ScriptError("leader ID prop needs NAME VALUE");
+    const KYRVariant value = script::Value(args, 3);
+    const HRESULT hr = entity->SetProperty(script::ToUtf16(words[2].text).c_str(), value);
+    out << "leader: prop " << words[2].text << " -> " << script::ToUtf8(kytyp::ArgHex(static_cast<DWORD>(hr))) << '\n';
+  } else if (what == "grip") {
+    if (words.size() != 4)
+      throw ScriptError("leader ID grip needs I DX,DY");
+    KyrIntArray indices;
+    indices.Add(script::Int32(words[2].text, "grip index"));
+    const std::string offset = words[3].text + (words[3].text.find(',') == words[3].text.rfind(',') ? ",0" : "");
+    const KyGePoint3d d = script::Point(offset, "offset");
+    const HRESULT hr = entity->moveGripPointsAt(indices, KyGeVector3d(d.x, d.y, d.z));
+    out << "leader: grip " << words[2].text << " -> " << script::ToUtf8(kytyp::ArgHex(static_cast<DWORD>(hr))) << '\n';
+  } else {
+    throw ScriptError(std::string("usage: ") + kLeaderUsage);
+  }
+}
+
+void DrawEntity(std::ostream& out, const std::string& args) {
+  const std::vector<Word> words = script::Words(args);
+  const kyrWorkID id = ObjectId(words, "draw");
+  if (words.size() != 1)
+    throw ScriptError("draw needs ID");
+  MComQIPtr<IKyEntity, &IID_IKyEntity> entity = EntityOf(id, words[0].text);
+  IKyDrawTarget* target = kytyp::NewRecordingTarget();
+  const HRESULT hr = entity->draw(target);
+  out << "draw " << words[0].text << " -> " << script::ToUtf8(kytyp::ArgHex(static_cast<DWORD>(hr))) << '\n';
+  for (const std::string& line : kytyp::RecordedLines(target))
+    out << "  " << line << '\n';
+  target->Release();
+}
+
+} // namespace kyhost

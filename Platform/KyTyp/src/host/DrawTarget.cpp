@@ -1,0 +1,113 @@
+// The host's recording drawing target and its measuring object (KyDrawTarget.h).
+
+#include "HostState.h"
+
+#include <KyDrawTarget.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace kytyp::host {
+namespace {
+
+std::string N(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", v == 0.0 ? 0.0 : v); // no "-0"
+  return text;
+}
+std::string P(const KyGePoint3d& p) { return "(" + N(p.x) + ", " + N(p.y) + ", " + N(p.z) + ")"; }
+std::string V(const KyGeVector3d& v) { return "(" + N(v.x) + ", " + N(v.y) + ", " + N(v.z) + ")"; }
+std::string T(const WCHAR* text) {
+  std::string out = "\"";
+  for (const WCHAR* c = text; c && *c; ++c)
+    out += *c < 0x80 ? static_cast<char>(*c) : '?';
+  return out + "\"";
+}
+
+class RecordingTarget final : public IKyObject, public IKyDrawTarget {
+public:
+  RecordingTarget() { addInterface(IID_IKyDrawTarget, static_cast<IKyDrawTarget*>(this)); }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out)
+      return E_POINTER;
+    if (iid == IID_IKyDrawTarget) {
+      *out = static_cast<IKyDrawTarget*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return IKyObject::QueryInterface(iid, out);
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return IKyObject::AddRef(); }
+  ULONG STDMETHODCALLTYPE Release() override { return IKyObject::Release(); }
+  const IID& getClassId() override { return CLSID_KyTextMeasure; }
+
+  HRESULT setColor(DWORD color) override {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(color));
+    m_lines.push_back(std::string("color ") + text);
+    return S_OK;
+  }
+  HRESULT selectTextStyle(const WCHAR* style) override {
+    m_lines.push_back("style " + T(style));
+    return S_OK;
+  }
+  HRESULT setTextSettings(int mode, int lineWeight, double height, double oblique) override {
+    m_height = height;
+    m_lines.push_back("text settings mode " + std::to_string(mode) + " weight " + std::to_string(lineWeight) +
+                      " height " + N(height) + " oblique " + N(oblique));
+    return S_OK;
+  }
+  double measureText(const WCHAR* text) override {
+    size_t units = 0;
+    for (const WCHAR* c = text; c && *c; ++c)
+      ++units;
+    return static_cast<double>(units) * KY_TEXT_WIDTH_PER_UNIT * m_height;
+  }
+  HRESULT drawLine(const KyGePoint3d& from, const KyGePoint3d& to) override {
+    m_lines.push_back("line " + P(from) + " " + P(to));
+    return S_OK;
+  }
+  HRESULT drawArc(const KyGePoint3d& center, const KyGeVector3d& xAxis, const KyGeVector3d& yAxis, double radius,
+                  double startAngle, double endAngle) override {
+    m_lines.push_back("arc " + P(center) + " x " + V(xAxis) + " y " + V(yAxis) + " r " + N(radius) + " from " +
+                      N(startAngle) + " to " + N(endAngle));
+    return S_OK;
+  }
+  HRESULT drawCircle(const KyGePoint3d& center, double radius, const KyGeVector3d& normal) override {
+    m_lines.push_back("circle " + P(center) + " r " + N(radius) + " n " + V(normal));
+    return S_OK;
+  }
+  HRESULT drawText(const KyGePoint3d& point, const KyGeVector3d& direction, const WCHAR* text, int tag,
+                   int alignment) override {
+    m_lines.push_back("text " + P(point) + " dir " + V(direction) + " " + T(text) + " tag " + std::to_string(tag) +
+                      " align " + std::to_string(alignment));
+    return S_OK;
+  }
+  HRESULT drawLeader(const KyGePoint3d& from, const KyGePoint3d& to, int terminator, double size) override {
+    m_lines.push_back("leader " + P(from) + " " + P(to) + " terminator " + std::to_string(terminator) + " size " +
+                      N(size));
+    return S_OK;
+  }
+
+  std::vector<std::string> m_lines;
+  double m_height = 0.0;
+};
+
+} // namespace
+
+IKyObject* NewTextMeasure() { return new RecordingTarget(); }
+
+} // namespace kytyp::host
+
+namespace kytyp {
+
+IKyDrawTarget* NewRecordingTarget() { return new host::RecordingTarget(); }
+
+std::vector<std::string> RecordedLines(IKyDrawTarget* target) {
+  auto* recording = dynamic_cast<host::RecordingTarget*>(target);
+  return recording ? recording->m_lines : std::vector<std::string>();
+}
+
+} // namespace kytyp
