@@ -12,6 +12,7 @@
 #include "Frame/TabulonModule.h"
 #include "Specification/SpcHost.h"
 #include "Style/SpecificationStyle.h"
+#include "StyleDialog/SpcStyleDialog.h"
 #include "resource.h"
 
 #include <KyManagers.h>
@@ -167,10 +168,16 @@ void SpecificationCommand(KYRVariant* /*argument*/) {
     specification->release();
 }
 
-int RunSpcStyleDialog(ISpecificationStyle* /*style*/, bool /*is3D*/, ISpecificationStyle** edited) {
+int RunSpcStyleDialog(ISpecificationStyle* style, bool is3D, ISpecificationStyle** edited) {
   if (edited)
     *edited = nullptr;
-  return IDCANCEL;
+  CSpcStyleDlg dialog(CWnd::FromHandle(gpKyContext ? gpKyContext->getMainWindow() : nullptr));
+  if (style)
+    dialog.SetStyle(style, is3D ? 1 : 0);
+  const int answer = static_cast<int>(dialog.DoModal());
+  if (answer == IDOK && edited)
+    *edited = dialog.GetStyle();
+  return answer == IDOK ? IDOK : IDCANCEL;
 }
 
 void ApplyEditedStyle(CKySpecification* specification, ISpecificationStyle* edited, int previousType,
