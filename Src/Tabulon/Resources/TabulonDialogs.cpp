@@ -31,10 +31,10 @@ const KyWinDialogItem kStyleItems[] = {
     {u"BUTTON", u"OK", IDOK, WS_VISIBLE | kPush | BS_DEFPUSHBUTTON, 0, 216, 232, 50, 14, nullptr},
     {u"BUTTON", u"Cancel", IDCANCEL, WS_VISIBLE | kPush, 0, 272, 232, 50, 14, nullptr},
 };
-const KyWinDialogTemplate kStyleTemplate = {kModal, 0, 0, 0, 330, 252, u"Specification style settings",
-                                            u"MS Shell Dlg", 8, KY_ITEMS(kStyleItems)};
-const KyWinDialogTemplate kStyleTemplateRu = {kModal, 0, 0, 0, 330, 252, u"Настройки типа спецификации",
-                                              u"MS Shell Dlg", 8, KY_ITEMS(kStyleItems)};
+const KyWinDialogTemplate kStyleTemplate = {
+    kModal, 0, 0, 0, 330, 252, u"Specification style settings", u"MS Shell Dlg", 8, KY_ITEMS(kStyleItems)};
+const KyWinDialogTemplate kStyleTemplateRu = {
+    kModal, 0, 0, 0, 330, 252, u"Настройки типа спецификации", u"MS Shell Dlg", 8, KY_ITEMS(kStyleItems)};
 
 // 27737: a new name.
 const KyWinDialogItem kNameItems[] = {
@@ -43,8 +43,8 @@ const KyWinDialogItem kNameItems[] = {
     {u"BUTTON", u"OK", IDOK, WS_VISIBLE | kPush | BS_DEFPUSHBUTTON, 0, 100, 38, 50, 14, nullptr},
     {u"BUTTON", u"Cancel", IDCANCEL, WS_VISIBLE | kPush, 0, 156, 38, 50, 14, nullptr},
 };
-const KyWinDialogTemplate kNameTemplate = {kModal, 0, 0, 0, 212, 58, u"Input", u"MS Shell Dlg", 8,
-                                           KY_ITEMS(kNameItems)};
+const KyWinDialogTemplate kNameTemplate = {
+    kModal, 0, 0, 0, 212, 58, u"Input", u"MS Shell Dlg", 8, KY_ITEMS(kNameItems)};
 
 // 27720: the document page.
 const KyWinDialogItem kDocItems[] = {
@@ -57,8 +57,8 @@ const KyWinDialogItem kDocItems[] = {
      nullptr},
     {u"BUTTON", u"Add", IDC_DOC_ADD, WS_VISIBLE | kPush, 0, 212, 68, 50, 14, nullptr},
     {u"BUTTON", u"Delete", IDC_DOC_DELETE, WS_VISIBLE | kPush, 0, 212, 86, 50, 14, nullptr},
-    {u"STATIC", u"Attention! After change type of the document you need to change export settings, also.",
-     IDC_DOC_NOTE, WS_VISIBLE | kLabel, 0, 6, 172, 300, 16, nullptr},
+    {u"STATIC", u"Attention! After change type of the document you need to change export settings, also.", IDC_DOC_NOTE,
+     WS_VISIBLE | kLabel, 0, 6, 172, 300, 16, nullptr},
 };
 const KyWinDialogTemplate kDocTemplate = {kPage, 0, 0, 0, 312, 196, nullptr, u"MS Shell Dlg", 8, KY_ITEMS(kDocItems)};
 
@@ -71,8 +71,8 @@ const KyWinDialogItem kPerformanceItems[] = {
     {u"BUTTON", u"OK", IDOK, WS_VISIBLE | kPush | BS_DEFPUSHBUTTON, 0, 48, 28, 50, 14, nullptr},
     {u"BUTTON", u"Cancel", IDCANCEL, WS_VISIBLE | kPush, 0, 104, 28, 50, 14, nullptr},
 };
-const KyWinDialogTemplate kPerformanceTemplate = {kModal, 0, 0, 0, 160, 48, u"Add performance", u"MS Shell Dlg", 8,
-                                                  KY_ITEMS(kPerformanceItems)};
+const KyWinDialogTemplate kPerformanceTemplate = {
+    kModal, 0, 0, 0, 160, 48, u"Add performance", u"MS Shell Dlg", 8, KY_ITEMS(kPerformanceItems)};
 
 // 27778: a partition of a wiring document.
 const KyWinDialogItem kWiringItems[] = {
@@ -83,8 +83,8 @@ const KyWinDialogItem kWiringItems[] = {
     {u"BUTTON", u"OK", IDOK, WS_VISIBLE | kPush | BS_DEFPUSHBUTTON, 0, 92, 42, 50, 14, nullptr},
     {u"BUTTON", u"Cancel", IDCANCEL, WS_VISIBLE | kPush, 0, 148, 42, 50, 14, nullptr},
 };
-const KyWinDialogTemplate kWiringTemplate = {kModal, 0, 0, 0, 204, 62, u"Add partition", u"MS Shell Dlg", 8,
-                                             KY_ITEMS(kWiringItems)};
+const KyWinDialogTemplate kWiringTemplate = {
+    kModal, 0, 0, 0, 204, 62, u"Add partition", u"MS Shell Dlg", 8, KY_ITEMS(kWiringItems)};
 
 // 27726: the export page. Left column x 6, right column x 160. The right column keeps "Output at
 // the same level" (27767) directly above "Sort zones" (27769) and the controls that move up in
@@ -101,8 +101,7 @@ const KyWinDialogItem kExportItems[] = {
     {u"BUTTON", u"Export unclassified items", IDC_EXP_UNCLASSIFIED, WS_VISIBLE | kCheck, 0, 6, 70, 150, 10, nullptr},
     {u"BUTTON", u"Skip line if break in numeration", IDC_EXP_SKIP_BREAK, WS_VISIBLE | kCheck, 0, 6, 82, 150, 10,
      nullptr},
-    {u"BUTTON", u"Skip first and last lines", IDC_EXP_SKIP_FIRST_LAST, WS_VISIBLE | kCheck, 0, 6, 94, 150, 10,
-     nullptr},
+    {u"BUTTON", u"Skip first and last lines", IDC_EXP_SKIP_FIRST_LAST, WS_VISIBLE | kCheck, 0, 6, 94, 150, 10, nullptr},
     {u"BUTTON", u"Wrap to next line", IDC_EXP_WRAP, WS_VISIBLE | kCheck, 0, 6, 106, 150, 10, nullptr},
     {u"BUTTON", u"Fractions takes two rows", IDC_EXP_FRACTIONS, WS_VISIBLE | kCheck, 0, 6, 118, 150, 10, nullptr},
     {u"BUTTON", u"Merge preset cells", IDC_EXP_MERGE_CELLS, WS_VISIBLE | kCheck, 0, 6, 130, 150, 10, nullptr},
@@ -114,21 +113,20 @@ const KyWinDialogItem kExportItems[] = {
     {u"BUTTON", u"Output at the same level", IDC_EXP_SAME_LEVEL, WS_VISIBLE | kCheck, 0, 160, 18, 150, 10, nullptr},
     {u"BUTTON", u"Sort zones", IDC_EXP_SORT_ZONES, WS_VISIBLE | kCheck, 0, 160, 30, 150, 10, nullptr},
     {u"BUTTON", u"Show zone location sheet", IDC_EXP_ZONE_SHEET, WS_VISIBLE | kCheck, 0, 160, 42, 150, 10, nullptr},
-    {u"BUTTON", u"Skip line after group", IDC_EXP_SKIP_AFTER_GROUP, WS_VISIBLE | kCheck, 0, 160, 54, 150, 10,
-     nullptr},
+    {u"BUTTON", u"Skip line after group", IDC_EXP_SKIP_AFTER_GROUP, WS_VISIBLE | kCheck, 0, 160, 54, 150, 10, nullptr},
     {u"COMBOBOX", u"", IDC_EXP_SKIP_BREAK_MODE, WS_VISIBLE | kDropList, 0, 160, 66, 140, 60, nullptr},
     {u"BUTTON", u"Export assembly drawing record in \"Documentation\" partition", IDC_EXP_ASSEMBLY_RECORD,
      WS_VISIBLE | kCheck, 0, 160, 82, 150, 10, nullptr},
-    {u"BUTTON", u"Export component references to \"Note\" field", IDC_EXP_COMPREF_NOTE, WS_VISIBLE | kCheck, 0, 160,
-     94, 150, 10, nullptr},
+    {u"BUTTON", u"Export component references to \"Note\" field", IDC_EXP_COMPREF_NOTE, WS_VISIBLE | kCheck, 0, 160, 94,
+     150, 10, nullptr},
     {u"BUTTON", u"Group component references", IDC_EXP_GROUP_COMPREF, WS_VISIBLE | kCheck, 0, 160, 106, 150, 10,
      nullptr},
     {u"STATIC", u"Round mass(digits after point):", IDC_EXP_ROUND_LABEL, WS_VISIBLE | kLabel, 0, 160, 146, 140, 8,
      nullptr},
     {u"COMBOBOX", u"", IDC_EXP_ROUND, WS_VISIBLE | kDropList, 0, 160, 156, 140, 80, nullptr},
 };
-const KyWinDialogTemplate kExportTemplate = {kPage, 0, 0, 0, 312, 200, nullptr, u"MS Shell Dlg", 8,
-                                             KY_ITEMS(kExportItems)};
+const KyWinDialogTemplate kExportTemplate = {
+    kPage, 0, 0, 0, 312, 200, nullptr, u"MS Shell Dlg", 8, KY_ITEMS(kExportItems)};
 
 const WORD kHelpBar[] = {ID_SPC_HELP};
 

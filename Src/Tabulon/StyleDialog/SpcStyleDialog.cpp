@@ -110,8 +110,7 @@ bool CSpcStylePage::Hidden(int id) const {
 
 BOOL CSpcStylePage::PreTranslateMessage(MSG* pMsg) {
   // Enter, Escape and F1 belong to the settings dialog: its OK, Cancel and help.
-  if (pMsg->message == WM_KEYDOWN &&
-      (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_ESCAPE || pMsg->wParam == VK_F1))
+  if (pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_ESCAPE || pMsg->wParam == VK_F1))
     return FALSE;
   return CDialog::PreTranslateMessage(pMsg);
 }
@@ -193,12 +192,16 @@ BOOL CSpcStyleDlg::OnInitDialog() {
     bool offered;
   };
   const Tab tabs[] = {
-      {0, IDS_TAB_DOCUMENT, m_bSimpleOnly == 0}, {1, IDS_TAB_PARTITIONS, true}, {2, IDS_TAB_HEADER, !settingsMode},
-      {3, IDS_TAB_NUMBERING, true},              {4, IDS_TAB_EXPORT, true},     {5, IDS_TAB_TABLES, true},
+      {0, IDS_TAB_DOCUMENT, m_bSimpleOnly == 0},
+      {1, IDS_TAB_PARTITIONS, true},
+      {2, IDS_TAB_HEADER, !settingsMode},
+      {3, IDS_TAB_NUMBERING, true},
+      {4, IDS_TAB_EXPORT, true},
+      {5, IDS_TAB_TABLES, true},
       {6, IDS_TAB_MAPPING, settingsMode},
   };
-  const UINT templates[kPageCount] = {IDD_SPC_STYLE_DOC,    IDD_SPC_STYLE_PARTITIONS, IDD_SPC_STYLE_HEADER,
-                                      IDD_SPC_STYLE_NUMBERING, IDD_SPC_STYLE_EXPORT, IDD_SPC_STYLE_TABLES,
+  const UINT templates[kPageCount] = {IDD_SPC_STYLE_DOC,       IDD_SPC_STYLE_PARTITIONS, IDD_SPC_STYLE_HEADER,
+                                      IDD_SPC_STYLE_NUMBERING, IDD_SPC_STYLE_EXPORT,     IDD_SPC_STYLE_TABLES,
                                       IDD_SPC_STYLE_MAPPING};
   m_tabPages.clear();
   for (const Tab& tab : tabs) {

@@ -25,7 +25,7 @@ CString Text(UINT id) {
 // The check boxes and the int of the block each one edits.
 struct CheckValue {
   int id;
-  int SpcExportSettings::* value;
+  int SpcExportSettings::*value;
 };
 constexpr CheckValue kChecks[] = {
     {IDC_EXP_GROUP_GOST, &SpcExportSettings::bGroupByGost},
@@ -48,10 +48,10 @@ constexpr CheckValue kChecks[] = {
 };
 
 // Clicks on these update the dependent controls.
-constexpr int kDependentSources[] = {IDC_EXP_GROUP_GOST,      IDC_EXP_THROUGH_LINE, IDC_EXP_SKIP_BREAK,
-                                     IDC_EXP_SKIP_AFTER_GROUP, IDC_EXP_PARTITION_NAMES, IDC_EXP_UNCLASSIFIED,
-                                     IDC_EXP_SKIP_FIRST_LAST, IDC_EXP_WRAP, IDC_EXP_SKIP_AFTER_NAME,
-                                     IDC_EXP_AUTOFILL_ZONE};
+constexpr int kDependentSources[] = {
+    IDC_EXP_GROUP_GOST,      IDC_EXP_THROUGH_LINE, IDC_EXP_SKIP_BREAK,      IDC_EXP_SKIP_AFTER_GROUP,
+    IDC_EXP_PARTITION_NAMES, IDC_EXP_UNCLASSIFIED, IDC_EXP_SKIP_FIRST_LAST, IDC_EXP_WRAP,
+    IDC_EXP_SKIP_AFTER_NAME, IDC_EXP_AUTOFILL_ZONE};
 
 CComboBox* Combo(CWnd* page, int id) { return static_cast<CComboBox*>(page->GetDlgItem(id)); }
 
@@ -154,8 +154,8 @@ BOOL CSpcStyleExportEmb::OnInitDialog() {
     for (size_t k = 0; k < std::size(moves); ++k) {
       places[k] = PlaceOf(this, moves[k].freed);
     }
-    for (int id : {IDC_EXP_AUTOFILL_ZONE, IDC_EXP_SORT_ZONES, IDC_EXP_ZONE_SHEET, IDC_EXP_FRACTIONS,
-                   IDC_EXP_ZONE_LABEL, IDC_EXP_ZONE})
+    for (int id : {IDC_EXP_AUTOFILL_ZONE, IDC_EXP_SORT_ZONES, IDC_EXP_ZONE_SHEET, IDC_EXP_FRACTIONS, IDC_EXP_ZONE_LABEL,
+                   IDC_EXP_ZONE})
       Hide(this, id);
     for (size_t k = 0; k < std::size(moves); ++k)
       MoveTo(this, moves[k].mover, places[k]);
@@ -213,8 +213,8 @@ void CSpcStyleExportEmb::UpdateDependent() {
 
 BOOL CSpcStyleExportEmb::OnCommand(WPARAM wParam, LPARAM lParam) {
   const int id = LOWORD(wParam);
-  if (HIWORD(wParam) == BN_CLICKED && std::find(std::begin(kDependentSources), std::end(kDependentSources), id) !=
-                                          std::end(kDependentSources)) {
+  if (HIWORD(wParam) == BN_CLICKED &&
+      std::find(std::begin(kDependentSources), std::end(kDependentSources), id) != std::end(kDependentSources)) {
     UpdateDependent();
     return TRUE;
   }

@@ -1,0 +1,3 @@
+// The pages of the settings dialog.
+
+#include "StyleDialogSupport.h"
