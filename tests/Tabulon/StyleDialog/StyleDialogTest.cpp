@@ -42,8 +42,8 @@ TEST_F(Frame, SwitchingTabsKeepsEditsAndOkHandsBackTheCopy) {
   const MObjPtr<ISpecificationStyle> style = StyleOf(SPC_DOC_SIMPLE);
   const Snapshot before = Take(style);
   const DialogRun run = RunDialog(style, 0,
-                            {"click 27720/27716", "select 27718/27708 Export", "set 27726/27728 7",
-                             "select 27718/27708 \"Document \"", "select 27718/27708 Export", "click 27718/1"});
+                                  {"click 27720/27716", "select 27718/27708 Export", "set 27726/27728 7",
+                                   "select 27718/27708 \"Document \"", "select 27718/27708 Export", "click 27718/1"});
   ASSERT_EQ(run.answer, IDOK);
   ASSERT_TRUE(run.edited);
   EXPECT_EQ(run.edited->GetDocumentType(), SPC_DOC_GROUP_A);
@@ -83,9 +83,21 @@ TEST_F(Frame, SaveUnderANameAsksBeforeOverwritingAndReportsAFailedStore) {
     const char16_t* title;
   } cases[] = {
       {"new name", "Mine", false, 0, false, {}, SPC_DOC_GROUP_A, u"Specification type -Mine"},
-      {"existing, No", "Mine", true, IDNO, false, {u"Style \"Mine\" already exist.\nOverwrite?"}, SPC_DOC_GROUP_B,
+      {"existing, No",
+       "Mine",
+       true,
+       IDNO,
+       false,
+       {u"Style \"Mine\" already exist.\nOverwrite?"},
+       SPC_DOC_GROUP_B,
        u"Specification settings"},
-      {"existing, Yes", "Mine", true, IDYES, false, {u"Style \"Mine\" already exist.\nOverwrite?"}, SPC_DOC_GROUP_A,
+      {"existing, Yes",
+       "Mine",
+       true,
+       IDYES,
+       false,
+       {u"Style \"Mine\" already exist.\nOverwrite?"},
+       SPC_DOC_GROUP_A,
        u"Specification type -Mine"},
       {"empty name", "", false, 0, false, {}, -1, u"Specification settings"},
       {"failing storage", "Mine", false, 0, true, {u"Style \"Mine\" can't be saved."}, -1, u"Specification settings"},
@@ -105,8 +117,8 @@ TEST_F(Frame, SaveUnderANameAsksBeforeOverwritingAndReportsAFailedStore) {
     const MObjPtr<ISpecificationStyle> style = StyleOf(SPC_DOC_GROUP_A);
     style->SetName(u"Before");
     const DialogRun run = RunDialog(style, 0,
-                              {"click 27718/27713", std::string("set 27737/30039 \"") + c.name + "\"",
-                               "click 27737/1", "print 27718", "click 27718/1"});
+                                    {"click 27718/27713", std::string("set 27737/30039 \"") + c.name + "\"",
+                                     "click 27737/1", "print 27718", "click 27718/1"});
     EXPECT_EQ(Boxes(), c.boxes);
     EXPECT_TRUE(Logged(u"print 27718 #32770 \"" + std::u16string(c.title) + u"\""));
     kytyp::SetServiceAbsent(kytyp::Service::Browser, false);
@@ -182,9 +194,9 @@ TEST_F(Frame, EnterEscapeAndF1InAPageEditAreTheDialogsKeys) {
   } cases[] = {{"enter", IDOK, 5}, {"escape", IDCANCEL, 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
-    const DialogRun run = RunDialog(StyleOf(SPC_DOC_SIMPLE), 0,
-                              {"select 27718/27708 Export", "set 27726/27728 5", "click 27726/27728",
-                               std::string("key ") + c.key});
+    const DialogRun run =
+        RunDialog(StyleOf(SPC_DOC_SIMPLE), 0,
+                  {"select 27718/27708 Export", "set 27726/27728 5", "click 27726/27728", std::string("key ") + c.key});
     EXPECT_EQ(run.answer, c.answer);
     if (c.answer == IDOK) {
       EXPECT_EQ(Block4(run.edited).nEmptyLinesBetweenPartitions, c.lines);
@@ -192,8 +204,8 @@ TEST_F(Frame, EnterEscapeAndF1InAPageEditAreTheDialogsKeys) {
   }
   kytyp::ClearHostCalls();
   const DialogRun help = RunDialog(StyleOf(SPC_DOC_SIMPLE), 0,
-                             {"select 27718/27708 Export", "click 27726/27728", "key f1", "click 27718/tb:57670",
-                              "hover 27718/tb:57670", "click 27718/2"});
+                                   {"select 27718/27708 Export", "click 27726/27728", "key f1", "click 27718/tb:57670",
+                                    "hover 27718/tb:57670", "click 27718/2"});
   int helps = 0;
   for (const kytyp::HostCall& call : kytyp::TakeHostCalls())
     if (kytyp::FormatHostCall(call) == "IKyContext::showHelp(\"KYR_HELP_SPECIFICATION_STYLE\", ptr)")
