@@ -562,7 +562,7 @@ std::string Session::Help() {
           "ints, doubles, strings or bytes.\n"
           "Answers: answer box yes|no|ok|cancel|N; answer dialog N [\"TEXT\"]; answer pick p=X,Y,Z\n"
           "[c=X,Y,Z] [g=TYPE] [s=X,Y,Z e=X,Y,Z]; answer object o=ID p=X,Y,Z [...]; answer text \"TEXT\";\n"
-          "answer keyword ID|LETTER; answer enter; answer cancel.\n"
+          "answer keyword ID|LETTER; answer enter; answer cancel; answer browse NODE|cancel.\n"
           "After each action kyhost prints what the host showed: message boxes (box), debug\n"
           "output (debug), log lines (log), notices (notice) and answers an input did not take (note).\n";
   return help.str();
@@ -1371,6 +1371,13 @@ void Session::Answer(const std::string& args) {
     if (!named)
       value = ParseInt32(rest, "message box answer (yes, no, ok, cancel or a number)");
     kywin::PushAnswer(kywin::AnswerKind::MessageBox, value);
+    return;
+  }
+  if (kind == "browse") {
+    if (rest == "cancel")
+      kytyp::PushBrowseAnswer(std::nullopt);
+    else
+      kytyp::PushBrowseAnswer(kytyp::DbIdFromBits(ParseNodeId(rest)));
     return;
   }
   if (kind == "dialog") {

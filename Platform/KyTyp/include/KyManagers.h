@@ -21,6 +21,7 @@
 #include <KyrEntityGeometry.h>
 #include <KyrStream.h>
 #include <KyrString.h>
+#include <KyrArray.h>
 #include <KyrWorkId.h>
 #include <kyrWorkID.h>
 #include <kyrtempl.h>
@@ -557,10 +558,16 @@ protected:
 };
 
 // The host database browser.
+struct BrowserRequest;
+
 struct IKyBrowser : IUnknown {
   // The node of that name or id (with a reference for the caller), or null.
   virtual IKyDbNode* openNodeByName(const WCHAR* name, DWORD flags) = 0;
   virtual IKyDbNode* openNodeById(IKyDbNode* parent, const DbId& id, DWORD flags) = 0;
+  // Lets the user choose elements in the browser as the request asks (its request kind and
+  // object class): the chosen nodes, each with a reference for the caller, are appended to
+  // chosen. S_OK with at least one, S_FALSE when the user chose nothing, E_POINTER for null.
+  virtual HRESULT openNodeByName(BrowserRequest* request, KyrArray<IKyDbNode*>* chosen) = 0;
 
 protected:
   ~IKyBrowser() = default;

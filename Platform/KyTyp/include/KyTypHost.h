@@ -98,6 +98,10 @@ KYTYP_API void SetFolderPath(int id, std::u16string_view path);
 KYTYP_API HWND HostMainWindow();
 // A node of the host database that the browser finds by name and by id.
 KYTYP_API void AddBrowserNode(std::u16string_view name, const DbId& id);
+// The user's next choice in the browser's choosing dialog (IKyBrowser::openNodeByName with a
+// request): the node of that id, or nothing (cancelled). Without a queued choice the user
+// chooses nothing.
+KYTYP_API void PushBrowseAnswer(const std::optional<DbId>& node);
 
 // ---------------------------------------------------------------------------------
 // The host database's styles objects and the drafting standards

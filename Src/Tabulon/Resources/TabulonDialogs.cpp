@@ -128,6 +128,39 @@ const KyWinDialogItem kExportItems[] = {
 const KyWinDialogTemplate kExportTemplate = {
     kPage, 0, 0, 0, 312, 200, nullptr, u"MS Shell Dlg", 8, KY_ITEMS(kExportItems)};
 
+// 30033: the tables page. In drafting-standard mode "Simple", "Form 5" and "Group type B" take the
+// places of "None", "Simple" and "Form 5"; "Cut designations", its label and the tabs edit move up
+// by the distance of 27785 and 27834; the font combo takes the place of 27851, its label beside it.
+const KyWinDialogItem kTablesItems[] = {
+    {u"BUTTON", u"Specification sheets", IDC_TAB_SHEETS_GROUP, WS_VISIBLE | BS_GROUPBOX, 0, 6, 4, 300, 46, nullptr},
+    {u"STATIC", u"First sheet", IDC_TAB_FIRST_LABEL, WS_VISIBLE | kLabel, 0, 12, 18, 50, 8, nullptr},
+    {u"EDIT", u"", IDC_TAB_FIRST_NAME, WS_VISIBLE | kEdit | ES_READONLY, 0, 64, 16, 200, 12, nullptr},
+    {u"BUTTON", u"...", IDC_TAB_FIRST_BROWSE, WS_VISIBLE | kPush, 0, 268, 16, 20, 12, nullptr},
+    {u"STATIC", u"Next sheets", IDC_TAB_NEXT_LABEL, WS_VISIBLE | kLabel, 0, 12, 34, 50, 8, nullptr},
+    {u"EDIT", u"", IDC_TAB_NEXT_NAME, WS_VISIBLE | kEdit | ES_READONLY, 0, 64, 32, 200, 12, nullptr},
+    {u"BUTTON", u"...", IDC_TAB_NEXT_BROWSE, WS_VISIBLE | kPush, 0, 268, 32, 20, 12, nullptr},
+    {u"BUTTON", u"Update exported sheets", IDC_TAB_UPDATE, WS_VISIBLE | kCheck, 0, 6, 60, 150, 10, nullptr},
+    {u"BUTTON", u"Select sheet position by rectangle", IDC_TAB_BY_RECTANGLE, WS_VISIBLE | kCheck, 0, 6, 72, 150, 10,
+     nullptr},
+    {u"BUTTON", u"Export to drawing on dialog close", IDC_TAB_ON_CLOSE, kCheck, 0, 6, 84, 150, 10, nullptr},
+    {u"BUTTON", u"Export to separate sheets", IDC_TAB_SEPARATE, WS_VISIBLE | kCheck, 0, 6, 96, 150, 10, nullptr},
+    {u"BUTTON", u"Excel", IDC_TAB_EXCEL_GROUP, WS_VISIBLE | BS_GROUPBOX, 0, 160, 58, 146, 76, nullptr},
+    {u"BUTTON", u"None", IDC_TAB_EXCEL_NONE, WS_VISIBLE | kRadio | WS_GROUP, 0, 166, 70, 130, 10, nullptr},
+    {u"BUTTON", u"Simple", IDC_TAB_EXCEL_SIMPLE, WS_VISIBLE | kRadio, 0, 166, 82, 130, 10, nullptr},
+    {u"BUTTON", u"Form 5", IDC_TAB_EXCEL_FORM5, WS_VISIBLE | kRadio, 0, 166, 94, 130, 10, nullptr},
+    {u"BUTTON", u"Group type B", IDC_TAB_EXCEL_GROUP_B, WS_VISIBLE | kRadio, 0, 166, 106, 130, 10, nullptr},
+    {u"BUTTON", u"Plaz", IDC_TAB_EXCEL_PLAZ, WS_VISIBLE | kRadio, 0, 166, 118, 130, 10, nullptr},
+    {u"BUTTON", u"Export \"Material\" only for WD details", IDC_TAB_MATERIAL_WD, WS_VISIBLE | kCheck | WS_GROUP, 0, 6,
+     144, 200, 10, nullptr},
+    {u"BUTTON", u"Cut designations", IDC_TAB_CUT, WS_VISIBLE | kCheck, 0, 6, 158, 150, 10, nullptr},
+    {u"STATIC", u"Tabs count for cut designation", IDC_TAB_CUT_LABEL, WS_VISIBLE | kLabel, 0, 6, 172, 110, 8, nullptr},
+    {u"EDIT", u"", IDC_TAB_CUT_TABS, WS_VISIBLE | kEdit, 0, 120, 170, 30, 12, nullptr},
+    {u"STATIC", u"Font", IDC_TAB_FONT_LABEL, WS_VISIBLE | kLabel, 0, 6, 188, 40, 8, nullptr},
+    {u"COMBOBOX", u"", IDC_TAB_FONT, WS_VISIBLE | kDropList, 0, 50, 186, 120, 60, nullptr},
+};
+const KyWinDialogTemplate kTablesTemplate = {
+    kPage, 0, 0, 0, 312, 200, nullptr, u"MS Shell Dlg", 8, KY_ITEMS(kTablesItems)};
+
 const WORD kHelpBar[] = {ID_SPC_HELP};
 
 } // namespace
@@ -140,6 +173,7 @@ KYWIN_DIALOG_TABLE = {
     {1033, IDD_INSERT_PERFORMANCE, &kPerformanceTemplate},
     {1033, IDD_WIRING_PARTITION, &kWiringTemplate},
     {1033, IDD_SPC_STYLE_EXPORT, &kExportTemplate},
+    {1033, IDD_SPC_STYLE_TABLES, &kTablesTemplate},
     {0, 0, nullptr},
 };
 

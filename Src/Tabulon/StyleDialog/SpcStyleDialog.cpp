@@ -128,6 +128,7 @@ CSpcStylePage* CSpcStyleDlg::Page(int number) {
   switch (number) {
   case 0: return &m_docPage;
   case 4: return &m_exportPage;
+  case 5: return &m_tablesPage;
   default: return nullptr;
   }
 }
@@ -155,6 +156,7 @@ void CSpcStyleDlg::SetStyle(ISpecificationStyle* style, int simpleOnly) {
   for (int n = 0; n < kPageCount; ++n)
     if (CSpcStylePage* page = Page(n))
       page->SetStyle(m_style);
+  m_tablesPage.SetStyle(m_style, m_bSimpleOnly);
   FillAll();
 }
 

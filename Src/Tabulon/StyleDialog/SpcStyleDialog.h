@@ -122,6 +122,29 @@ private:
   SpcExportSettings m_settings;
 };
 
+// Export block 0: the table templates of the sheets, sheet placement, the Excel form, the
+// cutting of designations and the font.
+class CSpcStyleTablesEmb : public CSpcStylePage {
+public:
+  explicit CSpcStyleTablesEmb(CWnd* parent = nullptr);
+  void SetStyle(ISpecificationStyle* style) override { SetStyle(style, m_bSimpleOnly); }
+  void SetStyle(ISpecificationStyle* style, int simpleOnly);
+  BOOL OnInitDialog() override;
+
+protected:
+  void Fill() override;
+  void Write() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+private:
+  void Refresh();
+  void Browse(bool first);
+
+  int m_bSimpleOnly = 0;
+  CString m_strFirstName;
+  CString m_strNextName;
+};
+
 class CSpcStyleDlg : public CDialog {
 public:
   explicit CSpcStyleDlg(CWnd* parent);
@@ -158,6 +181,7 @@ private:
   CxToolBar m_helpBar;
   CSpcStyleDocEmb m_docPage;
   CSpcStyleExportEmb m_exportPage;
+  CSpcStyleTablesEmb m_tablesPage;
   std::vector<int> m_tabPages;
   ISpecificationStyle* m_style = nullptr;
   int m_nShownPage = -1;

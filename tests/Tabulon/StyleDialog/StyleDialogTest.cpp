@@ -19,10 +19,10 @@ TEST_F(Frame, TabsFollowTheHostModeAndTheSimpleOnlyFlag) {
     int simpleOnly;
     std::vector<int> pages;
   } cases[] = {
-      {"plain host", 0, 4096, 0, {0, 4}},
-      {"simple only: no document page", 0, 4096, 1, {4}},
-      {"drafting-standard mode", 0x400000, 0x8000, 0, {0, 4}},
-      {"3D host", 0, 8192, 0, {0, 4}},
+      {"plain host", 0, 4096, 0, {0, 4, 5}},
+      {"simple only: no document page", 0, 4096, 1, {4, 5}},
+      {"drafting-standard mode", 0x400000, 0x8000, 0, {0, 4, 5}},
+      {"3D host", 0, 8192, 0, {0, 4, 5}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

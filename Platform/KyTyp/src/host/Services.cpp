@@ -4,6 +4,7 @@
 #include "PartServices.h"
 
 #include <KyCoreHost.h>
+#include <KyrGeometry.h>
 
 #include <algorithm>
 
@@ -174,6 +175,25 @@ public:
       if (nodeId == id)
         return new DbNode(nodeName, nodeId);
     return nullptr;
+  }
+  HRESULT openNodeByName(BrowserRequest* request, KyrArray<IKyDbNode*>* chosen) override {
+    Record("IKyBrowser::openNodeByName", {request ? u"kind " + ArgInt(request->m_folder.m_nKind) : u"null",
+                                          request ? u"class " + ArgInt(request->m_folder.m_nFlags) : u"null"});
+    if (!request || !chosen)
+      return E_POINTER;
+    std::deque<std::optional<DbId>>& answers = GetState().browseAnswers;
+    if (answers.empty())
+      return S_FALSE;
+    const std::optional<DbId> answer = answers.front();
+    answers.pop_front();
+    if (!answer)
+      return S_FALSE;
+    for (const auto& [nodeName, nodeId] : GetState().browserNodes)
+      if (nodeId == *answer) {
+        chosen->Add(new DbNode(nodeName, nodeId));
+        return S_OK;
+      }
+    return S_FALSE;
   }
 };
 
