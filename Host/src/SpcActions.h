@@ -15,6 +15,7 @@
 //   spc update 1|0            the update from the drawing: refresh (1) or write-back (0)
 //   spc check REC             the check of the record's linked file
 //   spc print                 everything the held specification holds
+//   spc style-print [NAME]    every value of the held specification's style, or of a stored style
 //   spc release               gives the held specification back
 #pragma once
 
@@ -26,7 +27,8 @@
 namespace kyhost {
 
 inline constexpr const char* kSpcUsage =
-    "spc doc|existing|erase|record|set|prop|blob|source|merge|object|update|check|store|load|print|release ...";
+    "spc doc|existing|erase|record|set|prop|blob|source|merge|object|update|check|store|load|print|style-print|release "
+    "...";
 inline constexpr const char* kSpcSummary = "drive the active document's specification through the loaded Tabulon";
 
 // tabulon: the loaded plug-in's module; null is a script error for the actions that need it.

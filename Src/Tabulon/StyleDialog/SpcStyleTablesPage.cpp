@@ -30,7 +30,7 @@ CString Text(UINT id) {
 
 struct CheckValue {
   int id;
-  int SpcTableExportSettings::* value;
+  int SpcTableExportSettings::*value;
 };
 constexpr CheckValue kChecks[] = {
     {IDC_TAB_UPDATE, &SpcTableExportSettings::bUpdateExportedSheets},

@@ -95,7 +95,7 @@ TEST_F(Tables, ChecksTabsAndExcelForm) {
     const char* what;
     SpcTableExportSettings stored;
     std::vector<std::string> actions;
-    int SpcTableExportSettings::* value;
+    int SpcTableExportSettings::*value;
     int expected;
   } cases[] = {
       {"-2 tabs", {}, {"set 30033/27727 -2"}, &SpcTableExportSettings::nCutDesignationTabs, 0},
@@ -109,8 +109,11 @@ TEST_F(Tables, ChecksTabsAndExcelForm) {
        {"click 30033/27849", "click 30033/27851"},
        &SpcTableExportSettings::bSeparateSheets,
        0},
-      {"rectangle after separate is on", {}, {"click 30033/27849", "click 30033/27851"},
-       &SpcTableExportSettings::bSelectPositionByRectangle, 1},
+      {"rectangle after separate is on",
+       {},
+       {"click 30033/27849", "click 30033/27851"},
+       &SpcTableExportSettings::bSelectPositionByRectangle,
+       1},
       {"Excel none", {}, {"click 30033/27780"}, &SpcTableExportSettings::nExcelForm, 0},
       {"Excel plaz", {}, {"click 30033/27782"}, &SpcTableExportSettings::nExcelForm, 4},
       {"Excel group type B", {}, {"click 30033/27779"}, &SpcTableExportSettings::nExcelForm, 3},
@@ -130,7 +133,8 @@ TEST_F(Tables, ChecksTabsAndExcelForm) {
   }
   // Cut designations off disables the tabs edit.
   kywin::ClearUiLog();
-  RunDialog(WithBlock0({}), 0, {"select 27718/27708 Tables", "click 30033/27834", "set 30033/27727 5", "click 27718/2"});
+  RunDialog(WithBlock0({}), 0,
+            {"select 27718/27708 Tables", "click 30033/27834", "set 30033/27727 5", "click 27718/2"});
   EXPECT_TRUE(Logged(u"refused set 30033/27727"));
 }
 
@@ -152,8 +156,7 @@ TEST_F(Tables, TheFontIsWrittenOnlyFromASelection) {
       {"drafting: Arial selected", 0x400000, arial, {}, u"\"Arial\" sel 0", u"Arial"},
       {"drafting: GOST chosen", 0x400000, arial, {"select 30033/27844 #1"}, u"\"Arial\" sel 0", u"GOST 2.304 Type A"},
       {"drafting: another font selects nothing and stays", 0x400000, other, {}, u"\"\" sel -1", u"Courier"},
-      {"drafting: an unterminated name stays", 0x400000, unterminated, {}, u"\"\" sel -1",
-       std::u16string(50, u'x')},
+      {"drafting: an unterminated name stays", 0x400000, unterminated, {}, u"\"\" sel -1", std::u16string(50, u'x')},
       {"plain host: hidden combo keeps the font", 0, arial, {}, u"\"\" hidden", u"Arial"},
   };
   for (const auto& c : cases) {
@@ -183,7 +186,10 @@ TEST_F(Tables, TheSetUpsOfTheHostModes) {
     std::vector<const char16_t*> hidden;
     std::vector<const char16_t*> disabled;
   } cases[] = {
-      {"exactly 0x400000", 0x400000, 0x8000, 0,
+      {"exactly 0x400000",
+       0x400000,
+       0x8000,
+       0,
        {u"27851 BUTTON", u"27849 BUTTON", u"27780 BUTTON", u"27782 BUTTON", u"27785 BUTTON"},
        {u"27722 BUTTON \"...\" disabled", u"27725 BUTTON \"...\" disabled"}},
       {"0x400001: browse buttons on", 0x400001, 0x8000, 0, {u"27851 BUTTON", u"27780 BUTTON"}, {}},
