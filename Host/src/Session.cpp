@@ -473,6 +473,9 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"settings-print",
        {[](Session& s, const std::string& a) { s.SettingsPrint(a); }, "settings-print",
         "print every settings section"}},
+      {"param-edit",
+       {[](Session& s, const std::string& a) { s.ParamEdit(a); }, "param-edit ID",
+        "the host's parameter editor: the event sinks edit the parameter (event 22); prints the outcome"}},
       {"param",
        {[](Session& s, const std::string& a) { s.Param(a); }, "param ID VALUE",
         "set a host parameter (the event sinks may refuse it)"}},
@@ -1292,6 +1295,17 @@ void Session::Param(const std::string& args) {
   const HRESULT hr = kytyp::SetHostParam(id, ParseVariant(tokens[1]));
   if (FAILED(hr))
     out_ << "param " << id << " refused: " << HexCode(hr) << '\n';
+}
+
+void Session::ParamEdit(const std::string& args) {
+  const int id = ParseInt32(Trim(args), "parameter id");
+  const HRESULT hr = kytyp::EditHostParam(id);
+  out_ << "param-edit " << id << ": "
+       << (hr == 1    ? std::string("cancelled")
+           : hr == 0  ? std::string("set")
+           : hr == -1 ? std::string("no sink took it")
+                      : "refused " + HexCode(hr))
+       << '\n';
 }
 
 void Session::ParamPrint(const std::string& args) {

@@ -214,3 +214,13 @@ constexpr int IDC_TAB_CUT_LABEL = 27835;
 constexpr int IDC_TAB_CUT_TABS = 27727;
 constexpr int IDC_TAB_FONT_LABEL = 27843;
 constexpr int IDC_TAB_FONT = 27844;
+// Template picker 27736.
+constexpr int IDC_PICK_LIST = 30040;
+constexpr int IDC_PICK_EDIT = 27728;
+constexpr int IDC_PICK_DELETE = 27701;
+constexpr int IDC_PICK_SHOW_ALL = 27765;
+constexpr int IDC_PICK_HELP_PLACE = 9306;
+constexpr UINT IDS_SELECT_SPEC_TYPE = 57726;
+constexpr UINT IDS_SYSTEM_TYPE = 57727;
+constexpr UINT IDS_REMOVE_SPEC = 57728;
+constexpr UINT IDS_STYLE_GROUP_A_2 = 57775;

@@ -383,6 +383,16 @@ template <class Holder, class T> HRESULT Fill(Holder& holder, T* object, HRESULT
 }
 } // namespace kytyp_detail
 
+// The record of a host parameter event (IKyEventsSink::OnHostEvent with the code below, the record
+// as the first and the parent window as the second parameter): the parameter id, its current
+// value, and a status the sink sets to 0 when value holds the new value to take.
+constexpr int KY_HOST_EVENT_EDIT_PARAM = 22;
+struct KyHostParamEvent {
+  int nParamId;
+  KYRVariant value;
+  int nStatus;
+};
+
 // The application.
 struct IKyContext : IUnknown {
   virtual HWND getMainWindow() = 0;

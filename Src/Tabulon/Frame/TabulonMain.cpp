@@ -1,10 +1,10 @@
 // The plug-in's frame: the entry routine, KYRInit and KYRUnInit, and the two commands that open
 // the active drawing's specification ("Specification") and its style ("specsettings").
 //
-// KYRInit registers what is built, in the order of the frame: the seven texts, the command
-// "Specification", and "specsettings" in the native mode with the settings bit. The parameter
-// event sink, the three object classes, "Position", "PosAlign" and the host event sink take their
-// places in that order when they are built.
+// KYRInit registers what is built, in the order of the frame: the parameter event sink, the seven
+// texts, the command "Specification", and "specsettings" in the native mode with the settings bit.
+// The three object classes, "Position", "PosAlign" and the host event sink take their places in
+// that order when they are built. KYRUnInit removes the parameter event sink.
 
 #include "Frame/TabulonCommands.h"
 
@@ -12,6 +12,7 @@
 #include "Frame/TabulonModule.h"
 #include "Specification/SpcHost.h"
 #include "Style/SpecificationStyle.h"
+#include "StyleDialog/SelectSpecTemplate.h"
 #include "StyleDialog/SpcStyleDialog.h"
 #include "resource.h"
 
@@ -55,8 +56,14 @@ extern "C" __declspec(dllexport) BOOL WINAPI DllMain(HINSTANCE instance, DWORD r
   return TabulonModuleEntry(instance, reason);
 }
 
+namespace {
+int gParamSinkRegistered = 0; // the parameter event sink is registered once between init and uninit
+} // namespace
+
 LONGLONG KYRInit() {
   const TabulonResourceScope resources;
+  if (gParamSinkRegistered == 0)
+    gParamSinkRegistered = RegisterParamEvents();
   LoadText(g_strHorizontal, IDS_HORIZONTAL);
   LoadText(g_strVertical, IDS_VERTICAL);
   LoadText(g_strAuto, IDS_AUTO);
@@ -72,7 +79,11 @@ LONGLONG KYRInit() {
   return gpKyContext->getHostKind();
 }
 
-LONGLONG KYRUnInit() { return gpKyContext ? gpKyContext->getHostKind() : 0; }
+LONGLONG KYRUnInit() {
+  UnregisterParamEvents();
+  gParamSinkRegistered = 0;
+  return gpKyContext ? gpKyContext->getHostKind() : 0;
+}
 
 // ---- Commands ----
 

@@ -161,6 +161,21 @@ const KyWinDialogItem kTablesItems[] = {
 const KyWinDialogTemplate kTablesTemplate = {
     kPage, 0, 0, 0, 312, 200, nullptr, u"MS Shell Dlg", 8, KY_ITEMS(kTablesItems)};
 
+// 27736: the template picker.
+const KyWinDialogItem kPickerItems[] = {
+    {u"STATIC", u"Specification templates", kNoId, WS_VISIBLE | kLabel, 0, 6, 6, 150, 8, nullptr},
+    {u"LISTBOX", u"", IDC_PICK_LIST, WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 0, 6, 16, 150, 120,
+     nullptr},
+    {u"BUTTON", u"Edit", IDC_PICK_EDIT, WS_VISIBLE | kPush, 0, 162, 16, 50, 14, nullptr},
+    {u"BUTTON", u"Delete", IDC_PICK_DELETE, WS_VISIBLE | kPush, 0, 162, 34, 50, 14, nullptr},
+    {u"BUTTON", u"Show all templates", IDC_PICK_SHOW_ALL, WS_VISIBLE | kCheck, 0, 6, 140, 150, 10, nullptr},
+    {u"STATIC", u"", IDC_PICK_HELP_PLACE, WS_VISIBLE, 0, 6, 156, 14, 14, nullptr},
+    {u"BUTTON", u"OK", IDOK, WS_VISIBLE | kPush | BS_DEFPUSHBUTTON, 0, 106, 156, 50, 14, nullptr},
+    {u"BUTTON", u"Cancel", IDCANCEL, WS_VISIBLE | kPush, 0, 162, 156, 50, 14, nullptr},
+};
+const KyWinDialogTemplate kPickerTemplate = {
+    kModal, 0, 0, 0, 218, 176, u"Select specification template", u"MS Shell Dlg", 8, KY_ITEMS(kPickerItems)};
+
 const WORD kHelpBar[] = {ID_SPC_HELP};
 
 } // namespace
@@ -174,6 +189,7 @@ KYWIN_DIALOG_TABLE = {
     {1033, IDD_WIRING_PARTITION, &kWiringTemplate},
     {1033, IDD_SPC_STYLE_EXPORT, &kExportTemplate},
     {1033, IDD_SPC_STYLE_TABLES, &kTablesTemplate},
+    {1033, IDD_SELECT_SPEC_TEMPLATE, &kPickerTemplate},
     {0, 0, nullptr},
 };
 

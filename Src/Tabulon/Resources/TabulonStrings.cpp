@@ -158,5 +158,9 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_NO_ROUND, u"No round"},
     {1033, IDS_FONT_ARIAL, u"Arial"},
     {1033, ID_SPC_HELP, u"Help"},
+    {1033, IDS_SELECT_SPEC_TYPE, u"Select specification type"},
+    {1033, IDS_SYSTEM_TYPE, u"System type cannot be deleted"},
+    {1033, IDS_REMOVE_SPEC, u"Remove specification \"%s\"?"},
+    {1033, IDS_STYLE_GROUP_A_2, u"Group type A"},
     {0, 0, nullptr},
 };

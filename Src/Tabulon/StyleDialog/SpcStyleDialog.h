@@ -190,3 +190,6 @@ private:
 
 // The host's mode flag word (0 without a host).
 DWORD SpcHostFlags();
+// Answers a tool-bar tip request (TTN_NEEDTEXTW) with the string of the button's command, cut to
+// the tip's 79 characters; FALSE for any other notification.
+BOOL SpcToolTipText(NMHDR* header);

@@ -28,19 +28,22 @@ TEST_F(FrameTest, InitAndUnInitRegisterByHost) {
        1,
        4096,
        0x400000,
-       {"IKyContext::addCommand(\"Specification\", 0x4)", "IKyContext::getHostType()", "IKy3dSite::isAvailable()",
+       {"IKyContext::addEventsSink(ptr, 0x0, module:TabulonFrameTests)",
+        "IKyContext::addCommand(\"Specification\", 0x4)", "IKyContext::getHostType()", "IKy3dSite::isAvailable()",
         "IKyContext::getHostKind()"}},
       {"native without the settings bit",
        1,
        0x8000,
        0,
-       {"IKyContext::addCommand(\"Specification\", 0x4)", "IKyContext::getHostType()", "IKyContext::getHostFlags()",
+       {"IKyContext::addEventsSink(ptr, 0x0, module:TabulonFrameTests)",
+        "IKyContext::addCommand(\"Specification\", 0x4)", "IKyContext::getHostType()", "IKyContext::getHostFlags()",
         "IKyContext::getHostKind()"}},
       {"native with the settings bit, host kind 2",
        2,
        0x2000,
        0x400001,
-       {"IKyContext::addCommand(\"Specification\", 0x4)", "IKyContext::getHostType()", "IKyContext::getHostFlags()",
+       {"IKyContext::addEventsSink(ptr, 0x0, module:TabulonFrameTests)",
+        "IKyContext::addCommand(\"Specification\", 0x4)", "IKyContext::getHostType()", "IKyContext::getHostFlags()",
         "IKyContext::addCommand(\"specsettings\", 0x4)", "IKyContext::getHostKind()"}},
   };
   for (const InitCase& c : cases) {
@@ -52,7 +55,8 @@ TEST_F(FrameTest, InitAndUnInitRegisterByHost) {
     EXPECT_EQ(KYRInit(), c.kind);
     EXPECT_EQ(Calls(), c.init);
     EXPECT_EQ(KYRUnInit(), c.kind);
-    EXPECT_EQ(Calls(), std::vector<std::string>{"IKyContext::getHostKind()"});
+    EXPECT_EQ(Calls(),
+              (std::vector<std::string>{"IKyContext::removeEventsSink(ptr, 0x0)", "IKyContext::getHostKind()"}));
   }
   EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(g_strBottomRight)), u"Bottom/Right");
   EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(g_strDescending)), u"Descending");

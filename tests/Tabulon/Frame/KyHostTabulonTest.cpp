@@ -221,6 +221,7 @@ TEST(KyHostTabulon, TheExampleSessionStoresSavesAndFindsTheSpecificationAgain) {
   const std::string& out = run.out;
 
   EXPECT_NE(out.find("debug: TABULON.DLL process attach\n"
+                     "host: IKyContext::addEventsSink(ptr, 0x0, module:Tabulon)\n"
                      "host: IKyContext::addCommand(\"Specification\", 0x4)\n"
                      "host: IKyContext::getHostType()\n"
                      "host: IKyContext::getHostFlags()\n"

@@ -12,13 +12,15 @@
 namespace {
 
 std::string StyleSettingsSection() {
-  const std::string script =
-      kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "examples" / "session.kys");
+  const std::string script = kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "examples" / "session.kys");
   const size_t start = script.find("# ---- Tabulon style settings");
   EXPECT_NE(start, std::string::npos);
   const size_t end = script.find("\nunload Tabulon", start);
-  return "host kind 1\nhost type 32768\nhost flags 0x400000\nload Tabulon\n" + script.substr(start, end - start) +
-         "\nunload Tabulon\n";
+  // As the whole session has it by then: the standards of the example file, standard 0 (whose
+  // styles object A11CE starts empty).
+  const std::string standards = (std::filesystem::path(KY_SOURCE_DIR) / "examples" / "drafting-standards.xml").string();
+  return "host kind 1\nhost type 32768\nhost flags 0x400000\nhost standards " + standards +
+         "\nhost standard 0\nload Tabulon\n" + script.substr(start, end - start) + "\nunload Tabulon\n";
 }
 
 // The lines of the n-th block that starts with a line beginning with from, up to (not
@@ -70,6 +72,18 @@ TEST(StyleSettingsSession, TheUserEditsSavesAndTheSpecificationKeepsTheStyle) {
             std::string::npos)
       << held;
   EXPECT_NE(out.find("host: IKyBrowser::openNodeByName(kind 1, class 601)\n"), std::string::npos);
+
+  // Parameter 5042 through the picker: "Mine" edited to Group type B and chosen; then deleted with
+  // No (kept) and Yes (erased), and the picker cancelled: the parameter stays.
+  EXPECT_NE(out.find("param-edit 5042: set\nparam 5042 = string:\"Mine\"\n"), std::string::npos) << out;
+  EXPECT_NE(Block(out, "style: ", 2).find("style: \"Mine\", document type 2,"), std::string::npos) << out;
+  EXPECT_NE(out.find("param-edit 5042: cancelled\n"
+                     "box: \"Remove specification \\\"Mine\\\"?\" [kyhost] -> 7\n"
+                     "box: \"Remove specification \\\"Mine\\\"?\" [kyhost] -> 6\n"
+                     "param 5042 = string:\"Mine\"\n"
+                     "db 0xA11CE: 0 records\n"),
+            std::string::npos)
+      << out;
 }
 
 } // namespace

@@ -355,6 +355,23 @@ using namespace host;
 
 HRESULT SetHostParam(int id, const KYRVariant& value) { return SetParamThroughSinks(id, value); }
 
+HRESULT EditHostParam(int id) {
+  KyHostParamEvent record{id, KYRVariant(), 1};
+  if (const std::optional<KYRVariant> current = EffectiveParam(id))
+    record.value = *current;
+  for (const SinkInfo& info : EventSinks()) {
+    if (!info.sink)
+      continue;
+    const HRESULT answer = info.sink->OnHostEvent(KY_HOST_EVENT_EDIT_PARAM, reinterpret_cast<LONG_PTR>(&record),
+                                                  reinterpret_cast<LONG_PTR>(HostMainWindow()));
+    if (answer == 1)
+      return 1;
+    if (record.nStatus == 0)
+      return SetHostParam(id, record.value);
+  }
+  return -1;
+}
+
 std::optional<KYRVariant> HostParam(int id) {
   const auto& params = GetState().hostParams;
   const auto it = params.find(id);
