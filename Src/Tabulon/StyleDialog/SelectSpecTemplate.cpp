@@ -22,7 +22,9 @@ CString Text(UINT id) {
   return text;
 }
 
-bool Same(const WCHAR* a, const WCHAR* b) { return std::u16string_view(a ? a : u"") == std::u16string_view(b ? b : u""); }
+bool Same(const WCHAR* a, const WCHAR* b) {
+  return std::u16string_view(a ? a : u"") == std::u16string_view(b ? b : u"");
+}
 
 void Exclamation(UINT id) {
   if (gpKyContext)
@@ -57,7 +59,7 @@ BOOL CSelectSpecTemplate::OnInitDialog() {
 }
 
 void CSelectSpecTemplate::Fill(bool all) {
-  auto* list = static_cast<CListBox*>(GetDlgItem(IDC_PICK_LIST));
+  DlgControl<CListBox> list(this, IDC_PICK_LIST);
   list->ResetContent();
   KyrArray<KyrStringW> names;
   KyrStringW defaultName;
@@ -71,7 +73,7 @@ void CSelectSpecTemplate::Fill(bool all) {
 }
 
 CString CSelectSpecTemplate::Selected() const {
-  const auto* list = static_cast<CListBox*>(GetDlgItem(IDC_PICK_LIST));
+  DlgControl<CListBox> list(this, IDC_PICK_LIST);
   CString name;
   if (list->GetCurSel() >= 0)
     list->GetText(list->GetCurSel(), name);
@@ -79,13 +81,13 @@ CString CSelectSpecTemplate::Selected() const {
 }
 
 void CSelectSpecTemplate::UpdateButtons() {
-  const bool selected = static_cast<CListBox*>(GetDlgItem(IDC_PICK_LIST))->GetCurSel() >= 0;
+  const bool selected = DlgControl<CListBox>(this, IDC_PICK_LIST)->GetCurSel() >= 0;
   GetDlgItem(IDC_PICK_EDIT)->EnableWindow(selected);
   GetDlgItem(IDC_PICK_DELETE)->EnableWindow(selected && !IsSystemStyleName(Selected()));
 }
 
 void CSelectSpecTemplate::Delete() {
-  auto* list = static_cast<CListBox*>(GetDlgItem(IDC_PICK_LIST));
+  DlgControl<CListBox> list(this, IDC_PICK_LIST);
   const int line = list->GetCurSel();
   if (line < 0)
     return;
@@ -128,7 +130,7 @@ void CSelectSpecTemplate::Edit() {
 
 void CSelectSpecTemplate::OnOK() {
   const CString name = Selected();
-  if (static_cast<CListBox*>(GetDlgItem(IDC_PICK_LIST))->GetCurSel() < 0) {
+  if (DlgControl<CListBox>(this, IDC_PICK_LIST)->GetCurSel() < 0) {
     Exclamation(IDS_SELECT_SPEC_TYPE);
     return;
   }

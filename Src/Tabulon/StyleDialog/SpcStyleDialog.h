@@ -17,6 +17,76 @@
 #include <set>
 #include <vector>
 
+// The list, combo and edit controls of a dialog by message: GetDlgItem answers a plain CWnd for a
+// control no object holds, which must not be taken for a CListBox, CComboBox or CEdit.
+template <class T> class DlgControl;
+
+class DlgControlBase {
+public:
+  DlgControlBase(const CWnd* parent, int id) : m_hwnd(::GetDlgItem(parent->GetSafeHwnd(), id)) {}
+  DlgControlBase* operator->() { return this; }
+  void EnableWindow(BOOL enable) { ::EnableWindow(m_hwnd, enable); }
+
+protected:
+  LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
+    return ::SendMessageW(m_hwnd, message, wParam, lParam);
+  }
+  HWND m_hwnd;
+};
+
+template <> class DlgControl<CListBox> : public DlgControlBase {
+public:
+  using DlgControlBase::DlgControlBase;
+  DlgControl* operator->() { return this; }
+  int GetCount() const { return static_cast<int>(Send(LB_GETCOUNT)); }
+  int GetCurSel() const { return static_cast<int>(Send(LB_GETCURSEL)); }
+  int SetCurSel(int index) { return static_cast<int>(Send(LB_SETCURSEL, static_cast<WPARAM>(index))); }
+  int AddString(const WCHAR* text) { return static_cast<int>(Send(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text))); }
+  int DeleteString(UINT index) { return static_cast<int>(Send(LB_DELETESTRING, index)); }
+  void ResetContent() { Send(LB_RESETCONTENT); }
+  void GetText(int index, CString& text) const {
+    const int length = static_cast<int>(Send(LB_GETTEXTLEN, static_cast<WPARAM>(index)));
+    text = CString();
+    if (length <= 0)
+      return;
+    std::vector<WCHAR> buffer(static_cast<size_t>(length) + 1);
+    Send(LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(buffer.data()));
+    text = buffer.data();
+  }
+};
+
+template <> class DlgControl<CComboBox> : public DlgControlBase {
+public:
+  using DlgControlBase::DlgControlBase;
+  DlgControl* operator->() { return this; }
+  int GetCount() const { return static_cast<int>(Send(CB_GETCOUNT)); }
+  int GetCurSel() const { return static_cast<int>(Send(CB_GETCURSEL)); }
+  int SetCurSel(int index) { return static_cast<int>(Send(CB_SETCURSEL, static_cast<WPARAM>(index))); }
+  int AddString(const WCHAR* text) { return static_cast<int>(Send(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text))); }
+  DWORD_PTR GetItemData(int index) const {
+    return static_cast<DWORD_PTR>(Send(CB_GETITEMDATA, static_cast<WPARAM>(index)));
+  }
+  void SetItemData(int index, DWORD_PTR data) {
+    Send(CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(data));
+  }
+  void GetLBText(int index, CString& text) const {
+    const int length = static_cast<int>(Send(CB_GETLBTEXTLEN, static_cast<WPARAM>(index)));
+    text = CString();
+    if (length <= 0)
+      return;
+    std::vector<WCHAR> buffer(static_cast<size_t>(length) + 1);
+    Send(CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(buffer.data()));
+    text = buffer.data();
+  }
+};
+
+template <> class DlgControl<CEdit> : public DlgControlBase {
+public:
+  using DlgControlBase::DlgControlBase;
+  DlgControl* operator->() { return this; }
+  void SetLimitText(UINT count) { Send(EM_LIMITTEXT, count); }
+};
+
 // A new name that must differ (case-sensitively) from the names in use.
 class ChangeNameDlg : public CDialog {
 public:

@@ -77,7 +77,7 @@ void CSpcStyleDocEmb::Write() {
 }
 
 void CSpcStyleDocEmb::RebuildList() {
-  auto* list = static_cast<CListBox*>(GetDlgItem(IDC_DOC_LIST));
+  DlgControl<CListBox> list(this, IDC_DOC_LIST);
   list->ResetContent();
   if (m_style->GetDocumentType() == SPC_DOC_WIRING) {
     for (int i = 0; i < m_style->GetHeaderCount(); ++i) {
@@ -113,7 +113,7 @@ void CSpcStyleDocEmb::Refresh() {
   const int type = m_style->GetDocumentType();
   for (size_t k = 0; k < std::size(kRadios); ++k)
     CheckDlgButton(kRadios[k], kRadioTypes[k] == type ? BST_CHECKED : BST_UNCHECKED);
-  auto* list = static_cast<CListBox*>(GetDlgItem(IDC_DOC_LIST));
+  DlgControl<CListBox> list(this, IDC_DOC_LIST);
   const bool on = type != SPC_DOC_SIMPLE;
   SetDlgItemText(IDC_DOC_LIST_LABEL, Text(type == SPC_DOC_WIRING ? IDS_TAB_PARTITIONS : IDS_PERFORMANCES));
   GetDlgItem(IDC_DOC_LIST_LABEL)->EnableWindow(on);
@@ -140,7 +140,7 @@ BOOL CSpcStyleDocEmb::OnCommand(WPARAM wParam, LPARAM lParam) {
       return TRUE;
     }
     if (id == IDC_DOC_LIST && code == LBN_DBLCLK) {
-      EditLine(static_cast<CListBox*>(GetDlgItem(IDC_DOC_LIST))->GetCurSel());
+      EditLine(DlgControl<CListBox>(this, IDC_DOC_LIST)->GetCurSel());
       return TRUE;
     }
   }
@@ -189,7 +189,7 @@ void CSpcStyleDocEmb::Add() {
 
 void CSpcStyleDocEmb::Delete() {
   // Only a selected line goes: the caret alone sits on line 0 when nothing is selected.
-  const int line = static_cast<CListBox*>(GetDlgItem(IDC_DOC_LIST))->GetCurSel();
+  const int line = DlgControl<CListBox>(this, IDC_DOC_LIST)->GetCurSel();
   if (line >= 0) {
     if (m_style->GetDocumentType() == SPC_DOC_WIRING)
       m_style->RemoveHeaderItemAt(line);
@@ -239,7 +239,7 @@ CInsertPerformanceDlg::CInsertPerformanceDlg(CWnd* parent) : CDialog(IDD_INSERT_
 BOOL CInsertPerformanceDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   m_bEdit = !m_strNumber.IsEmpty();
-  auto* combo = static_cast<CComboBox*>(GetDlgItem(IDC_PERF_NUMBER));
+  DlgControl<CComboBox> combo(this, IDC_PERF_NUMBER);
   if (m_bEdit) {
     combo->AddString(m_strNumber);
     combo->SetCurSel(0);
@@ -251,7 +251,7 @@ BOOL CInsertPerformanceDlg::OnInitDialog() {
         combo->AddString(Padded(n));
     combo->SetCurSel(0);
   }
-  static_cast<CEdit*>(GetDlgItem(IDC_PERF_LETTER))->SetLimitText(1);
+  DlgControl<CEdit>(this, IDC_PERF_LETTER)->SetLimitText(1);
   return TRUE;
 }
 
@@ -285,7 +285,7 @@ WiringPartitionDialog::WiringPartitionDialog(CWnd* parent) : CDialog(IDD_WIRING_
 BOOL WiringPartitionDialog::OnInitDialog() {
   CDialog::OnInitDialog();
   m_bEdit = !m_strNumber.IsEmpty();
-  auto* combo = static_cast<CComboBox*>(GetDlgItem(IDC_WIRING_NUMBER));
+  DlgControl<CComboBox> combo(this, IDC_WIRING_NUMBER);
   if (m_bEdit) {
     combo->AddString(m_strNumber);
     combo->SetCurSel(0);

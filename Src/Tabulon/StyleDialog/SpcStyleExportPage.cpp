@@ -53,27 +53,27 @@ constexpr int kDependentSources[] = {
     IDC_EXP_PARTITION_NAMES, IDC_EXP_UNCLASSIFIED, IDC_EXP_SKIP_FIRST_LAST, IDC_EXP_WRAP,
     IDC_EXP_SKIP_AFTER_NAME, IDC_EXP_AUTOFILL_ZONE};
 
-CComboBox* Combo(CWnd* page, int id) { return static_cast<CComboBox*>(page->GetDlgItem(id)); }
+DlgControl<CComboBox> Combo(CWnd* page, int id) { return DlgControl<CComboBox>(page, id); }
 
-void AddItem(CComboBox* combo, const WCHAR* text, int value) {
-  const int index = combo->AddString(text);
-  combo->SetItemData(index, static_cast<DWORD_PTR>(static_cast<unsigned>(value)));
+void AddItem(DlgControl<CComboBox>& combo, const WCHAR* text, int value) {
+  const int index = combo.AddString(text);
+  combo.SetItemData(index, static_cast<DWORD_PTR>(static_cast<unsigned>(value)));
 }
 
-void SelectValue(CComboBox* combo, int value) {
+void SelectValue(DlgControl<CComboBox> combo, int value) {
   int chosen = 0;
-  for (int i = 0; i < combo->GetCount(); ++i)
-    if (static_cast<int>(static_cast<unsigned>(combo->GetItemData(i))) == value) {
+  for (int i = 0; i < combo.GetCount(); ++i)
+    if (static_cast<int>(static_cast<unsigned>(combo.GetItemData(i))) == value) {
       chosen = i;
       break;
     }
-  combo->SetCurSel(chosen);
+  combo.SetCurSel(chosen);
 }
 
 // The value of the selected item; fallback without a selection.
-int SelectedValue(CComboBox* combo, int fallback) {
-  const int index = combo->GetCurSel();
-  return index < 0 ? fallback : static_cast<int>(static_cast<unsigned>(combo->GetItemData(index)));
+int SelectedValue(DlgControl<CComboBox> combo, int fallback) {
+  const int index = combo.GetCurSel();
+  return index < 0 ? fallback : static_cast<int>(static_cast<unsigned>(combo.GetItemData(index)));
 }
 
 CRect PlaceOf(CWnd* page, int id) {
@@ -103,19 +103,19 @@ CSpcStyleExportEmb::CSpcStyleExportEmb(CWnd* parent) : CSpcStylePage(IDD_SPC_STY
 
 BOOL CSpcStyleExportEmb::OnInitDialog() {
   CSpcStylePage::OnInitDialog();
-  static_cast<CEdit*>(GetDlgItem(IDC_EXP_EMPTY_LINES))->SetLimitText(5);
-  CComboBox* breakMode = Combo(this, IDC_EXP_SKIP_BREAK_MODE);
+  DlgControl<CEdit>(this, IDC_EXP_EMPTY_LINES)->SetLimitText(5);
+  DlgControl<CComboBox> breakMode(this, IDC_EXP_SKIP_BREAK_MODE);
   AddItem(breakMode, Text(IDS_ONE_LINE), 1);
   AddItem(breakMode, Text(IDS_LINES_AS_BREAK), -1);
-  CComboBox* zone = Combo(this, IDC_EXP_ZONE);
+  DlgControl<CComboBox> zone(this, IDC_EXP_ZONE);
   AddItem(zone, Text(IDS_TO_NOTE), 1);
   AddItem(zone, Text(IDS_TO_ZONE), 2);
   AddItem(zone, Text(IDS_DONT_EXPORT), 0);
-  CComboBox* format = Combo(this, IDC_EXP_FORMAT);
+  DlgControl<CComboBox> format(this, IDC_EXP_FORMAT);
   AddItem(format, Text(IDS_TO_NOTE), 1);
   AddItem(format, Text(IDS_TO_FORMAT), 2);
   AddItem(format, Text(IDS_DONT_EXPORT), 0);
-  CComboBox* round = Combo(this, IDC_EXP_ROUND);
+  DlgControl<CComboBox> round(this, IDC_EXP_ROUND);
   AddItem(round, Text(IDS_NO_ROUND), -1);
   CString digits = u"1";
   AddItem(round, digits, 0);

@@ -121,7 +121,7 @@ BOOL CSpcStyleTablesEmb::OnInitDialog() {
     // The font goes up beside the sheet settings, into the place of the hidden position check.
     MoveTo(this, IDC_TAB_FONT, font.left, rectangle.top);
     MoveTo(this, IDC_TAB_FONT_LABEL, fontLabel.left, rectangle.top + (fontLabel.top - font.top));
-    auto* combo = static_cast<CComboBox*>(GetDlgItem(IDC_TAB_FONT));
+    DlgControl<CComboBox> combo(this, IDC_TAB_FONT);
     combo->AddString(Text(IDS_FONT_ARIAL));
     combo->AddString(Text(IDS_FONT_GOST));
   } else {
@@ -153,7 +153,7 @@ void CSpcStyleTablesEmb::Fill() {
   const std::u16string_view stored(block.szFontName,
                                    std::find(std::begin(block.szFontName), std::end(block.szFontName), u'\0') -
                                        std::begin(block.szFontName));
-  auto* combo = static_cast<CComboBox*>(GetDlgItem(IDC_TAB_FONT));
+  DlgControl<CComboBox> combo(this, IDC_TAB_FONT);
   int selected = -1;
   for (int i = 0; i < combo->GetCount(); ++i) {
     CString item;
@@ -177,7 +177,7 @@ void CSpcStyleTablesEmb::Write() {
   GetDlgItemText(IDC_TAB_CUT_TABS, tabs);
   block.nCutDesignationTabs = std::max(0, _wtoi(tabs));
   // The font only from a selection; otherwise the stored 50 characters stay as they are.
-  auto* combo = static_cast<CComboBox*>(GetDlgItem(IDC_TAB_FONT));
+  DlgControl<CComboBox> combo(this, IDC_TAB_FONT);
   if (combo->GetCurSel() >= 0) {
     CString font;
     combo->GetLBText(combo->GetCurSel(), font);
