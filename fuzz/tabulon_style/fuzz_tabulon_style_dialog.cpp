@@ -4,6 +4,7 @@
 
 #include "FuzzStyle.h"
 
+#include "Frame/TabulonModule.h"
 #include "StyleDialog/SpcStyleDialog.h"
 #include "resource.h"
 
