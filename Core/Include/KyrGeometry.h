@@ -242,8 +242,8 @@ struct BrowserFolderQuery {
   LONGLONG m_llFolder;
   KyrArray<DbId, const DbId&> m_ids;
   DbId m_id;
-  int m_nFlags;
-  int m_nKind;
+  int m_nFlags; // a choosing request: the object class of the elements offered
+  int m_nKind;  // a choosing request: the request kind
   LONGLONG m_llReserved;
 };
 

@@ -503,6 +503,9 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"settings-print",
        {[](Session& s, const std::string& a) { s.SettingsPrint(a); }, "settings-print",
         "print every settings section"}},
+      {"param-edit",
+       {[](Session& s, const std::string& a) { s.ParamEdit(a); }, "param-edit ID",
+        "the host's parameter editor: the event sinks edit the parameter (event 22); prints the outcome"}},
       {"param",
        {[](Session& s, const std::string& a) { s.Param(a); }, "param ID VALUE",
         "set a host parameter (the event sinks may refuse it)"}},
@@ -602,7 +605,7 @@ std::string Session::Help() {
           "ints, doubles, strings or bytes.\n"
           "Answers: answer box yes|no|ok|cancel|N; answer dialog N [\"TEXT\"]; answer pick p=X,Y,Z\n"
           "[c=X,Y,Z] [g=TYPE] [s=X,Y,Z e=X,Y,Z]; answer object o=ID p=X,Y,Z [...]; answer text \"TEXT\";\n"
-          "answer keyword ID|LETTER; answer enter; answer cancel.\n"
+          "answer keyword ID|LETTER; answer enter; answer cancel; answer browse NODE|cancel.\n"
           "After each action kyhost prints what the host showed: message boxes (box), debug\n"
           "output (debug), log lines (log), notices (notice) and answers an input did not take (note).\n";
   return help.str();
@@ -1367,6 +1370,17 @@ void Session::Param(const std::string& args) {
     out_ << "param " << id << " refused: " << HexCode(hr) << '\n';
 }
 
+void Session::ParamEdit(const std::string& args) {
+  const int id = ParseInt32(Trim(args), "parameter id");
+  const HRESULT hr = kytyp::EditHostParam(id);
+  out_ << "param-edit " << id << ": "
+       << (hr == 1    ? std::string("cancelled")
+           : hr == 0  ? std::string("set")
+           : hr == -1 ? std::string("no sink took it")
+                      : "refused " + HexCode(hr))
+       << '\n';
+}
+
 void Session::ParamPrint(const std::string& args) {
   const int id = ParseInt32(Trim(args), "parameter id");
   if (const std::optional<KYRVariant> value = kytyp::EffectiveParam(id))
@@ -1444,6 +1458,13 @@ void Session::Answer(const std::string& args) {
     if (!named)
       value = ParseInt32(rest, "message box answer (yes, no, ok, cancel or a number)");
     kywin::PushAnswer(kywin::AnswerKind::MessageBox, value);
+    return;
+  }
+  if (kind == "browse") {
+    if (rest == "cancel")
+      kytyp::PushBrowseAnswer(std::nullopt);
+    else
+      kytyp::PushBrowseAnswer(kytyp::DbIdFromBits(ParseNodeId(rest)));
     return;
   }
   if (kind == "dialog") {

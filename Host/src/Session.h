@@ -90,6 +90,7 @@ private:
   void Setting(const std::string& args);
   void SettingsPrint(const std::string& args);
   void Param(const std::string& args);
+  void ParamEdit(const std::string& args);
   void ParamPrint(const std::string& args);
   // Host set-up and the modules it has.
   void Host(const std::string& args);

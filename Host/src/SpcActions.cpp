@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 #include <vector>
 
@@ -71,6 +72,119 @@ KYRVariant Value(const script::Word& word) {
     return value;
   value = KYRVariant(text.c_str());
   return value;
+}
+
+std::string Hex(const std::vector<BYTE>& bytes) {
+  static const char* kDigits = "0123456789ABCDEF";
+  std::string text;
+  for (BYTE b : bytes) {
+    text += kDigits[b >> 4];
+    text += kDigits[b & 15];
+  }
+  return text;
+}
+
+int IntAt(const std::vector<BYTE>& bytes, size_t offset) {
+  int value = 0;
+  if (offset + sizeof(value) <= bytes.size())
+    std::memcpy(&value, bytes.data() + offset, sizeof(value));
+  return value;
+}
+
+// Every value of a style in one order: name and numbers, fields with all eight values,
+// partitions, partition numbering by id, performances, header items, export blocks (4 and 0 by
+// field, the others in hex) and named data in hex.
+void PrintStyle(std::ostream& out, ISpecificationStyle* style) {
+  if (!style) {
+    out << "style: none\n";
+    return;
+  }
+  out << "style: \"" << Text(KyrStringW(style->GetName())) << "\", document type " << style->GetDocumentType()
+      << ", numbering start " << style->GetNumberingStart() << ", auto sort " << style->GetAutoSortOnOpen() << ", flag "
+      << int(style->GetStyleFlag()) << '\n';
+  for (int i = 0; i < style->GetFieldCount(); ++i) {
+    const int id = style->GetFieldId(i);
+    KyrStringW name;
+    style->GetFieldName(&name, id);
+    int type = 0, flags = 0;
+    style->GetFieldType(id, &type);
+    style->GetFieldFlags(id, &flags);
+    out << "  field " << id << " \"" << Text(name) << "\" type " << type << " flags " << flags << " shown "
+        << style->GetFieldWidth(id, 1) << ' ' << style->GetFieldWidth(id, 0) << " widths "
+        << style->GetFieldWidth2(id, 1) << ' ' << style->GetFieldWidth2(id, 0) << '\n';
+  }
+  std::vector<int> partitionIds;
+  for (int i = 0; i < style->GetPartitionCount(); ++i) {
+    const int id = style->GetPartitionId(i);
+    partitionIds.push_back(id);
+    KyrStringW text;
+    style->GetPartitionText(&text, id);
+    out << "  partition " << id << " \"" << Text(KyrStringW(style->GetPartitionName(id))) << "\" flags "
+        << style->GetPartitionFlags(id) << " text \"" << Text(text) << "\"\n";
+  }
+  std::sort(partitionIds.begin(), partitionIds.end());
+  for (int id : partitionIds) {
+    PartitionNumbering numbering;
+    if (style->GetPartitionNumbering(id, &numbering))
+      out << "  numbering " << id << ": " << numbering.nContinuousCount << ' ' << numbering.nIncrease << ' '
+          << numbering.nIncreaseAfter << '\n';
+  }
+  for (int i = 0; i < style->GetPerformanceCount(); ++i) {
+    StylePerformance performance{};
+    style->GetPerformance(i, &performance);
+    out << "  performance " << performance.nNumber << " letter " << int(performance.chLetter) << '\n';
+  }
+  for (int i = 0; i < style->GetHeaderCount(); ++i) {
+    StyleHeaderItem item;
+    style->GetHeaderItem(i, &item);
+    out << "  header " << item.nKey << " \"" << Text(item.strText) << "\"\n";
+  }
+  std::vector<int> kinds;
+  for (KYRPOSITION position = style->GetFirstExportBlockPosition(); position;) {
+    int kind = 0;
+    style->GetNextExportBlock(position, &kind);
+    kinds.push_back(kind);
+  }
+  std::sort(kinds.begin(), kinds.end());
+  for (int kind : kinds) {
+    std::vector<BYTE> bytes(4096);
+    bytes.resize(static_cast<size_t>(std::max(0, style->GetExportBlock(kind, bytes.data(), 4096))));
+    out << "  block " << kind << " (" << bytes.size() << " bytes)";
+    if (kind == 4) {
+      for (size_t offset = 0; offset + 4 <= bytes.size(); offset += 4)
+        out << ' ' << offset << '=' << IntAt(bytes, offset);
+    } else if (kind == 0 && bytes.size() >= 152) {
+      ULONGLONG first = 0, next = 0;
+      std::memcpy(&first, bytes.data(), 8);
+      std::memcpy(&next, bytes.data() + 8, 8);
+      char ids[64];
+      std::snprintf(ids, sizeof ids, " 0=%llX 8=%llX", static_cast<unsigned long long>(first),
+                    static_cast<unsigned long long>(next));
+      out << ids;
+      for (size_t offset = 16; offset <= 44; offset += 4)
+        out << ' ' << offset << '=' << IntAt(bytes, offset);
+      std::u16string font;
+      for (size_t k = 0; k < 50; ++k) {
+        char16_t c = 0;
+        std::memcpy(&c, bytes.data() + 48 + 2 * k, 2);
+        if (!c)
+          break;
+        font += c;
+      }
+      out << " 48=\"" << Text(KyrStringW(font.c_str())) << "\" 148=" << IntAt(bytes, 148);
+    } else {
+      out << ' ' << Hex(bytes);
+    }
+    out << '\n';
+  }
+  for (KYRPOSITION position = style->GetFirstNamedDataPosition(); position;) {
+    WCHAR name[kStyleNamedDataNameChars] = {};
+    style->GetNextNamedData(position, name);
+    const int length = style->GetNamedData(name, nullptr, 0);
+    std::vector<BYTE> bytes(static_cast<size_t>(std::max(0, length)));
+    style->GetNamedData(name, bytes.data(), length);
+    out << "  data \"" << Text(KyrStringW(name)) << "\" " << Hex(bytes) << '\n';
+  }
 }
 
 void Print(std::ostream& out, ISpcBase& spc) {
@@ -449,6 +563,21 @@ void SpcAction(std::ostream& out, const std::string& args, HMODULE tabulon) {
       EntityRef entity(EntityId(words[1].text));
       Hold(out, SpecificationOf(entity.p));
     }
+  } else if (verb == "style-print") {
+    // Without a name the held specification's style; with one the stored style of that name.
+    ISpecificationStyle* style = nullptr;
+    if (n == 1) {
+      style = Held().GetStyle();
+    } else if (n == 2) {
+      using LoadStyleProc = ISpecificationStyle* (*)(const WCHAR*);
+      const std::u16string name = script::ToUtf16(words[1].text);
+      style = reinterpret_cast<LoadStyleProc>(Export(tabulon, "LoadStyle"))(name.c_str());
+    } else {
+      throw ScriptError("spc style-print takes at most a style name");
+    }
+    PrintStyle(out, style);
+    if (style)
+      style->release();
   } else if (verb == "release") {
     ReleaseSpc();
     out << "spc: released\n";

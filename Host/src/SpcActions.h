@@ -17,6 +17,7 @@
 //   spc print                 everything the held specification holds
 //   spc entity new            a new specification entity, added, initialised, made active
 //   spc entity #N|{ID}        holds the entity's specification
+//   spc style-print [NAME]    every value of the held specification's style, or of a stored style
 //   spc release               gives the held specification back
 //
 // Specification entities are named #N (the N-th of the active document, from 1) or by id:
@@ -37,7 +38,8 @@
 namespace kyhost {
 
 inline constexpr const char* kSpcUsage =
-    "spc doc|existing|erase|record|set|prop|blob|source|merge|object|update|check|store|load|print|entity|release ...";
+    "spc doc|existing|erase|record|set|prop|blob|source|merge|object|update|check|store|load|print|style-print|entity|"
+    "release ...";
 inline constexpr const char* kEntityUsage =
     "entity #N|{ID} designation|name|format|main-format|record-format|field-changed|erase|update ...";
 inline constexpr const char* kEntitySummary = "drive a specification entity of the active document";

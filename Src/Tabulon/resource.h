@@ -124,3 +124,130 @@ constexpr UINT IDS_SELECT_NEXT_POINT = 57777;
 constexpr UINT IDS_SPECIFICATION_LEADER = 57778;
 constexpr UINT IDS_MULTI_BALLOON_ORIENTATION = 57802;
 constexpr UINT IDS_TEXT_POSITION = 57805;
+
+// ---- The style settings dialog (27718), its pages and the dialogs they open ----
+constexpr UINT IDD_SPC_STYLE = 27718;
+constexpr UINT IDD_CHANGE_NAME = 27737;
+constexpr UINT IDD_SPC_STYLE_DOC = 27720;
+constexpr UINT IDD_SPC_STYLE_PARTITIONS = 27731;
+constexpr UINT IDD_SPC_STYLE_HEADER = 27723;
+constexpr UINT IDD_SPC_STYLE_NUMBERING = 27729;
+constexpr UINT IDD_SPC_STYLE_EXPORT = 27726;
+constexpr UINT IDD_SPC_STYLE_TABLES = 30033;
+constexpr UINT IDD_SPC_STYLE_MAPPING = 27777;
+constexpr UINT IDD_INSERT_PERFORMANCE = 30031;
+constexpr UINT IDD_WIRING_PARTITION = 27778;
+constexpr UINT IDD_SELECT_SPEC_TEMPLATE = 27736;
+// Tool-bar resource of the dialogs' help button (a tool bar, not dialog 30033).
+constexpr UINT IDR_SPC_HELP_BAR = 30033;
+constexpr UINT ID_SPC_HELP = 57670;
+
+// Frame 27718.
+constexpr int IDC_STYLE_TABS = 27708;
+constexpr int IDC_STYLE_HELP_PLACE = 9306;
+constexpr int IDC_STYLE_SAVE = 27713;
+// ChangeNameDlg 27737.
+constexpr int IDC_NAME_EDIT = 30039;
+constexpr int IDC_NAME_LABEL = 27733;
+// Document page 27720.
+constexpr int IDC_DOC_SIMPLE = 27715;
+constexpr int IDC_DOC_GROUP_A = 27716;
+constexpr int IDC_DOC_GROUP_B = 27717;
+constexpr int IDC_DOC_WIRING = 27771;
+constexpr int IDC_DOC_LIST_LABEL = 27730;
+constexpr int IDC_DOC_LIST = 30040;
+constexpr int IDC_DOC_ADD = 8;
+constexpr int IDC_DOC_DELETE = 9;
+constexpr int IDC_DOC_NOTE = 27739;
+// Performance dialog 30031 and wiring partition dialog 27778.
+constexpr int IDC_PERF_NUMBER = 30038;
+constexpr int IDC_PERF_LETTER = 30039;
+constexpr int IDC_WIRING_NUMBER = 27842;
+constexpr int IDC_WIRING_TEXT = 27841;
+// Export page 27726.
+constexpr int IDC_EXP_EMPTY_LINES = 27728;
+constexpr int IDC_EXP_GROUP_GOST = 27707;
+constexpr int IDC_EXP_THROUGH_LINE = 27719;
+constexpr int IDC_EXP_PARTITION_NAMES = 27746;
+constexpr int IDC_EXP_UNCLASSIFIED = 27747;
+constexpr int IDC_EXP_SKIP_BREAK = 27721;
+constexpr int IDC_EXP_SKIP_BREAK_MODE = 27761;
+constexpr int IDC_EXP_SKIP_AFTER_GROUP = 27724;
+constexpr int IDC_EXP_ZONE_LABEL = 27753;
+constexpr int IDC_EXP_ZONE = 27755;
+constexpr int IDC_EXP_FORMAT = 27751;
+constexpr int IDC_EXP_ROUND_LABEL = 27752;
+constexpr int IDC_EXP_ROUND = 27754;
+constexpr int IDC_EXP_SKIP_FIRST_LAST = 27748;
+constexpr int IDC_EXP_WRAP = 27749;
+constexpr int IDC_EXP_SKIP_AFTER_NAME = 27756;
+constexpr int IDC_EXP_SAME_LEVEL = 27767;
+constexpr int IDC_EXP_AUTOFILL_ZONE = 27768;
+constexpr int IDC_EXP_SORT_ZONES = 27769;
+constexpr int IDC_EXP_ZONE_SHEET = 27770;
+constexpr int IDC_EXP_GROUP_COMPREF = 27837;
+constexpr int IDC_EXP_COMPREF_NOTE = 27838;
+constexpr int IDC_EXP_ASSEMBLY_RECORD = 27845;
+constexpr int IDC_EXP_FRACTIONS = 27847;
+constexpr int IDC_EXP_MERGE_CELLS = 27846;
+
+// Texts of the style dialog.
+constexpr UINT IDS_SPC_SETTINGS_TITLE = 32784;
+constexpr UINT IDS_SPC_TYPE_TITLE = 57710;
+constexpr UINT IDS_TAB_DOCUMENT = 57711;
+constexpr UINT IDS_TAB_PARTITIONS = 57712;
+constexpr UINT IDS_TAB_HEADER = 57713;
+constexpr UINT IDS_TAB_NUMBERING = 57714;
+constexpr UINT IDS_TAB_EXPORT = 57715;
+constexpr UINT IDS_TAB_TABLES = 39;
+constexpr UINT IDS_TAB_MAPPING = 34;
+constexpr UINT IDS_STYLE_EXISTS = 57812;
+constexpr UINT IDS_STYLE_NOT_SAVED = 57899; // 48 and 62 already name other texts
+constexpr UINT IDS_NAME_IN_USE = 57818;
+constexpr UINT IDS_PERFORMANCES = 40;
+constexpr UINT IDS_LETTER = 57706;
+constexpr UINT IDS_PERF_NUMBER_RANGE = 57703;
+constexpr UINT IDS_PERF_NUMBER_MAX = 57704;
+constexpr UINT IDS_PERF_EXISTS = 57705;
+constexpr UINT IDS_ONE_LINE = 14;
+constexpr UINT IDS_LINES_AS_BREAK = 27761;
+constexpr UINT IDS_TO_NOTE = 57823;
+constexpr UINT IDS_TO_ZONE = 57825;
+constexpr UINT IDS_DONT_EXPORT = 57827;
+constexpr UINT IDS_TO_FORMAT = 57828;
+constexpr UINT IDS_NO_ROUND = 7;
+constexpr UINT IDS_FONT_ARIAL = 60;
+// Tables page 30033.
+constexpr int IDC_TAB_SHEETS_GROUP = 27740;
+constexpr int IDC_TAB_FIRST_LABEL = 27742;
+constexpr int IDC_TAB_FIRST_NAME = 27848;
+constexpr int IDC_TAB_FIRST_BROWSE = 27722;
+constexpr int IDC_TAB_NEXT_LABEL = 27744;
+constexpr int IDC_TAB_NEXT_NAME = 30041;
+constexpr int IDC_TAB_NEXT_BROWSE = 27725;
+constexpr int IDC_TAB_UPDATE = 27850;
+constexpr int IDC_TAB_BY_RECTANGLE = 27851;
+constexpr int IDC_TAB_ON_CLOSE = 27852;
+constexpr int IDC_TAB_SEPARATE = 27849;
+constexpr int IDC_TAB_EXCEL_GROUP = 27778;
+constexpr int IDC_TAB_EXCEL_NONE = 27780;
+constexpr int IDC_TAB_EXCEL_SIMPLE = 27781;
+constexpr int IDC_TAB_EXCEL_FORM5 = 27783;
+constexpr int IDC_TAB_EXCEL_GROUP_B = 27779;
+constexpr int IDC_TAB_EXCEL_PLAZ = 27782;
+constexpr int IDC_TAB_MATERIAL_WD = 27785;
+constexpr int IDC_TAB_CUT = 27834;
+constexpr int IDC_TAB_CUT_LABEL = 27835;
+constexpr int IDC_TAB_CUT_TABS = 27727;
+constexpr int IDC_TAB_FONT_LABEL = 27843;
+constexpr int IDC_TAB_FONT = 27844;
+// Template picker 27736.
+constexpr int IDC_PICK_LIST = 30040;
+constexpr int IDC_PICK_EDIT = 27728;
+constexpr int IDC_PICK_DELETE = 27701;
+constexpr int IDC_PICK_SHOW_ALL = 27765;
+constexpr int IDC_PICK_HELP_PLACE = 9306;
+constexpr UINT IDS_SELECT_SPEC_TYPE = 57726;
+constexpr UINT IDS_SYSTEM_TYPE = 57727;
+constexpr UINT IDS_REMOVE_SPEC = 57728;
+constexpr UINT IDS_STYLE_GROUP_A_2 = 57775;

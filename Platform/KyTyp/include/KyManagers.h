@@ -21,6 +21,7 @@
 #include <KyrEntityGeometry.h>
 #include <KyrStream.h>
 #include <KyrString.h>
+#include <KyrArray.h>
 #include <KyrWorkId.h>
 #include <kyrWorkID.h>
 #include <kyrtempl.h>
@@ -415,6 +416,16 @@ template <class Holder, class T> HRESULT Fill(Holder& holder, T* object, HRESULT
 }
 } // namespace kytyp_detail
 
+// The record of a host parameter event (IKyEventsSink::OnHostEvent with the code below, the record
+// as the first and the parent window as the second parameter): the parameter id, its current
+// value, and a status the sink sets to 0 when value holds the new value to take.
+constexpr int KY_HOST_EVENT_EDIT_PARAM = 22;
+struct KyHostParamEvent {
+  int nParamId;
+  KYRVariant value;
+  int nStatus;
+};
+
 // The application.
 struct IKyContext : IUnknown {
   virtual HWND getMainWindow() = 0;
@@ -597,10 +608,16 @@ protected:
 };
 
 // The host database browser.
+struct BrowserRequest;
+
 struct IKyBrowser : IUnknown {
   // The node of that name or id (with a reference for the caller), or null.
   virtual IKyDbNode* openNodeByName(const WCHAR* name, DWORD flags) = 0;
   virtual IKyDbNode* openNodeById(IKyDbNode* parent, const DbId& id, DWORD flags) = 0;
+  // Lets the user choose elements in the browser as the request asks (its request kind and
+  // object class): the chosen nodes, each with a reference for the caller, are appended to
+  // chosen. S_OK with at least one, S_FALSE when the user chose nothing, E_POINTER for null.
+  virtual HRESULT openNodeByName(BrowserRequest* request, KyrArray<IKyDbNode*>* chosen) = 0;
 
 protected:
   ~IKyBrowser() = default;

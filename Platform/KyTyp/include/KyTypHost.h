@@ -99,6 +99,10 @@ KYTYP_API void SetFolderPath(int id, std::u16string_view path);
 KYTYP_API HWND HostMainWindow();
 // A node of the host database that the browser finds by name and by id.
 KYTYP_API void AddBrowserNode(std::u16string_view name, const DbId& id);
+// The user's next choice in the browser's choosing dialog (IKyBrowser::openNodeByName with a
+// request): the node of that id, or nothing (cancelled). Without a queued choice the user
+// chooses nothing.
+KYTYP_API void PushBrowseAnswer(const std::optional<DbId>& node);
 
 // ---------------------------------------------------------------------------------
 // The host database's styles objects and the drafting standards
@@ -245,6 +249,11 @@ KYTYP_API int ForgetModule(HMODULE module);
 // Sets the host's value as IKyDefParamManager::setParam does (the sinks may refuse it),
 // without recording a call.
 KYTYP_API HRESULT SetHostParam(int id, const KYRVariant& value);
+// The host's parameter editor asks the event sinks in turn to edit the parameter
+// (KY_HOST_EVENT_EDIT_PARAM with its current value, status 1, the main window): a sink that
+// answers 1 cancels (answer 1), one that sets the status to 0 gives the new value, which is then
+// set as SetHostParam sets it (answer 0, or the refusal's error). -1 when no sink took it.
+KYTYP_API HRESULT EditHostParam(int id);
 KYTYP_API std::optional<KYRVariant> HostParam(int id);
 // What IKyDefParamManager::getParam answers (the active document's value, then the
 // host's), without recording a call.

@@ -31,4 +31,9 @@ KYWIN_API int __cdecl _vscwprintf(const WCHAR* format, va_list argptr);
 // the length of the text and writes nothing. -1 for a NULL format, or a NULL buffer with count > 0.
 KYWIN_API int __cdecl _vsnwprintf(WCHAR* buffer, size_t count, const WCHAR* format, va_list argptr);
 
+// The int at the start of the text: leading blanks (space, tab, line ends), an optional sign, then
+// decimal digits up to the first other character; 0 without digits or for NULL. A value past int
+// gives INT_MAX or INT_MIN, as the C runtime's _wtoi does.
+KYWIN_API int __cdecl _wtoi(const WCHAR* text);
+
 } // extern "C"

@@ -295,3 +295,23 @@ int __cdecl _vsnwprintf(WCHAR* buffer, size_t count, const WCHAR* format, va_lis
 }
 
 } // extern "C"
+
+extern "C" int __cdecl _wtoi(const WCHAR* text) {
+  if (!text)
+    return 0;
+  const WCHAR* p = text;
+  while (*p == u' ' || *p == u'\t' || *p == u'\n' || *p == u'\r' || *p == u'\v' || *p == u'\f')
+    ++p;
+  bool negative = false;
+  if (*p == u'+' || *p == u'-')
+    negative = *p++ == u'-';
+  long long value = 0;
+  for (; *p >= u'0' && *p <= u'9'; ++p) {
+    value = value * 10 + (*p - u'0');
+    if (value > 2147483648LL)
+      return negative ? INT_MIN : INT_MAX;
+  }
+  if (negative)
+    return value >= 2147483648LL ? INT_MIN : static_cast<int>(-value);
+  return value > INT_MAX ? INT_MAX : static_cast<int>(value);
+}

@@ -38,7 +38,7 @@ void SpecSettingsCommand(KYRVariant* argument);
 bool ActivateDataSourceSheet();
 
 // The style settings dialog: IDOK with the edited style (one reference, the caller's) in edited,
-// else IDCANCEL. The dialog is not built yet: it answers IDCANCEL.
+// else IDCANCEL. is3D offers simple documents only.
 int RunSpcStyleDialog(ISpecificationStyle* style, bool is3D, ISpecificationStyle** edited);
 // What the settings command does after OK with the edited style: host-mode defaults, the new
 // style, the page sets of a changed document type, sorting after a switched-on auto sort, and

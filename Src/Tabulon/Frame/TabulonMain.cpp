@@ -1,10 +1,11 @@
 // The plug-in's frame: the entry routine, KYRInit and KYRUnInit, and the two commands that open
 // the active drawing's specification ("Specification") and its style ("specsettings").
 //
-// KYRInit registers what is built, in the order of the frame: the seven texts, the class
-// "SpcEntity", the command "Specification", and "specsettings" in the native mode with the
-// settings bit. The parameter event sink, the other two object classes, "Position", "PosAlign" and
-// the host event sink take their places in that order when they are built.
+// KYRInit registers what is built, in the order of the frame: the parameter event sink, the seven
+// texts, the classes "SpcEntity" and "SpcLeader", the command "Specification", and "specsettings"
+// in the native mode with the settings bit. The class of the native-code utilities, "Position",
+// "PosAlign" and the host event sink take their places in that order when they are built.
+// KYRUnInit removes the parameter event sink.
 
 #include "Frame/TabulonCommands.h"
 
@@ -14,6 +15,8 @@
 #include "KYRSpcLeader/KYRSpcLeader.h"
 #include "Specification/SpcHost.h"
 #include "Style/SpecificationStyle.h"
+#include "StyleDialog/SelectSpecTemplate.h"
+#include "StyleDialog/SpcStyleDialog.h"
 #include "resource.h"
 
 #include <KyManagers.h>
@@ -56,8 +59,14 @@ extern "C" __declspec(dllexport) BOOL WINAPI DllMain(HINSTANCE instance, DWORD r
   return TabulonModuleEntry(instance, reason);
 }
 
+namespace {
+int gParamSinkRegistered = 0; // the parameter event sink is registered once between init and uninit
+} // namespace
+
 LONGLONG KYRInit() {
   const TabulonResourceScope resources;
+  if (gParamSinkRegistered == 0)
+    gParamSinkRegistered = RegisterParamEvents();
   LoadText(g_strHorizontal, IDS_HORIZONTAL);
   LoadText(g_strVertical, IDS_VERTICAL);
   LoadText(g_strAuto, IDS_AUTO);
@@ -79,7 +88,11 @@ LONGLONG KYRInit() {
   return gpKyContext->getHostKind();
 }
 
-LONGLONG KYRUnInit() { return gpKyContext ? gpKyContext->getHostKind() : 0; }
+LONGLONG KYRUnInit() {
+  UnregisterParamEvents();
+  gParamSinkRegistered = 0;
+  return gpKyContext ? gpKyContext->getHostKind() : 0;
+}
 
 // ---- Commands ----
 
@@ -175,10 +188,16 @@ void SpecificationCommand(KYRVariant* /*argument*/) {
     specification->release();
 }
 
-int RunSpcStyleDialog(ISpecificationStyle* /*style*/, bool /*is3D*/, ISpecificationStyle** edited) {
+int RunSpcStyleDialog(ISpecificationStyle* style, bool is3D, ISpecificationStyle** edited) {
   if (edited)
     *edited = nullptr;
-  return IDCANCEL;
+  CSpcStyleDlg dialog(CWnd::FromHandle(gpKyContext ? gpKyContext->getMainWindow() : nullptr));
+  if (style)
+    dialog.SetStyle(style, is3D ? 1 : 0);
+  const int answer = static_cast<int>(dialog.DoModal());
+  if (answer == IDOK && edited)
+    *edited = dialog.GetStyle();
+  return answer == IDOK ? IDOK : IDCANCEL;
 }
 
 void ApplyEditedStyle(CKySpecification* specification, ISpecificationStyle* edited, int previousType,

@@ -1,19 +1,190 @@
-// The plug-in's dialog table, English (1033); other languages take these.
+// The plug-in's dialog templates and its tool-bar resource. Positions and sizes are dialog units
+// (x, y, width, height), so a test can measure a moved control against these numbers.
+
 #include "resource.h"
 
-#include <windows.h>
+#include <commctrl.h>
+
+#include <iterator>
 
 namespace {
 
-constexpr WORD kStatic = 0xFFFF;
+constexpr DWORD kLabel = SS_LEFT;
+constexpr DWORD kCheck = WS_TABSTOP | BS_AUTOCHECKBOX;
+constexpr DWORD kRadio = WS_TABSTOP | BS_AUTORADIOBUTTON;
+constexpr DWORD kPush = WS_TABSTOP;
+constexpr DWORD kEdit = WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
+constexpr DWORD kDropList = WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
+constexpr DWORD kDropDown = WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN;
+constexpr DWORD kModal = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT;
+// A page lives inside the settings dialog: a child that takes part in its keyboard handling.
+constexpr DWORD kPage = WS_CHILD | DS_CONTROL | DS_SETFONT;
+constexpr WORD kNoId = 0xFFFF;
+
+#define KY_ITEMS(items) items, static_cast<int>(std::size(items))
+
+// 27718: the frame. The pages are placed inside the tab control at run time.
+const KyWinDialogItem kStyleItems[] = {
+    {u"SysTabControl32", u"", IDC_STYLE_TABS, WS_VISIBLE | WS_TABSTOP, 0, 4, 4, 322, 222, nullptr},
+    {u"STATIC", u"", IDC_STYLE_HELP_PLACE, WS_VISIBLE, 0, 4, 232, 14, 14, nullptr},
+    {u"BUTTON", u"Save", IDC_STYLE_SAVE, WS_VISIBLE | kPush, 0, 160, 232, 50, 14, nullptr},
+    {u"BUTTON", u"OK", IDOK, WS_VISIBLE | kPush | BS_DEFPUSHBUTTON, 0, 216, 232, 50, 14, nullptr},
+    {u"BUTTON", u"Cancel", IDCANCEL, WS_VISIBLE | kPush, 0, 272, 232, 50, 14, nullptr},
+};
+const KyWinDialogTemplate kStyleTemplate = {
+    kModal, 0, 0, 0, 330, 252, u"Specification style settings", u"MS Shell Dlg", 8, KY_ITEMS(kStyleItems)};
+const KyWinDialogTemplate kStyleTemplateRu = {
+    kModal, 0, 0, 0, 330, 252, u"Настройки типа спецификации", u"MS Shell Dlg", 8, KY_ITEMS(kStyleItems)};
+
+// 27737: a new name.
+const KyWinDialogItem kNameItems[] = {
+    {u"STATIC", u"Description:", IDC_NAME_LABEL, WS_VISIBLE | kLabel, 0, 6, 6, 200, 8, nullptr},
+    {u"EDIT", u"", IDC_NAME_EDIT, WS_VISIBLE | kEdit, 0, 6, 18, 200, 12, nullptr},
+    {u"BUTTON", u"OK", IDOK, WS_VISIBLE | kPush | BS_DEFPUSHBUTTON, 0, 100, 38, 50, 14, nullptr},
+    {u"BUTTON", u"Cancel", IDCANCEL, WS_VISIBLE | kPush, 0, 156, 38, 50, 14, nullptr},
+};
+const KyWinDialogTemplate kNameTemplate = {
+    kModal, 0, 0, 0, 212, 58, u"Input", u"MS Shell Dlg", 8, KY_ITEMS(kNameItems)};
+
+// 27720: the document page.
+const KyWinDialogItem kDocItems[] = {
+    {u"BUTTON", u"Simple", IDC_DOC_SIMPLE, WS_VISIBLE | kRadio | WS_GROUP, 0, 6, 6, 150, 10, nullptr},
+    {u"BUTTON", u"Group type A", IDC_DOC_GROUP_A, WS_VISIBLE | kRadio, 0, 6, 18, 150, 10, nullptr},
+    {u"BUTTON", u"Group type B", IDC_DOC_GROUP_B, WS_VISIBLE | kRadio, 0, 6, 30, 150, 10, nullptr},
+    {u"BUTTON", u"Wiring with add. partitions", IDC_DOC_WIRING, WS_VISIBLE | kRadio, 0, 6, 42, 150, 10, nullptr},
+    {u"STATIC", u"Performances", IDC_DOC_LIST_LABEL, WS_VISIBLE | kLabel, 0, 6, 58, 150, 8, nullptr},
+    {u"LISTBOX", u"", IDC_DOC_LIST, WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 0, 6, 68, 200, 100,
+     nullptr},
+    {u"BUTTON", u"Add", IDC_DOC_ADD, WS_VISIBLE | kPush, 0, 212, 68, 50, 14, nullptr},
+    {u"BUTTON", u"Delete", IDC_DOC_DELETE, WS_VISIBLE | kPush, 0, 212, 86, 50, 14, nullptr},
+    {u"STATIC", u"Attention! After change type of the document you need to change export settings, also.", IDC_DOC_NOTE,
+     WS_VISIBLE | kLabel, 0, 6, 172, 300, 16, nullptr},
+};
+const KyWinDialogTemplate kDocTemplate = {kPage, 0, 0, 0, 312, 196, nullptr, u"MS Shell Dlg", 8, KY_ITEMS(kDocItems)};
+
+// 30031: a performance.
+const KyWinDialogItem kPerformanceItems[] = {
+    {u"STATIC", u"Performance", kNoId, WS_VISIBLE | kLabel, 0, 6, 8, 50, 8, nullptr},
+    {u"COMBOBOX", u"", IDC_PERF_NUMBER, WS_VISIBLE | kDropDown, 0, 58, 6, 40, 100, nullptr},
+    {u"STATIC", u"Lit:", kNoId, WS_VISIBLE | kLabel, 0, 104, 8, 18, 8, nullptr},
+    {u"EDIT", u"", IDC_PERF_LETTER, WS_VISIBLE | kEdit, 0, 124, 6, 30, 12, nullptr},
+    {u"BUTTON", u"OK", IDOK, WS_VISIBLE | kPush | BS_DEFPUSHBUTTON, 0, 48, 28, 50, 14, nullptr},
+    {u"BUTTON", u"Cancel", IDCANCEL, WS_VISIBLE | kPush, 0, 104, 28, 50, 14, nullptr},
+};
+const KyWinDialogTemplate kPerformanceTemplate = {
+    kModal, 0, 0, 0, 160, 48, u"Add performance", u"MS Shell Dlg", 8, KY_ITEMS(kPerformanceItems)};
+
+// 27778: a partition of a wiring document.
+const KyWinDialogItem kWiringItems[] = {
+    {u"STATIC", u"Partition", kNoId, WS_VISIBLE | kLabel, 0, 6, 8, 40, 8, nullptr},
+    {u"COMBOBOX", u"", IDC_WIRING_NUMBER, WS_VISIBLE | kDropDown, 0, 48, 6, 40, 100, nullptr},
+    {u"STATIC", u"Set", kNoId, WS_VISIBLE | kLabel, 0, 6, 24, 40, 8, nullptr},
+    {u"EDIT", u"", IDC_WIRING_TEXT, WS_VISIBLE | kEdit, 0, 48, 22, 150, 12, nullptr},
+    {u"BUTTON", u"OK", IDOK, WS_VISIBLE | kPush | BS_DEFPUSHBUTTON, 0, 92, 42, 50, 14, nullptr},
+    {u"BUTTON", u"Cancel", IDCANCEL, WS_VISIBLE | kPush, 0, 148, 42, 50, 14, nullptr},
+};
+const KyWinDialogTemplate kWiringTemplate = {
+    kModal, 0, 0, 0, 204, 62, u"Add partition", u"MS Shell Dlg", 8, KY_ITEMS(kWiringItems)};
+
+// 27726: the export page. Left column x 6, right column x 160. The right column keeps "Output at
+// the same level" (27767) directly above "Sort zones" (27769) and the controls that move up in
+// drafting-standard mode below "Show zone location sheet" (27770); on the 3D host 27845, 27724,
+// 27761 and 27846 take the places of 27768, 27769, 27770 and 27847.
+const KyWinDialogItem kExportItems[] = {
+    {u"STATIC", u"Number of empty lines between partitions", kNoId, WS_VISIBLE | kLabel, 0, 6, 8, 110, 8, nullptr},
+    {u"EDIT", u"", IDC_EXP_EMPTY_LINES, WS_VISIBLE | kEdit, 0, 118, 6, 30, 12, nullptr},
+    {u"BUTTON", u"Group by GOST", IDC_EXP_GROUP_GOST, WS_VISIBLE | kCheck, 0, 6, 22, 150, 10, nullptr},
+    {u"BUTTON", u"Output through line", IDC_EXP_THROUGH_LINE, WS_VISIBLE | kCheck, 0, 6, 34, 150, 10, nullptr},
+    {u"BUTTON", u"Show partition names", IDC_EXP_PARTITION_NAMES, WS_VISIBLE | kCheck, 0, 6, 46, 150, 10, nullptr},
+    {u"BUTTON", u"Skip line after partition name", IDC_EXP_SKIP_AFTER_NAME, WS_VISIBLE | kCheck, 0, 6, 58, 150, 10,
+     nullptr},
+    {u"BUTTON", u"Export unclassified items", IDC_EXP_UNCLASSIFIED, WS_VISIBLE | kCheck, 0, 6, 70, 150, 10, nullptr},
+    {u"BUTTON", u"Skip line if break in numeration", IDC_EXP_SKIP_BREAK, WS_VISIBLE | kCheck, 0, 6, 82, 150, 10,
+     nullptr},
+    {u"BUTTON", u"Skip first and last lines", IDC_EXP_SKIP_FIRST_LAST, WS_VISIBLE | kCheck, 0, 6, 94, 150, 10, nullptr},
+    {u"BUTTON", u"Wrap to next line", IDC_EXP_WRAP, WS_VISIBLE | kCheck, 0, 6, 106, 150, 10, nullptr},
+    {u"BUTTON", u"Fractions takes two rows", IDC_EXP_FRACTIONS, WS_VISIBLE | kCheck, 0, 6, 118, 150, 10, nullptr},
+    {u"BUTTON", u"Merge preset cells", IDC_EXP_MERGE_CELLS, WS_VISIBLE | kCheck, 0, 6, 130, 150, 10, nullptr},
+    {u"STATIC", u"Export field \"Zone\" to:", IDC_EXP_ZONE_LABEL, WS_VISIBLE | kLabel, 0, 6, 146, 140, 8, nullptr},
+    {u"COMBOBOX", u"", IDC_EXP_ZONE, WS_VISIBLE | kDropList, 0, 6, 156, 140, 60, nullptr},
+    {u"STATIC", u"Export field \"Format\" to:", kNoId, WS_VISIBLE | kLabel, 0, 6, 172, 140, 8, nullptr},
+    {u"COMBOBOX", u"", IDC_EXP_FORMAT, WS_VISIBLE | kDropList, 0, 6, 182, 140, 60, nullptr},
+    {u"BUTTON", u"Autofill field \"Zone\"", IDC_EXP_AUTOFILL_ZONE, WS_VISIBLE | kCheck, 0, 160, 6, 150, 10, nullptr},
+    {u"BUTTON", u"Output at the same level", IDC_EXP_SAME_LEVEL, WS_VISIBLE | kCheck, 0, 160, 18, 150, 10, nullptr},
+    {u"BUTTON", u"Sort zones", IDC_EXP_SORT_ZONES, WS_VISIBLE | kCheck, 0, 160, 30, 150, 10, nullptr},
+    {u"BUTTON", u"Show zone location sheet", IDC_EXP_ZONE_SHEET, WS_VISIBLE | kCheck, 0, 160, 42, 150, 10, nullptr},
+    {u"BUTTON", u"Skip line after group", IDC_EXP_SKIP_AFTER_GROUP, WS_VISIBLE | kCheck, 0, 160, 54, 150, 10, nullptr},
+    {u"COMBOBOX", u"", IDC_EXP_SKIP_BREAK_MODE, WS_VISIBLE | kDropList, 0, 160, 66, 140, 60, nullptr},
+    {u"BUTTON", u"Export assembly drawing record in \"Documentation\" partition", IDC_EXP_ASSEMBLY_RECORD,
+     WS_VISIBLE | kCheck, 0, 160, 82, 150, 10, nullptr},
+    {u"BUTTON", u"Export component references to \"Note\" field", IDC_EXP_COMPREF_NOTE, WS_VISIBLE | kCheck, 0, 160, 94,
+     150, 10, nullptr},
+    {u"BUTTON", u"Group component references", IDC_EXP_GROUP_COMPREF, WS_VISIBLE | kCheck, 0, 160, 106, 150, 10,
+     nullptr},
+    {u"STATIC", u"Round mass(digits after point):", IDC_EXP_ROUND_LABEL, WS_VISIBLE | kLabel, 0, 160, 146, 140, 8,
+     nullptr},
+    {u"COMBOBOX", u"", IDC_EXP_ROUND, WS_VISIBLE | kDropList, 0, 160, 156, 140, 80, nullptr},
+};
+const KyWinDialogTemplate kExportTemplate = {
+    kPage, 0, 0, 0, 312, 200, nullptr, u"MS Shell Dlg", 8, KY_ITEMS(kExportItems)};
+
+// 30033: the tables page. In drafting-standard mode "Simple", "Form 5" and "Group type B" take the
+// places of "None", "Simple" and "Form 5"; "Cut designations", its label and the tabs edit move up
+// by the distance of 27785 and 27834; the font combo takes the place of 27851, its label beside it.
+const KyWinDialogItem kTablesItems[] = {
+    {u"BUTTON", u"Specification sheets", IDC_TAB_SHEETS_GROUP, WS_VISIBLE | BS_GROUPBOX, 0, 6, 4, 300, 46, nullptr},
+    {u"STATIC", u"First sheet", IDC_TAB_FIRST_LABEL, WS_VISIBLE | kLabel, 0, 12, 18, 50, 8, nullptr},
+    {u"EDIT", u"", IDC_TAB_FIRST_NAME, WS_VISIBLE | kEdit | ES_READONLY, 0, 64, 16, 200, 12, nullptr},
+    {u"BUTTON", u"...", IDC_TAB_FIRST_BROWSE, WS_VISIBLE | kPush, 0, 268, 16, 20, 12, nullptr},
+    {u"STATIC", u"Next sheets", IDC_TAB_NEXT_LABEL, WS_VISIBLE | kLabel, 0, 12, 34, 50, 8, nullptr},
+    {u"EDIT", u"", IDC_TAB_NEXT_NAME, WS_VISIBLE | kEdit | ES_READONLY, 0, 64, 32, 200, 12, nullptr},
+    {u"BUTTON", u"...", IDC_TAB_NEXT_BROWSE, WS_VISIBLE | kPush, 0, 268, 32, 20, 12, nullptr},
+    {u"BUTTON", u"Update exported sheets", IDC_TAB_UPDATE, WS_VISIBLE | kCheck, 0, 6, 60, 150, 10, nullptr},
+    {u"BUTTON", u"Select sheet position by rectangle", IDC_TAB_BY_RECTANGLE, WS_VISIBLE | kCheck, 0, 6, 72, 150, 10,
+     nullptr},
+    {u"BUTTON", u"Export to drawing on dialog close", IDC_TAB_ON_CLOSE, kCheck, 0, 6, 84, 150, 10, nullptr},
+    {u"BUTTON", u"Export to separate sheets", IDC_TAB_SEPARATE, WS_VISIBLE | kCheck, 0, 6, 96, 150, 10, nullptr},
+    {u"BUTTON", u"Excel", IDC_TAB_EXCEL_GROUP, WS_VISIBLE | BS_GROUPBOX, 0, 160, 58, 146, 76, nullptr},
+    {u"BUTTON", u"None", IDC_TAB_EXCEL_NONE, WS_VISIBLE | kRadio | WS_GROUP, 0, 166, 70, 130, 10, nullptr},
+    {u"BUTTON", u"Simple", IDC_TAB_EXCEL_SIMPLE, WS_VISIBLE | kRadio, 0, 166, 82, 130, 10, nullptr},
+    {u"BUTTON", u"Form 5", IDC_TAB_EXCEL_FORM5, WS_VISIBLE | kRadio, 0, 166, 94, 130, 10, nullptr},
+    {u"BUTTON", u"Group type B", IDC_TAB_EXCEL_GROUP_B, WS_VISIBLE | kRadio, 0, 166, 106, 130, 10, nullptr},
+    {u"BUTTON", u"Plaz", IDC_TAB_EXCEL_PLAZ, WS_VISIBLE | kRadio, 0, 166, 118, 130, 10, nullptr},
+    {u"BUTTON", u"Export \"Material\" only for WD details", IDC_TAB_MATERIAL_WD, WS_VISIBLE | kCheck | WS_GROUP, 0, 6,
+     144, 200, 10, nullptr},
+    {u"BUTTON", u"Cut designations", IDC_TAB_CUT, WS_VISIBLE | kCheck, 0, 6, 158, 150, 10, nullptr},
+    {u"STATIC", u"Tabs count for cut designation", IDC_TAB_CUT_LABEL, WS_VISIBLE | kLabel, 0, 6, 172, 110, 8, nullptr},
+    {u"EDIT", u"", IDC_TAB_CUT_TABS, WS_VISIBLE | kEdit, 0, 120, 170, 30, 12, nullptr},
+    {u"STATIC", u"Font", IDC_TAB_FONT_LABEL, WS_VISIBLE | kLabel, 0, 6, 188, 40, 8, nullptr},
+    {u"COMBOBOX", u"", IDC_TAB_FONT, WS_VISIBLE | kDropList, 0, 50, 186, 120, 60, nullptr},
+};
+const KyWinDialogTemplate kTablesTemplate = {
+    kPage, 0, 0, 0, 312, 200, nullptr, u"MS Shell Dlg", 8, KY_ITEMS(kTablesItems)};
+
+// 27736: the template picker.
+const KyWinDialogItem kPickerItems[] = {
+    {u"STATIC", u"Specification templates", kNoId, WS_VISIBLE | kLabel, 0, 6, 6, 150, 8, nullptr},
+    {u"LISTBOX", u"", IDC_PICK_LIST, WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 0, 6, 16, 150, 120,
+     nullptr},
+    {u"BUTTON", u"Edit", IDC_PICK_EDIT, WS_VISIBLE | kPush, 0, 162, 16, 50, 14, nullptr},
+    {u"BUTTON", u"Delete", IDC_PICK_DELETE, WS_VISIBLE | kPush, 0, 162, 34, 50, 14, nullptr},
+    {u"BUTTON", u"Show all templates", IDC_PICK_SHOW_ALL, WS_VISIBLE | kCheck, 0, 6, 140, 150, 10, nullptr},
+    {u"STATIC", u"", IDC_PICK_HELP_PLACE, WS_VISIBLE, 0, 6, 156, 14, 14, nullptr},
+    {u"BUTTON", u"OK", IDOK, WS_VISIBLE | kPush | BS_DEFPUSHBUTTON, 0, 106, 156, 50, 14, nullptr},
+    {u"BUTTON", u"Cancel", IDCANCEL, WS_VISIBLE | kPush, 0, 162, 156, 50, 14, nullptr},
+};
+const KyWinDialogTemplate kPickerTemplate = {
+    kModal, 0, 0, 0, 218, 176, u"Select specification template", u"MS Shell Dlg", 8, KY_ITEMS(kPickerItems)};
+
+// Broken-link question 27738.
 constexpr DWORD kAutoRadio = BS_AUTORADIOBUTTON | WS_TABSTOP | WS_VISIBLE;
 
 // The file's path on one line between the two questions; the three answers in one group.
 const KyWinDialogItem kBreakedLinkItems[] = {
-    {u"STATIC", u"Can't link file", kStatic, SS_LEFT | WS_VISIBLE, 0, 7, 7, 226, 9, nullptr},
+    {u"STATIC", u"Can't link file", kNoId, SS_LEFT | WS_VISIBLE, 0, 7, 7, 226, 9, nullptr},
     {u"STATIC", u"", IDC_BROKEN_LINK_PATH, SS_LEFT | WS_VISIBLE, 0, 7, 19, 226, 9, nullptr},
-    {u"STATIC", u"Break link?", kStatic, SS_LEFT | WS_VISIBLE, 0, 7, 33, 226, 9, nullptr},
-    {u"BUTTON", u"", kStatic, BS_GROUPBOX | WS_VISIBLE, 0, 7, 44, 226, 50, nullptr},
+    {u"STATIC", u"Break link?", kNoId, SS_LEFT | WS_VISIBLE, 0, 7, 33, 226, 9, nullptr},
+    {u"BUTTON", u"", kNoId, BS_GROUPBOX | WS_VISIBLE, 0, 7, 44, 226, 50, nullptr},
     {u"BUTTON", u"Break link", IDC_BREAK_LINK, kAutoRadio | WS_GROUP, 0, 14, 54, 210, 10, nullptr},
     {u"BUTTON", u"Leave link", IDC_LEAVE_LINK, kAutoRadio, 0, 14, 67, 210, 10, nullptr},
     {u"BUTTON", u"Leave link (don't ask again)", IDC_LEAVE_LINK_ASK_NO_MORE, kAutoRadio, 0, 14, 80, 210, 10, nullptr},
@@ -34,9 +205,25 @@ const KyWinDialogTemplate kBreakedLinkTemplate = {
     kBreakedLinkItems,
     static_cast<int>(sizeof kBreakedLinkItems / sizeof kBreakedLinkItems[0])};
 
+const WORD kHelpBar[] = {ID_SPC_HELP};
+
 } // namespace
 
 KYWIN_DIALOG_TABLE = {
+    {1033, IDD_SPC_STYLE, &kStyleTemplate},
+    {1049, IDD_SPC_STYLE, &kStyleTemplateRu},
+    {1033, IDD_CHANGE_NAME, &kNameTemplate},
+    {1033, IDD_SPC_STYLE_DOC, &kDocTemplate},
+    {1033, IDD_INSERT_PERFORMANCE, &kPerformanceTemplate},
+    {1033, IDD_WIRING_PARTITION, &kWiringTemplate},
+    {1033, IDD_SPC_STYLE_EXPORT, &kExportTemplate},
+    {1033, IDD_SPC_STYLE_TABLES, &kTablesTemplate},
+    {1033, IDD_SELECT_SPEC_TEMPLATE, &kPickerTemplate},
     {1033, IDD_BREAKED_LINK, &kBreakedLinkTemplate},
     {0, 0, nullptr},
+};
+
+KYWIN_TOOLBAR_TABLE = {
+    {1033, IDR_SPC_HELP_BAR, 16, 15, kHelpBar, 1},
+    {0, 0, 0, 0, nullptr, 0},
 };

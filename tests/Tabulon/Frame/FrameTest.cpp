@@ -28,9 +28,10 @@ TEST_F(FrameTest, InitAndUnInitRegisterByHost) {
        1,
        4096,
        0x400000,
-       {"IKyObjManager::registerClass({54126939-D289-4148-91A6-9A04DA071315}, ptr, \"Specification entity\", -1, "
+       {"IKyContext::addEventsSink(ptr, 0x0, module:TabulonFrameTests)",
+        "IKyObjManager::registerClass({54126939-D289-4148-91A6-9A04DA071315}, ptr, \"Specification entity\", -1, "
         "\"SpcEntity\", 0x0)",
-       {"IKyObjManager::registerClass({00000001-0012-AAAA-AAAA-050B00000000}, ptr, \"Specification leader\", 240, "
+        "IKyObjManager::registerClass({00000001-0012-AAAA-AAAA-050B00000000}, ptr, \"Specification leader\", 240, "
         "\"SpcLeader\", 0x0)",
         "IKyContext::addCommand(\"Specification\", 0x4)", "IKyContext::getHostType()", "IKy3dSite::isAvailable()",
         "IKyContext::getHostKind()"}},
@@ -38,9 +39,10 @@ TEST_F(FrameTest, InitAndUnInitRegisterByHost) {
        1,
        0x8000,
        0,
-       {"IKyObjManager::registerClass({54126939-D289-4148-91A6-9A04DA071315}, ptr, \"Specification entity\", -1, "
+       {"IKyContext::addEventsSink(ptr, 0x0, module:TabulonFrameTests)",
+        "IKyObjManager::registerClass({54126939-D289-4148-91A6-9A04DA071315}, ptr, \"Specification entity\", -1, "
         "\"SpcEntity\", 0x0)",
-       {"IKyObjManager::registerClass({00000001-0012-AAAA-AAAA-050B00000000}, ptr, \"Specification leader\", 240, "
+        "IKyObjManager::registerClass({00000001-0012-AAAA-AAAA-050B00000000}, ptr, \"Specification leader\", 240, "
         "\"SpcLeader\", 0x0)",
         "IKyContext::addCommand(\"Specification\", 0x4)", "IKyContext::getHostType()", "IKyContext::getHostFlags()",
         "IKyContext::getHostKind()"}},
@@ -48,9 +50,10 @@ TEST_F(FrameTest, InitAndUnInitRegisterByHost) {
        2,
        0x2000,
        0x400001,
-       {"IKyObjManager::registerClass({54126939-D289-4148-91A6-9A04DA071315}, ptr, \"Specification entity\", -1, "
+       {"IKyContext::addEventsSink(ptr, 0x0, module:TabulonFrameTests)",
+        "IKyObjManager::registerClass({54126939-D289-4148-91A6-9A04DA071315}, ptr, \"Specification entity\", -1, "
         "\"SpcEntity\", 0x0)",
-       {"IKyObjManager::registerClass({00000001-0012-AAAA-AAAA-050B00000000}, ptr, \"Specification leader\", 240, "
+        "IKyObjManager::registerClass({00000001-0012-AAAA-AAAA-050B00000000}, ptr, \"Specification leader\", 240, "
         "\"SpcLeader\", 0x0)",
         "IKyContext::addCommand(\"Specification\", 0x4)", "IKyContext::getHostType()", "IKyContext::getHostFlags()",
         "IKyContext::addCommand(\"specsettings\", 0x4)", "IKyContext::getHostKind()"}},
@@ -64,7 +67,8 @@ TEST_F(FrameTest, InitAndUnInitRegisterByHost) {
     EXPECT_EQ(KYRInit(), c.kind);
     EXPECT_EQ(Calls(), c.init);
     EXPECT_EQ(KYRUnInit(), c.kind);
-    EXPECT_EQ(Calls(), std::vector<std::string>{"IKyContext::getHostKind()"});
+    EXPECT_EQ(Calls(),
+              (std::vector<std::string>{"IKyContext::removeEventsSink(ptr, 0x0)", "IKyContext::getHostKind()"}));
   }
   EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(g_strBottomRight)), u"Bottom/Right");
   EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(g_strDescending)), u"Descending");

@@ -240,6 +240,7 @@ TEST(KyHostTabulon, TheExampleSessionStoresSavesAndFindsTheSpecificationAgain) {
   const std::string& out = run.out;
 
   EXPECT_NE(out.find("debug: TABULON.DLL process attach\n"
+                     "host: IKyContext::addEventsSink(ptr, 0x0, module:Tabulon)\n"
                      "host: IKyObjManager::registerClass({54126939-D289-4148-91A6-9A04DA071315}, ptr, "
                      "\"Specification entity\", -1, \"SpcEntity\", 0x0)\n"
                      "host: IKyObjManager::registerClass({00000001-0012-AAAA-AAAA-050B00000000}, ptr, "

@@ -218,6 +218,8 @@ void AddBrowserNode(std::u16string_view name, const DbId& id) {
   GetState().browserNodes.emplace_back(std::u16string(name), id);
 }
 
+void PushBrowseAnswer(const std::optional<DbId>& node) { GetState().browseAnswers.push_back(node); }
+
 void SetServiceAbsent(Service service, bool absent) {
   const int index = static_cast<int>(service);
   if (index < 0 || index >= kServiceCount)

@@ -10,6 +10,8 @@
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <deque>
+#include <optional>
 #include <vector>
 
 namespace kytyp::host {
@@ -52,6 +54,7 @@ struct State {
   std::map<int, KYRVariant> hostParams;
   std::map<std::u16string, Section> settings;
   std::vector<std::pair<std::u16string, DbId>> browserNodes;
+  std::deque<std::optional<DbId>> browseAnswers; // the user's choices in the browser; none: cancelled
   std::vector<const kyrGeomEntArray*> transients;
   LONGLONG nextMessageHandle = 1;
   unsigned previewEntityCount = 0; // the ids of preview entities are numbered

@@ -4,6 +4,7 @@
 #include "PartServices.h"
 
 #include <KyCoreHost.h>
+#include <KyrGeometry.h>
 
 #include <algorithm>
 
@@ -175,6 +176,25 @@ public:
         return new DbNode(nodeName, nodeId);
     return nullptr;
   }
+  HRESULT openNodeByName(BrowserRequest* request, KyrArray<IKyDbNode*>* chosen) override {
+    Record("IKyBrowser::openNodeByName", {request ? u"kind " + ArgInt(request->m_folder.m_nKind) : u"null",
+                                          request ? u"class " + ArgInt(request->m_folder.m_nFlags) : u"null"});
+    if (!request || !chosen)
+      return E_POINTER;
+    std::deque<std::optional<DbId>>& answers = GetState().browseAnswers;
+    if (answers.empty())
+      return S_FALSE;
+    const std::optional<DbId> answer = answers.front();
+    answers.pop_front();
+    if (!answer)
+      return S_FALSE;
+    for (const auto& [nodeName, nodeId] : GetState().browserNodes)
+      if (nodeId == *answer) {
+        chosen->Add(new DbNode(nodeName, nodeId));
+        return S_OK;
+      }
+    return S_FALSE;
+  }
 };
 
 // ---- 3D server ----
@@ -334,6 +354,23 @@ namespace kytyp {
 using namespace host;
 
 HRESULT SetHostParam(int id, const KYRVariant& value) { return SetParamThroughSinks(id, value); }
+
+HRESULT EditHostParam(int id) {
+  KyHostParamEvent record{id, KYRVariant(), 1};
+  if (const std::optional<KYRVariant> current = EffectiveParam(id))
+    record.value = *current;
+  for (const SinkInfo& info : EventSinks()) {
+    if (!info.sink)
+      continue;
+    const HRESULT answer = info.sink->OnHostEvent(KY_HOST_EVENT_EDIT_PARAM, reinterpret_cast<LONG_PTR>(&record),
+                                                  reinterpret_cast<LONG_PTR>(HostMainWindow()));
+    if (answer == 1)
+      return 1;
+    if (record.nStatus == 0)
+      return SetHostParam(id, record.value);
+  }
+  return -1;
+}
 
 std::optional<KYRVariant> HostParam(int id) {
   const auto& params = GetState().hostParams;
