@@ -95,8 +95,7 @@ void Bolt(kytyp::PartImage& part) {
 }
 
 const std::vector<kytyp::ParamImage> kBoltParams = {TextParam(u"strFormat", u"A4"),
-                                                    TextParam(u"strNote", u"Покрытие Ц6"),
-                                                    NumberParam(u"rDn", 8)};
+                                                    TextParam(u"strNote", u"Покрытие Ц6"), NumberParam(u"rDn", 8)};
 
 TEST_F(FillRecordTest, AListedPartFillsEveryFieldItHas) {
   const KYRVariant name(u"Болт М8-6gx30");
