@@ -26,6 +26,7 @@ std::string TabulonSection(const fs::path& dir) {
       {"/tmp/kyhost-tabulon-example.kyd", (dir / "tabulon.kyd").string()},
       {"/tmp/kyhost-tabulon-related.kyd", (dir / "related.kyd").string()},
       {"/tmp/kyhost-tabulon-entities.kyd", (dir / "entities.kyd").string()},
+      {"/tmp/kyhost-tabulon-parts.kyd", (dir / "parts.kyd").string()},
       {"examples/drafting-standards.xml", (fs::path(KY_SOURCE_DIR) / "examples" / "drafting-standards.xml").string()},
   };
   for (const auto& [example, mine] : paths)
@@ -437,6 +438,25 @@ TEST(KyHostTabulon, StandardPartsFillSourceLinks) {
       << out;
   EXPECT_NE(out.find("spc: source-from {B0000000-0000-4000-8000-000000000006} nothing: no listed standard part\n"),
             std::string::npos)
+      << out;
+  // Saved and opened again, the bolt fills the same list and the hidden washer stays hidden.
+  const size_t reopened =
+      out.find("spc: source-from {B0000000-0000-4000-8000-000000000001} filled\n", out.find("spc: released\n"));
+  ASSERT_NE(reopened, std::string::npos) << out;
+  EXPECT_EQ(out.find("  field 4: type 9 \"ГОСТ 7798-70\"\n"
+                     "  field 5: type 9 \"Болт М8-6gx30\"\n"
+                     "  field 14: type 3 \"42\"\n"
+                     "  field 15: type 1 \"0\"\n"
+                     "  field 16: type 1 \"7\"\n"
+                     "  field 8: type 3 \"0.0123\"\n"
+                     "  field 10: type 9 \"Ст3\"\n"
+                     "  field 1: type 9 \"A4\"\n"
+                     "  field 7: type 9 \"Покрытие Ц6\"\n"
+                     "  field 0: type 1 \"4\"\n"
+                     "spc: source 1\n"
+                     "spc: source-from {B0000000-0000-4000-8000-000000000004} nothing: no listed standard part\n",
+                     reopened),
+            reopened + std::string("spc: source-from {B0000000-0000-4000-8000-000000000001} filled\n").size())
       << out;
   // The merged record holds the bolt's values.
   EXPECT_NE(out.find("  record 1\n"
