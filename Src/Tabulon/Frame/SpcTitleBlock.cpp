@@ -60,7 +60,7 @@ constexpr CLSID PipeObjectClassId = CLSID_KyPartObject;
 
 // The host's listing flags of a standard part.
 constexpr DWORD kPartHiddenFirst = 0x8000000;     // first word: hidden ...
-constexpr DWORD kPartShownSecond = 0x4;           // ... unless the second word has this
+constexpr DWORD kPartShownSecond = 0x2;           // ... unless the second word has this
 constexpr DWORD kPartHiddenSecond = 0x10;         // second word: hidden
 constexpr DWORD kPartAssemblySecond = 0x40000000; // second word: an assembly unit
 

@@ -143,11 +143,11 @@ TEST_F(FillRecordTest, AListedPartFillsEveryFieldItHas) {
          p.properties.push_back({u"SpecPartition", empty});
        },
        fields(KYRVariant(LONG{4}))},
-      {"the first hidden flag with the second word's bit 4 stays listed",
+      {"the first hidden flag with the second word's bit 2 stays listed",
        [](kytyp::PartImage& p) {
          Bolt(p);
          p.flagWords[0] = 0x8000000;
-         p.flagWords[1] = 0x4;
+         p.flagWords[1] = 0x2;
        },
        fields(KYRVariant(LONG{4}))},
   };
@@ -241,9 +241,10 @@ TEST_F(FillRecordTest, ObjectsThatFillNothingLeaveTheListAlone) {
          return kytyp::AddHostObject(kyrGenerateWorkID(), other, kBoltParams);
        }},
       {"hidden by the first word", hiddenPart(0x8000000, 0)},
+      {"hidden by the first word, the second word's value 4 is not bit 2", hiddenPart(0x8000000, 0x4)},
       {"hidden by the first word, the assembly flag set", hiddenPart(0x8000000, 0x40000000)},
       {"hidden by the second word", hiddenPart(0, 0x10)},
-      {"hidden by the second word despite bit 4", hiddenPart(0x8000000, 0x14)},
+      {"hidden by the second word despite bit 2", hiddenPart(0x8000000, 0x12)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -430,7 +430,7 @@ TEST(KyHostTabulon, StandardPartsFillSourceLinks) {
                      "  field 0: type 9 \"Details\"\n"),
             std::string::npos)
       << out;
-  // Hidden, shown again by bit 4 of the second word, and of another class.
+  // Hidden, shown again by bit 2 of the second word, and of another class.
   EXPECT_NE(out.find("spc: source-from {B0000000-0000-4000-8000-000000000004} nothing: no listed standard part\n"
                      "spc: source-from {B0000000-0000-4000-8000-000000000005} filled\n"
                      "  field 5: type 9 \"Шайба 10\"\n"),
