@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <ISpcBase.h>
+#include <SpcTypes.h>
+#include <kyrWorkID.h>
 
 class IKyDocument;
 
@@ -19,3 +21,6 @@ using PFN_KYR_GetDocSpecificationWithoutCreate = ISpcBase* (*)(IKyDocument* docu
 using PFN_KYR_EraseDocSpecification = HRESULT (*)(IKyDocument* document);
 // ISpcBase::Store(0) when the document holds no specification data.
 inline constexpr HRESULT KYR_SPC_S_NO_DATA = 1;
+// "FillRecordFromObject": fills a record's field list from a standard part of the active document;
+// false, the list untouched, for an object that is none or that the host does not list.
+using PFN_FillRecordFromObject = bool (*)(RecordFieldList& fields, const kyrWorkID& objectId);

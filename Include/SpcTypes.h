@@ -39,7 +39,13 @@ struct SourceLink {
   // The value stored for the field id; 0 when the id is missing, the value list is shorter or the
   // value is empty.
   int GetValue(int fieldId, KYRVariant& out) const;
+  // Sets the value of a field: a listed field's value is replaced (the value list grown to its
+  // index when shorter); an unlisted one is appended with its value while both lists are of one
+  // length. 0, nothing added, when they are not; 1 otherwise.
+  int SetValue(int fieldId, const KYRVariant& value);
 };
+// The field list a record is filled into from a drawing object.
+using RecordFieldList = SourceLink;
 
 // One record shown by a drawing object.
 struct ObjectLinkItem {

@@ -228,8 +228,9 @@ void Unwrap(const std::vector<uint8_t>& bytes, const char (&magic)[8], const cha
 // ---- Documents ----
 
 // Minor 1 adds the part fields to a host object, minor 2 a plug-in entity's parameter set,
-// layer and drawing scale.
-constexpr WORD kEntityMinor = 2;
+// layer and drawing scale, minor 3 a part's listing data (catalogue name, database id, parameter
+// set, listing flag words, properties).
+constexpr WORD kEntityMinor = 3;
 
 void WritePart(IKyrStream* s, const std::optional<kytyp::PartImage>& part) {
   Check(s->writeByte(part ? 1 : 0), "a part flag");
@@ -244,6 +245,17 @@ void WritePart(IKyrStream* s, const std::optional<kytyp::PartImage>& part) {
   Check(s->writeDouble(part->scale), "a part scale");
   for (double v : part->matrix)
     Check(s->writeDouble(v), "a part matrix");
+  Check(s->writeText(part->partName.c_str()), "a part name");
+  Check(s->writeInt(static_cast<LONG>(static_cast<uint32_t>(part->dbId))), "a part database id");
+  Check(s->writeInt(static_cast<LONG>(static_cast<uint32_t>(part->dbId >> 32))), "a part database id");
+  Check(s->writeInt(part->setIndex), "a part parameter set");
+  for (DWORD word : part->flagWords)
+    Check(s->writeInt(static_cast<LONG>(word)), "a part listing flag word");
+  Check(s->writeInt(static_cast<LONG>(part->properties.size())), "a part property count");
+  for (const auto& [name, value] : part->properties) {
+    Check(s->writeText(name.c_str()), "a part property name");
+    Check(s->writeVariant(value), "a part property value");
+  }
 }
 
 void WriteEntity(IKyrStream* s, const kytyp::EntityImage& entity) {
@@ -373,7 +385,7 @@ bool WriteDocumentFile(const kytyp::DocumentImage& document, std::vector<uint8_t
 
 namespace {
 
-std::optional<kytyp::PartImage> ReadPart(Reader& r, const std::string& what) {
+std::optional<kytyp::PartImage> ReadPart(Reader& r, const std::string& what, WORD minor) {
   const BYTE flag = r.Byte(what + " part flag");
   if (flag > 1)
     throw FileError("bad " + what + " part flag: " + std::to_string(flag));
@@ -389,6 +401,22 @@ std::optional<kytyp::PartImage> ReadPart(Reader& r, const std::string& what) {
   part.scale = r.Double(what + " part scale");
   for (double& v : part.matrix)
     v = r.Double(what + " part matrix");
+  if (minor >= 3) {
+    part.partName = r.Text(what + " part name");
+    const uint32_t low = static_cast<uint32_t>(r.Int(what + " part database id"));
+    const uint32_t high = static_cast<uint32_t>(r.Int(what + " part database id"));
+    part.dbId = static_cast<ULONGLONG>(high) << 32 | low;
+    part.setIndex = r.Int(what + " part parameter set");
+    for (DWORD& word : part.flagWords)
+      word = static_cast<DWORD>(r.Int(what + " part listing flag word"));
+    const int properties = r.Count(what + " part property count");
+    for (int i = 0; i < properties; ++i) {
+      const std::string field = what + " part property " + std::to_string(i + 1);
+      std::u16string name = r.Text(field + " name");
+      KYRVariant value = r.Variant(field + " value");
+      part.properties.emplace_back(std::move(name), std::move(value));
+    }
+  }
   return part;
 }
 
@@ -422,7 +450,7 @@ kytyp::EntityImage ReadEntity(Reader& r, int index) {
       entity.connections.push_back(r.WorkId(what + " connection " + std::to_string(i + 1)));
     entity.extData = r.Bytes(what + " extended data");
     if (minor >= 1)
-      entity.part = ReadPart(r, what);
+      entity.part = ReadPart(r, what, minor);
   } else if (kind == kytyp::EntityImage::PluginEntity) {
     entity.kind = kytyp::EntityImage::PluginEntity;
     entity.stream = r.Bytes(what + " data");

@@ -14,6 +14,7 @@
 
 #include <KyCoreHost.h>
 #include <KyGearMaterialManager.h>
+#include <KyPartObject.h>
 #include <KyTypHost.h>
 #include <KyrPtr.h>
 #include <KyrGeometry.h>
@@ -495,8 +496,11 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
        {[](Session& s, const std::string& a) { s.BrowserNode(a); }, "browser-node NAME NODE [N=V...]",
         "add a node (hexadecimal id) to the host database with a parameter set: a catalogue template"}},
       {"object-add",
-       {[](Session& s, const std::string& a) { s.ObjectAdd(a); }, "object-add ID CLASS [N=V...]",
-        "add a host object with parameters (number, \"text\", point:x,y,z, pointdir:x,y,z,dx,dy,dz)"}},
+       {[](Session& s, const std::string& a) { s.ObjectAdd(a); },
+        "object-add ID CLASS [N=V...] [name=T dbid=HEX set=N flags=A,B prop:N=V...]",
+        "add a host object with parameters (number, \"text\", point:x,y,z, pointdir:x,y,z,dx,dy,dz); a part "
+        "object also with its catalogue name, database id, parameter-set index, two listing flag words and "
+        "properties"}},
       {"setting",
        {[](Session& s, const std::string& a) { s.Setting(a); }, "setting SECTION NAME VALUE",
         "set an integer or a text of a settings section"}},
@@ -1269,16 +1273,88 @@ std::vector<kytyp::ParamImage> ParamImages(const std::vector<Token>& tokens, siz
 
 } // namespace
 
+namespace {
+
+// The token's value after its first `length` characters (a prefix such as "name=").
+Token ValueAfter(const Token& token, size_t length) {
+  Token value = token;
+  value.text = token.text.substr(length);
+  if (value.quoted) {
+    if (token.quoteAt < length)
+      throw ScriptError("'" + token.text + "' is no option");
+    value.quoteAt -= length;
+  }
+  return value;
+}
+
+// The part options of object-add (name=, dbid=, set=, flags=A,B, prop:NAME=VALUE) taken out of
+// the tokens into part; true when there was one.
+bool TakePartOptions(std::vector<Token>& tokens, kytyp::PartImage& part) {
+  bool any = false;
+  for (auto it = tokens.begin() + 2; it != tokens.end();) {
+    const std::string& text = it->text;
+    if (text.rfind("name=", 0) == 0) {
+      part.partName = Utf8ToUtf16(ValueAfter(*it, 5).text);
+    } else if (text.rfind("dbid=", 0) == 0) {
+      part.dbId = ParseNodeId(ValueAfter(*it, 5).text);
+    } else if (text.rfind("set=", 0) == 0) {
+      part.setIndex = ParseInt32(ValueAfter(*it, 4).text, "parameter-set index");
+    } else if (text.rfind("flags=", 0) == 0) {
+      const std::string words = ValueAfter(*it, 6).text;
+      const size_t comma = words.find(',');
+      if (comma == std::string::npos)
+        throw ScriptError("flags needs two words A,B, not '" + words + "'");
+      part.flagWords[0] = ParseWord(words.substr(0, comma), "first flag word");
+      part.flagWords[1] = ParseWord(words.substr(comma + 1), "second flag word");
+    } else if (text.rfind("prop:", 0) == 0) {
+      const size_t equals = text.find('=');
+      if (equals == std::string::npos || equals == 5 || (it->quoted && it->quoteAt <= equals))
+        throw ScriptError("a property needs prop:NAME=VALUE, not '" + text + "'");
+      const std::u16string name = Utf8ToUtf16(text.substr(5, equals - 5));
+      const KYRVariant value = ParseVariant(ValueAfter(*it, equals + 1));
+      auto existing = std::find_if(part.properties.begin(), part.properties.end(),
+                                   [&](const std::pair<std::u16string, KYRVariant>& p) { return p.first == name; });
+      if (existing != part.properties.end())
+        existing->second = value;
+      else
+        part.properties.emplace_back(name, value);
+    } else {
+      ++it;
+      continue;
+    }
+    any = true;
+    it = tokens.erase(it);
+  }
+  return any;
+}
+
+} // namespace
+
 void Session::ObjectAdd(const std::string& args) {
-  const std::vector<Token> tokens = Tokens(args);
+  std::vector<Token> tokens = Tokens(args);
   if (tokens.size() < 2)
     throw ScriptError("object-add needs ID CLASS");
   ActiveDocumentOrFail("object-add");
   const kyrWorkID id(ParseGuid(tokens[0].text, "object id"));
   const GUID classId = ParseGuid(tokens[1].text, "class id");
+  kytyp::PartImage part;
+  const bool partOptions = TakePartOptions(tokens, part);
+  if (partOptions && classId != CLSID_KyPartObject)
+    throw ScriptError("name=, dbid=, set=, flags= and prop: are for part objects only");
   const std::vector<kytyp::ParamImage> params = ParamImages(tokens, 2);
   if (kyrIsNullWorkID(kytyp::AddHostObject(id, classId, params)))
     throw ScriptError("the document has an object " + tokens[0].text + " already");
+  if (partOptions)
+    kytyp::EditHostObject(id, [&](kytyp::EntityImage& image) {
+      kytyp::PartImage edited = image.part.value_or(kytyp::PartImage());
+      edited.partName = part.partName;
+      edited.dbId = part.dbId;
+      edited.setIndex = part.setIndex;
+      edited.flagWords[0] = part.flagWords[0];
+      edited.flagWords[1] = part.flagWords[1];
+      edited.properties = part.properties;
+      image.part = edited;
+    });
 }
 
 void Session::ObjectParam(const std::string& args) {

@@ -485,6 +485,37 @@ void SpcAction(std::ostream& out, const std::string& args, HMODULE tabulon) {
       link.values.Add(Value(value));
     }
     out << "spc: source " << Held().SetSourceLink(link) << '\n';
+  } else if (verb == "source-from") {
+    // OBJ [rec=N] [merge]: a source link filled from a standard part, stored, and merged when asked.
+    if (n < 2 || n > 4)
+      throw ScriptError("spc source-from needs OBJ [rec=N] [merge]");
+    ISpcBase& spc = Held();
+    auto fill = reinterpret_cast<PFN_FillRecordFromObject>(Export(tabulon, "FillRecordFromObject"));
+    const kyrWorkID object(script::Guid(words[1].text, "object id"));
+    SourceLink link;
+    bool merge = false;
+    for (size_t i = 2; i < n; ++i) {
+      const std::string& word = words[i].text;
+      if (word == "merge" && !merge)
+        merge = true;
+      else if (word.rfind("rec=", 0) == 0)
+        link.nRecordId = script::Int32(word.substr(4), "record id");
+      else
+        throw ScriptError("spc source-from needs OBJ [rec=N] [merge], not '" + word + "'");
+    }
+    if (!fill(link, object)) {
+      out << "spc: source-from " << words[1].text << " nothing: no listed standard part\n";
+      return;
+    }
+    out << "spc: source-from " << words[1].text << " filled\n";
+    for (int i = 0; i < link.fieldIds.GetSize(); ++i)
+      out << "  field " << link.fieldIds[i] << ": "
+          << (i < link.values.GetSize() ? VariantText(link.values[i]) : std::string("none")) << '\n';
+    out << "spc: source " << spc.SetSourceLink(link) << '\n';
+    if (merge) {
+      const int result = spc.MergeRecord(link);
+      out << "spc: merge " << result << " record " << link.nRecordId << '\n';
+    }
   } else if (verb == "merge") {
     if (n != 2)
       throw ScriptError("spc merge needs KEY");

@@ -11,6 +11,7 @@
 //   spc store | spc load      Store(1) | Store(0), with the result
 //   spc source KEY [rec=N] FIELD=VALUE...  a source link
 //   spc merge KEY             merges the source into its record
+//   spc source-from OBJ [rec=N] [merge]  a source link filled from a standard part (FillRecordFromObject)
 //   spc object KEY [sheet=N] REC:COUNT[:ZONE[:SOURCE]]...  a drawing object's link
 //   spc update 1|0            the update from the drawing: refresh (1) or write-back (0)
 //   spc check REC             the check of the record's linked file
@@ -38,8 +39,8 @@
 namespace kyhost {
 
 inline constexpr const char* kSpcUsage =
-    "spc doc|existing|erase|record|set|prop|blob|source|merge|object|update|check|store|load|print|style-print|entity|"
-    "release ...";
+    "spc doc|existing|erase|record|set|prop|blob|source|source-from|merge|object|update|check|store|load|print|"
+    "style-print|entity|release ...";
 inline constexpr const char* kEntityUsage =
     "entity #N|{ID} designation|name|format|main-format|record-format|field-changed|erase|update ...";
 inline constexpr const char* kEntitySummary = "drive a specification entity of the active document";

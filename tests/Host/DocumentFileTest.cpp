@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -70,6 +71,10 @@ DocumentImage RichDocument() {
   fields.origin[0] = 1000, fields.direction[0] = 0, fields.direction[1] = 1, fields.normal[1] = 0;
   fields.normal[0] = -1, fields.endMarker = 0x40000, fields.viewName = u"Section view", fields.flags = 0x2021;
   fields.scale = 2.5, fields.matrix[3] = 7, fields.matrix[15] = 1;
+  // The listing data: both halves of the database id and the sign bit of the high one.
+  fields.partName = u"Болт М8", fields.dbId = 0xC045000000000001ull, fields.setIndex = -3;
+  fields.flagWords[0] = 0x8000000, fields.flagWords[1] = 0x80000014;
+  fields.properties = {{u"strPartDescription", KYRVariant(u"ГОСТ 7798-70")}, {u"massa", KYRVariant(0.0123)}};
   part.part = fields;
   doc.entities.push_back(part);
   EntityImage plugin;
@@ -375,6 +380,68 @@ TEST(DocumentFile, HostObjectChunkMinors) {
   EXPECT_NE(ReadError(file(1, 2)).find("part flag"), std::string::npos);
   EXPECT_NE(ReadError(file(1, 1)).find("cut short"), std::string::npos);
   EXPECT_NE(ReadError(file(1, std::nullopt)).find("part flag"), std::string::npos);
+
+  // A part written before its listing data came (minors 1 and 2) reads with none; in minor 3
+  // the listing data must be there.
+  const auto partFile = [](WORD minor) {
+    return FileWithBody("KYHOSTDC", 1, Body([&](IKyrStream* s) {
+                          Header(s, 1, 0, 0);
+                          s->beginChunk(2, minor, 0);
+                          s->writeWorkId(Id(0x21));
+                          s->writeGuid(CLSID_KyPartObject);
+                          s->writeInt(0);
+                          s->writeByte(1);
+                          s->writeInt(0);
+                          s->writeInt(0);
+                          s->writeBytes(nullptr, 0);
+                          s->writeByte(1);
+                          for (int i = 0; i < 9; ++i)
+                            s->writeDouble(i == 3 ? 1.0 : 0.0);
+                          s->writeInt(0);
+                          s->writeText(u"");
+                          s->writeInt(0x2000);
+                          s->writeDouble(1.0);
+                          for (int i = 0; i < 16; ++i)
+                            s->writeDouble(i % 5 == 0 ? 1.0 : 0.0);
+                          s->endChunk();
+                        }));
+  };
+  ASSERT_TRUE(kyhost::ReadDocumentFile(partFile(1), doc, error)) << error;
+  ASSERT_TRUE(doc.entities[0].part.has_value());
+  EXPECT_EQ(doc.entities[0].part->flags, 0x2000u);
+  EXPECT_TRUE(doc.entities[0].part->partName.empty());
+  EXPECT_EQ(doc.entities[0].part->dbId, 0u);
+  EXPECT_TRUE(doc.entities[0].part->properties.empty());
+  ASSERT_TRUE(kyhost::ReadDocumentFile(partFile(2), doc, error)) << error;
+  EXPECT_TRUE(doc.entities[0].part->partName.empty());
+  EXPECT_NE(ReadError(partFile(3)).find("part name"), std::string::npos);
+}
+
+// A negative property count of a part is refused by name.
+TEST(DocumentFile, PartPropertyCountIsChecked) {
+  DocumentImage doc;
+  EntityImage part;
+  part.id = Id(0x25);
+  part.classId = CLSID_KyPartObject;
+  part.part = kytyp::PartImage();
+  part.part->properties = {{u"material", KYRVariant(u"Ст3")}};
+  doc.entities.push_back(part);
+  std::vector<uint8_t> bytes = Write(doc);
+  // The count sits before the one property's name (4-byte length prefix or so): find the count 1
+  // followed by the name's text and make it -1.
+  const std::u16string name = u"material";
+  const auto at = std::search(bytes.begin(), bytes.end(), reinterpret_cast<const uint8_t*>(name.data()),
+                              reinterpret_cast<const uint8_t*>(name.data() + name.size()));
+  ASSERT_NE(at, bytes.end());
+  bool patched = false;
+  for (auto it = at; it >= bytes.begin() + 4 && it > at - 16; --it)
+    if (it[-4] == 1 && it[-3] == 0 && it[-2] == 0 && it[-1] == 0) {
+      it[-4] = it[-3] = it[-2] = it[-1] = 0xFF;
+      patched = true;
+      break;
+    }
+  ASSERT_TRUE(patched);
+  EXPECT_NE(ReadError(bytes).find("part property count"), std::string::npos) << ReadError(bytes);
 }
 
 // The document seeds of fuzz_kyhost_document are what the writer makes (and what it made

@@ -443,6 +443,23 @@ TEST_F(KyHostTest, ServiceActionErrorsNameFileAndLine) {
       {"doc-new d\nformat-add {0000000A-0000-0000-0000-000000000001} A3 prev={0000000A-0000-0000-0000-000000000002}\n",
        "the document has no format {0000000A-0000-0000-0000-000000000002}"},
       {"doc-new d\nformat-add {0000000A-0000-0000-0000-000000000001} A3 prev=x\n", "'x' is no format id"},
+      {"doc-new d\nobject-add {11111111-2222-3333-4444-555555555555} {22222222-2222-3333-4444-555555555555} name=x\n",
+       "name=, dbid=, set=, flags= and prop: are for part objects only"},
+      {"doc-new d\nobject-add {11111111-2222-3333-4444-555555555555} {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} flags=1\n",
+       "flags needs two words A,B, not '1'"},
+      {"doc-new d\nobject-add {11111111-2222-3333-4444-555555555555} {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} "
+       "flags=1,0x100000000\n",
+       "out of range for second flag word"},
+      {"doc-new d\nobject-add {11111111-2222-3333-4444-555555555555} {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} "
+       "dbid=12345678901234567\n",
+       "is no node id"},
+      {"doc-new d\nobject-add {11111111-2222-3333-4444-555555555555} {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} set=x\n",
+       "'x' is no parameter-set index"},
+      {"doc-new d\nobject-add {11111111-2222-3333-4444-555555555555} {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} prop:=1\n",
+       "a property needs prop:NAME=VALUE"},
+      {"doc-new d\nobject-add {11111111-2222-3333-4444-555555555555} {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} "
+       "prop:massa\n",
+       "a property needs prop:NAME=VALUE"},
       {"doc-new d\ndata-set Name 0G\n", "'0G' is no hex byte string"},
       {"param 5 wrong:1\n", "unknown value type 'wrong'"},
       {"param 5 int:x\n", "'int:x' is no int value"},

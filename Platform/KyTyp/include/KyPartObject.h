@@ -11,6 +11,7 @@
 #include <KyGePoint3d.h>
 #include <KyGeVector3d.h>
 #include <KyrEntityGeometry.h>
+#include <KyrWorkId.h>
 #include <KyrString.h>
 #include <kyrtempl.h>
 
@@ -144,6 +145,20 @@ struct IKyPartObject : IUnknown {
   virtual HRESULT transformBy(const KyGeMatrix3d& xform) = 0;
   // Asks the part's entity to show its current state again.
   virtual HRESULT refresh() = 0;
+
+  // ---- What a bill of materials reads of a standard part ----
+
+  // The part's catalogue name; empty until given.
+  virtual HRESULT getPartName(KyrStringW& name) = 0;
+  // The database id of the part's template node; 0 until given.
+  virtual HRESULT getDbId(DbId* id) = 0;
+  // The index of the part's parameter set in its template; 0 until given.
+  virtual int getSetIndex() = 0;
+  // The host's two listing flag words of the part (hidden states, the assembly flag); 0 and 0
+  // until given. Either pointer may be null.
+  virtual HRESULT getFlagWords(DWORD* first, DWORD* second) = 0;
+  // The part's named properties are read through IKyPropertyAccess (KyManagers.h), which a
+  // part answers.
 
 protected:
   ~IKyPartObject() = default;

@@ -295,6 +295,15 @@ struct PartImage {
   // (documents keep neither).
   bool display = false;
   double displayValue = 0.0;
+  // What a bill of materials reads of a standard part: its catalogue name, the database id of
+  // its template node (the id's 64-bit pattern), the index of its parameter set, the host's two
+  // listing flag words and its named properties (in the order given; a name given again
+  // replaces the value).
+  std::u16string partName;
+  ULONGLONG dbId = 0;
+  int setIndex = 0;
+  DWORD flagWords[2] = {0, 0};
+  std::vector<std::pair<std::u16string, KYRVariant>> properties;
   bool operator==(const PartImage&) const = default;
 };
 

@@ -13,6 +13,8 @@
 #include "resource.h"
 
 #include <KyManagers.h>
+#include <KyPartObject.h>
+#include <KyrGeometry.h>
 #include <KyrPtr.h>
 #include <afx.h>
 
@@ -51,6 +53,38 @@ KyrStringW LoadText(UINT id) {
   CString text;
   LoadResString(text, gTabulonModule, static_cast<int>(id));
   return KyrStringW(static_cast<const WCHAR*>(text));
+}
+
+// The host's class of standard (parametric) parts.
+constexpr CLSID PipeObjectClassId = CLSID_KyPartObject;
+
+// The host's listing flags of a standard part.
+constexpr DWORD kPartHiddenFirst = 0x8000000;     // first word: hidden ...
+constexpr DWORD kPartShownSecond = 0x2;           // ... unless the second word has this
+constexpr DWORD kPartHiddenSecond = 0x10;         // second word: hidden
+constexpr DWORD kPartAssemblySecond = 0x40000000; // second word: an assembly unit
+
+// Standard field ids and partitions that a part fills.
+constexpr int kFieldPartition = 0;
+constexpr int kFieldFormat = 1;
+constexpr int kFieldMark = 4;
+constexpr int kFieldName = 5;
+constexpr int kFieldNote = 7;
+constexpr int kFieldMass = 8;
+constexpr int kFieldMaterial = 10;
+constexpr int kFieldDbId = 14;
+constexpr int kFieldDbSubId = 15;
+constexpr int kFieldSetIndex = 16;
+constexpr LONG kPartitionAssemblyUnits = 3;
+constexpr LONG kPartitionStandardParts = 4;
+
+bool IsNonEmptyText(const KYRVariant& value) { return value.GetType() == KYRVT_STRING && !value.ToString().IsEmpty(); }
+
+KYRVariant PartProperty(IKyPropertyAccess* properties, const WCHAR* name) {
+  KYRVariant value;
+  if (!properties || properties->getProperty(name, &value, 0) != S_OK)
+    return KYRVariant();
+  return value;
 }
 
 } // namespace
@@ -274,4 +308,76 @@ int UpdateSpcLinks(ISpcBase* specification, int mode, int platformFlag) {
   if (mode == 1)
     UpdateSpecificationFromDocument(specification);
   return 1;
+}
+
+bool FillRecordFromObject(RecordFieldList& fields, const kyrWorkID& objectId) {
+  if (!gpKyObjManager)
+    return false;
+  IKyObject* object = nullptr;
+  if (gpKyObjManager->getObject(&object, objectId) != S_OK || !object) {
+    if (object)
+      object->Release();
+    return false;
+  }
+  void* partPointer = nullptr;
+  void* propertiesPointer = nullptr;
+  const bool isPart = object->QueryInterface(PipeObjectClassId, &partPointer) == S_OK && partPointer;
+  if (isPart && object->QueryInterface(IID_IKyPropertyAccess, &propertiesPointer) != S_OK)
+    propertiesPointer = nullptr;
+  object->Release();
+  if (!isPart)
+    return false;
+  IKyParametricPart* part = static_cast<IKyParametricPart*>(partPointer);
+  IKyPropertyAccess* properties = static_cast<IKyPropertyAccess*>(propertiesPointer);
+  struct Holders {
+    IKyParametricPart* part;
+    IKyPropertyAccess* properties;
+    ~Holders() {
+      part->Release();
+      if (properties)
+        properties->Release();
+    }
+  } holders{part, properties};
+
+  DWORD first = 0;
+  DWORD second = 0;
+  if (FAILED(part->getFlagWords(&first, &second)))
+    return false;
+  if (((first & kPartHiddenFirst) && !(second & kPartShownSecond)) || (second & kPartHiddenSecond))
+    return false;
+
+  // Only a listed part changes the list.
+  fields.key = KYRVariant(objectId);
+  const KYRVariant description = PartProperty(properties, u"strPartDescription");
+  if (IsNonEmptyText(description))
+    fields.SetValue(kFieldMark, description);
+  KyrStringW name;
+  part->getPartName(name);
+  fields.SetValue(kFieldName, KYRVariant(name));
+  DbId dbId;
+  part->getDbId(&dbId);
+  fields.SetValue(kFieldDbId, KYRVariant(dbId.AsDouble()));
+  fields.SetValue(kFieldDbSubId, KYRVariant(LONG{0}));
+  fields.SetValue(kFieldSetIndex, KYRVariant(static_cast<LONG>(part->getSetIndex())));
+  const KYRVariant mass = PartProperty(properties, u"massa");
+  if (mass.GetType() == KYRVT_DOUBLE)
+    fields.SetValue(kFieldMass, mass);
+  const KYRVariant material = PartProperty(properties, u"material");
+  if (material.GetType() == KYRVT_STRING)
+    fields.SetValue(kFieldMaterial, material);
+  KyrNamedValueList params;
+  if (SUCCEEDED(part->getParams(params, 1))) {
+    EntityParam param;
+    if (params.Lookup(u"strFormat", param) && param.m_nType == KYRPARAM_TEXT)
+      fields.SetValue(kFieldFormat, KYRVariant(param.m_strText));
+    if (params.Lookup(u"strNote", param) && param.m_nType == KYRPARAM_TEXT)
+      fields.SetValue(kFieldNote, KYRVariant(param.m_strText));
+  }
+  const KYRVariant partition = PartProperty(properties, u"SpecPartition");
+  if (IsNonEmptyText(partition))
+    fields.SetValue(kFieldPartition, partition);
+  else
+    fields.SetValue(kFieldPartition,
+                    KYRVariant(second & kPartAssemblySecond ? kPartitionAssemblyUnits : kPartitionStandardParts));
+  return true;
 }

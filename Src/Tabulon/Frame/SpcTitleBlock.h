@@ -6,6 +6,8 @@
 #include "Specification/ISpcBase.h"
 
 #include <KYRVariant.h>
+#include <SpcTypes.h>
+#include <kyrWorkID.h>
 #include <kyrtempl.h>
 
 class IRecord;
@@ -23,6 +25,13 @@ void SetFieldOfRecords(KyrArray<IRecord*>& records, int fieldId, KYRVariant valu
 // records. True when the title block could be reached and the specification has document
 // records that received something; false, with the specification unchanged, otherwise.
 bool UpdateSpecificationFromDocument(ISpcBase* specification);
+
+// Fills a record's field list from a standard part of the drawing (its description, name,
+// database id and parameter set, mass, material, format, note and partition); the part becomes
+// the list's owner. False, with the list untouched, for a missing object, an object that is no
+// standard part, and a part the host does not list (hidden). Exported for the host's bill-of-
+// materials clients, which fill source links from picked parts.
+extern "C" __declspec(dllexport) bool FillRecordFromObject(RecordFieldList& fields, const kyrWorkID& objectId);
 
 // The one entry of the synchronisation of a specification with its surroundings (exported): 0 for
 // a null specification. With the platform flag the 3D platform or the part list is read (not

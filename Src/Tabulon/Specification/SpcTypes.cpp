@@ -14,6 +14,20 @@ int SourceLink::GetValue(int fieldId, KYRVariant& out) const {
   return 0;
 }
 
+int SourceLink::SetValue(int fieldId, const KYRVariant& value) {
+  for (int i = 0; i < fieldIds.GetSize(); ++i) {
+    if (fieldIds[i] != fieldId)
+      continue;
+    values.SetAtGrow(i, value);
+    return 1;
+  }
+  if (fieldIds.GetSize() != values.GetSize())
+    return 0;
+  fieldIds.Add(fieldId);
+  values.Add(value);
+  return 1;
+}
+
 ObjectLink& ObjectLink::operator=(const ObjectLink& other) {
   if (this == &other)
     return *this;

@@ -18,7 +18,11 @@ std::u16string ArgPoint(double x, double y, double z) {
   return u"(" + ArgDouble(x) + u", " + ArgDouble(y) + u", " + ArgDouble(z) + u")";
 }
 
-class HostPartObject final : public IKyObject, public IKyParamObject, public IKyPartObject, private IKyDisplayObject {
+class HostPartObject final : public IKyObject,
+                             public IKyParamObject,
+                             public IKyPartObject,
+                             public IKyPropertyAccess,
+                             private IKyDisplayObject {
 public:
   explicit HostPartObject(const kyrWorkID& id) : m_id(id) {}
 
@@ -32,6 +36,11 @@ public:
     }
     if (iid == IID_IKyPartObject) {
       *out = static_cast<IKyPartObject*>(this);
+      AddRef();
+      return S_OK;
+    }
+    if (iid == IID_IKyPropertyAccess) {
+      *out = static_cast<IKyPropertyAccess*>(this);
       AddRef();
       return S_OK;
     }
@@ -322,6 +331,12 @@ public:
     part.grips.assign(m_grips.GetData(), m_grips.GetData() + m_grips.GetSize());
     part.display = m_display;
     part.displayValue = m_displayValue;
+    part.partName = m_partName;
+    part.dbId = m_dbId;
+    part.setIndex = m_setIndex;
+    part.flagWords[0] = m_flagWords[0];
+    part.flagWords[1] = m_flagWords[1];
+    part.properties = m_properties;
     image.part = part;
     Load(image);
     return S_OK;
@@ -340,6 +355,45 @@ public:
     Record("IKyPartObject::refresh", {ArgWorkId(m_id)});
     return TakeCallFailure("IKyPartObject::refresh");
   }
+  // ---- The standard part's listing data and properties ----
+
+  HRESULT getPartName(KyrStringW& name) override {
+    Record("IKyPartObject::getPartName", {ArgWorkId(m_id)});
+    name = m_partName.c_str();
+    return S_OK;
+  }
+  HRESULT getDbId(DbId* id) override {
+    Record("IKyPartObject::getDbId", {ArgWorkId(m_id)});
+    if (!id)
+      return E_POINTER;
+    *id = DbIdFromBits(m_dbId);
+    return S_OK;
+  }
+  int getSetIndex() override {
+    Record("IKyPartObject::getSetIndex", {ArgWorkId(m_id)});
+    return m_setIndex;
+  }
+  HRESULT getFlagWords(DWORD* first, DWORD* second) override {
+    Record("IKyPartObject::getFlagWords", {ArgWorkId(m_id)});
+    if (first)
+      *first = m_flagWords[0];
+    if (second)
+      *second = m_flagWords[1];
+    return S_OK;
+  }
+  HRESULT getProperty(const WCHAR* name, KYRVariant* value, DWORD flags) override {
+    Record("IKyPropertyAccess::getProperty", {ArgWorkId(m_id), ArgText(name), ArgHex(flags)});
+    if (!name || !value)
+      return E_POINTER;
+    const std::u16string key(name);
+    const auto it = std::find_if(m_properties.begin(), m_properties.end(),
+                                 [&](const std::pair<std::u16string, KYRVariant>& p) { return p.first == key; });
+    if (it == m_properties.end())
+      return E_FAIL;
+    *value = it->second;
+    return S_OK;
+  }
+
   HRESULT setDisplayValue(double value) override {
     Record("IKyDisplayObject::setDisplayValue", {ArgWorkId(m_id), ArgDouble(value)});
     m_displayValue = value;
@@ -373,6 +427,12 @@ public:
     part.grips.assign(m_grips.GetData(), m_grips.GetData() + m_grips.GetSize());
     part.display = m_display;
     part.displayValue = m_displayValue;
+    part.partName = m_partName;
+    part.dbId = m_dbId;
+    part.setIndex = m_setIndex;
+    part.flagWords[0] = m_flagWords[0];
+    part.flagWords[1] = m_flagWords[1];
+    part.properties = m_properties;
     image.part = part;
   }
   void Load(const EntityImage& image) {
@@ -402,6 +462,12 @@ public:
       m_grips.Add(p);
     m_display = part.display;
     m_displayValue = part.displayValue;
+    m_partName = part.partName;
+    m_dbId = part.dbId;
+    m_setIndex = part.setIndex;
+    m_flagWords[0] = part.flagWords[0];
+    m_flagWords[1] = part.flagWords[1];
+    m_properties = part.properties;
   }
 
   void SetId(const kyrWorkID& id) { m_id = id; }
@@ -426,6 +492,11 @@ private:
   KyrArray<KyGePoint3d> m_grips;
   bool m_display = false;
   double m_displayValue = 0.0;
+  std::u16string m_partName;
+  ULONGLONG m_dbId = 0;
+  int m_setIndex = 0;
+  DWORD m_flagWords[2] = {0, 0};
+  std::vector<std::pair<std::u16string, KYRVariant>> m_properties;
 
   static std::vector<KyrEntityGeometry> ToVector(const kyrGeomEntArray& list) {
     return std::vector<KyrEntityGeometry>(list.GetData(), list.GetData() + list.GetSize());
