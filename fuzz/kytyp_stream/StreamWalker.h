@@ -9,8 +9,11 @@
 #pragma once
 
 #include <KyTypHost.h>
+#include <KyrArray.h>
+#include <KyrEntityGeometry.h>
 #include <KyrStream.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +80,23 @@ inline void CheckVariant(const KYRVariant& value) {
   Check(copy.IsEmpty());
 }
 
+// Geometry read from a stream is written again and read back equal, with the same bytes.
+inline void CheckGeometry(const kyrGeomEntArray& items) {
+  IKyrStream* first = nullptr;
+  IKyrStream* second = nullptr;
+  Check(SUCCEEDED(kyrCreateStream(&first, 0)) && SUCCEEDED(kyrCreateStream(&second, 0)));
+  Check(SUCCEEDED(first->writeGeometryArray(items)));
+  kyrGeomEntArray again;
+  Check(SUCCEEDED(first->readGeometryArray(&again)));
+  Check(again.GetSize() == items.GetSize());
+  for (int k = 0; k < items.GetSize(); ++k)
+    Check(again[k] == items[k]);
+  Check(SUCCEEDED(second->writeGeometryArray(again)));
+  Check(Bytes(first) == Bytes(second));
+  first->Release();
+  second->Release();
+}
+
 inline void Walk(IKyrStream* stream, int depth, Counts& counts);
 
 // Tries each field read in turn; true when one of them took the next field.
@@ -107,6 +127,28 @@ inline bool ReadAnyField(IKyrStream* stream, int depth, Counts& counts) {
     CheckVariant(value);
     return true;
   }
+  KyGePoint3d point;
+  KyGeVector3d vector;
+  if (SUCCEEDED(stream->readPoint(&point)) || SUCCEEDED(stream->readVector(&vector))) {
+    Check(std::isfinite(point.x) && std::isfinite(point.y) && std::isfinite(point.z));
+    Check(std::isfinite(vector.x) && std::isfinite(vector.y) && std::isfinite(vector.z));
+    return true;
+  }
+  KyrEntityGeometry item;
+  if (SUCCEEDED(stream->readGeometry(&item))) {
+    kyrGeomEntArray one;
+    one.Add(item);
+    CheckGeometry(one);
+    return true;
+  }
+  kyrGeomEntArray items;
+  if (SUCCEEDED(stream->readGeometryArray(&items))) {
+    CheckGeometry(items);
+    return true;
+  }
+  kyrWorkIDArray ids;
+  if (SUCCEEDED(stream->readObjectIdArray(&ids)))
+    return true;
   IKyrStream* nested = nullptr;
   Check(SUCCEEDED(kyrCreateStream(&nested, 0)));
   const bool took = SUCCEEDED(stream->readStream(nested, 0));
