@@ -892,6 +892,9 @@ HRESULT KyRouteManager::ReadFittings(IKyrStream* stream) {
       joint.m_nValues[1] = values[2];
       f.m_flangeJoints.SetAt(joint.m_nPoint, joint);
       for (const kyrWorkID& flange : {joint.m_data.m_idFlange1, joint.m_data.m_idFlange2}) {
+        // A joint whose data names no flange (none was read) has no parts to record.
+        if (kyrIsNullWorkID(flange))
+          continue;
         PartRecord record;
         record.m_idObject = flange;
         record.m_nKind = 40;

@@ -365,7 +365,7 @@ TEST_F(RouteChunksTest, WriteReadWriteGivesEqualBytes) {
   EXPECT_EQ(elbow->m_ends[1].m_dValue, 2.5);
   EXPECT_TRUE(elbow->m_ends[2].m_idObject == kyrWorkID());                    // kind 4 has two
   EXPECT_TRUE(f.m_elements.Lookup(3)->m_ends[3].m_idObject == ChunkId(0x2B)); // kind 27: four ends
-  EXPECT_EQ(f.m_partRecords.GetCount(), 3 + 1); // the elements' parts and the flange's parts (both null here)
+  EXPECT_EQ(f.m_partRecords.GetCount(), 3); // the flange joint names no flange parts here
   ASSERT_NE(f.m_partRecords.Lookup(ChunkId(0x11)), nullptr);
   EXPECT_EQ(f.m_partRecords.Lookup(ChunkId(0x11))->m_nPoint, 1);
   const TubeJointRecord* joint = f.m_tubeJoints.Lookup(1);
