@@ -9,8 +9,11 @@
 #pragma once
 
 #include <KyTypHost.h>
+#include <KyrArray.h>
+#include <KyrEntityGeometry.h>
 #include <KyrStream.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +80,28 @@ inline void CheckVariant(const KYRVariant& value) {
   Check(copy.IsEmpty());
 }
 
+// Geometry read from a stream is written again and reads back as items of the same types,
+// colours and properties, in as many bytes. Shapes are compared no closer: an arc's
+// vectors are made unit on every read, which may move their last bits.
+inline void CheckGeometry(const kyrGeomEntArray& items) {
+  IKyrStream* first = nullptr;
+  IKyrStream* second = nullptr;
+  Check(SUCCEEDED(kyrCreateStream(&first, 0)) && SUCCEEDED(kyrCreateStream(&second, 0)));
+  Check(SUCCEEDED(first->writeGeometryArray(items)));
+  kyrGeomEntArray again;
+  Check(SUCCEEDED(first->readGeometryArray(&again)));
+  Check(again.GetSize() == items.GetSize());
+  for (int k = 0; k < items.GetSize(); ++k) {
+    Check(again[k].getType() == items[k].getType() && again[k].getColor() == items[k].getColor());
+    Check(again[k].getAttributes() == items[k].getAttributes() && again[k].isVisible() == items[k].isVisible());
+    Check(again[k].getExtendedProperties() == items[k].getExtendedProperties());
+  }
+  Check(SUCCEEDED(second->writeGeometryArray(again)));
+  Check(Bytes(first).size() == Bytes(second).size());
+  first->Release();
+  second->Release();
+}
+
 inline void Walk(IKyrStream* stream, int depth, Counts& counts);
 
 // Tries each field read in turn; true when one of them took the next field.
@@ -107,6 +132,28 @@ inline bool ReadAnyField(IKyrStream* stream, int depth, Counts& counts) {
     CheckVariant(value);
     return true;
   }
+  KyGePoint3d point;
+  KyGeVector3d vector;
+  if (SUCCEEDED(stream->readPoint(&point)) || SUCCEEDED(stream->readVector(&vector))) {
+    Check(std::isfinite(point.x) && std::isfinite(point.y) && std::isfinite(point.z));
+    Check(std::isfinite(vector.x) && std::isfinite(vector.y) && std::isfinite(vector.z));
+    return true;
+  }
+  KyrEntityGeometry item;
+  if (SUCCEEDED(stream->readGeometry(&item))) {
+    kyrGeomEntArray one;
+    one.Add(item);
+    CheckGeometry(one);
+    return true;
+  }
+  kyrGeomEntArray items;
+  if (SUCCEEDED(stream->readGeometryArray(&items))) {
+    CheckGeometry(items);
+    return true;
+  }
+  kyrWorkIDArray ids;
+  if (SUCCEEDED(stream->readObjectIdArray(&ids)))
+    return true;
   IKyrStream* nested = nullptr;
   Check(SUCCEEDED(kyrCreateStream(&nested, 0)));
   const bool took = SUCCEEDED(stream->readStream(nested, 0));

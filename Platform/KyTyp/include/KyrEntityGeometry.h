@@ -49,6 +49,9 @@ public:
   // False, with value untouched, when the item has no such property.
   bool getIProperty(int property, int* value) const noexcept;
   int getCount() const noexcept { return m_items.GetSize(); }
+  // The property number and value at an index below getCount, in the order they were
+  // first set (stored streams keep that order).
+  void getAt(int index, int* property, int* value) const noexcept;
 
   bool operator==(const KyGeomExtendedPropArray& other) const noexcept;
 

@@ -18,7 +18,25 @@
 //   0x0A  nested stream   uint32 n, then n bytes of a whole stream  writeStream / readStream
 //   0x0B  chunk           uint16 major, uint16 minor, uint32 n,     beginChunk + endChunk /
 //                         then n bytes of fields (the chunk body)   readChunk + endReadChunk
-//   0x0C  point           three binary64: x, y, z                   writePoint / readPoint
+//   0x0C  point           three binary64 x, y, z                    writePoint / readPoint
+//   0x0D  vector          three binary64 x, y, z                    writeVector / readVector
+//   0x0E  geometry        a geometry item (below)                   writeGeometry / readGeometry
+//   0x0F  geometry array  uint32 n, then n geometry items           writeGeometryArray /
+//                                                                   readGeometryArray
+//   0x10  object id array uint32 n, then n work ids as above        writeObjectIdArray /
+//                                                                   readObjectIdArray
+//
+// A geometry item (KyrEntityGeometry): int32 type, uint32 colour, uint32 attributes,
+// one byte visible (0 hidden, else shown), the shape, then uint32 n and n pairs of
+// int32 property number and int32 value. The shape by type, all binary64: 0 nothing;
+// 1 point x, y, z; 256 line start, end; 512 arc centre, normal, reference vector,
+// radius, start angle, end angle; 0x10000 plane origin, normal; 0x20000 cylinder
+// base, axis, radius; 0x40000 cone base, axis, base radius, top radius; 0x80000 torus
+// centre, normal, ring radius, tube radius; 0x100000 sphere centre, radius; 0x200000
+// triangle three corners; 0x8000000 arrow start, vector, size, head size. Items of
+// other types (texts, hatches, polylines, dimension arrows) are not stored: their
+// write answers E_INVALIDARG. A point, vector or shape value that is not finite, and
+// a type not listed, read as KYRSTM_E_CORRUPT.
 //
 // A value (KYRVariant) after its type: 0 nothing; 1 int32; 3 binary64; 8 one byte
 // (0 false, else true); 9 uint32 n and n UTF-16 units; 5, 6 uint32 n and n int32 or
@@ -52,6 +70,7 @@
 
 #include <KYRVariant.h>
 #include <KyGePoint3d.h>
+#include <KyGeVector3d.h>
 #include <KyTypApi.h>
 #include <KyrString.h>
 #include <kyrWorkID.h>
@@ -70,6 +89,10 @@ inline constexpr int KYRSTM_SEEK_CHUNK_END = 3; // offset 0: past the end of the
 // A reference-counted host interface: QueryInterface answers the stream for
 // IID_IKyrStream and IID_IUnknown; a new stream has one reference, held by its
 // creator, and the last Release destroys it.
+class KyrEntityGeometry;
+class kyrGeomEntArray;
+class kyrWorkIDArray;
+
 struct IKyrStream : IUnknown {
   // Chunks. The reserved arguments are 0; readChunk stores 0 through a reserved
   // pointer that is not null. Either number pointer of readChunk may be null.
@@ -146,9 +169,18 @@ struct IKyrStream : IUnknown {
   // beforehand. bytes is unchanged on failure.
   virtual HRESULT readByteArray(KYRVariant* bytes) = 0;
 
-  // A 3D point; point is unchanged on failure.
+  // Geometry fields (tags 0x0C to 0x10 above). Every read leaves its output unchanged
+  // on failure; an array read replaces the array's content.
   virtual HRESULT writePoint(const KyGePoint3d& point) = 0;
   virtual HRESULT readPoint(KyGePoint3d* point) = 0;
+  virtual HRESULT writeVector(const KyGeVector3d& vector) = 0;
+  virtual HRESULT readVector(KyGeVector3d* vector) = 0;
+  virtual HRESULT writeGeometry(const KyrEntityGeometry& geometry) = 0;
+  virtual HRESULT readGeometry(KyrEntityGeometry* geometry) = 0;
+  virtual HRESULT writeGeometryArray(const kyrGeomEntArray& geometry) = 0;
+  virtual HRESULT readGeometryArray(kyrGeomEntArray* geometry) = 0;
+  virtual HRESULT writeObjectIdArray(const kyrWorkIDArray& ids) = 0;
+  virtual HRESULT readObjectIdArray(kyrWorkIDArray* ids) = 0;
 
 protected:
   ~IKyrStream() = default;

@@ -26,6 +26,15 @@ bool KyGeomExtendedPropArray::getIProperty(int property, int* value) const noexc
   return false;
 }
 
+void KyGeomExtendedPropArray::getAt(int index, int* property, int* value) const noexcept {
+  if (index < 0 || index >= m_items.GetSize())
+    return;
+  if (property)
+    *property = m_items.GetData()[index].property;
+  if (value)
+    *value = m_items.GetData()[index].value;
+}
+
 bool KyGeomExtendedPropArray::operator==(const KyGeomExtendedPropArray& other) const noexcept {
   if (m_items.GetSize() != other.m_items.GetSize())
     return false;

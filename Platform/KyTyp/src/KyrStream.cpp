@@ -1,12 +1,15 @@
 // The host stream: a memory stream in the field and chunk encoding of KyrStream.h.
 
 #include <KyTypHost.h>
+#include <KyrArray.h>
+#include <KyrEntityGeometry.h>
 #include <KyrStream.h>
 
 #include "HexText.h"
 
 #include <atomic>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <string>
@@ -28,7 +31,138 @@ enum Tag : BYTE {
   kTagStream = 0x0A,
   kTagChunk = 0x0B,
   kTagPoint = 0x0C,
+  kTagVector = 0x0D,
+  kTagGeometry = 0x0E,
+  kTagGeometryArray = 0x0F,
+  kTagObjectIdArray = 0x10,
 };
+
+// The shape of a stored geometry item as its numbers: how many binary64 values each
+// stored type carries. Types not listed are not stored.
+int GeometryValueCount(int type) {
+  switch (type) {
+  case KYRGEOM_NONE: return 0;
+  case KYRGEOM_POINT: return 3;
+  case KYRGEOM_LINE: return 6;
+  case KYRGEOM_ARC: return 12;
+  case KYRGEOM_FACE: return 6;
+  case KYRGEOM_CYLINDER: return 7;
+  case KYRGEOM_CONE: return 8;
+  case KYRGEOM_TORUS: return 8;
+  case KYRGEOM_SPHERE: return 4;
+  case KYRGEOM_TRIANGLE: return 9;
+  case KYRGEOM_ARROW: return 8;
+  default: return -1;
+  }
+}
+
+// The fewest bytes a stored geometry item takes (type, colour, attributes, visible,
+// property count).
+constexpr uint64_t kMinGeometryBytes = 17;
+
+void PutPoint(double* v, const KyGePoint3d& p) {
+  v[0] = p.x;
+  v[1] = p.y;
+  v[2] = p.z;
+}
+void PutVector(double* v, const KyGeVector3d& p) {
+  v[0] = p.x;
+  v[1] = p.y;
+  v[2] = p.z;
+}
+KyGePoint3d GetPoint(const double* v) { return KyGePoint3d(v[0], v[1], v[2]); }
+KyGeVector3d GetVector(const double* v) { return KyGeVector3d(v[0], v[1], v[2]); }
+
+// The shape's numbers of an item of a stored type.
+void ShapeValues(const KyrEntityGeometry& g, double* v) {
+  KyGePoint3d p[3];
+  KyGeVector3d w;
+  double a = 0.0;
+  double b = 0.0;
+  switch (g.getType()) {
+  case KYRGEOM_POINT:
+    g.getPoint(p[0]);
+    PutPoint(v, p[0]);
+    break;
+  case KYRGEOM_LINE:
+    g.getLine(p[0], p[1]);
+    PutPoint(v, p[0]);
+    PutPoint(v + 3, p[1]);
+    break;
+  case KYRGEOM_ARC: {
+    KyGeCircArc3d arc;
+    g.getArc(arc);
+    PutPoint(v, arc.center());
+    PutVector(v + 3, arc.normal());
+    PutVector(v + 6, arc.refVec());
+    v[9] = arc.radius();
+    v[10] = arc.startAng();
+    v[11] = arc.endAng();
+    break;
+  }
+  case KYRGEOM_FACE:
+    g.getPlane(p[0], w);
+    PutPoint(v, p[0]);
+    PutVector(v + 3, w);
+    break;
+  case KYRGEOM_CYLINDER:
+    g.getCylinder(p[0], w, a);
+    PutPoint(v, p[0]);
+    PutVector(v + 3, w);
+    v[6] = a;
+    break;
+  case KYRGEOM_CONE:
+    g.getCone(p[0], w, a, b);
+    PutPoint(v, p[0]);
+    PutVector(v + 3, w);
+    v[6] = a;
+    v[7] = b;
+    break;
+  case KYRGEOM_TORUS:
+    g.getTorus(p[0], w, a, b);
+    PutPoint(v, p[0]);
+    PutVector(v + 3, w);
+    v[6] = a;
+    v[7] = b;
+    break;
+  case KYRGEOM_SPHERE:
+    g.getSphere(p[0], a);
+    PutPoint(v, p[0]);
+    v[3] = a;
+    break;
+  case KYRGEOM_TRIANGLE:
+    g.getTriangle(p[0], p[1], p[2]);
+    PutPoint(v, p[0]);
+    PutPoint(v + 3, p[1]);
+    PutPoint(v + 6, p[2]);
+    break;
+  case KYRGEOM_ARROW:
+    g.getArrow(p[0], w, a, b);
+    PutPoint(v, p[0]);
+    PutVector(v + 3, w);
+    v[6] = a;
+    v[7] = b;
+    break;
+  default: break;
+  }
+}
+
+// An item of a stored type from its numbers.
+void SetShape(KyrEntityGeometry& g, int type, const double* v) {
+  switch (type) {
+  case KYRGEOM_POINT: g.setPoint(GetPoint(v)); break;
+  case KYRGEOM_LINE: g.setLine(GetPoint(v), GetPoint(v + 3)); break;
+  case KYRGEOM_ARC: g.setArc(KyGeCircArc3d(GetPoint(v), GetVector(v + 3), GetVector(v + 6), v[9], v[10], v[11])); break;
+  case KYRGEOM_FACE: g.setPlane(GetPoint(v), GetVector(v + 3)); break;
+  case KYRGEOM_CYLINDER: g.setCylinder(GetPoint(v), GetVector(v + 3), v[6]); break;
+  case KYRGEOM_CONE: g.setCone(GetPoint(v), GetVector(v + 3), v[6], v[7]); break;
+  case KYRGEOM_TORUS: g.setTorus(GetPoint(v), GetVector(v + 3), v[6], v[7]); break;
+  case KYRGEOM_SPHERE: g.setSphere(GetPoint(v), v[3]); break;
+  case KYRGEOM_TRIANGLE: g.setTriangle(GetPoint(v), GetPoint(v + 3), GetPoint(v + 6)); break;
+  case KYRGEOM_ARROW: g.setArrow(GetPoint(v), GetVector(v + 3), v[6], v[7]); break;
+  default: g.setNull(); break;
+  }
+}
 
 // Lengths are stored in 32 bits; the data stays within what a signed length can say.
 constexpr size_t kMaxData = 0x7FFFFFFF;
@@ -81,6 +215,31 @@ struct Encoder {
   void Raw(const BYTE* data, size_t n) {
     U32(static_cast<uint32_t>(n));
     out.insert(out.end(), data, data + n);
+  }
+
+  void Doubles(const double* v, int n) {
+    for (int k = 0; k < n; ++k)
+      Double(v[k]);
+  }
+  // The caller checked that the type is stored.
+  void Geometry(const KyrEntityGeometry& g) {
+    const int type = g.getType();
+    I32(type);
+    U32(g.getColor());
+    U32(g.getAttributes());
+    Byte(g.isVisible() ? 1 : 0);
+    double v[12] = {};
+    ShapeValues(g, v);
+    Doubles(v, GeometryValueCount(type));
+    const KyGeomExtendedPropArray& props = g.getExtendedProperties();
+    U32(static_cast<uint32_t>(props.getCount()));
+    for (int k = 0; k < props.getCount(); ++k) {
+      int property = 0;
+      int value = 0;
+      props.getAt(k, &property, &value);
+      I32(property);
+      I32(value);
+    }
   }
 
   void Variant(const KYRVariant& v) {
@@ -253,6 +412,49 @@ struct Decoder {
       return false;
     bytes = data + pos;
     pos += n;
+    return true;
+  }
+
+  // n binary64 values that must all be finite.
+  bool Finite(double* v, int n) {
+    if (!Need(8 * static_cast<uint64_t>(n)))
+      return false;
+    for (int k = 0; k < n; ++k) {
+      Double(v[k]);
+      if (!std::isfinite(v[k]))
+        return Fail(KYRSTM_E_CORRUPT);
+    }
+    return true;
+  }
+  bool Geometry(KyrEntityGeometry& out) {
+    LONG type = 0;
+    uint32_t colour = 0;
+    uint32_t attributes = 0;
+    BYTE visible = 0;
+    if (!I32(type) || !U32(colour) || !U32(attributes) || !Byte(visible))
+      return false;
+    const int values = GeometryValueCount(type);
+    if (values < 0)
+      return Fail(KYRSTM_E_CORRUPT);
+    double v[12] = {};
+    if (!Finite(v, values))
+      return false;
+    uint32_t n = 0;
+    if (!Count(n, 8))
+      return false;
+    KyrEntityGeometry g;
+    SetShape(g, type, v);
+    g.setColor(colour);
+    g.setAttributes(attributes);
+    g.setVisible(visible != 0);
+    for (uint32_t k = 0; k < n; ++k) {
+      LONG property = 0;
+      LONG value = 0;
+      I32(property);
+      I32(value);
+      g.setIProperty(property, value);
+    }
+    out = std::move(g);
     return true;
   }
 
@@ -605,22 +807,6 @@ public:
   }
   HRESULT readObjectId(kyrWorkID* id) override { return ReadId(kTagObjectId, id); }
 
-  HRESULT writePoint(const KyGePoint3d& point) override {
-    return Write([&](Encoder& e) {
-      e.Byte(kTagPoint);
-      e.Double(point.x);
-      e.Double(point.y);
-      e.Double(point.z);
-    });
-  }
-  HRESULT readPoint(KyGePoint3d* point) override {
-    return Read(point, [&](Decoder& d) {
-      double x = 0, y = 0, z = 0;
-      if (d.Start(kTagPoint) && d.Double(x) && d.Double(y) && d.Double(z))
-        point->set(x, y, z);
-    });
-  }
-
   HRESULT writeVariant(const KYRVariant& value) override {
     return Write([&](Encoder& e) {
       e.Byte(kTagVariant);
@@ -757,6 +943,105 @@ public:
       return E_OUTOFMEMORY;
     }
     return S_OK;
+  }
+
+  HRESULT writePoint(const KyGePoint3d& point) override {
+    return Write([&](Encoder& e) {
+      e.Byte(kTagPoint);
+      e.Double(point.x);
+      e.Double(point.y);
+      e.Double(point.z);
+    });
+  }
+  HRESULT readPoint(KyGePoint3d* point) override {
+    return Read(point, [&](Decoder& d) {
+      double v[3] = {};
+      if (d.Start(kTagPoint) && d.Finite(v, 3))
+        *point = GetPoint(v);
+    });
+  }
+  HRESULT writeVector(const KyGeVector3d& vector) override {
+    return Write([&](Encoder& e) {
+      e.Byte(kTagVector);
+      e.Double(vector.x);
+      e.Double(vector.y);
+      e.Double(vector.z);
+    });
+  }
+  HRESULT readVector(KyGeVector3d* vector) override {
+    return Read(vector, [&](Decoder& d) {
+      double v[3] = {};
+      if (d.Start(kTagVector) && d.Finite(v, 3))
+        *vector = GetVector(v);
+    });
+  }
+
+  HRESULT writeGeometry(const KyrEntityGeometry& geometry) override {
+    if (GeometryValueCount(geometry.getType()) < 0)
+      return E_INVALIDARG;
+    return Write([&](Encoder& e) {
+      e.Byte(kTagGeometry);
+      e.Geometry(geometry);
+    });
+  }
+  HRESULT readGeometry(KyrEntityGeometry* geometry) override {
+    return Read(geometry, [&](Decoder& d) {
+      KyrEntityGeometry g;
+      if (d.Start(kTagGeometry) && d.Geometry(g))
+        *geometry = std::move(g);
+    });
+  }
+
+  HRESULT writeGeometryArray(const kyrGeomEntArray& geometry) override {
+    const int count = geometry.GetSize();
+    for (int k = 0; k < count; ++k)
+      if (GeometryValueCount(geometry.GetData()[k].getType()) < 0)
+        return E_INVALIDARG;
+    return Write([&](Encoder& e) {
+      e.Byte(kTagGeometryArray);
+      e.U32(static_cast<uint32_t>(count));
+      for (int k = 0; k < count; ++k)
+        e.Geometry(geometry.GetData()[k]);
+    });
+  }
+  HRESULT readGeometryArray(kyrGeomEntArray* geometry) override {
+    return Read(geometry, [&](Decoder& d) {
+      uint32_t n = 0;
+      if (!d.Start(kTagGeometryArray) || !d.Count(n, kMinGeometryBytes))
+        return;
+      // Grown as items are read: the count is checked against the bytes left only.
+      kyrGeomEntArray items;
+      for (uint32_t k = 0; k < n; ++k) {
+        KyrEntityGeometry g;
+        if (!d.Geometry(g))
+          return;
+        items.Add(g);
+      }
+      geometry->RemoveAll();
+      geometry->Append(items);
+    });
+  }
+
+  HRESULT writeObjectIdArray(const kyrWorkIDArray& ids) override {
+    return Write([&](Encoder& e) {
+      e.Byte(kTagObjectIdArray);
+      e.U32(static_cast<uint32_t>(ids.GetSize()));
+      for (int k = 0; k < ids.GetSize(); ++k)
+        e.WorkId(ids.GetData()[k]);
+    });
+  }
+  HRESULT readObjectIdArray(kyrWorkIDArray* ids) override {
+    return Read(ids, [&](Decoder& d) {
+      uint32_t n = 0;
+      if (!d.Start(kTagObjectIdArray) || !d.Count(n, 20))
+        return;
+      kyrWorkIDArray items;
+      items.SetSize(static_cast<int>(n));
+      for (uint32_t k = 0; k < n; ++k)
+        d.WorkId(items[static_cast<int>(k)]);
+      ids->RemoveAll();
+      ids->Append(items);
+    });
   }
 
   // Host side.

@@ -102,6 +102,26 @@ public:
   // Drops warning entries whose host object no longer exists.
   bool PruneWarningLists();
 
+  // ---- The stored chunks (RouteStreams.cpp) ----
+  // Writers: a null stream is E_FAIL; the first primitive that fails ends the write with
+  // its result, the chunk left open. WriteHeader stamps the times (created once, then
+  // modified); WriteGeometry hands back the segments in world coordinates in the route
+  // colour, which the route entity shows.
+  HRESULT WriteHeader(IKyrStream* stream);
+  HRESULT WriteGeometry(IKyrStream* stream, kyrGeomEntArray& geometry);
+  HRESULT WritePipelineSettings(IKyrStream* stream);
+  HRESULT WriteFittings(IKyrStream* stream);
+  HRESULT WriteExtra(IKyrStream* stream);
+  // Readers: a null stream is E_INVALIDARG; newer data is E_FAIL; a chunk of major 0
+  // reads as its members reset. Any failure leaves the manager as it was. Read in the
+  // order header, geometry, settings, extra, fittings: the fittings reader updates the
+  // points and takes tube sizes from the settings.
+  HRESULT ReadHeader(IKyrStream* stream);
+  HRESULT ReadGeometry(IKyrStream* stream);
+  HRESULT ReadPipelineSettings(IKyrStream* stream);
+  HRESULT ReadFittings(IKyrStream* stream);
+  HRESULT ReadExtra(IKyrStream* stream);
+
   RouteWarningLists& GetWarningLists() { return m_warnings; }
   RouteHeader& GetHeader() { return m_header; }
   PipelineSettings& GetPipelineSettings() { return m_settings; }

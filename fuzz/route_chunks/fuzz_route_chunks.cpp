@@ -1,0 +1,91 @@
+// The input's first byte picks the chunk (header, geometry, pipeline settings, extra,
+// fittings, by its value modulo 5); the rest is the stream. A fresh manager reads it. A
+// read that fails must leave the manager as new (it writes the same chunk as before);
+// one that succeeds must write a chunk that reads again into as much data. (Maps write
+// in their own order, which a second read may change, so the sizes are compared.)
+
+#include "RouteObj/RouteManager.h"
+
+#include <KyTypHost.h>
+#include <KyrStream.h>
+#include <kywin/testing.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok)
+    std::abort();
+}
+
+HRESULT ReadChunk(KyRouteManager& m, int kind, IKyrStream* s) {
+  switch (kind) {
+  case 0: return m.ReadHeader(s);
+  case 1: return m.ReadGeometry(s);
+  case 2: return m.ReadPipelineSettings(s);
+  case 3: return m.ReadExtra(s);
+  default: return m.ReadFittings(s);
+  }
+}
+
+HRESULT WriteChunk(KyRouteManager& m, int kind, IKyrStream* s) {
+  kyrGeomEntArray shown;
+  switch (kind) {
+  case 0: return m.WriteHeader(s);
+  case 1: return m.WriteGeometry(s, shown);
+  case 2: return m.WritePipelineSettings(s);
+  case 3: return m.WriteExtra(s);
+  default: return m.WriteFittings(s);
+  }
+}
+
+std::vector<BYTE> Written(KyRouteManager& m, int kind) {
+  IKyrStream* s = nullptr;
+  Check(SUCCEEDED(kyrCreateStream(&s, 0)));
+  Check(SUCCEEDED(WriteChunk(m, kind, s)));
+  std::vector<BYTE> bytes;
+  Check(SUCCEEDED(kytyp::StreamGetBytes(s, bytes)));
+  s->Release();
+  return bytes;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0)
+    return 0;
+  static const bool once = [] {
+    SYSTEMTIME clock{};
+    clock.wYear = 2024;
+    clock.wMonth = 3;
+    clock.wDay = 5;
+    kywin::SetClock(clock);
+    return true;
+  }();
+  (void)once;
+  const int kind = data[0] % 5;
+  IKyrStream* stream = nullptr;
+  Check(SUCCEEDED(kyrCreateStream(&stream, 0)));
+  Check(SUCCEEDED(kytyp::StreamSetBytes(stream, data + 1, size - 1)));
+
+  KyRouteManager fresh;
+  const std::vector<BYTE> asNew = Written(fresh, kind);
+  KyRouteManager m;
+  if (FAILED(ReadChunk(m, kind, stream))) {
+    Check(Written(m, kind) == asNew);
+  } else {
+    const std::vector<BYTE> first = Written(m, kind);
+    IKyrStream* again = nullptr;
+    Check(SUCCEEDED(kyrCreateStream(&again, 0)));
+    Check(SUCCEEDED(kytyp::StreamSetBytes(again, first.data(), first.size())));
+    KyRouteManager second;
+    Check(SUCCEEDED(ReadChunk(second, kind, again)));
+    Check(Written(second, kind).size() == first.size());
+    again->Release();
+  }
+  stream->Release();
+  return 0;
+}
