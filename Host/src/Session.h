@@ -87,6 +87,7 @@ private:
   void ObjectAdd(const std::string& args);
   void BrowserNode(const std::string& args);
   void Setting(const std::string& args);
+  void SettingList(const std::string& args);
   void SettingsPrint(const std::string& args);
   void Param(const std::string& args);
   void ParamPrint(const std::string& args);

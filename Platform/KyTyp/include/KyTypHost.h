@@ -404,11 +404,14 @@ KYTYP_API bool EditHostObject(const kyrWorkID& object, const std::function<void(
 // ---------------------------------------------------------------------------------
 // Settings sections
 
+// An integer, a text, or (isList) an ordered list of texts.
 struct SettingImage {
   std::u16string name;
   bool isInt = false;
   int intValue = 0;
   std::u16string text;
+  bool isList = false;
+  std::vector<std::u16string> list;
   bool operator==(const SettingImage&) const = default;
 };
 struct SectionImage {

@@ -16,10 +16,14 @@ namespace kytyp::host {
 
 class HostDocument;
 
+// An integer, a text or (isList) an ordered list of texts.
 struct Setting {
   bool isInt = false;
   int intValue = 0;
   std::u16string text;
+  bool isList = false;
+  std::vector<std::u16string> list;
+  bool IsText() const { return !isInt && !isList; }
 };
 using Section = std::map<std::u16string, Setting>;
 
@@ -148,6 +152,8 @@ void ReleaseAllDocuments();
 bool LookupDocumentParam(int id, KYRVariant& value);
 // The calculator registry's host class.
 HRESULT CreateCalculatorRegistry(IKyObject** out);
+// The set storage's host class (SetStorage.cpp).
+HRESULT CreateSetStorage(IKyObject** out);
 
 // Parameters (Services.cpp): sets a host parameter through the sinks.
 HRESULT SetParamThroughSinks(int id, const KYRVariant& value);

@@ -5,6 +5,7 @@
 #include "PartServices.h"
 
 #include <KyEntity.h>
+#include <KySetStorage.h>
 #include <KyrGeometry.h>
 
 #include <algorithm>
@@ -529,6 +530,8 @@ HRESULT MakeObject(const CLSID& classId, IKyObject** out) {
   *out = nullptr;
   if (classId == CLSID_KyCalculatorRegistry)
     return CreateCalculatorRegistry(out);
+  if (classId == CLSID_KySetStorage)
+    return CreateSetStorage(out);
   if (IsPartClass(classId)) {
     *out = NewPartObject(kyrWorkID(), nullptr);
     return *out ? S_OK : E_OUTOFMEMORY;
