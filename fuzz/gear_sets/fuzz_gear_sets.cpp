@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   kytyp::ResetHost();
-  kytyp::ImportSettings({kytyp::SectionImage{
-      u"Cogwise.dll", {kytyp::SettingImage{GearSetsKey(kClass), false, 0, {}, true, entries}}}});
+  kytyp::ImportSettings(
+      {kytyp::SectionImage{u"Cogwise.dll", {kytyp::SettingImage{GearSetsKey(kClass), false, 0, {}, true, entries}}}});
   const std::vector<std::u16string> taken{u"All parameters"};
   std::vector<GearParamSet> sets;
   std::u16string active;

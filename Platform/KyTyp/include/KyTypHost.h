@@ -78,6 +78,8 @@ struct HostMessage {
 };
 KYTYP_API std::vector<HostMessage> HostMessages();
 KYTYP_API std::vector<HostMessage> TakeHostMessages();
+// What the host application itself shows (a report, say), kept with the others.
+KYTYP_API void AddHostMessage(const HostMessage& message);
 
 // ---------------------------------------------------------------------------------
 // The host's set-up
