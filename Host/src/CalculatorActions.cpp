@@ -155,6 +155,49 @@ public:
     return S_OK;
   }
 
+  HRESULT showReport(HWND, int, int) override {
+    const std::u16string* report = Text(u"kyr_Comment");
+    if (!report)
+      return E_FAIL;
+    // One host message a line, so that kyhost prints each as a "report:" line.
+    const std::u16string filled = Fill(*report);
+    for (size_t start = 0; start < filled.size();) {
+      size_t end = filled.find(u'\n', start);
+      if (end == std::u16string::npos)
+        end = filled.size();
+      kytyp::AddHostMessage(kytyp::HostMessage{"report", 0, filled.substr(start, end - start)});
+      start = end + 1;
+    }
+    return S_OK;
+  }
+
+  // The text added under the name (the first, when added twice); null when there is none.
+  const std::u16string* Text(const std::u16string& name) const {
+    for (const auto& [key, text] : pairs)
+      if (key == name)
+        return &text;
+    return nullptr;
+  }
+  // The template with each [name] of the list replaced by its text; other brackets stay as
+  // they are, carriage returns go.
+  std::u16string Fill(const std::u16string& text) const {
+    std::u16string filled;
+    for (size_t i = 0; i < text.size();) {
+      const size_t close = text[i] == u'[' ? text.find(u']', i) : std::u16string::npos;
+      if (close != std::u16string::npos) {
+        if (const std::u16string* shown = Text(text.substr(i + 1, close - i - 1))) {
+          filled += *shown;
+          i = close + 1;
+          continue;
+        }
+      }
+      if (text[i] != u'\r')
+        filled += text[i];
+      ++i;
+    }
+    return filled;
+  }
+
   std::vector<std::pair<std::u16string, std::u16string>> pairs;
 };
 
@@ -232,13 +275,6 @@ HostReportList* ReportPairs(IKyGearCalculator* calc, MComQIPtr<IKyReportList, &I
   return pairs;
 }
 
-const std::u16string* Find(const HostReportList& list, const std::u16string& name) {
-  for (const auto& [key, text] : list.pairs)
-    if (key == name)
-      return &text;
-  return nullptr;
-}
-
 // Values by name; display texts come from the report list, which pairs every name with
 // its display text.
 void Print(std::ostream& out, const std::string& args, bool display) {
@@ -255,7 +291,7 @@ void Print(std::ostream& out, const std::string& args, bool display) {
       throw ScriptError("the calculator has no parameter '" + name + "'");
     std::u16string text(value.ToString());
     if (report) {
-      const std::u16string* shown = Find(*report, wide);
+      const std::u16string* shown = report->Text(wide);
       text = shown ? *shown : u"";
     }
     out << name << " = " << Utf16ToUtf8(text) << '\n';
@@ -268,22 +304,7 @@ void Report(std::ostream& out) {
   const HostReportList& report = *ReportPairs(calc, list);
   KYRVariant comment;
   calc->getValue(&comment, KYRCLC_ID_COMMENT);
-  const std::u16string text(comment.ToString());
-  // Each [name] of the list becomes its text; other brackets stay as they are.
-  std::u16string filled;
-  for (size_t i = 0; i < text.size();) {
-    const size_t close = text[i] == u'[' ? text.find(u']', i) : std::u16string::npos;
-    if (close != std::u16string::npos) {
-      if (const std::u16string* shown = Find(report, text.substr(i + 1, close - i - 1))) {
-        filled += *shown;
-        i = close + 1;
-        continue;
-      }
-    }
-    if (text[i] != u'\r')
-      filled += text[i];
-    ++i;
-  }
+  const std::u16string filled = report.Fill(std::u16string(comment.ToString()));
   out << Utf16ToUtf8(filled);
   if (filled.empty() || filled.back() != u'\n')
     out << '\n';

@@ -3,6 +3,7 @@
 
 #include <KyrStream.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -29,6 +30,8 @@ enum Chunk : WORD {
 };
 // Minor 1 of the additions adds the formats and the named parameters at its end.
 constexpr WORD kAdditionsMinor = 1;
+// Minor 1 of a section adds the value kind 2, a list of texts (its count, then the texts).
+constexpr WORD kSectionListMinor = 1;
 
 // A failed read or write, with the message for the caller.
 struct FileError : std::runtime_error {
@@ -609,16 +612,25 @@ std::vector<uint8_t> SettingsBytes(const std::vector<kytyp::SectionImage>& secti
   Stream s;
   Check(s->writeInt(static_cast<LONG>(sections.size())), "the section count");
   for (const kytyp::SectionImage& section : sections) {
-    Check(s->beginChunk(kSectionChunk, 0, 0), "a section");
+    // Sections without lists keep the layout of minor 0, which older readers take.
+    const bool lists = std::any_of(section.values.begin(), section.values.end(),
+                                   [](const kytyp::SettingImage& value) { return !value.isInt && value.isList; });
+    Check(s->beginChunk(kSectionChunk, lists ? kSectionListMinor : 0, 0), "a section");
     Check(s->writeText(section.name.c_str()), "a section name");
     Check(s->writeInt(static_cast<LONG>(section.values.size())), "a value count");
     for (const kytyp::SettingImage& value : section.values) {
       Check(s->writeText(value.name.c_str()), "a value name");
-      Check(s->writeByte(value.isInt ? 1 : 0), "a value kind");
-      if (value.isInt)
+      const bool list = !value.isInt && value.isList;
+      Check(s->writeByte(value.isInt ? 1 : list ? 2 : 0), "a value kind");
+      if (value.isInt) {
         Check(s->writeInt(value.intValue), "an integer");
-      else
+      } else if (list) {
+        Check(s->writeInt(static_cast<LONG>(value.list.size())), "a list count");
+        for (const std::u16string& entry : value.list)
+          Check(s->writeText(entry.c_str()), "a list entry");
+      } else {
         Check(s->writeText(value.text.c_str()), "a text");
+      }
     }
     Check(s->endChunk(), "a section");
   }
@@ -642,7 +654,7 @@ std::vector<kytyp::SectionImage> SettingsFrom(const std::vector<uint8_t>& bytes)
   const int count = r.Count("section count");
   for (int i = 0; i < count; ++i) {
     const std::string what = "section " + std::to_string(i + 1);
-    r.OpenChunk(kSectionChunk, what);
+    const WORD minor = r.OpenChunk(kSectionChunk, what);
     kytyp::SectionImage section;
     section.name = r.Text(what + " name");
     if (section.name.empty())
@@ -659,13 +671,19 @@ std::vector<kytyp::SectionImage> SettingsFrom(const std::vector<uint8_t>& bytes)
       if (!section.values.empty() && !(section.values.back().name < value.name))
         throw FileError("bad " + field + ": names out of order or repeated");
       const BYTE kind = r.Byte(field + " kind");
-      if (kind > 1)
+      if (kind > 2 || (kind == 2 && minor < kSectionListMinor))
         throw FileError("bad " + field + ": unknown kind " + std::to_string(kind));
       value.isInt = kind == 1;
-      if (value.isInt)
+      value.isList = kind == 2;
+      if (value.isInt) {
         value.intValue = r.Int(field);
-      else
+      } else if (value.isList) {
+        const int entries = r.Count(field + " entry count");
+        for (int e = 0; e < entries; ++e)
+          value.list.push_back(r.Text(field + " entry " + std::to_string(e + 1)));
+      } else {
         value.text = r.Text(field);
+      }
       section.values.push_back(std::move(value));
     }
     r.CloseChunk(what);

@@ -504,6 +504,9 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"setting",
        {[](Session& s, const std::string& a) { s.Setting(a); }, "setting SECTION NAME VALUE",
         "set an integer or a text of a settings section"}},
+      {"setting-list",
+       {[](Session& s, const std::string& a) { s.SettingList(a); }, "setting-list SECTION NAME [\"TEXT\"...]",
+        "set a list of texts of a settings section (the set storage's kind of value)"}},
       {"settings-print",
        {[](Session& s, const std::string& a) { s.SettingsPrint(a); }, "settings-print",
         "print every settings section"}},
@@ -1391,25 +1394,12 @@ void Session::BrowserNode(const std::string& args) {
 
 // ---- Settings and parameters ----
 
-void Session::Setting(const std::string& args) {
-  const std::vector<Token> tokens = Tokens(args);
-  if (tokens.size() != 3)
-    throw ScriptError("setting needs SECTION NAME VALUE");
-  const KYRVariant value = ParseVariant(tokens[2]);
+namespace {
+
+// Puts one value into its section (made when missing), replacing a value of its name.
+void StoreSetting(const std::u16string& sectionName, const kytyp::SettingImage& setting) {
+  const std::u16string& name = setting.name;
   std::vector<kytyp::SectionImage> sections = kytyp::ExportSettings();
-  const std::u16string sectionName = Utf8ToUtf16(tokens[0].text);
-  const std::u16string name = Utf8ToUtf16(tokens[1].text);
-  if (sectionName.empty() || name.empty())
-    throw ScriptError("a setting needs a section and a name");
-  kytyp::SettingImage setting{name, false, 0, {}};
-  if (value.GetType() == KYRVT_INT) {
-    setting.isInt = true;
-    setting.intValue = value.GetInt();
-  } else if (value.GetType() == KYRVT_STRING) {
-    setting.text = std::u16string(value.ToString());
-  } else {
-    throw ScriptError("a setting is an integer or a text");
-  }
   auto section = std::find_if(sections.begin(), sections.end(),
                               [&](const kytyp::SectionImage& s) { return s.name == sectionName; });
   if (section == sections.end())
@@ -1423,15 +1413,58 @@ void Session::Setting(const std::string& args) {
   kytyp::ImportSettings(sections);
 }
 
+} // namespace
+
+void Session::Setting(const std::string& args) {
+  const std::vector<Token> tokens = Tokens(args);
+  if (tokens.size() != 3)
+    throw ScriptError("setting needs SECTION NAME VALUE");
+  const KYRVariant value = ParseVariant(tokens[2]);
+  const std::u16string sectionName = Utf8ToUtf16(tokens[0].text);
+  const std::u16string name = Utf8ToUtf16(tokens[1].text);
+  if (sectionName.empty() || name.empty())
+    throw ScriptError("a setting needs a section and a name");
+  kytyp::SettingImage setting{name, false, 0, {}, false, {}};
+  if (value.GetType() == KYRVT_INT) {
+    setting.isInt = true;
+    setting.intValue = value.GetInt();
+  } else if (value.GetType() == KYRVT_STRING) {
+    setting.text = std::u16string(value.ToString());
+  } else {
+    throw ScriptError("a setting is an integer or a text");
+  }
+  StoreSetting(sectionName, setting);
+}
+
+void Session::SettingList(const std::string& args) {
+  const std::vector<Token> tokens = Tokens(args);
+  if (tokens.size() < 2)
+    throw ScriptError("setting-list needs SECTION NAME [TEXT...]");
+  const std::u16string sectionName = Utf8ToUtf16(tokens[0].text);
+  const std::u16string name = Utf8ToUtf16(tokens[1].text);
+  if (sectionName.empty() || name.empty())
+    throw ScriptError("a setting needs a section and a name");
+  kytyp::SettingImage setting{name, false, 0, {}, true, {}};
+  for (size_t i = 2; i < tokens.size(); ++i)
+    setting.list.push_back(Utf8ToUtf16(tokens[i].text));
+  StoreSetting(sectionName, setting);
+}
+
 void Session::SettingsPrint(const std::string&) {
   for (const kytyp::SectionImage& section : kytyp::ExportSettings()) {
     out_ << "section " << Quoted(section.name) << '\n';
     for (const kytyp::SettingImage& value : section.values) {
       out_ << "  " << Utf16ToUtf8(value.name) << " = ";
-      if (value.isInt)
+      if (value.isInt) {
         out_ << value.intValue << '\n';
-      else
+      } else if (value.isList) {
+        // A list shows as its entries in order, each on its own line.
+        out_ << "list of " << value.list.size() << '\n';
+        for (const std::u16string& entry : value.list)
+          out_ << "    " << Quoted(entry) << '\n';
+      } else {
         out_ << Quoted(value.text) << '\n';
+      }
     }
   }
 }

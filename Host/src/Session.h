@@ -88,6 +88,7 @@ private:
   void ObjectParam(const std::string& args);
   void BrowserNode(const std::string& args);
   void Setting(const std::string& args);
+  void SettingList(const std::string& args);
   void SettingsPrint(const std::string& args);
   void Param(const std::string& args);
   void ParamEdit(const std::string& args);

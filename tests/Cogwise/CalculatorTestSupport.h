@@ -119,6 +119,8 @@ public:
     order.push_back(name);
     return S_OK;
   }
+  HRESULT showReport(HWND, int, int) override { return ++shown, S_OK; }
+  int shown = 0;
   std::map<std::u16string, std::u16string> pairs;
   std::vector<std::u16string> order;
 };

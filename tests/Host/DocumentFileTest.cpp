@@ -712,13 +712,22 @@ TEST(DocumentFile, FuzzSeedsAreWriterOutput) {
 
 // ---- Settings ----
 
+SettingImage TextSetting(std::u16string name, std::u16string text) {
+  return {std::move(name), false, 0, std::move(text), false, {}};
+}
+SettingImage ListSetting(std::u16string name, std::vector<std::u16string> list) {
+  return {std::move(name), false, 0, {}, true, std::move(list)};
+}
+
 std::vector<SectionImage> SomeSettings() {
-  // In code-unit order of the names, as the host hands them out.
-  return {SectionImage{u"Cogwise.dll", {SettingImage{u"CalculatorDebugMode", true, -3, {}}}},
+  // In code-unit order of the names, as the host hands them out; one section with lists
+  // (an empty list and an empty entry among them) and the others without.
+  return {SectionImage{u"Cogwise.dll",
+                       {ListSetting(u"Active_{X}", {}), SettingImage{u"CalculatorDebugMode", true, -3, {}, false, {}},
+                        ListSetting(u"SetsList_{X}", {u"Forces;41;54;55;", u"", u"Ось \"1\";7;"})}},
           SectionImage{u"KYRSpecification", {}},
           SectionImage{u"KYR_Ductora",
-                       {SettingImage{u"PipelineSettings", false, 0, u"0B0100"},
-                        SettingImage{u"RouteCaption", false, 0, u"Трасса \"1\"\n"}}}};
+                       {TextSetting(u"PipelineSettings", u"0B0100"), TextSetting(u"RouteCaption", u"Трасса \"1\"\n")}}};
 }
 
 TEST(SettingsFile, RoundTripIsByteForByte) {
@@ -776,6 +785,84 @@ TEST(SettingsFile, BadInputFailsCleanly) {
     std::vector<SectionImage> read;
     EXPECT_FALSE(kyhost::ReadSettingsFile(c.file, read, error));
     EXPECT_NE(error.find(c.expected), std::string::npos) << c.expected << ": " << error;
+  }
+}
+
+// Files written before lists existed (every section a chunk of minor 0) read as they were
+// and are written back to the same bytes; a section with a list is minor 1 and holds the
+// count and the texts.
+TEST(SettingsFile, ListsAreMinorOneAndOldFilesReadUnchanged) {
+  const std::vector<uint8_t> old = FileWithBody("KYHOSTST", 1, Body([](IKyrStream* s) {
+                                                  s->writeInt(1);
+                                                  s->beginChunk(5, 0, 0);
+                                                  s->writeText(u"S");
+                                                  s->writeInt(2);
+                                                  s->writeText(u"a");
+                                                  s->writeByte(1);
+                                                  s->writeInt(12);
+                                                  s->writeText(u"b");
+                                                  s->writeByte(0);
+                                                  s->writeText(u"x;y");
+                                                  s->endChunk();
+                                                }));
+  std::vector<SectionImage> read;
+  std::string error;
+  ASSERT_TRUE(kyhost::ReadSettingsFile(old, read, error)) << error;
+  EXPECT_EQ(read, (std::vector<SectionImage>{
+                      SectionImage{u"S", {SettingImage{u"a", true, 12, {}, false, {}}, TextSetting(u"b", u"x;y")}}}));
+  std::vector<uint8_t> written;
+  ASSERT_TRUE(kyhost::WriteSettingsFile(read, written, error));
+  EXPECT_EQ(written, old);
+
+  const std::vector<uint8_t> withList = FileWithBody("KYHOSTST", 1, Body([](IKyrStream* s) {
+                                                       s->writeInt(1);
+                                                       s->beginChunk(5, 1, 0);
+                                                       s->writeText(u"S");
+                                                       s->writeInt(1);
+                                                       s->writeText(u"L");
+                                                       s->writeByte(2);
+                                                       s->writeInt(2);
+                                                       s->writeText(u"B;1;");
+                                                       s->writeText(u"A;");
+                                                       s->endChunk();
+                                                     }));
+  ASSERT_TRUE(kyhost::ReadSettingsFile(withList, read, error)) << error;
+  EXPECT_EQ(read, (std::vector<SectionImage>{SectionImage{u"S", {ListSetting(u"L", {u"B;1;", u"A;"})}}}));
+  ASSERT_TRUE(kyhost::WriteSettingsFile(read, written, error));
+  EXPECT_EQ(written, withList);
+}
+
+TEST(SettingsFile, BadListsFailCleanly) {
+  // One section holding one value of kind 2 with the given chunk minor, count and entries.
+  auto file = [](WORD minor, int count, std::vector<std::u16string> entries) {
+    return FileWithBody("KYHOSTST", 1, Body([&](IKyrStream* s) {
+                          s->writeInt(1);
+                          s->beginChunk(5, minor, 0);
+                          s->writeText(u"S");
+                          s->writeInt(1);
+                          s->writeText(u"L");
+                          s->writeByte(2);
+                          s->writeInt(count);
+                          for (const std::u16string& entry : entries)
+                            s->writeText(entry.c_str());
+                          s->endChunk();
+                        }));
+  };
+  struct Case {
+    std::vector<uint8_t> file;
+    const char* expected;
+  } cases[] = {
+      {file(0, 1, {u"A;"}), "unknown kind 2"},
+      {file(1, -1, {}), "negative count -1"},
+      {file(1, 3, {u"A;", u"B;"}), "entry 3: cut short"},
+      {file(1, 0x7FFFFFFF, {u"A;"}), "entry 2: cut short"},
+  };
+  for (const Case& c : cases) {
+    std::vector<SectionImage> read{SectionImage{u"untouched", {}}};
+    std::string error;
+    EXPECT_FALSE(kyhost::ReadSettingsFile(c.file, read, error));
+    EXPECT_NE(error.find(c.expected), std::string::npos) << c.expected << ": " << error;
+    EXPECT_EQ(read.size(), 1u);
   }
 }
 

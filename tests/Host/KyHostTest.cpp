@@ -153,6 +153,31 @@ TEST_F(KyHostTest, ScriptErrorsNameFileAndLineAndExitWithTwo) {
   }
 }
 
+// A list of texts set by setting-list prints entry by entry and is kept in the settings file
+// beside the saved document; setting-list with no text makes an empty list.
+TEST_F(KyHostTest, SettingListsAreKeptBesideTheDocuments) {
+  const std::string doc = (dir_ / "a.kyd").string();
+  RunResult first = Run("setting-list Cogwise.dll SetsList_{X} \"Forces;41;54;55;\" \"\" \"Ось 1;7;\"\n"
+                        "setting-list Cogwise.dll Active_{X}\n"
+                        "setting Cogwise.dll CalculatorDebugMode 1\n"
+                        "doc-new A\n"
+                        "doc-save " +
+                        doc + "\n");
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  RunResult second = Run("doc-open " + doc + "\nsettings-print\n");
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(second.out, "section \"Cogwise.dll\"\n"
+                        "  Active_{X} = list of 0\n"
+                        "  CalculatorDebugMode = 1\n"
+                        "  SetsList_{X} = list of 3\n"
+                        "    \"Forces;41;54;55;\"\n"
+                        "    \"\"\n"
+                        "    \"Ось 1;7;\"\n");
+  RunResult bad = Run("setting-list Cogwise.dll\n");
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_NE(bad.err.find("setting-list needs SECTION NAME"), std::string::npos) << bad.err;
+}
+
 // Tables of the host database: rows by db-row, kept in kyhost.db beside the saved document
 // and back after doc-open in a new run; a refused write leaves the table as it was.
 TEST_F(KyHostTest, DatabaseTablesAreKeptBesideTheDocuments) {

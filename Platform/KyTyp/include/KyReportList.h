@@ -14,6 +14,10 @@ struct IKyReportList : IUnknown {
   // Adds a name with its text (a null text counts as empty); E_INVALIDARG for a null or
   // empty name.
   virtual HRESULT add(const WCHAR* name, const WCHAR* text) = 0;
+  // Shows the report over the window: the template (the text added as "kyr_Comment") with
+  // each bracketed name of the list replaced by its text. The two numbers are reserved (0).
+  // E_FAIL when the list holds no template.
+  virtual HRESULT showReport(HWND window, int reserved1, int reserved2) = 0;
 
 protected:
   ~IKyReportList() = default;

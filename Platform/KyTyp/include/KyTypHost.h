@@ -79,6 +79,8 @@ struct HostMessage {
 };
 KYTYP_API std::vector<HostMessage> HostMessages();
 KYTYP_API std::vector<HostMessage> TakeHostMessages();
+// What the host application itself shows (a report, say), kept with the others.
+KYTYP_API void AddHostMessage(const HostMessage& message);
 
 // ---------------------------------------------------------------------------------
 // The host's set-up
@@ -440,11 +442,14 @@ KYTYP_API bool EditHostObject(const kyrWorkID& object, const std::function<void(
 // ---------------------------------------------------------------------------------
 // Settings sections
 
+// An integer, a text, or (isList) an ordered list of texts.
 struct SettingImage {
   std::u16string name;
   bool isInt = false;
   int intValue = 0;
   std::u16string text;
+  bool isList = false;
+  std::vector<std::u16string> list;
   bool operator==(const SettingImage&) const = default;
 };
 struct SectionImage {

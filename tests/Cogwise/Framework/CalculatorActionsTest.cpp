@@ -63,6 +63,35 @@ TEST_F(CalculatorActions, SetCalculatePrintAndReport) {
             "сталь 12Х2Н4ВА, heat Carburizing [kyr_x]\n");
 }
 
+// The report list shows the filled template as the host's "report" messages, a line each,
+// the same text `report` prints; without a template nothing is shown.
+TEST_F(CalculatorActions, TheReportListShowsTheFilledTemplate) {
+  kyhost::RegisterReportList();
+  auto make = [] {
+    IKyObject* object = nullptr;
+    EXPECT_EQ(gpKyObjManager->createObject(&object, CLSID_KyReportList, 0), S_OK);
+    IKyReportListPtr list = object;
+    object->Release();
+    return list;
+  };
+  IKyReportListPtr list = make();
+  ASSERT_TRUE(static_cast<IKyReportList*>(list));
+  list->add(u"kyr_a_i", u"2");
+  list->add(u"kyr_Comment", u"a = [kyr_a_i]\r\n\n[kyr_nope] [kyr_a_i]]");
+  list->add(u"kyr_a_i", u"3"); // the first text of a name counts
+  kytyp::TakeHostMessages();
+  EXPECT_EQ(list->showReport(nullptr, 0, 0), S_OK);
+  std::vector<std::string> shown;
+  for (const kytyp::HostMessage& message : kytyp::TakeHostMessages())
+    shown.push_back(message.kind + ": " + std::string(message.text.begin(), message.text.end()));
+  EXPECT_EQ(shown, (std::vector<std::string>{"report: a = 2", "report: ", "report: [kyr_nope] 2]"}));
+
+  IKyReportListPtr empty = make();
+  empty->add(u"kyr_a_i", u"2");
+  EXPECT_EQ(empty->showReport(nullptr, 0, 0), E_FAIL);
+  EXPECT_TRUE(kytyp::TakeHostMessages().empty());
+}
+
 TEST_F(CalculatorActions, CalculateFromAnIdAndFailures) {
   EXPECT_EQ(Run(std::string(kNew) + "calculate\n"
                                     "set kyr_c1 10\n"

@@ -26,7 +26,7 @@ protected:
 
 TEST_F(DebugMode, MissingValueIsCreatedAsZeroOnce) {
   EXPECT_FALSE(IsCalculatorDebugMode());
-  const std::vector<kytyp::SettingImage> expected = {{u"CalculatorDebugMode", true, 0, u""}};
+  const std::vector<kytyp::SettingImage> expected = {{u"CalculatorDebugMode", true, 0, u"", false, {}}};
   EXPECT_EQ(Section(), expected);
   EXPECT_EQ(CallsOf("IKySettingsSection::setInt"), 1);
   EXPECT_FALSE(IsCalculatorDebugMode());
@@ -37,7 +37,7 @@ TEST_F(DebugMode, MissingValueIsCreatedAsZeroOnce) {
 TEST_F(DebugMode, NonZeroIsOnAndEveryCallReadsAgain) {
   for (int value : {1, -1, 7, 0}) {
     SCOPED_TRACE(value);
-    kytyp::ImportSettings({{u"Cogwise.dll", {{u"CalculatorDebugMode", true, value, u""}}}});
+    kytyp::ImportSettings({{u"Cogwise.dll", {{u"CalculatorDebugMode", true, value, u"", false, {}}}}});
     EXPECT_EQ(IsCalculatorDebugMode(), value != 0);
   }
 }
@@ -51,7 +51,7 @@ TEST_F(DebugMode, MakesEveryParameterEditable) {
   CalcRef calc;
   EXPECT_TRUE(calc->isEditable(20));
   EXPECT_FALSE(calc->isEditable(21));
-  kytyp::ImportSettings({{u"Cogwise.dll", {{u"CalculatorDebugMode", true, 1, u""}}}});
+  kytyp::ImportSettings({{u"Cogwise.dll", {{u"CalculatorDebugMode", true, 1, u"", false, {}}}}});
   EXPECT_TRUE(calc->isEditable(21));
 }
 

@@ -13,7 +13,7 @@ constexpr int kBack = KYRCLC_RESULT_BACK;
 class UserLoops : public CogwiseFramework {
 protected:
   void SetDebugMode(int value) {
-    kytyp::ImportSettings({{u"Cogwise.dll", {{u"CalculatorDebugMode", true, value, u""}}}});
+    kytyp::ImportSettings({{u"Cogwise.dll", {{u"CalculatorDebugMode", true, value, u"", false, {}}}}});
   }
 };
 

@@ -320,7 +320,7 @@ TEST_F(SpurDesignObject, EditableResults) {
                                   136, 139, 140, 150, 151, 152, 153, 154, 155, 220, 224, 225, 302};
   for (int id : calc.Group(KYRCLC_GROUP_ALL))
     EXPECT_EQ(calc->isEditable(id), editable.count(id) == 1) << id;
-  kytyp::ImportSettings({{u"Cogwise.dll", {{u"CalculatorDebugMode", true, 1, u""}}}});
+  kytyp::ImportSettings({{u"Cogwise.dll", {{u"CalculatorDebugMode", true, 1, u"", false, {}}}}});
   EXPECT_TRUE(calc->isEditable(1));
   EXPECT_TRUE(calc->isEditable(1003));
 }

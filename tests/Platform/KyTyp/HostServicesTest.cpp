@@ -6,6 +6,7 @@
 #include <KYR4I.h>
 #include <KyEntity.h>
 #include <KyManagers.h>
+#include <KySetStorage.h>
 #include <KyTextBuilder.h>
 #include <KyTypHost.h>
 #include <KyrGeometry.h>
@@ -263,6 +264,72 @@ TEST_F(HostServices, SettingsSectionsKeepIntegersAndTexts) {
   EXPECT_TRUE(kytyp::ExportSettings().empty());
   kytyp::ImportSettings(sections);
   EXPECT_EQ(kytyp::ExportSettings(), sections);
+}
+
+// The set storage keeps an ordered list of texts under (section, key) of the settings,
+// and refuses a key that holds a value of another kind.
+TEST_F(HostServices, SetStorageKeepsAnOrderedListOfTexts) {
+  auto make = [] {
+    IKyObject* object = nullptr;
+    EXPECT_EQ(gpKyObjManager->createObject(&object, CLSID_KySetStorage, 0), S_OK);
+    void* storage = nullptr;
+    EXPECT_EQ(object->QueryInterface(IID_IKySetStorage, &storage), S_OK);
+    object->Release();
+    return static_cast<IKySetStorage*>(storage);
+  };
+  auto texts = [](const KyrArray<KyrStringW>& entries) {
+    std::vector<std::u16string> result;
+    for (int i = 0; i < entries.GetSize(); ++i)
+      result.push_back(Text(entries[i]));
+    return result;
+  };
+  IKySetStorage* storage = make();
+  KyrArray<KyrStringW> entries;
+  entries.Add(KyrStringW(u"stale"));
+  EXPECT_EQ(storage->getEntries(entries, -1, 0), E_FAIL) << "nothing opened";
+  EXPECT_EQ(entries.GetSize(), 0);
+  EXPECT_EQ(storage->addEntry(u"A;", 0), E_FAIL);
+  EXPECT_EQ(storage->open(u"", u"K"), E_INVALIDARG);
+  EXPECT_EQ(storage->open(u"Cogwise.dll", nullptr), E_INVALIDARG);
+  ASSERT_EQ(storage->open(u"Cogwise.dll", u"SetsList_{X}"), S_OK);
+  EXPECT_EQ(storage->getEntries(entries, -1, 0), S_OK);
+  EXPECT_EQ(entries.GetSize(), 0) << "a missing key reads as an empty list";
+  EXPECT_TRUE(kytyp::ExportSettings().empty()) << "opening alone writes nothing";
+  for (const char16_t* text : {u"Forces;41;54;55;", u"", u"Only;"})
+    EXPECT_EQ(storage->addEntry(text, 0), S_OK);
+  EXPECT_EQ(storage->addEntry(nullptr, 0), S_OK);
+  storage->Release();
+
+  // A fresh object sees the entries in the order they were added.
+  storage = make();
+  ASSERT_EQ(storage->open(u"Cogwise.dll", u"SetsList_{X}"), S_OK);
+  EXPECT_EQ(storage->getEntries(entries, -1, 0), S_OK);
+  EXPECT_EQ(texts(entries), (std::vector<std::u16string>{u"Forces;41;54;55;", u"", u"Only;", u""}));
+  EXPECT_EQ(storage->getEntries(entries, 1, 2), S_OK);
+  EXPECT_EQ(texts(entries), (std::vector<std::u16string>{u"", u"Only;"}));
+  EXPECT_EQ(storage->getEntries(entries, 9, 0), S_OK);
+  EXPECT_EQ(entries.GetSize(), 0);
+  const std::vector<kytyp::SectionImage> sections = kytyp::ExportSettings();
+  ASSERT_EQ(sections.size(), 1u);
+  ASSERT_EQ(sections[0].values.size(), 1u);
+  EXPECT_TRUE(sections[0].values[0].isList);
+  EXPECT_EQ(sections[0].values[0].list.size(), 4u);
+  EXPECT_EQ(storage->clear(0), S_OK);
+  EXPECT_EQ(storage->getEntries(entries, -1, 0), S_OK);
+  EXPECT_EQ(entries.GetSize(), 0);
+
+  // A text or an integer under the key is not a list: not opened, not overwritten; and a
+  // list is no text for the section's readers.
+  IKySettingsSection* section = gpKyContext->getSettingsSection(u"Cogwise.dll");
+  section->setString(u"Caption", u"x");
+  EXPECT_EQ(storage->open(u"Cogwise.dll", u"Caption"), E_FAIL);
+  EXPECT_EQ(storage->addEntry(u"A;", 0), E_FAIL) << "a failed open leaves nothing open";
+  KyrStringW text(u"untouched");
+  EXPECT_EQ(section->getString(u"SetsList_{X}", &text), E_FAIL);
+  EXPECT_EQ(section->getIntValue(u"SetsList_{X}", 5), 5);
+  EXPECT_EQ(Text(text), u"untouched");
+  section->release();
+  storage->Release();
 }
 
 // ---- Objects, classes and documents ----

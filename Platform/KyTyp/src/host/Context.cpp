@@ -250,7 +250,7 @@ public:
   }
   HRESULT setInt(const WCHAR* name, int value) override {
     Record("IKySettingsSection::setInt", {ArgText(m_name.c_str()), ArgText(name), ArgInt(value)});
-    return Store(name, Setting{true, value, {}});
+    return Store(name, Setting{true, value, {}, false, {}});
   }
   int getIntValue(const WCHAR* name, int defaultValue) override {
     Record("IKySettingsSection::getIntValue", {ArgText(m_name.c_str()), ArgText(name), ArgInt(defaultValue)});
@@ -259,12 +259,12 @@ public:
   }
   HRESULT setIntValue(const WCHAR* name, int value) override {
     Record("IKySettingsSection::setIntValue", {ArgText(m_name.c_str()), ArgText(name), ArgInt(value)});
-    return Store(name, Setting{true, value, {}});
+    return Store(name, Setting{true, value, {}, false, {}});
   }
   HRESULT getString(const WCHAR* name, KyrStringW* text) override {
     Record("IKySettingsSection::getString", {ArgText(m_name.c_str()), ArgText(name)});
     const Setting* setting = Find(name);
-    if (!setting || setting->isInt)
+    if (!setting || !setting->IsText())
       return E_FAIL;
     if (text)
       *text = setting->text.c_str();
@@ -272,7 +272,7 @@ public:
   }
   HRESULT setString(const WCHAR* name, const WCHAR* text) override {
     Record("IKySettingsSection::setString", {ArgText(m_name.c_str()), ArgText(name), ArgText(text)});
-    return Store(name, Setting{false, 0, ToU16(text)});
+    return Store(name, Setting{false, 0, ToU16(text), false, {}});
   }
 
 protected:
@@ -289,9 +289,9 @@ protected:
       return E_INVALIDARG;
     const bool columns = operation >= 2;
     if (operation == 1 || operation == 3)
-      return Store(name, Setting{false, 0, columns ? ColumnsText(window) : PlacementText(window)});
+      return Store(name, Setting{false, 0, columns ? ColumnsText(window) : PlacementText(window), false, {}});
     const Setting* setting = Find(name);
-    if (!setting || setting->isInt)
+    if (!setting || !setting->IsText())
       return S_FALSE;
     return columns ? ApplyColumns(window, setting->text) : ApplyPlacement(window, setting->text);
   }
@@ -504,7 +504,8 @@ std::vector<SectionImage> ExportSettings() {
   for (const auto& [name, values] : GetState().settings) {
     SectionImage section{name, {}};
     for (const auto& [key, setting] : values)
-      section.values.push_back(SettingImage{key, setting.isInt, setting.intValue, setting.text});
+      section.values.push_back(
+          SettingImage{key, setting.isInt, setting.intValue, setting.text, setting.isList, setting.list});
     sections.push_back(std::move(section));
   }
   return sections;
@@ -516,7 +517,9 @@ void ImportSettings(const std::vector<SectionImage>& sections) {
   for (const SectionImage& section : sections) {
     Section& values = settings[section.name];
     for (const SettingImage& value : section.values)
-      values[value.name] = Setting{value.isInt, value.isInt ? value.intValue : 0, value.isInt ? u"" : value.text};
+      values[value.name] = Setting{value.isInt, value.isInt ? value.intValue : 0,
+                                   value.isInt || value.isList ? u"" : value.text, !value.isInt && value.isList,
+                                   !value.isInt && value.isList ? value.list : std::vector<std::u16string>{}};
   }
 }
 

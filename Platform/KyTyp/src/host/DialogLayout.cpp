@@ -79,13 +79,13 @@ public:
     if (!key || !*key || !IsWindow(dialog))
       return E_INVALIDARG;
     const Setting* setting = FindSetting(kSection, key);
-    return setting && !setting->isInt ? ApplyPlacement(dialog, setting->text) : S_FALSE;
+    return setting && setting->IsText() ? ApplyPlacement(dialog, setting->text) : S_FALSE;
   }
   HRESULT savePlacement(HWND dialog, const WCHAR* key) override {
     Record("IKyDialogLayout::savePlacement", {ArgPointer(dialog), ArgText(key)});
     if (!key || !*key || !IsWindow(dialog))
       return E_INVALIDARG;
-    GetState().settings[kSection][key] = Setting{false, 0, PlacementText(dialog)};
+    GetState().settings[kSection][key] = Setting{false, 0, PlacementText(dialog), false, {}};
     return S_OK;
   }
 };

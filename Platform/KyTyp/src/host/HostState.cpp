@@ -176,6 +176,8 @@ std::u16string ArgVariant(const KYRVariant& value) {
 
 std::vector<HostMessage> HostMessages() { return GetState().messages; }
 
+void AddHostMessage(const HostMessage& message) { GetState().messages.push_back(message); }
+
 std::vector<HostMessage> TakeHostMessages() {
   std::vector<HostMessage> messages;
   messages.swap(GetState().messages);

@@ -18,10 +18,14 @@ namespace kytyp::host {
 
 class HostDocument;
 
+// An integer, a text or (isList) an ordered list of texts.
 struct Setting {
   bool isInt = false;
   int intValue = 0;
   std::u16string text;
+  bool isList = false;
+  std::vector<std::u16string> list;
+  bool IsText() const { return !isInt && !isList; }
 };
 using Section = std::map<std::u16string, Setting>;
 
@@ -157,6 +161,8 @@ bool LookupDocumentParam(int id, KYRVariant& value);
 HRESULT CreateCalculatorRegistry(IKyObject** out);
 // The host's text object (KyTextBuilder.h).
 HRESULT CreateTextBuilder(IKyObject** out);
+// The set storage's host class (SetStorage.cpp).
+HRESULT CreateSetStorage(IKyObject** out);
 
 // Parameters (Services.cpp): sets a host parameter through the sinks.
 HRESULT SetParamThroughSinks(int id, const KYRVariant& value);

@@ -6,6 +6,7 @@
 
 #include <KyDrawTarget.h>
 #include <KyEntity.h>
+#include <KySetStorage.h>
 #include <KyTextBuilder.h>
 #include <KyrGeometry.h>
 
@@ -665,6 +666,8 @@ HRESULT MakeObject(const CLSID& classId, IKyObject** out) {
     *out = NewTextMeasure();
     return *out ? S_OK : E_OUTOFMEMORY;
   }
+  if (classId == CLSID_KySetStorage)
+    return CreateSetStorage(out);
   if (IsPartClass(classId)) {
     *out = NewPartObject(kyrWorkID(), nullptr);
     return *out ? S_OK : E_OUTOFMEMORY;
