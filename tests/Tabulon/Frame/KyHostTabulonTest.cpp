@@ -400,6 +400,96 @@ TEST(KyHostTabulon, SpecificationEntitiesKeepTheirTreeAcrossSaveAndOpen) {
   EXPECT_NE(out.find(reopened, before + record.size()), std::string::npos) << out;
 }
 
+TEST(KyHostTabulon, StandardPartsFillSourceLinks) {
+  const fs::path dir = kytest::TestFolder("kyhost-tabulon-parts");
+  fs::create_directories(dir);
+  const kytest::KyhostRun run = kytest::RunKyhostIn(dir, TabulonSection(dir));
+  fs::remove_all(dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const size_t start = run.out.find("== Tabulon: standard parts\n");
+  ASSERT_NE(start, std::string::npos) << run.out;
+  std::string out;
+  // Without the host's call lines.
+  for (size_t at = start; at < run.out.size();) {
+    const size_t end = run.out.find('\n', at);
+    const std::string line = run.out.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+    if (line.rfind("host: ", 0) != 0 && line.rfind("debug: ", 0) != 0)
+      out += line;
+    at = end == std::string::npos ? run.out.size() : end + 1;
+  }
+
+  // Every source of the bolt, in the order it is taken; the id's bits carry 42.
+  EXPECT_NE(out.find("spc: source-from {B0000000-0000-4000-8000-000000000001} filled\n"
+                     "  field 4: type 9 \"ГОСТ 7798-70\"\n"
+                     "  field 5: type 9 \"Болт М8-6gx30\"\n"
+                     "  field 14: type 3 \"42\"\n"
+                     "  field 15: type 1 \"0\"\n"
+                     "  field 16: type 1 \"7\"\n"
+                     "  field 8: type 3 \"0.0123\"\n"
+                     "  field 10: type 9 \"Ст3\"\n"
+                     "  field 1: type 9 \"A4\"\n"
+                     "  field 7: type 9 \"Покрытие Ц6\"\n"
+                     "  field 0: type 1 \"4\"\n"
+                     "spc: source 1\n"
+                     "spc: merge 1 record 1\n"),
+            std::string::npos)
+      << out;
+  // The assembly flag gives partition 3; the part's own partition wins over it.
+  EXPECT_NE(out.find("  field 5: type 9 \"Редуктор\"\n"
+                     "  field 14: type 3 \"0\"\n"
+                     "  field 15: type 1 \"0\"\n"
+                     "  field 16: type 1 \"0\"\n"
+                     "  field 0: type 1 \"3\"\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("  field 5: type 9 \"Корпус\"\n"
+                     "  field 14: type 3 \"0\"\n"
+                     "  field 15: type 1 \"0\"\n"
+                     "  field 16: type 1 \"0\"\n"
+                     "  field 0: type 9 \"Details\"\n"),
+            std::string::npos)
+      << out;
+  // Hidden, shown again by bit 2 of the second word, and of another class.
+  EXPECT_NE(out.find("spc: source-from {B0000000-0000-4000-8000-000000000004} nothing: no listed standard part\n"
+                     "spc: source-from {B0000000-0000-4000-8000-000000000005} filled\n"
+                     "  field 5: type 9 \"Шайба 10\"\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("spc: source-from {B0000000-0000-4000-8000-000000000006} nothing: no listed standard part\n"),
+            std::string::npos)
+      << out;
+  // Saved and opened again, the bolt fills the same list and the hidden washer stays hidden.
+  const size_t reopened =
+      out.find("spc: source-from {B0000000-0000-4000-8000-000000000001} filled\n", out.find("spc: released\n"));
+  ASSERT_NE(reopened, std::string::npos) << out;
+  EXPECT_EQ(out.find("  field 4: type 9 \"ГОСТ 7798-70\"\n"
+                     "  field 5: type 9 \"Болт М8-6gx30\"\n"
+                     "  field 14: type 3 \"42\"\n"
+                     "  field 15: type 1 \"0\"\n"
+                     "  field 16: type 1 \"7\"\n"
+                     "  field 8: type 3 \"0.0123\"\n"
+                     "  field 10: type 9 \"Ст3\"\n"
+                     "  field 1: type 9 \"A4\"\n"
+                     "  field 7: type 9 \"Покрытие Ц6\"\n"
+                     "  field 0: type 1 \"4\"\n"
+                     "spc: source 1\n"
+                     "spc: source-from {B0000000-0000-4000-8000-000000000004} nothing: no listed standard part\n",
+                     reopened),
+            reopened + std::string("spc: source-from {B0000000-0000-4000-8000-000000000001} filled\n").size())
+      << out;
+  // The merged record holds the bolt's values.
+  EXPECT_NE(out.find("  record 1\n"
+                     "    field 5: type 9 \"Болт М8-6gx30\"\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("    field 8: type 3 \"0.0123\"\n"
+                     "    field 10: type 9 \"Ст3\"\n"
+                     "    field 7: type 9 \"Покрытие Ц6\"\n"
+                     "    field 1: type 9 \"A4\"\n"),
+            std::string::npos)
+      << out;
+}
+
 } // namespace
 
 TEST(KyHostTabulon, APositionLeaderKeepsItsDataAndParametersThroughTheDrawingFile) {
@@ -435,92 +525,4 @@ TEST(KyHostTabulon, APositionLeaderKeepsItsDataAndParametersThroughTheDrawingFil
                            "  property Baloon orientation = string:\"Vertical\"\n", "  grips (0, 0, 0) (30, 20, 0)\n",
                            "    chunk 4.17\n      reference null\n      point (0, 0, 0)\n      point (30, 20, 0)\n"})
     EXPECT_NE(saved.find(line), std::string::npos) << line << saved;
-  TEST(KyHostTabulon, StandardPartsFillSourceLinks) {
-    const fs::path dir = kytest::TestFolder("kyhost-tabulon-parts");
-    fs::create_directories(dir);
-    const kytest::KyhostRun run = kytest::RunKyhostIn(dir, TabulonSection(dir));
-    fs::remove_all(dir);
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    const size_t start = run.out.find("== Tabulon: standard parts\n");
-    ASSERT_NE(start, std::string::npos) << run.out;
-    std::string out;
-    // Without the host's call lines.
-    for (size_t at = start; at < run.out.size();) {
-      const size_t end = run.out.find('\n', at);
-      const std::string line = run.out.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
-      if (line.rfind("host: ", 0) != 0 && line.rfind("debug: ", 0) != 0)
-        out += line;
-      at = end == std::string::npos ? run.out.size() : end + 1;
-    }
-
-    // Every source of the bolt, in the order it is taken; the id's bits carry 42.
-    EXPECT_NE(out.find("spc: source-from {B0000000-0000-4000-8000-000000000001} filled\n"
-                       "  field 4: type 9 \"ГОСТ 7798-70\"\n"
-                       "  field 5: type 9 \"Болт М8-6gx30\"\n"
-                       "  field 14: type 3 \"42\"\n"
-                       "  field 15: type 1 \"0\"\n"
-                       "  field 16: type 1 \"7\"\n"
-                       "  field 8: type 3 \"0.0123\"\n"
-                       "  field 10: type 9 \"Ст3\"\n"
-                       "  field 1: type 9 \"A4\"\n"
-                       "  field 7: type 9 \"Покрытие Ц6\"\n"
-                       "  field 0: type 1 \"4\"\n"
-                       "spc: source 1\n"
-                       "spc: merge 1 record 1\n"),
-              std::string::npos)
-        << out;
-    // The assembly flag gives partition 3; the part's own partition wins over it.
-    EXPECT_NE(out.find("  field 5: type 9 \"Редуктор\"\n"
-                       "  field 14: type 3 \"0\"\n"
-                       "  field 15: type 1 \"0\"\n"
-                       "  field 16: type 1 \"0\"\n"
-                       "  field 0: type 1 \"3\"\n"),
-              std::string::npos)
-        << out;
-    EXPECT_NE(out.find("  field 5: type 9 \"Корпус\"\n"
-                       "  field 14: type 3 \"0\"\n"
-                       "  field 15: type 1 \"0\"\n"
-                       "  field 16: type 1 \"0\"\n"
-                       "  field 0: type 9 \"Details\"\n"),
-              std::string::npos)
-        << out;
-    // Hidden, shown again by bit 2 of the second word, and of another class.
-    EXPECT_NE(out.find("spc: source-from {B0000000-0000-4000-8000-000000000004} nothing: no listed standard part\n"
-                       "spc: source-from {B0000000-0000-4000-8000-000000000005} filled\n"
-                       "  field 5: type 9 \"Шайба 10\"\n"),
-              std::string::npos)
-        << out;
-    EXPECT_NE(out.find("spc: source-from {B0000000-0000-4000-8000-000000000006} nothing: no listed standard part\n"),
-              std::string::npos)
-        << out;
-    // Saved and opened again, the bolt fills the same list and the hidden washer stays hidden.
-    const size_t reopened =
-        out.find("spc: source-from {B0000000-0000-4000-8000-000000000001} filled\n", out.find("spc: released\n"));
-    ASSERT_NE(reopened, std::string::npos) << out;
-    EXPECT_EQ(out.find("  field 4: type 9 \"ГОСТ 7798-70\"\n"
-                       "  field 5: type 9 \"Болт М8-6gx30\"\n"
-                       "  field 14: type 3 \"42\"\n"
-                       "  field 15: type 1 \"0\"\n"
-                       "  field 16: type 1 \"7\"\n"
-                       "  field 8: type 3 \"0.0123\"\n"
-                       "  field 10: type 9 \"Ст3\"\n"
-                       "  field 1: type 9 \"A4\"\n"
-                       "  field 7: type 9 \"Покрытие Ц6\"\n"
-                       "  field 0: type 1 \"4\"\n"
-                       "spc: source 1\n"
-                       "spc: source-from {B0000000-0000-4000-8000-000000000004} nothing: no listed standard part\n",
-                       reopened),
-              reopened + std::string("spc: source-from {B0000000-0000-4000-8000-000000000001} filled\n").size())
-        << out;
-    // The merged record holds the bolt's values.
-    EXPECT_NE(out.find("  record 1\n"
-                       "    field 5: type 9 \"Болт М8-6gx30\"\n"),
-              std::string::npos)
-        << out;
-    EXPECT_NE(out.find("    field 8: type 3 \"0.0123\"\n"
-                       "    field 10: type 9 \"Ст3\"\n"
-                       "    field 7: type 9 \"Покрытие Ц6\"\n"
-                       "    field 1: type 9 \"A4\"\n"),
-              std::string::npos)
-        << out;
-  }
+}
