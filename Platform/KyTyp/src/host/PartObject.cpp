@@ -97,17 +97,7 @@ public:
       }
     return E_INVALIDARG;
   }
-  HRESULT readParams(IKyrStream* stream) override {
-    Record("IKyParamObject::readParams", {ArgWorkId(m_id), ArgPointer(stream)});
-    if (const HRESULT failure = TakeCallFailure("IKyParamObject::readParams"); FAILED(failure))
-      return failure;
-    EntityImage image;
-    const HRESULT hr = ReadPartState(stream, image);
-    if (FAILED(hr))
-      return hr;
-    m_params = image.params;
-    return S_OK;
-  }
+  HRESULT readParams(IKyrStream* stream) override { return ReadSavedParams(m_id, stream, m_params); }
 
   // ---- IKyPartObject ----
 

@@ -39,6 +39,18 @@ HRESULT TakeCallFailure(const char* call) {
   return answer;
 }
 
+HRESULT ReadSavedParams(const kyrWorkID& id, IKyrStream* stream, std::vector<ParamImage>& params) {
+  Record("IKyParamObject::readParams", {ArgWorkId(id), ArgPointer(stream)});
+  if (const HRESULT failure = TakeCallFailure("IKyParamObject::readParams"); FAILED(failure))
+    return failure;
+  EntityImage image;
+  const HRESULT hr = ReadPartState(stream, image);
+  if (FAILED(hr))
+    return hr;
+  params = image.params;
+  return S_OK;
+}
+
 const std::vector<ParamImage>* BrowserNodeParams(const DbId& id) {
   for (const auto& [nodeId, params] : NodeParams())
     if (nodeId == id)

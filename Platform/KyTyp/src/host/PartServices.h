@@ -22,6 +22,9 @@ void ResetPartServices();
 // only when the whole chunk read soundly.
 HRESULT WritePartState(IKyrStream* stream, const EntityImage& image);
 HRESULT ReadPartState(IKyrStream* stream, EntityImage& image);
+// IKyParamObject::readParams of a host object known as id: only the parameters of a saved part
+// state replace params. Recorded; the failure switch applies.
+HRESULT ReadSavedParams(const kyrWorkID& id, IKyrStream* stream, std::vector<ParamImage>& params);
 
 // The work id a part object answers, given when the object manager adds it to a document.
 void SetPartObjectId(IKyObject* object, const kyrWorkID& id);
