@@ -1,5 +1,5 @@
 // Any UTF-16 text as setup's command line: every scanner ends inside the text, the properties
-// are whole tokens of it, and the administrative target scan leaves the text as it was.
+// are whole tokens of it (one space after each, so at most twice the text when tokens touch), and the administrative target scan leaves the text as it was.
 #include "CommandLine.h"
 #include "SetupLog.h"
 
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     __builtin_trap();
   std::u16string properties;
   CollectPublicProperties(text, properties);
-  if (properties.size() > length)
+  if (properties.size() > 2 * length)
     __builtin_trap();
   std::u16string target;
   const int result = ParseAdminTarget(text, target);

@@ -51,6 +51,8 @@ TEST_F(SetupTest, CommandLineEdgeCases) {
       {u"/i A=1 C /log x", ModeInstall, 5, u"A=1", 0, u""},
       {u"/i PROP=\"a b\"  Z=2", ModeInstall, 5, u"PROP=\"a b\" Z=2", 0, u""},
       {u"/i A=1 /quiet B=2", ModeInstall, 2, u"A=1 B=2", 0, u""},
+      // A quoted value ends its token: the property glued to it is passed on as a separate one.
+      {u"/i P=\"a b\"Q=\"c\"", ModeInstall, 5, u"P=\"a b\" Q=\"c\"", 0, u""},
       {u"\"/i\"", ModeUsage, 5, u"", 0, u""},
       {u"/x", ModeUsage, 5, u"", 0, u""},
       {u"ab", ModeUsage, 5, u"", 0, u""},
