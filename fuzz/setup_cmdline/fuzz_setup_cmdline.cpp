@@ -1,5 +1,6 @@
 // Any UTF-16 text as setup's command line: every scanner ends inside the text, the properties
-// are whole tokens of it (one space after each, so at most twice the text when tokens touch), and the administrative target scan leaves the text as it was.
+// are whole tokens of it (one space after each, so at most twice the text when tokens touch), and the administrative
+// target scan leaves the text as it was.
 #include "CommandLine.h"
 #include "SetupLog.h"
 
