@@ -2,28 +2,36 @@
 
 #include <KyrGeometry.h>
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cmath>
 #include <string>
 #include <string_view>
 
-KyrStringW FormatNumberG(double x) {
+NumberGText FormatNumberGText(double x) {
   // to_chars gives what "%g" gives in the C locale, without the cost of a formatted print: a
   // list of a few thousand steels shows nine numbers a line.
+  NumberGText out{};
   char buffer[32];
   const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, 6);
   if (error != std::errc()) {
     KyrStringW text;
     text.Format(u"%g", x);
-    return text;
+    const std::u16string_view view(static_cast<const WCHAR*>(text));
+    const size_t n = std::min(view.size(), std::size(out.text) - 1);
+    std::copy_n(view.data(), n, out.text);
+    out.text[n] = u'\0';
+    return out;
   }
-  char16_t wide[32];
   size_t n = 0;
   for (const char* c = buffer; c != end; ++c)
-    wide[n++] = static_cast<char16_t>(*c);
-  wide[n] = u'\0';
-  return KyrStringW(wide);
+    out.text[n++] = static_cast<char16_t>(*c);
+  out.text[n] = u'\0';
+  return out;
 }
+
+KyrStringW FormatNumberG(double x) { return KyrStringW(FormatNumberGText(x).text); }
 
 double ParseReal(const WCHAR* text) { return KyrStringW(text ? text : u"").ToDoubleAnySeparator(u".,"); }
 

@@ -8,6 +8,11 @@ struct EntityParam;
 
 // The "%g" text of x.
 KyrStringW FormatNumberG(double x);
+// The same text in a buffer of its own, for a list that shows thousands of numbers.
+struct NumberGText {
+  WCHAR text[32];
+};
+NumberGText FormatNumberGText(double x);
 // The real a dialog text reads as ("2,5" and "2.5" alike); 0 for a text that is no number.
 double ParseReal(const WCHAR* text);
 // Whether the whole text, blanks around it aside, is one finite number with "." or "," as the

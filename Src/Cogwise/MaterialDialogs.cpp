@@ -31,10 +31,9 @@ template <size_t N> std::vector<KyrStringW> Words(const UINT (&words)[N]) {
   return texts;
 }
 
-// The word of an index; "-" for one outside its list, which a table row may hold.
-template <size_t N> KyrStringW Word(LONG value, const UINT (&words)[N]) {
-  return value >= 0 && static_cast<size_t>(value) < N ? LoadKyrString(words[value])
-                                                      : LoadKyrString(IDS_VALUE_UNDEFINED);
+// The string of the word of an index; "-" for one outside its list, which a table row may hold.
+template <size_t N> UINT WordId(LONG value, const UINT (&words)[N]) {
+  return value >= 0 && static_cast<size_t>(value) < N ? words[value] : IDS_VALUE_UNDEFINED;
 }
 
 // The index of the first word equal to text, or -1.
@@ -170,6 +169,7 @@ BOOL CdlgMaterials::OnInitDialog() {
 
 void CdlgMaterials::LoadLines() {
   m_list.DeleteAllItems();
+  m_words.clear();
   // The count is read again after every line: the table is the host's.
   for (int i = 0; m_manager && i < m_manager->getCount(); ++i) {
     m_list.InsertItem(nullptr, 4, 0, nullptr);
@@ -179,23 +179,34 @@ void CdlgMaterials::LoadLines() {
   }
 }
 
+const KyrStringW& CdlgMaterials::CachedWord(UINT id) {
+  auto found = m_words.find(id);
+  if (found == m_words.end())
+    found = m_words.emplace(id, LoadKyrString(id)).first;
+  return found->second;
+}
+
 void CdlgMaterials::ShowLine(int line, const GearMaterial& m) {
   if (line < 0 || line >= m_list.GetItemCount())
     return;
   // By index: the list's own lookup of a line by its item walks every line before it.
-  const KyrStringW texts[] = {m.name,
-                              Word(m.halfProduct, kHalfProductWords),
-                              Word(m.heatTreatment, kHeatTreatmentWords),
-                              FormatNumberG(m.surfaceHardness),
-                              Word(m.surfaceUnit, kHardnessUnitWords),
-                              FormatNumberG(m.coreHardness),
-                              Word(m.coreUnit, kHardnessUnitWords),
-                              FormatNumberG(m.bendingEnduranceLimit),
-                              FormatNumberG(m.bendingSafetyFactor),
-                              FormatNumberG(m.peakBendingLimit),
-                              FormatNumberG(m.yieldStress),
-                              FormatNumberG(m.grindingFactor),
-                              FormatNumberG(m.strengtheningFactor)};
+  const NumberGText numbers[] = {FormatNumberGText(m.surfaceHardness),       FormatNumberGText(m.coreHardness),
+                                 FormatNumberGText(m.bendingEnduranceLimit), FormatNumberGText(m.bendingSafetyFactor),
+                                 FormatNumberGText(m.peakBendingLimit),      FormatNumberGText(m.yieldStress),
+                                 FormatNumberGText(m.grindingFactor),        FormatNumberGText(m.strengtheningFactor)};
+  const WCHAR* const texts[] = {m.name,
+                                CachedWord(WordId(m.halfProduct, kHalfProductWords)),
+                                CachedWord(WordId(m.heatTreatment, kHeatTreatmentWords)),
+                                numbers[0].text,
+                                CachedWord(WordId(m.surfaceUnit, kHardnessUnitWords)),
+                                numbers[1].text,
+                                CachedWord(WordId(m.coreUnit, kHardnessUnitWords)),
+                                numbers[2].text,
+                                numbers[3].text,
+                                numbers[4].text,
+                                numbers[5].text,
+                                numbers[6].text,
+                                numbers[7].text};
   for (int column = 0; column < static_cast<int>(std::size(texts)); ++column)
     m_list.CListCtrl::SetItemText(line, column, texts[column]);
 }

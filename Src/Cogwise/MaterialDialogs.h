@@ -12,6 +12,7 @@
 #include "GearMaterial.h"
 #include "GearMaterialManager.h"
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -34,6 +35,9 @@ protected:
 private:
   void LoadLines();
   void ShowLine(int line, const GearMaterial& material);
+  // A word of the list's drop-down columns; a few words stand in every line, so each is
+  // loaded once per reading of the list.
+  const KyrStringW& CachedWord(UINT id);
   // After a write the host refused: says so and reads the list again, so that line i stays row i.
   void WriteFailed();
   int SelectedLine() const;
@@ -48,6 +52,7 @@ private:
   CxTreeListCtrl m_list;
   CToolBar m_helpBar;
   CToolBar m_materialBar;
+  std::map<UINT, KyrStringW> m_words;
 };
 
 class CdlgMatProp : public CDialog {

@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace kywin::detail {
 namespace {
@@ -273,9 +274,33 @@ struct Column {
   int subItem = 0;
   int image = 0;
 };
+// Which cells of a row take their text from the parent. The first 64 sub-items are bits of one
+// word, so a row of a usual list needs no block of its own for them.
+class CallbackCells {
+public:
+  bool operator[](size_t sub) const {
+    if (sub < 64)
+      return (low_ >> sub) & 1u;
+    return sub - 64 < high_.size() && high_[sub - 64];
+  }
+  void Set(size_t sub, bool on) {
+    if (sub < 64) {
+      const std::uint64_t bit = std::uint64_t{1} << sub;
+      low_ = on ? (low_ | bit) : (low_ & ~bit);
+      return;
+    }
+    if (high_.size() <= sub - 64)
+      high_.resize(sub - 64 + 1);
+    high_[sub - 64] = on;
+  }
+
+private:
+  std::uint64_t low_ = 0;
+  std::vector<bool> high_;
+};
 struct Row {
   std::vector<std::u16string> cells; // by sub-item
-  std::vector<bool> callback;        // cells whose text the parent gives (LPSTR_TEXTCALLBACKW)
+  CallbackCells callback;            // cells whose text the parent gives (LPSTR_TEXTCALLBACKW)
   int image = 0;
   LPARAM data = 0;
   UINT state = 0;
@@ -340,10 +365,8 @@ RECT CellRect(HWND hwnd, const ListViewState* s, int row, int column) {
 }
 
 std::u16string& Cell(Row& r, int sub) {
-  if (static_cast<int>(r.cells.size()) <= sub) {
+  if (static_cast<int>(r.cells.size()) <= sub)
     r.cells.resize(static_cast<size_t>(sub) + 1);
-    r.callback.resize(static_cast<size_t>(sub) + 1);
-  }
   return r.cells[static_cast<size_t>(sub)];
 }
 
@@ -351,7 +374,7 @@ std::u16string& Cell(Row& r, int sub) {
 std::u16string CellText(HWND hwnd, int row, int sub) {
   ListViewState* s = State<ListViewState>(hwnd);
   const Row& r = s->rows[static_cast<size_t>(row)];
-  const bool callback = static_cast<size_t>(sub) < r.callback.size() && r.callback[static_cast<size_t>(sub)];
+  const bool callback = static_cast<size_t>(sub) < r.cells.size() && r.callback[static_cast<size_t>(sub)];
   if (!callback)
     return static_cast<size_t>(sub) < r.cells.size() ? r.cells[static_cast<size_t>(sub)] : std::u16string();
   WCHAR buffer[260] = {};
@@ -654,10 +677,12 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (!it || it->iSubItem != 0)
       return -1;
     Row r;
+    // Room for a cell per column now: the cells are then set one by one without moving the row's texts.
+    r.cells.reserve(s->columns.size());
     if (it->mask & LVIF_TEXT) {
       if (it->pszText == LPSTR_TEXTCALLBACKW) {
         Cell(r, 0);
-        r.callback[0] = true;
+        r.callback.Set(0, true);
       } else {
         Cell(r, 0) = TextArg(it->pszText);
       }
@@ -743,7 +768,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     Row& r = s->rows[static_cast<size_t>(it->iItem)];
     if (it->mask & LVIF_TEXT) {
       Cell(r, it->iSubItem) = TextArg(it->pszText);
-      r.callback[static_cast<size_t>(it->iSubItem)] = it->pszText == LPSTR_TEXTCALLBACKW;
+      r.callback.Set(static_cast<size_t>(it->iSubItem), it->pszText == LPSTR_TEXTCALLBACKW);
     }
     if (it->mask & LVIF_IMAGE)
       r.image = it->iImage;
@@ -768,7 +793,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return FALSE;
     Row& r = s->rows[static_cast<size_t>(iw)];
     Cell(r, it->iSubItem) = TextArg(it->pszText);
-    r.callback[static_cast<size_t>(it->iSubItem)] = it->pszText == LPSTR_TEXTCALLBACKW;
+    r.callback.Set(static_cast<size_t>(it->iSubItem), it->pszText == LPSTR_TEXTCALLBACKW);
     if (w->redraw)
       w->invalid = true;
     return TRUE;

@@ -127,19 +127,49 @@ HWND TopLevelOf(HWND hwnd) {
   return w ? hwnd : nullptr;
 }
 
-std::u16string Describe(HWND hwnd) {
+namespace {
+
+// Decimal digits are ASCII, so they widen one for one; a notification line is written for
+// every inserted list item, so it is put together in one buffer.
+template <class Number> void AppendNumber(std::u16string& out, Number value) {
+  const std::string digits = std::to_string(value);
+  out.append(digits.begin(), digits.end());
+}
+
+void AppendDescription(std::u16string& out, HWND hwnd) {
   const Window* w = FindAnyWin(hwnd);
-  if (!w)
-    return u"(none)";
-  std::string id = std::to_string(w->isDialog ? w->dialogId : w->id);
-  return w->className + u" " + Utf8ToWide(id);
+  if (!w) {
+    out += u"(none)";
+    return;
+  }
+  out += w->className;
+  out += u' ';
+  AppendNumber(out, w->isDialog ? w->dialogId : w->id);
+}
+
+template <class Code> std::u16string NotifyLine(HWND control, Code code) {
+  std::u16string line;
+  line.reserve(48);
+  line += u"notify ";
+  AppendDescription(line, control);
+  line += u" code ";
+  AppendNumber(line, code);
+  return line;
+}
+
+} // namespace
+
+std::u16string Describe(HWND hwnd) {
+  std::u16string out;
+  AppendDescription(out, hwnd);
+  return out;
 }
 
 LRESULT NotifyCommand(HWND control, UINT code) {
   Window* w = FindWin(control);
   if (!w || !w->parent)
     return 0;
-  Log(u"notify " + Describe(control) + u" code " + Utf8ToWide(std::to_string(code)));
+  Log(NotifyLine(control, code));
   return SendMessageW(w->parent, WM_COMMAND, MAKEWPARAM(w->id, code), reinterpret_cast<LPARAM>(control));
 }
 
@@ -150,7 +180,7 @@ LRESULT NotifyParent(HWND control, NMHDR* header, UINT code) {
   header->hwndFrom = control;
   header->idFrom = w->id;
   header->code = code;
-  Log(u"notify " + Describe(control) + u" code " + Utf8ToWide(std::to_string(static_cast<int>(code))));
+  Log(NotifyLine(control, static_cast<int>(code)));
   return SendMessageW(w->parent, WM_NOTIFY, w->id, reinterpret_cast<LPARAM>(header));
 }
 
