@@ -8,8 +8,11 @@
 
 #include <KyrDebug.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -182,96 +185,240 @@ bool KyRouteManager::FindEndSegment(int& segment, int& start, int& end) const {
   return true;
 }
 
+namespace {
+
+// Ids of a route (points or segments) to the places 0..n-1 of a compact copy. The manager's
+// ids come from one counter, so a table by id is small; ids read from a stream may lie far
+// apart, and then a hash map holds them.
+class IdPlaces {
+public:
+  void Reset(int count, int smallest, int largest) {
+    dense_ = count == 0 || (smallest >= 0 && static_cast<long long>(largest) <= 4ll * count + 1024);
+    table_.assign(dense_ && count > 0 ? static_cast<size_t>(largest) + 1 : 0, -1);
+    sparse_.clear();
+    if (!dense_)
+      sparse_.reserve(static_cast<size_t>(count));
+  }
+  void Set(int id, int place) {
+    if (dense_)
+      table_[static_cast<size_t>(id)] = place;
+    else
+      sparse_.emplace(id, place);
+  }
+  // The place of the id, or -1.
+  int Find(int id) const {
+    if (dense_)
+      return id >= 0 && static_cast<size_t>(id) < table_.size() ? table_[static_cast<size_t>(id)] : -1;
+    const auto found = sparse_.find(id);
+    return found == sparse_.end() ? -1 : found->second;
+  }
+
+private:
+  bool dense_ = true;
+  std::vector<int> table_;
+  std::unordered_map<int, int> sparse_;
+};
+
+// What the division into tube runs reads of a point, side by side for all points: the
+// records themselves are large and lie apart, so walking a long route through them waits on
+// memory at every step.
+struct RunPoint {
+  int id;
+  DWORD flags;
+  int segmentCount;   // SegmentCount: both lists as they are
+  bool passedThrough; // two segments and a through fitting (kind 6 or 39) already placed
+  int firstSegment;   // its segments that exist, outgoing first, each once: places in the
+  int endSegment;     // segment copy, in RunCopy::adjacent[firstSegment, endSegment)
+};
+
+struct RunSegment {
+  int id;
+  int start;
+  int end;
+  bool line;
+};
+
+// How many records ahead of its use a record's fields are asked from memory.
+constexpr size_t kFieldsAhead = 8;
+
+struct RunCopy {
+  std::vector<RunPoint> points;     // in the map's iteration order
+  std::vector<RunSegment> segments; // likewise
+  std::vector<int> adjacent;
+  IdPlaces pointPlaces;
+  IdPlaces segmentPlaces;
+};
+
+} // namespace
+
 bool KyRouteManager::CollectTubeRuns(TubeRunArray& runs) const {
   runs.RemoveAll();
   if (IsEmpty())
     return false;
-  KyrHashsetEx<int> visitedPoints;
-  KyrHashsetEx<int> visitedSegments;
-  visitedPoints.InitHashTable(1021);
-  visitedSegments.InitHashTable(1021);
+
+  // The copy of the route the walk reads.
+  RunCopy copy;
+  {
+    // The records' addresses first (a walk over the chains), then their fields, each record's
+    // lines asked from memory some records ahead of their use.
+    std::vector<int> ids;
+    std::vector<const KyRouteSegment*> records;
+    ids.reserve(static_cast<size_t>(m_segments.GetCount()));
+    records.reserve(static_cast<size_t>(m_segments.GetCount()));
+    m_segments.ForEachGathered([&](int id, const KyRouteSegment& segment) {
+      ids.push_back(id);
+      records.push_back(&segment);
+    });
+    copy.segments.reserve(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+      if (i + kFieldsAhead < records.size()) {
+        const KyRouteSegment* ahead = records[i + kFieldsAhead];
+        __builtin_prefetch(&ahead->m_nId);
+        __builtin_prefetch(&ahead->m_geometry);
+        __builtin_prefetch(&ahead->m_nStart);
+      }
+      const KyRouteSegment& segment = *records[i];
+      copy.segments.push_back({segment.m_nId, segment.m_nStart, segment.m_nEnd, IsLine(segment)});
+    }
+    const auto [smallest, largest] = std::minmax_element(ids.begin(), ids.end());
+    copy.segmentPlaces.Reset(static_cast<int>(ids.size()), ids.empty() ? 0 : *smallest, ids.empty() ? 0 : *largest);
+    for (size_t i = 0; i < ids.size(); ++i)
+      copy.segmentPlaces.Set(ids[i], static_cast<int>(i));
+  }
+  {
+    std::vector<int> ids;
+    std::vector<const KyRoutePoint*> records;
+    ids.reserve(static_cast<size_t>(m_points.GetCount()));
+    records.reserve(static_cast<size_t>(m_points.GetCount()));
+    m_points.ForEachGathered([&](int id, const KyRoutePoint& point) {
+      ids.push_back(id);
+      records.push_back(&point);
+    });
+    copy.points.reserve(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+      if (i + 2 * kFieldsAhead < records.size()) {
+        const KyRoutePoint* ahead = records[i + 2 * kFieldsAhead];
+        __builtin_prefetch(&ahead->m_dwFlags);
+        __builtin_prefetch(&ahead->m_outgoing);
+        __builtin_prefetch(&ahead->m_incoming);
+        __builtin_prefetch(&ahead->m_fittingKinds);
+      }
+      if (i + kFieldsAhead < records.size()) {
+        const KyRoutePoint* ahead = records[i + kFieldsAhead];
+        __builtin_prefetch(ahead->m_outgoing.GetData());
+        __builtin_prefetch(ahead->m_incoming.GetData());
+      }
+      const KyRoutePoint& point = *records[i];
+      RunPoint entry{ids[i], point.m_dwFlags, SegmentCount(point), false, static_cast<int>(copy.adjacent.size()), 0};
+      entry.passedThrough =
+          entry.segmentCount == 2 && (HasKind(point.m_fittingKinds, 6) || HasKind(point.m_fittingKinds, 39));
+      const KyrIntArray* lists[2] = {&point.m_outgoing, &point.m_incoming};
+      for (const KyrIntArray* list : lists)
+        for (int k = 0; k < list->GetSize(); ++k) {
+          // As FindSegment: -1 names no segment.
+          const int segment = list->GetData()[k] == -1 ? -1 : copy.segmentPlaces.Find(list->GetData()[k]);
+          if (segment < 0)
+            continue;
+          bool listed = false;
+          for (size_t j = static_cast<size_t>(entry.firstSegment); j < copy.adjacent.size(); ++j)
+            listed = listed || copy.adjacent[j] == segment;
+          if (!listed)
+            copy.adjacent.push_back(segment);
+        }
+      entry.endSegment = static_cast<int>(copy.adjacent.size());
+      copy.points.push_back(entry);
+    }
+    const auto [smallest, largest] = std::minmax_element(ids.begin(), ids.end());
+    copy.pointPlaces.Reset(static_cast<int>(ids.size()), ids.empty() ? 0 : *smallest, ids.empty() ? 0 : *largest);
+    for (size_t i = 0; i < ids.size(); ++i)
+      copy.pointPlaces.Set(ids[i], static_cast<int>(i));
+  }
+
+  // Visited points by place; ids a segment names without a point behind them are kept aside.
+  std::vector<char> visitedPoints(copy.points.size(), 0);
+  std::unordered_set<int> visitedAbsentPoints;
+  std::vector<char> visitedSegments(copy.segments.size(), 0);
+  int visitedSegmentCount = 0;
+  // Marks the point visited; false when it was already.
+  auto visitPoint = [&](int id) {
+    const int place = copy.pointPlaces.Find(id);
+    if (place < 0)
+      return visitedAbsentPoints.insert(id).second;
+    if (visitedPoints[static_cast<size_t>(place)])
+      return false;
+    visitedPoints[static_cast<size_t>(place)] = 1;
+    return true;
+  };
+  auto pointVisited = [&](int place) { return visitedPoints[static_cast<size_t>(place)] != 0; };
+  auto visitSegment = [&](int place) {
+    if (!visitedSegments[static_cast<size_t>(place)]) {
+      visitedSegments[static_cast<size_t>(place)] = 1;
+      ++visitedSegmentCount;
+    }
+  };
   // The runs being grown are the output's runs from this index on: they are grown one by
   // one in the order they were opened, which is also the order in which they complete.
   int growing = 0;
 
   // A run of one segment from the point to the segment's other end.
-  auto open = [&](int from, const KyRouteSegment& segment) {
+  auto open = [&](int from, int segmentPlace) {
+    const RunSegment& segment = copy.segments[static_cast<size_t>(segmentPlace)];
     const int index = runs.Add(TubeRun());
     TubeRun& run = runs.GetData()[index];
     // Room for a run of some length at once, not one slot and then ten.
     run.m_points.SetSize(0, 16);
     run.m_segments.SetSize(0, 16);
     run.m_points.Add(from);
-    run.m_points.Add(segment.m_nStart == from ? segment.m_nEnd : segment.m_nStart);
-    run.m_segments.Add(segment.m_nId);
-    visitedPoints.AddKey(run.m_points.GetData()[0]);
-    visitedPoints.AddKey(run.m_points.GetData()[1]);
-    visitedSegments.AddKey(segment.m_nId);
+    run.m_points.Add(segment.start == from ? segment.end : segment.start);
+    run.m_segments.Add(segment.id);
+    visitPoint(run.m_points.GetData()[0]);
+    visitPoint(run.m_points.GetData()[1]);
+    visitSegment(segmentPlace);
   };
   // The point's unvisited segments that exist, outgoing first.
-  auto unvisited = [&](const KyRoutePoint& point, std::vector<const KyRouteSegment*>& out) {
+  auto unvisited = [&](const RunPoint& point, std::vector<int>& out) {
     out.clear();
-    const KyrIntArray* lists[2] = {&point.m_outgoing, &point.m_incoming};
-    for (const KyrIntArray* list : lists)
-      for (int i = 0; i < list->GetSize(); ++i) {
-        const int id = list->GetData()[i];
-        if (visitedSegments.Contains(id))
-          continue;
-        const KyRouteSegment* segment = FindSegment(id);
-        if (!segment)
-          continue;
-        bool listed = false;
-        for (const KyRouteSegment* s : out)
-          listed = listed || s == segment;
-        if (!listed)
-          out.push_back(segment);
-      }
+    for (int k = point.firstSegment; k < point.endSegment; ++k) {
+      const int segment = copy.adjacent[static_cast<size_t>(k)];
+      if (!visitedSegments[static_cast<size_t>(segment)])
+        out.push_back(segment);
+    }
   };
 
-  const int total = m_segments.GetCount();
-  std::vector<const KyRouteSegment*> next;
+  const int total = static_cast<int>(copy.segments.size());
+  std::vector<int> next;
   bool firstPass = true;
-  while (visitedSegments.GetCount() < total) {
+  while (visitedSegmentCount < total) {
     if (firstPass) {
       firstPass = false;
       int segment, start, end;
       if (!FindEndSegment(segment, start, end))
         return false;
-      open(start, *FindSegment(segment));
+      open(start, copy.segmentPlaces.Find(segment));
     }
     // A route end whose segment is still to be run.
-    for (KYRPOSITION pos = m_points.GetStartPosition(); growing == runs.GetSize() && pos;) {
-      const int* id = nullptr;
-      KyRoutePoint* point = nullptr;
-      m_points.GetNextAssoc(pos, id, point);
-      if (!id || !point || visitedPoints.Contains(*id) || SegmentCount(*point) != 1)
+    for (size_t i = 0; growing == runs.GetSize() && i < copy.points.size(); ++i) {
+      const RunPoint& point = copy.points[i];
+      if (pointVisited(static_cast<int>(i)) || point.segmentCount != 1)
         continue;
-      unvisited(*point, next);
+      unvisited(point, next);
       if (next.size() == 1)
-        open(*id, *next[0]);
+        open(point.id, next[0]);
     }
     // A point that no tube passes through.
-    for (KYRPOSITION pos = m_points.GetStartPosition(); growing == runs.GetSize() && pos;) {
-      const int* id = nullptr;
-      KyRoutePoint* point = nullptr;
-      m_points.GetNextAssoc(pos, id, point);
-      if (!id || !point || visitedPoints.Contains(*id))
+    for (size_t i = 0; growing == runs.GetSize() && i < copy.points.size(); ++i) {
+      const RunPoint& point = copy.points[i];
+      if (pointVisited(static_cast<int>(i)) || point.passedThrough)
         continue;
-      if (SegmentCount(*point) == 2 && (HasKind(point->m_fittingKinds, 6) || HasKind(point->m_fittingKinds, 39)))
-        continue;
-      unvisited(*point, next);
+      unvisited(point, next);
       if (!next.empty())
-        open(*id, *next[0]);
+        open(point.id, next[0]);
     }
     // Segments no start point reaches (between visited points, or a ring of in-line
     // points): each starts a run of its own, so that the division ends.
-    for (KYRPOSITION pos = m_segments.GetStartPosition(); growing == runs.GetSize() && pos;) {
-      const int* id = nullptr;
-      KyRouteSegment* segment = nullptr;
-      m_segments.GetNextAssoc(pos, id, segment);
-      if (id && segment && !visitedSegments.Contains(*id))
-        open(segment->m_nStart, *segment);
-    }
+    for (size_t i = 0; growing == runs.GetSize() && i < copy.segments.size(); ++i)
+      if (!visitedSegments[i])
+        open(copy.segments[i].start, static_cast<int>(i));
     if (growing == runs.GetSize())
       break;
 
@@ -280,32 +427,31 @@ bool KyRouteManager::CollectTubeRuns(TubeRunArray& runs) const {
         // Fetched anew each step: opening runs may move the array.
         TubeRun& run = runs.GetData()[growing];
         const int last = run.m_points.GetData()[run.m_points.GetSize() - 1];
-        const KyRoutePoint* point = FindPoint(last);
+        const int place = last == -1 ? -1 : copy.pointPlaces.Find(last);
+        const RunPoint* point = place < 0 ? nullptr : &copy.points[static_cast<size_t>(place)];
         if (point)
           unvisited(*point, next);
         else
           next.clear();
-        const bool fitting = point && (point->m_dwFlags & KYRROUTE_RUN_END_MASK);
+        const bool fitting = point && (point->flags & KYRROUTE_RUN_END_MASK);
         if (fitting || next.size() > 1) {
           if (!fitting)
             KyrTraceW(u"Alert! No RPFitting at this point!", KYR_TRACE_WARNING_FLAGS, KYR_TRACE_WARNING_COLOR,
                       "Src/Ductora/RouteMgr", __LINE__);
           // The runs beyond start here, whichever way their segments point.
-          for (const KyRouteSegment* segment : next)
-            open(last, *segment);
+          for (const int segment : next)
+            open(last, segment);
           break;
         }
         if (next.empty())
           break;
-        const KyRouteSegment& segment = *next[0];
-        const int far = segment.m_nStart == last ? segment.m_nEnd : segment.m_nStart;
-        // The next step looks the far point up: its chain is asked from memory meanwhile.
-        m_points.PrefetchChain(far);
+        const RunSegment& segment = copy.segments[static_cast<size_t>(next[0])];
+        const int far = segment.start == last ? segment.end : segment.start;
         run.m_points.Add(far);
-        run.m_segments.Add(segment.m_nId);
-        visitedSegments.AddKey(segment.m_nId);
+        run.m_segments.Add(segment.id);
+        visitSegment(next[0]);
         // Back at a point some run holds already (a ring): the run ends there.
-        if (!visitedPoints.AddKey(far))
+        if (!visitPoint(far))
           break;
       }
     }
@@ -313,8 +459,8 @@ bool KyRouteManager::CollectTubeRuns(TubeRunArray& runs) const {
 
   // Arcs at the ends of a run are no tube: trimmed off with their outer points.
   auto isArc = [&](int id) {
-    const KyRouteSegment* segment = FindSegment(id);
-    return segment && !IsLine(*segment);
+    const int place = id == -1 ? -1 : copy.segmentPlaces.Find(id);
+    return place >= 0 && !copy.segments[static_cast<size_t>(place)].line;
   };
   for (int r = runs.GetSize() - 1; r >= 0; --r) {
     TubeRun& run = runs.GetData()[r];
