@@ -1,6 +1,7 @@
 // The object dialogs and the spur validation's input dialog are not built yet (the results
-// browser lives in GearsResultDialog.cpp). Until they are, the object dialogs leave their calls unhandled and the
-// others end at once as if cancelled, so that every caller takes its ordinary path.
+// browser lives in GearsResultDialog.cpp). Until they are, the object dialogs leave their calls
+// unhandled and the others end at once as if cancelled, so that every caller takes its ordinary
+// path.
 #include "GearDialogs.h"
 
 #include "GearDialogBase.h"

@@ -212,8 +212,8 @@ BOOL CdlgGearsResult::OnInitDialog() {
     m_list.SetItemBorder(nullptr, column, 30);
   SetupGearTreeList(m_list);
   const int images[] = {kImageEditSet, kImageNewSet, kImageDeleteSet, 0, kImageChangeParameter, 0, kImageReport};
-  const UINT commands[] = {ID_RESULT_EDIT_SET,   ID_RESULT_NEW_SET, ID_RESULT_DELETE_SET, 0,
-                           ID_RESULT_EDIT_PARAM, 0,                 ID_RESULT_REPORT};
+  const UINT commands[] = {ID_RESULT_EDIT_SET, ID_RESULT_NEW_SET, ID_RESULT_DELETE_SET, 0, ID_RESULT_EDIT_PARAM, 0,
+                           ID_RESULT_REPORT};
   CreateDialogToolbar(m_setBar, this, IDC_RESULT_BAR, static_cast<int>(std::size(commands)), images, commands, nullptr,
                       nullptr);
   CreateSingleButtonToolbar(m_helpBar, this, IDC_RESULT_HELP, kImageHelp, ID_GEAR_HELP, nullptr);
@@ -243,7 +243,8 @@ void CdlgGearsResult::LoadSets() {
   if (LoadGearSets(m_calculator->getClassId(), {base.name}, users, active))
     m_sets.insert(m_sets.end(), users.begin(), users.end());
   for (size_t k = 0; k < m_sets.size(); ++k) {
-    const LRESULT at = SendDlgItemMessage(IDC_RESULT_SETS, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(m_sets[k].name.c_str()));
+    const LRESULT at =
+        SendDlgItemMessage(IDC_RESULT_SETS, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(m_sets[k].name.c_str()));
     SendDlgItemMessage(IDC_RESULT_SETS, CB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(k));
   }
   // The active set by its exact name: a prefix search would take "All parameters 2" for the base.
@@ -519,8 +520,7 @@ void CdlgGearsResult::OnCancel() {
 
 CdlgSetEdit::CdlgSetEdit(const std::vector<GearParamSet>& sets, IKyGearCalculator* calculator, std::u16string& name,
                          std::vector<int>& ids, CWnd* parent)
-    : CDialog(IDD_SET_EDIT, parent), m_sets(sets), m_calculator(calculator), m_name(name), m_ids(ids),
-      m_working(ids) {}
+    : CDialog(IDD_SET_EDIT, parent), m_sets(sets), m_calculator(calculator), m_name(name), m_ids(ids), m_working(ids) {}
 
 void CdlgSetEdit::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
@@ -532,8 +532,8 @@ BOOL CdlgSetEdit::OnInitDialog() {
   CDialog::OnInitDialog();
   if (m_buttons.Create(IDB_SET_EDIT_BUTTONS, 40, 1, RGB(0xC0, 0xC0, 0xC0))) {
     const int images[] = {0, 1, 2, 3, 0, 4, 5};
-    const UINT commands[] = {ID_SETEDIT_ADD_ALL, ID_SETEDIT_ADD, ID_SETEDIT_REMOVE, ID_SETEDIT_REMOVE_ALL,
-                             0,                  ID_SETEDIT_UP,  ID_SETEDIT_DOWN};
+    const UINT commands[] = {ID_SETEDIT_ADD_ALL, ID_SETEDIT_ADD, ID_SETEDIT_REMOVE, ID_SETEDIT_REMOVE_ALL, 0,
+                             ID_SETEDIT_UP,      ID_SETEDIT_DOWN};
     // One button a row: every button breaks the row after it.
     const DWORD styles[] = {TBBS_WRAPPED, TBBS_WRAPPED, TBBS_WRAPPED, TBBS_WRAPPED, 0, TBBS_WRAPPED, TBBS_WRAPPED};
     CreateDialogToolbar(m_editBar, this, IDC_SETEDIT_BAR, static_cast<int>(std::size(commands)), images, commands,

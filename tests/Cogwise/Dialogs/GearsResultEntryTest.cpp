@@ -121,8 +121,8 @@ TEST_F(GearsResultEntry, TheParameterEditorTakesTheParameterKind) {
     calc->setValue(KYRVariant(false), 12);
     calc->setValue(KYRVariant(static_cast<LONG>(0)), 11);
     calc->setValue(KYRVariant(0.0), 10);
-    for (const std::string& action : {std::string("set 154/1358 ") + c.text, std::string("click 154/1"),
-                                      std::string("click 154/2")}) {
+    for (const std::string& action :
+         {std::string("set 154/1358 ") + c.text, std::string("click 154/1"), std::string("click 154/2")}) {
       const kywin::UiParse parsed = kywin::ParseUi(action);
       ASSERT_TRUE(parsed.action) << parsed.error;
       kywin::QueueUi(*parsed.action);

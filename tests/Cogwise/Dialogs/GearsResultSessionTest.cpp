@@ -67,11 +67,10 @@ TEST(GearsResultDialog, StoredSetsLoadInOrderAndTheActiveOneByItsExactName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto run =
-        RunResults(StoredSets("\"Teeth;55;54;41;\" \"All parameters 2;5;\" \"Forces;41;54;55;\" \"Only;\" "
-                              "\"forces;1;\" \";7;\"",
-                              c.active),
-                   "ui print 105/1317\nui click 105/1\n");
+    const auto run = RunResults(StoredSets("\"Teeth;55;54;41;\" \"All parameters 2;5;\" \"Forces;41;54;55;\" \"Only;\" "
+                                           "\"forces;1;\" \";7;\"",
+                                           c.active),
+                                "ui print 105/1317\nui click 105/1\n");
     ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
     EXPECT_TRUE(Printed(run.out, c.selected)) << run.out;
     // Item data in the storage's order; the repeated name and the nameless entry are skipped.
@@ -80,7 +79,7 @@ TEST(GearsResultDialog, StoredSetsLoadInOrderAndTheActiveOneByItsExactName) {
     EXPECT_TRUE(Printed(run.out, "\"Only\" data 4")) << run.out;
     // Written back in the same order.
     EXPECT_TRUE(Printed(run.out, kSetsKey + " = list of 4\n    \"Teeth;55;54;41;\"\n    \"All parameters 2;5;\"\n"
-                                        "    \"Forces;41;54;55;\"\n    \"Only;\"\n"))
+                                            "    \"Forces;41;54;55;\"\n    \"Only;\"\n"))
         << run.out;
   }
 }
@@ -97,7 +96,8 @@ TEST(GearsResultDialog, TheSetEditorChecksTheNameAndKeepsPairsTogether) {
   const Case cases[] = {
       {"a pair is stored with both ids", addTeethAndModule + "ui set 106/1315 Gears\nui click 106/1\nui click 105/1\n",
        kSetsKey + " = list of 1\n    \"Gears;54;55;41;\"\n"},
-      {"an empty name is refused", addTeethAndModule + "ui set 106/1315 \nui click 106/1\nui click 106/2\nui click 105/1\n",
+      {"an empty name is refused",
+       addTeethAndModule + "ui set 106/1315 \nui click 106/1\nui click 106/2\nui click 105/1\n",
        "box: \"Name of set can not be empty or contain \\\";\\\".\""},
       {"a name with a semicolon is refused",
        addTeethAndModule + "ui set 106/1315 A;B\nui click 106/1\nui click 106/2\nui click 105/1\n",
@@ -145,7 +145,7 @@ TEST(GearsResultDialog, SetsAreCreatedEditedAndDeleted) {
   EXPECT_TRUE(Printed(o, "box: \"Base set is not available for editing.\"")) << o;
   EXPECT_TRUE(Printed(o, "box: \"Base set is not available for delete.\"")) << o;
   EXPECT_TRUE(Printed(o, kSetsKey + " = list of 5\n    \"A;1;\"\n    \"C;54;55;\"\n    \"D;5;6;\"\n    \"New set;\"\n"
-                                "    \"New set1;\"\n"))
+                                    "    \"New set1;\"\n"))
       << o;
   EXPECT_TRUE(Printed(o, kActiveKey + " = list of 1\n    \"All parameters\"\n")) << o;
 }
@@ -184,12 +184,11 @@ TEST(GearsResultDialog, TheParameterEditorAndTheRecalculation) {
        editTeeth + "ui set 154/1358 25\nui set 154/1359 52\nui click 154/1\nui print 105/1312\n",
        "| Number of gear teeth | 25 | 52\n"},
       {"a sum the calculator refuses keeps the editor open", sets,
-       editTeeth + "ui set 154/1358 25\nui click 154/1\nui print 154/1358\nui click 154/2\n",
-       "print 1358 EDIT \"25\""},
+       editTeeth + "ui set 154/1358 25\nui click 154/1\nui print 154/1358\nui click 154/2\n", "print 1358 EDIT \"25\""},
       {"no number", sets, editModule + "ui set 154/1358 abc\nui click 154/1\nui click 154/2\n",
        "box: \"Value of the field \\\"Normal module, mm\\\" is not a number.\""},
-      {"a failed recalculation is undone", sets,
-       editModule + "ui set 154/1358 0\nui click 154/1\nui print 105/1312\n", "| Normal module, mm | 3 | \n"},
+      {"a failed recalculation is undone", sets, editModule + "ui set 154/1358 0\nui click 154/1\nui print 105/1312\n",
+       "| Normal module, mm | 3 | \n"},
       {"in debug mode it is kept", sets + "setting Cogwise.dll CalculatorDebugMode 1\n",
        editModule + "ui set 154/1358 0\nui click 154/1\nui print 105/1312\n", "| Normal module, mm | 0 | \n"},
   };
@@ -234,8 +233,8 @@ TEST(GearsResultDialog, SetsMadeInOneRunComeBackInTheNext) {
        "(Intermediate) Allowable contact stress of gear, MPa",
        "(Intermediate) Ratio of gear ring width to outer cone distance", "ui set 154/1358 0,3\n",
        "calc print kyr_K_be_f\n", "kyr_K_be_f = 0.3\n"},
-      {"spur design", "{00000008-000A-AAAA-AAAA-050B00000000}", "ui click 211/1\n", "Number of pinion teeth", "Normal module, mm",
-       "ui set 154/1358 2,5\n", "calc print kyr_m\n", "kyr_m = 2.5\n"},
+      {"spur design", "{00000008-000A-AAAA-AAAA-050B00000000}", "ui click 211/1\n", "Number of pinion teeth",
+       "Normal module, mm", "ui set 154/1358 2,5\n", "calc print kyr_m\n", "kyr_m = 2.5\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -247,9 +246,8 @@ TEST(GearsResultDialog, SetsMadeInOneRunComeBackInTheNext) {
                  "ui click 105/tb:35003\nui set 106/1315 First\nui select 106/1321 " + c.firstSet +
                  "\nui click 106/tb:36001\nui click 106/1\n" +
                  "ui click 105/tb:35003\nui set 106/1315 Second\nui select 106/1321 " + c.secondSet +
-                 "\nui click 106/tb:36001\nui click 106/1\n" +
-                 "ui select 105/1312 #0\nui click 105/tb:35010\n" + c.edit +
-                 "ui click 154/1\nui click 105/tb:35001\nui click 105/1\ncalc run\n" + c.printed +
+                 "\nui click 106/tb:36001\nui click 106/1\n" + "ui select 105/1312 #0\nui click 105/tb:35010\n" +
+                 c.edit + "ui click 154/1\nui click 105/tb:35001\nui click 105/1\ncalc run\n" + c.printed +
                  "doc-new Gears\ndoc-save " + doc + "\n");
     ASSERT_EQ(first.exitCode, 0) << first.err << first.out;
     EXPECT_TRUE(Printed(first.out, "calc run: 0x00000000\n")) << first.out;
