@@ -1,6 +1,7 @@
-// The object dialogs, the results browser and the spur validation's input dialog are not built
-// yet. Until they are, the object dialogs leave their calls unhandled and the others end at once
-// as if cancelled, so that every caller takes its ordinary path.
+// The object dialogs and the spur validation's input dialog are not built yet (the results
+// browser lives in GearsResultDialog.cpp). Until they are, the object dialogs leave their calls
+// unhandled and the others end at once as if cancelled, so that every caller takes its ordinary
+// path.
 #include "GearDialogs.h"
 
 #include "GearDialogBase.h"
@@ -9,8 +10,6 @@
 int KYRSpurGearDlg(int, EntityParam*, const kyrWorkID&, void*) { return 0; }
 
 int KYRBevelGearDlg(int, EntityParam*, const kyrWorkID&, void*) { return 0; }
-
-int ShowGearsResultDialog(IKyGearCalculator* calculator, HWND) { return calculator ? 1 : E_POINTER; }
 
 int ShowSpurCalcDialog(IKySpurGearCalc* calculator, HWND parent) {
   if (!calculator)

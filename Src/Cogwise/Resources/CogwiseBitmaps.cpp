@@ -13,5 +13,15 @@ KYWIN_BITMAP_TABLE = {
     {1033, IDB_SYMBOL_PEAK, 1, 48, 26},
     {1033, IDB_STANDARD_PICTURE_A, 1, 24, 26},
     {1033, IDB_STANDARD_PICTURE_B, 1, 24, 26},
+    // The symbol strips (kSymbolStrips): together they hold more pictures than the calculators'
+    // largest picture index.
+    {1033, 142, 40, 50, 20},
+    {1033, 143, 40, 50, 20},
+    {1033, 144, 40, 50, 20},
+    {1033, 197, 40, 50, 20},
+    {1033, 205, 40, 50, 20},
+    {1033, 206, 40, 50, 20},
+    {1033, 210, 40, 50, 20},
+    {1033, IDB_SET_EDIT_BUTTONS, 6, 40, 20}, // the set editor's tool bar
     {0, 0, 0, 0, 0},
 };

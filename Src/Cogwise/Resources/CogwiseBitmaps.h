@@ -16,3 +16,9 @@ constexpr UINT IDB_SYMBOL_SAFETY = 170;
 constexpr UINT IDB_SYMBOL_PEAK = 179;
 constexpr UINT IDB_STANDARD_PICTURE_A = 151; // 24 x 26
 constexpr UINT IDB_STANDARD_PICTURE_B = 229; // 24 x 26
+// The parameters' symbol pictures, 50 pixels wide, in seven strips that the browser loads in
+// this order; a parameter's picture index counts through all of them.
+constexpr UINT kSymbolStrips[] = {142, 143, 144, 197, 205, 206, 210};
+constexpr int kSymbolWidth = 50;
+// The set editor's six buttons, 40 pixels wide.
+constexpr UINT IDB_SET_EDIT_BUTTONS = 228;

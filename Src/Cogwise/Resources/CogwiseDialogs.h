@@ -15,3 +15,7 @@ extern const KyWinDialogTemplate kCreateMaterialTemplate;
 extern const KyWinDialogTemplate kBevelInitTemplate;
 // 211: the spur design analysis's initial data.
 extern const KyWinDialogTemplate kSpurCalcTemplate;
+// 105, 106 and 154: the results browser, the parameter-set editor and the parameter editor.
+extern const KyWinDialogTemplate kGearsResultTemplate;
+extern const KyWinDialogTemplate kSetEditTemplate;
+extern const KyWinDialogTemplate kEditParamTemplate;
