@@ -15,7 +15,9 @@
 namespace export_text_test {
 
 // The host's formatted-text marks (CxFtEdit.h): a field of a kind, an underlined run.
-std::u16string Field(char16_t kind, const std::u16string& text) { return u"\uE000" + std::u16string(1, kind) + text + u"\uE001"; }
+std::u16string Field(char16_t kind, const std::u16string& text) {
+  return u"\uE000" + std::u16string(1, kind) + text + u"\uE001";
+}
 
 class ExportText : public RecordTest {
 protected:
@@ -35,17 +37,17 @@ TEST(StackedText, HasStackedTextTable) {
     bool result, pair;
   } cases[] = {
       {u"M10", false, false},
-      {u"M10|+0.1||", true, false},      // single upper index
-      {u"M10||-0.1|", true, false},      // single lower index
-      {u"M10|+0.1|-0.2|", true, true},   // a pair
-      {u"M10|+0.1|-0.2", true, true},    // a pair left open at the end
-      {u"M10|+0.1|", false, false},      // open, lower part missing
-      {u"M10|+0.1", false, false},       // one '|' only
-      {u"|||", false, false},            // both parts empty count for nothing
-      {u"||||||||", false, false},       // runs of '|'
-      {u"|a||", true, false},            // '|' at the start
-      {u"a||b|x|y|z|", true, true},      // single first, the pair decides
-      {u"a|b||c||d|", true, false},      // two single indices; the tail is the next base
+      {u"M10|+0.1||", true, false},    // single upper index
+      {u"M10||-0.1|", true, false},    // single lower index
+      {u"M10|+0.1|-0.2|", true, true}, // a pair
+      {u"M10|+0.1|-0.2", true, true},  // a pair left open at the end
+      {u"M10|+0.1|", false, false},    // open, lower part missing
+      {u"M10|+0.1", false, false},     // one '|' only
+      {u"|||", false, false},          // both parts empty count for nothing
+      {u"||||||||", false, false},     // runs of '|'
+      {u"|a||", true, false},          // '|' at the start
+      {u"a||b|x|y|z|", true, true},    // single first, the pair decides
+      {u"a|b||c||d|", true, false},    // two single indices; the tail is the next base
       {u"", false, false},
   };
   for (const auto& c : cases) {
