@@ -51,7 +51,6 @@ protected:
   MObjPtr<CSpecification> spc;
 };
 
-
 // A style's performances replaced by these (number, letter).
 void SetPerformances(CSpecification* spc, std::initializer_list<StylePerformance> entries) {
   MObjPtr<ISpecificationStyle> style = StyleOf(spc);
@@ -243,7 +242,8 @@ TEST_F(ExportDriver, ReferencesSplitsAndCutDesignations) {
   Add(3, {{SPC_FIELD_POSITION, Num(3)}, {SPC_FIELD_NAME, Txt(u"Supercalifragilistic word")}});
   Add(3, {{SPC_FIELD_POSITION, Num(4)}, {SPC_FIELD_MARK, Txt(u"AB.100-01")}, {SPC_FIELD_NAME, Txt(u"X")}});
   Add(3, {{SPC_FIELD_POSITION, Num(5)}, {SPC_FIELD_MARK, Txt(u"AB.100-02")}, {SPC_FIELD_NAME, Txt(u"Y")}});
-  Add(5, {{SPC_FIELD_POSITION, Num(1)}, {SPC_FIELD_NAME, Txt(u"Resistor")}, {SPC_FIELD_COMPREF, Txt(u"R3, R1, R2, R5")}});
+  Add(5,
+      {{SPC_FIELD_POSITION, Num(1)}, {SPC_FIELD_NAME, Txt(u"Resistor")}, {SPC_FIELD_COMPREF, Txt(u"R3, R1, R2, R5")}});
   RecordingExporter exporter(1, 30);
   exporter.widths[u"Name"] = 8;
   Run(exporter);
@@ -330,8 +330,7 @@ End
   Add(3, {{SPC_FIELD_NAME, Txt(u"Five")}, {SPC_FIELD_PERFORMANCE, Num(5)}});
   RecordingExporter cut(1, 40);
   Run(cut);
-  EXPECT_EQ(std::count(cut.calls.begin(), cut.calls.end(), "BeginPartition " + std::string(254, 'D')), 1)
-      << Run(cut);
+  EXPECT_EQ(std::count(cut.calls.begin(), cut.calls.end(), "BeginPartition " + std::string(254, 'D')), 1) << Run(cut);
 }
 
 TEST_F(ExportDriver, GroupTypeAWithoutPerformanceNumbersHasNoHeadings) {
