@@ -44,9 +44,9 @@ MObjPtr<CSpecification> MakeSpecification(int count) {
     spc->SetRecordValue(id, SPC_FIELD_PARTITION, partition);
     KYRVariant position(static_cast<LONG>(i + 1));
     spc->SetRecordValue(id, SPC_FIELD_POSITION, position);
-    const std::u16string name = standard ? u"Bolt $M" + Number(8 + i % 7) + u"x" + Number(20 + i % 40) +
-                                               u"$ GOST 7798-70"
-                                         : u"Plate with a rather long name " + Number(i);
+    const std::u16string name = standard
+                                    ? u"Bolt $M" + Number(8 + i % 7) + u"x" + Number(20 + i % 40) + u"$ GOST 7798-70"
+                                    : u"Plate with a rather long name " + Number(i);
     KYRVariant nameValue(name.c_str());
     spc->SetRecordValue(id, SPC_FIELD_NAME, nameValue);
     KYRVariant mark((u"AB.100-" + Number(i % 100)).c_str());
