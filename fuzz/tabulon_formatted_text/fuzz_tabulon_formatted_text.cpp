@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::u16string text;
   for (size_t i = 0; i < size; ++i)
     text += data[i] >= 0xF0 && data[i] <= 0xF3 ? static_cast<char16_t>(0xE000 + (data[i] - 0xF0))
-                                                : static_cast<char16_t>(data[i] ? data[i] : u' ');
+                                               : static_cast<char16_t>(data[i] ? data[i] : u' ');
   KyrStringW result(u"untouched");
   if (ConvertFormattedText(text.c_str(), result)) {
     for (const WCHAR* c = result; *c; ++c)
