@@ -432,6 +432,29 @@ TEST_F(ExportDriver, BeginAndEndFailures) {
   EXPECT_EQ(messages(), 0);
 }
 
+TEST_F(ExportDriver, OnlyTheWrapFieldsAreSplit) {
+  SpcExportSettings settings;
+  settings.bShowPartitionNames = 0;
+  Settings(settings);
+  Add(3, {{SPC_FIELD_NAME, Txt(u"Bolt M12 with washer")}, {SPC_FIELD_NOTE, Txt(u"zinc plated")}});
+  // GetWrapFields false: every text may be split.
+  RecordingExporter all(1, 30);
+  all.widths[u"Name"] = 10;
+  all.widths[u"Note"] = 5;
+  Run(all);
+  // "with washer" is 11 characters: split again; the Note goes under the last Name line.
+  EXPECT_EQ(all.Dump(), "sheet 1\n  2: Partition=Parts Name=Bolt M12 =1\n  3: Partition=Parts Name=with\n"
+                        "  4: Partition=Parts Name=washer Note=zinc\n  5: Partition=Parts Note=plated\n");
+  // Only the Note column may be split: the Name stays on one line.
+  RecordingExporter noteOnly(1, 30);
+  noteOnly.widths[u"Name"] = 10;
+  noteOnly.widths[u"Note"] = 5;
+  noteOnly.wrapColumns = {u"Note"};
+  Run(noteOnly);
+  EXPECT_EQ(noteOnly.Dump(), "sheet 1\n  2: Partition=Parts Name=Bolt M12 with washer Note=zinc =1\n"
+                             "  3: Partition=Parts Note=plated\n");
+}
+
 TEST_F(ExportDriver, PreparedTextIsCopiedAtOnce) {
   // PrepareText answers a buffer it reuses; the Name must survive the next call for the Note.
   Add(3, {{SPC_FIELD_NAME, Txt(u"Bolt")}, {SPC_FIELD_NOTE, Txt(u"note")}});
