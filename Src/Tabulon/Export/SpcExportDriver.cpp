@@ -767,9 +767,9 @@ int CSpecification::SplitCellText(int mode, ISpecificationExport* exporter, int 
 
 namespace {
 
-// The pieces of a text split again and again: at line break marks first when markFirst (only at
-// them when marksOnly), else by width (mode 1, mode 2 when mode 1 cannot answer). A split that does
-// not shorten the rest ends the splitting.
+// The pieces of a text split again and again: only at line break marks when marksOnly, else at a
+// mark while the rest holds one and by width otherwise (mode 1, mode 2 when mode 1 cannot answer).
+// A split that does not shorten the rest ends the splitting.
 std::vector<Text> SplitPieces(CSpecification* spc, ISpecificationExport* exporter, int field, const Text& text,
                               bool marksOnly) {
   std::vector<Text> pieces;
