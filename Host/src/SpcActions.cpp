@@ -609,6 +609,16 @@ void SpcAction(std::ostream& out, const std::string& args, HMODULE tabulon) {
     PrintStyle(out, style);
     if (style)
       style->release();
+  } else if (verb == "export") {
+    // The export of a kind; the session shows what the host showed after the action.
+    if (n != 2)
+      throw ScriptError("spc export needs KIND");
+    const int kind = script::Int32(words[1].text, "export kind");
+    ::SetLastError(0);
+    const int result = Held().Export(kind);
+    const DWORD error = ::GetLastError();
+    out << "spc: export " << kind << " result " << result << " last error " << Hex32(static_cast<HRESULT>(error))
+        << '\n';
   } else if (verb == "release") {
     ReleaseSpc();
     out << "spc: released\n";

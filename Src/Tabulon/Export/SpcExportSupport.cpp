@@ -15,6 +15,7 @@
 #include <KyrPtr.h>
 #include <afx.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -87,7 +88,7 @@ void WriteRecordCells(ISpecificationExport* exporter, CSpecification* specificat
   const TabulonResourceScope resources;
   MObjPtr<ISpecificationStyle> style;
   style.Attach(specification->GetStyle());
-  const bool dbf = dynamic_cast<CExportSpcDbf*>(exporter) != nullptr;
+  const bool dbf = IsDbfExporter(exporter);
 
   KYRVariant partitionValue;
   record->GetValue(SPC_FIELD_PARTITION, partitionValue);
@@ -380,6 +381,56 @@ int SkipExportLines(ISpecificationExport* exporter, bool paired, int count, bool
   if (paired)
     correct();
   return state;
+}
+
+namespace {
+
+// Steps on until a new sheet begins (NextLine answers 1), then once more when paired. The steps are
+// bounded by the lines left on the sheet, so an exporter that never starts a sheet is not stepped
+// for ever. The last answer, or the current line when nothing was stepped.
+int AdvanceToNewSheet(ISpecificationExport* exporter, int current, int last, bool paired) {
+  int state = current;
+  for (int left = std::max(last - current, 0) + 1; left > 0; --left) {
+    state = exporter->NextLine();
+    if (state == 1)
+      break;
+  }
+  if (state == 1 && paired)
+    state = exporter->NextLine();
+  return state;
+}
+
+} // namespace
+
+int EnsureFreeLines(ISpecificationExport* exporter, int lines, bool paired) {
+  if (!exporter)
+    return 0;
+  int current = 0;
+  int last = 0;
+  // Without a line model there is no sheet to keep lines free on.
+  if (exporter->GetLineInfo(&current, &last) < 0)
+    return 0;
+  if (current + lines - (paired ? 0 : 1) <= last)
+    return current;
+  return AdvanceToNewSheet(exporter, current, last, paired);
+}
+
+bool IsAtSheetStart(ISpecificationExport* exporter, bool paired) {
+  int current = 0;
+  int last = 0;
+  if (exporter)
+    exporter->GetLineInfo(&current, &last);
+  return current <= (paired ? 2 : 1);
+}
+
+void ApplyTableExporterOption(ISpecificationExport* exporter, bool paired) {
+  if (!exporter || HasTableTemplate(exporter))
+    return;
+  int current = 0;
+  int last = 0;
+  if (exporter->GetLineInfo(&current, &last) < 0)
+    return;
+  AdvanceToNewSheet(exporter, current, last, paired);
 }
 
 int CSpecification::ExportTitleBlock(KyrArray<KyrStringW>& names, bool includeVersion) {

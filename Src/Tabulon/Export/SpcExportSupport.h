@@ -45,3 +45,12 @@ const ExportSubstitutions& GetExportSubstitutions();
 
 // Advances the exporter count lines as the export's line model says; the last line state.
 int SkipExportLines(ISpecificationExport* exporter, bool paired, int count, bool always);
+// When fewer than lines lines are left on the sheet (the last line not counted when paired), steps
+// to the first line of the next sheet (the second when paired). The last line state; the current
+// line when nothing moved; 0 for an exporter without a line model.
+int EnsureFreeLines(ISpecificationExport* exporter, int lines, bool paired);
+// Whether the exporter stands on line 1 (or 2 when paired) or before.
+bool IsAtSheetStart(ISpecificationExport* exporter, bool paired);
+// Steps to the first line of the next sheet (the second when paired); nothing for a drawing-table
+// exporter that lays its sheets out by a table template, or for one without a line model.
+void ApplyTableExporterOption(ISpecificationExport* exporter, bool paired);

@@ -62,3 +62,25 @@ public:
 // The DBF exporter's type: the record cells leave out the partition's second text for it. The
 // exporter itself derives from this class.
 class CExportSpcDbf : public ISpecificationExport {};
+
+// The drawing-table exporter's type: the line operations leave its sheets to a table template when
+// it has one. The exporter itself derives from this class.
+class KYRTableSpcExport : public ISpecificationExport {
+public:
+  virtual bool HasTableTemplate() = 0;
+};
+
+// The Excel exporter's type: the export does not cut designations for it. The exporter itself
+// derives from this class.
+class CExcelSpecificationExport : public ISpecificationExport {};
+
+// The exporter queries of the export: which of the typed exporters a given one is.
+inline bool IsDbfExporter(ISpecificationExport* exporter) { return dynamic_cast<CExportSpcDbf*>(exporter) != nullptr; }
+inline bool IsExcelExporter(ISpecificationExport* exporter) {
+  return dynamic_cast<CExcelSpecificationExport*>(exporter) != nullptr;
+}
+// A drawing-table exporter that lays its sheets out by a table template.
+inline bool HasTableTemplate(ISpecificationExport* exporter) {
+  KYRTableSpcExport* table = dynamic_cast<KYRTableSpcExport*>(exporter);
+  return table && table->HasTableTemplate();
+}

@@ -602,9 +602,13 @@ void CSpecification::RemoveDuplicates(KyrIntArray& ids) {
 
 // ---- Export entry points ----
 
-CSpecification::ExportRoutine CSpecification::ExportRoutineOf(int /*kind*/) {
-  // The drawing-table, Excel, PDM, DBF and project-tree routines come with their exporters.
-  return nullptr;
+CSpecification::ExportRoutine CSpecification::ExportRoutineOf(int kind) {
+  // The PDM, DBF and project-tree routines come with their exports.
+  switch (kind) {
+  case SPC_EXPORT_DRAWING_TABLE: return &CSpecification::ExportToDrawingTable;
+  case SPC_EXPORT_EXCEL: return &CSpecification::ExportToExcel;
+  default: return nullptr;
+  }
 }
 
 bool CSpecification::CanExport(int kind) {
@@ -625,8 +629,10 @@ bool CSpecification::CanExport(int kind) {
 }
 
 int CSpecification::Export(int kind) {
+  // A kind that has a routine runs it whatever CanExport answers (the PDM product's export runs
+  // although it is not offered).
   const ExportRoutine routine = ExportRoutineOf(kind);
-  if (!routine || !CanExport(kind)) {
+  if (!routine) {
     SetLastError(SPC_ERROR_EXPORT_KIND);
     return 0;
   }

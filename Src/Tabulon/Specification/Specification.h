@@ -6,6 +6,7 @@
 #include "Specification/SpcRecord.h"
 
 #include <KyrMap.h>
+#include <KyrPtr.h>
 #include <kyrWorkID.h>
 #include <kyrtempl.h>
 
@@ -186,6 +187,12 @@ using SpcLoadedData = SpcLoadedGroups<SpcContentGroup, SpcSourceLinkGroup, SpcOw
 // Copies every field of source into target; 0, with the thread's last error, when either is
 // missing. The export builds its row records with it.
 int CopyRecordFields(CSpecification* specification, IRecord* target, IRecord* source);
+
+class ISpecificationExport;
+struct SpcExportSettings;
+
+// The lines one record takes in an export: copies of the record, the first line first.
+using SpcRecordLines = std::vector<MObjPtr<IRecord>>;
 
 class CSpecification : public ISpcBase, protected SpcLoadedData {
 public:
@@ -378,6 +385,26 @@ public:
   // or 0 when the user cancelled; 1 at once when the drawing's standard is not 1 or there is no
   // linked-file manager.
   int ExportTitleBlock(KyrArray<KyrStringW>& names, bool includeVersion);
+  // The export entries of kinds 0 and 1: the export driver over the drawing-table exporter (kept
+  // for the specification's lifetime) or over a workbook exporter made for the run. 0 with the
+  // thread's last error when the exporter cannot be made.
+  int ExportToDrawingTable();
+  int ExportToExcel();
+  // The lines a record takes (copies, the first line first), the Note built from Format, Zone and
+  // component references and the texts split by WrapRecordLines; true when more than one.
+  bool PrepareRecordLines(ISpecificationExport* exporter, IRecord* record, SpcRecordLines& lines,
+                          const SpcExportSettings& settings);
+  // Splits the texts of lines[0] over further lines that carry the record's Partition only.
+  bool WrapRecordLines(ISpecificationExport* exporter, const SpcExportSettings& settings, IRecord* record,
+                       SpcRecordLines& lines);
+  // Splits a text of the field for the exporter (SplitCellTextFor): 0 with two parts, 1 whole,
+  // E_INVALIDARG, E_FAIL.
+  int SplitCellText(int mode, ISpecificationExport* exporter, int fieldId, const KyrStringW& text,
+                    KyrArray<KyrStringW>& parts);
+  // Writes one member of a group of equal items under the group's heading; the heading repeats at
+  // the top of every sheet the group goes on to.
+  void WriteGroupedRecord(ISpecificationExport* exporter, const SpcExportSettings& settings, int group, IRecord* record,
+                          const KyrStringW& item, const KyrStringW& heading, bool withHeading);
   // The names left out of the export's title block.
   const KyrArray<KyrStringW>& GetExportExcludedNames() const { return m_exportExcludedNames; }
   // Keeps the two identifiers of the product-data document an export made.

@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <cstring>
 
 // The blocks are copied to and from the style byte for byte: their in-memory form is the stored
 // little-endian form.
@@ -64,8 +65,10 @@ static_assert(offsetof(SpcExportSettings, bFractionsTakeTwoRows) == 80);
 
 // Export block kind 0.
 struct SpcTableExportSettings {
-  ULONGLONG idFirstSheetTemplate; // 0: host database node id of the first sheet's table template, 0 none
-  ULONGLONG idNextSheetTemplate;  // 8: the same for the following sheets
+  // The host's 8-byte database node ids, which the host hands around as doubles; their bits are
+  // what identifies a node, so compare and pass them through TemplateIdBits / SetTemplateId.
+  double idFirstSheetTemplate;    // 0: the first sheet's table template, 0 none
+  double idNextSheetTemplate;     // 8: the following sheets' template, 0 the first sheet's
   int bUpdateExportedSheets;      // 16
   int bSelectPositionByRectangle; // 20
   int bExportOnEditorClose;       // 24
@@ -81,6 +84,13 @@ struct SpcTableExportSettings {
       : idFirstSheetTemplate(0), idNextSheetTemplate(0), bUpdateExportedSheets(0), bSelectPositionByRectangle(0),
         bExportOnEditorClose(0), nExcelForm(1), bMaterialOnlyForWD(0), bCutDesignations(1), nCutDesignationTabs(3),
         nFirstSheetNumber(1), szFontName{}, bSeparateSheets(0) {}
+
+  // The second copy operation: only the two templates and the eight integers (the first 48 bytes);
+  // the font name and the separate-sheets switch stay.
+  void CopyHeadFrom(const SpcTableExportSettings& source) noexcept {
+    std::memcpy(static_cast<void*>(this), &source, kHeadSize);
+  }
+  static constexpr size_t kHeadSize = 48;
 };
 static_assert(sizeof(SpcTableExportSettings) == 152, "export block 0 is 152 bytes");
 static_assert(offsetof(SpcTableExportSettings, bUpdateExportedSheets) == 16);
@@ -89,3 +99,9 @@ static_assert(offsetof(SpcTableExportSettings, nExcelForm) == 28);
 static_assert(offsetof(SpcTableExportSettings, nFirstSheetNumber) == 44);
 static_assert(offsetof(SpcTableExportSettings, szFontName) == 48);
 static_assert(offsetof(SpcTableExportSettings, bSeparateSheets) == 148);
+static_assert(offsetof(SpcTableExportSettings, idNextSheetTemplate) == 8);
+static_assert(offsetof(SpcTableExportSettings, szFontName) == SpcTableExportSettings::kHeadSize);
+
+// The bits of a template id held as a double, and the double that holds given bits.
+inline ULONGLONG TemplateIdBits(double id) noexcept { return std::bit_cast<ULONGLONG>(id); }
+inline void SetTemplateId(double& id, ULONGLONG bits) noexcept { id = std::bit_cast<double>(bits); }

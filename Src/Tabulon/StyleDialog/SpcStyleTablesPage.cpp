@@ -140,8 +140,8 @@ BOOL CSpcStyleTablesEmb::OnInitDialog() {
 
 void CSpcStyleTablesEmb::Fill() {
   const SpcTableExportSettings block = ReadBlock(m_style);
-  m_strFirstName = TemplateName(block.idFirstSheetTemplate);
-  m_strNextName = TemplateName(block.idNextSheetTemplate);
+  m_strFirstName = TemplateName(TemplateIdBits(block.idFirstSheetTemplate));
+  m_strNextName = TemplateName(TemplateIdBits(block.idNextSheetTemplate));
   SetDlgItemText(IDC_TAB_FIRST_NAME, m_strFirstName);
   SetDlgItemText(IDC_TAB_NEXT_NAME, m_strNextName);
   for (const CheckValue& check : kChecks)
@@ -217,7 +217,7 @@ void CSpcStyleTablesEmb::Browse(bool first) {
   if (id.AsBits() == 0)
     return;
   SpcTableExportSettings block = ReadBlock(m_style);
-  (first ? block.idFirstSheetTemplate : block.idNextSheetTemplate) = id.AsBits();
+  SetTemplateId(first ? block.idFirstSheetTemplate : block.idNextSheetTemplate, id.AsBits());
   (first ? m_strFirstName : m_strNextName) = static_cast<const WCHAR*>(name);
   SetDlgItemText(first ? IDC_TAB_FIRST_NAME : IDC_TAB_NEXT_NAME, first ? m_strFirstName : m_strNextName);
   m_style->SetExportBlock(SPC_EXPORT_BLOCK_TABLE, &block, sizeof(block));

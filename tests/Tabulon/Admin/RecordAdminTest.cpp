@@ -405,13 +405,15 @@ TEST_F(RecordAdmin, TotalMass) {
   EXPECT_DOUBLE_EQ(NewSpecification()->GetTotalMass(), 0.0);
 }
 
-TEST_F(RecordAdmin, NoKindExportsUntilItsExporterIsThere) {
+TEST_F(RecordAdmin, ExportKindsRunTheirRoutines) {
   MObjPtr<CSpecification> spc = SpecificationWithStyle();
+  // The drawing table and the workbook have routines; with no exporter built in they cannot make
+  // one. The other kinds have none yet.
   for (const int kind : {0, 1, 2, 3, 4, 5, 6, -1}) {
     SCOPED_TRACE(kind);
-    EXPECT_FALSE(spc->CanExport(kind));
+    EXPECT_EQ(spc->CanExport(kind), kind == 0 || kind == 1);
     SetLastError(0);
-    EXPECT_EQ(spc->Export(kind), 0) << "nothing runs that CanExport refuses";
+    EXPECT_EQ(spc->Export(kind), 0);
     EXPECT_EQ(GetLastError(), SPC_ERROR_EXPORT_KIND);
   }
 }

@@ -90,7 +90,7 @@ TEST_F(ExportSupportTest, RecordCells) {
                                             "KYRKod|KYRKod|15|-1", "KYRParam|KYRParam|16|-1", "FBVID|FBVID|999|-1"}))
       << ::testing::PrintToString(cells);
   // One line on at the end.
-  EXPECT_EQ(exporter.calls.back(), "line 2");
+  EXPECT_EQ(exporter.calls.back(), "NextLine 2");
 
   // Position 3 and a Name without a prefix; a mass given as text, not rounded without a block.
   RecordingExporter plain;
@@ -293,7 +293,8 @@ TEST_F(ExportSupportTest, ExportPropertiesPassesNameCaptionAndValue) {
   names.Add(KyrStringW(u"Approve"));
   RecordingExporter exporter;
   EXPECT_EQ(ExportProperties(spc, &exporter, names), 1);
-  EXPECT_EQ(exporter.calls, (std::vector<std::string>{"title Author|Developed|Ivanov", "title Approve||"}));
+  EXPECT_EQ(exporter.calls,
+            (std::vector<std::string>{"AddTitleBlockField Author|Developed|Ivanov", "AddTitleBlockField Approve||"}));
   EXPECT_EQ(ExportProperties(spc, nullptr, names), 0);
 }
 

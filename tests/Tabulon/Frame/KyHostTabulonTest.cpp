@@ -317,6 +317,22 @@ TEST(KyHostTabulon, TheExampleSessionStoresSavesAndFindsTheSpecificationAgain) {
       << out;
 }
 
+TEST(KyHostTabulon, ExportKindsRunTheirRoutines) {
+  const fs::path dir = kytest::TestFolder("kyhost-tabulon-export");
+  fs::create_directories(dir);
+  const kytest::KyhostRun run = kytest::RunKyhostIn(dir, TabulonSection(dir));
+  fs::remove_all(dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const size_t start = run.out.find("== Tabulon: export dispatch\n");
+  ASSERT_NE(start, std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("spc: export 0 result 0 last error 0x10000014\n"
+                         "spc: export 1 result 0 last error 0x10000014\n"
+                         "spc: export 2 result 0 last error 0x10000014\n",
+                         start),
+            std::string::npos)
+      << run.out.substr(start);
+}
+
 TEST(KyHostTabulon, SpecificationEntitiesKeepTheirTreeAcrossSaveAndOpen) {
   const fs::path dir = kytest::TestFolder("kyhost-tabulon-entities");
   fs::create_directories(dir);

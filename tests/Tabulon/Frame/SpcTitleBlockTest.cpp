@@ -4,6 +4,8 @@
 #include "FrameTestSupport.h"
 
 #include "Frame/SpcEntityObject.h"
+#include "../Export/RecordingExporter.h"
+#include "Export/SpcExportDriver.h"
 #include "Export/SpecNameDlg.h"
 #include "Frame/SpcTitleBlock.h"
 #include "Specification/SpcFields.h"
@@ -200,6 +202,18 @@ TEST_F(SpcTitleBlockTest, ExportTitleBlockAsksTheHeaderInStandardOne) {
   kywin::PushAnswer(kywin::AnswerKind::Dialog, IDOK);
   ASSERT_EQ(spc_->ExportTitleBlock(names, true), 1);
   EXPECT_EQ(names.GetSize(), 25);
+  kytyp::SetCurrentStandard(0);
+}
+
+TEST_F(SpcTitleBlockTest, ACancelledHeaderSendsNothingToTheExporter) {
+  RecordingExporter exporter(1, 30);
+  kytyp::SetCurrentStandard(1);
+  EXPECT_FALSE(RunSpecificationExport(spc_, &exporter)); // no dialog answer: cancelled
+  EXPECT_TRUE(exporter.calls.empty());
+  kywin::PushAnswer(kywin::AnswerKind::Dialog, IDOK);
+  EXPECT_TRUE(RunSpecificationExport(spc_, &exporter));
+  ASSERT_FALSE(exporter.calls.empty());
+  EXPECT_EQ(exporter.calls.back(), "End");
   kytyp::SetCurrentStandard(0);
 }
 

@@ -143,8 +143,8 @@ MObjPtr<ISpecificationStyle> FullStyle() {
   style->InsertPerformance(0, &withLetter);
   style->InsertPerformance(1, &withoutLetter);
   SpcTableExportSettings table;
-  table.idFirstSheetTemplate = 0x0123456789ABCDEFull;
-  table.idNextSheetTemplate = 42;
+  SetTemplateId(table.idFirstSheetTemplate, 0x0123456789ABCDEFull);
+  SetTemplateId(table.idNextSheetTemplate, 42);
   table.nExcelForm = 3;
   table.nFirstSheetNumber = 9;
   std::memcpy(table.szFontName, u"Arial", 6 * sizeof(WCHAR));

@@ -64,8 +64,8 @@ TEST_F(Tables, WithoutBlock0TheDefaultsShowAndAChosenTemplateMakesTheBlock) {
     EXPECT_FALSE(Logged(u"27727 EDIT \"3\" disabled"));
     EXPECT_FALSE(Logged(u"refused"));
     const SpcTableExportSettings block = Block0(run.edited);
-    EXPECT_EQ(block.idFirstSheetTemplate, c.first);
-    EXPECT_EQ(block.idNextSheetTemplate, c.next);
+    EXPECT_EQ(TemplateIdBits(block.idFirstSheetTemplate), c.first);
+    EXPECT_EQ(TemplateIdBits(block.idNextSheetTemplate), c.next);
     EXPECT_EQ(block.nExcelForm, 1);
     EXPECT_EQ(block.nCutDesignationTabs, 3);
     EXPECT_EQ(Logged(u"27848 EDIT \"Sheet A\""), c.first != 0);
@@ -78,8 +78,8 @@ TEST_F(Tables, WithoutBlock0TheDefaultsShowAndAChosenTemplateMakesTheBlock) {
   }
   // A stored id names its template when the page fills; an id that opens nothing shows nothing.
   SpcTableExportSettings stored;
-  stored.idFirstSheetTemplate = kTemplateB;
-  stored.idNextSheetTemplate = 0x4444;
+  SetTemplateId(stored.idFirstSheetTemplate, kTemplateB);
+  SetTemplateId(stored.idNextSheetTemplate, 0x4444);
   kywin::ClearUiLog();
   RunDialog(WithBlock0(stored), 0, {"select 27718/27708 Tables", "print 30033", "click 27718/2"});
   EXPECT_TRUE(Logged(u"27848 EDIT \"Sheet B\""));

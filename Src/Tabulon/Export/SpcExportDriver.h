@@ -1,0 +1,22 @@
+// The export driver: turns a specification into the call stream of an exporter (records, order,
+// headings, blank lines, sheets, grouping of equal items, notes, text splitting), and the entries of
+// the drawing-table and workbook exports that run it.
+#pragma once
+
+#include "Export/SpecificationExport.h"
+
+class CSpecification;
+
+// Runs the export of the specification into the exporter: true when it ran to the end and End
+// succeeded. False without a message when the title block was cancelled or Begin answered -2;
+// with the "Error exporting specification" message when Begin or End answered -1.
+bool RunSpecificationExport(CSpecification* specification, ISpecificationExport* exporter);
+
+// The makers of the exporters that the drawing-table and workbook entries run; null (the default)
+// while no exporter of that kind is built in. A maker answers a new exporter with one reference, or
+// null when it cannot make one.
+using SpcExporterMaker = ISpecificationExport* (*)(CSpecification* specification);
+void SetDrawingTableExporterMaker(SpcExporterMaker maker);
+void SetExcelExporterMaker(SpcExporterMaker maker);
+SpcExporterMaker GetDrawingTableExporterMaker();
+SpcExporterMaker GetExcelExporterMaker();

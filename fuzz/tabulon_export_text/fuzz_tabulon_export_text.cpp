@@ -1,0 +1,111 @@
+// The input: a mode byte, eight answer bytes for the exporter, then a UTF-16 cell text. The
+// exporter answers fitting lengths and TextFits from the answer bytes in turn (negative and huge
+// lengths, refusals). A split ends in two non-empty parts that are the head and tail of the text
+// and shorter than it; the notation reader's groups lie inside the text.
+
+#include "Export/SpcExportText.h"
+#include "Frame/TabulonModule.h"
+
+#include <KyTypHost.h>
+#include <afxwin.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok)
+    std::abort();
+}
+
+class AnswerExporter : public ISpecificationExport {
+public:
+  AnswerExporter(const uint8_t* answers, size_t count) : m_answers(answers), m_count(count) {}
+  int Begin(const WCHAR*, const WCHAR*, int, const WCHAR*) override { return 0; }
+  int End() override { return 0; }
+  int WriteCell(const WCHAR*, const WCHAR*, const WCHAR*, int) override { return 0; }
+  int NextLine() override { return 1; }
+  int BeginPartition(const WCHAR*, const WCHAR*, const WCHAR*) override { return 0; }
+  int AddTitleBlockField(const WCHAR*, const WCHAR*, const WCHAR*) override { return 0; }
+  int GetFittingLength(const WCHAR*, const WCHAR*, const WCHAR*) override {
+    const uint8_t a = Next();
+    if (a == 0xFF)
+      return 1000000;
+    if (a >= 0xF0)
+      return -static_cast<int>(a & 0x0F) - 1;
+    return a;
+  }
+  int TextFits(const WCHAR*, const WCHAR*, const WCHAR* text, bool* fits) override {
+    const uint8_t a = Next();
+    if (a >= 0xF0)
+      return E_NOTIMPL;
+    size_t length = 0;
+    while (text && text[length])
+      ++length;
+    *fits = length <= a;
+    return 0;
+  }
+
+private:
+  uint8_t Next() {
+    if (m_count == 0)
+      return 0xFF;
+    return m_answers[m_at++ % m_count];
+  }
+  const uint8_t* m_answers;
+  size_t m_count;
+  size_t m_at = 0;
+};
+
+void SetUpOnce() {
+  static const bool done = [] {
+    kytyp::ResetHost();
+    gTabulonModule = ::GetModuleHandleW(nullptr);
+    AfxSetResourceHandle(gTabulonModule);
+    return true;
+  }();
+  (void)done;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  SetUpOnce();
+  if (size < 9)
+    return 0;
+  const int mode = data[0] % 4;
+  AnswerExporter exporter(data + 1, 8);
+  std::u16string text;
+  for (size_t i = 9; i + 1 < size && text.size() < 400; i += 2) {
+    const char16_t c = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+    if (c != 0)
+      text += c;
+  }
+  for (const StackedGroup& group : ParseStackedText(text)) {
+    Check(group.baseStart <= group.bars[0] && group.bars[0] < group.bars[1] && group.bars[1] < group.bars[2]);
+    Check(group.bars[2] <= text.size());
+    Check(group.closed == (group.bars[2] < text.size() && text[group.bars[2]] == u'|'));
+  }
+  bool pair = false;
+  const bool stacked = HasStackedText(text.c_str(), &pair);
+  Check(!pair || stacked);
+
+  std::u16string first;
+  std::u16string rest;
+  const int result = SplitCellTextFor(mode, &exporter, u"Name", u"Name", text, &first, &rest);
+  if (mode == 0 || text.empty()) {
+    Check(result == E_INVALIDARG);
+    return 0;
+  }
+  Check(result == 0 || result == 1 || result == E_FAIL);
+  Check(mode == 1 || result != E_FAIL);
+  if (result == 0) {
+    Check(!first.empty() && !rest.empty());
+    Check(first.size() + rest.size() <= text.size() && rest.size() < text.size());
+    Check(text.compare(0, first.size(), first) == 0);
+    Check(text.compare(text.size() - rest.size(), rest.size(), rest) == 0);
+  }
+  return 0;
+}

@@ -1,0 +1,191 @@
+// The texts of export cells: the stacked-index notation, its conversion into the host's formatted
+// text and back, underlining, the free-space measure of the shared library, and the splitting of
+// a text for a column of the recording exporter.
+
+#include "../Records/RecordTestSupport.h"
+#include "RecordingExporter.h"
+
+#include "Export/SpcExportText.h"
+#include "Export/SpcFormattedText.h"
+
+#include <KyGePoint3d.h>
+#include <KyTypHost.h>
+#include <kywin/testing.h>
+
+namespace export_text_test {
+
+// The host's formatted-text marks (CxFtEdit.h): a field of a kind, an underlined run.
+std::u16string Field(char16_t kind, const std::u16string& text) {
+  return u"\uE000" + std::u16string(1, kind) + text + u"\uE001";
+}
+
+class ExportText : public RecordTest {
+protected:
+  void SetUp() override {
+    RecordTest::SetUp();
+    ReleaseHiddenFormattedEdit();
+  }
+  void TearDown() override {
+    ReleaseHiddenFormattedEdit();
+    RecordTest::TearDown();
+  }
+};
+
+TEST(StackedText, HasStackedTextTable) {
+  const struct {
+    const char16_t* text;
+    bool result, pair;
+  } cases[] = {
+      {u"M10", false, false},
+      {u"M10|+0.1||", true, false},    // single upper index
+      {u"M10||-0.1|", true, false},    // single lower index
+      {u"M10|+0.1|-0.2|", true, true}, // a pair
+      {u"M10|+0.1|-0.2", true, true},  // a pair left open at the end
+      {u"M10|+0.1|", false, false},    // open, lower part missing
+      {u"M10|+0.1", false, false},     // one '|' only
+      {u"|||", false, false},          // both parts empty count for nothing
+      {u"||||||||", false, false},     // runs of '|'
+      {u"|a||", true, false},          // '|' at the start
+      {u"a||b|x|y|z|", true, true},    // single first, the pair decides
+      {u"a|b||c||d|", true, false},    // two single indices; the tail is the next base
+      {u"", false, false},
+  };
+  for (const auto& c : cases) {
+    bool pair = true;
+    EXPECT_EQ(HasStackedText(c.text, &pair), c.result) << Utf8(c.text);
+    EXPECT_EQ(pair, c.pair) << Utf8(c.text);
+  }
+  bool pair = true;
+  EXPECT_FALSE(HasStackedText(nullptr, &pair));
+  EXPECT_FALSE(pair);
+  EXPECT_TRUE(HasStackedText(u"a|b|c|", nullptr));
+}
+
+TEST_F(ExportText, ConvertsTheNotationAndReadsItBack) {
+  const struct {
+    const char16_t* text;
+    std::u16string converted;
+  } cases[] = {
+      {u"M10|+0.1||", u"M10" + Field(u'u', u"+0.1")},
+      {u"M10||-0.1|", u"M10" + Field(u'l', u"-0.1")},
+      {u"M10|+0.1|-0.2|", u"M10" + Field(u't', u"+0.1") + Field(u'b', u"-0.2")},
+      {u"A|1|2|B", u"A" + Field(u't', u"1") + Field(u'b', u"2") + u"B"},
+      {u"M10|+0.1|-0.2", u"M10" + Field(u't', u"+0.1") + Field(u'b', u"-0.2")},
+      {u"plain", u"plain"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(S(ConvertStackedText(c.text)), c.converted) << Utf8(c.text);
+
+  // Back: a pair gives base|upper|lower; a single index the visible text; no field: false.
+  KyrStringW back;
+  EXPECT_TRUE(ConvertFormattedText(ConvertStackedText(u"M10|+0.1|-0.2|"), back));
+  EXPECT_EQ(S(back), u"M10|+0.1|-0.2");
+  EXPECT_TRUE(ConvertFormattedText(ConvertStackedText(u"M10|+0.1||"), back));
+  EXPECT_EQ(S(back), u"M10+0.1");
+  const std::u16string broken = u"X\r\n" + Field(u't', u"a") + u"|" + Field(u'b', u"b");
+  EXPECT_TRUE(ConvertFormattedText(broken.c_str(), back));
+  EXPECT_EQ(S(back), u"X|a|b");
+  KyrStringW untouched(u"keep");
+  EXPECT_FALSE(ConvertFormattedText(u"no fields", untouched));
+  EXPECT_EQ(S(untouched), u"keep");
+  // Marks that do not pair up are dropped, the text stays.
+  EXPECT_FALSE(ConvertFormattedText(u"\uE001a\uE000", back));
+
+  EXPECT_EQ(S(UnderlineText(u"abc")), u"\uE002abc\uE003");
+  // Each use starts from an empty edit.
+  EXPECT_EQ(S(ConvertStackedText(u"M|1||")), u"M" + Field(u'u', u"1"));
+}
+
+TEST_F(ExportText, WithoutAHostWindowTheAnswersAreEmpty) {
+  kytyp::SetServiceAbsent(kytyp::Service::Context, true);
+  EXPECT_EQ(S(ConvertStackedText(u"M10|+0.1|-0.2|")), u"");
+  EXPECT_EQ(S(UnderlineText(u"abc")), u"abc");
+  KyrStringW out(u"keep");
+  EXPECT_FALSE(ConvertFormattedText(u"x", out));
+  EXPECT_EQ(S(out), u"keep");
+  kytyp::SetServiceAbsent(kytyp::Service::Context, false);
+  EXPECT_EQ(S(UnderlineText(u"abc")), u"\uE002abc\uE003");
+}
+
+TEST_F(ExportText, BottomFreeSpaceFromTheSharedLibrary) {
+  const kyrWorkID document = kytyp::NewDocument(u"Sheet");
+  kytyp::SetActiveDocument(document);
+  using SetBox = void (*)(const kyrWorkID*, const kyrWorkID*, double, double, double, double);
+  const HMODULE module = ::LoadLibraryW(u"Varnedit.dll");
+  ASSERT_NE(module, nullptr);
+  const SetBox setBox = reinterpret_cast<SetBox>(::GetProcAddress(module, "VarneditSetObjectBox"));
+  ASSERT_NE(setBox, nullptr);
+  const KyGePoint3d first(0, 0, 0);
+  const KyGePoint3d second(200, 100, 0);
+  const kyrWorkID none;
+  // No object in the area: the area's top.
+  EXPECT_DOUBLE_EQ(CallCalcBottomFreeSpace(first, second, none), 100.0);
+  kyrWorkID inside;
+  inside.id.Data1 = 1;
+  kyrWorkID outside;
+  outside.id.Data1 = 2;
+  setBox(&document, &inside, 10, 50, 60, 80);
+  setBox(&document, &outside, 300, 10, 400, 20);
+  EXPECT_DOUBLE_EQ(CallCalcBottomFreeSpace(first, second, none), 50.0);
+  EXPECT_DOUBLE_EQ(CallCalcBottomFreeSpace(first, second, inside), 100.0);
+  setBox(&document, &inside, 1, 0, 0, 0); // removed
+  kywin::SetModuleAbsent(u"Varnedit", true);
+  setBox(&document, &outside, 10, 20, 30, 40);
+  EXPECT_DOUBLE_EQ(CallCalcBottomFreeSpace(first, second, none), 0.0);
+  kywin::SetModuleAbsent(u"Varnedit", false);
+  EXPECT_DOUBLE_EQ(CallCalcBottomFreeSpace(first, second, none), 20.0);
+  setBox(&document, &outside, 1, 0, 0, 0);
+}
+
+TEST(SplitCellText, SplitsWhereTheColumnSays) {
+  const struct {
+    int mode;
+    int width;
+    bool answerFits;
+    const char16_t* text;
+    int result;
+    const char16_t* first;
+    const char16_t* rest;
+  } cases[] = {
+      {2, 10, true, u"Bolt M12 with washer", 0, u"Bolt M12", u"with washer"},
+      {2, 30, true, u"Bolt M12 with washer", 1, u"", u""},
+      {1, 10, true, u"Bolt M12 with washer", 0, u"Bolt M12", u"with washer"},
+      {1, 30, true, u"Bolt M12 with washer", 1, u"", u""},
+      // An over-long word: stays whole on its line (mode 2), fails (mode 1).
+      {2, 5, true, u"Supercalifragilistic word", 0, u"Supercalifragilistic", u"word"},
+      {1, 5, true, u"Supercalifragilistic word", E_FAIL, u"", u""},
+      {2, 5, true, u"Supercalifragilistic", 1, u"", u""},
+      // TextFits not answered: mode 1 cannot split.
+      {1, 10, false, u"Bolt M12 with washer", E_FAIL, u"", u""},
+      // Line break marks.
+      {3, 10, true, u"Bolt\\nM12", 0, u"Bolt", u"M12"},
+      {3, 10, true, u"A\\nB", 1, u"", u""},
+      {3, 10, true, u"Bolt\\n", 1, u"", u""},
+      {3, 10, true, u"Bolt M12", 1, u"", u""},
+      // A standard reference is not broken; the line ends on the blank before it.
+      {2, 12, true, u"Bolt GOST 7798-70 washer", 0, u"Bolt", u"GOST 7798-70 washer"},
+      // A stacked group is one unit; the display text shows its wider part.
+      {2, 10, true, u"D20|+0.1|-0.2| shaft end", 0, u"D20|+0.1|-0.2|", u"shaft end"},
+      // A negative fitting length fits nothing but still splits at a blank.
+      {2, -5, true, u"a b c", 0, u"a", u"b c"},
+      // Invalid arguments.
+      {0, 10, true, u"a b", E_INVALIDARG, u"", u""},
+      {2, 10, true, u"", E_INVALIDARG, u"", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8(c.text) + " mode " + std::to_string(c.mode) + " width " + std::to_string(c.width));
+    RecordingExporter exporter;
+    exporter.widths[u"Name"] = c.width;
+    exporter.answerTextFits = c.answerFits;
+    std::u16string first;
+    std::u16string rest;
+    EXPECT_EQ(SplitCellTextFor(c.mode, &exporter, u"Name", u"Name", c.text, &first, &rest), c.result);
+    EXPECT_EQ(first, c.first);
+    EXPECT_EQ(rest, c.rest);
+  }
+  std::u16string first;
+  std::u16string rest;
+  EXPECT_EQ(SplitCellTextFor(2, nullptr, u"Name", u"Name", u"a b", &first, &rest), E_INVALIDARG);
+}
+
+} // namespace export_text_test
