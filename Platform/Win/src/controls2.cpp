@@ -763,7 +763,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   }
   case LVM_SETITEMW: {
     const auto* it = reinterpret_cast<const LVITEMW*>(lParam);
-    if (!it || it->iItem < 0 || it->iItem >= count)
+    if (!it || it->iItem < 0 || it->iItem >= count || ((it->mask & LVIF_TEXT) && it->iSubItem < 0))
       return FALSE;
     Row& r = s->rows[static_cast<size_t>(it->iItem)];
     if (it->mask & LVIF_TEXT) {

@@ -297,6 +297,10 @@ TEST_F(ControlTest, ListView) {
   LVITEMW cell{};
   cell.iSubItem = 1;
   cell.pszText = const_cast<LPWSTR>(u"Bend radius");
+  LVITEMW negativeText{}, negativeSet{};
+  negativeText.iSubItem = negativeSet.iSubItem = -1;
+  negativeText.pszText = negativeSet.pszText = const_cast<LPWSTR>(u"x");
+  negativeSet.mask = LVIF_TEXT;
   LVITEMW select{};
   select.state = select.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
   WCHAR small[5];
@@ -311,6 +315,8 @@ TEST_F(ControlTest, ListView) {
           {"row 0", LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item), 0, {LVN_INSERTITEM}},
           {"row appended", LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&second), 1, {LVN_INSERTITEM}},
           {"cell text", LVM_SETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&cell), TRUE, {}},
+          {"negative column refused", LVM_SETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&negativeText), FALSE, {}},
+          {"negative column refused as an item", LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&negativeSet), FALSE, {}},
           {"bounded read", LVM_GETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&read), 4, {}},
           {"select row 1",
            LVM_SETITEMSTATE,
