@@ -80,7 +80,8 @@ public:
     const std::u16string wanted = text ? std::u16string(text) : std::u16string();
     // The cell after the given one in row order; (-1, -1) and anything before the table start at
     // the first cell.
-    long long at = afterRow < 0 ? 0 : static_cast<long long>(afterRow) * static_cast<long long>(m_columns) + afterColumn + 1;
+    long long at =
+        afterRow < 0 ? 0 : static_cast<long long>(afterRow) * static_cast<long long>(m_columns) + afterColumn + 1;
     if (at < 0)
       at = 0;
     const long long cells = static_cast<long long>(m_rows.size()) * static_cast<long long>(m_columns);
@@ -98,7 +99,8 @@ public:
 
 private:
   bool Inside(int row, int column) const {
-    return row >= 0 && column >= 0 && static_cast<size_t>(row) < m_rows.size() && static_cast<size_t>(column) < m_columns;
+    return row >= 0 && column >= 0 && static_cast<size_t>(row) < m_rows.size() &&
+           static_cast<size_t>(column) < m_columns;
   }
   const std::u16string& Cell(int row, int column) const {
     return m_rows[static_cast<size_t>(row)][static_cast<size_t>(column)];
@@ -120,6 +122,8 @@ HRESULT CreateTable(IKyObject** out) {
 
 namespace kytyp {
 
-void SetTableTemplate(ULONGLONG nodeId, const std::u16string& cells) { host::GetState().tableTemplates[nodeId] = cells; }
+void SetTableTemplate(ULONGLONG nodeId, const std::u16string& cells) {
+  host::GetState().tableTemplates[nodeId] = cells;
+}
 
 } // namespace kytyp
