@@ -15,6 +15,7 @@
 #include <KyCoreHost.h>
 #include <KyGearMaterialManager.h>
 #include <KyPartObject.h>
+#include <KyTableHost.h>
 #include <KyTypHost.h>
 #include <KyrPtr.h>
 #include <KyrGeometry.h>
@@ -495,6 +496,12 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"browser-node",
        {[](Session& s, const std::string& a) { s.BrowserNode(a); }, "browser-node NAME NODE [N=V...]",
         "add a node (hexadecimal id) to the host database with a parameter set: a catalogue template"}},
+      {"object-name",
+       {[](Session& s, const std::string& a) { s.ObjectName(a); }, "object-name ID",
+        "print the name the host shows for an object or format of the active document"}},
+      {"table-template",
+       {[](Session& s, const std::string& a) { s.TableTemplate(a); }, "table-template NODE \"CELLS\"",
+        "add a table template (hexadecimal node id) to the host database: rows split at ';', cells at '|'"}},
       {"object-add",
        {[](Session& s, const std::string& a) { s.ObjectAdd(a); },
         "object-add ID CLASS [N=V...] [name=T dbid=HEX set=N flags=A,B prop:N=V...]",
@@ -1390,6 +1397,33 @@ void Session::BrowserNode(const std::string& args) {
     throw ScriptError("a browser node needs a name");
   const ULONGLONG node = ParseNodeId(tokens[1].text);
   kytyp::AddBrowserNode(Utf8ToUtf16(tokens[0].text), kytyp::DbIdFromBits(node), ParamImages(tokens, 2));
+}
+
+void Session::ObjectName(const std::string& args) {
+  const std::vector<Token> tokens = Tokens(args);
+  if (tokens.size() != 1)
+    throw ScriptError("object-name needs ID");
+  ActiveDocumentOrFail("object-name");
+  const kyrWorkID id(ParseGuid(tokens[0].text, "object id"));
+  IKyObject* object = nullptr;
+  if (!gpKyObjManager || FAILED(gpKyObjManager->getObject(&object, id)) || !object)
+    throw ScriptError("the document has no object " + tokens[0].text);
+  IKyHostRecord* record = nullptr;
+  KyrStringW name;
+  const HRESULT found = kyGetHostRecord(object, &record);
+  if (SUCCEEDED(found) && record) {
+    record->getName(&name);
+    record->Release();
+  }
+  object->Release();
+  out_ << "object-name: \"" << Utf16ToUtf8(static_cast<const WCHAR*>(name)) << "\"\n";
+}
+
+void Session::TableTemplate(const std::string& args) {
+  const std::vector<Token> tokens = Tokens(args);
+  if (tokens.size() != 2)
+    throw ScriptError("table-template needs NODE \"CELLS\"");
+  kytyp::SetTableTemplate(ParseNodeId(tokens[0].text), Utf8ToUtf16(tokens[1].text));
 }
 
 // ---- Settings and parameters ----

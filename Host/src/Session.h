@@ -87,6 +87,8 @@ private:
   void ObjectAdd(const std::string& args);
   void ObjectParam(const std::string& args);
   void BrowserNode(const std::string& args);
+  void TableTemplate(const std::string& args);
+  void ObjectName(const std::string& args);
   void Setting(const std::string& args);
   void SettingList(const std::string& args);
   void SettingsPrint(const std::string& args);

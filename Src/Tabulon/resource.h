@@ -23,6 +23,25 @@ constexpr int IDC_BREAK_LINK = 27715;
 constexpr int IDC_LEAVE_LINK = 27716;
 constexpr int IDC_LEAVE_LINK_ASK_NO_MORE = 27717;
 
+// The question about a record whose drawing objects are gone (dialog 27760) and its controls.
+constexpr UINT IDD_REMOVE_SPC_ITEM = 27760;
+constexpr int IDC_REMOVE_MESSAGE = 27760;
+constexpr int IDC_REMOVE_ITEM = 27715;
+constexpr int IDC_REMOVE_ALL_ITEMS = 27716;
+constexpr int IDC_KEEP_ITEM = 27717;
+constexpr int IDC_KEEP_ALL_ITEMS = 27718;
+
+// The document-header dialog of the export (30025): three group boxes; the check boxes and edits
+// of the title-block items are listed with their system names in Export/SpecNameDlg.cpp.
+constexpr UINT IDD_SPEC_NAME = 30025;
+constexpr int IDC_STAMP_TITLE_GROUP = 27787;
+constexpr int IDC_STAMP_REFERENCE_GROUP = 27800;
+constexpr int IDC_STAMP_INVENTORY_GROUP = 27803;
+
+// The one-switch export-fields dialog (27768).
+constexpr UINT IDD_EXPORT_FIELDS = 27768;
+constexpr int IDC_EXPORT_FIELDS = 27784;
+
 // The question about a record whose drawing objects are gone, without and with its position.
 constexpr UINT IDS_ITEM_OBJECTS_NOT_FOUND = 9;
 constexpr UINT IDS_ITEM_OBJECTS_NOT_FOUND_POSITION = 10;

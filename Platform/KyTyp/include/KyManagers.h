@@ -393,6 +393,9 @@ struct IKyHostRecord : IUnknown {
   virtual bool hasLink(const kyrWorkID& target) = 0;
   virtual HRESULT addLink(const kyrWorkID& target, int flags) = 0;
   virtual HRESULT removeLink(const kyrWorkID& target, int flags) = 0;
+  // The object's name as the host shows it: a format's own name, else the display name its
+  // class was registered with (empty when none). E_FAIL (empty) once the object is gone.
+  virtual HRESULT getName(KyrStringW* name) = 0;
 
 protected:
   ~IKyHostRecord() = default;

@@ -3,6 +3,7 @@
 // with the host's other calls (KyTypHost.h). Not for plug-in code.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include <KyGePoint3d.h>
@@ -19,5 +20,10 @@ KYTYP_API IKyTableEntity* NewTableEntity(const std::vector<double>& columnWidths
 // not make, or that is gone, answers the origin and 0.
 KYTYP_API KyGePoint3d TablePosition(const IKyTableEntity* table);
 KYTYP_API int TableRefreshCount(const IKyTableEntity* table);
+
+// A table template of the host's database under that node id (replacing one of the same id), as
+// the table object's LoadTemplate copies it: rows split at ';', cells at '|' ("$A|$B;$REPEAT" is
+// two rows, the second of one cell; the table is as wide as its widest row).
+KYTYP_API void SetTableTemplate(ULONGLONG nodeId, const std::u16string& cells);
 
 } // namespace kytyp

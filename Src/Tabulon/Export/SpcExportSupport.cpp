@@ -12,6 +12,7 @@
 #include "resource.h"
 
 #include <KyManagers.h>
+#include <KyTable.h>
 #include <KyrPtr.h>
 #include <afx.h>
 
@@ -400,6 +401,30 @@ int AdvanceToNewSheet(ISpecificationExport* exporter, int current, int last, boo
   return state;
 }
 
+// The first sheet's table template of the style grows with its lines ("$REPEAT"): such a
+// template carries the title block itself.
+bool TemplateCarriesTitleBlock(ISpecificationStyle* style) {
+  SpcTableExportSettings table;
+  if (!style || style->GetExportBlock(SPC_EXPORT_BLOCK_TABLE, &table, sizeof(table)) <= 0 ||
+      TemplateIdBits(table.idFirstSheetTemplate) == 0 || !gpKyObjManager)
+    return false;
+  IKyObject* made = nullptr;
+  if (FAILED(gpKyObjManager->createObject(&made, CLSID_KyTable, 0)) || !made)
+    return false;
+  MObjPtr<IKyObject> object;
+  object.Attach(made);
+  void* found = nullptr;
+  if (FAILED(object->QueryInterface(IID_IKyTable, &found)) || !found)
+    return false;
+  MObjPtr<IKyTable> tableObject;
+  tableObject.Attach(static_cast<IKyTable*>(found));
+  if (!tableObject->LoadTemplate(TemplateIdBits(table.idFirstSheetTemplate)))
+    return false;
+  int row = -1;
+  int column = -1;
+  return tableObject->FindNextText(u"$REPEAT", -1, -1, &row, &column) == S_OK && row >= 0;
+}
+
 } // namespace
 
 int EnsureFreeLines(ISpecificationExport* exporter, int lines, bool paired) {
@@ -434,8 +459,12 @@ void ApplyTableExporterOption(ISpecificationExport* exporter, bool paired) {
 }
 
 int CSpecification::ExportTitleBlock(KyrArray<KyrStringW>& names, bool includeVersion) {
-  // A table template that carries "$REPEAT" holds the title block itself; the host has no table
-  // object that opens templates yet, so every export asks for the header.
+  {
+    MObjPtr<ISpecificationStyle> style;
+    style.Attach(GetStyle());
+    if (TemplateCarriesTitleBlock(style))
+      return 1;
+  }
   {
     MObjPtr<CLinkedFileManager> manager;
     manager.Attach(GetLinkedFileManager());
@@ -443,7 +472,8 @@ int CSpecification::ExportTitleBlock(KyrArray<KyrStringW>& names, bool includeVe
       return 1;
   }
   names.RemoveAll();
-  CSpecNameDlg dialog(gpKyContext ? gpKyContext->getMainWindow() : nullptr);
+  const TabulonResourceScope resources;
+  CSpecNameDlg dialog(gpKyContext ? CWnd::FromHandle(gpKyContext->getMainWindow()) : nullptr);
   for (LONG_PTR pos = HasProperties(); pos;) {
     SpcProperty property;
     NextProperty(pos, property);

@@ -205,6 +205,225 @@ const KyWinDialogTemplate kBreakedLinkTemplate = {
     kBreakedLinkItems,
     static_cast<int>(sizeof kBreakedLinkItems / sizeof kBreakedLinkItems[0])};
 
+// 27760: the question about a record whose drawing objects are gone. The message takes two lines
+// above the four answers.
+#define KY_REMOVE_ITEMS(question, removeOne, removeAll, keepOne, keepAll, ok, cancel)                               \
+  {                                                                                                                 \
+    {u"STATIC", u"", IDC_REMOVE_MESSAGE, SS_LEFT | WS_VISIBLE, 0, 7, 7, 266, 18, nullptr},                          \
+        {u"STATIC", question, kNoId, SS_LEFT | WS_VISIBLE, 0, 7, 29, 266, 9, nullptr},                              \
+        {u"BUTTON", u"", kNoId, BS_GROUPBOX | WS_VISIBLE, 0, 7, 40, 266, 62, nullptr},                              \
+        {u"BUTTON", removeOne, IDC_REMOVE_ITEM, kAutoRadio | WS_GROUP, 0, 14, 50, 250, 10, nullptr},                \
+        {u"BUTTON", removeAll, IDC_REMOVE_ALL_ITEMS, kAutoRadio, 0, 14, 63, 250, 10, nullptr},                      \
+        {u"BUTTON", keepOne, IDC_KEEP_ITEM, kAutoRadio, 0, 14, 76, 250, 10, nullptr},                               \
+        {u"BUTTON", keepAll, IDC_KEEP_ALL_ITEMS, kAutoRadio, 0, 14, 89, 250, 10, nullptr},                          \
+        {u"BUTTON", ok, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP | WS_VISIBLE, 0, 162, 109, 50, 14, nullptr}, \
+        {u"BUTTON", cancel, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, 223, 109, 50, 14, nullptr},       \
+  }
+
+const KyWinDialogItem kRemoveItems[] =
+    KY_REMOVE_ITEMS(u"Remove specification item?", u"Remove specification item", u"Remove same items (don't ask again)",
+                    u"Leave string and break link", u"Leave same strings (don't ask again)", u"OK", u"Cancel");
+const KyWinDialogItem kRemoveItemsRu[] =
+    KY_REMOVE_ITEMS(u"Удалить позицию спецификации?", u"Удалить позицию спецификации",
+                    u"Удалять такие же позиции (больше не спрашивать)", u"Оставить строку и разорвать связь",
+                    u"Оставлять такие же строки (больше не спрашивать)", u"ОК", u"Отмена");
+const KyWinDialogItem kRemoveItemsEs[] =
+    KY_REMOVE_ITEMS(u"¿Eliminar el elemento de la especificación?", u"Eliminar el elemento de la especificación",
+                    u"Eliminar los elementos iguales (no volver a preguntar)", u"Conservar la fila y romper el vínculo",
+                    u"Conservar las filas iguales (no volver a preguntar)", u"Aceptar", u"Cancelar");
+#undef KY_REMOVE_ITEMS
+
+const KyWinDialogTemplate kRemoveTemplate = {
+    kModal, 0, 0, 0, 280, 130, u"Remove item question", u"MS Shell Dlg", 8, KY_ITEMS(kRemoveItems)};
+const KyWinDialogTemplate kRemoveTemplateRu = {
+    kModal, 0, 0, 0, 280, 130, u"Удаление позиции", u"MS Shell Dlg", 8, KY_ITEMS(kRemoveItemsRu)};
+const KyWinDialogTemplate kRemoveTemplateEs = {
+    kModal, 0, 0, 0, 280, 130, u"Eliminar elemento", u"MS Shell Dlg", 8, KY_ITEMS(kRemoveItemsEs)};
+
+// 30025: the document header. Each item is a check box with its edit to the right; the dates sit
+// in a second column beside the person they belong to (the inventory's two signatures beside the
+// first two inventory numbers).
+struct StampTexts {
+  const char16_t* titleGroup;
+  const char16_t* referenceGroup;
+  const char16_t* inventoryGroup;
+  const char16_t* denomination;
+  const char16_t* designation;
+  const char16_t* author;
+  const char16_t* control;
+  const char16_t* techControl;
+  const char16_t* normControl;
+  const char16_t* addControl;
+  const char16_t* addText;
+  const char16_t* approve;
+  const char16_t* enterprise;
+  const char16_t* reference;
+  const char16_t* firstUse;
+  const char16_t* original;
+  const char16_t* instead;
+  const char16_t* duplicate;
+  const char16_t* date;
+  const char16_t* ok;
+  const char16_t* cancel;
+};
+
+constexpr StampTexts kStampEn = {u"Title block",
+                                 u"Reference inscription",
+                                 u"Inventory inscription",
+                                 u"Denomination",
+                                 u"Designation",
+                                 u"Author",
+                                 u"Control",
+                                 u"Tech.Control",
+                                 u"Norm.Control",
+                                 u"Add.Control",
+                                 u"Add.Text",
+                                 u"Approve",
+                                 u"Enterprise",
+                                 u"Reference No.",
+                                 u"First Use",
+                                 u"Orig. Inventory No",
+                                 u"Inst. Inventory No",
+                                 u"Dupl. Inventory No",
+                                 u"Date",
+                                 u"OK",
+                                 u"Cancel"};
+constexpr StampTexts kStampRu = {u"Основная надпись",
+                                 u"Справочная графа",
+                                 u"Инвентарная графа",
+                                 u"Наименование",
+                                 u"Обозначение",
+                                 u"Разраб.",
+                                 u"Пров.",
+                                 u"Т.контр.",
+                                 u"Н.контр.",
+                                 u"Доп. контр.",
+                                 u"Доп. текст",
+                                 u"Утв.",
+                                 u"Предприятие",
+                                 u"Справ. №",
+                                 u"Перв. примен.",
+                                 u"Инв. № подл.",
+                                 u"Взам. инв. №",
+                                 u"Инв. № дубл.",
+                                 u"Дата",
+                                 u"ОК",
+                                 u"Отмена"};
+constexpr StampTexts kStampEs = {u"Cuadro de rotulación",
+                                 u"Inscripción de referencia",
+                                 u"Inscripción de inventario",
+                                 u"Denominación",
+                                 u"Designación",
+                                 u"Autor",
+                                 u"Control",
+                                 u"Control técn.",
+                                 u"Control norm.",
+                                 u"Control adic.",
+                                 u"Texto adic.",
+                                 u"Aprobado",
+                                 u"Empresa",
+                                 u"Referencia n.º",
+                                 u"Primer uso",
+                                 u"N.º inv. original",
+                                 u"N.º inv. sustituido",
+                                 u"N.º inv. duplicado",
+                                 u"Fecha",
+                                 u"Aceptar",
+                                 u"Cancelar"};
+
+constexpr int kStampRow = 14;
+constexpr int kStampCheckX = 12;
+constexpr int kStampEditX = 92;
+constexpr int kStampDateCheckX = 218;
+constexpr int kStampDateEditX = 254;
+
+#define KY_STAMP_ROW(label, check, edit, y)                                              \
+  {u"BUTTON", label, check, WS_VISIBLE | kCheck, 0, kStampCheckX, y, 78, 10, nullptr}, { \
+    u"EDIT", u"", edit, WS_VISIBLE | kEdit, 0, kStampEditX, (y)-1, 120, 12, nullptr      \
+  }
+#define KY_STAMP_DATE(label, check, edit, y)                                                 \
+  {u"BUTTON", label, check, WS_VISIBLE | kCheck, 0, kStampDateCheckX, y, 34, 10, nullptr}, { \
+    u"EDIT", u"", edit, WS_VISIBLE | kEdit, 0, kStampDateEditX, (y)-1, 64, 12, nullptr       \
+  }
+#define KY_STAMP_ITEMS(t)                                                                                             \
+  {                                                                                                                   \
+    {u"BUTTON", t.titleGroup, IDC_STAMP_TITLE_GROUP, WS_VISIBLE | BS_GROUPBOX, 0, 6, 4, 318, 158, nullptr},           \
+        KY_STAMP_ROW(t.denomination, 27789, 30024, 16), KY_STAMP_ROW(t.designation, 27788, 30027, 16 + kStampRow),    \
+        KY_STAMP_ROW(t.author, 27790, 27813, 16 + 2 * kStampRow),                                                     \
+        KY_STAMP_DATE(t.date, 27798, 27821, 16 + 2 * kStampRow),                                                      \
+        KY_STAMP_ROW(t.control, 27791, 27814, 16 + 3 * kStampRow),                                                    \
+        KY_STAMP_DATE(t.date, 27799, 27822, 16 + 3 * kStampRow),                                                      \
+        KY_STAMP_ROW(t.techControl, 27792, 27815, 16 + 4 * kStampRow),                                                \
+        KY_STAMP_DATE(t.date, 27807, 27828, 16 + 4 * kStampRow),                                                      \
+        KY_STAMP_ROW(t.normControl, 27793, 27816, 16 + 5 * kStampRow),                                                \
+        KY_STAMP_DATE(t.date, 27808, 27829, 16 + 5 * kStampRow),                                                      \
+        KY_STAMP_ROW(t.addControl, 27795, 27818, 16 + 6 * kStampRow),                                                 \
+        KY_STAMP_DATE(t.date, 27809, 27830, 16 + 6 * kStampRow),                                                      \
+        KY_STAMP_ROW(t.addText, 27796, 27819, 16 + 7 * kStampRow),                                                    \
+        KY_STAMP_ROW(t.approve, 27794, 27817, 16 + 8 * kStampRow),                                                    \
+        KY_STAMP_DATE(t.date, 27810, 27831, 16 + 8 * kStampRow),                                                      \
+        KY_STAMP_ROW(t.enterprise, 27797, 27820, 16 + 9 * kStampRow), {u"BUTTON",                                     \
+                                                                       t.referenceGroup,                              \
+                                                                       IDC_STAMP_REFERENCE_GROUP,                     \
+                                                                       WS_VISIBLE | BS_GROUPBOX,                      \
+                                                                       0,                                             \
+                                                                       6,                                             \
+                                                                       166,                                           \
+                                                                       318,                                           \
+                                                                       44,                                            \
+                                                                       nullptr},                                      \
+        KY_STAMP_ROW(t.reference, 27801, 27823, 178),                                                                 \
+        KY_STAMP_ROW(t.firstUse, 27802, 27824, 178 + kStampRow), {u"BUTTON",                                          \
+                                                                  t.inventoryGroup,                                   \
+                                                                  IDC_STAMP_INVENTORY_GROUP,                          \
+                                                                  WS_VISIBLE | BS_GROUPBOX,                           \
+                                                                  0,                                                  \
+                                                                  6,                                                  \
+                                                                  214,                                                \
+                                                                  318,                                                \
+                                                                  58,                                                 \
+                                                                  nullptr},                                           \
+        KY_STAMP_ROW(t.original, 27804, 27825, 226), KY_STAMP_DATE(t.date, 27811, 27832, 226),                        \
+        KY_STAMP_ROW(t.instead, 27805, 27826, 226 + kStampRow), KY_STAMP_DATE(t.date, 27812, 27833, 226 + kStampRow), \
+        KY_STAMP_ROW(t.duplicate, 27806, 27827, 226 + 2 * kStampRow),                                                 \
+        {u"BUTTON", t.ok, IDOK, WS_VISIBLE | kPush | BS_DEFPUSHBUTTON, 0, 218, 278, 50, 14, nullptr},                 \
+        {u"BUTTON", t.cancel, IDCANCEL, WS_VISIBLE | kPush, 0, 274, 278, 50, 14, nullptr},                            \
+  }
+
+const KyWinDialogItem kStampItems[] = KY_STAMP_ITEMS(kStampEn);
+const KyWinDialogItem kStampItemsRu[] = KY_STAMP_ITEMS(kStampRu);
+const KyWinDialogItem kStampItemsEs[] = KY_STAMP_ITEMS(kStampEs);
+#undef KY_STAMP_ITEMS
+#undef KY_STAMP_DATE
+#undef KY_STAMP_ROW
+
+const KyWinDialogTemplate kStampTemplate = {
+    kModal, 0, 0, 0, 330, 298, u"Document header", u"MS Shell Dlg", 8, KY_ITEMS(kStampItems)};
+const KyWinDialogTemplate kStampTemplateRu = {
+    kModal, 0, 0, 0, 330, 298, u"Заголовок документа", u"MS Shell Dlg", 8, KY_ITEMS(kStampItemsRu)};
+const KyWinDialogTemplate kStampTemplateEs = {
+    kModal, 0, 0, 0, 330, 298, u"Encabezado del documento", u"MS Shell Dlg", 8, KY_ITEMS(kStampItemsEs)};
+
+// 27768: one switch.
+const KyWinDialogItem kExportFieldsItems[] = {
+    {u"BUTTON", u"Export fields", IDC_EXPORT_FIELDS, WS_VISIBLE | kCheck, 0, 7, 7, 120, 10, nullptr},
+    {u"BUTTON", u"OK", IDOK, WS_VISIBLE | kPush | BS_DEFPUSHBUTTON, 0, 77, 24, 50, 14, nullptr},
+};
+const KyWinDialogItem kExportFieldsItemsRu[] = {
+    {u"BUTTON", u"Экспортировать поля", IDC_EXPORT_FIELDS, WS_VISIBLE | kCheck, 0, 7, 7, 120, 10, nullptr},
+    {u"BUTTON", u"ОК", IDOK, WS_VISIBLE | kPush | BS_DEFPUSHBUTTON, 0, 77, 24, 50, 14, nullptr},
+};
+const KyWinDialogItem kExportFieldsItemsEs[] = {
+    {u"BUTTON", u"Exportar campos", IDC_EXPORT_FIELDS, WS_VISIBLE | kCheck, 0, 7, 7, 120, 10, nullptr},
+    {u"BUTTON", u"Aceptar", IDOK, WS_VISIBLE | kPush | BS_DEFPUSHBUTTON, 0, 77, 24, 50, 14, nullptr},
+};
+const KyWinDialogTemplate kExportFieldsTemplate = {
+    kModal, 0, 0, 0, 134, 44, u"Document header", u"MS Shell Dlg", 8, KY_ITEMS(kExportFieldsItems)};
+const KyWinDialogTemplate kExportFieldsTemplateRu = {
+    kModal, 0, 0, 0, 134, 44, u"Заголовок документа", u"MS Shell Dlg", 8, KY_ITEMS(kExportFieldsItemsRu)};
+const KyWinDialogTemplate kExportFieldsTemplateEs = {
+    kModal, 0, 0, 0, 134, 44, u"Encabezado del documento", u"MS Shell Dlg", 8, KY_ITEMS(kExportFieldsItemsEs)};
+
 const WORD kHelpBar[] = {ID_SPC_HELP};
 
 } // namespace
@@ -220,6 +439,15 @@ KYWIN_DIALOG_TABLE = {
     {1033, IDD_SPC_STYLE_TABLES, &kTablesTemplate},
     {1033, IDD_SELECT_SPEC_TEMPLATE, &kPickerTemplate},
     {1033, IDD_BREAKED_LINK, &kBreakedLinkTemplate},
+    {1033, IDD_REMOVE_SPC_ITEM, &kRemoveTemplate},
+    {1049, IDD_REMOVE_SPC_ITEM, &kRemoveTemplateRu},
+    {3082, IDD_REMOVE_SPC_ITEM, &kRemoveTemplateEs},
+    {1033, IDD_SPEC_NAME, &kStampTemplate},
+    {1049, IDD_SPEC_NAME, &kStampTemplateRu},
+    {3082, IDD_SPEC_NAME, &kStampTemplateEs},
+    {1033, IDD_EXPORT_FIELDS, &kExportFieldsTemplate},
+    {1049, IDD_EXPORT_FIELDS, &kExportFieldsTemplateRu},
+    {3082, IDD_EXPORT_FIELDS, &kExportFieldsTemplateEs},
     {0, 0, nullptr},
 };
 

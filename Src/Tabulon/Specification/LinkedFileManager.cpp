@@ -6,6 +6,7 @@
 #include "Frame/SpcEditorBridge.h"
 #include "Frame/TabulonModule.h"
 #include "Specification/BreakedLinkDlg.h"
+#include "Specification/RemoveSpcItemDlg.h"
 #include "Specification/SpcHost.h"
 #include "Specification/SpcTextUtils.h"
 #include "resource.h"
@@ -16,9 +17,6 @@
 #include <KyTextBuilder.h>
 #include <KyrDebug.h>
 #include <KyrGeometry.h>
-#include <kywin/testing.h>
-
-#include <optional>
 
 void SplitPath(const KyrStringW& path, KyrArray<KyrStringW>& out) {
   out.RemoveAll();
@@ -108,20 +106,6 @@ void NormalizeTextValue(KYRVariant& value) {
   value.SetString(plain);
 }
 
-namespace {
-
-// The remove-item dialog is not built yet: the question records its text in the host log and
-// takes the next queued dialog answer.
-int AskThroughDialog(UINT dialogId, const WCHAR* text, int none) {
-  KyrStringW line;
-  line.Format(u"Dialog %u: %s", dialogId, text ? text : u"");
-  SpcHostLog(line);
-  const std::optional<kywin::Answer> answer = kywin::TakeAnswer(kywin::AnswerKind::Dialog);
-  return answer ? answer->value : none;
-}
-
-} // namespace
-
 int RunBrokenLinkDialog(const WCHAR* path) {
   TabulonResourceScope resources;
   CWnd* parent = gpKyContext ? CWnd::FromHandle(gpKyContext->getMainWindow()) : nullptr;
@@ -131,7 +115,17 @@ int RunBrokenLinkDialog(const WCHAR* path) {
   return dialog.m_result;
 }
 
-int AskRemoveSpecItem(const WCHAR* text, int current) { return AskThroughDialog(27760, text, current); }
+int AskRemoveSpecItem(const WCHAR* text, int previousAnswer) {
+  TabulonResourceScope resources;
+  CWnd* parent = gpKyContext ? CWnd::FromHandle(gpKyContext->getMainWindow()) : nullptr;
+  CRemoveSpcItemDlg dialog(parent);
+  dialog.m_message = text ? text : u"";
+  dialog.m_answer = previousAnswer;
+  // A question that cannot be shown cancels the update rather than deciding for the user.
+  if (dialog.DoModal() == -1)
+    return CRemoveSpcItemDlg::kCancel;
+  return dialog.m_answer;
+}
 
 // ---- The host-bound manager ----
 
@@ -201,6 +195,16 @@ KyrStringW GetActiveDocumentName() {
   if (gpKyDocManager && SUCCEEDED(gpKyDocManager->getActiveDocument(&document)) && document) {
     document->getPathName(&name);
     document->Release();
+  }
+  return name;
+}
+
+KyrStringW GetObjectName(IKyObject* object) {
+  KyrStringW name;
+  IKyHostRecord* record = nullptr;
+  if (object && SUCCEEDED(kyGetHostRecord(object, &record)) && record) {
+    record->getName(&name);
+    record->Release();
   }
   return name;
 }

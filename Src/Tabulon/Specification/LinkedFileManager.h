@@ -80,6 +80,9 @@ private:
 bool ReadLinkedFileTime(const WCHAR* path, ULONGLONG* time);
 // The path name of the active host document; empty without one.
 KyrStringW GetActiveDocumentName();
+// An object's name as the host shows it (a format's name, an entity's class name); empty for a
+// null object or one the host does not hold.
+KyrStringW GetObjectName(IKyObject* object);
 // Prepares a path to link: checks through the host that the file exists and makes it relative to
 // the active document when the host says it may stay relative (*relative in and out).
 bool ResolveLinkPath(KyrStringW& path, int* relative);
@@ -111,6 +114,8 @@ void NormalizeTextValue(KYRVariant& value);
 // link, 1 leave it (also Cancel and the close box), 2 leave it and ask no more; -1 when the
 // dialog could not open.
 int RunBrokenLinkDialog(const WCHAR* path);
-// The question about a record whose drawing objects are gone: 0 remove, 1 remove all, 2 keep and
-// break the link, 3 keep all, 4 cancel; the current answer when the dialog gives none.
-int AskRemoveSpecItem(const WCHAR* text, int current);
+// The question about a record whose drawing objects are gone (dialog 27760, over the host's main
+// window), opened with the previous answer's button checked (2 for any other value): 0 remove,
+// 1 remove all, 2 keep and break the link, 3 keep all, 4 cancel (also the close box, and when the
+// dialog could not open).
+int AskRemoveSpecItem(const WCHAR* text, int previousAnswer);

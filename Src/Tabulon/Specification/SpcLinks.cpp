@@ -78,7 +78,9 @@ bool HostBoolParam(int id) {
   return gpKyDefParamManager && gpKyDefParamManager->getParamBool(id, &value, kParamFlags, 0) == S_OK && value;
 }
 
+// The plug-in's own text, whichever module the caller made current.
 KyrStringW LoadText(UINT id) {
+  const TabulonResourceScope resources;
   CString text;
   text.LoadString(AfxGetResourceHandle(), id);
   return KyrStringW(static_cast<const WCHAR*>(text));

@@ -232,6 +232,66 @@ TEST(KyHostTabulon, RecordsFollowTheirLinkedDrawingsAndTheMassGoesBackToTheTitle
       << out;
 }
 
+// Records whose drawing objects are gone: the remove question 27760, played in the dialog. Keep
+// and break the first, then remove all; in a second specification Cancel stops the update.
+TEST(KyHostTabulon, TheRemoveQuestionIsAnsweredInItsDialog) {
+  std::string records;
+  int number = 0;
+  for (const char* name : {"Bolt", "Nut", "Washer"}) {
+    const std::string n = std::to_string(++number);
+    records += "spc record " + n + "\nspc set " + n + " 5 " + name + "\nspc set " + n + " 19 66\nspc object o" + n +
+               " " + n + ":1\n";
+  }
+  const kytest::KyhostRun run =
+      kytest::RunKyhost("kyhost-tabulon-remove", "host kind 1\n"
+                                                 "host type 4096\n"
+                                                 "doc-new Drawing\n"
+                                                 "format-add {0000000A-0000-0000-0000-000000000001} A3\n"
+                                                 "object-name {0000000A-0000-0000-0000-000000000001}\n"
+                                                 "table-template 51 \"$Position|$Name;$REPEAT|\"\n"
+                                                 "load Tabulon\n"
+                                                 "spc doc\n" +
+                                                     records +
+                                                     "ui print 27760\n"
+                                                     "ui check 27760/27717 1\n"
+                                                     "ui click 27760/1\n"
+                                                     "ui check 27760/27716 1\n"
+                                                     "ui click 27760/1\n"
+                                                     "spc update 1\n"
+                                                     "spc print\n"
+                                                     "spc release\n"
+                                                     "echo cancel\n"
+                                                     "doc-new Other\n"
+                                                     "spc doc\n"
+                                                     "spc record 1\n"
+                                                     "spc set 1 5 Pin\n"
+                                                     "spc set 1 19 66\n"
+                                                     "spc object p1 1:1\n"
+                                                     "ui click 27760/2\n"
+                                                     "spc update 1\n"
+                                                     "spc print\n"
+                                                     "spc release\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string& out = run.out;
+  EXPECT_NE(out.find("object-name: \"A3\"\n"), std::string::npos) << out;
+  const std::string kept = Between(out, "spc: update", 0, "echo cancel");
+  EXPECT_NE(kept.find("spc: update 1\n"), std::string::npos) << kept;
+  EXPECT_NE(out.find("ui: print   27760 STATIC \"Drawing objects referred to specification item \"Bolt\", not "
+                     "found.\"\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("ui: print   27715 BUTTON \"Remove specification item\" focus checked\n"), std::string::npos)
+      << out;
+  EXPECT_NE(kept.find("\"Bolt\""), std::string::npos) << kept;
+  EXPECT_EQ(kept.find("\"Nut\""), std::string::npos) << kept;
+  EXPECT_EQ(kept.find("\"Washer\""), std::string::npos) << kept;
+  const size_t cancel = out.find("cancel\n");
+  ASSERT_NE(cancel, std::string::npos);
+  EXPECT_NE(out.find("spc: update 0\n", cancel), std::string::npos) << out;
+  EXPECT_NE(out.find("\"Pin\"", cancel), std::string::npos) << out;
+  EXPECT_EQ(out.find("note: ui action left over"), std::string::npos) << out;
+}
+
 TEST(KyHostTabulon, TheExampleSessionStoresSavesAndFindsTheSpecificationAgain) {
   const fs::path dir = kytest::TestFolder("kyhost-tabulon");
   fs::create_directories(dir);

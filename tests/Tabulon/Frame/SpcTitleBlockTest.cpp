@@ -6,12 +6,21 @@
 #include "Frame/SpcEntityObject.h"
 #include "../Export/RecordingExporter.h"
 #include "Export/SpcExportDriver.h"
+#include "Export/ExportFieldsDlg.h"
 #include "Export/SpecNameDlg.h"
+#include "Frame/TabulonModule.h"
 #include "Frame/SpcTitleBlock.h"
 #include "Specification/SpcFields.h"
+#include "Specification/LinkedFileManager.h"
 #include "Specification/Specification.h"
+#include "Style/SpcExportSettings.h"
+#include "resource.h"
 
+#include <KyTableHost.h>
 #include <KyTypHost.h>
+#include <kywin/testing.h>
+
+#include <algorithm>
 
 namespace spc_title_block_test {
 
@@ -167,6 +176,52 @@ TEST_F(SpcTitleBlockTest, DraftingStandardModeNamesTheDocumentByItsType) {
   kytyp::SetHostFlags(0);
 }
 
+// The user's actions in the document-header dialog, played by its next modal run.
+void QueueHeaderUi(std::initializer_list<const char*> lines) {
+  for (const char* line : lines) {
+    const kywin::UiParse parsed = kywin::ParseUi(line);
+    ASSERT_TRUE(parsed.action.has_value()) << parsed.error;
+    kywin::QueueUi(*parsed.action);
+  }
+}
+
+void QueueHeaderDump() {
+  kywin::UiAction print;
+  print.kind = kywin::UiKind::Print;
+  print.target.dialog = IDD_SPEC_NAME;
+  kywin::QueueUi(print);
+}
+
+// The dump lines of the header dialog and the number of its modal runs since the UI log was taken.
+struct HeaderRuns {
+  int shown = 0;
+  std::vector<std::u16string> dumps;
+  bool Has(std::u16string_view text) const {
+    for (const std::u16string& line : dumps)
+      if (line.find(text) != std::u16string::npos)
+        return true;
+    return false;
+  }
+};
+
+HeaderRuns TakeHeaderRuns() {
+  HeaderRuns runs;
+  for (const std::u16string& line : kywin::TakeUiLog()) {
+    if (line.rfind(u"modal ", 0) == 0 && line.size() > 6 && line.compare(line.size() - 6, 6, u" 30025") == 0)
+      ++runs.shown;
+    if (line.rfind(u"print", 0) == 0)
+      runs.dumps.push_back(line);
+  }
+  return runs;
+}
+
+std::vector<std::u16string> Names(const KyrArray<KyrStringW>& names) {
+  std::vector<std::u16string> out;
+  for (int i = 0; i < names.GetSize(); ++i)
+    out.emplace_back(static_cast<const WCHAR*>(names[i]));
+  return out;
+}
+
 // The export's title block: the document-header dialog shows the properties (not "Version"
 // unless asked, "Designation" without "СБ"); OK sorts the names by their checks.
 TEST_F(SpcTitleBlockTest, ExportTitleBlockAsksTheHeaderInStandardOne) {
@@ -182,24 +237,35 @@ TEST_F(SpcTitleBlockTest, ExportTitleBlockAsksTheHeaderInStandardOne) {
   KyrArray<KyrStringW> names;
   names.Add(KyrStringW(u"kept"));
   kytyp::SetCurrentStandard(0);
+  kywin::ClearUiLog();
   EXPECT_EQ(spc_->ExportTitleBlock(names, false), 1); // another standard: no dialog
   EXPECT_EQ(names.GetSize(), 1);
-  EXPECT_TRUE(LogLines().empty());
+  EXPECT_EQ(TakeHeaderRuns().shown, 0);
 
   kytyp::SetCurrentStandard(1);
-  EXPECT_EQ(spc_->ExportTitleBlock(names, false), 0); // no answer: cancelled
-  EXPECT_EQ(LogLines(), std::vector<std::u16string>{u"Dialog 30025"});
+  for (const char* way : {"click 30025/2", "close 30025/"}) {
+    SCOPED_TRACE(way);
+    QueueHeaderUi({way});
+    EXPECT_EQ(spc_->ExportTitleBlock(names, false), 0);
+    EXPECT_EQ(TakeHeaderRuns().shown, 1);
+  }
 
-  kywin::PushAnswer(kywin::AnswerKind::Dialog, IDOK);
+  kytyp::TakeHostMessages();
+  QueueHeaderDump();
+  QueueHeaderUi({"click 30025/1"});
   ASSERT_EQ(spc_->ExportTitleBlock(names, false), 1);
+  const HeaderRuns shown = TakeHeaderRuns();
+  EXPECT_TRUE(shown.Has(u"30027 EDIT \"X.001\""));
+  EXPECT_TRUE(shown.Has(u"27813 EDIT \"Ivanov\""));
   EXPECT_EQ(names.GetSize(), 24); // the 23 standard fields and "Custom"; no "Version"
+  EXPECT_EQ(names[23], KyrStringW(u"Custom"));
   EXPECT_EQ(Property(u"Designation"), u"X.001");
   EXPECT_EQ(spc_->GetExportExcludedNames().GetSize(), 0);
+  // "Custom" has no controls: named in the host log, shown nowhere, still exported.
+  EXPECT_EQ(LogLines(), std::vector<std::u16string>{u"Warning! Unknown stamp info system name: \"Custom\""});
 
   // With includeVersion, "Version" is offered too.
-  spc_->SetProperty(
-      SpcProperty{KyrStringW(u"Version"), KyrStringW(u"Version"), KyrStringW(u"Version"), KyrStringW(u"B")});
-  kywin::PushAnswer(kywin::AnswerKind::Dialog, IDOK);
+  QueueHeaderUi({"click 30025/1"});
   ASSERT_EQ(spc_->ExportTitleBlock(names, true), 1);
   EXPECT_EQ(names.GetSize(), 25);
   kytyp::SetCurrentStandard(0);
@@ -208,13 +274,224 @@ TEST_F(SpcTitleBlockTest, ExportTitleBlockAsksTheHeaderInStandardOne) {
 TEST_F(SpcTitleBlockTest, ACancelledHeaderSendsNothingToTheExporter) {
   RecordingExporter exporter(1, 30);
   kytyp::SetCurrentStandard(1);
-  EXPECT_FALSE(RunSpecificationExport(spc_, &exporter)); // no dialog answer: cancelled
+  EXPECT_FALSE(RunSpecificationExport(spc_, &exporter)); // no input for the header: cancelled
   EXPECT_TRUE(exporter.calls.empty());
-  kywin::PushAnswer(kywin::AnswerKind::Dialog, IDOK);
+  QueueHeaderUi({"click 30025/1"});
   EXPECT_TRUE(RunSpecificationExport(spc_, &exporter));
   ASSERT_FALSE(exporter.calls.empty());
   EXPECT_EQ(exporter.calls.back(), "End");
   kytyp::SetCurrentStandard(0);
+}
+
+TEST_F(SpcTitleBlockTest, UncheckedNamesAreExcludedAndOpenUncheckedNextTime) {
+  kytyp::SetCurrentStandard(1);
+  SpcProperty author{KyrStringW(u"Author"), KyrStringW(u"Author"), KyrStringW(u"Author"), KyrStringW(u"Ivanov")};
+  spc_->SetProperty(author);
+  KyrArray<KyrStringW> names;
+  // Author and Approve unticked, the author's name retyped first.
+  QueueHeaderUi({"set 30025/27813 Petrov", "check 30025/27790 0", "check 30025/27794 0", "click 30025/1"});
+  ASSERT_EQ(spc_->ExportTitleBlock(names, false), 1);
+  const std::vector<std::u16string> exported = Names(names);
+  EXPECT_EQ(exported.size(), 21u);
+  EXPECT_EQ(std::count(exported.begin(), exported.end(), u"Author"), 0);
+  EXPECT_EQ(std::count(exported.begin(), exported.end(), u"Approve"), 0);
+  EXPECT_EQ(Names(spc_->GetExportExcludedNames()), (std::vector<std::u16string>{u"Author", u"Approve"}));
+  EXPECT_EQ(Property(u"Author"), u"Petrov"); // the text of an unticked edit is still taken
+
+  // Next time both open unticked with their edits disabled; ticking Author enables its edit.
+  kywin::ClearUiLog();
+  QueueHeaderDump();
+  QueueHeaderUi({"check 30025/27790 1", "set 30025/27813 Sidorov"});
+  QueueHeaderDump();
+  QueueHeaderUi({"click 30025/1"});
+  ASSERT_EQ(spc_->ExportTitleBlock(names, false), 1);
+  const HeaderRuns runs = TakeHeaderRuns();
+  EXPECT_TRUE(runs.Has(u"27790 BUTTON \"Author\" unchecked"));
+  EXPECT_TRUE(runs.Has(u"27813 EDIT \"Petrov\" disabled"));
+  EXPECT_TRUE(runs.Has(u"27817 EDIT \"\" disabled"));
+  EXPECT_TRUE(runs.Has(u"27813 EDIT \"Sidorov\""));
+  EXPECT_FALSE(runs.Has(u"27813 EDIT \"Sidorov\" disabled"));
+  EXPECT_EQ(Names(spc_->GetExportExcludedNames()), std::vector<std::u16string>{u"Approve"});
+  EXPECT_EQ(Property(u"Author"), u"Sidorov");
+  EXPECT_EQ(Names(names).size(), 22u);
+  kytyp::SetCurrentStandard(0);
+}
+
+TEST_F(SpcTitleBlockTest, EveryBoxClearedLeavesNoNameButTakesEveryText) {
+  kytyp::SetCurrentStandard(1);
+  CSpecNameDlg dialog(nullptr);
+  SpcProperty extra{KyrStringW(u"Custom"), KyrStringW(u"Custom"), KyrStringW(u"Custom"), KyrStringW(u"own")};
+  dialog.AddField(extra, true); // no controls: keeps its value and its tick
+  QueueHeaderUi({"set 30025/27820 Works"});
+  const int checks[] = {27788, 27789, 27790, 27791, 27792, 27793, 27794, 27795, 27796, 27797, 27798, 27799,
+                        27801, 27802, 27804, 27805, 27806, 27807, 27808, 27809, 27810, 27811, 27812};
+  ASSERT_EQ(std::size(checks), 23u);
+  for (const int check : checks) {
+    const std::string line = "check 30025/" + std::to_string(check) + " 0";
+    QueueHeaderUi({line.c_str()});
+  }
+  QueueHeaderUi({"click 30025/1"});
+  {
+    const TabulonResourceScope resources;
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+  }
+  int checkedCount = 0;
+  int entries = 0;
+  for (LONGLONG pos = dialog.GetFirstFieldPosition(); pos;) {
+    SpcProperty entry;
+    int checked = 0;
+    dialog.GetNextField(pos, entry, checked);
+    ++entries;
+    if (checked) {
+      ++checkedCount;
+      EXPECT_EQ(entry.strKey, KyrStringW(u"Custom"));
+    }
+    if (entry.strKey == KyrStringW(u"Enterprise")) {
+      EXPECT_EQ(entry.strValue, KyrStringW(u"Works"));
+    }
+    if (entry.strKey == KyrStringW(u"Custom")) {
+      EXPECT_EQ(entry.strValue, KyrStringW(u"own"));
+    }
+  }
+  EXPECT_EQ(entries, 24);
+  EXPECT_EQ(checkedCount, 1);
+  kytyp::SetCurrentStandard(0);
+}
+
+TEST_F(SpcTitleBlockTest, ARepeatingTableTemplateCarriesTheTitleBlock) {
+  kytyp::SetCurrentStandard(1);
+  kytyp::SetTableTemplate(0x51, u"$Position|$Name;$REPEAT|");
+  kytyp::SetTableTemplate(0x52, u"$Position|$Name;|$Count");
+  const struct {
+    const char* what;
+    ULONGLONG templateId;
+    int runs;
+  } cases[] = {
+      {"no template", 0, 1},
+      {"a template with $REPEAT", 0x51, 0},
+      {"a fixed template", 0x52, 1},
+      {"a template the host does not have", 0x53, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MObjPtr<ISpecificationStyle> style;
+    style.Attach(spc_->GetStyle());
+    ASSERT_TRUE(style);
+    SpcTableExportSettings table;
+    style->GetExportBlock(SPC_EXPORT_BLOCK_TABLE, &table, sizeof(table));
+    SetTemplateId(table.idFirstSheetTemplate, c.templateId);
+    style->SetExportBlock(SPC_EXPORT_BLOCK_TABLE, &table, sizeof(table));
+    kywin::ClearUiLog();
+    QueueHeaderUi({"click 30025/1"});
+    KyrArray<KyrStringW> names;
+    EXPECT_EQ(spc_->ExportTitleBlock(names, false), 1);
+    EXPECT_EQ(TakeHeaderRuns().shown, c.runs);
+    EXPECT_EQ(names.GetSize() == 0, c.runs == 0);
+    kywin::TakeLeftoverUi();
+  }
+  kytyp::SetCurrentStandard(0);
+}
+
+TEST_F(SpcTitleBlockTest, ObjectNamesAreWhatTheHostShows) {
+  Format({P(u"Author", u"Ivanov")});
+  kyrWorkID formatId;
+  entity_->GetMainFormatId(formatId);
+  IKyObject* format = nullptr;
+  ASSERT_EQ(gpKyObjManager->getObject(&format, formatId), S_OK);
+  EXPECT_EQ(GetObjectName(format), KyrStringW(u"A3"));
+  format->Release();
+  // The entity by the display name its class was registered with.
+  EXPECT_EQ(GetObjectName(entity_), KyrStringW(u"Specification entity"));
+  EXPECT_TRUE(GetObjectName(nullptr).IsEmpty());
+  // An object that no document holds has no name.
+  IKyObject* loose = nullptr;
+  ASSERT_EQ(gpKyObjManager->createObject(&loose, IID_IKySpecificationObject, 0), S_OK);
+  EXPECT_TRUE(GetObjectName(loose).IsEmpty());
+  loose->Release();
+}
+
+TEST_F(SpcTitleBlockTest, StampControlsAndSystemNamesBothWays) {
+  const struct {
+    const char16_t* name;
+    int check;
+    int edit;
+  } rows[] = {
+      {u"DrawingName", 27789, 30024},       {u"Designation", 27788, 30027},       {u"Author", 27790, 27813},
+      {u"Control", 27791, 27814},           {u"TechControl", 27792, 27815},       {u"NormControl", 27793, 27816},
+      {u"Add.subject", 27795, 27818},       {u"Add.text", 27796, 27819},          {u"Approve", 27794, 27817},
+      {u"Enterprise", 27797, 27820},        {u"Reference#", 27801, 27823},        {u"First use", 27802, 27824},
+      {u"Original#", 27804, 27825},         {u"Instead#", 27805, 27826},          {u"Duplicate#", 27806, 27827},
+      {u"Author(date)", 27798, 27821},      {u"Control(date)", 27799, 27822},     {u"TechControl(date)", 27807, 27828},
+      {u"NormControl(date)", 27808, 27829}, {u"Add.subject(date)", 27809, 27830}, {u"Approve(date)", 27810, 27831},
+      {u"Sign&date 1", 27811, 27832},       {u"Sign&date 2", 27812, 27833},
+  };
+  kytyp::TakeHostMessages();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.check);
+    EXPECT_EQ(GetStampControlId(row.name, false), row.check);
+    EXPECT_EQ(GetStampControlId(row.name, true), row.edit);
+    EXPECT_EQ(GetStampSystemName(row.check), KyrStringW(row.name));
+    EXPECT_EQ(GetStampSystemName(row.edit), KyrStringW(row.name));
+  }
+  EXPECT_TRUE(LogLines().empty());
+  // Names are matched exactly; the group boxes and OK are no field's.
+  EXPECT_EQ(GetStampControlId(u"author", true), -1);
+  EXPECT_EQ(GetStampControlId(nullptr, false), -1);
+  EXPECT_TRUE(GetStampSystemName(27800).IsEmpty());
+  EXPECT_TRUE(GetStampSystemName(IDOK).IsEmpty());
+  EXPECT_EQ(LogLines(), (std::vector<std::u16string>{u"Warning! Unknown stamp info system name: \"author\"",
+                                                     u"Warning! Unknown stamp info system name: \"\"",
+                                                     u"Warning! Can't find stamp info system name for control.",
+                                                     u"Warning! Can't find stamp info system name for control."}));
+}
+
+TEST_F(SpcTitleBlockTest, ExportFieldsDialogBothWays) {
+  const TabulonResourceScope resources;
+  for (const int start : {1, 0}) {
+    SCOPED_TRACE(start);
+    CExportFieldsDlg dialog(nullptr);
+    EXPECT_EQ(dialog.m_exportFields, 1);
+    dialog.m_exportFields = start;
+    QueueHeaderUi({start ? "check 27768/27784 0" : "check 27768/27784 1", "click 27768/1"});
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.m_exportFields, 1 - start);
+  }
+}
+
+TEST_F(SpcTitleBlockTest, TheDialogsComeInThreeLanguages) {
+  const TabulonResourceScope resources;
+  const struct {
+    LANGID language;
+    const char16_t* header;
+    const char16_t* question;
+  } cases[] = {{1033, u"\"Document header\"", u"\"Remove item question\""},
+               {1049, u"\"Заголовок документа\"", u"\"Удаление позиции\""},
+               {3082, u"\"Encabezado del documento\"", u"\"Eliminar elemento\""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    kywin::SetUILanguage(c.language);
+    kywin::ClearUiLog();
+    CSpecNameDlg header(nullptr);
+    QueueHeaderDump();
+    QueueHeaderUi({"click 30025/2"});
+    EXPECT_EQ(header.DoModal(), IDCANCEL);
+    CExportFieldsDlg fields(nullptr);
+    kywin::UiAction print;
+    print.kind = kywin::UiKind::Print;
+    print.target.dialog = IDD_EXPORT_FIELDS;
+    kywin::QueueUi(print);
+    QueueHeaderUi({"click 27768/1"});
+    EXPECT_EQ(fields.DoModal(), IDOK);
+    print.target.dialog = IDD_REMOVE_SPC_ITEM;
+    kywin::QueueUi(print);
+    QueueHeaderUi({"click 27760/2"});
+    EXPECT_EQ(AskRemoveSpecItem(u"?", 0), 4);
+    const HeaderRuns runs = TakeHeaderRuns();
+    EXPECT_TRUE(runs.Has(std::u16string(u"print 30025 #32770 ") + c.header));
+    EXPECT_TRUE(runs.Has(std::u16string(u"print 27768 #32770 ") + c.header));
+    EXPECT_TRUE(runs.Has(std::u16string(u"print 27760 #32770 ") + c.question));
+  }
+  kywin::SetUILanguage(1033);
 }
 
 TEST_F(SpcTitleBlockTest, HeaderDialogEntries) {

@@ -73,17 +73,6 @@ std::vector<std::u16string> LogLines() {
   return lines;
 }
 
-int Dialogs(UINT id) {
-  int count = 0;
-  std::u16string wanted = u"Dialog ";
-  for (char c : std::to_string(id))
-    wanted += static_cast<char16_t>(c);
-  wanted += u':';
-  for (const std::u16string& line : LogLines())
-    count += line.rfind(wanted, 0) == 0 ? 1 : 0;
-  return count;
-}
-
 // The broken-link questions shown since the UI log was last taken: the modal runs of dialog 27738,
 // and what its path label showed when a "print" action dumped it.
 struct BrokenLinkQuestions {
@@ -108,17 +97,62 @@ void QueueUi(const std::string& line) {
   kywin::QueueUi(*parsed.action);
 }
 
-// A dump of dialog 27738 into the UI log when the dialog is up.
-void QueueBrokenLinkDump() {
+// A dump of the dialog into the UI log when it is up.
+void QueueDump(UINT dialog) {
   kywin::UiAction print;
   print.kind = kywin::UiKind::Print;
-  print.target.dialog = 27738;
+  print.target.dialog = dialog;
   kywin::QueueUi(print);
 }
 
-void AnswerDialogs(std::initializer_list<int> answers) {
-  for (const int answer : answers)
-    kywin::PushAnswer(kywin::AnswerKind::Dialog, answer);
+void QueueBrokenLinkDump() { QueueDump(27738); }
+
+// The user's answers in the remove question 27760, one run each: 0 to 3 check that button and OK,
+// 4 is Cancel.
+void AnswerRemoveQuestions(std::initializer_list<int> answers) {
+  for (const int answer : answers) {
+    if (answer == 4) {
+      QueueUi("click 27760/2");
+      continue;
+    }
+    QueueUi("check 27760/" + std::to_string(27715 + answer) + " 1");
+    QueueUi("click 27760/1");
+  }
+}
+
+// The remove questions shown since the UI log was last taken, and the dumps "print" actions made.
+struct RemoveQuestions {
+  int shown = 0;
+  std::vector<std::u16string> dumps;
+};
+
+RemoveQuestions TakeRemoveQuestions() {
+  RemoveQuestions questions;
+  for (const std::u16string& line : kywin::TakeUiLog()) {
+    if (line.rfind(u"modal ", 0) == 0 && line.size() > 6 && line.compare(line.size() - 6, 6, u" 27760") == 0)
+      ++questions.shown;
+    if (line.rfind(u"print", 0) == 0)
+      questions.dumps.push_back(line);
+  }
+  return questions;
+}
+
+// Whether the dump line of a check box or radio button (found by its id, class and label) shows it
+// checked; the focus mark may stand between.
+bool DumpedChecked(const RemoveQuestions& questions, std::u16string_view control) {
+  constexpr std::u16string_view kChecked = u" checked";
+  for (const std::u16string& line : questions.dumps)
+    if (line.find(control) != std::u16string::npos)
+      return line.size() >= kChecked.size() &&
+             line.compare(line.size() - kChecked.size(), kChecked.size(), kChecked) == 0;
+  return false;
+}
+
+bool Dumped(const RemoveQuestions& questions, std::u16string_view text) {
+  for (const std::u16string& line : questions.dumps)
+    if (line.find(text) != std::u16string::npos)
+      return true;
+  return false;
 }
 
 // ---- A linked-file manager that answers as a test tells it ----
@@ -248,27 +282,43 @@ struct OrphanedRecords {
 TEST_F(UpdateFromDrawing, AnswersToTheRemoveQuestionDecideTheRunsCandidates) {
   struct Case {
     const char* name;
-    std::vector<int> answers;
+    std::vector<std::string> ui;
     int result;
     std::vector<bool> kept; // by store order
     int asked;
   };
   const Case cases[] = {
-      {"remove all once", {1}, 1, {false, false, false}, 1},
-      {"keep all once", {3}, 1, {true, true, true}, 1},
-      {"remove, then cancel: what was done stays", {0, 4}, 0, {false, true, true}, 2},
-      {"keep and break, then remove, then keep", {2, 0, 2}, 1, {true, false, true}, 3},
-      {"no answer keeps the current mode (remove)", {}, 1, {false, false, false}, 3},
+      {"remove all once", {"check 27760/27716 1", "click 27760/1"}, 1, {false, false, false}, 1},
+      {"keep all once", {"check 27760/27718 1", "click 27760/1"}, 1, {true, true, true}, 1},
+      {"remove, then cancel: what was done stays",
+       {"check 27760/27715 1", "click 27760/1", "click 27760/2"},
+       0,
+       {false, true, true},
+       2},
+      {"keep and break, then remove, then keep",
+       {"check 27760/27717 1", "click 27760/1", "check 27760/27715 1", "click 27760/1", "check 27760/27717 1",
+        "click 27760/1"},
+       1,
+       {true, false, true},
+       3},
+      {"OK as it opens keeps the first answer (remove)",
+       {"click 27760/1", "click 27760/1", "click 27760/1"},
+       1,
+       {false, false, false},
+       3},
+      {"the close box cancels", {"close 27760/"}, 0, {true, true, true}, 1},
+      {"no input: closed, so cancelled", {}, 0, {true, true, true}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    kywin::ClearAnswers();
+    kywin::ClearUiLog();
     kytyp::TakeHostMessages();
     OrphanedRecords fixture;
-    for (const int answer : c.answers)
-      kywin::PushAnswer(kywin::AnswerKind::Dialog, answer);
+    for (const std::string& line : c.ui)
+      QueueUi(line);
     EXPECT_EQ(fixture.spc->UpdateFromDrawing(1), c.result);
-    EXPECT_EQ(Dialogs(27760), c.asked);
+    EXPECT_EQ(TakeRemoveQuestions().shown, c.asked);
+    EXPECT_EQ(kywin::PendingUi(), 0u);
     for (size_t i = 0; i < fixture.ids.size(); ++i) {
       IRecord* record = fixture.spc->GetRecord(fixture.ids[i]);
       EXPECT_EQ(record != nullptr, c.kept[i]) << "record " << i;
@@ -279,16 +329,54 @@ TEST_F(UpdateFromDrawing, AnswersToTheRemoveQuestionDecideTheRunsCandidates) {
     }
   }
   // The question names the record without '#', with its position when it has one.
-  kywin::ClearAnswers();
   OrphanedRecords named;
   Set(named.spc, named.ids[0], SPC_FIELD_POSITION, Int(7));
-  kytyp::TakeHostMessages();
-  AnswerDialogs({4});
+  kywin::ClearUiLog();
+  QueueDump(27760);
+  AnswerRemoveQuestions({4});
   named.spc->UpdateFromDrawing(1);
-  const std::vector<std::u16string> lines = LogLines();
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0],
-            u"Dialog 27760: Drawing objects referred to specification item \"Part 1\", position N7, not found.");
+  const RemoveQuestions questions = TakeRemoveQuestions();
+  EXPECT_EQ(questions.shown, 1);
+  EXPECT_TRUE(Dumped(questions, u"27760 STATIC \"Drawing objects referred to specification item \"Part 1\", "
+                                u"position N7, not found.\""));
+}
+
+TEST_F(UpdateFromDrawing, TheRemoveQuestionOpensWithThePreviousAnswerChecked) {
+  // The answer's button is checked; any other previous answer checks "Leave string and break link",
+  // so that OK always answers what the user sees.
+  const struct {
+    int previous;
+    int checked;
+  } cases[] = {{0, 27715}, {1, 27716}, {2, 27717}, {3, 27718}, {4, 27717}, {-1, 27717}, {9, 27717}};
+  const char16_t* const labels[] = {u"\"Remove specification item\"", u"\"Remove same items (don't ask again)\"",
+                                    u"\"Leave string and break link\"", u"\"Leave same strings (don't ask again)\""};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.previous);
+    kywin::ClearUiLog();
+    QueueDump(27760);
+    QueueUi("click 27760/1");
+    EXPECT_EQ(AskRemoveSpecItem(u"Gone.", c.previous), c.checked - 27715);
+    const RemoveQuestions questions = TakeRemoveQuestions();
+    EXPECT_EQ(questions.shown, 1);
+    for (int id = 27715; id <= 27718; ++id) {
+      std::u16string line;
+      for (const char digit : std::to_string(id))
+        line += static_cast<char16_t>(digit);
+      line += u" BUTTON ";
+      line += labels[id - 27715];
+      EXPECT_EQ(DumpedChecked(questions, line), id == c.checked) << id;
+    }
+    EXPECT_TRUE(Dumped(questions, u"27760 STATIC \"Gone.\""));
+  }
+  // Cancel and the close box answer 4 whatever was checked; the resource module is the caller's again.
+  const HINSTANCE before = AfxGetResourceHandle();
+  for (const char* way : {"click 27760/2", "close 27760/"}) {
+    SCOPED_TRACE(way);
+    QueueUi("check 27760/27716 1");
+    QueueUi(way);
+    EXPECT_EQ(AskRemoveSpecItem(u"Gone.", 0), 4);
+    EXPECT_EQ(AfxGetResourceHandle(), before);
+  }
 }
 
 TEST_F(UpdateFromDrawing, CandidatesWithoutAQuestionFollowTheModeAndTheLastAnswer) {
@@ -308,7 +396,7 @@ TEST_F(UpdateFromDrawing, CandidatesWithoutAQuestionFollowTheModeAndTheLastAnswe
   // After "keep and break the link" a later candidate that needs no question is kept too.
   OrphanedRecords fixture;
   const int unasked = NewRecord(fixture.spc, {{SPC_FIELD_FLAGS, Int(0x40)}});
-  AnswerDialogs({2, 2, 2});
+  AnswerRemoveQuestions({2, 2, 2});
   fixture.spc->UpdateFromDrawing(1);
   EXPECT_NE(fixture.spc->GetRecord(unasked), nullptr);
 }

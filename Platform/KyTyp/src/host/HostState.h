@@ -72,6 +72,8 @@ struct State {
   // What IKyDocManager::openDocument reads files with; the native gate's current document.
   DocumentFileReader documentReader;
   kyrWorkID nativeCurrentDocument;
+  // The table templates of the host's database by node id, as SetTableTemplate took them.
+  std::map<ULONGLONG, std::u16string> tableTemplates;
 };
 
 // The one state of the process (never destroyed: plug-in objects in documents must not
@@ -161,6 +163,8 @@ bool LookupDocumentParam(int id, KYRVariant& value);
 HRESULT CreateCalculatorRegistry(IKyObject** out);
 // The host's text object (KyTextBuilder.h).
 HRESULT CreateTextBuilder(IKyObject** out);
+// The host's table object (KyTable.h).
+HRESULT CreateTable(IKyObject** out);
 // The set storage's host class (SetStorage.cpp).
 HRESULT CreateSetStorage(IKyObject** out);
 

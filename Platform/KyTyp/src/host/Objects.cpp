@@ -7,6 +7,7 @@
 #include <KyDrawTarget.h>
 #include <KyEntity.h>
 #include <KySetStorage.h>
+#include <KyTable.h>
 #include <KyTextBuilder.h>
 #include <KyrGeometry.h>
 
@@ -652,6 +653,8 @@ HRESULT MakeObject(const CLSID& classId, IKyObject** out) {
     return CreateCalculatorRegistry(out);
   if (classId == CLSID_KyTextBuilder)
     return CreateTextBuilder(out);
+  if (classId == CLSID_KyTable)
+    return CreateTable(out);
   if (classId == CLSID_KyTextMeasure) {
     *out = NewTextMeasure();
     return *out ? S_OK : E_OUTOFMEMORY;
@@ -1062,6 +1065,26 @@ public:
       return S_FALSE;
     links->erase(it);
     return S_OK;
+  }
+  HRESULT getName(KyrStringW* name) override {
+    Record("IKyHostRecord::getName", {ArgWorkId(m_id)});
+    if (!name)
+      return E_POINTER;
+    *name = KyrStringW();
+    for (HostDocument* document : GetState().documents) {
+      if (HostDocument::Entry* entry = document->FindEntry(m_object)) {
+        const ClassInfo* info = FindClass(entry->classId);
+        if (info && info->displayName)
+          *name = KyrStringW(info->displayName->c_str());
+        return S_OK;
+      }
+      for (HostFormat* format : document->m_formats)
+        if (static_cast<IKyObject*>(format) == m_object) {
+          *name = KyrStringW(format->m_info.name.c_str());
+          return S_OK;
+        }
+    }
+    return E_FAIL;
   }
 
 private:
