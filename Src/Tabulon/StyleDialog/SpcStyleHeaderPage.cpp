@@ -114,8 +114,8 @@ void CSpcStyleListPage::UpdateButtons() {
 
 BOOL CSpcStyleListPage::OnCommand(WPARAM wParam, LPARAM lParam) {
   const int id = LOWORD(wParam);
-  const bool listButton = id == IDC_LIST_ADD || id == IDC_LIST_DELETE || id == IDC_LIST_UP || id == IDC_LIST_DOWN ||
-                          id == IDC_LIST_RENAME;
+  const bool listButton =
+      id == IDC_LIST_ADD || id == IDC_LIST_DELETE || id == IDC_LIST_UP || id == IDC_LIST_DOWN || id == IDC_LIST_RENAME;
   if (!listButton || HIWORD(wParam) != BN_CLICKED)
     return CSpcStylePage::OnCommand(wParam, lParam);
   if (!m_style)

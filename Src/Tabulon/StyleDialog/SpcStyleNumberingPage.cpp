@@ -158,7 +158,8 @@ BOOL CSpcStyleNumberingEmb::OnCommand(WPARAM wParam, LPARAM lParam) {
     ShowPartition();
     return TRUE;
   }
-  if (code == EN_KILLFOCUS && std::find(std::begin(kNumberEdits), std::end(kNumberEdits), id) != std::end(kNumberEdits)) {
+  if (code == EN_KILLFOCUS &&
+      std::find(std::begin(kNumberEdits), std::end(kNumberEdits), id) != std::end(kNumberEdits)) {
     CString text;
     GetDlgItemText(id, text);
     if (_wtoi(text) <= 0 && ::IsWindowEnabled(::GetDlgItem(GetSafeHwnd(), id)))

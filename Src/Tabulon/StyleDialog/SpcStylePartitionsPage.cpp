@@ -208,9 +208,9 @@ void CInsertPartitionDlg::OnOK() {
     hasLeaders = IsDlgButtonChecked(IDC_INS_HAS_LEADERS) == BST_CHECKED ? 1 : 0;
   } else {
     const int line = DlgControl<CListBox>(this, IDC_INS_LIST)->GetCurSel();
-    const LRESULT candidate =
-        line < 0 ? -1
-                 : ::SendMessageW(::GetDlgItem(GetSafeHwnd(), IDC_INS_LIST), LB_GETITEMDATA, static_cast<WPARAM>(line), 0);
+    const LRESULT candidate = line < 0 ? -1
+                                       : ::SendMessageW(::GetDlgItem(GetSafeHwnd(), IDC_INS_LIST), LB_GETITEMDATA,
+                                                        static_cast<WPARAM>(line), 0);
     if (candidate >= 0 && candidate < static_cast<LRESULT>(m_candidates.size())) {
       const PartitionEx& entry = m_candidates[static_cast<size_t>(candidate)];
       id = entry.nId;

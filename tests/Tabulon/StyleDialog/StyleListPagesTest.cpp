@@ -70,8 +70,9 @@ TEST_F(ListPages, TheFieldDialogOffersTheStandardFieldsNotInUse) {
     EXPECT_TRUE(Logged(u"[" + U16(std::to_string(i)) + u"]  " + U16(rows[i]) + u" | ")) << rows[i];
   EXPECT_TRUE(Logged(u"[0]  Partition | Integer | [ ] | [x]"));
   EXPECT_TRUE(Logged(u"[6]  Count | Real | [x] | [x]"));
-  const char* offered[] = {"Performance", "Mass", "Purchase", "Material", "File", "Show count", "Additional partition",
-                           "Component references"};
+  const char* offered[] = {
+      "Performance",         "Mass", "Purchase", "Material", "File", "Show count", "Additional partition",
+      "Component references"};
   for (int i = 0; i < 8; ++i)
     EXPECT_TRUE(Logged(u"[" + U16(std::to_string(i)) + (i == 0 ? u"]* \"" : u"]  \"") + U16(offered[i]) + u"\""))
         << offered[i];
@@ -144,12 +145,15 @@ TEST_F(ListPages, TheFieldDialogRefusesWithItsMessagesAndStaysOpen) {
     std::vector<std::string> typing;
     std::u16string box;
   } cases[] = {
-      {"a user field named like a field in use", {"click 27734/27716", "set 27734/30039 Name", "select 27734/30038 String"},
+      {"a user field named like a field in use",
+       {"click 27734/27716", "set 27734/30039 Name", "select 27734/30038 String"},
        u"Field already exist"},
-      {"the same with a leading '.'", {"click 27734/27716", "set 27734/30039 .Name", "select 27734/30038 String"},
+      {"the same with a leading '.'",
+       {"click 27734/27716", "set 27734/30039 .Name", "select 27734/30038 String"},
        u"Field already exist"},
       {"an empty name", {"click 27734/27716", "select 27734/30038 String"}, u"Input field name"},
-      {"blanks only", {"click 27734/27716", "set 27734/30039 \"   \"", "select 27734/30038 String"},
+      {"blanks only",
+       {"click 27734/27716", "set 27734/30039 \"   \"", "select 27734/30038 String"},
        u"Input field name"},
       {"no type", {"click 27734/27716", "set 27734/30039 Weight"}, u"Set field type"},
       {"nothing chosen", {"select 27734/30040 Performance"}, u"Select standard field or set new"},
@@ -193,10 +197,14 @@ TEST_F(ListPages, ChangeNameWarnsRefusesNamesInUseAndIgnoresEmptyNames) {
   } cases[] = {
       {"a new name", {"set 27737/30039 Remark", "click 27737/1"}, {warning}, u"Remark"},
       {"a new name with a leading '.'", {"set 27737/30039 .Remark", "click 27737/1"}, {warning}, u"Remark"},
-      {"a used name", {"set 27737/30039 Zone", "click 27737/1", "click 27737/2"},
-       {u"\"Zone\" already exist, please input another."}, u"Note"},
-      {".Zone beside Zone", {"set 27737/30039 .Zone", "click 27737/1", "click 27737/2"},
-       {u"\".Zone\" already exist, please input another."}, u"Note"},
+      {"a used name",
+       {"set 27737/30039 Zone", "click 27737/1", "click 27737/2"},
+       {u"\"Zone\" already exist, please input another."},
+       u"Note"},
+      {".Zone beside Zone",
+       {"set 27737/30039 .Zone", "click 27737/1", "click 27737/2"},
+       {u"\".Zone\" already exist, please input another."},
+       u"Note"},
       {"an empty name", {"set 27737/30039 \"\"", "click 27737/1"}, {}, u"Note"},
       {"blanks", {"set 27737/30039 \"  \"", "click 27737/1"}, {}, u"Note"},
       {"the same name", {"click 27737/1"}, {}, u"Note"},
@@ -226,8 +234,8 @@ TEST_F(ListPages, TheListButtonsFollowTheSelection) {
   const struct {
     const char* select;
     bool del, up, down;
-  } cases[] = {{nullptr, false, false, false}, {"#0", true, false, true}, {"#3", true, true, true},
-               {"#7", true, true, false}};
+  } cases[] = {
+      {nullptr, false, false, false}, {"#0", true, false, true}, {"#3", true, true, true}, {"#7", true, true, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.select ? c.select : "none");
     kywin::ClearUiLog();
@@ -253,7 +261,8 @@ TEST_F(ListPages, PartitionsAddedMovedRenamedAndDeletedKeepTheirChecksAndSymbols
     std::function<std::vector<PartitionState>(std::vector<PartitionState>)> expect;
     std::vector<std::u16string> boxes;
   } cases[] = {
-      {"a user partition with leaders after row 2, then row 4's check cleared and a symbol on row 3", nullptr,
+      {"a user partition with leaders after row 2, then row 4's check cleared and a symbol on row 3",
+       nullptr,
        {"select 27731/3004 #2", "click 27731/27700", "set 27732/30039 Cables", "click 27732/27707", "click 27732/1",
         "cell 27731/3004 4 1", "cell 27731/3004 3 2", "type focus m", "key enter"},
        [](std::vector<PartitionState> p) {
@@ -262,16 +271,18 @@ TEST_F(ListPages, PartitionsAddedMovedRenamedAndDeletedKeepTheirChecksAndSymbols
          return p;
        },
        {}},
-      {"nothing selected: the new partition goes first", nullptr,
+      {"nothing selected: the new partition goes first",
+       nullptr,
        {"click 27731/27700", "set 27732/30039 Cables", "click 27732/1"},
        [](std::vector<PartitionState> p) {
          p.insert(p.begin(), {101, u"Cables", 0, u""});
          return p;
        },
        {}},
-      {"Materials deleted and added back from the standard list", nullptr,
-       {"select 27731/3004 Materials", "click 27731/27701", "select 27731/3004 #0", "click 27731/27700",
-        "print 27732", "click 27732/1"},
+      {"Materials deleted and added back from the standard list",
+       nullptr,
+       {"select 27731/3004 Materials", "click 27731/27701", "select 27731/3004 #0", "click 27731/27700", "print 27732",
+        "click 27732/1"},
        [](std::vector<PartitionState> p) {
          const PartitionState materials = p[6];
          p.erase(p.begin() + 6);
@@ -279,7 +290,8 @@ TEST_F(ListPages, PartitionsAddedMovedRenamedAndDeletedKeepTheirChecksAndSymbols
          return p;
        },
        {}},
-      {"Up and Down carry check and symbol with their partition", nullptr,
+      {"Up and Down carry check and symbol with their partition",
+       nullptr,
        {"cell 27731/3004 0 1", "cell 27731/3004 3 2", "type focus kg", "key enter", "select 27731/3004 #3",
         "click 27731/27703", "click 27731/27703", "click 27731/27703", "select 27731/3004 #6", "click 27731/27704"},
        [](std::vector<PartitionState> p) {
@@ -301,21 +313,30 @@ TEST_F(ListPages, PartitionsAddedMovedRenamedAndDeletedKeepTheirChecksAndSymbols
          return p;
        },
        {}},
-      {"an empty name", nullptr, {"click 27731/27700", "click 27732/1", "click 27732/2"},
-       [](std::vector<PartitionState> p) { return p; }, {u"Input partition name"}},
-      {"a name in use", nullptr, {"click 27731/27700", "set 27732/30039 Parts", "click 27732/1", "click 27732/2"},
-       [](std::vector<PartitionState> p) { return p; }, {u"Partition already exist"}},
-      {"Change name to a new name", nullptr,
+      {"an empty name",
+       nullptr,
+       {"click 27731/27700", "click 27732/1", "click 27732/2"},
+       [](std::vector<PartitionState> p) { return p; },
+       {u"Input partition name"}},
+      {"a name in use",
+       nullptr,
+       {"click 27731/27700", "set 27732/30039 Parts", "click 27732/1", "click 27732/2"},
+       [](std::vector<PartitionState> p) { return p; },
+       {u"Partition already exist"}},
+      {"Change name to a new name",
+       nullptr,
        {"select 27731/3004 #3", "click 27731/27748", "set 27737/30039 Details", "click 27737/1"},
        [](std::vector<PartitionState> p) {
          p[3].name = u"Details";
          return p;
        },
        {}},
-      {"Change name to a used name, then to an empty one", nullptr,
-       {"select 27731/3004 #3", "click 27731/27748", "set 27737/30039 Others", "click 27737/1",
-        "set 27737/30039 \"\"", "click 27737/1"},
-       [](std::vector<PartitionState> p) { return p; }, {u"\"Others\" already exist, please input another."}},
+      {"Change name to a used name, then to an empty one",
+       nullptr,
+       {"select 27731/3004 #3", "click 27731/27748", "set 27737/30039 Others", "click 27737/1", "set 27737/30039 \"\"",
+        "click 27737/1"},
+       [](std::vector<PartitionState> p) { return p; },
+       {u"\"Others\" already exist, please input another."}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -351,11 +372,11 @@ TEST_F(ListPages, UserPartitionIdsCountOnFromTheLargestAndStopAtIntMax) {
     SCOPED_TRACE("largest id 104: 105, then 106 although 105 was deleted");
     const MObjPtr<ISpecificationStyle> style = StyleOf(SPC_DOC_GROUP_A);
     style->AddPartition(8, 104, u"Cables", 1);
-    const DialogRun run = RunDialog(
-        style, 0,
-        {"select 27718/27708 Partitions", "select 27731/3004 #8", "click 27731/27700", "set 27732/30039 Pipes",
-         "click 27732/1", "select 27731/3004 #9", "click 27731/27701", "select 27731/3004 #8", "click 27731/27700",
-         "set 27732/30039 Wires", "click 27732/1", "click 27718/1"});
+    const DialogRun run = RunDialog(style, 0,
+                                    {"select 27718/27708 Partitions", "select 27731/3004 #8", "click 27731/27700",
+                                     "set 27732/30039 Pipes", "click 27732/1", "select 27731/3004 #9",
+                                     "click 27731/27701", "select 27731/3004 #8", "click 27731/27700",
+                                     "set 27732/30039 Wires", "click 27732/1", "click 27718/1"});
     const std::vector<PartitionState> p = Partitions(run.edited);
     ASSERT_EQ(p.size(), 10u);
     EXPECT_EQ(p[9].id, 106);
@@ -391,14 +412,14 @@ std::tuple<int, int, int> NumberingOf(ISpecificationStyle* style, int id) {
 TEST_F(ListPages, TheNumberingPageListsPartitionsWithLeadersAndShowsTheirValues) {
   kywin::ClearUiLog();
   RunDialog(StyleOf(SPC_DOC_GROUP_A), 0, {"select 27718/27708 Numbering", "print 27729", "click 27718/2"});
-  const char* lines[] = {"Unclassified\" data -1", "Complexes\" data 1", "Assembly\" data 2", "Parts\" data 3",
-                         "Standard parts\" data 4", "Others\" data 5", "Materials\" data 6"};
+  const char* lines[] = {"Unclassified\" data -1",  "Complexes\" data 1", "Assembly\" data 2", "Parts\" data 3",
+                         "Standard parts\" data 4", "Others\" data 5",    "Materials\" data 6"};
   for (int i = 0; i < 7; ++i)
     EXPECT_TRUE(Logged(u"[" + U16(std::to_string(i)) + (i == 0 ? u"]* \"" : u"]  \"") + U16(lines[i]))) << lines[i];
   EXPECT_FALSE(Logged(u"Documentation"));
   EXPECT_FALSE(Logged(u"Part sets"));
-  for (const char* edit : {"30020 EDIT \"1\"", "30021 EDIT \"1\"", "30023 EDIT \"1\"", "30019 EDIT \"1\"",
-                           "30018 EDIT \"1\""})
+  for (const char* edit :
+       {"30020 EDIT \"1\"", "30021 EDIT \"1\"", "30023 EDIT \"1\"", "30019 EDIT \"1\"", "30018 EDIT \"1\""})
     EXPECT_TRUE(Logged(U16(edit))) << edit;
 }
 
@@ -497,16 +518,15 @@ TEST_F(ListPages, ANegativeStartStaysAndBlockZeroIsMadeWithTheFirstSheetNumber) 
   style.Attach(CreateSpcStyle()); // no block 0
   style->SetNumberingStart(-3);
   kywin::ClearUiLog();
-  const DialogRun run = RunDialog(style, 0,
-                                  {"select 27718/27708 Numbering", "print 27729", "set 27729/30019 4", "click 27718/1"});
+  const DialogRun run =
+      RunDialog(style, 0, {"select 27718/27708 Numbering", "print 27729", "set 27729/30019 4", "click 27718/1"});
   EXPECT_TRUE(Logged(u"30018 EDIT \"\" disabled"));
   EXPECT_TRUE(Logged(u"30020 EDIT \"1\"")); // "Unclassified" is always there
   EXPECT_EQ(run.edited->GetNumberingStart(), -3);
   SpcTableExportSettings expected;
   expected.nFirstSheetNumber = 4;
   SpcTableExportSettings block;
-  ASSERT_EQ(run.edited->GetExportBlock(SPC_EXPORT_BLOCK_TABLE, &block, sizeof(block)),
-            static_cast<int>(sizeof(block)));
+  ASSERT_EQ(run.edited->GetExportBlock(SPC_EXPORT_BLOCK_TABLE, &block, sizeof(block)), static_cast<int>(sizeof(block)));
   EXPECT_EQ(std::memcmp(&block, &expected, sizeof(block)), 0);
 }
 
@@ -521,8 +541,8 @@ TEST_F(ListPages, PagesFillWhenShownAndWriteWhenLeft) {
   }
   for (const char* last : {"Numbering", "Tables"}) {
     SCOPED_TRACE(std::string("first-sheet number and the tables page's values, left last: ") + last);
-    std::vector<std::string> actions = {"select 27718/27708 Tables", "click 30033/27850", "select 27718/27708 Numbering",
-                                        "set 27729/30019 9"};
+    std::vector<std::string> actions = {"select 27718/27708 Tables", "click 30033/27850",
+                                        "select 27718/27708 Numbering", "set 27729/30019 9"};
     actions.push_back(std::string("select 27718/27708 ") + (std::string(last) == "Tables" ? "Tables" : "Export"));
     if (std::string(last) == "Numbering")
       actions.insert(actions.end(), {"select 27718/27708 Numbering"});
