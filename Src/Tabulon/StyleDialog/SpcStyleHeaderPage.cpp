@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 const WCHAR* const kSpcCheckOn = u"[x]";
 const WCHAR* const kSpcCheckOff = u"[ ]";
@@ -220,8 +221,10 @@ void CSpcStyleHeaderEmb::Write() {
   const int rows = std::min(m_style->GetFieldCount(), m_list.GetItemCount());
   for (int i = 0; i < rows; ++i) {
     const int id = m_style->GetFieldId(i);
-    m_style->SetFieldWidth(id, 1, Checked(i, 2) ? 1 : 0);
-    m_style->SetFieldWidth(id, 0, Checked(i, 3) ? 1 : 0);
+    // A check left as it was keeps the stored flag as it is.
+    for (const auto& [which, column] : {std::pair{1, 2}, std::pair{0, 3}})
+      if (Checked(i, column) != (m_style->GetFieldWidth(id, which) != 0))
+        m_style->SetFieldWidth(id, which, Checked(i, column) ? 1 : 0);
   }
 }
 

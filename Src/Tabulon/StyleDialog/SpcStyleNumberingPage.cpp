@@ -115,15 +115,20 @@ void CSpcStyleNumberingEmb::CommitPartition() {
   if (!::IsWindowEnabled(::GetDlgItem(GetSafeHwnd(), IDC_NUM_CONTINUOUS)))
     return;
   PartitionNumbering numbering;
-  m_style->GetPartitionNumbering(m_nPartition, &numbering);
+  const bool stored = m_style->GetPartitionNumbering(m_nPartition, &numbering);
+  bool changed = false;
   for (int id : kPartitionEdits) {
     CString text;
     GetDlgItemText(id, text);
     const int value = _wtoi(text);
-    if (value > 0)
+    if (value > 0 && value != PartitionValue(numbering, id)) {
       PartitionValue(numbering, id) = value;
+      changed = true;
+    }
   }
-  m_style->SetPartitionNumbering(m_nPartition, &numbering);
+  // A partition without an entry reads 1, 1, 1: unchanged values need none.
+  if (stored || changed)
+    m_style->SetPartitionNumbering(m_nPartition, &numbering);
 }
 
 void CSpcStyleNumberingEmb::Write() {
@@ -141,7 +146,10 @@ void CSpcStyleNumberingEmb::Write() {
       m_style->SetNumberingStart(_wtoi(text));
   }
   CommitPartition();
-  m_style->SetAutoSortOnOpen(IsDlgButtonChecked(IDC_NUM_AUTOSORT) == BST_CHECKED ? 1 : 0);
+  // As on the list pages, a check left as it was keeps the stored flag.
+  const bool autoSort = IsDlgButtonChecked(IDC_NUM_AUTOSORT) == BST_CHECKED;
+  if (autoSort != (m_style->GetAutoSortOnOpen() != 0))
+    m_style->SetAutoSortOnOpen(autoSort ? 1 : 0);
 }
 
 BOOL CSpcStyleNumberingEmb::OnCommand(WPARAM wParam, LPARAM lParam) {

@@ -84,7 +84,10 @@ void CSpcStylePartitionsEmb::Write() {
     if (check != (m_style->GetPartitionFlags(id) != 0))
       m_style->SetPartitionFlags(id, check ? 1 : 0);
     const CString symbol = m_list.GetItemText(m_list.GetItem(i), 2);
-    m_style->SetPartitionText(id, KyrStringW(symbol.GetString()));
+    KyrStringW stored;
+    m_style->GetPartitionText(&stored, id);
+    if (std::u16string_view(symbol.GetString()) != std::u16string_view(static_cast<const WCHAR*>(stored)))
+      m_style->SetPartitionText(id, KyrStringW(symbol.GetString()));
   }
 }
 

@@ -76,9 +76,7 @@ std::vector<std::string> RandomCommand(std::mt19937& random, bool fields, int ro
   if (rows > 0 && pick(3) != 0)
     out.push_back("select " + page + "/3004 #" + std::to_string(pick(rows)));
   switch (pick(8)) {
-  case 0:
-    out.insert(out.end(), {"click " + page + "/27700", "click " + add + "/1", "click " + add + "/2"});
-    break;
+  case 0: out.insert(out.end(), {"click " + page + "/27700", "click " + add + "/1", "click " + add + "/2"}); break;
   case 1:
     out.insert(out.end(), {"click " + page + "/27700", "click " + add + "/27716",
                            "set " + add + "/30039 N" + std::to_string(serial % 7)});
@@ -102,8 +100,8 @@ std::vector<std::string> RandomCommand(std::mt19937& random, bool fields, int ro
                              "type focus s" + std::to_string(serial % 5), "key enter"});
     break;
   default:
-    out.insert(out.end(), {"click " + page + "/27748", "set 27737/30039 " + std::string(pick(2) ? "." : "") + "N" +
-                                                           std::to_string(serial % 7),
+    out.insert(out.end(), {"click " + page + "/27748",
+                           "set 27737/30039 " + std::string(pick(2) ? "." : "") + "N" + std::to_string(serial % 7),
                            "click 27737/1", "click 27737/2"});
     break;
   }
@@ -116,9 +114,8 @@ TEST_F(RowsInStep, RandomCommandsKeepRowsAndEntriesTogether) {
     const char* what;
     int type;
     bool atIntMax;
-  } starts[] = {{"simple", SPC_DOC_SIMPLE, false},
-                {"group A", SPC_DOC_GROUP_A, false},
-                {"ids at INT_MAX", SPC_DOC_SIMPLE, true}};
+  } starts[] = {
+      {"simple", SPC_DOC_SIMPLE, false}, {"group A", SPC_DOC_GROUP_A, false}, {"ids at INT_MAX", SPC_DOC_SIMPLE, true}};
   for (const auto& start : starts) {
     for (unsigned seed = 1; seed <= 3; ++seed) {
       SCOPED_TRACE(std::string(start.what) + ", seed " + std::to_string(seed));
