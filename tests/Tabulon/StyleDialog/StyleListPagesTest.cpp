@@ -603,3 +603,31 @@ TEST_F(ListPages, TheMappingPageKeepsTwoColumnNumbersInTheGateSection) {
 
 } // namespace
 } // namespace styledlg
+
+namespace styledlg {
+namespace {
+
+// Names longer than a field's 255 or a partition's 127 characters are cut to them, typed into the
+// add dialogs as into "Change name".
+TEST_F(ListPages, LongNamesAreCutToTheirLimits) {
+  kytyp::SetHostFlags(0);
+  const std::string longName(300, 'W');
+  const DialogRun run =
+      RunDialog(StyleOf(SPC_DOC_SIMPLE), 0,
+                {"select 27718/27708 Header", "click 27723/27700", "click 27734/27716", "set 27734/30039 " + longName,
+                 "select 27734/30038 String", "click 27734/1", "select 27723/3004 #0", "click 27723/27748",
+                 "set 27737/30039 " + std::string(280, 'P'), "click 27737/1", "select 27718/27708 Partitions",
+                 "click 27731/27700", "set 27732/30039 " + longName, "click 27732/1", "select 27731/3004 #1",
+                 "click 27731/27748", "set 27737/30039 " + std::string(200, 'Q'), "click 27737/1", "click 27718/1"});
+  ASSERT_TRUE(run.edited);
+  KyrStringW name;
+  run.edited->GetFieldName(&name, 1001);
+  EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(name)), std::u16string(255, u'W'));
+  run.edited->GetFieldName(&name, 0);
+  EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(name)), std::u16string(255, u'P'));
+  EXPECT_EQ(std::u16string(run.edited->GetPartitionName(101)), std::u16string(127, u'W'));
+  EXPECT_EQ(std::u16string(run.edited->GetPartitionName(0)), std::u16string(127, u'Q'));
+}
+
+} // namespace
+} // namespace styledlg
