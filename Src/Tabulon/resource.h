@@ -157,6 +157,8 @@ constexpr UINT IDD_SPC_STYLE_MAPPING = 27777;
 constexpr UINT IDD_INSERT_PERFORMANCE = 30031;
 constexpr UINT IDD_WIRING_PARTITION = 27778;
 constexpr UINT IDD_SELECT_SPEC_TEMPLATE = 27736;
+constexpr UINT IDD_INSERT_FIELD = 27734;
+constexpr UINT IDD_INSERT_PARTITION = 27732;
 // Tool-bar resource of the dialogs' help button (a tool bar, not dialog 30033).
 constexpr UINT IDR_SPC_HELP_BAR = 30033;
 constexpr UINT ID_SPC_HELP = 57670;
@@ -275,3 +277,55 @@ constexpr UINT IDS_SELECT_SPEC_TYPE = 57726;
 constexpr UINT IDS_SYSTEM_TYPE = 57727;
 constexpr UINT IDS_REMOVE_SPEC = 57728;
 constexpr UINT IDS_STYLE_GROUP_A_2 = 57775;
+// Header page 27723 and partitions page 27731: the list and its buttons.
+constexpr int IDC_LIST_FIELDS = 3004;
+constexpr int IDC_LIST_ADD = 27700;
+constexpr int IDC_LIST_RENAME = 27748;
+constexpr int IDC_LIST_DELETE = 27701;
+constexpr int IDC_LIST_UP = 27703;
+constexpr int IDC_LIST_DOWN = 27704;
+// Field dialog 27734 and partition dialog 27732.
+constexpr int IDC_INS_STANDARD = 27715;
+constexpr int IDC_INS_USER = 27716;
+constexpr int IDC_INS_LIST = 30040;
+constexpr int IDC_INS_NAME = 30039;
+constexpr int IDC_INS_NAME_LABEL = 27733;
+constexpr int IDC_INS_TYPE = 30038;
+constexpr int IDC_INS_TYPE_LABEL = 27735;
+constexpr int IDC_INS_SHOW_SPEC = 27707;
+constexpr int IDC_INS_SHOW_LEADER = 27719;
+constexpr int IDC_INS_HAS_LEADERS = 27707;
+// Numbering page 27729.
+constexpr int IDC_NUM_FIRST_SHEET = 30019;
+constexpr int IDC_NUM_START = 30018;
+constexpr int IDC_NUM_AUTOSORT = 27836;
+constexpr int IDC_NUM_LIST = 30040;
+constexpr int IDC_NUM_CONTINUOUS = 30020;
+constexpr int IDC_NUM_INCREASE = 30021;
+constexpr int IDC_NUM_INCREASE_AFTER = 30023;
+// Mapping page 27777.
+constexpr int IDC_MAP_DESIGNATION = 27775;
+constexpr int IDC_MAP_NAME = 27776;
+// Texts of the field, partition and numbering pages.
+constexpr UINT IDS_TYPE_UNKNOWN = 57716;
+constexpr UINT IDS_TYPE_UNDEFINED = 57717;
+constexpr UINT IDS_TYPE_BOOL = 57686;
+constexpr UINT IDS_TYPE_INTEGER = 57687;
+constexpr UINT IDS_TYPE_REAL = 57688;
+constexpr UINT IDS_TYPE_STRING = 57689;
+constexpr UINT IDS_COL_TYPE = 57718;
+constexpr UINT IDS_COL_SHOW_SPEC = 57719;
+constexpr UINT IDS_COL_SHOW_LEADER = 57720;
+constexpr UINT IDS_COL_HAS_LEADER = 57721;
+constexpr UINT IDS_COL_QUANTITY_SYMBOL = 44;
+constexpr UINT IDS_COL_PARTITION = 57794;
+constexpr UINT IDS_COL_FIELD_NAME = 57817;
+constexpr UINT IDS_INPUT_PARTITION_NAME = 57722;
+constexpr UINT IDS_INPUT_FIELD_NAME = 57723;
+constexpr UINT IDS_SET_FIELD_TYPE = 57724;
+constexpr UINT IDS_SELECT_FIELD = 57725;
+constexpr UINT IDS_FIELD_EXISTS = 57690;
+constexpr UINT IDS_PARTITION_EXISTS = 57701;
+constexpr UINT IDS_CHANGE_FIELD_NAME = 57814;
+constexpr UINT IDS_FIELD_NAME_CHANGED = 57816;
+constexpr UINT IDS_UNCLASSIFIED = 57813;

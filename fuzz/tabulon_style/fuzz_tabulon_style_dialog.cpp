@@ -1,6 +1,10 @@
 // The input is a style stream, read and handed to the style settings dialog: its pages fill from
 // whatever the style holds and OK writes them back. What the pages do not edit stays as read,
 // and a second OK without edits changes nothing further.
+// The bytes after the stream's top chunk are a user's actions, two bytes each, on the open dialog
+// (tabs, the field and partition lists with their add and name dialogs, checks, symbols, the
+// numbering edits): after every action row i of each list shows entry i, ids stay unique, and
+// writing a list page puts each row's checks and symbol on its own entry.
 // Blocks, named data and numbering live in hash maps and are written in map order, which a copy
 // (the dialog edits one) may change for keys sharing a bucket; readers find them by key. So the
 // comparisons sort each run of neighbouring chunks inside the style's chunk.
@@ -16,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -104,6 +109,141 @@ MObjPtr<ISpecificationStyle> OkWithoutEdits(ISpecificationStyle* style) {
   return edited;
 }
 
+void Queue(const std::string& line) {
+  const kywin::UiParse parsed = kywin::ParseUi(line);
+  stylefuzz::Check(parsed.action.has_value());
+  kywin::QueueUi(*parsed.action);
+}
+
+std::u16string Text(const CString& text) { return text.GetString(); }
+
+void CheckUniqueIds(ISpecificationStyle* style) {
+  std::set<int> fields;
+  for (int i = 0; i < style->GetFieldCount(); ++i)
+    stylefuzz::Check(fields.insert(style->GetFieldId(i)).second);
+  std::set<int> partitions;
+  for (int i = 0; i < style->GetPartitionCount(); ++i)
+    stylefuzz::Check(partitions.insert(style->GetPartitionId(i)).second);
+}
+
+// Row i shows field i; written, its checks are the field's.
+void CheckFieldRows(CSpcStyleHeaderEmb* page) {
+  ISpecificationStyle* style = page->GetStyle();
+  CxTreeListCtrl& list = page->List();
+  if (!style || !list.GetSafeHwnd())
+    return;
+  stylefuzz::Check(list.GetItemCount() == style->GetFieldCount());
+  std::vector<std::pair<bool, bool>> checks;
+  for (int i = 0; i < list.GetItemCount(); ++i) {
+    KyrStringW name;
+    style->GetFieldName(&name, style->GetFieldId(i));
+    stylefuzz::Check(Text(list.GetItemText(list.GetItem(i), 0)) == static_cast<const WCHAR*>(name));
+    checks.emplace_back(Text(list.GetItemText(list.GetItem(i), 2)) == kSpcCheckOn,
+                        Text(list.GetItemText(list.GetItem(i), 3)) == kSpcCheckOn);
+  }
+  page->Exchange(1);
+  for (size_t i = 0; i < checks.size(); ++i) {
+    const int id = style->GetFieldId(static_cast<int>(i));
+    stylefuzz::Check((style->GetFieldWidth(id, 1) != 0) == checks[i].first);
+    stylefuzz::Check((style->GetFieldWidth(id, 0) != 0) == checks[i].second);
+  }
+}
+
+// Row i shows partition i; written, its check and symbol are the partition's.
+void CheckPartitionRows(CSpcStylePartitionsEmb* page) {
+  ISpecificationStyle* style = page->GetStyle();
+  CxTreeListCtrl& list = page->List();
+  if (!style || !list.GetSafeHwnd())
+    return;
+  stylefuzz::Check(list.GetItemCount() == style->GetPartitionCount());
+  std::vector<std::pair<bool, std::u16string>> rows;
+  for (int i = 0; i < list.GetItemCount(); ++i) {
+    stylefuzz::Check(Text(list.GetItemText(list.GetItem(i), 0)) == style->GetPartitionName(style->GetPartitionId(i)));
+    rows.emplace_back(Text(list.GetItemText(list.GetItem(i), 1)) == kSpcCheckOn,
+                      Text(list.GetItemText(list.GetItem(i), 2)));
+  }
+  page->Exchange(1);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const int id = style->GetPartitionId(static_cast<int>(i));
+    KyrStringW text;
+    style->GetPartitionText(&text, id);
+    stylefuzz::Check((style->GetPartitionFlags(id) != 0) == rows[i].first);
+    stylefuzz::Check(rows[i].second == static_cast<const WCHAR*>(text));
+  }
+}
+
+// The lines of one action of two bytes; each dialog it opens is cancelled after it in case it
+// refused and stayed open.
+std::vector<std::string> Action(uint8_t op, uint8_t arg, int fieldRows, int partitionRows) {
+  static const char* const tabs[] = {"\"Document \"", "Partitions", "Header", "Numbering", "Export", "Tables"};
+  static const std::string longName(300, 'L');
+  const std::string names[] = {"A", ".A", "Name", ".Zone", "\"\"", "\"  \"", "Parts", longName};
+  const std::string name = names[arg % 8];
+  const bool fields = (arg & 0x80) == 0;
+  const std::string page = fields ? "27723" : "27731";
+  const std::string add = fields ? "27734" : "27732";
+  const int rows = std::max(fields ? fieldRows : partitionRows, 1);
+  const std::string row = std::to_string((arg >> 3) % rows);
+  switch (op % 11) {
+  case 0: return {std::string("select 27718/27708 ") + tabs[arg % 6]};
+  case 1: return {"select " + page + "/3004 #" + row};
+  case 2: return {"click " + page + "/27700", "click " + add + "/1", "click " + add + "/2"};
+  case 3: {
+    std::vector<std::string> out = {"click " + page + "/27700", "click " + add + "/27716",
+                                    "set " + add + "/30039 " + name};
+    if (fields && (arg & 0x40) == 0)
+      out.push_back(std::string("select 27734/30038 ") + ((arg & 0x20) ? "Real" : "String"));
+    if (!fields && (arg & 0x40))
+      out.push_back("click 27732/27707");
+    out.insert(out.end(), {"click " + add + "/1", "click " + add + "/2"});
+    return out;
+  }
+  case 4: return {"click " + page + "/27701"};
+  case 5: return {"click " + page + "/27703"};
+  case 6: return {"click " + page + "/27704"};
+  case 7: return {"cell " + page + "/3004 " + row + (fields ? ((arg & 0x40) ? " 3" : " 2") : " 1")};
+  case 8: return {"cell 27731/3004 " + row + " 2", "type focus " + name, "key enter"};
+  case 9: return {"click " + page + "/27748", "set 27737/30039 " + name, "click 27737/1", "click 27737/2"};
+  default: {
+    static const char* const edits[] = {"30019", "30018", "30020", "30021", "30023"};
+    static const char* const values[] = {"0", "-3", "7", "12x", "\"\"", "2147483647", "99999999"};
+    if (arg & 0x80)
+      return {"select 27729/30040 #" + std::to_string(arg % 8)};
+    return {std::string("set 27729/") + edits[arg % 5] + " " + values[(arg >> 3) % 7],
+            std::string("click 27729/") + edits[(arg + 1) % 5]};
+  }
+  }
+}
+
+// The user's actions on the open dialog, checked after each.
+void PlayActions(ISpecificationStyle* style, const uint8_t* data, size_t size) {
+  constexpr size_t kMaxActions = 48;
+  CSpcStyleDlg dialog(nullptr);
+  dialog.SetStyle(style, 0);
+  stylefuzz::Check(dialog.Create(IDD_SPC_STYLE, nullptr) != FALSE);
+  dialog.ShowWindow(SW_SHOW);
+  auto* fieldsPage = static_cast<CSpcStyleHeaderEmb*>(dialog.GetPage(2));
+  auto* partitionsPage = static_cast<CSpcStylePartitionsEmb*>(dialog.GetPage(1));
+  for (size_t k = 0; k + 1 < size && k / 2 < kMaxActions; k += 2) {
+    const int fieldRows = fieldsPage->List().GetSafeHwnd() ? fieldsPage->List().GetItemCount() : 0;
+    const int partitionRows = partitionsPage->List().GetSafeHwnd() ? partitionsPage->List().GetItemCount() : 0;
+    for (const std::string& line : Action(data[k], data[k + 1], fieldRows, partitionRows))
+      Queue(line);
+    kywin::PumpUi();
+    CheckFieldRows(fieldsPage);
+    CheckPartitionRows(partitionsPage);
+    if (ISpecificationStyle* copy = fieldsPage->GetStyle())
+      CheckUniqueIds(copy);
+  }
+  MObjPtr<ISpecificationStyle> edited;
+  edited.Attach(dialog.GetStyle());
+  stylefuzz::Check(edited != nullptr);
+  CheckUniqueIds(edited);
+  stylefuzz::Snapshot(edited); // writes
+  dialog.DestroyWindow();
+  kywin::TakeLeftoverUi();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -121,6 +261,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   stylefuzz::Check(Untouched(first) == Untouched(style));
   const MObjPtr<ISpecificationStyle> second = OkWithoutEdits(first);
   stylefuzz::Check(Canonical(stylefuzz::Snapshot(second)) == Canonical(stylefuzz::Snapshot(first)));
+  // The actions follow the top chunk.
+  if (size >= 9 && data[0] == 0x0B) {
+    const size_t chunk = static_cast<size_t>(data[5]) | static_cast<size_t>(data[6]) << 8 |
+                         static_cast<size_t>(data[7]) << 16 | static_cast<size_t>(data[8]) << 24;
+    if (chunk <= size - 9 && size - 9 - chunk >= 2)
+      PlayActions(style, data + 9 + chunk, size - 9 - chunk);
+  }
   kywin::ResetAll();
   return 0;
 }

@@ -161,6 +161,87 @@ const KyWinDialogItem kTablesItems[] = {
 const KyWinDialogTemplate kTablesTemplate = {
     kPage, 0, 0, 0, 312, 200, nullptr, u"MS Shell Dlg", 8, KY_ITEMS(kTablesItems)};
 
+// 27723 (fields) and 27731 (partitions): a list with columns, its buttons on the right.
+constexpr DWORD kColumnList = WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS;
+const KyWinDialogItem kHeaderItems[] = {
+    {u"SysListView32", u"", IDC_LIST_FIELDS, kColumnList, 0, 6, 6, 240, 186, nullptr},
+    {u"BUTTON", u"Add", IDC_LIST_ADD, WS_VISIBLE | kPush, 0, 252, 6, 54, 14, nullptr},
+    {u"BUTTON", u"Change name", IDC_LIST_RENAME, WS_VISIBLE | kPush, 0, 252, 24, 54, 14, nullptr},
+    {u"BUTTON", u"Delete", IDC_LIST_DELETE, WS_VISIBLE | kPush, 0, 252, 42, 54, 14, nullptr},
+    {u"BUTTON", u"Up", IDC_LIST_UP, WS_VISIBLE | kPush, 0, 252, 60, 54, 14, nullptr},
+    {u"BUTTON", u"Down", IDC_LIST_DOWN, WS_VISIBLE | kPush, 0, 252, 78, 54, 14, nullptr},
+};
+const KyWinDialogTemplate kHeaderTemplate = {
+    kPage, 0, 0, 0, 312, 200, nullptr, u"MS Shell Dlg", 8, KY_ITEMS(kHeaderItems)};
+const KyWinDialogTemplate kPartitionsTemplate = {
+    kPage, 0, 0, 0, 312, 200, nullptr, u"MS Shell Dlg", 8, KY_ITEMS(kHeaderItems)};
+
+// 27734: a field to add, standard (several at once) or the user's own.
+const KyWinDialogItem kInsertFieldItems[] = {
+    {u"BUTTON", u"Standard", IDC_INS_STANDARD, WS_VISIBLE | kRadio | WS_GROUP, 0, 6, 6, 150, 10, nullptr},
+    {u"LISTBOX", u"", IDC_INS_LIST, WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_MULTIPLESEL, 0,
+     6, 18, 150, 90, nullptr},
+    {u"BUTTON", u"User field", IDC_INS_USER, WS_VISIBLE | kRadio, 0, 162, 6, 130, 10, nullptr},
+    {u"STATIC", u"Name: ", IDC_INS_NAME_LABEL, WS_VISIBLE | kLabel, 0, 162, 20, 130, 8, nullptr},
+    {u"EDIT", u"", IDC_INS_NAME, WS_VISIBLE | kEdit | WS_GROUP, 0, 162, 30, 130, 12, nullptr},
+    {u"STATIC", u"Field type:", IDC_INS_TYPE_LABEL, WS_VISIBLE | kLabel, 0, 162, 48, 130, 8, nullptr},
+    {u"COMBOBOX", u"", IDC_INS_TYPE, WS_VISIBLE | kDropList, 0, 162, 58, 130, 60, nullptr},
+    {u"BUTTON", u"Show in specification dialog", IDC_INS_SHOW_SPEC, WS_VISIBLE | kCheck, 0, 6, 114, 200, 10, nullptr},
+    {u"BUTTON", u"Show in position dialog", IDC_INS_SHOW_LEADER, WS_VISIBLE | kCheck, 0, 6, 126, 200, 10, nullptr},
+    {u"BUTTON", u"OK", IDOK, WS_VISIBLE | kPush | BS_DEFPUSHBUTTON, 0, 186, 142, 50, 14, nullptr},
+    {u"BUTTON", u"Cancel", IDCANCEL, WS_VISIBLE | kPush, 0, 242, 142, 50, 14, nullptr},
+};
+const KyWinDialogTemplate kInsertFieldTemplate = {
+    kModal, 0, 0, 0, 298, 162, u"Add field", u"MS Shell Dlg", 8, KY_ITEMS(kInsertFieldItems)};
+
+// 27732: a partition to add, standard or the user's own.
+const KyWinDialogItem kInsertPartitionItems[] = {
+    {u"BUTTON", u"Standard", IDC_INS_STANDARD, WS_VISIBLE | kRadio | WS_GROUP, 0, 6, 6, 150, 10, nullptr},
+    {u"LISTBOX", u"", IDC_INS_LIST, WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 0, 6, 18, 150, 90,
+     nullptr},
+    {u"BUTTON", u"User partition", IDC_INS_USER, WS_VISIBLE | kRadio, 0, 162, 6, 130, 10, nullptr},
+    {u"STATIC", u"Partition:", IDC_INS_NAME_LABEL, WS_VISIBLE | kLabel, 0, 162, 20, 130, 8, nullptr},
+    {u"EDIT", u"", IDC_INS_NAME, WS_VISIBLE | kEdit | WS_GROUP, 0, 162, 30, 130, 12, nullptr},
+    {u"BUTTON", u"Has leaders", IDC_INS_HAS_LEADERS, WS_VISIBLE | kCheck, 0, 162, 48, 130, 10, nullptr},
+    {u"BUTTON", u"OK", IDOK, WS_VISIBLE | kPush | BS_DEFPUSHBUTTON, 0, 186, 114, 50, 14, nullptr},
+    {u"BUTTON", u"Cancel", IDCANCEL, WS_VISIBLE | kPush, 0, 242, 114, 50, 14, nullptr},
+};
+const KyWinDialogTemplate kInsertPartitionTemplate = {
+    kModal, 0, 0, 0, 298, 134, u"Add partition", u"MS Shell Dlg", 8, KY_ITEMS(kInsertPartitionItems)};
+
+// 27729: the numbering page.
+const KyWinDialogItem kNumberingItems[] = {
+    {u"STATIC", u"Specification sheets start numbering at", kNoId, WS_VISIBLE | kLabel, 0, 6, 8, 150, 8, nullptr},
+    {u"EDIT", u"", IDC_NUM_FIRST_SHEET, WS_VISIBLE | kEdit, 0, 160, 6, 40, 12, nullptr},
+    {u"BUTTON", u"Position numbering", kNoId, WS_VISIBLE | BS_GROUPBOX, 0, 6, 22, 300, 40, nullptr},
+    {u"STATIC", u"Start numbering at", kNoId, WS_VISIBLE | kLabel, 0, 12, 36, 140, 8, nullptr},
+    {u"EDIT", u"", IDC_NUM_START, WS_VISIBLE | kEdit, 0, 160, 34, 40, 12, nullptr},
+    {u"BUTTON", u"Auto sorting and numbering on open dialog", IDC_NUM_AUTOSORT, WS_VISIBLE | kCheck, 0, 12, 48, 200, 10,
+     nullptr},
+    {u"BUTTON", u"Partition settings", kNoId, WS_VISIBLE | BS_GROUPBOX, 0, 6, 66, 300, 128, nullptr},
+    {u"LISTBOX", u"", IDC_NUM_LIST, WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 0, 12, 78, 120, 110,
+     nullptr},
+    {u"STATIC", u"Continuous positions count", kNoId, WS_VISIBLE | kLabel, 0, 138, 80, 110, 8, nullptr},
+    {u"EDIT", u"", IDC_NUM_CONTINUOUS, WS_VISIBLE | kEdit, 0, 252, 78, 40, 12, nullptr},
+    {u"STATIC", u"Increase position by", kNoId, WS_VISIBLE | kLabel, 0, 138, 96, 110, 8, nullptr},
+    {u"EDIT", u"", IDC_NUM_INCREASE, WS_VISIBLE | kEdit, 0, 252, 94, 40, 12, nullptr},
+    {u"STATIC", u"Increase position after partition by", kNoId, WS_VISIBLE | kLabel, 0, 138, 112, 110, 8, nullptr},
+    {u"EDIT", u"", IDC_NUM_INCREASE_AFTER, WS_VISIBLE | kEdit, 0, 252, 110, 40, 12, nullptr},
+};
+const KyWinDialogTemplate kNumberingTemplate = {
+    kPage, 0, 0, 0, 312, 200, nullptr, u"MS Shell Dlg", 8, KY_ITEMS(kNumberingItems)};
+
+// 27777: the column mapping page.
+const KyWinDialogItem kMappingItems[] = {
+    {u"STATIC", u"SW specification column for:", kNoId, WS_VISIBLE | kLabel, 0, 6, 8, 200, 8, nullptr},
+    {u"STATIC", u"\"Designation\" column", kNoId, WS_VISIBLE | kLabel, 0, 12, 24, 100, 8, nullptr},
+    {u"EDIT", u"", IDC_MAP_DESIGNATION, WS_VISIBLE | kEdit, 0, 116, 22, 40, 12, nullptr},
+    {u"STATIC", u"\"Name\" column", kNoId, WS_VISIBLE | kLabel, 0, 12, 40, 100, 8, nullptr},
+    {u"EDIT", u"", IDC_MAP_NAME, WS_VISIBLE | kEdit, 0, 116, 38, 40, 12, nullptr},
+};
+const KyWinDialogTemplate kMappingTemplate = {
+    kPage, 0, 0, 0, 312, 200, nullptr, u"MS Shell Dlg", 8, KY_ITEMS(kMappingItems)};
+
 // 27736: the template picker.
 const KyWinDialogItem kPickerItems[] = {
     {u"STATIC", u"Specification templates", kNoId, WS_VISIBLE | kLabel, 0, 6, 6, 150, 8, nullptr},
@@ -437,6 +518,12 @@ KYWIN_DIALOG_TABLE = {
     {1033, IDD_WIRING_PARTITION, &kWiringTemplate},
     {1033, IDD_SPC_STYLE_EXPORT, &kExportTemplate},
     {1033, IDD_SPC_STYLE_TABLES, &kTablesTemplate},
+    {1033, IDD_SPC_STYLE_HEADER, &kHeaderTemplate},
+    {1033, IDD_SPC_STYLE_PARTITIONS, &kPartitionsTemplate},
+    {1033, IDD_INSERT_FIELD, &kInsertFieldTemplate},
+    {1033, IDD_INSERT_PARTITION, &kInsertPartitionTemplate},
+    {1033, IDD_SPC_STYLE_NUMBERING, &kNumberingTemplate},
+    {1033, IDD_SPC_STYLE_MAPPING, &kMappingTemplate},
     {1033, IDD_SELECT_SPEC_TEMPLATE, &kPickerTemplate},
     {1033, IDD_BREAKED_LINK, &kBreakedLinkTemplate},
     {1033, IDD_REMOVE_SPC_ITEM, &kRemoveTemplate},

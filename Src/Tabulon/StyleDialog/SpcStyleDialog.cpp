@@ -57,14 +57,27 @@ BOOL ChangeNameDlg::OnInitDialog() {
   SetDlgItemText(IDC_NAME_EDIT, m_strName);
   if (!m_strCaption.IsEmpty())
     SetWindowText(m_strCaption);
+  if (m_nMaxChars > 0)
+    DlgControl<CEdit>(this, IDC_NAME_EDIT)->SetLimitText(static_cast<UINT>(m_nMaxChars));
   return TRUE;
 }
+
+namespace {
+
+std::u16string_view WithoutDot(const CString& name, bool drop) {
+  std::u16string_view text(name.GetString());
+  if (drop && !text.empty() && text.front() == u'.')
+    text.remove_prefix(1);
+  return text;
+}
+
+} // namespace
 
 void ChangeNameDlg::OnOK() {
   CString name;
   GetDlgItemText(IDC_NAME_EDIT, name);
   for (const CString& used : m_namesInUse) {
-    if (std::u16string_view(used.GetString()) == std::u16string_view(name.GetString())) {
+    if (WithoutDot(used, m_bWithoutLeadingDot) == WithoutDot(name, m_bWithoutLeadingDot)) {
       CString message;
       message.Format(Text(IDS_NAME_IN_USE), name.GetString());
       if (gpKyContext)
@@ -127,10 +140,23 @@ CSpcStyleDlg::~CSpcStyleDlg() {
 CSpcStylePage* CSpcStyleDlg::Page(int number) {
   switch (number) {
   case 0: return &m_docPage;
+  case 1: return &m_partitionsPage;
+  case 2: return &m_headerPage;
+  case 3: return &m_numberingPage;
   case 4: return &m_exportPage;
   case 5: return &m_tablesPage;
+  case 6: return &m_mappingPage;
   default: return nullptr;
   }
+}
+
+bool CSpcStyleDlg::TakesStyle(int number) const {
+  const bool settingsMode = (SpcHostFlags() & kSettingsModeBit) != 0;
+  if (number == 2)
+    return !settingsMode;
+  if (number == 6)
+    return settingsMode;
+  return true;
 }
 
 void CSpcStyleDlg::WriteAll() {
@@ -155,7 +181,7 @@ void CSpcStyleDlg::SetStyle(ISpecificationStyle* style, int simpleOnly) {
   m_bSimpleOnly = simpleOnly;
   for (int n = 0; n < kPageCount; ++n)
     if (CSpcStylePage* page = Page(n))
-      page->SetStyle(m_style);
+      page->SetStyle(TakesStyle(n) ? m_style : nullptr);
   m_tablesPage.SetStyle(m_style, m_bSimpleOnly);
   FillAll();
 }

@@ -1,13 +1,15 @@
 // The style settings dialog (27718): a copy of one specification style edited on pages in a tab
 // control, saved under a name on request and handed back on OK; its pages (document 27720,
 // export 27726) and the small dialogs they open: a new name (27737), a performance (30031) and a
-// partition of a wiring document (27778).
+// partition of a wiring document (27778); the field (27723) and partition (27731) lists with their
+// add dialogs (27734, 27732), numbering (27729) and the column mapping (27777).
 #pragma once
 
 #include "Style/ISpecificationStyle.h"
 #include "Style/SpcExportSettings.h"
 
 #include <CxToolBar.h>
+#include <CxTreeListCtrl.h>
 #include <afxcmn.h>
 #include <afxwin.h>
 
@@ -99,6 +101,9 @@ public:
   CString m_strLabel;   // empty: "Description:"
   CString m_strName;    // in and out
   std::vector<CString> m_namesInUse;
+  // Field names are stored without a leading '.', so ".Name" is the name "Name" in use.
+  bool m_bWithoutLeadingDot = false;
+  int m_nMaxChars = 0; // the edit's limit; 0: none
 };
 
 // One page of the settings dialog: a child dialog over the edited style. A page without a window
@@ -215,6 +220,185 @@ private:
   CString m_strNextName;
 };
 
+// A list page's check column: the cell shows its state and toggles on a click.
+extern const WCHAR* const kSpcCheckOn;
+extern const WCHAR* const kSpcCheckOff;
+
+// The base of the two list pages (fields, partitions): the rows follow the style's list, and every
+// command first writes the rows into the style and then rebuilds them from it, so row i always
+// shows entry i.
+class CSpcStyleListPage : public CSpcStylePage {
+public:
+  CSpcStyleListPage(UINT templateId, CWnd* parent);
+  BOOL OnInitDialog() override;
+  CxTreeListCtrl& List() { return m_list; }
+
+protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void Fill() override;
+
+  virtual void AddColumns() = 0;
+  virtual int EntryCount() = 0;
+  virtual void ShowRow(CxTreeListItem* row, int index) = 0;
+  virtual bool IsCheckColumn(int column) const = 0;
+  // The commands; each answers the row to select afterwards (-1: none).
+  virtual int Add(int selected) = 0;
+  virtual void Remove(int index) = 0;
+  virtual void Move(int to, int from) = 0;
+  virtual void Rename(int index) = 0;
+
+  int Selected() const;
+  bool Checked(int row, int column) const;
+  void Rebuild(int select);
+  void UpdateButtons();
+
+  CxTreeListCtrl m_list;
+};
+
+// The fields of the style: order, names and the two shown flags.
+class CSpcStyleHeaderEmb : public CSpcStyleListPage {
+public:
+  explicit CSpcStyleHeaderEmb(CWnd* parent = nullptr);
+
+protected:
+  void Write() override;
+  void AddColumns() override;
+  int EntryCount() override;
+  void ShowRow(CxTreeListItem* row, int index) override;
+  bool IsCheckColumn(int column) const override { return column == 2 || column == 3; }
+  int Add(int selected) override;
+  void Remove(int index) override;
+  void Move(int to, int from) override;
+  void Rename(int index) override;
+};
+
+// One candidate or chosen entry of the field dialog.
+struct InsertFieldEntry {
+  int nId = -1; // -1: a new user field
+  CString strName;
+  int nType = 0;
+  int nFlags = 0;
+  int bInUse = 0;
+  int bShownSpec = 0;
+  int bShownLeader = 0;
+  int nWidthSpec = 100;
+  int nWidthLeader = 100;
+};
+
+class CInsertField : public CDialog {
+public:
+  static constexpr int kMaxNameChars = 255;
+  static constexpr int kMaxChosen = 100;
+
+  explicit CInsertField(CWnd* parent);
+  // A field of the style: its candidate is in use (a field without one becomes a candidate in use).
+  void MarkField(int id, const WCHAR* name, int type, int flags);
+  int GetChosenCount() const { return static_cast<int>(m_chosen.size()); }
+  const InsertFieldEntry& GetChosen(int index) const { return m_chosen[static_cast<size_t>(index)]; }
+  const std::vector<InsertFieldEntry>& Candidates() const { return m_candidates; }
+
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+
+protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+private:
+  void FollowRadio();
+  bool NameInUse(const CString& name) const;
+
+  std::vector<InsertFieldEntry> m_candidates;
+  std::vector<InsertFieldEntry> m_chosen;
+};
+
+// The partitions of the style: order, names, leaders and quantity symbols.
+class CSpcStylePartitionsEmb : public CSpcStyleListPage {
+public:
+  explicit CSpcStylePartitionsEmb(CWnd* parent = nullptr);
+  void SetStyle(ISpecificationStyle* style) override;
+  int UserIdCounter() const { return m_nLastUserId; }
+
+protected:
+  void Write() override;
+  void AddColumns() override;
+  int EntryCount() override;
+  void ShowRow(CxTreeListItem* row, int index) override;
+  bool IsCheckColumn(int column) const override { return column == 1; }
+  int Add(int selected) override;
+  void Remove(int index) override;
+  void Move(int to, int from) override;
+  void Rename(int index) override;
+
+private:
+  int m_nLastUserId = 100;
+};
+
+class CInsertPartitionDlg : public CDialog {
+public:
+  static constexpr int kMaxNameChars = 127;
+
+  struct PartitionEx {
+    int nId;
+    WCHAR szName[kMaxNameChars + 1];
+    int nFlags;
+    int bInUse;
+  };
+
+  explicit CInsertPartitionDlg(CWnd* parent);
+  void MarkPartition(int id, const WCHAR* name, int flags);
+  const std::vector<PartitionEx>& Candidates() const { return m_candidates; }
+
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+
+  int m_nId = -1;
+  CString m_strName;
+  int m_bHasLeaders = 0;
+
+protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+private:
+  void FollowRadio();
+
+  std::vector<PartitionEx> m_candidates;
+};
+
+// Sheet and position numbering, and the three numbering values of each partition.
+class CSpcStyleNumberingEmb : public CSpcStylePage {
+public:
+  static constexpr int kMaxChars = 7;
+
+  explicit CSpcStyleNumberingEmb(CWnd* parent = nullptr);
+  BOOL OnInitDialog() override;
+  int CurrentPartition() const { return m_nPartition; }
+
+protected:
+  void Fill() override;
+  void Write() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+private:
+  void ShowPartition();
+  void CommitPartition();
+  int StoredValue(int id);
+
+  int m_nPartition = -1;
+};
+
+// The columns of an outside CAD's part list: host settings "Gate", not style data.
+class CSpcStyleMappingEmb : public CSpcStylePage {
+public:
+  explicit CSpcStyleMappingEmb(CWnd* parent = nullptr);
+
+protected:
+  void Fill() override;
+  void Write() override;
+};
+
 class CSpcStyleDlg : public CDialog {
 public:
   explicit CSpcStyleDlg(CWnd* parent);
@@ -229,6 +413,8 @@ public:
 
   BOOL OnInitDialog() override;
 
+  // The page of that number (0-6), created or not.
+  CSpcStylePage* GetPage(int number) { return Page(number); }
   // Page numbers of the tabs, in order (for tests and the session printer).
   const std::vector<int>& TabPages() const { return m_tabPages; }
 
@@ -240,8 +426,10 @@ protected:
   void OnCancel() override;
 
 private:
-  // The built pages by number (null for the pages this dialog does not offer yet).
+  // The pages by number.
   CSpcStylePage* Page(int number);
+  // Whether the page takes the copy in this host mode.
+  bool TakesStyle(int number) const;
   void WriteAll();
   void FillAll();
   void ShowTab(int tab);
@@ -250,8 +438,12 @@ private:
   CTabCtrl m_tabs;
   CxToolBar m_helpBar;
   CSpcStyleDocEmb m_docPage;
+  CSpcStylePartitionsEmb m_partitionsPage;
+  CSpcStyleHeaderEmb m_headerPage;
+  CSpcStyleNumberingEmb m_numberingPage;
   CSpcStyleExportEmb m_exportPage;
   CSpcStyleTablesEmb m_tablesPage;
+  CSpcStyleMappingEmb m_mappingPage;
   std::vector<int> m_tabPages;
   ISpecificationStyle* m_style = nullptr;
   int m_nShownPage = -1;

@@ -52,6 +52,9 @@ struct Snapshot {
   std::vector<BYTE> block0;
   int fields = 0;
   int partitions = 0;
+  // Every value of the fields and partitions, and the numbering entries (with whether one is
+  // stored) of "Unclassified" and every partition.
+  std::vector<std::u16string> lists;
   bool operator==(const Snapshot&) const = default;
 };
 
@@ -77,6 +80,37 @@ inline Snapshot Take(ISpecificationStyle* style) {
   s.block0.assign(reinterpret_cast<BYTE*>(&table), reinterpret_cast<BYTE*>(&table) + sizeof(table));
   s.fields = style->GetFieldCount();
   s.partitions = style->GetPartitionCount();
+  auto number = [](int value) {
+    const std::string text = std::to_string(value);
+    return std::u16string(text.begin(), text.end()) + u" ";
+  };
+  for (int i = 0; i < s.fields; ++i) {
+    const int id = style->GetFieldId(i);
+    KyrStringW name;
+    style->GetFieldName(&name, id);
+    int type = 0, flags = 0;
+    style->GetFieldType(id, &type);
+    style->GetFieldFlags(id, &flags);
+    s.lists.push_back(u"field " + number(id) + static_cast<const WCHAR*>(name) + u" " + number(type) + number(flags) +
+                      number(style->GetFieldWidth(id, 1)) + number(style->GetFieldWidth(id, 0)) +
+                      number(style->GetFieldWidth2(id, 1)) + number(style->GetFieldWidth2(id, 0)));
+  }
+  std::vector<int> numbered = {-1};
+  for (int i = 0; i < s.partitions; ++i) {
+    const int id = style->GetPartitionId(i);
+    numbered.push_back(id);
+    KyrStringW text;
+    style->GetPartitionText(&text, id);
+    s.lists.push_back(u"partition " + number(id) + style->GetPartitionName(id) + u" " +
+                      number(style->GetPartitionFlags(id)) + static_cast<const WCHAR*>(text));
+  }
+  for (int id : numbered) {
+    PartitionNumbering n;
+    const bool stored = style->GetPartitionNumbering(id, &n);
+    s.lists.push_back(u"numbering " + number(id) + number(stored) + number(n.nContinuousCount) + number(n.nIncrease) +
+                      number(n.nIncreaseAfter));
+  }
+  s.lists.push_back(u"start " + number(style->GetNumberingStart()) + number(style->GetAutoSortOnOpen()));
   return s;
 }
 

@@ -11,29 +11,41 @@ namespace {
 
 using Frame = StyleDialogTest;
 
-TEST_F(Frame, TabsFollowTheHostModeAndTheSimpleOnlyFlag) {
+TEST_F(Frame, TabsPagesAndCopiesFollowTheHostModeAndTheSimpleOnlyFlag) {
   const struct {
     const char* what;
     DWORD flags;
     int type;
     int simpleOnly;
-    std::vector<int> pages;
+    std::vector<int> pages;     // the pages created, one tab each, in order
+    std::vector<int> givenCopy; // the pages holding the copy
   } cases[] = {
-      {"plain host", 0, 4096, 0, {0, 4, 5}},
-      {"simple only: no document page", 0, 4096, 1, {4, 5}},
-      {"drafting-standard mode", 0x400000, 0x8000, 0, {0, 4, 5}},
-      {"3D host", 0, 8192, 0, {0, 4, 5}},
+      {"plain host", 0, 4096, 0, {0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5}},
+      {"simple only: no document page", 0, 4096, 1, {1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5}},
+      {"drafting-standard mode", 0x400000, 0x8000, 0, {0, 1, 3, 4, 5, 6}, {0, 1, 3, 4, 5, 6}},
+      {"drafting-standard mode, simple only", 0x400000, 0x8000, 1, {1, 3, 4, 5, 6}, {0, 1, 3, 4, 5, 6}},
+      {"3D host", 0, 8192, 0, {0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5}},
+      {"3D host, simple only", 0, 8192, 1, {1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5}},
+      {"3D host in drafting-standard mode", 0x400000, 8192, 0, {0, 1, 3, 4, 5, 6}, {0, 1, 3, 4, 5, 6}},
+      {"3D host in drafting-standard mode, simple only", 0x400000, 8192, 1, {1, 3, 4, 5, 6}, {0, 1, 3, 4, 5, 6}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     kytyp::SetHostFlags(c.flags);
     kytyp::SetHostType(c.type);
     kywin::ClearUiLog();
-    const DialogRun run = RunDialog(StyleOf(SPC_DOC_GROUP_A), c.simpleOnly, {"print 27718", "click 27718/2"});
-    EXPECT_EQ(run.answer, IDCANCEL);
-    EXPECT_EQ(run.tabs, c.pages);
+    CSpcStyleDlg dialog(nullptr);
+    dialog.SetStyle(StyleOf(SPC_DOC_GROUP_A), c.simpleOnly);
+    std::vector<int> given;
+    for (int page = 0; page < 7; ++page)
+      if (dialog.GetPage(page)->GetStyle())
+        given.push_back(page);
+    EXPECT_EQ(given, c.givenCopy);
+    QueueAll({"print 27718", "click 27718/2"});
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(dialog.TabPages(), c.pages);
     EXPECT_EQ(Logged(u"[0]* \"Document \""), c.simpleOnly == 0);
-    EXPECT_EQ(Logged(u"[0]* \"Export\""), c.simpleOnly != 0);
+    EXPECT_EQ(Logged(u"[0]* \"Partitions\""), c.simpleOnly != 0);
     EXPECT_TRUE(Logged(u"print 27718 #32770 \"Specification settings\""));
   }
 }

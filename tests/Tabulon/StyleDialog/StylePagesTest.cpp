@@ -51,6 +51,24 @@ TEST_F(Pages, OkWithoutEditsKeepsEveryValueInEveryHostMode) {
       {"60-byte block 4", WithBlock4(odd, 60)},
       {"rounding 3", WithBlock4(rounding, sizeof(rounding))},
       {"Zone 2", WithBlock4(zone, sizeof(zone))},
+      {"odd list values",
+       [] {
+         MObjPtr<ISpecificationStyle> style = StyleOf(SPC_DOC_GROUP_A);
+         style->SetFieldWidth(5, 1, 2);
+         style->SetFieldWidth(5, 0, -1);
+         style->SetPartitionFlags(3, 7);
+         style->SetPartitionText(3, KyrStringW(u"pcs"));
+         style->AddPartition(2, 2000000000, u"Far", 1);
+         PartitionNumbering odd;
+         odd.nContinuousCount = 0;
+         odd.nIncrease = -4;
+         odd.nIncreaseAfter = 9;
+         style->SetPartitionNumbering(-1, &odd);
+         style->SetPartitionNumbering(3, &odd);
+         style->SetNumberingStart(-2);
+         style->SetAutoSortOnOpen(5);
+         return style;
+       }()},
       {"font Arial",
        [&] {
          MObjPtr<ISpecificationStyle> style = StyleOf(SPC_DOC_WIRING);
