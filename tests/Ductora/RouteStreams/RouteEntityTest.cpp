@@ -357,8 +357,7 @@ TEST_F(RouteEntityTest, EditHandsTheStartRecordByHandleForTheCallOnly) {
   const auto lines = kywin::TakeDebugOutput();
   ASSERT_EQ(lines.size(), 1u);
   // The handler found the record of mode 1 during the call ...
-  EXPECT_NE(lines[0].find(u"start record of mode 1 for {00000000-0000-0000-0000-000000000000}"),
-            std::u16string::npos);
+  EXPECT_NE(lines[0].find(u"start record of mode 1 for {00000000-0000-0000-0000-000000000000}"), std::u16string::npos);
   // ... and nothing under that handle after it.
   EXPECT_EQ(FindRouteStartRecord(before + 1), nullptr);
 
