@@ -41,7 +41,15 @@ TEST(RouteProbeSession, RouteEntityKeepsTheRouteInTheDrawing) {
   const std::string data = (std::filesystem::path(KY_SOURCE_DIR) / "tests/data/route").string();
   for (size_t at = script.find("@DATA@"); at != std::string::npos; at = script.find("@DATA@"))
     script.replace(at, 6, data);
+  // The saved document goes to a folder of this run's own.
+  const std::filesystem::path folder = kytest::TestFolder("kyhost-route-entity-doc");
+  std::filesystem::create_directories(folder);
+  const std::string saved = "/tmp/kyhost-route-entity.kyd";
+  const std::string mine = (folder / "route.kyd").string();
+  for (size_t at = script.find(saved); at != std::string::npos; at = script.find(saved, at + mine.size()))
+    script.replace(at, saved.size(), mine);
   const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-entity", script);
+  std::filesystem::remove_all(folder);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
   // The host gives a new route entity a new id in every run.
