@@ -9,6 +9,7 @@
 #include <KYRTypes.h>
 #include <KYRVariant.h>
 #include <KyEntityCompanion.h>
+#include <KyrEntityGeometry.h>
 #include <KyrPtr.h>
 #include <VelmCtl.h>
 #include <kyrtempl.h>
@@ -199,6 +200,8 @@ public:
   // Host only: set when the entity enters a document, cleared (null) before it leaves it; the
   // host keeps the companion alive in between.
   void _setCompanion(IKyEntityCompanion* companion) { m_pCompanion = companion; }
+  // What the host draws for the entity: the entity fills it, the host only reads it.
+  const kyrGeomEntArray& getDisplayedGeometry() const { return m_displayedGeometry; }
   HRESULT _onResetGrpPtrs() override;                 // base
   HRESULT _onAppendGrpObjPtrs(void* pGroup) override; // base
   bool isKindOf(REFIID iid) override;                 // base
@@ -214,6 +217,8 @@ protected:
   DWORD m_dwFlags;
   // The host's companion (no reference held; see _setCompanion).
   IKyEntityCompanion* m_pCompanion = nullptr;
+  // The displayed geometry (getDisplayedGeometry); empty until the entity sets it.
+  kyrGeomEntArray m_displayedGeometry;
 
 private:
   typedef MComQIPtr<IKyGraphicsObject, &IID_IKyGraphicsObject> OwnerGraphics;

@@ -9,6 +9,12 @@
 //                                         0x hex) or true / false
 //   assembly print                        the site, the sketches with their points and
 //                                         references, the scripted answers
+//   object-print ID [PROPERTY...]         an object of the active document (braced id, or #N
+//                                         for the N-th from 1): its class, the
+//                                         asked properties and, for an entity, the geometry
+//                                         the host displays for it
+//   object-set ID PROPERTY VALUE          sets an entity's property (values as for run)
+//   object-edit ID                        the host's edit request on an entity (onEdit)
 //   preview print                         every preview: its entities (id, kind, items,
 //                                         selectability, anchor) and their items (shape,
 //                                         colour, visibility)
@@ -21,11 +27,21 @@ namespace kyhost {
 
 inline constexpr const char* kAssemblyUsage = "assembly on|off|sketch ID|answer OP [ID] V|print";
 inline constexpr const char* kAssemblySummary = "the active document's 3D assembly: switch, sketches, answers, print";
+inline constexpr const char* kObjectPrintUsage = "object-print ID [PROPERTY...]";
+inline constexpr const char* kObjectPrintSummary =
+    "print an object of the active document: class, asked properties, displayed geometry";
+inline constexpr const char* kObjectSetUsage = "object-set ID PROPERTY VALUE";
+inline constexpr const char* kObjectSetSummary = "set a property of an entity of the active document";
+inline constexpr const char* kObjectEditUsage = "object-edit ID";
+inline constexpr const char* kObjectEditSummary = "the host's edit request on an entity; prints its answer";
 inline constexpr const char* kPreviewUsage = "preview print";
 inline constexpr const char* kPreviewSummary = "print every preview's entities and their items";
 
 // Each throws ScriptError for a bad line.
 void AssemblyAction(std::ostream& out, const std::string& args);
 void PreviewAction(std::ostream& out, const std::string& args);
+void ObjectPrint(std::ostream& out, const std::string& args);
+void ObjectSet(std::ostream& out, const std::string& args);
+void ObjectEdit(std::ostream& out, const std::string& args);
 
 } // namespace kyhost

@@ -221,14 +221,9 @@ KYRVariant ParseVariant(const Token& token) {
   static const struct {
     const char* name;
     int type;
-  } kTypes[] = {{"int", KYRVT_INT},
-                {"double", KYRVT_DOUBLE},
-                {"bool", KYRVT_BOOL},
-                {"string", KYRVT_STRING},
-                {"id", KYRVT_WORKID},
-                {"ints", KYRVT_INT_ARRAY},
-                {"doubles", KYRVT_DOUBLE_ARRAY},
-                {"strings", KYRVT_STRING_ARRAY},
+  } kTypes[] = {{"int", KYRVT_INT},         {"int64", KYRVT_INT64},          {"double", KYRVT_DOUBLE},
+                {"bool", KYRVT_BOOL},       {"string", KYRVT_STRING},        {"id", KYRVT_WORKID},
+                {"ints", KYRVT_INT_ARRAY},  {"doubles", KYRVT_DOUBLE_ARRAY}, {"strings", KYRVT_STRING_ARRAY},
                 {"bytes", KYRVT_BYTE_ARRAY}};
   const size_t colon = token.text.find(':');
   if (colon != std::string::npos) {
@@ -450,8 +445,10 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"echo", {[](Session& s, const std::string& a) { s.out_ << a << '\n'; }, "echo TEXT", "print TEXT"}},
       {"host",
        {[](Session& s, const std::string& a) { s.Host(a); },
-        "host kind|type|flags|title|scaled|dll|standard|standards V | host drive LETTER DIR",
-        "set the host's kind, type, flag word, title or a system library's version; map a drive letter to a folder"}},
+        "host kind|type|flags|title|scaled|dll|standard|standards V | host drive LETTER DIR | host time "
+        "YYYY-MM-DDTHH:MM:SS.mmm",
+        "set the host's kind, type, flag word, title or a system library's version; map a drive letter to a folder; "
+        "set the clock"}},
       {"absent",
        {[](Session& s, const std::string& a) { s.ModuleAbsent(a, true); }, "absent MODULE",
         "make a host library look absent (e.g. kyrparser)"}},
@@ -550,6 +547,12 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"assembly",
        {[](Session& s, const std::string& a) { AssemblyAction(s.out_, a); }, kAssemblyUsage, kAssemblySummary}},
       {"preview", {[](Session& s, const std::string& a) { PreviewAction(s.out_, a); }, kPreviewUsage, kPreviewSummary}},
+      {"object-print",
+       {[](Session& s, const std::string& a) { ObjectPrint(s.out_, a); }, kObjectPrintUsage, kObjectPrintSummary}},
+      {"object-set",
+       {[](Session& s, const std::string& a) { ObjectSet(s.out_, a); }, kObjectSetUsage, kObjectSetSummary}},
+      {"object-edit",
+       {[](Session& s, const std::string& a) { ObjectEdit(s.out_, a); }, kObjectEditUsage, kObjectEditSummary}},
       {"part-data",
        {[](Session&, const std::string& a) { PartData(a); }, "part-data ID HEX", "set a part object's extended data"}},
       {"part-path",
@@ -615,7 +618,7 @@ std::string Session::Help() {
     std::string usage = info.usage;
     help << "  " << usage << std::string(usage.size() < 30 ? 30 - usage.size() : 1, ' ') << info.summary << '\n';
   }
-  help << "\nValues: empty, a number, \"text\", or TYPE:TEXT with TYPE int, double, bool, string, id,\n"
+  help << "\nValues: empty, a number, \"text\", or TYPE:TEXT with TYPE int, int64, double, bool, string, id,\n"
           "ints, doubles, strings or bytes.\n"
           "Answers: answer box yes|no|ok|cancel|N; answer dialog N [\"TEXT\"]; answer pick p=X,Y,Z\n"
           "[c=X,Y,Z] [g=TYPE] [s=X,Y,Z e=X,Y,Z]; answer object o=ID p=X,Y,Z [...]; answer text \"TEXT\";\n"
@@ -781,9 +784,31 @@ void Session::Host(const std::string& args) {
     Standards(value);
   else if (key == "drive")
     Drive(value);
+  else if (key == "time")
+    Time(value);
   else
-    throw ScriptError("host needs kind, type, flags, title, scaled, dll, standard, standards or drive, not '" + key +
-                      "'");
+    throw ScriptError("host needs kind, type, flags, title, scaled, dll, standard, standards, drive or time, not '" +
+                      key + "'");
+}
+
+// "YYYY-MM-DDTHH:MM:SS.mmm": the clock GetSystemTime reads from now on stands at that time.
+void Session::Time(const std::string& value) {
+  unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, milli = 0;
+  char tail = 0;
+  if (value.size() != 23 ||
+      std::sscanf(value.c_str(), "%4u-%2u-%2uT%2u:%2u:%2u.%3u%c", &year, &month, &day, &hour, &minute, &second, &milli,
+                  &tail) != 7 ||
+      year < 1601 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59)
+    throw ScriptError("host time needs YYYY-MM-DDTHH:MM:SS.mmm, not '" + value + "'");
+  SYSTEMTIME t{};
+  t.wYear = static_cast<WORD>(year);
+  t.wMonth = static_cast<WORD>(month);
+  t.wDay = static_cast<WORD>(day);
+  t.wHour = static_cast<WORD>(hour);
+  t.wMinute = static_cast<WORD>(minute);
+  t.wSecond = static_cast<WORD>(second);
+  t.wMilliseconds = static_cast<WORD>(milli);
+  kywin::SetClock(t);
 }
 
 // "LETTER DIR": paths "LETTER:\\..." are read inside DIR (relative to the current folder).

@@ -98,6 +98,7 @@ private:
   // Host set-up and the modules it has.
   void Host(const std::string& args);
   void Drive(const std::string& args);
+  void Time(const std::string& value);
   void DllVersion(const std::string& args);
   void ModuleAbsent(const std::string& args, bool absent);
   // Commands, script functions and the parser's constants.

@@ -1,9 +1,12 @@
-// The input's first byte picks the chunk (header, geometry, pipeline settings, extra,
-// fittings, by its value modulo 5); the rest is the stream. A fresh manager reads it. A
-// read that fails must leave the manager as new (it writes the same chunk as before);
-// one that succeeds must write a chunk that reads again into as much data. (Maps write
-// in their own order, which a second read may change, so the sizes are compared.)
+// The input's first byte picks the reader (header, geometry, pipeline settings, extra,
+// fittings, the route entity, by its value modulo 6); the rest is the stream. A fresh
+// manager reads a chunk. A read that fails must leave the manager as new (it writes the
+// same chunk as before); one that succeeds must write a chunk that reads again into as
+// much data. (Maps write in their own order, which a second read may change, so the sizes
+// are compared.) A fresh route entity loads the entity chunk; when that succeeds, what it
+// saves must load again and save to the same size.
 
+#include "RouteObj/RouteEntity.h"
 #include "RouteObj/RouteManager.h"
 
 #include <KyTypHost.h>
@@ -52,12 +55,42 @@ std::vector<BYTE> Written(KyRouteManager& m, int kind) {
   return bytes;
 }
 
+std::vector<BYTE> Saved(CKyRouteEntity* entity) {
+  IKyrStream* s = nullptr;
+  Check(SUCCEEDED(kyrCreateStream(&s, 0)));
+  Check(entity->SaveData(s) == S_OK);
+  std::vector<BYTE> bytes;
+  Check(SUCCEEDED(kytyp::StreamGetBytes(s, bytes)));
+  s->Release();
+  return bytes;
+}
+
+void LoadEntity(IKyrStream* stream) {
+  CKyRouteEntity* entity = new CKyRouteEntity;
+  if (entity->LoadData(stream, 0) == S_OK) {
+    const std::vector<BYTE> first = Saved(entity);
+    IKyrStream* again = nullptr;
+    Check(SUCCEEDED(kyrCreateStream(&again, 0)));
+    Check(SUCCEEDED(kytyp::StreamSetBytes(again, first.data(), first.size())));
+    CKyRouteEntity* copy = new CKyRouteEntity;
+    Check(copy->LoadData(again, 0) == S_OK);
+    Check(Saved(copy).size() == first.size());
+    static_cast<IKyObject*>(copy)->Release();
+    again->Release();
+  }
+  static_cast<IKyObject*>(entity)->Release();
+  kytyp::ClearHostCalls();
+  kytyp::TakeHostMessages();
+  kywin::ClearMessageBoxLog();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0)
     return 0;
   static const bool once = [] {
+    kytyp::ResetHost();
     SYSTEMTIME clock{};
     clock.wYear = 2024;
     clock.wMonth = 3;
@@ -66,10 +99,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)once;
-  const int kind = data[0] % 5;
+  const int kind = data[0] % 6;
   IKyrStream* stream = nullptr;
   Check(SUCCEEDED(kyrCreateStream(&stream, 0)));
   Check(SUCCEEDED(kytyp::StreamSetBytes(stream, data + 1, size - 1)));
+  if (kind == 5) {
+    LoadEntity(stream);
+    stream->Release();
+    return 0;
+  }
 
   KyRouteManager fresh;
   const std::vector<BYTE> asNew = Written(fresh, kind);

@@ -22,6 +22,7 @@ enum KYRVariantType : int {
   KYRVT_STRING = 9,       // KyrStringW
   KYRVT_BYTE_ARRAY = 11,  // raw bytes
   KYRVT_WORKID = 20,      // kyrWorkID
+  KYRVT_INT64 = 21,       // 64-bit signed integer; lives in memory only (the stream refuses it)
 };
 
 // The variant owns its value: a copy copies arrays and bytes (strings share their
@@ -30,17 +31,18 @@ enum KYRVariantType : int {
 //
 // Conversions (GetInt, GetDouble, GetBool, GetWorkId) never fail; what has no
 // sensible value of the asked kind gives 0, 0.0, false or the null id:
-//   to int:    int as is; double rounded to nearest (halves away from zero), clamped
+//   to int:    int as is; 64-bit integer clamped to the 32-bit range; double rounded to nearest (halves away from
+//   zero), clamped
 //              to the 32-bit range, NaN 0; bool 0 or 1; string read as a number
 //              (see FromString) and then as a double.
-//   to double: int, double; bool 0.0 or 1.0; string read as a number.
-//   to bool:   int or double not 0; bool; string "true"/"false" (any case) or a
+//   to double: int, 64-bit integer, double; bool 0.0 or 1.0; string read as a number.
+//   to bool:   int, 64-bit integer or double not 0; bool; string "true"/"false" (any case) or a
 //              number not 0.
 //   to id:     work id as is; string in the braced GUID form, sub-id -1.
 // Arrays, bytes and ids convert to no number; numbers convert to no id.
 //
 // Text form (ToString, read back by FromString with the type):
-//   empty ""; int "%d"; double the shortest text that reads back exactly ("0.1",
+//   empty ""; int and 64-bit integer in decimal; double the shortest text that reads back exactly ("0.1",
 //   "1e+20", "inf", "nan"); bool "1" or "0"; string itself; work id the braced GUID
 //   "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (the sub-id is not part of it); int and
 //   double arrays the elements' texts joined by ';'; string arrays the texts joined by
@@ -57,6 +59,7 @@ public:
   explicit KYRVariant(const WCHAR* text); // null gives the empty string
   explicit KYRVariant(const KyrStringW& text) noexcept;
   explicit KYRVariant(const kyrWorkID& id) noexcept;
+  explicit KYRVariant(LONGLONG value) noexcept;
   KYRVariant(const KYRVariant& src);
   KYRVariant(KYRVariant&& src) noexcept; // src is left empty
   ~KYRVariant();
@@ -79,6 +82,7 @@ public:
   void SetString(const WCHAR* text); // null gives the empty string
   void SetString(const KyrStringW& text) noexcept;
   void SetWorkId(const kyrWorkID& id) noexcept;
+  void SetInt64(LONGLONG value) noexcept;
   // The array setters copy count elements; a negative count, or a null source with a
   // positive count, answers false and changes nothing.
   bool SetIntArray(const LONG* values, int count);
@@ -100,6 +104,8 @@ public:
   double GetDouble() const noexcept;
   bool GetBool() const noexcept;
   kyrWorkID GetWorkId() const noexcept;
+  // The 64-bit value of a 64-bit integer; an int widened; 0 for every other type.
+  LONGLONG GetInt64() const noexcept;
 
   // The text form of the value (table above).
   KyrStringW ToString() const;
@@ -123,6 +129,7 @@ private:
   int m_count; // elements of an array type
   union {
     LONG i;
+    LONGLONG ll;
     double d;
     bool b;
     void* block; // the elements of an array type; null when there are none

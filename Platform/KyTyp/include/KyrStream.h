@@ -41,7 +41,8 @@
 // A value (KYRVariant) after its type: 0 nothing; 1 int32; 3 binary64; 8 one byte
 // (0 false, else true); 9 uint32 n and n UTF-16 units; 5, 6 uint32 n and n int32 or
 // binary64; 7 uint32 n and n texts, each uint32 m and m UTF-16 units; 11 uint32 n and
-// n bytes; 20 GUID and int32 sub-identifier. No other type is stored.
+// n bytes; 20 GUID and int32 sub-identifier. No other type is stored: writing a 64-bit
+// integer (21) answers E_INVALIDARG and writes nothing, and type 21 reads as corrupt.
 //
 // Chunks nest. A chunk carries the length of its body, so a reader can close a chunk
 // at any point: endReadChunk (or seek with mode 3) moves past whatever of the body it

@@ -6,7 +6,9 @@
 
 #include <charconv>
 #include <climits>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -31,7 +33,8 @@ bool IsKnownType(int type) {
   case KYRVT_BOOL:
   case KYRVT_STRING:
   case KYRVT_BYTE_ARRAY:
-  case KYRVT_WORKID: return true;
+  case KYRVT_WORKID:
+  case KYRVT_INT64: return true;
   default: return false;
   }
 }
@@ -41,7 +44,9 @@ bool IsArrayType(int type) {
          type == KYRVT_BYTE_ARRAY;
 }
 
-bool IsNumberType(int type) { return type == KYRVT_INT || type == KYRVT_DOUBLE || type == KYRVT_BOOL; }
+bool IsNumberType(int type) {
+  return type == KYRVT_INT || type == KYRVT_DOUBLE || type == KYRVT_BOOL || type == KYRVT_INT64;
+}
 
 size_t ElementSize(int type) {
   switch (type) {
@@ -246,6 +251,11 @@ KYRVariant::KYRVariant(LONG value) noexcept : KYRVariant() {
   m_value.i = value;
 }
 
+KYRVariant::KYRVariant(LONGLONG value) noexcept : KYRVariant() {
+  m_type = KYRVT_INT64;
+  m_value.ll = value;
+}
+
 KYRVariant::KYRVariant(double value) noexcept : KYRVariant() {
   m_type = KYRVT_DOUBLE;
   m_value.d = value;
@@ -339,6 +349,18 @@ void KYRVariant::SetInt(LONG value) noexcept {
   m_value.i = value;
 }
 
+void KYRVariant::SetInt64(LONGLONG value) noexcept {
+  Free();
+  m_type = KYRVT_INT64;
+  m_value.ll = value;
+}
+
+LONGLONG KYRVariant::GetInt64() const noexcept {
+  if (m_type == KYRVT_INT64)
+    return m_value.ll;
+  return m_type == KYRVT_INT ? m_value.i : 0;
+}
+
 void KYRVariant::SetDouble(double value) noexcept {
   Free();
   m_type = KYRVT_DOUBLE;
@@ -414,6 +436,8 @@ const BYTE* KYRVariant::GetByteArray() const noexcept {
 LONG KYRVariant::GetInt() const noexcept {
   switch (m_type) {
   case KYRVT_INT: return m_value.i;
+  case KYRVT_INT64:
+    return static_cast<LONG>(m_value.ll < INT32_MIN ? INT32_MIN : m_value.ll > INT32_MAX ? INT32_MAX : m_value.ll);
   case KYRVT_DOUBLE: return ClampToInt(m_value.d);
   case KYRVT_BOOL: return m_value.b ? 1 : 0;
   case KYRVT_STRING: {
@@ -431,6 +455,7 @@ LONG KYRVariant::GetInt() const noexcept {
 double KYRVariant::GetDouble() const noexcept {
   switch (m_type) {
   case KYRVT_INT: return m_value.i;
+  case KYRVT_INT64: return static_cast<double>(m_value.ll);
   case KYRVT_DOUBLE: return m_value.d;
   case KYRVT_BOOL: return m_value.b ? 1.0 : 0.0;
   case KYRVT_STRING: {
@@ -448,6 +473,7 @@ double KYRVariant::GetDouble() const noexcept {
 bool KYRVariant::GetBool() const noexcept {
   switch (m_type) {
   case KYRVT_INT: return m_value.i != 0;
+  case KYRVT_INT64: return m_value.ll != 0;
   case KYRVT_DOUBLE: return m_value.d != 0.0;
   case KYRVT_BOOL: return m_value.b;
   case KYRVT_STRING: {
@@ -476,6 +502,11 @@ KyrStringW KYRVariant::ToString() const {
   std::u16string text;
   switch (m_type) {
   case KYRVT_INT: AppendInt(text, m_value.i); break;
+  case KYRVT_INT64: {
+    const std::string digits = std::to_string(m_value.ll);
+    text.append(digits.begin(), digits.end());
+    break;
+  }
   case KYRVT_DOUBLE: AppendDouble(text, m_value.d); break;
   case KYRVT_BOOL: text = m_value.b ? u"1" : u"0"; break;
   case KYRVT_STRING: return m_string;
@@ -518,6 +549,28 @@ bool KYRVariant::FromString(int type, const WCHAR* text) {
     if (!ReadInt(first, last, n))
       return false;
     value.SetInt(n);
+    break;
+  }
+  case KYRVT_INT64: {
+    // Whole decimal numbers only, blanks around allowed: a handle must not be rounded.
+    std::string digits;
+    for (const WCHAR* p = first; p != last; ++p) {
+      if (*p > 0x7F)
+        return false;
+      digits += static_cast<char>(*p);
+    }
+    const size_t begin = digits.find_first_not_of(" \t");
+    const size_t end = digits.find_last_not_of(" \t");
+    if (begin == std::string::npos)
+      return false;
+    digits = digits.substr(begin, end - begin + 1);
+    errno = 0;
+    char* stop = nullptr;
+    const long long n = std::strtoll(digits.c_str(), &stop, 10);
+    if (errno == ERANGE || stop != digits.c_str() + digits.size() ||
+        digits.find_first_of("xX.eE,") != std::string::npos)
+      return false;
+    value.SetInt64(n);
     break;
   }
   case KYRVT_DOUBLE: {
@@ -590,6 +643,7 @@ bool KYRVariant::operator==(const KYRVariant& other) const noexcept {
   switch (m_type) {
   case KYRVT_EMPTY: return true;
   case KYRVT_INT: return m_value.i == other.m_value.i;
+  case KYRVT_INT64: return m_value.ll == other.m_value.ll;
   case KYRVT_DOUBLE: return m_value.d == other.m_value.d;
   case KYRVT_BOOL: return m_value.b == other.m_value.b;
   case KYRVT_STRING: return m_string == other.m_string;

@@ -808,6 +808,9 @@ public:
   HRESULT readObjectId(kyrWorkID* id) override { return ReadId(kTagObjectId, id); }
 
   HRESULT writeVariant(const KYRVariant& value) override {
+    // A 64-bit integer is a handle or an address of this process: it means nothing in a file.
+    if (value.GetType() == KYRVT_INT64)
+      return E_INVALIDARG;
     return Write([&](Encoder& e) {
       e.Byte(kTagVariant);
       e.Variant(value);

@@ -324,8 +324,15 @@ TEST_F(Startup, EntryPointsNotBuiltYetAnswerNotImplemented) {
   }
   kywin::ClearDebugOutput();
 
+  // The route entity is built: its factory makes one ("RouteEntity"); the others are not.
   for (const kytyp::ClassInfo& c : kytyp::Classes()) {
     IUnknown* object = reinterpret_cast<IUnknown*>(1);
+    if (c.typeName == std::u16string(u"RouteEntity")) {
+      EXPECT_EQ(c.factory(&object), S_OK);
+      ASSERT_NE(object, nullptr);
+      object->Release();
+      continue;
+    }
     EXPECT_EQ(c.factory(&object), E_NOTIMPL);
     EXPECT_EQ(object, nullptr);
   }

@@ -26,9 +26,16 @@
 //                                    entry, its resolved run and the tube at the elements' ends
 //   RP_DeleteElement point           RP_AddPort point "part" kind port
 //   RP_CheckEnds                     checks the port connections and logs those kept
+// Storage (the route entity comes from the pipe plug-in, which is loaded first):
+//   RP_SaveEntity                    the route into a new route entity of the active
+//                                    document (the host gives it a new id each run)
+//   RP_LoadEntity ["id"]             reads the route entity (that one, or the first of the
+//                                    active document) into a new manager: header, geometry,
+//                                    settings, extra, fittings; logs each result
 #include "DuctoraModule.h"
 #include "Commands/PipeSettings.h"
 #include "RouteCmd/RouteUtils.h"
+#include "RouteObj/RouteEntity.h"
 #include "RouteObj/RouteManager.h"
 
 #include <KyrHostUtils.h>
@@ -469,6 +476,113 @@ int RP_CheckEnds(int argc, EntityParam*, const kyrWorkID&, void*) {
   return Done(ok);
 }
 
+// ---- Storage ----
+
+// The route entity interface of an object, with a reference; null for any other object.
+IKyRouteEntity* AsRouteEntity(IKyObject* object) {
+  void* entity = nullptr;
+  if (!object || FAILED(object->QueryInterface(IID_IKyRouteEntity, &entity)))
+    return nullptr;
+  return static_cast<IKyRouteEntity*>(entity);
+}
+
+int RP_SaveEntity(int argc, EntityParam*, const kyrWorkID&, void*) {
+  if (argc != 0 || !gpKyObjManager || !gpKyContext)
+    return 0;
+  KyRouteManager& m = Manager();
+  IKyObject* object = nullptr;
+  if (FAILED(gpKyObjManager->createObject(&object, CLSID_KyRouteEntity, 0)) || !object) {
+    Log("save: no route entity");
+    return 2;
+  }
+  IKyRouteEntity* entity = AsRouteEntity(object);
+  HRESULT hr = entity ? S_OK : E_NOINTERFACE;
+  kyrGeomEntArray shown;
+  using Writer = HRESULT (*)(KyRouteManager&, IKyrStream*, kyrGeomEntArray&);
+  const Writer writers[5] = {
+      [](KyRouteManager& r, IKyrStream* s, kyrGeomEntArray&) { return r.WriteHeader(s); },
+      [](KyRouteManager& r, IKyrStream* s, kyrGeomEntArray& g) { return r.WriteGeometry(s, g); },
+      [](KyRouteManager& r, IKyrStream* s, kyrGeomEntArray&) { return r.WritePipelineSettings(s); },
+      [](KyRouteManager& r, IKyrStream* s, kyrGeomEntArray&) { return r.WriteFittings(s); },
+      [](KyRouteManager& r, IKyrStream* s, kyrGeomEntArray&) { return r.WriteExtra(s); }};
+  using Setter = HRESULT (IKyRouteEntity::*)(IKyrStream*);
+  const Setter setters[5] = {&IKyRouteEntity::setHeaderStream, &IKyRouteEntity::setGeometryStream,
+                             &IKyRouteEntity::setSettingsStream, &IKyRouteEntity::setFittingsStream,
+                             &IKyRouteEntity::setExtraStream};
+  for (int n = 0; n < 5 && SUCCEEDED(hr); ++n) {
+    RouteStreamHolder stream;
+    hr = kyrCreateStream(stream, 0);
+    if (SUCCEEDED(hr))
+      hr = writers[n](m, stream, shown);
+    if (SUCCEEDED(hr))
+      hr = (entity->*setters[n])(stream);
+  }
+  if (SUCCEEDED(hr))
+    hr = entity->setGeometry(shown);
+  if (SUCCEEDED(hr))
+    hr = gpKyObjManager->addObject(object);
+  if (SUCCEEDED(hr))
+    Log("save: route entity added");
+  else
+    Log("save: failed " + Hex(static_cast<DWORD>(hr)));
+  if (entity)
+    entity->Release();
+  object->Release();
+  return Done(SUCCEEDED(hr));
+}
+
+int RP_LoadEntity(int argc, EntityParam* args, const kyrWorkID&, void*) {
+  if (argc > 1 || !gpKyObjManager || !gpKyContext)
+    return 0;
+  kyrWorkID id;
+  if (argc == 1) {
+    if (!WorkId(args[0], id))
+      return 0;
+  } else {
+    ObjectQuery query;
+    query.m_classIds.Add(CLSID_KyRouteEntity);
+    kyrWorkIDArray ids;
+    if (FAILED(gpKyObjManager->queryObjects(query, ids)) || ids.GetSize() == 0) {
+      Log("load: no route entity");
+      return 2;
+    }
+    id = ids[0];
+  }
+  IKyObject* object = nullptr;
+  gpKyObjManager->getObject(&object, id);
+  IKyRouteEntity* entity = AsRouteEntity(object);
+  if (object)
+    object->Release();
+  if (!entity) {
+    Log("load: " + IdText(id) + " is no route entity");
+    return 2;
+  }
+  Drop();
+  KyRouteManager& m = Manager();
+  using Getter = HRESULT (IKyRouteEntity::*)(RouteStreamHolder&);
+  using Reader = HRESULT (KyRouteManager::*)(IKyrStream*);
+  const struct {
+    const char* name;
+    Getter get;
+    Reader read;
+  } chunks[5] = {{"header", &IKyRouteEntity::getHeaderStream, &KyRouteManager::ReadHeader},
+                 {"geometry", &IKyRouteEntity::getGeometryStream, &KyRouteManager::ReadGeometry},
+                 {"settings", &IKyRouteEntity::getSettingsStream, &KyRouteManager::ReadPipelineSettings},
+                 {"extra", &IKyRouteEntity::getExtraStream, &KyRouteManager::ReadExtra},
+                 {"fittings", &IKyRouteEntity::getFittingsStream, &KyRouteManager::ReadFittings}};
+  bool ok = true;
+  for (const auto& chunk : chunks) {
+    RouteStreamHolder stream;
+    HRESULT hr = (entity->*chunk.get)(stream);
+    if (SUCCEEDED(hr))
+      hr = (m.*chunk.read)(stream);
+    ok = ok && SUCCEEDED(hr);
+    Log(std::string("load: ") + chunk.name + " " + Hex(static_cast<DWORD>(hr)));
+  }
+  entity->Release();
+  return Done(ok);
+}
+
 } // namespace
 
 extern "C" __declspec(dllexport) void KYRInit() {
@@ -506,6 +620,8 @@ extern "C" __declspec(dllexport) void KYRInit() {
       {RP_DeleteElement, u"RP_DeleteElement"},
       {RP_AddPort, u"RP_AddPort"},
       {RP_CheckEnds, u"RP_CheckEnds"},
+      {RP_SaveEntity, u"RP_SaveEntity"},
+      {RP_LoadEntity, u"RP_LoadEntity"},
   };
   for (const Entry& entry : functions)
     RegisterParserFunction(entry.function, entry.name);

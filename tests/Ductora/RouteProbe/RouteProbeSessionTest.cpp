@@ -5,6 +5,7 @@
 #include "KyhostRun.h"
 
 #include <filesystem>
+#include <regex>
 #include <string>
 
 namespace {
@@ -29,6 +30,32 @@ TEST(RouteProbeSession, FittingKindsRunsCascadesAndEndConnectionsPrintAsExpected
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, kytest::ReadWholeFile(kHere / "route_fittings.expected"));
+}
+
+// LBL with an element saved into a route entity, the document saved, closed and opened, the
+// route read back and printed as before; the entity's caption, displayed geometry and edit
+// request; stored documents with a route of a newer and of a debug version.
+TEST(RouteProbeSession, RouteEntityKeepsTheRouteInTheDrawing) {
+  std::string script = kytest::ReadWholeFile(kHere / "route_entity.kys");
+  ASSERT_FALSE(script.empty());
+  const std::string data = (std::filesystem::path(KY_SOURCE_DIR) / "tests/data/route").string();
+  for (size_t at = script.find("@DATA@"); at != std::string::npos; at = script.find("@DATA@"))
+    script.replace(at, 6, data);
+  // The saved document goes to a folder of this run's own.
+  const std::filesystem::path folder = kytest::TestFolder("kyhost-route-entity-doc");
+  std::filesystem::create_directories(folder);
+  const std::string saved = "/tmp/kyhost-route-entity.kyd";
+  const std::string mine = (folder / "route.kyd").string();
+  for (size_t at = script.find(saved); at != std::string::npos; at = script.find(saved, at + mine.size()))
+    script.replace(at, saved.size(), mine);
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-entity", script);
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  // The host gives a new route entity a new id in every run.
+  const std::string out =
+      std::regex_replace(r.out, std::regex(R"(mode 1 for \{[0-9A-F-]{36}\})"), "mode 1 for {ENTITY}");
+  EXPECT_EQ(out, kytest::ReadWholeFile(kHere / "route_entity.expected"));
 }
 
 // Arguments a function does not take are not handled (0), refusals answer 2.

@@ -4,6 +4,8 @@
 
 #include "RouteManagerTestUtil.h"
 
+#include "RouteObj/RouteEntity.h"
+
 #include <KyPartObject.h>
 #include <KyTypHost.h>
 #include <KyrStream.h>
@@ -892,12 +894,37 @@ TEST_F(RouteChunksTest, AnEndCountOutsideZeroToFourIsRefused) {
 TEST_F(RouteChunksTest, FuzzSeedsAreTheWritersChunks) {
   KyRouteManager m;
   Fill(m);
-  const std::vector<std::vector<BYTE>> chunks = WriteAll(m);
-  const char* names[] = {"header", "geometry", "settings", "extra", "fittings"};
-  const BYTE pick[] = {0, 1, 2, 3, 4};
+  std::vector<std::vector<BYTE>> chunks = WriteAll(m);
+  ASSERT_EQ(chunks.size(), 5u);
+  // The route entity holding those five chunks and the displayed geometry.
+  {
+    IUnknown* object = nullptr;
+    ASSERT_EQ(CreateRouteEntity(&object), S_OK);
+    IKyRouteEntity* entity = dynamic_cast<CKyRouteEntity*>(static_cast<IKyObject*>(object));
+    ASSERT_NE(entity, nullptr);
+    const auto setters = {&IKyRouteEntity::setHeaderStream, &IKyRouteEntity::setGeometryStream,
+                          &IKyRouteEntity::setSettingsStream, &IKyRouteEntity::setExtraStream,
+                          &IKyRouteEntity::setFittingsStream};
+    size_t k = 0;
+    for (const auto setter : setters) {
+      ChunkStream s;
+      SetChunkBytes(s, chunks[k], chunks[k].size());
+      ASSERT_EQ((entity->*setter)(s), S_OK);
+      ++k;
+    }
+    kyrGeomEntArray shown;
+    ChunkStream geometry;
+    ASSERT_EQ(m.WriteGeometry(geometry, shown), S_OK);
+    ASSERT_EQ(entity->setGeometry(shown), S_OK);
+    ChunkStream saved;
+    ASSERT_EQ(entity->SaveData(saved), S_OK);
+    chunks.push_back(ChunkBytes(saved));
+    static_cast<IKyObject*>(object)->Release();
+  }
+  const char* names[] = {"header", "geometry", "settings", "extra", "fittings", "entity"};
+  const BYTE pick[] = {0, 1, 2, 3, 4, 5};
   const std::string folder = std::string(KY_SOURCE_DIR) + "/fuzz/corpus/fuzz_route_chunks/";
   const bool update = std::getenv("KY_UPDATE_SEEDS") != nullptr;
-  ASSERT_EQ(chunks.size(), 5u);
   for (size_t k = 0; k < chunks.size(); ++k) {
     SCOPED_TRACE(names[k]);
     std::vector<BYTE> seed{pick[k]};

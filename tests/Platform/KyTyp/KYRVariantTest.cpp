@@ -146,6 +146,12 @@ TEST(KYRVariantTest, FromStringTable) {
       {KYRVT_INT, u"12abc", false, nullptr},
       {KYRVT_INT, u"+-1", false, nullptr},
       {KYRVT_INT, u"１２", false, nullptr}, // full-width digits are not digits here
+      {KYRVT_INT64, u" 9223372036854775807 ", true, u"9223372036854775807"},
+      {KYRVT_INT64, u"-9223372036854775808", true, u"-9223372036854775808"},
+      {KYRVT_INT64, u"9223372036854775808", false, nullptr},
+      {KYRVT_INT64, u"2.5", false, nullptr}, // a handle is never rounded
+      {KYRVT_INT64, u"0x10", false, nullptr},
+      {KYRVT_INT64, u"", false, nullptr},
       {KYRVT_DOUBLE, u"3,25", true, u"3.25"},
       {KYRVT_DOUBLE, u"-0.001", true, u"-0.001"},
       {KYRVT_DOUBLE, u"1e999", false, nullptr},
@@ -348,6 +354,28 @@ TEST(KYRVariantTest, ArrayAccessAndBadArguments) {
   // Scalars have no count.
   EXPECT_EQ(KYRVariant(LONG{5}).GetCount(), 0);
   EXPECT_EQ(KYRVariant(u"abc").GetCount(), 0);
+}
+
+// A 64-bit integer keeps every bit (it carries handles); its conversions clamp or widen.
+TEST(KYRVariantTest, Int64KeepsItsValueAndConverts) {
+  const LONGLONG big = 0x123456789ABCDEF0LL;
+  KYRVariant v(big);
+  EXPECT_EQ(v.GetType(), KYRVT_INT64);
+  EXPECT_EQ(v.GetInt64(), big);
+  EXPECT_EQ(v.GetInt(), 2147483647);
+  EXPECT_EQ(KYRVariant(LONGLONG{-5000000000LL}).GetInt(), -2147483647 - 1);
+  EXPECT_EQ(KYRVariant(LONGLONG{-7}).GetInt(), -7);
+  EXPECT_TRUE(v.GetBool());
+  EXPECT_EQ(KYRVariant(LONG{-3}).GetInt64(), -3);
+  EXPECT_EQ(KYRVariant(2.0).GetInt64(), 0);
+  EXPECT_EQ(Text(v.ToString()), u"1311768467463790320");
+  KYRVariant copy(v);
+  EXPECT_EQ(copy, v);
+  copy.SetInt64(big + 1);
+  EXPECT_NE(copy, v);
+  EXPECT_EQ(KYRVariant(LONGLONG{4}), KYRVariant(LONG{4}));
+  EXPECT_TRUE(copy.SetType(KYRVT_INT64));
+  EXPECT_EQ(copy.GetInt64(), 0);
 }
 
 } // namespace

@@ -327,6 +327,21 @@ TEST_F(KyrStreamTest, EveryFieldKindRoundTrips) {
   EXPECT_TRUE(back->isEnd());
 }
 
+// A 64-bit integer is never stored, and a stored type 21 is not read as one.
+TEST_F(KyrStreamTest, Int64VariantIsRefused) {
+  IKyrStream* s = New();
+  ASSERT_EQ(s->writeInt(7), S_OK);
+  const std::vector<BYTE> before = Bytes(s);
+  EXPECT_EQ(s->writeVariant(KYRVariant(LONGLONG{0x100000000LL})), E_INVALIDARG);
+  EXPECT_EQ(Bytes(s), before);
+  // Tag 0x09, type 21, then eight bytes.
+  const std::vector<BYTE> forged = {0x09, 21, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+  IKyrStream* r = FromBytes(forged);
+  KYRVariant value(LONG{3});
+  EXPECT_EQ(r->readVariant(&value), KYRSTM_E_CORRUPT);
+  EXPECT_EQ(value, KYRVariant(LONG{3}));
+}
+
 TEST_F(KyrStreamTest, NestedChunksRoundTrip) {
   IKyrStream* s = New();
   ASSERT_EQ(s->beginChunk(7, 13, 0), S_OK);

@@ -455,6 +455,9 @@ public:
   }
   HRESULT reportNewerVersion(const WCHAR* objectName, DWORD version) override {
     Record("IKyContext::reportNewerVersion", {ArgText(objectName), ArgHex(version)});
+    AddHostMessage({"note", 0,
+                    std::u16string(objectName ? objectName : u"") + u": stored by a newer version " +
+                        ArgInt(version >> 16) + u"." + ArgInt(version & 0xFFFF)});
     return S_OK;
   }
   HRESULT getRunningCommands(KyrArray<KyrStringW>& names) override {
