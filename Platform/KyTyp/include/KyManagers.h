@@ -529,6 +529,9 @@ struct IKyObjManager : IUnknown {
   // Erases the object from its document; a preview entity also leaves its preview.
   // E_FAIL when it is in neither.
   virtual HRESULT eraseObject(IKyObject* object) = 0;
+  // Whether the object is among those the running operation (a move, a copy) works on;
+  // flags are 1.
+  virtual bool isInOperation(const kyrWorkID& id, int flags) = 0;
 
 protected:
   ~IKyObjManager() = default;

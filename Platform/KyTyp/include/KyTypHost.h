@@ -212,6 +212,14 @@ KYTYP_API HRESULT RunCommand(std::u16string_view name, KYRVariant& argument);
 // The commands IKyContext::getRunningCommands reports as running (besides those RunCommand
 // runs), such as the host's own in-place text editor "kyipedit".
 KYTYP_API void SetRunningCommands(std::vector<std::u16string> names);
+// The objects IKyObjManager::isInOperation names as those of the running operation.
+KYTYP_API void SetObjectsInOperation(std::vector<kyrWorkID> ids);
+// Tells the plug-in entities an object of the active document notifies (its host record's
+// links) that it changed (kind 1) or is being erased (kind 2); false for an unknown object.
+KYTYP_API bool NotifyObjectEvent(const kyrWorkID& id, int kind);
+// Erases an object of the active document as the user does: its dependents hear of it (kind 2)
+// first. False for an unknown object.
+KYTYP_API bool EraseObjectNotifying(const kyrWorkID& id);
 
 struct ClassInfo {
   CLSID classId{};

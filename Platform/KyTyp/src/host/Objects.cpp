@@ -789,6 +789,11 @@ public:
     object->Release();
     return erased ? S_OK : E_FAIL;
   }
+  bool isInOperation(const kyrWorkID& id, int flags) override {
+    Record("IKyObjManager::isInOperation", {ArgWorkId(id), ArgInt(flags)});
+    const std::vector<kyrWorkID>& ids = GetState().inOperation;
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+  }
   HRESULT queryObjects(const ObjectQuery& query, kyrWorkIDArray& ids) override {
     std::u16string classes = u"[";
     for (int i = 0; i < query.m_classIds.GetSize(); ++i)
@@ -1458,6 +1463,36 @@ kyrWorkID AddPluginObject(const kyrWorkID& id, const CLSID& classId) {
   const kyrWorkID added = entry.id;
   document->Add(std::move(entry));
   return added;
+}
+
+bool NotifyObjectEvent(const kyrWorkID& id, int kind) {
+  HostDocument* document = GetState().active;
+  HostDocument::Entry* entry = document ? document->FindEntry(id) : nullptr;
+  if (!entry)
+    return false;
+  IKyObject* object = entry->object;
+  if (object)
+    object->AddRef();
+  // A dependent may change the list (or erase itself) while it hears of the event.
+  const std::vector<kyrWorkID> links = entry->links;
+  for (const kyrWorkID& link : links) {
+    HostDocument::Entry* dependent = document->FindEntry(link);
+    IKyEntity* entity = dependent ? EntityOf(dependent->object) : nullptr;
+    if (!entity)
+      continue;
+    entity->onObjectEvent(object, kind);
+    entity->Release();
+  }
+  if (object)
+    object->Release();
+  return true;
+}
+
+bool EraseObjectNotifying(const kyrWorkID& id) {
+  if (!NotifyObjectEvent(id, 2))
+    return false;
+  HostDocument* document = GetState().active;
+  return document && document->Erase(id);
 }
 
 std::optional<EntityImage> ObjectImage(const kyrWorkID& objectId) {
