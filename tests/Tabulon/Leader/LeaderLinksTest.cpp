@@ -143,7 +143,8 @@ TEST_F(LeaderLinks, AnAttachedPartBecomesASourceLinkAndTheLeaderItsDependent) {
 
   // Another object is no standard part: its position keeps no object.
   m_leader->RemoveAllItems();
-  const kyrWorkID other = kytyp::AddHostObject(kyrGenerateWorkID(), CLSID{0x11111111, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55}}, {});
+  const kyrWorkID other = kytyp::AddHostObject(
+      kyrGenerateWorkID(), CLSID{0x11111111, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55}}, {});
   ASSERT_TRUE(m_leader->AttachToObject(other, KyGeometryParam()));
   m_leader->LinkToSpecification(m_spec, 1);
   SpcLeaderItem item;

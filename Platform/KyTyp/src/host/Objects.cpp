@@ -11,6 +11,11 @@
 #include <KyrGeometry.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+#include <tuple>
+#include <map>
+#include <cstring>
 #include <functional>
 
 namespace kytyp::host {
@@ -492,19 +497,25 @@ public:
   }
   HostSheet* ActiveSheet() { return m_sheets.empty() ? nullptr : m_sheets[m_activeSheet]; }
 
+  // Lookups go through indexes by id and by object, made again after an erasure; the first
+  // entry of an id or object wins, as a walk of the list finds it.
   Entry* FindEntry(const kyrWorkID& id) {
-    for (Entry& entry : m_entries)
-      if (entry.id == id)
-        return &entry;
-    return nullptr;
+    Reindex();
+    const auto it = m_byId.find(IdKey(id));
+    return it == m_byId.end() ? nullptr : &m_entries[it->second];
   }
   Entry* FindEntry(IKyObject* object) {
-    for (Entry& entry : m_entries)
-      if (object && entry.object == object)
-        return &entry;
-    return nullptr;
+    if (!object)
+      return nullptr;
+    Reindex();
+    const auto it = m_byObject.find(object);
+    return it == m_byObject.end() ? nullptr : &m_entries[it->second];
   }
-  void Add(Entry entry) { m_entries.push_back(std::move(entry)); }
+  void Add(Entry entry) {
+    m_entries.push_back(std::move(entry));
+    if (m_indexed)
+      IndexEntry(m_entries.size() - 1);
+  }
   // A companion for a plug-in entity of the entry (none for host objects), taking over stored
   // parameters; the entity learns of it.
   void AttachCompanion(Entry& entry, const EntityImage* stored) {
@@ -525,6 +536,7 @@ public:
       if (it->id == id) {
         Entry entry = std::move(*it);
         m_entries.erase(it);
+        m_indexed = false;
         Drop(entry);
         return true;
       }
@@ -535,6 +547,7 @@ public:
     while (!m_entries.empty()) {
       Entry entry = std::move(m_entries.back());
       m_entries.pop_back();
+      m_indexed = false;
       Drop(entry);
     }
   }
@@ -554,6 +567,34 @@ public:
   kyrWorkID m_id;
   std::u16string m_title;
   std::vector<Entry> m_entries;
+
+private:
+  using IdKeyType = std::tuple<uint64_t, uint64_t, LONG>;
+  static IdKeyType IdKey(const kyrWorkID& id) {
+    uint64_t halves[2];
+    static_assert(sizeof(halves) == sizeof(id.id));
+    std::memcpy(halves, &id.id, sizeof(halves));
+    return {halves[0], halves[1], id.subId};
+  }
+  void IndexEntry(size_t at) {
+    m_byId.emplace(IdKey(m_entries[at].id), at);
+    if (m_entries[at].object)
+      m_byObject.emplace(m_entries[at].object, at);
+  }
+  void Reindex() {
+    if (m_indexed)
+      return;
+    m_byId.clear();
+    m_byObject.clear();
+    for (size_t at = 0; at < m_entries.size(); ++at)
+      IndexEntry(at);
+    m_indexed = true;
+  }
+  std::map<IdKeyType, size_t> m_byId;
+  std::unordered_map<IKyObject*, size_t> m_byObject;
+  bool m_indexed = false;
+
+public:
   std::map<std::u16string, std::vector<BYTE>> m_namedData;
   std::map<int, KYRVariant> m_params;
   bool m_isModel = false;
