@@ -359,6 +359,12 @@ struct FormatInfo {
   };
   std::vector<Property> properties;
   int standard = 0;
+  // The sheet's rectangle in drawing units (x0, y0, x1, y1; none while x1 <= x0 or y1 <= y0) and
+  // its zone grid of columns by rows (none while either is below 1). Kept while the document is
+  // open, not in the document file.
+  double rect[4] = {0.0, 0.0, 0.0, 0.0};
+  int zoneColumns = 0;
+  int zoneRows = 0;
 };
 
 struct DocumentImage {

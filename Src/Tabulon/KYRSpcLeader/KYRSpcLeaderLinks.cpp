@@ -134,16 +134,39 @@ int CKySpcLeader::RefreshItemsFromObject() {
   return 1;
 }
 
-bool CKySpcLeader::GetZoneAt(KyrStringW& zone, const KyGePoint3d& /*point*/) {
-  // The host's formats have no zone grid yet: no format lies under any point.
+bool CKySpcLeader::GetZoneAt(KyrStringW& zone, const KyGePoint3d& point) {
   zone = KyrStringW();
-  return false;
+  if (!gpKyFormatManager)
+    return false;
+  IKyDocument* document = GetDocument();
+  IKyFormat* format = nullptr;
+  int number = 0;
+  const HRESULT hr = gpKyFormatManager->getFormatAt(point.x, point.y, &zone, document, 0, &format, &number);
+  if (document)
+    document->Release();
+  if (!format)
+    return false;
+  format->Release();
+  return hr == S_OK;
 }
 
-bool CKySpcLeader::GetFormatZone(KyrStringW& format, KyrStringW& zone, int& formatNumber) {
-  format = KyrStringW();
+bool CKySpcLeader::GetFormatZone(KyrStringW& formatName, KyrStringW& zone, int& formatNumber) {
+  formatName = KyrStringW();
+  zone = KyrStringW();
   formatNumber = 0;
-  return GetZoneAt(zone, m_ptOrigin);
+  if (!gpKyFormatManager)
+    return false;
+  IKyDocument* document = GetDocument();
+  IKyFormat* format = nullptr;
+  const HRESULT hr =
+      gpKyFormatManager->getFormatAt(m_ptOrigin.x, m_ptOrigin.y, &zone, document, 0, &format, &formatNumber);
+  if (document)
+    document->Release();
+  if (!format)
+    return false;
+  format->getName(&formatName);
+  format->Release();
+  return hr == S_OK;
 }
 
 void CKySpcLeader::FillPositionZones(ObjectLink& link, const KyrStringW& defaultZone) {

@@ -554,6 +554,11 @@ TEST(KyHostTabulon, PositionLeadersLinkPartsIntoTheEntitysSpecification) {
   EXPECT_NE(linked.find("  record 1\n    field 5: type 9 \"Гайка М8\"\n"), std::string::npos) << linked;
   EXPECT_NE(linked.find("  record 2\n    field 5: type 9 \"Болт М8\"\n"), std::string::npos) << linked;
   EXPECT_NE(linked.find("    field 4: type 9 \"ГОСТ 7798-70\"\n"), std::string::npos) << linked;
+  // The bolt's leader starts at (10, 290): zone A1 of the 400 x 300 sheet in 8 x 4 zones (rows of
+  // 75 from the top, columns of 50 from the left). The nut's starts off the sheet: no zone.
+  const size_t bolt = linked.find("  record 2\n");
+  EXPECT_NE(linked.find("    field 2: type 9 \"A1\"\n", bolt), std::string::npos) << linked;
+  EXPECT_EQ(linked.substr(0, bolt).find("field 2:"), std::string::npos) << linked;
   // Numbered in their order (record 1 first), the leaders show the numbers: the bolt's 2, the nut's
   // 1 (where the texts go is the drawing's, checked by hand in the leader's drawing tests).
   EXPECT_NE(out.find("  text (29.25, 18.75, 0) dir (1, 0, 0) \"2\" tag 2 align 2\n"), std::string::npos) << out;

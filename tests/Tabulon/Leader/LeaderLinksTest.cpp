@@ -122,6 +122,57 @@ TEST_F(LeaderLinks, AnObjectLinkIsWrittenAndThePositionsReadBackWithTheirRecords
   EXPECT_EQ(fields, "5=9:Bolt 4=9:M8 3=1:3 ");
 }
 
+TEST_F(LeaderLinks, ZonesComeFromTheFormatUnderTheOriginOrUnderEachPosition) {
+  // A 400 x 300 sheet in 8 x 4 zones of 50 x 75: the origin (10, 290) lies in A1, the balloon
+  // (300, 20) in D7 (columns from 1 at the left, rows from A at the top).
+  kytyp::FormatInfo format;
+  format.id = kyrGenerateWorkID();
+  format.name = u"A3";
+  format.rect[2] = 400.0;
+  format.rect[3] = 300.0;
+  format.zoneColumns = 8;
+  format.zoneRows = 4;
+  kytyp::AddFormat(m_host.Document(), format);
+  m_leader->SetTextHeight(2.5);
+  m_leader->SetOriginPoint(KyGePoint3d(10, 290, 0));
+  m_leader->SetBalloonPoint(KyGePoint3d(300, 20, 0));
+  const int bolt = Record(u"Bolt", u"M8");
+  const int nut = Record(u"Nut", u"M8");
+  m_leader->AddItem(Item(bolt));
+  m_leader->AddItem(Item(nut));
+  struct Case {
+    const char* what;
+    bool perPosition;
+    const char* zones;
+  };
+  for (const Case& c : {Case{"5063 off: the origin's zone", false, "A1 A1 "},
+                        Case{"5063 on: the zone under each text", true, "D7 D7 "}}) {
+    SCOPED_TRACE(c.what);
+    m_leader->SetParam(LEADER_PARAM_ZONE_PER_POSITION, KYRVariant(c.perPosition));
+    m_leader->LinkToSpecification(m_spec, 1);
+    ObjectLink link;
+    ASSERT_TRUE(m_spec->GetObjectLink(Key(m_leader->getWorkId()), link));
+    EXPECT_EQ(Narrow(link.strText), "A3");
+    EXPECT_EQ(link.nSheet, 1);
+    std::string zones;
+    for (int i = 0; i < 2; ++i) {
+      KyrStringW zone;
+      link.zoneTexts.Lookup(i, zone);
+      zones += Narrow(zone) + " ";
+    }
+    EXPECT_EQ(zones, c.zones);
+  }
+  // Off the sheet: no format, empty zones.
+  m_leader->SetOriginPoint(KyGePoint3d(-5, 0, 0));
+  m_leader->SetParam(LEADER_PARAM_ZONE_PER_POSITION, KYRVariant(false));
+  KyrStringW name;
+  KyrStringW zone;
+  int number = -1;
+  EXPECT_FALSE(m_leader->GetFormatZone(name, zone, number));
+  EXPECT_EQ(number, 0);
+  EXPECT_TRUE(zone.IsEmpty());
+}
+
 TEST_F(LeaderLinks, AnAttachedPartBecomesASourceLinkAndTheLeaderItsDependent) {
   const kyrWorkID part = Part(u"Washer 8");
   ASSERT_TRUE(m_leader->AttachToObject(part, KyGeometryParam()));

@@ -1193,6 +1193,41 @@ public:
     return S_OK;
   }
 
+  HRESULT getFormatAt(double x, double y, KyrStringW* zone, IKyDocument* document, int flags, IKyFormat** format,
+                      int* number) override {
+    Record("IKyFormatManager::getFormatAt", {ArgDouble(x), ArgDouble(y), ArgInt(flags)});
+    if (zone)
+      *zone = KyrStringW();
+    if (format)
+      *format = nullptr;
+    if (number)
+      *number = 0;
+    HostDocument* host = document ? Of(document) : GetState().active;
+    if (!host)
+      return E_INVALIDARG;
+    for (size_t i = 0; i < host->m_formats.size(); ++i) {
+      const FormatInfo& info = host->m_formats[i]->m_info;
+      const double* r = info.rect;
+      if (!(r[2] > r[0] && r[3] > r[1]) || x < r[0] || x > r[2] || y < r[1] || y > r[3])
+        continue;
+      if (zone && info.zoneColumns > 0 && info.zoneRows > 0 && info.zoneRows <= 26) {
+        const int column =
+            std::min(info.zoneColumns - 1, static_cast<int>((x - r[0]) / (r[2] - r[0]) * info.zoneColumns));
+        const int row = std::min(info.zoneRows - 1, static_cast<int>((r[3] - y) / (r[3] - r[1]) * info.zoneRows));
+        const std::u16string text = std::u16string(1, static_cast<char16_t>(u'A' + row)) + ArgInt(column + 1);
+        *zone = text.c_str();
+      }
+      if (format) {
+        *format = host->m_formats[i];
+        (*format)->AddRef();
+      }
+      if (number)
+        *number = static_cast<int>(i) + 1;
+      return S_OK;
+    }
+    return S_FALSE;
+  }
+
 private:
   static HostDocument* Of(IKyDocument* document) {
     for (HostDocument* open : GetState().documents)
