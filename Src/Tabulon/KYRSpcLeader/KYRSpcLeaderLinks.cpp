@@ -14,6 +14,7 @@
 
 #include <KyEntityCompanion.h>
 #include <KyManagers.h>
+#include <KyPartObject.h>
 #include <KyrGeometry.h>
 #include <KyrDebug.h>
 #include <KyrPtr.h>
@@ -123,10 +124,34 @@ int CKySpcLeader::RefreshItemsFromObject() {
   MObjPtr<IKyObject> object;
   if (gpKyObjManager->getObject(object, m_idAttached) != S_OK || !object)
     return 1;
+  // The listing flag words of a standard part, read as FillRecordFromObject reads them: the first
+  // word's 0x8000000 without the second's bit 2 leaves a part out; the second word's 0x10 makes it
+  // stand for the attachment only. Other objects have none.
+  DWORD first = 0;
+  DWORD second = 0;
+  KyrStringW name;
+  void* partPointer = nullptr;
+  if (object->QueryInterface(IID_IKyPartObject, &partPointer) == S_OK && partPointer) {
+    IKyParametricPart* part = static_cast<IKyParametricPart*>(partPointer);
+    part->getFlagWords(&first, &second);
+    part->getPartName(name);
+    part->Release();
+  }
+  const bool hidden = (first & 0x8000000) != 0 || (second & 0x10) != 0;
+  if (!hidden) {
+    for (SpcLeaderItem& item : m_items)
+      if (item.m_nPending > 0 && item.m_strObjectName == name && item.m_linkedObject.GetType() == KYRVT_EMPTY) {
+        writeEnabled(0);
+        item.m_linkedObject.SetWorkId(m_idAttached);
+        item.m_nPending = 0;
+        break;
+      }
+  }
+  const bool collected = (second & 0x10) == 0 && !((first & 0x8000000) != 0 && (second & 2) == 0);
   const bool linked = std::any_of(m_items.begin(), m_items.end(), [&](const SpcLeaderItem& item) {
     return item.m_linkedObject.GetType() == KYRVT_WORKID && item.m_linkedObject.GetWorkId() == m_idAttached;
   });
-  if (!linked) {
+  if (collected && !linked) {
     SpcLeaderItem item;
     item.m_linkedObject.SetWorkId(m_idAttached);
     AddItem(item);

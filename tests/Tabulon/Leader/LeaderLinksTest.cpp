@@ -264,6 +264,65 @@ TEST_F(LeaderLinks, ErasingThePartDeletesRecordsLinkedNowhereElseAndTheLeader) {
   EXPECT_FALSE(m_spec->GetObjectLink(Key(leaderId), other));
 }
 
+TEST_F(LeaderLinks, TheListingFlagWordsDecideWhetherAPartGetsAPosition) {
+  struct Case {
+    const char* what;
+    DWORD first;
+    DWORD second;
+    int items;
+  };
+  const Case cases[] = {
+      {"listed", 0, 0, 1},
+      {"first word 0x8000000: left out", 0x8000000, 0, 0},
+      {"kept by the second word's bit 2", 0x8000000, 2, 1},
+      {"the second word's 4 keeps nothing", 0x8000000, 4, 0},
+      {"second word 0x10: the attachment only", 0, 0x10, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const kyrWorkID part = Part(u"Pin");
+    kytyp::EditHostObject(part, [&](kytyp::EntityImage& image) {
+      image.part->flagWords[0] = c.first;
+      image.part->flagWords[1] = c.second;
+    });
+    m_leader->RemoveAllItems();
+    ASSERT_TRUE(m_leader->AttachToObject(part, KyGeometryParam()));
+    EXPECT_EQ(m_leader->RefreshItemsFromObject(), 1);
+    EXPECT_EQ(m_leader->GetItemCount(), c.items);
+  }
+  // A pending position named as the part is bound to it instead of a new one.
+  const kyrWorkID part = Part(u"Pin");
+  m_leader->RemoveAllItems();
+  SpcLeaderItem pending;
+  pending.m_nPending = 1;
+  pending.m_strObjectName = u"Pin";
+  m_leader->AddItem(pending);
+  ASSERT_TRUE(m_leader->AttachToObject(part, KyGeometryParam()));
+  m_leader->RefreshItemsFromObject();
+  ASSERT_EQ(m_leader->GetItemCount(), 1);
+  SpcLeaderItem item;
+  m_leader->GetItem(0, item);
+  EXPECT_EQ(item.m_nPending, 0);
+  EXPECT_EQ(item.m_linkedObject.GetWorkId(), part);
+}
+
+TEST_F(LeaderLinks, AChangedPartIsReadAgain) {
+  const kyrWorkID part = Part(u"Pin 4");
+  ASSERT_TRUE(m_leader->AttachToObject(part, KyGeometryParam()));
+  m_leader->LinkToSpecification(m_spec, 1);
+  kytyp::EditHostObject(part, [](kytyp::EntityImage& image) { image.part->partName = u"Pin 5"; });
+  ASSERT_TRUE(kytyp::NotifyObjectEvent(part, 1));
+  SourceLink source;
+  ASSERT_TRUE(m_spec->GetSourceLink(Key(part), source));
+  KYRVariant name;
+  ASSERT_TRUE(source.GetValue(SPC_FIELD_NAME, name));
+  EXPECT_EQ(Narrow(name.ToString()), "Pin 5");
+  ObjectLink link;
+  EXPECT_TRUE(m_spec->GetObjectLink(Key(m_leader->getWorkId()), link));
+  EXPECT_EQ(m_leader->GetItemCount(), 1);
+  EXPECT_EQ(m_leader->OnRelatedObjectEvent(nullptr, 1), E_INVALIDARG);
+}
+
 TEST_F(LeaderLinks, APositionTextSetsNumberAndCount) {
   struct Case {
     const char* what;
