@@ -24,3 +24,12 @@ inline constexpr HRESULT KYR_SPC_S_NO_DATA = 1;
 // "FillRecordFromObject": fills a record's field list from a standard part of the active document;
 // false, the list untouched, for an object that is none or that the host does not list.
 using PFN_FillRecordFromObject = bool (*)(RecordFieldList& fields, const kyrWorkID& objectId);
+// "LeaderLinkToSpecification": the position leader's link operation with the specification (1
+// writes its object link, 0 reloads its positions from it); -1 when the id names no leader.
+using PFN_LeaderLinkToSpecification = int (*)(const kyrWorkID& leaderId, ISpcBase* specification, int mode);
+// "LeaderSetOwner": the owner id of the position leader (the specification entity it belongs to);
+// 0 when the id names no leader.
+using PFN_LeaderSetOwner = int (*)(const kyrWorkID& leaderId, const kyrWorkID& ownerId);
+// "LeaderAttachToObject": binds the position leader to an object of the document (1; 0 for no
+// such object, -1 when the id names no leader).
+using PFN_LeaderAttachToObject = int (*)(const kyrWorkID& leaderId, const kyrWorkID& objectId);

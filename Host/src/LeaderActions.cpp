@@ -1,6 +1,7 @@
 #include "LeaderActions.h"
 
 #include "ScriptReader.h"
+#include "SpcActions.h"
 #include "Session.h"
 
 #include <KyDrawTarget.h>
@@ -9,7 +10,9 @@
 #include <KyManagers.h>
 #include <KyTypHost.h>
 #include <KyrPtr.h>
+#include <KyrSpcExports.h>
 #include <KyrStream.h>
+#include <KyGeMatrix3d.h>
 
 #include <cstdio>
 #include <ostream>
@@ -99,6 +102,13 @@ void DumpFields(std::ostream& out, IKyrStream* s, const std::string& indent, int
   }
 }
 
+FARPROC TabulonExport(HMODULE tabulon, const char* name) {
+  FARPROC proc = tabulon ? GetProcAddress(tabulon, name) : nullptr;
+  if (!proc)
+    throw ScriptError(std::string("leader needs the loaded Tabulon with its export ") + name);
+  return proc;
+}
+
 } // namespace
 
 void LeaderNew(std::ostream& out, const std::string& args) {
@@ -149,7 +159,7 @@ void LeaderPrint(std::ostream& out, const std::string& args) {
   }
 }
 
-void LeaderAction(std::ostream& out, const std::string& args) {
+void LeaderAction(std::ostream& out, const std::string& args, HMODULE tabulon) {
   const std::vector<Word> words = script::Words(args);
   const kyrWorkID id = ObjectId(words, "leader");
   if (words.size() < 2)
@@ -171,9 +181,58 @@ void LeaderAction(std::ostream& out, const std::string& args) {
     const KyGePoint3d d = script::Point(offset, "offset");
     const HRESULT hr = entity->moveGripPointsAt(indices, KyGeVector3d(d.x, d.y, d.z));
     out << "leader: grip " << words[2].text << " -> " << script::ToUtf8(kytyp::ArgHex(static_cast<DWORD>(hr))) << '\n';
+  } else if (what == "link") {
+    if (words.size() != 3 || (words[2].text != "1" && words[2].text != "0"))
+      throw ScriptError("leader ID link needs 1 or 0");
+    ISpcBase* specification = HeldSpecification();
+    if (!specification)
+      throw ScriptError("leader ID link needs a held specification: spc doc or spc entity first");
+    auto link = reinterpret_cast<PFN_LeaderLinkToSpecification>(TabulonExport(tabulon, "LeaderLinkToSpecification"));
+    out << "leader: link " << words[2].text << " -> " << link(id, specification, words[2].text == "1" ? 1 : 0) << '\n';
+  } else if (what == "attach") {
+    if (words.size() != 3)
+      throw ScriptError("leader ID attach needs OBJ");
+    const kyrWorkID object(script::Guid(words[2].text, "object id"));
+    auto attach = reinterpret_cast<PFN_LeaderAttachToObject>(TabulonExport(tabulon, "LeaderAttachToObject"));
+    out << "leader: attach " << words[2].text << " -> " << attach(id, object) << '\n';
+  } else if (what == "owner") {
+    if (words.size() != 3)
+      throw ScriptError("leader ID owner needs an entity (#N or {ID}) or null");
+    const kyrWorkID owner = words[2].text == "null" ? kyrWorkID() : SpecificationEntityId(words[2].text);
+    auto set = reinterpret_cast<PFN_LeaderSetOwner>(TabulonExport(tabulon, "LeaderSetOwner"));
+    out << "leader: owner " << words[2].text << " -> " << set(id, owner) << '\n';
   } else {
     throw ScriptError(std::string("usage: ") + kLeaderUsage);
   }
+}
+
+void ObjectMove(std::ostream& out, const std::string& args) {
+  const std::vector<Word> words = script::Words(args);
+  const kyrWorkID id = ObjectId(words, "object-move");
+  if (words.size() != 2)
+    throw ScriptError("object-move needs ID DX,DY");
+  MObjPtr<IKyObject> object;
+  if (!gpKyObjManager || gpKyObjManager->getObject(object, id) != S_OK || !object)
+    throw ScriptError("the document has no object " + words[0].text);
+  const std::string offset = words[1].text + (words[1].text.find(',') == words[1].text.rfind(',') ? ",0" : "");
+  const KyGePoint3d d = script::Point(offset, "offset");
+  // A plug-in entity moves itself; the host's own objects keep no position here.
+  MComQIPtr<IKyEntity, &IID_IKyEntity> entity(object.GetInterfacePtr());
+  HRESULT hr = S_OK;
+  if (entity)
+    hr = entity->transformBy(KyGeMatrix3d::translation(KyGeVector3d(d.x, d.y, d.z)));
+  kytyp::NotifyObjectEvent(id, 1);
+  out << "object-move " << words[0].text << " -> " << script::ToUtf8(kytyp::ArgHex(static_cast<DWORD>(hr))) << '\n';
+}
+
+void ObjectErase(std::ostream& out, const std::string& args) {
+  const std::vector<Word> words = script::Words(args);
+  const kyrWorkID id = ObjectId(words, "object-erase");
+  if (words.size() != 1)
+    throw ScriptError("object-erase needs ID");
+  if (!kytyp::EraseObjectNotifying(id))
+    throw ScriptError("the document has no object " + words[0].text);
+  out << "object-erase " << words[0].text << '\n';
 }
 
 void DrawEntity(std::ostream& out, const std::string& args) {

@@ -6,8 +6,16 @@
 //                                     and its stored data field by field
 //   leader ID prop NAME VALUE         sets a property (prints the result)
 //   leader ID grip I DX,DY            moves grip I by the offset
+//   leader ID link 1|0                links the leader to the held specification (1) or reloads
+//                                     its positions from it (0)
+//   leader ID owner #N|{ID}|null      the specification entity the leader belongs to
+//   leader ID attach OBJ              binds the leader to an object (as a pick of it does)
+//   object-move ID DX,DY              moves an object; its dependents hear of the change
+//   object-erase ID                   erases an object after its dependents heard of it
 //   draw ID                           draws the entity on a recording target and prints the calls
 #pragma once
+
+#include <windows.h>
 
 #include <iosfwd>
 #include <string>
@@ -19,12 +27,18 @@ inline constexpr const char* kLeaderNewSummary = "add a new position leader (cla
 inline constexpr const char* kLeaderPrintUsage = "leader-print ID";
 inline constexpr const char* kLeaderPrintSummary =
     "print a plug-in entity: properties, grips, parameters, layer, scale and its stored data field by field";
-inline constexpr const char* kLeaderUsage = "leader ID prop NAME VALUE | leader ID grip I DX,DY";
-inline constexpr const char* kLeaderSummary = "set a plug-in entity's property, or move one of its grips";
+inline constexpr const char* kLeaderUsage = "leader ID prop NAME VALUE | leader ID grip I DX,DY | leader ID link 1|0 | "
+                                            "leader ID owner #N|{ID}|null | leader ID attach OBJ";
+inline constexpr const char* kLeaderSummary =
+    "set a plug-in entity's property, move one of its grips, link a leader to the held specification, set its owner";
 
 void LeaderNew(std::ostream& out, const std::string& args);
 void LeaderPrint(std::ostream& out, const std::string& args);
-void LeaderAction(std::ostream& out, const std::string& args);
+void LeaderAction(std::ostream& out, const std::string& args, HMODULE tabulon);
+// Moves an object (a plug-in entity moves itself) and tells its dependents it changed.
+void ObjectMove(std::ostream& out, const std::string& args);
+// Erases an object after its dependents heard of it.
+void ObjectErase(std::ostream& out, const std::string& args);
 
 inline constexpr const char* kDrawUsage = "draw ID";
 inline constexpr const char* kDrawSummary =

@@ -476,7 +476,8 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
         "set a named parameter of the active document (what a linked file's properties read)"}},
       {"format-add",
        {[](Session& s, const std::string& a) { s.FormatAdd(a); },
-        "format-add ID NAME [prev=ID] [standard=N] [fields=A,B] [PROPERTY[:CAPTION]=VALUE]...",
+        "format-add ID NAME [prev=ID] [standard=N] [fields=A,B] [rect=X0,Y0,X1,Y1 zones=CxR] "
+        "[PROPERTY[:CAPTION]=VALUE]...",
         "add a sheet format to the active document, behind format prev or after the last one"}},
       {"format-print",
        {[](Session& s, const std::string& a) { s.FormatPrint(a); }, "format-print",
@@ -600,7 +601,15 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
        {[](Session& s, const std::string& a) { LeaderNew(s.out_, a); }, kLeaderNewUsage, kLeaderNewSummary}},
       {"leader-print",
        {[](Session& s, const std::string& a) { LeaderPrint(s.out_, a); }, kLeaderPrintUsage, kLeaderPrintSummary}},
-      {"leader", {[](Session& s, const std::string& a) { LeaderAction(s.out_, a); }, kLeaderUsage, kLeaderSummary}},
+      {"leader",
+       {[](Session& s, const std::string& a) { LeaderAction(s.out_, a, s.PluginModule(u"tabulon")); }, kLeaderUsage,
+        kLeaderSummary}},
+      {"object-move",
+       {[](Session& s, const std::string& a) { ObjectMove(s.out_, a); }, "object-move ID DX,DY",
+        "move an object; the objects that depend on it hear of the change"}},
+      {"object-erase",
+       {[](Session& s, const std::string& a) { ObjectErase(s.out_, a); }, "object-erase ID",
+        "erase an object after the objects that depend on it heard of it"}},
       {"draw", {[](Session& s, const std::string& a) { DrawEntity(s.out_, a); }, kDrawUsage, kDrawSummary}},
       {"part-print",
        {[](Session& s, const std::string& a) { PartPrint(s.out_, a, s.PluginModule(u"ductora")); }, "part-print ID",
@@ -1224,6 +1233,27 @@ void Session::FormatAdd(const std::string& args) {
         throw ScriptError("the document has no format " + token.text);
     } else if (key == "standard") {
       format.standard = ParseInt32(token.text, "format standard");
+    } else if (key == "rect") {
+      double v[4];
+      size_t start = 0;
+      for (int k = 0; k < 4; ++k) {
+        const size_t comma = token.text.find(',', start);
+        if ((k < 3) != (comma != std::string::npos))
+          throw ScriptError("format rect needs X0,Y0,X1,Y1, not '" + token.text + "'");
+        v[k] = ParseNumber(token.text.substr(start, k < 3 ? comma - start : std::string::npos), "format rect");
+        start = comma + 1;
+      }
+      if (!(v[2] > v[0] && v[3] > v[1]))
+        throw ScriptError("format rect needs X0 < X1 and Y0 < Y1");
+      std::copy(v, v + 4, format.rect);
+    } else if (key == "zones") {
+      const size_t x = token.text.find('x');
+      if (x == std::string::npos)
+        throw ScriptError("format zones needs CxR, not '" + token.text + "'");
+      format.zoneColumns = ParseInt32(token.text.substr(0, x), "zone columns");
+      format.zoneRows = ParseInt32(token.text.substr(x + 1), "zone rows");
+      if (format.zoneColumns < 1 || format.zoneRows < 1 || format.zoneRows > 26)
+        throw ScriptError("format zones needs 1 or more columns and 1 to 26 rows");
     } else if (key == "fields") {
       size_t start = 0;
       for (size_t comma; (comma = token.text.find(',', start)) != std::string::npos; start = comma + 1)

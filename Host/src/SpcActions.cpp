@@ -305,6 +305,10 @@ std::string EntityNumber(const kyrWorkID& id) {
 
 } // namespace
 
+ISpcBase* HeldSpecification() { return gHeld; }
+
+kyrWorkID SpecificationEntityId(const std::string& text) { return EntityId(text); }
+
 void ReleaseSpc() {
   if (gHeld) {
     ISpcBase* held = gHeld;
@@ -424,6 +428,10 @@ void SpcAction(std::ostream& out, const std::string& args, HMODULE tabulon) {
   } else if (verb == "erase") {
     auto erase = reinterpret_cast<PFN_KYR_EraseDocSpecification>(Export(tabulon, "KYR_EraseDocSpecification"));
     out << "spc: erase " << Hex32(erase(nullptr)) << '\n';
+  } else if (verb == "number") {
+    if (n != 1)
+      throw ScriptError("spc number takes nothing");
+    out << "spc: number " << (Held().DoNumbering() ? 1 : 0) << '\n';
   } else if (verb == "record") {
     const int id = n >= 2 ? script::Int32(words[1].text, "record id") : -1;
     out << "spc: record " << Held().AddRecord(id) << '\n';

@@ -16,6 +16,7 @@
 //   spc update 1|0            the update from the drawing: refresh (1) or write-back (0)
 //   spc check REC             the check of the record's linked file
 //   spc print                 everything the held specification holds
+//   spc number                numbers the records (DoNumbering), the leaders follow
 //   spc entity new            a new specification entity, added, initialised, made active
 //   spc entity #N|{ID}        holds the entity's specification
 //   spc style-print [NAME]    every value of the held specification's style, or of a stored style
@@ -36,6 +37,9 @@
 #include <iosfwd>
 #include <string>
 
+class ISpcBase;
+struct kyrWorkID;
+
 namespace kyhost {
 
 inline constexpr const char* kSpcUsage =
@@ -53,5 +57,9 @@ void EntityAction(std::ostream& out, const std::string& args);
 void EntityPrint(std::ostream& out, const std::string& args);
 // Gives back the held specification (before its plug-in goes).
 void ReleaseSpc();
+// The held specification, or null.
+ISpcBase* HeldSpecification();
+// The id of a specification entity named #N or {ID}.
+kyrWorkID SpecificationEntityId(const std::string& text);
 
 } // namespace kyhost

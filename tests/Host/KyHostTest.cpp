@@ -575,3 +575,40 @@ TEST_F(KyHostTest, MissingScriptFileIsAnError) {
 }
 
 } // namespace
+
+// A format's rectangle and zone grid are checked; moving and erasing need an object of the
+// document, and a leader's link needs a held specification.
+TEST_F(KyHostTest, FormatZonesAndObjectActionsRefuseBadInput) {
+  const struct {
+    const char* line;
+    const char* error;
+  } bad[] = {
+      {"format-add {F0000000-0000-0000-0000-000000000001} A4 rect=0,0,210", "format rect needs X0,Y0,X1,Y1"},
+      {"format-add {F0000000-0000-0000-0000-000000000001} A4 rect=0,0,210,297,1", "format rect needs X0,Y0,X1,Y1"},
+      {"format-add {F0000000-0000-0000-0000-000000000001} A4 rect=10,0,10,297", "X0 < X1 and Y0 < Y1"},
+      {"format-add {F0000000-0000-0000-0000-000000000001} A4 zones=8", "format zones needs CxR"},
+      {"format-add {F0000000-0000-0000-0000-000000000001} A4 zones=0x4", "1 or more columns and 1 to 26 rows"},
+      {"format-add {F0000000-0000-0000-0000-000000000001} A4 zones=4x27", "1 or more columns and 1 to 26 rows"},
+      {"object-move {0000A000-0000-0000-0000-000000000009} 1,2", "the document has no object"},
+      {"object-move {0000A000-0000-0000-0000-000000000009}", "object-move needs ID DX,DY"},
+      {"object-erase {0000A000-0000-0000-0000-000000000009}", "the document has no object"},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.line);
+    RunResult refused = Run(std::string("doc-new M\n") + c.line + "\n");
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find(c.error), std::string::npos) << refused.err;
+  }
+  // An object without dependents is simply erased.
+  RunResult r = Run("doc-new M\n"
+                    "object-add {0000A000-0000-0000-0000-000000000001} {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5}\n"
+                    "object-move {0000A000-0000-0000-0000-000000000001} 1,2\n"
+                    "object-erase {0000A000-0000-0000-0000-000000000001}\n"
+                    "object-erase {0000A000-0000-0000-0000-000000000001}\n");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.out.find("object-move {0000A000-0000-0000-0000-000000000001} -> 0x0\n"
+                       "object-erase {0000A000-0000-0000-0000-000000000001}\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.err.find("the document has no object"), std::string::npos) << r.err;
+}

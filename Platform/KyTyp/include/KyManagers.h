@@ -532,6 +532,9 @@ struct IKyObjManager : IUnknown {
   // Erases the object from its document; a preview entity also leaves its preview.
   // E_FAIL when it is in neither.
   virtual HRESULT eraseObject(IKyObject* object) = 0;
+  // Whether the object is among those the running operation (a move, a copy) works on;
+  // flags are 1.
+  virtual bool isInOperation(const kyrWorkID& id, int flags) = 0;
 
 protected:
   ~IKyObjManager() = default;
@@ -680,6 +683,14 @@ struct IKyFormatManager : IUnknown {
   virtual HRESULT getNextFormat(IKyFormat** format, IKyDocument* document, int flags) = 0;
   // The document's formats in order, each with a reference, into formats (emptied first).
   virtual HRESULT getFormats(KyrArray<IKyFormat*>& formats, IKyDocument* document, int flags, int all) = 0;
+  // The format of the document (null: the active one) whose sheet lies under the point (x, y),
+  // with a reference, its number (from 1 in the document's order) and the zone text there.
+  // Rule of the stand-in: the first format whose rectangle holds the point (edges included);
+  // its grid splits the rectangle evenly, rows lettered from A at the top, columns numbered from
+  // 1 at the left, the zone text the row's letter and the column's number ("B3"); empty without a
+  // grid. S_FALSE, with null, an empty zone and number 0, when no format lies there.
+  virtual HRESULT getFormatAt(double x, double y, KyrStringW* zone, IKyDocument* document, int flags,
+                              IKyFormat** format, int* number) = 0;
 
 protected:
   ~IKyFormatManager() = default;

@@ -212,6 +212,14 @@ KYTYP_API HRESULT RunCommand(std::u16string_view name, KYRVariant& argument);
 // The commands IKyContext::getRunningCommands reports as running (besides those RunCommand
 // runs), such as the host's own in-place text editor "kyipedit".
 KYTYP_API void SetRunningCommands(std::vector<std::u16string> names);
+// The objects IKyObjManager::isInOperation names as those of the running operation.
+KYTYP_API void SetObjectsInOperation(std::vector<kyrWorkID> ids);
+// Tells the plug-in entities an object of the active document notifies (its host record's
+// links) that it changed (kind 1) or is being erased (kind 2); false for an unknown object.
+KYTYP_API bool NotifyObjectEvent(const kyrWorkID& id, int kind);
+// Erases an object of the active document as the user does: its dependents hear of it (kind 2)
+// first. False for an unknown object.
+KYTYP_API bool EraseObjectNotifying(const kyrWorkID& id);
 
 struct ClassInfo {
   CLSID classId{};
@@ -351,6 +359,12 @@ struct FormatInfo {
   };
   std::vector<Property> properties;
   int standard = 0;
+  // The sheet's rectangle in drawing units (x0, y0, x1, y1; none while x1 <= x0 or y1 <= y0) and
+  // its zone grid of columns by rows (none while either is below 1). Kept while the document is
+  // open, not in the document file.
+  double rect[4] = {0.0, 0.0, 0.0, 0.0};
+  int zoneColumns = 0;
+  int zoneRows = 0;
 };
 
 struct DocumentImage {

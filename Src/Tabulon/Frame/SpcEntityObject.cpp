@@ -1,6 +1,7 @@
 // The specification entity (SpcEntityObject.h).
 
 #include "Frame/SpcEntityObject.h"
+#include "KYRSpcLeader/KYRSpcLeader.h"
 
 #include "Frame/SpcEditorBridge.h"
 #include "Frame/SpcTitleBlock.h"
@@ -408,12 +409,26 @@ int CKySpecificationObject::UpdateFromDrawing(int mode) {
   if (mode == 0)
     return m_pSpecification->UpdateFromDrawing(0);
   writeEnabled(0);
+  // The leaders that belong to this entity carry its id: the specification answers it as owner.
+  TakeOwnership();
   const int links = UpdateSpcLinks(m_pSpecification, mode, 0);
   const int update = m_pSpecification->UpdateFromDrawing(mode);
   return links != 0 && update != 0 ? 1 : 0;
 }
 
-int CKySpecificationObject::UpdateLinks(int mode) { return UpdateSpcLinks(m_pSpecification, mode, 0); }
+int CKySpecificationObject::UpdateLinks(int mode) {
+  TakeOwnership();
+  return UpdateSpcLinks(m_pSpecification, mode, 0);
+}
+
+void CKySpecificationObject::TakeOwnership() {
+  if (!m_pSpecification)
+    return;
+  kyrWorkID owner;
+  m_pSpecification->GetOwnerWorkId(&owner);
+  if (kyrIsNullWorkID(owner))
+    m_pSpecification->SetOwnerWorkId(getWorkId());
+}
 
 CSpecification* CKySpecificationObject::GetSpecification() {
   if (!m_pSpecification)
@@ -452,10 +467,39 @@ bool CKySpecificationObject::PickLeaderForRecord(int recordId) {
       link.items.Add(item);
       m_pSpecification->SetObjectLink(link);
     }
+    TakePickedLeader(reactor->m_pickedId);
     Edit(key, 0);
   }
   reactor->release();
   return true;
+}
+
+void CKySpecificationObject::TakePickedLeader(const kyrWorkID& pickedId) {
+  IKyObject* object = nullptr;
+  if (!gpKyObjManager || gpKyObjManager->getObject(&object, pickedId) != S_OK || !object) {
+    if (object)
+      object->Release();
+    ReportError(KYR_NO_ERROR_CODE, u"Error: cant get leader.", __FILE__, __LINE__);
+    return;
+  }
+  void* pointer = nullptr;
+  if (object->QueryInterface(IID_IKySpcLeader, &pointer) != S_OK || !pointer) {
+    object->Release();
+    ReportError(KYR_NO_ERROR_CODE, u"Error: cant get leader.", __FILE__, __LINE__);
+    return;
+  }
+  IKySpcLeader* leader = static_cast<IKySpcLeader*>(pointer);
+  leader->SetOwnerId(getWorkId());
+  leader->LinkToSpecification(m_pSpecification, 0);
+  m_pSpecification->FindRecordByObject(pickedId);
+  leader->LinkToSpecification(m_pSpecification, 0);
+  IKyHostRecord* record = nullptr;
+  if (kyGetHostRecord(object, &record) == S_OK && record) {
+    record->redraw();
+    record->Release();
+  }
+  leader->Release();
+  object->Release();
 }
 
 HRESULT CKySpecificationObject::EraseWithLinked(bool withChildren) {

@@ -54,6 +54,11 @@ public:
   CSpecification* GetSpecification() override;
   CLinkedFileManager* CreateLinkedFileManager() override;
   bool PickLeaderForRecord(int recordId) override;
+  // The leader step of a pick: a picked position leader takes this entity as its owner and
+  // reloads its positions; another object is reported.
+  void TakePickedLeader(const kyrWorkID& pickedId);
+  // The owned specification names this entity as its owner (when it names none yet).
+  void TakeOwnership();
   HRESULT EraseWithLinked(bool withChildren) override;
   kyrWorkID* GetParentId(kyrWorkID* out) override;
   void SetParentId(const kyrWorkID& id) override;

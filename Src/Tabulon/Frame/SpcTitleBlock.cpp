@@ -1,6 +1,7 @@
 // The title block into the specification (SpcTitleBlock.h).
 
 #include "Frame/SpcTitleBlock.h"
+#include "KYRSpcLeader/KYRSpcLeader.h"
 
 #include "Frame/SpcEntityObject.h"
 #include "Frame/TabulonModule.h"
@@ -305,6 +306,7 @@ int UpdateSpcLinks(ISpcBase* specification, int mode, int platformFlag) {
     UpdateSpecificationFromDocument(specification);
     return 0;
   }
+  LinkDrawingLeaders(specification, mode);
   if (mode == 1)
     UpdateSpecificationFromDocument(specification);
   return 1;

@@ -35,7 +35,7 @@ extern "C" __declspec(dllexport) bool FillRecordFromObject(RecordFieldList& fiel
 
 // The one entry of the synchronisation of a specification with its surroundings (exported): 0 for
 // a null specification. With the platform flag the 3D platform or the part list is read (not
-// built yet: 0), then the title block. Otherwise the position leaders of the drawing are linked
-// (mode 1) or unlinked (other modes): the leader class is not built yet, so no object of the
-// drawing answers as one and only mode 1's title-block step runs; 1.
+// built yet: 0), then the title block. Otherwise the position leaders of the drawing that belong
+// to the specification's owner are linked (mode 1, then the title block) or unlinked (other
+// modes); 1.
 extern "C" __declspec(dllexport) int UpdateSpcLinks(ISpcBase* specification, int mode, int platformFlag);

@@ -383,7 +383,18 @@ HRESULT CKySpcLeader::transformBy(const KyGeMatrix3d& xform) {
   writeEnabled(0);
   m_ptOrigin.transformBy(xform);
   m_ptBalloon.transformBy(xform);
+  RefreshOwnerSpecification();
+  DetachFromGeometryWhenMovedAlone();
   return S_OK;
+}
+
+void CKySpcLeader::DetachFromGeometryWhenMovedAlone() {
+  // Moved without the object whose geometry it follows, the origin stays where it was put.
+  if (!gpKyObjManager || !gpKyObjManager->isInOperation(getWorkId(), 1) ||
+      gpKyObjManager->isInOperation(m_attachment.m_idObject, 1))
+    return;
+  const kyrWorkID attached = m_idAttached;
+  AttachToObject(attached, KyGeometryParam());
 }
 
 HRESULT CKySpcLeader::getGripPoints(KyrArray<KyGePoint3d, const KyGePoint3d&>& points, bool balloonLeftOut) {
@@ -401,9 +412,13 @@ HRESULT CKySpcLeader::moveGripPointsAt(const KyrIntArray& indices, const KyGeVec
     m_ptOrigin += offset;
     if (GetOriginShape() == 2)
       m_ptBalloon = m_ptOrigin;
+    DetachFromGeometryWhenMovedAlone();
   } else if (indices[0] == 1) {
     m_ptBalloon += offset;
+  } else {
+    return S_OK;
   }
+  RefreshOwnerSpecification();
   return S_OK;
 }
 

@@ -17,6 +17,8 @@
 #include <vector>
 
 class CSpecification;
+class IKySpecificationObject;
+struct ObjectLink;
 class ISpcBase;
 class IKyDocument;
 struct IKyrStream;
@@ -151,6 +153,8 @@ public:
   HRESULT SaveData(IKyrStream* stream) override;
   HRESULT LoadData(IKyrStream* stream, DWORD flags) override;
   HRESULT transformBy(const KyGeMatrix3d& xform) override;
+  // Opens the position editor on this leader.
+  HRESULT onEdit(const KyGePoint3d& pickPoint, long flags) override;
   HRESULT draw(IKyDrawTarget* target) override { return Draw(target); }
   HRESULT onNotify(int code, LONG_PTR value1, LONG_PTR value2) override;
   HRESULT getGripPoints(KyrArray<KyGePoint3d, const KyGePoint3d&>& points, bool balloonLeftOut) override;
@@ -160,6 +164,8 @@ public:
   HRESULT SetProperty(const WCHAR* name, const KYRVariant& value) override;
   HRESULT getPropertyInfo(const WCHAR* name, kyrPropertyInfo* info) override;
   HRESULT getParameterIds(KyrIntArray& ids, DWORD* flags) override;
+  // The host's report of a change (kind 1) or the erasure (kind 2) of the attached object.
+  HRESULT onObjectEvent(IKyObject* object, int kind) override { return OnRelatedObjectEvent(object, kind); }
   // The operation after EditInteractive and the one before GetGripPoints.
   HRESULT _entityOp20() override { return E_NOTIMPL; }
   HRESULT _entityOp21() override { return E_NOTIMPL; }
@@ -180,6 +186,33 @@ public:
   bool UsesTextStyle(const WCHAR* name);
   HRESULT RenameTextStyle(const WCHAR* oldName, const WCHAR* newName);
   HRESULT UpdateLayer();
+
+  // ---- Links to the specification ----
+  // Copies every field of the record into the record data; false without the specification or
+  // the record.
+  bool TakeRecordData(ISpcBase* specification, int recordId);
+  // One zone text per position into the link: the default zone, or with entity parameter 5063
+  // the zone under each position's text.
+  void FillPositionZones(ObjectLink& link, const KyrStringW& defaultZone);
+  // The zone text under the point; false without a format there.
+  bool GetZoneAt(KyrStringW& zone, const KyGePoint3d& point);
+  HRESULT OnRelatedObjectEvent(IKyObject* object, int kind);
+  // Code 1: the host copied the leader; it is listed for its document's paste processing.
+  HRESULT OnCopied(int code);
+  // The position editor on the leader's records: the owner's editor, else the editor of the
+  // document specification (the leader's document, or the active one with activeDocument).
+  HRESULT OpenPositionEditor(int editFlag, bool activeDocument);
+  // The specification entity that owns the leader's specification, with a reference; null when
+  // the owner id is null or unknown.
+  IKySpecificationObject* GetOwnerObject();
+  // The specification the leader's records live in: the owner's, else the document's (with the
+  // leader's 3D flag); with a reference, null when neither exists.
+  CSpecification* GetRecordSpecification();
+  // The owner's specification is told that the leader moved (outside native mode).
+  void RefreshOwnerSpecification();
+  // Re-attaches to the same object without its geometry when the running operation moves the
+  // leader but not that object.
+  void DetachFromGeometryWhenMovedAlone();
 
   // ---- IKySpcLeader ----
   void GetOriginPoint(KyGePoint3d& point) override { point = m_ptOrigin; }
@@ -318,6 +351,25 @@ public:
   }
 };
 
+// After numbering: every leader with an object link in the specification reloads its positions
+// and is redrawn, unless the document works with native specification objects.
+void RefreshSpecificationLeaders(ISpcBase* specification);
+
+// The plain synchronisation over the drawing's leaders that belong to the specification's owner
+// (part-list leaders aside): mode 1 links them afresh after every object and source link was
+// removed; other modes reload their positions, and a leader left without any is redrawn by the
+// host. 1.
+int LinkDrawingLeaders(ISpcBase* specification, int mode);
+
+// For the host's session: the link operation of the leader with that id (-1 for no leader), and
+// its owner id (0 for no leader).
+extern "C" __declspec(dllexport) int LeaderLinkToSpecification(const kyrWorkID& leaderId, ISpcBase* specification,
+                                                               int mode);
+extern "C" __declspec(dllexport) int LeaderSetOwner(const kyrWorkID& leaderId, const kyrWorkID& ownerId);
+// The leader bound to an object of the document (no picked geometry): 1, 0 for no such object, -1
+// for no leader.
+extern "C" __declspec(dllexport) int LeaderAttachToObject(const kyrWorkID& leaderId, const kyrWorkID& objectId);
+
 // The class factory of "SpcLeader".
 HRESULT CreateSpcLeaderObject(IUnknown** out);
 
@@ -333,6 +385,10 @@ struct SpcLeaderConversionLists {
   std::vector<std::pair<kyrWorkID, std::vector<kyrWorkID>>> replace;
 };
 SpcLeaderConversionLists& LeaderConversionLists();
+
+// The leaders pasted into each document (by document id), waiting for their records to be
+// recreated there.
+std::vector<std::pair<kyrWorkID, std::vector<kyrWorkID>>>& PastedLeaders();
 
 // The positions the in-place text editor previews, and the leader they belong to: while the
 // host's editor command runs, only that leader draws them.

@@ -7,6 +7,7 @@
 // a record's place is one 64-bit key (the SortOrder), by a radix sort in linear time.
 
 #include "Specification/Specification.h"
+#include "KYRSpcLeader/KYRSpcLeader.h"
 
 #include "Specification/SpcCompare.h"
 #include "Specification/SpcFields.h"
@@ -1016,6 +1017,13 @@ bool CSpecification::NumberingSettingsMissing() {
 }
 
 bool CSpecification::DoNumbering() {
+  if (!NumberRecords())
+    return false;
+  RefreshSpecificationLeaders(this);
+  return true;
+}
+
+bool CSpecification::NumberRecords() {
   if (!m_pStyle || m_pStyle->GetNumberingStart() < 1)
     return NumberingSettingsMissing();
   LONG next = m_pStyle->GetNumberingStart();

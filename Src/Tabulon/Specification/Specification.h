@@ -352,6 +352,8 @@ public:
   IMObject* GetTableExporter() override;
   double GetTotalMass() override;
   bool DoNumbering() override;
+  // The numbering of DoNumbering without the refresh of the leaders that show the records.
+  bool NumberRecords();
   void SortAll() override;
   void SortPartition(int partition, int performance, int all) override;
   int SortRecords(KyrIntArray& ids, int mode) override;

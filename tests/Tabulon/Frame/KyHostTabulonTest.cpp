@@ -28,6 +28,7 @@ std::string TabulonSection(const fs::path& dir) {
       {"/tmp/kyhost-tabulon-entities.kyd", (dir / "entities.kyd").string()},
       {"/tmp/kyhost-tabulon-leaders.kyd", (dir / "leaders.kyd").string()},
       {"/tmp/kyhost-tabulon-parts.kyd", (dir / "parts.kyd").string()},
+      {"/tmp/kyhost-tabulon-leader-links.kyd", (dir / "leader-links.kyd").string()},
       {"examples/drafting-standards.xml", (fs::path(KY_SOURCE_DIR) / "examples" / "drafting-standards.xml").string()},
   };
   for (const auto& [example, mine] : paths)
@@ -601,4 +602,54 @@ TEST(KyHostTabulon, APositionLeaderKeepsItsDataAndParametersThroughTheDrawingFil
                            "  property Baloon orientation = string:\"Vertical\"\n", "  grips (0, 0, 0) (30, 20, 0)\n",
                            "    chunk 4.17\n      reference null\n      point (0, 0, 0)\n      point (30, 20, 0)\n"})
     EXPECT_NE(saved.find(line), std::string::npos) << line << saved;
+}
+
+TEST(KyHostTabulon, PositionLeadersLinkPartsIntoTheEntitysSpecification) {
+  const fs::path dir = kytest::TestFolder("kyhost-tabulon-leader-links");
+  fs::create_directories(dir);
+  const kytest::KyhostRun run = kytest::RunKyhostIn(dir, TabulonSection(dir));
+  fs::remove_all(dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const size_t start = run.out.find("== Tabulon: position leaders and the specification\n");
+  ASSERT_NE(start, std::string::npos) << run.out;
+  std::string out;
+  for (size_t at = start; at < run.out.size();) {
+    const size_t end = run.out.find('\n', at);
+    const std::string line = run.out.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+    if (line.rfind("host: ", 0) != 0 && line.rfind("debug: ", 0) != 0)
+      out += line;
+    at = end == std::string::npos ? run.out.size() : end + 1;
+  }
+  // The update links both leaders: each part is a record of its own with its name (and the bolt's
+  // description as its Mark), in partition 4 (standard parts).
+  const size_t update = out.find("entity: update 1\n");
+  const size_t number = out.find("spc: number 1\n");
+  ASSERT_NE(update, std::string::npos) << out;
+  ASSERT_NE(number, std::string::npos) << out;
+  const std::string linked = out.substr(update, number - update);
+  EXPECT_NE(linked.find("  record 1\n    field 5: type 9 \"Гайка М8\"\n"), std::string::npos) << linked;
+  EXPECT_NE(linked.find("  record 2\n    field 5: type 9 \"Болт М8\"\n"), std::string::npos) << linked;
+  EXPECT_NE(linked.find("    field 4: type 9 \"ГОСТ 7798-70\"\n"), std::string::npos) << linked;
+  // The bolt's leader starts at (10, 290): zone A1 of the 400 x 300 sheet in 8 x 4 zones (rows of
+  // 75 from the top, columns of 50 from the left). The nut's starts off the sheet: no zone.
+  const size_t bolt = linked.find("  record 2\n");
+  EXPECT_NE(linked.find("    field 2: type 9 \"A1\"\n", bolt), std::string::npos) << linked;
+  EXPECT_EQ(linked.substr(0, bolt).find("field 2:"), std::string::npos) << linked;
+  // Numbered in their order (record 1 first), the leaders show the numbers: the bolt's 2, the nut's
+  // 1 (where the texts go is the drawing's, checked by hand in the leader's drawing tests).
+  EXPECT_NE(out.find("  text (29.25, 18.75, 0) dir (1, 0, 0) \"2\" tag 2 align 2\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("  text (29.25, -21.25, 0) dir (1, 0, 0) \"1\" tag 1 align 2\n"), std::string::npos) << out;
+  // The nut's erasure takes its record (linked nowhere else) and its leader with it.
+  const size_t erased = out.find("object-erase {B1000000-0000-4000-8000-000000000002}\n");
+  ASSERT_NE(erased, std::string::npos) << out;
+  const std::string after = out.substr(erased);
+  EXPECT_EQ(after.find("record 1\n"), std::string::npos) << after;
+  EXPECT_NE(after.find("  record 2\n    field 5: type 9 \"Болт М8\"\n"), std::string::npos) << after;
+  EXPECT_NE(after.find("    field 3: type 1 \"2\"\n"), std::string::npos) << after;
+  // Saved and opened again: the record and the leader with its position are back.
+  const size_t reopened = after.find("spc: a specification\n");
+  ASSERT_NE(reopened, std::string::npos) << after;
+  EXPECT_NE(after.find("  record 2\n    field 5: type 9 \"Болт М8\"\n", reopened), std::string::npos) << after;
+  EXPECT_NE(after.find("entity {4C100000-0000-4000-8000-000000000001}", reopened), std::string::npos) << after;
+  EXPECT_NE(after.find("  property KyPropLeaderPos2 = string:\"2\"\n", reopened), std::string::npos) << after;
 }

@@ -257,6 +257,7 @@ HRESULT RunCommand(std::u16string_view name, KYRVariant& argument) {
 }
 
 void SetRunningCommands(std::vector<std::u16string> names) { GetState().runningCommands = std::move(names); }
+void SetObjectsInOperation(std::vector<kyrWorkID> ids) { GetState().inOperation = std::move(ids); }
 
 std::vector<ClassInfo> Classes() { return GetState().classes; }
 std::vector<SinkInfo> EventSinks() { return GetState().sinks; }

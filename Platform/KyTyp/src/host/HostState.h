@@ -65,6 +65,7 @@ struct State {
   int modalDepth = 0;              // enterModalDialog less leaveModalDialog
   // The commands running now (RunCommand's, outermost first) after those the test set.
   std::vector<std::u16string> runningCommands;
+  std::vector<kyrWorkID> inOperation;
 
   // Open documents in the order they were opened; each holds one reference.
   std::vector<HostDocument*> documents;

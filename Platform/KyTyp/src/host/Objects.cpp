@@ -12,6 +12,11 @@
 #include <KyrGeometry.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+#include <tuple>
+#include <map>
+#include <cstring>
 #include <functional>
 
 namespace kytyp::host {
@@ -493,19 +498,25 @@ public:
   }
   HostSheet* ActiveSheet() { return m_sheets.empty() ? nullptr : m_sheets[m_activeSheet]; }
 
+  // Lookups go through indexes by id and by object, made again after an erasure; the first
+  // entry of an id or object wins, as a walk of the list finds it.
   Entry* FindEntry(const kyrWorkID& id) {
-    for (Entry& entry : m_entries)
-      if (entry.id == id)
-        return &entry;
-    return nullptr;
+    Reindex();
+    const auto it = m_byId.find(IdKey(id));
+    return it == m_byId.end() ? nullptr : &m_entries[it->second];
   }
   Entry* FindEntry(IKyObject* object) {
-    for (Entry& entry : m_entries)
-      if (object && entry.object == object)
-        return &entry;
-    return nullptr;
+    if (!object)
+      return nullptr;
+    Reindex();
+    const auto it = m_byObject.find(object);
+    return it == m_byObject.end() ? nullptr : &m_entries[it->second];
   }
-  void Add(Entry entry) { m_entries.push_back(std::move(entry)); }
+  void Add(Entry entry) {
+    m_entries.push_back(std::move(entry));
+    if (m_indexed)
+      IndexEntry(m_entries.size() - 1);
+  }
   // A companion for a plug-in entity of the entry (none for host objects), taking over stored
   // parameters; the entity learns of it.
   void AttachCompanion(Entry& entry, const EntityImage* stored) {
@@ -526,6 +537,7 @@ public:
       if (it->id == id) {
         Entry entry = std::move(*it);
         m_entries.erase(it);
+        m_indexed = false;
         Drop(entry);
         return true;
       }
@@ -536,6 +548,7 @@ public:
     while (!m_entries.empty()) {
       Entry entry = std::move(m_entries.back());
       m_entries.pop_back();
+      m_indexed = false;
       Drop(entry);
     }
   }
@@ -555,6 +568,34 @@ public:
   kyrWorkID m_id;
   std::u16string m_title;
   std::vector<Entry> m_entries;
+
+private:
+  using IdKeyType = std::tuple<uint64_t, uint64_t, LONG>;
+  static IdKeyType IdKey(const kyrWorkID& id) {
+    uint64_t halves[2];
+    static_assert(sizeof(halves) == sizeof(id.id));
+    std::memcpy(halves, &id.id, sizeof(halves));
+    return {halves[0], halves[1], id.subId};
+  }
+  void IndexEntry(size_t at) {
+    m_byId.emplace(IdKey(m_entries[at].id), at);
+    if (m_entries[at].object)
+      m_byObject.emplace(m_entries[at].object, at);
+  }
+  void Reindex() {
+    if (m_indexed)
+      return;
+    m_byId.clear();
+    m_byObject.clear();
+    for (size_t at = 0; at < m_entries.size(); ++at)
+      IndexEntry(at);
+    m_indexed = true;
+  }
+  std::map<IdKeyType, size_t> m_byId;
+  std::unordered_map<IKyObject*, size_t> m_byObject;
+  bool m_indexed = false;
+
+public:
   std::map<std::u16string, std::vector<BYTE>> m_namedData;
   std::map<int, KYRVariant> m_params;
   bool m_isModel = false;
@@ -791,6 +832,11 @@ public:
     erased = ErasePreviewEntity(object) || erased;
     object->Release();
     return erased ? S_OK : E_FAIL;
+  }
+  bool isInOperation(const kyrWorkID& id, int flags) override {
+    Record("IKyObjManager::isInOperation", {ArgWorkId(id), ArgInt(flags)});
+    const std::vector<kyrWorkID>& ids = GetState().inOperation;
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
   }
   HRESULT queryObjects(const ObjectQuery& query, kyrWorkIDArray& ids) override {
     std::u16string classes = u"[";
@@ -1170,6 +1216,41 @@ public:
     return S_OK;
   }
 
+  HRESULT getFormatAt(double x, double y, KyrStringW* zone, IKyDocument* document, int flags, IKyFormat** format,
+                      int* number) override {
+    Record("IKyFormatManager::getFormatAt", {ArgDouble(x), ArgDouble(y), ArgInt(flags)});
+    if (zone)
+      *zone = KyrStringW();
+    if (format)
+      *format = nullptr;
+    if (number)
+      *number = 0;
+    HostDocument* host = document ? Of(document) : GetState().active;
+    if (!host)
+      return E_INVALIDARG;
+    for (size_t i = 0; i < host->m_formats.size(); ++i) {
+      const FormatInfo& info = host->m_formats[i]->m_info;
+      const double* r = info.rect;
+      if (!(r[2] > r[0] && r[3] > r[1]) || x < r[0] || x > r[2] || y < r[1] || y > r[3])
+        continue;
+      if (zone && info.zoneColumns > 0 && info.zoneRows > 0 && info.zoneRows <= 26) {
+        const int column =
+            std::min(info.zoneColumns - 1, static_cast<int>((x - r[0]) / (r[2] - r[0]) * info.zoneColumns));
+        const int row = std::min(info.zoneRows - 1, static_cast<int>((r[3] - y) / (r[3] - r[1]) * info.zoneRows));
+        const std::u16string text = std::u16string(1, static_cast<char16_t>(u'A' + row)) + ArgInt(column + 1);
+        *zone = text.c_str();
+      }
+      if (format) {
+        *format = host->m_formats[i];
+        (*format)->AddRef();
+      }
+      if (number)
+        *number = static_cast<int>(i) + 1;
+      return S_OK;
+    }
+    return S_FALSE;
+  }
+
 private:
   static HostDocument* Of(IKyDocument* document) {
     for (HostDocument* open : GetState().documents)
@@ -1481,6 +1562,36 @@ kyrWorkID AddPluginObject(const kyrWorkID& id, const CLSID& classId) {
   const kyrWorkID added = entry.id;
   document->Add(std::move(entry));
   return added;
+}
+
+bool NotifyObjectEvent(const kyrWorkID& id, int kind) {
+  HostDocument* document = GetState().active;
+  HostDocument::Entry* entry = document ? document->FindEntry(id) : nullptr;
+  if (!entry)
+    return false;
+  IKyObject* object = entry->object;
+  if (object)
+    object->AddRef();
+  // A dependent may change the list (or erase itself) while it hears of the event.
+  const std::vector<kyrWorkID> links = entry->links;
+  for (const kyrWorkID& link : links) {
+    HostDocument::Entry* dependent = document->FindEntry(link);
+    IKyEntity* entity = dependent ? EntityOf(dependent->object) : nullptr;
+    if (!entity)
+      continue;
+    entity->onObjectEvent(object, kind);
+    entity->Release();
+  }
+  if (object)
+    object->Release();
+  return true;
+}
+
+bool EraseObjectNotifying(const kyrWorkID& id) {
+  if (!NotifyObjectEvent(id, 2))
+    return false;
+  HostDocument* document = GetState().active;
+  return document && document->Erase(id);
 }
 
 std::optional<EntityImage> ObjectImage(const kyrWorkID& objectId) {

@@ -1,0 +1,483 @@
+// The leader's links to the specification of its owner entity: the object link written and read
+// back, source links from attached parts, records recreated from a pasted leader's copies, the
+// erasure of the attached part, the position property's number and count, the plain
+// synchronisation over the drawing's leaders and the pick of a leader for a record.
+
+#include "Frame/SpcEntityObject.h"
+#include "Frame/SpcTitleBlock.h"
+#include "Specification/SpcFields.h"
+#include "Specification/Specification.h"
+#include "Style/SpcStyleExports.h"
+
+#include "LeaderTestSupport.h"
+
+#include <KyPartObject.h>
+#include <KyrGeometry.h>
+#include <KyGeMatrix3d.h>
+#include <KyGeVector3d.h>
+#include <kyrspecification.h>
+
+#include <gtest/gtest.h>
+
+using namespace leadertest;
+
+namespace {
+
+class LeaderLinks : public ::testing::Test {
+protected:
+  void SetUp() override {
+    KYRInit();
+    // The drafting host outside the native mode: specifications live in entities.
+    kytyp::SetHostType(4096);
+    RegisterSpcEntityClass();
+    IKyObject* object = nullptr;
+    ASSERT_EQ(gpKyObjManager->createObject(&object, IID_IKySpecificationObject, 0), S_OK);
+    ASSERT_EQ(gpKyObjManager->addObject(object), S_OK);
+    void* entity = nullptr;
+    object->QueryInterface(IID_IKySpecificationObject, &entity);
+    object->Release();
+    m_entity = static_cast<CKySpecificationObject*>(static_cast<IKySpecificationObject*>(entity));
+    m_spec = m_entity->GetSpecification();
+    m_spec->Initialize();
+    m_leader = m_host.NewLeader();
+    m_leader->SetOwnerId(m_entity->getWorkId());
+  }
+  void TearDown() override {
+    m_leader = MObjPtr<CKySpcLeader>();
+    if (m_spec)
+      m_spec->release();
+    if (m_entity)
+      m_entity->Release();
+  }
+  int Record(const char16_t* name, const char16_t* mark, int position = 0) {
+    const int id = m_spec->AddRecord(-1);
+    IRecord* record = m_spec->GetRecord(id);
+    record->SetValue(SPC_FIELD_NAME, KYRVariant(name));
+    record->SetValue(SPC_FIELD_MARK, KYRVariant(mark));
+    record->SetValue(SPC_FIELD_POSITION, KYRVariant(static_cast<LONG>(position)));
+    return id;
+  }
+  std::string Field(int record, int field) {
+    KYRVariant value;
+    IRecord* r = m_spec->GetRecord(record);
+    if (!r)
+      return "no record";
+    return r->GetValue(field, value) ? ValueText(value) : "none";
+  }
+  static SpcLeaderItem Item(int record) {
+    SpcLeaderItem item;
+    item.m_nRecordId = record;
+    return item;
+  }
+  KYRVariant Key(const kyrWorkID& id) {
+    KYRVariant key;
+    key.SetWorkId(id);
+    return key;
+  }
+  static kyrWorkID Part(const char16_t* name) {
+    const kyrWorkID id = kytyp::AddHostObject(kyrGenerateWorkID(), CLSID_KyPartObject, {});
+    kytyp::EditHostObject(id, [&](kytyp::EntityImage& image) {
+      kytyp::PartImage part = image.part.value_or(kytyp::PartImage());
+      part.partName = name;
+      image.part = part;
+    });
+    return id;
+  }
+
+  LeaderHost m_host;
+  CKySpecificationObject* m_entity = nullptr;
+  CSpecification* m_spec = nullptr;
+  MObjPtr<CKySpcLeader> m_leader;
+};
+
+TEST_F(LeaderLinks, AnObjectLinkIsWrittenAndThePositionsReadBackWithTheirRecords) {
+  const int bolt = Record(u"Bolt", u"M8", 3);
+  SpcLeaderItem item = Item(bolt);
+  item.m_strText = u"3";
+  item.m_nQuantity = 2;
+  m_leader->AddItem(item);
+  EXPECT_EQ(m_leader->LinkToSpecification(nullptr, 1), 0);
+  EXPECT_EQ(m_leader->LinkToSpecification(m_spec, 1), 1);
+  ObjectLink link;
+  ASSERT_TRUE(m_spec->GetObjectLink(Key(m_leader->getWorkId()), link));
+  ASSERT_EQ(link.items.GetSize(), 1);
+  EXPECT_EQ(link.items[0].nRecordId, bolt);
+  EXPECT_EQ(Narrow(link.items[0].strPositionText), "3");
+  EXPECT_EQ(link.items[0].nCount, 2);
+  // No format lies under the origin: one empty zone per position.
+  EXPECT_EQ(link.zoneTexts.GetCount(), 1);
+
+  m_leader->RemoveAllItems();
+  EXPECT_EQ(m_leader->LinkToSpecification(m_spec, 0), 1);
+  ASSERT_EQ(m_leader->GetItemCount(), 1);
+  SpcLeaderItem back;
+  m_leader->GetItem(0, back);
+  EXPECT_EQ(back.m_nRecordId, bolt);
+  EXPECT_EQ(back.m_nQuantity, 2);
+  // The record's fields in the record's order.
+  ASSERT_EQ(m_leader->RecordData().count(bolt), 1u);
+  std::string fields;
+  for (const auto& [id, value] : m_leader->RecordData().at(bolt))
+    fields += std::to_string(id) + "=" + ValueText(value) + " ";
+  EXPECT_EQ(fields, "5=9:Bolt 4=9:M8 3=1:3 ");
+}
+
+TEST_F(LeaderLinks, ZonesComeFromTheFormatUnderTheOriginOrUnderEachPosition) {
+  // A 400 x 300 sheet in 8 x 4 zones of 50 x 75: the origin (10, 290) lies in A1, the balloon
+  // (300, 20) in D7 (columns from 1 at the left, rows from A at the top).
+  kytyp::FormatInfo format;
+  format.id = kyrGenerateWorkID();
+  format.name = u"A3";
+  format.rect[2] = 400.0;
+  format.rect[3] = 300.0;
+  format.zoneColumns = 8;
+  format.zoneRows = 4;
+  kytyp::AddFormat(m_host.Document(), format);
+  m_leader->SetTextHeight(2.5);
+  m_leader->SetOriginPoint(KyGePoint3d(10, 290, 0));
+  m_leader->SetBalloonPoint(KyGePoint3d(300, 20, 0));
+  const int bolt = Record(u"Bolt", u"M8");
+  const int nut = Record(u"Nut", u"M8");
+  m_leader->AddItem(Item(bolt));
+  m_leader->AddItem(Item(nut));
+  struct Case {
+    const char* what;
+    bool perPosition;
+    const char* zones;
+  };
+  for (const Case& c : {Case{"5063 off: the origin's zone", false, "A1 A1 "},
+                        Case{"5063 on: the zone under each text", true, "D7 D7 "}}) {
+    SCOPED_TRACE(c.what);
+    m_leader->SetParam(LEADER_PARAM_ZONE_PER_POSITION, KYRVariant(c.perPosition));
+    m_leader->LinkToSpecification(m_spec, 1);
+    ObjectLink link;
+    ASSERT_TRUE(m_spec->GetObjectLink(Key(m_leader->getWorkId()), link));
+    EXPECT_EQ(Narrow(link.strText), "A3");
+    EXPECT_EQ(link.nSheet, 1);
+    std::string zones;
+    for (int i = 0; i < 2; ++i) {
+      KyrStringW zone;
+      link.zoneTexts.Lookup(i, zone);
+      zones += Narrow(zone) + " ";
+    }
+    EXPECT_EQ(zones, c.zones);
+  }
+  // Off the sheet: no format, empty zones.
+  m_leader->SetOriginPoint(KyGePoint3d(-5, 0, 0));
+  m_leader->SetParam(LEADER_PARAM_ZONE_PER_POSITION, KYRVariant(false));
+  KyrStringW name;
+  KyrStringW zone;
+  int number = -1;
+  EXPECT_FALSE(m_leader->GetFormatZone(name, zone, number));
+  EXPECT_EQ(number, 0);
+  EXPECT_TRUE(zone.IsEmpty());
+}
+
+TEST_F(LeaderLinks, AnAttachedPartBecomesASourceLinkAndTheLeaderItsDependent) {
+  const kyrWorkID part = Part(u"Washer 8");
+  ASSERT_TRUE(m_leader->AttachToObject(part, KyGeometryParam()));
+  MObjPtr<IKyObject> object;
+  gpKyObjManager->getObject(object, part);
+  IKyHostRecord* record = nullptr;
+  ASSERT_EQ(kyGetHostRecord(object, &record), S_OK);
+  EXPECT_TRUE(record->hasLink(m_leader->getWorkId()));
+  record->Release();
+
+  m_leader->LinkToSpecification(m_spec, 1);
+  ASSERT_EQ(m_leader->GetItemCount(), 1);
+  SourceLink source;
+  ASSERT_TRUE(m_spec->GetSourceLink(Key(part), source));
+  KYRVariant name;
+  ASSERT_TRUE(source.GetValue(SPC_FIELD_NAME, name));
+  EXPECT_EQ(Narrow(name.ToString()), "Washer 8");
+  EXPECT_EQ(m_spec->GetSourceLinkCount(), 1);
+
+  // Another object is no standard part: its position keeps no object.
+  m_leader->RemoveAllItems();
+  const kyrWorkID other = kytyp::AddHostObject(
+      kyrGenerateWorkID(), CLSID{0x11111111, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55}}, {});
+  ASSERT_TRUE(m_leader->AttachToObject(other, KyGeometryParam()));
+  m_leader->LinkToSpecification(m_spec, 1);
+  SpcLeaderItem item;
+  ASSERT_TRUE(m_leader->GetItem(0, item));
+  EXPECT_EQ(item.m_linkedObject.GetType(), KYRVT_EMPTY);
+}
+
+TEST_F(LeaderLinks, APastedLeaderRecreatesFreeRecordsAndReusesEqualOnes) {
+  // Free id 7: recreated with every field and Position 0.
+  m_leader->AddItem(Item(7));
+  m_leader->SetRecordData({{7,
+                            {{SPC_FIELD_NAME, KYRVariant(u"Nut")},
+                             {SPC_FIELD_MARK, KYRVariant(u"M6")},
+                             {SPC_FIELD_POSITION, KYRVariant(static_cast<LONG>(5))},
+                             {SPC_FIELD_COUNT, KYRVariant(static_cast<LONG>(4))}}}});
+  EXPECT_FALSE(m_leader->ApplyRecordData(nullptr, 0));
+  ASSERT_TRUE(m_leader->ApplyRecordData(m_spec, 0));
+  EXPECT_EQ(Field(7, SPC_FIELD_NAME), "9:Nut");
+  EXPECT_EQ(Field(7, SPC_FIELD_POSITION), "1:0");
+  EXPECT_EQ(Field(7, SPC_FIELD_COUNT), "1:4");
+  kyrWorkID source;
+  m_leader->GetSourceId(source);
+  EXPECT_EQ(source, m_leader->getWorkId());
+
+  // Taken id: the record with the same name and mark is reused and the position renumbered.
+  MObjPtr<CKySpcLeader> pasted = m_host.NewLeader();
+  const int washer = Record(u"Washer", u"8");
+  const int nut = Record(u"Screw", u"M4");
+  (void)washer;
+  pasted->AddItem(Item(7));
+  pasted->SetRecordData({{7, {{SPC_FIELD_NAME, KYRVariant(u"Screw")}, {SPC_FIELD_MARK, KYRVariant(u"M4")}}}});
+  const int before = m_spec->GetRecordCount();
+  ASSERT_TRUE(pasted->ApplyRecordData(m_spec, 0));
+  EXPECT_EQ(m_spec->GetRecordCount(), before);
+  ASSERT_EQ(pasted->GetItemCount(), 1);
+  SpcLeaderItem item;
+  pasted->GetItem(0, item);
+  EXPECT_EQ(item.m_nRecordId, nut);
+  EXPECT_EQ(Field(7, SPC_FIELD_NAME), "9:Nut");
+}
+
+TEST_F(LeaderLinks, ErasingThePartDeletesRecordsLinkedNowhereElseAndTheLeader) {
+  const kyrWorkID part = Part(u"Pin 4");
+  const int pin = Record(u"Pin", u"4");
+  const int shared = Record(u"Shared", u"S");
+  ASSERT_TRUE(m_leader->AttachToObject(part, KyGeometryParam()));
+  SpcLeaderItem item = Item(pin);
+  item.m_linkedObject.SetWorkId(part);
+  m_leader->AddItem(item);
+  m_leader->AddItem(Item(shared));
+  m_leader->LinkToSpecification(m_spec, 1);
+  // Another drawing object shows the shared record.
+  ObjectLink other;
+  other.key = Key(kyrGenerateWorkID());
+  ObjectLinkItem entry;
+  entry.nRecordId = shared;
+  other.items.Add(entry);
+  m_spec->SetObjectLink(other);
+  const kyrWorkID leaderId = m_leader->getWorkId();
+  m_leader = MObjPtr<CKySpcLeader>();
+
+  ASSERT_TRUE(kytyp::EraseObjectNotifying(part));
+  EXPECT_EQ(Field(pin, SPC_FIELD_NAME), "no record");
+  EXPECT_EQ(Field(shared, SPC_FIELD_NAME), "9:Shared");
+  EXPECT_FALSE(LeaderHost::Leader(leaderId));
+  EXPECT_FALSE(m_spec->GetObjectLink(Key(leaderId), other));
+}
+
+TEST_F(LeaderLinks, TheListingFlagWordsDecideWhetherAPartGetsAPosition) {
+  struct Case {
+    const char* what;
+    DWORD first;
+    DWORD second;
+    int items;
+  };
+  const Case cases[] = {
+      {"listed", 0, 0, 1},
+      {"first word 0x8000000: left out", 0x8000000, 0, 0},
+      {"kept by the second word's bit 2", 0x8000000, 2, 1},
+      {"the second word's 4 keeps nothing", 0x8000000, 4, 0},
+      {"second word 0x10: the attachment only", 0, 0x10, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const kyrWorkID part = Part(u"Pin");
+    kytyp::EditHostObject(part, [&](kytyp::EntityImage& image) {
+      image.part->flagWords[0] = c.first;
+      image.part->flagWords[1] = c.second;
+    });
+    m_leader->RemoveAllItems();
+    ASSERT_TRUE(m_leader->AttachToObject(part, KyGeometryParam()));
+    EXPECT_EQ(m_leader->RefreshItemsFromObject(), 1);
+    EXPECT_EQ(m_leader->GetItemCount(), c.items);
+  }
+  // A pending position named as the part is bound to it instead of a new one.
+  const kyrWorkID part = Part(u"Pin");
+  m_leader->RemoveAllItems();
+  SpcLeaderItem pending;
+  pending.m_nPending = 1;
+  pending.m_strObjectName = u"Pin";
+  m_leader->AddItem(pending);
+  ASSERT_TRUE(m_leader->AttachToObject(part, KyGeometryParam()));
+  m_leader->RefreshItemsFromObject();
+  ASSERT_EQ(m_leader->GetItemCount(), 1);
+  SpcLeaderItem item;
+  m_leader->GetItem(0, item);
+  EXPECT_EQ(item.m_nPending, 0);
+  EXPECT_EQ(item.m_linkedObject.GetWorkId(), part);
+}
+
+TEST_F(LeaderLinks, AChangedPartIsReadAgain) {
+  const kyrWorkID part = Part(u"Pin 4");
+  ASSERT_TRUE(m_leader->AttachToObject(part, KyGeometryParam()));
+  m_leader->LinkToSpecification(m_spec, 1);
+  kytyp::EditHostObject(part, [](kytyp::EntityImage& image) { image.part->partName = u"Pin 5"; });
+  ASSERT_TRUE(kytyp::NotifyObjectEvent(part, 1));
+  SourceLink source;
+  ASSERT_TRUE(m_spec->GetSourceLink(Key(part), source));
+  KYRVariant name;
+  ASSERT_TRUE(source.GetValue(SPC_FIELD_NAME, name));
+  EXPECT_EQ(Narrow(name.ToString()), "Pin 5");
+  ObjectLink link;
+  EXPECT_TRUE(m_spec->GetObjectLink(Key(m_leader->getWorkId()), link));
+  EXPECT_EQ(m_leader->GetItemCount(), 1);
+  EXPECT_EQ(m_leader->OnRelatedObjectEvent(nullptr, 1), E_INVALIDARG);
+}
+
+TEST_F(LeaderLinks, APositionTextSetsNumberAndCount) {
+  struct Case {
+    const char* what;
+    const char16_t* text;
+    bool ownQuantity;
+    int startCount;
+    int startQuantity;
+    int result;
+    const char* position;
+    const char* count;
+    const char* showCount;
+    int quantity;
+  };
+  const Case cases[] = {
+      {"number and count", u"4(2)", false, 0, 0, 0, "1:4", "1:2", "8:1", 0},
+      {"count kept by the position", u"4(2)", true, 7, 0, 0, "1:4", "1:7", "8:1", 2},
+      {"number alone zeroes a count", u"4", false, 5, 0, 0, "1:4", "1:0", "none", 0},
+      {"number alone zeroes a quantity", u"4", true, 5, 3, 0, "1:4", "1:5", "none", 0},
+      {"number used by another record", u"3(2)", false, 5, 0, 1, "1:0", "1:5", "none", 0},
+      {"stray character", u"4x", false, 5, 0, 1, "1:0", "1:5", "none", 0},
+      {"count without number", u"(2)", false, 5, 0, 1, "1:0", "1:5", "none", 0},
+      {"text after the count", u"4(2)x", false, 5, 0, 1, "1:0", "1:5", "none", 0},
+      {"beyond int", u"99999999999", false, 5, 0, 1, "1:0", "1:5", "none", 0},
+      {"negative", u"-4", false, 5, 0, 1, "1:0", "1:5", "none", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_spec->RemoveAllRecords();
+    m_spec->RemoveAllObjectLinks();
+    m_leader->RemoveAllItems();
+    Record(u"Other", u"O", 3);
+    const int record = Record(u"Axle", u"A");
+    m_spec->GetRecord(record)->SetValue(SPC_FIELD_COUNT, KYRVariant(static_cast<LONG>(c.startCount)));
+    SpcLeaderItem item = Item(record);
+    item.m_nQuantity = c.startQuantity;
+    m_leader->AddItem(item);
+    m_leader->LinkToSpecification(m_spec, 1);
+    kytyp::SetHostParam(LEADER_PARAM_OWN_QUANTITY, KYRVariant(c.ownQuantity));
+    KyrStringW name;
+    m_leader->GetPositionPropertyName(record, name);
+    EXPECT_EQ(m_leader->SetProperty(name, KYRVariant(c.text)), c.result);
+    EXPECT_EQ(Field(record, SPC_FIELD_POSITION), c.position);
+    EXPECT_EQ(Field(record, SPC_FIELD_COUNT), c.count);
+    EXPECT_EQ(Field(record, SPC_FIELD_SHOW_COUNT), c.showCount);
+    SpcLeaderItem after;
+    ASSERT_TRUE(m_leader->GetItem(0, after));
+    EXPECT_EQ(after.m_nQuantity, c.ownQuantity ? c.quantity : c.startQuantity);
+  }
+}
+
+TEST_F(LeaderLinks, ThePlainSynchronisationLinksOnlyTheOwnersLeaders) {
+  const int bolt = Record(u"Bolt", u"M8");
+  m_leader->AddItem(Item(bolt));
+  MObjPtr<CKySpcLeader> foreign = m_host.NewLeader();
+  foreign->SetOwnerId(kyrGenerateWorkID());
+  foreign->AddItem(Item(bolt));
+  MObjPtr<CKySpcLeader> partList = m_host.NewLeader();
+  partList->SetOwnerId(m_entity->getWorkId());
+  partList->Set3D(1);
+  partList->AddItem(Item(bolt));
+  // A stale link of an object that is gone.
+  ObjectLink stale;
+  stale.key = Key(kyrGenerateWorkID());
+  m_spec->SetObjectLink(stale);
+
+  EXPECT_EQ(UpdateSpcLinks(m_spec, 1, 0), 1);
+  EXPECT_EQ(m_spec->GetObjectLinkCount(), 1);
+  ObjectLink link;
+  EXPECT_TRUE(m_spec->GetObjectLink(Key(m_leader->getWorkId()), link));
+
+  // Mode 0: the leader reloads; emptied, its host record hears of it.
+  link.items.RemoveAll();
+  m_spec->SetObjectLink(link);
+  kytyp::ClearHostCalls();
+  EXPECT_EQ(UpdateSpcLinks(m_spec, 0, 0), 1);
+  EXPECT_EQ(m_leader->GetItemCount(), 0);
+  EXPECT_EQ(foreign->GetItemCount(), 1);
+  EXPECT_EQ(partList->GetItemCount(), 1);
+  int notified = 0;
+  for (const kytyp::HostCall& call : kytyp::HostCalls())
+    notified += call.call == "IKyHostRecord::notifyChange" ? 1 : 0;
+  EXPECT_EQ(notified, 1);
+}
+
+TEST_F(LeaderLinks, MovingTheLeaderRefreshesTheOwnersSpecification) {
+  const int bolt = Record(u"Bolt", u"M8");
+  m_leader->AddItem(Item(bolt));
+  KyGeMatrix3d identity;
+  m_leader->transformBy(identity);
+  ObjectLink link;
+  EXPECT_TRUE(m_spec->GetObjectLink(Key(m_leader->getWorkId()), link));
+
+  m_spec->RemoveAllObjectLinks();
+  KyrIntArray indices;
+  indices.Add(1);
+  m_leader->moveGripPointsAt(indices, KyGeVector3d(1, 0, 0));
+  EXPECT_TRUE(m_spec->GetObjectLink(Key(m_leader->getWorkId()), link));
+
+  // Moved alone, the leader stops following the geometry it was attached by.
+  const kyrWorkID part = Part(u"Bolt");
+  KyGeometryParam geometry;
+  geometry.m_idObject = part;
+  ASSERT_TRUE(m_leader->AttachToObject(part, geometry));
+  kytyp::SetObjectsInOperation({m_leader->getWorkId(), part});
+  m_leader->transformBy(identity);
+  EXPECT_EQ(m_leader->GetAttachmentGeometry().m_idObject, part);
+  kytyp::SetObjectsInOperation({m_leader->getWorkId()});
+  m_leader->transformBy(identity);
+  EXPECT_TRUE(kyrIsNullWorkID(m_leader->GetAttachmentGeometry().m_idObject));
+  kyrWorkID attached;
+  m_leader->GetAttachedObjectId(attached);
+  EXPECT_EQ(attached, part);
+  kytyp::SetObjectsInOperation({});
+}
+
+TEST_F(LeaderLinks, NumberingShowsTheNewNumbersOnTheLeaders) {
+  MObjPtr<ISpecificationStyle> style;
+  style.Attach(CreateSpcStyle());
+  style->InitForDocumentType(0);
+  m_spec->SetStyle(style);
+  const int bolt = Record(u"Bolt", u"M8");
+  const int nut = Record(u"Nut", u"M8");
+  m_leader->AddItem(Item(bolt));
+  m_leader->AddItem(Item(nut));
+  m_leader->LinkToSpecification(m_spec, 1);
+  ASSERT_TRUE(m_spec->DoNumbering());
+  // Two records without a partition, numbered from 1 in their order.
+  EXPECT_EQ(Field(bolt, SPC_FIELD_POSITION), "1:1");
+  EXPECT_EQ(Field(nut, SPC_FIELD_POSITION), "1:2");
+  std::string texts;
+  for (int i = 0; i < m_leader->GetItemCount(); ++i) {
+    SpcLeaderItem item;
+    m_leader->GetItem(i, item);
+    texts += std::to_string(item.m_nRecordId) + ":" + Narrow(item.m_strText) + " ";
+  }
+  EXPECT_EQ(texts, std::to_string(bolt) + ":1 " + std::to_string(nut) + ":2 ");
+}
+
+TEST_F(LeaderLinks, APickedLeaderTakesTheEntityAsOwnerAndShowsTheRecord) {
+  const int bolt = Record(u"Bolt", u"M8");
+  m_leader->SetOwnerId(kyrWorkID());
+  ObjectLink link;
+  link.key = Key(m_leader->getWorkId());
+  ObjectLinkItem entry;
+  entry.nRecordId = bolt;
+  link.items.Add(entry);
+  m_spec->SetObjectLink(link);
+  m_entity->TakePickedLeader(m_leader->getWorkId());
+  kyrWorkID owner;
+  m_leader->GetOwnerId(owner);
+  EXPECT_EQ(owner, m_entity->getWorkId());
+  ASSERT_EQ(m_leader->GetItemCount(), 1);
+  SpcLeaderItem item;
+  m_leader->GetItem(0, item);
+  EXPECT_EQ(item.m_nRecordId, bolt);
+}
+
+} // namespace
