@@ -7,6 +7,8 @@
 //   leader ID prop NAME VALUE         sets a property (prints the result)
 //   leader ID grip I DX,DY            moves grip I by the offset
 //   draw ID                           draws the entity on a recording target and prints the calls
+//
+// ID is a braced id, or #N for the N-th position leader of the active document.
 #pragma once
 
 #include <iosfwd>

@@ -54,6 +54,8 @@ public:
   CSpecification* GetSpecification() override;
   CLinkedFileManager* CreateLinkedFileManager() override;
   bool PickLeaderForRecord(int recordId) override;
+  // A leader picked for a record: owned by this entity, its positions rebuilt, redrawn.
+  void RebindPickedLeader(const kyrWorkID& picked);
   HRESULT EraseWithLinked(bool withChildren) override;
   kyrWorkID* GetParentId(kyrWorkID* out) override;
   void SetParentId(const kyrWorkID& id) override;

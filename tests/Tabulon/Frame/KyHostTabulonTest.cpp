@@ -242,6 +242,8 @@ TEST(KyHostTabulon, TheExampleSessionStoresSavesAndFindsTheSpecificationAgain) {
 
   EXPECT_NE(out.find("debug: TABULON.DLL process attach\n"
                      "host: IKyContext::addEventsSink(ptr, 0x0, module:Tabulon)\n"
+                     "host: IKyObjManager::registerClass({CF4A0C7D-316F-4387-9CE7-EF6D6CBFB578}, ptr, null, -1, "
+                     "null, 0x0)\n"
                      "host: IKyObjManager::registerClass({54126939-D289-4148-91A6-9A04DA071315}, ptr, "
                      "\"Specification entity\", -1, \"SpcEntity\", 0x0)\n"
                      "host: IKyObjManager::registerClass({00000001-0012-AAAA-AAAA-050B00000000}, ptr, "
@@ -250,6 +252,7 @@ TEST(KyHostTabulon, TheExampleSessionStoresSavesAndFindsTheSpecificationAgain) {
                      "host: IKyContext::getHostType()\n"
                      "host: IKyContext::getHostFlags()\n"
                      "host: IKyContext::addCommand(\"specsettings\", 0x4)\n"
+                     "host: IKyContext::addCommand(\"Position\", 0x4)\n"
                      "host: IKyContext::getHostKind()\n"),
             std::string::npos)
       << out;
