@@ -529,3 +529,30 @@ TEST(KyHostTabulon, APositionLeaderKeepsItsDataAndParametersThroughTheDrawingFil
                            "    chunk 4.17\n      reference null\n      point (0, 0, 0)\n      point (30, 20, 0)\n"})
     EXPECT_NE(saved.find(line), std::string::npos) << line << saved;
 }
+
+TEST(KyHostTabulon, PositionPlacesALeaderOnEachPickedPart) {
+  const fs::path dir = kytest::TestFolder("kyhost-position");
+  fs::create_directories(dir);
+  std::string script = TabulonSection(dir);
+  script = script.substr(script.find("# ---- Tabulon: the Position command"));
+  const kytest::KyhostRun run = kytest::RunKyhostIn(dir, script);
+  fs::remove_all(dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string& out = run.out;
+  // Two placed leaders opened the (missing) editor; the cancelled third placed nothing.
+  size_t boxes = 0;
+  for (size_t at = out.find("box: \"Tabulon.dll can't be loaded.\""); at != std::string::npos;
+       at = out.find("box: \"Tabulon.dll can't be loaded.\"", at + 1))
+    ++boxes;
+  EXPECT_EQ(boxes, 2u) << out;
+  const std::string first = Between(out, "entity {", 0, "entity {");
+  const std::string second = Between(out, "entity {", 1, "draw #1");
+  // Origin at the picked point on the part, balloon at the second pick; attached to the part.
+  EXPECT_NE(first.find("  grips (10, 10, 0) (40, 30, 0)\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("      id {B1000000-0000-4000-8000-000000000001}/-1\n"), std::string::npos) << first;
+  EXPECT_NE(second.find("  grips (60, 10, 0) (80, 30, 0)\n"), std::string::npos) << second;
+  EXPECT_NE(second.find("      id {B1000000-0000-4000-8000-000000000002}/-1\n"), std::string::npos) << second;
+  EXPECT_EQ(out.find("leader-print #3"), std::string::npos);
+  EXPECT_NE(out.find("draw #1 -> 0x0\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("  leader (10, 10, 0) (40, 30, 0) terminator 0 size 0\n"), std::string::npos) << out;
+}
