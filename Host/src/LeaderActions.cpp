@@ -9,6 +9,7 @@
 #include <KyGeVector3d.h>
 #include <KyManagers.h>
 #include <KyTypHost.h>
+#include <KyrGeometry.h>
 #include <KyrPtr.h>
 #include <KyrSpcExports.h>
 #include <KyrStream.h>
@@ -39,12 +40,26 @@ std::string Id(const kyrWorkID& id) {
 }
 std::string Value(const KYRVariant& value) { return script::ToUtf8(kytyp::ArgVariant(value)); }
 
+// A braced id, or #N: the N-th position leader of the active document (from 1), for a leader the
+// host gave a new id (one placed by a command).
 kyrWorkID ObjectId(const std::vector<Word>& words, const char* action) {
   if (words.empty())
     throw ScriptError(std::string(action) + " needs an object id");
   if (!kytyp::ActiveDocument())
     throw ScriptError(std::string(action) + " needs an open document");
-  return kyrWorkID(script::Guid(words[0].text, "object id"));
+  const std::string& text = words[0].text;
+  if (!text.empty() && text[0] == '#') {
+    ObjectQuery query;
+    query.m_classIds.Add(kLeaderClass);
+    kyrWorkIDArray ids;
+    if (gpKyObjManager)
+      gpKyObjManager->queryObjects(query, ids);
+    const int n = script::Int32(text.substr(1), "leader number");
+    if (n < 1 || n > ids.GetSize())
+      throw ScriptError("the document has no position leader " + text);
+    return ids[n - 1];
+  }
+  return kyrWorkID(script::Guid(text, "object id"));
 }
 
 // The entity of the active document with that id, with a reference.

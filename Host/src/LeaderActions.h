@@ -13,6 +13,8 @@
 //   object-move ID DX,DY              moves an object; its dependents hear of the change
 //   object-erase ID                   erases an object after its dependents heard of it
 //   draw ID                           draws the entity on a recording target and prints the calls
+//
+// ID is a braced id, or #N for the N-th position leader of the active document.
 #pragma once
 
 #include <windows.h>

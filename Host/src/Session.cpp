@@ -630,8 +630,10 @@ std::string Session::Help() {
   help << "\nValues: empty, a number, \"text\", or TYPE:TEXT with TYPE int, int64, double, bool, string, id,\n"
           "ints, doubles, strings or bytes.\n"
           "Answers: answer box yes|no|ok|cancel|N; answer dialog N [\"TEXT\"]; answer pick p=X,Y,Z\n"
-          "[c=X,Y,Z] [g=TYPE] [s=X,Y,Z e=X,Y,Z]; answer object o=ID p=X,Y,Z [...]; answer text \"TEXT\";\n"
-          "answer keyword ID|LETTER; answer enter; answer cancel; answer browse NODE|cancel.\n"
+          "[c=X,Y,Z] [g=TYPE] [s=X,Y,Z e=X,Y,Z] [f=STATE]; answer object o=ID p=X,Y,Z [...] [i=ID,ID...]\n"
+          "(the id path of a picked composite); answer move [o=ID] p=X,Y,Z [...] (the cursor moves, no pick;\n"
+          "f=16: the highlight is held); answer text \"TEXT\"; answer keyword ID|LETTER; answer enter;\n"
+          "answer cancel; answer browse NODE|cancel.\n"
           "After each action kyhost prints what the host showed: message boxes (box), debug\n"
           "output (debug), log lines (log), notices (notice) and answers an input did not take (note).\n";
   return help.str();
@@ -1678,7 +1680,8 @@ void Session::Answer(const std::string& args) {
     kytyp::PickAnswer::Kind kind;
   } kPicks[] = {{"pick", kytyp::PickAnswer::Point},  {"object", kytyp::PickAnswer::Object},
                 {"text", kytyp::PickAnswer::Text},   {"keyword", kytyp::PickAnswer::Keyword},
-                {"enter", kytyp::PickAnswer::Enter}, {"cancel", kytyp::PickAnswer::Cancel}};
+                {"enter", kytyp::PickAnswer::Enter}, {"cancel", kytyp::PickAnswer::Cancel},
+                {"move", kytyp::PickAnswer::Move}};
   for (const auto& pick : kPicks) {
     if (kind != pick.name)
       continue;
@@ -1695,7 +1698,7 @@ void Session::Answer(const std::string& args) {
     kytyp::PushPick(*answer);
     return;
   }
-  throw ScriptError("answer needs box, dialog, pick, object, text, keyword, enter or cancel, not '" + kind + "'");
+  throw ScriptError("answer needs box, dialog, pick, object, move, text, keyword, enter or cancel, not '" + kind + "'");
 }
 
 // ---- The record ----

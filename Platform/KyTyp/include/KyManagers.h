@@ -85,6 +85,8 @@ inline constexpr HRESULT KYRINPUT_CANCELLED = -1;
 // given); KYRINPUT_BROKEN after stopInput; 0 with something picked.
 inline constexpr HRESULT KYRINPUT_KIND_ENTER = 0x80000;
 inline constexpr HRESULT KYRINPUT_KIND_ESCAPE = 0x10000;
+// A state bit of IEntityMonitor::getInputState.
+inline constexpr DWORD KYRINPUT_STATE_HOLD = 0x10;
 
 // A class factory: stores a new object's interface pointer (with one reference) through
 // its argument, null when none could be made.
@@ -260,6 +262,9 @@ struct IEntityMonitor : IUnknown {
   virtual HRESULT breakInput() = 0;
   // Cancels the pending getInput (KYRINPUT_CANCELLED).
   virtual HRESULT cancelPick() = 0;
+  // The input's state bits at the cursor move or pick being reported (bit KYRINPUT_STATE_HOLD:
+  // the user holds the highlight of the object last under the cursor).
+  virtual DWORD getInputState() = 0;
 
 protected:
   ~IEntityMonitor() = default;
@@ -535,6 +540,16 @@ struct IKyObjManager : IUnknown {
   // Whether the object is among those the running operation (a move, a copy) works on;
   // flags are 1.
   virtual bool isInOperation(const kyrWorkID& id, int flags) = 0;
+  // Marks an object of the active document with state bits (0xFA000000: highlighted), which
+  // getObjectState answers with its own until resetObjectState clears them. E_FAIL for an
+  // unknown id.
+  virtual HRESULT setObjectState(const kyrWorkID& id, DWORD mask) = 0;
+  virtual HRESULT resetObjectState(const kyrWorkID& id) = 0;
+  // Lets the user pick objects of the active document of a class (a null class: any), with
+  // the prompt: one when single is 1, else until Enter. The picked ids (each once, in pick
+  // order) into ids (emptied first); picks of other objects are refused. S_OK when one or more
+  // were picked, S_FALSE for none (a cancel included).
+  virtual HRESULT selectObjects(kyrWorkIDArray& ids, int single, const WCHAR* prompt, REFCLSID classFilter) = 0;
 
 protected:
   ~IKyObjManager() = default;

@@ -482,11 +482,15 @@ KYTYP_API void ImportSettings(const std::vector<SectionImage>& sections);
 // One answer to IEntityMonitor::getInput, queued in the Windows layer's answer queue
 // (kind Pick) in order with the other answers.
 struct PickAnswer {
-  enum Kind { Point, Object, Text, Keyword, Enter, Cancel };
+  // Move: the cursor moves (over an object, or none) without a pick; the sink hears of it and
+  // the input goes on waiting.
+  enum Kind { Point, Object, Text, Keyword, Enter, Cancel, Move };
   Kind kind = Point;
   KyGePoint3d point;                 // the picked point
   std::optional<KyGePoint3d> cursor; // the cursor; the point when not given
-  kyrWorkID object;                  // Object: the object under the cursor
+  kyrWorkID object;                  // Object: the object under the cursor (Move: or none)
+  DWORD state = 0;                   // f=: the input's state bits meanwhile
+  std::vector<kyrWorkID> path;       // i=: the id path of a picked composite's geometry
   int geometryType = 0;              // the geometry under the cursor: 0, 1 point, 256 line
   KyGePoint3d lineStart, lineEnd;    // the line of geometry type 256
   std::u16string text;               // Text: the typed text; Keyword: its id or its letter

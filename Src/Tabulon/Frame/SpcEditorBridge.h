@@ -10,6 +10,7 @@
 #include <kyrtempl.h>
 
 class CSpecification;
+class ISpcBase;
 
 // What the editor opens on and how.
 struct SpcSelection {
@@ -22,7 +23,10 @@ struct SpcSelection {
 // The editor's way back into the drawing. The base answers -1 to all nine requests.
 class ISpcDlgReactor : public IMObject {
 public:
-  virtual int PickLeader() { return -1; }
+  // 0 when a leader was picked or placed (leaderId is then its work id), -1 otherwise.
+  virtual int PickLeader(ISpcBase* /*specification*/, int /*recordId*/, KYRVariant& /*leaderId*/, int /*createNew*/) {
+    return -1;
+  }
   virtual int Request2() { return -1; }
   virtual int Request3() { return -1; }
   virtual int AddPickedObject() { return -1; }
@@ -33,11 +37,15 @@ public:
   virtual int Request9() { return -1; }
 };
 
-// The plug-in's reactor. The four requests it takes belong to the editor, which does not exist
-// yet: until then they answer -1 like the others.
+// The plug-in's reactor. It picks a leader or places a new one; the other three requests it
+// takes belong to the editor, which does not exist yet: until then they answer -1 like the others.
 class CSpcDlgReactor : public ISpcDlgReactor {
 public:
   DECLARE_KYRMEM_OPERATORS()
+
+  // createNew 1 places a new leader (or picks one under the cursor) and writes a new one into
+  // the specification; otherwise the user picks one leader of the drawing.
+  int PickLeader(ISpcBase* specification, int recordId, KYRVariant& leaderId, int createNew) override;
 
   kyrWorkID m_leaderId;
   kyrWorkID m_pickedId;

@@ -1,17 +1,19 @@
 // The specification entity (SpcEntityObject.h).
 
 #include "Frame/SpcEntityObject.h"
-#include "KYRSpcLeader/KYRSpcLeader.h"
 
 #include "Frame/SpcEditorBridge.h"
+#include "Frame/SpcNativeCodeUtilities.h"
 #include "Frame/SpcTitleBlock.h"
 #include "Frame/TabulonModule.h"
+#include "KYRSpcLeader/KYRSpcLeader.h"
 #include "Specification/LinkedFileManager.h"
 #include "Specification/SpcFields.h"
 #include "Specification/SpcHost.h"
 #include "Specification/SpcTextUtils.h"
 #include "Specification/Specification.h"
 
+#include <KyrDebug.h>
 #include <KyrGeometry.h>
 #include <KyrPtr.h>
 #include <KYRPropNames.h>
@@ -26,9 +28,6 @@ using FormatPtr = MComQIPtr<IKyFormat, &IID_IKyFormat>;
 // {00000001-0007-AAAA-AAAA-050B00000000}: the host's text object that turns a formatted text
 // into the plain one.
 constexpr CLSID kTextObjectClass = {0x00000001, 0x0007, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0, 0, 0, 0}};
-// {CF4A0C7D-316F-4387-9CE7-EF6D6CBFB578}: the native-code utilities.
-constexpr CLSID kNativeCodeUtilitiesClass = {
-    0xCF4A0C7D, 0x316F, 0x4387, {0x9C, 0xE7, 0xEF, 0x6D, 0x6C, 0xBF, 0xB5, 0x78}};
 // Query kinds of the object manager: one class in a container, one class in the active document.
 constexpr int kQueryInContainer = 12;
 constexpr int kQueryActiveDocument = 24;
@@ -449,9 +448,9 @@ bool CKySpecificationObject::PickLeaderForRecord(int recordId) {
   CSpcDlgReactor* reactor = CreateSpcDlgReactor();
   if (!reactor)
     return true;
-  // The reactor answers 0 only with a picked object; the leader steps that follow a pick come
-  // with the position leaders.
-  if (reactor->PickLeader() == 0 && !kyrIsNullWorkID(reactor->m_pickedId)) {
+  KYRVariant picked;
+  if (reactor->PickLeader(m_pSpecification, recordId, picked, 1) == 0 && picked.GetType() == KYRVT_WORKID &&
+      !kyrIsNullWorkID(picked.GetWorkId())) {
     KYRVariant position;
     m_pSpecification->GetRecordValue(recordId, SPC_FIELD_POSITION, position);
     if (position.GetType() != KYRVT_INT || position.GetInt() == -1) {
@@ -459,16 +458,14 @@ bool CKySpecificationObject::PickLeaderForRecord(int recordId) {
       m_pSpecification->SetRecordValue(recordId, SPC_FIELD_POSITION, zero);
     }
     ObjectLink link;
-    KYRVariant key;
-    key.SetWorkId(reactor->m_pickedId);
-    if (m_pSpecification->GetObjectLink(key, link)) {
+    if (m_pSpecification->GetObjectLink(picked, link)) {
       ObjectLinkItem item;
       item.nRecordId = recordId;
       link.items.Add(item);
       m_pSpecification->SetObjectLink(link);
     }
-    TakePickedLeader(reactor->m_pickedId);
-    Edit(key, 0);
+    TakePickedLeader(picked.GetWorkId());
+    Edit(picked, 0);
   }
   reactor->release();
   return true;
@@ -896,12 +893,25 @@ HRESULT CKySpecificationObject::RemoveChildOfRecord(int recordId) {
   }
   child->EraseWithLinked(true);
   child->Release();
-  // The native-code utilities keep an active specification object in the document; until they
-  // exist the host cannot make them and nothing more is done.
+  // The document keeps an active specification entity.
   if (gpKyObjManager) {
-    IKyObject* utilities = nullptr;
-    if (gpKyObjManager->createObject(&utilities, kNativeCodeUtilitiesClass, 0) == S_OK && utilities)
+    IKyObject* made = nullptr;
+    void* raw = nullptr;
+    if (gpKyObjManager->createObject(&made, CLSID_KySpecNativeCodeUtilities, 0) == S_OK && made)
+      made->QueryInterface(IID_IKySpecNativeCodeUtilities, &raw);
+    if (IKySpecNativeCodeUtilities* utilities = static_cast<IKySpecNativeCodeUtilities*>(raw)) {
+      if (kyrIsNullWorkID(document) && gpKyDocManager) {
+        IKyDocument* active = nullptr;
+        if (gpKyDocManager->getActiveDocument(&active) == S_OK && active)
+          document = active->getWorkId();
+        if (active)
+          active->Release();
+      }
+      utilities->EnsureActiveSpecificationObject(document);
       utilities->Release();
+    }
+    if (made)
+      made->Release();
   }
   return S_OK;
 }

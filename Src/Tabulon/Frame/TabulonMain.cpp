@@ -2,8 +2,8 @@
 // the active drawing's specification ("Specification") and its style ("specsettings").
 //
 // KYRInit registers what is built, in the order of the frame: the parameter event sink, the seven
-// texts, the classes "SpcEntity" and "SpcLeader", the command "Specification", and "specsettings"
-// in the native mode with the settings bit. The class of the native-code utilities, "Position",
+// texts, the classes of the native-code utilities, "SpcEntity" and "SpcLeader", the command
+// "Specification", "specsettings" in the native mode with the settings bit, and "Position".
 // "PosAlign" and the host event sink take their places in that order when they are built.
 // KYRUnInit removes the parameter event sink.
 
@@ -11,8 +11,10 @@
 
 #include "Frame/SpcEditorBridge.h"
 #include "Frame/SpcEntityObject.h"
+#include "Frame/SpcNativeCodeUtilities.h"
 #include "Frame/TabulonModule.h"
 #include "KYRSpcLeader/KYRSpcLeader.h"
+#include "KYRSpcLeader/KYRSpcLeaderMaker.h"
 #include "Specification/SpcHost.h"
 #include "Style/SpecificationStyle.h"
 #include "StyleDialog/SelectSpecTemplate.h"
@@ -74,6 +76,9 @@ LONGLONG KYRInit() {
   LoadText(g_strTopLeft, IDS_TOP_LEFT);
   LoadText(g_strAscending, IDS_ASCENDING);
   LoadText(g_strDescending, IDS_DESCENDING);
+  if (gpKyObjManager)
+    gpKyObjManager->registerClass(CLSID_KySpecNativeCodeUtilities, CreateNativeCodeUtilitiesObject, nullptr, -1,
+                                  nullptr, 0);
   RegisterSpcEntityClass();
   if (gpKyObjManager) {
     CString leaderName;
@@ -85,6 +90,11 @@ LONGLONG KYRInit() {
   gpKyContext->addCommand(&gSpecCommand);
   if (UsesNativeSpecification(true) && SettingsBit())
     gpKyContext->addCommand(&gSpecSettingsCommand);
+  {
+    // The host keeps its own copy of the command.
+    kyrCmd position(PositionCommand, u"Position", 4);
+    gpKyContext->addCommand(&position);
+  }
   return gpKyContext->getHostKind();
 }
 

@@ -147,6 +147,7 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_LEADER_TEXT_OBLIQUE, u"Text oblique"},
     {1033, IDS_SELECT_FIRST_POINT, u"Select first point"},
     {1033, IDS_SELECT_NEXT_POINT, u"Select next point"},
+    {1033, IDS_SELECT_LEADER_FOR_RECORD, u"Select leader to add record"},
     {1033, IDS_SPECIFICATION_LEADER, u"Specification leader"},
     {1033, IDS_MULTI_BALLOON_ORIENTATION, u"Multi-balloon orientation"},
     {1033, IDS_TEXT_POSITION, u"Text position"},

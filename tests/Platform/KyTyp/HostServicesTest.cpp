@@ -961,6 +961,160 @@ TEST_F(HostServices, PickAnswerTextsReadBackAndBadOnesAreRefused) {
   EXPECT_FALSE(kytyp::ParsePickAnswer(42, u""));
 }
 
+// Cursor moves, the input's state word and a composite's id path: read back from their texts;
+// a path without an object, a state that is no 32-bit word, a bad id are refused.
+TEST_F(HostServices, MoveAnswersStatesAndPathsReadBack) {
+  const struct {
+    const char16_t* text;
+    DWORD state;
+    bool object;
+  } good[] = {
+      {u"p=1,2,3", 0, false},
+      {u"o={42424242-4242-4242-4242-424242424242} p=1,2,3 f=16", 16, true},
+      {u"p=1,2,3 f=4294967295", 0xFFFFFFFF, false},
+  };
+  for (const auto& c : good) {
+    const std::optional<kytyp::PickAnswer> move = kytyp::ParsePickAnswer(kytyp::PickAnswer::Move, c.text);
+    ASSERT_TRUE(move);
+    EXPECT_EQ(move->state, c.state);
+    EXPECT_EQ(!kyrIsNullWorkID(move->object), c.object);
+    const std::optional<kytyp::PickAnswer> back =
+        kytyp::ParsePickAnswer(kytyp::PickAnswer::Move, kytyp::PickAnswerText(*move));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(kytyp::PickAnswerText(*back), kytyp::PickAnswerText(*move));
+    EXPECT_EQ(back->state, c.state);
+  }
+  const std::optional<kytyp::PickAnswer> path = kytyp::ParsePickAnswer(
+      kytyp::PickAnswer::Object,
+      u"o={42424242-4242-4242-4242-424242424242} p=0,0,0 i={43434343-4343-4343-4343-434343434343},"
+      u"{44444444-4444-4444-4444-444444444444}");
+  ASSERT_TRUE(path);
+  ASSERT_EQ(path->path.size(), 2u);
+  EXPECT_EQ(path->path[1], FilledId(0x44));
+  const std::optional<kytyp::PickAnswer> back =
+      kytyp::ParsePickAnswer(kytyp::PickAnswer::Object, kytyp::PickAnswerText(*path));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->path, path->path);
+  const char16_t* bad[] = {u"p=1,2,3 f=-1",
+                           u"p=1,2,3 f=1.5",
+                           u"p=1,2,3 f=4294967296",
+                           u"p=1,2,3 i={43434343-4343-4343-4343-434343434343}",
+                           u"o={42424242-4242-4242-4242-424242424242} p=1,2,3 i=",
+                           u"o={42424242-4242-4242-4242-424242424242} p=1,2,3 i={43},{44}"};
+  for (size_t i = 0; i < std::size(bad); ++i)
+    EXPECT_FALSE(kytyp::ParsePickAnswer(kytyp::PickAnswer::Object, bad[i]) ||
+                 kytyp::ParsePickAnswer(kytyp::PickAnswer::Move, bad[i]))
+        << "case " << i;
+}
+
+// What a sink sees of each answer: the object under the cursor (never one the input is about),
+// the state word while it is reported, and the picked geometry's path.
+class StateSink : public IUniEntMonitorSink {
+public:
+  IEntityMonitor* monitor = nullptr;
+  std::vector<std::string> log;
+  void OnMonitorInput(PickResult* pick, BYTE*) override {
+    log.push_back(std::to_string(static_cast<int>(pick->m_pntPick.x)) +
+                  (kyrIsNullWorkID(pick->m_idObject) ? "" : " o") + " f" + std::to_string(monitor->getInputState()));
+  }
+};
+
+TEST_F(HostServices, CursorMovesReachTheSinkWithoutEndingTheInput) {
+  const auto answer = [](kytyp::PickAnswer::Kind kind, const char16_t* text) {
+    kytyp::PushPick(*kytyp::ParsePickAnswer(kind, text));
+  };
+  answer(kytyp::PickAnswer::Move, u"o={42424242-4242-4242-4242-424242424242} p=1,0,0 f=16");
+  answer(kytyp::PickAnswer::Move, u"o={43434343-4343-4343-4343-434343434343} p=2,0,0");
+  answer(kytyp::PickAnswer::Object,
+         u"o={42424242-4242-4242-4242-424242424242} p=3,0,0 i={44444444-4444-4444-4444-444444444444}");
+  IUnknown* unknown = nullptr;
+  ASSERT_EQ(gpKyContext->createInput(&unknown), S_OK);
+  MObjPtr<IEntityMonitor> monitor;
+  monitor = unknown;
+  unknown->Release();
+  StateSink sink;
+  sink.monitor = monitor;
+  monitor->setSink(&sink, nullptr);
+  kyrWorkIDArray excluded;
+  excluded.Add(FilledId(0x43));
+  monitor->setObjectIds(excluded);
+  PickResult result;
+  ASSERT_EQ(monitor->getInput(u"Select", 0, &result, 0, nullptr), S_OK);
+  EXPECT_EQ(sink.log, (std::vector<std::string>{"1 o f16", "2 f0", "3 o f0"}));
+  EXPECT_EQ(monitor->getInputState(), 0u);
+  EXPECT_EQ(result.m_pntPick.x, 3);
+  EXPECT_EQ(result.m_geomParam.m_idObject, FilledId(0x42));
+  ASSERT_EQ(result.m_geomParam.m_path.getPath().GetSize(), 1);
+  EXPECT_EQ(result.m_geomParam.m_path.getPath()[0], FilledId(0x44));
+}
+
+TEST_F(HostServices, ObjectsAreSelectedByClassAndMarkedByState) {
+  kytyp::NewDocument(u"d");
+  const CLSID wanted = FilledId(0x66).id;
+  EXPECT_EQ(kytyp::AddHostObject(FilledId(0x71), wanted, {}), FilledId(0x71));
+  EXPECT_EQ(kytyp::AddHostObject(FilledId(0x72), FilledId(0x67).id, {}), FilledId(0x72));
+  EXPECT_EQ(kytyp::AddHostObject(FilledId(0x73), wanted, {}), FilledId(0x73));
+  MObjPtr<IKyObject> object;
+  gpKyObjManager->getObject(object, FilledId(0x71));
+  ASSERT_TRUE(object);
+  EXPECT_TRUE(object->isKindOf(wanted)) << "a host object is of its class's kind";
+  EXPECT_FALSE(object->isKindOf(FilledId(0x67).id));
+
+  const auto pick = [](BYTE fill) {
+    kytyp::PickAnswer answer;
+    answer.kind = kytyp::PickAnswer::Object;
+    answer.object = FilledId(fill);
+    kytyp::PushPick(answer);
+  };
+  const auto enter = [] {
+    kytyp::PickAnswer answer;
+    answer.kind = kytyp::PickAnswer::Enter;
+    kytyp::PushPick(answer);
+  };
+  const struct {
+    const char* what;
+    std::vector<int> picks; // object fills; 0 Enter, -1 cancel
+    int single;
+    HRESULT hr;
+    std::vector<BYTE> ids;
+  } cases[] = {
+      {"one of the class", {0x72, 0x73, 0x71}, 1, S_OK, {0x73}},
+      {"several until Enter, each once", {0x71, 0x72, 0x71, 0x73, 0}, 0, S_OK, {0x71, 0x73}},
+      {"cancelled", {0x71, -1}, 0, S_FALSE, {}},
+      {"nothing answered", {}, 1, S_FALSE, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    kywin::ClearAnswers();
+    for (int p : c.picks) {
+      if (p > 0)
+        pick(static_cast<BYTE>(p));
+      else if (p == 0)
+        enter();
+      else
+        kytyp::PushPick(*kytyp::ParsePickAnswer(kytyp::PickAnswer::Cancel, u""));
+    }
+    kyrWorkIDArray ids;
+    ids.Add(FilledId(0x99)); // emptied first
+    EXPECT_EQ(gpKyObjManager->selectObjects(ids, c.single, u"Select parts", wanted), c.hr);
+    std::vector<kyrWorkID> got(ids.GetData(), ids.GetData() + ids.GetSize());
+    std::vector<kyrWorkID> expected;
+    for (BYTE fill : c.ids)
+      expected.push_back(FilledId(fill));
+    EXPECT_EQ(got, expected);
+  }
+  EXPECT_EQ(kytyp::TakePrompts().size(), std::size(cases));
+
+  // State marks come on top of the object's own state and go with a reset.
+  kytyp::SetObjectState(FilledId(0x71), 0x20);
+  EXPECT_EQ(gpKyObjManager->setObjectState(FilledId(0x71), 0xFA000000), S_OK);
+  EXPECT_EQ(gpKyObjManager->getObjectState(FilledId(0x71)), 0xFA000020u);
+  EXPECT_EQ(gpKyObjManager->resetObjectState(FilledId(0x71)), S_OK);
+  EXPECT_EQ(gpKyObjManager->getObjectState(FilledId(0x71)), 0x20u);
+  EXPECT_EQ(gpKyObjManager->setObjectState(FilledId(0x79), 0xFA000000), E_FAIL);
+  EXPECT_EQ(gpKyObjManager->resetObjectState(FilledId(0x79)), E_FAIL);
+}
+
 // Numbers of a pick answer: the geometry type is an int and the coordinates are finite; any other
 // number text is refused before anything converts it.
 TEST_F(HostServices, PickAnswerNumbersOutsideTheirRangeAreRefused) {

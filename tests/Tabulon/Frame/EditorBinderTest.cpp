@@ -72,7 +72,10 @@ TEST_F(FrameTest, TheEditorIsFoundBesideTheModuleAndNeverInTheCurrentFolder) {
 TEST_F(FrameTest, TheReactorAnswersMinusOneUntilTheEditorTakesItsRequests) {
   CSpcDlgReactor* reactor = CreateSpcDlgReactor();
   ASSERT_NE(reactor, nullptr);
-  EXPECT_EQ(reactor->PickLeader(), -1);
+  // Nobody picks a leader.
+  KYRVariant picked;
+  EXPECT_EQ(reactor->PickLeader(nullptr, -1, picked, 0), -1);
+  EXPECT_TRUE(picked.IsEmpty());
   EXPECT_EQ(reactor->AddPickedObject(), -1);
   EXPECT_EQ(reactor->Refresh(), -1);
   EXPECT_EQ(reactor->PickStandardParts(), -1);

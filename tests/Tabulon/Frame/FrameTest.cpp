@@ -29,34 +29,38 @@ TEST_F(FrameTest, InitAndUnInitRegisterByHost) {
        4096,
        0x400000,
        {"IKyContext::addEventsSink(ptr, 0x0, module:TabulonFrameTests)",
+        "IKyObjManager::registerClass({CF4A0C7D-316F-4387-9CE7-EF6D6CBFB578}, ptr, null, -1, null, 0x0)",
         "IKyObjManager::registerClass({54126939-D289-4148-91A6-9A04DA071315}, ptr, \"Specification entity\", -1, "
         "\"SpcEntity\", 0x0)",
         "IKyObjManager::registerClass({00000001-0012-AAAA-AAAA-050B00000000}, ptr, \"Specification leader\", 240, "
         "\"SpcLeader\", 0x0)",
         "IKyContext::addCommand(\"Specification\", 0x4)", "IKyContext::getHostType()", "IKy3dSite::isAvailable()",
-        "IKyContext::getHostKind()"}},
+        "IKyContext::addCommand(\"Position\", 0x4)", "IKyContext::getHostKind()"}},
       {"native without the settings bit",
        1,
        0x8000,
        0,
        {"IKyContext::addEventsSink(ptr, 0x0, module:TabulonFrameTests)",
+        "IKyObjManager::registerClass({CF4A0C7D-316F-4387-9CE7-EF6D6CBFB578}, ptr, null, -1, null, 0x0)",
         "IKyObjManager::registerClass({54126939-D289-4148-91A6-9A04DA071315}, ptr, \"Specification entity\", -1, "
         "\"SpcEntity\", 0x0)",
         "IKyObjManager::registerClass({00000001-0012-AAAA-AAAA-050B00000000}, ptr, \"Specification leader\", 240, "
         "\"SpcLeader\", 0x0)",
         "IKyContext::addCommand(\"Specification\", 0x4)", "IKyContext::getHostType()", "IKyContext::getHostFlags()",
-        "IKyContext::getHostKind()"}},
+        "IKyContext::addCommand(\"Position\", 0x4)", "IKyContext::getHostKind()"}},
       {"native with the settings bit, host kind 2",
        2,
        0x2000,
        0x400001,
        {"IKyContext::addEventsSink(ptr, 0x0, module:TabulonFrameTests)",
+        "IKyObjManager::registerClass({CF4A0C7D-316F-4387-9CE7-EF6D6CBFB578}, ptr, null, -1, null, 0x0)",
         "IKyObjManager::registerClass({54126939-D289-4148-91A6-9A04DA071315}, ptr, \"Specification entity\", -1, "
         "\"SpcEntity\", 0x0)",
         "IKyObjManager::registerClass({00000001-0012-AAAA-AAAA-050B00000000}, ptr, \"Specification leader\", 240, "
         "\"SpcLeader\", 0x0)",
         "IKyContext::addCommand(\"Specification\", 0x4)", "IKyContext::getHostType()", "IKyContext::getHostFlags()",
-        "IKyContext::addCommand(\"specsettings\", 0x4)", "IKyContext::getHostKind()"}},
+        "IKyContext::addCommand(\"specsettings\", 0x4)", "IKyContext::addCommand(\"Position\", 0x4)",
+        "IKyContext::getHostKind()"}},
   };
   for (const InitCase& c : cases) {
     SCOPED_TRACE(c.what);

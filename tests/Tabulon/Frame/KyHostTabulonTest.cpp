@@ -303,6 +303,8 @@ TEST(KyHostTabulon, TheExampleSessionStoresSavesAndFindsTheSpecificationAgain) {
 
   EXPECT_NE(out.find("debug: TABULON.DLL process attach\n"
                      "host: IKyContext::addEventsSink(ptr, 0x0, module:Tabulon)\n"
+                     "host: IKyObjManager::registerClass({CF4A0C7D-316F-4387-9CE7-EF6D6CBFB578}, ptr, null, -1, "
+                     "null, 0x0)\n"
                      "host: IKyObjManager::registerClass({54126939-D289-4148-91A6-9A04DA071315}, ptr, "
                      "\"Specification entity\", -1, \"SpcEntity\", 0x0)\n"
                      "host: IKyObjManager::registerClass({00000001-0012-AAAA-AAAA-050B00000000}, ptr, "
@@ -311,6 +313,7 @@ TEST(KyHostTabulon, TheExampleSessionStoresSavesAndFindsTheSpecificationAgain) {
                      "host: IKyContext::getHostType()\n"
                      "host: IKyContext::getHostFlags()\n"
                      "host: IKyContext::addCommand(\"specsettings\", 0x4)\n"
+                     "host: IKyContext::addCommand(\"Position\", 0x4)\n"
                      "host: IKyContext::getHostKind()\n"),
             std::string::npos)
       << out;
@@ -652,4 +655,31 @@ TEST(KyHostTabulon, PositionLeadersLinkPartsIntoTheEntitysSpecification) {
   EXPECT_NE(after.find("  record 2\n    field 5: type 9 \"Болт М8\"\n", reopened), std::string::npos) << after;
   EXPECT_NE(after.find("entity {4C100000-0000-4000-8000-000000000001}", reopened), std::string::npos) << after;
   EXPECT_NE(after.find("  property KyPropLeaderPos2 = string:\"2\"\n", reopened), std::string::npos) << after;
+}
+
+TEST(KyHostTabulon, PositionPlacesALeaderOnEachPickedPart) {
+  const fs::path dir = kytest::TestFolder("kyhost-position");
+  fs::create_directories(dir);
+  std::string script = TabulonSection(dir);
+  script = script.substr(script.find("# ---- Tabulon: the Position command"));
+  const kytest::KyhostRun run = kytest::RunKyhostIn(dir, script);
+  fs::remove_all(dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string& out = run.out;
+  // Two placed leaders opened the (missing) editor; the cancelled third placed nothing.
+  size_t boxes = 0;
+  for (size_t at = out.find("box: \"Tabulon.dll can't be loaded.\""); at != std::string::npos;
+       at = out.find("box: \"Tabulon.dll can't be loaded.\"", at + 1))
+    ++boxes;
+  EXPECT_EQ(boxes, 2u) << out;
+  const std::string first = Between(out, "entity {", 0, "entity {");
+  const std::string second = Between(out, "entity {", 1, "draw #1");
+  // Origin at the picked point on the part, balloon at the second pick; attached to the part.
+  EXPECT_NE(first.find("  grips (10, 10, 0) (40, 30, 0)\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("      id {B1000000-0000-4000-8000-000000000001}/-1\n"), std::string::npos) << first;
+  EXPECT_NE(second.find("  grips (60, 10, 0) (80, 30, 0)\n"), std::string::npos) << second;
+  EXPECT_NE(second.find("      id {B1000000-0000-4000-8000-000000000002}/-1\n"), std::string::npos) << second;
+  EXPECT_EQ(out.find("leader-print #3"), std::string::npos);
+  EXPECT_NE(out.find("draw #1 -> 0x0\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("  leader (10, 10, 0) (40, 30, 0) terminator 0 size 0\n"), std::string::npos) << out;
 }

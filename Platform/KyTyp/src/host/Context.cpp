@@ -5,6 +5,7 @@
 #include <KyrGeometry.h>
 #include <kywin/testing.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -26,11 +27,15 @@ public:
   }
   HRESULT setObjectIds(const kyrWorkIDArray& ids) override {
     std::u16string list = u"[";
-    for (int i = 0; i < ids.GetSize(); ++i)
+    m_excluded.clear();
+    for (int i = 0; i < ids.GetSize(); ++i) {
       list += (i ? u" " : u"") + ArgWorkId(ids[i]);
+      m_excluded.push_back(ids[i]);
+    }
     Record("IEntityMonitor::setObjectIds", {list + u"]"});
     return S_OK;
   }
+  DWORD getInputState() override { return m_state; }
   HRESULT setKeywords(DWORD flags, const WCHAR* keywords) override {
     Record("IEntityMonitor::setKeywords", {ArgHex(flags), ArgText(keywords)});
     m_keywords = ToU16(keywords);
@@ -87,6 +92,17 @@ private:
       }
       PickResult pick;
       Fill(*answer, pick);
+      m_state = answer->state;
+      if (answer->kind == PickAnswer::Move) {
+        // The cursor only moved: the sink follows it, and the input goes on.
+        BYTE draw = 1;
+        if (m_sink)
+          m_sink->OnMonitorInput(&pick, &draw);
+        m_state = 0;
+        if (m_ending)
+          return m_ending;
+        continue;
+      }
       BYTE accept = 1;
       if (m_sink) {
         m_sink->OnMonitorInput(&pick, &accept);
@@ -95,6 +111,7 @@ private:
         if (accept)
           accept = (answer->kind == PickAnswer::Object ? m_sink->AcceptObject() : m_sink->AcceptPoint()) ? 1 : 0;
       }
+      m_state = 0;
       if (!accept) {
         GetState().messages.push_back(HostMessage{"note", 0, u"pick refused: " + PickAnswerText(*answer)});
         continue;
@@ -169,12 +186,19 @@ private:
     return false;
   }
 
-  static void Fill(const PickAnswer& answer, PickResult& pick) {
+  void Fill(const PickAnswer& answer, PickResult& pick) const {
     pick.m_pntPick = answer.point;
     pick.m_pntCursor = answer.cursor ? *answer.cursor : answer.point;
     pick.m_vecView = KyGeVector3d(0.0, 0.0, -1.0);
-    if (answer.kind == PickAnswer::Object)
+    // The objects the input is about are never under the cursor.
+    const bool excluded = std::find(m_excluded.begin(), m_excluded.end(), answer.object) != m_excluded.end();
+    if ((answer.kind == PickAnswer::Object || answer.kind == PickAnswer::Move) && !excluded &&
+        !kyrIsNullWorkID(answer.object)) {
       pick.m_idObject = answer.object;
+      pick.m_geomParam.m_idObject = answer.object;
+      for (const kyrWorkID& id : answer.path)
+        pick.m_geomParam.m_path.getPath().Add(id);
+    }
     if (answer.geometryType == KYRGEOM_LINE)
       pick.m_geometry.setLine(answer.lineStart, answer.lineEnd);
     else if (answer.geometryType == KYRGEOM_POINT)
@@ -187,6 +211,8 @@ private:
   IUniEntMonitorSink* m_sink = nullptr;
   std::u16string m_keywords;
   HRESULT m_ending = 0;
+  DWORD m_state = 0;                 // of the answer being reported
+  std::vector<kyrWorkID> m_excluded; // setObjectIds
 };
 
 // The input object's IKyInput face: the same monitor, with the answers of a cancelled input
@@ -572,7 +598,7 @@ std::u16string PickAnswerText(const PickAnswer& answer) {
   default: break;
   }
   std::u16string text;
-  if (answer.kind == PickAnswer::Object)
+  if (answer.kind == PickAnswer::Object || (answer.kind == PickAnswer::Move && !kyrIsNullWorkID(answer.object)))
     text += u"o=" + ArgGuid(answer.object.id) + u" ";
   text += u"p=" + PointText(answer.point);
   if (answer.cursor)
@@ -581,11 +607,15 @@ std::u16string PickAnswerText(const PickAnswer& answer) {
     text += u" g=" + ArgInt(answer.geometryType);
   if (answer.geometryType == KYRGEOM_LINE)
     text += u" s=" + PointText(answer.lineStart) + u" e=" + PointText(answer.lineEnd);
+  if (answer.state)
+    text += u" f=" + ArgInt(static_cast<long long>(answer.state));
+  for (size_t i = 0; i < answer.path.size(); ++i)
+    text += (i ? u"," : u" i=") + ArgGuid(answer.path[i].id);
   return text;
 }
 
 std::optional<PickAnswer> ParsePickAnswer(int kind, std::u16string_view text) {
-  if (kind < PickAnswer::Point || kind > PickAnswer::Cancel)
+  if (kind < PickAnswer::Point || kind > PickAnswer::Move)
     return std::nullopt;
   PickAnswer answer;
   answer.kind = static_cast<PickAnswer::Kind>(kind);
@@ -639,10 +669,36 @@ std::optional<PickAnswer> ParsePickAnswer(int kind, std::u16string_view text) {
         return std::nullopt;
       hasEnd = true;
       break;
+    case u'f': {
+      double state = 0;
+      if (!ReadNumber(value, state) || state < 0 || state > 0xFFFFFFFFu || state != std::trunc(state))
+        return std::nullopt;
+      answer.state = static_cast<DWORD>(state);
+      break;
+    }
+    case u'i': {
+      // Braced ids separated by commas.
+      answer.path.clear();
+      std::u16string_view rest = value;
+      for (;;) {
+        const size_t comma = rest.find(u',');
+        kyrWorkID id;
+        if (!id.fromString(std::u16string(rest.substr(0, comma)).c_str()))
+          return std::nullopt;
+        answer.path.push_back(id);
+        if (comma == std::u16string_view::npos)
+          break;
+        rest = rest.substr(comma + 1);
+      }
+      break;
+    }
     default: return std::nullopt;
     }
   }
-  if (!hasPoint || hasObject != (answer.kind == PickAnswer::Object))
+  if (!hasPoint || (answer.kind != PickAnswer::Move && hasObject != (answer.kind == PickAnswer::Object)))
+    return std::nullopt;
+  // A path belongs to a picked object.
+  if (!answer.path.empty() && !hasObject)
     return std::nullopt;
   // A line's two ends belong to a line, and a line has both.
   if (answer.geometryType == KYRGEOM_LINE ? !(hasStart && hasEnd) : (hasStart || hasEnd))

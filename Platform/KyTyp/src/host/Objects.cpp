@@ -10,6 +10,7 @@
 #include <KyTable.h>
 #include <KyTextBuilder.h>
 #include <KyrGeometry.h>
+#include <kywin/testing.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -42,6 +43,8 @@ public:
   ULONG STDMETHODCALLTYPE Release() override { return IKyObject::Release(); }
   const IID& getClassId() override { return m_classId; }
   const kyrWorkID& getWorkId() override { return m_id; }
+  // The host's kind test: an object is of the kind of its class.
+  bool isKindOf(REFIID iid) override { return iid == m_classId || IKyObject::isKindOf(iid); }
 
   HRESULT getParams(KyrNamedValueList& params, int flags) override {
     Record("IKyParamObject::getParams", {ArgWorkId(m_id), ArgInt(flags)});
@@ -357,6 +360,7 @@ public:
     kyrWorkID id;
     CLSID classId{};
     DWORD state = 0;
+    DWORD marks = 0;                      // setObjectState's bits (not stored)
     IKyObject* object = nullptr;          // one reference; null for an object kept as stored
     EntityImage stored;                   // the stored form of an object without a live one
     std::vector<kyrWorkID> links;         // the objects it notifies (not stored with the document)
@@ -819,7 +823,62 @@ public:
     Record("IKyObjManager::getObjectState", {ArgWorkId(id)});
     HostDocument* document = GetState().active;
     HostDocument::Entry* entry = document ? document->FindEntry(id) : nullptr;
-    return entry ? entry->state : 0;
+    return entry ? entry->state | entry->marks : 0;
+  }
+  HRESULT setObjectState(const kyrWorkID& id, DWORD mask) override {
+    Record("IKyObjManager::setObjectState", {ArgWorkId(id), ArgHex(mask)});
+    HostDocument* document = GetState().active;
+    HostDocument::Entry* entry = document ? document->FindEntry(id) : nullptr;
+    if (!entry)
+      return E_FAIL;
+    entry->marks |= mask;
+    return S_OK;
+  }
+  HRESULT resetObjectState(const kyrWorkID& id) override {
+    Record("IKyObjManager::resetObjectState", {ArgWorkId(id)});
+    HostDocument* document = GetState().active;
+    HostDocument::Entry* entry = document ? document->FindEntry(id) : nullptr;
+    if (!entry)
+      return E_FAIL;
+    entry->marks = 0;
+    return S_OK;
+  }
+  HRESULT selectObjects(kyrWorkIDArray& ids, int single, const WCHAR* prompt, REFCLSID classFilter) override {
+    Record("IKyObjManager::selectObjects", {ArgInt(single), ArgText(prompt), ArgGuid(classFilter)});
+    ids.RemoveAll();
+    GetState().prompts.push_back(ToU16(prompt));
+    HostDocument* document = GetState().active;
+    for (;;) {
+      kywin::PumpUiFor(kywin::AnswerKind::Pick);
+      const std::optional<kywin::Answer> queued = kywin::TakeAnswer(kywin::AnswerKind::Pick);
+      if (!queued)
+        break; // nobody answers: the user pressed Escape
+      const std::optional<PickAnswer> answer = ParsePickAnswer(queued->value, queued->text);
+      if (!answer || answer->kind == PickAnswer::Cancel) {
+        ids.RemoveAll();
+        break;
+      }
+      if (answer->kind == PickAnswer::Enter)
+        break;
+      if (answer->kind == PickAnswer::Move)
+        continue;
+      HostDocument::Entry* entry =
+          answer->kind == PickAnswer::Object && document ? document->FindEntry(answer->object) : nullptr;
+      const bool wanted = entry && (classFilter == GUID{} || entry->classId == classFilter ||
+                                    (entry->object && entry->object->isKindOf(classFilter)));
+      if (!wanted) {
+        GetState().messages.push_back(HostMessage{"note", 0, u"pick refused: " + PickAnswerText(*answer)});
+        continue;
+      }
+      bool known = false;
+      for (int i = 0; i < ids.GetSize() && !known; ++i)
+        known = ids[i] == entry->id;
+      if (!known)
+        ids.Add(entry->id);
+      if (single == 1)
+        break;
+    }
+    return ids.GetSize() > 0 ? S_OK : S_FALSE;
   }
   HRESULT eraseObject(IKyObject* object) override {
     Record("IKyObjManager::eraseObject", {object ? ArgWorkId(IdOf(object)) : u"null"});

@@ -49,6 +49,8 @@ public:
   ULONG STDMETHODCALLTYPE AddRef() override { return IKyObject::AddRef(); }
   ULONG STDMETHODCALLTYPE Release() override { return IKyObject::Release(); }
   const IID& getClassId() override { return CLSID_KyPartObject; }
+  // The host's kind test: a part is of the kind of its class.
+  bool isKindOf(REFIID iid) override { return iid == CLSID_KyPartObject || IKyObject::isKindOf(iid); }
   const kyrWorkID& getWorkId() override { return m_id; }
 
   // ---- IKyParamObject and IKyPartObject ----

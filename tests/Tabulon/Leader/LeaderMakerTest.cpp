@@ -1,0 +1,395 @@
+// Placing a position leader interactively: the maker's prompts, highlights and cancels, the
+// "Position" command in both specification modes, the editor reactor's leader pick, and the
+// native-code utilities that keep a document's active specification entity.
+
+#include "Frame/SpcEditorBridge.h"
+#include "Frame/SpcNativeCodeUtilities.h"
+#include "Frame/TabulonCommands.h"
+#include "KYRSpcLeader/KYRSpcLeaderMaker.h"
+#include "Specification/SpcEntity.h"
+
+#include "LeaderTestSupport.h"
+
+#include <KyPartObject.h>
+#include <KyrGeometry.h>
+#include <SpcEntityObject.h>
+
+#include <gtest/gtest.h>
+
+using namespace leadertest;
+
+namespace {
+
+constexpr int kDraftingHost = 4096; // specifications in specification entities
+constexpr int kNativeHost = 8192;   // specifications as named document data
+
+const kyrWorkID kPart = Id(0xB0000001, -1);
+const kyrWorkID kOtherObject = Id(0xB0000002, -1);
+// {11111111-...}: a class that is neither a part nor a 3D object.
+constexpr CLSID kOtherClass = {0x11111111, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55}};
+
+std::string MakerGuid(const kyrWorkID& id) { return Narrow(kytyp::ArgGuid(id.id).c_str()); }
+
+void Answer(kytyp::PickAnswer::Kind kind, const std::string& text = std::string()) {
+  const std::optional<kytyp::PickAnswer> answer =
+      kytyp::ParsePickAnswer(kind, std::u16string(text.begin(), text.end()));
+  ASSERT_TRUE(answer) << text;
+  kytyp::PushPick(*answer);
+}
+
+kyrWorkIDArray LeaderIds() {
+  ObjectQuery query;
+  query.m_classIds.Add(CLSID_KySpcLeader);
+  kyrWorkIDArray ids;
+  gpKyObjManager->queryObjects(query, ids);
+  return ids;
+}
+
+// The highlight calls of the object manager, in order: "set ID MASK" and "reset ID".
+std::vector<std::string> Highlights() {
+  std::vector<std::string> lines;
+  for (const kytyp::HostCall& call : kytyp::TakeHostCalls()) {
+    if (call.call == "IKyObjManager::setObjectState")
+      lines.push_back("set " + Narrow(call.args[0].c_str()) + " " + Narrow(call.args[1].c_str()));
+    else if (call.call == "IKyObjManager::resetObjectState")
+      lines.push_back("reset " + Narrow(call.args[0].c_str()));
+  }
+  return lines;
+}
+
+class LeaderMaker : public ::testing::Test {
+protected:
+  void SetUp() override {
+    kytyp::SetHostType(kDraftingHost);
+    KYRInit(); // the classes, the texts and the commands
+    kytyp::AddHostObject(kPart, CLSID_KyPartObject, {});
+    kytyp::AddHostObject(kOtherObject, kOtherClass, {});
+    kytyp::ClearHostCalls();
+  }
+  void TearDown() override { KYRUnInit(); }
+  std::string Part() const { return MakerGuid(kPart); }
+  LeaderHost m_host;
+};
+
+TEST_F(LeaderMaker, TwoPicksPlaceALeaderOnTheHighlightedPart) {
+  Answer(kytyp::PickAnswer::Object, "o=" + Part() + " p=10,20,0 g=1");
+  Answer(kytyp::PickAnswer::Point, "p=50,60,0");
+  CSpcLeaderMaker maker{kyrWorkID()};
+  ASSERT_TRUE(maker.Run(0));
+  const kyrWorkIDArray ids = LeaderIds();
+  ASSERT_EQ(ids.GetSize(), 1);
+  EXPECT_EQ(maker.GetPickedId(), ids[0]);
+  MObjPtr<CKySpcLeader> leader = LeaderHost::Leader(ids[0]);
+  ASSERT_TRUE(leader);
+  KyGePoint3d origin, balloon;
+  leader->GetOriginPoint(origin);
+  leader->GetBalloonPoint(balloon);
+  EXPECT_EQ(PointText(origin), "10,20,0");
+  EXPECT_EQ(PointText(balloon), "50,60,0");
+  kyrWorkID attached;
+  leader->GetAttachedObjectId(attached);
+  EXPECT_EQ(attached, kPart);
+  EXPECT_EQ(leader->Is3D(), 0);
+  EXPECT_EQ(leader->GetDocumentSpecMode(), 0); // not the native mode
+  // Highlighted while under the cursor, let go once picked; the prompts in order.
+  EXPECT_EQ(Highlights(), (std::vector<std::string>{"set " + Part() + " 0xFA000000", "reset " + Part()}));
+  EXPECT_EQ(gpKyObjManager->getObjectState(kPart), 0u);
+  EXPECT_EQ(kytyp::TakePrompts(), (std::vector<std::u16string>{u"Select first point", u"Select next point"}));
+}
+
+TEST_F(LeaderMaker, TheLeaderFollowsTheCursorAfterTheFirstPick) {
+  Answer(kytyp::PickAnswer::Point, "p=1,2,0 g=1");
+  Answer(kytyp::PickAnswer::Move, "p=7,8,0 c=30,40,0");
+  Answer(kytyp::PickAnswer::Cancel);
+  CSpcLeaderMaker maker{kyrWorkID()};
+  // The balloon followed the cursor (c=) and the host redrew the leader; the cancel then
+  // erased it.
+  EXPECT_FALSE(maker.Run(0));
+  int redraws = 0;
+  for (const kytyp::HostCall& call : kytyp::TakeHostCalls())
+    redraws += call.call == "IKyHostRecord::redraw";
+  EXPECT_EQ(redraws, 1);
+  EXPECT_EQ(LeaderIds().GetSize(), 0);
+}
+
+TEST_F(LeaderMaker, CancelledOrEmptyPromptsEraseTheNewLeader) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<kytyp::PickAnswer::Kind, std::string>> answers;
+    size_t prompts;
+  } cases[] = {
+      {"cancel at the first prompt", {{kytyp::PickAnswer::Cancel, ""}}, 1},
+      {"nobody answers", {}, 1},
+      {"Enter with nothing picked", {{kytyp::PickAnswer::Enter, ""}}, 1},
+      {"cancel at the second prompt", {{kytyp::PickAnswer::Point, "p=1,2,0 g=1"}, {kytyp::PickAnswer::Cancel, ""}}, 2},
+      {"Enter at the second prompt", {{kytyp::PickAnswer::Point, "p=1,2,0 g=1"}, {kytyp::PickAnswer::Enter, ""}}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    kytyp::TakePrompts();
+    for (const auto& [kind, text] : c.answers)
+      Answer(kind, text);
+    CSpcLeaderMaker maker{kyrWorkID()};
+    EXPECT_FALSE(maker.Run(0));
+    EXPECT_EQ(LeaderIds().GetSize(), 0);
+    EXPECT_EQ(kytyp::TakePrompts().size(), c.prompts);
+  }
+}
+
+TEST_F(LeaderMaker, WithoutALeaderLineOnePointPlacesIt) {
+  MObjPtr<CKySpcLeader> leader = m_host.NewLeader(Id(0x4C000001, -1));
+  leader->SetOriginShape(2);
+  Answer(kytyp::PickAnswer::Point, "p=5,6,0 g=1");
+  CSpcLeaderMaker maker(leader->getWorkId());
+  ASSERT_TRUE(maker.Run(0));
+  EXPECT_EQ(maker.GetPickedId(), leader->getWorkId());
+  KyGePoint3d origin, balloon;
+  leader->GetOriginPoint(origin);
+  leader->GetBalloonPoint(balloon);
+  EXPECT_EQ(PointText(origin), "5,6,0");
+  EXPECT_EQ(PointText(balloon), "5,6,0");
+  EXPECT_EQ(kytyp::TakePrompts(), (std::vector<std::u16string>{u"Select first point"}));
+  // A leader id the document does not have places nothing.
+  CSpcLeaderMaker missing(Id(0x4C000099, -1));
+  EXPECT_FALSE(missing.Run(0));
+  // Cancelled, a leader placed again keeps its place (it is not erased as a new one would be).
+  Answer(kytyp::PickAnswer::Cancel);
+  CSpcLeaderMaker again(leader->getWorkId());
+  EXPECT_FALSE(again.Run(0));
+  ASSERT_EQ(LeaderIds().GetSize(), 1);
+  leader->GetOriginPoint(origin);
+  EXPECT_EQ(PointText(origin), "5,6,0");
+}
+
+TEST_F(LeaderMaker, OnlyPartsAndHeldCandidatesAreHighlighted) {
+  const std::string set = "set " + Part() + " 0xFA000000";
+  const std::string reset = "reset " + Part();
+  const struct {
+    const char* what;
+    std::vector<std::string> moves; // cursor moves before the first pick
+    std::string pick;
+    std::vector<std::string> highlights;
+    bool attached;
+  } cases[] = {
+      {"another kind of object", {"o=" + MakerGuid(kOtherObject) + " p=1,1,0"}, "p=3,3,0 g=1", {}, false},
+      {"a part, then nothing", {"o=" + Part() + " p=1,1,0"}, "p=3,3,0 g=1", {set, reset}, false},
+      // Held (state bit 0x10), the part stays highlighted away from it and is attached.
+      {"a part, then nothing while held",
+       {"o=" + Part() + " p=1,1,0", "p=2,2,0 f=16"},
+       "p=3,3,0 g=1 f=16",
+       {set, set, set, reset},
+       true},
+      {"nothing under the cursor", {"p=1,1,0"}, "p=3,3,0 g=1", {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& move : c.moves)
+      Answer(kytyp::PickAnswer::Move, move);
+    Answer(kytyp::PickAnswer::Point, c.pick);
+    Answer(kytyp::PickAnswer::Point, "p=9,9,0");
+    kytyp::ClearHostCalls();
+    CSpcLeaderMaker maker{kyrWorkID()};
+    ASSERT_TRUE(maker.Run(0));
+    EXPECT_EQ(Highlights(), c.highlights);
+    MObjPtr<CKySpcLeader> leader = LeaderHost::Leader(maker.GetPickedId());
+    ASSERT_TRUE(leader);
+    kyrWorkID attached;
+    leader->GetAttachedObjectId(attached);
+    EXPECT_EQ(attached == kPart, c.attached);
+    EXPECT_EQ(gpKyObjManager->getObjectState(kPart), 0u);
+    gpKyObjManager->eraseObjectById(maker.GetPickedId());
+  }
+}
+
+TEST_F(LeaderMaker, SelectionModePicksALeaderOfTheSameKindOnly) {
+  MObjPtr<CKySpcLeader> flat = m_host.NewLeader(Id(0x4C000001, -1));
+  MObjPtr<CKySpcLeader> solid = m_host.NewLeader(Id(0x4C000002, -1));
+  solid->Set3D(1);
+  const std::string flatId = MakerGuid(flat->getWorkId());
+  const std::string solidId = MakerGuid(solid->getWorkId());
+  // Over the 3D leader nothing is highlighted; over the other one it is, and the pick takes it.
+  Answer(kytyp::PickAnswer::Move, "o=" + solidId + " p=1,1,0");
+  Answer(kytyp::PickAnswer::Object, "o=" + flatId + " p=2,2,0 g=1");
+  kytyp::ClearHostCalls();
+  CSpcLeaderMaker maker{kyrWorkID()};
+  ASSERT_TRUE(maker.Run(1));
+  EXPECT_EQ(maker.GetPickedId(), flat->getWorkId());
+  EXPECT_EQ(Highlights(), (std::vector<std::string>{"set " + flatId + " 0xFA000000", "reset " + flatId}));
+  // The new leader of the run is gone again; the two stay.
+  EXPECT_EQ(LeaderIds().GetSize(), 2);
+}
+
+TEST_F(LeaderMaker, PositionOutsideTheNativeModeOwnsTheLeaderByTheActiveEntity) {
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    Answer(kytyp::PickAnswer::Object, "o=" + Part() + " p=10,20,0 g=1");
+    Answer(kytyp::PickAnswer::Point, "p=50,60,0");
+    PositionCommand(nullptr);
+  }
+  // The first run made an active entity; the second found it. Both leaders are its own.
+  ObjectQuery query;
+  query.m_classIds.Add(IID_IKySpecificationObject);
+  kyrWorkIDArray entities;
+  gpKyObjManager->queryObjects(query, entities);
+  ASSERT_EQ(entities.GetSize(), 1);
+  IKySpecificationObject* entity = GetOwnerEntity(entities[0]);
+  ASSERT_NE(entity, nullptr);
+  EXPECT_EQ(entity->IsActive(), 1);
+  entity->Release();
+  const kyrWorkIDArray leaders = LeaderIds();
+  ASSERT_EQ(leaders.GetSize(), 2);
+  for (int i = 0; i < leaders.GetSize(); ++i) {
+    kyrWorkID owner;
+    LeaderHost::Leader(leaders[i])->GetOwnerId(owner);
+    EXPECT_EQ(owner, entities[0]);
+  }
+  // The editor was asked for twice (it cannot be reached from this program).
+  int editors = 0;
+  for (const kywin::MessageBoxCall& box : kywin::MessageBoxLog())
+    editors += box.text == u"Tabulon.dll can't be loaded.";
+  EXPECT_EQ(editors, 2);
+}
+
+TEST_F(LeaderMaker, PositionInTheNativeModeOpensTheDocumentSpecification) {
+  kytyp::SetHostType(kNativeHost);
+  Answer(kytyp::PickAnswer::Object, "o=" + Part() + " p=10,20,0 g=1");
+  Answer(kytyp::PickAnswer::Point, "p=50,60,0");
+  PositionCommand(nullptr);
+  const kyrWorkIDArray leaders = LeaderIds();
+  ASSERT_EQ(leaders.GetSize(), 1);
+  EXPECT_EQ(LeaderHost::Leader(leaders[0])->GetDocumentSpecMode(), 1);
+  ObjectQuery query;
+  query.m_classIds.Add(IID_IKySpecificationObject);
+  kyrWorkIDArray entities;
+  gpKyObjManager->queryObjects(query, entities);
+  EXPECT_EQ(entities.GetSize(), 0);
+  // A cancelled placement opens nothing.
+  const size_t boxes = kywin::MessageBoxLog().size();
+  Answer(kytyp::PickAnswer::Cancel);
+  PositionCommand(nullptr);
+  EXPECT_EQ(kywin::MessageBoxLog().size(), boxes);
+  EXPECT_EQ(LeaderIds().GetSize(), 1);
+}
+
+TEST_F(LeaderMaker, TheReactorPicksALeaderOrPlacesOne) {
+  MObjPtr<CKySpcLeader> existing = m_host.NewLeader(Id(0x4C000001, -1));
+  CSpcDlgReactor* reactor = CreateSpcDlgReactor();
+  ASSERT_NE(reactor, nullptr);
+  // Picking: the part is refused, the leader taken.
+  Answer(kytyp::PickAnswer::Object, "o=" + Part() + " p=1,1,0");
+  Answer(kytyp::PickAnswer::Object, "o=" + MakerGuid(existing->getWorkId()) + " p=2,2,0");
+  KYRVariant picked;
+  EXPECT_EQ(reactor->PickLeader(nullptr, 3, picked, 0), 0);
+  ASSERT_EQ(picked.GetType(), KYRVT_WORKID);
+  EXPECT_EQ(picked.GetWorkId(), existing->getWorkId());
+  EXPECT_EQ(kytyp::TakePrompts(), (std::vector<std::u16string>{u"Select leader to add record"}));
+  // Nothing picked.
+  KYRVariant none;
+  Answer(kytyp::PickAnswer::Enter);
+  EXPECT_EQ(reactor->PickLeader(nullptr, 3, none, 0), -1);
+  EXPECT_TRUE(none.IsEmpty());
+  // Placing: a new leader without a specification to write into.
+  Answer(kytyp::PickAnswer::Point, "p=4,4,0 g=1");
+  Answer(kytyp::PickAnswer::Point, "p=8,8,0");
+  KYRVariant placed;
+  EXPECT_EQ(reactor->PickLeader(nullptr, 3, placed, 1), 0);
+  ASSERT_EQ(placed.GetType(), KYRVT_WORKID);
+  EXPECT_NE(placed.GetWorkId(), existing->getWorkId());
+  EXPECT_EQ(LeaderIds().GetSize(), 2);
+  // A cancelled placement answers -1.
+  Answer(kytyp::PickAnswer::Cancel);
+  KYRVariant cancelled;
+  EXPECT_EQ(reactor->PickLeader(nullptr, 3, cancelled, 1), -1);
+  EXPECT_EQ(LeaderIds().GetSize(), 2);
+  reactor->release();
+}
+
+// A new specification entity of the document, with a reference.
+IKySpecificationObject* NewEntity() {
+  IKyObject* object = nullptr;
+  gpKyObjManager->createObject(&object, IID_IKySpecificationObject, 0);
+  if (!object)
+    return nullptr;
+  gpKyObjManager->addObject(object);
+  void* entity = nullptr;
+  object->QueryInterface(IID_IKySpecificationObject, &entity);
+  object->Release();
+  return static_cast<IKySpecificationObject*>(entity);
+}
+
+IKySpecNativeCodeUtilities* NewUtilities() {
+  IKyObject* object = nullptr;
+  gpKyObjManager->createObject(&object, CLSID_KySpecNativeCodeUtilities, 0);
+  void* utilities = nullptr;
+  if (object)
+    object->QueryInterface(IID_IKySpecNativeCodeUtilities, &utilities);
+  if (object)
+    object->Release();
+  return static_cast<IKySpecNativeCodeUtilities*>(utilities);
+}
+
+TEST_F(LeaderMaker, TheUtilitiesAnswerAndKeepTheActiveEntity) {
+  IKySpecNativeCodeUtilities* utilities = NewUtilities();
+  ASSERT_NE(utilities, nullptr);
+  const kyrWorkID document = m_host.Document();
+  EXPECT_FALSE(utilities->IsNativeMode());
+  EXPECT_TRUE(utilities->ConvertDocument(document));
+  EXPECT_FALSE(utilities->ConvertDocument(Id(0xD0C00099, -1))); // not open
+  EXPECT_EQ(utilities->GetActiveSpecificationObject(kyrWorkID()), nullptr);
+  EXPECT_EQ(utilities->GetActiveSpecificationObject(document), nullptr);
+
+  IKySpecificationObject* first = NewEntity();
+  IKySpecificationObject* second = NewEntity();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  // Without an active one, every entity becomes active; the first answers.
+  utilities->EnsureActiveSpecificationObject(document);
+  EXPECT_EQ(first->IsActive(), 1);
+  EXPECT_EQ(second->IsActive(), 1);
+  IKySpecificationObject* active = utilities->GetActiveSpecificationObject(document);
+  EXPECT_EQ(active, first);
+  if (active)
+    active->Release();
+  // With one active, nothing changes.
+  first->SetActive(0);
+  utilities->EnsureActiveSpecificationObject(document);
+  EXPECT_EQ(first->IsActive(), 0);
+  active = utilities->GetActiveSpecificationObject(document);
+  EXPECT_EQ(active, second);
+  if (active)
+    active->Release();
+
+  // The native mode converts nothing but still answers from the entities.
+  kytyp::SetHostType(kNativeHost);
+  EXPECT_TRUE(utilities->IsNativeMode());
+  EXPECT_FALSE(utilities->ConvertDocument(document));
+  active = utilities->GetActiveSpecificationObject(document);
+  EXPECT_EQ(active, second);
+  if (active)
+    active->Release();
+  first->Release();
+  second->Release();
+  utilities->Release();
+}
+
+TEST_F(LeaderMaker, RemovingTheActiveChildOfARecordMakesTheOthersActive) {
+  IKySpecificationObject* parent = NewEntity();
+  IKySpecificationObject* child = NewEntity();
+  ASSERT_NE(parent, nullptr);
+  ASSERT_NE(child, nullptr);
+  child->SetParentId(parent->getWorkId());
+  child->SetParentRecordId(7);
+  child->SetActive(1);
+  const kyrWorkID childId = child->getWorkId();
+  child->Release();
+  EXPECT_EQ(parent->IsActive(), 0);
+  EXPECT_EQ(parent->RemoveChildOfRecord(7), S_OK);
+  IKyObject* gone = nullptr;
+  EXPECT_NE(gpKyObjManager->getObject(&gone, childId), S_OK);
+  // The document keeps an active entity.
+  EXPECT_EQ(parent->IsActive(), 1);
+  EXPECT_EQ(parent->RemoveChildOfRecord(7), S_FALSE);
+  parent->Release();
+}
+
+} // namespace
