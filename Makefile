@@ -45,8 +45,9 @@ test: build
 test-asan: build-asan
 	ctest --preset asan
 
-fuzz: build-fuzz
-	scripts/run-fuzz.sh build/fuzz/bin $(FUZZ_SECONDS)
+# The sanitizer build holds the fuzz targets too, so a check compiles under the sanitizers once.
+fuzz: build-asan
+	scripts/run-fuzz.sh build/asan/bin $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build

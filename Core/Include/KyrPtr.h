@@ -154,6 +154,8 @@ public:
   explicit operator bool() const noexcept { return m_p != nullptr; }
   bool operator!() const noexcept { return m_p == nullptr; }
   bool operator==(T* p) const noexcept { return m_p == p; }
+  // Two holders compare by what they hold (without it, C++20's reversed candidates make a == b ambiguous).
+  bool operator==(const MObjPtr& other) const noexcept { return m_p == other.m_p; }
 
 private:
   T* m_p;

@@ -9,6 +9,7 @@
 //   copyinit FILE   copies the file named by the "/init=" argument to FILE
 //   raw HEX         writes the bytes of HEX to standard output
 //   sleep MS        waits MS milliseconds
+//   waitfor FILE    waits until FILE exists (a minute at most), so a test decides when it ends
 #include <windows.h>
 
 #include <unistd.h>
@@ -69,6 +70,10 @@ int main(int argc, char** argv) {
       ++i;
     } else if (action == "sleep") {
       usleep(static_cast<useconds_t>(std::strtoul(value, nullptr, 10) * 1000));
+      ++i;
+    } else if (action == "waitfor") {
+      for (int tries = 0; tries < 6000 && access(value, F_OK) != 0; ++tries)
+        usleep(10000);
       ++i;
     } else if (action == "stdin") {
       size_t count = 0;

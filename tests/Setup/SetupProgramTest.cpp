@@ -81,15 +81,20 @@ TEST_F(SetupProgramTest, FailureWithTheMailAnsweredYes) {
 }
 
 TEST_F(SetupProgramTest, TwoStartedAtOnce) {
+  // The first run's prerequisite holds it until the second has been refused.
   const auto started = Temp() / "started.txt";
-  WriteBytes(program_ / "setup.ini", "[Main]\r\nMsiPath=product.msi\r\nAdminNeed=0\r\n" +
-                                         Component("PreReq0", "args " + started.string() + " sleep 1500"));
+  const auto release = Temp() / "release.txt";
+  WriteBytes(program_ / "setup.ini",
+             "[Main]\r\nMsiPath=product.msi\r\nAdminNeed=0\r\n" +
+                 Component("PreReq0", "args " + started.string() + " waitfor " + release.string()));
   FILE* first = popen(Command("/i /passive").c_str(), "r");
   ASSERT_NE(first, nullptr);
-  for (int i = 0; i < 400 && !std::filesystem::exists(started); ++i)
+  // Generous: a sanitized program on a loaded machine can take seconds to start.
+  for (int i = 0; i < 6000 && !std::filesystem::exists(started); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(std::filesystem::exists(started));
   EXPECT_EQ(Run("/i"), 3);
+  WriteBytes(release, "");
   const int status = pclose(first);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   const std::string record = Record();
