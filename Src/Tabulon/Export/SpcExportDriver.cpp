@@ -898,8 +898,14 @@ bool CSpecification::PrepareRecordLines(ISpecificationExport* exporter, IRecord*
         if (!zone.empty() && std::find(zones.begin(), zones.end(), zone) == zones.end())
           zones.push_back(zone);
       }
-      if (!zones.empty())
-        SetText(copy, SPC_FIELD_ZONE, Joined(zones, u","));
+      if (!zones.empty()) {
+        Text joined = Joined(zones, u",");
+        // With both zone switches on, the joined list is grouped by sheet and sorted.
+        KyrStringW sorted;
+        if (settings.bAutofillZone && settings.bSortZones && SortZoneList(KyrStringW(joined.c_str()), sorted))
+          joined = static_cast<const WCHAR*>(sorted);
+        SetText(copy, SPC_FIELD_ZONE, joined);
+      }
     }
     bool formatTook = false;
     if (settings.nFormatTarget == 1) {

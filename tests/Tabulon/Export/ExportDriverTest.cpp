@@ -364,6 +364,40 @@ TEST_F(ExportDriver, GroupTypeBWithoutPerformancesSendsTheTitleBlockOnly) {
   EXPECT_EQ(Run(exporter), "SetExportSettings 0\nSetMaxPerformance 0\nSetDesignation AB.1\nBegin |AB.1|2\nEnd\n");
 }
 
+TEST_F(ExportDriver, GroupTypeBJoinsTheZonesOfAnItemSortedWhenBothSwitchesAreOn) {
+  // Two performances of one item: their zones are joined into the item's Note, sorted by sheet
+  // (sheetless first) only with both zone switches on.
+  const struct {
+    int autofill;
+    int sort;
+    const char* zones;
+  } cases[] = {
+      {1, 1, "A1, C1, B1 sheet 2"},
+      {1, 0, "B1 sheet 2, A1,A1, C1"},
+      {0, 1, "B1 sheet 2, A1,A1, C1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zones);
+    spc = SpecificationWithStyle(SPC_DOC_GROUP_B);
+    SetPerformances(spc, {{1, 0}, {2, 0}});
+    SpcExportSettings settings;
+    settings.bAutofillZone = c.autofill;
+    settings.bSortZones = c.sort;
+    Settings(settings);
+    Add(3, {{SPC_FIELD_POSITION, Num(1)},
+            {SPC_FIELD_NAME, Txt(u"Bolt")},
+            {SPC_FIELD_PERFORMANCE, Num(1)},
+            {SPC_FIELD_ZONE, Txt(u"B1 sheet 2, A1")}});
+    Add(3, {{SPC_FIELD_POSITION, Num(1)},
+            {SPC_FIELD_NAME, Txt(u"Bolt")},
+            {SPC_FIELD_PERFORMANCE, Num(2)},
+            {SPC_FIELD_ZONE, Txt(u"A1, C1")}});
+    RecordingExporter exporter(1, 40);
+    const std::string out = Run(exporter);
+    EXPECT_NE(out.find("WriteCell Note|*) " + std::string(c.zones) + "|-1\n"), std::string::npos) << out;
+  }
+}
+
 TEST_F(ExportDriver, NewSheetAndMergeToPageEndOfPartitions) {
   Add(3, {{SPC_FIELD_NAME, Txt(u"A")}});
   Add(5, {{SPC_FIELD_NAME, Txt(u"B")}});
