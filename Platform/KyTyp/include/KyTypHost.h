@@ -96,6 +96,8 @@ KYTYP_API void SetScaledModels(bool scaled);
 KYTYP_API void SetNativeVersion(DWORD version);
 KYTYP_API void SetCurrentStandard(int standard);
 KYTYP_API void Set3dSiteAvailable(bool available);
+// Whether the host can make its flange-joint object (KyFlangeData.h); on at start.
+KYTYP_API void SetFlangeSerializerAvailable(bool available);
 KYTYP_API void SetFolderPath(int id, std::u16string_view path);
 // The host's main window, made on first use (a window of class "KyHostMainWindow").
 KYTYP_API HWND HostMainWindow();

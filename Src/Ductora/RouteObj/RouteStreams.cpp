@@ -12,6 +12,7 @@
 #include "RouteCmd/RouteUtils.h"
 #include "RouteObj/RouteManagerUtil.h"
 
+#include <KyFlangeData.h>
 #include <KyrDebug.h>
 
 #include <cstring>
@@ -31,6 +32,19 @@ constexpr WORD kExtraMinor = 3;
 
 void TraceErrRet(int line) {
   KyrTraceW(u"ERRRET : ", KYR_TRACE_ERROR_FLAGS, KYR_TRACE_ERROR_COLOR, "Src/Ductora/RouteMgr", line);
+}
+
+typedef MComQIPtr<IKyFlangeDataSerializer, &IID_IKyFlangeDataSerializer> FlangeSerializerPtr;
+
+// The host's flange-data serializer; null when the host cannot make one.
+FlangeSerializerPtr CreateFlangeSerializer() {
+  FlangeSerializerPtr serializer;
+  if (!gpKyObjManager)
+    return serializer;
+  MComPtr<IKyObject> object;
+  if (SUCCEEDED(gpKyObjManager->createObject(object, CLSID_KyFlangeJoint, 0)) && object)
+    serializer = static_cast<IKyObject*>(object);
+  return serializer;
 }
 
 // A primitive that fails ends the operation with its result, after the trace.
@@ -673,17 +687,27 @@ HRESULT KyRouteManager::WriteFittings(IKyrStream* stream) {
   });
   ROUTE_STREAM_TRY(failed);
 
-  // The host's flange-data serializer is not there yet: each joint's nested stream is
-  // written empty, as when the host cannot make one.
+  // Each joint's data goes through the host's serializer into a nested stream; without a
+  // serializer the nested streams are empty.
+  const FlangeSerializerPtr serializer = CreateFlangeSerializer();
   StreamPtr scratch;
   kyrCreateStream(scratch, 0);
+  if (!scratch) {
+    TraceErrRet(__LINE__);
+    return E_OUTOFMEMORY;
+  }
   ROUTE_STREAM_TRY(stream->writeInt(f.m_flangeJoints.GetCount()));
   ForEachValue(f.m_flangeJoints, [&](int, const FlangeJointRecord& joint) {
     if (FAILED(failed))
       return;
     failed = [&]() -> HRESULT {
-      if (scratch)
-        scratch->clear(0);
+      ROUTE_STREAM_TRY(scratch->clear(0));
+      if (serializer) {
+        FlangeJointDataArray list;
+        list.Add(joint.m_data);
+        ROUTE_STREAM_TRY(serializer->write(scratch, list));
+        ROUTE_STREAM_TRY(scratch->seek(0, KYRSTM_SEEK_START));
+      }
       ROUTE_STREAM_TRY(stream->writeStream(scratch));
       for (int value : {joint.m_nPoint, joint.m_nValues[0], joint.m_nValues[1]})
         ROUTE_STREAM_TRY(stream->writeInt(value));
@@ -872,8 +896,9 @@ HRESULT KyRouteManager::ReadFittings(IKyrStream* stream) {
       f.m_tubeJoints.SetAt(joint.m_nIds[0], joint);
     }
 
-    // The host's flange-data serializer is not there yet: the nested stream is read
-    // past, and the joint keeps its data.
+    // Each joint's data comes from its nested stream through the host's serializer; without
+    // one the joint keeps empty data.
+    const FlangeSerializerPtr serializer = CreateFlangeSerializer();
     StreamPtr scratch;
     kyrCreateStream(scratch, 0);
     if (!scratch) {
@@ -885,6 +910,14 @@ HRESULT KyRouteManager::ReadFittings(IKyrStream* stream) {
       FlangeJointRecord joint;
       scratch->clear(0);
       ROUTE_STREAM_TRY(stream->readStream(scratch, 0));
+      // An empty nested stream was written by a host without the serializer: no data.
+      if (serializer && !scratch->isEmpty()) {
+        ROUTE_STREAM_TRY(scratch->seek(0, KYRSTM_SEEK_START));
+        FlangeJointDataArray list;
+        ROUTE_STREAM_TRY(serializer->read(scratch, list));
+        if (list.GetSize() > 0)
+          joint.m_data = list.GetData()[0];
+      }
       int values[3] = {};
       ROUTE_STREAM_TRY(ReadInts(stream, values, 3));
       joint.m_nPoint = values[0];

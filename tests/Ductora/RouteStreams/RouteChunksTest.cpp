@@ -6,6 +6,7 @@
 
 #include "RouteObj/RouteEntity.h"
 
+#include <KyFlangeData.h>
 #include <KyPartObject.h>
 #include <KyTypHost.h>
 #include <KyrStream.h>
@@ -75,6 +76,23 @@ kyrWorkID ChunkId(BYTE last) {
   id.id.Data1 = 0x52;
   id.id.Data4[7] = last;
   return id;
+}
+
+// Every field, the database ids and doubles by their bits.
+bool SameFlangeData(const FlangeJointData& a, const FlangeJointData& b) {
+  bool same = a.m_id1.AsBits() == b.m_id1.AsBits() && a.m_id2.AsBits() == b.m_id2.AsBits();
+  for (unsigned int r = 0; r < 4; ++r)
+    for (unsigned int c = 0; c < 4; ++c)
+      same = same && std::memcmp(&a.m_matrix.entry[r][c], &b.m_matrix.entry[r][c], sizeof(double)) == 0;
+  same = same && a.m_strText1 == b.m_strText1 && a.m_strText2 == b.m_strText2;
+  for (int i = 0; i < 3; ++i)
+    same = same && a.m_idObjects[i] == b.m_idObjects[i];
+  return same && a.m_idFlange1 == b.m_idFlange1 && a.m_idFlange2 == b.m_idFlange2 &&
+         KyrArraysEqual(a.m_ids1, b.m_ids1) && KyrArraysEqual(a.m_ids2, b.m_ids2) && a.m_idObject == b.m_idObject &&
+         a.m_position.x == b.m_position.x && a.m_position.y == b.m_position.y && a.m_position.z == b.m_position.z &&
+         a.m_direction.x == b.m_direction.x && a.m_direction.y == b.m_direction.y &&
+         a.m_direction.z == b.m_direction.z && a.m_ullValue1 == b.m_ullValue1 && a.m_ullValue2 == b.m_ullValue2 &&
+         a.m_byValue1 == b.m_byValue1 && a.m_byValue2 == b.m_byValue2;
 }
 
 // The four chunks this file covers, by writer and reader.
@@ -268,6 +286,7 @@ protected:
     joint.m_dValues[2] = 3.5;
     f.m_tubeJoints.SetAt(1, joint);
     FlangeJointRecord flange;
+    flange.m_data = FlangeData(Present(0x52), Present(0x53));
     flange.m_nPoint = 3;
     flange.m_nValues[0] = 8;
     flange.m_nValues[1] = 9;
@@ -291,6 +310,34 @@ protected:
     f.m_cuttingIns.SetAt(5, cutting);
     m.FindPoint(0)->m_dwFlags |= KYRROUTE_CONNECTION;
     m.FindPoint(5)->m_dwFlags |= KYRROUTE_CUTTING_IN;
+  }
+
+  // Flange-joint data with every field set; the database ids have bit patterns that compare
+  // equal as numbers (0.0 and -0.0) and must stay apart.
+  static FlangeJointData FlangeData(const kyrWorkID& flange1, const kyrWorkID& flange2) {
+    FlangeJointData d;
+    d.m_id1.SetFromDouble(-0.0);
+    d.m_id2 = DbId(4711.25);
+    for (unsigned int r = 0; r < 4; ++r)
+      for (unsigned int c = 0; c < 4; ++c)
+        d.m_matrix(r, c) = r * 4.0 + c + 0.5;
+    d.m_strText1 = u"PN16";
+    d.m_strText2 = u"Фланец";
+    for (int i = 0; i < 3; ++i)
+      d.m_idObjects[i] = ChunkId(static_cast<BYTE>(0x60 + i));
+    d.m_idFlange1 = flange1;
+    d.m_idFlange2 = flange2;
+    d.m_ids1.Add(ChunkId(0x63));
+    d.m_ids2.Add(ChunkId(0x64));
+    d.m_ids2.Add(ChunkId(0x65));
+    d.m_idObject = ChunkId(0x66);
+    d.m_position = P(1000, 100, 7);
+    d.m_direction = KyGeVector3d(0, 0.6, 0.8);
+    d.m_ullValue1 = 0xFFFFFFFFFFFFFFFFull;
+    d.m_ullValue2 = 0x0123456789ABCDEFull;
+    d.m_byValue1 = 0xFE;
+    d.m_byValue2 = 1;
+    return d;
   }
 
   // The four chunks of a manager, in one stream each.
@@ -367,7 +414,14 @@ TEST_F(RouteChunksTest, WriteReadWriteGivesEqualBytes) {
   EXPECT_EQ(elbow->m_ends[1].m_dValue, 2.5);
   EXPECT_TRUE(elbow->m_ends[2].m_idObject == kyrWorkID());                    // kind 4 has two
   EXPECT_TRUE(f.m_elements.Lookup(3)->m_ends[3].m_idObject == ChunkId(0x2B)); // kind 27: four ends
-  EXPECT_EQ(f.m_partRecords.GetCount(), 3); // the flange joint names no flange parts here
+  // Three elements and the flange joint's two flanges.
+  EXPECT_EQ(f.m_partRecords.GetCount(), 5);
+  for (BYTE last : {BYTE(0x52), BYTE(0x53)}) {
+    const PartRecord* flangePart = f.m_partRecords.Lookup(ChunkId(last));
+    ASSERT_NE(flangePart, nullptr);
+    EXPECT_EQ(flangePart->m_nKind, 40);
+    EXPECT_EQ(flangePart->m_nPoint, 3);
+  }
   ASSERT_NE(f.m_partRecords.Lookup(ChunkId(0x11)), nullptr);
   EXPECT_EQ(f.m_partRecords.Lookup(ChunkId(0x11))->m_nPoint, 1);
   const TubeJointRecord* joint = f.m_tubeJoints.Lookup(1);
@@ -387,6 +441,7 @@ TEST_F(RouteChunksTest, WriteReadWriteGivesEqualBytes) {
   EXPECT_EQ(f.m_ports.GetSize(), 1);
   EXPECT_EQ(f.m_bStored, 1);
   EXPECT_EQ(f.m_flangeJoints.Lookup(3)->m_nValues[1], 9);
+  EXPECT_TRUE(SameFlangeData(f.m_flangeJoints.Lookup(3)->m_data, FlangeData(ChunkId(0x52), ChunkId(0x53))));
   const ConnectionRecord* connection = f.m_connections.Lookup(0);
   ASSERT_NE(connection, nullptr);
   EXPECT_EQ(connection->m_nKind, 2);
@@ -887,6 +942,184 @@ TEST_F(RouteChunksTest, AnEndCountOutsideZeroToFourIsRefused) {
     EXPECT_EQ(m.ReadFittings(s), static_cast<HRESULT>(0x80004005));
   }
   EXPECT_EQ(WriteAll(m), before);
+}
+
+// The host's flange serializer, made as the route code makes it; null when the host has none.
+IKyFlangeDataSerializer* MakeFlangeSerializer() {
+  IKyObject* object = nullptr;
+  if (gpKyObjManager->createObject(&object, CLSID_KyFlangeJoint, 0) != S_OK || !object)
+    return nullptr;
+  void* serializer = nullptr;
+  object->QueryInterface(IID_IKyFlangeDataSerializer, &serializer);
+  object->Release();
+  return static_cast<IKyFlangeDataSerializer*>(serializer);
+}
+
+// The serializer alone: a list written reads back field for field and byte for byte; cut,
+// newer or miscounted data is refused with the list as it was; without the class the host
+// makes nothing.
+TEST_F(RouteChunksTest, FlangeSerializerKeepsAListAndRefusesDamagedData) {
+  IKyFlangeDataSerializer* serializer = MakeFlangeSerializer();
+  ASSERT_NE(serializer, nullptr);
+  FlangeJointDataArray two;
+  two.Add(FlangeData(ChunkId(0x52), ChunkId(0x53)));
+  two.Add(FlangeJointData());
+  for (int size : {0, 1, 2}) {
+    SCOPED_TRACE(size);
+    FlangeJointDataArray list;
+    for (int i = 0; i < size; ++i)
+      list.Add(two.GetData()[i]);
+    ChunkStream s;
+    ASSERT_EQ(serializer->write(s, list), S_OK);
+    ASSERT_EQ(s->seek(0, KYRSTM_SEEK_START), S_OK);
+    FlangeJointDataArray read;
+    read.Add(FlangeJointData()); // replaced, not appended to
+    ASSERT_EQ(serializer->read(s, read), S_OK);
+    ASSERT_EQ(read.GetSize(), size);
+    for (int i = 0; i < size; ++i)
+      EXPECT_TRUE(SameFlangeData(read.GetData()[i], list.GetData()[i])) << i;
+    ChunkStream again;
+    ASSERT_EQ(serializer->write(again, read), S_OK);
+    EXPECT_EQ(ChunkBytes(again), ChunkBytes(s));
+  }
+
+  ChunkStream whole;
+  ASSERT_EQ(serializer->write(whole, two), S_OK);
+  const std::vector<BYTE> bytes = ChunkBytes(whole);
+  FlangeJointDataArray kept;
+  kept.Add(FlangeData(ChunkId(0x54), ChunkId(0x55)));
+  for (size_t size = 0; size < bytes.size(); ++size) {
+    ChunkStream s;
+    SetChunkBytes(s, bytes, size);
+    ASSERT_TRUE(FAILED(serializer->read(s, kept))) << size;
+    ASSERT_EQ(kept.GetSize(), 1);
+    ASSERT_TRUE(SameFlangeData(kept.GetData()[0], FlangeData(ChunkId(0x54), ChunkId(0x55))));
+  }
+  struct Bad {
+    const char* name;
+    WORD major;
+    LONG count;
+  };
+  for (const Bad& bad : {Bad{"newer major", 2, 0}, Bad{"major 0", 0, 0}, Bad{"negative count", 1, -1},
+                         Bad{"huge count", 1, 0x7FFFFFFF}}) {
+    SCOPED_TRACE(bad.name);
+    ChunkStream s;
+    s->beginChunk(bad.major, 1, 0);
+    s->writeInt(bad.count);
+    s->endChunk();
+    ASSERT_EQ(s->seek(0, KYRSTM_SEEK_START), S_OK);
+    EXPECT_TRUE(FAILED(serializer->read(s, kept)));
+    EXPECT_EQ(kept.GetSize(), 1);
+  }
+  EXPECT_EQ(serializer->write(nullptr, two), E_INVALIDARG);
+  EXPECT_EQ(serializer->read(nullptr, kept), E_INVALIDARG);
+  serializer->Release();
+
+  kytyp::SetFlangeSerializerAvailable(false);
+  IKyObject* object = reinterpret_cast<IKyObject*>(1);
+  EXPECT_EQ(gpKyObjManager->createObject(&object, CLSID_KyFlangeJoint, 0), REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(object, nullptr);
+}
+
+// A fittings chunk of one flange joint, built by hand: its nested stream is exactly what
+// the serializer writes for a one-joint list. The writer gives these bytes, and the reader
+// takes the joint and its two flange parts from them.
+TEST_F(RouteChunksTest, AFlangeJointsNestedStreamIsTheSerializersList) {
+  IKyFlangeDataSerializer* serializer = MakeFlangeSerializer();
+  ASSERT_NE(serializer, nullptr);
+  const FlangeJointData data = FlangeData(Present(0x52), Present(0x53));
+  auto chunk = [&](IKyrStream* nestedContent) {
+    auto s = std::make_unique<ChunkStream>();
+    (*s)->beginChunk(2, 3, 0);
+    for (int empty = 0; empty < 3; ++empty) // elements, links, ports
+      (*s)->writeInt(0);
+    (*s)->writeBool(false);
+    (*s)->writeInt(0); // bends
+    (*s)->writeInt(0); // tube joints
+    (*s)->writeInt(1);
+    (*s)->writeStream(nestedContent);
+    (*s)->writeInt(3);
+    (*s)->writeInt(8);
+    (*s)->writeInt(9);
+    (*s)->writeInt(0); // connections
+    (*s)->writeInt(0); // cutting-ins
+    (*s)->endChunk();
+    return s;
+  };
+  ChunkStream nested;
+  FlangeJointDataArray one;
+  one.Add(data);
+  ASSERT_EQ(serializer->write(nested, one), S_OK);
+  serializer->Release();
+  const std::unique_ptr<ChunkStream> expected = chunk(nested);
+
+  KyRouteManager m;
+  BuildLBL(m);
+  FlangeJointRecord joint;
+  joint.m_data = data;
+  joint.m_nPoint = 3;
+  joint.m_nValues[0] = 8;
+  joint.m_nValues[1] = 9;
+  m.GetFittingData().m_flangeJoints.SetAt(3, joint);
+  ChunkStream written;
+  ASSERT_EQ(m.WriteFittings(written), S_OK);
+  EXPECT_EQ(ChunkBytes(written), ChunkBytes(*expected));
+
+  KyRouteManager copy;
+  BuildLBL(copy);
+  ASSERT_EQ(copy.ReadFittings(*expected), S_OK);
+  const RouteFittingData& f = copy.GetFittingData();
+  ASSERT_NE(f.m_flangeJoints.Lookup(3), nullptr);
+  EXPECT_TRUE(SameFlangeData(f.m_flangeJoints.Lookup(3)->m_data, data));
+  EXPECT_EQ(f.m_partRecords.GetCount(), 2);
+
+  // A nested stream that is not the serializer's list is damaged data: refused, manager
+  // unchanged.
+  ChunkStream foreign;
+  foreign->writeInt(7);
+  const std::unique_ptr<ChunkStream> damaged = chunk(foreign);
+  const std::vector<BYTE> before = ChunkBytes(written);
+  EXPECT_TRUE(FAILED(m.ReadFittings(*damaged)));
+  ChunkStream after;
+  ASSERT_EQ(m.WriteFittings(after), S_OK);
+  EXPECT_EQ(ChunkBytes(after), before);
+}
+
+// A host that cannot make the serializer writes each joint's nested stream empty and reads
+// past it: the joint keeps empty data and names no flange parts. An empty nested stream
+// (from such a host) reads the same way where the serializer exists.
+TEST_F(RouteChunksTest, WithoutTheFlangeSerializerNestedStreamsAreEmpty) {
+  KyRouteManager m;
+  Fill(m);
+  const std::vector<BYTE> withSerializer = WriteAll(m)[4];
+  kytyp::SetFlangeSerializerAvailable(false);
+  const std::vector<BYTE> without = WriteAll(m)[4];
+  EXPECT_LT(without.size(), withSerializer.size());
+
+  struct Case {
+    const char* name;
+    const std::vector<BYTE>* bytes;
+    bool available;
+  };
+  for (const Case& c :
+       {Case{"written with, read without", &withSerializer, false},
+        Case{"written without, read without", &without, false}, Case{"written without, read with", &without, true}}) {
+    SCOPED_TRACE(c.name);
+    kytyp::SetFlangeSerializerAvailable(c.available);
+    KyRouteManager copy;
+    BuildLBL(copy);
+    ChunkStream s;
+    SetChunkBytes(s, *c.bytes, c.bytes->size());
+    ASSERT_EQ(copy.ReadFittings(s), S_OK);
+    const RouteFittingData& f = copy.GetFittingData();
+    const FlangeJointRecord* joint = f.m_flangeJoints.Lookup(3);
+    ASSERT_NE(joint, nullptr);
+    EXPECT_TRUE(SameFlangeData(joint->m_data, FlangeJointData()));
+    EXPECT_EQ(joint->m_nValues[0], 8);
+    EXPECT_EQ(joint->m_nValues[1], 9);
+    EXPECT_EQ(f.m_partRecords.GetCount(), 3); // the elements' only
+    EXPECT_EQ(f.m_connections.GetCount(), 1); // what follows the joints still reads
+  }
 }
 
 // The fuzz target's seeds are the real writers' chunks behind the byte that picks the

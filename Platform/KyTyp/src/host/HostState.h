@@ -37,7 +37,8 @@ struct Setup {
   DWORD nativeVersion = 0x10000000;
   int currentStandard = 0;
   bool site3dAvailable = false;
-  bool scaledModels = true; // what IKyDocument::isScaledModel answers
+  bool flangeSerializerAvailable = true; // whether the flange-joint class can be made
+  bool scaledModels = true;              // what IKyDocument::isScaledModel answers
   std::map<int, std::u16string> folders;
 };
 
@@ -164,6 +165,8 @@ bool LookupDocumentParam(int id, KYRVariant& value);
 HRESULT CreateCalculatorRegistry(IKyObject** out);
 // The host's text object (KyTextBuilder.h).
 HRESULT CreateTextBuilder(IKyObject** out);
+// The host's flange-joint object (KyFlangeData.h); REGDB_E_CLASSNOTREG while made absent.
+HRESULT CreateFlangeJoint(IKyObject** out);
 // The host's table object (KyTable.h).
 HRESULT CreateTable(IKyObject** out);
 // The set storage's host class (SetStorage.cpp).

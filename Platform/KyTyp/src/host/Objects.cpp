@@ -8,6 +8,7 @@
 #include <KyEntity.h>
 #include <KySetStorage.h>
 #include <KyTable.h>
+#include <KyFlangeData.h>
 #include <KyTextBuilder.h>
 #include <KyrGeometry.h>
 #include <kywin/testing.h>
@@ -698,6 +699,8 @@ HRESULT MakeObject(const CLSID& classId, IKyObject** out) {
     return CreateCalculatorRegistry(out);
   if (classId == CLSID_KyTextBuilder)
     return CreateTextBuilder(out);
+  if (classId == CLSID_KyFlangeJoint)
+    return CreateFlangeJoint(out);
   if (classId == CLSID_KyTable)
     return CreateTable(out);
   if (classId == CLSID_KyTextMeasure) {
