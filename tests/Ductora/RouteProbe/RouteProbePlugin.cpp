@@ -37,6 +37,7 @@
 #include "RouteCmd/RouteUtils.h"
 #include "RouteObj/RouteEntity.h"
 #include "RouteObj/RouteManager.h"
+#include "RouteObj/RouteManagerUtil.h"
 
 #include <KyrHostUtils.h>
 #include <KyrTolerance.h>
@@ -440,6 +441,48 @@ int RP_AddPartLink(int argc, EntityParam* args, const kyrWorkID&, void*) {
   return 1;
 }
 
+// A flange joint at a point: its two flanges and a text; the data is stored through the
+// host's flange serializer with the fittings.
+int RP_AddFlangeJoint(int argc, EntityParam* args, const kyrWorkID&, void*) {
+  if (argc != 4 || !Numbers(argc, args, 0, 1) || args[3].m_nType != KYRPARAM_TEXT)
+    return 0;
+  FlangeJointRecord joint;
+  if (!WorkId(args[1], joint.m_data.m_idFlange1) || !WorkId(args[2], joint.m_data.m_idFlange2))
+    return 0;
+  KyRouteManager& m = Manager();
+  joint.m_nPoint = Id(args[0]);
+  if (!m.FindPoint(joint.m_nPoint))
+    return 2;
+  joint.m_data.m_strText1 = args[3].m_strText;
+  joint.m_data.m_position = PointOf(m, joint.m_nPoint);
+  return Done(m.AddFlangeJoint(joint));
+}
+
+// Each flange joint: point, flanges, text, position, and the part records of its flanges.
+int RP_FlangeJoints(int argc, EntityParam*, const kyrWorkID&, void*) {
+  if (argc != 0 || !gpKyContext)
+    return 0;
+  const RouteFittingData& f = Manager().GetFittingData();
+  std::vector<int> points;
+  ForEachValue(f.m_flangeJoints, [&](int point, const FlangeJointRecord&) { points.push_back(point); });
+  std::sort(points.begin(), points.end());
+  for (int point : points) {
+    const FlangeJointData& data = f.m_flangeJoints.Lookup(point)->m_data;
+    std::string text;
+    for (int i = 0; i < data.m_strText1.GetLength(); ++i)
+      text += static_cast<char>(static_cast<const WCHAR*>(data.m_strText1)[i]);
+    Log("flange joint " + std::to_string(point) + ": " + IdText(data.m_idFlange1) + " " + IdText(data.m_idFlange2) +
+        " \"" + text + "\" at " + Pt(data.m_position));
+    for (const kyrWorkID& flange : {data.m_idFlange1, data.m_idFlange2}) {
+      const PartRecord* part = f.m_partRecords.Lookup(flange);
+      Log(part ? "  part " + IdText(flange) + " kind " + std::to_string(part->m_nKind) + " point " +
+                     std::to_string(part->m_nPoint)
+               : "  no part record for " + IdText(flange));
+    }
+  }
+  return 1;
+}
+
 int RP_DeleteElement(int argc, EntityParam* args, const kyrWorkID&, void*) {
   if (argc != 1 || !Numbers(argc, args, 0, 1))
     return 0;
@@ -622,6 +665,8 @@ extern "C" __declspec(dllexport) void KYRInit() {
       {RP_CheckEnds, u"RP_CheckEnds"},
       {RP_SaveEntity, u"RP_SaveEntity"},
       {RP_LoadEntity, u"RP_LoadEntity"},
+      {RP_AddFlangeJoint, u"RP_AddFlangeJoint"},
+      {RP_FlangeJoints, u"RP_FlangeJoints"},
   };
   for (const Entry& entry : functions)
     RegisterParserFunction(entry.function, entry.name);
