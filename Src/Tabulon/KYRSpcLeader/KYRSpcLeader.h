@@ -155,6 +155,9 @@ public:
   HRESULT transformBy(const KyGeMatrix3d& xform) override;
   // Opens the position editor on this leader.
   HRESULT onEdit(const KyGePoint3d& pickPoint, long flags) override;
+  // Adds the leader to the document when it is not there yet, then (unless flag 1) places it
+  // with the leader maker and (unless flag 2) opens the position editor of the active document.
+  HRESULT EditInteractive(int flags) override;
   HRESULT draw(IKyDrawTarget* target) override { return Draw(target); }
   HRESULT onNotify(int code, LONG_PTR value1, LONG_PTR value2) override;
   HRESULT getGripPoints(KyrArray<KyGePoint3d, const KyGePoint3d&>& points, bool balloonLeftOut) override;
