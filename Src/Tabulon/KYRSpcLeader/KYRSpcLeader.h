@@ -392,6 +392,11 @@ SpcLeaderConversionLists& LeaderConversionLists();
 // The leaders pasted into each document (by document id), waiting for their records to be
 // recreated there.
 std::vector<std::pair<kyrWorkID, std::vector<kyrWorkID>>>& PastedLeaders();
+// After a paste into the active document (the host's event 13): the document's pasted leaders
+// join a specification (a copy within the document its original's owner, else the active
+// entity or, in the native mode, the document specification), which is then refreshed, and the
+// leaders take their positions from it. The document's list is emptied.
+void ProcessPastedLeaders();
 
 // The positions the in-place text editor previews, and the leader they belong to: while the
 // host's editor command runs, only that leader draws them.
