@@ -369,6 +369,7 @@ int LinkDrawingLeaders(ISpcBase* specification, int mode);
 extern "C" __declspec(dllexport) int LeaderLinkToSpecification(const kyrWorkID& leaderId, ISpcBase* specification,
                                                                int mode);
 extern "C" __declspec(dllexport) int LeaderSetOwner(const kyrWorkID& leaderId, const kyrWorkID& ownerId);
+extern "C" __declspec(dllexport) int LeaderPasted(const kyrWorkID& leaderId);
 // The leader bound to an object of the document (no picked geometry): 1, 0 for no such object, -1
 // for no leader.
 extern "C" __declspec(dllexport) int LeaderAttachToObject(const kyrWorkID& leaderId, const kyrWorkID& objectId);

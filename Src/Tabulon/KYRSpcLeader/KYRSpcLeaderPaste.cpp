@@ -82,6 +82,15 @@ void NoteEntity(std::vector<MObjPtr<IKySpecificationObject>>& entities, IKySpeci
 
 } // namespace
 
+int LeaderPasted(const kyrWorkID& leaderId) {
+  const MObjPtr<CKySpcLeader> leader = PastedLeaderById(leaderId);
+  if (!leader)
+    return 0;
+  leader->OnCopied(1);
+  ProcessPastedLeaders();
+  return 1;
+}
+
 void ProcessPastedLeaders() {
   if (!gpKyDocManager || !gpKyObjManager)
     return;
