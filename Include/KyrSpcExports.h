@@ -33,3 +33,7 @@ using PFN_LeaderSetOwner = int (*)(const kyrWorkID& leaderId, const kyrWorkID& o
 // "LeaderAttachToObject": binds the position leader to an object of the document (1; 0 for no
 // such object, -1 when the id names no leader).
 using PFN_LeaderAttachToObject = int (*)(const kyrWorkID& leaderId, const kyrWorkID& objectId);
+// "LeaderPasted": the host copied the position leader into its document and the paste is over:
+// the leader is listed as copied and the active document's pasted leaders are processed (1; 0
+// when the id names no leader).
+using PFN_LeaderPasted = int (*)(const kyrWorkID& leaderId);

@@ -67,7 +67,8 @@ public:
   virtual HRESULT onObjectEvent(IKyObject* /*pObject*/, int /*nCode*/) { return E_NOTIMPL; }
   virtual HRESULT onNotify(int /*nCode*/, LONG_PTR /*lParam1*/, LONG_PTR /*lParam2*/) { return E_NOTIMPL; }
   virtual HRESULT onNotifyCode(int /*nCode*/) { return E_NOTIMPL; }
-  virtual HRESULT _entityOp19() { return E_NOTIMPL; }
+  // Places or edits the entity interactively; the flags are the entity's own.
+  virtual HRESULT EditInteractive(int /*nFlags*/) { return E_NOTIMPL; }
   virtual HRESULT _entityOp20() { return E_NOTIMPL; }
   virtual HRESULT _entityOp21() { return E_NOTIMPL; }
   virtual HRESULT getGripPoints(KyrArray<KyGePoint3d, const KyGePoint3d&>& /*points*/, bool /*bFlag*/) {

@@ -216,6 +216,16 @@ void LeaderAction(std::ostream& out, const std::string& args, HMODULE tabulon) {
     const kyrWorkID owner = words[2].text == "null" ? kyrWorkID() : SpecificationEntityId(words[2].text);
     auto set = reinterpret_cast<PFN_LeaderSetOwner>(TabulonExport(tabulon, "LeaderSetOwner"));
     out << "leader: owner " << words[2].text << " -> " << set(id, owner) << '\n';
+  } else if (what == "edit") {
+    if (words.size() != 3)
+      throw ScriptError("leader ID edit needs FLAGS");
+    const HRESULT hr = entity->EditInteractive(script::Int32(words[2].text, "edit flags"));
+    out << "leader: edit " << words[2].text << " -> " << script::ToUtf8(kytyp::ArgHex(static_cast<DWORD>(hr))) << '\n';
+  } else if (what == "paste") {
+    if (words.size() != 2)
+      throw ScriptError("leader ID paste takes nothing more");
+    auto pasted = reinterpret_cast<PFN_LeaderPasted>(TabulonExport(tabulon, "LeaderPasted"));
+    out << "leader: paste -> " << pasted(id) << '\n';
   } else {
     throw ScriptError(std::string("usage: ") + kLeaderUsage);
   }

@@ -30,9 +30,12 @@ inline constexpr const char* kLeaderPrintUsage = "leader-print ID";
 inline constexpr const char* kLeaderPrintSummary =
     "print a plug-in entity: properties, grips, parameters, layer, scale and its stored data field by field";
 inline constexpr const char* kLeaderUsage = "leader ID prop NAME VALUE | leader ID grip I DX,DY | leader ID link 1|0 | "
-                                            "leader ID owner #N|{ID}|null | leader ID attach OBJ";
+                                            "leader ID owner #N|{ID}|null | leader ID attach OBJ | "
+                                            "leader ID edit FLAGS | leader ID paste";
 inline constexpr const char* kLeaderSummary =
-    "set a plug-in entity's property, move one of its grips, link a leader to the held specification, set its owner";
+    "set a plug-in entity's property, move one of its grips, link a leader to the held specification, set its owner, "
+    "place it again and open its editor (edit; flag 1 no placing, 2 no editor), paste it (copied, then the "
+    "document's pasted leaders join a specification)";
 
 void LeaderNew(std::ostream& out, const std::string& args);
 void LeaderPrint(std::ostream& out, const std::string& args);

@@ -155,6 +155,9 @@ public:
   HRESULT transformBy(const KyGeMatrix3d& xform) override;
   // Opens the position editor on this leader.
   HRESULT onEdit(const KyGePoint3d& pickPoint, long flags) override;
+  // Adds the leader to the document when it is not there yet, then (unless flag 1) places it
+  // with the leader maker and (unless flag 2) opens the position editor of the active document.
+  HRESULT EditInteractive(int flags) override;
   HRESULT draw(IKyDrawTarget* target) override { return Draw(target); }
   HRESULT onNotify(int code, LONG_PTR value1, LONG_PTR value2) override;
   HRESULT getGripPoints(KyrArray<KyGePoint3d, const KyGePoint3d&>& points, bool balloonLeftOut) override;
@@ -366,6 +369,7 @@ int LinkDrawingLeaders(ISpcBase* specification, int mode);
 extern "C" __declspec(dllexport) int LeaderLinkToSpecification(const kyrWorkID& leaderId, ISpcBase* specification,
                                                                int mode);
 extern "C" __declspec(dllexport) int LeaderSetOwner(const kyrWorkID& leaderId, const kyrWorkID& ownerId);
+extern "C" __declspec(dllexport) int LeaderPasted(const kyrWorkID& leaderId);
 // The leader bound to an object of the document (no picked geometry): 1, 0 for no such object, -1
 // for no leader.
 extern "C" __declspec(dllexport) int LeaderAttachToObject(const kyrWorkID& leaderId, const kyrWorkID& objectId);
@@ -389,6 +393,11 @@ SpcLeaderConversionLists& LeaderConversionLists();
 // The leaders pasted into each document (by document id), waiting for their records to be
 // recreated there.
 std::vector<std::pair<kyrWorkID, std::vector<kyrWorkID>>>& PastedLeaders();
+// After a paste into the active document (the host's event 13): the document's pasted leaders
+// join a specification (a copy within the document its original's owner, else the active
+// entity or, in the native mode, the document specification), which is then refreshed, and the
+// leaders take their positions from it. The document's list is emptied.
+void ProcessPastedLeaders();
 
 // The positions the in-place text editor previews, and the leader they belong to: while the
 // host's editor command runs, only that leader draws them.

@@ -248,3 +248,31 @@ void PositionCommand(KYRVariant* /*argument*/) {
   entity->UpdateFromDrawing(1);
   entity->Edit(selection, 1);
 }
+
+HRESULT CKySpcLeader::EditInteractive(int flags) {
+  bool addedHere = false;
+  if (kyrIsNullWorkID(getWorkId())) {
+    if (!gpKyObjManager)
+      return E_FAIL;
+    const HRESULT added = gpKyObjManager->addObject(this);
+    if (FAILED(added))
+      return added;
+    addedHere = true;
+  }
+  HRESULT result = S_OK;
+  if (!(flags & 1)) {
+    const TabulonResourceScope resources;
+    const kyrWorkID self = getWorkId();
+    CSpcLeaderMaker maker(self);
+    if (!maker.Run(0)) {
+      // The maker keeps a leader it was given; one that only this call put into the drawing is
+      // taken out again, as a cancelled new placement is.
+      if (addedHere && gpKyObjManager)
+        gpKyObjManager->eraseObjectById(self);
+      result = 1;
+    }
+  }
+  if (result == S_OK && !(flags & 2))
+    result = OpenPositionEditor(1, true);
+  return result;
+}

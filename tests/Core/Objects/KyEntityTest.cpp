@@ -406,7 +406,7 @@ std::vector<EntitySlot> EntitySlots() {
       KY_SLOT(onObjectEvent, onObjectEvent(nullptr, 1), E_NOTIMPL),
       KY_SLOT(onNotify, onNotify(1, 2, 3), E_NOTIMPL),
       KY_SLOT(onNotifyCode, onNotifyCode(1), E_NOTIMPL),
-      KY_NOTIMPL(19),
+      KY_SLOT(EditInteractive, EditInteractive(0), E_NOTIMPL),
       KY_NOTIMPL(20),
       KY_NOTIMPL(21),
       KY_SLOT(getGripPoints, getGripPoints((Unused<KyrArray<KyGePoint3d, const KyGePoint3d&>>()), false), E_NOTIMPL),

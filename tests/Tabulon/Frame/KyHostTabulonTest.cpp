@@ -682,4 +682,9 @@ TEST(KyHostTabulon, PositionPlacesALeaderOnEachPickedPart) {
   EXPECT_EQ(out.find("leader-print #3"), std::string::npos);
   EXPECT_NE(out.find("draw #1 -> 0x0\n"), std::string::npos) << out;
   EXPECT_NE(out.find("  leader (10, 10, 0) (40, 30, 0) terminator 0 size 0\n"), std::string::npos) << out;
+  // Placed again by the interactive edit, without the editor (the box count above stays two).
+  EXPECT_NE(out.find("leader: edit 2 -> 0x0\n"), std::string::npos) << out;
+  const std::string edited = Between(out, "leader: edit", 0, "leader: paste");
+  EXPECT_NE(edited.find("  grips (12, 12, 0) (45, 35, 0)\n"), std::string::npos) << edited;
+  EXPECT_NE(out.find("leader: paste -> 1\n"), std::string::npos) << out;
 }

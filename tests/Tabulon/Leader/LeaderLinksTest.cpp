@@ -3,6 +3,7 @@
 // erasure of the attached part, the position property's number and count, the plain
 // synchronisation over the drawing's leaders and the pick of a leader for a record.
 
+#include "Frame/KySpecification.h"
 #include "Frame/SpcEntityObject.h"
 #include "Frame/SpcTitleBlock.h"
 #include "Specification/SpcFields.h"
@@ -478,6 +479,102 @@ TEST_F(LeaderLinks, APickedLeaderTakesTheEntityAsOwnerAndShowsTheRecord) {
   SpcLeaderItem item;
   m_leader->GetItem(0, item);
   EXPECT_EQ(item.m_nRecordId, bolt);
+}
+
+} // namespace
+
+namespace {
+
+size_t PastedCount(const kyrWorkID& document) {
+  for (const auto& [id, leaders] : PastedLeaders())
+    if (id == document)
+      return leaders.size();
+  return 0;
+}
+
+TEST_F(LeaderLinks, PastedLeadersJoinTheOriginalsOwnerOrTheActiveEntity) {
+  const int nut = Record(u"Nut", u"M6", 1);
+  m_leader->AddItem(Item(nut));
+  m_leader->SetRecordData({{nut, {{SPC_FIELD_NAME, KYRVariant(u"Nut")}, {SPC_FIELD_MARK, KYRVariant(u"M6")}}}});
+  // A copy of the leader in the same document, and one whose original is gone.
+  MObjPtr<CKySpcLeader> copy = m_host.NewLeader();
+  copy->AddItem(Item(nut));
+  copy->SetSourceId(m_leader->getWorkId());
+  MObjPtr<CKySpcLeader> orphan = m_host.NewLeader();
+  orphan->AddItem(Item(40));
+  orphan->SetRecordData({{40, {{SPC_FIELD_NAME, KYRVariant(u"Pin")}, {SPC_FIELD_MARK, KYRVariant(u"3x20")}}}});
+  orphan->SetSourceId(kyrGenerateWorkID());
+  // Copied twice: listed once. Another code lists nothing.
+  const kyrWorkID document = copy->GetDocumentId();
+  ASSERT_FALSE(kyrIsNullWorkID(document));
+  copy->OnCopied(2);
+  EXPECT_EQ(PastedCount(document), 0u);
+  copy->OnCopied(1);
+  copy->OnCopied(1);
+  orphan->OnCopied(1);
+  EXPECT_EQ(PastedCount(document), 2u);
+
+  ProcessPastedLeaders();
+  EXPECT_EQ(PastedCount(document), 0u);
+  kyrWorkID owner;
+  copy->GetOwnerId(owner);
+  EXPECT_EQ(owner, m_entity->getWorkId());
+  ASSERT_EQ(copy->GetItemCount(), 1);
+  SpcLeaderItem item;
+  copy->GetItem(0, item);
+  EXPECT_EQ(item.m_nRecordId, nut);
+  // The document had no active entity: one is made, and the orphan's record recreated in it.
+  orphan->GetOwnerId(owner);
+  ASSERT_FALSE(kyrIsNullWorkID(owner));
+  EXPECT_NE(owner, m_entity->getWorkId());
+  IKySpecificationObject* active = GetOwnerEntity(owner);
+  ASSERT_NE(active, nullptr);
+  EXPECT_EQ(active->IsActive(), 1);
+  CSpecification* activeSpec = active->GetSpecification();
+  ASSERT_NE(activeSpec, nullptr);
+  ASSERT_EQ(orphan->GetItemCount(), 1);
+  orphan->GetItem(0, item);
+  IRecord* record = activeSpec->GetRecord(item.m_nRecordId);
+  ASSERT_NE(record, nullptr);
+  KYRVariant name;
+  ASSERT_TRUE(record->GetValue(SPC_FIELD_NAME, name));
+  EXPECT_EQ(ValueText(name), "9:Pin");
+  activeSpec->release();
+  active->Release();
+
+  // Nothing listed: nothing happens; a listed id that is no leader is passed over.
+  ProcessPastedLeaders();
+  PastedLeaders().push_back({document, {kyrWorkID(), m_entity->getWorkId()}});
+  ProcessPastedLeaders();
+  EXPECT_EQ(PastedCount(document), 0u);
+}
+
+TEST_F(LeaderLinks, InTheNativeModePastedLeadersJoinTheDocumentSpecification) {
+  kytyp::SetHostType(8192);
+  MObjPtr<CKySpcLeader> pasted = m_host.NewLeader();
+  pasted->AddItem(Item(12));
+  pasted->SetRecordData({{12, {{SPC_FIELD_NAME, KYRVariant(u"Bolt")}, {SPC_FIELD_MARK, KYRVariant(u"M8")}}}});
+  pasted->SetSourceId(m_leader->getWorkId()); // an original with an owner does not count here
+  pasted->Set3D(1);
+  pasted->OnCopied(1);
+  ProcessPastedLeaders();
+  kyrWorkID owner;
+  pasted->GetOwnerId(owner);
+  EXPECT_TRUE(kyrIsNullWorkID(owner));
+  EXPECT_EQ(pasted->Is3D(), 0); // the drawing is not 3D
+  EXPECT_EQ(PastedCount(pasted->GetDocumentId()), 0u);
+  // Stored: a fresh read of the document specification has the record.
+  CKySpecification* spec = KYR_GetDocSpecification(nullptr, false);
+  ASSERT_NE(spec, nullptr);
+  ASSERT_EQ(pasted->GetItemCount(), 1);
+  SpcLeaderItem item;
+  pasted->GetItem(0, item);
+  IRecord* record = spec->GetRecord(item.m_nRecordId);
+  ASSERT_NE(record, nullptr);
+  KYRVariant name;
+  ASSERT_TRUE(record->GetValue(SPC_FIELD_NAME, name));
+  EXPECT_EQ(ValueText(name), "9:Bolt");
+  spec->release();
 }
 
 } // namespace

@@ -392,4 +392,90 @@ TEST_F(LeaderMaker, RemovingTheActiveChildOfARecordMakesTheOthersActive) {
   parent->Release();
 }
 
+// A position leader the host made but did not add to the document yet, with a reference.
+MObjPtr<CKySpcLeader> UnplacedLeader() {
+  MObjPtr<IKyObject> object;
+  gpKyObjManager->createObject(object, CLSID_KySpcLeader, 0);
+  void* leader = nullptr;
+  if (!object || object->QueryInterface(IID_IKySpcLeader, &leader) != S_OK)
+    return MObjPtr<CKySpcLeader>();
+  MObjPtr<CKySpcLeader> held(static_cast<CKySpcLeader*>(static_cast<IKySpcLeader*>(leader)));
+  static_cast<IKySpcLeader*>(leader)->Release();
+  return held;
+}
+
+int EditorsAsked() {
+  int editors = 0;
+  for (const kywin::MessageBoxCall& box : kywin::MessageBoxLog())
+    editors += box.text == u"Tabulon.dll can't be loaded.";
+  return editors;
+}
+
+TEST_F(LeaderMaker, EditingInteractivelyAddsPlacesAndOpensTheEditorByFlags) {
+  const struct {
+    const char* what;
+    int flags;
+    bool answered;  // both points are given
+    HRESULT result; // S_FALSE stands for "not S_OK": the editor's own answer
+    size_t prompts;
+    int editors;
+    int leaders; // in the document afterwards
+  } cases[] = {
+      {"placed, then the editor", 0, true, S_FALSE, 2, 1, 1},
+      {"placed, no editor", 2, true, S_OK, 2, 0, 1},
+      {"no placing, the editor", 1, false, S_FALSE, 0, 1, 1},
+      {"neither: only added", 3, false, S_OK, 0, 0, 1},
+      {"cancelled: the new leader goes, no editor", 0, false, 1, 1, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    kytyp::TakePrompts();
+    if (c.answered) {
+      Answer(kytyp::PickAnswer::Object, "o=" + Part() + " p=10,20,0 g=1");
+      Answer(kytyp::PickAnswer::Point, "p=50,60,0");
+    } else if (c.prompts > 0) {
+      Answer(kytyp::PickAnswer::Cancel);
+    }
+    MObjPtr<CKySpcLeader> leader = UnplacedLeader();
+    ASSERT_TRUE(leader);
+    ASSERT_TRUE(kyrIsNullWorkID(leader->getWorkId()));
+    const int editorsBefore = EditorsAsked();
+    const HRESULT hr = leader->EditInteractive(c.flags);
+    if (c.result == S_FALSE)
+      EXPECT_NE(hr, S_OK);
+    else
+      EXPECT_EQ(hr, c.result);
+    EXPECT_EQ(kytyp::TakePrompts().size(), c.prompts);
+    EXPECT_EQ(EditorsAsked() - editorsBefore, c.editors);
+    EXPECT_EQ(LeaderIds().GetSize(), c.leaders);
+    if (c.answered) {
+      kyrWorkID attached;
+      leader->GetAttachedObjectId(attached);
+      EXPECT_EQ(attached, kPart);
+      KyGePoint3d balloon;
+      leader->GetBalloonPoint(balloon);
+      EXPECT_EQ(PointText(balloon), "50,60,0");
+    }
+    const kyrWorkIDArray ids = LeaderIds();
+    for (int i = 0; i < ids.GetSize(); ++i)
+      gpKyObjManager->eraseObjectById(ids[i]);
+  }
+}
+
+TEST_F(LeaderMaker, EditingALeaderOfTheDocumentAgainKeepsItOnCancel) {
+  MObjPtr<CKySpcLeader> leader = m_host.NewLeader(Id(0x4C000001, -1));
+  leader->SetOriginShape(2);
+  Answer(kytyp::PickAnswer::Point, "p=5,6,0 g=1");
+  EXPECT_EQ(leader->EditInteractive(2), S_OK);
+  EXPECT_EQ(leader->getWorkId(), Id(0x4C000001, -1)); // not added a second time
+  KyGePoint3d origin;
+  leader->GetOriginPoint(origin);
+  EXPECT_EQ(PointText(origin), "5,6,0");
+  Answer(kytyp::PickAnswer::Cancel);
+  EXPECT_EQ(leader->EditInteractive(0), 1);
+  EXPECT_EQ(LeaderIds().GetSize(), 1);
+  leader->GetOriginPoint(origin);
+  EXPECT_EQ(PointText(origin), "5,6,0");
+}
+
 } // namespace
