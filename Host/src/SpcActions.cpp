@@ -580,7 +580,7 @@ void SpcAction(std::ostream& out, const std::string& args, HMODULE tabulon) {
     // of the host's entity base.
     if (n > 2)
       throw ScriptError("spc view takes [PATH]");
-    CLinkedFileManager* manager = Held().GetLinkedFileManager();
+    ILinkedFileManager* manager = Held().GetLinkedFileManager();
     if (!manager)
       throw ScriptError("the specification gives no linked-file manager");
     velmctl::ResetEntityCalls();
