@@ -476,7 +476,7 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
         "set a named parameter of the active document (what a linked file's properties read)"}},
       {"format-add",
        {[](Session& s, const std::string& a) { s.FormatAdd(a); },
-        "format-add ID NAME [prev=ID] [standard=N] [fields=A,B] [rect=X0,Y0,X1,Y1 zones=CxR] "
+        "format-add ID NAME [prev=ID] [standard=N] [fields=A,B] [rect=X0,Y0,X1,Y1 zones=CxR] [view=CLASS] "
         "[PROPERTY[:CAPTION]=VALUE]...",
         "add a sheet format to the active document, behind format prev or after the last one"}},
       {"format-print",
@@ -1203,8 +1203,9 @@ void Session::DocProp(const std::string& args) {
   kytyp::SetNamedParam(ActiveDocumentOrFail("doc-prop"), Utf8ToUtf16(tokens[0].text), ParseVariant(tokens[1]));
 }
 
-// "ID NAME [prev=ID] [standard=N] [fields=A,B] [PROPERTY[:CAPTION]=VALUE]...": a format right
-// behind format prev in the sheet chain, or after the last.
+// "ID NAME [prev=ID] [standard=N] [fields=A,B] [view=CLASS] [PROPERTY[:CAPTION]=VALUE]...": a
+// format right behind format prev in the sheet chain, or after the last; its view object is made
+// from the registered class CLASS.
 void Session::FormatAdd(const std::string& args) {
   const std::vector<Token> tokens = Tokens(args);
   if (tokens.size() < 2 || tokens[1].text.empty())
@@ -1235,6 +1236,8 @@ void Session::FormatAdd(const std::string& args) {
         throw ScriptError("the document has no format " + token.text);
     } else if (key == "standard") {
       format.standard = ParseInt32(token.text, "format standard");
+    } else if (key == "view") {
+      format.viewClass = ParseGuid(token.text, "view class id");
     } else if (key == "rect") {
       double v[4];
       size_t start = 0;

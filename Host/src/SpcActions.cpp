@@ -8,7 +8,9 @@
 #include <KyManagers.h>
 #include <KyTypHost.h>
 #include <KyrSpcExports.h>
+#include <Specification/LinkedFileManager.h>
 #include <SpcEntityObject.h>
+#include <VelmCtlTesting.h>
 
 #include <algorithm>
 #include <cctype>
@@ -572,6 +574,29 @@ void SpcAction(std::ostream& out, const std::string& args, HMODULE tabulon) {
     if (!record)
       throw ScriptError("the specification has no record " + words[1].text);
     out << "spc: check " << Held().CheckLinkedFiles(record) << '\n';
+  } else if (verb == "view") {
+    // The linked-file manager on the main format of a file (or of the active document), then its
+    // view request: what the host did with the format's view object shows as the onEdit calls
+    // of the host's entity base.
+    if (n > 2)
+      throw ScriptError("spc view takes [PATH]");
+    ILinkedFileManager* manager = Held().GetLinkedFileManager();
+    if (!manager)
+      throw ScriptError("the specification gives no linked-file manager");
+    velmctl::ResetEntityCalls();
+    const std::u16string path = n == 2 ? script::ToUtf16(words[1].text) : std::u16string();
+    ULONGLONG time = 0;
+    const int linked = manager->Link(n == 2 ? path.c_str() : nullptr, &time, nullptr, true, false);
+    const bool viewed = manager->ViewFile();
+    manager->release();
+    out << "spc: view link " << linked << ", view " << (viewed ? 1 : 0) << '\n';
+    for (const velmctl::EntityCall& call : velmctl::EntityCalls())
+      if (call.operation == "onEdit") {
+        char line[160];
+        std::snprintf(line, sizeof line, "spc: view onEdit at %g,%g,%g flags 0x%08lX\n", call.point[0], call.point[1],
+                      call.point[2], static_cast<unsigned long>(call.flags) & 0xFFFFFFFFul);
+        out << line;
+      }
   } else if (verb == "update") {
     if (n != 2 || (words[1].text != "0" && words[1].text != "1"))
       throw ScriptError("spc update needs 1 (refresh) or 0 (write back)");

@@ -43,7 +43,7 @@ struct kyrWorkID;
 namespace kyhost {
 
 inline constexpr const char* kSpcUsage =
-    "spc doc|existing|erase|record|set|prop|blob|source|source-from|merge|object|update|check|store|load|print|"
+    "spc doc|existing|erase|record|set|prop|blob|source|source-from|merge|object|update|check|view|store|load|print|"
     "style-print|entity|export|release ...";
 inline constexpr const char* kEntityUsage =
     "entity #N|{ID} designation|name|format|main-format|record-format|field-changed|erase|update ...";

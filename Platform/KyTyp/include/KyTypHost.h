@@ -348,8 +348,8 @@ struct SheetInfo {
 };
 
 // A sheet format of a drawing: its name, title-block field names, properties (with their
-// captions, empty for none) in order and drafting standard. The stand-in shows no format: it
-// has no view object.
+// captions, empty for none) in order and drafting standard. The format's view object is a new
+// object of the registered class viewClass (none while it is null or not registered).
 struct FormatInfo {
   kyrWorkID id;
   std::u16string name;
@@ -367,6 +367,8 @@ struct FormatInfo {
   double rect[4] = {0.0, 0.0, 0.0, 0.0};
   int zoneColumns = 0;
   int zoneRows = 0;
+  // Kept while the document is open, not in the document file.
+  CLSID viewClass{};
 };
 
 struct DocumentImage {

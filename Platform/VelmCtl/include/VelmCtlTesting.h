@@ -14,6 +14,9 @@ namespace velmctl {
 struct EntityCall {
   std::string operation; // "writeEnabled", "onEdit", "getDependsOn", ...
   const IKyEntity* entity = nullptr;
+  // What onEdit was given: the pick point and the flags.
+  double point[3] = {0.0, 0.0, 0.0};
+  long flags = 0;
 };
 
 // Calls of the base operations since the last reset, in order.

@@ -3,6 +3,7 @@
 // nothing; every call is recorded for the tests.
 
 #include <KyEntity.h>
+#include <KyGePoint3d.h>
 #include <VelmCtlTesting.h>
 
 #include <mutex>
@@ -19,11 +20,13 @@ CallLog& Log() {
   return *log;
 }
 
-void Record(const char* operation, const IKyEntity* entity) {
+void Record(velmctl::EntityCall call) {
   CallLog& log = Log();
   const std::lock_guard<std::mutex> guard(log.lock);
-  log.calls.push_back(velmctl::EntityCall{operation, entity});
+  log.calls.push_back(std::move(call));
 }
+
+void Record(const char* operation, const IKyEntity* entity) { Record(velmctl::EntityCall{operation, entity}); }
 
 } // namespace
 
@@ -48,8 +51,8 @@ HRESULT IKyEntity::writeEnabled(DWORD /*dwMode*/) {
   return S_OK;
 }
 
-HRESULT IKyEntity::onEdit(const KyGePoint3d& /*pickPoint*/, long /*nFlags*/) {
-  Record("onEdit", this);
+HRESULT IKyEntity::onEdit(const KyGePoint3d& pickPoint, long nFlags) {
+  Record(velmctl::EntityCall{"onEdit", this, {pickPoint.x, pickPoint.y, pickPoint.z}, nFlags});
   return S_OK;
 }
 

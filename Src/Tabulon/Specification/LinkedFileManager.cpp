@@ -145,6 +145,8 @@ KyrStringW LoadMessage(UINT id) {
 }
 
 void ShowMessage(UINT id) {
+  // The texts are the plug-in's own, whoever called the manager.
+  const TabulonResourceScope resources;
   if (gpKyContext)
     gpKyContext->showMessageBox(LoadMessage(id), 48);
 }

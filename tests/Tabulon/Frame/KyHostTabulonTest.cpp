@@ -381,6 +381,25 @@ TEST(KyHostTabulon, TheExampleSessionStoresSavesAndFindsTheSpecificationAgain) {
       << out;
 }
 
+TEST(KyHostTabulon, TheExampleSessionViewsALinkedDrawingThroughItsFormatsViewObject) {
+  const fs::path dir = kytest::TestFolder("kyhost-tabulon-view");
+  fs::create_directories(dir);
+  const kytest::KyhostRun run = kytest::RunKyhostIn(dir, TabulonSection(dir));
+  fs::remove_all(dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string viewing = Between(run.out, "== Tabulon: viewing", 0, "== Tabulon: specification entities");
+  ASSERT_FALSE(viewing.empty()) << run.out;
+  // The format with a view object: one edit request, at the origin with the flag 0x80000000, and
+  // no message; the format without one: the message and no edit request.
+  const size_t viewed = viewing.find("spc: view link 0, view 1\nspc: view onEdit at 0,0,0 flags 0x80000000\n"
+                                     "spc: released\n");
+  EXPECT_NE(viewed, std::string::npos) << viewing;
+  const size_t refused = viewing.find("spc: view link 0, view 0\nbox: \"Can't view file\"");
+  EXPECT_NE(refused, std::string::npos) << viewing;
+  EXPECT_EQ(viewing.find("onEdit", viewed + 40), std::string::npos) << viewing;
+  EXPECT_EQ(viewing.find("box: "), refused + 25) << "only the format without a view object asks";
+}
+
 TEST(KyHostTabulon, ExportKindsRunTheirRoutines) {
   const fs::path dir = kytest::TestFolder("kyhost-tabulon-export");
   fs::create_directories(dir);

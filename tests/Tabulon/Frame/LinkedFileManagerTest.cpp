@@ -7,7 +7,10 @@
 
 #include <KYRVariant.h>
 #include <KyrDebug.h>
+#include <KyEntity.h>
+#include <KyGePoint3d.h>
 #include <KyrPtr.h>
+#include <VelmCtlTesting.h>
 
 #include <unistd.h>
 
@@ -50,6 +53,28 @@ bool Called(const std::vector<std::string>& calls, const std::string& what) {
     if (call.find(what) != std::string::npos)
       return true;
   return false;
+}
+
+// A plug-in entity a format can be viewed through; its own onEdit only counts, so that a call of
+// the host's implementation is told apart from it.
+constexpr CLSID kViewClass = {0x5E4F0038, 0x0000, 0x4000, {0x80, 0, 0, 0, 0, 0, 0x38, 0x01}};
+class ViewedEntity final : public IKyEntity {
+public:
+  static inline int ownEdits = 0;
+  static inline const IKyEntity* last = nullptr;
+  ViewedEntity() { last = this; }
+  const GUID& getKindId() override { return kViewClass; }
+  const IID& getClassId() override { return kViewClass; }
+  HRESULT SaveData(IKyrStream*) override { return S_OK; }
+  HRESULT LoadData(IKyrStream*, DWORD) override { return S_OK; }
+  HRESULT onEdit(const KyGePoint3d&, long) override {
+    ++ownEdits;
+    return S_OK;
+  }
+};
+HRESULT CreateViewedEntity(IUnknown** out) {
+  *out = static_cast<IKyObject*>(new ViewedEntity);
+  return S_OK;
 }
 
 class LinkedFiles : public FrameTest {
@@ -325,6 +350,59 @@ TEST_F(LinkedFiles, FormatOperationsWithoutAFormatReportAndAnswerFalse) {
   const std::vector<kywin::MessageBoxCall> boxes = kywin::MessageBoxLog();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, u"Can't view file");
+}
+
+TEST_F(LinkedFiles, AFormatIsViewedThroughTheHostsEditOfItsViewObject) {
+  ASSERT_EQ(gpKyObjManager->registerClass(kViewClass, CreateViewedEntity, nullptr, -1, u"Viewed", 0), S_OK);
+  const CLSID unregistered = {0x5E4F0038, 0x0000, 0x4000, {0x80, 0, 0, 0, 0, 0, 0x38, 0x02}};
+  struct Case {
+    const char* what;
+    CLSID viewClass;
+    bool viewed;
+  };
+  const Case cases[] = {
+      {"a registered view class", kViewClass, true},
+      {"no view object", CLSID{}, false},
+      {"a view class nobody registered", unregistered, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MainDrawing();
+    kytyp::FormatInfo format = Format(1, u"A3", true);
+    format.viewClass = c.viewClass;
+    kytyp::AddFormat(*kytyp::ActiveDocument(), format);
+    MObjPtr<CLinkedFileManager> manager;
+    manager.Attach(new CLinkedFileManager);
+    ASSERT_EQ(manager->Link(nullptr, nullptr, nullptr, true, false), LFM_LINKED);
+    kywin::ClearMessageBoxLog();
+    velmctl::ResetEntityCalls();
+    ViewedEntity::ownEdits = 0;
+    ViewedEntity::last = nullptr;
+    EXPECT_EQ(manager->ViewFile(), c.viewed);
+    const std::vector<velmctl::EntityCall> calls = velmctl::EntityCalls();
+    const std::vector<kywin::MessageBoxCall> boxes = kywin::MessageBoxLog();
+    EXPECT_EQ(ViewedEntity::ownEdits, 0) << "the host's edit runs, not the entity's own";
+    if (c.viewed) {
+      // The host's edit request on a new object of the class, at the origin, with the flag
+      // 0x80000000; no message.
+      ASSERT_EQ(calls.size(), 1u);
+      EXPECT_EQ(calls[0].operation, "onEdit");
+      ASSERT_NE(ViewedEntity::last, nullptr);
+      EXPECT_EQ(calls[0].entity, ViewedEntity::last);
+      EXPECT_EQ(calls[0].point[0], 0.0);
+      EXPECT_EQ(calls[0].point[1], 0.0);
+      EXPECT_EQ(calls[0].point[2], 0.0);
+      EXPECT_EQ(static_cast<unsigned long>(calls[0].flags) & 0xFFFFFFFFul, 0x80000000ul);
+      EXPECT_TRUE(boxes.empty());
+    } else {
+      EXPECT_TRUE(calls.empty());
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, u"Can't view file");
+      EXPECT_EQ(boxes[0].type, 48u);
+    }
+    manager.Release();
+    kytyp::CloseAllDocuments();
+  }
 }
 
 TEST_F(LinkedFiles, APathIsAbsoluteWithADriveOrTwoBackslashesAndStaysRelativeOtherwise) {

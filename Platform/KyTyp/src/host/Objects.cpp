@@ -194,6 +194,10 @@ private:
   ~HostSheet() override = default;
 };
 
+namespace {
+HRESULT MakeObject(const CLSID& classId, IKyObject** out);
+} // namespace
+
 class HostFormat final : public IKyFormat {
 public:
   explicit HostFormat(FormatInfo info) : m_info(std::move(info)) {}
@@ -270,7 +274,9 @@ public:
     if (!out)
       return E_POINTER;
     *out = nullptr;
-    return E_FAIL;
+    if (m_info.viewClass == CLSID{})
+      return E_FAIL;
+    return MakeObject(m_info.viewClass, out);
   }
 
   FormatInfo m_info;
