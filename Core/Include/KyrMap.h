@@ -16,7 +16,6 @@
 #include <kyrtempl.h>
 
 #include <cstring>
-#include <vector>
 
 // A place in a map's iteration: null when no entry is left, KYR_BEFORE_START before
 // the first entry, otherwise the node that comes next.
@@ -119,44 +118,6 @@ public:
           __builtin_prefetch(ahead);
       for (const KyrMapAssoc* assoc = m_pHashTable[b]; assoc; assoc = assoc->pNext)
         visit(*KyrAddressOf(assoc->key), *KyrAddressOf(assoc->value));
-    }
-  }
-
-  // The same walk for large maps of large values: the chains of a group of buckets are
-  // followed side by side (each node's successor is asked from memory while the other chains
-  // move on), then their entries are visited in order. A chain otherwise waits for each of its
-  // nodes in turn. The map must not change during the walk.
-  template <class VISIT> void ForEachGathered(VISIT visit) const {
-    if (!m_pHashTable || m_nCount == 0)
-      return;
-    constexpr UINT kGroup = 16;
-    const UINT size = static_cast<UINT>(m_nHashTableSize);
-    std::vector<const KyrMapAssoc*> gathered[kGroup];
-    for (UINT first = 0; first < size; first += kGroup) {
-      const UINT count = size - first < kGroup ? size - first : kGroup;
-      const KyrMapAssoc* at[kGroup];
-      for (UINT k = 0; k < count; ++k) {
-        gathered[k].clear();
-        at[k] = m_pHashTable[first + k];
-        if (first + kGroup + k < size)
-          if (const KyrMapAssoc* ahead = m_pHashTable[first + kGroup + k])
-            __builtin_prefetch(ahead);
-      }
-      for (bool moving = true; moving;) {
-        moving = false;
-        for (UINT k = 0; k < count; ++k)
-          if (at[k]) {
-            gathered[k].push_back(at[k]);
-            at[k] = at[k]->pNext;
-            if (at[k]) {
-              __builtin_prefetch(at[k]);
-              moving = true;
-            }
-          }
-      }
-      for (UINT k = 0; k < count; ++k)
-        for (const KyrMapAssoc* assoc : gathered[k])
-          visit(*KyrAddressOf(assoc->key), *KyrAddressOf(assoc->value));
     }
   }
 

@@ -265,7 +265,7 @@ bool KyRouteManager::CollectTubeRuns(TubeRunArray& runs) const {
     std::vector<const KyRouteSegment*> records;
     ids.reserve(static_cast<size_t>(m_segments.GetCount()));
     records.reserve(static_cast<size_t>(m_segments.GetCount()));
-    m_segments.ForEachGathered([&](int id, const KyRouteSegment& segment) {
+    m_segments.ForEachAhead([&](int id, const KyRouteSegment& segment) {
       ids.push_back(id);
       records.push_back(&segment);
     });
@@ -290,7 +290,7 @@ bool KyRouteManager::CollectTubeRuns(TubeRunArray& runs) const {
     std::vector<const KyRoutePoint*> records;
     ids.reserve(static_cast<size_t>(m_points.GetCount()));
     records.reserve(static_cast<size_t>(m_points.GetCount()));
-    m_points.ForEachGathered([&](int id, const KyRoutePoint& point) {
+    m_points.ForEachAhead([&](int id, const KyRoutePoint& point) {
       ids.push_back(id);
       records.push_back(&point);
     });

@@ -510,39 +510,4 @@ TEST_F(MapTest, ForEachAheadFollowsTheIterationOrder) {
   EXPECT_TRUE(walked(map).empty());
 }
 
-// The walk that follows a group of chains side by side visits the same entries in the same
-// order: chains of one and of several nodes, a table whose size is no multiple of the group,
-// after removals, and an empty map.
-TEST_F(MapTest, ForEachGatheredFollowsTheIterationOrder) {
-  auto iterated = [](const IntMap& map) {
-    std::vector<std::pair<int, int>> out;
-    KYRPOSITION pos = map.GetStartPosition();
-    while (pos) {
-      const int* key;
-      int* value;
-      map.GetNextAssoc(pos, key, value);
-      out.emplace_back(*key, *value);
-    }
-    return out;
-  };
-  auto gathered = [](const IntMap& map) {
-    std::vector<std::pair<int, int>> out;
-    map.ForEachGathered([&out](int key, int value) { out.emplace_back(key, value); });
-    return out;
-  };
-  IntMap map;
-  EXPECT_TRUE(gathered(map).empty());
-  // 11 buckets: one chain of five nodes beside empty buckets.
-  for (int i = 0; i < 5; ++i)
-    map.SetAt(3 + 11 * i, i);
-  EXPECT_EQ(gathered(map), iterated(map));
-  for (int i = 0; i < 3000; ++i)
-    map.SetAt(1000 + 7 * i, -i);
-  for (int i = 0; i < 3000; i += 3)
-    map.RemoveKey(1000 + 7 * i);
-  const auto all = gathered(map);
-  EXPECT_EQ(all, iterated(map));
-  EXPECT_EQ(static_cast<int>(all.size()), map.GetCount());
-}
-
 } // namespace
