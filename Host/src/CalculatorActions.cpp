@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -334,6 +335,87 @@ void RunLoop(std::ostream& out, bool analysis) {
   out << "calc " << (analysis ? "run" : "results") << ": " << Hex(static_cast<HRESULT>(result)) << '\n';
 }
 
+std::string IdText(const kyrWorkID& id) { return Utf16ToUtf8(kytyp::ArgGuid(id.id)); }
+
+// A braced id; false for another text.
+bool ParseId(const std::string& text, kyrWorkID& id) {
+  GUID guid{};
+  if (text.empty() || text[0] != '{' || CLSIDFromString(Utf8ToUtf16(text).c_str(), &guid) != S_OK)
+    return false;
+  id = kyrWorkID(guid);
+  return true;
+}
+
+// calc add [{ID}] [at X,Y,Z]: the session's calculator goes into the drawing (under the id given,
+// for a script that names it later; the host's ids differ per run).
+void Add(std::ostream& out, const std::string& args) {
+  IKyGearCalculator* calc = Need();
+  KyGePoint3d at(0, 0, 0);
+  kyrWorkID id;
+  auto [word, rest] = SplitWord(args);
+  if (ParseId(word, id))
+    std::tie(word, rest) = SplitWord(rest);
+  if (!word.empty()) {
+    double x = 0, y = 0, z = 0;
+    char tail = 0;
+    if (word != "at" || std::sscanf(rest.c_str(), "%lf,%lf,%lf%c", &x, &y, &z, &tail) != 3)
+      throw ScriptError("calc add takes at X,Y,Z");
+    at = KyGePoint3d(x, y, z);
+  }
+  const HRESULT hr = kytyp::AddAnalysis(calc, at, id);
+  if (hr == E_INVALIDARG)
+    throw ScriptError("the drawing has an object " + IdText(id) + " already");
+  if (FAILED(hr))
+    throw ScriptError("the calculator did not go into the drawing (" + Hex(hr) + "): is a document open?");
+  out << "calc add: " << IdText(id) << '\n';
+}
+
+// calc open ID|#N: an analysis of the drawing (by its id, or the N-th, from 1) becomes the
+// session's calculator.
+void Open(const std::string& args) {
+  const std::string text = Trim(args);
+  kyrWorkID id;
+  if (!text.empty() && text[0] == '#') {
+    const std::vector<kytyp::AnalysisInfo> all = kytyp::Analyses();
+    char* end = nullptr;
+    const long n = std::strtol(text.c_str() + 1, &end, 10);
+    if (end != text.c_str() + text.size() || n < 1 || static_cast<size_t>(n) > all.size())
+      throw ScriptError("the drawing has no analysis " + text);
+    id = all[static_cast<size_t>(n - 1)].id;
+  } else if (!ParseId(text, id)) {
+    throw ScriptError("'" + text + "' is no analysis (a braced id or #N)");
+  }
+  IKyObject* object = kytyp::GetAnalysis(id);
+  if (!object)
+    throw ScriptError("the drawing has no analysis " + Trim(args));
+  RegisterReportList();
+  ReleaseCalculator();
+  Calculator() = object;
+  object->Release();
+  if (!Calculator())
+    throw ScriptError("analysis " + Trim(args) + " holds no gear calculator");
+}
+
+// calc list: id, class and name of each analysis of the drawing.
+void List(std::ostream& out) {
+  for (const kytyp::AnalysisInfo& info : kytyp::Analyses()) {
+    out << IdText(info.id) << ' ' << Utf16ToUtf8(kytyp::ArgGuid(info.classId));
+    MComQIPtr<IKyCalculator, &IID_IKyCalculator> calc;
+    if (info.live) {
+      IKyObject* object = kytyp::GetAnalysis(info.id);
+      calc = object;
+      if (object)
+        object->Release();
+    }
+    KYRVariant name;
+    if (calc && calc->getValue(&name, KYRCLC_ID_NAME) == S_OK)
+      out << " \"" << Utf16ToUtf8(std::u16string(name.ToString())) << '"';
+    else if (!info.live)
+      out << " (kept as stored)";
+    out << '\n';
+  }
+}
+
 } // namespace
 
 void CalculatorAction(std::ostream& out, const std::string& args) {
@@ -354,6 +436,12 @@ void CalculatorAction(std::ostream& out, const std::string& args) {
     Print(out, rest, true);
   else if (verb == "report")
     Report(out);
+  else if (verb == "add")
+    Add(out, rest);
+  else if (verb == "open")
+    Open(rest);
+  else if (verb == "list" && Trim(rest).empty())
+    List(out);
   else if (verb == "release")
     ReleaseCalculator();
   else

@@ -13,6 +13,12 @@
 //   calc show NAME...         print parameters by script name: their display texts
 //   calc report               print the report: the template (kyr_Comment) with every
 //                             [name] of the report list replaced by its text
+//   calc add [{ID}] [at X,Y,Z]  put the calculator into the active document as an analysis
+//                             (at the origin by default, under a new id unless given); prints
+//                             its id
+//   calc open ID|#N           an analysis of the active document (by id, or the N-th from 1)
+//                             becomes the calculator
+//   calc list                 id, class and name of each analysis of the active document
 //   calc release              give the calculator back
 #pragma once
 
@@ -21,10 +27,13 @@
 
 namespace kyhost {
 
-inline constexpr const char* kCalculatorUsage = "calc new|set|calculate|run|results|print|show|report|release ...";
+inline constexpr const char* kCalculatorUsage =
+    "calc new|set|calculate|run|results|print|show|report|add|open|list|release ...";
 inline constexpr const char* kCalculatorSummary =
     "drive a calculator: new CLASS, set NAME VALUE, calculate [FROM], run (its analysis with the dialogs), results "
-    "(its results dialog), print NAME..., show NAME..., report, release";
+    "(its results dialog), print NAME..., show NAME..., report, add [{ID}] [at X,Y,Z] (into the drawing), open ID|#N "
+    "(an analysis of the drawing), "
+    "list, release";
 
 // Runs one calc action (args: what follows "calc"). A script error throws ScriptError.
 void CalculatorAction(std::ostream& out, const std::string& args);

@@ -285,6 +285,10 @@ void WriteEntity(IKyrStream* s, const kytyp::EntityImage& entity) {
       Check(s->writeWorkId(id), "a connection");
     Check(s->writeBytes(entity.extData.data(), static_cast<int>(entity.extData.size())), "extended data");
     WritePart(s, entity.part);
+  } else if (entity.kind == kytyp::EntityImage::Analysis) {
+    Check(s->writeBytes(entity.stream.data(), static_cast<int>(entity.stream.size())), "an analysis's parameters");
+    for (double v : entity.analysisPoint)
+      Check(s->writeDouble(v), "an analysis's point");
   } else {
     Check(s->writeBytes(entity.stream.data(), static_cast<int>(entity.stream.size())), "an object's data");
     Check(s->writeInt(static_cast<LONG>(entity.entityParams.size())), "an entity parameter count");
@@ -467,6 +471,11 @@ kytyp::EntityImage ReadEntity(Reader& r, int index) {
       entity.layer = r.Text(what + " layer");
       entity.drawingScale = r.Double(what + " drawing scale");
     }
+  } else if (kind == kytyp::EntityImage::Analysis) {
+    entity.kind = kytyp::EntityImage::Analysis;
+    entity.stream = r.Bytes(what + " parameters");
+    for (double& v : entity.analysisPoint)
+      v = r.Double(what + " point");
   } else {
     throw FileError("bad " + what + ": unknown kind " + std::to_string(kind));
   }

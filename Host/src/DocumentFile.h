@@ -21,6 +21,9 @@
 //       text view name, int flag word, double scale, 16 doubles matrix (by rows).
 //       Minor 0 has no part fields (a part object then takes its defaults).
 //     kind 2 (plug-in object): byte block, what the object's SaveData wrote
+//     kind 3 (analysis, a calculator of the drawing; the class id is the calculator's): byte
+//       block, the calculator's parameter stream (what its save wrote); 3 doubles, the
+//       insertion point
 //   per named data item, in name order, chunk (3, 0): text name, byte block data
 //   per parameter, in id order, chunk (4, 0): int id, value
 //   when the document is a model, has related documents or sheets, chunk (6, 0): byte 1 for

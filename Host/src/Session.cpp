@@ -1171,6 +1171,10 @@ void Session::DocPrint(const std::string&) {
         out_ << "    connected to " << Utf16ToUtf8(kytyp::ArgGuid(id.id)) << '\n';
       if (!entity.extData.empty())
         out_ << "    extended data " << HexText(entity.extData) << '\n';
+    } else if (entity.kind == kytyp::EntityImage::Analysis) {
+      out_ << ", analysis at " << Utf16ToUtf8(kytyp::ArgDouble(entity.analysisPoint[0])) << ','
+           << Utf16ToUtf8(kytyp::ArgDouble(entity.analysisPoint[1])) << ','
+           << Utf16ToUtf8(kytyp::ArgDouble(entity.analysisPoint[2])) << ", " << entity.stream.size() << " bytes\n";
     } else {
       out_ << ", plug-in object, " << entity.stream.size() << " bytes\n";
     }

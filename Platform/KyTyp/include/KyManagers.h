@@ -736,6 +736,20 @@ struct IKyCalculatorRegistry : IUnknown {
   // kind and its class id.
   virtual HRESULT registerCalculator(const WCHAR* group, const WCHAR* name, const ULONGLONG* kind,
                                      const CLSID* classId) = 0;
+  // The analyses of the drawing. Each registry object lists the classes added to it (add
+  // false takes a class away again); with none it lists nothing.
+  virtual HRESULT addCalculatorClass(const CLSID& classId, bool add) = 0;
+  // The active document's analyses of the listed classes, in the order they were added to it.
+  virtual HRESULT listAnalyses(KyrArray<kyrWorkID>& ids) = 0;
+  // The calculator of an analysis of the active document, with a reference; S_FALSE with null
+  // for an id that names none.
+  virtual HRESULT getAnalysis(IKyObject** calculator, const kyrWorkID& id) = 0;
+  // The user picks an analysis of the listed classes in the drawing: 0 with its id, non-zero
+  // (id unchanged) when the user cancels.
+  virtual int selectAnalysis(kyrWorkID* id, HWND parent) = 0;
+  // Puts a calculator (an IKyCalculator) into the active document as a new analysis at the
+  // origin; its id in id.
+  virtual HRESULT addAnalysis(IKyObject* calculator, kyrWorkID* id) = 0;
 
 protected:
   ~IKyCalculatorRegistry() = default;

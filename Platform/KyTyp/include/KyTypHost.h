@@ -324,7 +324,9 @@ struct PartImage {
 // keeps what its IKyEntity::SaveData wrote (kept as it was when the class is not
 // registered, or its LoadData failed).
 struct EntityImage {
-  enum Kind : BYTE { HostObject = 1, PluginEntity = 2 };
+  // Analysis: a calculator of the drawing (its class, its parameter stream in stream, its
+  // insertion point in analysisPoint).
+  enum Kind : BYTE { HostObject = 1, PluginEntity = 2, Analysis = 3 };
   kyrWorkID id;
   CLSID classId{};
   DWORD state = 0;
@@ -339,6 +341,7 @@ struct EntityImage {
   std::vector<std::pair<int, KYRVariant>> entityParams;
   std::u16string layer;
   double drawingScale = 1.0;
+  double analysisPoint[3] = {0, 0, 0};
 };
 
 struct SheetInfo {
@@ -388,6 +391,22 @@ struct DocumentImage {
   std::vector<FormatInfo> formats;
   std::vector<std::pair<std::u16string, KYRVariant>> namedParams;
 };
+
+// The analyses of the drawing (the calculator registry's): a calculator (an IKyCalculator)
+// put into the active document at a point under id (a new id when id is null; E_INVALIDARG
+// when an object has it already, E_FAIL without a document, E_NOINTERFACE for an object that
+// is no calculator); the calculator of an analysis of the
+// active document with a reference (null when none); every analysis of the active document in
+// order, with the class, and whether its calculator is live (one kept as stored is not).
+KYTYP_API HRESULT AddAnalysis(IKyObject* calculator, const KyGePoint3d& at, kyrWorkID& id);
+KYTYP_API IKyObject* GetAnalysis(const kyrWorkID& id);
+struct AnalysisInfo {
+  kyrWorkID id;
+  CLSID classId{};
+  bool live = false;
+  KyGePoint3d at;
+};
+KYTYP_API std::vector<AnalysisInfo> Analyses();
 
 // A new empty document, which becomes the active one.
 KYTYP_API kyrWorkID NewDocument(std::u16string_view title);

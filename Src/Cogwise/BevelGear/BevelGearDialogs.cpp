@@ -1,5 +1,6 @@
 #include "BevelGearDialogs.h"
 
+#include "BevelGeomDialog.h"
 #include "BevelInitDialog.h"
 #include "GearDialogBase.h"
 
@@ -16,4 +17,15 @@ int ShowBevelInitDialog(IKyBevelGearCalc* calculator, HWND parent) {
   return result == IDOK ? 0 : 1;
 }
 
-int ShowBevelGeomDialog(IKyBevelGearGeom* calculator, HWND) { return calculator ? 1 : E_POINTER; }
+int ShowBevelGeomDialog(IKyBevelGearGeom* calculator, HWND parent) {
+  if (!calculator)
+    return E_POINTER;
+  GearResourceScope resources;
+  HWND owner = parent && ::IsWindow(parent) ? parent : nullptr;
+  INT_PTR result = IDCANCEL;
+  {
+    CdlgBevelGeom dialog(calculator, owner ? CWnd::FromHandle(owner) : nullptr);
+    result = dialog.DoModal();
+  }
+  return result == IDOK ? 0 : 1;
+}

@@ -1,7 +1,4 @@
 // The bevel gears' input dialogs, as the calculators open them.
-//
-// The geometric analysis's dialog is not built yet: it ends at once as if the user cancelled,
-// so that every caller takes its ordinary path.
 #pragma once
 
 #include <windows.h>
@@ -13,5 +10,6 @@ class IKyBevelGearGeom;
 // 1 for any other end; E_POINTER without a calculator.
 int ShowBevelInitDialog(IKyBevelGearCalc* calculator, HWND parent);
 // The input dialog of the bevel geometric analysis over parent: 0 after "Analysis",
-// 1 for any other end; E_POINTER without a calculator.
+// 1 for any other end (0 means every input and the parent id were written); E_POINTER without
+// a calculator.
 int ShowBevelGeomDialog(IKyBevelGearGeom* calculator, HWND parent);

@@ -12,6 +12,7 @@ KYWIN_DIALOG_TABLE = {
     {1033, IDD_CREATE_MATERIAL, &kCreateMaterialTemplate},
     {1033, IDD_BEVEL_INIT, &kBevelInitTemplate},
     {1033, IDD_SPUR_CALC, &kSpurCalcTemplate},
+    {1033, IDD_BEVEL_GEOM, &kBevelGeomTemplate},
     {1033, IDD_GEARS_RESULT, &kGearsResultTemplate},
     {1033, IDD_SET_EDIT, &kSetEditTemplate},
     {1033, IDD_EDIT_PARAM, &kEditParamTemplate},

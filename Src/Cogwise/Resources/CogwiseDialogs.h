@@ -15,6 +15,11 @@ extern const KyWinDialogTemplate kCreateMaterialTemplate;
 extern const KyWinDialogTemplate kBevelInitTemplate;
 // 211: the spur design analysis's initial data.
 extern const KyWinDialogTemplate kSpurCalcTemplate;
+// 199: the bevel geometric analysis's input.
+extern const KyWinDialogTemplate kBevelGeomTemplate;
+// 213 and 221: the spur validation's input and its centre-distance question.
+extern const KyWinDialogTemplate kSpurTestTemplate;
+extern const KyWinDialogTemplate kSpurInitTestTemplate;
 // 105, 106 and 154: the results browser, the parameter-set editor and the parameter editor.
 extern const KyWinDialogTemplate kGearsResultTemplate;
 extern const KyWinDialogTemplate kSetEditTemplate;

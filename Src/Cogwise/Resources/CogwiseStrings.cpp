@@ -745,5 +745,25 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_PARAM_NOT_BOOLEAN, u"Value of the parameter \"%s\" must be 1 or 0."},
     {1033, IDS_ANALYSIS_NAME_EMPTY, u"Name of analysis can not be empty."},
 
+    // ---- the geometry and validation input dialogs ----
+    {1033, IDS_NO_ANALYSIS, u"-= No analysis =-"},
+    {1033, IDS_TIP_ANALYSIS_WIZARD, u"Analysis wizard"},
+    {1033, IDS_TEETH_NUMBERS,
+     u"Numbers of teeth can not have zero values and number of pinion teeth can not be greater than gear one."},
+    {1033, IDS_TEETH_NOT_WHOLE, u"Value of the field \"%s\" must be a whole number greater than zero."},
+    {1033, IDS_ACCURACY_FORM,
+     u"Incorrect form of degree of accuracy. Format of writing down in common view: 7-8-9-Ab (contracted forms "
+     u"available 9-Ab, 9-B, 7-8-9-B)."},
+    {1033, IDS_CENTRE_SERIES, u"Standard series"},
+    {1033, IDS_BEVEL_GEOM_TITLE, u"Geometric parameters and elements of gearing of bevel transmission analysis"},
+    {1033, IDS_SPUR_TEST_INPUT_TITLE, u"Validation test analysis of one-stage spur gear transmission"},
+    {1033, IDS_SPUR_INIT_TEST_TITLE, u"Error by entering initial data"},
+    {1033, IDS_CENTRE_DISTANCE_MISMATCH,
+     u"Value of entered distance between axes is not submited with values of other parameters of tested gear "
+     u"transmission. It can be owing to incorrect determining some geometric dimensions. Entered distance between "
+     u"axes - %g mm, calculated - %g mm."},
+    {1033, IDS_HELIX_NOT_REACHABLE,
+     u"It is impossible to correct angle of teeth inclination according to determined distance between axes."},
+
     {0, 0, nullptr},
 };

@@ -13,6 +13,8 @@
 #include <KyrGeometry.h>
 #include <kywin/testing.h>
 
+#include <kycalculator.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>
@@ -133,7 +135,58 @@ public:
     GetState().calculators.push_back(entry);
     return S_OK;
   }
+
+  HRESULT addCalculatorClass(const CLSID& classId, bool add) override {
+    Record("IKyCalculatorRegistry::addCalculatorClass", {ArgGuid(classId), add ? u"true" : u"false"});
+    const auto it = std::find(m_classes.begin(), m_classes.end(), classId);
+    if (add && it == m_classes.end())
+      m_classes.push_back(classId);
+    else if (!add && it != m_classes.end())
+      m_classes.erase(it);
+    return S_OK;
+  }
+  HRESULT listAnalyses(KyrArray<kyrWorkID>& ids) override;
+  HRESULT getAnalysis(IKyObject** calculator, const kyrWorkID& id) override;
+  int selectAnalysis(kyrWorkID* id, HWND parent) override;
+  HRESULT addAnalysis(IKyObject* calculator, kyrWorkID* id) override;
+
+  // Whether the registry lists analyses of the class.
+  bool Lists(const CLSID& classId) const {
+    return std::find(m_classes.begin(), m_classes.end(), classId) != m_classes.end();
+  }
+
+  std::vector<CLSID> m_classes; // the classes it lists, in the order they were added
 };
+
+// An analysis of the drawing: the calculator it holds (one reference), its class and its
+// insertion point.
+class HostAnalysis final : public IKyObject {
+public:
+  HostAnalysis(const kyrWorkID& id, const CLSID& classId, IKyObject* calculator, const KyGePoint3d& at)
+      : m_id(id), m_classId(classId), m_calculator(calculator), m_at(at) {
+    if (m_calculator)
+      m_calculator->AddRef();
+  }
+  ~HostAnalysis() override {
+    if (m_calculator)
+      m_calculator->Release();
+  }
+  const IID& getClassId() override { return m_classId; }
+  const kyrWorkID& getWorkId() override { return m_id; }
+
+  kyrWorkID m_id;
+  CLSID m_classId;
+  IKyObject* m_calculator;
+  KyGePoint3d m_at;
+};
+
+// The calculator interface of an object, with a reference; null for another object.
+IKyCalculator* CalculatorOf(IKyObject* object) {
+  void* calculator = nullptr;
+  if (!object || FAILED(object->QueryInterface(IID_IKyCalculator, &calculator)))
+    return nullptr;
+  return static_cast<IKyCalculator*>(calculator);
+}
 
 } // namespace
 
@@ -1030,6 +1083,27 @@ bool StoreEntry(const HostDocument::Entry& entry, EntityImage& image, std::u16st
   image.state = entry.state;
   if (StorePartObject(entry.object, image))
     return true;
+  if (HostAnalysis* analysis = dynamic_cast<HostAnalysis*>(entry.object)) {
+    image.kind = EntityImage::Analysis;
+    image.analysisPoint[0] = analysis->m_at.x;
+    image.analysisPoint[1] = analysis->m_at.y;
+    image.analysisPoint[2] = analysis->m_at.z;
+    IKyCalculator* calculator = CalculatorOf(analysis->m_calculator);
+    IKyrStream* stream = nullptr;
+    HRESULT hr = calculator ? kyrCreateStream(&stream, 0) : E_NOINTERFACE;
+    if (SUCCEEDED(hr)) {
+      hr = calculator->save(stream);
+      if (SUCCEEDED(hr))
+        hr = StreamGetBytes(stream, image.stream);
+      stream->Release();
+    }
+    if (calculator)
+      calculator->Release();
+    if (FAILED(hr) && problem)
+      *problem = u"analysis " + ArgWorkId(entry.id) + u" of class " + ArgGuid(entry.classId) +
+                 u" failed to save itself: " + ArgHex(static_cast<DWORD>(hr));
+    return SUCCEEDED(hr);
+  }
   if (HostObject* host = dynamic_cast<HostObject*>(entry.object)) {
     image.kind = EntityImage::HostObject;
     image.params = host->m_params;
@@ -1095,6 +1169,32 @@ IKyObject* LoadEntry(const EntityImage& image, std::u16string& problem, HostDocu
     problem = u"class " + ArgGuid(image.classId) + u" is not registered";
     return nullptr;
   }
+  if (image.kind == EntityImage::Analysis) {
+    // The calculator reads its parameter stream; the analysis holds it.
+    IKyCalculator* calculator = CalculatorOf(object);
+    IKyrStream* stream = nullptr;
+    HRESULT hr = calculator ? kyrCreateStream(&stream, 0) : E_NOINTERFACE;
+    if (SUCCEEDED(hr)) {
+      hr = StreamSetBytes(stream, image.stream.data(), image.stream.size());
+      if (SUCCEEDED(hr)) {
+        stream->seek(0, KYRSTM_SEEK_START);
+        hr = calculator->load(stream);
+      }
+      stream->Release();
+    }
+    if (calculator)
+      calculator->Release();
+    HostAnalysis* analysis = nullptr;
+    if (SUCCEEDED(hr)) {
+      const KyGePoint3d at(image.analysisPoint[0], image.analysisPoint[1], image.analysisPoint[2]);
+      analysis = new HostAnalysis(image.id, image.classId, object, at);
+    }
+    object->Release();
+    if (!analysis)
+      problem = u"analysis " + ArgWorkId(image.id) + u" of class " + ArgGuid(image.classId) + u" did not load: " +
+                ArgHex(static_cast<DWORD>(FAILED(hr) ? hr : E_OUTOFMEMORY));
+    return analysis;
+  }
   void* entityInterface = nullptr;
   HRESULT hr = object->QueryInterface(IID_IKyEntity, &entityInterface);
   if (SUCCEEDED(hr) && entityInterface) {
@@ -1128,6 +1228,93 @@ IKyObject* LoadEntry(const EntityImage& image, std::u16string& problem, HostDocu
     return nullptr;
   }
   return object;
+}
+
+// The live analysis of the active document with that id; null when there is none.
+HostAnalysis* ActiveAnalysis(const kyrWorkID& id) {
+  HostDocument* document = GetState().active;
+  HostDocument::Entry* entry = document && !kyrIsNullWorkID(id) ? document->FindEntry(id) : nullptr;
+  return entry ? dynamic_cast<HostAnalysis*>(entry->object) : nullptr;
+}
+
+HRESULT AddAnalysisEntry(IKyObject* calculator, const KyGePoint3d& at, kyrWorkID& id) {
+  HostDocument* document = GetState().active;
+  if (!document)
+    return E_FAIL;
+  IKyCalculator* calc = CalculatorOf(calculator);
+  if (!calc)
+    return E_NOINTERFACE;
+  const CLSID classId = calc->getClassId();
+  calc->Release();
+  if (!kyrIsNullWorkID(id) && FindDocumentOf(id))
+    return E_INVALIDARG;
+  HostDocument::Entry entry;
+  entry.id = kyrIsNullWorkID(id) ? kyrGenerateWorkID() : kyrWorkID(id.id);
+  entry.classId = classId;
+  entry.object = new HostAnalysis(entry.id, classId, calculator, at);
+  if (!entry.object)
+    return E_OUTOFMEMORY;
+  id = entry.id;
+  document->Add(std::move(entry));
+  return S_OK;
+}
+
+HRESULT CalculatorRegistry::listAnalyses(KyrArray<kyrWorkID>& ids) {
+  Record("IKyCalculatorRegistry::listAnalyses", {});
+  ids.RemoveAll();
+  HostDocument* document = GetState().active;
+  if (!document)
+    return S_OK;
+  for (const HostDocument::Entry& entry : document->m_entries)
+    if (dynamic_cast<HostAnalysis*>(entry.object) && Lists(entry.classId))
+      ids.Add(entry.id);
+  return S_OK;
+}
+
+HRESULT CalculatorRegistry::getAnalysis(IKyObject** calculator, const kyrWorkID& id) {
+  Record("IKyCalculatorRegistry::getAnalysis", {ArgWorkId(id)});
+  if (!calculator)
+    return E_POINTER;
+  *calculator = nullptr;
+  HostAnalysis* analysis = ActiveAnalysis(id);
+  if (!analysis || !analysis->m_calculator)
+    return S_FALSE;
+  *calculator = analysis->m_calculator;
+  (*calculator)->AddRef();
+  return S_OK;
+}
+
+int CalculatorRegistry::selectAnalysis(kyrWorkID* id, HWND parent) {
+  Record("IKyCalculatorRegistry::selectAnalysis", {id ? ArgWorkId(*id) : u"null", parent ? u"window" : u"null"});
+  if (!id)
+    return 1;
+  GetState().prompts.push_back(u"Select analysis");
+  for (;;) {
+    kywin::PumpUiFor(kywin::AnswerKind::Pick);
+    const std::optional<kywin::Answer> queued = kywin::TakeAnswer(kywin::AnswerKind::Pick);
+    if (!queued)
+      return 1; // nobody answers: the user pressed Escape
+    const std::optional<PickAnswer> answer = ParsePickAnswer(queued->value, queued->text);
+    if (!answer || answer->kind == PickAnswer::Cancel || answer->kind == PickAnswer::Enter)
+      return 1;
+    if (answer->kind == PickAnswer::Move)
+      continue;
+    HostAnalysis* analysis = answer->kind == PickAnswer::Object ? ActiveAnalysis(answer->object) : nullptr;
+    if (!analysis || !Lists(analysis->m_classId)) {
+      GetState().messages.push_back(HostMessage{"note", 0, u"pick refused: " + PickAnswerText(*answer)});
+      continue;
+    }
+    *id = analysis->m_id;
+    return 0;
+  }
+}
+
+HRESULT CalculatorRegistry::addAnalysis(IKyObject* calculator, kyrWorkID* id) {
+  Record("IKyCalculatorRegistry::addAnalysis", {calculator ? u"calculator" : u"null"});
+  if (!calculator || !id)
+    return E_POINTER;
+  id->setNull();
+  return AddAnalysisEntry(calculator, KyGePoint3d(0, 0, 0), *id);
 }
 
 // The host record of an entry or a format, looked up again on every call so that an erased
@@ -1597,11 +1784,50 @@ kyrWorkID AddHostObject(const kyrWorkID& wantedId, const CLSID& classId, const s
   return id;
 }
 
+HRESULT AddAnalysis(IKyObject* calculator, const KyGePoint3d& at, kyrWorkID& id) {
+  return AddAnalysisEntry(calculator, at, id);
+}
+
+IKyObject* GetAnalysis(const kyrWorkID& id) {
+  HostAnalysis* analysis = ActiveAnalysis(id);
+  if (!analysis || !analysis->m_calculator)
+    return nullptr;
+  analysis->m_calculator->AddRef();
+  return analysis->m_calculator;
+}
+
+std::vector<AnalysisInfo> Analyses() {
+  std::vector<AnalysisInfo> list;
+  HostDocument* document = GetState().active;
+  if (!document)
+    return list;
+  for (const HostDocument::Entry& entry : document->m_entries) {
+    AnalysisInfo info;
+    info.id = entry.id;
+    info.classId = entry.classId;
+    if (auto* analysis = dynamic_cast<HostAnalysis*>(entry.object)) {
+      info.live = true;
+      info.at = analysis->m_at;
+    } else if (!entry.object && entry.stored.kind == EntityImage::Analysis) {
+      info.at =
+          KyGePoint3d(entry.stored.analysisPoint[0], entry.stored.analysisPoint[1], entry.stored.analysisPoint[2]);
+    } else {
+      continue;
+    }
+    list.push_back(info);
+  }
+  return list;
+}
+
 int ModuleObjectCount(HMODULE module) {
   int count = 0;
   for (HostDocument* document : GetState().documents)
     for (const HostDocument::Entry& entry : document->m_entries)
       if (entry.object && InModule(*reinterpret_cast<void* const*>(entry.object), module))
+        ++count;
+      else if (auto* analysis = dynamic_cast<HostAnalysis*>(entry.object);
+               analysis && analysis->m_calculator &&
+               InModule(*reinterpret_cast<void* const*>(analysis->m_calculator), module))
         ++count;
   return count;
 }
