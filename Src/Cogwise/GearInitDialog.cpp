@@ -29,7 +29,7 @@ void FillWords(CWnd& dialog, UINT combo, const UINT* words, int count) {
 } // namespace
 
 CGearInitDialog::CGearInitDialog(const GearInitLayout& layout, IKyGearCalculator* calculator, CWnd* parent)
-    : CDialog(layout.templateId, parent), m_layout(layout), m_calculator(calculator) {
+    : CKyrDialog(layout.templateId, parent), m_layout(layout), m_calculator(calculator) {
   if (m_calculator)
     m_calculator->AddRef();
 }
@@ -87,7 +87,7 @@ void CGearInitDialog::MaterialToParams(const GearMaterial& m, int side, HRESULT&
 }
 
 BOOL CGearInitDialog::OnInitDialog() {
-  CDialog::OnInitDialog();
+  CKyrDialog::OnInitDialog();
   SetWindowText(LoadKyrString(m_layout.titleId));
   EnableToolTips(TRUE);
   // The steels come from the gear-steel table; without it there is nothing to choose from.
@@ -331,6 +331,15 @@ void CGearInitDialog::UpdateControls() {
     if (CWnd* control = GetDlgItem(static_cast<int>(id)))
       control->EnableWindow(on);
   };
+  if (Linked()) {
+    for (UINT id : m_layout.roots)
+      enable(id, false);
+    for (UINT id : m_layout.reverse)
+      enable(id, false);
+    for (UINT id : m_layout.clean)
+      enable(id, false);
+    return;
+  }
   for (UINT id : m_layout.roots)
     enable(id, m_expanded);
   for (UINT id : m_layout.reverse)
@@ -405,7 +414,7 @@ BOOL CGearInitDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
     UpdateControls();
     return TRUE;
   }
-  if (code == EN_KILLFOCUS && m_mirroring)
+  if (code == EN_KILLFOCUS && m_mirroring && Mirrors())
     for (int k = 0; k < 3; ++k)
       if (id == m_layout.forward[k]) {
         CString text;
@@ -413,7 +422,7 @@ BOOL CGearInitDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
         SetDlgItemText(static_cast<int>(m_layout.reverse[k]), text);
         return TRUE;
       }
-  return CDialog::OnCommand(wParam, lParam);
+  return CKyrDialog::OnCommand(wParam, lParam);
 }
 
 BOOL CGearInitDialog::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
@@ -433,7 +442,7 @@ BOOL CGearInitDialog::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
         return TRUE;
     }
   }
-  return CDialog::OnNotify(wParam, lParam, pResult);
+  return CKyrDialog::OnNotify(wParam, lParam, pResult);
 }
 
 LRESULT CGearInitDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -441,7 +450,7 @@ LRESULT CGearInitDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     ShowGearHelp(m_layout.helpTopic, GetSafeHwnd());
     return TRUE;
   }
-  return CDialog::WindowProc(message, wParam, lParam);
+  return CKyrDialog::WindowProc(message, wParam, lParam);
 }
 
 bool CGearInitDialog::CheckNumbers() {
@@ -490,6 +499,8 @@ HRESULT CGearInitDialog::StoreInitialData() {
     if (SUCCEEDED(hr) && ReadSelected(m_layout.steel[side], m))
       MaterialToParams(m, side, hr);
   }
+  if (SUCCEEDED(hr))
+    hr = StoreMore();
   return hr;
 }
 
@@ -509,7 +520,7 @@ void CGearInitDialog::OnOK() {
     GearMessageBox(GetSafeHwnd(), LoadKyrString(IDS_MATERIAL_NOT_SELECTED), true);
     return;
   }
-  if (!CheckNumbers())
+  if (!CheckNumbers() || !CheckInitialData())
     return;
   // The parameters as they were, for a value the calculator refuses half-way.
   IKyrStream* saved = nullptr;

@@ -5,6 +5,7 @@
 // names each dialog's controls and parameters.
 #pragma once
 
+#include <KyrDialog.h>
 #include <afxext.h>
 #include <afxwin.h>
 
@@ -72,7 +73,7 @@ struct GearInitLayout {
   int material[2][14];
 };
 
-class CGearInitDialog : public CDialog {
+class CGearInitDialog : public CKyrDialog {
 public:
   CGearInitDialog(const GearInitLayout& layout, IKyGearCalculator* calculator, CWnd* parent);
   ~CGearInitDialog() override;
@@ -86,27 +87,22 @@ protected:
   void OnOK() override;
   void OnCancel() override;
 
-private:
-  void FillMaterialCombo(UINT combo);
-  void RefillKeepingSelection(UINT combo);
-  int SelectedRow(UINT combo);
-  void SelectRow(UINT combo, int row);
+  // Hooks of a dialog with more to it: whether the reverse side follows the forward one while
+  // folded; whether the data are locked by a linked analysis (the lower part then stays
+  // disabled); the dialog's own checks after the numbers' (false: it told the user); what it
+  // stores after the shared inputs.
+  virtual bool Mirrors() const { return true; }
+  virtual bool Linked() { return false; }
+  virtual bool CheckInitialData() { return true; }
+  virtual HRESULT StoreMore() { return S_OK; }
+
   bool ReadSelected(UINT combo, GearMaterial& material);
   void SelectMaterial(UINT combo, const GearMaterial& material);
   void OnSelchangeSteel(int side);
-  void OnSteelList(int side);
-  void OnSelchangeGearType();
-  void OnMore();
   void UpdateControls();
-  void OnKinematicScheme();
   // The scheme button shows picture index (its image index is the stored scheme).
   void ShowScheme(int index);
-  // Every numeric edit holds a number: otherwise the user is told and the field selected.
-  bool CheckNumbers();
-  HRESULT StoreInitialData();
-  void SaveDialogPlacement();
-  GearMaterial MaterialFromParams(int side);
-  void MaterialToParams(const GearMaterial& m, int side, HRESULT& hr);
+  void OnSelchangeGearType();
   KYRVariant Value(int id);
 
   const GearInitLayout& m_layout;
@@ -115,10 +111,26 @@ private:
   CString m_savedHelix;
   CToolBar m_pinionBar;
   CToolBar m_gearBar;
-  CToolBar m_helpBar;
   CToolBar m_schemeBar;
-  CImageList m_schemes;
   int m_scheme = 0;
   bool m_expanded = false;
+
+private:
+  void FillMaterialCombo(UINT combo);
+  void RefillKeepingSelection(UINT combo);
+  int SelectedRow(UINT combo);
+  void SelectRow(UINT combo, int row);
+  void OnSteelList(int side);
+  void OnMore();
+  void OnKinematicScheme();
+  // Every numeric edit holds a number: otherwise the user is told and the field selected.
+  bool CheckNumbers();
+  HRESULT StoreInitialData();
+  void SaveDialogPlacement();
+  GearMaterial MaterialFromParams(int side);
+  void MaterialToParams(const GearMaterial& m, int side, HRESULT& hr);
+
+  CToolBar m_helpBar;
+  CImageList m_schemes;
   bool m_mirroring = true;
 };

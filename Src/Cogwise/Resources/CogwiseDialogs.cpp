@@ -13,6 +13,8 @@ KYWIN_DIALOG_TABLE = {
     {1033, IDD_BEVEL_INIT, &kBevelInitTemplate},
     {1033, IDD_SPUR_CALC, &kSpurCalcTemplate},
     {1033, IDD_BEVEL_GEOM, &kBevelGeomTemplate},
+    {1033, IDD_SPUR_TEST, &kSpurTestTemplate},
+    {1033, IDD_SPUR_INIT_TEST, &kSpurInitTestTemplate},
     {1033, IDD_GEARS_RESULT, &kGearsResultTemplate},
     {1033, IDD_SET_EDIT, &kSetEditTemplate},
     {1033, IDD_EDIT_PARAM, &kEditParamTemplate},

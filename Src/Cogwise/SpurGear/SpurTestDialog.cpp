@@ -1,0 +1,632 @@
+#include "SpurTestDialog.h"
+
+#include "AccuracyGrade.h"
+#include "CogwiseModule.h"
+#include "DialogToolbar.h"
+#include "DialogValues.h"
+#include "EditMenu.h"
+#include "GearDialogBase.h"
+#include "GearMath.h"
+#include "Resources/CogwiseBitmaps.h"
+#include "dlgToolBar.h"
+#include "resource.h"
+
+#include <cmath>
+#include <iterator>
+
+namespace {
+
+constexpr double kDegree = 3.14159265358979323846 / 180;
+constexpr double kProfileAngle = 0.3490658503988659; // 20 degrees
+constexpr double kHelixLow = 0.13962634015954636;    // 8 degrees
+constexpr double kHelixHigh = 0.6981317007977318;    // 40 degrees
+constexpr double kHelixStart = 0.41887902047863906;  // 24 degrees
+constexpr const WCHAR* kHelpTopic = u"KYR_HELP_GEARS_SPURTEST_INIT";
+constexpr const WCHAR* kQuestionHelp = u"KYR_HELP_GEARS_SPUR_INITTEST";
+constexpr const WCHAR* kQuestionKey = u"dlgInitTest";
+constexpr const WCHAR* kTeethLabel = u"Numbers of teeth";
+
+// In the order they are stored.
+const GearInitNumber kNumbers[] = {
+    {IDC_ST_Z1, kTeethLabel, 230, 1},
+    {IDC_ST_Z2, kTeethLabel, 231, 1},
+    {IDC_ST_B1, u"Rings width", 233, 1},
+    {IDC_ST_B2, u"Rings width", 234, 1},
+    {IDC_ST_M, u"Pitch", 232, 1},
+    {IDC_ST_A_W, u"Distance between axes", 229, 1},
+    {IDC_ST_BETA, u"Angle of teeth inclination", 166, kDegree},
+    {IDC_ST_N2, u"Rotation frequency of driven gear shaft (1/min)", 168, 1},
+    {IDC_ST_LIFE, u"Required resource (hour)", 169, 1},
+    {IDC_ST_T2, u"Torque moment on driven gear shaft (Nm)", 173, 1},
+    {IDC_ST_X1, u"Coefficients of initial operating contour displacement", 176, 1},
+    {IDC_ST_X2, u"Coefficients of initial operating contour displacement", 177, 1},
+    {IDC_ST_C1, u"Number of teeth gearings per one revolution of gear", 178, 1},
+    {IDC_ST_C2, u"Number of teeth gearings per one revolution of gear", 179, 1},
+    {IDC_ST_TMAX, u"Divisibly of max moment of motor", 180, 1},
+    {IDC_ST_T_R2, u"Torque moment on driven gear shaft (Nm)", 175, 1},
+    {IDC_ST_N_R2, u"Rotation frequenct of driven gear shaft", 181, 1},
+    {IDC_ST_L_HR, u"Required resource (hour)", 182, 1},
+    {IDC_ST_H_G, u"Coefficient of modification height", 390, 1},
+};
+
+const GearInitCheck kChecks[] = {
+    {IDC_ST_POLISHED1, 183}, {IDC_ST_POLISHED2, 184}, {IDC_ST_SWEEP1, 187},   {IDC_ST_SWEEP2, 188},
+    {IDC_ST_MODIFIED, 170},  {IDC_ST_REVERSING, 171}, {IDC_ST_AUTO_ACC, 307},
+};
+
+constexpr UINT kGearTypes[] = {IDS_GEAR_TYPE_STRAIGHT, IDS_GEAR_TYPE_HELICAL, IDS_GEAR_TYPE_HERRING_BONE};
+
+constexpr int kAccuracyId = 235;
+constexpr int kParentId = 1010;
+
+// What the link copies from a design analysis: its results for the geometry, its inputs for
+// the loads (the ids the two analyses share).
+struct LinkedEdit {
+  UINT edit;
+  int param;
+};
+constexpr LinkedEdit kLinkedEdits[] = {
+    {IDC_ST_Z1, 54},  {IDC_ST_Z2, 55},    {IDC_ST_B1, 67},    {IDC_ST_B2, 68},    {IDC_ST_M, 41},     {IDC_ST_A_W, 45},
+    {IDC_ST_N2, 168}, {IDC_ST_T2, 173},   {IDC_ST_LIFE, 169}, {IDC_ST_X1, 49},    {IDC_ST_X2, 50},    {IDC_ST_C1, 178},
+    {IDC_ST_C2, 179}, {IDC_ST_T_R2, 175}, {IDC_ST_L_HR, 182}, {IDC_ST_N_R2, 181}, {IDC_ST_TMAX, 180},
+};
+constexpr GearInitCheck kLinkedChecks[] = {
+    {IDC_ST_REVERSING, 171}, {IDC_ST_MODIFIED, 170},  {IDC_ST_SWEEP1, 187},
+    {IDC_ST_SWEEP2, 188},    {IDC_ST_POLISHED1, 183}, {IDC_ST_POLISHED2, 184},
+};
+constexpr int kDesignHelix = 52;
+
+template <size_t N> HMENU SeriesMenu(const double (&values)[N], UINT first, size_t column) {
+  HMENU menu = ::CreatePopupMenu();
+  for (size_t k = 0; menu && k < N; ++k)
+    ::AppendMenuW(menu, MF_STRING | (k > 0 && k % column == 0 ? MF_MENUBREAK : 0), first + static_cast<UINT>(k),
+                  FormatNumberG(values[k]));
+  return menu;
+}
+
+bool IsPopupSeriesCommand(UINT command) {
+  return (command >= ID_MODULE_SERIES1_FIRST && command < ID_MODULE_SERIES1_FIRST + std::size(kModuleSeries1)) ||
+         (command >= ID_MODULE_SERIES2_FIRST && command < ID_MODULE_SERIES2_FIRST + std::size(kModuleSeries2)) ||
+         (command >= ID_CENTRE_SERIES_FIRST && command < ID_CENTRE_SERIES_FIRST + std::size(kCentreSeries));
+}
+
+} // namespace
+
+// ---- The geometry ----
+
+double SpurCentreDistance(double z1, double z2, double m, double beta, double x1, double x2) {
+  const double at = std::atan(std::tan(kProfileAngle) / std::cos(beta));
+  const double atw = InverseInvolute(Involute(at) + 2 * (x1 + x2) * std::tan(kProfileAngle) / (z1 + z2));
+  return (z1 + z2) * m * std::cos(at) / (2 * std::cos(beta) * std::cos(atw));
+}
+
+double RoundCentreDistance(double a) { return std::floor(a / 0.01 + 0.5) * 0.01; }
+
+bool CorrectHelixAngle(double a, double z1, double z2, double m, double beta, double x1, double x2, double& corrected) {
+  double lo = kHelixLow;
+  double hi = kHelixHigh;
+  double b = beta <= kHelixLow ? kHelixStart : beta;
+  double d = a - SpurCentreDistance(z1, z2, m, beta, x1, x2);
+  int steps = 0;
+  while (!(std::fabs(d) <= 0.0001)) {
+    if (d < 0)
+      hi = b;
+    else
+      lo = b;
+    b = (lo + hi) / 2;
+    d = a - SpurCentreDistance(z1, z2, m, b, x1, x2);
+    // An interval this narrow holds no better angle: the distance cannot be reached.
+    if (++steps > 100000 || hi - lo < 1e-12 || !std::isfinite(d))
+      return false;
+  }
+  corrected = b;
+  return true;
+}
+
+// ---- The dialog ----
+
+const GearInitLayout kSpurTestLayout = {
+    IDD_SPUR_TEST,
+    IDS_SPUR_TEST_INPUT_TITLE,
+    u"dlgSpurGearTestInit",
+    u"dlgSpurGearTestInitStatus",
+    kHelpTopic,
+    IDC_ST_GEAR_TYPE,
+    kGearTypes,
+    3,
+    false,
+    165,
+    IDC_ST_BETA,
+    166,
+    kNumbers,
+    static_cast<int>(std::size(kNumbers)),
+    IDC_ST_LOADING,
+    172,
+    0,
+    0,
+    kChecks,
+    static_cast<int>(std::size(kChecks)),
+    {IDC_ST_STEEL1, IDC_ST_STEEL2},
+    {IDC_ST_STEEL1_BAR, IDC_ST_STEEL2_BAR},
+    {IDC_ST_STEEL1_TEXT, IDC_ST_STEEL2_TEXT},
+    {IDC_ST_CLEAN1, IDC_ST_CLEAN2},
+    {185, 186},
+    IDC_ST_MORE,
+    IDC_ST_HELP,
+    IDC_ST_SCHEME,
+    ID_SPUR_SCHEME_BUTTON,
+    kSpurSchemes,
+    IDB_SPUR_SCHEMES,
+    45,
+    174,
+    IDC_ST_REVERSING,
+    {IDC_ST_N2, IDC_ST_T2, IDC_ST_LIFE},
+    {IDC_ST_N_R2, IDC_ST_T_R2, IDC_ST_L_HR},
+    {IDC_ST_POLISHED1, IDC_ST_POLISHED2, IDC_ST_SWEEP1, IDC_ST_SWEEP2},
+    {{189, 191, 193, 195, 196, 197, 198, 199, 201, 200, 190, 192, 194, 305},
+     {202, 204, 206, 208, 209, 210, 211, 212, 214, 213, 203, 205, 207, 306}},
+};
+
+CdlgSpurTest::CdlgSpurTest(IKySpurGearTest* calculator, CWnd* parent)
+    : CGearInitDialog(kSpurTestLayout, calculator, parent) {}
+
+CdlgSpurTest::~CdlgSpurTest() {
+  if (m_registry)
+    m_registry->Release();
+}
+
+void CdlgSpurTest::Enable(UINT id, bool on) {
+  if (CWnd* control = GetDlgItem(static_cast<int>(id)))
+    control->EnableWindow(on);
+}
+
+BOOL CdlgSpurTest::OnInitDialog() {
+  const BOOL result = CGearInitDialog::OnInitDialog();
+  if (!m_manager)
+    return result; // no steels: the dialog ends as cancelled
+  CreateSingleButtonToolbar(m_pickBar, this, IDC_ST_PICK_BAR, kImagePickAnalysis, ID_PICK_ANALYSIS, nullptr);
+  if (gpKyObjManager) {
+    IKyObject* object = nullptr;
+    gpKyObjManager->createObject(&object, CLSID_KyCalculatorRegistry, 0);
+    if (object) {
+      object->QueryInterface(IID_IKyCalculatorRegistry, reinterpret_cast<void**>(&m_registry));
+      object->Release();
+    }
+  }
+  if (m_registry)
+    m_registry->addCalculatorClass(IID_IKySpurGearCalc, true);
+  FillAnalysisList();
+
+  // Undo, separator, the series, separator, Cut, Copy, Paste, Delete, separator, Select all.
+  if (m_moduleMenu.CreateEditMenu()) {
+    HMENU menu = m_moduleMenu.GetSafeHmenu();
+    ::InsertMenuW(menu, 2, MF_BYPOSITION | MF_POPUP,
+                  reinterpret_cast<UINT_PTR>(SeriesMenu(kModuleSeries1, ID_MODULE_SERIES1_FIRST, 10)),
+                  LoadKyrString(IDS_SERIES1));
+    ::InsertMenuW(menu, 3, MF_BYPOSITION | MF_POPUP,
+                  reinterpret_cast<UINT_PTR>(SeriesMenu(kModuleSeries2, ID_MODULE_SERIES2_FIRST, 10)),
+                  LoadKyrString(IDS_SERIES2));
+    ::InsertMenuW(menu, 4, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+  }
+  if (m_centreMenu.CreateEditMenu()) {
+    HMENU menu = m_centreMenu.GetSafeHmenu();
+    ::InsertMenuW(menu, 2, MF_BYPOSITION | MF_POPUP,
+                  reinterpret_cast<UINT_PTR>(SeriesMenu(kCentreSeries, ID_CENTRE_SERIES_FIRST, 11)),
+                  LoadKyrString(IDS_CENTRE_SERIES));
+    ::InsertMenuW(menu, 3, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+  }
+
+  SetDlgItemText(IDC_ST_ACCURACY, Value(kAccuracyId).ToString());
+  // The modification height shows "0" while the modification is off; its own text comes back.
+  GetDlgItemText(IDC_ST_H_G, m_savedHeight);
+  if (IsDlgButtonChecked(IDC_ST_MODIFIED) != BST_CHECKED) {
+    SetDlgItemText(IDC_ST_H_G, u"0");
+    Enable(IDC_ST_H_G, false);
+  }
+
+  const kyrWorkID parent = Value(kParentId).GetWorkId();
+  if (!kyrIsNullWorkID(parent))
+    SelectAnalysisById(parent);
+  return result;
+}
+
+// ---- The link ----
+
+void CdlgSpurTest::FillAnalysisList() {
+  SendDlgItemMessage(IDC_ST_ANALYSIS, CB_RESETCONTENT);
+  m_ids.clear();
+  const auto none = static_cast<WPARAM>(
+      SendDlgItemMessage(IDC_ST_ANALYSIS, CB_ADDSTRING, 0,
+                         reinterpret_cast<LPARAM>(static_cast<const WCHAR*>(LoadKyrString(IDS_NO_ANALYSIS)))));
+  SendDlgItemMessage(IDC_ST_ANALYSIS, CB_SETITEMDATA, none, static_cast<LPARAM>(-1));
+  SendDlgItemMessage(IDC_ST_ANALYSIS, CB_SETCURSEL, none);
+  if (!m_registry)
+    return;
+  KyrArray<kyrWorkID> ids;
+  m_registry->listAnalyses(ids);
+  for (int n = ids.GetSize() - 1; n >= 0; --n) {
+    IKyObject* object = nullptr;
+    m_registry->getAnalysis(&object, ids[n]);
+    if (!object)
+      continue;
+    MComQIPtr<IKyCalculator, &IID_IKyCalculator> analysis(object);
+    object->Release();
+    KYRVariant name;
+    if (analysis)
+      analysis->getValue(&name, KYRCLC_ID_NAME);
+    // The combo sorts by text: the item data, not the position, leads to the id.
+    const auto item = static_cast<WPARAM>(SendDlgItemMessage(
+        IDC_ST_ANALYSIS, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<const WCHAR*>(name.ToString()))));
+    SendDlgItemMessage(IDC_ST_ANALYSIS, CB_SETITEMDATA, item, static_cast<LPARAM>(m_ids.size()));
+    m_ids.push_back(ids[n]);
+  }
+}
+
+kyrWorkID CdlgSpurTest::SelectedAnalysis() {
+  const auto item = SendDlgItemMessage(IDC_ST_ANALYSIS, CB_GETCURSEL);
+  if (item < 0)
+    return kyrWorkID();
+  const auto n = static_cast<int>(SendDlgItemMessage(IDC_ST_ANALYSIS, CB_GETITEMDATA, static_cast<WPARAM>(item)));
+  return n >= 0 && static_cast<size_t>(n) < m_ids.size() ? m_ids[static_cast<size_t>(n)] : kyrWorkID();
+}
+
+void CdlgSpurTest::SelectAnalysisById(const kyrWorkID& id) {
+  const auto count = static_cast<int>(SendDlgItemMessage(IDC_ST_ANALYSIS, CB_GETCOUNT));
+  for (int item = count - 1; item >= 0; --item) {
+    const auto n = static_cast<int>(SendDlgItemMessage(IDC_ST_ANALYSIS, CB_GETITEMDATA, static_cast<WPARAM>(item)));
+    if (n < 0 || static_cast<size_t>(n) >= m_ids.size() || !(m_ids[static_cast<size_t>(n)] == id))
+      continue;
+    SendDlgItemMessage(IDC_ST_ANALYSIS, CB_SETCURSEL, static_cast<WPARAM>(item));
+    OnSelchangeAnalysis();
+    return;
+  }
+}
+
+bool CdlgSpurTest::Linked() { return GetSafeHwnd() && !kyrIsNullWorkID(SelectedAnalysis()); }
+
+void CdlgSpurTest::OnSelchangeAnalysis() {
+  const kyrWorkID id = SelectedAnalysis();
+  auto enableBars = [this](bool on) {
+    for (CToolBar* bar : {&m_pinionBar, &m_gearBar, &m_schemeBar})
+      if (bar->GetSafeHwnd())
+        bar->EnableWindow(on);
+  };
+  if (kyrIsNullWorkID(id)) {
+    // The copies stay; the fields are the user's again.
+    Enable(IDC_ST_STEEL1, true);
+    Enable(IDC_ST_STEEL2, true);
+    enableBars(true);
+    for (const LinkedEdit& linked : kLinkedEdits)
+      Enable(linked.edit, true);
+    Enable(IDC_ST_BETA, SendDlgItemMessage(IDC_ST_GEAR_TYPE, CB_GETCURSEL) != 0);
+    for (UINT control : {IDC_ST_GEAR_TYPE, IDC_ST_LOADING})
+      Enable(control, true);
+    for (const GearInitCheck& check : kLinkedChecks)
+      Enable(check.box, true);
+    Enable(IDC_ST_H_G, IsDlgButtonChecked(IDC_ST_MODIFIED) == BST_CHECKED);
+    UpdateControls();
+    return;
+  }
+  if (!m_registry)
+    return;
+  IKyObject* object = nullptr;
+  m_registry->getAnalysis(&object, id);
+  if (!object)
+    return;
+  MComQIPtr<IKyCalculator, &IID_IKyCalculator> analysis(object);
+  object->Release();
+  if (!analysis)
+    return;
+  auto value = [&analysis](int param) {
+    KYRVariant v;
+    analysis->getValue(&v, param);
+    return v;
+  };
+  ShowScheme(static_cast<int>(value(174).GetInt()));
+  for (int side = 0; side < 2; ++side) {
+    const int* ids = m_layout.material[side];
+    GearMaterial m;
+    m.name = value(ids[0]).ToString();
+    m.surfaceHardness = value(ids[1]).GetDouble();
+    m.coreHardness = value(ids[2]).GetDouble();
+    m.bendingEnduranceLimit = value(ids[3]).GetDouble();
+    m.grindingFactor = value(ids[4]).GetDouble();
+    m.strengtheningFactor = value(ids[5]).GetDouble();
+    m.bendingSafetyFactor = value(ids[6]).GetDouble();
+    m.peakBendingLimit = value(ids[7]).GetDouble();
+    m.yieldStress = value(ids[8]).GetDouble();
+    m.halfProduct = value(ids[9]).GetInt();
+    m.heatTreatment = value(ids[10]).GetInt();
+    m.surfaceUnit = value(ids[11]).GetInt();
+    m.coreUnit = value(ids[12]).GetInt();
+    SelectMaterial(m_layout.steel[side], m);
+  }
+  OnSelchangeSteel(0);
+  OnSelchangeSteel(1);
+  for (const LinkedEdit& linked : kLinkedEdits)
+    SetDlgItemText(static_cast<int>(linked.edit), FormatNumberG(value(linked.param).GetDouble()));
+  SetDlgItemText(IDC_ST_BETA, FormatNumberG(value(kDesignHelix).GetDouble() / kDegree));
+  SendDlgItemMessage(IDC_ST_GEAR_TYPE, CB_SETCURSEL, static_cast<WPARAM>(value(165).GetInt()));
+  SendDlgItemMessage(IDC_ST_LOADING, CB_SETCURSEL, static_cast<WPARAM>(value(172).GetInt()));
+  for (const GearInitCheck& check : kLinkedChecks)
+    CheckDlgButton(static_cast<int>(check.box), value(check.id).GetBool() ? BST_CHECKED : BST_UNCHECKED);
+  for (int side = 0; side < 2; ++side) {
+    GearMaterial m;
+    const bool ground = ReadSelected(m_layout.steel[side], m) && m.grindingFactor != 1.0;
+    const int clean = value(m_layout.cleanId[side]).GetBool() ? 1 : 0;
+    SendDlgItemMessage(static_cast<int>(m_layout.clean[side]), CB_SETCURSEL,
+                       static_cast<WPARAM>(clean + (ground ? 1 : 0)));
+  }
+  Enable(IDC_ST_STEEL1, false);
+  Enable(IDC_ST_STEEL2, false);
+  enableBars(false);
+  for (const LinkedEdit& linked : kLinkedEdits)
+    Enable(linked.edit, false);
+  for (UINT control : {IDC_ST_BETA, IDC_ST_GEAR_TYPE, IDC_ST_LOADING, IDC_ST_CLEAN1, IDC_ST_CLEAN2})
+    Enable(control, false);
+  for (const GearInitCheck& check : kLinkedChecks)
+    Enable(check.box, false);
+  if (!value(170).GetBool()) {
+    // Shown as "0" rather than empty: the field is stored as a number.
+    SetDlgItemText(IDC_ST_H_G, u"0");
+    Enable(IDC_ST_H_G, false);
+  }
+  UpdateControls();
+}
+
+void CdlgSpurTest::OnPickAnalysis() {
+  if (!m_registry)
+    return;
+  const kyrWorkID before = SelectedAnalysis();
+  kyrWorkID chosen = before;
+  BeginPick();
+  ShowWindow(SW_HIDE);
+  const int result = m_registry->selectAnalysis(&chosen, GetSafeHwnd());
+  ShowWindow(SW_SHOW);
+  EndPick();
+  if (result != 0)
+    return;
+  FillAnalysisList();
+  const auto count = static_cast<int>(SendDlgItemMessage(IDC_ST_ANALYSIS, CB_GETCOUNT));
+  for (int item = count - 1; item >= 0; --item) {
+    const auto n = static_cast<int>(SendDlgItemMessage(IDC_ST_ANALYSIS, CB_GETITEMDATA, static_cast<WPARAM>(item)));
+    if (n >= 0 && static_cast<size_t>(n) < m_ids.size() && m_ids[static_cast<size_t>(n)] == chosen) {
+      SendDlgItemMessage(IDC_ST_ANALYSIS, CB_SETCURSEL, static_cast<WPARAM>(item));
+      break;
+    }
+  }
+  if (!(chosen == before))
+    OnSelchangeAnalysis();
+}
+
+void CdlgSpurTest::OnHeadModification() {
+  CWnd* height = GetDlgItem(IDC_ST_H_G);
+  if (!height)
+    return;
+  if (IsDlgButtonChecked(IDC_ST_MODIFIED) == BST_CHECKED) {
+    SetDlgItemText(IDC_ST_H_G, m_savedHeight);
+    height->EnableWindow(TRUE);
+  } else if (height->IsWindowEnabled()) {
+    height->GetWindowText(m_savedHeight);
+    SetDlgItemText(IDC_ST_H_G, u"0");
+    height->EnableWindow(FALSE);
+  }
+}
+
+// ---- Messages ----
+
+BOOL CdlgSpurTest::PreTranslateMessage(MSG* pMsg) {
+  if (pMsg && pMsg->message == WM_RBUTTONDOWN)
+    for (UINT id : {IDC_ST_A_W, IDC_ST_M}) {
+      CStandardMenu& menu = id == IDC_ST_A_W ? m_centreMenu : m_moduleMenu;
+      if (!menu.GetSafeHmenu() || pMsg->hwnd != ::GetDlgItem(GetSafeHwnd(), static_cast<int>(id)))
+        continue;
+      m_popupEdit = id;
+      CWnd* edit = GetDlgItem(static_cast<int>(id));
+      edit->SetFocus();
+      menu.UpdateEditMenu(edit);
+      POINT at{};
+      ::GetCursorPos(&at);
+      ::TrackPopupMenu(menu.GetSafeHmenu(), TPM_LEFTALIGN | TPM_LEFTBUTTON, at.x, at.y, 0, GetSafeHwnd(), nullptr);
+      return TRUE;
+    }
+  return CGearInitDialog::PreTranslateMessage(pMsg);
+}
+
+BOOL CdlgSpurTest::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const UINT id = LOWORD(wParam);
+  const UINT code = HIWORD(wParam);
+  if (m_popupEdit) {
+    CStandardMenu& menu = m_popupEdit == IDC_ST_A_W ? m_centreMenu : m_moduleMenu;
+    if (menu.ExecuteEditCommand(id, GetDlgItem(static_cast<int>(m_popupEdit)))) {
+      m_popupEdit = 0;
+      return TRUE;
+    }
+  }
+  if (IsPopupSeriesCommand(id)) {
+    if (CWnd* edit = m_popupEdit ? GetDlgItem(static_cast<int>(m_popupEdit)) : nullptr) {
+      CStandardMenu& menu = m_popupEdit == IDC_ST_A_W ? m_centreMenu : m_moduleMenu;
+      WCHAR text[32] = {};
+      ::GetMenuStringW(menu.GetSafeHmenu(), id, text, 32, MF_BYCOMMAND);
+      edit->SetWindowText(text);
+    }
+    m_popupEdit = 0;
+    return TRUE;
+  }
+  if (id == ID_PICK_ANALYSIS) {
+    OnPickAnalysis();
+    return TRUE;
+  }
+  if (code == CBN_SELCHANGE && id == IDC_ST_ANALYSIS) {
+    OnSelchangeAnalysis();
+    return TRUE;
+  }
+  if (code == BN_CLICKED && id == IDC_ST_MODIFIED) {
+    OnHeadModification();
+    return TRUE;
+  }
+  return CGearInitDialog::OnCommand(wParam, lParam);
+}
+
+BOOL CdlgSpurTest::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+  auto* header = reinterpret_cast<NMHDR*>(lParam);
+  if (header && header->code == TTN_NEEDTEXTW && !(reinterpret_cast<NMTTDISPINFOW*>(header)->uFlags & TTF_IDISHWND) &&
+      header->idFrom == ID_PICK_ANALYSIS) {
+    header->idFrom = IDS_TIP_ANALYSIS_WIZARD;
+    const BOOL shown = GearToolTipText(header, pResult);
+    header->idFrom = ID_PICK_ANALYSIS;
+    if (shown)
+      return TRUE;
+  }
+  return CGearInitDialog::OnNotify(wParam, lParam, pResult);
+}
+
+LRESULT CdlgSpurTest::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DESTROY) {
+    m_moduleMenu.DestroyMenu();
+    m_centreMenu.DestroyMenu();
+  }
+  return CGearInitDialog::WindowProc(message, wParam, lParam);
+}
+
+// ---- Closing ----
+
+bool CdlgSpurTest::CheckInitialData() {
+  auto refuse = [this](UINT edit, const KyrStringW& text) {
+    GearMessageBox(GetSafeHwnd(), text, true);
+    GotoDlgCtrl(GetDlgItem(static_cast<int>(edit)));
+    SendDlgItemMessage(static_cast<int>(edit), EM_SETSEL, 0, -1);
+    return false;
+  };
+  // The teeth as they are stored: whole numbers of at least one, the pinion's not above the
+  // gear's (a 1:1 pair is a pair).
+  CString text;
+  GetDlgItemText(IDC_ST_Z1, text);
+  const double z1 = ParseReal(text);
+  GetDlgItemText(IDC_ST_Z2, text);
+  const double z2 = ParseReal(text);
+  if (z1 == 0 || z2 == 0)
+    return refuse(IDC_ST_Z1, LoadKyrString(IDS_TEETH_NUMBERS));
+  for (UINT edit : {IDC_ST_Z1, IDC_ST_Z2}) {
+    const double z = edit == IDC_ST_Z1 ? z1 : z2;
+    if (z < 1 || z != std::floor(z)) {
+      KyrStringW message;
+      message.Format(LoadKyrString(IDS_TEETH_NOT_WHOLE), kTeethLabel);
+      return refuse(edit, message);
+    }
+  }
+  if (z1 > z2)
+    return refuse(IDC_ST_Z1, LoadKyrString(IDS_TEETH_NUMBERS));
+  GetDlgItemText(IDC_ST_ACCURACY, text);
+  AccuracyGrade grade{};
+  if (!ParseAccuracyGrade(text, grade)) {
+    GearMessageBox(GetSafeHwnd(), LoadKyrString(IDS_ACCURACY_FORM), true);
+    return false;
+  }
+  return CheckCentreDistance();
+}
+
+bool CdlgSpurTest::CheckCentreDistance() {
+  auto number = [this](UINT edit) {
+    CString text;
+    GetDlgItemText(static_cast<int>(edit), text);
+    return ParseReal(text);
+  };
+  const double z1 = number(IDC_ST_Z1), z2 = number(IDC_ST_Z2), m = number(IDC_ST_M), a = number(IDC_ST_A_W);
+  const double beta = number(IDC_ST_BETA) * kDegree, x1 = number(IDC_ST_X1), x2 = number(IDC_ST_X2);
+  const bool straight = SendDlgItemMessage(IDC_ST_GEAR_TYPE, CB_GETCURSEL) == 0;
+  const double computed = SpurCentreDistance(z1, z2, m, beta, x1, x2);
+  if (std::fabs(a - computed) <= 0.001)
+    return true;
+  int choice = 2;
+  {
+    CdlgSpurInitTest question(a, computed, straight, this);
+    if (question.DoModal() != IDOK)
+      return false;
+    choice = question.Choice();
+  }
+  if (choice == 1) {
+    SetDlgItemText(IDC_ST_A_W, FormatNumberG(RoundCentreDistance(computed)));
+  } else if (choice == 0) {
+    double corrected = 0;
+    if (!CorrectHelixAngle(a, z1, z2, m, beta, x1, x2, corrected)) {
+      ::MessageBoxW(GetSafeHwnd(), LoadKyrString(IDS_HELIX_NOT_REACHABLE), GearMessageCaption(), MB_OK);
+      return false;
+    }
+    SetDlgItemText(IDC_ST_BETA, FormatNumberG(corrected / kDegree));
+  }
+  return true;
+}
+
+HRESULT CdlgSpurTest::StoreMore() {
+  CString accuracy;
+  GetDlgItemText(IDC_ST_ACCURACY, accuracy);
+  HRESULT hr = m_calculator->setValue(KYRVariant(static_cast<const WCHAR*>(accuracy)), kAccuracyId);
+  if (SUCCEEDED(hr))
+    hr = m_calculator->setValue(KYRVariant(SelectedAnalysis()), kParentId);
+  return hr;
+}
+
+// ---- The centre-distance question ----
+
+CdlgSpurInitTest::CdlgSpurInitTest(double entered, double computed, bool straight, CWnd* parent)
+    : CDialog(IDD_SPUR_INIT_TEST, parent), m_entered(entered), m_computed(computed), m_straight(straight) {}
+
+BOOL CdlgSpurInitTest::OnInitDialog() {
+  CDialog::OnInitDialog();
+  InitGearDialog(*this, IDD_SPUR_INIT_TEST, IDS_SPUR_INIT_TEST_TITLE, kQuestionKey, GearLayout::Extended);
+  CreateSingleButtonToolbar(m_helpBar, this, IDC_IT_HELP, kImageHelp, ID_GEAR_HELP, nullptr);
+  KyrStringW text;
+  text.Format(LoadKyrString(IDS_CENTRE_DISTANCE_MISMATCH), m_entered, m_computed);
+  SetDlgItemText(IDC_IT_TEXT, text);
+  if (m_straight) {
+    if (CWnd* helix = GetDlgItem(IDC_IT_BY_HELIX))
+      helix->EnableWindow(FALSE);
+    CheckRadioButton(IDC_IT_BY_HELIX, IDC_IT_AS_ENTERED, IDC_IT_BY_CENTRE);
+  } else {
+    CheckRadioButton(IDC_IT_BY_HELIX, IDC_IT_AS_ENTERED, IDC_IT_BY_HELIX);
+  }
+  return TRUE;
+}
+
+BOOL CdlgSpurInitTest::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(wParam) == ID_GEAR_HELP) {
+    ShowGearHelp(kQuestionHelp, GetSafeHwnd());
+    return TRUE;
+  }
+  return CDialog::OnCommand(wParam, lParam);
+}
+
+BOOL CdlgSpurInitTest::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+  auto* header = reinterpret_cast<NMHDR*>(lParam);
+  if (header && header->code == TTN_NEEDTEXTW && !(reinterpret_cast<NMTTDISPINFOW*>(header)->uFlags & TTF_IDISHWND) &&
+      header->idFrom == ID_GEAR_HELP) {
+    header->idFrom = IDS_TIP_HELP;
+    const BOOL shown = GearToolTipText(header, pResult);
+    header->idFrom = ID_GEAR_HELP;
+    if (shown)
+      return TRUE;
+  }
+  return CDialog::OnNotify(wParam, lParam, pResult);
+}
+
+LRESULT CdlgSpurInitTest::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_HELP) {
+    ShowGearHelp(kQuestionHelp, GetSafeHwnd());
+    return TRUE;
+  }
+  return CDialog::WindowProc(message, wParam, lParam);
+}
+
+void CdlgSpurInitTest::OnOK() {
+  m_choice = IsDlgButtonChecked(IDC_IT_BY_HELIX) == BST_CHECKED    ? 0
+             : IsDlgButtonChecked(IDC_IT_BY_CENTRE) == BST_CHECKED ? 1
+                                                                   : 2;
+  SaveGearDialogPlacement(*this, kQuestionKey);
+  EndDialog(IDOK);
+}
+
+void CdlgSpurInitTest::OnCancel() {
+  SaveGearDialogPlacement(*this, kQuestionKey);
+  EndDialog(IDCANCEL);
+}
