@@ -1172,9 +1172,10 @@ void Session::DocPrint(const std::string&) {
       if (!entity.extData.empty())
         out_ << "    extended data " << HexText(entity.extData) << '\n';
     } else if (entity.kind == kytyp::EntityImage::Analysis) {
-      out_ << ", analysis at " << Utf16ToUtf8(kytyp::ArgDouble(entity.analysisPoint[0])) << ','
-           << Utf16ToUtf8(kytyp::ArgDouble(entity.analysisPoint[1])) << ','
-           << Utf16ToUtf8(kytyp::ArgDouble(entity.analysisPoint[2])) << ", " << entity.stream.size() << " bytes\n";
+      char at[96];
+      std::snprintf(at, sizeof at, "%g,%g,%g", entity.analysisPoint[0], entity.analysisPoint[1],
+                    entity.analysisPoint[2]);
+      out_ << ", analysis at " << at << ", " << entity.stream.size() << " bytes\n";
     } else {
       out_ << ", plug-in object, " << entity.stream.size() << " bytes\n";
     }

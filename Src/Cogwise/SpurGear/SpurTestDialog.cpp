@@ -106,7 +106,9 @@ bool CorrectHelixAngle(double a, double z1, double z2, double m, double beta, do
   double lo = kHelixLow;
   double hi = kHelixHigh;
   double b = beta <= kHelixLow ? kHelixStart : beta;
-  double d = a - SpurCentreDistance(z1, z2, m, beta, x1, x2);
+  // The first step compares at the start angle, whichever it is: from the entered angle's
+  // distance the search would move the wrong bound when it starts at 24 degrees.
+  double d = a - SpurCentreDistance(z1, z2, m, b, x1, x2);
   int steps = 0;
   while (!(std::fabs(d) <= 0.0001)) {
     if (d < 0)
