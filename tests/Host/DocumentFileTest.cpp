@@ -125,6 +125,8 @@ void ExpectSame(const DocumentImage& a, const DocumentImage& b) {
     EXPECT_EQ(x.entityParams, y.entityParams);
     EXPECT_EQ(x.layer, y.layer);
     EXPECT_EQ(x.drawingScale, y.drawingScale);
+    for (int k = 0; k < 3; ++k)
+      EXPECT_EQ(x.analysisPoint[k], y.analysisPoint[k]);
   }
   EXPECT_EQ(a.namedData, b.namedData);
   ASSERT_EQ(a.params.size(), b.params.size());
@@ -661,6 +663,55 @@ TEST(DocumentFile, FormatsTheReaderRefuses) {
     EXPECT_NE(ReadError(c.file).find(c.expected), std::string::npos) << c.expected << ": " << ReadError(c.file);
 }
 
+// Two analyses of a drawing: a calculator's class, its parameter stream and its insertion point.
+DocumentImage AnalysisDocument() {
+  DocumentImage doc;
+  doc.id = Id(0x51);
+  doc.title = u"Gears";
+  EntityImage analysis;
+  analysis.id = Id(0x61);
+  analysis.classId = Id(0x06).id;
+  analysis.kind = EntityImage::Analysis;
+  analysis.stream = {1, 0, 1, 0, 9, 8, 7};
+  analysis.analysisPoint[0] = 10, analysis.analysisPoint[1] = -20.5, analysis.analysisPoint[2] = 1e-3;
+  doc.entities.push_back(analysis);
+  analysis.id = Id(0x62);
+  analysis.classId = Id(0x07).id;
+  analysis.stream.clear();
+  analysis.analysisPoint[0] = analysis.analysisPoint[1] = analysis.analysisPoint[2] = 0;
+  doc.entities.push_back(analysis);
+  return doc;
+}
+
+TEST(DocumentFile, AnalysesRoundTripAndCutsFail) {
+  const DocumentImage doc = AnalysisDocument();
+  const std::vector<uint8_t> bytes = Write(doc);
+  DocumentImage read;
+  std::string error;
+  ASSERT_TRUE(kyhost::ReadDocumentFile(bytes, read, error)) << error;
+  ExpectSame(doc, read);
+  EXPECT_EQ(read.entities[0].kind, EntityImage::Analysis);
+  EXPECT_EQ(Write(read), bytes);
+  for (size_t size = 17; size < bytes.size(); ++size) {
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+    const uint32_t length = static_cast<uint32_t>(size - 16);
+    for (int k = 0; k < 4; ++k)
+      cut[12 + k] = static_cast<uint8_t>(length >> (8 * k));
+    EXPECT_NE(ReadError(cut), "(read)") << size;
+  }
+  // A kind this reader does not know.
+  const std::vector<BYTE> unknown = Body([](IKyrStream* s) {
+    Header(s, 1, 0, 0);
+    s->beginChunk(2, 3, 0);
+    s->writeWorkId(Id(0x61));
+    s->writeGuid(Id(0x06).id);
+    s->writeInt(0);
+    s->writeByte(4);
+    s->endChunk();
+  });
+  EXPECT_NE(ReadError(FileWithBody("KYHOSTDC", 1, unknown)).find("unknown kind 4"), std::string::npos);
+}
+
 TEST(DocumentFile, FuzzSeedsAreWriterOutput) {
   DocumentImage hostObjects = RichDocument();
   hostObjects.entities.pop_back(); // no plug-in object
@@ -692,6 +743,7 @@ TEST(DocumentFile, FuzzSeedsAreWriterOutput) {
       {"document_model_sheets", Write(ModelDocument())},
       {"database_styles_and_tables", DatabaseSeed()},
       {"document_formats", Write(FormatDocument())},
+      {"document_analyses", Write(AnalysisDocument())},
   };
   const std::string folder = std::string(KY_SOURCE_DIR) + "/fuzz/corpus/fuzz_kyhost_document/";
   const bool update = std::getenv("KY_UPDATE_SEEDS") != nullptr;
