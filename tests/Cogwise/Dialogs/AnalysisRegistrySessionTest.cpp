@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -75,6 +76,33 @@ TEST(AnalysisRegistry, WithoutThePlugInTheyAreKeptAsStored) {
                                      "\"First\"\n"))
       << run.out;
   EXPECT_TRUE(RegistryShows(run.out, "kyr_T2_i = 450\n")) << run.out;
+}
+
+// The example session's section of the linked analyses, played alone on a steel table of its own.
+TEST(AnalysisRegistry, TheExampleSession) {
+  const std::string script = kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "examples" / "session.kys");
+  const size_t start = script.find("echo == Cogwise: geometry and validation analyses");
+  ASSERT_NE(start, std::string::npos);
+  const size_t end = script.find("unload Cogwise\n", start);
+  ASSERT_NE(end, std::string::npos);
+  const std::string steels =
+      "db-table 42B1EA0DCFE18300 18\n"
+      "db-row 42B1EA0DCFE18300 \"40Х\" 6 50 269 600 1 1.1 1.7 2000 2 640 \"\" \"\" \"\" \"\" \"\" 0 1\n"
+      "db-row 42B1EA0DCFE18300 \"12Х2Н4ВА\" 3 58 400 820 0.75 1 1.55 2800 0 850 \"\" \"\" \"\" \"\" \"\" 0 1\n";
+  const auto run = RunRegistry(steels + script.substr(start, end - start) + "unload Cogwise\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+  const std::string& o = run.out;
+  for (const char* shown : {"note: pick refused: o={B1000000-0000-4000-8000-000000000009}",
+                            "kyr_R_x1_i = -7777777\nkyr_l_x1_i = 2\nkyr_l_x2_i = 3\nkyr_ParentID = "
+                            "{C0000000-0000-4000-8000-000000000001}\n",
+                            "ui: print 221 #32770 \"Error by entering initial data\"", "calculated - 60.9256 mm.",
+                            "kyr_m_i = 2\nkyr_a_w_i = 62\nkyr_BETA_i = 0.2546836804387",
+                            "{C0000000-0000-4000-8000-000000000004} "
+                            "{00000009-000A-AAAA-AAAA-050B00000000}",
+                            "kyr_l_x2_i = 3\nkyr_ParentID = {C0000000-0000-4000-8000-000000000001}\n"})
+    EXPECT_TRUE(RegistryShows(o, shown)) << shown << "\n" << o;
+  EXPECT_FALSE(RegistryShows(o, "box:")) << o;
+  EXPECT_FALSE(RegistryShows(o, "calc run: 0x00000001")) << o;
 }
 
 TEST(AnalysisRegistry, ScriptErrors) {
