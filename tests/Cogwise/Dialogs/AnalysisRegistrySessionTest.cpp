@@ -14,6 +14,18 @@ bool RegistryShows(const std::string& out, const std::string& text) { return out
 
 kytest::KyhostRun RunRegistry(const std::string& script) { return kytest::RunKyhost("analyses", script); }
 
+// A script that saves documents: FILE in it becomes a folder of the test's own, where the
+// documents (and the settings and database beside them) go.
+kytest::KyhostRun RunRegistrySaving(std::string script) {
+  const std::filesystem::path dir = kytest::TestFolder("analyses-files");
+  std::filesystem::create_directories(dir);
+  for (size_t at = script.find("FILE/"); at != std::string::npos; at = script.find("FILE/", at))
+    script.replace(at, 4, dir.string());
+  kytest::KyhostRun run = kytest::RunKyhostIn(dir, script);
+  std::filesystem::remove_all(dir);
+  return run;
+}
+
 // Two strength analyses around a geometric one; the geometry dialog lists only the strength
 // analyses, newest first (its combo is not sorted).
 const std::string kThreeAnalyses = "load Cogwise\ndoc-new Gears\n"
@@ -46,12 +58,12 @@ TEST(AnalysisRegistry, ListedInOrderAndByClass) {
 }
 
 TEST(AnalysisRegistry, DocumentsKeepTheAnalysesWithTheirValues) {
-  const auto run =
-      RunRegistry(kThreeAnalyses + "doc-save analyses.kyd\ndoc-close\ndoc-open analyses.kyd\ndoc-print\ncalc list\n"
-                                   "calc open #2\ncalc print kyr_Name kyr_z1_i\n"
-                                   "calc open {33333333-0000-0000-0000-000000000003}\ncalc print kyr_Name kyr_T2_i\n"
-                                   "calc set kyr_T2_i 725\ndoc-save analyses.kyd\ndoc-close\n"
-                                   "doc-open analyses.kyd\ncalc open #3\ncalc print kyr_T2_i\n");
+  const auto run = RunRegistrySaving(
+      kThreeAnalyses + "doc-save FILE/analyses.kyd\ndoc-close\ndoc-open FILE/analyses.kyd\ndoc-print\ncalc list\n"
+                       "calc open #2\ncalc print kyr_Name kyr_z1_i\n"
+                       "calc open {33333333-0000-0000-0000-000000000003}\ncalc print kyr_Name kyr_T2_i\n"
+                       "calc set kyr_T2_i 725\ndoc-save FILE/analyses.kyd\ndoc-close\n"
+                       "doc-open FILE/analyses.kyd\ncalc open #3\ncalc print kyr_T2_i\n");
   ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
   const std::string& o = run.out;
   EXPECT_TRUE(RegistryShows(o, "object {33333333-0000-0000-0000-000000000001} class "
@@ -64,10 +76,10 @@ TEST(AnalysisRegistry, DocumentsKeepTheAnalysesWithTheirValues) {
 }
 
 TEST(AnalysisRegistry, WithoutThePlugInTheyAreKeptAsStored) {
-  const auto run =
-      RunRegistry(kThreeAnalyses + "calc release\ndoc-save kept.kyd\ndoc-close\nunload Cogwise\n"
-                                   "doc-open kept.kyd\ncalc list\ndoc-save kept2.kyd\ndoc-close\n"
-                                   "load Cogwise\ndoc-open kept2.kyd\ncalc list\ncalc open #1\ncalc print kyr_T2_i\n");
+  const auto run = RunRegistrySaving(
+      kThreeAnalyses + "calc release\ndoc-save FILE/kept.kyd\ndoc-close\nunload Cogwise\n"
+                       "doc-open FILE/kept.kyd\ncalc list\ndoc-save FILE/kept2.kyd\ndoc-close\n"
+                       "load Cogwise\ndoc-open FILE/kept2.kyd\ncalc list\ncalc open #1\ncalc print kyr_T2_i\n");
   ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
   EXPECT_TRUE(RegistryShows(run.out, "{33333333-0000-0000-0000-000000000001} {00000006-000A-AAAA-AAAA-050B00000000} "
                                      "(kept as stored)\n"))
