@@ -73,6 +73,10 @@ TEST(BevelGeomDialog, PitchSectionAndContour) {
         "measured section\" checked",
         "kyr_l_x1_i = 0\nkyr_l_x2_i = 0\nkyr_R_x1_i = -7777777\nkyr_R_x2_i = -7777777\nkyr_d'_ae1_i = -7777777\n"
         "kyr_d'_ae2_i = -7777777\n"}},
+      {"the outer section checked reopens checked",
+       "calc set kyr_l_x1_i -7777777\ncalc set kyr_l_x2_i -7777777\ncalc set kyr_R_x1_i 80\ncalc set kyr_R_x2_i 150\n",
+       "ui click 199/1571\nui click 199/1559\n" + kGeomRun + "ui print 199/1559\n",
+       {"ui: print 1559 BUTTON \"Outer section (recommended)\" checked", "kyr_l_x1_i = 0\nkyr_l_x2_i = 0\n"}},
       {"the distance from the vertex: its pair stored, the others undefined",
        "calc set kyr_l_x1_i -7777777\ncalc set kyr_l_x2_i -7777777\ncalc set kyr_R_x1_i 80\ncalc set kyr_R_x2_i 150\n",
        "ui click 199/1571\nui set 199/1590 155\n",
