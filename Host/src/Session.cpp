@@ -15,6 +15,7 @@
 #include <KyCoreHost.h>
 #include <KyGearMaterialManager.h>
 #include <KyPartObject.h>
+#include <KyTable.h>
 #include <KyTableHost.h>
 #include <KyTypHost.h>
 #include <KyrPtr.h>
@@ -498,8 +499,13 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
        {[](Session& s, const std::string& a) { s.ObjectName(a); }, "object-name ID",
         "print the name the host shows for an object or format of the active document"}},
       {"table-template",
-       {[](Session& s, const std::string& a) { s.TableTemplate(a); }, "table-template NODE \"CELLS\"",
-        "add a table template (hexadecimal node id) to the host database: rows split at ';', cells at '|'"}},
+       {[](Session& s, const std::string& a) { s.TableTemplate(a); }, "table-template NODE \"CELLS\" | NODE file PATH",
+        "add a table template (hexadecimal node id) to the host database: rows split at ';', cells at '|', or "
+        "read from a template file (format in the README)"}},
+      {"table",
+       {[](Session& s, const std::string& a) { s.TablePrint(a); }, "table print [N|all]",
+        "print the active drawing's table objects (all, or the N-th from 1): grid, merges, codes, borders, "
+        "properties"}},
       {"object-add",
        {[](Session& s, const std::string& a) { s.ObjectAdd(a); },
         "object-add ID CLASS [N=V...] [name=T dbid=HEX set=N flags=A,B prop:N=V...]",
@@ -1481,9 +1487,45 @@ void Session::ObjectName(const std::string& args) {
 
 void Session::TableTemplate(const std::string& args) {
   const std::vector<Token> tokens = Tokens(args);
+  if (tokens.size() == 3 && tokens[1].text == "file") {
+    std::string error;
+    if (!kytyp::LoadTableTemplateFile(ParseNodeId(tokens[0].text), tokens[2].text, &error))
+      throw ScriptError("table-template: " + error);
+    return;
+  }
   if (tokens.size() != 2)
-    throw ScriptError("table-template needs NODE \"CELLS\"");
+    throw ScriptError("table-template needs NODE \"CELLS\" or NODE file PATH");
   kytyp::SetTableTemplate(ParseNodeId(tokens[0].text), Utf8ToUtf16(tokens[1].text));
+}
+
+void Session::TablePrint(const std::string& args) {
+  const std::vector<Token> tokens = Tokens(args);
+  if (tokens.empty() || tokens[0].text != "print" || tokens.size() > 2)
+    throw ScriptError("table needs print [N|all]");
+  const bool all = tokens.size() == 1 || tokens[1].text == "all";
+  const int wanted = all ? 0 : ParseInt32(tokens[1].text, "table number");
+  ActiveDocumentOrFail("table print");
+  ObjectQuery query;
+  query.m_classIds.Add(CLSID_KyTable);
+  kyrWorkIDArray ids;
+  gpKyObjManager->queryObjects(query, ids);
+  int number = 0;
+  for (int i = 0; i < ids.GetSize(); ++i) {
+    IKyObject* object = nullptr;
+    gpKyObjManager->getObject(&object, ids[i]);
+    kytyp::TableImage image;
+    const bool isTable = object && kytyp::GetTableImage(object, &image);
+    if (object)
+      object->Release();
+    if (!isTable)
+      continue;
+    ++number;
+    if (!all && number != wanted)
+      continue;
+    out_ << "table " << number << '\n' << kytyp::DumpTable(image);
+  }
+  if (number == 0 || (!all && wanted > number))
+    out_ << "table: none\n";
 }
 
 // ---- Settings and parameters ----

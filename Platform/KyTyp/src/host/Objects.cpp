@@ -813,6 +813,9 @@ public:
     Record("IKyObjManager::updateObject", {object ? ArgWorkId(IdOf(object)) : u"null", ArgHex(flags)});
     if (const HRESULT failure = TakeCallFailure("IKyObjManager::updateObject"); FAILED(failure))
       return failure;
+    // A host table joins the active drawing when it is first committed.
+    if (object && !FindDocumentOf(object) && IsHostTable(object))
+      addObject(object);
     return object && FindDocumentOf(object) ? S_OK : E_FAIL;
   }
   HRESULT eraseObjectById(const kyrWorkID& id) override {
