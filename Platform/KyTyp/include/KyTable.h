@@ -6,6 +6,9 @@
 // (IKyGraphicsObject of VelmCtl). The stand-in's templates are given by the host program
 // (KyTableHost.h); the table answers what it holds.
 //
+// A new table is no part of a drawing: it joins the active drawing when it is first committed
+// (IKyObjManager::updateObject), moved (SetPosition, transformBy) or placed by the user.
+//
 // Rows and columns count from 0. A merged range is a RECT of (left column, top row, right
 // column, bottom row), corners included; a cell outside every merged range is a range of its own.
 #pragma once

@@ -81,6 +81,10 @@ struct HostTable {
   IKyTable* table = nullptr;
   IKyTableEntity* entity = nullptr;
   IKyGraphicsObject* properties = nullptr;
+  // The template row of "$REPEAT" in this table (-1 none) and the rows added above it less those
+  // taken away since: cells of the template below that row have moved down by that many.
+  int repeatTemplateRow = -1;
+  int shift = 0;
 
   HostTable() = default;
   HostTable(const HostTable&) = delete;
@@ -162,6 +166,13 @@ struct ExportedSheetRecord {
   int setting = 0;
 };
 
+// The row a template cell stands in now that its table has grown.
+int CurrentRow(const TableTemplateCell& cell) {
+  if (cell.table && cell.table->repeatTemplateRow >= 0 && cell.row > cell.table->repeatTemplateRow)
+    return cell.row + cell.table->shift;
+  return cell.row;
+}
+
 int MergedHeight(IKyTable* table, int row, int column) {
   RECT range{};
   if (!table || !table->GetMergedRange(row, column, &range) || range.bottom < range.top)
@@ -229,8 +240,7 @@ public:
 
   int BeginNamePartition(const WCHAR* title) { return BeginPartition(title, nullptr, nullptr); }
   TablePtr SheetTable(int index) const {
-    return index >= 0 && static_cast<size_t>(index) < m_sheets.size() ? m_sheets[static_cast<size_t>(index)]
-                                                                        : nullptr;
+    return index >= 0 && static_cast<size_t>(index) < m_sheets.size() ? m_sheets[static_cast<size_t>(index)] : nullptr;
   }
   int SheetCount() const { return static_cast<int>(m_sheets.size()); }
 
@@ -610,6 +620,8 @@ void TableSpcExporter::ParseSheetTemplate(const TablePtr& table, bool parseMarke
         m_endCell = cell;
       } else if (name == u"REPEAT") {
         m_repeatRow = row;
+        cellsTable->repeatTemplateRow = row;
+        cellsTable->shift = 0;
       } else {
         m_cells.push_back(cell);
         const int index = static_cast<int>(m_cells.size()) - 1;
@@ -618,8 +630,8 @@ void TableSpcExporter::ParseSheetTemplate(const TablePtr& table, bool parseMarke
           if (m_firstHeader < 0) {
             m_firstHeader = index;
           } else if (column < m_cells[static_cast<size_t>(m_firstHeader)].column) {
-            if (m_lastHeader < 0 || m_cells[static_cast<size_t>(m_lastHeader)].column <
-                                        m_cells[static_cast<size_t>(m_firstHeader)].column)
+            if (m_lastHeader < 0 ||
+                m_cells[static_cast<size_t>(m_lastHeader)].column < m_cells[static_cast<size_t>(m_firstHeader)].column)
               m_lastHeader = m_firstHeader;
             m_firstHeader = index;
           } else if (m_lastHeader < 0 || column > m_cells[static_cast<size_t>(m_lastHeader)].column) {
@@ -861,6 +873,7 @@ int TableSpcExporter::InsertRepeatRows(const TablePtr& table, int count) {
     }
     table->table->SetRowHeight(m_repeatRow, height);
     ++m_repeatRow;
+    ++table->shift;
   }
   return 0;
 }
@@ -917,8 +930,7 @@ int TableSpcExporter::BeginPartition(const WCHAR* title, const WCHAR* key, const
   return BeginPartitionOnce(title, key, caption, true);
 }
 
-int TableSpcExporter::BeginPartitionOnce(const WCHAR* title, const WCHAR* key, const WCHAR* caption,
-                                         bool mayRestart) {
+int TableSpcExporter::BeginPartitionOnce(const WCHAR* title, const WCHAR* key, const WCHAR* caption, bool mayRestart) {
   (void)mayRestart;
   TablePtr table = CurrentTable();
   const TableTemplateCell* cell = caption ? FindTemplateCell(key, caption, 1) : NameColumnCell();
@@ -947,7 +959,7 @@ void TableSpcExporter::WriteTitleBlock(const TablePtr& table) {
   for (const TitleField& field : m_titleBlock) {
     const TableTemplateCell* cell = FindTemplateCell(field.key.c_str(), field.caption.c_str(), 2);
     if (cell && cell->table)
-      cell->table->table->SetCellText(cell->row, cell->column, field.value.c_str());
+      cell->table->table->SetCellText(CurrentRow(*cell), cell->column, field.value.c_str());
   }
 }
 
@@ -1099,6 +1111,7 @@ int TableSpcExporter::End() {
       droppedLast = true;
     } else if (m_repeatRow >= 0) {
       CurrentTable()->table->DeleteRow(m_repeatRow);
+      --CurrentTable()->shift;
       m_repeatRow = -1;
     }
   }
@@ -1117,7 +1130,11 @@ int TableSpcExporter::End() {
       const TableTemplateCell* first = FindTemplateCell(nullptr, listWord.c_str(), 2);
       IKyTable* sheet1 = m_sheets.front()->table;
       if (title) {
-        sheet1->SetCellText(title->row, title->column, titleWord.c_str());
+        // The cells were found in a fresh copy; sheet 1 may have grown since.
+        TableTemplateCell placed = *title;
+        placed.table = m_sheets.front();
+        const int titleRow = CurrentRow(placed);
+        sheet1->SetCellText(titleRow, title->column, titleWord.c_str());
         if (first && m_maxPerformance >= 0) {
           int k = 0;
           for (auto it = m_groupSheets.begin(); it != m_groupSheets.end() && k < 8; ++it, ++k) {
@@ -1133,7 +1150,7 @@ int TableSpcExporter::End() {
               sheets += u"..." + IntText(to);
             const Text line = IntText(10 * g) + u"..." + IntText(top) + u" - " +
                               Res(to == from ? IDS_SEE_SHEET : IDS_SEE_SHEETS) + u" " + sheets;
-            sheet1->SetCellText(title->row + k, first->column, line.c_str());
+            sheet1->SetCellText(titleRow + k, first->column, line.c_str());
             if (top >= m_maxPerformance)
               break;
           }
@@ -1147,13 +1164,13 @@ int TableSpcExporter::End() {
   const int firstNumber = m_settings.nFirstSheetNumber;
   for (const TableTemplateCell& cell : m_sheetsCells)
     if (cell.table)
-      cell.table->table->SetCellText(cell.row, cell.column, IntText(firstNumber + m_sheet).c_str());
+      cell.table->table->SetCellText(CurrentRow(cell), cell.column, IntText(firstNumber + m_sheet).c_str());
   for (size_t i = 0; i < m_sheetNumCells.size(); ++i) {
     const TableTemplateCell& cell = m_sheetNumCells[i];
     if (!cell.table)
       continue;
     const bool numbered = (m_sheetNumCells.size() > 1 && SheetCount() > 1) || firstNumber > 1;
-    cell.table->table->SetCellText(cell.row, cell.column,
+    cell.table->table->SetCellText(CurrentRow(cell), cell.column,
                                    numbered ? IntText(static_cast<int>(i) + firstNumber).c_str() : u"");
   }
   if (m_drafting) {

@@ -24,7 +24,7 @@
 
 namespace table_export_test {
 
-constexpr ULONGLONG kFixed = 0x51;    // three data lines, a title-block row
+constexpr ULONGLONG kFixed = 0x51;     // three data lines, a title-block row
 constexpr ULONGLONG kFixedNext = 0x52; // the same layout for later sheets
 constexpr ULONGLONG kMerged = 0x53;
 constexpr ULONGLONG kPerf = 0x54;
@@ -254,7 +254,8 @@ TEST_F(TableExportTest, LinesFillSheetsInOrderAndTheNextTemplateServesLaterSheet
   EXPECT_EQ(second.position.y, 100);
   // The second sheet came from the next-sheet template and carries no refresh setting.
   EXPECT_EQ(Property(second, u"SolidWorks refresh spec tables"), "<none>");
-  EXPECT_NE(Property(first, u"Specification table template UID"), Property(second, u"Specification table template UID"));
+  EXPECT_NE(Property(first, u"Specification table template UID"),
+            Property(second, u"Specification table template UID"));
 }
 
 TEST_F(TableExportTest, AFirstSheetTemplateOfZeroStopsTheRunWithItsMessage) {
@@ -494,6 +495,194 @@ TEST_F(TableExportTest, ThePerformanceListNamesTheSheetsOfEachGroup) {
     std::vector<std::string> expected = c.lines;
     expected.push_back(""); // nothing after the last group's line
     EXPECT_EQ(listed, expected);
+    kytyp::CloseAllDocuments();
+    kytyp::NewDocument(u"Drawing");
+  }
+}
+
+// A growing template: every line from the second on copies the repeat row above it; the repeat
+// row itself goes at the end.
+TEST_F(TableExportTest, ARepeatRowGrowsTheTableLineByLine) {
+  AddTemplate(kRepeat, "columns 10 40\n"
+                       "row 8 | $HEADER_Position | $HEADER_Name\n"
+                       "row 6 | $REPEAT\n"
+                       "row 12 | $STAMP_Designation\n");
+  MObjPtr<KYRTableSpcExport> exporter = Exporter(Settings(kRepeat));
+  PickAt(0, 0);
+  ASSERT_EQ(exporter->Begin(nullptr, nullptr, 0, nullptr), 0);
+  EXPECT_TRUE(exporter->HasTableTemplate());
+  int line = 0;
+  int last = 0;
+  exporter->GetLineInfo(&line, &last);
+  EXPECT_EQ(last, 0x7fffffff);
+  for (const char16_t* name : {u"A", u"B", u"C"}) {
+    exporter->WriteCell(u"Name", u"Name", name, -1);
+    EXPECT_NE(exporter->NextLine(), 1);
+  }
+  exporter->AddTitleBlockField(u"Designation", u"Designation", u"X.1");
+  exporter->End();
+  ASSERT_EQ(GetSheetCount(exporter), 1);
+  const kytyp::TableImage sheet = Sheet(exporter, 0);
+  const Rows expected = {{"", "A"}, {"", "B"}, {"", "C"}, {"X.1", ""}};
+  Rows rows;
+  for (int r = 0; r < static_cast<int>(sheet.grid.heights.size()); ++r)
+    rows.push_back(Row(sheet, r));
+  EXPECT_EQ(rows, expected);
+  // The copies have the repeat row's height.
+  EXPECT_EQ(sheet.grid.heights, (std::vector<int>{8, 6, 6, 12}));
+}
+
+TEST_F(TableExportTest, AnEmptyLastSheetIsDroppedUnlessItIsTheFirst) {
+  {
+    MObjPtr<KYRTableSpcExport> exporter = Exporter(Settings(kFixed, kFixedNext));
+    PickAt(0, 0);
+    ASSERT_EQ(exporter->Begin(nullptr, nullptr, 0, nullptr), 0);
+    for (int i = 0; i < 3; ++i) {
+      exporter->WriteCell(u"Name", u"Name", u"x", -1);
+      exporter->NextLine();
+    }
+    EXPECT_EQ(GetSheetCount(exporter), 2);
+    exporter->End();
+    EXPECT_EQ(GetSheetCount(exporter), 1);
+    EXPECT_EQ(Cell(Sheet(exporter, 0), 3, 2), "1");
+    EXPECT_EQ(DrawingTables().size(), 1u);
+  }
+  kytyp::CloseAllDocuments();
+  kytyp::NewDocument(u"Drawing");
+  MObjPtr<KYRTableSpcExport> exporter = Exporter(Settings(kFixed));
+  PickAt(0, 0);
+  ASSERT_EQ(exporter->Begin(nullptr, nullptr, 0, nullptr), 0);
+  exporter->End();
+  EXPECT_EQ(GetSheetCount(exporter), 1);
+  EXPECT_EQ(DrawingTables().size(), 1u);
+}
+
+// The host flag word exactly 0x400000: no sheet is placed before End, then all in order.
+TEST_F(TableExportTest, TheDraftingStandardWordPlacesEverySheetAtTheEnd) {
+  kytyp::SetHostFlags(0x400000);
+  kytyp::SetHostParam(5062, KYRVariant(static_cast<LONG>(1)));
+  MObjPtr<KYRTableSpcExport> exporter = Exporter(Settings(kFixed, kFixedNext));
+  PickAt(5, 50);
+  ASSERT_EQ(exporter->Begin(nullptr, nullptr, 0, nullptr), 0);
+  for (int i = 0; i < 5; ++i) {
+    exporter->WriteCell(u"Name", u"Name", u"x", -1);
+    if (i < 4)
+      exporter->NextLine();
+  }
+  EXPECT_EQ(GetSheetCount(exporter), 2);
+  EXPECT_TRUE(DrawingTables().empty());
+  exporter->End();
+  const std::vector<kytyp::TableImage> tables = DrawingTables();
+  ASSERT_EQ(tables.size(), 2u);
+  EXPECT_EQ(tables[0].position.x, 5);
+  EXPECT_EQ(tables[1].position.x, 75);
+  EXPECT_EQ(tables[1].position.y, 50);
+}
+
+TEST_F(TableExportTest, ACancelledPlacementStopsPlacingWhileTheSheetsAreStillFilled) {
+  MObjPtr<KYRTableSpcExport> exporter = Exporter(Settings(kFixed, kFixedNext));
+  PickCancel();
+  ASSERT_EQ(exporter->Begin(nullptr, nullptr, 0, nullptr), 0);
+  for (const char16_t* name : {u"A", u"B", u"C", u"D"}) {
+    exporter->WriteCell(u"Name", u"Name", name, -1);
+    exporter->NextLine();
+  }
+  EXPECT_EQ(exporter->End(), 0);
+  EXPECT_EQ(GetSheetCount(exporter), 2);
+  EXPECT_EQ(Cell(Sheet(exporter, 1), 0, 1), "D");
+  EXPECT_TRUE(DrawingTables().empty());
+}
+
+TEST_F(TableExportTest, NewSheetMergesTheRestOfTheSheetUnderATopBorder) {
+  MObjPtr<KYRTableSpcExport> exporter = Exporter(Settings(kFixed, kFixedNext));
+  PickAt(0, 0);
+  ASSERT_EQ(exporter->Begin(nullptr, nullptr, 0, nullptr), 0);
+  exporter->WriteCell(u"Name", u"Name", u"A", -1);
+  exporter->NextLine();
+  EXPECT_TRUE(exporter->NewSheet());
+  int line = 0;
+  int last = 0;
+  exporter->GetLineInfo(&line, &last);
+  EXPECT_EQ(line, 1);
+  EXPECT_EQ(GetSheetCount(exporter), 2);
+  const kytyp::TableImage first = Sheet(exporter, 0);
+  ASSERT_EQ(first.grid.merges.size(), 1u);
+  const RECT m = first.grid.merges[0];
+  EXPECT_EQ((std::vector<long>{m.left, m.top, m.right, m.bottom}), (std::vector<long>{0, 1, 2, 2}));
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_TRUE(first.grid.cells[1][static_cast<size_t>(c)].border[1]) << c;
+    EXPECT_EQ(first.grid.cells[1][static_cast<size_t>(c)].borderA[1], -11);
+    EXPECT_EQ(static_cast<unsigned>(first.grid.cells[1][static_cast<size_t>(c)].borderB[1]), 0xF1000000u);
+  }
+  exporter->End();
+}
+
+TEST_F(TableExportTest, MergeCellsJoinsTwoColumnsOfTheCurrentLine) {
+  MObjPtr<KYRTableSpcExport> exporter = Exporter(Settings(kFixed));
+  ASSERT_EQ(exporter->Begin(nullptr, nullptr, 0, nullptr), 0);
+  exporter->NextLine();
+  EXPECT_TRUE(exporter->MergeCells(3, u"Position", nullptr, 5, nullptr, u"Name"));
+  EXPECT_FALSE(exporter->MergeCells(3, nullptr, nullptr, 5, u"Name", u"Name"));
+  EXPECT_FALSE(exporter->MergeCells(3, u"Mass", u"Mass", 5, u"Name", u"Name"));
+  const kytyp::TableImage sheet = Sheet(exporter, 0);
+  ASSERT_EQ(sheet.grid.merges.size(), 1u);
+  const RECT m = sheet.grid.merges[0];
+  EXPECT_EQ((std::vector<long>{m.left, m.top, m.right, m.bottom}), (std::vector<long>{0, 1, 1, 1}));
+}
+
+// Update mode: a second export with the same templates takes the first export's tables over in
+// place (same objects, same places, no pick) and erases the surplus; a changed template, or the
+// settings-changed flag, erases every earlier table.
+TEST_F(TableExportTest, ASecondExportRefreshesOrReplacesTheTablesOfTheFirst) {
+  struct Case {
+    const char* name;
+    ULONGLONG next; // the second run's next-sheet template
+    bool changed;   // the settings-changed flag of the second run
+    bool reused;    // the first sheet's table object is the first run's
+  };
+  AddTemplate(0x58, kFixedText);
+  const Case cases[] = {
+      {"unchanged", kFixedNext, false, true},
+      {"another next-sheet template", 0x58, false, false},
+      {"settings changed", kFixedNext, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpcTableExportSettings settings = Settings(kFixed, kFixedNext);
+    settings.bUpdateExportedSheets = 1;
+    kytyp::SetHostParam(5062, KYRVariant(static_cast<LONG>(1)));
+    std::vector<kyrWorkID> before;
+    {
+      MObjPtr<KYRTableSpcExport> exporter = Exporter(settings);
+      PickAt(20, 40);
+      ASSERT_EQ(exporter->Begin(nullptr, nullptr, 0, nullptr), 0);
+      for (int i = 0; i < 7; ++i) {
+        exporter->WriteCell(u"Name", u"Name", u"first", -1);
+        exporter->NextLine();
+      }
+      exporter->End();
+      ASSERT_EQ(DrawingTables(&before).size(), 3u);
+    }
+    settings.idNextSheetTemplate = 0;
+    SetTemplateId(settings.idNextSheetTemplate, c.next);
+    MObjPtr<KYRTableSpcExport> exporter = Exporter(settings);
+    exporter->SetRefresh(c.changed);
+    if (!c.reused) {
+      PickAt(20, 40);
+    }
+    ASSERT_EQ(exporter->Begin(nullptr, nullptr, 0, nullptr), 0);
+    exporter->WriteCell(u"Name", u"Name", u"second", -1);
+    exporter->End();
+    std::vector<kyrWorkID> after;
+    const std::vector<kytyp::TableImage> tables = DrawingTables(&after);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(after[0] == before[0], c.reused);
+    EXPECT_EQ(tables[0].position.x, 20);
+    EXPECT_EQ(tables[0].position.y, 40);
+    // Nothing of the first run stays in the table.
+    EXPECT_EQ(Row(tables[0], 0), (std::vector<std::string>{"", "second", ""}));
+    EXPECT_EQ(Row(tables[0], 1), (std::vector<std::string>{"", "", ""}));
+    EXPECT_EQ(Property(tables[0], u"Specification Sheet Number"), "1");
     kytyp::CloseAllDocuments();
     kytyp::NewDocument(u"Drawing");
   }

@@ -424,7 +424,6 @@ public:
   HRESULT refresh() override {
     Record("IKyTable::redraw", {});
     ++m_redraws;
-    JoinDrawing();
     return S_OK;
   }
   int getColumnCount() override { return GetColumnCount(); }
@@ -598,8 +597,7 @@ private:
         m.bottom += count;
     }
   }
-  // The host shows a table in the active drawing from its first commit, move, placement or
-  // redraw on.
+  // A table joins the active drawing when it is first committed, moved or placed.
   void JoinDrawing() {
     if (!m_erased)
       ObjManagerService()->addObject(this);
