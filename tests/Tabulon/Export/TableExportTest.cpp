@@ -688,4 +688,22 @@ TEST_F(TableExportTest, ASecondExportRefreshesOrReplacesTheTablesOfTheFirst) {
   }
 }
 
+// A next-sheet template that cannot be loaded: its message, then the first-sheet template
+// serves the sheet.
+TEST_F(TableExportTest, AMissingNextSheetTemplateFallsBackToTheFirst) {
+  MObjPtr<KYRTableSpcExport> exporter = Exporter(Settings(kFixed, 0x99));
+  PickAt(0, 0);
+  PickAt(0, 0);
+  ASSERT_EQ(exporter->Begin(nullptr, nullptr, 0, nullptr), 0);
+  for (const char16_t* name : {u"A", u"B", u"C", u"D"}) {
+    exporter->WriteCell(u"Name", u"Name", name, -1);
+    exporter->NextLine();
+  }
+  EXPECT_EQ(Boxes(), (std::vector<std::u16string>{u"\"KyTable need for export not found\""}));
+  ASSERT_EQ(GetSheetCount(exporter), 2);
+  EXPECT_EQ(Cell(Sheet(exporter, 1), 0, 1), "D");
+  EXPECT_EQ(Property(Sheet(exporter, 1), u"Specification table template UID"), "node 0x51");
+  exporter->End();
+}
+
 } // namespace table_export_test
