@@ -480,6 +480,9 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
         "format-add ID NAME [prev=ID] [standard=N] [fields=A,B] [rect=X0,Y0,X1,Y1 zones=CxR] [view=CLASS] "
         "[PROPERTY[:CAPTION]=VALUE]...",
         "add a sheet format to the active document, behind format prev or after the last one"}},
+      {"format-area",
+       {[](Session& s, const std::string& a) { s.FormatArea(a); }, "format-area FID N X1 Y1 X2 Y2",
+        "give a format of the active document its table area N (a rectangle in drawing units)"}},
       {"format-print",
        {[](Session& s, const std::string& a) { s.FormatPrint(a); }, "format-print",
         "print the active document's formats with their properties"}},
@@ -1212,6 +1215,25 @@ void Session::DocProp(const std::string& args) {
 // "ID NAME [prev=ID] [standard=N] [fields=A,B] [view=CLASS] [PROPERTY[:CAPTION]=VALUE]...": a
 // format right behind format prev in the sheet chain, or after the last; its view object is made
 // from the registered class CLASS.
+void Session::FormatArea(const std::string& args) {
+  const std::vector<Token> tokens = Tokens(args);
+  if (tokens.size() != 6)
+    throw ScriptError("format-area needs FID N X1 Y1 X2 Y2");
+  const kyrWorkID active = ActiveDocumentOrFail("format-area");
+  const kyrWorkID format(ParseGuid(tokens[0].text, "format id"));
+  const int n = ParseInt32(tokens[1].text, "area number");
+  std::array<double, 4> area{};
+  for (size_t i = 0; i < 4; ++i) {
+    char* end = nullptr;
+    const std::string& word = tokens[i + 2].text;
+    area[i] = std::strtod(word.c_str(), &end);
+    if (word.empty() || *end != '\0' || !std::isfinite(area[i]))
+      throw ScriptError("'" + word + "' is no number");
+  }
+  if (!kytyp::SetFormatTableArea(active, format, n, area))
+    throw ScriptError("format-area: the active document has no format " + tokens[0].text);
+}
+
 void Session::FormatAdd(const std::string& args) {
   const std::vector<Token> tokens = Tokens(args);
   if (tokens.size() < 2 || tokens[1].text.empty())

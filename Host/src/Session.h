@@ -89,6 +89,7 @@ private:
   void BrowserNode(const std::string& args);
   void TableTemplate(const std::string& args);
   void TablePrint(const std::string& args);
+  void FormatArea(const std::string& args);
   void ObjectName(const std::string& args);
   void Setting(const std::string& args);
   void SettingList(const std::string& args);

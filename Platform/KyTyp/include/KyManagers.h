@@ -728,6 +728,9 @@ struct IKyFormatManager : IUnknown {
   // grid. S_FALSE, with null, an empty zone and number 0, when no format lies there.
   virtual HRESULT getFormatAt(double x, double y, KyrStringW* zone, IKyDocument* document, int flags,
                               IKyFormat** format, int* number) = 0;
+  // The rectangle of the format's table area n (its two corners as the host keeps them): S_OK,
+  // or E_FAIL (corners untouched) when the format has no such area.
+  virtual HRESULT getFormatArea(IKyFormat* format, int n, KyGePoint3d* first, KyGePoint3d* second) = 0;
 
 protected:
   ~IKyFormatManager() = default;

@@ -7,6 +7,7 @@
 #include "Export/SpcFormattedText.h"
 #include "Frame/TabulonModule.h"
 #include "Specification/SpcFields.h"
+#include "Specification/LinkedFileManager.h"
 #include "Specification/Specification.h"
 #include "Style/SpcExportSettings.h"
 #include "Style/SpcStyleStorage.h"
@@ -273,6 +274,7 @@ private:
   void WriteTitleBlock(const TablePtr& table);
   void StartNewSheet();
   int PlaceSheetTable(int index, bool last);
+  int AskSheetArea(int index);
   void WriteTableProperties(const TablePtr& table, int index, double height) const;
   void CollectExportedTables();
   void RefreshExportedTables();
@@ -301,6 +303,10 @@ private:
   bool m_placementCancelled = false;
   bool m_settingsChanged = false;
   bool m_drafting = false;
+  bool m_choosePosition = false;
+  int m_areaMode = 3; // 3 not yet asked, 0 automatic, 1 rectangle, 2 top point
+  KyGePoint3d m_areaFirst;
+  KyGePoint3d m_areaSecond;
   int m_firstHeader = -1; // indices into m_cells
   int m_lastHeader = -1;
   std::set<Text> m_headerNames;
@@ -840,7 +846,10 @@ int TableSpcExporter::Begin(const WCHAR*, const WCHAR*, int, const WCHAR*) {
   m_sheetEmpty = true;
   m_placementCancelled = false;
   m_sheetHeight = 0;
+  m_areaMode = 3;
   m_updateMode = m_settings.bUpdateExportedSheets != 0;
+  // The drafting-standard bit leaves the sheets' places to the host.
+  m_choosePosition = !(HostFlagWord() & kDraftingBit) && m_settings.bSelectPositionByRectangle != 0;
   m_groupSheets.clear();
   CollectExportedTables();
   if (m_settingsChanged) {
@@ -858,6 +867,11 @@ int TableSpcExporter::Begin(const WCHAR*, const WCHAR*, int, const WCHAR*) {
     return -1;
   m_sheets.push_back(first);
   ParseSheetTemplate(first, true, nullptr, true);
+  if (m_choosePosition && !(m_updateMode && m_records.count(1))) {
+    const int asked = AskSheetArea(0);
+    if (asked != 0 && asked != -3)
+      m_placementCancelled = true;
+  }
   return 0;
 }
 
@@ -865,7 +879,26 @@ int TableSpcExporter::InsertRepeatRows(const TablePtr& table, int count) {
   if (m_repeatRow < 0 || count < 0 || !table || !table->table)
     return -2;
   const int height = table->table->GetRowHeight(m_repeatRow);
+  double available = m_sheetHeight;
+  if (m_updateMode) {
+    const auto record = m_records.find(m_sheet + 1);
+    if (record != m_records.end())
+      available = record->second.sheetHeight;
+  }
+  double used = 0;
+  for (int r = 0; r < table->Rows(); ++r)
+    used += table->table->GetRowHeight(r);
   for (int done = 0; done <= count; ++done) {
+    if (m_choosePosition && !m_placementCancelled && available <= used) {
+      // The sheet is full: the rest of the lines go on a new sheet.
+      table->table->DeleteRow(m_repeatRow);
+      --table->shift;
+      StartNewSheet();
+      m_line += count - done;
+      if (CurrentTable() != table)
+        InsertRepeatRows(CurrentTable(), count - done - 1);
+      return -3;
+    }
     if (table->entity && SUCCEEDED(table->entity->InsertRows(m_repeatRow, -1, 1, true))) {
       // The copy lies above the repeat row.
     } else if (table->table->InsertRowAt(u"", m_repeatRow) < 0) {
@@ -874,6 +907,7 @@ int TableSpcExporter::InsertRepeatRows(const TablePtr& table, int count) {
     table->table->SetRowHeight(m_repeatRow, height);
     ++m_repeatRow;
     ++table->shift;
+    used += height;
   }
   return 0;
 }
@@ -884,7 +918,6 @@ int TableSpcExporter::WriteCell(const WCHAR* key, const WCHAR* caption, const WC
 
 int TableSpcExporter::WriteCellOnce(const WCHAR* key, const WCHAR* caption, const WCHAR* text, int format,
                                     bool mayRestart) {
-  (void)mayRestart;
   KyrStringW converted(text ? text : u"");
   if (text && HasStackedText(text, nullptr))
     converted = ConvertStackedText(text);
@@ -896,8 +929,9 @@ int TableSpcExporter::WriteCellOnce(const WCHAR* key, const WCHAR* caption, cons
   const int row = RowOfLine(cell, m_line);
   if (row < 0)
     return -1;
-  if (m_repeatRow >= 0)
-    InsertRepeatRows(table, row - m_repeatRow);
+  // A write that went on to a new sheet is made again there, once.
+  if (m_repeatRow >= 0 && InsertRepeatRows(table, row - m_repeatRow) == -3)
+    return mayRestart ? WriteCellOnce(key, caption, text, format, false) : -1;
   if (row >= table->Rows())
     return -1;
   if (row >= 1 && Text(static_cast<const WCHAR*>(converted)) == u"!?CELL_MERGE_TOP") {
@@ -931,7 +965,6 @@ int TableSpcExporter::BeginPartition(const WCHAR* title, const WCHAR* key, const
 }
 
 int TableSpcExporter::BeginPartitionOnce(const WCHAR* title, const WCHAR* key, const WCHAR* caption, bool mayRestart) {
-  (void)mayRestart;
   TablePtr table = CurrentTable();
   const TableTemplateCell* cell = caption ? FindTemplateCell(key, caption, 1) : NameColumnCell();
   if (!table || !cell || cell->row >= table->Rows())
@@ -939,8 +972,8 @@ int TableSpcExporter::BeginPartitionOnce(const WCHAR* title, const WCHAR* key, c
   const int row = RowOfLine(*cell, m_line);
   if (row < 0)
     return -1;
-  if (m_repeatRow >= 0)
-    InsertRepeatRows(table, row - m_repeatRow);
+  if (m_repeatRow >= 0 && InsertRepeatRows(table, row - m_repeatRow) == -3)
+    return mayRestart ? BeginPartitionOnce(title, key, caption, false) : -1;
   if (row >= table->Rows())
     return -1;
   if (table->entity)
@@ -1049,7 +1082,6 @@ void TableSpcExporter::WriteTableProperties(const TablePtr& table, int index, do
 }
 
 int TableSpcExporter::PlaceSheetTable(int index, bool last) {
-  (void)last;
   if (m_placementCancelled)
     return -2;
   if (m_drafting)
@@ -1066,6 +1098,7 @@ int TableSpcExporter::PlaceSheetTable(int index, bool last) {
     }
   double height = 0;
   bool cancelled = false;
+  bool askArea = true;
   const auto record = m_updateMode ? m_records.find(index + 1) : m_records.end();
   if (record != m_records.end()) {
     if (gpKyObjManager)
@@ -1077,6 +1110,21 @@ int TableSpcExporter::PlaceSheetTable(int index, bool last) {
     table->entity->transformBy(KyGeVector3d(record->second.position.x - min.x, record->second.position.y - min.y,
                                             record->second.position.z - min.z));
     height = record->second.sheetHeight;
+    const auto next = m_records.find(index + 2);
+    if (next != m_records.end()) {
+      m_sheetHeight = next->second.sheetHeight;
+      askArea = false;
+    }
+  } else if (m_choosePosition) {
+    if (gpKyObjManager)
+      gpKyObjManager->updateObject(table->object, 0);
+    KyGePoint3d min;
+    KyGePoint3d max;
+    table->entity->getBoundingBox(&min, &max);
+    const double x = m_areaSecond.x < m_areaFirst.x ? max.x : min.x;
+    const double y = m_areaFirst.y < m_areaSecond.y ? min.y : max.y;
+    table->entity->transformBy(KyGeVector3d(m_areaFirst.x - x, m_areaFirst.y - y, 0));
+    height = m_sheetHeight;
   } else {
     int placement = 0;
     if (gpKyDefParamManager && FAILED(gpKyDefParamManager->getParamInt(5062, &placement, 0x8000, 0)))
@@ -1098,7 +1146,158 @@ int TableSpcExporter::PlaceSheetTable(int index, bool last) {
     m_placementCancelled = true;
     return -2;
   }
+  if (m_choosePosition && !last && askArea) {
+    const int asked = AskSheetArea(m_sheet);
+    if (asked != 0 && asked != -3) {
+      m_placementCancelled = true;
+      return -2;
+    }
+  }
   return 0;
+}
+
+namespace {
+
+// One point from the user, or a keyword of the list: 0 a point, 1 a keyword, -1 cancelled.
+class PointPrompt final : public IUniEntMonitorSink {
+public:
+  int Ask(const Text& prompt, const Text& keywords, KyGePoint3d* point, int* keyword) {
+    if (!gpKyContext)
+      return -1;
+    IUnknown* made = nullptr;
+    if (gpKyContext->createInput(&made) != S_OK || !made)
+      return -1;
+    void* found = nullptr;
+    made->QueryInterface(IID_IEntityMonitor, &found);
+    made->Release();
+    if (!found)
+      return -1;
+    m_input = static_cast<IEntityMonitor*>(found);
+    m_input->setSink(this, nullptr);
+    if (!keywords.empty())
+      m_input->setKeywords(0, keywords.c_str());
+    m_keyword = -1;
+    PickResult pick;
+    const HRESULT answer = m_input->getInput(prompt.c_str(), 0, &pick, 0, nullptr);
+    m_input->setSink(nullptr, nullptr);
+    m_input->Release();
+    m_input = nullptr;
+    if (answer == KYRINPUT_BROKEN && m_keyword >= 0) {
+      *keyword = m_keyword;
+      return 1;
+    }
+    if (answer != S_OK)
+      return -1;
+    *point = pick.m_pntPick;
+    return 0;
+  }
+  bool OnMonitorCommand(int keyword, const WCHAR*) override {
+    if (keyword < 0 || !m_input)
+      return false;
+    m_keyword = keyword;
+    m_input->breakInput();
+    return true;
+  }
+
+private:
+  IEntityMonitor* m_input = nullptr;
+  int m_keyword = -1;
+};
+
+// The corners ordered: upper-left into first (greater y, smaller x), lower-right into second, or
+// the other way round.
+void OrderCorners(KyGePoint3d& first, KyGePoint3d& second, bool firstUpperLeft) {
+  const KyGePoint3d upperLeft(std::min(first.x, second.x), std::max(first.y, second.y), first.z);
+  const KyGePoint3d lowerRight(std::max(first.x, second.x), std::min(first.y, second.y), second.z);
+  first = firstUpperLeft ? upperLeft : lowerRight;
+  second = firstUpperLeft ? lowerRight : upperLeft;
+}
+
+} // namespace
+
+int TableSpcExporter::AskSheetArea(int index) {
+  IKyFormat* format = nullptr;
+  if (gpKyDocManager) {
+    IKyDocument* document = nullptr;
+    if (SUCCEEDED(gpKyDocManager->getActiveDocument(&document)) && document) {
+      format = CallGetMainFormat(document, 0, gTabulonModule);
+      document->Release();
+    }
+  }
+  auto area = [&](int n, KyGePoint3d& a, KyGePoint3d& b) {
+    return format && gpKyFormatManager && gpKyFormatManager->getFormatArea(format, n, &a, &b) >= 0;
+  };
+  KyGePoint3d thisFirst;
+  KyGePoint3d thisSecond;
+  KyGePoint3d nextFirst;
+  KyGePoint3d nextSecond;
+  const bool hasThis = area(index, thisFirst, thisSecond);
+  const bool hasNext = area(index + 1, nextFirst, nextSecond);
+  if (format)
+    format->Release();
+  PointPrompt prompt;
+  bool cancelled = false;
+  KyGePoint3d picked;
+  if (index == 0 && m_areaMode == 3) {
+    if (!hasThis) {
+      m_areaMode = 1;
+    } else {
+      int keyword = -1;
+      const int answer = prompt.Ask(Res(IDS_PROMPT_TOP_POINT_FIRST), Res(IDS_SHEET_AREA_KEYWORDS), &picked, &keyword);
+      if (answer < 0)
+        return -2;
+      if (answer == 1)
+        m_areaMode = keyword == 1 ? 0 : keyword == 2 ? 2 : keyword == 3 ? 1 : m_areaMode;
+    }
+  }
+  if (m_areaMode == 1) {
+    int keyword = -1;
+    if (prompt.Ask(Res(IDS_PROMPT_FIRST_CORNER), Text(), &m_areaFirst, &keyword) != 0 ||
+        prompt.Ask(Res(IDS_PROMPT_SECOND_CORNER), Text(), &m_areaSecond, &keyword) != 0)
+      return -2;
+    m_sheetHeight = std::fabs(m_areaFirst.y - m_areaSecond.y);
+    return 0;
+  }
+  if (!hasThis) {
+    m_sheetHeight = 10000000.0;
+    return -3;
+  }
+  m_areaFirst = thisFirst;
+  m_areaSecond = thisSecond;
+  OrderCorners(m_areaFirst, m_areaSecond, true);
+  if (m_areaMode == 0) {
+    m_areaFirst.y = CallCalcBottomFreeSpace(m_areaFirst, m_areaSecond, kyrWorkID());
+  } else if (index == 0) {
+    KyGePoint3d top = picked;
+    int keyword = -1;
+    if (m_areaMode == 2 && prompt.Ask(Res(IDS_PROMPT_FIRST_CORNER), Text(), &top, &keyword) != 0)
+      cancelled = true;
+    m_areaMode = 2;
+    if (!cancelled) {
+      m_areaFirst.y = top.y;
+      m_areaFirst.z = top.z;
+    }
+  } else if (hasNext) {
+    Text text = Res(IDS_PROMPT_TOP_POINT_COLUMN);
+    const size_t at = text.find(u"%i");
+    if (at != Text::npos)
+      text.replace(at, 2, IntText(index + 1));
+    KyGePoint3d top;
+    int keyword = -1;
+    if (prompt.Ask(text, Text(), &top, &keyword) != 0)
+      cancelled = true;
+    else
+      m_areaFirst.y = top.y;
+  }
+  if (m_areaFirst.y < m_areaSecond.y)
+    m_areaFirst.y = m_areaSecond.y;
+  OrderCorners(m_areaFirst, m_areaSecond, false);
+  if (!hasNext) {
+    m_sheetHeight = 10000000.0;
+    return cancelled ? -2 : -3;
+  }
+  m_sheetHeight = std::fabs(m_areaSecond.y - m_areaFirst.y);
+  return cancelled ? -2 : 0;
 }
 
 int TableSpcExporter::End() {

@@ -113,6 +113,7 @@ TEST_F(HostTableTest, BadTemplateTextsAreRefusedWithTheirLine) {
       {"columns 10\nrow 8\nformat 0 1 - 2 0 0\n", "line 3: format of a cell not given so far"},
       {"columns 10\nrow 8\nformat 0 0 - nan 0 0\n", "line 3: bad height, width factor or margin"},
       {"columns 10\nrow 8\ncell 0 0\n", "line 3: unknown statement 'cell'"},
+      {"columns 10\n| row 8\n", "line 2: a line without a statement"},
       {"columns 10\nrow 8 | a\nrow", "line 3: row needs a height 1 to 100000"},
   };
   for (const Case& c : cases) {

@@ -706,4 +706,63 @@ TEST_F(TableExportTest, AMissingNextSheetTemplateFallsBackToTheFirst) {
   exporter->End();
 }
 
+// Choosing the sheets' areas without a format: two corners a sheet. A growing table fills its
+// area (50 high: the 8 of the header row, the 12 of the title-block row and five lines of 6),
+// the sixth line goes on the next sheet; each sheet's upper-left corner lies on its first corner.
+TEST_F(TableExportTest, ChosenRectanglesBoundTheGrowingSheets) {
+  AddTemplate(kRepeat, "columns 10 40\n"
+                       "row 8 | $HEADER_Position | $HEADER_Name\n"
+                       "row 6 | $REPEAT\n"
+                       "row 12 | $STAMP_Designation\n");
+  SpcTableExportSettings settings = Settings(kRepeat);
+  settings.bSelectPositionByRectangle = 1;
+  MObjPtr<KYRTableSpcExport> exporter = Exporter(settings);
+  PickAt(0, 100);
+  PickAt(200, 50);
+  PickAt(300, 100);
+  PickAt(500, 50);
+  ASSERT_EQ(exporter->Begin(nullptr, nullptr, 0, nullptr), 0);
+  for (const char16_t* name : {u"A", u"B", u"C", u"D", u"E", u"F"}) {
+    EXPECT_EQ(exporter->WriteCell(u"Name", u"Name", name, -1), 0);
+    exporter->NextLine();
+  }
+  exporter->End();
+  ASSERT_EQ(GetSheetCount(exporter), 2);
+  const kytyp::TableImage first = Sheet(exporter, 0);
+  const kytyp::TableImage second = Sheet(exporter, 1);
+  Rows rows;
+  for (int r = 0; r < static_cast<int>(first.grid.heights.size()); ++r)
+    rows.push_back(Row(first, r));
+  EXPECT_EQ(rows, (Rows{{"", "A"}, {"", "B"}, {"", "C"}, {"", "D"}, {"", "E"}, {"", ""}}));
+  EXPECT_EQ(first.grid.heights, (std::vector<int>{8, 6, 6, 6, 6, 12}));
+  rows.clear();
+  for (int r = 0; r < static_cast<int>(second.grid.heights.size()); ++r)
+    rows.push_back(Row(second, r));
+  EXPECT_EQ(rows, (Rows{{"", "F"}, {"", ""}}));
+  EXPECT_EQ(first.position.x, 0);
+  EXPECT_EQ(first.position.y, 100);
+  EXPECT_EQ(second.position.x, 300);
+  EXPECT_EQ(second.position.y, 100);
+  EXPECT_EQ(Property(first, u"Specification Sheet Height"), "50");
+  EXPECT_EQ(DrawingTables().size(), 2u);
+}
+
+// A cancel at the second sheet's corners stops placing; the lines still fill the sheets.
+TEST_F(TableExportTest, ACancelledAreaStopsPlacing) {
+  SpcTableExportSettings settings = Settings(kFixed, kFixedNext);
+  settings.bSelectPositionByRectangle = 1;
+  MObjPtr<KYRTableSpcExport> exporter = Exporter(settings);
+  PickAt(0, 100);
+  PickAt(200, 50);
+  PickCancel();
+  ASSERT_EQ(exporter->Begin(nullptr, nullptr, 0, nullptr), 0);
+  for (int i = 0; i < 7; ++i) {
+    exporter->WriteCell(u"Name", u"Name", u"x", -1);
+    exporter->NextLine();
+  }
+  exporter->End();
+  EXPECT_EQ(GetSheetCount(exporter), 3);
+  EXPECT_EQ(DrawingTables().size(), 1u) << "only the first sheet was placed";
+}
+
 } // namespace table_export_test

@@ -663,6 +663,8 @@ bool ParseTableTemplateText(const std::string& text, TableGrid* grid, std::strin
       continue;
     const size_t bar = trimmed.find('|');
     const std::vector<std::string> words = Words(trimmed.substr(0, bar));
+    if (words.empty())
+      return fail("a line without a statement");
     const std::string& verb = words[0];
     if (verb == "columns") {
       if (haveColumns)
