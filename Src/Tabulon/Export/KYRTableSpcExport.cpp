@@ -1027,7 +1027,9 @@ void TableSpcExporter::StartNewSheet() {
 
 bool TableSpcExporter::NewSheet() {
   TablePtr table = CurrentTable();
-  if (m_repeatRow >= 0 || !table || m_line > m_lastLine || m_firstHeader < 0 || m_lastHeader < 0)
+  // A sheet without a counted last line has no rest to merge.
+  if (m_repeatRow >= 0 || !table || m_line > m_lastLine || m_lastLine >= kNoLimit || m_firstHeader < 0 ||
+      m_lastHeader < 0)
     return false;
   const TableTemplateCell& first = m_cells[static_cast<size_t>(m_firstHeader)];
   const TableTemplateCell& last = m_cells[static_cast<size_t>(m_lastHeader)];

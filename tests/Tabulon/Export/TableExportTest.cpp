@@ -765,4 +765,17 @@ TEST_F(TableExportTest, ACancelledAreaStopsPlacing) {
   EXPECT_EQ(DrawingTables().size(), 1u) << "only the first sheet was placed";
 }
 
+// Column markers in the last row leave the line count open: no rest of the sheet to merge.
+TEST_F(TableExportTest, NewSheetRefusesASheetWithoutALineCount) {
+  AddTemplate(0x59, "columns 10 40\nrow 8\nrow 8 | $HEADER_Position | $HEADER_Name\n");
+  MObjPtr<KYRTableSpcExport> exporter = Exporter(Settings(0x59));
+  ASSERT_EQ(exporter->Begin(nullptr, nullptr, 0, nullptr), 0);
+  int line = 0;
+  int last = 0;
+  exporter->GetLineInfo(&line, &last);
+  EXPECT_EQ(last, 0x3fffffff);
+  EXPECT_FALSE(exporter->NewSheet());
+  EXPECT_EQ(GetSheetCount(exporter), 1);
+}
+
 } // namespace table_export_test

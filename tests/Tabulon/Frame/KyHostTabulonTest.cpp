@@ -470,6 +470,27 @@ TEST(KyHostTabulon, TheExampleSessionExportsToDrawingTablesAndRefreshesThem) {
   EXPECT_EQ(second.find("Cover |"), std::string::npos) << "no text of the first run stays: " << second;
 }
 
+// The example's sheet areas: the keyword TopPoint and the top of area 0 give a sheet 30 high;
+// the growing table takes three rows there (24) and goes on in area 1, each sheet's lower-right
+// corner on its area's (60, 0) and (160, 0).
+TEST(KyHostTabulon, TheExampleSessionFillsTheSheetAreasOfTheMainFormat) {
+  const fs::path dir = kytest::TestFolder("kyhost-tabulon-areas");
+  fs::create_directories(dir);
+  const kytest::KyhostRun run = kytest::RunKyhostIn(dir, TabulonSection(dir));
+  fs::remove_all(dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string out = Between(run.out, "== Tabulon: sheet areas", 0, "spc: released");
+  ASSERT_FALSE(out.empty()) << run.out;
+  EXPECT_NE(out.find("table 1\n  3 rows x 2 columns, 40 x 24 at (20, 24)\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("  \"Specification Sheet Height\" = 30\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("table 2\n  5 rows x 2 columns, 40 x 40 at (120, 40)\n  widths 20 20\n  0 [8]  | \n"
+                     "  1 [8]  | Housing\n  2 [8]  | Cover\n  3 [8]  | Shaft\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("  \"Specification Sheet Height\" = 1e+07\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("note:"), std::string::npos) << out;
+}
+
 TEST(KyHostTabulon, SpecificationEntitiesKeepTheirTreeAcrossSaveAndOpen) {
   const fs::path dir = kytest::TestFolder("kyhost-tabulon-entities");
   fs::create_directories(dir);
