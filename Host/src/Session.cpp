@@ -506,8 +506,9 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
         "add a table template (hexadecimal node id) to the host database: rows split at ';', cells at '|', or "
         "read from a template file (format in the README)"}},
       {"table",
-       {[](Session& s, const std::string& a) { s.TablePrint(a); }, "table print [N|all]",
-        "print the active drawing's table objects (all, or the N-th from 1): grid, merges, codes, borders, "
+       {[](Session& s, const std::string& a) { s.TablePrint(a); }, "table print [N|ID|all]",
+        "print the active drawing's table objects (all, the N-th from 1, or the one of a braced id): grid, merges, "
+        "codes, borders, "
         "properties"}},
       {"object-add",
        {[](Session& s, const std::string& a) { s.ObjectAdd(a); },
@@ -1525,13 +1526,16 @@ void Session::TablePrint(const std::string& args) {
   if (tokens.empty() || tokens[0].text != "print" || tokens.size() > 2)
     throw ScriptError("table needs print [N|all]");
   const bool all = tokens.size() == 1 || tokens[1].text == "all";
-  const int wanted = all ? 0 : ParseInt32(tokens[1].text, "table number");
+  const bool byId = !all && !tokens[1].text.empty() && tokens[1].text[0] == '{';
+  const kyrWorkID wantedId = byId ? kyrWorkID(ParseGuid(tokens[1].text, "table id")) : kyrWorkID();
+  const int wanted = all || byId ? 0 : ParseInt32(tokens[1].text, "table number");
   ActiveDocumentOrFail("table print");
   ObjectQuery query;
   query.m_classIds.Add(CLSID_KyTable);
   kyrWorkIDArray ids;
   gpKyObjManager->queryObjects(query, ids);
   int number = 0;
+  int shown = 0;
   for (int i = 0; i < ids.GetSize(); ++i) {
     IKyObject* object = nullptr;
     gpKyObjManager->getObject(&object, ids[i]);
@@ -1542,11 +1546,13 @@ void Session::TablePrint(const std::string& args) {
     if (!isTable)
       continue;
     ++number;
-    if (!all && number != wanted)
+    if (byId ? !(ids[i].id == wantedId.id) : (!all && number != wanted))
       continue;
-    out_ << "table " << number << '\n' << kytyp::DumpTable(image);
+    ++shown;
+    out_ << "table " << number << '\n'
+         << kytyp::DumpTable(image) << "  id " << Utf16ToUtf8(kytyp::ArgGuid(ids[i].id)) << '\n';
   }
-  if (number == 0 || (!all && wanted > number))
+  if (shown == 0)
     out_ << "table: none\n";
 }
 
