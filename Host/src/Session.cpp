@@ -15,6 +15,7 @@
 #include <KyCoreHost.h>
 #include <KyGearMaterialManager.h>
 #include <KyPartObject.h>
+#include <KyTable.h>
 #include <KyTableHost.h>
 #include <KyTypHost.h>
 #include <KyrPtr.h>
@@ -479,6 +480,9 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
         "format-add ID NAME [prev=ID] [standard=N] [fields=A,B] [rect=X0,Y0,X1,Y1 zones=CxR] [view=CLASS] "
         "[PROPERTY[:CAPTION]=VALUE]...",
         "add a sheet format to the active document, behind format prev or after the last one"}},
+      {"format-area",
+       {[](Session& s, const std::string& a) { s.FormatArea(a); }, "format-area FID N X1 Y1 X2 Y2",
+        "give a format of the active document its table area N (a rectangle in drawing units)"}},
       {"format-print",
        {[](Session& s, const std::string& a) { s.FormatPrint(a); }, "format-print",
         "print the active document's formats with their properties"}},
@@ -498,8 +502,14 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
        {[](Session& s, const std::string& a) { s.ObjectName(a); }, "object-name ID",
         "print the name the host shows for an object or format of the active document"}},
       {"table-template",
-       {[](Session& s, const std::string& a) { s.TableTemplate(a); }, "table-template NODE \"CELLS\"",
-        "add a table template (hexadecimal node id) to the host database: rows split at ';', cells at '|'"}},
+       {[](Session& s, const std::string& a) { s.TableTemplate(a); }, "table-template NODE \"CELLS\" | NODE file PATH",
+        "add a table template (hexadecimal node id) to the host database: rows split at ';', cells at '|', or "
+        "read from a template file (format in the README)"}},
+      {"table",
+       {[](Session& s, const std::string& a) { s.TablePrint(a); }, "table print [N|ID|all]",
+        "print the active drawing's table objects (all, the N-th from 1, or the one of a braced id): grid, merges, "
+        "codes, borders, "
+        "properties"}},
       {"object-add",
        {[](Session& s, const std::string& a) { s.ObjectAdd(a); },
         "object-add ID CLASS [N=V...] [name=T dbid=HEX set=N flags=A,B prop:N=V...]",
@@ -1211,6 +1221,25 @@ void Session::DocProp(const std::string& args) {
 // "ID NAME [prev=ID] [standard=N] [fields=A,B] [view=CLASS] [PROPERTY[:CAPTION]=VALUE]...": a
 // format right behind format prev in the sheet chain, or after the last; its view object is made
 // from the registered class CLASS.
+void Session::FormatArea(const std::string& args) {
+  const std::vector<Token> tokens = Tokens(args);
+  if (tokens.size() != 6)
+    throw ScriptError("format-area needs FID N X1 Y1 X2 Y2");
+  const kyrWorkID active = ActiveDocumentOrFail("format-area");
+  const kyrWorkID format(ParseGuid(tokens[0].text, "format id"));
+  const int n = ParseInt32(tokens[1].text, "area number");
+  std::array<double, 4> area{};
+  for (size_t i = 0; i < 4; ++i) {
+    char* end = nullptr;
+    const std::string& word = tokens[i + 2].text;
+    area[i] = std::strtod(word.c_str(), &end);
+    if (word.empty() || *end != '\0' || !std::isfinite(area[i]))
+      throw ScriptError("'" + word + "' is no number");
+  }
+  if (!kytyp::SetFormatTableArea(active, format, n, area))
+    throw ScriptError("format-area: the active document has no format " + tokens[0].text);
+}
+
 void Session::FormatAdd(const std::string& args) {
   const std::vector<Token> tokens = Tokens(args);
   if (tokens.size() < 2 || tokens[1].text.empty())
@@ -1486,9 +1515,50 @@ void Session::ObjectName(const std::string& args) {
 
 void Session::TableTemplate(const std::string& args) {
   const std::vector<Token> tokens = Tokens(args);
+  if (tokens.size() == 3 && tokens[1].text == "file") {
+    std::string error;
+    if (!kytyp::LoadTableTemplateFile(ParseNodeId(tokens[0].text), tokens[2].text, &error))
+      throw ScriptError("table-template: " + error);
+    return;
+  }
   if (tokens.size() != 2)
-    throw ScriptError("table-template needs NODE \"CELLS\"");
+    throw ScriptError("table-template needs NODE \"CELLS\" or NODE file PATH");
   kytyp::SetTableTemplate(ParseNodeId(tokens[0].text), Utf8ToUtf16(tokens[1].text));
+}
+
+void Session::TablePrint(const std::string& args) {
+  const std::vector<Token> tokens = Tokens(args);
+  if (tokens.empty() || tokens[0].text != "print" || tokens.size() > 2)
+    throw ScriptError("table needs print [N|all]");
+  const bool all = tokens.size() == 1 || tokens[1].text == "all";
+  const bool byId = !all && !tokens[1].text.empty() && tokens[1].text[0] == '{';
+  const kyrWorkID wantedId = byId ? kyrWorkID(ParseGuid(tokens[1].text, "table id")) : kyrWorkID();
+  const int wanted = all || byId ? 0 : ParseInt32(tokens[1].text, "table number");
+  ActiveDocumentOrFail("table print");
+  ObjectQuery query;
+  query.m_classIds.Add(CLSID_KyTable);
+  kyrWorkIDArray ids;
+  gpKyObjManager->queryObjects(query, ids);
+  int number = 0;
+  int shown = 0;
+  for (int i = 0; i < ids.GetSize(); ++i) {
+    IKyObject* object = nullptr;
+    gpKyObjManager->getObject(&object, ids[i]);
+    kytyp::TableImage image;
+    const bool isTable = object && kytyp::GetTableImage(object, &image);
+    if (object)
+      object->Release();
+    if (!isTable)
+      continue;
+    ++number;
+    if (byId ? !(ids[i].id == wantedId.id) : (!all && number != wanted))
+      continue;
+    ++shown;
+    out_ << "table " << number << '\n'
+         << kytyp::DumpTable(image) << "  id " << Utf16ToUtf8(kytyp::ArgGuid(ids[i].id)) << '\n';
+  }
+  if (shown == 0)
+    out_ << "table: none\n";
 }
 
 // ---- Settings and parameters ----

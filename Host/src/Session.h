@@ -88,6 +88,8 @@ private:
   void ObjectParam(const std::string& args);
   void BrowserNode(const std::string& args);
   void TableTemplate(const std::string& args);
+  void TablePrint(const std::string& args);
+  void FormatArea(const std::string& args);
   void ObjectName(const std::string& args);
   void Setting(const std::string& args);
   void SettingList(const std::string& args);

@@ -642,6 +642,67 @@ void SpcAction(std::ostream& out, const std::string& args, HMODULE tabulon) {
     PrintStyle(out, style);
     if (style)
       style->release();
+  } else if (verb == "table-settings") {
+    // The drawing-table block of the held specification's style (152 bytes, fixed offsets):
+    // the two template node ids and the switches the export reads.
+    if (n < 3)
+      throw ScriptError("spc table-settings needs FIRST NEXT [update=0|1] [choose=0|1] [separate=0|1] "
+                        "[first-number=N] [font=NAME]");
+    ISpecificationStyle* style = Held().GetStyle();
+    if (!style)
+      throw ScriptError("spc table-settings: the specification has no style");
+    BYTE block[152] = {};
+    if (style->GetExportBlock(0, block, sizeof block) <= 0) {
+      // A style without the block exports with its defaults: Excel form 1, cut designations on
+      // with three tabs, first sheet number 1.
+      block[28] = 1;
+      block[36] = 1;
+      block[40] = 3;
+      block[44] = 1;
+    }
+    auto putInt = [&](size_t offset, long long value) {
+      for (size_t i = 0; i < 4; ++i)
+        block[offset + i] = static_cast<BYTE>((static_cast<unsigned long long>(value) >> (8 * i)) & 0xFF);
+    };
+    auto putNode = [&](size_t offset, const std::string& text) {
+      if (text.empty() || text.size() > 16 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        throw ScriptError("'" + text + "' is no node id (up to 16 hexadecimal digits)");
+      const unsigned long long bits = std::stoull(text, nullptr, 16);
+      for (size_t i = 0; i < 8; ++i)
+        block[offset + i] = static_cast<BYTE>((bits >> (8 * i)) & 0xFF);
+    };
+    putNode(0, words[1].text);
+    putNode(8, words[2].text);
+    for (size_t i = 3; i < n; ++i) {
+      const std::string& word = words[i].text;
+      const size_t eq = word.find('=');
+      const std::string key = word.substr(0, eq);
+      const std::string value = eq == std::string::npos ? std::string() : word.substr(eq + 1);
+      if (key == "update")
+        putInt(16, script::Int32(value, "update"));
+      else if (key == "choose")
+        putInt(20, script::Int32(value, "choose"));
+      else if (key == "first-number")
+        putInt(44, script::Int32(value, "first-number"));
+      else if (key == "separate")
+        putInt(148, script::Int32(value, "separate"));
+      else if (key == "font") {
+        const std::u16string font = script::ToUtf16(value);
+        if (font.size() > 49)
+          throw ScriptError("font name longer than 49 characters");
+        for (size_t c = 0; c < 50; ++c) {
+          const char16_t ch = c < font.size() ? font[c] : u'\0';
+          block[48 + 2 * c] = static_cast<BYTE>(ch & 0xFF);
+          block[48 + 2 * c + 1] = static_cast<BYTE>(ch >> 8);
+        }
+      } else {
+        style->release();
+        throw ScriptError("unknown table setting '" + key + "'");
+      }
+    }
+    const int stored = style->SetExportBlock(0, block, sizeof block);
+    style->release();
+    out << "spc: table-settings " << stored << '\n';
   } else if (verb == "export") {
     // The export of a kind; the session shows what the host showed after the action.
     if (n != 2)

@@ -62,6 +62,7 @@ KYTYP_DEFINE_IID(IID_IKySheet, 0x18);
 KYTYP_DEFINE_IID(IID_IKyDbObject, 0x19);
 KYTYP_DEFINE_IID(IID_IKyDbRecordList, 0x1A);
 KYTYP_DEFINE_IID(IID_IKyDbRecord, 0x1B);
+KYTYP_DEFINE_IID(IID_IKyTextStyle, 0x22);
 #undef KYTYP_DEFINE_IID
 // A sheet format of a drawing. {F000001C-0004-AAAA-AAAA-050B00000000}
 inline constexpr IID IID_IKyFormat = {0xF000001C, 0x0004, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0, 0, 0, 0}};
@@ -675,6 +676,19 @@ protected:
   ~IKyNotificator() = default;
 };
 
+// A text style of the host: its width factor and the width of a text at its height. The
+// stand-in's one metric: every character advances kKyTextAdvance x height x width factor.
+inline constexpr double kKyTextAdvance = 0.6;
+struct IKyTextStyle : IUnknown {
+  virtual double getWidthFactor() = 0;
+  // The width of the first length characters of the text (all of it when length is negative).
+  virtual double getTextWidth(const WCHAR* text, int length) = 0;
+  virtual HRESULT setHeight(double height) = 0;
+
+protected:
+  ~IKyTextStyle() = default;
+};
+
 // Styles and drafting standards.
 struct IKyStyleManager : IUnknown {
   // The id of the current drafting standard.
@@ -682,6 +696,14 @@ struct IKyStyleManager : IUnknown {
   // The element that describes the styles of a drafting standard in the host's drafting
   // standards (flags 1: the current standard), with a reference; null when there is none.
   virtual IXMLDOMNode* getStylesNode(int flags) = 0;
+  // The text style of that name with a reference; null with E_FAIL when there is none.
+  virtual HRESULT getTextStyle(const WCHAR* name, IKyTextStyle** out) = 0;
+  // The current text style's name (flags 0).
+  virtual HRESULT selectTextStyle(KyrStringW* name, int flags) = 0;
+  // The text styles' names in name order (emptied first).
+  virtual HRESULT getTextStyleNames(KyrArray<KyrStringW>& names) = 0;
+  // A standard text height (kind 1: that of tables).
+  virtual double getTextHeight(int kind) = 0;
 
 protected:
   ~IKyStyleManager() = default;
@@ -706,6 +728,9 @@ struct IKyFormatManager : IUnknown {
   // grid. S_FALSE, with null, an empty zone and number 0, when no format lies there.
   virtual HRESULT getFormatAt(double x, double y, KyrStringW* zone, IKyDocument* document, int flags,
                               IKyFormat** format, int* number) = 0;
+  // The rectangle of the format's table area n (its two corners as the host keeps them): S_OK,
+  // or E_FAIL (corners untouched) when the format has no such area.
+  virtual HRESULT getFormatArea(IKyFormat* format, int n, KyGePoint3d* first, KyGePoint3d* second) = 0;
 
 protected:
   ~IKyFormatManager() = default;

@@ -1,13 +1,17 @@
 // The host's drawing table as a drawing entity: the part of the table object that knows
-// its column widths, its scale and where it stands. The same object offers the table's
-// rows and cells (IKyTable) and the generic entity; those interfaces come with the code
-// that needs them.
+// its column widths, its scale and where it stands, followed by its entity operations
+// (bounding box, move, erase, interactive placement) and its cell formats (text style, width
+// factor, oblique, row copies, cell codes). The same object offers the table's rows and cells
+// (IKyTable, KyTable.h). A table entity that has no cells (one made for a gear table) answers
+// the appended operations with E_NOTIMPL.
 #pragma once
 
 #include <unknwn.h>
 #include <windows.h>
 
 #include <KyGePoint3d.h>
+#include <KyGeVector3d.h>
+#include <KyrString.h>
 
 // {0002001D-0004-AAAA-AAAA-050B00000000}
 inline constexpr IID IID_IKyTableEntity = {
@@ -29,6 +33,28 @@ struct IKyTableEntity : IKyEntityRecord {
   virtual double getScale() = 0;
   // Sets the table's insertion point; reserved is 0.
   virtual HRESULT setPosition(int reserved, const KyGePoint3d& point) = 0;
+
+  // The box the table covers in drawing coordinates.
+  virtual HRESULT getBoundingBox(KyGePoint3d* /*min*/, KyGePoint3d* /*max*/) { return E_NOTIMPL; }
+  // The table's placement as a row-major 4 x 4 matrix (a translation).
+  virtual HRESULT getTransform(double* /*matrix16*/) { return E_NOTIMPL; }
+  virtual HRESULT transformBy(const KyGeVector3d& /*offset*/) { return E_NOTIMPL; }
+  // Removes the table from its drawing.
+  virtual HRESULT erase() { return E_NOTIMPL; }
+  // Lets the user place the table with a pick (mode 2, flags 0): 0 placed, negative cancelled.
+  virtual int placeInteractive(int /*mode*/, int /*flags*/) { return -1; }
+
+  // The cell formats: the text style's name, the width factor (0: the style's), the oblique
+  // angle (-10: none) and a further text metric handed to the text layout.
+  virtual HRESULT getCellTextStyle(int /*row*/, int /*column*/, KyrStringW* /*name*/) { return E_NOTIMPL; }
+  virtual double getCellWidthFactor(int /*row*/, int /*column*/) { return 0.0; }
+  virtual double getCellOblique(int /*row*/, int /*column*/) { return -10.0; }
+  virtual double getCellTextMetric(int /*row*/, int /*column*/) { return 0.0; }
+  // Inserts count copies of the row above it (reserved -1, copyFormat true).
+  virtual HRESULT InsertRows(int /*row*/, int /*reserved*/, int /*count*/, bool /*copyFormat*/) { return E_NOTIMPL; }
+  // The two cell codes a writer sets.
+  virtual HRESULT setCellCode1(int /*row*/, int /*column*/, int /*code*/) { return E_NOTIMPL; }
+  virtual HRESULT setCellCode2(int /*row*/, int /*column*/, int /*code*/) { return E_NOTIMPL; }
 
 protected:
   ~IKyTableEntity() = default;

@@ -6,9 +6,11 @@
 // code.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -372,6 +374,9 @@ struct FormatInfo {
   int zoneRows = 0;
   // Kept while the document is open, not in the document file.
   CLSID viewClass{};
+  // The table areas of the sheet by number (x0, y0, x1, y1 in drawing units; an area whose x1 <=
+  // x0 or y1 <= y0 is none). Kept while the document is open, not in the document file.
+  std::map<int, std::array<double, 4>> tableAreas;
 };
 
 struct DocumentImage {
@@ -453,6 +458,10 @@ KYTYP_API void SetDocumentFileReader(DocumentFileReader reader);
 KYTYP_API kyrWorkID AddFormat(const kyrWorkID& document, const FormatInfo& format, const kyrWorkID& prev = kyrWorkID());
 // The document's formats as they stand now.
 KYTYP_API std::vector<FormatInfo> Formats(const kyrWorkID& document);
+// Sets table area n of a format of the document (IKyFormatManager::getFormatArea answers it);
+// false for an unknown document or format.
+KYTYP_API bool SetFormatTableArea(const kyrWorkID& document, const kyrWorkID& format, int n,
+                                  const std::array<double, 4>& area);
 // A named parameter of the document (flags 0x2000).
 KYTYP_API bool SetNamedParam(const kyrWorkID& document, std::u16string_view name, const KYRVariant& value);
 // The document the native gate names as current (the null id for none).

@@ -3,6 +3,8 @@
 // host, polylines, preview texts, bounding blocks and the picked-geometry parameter.
 #pragma once
 
+#include <cmath>
+
 #include <windows.h>
 
 #include <KyGeCircArc3d.h>
@@ -325,8 +327,25 @@ public:
   void setOblique(double angle) noexcept { m_dOblique = angle; }
   DWORD getFlags() const noexcept { return m_dwFlags; }
   void setFlags(DWORD flags) noexcept { m_dwFlags = flags; }
+  // A further metric of the text's font, handed on to the layout unchanged.
+  double getMetric() const noexcept { return m_dMetric; }
+  void setMetric(double metric) noexcept { m_dMetric = metric; }
+
+  // Lays the text out at the origin into block: every character advances 0.6 x height x width
+  // factor (the stand-in host's one text metric), the oblique angle (radians) adds tan(angle) x
+  // height, the block is one height tall. False (block empty) for a height of 0 or less.
+  bool Prepare(kyrBoundBlock& block) const {
+    block.reset();
+    if (!(m_dHeight > 0))
+      return false;
+    const double width = static_cast<double>(m_strText.GetLength()) * 0.6 * m_dHeight * m_dWidthFactor +
+                         std::tan(m_dOblique) * m_dHeight;
+    block.set(KyGePoint3d(0, 0, 0), KyGePoint3d(width, m_dHeight, 0));
+    return true;
+  }
 
 private:
+  double m_dMetric = 0.0;
   KyrStringW m_strText;
   KyrStringW m_strStyle;
   KyGePoint3d m_position;

@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <unknwn.h>
 
+class KYRVariant;
+
 // Entry points of the library stay visible whatever visibility preset a user compiles with.
 #define VELMCTL_API __attribute__((visibility("default")))
 
@@ -22,6 +24,10 @@ struct IKyGraphicsObject : public IUnknown {
   virtual double getFactorA() = 0;
   virtual void setFactorB(double value) = 0;
   virtual double getFactorB() = 0;
+  // Named properties of the object (flags 0x4000): 0 when done; E_NOTIMPL for an object
+  // without properties, E_FAIL for a property it does not have.
+  virtual HRESULT getProperty(const WCHAR* /*name*/, KYRVariant* /*value*/, DWORD /*flags*/) { return E_NOTIMPL; }
+  virtual HRESULT setProperty(const WCHAR* /*name*/, const KYRVariant& /*value*/, DWORD /*flags*/) { return E_NOTIMPL; }
 
 protected:
   ~IKyGraphicsObject() = default;

@@ -2,6 +2,8 @@
 
 #include "Export/SpcExportDriver.h"
 
+#include "Export/KYRTableSpcExport.h"
+
 #include "Export/SpcExportSupport.h"
 #include "Export/SpcExportText.h"
 #include "Frame/TabulonModule.h"
@@ -34,7 +36,7 @@ constexpr const char16_t* kBreakMark = u"\\n";
 constexpr const char16_t* kMergeTop = u"!?CELL_MERGE_TOP";
 
 SpcExporterMaker& DrawingTableMaker() {
-  static SpcExporterMaker maker = nullptr;
+  static SpcExporterMaker maker = &NewTableSpcExport;
   return maker;
 }
 SpcExporterMaker& ExcelMaker() {

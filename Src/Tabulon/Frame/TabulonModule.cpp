@@ -2,6 +2,7 @@
 
 #include "Frame/TabulonModule.h"
 
+#include "Export/SpcFormattedText.h"
 #include "Specification/SpcHost.h"
 
 #include <KyManagers.h>
@@ -15,6 +16,8 @@ BOOL TabulonModuleEntry(HINSTANCE instance, DWORD reason) {
     gTabulonModule = instance;
   } else if (reason == DLL_PROCESS_DETACH) {
     OutputDebugStringA("TABULON.DLL process detach\n");
+    // The export's hidden formatted-text edit lives as long as the module.
+    ReleaseHiddenFormattedEdit();
   }
   return TRUE;
 }

@@ -3,6 +3,8 @@
 
 #include "AdminTestSupport.h"
 
+#include "Export/SpecificationExport.h"
+
 #include "SpecificationTestSupport.h"
 
 #include "Style/SpcExportSettings.h"
@@ -407,15 +409,20 @@ TEST_F(RecordAdmin, TotalMass) {
 
 TEST_F(RecordAdmin, ExportKindsRunTheirRoutines) {
   MObjPtr<CSpecification> spc = SpecificationWithStyle();
-  // The drawing table and the workbook have routines; with no exporter built in they cannot make
-  // one. The other kinds have none yet.
+  // The drawing table and the workbook have routines. The drawing-table exporter is made and kept
+  // by the specification; this style names no table template, so its export ends without success.
+  // The workbook has no exporter built in, the other kinds no routine yet.
   for (const int kind : {0, 1, 2, 3, 4, 5, 6, -1}) {
     SCOPED_TRACE(kind);
     EXPECT_EQ(spc->CanExport(kind), kind == 0 || kind == 1);
     SetLastError(0);
     EXPECT_EQ(spc->Export(kind), 0);
-    EXPECT_EQ(GetLastError(), SPC_ERROR_EXPORT_KIND);
+    EXPECT_EQ(GetLastError(), kind == 0 ? 0u : SPC_ERROR_EXPORT_KIND);
   }
+  IMObject* kept = spc->GetTableExporter();
+  EXPECT_NE(dynamic_cast<KYRTableSpcExport*>(kept), nullptr);
+  if (kept)
+    kept->release();
 }
 
 TEST_F(RecordAdmin, TheTableExporterIsHeldWithOneReference) {

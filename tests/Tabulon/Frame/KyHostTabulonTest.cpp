@@ -30,6 +30,7 @@ std::string TabulonSection(const fs::path& dir) {
       {"/tmp/kyhost-tabulon-parts.kyd", (dir / "parts.kyd").string()},
       {"/tmp/kyhost-tabulon-leader-links.kyd", (dir / "leader-links.kyd").string()},
       {"examples/drafting-standards.xml", (fs::path(KY_SOURCE_DIR) / "examples" / "drafting-standards.xml").string()},
+      {"examples/tables/", (fs::path(KY_SOURCE_DIR) / "examples" / "tables").string() + "/"},
   };
   for (const auto& [example, mine] : paths)
     for (size_t at = script.find(example); at != std::string::npos; at = script.find(example, at + mine.size()))
@@ -408,12 +409,86 @@ TEST(KyHostTabulon, ExportKindsRunTheirRoutines) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const size_t start = run.out.find("== Tabulon: export dispatch\n");
   ASSERT_NE(start, std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("spc: export 0 result 0 last error 0x10000014\n"
-                         "spc: export 1 result 0 last error 0x10000014\n"
+  // Kind 0 runs the drawing-table exporter, which finds no template in this style.
+  EXPECT_NE(run.out.find("spc: export 0 result 0 last error 0x00000000\n"
+                         "box: \"KyTable need for export not defined\"",
+                         start),
+            std::string::npos)
+      << run.out.substr(start);
+  EXPECT_NE(run.out.find("spc: export 1 result 0 last error 0x10000014\n"
                          "spc: export 2 result 0 last error 0x10000014\n",
                          start),
             std::string::npos)
       << run.out.substr(start);
+}
+
+// The example's drawing-table export: hand-worked sheets of the two templates (eight and five
+// data lines, the markers' row the first), numbered, with the title block, the first placed at
+// the pick and the others right of it; then the refresh in place that drops the third sheet.
+TEST(KyHostTabulon, TheExampleSessionExportsToDrawingTablesAndRefreshesThem) {
+  const fs::path dir = kytest::TestFolder("kyhost-tabulon-tables");
+  fs::create_directories(dir);
+  const kytest::KyhostRun run = kytest::RunKyhostIn(dir, TabulonSection(dir));
+  fs::remove_all(dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string first = Between(run.out, "== Tabulon: drawing-table export", 0, "== Tabulon: the second export");
+  ASSERT_FALSE(first.empty()) << run.out;
+  EXPECT_NE(first.find("spc: export 0 result 1 last error 0x00000000\n"
+                       "table 1\n"
+                       "  10 rows x 5 columns, 145 x 87 at (10, 300)\n"
+                       "  widths 10 45 60 10 20\n"
+                       "  0 [8]  |  |  |  | \n"),
+            std::string::npos)
+      << first;
+  // The partition title is written underlined (the host's formatted-text marks around it).
+  EXPECT_NE(first.find("  1 [8]  |  | \xEE\x80\x82Parts\xEE\x80\x83 |  | \n"
+                       "  2 [8]  |  |  |  | \n"
+                       "  3 [8]  | AB.001 | Housing | 1 | \n"
+                       "  4 [8]  | AB.002 | Cover | 1 | \n"
+                       "  5 [8]  | AB.003 | Shaft | 2 | \n"),
+            std::string::npos)
+      << first;
+  // The title block: sheet 1 of 3, the designation, the drawing's name.
+  EXPECT_NE(first.find("  9 [15] 1 | AB.000 | Gear box |  | 3\n  merge 2 9 3 9\n"), std::string::npos) << first;
+  // Parameter 5062 = 1: each later sheet stands right of the one before (145 wide).
+  EXPECT_NE(first.find("table 2\n  6 rows x 5 columns, 145 x 48 at (155, 300)\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("table 3\n  6 rows x 5 columns, 145 x 48 at (300, 300)\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("  5 [8] 3 | AB.000 |  |  | \n"), std::string::npos) << first;
+  EXPECT_NE(first.find("  \"Specification table template UID\" = node 0x61\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("  \"Specification Sheet Number\" = 3\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("  \"Table was exported from specification\" = 1\n"), std::string::npos) << first;
+
+  const std::string second = Between(run.out, "== Tabulon: the second export", 0, "spc: released");
+  ASSERT_FALSE(second.empty()) << run.out;
+  // Same places without a pick, the texts of this run, two sheets; the third table is gone.
+  EXPECT_NE(second.find("table 1\n  10 rows x 5 columns, 145 x 87 at (10, 300)\n"), std::string::npos) << second;
+  EXPECT_NE(second.find("  5 [8]  | AB.002 | Cover plate | 1 | \n"), std::string::npos) << second;
+  EXPECT_NE(second.find("  9 [15] 1 | AB.000 | Gear box |  | 2\n"), std::string::npos) << second;
+  EXPECT_NE(second.find("table 2\n  6 rows x 5 columns, 145 x 48 at (155, 300)\n"), std::string::npos) << second;
+  EXPECT_NE(second.find("  1 [8]  |  | Washer 8 GOST 11371-78 | 8 | \n"), std::string::npos) << second;
+  EXPECT_EQ(second.find("table 3"), std::string::npos) << second;
+  EXPECT_EQ(second.find("Cover |"), std::string::npos) << "no text of the first run stays: " << second;
+}
+
+// The example's sheet areas: the keyword TopPoint and the top of area 0 give a sheet 30 high;
+// the growing table takes three rows there (24) and goes on in area 1, each sheet's lower-right
+// corner on its area's (60, 0) and (160, 0).
+TEST(KyHostTabulon, TheExampleSessionFillsTheSheetAreasOfTheMainFormat) {
+  const fs::path dir = kytest::TestFolder("kyhost-tabulon-areas");
+  fs::create_directories(dir);
+  const kytest::KyhostRun run = kytest::RunKyhostIn(dir, TabulonSection(dir));
+  fs::remove_all(dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string out = Between(run.out, "== Tabulon: sheet areas", 0, "spc: released");
+  ASSERT_FALSE(out.empty()) << run.out;
+  EXPECT_NE(out.find("table 1\n  3 rows x 2 columns, 40 x 24 at (20, 24)\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("  \"Specification Sheet Height\" = 30\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("table 2\n  5 rows x 2 columns, 40 x 40 at (120, 40)\n  widths 20 20\n  0 [8]  | \n"
+                     "  1 [8]  | Housing\n  2 [8]  | Cover\n  3 [8]  | Shaft\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("  \"Specification Sheet Height\" = 1e+07\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("note:"), std::string::npos) << out;
 }
 
 TEST(KyHostTabulon, SpecificationEntitiesKeepTheirTreeAcrossSaveAndOpen) {

@@ -5,6 +5,7 @@
 
 #include <KyDialogLayout.h>
 #include <KyManagers.h>
+#include <KyTableHost.h>
 #include <KyTypHost.h>
 
 #include <initializer_list>
@@ -75,7 +76,11 @@ struct State {
   DocumentFileReader documentReader;
   kyrWorkID nativeCurrentDocument;
   // The table templates of the host's database by node id, as SetTableTemplate took them.
-  std::map<ULONGLONG, std::u16string> tableTemplates;
+  std::map<ULONGLONG, TableGrid> tableGrids;
+  double tableTextHeight = 2.5;
+  // The text styles by name (their width factors) and the current one's name.
+  std::map<std::u16string, double> textStyles{{u"Standard", 1.0}, {u"Arial", 1.0}, {u"GOST 2.304 type A", 0.8}};
+  std::u16string currentTextStyle = u"Standard";
 };
 
 // The one state of the process (never destroyed: plug-in objects in documents must not
@@ -167,8 +172,9 @@ HRESULT CreateCalculatorRegistry(IKyObject** out);
 HRESULT CreateTextBuilder(IKyObject** out);
 // The host's flange-joint object (KyFlangeData.h); REGDB_E_CLASSNOTREG while made absent.
 HRESULT CreateFlangeJoint(IKyObject** out);
-// The host's table object (KyTable.h).
+// The host's table object (KyTable.h); whether an object is one.
 HRESULT CreateTable(IKyObject** out);
+bool IsHostTable(IKyObject* object);
 // The set storage's host class (SetStorage.cpp).
 HRESULT CreateSetStorage(IKyObject** out);
 

@@ -866,6 +866,9 @@ public:
     Record("IKyObjManager::updateObject", {object ? ArgWorkId(IdOf(object)) : u"null", ArgHex(flags)});
     if (const HRESULT failure = TakeCallFailure("IKyObjManager::updateObject"); FAILED(failure))
       return failure;
+    // A host table joins the active drawing when it is first committed.
+    if (object && !FindDocumentOf(object) && IsHostTable(object))
+      addObject(object);
     return object && FindDocumentOf(object) ? S_OK : E_FAIL;
   }
   HRESULT eraseObjectById(const kyrWorkID& id) override {
@@ -1471,6 +1474,26 @@ public:
     return S_OK;
   }
 
+  HRESULT getFormatArea(IKyFormat* format, int n, KyGePoint3d* first, KyGePoint3d* second) override {
+    Record("IKyFormatManager::getFormatArea", {ArgPointer(format), ArgInt(n)});
+    if (!format || !first || !second)
+      return E_POINTER;
+    for (HostDocument* document : GetState().documents)
+      for (HostFormat* held : document->m_formats) {
+        if (static_cast<IKyFormat*>(held) != format)
+          continue;
+        const auto found = held->m_info.tableAreas.find(n);
+        if (found == held->m_info.tableAreas.end())
+          return E_FAIL;
+        const std::array<double, 4>& a = found->second;
+        if (!(a[2] > a[0] && a[3] > a[1]))
+          return E_FAIL;
+        *first = KyGePoint3d(a[0], a[1], 0);
+        *second = KyGePoint3d(a[2], a[3], 0);
+        return S_OK;
+      }
+    return E_FAIL;
+  }
   HRESULT getFormatAt(double x, double y, KyrStringW* zone, IKyDocument* document, int flags, IKyFormat** format,
                       int* number) override {
     Record("IKyFormatManager::getFormatAt", {ArgDouble(x), ArgDouble(y), ArgInt(flags)});
@@ -1952,6 +1975,19 @@ kyrWorkID AddFormat(const kyrWorkID& documentId, const FormatInfo& format, const
   const kyrWorkID id = info.id;
   formats.insert(formats.begin() + static_cast<std::ptrdiff_t>(at), new HostFormat(std::move(info)));
   return id;
+}
+
+bool SetFormatTableArea(const kyrWorkID& documentId, const kyrWorkID& format, int n,
+                        const std::array<double, 4>& area) {
+  HostDocument* document = FindDocument(documentId);
+  if (!document)
+    return false;
+  for (HostFormat* held : document->m_formats)
+    if (held->m_info.id == format) {
+      held->m_info.tableAreas[n] = area;
+      return true;
+    }
+  return false;
 }
 
 std::vector<FormatInfo> Formats(const kyrWorkID& documentId) {

@@ -251,6 +251,58 @@ public:
     Record("IKyStyleManager::getStylesNode", {ArgHex(static_cast<DWORD>(flags))});
     return StylesNodeOf(GetState().setup.currentStandard);
   }
+  HRESULT getTextStyle(const WCHAR* name, IKyTextStyle** out) override {
+    Record("IKyStyleManager::getTextStyle", {ArgText(name)});
+    if (!out)
+      return E_POINTER;
+    *out = nullptr;
+    const auto found = GetState().textStyles.find(ToU16(name));
+    if (!name || found == GetState().textStyles.end())
+      return E_FAIL;
+    *out = new TextStyle(found->second);
+    return S_OK;
+  }
+  HRESULT selectTextStyle(KyrStringW* name, int flags) override {
+    Record("IKyStyleManager::selectTextStyle", {ArgInt(flags)});
+    if (!name)
+      return E_POINTER;
+    *name = KyrStringW(GetState().currentTextStyle.c_str());
+    return S_OK;
+  }
+  HRESULT getTextStyleNames(KyrArray<KyrStringW>& names) override {
+    Record("IKyStyleManager::getTextStyleNames", {});
+    names.RemoveAll();
+    for (const auto& style : GetState().textStyles)
+      names.Add(KyrStringW(style.first.c_str()));
+    return S_OK;
+  }
+  double getTextHeight(int kind) override {
+    Record("IKyStyleManager::getTextHeight", {ArgInt(kind)});
+    return GetState().tableTextHeight;
+  }
+
+private:
+  // A text style by the stand-in's one metric (KyManagers.h).
+  class TextStyle final : public Counted<IKyTextStyle, &IID_IKyTextStyle> {
+  public:
+    explicit TextStyle(double widthFactor) : m_widthFactor(widthFactor) {}
+    double getWidthFactor() override { return m_widthFactor; }
+    double getTextWidth(const WCHAR* text, int length) override {
+      Record("IKyTextStyle::getTextWidth", {ArgInt(length)});
+      size_t count = 0;
+      for (const WCHAR* at = text; at && *at && (length < 0 || count < static_cast<size_t>(length)); ++at)
+        ++count;
+      return static_cast<double>(count) * kKyTextAdvance * m_height * m_widthFactor;
+    }
+    HRESULT setHeight(double height) override {
+      m_height = height;
+      return S_OK;
+    }
+
+  private:
+    double m_widthFactor;
+    double m_height = 2.5;
+  };
 };
 
 class Site3d final : public ServiceBase<IKy3dSite, &IID_IKy3dSite> {

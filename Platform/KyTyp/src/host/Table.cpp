@@ -1,21 +1,45 @@
-// The host's table object: a table template copied from the host's database and searched by
-// cell text (KyTable.h). The templates themselves come from the host program (KyTableHost.h).
+// The host's table object: a table template copied from the host's database, its cells, rows,
+// merged blocks and formats, its place in the drawing and its named properties (KyTable.h,
+// KyTableEntity.h). The templates themselves come from the host program (KyTableHost.h).
 #include "HostState.h"
 
 #include <KyTable.h>
 #include <KyTableHost.h>
+#include <KyTypHost.h>
+#include <VelmCtl.h>
+#include <kywin/testing.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace kytyp::host {
 namespace {
 
-using Rows = std::vector<std::vector<std::u16string>>;
+constexpr int kMaxRows = 10000;
+constexpr int kMaxColumns = 1000;
+constexpr int kMaxSize = 100000;
 
-Rows SplitTemplate(const std::u16string& cells) {
-  Rows rows(1);
+bool Inside(const TableGrid& grid, int row, int column) {
+  return row >= 0 && column >= 0 && static_cast<size_t>(row) < grid.heights.size() &&
+         static_cast<size_t>(column) < grid.widths.size();
+}
+
+bool Holds(const RECT& range, int row, int column) {
+  return column >= range.left && column <= range.right && row >= range.top && row <= range.bottom;
+}
+
+bool Overlap(const RECT& a, const RECT& b) {
+  return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+TableGrid GridFromCells(const std::u16string& cells) {
+  std::vector<std::vector<std::u16string>> rows(1);
   rows.back().emplace_back();
   for (const char16_t c : cells) {
     if (c == u';') {
@@ -27,48 +51,194 @@ Rows SplitTemplate(const std::u16string& cells) {
       rows.back().back() += c;
     }
   }
-  return rows;
+  size_t columns = 0;
+  for (const auto& row : rows)
+    columns = std::max(columns, row.size());
+  TableGrid grid;
+  grid.widths.assign(columns, 20);
+  grid.heights.assign(rows.size(), 8);
+  for (const auto& row : rows) {
+    grid.cells.emplace_back(columns);
+    for (size_t c = 0; c < row.size(); ++c)
+      grid.cells.back()[c].text = row[c];
+  }
+  return grid;
 }
 
-class Table final : public IKyObject, public IKyTable {
+std::u16string Utf16(const std::string& text) {
+  std::u16string out;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    char32_t code = 0xFFFD;
+    size_t length = 1;
+    if (c < 0x80) {
+      code = c;
+    } else if ((c & 0xE0) == 0xC0 && i + 1 < text.size()) {
+      code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
+      length = 2;
+    } else if ((c & 0xF0) == 0xE0 && i + 2 < text.size()) {
+      code = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6) |
+             (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
+      length = 3;
+    } else if ((c & 0xF8) == 0xF0 && i + 3 < text.size()) {
+      code = ((c & 0x07u) << 18) | ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 12) |
+             ((static_cast<unsigned char>(text[i + 2]) & 0x3Fu) << 6) |
+             (static_cast<unsigned char>(text[i + 3]) & 0x3Fu);
+      length = 4;
+    }
+    i += length;
+    if (code >= 0x10000 && code <= 0x10FFFF) {
+      code -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (code >> 10));
+      out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+    } else if (code < 0x10000) {
+      out += static_cast<char16_t>(code);
+    } else {
+      out += u'\xFFFD';
+    }
+  }
+  return out;
+}
+
+std::string Utf8(const std::u16string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t code = text[i];
+    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    }
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      out += static_cast<char>(0xE0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (code >> 18));
+      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string Trim(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string::npos)
+    return {};
+  const size_t last = text.find_last_not_of(" \t\r");
+  return text.substr(first, last - first + 1);
+}
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  std::string word;
+  while (in >> word)
+    words.push_back(word);
+  return words;
+}
+
+// A whole decimal integer within [low, high].
+bool ReadInt(const std::string& word, long low, long high, long* value) {
+  if (word.empty() || word.size() > 12)
+    return false;
+  size_t at = 0;
+  bool negative = false;
+  if (word[0] == '-') {
+    negative = true;
+    at = 1;
+  }
+  if (at >= word.size())
+    return false;
+  long result = 0;
+  for (; at < word.size(); ++at) {
+    if (word[at] < '0' || word[at] > '9')
+      return false;
+    result = result * 10 + (word[at] - '0');
+  }
+  if (negative)
+    result = -result;
+  if (result < low || result > high)
+    return false;
+  *value = result;
+  return true;
+}
+
+bool ReadReal(const std::string& word, double low, double high, double* value) {
+  if (word.empty() || word.size() > 32)
+    return false;
+  std::istringstream in(word);
+  in.imbue(std::locale::classic());
+  double result = 0;
+  in >> result;
+  if (in.fail() || !in.eof() || !std::isfinite(result) || result < low || result > high)
+    return false;
+  *value = result;
+  return true;
+}
+
+std::string Fmt(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.6g", value);
+  return buffer;
+}
+
+// The tables alive now, so that images accept any pointer safely.
+class Table;
+std::vector<Table*>& LiveTables() {
+  static auto* tables = new std::vector<Table*>;
+  return *tables;
+}
+
+class Table final : public IKyObject, public IKyTable, public IKyTableEntity, public IKyGraphicsObject {
 public:
+  Table() : m_id(kyrGenerateWorkID()) { LiveTables().push_back(this); }
+
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (!out)
       return E_POINTER;
-    if (iid == IID_IKyTable) {
+    *out = nullptr;
+    if (iid == IID_IKyTable)
       *out = static_cast<IKyTable*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return IKyObject::QueryInterface(iid, out);
+    else if (iid == IID_IKyTableEntity)
+      *out = static_cast<IKyTableEntity*>(this);
+    else if (iid == IID_IKyGraphicsObject)
+      *out = static_cast<IKyGraphicsObject*>(this);
+    else
+      return IKyObject::QueryInterface(iid, out);
+    AddRef();
+    return S_OK;
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return IKyObject::AddRef(); }
   ULONG STDMETHODCALLTYPE Release() override { return IKyObject::Release(); }
   const IID& getClassId() override { return CLSID_KyTable; }
+  const kyrWorkID& getWorkId() override { return m_id; }
 
+  // ---- IKyTable
   int LoadTemplate(ULONGLONG templateId) override {
     Record("IKyTable::LoadTemplate", {ArgHex(templateId)});
-    const auto& templates = GetState().tableTemplates;
+    const auto& templates = GetState().tableGrids;
     const auto found = templates.find(templateId);
     if (found == templates.end())
       return 0;
-    m_rows = SplitTemplate(found->second);
-    m_columns = 0;
-    for (const auto& row : m_rows)
-      m_columns = std::max(m_columns, row.size());
-    for (auto& row : m_rows)
-      row.resize(m_columns);
+    m_grid = found->second;
     return 1;
   }
-  int GetRowCount() override { return static_cast<int>(m_rows.size()); }
-  int GetColumnCount() override { return static_cast<int>(m_columns); }
+  int GetRowCount() override { return static_cast<int>(m_grid.heights.size()); }
+  int GetColumnCount() override { return static_cast<int>(m_grid.widths.size()); }
   HRESULT GetCellText(int row, int column, KyrStringW* text) override {
     if (!text)
       return E_POINTER;
     *text = KyrStringW();
-    if (!Inside(row, column))
+    if (!Inside(m_grid, row, column))
       return E_INVALIDARG;
-    *text = KyrStringW(Cell(row, column).c_str());
+    *text = KyrStringW(Cell(row, column).text.c_str());
     return S_OK;
   }
   HRESULT FindNextText(const WCHAR* text, int afterRow, int afterColumn, int* row, int* column) override {
@@ -78,17 +248,17 @@ public:
     *row = -1;
     *column = -1;
     const std::u16string wanted = text ? std::u16string(text) : std::u16string();
+    const long long columns = static_cast<long long>(m_grid.widths.size());
     // The cell after the given one in row order; (-1, -1) and anything before the table start at
     // the first cell.
-    long long at =
-        afterRow < 0 ? 0 : static_cast<long long>(afterRow) * static_cast<long long>(m_columns) + afterColumn + 1;
+    long long at = afterRow < 0 ? 0 : static_cast<long long>(afterRow) * columns + afterColumn + 1;
     if (at < 0)
       at = 0;
-    const long long cells = static_cast<long long>(m_rows.size()) * static_cast<long long>(m_columns);
+    const long long cells = static_cast<long long>(m_grid.heights.size()) * columns;
     for (; at < cells; ++at) {
-      const int r = static_cast<int>(at / static_cast<long long>(m_columns));
-      const int c = static_cast<int>(at % static_cast<long long>(m_columns));
-      if (Cell(r, c).compare(0, wanted.size(), wanted) == 0) {
+      const int r = static_cast<int>(at / columns);
+      const int c = static_cast<int>(at % columns);
+      if (Cell(r, c).text.compare(0, wanted.size(), wanted) == 0) {
         *row = r;
         *column = c;
         return S_OK;
@@ -96,19 +266,361 @@ public:
     }
     return S_FALSE;
   }
+  int GetRowHeight(int row) override {
+    return row >= 0 && static_cast<size_t>(row) < m_grid.heights.size() ? m_grid.heights[static_cast<size_t>(row)] : 0;
+  }
+  HRESULT SetRowHeight(int row, int height) override {
+    if (row < 0 || static_cast<size_t>(row) >= m_grid.heights.size())
+      return E_INVALIDARG;
+    m_grid.heights[static_cast<size_t>(row)] = height;
+    return S_OK;
+  }
+  int GetColumnWidth(int column) override {
+    return column >= 0 && static_cast<size_t>(column) < m_grid.widths.size()
+               ? m_grid.widths[static_cast<size_t>(column)]
+               : 0;
+  }
+  HRESULT SetCellText(int row, int column, const WCHAR* text) override {
+    if (!Inside(m_grid, row, column))
+      return E_INVALIDARG;
+    Cell(row, column).text = text ? std::u16string(text) : std::u16string();
+    return S_OK;
+  }
+  bool GetMergedRange(int row, int column, RECT* range) override {
+    if (!range || !Inside(m_grid, row, column))
+      return false;
+    for (const RECT& merged : m_grid.merges)
+      if (Holds(merged, row, column)) {
+        *range = merged;
+        return true;
+      }
+    *range = RECT{column, row, column, row};
+    return true;
+  }
+  bool MergeRange(const RECT& range) override {
+    Record("IKyTable::MergeRange", {ArgInt(range.left), ArgInt(range.top), ArgInt(range.right), ArgInt(range.bottom)});
+    if (range.left > range.right || range.top > range.bottom || !Inside(m_grid, range.top, range.left) ||
+        !Inside(m_grid, range.bottom, range.right))
+      return false;
+    auto& merges = m_grid.merges;
+    merges.erase(std::remove_if(merges.begin(), merges.end(), [&](const RECT& m) { return Overlap(m, range); }),
+                 merges.end());
+    if (range.left != range.right || range.top != range.bottom)
+      merges.push_back(range);
+    return true;
+  }
+  bool UnmergeRange(const RECT& range) override {
+    Record("IKyTable::UnmergeRange",
+           {ArgInt(range.left), ArgInt(range.top), ArgInt(range.right), ArgInt(range.bottom)});
+    auto& merges = m_grid.merges;
+    const size_t before = merges.size();
+    merges.erase(std::remove_if(merges.begin(), merges.end(),
+                                [&](const RECT& m) {
+                                  return m.left >= range.left && m.right <= range.right && m.top >= range.top &&
+                                         m.bottom <= range.bottom;
+                                }),
+                 merges.end());
+    return merges.size() != before;
+  }
+  bool GetCellBorder(int row, int column, int side, int* valueA, int* valueB) override {
+    const int index = SideIndex(side);
+    if (index < 0 || !Inside(m_grid, row, column))
+      return false;
+    const TableCell& cell = Cell(row, column);
+    if (valueA)
+      *valueA = cell.borderA[index];
+    if (valueB)
+      *valueB = cell.borderB[index];
+    return cell.border[index];
+  }
+  bool SetCellBorder(int row, int column, int side, int valueA, int valueB) override {
+    const int index = SideIndex(side);
+    if (index < 0 || !Inside(m_grid, row, column))
+      return false;
+    TableCell& cell = Cell(row, column);
+    cell.border[index] = true;
+    cell.borderA[index] = valueA;
+    cell.borderB[index] = valueB;
+    return true;
+  }
+  int GetCellAlignmentCode(int row, int column) override {
+    return Inside(m_grid, row, column) ? Cell(row, column).alignmentCode : 0;
+  }
+  HRESULT SetCellAlignmentCode(int row, int column, int code) override {
+    if (!Inside(m_grid, row, column))
+      return E_INVALIDARG;
+    Cell(row, column).alignmentCode = code;
+    return S_OK;
+  }
+  HRESULT SetCellAlignment(int row, int column, int format) override {
+    if (!Inside(m_grid, row, column))
+      return E_INVALIDARG;
+    Cell(row, column).alignment = format;
+    return S_OK;
+  }
+  float GetCellTextHeight(int row, int column) override {
+    return Inside(m_grid, row, column) ? Cell(row, column).height : 0.0f;
+  }
+  HRESULT SetCellTextHeight(int row, int column, float height) override {
+    if (!Inside(m_grid, row, column))
+      return E_INVALIDARG;
+    Cell(row, column).height = height;
+    return S_OK;
+  }
+  int GetCellMargin(int row, int column) override { return Inside(m_grid, row, column) ? Cell(row, column).margin : 0; }
+  int InsertRowAt(const WCHAR* text, int row) override {
+    Record("IKyTable::InsertRowAt", {ArgText(text), ArgInt(row)});
+    if (row < 0 || static_cast<size_t>(row) > m_grid.heights.size() ||
+        m_grid.heights.size() >= static_cast<size_t>(kMaxRows) * 10)
+      return -1;
+    const size_t at = static_cast<size_t>(row);
+    const int height = at < m_grid.heights.size() ? m_grid.heights[at] : (at ? m_grid.heights[at - 1] : 8);
+    std::vector<TableCell> cells(m_grid.widths.size());
+    for (TableCell& cell : cells)
+      cell.text = text ? std::u16string(text) : std::u16string();
+    m_grid.heights.insert(m_grid.heights.begin() + static_cast<long>(at), height);
+    m_grid.cells.insert(m_grid.cells.begin() + static_cast<long>(at), cells);
+    ShiftMerges(row, 1);
+    return row;
+  }
+  HRESULT DeleteRow(int row) override {
+    Record("IKyTable::DeleteRow", {ArgInt(row)});
+    if (row < 0 || static_cast<size_t>(row) >= m_grid.heights.size())
+      return E_INVALIDARG;
+    m_grid.heights.erase(m_grid.heights.begin() + row);
+    m_grid.cells.erase(m_grid.cells.begin() + row);
+    auto& merges = m_grid.merges;
+    for (RECT& m : merges) {
+      if (m.top > row)
+        --m.top;
+      if (m.bottom >= row)
+        --m.bottom;
+    }
+    merges.erase(
+        std::remove_if(merges.begin(), merges.end(),
+                       [](const RECT& m) { return m.bottom < m.top || (m.bottom == m.top && m.left == m.right); }),
+        merges.end());
+    return S_OK;
+  }
+  HRESULT SetPosition(const KyGePoint3d& point) override {
+    Record("IKyTable::SetPosition", {ArgDouble(point.x) + u"," + ArgDouble(point.y) + u"," + ArgDouble(point.z)});
+    m_position = point;
+    JoinDrawing();
+    return S_OK;
+  }
+  int GetSettingB() override { return m_settingB; }
+  HRESULT SetSettingB(int value) override {
+    m_settingB = value;
+    return S_OK;
+  }
+  HRESULT SetTextHeight(float height) override {
+    for (auto& row : m_grid.cells)
+      for (TableCell& cell : row)
+        cell.height = height;
+    return S_OK;
+  }
+
+  // ---- IKyTableEntity
+  HRESULT refresh() override {
+    Record("IKyTable::redraw", {});
+    ++m_redraws;
+    return S_OK;
+  }
+  int getColumnCount() override { return GetColumnCount(); }
+  double getColumnWidth(int column) override { return GetColumnWidth(column); }
+  double getScale() override { return 1.0; }
+  HRESULT setPosition(int /*reserved*/, const KyGePoint3d& point) override { return SetPosition(point); }
+  HRESULT getBoundingBox(KyGePoint3d* min, KyGePoint3d* max) override {
+    if (!min || !max)
+      return E_POINTER;
+    const double width = Sum(m_grid.widths);
+    const double height = Sum(m_grid.heights);
+    *min = KyGePoint3d(m_position.x, m_position.y - height, m_position.z);
+    *max = KyGePoint3d(m_position.x + width, m_position.y, m_position.z);
+    return S_OK;
+  }
+  HRESULT getTransform(double* matrix) override {
+    if (!matrix)
+      return E_POINTER;
+    for (int i = 0; i < 16; ++i)
+      matrix[i] = (i % 5 == 0) ? 1.0 : 0.0;
+    matrix[3] = m_position.x;
+    matrix[7] = m_position.y;
+    matrix[11] = m_position.z;
+    return S_OK;
+  }
+  HRESULT transformBy(const KyGeVector3d& offset) override {
+    Record("IKyTable::transformBy", {ArgDouble(offset.x) + u"," + ArgDouble(offset.y) + u"," + ArgDouble(offset.z)});
+    m_position = KyGePoint3d(m_position.x + offset.x, m_position.y + offset.y, m_position.z + offset.z);
+    JoinDrawing();
+    return S_OK;
+  }
+  HRESULT erase() override {
+    Record("IKyTable::erase", {});
+    m_erased = true;
+    AddRef();
+    ObjManagerService()->eraseObject(this);
+    Release();
+    return S_OK;
+  }
+  int placeInteractive(int mode, int flags) override {
+    Record("IKyTable::placeInteractive", {ArgInt(mode), ArgInt(flags)});
+    GetState().prompts.push_back(u"place the table");
+    for (;;) {
+      kywin::PumpUiFor(kywin::AnswerKind::Pick);
+      const std::optional<kywin::Answer> queued = kywin::TakeAnswer(kywin::AnswerKind::Pick);
+      if (!queued)
+        return -1;
+      const std::optional<PickAnswer> answer = ParsePickAnswer(queued->value, queued->text);
+      if (!answer || answer->kind == PickAnswer::Cancel || answer->kind == PickAnswer::Enter)
+        return -1;
+      if (answer->kind == PickAnswer::Move)
+        continue;
+      m_position = answer->point;
+      JoinDrawing();
+      return 0;
+    }
+  }
+  HRESULT getCellTextStyle(int row, int column, KyrStringW* name) override {
+    if (!name)
+      return E_POINTER;
+    *name = KyrStringW();
+    if (!Inside(m_grid, row, column))
+      return E_INVALIDARG;
+    *name = KyrStringW(Cell(row, column).style.c_str());
+    return S_OK;
+  }
+  double getCellWidthFactor(int row, int column) override {
+    return Inside(m_grid, row, column) ? Cell(row, column).widthFactor : 0.0;
+  }
+  double getCellOblique(int row, int column) override {
+    return Inside(m_grid, row, column) ? Cell(row, column).oblique : -10.0;
+  }
+  double getCellTextMetric(int /*row*/, int /*column*/) override { return 0.0; }
+  HRESULT InsertRows(int row, int /*reserved*/, int count, bool /*copyFormat*/) override {
+    Record("IKyTableEntity::InsertRows", {ArgInt(row), ArgInt(count)});
+    if (row < 0 || static_cast<size_t>(row) >= m_grid.heights.size() || count < 1 ||
+        m_grid.heights.size() + static_cast<size_t>(count) > static_cast<size_t>(kMaxRows) * 10)
+      return E_INVALIDARG;
+    const size_t at = static_cast<size_t>(row);
+    for (int i = 0; i < count; ++i) {
+      m_grid.heights.insert(m_grid.heights.begin() + static_cast<long>(at), m_grid.heights[at]);
+      std::vector<TableCell> copy = m_grid.cells[at];
+      m_grid.cells.insert(m_grid.cells.begin() + static_cast<long>(at), std::move(copy));
+    }
+    ShiftMerges(row, count);
+    return S_OK;
+  }
+  HRESULT setCellCode1(int row, int column, int code) override {
+    if (!Inside(m_grid, row, column))
+      return E_INVALIDARG;
+    Cell(row, column).code1 = code;
+    return S_OK;
+  }
+  HRESULT setCellCode2(int row, int column, int code) override {
+    if (!Inside(m_grid, row, column))
+      return E_INVALIDARG;
+    Cell(row, column).code2 = code;
+    return S_OK;
+  }
+
+  // ---- IKyGraphicsObject
+  void setFactorA(double) override {}
+  double getFactorA() override { return 1.0; }
+  void setFactorB(double) override {}
+  double getFactorB() override { return 1.0; }
+  HRESULT getProperty(const WCHAR* name, KYRVariant* value, DWORD /*flags*/) override {
+    if (!name || !value)
+      return E_POINTER;
+    const auto found = m_properties.find(name);
+    if (found == m_properties.end())
+      return E_FAIL;
+    *value = found->second;
+    return S_OK;
+  }
+  HRESULT setProperty(const WCHAR* name, const KYRVariant& value, DWORD flags) override {
+    Record("IKyTable::setProperty",
+           {ArgText(name), std::u16string(static_cast<const WCHAR*>(value.ToString())), ArgHex(flags)});
+    if (!name)
+      return E_POINTER;
+    m_properties[name] = value;
+    return S_OK;
+  }
+
+  TableImage Image() const {
+    TableImage image;
+    image.grid = m_grid;
+    image.position = m_position;
+    for (const auto& [name, value] : m_properties) {
+      std::u16string text = static_cast<const WCHAR*>(value.ToString());
+      if (value.GetType() == KYRVT_WORKID)
+        text = ArgWorkId(value.GetWorkId());
+      // A database node id travels as a double that holds its bits.
+      if (value.GetType() == KYRVT_DOUBLE && name == u"Specification table template UID")
+        text = u"node " + ArgHex(std::bit_cast<ULONGLONG>(value.GetDouble()));
+      image.properties.emplace_back(name, text);
+    }
+    image.settingB = m_settingB;
+    image.redraws = m_redraws;
+    image.erased = m_erased;
+    return image;
+  }
 
 private:
-  bool Inside(int row, int column) const {
-    return row >= 0 && column >= 0 && static_cast<size_t>(row) < m_rows.size() &&
-           static_cast<size_t>(column) < m_columns;
-  }
-  const std::u16string& Cell(int row, int column) const {
-    return m_rows[static_cast<size_t>(row)][static_cast<size_t>(column)];
+  ~Table() override {
+    auto& tables = LiveTables();
+    tables.erase(std::remove(tables.begin(), tables.end(), this), tables.end());
   }
 
-  Rows m_rows;
-  size_t m_columns = 0;
+  static int SideIndex(int side) {
+    switch (side) {
+    case 1: return 0;
+    case 2: return 1;
+    case 4: return 2;
+    case 8: return 3;
+    default: return -1;
+    }
+  }
+  template <class T> static double Sum(const std::vector<T>& values) {
+    double sum = 0;
+    for (const T value : values)
+      sum += value;
+    return sum;
+  }
+  TableCell& Cell(int row, int column) { return m_grid.cells[static_cast<size_t>(row)][static_cast<size_t>(column)]; }
+  // Rows from row on moved down by count: blocks below move, blocks across the row grow.
+  void ShiftMerges(int row, int count) {
+    for (RECT& m : m_grid.merges) {
+      if (m.top >= row)
+        m.top += count;
+      if (m.bottom >= row)
+        m.bottom += count;
+    }
+  }
+  // A table joins the active drawing when it is first committed, moved or placed.
+  void JoinDrawing() {
+    if (!m_erased)
+      ObjManagerService()->addObject(this);
+  }
+
+  kyrWorkID m_id;
+  TableGrid m_grid;
+  KyGePoint3d m_position;
+  std::map<std::u16string, KYRVariant> m_properties;
+  int m_settingB = 0;
+  int m_redraws = 0;
+  bool m_erased = false;
 };
+
+Table* FindLive(IUnknown* object) {
+  if (!object)
+    return nullptr;
+  for (Table* table : LiveTables())
+    if (static_cast<IKyTable*>(table) == object || static_cast<IKyObject*>(table) == object ||
+        static_cast<IKyTableEntity*>(table) == object || static_cast<IKyGraphicsObject*>(table) == object)
+      return table;
+  return nullptr;
+}
 
 } // namespace
 
@@ -118,12 +630,196 @@ HRESULT CreateTable(IKyObject** out) {
   return table ? S_OK : E_OUTOFMEMORY;
 }
 
+bool IsHostTable(IKyObject* object) { return FindLive(object) != nullptr; }
+
 } // namespace kytyp::host
 
 namespace kytyp {
 
 void SetTableTemplate(ULONGLONG nodeId, const std::u16string& cells) {
-  host::GetState().tableTemplates[nodeId] = cells;
+  host::GetState().tableGrids[nodeId] = host::GridFromCells(cells);
 }
+
+void SetTableTemplateGrid(ULONGLONG nodeId, const TableGrid& grid) { host::GetState().tableGrids[nodeId] = grid; }
+
+void RemoveTableTemplates() { host::GetState().tableGrids.clear(); }
+
+bool ParseTableTemplateText(const std::string& text, TableGrid* grid, std::string* error) {
+  using namespace host;
+  TableGrid made;
+  bool haveColumns = false;
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  auto fail = [&](const std::string& why) {
+    if (error)
+      *error = "line " + std::to_string(number) + ": " + why;
+    return false;
+  };
+  while (std::getline(in, line)) {
+    ++number;
+    const std::string trimmed = Trim(line);
+    if (trimmed.empty() || trimmed[0] == '#')
+      continue;
+    const size_t bar = trimmed.find('|');
+    const std::vector<std::string> words = Words(trimmed.substr(0, bar));
+    if (words.empty())
+      return fail("a line without a statement");
+    const std::string& verb = words[0];
+    if (verb == "columns") {
+      if (haveColumns)
+        return fail("columns given twice");
+      if (bar != std::string::npos || words.size() < 2 || words.size() - 1 > static_cast<size_t>(kMaxColumns))
+        return fail("columns needs 1 to 1000 widths");
+      for (size_t i = 1; i < words.size(); ++i) {
+        long width = 0;
+        if (!ReadInt(words[i], 1, kMaxSize, &width))
+          return fail("bad column width '" + words[i] + "'");
+        made.widths.push_back(static_cast<int>(width));
+      }
+      haveColumns = true;
+      continue;
+    }
+    if (!haveColumns)
+      return fail("columns must come first");
+    if (verb == "row") {
+      long height = 0;
+      if (words.size() != 2 || !ReadInt(words[1], 1, kMaxSize, &height))
+        return fail("row needs a height 1 to 100000");
+      if (made.heights.size() >= static_cast<size_t>(kMaxRows))
+        return fail("more than 10000 rows");
+      std::vector<TableCell> cells(made.widths.size());
+      if (bar != std::string::npos) {
+        std::string rest = trimmed.substr(bar + 1);
+        size_t column = 0;
+        for (;;) {
+          const size_t next = rest.find('|');
+          if (column >= cells.size())
+            return fail("more cells than columns");
+          cells[column++].text = Utf16(Trim(rest.substr(0, next)));
+          if (next == std::string::npos)
+            break;
+          rest = rest.substr(next + 1);
+        }
+      }
+      made.heights.push_back(static_cast<int>(height));
+      made.cells.push_back(std::move(cells));
+    } else if (verb == "merge") {
+      long v[4] = {};
+      if (words.size() != 5 || bar != std::string::npos)
+        return fail("merge needs LEFT TOP RIGHT BOTTOM");
+      for (size_t i = 0; i < 4; ++i)
+        if (!ReadInt(words[i + 1], 0, kMaxRows, &v[i]))
+          return fail("bad merge corner '" + words[i + 1] + "'");
+      const RECT range{static_cast<LONG>(v[0]), static_cast<LONG>(v[1]), static_cast<LONG>(v[2]),
+                       static_cast<LONG>(v[3])};
+      if (range.left > range.right || range.top > range.bottom || !Inside(made, range.top, range.left) ||
+          !Inside(made, range.bottom, range.right))
+        return fail("merge outside the rows given so far");
+      for (const RECT& other : made.merges)
+        if (Overlap(other, range))
+          return fail("merge overlaps an earlier one");
+      if (range.left != range.right || range.top != range.bottom)
+        made.merges.push_back(range);
+    } else if (verb == "format") {
+      long row = 0;
+      long column = 0;
+      double height = 0;
+      double factor = 0;
+      long margin = 0;
+      if (words.size() != 7 || bar != std::string::npos)
+        return fail("format needs ROW COLUMN STYLE HEIGHT WIDTHFACTOR MARGIN");
+      if (!ReadInt(words[1], 0, kMaxRows, &row) || !ReadInt(words[2], 0, kMaxColumns, &column) ||
+          !Inside(made, static_cast<int>(row), static_cast<int>(column)))
+        return fail("format of a cell not given so far");
+      if (!ReadReal(words[4], 0, 1000, &height) || !ReadReal(words[5], 0, 100, &factor) ||
+          !ReadInt(words[6], 0, kMaxSize, &margin))
+        return fail("bad height, width factor or margin");
+      TableCell& cell = made.cells[static_cast<size_t>(row)][static_cast<size_t>(column)];
+      cell.style = words[3] == "-" ? std::u16string() : Utf16(words[3]);
+      cell.height = static_cast<float>(height);
+      cell.widthFactor = factor;
+      cell.margin = static_cast<int>(margin);
+    } else {
+      return fail("unknown statement '" + verb + "'");
+    }
+  }
+  if (!haveColumns)
+    return fail("no columns");
+  if (made.heights.empty())
+    return fail("no rows");
+  if (grid)
+    *grid = std::move(made);
+  return true;
+}
+
+bool LoadTableTemplateFile(ULONGLONG nodeId, const std::string& path, std::string* error) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    if (error)
+      *error = "cannot open " + path;
+    return false;
+  }
+  std::ostringstream content;
+  content << file.rdbuf();
+  TableGrid grid;
+  if (!ParseTableTemplateText(content.str(), &grid, error))
+    return false;
+  SetTableTemplateGrid(nodeId, grid);
+  return true;
+}
+
+bool GetTableImage(IUnknown* table, TableImage* image) {
+  host::Table* live = host::FindLive(table);
+  if (!live || !image)
+    return false;
+  *image = live->Image();
+  return true;
+}
+
+std::string DumpTable(const TableImage& image) {
+  using host::Fmt;
+  using host::Utf8;
+  std::ostringstream out;
+  const TableGrid& grid = image.grid;
+  double width = 0;
+  double height = 0;
+  for (const int w : grid.widths)
+    width += w;
+  for (const int h : grid.heights)
+    height += h;
+  out << "  " << grid.heights.size() << " rows x " << grid.widths.size() << " columns, " << Fmt(width) << " x "
+      << Fmt(height) << " at (" << Fmt(image.position.x) << ", " << Fmt(image.position.y) << ")";
+  if (image.settingB)
+    out << ", setting " << image.settingB;
+  out << "\n  widths";
+  for (const int w : grid.widths)
+    out << ' ' << w;
+  out << '\n';
+  for (size_t r = 0; r < grid.cells.size(); ++r) {
+    out << "  " << r << " [" << grid.heights[r] << "]";
+    for (size_t c = 0; c < grid.cells[r].size(); ++c)
+      out << (c ? " | " : " ") << Utf8(grid.cells[r][c].text);
+    out << '\n';
+  }
+  for (const RECT& m : grid.merges)
+    out << "  merge " << m.left << ' ' << m.top << ' ' << m.right << ' ' << m.bottom << '\n';
+  for (size_t r = 0; r < grid.cells.size(); ++r)
+    for (size_t c = 0; c < grid.cells[r].size(); ++c) {
+      const TableCell& cell = grid.cells[r][c];
+      if (cell.code1 || cell.code2 || cell.alignment != -1)
+        out << "  cell " << r << ' ' << c << " codes " << cell.code1 << ' ' << cell.code2 << " align " << cell.alignment
+            << '\n';
+      for (int s = 0; s < 4; ++s)
+        if (cell.border[s])
+          out << "  border " << r << ' ' << c << " side " << (1 << s) << ' ' << cell.borderA[s] << ' '
+              << static_cast<unsigned>(cell.borderB[s]) << '\n';
+    }
+  for (const auto& [name, value] : image.properties)
+    out << "  \"" << Utf8(name) << "\" = " << Utf8(value) << '\n';
+  return out.str();
+}
+
+void SetTableTextHeight(double height) { host::GetState().tableTextHeight = height; }
 
 } // namespace kytyp

@@ -1,0 +1,105 @@
+// The drawing-table exporter against the stand-in host's tables: the fitting length of a
+// 10 000-character text (the width measurements it costs are counted: the search halves over
+// prefix lengths), and exporting 1 000 and 10 000 records into a 30-line fixed template, one
+// record a line. Every sheet is parsed once, so the time per record should not grow with the
+// number of sheets.
+
+#include "Export/KYRTableSpcExport.h"
+#include "Frame/TabulonModule.h"
+#include "Style/SpcExportSettings.h"
+
+#include <KyManagers.h>
+#include <KyTableHost.h>
+#include <KyTypHost.h>
+#include <KyrPtr.h>
+#include <afxwin.h>
+#include <kywin/testing.h>
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+void SetUpHost() {
+  kywin::ResetAll();
+  kytyp::ResetHost();
+  gTabulonModule = ::GetModuleHandleW(nullptr);
+  AfxSetResourceHandle(gTabulonModule);
+  kytyp::NewDocument(u"Drawing");
+  // Thirty data lines under the markers of row 0 (thirty rows below them), a title-block row.
+  std::string text = "columns 10 60 20\nrow 8 | $HEADER_Position | $HEADER_Name | $HEADER_Note\n";
+  for (int i = 0; i < 29; ++i)
+    text += "row 8\n";
+  text += "row 8 | $STAMP_SheetNum | $STAMP_Designation | $STAMP_Sheets\nrow 8\n";
+  kytyp::TableGrid grid;
+  kytyp::ParseTableTemplateText(text, &grid, nullptr);
+  kytyp::SetTableTemplateGrid(0x70, grid);
+  kytyp::SetHostParam(5062, KYRVariant(static_cast<LONG>(1)));
+}
+
+MObjPtr<KYRTableSpcExport> Exporter() {
+  SpcTableExportSettings settings;
+  SetTemplateId(settings.idFirstSheetTemplate, 0x70);
+  MObjPtr<KYRTableSpcExport> exporter;
+  exporter.Attach(NewTableSpcExportFor(kyrWorkID(), false));
+  exporter->SetTableSettings(&settings, nullptr);
+  return exporter;
+}
+
+int WidthMeasurements() {
+  int count = 0;
+  for (const kytyp::HostCall& call : kytyp::TakeHostCalls())
+    count += call.call == "IKyTextStyle::getTextWidth" ? 1 : 0;
+  return count;
+}
+
+void BM_FittingLengthOfALongText(benchmark::State& state) {
+  SetUpHost();
+  MObjPtr<KYRTableSpcExport> exporter = Exporter();
+  exporter->Begin(nullptr, nullptr, 0, nullptr);
+  const std::u16string text(10000, u'x');
+  kytyp::ClearHostCalls();
+  int measured = 0;
+  int fitting = 0;
+  for (auto _ : state) {
+    fitting = exporter->GetFittingLength(u"Name", u"Name", text.c_str());
+    benchmark::DoNotOptimize(fitting);
+    measured = WidthMeasurements();
+  }
+  state.counters["width_measurements"] = measured;
+  state.counters["fitting"] = fitting;
+}
+BENCHMARK(BM_FittingLengthOfALongText);
+
+void BM_ExportRecords(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    SetUpHost();
+    MObjPtr<KYRTableSpcExport> exporter = Exporter();
+    kytyp::PickAnswer first;
+    kytyp::PushPick(first);
+    state.ResumeTiming();
+    exporter->Begin(nullptr, nullptr, 0, nullptr);
+    for (int i = 0; i < count; ++i) {
+      exporter->WriteCell(u"Position", u"Pos.", u"12", -1);
+      exporter->WriteCell(u"Name", u"Name", u"Hexagon head bolt M8x40", -1);
+      exporter->NextLine();
+      if (i % 256 == 0)
+        kytyp::ClearHostCalls();
+    }
+    exporter->End();
+    state.PauseTiming();
+    exporter = MObjPtr<KYRTableSpcExport>();
+    kytyp::CloseAllDocuments();
+    kytyp::ClearHostCalls();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_ExportRecords)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

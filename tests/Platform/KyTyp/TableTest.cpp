@@ -1,0 +1,235 @@
+// The host's table object and its template text format: reading templates (and refusing bad
+// ones with the line at fault), the cells, rows and merged blocks of a table, its place in the
+// drawing and its properties, and the text styles' one metric.
+
+#include <KyManagers.h>
+#include <KyTable.h>
+#include <KyTableEntity.h>
+#include <KyTableHost.h>
+#include <KyTypHost.h>
+#include <KyrEntityGeometry.h>
+#include <KyrGeometry.h>
+#include <VelmCtl.h>
+#include <kywin/testing.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace table_test {
+
+class HostTableTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    kywin::ResetAll();
+    kytyp::ResetHost();
+    kytyp::NewDocument(u"Drawing");
+  }
+  void TearDown() override {
+    if (m_table)
+      m_table->Release();
+    if (m_object)
+      m_object->Release();
+    kytyp::CloseAllDocuments();
+    kytyp::ResetHost();
+  }
+  IKyTable* Made(const std::string& text) {
+    kytyp::TableGrid grid;
+    std::string error;
+    EXPECT_TRUE(kytyp::ParseTableTemplateText(text, &grid, &error)) << error;
+    kytyp::SetTableTemplateGrid(9, grid);
+    EXPECT_EQ(gpKyObjManager->createObject(&m_object, CLSID_KyTable, 0), S_OK);
+    void* found = nullptr;
+    EXPECT_EQ(m_object->QueryInterface(IID_IKyTable, &found), S_OK);
+    m_table = static_cast<IKyTable*>(found);
+    EXPECT_NE(m_table->LoadTemplate(9), 0);
+    return m_table;
+  }
+  static std::vector<std::u16string> Column(IKyTable* table, int column) {
+    std::vector<std::u16string> texts;
+    for (int r = 0; r < table->GetRowCount(); ++r) {
+      KyrStringW text;
+      table->GetCellText(r, column, &text);
+      texts.emplace_back(static_cast<const WCHAR*>(text));
+    }
+    return texts;
+  }
+  static std::vector<long> Range(IKyTable* table, int row, int column) {
+    RECT r{-9, -9, -9, -9};
+    if (!table->GetMergedRange(row, column, &r))
+      return {};
+    return {r.left, r.top, r.right, r.bottom};
+  }
+
+  IKyObject* m_object = nullptr;
+  IKyTable* m_table = nullptr;
+};
+
+TEST_F(HostTableTest, ATemplateTextGivesItsGrid) {
+  kytyp::TableGrid grid;
+  std::string error;
+  ASSERT_TRUE(kytyp::ParseTableTemplateText("# a comment\n"
+                                            "columns 10 20 30\n"
+                                            "\n"
+                                            "row 8 |  $HEADER_Name | Ключ |\n"
+                                            "row 12\n"
+                                            "merge 1 0 2 1\n"
+                                            "format 1 0 Arial 3.5 0.8 2\n",
+                                            &grid, &error))
+      << error;
+  EXPECT_EQ(grid.widths, (std::vector<int>{10, 20, 30}));
+  EXPECT_EQ(grid.heights, (std::vector<int>{8, 12}));
+  ASSERT_EQ(grid.cells.size(), 2u);
+  EXPECT_EQ(grid.cells[0][0].text, u"$HEADER_Name");
+  EXPECT_EQ(grid.cells[0][1].text, u"Ключ");
+  EXPECT_EQ(grid.cells[0][2].text, u"");
+  EXPECT_EQ(grid.cells[1][0].style, u"Arial");
+  EXPECT_FLOAT_EQ(grid.cells[1][0].height, 3.5f);
+  EXPECT_DOUBLE_EQ(grid.cells[1][0].widthFactor, 0.8);
+  EXPECT_EQ(grid.cells[1][0].margin, 2);
+  ASSERT_EQ(grid.merges.size(), 1u);
+  EXPECT_EQ(grid.merges[0].left, 1);
+  EXPECT_EQ(grid.merges[0].bottom, 1);
+}
+
+TEST_F(HostTableTest, BadTemplateTextsAreRefusedWithTheirLine) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"", "line 0: no columns"},
+      {"columns 10\n", "line 1: no rows"},
+      {"row 8\n", "line 1: columns must come first"},
+      {"columns 10\ncolumns 10\n", "line 2: columns given twice"},
+      {"columns 0\n", "line 1: bad column width '0'"},
+      {"columns 10 x\n", "line 1: bad column width 'x'"},
+      {"columns 10\nrow 100001\n", "line 2: row needs a height 1 to 100000"},
+      {"columns 10\nrow 8 | a | b\n", "line 2: more cells than columns"},
+      {"columns 10\nrow 8\nmerge 0 0 0 1\n", "line 3: merge outside the rows given so far"},
+      {"columns 10 10\nrow 8\nrow 8\nmerge 0 0 1 0\nmerge 1 0 1 1\n", "line 5: merge overlaps an earlier one"},
+      {"columns 10\nrow 8\nmerge 0 0 0\n", "line 3: merge needs LEFT TOP RIGHT BOTTOM"},
+      {"columns 10\nrow 8\nformat 0 1 - 2 0 0\n", "line 3: format of a cell not given so far"},
+      {"columns 10\nrow 8\nformat 0 0 - nan 0 0\n", "line 3: bad height, width factor or margin"},
+      {"columns 10\nrow 8\ncell 0 0\n", "line 3: unknown statement 'cell'"},
+      {"columns 10\n| row 8\n", "line 2: a line without a statement"},
+      {"columns 10\nrow 8 | a\nrow", "line 3: row needs a height 1 to 100000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    kytyp::TableGrid grid;
+    grid.widths = {1};
+    std::string error;
+    EXPECT_FALSE(kytyp::ParseTableTemplateText(c.text, &grid, &error));
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(grid.widths, (std::vector<int>{1})) << "the grid stays as it was";
+  }
+}
+
+TEST_F(HostTableTest, AMissingTemplateFileIsReported) {
+  std::string error;
+  EXPECT_FALSE(kytyp::LoadTableTemplateFile(5, "/nonexistent/table.txt", &error));
+  EXPECT_EQ(error, "cannot open /nonexistent/table.txt");
+}
+
+TEST_F(HostTableTest, RowsInsertedAndDeletedCarryTheMergedBlocks) {
+  IKyTable* table = Made("columns 10 10\nrow 8 | a | b\nrow 6 | c\nrow 8 | d\nmerge 1 0 1 1\n");
+  EXPECT_EQ(Range(table, 1, 1), (std::vector<long>{1, 0, 1, 1}));
+  EXPECT_EQ(Range(table, 2, 0), (std::vector<long>{0, 2, 0, 2}));
+  EXPECT_TRUE(Range(table, 3, 0).empty());
+  // A copy of row 1 above it: the block across it grows.
+  void* found = nullptr;
+  ASSERT_EQ(m_object->QueryInterface(IID_IKyTableEntity, &found), S_OK);
+  IKyTableEntity* entity = static_cast<IKyTableEntity*>(found);
+  EXPECT_EQ(entity->InsertRows(1, -1, 1, true), S_OK);
+  EXPECT_EQ(Column(table, 0), (std::vector<std::u16string>{u"a", u"c", u"c", u"d"}));
+  EXPECT_EQ(table->GetRowHeight(1), 6);
+  EXPECT_EQ(Range(table, 2, 1), (std::vector<long>{1, 0, 1, 2}));
+  // An empty row above row 3, then row 0 goes: the block shrinks to rows 0..1.
+  EXPECT_EQ(table->InsertRowAt(u"", 3), 3);
+  EXPECT_EQ(table->InsertRowAt(u"", 9), -1);
+  EXPECT_EQ(table->DeleteRow(0), S_OK);
+  EXPECT_EQ(Column(table, 0), (std::vector<std::u16string>{u"c", u"c", u"", u"d"}));
+  EXPECT_EQ(Range(table, 0, 1), (std::vector<long>{1, 0, 1, 1}));
+  // Merging over a block dissolves it first; unmerging takes blocks inside the rectangle.
+  EXPECT_TRUE(table->MergeRange(RECT{0, 1, 1, 2}));
+  EXPECT_EQ(Range(table, 0, 1), (std::vector<long>{1, 0, 1, 0}));
+  EXPECT_FALSE(table->MergeRange(RECT{0, 3, 2, 3}));
+  EXPECT_TRUE(table->UnmergeRange(RECT{0, 0, 1, 3}));
+  EXPECT_FALSE(table->UnmergeRange(RECT{0, 0, 1, 3}));
+  entity->Release();
+}
+
+TEST_F(HostTableTest, ATableJoinsTheDrawingWhenPlacedAndKeepsItsProperties) {
+  IKyTable* table = Made("columns 10 30\nrow 8\nrow 12\n");
+  void* found = nullptr;
+  ASSERT_EQ(m_object->QueryInterface(IID_IKyTableEntity, &found), S_OK);
+  IKyTableEntity* entity = static_cast<IKyTableEntity*>(found);
+  ASSERT_EQ(m_object->QueryInterface(IID_IKyGraphicsObject, &found), S_OK);
+  IKyGraphicsObject* properties = static_cast<IKyGraphicsObject*>(found);
+
+  ObjectQuery query;
+  query.m_classIds.Add(CLSID_KyTable);
+  kyrWorkIDArray ids;
+  entity->refresh();
+  gpKyObjManager->queryObjects(query, ids);
+  EXPECT_EQ(ids.GetSize(), 0) << "a redraw does not place it";
+
+  kytyp::PickAnswer cancel;
+  cancel.kind = kytyp::PickAnswer::Cancel;
+  kytyp::PushPick(cancel);
+  EXPECT_LT(entity->placeInteractive(2, 0), 0);
+  kytyp::PickAnswer at;
+  at.point = KyGePoint3d(100, 50, 0);
+  kytyp::PushPick(at);
+  EXPECT_EQ(entity->placeInteractive(2, 0), 0);
+  gpKyObjManager->queryObjects(query, ids);
+  ASSERT_EQ(ids.GetSize(), 1);
+  KyGePoint3d min;
+  KyGePoint3d max;
+  ASSERT_EQ(entity->getBoundingBox(&min, &max), S_OK);
+  EXPECT_EQ(min, KyGePoint3d(100, 30, 0));
+  EXPECT_EQ(max, KyGePoint3d(140, 50, 0));
+  entity->transformBy(KyGeVector3d(-100, 0, 0));
+  entity->getBoundingBox(&min, &max);
+  EXPECT_EQ(min, KyGePoint3d(0, 30, 0));
+
+  KYRVariant value;
+  EXPECT_EQ(properties->getProperty(u"Specification Sheet Number", &value, 0x4000), E_FAIL);
+  EXPECT_EQ(properties->setProperty(u"Specification Sheet Number", KYRVariant(static_cast<LONG>(2)), 0x4000), S_OK);
+  ASSERT_EQ(properties->getProperty(u"Specification Sheet Number", &value, 0x4000), S_OK);
+  EXPECT_EQ(value.GetInt(), 2);
+
+  EXPECT_EQ(entity->erase(), S_OK);
+  gpKyObjManager->queryObjects(query, ids);
+  EXPECT_EQ(ids.GetSize(), 0);
+  properties->Release();
+  entity->Release();
+  (void)table;
+}
+
+// Every character advances 0.6 x height x width factor.
+TEST_F(HostTableTest, TextStylesMeasureByTheOneMetric) {
+  IKyTextStyle* style = nullptr;
+  EXPECT_EQ(gpKyStyleManager->getTextStyle(u"Nope", &style), E_FAIL);
+  ASSERT_EQ(gpKyStyleManager->getTextStyle(u"GOST 2.304 type A", &style), S_OK);
+  style->setHeight(5);
+  EXPECT_DOUBLE_EQ(style->getWidthFactor(), 0.8);
+  EXPECT_DOUBLE_EQ(style->getTextWidth(u"abcd", -1), 4 * 0.6 * 5 * 0.8);
+  EXPECT_DOUBLE_EQ(style->getTextWidth(u"abcd", 2), 2 * 0.6 * 5 * 0.8);
+  style->Release();
+  KyrStringW name;
+  gpKyStyleManager->selectTextStyle(&name, 0);
+  EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(name)), u"Standard");
+  EXPECT_DOUBLE_EQ(gpKyStyleManager->getTextHeight(1), 2.5);
+  kyrText text;
+  text.SetStringIfChanged(KyrStringW(u"abc"));
+  text.SetDoubleIfChanged(2);
+  text.setWidthFactor(1.5);
+  kyrBoundBlock block;
+  ASSERT_TRUE(text.Prepare(block));
+  EXPECT_DOUBLE_EQ(block.getMaxPoint().x - block.getMinPoint().x, 3 * 0.6 * 2 * 1.5);
+}
+
+} // namespace table_test
