@@ -685,12 +685,13 @@ TEST(KyHostTabulon, PositionPlacesALeaderOnEachPickedPart) {
   fs::remove_all(dir);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::string& out = run.out;
-  // Two placed leaders opened the (missing) editor; the cancelled third placed nothing.
+  // Two placed leaders opened the (missing) editor; the cancelled third placed nothing; the leader
+  // on the composite (below) opened it too.
   size_t boxes = 0;
   for (size_t at = out.find("box: \"Tabulon.dll can't be loaded.\""); at != std::string::npos;
        at = out.find("box: \"Tabulon.dll can't be loaded.\"", at + 1))
     ++boxes;
-  EXPECT_EQ(boxes, 2u) << out;
+  EXPECT_EQ(boxes, 3u) << out;
   const std::string first = Between(out, "entity {", 0, "entity {");
   const std::string second = Between(out, "entity {", 1, "draw #1");
   // Origin at the picked point on the part, balloon at the second pick; attached to the part.
@@ -706,4 +707,10 @@ TEST(KyHostTabulon, PositionPlacesALeaderOnEachPickedPart) {
   const std::string edited = Between(out, "leader: edit", 0, "leader: paste");
   EXPECT_NE(edited.find("  grips (12, 12, 0) (45, 35, 0)\n"), std::string::npos) << edited;
   EXPECT_NE(out.find("leader: paste -> 1\n"), std::string::npos) << out;
+  // Picked inside the composite, the leader went to the assembly's level 1: the shaft.
+  const std::string composite = out.substr(out.rfind("\nentity {"));
+  EXPECT_NE(composite.find("  grips (100, 10, 0) (120, 30, 0)\n"), std::string::npos) << composite;
+  // The attached object (the path's own ids follow the geometry's object id further down).
+  EXPECT_NE(composite.find("      id {B1000000-0000-4000-8000-000000000006}/-1\n      int 1\n"), std::string::npos)
+      << composite;
 }
