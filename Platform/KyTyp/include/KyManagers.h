@@ -654,9 +654,9 @@ struct IKyNativeGate : IUnknown {
   virtual HRESULT updateNativeEntity(const kyrWorkID& id, int mode) = 0;
   // The id of the document the native side works on; the null id when none.
   virtual HRESULT getCurrentDocumentId(kyrWorkID* id) = 0;
-  // The 3D platform's object list of an owner (an assembly; the null id: the active model's own
-  // list) as an ISpcObjectInfoSource (KySpcObjectInfo.h) with a reference; null with E_FAIL when
-  // the platform keeps none for it.
+  // The 3D platform's object list of an owner (an assembly, found by its key or by the owner the
+  // list reports; the null id: the active model's own list) as an ISpcObjectInfoSource (KySpcObjectInfo.h) with a
+  // reference; null with E_FAIL when the platform keeps none for it.
   virtual HRESULT getNativeHandle(IUnknown** out, const kyrWorkID& owner) = 0;
 
 protected:

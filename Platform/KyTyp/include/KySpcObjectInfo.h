@@ -39,8 +39,8 @@ protected:
   ~ISpcObjectInfoSource() = default;
 };
 
-// The list's second face: the partition of each item, by kind (0 parts, 1 standard items,
-// 2 other items, 3 materials, other kinds the platform's own) and text (empty: the kind says it).
+// The list's second face: the partition of each item, by kind (0 other items, 1 standard items,
+// 2 parts, 3 assemblies; other kinds are the platform's own) and text (empty: the kind says it).
 struct ISpcObjectInfoPartition : IUnknown {
   virtual HRESULT getPartition(int item, int* kind, KyrStringW* text) = 0;
 

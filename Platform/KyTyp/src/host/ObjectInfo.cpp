@@ -157,9 +157,14 @@ public:
 } // namespace
 
 IUnknown* NewObjectInfoSource(const kyrWorkID& owner) {
-  if (!FindList(owner))
-    return nullptr;
-  return static_cast<ISpcObjectInfoSource*>(new ObjectInfoSource(owner));
+  if (FindList(owner))
+    return static_cast<ISpcObjectInfoSource*>(new ObjectInfoSource(owner));
+  // The platform knows a list by the owner it reports as well (the null id's list of the active
+  // model names its assembly).
+  for (const auto& [key, list] : GetState().objectInfo)
+    if (!kyrIsNullWorkID(owner) && list.ownerId == owner)
+      return static_cast<ISpcObjectInfoSource*>(new ObjectInfoSource(key));
+  return nullptr;
 }
 
 IKyProgress* NewProgress() { return new Progress(); }
