@@ -80,8 +80,7 @@ void ObjInfoPrint(std::ostream& out, const std::string& args) {
       << '\n';
   for (size_t i = 0; i < list->items.size(); ++i) {
     const kytyp::ObjectInfoItem& item = list->items[i];
-    out << "  item " << i << " partition " << item.partitionKind << " \"" << script::ToUtf8(item.partitionText)
-        << "\"";
+    out << "  item " << i << " partition " << item.partitionKind << " \"" << script::ToUtf8(item.partitionText) << "\"";
     for (const auto& [attribute, text] : item.attributes)
       out << ' ' << attribute << "=\"" << script::ToUtf8(text) << '"';
     out << '\n';
@@ -93,8 +92,8 @@ void ObjInfoPrint(std::ostream& out, const std::string& args) {
     out << '\n';
   }
   for (const auto& [id, path] : list->filePaths)
-    out << "  path " << script::ToUtf8(kyrWorkIDToString(id).operator const WCHAR*()) << " \""
-        << script::ToUtf8(path) << "\"\n";
+    out << "  path " << script::ToUtf8(kyrWorkIDToString(id).operator const WCHAR*()) << " \"" << script::ToUtf8(path)
+        << "\"\n";
 }
 
 } // namespace kyhost

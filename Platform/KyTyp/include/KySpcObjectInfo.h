@@ -15,7 +15,8 @@
 inline constexpr IID IID_ISpcObjectInfoSource = {0x1C, 0x0002, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0, 0, 0, 0}};
 inline constexpr IID IID_ISpcObjectInfoPartition = {0x1D, 0x0002, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0, 0, 0, 0}};
 
-// The list (every call recorded).
+// The list (updates, row removals and the platform's hand-out recorded; values are kept in the
+// list itself).
 struct ISpcObjectInfoSource : IUnknown {
   // A write-back opens and commits.
   virtual HRESULT beginUpdate() = 0;

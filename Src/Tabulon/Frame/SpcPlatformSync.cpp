@@ -4,6 +4,7 @@
 #include "Frame/SpcPlatformSync.h"
 
 #include "Frame/SpcTitleBlock.h"
+#include "KYRSpcLeader/KYRSpcLeader.h"
 #include "Specification/SpcFields.h"
 #include "Specification/SpcHost.h"
 #include "Specification/SpcTextUtils.h"
@@ -11,6 +12,7 @@
 #include <ISpecificationStyle.h>
 #include <KyManagers.h>
 #include <KySpcObjectInfo.h>
+#include <KyrGeometry.h>
 #include <kyrspecification.h>
 
 #include <algorithm>
@@ -54,12 +56,29 @@ struct TitleBlockAttribute {
   const WCHAR* property;
 };
 constexpr TitleBlockAttribute kTitleBlock[] = {
-    {15, u"Original#"},      {16, u"Sign&date 1"},   {17, u"Instead#"},          {18, u"Duplicate#"},
-    {19, u"Sign&date 2"},    {20, u"Reference#"},    {21, u"First use"},         {22, u"Designation"},
-    {23, u"DrawingName"},    {24, u"Enterprise"},    {25, u"Author"},            {26, u"Author(date)"},
-    {27, u"Control"},        {28, u"Control(date)"}, {29, u"Add.text"},          {30, u"Add.subject"},
-    {31, u"Add.subject(date)"}, {32, u"NormControl"}, {33, u"NormControl(date)"}, {34, u"Approve"},
-    {35, u"Approve(date)"},  {36, u"TechControl"},   {37, u"TechControl(date)"},
+    {15, u"Original#"},
+    {16, u"Sign&date 1"},
+    {17, u"Instead#"},
+    {18, u"Duplicate#"},
+    {19, u"Sign&date 2"},
+    {20, u"Reference#"},
+    {21, u"First use"},
+    {22, u"Designation"},
+    {23, u"DrawingName"},
+    {24, u"Enterprise"},
+    {25, u"Author"},
+    {26, u"Author(date)"},
+    {27, u"Control"},
+    {28, u"Control(date)"},
+    {29, u"Add.text"},
+    {30, u"Add.subject"},
+    {31, u"Add.subject(date)"},
+    {32, u"NormControl"},
+    {33, u"NormControl(date)"},
+    {34, u"Approve"},
+    {35, u"Approve(date)"},
+    {36, u"TechControl"},
+    {37, u"TechControl(date)"},
 };
 
 void LogText(const KyrStringW& text) { SpcHostLog(text); }
@@ -565,6 +584,19 @@ bool WriteBack(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrW
   IKyProgress* progress = gpKyContext ? gpKyContext->getProgress(0, 0) : nullptr;
   if (progress)
     progress->setRange(0, count);
+  // The performances that have a record, by position: asked once per item, listed once here.
+  std::map<int, std::set<int>> performancesAt;
+  {
+    KyrIntArray all;
+    specification->GetRecordIds(all, 0, 0);
+    for (int i = 0; i < all.GetSize(); ++i) {
+      IRecord* record = specification->GetRecord(all[i]);
+      const int position = IntValue(record, SPC_FIELD_POSITION, 0);
+      KYRVariant value;
+      if (position != 0 && record->GetValue(SPC_FIELD_PERFORMANCE, value) && value.GetType() == KYRVT_INT)
+        performancesAt[position].insert(value.GetInt());
+    }
+  }
   for (int index = 0; index < count; ++index) {
     if (progress)
       progress->step();
@@ -587,14 +619,16 @@ bool WriteBack(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrW
     if (IntValue(linkRecord, SPC_FIELD_PERFORMANCE, -1) >= 0) {
       // Only when the item's performance has a record among those of its record's position.
       const int position = IntValue(itemRecord, SPC_FIELD_POSITION, -1);
-      KyrIntArray ids;
-      if (position >= 0)
-        specification->GetRecordIds(ids, 4, position);
-      else
-        specification->GetRecordIds(ids, 5, link.nRecordId);
       bool exists = false;
-      for (int i = 0; i < ids.GetSize() && !exists; ++i)
-        exists = IntValue(specification->GetRecord(ids[i]), SPC_FIELD_PERFORMANCE, -2) == performance;
+      if (position >= 0) {
+        const auto at = performancesAt.find(position);
+        exists = at != performancesAt.end() && at->second.count(performance);
+      } else {
+        KyrIntArray ids;
+        specification->GetRecordIds(ids, 5, link.nRecordId);
+        for (int i = 0; i < ids.GetSize() && !exists; ++i)
+          exists = IntValue(specification->GetRecord(ids[i]), SPC_FIELD_PERFORMANCE, -2) == performance;
+      }
       if (!exists)
         continue;
       target = itemRecord;
@@ -631,6 +665,340 @@ bool WriteBack(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrW
   source->endUpdate();
   if (partitions)
     partitions->Release();
+  return true;
+}
+
+// ---- Part lists ----
+
+// The record field that keeps a part-list row's file name.
+constexpr int kFieldPartListFile = 29;
+
+using FilePerformance = std::pair<std::u16string, int>;
+
+struct PartListRow {
+  int index = -1;
+  KyrStringW file;
+  KyrStringW reference; // attribute 5
+  KyrStringW name;      // attribute 4
+  KyrStringW mark;      // attribute 3
+  KyrStringW note;
+  int performance = -1;
+  std::optional<double> count;
+  std::optional<double> mass;
+  KYRVariant partition;
+};
+
+// Record id to the reference text of the row imported into it.
+std::map<int, KyrStringW>& PartListRowRefs() {
+  static std::map<int, KyrStringW> refs;
+  return refs;
+}
+
+// Per list owner, the (file, performance) pairs the last import made or kept records for: a
+// write-back removes a row only when the record imported from it is gone.
+std::vector<std::pair<kyrWorkID, std::set<FilePerformance>>>& PartListImports() {
+  static std::vector<std::pair<kyrWorkID, std::set<FilePerformance>>> imports;
+  return imports;
+}
+
+std::set<FilePerformance>* ImportedPairs(const kyrWorkID& owner, bool make) {
+  for (auto& [id, pairs] : PartListImports())
+    if (id == owner)
+      return &pairs;
+  if (!make)
+    return nullptr;
+  PartListImports().emplace_back(owner, std::set<FilePerformance>());
+  return &PartListImports().back().second;
+}
+
+void SetTitleBlockAndOwner(ISpcBase* specification, ISpcObjectInfoSource* source) {
+  specification->RemoveAllProperties();
+  for (const TitleBlockAttribute& entry : kTitleBlock) {
+    KyrStringW value;
+    if (Attribute(source, kTitleBlockItem, entry.attribute, value)) {
+      SpcProperty property;
+      specification->SetProperty(MakeSpcProperty(property, entry.property, value));
+    }
+  }
+  kyrWorkID listOwner;
+  source->getOwnerId(&listOwner);
+  specification->SetOwnerId(KYRVariant(listOwner));
+}
+
+void UpdateRecordFromRow(IRecord* record, const PartListRow& row) {
+  record->SetValue(kFieldPartListFile, KYRVariant(row.file));
+  PartListRowRefs()[record->GetId()] = row.reference;
+  record->SetValue(SPC_FIELD_NAME, KYRVariant(row.name));
+  record->SetValue(SPC_FIELD_MARK, KYRVariant(row.mark));
+  if (row.partition.GetType() == KYRVT_INT)
+    record->SetValue(SPC_FIELD_PARTITION, row.partition);
+  record->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(static_cast<LONG>(row.performance)));
+  if (row.count)
+    record->SetValue(SPC_FIELD_COUNT, KYRVariant(*row.count));
+  if (row.mass)
+    record->SetValue(SPC_FIELD_MASS, KYRVariant(*row.mass));
+  record->SetValue(SPC_FIELD_NOTE, KYRVariant(row.note));
+}
+
+IKySpcLeader* PartListLeader(const kyrWorkID& id, IKyObject** object) {
+  *object = nullptr;
+  if (gpKyObjManager->getObject(object, id) != S_OK || !*object)
+    return nullptr;
+  void* leader = nullptr;
+  if ((*object)->QueryInterface(IID_IKySpcLeader, &leader) != S_OK || !leader)
+    return nullptr;
+  IKySpcLeader* result = static_cast<IKySpcLeader*>(leader);
+  if (!result->Is3D()) {
+    result->Release();
+    return nullptr;
+  }
+  return result;
+}
+
+void LinkPartListLeaders(ISpcBase* specification, ISpcObjectInfoSource* source, int mode,
+                         const std::map<FilePerformance, int>& records) {
+  if (!gpKyObjManager)
+    return;
+  ObjectQuery query;
+  query.m_nKind = 24;
+  query.m_classIds.Add(CLSID_KySpcLeader);
+  kyrWorkIDArray ids;
+  gpKyObjManager->queryObjects(query, ids);
+  if (mode) {
+    specification->RemoveAllObjectLinks();
+    specification->RemoveAllSourceLinks();
+  }
+  for (int i = 0; i < ids.GetSize(); ++i) {
+    IKyObject* object = nullptr;
+    IKySpcLeader* leader = PartListLeader(ids[i], &object);
+    if (leader && mode) {
+      kyrWorkID attached;
+      leader->GetAttachedObjectId(attached);
+      KyrStringW path;
+      if (!kyrIsNullWorkID(attached) && source->getFilePath(&path, attached) == S_OK) {
+        const int slash = path.ReverseFind(u'\\');
+        const KyrStringW file = slash < 0 ? path : path.Mid(slash + 1);
+        if (!file.IsEmpty()) {
+          const auto found = records.lower_bound({U16(file), INT_MIN});
+          if (found != records.end() && found->first.first == U16(file)) {
+            bool known = false;
+            for (int k = 0; k < leader->GetItemCount() && !known; ++k) {
+              SpcLeaderItem item;
+              known = leader->GetItem(k, item) && item.m_nRecordId == found->second;
+            }
+            if (found->second >= 0 && !known) {
+              SpcLeaderItem item;
+              item.m_nRecordId = found->second;
+              leader->AddItem(item);
+            }
+          } else {
+            KyrStringW message;
+            message.Format(u"Error! Cant find record for leader.\nFileName: %s", static_cast<const WCHAR*>(file));
+            LogText(message);
+          }
+        }
+      }
+      leader->LinkToSpecification(specification, 1);
+    } else if (leader) {
+      leader->LinkToSpecification(specification, 0);
+      if (leader->GetItemCount() == 0) {
+        IKyHostRecord* record = nullptr;
+        if (kyGetHostRecord(object, &record) == S_OK && record) {
+          record->notifyChange(0);
+          record->Release();
+        }
+      }
+    }
+    if (leader)
+      leader->Release();
+    if (object)
+      object->Release();
+  }
+}
+
+bool PartList(ISpcBase* specification, int mode) {
+  kyrWorkID asked;
+  ISpcObjectInfoSource* source = ObjectList(specification, asked);
+  if (!source)
+    return false;
+  ISpcObjectInfoPartition* partitions = nullptr;
+  {
+    void* pointer = nullptr;
+    if (source->QueryInterface(IID_ISpcObjectInfoPartition, &pointer) == S_OK)
+      partitions = static_cast<ISpcObjectInfoPartition*>(pointer);
+  }
+  kyrWorkID owner;
+  source->getOwnerId(&owner);
+
+  int count = 0;
+  source->getCount(&count);
+  std::map<FilePerformance, PartListRow> rows;
+  std::set<int> shadowed;
+  for (int index = 0; index < count; ++index) {
+    PartListRow row;
+    row.index = index;
+    Attribute(source, index, 0, row.file);
+    Attribute(source, index, 5, row.reference);
+    Attribute(source, index, 4, row.name);
+    Attribute(source, index, 3, row.mark);
+    Attribute(source, index, 7, row.note);
+    int kind = 0;
+    ResolveRecordPartition(partitions, index, specification, &kind, &row.partition);
+    if (kind != 1)
+      row.mark.Remove(u'#');
+    KyrStringW text;
+    int number = 0;
+    double value = 0;
+    if (Attribute(source, index, 8, text) && ParseInt(text, number))
+      row.performance = number;
+    if (Attribute(source, index, 2, text) && ParseNumber(text, value))
+      row.count = value;
+    if (Attribute(source, index, 14, text) && !text.IsEmpty() && ParseNumber(text, value) && value >= -kCountTolerance)
+      row.count = value;
+    if (Attribute(source, index, 6, text) && ParseNumber(text, value))
+      row.mass = value;
+    const FilePerformance pair{U16(row.file), row.performance};
+    if (const auto earlier = rows.find(pair); earlier != rows.end()) {
+      KyrStringW message;
+      message.Format(
+          u"Error! PartList rows have same FileName and performance.\nFileName: %s\nPerformance: %i\nPartList "
+          u"row indexes: %i, %i",
+          static_cast<const WCHAR*>(row.file), row.performance, earlier->second.index, index);
+      LogText(message);
+      shadowed.insert(earlier->second.index);
+    }
+    rows[pair] = row;
+  }
+
+  std::map<FilePerformance, int> records;
+  for (KYRPOSITION position = specification->GetFirstRecordPosition(); position;) {
+    int id = 0;
+    specification->GetNextRecordId(position, id);
+    IRecord* record = specification->GetRecord(id);
+    KYRVariant file;
+    if (!record || !record->GetValue(kFieldPartListFile, file) || file.GetType() != KYRVT_STRING)
+      continue;
+    const FilePerformance pair{U16(file.ToString()), IntValue(record, SPC_FIELD_PERFORMANCE, -1)};
+    if (const auto earlier = records.find(pair); earlier != records.end()) {
+      KyrStringW message;
+      message.Format(u"Error! Imported specification records have same FileName and performance.\nFileName: "
+                     u"%s\nPerformance: %i\nSpec records IDs: %i, %i",
+                     pair.first.c_str(), pair.second, earlier->second, id);
+      LogText(message);
+    }
+    records[pair] = id;
+  }
+
+  if (source->getPerformanceCount() < 0) {
+    if (partitions)
+      partitions->Release();
+    source->Release();
+    return false;
+  }
+
+  if (mode) {
+    PartListRowRefs().clear();
+    std::set<int> unmatched;
+    for (const auto& [pair, id] : records)
+      unmatched.insert(id);
+    std::set<FilePerformance>& imported = *ImportedPairs(owner, true);
+    imported.clear();
+    for (const auto& [pair, row] : rows) {
+      int id = -1;
+      if (const auto found = records.find(pair); found != records.end()) {
+        id = found->second;
+        unmatched.erase(id);
+      } else {
+        id = specification->AddRecord(-1);
+        if (id < 0) {
+          KyrStringW message;
+          message.Format(u"Error! Cant create record for import from PartList.\nPartList row index: %i\nFileName: "
+                         u"%s\nPerformance: %i",
+                         row.index, pair.first.c_str(), pair.second);
+          LogText(message);
+          continue;
+        }
+        records[pair] = id;
+      }
+      if (IRecord* record = specification->GetRecord(id)) {
+        UpdateRecordFromRow(record, row);
+        imported.insert(pair);
+      }
+    }
+    for (int id : unmatched) {
+      specification->DeleteRecord(id);
+      for (auto it = records.begin(); it != records.end();)
+        it = it->second == id ? records.erase(it) : std::next(it);
+    }
+    SetTitleBlockAndOwner(specification, source);
+  } else {
+    std::set<int> toMatch;
+    for (int index = 0; index < count; ++index)
+      toMatch.insert(index);
+    source->beginUpdate();
+    std::set<std::u16string> files;
+    for (const auto& [pair, id] : records)
+      files.insert(pair.first);
+    IKyProgress* progress = gpKyContext ? gpKyContext->getProgress(0, 0) : nullptr;
+    if (progress)
+      progress->setRange(0, static_cast<int>(files.size()));
+    std::u16string lastFile;
+    bool first = true;
+    for (const auto& [pair, id] : records) {
+      if (progress && (first || pair.first != lastFile))
+        progress->step();
+      first = false;
+      lastFile = pair.first;
+      const auto row = rows.find(pair);
+      const auto anyOfFile = rows.lower_bound({pair.first, INT_MIN});
+      KyrStringW message;
+      if (anyOfFile == rows.end() || anyOfFile->first.first != pair.first) {
+        message.Format(u"Error while update PartList from Specification. Specification contains record with filename "
+                       u"which doesnt exist in PartList.\nFileName: %s",
+                       pair.first.c_str());
+        LogText(message);
+      } else if (row == rows.end()) {
+        message.Format(u"Error while update PartList from Specification. Specification contains record with "
+                       u"performance which doesnt exist in PartList.\nFileName: %s\nPerformance: %i",
+                       pair.first.c_str(), pair.second);
+        LogText(message);
+      } else {
+        IRecord* record = specification->GetRecord(id);
+        toMatch.erase(row->second.index);
+        source->setValue(row->second.index, 4, TextValue(record, SPC_FIELD_NAME), 0);
+        source->setValue(row->second.index, 3, TextValue(record, SPC_FIELD_MARK), 0);
+        source->setValue(row->second.index, 7, TextValue(record, SPC_FIELD_NOTE), 0);
+      }
+    }
+    // Only a row whose imported record is gone leaves the part list; a row shadowed by a later one
+    // of the same file and performance, or one no record was made for, stays. From the end, so
+    // that the indexes still to remove stay where they are.
+    const std::set<FilePerformance>* imported = ImportedPairs(owner, false);
+    for (auto it = toMatch.rbegin(); it != toMatch.rend(); ++it) {
+      const int index = *it;
+      bool gone = false;
+      if (!shadowed.count(index))
+        for (const auto& [pair, row] : rows)
+          if (row.index == index)
+            gone = imported && imported->count(pair) && !records.count(pair);
+      if (gone) {
+        source->removeRow(index);
+      } else {
+        KyrStringW message;
+        message.Format(u"PartList row %i has no specification record of its own and is kept.", index);
+        LogText(message);
+      }
+    }
+    if (progress) {
+      progress->close();
+      progress->Release();
+    }
+    source->endUpdate();
+  }
+  LinkPartListLeaders(specification, source, mode, records);
+  if (partitions)
+    partitions->Release();
+  source->Release();
   return true;
 }
 
@@ -710,4 +1078,15 @@ bool UpdateFrom3DPlatform(ISpcBase* specification, int mode) {
   return result;
 }
 
-void ResetPlatformItemRecords() { PlatformItemRecords().clear(); }
+void ResetPlatformItemRecords() {
+  PlatformItemRecords().clear();
+  PartListImports().clear();
+  PartListRowRefs().clear();
+}
+
+bool UpdateFromPartList(ISpcBase* specification, int mode) { return specification && PartList(specification, mode); }
+
+KyrStringW GetPartListRowRef(int recordId) {
+  const auto found = PartListRowRefs().find(recordId);
+  return found == PartListRowRefs().end() ? KyrStringW() : found->second;
+}

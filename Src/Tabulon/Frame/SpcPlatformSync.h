@@ -24,5 +24,13 @@ void ResolveRecordPartition(ISpcObjectInfoPartition* source, int item, ISpcBase*
 // (without its trailing Russian vowel and soft-sign endings) occurs in the text, case ignored.
 bool PartitionNameMatches(const KyrStringW& name, const KyrStringW& text);
 
+// A specification of a part list (3D flag set): mode non-zero imports the rows (one record per
+// file name and performance), mode 0 writes Name, Mark and Note back and removes the rows whose
+// imported record is gone; then the part-list leaders are linked (import) or reloaded. False
+// without a list or with one that cannot be used.
+bool UpdateFromPartList(ISpcBase* specification, int mode);
+// The reference text of the row the last part-list import read into the record; empty when none.
+KyrStringW GetPartListRowRef(int recordId);
+
 // Forgets what the imports read (the plug-in unloads).
 void ResetPlatformItemRecords();

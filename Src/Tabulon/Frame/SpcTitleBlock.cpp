@@ -304,8 +304,8 @@ int UpdateSpcLinks(ISpcBase* specification, int mode, int platformFlag) {
   if (!specification)
     return 0;
   if (platformFlag) {
-    // Part lists are not read yet: a specification of one answers 0.
-    const bool result = specification->Is3D() ? false : UpdateFrom3DPlatform(specification, mode);
+    const bool result =
+        specification->Is3D() ? UpdateFromPartList(specification, mode) : UpdateFrom3DPlatform(specification, mode);
     UpdateSpecificationFromDocument(specification);
     return result ? 1 : 0;
   }

@@ -168,8 +168,16 @@ TEST_F(PlatformSyncTest, AnItemsPartitionComesFromItsKindOrItsText) {
 TEST_F(PlatformSyncTest, ItemsBecomeRecordsWithTheirFieldsAndLinks) {
   kytyp::ObjectInfoList& list = List();
   list.performances = 1;
-  Item(list, {{0, u"shaft.part"}, {1, u"3"}, {2, u"2"}, {3, u"Shaft#1"}, {4, u"AB.01"}, {6, u"1.5"}, {7, u"note"},
-              {8, u"0"}, {12, u"ref"}, {13, u"-4"}});
+  Item(list, {{0, u"shaft.part"},
+              {1, u"3"},
+              {2, u"2"},
+              {3, u"Shaft#1"},
+              {4, u"AB.01"},
+              {6, u"1.5"},
+              {7, u"note"},
+              {8, u"0"},
+              {12, u"ref"},
+              {13, u"-4"}});
   Item(list, {{0, u"bolt.part"}, {2, u"4"}, {14, u"6"}, {3, u"Bolt#M8"}, {8, u"0"}}, 1);
   Item(list, {{0, u"pin.part"}, {2, u"4"}, {14, u"-1"}, {3, u"Pin"}, {4, u"-5"}, {8, u"0"}}, 0);
   Item(list, {{0, u"key.part"}, {2, u"1"}, {3, u"Key"}, {4, u"-5a"}, {8, u"0"}}, 0);
@@ -383,6 +391,92 @@ TEST_F(PlatformSyncTest, AWriteBackGoesOnlyToTheOwnerThatWasImported) {
   ASSERT_TRUE(UpdateFrom3DPlatform(m_spec, 0));
   EXPECT_EQ(Attribute(0, 3), u"A2");
   EXPECT_EQ(Attribute(0, 3, kOtherAssembly), u"Other");
+}
+
+// ---- Part lists ----
+
+class PartListTest : public PlatformSyncTest {
+protected:
+  void SetUp() override {
+    PlatformSyncTest::SetUp();
+    m_spec->Set3D(1);
+  }
+  // Every record as "file|performance|name|mark|count".
+  std::vector<std::string> Rows() {
+    std::vector<std::string> rows;
+    for (KYRPOSITION p = m_spec->GetFirstRecordPosition(); p;) {
+      int id = 0;
+      m_spec->GetNextRecordId(p, id);
+      rows.push_back(Field(id, 29) + "|" + Field(id, SPC_FIELD_PERFORMANCE) + "|" + Field(id, SPC_FIELD_NAME) + "|" +
+                     Field(id, SPC_FIELD_MARK) + "|" + Field(id, SPC_FIELD_COUNT));
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
+};
+
+TEST_F(PartListTest, RowsBecomeRecordsAndTheLaterOfTwoEqualRowsWins) {
+  kytyp::ObjectInfoList& list = List();
+  list.performances = 2;
+  Item(list, {{0, u"shaft.part"}, {3, u"AB#01"}, {4, u"Shaft"}, {5, u"row-a"}, {8, u"0"}, {2, u"1"}});
+  Item(list, {{0, u"shaft.part"}, {3, u"AB.01"}, {4, u"Shaft 2"}, {5, u"row-b"}, {8, u"0"}, {2, u"2"}});
+  Item(list, {{0, u"shaft.part"}, {3, u"AB.01"}, {4, u"Shaft"}, {8, u"1"}, {2, u"3"}, {14, u"4"}});
+  Item(list, {{0, u"bolt.part"}, {3, u"M8#30"}, {4, u"Bolt"}, {8, u"0"}, {2, u"8"}}, 1);
+  list.titleBlock = {{23, u"Gearbox"}};
+  LogLines();
+  ASSERT_TRUE(UpdateSpcLinks(m_spec, 1, 1));
+  EXPECT_EQ(LogLines(),
+            (std::vector<std::u16string>{u"Error! PartList rows have same FileName and performance.\n"
+                                         u"FileName: shaft.part\nPerformance: 0\nPartList row indexes: 0, 1"}));
+  // Attribute 4 is the Name and 3 the Mark; '#' kept for a standard item only.
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"bolt.part|0|Bolt|M8#30|8", "shaft.part|0|Shaft 2|AB.01|2",
+                                              "shaft.part|1|Shaft|AB.01|4"}));
+  EXPECT_EQ(Narrow(std::u16string(static_cast<const WCHAR*>(GetPartListRowRef(RecordNamed("Shaft 2"))))), "row-b");
+  SpcProperty property;
+  EXPECT_TRUE(m_spec->GetProperty(u"DrawingName", property));
+
+  // The bolt's row goes: its record goes with the next import.
+  List().items.pop_back();
+  ASSERT_TRUE(UpdateSpcLinks(m_spec, 1, 1));
+  EXPECT_EQ(Rows().size(), 2u);
+  EXPECT_EQ(RecordNamed("Bolt"), -1);
+}
+
+TEST_F(PartListTest, TheWriteBackRemovesOnlyRowsWhoseRecordIsGone) {
+  kytyp::ObjectInfoList& list = List();
+  list.performances = 1;
+  Item(list, {{0, u"shaft.part"}, {4, u"Shaft"}, {8, u"0"}});
+  Item(list, {{0, u"shaft.part"}, {4, u"Shaft again"}, {8, u"0"}}); // shadows row 0
+  Item(list, {{0, u"bolt.part"}, {4, u"Bolt"}, {8, u"0"}});
+  Item(list, {{0, u"nut.part"}, {4, u"Nut"}, {8, u"0"}});
+  ASSERT_TRUE(UpdateSpcLinks(m_spec, 1, 1));
+  // The nut is taken out of the specification; the shaft renamed; a record of a file the list
+  // does not have is added.
+  m_spec->DeleteRecord(RecordNamed("Nut"));
+  m_spec->GetRecord(RecordNamed("Shaft again"))->SetValue(SPC_FIELD_NAME, KYRVariant(u"Shaft new"));
+  const int stray = m_spec->AddRecord(-1);
+  m_spec->GetRecord(stray)->SetValue(29, KYRVariant(u"gone.part"));
+  LogLines();
+  Calls();
+  ASSERT_EQ(UpdateSpcLinks(m_spec, 0, 1), 1);
+  const std::optional<kytyp::ObjectInfoList> after = kytyp::FindObjectInfo(kAssembly);
+  ASSERT_EQ(after->items.size(), 3u);
+  EXPECT_EQ(after->items[0].attributes.at(4), u"Shaft"); // the shadowed row stays as it was
+  EXPECT_EQ(after->items[1].attributes.at(4), u"Shaft new");
+  EXPECT_EQ(after->items[2].attributes.at(4), u"Bolt");
+  EXPECT_EQ(after->updatesBegun, 1);
+  EXPECT_EQ(after->updatesEnded, 1);
+  const std::vector<std::u16string> log = LogLines();
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      u"Error while update PartList from Specification. Specification contains record with filename "
+                      u"which doesnt exist in PartList.\nFileName: gone.part"),
+            log.end());
+  EXPECT_NE(std::find(log.begin(), log.end(), u"PartList row 0 has no specification record of its own and is kept."),
+            log.end());
+  int steps = 0;
+  for (const std::string& call : Calls())
+    steps += call.rfind("IKyProgress::step", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(steps, 3); // bolt, gone, shaft: one per file
 }
 
 } // namespace platform_sync_test

@@ -72,7 +72,8 @@ public:
     return S_OK;
   }
   HRESULT setValue(int item, int attribute, const WCHAR* text, int reserved) override {
-    Record("ISpcObjectInfoSource::setValue", {ArgInt(item), ArgInt(attribute), ArgText(text), ArgInt(reserved)});
+    // Not recorded: the list keeps what was written, which is what a session looks at.
+    (void)reserved;
     std::map<int, std::u16string>* attributes = Attributes(item);
     if (!attributes)
       return E_INVALIDARG;
