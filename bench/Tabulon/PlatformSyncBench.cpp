@@ -33,10 +33,9 @@ void FillList(int items) {
     const int file = i / 4;
     const int performance = i % 4;
     kytyp::ObjectInfoItem item;
-    const std::u16string number = std::u16string(u"") + static_cast<char16_t>(u'0' + file % 10) +
-                                  static_cast<char16_t>(u'0' + file / 10 % 10) +
-                                  static_cast<char16_t>(u'0' + file / 100 % 10) +
-                                  static_cast<char16_t>(u'0' + file / 1000 % 10);
+    const std::u16string number =
+        std::u16string(u"") + static_cast<char16_t>(u'0' + file % 10) + static_cast<char16_t>(u'0' + file / 10 % 10) +
+        static_cast<char16_t>(u'0' + file / 100 % 10) + static_cast<char16_t>(u'0' + file / 1000 % 10);
     item.attributes[0] = u"part" + number + u".part";
     item.attributes[1] = number;
     item.attributes[2] = file % 2 ? std::u16string(1, static_cast<char16_t>(u'1' + performance)) : u"1";

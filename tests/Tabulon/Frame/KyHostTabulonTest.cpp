@@ -752,3 +752,36 @@ TEST(KyHostTabulon, TheNativeSpecificationFollowsThe3dPlatformsObjectList) {
   EXPECT_NE(out.find("  item 4 partition 1 \"\" 0=\"bolt.part\" 1=\"3\" 2=\"4\" 3=\"Болт М8#30\""), std::string::npos)
       << out;
 }
+
+TEST(KyHostTabulon, APartListSpecificationFollowsItsRows) {
+  const fs::path dir = kytest::TestFolder("kyhost-part-list");
+  fs::create_directories(dir);
+  std::string script = TabulonSection(dir);
+  script = script.substr(script.find("# ---- Tabulon: a part list"));
+  const kytest::KyhostRun run = kytest::RunKyhostIn(dir, script);
+  fs::remove_all(dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string& out = run.out;
+  EXPECT_NE(out.find("log: Error! PartList rows have same FileName and performance.\nFileName: shaft.part\n"
+                     "Performance: 0\nPartList row indexes: 0, 1\n"),
+            std::string::npos)
+      << out;
+  // One record per file and performance, the later shaft row's name.
+  EXPECT_NE(out.find("  record 1\n    field 29: type 9 \"nut.part\"\n    field 5: type 9 \"Гайка М8\"\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("  record 2\n    field 29: type 9 \"shaft.part\"\n    field 5: type 9 \"Вал длинный\"\n    "
+                     "field 4: type 9 \"АБВ.001\"\n"),
+            std::string::npos)
+      << out;
+  // The nut's row went with its record; the shadowed shaft row stayed as it was, the other took the
+  // new name.
+  const std::string list = out.substr(out.find("objinfo owner"));
+  EXPECT_NE(list.find("  item 0 partition 0 \"\" 0=\"shaft.part\" 2=\"1\" 3=\"АБВ.001\" 4=\"Вал\" 8=\"0\"\n"),
+            std::string::npos)
+      << list;
+  EXPECT_NE(list.find("  item 1 partition 0 \"\" 0=\"shaft.part\" 2=\"1\" 3=\"АБВ.001\" 4=\"Вал ступенчатый\""),
+            std::string::npos)
+      << list;
+  EXPECT_EQ(list.find("nut.part"), std::string::npos) << list;
+}

@@ -5,6 +5,7 @@
 
 #include "Frame/KySpecification.h"
 #include "Frame/SpcEntityObject.h"
+#include "Frame/SpcPlatformSync.h"
 #include "Frame/SpcTitleBlock.h"
 #include "Specification/SpcFields.h"
 #include "Specification/Specification.h"
@@ -13,6 +14,7 @@
 #include "LeaderTestSupport.h"
 
 #include <KyPartObject.h>
+#include <KySpcObjectInfo.h>
 #include <KyrGeometry.h>
 #include <KyGeMatrix3d.h>
 #include <KyGeVector3d.h>
@@ -282,6 +284,57 @@ TEST_F(LeaderLinks, OnlyPicksOfTheDocumentOrInsideACompositeGiveATarget) {
   ASSERT_TRUE(m_leader->AttachToObject(kyrGenerateWorkID(), foreign));
   m_leader->GetAttachedObjectId(attached);
   EXPECT_EQ(attached, elsewhere);
+}
+
+// A part list's leaders point at parts whose files the list names: each gets the record of its
+// file's first performance; a leader on a file without records is reported and still linked.
+TEST_F(LeaderLinks, PartListLeadersLinkToTheRecordsOfTheirFiles) {
+  const kyrWorkID listOwner = kyrGenerateWorkID();
+  m_spec->Set3D(1);
+  m_spec->SetOwnerId(KYRVariant(listOwner));
+  const kyrWorkID bolt = Part(u"Bolt");
+  const kyrWorkID washer = Part(u"Washer");
+  kytyp::ObjectInfoList& list = kytyp::EditObjectInfo(listOwner);
+  list.ownerId = listOwner;
+  for (const char16_t* performance : {u"1", u"0"}) {
+    kytyp::ObjectInfoItem row;
+    row.attributes = {{0, u"bolt.part"}, {4, u"Bolt"}, {8, performance}};
+    list.items.push_back(row);
+  }
+  list.filePaths = {{bolt, u"C:\\parts\\bolt.part"}, {washer, u"C:\\parts\\washer.part"}};
+  MObjPtr<CKySpcLeader> onBolt = m_host.NewLeader();
+  onBolt->Set3D(1);
+  ASSERT_TRUE(onBolt->AttachToObject(bolt, KyGeometryParam()));
+  MObjPtr<CKySpcLeader> onWasher = m_host.NewLeader();
+  onWasher->Set3D(1);
+  ASSERT_TRUE(onWasher->AttachToObject(washer, KyGeometryParam()));
+  kytyp::TakeHostMessages();
+
+  ASSERT_TRUE(UpdateFromPartList(m_spec, 1));
+  // The bolt's record of performance 0 (the first of its file).
+  int performanceZero = -1;
+  for (KYRPOSITION p = m_spec->GetFirstRecordPosition(); p;) {
+    int id = 0;
+    m_spec->GetNextRecordId(p, id);
+    if (Field(id, SPC_FIELD_PERFORMANCE) == "1:0")
+      performanceZero = id;
+  }
+  ASSERT_NE(performanceZero, -1);
+  bool hasRecord = false;
+  for (int i = 0; i < onBolt->GetItemCount(); ++i) {
+    SpcLeaderItem item;
+    hasRecord = hasRecord || (onBolt->GetItem(i, item) && item.m_nRecordId == performanceZero);
+  }
+  EXPECT_TRUE(hasRecord);
+  ObjectLink link;
+  EXPECT_TRUE(m_spec->GetObjectLink(Key(onBolt->getWorkId()), link));
+  EXPECT_TRUE(m_spec->GetObjectLink(Key(onWasher->getWorkId()), link));
+  // The leader outside the part list is left alone.
+  EXPECT_FALSE(m_spec->GetObjectLink(Key(m_leader->getWorkId()), link));
+  bool reported = false;
+  for (const kytyp::HostMessage& message : kytyp::TakeHostMessages())
+    reported = reported || message.text == u"Error! Cant find record for leader.\nFileName: washer.part";
+  EXPECT_TRUE(reported);
 }
 
 TEST_F(LeaderLinks, APastedLeaderRecreatesFreeRecordsAndReusesEqualOnes) {
