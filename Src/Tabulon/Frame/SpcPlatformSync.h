@@ -32,5 +32,5 @@ bool UpdateFromPartList(ISpcBase* specification, int mode);
 // The reference text of the row the last part-list import read into the record; empty when none.
 KyrStringW GetPartListRowRef(int recordId);
 
-// Forgets what the imports read (the plug-in unloads).
+// Forgets what the imports read (a test starts afresh).
 void ResetPlatformItemRecords();
