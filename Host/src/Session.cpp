@@ -7,6 +7,7 @@
 
 #include "DocumentFile.h"
 #include "LeaderActions.h"
+#include "ObjectInfoActions.h"
 #include "PartActions.h"
 #include "RouteActions.h"
 #include "SpcActions.h"
@@ -573,6 +574,9 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
        {[](Session& s, const std::string& a) { SpcAction(s.out_, a, s.PluginModule(u"tabulon")); }, kSpcUsage,
         kSpcSummary}},
       {"entity", {[](Session& s, const std::string& a) { EntityAction(s.out_, a); }, kEntityUsage, kEntitySummary}},
+      {"objinfo", {[](Session&, const std::string& a) { ObjInfo(a); }, kObjInfoUsage, kObjInfoSummary}},
+      {"objinfo-print",
+       {[](Session& s, const std::string& a) { ObjInfoPrint(s.out_, a); }, kObjInfoPrintUsage, kObjInfoPrintSummary}},
       {"entity-print",
        {[](Session& s, const std::string& a) { EntityPrint(s.out_, a); }, "entity-print #N|{ID}",
         "print a specification entity: header, parent and record formats"}},

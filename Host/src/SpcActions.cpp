@@ -437,6 +437,10 @@ void SpcAction(std::ostream& out, const std::string& args, HMODULE tabulon) {
   } else if (verb == "record") {
     const int id = n >= 2 ? script::Int32(words[1].text, "record id") : -1;
     out << "spc: record " << Held().AddRecord(id) << '\n';
+  } else if (verb == "delete") {
+    if (n != 2)
+      throw ScriptError("spc delete needs REC");
+    out << "spc: delete " << (Held().DeleteRecord(script::Int32(words[1].text, "record id")) ? 1 : 0) << '\n';
   } else if (verb == "set") {
     if (n != 4)
       throw ScriptError("spc set needs REC FIELD VALUE");

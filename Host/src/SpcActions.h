@@ -5,6 +5,7 @@
 //   spc existing              only a stored one (KYR_GetDocSpecificationWithoutCreate)
 //   spc erase                 KYR_EraseDocSpecification on the active document
 //   spc record [ID]           a new record (a new id without ID)
+//   spc delete REC            deletes a record
 //   spc set REC FIELD VALUE   a field of a record, by field id or key name
 //   spc prop KEY VALUE        a title-block property
 //   spc blob NAME HEX         a named blob
@@ -43,7 +44,8 @@ struct kyrWorkID;
 namespace kyhost {
 
 inline constexpr const char* kSpcUsage =
-    "spc doc|existing|erase|record|set|prop|blob|source|source-from|merge|object|update|check|view|store|load|print|"
+    "spc "
+    "doc|existing|erase|record|delete|set|prop|blob|source|source-from|merge|object|update|check|view|store|load|print|"
     "style-print|table-settings|entity|export|release ...";
 inline constexpr const char* kEntityUsage =
     "entity #N|{ID} designation|name|format|main-format|record-format|field-changed|erase|update ...";

@@ -32,6 +32,7 @@ class KyrNamedValueList;
 struct ObjectQuery;
 struct PickOptions;
 struct PickResult;
+struct IKyProgress;
 
 // Interface ids {0000000N-0002-AAAA-AAAA-050B00000000}.
 #define KYTYP_DEFINE_IID(name, n) \
@@ -310,6 +311,9 @@ protected:
 struct IKyPropertyAccess : IUnknown {
   // The property's value; E_FAIL (value untouched) when the object has none of that name.
   virtual HRESULT getProperty(const WCHAR* name, KYRVariant* value, DWORD flags) = 0;
+  // Sets the property (made when missing); E_NOTIMPL for an object whose properties are read
+  // only.
+  virtual HRESULT setProperty(const WCHAR* name, const KYRVariant& value, DWORD flags) = 0;
 
 protected:
   ~IKyPropertyAccess() = default;
@@ -411,6 +415,19 @@ protected:
 // object the host does not hold.
 KYTYP_API HRESULT kyGetHostRecord(IKyObject* object, IKyHostRecord** out);
 
+// The 3D platform's property sources: the object whose properties a part picked inside a
+// composite shows.
+class CMaterialAnd3dPartProps {
+public:
+  // The property source of an object of the active document (the object itself: the stand-in
+  // host's objects carry their own properties); false, source untouched, for an id the active
+  // document does not hold.
+  KYTYP_API static bool getPropSource(const kyrWorkID& id, kyrWorkID& source);
+  // Moves a source that lies in an array to the object the array's properties stand for. The
+  // stand-in host keeps no arrays, so the source stays as it is (recorded).
+  KYTYP_API static void adjustPropSourceForArrays(kyrWorkID& source);
+};
+
 // ---------------------------------------------------------------------------------
 // The managers
 
@@ -486,6 +503,9 @@ struct IKyContext : IUnknown {
   // nothing.
   virtual HRESULT enterModalDialog(int reserved) = 0;
   virtual HRESULT leaveModalDialog() = 0;
+  // The host's progress indicator for a long run, with a reference; null when the host shows
+  // none. reserved and flags are 0.
+  virtual IKyProgress* getProgress(int reserved, int flags) = 0;
   // Opens the help topic over window (null: the main window).
   virtual HRESULT showHelp(const WCHAR* topic, HWND window) = 0;
   // The code of the host's standard (the drafting standard in force).
@@ -616,6 +636,17 @@ protected:
   ~IKyDefParamManager() = default;
 };
 
+// The host's progress indicator (all calls recorded): a range, one step per unit of work, closed
+// when the work ends.
+struct IKyProgress : IUnknown {
+  virtual HRESULT setRange(int low, int high) = 0;
+  virtual HRESULT step() = 0;
+  virtual HRESULT close() = 0;
+
+protected:
+  ~IKyProgress() = default;
+};
+
 // The bridge to the native drawing entities of the 2D drafting hosts.
 struct IKyNativeGate : IUnknown {
   // The version word; its top byte is the major version.
@@ -624,6 +655,10 @@ struct IKyNativeGate : IUnknown {
   virtual HRESULT updateNativeEntity(const kyrWorkID& id, int mode) = 0;
   // The id of the document the native side works on; the null id when none.
   virtual HRESULT getCurrentDocumentId(kyrWorkID* id) = 0;
+  // The 3D platform's object list of an owner (an assembly, found by its key or by the owner the
+  // list reports; the null id: the active model's own list) as an ISpcObjectInfoSource (KySpcObjectInfo.h) with a
+  // reference; null with E_FAIL when the platform keeps none for it.
+  virtual HRESULT getNativeHandle(IUnknown** out, const kyrWorkID& owner) = 0;
 
 protected:
   ~IKyNativeGate() = default;

@@ -10,6 +10,7 @@
 #include "Specification/LinkedFileManager.h"
 
 #include "Frame/SpcEditorBridge.h"
+#include "Frame/SpcTitleBlock.h"
 #include "Frame/TabulonModule.h"
 #include "Specification/SpcHost.h"
 
@@ -154,3 +155,17 @@ HRESULT KYR_EraseDocSpecification(IKyDocument* document) {
 }
 
 CLinkedFileManager* CKySpecification::GetLinkedFileManager() { return new CLinkedFileManager; }
+
+int CKySpecification::UpdateFromDrawing(int mode) {
+  // Outside the native mode a document's specification is old data waiting to be converted into
+  // entities: the leaders' synchronisation would strip the links the conversion carries over, so
+  // it runs in the native mode only.
+  if (!UsesNativeSpecification(true))
+    return CSpecification::UpdateFromDrawing(mode);
+  if (mode) {
+    UpdateSpcLinks(this, mode, 1);
+    return CSpecification::UpdateFromDrawing(mode);
+  }
+  CSpecification::UpdateFromDrawing(0);
+  return UpdateSpcLinks(this, 0, 1);
+}

@@ -36,6 +36,9 @@ public:
   HRESULT GetLoadFailure() const { return m_loadFailure; }
   // A new host-bound manager on every call; the caller owns it.
   CLinkedFileManager* GetLinkedFileManager() override;
+  // The update from the drawing with the synchronisation around it (in the native mode the 3D
+  // platform's object list): refresh after the synchronisation, write-back before it.
+  int UpdateFromDrawing(int mode) override;
 
 private:
   kyrWorkID m_documentId;

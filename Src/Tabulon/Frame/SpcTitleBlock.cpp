@@ -1,6 +1,8 @@
 // The title block into the specification (SpcTitleBlock.h).
 
 #include "Frame/SpcTitleBlock.h"
+
+#include "Frame/SpcPlatformSync.h"
 #include "KYRSpcLeader/KYRSpcLeader.h"
 
 #include "Frame/SpcEntityObject.h"
@@ -302,9 +304,10 @@ int UpdateSpcLinks(ISpcBase* specification, int mode, int platformFlag) {
   if (!specification)
     return 0;
   if (platformFlag) {
-    // The 3D platform's object list and the part lists come with the synchronisation.
+    const bool result =
+        specification->Is3D() ? UpdateFromPartList(specification, mode) : UpdateFrom3DPlatform(specification, mode);
     UpdateSpecificationFromDocument(specification);
-    return 0;
+    return result ? 1 : 0;
   }
   LinkDrawingLeaders(specification, mode);
   if (mode == 1)

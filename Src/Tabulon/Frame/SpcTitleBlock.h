@@ -34,8 +34,8 @@ bool UpdateSpecificationFromDocument(ISpcBase* specification);
 extern "C" __declspec(dllexport) bool FillRecordFromObject(RecordFieldList& fields, const kyrWorkID& objectId);
 
 // The one entry of the synchronisation of a specification with its surroundings (exported): 0 for
-// a null specification. With the platform flag the 3D platform or the part list is read (not
-// built yet: 0), then the title block. Otherwise the position leaders of the drawing that belong
-// to the specification's owner are linked (mode 1, then the title block) or unlinked (other
-// modes); 1.
+// a null specification. With the platform flag the owner's object list of the 3D platform is
+// imported (mode non-zero) or written back (0), then the title block; the result is 1 when the
+// list was there and usable (a part list, not read yet, gives 0). Otherwise the position leaders of the drawing that
+// belong to the specification's owner are linked (mode 1, then the title block) or unlinked (other modes); 1.
 extern "C" __declspec(dllexport) int UpdateSpcLinks(ISpcBase* specification, int mode, int platformFlag);

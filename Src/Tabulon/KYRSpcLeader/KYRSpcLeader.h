@@ -30,6 +30,9 @@ inline constexpr CLSID CLSID_KySpcLeader = {0x00000001, 0x0012, 0xAAAA, {0xAA, 0
 inline constexpr IID IID_IKySpcLeader = {0x00000101, 0x0012, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0, 0, 0, 0}};
 // {00000003-0001-AAAA-AAAA-050B00000000}: the entity kind a leader reports.
 inline constexpr GUID KYKIND_SpcLeader = {0x00000003, 0x0001, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0, 0, 0, 0}};
+// {00000021-3D3D-AAAA-AAAA-050B00000000}: the host's 3D objects (composites of parts), which a
+// leader may point at too.
+inline constexpr GUID KYKIND_3dObject = {0x00000021, 0x3D3D, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0, 0, 0, 0}};
 
 // The leader's parameter ids in its host parameter set, and the other host parameters it reads.
 enum SpcLeaderParam : int {

@@ -92,16 +92,58 @@ void SetDependency(const kyrWorkID& objectId, const kyrWorkID& dependent, bool a
   record->Release();
 }
 
+// The level of a composite's parts that its positions stand for, from the top object's
+// "_SpecPosLvl"; -1 when it gives none.
+int SpecPositionLevel(const kyrWorkID& topId) {
+  MObjPtr<IKyObject> top;
+  if (gpKyObjManager->getObject(top, topId) != S_OK || !top)
+    return -1;
+  void* pointer = nullptr;
+  if (top->QueryInterface(IID_IKyPropertyAccess, &pointer) != S_OK || !pointer)
+    return -1;
+  IKyPropertyAccess* access = static_cast<IKyPropertyAccess*>(pointer);
+  KYRVariant value;
+  const HRESULT hr = access->getProperty(u"_SpecPosLvl", &value, 0x4000);
+  access->Release();
+  if (hr != S_OK)
+    return -1;
+  if (value.GetType() == KYRVT_INT)
+    return value.GetInt();
+  // A 64-bit level beyond int is beyond any path as well.
+  if (value.GetType() == KYRVT_INT64)
+    return value.GetInt64() < 0 || value.GetInt64() > INT_MAX ? -1 : static_cast<int>(value.GetInt64());
+  return -1;
+}
+
+// The object a pick binds the leader to. An object of the document is itself, except the 3D
+// platform's composites: the host names the part picked inside one by the id path of the picked
+// geometry (outermost first), and the composite's "_SpecPosLvl" chooses the level of that path
+// whose object gets the positions. Null for any other pick.
+kyrWorkID PickedTarget(const kyrWorkID& id, const KyGeometryParam& geometry) {
+  if (!gpKyObjManager || kyrIsNullWorkID(id))
+    return kyrWorkID();
+  MObjPtr<IKyObject> object;
+  if (gpKyObjManager->getObject(object, id) == S_OK && object && !object->isKindOf(KYKIND_3dObject))
+    return id;
+  const kyrWorkIDArray& path = geometry.m_path.getPath();
+  if (path.GetSize() == 0)
+    return kyrWorkID();
+  kyrWorkID target = path[0];
+  const int level = SpecPositionLevel(target);
+  if (level >= 0 && level < path.GetSize())
+    target = path[level];
+  kyrWorkID source;
+  if (CMaterialAnd3dPartProps::getPropSource(target, source)) {
+    CMaterialAnd3dPartProps::adjustPropSourceForArrays(source);
+    target = source;
+  }
+  return target;
+}
+
 } // namespace
 
 bool CKySpcLeader::AttachToObject(const kyrWorkID& id, const KyGeometryParam& geometry) {
-  // The picked object itself when it is an object of the document.
-  kyrWorkID target;
-  if (gpKyObjManager && !kyrIsNullWorkID(id)) {
-    MObjPtr<IKyObject> object;
-    if (gpKyObjManager->getObject(object, id) == S_OK && object)
-      target = id;
-  }
+  const kyrWorkID target = PickedTarget(id, geometry);
   if (kyrIsNullWorkID(target))
     return false;
   writeEnabled(0);

@@ -16,8 +16,6 @@ namespace {
 
 // The highlight the object under the cursor gets.
 constexpr DWORD kHighlightState = 0xFA000000;
-// {00000021-3D3D-AAAA-AAAA-050B00000000}: the host's 3D objects, which a leader may point at too.
-constexpr GUID kKind3dObject = {0x00000021, 0x3D3D, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0, 0, 0, 0}};
 
 using LeaderPtr = MComQIPtr<IKySpcLeader, &IID_IKySpcLeader>;
 using SpcObjectPtr = MComQIPtr<IKySpecificationObject, &IID_IKySpecificationObject>;
@@ -189,7 +187,7 @@ void CSpcLeaderMaker::OnMonitorInput(PickResult* pick, BYTE* /*draw*/) {
         const LeaderPtr leader(static_cast<IKyObject*>(object));
         if (leader && leader->Is3D() == m_leader->Is3D())
           m_idCandidate = under;
-      } else if (object->isKindOf(CLSID_KyPartObject) || object->isKindOf(kKind3dObject)) {
+      } else if (object->isKindOf(CLSID_KyPartObject) || object->isKindOf(KYKIND_3dObject)) {
         m_idCandidate = under;
       }
     }

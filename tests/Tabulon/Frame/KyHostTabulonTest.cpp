@@ -739,7 +739,8 @@ TEST(KyHostTabulon, PositionLeadersLinkPartsIntoTheEntitysSpecification) {
   // The nut's erasure takes its record (linked nowhere else) and its leader with it.
   const size_t erased = out.find("object-erase {B1000000-0000-4000-8000-000000000002}\n");
   ASSERT_NE(erased, std::string::npos) << out;
-  const std::string after = out.substr(erased);
+  // Up to the next part of the session.
+  const std::string after = out.substr(erased, out.find("== Tabulon: the Position command") - erased);
   EXPECT_EQ(after.find("record 1\n"), std::string::npos) << after;
   EXPECT_NE(after.find("  record 2\n    field 5: type 9 \"Болт М8\"\n"), std::string::npos) << after;
   EXPECT_NE(after.find("    field 3: type 1 \"2\"\n"), std::string::npos) << after;
@@ -760,12 +761,13 @@ TEST(KyHostTabulon, PositionPlacesALeaderOnEachPickedPart) {
   fs::remove_all(dir);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::string& out = run.out;
-  // Two placed leaders opened the (missing) editor; the cancelled third placed nothing.
+  // Two placed leaders opened the (missing) editor; the cancelled third placed nothing; the leader
+  // on the composite (below) opened it too.
   size_t boxes = 0;
   for (size_t at = out.find("box: \"Tabulon.dll can't be loaded.\""); at != std::string::npos;
        at = out.find("box: \"Tabulon.dll can't be loaded.\"", at + 1))
     ++boxes;
-  EXPECT_EQ(boxes, 2u) << out;
+  EXPECT_EQ(boxes, 3u) << out;
   const std::string first = Between(out, "entity {", 0, "entity {");
   const std::string second = Between(out, "entity {", 1, "draw #1");
   // Origin at the picked point on the part, balloon at the second pick; attached to the part.
@@ -781,4 +783,80 @@ TEST(KyHostTabulon, PositionPlacesALeaderOnEachPickedPart) {
   const std::string edited = Between(out, "leader: edit", 0, "leader: paste");
   EXPECT_NE(edited.find("  grips (12, 12, 0) (45, 35, 0)\n"), std::string::npos) << edited;
   EXPECT_NE(out.find("leader: paste -> 1\n"), std::string::npos) << out;
+  // Picked inside the composite, the leader went to the assembly's level 1: the shaft.
+  const std::string composite = out.substr(out.rfind("\nentity {"));
+  EXPECT_NE(composite.find("  grips (100, 10, 0) (120, 30, 0)\n"), std::string::npos) << composite;
+  // The attached object (the path's own ids follow the geometry's object id further down).
+  EXPECT_NE(composite.find("      id {B1000000-0000-4000-8000-000000000006}/-1\n      int 1\n"), std::string::npos)
+      << composite;
+}
+
+TEST(KyHostTabulon, TheNativeSpecificationFollowsThe3dPlatformsObjectList) {
+  const fs::path dir = kytest::TestFolder("kyhost-platform");
+  fs::create_directories(dir);
+  std::string script = TabulonSection(dir);
+  script = script.substr(script.find("# ---- Tabulon: the 3D platform's object list"));
+  const kytest::KyhostRun run = kytest::RunKyhostIn(dir, script);
+  fs::remove_all(dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string& out = run.out;
+  const std::string printed = Between(out, "spc: style", 0, "spc: set");
+  // The title block, the shaft for both performances (Parts, -1), the wheel per performance with
+  // its counts, the bolt a standard item with its '#'.
+  EXPECT_NE(printed.find("  property Designation = \"АБВ.000\"\n  property Author = \"Иванов\"\n"), std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("  record 1\n    field 5: type 9 \"Вал\"\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("    field 0: type 1 \"3\"\n    field 12: type 9 \"shaft.part\"\n    field 19: type 1 "
+                         "\"66\"\n    field 11: type 1 \"-1\"\n"),
+            std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("    field 12: type 9 \"wheel.part\"\n    field 19: type 1 \"66\"\n    field 11: type 1 "
+                         "\"0\"\n    field 3: type 1 \"2\"\n    field 26: type 1 \"3\"\n    field 6: type 3 \"1\"\n"),
+            std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("    field 11: type 1 \"1\"\n    field 6: type 3 \"2\"\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("    field 5: type 9 \"Болт М8#30\"\n"), std::string::npos) << printed;
+  // The edited name went back to both items of the shaft; one update opened and committed.
+  EXPECT_NE(out.find("updates 1/1\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("  item 0 partition 2 \"\" 0=\"shaft.part\" 1=\"1\" 2=\"1\" 3=\"Вал ступенчатый\""),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("  item 1 partition 2 \"\" 0=\"shaft.part\" 1=\"1\" 2=\"1\" 3=\"Вал ступенчатый\""),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("  item 4 partition 1 \"\" 0=\"bolt.part\" 1=\"3\" 2=\"4\" 3=\"Болт М8#30\""), std::string::npos)
+      << out;
+}
+
+TEST(KyHostTabulon, APartListSpecificationFollowsItsRows) {
+  const fs::path dir = kytest::TestFolder("kyhost-part-list");
+  fs::create_directories(dir);
+  std::string script = TabulonSection(dir);
+  script = script.substr(script.find("# ---- Tabulon: a part list"));
+  const kytest::KyhostRun run = kytest::RunKyhostIn(dir, script);
+  fs::remove_all(dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string& out = run.out;
+  EXPECT_NE(out.find("log: Error! PartList rows have same FileName and performance.\nFileName: shaft.part\n"
+                     "Performance: 0\nPartList row indexes: 0, 1\n"),
+            std::string::npos)
+      << out;
+  // One record per file and performance, the later shaft row's name.
+  EXPECT_NE(out.find("  record 1\n    field 29: type 9 \"nut.part\"\n    field 5: type 9 \"Гайка М8\"\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("  record 2\n    field 29: type 9 \"shaft.part\"\n    field 5: type 9 \"Вал длинный\"\n    "
+                     "field 4: type 9 \"АБВ.001\"\n"),
+            std::string::npos)
+      << out;
+  // The nut's row went with its record; the shadowed shaft row stayed as it was, the other took the
+  // new name.
+  const std::string list = out.substr(out.find("objinfo owner"));
+  EXPECT_NE(list.find("  item 0 partition 0 \"\" 0=\"shaft.part\" 2=\"1\" 3=\"АБВ.001\" 4=\"Вал\" 8=\"0\"\n"),
+            std::string::npos)
+      << list;
+  EXPECT_NE(list.find("  item 1 partition 0 \"\" 0=\"shaft.part\" 2=\"1\" 3=\"АБВ.001\" 4=\"Вал ступенчатый\""),
+            std::string::npos)
+      << list;
+  EXPECT_EQ(list.find("nut.part"), std::string::npos) << list;
 }

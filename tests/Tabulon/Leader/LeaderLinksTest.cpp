@@ -5,6 +5,7 @@
 
 #include "Frame/KySpecification.h"
 #include "Frame/SpcEntityObject.h"
+#include "Frame/SpcPlatformSync.h"
 #include "Frame/SpcTitleBlock.h"
 #include "Specification/SpcFields.h"
 #include "Specification/Specification.h"
@@ -13,12 +14,15 @@
 #include "LeaderTestSupport.h"
 
 #include <KyPartObject.h>
+#include <KySpcObjectInfo.h>
 #include <KyrGeometry.h>
 #include <KyGeMatrix3d.h>
 #include <KyGeVector3d.h>
 #include <kyrspecification.h>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace leadertest;
 
@@ -202,6 +206,135 @@ TEST_F(LeaderLinks, AnAttachedPartBecomesASourceLinkAndTheLeaderItsDependent) {
   SpcLeaderItem item;
   ASSERT_TRUE(m_leader->GetItem(0, item));
   EXPECT_EQ(item.m_linkedObject.GetType(), KYRVT_EMPTY);
+}
+
+// A pick inside a composite of the 3D platform: the host names the picked part by the id path
+// of the geometry (outermost first); the top object's "_SpecPosLvl" chooses the level.
+TEST_F(LeaderLinks, ACompositePickAttachesTheLevelTheTopObjectNames) {
+  struct Case {
+    const char* name;
+    std::optional<KYRVariant> level; // the top object's "_SpecPosLvl"; none: no property
+    int expected;                    // index into the path of three
+  };
+  const Case cases[] = {
+      {"no level", std::nullopt, 0},
+      {"level 0", KYRVariant(LONG(0)), 0},
+      {"level 1", KYRVariant(LONG(1)), 1},
+      {"level 2, the last", KYRVariant(LONG(2)), 2},
+      {"level 3, beyond the path", KYRVariant(LONG(3)), 0},
+      {"level -1", KYRVariant(LONG(-1)), 0},
+      {"a text is no level", KYRVariant(u"1"), 0},
+      {"a 64-bit level", KYRVariant(LONGLONG(1)), 1},
+      {"a 64-bit level beyond int", KYRVariant(LONGLONG(0x100000001LL)), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const kyrWorkID composite = kytyp::AddHostObject(kyrGenerateWorkID(), KYKIND_3dObject, {});
+    const kyrWorkID top = Part(u"Gearbox");
+    if (c.level)
+      kytyp::EditHostObject(top, [&](kytyp::EntityImage& image) {
+        image.part->properties = {{u"_SpecPosLvl", *c.level}};
+      });
+    const kyrWorkID path[3] = {top, Part(u"Shaft"), Part(u"Key 8x7")};
+    KyGeometryParam geometry;
+    geometry.m_idObject = composite;
+    for (const kyrWorkID& id : path)
+      geometry.m_path.getPath().Add(id);
+
+    MObjPtr<CKySpcLeader> leader = m_host.NewLeader();
+    ASSERT_TRUE(leader->AttachToObject(composite, geometry));
+    kyrWorkID attached;
+    leader->GetAttachedObjectId(attached);
+    EXPECT_EQ(attached, path[c.expected]);
+    // The chosen part tells the leader of its changes.
+    MObjPtr<IKyObject> object;
+    gpKyObjManager->getObject(object, path[c.expected]);
+    IKyHostRecord* record = nullptr;
+    ASSERT_EQ(kyGetHostRecord(object, &record), S_OK);
+    EXPECT_TRUE(record->hasLink(leader->getWorkId()));
+    record->Release();
+    EXPECT_EQ(leader->GetAttachmentGeometry().m_path.getPath().GetSize(), 3);
+  }
+}
+
+TEST_F(LeaderLinks, OnlyPicksOfTheDocumentOrInsideACompositeGiveATarget) {
+  const kyrWorkID part = Part(u"Bolt");
+  const kyrWorkID inner = Part(u"Nut");
+  KyGeometryParam insidePart;
+  insidePart.m_path.getPath().Add(inner);
+  // A standard part is itself, whatever path its geometry carries.
+  ASSERT_TRUE(m_leader->AttachToObject(part, insidePart));
+  kyrWorkID attached;
+  m_leader->GetAttachedObjectId(attached);
+  EXPECT_EQ(attached, part);
+
+  // A composite picked without a path, an unknown object without one, and a null id.
+  const kyrWorkID composite = kytyp::AddHostObject(kyrGenerateWorkID(), KYKIND_3dObject, {});
+  EXPECT_FALSE(m_leader->AttachToObject(composite, KyGeometryParam()));
+  EXPECT_FALSE(m_leader->AttachToObject(kyrGenerateWorkID(), KyGeometryParam()));
+  EXPECT_FALSE(m_leader->AttachToObject(kyrWorkID(), insidePart));
+  m_leader->GetAttachedObjectId(attached);
+  EXPECT_EQ(attached, part);
+
+  // A part of a reference the drawing does not hold (its id only in the path) is still the
+  // target: the host names it, the leader just cannot become its dependent.
+  KyGeometryParam foreign;
+  const kyrWorkID elsewhere = kyrGenerateWorkID();
+  foreign.m_path.getPath().Add(elsewhere);
+  ASSERT_TRUE(m_leader->AttachToObject(kyrGenerateWorkID(), foreign));
+  m_leader->GetAttachedObjectId(attached);
+  EXPECT_EQ(attached, elsewhere);
+}
+
+// A part list's leaders point at parts whose files the list names: each gets the record of its
+// file's first performance; a leader on a file without records is reported and still linked.
+TEST_F(LeaderLinks, PartListLeadersLinkToTheRecordsOfTheirFiles) {
+  const kyrWorkID listOwner = kyrGenerateWorkID();
+  m_spec->Set3D(1);
+  m_spec->SetOwnerId(KYRVariant(listOwner));
+  const kyrWorkID bolt = Part(u"Bolt");
+  const kyrWorkID washer = Part(u"Washer");
+  kytyp::ObjectInfoList& list = kytyp::EditObjectInfo(listOwner);
+  list.ownerId = listOwner;
+  for (const char16_t* performance : {u"1", u"0"}) {
+    kytyp::ObjectInfoItem row;
+    row.attributes = {{0, u"bolt.part"}, {4, u"Bolt"}, {8, performance}};
+    list.items.push_back(row);
+  }
+  list.filePaths = {{bolt, u"C:\\parts\\bolt.part"}, {washer, u"C:\\parts\\washer.part"}};
+  MObjPtr<CKySpcLeader> onBolt = m_host.NewLeader();
+  onBolt->Set3D(1);
+  ASSERT_TRUE(onBolt->AttachToObject(bolt, KyGeometryParam()));
+  MObjPtr<CKySpcLeader> onWasher = m_host.NewLeader();
+  onWasher->Set3D(1);
+  ASSERT_TRUE(onWasher->AttachToObject(washer, KyGeometryParam()));
+  kytyp::TakeHostMessages();
+
+  ASSERT_TRUE(UpdateFromPartList(m_spec, 1));
+  // The bolt's record of performance 0 (the first of its file).
+  int performanceZero = -1;
+  for (KYRPOSITION p = m_spec->GetFirstRecordPosition(); p;) {
+    int id = 0;
+    m_spec->GetNextRecordId(p, id);
+    if (Field(id, SPC_FIELD_PERFORMANCE) == "1:0")
+      performanceZero = id;
+  }
+  ASSERT_NE(performanceZero, -1);
+  bool hasRecord = false;
+  for (int i = 0; i < onBolt->GetItemCount(); ++i) {
+    SpcLeaderItem item;
+    hasRecord = hasRecord || (onBolt->GetItem(i, item) && item.m_nRecordId == performanceZero);
+  }
+  EXPECT_TRUE(hasRecord);
+  ObjectLink link;
+  EXPECT_TRUE(m_spec->GetObjectLink(Key(onBolt->getWorkId()), link));
+  EXPECT_TRUE(m_spec->GetObjectLink(Key(onWasher->getWorkId()), link));
+  // The leader outside the part list is left alone.
+  EXPECT_FALSE(m_spec->GetObjectLink(Key(m_leader->getWorkId()), link));
+  bool reported = false;
+  for (const kytyp::HostMessage& message : kytyp::TakeHostMessages())
+    reported = reported || message.text == u"Error! Cant find record for leader.\nFileName: washer.part";
+  EXPECT_TRUE(reported);
 }
 
 TEST_F(LeaderLinks, APastedLeaderRecreatesFreeRecordsAndReusesEqualOnes) {

@@ -471,6 +471,10 @@ public:
     --GetState().modalDepth;
     return S_OK;
   }
+  IKyProgress* getProgress(int reserved, int flags) override {
+    Record("IKyContext::getProgress", {ArgInt(reserved), ArgInt(flags)});
+    return NewProgress();
+  }
   HRESULT showHelp(const WCHAR* topic, HWND window) override {
     Record("IKyContext::showHelp", {ArgText(topic), ArgPointer(window)});
     return topic && *topic ? S_OK : E_INVALIDARG;

@@ -6,6 +6,7 @@
 #include <KyDialogLayout.h>
 #include <KyManagers.h>
 #include <KyTableHost.h>
+#include <KySpcObjectInfo.h>
 #include <KyTypHost.h>
 
 #include <initializer_list>
@@ -75,6 +76,8 @@ struct State {
   // What IKyDocManager::openDocument reads files with; the native gate's current document.
   DocumentFileReader documentReader;
   kyrWorkID nativeCurrentDocument;
+  // The 3D platform's object lists by owner.
+  std::vector<std::pair<kyrWorkID, ObjectInfoList>> objectInfo;
   // The table templates of the host's database by node id, as SetTableTemplate took them.
   std::map<ULONGLONG, TableGrid> tableGrids;
   double tableTextHeight = 2.5;
@@ -146,6 +149,10 @@ IKyObjManager* ObjManagerService();
 IKyDocManager* DocManagerService();
 IKyDefParamManager* DefParamService();
 IKyNativeGate* NativeGateService();
+// A new object-list source over the owner's list (one reference); null when it has none.
+IUnknown* NewObjectInfoSource(const kyrWorkID& owner);
+// A new progress indicator (one reference).
+IKyProgress* NewProgress();
 IKyBrowser* BrowserService();
 IKy3dServer* Server3dService();
 IKyTransManager* TransManagerService();

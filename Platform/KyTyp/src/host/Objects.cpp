@@ -237,6 +237,14 @@ public:
     *value = it->second;
     return S_OK;
   }
+  HRESULT setProperty(const WCHAR* name, const KYRVariant& value, DWORD flags) override {
+    Record("IKyPropertyAccess::setProperty",
+           {ArgText(m_name.c_str()), ArgText(name), ArgVariant(value), ArgHex(flags)});
+    if (!name)
+      return E_POINTER;
+    m_properties[name] = value;
+    return S_OK;
+  }
 
   kyrWorkID m_id;
   std::u16string m_name;
@@ -2021,4 +2029,17 @@ bool SetObjectState(const kyrWorkID& objectId, DWORD state) {
 
 HRESULT kyGetHostRecord(IKyObject* object, IKyHostRecord** out) {
   return kytyp::host::kyGetHostRecordImpl(object, out);
+}
+
+bool CMaterialAnd3dPartProps::getPropSource(const kyrWorkID& id, kyrWorkID& source) {
+  kytyp::host::Record("CMaterialAnd3dPartProps::getPropSource", {kytyp::host::ArgWorkId(id)});
+  kytyp::host::HostDocument* document = kytyp::host::GetState().active;
+  if (!document || kyrIsNullWorkID(id) || !document->FindEntry(id))
+    return false;
+  source = id;
+  return true;
+}
+
+void CMaterialAnd3dPartProps::adjustPropSourceForArrays(kyrWorkID& source) {
+  kytyp::host::Record("CMaterialAnd3dPartProps::adjustPropSourceForArrays", {kytyp::host::ArgWorkId(source)});
 }

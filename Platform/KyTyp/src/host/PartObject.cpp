@@ -386,6 +386,12 @@ public:
     return S_OK;
   }
 
+  HRESULT setProperty(const WCHAR* name, const KYRVariant& value, DWORD flags) override {
+    Record("IKyPropertyAccess::setProperty", {ArgWorkId(m_id), ArgText(name), ArgVariant(value), ArgHex(flags)});
+    // A part's properties come from its catalogue.
+    return E_NOTIMPL;
+  }
+
   HRESULT setDisplayValue(double value) override {
     Record("IKyDisplayObject::setDisplayValue", {ArgWorkId(m_id), ArgDouble(value)});
     m_displayValue = value;

@@ -127,6 +127,13 @@ public:
     *id = GetState().nativeCurrentDocument;
     return S_OK;
   }
+  HRESULT getNativeHandle(IUnknown** out, const kyrWorkID& owner) override {
+    Record("IKyNativeGate::getNativeHandle", {ArgWorkId(owner)});
+    if (!out)
+      return E_POINTER;
+    *out = NewObjectInfoSource(owner);
+    return *out ? S_OK : E_FAIL;
+  }
 };
 
 // ---- Database browser ----

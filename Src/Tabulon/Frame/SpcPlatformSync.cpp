@@ -1,0 +1,1092 @@
+// The 3D platform's object list of an assembly and the specification of that assembly
+// (SpcPlatformSync.h).
+
+#include "Frame/SpcPlatformSync.h"
+
+#include "Frame/SpcTitleBlock.h"
+#include "KYRSpcLeader/KYRSpcLeader.h"
+#include "Specification/SpcFields.h"
+#include "Specification/SpcHost.h"
+#include "Specification/SpcTextUtils.h"
+
+#include <ISpecificationStyle.h>
+#include <KyManagers.h>
+#include <KySpcObjectInfo.h>
+#include <KyrGeometry.h>
+#include <kyrspecification.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kDraftingStandardFlag = 0x400000;
+constexpr int k3dModellingHost = 8192;
+constexpr int kTitleBlockItem = -100;
+constexpr double kCountTolerance = 1e-5;
+
+// Per owner, the record each item was last imported into: a write-back goes to the items the
+// import of its own owner read, never to those of another owner's.
+std::vector<std::pair<kyrWorkID, std::map<int, int>>>& PlatformItemRecords() {
+  static std::vector<std::pair<kyrWorkID, std::map<int, int>>> records;
+  return records;
+}
+
+std::map<int, int>* ItemRecordsOf(const kyrWorkID& owner, bool make) {
+  for (auto& [id, map] : PlatformItemRecords())
+    if (id == owner)
+      return &map;
+  if (!make)
+    return nullptr;
+  PlatformItemRecords().emplace_back(owner, std::map<int, int>());
+  return &PlatformItemRecords().back().second;
+}
+
+struct TitleBlockAttribute {
+  int attribute;
+  const WCHAR* property;
+};
+constexpr TitleBlockAttribute kTitleBlock[] = {
+    {15, u"Original#"},
+    {16, u"Sign&date 1"},
+    {17, u"Instead#"},
+    {18, u"Duplicate#"},
+    {19, u"Sign&date 2"},
+    {20, u"Reference#"},
+    {21, u"First use"},
+    {22, u"Designation"},
+    {23, u"DrawingName"},
+    {24, u"Enterprise"},
+    {25, u"Author"},
+    {26, u"Author(date)"},
+    {27, u"Control"},
+    {28, u"Control(date)"},
+    {29, u"Add.text"},
+    {30, u"Add.subject"},
+    {31, u"Add.subject(date)"},
+    {32, u"NormControl"},
+    {33, u"NormControl(date)"},
+    {34, u"Approve"},
+    {35, u"Approve(date)"},
+    {36, u"TechControl"},
+    {37, u"TechControl(date)"},
+};
+
+void LogText(const KyrStringW& text) { SpcHostLog(text); }
+
+bool HostFlag(DWORD bit) {
+  const DWORD* flags = gpKyContext ? gpKyContext->getHostFlags() : nullptr;
+  return flags && (*flags & bit) != 0;
+}
+
+// The object list of the specification's owner, with a reference; null when the platform has
+// none.
+ISpcObjectInfoSource* ObjectList(ISpcBase* specification, kyrWorkID& owner) {
+  KYRVariant ownerValue;
+  specification->GetOwnerId(&ownerValue);
+  owner = ownerValue.GetType() == KYRVT_WORKID ? ownerValue.GetWorkId() : kyrWorkID();
+  if (!gpKyNativeGate)
+    return nullptr;
+  IUnknown* handle = nullptr;
+  if (gpKyNativeGate->getNativeHandle(&handle, owner) != S_OK || !handle)
+    return nullptr;
+  void* source = nullptr;
+  handle->QueryInterface(IID_ISpcObjectInfoSource, &source);
+  handle->Release();
+  return static_cast<ISpcObjectInfoSource*>(source);
+}
+
+bool Attribute(ISpcObjectInfoSource* source, int item, int attribute, KyrStringW& text) {
+  text.Empty();
+  return source->getValue(item, attribute, &text) == S_OK;
+}
+
+// A whole decimal integer (sign allowed, spaces around ignored) within int.
+bool ParseInt(const KyrStringW& text, int& value) {
+  std::u16string s(static_cast<const WCHAR*>(text));
+  size_t a = s.find_first_not_of(u" \t");
+  size_t b = s.find_last_not_of(u" \t");
+  if (a == std::u16string::npos)
+    return false;
+  s = s.substr(a, b - a + 1);
+  size_t i = s[0] == u'-' || s[0] == u'+' ? 1 : 0;
+  if (i == s.size())
+    return false;
+  long long n = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < u'0' || s[i] > u'9')
+      return false;
+    n = n * 10 + (s[i] - u'0');
+    if (n > 0x80000000LL)
+      return false;
+  }
+  if (s[0] == u'-')
+    n = -n;
+  if (n < INT_MIN || n > INT_MAX)
+    return false;
+  value = static_cast<int>(n);
+  return true;
+}
+
+// A number, '.' or ',' as the separator; false for an empty or unreadable text.
+bool ParseNumber(const KyrStringW& text, double& value) {
+  std::string s;
+  for (int i = 0; i < text.GetLength(); ++i) {
+    const WCHAR c = text[i];
+    if (c > 0x7F)
+      return false;
+    s += c == u',' ? '.' : static_cast<char>(c);
+  }
+  const size_t a = s.find_first_not_of(" \t");
+  if (a == std::string::npos)
+    return false;
+  char* end = nullptr;
+  const double d = std::strtod(s.c_str() + a, &end);
+  while (end && (*end == ' ' || *end == '\t'))
+    ++end;
+  if (!end || *end || !std::isfinite(d))
+    return false;
+  value = d;
+  return true;
+}
+
+// "-" followed only by digits (a negative number standing where a designation should be).
+bool IsHyphenNumber(const KyrStringW& mark) {
+  if (mark.GetLength() < 2 || mark[0] != u'-')
+    return false;
+  for (int i = 1; i < mark.GetLength(); ++i)
+    if (mark[i] < u'0' || mark[i] > u'9')
+      return false;
+  return true;
+}
+
+KyrStringW Lower(const KyrStringW& text) {
+  KyrStringW lower = text;
+  lower.MakeLower();
+  return lower;
+}
+
+// What one item delivers.
+struct ItemRecord {
+  int index = 0;
+  KyrStringW key;
+  int partitionKind = 0;
+  KYRVariant partition;
+  std::optional<int> position;
+  std::optional<double> count;
+  std::optional<double> mass;
+  KyrStringW mark;
+  KyrStringW suffix; // attribute 9
+  KyrStringW name;
+  std::optional<KyrStringW> note;
+  std::optional<KyrStringW> format;
+  std::optional<KyrStringW> zone;
+  std::optional<KyrStringW> compRef;
+  std::optional<int> additionalPartition;
+  int performance = -1;
+};
+
+ItemRecord ReadItem(ISpcObjectInfoSource* source, ISpcObjectInfoPartition* partitions, ISpcBase* specification,
+                    int index, bool drafting, bool zoneOption) {
+  ItemRecord item;
+  item.index = index;
+  Attribute(source, index, 0, item.key);
+  ResolveRecordPartition(partitions, index, specification, &item.partitionKind, &item.partition);
+  KyrStringW text;
+  int number = 0;
+  double value = 0;
+  if (Attribute(source, index, 1, text) && ParseInt(text, number))
+    item.position = number;
+  if (Attribute(source, index, 2, text) && ParseNumber(text, value))
+    item.count = value;
+  if (Attribute(source, index, 14, text) && !text.IsEmpty() && ParseNumber(text, value) && value >= -kCountTolerance)
+    item.count = value;
+  if (Attribute(source, index, 6, text) && ParseNumber(text, value))
+    item.mass = value;
+  Attribute(source, index, 4, item.mark);
+  Attribute(source, index, 9, item.suffix);
+  item.mark += item.suffix;
+  Attribute(source, index, 3, item.name);
+  if (item.partitionKind != 1)
+    item.name.Remove(u'#');
+  if (Attribute(source, index, 7, text))
+    item.note = text;
+  if (drafting && Attribute(source, index, 10, text))
+    item.format = text;
+  if (Attribute(source, index, 12, text))
+    item.compRef = text;
+  if (Attribute(source, index, 13, text) && ParseInt(text, number) && number >= 0)
+    item.additionalPartition = number;
+  if (Attribute(source, index, 8, text) && ParseInt(text, number))
+    item.performance = number;
+  if (drafting && zoneOption && Attribute(source, index, 11, text))
+    item.zone = text;
+  const int partition = item.partition.GetType() == KYRVT_INT ? item.partition.GetInt() : -1;
+  if ((partition == 10 || partition == 5) && IsHyphenNumber(item.mark))
+    item.mark.Empty();
+  return item;
+}
+
+// The style's zone option: the word at byte 56 of its export block of kind 4.
+bool ZoneOption(ISpcBase* specification) {
+  ISpecificationStyle* style = specification->GetStyle();
+  if (!style)
+    return false;
+  BYTE block[88] = {};
+  const int read = style->GetExportBlock(4, block, sizeof(block));
+  style->release();
+  if (read < 60)
+    return false;
+  int option = 0;
+  memcpy(&option, block + 56, sizeof(option));
+  return option != 0;
+}
+
+int IntValue(IRecord* record, int field, int fallback) {
+  KYRVariant value;
+  if (record && record->GetValue(field, value) && value.GetType() == KYRVT_INT)
+    return value.GetInt();
+  return fallback;
+}
+
+KyrStringW TextValue(IRecord* record, int field) {
+  KYRVariant value;
+  if (record && record->GetValue(field, value) && !value.IsEmpty())
+    return value.ToString();
+  return KyrStringW();
+}
+
+// The (file name, performance) lookup: designation followed by name to record id.
+using TripleLookup = std::map<std::pair<std::u16string, int>, std::map<std::u16string, int>>;
+
+std::u16string U16(const KyrStringW& text) { return std::u16string(static_cast<const WCHAR*>(text)); }
+
+void SetFieldsFromItem(IRecord* record, const ItemRecord& item, bool allPerformances, bool drafting) {
+  record->SetValue(SPC_FIELD_NAME, KYRVariant(item.name));
+  record->SetValue(SPC_FIELD_MARK, KYRVariant(item.mark));
+  if (item.partition.GetType() == KYRVT_INT)
+    record->SetValue(SPC_FIELD_PARTITION, item.partition);
+  if (!allPerformances) {
+    record->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(static_cast<LONG>(item.performance)));
+    if (drafting && item.zone)
+      record->SetValue(SPC_FIELD_ZONE, KYRVariant(*item.zone));
+  }
+  if (item.count)
+    record->SetValue(SPC_FIELD_COUNT, KYRVariant(*item.count));
+  if (item.position)
+    record->SetValue(SPC_FIELD_POSITION, KYRVariant(static_cast<LONG>(*item.position)));
+  if (drafting && item.format)
+    record->SetValue(SPC_FIELD_FORMAT, KYRVariant(*item.format));
+  if (item.note)
+    record->SetValue(SPC_FIELD_NOTE, KYRVariant(*item.note));
+  if (item.compRef)
+    record->SetValue(SPC_FIELD_COMPREF, KYRVariant(*item.compRef));
+  if (item.additionalPartition)
+    record->SetValue(SPC_FIELD_ADDITIONAL_PARTITION, KYRVariant(static_cast<LONG>(*item.additionalPartition)));
+}
+
+bool Import(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWorkID& owner) {
+  ISpcObjectInfoPartition* partitions = nullptr;
+  {
+    void* pointer = nullptr;
+    if (source->QueryInterface(IID_ISpcObjectInfoPartition, &pointer) == S_OK)
+      partitions = static_cast<ISpcObjectInfoPartition*>(pointer);
+  }
+  const bool drafting = HostFlag(kDraftingStandardFlag);
+  const bool zoneOption = ZoneOption(specification);
+
+  // The records the object links reached, by (file name, performance, designation and name).
+  TripleLookup lookup;
+  std::set<int> oldRecords;
+  for (LONG_PTR position = specification->GetFirstObjectLinkPosition(); position > 0;) {
+    ObjectLink link;
+    specification->GetNextObjectLink(position, link);
+    const std::u16string key = U16(link.key.ToString());
+    for (int i = 0; i < link.items.GetSize(); ++i) {
+      const int id = link.items[i].nRecordId;
+      IRecord* record = specification->GetRecord(id);
+      const int performance = IntValue(record, SPC_FIELD_PERFORMANCE, -1);
+      KyrStringW text = TextValue(record, SPC_FIELD_MARK);
+      text += TextValue(record, SPC_FIELD_NAME);
+      std::map<std::u16string, int>& texts = lookup[{key, performance}];
+      if (texts.count(U16(text))) {
+        KyrStringW message;
+        message.Format(u"Warning: specification update from 3D platform. \"%s\" + \"%i\" + \"%s\" keys are not "
+                       u"unique. Possible loss of data.",
+                       static_cast<const WCHAR*>(link.key.ToString()), performance, static_cast<const WCHAR*>(text));
+        LogText(message);
+      }
+      texts[U16(text)] = id;
+      oldRecords.insert(id);
+    }
+  }
+  std::set<std::u16string> oldKeys;
+  for (LONG_PTR position = specification->GetFirstSourceLinkPosition(); position > 0;) {
+    SourceLink link;
+    specification->GetNextSourceLink(position, link);
+    const KyrStringW text = link.key.IsEmpty() ? KyrStringW() : link.key.ToString();
+    if (!text.IsEmpty())
+      oldKeys.insert(U16(text));
+  }
+  specification->RemoveAllObjectLinks();
+  std::map<int, int>& itemRecords = *ItemRecordsOf(owner, true);
+  itemRecords.clear();
+
+  int count = 0;
+  source->getCount(&count);
+  std::vector<std::u16string> keyOrder;
+  std::map<std::u16string, std::vector<ItemRecord>> itemsByKey;
+  for (int index = 0; index < count; ++index) {
+    ItemRecord item = ReadItem(source, partitions, specification, index, drafting, zoneOption);
+    const KYRVariant key(item.key);
+    SourceLink link;
+    bool write = true;
+    if (specification->GetSourceLink(key, link)) {
+      write = oldKeys.erase(U16(item.key)) > 0;
+    } else {
+      link = SourceLink();
+      link.key = key;
+    }
+    if (item.partition.GetType() == KYRVT_INT)
+      link.SetValue(SPC_FIELD_PARTITION, item.partition);
+    link.SetValue(SPC_FIELD_MARK, KYRVariant(item.mark));
+    link.SetValue(SPC_FIELD_NAME, KYRVariant(item.name));
+    if (item.mass)
+      link.SetValue(SPC_FIELD_MASS, KYRVariant(*item.mass));
+    link.SetValue(SPC_FIELD_FILE, KYRVariant(item.key));
+    if (write)
+      specification->SetSourceLink(link);
+    std::vector<ItemRecord>& items = itemsByKey[U16(item.key)];
+    if (items.empty())
+      keyOrder.push_back(U16(item.key));
+    items.push_back(std::move(item));
+  }
+
+  // A key present in every performance alike gets one record for all of them.
+  const int performances = source->getPerformanceCount();
+  std::map<std::u16string, int> allPerformanceRecords;
+  for (const std::u16string& key : keyOrder) {
+    const std::vector<ItemRecord>& items = itemsByKey[key];
+    if (static_cast<int>(items.size()) != performances)
+      continue;
+    std::vector<bool> covered(static_cast<size_t>(performances), false);
+    bool alike = true;
+    for (const ItemRecord& item : items) {
+      if (item.performance >= 0 && item.performance < performances)
+        covered[static_cast<size_t>(item.performance)] = true;
+      if (!item.suffix.IsEmpty() || std::fabs(item.count.value_or(0) - items[0].count.value_or(0)) > kCountTolerance)
+        alike = false;
+    }
+    for (bool c : covered)
+      alike = alike && c;
+    if (!alike)
+      continue;
+    SourceLink link;
+    specification->GetSourceLink(KYRVariant(KyrStringW(key.c_str())), link);
+    if (link.nRecordId == -1 || !specification->GetRecord(link.nRecordId)) {
+      link.nRecordId = -1;
+      specification->MergeRecord(link);
+    } else {
+      oldRecords.erase(link.nRecordId);
+    }
+    IRecord* record = specification->GetRecord(link.nRecordId);
+    if (!record) {
+      KyrStringW message;
+      message.Format(u"Error. Can't create record for \"%s\" SpcObjectInfo.", key.c_str());
+      LogText(message);
+      continue;
+    }
+    record->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(static_cast<LONG>(-1)));
+    if (zoneOption) {
+      std::vector<std::u16string> zones;
+      for (const ItemRecord& item : items) {
+        if (!item.zone)
+          continue;
+        std::u16string all = U16(*item.zone);
+        for (size_t start = 0; start <= all.size();) {
+          const size_t comma = all.find(u',', start);
+          const std::u16string zone = all.substr(start, comma == std::u16string::npos ? comma : comma - start);
+          if (!zone.empty() && std::find(zones.begin(), zones.end(), zone) == zones.end())
+            zones.push_back(zone);
+          if (comma == std::u16string::npos)
+            break;
+          start = comma + 1;
+        }
+      }
+      std::u16string list;
+      for (const std::u16string& zone : zones)
+        list += (list.empty() ? u"" : u",") + zone;
+      record->SetValue(SPC_FIELD_ZONE, KYRVariant(list.c_str()));
+    }
+    allPerformanceRecords[key] = link.nRecordId;
+  }
+
+  for (const std::u16string& key : keyOrder) {
+    const std::vector<ItemRecord>& items = itemsByKey[key];
+    const KYRVariant keyValue(KyrStringW(key.c_str()));
+    const auto all = allPerformanceRecords.find(key);
+    const bool allPerformances = all != allPerformanceRecords.end();
+    ObjectLink objectLink;
+    objectLink.key = keyValue;
+    for (size_t n = 0; n < items.size(); ++n) {
+      const ItemRecord& item = items[n];
+      SourceLink link;
+      specification->GetSourceLink(keyValue, link);
+      if (allPerformances && n > 0) {
+        itemRecords[item.index] = link.nRecordId;
+        continue;
+      }
+      int recordId = -1;
+      if (n == 0) {
+        link.SetValue(SPC_FIELD_NAME, KYRVariant(item.name));
+        link.SetValue(SPC_FIELD_MARK, KYRVariant(item.mark));
+        if (item.count)
+          link.SetValue(SPC_FIELD_COUNT, KYRVariant(*item.count));
+        specification->SetSourceLink(link);
+        specification->MergeRecord(link);
+        recordId = link.nRecordId;
+      } else {
+        if (link.nRecordId == -1 || !specification->GetRecord(link.nRecordId)) {
+          KyrStringW message;
+          message.Format(u"Error. Can't create performance record for \"%s\" SpcObjectInfo with \"%i\" performance. "
+                         u"SpcObjectInfo.iRecordId is not initialized.",
+                         key.c_str(), item.performance);
+          LogText(message);
+          continue;
+        }
+        KyrStringW text = item.mark;
+        text += item.name;
+        const auto known = lookup.find({key, item.performance});
+        if (known != lookup.end()) {
+          if (known->second.size() == 1)
+            recordId = known->second.begin()->second;
+          else if (const auto found = known->second.find(U16(text)); found != known->second.end())
+            recordId = found->second;
+        }
+        if (recordId != -1 && !specification->GetRecord(recordId))
+          recordId = -1;
+        if (recordId == -1) {
+          recordId = specification->AddRecord(-1);
+          IRecord* made = specification->GetRecord(recordId);
+          IRecord* linked = specification->GetRecord(link.nRecordId);
+          if (!made) {
+            KyrStringW message;
+            message.Format(u"Error. Can't create record for \"%s\" SpcObjectInfo with \"%i\" performance.", key.c_str(),
+                           item.performance);
+            LogText(message);
+            continue;
+          }
+          made->SetValue(SPC_FIELD_NAME, KYRVariant(TextValue(linked, SPC_FIELD_NAME)));
+          made->SetValue(SPC_FIELD_MARK, KYRVariant(TextValue(linked, SPC_FIELD_MARK)));
+        }
+      }
+      oldRecords.erase(recordId);
+      IRecord* record = specification->GetRecord(recordId);
+      if (!record)
+        continue;
+      SetFieldsFromItem(record, item, allPerformances, drafting);
+      itemRecords[item.index] = recordId;
+      ObjectLinkItem entry;
+      entry.nShownPosition = item.position.value_or(0);
+      entry.nRecordId = recordId;
+      entry.strText2 = item.name;
+      objectLink.items.Add(entry);
+    }
+    specification->SetObjectLink(objectLink);
+  }
+
+  // What no item reached any more goes.
+  std::vector<KYRVariant> emptyLinks;
+  for (LONG_PTR position = specification->GetFirstSourceLinkPosition(); position > 0;) {
+    SourceLink link;
+    specification->GetNextSourceLink(position, link);
+    if (link.fieldIds.GetSize() == 0)
+      emptyLinks.push_back(link.key);
+  }
+  for (const KYRVariant& key : emptyLinks)
+    specification->RemoveSourceLink(key);
+  for (const std::u16string& key : oldKeys)
+    specification->RemoveSourceLink(KYRVariant(KyrStringW(key.c_str())));
+  for (int id : oldRecords)
+    specification->DeleteRecord(id);
+
+  specification->RemoveAllProperties();
+  for (const TitleBlockAttribute& entry : kTitleBlock) {
+    KyrStringW value;
+    if (Attribute(source, kTitleBlockItem, entry.attribute, value)) {
+      SpcProperty property;
+      specification->SetProperty(MakeSpcProperty(property, entry.property, value));
+    }
+  }
+
+  kyrWorkID listOwner;
+  source->getOwnerId(&listOwner);
+  specification->SetOwnerId(KYRVariant(listOwner));
+  if (SpcHostType() == k3dModellingHost && !kyrIsNullWorkID(listOwner)) {
+    bool set = false;
+    IKyObject* model = nullptr;
+    if (gpKyDocManager && gpKyDocManager->getActiveModel(&model) == S_OK && model) {
+      void* pointer = nullptr;
+      if (model->QueryInterface(IID_IKyPropertyAccess, &pointer) == S_OK && pointer) {
+        IKyPropertyAccess* properties = static_cast<IKyPropertyAccess*>(pointer);
+        set = properties->setProperty(u"Specification data source sheet", KYRVariant(static_cast<LONG>(1)), 0x4000) ==
+              S_OK;
+        properties->Release();
+      }
+      model->Release();
+    }
+    if (!set)
+      LogText(KyrStringW(u"Can't set INV_SPC_DATA_SOURCE_SHEET property into active sheet"));
+  }
+  if (partitions)
+    partitions->Release();
+  UpdateSpecificationFromDocument(specification);
+  return true;
+}
+
+// The mark as written back: with the drafting-standard mode and a suffix, trailing spaces trimmed
+// and the text cut at the suffix's last occurrence.
+KyrStringW MarkForItem(const KyrStringW& mark, const KyrStringW& suffix, bool drafting) {
+  if (!drafting || suffix.IsEmpty())
+    return mark;
+  KyrStringW trimmed = mark;
+  trimmed.TrimRight(u' ');
+  const std::u16string text = U16(trimmed);
+  const size_t at = text.rfind(U16(suffix));
+  return at == std::u16string::npos ? trimmed : KyrStringW(text.substr(0, at).c_str());
+}
+
+bool WriteBack(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWorkID& owner) {
+  const std::map<int, int>* itemRecords = ItemRecordsOf(owner, false);
+  if (!itemRecords) {
+    LogText(KyrStringW(u"Specification write-back to the 3D platform: the owner's object list was not read."));
+    return false;
+  }
+  ISpcObjectInfoPartition* partitions = nullptr;
+  {
+    void* pointer = nullptr;
+    if (source->QueryInterface(IID_ISpcObjectInfoPartition, &pointer) == S_OK)
+      partitions = static_cast<ISpcObjectInfoPartition*>(pointer);
+  }
+  const bool drafting = HostFlag(kDraftingStandardFlag);
+  source->beginUpdate();
+  int count = 0;
+  source->getCount(&count);
+  IKyProgress* progress = gpKyContext ? gpKyContext->getProgress(0, 0) : nullptr;
+  if (progress)
+    progress->setRange(0, count);
+  // The performances that have a record, by position: asked once per item, listed once here.
+  std::map<int, std::set<int>> performancesAt;
+  {
+    KyrIntArray all;
+    specification->GetRecordIds(all, 0, 0);
+    for (int i = 0; i < all.GetSize(); ++i) {
+      IRecord* record = specification->GetRecord(all[i]);
+      const int position = IntValue(record, SPC_FIELD_POSITION, 0);
+      KYRVariant value;
+      if (position != 0 && record->GetValue(SPC_FIELD_PERFORMANCE, value) && value.GetType() == KYRVT_INT)
+        performancesAt[position].insert(value.GetInt());
+    }
+  }
+  for (int index = 0; index < count; ++index) {
+    if (progress)
+      progress->step();
+    KyrStringW text;
+    int performance = -1;
+    if (!Attribute(source, index, 8, text) || !ParseInt(text, performance))
+      performance = -1;
+    const auto found = itemRecords->find(index);
+    const int itemRecordId = found == itemRecords->end() ? -1 : found->second;
+    IRecord* itemRecord = specification->GetRecord(itemRecordId);
+    KyrStringW key;
+    Attribute(source, index, 0, key);
+    SourceLink link;
+    if (!itemRecord || !specification->GetSourceLink(KYRVariant(key), link))
+      continue;
+    IRecord* linkRecord = specification->GetRecord(link.nRecordId);
+    if (!linkRecord)
+      continue;
+    IRecord* target = linkRecord;
+    if (IntValue(linkRecord, SPC_FIELD_PERFORMANCE, -1) >= 0) {
+      // Only when the item's performance has a record among those of its record's position.
+      const int position = IntValue(itemRecord, SPC_FIELD_POSITION, -1);
+      bool exists = false;
+      if (position >= 0) {
+        const auto at = performancesAt.find(position);
+        exists = at != performancesAt.end() && at->second.count(performance);
+      } else {
+        KyrIntArray ids;
+        specification->GetRecordIds(ids, 5, link.nRecordId);
+        for (int i = 0; i < ids.GetSize() && !exists; ++i)
+          exists = IntValue(specification->GetRecord(ids[i]), SPC_FIELD_PERFORMANCE, -2) == performance;
+      }
+      if (!exists)
+        continue;
+      target = itemRecord;
+    }
+    KYRVariant position;
+    KYRVariant itemCount;
+    KYRVariant show;
+    target->GetValue(SPC_FIELD_POSITION, position);
+    target->GetValue(SPC_FIELD_COUNT, itemCount);
+    target->GetValue(SPC_FIELD_SHOW_COUNT, show);
+    KyrStringW positionText;
+    FormatCountWithMass(positionText, position, itemCount, show);
+    source->setValue(index, 1, positionText, 0);
+    KyrStringW suffix;
+    Attribute(source, index, 9, suffix);
+    source->setValue(index, 4, MarkForItem(TextValue(target, SPC_FIELD_MARK), suffix, drafting), 0);
+    int kind = 0;
+    KyrStringW partitionText;
+    if (partitions)
+      partitions->getPartition(index, &kind, &partitionText);
+    if (kind != 1) {
+      KyrStringW name = TextValue(target, SPC_FIELD_NAME);
+      name.Remove(u'#');
+      source->setValue(index, 3, name, 0);
+    }
+    source->setValue(index, 7, TextValue(target, SPC_FIELD_NOTE), 0);
+    if (drafting)
+      source->setValue(index, 10, TextValue(target, SPC_FIELD_FORMAT), 0);
+  }
+  if (progress) {
+    progress->close();
+    progress->Release();
+  }
+  source->endUpdate();
+  if (partitions)
+    partitions->Release();
+  return true;
+}
+
+// ---- Part lists ----
+
+// The record field that keeps a part-list row's file name.
+constexpr int kFieldPartListFile = 29;
+
+using FilePerformance = std::pair<std::u16string, int>;
+
+struct PartListRow {
+  int index = -1;
+  KyrStringW file;
+  KyrStringW reference; // attribute 5
+  KyrStringW name;      // attribute 4
+  KyrStringW mark;      // attribute 3
+  KyrStringW note;
+  int performance = -1;
+  std::optional<double> count;
+  std::optional<double> mass;
+  KYRVariant partition;
+};
+
+// Record id to the reference text of the row imported into it.
+std::map<int, KyrStringW>& PartListRowRefs() {
+  static std::map<int, KyrStringW> refs;
+  return refs;
+}
+
+// Per list owner, the (file, performance) pairs the last import made or kept records for: a
+// write-back removes a row only when the record imported from it is gone.
+std::vector<std::pair<kyrWorkID, std::set<FilePerformance>>>& PartListImports() {
+  static std::vector<std::pair<kyrWorkID, std::set<FilePerformance>>> imports;
+  return imports;
+}
+
+std::set<FilePerformance>* ImportedPairs(const kyrWorkID& owner, bool make) {
+  for (auto& [id, pairs] : PartListImports())
+    if (id == owner)
+      return &pairs;
+  if (!make)
+    return nullptr;
+  PartListImports().emplace_back(owner, std::set<FilePerformance>());
+  return &PartListImports().back().second;
+}
+
+void SetTitleBlockAndOwner(ISpcBase* specification, ISpcObjectInfoSource* source) {
+  specification->RemoveAllProperties();
+  for (const TitleBlockAttribute& entry : kTitleBlock) {
+    KyrStringW value;
+    if (Attribute(source, kTitleBlockItem, entry.attribute, value)) {
+      SpcProperty property;
+      specification->SetProperty(MakeSpcProperty(property, entry.property, value));
+    }
+  }
+  kyrWorkID listOwner;
+  source->getOwnerId(&listOwner);
+  specification->SetOwnerId(KYRVariant(listOwner));
+}
+
+void UpdateRecordFromRow(IRecord* record, const PartListRow& row) {
+  record->SetValue(kFieldPartListFile, KYRVariant(row.file));
+  PartListRowRefs()[record->GetId()] = row.reference;
+  record->SetValue(SPC_FIELD_NAME, KYRVariant(row.name));
+  record->SetValue(SPC_FIELD_MARK, KYRVariant(row.mark));
+  if (row.partition.GetType() == KYRVT_INT)
+    record->SetValue(SPC_FIELD_PARTITION, row.partition);
+  record->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(static_cast<LONG>(row.performance)));
+  if (row.count)
+    record->SetValue(SPC_FIELD_COUNT, KYRVariant(*row.count));
+  if (row.mass)
+    record->SetValue(SPC_FIELD_MASS, KYRVariant(*row.mass));
+  record->SetValue(SPC_FIELD_NOTE, KYRVariant(row.note));
+}
+
+IKySpcLeader* PartListLeader(const kyrWorkID& id, IKyObject** object) {
+  *object = nullptr;
+  if (gpKyObjManager->getObject(object, id) != S_OK || !*object)
+    return nullptr;
+  void* leader = nullptr;
+  if ((*object)->QueryInterface(IID_IKySpcLeader, &leader) != S_OK || !leader)
+    return nullptr;
+  IKySpcLeader* result = static_cast<IKySpcLeader*>(leader);
+  if (!result->Is3D()) {
+    result->Release();
+    return nullptr;
+  }
+  return result;
+}
+
+void LinkPartListLeaders(ISpcBase* specification, ISpcObjectInfoSource* source, int mode,
+                         const std::map<FilePerformance, int>& records) {
+  if (!gpKyObjManager)
+    return;
+  ObjectQuery query;
+  query.m_nKind = 24;
+  query.m_classIds.Add(CLSID_KySpcLeader);
+  kyrWorkIDArray ids;
+  gpKyObjManager->queryObjects(query, ids);
+  if (mode) {
+    specification->RemoveAllObjectLinks();
+    specification->RemoveAllSourceLinks();
+  }
+  for (int i = 0; i < ids.GetSize(); ++i) {
+    IKyObject* object = nullptr;
+    IKySpcLeader* leader = PartListLeader(ids[i], &object);
+    if (leader && mode) {
+      kyrWorkID attached;
+      leader->GetAttachedObjectId(attached);
+      KyrStringW path;
+      if (!kyrIsNullWorkID(attached) && source->getFilePath(&path, attached) == S_OK) {
+        const int slash = path.ReverseFind(u'\\');
+        const KyrStringW file = slash < 0 ? path : path.Mid(slash + 1);
+        if (!file.IsEmpty()) {
+          const auto found = records.lower_bound({U16(file), INT_MIN});
+          if (found != records.end() && found->first.first == U16(file)) {
+            bool known = false;
+            for (int k = 0; k < leader->GetItemCount() && !known; ++k) {
+              SpcLeaderItem item;
+              known = leader->GetItem(k, item) && item.m_nRecordId == found->second;
+            }
+            if (found->second >= 0 && !known) {
+              SpcLeaderItem item;
+              item.m_nRecordId = found->second;
+              leader->AddItem(item);
+            }
+          } else {
+            KyrStringW message;
+            message.Format(u"Error! Cant find record for leader.\nFileName: %s", static_cast<const WCHAR*>(file));
+            LogText(message);
+          }
+        }
+      }
+      leader->LinkToSpecification(specification, 1);
+    } else if (leader) {
+      leader->LinkToSpecification(specification, 0);
+      if (leader->GetItemCount() == 0) {
+        IKyHostRecord* record = nullptr;
+        if (kyGetHostRecord(object, &record) == S_OK && record) {
+          record->notifyChange(0);
+          record->Release();
+        }
+      }
+    }
+    if (leader)
+      leader->Release();
+    if (object)
+      object->Release();
+  }
+}
+
+bool PartList(ISpcBase* specification, int mode) {
+  kyrWorkID asked;
+  ISpcObjectInfoSource* source = ObjectList(specification, asked);
+  if (!source)
+    return false;
+  ISpcObjectInfoPartition* partitions = nullptr;
+  {
+    void* pointer = nullptr;
+    if (source->QueryInterface(IID_ISpcObjectInfoPartition, &pointer) == S_OK)
+      partitions = static_cast<ISpcObjectInfoPartition*>(pointer);
+  }
+  kyrWorkID owner;
+  source->getOwnerId(&owner);
+
+  int count = 0;
+  source->getCount(&count);
+  std::map<FilePerformance, PartListRow> rows;
+  std::set<int> shadowed;
+  for (int index = 0; index < count; ++index) {
+    PartListRow row;
+    row.index = index;
+    Attribute(source, index, 0, row.file);
+    Attribute(source, index, 5, row.reference);
+    Attribute(source, index, 4, row.name);
+    Attribute(source, index, 3, row.mark);
+    Attribute(source, index, 7, row.note);
+    int kind = 0;
+    ResolveRecordPartition(partitions, index, specification, &kind, &row.partition);
+    if (kind != 1)
+      row.mark.Remove(u'#');
+    KyrStringW text;
+    int number = 0;
+    double value = 0;
+    if (Attribute(source, index, 8, text) && ParseInt(text, number))
+      row.performance = number;
+    if (Attribute(source, index, 2, text) && ParseNumber(text, value))
+      row.count = value;
+    if (Attribute(source, index, 14, text) && !text.IsEmpty() && ParseNumber(text, value) && value >= -kCountTolerance)
+      row.count = value;
+    if (Attribute(source, index, 6, text) && ParseNumber(text, value))
+      row.mass = value;
+    const FilePerformance pair{U16(row.file), row.performance};
+    if (const auto earlier = rows.find(pair); earlier != rows.end()) {
+      KyrStringW message;
+      message.Format(
+          u"Error! PartList rows have same FileName and performance.\nFileName: %s\nPerformance: %i\nPartList "
+          u"row indexes: %i, %i",
+          static_cast<const WCHAR*>(row.file), row.performance, earlier->second.index, index);
+      LogText(message);
+      shadowed.insert(earlier->second.index);
+    }
+    rows[pair] = row;
+  }
+
+  std::map<FilePerformance, int> records;
+  for (KYRPOSITION position = specification->GetFirstRecordPosition(); position;) {
+    int id = 0;
+    specification->GetNextRecordId(position, id);
+    IRecord* record = specification->GetRecord(id);
+    KYRVariant file;
+    if (!record || !record->GetValue(kFieldPartListFile, file) || file.GetType() != KYRVT_STRING)
+      continue;
+    const FilePerformance pair{U16(file.ToString()), IntValue(record, SPC_FIELD_PERFORMANCE, -1)};
+    if (const auto earlier = records.find(pair); earlier != records.end()) {
+      KyrStringW message;
+      message.Format(u"Error! Imported specification records have same FileName and performance.\nFileName: "
+                     u"%s\nPerformance: %i\nSpec records IDs: %i, %i",
+                     pair.first.c_str(), pair.second, earlier->second, id);
+      LogText(message);
+    }
+    records[pair] = id;
+  }
+
+  if (source->getPerformanceCount() < 0) {
+    if (partitions)
+      partitions->Release();
+    source->Release();
+    return false;
+  }
+
+  if (mode) {
+    PartListRowRefs().clear();
+    std::set<int> unmatched;
+    for (const auto& [pair, id] : records)
+      unmatched.insert(id);
+    std::set<FilePerformance>& imported = *ImportedPairs(owner, true);
+    imported.clear();
+    for (const auto& [pair, row] : rows) {
+      int id = -1;
+      if (const auto found = records.find(pair); found != records.end()) {
+        id = found->second;
+        unmatched.erase(id);
+      } else {
+        id = specification->AddRecord(-1);
+        if (id < 0) {
+          KyrStringW message;
+          message.Format(u"Error! Cant create record for import from PartList.\nPartList row index: %i\nFileName: "
+                         u"%s\nPerformance: %i",
+                         row.index, pair.first.c_str(), pair.second);
+          LogText(message);
+          continue;
+        }
+        records[pair] = id;
+      }
+      if (IRecord* record = specification->GetRecord(id)) {
+        UpdateRecordFromRow(record, row);
+        imported.insert(pair);
+      }
+    }
+    for (int id : unmatched) {
+      specification->DeleteRecord(id);
+      for (auto it = records.begin(); it != records.end();)
+        it = it->second == id ? records.erase(it) : std::next(it);
+    }
+    SetTitleBlockAndOwner(specification, source);
+  } else {
+    std::set<int> toMatch;
+    for (int index = 0; index < count; ++index)
+      toMatch.insert(index);
+    source->beginUpdate();
+    std::set<std::u16string> files;
+    for (const auto& [pair, id] : records)
+      files.insert(pair.first);
+    IKyProgress* progress = gpKyContext ? gpKyContext->getProgress(0, 0) : nullptr;
+    if (progress)
+      progress->setRange(0, static_cast<int>(files.size()));
+    std::u16string lastFile;
+    bool first = true;
+    for (const auto& [pair, id] : records) {
+      if (progress && (first || pair.first != lastFile))
+        progress->step();
+      first = false;
+      lastFile = pair.first;
+      const auto row = rows.find(pair);
+      const auto anyOfFile = rows.lower_bound({pair.first, INT_MIN});
+      KyrStringW message;
+      if (anyOfFile == rows.end() || anyOfFile->first.first != pair.first) {
+        message.Format(u"Error while update PartList from Specification. Specification contains record with filename "
+                       u"which doesnt exist in PartList.\nFileName: %s",
+                       pair.first.c_str());
+        LogText(message);
+      } else if (row == rows.end()) {
+        message.Format(u"Error while update PartList from Specification. Specification contains record with "
+                       u"performance which doesnt exist in PartList.\nFileName: %s\nPerformance: %i",
+                       pair.first.c_str(), pair.second);
+        LogText(message);
+      } else {
+        IRecord* record = specification->GetRecord(id);
+        toMatch.erase(row->second.index);
+        source->setValue(row->second.index, 4, TextValue(record, SPC_FIELD_NAME), 0);
+        source->setValue(row->second.index, 3, TextValue(record, SPC_FIELD_MARK), 0);
+        source->setValue(row->second.index, 7, TextValue(record, SPC_FIELD_NOTE), 0);
+      }
+    }
+    // Only a row whose imported record is gone leaves the part list; a row shadowed by a later one
+    // of the same file and performance, or one no record was made for, stays. From the end, so
+    // that the indexes still to remove stay where they are.
+    const std::set<FilePerformance>* imported = ImportedPairs(owner, false);
+    for (auto it = toMatch.rbegin(); it != toMatch.rend(); ++it) {
+      const int index = *it;
+      bool gone = false;
+      if (!shadowed.count(index))
+        for (const auto& [pair, row] : rows)
+          if (row.index == index)
+            gone = imported && imported->count(pair) && !records.count(pair);
+      if (gone) {
+        source->removeRow(index);
+      } else {
+        KyrStringW message;
+        message.Format(u"PartList row %i has no specification record of its own and is kept.", index);
+        LogText(message);
+      }
+    }
+    if (progress) {
+      progress->close();
+      progress->Release();
+    }
+    source->endUpdate();
+  }
+  LinkPartListLeaders(specification, source, mode, records);
+  if (partitions)
+    partitions->Release();
+  source->Release();
+  return true;
+}
+
+} // namespace
+
+bool PartitionNameMatches(const KyrStringW& name, const KyrStringW& text) {
+  if (name.Compare(text) == 0)
+    return true;
+  const std::u16string lowerText = U16(Lower(text));
+  const std::u16string lowerName = U16(Lower(name));
+  bool any = false;
+  for (size_t start = 0; start <= lowerName.size();) {
+    const size_t space = lowerName.find(u' ', start);
+    std::u16string word = lowerName.substr(start, space == std::u16string::npos ? space : space - start);
+    start = space == std::u16string::npos ? lowerName.size() + 1 : space + 1;
+    // Runs of spaces give empty pieces, which are no words.
+    if (word.empty())
+      continue;
+    while (!word.empty() && std::u16string_view(u"аеёийыоэуюяь").find(word.back()) != std::u16string_view::npos)
+      word.pop_back();
+    if (lowerText.find(word) == std::u16string::npos)
+      return false;
+    any = true;
+  }
+  return any;
+}
+
+void ResolveRecordPartition(ISpcObjectInfoPartition* source, int item, ISpcBase* specification, int* kind,
+                            KYRVariant* partition) {
+  if (!kind || !partition)
+    return;
+  KyrStringW text;
+  int itemKind = *kind;
+  if (source)
+    source->getPartition(item, &itemKind, &text);
+  *kind = itemKind;
+  if (text.IsEmpty()) {
+    static constexpr int kByKind[] = {5, 4, 3, 2};
+    if (itemKind >= 0 && itemKind <= 3)
+      *partition = KYRVariant(static_cast<LONG>(kByKind[itemKind]));
+    return;
+  }
+  const int partitions = specification ? specification->GetPartitionCount() : 0;
+  for (int index = 0; index < partitions; ++index) {
+    const int id = specification->GetPartitionId(index);
+    if (!specification->GetPartitionFlags(id))
+      continue;
+    const WCHAR* name = specification->GetPartitionName(id);
+    if (!PartitionNameMatches(KyrStringW(name ? name : u""), text))
+      continue;
+    *partition = KYRVariant(static_cast<LONG>(id));
+    if (id == 2)
+      *kind = 3;
+    else if (id == 3)
+      *kind = 2;
+    else if (id == 4)
+      *kind = 1;
+    return;
+  }
+}
+
+bool UpdateFrom3DPlatform(ISpcBase* specification, int mode) {
+  if (!specification)
+    return false;
+  kyrWorkID asked;
+  ISpcObjectInfoSource* source = ObjectList(specification, asked);
+  if (!source)
+    return false;
+  // The list names its own owner: the import keeps what it read under that name, and the
+  // write-back of the same list finds it there, whatever owner value the specification held.
+  kyrWorkID owner;
+  source->getOwnerId(&owner);
+  bool result = false;
+  if (source->getPerformanceCount() >= 0)
+    result = mode ? Import(specification, source, owner) : WriteBack(specification, source, owner);
+  source->Release();
+  return result;
+}
+
+void ResetPlatformItemRecords() {
+  PlatformItemRecords().clear();
+  PartListImports().clear();
+  PartListRowRefs().clear();
+}
+
+bool UpdateFromPartList(ISpcBase* specification, int mode) { return specification && PartList(specification, mode); }
+
+KyrStringW GetPartListRowRef(int recordId) {
+  const auto found = PartListRowRefs().find(recordId);
+  return found == PartListRowRefs().end() ? KyrStringW() : found->second;
+}

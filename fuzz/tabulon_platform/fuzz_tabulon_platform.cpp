@@ -1,0 +1,99 @@
+// The input is an object list: its first byte the performance count (0 to 3), then texts separated
+// by zero bytes, given in turn to attributes 0 to 14 of items 0, 1, ... (a text starting with 0x01
+// is read as UTF-16 pairs, so any character can appear; one starting with 0x02 sets the item's
+// partition kind and text instead). The list is imported twice (the second time over the first
+// import's records and links) and written back; each step answers success and changes no item's
+// number.
+
+#include "Frame/KySpecification.h"
+#include "Frame/SpcPlatformSync.h"
+#include "Frame/TabulonModule.h"
+
+#include <KySpcObjectInfo.h>
+#include <KyManagers.h>
+#include <KyTypHost.h>
+#include <KyrPtr.h>
+#include <afx.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+const kyrWorkID kOwner(GUID{0xF0000000, 0, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 1}});
+
+void Check(bool ok) {
+  if (!ok)
+    std::abort();
+}
+
+void SetUpOnce() {
+  static const bool done = [] {
+    kytyp::ResetHost();
+    kytyp::SetHostKind(1);
+    kytyp::SetHostType(32768);
+    gTabulonModule = ::GetModuleHandleW(nullptr);
+    AfxSetResourceHandle(gTabulonModule);
+    return true;
+  }();
+  (void)done;
+}
+
+std::u16string Text(const uint8_t* data, size_t size) {
+  std::u16string text;
+  if (size > 0 && data[0] == 1) {
+    for (size_t i = 1; i + 1 < size; i += 2)
+      text += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+  } else {
+    for (size_t i = 0; i < size; ++i)
+      text += static_cast<char16_t>(data[i]);
+  }
+  return text;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  SetUpOnce();
+  if (size == 0)
+    return 0;
+  kytyp::ObjectInfoList& list = kytyp::EditObjectInfo(kOwner);
+  list = kytyp::ObjectInfoList();
+  list.ownerId = kOwner;
+  list.performances = data[0] % 4;
+  int slot = 0;
+  for (size_t at = 1; at <= size && list.items.size() < 64;) {
+    size_t end = at;
+    while (end < size && data[end] != 0)
+      ++end;
+    const size_t item = static_cast<size_t>(slot / 15);
+    if (list.items.size() <= item)
+      list.items.resize(item + 1);
+    if (end > at && data[at] == 2) {
+      list.items[item].partitionKind = end > at + 1 ? data[at + 1] % 6 - 1 : 0;
+      list.items[item].partitionText = end > at + 2 ? Text(data + at + 2, end - at - 2) : u"";
+    } else {
+      list.items[item].attributes[slot % 15] = Text(data + at, end - at);
+      ++slot;
+    }
+    at = end + 1;
+  }
+  const size_t items = list.items.size();
+
+  MObjPtr<CKySpecification> spec;
+  spec.Attach(CreateKySpecification());
+  Check(spec);
+  spec->Initialize();
+  spec->SetOwnerId(KYRVariant(kOwner));
+  kytyp::SetHostFlags(data[0] & 0x10 ? 0x400000 : 0);
+  Check(UpdateFrom3DPlatform(spec, 1));
+  Check(UpdateFrom3DPlatform(spec, 1));
+  Check(UpdateFrom3DPlatform(spec, 0));
+  Check(kytyp::FindObjectInfo(kOwner)->items.size() == items);
+  spec.Release();
+  ResetPlatformItemRecords();
+  kytyp::TakeHostCalls();
+  kytyp::TakeHostMessages();
+  return 0;
+}
