@@ -438,8 +438,8 @@ private:
   RouteUndoStep m_openStep;
   // Where each object of the open step has its change, so that recording stays
   // constant-time however many changes the step holds.
-  KyrMap<int, int> m_openPointIndex;
-  KyrMap<int, int> m_openSegmentIndex;
+  RouteStepIndex m_openPointIndex;
+  RouteStepIndex m_openSegmentIndex;
   RouteUndoStepArray m_history;
   RoutingState m_state;
 };

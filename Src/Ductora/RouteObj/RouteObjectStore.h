@@ -140,3 +140,64 @@ private:
   std::vector<T*> m_byId; // null where no record has that id
   int m_nOutside = 0;     // records whose id the table does not reach
 };
+
+// Where each object of the open undo step has its change: a table indexed by id for the
+// manager's own ids, a map for ids past its reach (or negative).
+class RouteStepIndex {
+public:
+  // The change's index, or -1.
+  int Lookup(int id) const {
+    if (id >= 0 && static_cast<size_t>(id) < m_slots.size())
+      return m_slots[static_cast<size_t>(id)] - 1;
+    const int* index = m_far.Lookup(id);
+    return index ? *index : -1;
+  }
+
+  void Set(int id, int index) {
+    if (id >= 0 && static_cast<size_t>(id) >= m_slots.size() && static_cast<size_t>(id) < Reach()) {
+      size_t grown = m_slots.size() < 512 ? 1024 : 2 * m_slots.size();
+      while (grown <= static_cast<size_t>(id))
+        grown *= 2;
+      // Ids the table now reaches leave the map.
+      const size_t old = m_slots.size();
+      m_slots.resize(grown, 0);
+      if (!m_far.IsEmpty()) {
+        std::vector<int> moved;
+        KYRPOSITION pos = m_far.GetStartPosition();
+        while (pos) {
+          const int* key = nullptr;
+          int* value = nullptr;
+          m_far.GetNextAssoc(pos, key, value);
+          if (key && *key >= 0 && static_cast<size_t>(*key) >= old && static_cast<size_t>(*key) < grown) {
+            m_slots[static_cast<size_t>(*key)] = *value + 1;
+            m_used.push_back(*key);
+            moved.push_back(*key);
+          }
+        }
+        for (const int key : moved)
+          m_far.RemoveKey(key);
+      }
+    }
+    if (id >= 0 && static_cast<size_t>(id) < m_slots.size()) {
+      m_slots[static_cast<size_t>(id)] = index + 1;
+      m_used.push_back(id);
+    } else {
+      m_far.SetAt(id, index);
+    }
+  }
+
+  // Forgets every entry; the table keeps its room for the next step.
+  void Clear() {
+    for (const int id : m_used)
+      m_slots[static_cast<size_t>(id)] = 0;
+    m_used.clear();
+    m_far.RemoveAll();
+  }
+
+private:
+  size_t Reach() const noexcept { return 2 * m_used.size() + 4096; }
+
+  std::vector<int> m_slots; // index + 1; 0 where the id has no change
+  std::vector<int> m_used;  // the ids entered in the table
+  KyrMap<int, int> m_far;
+};

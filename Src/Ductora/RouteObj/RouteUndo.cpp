@@ -37,8 +37,8 @@ void KyRouteManager::TakeState(const RoutingState& state) {
 
 void KyRouteManager::ResetOpenStep() {
   m_openStep = RouteUndoStep();
-  m_openPointIndex.RemoveAll();
-  m_openSegmentIndex.RemoveAll();
+  m_openPointIndex.Clear();
+  m_openSegmentIndex.Clear();
 }
 
 bool KyRouteManager::BeginUndoStep(const RoutingState& state, bool tentative) {
@@ -67,11 +67,15 @@ bool KyRouteManager::CommitUndoStep() {
     RouteUndoStep& added = m_history.GetData()[m_history.GetSize() - 1];
     added.m_points.Swap(m_openStep.m_points);
     added.m_segments.Swap(m_openStep.m_segments);
+    added.m_pointsBefore.Swap(m_openStep.m_pointsBefore);
+    added.m_segmentsBefore.Swap(m_openStep.m_segmentsBefore);
     added.m_pointGeometry.Swap(m_openStep.m_pointGeometry);
     added.m_segmentGeometry.Swap(m_openStep.m_segmentGeometry);
     // The history keeps what the step holds, not the room it grew.
     added.m_points.FreeExtra();
     added.m_segments.FreeExtra();
+    added.m_pointsBefore.FreeExtra();
+    added.m_segmentsBefore.FreeExtra();
   }
   ResetOpenStep();
   m_bStepOpen = false;
@@ -128,6 +132,8 @@ void KyRouteManager::ApplyStep(const RouteUndoStep& step, bool forward) {
   // A step of thousands of changes is larger than the processor's caches, and so is the
   // route: each change would wait for its stored object in turn, so they are asked for
   // some changes ahead.
+  static const RoutePointState kNoPoint;
+  static const RouteSegmentState kNoSegment;
   const int pointCount = step.m_points.GetSize();
   for (int i = 0; i < pointCount; ++i) {
     if (i + kSlotAhead < pointCount)
@@ -135,7 +141,8 @@ void KyRouteManager::ApplyStep(const RouteUndoStep& step, bool forward) {
     if (i + kObjectAhead < pointCount)
       m_points.Prefetch(step.m_points[i + kObjectAhead].m_nPoint);
     const PointChangeRecord& change = step.m_points[i];
-    ApplyPointState(forward ? change.m_before : change.m_after, forward ? change.m_after : change.m_before);
+    const RoutePointState& before = change.m_nBefore >= 0 ? step.m_pointsBefore[change.m_nBefore] : kNoPoint;
+    ApplyPointState(forward ? before : change.m_after, forward ? change.m_after : before);
   }
   const int segmentCount = step.m_segments.GetSize();
   for (int i = 0; i < segmentCount; ++i) {
@@ -144,7 +151,8 @@ void KyRouteManager::ApplyStep(const RouteUndoStep& step, bool forward) {
     if (i + kObjectAhead < segmentCount)
       m_segments.Prefetch(step.m_segments[i + kObjectAhead].m_nSegment);
     const SegmentChangeRecord& change = step.m_segments[i];
-    ApplySegmentState(forward ? change.m_before : change.m_after, forward ? change.m_after : change.m_before);
+    const RouteSegmentState& before = change.m_nBefore >= 0 ? step.m_segmentsBefore[change.m_nBefore] : kNoSegment;
+    ApplySegmentState(forward ? before : change.m_after, forward ? change.m_after : before);
   }
 }
 
@@ -188,14 +196,16 @@ bool KyRouteManager::ClearUndoHistory() {
 int KyRouteManager::BeginPointChange(int id, const KyRoutePoint* before) {
   if (!m_bStepOpen)
     return -1;
-  if (const int* index = m_openPointIndex.Lookup(id))
-    return *index;
+  if (const int known = m_openPointIndex.Lookup(id); known >= 0)
+    return known;
   const int index = m_openStep.m_points.AppendDefault();
   PointChangeRecord& change = m_openStep.m_points[index];
   change.m_nPoint = id;
-  if (before)
-    change.m_before.Assign(*before);
-  m_openPointIndex.SetAt(id, index);
+  if (before) {
+    change.m_nBefore = m_openStep.m_pointsBefore.AppendDefault();
+    m_openStep.m_pointsBefore[change.m_nBefore].Assign(*before);
+  }
+  m_openPointIndex.Set(id, index);
   return index;
 }
 
@@ -212,14 +222,16 @@ void KyRouteManager::EndPointChange(int index, const KyRoutePoint* after) {
 int KyRouteManager::BeginSegmentChange(int id, const KyRouteSegment* before) {
   if (!m_bStepOpen)
     return -1;
-  if (const int* index = m_openSegmentIndex.Lookup(id))
-    return *index;
+  if (const int known = m_openSegmentIndex.Lookup(id); known >= 0)
+    return known;
   const int index = m_openStep.m_segments.AppendDefault();
   SegmentChangeRecord& change = m_openStep.m_segments[index];
   change.m_nSegment = id;
-  if (before)
-    change.m_before.Assign(*before);
-  m_openSegmentIndex.SetAt(id, index);
+  if (before) {
+    change.m_nBefore = m_openStep.m_segmentsBefore.AppendDefault();
+    m_openStep.m_segmentsBefore[change.m_nBefore].Assign(*before);
+  }
+  m_openSegmentIndex.Set(id, index);
   return index;
 }
 

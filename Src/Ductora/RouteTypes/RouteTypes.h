@@ -569,15 +569,18 @@ struct RouteSegmentState {
   int m_nEnd = -1;
 };
 
+// A change of an undo step: the object's state after it, and where the step keeps its
+// state before (-1: the object was made in the step). Objects made in a step have no
+// state before, and a step that makes thousands of them keeps none.
 struct PointChangeRecord {
   int m_nPoint = -1;
-  RoutePointState m_before;
+  int m_nBefore = -1;
   RoutePointState m_after;
 };
 
 struct SegmentChangeRecord {
   int m_nSegment = -1;
-  RouteSegmentState m_before;
+  int m_nBefore = -1;
   RouteSegmentState m_after;
 };
 
@@ -621,6 +624,8 @@ private:
 struct RouteUndoStep {
   RouteChangeList<PointChangeRecord> m_points;
   RouteChangeList<SegmentChangeRecord> m_segments;
+  RouteChangeList<RoutePointState> m_pointsBefore;
+  RouteChangeList<RouteSegmentState> m_segmentsBefore;
   KyrArray<GeometryBackup, const GeometryBackup&> m_pointGeometry;
   KyrArray<GeometryBackup, const GeometryBackup&> m_segmentGeometry;
 };
