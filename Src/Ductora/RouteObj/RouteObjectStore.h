@@ -14,9 +14,46 @@
 #include <cstddef>
 #include <vector>
 
+// The map of a store: a KyrMap that can take a key known to be absent without walking
+// the key's chain, given the chain's length. It makes exactly the nodes, chains and
+// growth that the map's own find-or-add makes.
+template <class T> class RouteRecordMap : public KyrMap<int, T> {
+  typedef KyrMap<int, T> Base;
+
+public:
+  UINT BucketCount() const noexcept { return static_cast<UINT>(this->m_nHashTableSize); }
+  UINT BucketOf(int key) const noexcept { return KyrHashKey<int>(key) % BucketCount(); }
+
+  // Inserts an absent key whose chain holds length nodes; answers the new value, and
+  // whether the table grew (every chain length is then to be counted again).
+  T* AddAbsent(int key, int length, bool& grown) {
+    grown = false;
+    if (length > kyrmap_detail::kLongChain) {
+      // The walk of find-or-add would grow the table here (or trace that it cannot):
+      // left to it.
+      const UINT before = BucketCount();
+      const int* k = nullptr;
+      T* value = nullptr;
+      this->FindOrAdd(key, k, value);
+      grown = BucketCount() != before;
+      return value;
+    }
+    if (!this->m_pHashTable)
+      this->InitHashTable(BucketCount(), true);
+    const UINT bucket = BucketOf(key);
+    auto* assoc = kyrmap_detail::ChainedMap::NewAssoc(static_cast<Base&>(*this));
+    assoc->nHashValue = bucket;
+    kyrmap_detail::SetFullHash(assoc, KyrHashKey<int>(key));
+    assoc->key = key;
+    assoc->pNext = this->m_pHashTable[bucket];
+    this->m_pHashTable[bucket] = assoc;
+    return KyrAddressOf(assoc->value);
+  }
+};
+
 template <class T> class RouteObjectStore {
 public:
-  typedef KyrMap<int, T> Map;
+  typedef RouteRecordMap<T> Map;
 
   RouteObjectStore() = default;
   RouteObjectStore(const RouteObjectStore&) = delete;
@@ -33,19 +70,30 @@ public:
   }
   const T* Lookup(int id) const { return const_cast<RouteObjectStore*>(this)->Lookup(id); }
 
-  // The record of that id, a new default one when there is none.
+  // The record of that id, a new default one when there is none. A new id goes into the
+  // map without a walk down its chain, whose nodes a large route keeps far apart.
   T& operator[](int id) {
-    const int before = m_map.GetCount();
-    T& value = m_map[id];
-    if (m_map.GetCount() != before)
-      Index(id, &value);
-    return value;
+    if (T* existing = Lookup(id))
+      return *existing;
+    if (m_nChainBuckets != m_map.BucketCount())
+      CountChains();
+    const UINT bucket = m_map.BucketOf(id);
+    bool grown = false;
+    T* value = m_map.AddAbsent(id, static_cast<int>(m_chains[bucket]), grown);
+    if (grown)
+      CountChains();
+    else
+      ++m_chains[bucket];
+    Index(id, value);
+    return *value;
   }
   void SetAt(int id, const T& value) { (*this)[id] = value; }
 
   bool RemoveKey(int id) {
     if (!m_map.RemoveKey(id))
       return false;
+    if (m_nChainBuckets == m_map.BucketCount())
+      --m_chains[m_map.BucketOf(id)];
     if (id >= 0 && static_cast<size_t>(id) < m_byId.size())
       m_byId[static_cast<size_t>(id)] = nullptr;
     else
@@ -61,7 +109,7 @@ public:
   }
 
   // Exchanges the records with a map's (a whole route read in); the index is made anew.
-  void Swap(Map& other) {
+  void Swap(KyrMap<int, T>& other) {
     m_map.Swap(other);
     ClearIndex();
     ForEachRecord([&](int id, T& value) { Index(id, &value); });
@@ -123,6 +171,15 @@ private:
   void ClearIndex() {
     m_byId.clear();
     m_nOutside = 0;
+    m_chains.clear();
+    m_nChainBuckets = 0;
+  }
+
+  // The length of every chain of the map's table.
+  void CountChains() {
+    m_nChainBuckets = m_map.BucketCount();
+    m_chains.assign(m_nChainBuckets, 0);
+    ForEachRecord([&](int id, T&) { ++m_chains[m_map.BucketOf(id)]; });
   }
 
   template <class F> void ForEachRecord(F&& fn) {
@@ -137,8 +194,10 @@ private:
   }
 
   Map m_map;
-  std::vector<T*> m_byId; // null where no record has that id
-  int m_nOutside = 0;     // records whose id the table does not reach
+  std::vector<T*> m_byId;     // null where no record has that id
+  int m_nOutside = 0;         // records whose id the table does not reach
+  std::vector<UINT> m_chains; // nodes per bucket of the map's table
+  UINT m_nChainBuckets = 0;   // the bucket count m_chains was counted for; 0: not counted
 };
 
 // Where each object of the open undo step has its change: a table indexed by id for the

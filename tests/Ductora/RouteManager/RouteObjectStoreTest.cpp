@@ -49,19 +49,28 @@ TEST(RouteObjectStore, AnswersAsItsMapForEveryKindOfId) {
   for (int id = 1500; id < 4000; ++id)
     ops.push_back({true, id}); // the table widens past 9000
   ops.push_back({true, 8999});
+  // Past five nodes a chain makes the map grow its bucket table: the same growth, at
+  // the same entry, as the map's own find-or-add.
+  for (int id = 4000; id < 7500; ++id)
+    if (id != 5000)
+      ops.push_back({true, id});
+  ops.push_back({true, 5000});
   ops.push_back({false, 9000});
   ops.push_back({false, -7});
   ops.push_back({false, 2000000000});
   ops.push_back({false, 12345}); // absent
-  for (int id = 0; id < 4000; id += 3)
+  for (int id = 0; id < 7500; id += 3)
     ops.push_back({false, id});
   ops.push_back({true, 0});
-  const std::vector<int> probes = {-7, -1, 0, 1, 2, 3, 1499, 1500, 3999, 4000, 8999, 9000, 12345, 2000000000};
+  const std::vector<int> probes = {-7,   -1,   0,    1,    2,    3,    1499,  1500,
+                                   3999, 4000, 5000, 7499, 8999, 9000, 12345, 2000000000};
 
+  // A small table, so that it grows more than once on the way.
   RouteObjectStore<int> store;
-  store.InitHashTable(1021);
+  store.InitHashTable(97);
   KyrMap<int, int> reference;
-  reference.InitHashTable(1021);
+  reference.InitHashTable(97);
+  const UINT initialBuckets = store.GetMap().BucketCount();
   int value = 0;
   for (size_t i = 0; i < ops.size(); ++i) {
     const StoreOp& op = ops[i];
@@ -76,6 +85,7 @@ TEST(RouteObjectStore, AnswersAsItsMapForEveryKindOfId) {
   }
   ExpectStoreAsMap(store, reference, probes);
   EXPECT_EQ(store.GetCount(), reference.GetCount());
+  EXPECT_GT(store.GetMap().BucketCount(), 10 * initialBuckets); // the table grew twice
 
   // Emptied one by one, then used again.
   KyrIntArray keys;
