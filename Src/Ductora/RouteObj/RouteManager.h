@@ -17,6 +17,7 @@
 
 #include <windows.h>
 
+#include "RouteObj/RouteObjectStore.h"
 #include "RouteTypes/RouteTypes.h"
 
 #include <KyrMap.h>
@@ -364,6 +365,9 @@ private:
   void TakeState(const RoutingState& state);
   // Applies the changes of a step in one direction (true: before to after).
   void ApplyStep(const RouteUndoStep& step, bool forward);
+  // ApplyPointChange and ApplySegmentChange on the states an undo step keeps.
+  bool ApplyPointState(const RoutePointState& from, const RoutePointState& to);
+  bool ApplySegmentState(const RouteSegmentState& from, const RouteSegmentState& to);
   void ResetOpenStep();
   // Recording in place: Begin gives the index of the object's change in the open step,
   // adding one with the "before" copy (null: created now) when it has none yet; End
@@ -402,8 +406,8 @@ private:
   KyGeVector3d m_xAxis;
   KyGeVector3d m_yAxis;
   KyGeVector3d m_zAxis;
-  KyrMap<int, KyRoutePoint> m_points;
-  KyrMap<int, KyRouteSegment> m_segments;
+  RouteObjectStore<KyRoutePoint> m_points;
+  RouteObjectStore<KyRouteSegment> m_segments;
   PipelineSettings m_settings;
   RouteFittingData m_fittings;
   RouteWarningLists m_warnings;
@@ -434,8 +438,8 @@ private:
   RouteUndoStep m_openStep;
   // Where each object of the open step has its change, so that recording stays
   // constant-time however many changes the step holds.
-  KyrMap<int, int> m_openPointIndex;
-  KyrMap<int, int> m_openSegmentIndex;
+  RouteStepIndex m_openPointIndex;
+  RouteStepIndex m_openSegmentIndex;
   RouteUndoStepArray m_history;
   RoutingState m_state;
 };

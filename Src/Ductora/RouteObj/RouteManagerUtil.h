@@ -1,6 +1,8 @@
 // Helpers of the route manager's sources.
 #pragma once
 
+#include "RouteObj/RouteObjectStore.h"
+
 #include <KyrMap.h>
 
 // Calls fn(key, value) for every entry of the map. The map must not gain or lose entries
@@ -24,4 +26,8 @@ template <class K, class AK, class V, class AV, class F> void ForEachValue(const
     if (key && value)
       fn(*key, static_cast<const V&>(*value));
   }
+}
+template <class V, class F> void ForEachValue(RouteObjectStore<V>& store, F&& fn) { ForEachValue(store.GetMap(), fn); }
+template <class V, class F> void ForEachValue(const RouteObjectStore<V>& store, F&& fn) {
+  ForEachValue(store.GetMap(), fn);
 }

@@ -37,8 +37,8 @@ void KyRouteManager::TakeState(const RoutingState& state) {
 
 void KyRouteManager::ResetOpenStep() {
   m_openStep = RouteUndoStep();
-  m_openPointIndex.RemoveAll();
-  m_openSegmentIndex.RemoveAll();
+  m_openPointIndex.Clear();
+  m_openSegmentIndex.Clear();
 }
 
 bool KyRouteManager::BeginUndoStep(const RoutingState& state, bool tentative) {
@@ -67,11 +67,15 @@ bool KyRouteManager::CommitUndoStep() {
     RouteUndoStep& added = m_history.GetData()[m_history.GetSize() - 1];
     added.m_points.Swap(m_openStep.m_points);
     added.m_segments.Swap(m_openStep.m_segments);
+    added.m_pointsBefore.Swap(m_openStep.m_pointsBefore);
+    added.m_segmentsBefore.Swap(m_openStep.m_segmentsBefore);
     added.m_pointGeometry.Swap(m_openStep.m_pointGeometry);
     added.m_segmentGeometry.Swap(m_openStep.m_segmentGeometry);
     // The history keeps what the step holds, not the room it grew.
     added.m_points.FreeExtra();
     added.m_segments.FreeExtra();
+    added.m_pointsBefore.FreeExtra();
+    added.m_segmentsBefore.FreeExtra();
   }
   ResetOpenStep();
   m_bStepOpen = false;
@@ -117,67 +121,38 @@ bool KyRouteManager::RollbackUndoStep(const RoutingState& state) {
 
 namespace {
 
-void PrefetchBytes(const void* data, size_t bytes) {
-  const char* at = static_cast<const char*>(data);
-  for (size_t offset = 0; offset < bytes; offset += 64)
-    __builtin_prefetch(at + offset);
-  if (bytes)
-    __builtin_prefetch(at + bytes - 1);
-}
-
-template <class T> void PrefetchArray(const KyrArray<T, T>& array) {
-  PrefetchBytes(array.GetData(), static_cast<size_t>(array.GetSize()) * sizeof(T));
-}
-
-void PrefetchLists(const KyRoutePoint& point) {
-  PrefetchArray(point.m_outgoing);
-  PrefetchArray(point.m_incoming);
-  PrefetchArray(point.m_fittingKinds);
-}
-
-// How far ahead the changes of a step are fetched: the stored object's bucket first, then its
-// node and the change's lists (once the bucket came in), then the lists of the stored object
-// (once its node came in).
-constexpr int kBucketAhead = 12;
-constexpr int kNodeAhead = 8;
-constexpr int kListsAhead = 4;
+// How far ahead the changes of a step are fetched: the table slot of the stored object
+// first, then the stored object itself (once its slot came in).
+constexpr int kSlotAhead = 8;
+constexpr int kObjectAhead = 4;
 
 } // namespace
 
 void KyRouteManager::ApplyStep(const RouteUndoStep& step, bool forward) {
-  // A step of thousands of changes is larger than the processor's caches, and so are the
-  // route's maps: each change would wait for its stored object, the object's lists and the
-  // change's lists in turn, so they are asked for some changes ahead.
-  const PointChange* points = step.m_points.GetData();
+  // A step of thousands of changes is larger than the processor's caches, and so is the
+  // route: each change would wait for its stored object in turn, so they are asked for
+  // some changes ahead.
+  static const RoutePointState kNoPoint;
+  static const RouteSegmentState kNoSegment;
   const int pointCount = step.m_points.GetSize();
-  auto target = [&](int i) -> const KyRoutePoint& { return forward ? points[i].m_after : points[i].m_before; };
   for (int i = 0; i < pointCount; ++i) {
-    if (i + kBucketAhead < pointCount)
-      m_points.PrefetchBucket(points[i + kBucketAhead].m_nPoint);
-    if (i + kNodeAhead < pointCount) {
-      m_points.PrefetchChain(points[i + kNodeAhead].m_nPoint);
-      PrefetchLists(target(i + kNodeAhead));
-    }
-    if (i + kListsAhead < pointCount)
-      if (const KyRoutePoint* stored = FindPoint(points[i + kListsAhead].m_nPoint)) {
-        PrefetchBytes(stored, sizeof(KyRoutePoint));
-        PrefetchLists(*stored);
-      }
-    const PointChange& change = points[i];
-    ApplyPointChange(forward ? change.m_before : change.m_after, forward ? change.m_after : change.m_before);
+    if (i + kSlotAhead < pointCount)
+      m_points.PrefetchSlot(step.m_points[i + kSlotAhead].m_nPoint);
+    if (i + kObjectAhead < pointCount)
+      m_points.Prefetch(step.m_points[i + kObjectAhead].m_nPoint);
+    const PointChangeRecord& change = step.m_points[i];
+    const RoutePointState& before = change.m_nBefore >= 0 ? step.m_pointsBefore[change.m_nBefore] : kNoPoint;
+    ApplyPointState(forward ? before : change.m_after, forward ? change.m_after : before);
   }
-  const SegmentChange* segments = step.m_segments.GetData();
   const int segmentCount = step.m_segments.GetSize();
   for (int i = 0; i < segmentCount; ++i) {
-    if (i + kBucketAhead < segmentCount)
-      m_segments.PrefetchBucket(segments[i + kBucketAhead].m_nSegment);
-    if (i + kNodeAhead < segmentCount)
-      m_segments.PrefetchChain(segments[i + kNodeAhead].m_nSegment);
-    if (i + kListsAhead < segmentCount)
-      if (const KyRouteSegment* stored = FindSegment(segments[i + kListsAhead].m_nSegment))
-        PrefetchBytes(stored, sizeof(KyRouteSegment));
-    const SegmentChange& change = segments[i];
-    ApplySegmentChange(forward ? change.m_before : change.m_after, forward ? change.m_after : change.m_before);
+    if (i + kSlotAhead < segmentCount)
+      m_segments.PrefetchSlot(step.m_segments[i + kSlotAhead].m_nSegment);
+    if (i + kObjectAhead < segmentCount)
+      m_segments.Prefetch(step.m_segments[i + kObjectAhead].m_nSegment);
+    const SegmentChangeRecord& change = step.m_segments[i];
+    const RouteSegmentState& before = change.m_nBefore >= 0 ? step.m_segmentsBefore[change.m_nBefore] : kNoSegment;
+    ApplySegmentState(forward ? before : change.m_after, forward ? change.m_after : before);
   }
 }
 
@@ -218,70 +193,56 @@ bool KyRouteManager::ClearUndoHistory() {
   return true;
 }
 
-namespace {
-
-// Appends a default element in place, the array growing by its own size so that long
-// steps are not copied again and again.
-template <class A> int AppendInPlace(A& array) {
-  const int size = array.GetSize();
-  array.SetSize(size + 1, size < 64 ? 64 : size);
-  return size;
-}
-
-} // namespace
-
 int KyRouteManager::BeginPointChange(int id, const KyRoutePoint* before) {
   if (!m_bStepOpen)
     return -1;
-  if (const int* index = m_openPointIndex.Lookup(id))
-    return *index;
-  const int index = AppendInPlace(m_openStep.m_points);
-  PointChange& change = m_openStep.m_points.GetData()[index];
+  if (const int known = m_openPointIndex.Lookup(id); known >= 0)
+    return known;
+  const int index = m_openStep.m_points.AppendDefault();
+  PointChangeRecord& change = m_openStep.m_points[index];
   change.m_nPoint = id;
   if (before) {
-    change.m_before = *before;
-    change.m_before.DetachGraphics();
+    change.m_nBefore = m_openStep.m_pointsBefore.AppendDefault();
+    m_openStep.m_pointsBefore[change.m_nBefore].Assign(*before);
   }
-  m_openPointIndex.SetAt(id, index);
+  m_openPointIndex.Set(id, index);
   return index;
 }
 
 void KyRouteManager::EndPointChange(int index, const KyRoutePoint* after) {
   if (index < 0)
     return;
-  KyRoutePoint& held = m_openStep.m_points.GetData()[index].m_after;
+  RoutePointState& held = m_openStep.m_points[index].m_after;
   if (after)
-    held = *after;
+    held.Assign(*after);
   else
-    held = KyRoutePoint();
-  held.DetachGraphics();
+    held = RoutePointState();
 }
 
 int KyRouteManager::BeginSegmentChange(int id, const KyRouteSegment* before) {
   if (!m_bStepOpen)
     return -1;
-  if (const int* index = m_openSegmentIndex.Lookup(id))
-    return *index;
-  const int index = AppendInPlace(m_openStep.m_segments);
-  SegmentChange& change = m_openStep.m_segments.GetData()[index];
+  if (const int known = m_openSegmentIndex.Lookup(id); known >= 0)
+    return known;
+  const int index = m_openStep.m_segments.AppendDefault();
+  SegmentChangeRecord& change = m_openStep.m_segments[index];
   change.m_nSegment = id;
   if (before) {
-    change.m_before = *before;
-    change.m_before.DetachGraphics();
+    change.m_nBefore = m_openStep.m_segmentsBefore.AppendDefault();
+    m_openStep.m_segmentsBefore[change.m_nBefore].Assign(*before);
   }
-  m_openSegmentIndex.SetAt(id, index);
+  m_openSegmentIndex.Set(id, index);
   return index;
 }
 
 void KyRouteManager::EndSegmentChange(int index, const KyRouteSegment* after) {
   if (index < 0)
     return;
-  KyRouteSegment& held = m_openStep.m_segments.GetData()[index].m_after;
+  RouteSegmentState& held = m_openStep.m_segments[index].m_after;
   if (after)
-    held = *after;
+    held.Assign(*after);
   else
-    held = KyRouteSegment();
-  held.DetachGraphics();
+    held = RouteSegmentState();
 }
 
 bool KyRouteManager::RecordPointChange(const PointChange& change) {
@@ -297,14 +258,18 @@ bool KyRouteManager::RecordSegmentChange(const SegmentChange& change) {
 }
 
 bool KyRouteManager::ApplyPointChange(const KyRoutePoint& from, const KyRoutePoint& to) {
+  return ApplyPointState(RoutePointState(from), RoutePointState(to));
+}
+
+bool KyRouteManager::ApplyPointState(const RoutePointState& from, const RoutePointState& to) {
   if (!m_bApplying || m_bStepOpen)
     return false;
   KyRoutePoint* stored = nullptr;
   if (from.m_nId == -1) {
     if (to.m_nId == -1)
       return false;
-    KyRoutePoint copy(to);
-    copy.DetachGraphics();
+    KyRoutePoint copy;
+    to.CopyTo(copy);
     if (KyRoutePoint* old = FindPoint(to.m_nId))
       ErasePointGraphics(*old);
     m_points.SetAt(to.m_nId, copy);
@@ -329,11 +294,9 @@ bool KyRouteManager::ApplyPointChange(const KyRoutePoint& from, const KyRoutePoi
     stored->m_xAxis = to.m_xAxis;
     stored->m_yAxis = to.m_yAxis;
     stored->m_zAxis = to.m_zAxis;
-    stored->m_outgoing = to.m_outgoing;
-    stored->m_incoming = to.m_incoming;
-    stored->m_dwFlags = to.m_dwFlags;
     // A merge empties the kept point's fitting kinds: undoing it gives them back.
-    stored->m_fittingKinds = to.m_fittingKinds;
+    to.m_lists.CopyTo(stored->m_outgoing, stored->m_incoming, stored->m_fittingKinds);
+    stored->m_dwFlags = to.m_dwFlags;
     if (!oldPosition.isEqualTo(newPosition, gModuleTol))
       SetModified();
   }
@@ -354,14 +317,18 @@ bool KyRouteManager::ApplyPointChange(const KyRoutePoint& from, const KyRoutePoi
 }
 
 bool KyRouteManager::ApplySegmentChange(const KyRouteSegment& from, const KyRouteSegment& to) {
+  return ApplySegmentState(RouteSegmentState(from), RouteSegmentState(to));
+}
+
+bool KyRouteManager::ApplySegmentState(const RouteSegmentState& from, const RouteSegmentState& to) {
   if (!m_bApplying || m_bStepOpen)
     return false;
   KyRouteSegment* stored = nullptr;
   if (from.m_nId == -1) {
     if (to.m_nId == -1)
       return false;
-    KyRouteSegment copy(to);
-    copy.DetachGraphics();
+    KyRouteSegment copy;
+    to.CopyTo(copy);
     if (KyRouteSegment* old = FindSegment(to.m_nId))
       EraseSegmentGraphics(*old);
     m_segments.SetAt(to.m_nId, copy);

@@ -110,6 +110,86 @@ void KyRouteSegment::DetachGraphics() {
   m_idDimGraphics.setNull();
 }
 
+// ---- What undo keeps of points and segments ----
+
+void RoutePointLists::SetIds(KyrIntArray& list, const int* ids, int count) {
+  list.SetSize(count, -1);
+  for (int i = 0; i < count; ++i)
+    list.GetData()[i] = ids[i];
+}
+
+void RoutePointLists::Assign(const KyrIntArray& outgoing, const KyrIntArray& incoming, const KyrIntArray& kinds) {
+  const KyrIntArray* lists[3] = {&outgoing, &incoming, &kinds};
+  int total = 0;
+  for (int l = 0; l < 3; ++l) {
+    m_counts[l] = lists[l]->GetSize();
+    total += m_counts[l];
+  }
+  int* to = m_inPlace;
+  if (total > kInPlace) {
+    m_spill.SetSize(total, -1);
+    to = m_spill.GetData();
+  } else if (m_spill.GetSize()) {
+    m_spill.RemoveAll();
+  }
+  for (const KyrIntArray* list : lists)
+    for (int i = 0; i < list->GetSize(); ++i)
+      *to++ = list->GetData()[i];
+}
+
+void RoutePointLists::CopyTo(KyrIntArray& outgoing, KyrIntArray& incoming, KyrIntArray& kinds) const {
+  const int* ids = Ids();
+  KyrIntArray* lists[3] = {&outgoing, &incoming, &kinds};
+  for (int l = 0; l < 3; ++l) {
+    SetIds(*lists[l], ids, m_counts[l]);
+    ids += m_counts[l];
+  }
+}
+
+void RoutePointState::Assign(const KyRoutePoint& point) {
+  m_nId = point.m_nId;
+  m_dwFlags = point.m_dwFlags;
+  m_geometry = point.m_geometry;
+  m_idRefA = point.m_idRefA;
+  m_idRefB = point.m_idRefB;
+  m_xAxis = point.m_xAxis;
+  m_yAxis = point.m_yAxis;
+  m_zAxis = point.m_zAxis;
+  m_lists.Assign(point.m_outgoing, point.m_incoming, point.m_fittingKinds);
+}
+
+void RoutePointState::CopyTo(KyRoutePoint& point) const {
+  point.m_nId = m_nId;
+  point.m_dwFlags = m_dwFlags;
+  point.m_geometry = m_geometry;
+  point.m_idRefA = m_idRefA;
+  point.m_idRefB = m_idRefB;
+  point.m_xAxis = m_xAxis;
+  point.m_yAxis = m_yAxis;
+  point.m_zAxis = m_zAxis;
+  m_lists.CopyTo(point.m_outgoing, point.m_incoming, point.m_fittingKinds);
+}
+
+void RouteSegmentState::Assign(const KyRouteSegment& segment) {
+  m_nId = segment.m_nId;
+  m_dwFlags = segment.m_dwFlags;
+  m_geometry = segment.m_geometry;
+  m_idRefA = segment.m_idRefA;
+  m_idRefB = segment.m_idRefB;
+  m_nStart = segment.m_nStart;
+  m_nEnd = segment.m_nEnd;
+}
+
+void RouteSegmentState::CopyTo(KyRouteSegment& segment) const {
+  segment.m_nId = m_nId;
+  segment.m_dwFlags = m_dwFlags;
+  segment.m_geometry = m_geometry;
+  segment.m_idRefA = m_idRefA;
+  segment.m_idRefB = m_idRefB;
+  segment.m_nStart = m_nStart;
+  segment.m_nEnd = m_nEnd;
+}
+
 // ---- Connection and cutting-in records ----
 
 ConnectionRecord::ConnectionRecord() : m_nKind(-1), m_nPoint(-1), m_nSegment(-1) { kyrCreateStream(m_pData, 0); }

@@ -27,6 +27,9 @@
 #include <KyrStream.h>
 #include <KyrString.h>
 
+#include <utility>
+#include <vector>
+
 typedef MObjPtr<IKyPreviewEntity> PreviewEntityPtr;
 typedef MComQIPtr<IKyrStream, &IID_IKyrStream> StreamPtr;
 
@@ -511,9 +514,118 @@ struct GeometryBackup {
   KyrEntityGeometry m_new;
 };
 
+// What an undo step keeps of a point: its fields without the graphics. The three id
+// lists share one small buffer in place (a route point seldom has more than a few
+// segments), so that keeping a point costs no heap request of its own.
+class RoutePointLists {
+public:
+  static constexpr int kInPlace = 6;
+
+  void Assign(const KyrIntArray& outgoing, const KyrIntArray& incoming, const KyrIntArray& kinds);
+  void CopyTo(KyrIntArray& outgoing, KyrIntArray& incoming, KyrIntArray& kinds) const;
+  // Sets the list to the ids; the list's grow-by stays.
+  static void SetIds(KyrIntArray& list, const int* ids, int count);
+
+private:
+  const int* Ids() const noexcept { return m_spill.GetSize() ? m_spill.GetData() : m_inPlace; }
+
+  int m_counts[3] = {0, 0, 0};
+  int m_inPlace[kInPlace] = {0, 0, 0, 0, 0, 0};
+  KyrIntArray m_spill; // every id, when they are more than fit in place
+};
+
+struct RoutePointState {
+  RoutePointState() = default;
+  // The point's fields, graphics left out.
+  explicit RoutePointState(const KyRoutePoint& point) { Assign(point); }
+  void Assign(const KyRoutePoint& point);
+  // A point record of these fields, without graphics.
+  void CopyTo(KyRoutePoint& point) const;
+
+  int m_nId = -1; // -1: no point (not yet made, or deleted)
+  DWORD m_dwFlags = 0;
+  KyrEntityGeometry m_geometry;
+  kyrWorkID m_idRefA;
+  kyrWorkID m_idRefB;
+  KyGeVector3d m_xAxis{1.0, 0.0, 0.0};
+  KyGeVector3d m_yAxis{0.0, 1.0, 0.0};
+  KyGeVector3d m_zAxis{0.0, 0.0, 1.0};
+  RoutePointLists m_lists; // outgoing, incoming, fitting kinds
+};
+
+// What an undo step keeps of a segment: its fields without the graphics.
+struct RouteSegmentState {
+  RouteSegmentState() = default;
+  explicit RouteSegmentState(const KyRouteSegment& segment) { Assign(segment); }
+  void Assign(const KyRouteSegment& segment);
+  void CopyTo(KyRouteSegment& segment) const;
+
+  int m_nId = -1; // -1: no segment
+  DWORD m_dwFlags = 0;
+  KyrEntityGeometry m_geometry;
+  kyrWorkID m_idRefA;
+  kyrWorkID m_idRefB;
+  int m_nStart = -1;
+  int m_nEnd = -1;
+};
+
+// A change of an undo step: the object's state after it, and where the step keeps its
+// state before (-1: the object was made in the step). Objects made in a step have no
+// state before, and a step that makes thousands of them keeps none.
+struct PointChangeRecord {
+  int m_nPoint = -1;
+  int m_nBefore = -1;
+  RoutePointState m_after;
+};
+
+struct SegmentChangeRecord {
+  int m_nSegment = -1;
+  int m_nBefore = -1;
+  RouteSegmentState m_after;
+};
+
+// The changes of one step in blocks of a fixed count: a step of thousands of changes
+// grows without moving what it holds.
+template <class T> class RouteChangeList {
+public:
+  int GetSize() const noexcept { return m_nSize; }
+  T& operator[](int i) noexcept { return m_blocks[static_cast<size_t>(i) >> kShift][static_cast<size_t>(i) & kMask]; }
+  const T& operator[](int i) const noexcept {
+    return m_blocks[static_cast<size_t>(i) >> kShift][static_cast<size_t>(i) & kMask];
+  }
+  // Appends a default change; answers its index.
+  int AppendDefault() {
+    if ((static_cast<size_t>(m_nSize) & kMask) == 0) {
+      m_blocks.emplace_back();
+      m_blocks.back().reserve(kBlock);
+    }
+    m_blocks.back().emplace_back();
+    return m_nSize++;
+  }
+  void Swap(RouteChangeList& other) noexcept {
+    m_blocks.swap(other.m_blocks);
+    std::swap(m_nSize, other.m_nSize);
+  }
+  // Gives back the room of the last block beyond what it holds.
+  void FreeExtra() {
+    if (!m_blocks.empty())
+      m_blocks.back().shrink_to_fit();
+  }
+
+private:
+  static constexpr size_t kShift = 6;
+  static constexpr size_t kBlock = size_t(1) << kShift;
+  static constexpr size_t kMask = kBlock - 1;
+
+  std::vector<std::vector<T>> m_blocks;
+  int m_nSize = 0;
+};
+
 struct RouteUndoStep {
-  KyrArray<PointChange, const PointChange&> m_points;
-  KyrArray<SegmentChange, const SegmentChange&> m_segments;
+  RouteChangeList<PointChangeRecord> m_points;
+  RouteChangeList<SegmentChangeRecord> m_segments;
+  RouteChangeList<RoutePointState> m_pointsBefore;
+  RouteChangeList<RouteSegmentState> m_segmentsBefore;
   KyrArray<GeometryBackup, const GeometryBackup&> m_pointGeometry;
   KyrArray<GeometryBackup, const GeometryBackup&> m_segmentGeometry;
 };
