@@ -254,8 +254,11 @@ uint64_t SortOrderKey(double order) {
 // Sorts the entries stably by key. Those without a SortOrder (kUnordered, the largest key) end
 // the list in their order as they are: only the others go through the passes of the radix
 // sort, whose bytes then mostly agree (kUnordered differs from a number in every byte).
-template <class ENTRY> void SortByOrderKey(std::vector<ENTRY>& entries, std::vector<ENTRY>& buffer) {
-  std::vector<ENTRY> unordered;
+// unordered is room for those meanwhile (kept from call to call: at 100 000 records a fresh one
+// costs a page fault for every 4 KB).
+template <class ENTRY>
+void SortByOrderKey(std::vector<ENTRY>& entries, std::vector<ENTRY>& buffer, std::vector<ENTRY>& unordered) {
+  unordered.clear();
   size_t kept = 0;
   for (const ENTRY& e : entries) {
     if (e.key == kUnordered)
@@ -778,7 +781,7 @@ int CSpecification::SortRecordsWith(KyrIntArray& ids, int mode, const RecordFind
           });
         } else {
           // In the order of their places already: stable by key is by key and place.
-          SortByOrderKey(run, m_scratch.orderBuffer);
+          SortByOrderKey(run, m_scratch.orderBuffer, m_scratch.orderUnordered);
         }
         for (size_t k = 0; k < run.size(); ++k)
           ids[end - static_cast<int>(run.size()) + static_cast<int>(k)] = run[k].id;
@@ -1119,7 +1122,7 @@ bool CSpecification::NumberRecords() {
     entries.resize(count);
     for (size_t k = 0; k < count; ++k)
       entries[k] = {orders[k], static_cast<uint32_t>(k), 0};
-    SortByOrderKey(entries, m_scratch.orderBuffer);
+    SortByOrderKey(entries, m_scratch.orderBuffer, m_scratch.orderUnordered);
     byRank.resize(count);
     for (size_t r = 0; r < count; ++r) {
       byRank[r] = entries[r].place;

@@ -513,6 +513,7 @@ protected:
   struct ScratchBuffers {
     std::vector<OrderEntry> orderEntries;
     std::vector<OrderEntry> orderBuffer;
+    std::vector<OrderEntry> orderUnordered;
     std::vector<CRecord*> records;
     std::vector<int> ids;
     std::vector<uint64_t> numberingOrders;
