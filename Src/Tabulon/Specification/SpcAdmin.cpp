@@ -195,8 +195,10 @@ public:
     // passes over the record's bytes are left out.
     SpcRadixSort(members, buffer, [](uint64_t member) { return member >> 32; });
     for (size_t i = 0; i < m_members.size(); ++i) {
-      if (i == 0 || ValueOf(m_members[i]) != ValueOf(m_members[i - 1]))
+      if (i == 0 || ValueOf(m_members[i]) != ValueOf(m_members[i - 1])) {
         m_starts.push_back(static_cast<uint32_t>(i));
+        m_values.push_back(ValueOf(m_members[i]));
+      }
       m_groupOf[RecordOf(m_members[i])] = static_cast<uint32_t>(m_starts.size() - 1);
     }
     m_erased.assign(m_starts.size(), false);
@@ -206,18 +208,17 @@ public:
   // was grouped by, so most look-ups search nothing.
   uint32_t FindFor(size_t record, LONG value) const {
     const uint32_t own = m_groupOf[record];
-    if (own != npos && ValueOf(m_members[m_starts[own]]) == value)
+    if (own != npos && m_values[own] == value)
       return m_erased[own] ? npos : own;
     return Find(value);
   }
 
   // The group of the value, npos when there is none or it was erased.
   uint32_t Find(LONG value) const {
-    const auto at = std::lower_bound(m_starts.begin(), m_starts.end(), value,
-                                     [this](uint32_t start, LONG v) { return ValueOf(m_members[start]) < v; });
-    if (at == m_starts.end() || ValueOf(m_members[*at]) != value)
+    const auto at = std::lower_bound(m_values.begin(), m_values.end(), value);
+    if (at == m_values.end() || *at != value)
       return npos;
-    const uint32_t group = static_cast<uint32_t>(at - m_starts.begin());
+    const uint32_t group = static_cast<uint32_t>(at - m_values.begin());
     return m_erased[group] ? npos : group;
   }
 
@@ -235,6 +236,8 @@ private:
 
   const std::vector<uint64_t>& m_members;
   std::vector<uint32_t> m_starts;
+  // The value of each group, in one small array: a look-up reads it and not the members.
+  std::vector<LONG> m_values;
   std::vector<uint32_t>& m_groupOf;
   std::vector<bool> m_erased;
 };

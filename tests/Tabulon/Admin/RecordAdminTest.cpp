@@ -714,7 +714,11 @@ protected:
     style->SetNumberingStart(1 + Below(3));
     for (int i = 0; i < spc->GetPartitionCount(); ++i) {
       // Now and then a continuous count of 0: the numbering stops halfway and puts back.
-      const PartitionNumbering settings = Settings(Below(40) == 0 ? 0 : 1 + Below(3), 1 + Below(3), Below(4));
+      // Drawn one after the other: the order of a call's arguments differs between compilers.
+      const int count = Below(40) == 0 ? 0 : 1 + Below(3);
+      const int step = 1 + Below(3);
+      const int after = Below(4);
+      const PartitionNumbering settings = Settings(count, step, after);
       style->SetPartitionNumbering(spc->GetPartitionId(i), &settings);
     }
     return spc;
@@ -848,7 +852,7 @@ TEST_F(RandomNumbering, EachNumberingAsOnAFreshCopy) {
     }
   }
   // The numbers this run gave before the numbering kept its table.
-  EXPECT_EQ(digest, 2733477613968404356ull);
+  EXPECT_EQ(digest, 18083292854887283575ull);
 }
 
 } // namespace
