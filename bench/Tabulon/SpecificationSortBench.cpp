@@ -11,16 +11,24 @@
 
 #include <benchmark/benchmark.h>
 
-#include <map>
 #include <memory>
+#include <string>
 
 namespace {
 
-// One generated specification per size, made once: making 100 000 records costs more than a run.
-CSpecification& Generated(int records) {
-  static std::map<int, MObjPtr<CSpecification>> made;
-  MObjPtr<CSpecification>& spc = made[records];
-  if (!spc) {
+// The generated specification of one benchmark and size, made on its first run and kept for
+// the runs that follow (making 100 000 records costs more than a run). Each benchmark starts
+// from a fresh one and the one before is freed: a specification that an earlier benchmark
+// sorted or numbered holds other SortOrders and Positions, and its records would stay in
+// memory beside the new ones.
+CSpecification& Generated(const char* benchmark, int records) {
+  static std::string owner;
+  static int ownSize = 0;
+  static MObjPtr<CSpecification> spc;
+  if (!spc || owner != benchmark || ownSize != records) {
+    spc.Release();
+    owner = benchmark;
+    ownSize = records;
     AfxSetResourceHandle(::GetModuleHandleW(nullptr));
     kytyp::SetHostType(4096);
     spc.Attach(new CSpecification());
@@ -36,7 +44,7 @@ CSpecification& Generated(int records) {
 }
 
 void BM_SortAll(benchmark::State& state) {
-  CSpecification& spc = Generated(static_cast<int>(state.range(0)));
+  CSpecification& spc = Generated("SortAll", static_cast<int>(state.range(0)));
   for (auto _ : state)
     spc.SortAll();
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -44,7 +52,7 @@ void BM_SortAll(benchmark::State& state) {
 BENCHMARK(BM_SortAll)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_SortByMark(benchmark::State& state) {
-  CSpecification& spc = Generated(static_cast<int>(state.range(0)));
+  CSpecification& spc = Generated("SortByMark", static_cast<int>(state.range(0)));
   KyrIntArray all;
   spc.GetRecordIds(all, SPC_LIST_ALL, 0);
   for (auto _ : state) {
@@ -57,7 +65,7 @@ void BM_SortByMark(benchmark::State& state) {
 BENCHMARK(BM_SortByMark)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_SortAsStandardItems(benchmark::State& state) {
-  CSpecification& spc = Generated(static_cast<int>(state.range(0)));
+  CSpecification& spc = Generated("SortAsStandardItems", static_cast<int>(state.range(0)));
   KyrIntArray all;
   spc.GetRecordIds(all, SPC_LIST_ALL, 0);
   for (auto _ : state) {
@@ -70,7 +78,7 @@ void BM_SortAsStandardItems(benchmark::State& state) {
 BENCHMARK(BM_SortAsStandardItems)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_SortBySortOrder(benchmark::State& state) {
-  CSpecification& spc = Generated(static_cast<int>(state.range(0)));
+  CSpecification& spc = Generated("SortBySortOrder", static_cast<int>(state.range(0)));
   KyrIntArray all;
   spc.GetRecordIds(all, SPC_LIST_ALL, 0);
   for (auto _ : state) {
@@ -84,7 +92,7 @@ BENCHMARK(BM_SortBySortOrder)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmar
 
 // Every run numbers all records afresh: numbered records get temporary marks first.
 void BM_DoNumbering(benchmark::State& state) {
-  CSpecification& spc = Generated(static_cast<int>(state.range(0)));
+  CSpecification& spc = Generated("DoNumbering", static_cast<int>(state.range(0)));
   for (auto _ : state)
     benchmark::DoNotOptimize(spc.DoNumbering());
   state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -195,8 +195,10 @@ public:
     // passes over the record's bytes are left out.
     SpcRadixSort(members, buffer, [](uint64_t member) { return member >> 32; });
     for (size_t i = 0; i < m_members.size(); ++i) {
-      if (i == 0 || ValueOf(m_members[i]) != ValueOf(m_members[i - 1]))
+      if (i == 0 || ValueOf(m_members[i]) != ValueOf(m_members[i - 1])) {
         m_starts.push_back(static_cast<uint32_t>(i));
+        m_values.push_back(ValueOf(m_members[i]));
+      }
       m_groupOf[RecordOf(m_members[i])] = static_cast<uint32_t>(m_starts.size() - 1);
     }
     m_erased.assign(m_starts.size(), false);
@@ -206,18 +208,17 @@ public:
   // was grouped by, so most look-ups search nothing.
   uint32_t FindFor(size_t record, LONG value) const {
     const uint32_t own = m_groupOf[record];
-    if (own != npos && ValueOf(m_members[m_starts[own]]) == value)
+    if (own != npos && m_values[own] == value)
       return m_erased[own] ? npos : own;
     return Find(value);
   }
 
   // The group of the value, npos when there is none or it was erased.
   uint32_t Find(LONG value) const {
-    const auto at = std::lower_bound(m_starts.begin(), m_starts.end(), value,
-                                     [this](uint32_t start, LONG v) { return ValueOf(m_members[start]) < v; });
-    if (at == m_starts.end() || ValueOf(m_members[*at]) != value)
+    const auto at = std::lower_bound(m_values.begin(), m_values.end(), value);
+    if (at == m_values.end() || *at != value)
       return npos;
-    const uint32_t group = static_cast<uint32_t>(at - m_starts.begin());
+    const uint32_t group = static_cast<uint32_t>(at - m_values.begin());
     return m_erased[group] ? npos : group;
   }
 
@@ -235,6 +236,8 @@ private:
 
   const std::vector<uint64_t>& m_members;
   std::vector<uint32_t> m_starts;
+  // The value of each group, in one small array: a look-up reads it and not the members.
+  std::vector<LONG> m_values;
   std::vector<uint32_t>& m_groupOf;
   std::vector<bool> m_erased;
 };
@@ -254,8 +257,11 @@ uint64_t SortOrderKey(double order) {
 // Sorts the entries stably by key. Those without a SortOrder (kUnordered, the largest key) end
 // the list in their order as they are: only the others go through the passes of the radix
 // sort, whose bytes then mostly agree (kUnordered differs from a number in every byte).
-template <class ENTRY> void SortByOrderKey(std::vector<ENTRY>& entries, std::vector<ENTRY>& buffer) {
-  std::vector<ENTRY> unordered;
+// unordered is room for those meanwhile (kept from call to call: at 100 000 records a fresh one
+// costs a page fault for every 4 KB).
+template <class ENTRY>
+void SortByOrderKey(std::vector<ENTRY>& entries, std::vector<ENTRY>& buffer, std::vector<ENTRY>& unordered) {
+  unordered.clear();
   size_t kept = 0;
   for (const ENTRY& e : entries) {
     if (e.key == kUnordered)
@@ -778,7 +784,7 @@ int CSpecification::SortRecordsWith(KyrIntArray& ids, int mode, const RecordFind
           });
         } else {
           // In the order of their places already: stable by key is by key and place.
-          SortByOrderKey(run, m_scratch.orderBuffer);
+          SortByOrderKey(run, m_scratch.orderBuffer, m_scratch.orderUnordered);
         }
         for (size_t k = 0; k < run.size(); ++k)
           ids[end - static_cast<int>(run.size()) + static_cast<int>(k)] = run[k].id;
@@ -1028,11 +1034,11 @@ bool CSpecification::NumberRecords() {
     return NumberingSettingsMissing();
   LONG next = m_pStyle->GetNumberingStart();
 
-  // The records are read once, in one walk over each record's fields: the fields a section is
-  // chosen by (numbering changes none), the Positions as they were (to be put back when the
-  // settings turn out to be missing halfway) and as they are (present, and their integer value),
-  // and the SortOrders. The Positions are then followed here as they are set (nothing else
-  // changes them while the numbering runs), so no record is looked up again by its id.
+  // The records are read from the numbering table: the fields a section is chosen by (numbering
+  // changes none), the Positions as they were (to be put back when the settings turn out to be
+  // missing halfway) and as they are (present, and their integer value), and the SortOrders. The
+  // Positions are then followed here as they are set (nothing else changes them while the
+  // numbering runs), so no record is looked up again by its id.
   // Only the group type B lists read Positions from the records while the numbering runs; for the
   // other types the Positions are written at the end, once each, in the order of the store, and
   // the records hold the old ones until then: only group type B keeps copies of them.
@@ -1040,51 +1046,38 @@ bool CSpecification::NumberRecords() {
   // packed groups and the keys are kept in buffers of the specification for the next numbering.
   const int type = GetDocumentType();
   const bool writeAtOnce = type == SPC_DOC_GROUP_B;
-  size_t count = static_cast<size_t>(m_records.GetCount()); // at most: excluded records are left out
+  const NumberingTable& table = CurrentNumberingTable();
+  const std::vector<ListedRecord>& all = table.listed;
+  const std::vector<SectionFields>& sectionFields = table.fields;
+  const size_t count = all.size();
   std::vector<KYRVariant> saved(writeAtOnce ? count : 0);
-  std::vector<bool> present(count, false);
+  std::vector<uint8_t> present(count, 0);
   std::vector<LONG> current(count, 0);
   // Whether the record's Position was an integer, and which, before the numbering: a record
   // that ends with the same integer is not written again.
-  std::vector<bool> wasInteger(count, false);
+  std::vector<uint8_t> wasInteger(count, 0);
   std::vector<LONG> before(count, 0);
   std::vector<uint64_t>& positioned = m_scratch.numberingGroups[0];
   positioned.clear();
   positioned.reserve(count);
   // The key of each record's SortOrder (SortOrderKey, kUnordered without one).
   std::vector<uint64_t>& orders = m_scratch.numberingOrders;
-  orders.assign(count, kUnordered);
-  bool orderable = true; // no SortOrder is NaN
+  orders = table.orders;
+  const bool orderable = !table.notNumber;
   const LONG noPosition = KYRVariant().GetInt();
-  std::vector<SectionFields>& sectionFields = m_scratch.sectionFields;
-  std::vector<ListedRecord>& all = m_scratch.listed;
-  ListAllWithSections(all, sectionFields, [&](size_t i, CRecord& record) {
-    using Values = CRecord::SectionValues;
-    const Values& values = record.Sections();
-    const bool hasPosition = values.Has(Values::kPosition);
-    present[i] = hasPosition;
-    current[i] = hasPosition ? values.position : noPosition;
-    wasInteger[i] = values.HasInteger(Values::kPosition);
+  constexpr uint8_t kHasPosition = CRecord::SectionValues::kPosition;
+  constexpr uint8_t kIntegerPosition = kHasPosition << 1;
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t state = table.positionState[i];
+    present[i] = (state & kHasPosition) != 0;
+    current[i] = present[i] ? table.positions[i] : noPosition;
+    wasInteger[i] = (state & kIntegerPosition) != 0;
     before[i] = current[i];
     if (current[i] > 0)
       positioned.push_back(ValueGroups::Member(current[i], i));
-    if (writeAtOnce && hasPosition)
-      record.GetValue(SPC_FIELD_POSITION, saved[i]);
-    double order = 0.0;
-    if (record.SortOrder(order)) {
-      if (std::isnan(order))
-        orderable = false;
-      else
-        orders[i] = SortOrderKey(order);
-    }
-  });
-  count = all.size();
-  saved.resize(writeAtOnce ? count : 0);
-  present.resize(count);
-  current.resize(count);
-  wasInteger.resize(count);
-  before.resize(count);
-  orders.resize(count);
+    if (writeAtOnce && present[i])
+      all[i].record->GetValue(SPC_FIELD_POSITION, saved[i]);
+  }
   const IdIndex index(all, &m_scratch.idTable);
   const RecordFinder find = [&all, &index](int id) {
     const size_t at = index.Find(id);
@@ -1108,7 +1101,11 @@ bool CSpecification::NumberRecords() {
   std::vector<uint32_t>& rank = m_scratch.numberingRanks;
   std::vector<uint32_t>& byRank = m_scratch.numberingByRank; // the places in the order of the ranks
   rank.resize(count);
+  // The count of SortOrder changes when the keys were last read again, complete, from the records.
+  bool ordersRead = false;
+  uint64_t ordersReadAt = 0;
   auto readOrders = [&]() {
+    const uint64_t at = CRecord::SortOrderChanges();
     for (size_t k = 0; k < all.size(); ++k) {
       double value = 0.0;
       orders[k] = kUnordered;
@@ -1118,6 +1115,8 @@ bool CSpecification::NumberRecords() {
         return false;
       orders[k] = SortOrderKey(value);
     }
+    ordersRead = true;
+    ordersReadAt = at;
     return true;
   };
   auto rankRecords = [&]() {
@@ -1126,7 +1125,7 @@ bool CSpecification::NumberRecords() {
     entries.resize(count);
     for (size_t k = 0; k < count; ++k)
       entries[k] = {orders[k], static_cast<uint32_t>(k), 0};
-    SortByOrderKey(entries, m_scratch.orderBuffer);
+    SortByOrderKey(entries, m_scratch.orderBuffer, m_scratch.orderUnordered);
     byRank.resize(count);
     for (size_t r = 0; r < count; ++r) {
       byRank[r] = entries[r].place;
@@ -1181,7 +1180,7 @@ bool CSpecification::NumberRecords() {
   // A section list as the places of its records, in the order SortRecords gives it.
   std::vector<uint32_t>& members = m_scratch.numberingMembers;
   std::vector<uint64_t>& packed = m_scratch.numberingGroups[1];
-  std::vector<uint8_t> inList;
+  std::vector<uint64_t> inRanks;
   auto listSection = [&](std::vector<uint32_t>& list, int key) {
     if (!ranked) {
       KyrIntArray ids;
@@ -1195,13 +1194,14 @@ bool CSpecification::NumberRecords() {
     if (!sortedByOrder) {
       list = members;
     } else if (members.size() > count / 8) {
-      // A large list: the records in the order of the ranks, those of the list picked out.
-      inList.assign(count, 0);
+      // A large list: the ranks of its records marked in a bitmap (which stays in the nearest
+      // cache), and the records at the marked ranks taken in rank order.
+      inRanks.assign((count + 63) / 64, 0);
       for (const uint32_t k : members)
-        inList[k] = 1;
-      for (const uint32_t k : byRank)
-        if (inList[k])
-          list.push_back(k);
+        inRanks[rank[k] / 64] |= uint64_t{1} << (rank[k] % 64);
+      for (size_t word = 0; word < inRanks.size(); ++word)
+        for (uint64_t bits = inRanks[word]; bits != 0; bits &= bits - 1)
+          list.push_back(byRank[word * 64 + static_cast<size_t>(std::countr_zero(bits))]);
     } else {
       packed.clear();
       for (const uint32_t k : members)
@@ -1220,7 +1220,7 @@ bool CSpecification::NumberRecords() {
     }
   };
 
-  std::vector<bool> changed(count, false);
+  std::vector<uint8_t> changed(count, 0);
   auto set = [&](size_t i, LONG position) {
     if (writeAtOnce)
       SetIntField(all[i].record, SPC_FIELD_POSITION, position);
@@ -1253,9 +1253,13 @@ bool CSpecification::NumberRecords() {
   {
     ValueGroups byPosition(positioned, count, m_scratch.numberingGroupOf, m_scratch.numberingGroups[1]);
     for (const uint32_t k : sorted) {
-      const uint32_t group = byPosition.FindFor(k, present[k] ? current[k] : 0);
+      // Only positive numbers were grouped: a record without one (or marked with its group
+      // already) is passed without a search.
+      if (!present[k] || current[k] <= 0)
+        continue;
+      const uint32_t group = byPosition.FindFor(k, current[k]);
       if (group == ValueGroups::npos)
-        continue; // not positive, or marked with its group already
+        continue;
       byPosition.ForEachMember(group, [&](size_t member) { set(member, mark); });
       --mark;
       byPosition.Erase(group);
@@ -1336,11 +1340,63 @@ bool CSpecification::NumberRecords() {
     if (changed[i])
       records.push_back(all[i].record);
   }
+  // The table follows the Positions written here: it stays valid when these writes were the only
+  // changes of section values since it was read.
+  NumberingTable& kept = m_numberingTable;
+  const uint64_t sectionChanges = CRecord::SectionValueChanges();
+  const bool inStep = !writeAtOnce && kept.sectionChanges == sectionChanges;
   size_t written = 0;
   for (size_t i = 0; i < count; ++i)
     if (changed[i]) {
       PrefetchAhead(records, written++);
       SetIntField(all[i].record, SPC_FIELD_POSITION, current[i]);
+      kept.positions[i] = current[i];
+      kept.positionState[i] = kHasPosition | kIntegerPosition;
     }
+  if (inStep && CRecord::SectionValueChanges() == sectionChanges + written) {
+    kept.sectionChanges = sectionChanges + written;
+    // The orders this numbering stored were read back after: the keys read then are current
+    // while no SortOrder changed since.
+    if (ordersRead && ordersReadAt == CRecord::SortOrderChanges() && kept.orderChanges != ordersReadAt) {
+      kept.orders = orders;
+      kept.notNumber = false;
+      kept.orderChanges = ordersReadAt;
+    }
+  }
   return true;
+}
+
+const CSpecification::NumberingTable& CSpecification::CurrentNumberingTable() {
+  NumberingTable& table = m_numberingTable;
+  const uint64_t sectionChanges = CRecord::SectionValueChanges();
+  const uint64_t orderChanges = CRecord::SortOrderChanges();
+  if (table.storeChanges == m_nStoreChanges && table.sectionChanges == sectionChanges &&
+      table.orderChanges == orderChanges)
+    return table;
+  constexpr uint8_t kHasPosition = CRecord::SectionValues::kPosition;
+  constexpr uint8_t kIntegerPosition = kHasPosition << 1;
+  table.positions.clear();
+  table.positionState.clear();
+  table.orders.clear();
+  table.notNumber = false;
+  ListAllWithSections(table.listed, table.fields, [&table](size_t, CRecord& record) {
+    using Values = CRecord::SectionValues;
+    const Values& values = record.Sections();
+    table.positions.push_back(values.position);
+    table.positionState.push_back(static_cast<uint8_t>((values.Has(Values::kPosition) ? kHasPosition : 0) |
+                                                       (values.HasInteger(Values::kPosition) ? kIntegerPosition : 0)));
+    double order = 0.0;
+    uint64_t key = kUnordered;
+    if (record.SortOrder(order)) {
+      if (std::isnan(order))
+        table.notNumber = true;
+      else
+        key = SortOrderKey(order);
+    }
+    table.orders.push_back(key);
+  });
+  table.storeChanges = m_nStoreChanges;
+  table.sectionChanges = sectionChanges;
+  table.orderChanges = orderChanges;
+  return table;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <iterator>
 #include <vector>
@@ -32,9 +33,12 @@ template <class ITEM, class AFTER> void SpcMergeSort(std::vector<ITEM>& items, A
   }
 }
 
-// Sorts the items stably by an unsigned 64-bit key (key(item)), a byte at a time from the lowest,
-// leaving out the bytes in which all keys agree: linear in the items, where a sort by comparisons
-// of 100 000 items costs more than reading them. buffer is room of any size for the passes.
+// Sorts the items stably by an unsigned 64-bit key (key(item)), a digit at a time from the lowest,
+// linear in the items, where a sort by comparisons of 100 000 items costs more than reading them.
+// Only the bits from the lowest to the highest in which the keys differ are sorted by (the keys
+// agree in the others), in as few passes of at most 11 bits as cover them: each pass reads and
+// moves every item, and its counts stay in the nearest cache. buffer is room of any size for
+// the passes.
 template <class ITEM, class KEY> void SpcRadixSort(std::vector<ITEM>& items, std::vector<ITEM>& buffer, KEY key) {
   const size_t n = items.size();
   if (n < 64) {
@@ -45,18 +49,25 @@ template <class ITEM, class KEY> void SpcRadixSort(std::vector<ITEM>& items, std
   uint64_t differ = 0;
   for (const ITEM& item : items)
     differ |= key(item) ^ first;
+  if (differ == 0)
+    return;
+  constexpr int kMostBits = 11;
+  const int low = std::countr_zero(differ);
+  const int bits = 64 - std::countl_zero(differ) - low;
+  const int passes = (bits + kMostBits - 1) / kMostBits;
+  const int width = (bits + passes - 1) / passes;
+  const uint64_t mask = (uint64_t{1} << width) - 1;
   buffer.resize(n);
-  size_t starts[257];
-  for (int shift = 0; shift < 64; shift += 8) {
-    if (((differ >> shift) & 0xFF) == 0)
-      continue;
-    std::fill(std::begin(starts), std::end(starts), size_t{0});
+  size_t starts[(size_t{1} << kMostBits) + 1];
+  for (int pass = 0; pass < passes; ++pass) {
+    const int shift = low + pass * width;
+    std::fill(starts, starts + mask + 2, size_t{0});
     for (const ITEM& item : items)
-      ++starts[((key(item) >> shift) & 0xFF) + 1];
-    for (size_t d = 1; d < 257; ++d)
+      ++starts[((key(item) >> shift) & mask) + 1];
+    for (size_t d = 1; d <= mask + 1; ++d)
       starts[d] += starts[d - 1];
     for (const ITEM& item : items)
-      buffer[starts[(key(item) >> shift) & 0xFF]++] = item;
+      buffer[starts[(key(item) >> shift) & mask]++] = item;
     items.swap(buffer);
   }
 }

@@ -15,6 +15,7 @@ INT_PTR CRecord::FindField(int fieldId) const {
 
 std::atomic<uint64_t> CRecord::s_keyFieldChanges{0};
 std::atomic<uint64_t> CRecord::s_sortOrderChanges{0};
+std::atomic<uint64_t> CRecord::s_sectionChanges{0};
 
 void CRecord::NoteFieldChange(int fieldId) noexcept {
   if (fieldId == SPC_FIELD_NAME || fieldId == SPC_FIELD_MARK || fieldId == SPC_FIELD_PERFORMANCE)
@@ -105,6 +106,7 @@ void CRecord::NoteValue(int fieldId, const KYRVariant& value) {
     break;
   default: return;
   }
+  s_sectionChanges.fetch_add(1, std::memory_order_relaxed);
   // An empty value removes the field (or sets none).
   const bool present = !value.IsEmpty();
   const bool integer = present && value.GetType() == KYRVT_INT;

@@ -35,6 +35,9 @@ public:
   // Counts the changes of SortOrder in any record: the specification's copy of the SortOrders
   // is valid while the count stays.
   static uint64_t SortOrderChanges() noexcept { return s_sortOrderChanges.load(std::memory_order_relaxed); }
+  // Counts the changes of the section values (SectionValues) in any record: what the
+  // specification keeps of them is valid while the count stays.
+  static uint64_t SectionValueChanges() noexcept { return s_sectionChanges.load(std::memory_order_relaxed); }
   int GetFieldCount() override { return static_cast<int>(m_fields.GetSize()); }
   // GetValue of each of the fields asked for, in one walk over the record's fields: found[i]
   // tells whether the record holds fieldIds[i], and values[i] is then its value.
@@ -84,6 +87,7 @@ private:
   CArray<KYRFIELDCONT, const KYRFIELDCONT&> m_fields;
   static std::atomic<uint64_t> s_keyFieldChanges;
   static std::atomic<uint64_t> s_sortOrderChanges;
+  static std::atomic<uint64_t> s_sectionChanges;
   static void NoteFieldChange(int fieldId) noexcept;
   // Keeps the SortOrder and the section values in step with a field just set or removed.
   void NoteValue(int fieldId, const KYRVariant& value);

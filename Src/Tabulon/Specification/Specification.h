@@ -513,6 +513,7 @@ protected:
   struct ScratchBuffers {
     std::vector<OrderEntry> orderEntries;
     std::vector<OrderEntry> orderBuffer;
+    std::vector<OrderEntry> orderUnordered;
     std::vector<CRecord*> records;
     std::vector<int> ids;
     std::vector<uint64_t> numberingOrders;
@@ -524,10 +525,33 @@ protected:
     std::vector<uint32_t> numberingMembers;
     std::vector<uint32_t> numberingList;
     std::vector<uint32_t> idTable;
-    std::vector<ListedRecord> listed;
-    std::vector<SectionFields> sectionFields;
   };
   ScratchBuffers m_scratch;
+
+  // What the numbering reads of the records that are not excluded, in the order of the store,
+  // kept from one numbering to the next: at 100 000 records, reading the store and the records
+  // scattered over the heap costs more than the rest of a numbering, while this table is read in
+  // straight passes. Valid while no record was added or removed (m_nStoreChanges) and no record's
+  // section values or SortOrder changed (CRecord::SectionValueChanges, SortOrderChanges); the
+  // numbering keeps it in step with the Positions it writes itself.
+  struct NumberingTable {
+    std::vector<ListedRecord> listed;
+    std::vector<SectionFields> fields;
+    // The Position as the record keeps it (SectionValues::position) and whether the record
+    // holds one (kPosition in positionState) and it is an integer (kPosition << 1).
+    std::vector<LONG> positions;
+    std::vector<uint8_t> positionState;
+    // SortOrderKey of the record's SortOrder, kUnordered without one; notNumber: one of them is
+    // NaN (its key is then meaningless).
+    std::vector<uint64_t> orders;
+    bool notNumber = false;
+    uint64_t storeChanges = ~uint64_t(0);
+    uint64_t sectionChanges = ~uint64_t(0);
+    uint64_t orderChanges = ~uint64_t(0);
+  };
+  NumberingTable m_numberingTable;
+  // The numbering table, read again from the store where it is out of date.
+  const NumberingTable& CurrentNumberingTable();
 
   // The SortOrder of every stored record in one array by id, so that ordering a long list reads
   // the array and not the records scattered over the heap. Valid while no record was added or

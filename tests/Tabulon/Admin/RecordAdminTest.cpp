@@ -663,4 +663,203 @@ TEST_F(Numbering, MissingSettingsChangeNothing) {
   }
 }
 
+// Random specifications of every numbered document type, numbered again and again between random
+// edits. The specification keeps what it read of the records from one numbering to the next: each
+// numbering must give what a fresh copy of the same records gets, and the numbers and SortOrders
+// of the whole run must be those the numbering gave before it kept anything (the digest).
+class RandomNumbering : public Numbering {
+protected:
+  // splitmix64: the same numbers on every platform and library.
+  uint64_t Next() {
+    uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  LONG Below(LONG n) { return static_cast<LONG>(Next() % static_cast<uint64_t>(n)); }
+
+  // Position, SortOrder, Flags, Partition, Performance or additional partition: a value of the
+  // kinds a record may hold there, or none.
+  KYRVariant RandomValue(int field, CSpecification& spc) {
+    const LONG pick = Below(10);
+    switch (field) {
+    case SPC_FIELD_POSITION:
+      if (pick < 2)
+        return KYRVariant();
+      if (pick == 2)
+        return KYRVariant(u"7");
+      if (pick == 3)
+        return Int(-11 - Below(6)); // a temporary mark left by a numbering that stopped
+      return Int(Below(25) - 3);
+    case SPC_FIELD_SORT_ORDER:
+      if (pick < 2)
+        return KYRVariant();
+      if (pick == 2)
+        return KYRVariant(static_cast<double>(Below(40)) / 4.0);
+      return Int(Below(60) - 5);
+    case SPC_FIELD_FLAGS:
+      if (pick < 6)
+        return KYRVariant();
+      return Int(pick == 6 ? SPC_RECORD_EXCLUDED : pick == 7 ? SPC_RECORD_FIXED_ORDER : 0);
+    case SPC_FIELD_PARTITION:
+      if (pick == 0)
+        return Int(77); // no partition of the style
+      if (pick == 1)
+        return KYRVariant();
+      return Int(spc.GetPartitionId(static_cast<int>(Below(spc.GetPartitionCount()))));
+    default: // performance, additional partition
+      return pick < 3 ? KYRVariant() : Int(Below(4) - 1);
+    }
+  }
+
+  static constexpr int kFields[] = {SPC_FIELD_POSITION,  SPC_FIELD_SORT_ORDER,  SPC_FIELD_FLAGS,
+                                    SPC_FIELD_PARTITION, SPC_FIELD_PERFORMANCE, SPC_FIELD_ADDITIONAL_PARTITION};
+
+  MObjPtr<CSpecification> NewRandomSpecification(int type) {
+    MObjPtr<CSpecification> spc = SpecificationWithStyle(type);
+    MObjPtr<ISpecificationStyle> style = StyleOf(spc);
+    style->SetNumberingStart(1 + Below(3));
+    for (int i = 0; i < spc->GetPartitionCount(); ++i) {
+      // Now and then a continuous count of 0: the numbering stops halfway and puts back.
+      // Drawn one after the other: the order of a call's arguments differs between compilers.
+      const int count = Below(40) == 0 ? 0 : 1 + Below(3);
+      const int step = 1 + Below(3);
+      const int after = Below(4);
+      const PartitionNumbering settings = Settings(count, step, after);
+      style->SetPartitionNumbering(spc->GetPartitionId(i), &settings);
+    }
+    return spc;
+  }
+
+  void AddRandomRecord(CSpecification& spc) {
+    IRecord* record = spc.GetRecord(spc.AddRecord(-1));
+    for (const int field : kFields)
+      record->SetValue(field, RandomValue(field, spc));
+  }
+
+  // The fields of every record, by id: read without a write, so that taking them keeps what the
+  // specification holds from its last numbering valid.
+  using Snapshot = std::map<int, std::vector<std::pair<int, KYRVariant>>>;
+  static Snapshot SnapshotOf(CSpecification& spc) {
+    Snapshot out;
+    KYRPOSITION at = spc.GetFirstRecordPosition();
+    while (at) {
+      CRecord* record = nullptr;
+      spc.GetNextRecord(at, record);
+      std::vector<std::pair<int, KYRVariant>>& fields = out[record->GetId()];
+      int field = -1;
+      KYRVariant value;
+      while (record->NextField(field, value))
+        fields.emplace_back(field, value);
+    }
+    return out;
+  }
+
+  // A specification of the same type and style settings with the records of the snapshot.
+  MObjPtr<CSpecification> CopyOf(CSpecification& spc, int type, const Snapshot& records) {
+    MObjPtr<CSpecification> copy = SpecificationWithStyle(type);
+    MObjPtr<ISpecificationStyle> from = StyleOf(&spc);
+    MObjPtr<ISpecificationStyle> to = StyleOf(copy);
+    to->SetNumberingStart(from->GetNumberingStart());
+    for (int i = 0; i < spc.GetPartitionCount(); ++i) {
+      PartitionNumbering settings;
+      from->GetPartitionNumbering(spc.GetPartitionId(i), &settings);
+      to->SetPartitionNumbering(spc.GetPartitionId(i), &settings);
+    }
+    for (const auto& [id, fields] : records) {
+      IRecord* made = copy->GetRecord(copy->AddRecord(id));
+      for (const auto& [field, value] : fields)
+        made->SetValue(field, value);
+    }
+    return copy;
+  }
+
+  // Position and SortOrder of every record, by id: type and value.
+  static std::map<int, std::string> Numbers(CSpecification& spc) {
+    std::map<int, std::string> out;
+    KYRPOSITION at = spc.GetFirstRecordPosition();
+    while (at) {
+      CRecord* record = nullptr;
+      spc.GetNextRecord(at, record);
+      std::string text;
+      for (const int field : {SPC_FIELD_POSITION, SPC_FIELD_SORT_ORDER}) {
+        KYRVariant value;
+        record->GetValue(field, value);
+        text += std::to_string(value.GetType()) + ":" + Utf8(S(value.ToString())) + " ";
+      }
+      out[record->GetId()] = text;
+    }
+    return out;
+  }
+
+  uint64_t m_state = 0;
+};
+
+TEST_F(RandomNumbering, EachNumberingAsOnAFreshCopy) {
+  uint64_t digest = 14695981039346656037ull;
+  auto mix = [&digest](const std::string& text) {
+    for (const char c : text)
+      digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  };
+  for (const int type : {SPC_DOC_SIMPLE, SPC_DOC_GROUP_A, SPC_DOC_GROUP_B, SPC_DOC_WIRING}) {
+    for (int seed = 1; seed <= 12; ++seed) {
+      SCOPED_TRACE("type " + std::to_string(type) + ", seed " + std::to_string(seed));
+      m_state = static_cast<uint64_t>(type * 1000 + seed);
+      MObjPtr<CSpecification> spc = NewRandomSpecification(type);
+      const int records = 20 + static_cast<int>(Below(seed % 3 == 0 ? 300 : 80));
+      for (int i = 0; i < records; ++i)
+        AddRandomRecord(*spc);
+      // The rounds run on this specification alone (a change to any other record would make it
+      // read its records again); the fresh copies are numbered after.
+      struct Round {
+        Snapshot before;
+        bool numbered;
+        std::map<int, std::string> after;
+      };
+      std::vector<Round> rounds;
+      for (int round = 0; round < 6; ++round) {
+        // Rounds 2 and 4 number again without a change in between.
+        if (round % 2 == 1) {
+          std::vector<int> ids;
+          KYRPOSITION at = spc->GetFirstRecordPosition();
+          while (at) {
+            int id = -1;
+            spc->GetNextRecordId(at, id);
+            ids.push_back(id);
+          }
+          for (int edit = static_cast<int>(Below(6)); edit >= 0 && !ids.empty(); --edit) {
+            IRecord* record = spc->GetRecord(ids[static_cast<size_t>(Below(static_cast<LONG>(ids.size())))]);
+            if (!record)
+              continue; // deleted by an earlier edit
+            switch (Below(9)) {
+            case 0: AddRandomRecord(*spc); break;
+            case 1: spc->DeleteRecord(record->GetId()); break;
+            case 2: record->SetValue(SPC_FIELD_NAME, KYRVariant(u"renamed")); break; // numbering reads no Name
+            default: {
+              const int field = kFields[Below(6)];
+              record->SetValue(field, RandomValue(field, *spc));
+            }
+            }
+          }
+        }
+        Round done;
+        done.before = SnapshotOf(*spc);
+        done.numbered = spc->DoNumbering();
+        done.after = Numbers(*spc);
+        rounds.push_back(std::move(done));
+      }
+      for (size_t round = 0; round < rounds.size(); ++round) {
+        MObjPtr<CSpecification> fresh = CopyOf(*spc, type, rounds[round].before);
+        EXPECT_EQ(fresh->DoNumbering(), rounds[round].numbered) << "round " << round;
+        EXPECT_EQ(Numbers(*fresh), rounds[round].after) << "round " << round;
+        mix(rounds[round].numbered ? "numbered\n" : "stopped\n");
+        for (const auto& [id, text] : rounds[round].after)
+          mix(std::to_string(id) + " " + text + "\n");
+      }
+    }
+  }
+  // The numbers this run gave before the numbering kept its table.
+  EXPECT_EQ(digest, 18083292854887283575ull);
+}
+
 } // namespace

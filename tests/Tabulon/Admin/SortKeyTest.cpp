@@ -10,6 +10,7 @@
 #include "SpecificationTestSupport.h"
 
 #include "Specification/SpcCompare.h"
+#include "Specification/SpcMergeSort.h"
 #include "Specification/SpcRecord.h"
 
 #include <KyrPtr.h>
@@ -235,6 +236,43 @@ TEST_F(SortKeys, StoringTheOrderOfGroupTypeBGivesEqualRecordsTheirPlaces) {
 TEST_F(SortKeys, EmptyAndSingleLists) {
   EXPECT_TRUE(SortedByDesignation({}, false).empty());
   EXPECT_EQ(SortedByDesignation({nullptr}, true), std::vector<size_t>{0});
+}
+
+// The radix sort orders items stably by key, as the stable sort by comparisons does, whichever bits
+// the keys differ in: one bit, a digit or just over one, a span in the middle, the top bits, all
+// 64, none; with many equal keys (the stability shows) and around the size where it starts to pass
+// over digits.
+TEST(RadixSort, AsTheStableSortForKeysOfAnyWidth) {
+  struct Item {
+    uint64_t key;
+    size_t place;
+    bool operator==(const Item& other) const { return key == other.key && place == other.place; }
+  };
+  struct Shape {
+    int low;  // the lowest bit that may differ
+    int bits; // how many may differ from there
+  } shapes[] = {{0, 0}, {0, 1}, {0, 9}, {0, 11}, {0, 12}, {5, 22}, {43, 20}, {60, 4}, {63, 1}, {0, 64}, {3, 61}};
+  std::mt19937_64 random(20261213);
+  std::vector<Item> buffer; // kept between sorts, as the specification keeps it
+  for (const Shape& shape : shapes) {
+    for (const size_t size : {size_t{0}, size_t{1}, size_t{63}, size_t{64}, size_t{65}, size_t{1000}, size_t{20000}}) {
+      SCOPED_TRACE("bits " + std::to_string(shape.low) + "+" + std::to_string(shape.bits) + ", " +
+                   std::to_string(size) + " items");
+      const uint64_t common = random();
+      const uint64_t span = shape.bits == 64 ? ~uint64_t{0} : ((uint64_t{1} << shape.bits) - 1) << shape.low;
+      // Few distinct values among many items: equal keys must keep their order.
+      std::vector<uint64_t> values(size / 8 + 1);
+      for (uint64_t& value : values)
+        value = (common & ~span) | (random() & span);
+      std::vector<Item> items(size);
+      for (size_t i = 0; i < size; ++i)
+        items[i] = {values[random() % values.size()], i};
+      std::vector<Item> want = items;
+      std::stable_sort(want.begin(), want.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
+      SpcRadixSort(items, buffer, [](const Item& item) { return item.key; });
+      EXPECT_TRUE(items == want);
+    }
+  }
 }
 
 } // namespace
