@@ -24,15 +24,16 @@ public:
 [[noreturn]] KYMFC_API void AfxThrowOleException(SCODE sc);
 [[noreturn]] KYMFC_API void AfxThrowOleDispatchException(WORD code, LPCTSTR description, SCODE error);
 
-// The argument type strings of InvokeHelper: one byte per argument.
-#define VTS_I2 reinterpret_cast<const BYTE*>("\x02")
-#define VTS_I4 reinterpret_cast<const BYTE*>("\x03")
-#define VTS_R8 reinterpret_cast<const BYTE*>("\x05")
-#define VTS_BSTR reinterpret_cast<const BYTE*>("\x08")
-#define VTS_DISPATCH reinterpret_cast<const BYTE*>("\x09")
-#define VTS_BOOL reinterpret_cast<const BYTE*>("\x0B")
-#define VTS_VARIANT reinterpret_cast<const BYTE*>("\x0C")
-#define VTS_NONE nullptr
+// The argument type strings of InvokeHelper, one byte per argument; they concatenate
+// (static BYTE params[] = VTS_I4 VTS_I4;).
+#define VTS_I2 "\x02"
+#define VTS_I4 "\x03"
+#define VTS_R8 "\x05"
+#define VTS_BSTR "\x08"
+#define VTS_DISPATCH "\x09"
+#define VTS_BOOL "\x0B"
+#define VTS_VARIANT "\x0C"
+#define VTS_NONE ""
 
 class KYMFC_API COleDispatchDriver {
 public:
@@ -64,6 +65,5 @@ public:
   BOOL m_bAutoRelease = TRUE;
 
 private:
-  void InvokeHelperV(DISPID member, WORD flags, VARTYPE returnType, void* result, const BYTE* paramInfo,
-                     va_list args);
+  void InvokeHelperV(DISPID member, WORD flags, VARTYPE returnType, void* result, const BYTE* paramInfo, va_list args);
 };

@@ -201,9 +201,7 @@ void COleDispatchDriver::InvokeHelperV(DISPID member, WORD flags, VARTYPE return
   case VT_I4: *static_cast<long*>(result) = converted.lVal; break;
   case VT_R8: *static_cast<double*>(result) = converted.dblVal; break;
   case VT_BOOL: *static_cast<BOOL*>(result) = converted.boolVal != 0; break;
-  case VT_BSTR:
-    *static_cast<CString*>(result) = CString(converted.bstrVal ? converted.bstrVal : u"");
-    break;
+  case VT_BSTR: *static_cast<CString*>(result) = CString(converted.bstrVal ? converted.bstrVal : u""); break;
   default: VariantClear(&converted); AfxThrowOleException(DISP_E_BADVARTYPE);
   }
   VariantClear(&converted);
