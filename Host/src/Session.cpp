@@ -6,6 +6,7 @@
 #include "UiActions.h"
 
 #include "DocumentFile.h"
+#include "ExcelActions.h"
 #include "LeaderActions.h"
 #include "PartActions.h"
 #include "RouteActions.h"
@@ -430,7 +431,10 @@ bool ReadLinkedDocument(const std::u16string& path, kytyp::DocumentImage& image,
 
 } // namespace
 
-Session::Session(std::ostream& out) : out_(out) { kytyp::SetDocumentFileReader(ReadLinkedDocument); }
+Session::Session(std::ostream& out) : out_(out) {
+  kytyp::SetDocumentFileReader(ReadLinkedDocument);
+  SetFormFolders();
+}
 
 Session::~Session() { UnloadAll(); }
 
@@ -563,6 +567,7 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
        {[](Session& s, const std::string& a) { SpcAction(s.out_, a, s.PluginModule(u"tabulon")); }, kSpcUsage,
         kSpcSummary}},
       {"entity", {[](Session& s, const std::string& a) { EntityAction(s.out_, a); }, kEntityUsage, kEntitySummary}},
+      {"excel", {[](Session& s, const std::string& a) { ExcelAction(s.out_, a); }, kExcelUsage, kExcelSummary}},
       {"entity-print",
        {[](Session& s, const std::string& a) { EntityPrint(s.out_, a); }, "entity-print #N|{ID}",
         "print a specification entity: header, parent and record formats"}},

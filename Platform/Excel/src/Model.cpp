@@ -77,6 +77,9 @@ std::string PrintWorkbook(const Workbook& workbook) {
     const Sheet& sheet = *workbook.sheets[s];
     out << "sheet " << s + 1 << " '" << Utf16To8(sheet.name) << "'\n";
     for (const auto& [at, cell] : sheet.cells) {
+      const Merge* merge = sheet.MergeAt(at.first, at.second);
+      if (merge && (merge->firstRow != at.first || merge->firstColumn != at.second))
+        continue; // under a merge: never shown
       if (cell.kind == Cell::Empty && cell.numberFormat.empty() && cell.horizontalAlignment == 0 &&
           cell.topBorder == 0 && cell.font.underline == 0)
         continue;
@@ -101,9 +104,15 @@ std::string PrintWorkbook(const Workbook& workbook) {
         out << " top " << cell.topBorder;
       out << '\n';
     }
-    for (const Merge& m : sheet.merges)
+    // The merges of the form's line cells are many: only those over a written or bordered cell.
+    out << "  " << sheet.merges.size() << " merged range(s)\n";
+    for (const Merge& m : sheet.merges) {
+      const Cell* first = sheet.Find(m.firstRow, m.firstColumn);
+      if (!first || (first->kind == Cell::Empty && first->topBorder == 0))
+        continue;
       out << "  merge " << Utf16To8(CellName(m.firstRow, m.firstColumn)) << ':'
           << Utf16To8(CellName(m.lastRow, m.lastColumn)) << '\n';
+    }
   }
   return out.str();
 }

@@ -247,8 +247,8 @@ bool ParseRange(const std::string& text, Merge& out) {
   return true;
 }
 
-void ReadSheet(const std::string& bytes, const Styles& styles, const std::vector<std::u16string>& strings,
-               Sheet& sheet, size_t& cellCount) {
+void ReadSheet(const std::string& bytes, const Styles& styles, const std::vector<std::u16string>& strings, Sheet& sheet,
+               size_t& cellCount) {
   const Document doc(bytes, "sheet");
   xmlNode* root = doc.Root();
   if (!styles.fonts.empty())

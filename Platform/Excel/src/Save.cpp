@@ -150,9 +150,10 @@ bool SaveWorkbook(const Workbook& workbook, const std::string& path, std::string
       Cell plain;
       plain.font = sheet.defaultFont;
       if (result == LXW_NO_ERROR)
-        result = worksheet_merge_range(ws, static_cast<lxw_row_t>(m.firstRow - 1),
-                                       static_cast<lxw_col_t>(m.firstColumn - 1), static_cast<lxw_row_t>(m.lastRow - 1),
-                                       static_cast<lxw_col_t>(m.lastColumn - 1), "", formats.Of(first ? *first : plain));
+        result =
+            worksheet_merge_range(ws, static_cast<lxw_row_t>(m.firstRow - 1), static_cast<lxw_col_t>(m.firstColumn - 1),
+                                  static_cast<lxw_row_t>(m.lastRow - 1), static_cast<lxw_col_t>(m.lastColumn - 1), "",
+                                  formats.Of(first ? *first : plain));
       for (int r = m.firstRow; r <= m.lastRow; ++r)
         for (int c = m.firstColumn; c <= m.lastColumn; ++c)
           if (r != m.firstRow || c != m.firstColumn)

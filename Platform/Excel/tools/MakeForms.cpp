@@ -25,21 +25,21 @@ constexpr double kFontSize = 10;
 
 const std::vector<Form>& Forms() {
   static const std::vector<const char*> simpleCells = {
-      "Z58", "Z61", "AY62", "BG63", "BD62", "K61", "K62", "K64", "K65", "E63", "K63", "AS63", "C2", "C60", "C59",
-      "C52", "C51", "C46",  "C45",  "C40",  "C39", "C32", "C31", "C14", "W61", "W62", "W63", "W64", "W65"};
+      "Z58", "Z61", "AY62", "BG63", "BD62", "K61", "K62", "K64", "K65", "E63", "K63", "AS63", "C2",  "C60", "C59",
+      "C52", "C51", "C46",  "C45",  "C40",  "C39", "C32", "C31", "C14", "W61", "W62", "W63",  "W64", "W65"};
   static const std::vector<Form> forms = {
       {"Simple.xlsx", simpleCells, 26, 28, 6, {5, 7, 9, 12, 33, 52, 55, 62}},
       {"Form5.xlsx", simpleCells, 26, 28, 6, {5, 7, 9, 12, 33, 46, 49, 52, 55, 62}},
       {"GroupB.xlsx",
-       {"AY36", "AY39", "BX40", "CF42", "CC40", "AJ39", "AJ40", "AJ42", "AJ43", "AD41", "AJ41",
-        "BR41", "BQ2",  "A2",   "A2",   "I2",   "I2",   "S2",   "S2",   "AA2",  "AA2",  "AI2",
-        "AI2",  "AY2",  "AV39", "AV40", "AV41", "AV42", "AV43", "AT3"},
+       {"AY36", "AY39", "BX40", "CF42", "CC40", "AJ39", "AJ40", "AJ42", "AJ43", "AD41",
+        "AJ41", "BR41", "BQ2",  "A2",   "A2",   "I2",   "I2",   "S2",   "S2",   "AA2",
+        "AA2",  "AI2",  "AI2",  "AY2",  "AV39", "AV40", "AV41", "AV42", "AV43", "AT3"},
        10,
        17,
        7,
        {1, 3, 5, 8, 29, 46, 49, 52, 55, 58, 61, 64, 67, 70, 73, 76, 87}},
       {"Plaz.xlsx",
-       {"Q38", "Q41", "X422", "Z42", "Z42", "L41", "L42", "L44", "L45", "L43", "L43", "U43", "T2", "A2", "A2",
+       {"Q38", "Q41", "X422", "Z42", "Z42", "L41", "L42", "L44", "L45", "L43", "L43", "U43", "T2",  "A2", "A2",
         "E2",  "E2",  "F2",   "F2",  "G2",  "G2",  "K2",  "K2",  "Q2",  "Q41", "Q42", "Q43", "Q44", "Q45"},
        15,
        19,
@@ -83,8 +83,8 @@ bool WriteSheet(lxw_workbook* book, lxw_worksheet* sheet, const Form& form, int 
   for (int line = 1; line <= lines; ++line) {
     const lxw_row_t row = static_cast<lxw_row_t>(form.firstRow + 2 * line - 2 - 1);
     for (const Span& s : spans)
-      if (worksheet_merge_range(sheet, row, static_cast<lxw_col_t>(s.first), row + 1, static_cast<lxw_col_t>(s.last), "",
-                                data) != LXW_NO_ERROR)
+      if (worksheet_merge_range(sheet, row, static_cast<lxw_col_t>(s.first), row + 1, static_cast<lxw_col_t>(s.last),
+                                "", data) != LXW_NO_ERROR)
         return false;
   }
   (void)book;

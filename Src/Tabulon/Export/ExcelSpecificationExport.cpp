@@ -104,12 +104,24 @@ struct TitleCell {
   int other;
 };
 const TitleCell kTitleCells[] = {
-    {u"Author", 5, -1},         {u"Control", 6, -1},         {u"NormControl", 7, -1},
-    {u"Approve", 8, -1},        {u"Add.text", 9, -1},        {u"Add.subject", 10, -1},
-    {u"Enterprise", 11, -1},    {u"First use", 12, -1},      {u"Author(date)", 24, -1},
-    {u"Control(date)", 25, -1}, {u"Add.subject(date)", 26, -1}, {u"NormControl(date)", 27, -1},
-    {u"Approve(date)", 28, -1}, {u"Reference#", 23, -1},     {u"Original#", 13, 14},
-    {u"Sign&date 1", 15, 16},   {u"Instead#", 17, 18},       {u"Duplicate#", 19, 20},
+    {u"Author", 5, -1},
+    {u"Control", 6, -1},
+    {u"NormControl", 7, -1},
+    {u"Approve", 8, -1},
+    {u"Add.text", 9, -1},
+    {u"Add.subject", 10, -1},
+    {u"Enterprise", 11, -1},
+    {u"First use", 12, -1},
+    {u"Author(date)", 24, -1},
+    {u"Control(date)", 25, -1},
+    {u"Add.subject(date)", 26, -1},
+    {u"NormControl(date)", 27, -1},
+    {u"Approve(date)", 28, -1},
+    {u"Reference#", 23, -1},
+    {u"Original#", 13, 14},
+    {u"Sign&date 1", 15, 16},
+    {u"Instead#", 17, 18},
+    {u"Duplicate#", 19, 20},
     {u"Sign&date 2", 21, 22},
 };
 
