@@ -9,7 +9,8 @@
 
 namespace kyhost {
 
-const char* const kExcelUsage = "excel save PATH | excel print | excel creatable 0|1 | excel fail DISPID N | excel reset";
+const char* const kExcelUsage =
+    "excel save PATH | excel print | excel creatable 0|1 | excel fail DISPID N | excel reset";
 const char* const kExcelSummary =
     "save or print the workbook left open in the spreadsheet application; make it uncreatable or a member fail";
 

@@ -124,31 +124,44 @@ void COleDispatchDriver::InvokeHelperV(DISPID member, WORD flags, VARTYPE return
                                        const BYTE* paramInfo, va_list args) {
   if (!m_lpDispatch)
     AfxThrowOleException(E_POINTER);
-  std::vector<VARIANT> given;
-  for (const BYTE* p = paramInfo; p && *p; ++p) {
-    VARIANT v;
+  // Own copies of the arguments, last first as DISPPARAMS wants them.
+  size_t count = 0;
+  for (const BYTE* p = paramInfo; p && *p; ++p)
+    ++count;
+  Arguments arguments;
+  arguments.items.resize(count);
+  for (VARIANT& v : arguments.items)
     VariantInit(&v);
+  size_t i = 0;
+  for (const BYTE* p = paramInfo; p && *p; ++p, ++i) {
+    VARIANT& v = arguments.items[count - 1 - i];
     switch (*p) {
     case VT_I2: v.vt = VT_I2, v.iVal = static_cast<SHORT>(va_arg(args, int)); break;
     case VT_I4: v.vt = VT_I4, v.lVal = static_cast<LONG>(va_arg(args, int)); break;
     case VT_R8: v.vt = VT_R8, v.dblVal = va_arg(args, double); break;
     case VT_BOOL: v.vt = VT_BOOL, v.boolVal = va_arg(args, int) ? VARIANT_TRUE : VARIANT_FALSE; break;
-    case VT_BSTR: v.vt = VT_BSTR, v.bstrVal = const_cast<BSTR>(va_arg(args, const OLECHAR*)); break;
-    case VT_DISPATCH: v.vt = VT_DISPATCH, v.pdispVal = va_arg(args, LPDISPATCH); break;
-    case VT_VARIANT: v = *va_arg(args, const VARIANT*); break;
+    case VT_BSTR: {
+      const OLECHAR* text = va_arg(args, const OLECHAR*);
+      v.bstrVal = SysAllocString(text ? text : u"");
+      if (!v.bstrVal)
+        AfxThrowOleException(E_OUTOFMEMORY);
+      v.vt = VT_BSTR;
+      break;
+    }
+    case VT_DISPATCH:
+      v.vt = VT_DISPATCH, v.pdispVal = va_arg(args, LPDISPATCH);
+      if (v.pdispVal)
+        v.pdispVal->AddRef();
+      break;
+    case VT_VARIANT: {
+      const VARIANT* given = va_arg(args, const VARIANT*);
+      const HRESULT hr = given ? VariantCopy(&v, given) : E_POINTER;
+      if (FAILED(hr))
+        AfxThrowOleException(hr);
+      break;
+    }
     default: AfxThrowOleException(DISP_E_BADVARTYPE);
     }
-    given.push_back(v);
-  }
-  // Own copies of the arguments, last first as DISPPARAMS wants them.
-  Arguments arguments;
-  arguments.items.resize(given.size());
-  for (VARIANT& v : arguments.items)
-    VariantInit(&v);
-  for (size_t i = 0; i < given.size(); ++i) {
-    const HRESULT hr = VariantCopy(&arguments.items[given.size() - 1 - i], &given[i]);
-    if (FAILED(hr))
-      AfxThrowOleException(hr);
   }
   DISPID named = DISPID_PROPERTYPUT;
   DISPPARAMS params{arguments.items.empty() ? nullptr : arguments.items.data(), nullptr,

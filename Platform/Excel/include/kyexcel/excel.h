@@ -57,7 +57,7 @@ struct Merge {
   }
 };
 
-struct Sheet {
+struct KYEXCEL_API Sheet {
   std::u16string name;
   std::map<std::pair<int, int>, Cell> cells; // by (row, column), 1-based
   std::vector<Merge> merges;
