@@ -18,8 +18,8 @@ namespace {
 
 // Limits that keep a hostile file from taking the machine: the size of one part unpacked, the
 // cells of a workbook, the sheets.
-constexpr zip_uint64_t kMaxPartSize = 64u << 20;
-constexpr size_t kMaxCells = 4u << 20;
+constexpr zip_uint64_t kMaxPartSize = 16u << 20;
+constexpr size_t kMaxCells = 1u << 20;
 constexpr size_t kMaxSheets = 1024;
 
 struct Failure {

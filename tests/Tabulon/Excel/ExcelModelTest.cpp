@@ -43,13 +43,11 @@ std::string Zip(const std::vector<std::pair<std::string, std::string>>& parts) {
   return out;
 }
 
-const std::string kWorkbook =
-    R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
-    R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
-    R"(<sheets><sheet name="One" sheetId="1" r:id="rId1"/></sheets></workbook>)";
-const std::string kRelations =
-    R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-    R"(<Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>)";
+const std::string kWorkbook = R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+                              R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+                              R"(<sheets><sheet name="One" sheetId="1" r:id="rId1"/></sheets></workbook>)";
+const std::string kRelations = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                               R"(<Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>)";
 std::string SheetWith(const std::string& data) {
   return R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)" + data +
          "</sheetData></worksheet>";
@@ -139,10 +137,9 @@ TEST(ExcelWorkbookFile, DamagedFilesAreRefused) {
       {"no sheets", Zip({{"xl/workbook.xml", "<workbook/>"}, {"xl/_rels/workbook.xml.rels", kRelations}})},
       {"no relations", Zip({{"xl/workbook.xml", kWorkbook}})},
       {"sheet part missing", Zip({{"xl/workbook.xml", kWorkbook}, {"xl/_rels/workbook.xml.rels", kRelations}})},
-      {"bad cell address",
-       Zip({{"xl/workbook.xml", kWorkbook},
-            {"xl/_rels/workbook.xml.rels", kRelations},
-            {"xl/worksheets/sheet1.xml", SheetWith(R"(<row><c r="ZZZZ1"><v>1</v></c></row>)")}})},
+      {"bad cell address", Zip({{"xl/workbook.xml", kWorkbook},
+                                {"xl/_rels/workbook.xml.rels", kRelations},
+                                {"xl/worksheets/sheet1.xml", SheetWith(R"(<row><c r="ZZZZ1"><v>1</v></c></row>)")}})},
       {"shared string outside the table",
        Zip({{"xl/workbook.xml", kWorkbook},
             {"xl/_rels/workbook.xml.rels", kRelations},
@@ -159,10 +156,10 @@ TEST(ExcelWorkbookFile, DamagedFilesAreRefused) {
     EXPECT_FALSE(error.empty()) << c.what;
   }
   // The smallest workbook that is whole reads.
-  const std::string whole = Zip({{"xl/workbook.xml", kWorkbook},
-                                 {"xl/_rels/workbook.xml.rels", kRelations},
-                                 {"xl/worksheets/sheet1.xml",
-                                  SheetWith(R"(<row><c r="B2" t="inlineStr"><is><t>hi</t></is></c></row>)")}});
+  const std::string whole =
+      Zip({{"xl/workbook.xml", kWorkbook},
+           {"xl/_rels/workbook.xml.rels", kRelations},
+           {"xl/worksheets/sheet1.xml", SheetWith(R"(<row><c r="B2" t="inlineStr"><is><t>hi</t></is></c></row>)")}});
   kyexcel::Workbook book;
   std::string error;
   ASSERT_TRUE(kyexcel::ReadWorkbook(whole.data(), whole.size(), book, &error)) << error;

@@ -29,6 +29,7 @@ std::string TabulonSection(const fs::path& dir) {
       {"/tmp/kyhost-tabulon-leaders.kyd", (dir / "leaders.kyd").string()},
       {"/tmp/kyhost-tabulon-parts.kyd", (dir / "parts.kyd").string()},
       {"/tmp/kyhost-tabulon-leader-links.kyd", (dir / "leader-links.kyd").string()},
+      {"/tmp/kyhost-tabulon-workbook.xlsx", (dir / "workbook.xlsx").string()},
       {"examples/drafting-standards.xml", (fs::path(KY_SOURCE_DIR) / "examples" / "drafting-standards.xml").string()},
   };
   for (const auto& [example, mine] : paths)
@@ -409,7 +410,7 @@ TEST(KyHostTabulon, ExportKindsRunTheirRoutines) {
   const size_t start = run.out.find("== Tabulon: export dispatch\n");
   ASSERT_NE(start, std::string::npos) << run.out;
   EXPECT_NE(run.out.find("spc: export 0 result 0 last error 0x10000014\n"
-                         "spc: export 1 result 0 last error 0x10000014\n"
+                         "spc: export 1 result 1 last error 0x00000000\n"
                          "spc: export 2 result 0 last error 0x10000014\n",
                          start),
             std::string::npos)
