@@ -333,6 +333,13 @@ void ReadSheet(const std::string& bytes, const Styles& styles, const std::vector
         throw Failure{"too many merged ranges"};
       sheet.merges.push_back(merge);
     }
+  // Blank cells under a merge (not its first) carry nothing the sheet shows: not kept.
+  const MergeIndex index(sheet);
+  for (auto it = sheet.cells.begin(); it != sheet.cells.end();)
+    if (it->second.kind == Cell::Empty && index.Hidden(it->first.first, it->first.second))
+      it = sheet.cells.erase(it);
+    else
+      ++it;
 }
 
 // "worksheets/sheet1.xml" or "/xl/worksheets/sheet1.xml" as the archive names it.

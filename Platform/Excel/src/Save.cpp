@@ -6,7 +6,6 @@
 #include <xlsxwriter.h>
 
 #include <map>
-#include <set>
 
 namespace kyexcel {
 namespace {
@@ -142,7 +141,6 @@ bool SaveWorkbook(const Workbook& workbook, const std::string& path, std::string
       if (result == LXW_NO_ERROR)
         result = worksheet_set_column(ws, static_cast<lxw_col_t>(column - 1), static_cast<lxw_col_t>(column - 1), width,
                                       nullptr);
-    std::set<std::pair<int, int>> hidden; // cells under a merge, not its first
     for (const Merge& m : sheet.merges) {
       if (m.firstRow == m.lastRow && m.firstColumn == m.lastColumn)
         continue;
@@ -154,13 +152,10 @@ bool SaveWorkbook(const Workbook& workbook, const std::string& path, std::string
             worksheet_merge_range(ws, static_cast<lxw_row_t>(m.firstRow - 1), static_cast<lxw_col_t>(m.firstColumn - 1),
                                   static_cast<lxw_row_t>(m.lastRow - 1), static_cast<lxw_col_t>(m.lastColumn - 1), "",
                                   formats.Of(first ? *first : plain));
-      for (int r = m.firstRow; r <= m.lastRow; ++r)
-        for (int c = m.firstColumn; c <= m.lastColumn; ++c)
-          if (r != m.firstRow || c != m.firstColumn)
-            hidden.insert({r, c});
     }
+    const MergeIndex index(sheet);
     for (const auto& [at, cell] : sheet.cells)
-      if (result == LXW_NO_ERROR && !hidden.count(at))
+      if (result == LXW_NO_ERROR && !index.Hidden(at.first, at.second))
         result = WriteCell(ws, formats, at.first, at.second, cell);
   }
   const lxw_error closed = workbook_close(book);

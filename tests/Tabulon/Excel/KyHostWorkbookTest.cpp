@@ -30,8 +30,7 @@ TEST(KyHostWorkbook, ExampleSessionSavesTheFilledForm) {
   const kytest::KyhostRun run = kytest::RunKyhostIn(dir, script);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("spc: export 1 result 1 last error 0x00000000\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("box: \"Can't create Excel instance.\\nMicrosoft Excel don't installed.\""),
-            std::string::npos)
+  EXPECT_NE(run.out.find("box: \"Can't create Excel instance.\\nMicrosoft Excel don't installed.\""), std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("box: \"Error exporting specification\""), std::string::npos) << run.out;
   const excel_test::ReadBack read = excel_test::ReadWorkbookBack(saved);
