@@ -59,7 +59,11 @@ public:
   // COleDispatchException on failure.
   void InvokeHelper(DISPID member, WORD flags, VARTYPE returnType, void* result, const BYTE* paramInfo, ...);
   void GetProperty(DISPID member, VARTYPE type, void* value);
-  void SetProperty(DISPID member, VARTYPE type, ...);
+  // The value goes as InvokeHelper takes an argument of that type.
+  template <class T> void SetProperty(DISPID member, VARTYPE type, T value) {
+    const BYTE info[2] = {static_cast<BYTE>(type), 0};
+    InvokeHelper(member, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, info, value);
+  }
 
   LPDISPATCH m_lpDispatch = nullptr;
   BOOL m_bAutoRelease = TRUE;

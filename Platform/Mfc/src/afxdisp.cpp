@@ -94,19 +94,6 @@ void COleDispatchDriver::GetProperty(DISPID member, VARTYPE type, void* value) {
   InvokeHelper(member, DISPATCH_PROPERTYGET, type, value, nullptr);
 }
 
-void COleDispatchDriver::SetProperty(DISPID member, VARTYPE type, ...) {
-  const BYTE info[2] = {static_cast<BYTE>(type), 0};
-  va_list args;
-  va_start(args, type);
-  try {
-    InvokeHelperV(member, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, info, args);
-  } catch (...) {
-    va_end(args);
-    throw;
-  }
-  va_end(args);
-}
-
 namespace {
 
 // The arguments freed however the call ends.

@@ -388,8 +388,8 @@ TEST_F(ExcelExport, BeginFailures) {
   EXPECT_EQ(exporter->Begin(u"Drawing", u"", 0, u""), -1);
   EXPECT_EQ(MessageBoxes(), 0);
   // A failure after the workbook exists: -1, no exception, and nothing to write into.
-  kytyp::SetFolderPath(
-      33, std::u16string(excel_test::FormPath("Simple.xlsx").begin(), excel_test::FormPath("Simple.xlsx").end()));
+  const std::string simple = excel_test::FormPath("Simple.xlsx");
+  kytyp::SetFolderPath(33, std::u16string(simple.begin(), simple.end()));
   Make(1);
   kyexcel::FailMember(6, 1);
   EXPECT_EQ(exporter->Begin(u"Drawing", u"AB.123", 0, u""), -1);

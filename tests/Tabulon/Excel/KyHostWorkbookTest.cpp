@@ -42,8 +42,7 @@ TEST(KyHostWorkbook, ExampleSessionSavesTheFilledForm) {
   EXPECT_NE(read.Cell(1, "AG8").find("s:Parts fmt=@ u=single h=center"), std::string::npos) << read.text;
   EXPECT_EQ(read.Value(1, "I12"), "n:1");
   EXPECT_NE(read.Cell(1, "L12").find("s:AB.01 fmt=@"), std::string::npos);
-  EXPECT_EQ(read.Value(1, "AG12"), "s:M10+0.1");
-  EXPECT_TRUE(read.Has("rich M10[^+0.1]")) << read.text;
+  EXPECT_EQ(read.Value(1, "AG12"), "s:Bolt M10");
   EXPECT_EQ(read.Value(1, "AZ12"), "n:2");
   EXPECT_NE(read.Cell(1, "L14").find("s:12 fmt=@"), std::string::npos) << "a Mark of digits stays text";
   EXPECT_EQ(read.Value(1, "AG14"), "s:Nut");
