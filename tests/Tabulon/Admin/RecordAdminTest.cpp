@@ -407,15 +407,21 @@ TEST_F(RecordAdmin, TotalMass) {
 
 TEST_F(RecordAdmin, ExportKindsRunTheirRoutines) {
   MObjPtr<CSpecification> spc = SpecificationWithStyle();
-  // The drawing table and the workbook have routines; with no exporter built in they cannot make
-  // one. The other kinds have none yet.
-  for (const int kind : {0, 1, 2, 3, 4, 5, 6, -1}) {
+  // The drawing table and the workbook have routines; the drawing table has no exporter built in,
+  // so it cannot make one. The other kinds have none yet.
+  for (const int kind : {0, 2, 3, 4, 5, 6, -1}) {
     SCOPED_TRACE(kind);
-    EXPECT_EQ(spc->CanExport(kind), kind == 0 || kind == 1);
+    EXPECT_EQ(spc->CanExport(kind), kind == 0);
     SetLastError(0);
     EXPECT_EQ(spc->Export(kind), 0);
     EXPECT_EQ(GetLastError(), SPC_ERROR_EXPORT_KIND);
   }
+  // The workbook exporter is made, but no spreadsheet application is registered here: the
+  // export fails in its Begin, not for want of an exporter.
+  EXPECT_TRUE(spc->CanExport(1));
+  SetLastError(0);
+  EXPECT_EQ(spc->Export(1), 0);
+  EXPECT_NE(GetLastError(), SPC_ERROR_EXPORT_KIND);
 }
 
 TEST_F(RecordAdmin, TheTableExporterIsHeldWithOneReference) {
