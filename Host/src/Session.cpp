@@ -6,6 +6,7 @@
 #include "UiActions.h"
 
 #include "DocumentFile.h"
+#include "ExcelActions.h"
 #include "LeaderActions.h"
 #include "ObjectInfoActions.h"
 #include "PartActions.h"
@@ -432,7 +433,10 @@ bool ReadLinkedDocument(const std::u16string& path, kytyp::DocumentImage& image,
 
 } // namespace
 
-Session::Session(std::ostream& out) : out_(out) { kytyp::SetDocumentFileReader(ReadLinkedDocument); }
+Session::Session(std::ostream& out) : out_(out) {
+  kytyp::SetDocumentFileReader(ReadLinkedDocument);
+  SetFormFolders();
+}
 
 Session::~Session() { UnloadAll(); }
 
@@ -577,6 +581,7 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"objinfo", {[](Session&, const std::string& a) { ObjInfo(a); }, kObjInfoUsage, kObjInfoSummary}},
       {"objinfo-print",
        {[](Session& s, const std::string& a) { ObjInfoPrint(s.out_, a); }, kObjInfoPrintUsage, kObjInfoPrintSummary}},
+      {"excel", {[](Session& s, const std::string& a) { ExcelAction(s.out_, a); }, kExcelUsage, kExcelSummary}},
       {"entity-print",
        {[](Session& s, const std::string& a) { EntityPrint(s.out_, a); }, "entity-print #N|{ID}",
         "print a specification entity: header, parent and record formats"}},

@@ -229,7 +229,8 @@ constexpr UINT IDS_NAME_IN_USE = 57818;
 constexpr UINT IDS_PERFORMANCES = 40;
 constexpr UINT IDS_LETTER = 57706;
 // The export driver's texts.
-constexpr UINT IDS_EXPORT_ERROR = 57748;                 // "Error exporting specification"
+constexpr UINT IDS_EXPORT_ERROR = 57748; // "Error exporting specification"
+constexpr UINT IDS_EXCEL_NOT_CREATED = 6;
 constexpr UINT IDS_PERMANENT_PERFORMANCE_DATA = 57755;   // heading name of the common records
 constexpr UINT IDS_ALTERNATING_PERFORMANCE_DATA = 57746; // heading of the performances' records
 constexpr UINT IDS_SET_HEADING = 24;                     // heading of an additional partition

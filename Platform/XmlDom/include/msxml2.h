@@ -8,6 +8,8 @@
 #include <oleauto.h>
 #include <unknwn.h>
 
+#define XMLDOM_API __attribute__((visibility("default")))
+
 // Interface ids {2933BF8N-7B36-11D2-B20E-00C04F983E60}, as the platform numbers them.
 #define XMLDOM_DEFINE_IID(name, n) \
   inline constexpr IID name = {0x2933BF80 + (n), 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}}

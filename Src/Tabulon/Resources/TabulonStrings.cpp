@@ -167,6 +167,7 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_PERFORMANCES, u"Performances"},
     {1033, IDS_LETTER, u"Lit."},
     {1033, IDS_EXPORT_ERROR, u"Error exporting specification"},
+    {1033, IDS_EXCEL_NOT_CREATED, u"Can't create Excel instance.\nMicrosoft Excel don't installed."},
     {1033, IDS_PERMANENT_PERFORMANCE_DATA, u"Permanent performance data"},
     {1033, IDS_ALTERNATING_PERFORMANCE_DATA, u"Alternating performance data"},
     {1033, IDS_SET_HEADING, u"Set"},

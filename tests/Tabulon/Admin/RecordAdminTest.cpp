@@ -411,10 +411,10 @@ TEST_F(RecordAdmin, ExportKindsRunTheirRoutines) {
   MObjPtr<CSpecification> spc = SpecificationWithStyle();
   // The drawing table and the workbook have routines. The drawing-table exporter is made and kept
   // by the specification; this style names no table template, so its export ends without success.
-  // The workbook has no exporter built in, the other kinds no routine yet.
-  for (const int kind : {0, 1, 2, 3, 4, 5, 6, -1}) {
+  // The other kinds have no routine yet.
+  for (const int kind : {0, 2, 3, 4, 5, 6, -1}) {
     SCOPED_TRACE(kind);
-    EXPECT_EQ(spc->CanExport(kind), kind == 0 || kind == 1);
+    EXPECT_EQ(spc->CanExport(kind), kind == 0);
     SetLastError(0);
     EXPECT_EQ(spc->Export(kind), 0);
     EXPECT_EQ(GetLastError(), kind == 0 ? 0u : SPC_ERROR_EXPORT_KIND);
@@ -423,6 +423,12 @@ TEST_F(RecordAdmin, ExportKindsRunTheirRoutines) {
   EXPECT_NE(dynamic_cast<KYRTableSpcExport*>(kept), nullptr);
   if (kept)
     kept->release();
+  // The workbook exporter is made, but no spreadsheet application is registered here: the
+  // export fails in its Begin, not for want of an exporter.
+  EXPECT_TRUE(spc->CanExport(1));
+  SetLastError(0);
+  EXPECT_EQ(spc->Export(1), 0);
+  EXPECT_NE(GetLastError(), SPC_ERROR_EXPORT_KIND);
 }
 
 TEST_F(RecordAdmin, TheTableExporterIsHeldWithOneReference) {

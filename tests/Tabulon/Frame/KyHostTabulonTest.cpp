@@ -29,6 +29,7 @@ std::string TabulonSection(const fs::path& dir) {
       {"/tmp/kyhost-tabulon-leaders.kyd", (dir / "leaders.kyd").string()},
       {"/tmp/kyhost-tabulon-parts.kyd", (dir / "parts.kyd").string()},
       {"/tmp/kyhost-tabulon-leader-links.kyd", (dir / "leader-links.kyd").string()},
+      {"/tmp/kyhost-tabulon-workbook.xlsx", (dir / "workbook.xlsx").string()},
       {"examples/drafting-standards.xml", (fs::path(KY_SOURCE_DIR) / "examples" / "drafting-standards.xml").string()},
       {"examples/tables/", (fs::path(KY_SOURCE_DIR) / "examples" / "tables").string() + "/"},
   };
@@ -415,7 +416,7 @@ TEST(KyHostTabulon, ExportKindsRunTheirRoutines) {
                          start),
             std::string::npos)
       << run.out.substr(start);
-  EXPECT_NE(run.out.find("spc: export 1 result 0 last error 0x10000014\n"
+  EXPECT_NE(run.out.find("spc: export 1 result 1 last error 0x00000000\n"
                          "spc: export 2 result 0 last error 0x10000014\n",
                          start),
             std::string::npos)

@@ -1,0 +1,120 @@
+// The workbook model and its dump.
+#include "Text.h"
+
+#include <kyexcel/excel.h>
+
+#include <cstdio>
+#include <sstream>
+
+namespace kyexcel {
+
+const Cell* Sheet::Find(int row, int column) const {
+  const auto it = cells.find({row, column});
+  return it == cells.end() ? nullptr : &it->second;
+}
+
+Cell& Sheet::At(int row, int column) {
+  const auto it = cells.find({row, column});
+  if (it != cells.end())
+    return it->second;
+  Cell& made = cells[{row, column}];
+  made.font = defaultFont;
+  return made;
+}
+
+const Merge* Sheet::MergeAt(int row, int column) const {
+  for (const Merge& m : merges)
+    if (m.Holds(row, column))
+      return &m;
+  return nullptr;
+}
+
+double Sheet::ColumnWidth(int column) const {
+  const auto it = columnWidths.find(column);
+  return it == columnWidths.end() ? defaultColumnWidth : it->second;
+}
+
+double TextWidthPoints(const std::u16string& text, const Font& font) {
+  return static_cast<double>(text.size()) * font.size * kCharacterWidthPerSize;
+}
+
+std::u16string CellName(int row, int column) {
+  if (row < 1 || row > kMaxRows || column < 1 || column > kMaxColumns)
+    return {};
+  std::u16string letters;
+  for (int c = column; c > 0; c = (c - 1) / 26)
+    letters.insert(letters.begin(), static_cast<char16_t>(u'A' + (c - 1) % 26));
+  return letters + Utf8To16(std::to_string(row));
+}
+
+bool ParseCellName(const std::u16string& text, int& row, int& column) {
+  size_t i = 0;
+  long c = 0;
+  while (i < text.size() && i < 3 && ((text[i] >= u'A' && text[i] <= u'Z') || (text[i] >= u'a' && text[i] <= u'z'))) {
+    const char16_t up = text[i] >= u'a' ? static_cast<char16_t>(text[i] - 32) : text[i];
+    c = c * 26 + (up - u'A' + 1);
+    ++i;
+  }
+  if (i == 0 || i == text.size())
+    return false;
+  long r = 0;
+  for (size_t j = i; j < text.size(); ++j) {
+    if (text[j] < u'0' || text[j] > u'9' || j - i >= 7)
+      return false;
+    r = r * 10 + (text[j] - u'0');
+  }
+  if (r < 1 || r > kMaxRows || c < 1 || c > kMaxColumns)
+    return false;
+  row = static_cast<int>(r);
+  column = static_cast<int>(c);
+  return true;
+}
+
+std::string PrintWorkbook(const Workbook& workbook) {
+  std::ostringstream out;
+  out << "workbook: " << workbook.sheets.size() << " sheet(s), active " << workbook.activeSheet + 1 << '\n';
+  for (size_t s = 0; s < workbook.sheets.size(); ++s) {
+    const Sheet& sheet = *workbook.sheets[s];
+    out << "sheet " << s + 1 << " '" << Utf16To8(sheet.name) << "'\n";
+    for (const auto& [at, cell] : sheet.cells) {
+      const Merge* merge = sheet.MergeAt(at.first, at.second);
+      if (merge && (merge->firstRow != at.first || merge->firstColumn != at.second))
+        continue; // under a merge: never shown
+      if (cell.kind == Cell::Empty && cell.numberFormat.empty() && cell.horizontalAlignment == 0 &&
+          cell.topBorder == 0 && cell.font.underline == 0)
+        continue;
+      out << "  " << Utf16To8(CellName(at.first, at.second)) << ' ';
+      if (cell.kind == Cell::Text)
+        out << '\'' << Utf16To8(cell.text) << '\'';
+      else if (cell.kind == Cell::Number) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.15g", cell.number);
+        out << buffer;
+      } else
+        out << "empty";
+      if (!cell.numberFormat.empty())
+        out << " format " << Utf16To8(cell.numberFormat);
+      if (cell.horizontalAlignment)
+        out << " align " << cell.horizontalAlignment;
+      if (cell.font.underline)
+        out << " underline " << cell.font.underline;
+      for (const CharacterRun& run : cell.runs)
+        out << (run.superscript ? " super " : " sub ") << run.start << '+' << run.length;
+      if (cell.topBorder)
+        out << " top " << cell.topBorder;
+      out << '\n';
+    }
+    // The merges of the form's line cells are many: only those over a written or bordered cell.
+    out << "  " << sheet.merges.size() << " merged range(s)\n";
+    for (const Merge& m : sheet.merges) {
+      const Cell* first = sheet.Find(m.firstRow, m.firstColumn);
+      if (!first || (first->kind == Cell::Empty && first->topBorder == 0))
+        continue;
+      out << "  merge " << Utf16To8(CellName(m.firstRow, m.firstColumn)) << ':'
+          << Utf16To8(CellName(m.lastRow, m.lastColumn)) << '\n';
+    }
+  }
+  return out.str();
+}
+
+} // namespace kyexcel

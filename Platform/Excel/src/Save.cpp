@@ -1,0 +1,169 @@
+// Saving the model as .xlsx through libxlsxwriter.
+#include "Text.h"
+
+#include <kyexcel/excel.h>
+
+#include <xlsxwriter.h>
+
+#include <map>
+
+namespace kyexcel {
+namespace {
+
+class Formats {
+public:
+  explicit Formats(lxw_workbook* book) : m_book(book) {}
+
+  lxw_format* Of(const Cell& cell, bool script = false, bool superscript = false) {
+    std::string key = Utf16To8(cell.font.name) + '\x01' + std::to_string(cell.font.size) + '\x01' +
+                      std::to_string(cell.font.bold) + std::to_string(cell.font.italic) +
+                      std::to_string(cell.font.underline) + '\x01' + Utf16To8(cell.numberFormat) + '\x01' +
+                      std::to_string(cell.horizontalAlignment) + '\x01' + std::to_string(cell.indent) + '\x01' +
+                      std::to_string(cell.topBorder) + '\x01' + (script ? (superscript ? "sup" : "sub") : "");
+    const auto it = m_formats.find(key);
+    if (it != m_formats.end())
+      return it->second;
+    lxw_format* f = workbook_add_format(m_book);
+    const std::string name = Utf16To8(cell.font.name);
+    if (!name.empty())
+      format_set_font_name(f, name.c_str());
+    format_set_font_size(f, cell.font.size);
+    if (cell.font.bold)
+      format_set_bold(f);
+    if (cell.font.italic)
+      format_set_italic(f);
+    if (cell.font.underline)
+      format_set_underline(f, LXW_UNDERLINE_SINGLE);
+    if (script)
+      format_set_font_script(f, superscript ? LXW_FONT_SUPERSCRIPT : LXW_FONT_SUBSCRIPT);
+    if (!script) {
+      if (!cell.numberFormat.empty())
+        format_set_num_format(f, Utf16To8(cell.numberFormat).c_str());
+      switch (cell.horizontalAlignment) {
+      case -4108: format_set_align(f, LXW_ALIGN_CENTER); break;
+      case -4131: format_set_align(f, LXW_ALIGN_LEFT); break;
+      case -4152: format_set_align(f, LXW_ALIGN_RIGHT); break;
+      default: break;
+      }
+      if (cell.indent > 0)
+        format_set_indent(f, static_cast<uint8_t>(cell.indent));
+      switch (cell.topBorder) {
+      case 1: format_set_top(f, LXW_BORDER_HAIR); break;
+      case 2: format_set_top(f, LXW_BORDER_THIN); break;
+      case -4138: format_set_top(f, LXW_BORDER_MEDIUM); break;
+      case 4: format_set_top(f, LXW_BORDER_THICK); break;
+      default: break;
+      }
+    }
+    m_formats[key] = f;
+    return f;
+  }
+
+private:
+  lxw_workbook* m_book;
+  std::map<std::string, lxw_format*> m_formats;
+};
+
+// The text cut at the runs' edges: pieces with their script (0 plain, 1 up, 2 down). Runs that
+// overlap or run past the text are dropped.
+std::vector<std::pair<std::u16string, int>> Pieces(const Cell& cell) {
+  std::vector<int> script(cell.text.size(), 0);
+  for (const CharacterRun& run : cell.runs) {
+    if (run.start < 1 || run.length < 1 || static_cast<size_t>(run.start - 1 + run.length) > cell.text.size())
+      continue;
+    for (int i = run.start - 1; i < run.start - 1 + run.length; ++i)
+      script[static_cast<size_t>(i)] = run.superscript ? 1 : run.subscript ? 2 : 0;
+  }
+  std::vector<std::pair<std::u16string, int>> pieces;
+  for (size_t i = 0; i < cell.text.size(); ++i) {
+    if (pieces.empty() || pieces.back().second != script[i])
+      pieces.push_back({std::u16string(), script[i]});
+    pieces.back().first += cell.text[i];
+  }
+  return pieces;
+}
+
+lxw_error WriteCell(lxw_worksheet* ws, Formats& formats, int row, int column, const Cell& cell) {
+  const lxw_row_t r = static_cast<lxw_row_t>(row - 1);
+  const lxw_col_t c = static_cast<lxw_col_t>(column - 1);
+  lxw_format* format = formats.Of(cell);
+  if (cell.kind == Cell::Number)
+    return worksheet_write_number(ws, r, c, cell.number, format);
+  if (cell.kind == Cell::Empty || cell.text.empty())
+    return worksheet_write_blank(ws, r, c, format);
+  const auto pieces = Pieces(cell);
+  bool rich = false;
+  for (const auto& piece : pieces)
+    rich = rich || piece.second != 0;
+  if (rich) {
+    std::vector<std::string> texts;
+    std::vector<lxw_rich_string_tuple> tuples;
+    for (const auto& piece : pieces)
+      texts.push_back(Utf16To8(piece.first));
+    for (size_t i = 0; i < pieces.size(); ++i)
+      tuples.push_back({pieces[i].second == 0 ? nullptr : formats.Of(cell, true, pieces[i].second == 1),
+                        const_cast<char*>(texts[i].c_str())});
+    std::vector<lxw_rich_string_tuple*> list;
+    for (lxw_rich_string_tuple& t : tuples)
+      list.push_back(&t);
+    list.push_back(nullptr);
+    // One piece alone is no rich string to the library: the whole text then carries the script.
+    if (pieces.size() >= 2)
+      return worksheet_write_rich_string(ws, r, c, list.data(), format);
+    return worksheet_write_string(ws, r, c, texts[0].c_str(), formats.Of(cell, true, pieces[0].second == 1));
+  }
+  return worksheet_write_string(ws, r, c, Utf16To8(cell.text).c_str(), format);
+}
+
+} // namespace
+
+bool SaveWorkbook(const Workbook& workbook, const std::string& path, std::string* error) {
+  auto fail = [&](const std::string& reason) {
+    if (error)
+      *error = reason;
+    return false;
+  };
+  if (workbook.sheets.empty())
+    return fail("a workbook without sheets");
+  lxw_workbook* book = workbook_new(path.c_str());
+  if (!book)
+    return fail("cannot create " + path);
+  Formats formats(book);
+  lxw_error result = LXW_NO_ERROR;
+  for (const auto& sheetPointer : workbook.sheets) {
+    const Sheet& sheet = *sheetPointer;
+    lxw_worksheet* ws = workbook_add_worksheet(book, Utf16To8(sheet.name).c_str());
+    if (!ws) {
+      workbook_close(book);
+      return fail("the sheet name '" + Utf16To8(sheet.name) + "' is not allowed");
+    }
+    for (const auto& [column, width] : sheet.columnWidths)
+      if (result == LXW_NO_ERROR)
+        result = worksheet_set_column(ws, static_cast<lxw_col_t>(column - 1), static_cast<lxw_col_t>(column - 1), width,
+                                      nullptr);
+    for (const Merge& m : sheet.merges) {
+      if (m.firstRow == m.lastRow && m.firstColumn == m.lastColumn)
+        continue;
+      const Cell* first = sheet.Find(m.firstRow, m.firstColumn);
+      Cell plain;
+      plain.font = sheet.defaultFont;
+      if (result == LXW_NO_ERROR)
+        result =
+            worksheet_merge_range(ws, static_cast<lxw_row_t>(m.firstRow - 1), static_cast<lxw_col_t>(m.firstColumn - 1),
+                                  static_cast<lxw_row_t>(m.lastRow - 1), static_cast<lxw_col_t>(m.lastColumn - 1), "",
+                                  formats.Of(first ? *first : plain));
+    }
+    const MergeIndex index(sheet);
+    for (const auto& [at, cell] : sheet.cells)
+      if (result == LXW_NO_ERROR && !index.Hidden(at.first, at.second))
+        result = WriteCell(ws, formats, at.first, at.second, cell);
+  }
+  const lxw_error closed = workbook_close(book);
+  if (result != LXW_NO_ERROR)
+    return fail(std::string("the workbook could not be written: ") + lxw_strerror(result));
+  if (closed != LXW_NO_ERROR)
+    return fail(std::string("the workbook could not be saved: ") + lxw_strerror(closed));
+  return true;
+}
+
+} // namespace kyexcel

@@ -1,0 +1,254 @@
+// The spreadsheet stand-in itself: the .xlsx reader on the form templates, round trips through
+// the writer, damaged files, and the automation layer's answers.
+
+#include "ExcelTestSupport.h"
+
+#include <afxdisp.h>
+#include <kyexcel/excel.h>
+#include <objbase.h>
+#include <oleauto.h>
+#include <zip.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace excel_model_test {
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A zip archive of the parts given (name, content).
+std::string Zip(const std::vector<std::pair<std::string, std::string>>& parts) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+  zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+  zip_source_keep(buffer);
+  for (const auto& [name, content] : parts) {
+    zip_source_t* part = zip_source_buffer(archive, content.data(), content.size(), 0);
+    zip_file_add(archive, name.c_str(), part, ZIP_FL_OVERWRITE);
+  }
+  zip_close(archive);
+  std::string out;
+  zip_stat_t stat;
+  if (zip_source_stat(buffer, &stat) == 0 && zip_source_open(buffer) == 0) {
+    out.resize(static_cast<size_t>(stat.size));
+    zip_source_read(buffer, out.data(), stat.size);
+    zip_source_close(buffer);
+  }
+  zip_source_free(buffer);
+  zip_error_fini(&error);
+  return out;
+}
+
+const std::string kWorkbook = R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+                              R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+                              R"(<sheets><sheet name="One" sheetId="1" r:id="rId1"/></sheets></workbook>)";
+const std::string kRelations = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                               R"(<Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>)";
+std::string SheetWith(const std::string& data) {
+  return R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)" + data +
+         "</sheetData></worksheet>";
+}
+
+TEST(ExcelWorkbookFile, FormTemplateIsReadAsMade) {
+  kyexcel::Workbook book;
+  std::string error;
+  ASSERT_TRUE(kyexcel::ReadWorkbookFile(excel_test::FormPath("Simple.xlsx"), book, &error)) << error;
+  ASSERT_EQ(book.sheets.size(), 2u);
+  EXPECT_EQ(book.sheets[0]->name, u"Sheet1");
+  EXPECT_EQ(book.sheets[1]->name, u"Sheet2");
+  // Seven merged column cells and one single column a line: 26 lines, 28 on the other sheets.
+  EXPECT_EQ(book.sheets[0]->merges.size(), 26u * 8);
+  EXPECT_EQ(book.sheets[1]->merges.size(), 28u * 8);
+  EXPECT_DOUBLE_EQ(book.sheets[0]->ColumnWidth(33), 12.0 / 7);
+  const kyexcel::Cell* name = book.sheets[0]->Find(6, 33);
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->font.name, u"Arial");
+  EXPECT_DOUBLE_EQ(name->font.size, 10);
+  const kyexcel::Merge* merge = book.sheets[0]->MergeAt(7, 40);
+  ASSERT_TRUE(merge);
+  EXPECT_EQ(merge->firstRow, 6);
+  EXPECT_EQ(merge->firstColumn, 33);
+  EXPECT_EQ(merge->lastRow, 7);
+  EXPECT_EQ(merge->lastColumn, 51);
+}
+
+TEST(ExcelWorkbookFile, RoundTrip) {
+  kyexcel::Workbook book;
+  auto sheet = std::make_shared<kyexcel::Sheet>();
+  sheet->name = u"Таблица";
+  kyexcel::Cell& text = sheet->At(2, 3);
+  text.kind = kyexcel::Cell::Text;
+  text.text = u"M10+0.1";
+  text.numberFormat = u"@";
+  text.runs.push_back({4, 4, true, false});
+  text.horizontalAlignment = -4108;
+  text.font.name = u"Arial";
+  text.font.size = 12;
+  kyexcel::Cell& number = sheet->At(5, 1);
+  number.kind = kyexcel::Cell::Number;
+  number.number = 2.5;
+  sheet->columnWidths[3] = 12.0 / 7;
+  sheet->merges.push_back({2, 3, 3, 6});
+  book.sheets.push_back(sheet);
+  const std::string path = (std::filesystem::temp_directory_path() / "ky-excel-round-trip.xlsx").string();
+  std::string error;
+  ASSERT_TRUE(kyexcel::SaveWorkbook(book, path, &error)) << error;
+  kyexcel::Workbook back;
+  ASSERT_TRUE(kyexcel::ReadWorkbookFile(path, back, &error)) << error;
+  const excel_test::ReadBack read = excel_test::ReadWorkbookBack(path);
+  std::filesystem::remove(path);
+  ASSERT_EQ(back.sheets.size(), 1u);
+  EXPECT_EQ(back.sheets[0]->name, u"Таблица");
+  const kyexcel::Cell* t = back.sheets[0]->Find(2, 3);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->text, u"M10+0.1");
+  EXPECT_EQ(t->numberFormat, u"@");
+  EXPECT_EQ(t->horizontalAlignment, -4108);
+  EXPECT_EQ(t->font.name, u"Arial");
+  EXPECT_DOUBLE_EQ(t->font.size, 12);
+  const kyexcel::Cell* n = back.sheets[0]->Find(5, 1);
+  ASSERT_TRUE(n);
+  EXPECT_EQ(n->kind, kyexcel::Cell::Number);
+  EXPECT_DOUBLE_EQ(n->number, 2.5);
+  EXPECT_DOUBLE_EQ(back.sheets[0]->ColumnWidth(3), 12.0 / 7);
+  ASSERT_EQ(back.sheets[0]->merges.size(), 1u);
+  EXPECT_EQ(back.sheets[0]->merges[0].lastColumn, 6);
+  EXPECT_TRUE(read.Has("rich M10[^+0.1]")) << read.text;
+  EXPECT_TRUE(read.Has("merge S1 C2:F3")) << read.text;
+}
+
+TEST(ExcelWorkbookFile, DamagedFilesAreRefused) {
+  const std::string good = Bytes(excel_test::FormPath("Simple.xlsx"));
+  ASSERT_FALSE(good.empty());
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"empty", ""},
+      {"truncated", good.substr(0, good.size() / 2)},
+      {"not a zip", "PK\x03\x04 not really"},
+      {"no workbook part", Zip({{"xl/other.xml", "<a/>"}})},
+      {"workbook not XML", Zip({{"xl/workbook.xml", "<workbook"}, {"xl/_rels/workbook.xml.rels", kRelations}})},
+      {"no sheets", Zip({{"xl/workbook.xml", "<workbook/>"}, {"xl/_rels/workbook.xml.rels", kRelations}})},
+      {"no relations", Zip({{"xl/workbook.xml", kWorkbook}})},
+      {"sheet part missing", Zip({{"xl/workbook.xml", kWorkbook}, {"xl/_rels/workbook.xml.rels", kRelations}})},
+      {"bad cell address", Zip({{"xl/workbook.xml", kWorkbook},
+                                {"xl/_rels/workbook.xml.rels", kRelations},
+                                {"xl/worksheets/sheet1.xml", SheetWith(R"(<row><c r="ZZZZ1"><v>1</v></c></row>)")}})},
+      {"shared string outside the table",
+       Zip({{"xl/workbook.xml", kWorkbook},
+            {"xl/_rels/workbook.xml.rels", kRelations},
+            {"xl/worksheets/sheet1.xml", SheetWith(R"(<row><c r="A1" t="s"><v>3</v></c></row>)")}})},
+      {"number without a number",
+       Zip({{"xl/workbook.xml", kWorkbook},
+            {"xl/_rels/workbook.xml.rels", kRelations},
+            {"xl/worksheets/sheet1.xml", SheetWith(R"(<row><c r="A1"><v>x</v></c></row>)")}})},
+  };
+  for (const Case& c : cases) {
+    kyexcel::Workbook book;
+    std::string error;
+    EXPECT_FALSE(kyexcel::ReadWorkbook(c.bytes.data(), c.bytes.size(), book, &error)) << c.what;
+    EXPECT_FALSE(error.empty()) << c.what;
+  }
+  // The smallest workbook that is whole reads.
+  const std::string whole =
+      Zip({{"xl/workbook.xml", kWorkbook},
+           {"xl/_rels/workbook.xml.rels", kRelations},
+           {"xl/worksheets/sheet1.xml", SheetWith(R"(<row><c r="B2" t="inlineStr"><is><t>hi</t></is></c></row>)")}});
+  kyexcel::Workbook book;
+  std::string error;
+  ASSERT_TRUE(kyexcel::ReadWorkbook(whole.data(), whole.size(), book, &error)) << error;
+  ASSERT_TRUE(book.sheets[0]->Find(2, 2));
+  EXPECT_EQ(book.sheets[0]->Find(2, 2)->text, u"hi");
+}
+
+// The automation layer as a client sees it.
+class ExcelAutomation : public ::testing::Test {
+protected:
+  void SetUp() override {
+    kyexcel::ResetApplication();
+    kyexcel::RegisterApplication();
+    CoInitialize(nullptr);
+    ASSERT_TRUE(app.CreateDispatch(u"Excel.Application"));
+  }
+  void TearDown() override {
+    app.ReleaseDispatch();
+    CoUninitialize();
+    kyexcel::ResetApplication();
+  }
+  COleDispatchDriver app;
+};
+
+TEST_F(ExcelAutomation, ConvertFormulaAndUnknownMembers) {
+  static const BYTE params[] = VTS_BSTR VTS_I4 VTS_I4;
+  struct Case {
+    const char16_t* r1c1;
+    const char16_t* a1;
+  };
+  for (const Case& c : {Case{u"R1C1", u"$A$1"}, Case{u"R422C24", u"$X$422"}, Case{u"R5C216", u"$HH$5"},
+                        Case{u"R1048576C16384", u"$XFD$1048576"}}) {
+    CString out;
+    app.InvokeHelper(325, DISPATCH_METHOD, VT_BSTR, &out, params, c.r1c1, -4150, 1);
+    EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(out)), c.a1);
+  }
+  for (const char16_t* bad : {u"R0C1", u"R1C16385", u"A1", u"R1C1x", u""}) {
+    CString out;
+    EXPECT_THROW(
+        {
+          try {
+            app.InvokeHelper(325, DISPATCH_METHOD, VT_BSTR, &out, params, bad, -4150, 1);
+          } catch (COleDispatchException* e) {
+            e->Delete();
+            throw 1;
+          }
+        },
+        int);
+  }
+  bool notFound = false;
+  try {
+    app.InvokeHelper(99999, DISPATCH_PROPERTYGET, VT_I4, nullptr, reinterpret_cast<const BYTE*>(VTS_NONE));
+  } catch (COleException* e) {
+    notFound = e->m_sc == DISP_E_MEMBERNOTFOUND;
+    e->Delete();
+  }
+  EXPECT_TRUE(notFound);
+  // An omitted argument: the member says which.
+  bool missing = false;
+  try {
+    static const BYTE one[] = VTS_BSTR;
+    CString out;
+    app.InvokeHelper(325, DISPATCH_METHOD, VT_BSTR, &out, one, u"R1C1");
+  } catch (COleException* e) {
+    missing = e->m_sc == DISP_E_PARAMNOTFOUND;
+    e->Delete();
+  }
+  EXPECT_TRUE(missing);
+}
+
+TEST_F(ExcelAutomation, UncreatableAndFailingMembers) {
+  kyexcel::SetCreatable(false);
+  COleDispatchDriver other;
+  COleException error;
+  EXPECT_FALSE(other.CreateDispatch(u"Excel.Application", &error));
+  EXPECT_TRUE(FAILED(error.m_sc));
+  kyexcel::SetCreatable(true);
+  kyexcel::FailMember(558, 2);
+  static const BYTE params[] = VTS_BOOL;
+  EXPECT_NO_THROW(app.InvokeHelper(558, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, params, TRUE));
+  bool raised = false;
+  try {
+    app.InvokeHelper(558, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, params, TRUE);
+  } catch (COleDispatchException* e) {
+    raised = true;
+    e->Delete();
+  }
+  EXPECT_TRUE(raised);
+  EXPECT_EQ(kyexcel::CallCount(558), 2);
+}
+
+} // namespace excel_model_test
