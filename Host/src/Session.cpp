@@ -9,6 +9,7 @@
 #include "LeaderActions.h"
 #include "PartActions.h"
 #include "RouteActions.h"
+#include "PdmActions.h"
 #include "SpcActions.h"
 #include "ScriptReader.h"
 
@@ -563,6 +564,8 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
        {[](Session& s, const std::string& a) { SpcAction(s.out_, a, s.PluginModule(u"tabulon")); }, kSpcUsage,
         kSpcSummary}},
       {"entity", {[](Session& s, const std::string& a) { EntityAction(s.out_, a); }, kEntityUsage, kEntitySummary}},
+      {"pdm", {[](Session& s, const std::string& a) { PdmAction(s.out_, a); }, kPdmUsage, kPdmSummary}},
+      {"tree", {[](Session& s, const std::string& a) { TreeAction(s.out_, a); }, kTreeUsage, kTreeSummary}},
       {"entity-print",
        {[](Session& s, const std::string& a) { EntityPrint(s.out_, a); }, "entity-print #N|{ID}",
         "print a specification entity: header, parent and record formats"}},

@@ -398,6 +398,7 @@ void ResetHost() {
   ResetStyleDb();
   ResetPartServices();
   ResetDbTables();
+  ResetPdm();
   kycore::ResetDllVersions();
   PublishGlobals();
 }
