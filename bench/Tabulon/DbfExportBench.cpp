@@ -82,9 +82,19 @@ void SetUpHost() {
   gTabulonModule = ::GetModuleHandleW(nullptr);
 }
 
+// The first walk of a specification stores the sort order in its records; both measures start
+// after it.
+void WalkOnce(CSpecification* spc) {
+  const KyrArray<KyrStringW> names;
+  NullDbfExport* exporter = new NullDbfExport;
+  spc->ExportDbfWalk(exporter, names);
+  exporter->release();
+}
+
 void BM_DbfExportToFile(benchmark::State& state) {
   SetUpHost();
   MObjPtr<CSpecification> spc = MakeDbfSpecification(static_cast<int>(state.range(0)));
+  WalkOnce(spc);
   const std::string path = "/tmp/bench_tabulon_dbf_" + std::to_string(::getpid()) + ".dbf";
   for (auto _ : state) {
     kywin::PushAnswer(kywin::AnswerKind::FileDialog, IDOK, std::u16string(path.begin(), path.end()));
@@ -93,11 +103,12 @@ void BM_DbfExportToFile(benchmark::State& state) {
   ::unlink(path.c_str());
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_DbfExportToFile)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DbfExportToFile)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_DbfWalkIntoNothing(benchmark::State& state) {
   SetUpHost();
   MObjPtr<CSpecification> spc = MakeDbfSpecification(static_cast<int>(state.range(0)));
+  WalkOnce(spc);
   const KyrArray<KyrStringW> names;
   for (auto _ : state) {
     NullDbfExport* exporter = new NullDbfExport;
@@ -106,6 +117,6 @@ void BM_DbfWalkIntoNothing(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_DbfWalkIntoNothing)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DbfWalkIntoNothing)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace

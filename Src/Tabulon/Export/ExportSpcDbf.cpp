@@ -101,21 +101,55 @@ bool WriteAll(HANDLE file, const BYTE* bytes, size_t size) {
   return true;
 }
 
+// The OEM byte of each character, found once per pair of code pages: the ANSI page first (a
+// character outside it becomes its default character), then the OEM page. -2 for a character that
+// is not one ANSI byte (a multi-byte page, a surrogate), which takes the conversion of the whole
+// text instead; -1 not looked up yet.
+class OemBytes {
+public:
+  int Of(char16_t c) {
+    if (m_acp != ::GetACP() || m_oem != ::GetOEMCP()) {
+      m_acp = ::GetACP();
+      m_oem = ::GetOEMCP();
+      m_bytes.fill(-1);
+    }
+    int16_t& byte = m_bytes[c];
+    if (byte == -1)
+      byte = Convert(c);
+    return byte;
+  }
+
+private:
+  static int16_t Convert(char16_t c) {
+    if (c >= 0xD800 && c <= 0xDFFF)
+      return -2;
+    char ansi[8] = {};
+    const WCHAR wide = c;
+    if (::WideCharToMultiByte(CP_ACP, 0, &wide, 1, ansi, sizeof ansi, nullptr, nullptr) != 1)
+      return -2;
+    ::CharToOemBuffA(ansi, ansi, 1);
+    return static_cast<int16_t>(static_cast<unsigned char>(ansi[0]));
+  }
+  UINT m_acp = 0;
+  UINT m_oem = 0;
+  std::array<int16_t, 65536> m_bytes{};
+};
+
+OemBytes& OemTable() {
+  static OemBytes table;
+  return table;
+}
+
 } // namespace
 
 const DbfColumn& DbfColumnAt(int column) { return kColumns[std::clamp(column, 0, kDbfColumnCount - 1)]; }
 
-std::vector<BYTE> DbfFileBytes(const std::vector<DbfRow>& rows, int year, int month, int day) {
-  std::vector<BYTE> bytes(kDbfHeaderSize + rows.size() * kFileRowSize + 1, 0);
-  PutHeader(bytes.data(), rows.size(), year, month, day);
-  BYTE* at = bytes.data() + kDbfHeaderSize;
-  for (const DbfRow& row : rows) {
-    *at = ' ';
-    std::memcpy(at + 1, row.data(), kDbfRowSize);
-    at += kFileRowSize;
-  }
-  *at = 0x1A;
-  return bytes;
+DbfRow& DbfRows::AddZeroed() {
+  if (m_count == m_blocks.size() * kBlock)
+    m_blocks.push_back(std::unique_ptr<DbfRow[]>(new DbfRow[kBlock])); // each row zeroed when it is added
+  DbfRow& row = (*this)[m_count++];
+  row.fill(0);
+  return row;
 }
 
 void DbfSpecificationExport::Put(DbfRow& row, int column, const WCHAR* text) {
@@ -124,6 +158,19 @@ void DbfSpecificationExport::Put(DbfRow& row, int column, const WCHAR* text) {
   std::memset(cell, ' ', place.width);
   if (!text || !*text)
     return;
+  // One byte a character in the common case.
+  OemBytes& table = OemTable();
+  size_t at = 0;
+  const WCHAR* c = text;
+  for (; *c && at < place.width; ++c, ++at) {
+    const int byte = table.Of(*c);
+    if (byte < 0)
+      break;
+    cell[at] = static_cast<BYTE>(byte);
+  }
+  if (!*c || at == place.width)
+    return;
+  std::memset(cell, ' ', place.width);
   const int length = static_cast<int>(std::char_traits<char16_t>::length(text));
   // The ANSI page first (a character outside it becomes its default character), then the OEM
   // page; the bytes past the column's width are dropped.
@@ -138,8 +185,7 @@ void DbfSpecificationExport::Put(DbfRow& row, int column, const WCHAR* text) {
 
 DbfRow& DbfSpecificationExport::CurrentRow() {
   if (!m_open) {
-    m_rows.emplace_back();
-    m_rows.back().fill(0);
+    m_rows.AddZeroed();
     m_open = true;
   }
   return m_rows.back();
@@ -147,9 +193,7 @@ DbfRow& DbfSpecificationExport::CurrentRow() {
 
 DbfRow& DbfSpecificationExport::AppendRow() {
   m_open = false;
-  m_rows.emplace_back();
-  m_rows.back().fill(0);
-  return m_rows.back();
+  return m_rows.AddZeroed();
 }
 
 int DbfSpecificationExport::Begin(const WCHAR* drawingName, const WCHAR* designation, int /*sheetMode*/,
@@ -225,7 +269,7 @@ int DbfSpecificationExport::WriteCell(const WCHAR* keyName, const WCHAR* display
     cell = FindCell(displayName);
   if (!cell)
     return 0;
-  const std::u16string key = cell->key;
+  const std::u16string_view key = cell->key;
   if (key == u"Partition") {
     Put(row, S1, u"RZD");
     Put(row, S2, m_partition);
@@ -237,7 +281,7 @@ int DbfSpecificationExport::WriteCell(const WCHAR* keyName, const WCHAR* display
     m_param = Own(text);
   } else {
     Put(row, cell->column, text);
-    if (key == u"Count")
+    if (cell->column == S9)
       Put(row, S10, u"шт");
   }
   return 0;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,23 @@ const DbfColumn& DbfColumnAt(int column);
 
 using DbfRow = std::array<BYTE, kDbfRowSize>;
 
-// The file's bytes for those rows on that date (local year, month, day): header, descriptors,
-// 0x0D, each row behind a blank, 0x1A.
-std::vector<BYTE> DbfFileBytes(const std::vector<DbfRow>& rows, int year, int month, int day);
+// The rows of a table, kept in blocks of rows that never move once made: a table of 100 000 rows
+// is neither copied as it grows nor allocated row by row.
+class DbfRows {
+public:
+  size_t size() const { return m_count; }
+  const DbfRow& operator[](size_t i) const { return m_blocks[i / kBlock][i % kBlock]; }
+  DbfRow& operator[](size_t i) { return m_blocks[i / kBlock][i % kBlock]; }
+  DbfRow& back() { return (*this)[m_count - 1]; }
+  // A new row of zero bytes at the end.
+  DbfRow& AddZeroed();
+  void clear() { m_count = 0; }
+
+private:
+  static constexpr size_t kBlock = 1024;
+  std::vector<std::unique_ptr<DbfRow[]>> m_blocks;
+  size_t m_count = 0;
+};
 
 class DbfSpecificationExport : public CExportSpcDbf {
 public:
@@ -47,7 +62,7 @@ public:
   void BeginPerformance(int number, int count) override;
 
   // What a test looks at: the rows collected so far and the chosen file.
-  const std::vector<DbfRow>& Rows() const { return m_rows; }
+  const DbfRows& Rows() const { return m_rows; }
   const std::u16string& Path() const { return m_path; }
 
 private:
@@ -59,7 +74,7 @@ private:
   static void Put(DbfRow& row, int column, const WCHAR* text);
   static void Put(DbfRow& row, int column, const std::u16string& text) { Put(row, column, text.c_str()); }
 
-  std::vector<DbfRow> m_rows;
+  DbfRows m_rows;
   // The last row is the current one and can still take cells (no NextLine yet).
   bool m_open = false;
   std::u16string m_path;

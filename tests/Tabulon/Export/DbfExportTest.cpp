@@ -478,12 +478,12 @@ TEST_F(DbfExporterRows, ColumnsAndEmptyLines) {
   exporter->WriteCell(u"UserField3", u"Colour", u"red", -1);
   EXPECT_EQ(exporter->NextLine(), 3);
   EXPECT_EQ(exporter->NextLine(), 3);
-  const std::vector<DbfRow>& rows = exporter->Rows();
+  const auto& rows = exporter->Rows();
   ASSERT_EQ(rows.size(), 3u);
-  for (const DbfRow& row : rows) {
-    EXPECT_EQ(Column(row, 0), std::string(10, '\0'));
-    EXPECT_EQ(Column(row, 14), std::string(30, '\0'));
-    EXPECT_EQ(Column(row, 15), std::string(150, '\0'));
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(Column(rows[i], 0), std::string(10, '\0'));
+    EXPECT_EQ(Column(rows[i], 14), std::string(30, '\0'));
+    EXPECT_EQ(Column(rows[i], 15), std::string(150, '\0'));
   }
   EXPECT_EQ(Column(rows[1], 1), "RZD       ");
   EXPECT_EQ(Column(rows[1], 2), "\x84\x85        "); // ДЕ in cp866
