@@ -7,6 +7,7 @@ FUZZ_SECONDS ?= 10
 
 run: deps build
 	build/default/bin/kyhost examples/session.kys
+	build/default/bin/kyhost examples/tabulon-export.kys
 	scripts/setup-run.sh
 
 # A dry run of the setup program on the stand-in machine: log and machine record printed.

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(make cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev
           libbenchmark-dev libicu-dev libxml2-dev libzip-dev clang-format libssl-dev
-          libmsi-dev libglib2.0-dev msitools wixl libxlsxwriter-dev python3-openpyxl)
+          libmsi-dev libglib2.0-dev msitools wixl libxlsxwriter-dev python3-openpyxl python3-dbfread)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

@@ -11,6 +11,7 @@
 #include "ObjectInfoActions.h"
 #include "PartActions.h"
 #include "RouteActions.h"
+#include "PdmActions.h"
 #include "SpcActions.h"
 #include "ScriptReader.h"
 
@@ -582,6 +583,8 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"objinfo-print",
        {[](Session& s, const std::string& a) { ObjInfoPrint(s.out_, a); }, kObjInfoPrintUsage, kObjInfoPrintSummary}},
       {"excel", {[](Session& s, const std::string& a) { ExcelAction(s.out_, a); }, kExcelUsage, kExcelSummary}},
+      {"pdm", {[](Session& s, const std::string& a) { PdmAction(s.out_, a); }, kPdmUsage, kPdmSummary}},
+      {"tree", {[](Session& s, const std::string& a) { TreeAction(s.out_, a); }, kTreeUsage, kTreeSummary}},
       {"entity-print",
        {[](Session& s, const std::string& a) { EntityPrint(s.out_, a); }, "entity-print #N|{ID}",
         "print a specification entity: header, parent and record formats"}},

@@ -231,6 +231,10 @@ constexpr UINT IDS_LETTER = 57706;
 // The export driver's texts.
 constexpr UINT IDS_EXPORT_ERROR = 57748; // "Error exporting specification"
 constexpr UINT IDS_EXCEL_NOT_CREATED = 6;
+constexpr UINT IDS_EXPORT_ERROR = 57748;                 // "Error exporting specification"
+constexpr UINT IDS_EXPORT_SUCCESS = 57747;               // "Specification exported successfully"
+constexpr UINT IDS_PDM_ADD_ITEM_FAILED = 57819;          // "Create record in document failed."
+constexpr UINT IDS_DESIGNATION_NOT_FILLED = 20;          // "Designation of the document is not filled!"
 constexpr UINT IDS_PERMANENT_PERFORMANCE_DATA = 57755;   // heading name of the common records
 constexpr UINT IDS_ALTERNATING_PERFORMANCE_DATA = 57746; // heading of the performances' records
 constexpr UINT IDS_SET_HEADING = 24;                     // heading of an additional partition

@@ -295,6 +295,9 @@ KYWIN_API int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lp
 KYWIN_API int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
                                          LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar,
                                          LPBOOL lpUsedDefaultChar);
+// Converts length bytes of CP_ACP text into CP_OEMCP (the two may be the same buffer): a character
+// the OEM page lacks becomes '?'. TRUE (also for a length of 0); FALSE for a null buffer.
+KYWIN_API BOOL WINAPI CharToOemBuffA(LPCSTR lpszSrc, LPSTR lpszDst, DWORD cchDstLength);
 
 // ---- Strings ----
 // Locale-aware compare through ICU collation. LOCALE_USER_DEFAULT is the collation locale of

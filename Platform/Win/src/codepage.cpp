@@ -7,6 +7,7 @@
 #include <iconv.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -312,6 +313,32 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharS
     return 0;
   }
   return Deliver(out, lpMultiByteStr, cbMultiByte);
+}
+
+BOOL WINAPI CharToOemBuffA(LPCSTR lpszSrc, LPSTR lpszDst, DWORD cchDstLength) {
+  if (!lpszSrc || !lpszDst)
+    return FALSE;
+  if (cchDstLength == 0)
+    return TRUE;
+  // Through UTF-16 as a whole; a byte of a single-byte ANSI page always reads, so the length
+  // stays (a multi-byte page may shorten it: the rest of the output is left as it was).
+  std::u16string wide;
+  if (ToWideChecked(CP_ACP, 0, {lpszSrc, cchDstLength}, wide) != 0)
+    return FALSE;
+  std::string oem;
+  bool used = false;
+  const SingleByteTable* table = Table(GetOEMCP());
+  if (table) {
+    oem.reserve(wide.size());
+    for (const char16_t c : wide) {
+      const auto found = table->fromWide.find(c);
+      oem += found == table->fromWide.end() ? '?' : found->second;
+    }
+  } else if (!WideToMulti(GetOEMCP(), wide, '?', used, oem)) {
+    return FALSE;
+  }
+  std::memcpy(lpszDst, oem.data(), std::min<size_t>(oem.size(), cchDstLength));
+  return TRUE;
 }
 
 } // extern "C"

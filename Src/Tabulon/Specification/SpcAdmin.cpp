@@ -610,10 +610,12 @@ void CSpecification::RemoveDuplicates(KyrIntArray& ids) {
 // ---- Export entry points ----
 
 CSpecification::ExportRoutine CSpecification::ExportRoutineOf(int kind) {
-  // The PDM, DBF and project-tree routines come with their exports.
   switch (kind) {
   case SPC_EXPORT_DRAWING_TABLE: return &CSpecification::ExportToDrawingTable;
   case SPC_EXPORT_EXCEL: return &CSpecification::ExportToExcel;
+  case SPC_EXPORT_PDM: return &CSpecification::ExportToPdm;
+  case SPC_EXPORT_DBF: return &CSpecification::ExportToDbf;
+  case SPC_EXPORT_PROJECT_TREE: return &CSpecification::ExportToProjectTree;
   default: return nullptr;
   }
 }

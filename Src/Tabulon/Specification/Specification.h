@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <type_traits>
@@ -189,6 +190,7 @@ using SpcLoadedData = SpcLoadedGroups<SpcContentGroup, SpcSourceLinkGroup, SpcOw
 int CopyRecordFields(CSpecification* specification, IRecord* target, IRecord* source);
 
 class ISpecificationExport;
+struct IFbvPdmGateway;
 struct SpcExportSettings;
 
 // The lines one record takes in an export: copies of the record, the first line first.
@@ -392,6 +394,29 @@ public:
   // thread's last error when the exporter cannot be made.
   int ExportToDrawingTable();
   int ExportToExcel();
+  // The export entries of kinds 2 and 3: into a document of the PDM product (0), or into a dBASE
+  // file (1); 1 when no step failed.
+  int ExportToPdmOrDbf(int toDbf);
+  int ExportToDbf() { return ExportToPdmOrDbf(1); }
+  int ExportToPdm();
+  // The export entry of kind 5: the specification as nodes of the host's document tree; 1 when it
+  // was written, 0 (without a message) when the tree is missing or locked or the user declined.
+  int ExportToProjectTree();
+  // Sends one record as an item of the PDM document open in the gateway and appends the item's
+  // designation and name to the lists the stale-item pass keeps; a record without Name and Mark
+  // is skipped (true). False when the item could not be added (its mark and name are kept all the
+  // same, so that an item an earlier export made stays).
+  bool ExportRecordToPdm(IFbvPdmGateway* gateway, KyrArray<KyrStringW>& designations, KyrArray<KyrStringW>& names,
+                         const WCHAR* partitionName, IRecord* record, const WCHAR* prefix);
+  // The walk of the dBASE export over the exporter, after the title block gave names: the
+  // sections of a simple or group document, End and the closing message; 1 when no step failed.
+  int ExportDbfWalk(ISpecificationExport* exporter, const KyrArray<KyrStringW>& names);
+  // Writes the records of one partition of a group document that lie in the common set or the
+  // performance's set; a record of the performance only is written without its Count and is
+  // followed by the performances of its item group.
+  void WriteDbfPartitionRecords(ISpecificationExport* exporter, int documentType, int partitionId,
+                                const KyrIntArray& ids, const KyrStringW* prefix, const std::set<int>& common,
+                                const std::set<int>& performances);
   // The lines a record takes (copies, the first line first), the Note built from Format, Zone and
   // component references and the texts split by WrapRecordLines; true when more than one.
   bool PrepareRecordLines(ISpecificationExport* exporter, IRecord* record, SpcRecordLines& lines,

@@ -10,6 +10,7 @@
 #include "Style/SpcExportSettings.h"
 
 #include <KYRVariant.h>
+#include <KyPdmHost.h>
 
 #include <map>
 #include <random>
@@ -411,8 +412,8 @@ TEST_F(RecordAdmin, ExportKindsRunTheirRoutines) {
   MObjPtr<CSpecification> spc = SpecificationWithStyle();
   // The drawing table and the workbook have routines. The drawing-table exporter is made and kept
   // by the specification; this style names no table template, so its export ends without success.
-  // The other kinds have no routine yet.
-  for (const int kind : {0, 2, 3, 4, 5, 6, -1}) {
+  // Kinds 4, 6 and the others have none.
+  for (const int kind : {0, 4, 6, -1}) {
     SCOPED_TRACE(kind);
     EXPECT_EQ(spc->CanExport(kind), kind == 0);
     SetLastError(0);
@@ -429,6 +430,15 @@ TEST_F(RecordAdmin, ExportKindsRunTheirRoutines) {
   SetLastError(0);
   EXPECT_EQ(spc->Export(1), 0);
   EXPECT_NE(GetLastError(), SPC_ERROR_EXPORT_KIND);
+  // The DBF file is offered, the PDM product is not but its export runs (into the host's PDM
+  // store), and the document tree is offered while its class can be made (the exports themselves
+  // are tested with them).
+  EXPECT_TRUE(spc->CanExport(SPC_EXPORT_DBF));
+  EXPECT_FALSE(spc->CanExport(SPC_EXPORT_PDM));
+  EXPECT_EQ(spc->Export(SPC_EXPORT_PDM), 1);
+  EXPECT_TRUE(spc->CanExport(SPC_EXPORT_PROJECT_TREE));
+  kytyp::SetPdmClassKnown(kytyp::PdmClass::DocTree, false);
+  EXPECT_FALSE(spc->CanExport(SPC_EXPORT_PROJECT_TREE));
 }
 
 TEST_F(RecordAdmin, TheTableExporterIsHeldWithOneReference) {

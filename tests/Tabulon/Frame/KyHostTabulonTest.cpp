@@ -417,7 +417,7 @@ TEST(KyHostTabulon, ExportKindsRunTheirRoutines) {
             std::string::npos)
       << run.out.substr(start);
   EXPECT_NE(run.out.find("spc: export 1 result 1 last error 0x00000000\n"
-                         "spc: export 2 result 0 last error 0x10000014\n",
+                         "spc: released\n",
                          start),
             std::string::npos)
       << run.out.substr(start);
@@ -490,6 +490,71 @@ TEST(KyHostTabulon, TheExampleSessionFillsTheSheetAreasOfTheMainFormat) {
       << out;
   EXPECT_NE(out.find("  \"Specification Sheet Height\" = 1e+07\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("note:"), std::string::npos) << out;
+}
+
+// The example's exports: the dBASE file read back by dbfread, the PDM product's document and the
+// document tree as the host prints them, and the failures.
+TEST(KyHostTabulon, TheExampleSessionExportsToAFileThePdmProductAndTheTree) {
+  const fs::path dir = kytest::TestFolder("kyhost-tabulon-dbf");
+  fs::create_directories(dir);
+  std::string script = kytest::ReadWholeFile(fs::path(KY_SOURCE_DIR) / "examples" / "tabulon-export.kys");
+  const std::string example = "/tmp/kyhost-tabulon-export.dbf";
+  ASSERT_NE(script.find(example), std::string::npos);
+  script.replace(script.find(example), example.size(), (dir / "export.dbf").string());
+  const kytest::KyhostRun run = kytest::RunKyhostIn(dir, script);
+  std::string read;
+  if (FILE* pipe = popen((std::string(KY_PYTHON3) + " '" + KY_SOURCE_DIR + "/tests/Tabulon/Export/read_dbf.py' '" +
+                          (dir / "export.dbf").string() + "' 2>&1")
+                             .c_str(),
+                         "r")) {
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+      read.append(buffer, n);
+    pclose(pipe);
+  }
+  fs::remove_all(dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string& out = run.out;
+
+  // The title row, 23 title-block rows (the header dialog's fields), the two items and the PAR rows.
+  EXPECT_EQ(read.substr(0, read.find('\n')).substr(0, 6), "28 28 ") << read;
+  EXPECT_NE(read.find("\n|ZGL|СБ||||D-1|Pump|||шт||||||\n|AWT|||||Name|Pump|"), std::string::npos) << read;
+  EXPECT_NE(read.find("\n|AWT|||||Утвердил|Ivanov|||||||||\n"), std::string::npos) << read;
+  EXPECT_NE(read.find("\n|RZD|ДЕ|||1|M-1|Плита||2|шт||||||\n|RZD|ДЕ|||||Болт|||||||||\n"
+                      "|PAR|ДЕ||||KYR_GOST|Гост программы Velmara||7798|||||||Velmara\n"
+                      "|PAR|ДЕ||||KYR_KOD|Код геометрии Velmara||42|||||||Velmara\n"),
+            std::string::npos)
+      << read;
+
+  const std::string items =
+      "  document 100 key 5000 \"D-1\" \"Pump\"\n"
+      "    item 1 \"M-1\" \"Плита\" saved 2 Partition=\"Parts\" Format=\"\" Zone=\"\" Count=\"2\" "
+      "Note=\"\" Mass=\"0\" Position=\"1\" Standard=\"\" Code=\"\" Material=\"\"\n";
+  EXPECT_NE(out.find("spc: export 2 result 1 last error 0x00000000\n"
+                     "box: \"Specification exported successfully\" [kyhost] -> 1\npdm:\n" +
+                     items),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("tree:\n  attributes \"Mark\"\n  _SPECIFICATION_ \"Pump\" order 0 "
+                     "{D0C7EE00-0000-4000-8000-000000000001}\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("      _POSITION_ \"Плита\" order 0 {D0C7EE00-0000-4000-8000-000000000003}\n"
+                     "          Mark = string:\"M-1\" flag 1\n"),
+            std::string::npos)
+      << out;
+  // Failures: the cancelled Save As says nothing; the item that cannot be added is reported, the
+  // export fails and the old item stays; the locked tree says nothing; No keeps the tree.
+  EXPECT_NE(out.find("spc: export 3 result 0 last error 0x00000000\nspc: export 2 result 0 last error 0x00000000\n"
+                     "box: \"Create record in document failed.\" [kyhost] -> 1\n"
+                     "box: \"Error exporting specification\" [kyhost] -> 1\npdm:\n" +
+                     items),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("spc: export 5 result 0 last error 0x00000000\nspc: export 5 result 0 last error 0x00000000\n"
+                     "box: \"Спецификация уже существует в дереве документов.\\nПерезаписать?\" [kyhost] -> 7\n"),
+            std::string::npos)
+      << out;
 }
 
 TEST(KyHostTabulon, SpecificationEntitiesKeepTheirTreeAcrossSaveAndOpen) {

@@ -182,6 +182,11 @@ HRESULT CreateFlangeJoint(IKyObject** out);
 // The host's table object (KyTable.h); whether an object is one.
 HRESULT CreateTable(IKyObject** out);
 bool IsHostTable(IKyObject* object);
+// The PDM gateway, its file object and the document tree (Pdm.cpp): whether an id is one of
+// theirs, a new object (REGDB_E_CLASSNOTREG while its class is made unknown), and the empty store.
+bool IsPdmClass(const CLSID& classId);
+HRESULT CreatePdmObject(const CLSID& classId, IKyObject** out);
+void ResetPdm();
 // The set storage's host class (SetStorage.cpp).
 HRESULT CreateSetStorage(IKyObject** out);
 

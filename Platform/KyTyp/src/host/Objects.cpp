@@ -770,6 +770,8 @@ HRESULT MakeObject(const CLSID& classId, IKyObject** out) {
     return CreateFlangeJoint(out);
   if (classId == CLSID_KyTable)
     return CreateTable(out);
+  if (IsPdmClass(classId))
+    return CreatePdmObject(classId, out);
   if (classId == CLSID_KyTextMeasure) {
     *out = NewTextMeasure();
     return *out ? S_OK : E_OUTOFMEMORY;

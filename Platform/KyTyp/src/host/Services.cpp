@@ -457,6 +457,7 @@ void ResetHost() {
   ResetStyleDb();
   ResetPartServices();
   ResetDbTables();
+  ResetPdm();
   kycore::ResetDllVersions();
   PublishGlobals();
 }

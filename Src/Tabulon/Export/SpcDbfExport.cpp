@@ -1,0 +1,355 @@
+// The export of a specification to a dBASE III file: the walks of simple and group documents over
+// the DBF exporter, and the performance sets that the group walks of the file and PDM exports
+// share.
+
+#include "Export/ExportSpcDbf.h"
+#include "Export/SpcExportSupport.h"
+#include "Export/SpcPerformanceSets.h"
+#include "Frame/TabulonModule.h"
+#include "Specification/SpcFields.h"
+#include "Specification/SpcRecord.h"
+#include "Specification/Specification.h"
+#include "resource.h"
+
+#include <KyManagers.h>
+#include <KyrPtr.h>
+#include <afx.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kPartitionDocumentation = 0;
+constexpr int kPartitionAssembly = 2;
+constexpr int kPartitionParts = 3;
+constexpr int kPartitionStandardItems = 4;
+constexpr DWORD kMessageFlags = 48;
+
+bool IsGroupType(int type) { return type == SPC_DOC_GROUP_A || type == SPC_DOC_GROUP_B; }
+
+void ShowExportMessage(UINT id) {
+  if (!gpKyContext)
+    return;
+  const TabulonResourceScope resources;
+  CString text;
+  LoadResString(text, gTabulonModule, static_cast<int>(id));
+  gpKyContext->showMessageBox(static_cast<const WCHAR*>(text), kMessageFlags);
+}
+
+KyrStringW TextField(IRecord* record, int field) {
+  KYRVariant value;
+  if (!record || !record->GetValue(field, value) || value.IsEmpty())
+    return KyrStringW();
+  return value.ToString();
+}
+
+int PositionOf(IRecord* record) {
+  KYRVariant value;
+  if (!record || !record->GetValue(SPC_FIELD_POSITION, value) || value.GetType() != KYRVT_INT)
+    return -1;
+  return value.GetInt();
+}
+
+MObjPtr<IRecord> CopyOfRecord(CSpecification* specification, IRecord* record) {
+  MObjPtr<IRecord> copy;
+  copy.Attach(new CRecord);
+  copy->SetId(record->GetId());
+  CopyRecordFields(specification, copy, record);
+  return copy;
+}
+
+void AddSection(CSpecification* specification, KyrIntArray& ids, int key) {
+  KyrIntArray section;
+  specification->GetRecordIds(section, SPC_LIST_SECTION, key);
+  for (int i = 0; i < section.GetSize(); ++i)
+    ids.Add(section[i]);
+}
+
+} // namespace
+
+std::set<int> SpcPerformanceSets::AllPerformances() const {
+  std::set<int> all;
+  for (const auto& [number, ids] : performances)
+    all.insert(ids.begin(), ids.end());
+  return all;
+}
+
+double RecordCount(IRecord* record) {
+  KYRVariant value;
+  if (!record || !record->GetValue(SPC_FIELD_COUNT, value))
+    return -1;
+  switch (value.GetType()) {
+  case KYRVT_INT:
+  case KYRVT_DOUBLE: return value.GetDouble();
+  case KYRVT_STRING: {
+    KYRVariant number;
+    return number.FromString(KYRVT_DOUBLE, value.ToString()) ? number.GetDouble() : -1;
+  }
+  default: return -1;
+  }
+}
+
+int RecordPerformance(IRecord* record) {
+  KYRVariant value;
+  if (!record || !record->GetValue(SPC_FIELD_PERFORMANCE, value) || value.GetType() != KYRVT_INT)
+    return -1;
+  return value.GetInt();
+}
+
+int PerformanceSectionKey(int performance, int partitionId) {
+  return static_cast<int>((static_cast<unsigned>(performance) << 16) + static_cast<unsigned>(partitionId));
+}
+
+std::u16string PerformanceSuffix(int number) {
+  if (number <= 0)
+    return std::u16string();
+  char text[16];
+  std::snprintf(text, sizeof text, "-%02i", number);
+  return std::u16string(text, text + std::char_traits<char>::length(text));
+}
+
+KyrStringW SpcPropertyValue(CSpecification* specification, const WCHAR* name) {
+  SpcProperty property;
+  specification->GetProperty(name, property);
+  return property.strValue;
+}
+
+SpcPerformanceSets CollectPerformanceSets(CSpecification* specification) {
+  SpcPerformanceSets sets;
+  std::vector<int> order;
+  for (KYRPOSITION pos = specification->GetFirstRecordPosition(); pos;) {
+    int id = -1;
+    specification->GetNextRecordId(pos, id);
+    if (id >= 0)
+      order.push_back(id);
+  }
+  int highest = -1;
+  for (const int id : order) {
+    IRecord* record = specification->GetRecord(id);
+    if (RecordCount(record) >= 0)
+      highest = std::max(highest, RecordPerformance(record));
+  }
+  for (int number = 0; number <= highest; ++number)
+    sets.performances[number];
+
+  std::set<int> placed;
+  for (const int id : order) {
+    if (placed.count(id))
+      continue;
+    KyrIntArray group;
+    specification->GetRecordIds(group, SPC_LIST_EQUAL, id);
+    int at = -1;
+    if (!group.Find(id, at))
+      group.Add(id);
+    bool anyCounted = false;
+    bool equalCounts = true;
+    double firstCount = -1;
+    for (int i = 0; i < group.GetSize(); ++i) {
+      placed.insert(group[i]);
+      const double count = RecordCount(specification->GetRecord(group[i]));
+      anyCounted = anyCounted || count >= 0;
+      if (i == 0)
+        firstCount = count;
+      else if (count != firstCount)
+        equalCounts = false;
+    }
+    if (!anyCounted || (group.GetSize() > 1 && group.GetSize() == highest + 1 && equalCounts && firstCount >= 1)) {
+      sets.common.insert(id);
+      continue;
+    }
+    for (int i = 0; i < group.GetSize(); ++i) {
+      IRecord* record = specification->GetRecord(group[i]);
+      if (RecordCount(record) < 0)
+        continue;
+      const int number = RecordPerformance(record);
+      if (number >= 0)
+        sets.performances[number].insert(group[i]);
+      else
+        sets.common.insert(group[i]);
+    }
+  }
+  while (!sets.performances.empty() && sets.performances.rbegin()->second.empty())
+    sets.performances.erase(std::prev(sets.performances.end()));
+  return sets;
+}
+
+void CSpecification::WriteDbfPartitionRecords(ISpecificationExport* exporter, int documentType, int partitionId,
+                                              const KyrIntArray& ids, const KyrStringW* prefix,
+                                              const std::set<int>& common, const std::set<int>& performances) {
+  std::set<int> done;
+  KyrStringW lastName;
+  int lastPosition = -1;
+  KyrStringW lastZone;
+  for (int i = 0; i < ids.GetSize(); ++i) {
+    const int id = ids[i];
+    IRecord* record = GetRecord(id);
+    if (!record || done.count(id) || (!common.count(id) && !performances.count(id)))
+      continue;
+    MObjPtr<IRecord> copy;
+    auto line = [&]() -> IRecord* {
+      if (!copy)
+        copy = CopyOfRecord(this, record);
+      return copy;
+    };
+    if (documentType == SPC_DOC_GROUP_B && partitionId == kPartitionStandardItems) {
+      KyrIntArray group;
+      GetRecordIds(group, SPC_LIST_EQUAL, id);
+      if (group.GetSize() >= 2) {
+        RemoveDuplicates(group);
+        KyrIntArray others;
+        for (int g = 0; g < group.GetSize(); ++g)
+          if (group[g] != id)
+            others.Add(group[g]);
+        if (others.GetSize() == 1) {
+          const KyrStringW zone = TextField(GetRecord(others[0]), SPC_FIELD_ZONE);
+          if (!zone.IsEmpty() && zone != TextField(record, SPC_FIELD_ZONE))
+            line()->SetValue(SPC_FIELD_ZONE, KYRVariant(static_cast<const WCHAR*>(zone)));
+        }
+      }
+    }
+    if (documentType == SPC_DOC_GROUP_B && (partitionId == kPartitionAssembly || partitionId == kPartitionParts)) {
+      const KyrStringW name = TextField(record, SPC_FIELD_NAME);
+      const int position = PositionOf(record);
+      const KyrStringW zone = TextField(record, SPC_FIELD_ZONE);
+      if (position > 0 && name == lastName && position == lastPosition && zone != lastZone) {
+        line()->SetValue(SPC_FIELD_ZONE, KYRVariant(static_cast<const WCHAR*>(lastZone)));
+      } else if (position <= 0 && name == lastName && lastPosition >= 1) {
+        line()->SetValue(SPC_FIELD_POSITION, KYRVariant(static_cast<LONG>(lastPosition)));
+        line()->SetValue(SPC_FIELD_ZONE, KYRVariant(static_cast<const WCHAR*>(lastZone)));
+      } else {
+        lastName = name;
+        lastPosition = position;
+        lastZone = zone;
+      }
+    }
+    const bool ownPerformance = performances.count(id) && !common.count(id);
+    if (ownPerformance)
+      line()->SetValue(SPC_FIELD_COUNT, KYRVariant());
+    WriteRecordCells(exporter, this, copy ? copy.GetInterfacePtr() : record, nullptr, 0, prefix);
+    if (ownPerformance) {
+      KyrIntArray group;
+      GetRecordIds(group, SPC_LIST_EQUAL, id);
+      int at = -1;
+      if (!group.Find(id, at))
+        group.InsertAt(0, id);
+      for (int g = 0; g < group.GetSize(); ++g) {
+        const int member = group[g];
+        if (!performances.count(member) || done.count(member))
+          continue;
+        IRecord* other = GetRecord(member);
+        const double count = RecordCount(other);
+        exporter->BeginPerformance(std::max(RecordPerformance(other), 0), count > 0 ? static_cast<int>(count) : 0);
+        done.insert(member);
+      }
+    }
+    done.insert(id);
+  }
+}
+
+int CSpecification::ExportToPdmOrDbf(int toDbf) {
+  if (!toDbf)
+    return ExportToPdm();
+
+  KyrArray<KyrStringW> names;
+  if (!ExportTitleBlock(names, true))
+    return 0;
+  MObjPtr<DbfSpecificationExport> exporter;
+  exporter.Attach(new DbfSpecificationExport);
+  return ExportDbfWalk(exporter, names);
+}
+
+int CSpecification::ExportDbfWalk(ISpecificationExport* exporter, const KyrArray<KyrStringW>& names) {
+  const KyrStringW drawingName = SpcPropertyValue(this, u"DrawingName");
+  const KyrStringW designation = SpcPropertyValue(this, u"Designation");
+  const KyrStringW version = SpcPropertyValue(this, u"Version");
+  const int type = GetDocumentType();
+  auto prefixOf = [&](int partitionId) { return partitionId == kPartitionDocumentation ? &drawingName : nullptr; };
+
+  if (!IsGroupType(type)) {
+    const int begun = exporter->Begin(drawingName, designation, 0, version);
+    if (begun == -2)
+      return 0;
+    if (begun != 0) {
+      ShowExportMessage(IDS_EXPORT_ERROR);
+      return 0;
+    }
+    ExportProperties(this, exporter, names);
+    for (int i = 0; i < GetPartitionCount(); ++i) {
+      const int partitionId = GetPartitionId(i);
+      exporter->BeginPartition(GetPartitionName(partitionId), nullptr, nullptr);
+      KyrIntArray ids;
+      if (type == SPC_DOC_WIRING) {
+        AddSection(this, ids, partitionId);
+        AddSection(this, ids, partitionId + 0x10000);
+      } else {
+        AddSection(this, ids, partitionId - 0x10000);
+      }
+      for (int r = 0; r < ids.GetSize(); ++r)
+        if (IRecord* record = GetRecord(ids[r]))
+          WriteRecordCells(exporter, this, record, nullptr, 0, prefixOf(partitionId));
+    }
+    const bool written = exporter->End() != -1;
+    ShowExportMessage(written ? IDS_EXPORT_SUCCESS : IDS_EXPORT_ERROR);
+    return written ? 1 : 0;
+  }
+
+  const SpcPerformanceSets sets = CollectPerformanceSets(this);
+  bool failed = false;
+  bool begunOnce = false;
+  for (const auto& [number, own] : sets.performances) {
+    if (own.empty() && sets.common.empty())
+      continue;
+    const KyrStringW suffixed = designation + KyrStringW(PerformanceSuffix(number).c_str());
+    const int begun = exporter->Begin(drawingName, suffixed, 0, version);
+    // A cancelled Save As ends the whole export without a word.
+    if (begun == -2)
+      return 0;
+    if (begun != 0) {
+      failed = true;
+      break;
+    }
+    begunOnce = true;
+    ExportProperties(this, exporter, names);
+    for (int i = 0; i < GetPartitionCount(); ++i) {
+      const int partitionId = GetPartitionId(i);
+      exporter->BeginPartition(GetPartitionName(partitionId), nullptr, nullptr);
+      KyrIntArray ids;
+      if (type == SPC_DOC_GROUP_A) {
+        AddSection(this, ids, PerformanceSectionKey(number, partitionId));
+        AddSection(this, ids, partitionId - 0x10000);
+      } else {
+        AddSection(this, ids, PerformanceSectionKey(number - 1, partitionId));
+      }
+      SortRecords(ids, SPC_SORT_BY_ORDER);
+      WriteDbfPartitionRecords(exporter, type, partitionId, ids, prefixOf(partitionId), sets.common, own);
+    }
+  }
+
+  const KyrStringW starred = KyrStringW(u"*") + designation;
+  const int begun = exporter->Begin(drawingName, starred, 0, version);
+  if (begun == -2)
+    return 0;
+  if (begun == 0) {
+    begunOnce = true;
+    ExportProperties(this, exporter, names);
+    const std::set<int> all = sets.AllPerformances();
+    for (int i = 0; i < GetPartitionCount(); ++i) {
+      const int partitionId = GetPartitionId(i);
+      exporter->BeginPartition(GetPartitionName(partitionId), nullptr, nullptr);
+      KyrIntArray ids;
+      if (type == SPC_DOC_GROUP_A)
+        for (const auto& entry : sets.performances)
+          AddSection(this, ids, PerformanceSectionKey(entry.first, partitionId));
+      AddSection(this, ids, partitionId - 0x10000);
+      SortRecords(ids, SPC_SORT_BY_ORDER);
+      WriteDbfPartitionRecords(exporter, type, partitionId, ids, prefixOf(partitionId), sets.common, all);
+    }
+  } else {
+    failed = true;
+  }
+  if (!begunOnce || exporter->End() == -1)
+    failed = true;
+  ShowExportMessage(failed ? IDS_EXPORT_ERROR : IDS_EXPORT_SUCCESS);
+  return failed ? 0 : 1;
+}

@@ -1,0 +1,500 @@
+// The exports of a specification to the PDM product (one item per record, stale items removed)
+// and to the host's document tree (the specification, its partitions, positions and documents).
+
+#include "Export/SpcPerformanceSets.h"
+#include "Frame/TabulonModule.h"
+#include "Specification/LinkedFileManager.h"
+#include "Specification/SpcFields.h"
+#include "Specification/SpcRecord.h"
+#include "Specification/SpcTextUtils.h"
+#include "Specification/Specification.h"
+#include "resource.h"
+
+#include <KyManagers.h>
+#include <KyPdm.h>
+#include <KyrPtr.h>
+#include <afx.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kPartitionDocumentation = 0;
+constexpr int kPartitionAssembly = 2;
+constexpr int kPartitionParts = 3;
+constexpr DWORD kMessageFlags = 48;
+constexpr int kDocumentNodeKind = 162;
+constexpr LONG kFlagDrawingDocument = 0x20;
+
+bool IsGroupType(int type) { return type == SPC_DOC_GROUP_A || type == SPC_DOC_GROUP_B; }
+
+KyrStringW ResourceText(UINT id) {
+  const TabulonResourceScope resources;
+  CString text;
+  LoadResString(text, gTabulonModule, static_cast<int>(id));
+  return KyrStringW(static_cast<const WCHAR*>(text));
+}
+
+int ShowMessage(const WCHAR* text, DWORD flags) { return gpKyContext ? gpKyContext->showMessageBox(text, flags) : 0; }
+
+// A host object of the class, through its interface of that id, with one reference; null when the
+// class is unknown.
+template <class I> I* MakeHostObject(const CLSID& classId, const IID& iid) {
+  if (!gpKyObjManager)
+    return nullptr;
+  IKyObject* made = nullptr;
+  if (FAILED(gpKyObjManager->createObject(&made, classId, 0)) || !made)
+    return nullptr;
+  void* found = nullptr;
+  const HRESULT hr = made->QueryInterface(iid, &found);
+  made->Release();
+  return SUCCEEDED(hr) ? static_cast<I*>(found) : nullptr;
+}
+
+KyrStringW Text(const KYRVariant& value) {
+  switch (value.GetType()) {
+  case KYRVT_INT:
+  case KYRVT_DOUBLE:
+  case KYRVT_BOOL:
+  case KYRVT_STRING: return value.ToString();
+  default: return KyrStringW();
+  }
+}
+
+KyrStringW FieldText(IRecord* record, int field) {
+  KYRVariant value;
+  if (!record || !record->GetValue(field, value))
+    return KyrStringW();
+  return Text(value);
+}
+
+double FieldNumber(IRecord* record, int field) {
+  KYRVariant value;
+  if (!record || !record->GetValue(field, value))
+    return 0;
+  if (value.GetType() == KYRVT_INT || value.GetType() == KYRVT_DOUBLE)
+    return value.GetDouble();
+  KYRVariant number;
+  return value.GetType() == KYRVT_STRING && number.FromString(KYRVT_DOUBLE, value.ToString()) ? number.GetDouble() : 0;
+}
+
+// The text without the two-character line-break marks and, when asked, without '#'.
+KyrStringW Plain(const KyrStringW& text, bool withoutHashes) {
+  std::u16string out;
+  const std::u16string in(static_cast<const WCHAR*>(text));
+  for (size_t i = 0; i < in.size(); ++i) {
+    if (in[i] == u'\\' && i + 1 < in.size() && in[i + 1] == u'n') {
+      ++i;
+      continue;
+    }
+    if (withoutHashes && in[i] == u'#')
+      continue;
+    out += in[i];
+  }
+  return KyrStringW(out.c_str());
+}
+
+KyrStringW WithoutHashes(const KyrStringW& text) {
+  std::u16string out;
+  for (const WCHAR* c = text; *c; ++c)
+    if (*c != u'#')
+      out += *c;
+  return KyrStringW(out.c_str());
+}
+
+// The record's File made absolute against the folder of the active document; empty without one.
+KyrStringW AbsoluteFile(IRecord* record) {
+  const KyrStringW file = FieldText(record, SPC_FIELD_FILE);
+  if (file.IsEmpty())
+    return file;
+  CString absolute;
+  MakeAbsolutePath(absolute, file, GetActiveDocumentName());
+  return KyrStringW(static_cast<const WCHAR*>(absolute));
+}
+
+int PositionOf(IRecord* record) {
+  KYRVariant value;
+  if (!record || !record->GetValue(SPC_FIELD_POSITION, value) || value.GetType() != KYRVT_INT)
+    return -1;
+  return value.GetInt();
+}
+
+void AddSection(CSpecification* specification, KyrIntArray& ids, int key) {
+  KyrIntArray section;
+  specification->GetRecordIds(section, SPC_LIST_SECTION, key);
+  for (int i = 0; i < section.GetSize(); ++i)
+    ids.Add(section[i]);
+}
+
+// The items of the open document that match none of the (designation, name) pairs go.
+void DeleteStaleItems(IFbvPdmGateway* gateway, const KyrArray<KyrStringW>& designations,
+                      const KyrArray<KyrStringW>& names) {
+  if (gateway->FirstItem() < 0)
+    return;
+  do {
+    KyrStringW designation;
+    KyrStringW name;
+    gateway->GetItemDesignation(&designation);
+    gateway->GetItemName(&name);
+    bool kept = false;
+    for (int i = 0; i < designations.GetSize() && !kept; ++i)
+      kept = designations[i] == designation && names[i] == name;
+    if (!kept)
+      gateway->DeleteItem();
+  } while (gateway->NextItem() >= 0);
+}
+
+std::u16string GuidText(const GUID& id) {
+  WCHAR text[40] = {};
+  ::StringFromGUID2(id, text, 40);
+  return std::u16string(text);
+}
+
+} // namespace
+
+bool CSpecification::ExportRecordToPdm(IFbvPdmGateway* gateway, KyrArray<KyrStringW>& designations,
+                                       KyrArray<KyrStringW>& names, const WCHAR* partitionName, IRecord* record,
+                                       const WCHAR* prefix) {
+  if (!gateway || !record)
+    return false;
+  const KyrStringW mark = Plain(FieldText(record, SPC_FIELD_MARK), true);
+  KyrStringW name = Plain(FieldText(record, SPC_FIELD_NAME), true);
+  if (mark.IsEmpty() && name.IsEmpty())
+    return true;
+  if (prefix && *prefix) {
+    KyrStringW joined(prefix);
+    joined += u". ";
+    joined += name;
+    name = joined;
+  }
+  if (gateway->AddItem(mark, name) < 0) {
+    ShowMessage(ResourceText(IDS_PDM_ADD_ITEM_FAILED), kMessageFlags);
+    // The item the document may still have from an earlier export stays.
+    designations.Add(mark);
+    names.Add(name);
+    return false;
+  }
+  gateway->SetItemPartition(partitionName ? partitionName : u"");
+  gateway->SetItemFormat(FieldText(record, SPC_FIELD_FORMAT));
+  gateway->SetItemZone(FieldText(record, SPC_FIELD_ZONE));
+  gateway->SetItemCount(FieldNumber(record, SPC_FIELD_COUNT), 0);
+  gateway->SetItemNote(Plain(FieldText(record, SPC_FIELD_NOTE), false), 0);
+  gateway->SetItemMass(FieldNumber(record, SPC_FIELD_MASS));
+  if (PositionOf(record) > 0)
+    gateway->SetItemPosition(FieldText(record, SPC_FIELD_POSITION), 0);
+  gateway->SetItemStandard(FieldText(record, SPC_FIELD_GOST));
+  gateway->SetItemCode(FieldText(record, SPC_FIELD_KOD));
+  gateway->SetItemMaterial(Plain(FieldText(record, SPC_FIELD_MATERIAL), false));
+  int field = -1;
+  KYRVariant value;
+  while (record->NextField(field, value)) {
+    const bool own = (field >= SPC_FIELD_PARTITION && field <= SPC_FIELD_MASS) || field == SPC_FIELD_MATERIAL ||
+                     field == SPC_FIELD_FILE || field == SPC_FIELD_GOST || field == SPC_FIELD_KOD ||
+                     field == SPC_FIELD_FBVID;
+    if (!own) {
+      KyrStringW display;
+      GetFieldName(&display, field);
+      if (!display.IsEmpty())
+        gateway->SetItemAttribute(display, Text(value));
+    }
+    value = KYRVariant();
+  }
+  gateway->SaveItem();
+  const KyrStringW file = AbsoluteFile(record);
+  if (!file.IsEmpty()) {
+    IKyFileObject* held = nullptr;
+    gateway->GetItemFile(&held);
+    MObjPtr<IKyFileObject> object;
+    object.Attach(held ? held : MakeHostObject<IKyFileObject>(CLSID_KyFileObject, IID_IKyFileObject));
+    if (object && object->SetPath(file) >= 0)
+      gateway->SetItemFile(object);
+  }
+  record->SetValue(SPC_FIELD_FBVID, KYRVariant(static_cast<LONG>(gateway->GetItemId())));
+  KyrStringW designation;
+  KyrStringW stored;
+  gateway->GetItemDesignation(&designation);
+  gateway->GetItemName(&stored);
+  designations.Add(designation);
+  names.Add(stored);
+  return true;
+}
+
+int CSpecification::ExportToPdm() {
+  KyrArray<KyrStringW> chosen;
+  if (!ExportTitleBlock(chosen, false))
+    return 0;
+  MObjPtr<IFbvPdmGateway> gateway;
+  gateway.Attach(MakeHostObject<IFbvPdmGateway>(CLSID_FbvPdmGateway, IID_IFbvPdmGateway));
+  if (!gateway) {
+    ShowMessage(ResourceText(IDS_EXPORT_ERROR), kMessageFlags);
+    return 0;
+  }
+  const KyrStringW drawingName = SpcPropertyValue(this, u"DrawingName");
+  const KyrStringW designation = SpcPropertyValue(this, u"Designation");
+  const int type = GetDocumentType();
+  auto prefixOf = [&](int partitionId) -> const WCHAR* {
+    return partitionId == kPartitionDocumentation ? static_cast<const WCHAR*>(drawingName) : nullptr;
+  };
+  bool failed = false;
+  KyrStringW documentText;
+
+  if (!IsGroupType(type)) {
+    if (gateway->OpenDocument(designation, drawingName, -1) < 0) {
+      ShowMessage(ResourceText(IDS_EXPORT_ERROR), kMessageFlags);
+      return 0;
+    }
+    const int documentId = gateway->GetDocumentId();
+    const int documentKey = gateway->GetDocumentKey();
+    gateway->GetDocumentText(&documentText);
+    KyrArray<KyrStringW> designations;
+    KyrArray<KyrStringW> names;
+    for (int i = 0; i < GetPartitionCount(); ++i) {
+      const int partitionId = GetPartitionId(i);
+      KyrIntArray ids;
+      if (type == SPC_DOC_WIRING) {
+        AddSection(this, ids, partitionId);
+        AddSection(this, ids, partitionId + 0x10000);
+      } else {
+        AddSection(this, ids, partitionId - 0x10000);
+      }
+      for (int r = 0; r < ids.GetSize(); ++r) {
+        IRecord* record = GetRecord(ids[r]);
+        if (!record)
+          continue;
+        if (!ExportRecordToPdm(gateway, designations, names, GetPartitionName(partitionId), record,
+                               prefixOf(partitionId)))
+          failed = true;
+        gateway->SaveItem();
+      }
+    }
+    DeleteStaleItems(gateway, designations, names);
+    SetPdmDocument(documentId, documentKey);
+  } else {
+    const int documentId = gateway->GetDocumentId();
+    const int documentKey = gateway->GetDocumentKey();
+    gateway->GetDocumentText(&documentText);
+    const SpcPerformanceSets sets = CollectPerformanceSets(this);
+    for (const auto& [number, own] : sets.performances) {
+      // A performance opens its own document whenever it has records to send, so no record
+      // lands in the document of another performance.
+      if (own.empty() && sets.common.empty())
+        continue;
+      const std::u16string suffix = PerformanceSuffix(number);
+      if (gateway->OpenDocument(designation + KyrStringW(suffix.c_str()), drawingName + KyrStringW(suffix.c_str()),
+                                -1) < 0) {
+        failed = true;
+        continue;
+      }
+      KyrArray<KyrStringW> designations;
+      KyrArray<KyrStringW> names;
+      for (int i = 0; i < GetPartitionCount(); ++i) {
+        const int partitionId = GetPartitionId(i);
+        KyrIntArray ids;
+        if (type == SPC_DOC_GROUP_A) {
+          AddSection(this, ids, PerformanceSectionKey(number, partitionId));
+          AddSection(this, ids, partitionId - 0x10000);
+        } else {
+          AddSection(this, ids, PerformanceSectionKey(number - 1, partitionId));
+        }
+        SortRecords(ids, SPC_SORT_BY_ORDER);
+        KyrStringW lastName;
+        int lastPosition = 0;
+        for (int r = 0; r < ids.GetSize(); ++r) {
+          IRecord* record = GetRecord(ids[r]);
+          if (!record || (!sets.common.count(ids[r]) && !own.count(ids[r])))
+            continue;
+          MObjPtr<IRecord> copy;
+          if (type == SPC_DOC_GROUP_B && (partitionId == kPartitionAssembly || partitionId == kPartitionParts)) {
+            const int position = PositionOf(record);
+            const KyrStringW name = FieldText(record, SPC_FIELD_NAME);
+            if (position > 0) {
+              lastName = name;
+              lastPosition = position;
+            } else if (lastPosition > 0 && name == lastName) {
+              copy.Attach(new CRecord);
+              copy->SetId(record->GetId());
+              CopyRecordFields(this, copy, record);
+              copy->SetValue(SPC_FIELD_POSITION, KYRVariant(static_cast<LONG>(lastPosition)));
+            }
+          }
+          IRecord* sent = copy ? copy.GetInterfacePtr() : record;
+          if (!ExportRecordToPdm(gateway, designations, names, GetPartitionName(partitionId), sent,
+                                 prefixOf(partitionId)))
+            failed = true;
+          KYRVariant id;
+          if (copy && copy->GetValue(SPC_FIELD_FBVID, id))
+            record->SetValue(SPC_FIELD_FBVID, id);
+        }
+      }
+      DeleteStaleItems(gateway, designations, names);
+    }
+    SetPdmDocument(documentId, documentKey);
+  }
+  ShowMessage(ResourceText(failed ? IDS_EXPORT_ERROR : IDS_EXPORT_SUCCESS), kMessageFlags);
+  return failed ? 0 : 1;
+}
+
+int CSpecification::ExportToProjectTree() {
+  MObjPtr<IKyDocTree> tree;
+  tree.Attach(MakeHostObject<IKyDocTree>(CLSID_KyDocTree, IID_IKyDocTree));
+  if (!tree || tree->IsLocked())
+    return 0;
+  KyrArray<KyrStringW> chosen;
+  if (!ExportTitleBlock(chosen, false))
+    return 0;
+  const KyrStringW drawingName = SpcPropertyValue(this, u"DrawingName");
+  const KyrStringW designation = SpcPropertyValue(this, u"Designation");
+  if (designation.IsEmpty()) {
+    ShowMessage(ResourceText(IDS_DESIGNATION_NOT_FILLED), 0);
+    return 0;
+  }
+  MObjPtr<IKyDocTreeNode> specificationNode;
+  {
+    IKyDocTreeNode* found = nullptr;
+    tree->FindByDesignation(&found, designation);
+    specificationNode.Attach(found);
+  }
+  if (specificationNode) {
+    if (!specificationNode->IsNew() && ShowMessage(u"Спецификация уже существует в дереве документов.\nПерезаписать?",
+                                                   MB_YESNO | MB_ICONQUESTION) != IDYES)
+      return 0;
+    specificationNode->ClearChildren(1, 1);
+  } else {
+    IKyDocTreeNode* made = nullptr;
+    tree->CreateNode(&made, u"_SPECIFICATION_");
+    specificationNode.Attach(made);
+    if (!specificationNode)
+      return 0;
+    IKyDocTreeNode* root = nullptr;
+    tree->GetRoot(&root);
+    MObjPtr<IKyDocTreeNode> rootNode;
+    rootNode.Attach(root);
+    specificationNode->SetParent(rootNode);
+  }
+
+  const HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+  const KyrStringW documentPath = GetActiveDocumentName();
+  specificationNode->SetAttribute(u"Path", KYRVariant(static_cast<const WCHAR*>(documentPath)), 0);
+  specificationNode->SetAttribute(u"Designation", KYRVariant(static_cast<const WCHAR*>(designation)), 0);
+  specificationNode->SetName(WithoutHashes(drawingName));
+
+  for (int i = 0; i < chosen.GetSize(); ++i) {
+    const KyrStringW& name = chosen[i];
+    if (name == KyrStringW(u"DrawingName") || name == KyrStringW(u"Designation"))
+      continue;
+    if (name == KyrStringW(u"Add.text")) {
+      const KyrStringW text = SpcPropertyValue(this, u"Add.text");
+      const KyrStringW subject = SpcPropertyValue(this, u"Add.subject");
+      if (!text.IsEmpty() && !subject.IsEmpty())
+        specificationNode->SetAttribute(u"Add.text", KYRVariant(static_cast<const WCHAR*>(subject)), 1);
+      continue;
+    }
+    const KyrStringW value = SpcPropertyValue(this, name);
+    if (!value.IsEmpty())
+      specificationNode->SetAttribute(name, KYRVariant(static_cast<const WCHAR*>(value)), 1);
+  }
+
+  // The fields the tree has attributes for, in the style's order.
+  std::vector<int> copied;
+  for (int i = 0; i < GetFieldCount(); ++i) {
+    const int field = GetFieldId(i);
+    int type = 0;
+    int flags = 0;
+    GetFieldType(field, &type);
+    GetFieldFlags(field, &flags);
+    if (flags == 3 || type == 11 || field == SPC_FIELD_PARTITION || field == SPC_FIELD_NAME ||
+        field == SPC_FIELD_FILE || field == SPC_FIELD_SHOW_COUNT)
+      continue;
+    KyrStringW key;
+    GetFieldCaption(&key, field);
+    IKyDocTreeAttribute* definition = nullptr;
+    tree->FindAttribute(&definition, key, 0);
+    if (definition) {
+      definition->Release();
+      copied.push_back(field);
+    }
+  }
+
+  for (int i = 0; i < GetPartitionCount(); ++i) {
+    const int partitionId = GetPartitionId(i);
+    KyrIntArray ids;
+    AddSection(this, ids, partitionId - 0x10000);
+    if (ids.GetSize() == 0)
+      continue;
+    MObjPtr<IKyDocTreeNode> section;
+    {
+      IKyDocTreeNode* made = nullptr;
+      tree->CreateNode(&made, u"_SECTION_");
+      section.Attach(made);
+    }
+    if (!section)
+      continue;
+    section->SetParent(specificationNode);
+    section->SetOrder(i);
+    section->SetName(GetPartitionName(partitionId));
+    for (int r = 0; r < ids.GetSize(); ++r) {
+      IRecord* record = GetRecord(ids[r]);
+      const KyrStringW name = WithoutHashes(FieldText(record, SPC_FIELD_NAME));
+      const KyrStringW mark = FieldText(record, SPC_FIELD_MARK);
+      if (!record || (name.IsEmpty() && mark.IsEmpty()))
+        continue;
+      MObjPtr<IKyDocTreeNode> position;
+      {
+        IKyDocTreeNode* made = nullptr;
+        tree->CreateNode(&made, u"_POSITION_");
+        position.Attach(made);
+      }
+      if (!position)
+        continue;
+      position->SetParent(section);
+      position->SetName(name);
+      if (!mark.IsEmpty() && mark != designation) {
+        IKyDocTreeNode* found = nullptr;
+        tree->FindByDesignation(&found, mark);
+        MObjPtr<IKyDocTreeNode> referenced;
+        referenced.Attach(found);
+        if (referenced)
+          position->SetAttribute(u"ObjReference", KYRVariant(GuidText(referenced->GetId()).c_str()), 0);
+      }
+      for (size_t k = 0; k < copied.size(); ++k) {
+        KYRVariant value;
+        if (!record->GetValue(copied[k], value))
+          continue;
+        if (copied[k] == SPC_FIELD_POSITION && PositionOf(record) <= 0)
+          continue;
+        KyrStringW display;
+        GetFieldName(&display, copied[k]);
+        position->SetAttribute(display, value, 1);
+        position->SetOrder(static_cast<double>(k));
+      }
+      KyrStringW path = AbsoluteFile(record);
+      KYRVariant flags;
+      if (path.IsEmpty() && partitionId == kPartitionDocumentation && record->GetValue(SPC_FIELD_FLAGS, flags) &&
+          flags.GetType() == KYRVT_INT && (flags.GetInt() & kFlagDrawingDocument))
+        path = documentPath;
+      if (path.IsEmpty())
+        continue;
+      MObjPtr<IKyDocTreeNode> document;
+      {
+        IKyDocTreeNode* made = nullptr;
+        tree->CreateNode(&made, u"_DOCUMENT_");
+        document.Attach(made);
+      }
+      if (!document)
+        continue;
+      document->SetParent(position);
+      document->SetKind(kDocumentNodeKind);
+      document->SetAttribute(u"Path", KYRVariant(static_cast<const WCHAR*>(path)), 0);
+      const std::u16string full(static_cast<const WCHAR*>(path));
+      const size_t slash = full.find_last_of(u"\\/");
+      document->SetName(KyrStringW((slash == std::u16string::npos ? full : full.substr(slash + 1)).c_str()));
+    }
+  }
+  specificationNode->Update(1, 1);
+  specificationNode->Save();
+  tree->Commit();
+  ::SetCursor(previous);
+  ShowMessage(ResourceText(IDS_EXPORT_SUCCESS), kMessageFlags);
+  return 1;
+}

@@ -1,0 +1,40 @@
+// The record sets of a group document's exports to a file and to the PDM product: the records
+// common to every performance, and for each performance number the records of its own.
+#pragma once
+
+#include <KyrString.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+class CSpecification;
+class IRecord;
+
+struct SpcPerformanceSets {
+  std::set<int> common;
+  // Performance number (0 up to the highest used) → record ids; trailing empty sets dropped.
+  std::map<int, std::set<int>> performances;
+  // The union of every performance's set.
+  std::set<int> AllPerformances() const;
+};
+
+// Places every item group once, when its first record is met in the specification's order: into
+// the common set when no record has a Count of at least 0, or when the group has a record for
+// each performance with one equal Count of at least 1; otherwise each record with a Count of at
+// least 0 into the set of its performance (the common set when it has none).
+SpcPerformanceSets CollectPerformanceSets(CSpecification* specification);
+
+// "-%02i" for numbers above 0, nothing for the others.
+std::u16string PerformanceSuffix(int number);
+
+// A record's Count as a number; -1 when it has none.
+double RecordCount(IRecord* record);
+// A record's performance number: field 11 when it is an integer, else -1.
+int RecordPerformance(IRecord* record);
+
+// The section key of a performance (or -1 for the common records) and a partition.
+int PerformanceSectionKey(int performance, int partitionId);
+
+// A text of a property of the specification; empty when it has none.
+KyrStringW SpcPropertyValue(CSpecification* specification, const WCHAR* name);
