@@ -91,10 +91,19 @@ int CListCtrl::InsertColumn(int nCol, LPCWSTR lpszColumnHeading, int nFormat, in
 }
 
 int CListCtrl::InsertItem(int nItem, LPCWSTR lpszItem) {
-  LVITEMW item{};
+  LVITEMW item; // field by field, as in SetItemText
   item.mask = LVIF_TEXT;
   item.iItem = nItem;
+  item.iSubItem = 0;
+  item.state = item.stateMask = 0;
   item.pszText = const_cast<LPWSTR>(lpszItem);
+  item.cchTextMax = item.iImage = 0;
+  item.lParam = 0;
+  item.iIndent = item.iGroupId = 0;
+  item.cColumns = 0;
+  item.puColumns = nullptr;
+  item.piColFmt = nullptr;
+  item.iGroup = 0;
   return InsertItem(&item);
 }
 

@@ -733,9 +733,10 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (!it || it->iSubItem != 0)
       return -1;
     Row r;
-    // Room for a short text per column now: the cells are then set one by one, mostly without
-    // the block growing.
+    // A cell per column now, empty, with room for a short text in each: the cells are then set
+    // one by one, mostly without the block growing. An empty cell reads as one never set.
     r.cells.Reserve(s->columns.size(), s->columns.size() * 10);
+    r.cells.Grow(s->columns.size());
     if (it->mask & LVIF_TEXT) {
       SetCell(r, 0, it->pszText);
       if (it->pszText == LPSTR_TEXTCALLBACKW)
