@@ -14,6 +14,13 @@ NumberGText FormatNumberGText(double x) {
   // list of a few thousand steels shows nine numbers a line.
   NumberGText out{};
   char buffer[32];
+  if (x > -1e6 && x < 1e6 && x == std::trunc(x) && !(x == 0 && std::signbit(x))) {
+    // Whole numbers of up to six digits, as most stored values are, are their digits under "%g".
+    const char* end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long>(x)).ptr;
+    std::copy(static_cast<const char*>(buffer), end, out.text);
+    out.text[end - buffer] = u'\0';
+    return out;
+  }
   const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, 6);
   if (error != std::errc()) {
     KyrStringW text;

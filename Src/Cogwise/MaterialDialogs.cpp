@@ -180,10 +180,10 @@ void CdlgMaterials::LoadLines() {
 }
 
 const KyrStringW& CdlgMaterials::CachedWord(UINT id) {
-  auto found = m_words.find(id);
-  if (found == m_words.end())
-    found = m_words.emplace(id, LoadKyrString(id)).first;
-  return found->second;
+  for (const auto& [wordId, text] : m_words)
+    if (wordId == id)
+      return text;
+  return m_words.emplace_back(id, LoadKyrString(id)).second;
 }
 
 void CdlgMaterials::ShowLine(int line, const GearMaterial& m) {

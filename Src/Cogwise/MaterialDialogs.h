@@ -12,6 +12,7 @@
 #include "GearMaterial.h"
 #include "GearMaterialManager.h"
 
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -52,7 +53,8 @@ private:
   CxTreeListCtrl m_list;
   CToolBar m_helpBar;
   CToolBar m_materialBar;
-  std::map<UINT, KyrStringW> m_words;
+  // A dozen at most, so a walk beats a tree; a deque keeps the texts in place as words join.
+  std::deque<std::pair<UINT, KyrStringW>> m_words;
 };
 
 class CdlgMatProp : public CDialog {

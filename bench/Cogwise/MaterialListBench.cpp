@@ -69,7 +69,10 @@ void BM_OpenMaterialList(benchmark::State& state) {
     kywin::QueueUi(ok);
     int row = 0;
     benchmark::DoNotOptimize(RunMaterialsDialog(manager, &row, nullptr));
+    // What the run recorded goes, so every iteration does the same work on the same state.
     kytyp::ClearHostCalls();
+    kywin::ClearUiLog();
+    kywin::ClearMessageBoxLog();
   }
   manager->Release();
 }

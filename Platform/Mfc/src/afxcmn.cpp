@@ -91,10 +91,19 @@ int CListCtrl::InsertColumn(int nCol, LPCWSTR lpszColumnHeading, int nFormat, in
 }
 
 int CListCtrl::InsertItem(int nItem, LPCWSTR lpszItem) {
-  LVITEMW item{};
+  LVITEMW item; // field by field, as in SetItemText
   item.mask = LVIF_TEXT;
   item.iItem = nItem;
+  item.iSubItem = 0;
+  item.state = item.stateMask = 0;
   item.pszText = const_cast<LPWSTR>(lpszItem);
+  item.cchTextMax = item.iImage = 0;
+  item.lParam = 0;
+  item.iIndent = item.iGroupId = 0;
+  item.cColumns = 0;
+  item.puColumns = nullptr;
+  item.piColFmt = nullptr;
+  item.iGroup = 0;
   return InsertItem(&item);
 }
 
@@ -127,9 +136,21 @@ CString CListCtrl::GetItemText(int nItem, int nSubItem) const {
 }
 
 BOOL CListCtrl::SetItemText(int nItem, int nSubItem, LPCWSTR lpszText) {
-  LVITEMW item{};
+  // Field by field: a list being filled comes here for every cell, and zeroing the record as a
+  // block costs more than the rest of the call.
+  LVITEMW item;
+  item.mask = 0;
+  item.iItem = 0;
   item.iSubItem = nSubItem;
+  item.state = item.stateMask = 0;
   item.pszText = const_cast<LPWSTR>(lpszText);
+  item.cchTextMax = item.iImage = 0;
+  item.lParam = 0;
+  item.iIndent = item.iGroupId = 0;
+  item.cColumns = 0;
+  item.puColumns = nullptr;
+  item.piColFmt = nullptr;
+  item.iGroup = 0;
   return static_cast<BOOL>(SendMessage(LVM_SETITEMTEXTW, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(&item)));
 }
 

@@ -18,6 +18,20 @@ struct ThreadState {
   CException* pending = nullptr; // thrown by a handler, waiting for its modal loop
   HWND lockoutNotify = nullptr;  // a window exchanging data with its controls (UpdateData)
   std::unordered_map<HWND, CWnd*> permanent;
+  // Recent answers of CWnd::FromHandlePermanent (misses too), in slots by handle: the messages
+  // of a dialog being filled go to the same few windows thousands of times. Attach and Detach
+  // empty it.
+  struct CachedWnd {
+    HWND hWnd = nullptr;
+    CWnd* pWnd = nullptr;
+  };
+  static constexpr size_t kCachedWnds = 16;
+  CachedWnd cachedWnds[kCachedWnds];
+  CachedWnd& CachedWndSlot(HWND hWnd) { return cachedWnds[(reinterpret_cast<uintptr_t>(hWnd) >> 2) % kCachedWnds]; }
+  void ForgetCachedWnds() {
+    for (CachedWnd& c : cachedWnds)
+      c = {};
+  }
   // Temporary objects by handle, at most one per class (a header seen as CHeaderCtrl and as CWnd).
   std::unordered_map<HWND, std::vector<std::unique_ptr<CWnd>>> tempWnd;
   std::unordered_map<HDC, std::unique_ptr<CDC>> tempDC;
@@ -27,6 +41,8 @@ struct ThreadState {
   std::vector<std::u16string> exceptionLog;
 };
 ThreadState& State();
+// CWnd::FromHandlePermanent with the state at hand.
+CWnd* PermanentWnd(ThreadState& s, HWND hWnd);
 
 // The object of that class for the handle: the permanent one when it is of the class, else a
 // temporary one of the class (freed by AfxUnlockTempMaps); nullptr for null.

@@ -102,8 +102,9 @@ BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
 
 // ---- The window procedure ----
 
-LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
-  kymfc::detail::ThreadState& s = State();
+namespace {
+
+LRESULT CallWndProc(kymfc::detail::ThreadState& s, CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
   const MSG saved = s.lastSent;
   s.lastSent = {hWnd, nMsg, wParam, lParam, 0, {0, 0}};
   LRESULT result = 0;
@@ -113,15 +114,23 @@ LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM l
     kymfc::detail::KeepException(e, nMsg);
     result = nMsg == WM_CREATE ? -1 : 0; // a creation that threw fails
   }
-  State().lastSent = saved;
+  s.lastSent = saved;
   return result;
 }
 
+} // namespace
+
+LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
+  return CallWndProc(State(), pWnd, hWnd, nMsg, wParam, lParam);
+}
+
 LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
-  CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
+  // The thread's state once for the whole message: every message of the program comes this way.
+  kymfc::detail::ThreadState& s = State();
+  CWnd* pWnd = kymfc::detail::PermanentWnd(s, hWnd);
   if (!pWnd)
     return ::DefWindowProcW(hWnd, nMsg, wParam, lParam); // its object let go without unsubclassing
-  return AfxCallWndProc(pWnd, hWnd, nMsg, wParam, lParam);
+  return CallWndProc(s, pWnd, hWnd, nMsg, wParam, lParam);
 }
 
 WNDPROC AfxGetAfxWndProc() { return &AfxWndProc; }
@@ -249,13 +258,18 @@ CWnd::~CWnd() {
   }
 }
 
-CWnd* CWnd::FromHandlePermanent(HWND hWnd) {
+CWnd* kymfc::detail::PermanentWnd(ThreadState& s, HWND hWnd) {
   if (!hWnd)
     return nullptr;
-  auto& map = State().permanent;
-  auto it = map.find(hWnd);
-  return it == map.end() ? nullptr : it->second;
+  ThreadState::CachedWnd& slot = s.CachedWndSlot(hWnd);
+  if (slot.hWnd != hWnd) {
+    auto it = s.permanent.find(hWnd);
+    slot = {hWnd, it == s.permanent.end() ? nullptr : it->second};
+  }
+  return slot.pWnd;
 }
+
+CWnd* CWnd::FromHandlePermanent(HWND hWnd) { return hWnd ? kymfc::detail::PermanentWnd(State(), hWnd) : nullptr; }
 
 CWnd* CWnd::FromHandle(HWND hWnd) {
   if (!hWnd)
@@ -276,6 +290,7 @@ BOOL CWnd::Attach(HWND hWndNew) {
     s.tempWnd.erase(it);
   }
   s.permanent[hWndNew] = this;
+  s.ForgetCachedWnds();
   m_hWnd = hWndNew;
   return TRUE;
 }
@@ -283,9 +298,11 @@ BOOL CWnd::Attach(HWND hWndNew) {
 HWND CWnd::Detach() {
   HWND h = m_hWnd;
   if (h) {
-    auto& map = State().permanent;
-    if (auto it = map.find(h); it != map.end() && it->second == this)
-      map.erase(it);
+    auto& s = State();
+    if (auto it = s.permanent.find(h); it != s.permanent.end() && it->second == this) {
+      s.permanent.erase(it);
+      s.ForgetCachedWnds();
+    }
   }
   m_hWnd = nullptr;
   return h;

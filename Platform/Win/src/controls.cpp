@@ -3,6 +3,8 @@
 #include "ui.h"
 
 #include <algorithm>
+#include <type_traits>
+#include <typeinfo>
 #include <cstring>
 #include <richole.h>
 
@@ -12,14 +14,20 @@ std::u16string N(long long v) { return Utf8ToWide(std::to_string(v)); }
 
 namespace {
 
-template <class T> T* State(HWND hwnd) {
-  Window* w = FindWin(hwnd);
+// The control state of the window's class, made on first use; nullptr for one of another class.
+// The states are final classes, so comparing the exact type answers what a dynamic_cast would, for
+// less on the path of every message.
+template <class T> T* StateOf(Window* w) {
+  static_assert(std::is_final_v<T>);
   if (!w)
     return nullptr;
   if (!w->control)
     w->control = std::make_unique<T>();
-  return dynamic_cast<T*>(w->control.get());
+  ControlState& state = *w->control;
+  return typeid(state) == typeid(T) ? static_cast<T*>(&state) : nullptr;
 }
+
+template <class T> T* State(HWND hwnd) { return StateOf<T>(FindWin(hwnd)); }
 
 DWORD Style(HWND hwnd) {
   const Window* w = FindWin(hwnd);
@@ -55,7 +63,7 @@ void PaintText(HWND hwnd, UINT colorMessage, const std::u16string& text, UINT fo
 }
 
 // ---- Button ----
-struct ButtonState : ControlState {
+struct ButtonState final : ControlState {
   UINT check = BST_UNCHECKED;
   bool pushed = false;
   HANDLE image = nullptr;
@@ -212,7 +220,7 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 // ---- Edit ----
-struct EditState : ControlState {
+struct EditState final : ControlState {
   int selStart = 0, selEnd = 0;
   int limit = 30000; // as Windows until EM_LIMITTEXT
   std::u16string undo;
@@ -654,7 +662,7 @@ LRESULT CALLBACK RichEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 }
 
 // ---- Static and size grip ----
-struct StaticState : ControlState {
+struct StaticState final : ControlState {
   HANDLE image = nullptr;
 };
 
@@ -742,7 +750,7 @@ void DescribeItems(const std::vector<Item>& items, std::u16string& out) {
            items[i].text + u"\"" + (items[i].data ? u" data " + N(items[i].data) : u"");
 }
 
-struct ComboState : ControlState {
+struct ComboState final : ControlState {
   std::vector<Item> items;
   int sel = -1;
   bool dropped = false;
@@ -933,7 +941,7 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-struct ListState : ControlState {
+struct ListState final : ControlState {
   std::vector<Item> items;
   int sel = -1;  // single selection
   int caret = 0; // multiple selection: the focus item

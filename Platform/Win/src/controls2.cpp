@@ -4,19 +4,27 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <type_traits>
+#include <typeinfo>
 #include <cstdint>
 
 namespace kywin::detail {
 namespace {
 
-template <class T> T* State(HWND hwnd) {
-  Window* w = FindWin(hwnd);
+// The control state of the window's class, made on first use; nullptr for one of another class.
+// The states are final classes, so comparing the exact type answers what a dynamic_cast would, for
+// less on the path of every message.
+template <class T> T* StateOf(Window* w) {
+  static_assert(std::is_final_v<T>);
   if (!w)
     return nullptr;
   if (!w->control)
     w->control = std::make_unique<T>();
-  return dynamic_cast<T*>(w->control.get());
+  ControlState& state = *w->control;
+  return typeid(state) == typeid(T) ? static_cast<T*>(&state) : nullptr;
 }
+
+template <class T> T* State(HWND hwnd) { return StateOf<T>(FindWin(hwnd)); }
 
 DWORD Style(HWND hwnd) {
   const Window* w = FindWin(hwnd);
@@ -48,7 +56,7 @@ struct HeaderItem {
   int fmt = 0;
   LPARAM data = 0;
 };
-struct HeaderState : ControlState {
+struct HeaderState final : ControlState {
   std::vector<HeaderItem> items;
   HANDLE images = nullptr;
   // A divider being dragged: the item, where the drag began, the width then and now.
@@ -298,15 +306,58 @@ private:
   std::uint64_t low_ = 0;
   std::vector<bool> high_;
 };
+// The texts of a row's cells by sub-item, in one block: a list of thousands of rows costs one
+// allocation a row for its texts rather than one a cell, and as little to free. The block starts
+// with the end of each cell's text (two characters each: low and high half), then the texts one
+// after another.
+class RowTexts {
+public:
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  std::u16string_view operator[](size_t sub) const {
+    const size_t start = sub ? End(sub - 1) : 0;
+    return {block_.data() + 2 * count_ + start, End(sub) - start};
+  }
+  // Room for that many cells and characters before the block has to grow.
+  void Reserve(size_t cells, size_t characters) { block_.reserve(2 * cells + characters); }
+  // At least `count` cells; the new ones are empty.
+  void Grow(size_t count) {
+    if (count <= count_)
+      return;
+    const size_t length = block_.size() - 2 * count_; // the new cells end where the texts end
+    block_.insert(2 * count_, 2 * (count - count_), u'\0');
+    for (size_t i = count_; i < count; ++i)
+      SetEnd(i, length);
+    count_ = count;
+  }
+  void Assign(size_t sub, std::u16string_view text) {
+    Grow(sub + 1);
+    const size_t start = sub ? End(sub - 1) : 0, end = End(sub);
+    block_.replace(2 * count_ + start, end - start, text.data(), text.size());
+    if (text.size() != end - start)
+      for (size_t i = sub; i < count_; ++i)
+        SetEnd(i, End(i) - (end - start) + text.size());
+  }
+
+private:
+  size_t End(size_t i) const { return block_[2 * i] | (static_cast<size_t>(block_[2 * i + 1]) << 16); }
+  void SetEnd(size_t i, size_t end) {
+    block_[2 * i] = static_cast<char16_t>(end & 0xFFFF);
+    block_[2 * i + 1] = static_cast<char16_t>(end >> 16);
+  }
+
+  std::u16string block_;
+  size_t count_ = 0;
+};
 struct Row {
-  std::vector<std::u16string> cells; // by sub-item
-  CallbackCells callback;            // cells whose text the parent gives (LPSTR_TEXTCALLBACKW)
+  RowTexts cells;         // by sub-item
+  CallbackCells callback; // cells whose text the parent gives (LPSTR_TEXTCALLBACKW)
   int image = 0;
   LPARAM data = 0;
   UINT state = 0;
   int indent = 0;
 };
-struct ListViewState : ControlState {
+struct ListViewState final : ControlState {
   std::vector<Column> columns;
   std::vector<Row> rows;
   DWORD exStyle = 0;
@@ -331,7 +382,9 @@ struct ListViewState : ControlState {
         out += (r.state & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2) ? u" [x]" : u" [ ]";
       for (size_t c = 0; c < columns.size(); ++c) {
         const size_t sub = static_cast<size_t>(columns[c].subItem);
-        out += (c ? u" | " : u" ") + (sub < r.cells.size() ? r.cells[sub] : std::u16string());
+        out += c ? u" | " : u" ";
+        if (sub < r.cells.size())
+          out += r.cells[sub];
       }
       if (r.data)
         out += u"  data " + N(r.data);
@@ -364,10 +417,12 @@ RECT CellRect(HWND hwnd, const ListViewState* s, int row, int column) {
   return {left, y, left + width, y + s->rowHeight};
 }
 
-std::u16string& Cell(Row& r, int sub) {
-  if (static_cast<int>(r.cells.size()) <= sub)
-    r.cells.resize(static_cast<size_t>(sub) + 1);
-  return r.cells[static_cast<size_t>(sub)];
+// Sets a cell to a text the program hands in (see TextArg); the row gets cells up to it.
+void SetCell(Row& r, int sub, LPCWSTR text) {
+  if (text && text != LPSTR_TEXTCALLBACKW && !IS_INTRESOURCE(text))
+    r.cells.Assign(static_cast<size_t>(sub), View(text));
+  else
+    r.cells.Assign(static_cast<size_t>(sub), TextArg(text));
 }
 
 // The text of a cell, asking the parent for callback cells.
@@ -376,7 +431,8 @@ std::u16string CellText(HWND hwnd, int row, int sub) {
   const Row& r = s->rows[static_cast<size_t>(row)];
   const bool callback = static_cast<size_t>(sub) < r.cells.size() && r.callback[static_cast<size_t>(sub)];
   if (!callback)
-    return static_cast<size_t>(sub) < r.cells.size() ? r.cells[static_cast<size_t>(sub)] : std::u16string();
+    return std::u16string(static_cast<size_t>(sub) < r.cells.size() ? r.cells[static_cast<size_t>(sub)]
+                                                                    : std::u16string_view());
   WCHAR buffer[260] = {};
   NMLVDISPINFOW di{};
   di.item.mask = LVIF_TEXT;
@@ -567,8 +623,8 @@ void Measure(HWND hwnd) {
 }
 
 LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  ListViewState* s = State<ListViewState>(hwnd);
   Window* w = FindWin(hwnd);
+  ListViewState* s = StateOf<ListViewState>(w);
   if (!s || !w)
     return 0;
   const int count = static_cast<int>(s->rows.size());
@@ -614,7 +670,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     s->columns.erase(s->columns.begin() + iw);
     for (Row& r : s->rows)
       if (static_cast<int>(r.cells.size()) > sub)
-        r.cells[static_cast<size_t>(sub)].clear();
+        r.cells.Assign(static_cast<size_t>(sub), {});
     SyncHeader(hwnd);
     return TRUE;
   }
@@ -677,15 +733,14 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (!it || it->iSubItem != 0)
       return -1;
     Row r;
-    // Room for a cell per column now: the cells are then set one by one without moving the row's texts.
-    r.cells.reserve(s->columns.size());
+    // A cell per column now, empty, with room for a short text in each: the cells are then set
+    // one by one, mostly without the block growing. An empty cell reads as one never set.
+    r.cells.Reserve(s->columns.size(), s->columns.size() * 10);
+    r.cells.Grow(s->columns.size());
     if (it->mask & LVIF_TEXT) {
-      if (it->pszText == LPSTR_TEXTCALLBACKW) {
-        Cell(r, 0);
+      SetCell(r, 0, it->pszText);
+      if (it->pszText == LPSTR_TEXTCALLBACKW)
         r.callback.Set(0, true);
-      } else {
-        Cell(r, 0) = TextArg(it->pszText);
-      }
     }
     if (it->mask & LVIF_IMAGE)
       r.image = it->iImage;
@@ -767,7 +822,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return FALSE;
     Row& r = s->rows[static_cast<size_t>(it->iItem)];
     if (it->mask & LVIF_TEXT) {
-      Cell(r, it->iSubItem) = TextArg(it->pszText);
+      SetCell(r, it->iSubItem, it->pszText);
       r.callback.Set(static_cast<size_t>(it->iSubItem), it->pszText == LPSTR_TEXTCALLBACKW);
     }
     if (it->mask & LVIF_IMAGE)
@@ -792,7 +847,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (!it || !validRow || it->iSubItem < 0)
       return FALSE;
     Row& r = s->rows[static_cast<size_t>(iw)];
-    Cell(r, it->iSubItem) = TextArg(it->pszText);
+    SetCell(r, it->iSubItem, it->pszText);
     r.callback.Set(static_cast<size_t>(it->iSubItem), it->pszText == LPSTR_TEXTCALLBACKW);
     if (w->redraw)
       w->invalid = true;
@@ -1093,7 +1148,7 @@ struct Tool {
   bool callback = false;
   LPARAM data = 0;
 };
-struct ToolTipState : ControlState {
+struct ToolTipState final : ControlState {
   std::vector<Tool> tools;
   bool active = true;
   int shown = -1;
@@ -1401,7 +1456,7 @@ struct Button {
   std::u16string text;
   int width = 0; // 0: the button size
 };
-struct ToolBarState : ControlState {
+struct ToolBarState final : ControlState {
   std::vector<Button> buttons;
   SIZE button{24, 22};
   SIZE bitmap{16, 15};
@@ -1745,7 +1800,7 @@ struct TabItem {
   int image = -1;
   LPARAM data = 0;
 };
-struct TabState : ControlState {
+struct TabState final : ControlState {
   std::vector<TabItem> items;
   int sel = -1;
   void Describe(std::u16string& out) const override {

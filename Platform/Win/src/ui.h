@@ -71,8 +71,11 @@ LRESULT NotifyParent(HWND control, NMHDR* header, UINT code);
 // The window whose client area holds the screen point, deepest child first; visible ones only.
 HWND WindowAt(POINT screen);
 
-// The UI log (kywin::UiLog).
-void Log(std::u16string line);
+// The UI log (kywin::UiLog): a whole line, or one written in place between OpenLogLine and
+// CloseLogLine (appended to the text OpenLogLine answers; nothing else may log in between).
+void Log(std::u16string_view line);
+std::u16string& OpenLogLine();
+void CloseLogLine();
 std::u16string Describe(HWND hwnd); // "EDIT 1001" / "#32770 1150" / "0x10004"
 
 // Test clock and timers (pump.cpp).

@@ -32,7 +32,26 @@ namespace kywin::detail {
 namespace {
 
 kywin::Screen gScreen;
-std::vector<std::u16string> gLog;
+// The UI log as one text and where each line ends: a line costs no allocation of its own, which
+// matters for the notification line of every list item inserted.
+std::u16string gLogText;
+std::vector<size_t> gLogEnds;
+
+std::vector<std::u16string> LogLines() {
+  std::vector<std::u16string> lines;
+  lines.reserve(gLogEnds.size());
+  size_t start = 0;
+  for (size_t end : gLogEnds) {
+    lines.emplace_back(gLogText, start, end - start);
+    start = end;
+  }
+  return lines;
+}
+
+void ClearLog() {
+  gLogText.clear();
+  gLogEnds.clear();
+}
 
 std::u16string Number(long long v) { return Utf8ToWide(std::to_string(v)); }
 
@@ -86,10 +105,15 @@ void DumpInto(HWND hwnd, int depth, std::u16string& out) {
 } // namespace
 
 const kywin::Screen& ScreenSettings() { return gScreen; }
-void Log(std::u16string line) { gLog.push_back(std::move(line)); }
+void Log(std::u16string_view line) {
+  OpenLogLine().append(line);
+  CloseLogLine();
+}
+std::u16string& OpenLogLine() { return gLogText; }
+void CloseLogLine() { gLogEnds.push_back(gLogText.size()); }
 void ResetScreenAndLog() {
   gScreen = kywin::Screen();
-  gLog.clear();
+  ClearLog();
 }
 
 } // namespace kywin::detail
@@ -168,13 +192,13 @@ namespace kywin {
 Screen GetScreen() { return gScreen; }
 void SetScreen(const Screen& screen) { gScreen = screen; }
 
-std::vector<std::u16string> UiLog() { return gLog; }
+std::vector<std::u16string> UiLog() { return LogLines(); }
 std::vector<std::u16string> TakeUiLog() {
-  std::vector<std::u16string> out;
-  out.swap(gLog);
+  std::vector<std::u16string> out = LogLines();
+  ClearLog();
   return out;
 }
-void ClearUiLog() { gLog.clear(); }
+void ClearUiLog() { ClearLog(); }
 
 std::vector<std::u16string> LastPaint(HWND hwnd) {
   const Window* w = FindWin(hwnd);

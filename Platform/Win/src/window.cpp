@@ -4,6 +4,7 @@
 #include "ui.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cwctype>
 #include <map>
 
@@ -28,6 +29,36 @@ HWND gActive = nullptr;
 HWND gCapture = nullptr;
 
 bool gBuiltIns = false; // the system classes are there from the first look
+
+// Messages go to the same few windows over and over (a list being filled gets thousands), so a
+// lookup tries a small cache indexed by the handle before the map. Handles are never reused; a
+// window's slot is emptied when its record goes.
+struct CachedWindow {
+  HWND handle = nullptr;
+  Window* window = nullptr;
+};
+constexpr size_t kCacheSlots = 64;
+CachedWindow gCache[kCacheSlots];
+
+CachedWindow& CacheSlot(HWND hwnd) { return gCache[(reinterpret_cast<uintptr_t>(hwnd) >> 2) % kCacheSlots]; }
+
+Window* Lookup(HWND hwnd) {
+  CachedWindow& slot = CacheSlot(hwnd);
+  if (slot.handle == hwnd && hwnd)
+    return slot.window;
+  auto it = gWindows.find(hwnd);
+  if (it == gWindows.end())
+    return nullptr;
+  slot = {hwnd, it->second.get()};
+  return slot.window;
+}
+
+void Erase(HWND hwnd) {
+  CachedWindow& slot = CacheSlot(hwnd);
+  if (slot.handle == hwnd)
+    slot = {};
+  gWindows.erase(hwnd);
+}
 
 WindowClass* FindClass(std::u16string_view name) {
   if (!gBuiltIns) {
@@ -68,7 +99,7 @@ LRESULT Call(Window* w, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   ++w->calls;
   const LRESULT r = proc(hwnd, msg, wParam, lParam);
   if (--w->calls == 0 && w->destroyed)
-    gWindows.erase(hwnd); // w is gone from here on
+    Erase(hwnd); // w is gone from here on
   return r;
 }
 
@@ -93,14 +124,11 @@ void SetVisible(HWND hwnd, bool visible) {
 } // namespace
 
 Window* FindWin(HWND hwnd) {
-  auto it = gWindows.find(hwnd);
-  return it == gWindows.end() || it->second->destroyed ? nullptr : it->second.get();
+  Window* w = Lookup(hwnd);
+  return w && !w->destroyed ? w : nullptr;
 }
 
-Window* FindAnyWin(HWND hwnd) {
-  auto it = gWindows.find(hwnd);
-  return it == gWindows.end() ? nullptr : it->second.get();
-}
+Window* FindAnyWin(HWND hwnd) { return Lookup(hwnd); }
 
 std::vector<HWND> ChildrenOf(HWND parent) {
   std::vector<HWND> out;
@@ -130,10 +158,11 @@ HWND TopLevelOf(HWND hwnd) {
 namespace {
 
 // Decimal digits are ASCII, so they widen one for one; a notification line is written for
-// every inserted list item, so it is put together in one buffer.
+// every inserted list item, so it is written straight into the log.
 template <class Number> void AppendNumber(std::u16string& out, Number value) {
-  const std::string digits = std::to_string(value);
-  out.append(digits.begin(), digits.end());
+  char digits[24];
+  const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(static_cast<const char*>(digits), end);
 }
 
 void AppendDescription(std::u16string& out, HWND hwnd) {
@@ -147,14 +176,13 @@ void AppendDescription(std::u16string& out, HWND hwnd) {
   AppendNumber(out, w->isDialog ? w->dialogId : w->id);
 }
 
-template <class Code> std::u16string NotifyLine(HWND control, Code code) {
-  std::u16string line;
-  line.reserve(48);
+template <class Code> void LogNotify(HWND control, Code code) {
+  std::u16string& line = OpenLogLine();
   line += u"notify ";
   AppendDescription(line, control);
   line += u" code ";
   AppendNumber(line, code);
-  return line;
+  CloseLogLine();
 }
 
 } // namespace
@@ -169,7 +197,7 @@ LRESULT NotifyCommand(HWND control, UINT code) {
   Window* w = FindWin(control);
   if (!w || !w->parent)
     return 0;
-  Log(NotifyLine(control, code));
+  LogNotify(control, code);
   return SendMessageW(w->parent, WM_COMMAND, MAKEWPARAM(w->id, code), reinterpret_cast<LPARAM>(control));
 }
 
@@ -180,7 +208,7 @@ LRESULT NotifyParent(HWND control, NMHDR* header, UINT code) {
   header->hwndFrom = control;
   header->idFrom = w->id;
   header->code = code;
-  Log(NotifyLine(control, static_cast<int>(code)));
+  LogNotify(control, static_cast<int>(code));
   return SendMessageW(w->parent, WM_NOTIFY, w->id, reinterpret_cast<LPARAM>(header));
 }
 
@@ -228,6 +256,7 @@ void ResetUi() {
   gCursor = nullptr;
   gFocus = gActive = gCapture = nullptr;
   gWindows.clear();
+  std::fill(std::begin(gCache), std::end(gCache), CachedWindow{});
   gClasses.clear();
   gBuiltIns = false;
 }
@@ -350,7 +379,7 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
   CREATESTRUCTW cs{lpParam,      hInstance,   hMenu,    hWndParent, nHeight, nWidth, Y, X, static_cast<LONG>(dwStyle),
                    lpWindowName, lpClassName, dwExStyle};
   if (!kywin::detail::RunCbtHook(HCBT_CREATEWND, hwnd, &cs)) {
-    gWindows.erase(hwnd);
+    Erase(hwnd);
     Log(u"refused create " + c->name + u" by the creation hook");
     return nullptr;
   }
@@ -417,7 +446,7 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
   DropPosted(hWnd);
   std::erase(ModalStack(), hWnd);
   if (--w->calls == 0)
-    gWindows.erase(hWnd);
+    Erase(hWnd);
   return TRUE;
 }
 
@@ -459,7 +488,7 @@ LRESULT WINAPI CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARA
   ++w->calls;
   const LRESULT r = lpPrevWndFunc(hWnd, Msg, wParam, lParam);
   if (--w->calls == 0 && w->destroyed)
-    gWindows.erase(hWnd);
+    Erase(hWnd);
   return r;
 }
 
