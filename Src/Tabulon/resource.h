@@ -231,7 +231,6 @@ constexpr UINT IDS_LETTER = 57706;
 // The export driver's texts.
 constexpr UINT IDS_EXPORT_ERROR = 57748; // "Error exporting specification"
 constexpr UINT IDS_EXCEL_NOT_CREATED = 6;
-constexpr UINT IDS_EXPORT_ERROR = 57748;                 // "Error exporting specification"
 constexpr UINT IDS_EXPORT_SUCCESS = 57747;               // "Specification exported successfully"
 constexpr UINT IDS_PDM_ADD_ITEM_FAILED = 57819;          // "Create record in document failed."
 constexpr UINT IDS_DESIGNATION_NOT_FILLED = 20;          // "Designation of the document is not filled!"
