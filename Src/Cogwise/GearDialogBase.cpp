@@ -1,9 +1,11 @@
 #include "GearDialogBase.h"
 
 #include "CogwiseModule.h"
+#include "resource.h"
 
 #include <KyCore.h>
 #include <KyDialogLayout.h>
+#include <KyrStream.h>
 #include <commctrl.h>
 
 #include <string>
@@ -117,4 +119,28 @@ const WCHAR* GearMessageCaption() {
 
 int GearMessageBox(HWND owner, const WCHAR* text, bool error) {
   return ::MessageBoxW(owner, text, GearMessageCaption(), MB_OK | (error ? MB_ICONERROR : MB_ICONINFORMATION));
+}
+
+bool StoreOrRestore(HWND owner, IKyGearCalculator* calculator, const std::function<HRESULT()>& store) {
+  // The parameters as they were, for a value the calculator refuses half-way.
+  IKyrStream* saved = nullptr;
+  if (FAILED(kyrCreateStream(&saved, 0)) || !saved || FAILED(calculator->save(saved))) {
+    if (saved)
+      saved->Release();
+    GearMessageBox(owner, LoadKyrString(IDS_ERROR), true);
+    return false;
+  }
+  const HRESULT hr = store();
+  if (FAILED(hr)) {
+    saved->seek(0, KYRSTM_SEEK_START);
+    calculator->load(saved);
+    saved->Release();
+    KyrStringW text;
+    if (!calculator->getErrorText(&text, hr) || text.IsEmpty())
+      text = LoadKyrString(IDS_ERROR);
+    GearMessageBox(owner, text, true);
+    return false;
+  }
+  saved->Release();
+  return true;
 }

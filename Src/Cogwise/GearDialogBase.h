@@ -5,6 +5,9 @@
 #pragma once
 
 #include <afxwin.h>
+#include <kycalculator.h>
+
+#include <functional>
 
 #include <CxTreeListCtrl.h>
 #include <KyManagers.h>
@@ -65,3 +68,8 @@ void SetupGearTreeList(CxTreeListCtrl& list);
 const WCHAR* GearMessageCaption();
 // A message box over owner: an error (MB_ICONERROR) or a notice (MB_ICONINFORMATION).
 int GearMessageBox(HWND owner, const WCHAR* text, bool error);
+// Runs store, which writes a dialog's values into calculator. When it fails the parameters come
+// back as they were before it and the calculator's error text (else IDS_ERROR) is shown over
+// owner; a calculator that cannot be saved beforehand shows IDS_ERROR and stores nothing. True
+// when the values are stored.
+bool StoreOrRestore(HWND owner, IKyGearCalculator* calculator, const std::function<HRESULT()>& store);

@@ -522,26 +522,8 @@ void CGearInitDialog::OnOK() {
   }
   if (!CheckNumbers() || !CheckInitialData())
     return;
-  // The parameters as they were, for a value the calculator refuses half-way.
-  IKyrStream* saved = nullptr;
-  if (FAILED(kyrCreateStream(&saved, 0)) || !saved || FAILED(m_calculator->save(saved))) {
-    if (saved)
-      saved->Release();
-    GearMessageBox(GetSafeHwnd(), LoadKyrString(IDS_ERROR), true);
+  if (!StoreOrRestore(GetSafeHwnd(), m_calculator, [this] { return StoreInitialData(); }))
     return;
-  }
-  const HRESULT hr = StoreInitialData();
-  if (FAILED(hr)) {
-    saved->seek(0, KYRSTM_SEEK_START);
-    m_calculator->load(saved);
-    saved->Release();
-    KyrStringW text;
-    if (!m_calculator->getErrorText(&text, hr) || text.IsEmpty())
-      text = LoadKyrString(IDS_ERROR);
-    GearMessageBox(GetSafeHwnd(), text, true);
-    return;
-  }
-  saved->Release();
   SaveDialogPlacement();
   EndDialog(IDOK);
 }

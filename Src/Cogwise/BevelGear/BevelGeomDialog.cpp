@@ -67,8 +67,6 @@ CdlgBevelGeom::CdlgBevelGeom(IKyBevelGearGeom* calculator, CWnd* parent)
 }
 
 CdlgBevelGeom::~CdlgBevelGeom() {
-  if (m_registry)
-    m_registry->Release();
   if (m_calculator)
     m_calculator->Release();
 }
@@ -152,17 +150,8 @@ BOOL CdlgBevelGeom::OnInitDialog() {
   CreateSingleButtonToolbar(m_pickBar, this, IDC_BG_PICK_BAR, kImagePickAnalysis, ID_PICK_ANALYSIS, nullptr);
   CreateSingleButtonToolbar(m_helpBar, this, IDC_BG_HELP_BAR, kImageHelp, ID_GEAR_HELP, nullptr);
 
-  if (gpKyObjManager) {
-    IKyObject* object = nullptr;
-    gpKyObjManager->createObject(&object, CLSID_KyCalculatorRegistry, 0);
-    if (object) {
-      object->QueryInterface(IID_IKyCalculatorRegistry, reinterpret_cast<void**>(&m_registry));
-      object->Release();
-    }
-  }
-  if (m_registry)
-    m_registry->addCalculatorClass(IID_IKyBevelGearCalc, true);
-  FillAnalysisList();
+  m_link.Open(IID_IKyBevelGearCalc);
+  m_link.Fill(*this, IDC_BG_ANALYSIS);
 
   auto fill = [this](UINT combo, std::initializer_list<UINT> words) {
     SendDlgItemMessage(static_cast<int>(combo), CB_RESETCONTENT);
@@ -262,55 +251,11 @@ void CdlgBevelGeom::LoadControls() {
 
 // ---- The analysis link ----
 
-void CdlgBevelGeom::FillAnalysisList() {
-  SendDlgItemMessage(IDC_BG_ANALYSIS, CB_RESETCONTENT);
-  m_ids.clear();
-  const auto none = static_cast<WPARAM>(
-      SendDlgItemMessage(IDC_BG_ANALYSIS, CB_ADDSTRING, 0,
-                         reinterpret_cast<LPARAM>(static_cast<const WCHAR*>(LoadKyrString(IDS_NO_ANALYSIS)))));
-  SendDlgItemMessage(IDC_BG_ANALYSIS, CB_SETITEMDATA, none, static_cast<LPARAM>(-1));
-  SendDlgItemMessage(IDC_BG_ANALYSIS, CB_SETCURSEL, none);
-  if (!m_registry)
-    return;
-  KyrArray<kyrWorkID> ids;
-  m_registry->listAnalyses(ids);
-  for (int n = 0; n < ids.GetSize(); ++n)
-    m_ids.push_back(ids[n]);
-  // From the last to the first: the combo is not sorted, so the newest comes first.
-  for (int n = ids.GetSize() - 1; n >= 0; --n) {
-    IKyObject* object = nullptr;
-    m_registry->getAnalysis(&object, ids[n]);
-    if (!object)
-      continue;
-    MComQIPtr<IKyCalculator, &IID_IKyCalculator> analysis(object);
-    object->Release();
-    KYRVariant name;
-    if (analysis)
-      analysis->getValue(&name, KYRCLC_ID_NAME);
-    const auto item = static_cast<WPARAM>(SendDlgItemMessage(
-        IDC_BG_ANALYSIS, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<const WCHAR*>(name.ToString()))));
-    SendDlgItemMessage(IDC_BG_ANALYSIS, CB_SETITEMDATA, item, n);
-  }
-}
-
-kyrWorkID CdlgBevelGeom::SelectedAnalysis() {
-  const auto item = SendDlgItemMessage(IDC_BG_ANALYSIS, CB_GETCURSEL);
-  if (item < 0)
-    return kyrWorkID();
-  const auto n = static_cast<int>(SendDlgItemMessage(IDC_BG_ANALYSIS, CB_GETITEMDATA, static_cast<WPARAM>(item)));
-  return n >= 0 && static_cast<size_t>(n) < m_ids.size() ? m_ids[static_cast<size_t>(n)] : kyrWorkID();
-}
+kyrWorkID CdlgBevelGeom::SelectedAnalysis() { return m_link.Selected(*this, IDC_BG_ANALYSIS); }
 
 void CdlgBevelGeom::SelectAnalysisById(const kyrWorkID& id) {
-  const auto count = static_cast<int>(SendDlgItemMessage(IDC_BG_ANALYSIS, CB_GETCOUNT));
-  for (int item = count - 1; item >= 0; --item) {
-    const auto n = static_cast<int>(SendDlgItemMessage(IDC_BG_ANALYSIS, CB_GETITEMDATA, static_cast<WPARAM>(item)));
-    if (n < 0 || static_cast<size_t>(n) >= m_ids.size() || !(m_ids[static_cast<size_t>(n)] == id))
-      continue;
-    SendDlgItemMessage(IDC_BG_ANALYSIS, CB_SETCURSEL, static_cast<WPARAM>(item));
+  if (m_link.Select(*this, IDC_BG_ANALYSIS, id))
     OnSelchangeAnalysis();
-    return;
-  }
 }
 
 void CdlgBevelGeom::OnSelchangeAnalysis() {
@@ -335,14 +280,7 @@ void CdlgBevelGeom::OnSelchangeAnalysis() {
     Enable(IDC_BG_THICKNESS, true);
     return;
   }
-  if (!m_registry)
-    return;
-  IKyObject* object = nullptr;
-  m_registry->getAnalysis(&object, id);
-  if (!object)
-    return;
-  MComQIPtr<IKyCalculator, &IID_IKyCalculator> analysis(object);
-  object->Release();
+  MComQIPtr<IKyCalculator, &IID_IKyCalculator> analysis = m_link.Analysis(id);
   if (!analysis)
     return;
   auto value = [&analysis](int param) {
@@ -398,27 +336,9 @@ void CdlgBevelGeom::OnSelchangeAnalysis() {
 }
 
 void CdlgBevelGeom::OnPickAnalysis() {
-  if (!m_registry)
-    return;
   const kyrWorkID before = SelectedAnalysis();
   kyrWorkID chosen = before;
-  BeginPick();
-  ShowWindow(SW_HIDE);
-  const int result = m_registry->selectAnalysis(&chosen, GetSafeHwnd());
-  ShowWindow(SW_SHOW);
-  EndPick();
-  if (result != 0)
-    return;
-  FillAnalysisList();
-  const auto count = static_cast<int>(SendDlgItemMessage(IDC_BG_ANALYSIS, CB_GETCOUNT));
-  for (int item = count - 1; item >= 0; --item) {
-    const auto n = static_cast<int>(SendDlgItemMessage(IDC_BG_ANALYSIS, CB_GETITEMDATA, static_cast<WPARAM>(item)));
-    if (n >= 0 && static_cast<size_t>(n) < m_ids.size() && m_ids[static_cast<size_t>(n)] == chosen) {
-      SendDlgItemMessage(IDC_BG_ANALYSIS, CB_SETCURSEL, static_cast<WPARAM>(item));
-      break;
-    }
-  }
-  if (!(chosen == before))
+  if (m_link.Pick(*this, IDC_BG_ANALYSIS, chosen) && !(chosen == before))
     OnSelchangeAnalysis();
 }
 
@@ -774,26 +694,8 @@ void CdlgBevelGeom::SaveDialogPlacement() {
 void CdlgBevelGeom::OnOK() {
   if (!CheckValues())
     return;
-  // The parameters as they were, for a value the calculator refuses half-way.
-  IKyrStream* saved = nullptr;
-  if (FAILED(kyrCreateStream(&saved, 0)) || !saved || FAILED(m_calculator->save(saved))) {
-    if (saved)
-      saved->Release();
-    GearMessageBox(GetSafeHwnd(), LoadKyrString(IDS_ERROR), true);
+  if (!StoreOrRestore(GetSafeHwnd(), m_calculator, [this] { return StoreControls(); }))
     return;
-  }
-  const HRESULT hr = StoreControls();
-  if (FAILED(hr)) {
-    saved->seek(0, KYRSTM_SEEK_START);
-    m_calculator->load(saved);
-    saved->Release();
-    KyrStringW text;
-    if (!m_calculator->getErrorText(&text, hr) || text.IsEmpty())
-      text = LoadKyrString(IDS_ERROR);
-    GearMessageBox(GetSafeHwnd(), text, true);
-    return;
-  }
-  saved->Release();
   SaveDialogPlacement();
   EndDialog(IDOK);
 }

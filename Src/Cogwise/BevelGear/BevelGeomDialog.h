@@ -4,6 +4,7 @@
 #pragma once
 
 #include "KyBevelGearGeom.h"
+#include "AnalysisLink.h"
 #include "StandardMenu.h"
 
 #include <KyManagers.h>
@@ -11,7 +12,6 @@
 #include <afxext.h>
 
 #include <map>
-#include <vector>
 
 class CdlgBevelGeom : public CKyrDialog {
 public:
@@ -31,7 +31,6 @@ protected:
 private:
   void LoadControls();
   HRESULT StoreControls();
-  void FillAnalysisList();
   void SelectAnalysisById(const kyrWorkID& id);
   // The id behind the combo's selection; null for "-= No analysis =-".
   kyrWorkID SelectedAnalysis();
@@ -64,8 +63,7 @@ private:
   bool CircularTeeth();
 
   IKyGearCalculator* m_calculator; // one reference for the dialog's life
-  IKyCalculatorRegistry* m_registry = nullptr;
-  std::vector<kyrWorkID> m_ids; // behind the combo's item data
+  CAnalysisLink m_link;            // the link combo's analyses
   std::map<UINT, CString> m_saved;
   int m_savedForm = 0;
   bool m_expanded = false;

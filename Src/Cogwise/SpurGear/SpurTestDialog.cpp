@@ -172,10 +172,7 @@ const GearInitLayout kSpurTestLayout = {
 CdlgSpurTest::CdlgSpurTest(IKySpurGearTest* calculator, CWnd* parent)
     : CGearInitDialog(kSpurTestLayout, calculator, parent) {}
 
-CdlgSpurTest::~CdlgSpurTest() {
-  if (m_registry)
-    m_registry->Release();
-}
+CdlgSpurTest::~CdlgSpurTest() {}
 
 void CdlgSpurTest::Enable(UINT id, bool on) {
   if (CWnd* control = GetDlgItem(static_cast<int>(id)))
@@ -187,17 +184,8 @@ BOOL CdlgSpurTest::OnInitDialog() {
   if (!m_manager)
     return result; // no steels: the dialog ends as cancelled
   CreateSingleButtonToolbar(m_pickBar, this, IDC_ST_PICK_BAR, kImagePickAnalysis, ID_PICK_ANALYSIS, nullptr);
-  if (gpKyObjManager) {
-    IKyObject* object = nullptr;
-    gpKyObjManager->createObject(&object, CLSID_KyCalculatorRegistry, 0);
-    if (object) {
-      object->QueryInterface(IID_IKyCalculatorRegistry, reinterpret_cast<void**>(&m_registry));
-      object->Release();
-    }
-  }
-  if (m_registry)
-    m_registry->addCalculatorClass(IID_IKySpurGearCalc, true);
-  FillAnalysisList();
+  m_link.Open(IID_IKySpurGearCalc);
+  m_link.Fill(*this, IDC_ST_ANALYSIS);
 
   // Undo, separator, the series, separator, Cut, Copy, Paste, Delete, separator, Select all.
   if (m_moduleMenu.CreateEditMenu()) {
@@ -234,54 +222,11 @@ BOOL CdlgSpurTest::OnInitDialog() {
 
 // ---- The link ----
 
-void CdlgSpurTest::FillAnalysisList() {
-  SendDlgItemMessage(IDC_ST_ANALYSIS, CB_RESETCONTENT);
-  m_ids.clear();
-  const auto none = static_cast<WPARAM>(
-      SendDlgItemMessage(IDC_ST_ANALYSIS, CB_ADDSTRING, 0,
-                         reinterpret_cast<LPARAM>(static_cast<const WCHAR*>(LoadKyrString(IDS_NO_ANALYSIS)))));
-  SendDlgItemMessage(IDC_ST_ANALYSIS, CB_SETITEMDATA, none, static_cast<LPARAM>(-1));
-  SendDlgItemMessage(IDC_ST_ANALYSIS, CB_SETCURSEL, none);
-  if (!m_registry)
-    return;
-  KyrArray<kyrWorkID> ids;
-  m_registry->listAnalyses(ids);
-  for (int n = ids.GetSize() - 1; n >= 0; --n) {
-    IKyObject* object = nullptr;
-    m_registry->getAnalysis(&object, ids[n]);
-    if (!object)
-      continue;
-    MComQIPtr<IKyCalculator, &IID_IKyCalculator> analysis(object);
-    object->Release();
-    KYRVariant name;
-    if (analysis)
-      analysis->getValue(&name, KYRCLC_ID_NAME);
-    // The combo sorts by text: the item data, not the position, leads to the id.
-    const auto item = static_cast<WPARAM>(SendDlgItemMessage(
-        IDC_ST_ANALYSIS, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<const WCHAR*>(name.ToString()))));
-    SendDlgItemMessage(IDC_ST_ANALYSIS, CB_SETITEMDATA, item, static_cast<LPARAM>(m_ids.size()));
-    m_ids.push_back(ids[n]);
-  }
-}
-
-kyrWorkID CdlgSpurTest::SelectedAnalysis() {
-  const auto item = SendDlgItemMessage(IDC_ST_ANALYSIS, CB_GETCURSEL);
-  if (item < 0)
-    return kyrWorkID();
-  const auto n = static_cast<int>(SendDlgItemMessage(IDC_ST_ANALYSIS, CB_GETITEMDATA, static_cast<WPARAM>(item)));
-  return n >= 0 && static_cast<size_t>(n) < m_ids.size() ? m_ids[static_cast<size_t>(n)] : kyrWorkID();
-}
+kyrWorkID CdlgSpurTest::SelectedAnalysis() { return m_link.Selected(*this, IDC_ST_ANALYSIS); }
 
 void CdlgSpurTest::SelectAnalysisById(const kyrWorkID& id) {
-  const auto count = static_cast<int>(SendDlgItemMessage(IDC_ST_ANALYSIS, CB_GETCOUNT));
-  for (int item = count - 1; item >= 0; --item) {
-    const auto n = static_cast<int>(SendDlgItemMessage(IDC_ST_ANALYSIS, CB_GETITEMDATA, static_cast<WPARAM>(item)));
-    if (n < 0 || static_cast<size_t>(n) >= m_ids.size() || !(m_ids[static_cast<size_t>(n)] == id))
-      continue;
-    SendDlgItemMessage(IDC_ST_ANALYSIS, CB_SETCURSEL, static_cast<WPARAM>(item));
+  if (m_link.Select(*this, IDC_ST_ANALYSIS, id))
     OnSelchangeAnalysis();
-    return;
-  }
 }
 
 bool CdlgSpurTest::Linked() { return GetSafeHwnd() && !kyrIsNullWorkID(SelectedAnalysis()); }
@@ -309,14 +254,7 @@ void CdlgSpurTest::OnSelchangeAnalysis() {
     UpdateControls();
     return;
   }
-  if (!m_registry)
-    return;
-  IKyObject* object = nullptr;
-  m_registry->getAnalysis(&object, id);
-  if (!object)
-    return;
-  MComQIPtr<IKyCalculator, &IID_IKyCalculator> analysis(object);
-  object->Release();
+  MComQIPtr<IKyCalculator, &IID_IKyCalculator> analysis = m_link.Analysis(id);
   if (!analysis)
     return;
   auto value = [&analysis](int param) {
@@ -377,27 +315,9 @@ void CdlgSpurTest::OnSelchangeAnalysis() {
 }
 
 void CdlgSpurTest::OnPickAnalysis() {
-  if (!m_registry)
-    return;
   const kyrWorkID before = SelectedAnalysis();
   kyrWorkID chosen = before;
-  BeginPick();
-  ShowWindow(SW_HIDE);
-  const int result = m_registry->selectAnalysis(&chosen, GetSafeHwnd());
-  ShowWindow(SW_SHOW);
-  EndPick();
-  if (result != 0)
-    return;
-  FillAnalysisList();
-  const auto count = static_cast<int>(SendDlgItemMessage(IDC_ST_ANALYSIS, CB_GETCOUNT));
-  for (int item = count - 1; item >= 0; --item) {
-    const auto n = static_cast<int>(SendDlgItemMessage(IDC_ST_ANALYSIS, CB_GETITEMDATA, static_cast<WPARAM>(item)));
-    if (n >= 0 && static_cast<size_t>(n) < m_ids.size() && m_ids[static_cast<size_t>(n)] == chosen) {
-      SendDlgItemMessage(IDC_ST_ANALYSIS, CB_SETCURSEL, static_cast<WPARAM>(item));
-      break;
-    }
-  }
-  if (!(chosen == before))
+  if (m_link.Pick(*this, IDC_ST_ANALYSIS, chosen) && !(chosen == before))
     OnSelchangeAnalysis();
 }
 

@@ -7,11 +7,10 @@
 
 #include "GearInitDialog.h"
 #include "KySpurGearTest.h"
+#include "AnalysisLink.h"
 #include "StandardMenu.h"
 
 #include <KyManagers.h>
-
-#include <vector>
 
 extern const GearInitLayout kSpurTestLayout;
 
@@ -49,7 +48,6 @@ protected:
   HRESULT StoreMore() override;
 
 private:
-  void FillAnalysisList();
   kyrWorkID SelectedAnalysis();
   void SelectAnalysisById(const kyrWorkID& id);
   void OnSelchangeAnalysis();
@@ -58,8 +56,7 @@ private:
   bool CheckCentreDistance();
   void Enable(UINT id, bool on);
 
-  IKyCalculatorRegistry* m_registry = nullptr;
-  std::vector<kyrWorkID> m_ids; // behind the link combo's item data
+  CAnalysisLink m_link; // the link combo's analyses
   CString m_savedHeight;
   CToolBar m_pickBar;
   CStandardMenu m_moduleMenu;
