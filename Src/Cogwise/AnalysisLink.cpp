@@ -25,9 +25,8 @@ void CAnalysisLink::Fill(CWnd& dialog, UINT combo) {
   const int control = static_cast<int>(combo);
   dialog.SendDlgItemMessage(control, CB_RESETCONTENT);
   m_ids.clear();
-  const auto none = static_cast<WPARAM>(
-      dialog.SendDlgItemMessage(control, CB_ADDSTRING, 0,
-                                reinterpret_cast<LPARAM>(static_cast<const WCHAR*>(LoadKyrString(IDS_NO_ANALYSIS)))));
+  const auto none = static_cast<WPARAM>(dialog.SendDlgItemMessage(
+      control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<const WCHAR*>(LoadKyrString(IDS_NO_ANALYSIS)))));
   dialog.SendDlgItemMessage(control, CB_SETITEMDATA, none, static_cast<LPARAM>(-1));
   dialog.SendDlgItemMessage(control, CB_SETCURSEL, none);
   if (!m_registry)
@@ -57,8 +56,8 @@ kyrWorkID CAnalysisLink::Selected(CWnd& dialog, UINT combo) const {
   const auto item = dialog.SendDlgItemMessage(static_cast<int>(combo), CB_GETCURSEL);
   if (item < 0)
     return kyrWorkID();
-  const auto n = static_cast<int>(
-      dialog.SendDlgItemMessage(static_cast<int>(combo), CB_GETITEMDATA, static_cast<WPARAM>(item)));
+  const auto n =
+      static_cast<int>(dialog.SendDlgItemMessage(static_cast<int>(combo), CB_GETITEMDATA, static_cast<WPARAM>(item)));
   return n >= 0 && static_cast<size_t>(n) < m_ids.size() ? m_ids[static_cast<size_t>(n)] : kyrWorkID();
 }
 
