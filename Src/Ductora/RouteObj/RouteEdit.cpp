@@ -419,7 +419,7 @@ bool KyRouteManager::ShowSegment(int id, bool show) {
   const bool shown = UpdateSegmentGraphics(stored, show);
   CreateBendDimension(id);
   if (show && m_state.m_bShowAllDimensions)
-    UpdateSegmentDimensionGraphics(id);
+    ShowSegmentDimensionGraphics(stored, true);
   return shown;
 }
 

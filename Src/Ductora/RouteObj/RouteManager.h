@@ -10,8 +10,8 @@
 //
 // The sources: RouteManager.cpp (construction, base system, sketch, warnings, graphics
 // attachment), RouteUndo.cpp (the history), RouteEdit.cpp (point and segment editing),
-// RouteGraphics.cpp (the preview entities), RouteDimensionHooks.cpp (what the
-// dimensions will hook into), RouteFittings.cpp (fitting kinds, tube runs, end
+// RouteGraphics.cpp (the preview entities), RouteDimensions.cpp (segment and
+// angle dimensions), RouteSubroute.cpp (what a dimension edit moves), RouteFittings.cpp (fitting kinds, tube runs, end
 // connections) and RouteParts.cpp (the records of what a build placed).
 #pragma once
 
@@ -21,6 +21,10 @@
 #include "RouteTypes/RouteTypes.h"
 
 #include <KyrMap.h>
+
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 typedef KyrArray<KyRoutePoint, const KyRoutePoint&> KyRoutePointArray;
 typedef KyrArray<KyRouteSegment, const KyRouteSegment&> KyRouteSegmentArray;
@@ -229,17 +233,64 @@ public:
   // 1 route to world, 0 world to route; false for another direction.
   bool TransformAllGeometry(int direction);
 
-  // ---- Dimension hooks (RouteDimensionHooks.cpp) ----
+  // ---- Dimensions (RouteDimensions.cpp) ----
+  // Every segment has a segment dimension (a line's length, an arc's radius); two straight
+  // segments meeting at an angle, at a point or across a bend, have an angle dimension.
 
-  // Brings the dimensions in step with the segments created, changed and deleted since
-  // the last rebuild, and empties those three lists.
+  // Brings the angle dimensions in step with the segments created, changed and deleted
+  // since the last rebuild, and empties those three lists.
   bool RebuildGraphics();
   bool CreatePointDimensions(int pointId);
   bool CreateBendDimension(int segmentId);
+  // The segment dimension placed anew, when the segment has one.
   bool UpdateSegmentDimensionGraphics(int segmentId);
+  // Every angle dimension naming the segment refreshed and placed anew.
   bool UpdateSegmentDimensions(int segmentId);
   bool RefreshDimension(RouteDimension& dimension);
   bool UpdateDimensionColour(int segmentId);
+
+  bool CreateSegmentDimensionGraphics(KyRouteSegment* segment);
+  bool BuildSegmentDimensionGeometry(KyRouteSegment* segment);
+  bool UpdateSegmentDimensionGeometry(KyRouteSegment* segment);
+  bool ShowSegmentDimensionGraphics(KyRouteSegment* segment, bool show);
+  bool RefreshSegmentDimensionText(KyRouteSegment* segment);
+  bool FlipArcDimension(int segmentId);
+  bool AddDimension(const RouteDimension& dimension, const DimensionKey& key);
+  bool RemoveDimensionsOf(int id);
+  bool DropPointDimensions(int pointId, KyrIntArray& segmentIds);
+  bool CreateDimensions();
+  bool ShowDimensions(bool show, bool redraw);
+  bool CreateDimensionGraphics(RouteDimension& dimension);
+  bool BuildDimensionGeometry(RouteDimension& dimension);
+  bool HighlightDimension(const DimensionKey& key, bool on);
+  bool FlipDimensionSide(const DimensionKey& key);
+  bool SetDimensionEditMode(int mode, const DimensionKey& key);
+  // The stored dimension as it is (GetDimension refreshes it first); null when absent.
+  const RouteDimension* FindDimension(const DimensionKey& key) const { return m_dimensions.Lookup(key); }
+  int GetDimensionCount() const { return m_dimensions.GetCount(); }
+  // The keys listed under a segment or point id in the dimension index; null when none.
+  const KyrArray<DimensionKey, const DimensionKey&>* GetDimensionKeysOf(int id) const {
+    return m_dimensionsByObject.Lookup(id);
+  }
+  int GetDimensionIndexCount() const { return m_dimensionsByObject.GetCount(); }
+  bool AreDimensionsShown() const { return m_bShowDimensions; }
+
+  // ---- Subroutes (RouteSubroute.cpp) ----
+  // What a new dimension value moves: a flat list of point and segment ids and chains
+  // running from the moving end outward.
+
+  bool HighlightSegment(int segmentId, bool on);
+  bool SetSubrouteMode(int mode, int segmentId);
+  bool HighlightSubroute(bool on);
+  bool SelectSegmentSubroute(int segmentId, bool cycle);
+  bool SelectDimensionSubroute(const DimensionKey& key, bool cycle);
+  bool BuildSubrouteChains(bool firstDirection);
+  bool CollectSubroute(int depth, int pointId, bool followStarting, bool followEnding, int chain);
+  bool CollectDimensionSubroute(int pointId, bool followStarting, bool followEnding, int chain);
+  bool CollectBranch(int pointId, int chain);
+  const KyrIntArray& GetSubrouteIds() const { return m_subrouteIds; }
+  int GetDimensionedSegment() const { return m_nDimensionedSegment; }
+  const DimensionKey& GetCurrentDimension() const { return m_currentDimension; }
 
   // ---- Fitting kinds, tube runs and end connections (RouteFittings.cpp) ----
 
@@ -397,6 +448,22 @@ private:
   bool PortConnectionHolds(const KyRoutePoint& point, const PortConnection& connection) const;
   // Whether a geometry's ends lie on two world positions (route geometry, world positions).
   bool EndsMatch(const KyrEntityGeometry& routeGeometry, const KyGePoint3d& start, const KyGePoint3d& end) const;
+  // The dimension's graphics erased and its record dropped from the map and the index.
+  void EraseDimension(const DimensionKey& key);
+  // The first steps of CollectSubroute at one point: the point and its candidates listed,
+  // the point copied into the chain, a chain copy for every candidate after the first and
+  // each candidate appended to its chain. taken gets (segment id, chain index) pairs.
+  bool CollectSubrouteStep(int pointId, bool followStarting, bool followEnding, int chain,
+                           std::vector<std::pair<int, int>>& taken);
+  // The subroute list with a count per id beside it, so that the walks ask in constant time.
+  void AddSubrouteId(int id);
+  bool InSubroute(int id) const;
+  void RemoveSubrouteId(int id);
+  void ClearSubroute();
+  KyRoutePoint PointSnapshot(int id) const;
+  KyRouteSegment SegmentSnapshot(int id) const;
+  // A segment's geometry in world coordinates.
+  KyrEntityGeometry WorldGeometry(const KyRouteSegment& segment) const;
 
   RouteObjectStateArray m_movedPoints;
   RouteObjectStateArray m_reshapedSegments;
@@ -421,6 +488,7 @@ private:
   int m_nDimensionedSegment;
   DimensionKey m_currentDimension;
   KyrIntArray m_subrouteIds;
+  std::unordered_map<int, int> m_subrouteIdCounts;
   SubrouteChainArray m_subrouteChains;
   SubrouteChainArray m_savedSubrouteChains;
   bool m_bTentative;

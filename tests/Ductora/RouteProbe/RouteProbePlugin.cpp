@@ -26,6 +26,16 @@
 //                                    entry, its resolved run and the tube at the elements' ends
 //   RP_DeleteElement point           RP_AddPort point "part" kind port
 //   RP_CheckEnds                     checks the port connections and logs those kept
+// Dimensions and subroutes (a key is the dimension's three ids):
+//   RP_ShowDims 0|1                  shows or hides every dimension and redraws
+//   RP_SelectSegment id mode 0|1     the segment's subroute in the mode (cycled when 1)
+//   RP_SelectDim id id id mode 0|1   the angle dimension's subroute in the mode
+//   RP_FlipSide id id id             the angle's active mode to the other side
+//   RP_FlipSide id                   the end of an arc that a new radius moves
+//   RP_Highlight id 0|1              highlights a segment (and selects its subroute)
+//   RP_Highlight id id id 0|1        highlights an angle dimension
+//   RP_Chains                        the subroute mode and ids, and each chain's point
+//                                    ids, segment ids, direction flags and pattern
 // Storage (the route entity comes from the pipe plug-in, which is loaded first):
 //   RP_SaveEntity                    the route into a new route entity of the active
 //                                    document (the host gives it a new id each run)
@@ -519,6 +529,79 @@ int RP_CheckEnds(int argc, EntityParam*, const kyrWorkID&, void*) {
   return Done(ok);
 }
 
+// ---- Dimensions and subroutes ----
+
+DimensionKey KeyOf(const EntityParam* args) { return DimensionKey{Id(args[0]), Id(args[1]), Id(args[2])}; }
+
+int RP_ShowDims(int argc, EntityParam* args, const kyrWorkID&, void*) {
+  if (argc != 1 || !Numbers(argc, args, 0, 1))
+    return 0;
+  // The routing state keeps the toggle, as the routing command's does: an undo step
+  // started later shows the dimensions by it.
+  gState.m_bShowAllDimensions = args[0].m_dValue != 0.0;
+  return Done(Manager().ShowDimensions(args[0].m_dValue != 0.0, true));
+}
+
+int RP_SelectSegment(int argc, EntityParam* args, const kyrWorkID&, void*) {
+  if (argc != 3 || !Numbers(argc, args, 0, 3))
+    return 0;
+  KyRouteManager& m = Manager();
+  const int id = Id(args[0]), mode = Id(args[1]);
+  const bool cycle = args[2].m_dValue != 0.0;
+  if (mode != m.GetSubrouteMode() && !m.SetSubrouteMode(mode, id))
+    return 2;
+  return Done(m.SelectSegmentSubroute(id, cycle));
+}
+
+int RP_SelectDim(int argc, EntityParam* args, const kyrWorkID&, void*) {
+  if (argc != 5 || !Numbers(argc, args, 0, 5))
+    return 0;
+  KyRouteManager& m = Manager();
+  const DimensionKey key = KeyOf(args);
+  const int mode = Id(args[3]);
+  const bool cycle = args[4].m_dValue != 0.0;
+  if (mode != m.GetSubrouteMode())
+    return Done(m.SetDimensionEditMode(mode, key) && (!cycle || m.SelectDimensionSubroute(key, true)));
+  return Done(m.SelectDimensionSubroute(key, cycle));
+}
+
+int RP_FlipSide(int argc, EntityParam* args, const kyrWorkID&, void*) {
+  if ((argc != 1 && argc != 3) || !Numbers(argc, args, 0, argc))
+    return 0;
+  KyRouteManager& m = Manager();
+  return Done(argc == 1 ? m.FlipArcDimension(Id(args[0])) : m.FlipDimensionSide(KeyOf(args)));
+}
+
+int RP_Highlight(int argc, EntityParam* args, const kyrWorkID&, void*) {
+  if ((argc != 2 && argc != 4) || !Numbers(argc, args, 0, argc))
+    return 0;
+  KyRouteManager& m = Manager();
+  const bool on = args[argc - 1].m_dValue != 0.0;
+  return Done(argc == 2 ? m.HighlightSegment(Id(args[0]), on) : m.HighlightDimension(KeyOf(args), on));
+}
+
+int RP_Chains(int argc, EntityParam*, const kyrWorkID&, void*) {
+  if (argc != 0 || !gpKyContext)
+    return 0;
+  KyRouteManager& m = Manager();
+  Log("subroute mode " + std::to_string(m.GetSubrouteMode()) + ", ids " + List(m.GetSubrouteIds()));
+  SubrouteChainArray& chains = m.GetSubrouteChains();
+  for (int c = 0; c < chains.GetSize(); ++c) {
+    const SubrouteChain& chain = chains.GetData()[c];
+    KyrIntArray points, segments;
+    for (int i = 0; i < chain.m_points.GetSize(); ++i)
+      points.Add(chain.m_points.GetData()[i].m_nId);
+    for (int i = 0; i < chain.m_segments.GetSize(); ++i)
+      segments.Add(chain.m_segments.GetData()[i].m_nId);
+    std::string pattern;
+    for (int i = 0; i < chain.m_strPattern.GetLength(); ++i)
+      pattern += static_cast<char>(static_cast<const WCHAR*>(chain.m_strPattern)[i]);
+    Log("chain " + std::to_string(c) + ": points " + List(points) + " segments " + List(segments) + " flags " +
+        List(chain.m_directions) + " pattern " + (pattern.empty() ? "-" : pattern));
+  }
+  return 1;
+}
+
 // ---- Storage ----
 
 // The route entity interface of an object, with a reference; null for any other object.
@@ -667,6 +750,12 @@ extern "C" __declspec(dllexport) void KYRInit() {
       {RP_LoadEntity, u"RP_LoadEntity"},
       {RP_AddFlangeJoint, u"RP_AddFlangeJoint"},
       {RP_FlangeJoints, u"RP_FlangeJoints"},
+      {RP_ShowDims, u"RP_ShowDims"},
+      {RP_SelectSegment, u"RP_SelectSegment"},
+      {RP_SelectDim, u"RP_SelectDim"},
+      {RP_FlipSide, u"RP_FlipSide"},
+      {RP_Highlight, u"RP_Highlight"},
+      {RP_Chains, u"RP_Chains"},
   };
   for (const Entry& entry : functions)
     RegisterParserFunction(entry.function, entry.name);

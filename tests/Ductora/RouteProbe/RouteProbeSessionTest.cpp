@@ -58,6 +58,18 @@ TEST(RouteProbeSession, RouteEntityKeepsTheRouteInTheDrawing) {
   EXPECT_EQ(out, kytest::ReadWholeFile(kHere / "route_entity.expected"));
 }
 
+// LBL with its dimensions shown and the bend's points locked: the angle across the bend
+// selected in mode 8, flipped to mode 9 and cycled to 11, line 2 in mode 3 and line 6
+// highlighted; the preview and each subroute's chains.
+TEST(RouteProbeSession, DimensionsAndSubroutesPrintAsExpected) {
+  const std::string script = kytest::ReadWholeFile(kHere / "route_dims.kys");
+  ASSERT_FALSE(script.empty());
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-dims", script);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, kytest::ReadWholeFile(kHere / "route_dims.expected"));
+}
+
 // Arguments a function does not take are not handled (0), refusals answer 2.
 TEST(RouteProbeSession, RefusalsAndBadArgumentsAnswerTwoAndZero) {
   const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-probe-bad", "load RouteProbe\n"

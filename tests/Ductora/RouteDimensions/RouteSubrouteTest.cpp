@@ -1,0 +1,277 @@
+// Subroutes: what each mode collects on L, LBL, a tee, a locked run, a loop and a half
+// circle; the chains' points, segments, direction flags, oriented geometry and patterns;
+// the colours and flags of the shown subroute; and a long route walked without recursion.
+#include "RouteDimensionsTestUtil.h"
+
+#include <algorithm>
+#include <numbers>
+
+namespace {
+
+using namespace dimtest;
+
+class Subroutes : public DimensionHost {
+protected:
+  // Points 0 (0,0), 1 (1000,0), 3 (1000,200), 5 (0,200): line 2, half circle 4, line 6.
+  static void BuildHairpin(KyRouteManager& m) {
+    AddPointAt(m, P(0, 0));
+    AddPointAt(m, P(1000, 0));
+    AddLine(m, 0, 1);
+    AddPointAt(m, P(1000, 200));
+    AddArc(m, 1,
+           KyGeCircArc3d(P(1000, 100), KyGeVector3d(0, 0, 1), KyGeVector3d(1, 0, 0), 100.0, 1.5 * std::numbers::pi,
+                         2.5 * std::numbers::pi),
+           3);
+    AddPointAt(m, P(0, 200));
+    AddLine(m, 3, 5);
+  }
+  // The mode's subroute of the segment, also when the mode is the current one.
+  static bool Select(KyRouteManager& m, int mode, int segment) {
+    return mode == m.GetSubrouteMode() ? m.SelectSegmentSubroute(segment, false) : m.SetSubrouteMode(mode, segment);
+  }
+  static std::vector<int> Directions(const SubrouteChain& chain) { return Ids(chain.m_directions); }
+  static std::vector<int> Listed(const KyRouteManager& m) {
+    std::vector<int> ids = Ids(m.GetSubrouteIds());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  }
+};
+
+TEST_F(Subroutes, MovingThePointOfLineTwoOfL) {
+  KyRouteManager& m = Fresh();
+  BuildL(m);
+  ASSERT_TRUE(m.ShowAll(true));
+  ASSERT_TRUE(m.SetSubrouteMode(3, 2));
+  EXPECT_EQ(Listed(m), (std::vector<int>{1, 4}));
+  ASSERT_EQ(m.GetSubrouteChains().GetSize(), 1);
+  const SubrouteChain& chain = m.GetSubrouteChains().GetData()[0];
+  EXPECT_EQ(ChainPoints(chain), (std::vector<int>{1}));
+  EXPECT_EQ(ChainSegments(chain), (std::vector<int>{2, 4}));
+  EXPECT_EQ(Pattern(chain), u"LL");
+  EXPECT_EQ(Directions(chain), (std::vector<int>{1, 1}));
+  // Flag 0x10 on the copies of point 1 and line 4 only.
+  EXPECT_TRUE(chain.m_points.GetData()[0].m_dwFlags & KYRROUTE_SUBROUTE);
+  EXPECT_FALSE(chain.m_segments.GetData()[0].m_dwFlags & KYRROUTE_SUBROUTE);
+  EXPECT_TRUE(chain.m_segments.GetData()[1].m_dwFlags & KYRROUTE_SUBROUTE);
+  // In the model both are drawn in the subroute colour; the others are not.
+  const DWORD subroute = static_cast<DWORD>(PipeDisplaySettings.routeFlag10Color);
+  EXPECT_EQ(Colour(m.FindPoint(1)), subroute);
+  EXPECT_EQ(Colour(m.FindSegment(4)), subroute);
+  EXPECT_NE(Colour(m.FindPoint(0)), subroute);
+  EXPECT_NE(Colour(m.FindSegment(2)), subroute);
+  EXPECT_FALSE(m.FindPoint(0)->m_dwFlags & KYRROUTE_SUBROUTE);
+  // A new selection takes the old one's colour and flag away.
+  ASSERT_TRUE(m.SetSubrouteMode(5, 4));
+  EXPECT_EQ(Colour(m.FindSegment(4)), static_cast<DWORD>(PipeDisplaySettings.routeColor));
+  EXPECT_FALSE(m.FindSegment(4)->m_dwFlags & KYRROUTE_SUBROUTE);
+}
+
+TEST_F(Subroutes, ABendBeyondTheMovingEndIsTakenWithTheLineAfterIt) {
+  KyRouteManager& m = Fresh();
+  BuildLBL(m);
+  ASSERT_TRUE(m.SetSubrouteMode(3, 2));
+  ASSERT_EQ(m.GetSubrouteChains().GetSize(), 1);
+  const SubrouteChain& chain = m.GetSubrouteChains().GetData()[0];
+  EXPECT_EQ(Pattern(chain), u"LBL");
+  EXPECT_EQ(ChainPoints(chain), (std::vector<int>{1, 3}));
+  EXPECT_EQ(ChainSegments(chain), (std::vector<int>{2, 4, 6}));
+  EXPECT_EQ(Listed(m), (std::vector<int>{1, 3, 4, 6}));
+}
+
+TEST_F(Subroutes, ATeeGivesOneChainPerBranch) {
+  KyRouteManager& m = Fresh();
+  AddPointAt(m, P(0, 0));
+  AddPointAt(m, P(1000, 0));
+  AddLine(m, 0, 1);
+  AddPointAt(m, P(2000, 0));
+  AddLine(m, 1, 3);
+  AddPointAt(m, P(1000, 1000));
+  AddLine(m, 1, 5);
+  AddPointAt(m, P(1000, 2000));
+  AddLine(m, 5, 7);
+  ASSERT_TRUE(Select(m, 5, 2));
+  ASSERT_EQ(m.GetSubrouteChains().GetSize(), 2);
+  const SubrouteChain& first = m.GetSubrouteChains().GetData()[0];
+  const SubrouteChain& second = m.GetSubrouteChains().GetData()[1];
+  EXPECT_EQ(ChainPoints(first), (std::vector<int>{1, 3}));
+  EXPECT_EQ(ChainSegments(first), (std::vector<int>{2, 4}));
+  EXPECT_EQ(ChainPoints(second), (std::vector<int>{1, 5, 7}));
+  EXPECT_EQ(ChainSegments(second), (std::vector<int>{2, 6, 8}));
+  EXPECT_EQ(Pattern(second), u"LLL");
+}
+
+TEST_F(Subroutes, ALockedPointEndsTheWalkAndTheFixedEndIsNeverTaken) {
+  // 0 - 1 - 3 - 5 in a row, point 3 locked.
+  KyRouteManager& m = Fresh();
+  AddPointAt(m, P(0, 0));    // 0
+  AddPointAt(m, P(1000, 0)); // 1
+  AddLine(m, 0, 1);          // 2
+  AddPointAt(m, P(2000, 0)); // 3
+  AddLine(m, 1, 3);          // 4
+  AddPointAt(m, P(3000, 0)); // 5
+  AddLine(m, 3, 5);          // 6
+  ASSERT_TRUE(m.SetPointLocked(3, true));
+  ASSERT_TRUE(m.SelectSegmentSubroute(2, false)); // mode 5
+  EXPECT_EQ(Listed(m), (std::vector<int>{1, 4}));
+  EXPECT_EQ(ChainPoints(m.GetSubrouteChains().GetData()[0]), (std::vector<int>{1}));
+
+  // A square loop 0 - 1 - 3 - 5 - 0: the walk from 1 comes round to 0 and stops there.
+  for (int mode : {5, 4, 3}) {
+    KyRouteManager& loop = Fresh();
+    AddPointAt(loop, P(0, 0));
+    AddPointAt(loop, P(1000, 0));
+    AddLine(loop, 0, 1);
+    AddPointAt(loop, P(1000, 1000));
+    AddLine(loop, 1, 3);
+    AddPointAt(loop, P(0, 1000));
+    AddLine(loop, 3, 5);
+    AddLine(loop, 5, 0);
+    ASSERT_TRUE(Select(loop, mode, 2));
+    const std::vector<int> listed = Listed(loop);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), 0), 0) << mode;
+    for (int c = 0; c < loop.GetSubrouteChains().GetSize(); ++c) {
+      const std::vector<int> points = ChainPoints(loop.GetSubrouteChains().GetData()[c]);
+      EXPECT_EQ(std::count(points.begin(), points.end(), 0), 0) << mode;
+    }
+  }
+}
+
+TEST_F(Subroutes, HalfCirclesAndArcsRefuseTheModesThatDoNotFitThem) {
+  KyRouteManager& m = Fresh();
+  BuildHairpin(m);
+  EXPECT_FALSE(m.SetSubrouteMode(1, 4));
+  EXPECT_EQ(m.GetSubrouteMode(), 5);
+  EXPECT_TRUE(m.SetSubrouteMode(2, 4));
+  EXPECT_FALSE(m.SelectSegmentSubroute(4, true)); // 2 -> 1 on a half circle
+  EXPECT_FALSE(m.SetSubrouteMode(3, 4));
+  EXPECT_EQ(m.GetSubrouteMode(), 2);
+  // A one-sided change of radius moves everything beyond the arc's end, rigidly.
+  ASSERT_TRUE(m.SelectSegmentSubroute(4, false));
+  EXPECT_EQ(Listed(m), (std::vector<int>{3, 5, 6}));
+
+  KyRouteManager& lbl = Fresh();
+  BuildLBL(lbl);
+  EXPECT_FALSE(lbl.SetSubrouteMode(3, 4));
+  ASSERT_TRUE(lbl.SetSubrouteMode(1, 4));
+  // Symmetrical change of radius: both ends and the segments at them.
+  EXPECT_EQ(Listed(lbl), (std::vector<int>{1, 2, 3, 4, 4, 6}));
+  ASSERT_TRUE(lbl.SelectSegmentSubroute(4, true));
+  EXPECT_EQ(lbl.GetSubrouteMode(), 2);
+  EXPECT_FALSE(lbl.SelectSegmentSubroute(-1, false));
+}
+
+TEST_F(Subroutes, HighlightingASegmentPicksTheModeOfItsGeometry) {
+  const struct {
+    int route; // 0 L, 1 LBL, 2 hairpin
+    int segment;
+    int mode;
+    bool listed; // the segment is in its own subroute (mode 1 lists the arc with its ends)
+  } cases[] = {{0, 2, 5, false}, {1, 4, 1, true}, {2, 4, 2, false}};
+  for (const auto& c : cases) {
+    KyRouteManager& m = Fresh();
+    if (c.route == 0)
+      BuildL(m);
+    else if (c.route == 1)
+      BuildLBL(m);
+    else
+      BuildHairpin(m);
+    ASSERT_TRUE(m.ShowAll(true));
+    ASSERT_TRUE(m.SetSubrouteMode(3, 2));
+    ASSERT_TRUE(m.HighlightSegment(c.segment, true));
+    EXPECT_EQ(m.GetSubrouteMode(), c.mode) << c.route;
+    EXPECT_TRUE(m.FindSegment(c.segment)->m_dwFlags & KYRROUTE_HIGHLIGHT);
+    // The subroute colour wins over the highlight colour.
+    EXPECT_EQ(Colour(m.FindSegment(c.segment)), static_cast<DWORD>(c.listed ? PipeDisplaySettings.routeFlag10Color
+                                                                            : PipeDisplaySettings.routeFlag8Color));
+    ASSERT_TRUE(m.HighlightSegment(c.segment, false));
+    EXPECT_FALSE(m.FindSegment(c.segment)->m_dwFlags & KYRROUTE_HIGHLIGHT);
+  }
+  EXPECT_FALSE(Fresh().HighlightSegment(2, true));
+}
+
+TEST_F(Subroutes, AngleModesOnTheCornerOfL) {
+  const struct {
+    int mode;
+    std::vector<int> points, segments, directions, listed;
+    const char16_t* pattern;
+    KyGePoint3d from, to; // the oriented geometry of segment 0
+  } cases[] = {
+      {6, {1}, {4, 2}, {1, 0}, {1, 2, 4}, u"LL", P(1000, 0), P(1000, 1000)},
+      {7, {1}, {2, 4}, {0, 1}, {1, 2, 4}, u"LL", P(1000, 0), P(0, 0)},
+      {8, {0}, {2}, {0}, {0, 2}, u"L", P(1000, 0), P(0, 0)},
+      {9, {3}, {4}, {1}, {3, 4}, u"L", P(1000, 0), P(1000, 1000)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    KyRouteManager& m = Fresh();
+    BuildL(m);
+    ASSERT_TRUE(m.ShowDimensions(true, false));
+    ASSERT_TRUE(m.SetDimensionEditMode(c.mode, Key(2, 4, 1)));
+    EXPECT_EQ(m.GetSubrouteMode(), c.mode);
+    ASSERT_EQ(m.GetSubrouteChains().GetSize(), 1);
+    const SubrouteChain& chain = m.GetSubrouteChains().GetData()[0];
+    EXPECT_EQ(ChainPoints(chain), c.points);
+    EXPECT_EQ(ChainSegments(chain), c.segments);
+    EXPECT_EQ(Directions(chain), c.directions);
+    EXPECT_EQ(Pattern(chain), c.pattern);
+    EXPECT_EQ(Listed(m), c.listed);
+    KyGePoint3d a, b;
+    ASSERT_TRUE(chain.m_geometry.GetData()[0].getLine(a, b));
+    EXPECT_TRUE(Near(a, c.from) && Near(b, c.to));
+  }
+}
+
+TEST_F(Subroutes, TurningAcrossTheBendOfLBLPutsTheBendInFront) {
+  KyRouteManager& m = Fresh();
+  BuildLBL(m);
+  ASSERT_TRUE(m.ShowDimensions(true, false));
+  ASSERT_TRUE(m.SetPointLocked(1, true));
+  ASSERT_TRUE(m.SetPointLocked(3, true));
+  RouteDimension dimension;
+  ASSERT_TRUE(m.GetDimension(Key(2, 6, 4), dimension));
+  EXPECT_EQ(dimension.m_nFlags & 0x3F, 0x3C);
+  ASSERT_TRUE(m.SetDimensionEditMode(8, Key(2, 6, 4)));
+  ASSERT_EQ(m.GetSubrouteChains().GetSize(), 1);
+  const SubrouteChain& chain = m.GetSubrouteChains().GetData()[0];
+  EXPECT_EQ(ChainPoints(chain), (std::vector<int>{3, 1, 0}));
+  EXPECT_EQ(ChainSegments(chain), (std::vector<int>{6, 4, 2}));
+  EXPECT_EQ(Pattern(chain), u"LBL");
+  // Read from line 6's far end over the bend into line 2: every piece runs backwards.
+  EXPECT_EQ(Directions(chain), (std::vector<int>{0, 0, 0}));
+  KyGeCircArc3d arc;
+  ASSERT_TRUE(chain.m_geometry.GetData()[1].getArc(arc));
+  EXPECT_TRUE(Near(arc.startPoint(), P(1000, 100)));
+  EXPECT_TRUE(Near(arc.endPoint(), P(900, 0)));
+  EXPECT_TRUE(Near(arc.evalPoint((arc.startAng() + arc.endAng()) / 2), P(970.7106781, 29.2893219)));
+  EXPECT_EQ(Listed(m), (std::vector<int>{0, 1, 2, 3, 4, 6}));
+  for (int c = 0; c < chain.m_segments.GetSize(); ++c)
+    EXPECT_TRUE(chain.m_segments.GetData()[c].m_dwFlags & KYRROUTE_SUBROUTE);
+  // Cycling moves on to another allowed mode: 8 -> 10.
+  ASSERT_TRUE(m.SelectDimensionSubroute(Key(2, 6, 4), true));
+  EXPECT_EQ(m.GetSubrouteMode(), 10);
+  EXPECT_EQ(m.FindDimension(Key(2, 6, 4))->m_nFlags & 0xFF00, 0x1000);
+}
+
+TEST_F(Subroutes, ALongRouteIsWalkedWithoutDeepRecursion) {
+  // A zigzag of 50 000 points: mode 5 on its first line takes everything beyond point 1.
+  KyRouteManager& m = Fresh();
+  const int n = 50000;
+  int previous = AddPointAt(m, P(0, 0));
+  int first = -1;
+  for (int i = 1; i < n; ++i) {
+    const int point = AddPointAt(m, P(100.0 * i, (i % 2) * 50.0));
+    const int line = AddLine(m, previous, point);
+    if (first == -1)
+      first = line;
+    previous = point;
+  }
+  ASSERT_TRUE(m.SelectSegmentSubroute(first, false));
+  ASSERT_EQ(m.GetSubrouteChains().GetSize(), 1);
+  const SubrouteChain& chain = m.GetSubrouteChains().GetData()[0];
+  EXPECT_EQ(chain.m_points.GetSize(), n - 1);
+  EXPECT_EQ(chain.m_segments.GetSize(), n - 1);
+  EXPECT_EQ(chain.m_points.GetData()[n - 2].m_nId, previous);
+  EXPECT_EQ(m.GetSubrouteIds().GetSize(), 2 * (n - 1) - 1);
+}
+
+} // namespace
