@@ -462,6 +462,9 @@ private:
   void ClearSubroute();
   KyRoutePoint PointSnapshot(int id) const;
   KyRouteSegment SegmentSnapshot(int id) const;
+  // The same, made in place at the end of a chain's list.
+  void AppendPointSnapshot(KyRoutePointArray& points, int id) const;
+  void AppendSegmentSnapshot(KyRouteSegmentArray& segments, int id) const;
   // A segment's geometry in world coordinates.
   KyrEntityGeometry WorldGeometry(const KyRouteSegment& segment) const;
 

@@ -54,19 +54,60 @@ void KyRouteManager::ClearSubroute() {
   m_subrouteChains.RemoveAll();
 }
 
-// Snapshots in world coordinates; they own no graphics.
+// Snapshots in world coordinates. They own no graphics and are made field by field: a copy
+// of the record would take and let go of a reference on each of its preview entities.
+void KyRouteManager::AppendPointSnapshot(KyRoutePointArray& points, int id) const {
+  const KyRoutePoint* stored = FindPoint(id);
+  if (!stored)
+    return;
+  // Long chains grow by their own size: the array's own growth stops doubling at a
+  // megabyte, which makes a chain of many thousand snapshots copy itself over and over.
+  if (points.GetSize() >= 1024)
+    points.SetSize(points.GetSize(), points.GetSize());
+  const int at = points.Add(KyRoutePoint()); // may move the block: index only after it
+  KyRoutePoint& point = points.GetData()[at];
+  point.m_nId = stored->m_nId;
+  point.m_geometry = stored->m_geometry;
+  point.m_dwFlags = stored->m_dwFlags;
+  point.m_idRefA = stored->m_idRefA;
+  point.m_idRefB = stored->m_idRefB;
+  point.m_outgoing = stored->m_outgoing;
+  point.m_incoming = stored->m_incoming;
+  point.m_xAxis = stored->m_xAxis;
+  point.m_yAxis = stored->m_yAxis;
+  point.m_zAxis = stored->m_zAxis;
+  point.m_fittingKinds = stored->m_fittingKinds;
+  PointToWorld(point);
+}
+
+void KyRouteManager::AppendSegmentSnapshot(KyRouteSegmentArray& segments, int id) const {
+  const KyRouteSegment* stored = FindSegment(id);
+  if (!stored)
+    return;
+  if (segments.GetSize() >= 1024)
+    segments.SetSize(segments.GetSize(), segments.GetSize());
+  const int at = segments.Add(KyRouteSegment());
+  KyRouteSegment& segment = segments.GetData()[at];
+  segment.m_nId = stored->m_nId;
+  segment.m_geometry = stored->m_geometry;
+  segment.m_dwFlags = stored->m_dwFlags;
+  segment.m_idRefA = stored->m_idRefA;
+  segment.m_idRefB = stored->m_idRefB;
+  segment.m_nStart = stored->m_nStart;
+  segment.m_nEnd = stored->m_nEnd;
+  SegmentToWorld(segment);
+}
+
 KyRoutePoint KyRouteManager::PointSnapshot(int id) const {
-  KyRoutePoint point;
-  GetPoint(id, point);
-  point.DetachGraphics();
-  return point;
+  KyRoutePointArray one;
+  AppendPointSnapshot(one, id);
+  return one.GetSize() ? one.GetData()[0] : KyRoutePoint();
 }
 
 KyRouteSegment KyRouteManager::SegmentSnapshot(int id) const {
-  KyRouteSegment segment;
-  GetSegment(id, segment);
-  segment.DetachGraphics();
-  return segment;
+  KyRouteSegmentArray one;
+  AppendSegmentSnapshot(one, id);
+  return one.GetSize() ? one.GetData()[0] : KyRouteSegment();
 }
 
 bool KyRouteManager::HighlightSubroute(bool on) {
@@ -186,7 +227,7 @@ bool KyRouteManager::SelectSegmentSubroute(int segmentId, bool cycle) {
     if (segment->m_dwFlags & KYRROUTE_LOCKED)
       break;
     SubrouteChain chain;
-    chain.m_segments.Add(SegmentSnapshot(segmentId));
+    AppendSegmentSnapshot(chain.m_segments, segmentId);
     m_subrouteChains.Add(chain);
     CollectSubroute(routeSize, startMoves ? startId : endId, true, true, 0);
     break;
@@ -197,7 +238,7 @@ bool KyRouteManager::SelectSegmentSubroute(int segmentId, bool cycle) {
     if (!IsLine(segment->m_geometry))
       return false;
     SubrouteChain chain;
-    chain.m_segments.Add(SegmentSnapshot(segmentId));
+    AppendSegmentSnapshot(chain.m_segments, segmentId);
     m_subrouteChains.Add(chain);
     // The fixed end is listed while the walk runs, so that no walk crosses it.
     const int fixed = startMoves ? endId : startId;
@@ -291,7 +332,7 @@ bool KyRouteManager::SelectDimensionSubroute(const DimensionKey& key, bool cycle
   // Modes 7, 8 and 10 work on the first segment, 6, 9 and 11 on the second.
   const int own = (mode == 7 || mode == 8 || mode == 10) ? id1 : id2;
   SubrouteChain chain;
-  chain.m_segments.Add(SegmentSnapshot(own));
+  AppendSegmentSnapshot(chain.m_segments, own);
   m_subrouteChains.Add(chain);
   m_nDimensionedSegment = own;
   auto addUnique = [&](int id) {
@@ -386,7 +427,7 @@ bool KyRouteManager::CollectSubrouteStep(int pointId, bool followStarting, bool 
     consider(point->m_outgoing);
   if (followEnding)
     consider(point->m_incoming);
-  m_subrouteChains.GetData()[chain].m_points.Add(PointSnapshot(pointId));
+  AppendPointSnapshot(m_subrouteChains.GetData()[chain].m_points, pointId);
   for (size_t i = 0; i < candidates.size(); ++i) {
     int into = chain;
     if (i > 0) {
@@ -396,7 +437,7 @@ bool KyRouteManager::CollectSubrouteStep(int pointId, bool followStarting, bool 
     taken.emplace_back(candidates[i], into);
   }
   for (const auto& [id, into] : taken)
-    m_subrouteChains.GetData()[into].m_segments.Add(SegmentSnapshot(id));
+    AppendSegmentSnapshot(m_subrouteChains.GetData()[into].m_segments, id);
   return true;
 }
 
@@ -485,18 +526,18 @@ bool KyRouteManager::CollectBranch(int pointId, int chain) {
   SubrouteChain& into = m_subrouteChains.GetData()[chain];
   for (int id : arcs) {
     AddSubrouteId(id);
-    into.m_segments.Add(SegmentSnapshot(id));
+    AppendSegmentSnapshot(into.m_segments, id);
   }
   AddSubrouteId(pointId);
-  into.m_points.Add(PointSnapshot(pointId));
+  AppendPointSnapshot(into.m_points, pointId);
   AddSubrouteId(far);
-  into.m_points.Add(PointSnapshot(far));
+  AppendPointSnapshot(into.m_points, far);
   for (const KyrIntArray* list : {&farPoint->m_outgoing, &farPoint->m_incoming})
     for (int i = 0; i < list->GetSize(); ++i) {
       const KyRouteSegment* segment = FindSegment(list->GetData()[i]);
       if (segment && segment->m_geometry.getType() == KYRGEOM_LINE) {
         AddSubrouteId(segment->m_nId);
-        into.m_segments.Add(SegmentSnapshot(segment->m_nId));
+        AppendSegmentSnapshot(into.m_segments, segment->m_nId);
         return true;
       }
     }
