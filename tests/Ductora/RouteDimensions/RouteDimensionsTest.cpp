@@ -3,6 +3,7 @@
 // after edits, and the index kept clean when dimensions go.
 #include "RouteDimensionsTestUtil.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -116,6 +117,32 @@ TEST_F(RouteDimensions, ArcDimensionPointsAtTheArcsMiddleWhateverItsReference) {
     ASSERT_TRUE(Item(bend->m_pDimGraphics, 1).getDimLine(a, b));
     EXPECT_TRUE(Near(a, P(1000, 100)) && Near(b, P(900, 100)));
   }
+}
+
+TEST_F(RouteDimensions, FlippingAnArcSwapsItsMovingEndAsAnUndoableChange) {
+  KyRouteManager& m = Fresh();
+  BuildLBL(m);
+  ASSERT_TRUE(m.ShowDimensions(true, false));
+  // With one arrow (mode 5 left over) there is no end to swap.
+  ASSERT_TRUE(m.FlipArcDimension(4));
+  EXPECT_FALSE(m.FindSegment(4)->m_dwFlags & KYRROUTE_DIM_BIT);
+  ASSERT_TRUE(m.SetSubrouteMode(2, 4));
+  RoutingState state;
+  ASSERT_TRUE(m.BeginUndoStep(state, false));
+  ASSERT_TRUE(m.FlipArcDimension(4));
+  ASSERT_TRUE(m.CommitUndoStep());
+  const KyRouteSegment* bend = m.FindSegment(4);
+  EXPECT_TRUE(bend->m_dwFlags & KYRROUTE_DIM_BIT);
+  KyGePoint3d a, b;
+  ASSERT_TRUE(Item(bend->m_pDimGraphics, 1).getDimLine(a, b));
+  EXPECT_TRUE(Near(a, P(900, 0)) && Near(b, P(900, 100)));
+  // The subroute now runs from the arc's start backwards: point 1 and line 2's far end.
+  std::vector<int> listed = Ids(m.GetSubrouteIds());
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<int>{0, 1, 2}));
+  ASSERT_TRUE(m.Undo(state));
+  EXPECT_FALSE(m.FindSegment(4)->m_dwFlags & KYRROUTE_DIM_BIT);
+  EXPECT_FALSE(KyRouteManager().FlipArcDimension(4));
 }
 
 TEST_F(RouteDimensions, CornerAndBendAnglesAreLaidThroughTheirThreePoints) {

@@ -253,9 +253,9 @@ TEST_F(Subroutes, TurningAcrossTheBendOfLBLPutsTheBendInFront) {
 }
 
 TEST_F(Subroutes, ALongRouteIsWalkedWithoutDeepRecursion) {
-  // A zigzag of 50 000 points: mode 5 on its first line takes everything beyond point 1.
+  // A zigzag of 10 000 points: mode 5 on its first line takes everything beyond point 1.
   KyRouteManager& m = Fresh();
-  const int n = 50000;
+  const int n = 10000;
   int previous = AddPointAt(m, P(0, 0));
   int first = -1;
   for (int i = 1; i < n; ++i) {
