@@ -236,7 +236,7 @@ TEST_F(Subroutes, TurningAcrossTheBendOfLBLPutsTheBendInFront) {
   EXPECT_EQ(ChainPoints(chain), (std::vector<int>{3, 1, 0}));
   EXPECT_EQ(ChainSegments(chain), (std::vector<int>{6, 4, 2}));
   EXPECT_EQ(Pattern(chain), u"LBL");
-  // Read from line 6's far end over the bend into line 2: every piece runs backwards.
+  // Read from line 6's far end over the bend into line 2: each element runs backwards.
   EXPECT_EQ(Directions(chain), (std::vector<int>{0, 0, 0}));
   KyGeCircArc3d arc;
   ASSERT_TRUE(chain.m_geometry.GetData()[1].getArc(arc));
