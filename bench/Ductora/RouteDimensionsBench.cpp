@@ -103,6 +103,19 @@ void BM_SegmentSubrouteMode5(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * n);
 }
 
+// The same walk on a route without preview graphics: no entity is coloured.
+void BM_SegmentSubrouteMode5Bare(benchmark::State& st) {
+  TheDimHost();
+  const int n = static_cast<int>(st.range(0));
+  KyRouteManager m;
+  BuildRun(m, n, false);
+  for (auto _ : st) {
+    const bool ok = m.SelectSegmentSubroute(2, false);
+    benchmark::DoNotOptimize(ok);
+  }
+  st.SetItemsProcessed(st.iterations() * n);
+}
+
 // A new route each iteration (not timed): showing its dimensions creates them all.
 void BM_ShowDimensionsZigzag(benchmark::State& st) {
   TheDimHost();
@@ -125,6 +138,7 @@ void BM_ShowDimensionsZigzag(benchmark::State& st) {
 }
 
 BENCHMARK(BM_SegmentSubrouteMode5)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SegmentSubrouteMode5Bare)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowDimensionsZigzag)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
