@@ -113,6 +113,9 @@ void BM_SegmentSubrouteMode5Bare(benchmark::State& st) {
     const bool ok = m.SelectSegmentSubroute(2, false);
     benchmark::DoNotOptimize(ok);
   }
+  st.counters["chain points"] =
+      m.GetSubrouteChains().GetSize() ? m.GetSubrouteChains().GetData()[0].m_points.GetSize() : 0;
+  st.counters["chains"] = m.GetSubrouteChains().GetSize();
   st.SetItemsProcessed(st.iterations() * n);
 }
 
