@@ -9,6 +9,7 @@
 #include <KyTypHost.h>
 #include <KyrSpcExports.h>
 #include <Specification/LinkedFileManager.h>
+#include <Specification/Specification.h>
 #include <SpcEntityObject.h>
 #include <VelmCtlTesting.h>
 
@@ -430,6 +431,17 @@ void SpcAction(std::ostream& out, const std::string& args, HMODULE tabulon) {
   } else if (verb == "erase") {
     auto erase = reinterpret_cast<PFN_KYR_EraseDocSpecification>(Export(tabulon, "KYR_EraseDocSpecification"));
     out << "spc: erase " << Hex32(erase(nullptr)) << '\n';
+  } else if (verb == "pick-position") {
+    // The position record picker on the held specification; the dialog is played by ui lines.
+    if (n > 3)
+      throw ScriptError("spc pick-position takes [POSREC [PERFREC]]");
+    int position = n >= 2 ? script::Int32(words[1].text, "record id") : -1;
+    int performance = n >= 3 ? script::Int32(words[2].text, "record id") : -1;
+    using PickProc = bool (*)(CSpecification*, int*, int*);
+    auto pick = reinterpret_cast<PickProc>(Export(tabulon, "SelectPositionRecordFromDlg"));
+    const bool chosen = pick(static_cast<CSpecification*>(&Held()), &position, &performance);
+    out << "spc: pick-position " << (chosen ? 1 : 0) << " position " << position << " performance " << performance
+        << '\n';
   } else if (verb == "number") {
     if (n != 1)
       throw ScriptError("spc number takes nothing");

@@ -233,5 +233,6 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_PROMPT_FIRST_CORNER, u"Specify first corner"},
     {1033, IDS_PROMPT_SECOND_CORNER, u"Specify second corner"},
     {1033, IDS_PROMPT_TOP_POINT_COLUMN, u"Specify top point of %i column"},
+    {1033, IDS_BASE_PERFORMANCE, u"Base perf."},
     {0, 0, nullptr},
 };
