@@ -92,8 +92,7 @@ void BM_BareListFill(benchmark::State& state) {
     state.PauseTiming();
     kywin::ResetAll();
     state.ResumeTiming();
-    HWND parent =
-        CreateWindowExW(0, WC_DIALOG, u"", WS_POPUP, 0, 0, 600, 400, nullptr, nullptr, nullptr, nullptr);
+    HWND parent = CreateWindowExW(0, WC_DIALOG, u"", WS_POPUP, 0, 0, 600, 400, nullptr, nullptr, nullptr, nullptr);
     HWND lv = CreateWindowExW(0, WC_LISTVIEWW, u"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0, 580, 300, parent,
                               reinterpret_cast<HMENU>(1), nullptr, nullptr);
     for (int c = 0; c < 3; ++c) {

@@ -161,8 +161,9 @@ void PositionConnectionDlg::FillPositions() {
   for (int i = 0; i < ids.GetSize(); ++i)
     if (CRecord* record = RecordOf(m_specification, ids[i]))
       rows.emplace_back(PositionOf(record), record);
-  std::stable_sort(rows.begin(), rows.end(),
-                   [](const std::pair<LONG, CRecord*>& a, const std::pair<LONG, CRecord*>& b) { return a.first < b.first; });
+  std::stable_sort(
+      rows.begin(), rows.end(),
+      [](const std::pair<LONG, CRecord*>& a, const std::pair<LONG, CRecord*>& b) { return a.first < b.first; });
   int marked = -1;
   CString text;
   // Room for every row at once, and no repainting until the list is full.

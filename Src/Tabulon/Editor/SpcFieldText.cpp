@@ -160,8 +160,7 @@ int RecordFieldFromText(CSpecification* specification, CRecord* record, int fiel
   int type = KYRVT_STRING;
   if (!specification->GetFieldType(fieldId, &type))
     type = KYRVT_STRING;
-  if ((type == KYRVT_INT || type == KYRVT_DOUBLE) && text.IsEmpty())
-  {
+  if ((type == KYRVT_INT || type == KYRVT_DOUBLE) && text.IsEmpty()) {
     SetValue(record, fieldId, KYRVariant());
     return 1;
   }

@@ -46,9 +46,8 @@ TEST_F(FieldText, ValuesBecomeCellTexts) {
   EXPECT_EQ(ToText(id, SPC_FIELD_FILE), u"/parts/bolt.kyd");
   EXPECT_EQ(ToText(id, SPC_FIELD_ADDITIONAL_PARTITION), u"Base perf."); // no value counts as empty
 
-  const int other = AddRecord(spc_, {{SPC_FIELD_POSITION, Int(0)},
-                                     {SPC_FIELD_PERFORMANCE, Int(-1)},
-                                     {SPC_FIELD_ADDITIONAL_PARTITION, Int(7)}});
+  const int other = AddRecord(
+      spc_, {{SPC_FIELD_POSITION, Int(0)}, {SPC_FIELD_PERFORMANCE, Int(-1)}, {SPC_FIELD_ADDITIONAL_PARTITION, Int(7)}});
   bool converted = false;
   EXPECT_EQ(ToText(other, SPC_FIELD_POSITION, &converted), u"untouched"); // Position 0 leaves the text
   EXPECT_TRUE(converted);

@@ -67,7 +67,8 @@ struct GroupFixture {
                              {SPC_FIELD_NAME, Text(u"Shaft#")},
                              {SPC_FIELD_MARK, Text(u"A.03")},
                              {SPC_FIELD_PERFORMANCE, Int(0)}});
-    one = AddRecord(spc, {{SPC_FIELD_POSITION, Int(1)}, {SPC_FIELD_NAME, Text(u"Body")}, {SPC_FIELD_MARK, Text(u"A.01")}});
+    one = AddRecord(spc,
+                    {{SPC_FIELD_POSITION, Int(1)}, {SPC_FIELD_NAME, Text(u"Body")}, {SPC_FIELD_MARK, Text(u"A.01")}});
     zero = AddRecord(spc, {{SPC_FIELD_POSITION, Int(0)}, {SPC_FIELD_NAME, Text(u"Zero")}});
     negative = AddRecord(spc, {{SPC_FIELD_POSITION, Int(-2)}, {SPC_FIELD_NAME, Text(u"Negative")}});
     unnumbered = AddRecord(spc, {{SPC_FIELD_NAME, Text(u"Unnumbered")}});
@@ -75,7 +76,8 @@ struct GroupFixture {
                              {SPC_FIELD_NAME, Text(u"Shaft long")},
                              {SPC_FIELD_MARK, Text(u"A.03-01")},
                              {SPC_FIELD_PERFORMANCE, Int(1)}});
-    two = AddRecord(spc, {{SPC_FIELD_POSITION, Int(2)}, {SPC_FIELD_NAME, Text(u"Cover")}, {SPC_FIELD_MARK, Text(u"A.02")}});
+    two = AddRecord(spc,
+                    {{SPC_FIELD_POSITION, Int(2)}, {SPC_FIELD_NAME, Text(u"Cover")}, {SPC_FIELD_MARK, Text(u"A.02")}});
   }
   MObjPtr<CSpecification> spc;
   int three0, one, zero, negative, unnumbered, three1, two;
