@@ -9,7 +9,6 @@
 #include <KyTypHost.h>
 #include <KyrSpcExports.h>
 #include <Specification/LinkedFileManager.h>
-#include <Specification/Specification.h>
 #include <SpcEntityObject.h>
 #include <VelmCtlTesting.h>
 
@@ -19,6 +18,8 @@
 #include <cstring>
 #include <ostream>
 #include <vector>
+
+class CSpecification;
 
 namespace kyhost {
 
@@ -439,7 +440,9 @@ void SpcAction(std::ostream& out, const std::string& args, HMODULE tabulon) {
     int performance = n >= 3 ? script::Int32(words[2].text, "record id") : -1;
     using PickProc = bool (*)(CSpecification*, int*, int*);
     auto pick = reinterpret_cast<PickProc>(Export(tabulon, "SelectPositionRecordFromDlg"));
-    const bool chosen = pick(static_cast<CSpecification*>(&Held()), &position, &performance);
+    // The plug-in's specifications derive from ISpcBase first, so the interface's address is the
+    // object's; kyhost knows the class only by name.
+    const bool chosen = pick(reinterpret_cast<CSpecification*>(&Held()), &position, &performance);
     out << "spc: pick-position " << (chosen ? 1 : 0) << " position " << position << " performance " << performance
         << '\n';
   } else if (verb == "number") {

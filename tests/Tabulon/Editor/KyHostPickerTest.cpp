@@ -35,3 +35,29 @@ TEST(KyHostPicker, ThePickerAnswersTheChosenPositionOrNothing) {
 }
 
 } // namespace kyhost_picker_test
+
+namespace kyhost_picker_test {
+
+// The gateway and material answers are taken in their forms and refused with the line otherwise.
+TEST(KyHostPicker, PdmItemAndMaterialAnswersAreTakenOrRefused) {
+  const kytest::KyhostRun good =
+      kytest::RunKyhost("kyhost-tabulon-answers", "host fbv 1\n"
+                                                  "host fbv 0\n"
+                                                  "host fbv absent\n"
+                                                  "answer pdm-item \"Bolt M8\" \"B.01\" Count=\"4\" Note=\"zinc, 5\"\n"
+                                                  "answer pdm-item \"Nut\" \"\"\n"
+                                                  "answer pdm-item none\n"
+                                                  "answer material \"Steel 45\"\n"
+                                                  "answer material cancel\n");
+  EXPECT_EQ(good.exitCode, 0) << good.err << good.out;
+  for (const char* bad :
+       {"answer pdm-item \"Bolt\"\n", "answer pdm-item \"Bolt\" \"B\" Count\n",
+        "answer pdm-item \"Bolt\" \"B\" =\"4\"\n", "answer material\n", "answer material a b\n", "host fbv maybe\n"}) {
+    SCOPED_TRACE(bad);
+    const kytest::KyhostRun run = kytest::RunKyhost("kyhost-tabulon-answers", bad);
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find("session.kys:1: "), std::string::npos) << run.err;
+  }
+}
+
+} // namespace kyhost_picker_test
