@@ -140,20 +140,20 @@ int RecordFieldFromText(CSpecification* specification, CRecord* record, int fiel
     return SetValue(record, fieldId, KYRVariant(static_cast<LONG>(FindPartitionIdByName(specification, text))));
   case SPC_FIELD_POSITION: {
     const LONG position = LeadingInteger(text);
-    return SetValue(record, fieldId, KYRVariant(position < 0 ? 0L : position));
+    return SetValue(record, fieldId, KYRVariant(position < 0 ? LONG{0} : position));
   }
   case SPC_FIELD_PERFORMANCE: {
     const WCHAR* at = text.GetString();
     while (*at == u' ' || *at == u'\t')
       ++at;
     LONG performance = IsDigit(*at) ? LeadingInteger(at) : -1;
-    return SetValue(record, fieldId, KYRVariant(performance < 0 ? -1L : performance));
+    return SetValue(record, fieldId, KYRVariant(performance < 0 ? LONG{-1} : performance));
   }
   case SPC_FIELD_ADDITIONAL_PARTITION: {
     if (text.Compare(BasePerformanceText()) == 0)
-      return SetValue(record, fieldId, KYRVariant(0L));
+      return SetValue(record, fieldId, KYRVariant(LONG{0}));
     const LONG partition = LeadingInteger(text);
-    return SetValue(record, fieldId, KYRVariant(partition < 0 ? 0L : partition));
+    return SetValue(record, fieldId, KYRVariant(partition < 0 ? LONG{0} : partition));
   }
   default: break;
   }

@@ -101,6 +101,7 @@ TEST_F(FieldText, TypedTextsBecomeValues) {
     SCOPED_TRACE(Utf8(c.text));
     RecordFieldFromText(spc_, record, c.field, CString(c.text));
     EXPECT_EQ(Value(id, c.field), c.expected);
+    EXPECT_EQ(Value(id, c.field).GetType(), c.expected.GetType()); // a 32-bit integer stays one
   }
   // An empty number takes the value away; a text that is no number leaves the field as it was.
   EXPECT_EQ(RecordFieldFromText(spc_, record, SPC_FIELD_COUNT, CString(u"x1")), 0);
