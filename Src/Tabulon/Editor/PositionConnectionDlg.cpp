@@ -25,7 +25,8 @@ constexpr int kMarkPicture = 5;
 constexpr int kNamePicture = 6;
 
 CRecord* RecordOf(CSpecification* specification, int id) {
-  return specification ? dynamic_cast<CRecord*>(specification->GetRecord(id)) : nullptr;
+  // The specification stores only its own records (AddRecordObject refuses any other kind).
+  return specification ? static_cast<CRecord*>(specification->GetRecord(id)) : nullptr;
 }
 
 LONG PositionOf(const CRecord* record) {
