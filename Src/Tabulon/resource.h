@@ -365,3 +365,5 @@ constexpr int IDC_POSITION_HELP_PLACE = 9306;
 // The editors' 12 x 12 pictures: rows, column headers and cells.
 constexpr UINT IDB_SPC_PICTURES = 3002;
 constexpr int kSpcPictureCount = 27;
+// "Change template" on a 3D specification offered a template that is not of the simple type.
+constexpr UINT IDS_ONLY_SIMPLE_TEMPLATES = 62;
