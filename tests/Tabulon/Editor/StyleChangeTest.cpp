@@ -100,4 +100,37 @@ TEST_F(StyleChange, ChangedZoneSwitchesUpdateTheSpecificationFromTheDrawing) {
   EXPECT_FALSE(TakeTemplateStyle(spc_, nullptr, before));
 }
 
+TEST_F(StyleChange, AStyleThatSortsOnOpenSortsAndNumbers) {
+  // A record of partition 3 without a Position gets 1 from the numbering, or nothing without it.
+  const struct {
+    const char* name;
+    bool edited;
+    bool sortedBefore;
+    bool sortsNow;
+    bool numbered;
+  } cases[] = {
+      {"template that sorts", false, false, true, true},
+      {"template that sorts, as before", false, true, true, true},
+      {"template that does not sort", false, false, false, false},
+      {"settings turn sorting on", true, false, true, true},
+      {"settings keep sorting on", true, true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    const int id = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(3)}, {SPC_FIELD_NAME, Text(u"Plate")}});
+    SpcStyleFacts before = StyleFactsOf(Style(0));
+    before.autoSort = c.sortedBefore;
+    MObjPtr<ISpecificationStyle> style = Style(0, 0, c.sortsNow);
+    style->SetNumberingStart(1);
+    if (c.edited)
+      TakeEditedStyle(spc_, style, before);
+    else
+      EXPECT_TRUE(TakeTemplateStyle(spc_, style, before));
+    KYRVariant position;
+    spc_->GetRecord(id)->GetValue(SPC_FIELD_POSITION, position);
+    EXPECT_EQ(!position.IsEmpty() && position.GetInt() == 1, c.numbered) << Utf8(S(position.ToString()));
+  }
+}
+
 } // namespace style_change_test
