@@ -655,7 +655,9 @@ std::string Session::Help() {
           "[c=X,Y,Z] [g=TYPE] [s=X,Y,Z e=X,Y,Z] [f=STATE]; answer object o=ID p=X,Y,Z [...] [i=ID,ID...]\n"
           "(the id path of a picked composite); answer move [o=ID] p=X,Y,Z [...] (the cursor moves, no pick;\n"
           "f=16: the highlight is held); answer text \"TEXT\"; answer keyword ID|LETTER; answer enter;\n"
-          "answer cancel; answer browse NODE|cancel.\n"
+          "answer cancel; answer browse NODE|cancel;\n"
+          "answer pdm-item \"NAME\" \"DESIGNATION\" [FIELD=\"TEXT\"...]|none (the PDM gateway's picker);\n"
+          "answer material \"NAME\"|cancel (the host's material list).\n"
           "After each action kyhost prints what the host showed: message boxes (box), debug\n"
           "output (debug), log lines (log), notices (notice) and answers an input did not take (note).\n";
   return help.str();
@@ -819,9 +821,11 @@ void Session::Host(const std::string& args) {
     Drive(value);
   else if (key == "time")
     Time(value);
+  else if (key == "fbv")
+    kytyp::SetFbvGate(value == "absent" ? -1 : ParseInt32(value, "host fbv (absent, 0 or 1)") != 0 ? 1 : 0);
   else
-    throw ScriptError("host needs kind, type, flags, title, scaled, dll, standard, standards, drive or time, not '" +
-                      key + "'");
+    throw ScriptError(
+        "host needs kind, type, flags, title, scaled, dll, standard, standards, drive, time or fbv, not '" + key + "'");
 }
 
 // "YYYY-MM-DDTHH:MM:SS.mmm": the clock GetSystemTime reads from now on stands at that time.
@@ -1757,6 +1761,39 @@ void Session::Answer(const std::string& args) {
       kytyp::PushBrowseAnswer(kytyp::DbIdFromBits(ParseNodeId(rest)));
     return;
   }
+  if (kind == "pdm-item") {
+    // "NAME" "DESIGNATION" [FIELD="TEXT"...], or none.
+    if (Trim(rest) == "none") {
+      kytyp::PushFbvItemAnswer(std::nullopt);
+      return;
+    }
+    const std::vector<Token> tokens = Tokens(rest);
+    if (tokens.size() < 2)
+      throw ScriptError("answer pdm-item needs \"NAME\" \"DESIGNATION\" [FIELD=\"TEXT\"...] or none");
+    kytyp::FbvItemAnswer item;
+    item.name = Utf8ToUtf16(tokens[0].text);
+    item.designation = Utf8ToUtf16(tokens[1].text);
+    for (size_t i = 2; i < tokens.size(); ++i) {
+      const size_t equals = tokens[i].text.find('=');
+      if (equals == std::string::npos || equals == 0)
+        throw ScriptError("answer pdm-item: an attribute is FIELD=\"TEXT\", not '" + tokens[i].text + "'");
+      item.attributes.emplace_back(Utf8ToUtf16(tokens[i].text.substr(0, equals)),
+                                   Utf8ToUtf16(tokens[i].text.substr(equals + 1)));
+    }
+    kytyp::PushFbvItemAnswer(item);
+    return;
+  }
+  if (kind == "material") {
+    if (Trim(rest) == "cancel") {
+      kyrparser::PushMaterialAnswer(std::nullopt);
+      return;
+    }
+    const std::vector<Token> tokens = Tokens(rest);
+    if (tokens.size() != 1)
+      throw ScriptError("answer material needs \"NAME\" or cancel");
+    kyrparser::PushMaterialAnswer(Utf8ToUtf16(tokens[0].text));
+    return;
+  }
   if (kind == "dialog") {
     const std::vector<Token> tokens = Tokens(rest);
     if (tokens.empty() || tokens.size() > 2)
@@ -1788,7 +1825,9 @@ void Session::Answer(const std::string& args) {
     kytyp::PushPick(*answer);
     return;
   }
-  throw ScriptError("answer needs box, dialog, pick, object, move, text, keyword, enter or cancel, not '" + kind + "'");
+  throw ScriptError(
+      "answer needs box, dialog, pick, object, move, text, keyword, enter, cancel, pdm-item or material, not '" + kind +
+      "'");
 }
 
 // ---- The record ----

@@ -19,6 +19,8 @@
 #include <ostream>
 #include <vector>
 
+class CSpecification;
+
 namespace kyhost {
 
 namespace {
@@ -430,6 +432,19 @@ void SpcAction(std::ostream& out, const std::string& args, HMODULE tabulon) {
   } else if (verb == "erase") {
     auto erase = reinterpret_cast<PFN_KYR_EraseDocSpecification>(Export(tabulon, "KYR_EraseDocSpecification"));
     out << "spc: erase " << Hex32(erase(nullptr)) << '\n';
+  } else if (verb == "pick-position") {
+    // The position record picker on the held specification; the dialog is played by ui lines.
+    if (n > 3)
+      throw ScriptError("spc pick-position takes [POSREC [PERFREC]]");
+    int position = n >= 2 ? script::Int32(words[1].text, "record id") : -1;
+    int performance = n >= 3 ? script::Int32(words[2].text, "record id") : -1;
+    using PickProc = bool (*)(CSpecification*, int*, int*);
+    auto pick = reinterpret_cast<PickProc>(Export(tabulon, "SelectPositionRecordFromDlg"));
+    // The plug-in's specifications derive from ISpcBase first, so the interface's address is the
+    // object's; kyhost knows the class only by name.
+    const bool chosen = pick(reinterpret_cast<CSpecification*>(&Held()), &position, &performance);
+    out << "spc: pick-position " << (chosen ? 1 : 0) << " position " << position << " performance " << performance
+        << '\n';
   } else if (verb == "number") {
     if (n != 1)
       throw ScriptError("spc number takes nothing");

@@ -353,3 +353,17 @@ constexpr UINT IDS_PROMPT_TOP_POINT_FIRST = 57824;
 constexpr UINT IDS_PROMPT_FIRST_CORNER = 57826;
 constexpr UINT IDS_PROMPT_SECOND_CORNER = 57829;
 constexpr UINT IDS_PROMPT_TOP_POINT_COLUMN = 57830;
+
+// The Performance text of the base performance (-1).
+constexpr UINT IDS_BASE_PERFORMANCE = 57750;
+
+// The position record picker (30032): the positions and the chosen position's records.
+constexpr UINT IDD_POSITION_CONNECTION = 30032;
+constexpr int IDC_POSITION_LIST = 3004;
+constexpr int IDC_POSITION_PERFORMANCES = 3006;
+constexpr int IDC_POSITION_HELP_PLACE = 9306;
+// The editors' 12 x 12 pictures: rows, column headers and cells.
+constexpr UINT IDB_SPC_PICTURES = 3002;
+constexpr int kSpcPictureCount = 27;
+// "Change template" on a 3D specification offered a template that is not of the simple type.
+constexpr UINT IDS_ONLY_SIMPLE_TEMPLATES = 62;

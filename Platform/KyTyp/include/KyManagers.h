@@ -64,6 +64,7 @@ KYTYP_DEFINE_IID(IID_IKyDbObject, 0x19);
 KYTYP_DEFINE_IID(IID_IKyDbRecordList, 0x1A);
 KYTYP_DEFINE_IID(IID_IKyDbRecord, 0x1B);
 KYTYP_DEFINE_IID(IID_IKyTextStyle, 0x22);
+KYTYP_DEFINE_IID(IID_IFbvItem, 0x23);
 #undef KYTYP_DEFINE_IID
 // A sheet format of a drawing. {F000001C-0004-AAAA-AAAA-050B00000000}
 inline constexpr IID IID_IKyFormat = {0xF000001C, 0x0004, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0, 0, 0, 0}};
@@ -782,9 +783,25 @@ protected:
   ~IKy3dSite() = default;
 };
 
+// An item of the product data system as the gateway's picker hands it out.
+struct IFbvItem : IUnknown {
+  virtual HRESULT getName(KyrStringW* name) = 0;
+  virtual HRESULT getDesignation(KyrStringW* designation) = 0;
+  virtual int getAttributeCount() = 0;
+  // Attribute index (0 to count - 1): its value text and the name of the specification field it
+  // maps to (empty when it maps to none). E_INVALIDARG for another index.
+  virtual HRESULT getAttribute(int index, KyrStringW* value, KyrStringW* fieldName) = 0;
+
+protected:
+  ~IFbvItem() = default;
+};
+
 // The gateway to the product data system; gpFbvGate is null when the host has none.
 struct IFbvGate : IUnknown {
   virtual int isConnected() = 0;
+  // The user picks an item of the product: S_OK with the item (one reference for the caller),
+  // S_FALSE with null when none was chosen. type -1 offers every kind of item; flags 0.
+  virtual HRESULT selectItem(IFbvItem** item, int type, int flags) = 0;
 
 protected:
   ~IFbvGate() = default;

@@ -109,6 +109,19 @@ KYTYP_API void AddBrowserNode(std::u16string_view name, const DbId& id);
 // request): the node of that id, or nothing (cancelled). Without a queued choice the user
 // chooses nothing.
 KYTYP_API void PushBrowseAnswer(const std::optional<DbId>& node);
+// The product data system's gateway (gpFbvGate): -1 absent (null, as at start), 0 present but not
+// connected, 1 connected.
+KYTYP_API void SetFbvGate(int state);
+// An item the user picks in the gateway's picker (IFbvGate::selectItem): name, designation and
+// attributes as (field name, value text) in order.
+struct FbvItemAnswer {
+  std::u16string name;
+  std::u16string designation;
+  std::vector<std::pair<std::u16string, std::u16string>> attributes;
+};
+// The user's next choice in the gateway's picker: that item, or none. Without a queued choice the
+// user chooses none.
+KYTYP_API void PushFbvItemAnswer(const std::optional<FbvItemAnswer>& item);
 
 // ---------------------------------------------------------------------------------
 // The host database's styles objects and the drafting standards

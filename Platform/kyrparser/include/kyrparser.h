@@ -35,6 +35,19 @@ protected:
   ~IKyParser() = default;
 };
 
+#include <KyrString.h>
+
+// {00000002-0003-AAAA-AAAA-050B00000000}
+inline constexpr IID IID_IKyMaterial = {0x00000002, 0x0003, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0x00, 0x00, 0x00, 0x00}};
+
+// A material of the host's material list, as KyCreateMaterial hands it out.
+struct IKyMaterial : IUnknown {
+  virtual HRESULT getName(KyrStringW* name) = 0;
+
+protected:
+  ~IKyMaterial() = default;
+};
+
 extern "C" {
 // Registers a script function under a name; a later registration of the same name
 // replaces the earlier one. Answers a non-null registration handle, or null for a null
@@ -42,8 +55,12 @@ extern "C" {
 KYRPARSER_API void* RegisterStdFunction2(KyrStdFunction2 callback, const WCHAR* name);
 // A new parser object with one reference, or E_POINTER for a null out.
 KYRPARSER_API HRESULT CreateIParser(IKyParser** out);
+// The user picks a material in the host's material list over parent: 0 with the material (one
+// reference for the caller), 1 with null when the user cancelled, E_POINTER for a null out.
+KYRPARSER_API HRESULT KyCreateMaterial(IKyMaterial** material, HWND parent);
 }
 
 // The types the plug-ins bind the entries with.
 typedef void* (*PFN_RegisterStdFunction2)(KyrStdFunction2 callback, const WCHAR* name);
 typedef HRESULT (*PFN_CreateIParser)(IKyParser** out);
+typedef HRESULT (*PFN_KyCreateMaterial)(IKyMaterial** material, HWND parent);

@@ -31,6 +31,10 @@ KYRPARSER_API std::optional<double> Constant(std::u16string_view name);
 // Forgets the functions whose code lies in module (the host does this when it unloads a
 // plug-in, so that no call reaches code that is gone); answers how many went.
 KYRPARSER_API int ForgetModule(HMODULE module);
+// The user's next choice in the material list (KyCreateMaterial): a material of that name, or
+// none (cancelled). Without a queued choice the user cancels.
+KYRPARSER_API void PushMaterialAnswer(const std::optional<std::u16string>& name);
+
 // Forgets every function and constant.
 KYRPARSER_API void Reset();
 

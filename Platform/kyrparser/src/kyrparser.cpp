@@ -7,6 +7,8 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <deque>
+#include <optional>
 #include <map>
 #include <vector>
 
@@ -15,6 +17,7 @@ namespace {
 struct Registry {
   std::vector<kyrparser::Registration> functions; // in the order of first registration
   std::vector<std::pair<std::u16string, double>> constants;
+  std::deque<std::optional<std::u16string>> materialAnswers; // the user's picks; none: cancelled
 };
 
 // Never destroyed: the host may still call in while the process ends.
@@ -60,6 +63,38 @@ private:
   ULONG m_refs = 1;
 };
 
+class Material final : public IKyMaterial {
+public:
+  explicit Material(std::u16string name) : m_name(std::move(name)) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out)
+      return E_POINTER;
+    *out = (iid == IID_IUnknown || iid == IID_IKyMaterial) ? static_cast<IKyMaterial*>(this) : nullptr;
+    if (!*out)
+      return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG refs = --m_refs;
+    if (refs == 0)
+      delete this;
+    return refs;
+  }
+  HRESULT getName(KyrStringW* name) override {
+    if (!name)
+      return E_POINTER;
+    *name = m_name.c_str();
+    return S_OK;
+  }
+
+private:
+  ~Material() = default;
+  std::u16string m_name;
+  ULONG m_refs = 1;
+};
+
 } // namespace
 
 extern "C" {
@@ -86,6 +121,22 @@ HRESULT CreateIParser(IKyParser** out) {
     return E_POINTER;
   *out = new Parser;
   return S_OK;
+}
+
+HRESULT KyCreateMaterial(IKyMaterial** material, HWND parent) {
+  kytyp::RecordHostCall("KyCreateMaterial", {kytyp::ArgPointer(material), kytyp::ArgPointer(parent)});
+  if (!material)
+    return E_POINTER;
+  *material = nullptr;
+  auto& answers = GetRegistry().materialAnswers;
+  if (answers.empty())
+    return 1;
+  const std::optional<std::u16string> answer = answers.front();
+  answers.pop_front();
+  if (!answer)
+    return 1;
+  *material = new Material(*answer);
+  return 0;
 }
 
 } // extern "C"
@@ -127,9 +178,12 @@ int ForgetModule(HMODULE module) {
   return static_cast<int>(before - functions.size());
 }
 
+void PushMaterialAnswer(const std::optional<std::u16string>& name) { GetRegistry().materialAnswers.push_back(name); }
+
 void Reset() {
   GetRegistry().functions.clear();
   GetRegistry().constants.clear();
+  GetRegistry().materialAnswers.clear();
 }
 
 } // namespace kyrparser

@@ -505,6 +505,19 @@ const KyWinDialogTemplate kExportFieldsTemplateRu = {
 const KyWinDialogTemplate kExportFieldsTemplateEs = {
     kModal, 0, 0, 0, 134, 44, u"Encabezado del documento", u"MS Shell Dlg", 8, KY_ITEMS(kExportFieldsItemsEs)};
 
+// 30032: the position record picker. WM_SIZE lays the lists and buttons out again from the
+// client area; these places are where they start.
+constexpr DWORD kPickList = WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS;
+const KyWinDialogItem kPositionItems[] = {
+    {u"SysListView32", u"", IDC_POSITION_LIST, kPickList, 0, 4, 4, 292, 120, nullptr},
+    {u"SysListView32", u"", IDC_POSITION_PERFORMANCES, kPickList, 0, 4, 128, 292, 56, nullptr},
+    {u"STATIC", u"", IDC_POSITION_HELP_PLACE, WS_VISIBLE, 0, 4, 188, 14, 14, nullptr},
+    {u"BUTTON", u"OK", IDOK, WS_VISIBLE | kPush | BS_DEFPUSHBUTTON, 0, 186, 188, 50, 14, nullptr},
+    {u"BUTTON", u"Cancel", IDCANCEL, WS_VISIBLE | kPush, 0, 242, 188, 50, 14, nullptr},
+};
+const KyWinDialogTemplate kPositionTemplate = {
+    kModal | WS_THICKFRAME, 0, 0, 0, 300, 206, u"Select position record", u"MS Shell Dlg", 8, KY_ITEMS(kPositionItems)};
+
 const WORD kHelpBar[] = {ID_SPC_HELP};
 
 } // namespace
@@ -535,6 +548,7 @@ KYWIN_DIALOG_TABLE = {
     {1033, IDD_EXPORT_FIELDS, &kExportFieldsTemplate},
     {1049, IDD_EXPORT_FIELDS, &kExportFieldsTemplateRu},
     {3082, IDD_EXPORT_FIELDS, &kExportFieldsTemplateEs},
+    {1033, IDD_POSITION_CONNECTION, &kPositionTemplate},
     {0, 0, nullptr},
 };
 

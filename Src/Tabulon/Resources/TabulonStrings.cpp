@@ -233,5 +233,8 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_PROMPT_FIRST_CORNER, u"Specify first corner"},
     {1033, IDS_PROMPT_SECOND_CORNER, u"Specify second corner"},
     {1033, IDS_PROMPT_TOP_POINT_COLUMN, u"Specify top point of %i column"},
+    {1033, IDS_BASE_PERFORMANCE, u"Base perf."},
+    {1033, IDS_ONLY_SIMPLE_TEMPLATES,
+     u"Only \"Simple\" document type templates are supported. The specification template has not been changed."},
     {0, 0, nullptr},
 };

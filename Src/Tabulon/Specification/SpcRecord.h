@@ -78,6 +78,13 @@ public:
       __builtin_prefetch(data + at);
   }
 
+  // The stored value of the field without a copy (valid until the record changes); null when the
+  // record lacks the field.
+  const KYRVariant* FindValue(int fieldId) const {
+    const INT_PTR index = FindField(fieldId);
+    return index < 0 ? nullptr : &m_fields[index].value;
+  }
+
 private:
   // Index of the field, -1 when the record lacks it.
   INT_PTR FindField(int fieldId) const;

@@ -61,7 +61,9 @@ struct State {
   std::map<int, KYRVariant> hostParams;
   std::map<std::u16string, Section> settings;
   std::vector<std::pair<std::u16string, DbId>> browserNodes;
-  std::deque<std::optional<DbId>> browseAnswers; // the user's choices in the browser; none: cancelled
+  std::deque<std::optional<DbId>> browseAnswers;       // the user's choices in the browser; none: cancelled
+  int fbvGate = -1;                                    // -1 absent, 0 not connected, 1 connected
+  std::deque<std::optional<FbvItemAnswer>> fbvAnswers; // the user's picks in the PDM gateway
   std::vector<const kyrGeomEntArray*> transients;
   LONGLONG nextMessageHandle = 1;
   unsigned previewEntityCount = 0; // the ids of preview entities are numbered
@@ -160,6 +162,7 @@ IKyStyleManager* StyleManagerService();
 IKyFormatManager* FormatManagerService();
 IKyNotificator* NotificatorService();
 IKy3dSite* Site3dService();
+IFbvGate* FbvGateService(); // FbvGate.cpp
 
 IKyDialogLayout* DialogLayoutService();
 

@@ -375,6 +375,7 @@ void PublishGlobals() {
   gpKyNotificator = pick(Service::Notificator, NotificatorService());
   gp3dSite = pick(Service::Site3d, Site3dService());
   gKyDialogLayout = pick(Service::DialogLayout, DialogLayoutService());
+  gpFbvGate = GetState().fbvGate >= 0 ? FbvGateService() : nullptr;
 }
 
 bool LookupParam(int id, KYRVariant& value) {
