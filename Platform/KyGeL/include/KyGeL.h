@@ -2,6 +2,7 @@
 #pragma once
 
 #include <KyGeCircArc3d.h>
+#include <KyGeCone.h>
 #include <KyGeLApi.h>
 #include <KyGeLinearEnt3d.h>
 #include <KyGeMatrix3d.h>

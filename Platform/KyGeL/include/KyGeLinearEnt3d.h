@@ -47,6 +47,7 @@ public:
 
 protected:
   friend class KyGeCircArc3d;
+  friend class KyGeCone;
 
   constexpr KyGeLinearEnt3d(const KyGePoint3d& point, const KyGeVector3d& vector, bool bounded) noexcept
       : m_point(point), m_vector(vector), m_bounded(bounded) {}

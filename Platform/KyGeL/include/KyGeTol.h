@@ -31,7 +31,7 @@ struct KYGEL_API KyGeContext {
   static KYGEL_DATA KyGeTol gTol;
 };
 
-// Why a construction from given points was refused.
+// Why a construction from given points or values was refused.
 namespace KyGe {
 enum ErrorCondition : int {
   kOk = 0,
@@ -39,5 +39,9 @@ enum ErrorCondition : int {
   kEqualArg1Arg3,                 // the first and third points coincide
   kEqualArg2Arg3,                 // the second and third points coincide
   kLinearlyDependentArg1Arg2Arg3, // the three points lie on one line
+  kNonFiniteApex,                 // a coordinate of a cone's apex is not finite
+  kZeroAxis,                      // a cone's axis is zero (within equalVector) or not finite
+  kHalfAngleOutOfRange,           // a cone's half angle is not strictly between 0 and 90 degrees
+  kNonPositiveHeight,             // a cone's height is not above equalPoint, or not finite
 };
 } // namespace KyGe
