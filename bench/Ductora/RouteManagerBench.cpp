@@ -5,11 +5,12 @@
 // points and segments costs.
 //
 // An undo step of n changes holds n change records (about half a KiB each, and as much again
-// for each object that existed before the step), several megabytes at 10 000 points, which
-// the C library gives back to the system when the step goes and asks for afresh with the next;
-// on a virtual machine the first touch of those pages costs more than the route work itself.
-// KY_BENCH_WARM_HEAP=1 keeps freed memory in the heap, as a long-running host's is, so that
-// the figures show the manager's own work; without it they show the cold case.
+// for each object that existed before the step), several megabytes at 10 000 points. The
+// manager fills a new step into the blocks of the step it last dropped, but memory the C
+// library gave back to the system (a whole manager freed between builds) comes back page by
+// page, and on a virtual machine the first touch of those pages costs more than the route
+// work itself. KY_BENCH_WARM_HEAP=1 keeps freed memory in the heap, as a long-running host's
+// is, so that the figures show the manager's own work; without it they show the cold case.
 
 #include "Commands/PipeSettings.h"
 #include "RouteObj/RouteManager.h"

@@ -102,12 +102,18 @@ private:
   };
   static constexpr size_t npos = ~size_t(0);
 
+  // A block's first slot. Each 1 KiB of address space has a run of 64 slots (one per 16
+  // bytes) at a scattered place of the table: blocks handed out one after another mostly lie
+  // in the same KiB, so their slots share cache lines, whereas scattering every block on its
+  // own made each request of a large heap wait for memory. Blocks of one KiB never share a
+  // first slot; two KiBs share a run only by chance, as two blocks did before.
   size_t Home(const void* block) const {
-    uint64_t x = reinterpret_cast<uintptr_t>(block);
+    const uint64_t address = reinterpret_cast<uintptr_t>(block);
+    uint64_t x = address >> 10;
     x ^= x >> 33;
     x *= 0xff51afd7ed558ccdull;
     x ^= x >> 33;
-    return static_cast<size_t>(x) & m_mask;
+    return static_cast<size_t>((x << 6) | ((address >> 4) & 63)) & m_mask;
   }
 
   size_t Slot(const void* block) const {

@@ -511,6 +511,8 @@ private:
   // constant-time however many changes the step holds.
   RouteStepIndex m_openPointIndex;
   RouteStepIndex m_openSegmentIndex;
+  // The emptied change blocks of dropped steps, which the next steps fill.
+  RouteSpareChanges m_spareChanges;
   RouteUndoStepArray m_history;
   RoutingState m_state;
 };

@@ -115,11 +115,16 @@ public:
     ForEachRecord([&](int id, T& value) { Index(id, &value); });
   }
 
-  // Asks for the record's memory ahead of a look-up of that id.
+  // Asks for the record's memory ahead of a look-up of that id: every cache line of it, as
+  // a change reads and writes fields all over the record.
   void Prefetch(int id) const noexcept {
     if (id >= 0 && static_cast<size_t>(id) < m_byId.size())
-      if (const T* value = m_byId[static_cast<size_t>(id)])
-        __builtin_prefetch(value);
+      if (const T* value = m_byId[static_cast<size_t>(id)]) {
+        const char* bytes = reinterpret_cast<const char*>(value);
+        for (size_t at = 0; at < sizeof(T); at += 64)
+          __builtin_prefetch(bytes + at);
+        __builtin_prefetch(bytes + sizeof(T) - 1);
+      }
   }
   void PrefetchSlot(int id) const noexcept {
     if (id >= 0 && static_cast<size_t>(id) < m_byId.size())

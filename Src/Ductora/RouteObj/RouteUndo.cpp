@@ -36,6 +36,7 @@ void KyRouteManager::TakeState(const RoutingState& state) {
 }
 
 void KyRouteManager::ResetOpenStep() {
+  m_openStep.GiveBlocksTo(m_spareChanges);
   m_openStep = RouteUndoStep();
   m_openPointIndex.Clear();
   m_openSegmentIndex.Clear();
@@ -59,8 +60,12 @@ bool KyRouteManager::CommitUndoStep() {
   if (!m_bStepOpen)
     return false;
   if (!StepIsEmpty(m_openStep)) {
-    if (m_history.GetSize() > m_nHistoryPosition)
+    if (m_history.GetSize() > m_nHistoryPosition) {
+      // The next steps fill the blocks of the dropped ones.
+      for (int i = m_nHistoryPosition; i < m_history.GetSize(); ++i)
+        m_history.GetData()[i].GiveBlocksTo(m_spareChanges);
       m_history.RemoveAt(m_nHistoryPosition, m_history.GetSize() - m_nHistoryPosition);
+    }
     ++m_nHistoryPosition;
     // The open step is given up right after, so its content moves instead of being copied.
     m_history.Add(RouteUndoStep());
@@ -122,9 +127,20 @@ bool KyRouteManager::RollbackUndoStep(const RoutingState& state) {
 namespace {
 
 // How far ahead the changes of a step are fetched: the table slot of the stored object
-// first, then the stored object itself (once its slot came in).
+// first, then the stored object itself (once its slot came in), then what a point's id
+// lists hold (once the point came in).
 constexpr int kSlotAhead = 8;
 constexpr int kObjectAhead = 4;
+constexpr int kListsAhead = 2;
+
+// Asks for the memory of the point's three id lists, which lie apart from the point.
+void PrefetchLists(const KyRoutePoint* point) {
+  if (!point)
+    return;
+  for (const KyrIntArray* list : {&point->m_outgoing, &point->m_incoming, &point->m_fittingKinds})
+    if (const int* ids = list->GetData())
+      __builtin_prefetch(ids);
+}
 
 } // namespace
 
@@ -140,6 +156,8 @@ void KyRouteManager::ApplyStep(const RouteUndoStep& step, bool forward) {
       m_points.PrefetchSlot(step.m_points[i + kSlotAhead].m_nPoint);
     if (i + kObjectAhead < pointCount)
       m_points.Prefetch(step.m_points[i + kObjectAhead].m_nPoint);
+    if (i + kListsAhead < pointCount)
+      PrefetchLists(FindPoint(step.m_points[i + kListsAhead].m_nPoint));
     const PointChangeRecord& change = step.m_points[i];
     const RoutePointState& before = change.m_nBefore >= 0 ? step.m_pointsBefore[change.m_nBefore] : kNoPoint;
     ApplyPointState(forward ? before : change.m_after, forward ? change.m_after : before);
@@ -190,6 +208,7 @@ bool KyRouteManager::ClearUndoHistory() {
   m_bStepOpen = false;
   m_bApplying = false;
   ResetOpenStep();
+  m_spareChanges.Release();
   return true;
 }
 
@@ -198,11 +217,11 @@ int KyRouteManager::BeginPointChange(int id, const KyRoutePoint* before) {
     return -1;
   if (const int known = m_openPointIndex.Lookup(id); known >= 0)
     return known;
-  const int index = m_openStep.m_points.AppendDefault();
+  const int index = m_openStep.m_points.AppendDefault(&m_spareChanges.m_points);
   PointChangeRecord& change = m_openStep.m_points[index];
   change.m_nPoint = id;
   if (before) {
-    change.m_nBefore = m_openStep.m_pointsBefore.AppendDefault();
+    change.m_nBefore = m_openStep.m_pointsBefore.AppendDefault(&m_spareChanges.m_pointsBefore);
     m_openStep.m_pointsBefore[change.m_nBefore].Assign(*before);
   }
   m_openPointIndex.Set(id, index);
@@ -224,11 +243,11 @@ int KyRouteManager::BeginSegmentChange(int id, const KyRouteSegment* before) {
     return -1;
   if (const int known = m_openSegmentIndex.Lookup(id); known >= 0)
     return known;
-  const int index = m_openStep.m_segments.AppendDefault();
+  const int index = m_openStep.m_segments.AppendDefault(&m_spareChanges.m_segments);
   SegmentChangeRecord& change = m_openStep.m_segments[index];
   change.m_nSegment = id;
   if (before) {
-    change.m_nBefore = m_openStep.m_segmentsBefore.AppendDefault();
+    change.m_nBefore = m_openStep.m_segmentsBefore.AppendDefault(&m_spareChanges.m_segmentsBefore);
     m_openStep.m_segmentsBefore[change.m_nBefore].Assign(*before);
   }
   m_openSegmentIndex.Set(id, index);

@@ -27,6 +27,7 @@
 #include <KyrStream.h>
 #include <KyrString.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -584,6 +585,50 @@ struct SegmentChangeRecord {
   RouteSegmentState m_after;
 };
 
+// How many changes a block of an undo step holds.
+inline constexpr size_t kRouteChangeBlock = 64;
+
+// Blocks of changes that dropped steps gave up, emptied and kept for the steps to come: a
+// step of thousands of changes then fills memory the manager already had, instead of
+// asking the heap for as much again (which, once the heap gave a large step's memory back
+// to the system, costs a page fault for every few changes). It keeps at most as many
+// blocks as the largest list it was given held, so it never holds more than one step.
+template <class T> class RouteSpareBlocks {
+public:
+  // An empty block with room for a block's changes: a kept one when there is one.
+  std::vector<T> Take() {
+    std::vector<T> block;
+    if (m_blocks.empty()) {
+      block.reserve(kRouteChangeBlock);
+    } else {
+      block.swap(m_blocks.back());
+      m_blocks.pop_back();
+    }
+    return block;
+  }
+  // Empties the blocks (their changes destroyed) and keeps those of full room; blocks is
+  // left empty.
+  void Keep(std::vector<std::vector<T>>& blocks) {
+    m_nLimit = std::max(m_nLimit, blocks.size());
+    for (std::vector<T>& block : blocks) {
+      block.clear();
+      if (block.capacity() == kRouteChangeBlock && m_blocks.size() < m_nLimit)
+        m_blocks.push_back(std::move(block));
+    }
+    blocks.clear();
+  }
+  // Gives every kept block back to the heap.
+  void Release() {
+    std::vector<std::vector<T>>().swap(m_blocks);
+    m_nLimit = 0;
+  }
+  size_t GetCount() const noexcept { return m_blocks.size(); }
+
+private:
+  std::vector<std::vector<T>> m_blocks;
+  size_t m_nLimit = 0;
+};
+
 // The changes of one step in blocks of a fixed count: a step of thousands of changes
 // grows without moving what it holds.
 template <class T> class RouteChangeList {
@@ -593,11 +638,15 @@ public:
   const T& operator[](int i) const noexcept {
     return m_blocks[static_cast<size_t>(i) >> kShift][static_cast<size_t>(i) & kMask];
   }
-  // Appends a default change; answers its index.
-  int AppendDefault() {
+  // Appends a default change; answers its index. A new block comes from spare when given.
+  int AppendDefault(RouteSpareBlocks<T>* spare = nullptr) {
     if ((static_cast<size_t>(m_nSize) & kMask) == 0) {
-      m_blocks.emplace_back();
-      m_blocks.back().reserve(kBlock);
+      if (spare) {
+        m_blocks.push_back(spare->Take());
+      } else {
+        m_blocks.emplace_back();
+        m_blocks.back().reserve(kBlock);
+      }
     }
     m_blocks.back().emplace_back();
     return m_nSize++;
@@ -611,14 +660,35 @@ public:
     if (!m_blocks.empty())
       m_blocks.back().shrink_to_fit();
   }
+  // Empties the list, its blocks handed to spare.
+  void GiveBlocksTo(RouteSpareBlocks<T>& spare) {
+    spare.Keep(m_blocks);
+    m_nSize = 0;
+  }
 
 private:
   static constexpr size_t kShift = 6;
   static constexpr size_t kBlock = size_t(1) << kShift;
   static constexpr size_t kMask = kBlock - 1;
+  static_assert(kBlock == kRouteChangeBlock);
 
   std::vector<std::vector<T>> m_blocks;
   int m_nSize = 0;
+};
+
+// The spare blocks of the four change lists of a step.
+struct RouteSpareChanges {
+  RouteSpareBlocks<PointChangeRecord> m_points;
+  RouteSpareBlocks<SegmentChangeRecord> m_segments;
+  RouteSpareBlocks<RoutePointState> m_pointsBefore;
+  RouteSpareBlocks<RouteSegmentState> m_segmentsBefore;
+
+  void Release() {
+    m_points.Release();
+    m_segments.Release();
+    m_pointsBefore.Release();
+    m_segmentsBefore.Release();
+  }
 };
 
 struct RouteUndoStep {
@@ -628,6 +698,14 @@ struct RouteUndoStep {
   RouteChangeList<RouteSegmentState> m_segmentsBefore;
   KyrArray<GeometryBackup, const GeometryBackup&> m_pointGeometry;
   KyrArray<GeometryBackup, const GeometryBackup&> m_segmentGeometry;
+
+  // Empties the four change lists into the spare blocks.
+  void GiveBlocksTo(RouteSpareChanges& spare) {
+    m_points.GiveBlocksTo(spare.m_points);
+    m_segments.GiveBlocksTo(spare.m_segments);
+    m_pointsBefore.GiveBlocksTo(spare.m_pointsBefore);
+    m_segmentsBefore.GiveBlocksTo(spare.m_segmentsBefore);
+  }
 };
 
 // ---------------------------------------------------------------------------------

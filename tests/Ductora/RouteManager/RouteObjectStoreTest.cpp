@@ -2,9 +2,11 @@
 // answer every look-up as its map does and keep the map's iteration order, whatever the
 // ids (the manager's dense ones, negative ones, ids far apart as a stream may hold); the
 // index of the open step must answer as a plain map. And an undo step keeps a point's
-// segment lists and fitting kinds exactly, whether or not they fit in place.
+// segment lists and fitting kinds exactly, whether or not they fit in place. A step's
+// change lists filled from the blocks of dropped steps hold what plain lists hold.
 #include "RouteManagerTestUtil.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
@@ -247,6 +249,162 @@ TEST_F(StarRoute, UndoOfAMergeGivesBothPointsTheirLists) {
   ASSERT_NE(m.FindPoint(twin), nullptr);
   EXPECT_EQ(Ids(m.FindPoint(twin)->m_outgoing), std::vector<int>{line});
   EXPECT_EQ(m.FindSegment(line)->m_nStart, twin);
+}
+
+// A change that counts its living copies, so that a test sees which ones a list destroys.
+struct SpareTestChange {
+  static int s_nLiving;
+  SpareTestChange() { ++s_nLiving; }
+  SpareTestChange(const SpareTestChange& other) : m_nValue(other.m_nValue), m_nOther(other.m_nOther) { ++s_nLiving; }
+  SpareTestChange& operator=(const SpareTestChange&) = default;
+  ~SpareTestChange() { --s_nLiving; }
+  int m_nValue = -1;
+  int m_nOther = -1;
+};
+int SpareTestChange::s_nLiving = 0;
+
+// Fills a list and its plain reference with count changes of values from first on.
+void FillSideBySide(RouteChangeList<SpareTestChange>& list, std::vector<SpareTestChange>& reference, int count,
+                    int first, RouteSpareBlocks<SpareTestChange>* spare) {
+  for (int i = 0; i < count; ++i) {
+    const int at = list.AppendDefault(spare);
+    ASSERT_EQ(at, static_cast<int>(reference.size()));
+    // A new change is a default one, whatever the block held before.
+    EXPECT_EQ(list[at].m_nValue, -1) << at;
+    EXPECT_EQ(list[at].m_nOther, -1) << at;
+    list[at].m_nValue = first + i;
+    reference.emplace_back();
+    reference.back().m_nValue = first + i;
+  }
+}
+
+void ExpectAsReference(const RouteChangeList<SpareTestChange>& list, const std::vector<SpareTestChange>& reference) {
+  ASSERT_EQ(list.GetSize(), static_cast<int>(reference.size()));
+  for (int i = 0; i < list.GetSize(); ++i) {
+    EXPECT_EQ(list[i].m_nValue, reference[static_cast<size_t>(i)].m_nValue) << i;
+    EXPECT_EQ(list[i].m_nOther, reference[static_cast<size_t>(i)].m_nOther) << i;
+  }
+}
+
+TEST(RouteChangeList, FilledFromSpareBlocksHoldsWhatAPlainListHolds) {
+  SpareTestChange::s_nLiving = 0;
+  {
+    RouteSpareBlocks<SpareTestChange> spare;
+    // Lists of one change, of exactly a block, across blocks, of many blocks: each filled
+    // from what the ones before gave up, and the changes written after, through the list.
+    const int counts[] = {1, 64, 65, 150, 700, 3, 129};
+    int first = 0;
+    for (const int count : counts) {
+      RouteChangeList<SpareTestChange> list;
+      std::vector<SpareTestChange> reference;
+      FillSideBySide(list, reference, count, first, &spare);
+      for (int i = 0; i < count; i += 7) {
+        list[i].m_nOther = i * 3;
+        reference[static_cast<size_t>(i)].m_nOther = i * 3;
+      }
+      ExpectAsReference(list, reference);
+      // Only the list's changes and the reference's live.
+      EXPECT_EQ(SpareTestChange::s_nLiving, 2 * count);
+      const size_t blocks = (static_cast<size_t>(count) + kRouteChangeBlock - 1) / kRouteChangeBlock;
+      const size_t keptBefore = spare.GetCount();
+      list.GiveBlocksTo(spare);
+      EXPECT_EQ(list.GetSize(), 0);
+      // The changes are gone with the blocks kept; the spare holds no more blocks than the
+      // largest list given had.
+      EXPECT_EQ(SpareTestChange::s_nLiving, count);
+      EXPECT_GE(spare.GetCount(), std::min(blocks, keptBefore + blocks));
+      EXPECT_LE(spare.GetCount(), static_cast<size_t>(700 + 63) / 64);
+      first += count;
+    }
+    EXPECT_EQ(SpareTestChange::s_nLiving, 0);
+    // A list whose last block was trimmed gives that block to the heap.
+    RouteChangeList<SpareTestChange> trimmed;
+    std::vector<SpareTestChange> reference;
+    RouteSpareBlocks<SpareTestChange> fresh;
+    FillSideBySide(trimmed, reference, 70, 0, nullptr);
+    trimmed.FreeExtra();
+    ExpectAsReference(trimmed, reference);
+    trimmed.GiveBlocksTo(fresh);
+    EXPECT_EQ(fresh.GetCount(), 1u);
+    spare.Release();
+    EXPECT_EQ(spare.GetCount(), 0u);
+  }
+  EXPECT_EQ(SpareTestChange::s_nLiving, 0);
+}
+
+// Steps of hundreds of changes (several blocks each) recorded, undone, dropped by the next
+// commit and recorded again into the dropped ones' blocks: every undo and redo brings back
+// the positions a plain record of each step's outcome says, and the tentative and rolled
+// back steps in between change nothing.
+TEST_F(StarRoute, StepsRecordedIntoTheBlocksOfDroppedStepsUndoExactly) {
+  constexpr int kPoints = 300;
+  std::vector<int> ids;
+  ASSERT_TRUE(m.BeginUndoStep(state, false));
+  for (int i = 0; i < kPoints; ++i)
+    ids.push_back(AddPointAt(m, P(10.0 * i, 0)));
+  for (int i = 1; i < kPoints; ++i)
+    AddLine(m, ids[static_cast<size_t>(i - 1)], ids[static_cast<size_t>(i)]);
+  ASSERT_TRUE(m.CommitUndoStep());
+  // The route at each position of the history: the height of point i is
+  // heights[position][i] (position 0, before the build, is not looked at).
+  std::vector<std::vector<double>> heights(2, std::vector<double>(kPoints, 0.0));
+  auto expectHeights = [&](const std::vector<double>& wanted) {
+    SCOPED_TRACE(testing::Message() << "position " << m.GetUndoPosition() << " of " << m.GetUndoStepCount());
+    for (int i = 0; i < kPoints; ++i) {
+      ASSERT_NEAR(WorldPosition(m, ids[static_cast<size_t>(i)]).z, wanted[static_cast<size_t>(i)], 1e-9) << i;
+      ASSERT_NEAR(WorldPosition(m, ids[static_cast<size_t>(i)]).x, 10.0 * i, 1e-9) << i;
+    }
+  };
+  // Moves every stride-th point to the height, in one step.
+  auto moveStep = [&](int stride, double height) {
+    ASSERT_TRUE(m.BeginUndoStep(state, false));
+    std::vector<double> after = heights[static_cast<size_t>(m.GetUndoPosition())];
+    for (int i = 0; i < kPoints; i += stride) {
+      ASSERT_TRUE(MovePoint(m, ids[static_cast<size_t>(i)], P(10.0 * i, 0, height)));
+      after[static_cast<size_t>(i)] = height;
+    }
+    ASSERT_TRUE(m.CommitUndoStep());
+    heights.resize(static_cast<size_t>(m.GetUndoPosition()));
+    heights.push_back(after);
+    ASSERT_EQ(heights.size(), static_cast<size_t>(m.GetUndoPosition() + 1));
+  };
+  const struct {
+    int stride;
+    double height;
+    int undos; // after the step
+    int redos;
+  } rounds[] = {{1, 5.0, 1, 0}, {1, 7.0, 1, 0}, {2, 9.0, 0, 0}, {3, 11.0, 2, 1}, {1, 13.0, 2, 2}, {5, 17.0, 1, 1}};
+  for (const auto& round : rounds) {
+    moveStep(round.stride, round.height);
+    expectHeights(heights.back());
+    // A rolled back step between them changes nothing.
+    ASSERT_TRUE(m.BeginUndoStep(state, false));
+    ASSERT_TRUE(MovePoint(m, ids[0], P(0, 0, 99.0)));
+    ASSERT_TRUE(m.RollbackUndoStep(state));
+    for (int u = 0; u < round.undos; ++u) {
+      ASSERT_TRUE(m.Undo(state));
+      expectHeights(heights[static_cast<size_t>(m.GetUndoPosition())]);
+    }
+    for (int r = 0; r < round.redos; ++r) {
+      ASSERT_TRUE(m.Redo(state));
+      expectHeights(heights[static_cast<size_t>(m.GetUndoPosition())]);
+    }
+  }
+  // Every step still in the history undoes to the route as built, and redoes to the end.
+  while (m.GetUndoPosition() > 1) {
+    ASSERT_TRUE(m.Undo(state));
+    expectHeights(heights[static_cast<size_t>(m.GetUndoPosition())]);
+  }
+  while (m.Redo(state))
+    expectHeights(heights[static_cast<size_t>(m.GetUndoPosition())]);
+  // After the history is cleared, the position 0 is the route as it stands.
+  const std::vector<double> last = heights.back();
+  ASSERT_TRUE(m.ClearUndoHistory());
+  heights.assign(1, last);
+  moveStep(1, 21.0);
+  ASSERT_TRUE(m.Undo(state));
+  expectHeights(last);
+  EXPECT_FALSE(m.Undo(state));
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -286,6 +288,51 @@ TEST_F(KyrMemTest, ManyBlocksReleasedInAnyOrderStayAccountedFor) {
   for (int i = 0; i < kBlocks; ++i)
     if (!released[i])
       mem_->Free(blocks[i], "f.h", 3, i % 3 == 0);
+  EXPECT_TRUE(Live().empty());
+}
+
+// Blocks that lie close together (many small ones in each KiB of the heap) next to large
+// ones that each start a page, released from both ends and the middle while new ones come:
+// every block the allocator holds is found, each exactly once, and the others are refused.
+// A plain set of the live addresses is the reference.
+TEST_F(KyrMemTest, CloseAndLargeBlocksStayFindableWhileOthersComeAndGo) {
+  std::vector<void*> held;
+  std::set<void*> reference;
+  auto add = [&](ULONGLONG size) {
+    void* block = mem_->Allocate(size, "near.h", static_cast<int>(size), false);
+    ASSERT_NE(block, nullptr);
+    ASSERT_TRUE(reference.insert(block).second);
+    held.push_back(block);
+  };
+  auto release = [&](size_t at) {
+    void* block = held[at];
+    held.erase(held.begin() + static_cast<std::ptrdiff_t>(at));
+    reference.erase(block);
+    mem_->Free(block, "near.h", 0, false);
+  };
+  for (int i = 0; i < 6000; ++i)
+    add(i % 500 == 0 ? 300000 : static_cast<ULONGLONG>(1 + i % 24));
+  for (int round = 0; round < 3; ++round) {
+    for (int k = 0; k < 800; ++k)
+      release(0);
+    for (int k = 0; k < 800; ++k)
+      release(held.size() - 1);
+    for (int k = 0; k < 800; ++k)
+      release(held.size() / 2);
+    for (int i = 0; i < 2400; ++i)
+      add(i % 700 == 0 ? 200000 : static_cast<ULONGLONG>(8 + i % 40));
+  }
+  const auto live = Live();
+  ASSERT_EQ(live.size(), reference.size());
+  std::set<void*> listed;
+  for (const MemBlock& b : live)
+    listed.insert(const_cast<void*>(b.block));
+  EXPECT_EQ(listed, reference);
+
+  const uint64_t unknown = kycore::MemUnknownBlockCount();
+  for (void* block : held)
+    mem_->Free(block, "near.h", 1, false);
+  EXPECT_EQ(kycore::MemUnknownBlockCount(), unknown) << "every held block was found";
   EXPECT_TRUE(Live().empty());
 }
 
