@@ -8,6 +8,7 @@
 #include "GearDialogs.h"
 
 #include <KyTypHost.h>
+#include <afxwin.h>
 #include <KyrGeometry.h>
 #include <kycalcundefined.h>
 #include <kywin/testing.h>
@@ -74,14 +75,11 @@ std::string Narrow(const std::u16string& text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = [] {
-    kywin::ResetAll();
-    kytyp::ResetHost();
-    return true;
-  }();
-  (void)ready;
   if (size > 20000)
     return 0;
+  // Every run starts from a fresh host and windows layer: their logs would grow run by run.
+  kywin::ResetAll();
+  kytyp::ResetHost();
   Reader r{data, size};
   const int count = r.Byte() % 65;
   std::vector<EntityParam> args(static_cast<size_t>(count));
@@ -116,6 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int result =
       KYRSpurGearDlg(count, args.empty() ? nullptr : args.data(), kyrWorkID(GUID{0x77, 0, 0, {}}), nullptr);
   kywin::TakeLeftoverUi();
+  // The class library's temporary window objects go as they would at idle time.
+  AfxUnlockTempMaps();
 
   const bool sound = count >= 8 && count % 2 == 0;
   Check(result == 1 || result == 2);
