@@ -5,6 +5,8 @@
 // EntityParamArray is searched by exact name from the last element down.
 #pragma once
 
+#include <cstddef>
+
 #include <windows.h>
 
 #include <KyGePlane.h>
@@ -199,17 +201,26 @@ struct PipeConnection {
 static_assert(std::is_trivially_copyable_v<KyGePoint3d> && std::is_trivially_copyable_v<KyGeVector3d>,
               "the connection record is copied as bytes");
 
-// The options of an interactive pick (IEntityMonitor::setSink). The meaning of the
-// fields is the host's; callers set the mode and the low byte of the options.
+// The options of an interactive pick (IEntityMonitor::setSink): the host's 24-byte record,
+// packed to 4 so that the 64-bit field lies at offset 4. The meaning of the fields is the
+// host's; callers set the mode and the low byte of the options.
+#pragma pack(push, 4)
 struct PickOptions {
-  PickOptions() noexcept : m_wFlags(0x100), m_llReserved(0), m_nMode(1), m_nOptions(257), m_nLevel(3) {}
+  PickOptions() noexcept : m_wFlags(0x100), m_wReserved(0), m_llReserved(0), m_nMode(1), m_nOptions(257), m_nLevel(3) {}
 
-  WORD m_wFlags;
+  WORD m_wFlags; // bytes 0 and 1: 0, 1
+  WORD m_wReserved;
   LONGLONG m_llReserved;
   int m_nMode;
   int m_nOptions;
   int m_nLevel;
 };
+#pragma pack(pop)
+static_assert(sizeof(PickOptions) == 24, "the host's pick options record");
+static_assert(offsetof(PickOptions, m_wReserved) == 2 && offsetof(PickOptions, m_llReserved) == 4 &&
+                  offsetof(PickOptions, m_nMode) == 12 && offsetof(PickOptions, m_nOptions) == 16 &&
+                  offsetof(PickOptions, m_nLevel) == 20,
+              "the host's pick options offsets");
 
 // The answer of a pick: the geometry type and geometry under the cursor, the picked
 // object and the item inside it, the picked point and the cursor position, the view

@@ -285,6 +285,8 @@ void WriteEntity(IKyrStream* s, const kytyp::EntityImage& entity) {
       Check(s->writeWorkId(id), "a connection");
     Check(s->writeBytes(entity.extData.data(), static_cast<int>(entity.extData.size())), "extended data");
     WritePart(s, entity.part);
+  } else if (entity.kind == kytyp::EntityImage::Table) {
+    Check(s->writeBytes(entity.stream.data(), static_cast<int>(entity.stream.size())), "a table's state");
   } else if (entity.kind == kytyp::EntityImage::Analysis) {
     Check(s->writeBytes(entity.stream.data(), static_cast<int>(entity.stream.size())), "an analysis's parameters");
     for (double v : entity.analysisPoint)
@@ -471,6 +473,9 @@ kytyp::EntityImage ReadEntity(Reader& r, int index) {
       entity.layer = r.Text(what + " layer");
       entity.drawingScale = r.Double(what + " drawing scale");
     }
+  } else if (kind == kytyp::EntityImage::Table) {
+    entity.kind = kytyp::EntityImage::Table;
+    entity.stream = r.Bytes(what + " table state");
   } else if (kind == kytyp::EntityImage::Analysis) {
     entity.kind = kytyp::EntityImage::Analysis;
     entity.stream = r.Bytes(what + " parameters");

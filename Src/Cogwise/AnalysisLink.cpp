@@ -21,6 +21,11 @@ void CAnalysisLink::Open(const IID& calculatorClass) {
     m_registry->addCalculatorClass(calculatorClass, true);
 }
 
+void CAnalysisLink::AddClass(const IID& calculatorClass) {
+  if (m_registry)
+    m_registry->addCalculatorClass(calculatorClass, true);
+}
+
 void CAnalysisLink::Fill(CWnd& dialog, UINT combo) {
   const int control = static_cast<int>(combo);
   dialog.SendDlgItemMessage(control, CB_RESETCONTENT);

@@ -1,12 +1,15 @@
-// The object dialogs are not built yet (the results browser lives in GearsResultDialog.cpp).
-// Until they are, they leave their calls unhandled.
+// The bevel object dialog is not built yet and leaves its calls unhandled (the results browser
+// lives in GearsResultDialog.cpp).
 #include "GearDialogs.h"
 
 #include "GearDialogBase.h"
+#include "SpurGearDialog.h"
 #include "SpurGear/SpurCalcDialog.h"
 #include "SpurGear/SpurTestDialog.h"
 
-int KYRSpurGearDlg(int, EntityParam*, const kyrWorkID&, void*) { return 0; }
+int KYRSpurGearDlg(int argc, EntityParam* args, const kyrWorkID& object, void*) {
+  return ShowSpurGearDialog(argc, args, object);
+}
 
 int KYRBevelGearDlg(int, EntityParam*, const kyrWorkID&, void*) { return 0; }
 

@@ -10,7 +10,8 @@ class IKySpurGearCalc;
 class IKySpurGearTest;
 
 // The script functions "KYRSpurGearDlg" and "KYRBevelGearDlg": the object dialogs of a
-// drawn spur or bevel gear. Result: the dialog's result (0 when not handled).
+// drawn spur or bevel gear. Result: the dialog's result (IDOK, IDCANCEL, -1 when the dialog
+// cannot be made; the bevel dialog answers 0, not handled).
 int KYRSpurGearDlg(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
 int KYRBevelGearDlg(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
 

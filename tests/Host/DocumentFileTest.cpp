@@ -8,6 +8,8 @@
 
 #include <KyrStream.h>
 
+#include <KyTable.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -706,10 +708,36 @@ TEST(DocumentFile, AnalysesRoundTripAndCutsFail) {
     s->writeWorkId(Id(0x61));
     s->writeGuid(Id(0x06).id);
     s->writeInt(0);
-    s->writeByte(4);
+    s->writeByte(5);
     s->endChunk();
   });
-  EXPECT_NE(ReadError(FileWithBody("KYHOSTDC", 1, unknown)).find("unknown kind 4"), std::string::npos);
+  EXPECT_NE(ReadError(FileWithBody("KYHOSTDC", 1, unknown)).find("unknown kind 5"), std::string::npos);
+}
+
+// A drawing table's state goes through the file as its bytes; a file cut inside them fails.
+TEST(DocumentFile, TableStatesRoundTrip) {
+  DocumentImage doc;
+  doc.title = u"Tables";
+  doc.id = Id(0x70);
+  EntityImage table;
+  table.id = Id(0x71);
+  table.classId = CLSID_KyTable;
+  table.kind = EntityImage::Table;
+  table.stream = {0x0B, 1, 2, 3, 0xFF, 0};
+  doc.entities.push_back(table);
+  const std::vector<uint8_t> bytes = Write(doc);
+  DocumentImage back;
+  std::string error;
+  ASSERT_TRUE(kyhost::ReadDocumentFile(bytes, back, error)) << error;
+  ASSERT_EQ(back.entities.size(), 1u);
+  EXPECT_EQ(back.entities[0].kind, EntityImage::Table);
+  EXPECT_EQ(back.entities[0].stream, table.stream);
+  EXPECT_TRUE(back.entities[0].classId == CLSID_KyTable);
+  std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 3);
+  const uint32_t length = static_cast<uint32_t>(cut.size() - 16);
+  for (int k = 0; k < 4; ++k)
+    cut[12 + k] = static_cast<uint8_t>(length >> (8 * k));
+  EXPECT_NE(ReadError(cut), "(read)");
 }
 
 TEST(DocumentFile, FuzzSeedsAreWriterOutput) {

@@ -548,6 +548,8 @@ struct IKyObjManager : IUnknown {
   // Commits the changes of an object of the active document.
   virtual HRESULT updateObject(IKyObject* object, DWORD flags) = 0;
   virtual HRESULT eraseObjectById(const kyrWorkID& id) = 0;
+  // Builds an object of the active document anew (recorded); E_FAIL when it holds none of that id.
+  virtual HRESULT regenerateObject(const kyrWorkID& id) = 0;
   virtual HRESULT regenerateAll() = 0;
   // The object's state bits; 0 for an unknown id.
   virtual DWORD getObjectState(const kyrWorkID& id) = 0;
@@ -740,6 +742,10 @@ struct IKyStyleManager : IUnknown {
   virtual HRESULT getTextStyleNames(KyrArray<KyrStringW>& names) = 0;
   // A standard text height (kind 1: that of tables).
   virtual double getTextHeight(int kind) = 0;
+  // The two metrics of a table line of a kind (1 main, 2 thin) under a drafting standard's code.
+  // The stand-in's values: A = 1000 x code + 10 + kind, B = 1000 x code + 20 + kind.
+  virtual int getTableMetricA(int kind, int code) = 0;
+  virtual int getTableMetricB(int kind, int code) = 0;
 
 protected:
   ~IKyStyleManager() = default;

@@ -160,6 +160,11 @@ struct IKyPartObject : IUnknown {
   // The part's named properties are read through IKyPropertyAccess (KyManagers.h), which a
   // part answers.
 
+  // Links the objects to the part (mode and flags 0). The stand-in puts an analysis of the
+  // drawing into entry 0 of the link list (replacing a null id or another analysis there) and
+  // appends the other ids that are not linked yet.
+  virtual HRESULT linkObjects(const kyrWorkIDArray& ids, int mode, int flags) = 0;
+
 protected:
   ~IKyPartObject() = default;
 };

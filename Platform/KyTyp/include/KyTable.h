@@ -70,6 +70,29 @@ struct IKyTable : IUnknown {
   // The text height every cell gets.
   virtual HRESULT SetTextHeight(float height) = 0;
 
+  // ---- Building a table cell by cell (the gear tables) ----
+  // Counts: new columns are 20 wide, new rows 8 high with empty cells; merged blocks that no
+  // longer fit are dissolved. E_INVALIDARG below 0 or above 1000 columns or 100000 rows.
+  virtual HRESULT setColumnCount(int count) = 0;
+  virtual HRESULT setRowCount(int count) = 0;
+  virtual int getRowCount() = 0;
+  // E_INVALIDARG outside the table, for every cell and size call below.
+  virtual HRESULT setColumnWidth(int column, int width) = 0;
+  virtual HRESULT setRowHeight(int row, int height) = 0;
+  virtual HRESULT setCellAlignment(int row, int column, int code) = 0;
+  // The sides (1 left, 2 top, 4 right, 8 bottom, any together) of a cell's border with the line's
+  // two metrics.
+  virtual HRESULT setCellBorder(int row, int column, int sides, int metricB, int metricA) = 0;
+  virtual HRESULT setCellTextHeight(int row, int column, float height) = 0;
+  virtual HRESULT setCellTextStyle(int row, int column, const WCHAR* style) = 0;
+  virtual HRESULT setCellTextMetric(int row, int column, int metric) = 0;
+  virtual HRESULT setCellText(int row, int column, const WCHAR* text) = 0;
+  virtual HRESULT setCellFormat(int row, int column, int format) = 0;
+  // Merges range (four ints: first column, first row, last column, last row) into one block
+  // whose content is that of the cell (row, column); E_INVALIDARG, nothing merged, for a range
+  // not inside the table or a cell not inside the range.
+  virtual HRESULT mergeCells(const int* range, int row, int column) = 0;
+
 protected:
   ~IKyTable() = default;
 };

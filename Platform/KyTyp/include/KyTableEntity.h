@@ -12,6 +12,7 @@
 #include <KyGePoint3d.h>
 #include <KyGeVector3d.h>
 #include <KyrString.h>
+#include <kyrWorkID.h>
 
 // {0002001D-0004-AAAA-AAAA-050B00000000}
 inline constexpr IID IID_IKyTableEntity = {
@@ -21,6 +22,11 @@ inline constexpr IID IID_IKyTableEntity = {
 struct IKyEntityRecord : IUnknown {
   // Redraws the entity where it stands now.
   virtual HRESULT refresh() = 0;
+  // The id under which the entity is stored in its document; the null id while it is not.
+  virtual HRESULT getDocumentId(kyrWorkID* id) = 0;
+  // The code of the drafting standard that applies to the entity's drawing (the host's
+  // current standard).
+  virtual int getDraftingStandard() = 0;
 
 protected:
   ~IKyEntityRecord() = default;

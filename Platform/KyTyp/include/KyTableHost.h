@@ -37,6 +37,8 @@ struct TableCell {
   int alignment = -1;    // the format a writer asked for (-1 none)
   int code1 = 0;
   int code2 = 0;
+  int textMetric = 0;  // the text metric a writer set (0 none)
+  int format = 0;      // the cell format a writer set (0 none)
   bool border[4] = {}; // sides 1, 2, 4, 8
   int borderA[4] = {};
   int borderB[4] = {};

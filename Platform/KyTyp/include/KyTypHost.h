@@ -341,7 +341,8 @@ struct PartImage {
 struct EntityImage {
   // Analysis: a calculator of the drawing (its class, its parameter stream in stream, its
   // insertion point in analysisPoint).
-  enum Kind : BYTE { HostObject = 1, PluginEntity = 2, Analysis = 3 };
+  // Table: the host's table object (its state in stream).
+  enum Kind : BYTE { HostObject = 1, PluginEntity = 2, Analysis = 3, Table = 4 };
   kyrWorkID id;
   CLSID classId{};
   DWORD state = 0;

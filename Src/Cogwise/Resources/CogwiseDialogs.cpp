@@ -18,5 +18,7 @@ KYWIN_DIALOG_TABLE = {
     {1033, IDD_GEARS_RESULT, &kGearsResultTemplate},
     {1033, IDD_SET_EDIT, &kSetEditTemplate},
     {1033, IDD_EDIT_PARAM, &kEditParamTemplate},
+    {1033, IDD_SPUR_TABLE, &kSpurTableTemplate},
+    {1033, IDD_SPUR_GEAR, &kSpurGearTemplate},
     {0, 0, nullptr},
 };

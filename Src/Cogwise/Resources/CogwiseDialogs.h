@@ -24,3 +24,6 @@ extern const KyWinDialogTemplate kSpurInitTestTemplate;
 extern const KyWinDialogTemplate kGearsResultTemplate;
 extern const KyWinDialogTemplate kSetEditTemplate;
 extern const KyWinDialogTemplate kEditParamTemplate;
+// 171 and 215: the spur gear's parameter table and its object dialog.
+extern const KyWinDialogTemplate kSpurTableTemplate;
+extern const KyWinDialogTemplate kSpurGearTemplate;

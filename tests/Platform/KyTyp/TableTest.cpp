@@ -210,6 +210,90 @@ TEST_F(HostTableTest, ATableJoinsTheDrawingWhenPlacedAndKeepsItsProperties) {
 }
 
 // Every character advances 0.6 x height x width factor.
+// A table built cell by cell (the gear tables' calls): its counts, merges with their range check,
+// and the whole state kept through the document's stored image; a stored state cut short, of
+// another version or out of its bounds is refused with a problem, never half taken.
+TEST_F(HostTableTest, ATableBuiltCellByCellIsKeptWithItsDocument) {
+  ASSERT_EQ(gpKyObjManager->createObject(&m_object, CLSID_KyTable, 0), S_OK);
+  ASSERT_EQ(m_object->QueryInterface(IID_IKyTable, reinterpret_cast<void**>(&m_table)), S_OK);
+  EXPECT_EQ(m_table->setColumnCount(1001), E_INVALIDARG);
+  ASSERT_EQ(m_table->setColumnCount(3), S_OK);
+  ASSERT_EQ(m_table->setRowCount(4), S_OK);
+  EXPECT_EQ(m_table->getRowCount(), 4);
+  EXPECT_EQ(m_table->setColumnWidth(3, 5), E_INVALIDARG);
+  EXPECT_EQ(m_table->setColumnWidth(2, 35), S_OK);
+  EXPECT_EQ(m_table->setCellBorder(1, 1, 16, 1, 2), E_INVALIDARG);
+  EXPECT_EQ(m_table->setCellBorder(1, 1, 9, 21, 11), S_OK);
+  EXPECT_EQ(m_table->setCellText(3, 2, u"{20{\\d +0.1|-0.2}}"), S_OK);
+  EXPECT_EQ(m_table->setCellText(1, 2, u"kept"), S_OK);
+  EXPECT_EQ(m_table->setCellTextStyle(0, 0, u"Standard"), S_OK);
+  EXPECT_EQ(m_table->setCellTextMetric(0, 0, 3012), S_OK);
+  EXPECT_EQ(m_table->setCellFormat(0, 1, 7), S_OK);
+  const int outside[4] = {1, 2, 3, 3};
+  const int inside[4] = {1, 1, 2, 2};
+  EXPECT_EQ(m_table->mergeCells(outside, 2, 1), E_INVALIDARG);
+  EXPECT_EQ(m_table->mergeCells(inside, 3, 0), E_INVALIDARG); // the shown cell lies outside
+  EXPECT_EQ(m_table->mergeCells(inside, 1, 2), S_OK);
+  kyrWorkID unsaved;
+  IKyTableEntity* entity = nullptr;
+  ASSERT_EQ(m_object->QueryInterface(IID_IKyTableEntity, reinterpret_cast<void**>(&entity)), S_OK);
+  entity->getDocumentId(&unsaved);
+  EXPECT_TRUE(kyrIsNullWorkID(unsaved));
+  ASSERT_EQ(gpKyObjManager->updateObject(m_object, 0), S_OK);
+  entity->setPosition(0, KyGePoint3d(390, 300, 0));
+  kyrWorkID stored;
+  entity->getDocumentId(&stored);
+  EXPECT_EQ(stored, m_object->getWorkId());
+  entity->Release();
+  kytyp::TableImage before;
+  ASSERT_TRUE(kytyp::GetTableImage(m_table, &before));
+  EXPECT_EQ(before.grid.cells[1][1].text, u"kept"); // the block shows the chosen cell
+  ASSERT_EQ(before.grid.merges.size(), 1u);
+
+  kytyp::DocumentImage image;
+  std::u16string problem;
+  ASSERT_TRUE(kytyp::ExportDocument(*kytyp::ActiveDocument(), image, &problem)) << problem.size();
+  ASSERT_EQ(image.entities.size(), 1u);
+  EXPECT_EQ(image.entities[0].kind, kytyp::EntityImage::Table);
+  kytyp::CloseAllDocuments();
+  std::vector<std::u16string> problems;
+  const kyrWorkID document = kytyp::ImportDocument(image, &problems);
+  EXPECT_TRUE(problems.empty());
+  IKyObject* back = nullptr;
+  ASSERT_EQ(gpKyObjManager->getObject(&back, stored), S_OK);
+  kytyp::TableImage after;
+  ASSERT_TRUE(kytyp::GetTableImage(back, &after));
+  EXPECT_EQ(kytyp::DumpTable(after), kytyp::DumpTable(before));
+  EXPECT_EQ(after.grid.widths, before.grid.widths);
+  EXPECT_EQ(after.grid.cells[3][2].text, u"{20{\\d +0.1|-0.2}}");
+  EXPECT_EQ(after.grid.cells[0][0].textMetric, 3012);
+  EXPECT_EQ(after.grid.cells[0][1].format, 7);
+  EXPECT_TRUE(after.grid.cells[1][1].border[3]);
+  EXPECT_EQ(after.grid.cells[1][1].borderB[3], 21);
+  EXPECT_EQ(after.grid.merges.size(), 1u);
+  EXPECT_EQ(after.position.x, 390.0);
+  back->Release();
+  kytyp::CloseDocument(document);
+
+  // Bad stored states.
+  const std::vector<BYTE> good = image.entities[0].stream;
+  std::vector<std::vector<BYTE>> bad = {
+      {}, std::vector<BYTE>(good.begin(), good.begin() + static_cast<long>(good.size() / 2))};
+  bad.push_back(std::vector<BYTE>(good.begin(), good.end() - 1));
+  for (const auto& bytes : bad) {
+    kytyp::DocumentImage broken = image;
+    broken.entities[0].stream = bytes;
+    std::vector<std::u16string> refused;
+    const kyrWorkID opened = kytyp::ImportDocument(broken, &refused);
+    EXPECT_EQ(refused.size(), 1u) << bytes.size();
+    IKyObject* none = nullptr;
+    EXPECT_NE(gpKyObjManager->getObject(&none, stored), S_OK);
+    if (none)
+      none->Release();
+    kytyp::CloseDocument(opened);
+  }
+}
+
 TEST_F(HostTableTest, TextStylesMeasureByTheOneMetric) {
   IKyTextStyle* style = nullptr;
   EXPECT_EQ(gpKyStyleManager->getTextStyle(u"Nope", &style), E_FAIL);

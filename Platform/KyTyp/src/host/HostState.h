@@ -185,6 +185,14 @@ HRESULT CreateFlangeJoint(IKyObject** out);
 // The host's table object (KyTable.h); whether an object is one.
 HRESULT CreateTable(IKyObject** out);
 bool IsHostTable(IKyObject* object);
+// A host table's stored state (its grid, place and properties) and a table made from it under its
+// id; false (with the problem) for bytes that are no sound table state.
+bool SaveHostTable(IKyObject* table, std::vector<BYTE>& bytes);
+IKyObject* LoadHostTable(const kyrWorkID& id, const std::vector<BYTE>& bytes, std::u16string& problem);
+// The id an object has in an open document; the null id when no document holds it.
+kyrWorkID StoredIdOf(IKyObject* object);
+// Whether the active document holds an analysis of that id.
+bool IsAnalysisId(const kyrWorkID& id);
 // The PDM gateway, its file object and the document tree (Pdm.cpp): whether an id is one of
 // theirs, a new object (REGDB_E_CLASSNOTREG while its class is made unknown), and the empty store.
 bool IsPdmClass(const CLSID& classId);

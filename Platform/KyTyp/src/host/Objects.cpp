@@ -730,6 +730,17 @@ HostDocument* FindDocumentOf(IKyObject* object) {
   return nullptr;
 }
 
+} // namespace
+
+kyrWorkID StoredIdOf(IKyObject* object) {
+  for (HostDocument* document : GetState().documents)
+    if (HostDocument::Entry* entry = document->FindEntry(object))
+      return entry->id;
+  return kyrWorkID();
+}
+
+namespace {
+
 void MakeActive(HostDocument* document) { GetState().active = document; }
 
 HostDocument* OpenDocument(const kyrWorkID& id, std::u16string title) {
@@ -887,6 +898,11 @@ public:
       return failure;
     HostDocument* document = GetState().active;
     return document && document->Erase(id) ? S_OK : E_FAIL;
+  }
+  HRESULT regenerateObject(const kyrWorkID& id) override {
+    Record("IKyObjManager::regenerateObject", {ArgWorkId(id)});
+    HostDocument* document = GetState().active;
+    return document && document->FindEntry(id) ? S_OK : E_FAIL;
   }
   HRESULT regenerateAll() override {
     Record("IKyObjManager::regenerateAll", {});
@@ -1117,6 +1133,14 @@ bool StoreEntry(const HostDocument::Entry& entry, EntityImage& image, std::u16st
                  u" failed to save itself: " + ArgHex(static_cast<DWORD>(hr));
     return SUCCEEDED(hr);
   }
+  if (IsHostTable(entry.object)) {
+    image.kind = EntityImage::Table;
+    if (SaveHostTable(entry.object, image.stream))
+      return true;
+    if (problem)
+      *problem = u"table " + ArgWorkId(entry.id) + u" failed to save itself";
+    return false;
+  }
   if (HostObject* host = dynamic_cast<HostObject*>(entry.object)) {
     image.kind = EntityImage::HostObject;
     image.params = host->m_params;
@@ -1165,6 +1189,13 @@ IKyObject* LoadEntry(const EntityImage& image, std::u16string& problem, HostDocu
     if (!object)
       problem = u"no memory";
     return object;
+  }
+  if (image.kind == EntityImage::Table) {
+    std::u16string why;
+    IKyObject* table = LoadHostTable(image.id, image.stream, why);
+    if (!table)
+      problem = u"table " + ArgWorkId(image.id) + u" did not load: " + why;
+    return table;
   }
   if (image.kind == EntityImage::HostObject) {
     HostObject* object = new HostObject(image.id, image.classId);
@@ -1249,6 +1280,12 @@ HostAnalysis* ActiveAnalysis(const kyrWorkID& id) {
   HostDocument::Entry* entry = document && !kyrIsNullWorkID(id) ? document->FindEntry(id) : nullptr;
   return entry ? dynamic_cast<HostAnalysis*>(entry->object) : nullptr;
 }
+
+} // namespace
+
+bool IsAnalysisId(const kyrWorkID& id) { return ActiveAnalysis(id) != nullptr; }
+
+namespace {
 
 HRESULT AddAnalysisEntry(IKyObject* calculator, const KyGePoint3d& at, kyrWorkID& id) {
   HostDocument* document = GetState().active;

@@ -291,6 +291,30 @@ public:
     }
     return E_INVALIDARG;
   }
+  HRESULT linkObjects(const kyrWorkIDArray& ids, int mode, int flags) override {
+    std::u16string list = u"[";
+    for (int i = 0; i < ids.GetSize(); ++i)
+      list += (i ? u" " : u"") + ArgWorkId(ids[i]);
+    Record("IKyPartObject::linkObjects", {ArgWorkId(m_id), list + u"]", ArgInt(mode), ArgInt(flags)});
+    for (int i = 0; i < ids.GetSize(); ++i) {
+      const kyrWorkID id = ids[i];
+      if (IsAnalysisId(id)) {
+        if (m_links.GetSize() == 0)
+          m_links.Add(id);
+        else if (kyrIsNullWorkID(m_links[0]) || IsAnalysisId(m_links[0]))
+          m_links[0] = id;
+        else
+          m_links.InsertAt(0, id);
+        continue;
+      }
+      bool known = false;
+      for (int k = 0; k < m_links.GetSize() && !known; ++k)
+        known = m_links[k] == id;
+      if (!known)
+        m_links.Add(id);
+    }
+    return S_OK;
+  }
   HRESULT fireScriptEvent(const WCHAR* eventName, const EntityParamArray* params, DWORD mask) override {
     Record("IKyPartObject::fireScriptEvent",
            {ArgWorkId(m_id), ArgText(eventName), params ? ArgInt(params->GetSize()) : u"null", ArgHex(mask)});

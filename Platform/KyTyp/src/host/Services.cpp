@@ -287,6 +287,14 @@ public:
     Record("IKyStyleManager::getTextHeight", {ArgInt(kind)});
     return GetState().tableTextHeight;
   }
+  int getTableMetricA(int kind, int code) override {
+    Record("IKyStyleManager::getTableMetricA", {ArgInt(kind), ArgInt(code)});
+    return 1000 * code + 10 + kind;
+  }
+  int getTableMetricB(int kind, int code) override {
+    Record("IKyStyleManager::getTableMetricB", {ArgInt(kind), ArgInt(code)});
+    return 1000 * code + 20 + kind;
+  }
 
 private:
   // A text style by the stand-in's one metric (KyManagers.h).

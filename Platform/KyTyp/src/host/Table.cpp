@@ -6,11 +6,13 @@
 #include <KyTable.h>
 #include <KyTableHost.h>
 #include <KyTypHost.h>
+#include <KyrStream.h>
 #include <VelmCtl.h>
 #include <kywin/testing.h>
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <fstream>
 #include <optional>
@@ -420,11 +422,102 @@ public:
     return S_OK;
   }
 
+  // ---- IKyTable, cell by cell
+  HRESULT setColumnCount(int count) override {
+    Record("IKyTable::setColumnCount", {ArgInt(count)});
+    if (count < 0 || count > kMaxColumns)
+      return E_INVALIDARG;
+    m_grid.widths.resize(static_cast<size_t>(count), 20);
+    for (auto& row : m_grid.cells)
+      row.resize(static_cast<size_t>(count));
+    DropMergesOutside();
+    return S_OK;
+  }
+  HRESULT setRowCount(int count) override {
+    Record("IKyTable::setRowCount", {ArgInt(count)});
+    if (count < 0 || count > kMaxRows * 10)
+      return E_INVALIDARG;
+    m_grid.heights.resize(static_cast<size_t>(count), 8);
+    m_grid.cells.resize(static_cast<size_t>(count), std::vector<TableCell>(m_grid.widths.size()));
+    DropMergesOutside();
+    return S_OK;
+  }
+  int getRowCount() override { return GetRowCount(); }
+  HRESULT setColumnWidth(int column, int width) override {
+    if (column < 0 || static_cast<size_t>(column) >= m_grid.widths.size())
+      return E_INVALIDARG;
+    m_grid.widths[static_cast<size_t>(column)] = width;
+    return S_OK;
+  }
+  HRESULT setRowHeight(int row, int height) override { return SetRowHeight(row, height); }
+  HRESULT setCellAlignment(int row, int column, int code) override { return SetCellAlignment(row, column, code); }
+  HRESULT setCellBorder(int row, int column, int sides, int metricB, int metricA) override {
+    if (!Inside(m_grid, row, column) || sides & ~15)
+      return E_INVALIDARG;
+    for (int index = 0; index < 4; ++index)
+      if (sides & (1 << index)) {
+        TableCell& cell = Cell(row, column);
+        cell.border[index] = true;
+        cell.borderA[index] = metricA;
+        cell.borderB[index] = metricB;
+      }
+    return S_OK;
+  }
+  HRESULT setCellTextHeight(int row, int column, float height) override {
+    return SetCellTextHeight(row, column, height);
+  }
+  HRESULT setCellTextStyle(int row, int column, const WCHAR* style) override {
+    if (!Inside(m_grid, row, column))
+      return E_INVALIDARG;
+    Cell(row, column).style = style ? std::u16string(style) : std::u16string();
+    return S_OK;
+  }
+  HRESULT setCellTextMetric(int row, int column, int metric) override {
+    if (!Inside(m_grid, row, column))
+      return E_INVALIDARG;
+    Cell(row, column).textMetric = metric;
+    return S_OK;
+  }
+  HRESULT setCellText(int row, int column, const WCHAR* text) override { return SetCellText(row, column, text); }
+  HRESULT setCellFormat(int row, int column, int format) override {
+    if (!Inside(m_grid, row, column))
+      return E_INVALIDARG;
+    Cell(row, column).format = format;
+    return S_OK;
+  }
+  HRESULT mergeCells(const int* range, int row, int column) override {
+    if (!range)
+      return E_POINTER;
+    Record("IKyTable::mergeCells",
+           {ArgInt(range[0]), ArgInt(range[1]), ArgInt(range[2]), ArgInt(range[3]), ArgInt(row), ArgInt(column)});
+    const RECT block{range[0], range[1], range[2], range[3]};
+    if (block.left > block.right || block.top > block.bottom || !Inside(m_grid, block.top, block.left) ||
+        !Inside(m_grid, block.bottom, block.right) || !Holds(block, row, column))
+      return E_INVALIDARG;
+    // The block shows the chosen cell's text from its first cell; borders stay each cell's.
+    const std::u16string shown = Cell(row, column).text;
+    if (!MergeRange(block))
+      return E_INVALIDARG;
+    Cell(block.top, block.left).text = shown;
+    return S_OK;
+  }
+
   // ---- IKyTableEntity
   HRESULT refresh() override {
     Record("IKyTable::redraw", {});
     ++m_redraws;
     return S_OK;
+  }
+  HRESULT getDocumentId(kyrWorkID* id) override {
+    Record("IKyEntityRecord::getDocumentId", {});
+    if (!id)
+      return E_POINTER;
+    *id = m_erased ? kyrWorkID() : StoredIdOf(this);
+    return S_OK;
+  }
+  int getDraftingStandard() override {
+    Record("IKyEntityRecord::getDraftingStandard", {});
+    return GetState().setup.currentStandard;
   }
   int getColumnCount() override { return GetColumnCount(); }
   double getColumnWidth(int column) override { return GetColumnWidth(column); }
@@ -547,6 +640,153 @@ public:
     return S_OK;
   }
 
+  // The stored state: one chunk of the table's grid, place, setting and properties.
+  HRESULT Save(IKyrStream* s) const {
+    HRESULT hr = s->beginChunk(kStateChunk, 0, 0);
+    auto put = [&](HRESULT step) {
+      if (SUCCEEDED(hr))
+        hr = step;
+    };
+    put(s->writePoint(m_position));
+    put(s->writeInt(m_settingB));
+    put(s->writeInt(static_cast<LONG>(m_grid.widths.size())));
+    for (const int w : m_grid.widths)
+      put(s->writeInt(w));
+    put(s->writeInt(static_cast<LONG>(m_grid.heights.size())));
+    for (const int h : m_grid.heights)
+      put(s->writeInt(h));
+    for (const auto& row : m_grid.cells)
+      for (const TableCell& cell : row) {
+        put(s->writeText(cell.text.c_str()));
+        put(s->writeText(cell.style.c_str()));
+        put(s->writeDouble(cell.height));
+        put(s->writeDouble(cell.widthFactor));
+        put(s->writeDouble(cell.oblique));
+        for (const int v :
+             {cell.margin, cell.alignmentCode, cell.alignment, cell.code1, cell.code2, cell.textMetric, cell.format})
+          put(s->writeInt(v));
+        for (int side = 0; side < 4; ++side) {
+          put(s->writeBool(cell.border[side]));
+          put(s->writeInt(cell.borderA[side]));
+          put(s->writeInt(cell.borderB[side]));
+        }
+      }
+    put(s->writeInt(static_cast<LONG>(m_grid.merges.size())));
+    for (const RECT& m : m_grid.merges)
+      for (const LONG v : {m.left, m.top, m.right, m.bottom})
+        put(s->writeInt(v));
+    put(s->writeInt(static_cast<LONG>(m_properties.size())));
+    for (const auto& [name, value] : m_properties) {
+      put(s->writeText(name.c_str()));
+      put(s->writeVariant(value));
+    }
+    put(s->endChunk());
+    return hr;
+  }
+  // Takes a state Save wrote; false (the table unchanged) for anything that is not one.
+  bool Load(IKyrStream* s, std::u16string& problem) {
+    WORD major = 0;
+    WORD minor = 0;
+    DWORD reserved = 0;
+    if (FAILED(s->readChunk(&major, &minor, &reserved)) || major != kStateChunk) {
+      problem = u"no table state";
+      return false;
+    }
+    if (minor != 0) {
+      problem = u"table state of an unknown version " + ArgInt(minor);
+      return false;
+    }
+    bool ok = true;
+    auto readInt = [&](LONG low, LONG high) {
+      LONG v = 0;
+      if (!ok || FAILED(s->readInt(&v)) || v < low || v > high)
+        ok = false;
+      return ok ? static_cast<int>(v) : 0;
+    };
+    auto readDouble = [&](double low, double high) {
+      double v = 0;
+      if (!ok || FAILED(s->readDouble(&v)) || !(v >= low && v <= high))
+        ok = false;
+      return ok ? v : 0.0;
+    };
+    auto readText = [&] {
+      KyrStringW text;
+      if (!ok || FAILED(s->readText(&text)))
+        ok = false;
+      return ok ? std::u16string(static_cast<const WCHAR*>(text)) : std::u16string();
+    };
+    TableGrid grid;
+    KyGePoint3d position;
+    if (FAILED(s->readPoint(&position)) || !std::isfinite(position.x) || !std::isfinite(position.y) ||
+        !std::isfinite(position.z))
+      ok = false;
+    const int settingB = readInt(INT_MIN, INT_MAX);
+    const int columns = readInt(0, kMaxColumns);
+    for (int c = 0; ok && c < columns; ++c)
+      grid.widths.push_back(readInt(0, kMaxSize));
+    const int rows = readInt(0, kMaxRows * 10);
+    for (int r = 0; ok && r < rows; ++r)
+      grid.heights.push_back(readInt(0, kMaxSize));
+    // Every cell takes some bytes: a count of cells beyond what is left cannot be sound.
+    for (int r = 0; ok && r < rows; ++r) {
+      grid.cells.emplace_back(static_cast<size_t>(columns));
+      for (TableCell& cell : grid.cells.back()) {
+        cell.text = readText();
+        cell.style = readText();
+        cell.height = static_cast<float>(readDouble(-1e6, 1e6));
+        cell.widthFactor = readDouble(-1e6, 1e6);
+        cell.oblique = readDouble(-1e6, 1e6);
+        for (int* v : {&cell.margin, &cell.alignmentCode, &cell.alignment, &cell.code1, &cell.code2, &cell.textMetric,
+                       &cell.format})
+          *v = readInt(INT_MIN, INT_MAX);
+        for (int side = 0; ok && side < 4; ++side) {
+          bool on = false;
+          if (FAILED(s->readBool(&on)))
+            ok = false;
+          cell.border[side] = on;
+          cell.borderA[side] = readInt(INT_MIN, INT_MAX);
+          cell.borderB[side] = readInt(INT_MIN, INT_MAX);
+        }
+        if (!ok)
+          break;
+      }
+    }
+    const int merges = readInt(0, kMaxRows * 10);
+    for (int i = 0; ok && i < merges; ++i) {
+      RECT m{};
+      m.left = readInt(0, kMaxColumns);
+      m.top = readInt(0, kMaxRows * 10);
+      m.right = readInt(0, kMaxColumns);
+      m.bottom = readInt(0, kMaxRows * 10);
+      if (ok &&
+          (m.left > m.right || m.top > m.bottom || !Inside(grid, m.top, m.left) || !Inside(grid, m.bottom, m.right)))
+        ok = false;
+      for (const RECT& other : grid.merges)
+        if (ok && Overlap(other, m))
+          ok = false;
+      grid.merges.push_back(m);
+    }
+    std::map<std::u16string, KYRVariant> properties;
+    const int count = readInt(0, 100000);
+    for (int i = 0; ok && i < count; ++i) {
+      std::u16string name = readText();
+      KYRVariant value;
+      if (!ok || FAILED(s->readVariant(&value)))
+        ok = false;
+      properties[name] = value;
+    }
+    if (!ok || FAILED(s->endReadChunk())) {
+      problem = u"a table state cut short or out of its bounds";
+      return false;
+    }
+    m_grid = std::move(grid);
+    m_position = position;
+    m_settingB = settingB;
+    m_properties = std::move(properties);
+    return true;
+  }
+  void SetId(const kyrWorkID& id) { m_id = id; }
+
   TableImage Image() const {
     TableImage image;
     image.grid = m_grid;
@@ -588,6 +828,14 @@ private:
     return sum;
   }
   TableCell& Cell(int row, int column) { return m_grid.cells[static_cast<size_t>(row)][static_cast<size_t>(column)]; }
+  // Merged blocks that no longer lie inside the grid are dissolved.
+  void DropMergesOutside() {
+    auto& merges = m_grid.merges;
+    merges.erase(
+        std::remove_if(merges.begin(), merges.end(), [&](const RECT& m) { return !Inside(m_grid, m.bottom, m.right); }),
+        merges.end());
+  }
+  static constexpr WORD kStateChunk = 0x7AB1;
   // Rows from row on moved down by count: blocks below move, blocks across the row grow.
   void ShiftMerges(int row, int count) {
     for (RECT& m : m_grid.merges) {
@@ -631,6 +879,38 @@ HRESULT CreateTable(IKyObject** out) {
 }
 
 bool IsHostTable(IKyObject* object) { return FindLive(object) != nullptr; }
+
+bool SaveHostTable(IKyObject* object, std::vector<BYTE>& bytes) {
+  Table* table = FindLive(object);
+  IKyrStream* stream = nullptr;
+  if (!table || FAILED(kyrCreateStream(&stream, 0)) || !stream)
+    return false;
+  const bool ok = SUCCEEDED(table->Save(stream)) && SUCCEEDED(StreamGetBytes(stream, bytes));
+  stream->Release();
+  return ok;
+}
+
+IKyObject* LoadHostTable(const kyrWorkID& id, const std::vector<BYTE>& bytes, std::u16string& problem) {
+  IKyrStream* stream = nullptr;
+  if (FAILED(kyrCreateStream(&stream, 0)) || !stream) {
+    problem = u"no stream";
+    return nullptr;
+  }
+  Table* table = nullptr;
+  if (SUCCEEDED(StreamSetBytes(stream, bytes.data(), bytes.size())) && SUCCEEDED(stream->seek(0, KYRSTM_SEEK_START))) {
+    table = new Table;
+    if (!table->Load(stream, problem)) {
+      static_cast<IKyObject*>(table)->Release();
+      table = nullptr;
+    } else {
+      table->SetId(id);
+    }
+  } else {
+    problem = u"unreadable table state";
+  }
+  stream->Release();
+  return table;
+}
 
 } // namespace kytyp::host
 
@@ -810,6 +1090,9 @@ std::string DumpTable(const TableImage& image) {
       if (cell.code1 || cell.code2 || cell.alignment != -1)
         out << "  cell " << r << ' ' << c << " codes " << cell.code1 << ' ' << cell.code2 << " align " << cell.alignment
             << '\n';
+      if (cell.textMetric || cell.format)
+        out << "  text " << r << ' ' << c << " style \"" << Utf8(cell.style) << "\" height " << Fmt(cell.height)
+            << " metric " << cell.textMetric << " format " << cell.format << '\n';
       for (int s = 0; s < 4; ++s)
         if (cell.border[s])
           out << "  border " << r << ' ' << c << " side " << (1 << s) << ' ' << cell.borderA[s] << ' '

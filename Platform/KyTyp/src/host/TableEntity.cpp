@@ -28,6 +28,17 @@ public:
     ++m_refreshes;
     return S_OK;
   }
+  HRESULT getDocumentId(kyrWorkID* id) override {
+    Record("IKyEntityRecord::getDocumentId", {});
+    if (!id)
+      return E_POINTER;
+    *id = kyrWorkID(); // these tables never join a document
+    return S_OK;
+  }
+  int getDraftingStandard() override {
+    Record("IKyEntityRecord::getDraftingStandard", {});
+    return GetState().setup.currentStandard;
+  }
   int getColumnCount() override {
     Record("IKyTableEntity::getColumnCount", {});
     return static_cast<int>(m_widths.size());

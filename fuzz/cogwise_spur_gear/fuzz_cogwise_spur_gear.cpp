@@ -1,0 +1,146 @@
+// The input is the argument array of "KYRSpurGearDlg" (count 0 to 64; numbers, texts, points,
+// types the dialog does not know, NaN, the undefined value, long texts) followed by the texts a
+// user types into the edits before OK. The dialog never crashes, and the argument rules hold: a
+// bad count and Cancel change nothing; an argument of another type than number or text, the
+// captions and every argument's type stay as they came; a number the dialog writes is finite;
+// argument 7, when a number, becomes 0 or 1.
+
+#include "GearDialogs.h"
+
+#include <KyTypHost.h>
+#include <afxwin.h>
+#include <KyrGeometry.h>
+#include <kycalcundefined.h>
+#include <kywin/testing.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok)
+    std::abort();
+}
+
+struct Reader {
+  const uint8_t* data;
+  size_t size;
+  size_t at = 0;
+  uint8_t Byte() { return at < size ? data[at++] : 0; }
+  double Real() {
+    uint8_t bytes[8] = {};
+    for (uint8_t& b : bytes)
+      b = Byte();
+    double value = 0;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+  }
+  std::u16string Text(size_t most) {
+    const size_t length = Byte() % (most + 1);
+    std::u16string text;
+    for (size_t i = 0; i < length; ++i) {
+      const uint8_t c = Byte();
+      text += c < 0x20 ? u'a' : static_cast<char16_t>(c);
+    }
+    return text;
+  }
+};
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool Same(const EntityParam& a, const EntityParam& b) {
+  return a.m_nType == b.m_nType && SameBits(a.m_dValue, b.m_dValue) &&
+         std::u16string(static_cast<const WCHAR*>(a.m_strText)) ==
+             std::u16string(static_cast<const WCHAR*>(b.m_strText));
+}
+
+void Queue(const std::string& line) {
+  const kywin::UiParse parsed = kywin::ParseUi(line);
+  if (parsed.action)
+    kywin::QueueUi(*parsed.action);
+}
+
+std::string Narrow(const std::u16string& text) {
+  std::string out;
+  for (char16_t c : text)
+    out += c < 0x80 && c != u'"' && c != u'\\' ? static_cast<char>(c) : 'x';
+  return out;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 20000)
+    return 0;
+  // Every run starts from a fresh host and windows layer: their logs would grow run by run.
+  kywin::ResetAll();
+  kytyp::ResetHost();
+  Reader r{data, size};
+  const int count = r.Byte() % 65;
+  std::vector<EntityParam> args(static_cast<size_t>(count));
+  for (EntityParam& arg : args) {
+    switch (r.Byte() % 8) {
+    case 0: arg.SetDouble(static_cast<double>(static_cast<int8_t>(r.Byte())) / 4); break;
+    case 1: arg.SetDouble(r.Real()); break;
+    case 2: arg.SetDouble(std::nan("")); break;
+    case 3: arg.SetDouble(KYRCLC_UNDEFINED); break;
+    case 4: arg.SetText(r.Text(300).c_str()); break;
+    case 5: arg.SetPoint(KyGePoint3d(1, 2, 3)); break;
+    case 6:
+      arg.m_nType = KYRPARAM_POINT_DIRECTION + r.Byte();
+      arg.m_dValue = r.Real();
+      break;
+    default: arg.SetText(r.Text(8).c_str()); break;
+    }
+  }
+  const std::vector<EntityParam> before = args;
+
+  // The user's texts into some edits (the edits exist only with a sound count), then OK; Cancel
+  // ends a dialog whose OK refused a text.
+  const unsigned edits[] = {1300, 1305, 1303, 1309, 1310, 1311, 1312};
+  const int typed = r.Byte() % 4;
+  for (int i = 0; i < typed; ++i) {
+    const unsigned edit = edits[r.Byte() % 7];
+    Queue("set 215/" + std::to_string(edit) + " \"" + Narrow(r.Text(20)) + "\"");
+  }
+  const bool cancel = r.Byte() % 5 == 0;
+  Queue(cancel ? "click 215/2" : "click 215/1");
+  Queue("click 215/2");
+  const int result =
+      KYRSpurGearDlg(count, args.empty() ? nullptr : args.data(), kyrWorkID(GUID{0x77, 0, 0, {}}), nullptr);
+  kywin::TakeLeftoverUi();
+  // The class library's temporary window objects go as they would at idle time.
+  AfxUnlockTempMaps();
+
+  const bool sound = count >= 8 && count % 2 == 0;
+  Check(result == 1 || result == 2);
+  if (!sound || result == 2) {
+    for (size_t i = 0; i < args.size(); ++i)
+      Check(Same(args[i], before[i]));
+    return 0;
+  }
+  Check(!cancel);
+  for (size_t i = 0; i < args.size(); ++i) {
+    const EntityParam& now = args[i];
+    const EntityParam& was = before[i];
+    Check(now.m_nType == was.m_nType);
+    const bool known = was.m_nType == KYRPARAM_NUMBER || was.m_nType == KYRPARAM_TEXT;
+    const bool caption = i >= 9 && i % 2 == 1;
+    if (!known || caption || (i == static_cast<size_t>(count) - 1 && i >= 8)) {
+      Check(Same(now, was));
+      continue;
+    }
+    if (i == 7) {
+      Check(now.m_dValue == 0 || now.m_dValue == 1);
+      continue;
+    }
+    if (now.m_nType == KYRPARAM_NUMBER && !SameBits(now.m_dValue, was.m_dValue))
+      Check(std::isfinite(now.m_dValue));
+  }
+  return 0;
+}

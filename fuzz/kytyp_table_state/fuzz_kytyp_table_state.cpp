@@ -1,0 +1,74 @@
+// The input is the stored state of a table object in a document image. The import either refuses
+// it with one problem and no table, or gives a table whose rows all have one cell per column,
+// whose merged blocks lie inside the grid without overlapping, and which stores the same state
+// again.
+
+#include <KyManagers.h>
+#include <KyTable.h>
+#include <KyTableHost.h>
+#include <KyTypHost.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok)
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool ready = [] {
+    kytyp::ResetHost();
+    return true;
+  }();
+  (void)ready;
+  kytyp::ClearHostCalls();
+  kytyp::TakeHostMessages();
+  if (size > 100000)
+    return 0;
+  kytyp::DocumentImage image;
+  image.title = u"Fuzz";
+  image.id = kyrWorkID(GUID{0x1234, 0, 0, {1, 2, 3, 4, 5, 6, 7, 8}});
+  kytyp::EntityImage table;
+  table.id = kyrWorkID(GUID{0x5678, 0, 0, {1, 2, 3, 4, 5, 6, 7, 8}});
+  table.classId = CLSID_KyTable;
+  table.kind = kytyp::EntityImage::Table;
+  table.stream.assign(data, data + size);
+  image.entities.push_back(table);
+  std::vector<std::u16string> problems;
+  const kyrWorkID document = kytyp::ImportDocument(image, &problems);
+  IKyObject* object = nullptr;
+  gpKyObjManager->getObject(&object, table.id);
+  if (!object) {
+    Check(problems.size() == 1);
+  } else {
+    Check(problems.empty());
+    kytyp::TableImage shown;
+    Check(kytyp::GetTableImage(object, &shown));
+    const size_t columns = shown.grid.widths.size();
+    Check(shown.grid.cells.size() == shown.grid.heights.size());
+    for (const auto& row : shown.grid.cells)
+      Check(row.size() == columns);
+    for (size_t i = 0; i < shown.grid.merges.size(); ++i) {
+      const RECT& m = shown.grid.merges[i];
+      Check(m.left >= 0 && m.top >= 0 && m.left <= m.right && m.top <= m.bottom &&
+            static_cast<size_t>(m.right) < columns && static_cast<size_t>(m.bottom) < shown.grid.heights.size());
+      for (size_t j = 0; j < i; ++j) {
+        const RECT& o = shown.grid.merges[j];
+        Check(m.left > o.right || o.left > m.right || m.top > o.bottom || o.top > m.bottom);
+      }
+    }
+    Check(!kytyp::DumpTable(shown).empty());
+    kytyp::DocumentImage again;
+    Check(kytyp::ExportDocument(document, again, nullptr));
+    Check(again.entities.size() == 1 && again.entities[0].kind == kytyp::EntityImage::Table);
+    object->Release();
+  }
+  kytyp::CloseDocument(document);
+  return 0;
+}
