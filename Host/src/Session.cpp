@@ -596,7 +596,10 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
         "add a sheet with properties (values as for run) to the active document"}},
       {"sheet-print",
        {[](Session& s, const std::string& a) { s.SheetPrint(a); }, "sheet-print",
-        "print the active document's sheets and their properties"}},
+        "print the active document's sheets: size, objects held and properties"}},
+      {"sheet-fail",
+       {[](Session& s, const std::string& a) { s.SheetFail(a); }, "sheet-fail add|resize [N]",
+        "make the N-th (default 1) sheet creation or sheet resize from now fail; 0 turns it off"}},
       {"doc-relate",
        {[](Session& s, const std::string& a) { s.DocRelate(a); }, "doc-relate ID|TITLE KIND",
         "relate a document (braced id, or the title of an open one) to the active one, of a kind"}},
@@ -969,9 +972,27 @@ void Session::SheetAdd(const std::string& args) {
   kytyp::AddSheet(ActiveDocumentOrFail("sheet-add"), Utf8ToUtf16(tokens[0].text), properties);
 }
 
+void Session::SheetFail(const std::string& args) {
+  const std::vector<Token> tokens = Tokens(args);
+  if (tokens.empty() || tokens.size() > 2 || (tokens[0].text != "add" && tokens[0].text != "resize"))
+    throw ScriptError("sheet-fail needs add|resize [N]");
+  const int count = tokens.size() == 2 ? ParseInt32(tokens[1].text, "failure count") : 1;
+  if (count < 0)
+    throw ScriptError("sheet-fail needs a count of 0 or more");
+  kytyp::FailCall(tokens[0].text == "add" ? "IKyDocument::addSheet" : "IKySheet::resize", count, E_FAIL);
+}
+
 void Session::SheetPrint(const std::string&) {
   for (const kytyp::SheetInfo& sheet : kytyp::Sheets(ActiveDocumentOrFail("sheet-print"))) {
-    out_ << "sheet " << Quoted(sheet.name) << (sheet.active ? " (active)" : "") << '\n';
+    out_ << "sheet " << Quoted(sheet.name) << (sheet.active ? " (active)" : "");
+    if (sheet.width > 0 || sheet.height > 0) {
+      char size[80];
+      std::snprintf(size, sizeof size, " size %g x %g", sheet.width, sheet.height);
+      out_ << size;
+    }
+    if (!sheet.objects.empty())
+      out_ << " objects " << sheet.objects.size();
+    out_ << '\n';
     for (const auto& [name, value] : sheet.properties)
       out_ << "  " << Utf16ToUtf8(name) << ": " << Utf16ToUtf8(kytyp::ArgVariant(value)) << '\n';
   }

@@ -77,6 +77,7 @@ private:
   void Materials(const std::string& args);
   void Standards(const std::string& path);
   void SheetPrint(const std::string& args);
+  void SheetFail(const std::string& args);
   void DocPrint(const std::string& args);
   void DocParam(const std::string& args);
   void DocProp(const std::string& args);

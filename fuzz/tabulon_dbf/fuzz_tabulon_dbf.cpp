@@ -115,9 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
     case 2: {
-      const size_t before = exporter->Rows().size();
+      const size_t before = exporter->RowCount();
       const int line = exporter->NextLine();
-      Check(line == static_cast<int>(exporter->Rows().size()) && exporter->Rows().size() >= before);
+      Check(line == static_cast<int>(exporter->RowCount()) && exporter->RowCount() >= before);
       break;
     }
     case 3: exporter->BeginPartition(kTitles[in.Byte() % std::size(kTitles)], nullptr, nullptr); break;
@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       int current = -1;
       int last = -1;
       Check(exporter->GetLineInfo(&current, &last) == 0 && last == kDbfReportedLastLine);
-      Check(current >= 0 && static_cast<size_t>(current) <= exporter->Rows().size());
+      Check(current >= 0 && static_cast<size_t>(current) <= exporter->RowCount());
       break;
     }
     default:

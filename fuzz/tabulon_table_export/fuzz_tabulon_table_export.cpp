@@ -12,6 +12,7 @@
 #include <KyTable.h>
 #include <KyTableHost.h>
 #include <KyTypHost.h>
+#include <KyTypHostParts.h>
 #include <afxwin.h>
 #include <kywin/testing.h>
 
@@ -111,7 +112,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetTemplateId(settings.idNextSheetTemplate, in.Byte() % 2 ? 2 : 0);
   settings.nFirstSheetNumber = in.Byte() % 4;
   settings.bSelectPositionByRectangle = in.Byte() % 2;
-  settings.bUpdateExportedSheets = in.Byte() % 2;
+  // One byte: update mode, separate sheets, a failing sheet resize, a failing sheet creation.
+  const uint8_t modes = in.Byte();
+  settings.bUpdateExportedSheets = modes % 2;
+  settings.bSeparateSheets = (modes >> 1) % 2;
+  if (modes & 4)
+    kytyp::FailCall("IKySheet::resize", 1 + (modes >> 4) % 3, E_FAIL);
+  if (modes & 8)
+    kytyp::FailCall("IKyDocument::addSheet", 1 + (modes >> 6) % 3, E_FAIL);
   // The user's corners of the areas (a point each, a cancel for 0xFF).
   const int picks = in.Byte() % 6;
   for (int i = 0; i < picks; ++i) {

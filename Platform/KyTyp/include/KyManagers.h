@@ -320,11 +320,17 @@ protected:
   ~IKyPropertyAccess() = default;
 };
 
-// A sheet of a drawing; it answers IKyPropertyAccess too.
+// A sheet of a drawing; it answers IKyPropertyAccess too. Objects committed
+// (IKyObjManager::updateObject) while a sheet is the document's active one belong to it.
 class IKySheet : public IKyObject {
 public:
   // Makes the sheet the document's active one.
   virtual HRESULT activate() = 0;
+  // Sets the sheet's size in drawing units; mode and units are passed as the host takes them
+  // (-1, 1). 0 on success, non-zero on failure (the size stays).
+  virtual int resize(int mode, int units, double width, double height) = 0;
+  // The ids of the objects the sheet holds, in the document's order, into ids (emptied first).
+  virtual HRESULT getObjectIds(kyrWorkIDArray& ids) = 0;
 };
 
 // A document of the host, with its named data: streams kept under exact names.
@@ -365,6 +371,13 @@ public:
   // The ids of this document's objects of the query's classes (all when it names none),
   // into ids (emptied first); unlike IKyObjManager::queryObjects, for any open document.
   virtual HRESULT queryObjects(const ObjectQuery& query, kyrWorkIDArray& ids) = 0;
+  // A new sheet of that name at the end of the document's sheets, with a reference the caller
+  // releases (the first sheet of a document becomes its active one); E_POINTER for a null name
+  // or out.
+  virtual HRESULT addSheet(const WCHAR* name, IKySheet** out) = 0;
+  // Removes a sheet that holds no objects; E_FAIL for one that holds objects or is not the
+  // document's. The active sheet gone, the first one becomes active.
+  virtual HRESULT deleteSheet(IKySheet* sheet) = 0;
 };
 
 // A sheet format of a drawing: its name, the field names and properties of its title block,

@@ -364,6 +364,11 @@ struct SheetInfo {
   std::u16string name;
   std::vector<std::pair<std::u16string, KYRVariant>> properties; // in name order
   bool active = false;
+  // The size given by IKySheet::resize (0 by 0 until then) and the objects the sheet holds; kept
+  // while the document is open, not in the document file.
+  double width = 0.0;
+  double height = 0.0;
+  std::vector<kyrWorkID> objects{};
 };
 
 // A sheet format of a drawing: its name, title-block field names, properties (with their

@@ -24,7 +24,8 @@ KYTYP_API void AddBrowserNode(std::u16string_view name, const DbId& id, const st
 // of doing its work; earlier and later calls work. Setting a name again replaces its
 // countdown; n below 1 turns the switch for that name off. ResetHost turns every switch
 // off. Operations that take part: IKyObjManager::createObject, addObject, updateObject,
-// eraseObjectById, regenerateAll; IKyPartObject::getParams, setParam, takeData,
+// eraseObjectById, regenerateAll; IKyDocument::addSheet, IKySheet::resize (non-zero for a
+// failed hr); IKyPartObject::getParams, setParam, takeData,
 // fireScriptEvent, SaveData, LoadData, transformBy, refresh and writeEnabled;
 // IKyParamObject::readParams and, of the host's other parametric objects,
 // IKyParamObject::getParams. The call is still recorded.

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -260,7 +261,31 @@ int ProcessState(HANDLE handle, bool block, DWORD* exitCode) {
   return 1;
 }
 
+// The bytes WriteFile may still put into files (none: no limit).
+std::mutex gDiskMutex;
+std::optional<size_t> gDiskSpace;
+
+void ResetDiskSpace() {
+  std::lock_guard lock(gDiskMutex);
+  gDiskSpace.reset();
+}
+
+// How many of size bytes fit on the disk, taken from its space.
+size_t TakeDiskSpace(size_t size) {
+  std::lock_guard lock(gDiskMutex);
+  if (!gDiskSpace)
+    return size;
+  const size_t taken = std::min(size, *gDiskSpace);
+  *gDiskSpace -= taken;
+  return taken;
+}
+
 } // namespace kywin::detail
+
+void kywin::SetDiskSpace(std::optional<size_t> bytes) {
+  std::lock_guard lock(detail::gDiskMutex);
+  detail::gDiskSpace = bytes;
+}
 
 using namespace kywin::detail;
 
@@ -346,9 +371,10 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
   if (fd < 0)
     return FailWith(ERROR_INVALID_HANDLE, FALSE);
   const char* data = static_cast<const char*>(lpBuffer);
+  const DWORD fits = static_cast<DWORD>(TakeDiskSpace(nNumberOfBytesToWrite));
   DWORD done = 0;
-  while (done < nNumberOfBytesToWrite) {
-    const ssize_t n = write(fd, data + done, nNumberOfBytesToWrite - done);
+  while (done < fits) {
+    const ssize_t n = write(fd, data + done, fits - done);
     if (n < 0) {
       if (errno == EINTR)
         continue;
@@ -358,6 +384,28 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
     if (lpNumberOfBytesWritten)
       *lpNumberOfBytesWritten = done;
   }
+  if (fits < nNumberOfBytesToWrite)
+    return FailWith(ERROR_DISK_FULL, FALSE);
+  return TRUE;
+}
+
+BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARGE_INTEGER lpNewFilePointer,
+                             DWORD dwMoveMethod) {
+  const int fd = FileDescriptor(hFile);
+  if (fd < 0)
+    return FailWith(ERROR_INVALID_HANDLE, FALSE);
+  int whence;
+  switch (dwMoveMethod) {
+  case FILE_BEGIN: whence = SEEK_SET; break;
+  case FILE_CURRENT: whence = SEEK_CUR; break;
+  case FILE_END: whence = SEEK_END; break;
+  default: return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+  }
+  const off_t at = lseek(fd, static_cast<off_t>(liDistanceToMove.QuadPart), whence);
+  if (at < 0)
+    return FailWith(errno == EINVAL ? ERROR_NEGATIVE_SEEK : ErrorOf(errno, {}), FALSE);
+  if (lpNewFilePointer)
+    lpNewFilePointer->QuadPart = static_cast<LONGLONG>(at);
   return TRUE;
 }
 

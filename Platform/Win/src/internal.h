@@ -31,6 +31,7 @@ struct AnsiArg {
 // A Windows path as a POSIX path: UTF-8, '\\' turned into '/'.
 std::string PosixPath(std::u16string_view path);
 void ResetDrives();
+void ResetDiskSpace();
 
 // Case-insensitive equality by Unicode case folding, as Windows matches names.
 bool EqualNoCase(std::u16string_view a, std::u16string_view b);

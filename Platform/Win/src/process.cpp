@@ -199,6 +199,7 @@ void ResetAll() {
   detail::ResetCodePages();
   detail::ResetCollation();
   detail::ResetDrives();
+  detail::ResetDiskSpace();
 }
 
 } // namespace kywin

@@ -25,7 +25,7 @@ enum Column { S0, S1, S2, S3, S4, S5, S6, S7, S8, S9, S10, S11, S12, S13, S14, S
 
 // The columns of the cells by key; -1 for the parameter texts, which have none.
 struct CellColumn {
-  const char16_t* key;
+  std::u16string_view key;
   int column;
 };
 constexpr CellColumn kCellColumns[] = {{u"Partition", S2}, {u"Format", S3}, {u"Zone", S4},      {u"Position", S5},
@@ -36,8 +36,9 @@ constexpr CellColumn kCellColumns[] = {{u"Partition", S2}, {u"Format", S3}, {u"Z
 const CellColumn* FindCell(const WCHAR* name) {
   if (!name || !*name)
     return nullptr;
+  const std::u16string_view wanted(name);
   for (const CellColumn& cell : kCellColumns)
-    if (std::u16string_view(cell.key) == std::u16string_view(name))
+    if (cell.key == wanted)
       return &cell;
   return nullptr;
 }
@@ -107,12 +108,16 @@ bool WriteAll(HANDLE file, const BYTE* bytes, size_t size) {
 // text instead; -1 not looked up yet.
 class OemBytes {
 public:
-  int Of(char16_t c) {
+  // The table for the code pages now set; asked once per text.
+  OemBytes& Current() {
     if (m_acp != ::GetACP() || m_oem != ::GetOEMCP()) {
       m_acp = ::GetACP();
       m_oem = ::GetOEMCP();
       m_bytes.fill(-1);
     }
+    return *this;
+  }
+  int Of(char16_t c) {
     int16_t& byte = m_bytes[c];
     if (byte == -1)
       byte = Convert(c);
@@ -159,7 +164,7 @@ void DbfSpecificationExport::Put(DbfRow& row, int column, const WCHAR* text) {
   if (!text || !*text)
     return;
   // One byte a character in the common case.
-  OemBytes& table = OemTable();
+  OemBytes& table = OemTable().Current();
   size_t at = 0;
   const WCHAR* c = text;
   for (; *c && at < place.width; ++c, ++at) {
@@ -183,17 +188,59 @@ void DbfSpecificationExport::Put(DbfRow& row, int column, const WCHAR* text) {
   std::memcpy(cell, ansi.data(), std::min(ansi.size(), place.width));
 }
 
+DbfSpecificationExport::~DbfSpecificationExport() { DropFile(); }
+
+void DbfSpecificationExport::DropFile() {
+  if (m_file == INVALID_HANDLE_VALUE)
+    return;
+  ::CloseHandle(m_file);
+  m_file = INVALID_HANDLE_VALUE;
+  // A partial file is worse than none.
+  ::DeleteFileW(m_path.c_str());
+}
+
 DbfRow& DbfSpecificationExport::CurrentRow() {
   if (!m_open) {
-    m_rows.AddZeroed();
+    NewRow();
     m_open = true;
   }
-  return m_rows.back();
+  return Row();
 }
 
 DbfRow& DbfSpecificationExport::AppendRow() {
   m_open = false;
-  return m_rows.AddZeroed();
+  return NewRow();
+}
+
+DbfRow& DbfSpecificationExport::NewRow() {
+  FlushRow();
+  ++m_count;
+  m_pending = true;
+  if (m_keepRows)
+    return m_rows.AddZeroed();
+  m_row.fill(0);
+  return m_row;
+}
+
+void DbfSpecificationExport::FlushRow() {
+  if (!m_pending)
+    return;
+  m_pending = false;
+  if (m_file == INVALID_HANDLE_VALUE)
+    return;
+  // Whole rows, each behind its blank delete mark, in writes of many rows.
+  constexpr size_t kRowsPerWrite = 64;
+  const DbfRow& row = Row();
+  m_buffer.push_back(' ');
+  m_buffer.insert(m_buffer.end(), row.begin(), row.end());
+  if (m_buffer.size() >= kRowsPerWrite * kFileRowSize)
+    FlushBuffer();
+}
+
+void DbfSpecificationExport::FlushBuffer() {
+  if (!m_buffer.empty() && m_file != INVALID_HANDLE_VALUE && !m_failed)
+    m_failed = !WriteAll(m_file, m_buffer.data(), m_buffer.size());
+  m_buffer.clear();
 }
 
 int DbfSpecificationExport::Begin(const WCHAR* drawingName, const WCHAR* designation, int /*sheetMode*/,
@@ -205,10 +252,20 @@ int DbfSpecificationExport::Begin(const WCHAR* drawingName, const WCHAR* designa
                        gpKyContext ? CWnd::FromHandle(gpKyContext->getMainWindow()) : nullptr);
     if (dialog.DoModal() != IDOK)
       return -2;
+    DropFile();
     m_path = Own(static_cast<const WCHAR*>(dialog.GetPathName()));
     m_rows.clear();
+    m_count = 0;
+    m_pending = false;
     m_open = false;
+    m_buffer.clear();
     m_firstUse = false;
+    // The file from its wide name: an ANSI copy of the name could name another file. One that
+    // cannot be made is reported by End, so that a walk of several sections asks only once.
+    m_file = ::CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    m_failed = m_file == INVALID_HANDLE_VALUE;
+    // The header's place; End writes it when the row count is known.
+    m_buffer.assign(kDbfHeaderSize, 0);
   }
   m_gost.clear();
   m_kod.clear();
@@ -226,33 +283,23 @@ int DbfSpecificationExport::Begin(const WCHAR* drawingName, const WCHAR* designa
 int DbfSpecificationExport::End() {
   m_firstUse = true;
   m_open = false;
+  FlushRow();
+  if (m_file == INVALID_HANDLE_VALUE) {
+    m_buffer.clear();
+    return -1;
+  }
+  m_buffer.push_back(0x1A);
+  FlushBuffer();
   SYSTEMTIME now{};
   ::GetLocalTime(&now);
-  // The file from its wide name: an ANSI copy of the name could name another file.
-  const HANDLE file =
-      ::CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE)
-    return -1;
   BYTE header[kDbfHeaderSize] = {};
-  PutHeader(header, m_rows.size(), now.wYear, now.wMonth, now.wDay);
-  bool written = WriteAll(file, header, sizeof header);
-  // The rows through a buffer of whole rows, each behind its blank delete mark.
-  std::vector<BYTE> buffer;
-  constexpr size_t kRowsPerWrite = 1024;
-  buffer.reserve(kRowsPerWrite * kFileRowSize);
-  for (size_t i = 0; written && i < m_rows.size(); ++i) {
-    buffer.push_back(' ');
-    buffer.insert(buffer.end(), m_rows[i].begin(), m_rows[i].end());
-    if (buffer.size() >= kRowsPerWrite * kFileRowSize || i + 1 == m_rows.size()) {
-      written = WriteAll(file, buffer.data(), buffer.size());
-      buffer.clear();
-    }
-  }
-  const BYTE end = 0x1A;
-  written = written && WriteAll(file, &end, 1);
-  const bool closed = ::CloseHandle(file) != FALSE;
+  PutHeader(header, m_count, now.wYear, now.wMonth, now.wDay);
+  LARGE_INTEGER start{};
+  bool written =
+      !m_failed && ::SetFilePointerEx(m_file, start, nullptr, FILE_BEGIN) && WriteAll(m_file, header, sizeof header);
+  const bool closed = ::CloseHandle(m_file) != FALSE;
+  m_file = INVALID_HANDLE_VALUE;
   if (!written || !closed) {
-    // A partial file is worse than none.
     ::DeleteFileW(m_path.c_str());
     return -1;
   }
@@ -290,7 +337,7 @@ int DbfSpecificationExport::WriteCell(const WCHAR* keyName, const WCHAR* display
 int DbfSpecificationExport::NextLine() {
   // A line that got no cell leaves no row behind: the header counts exactly the rows written.
   if (!m_open)
-    return static_cast<int>(m_rows.size());
+    return static_cast<int>(m_count);
   if (!m_gost.empty() && !m_kod.empty()) {
     const std::u16string gost = m_gost;
     const std::u16string kod = m_kod;
@@ -313,7 +360,7 @@ int DbfSpecificationExport::NextLine() {
   m_kod.clear();
   m_param.clear();
   m_open = false;
-  return static_cast<int>(m_rows.size());
+  return static_cast<int>(m_count);
 }
 
 int DbfSpecificationExport::BeginPartition(const WCHAR* title, const WCHAR* /*keyName*/, const WCHAR* /*displayName*/) {
@@ -331,7 +378,7 @@ int DbfSpecificationExport::BeginPartition(const WCHAR* title, const WCHAR* /*ke
 int DbfSpecificationExport::GetLineInfo(int* currentLine, int* lastLine) {
   // The index of the current row; the walks never look at the last line.
   if (currentLine)
-    *currentLine = static_cast<int>(m_rows.size()) - (m_open ? 1 : 0);
+    *currentLine = static_cast<int>(m_count) - (m_open ? 1 : 0);
   if (lastLine)
     *lastLine = kDbfReportedLastLine;
   return 0;

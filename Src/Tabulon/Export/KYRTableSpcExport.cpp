@@ -148,6 +148,42 @@ TablePtr HostTableById(const kyrWorkID& id) {
   return table;
 }
 
+IKyDocument* ActiveDocument() {
+  IKyDocument* document = nullptr;
+  if (!gpKyDocManager || FAILED(gpKyDocManager->getActiveDocument(&document)))
+    return nullptr;
+  return document;
+}
+
+// The sheet of the active document with that id, with a reference; null when there is none.
+IKySheet* SheetById(const kyrWorkID& id) {
+  IKyDocument* document = ActiveDocument();
+  if (!document)
+    return nullptr;
+  KyrArray<IKySheet*> sheets;
+  IKySheet* found = nullptr;
+  if (SUCCEEDED(document->getSheets(sheets, 1)))
+    for (int i = 0; i < sheets.GetSize(); ++i) {
+      if (!found && sheets[i]->getWorkId() == id)
+        found = sheets[i];
+      else
+        sheets[i]->Release();
+    }
+  document->Release();
+  return found;
+}
+
+// The sheet's "Specification Sheet Number", 0 when it has none.
+int SheetNumberOf(IKySheet* sheet) {
+  IKyPropertyAccess* access = nullptr;
+  if (FAILED(sheet->QueryInterface(IID_IKyPropertyAccess, reinterpret_cast<void**>(&access))) || !access)
+    return 0;
+  KYRVariant number;
+  const bool found = access->getProperty(kPropSheetNumber, &number, kPropertyFlags) == S_OK;
+  access->Release();
+  return found ? number.GetInt() : 0;
+}
+
 // A marker cell of a template.
 struct TableTemplateCell {
   Text name;
@@ -278,6 +314,11 @@ private:
   void WriteTableProperties(const TablePtr& table, int index, double height) const;
   void CollectExportedTables();
   void RefreshExportedTables();
+  void CollectSheetDocuments();
+  IKySheet* GetSheetDocument(int sheetNumber);
+  void HandToSheetDocument(IKySheet* sheet, const TablePtr& table) const;
+  void ResizeSheetDocument(IKySheet* sheet, const TablePtr& table) const;
+  void DeleteSurplusSheetDocuments();
   void EraseRecord(int sheetNumber);
   void EraseAllRecords() {
     while (!m_records.empty())
@@ -304,6 +345,9 @@ private:
   bool m_settingsChanged = false;
   bool m_drafting = false;
   bool m_choosePosition = false;
+  bool m_separateSheets = false;
+  // The drawing sheets that hold the exported sheets in separate-sheets mode, by sheet number.
+  std::map<int, kyrWorkID> m_sheetDocuments;
   int m_areaMode = 3; // 3 not yet asked, 0 automatic, 1 rectangle, 2 top point
   KyGePoint3d m_areaFirst;
   KyGePoint3d m_areaSecond;
@@ -850,7 +894,11 @@ int TableSpcExporter::Begin(const WCHAR*, const WCHAR*, int, const WCHAR*) {
   m_updateMode = m_settings.bUpdateExportedSheets != 0;
   // The drafting-standard bit leaves the sheets' places to the host.
   m_choosePosition = !(HostFlagWord() & kDraftingBit) && m_settings.bSelectPositionByRectangle != 0;
+  m_separateSheets = !(HostFlagWord() & kDraftingBit) && m_settings.bSeparateSheets != 0;
   m_groupSheets.clear();
+  m_sheetDocuments.clear();
+  if (m_separateSheets)
+    CollectSheetDocuments();
   CollectExportedTables();
   if (m_settingsChanged) {
     EraseAllRecords();
@@ -1103,7 +1151,10 @@ int TableSpcExporter::PlaceSheetTable(int index, bool last) {
   bool askArea = true;
   const auto record = m_updateMode ? m_records.find(index + 1) : m_records.end();
   if (record != m_records.end()) {
-    if (gpKyObjManager)
+    IKySheet* sheet = m_separateSheets ? GetSheetDocument(index + 1) : nullptr;
+    if (sheet)
+      HandToSheetDocument(sheet, table);
+    else if (gpKyObjManager)
       gpKyObjManager->updateObject(table->object, 0);
     table->table->SetSettingB(record->second.setting);
     KyGePoint3d min;
@@ -1111,6 +1162,10 @@ int TableSpcExporter::PlaceSheetTable(int index, bool last) {
     table->entity->getBoundingBox(&min, &max);
     table->entity->transformBy(KyGeVector3d(record->second.position.x - min.x, record->second.position.y - min.y,
                                             record->second.position.z - min.z));
+    if (sheet) {
+      ResizeSheetDocument(sheet, table);
+      sheet->Release();
+    }
     height = record->second.sheetHeight;
     const auto next = m_records.find(index + 2);
     if (next != m_records.end()) {
@@ -1127,6 +1182,19 @@ int TableSpcExporter::PlaceSheetTable(int index, bool last) {
     const double y = m_areaFirst.y < m_areaSecond.y ? min.y : max.y;
     table->entity->transformBy(KyGeVector3d(m_areaFirst.x - x, m_areaFirst.y - y, 0));
     height = m_sheetHeight;
+  } else if (m_separateSheets) {
+    IKySheet* sheet = GetSheetDocument(index + 1);
+    if (!sheet)
+      return -1;
+    HandToSheetDocument(sheet, table);
+    // The table's lower-left corner on the sheet's origin.
+    table->table->SetPosition(KyGePoint3d(0, 0, 0));
+    KyGePoint3d min;
+    KyGePoint3d max;
+    table->entity->getBoundingBox(&min, &max);
+    table->entity->transformBy(KyGeVector3d(0, max.y - min.y, 0));
+    ResizeSheetDocument(sheet, table);
+    sheet->Release();
   } else {
     int placement = 0;
     if (gpKyDefParamManager && FAILED(gpKyDefParamManager->getParamInt(5062, &placement, 0x8000, 0)))
@@ -1392,6 +1460,8 @@ int TableSpcExporter::End() {
     if (gpKyObjManager)
       gpKyObjManager->regenerateAll();
   }
+  if (m_separateSheets)
+    DeleteSurplusSheetDocuments();
   for (const TablePtr& table : m_sheets)
     if (table && table->entity)
       table->entity->refresh();
@@ -1435,6 +1505,27 @@ void TableSpcExporter::CollectExportedTables() {
       m_sheetHeight = record.sheetHeight;
     m_records[record.sheetNumber] = record;
   }
+  if (m_separateSheets) {
+    // A table whose sheet is gone, or that lies on another sheet than the one recorded for its
+    // number, is not refreshed in place.
+    std::vector<int> astray;
+    for (const auto& [number, record] : m_records) {
+      const auto recorded = m_sheetDocuments.find(number);
+      IKySheet* sheet = recorded == m_sheetDocuments.end() ? nullptr : SheetById(recorded->second);
+      bool held = false;
+      if (sheet) {
+        kyrWorkIDArray ids;
+        if (SUCCEEDED(sheet->getObjectIds(ids)))
+          for (int i = 0; i < ids.GetSize() && !held; ++i)
+            held = ids[i] == record.id;
+        sheet->Release();
+      }
+      if (!held)
+        astray.push_back(number);
+    }
+    for (const int number : astray)
+      EraseRecord(number);
+  }
   for (const auto& [number, record] : m_records) {
     const ULONGLONG expected = number == 1 ? FirstTemplate() : NextTemplate();
     if (record.templateId != expected) {
@@ -1443,6 +1534,83 @@ void TableSpcExporter::CollectExportedTables() {
       break;
     }
   }
+}
+
+// ---- separate sheets
+
+void TableSpcExporter::CollectSheetDocuments() {
+  m_sheetDocuments.clear();
+  IKyDocument* document = ActiveDocument();
+  if (!document)
+    return;
+  KyrArray<IKySheet*> sheets;
+  if (SUCCEEDED(document->getSheets(sheets, 1)))
+    for (int i = 0; i < sheets.GetSize(); ++i) {
+      const int number = SheetNumberOf(sheets[i]);
+      if (number >= 1 && !m_sheetDocuments.count(number))
+        m_sheetDocuments[number] = sheets[i]->getWorkId();
+      sheets[i]->Release();
+    }
+  document->Release();
+}
+
+IKySheet* TableSpcExporter::GetSheetDocument(int sheetNumber) {
+  const auto recorded = m_sheetDocuments.find(sheetNumber);
+  if (recorded != m_sheetDocuments.end())
+    if (IKySheet* sheet = SheetById(recorded->second))
+      return sheet;
+  IKyDocument* document = ActiveDocument();
+  if (!document)
+    return nullptr;
+  const Text name = Res(IDS_SEPARATE_SHEET) + u" " + IntText(sheetNumber);
+  IKySheet* sheet = nullptr;
+  if (FAILED(document->addSheet(name.c_str(), &sheet)))
+    sheet = nullptr;
+  document->Release();
+  if (!sheet)
+    return nullptr;
+  IKyPropertyAccess* access = nullptr;
+  if (SUCCEEDED(sheet->QueryInterface(IID_IKyPropertyAccess, reinterpret_cast<void**>(&access))) && access) {
+    access->setProperty(kPropSheetNumber, KYRVariant(static_cast<LONG>(sheetNumber)), kPropertyFlags);
+    access->Release();
+  }
+  m_sheetDocuments[sheetNumber] = sheet->getWorkId();
+  return sheet;
+}
+
+void TableSpcExporter::HandToSheetDocument(IKySheet* sheet, const TablePtr& table) const {
+  // The host puts what is committed into the current sheet.
+  sheet->activate();
+  if (gpKyObjManager)
+    gpKyObjManager->updateObject(table->object, 0);
+}
+
+void TableSpcExporter::ResizeSheetDocument(IKySheet* sheet, const TablePtr& table) const {
+  KyGePoint3d min;
+  KyGePoint3d max;
+  table->entity->getBoundingBox(&min, &max);
+  if (sheet->resize(-1, 1, max.x - min.x, max.y - min.y) != 0 && gpKyContext)
+    gpKyContext->logMessage(u"Error! Can't change size of specification document sheet!");
+}
+
+void TableSpcExporter::DeleteSurplusSheetDocuments() {
+  IKyDocument* document = ActiveDocument();
+  if (!document)
+    return;
+  std::vector<int> surplus;
+  for (const auto& [number, id] : m_sheetDocuments)
+    if (number > SheetCount())
+      surplus.push_back(number);
+  for (const int number : surplus) {
+    IKySheet* sheet = SheetById(m_sheetDocuments[number]);
+    if (!sheet)
+      continue;
+    kyrWorkIDArray ids;
+    if (SUCCEEDED(sheet->getObjectIds(ids)) && ids.GetSize() == 0 && SUCCEEDED(document->deleteSheet(sheet)))
+      m_sheetDocuments.erase(number);
+    sheet->Release();
+  }
+  document->Release();
 }
 
 void TableSpcExporter::EraseRecord(int sheetNumber) {

@@ -275,15 +275,26 @@ int CSpecification::ExportDbfWalk(ISpecificationExport* exporter, const KyrArray
       return 0;
     }
     ExportProperties(this, exporter, names);
+    // The records and their section fields are read once for all sections: the walk changes
+    // none of them.
+    std::vector<ListedRecord> listed;
+    std::vector<SectionFields> fields;
+    ListAllWithSections(listed, fields, [](size_t, CRecord&) {});
+    const RecordFinder find = StoreFinder();
+    auto addSection = [&](KyrIntArray& ids, int key) {
+      KyrIntArray section;
+      ListSection(section, fields, SPC_LIST_SECTION, key, find);
+      ids.Append(section);
+    };
     for (int i = 0; i < GetPartitionCount(); ++i) {
       const int partitionId = GetPartitionId(i);
       exporter->BeginPartition(GetPartitionName(partitionId), nullptr, nullptr);
       KyrIntArray ids;
       if (type == SPC_DOC_WIRING) {
-        AddSection(this, ids, partitionId);
-        AddSection(this, ids, partitionId + 0x10000);
+        addSection(ids, partitionId);
+        addSection(ids, partitionId + 0x10000);
       } else {
-        AddSection(this, ids, partitionId - 0x10000);
+        addSection(ids, partitionId - 0x10000);
       }
       for (int r = 0; r < ids.GetSize(); ++r)
         if (IRecord* record = GetRecord(ids[r]))

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,22 +36,26 @@ ExportSubstitutions& Table() {
   return table;
 }
 
+// ASCII text as a wide string, made in one piece.
+KyrStringW Widened(const char* text) {
+  WCHAR wide[64];
+  size_t n = 0;
+  for (; text[n] && n + 1 < std::size(wide); ++n)
+    wide[n] = static_cast<WCHAR>(text[n]);
+  wide[n] = 0;
+  return KyrStringW(wide);
+}
+
 KyrStringW Format(const char* format, double value) {
   char text[64];
   std::snprintf(text, sizeof(text), format, value);
-  KyrStringW out;
-  for (const char* c = text; *c; ++c)
-    out += static_cast<WCHAR>(*c);
-  return out;
+  return Widened(text);
 }
 
 KyrStringW FormatInt(const char* format, long value) {
   char text[32];
   std::snprintf(text, sizeof(text), format, value);
-  KyrStringW out;
-  for (const char* c = text; *c; ++c)
-    out += static_cast<WCHAR>(*c);
-  return out;
+  return Widened(text);
 }
 
 // A value as a cell shows it: integers, numbers, bytes and texts; anything else is empty.
@@ -65,12 +70,17 @@ KyrStringW PlainText(const KYRVariant& value) {
 }
 
 KyrStringW WithoutMarks(const KyrStringW& name) {
-  KyrStringW out;
   const WCHAR* t = name;
-  for (int i = 0; i < name.GetLength(); ++i)
+  const int length = name.GetLength();
+  // Most names carry no mark: they are shared as they are.
+  if (std::none_of(t, t + length, [](WCHAR c) { return c == u'#' || c == u'$'; }))
+    return name;
+  std::u16string out;
+  out.reserve(static_cast<size_t>(length));
+  for (int i = 0; i < length; ++i)
     if (t[i] != u'#' && t[i] != u'$')
       out += t[i];
-  return out;
+  return KyrStringW(out.c_str());
 }
 
 bool ValidPerformance(const KYRVariant& value, int* out) {

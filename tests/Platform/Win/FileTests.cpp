@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -67,6 +68,65 @@ TEST_F(Files, TimesSizeAndContentsOnAMappedDrive) {
   EXPECT_TRUE(::CloseHandle(file));
   EXPECT_FALSE(::GetFileTime(file, nullptr, nullptr, &written));
   EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+std::string FileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A header rewritten after the body: the position moves from the start, the current place and
+// the end; a position before the start is refused.
+TEST_F(Files, WritesAtMovedPositions) {
+  const std::u16string path = Root() + u"/work/moved.bin";
+  const HANDLE file =
+      ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  ASSERT_TRUE(::WriteFile(file, "....body", 8, &written, nullptr));
+  LARGE_INTEGER to{};
+  LARGE_INTEGER at{};
+  to.QuadPart = 0;
+  ASSERT_TRUE(::SetFilePointerEx(file, to, &at, FILE_BEGIN));
+  EXPECT_EQ(at.QuadPart, 0);
+  ASSERT_TRUE(::WriteFile(file, "HE", 2, &written, nullptr));
+  to.QuadPart = 1;
+  ASSERT_TRUE(::SetFilePointerEx(file, to, &at, FILE_CURRENT));
+  EXPECT_EQ(at.QuadPart, 3);
+  ASSERT_TRUE(::WriteFile(file, "D", 1, &written, nullptr));
+  to.QuadPart = -4;
+  ASSERT_TRUE(::SetFilePointerEx(file, to, nullptr, FILE_END));
+  ASSERT_TRUE(::WriteFile(file, "B", 1, &written, nullptr));
+  to.QuadPart = -1;
+  EXPECT_FALSE(::SetFilePointerEx(file, to, &at, FILE_BEGIN));
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_NEGATIVE_SEEK));
+  to.QuadPart = 0;
+  EXPECT_FALSE(::SetFilePointerEx(file, to, &at, 7));
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_TRUE(::CloseHandle(file));
+  EXPECT_FALSE(::SetFilePointerEx(file, to, &at, FILE_BEGIN));
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(FileBytes(root_ / "work" / "moved.bin"), "HE.DBody");
+}
+
+// A full disk takes what fits of the failing write and refuses the rest.
+TEST_F(Files, FullDiskRefusesTheRest) {
+  kywin::SetDiskSpace(5);
+  const std::u16string path = Root() + u"/work/full.bin";
+  const HANDLE file =
+      ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  EXPECT_TRUE(::WriteFile(file, "abc", 3, &written, nullptr));
+  EXPECT_EQ(written, 3u);
+  EXPECT_FALSE(::WriteFile(file, "defg", 4, &written, nullptr));
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+  EXPECT_EQ(written, 2u);
+  EXPECT_FALSE(::WriteFile(file, "h", 1, &written, nullptr));
+  kywin::SetDiskSpace(std::nullopt);
+  EXPECT_TRUE(::WriteFile(file, "ij", 2, &written, nullptr));
+  EXPECT_TRUE(::CloseHandle(file));
+  EXPECT_EQ(FileBytes(root_ / "work" / "full.bin"), "abcdeij");
 }
 
 TEST_F(Files, DriveLetters) {

@@ -409,6 +409,25 @@ TEST_F(DbfExport, FileThatCannotBeCreatedFails) {
   EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
+// A disk that fills up at any point of the file (the header, the rows, the end mark) leaves no
+// file behind and reports the failure once.
+TEST_F(DbfExport, FullDiskLeavesNoFile) {
+  for (int i = 0; i < 300; ++i)
+    Add(3, {{SPC_FIELD_NAME, Txt(u"Вал")}, {SPC_FIELD_POSITION, Int(i + 1)}});
+  ASSERT_EQ(Export(dir / "whole.dbf"), 1);
+  const size_t size = fs::file_size(dir / "whole.dbf");
+  ASSERT_EQ(size, 578u + 891u * 301u);
+  for (const size_t space : {size_t{0}, size_t{100}, kDbfHeaderSize, size / 2, size - 1}) {
+    SCOPED_TRACE(space);
+    kywin::SetDiskSpace(space);
+    std::vector<std::u16string> messages;
+    EXPECT_EQ(Export(dir / "full.dbf", &messages), 0);
+    kywin::SetDiskSpace(std::nullopt);
+    EXPECT_EQ(messages, std::vector<std::u16string>{u"\"Error exporting specification\""});
+    EXPECT_FALSE(fs::exists(dir / "full.dbf"));
+  }
+}
+
 // A name outside the ANSI page names exactly that file.
 TEST_F(DbfExport, FileIsCreatedFromItsWidePath) {
   const fs::path file = dir / u8"計画.dbf";
@@ -432,6 +451,7 @@ protected:
   MObjPtr<DbfSpecificationExport> Begun() {
     MObjPtr<DbfSpecificationExport> exporter;
     exporter.Attach(new DbfSpecificationExport);
+    exporter->KeepRows(true);
     const std::string name = (dir / "rows.dbf").string();
     kywin::PushAnswer(kywin::AnswerKind::FileDialog, IDOK, std::u16string(name.begin(), name.end()));
     EXPECT_EQ(exporter->Begin(u"Pump", u"D-1", 0, nullptr), 0);

@@ -11,6 +11,7 @@
 #include <KyTable.h>
 #include <KyTableHost.h>
 #include <KyTypHost.h>
+#include <KyTypHostParts.h>
 #include <KyrGeometry.h>
 #include <KyrPtr.h>
 #include <kywin/testing.h>
@@ -19,6 +20,7 @@
 
 #include <afx.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -776,6 +778,187 @@ TEST_F(TableExportTest, NewSheetRefusesASheetWithoutALineCount) {
   EXPECT_EQ(last, 0x3fffffff);
   EXPECT_FALSE(exporter->NewSheet());
   EXPECT_EQ(GetSheetCount(exporter), 1);
+}
+
+// ---- separate sheets
+
+// A drawing sheet as the tests compare it: name, size, objects held, its sheet number.
+struct SheetSeen {
+  std::string name;
+  double width = 0;
+  double height = 0;
+  size_t objects = 0;
+  std::string number;
+  bool operator==(const SheetSeen&) const = default;
+};
+
+void PrintTo(const SheetSeen& sheet, std::ostream* out) {
+  *out << sheet.name << " " << sheet.width << "x" << sheet.height << " objects " << sheet.objects << " number "
+       << sheet.number;
+}
+
+std::vector<SheetSeen> DrawingSheets() {
+  std::vector<SheetSeen> seen;
+  for (const kytyp::SheetInfo& sheet : kytyp::Sheets(*kytyp::ActiveDocument())) {
+    SheetSeen one{std::string(sheet.name.begin(), sheet.name.end()), sheet.width, sheet.height, sheet.objects.size(),
+                  "<none>"};
+    for (const auto& [name, value] : sheet.properties)
+      if (name == u"Specification Sheet Number") {
+        const std::u16string text = kytyp::ArgVariant(value);
+        one.number = std::string(text.begin(), text.end());
+      }
+    seen.push_back(one);
+  }
+  return seen;
+}
+
+std::vector<std::u16string> LogLines() {
+  std::vector<std::u16string> lines;
+  for (const kytyp::HostMessage& message : kytyp::HostMessages())
+    if (message.kind == "log")
+      lines.push_back(message.text);
+  return lines;
+}
+
+// Every exported sheet goes into a drawing sheet "Sp N" of its own, sized to its table (70 by 32:
+// three columns of 10, 40, 20 and four rows of 8) with the table's lower-left corner on the
+// sheet's origin; nothing is placed interactively. A failed resize is logged and the export goes
+// on; a sheet that cannot be made leaves its table unplaced.
+TEST_F(TableExportTest, SeparateSheetsGoIntoDrawingSheetsOfTheirOwn) {
+  const std::u16string kResizeError = u"Error! Can't change size of specification document sheet!";
+  struct Case {
+    const char* name;
+    const char* fail; // the host operation that fails once, or null
+    int failAt;       // which call of it
+    int lines;        // lines written (three a sheet)
+    std::vector<SheetSeen> sheets;
+    size_t placedTables;
+    size_t logged; // resize errors
+  };
+  const Case cases[] = {
+      {"one sheet", nullptr, 0, 2, {{"Sp 1", 70, 32, 1, "int:1"}}, 1, 0},
+      {"three sheets",
+       nullptr,
+       0,
+       7,
+       {{"Sp 1", 70, 32, 1, "int:1"}, {"Sp 2", 70, 32, 1, "int:2"}, {"Sp 3", 70, 32, 1, "int:3"}},
+       3,
+       0},
+      {"second resize fails",
+       "IKySheet::resize",
+       2,
+       4,
+       {{"Sp 1", 70, 32, 1, "int:1"}, {"Sp 2", 0, 0, 1, "int:2"}},
+       2,
+       1},
+      {"first sheet cannot be made", "IKyDocument::addSheet", 1, 4, {{"Sp 2", 70, 32, 1, "int:2"}}, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kytyp::CloseAllDocuments();
+    kytyp::NewDocument(u"Drawing");
+    kytyp::ClearHostCalls();
+    kytyp::TakeHostMessages();
+    if (c.fail)
+      kytyp::FailCall(c.fail, c.failAt, E_FAIL);
+    SpcTableExportSettings settings = Settings(kFixed, kFixedNext);
+    settings.bSeparateSheets = 1;
+    MObjPtr<KYRTableSpcExport> exporter = Exporter(settings);
+    ASSERT_EQ(exporter->Begin(nullptr, nullptr, 0, nullptr), 0);
+    for (int i = 0; i < c.lines; ++i) {
+      exporter->WriteCell(u"Name", u"Name", u"x", -1);
+      exporter->NextLine();
+    }
+    EXPECT_EQ(exporter->End(), 0);
+    EXPECT_EQ(DrawingSheets(), c.sheets);
+    const std::vector<kytyp::TableImage> tables = DrawingTables();
+    ASSERT_EQ(tables.size(), c.placedTables);
+    for (const kytyp::TableImage& table : tables) {
+      EXPECT_EQ(table.position.x, 0);
+      EXPECT_EQ(table.position.y, 32);
+    }
+    EXPECT_EQ(LogLines(), std::vector<std::u16string>(c.logged, kResizeError));
+    // No table was placed by the user.
+    for (const kytyp::HostCall& call : kytyp::HostCalls())
+      EXPECT_NE(call.call, "IKyTable::placeInteractive");
+    kytyp::FailCall(c.fail ? c.fail : "IKySheet::resize", 0, S_OK);
+  }
+}
+
+// A later export in update mode finds the drawing sheets again by their numbers: the fixed table
+// of sheet 1 is refreshed in place on "Sp 1", the surplus tables are erased and their emptied
+// sheets deleted; a table that was moved to another sheet is not reused; a sheet that still holds
+// other objects stays.
+TEST_F(TableExportTest, ALaterSeparateSheetsExportReusesAndTidiesItsSheets) {
+  struct Case {
+    const char* name;
+    bool moveFirstTable; // the first table moved to the sheet "Layout" in between
+    bool otherOnSheet3;  // another object committed on "Sp 3" in between
+    bool firstReused;    // the first table object is the first run's
+    std::vector<SheetSeen> sheets;
+  };
+  const Case cases[] = {
+      {"untouched", false, false, true, {{"Layout", 0, 0, 0, "<none>"}, {"Sp 1", 70, 32, 1, "int:1"}}},
+      {"first table moved", true, false, false, {{"Layout", 0, 0, 0, "<none>"}, {"Sp 1", 70, 32, 1, "int:1"}}},
+      {"another object on sheet 3",
+       false,
+       true,
+       true,
+       {{"Layout", 0, 0, 0, "<none>"}, {"Sp 1", 70, 32, 1, "int:1"}, {"Sp 3", 70, 32, 1, "int:3"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kytyp::CloseAllDocuments();
+    const kyrWorkID document = kytyp::NewDocument(u"Drawing");
+    kytyp::AddSheet(document, u"Layout", {});
+    SpcTableExportSettings settings = Settings(kFixed, kFixedNext);
+    settings.bSeparateSheets = 1;
+    settings.bUpdateExportedSheets = 1;
+    std::vector<kyrWorkID> before;
+    {
+      MObjPtr<KYRTableSpcExport> exporter = Exporter(settings);
+      ASSERT_EQ(exporter->Begin(nullptr, nullptr, 0, nullptr), 0);
+      for (int i = 0; i < 7; ++i) {
+        exporter->WriteCell(u"Name", u"Name", u"first", -1);
+        exporter->NextLine();
+      }
+      exporter->End();
+      ASSERT_EQ(DrawingTables(&before).size(), 3u);
+    }
+    KyrArray<IKySheet*> sheets;
+    IKyDocument* doc = nullptr;
+    ASSERT_EQ(gpKyDocManager->getActiveDocument(&doc), S_OK);
+    doc->getSheets(sheets, 1);
+    ASSERT_EQ(sheets.GetSize(), 4);
+    if (c.moveFirstTable) {
+      sheets[0]->activate();
+      IKyObject* table = nullptr;
+      gpKyObjManager->getObject(&table, before[0]);
+      gpKyObjManager->updateObject(table, 0);
+      table->Release();
+    }
+    if (c.otherOnSheet3) {
+      sheets[3]->activate();
+      IKyObject* other = nullptr;
+      ASSERT_EQ(gpKyObjManager->createObject(&other, CLSID_KyTable, 0), S_OK);
+      gpKyObjManager->updateObject(other, 0);
+      other->Release();
+    }
+    for (int i = 0; i < sheets.GetSize(); ++i)
+      sheets[i]->Release();
+    doc->Release();
+    MObjPtr<KYRTableSpcExport> exporter = Exporter(settings);
+    ASSERT_EQ(exporter->Begin(nullptr, nullptr, 0, nullptr), 0);
+    exporter->WriteCell(u"Name", u"Name", u"second", -1);
+    exporter->End();
+    EXPECT_EQ(DrawingSheets(), c.sheets);
+    std::vector<kyrWorkID> after;
+    const std::vector<kytyp::TableImage> tables = DrawingTables(&after);
+    ASSERT_EQ(tables.size(), c.otherOnSheet3 ? 2u : 1u);
+    EXPECT_EQ(after[0] == before[0], c.firstReused);
+    EXPECT_EQ(Row(tables[0], 0), (std::vector<std::string>{"", "second", ""}));
+    EXPECT_EQ(Property(tables[0], u"Specification Sheet Number"), "1");
+  }
 }
 
 } // namespace table_export_test

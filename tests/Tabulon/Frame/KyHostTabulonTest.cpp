@@ -492,6 +492,51 @@ TEST(KyHostTabulon, TheExampleSessionFillsTheSheetAreasOfTheMainFormat) {
   EXPECT_EQ(out.find("note:"), std::string::npos) << out;
 }
 
+// The example's separate sheets: each sheet's table in a drawing sheet "Sp N" of its own, sized to
+// it (145 wide: columns 10, 45, 60, 10, 20; 87 high: nine rows of 8 and one of 15; later sheets six
+// rows of 8, 48) with its lower-left corner on the origin; the second resize fails and is logged.
+// The shorter second export refreshes "Sp 1" and "Sp 2" in place and deletes "Sp 3".
+TEST(KyHostTabulon, TheExampleSessionExportsToSeparateSheets) {
+  const fs::path dir = kytest::TestFolder("kyhost-tabulon-separate");
+  fs::create_directories(dir);
+  const kytest::KyhostRun run = kytest::RunKyhostIn(dir, TabulonSection(dir));
+  fs::remove_all(dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string first =
+      Between(run.out, "== Tabulon: separate sheets", 0, "== Tabulon: separate sheets, a shorter");
+  ASSERT_FALSE(first.empty()) << run.out;
+  EXPECT_NE(first.find("spc: export 0 result 1 last error 0x00000000\n"
+                       "log: Error! Can't change size of specification document sheet!\n"
+                       "sheet \"Layout\"\n"
+                       "sheet \"Sp 1\" size 145 x 87 objects 1\n"
+                       "  Specification Sheet Number: int:1\n"
+                       "sheet \"Sp 2\" objects 1\n"
+                       "  Specification Sheet Number: int:2\n"
+                       "sheet \"Sp 3\" (active) size 145 x 48 objects 1\n"
+                       "  Specification Sheet Number: int:3\n"),
+            std::string::npos)
+      << first;
+  EXPECT_NE(first.find("table 1\n  10 rows x 5 columns, 145 x 87 at (0, 87)\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("table 2\n  6 rows x 5 columns, 145 x 48 at (0, 48)\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("table 3\n  6 rows x 5 columns, 145 x 48 at (0, 48)\n"), std::string::npos) << first;
+  EXPECT_EQ(first.find("IKyTable::placeInteractive"), std::string::npos) << first;
+
+  const std::string second = Between(run.out, "== Tabulon: separate sheets, a shorter", 0, "spc: released");
+  ASSERT_FALSE(second.empty()) << run.out;
+  EXPECT_NE(second.find("sheet \"Layout\"\n"
+                        "sheet \"Sp 1\" size 145 x 87 objects 1\n"
+                        "  Specification Sheet Number: int:1\n"
+                        "sheet \"Sp 2\" (active) size 145 x 48 objects 1\n"
+                        "  Specification Sheet Number: int:2\n"
+                        "table 1\n"),
+            std::string::npos)
+      << second;
+  EXPECT_EQ(second.find("Sp 3"), std::string::npos) << second;
+  EXPECT_EQ(second.find("table 3"), std::string::npos) << second;
+  EXPECT_EQ(second.find("Nut M8"), std::string::npos) << second;
+  EXPECT_NE(second.find("  9 [15] 1 |  |  |  | 2\n"), std::string::npos) << second;
+}
+
 // The example's exports: the dBASE file read back by dbfread, the PDM product's document and the
 // document tree as the host prints them, and the failures.
 TEST(KyHostTabulon, TheExampleSessionExportsToAFileThePdmProductAndTheTree) {

@@ -224,7 +224,27 @@ public:
 
   HRESULT activate() override {
     Record("IKySheet::activate", {ArgText(m_name.c_str())});
-    m_activate();
+    if (m_activate)
+      m_activate(this);
+    return S_OK;
+  }
+  int resize(int mode, int units, double width, double height) override {
+    Record("IKySheet::resize",
+           {ArgText(m_name.c_str()), ArgInt(mode), ArgInt(units), ArgDouble(width), ArgDouble(height)});
+    if (const HRESULT failure = TakeCallFailure("IKySheet::resize"); FAILED(failure))
+      return static_cast<int>(failure);
+    if (!(width > 0) || !(height > 0))
+      return 1;
+    m_width = width;
+    m_height = height;
+    return 0;
+  }
+  HRESULT getObjectIds(kyrWorkIDArray& ids) override {
+    Record("IKySheet::getObjectIds", {ArgText(m_name.c_str())});
+    ids.RemoveAll();
+    if (m_objects)
+      for (const kyrWorkID& id : m_objects(this))
+        ids.Add(id);
     return S_OK;
   }
   HRESULT getProperty(const WCHAR* name, KYRVariant* value, DWORD flags) override {
@@ -249,7 +269,12 @@ public:
   kyrWorkID m_id;
   std::u16string m_name;
   std::map<std::u16string, KYRVariant> m_properties;
-  std::function<void()> m_activate; // makes it the document's active sheet
+  double m_width = 0.0;
+  double m_height = 0.0;
+  // Given by the document while the sheet is one of its own: make it the active sheet; the
+  // objects it holds.
+  std::function<void(HostSheet*)> m_activate;
+  std::function<std::vector<kyrWorkID>(HostSheet*)> m_objects;
 
 private:
   ~HostSheet() override = default;
@@ -433,6 +458,7 @@ public:
     EntityImage stored;                   // the stored form of an object without a live one
     std::vector<kyrWorkID> links;         // the objects it notifies (not stored with the document)
     EntityCompanion* companion = nullptr; // a plug-in entity's, one reference
+    kyrWorkID sheet;                      // the sheet that holds it (null: none)
   };
 
   HostDocument(const kyrWorkID& id, std::u16string title) : m_id(id), m_title(std::move(title)) {}
@@ -561,14 +587,57 @@ public:
     return -1;
   }
 
+  HRESULT addSheet(const WCHAR* name, IKySheet** out) override {
+    Record("IKyDocument::addSheet", {ArgText(name)});
+    if (!name || !out)
+      return E_POINTER;
+    *out = nullptr;
+    if (const HRESULT failure = TakeCallFailure("IKyDocument::addSheet"); FAILED(failure))
+      return failure;
+    HostSheet* sheet = AddSheet(name, {});
+    sheet->AddRef();
+    *out = sheet;
+    return S_OK;
+  }
+  HRESULT deleteSheet(IKySheet* sheet) override {
+    Record("IKyDocument::deleteSheet", {sheet ? ArgWorkId(sheet->getWorkId()) : u"null"});
+    const auto it = std::find(m_sheets.begin(), m_sheets.end(), sheet);
+    if (it == m_sheets.end() || !SheetObjects(*it).empty())
+      return E_FAIL;
+    HostSheet* gone = *it;
+    const bool wasActive = gone == ActiveSheet();
+    const size_t index = static_cast<size_t>(it - m_sheets.begin());
+    m_sheets.erase(it);
+    if (wasActive || m_activeSheet >= m_sheets.size())
+      m_activeSheet = 0;
+    else if (m_activeSheet > index)
+      --m_activeSheet;
+    gone->m_activate = nullptr;
+    gone->m_objects = nullptr;
+    gone->Release();
+    return S_OK;
+  }
+
   // Adds a sheet; the first one is the active one.
-  void AddSheet(std::u16string name, std::map<std::u16string, KYRVariant> properties) {
+  HostSheet* AddSheet(std::u16string name, std::map<std::u16string, KYRVariant> properties) {
     HostSheet* sheet = new HostSheet(std::move(name), std::move(properties));
-    const size_t index = m_sheets.size();
-    sheet->m_activate = [this, index] { m_activeSheet = index; };
+    sheet->m_activate = [this](HostSheet* self) {
+      const auto it = std::find(m_sheets.begin(), m_sheets.end(), self);
+      if (it != m_sheets.end())
+        m_activeSheet = static_cast<size_t>(it - m_sheets.begin());
+    };
+    sheet->m_objects = [this](HostSheet* self) { return SheetObjects(self); };
     m_sheets.push_back(sheet);
+    return sheet;
   }
   HostSheet* ActiveSheet() { return m_sheets.empty() ? nullptr : m_sheets[m_activeSheet]; }
+  std::vector<kyrWorkID> SheetObjects(HostSheet* sheet) const {
+    std::vector<kyrWorkID> ids;
+    for (const Entry& entry : m_entries)
+      if (!kyrIsNullWorkID(entry.sheet) && entry.sheet == sheet->m_id)
+        ids.push_back(entry.id);
+    return ids;
+  }
 
   // Lookups go through indexes by id and by object, made again after an erasure; the first
   // entry of an id or object wins, as a walk of the list finds it.
@@ -682,8 +751,11 @@ public:
 private:
   ~HostDocument() override {
     ReleaseObjects();
-    for (HostSheet* sheet : m_sheets)
+    for (HostSheet* sheet : m_sheets) {
+      sheet->m_activate = nullptr;
+      sheet->m_objects = nullptr;
       sheet->Release();
+    }
     for (HostFormat* format : m_formats)
       format->Release();
   }
@@ -890,7 +962,14 @@ public:
     // A host table joins the active drawing when it is first committed.
     if (object && !FindDocumentOf(object) && IsHostTable(object))
       addObject(object);
-    return object && FindDocumentOf(object) ? S_OK : E_FAIL;
+    HostDocument* document = object ? FindDocumentOf(object) : nullptr;
+    if (!document)
+      return E_FAIL;
+    // The document's active sheet takes what is committed.
+    if (HostSheet* sheet = document->ActiveSheet())
+      if (HostDocument::Entry* entry = document->FindEntry(object))
+        entry->sheet = sheet->m_id;
+    return S_OK;
   }
   HRESULT eraseObjectById(const kyrWorkID& id) override {
     Record("IKyObjManager::eraseObjectById", {ArgWorkId(id)});
@@ -1797,8 +1876,12 @@ std::vector<SheetInfo> Sheets(const kyrWorkID& documentId) {
   if (!document)
     return sheets;
   for (HostSheet* sheet : document->m_sheets)
-    sheets.push_back(
-        {sheet->m_name, {sheet->m_properties.begin(), sheet->m_properties.end()}, sheet == document->ActiveSheet()});
+    sheets.push_back({sheet->m_name,
+                      {sheet->m_properties.begin(), sheet->m_properties.end()},
+                      sheet == document->ActiveSheet(),
+                      sheet->m_width,
+                      sheet->m_height,
+                      document->SheetObjects(sheet)});
   return sheets;
 }
 

@@ -31,6 +31,10 @@ KYWIN_API void SetUILanguage(LANGID language);
 // removes every mapping.
 KYWIN_API bool SetDrive(char16_t letter, std::u16string_view folder);
 KYWIN_API LANGID GetUILanguage();
+// A full disk: WriteFile to files takes that many more bytes in all, then fails with
+// ERROR_DISK_FULL (what fits of the failing write is written); nullopt (and ResetAll) removes the
+// limit.
+KYWIN_API void SetDiskSpace(std::optional<size_t> bytes);
 
 // ---- The user's answers ----
 // Message boxes, dialogs, picks in the drawing and file dialogs all take their answers from one
@@ -229,7 +233,7 @@ KYWIN_API HWND FindDialog(UINT templateId);
 KYWIN_API HWND ResolveTarget(const UiTarget& target);
 
 // Everything above back to its start state: queues, logs, windows, absent modules, trap, clock,
-// code pages, collation locale, UI language and resource module.
+// code pages, collation locale, UI language, resource module, drives and disk space.
 KYWIN_API void ResetAll();
 
 } // namespace kywin

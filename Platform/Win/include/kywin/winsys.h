@@ -18,6 +18,7 @@ typedef HANDLE HLOCAL;
 
 #define ERROR_SHARING_VIOLATION 32L
 #define ERROR_FILE_EXISTS 80L
+#define ERROR_DISK_FULL 112L
 #define ERROR_ALREADY_EXISTS 183L
 #define ERROR_FILENAME_EXCED_RANGE 206L
 #define ERROR_MORE_DATA 234L
@@ -401,6 +402,15 @@ KYWIN_API BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfB
 KYWIN_API BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
                                LPVOID lpOverlapped);
 KYWIN_API DWORD WINAPI GetFileType(HANDLE hFile);
+// Moves the file's position (FILE_BEGIN, FILE_CURRENT or FILE_END); the new position into
+// lpNewFilePointer when it is not null. A position before the start fails with
+// ERROR_NEGATIVE_SEEK.
+#define FILE_BEGIN 0
+#define FILE_CURRENT 1
+#define FILE_END 2
+#define ERROR_NEGATIVE_SEEK 131L
+KYWIN_API BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARGE_INTEGER lpNewFilePointer,
+                                       DWORD dwMoveMethod);
 // The times of an open file in 100-nanosecond units since 1601-01-01 UTC. POSIX keeps no creation
 // time: the creation time given is the last change of the file's status. Any output may be null.
 KYWIN_API BOOL WINAPI GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAccessTime,
