@@ -43,10 +43,10 @@ struct kyrWorkID;
 
 namespace kyhost {
 
-inline constexpr const char* kSpcUsage =
-    "spc "
-    "doc|existing|erase|record|delete|set|prop|blob|source|source-from|merge|object|update|check|view|store|load|print|"
-    "style-print|table-settings|entity|export|release ...";
+inline constexpr const char* kSpcUsage = "spc "
+                                         "doc|existing|erase|convert|active|record|delete|set|prop|blob|source|source-"
+                                         "from|merge|object|update|check|view|store|load|print|"
+                                         "style-print|table-settings|entity|export|release ...";
 inline constexpr const char* kEntityUsage =
     "entity #N|{ID} designation|name|format|main-format|record-format|field-changed|erase|update ...";
 inline constexpr const char* kEntitySummary = "drive a specification entity of the active document";
