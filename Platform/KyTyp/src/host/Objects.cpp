@@ -2178,13 +2178,13 @@ bool AddProjectNode(const kyrWorkID& documentId, const std::vector<std::pair<std
   }
   if (!kyrIsNullWorkID(object))
     node->object = object;
-  for (const auto& [name, value] : properties) {
+  for (const auto& property : properties) {
     auto it = std::find_if(node->properties.begin(), node->properties.end(),
-                           [&](const auto& held) { return held.first == name; });
+                           [&](const auto& held) { return held.first == property.first; });
     if (it != node->properties.end())
-      it->second = value;
+      it->second = property.second;
     else
-      node->properties.emplace_back(name, value);
+      node->properties.push_back(property);
   }
   return true;
 }
