@@ -11,6 +11,7 @@
 
 #include <KyManagers.h>
 #include <KyTypHost.h>
+#include <KyrGeometry.h>
 #include <KyrPtr.h>
 #include <SpcEntityObject.h>
 #include <afx.h>

@@ -392,7 +392,8 @@ TEST_F(Conversion, TheProjectTreeGivesTheEntitiesTheirParentsAndHeaders) {
   bool flags = true;
   for (const kytyp::HostCall& call : kytyp::HostCalls()) {
     reset = reset || (call.call == "IKyPrjNode::reset" && call.args[0] == u"\"SPEC\"");
-    if (call.call == "IKyPropertyAccess::getProperty" && call.args.size() == 3 && call.args[1].rfind(u"\"prop_", 0) == 0)
+    if (call.call == "IKyPropertyAccess::getProperty" && call.args.size() == 3 &&
+        call.args[1].rfind(u"\"prop_", 0) == 0)
       flags = flags && call.args[2] == u"0x2000";
   }
   EXPECT_TRUE(reset);
