@@ -15,7 +15,9 @@
 #include <KyrStream.h>
 #include <KyGeMatrix3d.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -258,6 +260,57 @@ void ObjectErase(std::ostream& out, const std::string& args) {
   if (!kytyp::EraseObjectNotifying(id))
     throw ScriptError("the document has no object " + words[0].text);
   out << "object-erase " << words[0].text << '\n';
+}
+
+void PrjNodeAction(const std::string& args) {
+  const std::vector<Word> words = script::Words(args);
+  if (words.empty() || words.size() % 2 != 1)
+    throw ScriptError(std::string("usage: ") + kPrjNodeUsage);
+  const std::optional<kyrWorkID> document = kytyp::ActiveDocument();
+  if (!document)
+    throw ScriptError("prj-node needs an open document");
+  std::vector<std::pair<std::u16string, int>> path;
+  const std::string& text = words[0].text;
+  for (size_t at = 0; at <= text.size();) {
+    const size_t slash = std::min(text.find('/', at), text.size());
+    std::string step = text.substr(at, slash - at);
+    int number = 1;
+    if (const size_t colon = step.find(':'); colon != std::string::npos) {
+      number = script::Int32(step.substr(colon + 1), "child number");
+      step.resize(colon);
+    }
+    if (step.empty() || number < 1)
+      throw ScriptError("'" + text + "' is no project tree path");
+    path.emplace_back(script::ToUtf16(step), number);
+    at = slash + 1;
+  }
+  kyrWorkID object;
+  std::vector<std::pair<std::u16string, KYRVariant>> properties;
+  for (size_t i = 1; i + 1 < words.size(); i += 2) {
+    if (words[i].text == "object")
+      object = kyrWorkID(script::Guid(words[i + 1].text, "object id"));
+    else
+      properties.emplace_back(script::ToUtf16(words[i].text), script::Value(args, i + 1));
+  }
+  if (!kytyp::AddProjectNode(*document, path, object, properties))
+    throw ScriptError("cannot add project node '" + text + "'");
+}
+
+void ObjectStateAction(std::ostream& out, const std::string& args) {
+  const std::vector<Word> words = script::Words(args);
+  const kyrWorkID id = ObjectId(words, "object-state");
+  if (words.size() != 2)
+    throw ScriptError(std::string("usage: ") + kObjectStateUsage);
+  const std::vector<BYTE> bytes =
+      script::Hex(words[1].text.rfind("0x", 0) == 0 ? words[1].text.substr(2) : words[1].text);
+  if (bytes.empty() || bytes.size() > 4)
+    throw ScriptError("object-state needs up to 8 hexadecimal digits");
+  DWORD state = 0;
+  for (BYTE b : bytes)
+    state = (state << 8) | b;
+  if (!kytyp::SetObjectState(id, state))
+    throw ScriptError("the document has no object " + words[0].text);
+  out << "object-state " << words[0].text << " -> " << script::ToUtf8(kytyp::ArgHex(state)) << '\n';
 }
 
 void DrawEntity(std::ostream& out, const std::string& args) {

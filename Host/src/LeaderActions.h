@@ -45,6 +45,16 @@ void ObjectMove(std::ostream& out, const std::string& args);
 // Erases an object after its dependents heard of it.
 void ObjectErase(std::ostream& out, const std::string& args);
 
+inline constexpr const char* kPrjNodeUsage = "prj-node SECTION/NAME[:N]/... [object ID] [PROPERTY VALUE]...";
+inline constexpr const char* kPrjNodeSummary =
+    "add a node to the active document's project tree (the N-th child of that name, from 1; made with those before "
+    "it when missing), standing for an object, with properties (values as for run)";
+void PrjNodeAction(const std::string& args);
+inline constexpr const char* kObjectStateUsage = "object-state ID HEX";
+inline constexpr const char* kObjectStateSummary =
+    "set an object's state bits as the host keeps them (0x10: still in its document; 0x20: to be converted)";
+void ObjectStateAction(std::ostream& out, const std::string& args);
+
 inline constexpr const char* kDrawUsage = "draw ID";
 inline constexpr const char* kDrawSummary =
     "draw a plug-in entity on a recording target (text width: 0.6 text heights per character) and print it";

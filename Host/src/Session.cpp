@@ -452,7 +452,7 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"echo", {[](Session& s, const std::string& a) { s.out_ << a << '\n'; }, "echo TEXT", "print TEXT"}},
       {"host",
        {[](Session& s, const std::string& a) { s.Host(a); },
-        "host kind|type|flags|title|scaled|dll|standard|standards V | host drive LETTER DIR | host time "
+        "host kind|type|flags|objflags|title|scaled|dll|standard|standards V | host drive LETTER DIR | host time "
         "YYYY-MM-DDTHH:MM:SS.mmm",
         "set the host's kind, type, flag word, title or a system library's version; map a drive letter to a folder; "
         "set the clock"}},
@@ -635,6 +635,10 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"object-erase",
        {[](Session& s, const std::string& a) { ObjectErase(s.out_, a); }, "object-erase ID",
         "erase an object after the objects that depend on it heard of it"}},
+      {"prj-node", {[](Session&, const std::string& a) { PrjNodeAction(a); }, kPrjNodeUsage, kPrjNodeSummary}},
+      {"object-state",
+       {[](Session& s, const std::string& a) { ObjectStateAction(s.out_, a); }, kObjectStateUsage,
+        kObjectStateSummary}},
       {"draw", {[](Session& s, const std::string& a) { DrawEntity(s.out_, a); }, kDrawUsage, kDrawSummary}},
       {"part-print",
        {[](Session& s, const std::string& a) { PartPrint(s.out_, a, s.PluginModule(u"ductora")); }, "part-print ID",
@@ -826,9 +830,12 @@ void Session::Host(const std::string& args) {
     Time(value);
   else if (key == "fbv")
     kytyp::SetFbvGate(value == "absent" ? -1 : ParseInt32(value, "host fbv (absent, 0 or 1)") != 0 ? 1 : 0);
+  else if (key == "objflags")
+    kytyp::SetObjManagerFlags(ParseWord(value, "object manager flags"));
   else
-    throw ScriptError(
-        "host needs kind, type, flags, title, scaled, dll, standard, standards, drive, time or fbv, not '" + key + "'");
+    throw ScriptError("host needs kind, type, flags, objflags, title, scaled, dll, standard, standards, drive, time or "
+                      "fbv, not '" +
+                      key + "'");
 }
 
 // "YYYY-MM-DDTHH:MM:SS.mmm": the clock GetSystemTime reads from now on stands at that time.

@@ -8,6 +8,7 @@
 #include <KyManagers.h>
 #include <KyTypHost.h>
 #include <KyrSpcExports.h>
+#include <Frame/SpcNativeCodeUtilities.h>
 #include <Specification/LinkedFileManager.h>
 #include <SpcEntityObject.h>
 #include <VelmCtlTesting.h>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ostream>
+#include <optional>
 #include <vector>
 
 class CSpecification;
@@ -445,6 +447,33 @@ void SpcAction(std::ostream& out, const std::string& args, HMODULE tabulon) {
     const bool chosen = pick(reinterpret_cast<CSpecification*>(&Held()), &position, &performance);
     out << "spc: pick-position " << (chosen ? 1 : 0) << " position " << position << " performance " << performance
         << '\n';
+  } else if (verb == "convert" || verb == "active") {
+    if (n != 1)
+      throw ScriptError("spc " + verb + " takes nothing");
+    // The native-code utilities, made through the object manager as other plug-ins make them.
+    const std::optional<kyrWorkID> document = kytyp::ActiveDocument();
+    if (!document)
+      throw ScriptError("spc " + verb + " needs an open document");
+    IKyObject* made = nullptr;
+    if (gpKyObjManager)
+      gpKyObjManager->createObject(&made, CLSID_KySpecNativeCodeUtilities, 0);
+    void* raw = nullptr;
+    if (made)
+      made->QueryInterface(IID_IKySpecNativeCodeUtilities, &raw);
+    if (made)
+      made->Release();
+    IKySpecNativeCodeUtilities* utilities = static_cast<IKySpecNativeCodeUtilities*>(raw);
+    if (!utilities)
+      throw ScriptError("the native-code utilities are not registered");
+    if (verb == "convert") {
+      out << "spc: convert " << (utilities->ConvertDocument(*document) ? 1 : 0) << '\n';
+    } else {
+      IKySpecificationObject* active = utilities->GetActiveSpecificationObject(*document);
+      out << "spc: active " << (active ? IdText(active->getWorkId()) : std::string("none")) << '\n';
+      if (active)
+        active->Release();
+    }
+    utilities->Release();
   } else if (verb == "number") {
     if (n != 1)
       throw ScriptError("spc number takes nothing");
@@ -623,8 +652,16 @@ void SpcAction(std::ostream& out, const std::string& args, HMODULE tabulon) {
   } else if (verb == "print") {
     Print(out, Held());
   } else if (verb == "entity") {
+    if (n == 3 && words[1].text == "add") {
+      // An entity as an older drawing holds it: under its id, neither initialised nor active.
+      const kyrWorkID id(script::Guid(words[2].text, "entity id"));
+      if (kyrIsNullWorkID(kytyp::AddPluginObject(id, IID_IKySpecificationObject)))
+        throw ScriptError("no specification entity was added (is Tabulon loaded, is " + words[2].text + " taken?)");
+      out << "spc: entity " << EntityNumber(id) << " added\n";
+      return;
+    }
     if (n != 2)
-      throw ScriptError("spc entity needs new or an entity (#N or {ID})");
+      throw ScriptError("spc entity needs new, add ID or an entity (#N or {ID})");
     if (words[1].text == "new") {
       IKyObject* object = nullptr;
       const HRESULT made =

@@ -44,7 +44,8 @@ struct kyrWorkID;
 namespace kyhost {
 
 inline constexpr const char* kSpcUsage = "spc "
-                                         "doc|existing|erase|record|delete|set|pick-position|prop|blob|source|source-"
+                                         "doc|existing|erase|convert|active|record|delete|set|pick-position|prop|"
+                                         "blob|source|source-"
                                          "from|merge|object|update|check|view|store|load|print|"
                                          "style-print|table-settings|entity|export|release ...";
 inline constexpr const char* kEntityUsage =

@@ -222,6 +222,7 @@ constexpr UINT IDS_TAB_HEADER = 57713;
 constexpr UINT IDS_TAB_NUMBERING = 57714;
 constexpr UINT IDS_TAB_EXPORT = 57715;
 constexpr UINT IDS_TAB_TABLES = 39;
+constexpr UINT IDS_ASK_CONVERT_OLD_SPECIFICATIONS = 38;
 constexpr UINT IDS_TAB_MAPPING = 34;
 constexpr UINT IDS_STYLE_EXISTS = 57812;
 constexpr UINT IDS_STYLE_NOT_SAVED = 57899; // 48 and 62 already name other texts

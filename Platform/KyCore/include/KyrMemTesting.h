@@ -67,5 +67,8 @@ KYCORE_API void MemResetRecords();
 // answer null, until called again; 0 turns failure off. A reallocation to size 0
 // never fails: it releases the block.
 KYCORE_API void MemFailFromRequest(uint64_t n);
+// Makes only the n-th Allocate or Reallocate from now (1 = the next) answer null; 0 turns
+// that off.
+KYCORE_API void MemFailOneRequest(uint64_t n);
 
 } // namespace kycore

@@ -170,6 +170,7 @@ struct MemState {
   std::unordered_map<std::string_view, const std::string*> paths;
   uint64_t requests = 0;
   uint64_t failFrom = 0; // request number from which requests fail; 0 = never
+  uint64_t failOnly = 0; // the one request number that fails; 0 = none
   LastRequest last;
   std::vector<MemFlagMismatch> mismatches;
   uint64_t unknownBlocks = 0;
@@ -207,7 +208,7 @@ const std::string* KeptPath(MemState& s, const char* path) {
 // Counts a request and tells whether injection makes it fail.
 bool CountRequest(MemState& s) {
   ++s.requests;
-  return s.failFrom != 0 && s.requests >= s.failFrom;
+  return (s.failFrom != 0 && s.requests >= s.failFrom) || (s.failOnly != 0 && s.requests == s.failOnly);
 }
 
 // Blocks are passed as addresses: they are only recorded, and may be released already.
@@ -424,12 +425,19 @@ void MemResetRecords() {
   s.mismatches.clear();
   s.unknownBlocks = 0;
   s.failFrom = 0;
+  s.failOnly = 0;
 }
 
 void MemFailFromRequest(uint64_t n) {
   MemState& s = State();
   std::lock_guard<std::mutex> guard(s.lock);
   s.failFrom = n == 0 ? 0 : s.requests + n;
+}
+
+void MemFailOneRequest(uint64_t n) {
+  MemState& s = State();
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.failOnly = n == 0 ? 0 : s.requests + n;
 }
 
 } // namespace kycore

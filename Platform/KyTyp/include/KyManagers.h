@@ -65,6 +65,9 @@ KYTYP_DEFINE_IID(IID_IKyDbRecordList, 0x1A);
 KYTYP_DEFINE_IID(IID_IKyDbRecord, 0x1B);
 KYTYP_DEFINE_IID(IID_IKyTextStyle, 0x22);
 KYTYP_DEFINE_IID(IID_IFbvItem, 0x23);
+KYTYP_DEFINE_IID(IID_IKyPrjNode, 0x31);
+KYTYP_DEFINE_IID(IID_IKyPrjManager, 0x32);
+KYTYP_DEFINE_IID(IID_IKyCurve, 0x33);
 #undef KYTYP_DEFINE_IID
 // A sheet format of a drawing. {F000001C-0004-AAAA-AAAA-050B00000000}
 inline constexpr IID IID_IKyFormat = {0xF000001C, 0x0004, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0, 0, 0, 0}};
@@ -320,6 +323,42 @@ protected:
   ~IKyPropertyAccess() = default;
 };
 
+// A node of a document's project tree: named children, the object the node stands for, and
+// properties (IKyPropertyAccess, flags 8192).
+struct IKyPrjNode : IUnknown {
+  // The first operation: resets the node (recorded; the tree stays as it is).
+  virtual HRESULT reset(int flags) = 0;
+  // The node's children of that name (null: all) in order, each with a reference, into children
+  // (emptied first).
+  virtual HRESULT getChildren(const WCHAR* name, KyrArray<IKyPrjNode*>& children) = 0;
+  // The object the node stands for; the null id (and S_FALSE) when none.
+  virtual HRESULT getObjectId(kyrWorkID* id) = 0;
+
+protected:
+  ~IKyPrjNode() = default;
+};
+
+// The project manager: the sections of a document's project tree.
+struct IKyPrjManager : IUnknown {
+  // The section of that key of the document whose root object is root (null: the active
+  // document), as a node with a reference; E_FAIL with null when the document has none.
+  virtual HRESULT getSection(IKyObject* root, int reserved, const WCHAR* key, int flags, int create,
+                             IKyPrjNode** out) = 0;
+
+protected:
+  ~IKyPrjManager() = default;
+};
+
+// A curve of the drawing (a host line object): the parameter of the curve's point nearest a
+// point, and the point of a parameter.
+struct IKyCurve : IUnknown {
+  virtual HRESULT getParamAtPoint(const KyGePoint3d& point, double* param) = 0;
+  virtual HRESULT getPointAtParam(double param, KyGePoint3d* point) = 0;
+
+protected:
+  ~IKyCurve() = default;
+};
+
 // A sheet of a drawing; it answers IKyPropertyAccess too. Objects committed
 // (IKyObjManager::updateObject) while a sheet is the document's active one belong to it.
 class IKySheet : public IKyObject {
@@ -378,6 +417,12 @@ public:
   // Removes a sheet that holds no objects; E_FAIL for one that holds objects or is not the
   // document's. The active sheet gone, the first one becomes active.
   virtual HRESULT deleteSheet(IKySheet* sheet) = 0;
+  // The ids of the documents linked to this one with that kind (0 or 1), in the order they were
+  // linked, into ids (emptied first).
+  virtual HRESULT getLinkedDocuments(KyrArray<kyrWorkID>& ids, int kind) = 0;
+  // The document's root object (the third document operation): the document itself, with a
+  // reference.
+  virtual HRESULT getRootObject(IKyObject** out) = 0;
 };
 
 // A sheet format of a drawing: its name, the field names and properties of its title block,
@@ -587,6 +632,9 @@ struct IKyObjManager : IUnknown {
   // order) into ids (emptied first); picks of other objects are refused. S_OK when one or more
   // were picked, S_FALSE for none (a cancel included).
   virtual HRESULT selectObjects(kyrWorkIDArray& ids, int single, const WCHAR* prompt, REFCLSID classFilter) = 0;
+  // The object manager's flag word: bit 0x20 while the objects being loaded come from an older
+  // layout that is to be converted.
+  virtual DWORD getFlags() = 0;
 
 protected:
   ~IKyObjManager() = default;
@@ -871,3 +919,4 @@ extern KYTYP_DATA IKyFormatManager* gpKyFormatManager;
 extern KYTYP_DATA IKyNotificator* gpKyNotificator;
 extern KYTYP_DATA IKy3dSite* gp3dSite;
 extern KYTYP_DATA IFbvGate* gpFbvGate;
+extern KYTYP_DATA IKyPrjManager* gpKyPrjManager;

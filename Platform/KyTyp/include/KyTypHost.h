@@ -234,6 +234,15 @@ KYTYP_API void SetObjectsInOperation(std::vector<kyrWorkID> ids);
 // Tells the plug-in entities an object of the active document notifies (its host record's
 // links) that it changed (kind 1) or is being erased (kind 2); false for an unknown object.
 KYTYP_API bool NotifyObjectEvent(const kyrWorkID& id, int kind);
+// Adds a node to a document's project tree (the first name is the section): each step is a
+// name and which child of that name (from 1), made, with those before it, when missing. The
+// node stands for object (unless null) and takes the properties. False for an unknown document
+// or a bad path.
+KYTYP_API bool AddProjectNode(const kyrWorkID& documentId, const std::vector<std::pair<std::u16string, int>>& path,
+                              const kyrWorkID& object,
+                              const std::vector<std::pair<std::u16string, KYRVariant>>& properties);
+// What IKyObjManager::getFlags answers (bit 0x20: objects being loaded are to be converted).
+KYTYP_API void SetObjManagerFlags(DWORD flags);
 // Erases an object of the active document as the user does: its dependents hear of it (kind 2)
 // first. False for an unknown object.
 KYTYP_API bool EraseObjectNotifying(const kyrWorkID& id);

@@ -42,6 +42,12 @@ public:
   void EnsureActiveSpecificationObject(const kyrWorkID& document) override;
 };
 
+// The host erased a document: it is converted again when it comes back.
+void ForgetConvertedDocument(const kyrWorkID& document);
+// A specification of an older layout was read while the document loaded: its specification
+// entities get their owner links repaired when it is converted.
+void NoteDocumentToConvert(const kyrWorkID& document);
+
 // The class factory KYRInit registers: the new object's IKyObject (one reference) through out;
 // null (and still 0) without memory.
 HRESULT CreateNativeCodeUtilitiesObject(IUnknown** out);

@@ -160,6 +160,8 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_TAB_NUMBERING, u"Numbering"},
     {1033, IDS_TAB_EXPORT, u"Export"},
     {1033, IDS_TAB_TABLES, u"Tables"},
+    {1033, IDS_ASK_CONVERT_OLD_SPECIFICATIONS,
+     u"One or more old specifications are found in the document. Do you want to convert them?"},
     {1033, IDS_TAB_MAPPING, u"Mapping"},
     {1033, IDS_STYLE_EXISTS, u"Style \"%s\" already exist.\nOverwrite?"},
     {1033, IDS_STYLE_NOT_SAVED, u"Style \"%s\" can't be saved."},

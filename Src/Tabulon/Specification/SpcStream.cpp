@@ -6,12 +6,15 @@
 
 #include "Specification/Specification.h"
 
+#include "Frame/SpcNativeCodeUtilities.h"
+
 #include "Specification/SpcFields.h"
 #include "Specification/SpcMergeSort.h"
 #include "Specification/SpcTextUtils.h"
 #include "Style/SpcStyleExports.h"
 #include "resource.h"
 
+#include <KyManagers.h>
 #include <KyrDebug.h>
 #include <KyrPtr.h>
 #include <KyrStream.h>
@@ -414,6 +417,22 @@ HRESULT SpcStreamReader::Read(unsigned& parts) {
   return S_OK;
 }
 
+namespace {
+
+// A chunk of these versions predates the owner links of specification entities: while the host
+// loads objects to be converted, the active document's entities get them repaired on conversion.
+void NoteOlderLayoutInActiveDocument() {
+  constexpr DWORD kConvertFlag = 0x20;
+  if (!gpKyObjManager || !gpKyDocManager || !(gpKyObjManager->getFlags() & kConvertFlag))
+    return;
+  MComQIPtr<IKyDocument, &IID_IKyDocument> document;
+  gpKyDocManager->getActiveDocument(document);
+  if (document && !kyrIsNullWorkID(document->getWorkId()))
+    NoteDocumentToConvert(document->getWorkId());
+}
+
+} // namespace
+
 ISpecificationStyle* CSpecification::NewStyle() { return CallCreateSpcStyle(nullptr); }
 
 HRESULT CSpecification::Load(IKyrStream* stream, WORD* major, WORD* minor) {
@@ -455,6 +474,8 @@ HRESULT CSpecification::Load(IKyrStream* stream, WORD* major, WORD* minor) {
   if (result != S_OK)
     return result;
   ERRRET(chunk.Close());
+  if (chunkMajor >= 5 && chunkMinor >= 1 && chunkMinor <= 4)
+    NoteOlderLayoutInActiveDocument();
   staged.CompleteAdditionalPartitions();
   TakeLoaded(staged, parts);
   ++m_nStoreChanges;

@@ -30,6 +30,7 @@ std::string TabulonSection(const fs::path& dir) {
       {"/tmp/kyhost-tabulon-parts.kyd", (dir / "parts.kyd").string()},
       {"/tmp/kyhost-tabulon-leader-links.kyd", (dir / "leader-links.kyd").string()},
       {"/tmp/kyhost-tabulon-workbook.xlsx", (dir / "workbook.xlsx").string()},
+      {"/tmp/kyhost-tabulon-old.kyd", (dir / "old.kyd").string()},
       {"examples/drafting-standards.xml", (fs::path(KY_SOURCE_DIR) / "examples" / "drafting-standards.xml").string()},
       {"examples/tables/", (fs::path(KY_SOURCE_DIR) / "examples" / "tables").string() + "/"},
   };
@@ -868,6 +869,8 @@ TEST(KyHostTabulon, PositionPlacesALeaderOnEachPickedPart) {
   fs::create_directories(dir);
   std::string script = TabulonSection(dir);
   script = script.substr(script.find("# ---- Tabulon: the Position command"));
+  // Up to the next part of the session.
+  script = script.substr(0, script.find("\n# ---- ", 1));
   const kytest::KyhostRun run = kytest::RunKyhostIn(dir, script);
   fs::remove_all(dir);
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -970,4 +973,70 @@ TEST(KyHostTabulon, APartListSpecificationFollowsItsRows) {
             std::string::npos)
       << list;
   EXPECT_EQ(list.find("nut.part"), std::string::npos) << list;
+}
+
+namespace {
+
+// The lines of out that neither the host's call log nor the debug monitor wrote.
+std::string SessionLines(const std::string& out, size_t start) {
+  std::string lines;
+  for (size_t at = start; at < out.size();) {
+    const size_t end = out.find('\n', at);
+    const std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+    if (line.rfind("host: ", 0) != 0 && line.rfind("debug: ", 0) != 0)
+      lines += line;
+    at = end == std::string::npos ? out.size() : end + 1;
+  }
+  return lines;
+}
+
+} // namespace
+
+TEST(KyHostTabulon, AnOlderDrawingIsConvertedToSpecificationEntities) {
+  const fs::path dir = kytest::TestFolder("kyhost-tabulon-old");
+  fs::create_directories(dir);
+  std::string script = TabulonSection(dir);
+  script = script.substr(script.find("# ---- Tabulon: an older drawing converted"));
+  const kytest::KyhostRun run = kytest::RunKyhostIn(dir, script);
+  fs::remove_all(dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string out = SessionLines(run.out, 0);
+  // Opened and converted: the stored specification is the active entity, the assembly unit's
+  // record has an entity below it.
+  const size_t converted = out.find("spc: convert 1\n");
+  ASSERT_NE(converted, std::string::npos) << out;
+  const size_t active = out.find("spc: active {", converted);
+  ASSERT_NE(active, std::string::npos) << out;
+  const std::string activeId = out.substr(active + 12, 38);
+  EXPECT_NE(out.find("entity #1 (active)\n", active), std::string::npos) << out;
+  EXPECT_NE(out.find("entity #2\n  parent #1, record 9\n  designation \"АБВ.100\"\n  name \"Редуктор\"\n", active),
+            std::string::npos)
+      << out;
+  const size_t print = out.find("spc: style Simple", active);
+  ASSERT_NE(print, std::string::npos) << out;
+  EXPECT_NE(out.find("  record 7\n    field 5: type 9 \"Болт М8\"\n    field 0: type 1 \"4\"\n", print),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("  record 9\n    field 5: type 9 \"Редуктор\"\n    field 4: type 9 \"АБВ.100\"\n", print),
+            std::string::npos)
+      << out;
+  // The orphan leader now belongs to the active entity; the named data is gone; a second
+  // conversion changes nothing.
+  const size_t leader = out.find("entity {4C410000-0000-4000-8000-000000000001}", print);
+  ASSERT_NE(leader, std::string::npos) << out;
+  EXPECT_NE(out.find("      reference " + activeId + "/-1\n", leader), std::string::npos) << activeId << out;
+  EXPECT_NE(out.find("spc: none\nspc: convert 1\nspc: entity #1 added\n", leader), std::string::npos) << out;
+  // The project tree.
+  const size_t tree = out.find("spc: active {E4100000-0000-4000-8000-000000000001}\n", leader);
+  ASSERT_NE(tree, std::string::npos) << out;
+  EXPECT_NE(out.find("entity #1 (active)\n  parent none, record -1\n  designation \"АБВ.100\"\n  name \"Редуктор\"\n"
+                     "  format \"A3\"\n  count 2, mass 12.5\n  main format {F4100000-0000-4000-8000-000000000001}\n"
+                     "entity #2\n  parent #1, record 3\n",
+                     tree),
+            std::string::npos)
+      << out;
+  // "Position" made the active entity of a drawing that had none.
+  const size_t none = out.find("spc: active none\n", tree);
+  ASSERT_NE(none, std::string::npos) << out;
+  EXPECT_NE(out.find("spc: active {", none), std::string::npos) << out;
 }

@@ -3,6 +3,8 @@
 
 #include "StreamFixture.h"
 
+#include "KYRSpcLeader/KYRSpcLeader.h"
+
 #include <fstream>
 #include <iterator>
 
@@ -192,6 +194,46 @@ TEST_F(SpecificationStream, OlderChunks) {
     EXPECT_EQ(spc->m_newSheetKeys[0], c.newSheet ? 65536 + 2 : 222);
     EXPECT_EQ(spc->m_b3D, c.is3D ? 1 : 0);
   }
+}
+
+// Chunks from before the owner links of specification entities, read while the host loads
+// objects to be converted (its flag 0x20), put the active document into the set whose entities
+// get their owner links repaired.
+TEST_F(SpecificationStream, ChunksBeforeOwnerLinksNoteTheActiveDocumentForConversion) {
+  struct Case {
+    WORD major, minor;
+    DWORD flags;
+    bool noted;
+  } cases[] = {
+      {5, 1, 0x20, true},  {5, 2, 0x20, true},  {5, 4, 0x21, true},  {5, 4, 0x0, false},
+      {5, 4, 0x10, false}, {4, 3, 0x20, false}, {6, 5, 0x20, false}, {7, 13, 0x20, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.major << "." << c.minor << " flags " << c.flags);
+    LeaderConversionLists() = SpcLeaderConversionLists();
+    const kyrWorkID document = kytyp::NewDocument(u"Older");
+    kytyp::SetObjManagerFlags(c.flags);
+    MObjPtr<StreamSpecification> source = NewStreamSpecification();
+    Fill(*source);
+    Stream stream;
+    WriteChunk(stream, c.major, c.minor, ChunkSteps(*source, c.major, c.minor));
+    MObjPtr<StreamSpecification> spc = NewStreamSpecification();
+    ASSERT_EQ(spc->Load(stream, nullptr, nullptr), S_OK);
+    EXPECT_EQ(LeaderConversionLists().ownerRepairDocuments,
+              c.noted ? std::vector<kyrWorkID>{document} : std::vector<kyrWorkID>{});
+    kytyp::CloseDocument(document);
+  }
+  // Without an active document nothing is noted.
+  LeaderConversionLists() = SpcLeaderConversionLists();
+  kytyp::SetObjManagerFlags(0x20);
+  MObjPtr<StreamSpecification> source = NewStreamSpecification();
+  Fill(*source);
+  Stream stream;
+  WriteChunk(stream, 5, 1, ChunkSteps(*source, 5, 1));
+  MObjPtr<StreamSpecification> spc = NewStreamSpecification();
+  ASSERT_EQ(spc->Load(stream, nullptr, nullptr), S_OK);
+  EXPECT_TRUE(LeaderConversionLists().ownerRepairDocuments.empty());
+  kytyp::SetObjManagerFlags(0);
 }
 
 TEST_F(SpecificationStream, AStoredInitializedFlagOfZeroLetsTheDefaultStyleIn) {

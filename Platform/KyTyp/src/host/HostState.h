@@ -41,6 +41,7 @@ struct Setup {
   bool site3dAvailable = false;
   bool flangeSerializerAvailable = true; // whether the flange-joint class can be made
   bool scaledModels = true;              // what IKyDocument::isScaledModel answers
+  DWORD objManagerFlags = 0;             // what IKyObjManager::getFlags answers
   std::map<int, std::u16string> folders;
 };
 
@@ -160,6 +161,7 @@ IKy3dServer* Server3dService();
 IKyTransManager* TransManagerService();
 IKyStyleManager* StyleManagerService();
 IKyFormatManager* FormatManagerService();
+IKyPrjManager* PrjManagerService();
 IKyNotificator* NotificatorService();
 IKy3dSite* Site3dService();
 IFbvGate* FbvGateService(); // FbvGate.cpp

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <tuple>
 #include <map>
@@ -447,6 +448,14 @@ IKyEntity* EntityOf(IKyObject* object) {
   return static_cast<IKyEntity*>(entity);
 }
 
+// A node of a document's project tree as the host keeps it.
+struct PrjTreeNode {
+  std::u16string name;
+  kyrWorkID object;
+  std::vector<std::pair<std::u16string, KYRVariant>> properties;
+  std::vector<std::unique_ptr<PrjTreeNode>> children;
+};
+
 class HostDocument final : public IKyDocument {
 public:
   struct Entry {
@@ -528,6 +537,22 @@ public:
   int getModelType(int flags) override {
     Record("IKyDocument::getModelType", {ArgInt(flags)});
     return m_isModel ? m_modelType : 0;
+  }
+  HRESULT getLinkedDocuments(KyrArray<kyrWorkID>& ids, int kind) override {
+    Record("IKyDocument::getLinkedDocuments", {ArgInt(kind)});
+    ids.RemoveAll();
+    for (const auto& [id, relation] : m_related)
+      if (relation == kind)
+        ids.Add(id);
+    return S_OK;
+  }
+  HRESULT getRootObject(IKyObject** out) override {
+    Record("IKyDocument::getRootObject", {});
+    if (!out)
+      return E_POINTER;
+    *out = this;
+    AddRef();
+    return S_OK;
   }
 
   HRESULT getSheets(KyrArray<IKySheet*>& sheets, int flags) override {
@@ -747,6 +772,7 @@ public:
   std::u16string m_path;
   std::vector<HostFormat*> m_formats; // one reference each
   std::map<std::u16string, KYRVariant> m_namedParams;
+  PrjTreeNode m_project; // the project tree: its children are the sections
 
 private:
   ~HostDocument() override {
@@ -988,6 +1014,10 @@ public:
     if (const HRESULT failure = TakeCallFailure("IKyObjManager::regenerateAll"); FAILED(failure))
       return failure;
     return GetState().active ? S_OK : E_FAIL;
+  }
+  DWORD getFlags() override {
+    Record("IKyObjManager::getFlags", {});
+    return GetState().setup.objManagerFlags;
   }
   DWORD getObjectState(const kyrWorkID& id) override {
     Record("IKyObjManager::getObjectState", {ArgWorkId(id)});
@@ -1688,6 +1718,114 @@ IKyFormatManager* FormatManagerService() {
   return &manager;
 }
 
+namespace {
+
+// A node of a project tree handed out to a plug-in: it keeps its document alive.
+class PrjNode final : public IKyPrjNode, public IKyPropertyAccess {
+public:
+  PrjNode(HostDocument* document, PrjTreeNode* node) : m_document(document), m_node(node) { m_document->AddRef(); }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out)
+      return E_POINTER;
+    *out = nullptr;
+    if (iid == IID_IKyPrjNode || iid == IID_IUnknown)
+      *out = static_cast<IKyPrjNode*>(this);
+    else if (iid == IID_IKyPropertyAccess)
+      *out = static_cast<IKyPropertyAccess*>(this);
+    else
+      return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --m_refs;
+    if (left == 0)
+      delete this;
+    return left;
+  }
+
+  HRESULT reset(int flags) override {
+    Record("IKyPrjNode::reset", {ArgText(m_node->name.c_str()), ArgInt(flags)});
+    return S_OK;
+  }
+  HRESULT getChildren(const WCHAR* name, KyrArray<IKyPrjNode*>& children) override {
+    Record("IKyPrjNode::getChildren", {ArgText(m_node->name.c_str()), name ? ArgText(name) : u"null"});
+    children.RemoveAll();
+    for (const auto& child : m_node->children)
+      if (!name || child->name == name)
+        children.Add(new PrjNode(m_document, child.get()));
+    return S_OK;
+  }
+  HRESULT getObjectId(kyrWorkID* id) override {
+    if (!id)
+      return E_POINTER;
+    *id = m_node->object;
+    return kyrIsNullWorkID(*id) ? S_FALSE : S_OK;
+  }
+  HRESULT getProperty(const WCHAR* name, KYRVariant* value, DWORD flags) override {
+    Record("IKyPropertyAccess::getProperty", {ArgText(m_node->name.c_str()), ArgText(name), ArgHex(flags)});
+    if (!name || !value)
+      return E_POINTER;
+    for (const auto& [key, held] : m_node->properties)
+      if (key == name) {
+        *value = held;
+        return S_OK;
+      }
+    return E_FAIL;
+  }
+  HRESULT setProperty(const WCHAR*, const KYRVariant&, DWORD) override { return E_NOTIMPL; }
+
+private:
+  ~PrjNode() { m_document->Release(); }
+
+  HostDocument* m_document;
+  PrjTreeNode* m_node;
+  ULONG m_refs = 1;
+};
+
+class PrjManager final : public IKyPrjManager {
+public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out)
+      return E_POINTER;
+    if (iid != IID_IKyPrjManager && iid != IID_IUnknown) {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    *out = static_cast<IKyPrjManager*>(this);
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+  HRESULT getSection(IKyObject* root, int reserved, const WCHAR* key, int flags, int create,
+                     IKyPrjNode** out) override {
+    Record("IKyPrjManager::getSection", {root ? ArgWorkId(root->getWorkId()) : u"null", ArgInt(reserved),
+                                         key ? ArgText(key) : u"null", ArgInt(flags), ArgInt(create)});
+    if (!out)
+      return E_POINTER;
+    *out = nullptr;
+    HostDocument* document = root ? FindDocument(root->getWorkId()) : GetState().active;
+    if (!document || !key)
+      return E_FAIL;
+    for (const auto& section : document->m_project.children)
+      if (section->name == key) {
+        *out = new PrjNode(document, section.get());
+        return S_OK;
+      }
+    return E_FAIL;
+  }
+};
+
+} // namespace
+
+IKyPrjManager* PrjManagerService() {
+  static PrjManager manager;
+  return &manager;
+}
+
 void ReleaseAllDocuments() {
   State& state = GetState();
   state.active = nullptr;
@@ -2135,6 +2273,43 @@ bool SetNamedParam(const kyrWorkID& documentId, std::u16string_view name, const 
   document->m_namedParams[std::u16string(name)] = value;
   return true;
 }
+
+bool AddProjectNode(const kyrWorkID& documentId, const std::vector<std::pair<std::u16string, int>>& path,
+                    const kyrWorkID& object, const std::vector<std::pair<std::u16string, KYRVariant>>& properties) {
+  HostDocument* document = FindDocument(documentId);
+  if (!document || path.empty())
+    return false;
+  PrjTreeNode* node = &document->m_project;
+  for (const auto& [name, number] : path) {
+    if (name.empty() || number < 1)
+      return false;
+    PrjTreeNode* found = nullptr;
+    int seen = 0;
+    for (const auto& child : node->children)
+      if (child->name == name && ++seen == number)
+        found = child.get();
+    for (; !found && seen < number; ++seen) {
+      node->children.push_back(std::make_unique<PrjTreeNode>());
+      node->children.back()->name = name;
+      if (seen + 1 == number)
+        found = node->children.back().get();
+    }
+    node = found;
+  }
+  if (!kyrIsNullWorkID(object))
+    node->object = object;
+  for (const auto& property : properties) {
+    auto it = std::find_if(node->properties.begin(), node->properties.end(),
+                           [&](const auto& held) { return held.first == property.first; });
+    if (it != node->properties.end())
+      it->second = property.second;
+    else
+      node->properties.push_back(property);
+  }
+  return true;
+}
+
+void SetObjManagerFlags(DWORD flags) { GetState().setup.objManagerFlags = flags; }
 
 void SetNativeCurrentDocument(const kyrWorkID& documentId) { GetState().nativeCurrentDocument = documentId; }
 

@@ -24,6 +24,7 @@ KYTYP_DATA IKyFormatManager* gpKyFormatManager = kytyp::host::FormatManagerServi
 KYTYP_DATA IKyNotificator* gpKyNotificator = kytyp::host::NotificatorService();
 KYTYP_DATA IKy3dSite* gp3dSite = kytyp::host::Site3dService();
 KYTYP_DATA IFbvGate* gpFbvGate = nullptr;
+KYTYP_DATA IKyPrjManager* gpKyPrjManager = kytyp::host::PrjManagerService();
 
 namespace {
 
