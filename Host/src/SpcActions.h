@@ -46,7 +46,7 @@ namespace kyhost {
 inline constexpr const char* kSpcUsage =
     "spc "
     "doc|existing|erase|record|delete|set|prop|blob|source|source-from|merge|object|update|check|view|store|load|print|"
-    "style-print|table-settings|entity|export|release ...";
+    "style-print|table-settings|entity|export|reactor|release ...";
 inline constexpr const char* kEntityUsage =
     "entity #N|{ID} designation|name|format|main-format|record-format|field-changed|erase|update ...";
 inline constexpr const char* kEntitySummary = "drive a specification entity of the active document";
