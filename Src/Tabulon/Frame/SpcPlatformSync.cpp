@@ -8,6 +8,7 @@
 #include "KYRSpcLeader/KYRSpcLeader.h"
 #include "Specification/SpcFields.h"
 #include "Specification/SpcHost.h"
+#include "Specification/SpcRecord.h"
 #include "Specification/SpcTextUtils.h"
 
 #include <ISpecificationStyle.h>
@@ -608,18 +609,31 @@ bool WriteBack(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrW
   IKyProgress* progress = gpKyContext ? gpKyContext->getProgress(0, 0) : nullptr;
   if (progress)
     progress->setRange(0, count);
-  // The performances that have a record, by position: asked once per item, listed once here.
-  std::unordered_map<int, std::set<int>> performancesAt;
+  // The performances that have a record, by position: asked once per item, listed once here as
+  // sorted (position, performance) pairs. The records' section values hold both as GetValue gives
+  // integers; the walk takes the listed records (not the excluded ones), each fetched ahead.
+  std::vector<std::pair<int, int>> performancesAt;
   {
-    KyrIntArray all;
-    specification->GetRecordIds(all, 0, 0);
-    for (int i = 0; i < all.GetSize(); ++i) {
-      IRecord* record = specification->GetRecord(all[i]);
-      const int position = IntValue(record, SPC_FIELD_POSITION, 0);
-      KYRVariant value;
-      if (position != 0 && record->GetValue(SPC_FIELD_PERFORMANCE, value) && value.GetType() == KYRVT_INT)
-        performancesAt[position].insert(value.GetInt());
+    std::vector<CRecord*> records;
+    records.reserve(static_cast<size_t>(std::max(specification->GetRecordCount(), 0)));
+    for (KYRPOSITION position = specification->GetFirstRecordPosition(); position;) {
+      CRecord* record = nullptr;
+      specification->GetNextRecord(position, record);
+      if (record)
+        records.push_back(record);
     }
+    using Sections = CRecord::SectionValues;
+    for (size_t i = 0; i < records.size(); ++i) {
+      if (i + 16 < records.size())
+        records[i + 16]->Prefetch();
+      const Sections& values = records[i]->Sections();
+      if (values.HasInteger(Sections::kFlags) && (values.flags & SPC_RECORD_EXCLUDED))
+        continue;
+      const int position = values.HasInteger(Sections::kPosition) ? values.position : 0;
+      if (position != 0 && values.HasInteger(Sections::kPerformance))
+        performancesAt.emplace_back(position, values.performance);
+    }
+    std::sort(performancesAt.begin(), performancesAt.end());
   }
   std::unordered_map<std::u16string, std::optional<int>> linkRecords; // key text to its link's record
   for (int index = 0; index < count; ++index) {
@@ -653,8 +667,8 @@ bool WriteBack(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrW
       const int position = IntValue(itemRecord, SPC_FIELD_POSITION, -1);
       bool exists = false;
       if (position >= 0) {
-        const auto at = performancesAt.find(position);
-        exists = at != performancesAt.end() && at->second.count(performance);
+        exists =
+            std::binary_search(performancesAt.begin(), performancesAt.end(), std::make_pair(position, performance));
       } else {
         KyrIntArray ids;
         specification->GetRecordIds(ids, 5, linkRecordId);
