@@ -636,6 +636,12 @@ bool WriteBack(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrW
     std::sort(performancesAt.begin(), performancesAt.end());
   }
   std::unordered_map<std::u16string, std::optional<int>> linkRecords; // key text to its link's record
+  const std::u16string* lastKey = nullptr;
+  std::optional<int> lastRecord;
+  struct {
+    IRecord* record = nullptr;
+    KyrStringW position, mark, name, note, format;
+  } texts;
   for (int index = 0; index < count; ++index) {
     if (progress)
       progress->step();
@@ -648,16 +654,21 @@ bool WriteBack(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrW
     Attribute(source, index, 0, key);
     if (!itemRecord)
       continue;
-    // The items of a key share its source link; a write-back changes no source link.
-    auto known = linkRecords.find(U16(key));
-    if (known == linkRecords.end()) {
-      SourceLink link;
-      const bool found = specification->GetSourceLink(KYRVariant(key), link);
-      known = linkRecords.emplace(U16(key), found ? std::optional<int>(link.nRecordId) : std::nullopt).first;
+    // The items of a key share its source link (a write-back changes none); a key's items mostly
+    // come one after the other.
+    if (!lastKey || *lastKey != static_cast<const WCHAR*>(key)) {
+      auto known = linkRecords.find(U16(key));
+      if (known == linkRecords.end()) {
+        SourceLink link;
+        const bool found = specification->GetSourceLink(KYRVariant(key), link);
+        known = linkRecords.emplace(U16(key), found ? std::optional<int>(link.nRecordId) : std::nullopt).first;
+      }
+      lastKey = &known->first;
+      lastRecord = known->second;
     }
-    if (!known->second)
+    if (!lastRecord)
       continue;
-    const int linkRecordId = *known->second;
+    const int linkRecordId = *lastRecord;
     IRecord* linkRecord = specification->GetRecord(linkRecordId);
     if (!linkRecord)
       continue;
@@ -679,30 +690,36 @@ bool WriteBack(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrW
         continue;
       target = itemRecord;
     }
-    KYRVariant position;
-    KYRVariant itemCount;
-    KYRVariant show;
-    target->GetValue(SPC_FIELD_POSITION, position);
-    target->GetValue(SPC_FIELD_COUNT, itemCount);
-    target->GetValue(SPC_FIELD_SHOW_COUNT, show);
-    KyrStringW positionText;
-    FormatCountWithMass(positionText, position, itemCount, show);
-    source->setValue(index, 1, positionText, 0);
+    // The texts of a record are read once for the items that go to it one after the other.
+    if (texts.record != target) {
+      texts.record = target;
+      KYRVariant position;
+      KYRVariant itemCount;
+      KYRVariant show;
+      target->GetValue(SPC_FIELD_POSITION, position);
+      target->GetValue(SPC_FIELD_COUNT, itemCount);
+      target->GetValue(SPC_FIELD_SHOW_COUNT, show);
+      FormatCountWithMass(texts.position, position, itemCount, show);
+      texts.mark = TextValue(target, SPC_FIELD_MARK);
+      texts.name = TextValue(target, SPC_FIELD_NAME);
+      texts.name.Remove(u'#');
+      texts.note = TextValue(target, SPC_FIELD_NOTE);
+      if (drafting)
+        texts.format = TextValue(target, SPC_FIELD_FORMAT);
+    }
+    source->setValue(index, 1, texts.position, 0);
     KyrStringW suffix;
     Attribute(source, index, 9, suffix);
-    source->setValue(index, 4, MarkForItem(TextValue(target, SPC_FIELD_MARK), suffix, drafting), 0);
+    source->setValue(index, 4, MarkForItem(texts.mark, suffix, drafting), 0);
     int kind = 0;
     KyrStringW partitionText;
     if (partitions)
       partitions->getPartition(index, &kind, &partitionText);
-    if (kind != 1) {
-      KyrStringW name = TextValue(target, SPC_FIELD_NAME);
-      name.Remove(u'#');
-      source->setValue(index, 3, name, 0);
-    }
-    source->setValue(index, 7, TextValue(target, SPC_FIELD_NOTE), 0);
+    if (kind != 1)
+      source->setValue(index, 3, texts.name, 0);
+    source->setValue(index, 7, texts.note, 0);
     if (drafting)
-      source->setValue(index, 10, TextValue(target, SPC_FIELD_FORMAT), 0);
+      source->setValue(index, 10, texts.format, 0);
   }
   if (progress) {
     progress->close();
