@@ -59,6 +59,13 @@ void ObjInfo(const std::string& args) {
     if (words.size() != 4)
       throw ScriptError("objinfo OWNER path OBJ \"PATH\"");
     list.filePaths.emplace_back(kyrWorkID(script::Guid(words[2].text, "object id")), script::ToUtf16(words[3].text));
+  } else if (verb == "objects") {
+    if (words.size() < 4)
+      throw ScriptError("objinfo OWNER objects \"KEY\" ID...");
+    std::vector<kyrWorkID> ids;
+    for (size_t i = 3; i < words.size(); ++i)
+      ids.emplace_back(script::Guid(words[i].text, "object id"));
+    list.keyObjects.emplace_back(script::ToUtf16(words[2].text), std::move(ids));
   } else if (verb == "owner") {
     list.ownerId = OwnerId(words[2].text);
   } else {
@@ -89,6 +96,12 @@ void ObjInfoPrint(std::ostream& out, const std::string& args) {
     out << "  title block";
     for (const auto& [attribute, text] : list->titleBlock)
       out << ' ' << attribute << "=\"" << script::ToUtf8(text) << '"';
+    out << '\n';
+  }
+  for (const auto& [key, ids] : list->keyObjects) {
+    out << "  objects \"" << script::ToUtf8(key) << '"';
+    for (const kyrWorkID& id : ids)
+      out << ' ' << script::ToUtf8(kyrWorkIDToString(id).operator const WCHAR*());
     out << '\n';
   }
   for (const auto& [id, path] : list->filePaths)

@@ -19,7 +19,7 @@
 namespace kyhost {
 
 inline constexpr const char* kObjInfoUsage = "objinfo OWNER item N A=TEXT...|partition N KIND \"TEXT\"|performances N|"
-                                             "path OBJ \"PATH\"|owner ID";
+                                             "path OBJ \"PATH\"|objects \"KEY\" ID...|owner ID";
 inline constexpr const char* kObjInfoSummary = "fill the 3D platform's object list of an owner (null: the model's own)";
 inline constexpr const char* kObjInfoPrintUsage = "objinfo-print OWNER";
 inline constexpr const char* kObjInfoPrintSummary = "print the 3D platform's object list of an owner";

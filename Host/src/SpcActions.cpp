@@ -769,6 +769,29 @@ void SpcAction(std::ostream& out, const std::string& args, HMODULE tabulon) {
     const DWORD error = ::GetLastError();
     out << "spc: export " << kind << " result " << result << " last error " << Hex32(static_cast<HRESULT>(error))
         << '\n';
+  } else if (verb == "reactor") {
+    // The editor reactor of one session-wide editing run: find RECORD shows the record's next
+    // object, refresh writes back, parts [OWNER] picks standard parts into the owner's link, end
+    // ends the run.
+    using Request = int (*)(int, ISpcBase*, int, const KYRVariant*);
+    auto request = reinterpret_cast<Request>(Export(tabulon, "SpcDlgReactorRequest"));
+    const std::string what = n >= 2 ? words[1].text : std::string();
+    int answer = 0;
+    if (what == "find" && n == 3) {
+      answer = request(4, &Held(), script::Int32(words[2].text, "record id"), nullptr);
+    } else if (what == "refresh" && n == 2) {
+      answer = request(6, &Held(), -1, nullptr);
+    } else if (what == "parts" && (n == 2 || n == 3)) {
+      KYRVariant owner;
+      if (n == 3)
+        owner.SetWorkId(kyrWorkID(script::Guid(words[2].text, "owner id")));
+      answer = request(8, &Held(), -1, &owner);
+    } else if (what == "end" && n == 2) {
+      answer = request(0, nullptr, -1, nullptr);
+    } else {
+      throw ScriptError("spc reactor find RECORD|refresh|parts [OWNER]|end");
+    }
+    out << "spc: reactor " << what << ' ' << answer << '\n';
   } else if (verb == "release") {
     ReleaseSpc();
     out << "spc: released\n";

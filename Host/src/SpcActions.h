@@ -47,7 +47,7 @@ inline constexpr const char* kSpcUsage = "spc "
                                          "doc|existing|erase|convert|active|record|delete|set|pick-position|prop|"
                                          "blob|source|source-"
                                          "from|merge|object|update|check|view|store|load|print|"
-                                         "style-print|table-settings|entity|export|release ...";
+                                         "style-print|table-settings|entity|export|reactor|release ...";
 inline constexpr const char* kEntityUsage =
     "entity #N|{ID} designation|name|format|main-format|record-format|field-changed|erase|update ...";
 inline constexpr const char* kEntitySummary = "drive a specification entity of the active document";

@@ -68,6 +68,7 @@ KYTYP_DEFINE_IID(IID_IFbvItem, 0x23);
 KYTYP_DEFINE_IID(IID_IKyPrjNode, 0x31);
 KYTYP_DEFINE_IID(IID_IKyPrjManager, 0x32);
 KYTYP_DEFINE_IID(IID_IKyCurve, 0x33);
+KYTYP_DEFINE_IID(IID_IKyView, 0x1E);
 #undef KYTYP_DEFINE_IID
 // A sheet format of a drawing. {F000001C-0004-AAAA-AAAA-050B00000000}
 inline constexpr IID IID_IKyFormat = {0xF000001C, 0x0004, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0, 0, 0, 0}};
@@ -93,6 +94,9 @@ inline constexpr HRESULT KYRINPUT_KIND_ENTER = 0x80000;
 inline constexpr HRESULT KYRINPUT_KIND_ESCAPE = 0x10000;
 // A state bit of IEntityMonitor::getInputState.
 inline constexpr DWORD KYRINPUT_STATE_HOLD = 0x10;
+// IEntityMonitor::getInput's answer when the user chose an option of the keyword list that the
+// sink did not take; getOption names it.
+inline constexpr HRESULT KYRINPUT_OPTION = 0x4BA01;
 
 // A class factory: stores a new object's interface pointer (with one reference) through
 // its argument, null when none could be made.
@@ -271,6 +275,8 @@ struct IEntityMonitor : IUnknown {
   // The input's state bits at the cursor move or pick being reported (bit KYRINPUT_STATE_HOLD:
   // the user holds the highlight of the object last under the cursor).
   virtual DWORD getInputState() = 0;
+  // The number of the option that ended the last getInput with KYRINPUT_OPTION; -1 otherwise.
+  virtual int getOption() = 0;
 
 protected:
   ~IEntityMonitor() = default;
@@ -372,6 +378,15 @@ public:
   virtual HRESULT getObjectIds(kyrWorkIDArray& ids) = 0;
 };
 
+// A view of a document on the screen.
+struct IKyView : IUnknown {
+  // Zooms the view onto the object, the object filling that share of the view (recorded).
+  virtual HRESULT zoomToObject(const kyrWorkID& id, double factor) = 0;
+
+protected:
+  ~IKyView() = default;
+};
+
 // A document of the host, with its named data: streams kept under exact names.
 class IKyDocument : public IKyObject {
 public:
@@ -423,6 +438,8 @@ public:
   // The document's root object (the third document operation): the document itself, with a
   // reference.
   virtual HRESULT getRootObject(IKyObject** out) = 0;
+  // The document's view, with a reference; E_FAIL (null) when it has none.
+  virtual HRESULT getView(IKyView** out) = 0;
 };
 
 // A sheet format of a drawing: its name, the field names and properties of its title block,

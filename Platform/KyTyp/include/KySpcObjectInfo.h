@@ -14,6 +14,8 @@
 // {0000001C-0002-AAAA-AAAA-050B00000000} and {0000001D-…}, in the host's interface-id series.
 inline constexpr IID IID_ISpcObjectInfoSource = {0x1C, 0x0002, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0, 0, 0, 0}};
 inline constexpr IID IID_ISpcObjectInfoPartition = {0x1D, 0x0002, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0, 0, 0, 0}};
+// {0000001F-0002-AAAA-AAAA-050B00000000}
+inline constexpr IID IID_IKyNativeHandle = {0x1F, 0x0002, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0, 0, 0, 0}};
 
 // The list (updates, row removals and the platform's hand-out recorded; values are kept in the
 // list itself).
@@ -49,6 +51,16 @@ protected:
   ~ISpcObjectInfoPartition() = default;
 };
 
+// The list's model side: the model objects a row key names (recorded).
+struct IKyNativeHandle : IUnknown {
+  // The objects of the key into ids (emptied first), in the model's order; S_OK (0), also for a
+  // key that names none.
+  virtual HRESULT findObjects(const WCHAR* key, kyrWorkIDArray& ids) = 0;
+
+protected:
+  ~IKyNativeHandle() = default;
+};
+
 namespace kytyp {
 
 // One item of an object list as a session gives it.
@@ -66,6 +78,7 @@ struct ObjectInfoList {
   int performances = 1;
   kyrWorkID ownerId; // what getOwnerId answers
   std::vector<std::pair<kyrWorkID, std::u16string>> filePaths;
+  std::vector<std::pair<std::u16string, std::vector<kyrWorkID>>> keyObjects; // findObjects
   int updatesBegun = 0;
   int updatesEnded = 0;
 };

@@ -67,6 +67,8 @@ int OpenSpecificationEditor(CSpecification* specification, const SpcSelection* s
     edit = reinterpret_cast<EditTabulonProc>(::GetProcAddress(library, "EditTabulon"));
   if (edit) {
     answer = edit(specification, selection, reactor) == 1 ? 0 : -2;
+    // The editor run is over: its part-list row keys go with it.
+    PartListRowKeys::Clear();
   } else if (gpKyContext) {
     gpKyContext->showMessageBox(u"Tabulon.dll can't be loaded.", 0);
   }

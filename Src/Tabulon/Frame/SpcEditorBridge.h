@@ -10,6 +10,7 @@
 #include <kyrtempl.h>
 
 class CSpecification;
+class CRecord;
 class ISpcBase;
 
 // What the editor opens on and how.
@@ -29,16 +30,20 @@ public:
   }
   virtual int Request2() { return -1; }
   virtual int Request3() { return -1; }
-  virtual int AddPickedObject() { return -1; }
+  // Shows the next drawing object of the record: -1 without a record, -2 without a
+  // specification, else 0.
+  virtual int FindInDrawing(CSpecification* /*specification*/, CRecord* /*record*/) { return -1; }
   virtual int Request5() { return -1; }
-  virtual int Refresh() { return -1; }
+  // Writes the specification back into the drawing; always -1.
+  virtual int Refresh(CSpecification* /*specification*/) { return -1; }
   virtual int Request7() { return -1; }
-  virtual int PickStandardParts() { return -1; }
+  // -1 without a specification, 0 when standard parts were picked, -2 when none were.
+  virtual int PickStandardParts(CSpecification* /*specification*/, SpcSelection* /*selection*/) { return -1; }
   virtual int Request9() { return -1; }
 };
 
-// The plug-in's reactor. It picks a leader or places a new one; the other three requests it
-// takes belong to the editor, which does not exist yet: until then they answer -1 like the others.
+// The plug-in's reactor: it picks a leader or places a new one, picks standard parts, shows a
+// record's objects one after the other and writes the specification back to the drawing.
 class CSpcDlgReactor : public ISpcDlgReactor {
 public:
   DECLARE_KYRMEM_OPERATORS()
@@ -46,10 +51,33 @@ public:
   // createNew 1 places a new leader (or picks one under the cursor) and writes a new one into
   // the specification; otherwise the user picks one leader of the drawing.
   int PickLeader(ISpcBase* specification, int recordId, KYRVariant& leaderId, int createNew) override;
+  // Each call shows the record's next object: its model objects (a 3D specification with a
+  // part-list key) first, then its drawing objects, then from the start again.
+  int FindInDrawing(CSpecification* specification, CRecord* record) override;
+  int Refresh(CSpecification* specification) override;
+  int PickStandardParts(CSpecification* specification, SpcSelection* selection) override;
 
   kyrWorkID m_leaderId;
   kyrWorkID m_pickedId;
+  kyrWorkID m_last2DObject; // the drawing object shown last
+  kyrWorkID m_last3DObject; // the model object shown last
 };
+
+// The plug-in's table from record ids to the key text of the part-list row that made the record:
+// filled by the part-list update, emptied when an editor run ends.
+namespace PartListRowKeys {
+bool Contains(int recordId);
+// The key text of the record's row; empty when none.
+KyrStringW Lookup(int recordId);
+void Set(int recordId, const KyrStringW& key);
+void Clear();
+} // namespace PartListRowKeys
+
+// For the host's session: a request of one session-wide editor run's reactor (4 FindInDrawing on
+// the record, 6 Refresh, 8 PickStandardParts with the owner as the selection's); 0 ends the run
+// (the reactor goes, and the part-list row keys with it).
+extern "C" __declspec(dllexport) int SpcDlgReactorRequest(int request, ISpcBase* specification, int recordId,
+                                                          const KYRVariant* owner);
 
 // A new reactor with one reference; null without memory.
 CSpcDlgReactor* CreateSpcDlgReactor();

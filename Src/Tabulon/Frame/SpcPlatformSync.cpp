@@ -3,10 +3,12 @@
 
 #include "Frame/SpcPlatformSync.h"
 
+#include "Frame/SpcEditorBridge.h"
 #include "Frame/SpcTitleBlock.h"
 #include "KYRSpcLeader/KYRSpcLeader.h"
 #include "Specification/SpcFields.h"
 #include "Specification/SpcHost.h"
+#include "Specification/SpcRecord.h"
 #include "Specification/SpcTextUtils.h"
 
 #include <ISpecificationStyle.h>
@@ -24,6 +26,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -34,21 +37,28 @@ constexpr int k3dModellingHost = 8192;
 constexpr int kTitleBlockItem = -100;
 constexpr double kCountTolerance = 1e-5;
 
-// Per owner, the record each item was last imported into: a write-back goes to the items the
-// import of its own owner read, never to those of another owner's.
-std::vector<std::pair<kyrWorkID, std::map<int, int>>>& PlatformItemRecords() {
-  static std::vector<std::pair<kyrWorkID, std::map<int, int>>> records;
+// Per owner, the record each item was last imported into (by item index, -1 for none): a
+// write-back goes to the items the import of its own owner read, never to those of another owner's.
+using ItemRecordTable = std::vector<int>;
+
+std::vector<std::pair<kyrWorkID, ItemRecordTable>>& PlatformItemRecords() {
+  static std::vector<std::pair<kyrWorkID, ItemRecordTable>> records;
   return records;
 }
 
-std::map<int, int>* ItemRecordsOf(const kyrWorkID& owner, bool make) {
-  for (auto& [id, map] : PlatformItemRecords())
+ItemRecordTable* ItemRecordsOf(const kyrWorkID& owner, bool make) {
+  for (auto& [id, table] : PlatformItemRecords())
     if (id == owner)
-      return &map;
+      return &table;
   if (!make)
     return nullptr;
-  PlatformItemRecords().emplace_back(owner, std::map<int, int>());
+  PlatformItemRecords().emplace_back(owner, ItemRecordTable());
   return &PlatformItemRecords().back().second;
+}
+
+// The record of an item in the table; -1 when the import gave it none.
+int RecordOfItem(const ItemRecordTable& table, int index) {
+  return index >= 0 && static_cast<size_t>(index) < table.size() ? table[static_cast<size_t>(index)] : -1;
 }
 
 struct TitleBlockAttribute {
@@ -266,7 +276,13 @@ KyrStringW TextValue(IRecord* record, int field) {
 }
 
 // The (file name, performance) lookup: designation followed by name to record id.
-using TripleLookup = std::map<std::pair<std::u16string, int>, std::map<std::u16string, int>>;
+struct FilePerformanceHash {
+  size_t operator()(const std::pair<std::u16string, int>& key) const noexcept {
+    return std::hash<std::u16string>()(key.first) * 31u + std::hash<int>()(key.second);
+  }
+};
+using TripleLookup =
+    std::unordered_map<std::pair<std::u16string, int>, std::map<std::u16string, int>, FilePerformanceHash>;
 
 std::u16string U16(const KyrStringW& text) { return std::u16string(static_cast<const WCHAR*>(text)); }
 
@@ -338,15 +354,22 @@ bool Import(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWork
       oldKeys.insert(U16(text));
   }
   specification->RemoveAllObjectLinks();
-  std::map<int, int>& itemRecords = *ItemRecordsOf(owner, true);
-  itemRecords.clear();
-
   int count = 0;
   source->getCount(&count);
+  ItemRecordTable& itemRecords = *ItemRecordsOf(owner, true);
+  itemRecords.assign(static_cast<size_t>(std::max(count, 0)), -1);
+
   std::vector<std::u16string> keyOrder;
-  std::map<std::u16string, std::vector<ItemRecord>> itemsByKey;
+  std::unordered_map<std::u16string, std::vector<ItemRecord>> itemsByKey;
   for (int index = 0; index < count; ++index) {
     ItemRecord item = ReadItem(source, partitions, specification, index, drafting, zoneOption);
+    std::vector<ItemRecord>& items = itemsByKey[U16(item.key)];
+    if (!items.empty()) {
+      // Only a key's first item writes its source link: the later ones find it stored already and
+      // not among the old keys any more.
+      items.push_back(std::move(item));
+      continue;
+    }
     const KYRVariant key(item.key);
     SourceLink link;
     bool write = true;
@@ -365,15 +388,13 @@ bool Import(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWork
     link.SetValue(SPC_FIELD_FILE, KYRVariant(item.key));
     if (write)
       specification->SetSourceLink(link);
-    std::vector<ItemRecord>& items = itemsByKey[U16(item.key)];
-    if (items.empty())
-      keyOrder.push_back(U16(item.key));
+    keyOrder.push_back(U16(item.key));
     items.push_back(std::move(item));
   }
 
   // A key present in every performance alike gets one record for all of them.
   const int performances = source->getPerformanceCount();
-  std::map<std::u16string, int> allPerformanceRecords;
+  std::unordered_map<std::u16string, int> allPerformanceRecords;
   for (const std::u16string& key : keyOrder) {
     const std::vector<ItemRecord>& items = itemsByKey[key];
     if (static_cast<int>(items.size()) != performances)
@@ -437,12 +458,16 @@ bool Import(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWork
     const bool allPerformances = all != allPerformanceRecords.end();
     ObjectLink objectLink;
     objectLink.key = keyValue;
+    SourceLink link;
     for (size_t n = 0; n < items.size(); ++n) {
       const ItemRecord& item = items[n];
-      SourceLink link;
-      specification->GetSourceLink(keyValue, link);
+      // The key's first item stores and merges its link; the later ones read what that left.
+      if (n <= 1) {
+        link = SourceLink();
+        specification->GetSourceLink(keyValue, link);
+      }
       if (allPerformances && n > 0) {
-        itemRecords[item.index] = link.nRecordId;
+        itemRecords[static_cast<size_t>(item.index)] = link.nRecordId;
         continue;
       }
       int recordId = -1;
@@ -494,7 +519,7 @@ bool Import(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWork
       if (!record)
         continue;
       SetFieldsFromItem(record, item, allPerformances, drafting);
-      itemRecords[item.index] = recordId;
+      itemRecords[static_cast<size_t>(item.index)] = recordId;
       ObjectLinkItem entry;
       entry.nShownPosition = item.position.value_or(0);
       entry.nRecordId = recordId;
@@ -566,7 +591,7 @@ KyrStringW MarkForItem(const KyrStringW& mark, const KyrStringW& suffix, bool dr
 }
 
 bool WriteBack(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWorkID& owner) {
-  const std::map<int, int>* itemRecords = ItemRecordsOf(owner, false);
+  const ItemRecordTable* itemRecords = ItemRecordsOf(owner, false);
   if (!itemRecords) {
     LogText(KyrStringW(u"Specification write-back to the 3D platform: the owner's object list was not read."));
     return false;
@@ -584,19 +609,39 @@ bool WriteBack(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrW
   IKyProgress* progress = gpKyContext ? gpKyContext->getProgress(0, 0) : nullptr;
   if (progress)
     progress->setRange(0, count);
-  // The performances that have a record, by position: asked once per item, listed once here.
-  std::map<int, std::set<int>> performancesAt;
+  // The performances that have a record, by position: asked once per item, listed once here as
+  // sorted (position, performance) pairs. The records' section values hold both as GetValue gives
+  // integers; the walk takes the listed records (not the excluded ones), each fetched ahead.
+  std::vector<std::pair<int, int>> performancesAt;
   {
-    KyrIntArray all;
-    specification->GetRecordIds(all, 0, 0);
-    for (int i = 0; i < all.GetSize(); ++i) {
-      IRecord* record = specification->GetRecord(all[i]);
-      const int position = IntValue(record, SPC_FIELD_POSITION, 0);
-      KYRVariant value;
-      if (position != 0 && record->GetValue(SPC_FIELD_PERFORMANCE, value) && value.GetType() == KYRVT_INT)
-        performancesAt[position].insert(value.GetInt());
+    std::vector<CRecord*> records;
+    records.reserve(static_cast<size_t>(std::max(specification->GetRecordCount(), 0)));
+    for (KYRPOSITION position = specification->GetFirstRecordPosition(); position;) {
+      CRecord* record = nullptr;
+      specification->GetNextRecord(position, record);
+      if (record)
+        records.push_back(record);
     }
+    using Sections = CRecord::SectionValues;
+    for (size_t i = 0; i < records.size(); ++i) {
+      if (i + 16 < records.size())
+        records[i + 16]->Prefetch();
+      const Sections& values = records[i]->Sections();
+      if (values.HasInteger(Sections::kFlags) && (values.flags & SPC_RECORD_EXCLUDED))
+        continue;
+      const int position = values.HasInteger(Sections::kPosition) ? values.position : 0;
+      if (position != 0 && values.HasInteger(Sections::kPerformance))
+        performancesAt.emplace_back(position, values.performance);
+    }
+    std::sort(performancesAt.begin(), performancesAt.end());
   }
+  std::unordered_map<std::u16string, std::optional<int>> linkRecords; // key text to its link's record
+  const std::u16string* lastKey = nullptr;
+  std::optional<int> lastRecord;
+  struct {
+    IRecord* record = nullptr;
+    KyrStringW position, mark, name, note, format;
+  } texts;
   for (int index = 0; index < count; ++index) {
     if (progress)
       progress->step();
@@ -604,15 +649,27 @@ bool WriteBack(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrW
     int performance = -1;
     if (!Attribute(source, index, 8, text) || !ParseInt(text, performance))
       performance = -1;
-    const auto found = itemRecords->find(index);
-    const int itemRecordId = found == itemRecords->end() ? -1 : found->second;
-    IRecord* itemRecord = specification->GetRecord(itemRecordId);
+    IRecord* itemRecord = specification->GetRecord(RecordOfItem(*itemRecords, index));
     KyrStringW key;
     Attribute(source, index, 0, key);
-    SourceLink link;
-    if (!itemRecord || !specification->GetSourceLink(KYRVariant(key), link))
+    if (!itemRecord)
       continue;
-    IRecord* linkRecord = specification->GetRecord(link.nRecordId);
+    // The items of a key share its source link (a write-back changes none); a key's items mostly
+    // come one after the other.
+    if (!lastKey || *lastKey != static_cast<const WCHAR*>(key)) {
+      auto known = linkRecords.find(U16(key));
+      if (known == linkRecords.end()) {
+        SourceLink link;
+        const bool found = specification->GetSourceLink(KYRVariant(key), link);
+        known = linkRecords.emplace(U16(key), found ? std::optional<int>(link.nRecordId) : std::nullopt).first;
+      }
+      lastKey = &known->first;
+      lastRecord = known->second;
+    }
+    if (!lastRecord)
+      continue;
+    const int linkRecordId = *lastRecord;
+    IRecord* linkRecord = specification->GetRecord(linkRecordId);
     if (!linkRecord)
       continue;
     IRecord* target = linkRecord;
@@ -621,11 +678,11 @@ bool WriteBack(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrW
       const int position = IntValue(itemRecord, SPC_FIELD_POSITION, -1);
       bool exists = false;
       if (position >= 0) {
-        const auto at = performancesAt.find(position);
-        exists = at != performancesAt.end() && at->second.count(performance);
+        exists =
+            std::binary_search(performancesAt.begin(), performancesAt.end(), std::make_pair(position, performance));
       } else {
         KyrIntArray ids;
-        specification->GetRecordIds(ids, 5, link.nRecordId);
+        specification->GetRecordIds(ids, 5, linkRecordId);
         for (int i = 0; i < ids.GetSize() && !exists; ++i)
           exists = IntValue(specification->GetRecord(ids[i]), SPC_FIELD_PERFORMANCE, -2) == performance;
       }
@@ -633,30 +690,36 @@ bool WriteBack(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrW
         continue;
       target = itemRecord;
     }
-    KYRVariant position;
-    KYRVariant itemCount;
-    KYRVariant show;
-    target->GetValue(SPC_FIELD_POSITION, position);
-    target->GetValue(SPC_FIELD_COUNT, itemCount);
-    target->GetValue(SPC_FIELD_SHOW_COUNT, show);
-    KyrStringW positionText;
-    FormatCountWithMass(positionText, position, itemCount, show);
-    source->setValue(index, 1, positionText, 0);
+    // The texts of a record are read once for the items that go to it one after the other.
+    if (texts.record != target) {
+      texts.record = target;
+      KYRVariant position;
+      KYRVariant itemCount;
+      KYRVariant show;
+      target->GetValue(SPC_FIELD_POSITION, position);
+      target->GetValue(SPC_FIELD_COUNT, itemCount);
+      target->GetValue(SPC_FIELD_SHOW_COUNT, show);
+      FormatCountWithMass(texts.position, position, itemCount, show);
+      texts.mark = TextValue(target, SPC_FIELD_MARK);
+      texts.name = TextValue(target, SPC_FIELD_NAME);
+      texts.name.Remove(u'#');
+      texts.note = TextValue(target, SPC_FIELD_NOTE);
+      if (drafting)
+        texts.format = TextValue(target, SPC_FIELD_FORMAT);
+    }
+    source->setValue(index, 1, texts.position, 0);
     KyrStringW suffix;
     Attribute(source, index, 9, suffix);
-    source->setValue(index, 4, MarkForItem(TextValue(target, SPC_FIELD_MARK), suffix, drafting), 0);
+    source->setValue(index, 4, MarkForItem(texts.mark, suffix, drafting), 0);
     int kind = 0;
     KyrStringW partitionText;
     if (partitions)
       partitions->getPartition(index, &kind, &partitionText);
-    if (kind != 1) {
-      KyrStringW name = TextValue(target, SPC_FIELD_NAME);
-      name.Remove(u'#');
-      source->setValue(index, 3, name, 0);
-    }
-    source->setValue(index, 7, TextValue(target, SPC_FIELD_NOTE), 0);
+    if (kind != 1)
+      source->setValue(index, 3, texts.name, 0);
+    source->setValue(index, 7, texts.note, 0);
     if (drafting)
-      source->setValue(index, 10, TextValue(target, SPC_FIELD_FORMAT), 0);
+      source->setValue(index, 10, texts.format, 0);
   }
   if (progress) {
     progress->close();
@@ -687,12 +750,6 @@ struct PartListRow {
   std::optional<double> mass;
   KYRVariant partition;
 };
-
-// Record id to the reference text of the row imported into it.
-std::map<int, KyrStringW>& PartListRowRefs() {
-  static std::map<int, KyrStringW> refs;
-  return refs;
-}
 
 // Per list owner, the (file, performance) pairs the last import made or kept records for: a
 // write-back removes a row only when the record imported from it is gone.
@@ -727,7 +784,7 @@ void SetTitleBlockAndOwner(ISpcBase* specification, ISpcObjectInfoSource* source
 
 void UpdateRecordFromRow(IRecord* record, const PartListRow& row) {
   record->SetValue(kFieldPartListFile, KYRVariant(row.file));
-  PartListRowRefs()[record->GetId()] = row.reference;
+  PartListRowKeys::Set(record->GetId(), row.reference);
   record->SetValue(SPC_FIELD_NAME, KYRVariant(row.name));
   record->SetValue(SPC_FIELD_MARK, KYRVariant(row.mark));
   if (row.partition.GetType() == KYRVT_INT)
@@ -897,7 +954,7 @@ bool PartList(ISpcBase* specification, int mode) {
   }
 
   if (mode) {
-    PartListRowRefs().clear();
+    PartListRowKeys::Clear();
     std::set<int> unmatched;
     for (const auto& [pair, id] : records)
       unmatched.insert(id);
@@ -1081,12 +1138,9 @@ bool UpdateFrom3DPlatform(ISpcBase* specification, int mode) {
 void ResetPlatformItemRecords() {
   PlatformItemRecords().clear();
   PartListImports().clear();
-  PartListRowRefs().clear();
+  PartListRowKeys::Clear();
 }
 
 bool UpdateFromPartList(ISpcBase* specification, int mode) { return specification && PartList(specification, mode); }
 
-KyrStringW GetPartListRowRef(int recordId) {
-  const auto found = PartListRowRefs().find(recordId);
-  return found == PartListRowRefs().end() ? KyrStringW() : found->second;
-}
+KyrStringW GetPartListRowRef(int recordId) { return PartListRowKeys::Lookup(recordId); }

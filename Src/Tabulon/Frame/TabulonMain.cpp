@@ -3,8 +3,8 @@
 //
 // KYRInit registers what is built, in the order of the frame: the parameter event sink, the seven
 // texts, the classes of the native-code utilities, "SpcEntity" and "SpcLeader", the command
-// "Specification", "specsettings" in the native mode with the settings bit, and "Position".
-// "PosAlign" and the host event sink take their places in that order when they are built.
+// "Specification", "specsettings" in the native mode with the settings bit, "Position" and
+// "PosAlign". The host event sink takes its place after them when it is built.
 // KYRUnInit removes the parameter event sink.
 
 #include "Frame/TabulonCommands.h"
@@ -14,6 +14,7 @@
 #include "Frame/SpcNativeCodeUtilities.h"
 #include "Frame/TabulonModule.h"
 #include "KYRSpcLeader/KYRSpcLeader.h"
+#include "KYRSpcLeader/KYRSpcLeaderAlign.h"
 #include "KYRSpcLeader/KYRSpcLeaderMaker.h"
 #include "Specification/SpcHost.h"
 #include "Style/SpecificationStyle.h"
@@ -94,6 +95,8 @@ LONGLONG KYRInit() {
     // The host keeps its own copy of the command.
     kyrCmd position(PositionCommand, u"Position", 4);
     gpKyContext->addCommand(&position);
+    kyrCmd align(PosAlignCommand, u"PosAlign", 4);
+    gpKyContext->addCommand(&align);
   }
   return gpKyContext->getHostKind();
 }

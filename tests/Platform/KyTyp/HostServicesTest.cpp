@@ -789,6 +789,44 @@ TEST_F(HostServices, InputMonitorTakesQueuedPicksTextsAndKeywords) {
   }
 }
 
+// A sink with the default operations: it takes no command.
+class OptionDecliningSink final : public IUniEntMonitorSink {};
+
+TEST_F(HostServices, AnOptionTheSinkDoesNotTakeEndsTheInputWithItsNumber) {
+  using K = kytyp::PickAnswer;
+  const struct {
+    const char* what;
+    bool sink;
+    std::vector<kytyp::PickAnswer> answers;
+    HRESULT expected;
+    int option;
+  } cases[] = {
+      {"by number, the sink declines", true, {Typed(K::Keyword, u"3")}, KYRINPUT_OPTION, 3},
+      {"by label, no sink", false, {Typed(K::Keyword, u"Line")}, KYRINPUT_OPTION, 3},
+      {"not offered: the input goes on", true, {Typed(K::Keyword, u"9"), Point(4)}, S_OK, -1},
+      {"a typed text is no option", true, {Typed(K::Text, u"3"), Point(5)}, S_OK, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    kywin::ClearAnswers();
+    for (const kytyp::PickAnswer& answer : c.answers)
+      kytyp::PushPick(answer);
+    IUnknown* unknown = nullptr;
+    ASSERT_EQ(gpKyContext->createInput(&unknown), S_OK);
+    MObjPtr<IEntityMonitor> monitor;
+    monitor = unknown;
+    unknown->Release();
+    OptionDecliningSink declining;
+    if (c.sink)
+      monitor->setSink(&declining, nullptr);
+    monitor->setKeywords(0, u"1;1;1\nVertical\nVertical;3\nLine\nLine;");
+    PickResult result;
+    EXPECT_EQ(monitor->getInput(u"Select first point", 0, &result, 0, nullptr), c.expected);
+    EXPECT_EQ(monitor->getOption(), c.option);
+    monitor->setSink(nullptr, nullptr);
+  }
+}
+
 TEST_F(HostServices, APickFillsTheResultAsTheHostWould) {
   kytyp::PickAnswer line;
   line.kind = kytyp::PickAnswer::Object;

@@ -50,8 +50,10 @@ TEST_F(FrameTest, TheEditorIsFoundBesideTheModuleAndNeverInTheCurrentFolder) {
   spc->Initialize();
   SpcSelection selection;
   CSpcDlgReactor* reactor = CreateSpcDlgReactor();
+  PartListRowKeys::Set(1, u"row-a");
   EXPECT_EQ(OpenSpecificationEditor(spc, &selection, reactor, plugin), 0);
   EXPECT_EQ(spc->GetRecordCount(), 1);
+  EXPECT_FALSE(PartListRowKeys::Contains(1)) << "the editor run ended";
   EXPECT_EQ(fs::current_path(), current);
   const HMODULE tabulon = ::GetModuleHandleW(u"Tabulon.dll");
   ASSERT_NE(tabulon, nullptr);
@@ -69,16 +71,23 @@ TEST_F(FrameTest, TheEditorIsFoundBesideTheModuleAndNeverInTheCurrentFolder) {
   fs::remove_all(root);
 }
 
-TEST_F(FrameTest, TheReactorAnswersMinusOneUntilTheEditorTakesItsRequests) {
+TEST_F(FrameTest, TheReactorAnswersNegativeWithNothingToWorkOn) {
   CSpcDlgReactor* reactor = CreateSpcDlgReactor();
   ASSERT_NE(reactor, nullptr);
   // Nobody picks a leader.
   KYRVariant picked;
   EXPECT_EQ(reactor->PickLeader(nullptr, -1, picked, 0), -1);
   EXPECT_TRUE(picked.IsEmpty());
-  EXPECT_EQ(reactor->AddPickedObject(), -1);
-  EXPECT_EQ(reactor->Refresh(), -1);
-  EXPECT_EQ(reactor->PickStandardParts(), -1);
+  EXPECT_EQ(reactor->FindInDrawing(nullptr, nullptr), -1);
+  EXPECT_EQ(reactor->Refresh(nullptr), -1);
+  EXPECT_EQ(reactor->PickStandardParts(nullptr, nullptr), -1);
+  // The base answers -1 to every request.
+  ISpcDlgReactor* base = reactor;
+  EXPECT_EQ(base->Request2(), -1);
+  EXPECT_EQ(base->Request3(), -1);
+  EXPECT_EQ(base->Request5(), -1);
+  EXPECT_EQ(base->Request7(), -1);
+  EXPECT_EQ(base->Request9(), -1);
   EXPECT_EQ(reactor->release(), 0);
 }
 

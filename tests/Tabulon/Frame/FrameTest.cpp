@@ -35,7 +35,8 @@ TEST_F(FrameTest, InitAndUnInitRegisterByHost) {
         "IKyObjManager::registerClass({00000001-0012-AAAA-AAAA-050B00000000}, ptr, \"Specification leader\", 240, "
         "\"SpcLeader\", 0x0)",
         "IKyContext::addCommand(\"Specification\", 0x4)", "IKyContext::getHostType()", "IKy3dSite::isAvailable()",
-        "IKyContext::addCommand(\"Position\", 0x4)", "IKyContext::getHostKind()"}},
+        "IKyContext::addCommand(\"Position\", 0x4)", "IKyContext::addCommand(\"PosAlign\", 0x4)",
+        "IKyContext::getHostKind()"}},
       {"native without the settings bit",
        1,
        0x8000,
@@ -47,7 +48,8 @@ TEST_F(FrameTest, InitAndUnInitRegisterByHost) {
         "IKyObjManager::registerClass({00000001-0012-AAAA-AAAA-050B00000000}, ptr, \"Specification leader\", 240, "
         "\"SpcLeader\", 0x0)",
         "IKyContext::addCommand(\"Specification\", 0x4)", "IKyContext::getHostType()", "IKyContext::getHostFlags()",
-        "IKyContext::addCommand(\"Position\", 0x4)", "IKyContext::getHostKind()"}},
+        "IKyContext::addCommand(\"Position\", 0x4)", "IKyContext::addCommand(\"PosAlign\", 0x4)",
+        "IKyContext::getHostKind()"}},
       {"native with the settings bit, host kind 2",
        2,
        0x2000,
@@ -60,7 +62,7 @@ TEST_F(FrameTest, InitAndUnInitRegisterByHost) {
         "\"SpcLeader\", 0x0)",
         "IKyContext::addCommand(\"Specification\", 0x4)", "IKyContext::getHostType()", "IKyContext::getHostFlags()",
         "IKyContext::addCommand(\"specsettings\", 0x4)", "IKyContext::addCommand(\"Position\", 0x4)",
-        "IKyContext::getHostKind()"}},
+        "IKyContext::addCommand(\"PosAlign\", 0x4)", "IKyContext::getHostKind()"}},
   };
   for (const InitCase& c : cases) {
     SCOPED_TRACE(c.what);

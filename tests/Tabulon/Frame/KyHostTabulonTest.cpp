@@ -317,6 +317,7 @@ TEST(KyHostTabulon, TheExampleSessionStoresSavesAndFindsTheSpecificationAgain) {
                      "host: IKyContext::getHostFlags()\n"
                      "host: IKyContext::addCommand(\"specsettings\", 0x4)\n"
                      "host: IKyContext::addCommand(\"Position\", 0x4)\n"
+                     "host: IKyContext::addCommand(\"PosAlign\", 0x4)\n"
                      "host: IKyContext::getHostKind()\n"),
             std::string::npos)
       << out;
@@ -947,6 +948,7 @@ TEST(KyHostTabulon, APartListSpecificationFollowsItsRows) {
   fs::create_directories(dir);
   std::string script = TabulonSection(dir);
   script = script.substr(script.find("# ---- Tabulon: a part list"));
+  script = script.substr(0, script.find("# ---- Tabulon: the editor reactor"));
   const kytest::KyhostRun run = kytest::RunKyhostIn(dir, script);
   fs::remove_all(dir);
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -1040,3 +1042,45 @@ TEST(KyHostTabulon, AnOlderDrawingIsConvertedToSpecificationEntities) {
   ASSERT_NE(none, std::string::npos) << out;
   EXPECT_NE(out.find("spc: active {", none), std::string::npos) << out;
 }
+
+namespace {
+
+TEST(KyHostTabulon, PosAlignLinesUpTheBalloonsAlongALine) {
+  const fs::path dir = kytest::TestFolder("kyhost-posalign");
+  fs::create_directories(dir);
+  std::string script = TabulonSection(dir);
+  script = script.substr(script.find("# ---- Tabulon: PosAlign"));
+  script = script.substr(0, script.find("# ---- Tabulon: the 3D platform's object list"));
+  const kytest::KyhostRun run = kytest::RunKyhostIn(dir, script);
+  fs::remove_all(dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string& out = run.out;
+  // Origins kept; balloons on the line x = 100: the top at 60, the other 4 + 52 lower.
+  EXPECT_NE(out.find("  grips (10, 40, 0) (100, 60, 0)\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("  grips (30, 10, 0) (100, 4, 0)\n"), std::string::npos) << out;
+}
+
+TEST(KyHostTabulon, TheEditorReactorShowsAPartListRecordsModelObjectsInTurn) {
+  const fs::path dir = kytest::TestFolder("kyhost-reactor");
+  fs::create_directories(dir);
+  std::string script = TabulonSection(dir);
+  script = script.substr(script.find("# ---- Tabulon: the editor reactor"));
+  const kytest::KyhostRun run = kytest::RunKyhostIn(dir, script);
+  fs::remove_all(dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string& out = run.out;
+  std::vector<std::string> zooms;
+  for (size_t at = out.find("IKyView::zoomToObject("); at != std::string::npos;
+       at = out.find("IKyView::zoomToObject(", at + 1))
+    zooms.push_back(out.substr(at + 22, out.find('\n', at) - at - 22));
+  EXPECT_EQ(zooms, (std::vector<std::string>{"{B3000000-0000-4000-8000-000000000001}, 0.4)",
+                                             "{B3000000-0000-4000-8000-000000000002}, 0.4)",
+                                             "{B3000000-0000-4000-8000-000000000001}, 0.4)"}))
+      << out;
+  EXPECT_NE(out.find("IKyNativeHandle::findObjects({00000000-0000-0000-0000-000000000000}, \"row-a\")"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("spc: reactor parts -2\nspc: reactor refresh -1\nspc: reactor end 0\n"), std::string::npos) << out;
+}
+
+} // namespace

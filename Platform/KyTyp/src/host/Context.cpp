@@ -36,6 +36,7 @@ public:
     return S_OK;
   }
   DWORD getInputState() override { return m_state; }
+  int getOption() override { return m_option; }
   HRESULT setKeywords(DWORD flags, const WCHAR* keywords) override {
     Record("IEntityMonitor::setKeywords", {ArgHex(flags), ArgText(keywords)});
     m_keywords = ToU16(keywords);
@@ -48,6 +49,7 @@ public:
     Record(call, {ArgText(prompt), ArgHex(flags), ArgInt(reserved), ArgPointer(reserved2)});
     GetState().prompts.push_back(ToU16(prompt));
     m_ending = 0;
+    m_option = -1;
     const HRESULT outcome = WaitForInput(result);
     m_keywords.clear();
     return outcome;
@@ -122,18 +124,24 @@ private:
     }
   }
 
-  // A keyword or a typed text for the sink; true when it ended the input.
+  // A keyword or a typed text for the sink; true when it ended the input. A numbered option the
+  // sink does not take ends the input as the chosen option.
   bool Command(const PickAnswer& answer) {
-    if (!m_sink)
-      return false;
     int id = -1;
     std::u16string text = answer.text;
     if (answer.kind == PickAnswer::Keyword && !FindKeyword(answer.text, id, text)) {
       GetState().messages.push_back(HostMessage{"note", 0, u"keyword not offered: " + answer.text});
       return false;
     }
-    m_sink->OnMonitorCommand(id, text.c_str());
-    return m_ending != 0;
+    const bool taken = m_sink && m_sink->OnMonitorCommand(id, text.c_str());
+    if (m_ending != 0)
+      return true;
+    if (!taken && answer.kind == PickAnswer::Keyword && id >= 0) {
+      m_option = id;
+      m_ending = KYRINPUT_OPTION;
+      return true;
+    }
+    return false;
   }
 
   // The number of a keyword item; -1 (no id) for anything but decimal digits with an
@@ -211,6 +219,7 @@ private:
   IUniEntMonitorSink* m_sink = nullptr;
   std::u16string m_keywords;
   HRESULT m_ending = 0;
+  int m_option = -1;                 // the option that ended the last input
   DWORD m_state = 0;                 // of the answer being reported
   std::vector<kyrWorkID> m_excluded; // setObjectIds
 };

@@ -74,6 +74,9 @@ std::vector<HostCall> HostCalls() { return GetState().calls; }
 std::vector<HostCall> TakeHostCalls() {
   std::vector<HostCall> calls;
   calls.swap(GetState().calls);
+  // The record keeps its room: a caller that takes the calls after each run of many does not
+  // make it grow again from nothing.
+  GetState().calls.reserve(calls.size());
   return calls;
 }
 

@@ -15,7 +15,7 @@ ObjectInfoList* FindList(const kyrWorkID& owner) {
 
 // The source reads the list it was made for each time, so that a session's later edits and the
 // plug-in's writes meet in one place; a list that went away answers as an empty one.
-class ObjectInfoSource final : public ISpcObjectInfoSource, public ISpcObjectInfoPartition {
+class ObjectInfoSource final : public ISpcObjectInfoSource, public ISpcObjectInfoPartition, public IKyNativeHandle {
 public:
   explicit ObjectInfoSource(const kyrWorkID& owner) : m_owner(owner) {}
 
@@ -27,6 +27,8 @@ public:
       *out = static_cast<ISpcObjectInfoSource*>(this);
     else if (iid == IID_ISpcObjectInfoPartition)
       *out = static_cast<ISpcObjectInfoPartition*>(this);
+    else if (iid == IID_IKyNativeHandle)
+      *out = static_cast<IKyNativeHandle*>(this);
     else
       return E_NOINTERFACE;
     AddRef();
@@ -119,6 +121,18 @@ public:
       return E_INVALIDARG;
     *kind = list->items[item].partitionKind;
     *text = list->items[item].partitionText.c_str();
+    return S_OK;
+  }
+
+  HRESULT findObjects(const WCHAR* key, kyrWorkIDArray& ids) override {
+    Record("IKyNativeHandle::findObjects", {ArgWorkId(m_owner), ArgText(key)});
+    ids.RemoveAll();
+    const std::u16string wanted = key ? key : u"";
+    if (const ObjectInfoList* list = FindList(m_owner))
+      for (const auto& [name, objects] : list->keyObjects)
+        if (name == wanted)
+          for (const kyrWorkID& id : objects)
+            ids.Add(id);
     return S_OK;
   }
 

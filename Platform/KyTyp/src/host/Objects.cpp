@@ -456,6 +456,15 @@ struct PrjTreeNode {
   std::vector<std::unique_ptr<PrjTreeNode>> children;
 };
 
+// A document's view: it only records where it was asked to zoom.
+class HostView final : public Counted<IKyView, &IID_IKyView> {
+public:
+  HRESULT zoomToObject(const kyrWorkID& id, double factor) override {
+    Record("IKyView::zoomToObject", {ArgWorkId(id), ArgDouble(factor)});
+    return S_OK;
+  }
+};
+
 class HostDocument final : public IKyDocument {
 public:
   struct Entry {
@@ -602,6 +611,13 @@ public:
       if (wanted)
         ids.Add(entry.id);
     }
+    return S_OK;
+  }
+  HRESULT getView(IKyView** out) override {
+    Record("IKyDocument::getView", {});
+    if (!out)
+      return E_POINTER;
+    *out = new HostView;
     return S_OK;
   }
   // The format's index, or -1.
