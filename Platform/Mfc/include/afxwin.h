@@ -117,6 +117,20 @@ protected:
   virtual const AFX_MSGMAP* GetMessageMap() const;
   // Finds the entry of a window message (nID 0) or of a command/notification in the map chain.
   const AFX_MSGMAP_ENTRY* FindMessageEntry(UINT nMessage, UINT nCode, UINT nID) const;
+
+private:
+  // The last four answers of FindMessageEntry, misses too: a control being filled gets the same
+  // few messages thousands of times, each looked up along the whole chain of maps. The maps never
+  // change; the key holds the object's map, which is a base class's while one is built or
+  // destroyed. Like the rest of the object, used from one thread.
+  struct FoundEntry {
+    const AFX_MSGMAP* pMap = nullptr;
+    UINT nMessage = 0;
+    UINT nCode = 0;
+    UINT nID = 0;
+    const AFX_MSGMAP_ENTRY* pEntry = nullptr;
+  };
+  mutable FoundEntry m_found[4]; // the latest first
 };
 
 // ---- Modal loop flags, window flags ----

@@ -41,8 +41,12 @@ struct ThreadState {
   std::vector<std::u16string> exceptionLog;
 };
 ThreadState& State();
-// CWnd::FromHandlePermanent with the state at hand.
-CWnd* PermanentWnd(ThreadState& s, HWND hWnd);
+// CWnd::FromHandlePermanent with the state at hand: the recent answer inline, else the map.
+CWnd* PermanentWndInMap(ThreadState& s, HWND hWnd);
+inline CWnd* PermanentWnd(ThreadState& s, HWND hWnd) {
+  const ThreadState::CachedWnd& slot = s.CachedWndSlot(hWnd);
+  return slot.hWnd == hWnd && hWnd ? slot.pWnd : PermanentWndInMap(s, hWnd);
+}
 
 // The object of that class for the handle: the permanent one when it is of the class, else a
 // temporary one of the class (freed by AfxUnlockTempMaps); nullptr for null.

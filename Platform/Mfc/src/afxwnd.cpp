@@ -7,13 +7,27 @@
 #include <kywin/modal.h>
 #include <kywin/testing.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace kymfc::detail {
 
-ThreadState& State() {
+namespace {
+// The thread's state is reached for every message; a plain pointer needs one look at the thread's
+// storage, where the object itself (built on first use) needs two: its guard, then itself.
+thread_local ThreadState* tState = nullptr;
+
+[[gnu::noinline]] ThreadState& MakeState() {
   static thread_local ThreadState state;
+  tState = &state;
   return state;
+}
+} // namespace
+
+ThreadState& State() {
+  ThreadState* const state = tState;
+  return state ? *state : MakeState();
 }
 
 namespace {
@@ -72,13 +86,22 @@ const AFX_MSGMAP* CCmdTarget::GetMessageMap() const { return GetThisMessageMap()
 const AFX_MSGMAP_ENTRY* CCmdTarget::FindMessageEntry(UINT nMessage, UINT nCode, UINT nID) const {
   // Codes compare in 16 bits, as MFC packs them with the message into one int.
   const WORD code = static_cast<WORD>(nCode);
-  for (const AFX_MSGMAP* map = GetMessageMap(); map; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
+  const AFX_MSGMAP* const first = GetMessageMap();
+  for (const FoundEntry& f : m_found)
+    if (f.pMap == first && f.nMessage == nMessage && f.nCode == code && f.nID == nID)
+      return f.pEntry;
+  const AFX_MSGMAP_ENTRY* found = nullptr;
+  for (const AFX_MSGMAP* map = first; map && !found; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
     for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->pfn; ++e) {
-      if (e->nMessage == nMessage && static_cast<WORD>(e->nCode) == code && nID >= e->nID && nID <= e->nLastID)
-        return e;
+      if (e->nMessage == nMessage && static_cast<WORD>(e->nCode) == code && nID >= e->nID && nID <= e->nLastID) {
+        found = e;
+        break;
+      }
     }
   }
-  return nullptr;
+  std::copy_backward(std::begin(m_found), std::end(m_found) - 1, std::end(m_found));
+  m_found[0] = {first, nMessage, code, nID, found};
+  return found;
 }
 
 BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
@@ -258,15 +281,13 @@ CWnd::~CWnd() {
   }
 }
 
-CWnd* kymfc::detail::PermanentWnd(ThreadState& s, HWND hWnd) {
+CWnd* kymfc::detail::PermanentWndInMap(ThreadState& s, HWND hWnd) {
   if (!hWnd)
     return nullptr;
-  ThreadState::CachedWnd& slot = s.CachedWndSlot(hWnd);
-  if (slot.hWnd != hWnd) {
-    auto it = s.permanent.find(hWnd);
-    slot = {hWnd, it == s.permanent.end() ? nullptr : it->second};
-  }
-  return slot.pWnd;
+  auto it = s.permanent.find(hWnd);
+  CWnd* const pWnd = it == s.permanent.end() ? nullptr : it->second;
+  s.CachedWndSlot(hWnd) = {hWnd, pWnd};
+  return pWnd;
 }
 
 CWnd* CWnd::FromHandlePermanent(HWND hWnd) { return hWnd ? kymfc::detail::PermanentWnd(State(), hWnd) : nullptr; }

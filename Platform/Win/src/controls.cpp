@@ -3,8 +3,6 @@
 #include "ui.h"
 
 #include <algorithm>
-#include <type_traits>
-#include <typeinfo>
 #include <cstring>
 #include <richole.h>
 
@@ -13,21 +11,6 @@ namespace kywin::detail {
 std::u16string N(long long v) { return Utf8ToWide(std::to_string(v)); }
 
 namespace {
-
-// The control state of the window's class, made on first use; nullptr for one of another class.
-// The states are final classes, so comparing the exact type answers what a dynamic_cast would, for
-// less on the path of every message.
-template <class T> T* StateOf(Window* w) {
-  static_assert(std::is_final_v<T>);
-  if (!w)
-    return nullptr;
-  if (!w->control)
-    w->control = std::make_unique<T>();
-  ControlState& state = *w->control;
-  return typeid(state) == typeid(T) ? static_cast<T*>(&state) : nullptr;
-}
-
-template <class T> T* State(HWND hwnd) { return StateOf<T>(FindWin(hwnd)); }
 
 DWORD Style(HWND hwnd) {
   const Window* w = FindWin(hwnd);

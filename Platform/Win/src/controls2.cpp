@@ -4,27 +4,14 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <type_traits>
-#include <typeinfo>
 #include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <utility>
 
 namespace kywin::detail {
 namespace {
-
-// The control state of the window's class, made on first use; nullptr for one of another class.
-// The states are final classes, so comparing the exact type answers what a dynamic_cast would, for
-// less on the path of every message.
-template <class T> T* StateOf(Window* w) {
-  static_assert(std::is_final_v<T>);
-  if (!w)
-    return nullptr;
-  if (!w->control)
-    w->control = std::make_unique<T>();
-  ControlState& state = *w->control;
-  return typeid(state) == typeid(T) ? static_cast<T*>(&state) : nullptr;
-}
-
-template <class T> T* State(HWND hwnd) { return StateOf<T>(FindWin(hwnd)); }
 
 DWORD Style(HWND hwnd) {
   const Window* w = FindWin(hwnd);
@@ -289,71 +276,129 @@ public:
   bool operator[](size_t sub) const {
     if (sub < 64)
       return (low_ >> sub) & 1u;
-    return sub - 64 < high_.size() && high_[sub - 64];
+    return high_ && sub - 64 < high_->size() && (*high_)[sub - 64];
   }
   void Set(size_t sub, bool on) {
-    if (sub < 64) {
-      const std::uint64_t bit = std::uint64_t{1} << sub;
-      low_ = on ? (low_ | bit) : (low_ & ~bit);
-      return;
-    }
-    if (high_.size() <= sub - 64)
-      high_.resize(sub - 64 + 1);
-    high_[sub - 64] = on;
+    if (sub >= 64)
+      return SetHigh(sub, on);
+    const std::uint64_t bit = std::uint64_t{1} << sub;
+    low_ = on ? (low_ | bit) : (low_ & ~bit);
   }
 
 private:
+  [[gnu::noinline]] void SetHigh(size_t sub, bool on) {
+    if (!high_)
+      high_ = std::make_unique<std::vector<bool>>();
+    if (high_->size() <= sub - 64)
+      high_->resize(sub - 64 + 1);
+    (*high_)[sub - 64] = on;
+  }
+
   std::uint64_t low_ = 0;
-  std::vector<bool> high_;
+  std::unique_ptr<std::vector<bool>> high_; // rarely there: keeps a row small
 };
 // The texts of a row's cells by sub-item, in one block: a list of thousands of rows costs one
 // allocation a row for its texts rather than one a cell, and as little to free. The block starts
-// with the end of each cell's text (two characters each: low and high half), then the texts one
-// after another.
+// with the end of each cell's text (two characters each, holding a 32-bit number), then the texts one
+// after another. Cells are mostly set in order, each text then going on the end of the block.
 class RowTexts {
 public:
+  RowTexts() = default;
+  RowTexts(RowTexts&& other) noexcept
+      : block_(std::move(other.block_)), size_(std::exchange(other.size_, 0)),
+        capacity_(std::exchange(other.capacity_, 0)), count_(std::exchange(other.count_, 0)) {}
+  RowTexts& operator=(RowTexts&& other) noexcept {
+    block_ = std::move(other.block_);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    count_ = std::exchange(other.count_, 0);
+    return *this;
+  }
+
   size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
   std::u16string_view operator[](size_t sub) const {
     const size_t start = sub ? End(sub - 1) : 0;
-    return {block_.data() + 2 * count_ + start, End(sub) - start};
+    return {block_.get() + 2 * count_ + start, End(sub) - start};
   }
-  // Room for that many cells and characters before the block has to grow.
-  void Reserve(size_t cells, size_t characters) { block_.reserve(2 * cells + characters); }
+  // An empty row's `count` cells, all empty, with room for that many characters of text.
+  void Start(size_t count, size_t characters) {
+    if (count_ || !count)
+      return Grow(count);
+    Reallocate(2 * count + characters);
+    std::fill_n(block_.get(), 2 * count, u'\0'); // every cell ends at 0
+    size_ = 2 * count;
+    count_ = count;
+  }
   // At least `count` cells; the new ones are empty.
   void Grow(size_t count) {
     if (count <= count_)
       return;
-    const size_t length = block_.size() - 2 * count_; // the new cells end where the texts end
-    block_.insert(2 * count_, 2 * (count - count_), u'\0');
-    for (size_t i = count_; i < count; ++i)
-      SetEnd(i, length);
+    const size_t extra = 2 * (count - count_);
+    const size_t length = size_ - 2 * count_; // the new cells end where the texts end
+    Reserve(size_ + extra);
+    char16_t* const texts = block_.get() + 2 * count_;
+    std::copy_backward(texts, texts + length, texts + length + extra);
+    const size_t old = count_;
     count_ = count;
+    size_ += extra;
+    for (size_t i = old; i < count; ++i)
+      SetEnd(i, length);
   }
   void Assign(size_t sub, std::u16string_view text) {
+    const std::less<const char16_t*> before;
+    if (size_ && !before(text.data(), block_.get()) && before(text.data(), block_.get() + size_))
+      return Assign(sub, std::u16string(text)); // a text of this row: copied before the block moves
     Grow(sub + 1);
     const size_t start = sub ? End(sub - 1) : 0, end = End(sub);
-    block_.replace(2 * count_ + start, end - start, text.data(), text.size());
-    if (text.size() != end - start)
+    const size_t old = end - start, length = text.size();
+    Reserve(size_ - old + length);
+    char16_t* const texts = block_.get() + 2 * count_;
+    const size_t after = size_ - 2 * count_ - end; // the texts of the cells after it
+    if (after && length != old)
+      std::memmove(texts + start + length, texts + end, after * sizeof(char16_t));
+    std::copy_n(text.data(), length, texts + start);
+    size_ = size_ - old + length;
+    if (length != old) {
+      const auto shift = static_cast<std::uint32_t>(length - old); // modulo 2^32, as the ends are
       for (size_t i = sub; i < count_; ++i)
-        SetEnd(i, End(i) - (end - start) + text.size());
+        SetEnd(i, static_cast<std::uint32_t>(End(i) + shift));
+    }
   }
 
 private:
-  size_t End(size_t i) const { return block_[2 * i] | (static_cast<size_t>(block_[2 * i + 1]) << 16); }
+  // An end is a 32-bit number in two characters, read and written whole.
+  size_t End(size_t i) const {
+    std::uint32_t end;
+    std::memcpy(&end, block_.get() + 2 * i, sizeof end);
+    return end;
+  }
   void SetEnd(size_t i, size_t end) {
-    block_[2 * i] = static_cast<char16_t>(end & 0xFFFF);
-    block_[2 * i + 1] = static_cast<char16_t>(end >> 16);
+    const auto value = static_cast<std::uint32_t>(end);
+    std::memcpy(block_.get() + 2 * i, &value, sizeof value);
+  }
+  // Room for `characters` in all; at least doubles, so a row set cell by cell grows seldom.
+  void Reserve(size_t characters) {
+    if (characters > capacity_)
+      Reallocate(std::max(characters, 2 * capacity_));
+  }
+  void Reallocate(size_t capacity) {
+    std::unique_ptr<char16_t[]> block(new char16_t[capacity]);
+    std::copy_n(block_.get(), size_, block.get());
+    block_ = std::move(block);
+    capacity_ = capacity;
   }
 
-  std::u16string block_;
-  size_t count_ = 0;
+  std::unique_ptr<char16_t[]> block_;
+  size_t size_ = 0;     // characters in use
+  size_t capacity_ = 0; // characters the block holds
+  size_t count_ = 0;    // cells
 };
 struct Row {
   RowTexts cells;         // by sub-item
   CallbackCells callback; // cells whose text the parent gives (LPSTR_TEXTCALLBACKW)
-  int image = 0;
   LPARAM data = 0;
+  int image = 0;
   UINT state = 0;
   int indent = 0;
 };
@@ -420,7 +465,7 @@ RECT CellRect(HWND hwnd, const ListViewState* s, int row, int column) {
 // Sets a cell to a text the program hands in (see TextArg); the row gets cells up to it.
 void SetCell(Row& r, int sub, LPCWSTR text) {
   if (text && text != LPSTR_TEXTCALLBACKW && !IS_INTRESOURCE(text))
-    r.cells.Assign(static_cast<size_t>(sub), View(text));
+    r.cells.Assign(static_cast<size_t>(sub), std::u16string_view(text));
   else
     r.cells.Assign(static_cast<size_t>(sub), TextArg(text));
 }
@@ -622,11 +667,22 @@ void Measure(HWND hwnd) {
     s->rowHeight = static_cast<int>(std::clamp<UINT>(mis.itemHeight, 1, 1000));
 }
 
-LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  Window* w = FindWin(hwnd);
-  ListViewState* s = StateOf<ListViewState>(w);
-  if (!s || !w)
-    return 0;
+// LVM_SETITEMTEXTW, which a list being filled gets for every cell.
+LRESULT SetItemText(Window* w, ListViewState* s, WPARAM wParam, LPARAM lParam) {
+  const auto* it = reinterpret_cast<const LVITEMW*>(lParam);
+  const int row = static_cast<int>(static_cast<INT_PTR>(wParam)); // as every message here reads it
+  if (!it || row < 0 || row >= static_cast<int>(s->rows.size()) || it->iSubItem < 0)
+    return FALSE;
+  Row& r = s->rows[static_cast<size_t>(row)];
+  SetCell(r, it->iSubItem, it->pszText);
+  r.callback.Set(static_cast<size_t>(it->iSubItem), it->pszText == LPSTR_TEXTCALLBACKW);
+  if (w->redraw)
+    w->invalid = true;
+  return TRUE;
+}
+
+[[gnu::noinline]] LRESULT ListViewMessage(HWND hwnd, Window* w, ListViewState* s, UINT msg, WPARAM wParam,
+                                          LPARAM lParam) {
   const int count = static_cast<int>(s->rows.size());
   const int iw = static_cast<int>(static_cast<INT_PTR>(wParam));
   const bool validRow = iw >= 0 && iw < count;
@@ -732,11 +788,13 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     const auto* it = reinterpret_cast<const LVITEMW*>(lParam);
     if (!it || it->iSubItem != 0)
       return -1;
-    Row r;
+    UINT state = (it->mask & LVIF_STATE) ? (it->state & it->stateMask) : 0;
+    // Made in place: a list of thousands of rows moves each row only when the list grows.
+    const int at = std::clamp(it->iItem, 0, count);
+    Row& r = *s->rows.emplace(s->rows.begin() + at);
     // A cell per column now, empty, with room for a short text in each: the cells are then set
     // one by one, mostly without the block growing. An empty cell reads as one never set.
-    r.cells.Reserve(s->columns.size(), s->columns.size() * 10);
-    r.cells.Grow(s->columns.size());
+    r.cells.Start(s->columns.size(), s->columns.size() * 10);
     if (it->mask & LVIF_TEXT) {
       SetCell(r, 0, it->pszText);
       if (it->pszText == LPSTR_TEXTCALLBACKW)
@@ -748,13 +806,10 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       r.data = it->lParam;
     if (it->mask & LVIF_INDENT)
       r.indent = it->iIndent;
-    UINT state = (it->mask & LVIF_STATE) ? (it->state & it->stateMask) : 0;
     if ((s->exStyle & LVS_EX_CHECKBOXES) && !(state & LVIS_STATEIMAGEMASK))
       r.state = INDEXTOSTATEIMAGEMASK(1); // a new row's box starts unchecked, without a notification
     r.state |= state & LVIS_STATEIMAGEMASK;
     state &= ~static_cast<UINT>(LVIS_STATEIMAGEMASK);
-    const int at = std::clamp(it->iItem, 0, count);
-    s->rows.insert(s->rows.begin() + at, std::move(r));
     InvalidateRect(hwnd, nullptr, TRUE);
     NMLISTVIEW nm{{}, at, 0, 0, 0, 0, {0, 0}, 0};
     NotifyParent(hwnd, &nm.hdr, LVN_INSERTITEM);
@@ -842,17 +897,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return 0;
     return CopyOut(CellText(hwnd, iw, it->iSubItem), it->pszText, it->cchTextMax);
   }
-  case LVM_SETITEMTEXTW: {
-    const auto* it = reinterpret_cast<const LVITEMW*>(lParam);
-    if (!it || !validRow || it->iSubItem < 0)
-      return FALSE;
-    Row& r = s->rows[static_cast<size_t>(iw)];
-    SetCell(r, it->iSubItem, it->pszText);
-    r.callback.Set(static_cast<size_t>(it->iSubItem), it->pszText == LPSTR_TEXTCALLBACKW);
-    if (w->redraw)
-      w->invalid = true;
-    return TRUE;
-  }
+  case LVM_SETITEMTEXTW: return SetItemText(w, s, wParam, lParam);
   case LVM_SETITEMSTATE: {
     const auto* it = reinterpret_cast<const LVITEMW*>(lParam);
     if (!it || (iw != -1 && !validRow))
@@ -1132,6 +1177,17 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   }
   default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
+}
+
+LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  Window* w = FindWin(hwnd);
+  ListViewState* s = StateOf<ListViewState>(w);
+  if (!s)
+    return 0;
+  // The cells' texts without the frame the other messages need.
+  if (msg == LVM_SETITEMTEXTW)
+    return SetItemText(w, s, wParam, lParam);
+  return ListViewMessage(hwnd, w, s, msg, wParam, lParam);
 }
 
 // ---- Tool tip ----

@@ -18,49 +18,95 @@ struct ControlState {
   virtual ~ControlState() = default;
   // One line per item/cell for the state dump (kywin::DumpWindow, `ui print`).
   virtual void Describe(std::u16string& out) const { (void)out; }
+  const void* kind = nullptr; // the tag of the class that made it (StateOf)
 };
 
-struct Window {
+// What every message on its way to the window reads (its procedure, whether it still lives, its
+// control state, whom it notifies) comes first, in one cache line: a list being filled gets
+// thousands of messages, each looked at by several procedures.
+struct alignas(64) Window {
   HWND handle = nullptr;
-  std::u16string className;
-  std::u16string text;
+  WNDPROC proc = nullptr;
+  std::unique_ptr<ControlState> control;
   HWND parent = nullptr; // children only
-  HWND owner = nullptr;  // top-level windows only
   UINT_PTR id = 0;
   DWORD style = 0;
   DWORD exStyle = 0;
-  RECT rect{}; // children: in the parent's client coordinates; top-level: on the screen
-  WNDPROC proc = nullptr;
-  HINSTANCE instance = nullptr;
-  LONG_PTR userData = 0;
-  // Dialogs.
-  bool isDialog = false;
-  DLGPROC dlgProc = nullptr;
-  LONG_PTR msgResult = 0; // DWLP_MSGRESULT
-  LONG_PTR dlgUser = 0;   // DWLP_USER
-  UINT dialogId = 0;      // the template's resource id (0 for indirect ones)
-  bool ended = false;     // EndDialog was called
-  INT_PTR endCode = 0;
-  int defId = IDOK; // DM_SETDEFID
-  HWND lastFocus = nullptr;
-  SIZE baseUnits{6, 13}; // of the dialog's font
-  // Life and painting.
   int calls = 0;           // procedure calls in progress
   bool destroying = false; // DestroyWindow has begun
   bool destroyed = false;  // erased when the last call returns
   bool redraw = true;      // WM_SETREDRAW
   bool invalid = false;
+  bool isDialog = false;
+  UINT dialogId = 0; // the template's resource id (0 for indirect ones)
+  std::u16string className;
+  std::u16string text;
+  HWND owner = nullptr; // top-level windows only
+  RECT rect{};          // children: in the parent's client coordinates; top-level: on the screen
+  HINSTANCE instance = nullptr;
+  LONG_PTR userData = 0;
+  // Dialogs.
+  DLGPROC dlgProc = nullptr;
+  LONG_PTR msgResult = 0; // DWLP_MSGRESULT
+  LONG_PTR dlgUser = 0;   // DWLP_USER
+  bool ended = false;     // EndDialog was called
+  INT_PTR endCode = 0;
+  int defId = IDOK; // DM_SETDEFID
+  HWND lastFocus = nullptr;
+  SIZE baseUnits{6, 13}; // of the dialog's font
+  // Painting.
   HFONT font = nullptr;
   HICON icons[2]{};
   HMENU menu = nullptr;
   COLORREF lastTextColor = 0, lastBkColor = 0; // WM_CTLCOLOR* answer recorded for the dump
   bool coloured = false;                       // a paint asked the parent for them
   std::vector<std::u16string> lastPaint;
-  std::unique_ptr<ControlState> control;
 };
 
-Window* FindWin(HWND hwnd);                // live windows only (not destroyed)
-Window* FindAnyWin(HWND hwnd);             // also those destroyed whose calls still run
+// The control state of the window's class, made on first use; nullptr for one of another class.
+// A state carries the address of its class's tag, which tells the classes apart with one look at
+// the object rather than at its type record, on the path of every message.
+template <class T> inline char kStateKind = 0;
+template <class T> [[gnu::noinline]] T* MakeState(Window* w) {
+  auto made = std::make_unique<T>();
+  made->kind = &kStateKind<T>;
+  T* state = made.get();
+  w->control = std::move(made);
+  return state;
+}
+template <class T> T* StateOf(Window* w) {
+  if (!w)
+    return nullptr;
+  ControlState* state = w->control.get();
+  if (!state)
+    return MakeState<T>(w);
+  return state->kind == &kStateKind<T> ? static_cast<T*>(state) : nullptr;
+}
+
+// Messages go to the same few windows over and over (a list being filled gets thousands, each
+// looked up on its way through every procedure), so a lookup tries a small cache indexed by the
+// handle, here inline, before the map. Handles are never reused; a window's slot is emptied when
+// its record goes.
+struct CachedWindow {
+  HWND handle = nullptr;
+  Window* window = nullptr;
+};
+inline constexpr size_t kWindowCacheSlots = 64;
+extern CachedWindow gWindowCache[kWindowCacheSlots] __attribute__((visibility("hidden")));
+inline size_t WindowCacheIndex(HWND hwnd) { return (reinterpret_cast<uintptr_t>(hwnd) >> 2) % kWindowCacheSlots; }
+Window* FindAnyWinInMap(HWND hwnd); // and caches it
+
+// Also those destroyed whose calls still run.
+inline Window* FindAnyWin(HWND hwnd) {
+  const CachedWindow& slot = gWindowCache[WindowCacheIndex(hwnd)];
+  return slot.handle == hwnd && hwnd ? slot.window : FindAnyWinInMap(hwnd);
+}
+// Live windows only (not destroyed).
+inline Window* FindWin(HWND hwnd) {
+  Window* w = FindAnyWin(hwnd);
+  return w && !w->destroyed ? w : nullptr;
+}
+template <class T> T* State(HWND hwnd) { return StateOf<T>(FindWin(hwnd)); }
 std::vector<HWND> ChildrenOf(HWND parent); // in creation (z) order
 std::vector<HWND> TopLevelWindows();
 HWND TopLevelOf(HWND hwnd);

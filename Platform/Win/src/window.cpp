@@ -30,28 +30,7 @@ HWND gCapture = nullptr;
 
 bool gBuiltIns = false; // the system classes are there from the first look
 
-// Messages go to the same few windows over and over (a list being filled gets thousands), so a
-// lookup tries a small cache indexed by the handle before the map. Handles are never reused; a
-// window's slot is emptied when its record goes.
-struct CachedWindow {
-  HWND handle = nullptr;
-  Window* window = nullptr;
-};
-constexpr size_t kCacheSlots = 64;
-CachedWindow gCache[kCacheSlots];
-
-CachedWindow& CacheSlot(HWND hwnd) { return gCache[(reinterpret_cast<uintptr_t>(hwnd) >> 2) % kCacheSlots]; }
-
-Window* Lookup(HWND hwnd) {
-  CachedWindow& slot = CacheSlot(hwnd);
-  if (slot.handle == hwnd && hwnd)
-    return slot.window;
-  auto it = gWindows.find(hwnd);
-  if (it == gWindows.end())
-    return nullptr;
-  slot = {hwnd, it->second.get()};
-  return slot.window;
-}
+CachedWindow& CacheSlot(HWND hwnd) { return gWindowCache[WindowCacheIndex(hwnd)]; }
 
 void Erase(HWND hwnd) {
   CachedWindow& slot = CacheSlot(hwnd);
@@ -123,12 +102,17 @@ void SetVisible(HWND hwnd, bool visible) {
 
 } // namespace
 
-Window* FindWin(HWND hwnd) {
-  Window* w = Lookup(hwnd);
-  return w && !w->destroyed ? w : nullptr;
-}
+CachedWindow gWindowCache[kWindowCacheSlots];
 
-Window* FindAnyWin(HWND hwnd) { return Lookup(hwnd); }
+Window* FindAnyWinInMap(HWND hwnd) {
+  if (!hwnd)
+    return nullptr;
+  auto it = gWindows.find(hwnd);
+  if (it == gWindows.end())
+    return nullptr;
+  CacheSlot(hwnd) = {hwnd, it->second.get()};
+  return it->second.get();
+}
 
 std::vector<HWND> ChildrenOf(HWND parent) {
   std::vector<HWND> out;
@@ -256,7 +240,7 @@ void ResetUi() {
   gCursor = nullptr;
   gFocus = gActive = gCapture = nullptr;
   gWindows.clear();
-  std::fill(std::begin(gCache), std::end(gCache), CachedWindow{});
+  std::fill(std::begin(gWindowCache), std::end(gWindowCache), CachedWindow{});
   gClasses.clear();
   gBuiltIns = false;
 }

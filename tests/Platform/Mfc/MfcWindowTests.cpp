@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -430,11 +431,20 @@ TEST_F(MfcWindowTest, MapDispatchFollowsTheClassChain) {
       {WM_APP + 9, 0, 0, 0, {}},                           // no entry: the dialog's default
       {WM_COMMAND, MAKEWPARAM(1001, EN_CHANGE), 0, 0, {}}, // control notification needs the control
   };
-  for (const Case& c : cases) {
+  // Forwards, backwards, then each case twice: the object remembers its last lookups, and a
+  // remembered answer must never stand in for another message, code or id.
+  std::vector<const Case*> order;
+  for (const Case& c : cases)
+    order.push_back(&c);
+  for (auto it = std::rbegin(cases); it != std::rend(cases); ++it)
+    order.push_back(&*it);
+  for (const Case& c : cases)
+    order.insert(order.end(), {&c, &c});
+  for (const Case* c : order) {
     gWindowTrace.clear();
-    LPARAM lParam = c.lParam;
-    EXPECT_EQ(dlg.SendMessage(c.message, c.wParam, lParam), c.result) << c.message << " " << c.wParam;
-    EXPECT_EQ(gWindowTrace, c.trace) << c.message << " " << c.wParam;
+    LPARAM lParam = c->lParam;
+    EXPECT_EQ(dlg.SendMessage(c->message, c->wParam, lParam), c->result) << c->message << " " << c->wParam;
+    EXPECT_EQ(gWindowTrace, c->trace) << c->message << " " << c->wParam;
   }
   // A control's notification, with the control as sender (the edit tells of its new text).
   gWindowTrace.clear();
@@ -447,6 +457,39 @@ TEST_F(MfcWindowTest, MapDispatchFollowsTheClassChain) {
   EXPECT_EQ(NarrowText(caption), "Renamed");
   dlg.DestroyWindow();
   EXPECT_EQ(gWindowTrace.back(), "destroy");
+}
+
+// While a base class is being built, the object's map is the base's: a command the derived class
+// handles is not handled then, and is once the object is whole (and again not while a base is
+// being destroyed), though the object asks the same question each time.
+class CommandBase : public CCmdTarget {
+public:
+  CommandBase() { answers.push_back(OnCmdMsg(7001, CN_COMMAND, nullptr, nullptr)); }
+  ~CommandBase() override { answers.push_back(OnCmdMsg(7001, CN_COMMAND, nullptr, nullptr)); }
+  static inline std::vector<BOOL> answers;
+};
+class CommandDerived : public CommandBase {
+public:
+  int handled = 0;
+
+protected:
+  void OnSeven() { ++handled; }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CommandDerived, CommandBase)
+ON_COMMAND(7001, OnSeven)
+END_MESSAGE_MAP()
+
+TEST_F(MfcWindowTest, AnObjectsMapIsItsBasesWhileTheBaseIsBuilt) {
+  CommandBase::answers.clear();
+  {
+    CommandDerived target;
+    EXPECT_TRUE(target.OnCmdMsg(7001, CN_COMMAND, nullptr, nullptr));
+    EXPECT_TRUE(target.OnCmdMsg(7001, CN_COMMAND, nullptr, nullptr));
+    EXPECT_FALSE(target.OnCmdMsg(7002, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(target.handled, 2);
+  }
+  EXPECT_EQ(CommandBase::answers, (std::vector<BOOL>{FALSE, FALSE}));
 }
 
 TEST_F(MfcWindowTest, ReflectionGivesTheControlTheFirstWord) {

@@ -3,6 +3,9 @@
 #include "UiSupport.h"
 
 #include <commdlg.h>
+#include <map>
+#include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -399,6 +402,91 @@ TEST_F(ControlTest, ListViewAsksTheParentForCallbackTexts) {
   read.cchTextMax = 32;
   EXPECT_EQ(SendMessageW(lv, LVM_GETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&read)), 8);
   EXPECT_EQ(std::u16string(text), u"computed");
+}
+
+// A row keeps its cells' texts in one block; cells set in any order, longer and shorter than
+// before, past the columns and past the 64 sub-items whose callback marks fit in a word, must
+// read back as a plain map of texts says.
+TEST_F(ControlTest, ListViewCellsReadBackAsAMapOfTextsSays) {
+  script.handler = [](HWND, UINT m, WPARAM, LPARAM l) -> INT_PTR {
+    if (m == WM_NOTIFY && reinterpret_cast<NMHDR*>(l)->code == LVN_GETDISPINFOW) {
+      auto* di = reinterpret_cast<NMLVDISPINFOW*>(l);
+      const std::string text = "asked " + std::to_string(di->item.iItem) + "/" + std::to_string(di->item.iSubItem);
+      CopyOutForTest(di->item.pszText, di->item.cchTextMax, std::u16string(text.begin(), text.end()));
+      return TRUE;
+    }
+    return -1;
+  };
+  HWND lv = Make(WC_LISTVIEWW, LVS_REPORT);
+  for (int c = 0; c < 3; ++c) {
+    LVCOLUMNW col{LVCF_WIDTH, 0, 50, nullptr, 0, 0, 0, 0, 0, 0, 0};
+    SendMessageW(lv, LVM_INSERTCOLUMNW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&col));
+  }
+  constexpr int kCellRows = 2, kSubItems = 80;
+  for (int r = 0; r < kCellRows; ++r) {
+    LVITEMW item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = r;
+    item.pszText = const_cast<LPWSTR>(u"first");
+    SendMessageW(lv, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  }
+  std::map<std::pair<int, int>, std::u16string> model; // what each cell reads; callback cells as asked
+  for (int r = 0; r < kCellRows; ++r)
+    model[{r, 0}] = u"first";
+  std::mt19937 draw(57);
+  for (int step = 0; step < 400; ++step) {
+    const int row = static_cast<int>(draw() % kCellRows);
+    // Mostly the first columns, sometimes far past them.
+    const int sub = static_cast<int>(draw() % 4 == 0 ? draw() % kSubItems : draw() % 5);
+    const unsigned kind = draw() % 8;
+    std::u16string text;
+    LVITEMW cell{};
+    cell.iSubItem = sub;
+    if (kind == 0) {
+      cell.pszText = LPSTR_TEXTCALLBACKW;
+      const std::string asked = "asked " + std::to_string(row) + "/" + std::to_string(sub);
+      text.assign(asked.begin(), asked.end());
+    } else {
+      // Empty, short, or longer than a row's first room for all its cells.
+      const size_t length = kind == 1 ? 0 : kind == 2 ? 200 + draw() % 150 : draw() % 12;
+      for (size_t i = 0; i < length; ++i)
+        text += static_cast<char16_t>(u'a' + (step + i) % 26);
+      cell.pszText = text.data();
+    }
+    ASSERT_TRUE(SendMessageW(lv, LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&cell)));
+    model[{row, sub}] = text;
+    if (step % 100 == 99 || step == 0) {
+      for (int r = 0; r < kCellRows; ++r)
+        for (int c = 0; c < kSubItems; ++c) {
+          WCHAR buffer[512];
+          LVITEMW read{};
+          read.iSubItem = c;
+          read.pszText = buffer;
+          read.cchTextMax = 512;
+          SendMessageW(lv, LVM_GETITEMTEXTW, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(&read));
+          const auto found = model.find({r, c});
+          EXPECT_EQ(std::u16string(buffer), found == model.end() ? u"" : found->second)
+              << "step " << step << " row " << r << " cell " << c;
+        }
+    }
+  }
+  // Deleting the middle column empties its sub-item's cells; the others stay.
+  ASSERT_TRUE(SendMessageW(lv, LVM_DELETECOLUMN, 1, 0));
+  for (int r = 0; r < kCellRows; ++r)
+    for (int c : {0, 1, 2, 70}) {
+      WCHAR buffer[512];
+      LVITEMW read{};
+      read.iSubItem = c;
+      read.pszText = buffer;
+      read.cchTextMax = 512;
+      SendMessageW(lv, LVM_GETITEMTEXTW, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(&read));
+      const auto found = model.find({r, c});
+      const bool callback = found != model.end() && found->second.rfind(u"asked", 0) == 0;
+      EXPECT_EQ(std::u16string(buffer), c == 1 && !callback    ? u""
+                                        : found == model.end() ? u""
+                                                               : found->second)
+          << "row " << r << " cell " << c;
+    }
 }
 
 TEST_F(ControlTest, ToolBar) {
