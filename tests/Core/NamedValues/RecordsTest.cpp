@@ -13,7 +13,7 @@ namespace {
 TEST(Records, PickOptionsAndPickResultStartAsTheHostExpects) {
   const PickOptions options;
   EXPECT_EQ(options.m_wFlags, 0x100);
-  EXPECT_EQ(options.m_llReserved, 0);
+  EXPECT_EQ(LONGLONG{options.m_llReserved}, 0) << "read by value: the field is not 8-byte aligned";
   EXPECT_EQ(options.m_nMode, 1);
   EXPECT_EQ(options.m_nOptions, 257);
   EXPECT_EQ(options.m_nLevel, 3);
