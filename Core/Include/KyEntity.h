@@ -69,7 +69,8 @@ public:
   virtual HRESULT onNotifyCode(int /*nCode*/) { return E_NOTIMPL; }
   // Places or edits the entity interactively; the flags are the entity's own.
   virtual HRESULT EditInteractive(int /*nFlags*/) { return E_NOTIMPL; }
-  virtual HRESULT _entityOp20() { return E_NOTIMPL; }
+  // The host pasted a copy of the entity (code 1), once the copy is in its document.
+  virtual HRESULT OnCopied(int /*nCode*/) { return E_NOTIMPL; }
   virtual HRESULT _entityOp21() { return E_NOTIMPL; }
   virtual HRESULT getGripPoints(KyrArray<KyGePoint3d, const KyGePoint3d&>& /*points*/, bool /*bFlag*/) {
     return E_NOTIMPL;

@@ -135,6 +135,7 @@ void LeaderNew(std::ostream& out, const std::string& args) {
     throw ScriptError("leader-new needs ID");
   if (kyrIsNullWorkID(kytyp::AddPluginObject(id, kLeaderClass)))
     throw ScriptError("no leader was added (is Tabulon loaded, is " + words[0].text + " taken?)");
+  kytyp::RaiseObjectAppended(id);
   out << "leader: added " << words[0].text << '\n';
 }
 
@@ -188,6 +189,7 @@ void LeaderAction(std::ostream& out, const std::string& args, HMODULE tabulon) {
       throw ScriptError("leader ID prop needs NAME VALUE");
     const KYRVariant value = script::Value(args, 3);
     const HRESULT hr = entity->SetProperty(script::ToUtf16(words[2].text).c_str(), value);
+    kytyp::RaiseObjectModified(id, false);
     out << "leader: prop " << words[2].text << " -> " << script::ToUtf8(kytyp::ArgHex(static_cast<DWORD>(hr))) << '\n';
   } else if (what == "grip") {
     if (words.size() != 4)
@@ -197,6 +199,7 @@ void LeaderAction(std::ostream& out, const std::string& args, HMODULE tabulon) {
     const std::string offset = words[3].text + (words[3].text.find(',') == words[3].text.rfind(',') ? ",0" : "");
     const KyGePoint3d d = script::Point(offset, "offset");
     const HRESULT hr = entity->moveGripPointsAt(indices, KyGeVector3d(d.x, d.y, d.z));
+    kytyp::RaiseObjectModified(id, false);
     out << "leader: grip " << words[2].text << " -> " << script::ToUtf8(kytyp::ArgHex(static_cast<DWORD>(hr))) << '\n';
   } else if (what == "link") {
     if (words.size() != 3 || (words[2].text != "1" && words[2].text != "0"))
@@ -249,6 +252,7 @@ void ObjectMove(std::ostream& out, const std::string& args) {
   if (entity)
     hr = entity->transformBy(KyGeMatrix3d::translation(KyGeVector3d(d.x, d.y, d.z)));
   kytyp::NotifyObjectEvent(id, 1);
+  kytyp::RaiseObjectModified(id, false);
   out << "object-move " << words[0].text << " -> " << script::ToUtf8(kytyp::ArgHex(static_cast<DWORD>(hr))) << '\n';
 }
 
@@ -257,6 +261,14 @@ void ObjectErase(std::ostream& out, const std::string& args) {
   const kyrWorkID id = ObjectId(words, "object-erase");
   if (words.size() != 1)
     throw ScriptError("object-erase needs ID");
+  // The sinks hear that the object leaves (its state without 0x10), then of its erasure.
+  kytyp::RaiseObjectModified(id, true);
+  {
+    MObjPtr<IKyObject> object;
+    if (gpKyObjManager)
+      gpKyObjManager->getObject(object, id);
+    kytyp::RaiseObjectErased(object);
+  }
   if (!kytyp::EraseObjectNotifying(id))
     throw ScriptError("the document has no object " + words[0].text);
   out << "object-erase " << words[0].text << '\n';

@@ -635,6 +635,10 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"object-erase",
        {[](Session& s, const std::string& a) { ObjectErase(s.out_, a); }, "object-erase ID",
         "erase an object after the objects that depend on it heard of it"}},
+      {"paste",
+       {[](Session& s, const std::string& a) { s.Paste(a); }, "paste ID... [from DOC]",
+        "copy objects (of the document DOC, a braced id or the title of an open one) into the active "
+        "document under new ids, tell each copy it was pasted, then raise host event 13"}},
       {"prj-node", {[](Session&, const std::string& a) { PrjNodeAction(a); }, kPrjNodeUsage, kPrjNodeSummary}},
       {"object-state",
        {[](Session& s, const std::string& a) { ObjectStateAction(s.out_, a); }, kObjectStateUsage,
@@ -936,6 +940,8 @@ void Session::DocOpen(const std::string& args) {
   kytyp::SetDocumentPath(kytyp::ImportDocument(image, &problems), Utf8ToUtf16(args));
   for (const std::u16string& problem : problems)
     out_ << "note: " << Utf16ToUtf8(problem) << " (kept as stored)\n";
+  // The host's event 0: a document was opened.
+  kytyp::RaiseHostEvent(0);
 }
 
 void Session::DocSave(const std::string& args) {
@@ -1027,6 +1033,40 @@ void Session::Standards(const std::string& path) {
   std::string error;
   if (!kytyp::SetDraftingStandards(Utf8ToUtf16(std::string(bytes.begin(), bytes.end())), &error))
     throw ScriptError("cannot take drafting standards '" + path + "': " + error);
+}
+
+void Session::Paste(const std::string& args) {
+  std::vector<Token> tokens = Tokens(args);
+  ActiveDocumentOrFail("paste");
+  kyrWorkID from;
+  if (tokens.size() >= 2 && tokens[tokens.size() - 2].text == "from" && !IsText(tokens[tokens.size() - 2])) {
+    const Token& named = tokens.back();
+    if (!named.text.empty() && named.text[0] == '{' && !IsText(named)) {
+      from = kyrWorkID(ParseGuid(named.text, "document id"));
+    } else {
+      const std::u16string title = Utf8ToUtf16(named.text);
+      for (const kyrWorkID& id : kytyp::Documents()) {
+        kytyp::DocumentImage image;
+        if (kytyp::ExportDocument(id, image) && image.title == title) {
+          from = id;
+          break;
+        }
+      }
+    }
+    if (kyrIsNullWorkID(from))
+      throw ScriptError("no open document '" + named.text + "'");
+    tokens.resize(tokens.size() - 2);
+  }
+  if (tokens.empty())
+    throw ScriptError("paste needs ID... [from DOC]");
+  std::vector<kyrWorkID> ids;
+  for (const Token& token : tokens)
+    ids.emplace_back(ParseGuid(token.text, "object id"));
+  const std::vector<kyrWorkID> pasted = kytyp::PasteObjects(ids, from);
+  out_ << "paste:";
+  for (const kyrWorkID& id : pasted)
+    out_ << ' ' << Utf16ToUtf8(kytyp::ArgGuid(id.id));
+  out_ << '\n';
 }
 
 void Session::DocRelate(const std::string& args) {
@@ -1198,7 +1238,16 @@ void Session::DbFail(const std::string& args) {
     throw ScriptError("node " + tokens[0].text + " has no table");
 }
 
-void Session::DocClose(const std::string&) { kytyp::CloseDocument(ActiveDocumentOrFail("doc-close")); }
+void Session::DocClose(const std::string&) {
+  const kyrWorkID id = ActiveDocumentOrFail("doc-close");
+  // The sinks hear of the document's erasure while it is still there.
+  IKyDocument* document = nullptr;
+  if (gpKyDocManager && gpKyDocManager->getDocumentById(id, &document) == S_OK && document)
+    kytyp::RaiseObjectErased(document);
+  if (document)
+    document->Release();
+  kytyp::CloseDocument(id);
+}
 
 void Session::DocPrint(const std::string&) {
   const kyrWorkID active = ActiveDocumentOrFail("doc-print");
@@ -1492,6 +1541,7 @@ void Session::ObjectAdd(const std::string& args) {
   const std::vector<kytyp::ParamImage> params = ParamImages(tokens, 2);
   if (kyrIsNullWorkID(kytyp::AddHostObject(id, classId, params)))
     throw ScriptError("the document has an object " + tokens[0].text + " already");
+  kytyp::RaiseObjectAppended(id);
   if (partOptions)
     kytyp::EditHostObject(id, [&](kytyp::EntityImage& image) {
       kytyp::PartImage edited = image.part.value_or(kytyp::PartImage());

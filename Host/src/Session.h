@@ -69,6 +69,7 @@ private:
   void DocModel(const std::string& args);
   void SheetAdd(const std::string& args);
   void DocRelate(const std::string& args);
+  void Paste(const std::string& args);
   void DbRecord(const std::string& args);
   void DbPrint(const std::string& args);
   void DbTable(const std::string& args);

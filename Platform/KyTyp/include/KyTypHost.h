@@ -241,6 +241,18 @@ KYTYP_API bool NotifyObjectEvent(const kyrWorkID& id, int kind);
 KYTYP_API bool AddProjectNode(const kyrWorkID& documentId, const std::vector<std::pair<std::u16string, int>>& path,
                               const kyrWorkID& object,
                               const std::vector<std::pair<std::u16string, KYRVariant>>& properties);
+// The host's events to the registered sinks, as a session adds, changes and erases objects: an
+// object appended to the active document; an object of it modified (leaving false: it stays in
+// its document, and its state shows bit 0x10 while the sinks hear of it; true: the notice that
+// it leaves, without that bit); an object (or document) erased; a host event by its code.
+KYTYP_API void RaiseObjectAppended(const kyrWorkID& id);
+KYTYP_API void RaiseObjectModified(const kyrWorkID& id, bool leaving);
+KYTYP_API void RaiseObjectErased(IKyObject* object);
+KYTYP_API void RaiseHostEvent(int code);
+// Copies objects of a document (null: the active one) through their streams into the active
+// document under new ids, tells each copy OnCopied(1), then raises host event 13. The new ids,
+// in order; an id the document does not hold, or an object that does not copy, is left out.
+KYTYP_API std::vector<kyrWorkID> PasteObjects(const std::vector<kyrWorkID>& ids, const kyrWorkID& from);
 // What IKyObjManager::getFlags answers (bit 0x20: objects being loaded are to be converted).
 KYTYP_API void SetObjManagerFlags(DWORD flags);
 // Erases an object of the active document as the user does: its dependents hear of it (kind 2)

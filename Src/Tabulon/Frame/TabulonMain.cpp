@@ -4,11 +4,12 @@
 // KYRInit registers what is built, in the order of the frame: the parameter event sink, the seven
 // texts, the classes of the native-code utilities, "SpcEntity" and "SpcLeader", the command
 // "Specification", "specsettings" in the native mode with the settings bit, "Position" and
-// "PosAlign". The host event sink takes its place after them when it is built.
-// KYRUnInit removes the parameter event sink.
+// "PosAlign", then, on host kind 1, the host event sink.
+// KYRUnInit removes the parameter event sink and the host event sink.
 
 #include "Frame/TabulonCommands.h"
 
+#include "Frame/KyEventsSink.h"
 #include "Frame/SpcEditorBridge.h"
 #include "Frame/SpcEntityObject.h"
 #include "Frame/SpcNativeCodeUtilities.h"
@@ -98,12 +99,17 @@ LONGLONG KYRInit() {
     kyrCmd align(PosAlignCommand, u"PosAlign", 4);
     gpKyContext->addCommand(&align);
   }
-  return gpKyContext->getHostKind();
+  const int kind = gpKyContext->getHostKind();
+  // Registered once between init and uninit: a second KYRInit must not add it twice.
+  if (kind == 1)
+    RegisterEventsSink();
+  return kind;
 }
 
 LONGLONG KYRUnInit() {
   UnregisterParamEvents();
   gParamSinkRegistered = 0;
+  UnregisterEventsSink();
   return gpKyContext ? gpKyContext->getHostKind() : 0;
 }
 

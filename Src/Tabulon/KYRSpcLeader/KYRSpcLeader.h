@@ -173,7 +173,6 @@ public:
   // The host's report of a change (kind 1) or the erasure (kind 2) of the attached object.
   HRESULT onObjectEvent(IKyObject* object, int kind) override { return OnRelatedObjectEvent(object, kind); }
   // The operation after EditInteractive and the one before GetGripPoints.
-  HRESULT _entityOp20() override { return E_NOTIMPL; }
   HRESULT _entityOp21() override { return E_NOTIMPL; }
 
   // Draws the leader line, the balloon and the texts, and keeps the extents of the balloon block.
@@ -204,7 +203,7 @@ public:
   bool GetZoneAt(KyrStringW& zone, const KyGePoint3d& point);
   HRESULT OnRelatedObjectEvent(IKyObject* object, int kind);
   // Code 1: the host copied the leader; it is listed for its document's paste processing.
-  HRESULT OnCopied(int code);
+  HRESULT OnCopied(int code) override;
   // The position editor on the leader's records: the owner's editor, else the editor of the
   // document specification (the leader's document, or the active one with activeDocument).
   HRESULT OpenPositionEditor(int editFlag, bool activeDocument);

@@ -407,7 +407,7 @@ std::vector<EntitySlot> EntitySlots() {
       KY_SLOT(onNotify, onNotify(1, 2, 3), E_NOTIMPL),
       KY_SLOT(onNotifyCode, onNotifyCode(1), E_NOTIMPL),
       KY_SLOT(EditInteractive, EditInteractive(0), E_NOTIMPL),
-      KY_NOTIMPL(20),
+      KY_SLOT(OnCopied, OnCopied(1), E_NOTIMPL),
       KY_NOTIMPL(21),
       KY_SLOT(getGripPoints, getGripPoints((Unused<KyrArray<KyGePoint3d, const KyGePoint3d&>>()), false), E_NOTIMPL),
       KY_NOTIMPL(23),

@@ -36,7 +36,7 @@ TEST_F(FrameTest, InitAndUnInitRegisterByHost) {
         "\"SpcLeader\", 0x0)",
         "IKyContext::addCommand(\"Specification\", 0x4)", "IKyContext::getHostType()", "IKy3dSite::isAvailable()",
         "IKyContext::addCommand(\"Position\", 0x4)", "IKyContext::addCommand(\"PosAlign\", 0x4)",
-        "IKyContext::getHostKind()"}},
+        "IKyContext::getHostKind()", "IKyContext::addEventsSink(ptr, 0x0, module:TabulonFrameTests)"}},
       {"native without the settings bit",
        1,
        0x8000,
@@ -49,7 +49,7 @@ TEST_F(FrameTest, InitAndUnInitRegisterByHost) {
         "\"SpcLeader\", 0x0)",
         "IKyContext::addCommand(\"Specification\", 0x4)", "IKyContext::getHostType()", "IKyContext::getHostFlags()",
         "IKyContext::addCommand(\"Position\", 0x4)", "IKyContext::addCommand(\"PosAlign\", 0x4)",
-        "IKyContext::getHostKind()"}},
+        "IKyContext::getHostKind()", "IKyContext::addEventsSink(ptr, 0x0, module:TabulonFrameTests)"}},
       {"native with the settings bit, host kind 2",
        2,
        0x2000,
@@ -72,9 +72,22 @@ TEST_F(FrameTest, InitAndUnInitRegisterByHost) {
     kytyp::ClearHostCalls();
     EXPECT_EQ(KYRInit(), c.kind);
     EXPECT_EQ(Calls(), c.init);
+    // Host kind 1 has the host event sink registered too; a second init does not add it again.
+    std::vector<std::string> removed{"IKyContext::removeEventsSink(ptr, 0x0)"};
+    if (c.kind == 1) {
+      KYRInit();
+      const std::vector<std::string> again = Calls();
+      EXPECT_EQ(std::count(again.begin(), again.end(), "IKyContext::addEventsSink(ptr, 0x0, module:TabulonFrameTests)"),
+                0);
+      removed.push_back("IKyContext::removeEventsSink(ptr, 0x0)");
+    }
+    removed.push_back("IKyContext::getHostKind()");
     EXPECT_EQ(KYRUnInit(), c.kind);
-    EXPECT_EQ(Calls(),
-              (std::vector<std::string>{"IKyContext::removeEventsSink(ptr, 0x0)", "IKyContext::getHostKind()"}));
+    EXPECT_EQ(Calls(), removed);
+    // Once removed, the host event sink is not removed again (the parameter sink's removal stays).
+    KYRUnInit();
+    const std::vector<std::string> twice = Calls();
+    EXPECT_EQ(std::count(twice.begin(), twice.end(), "IKyContext::removeEventsSink(ptr, 0x0)"), 1);
   }
   EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(g_strBottomRight)), u"Bottom/Right");
   EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(g_strDescending)), u"Descending");

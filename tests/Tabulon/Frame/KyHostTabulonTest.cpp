@@ -1083,4 +1083,35 @@ TEST(KyHostTabulon, TheEditorReactorShowsAPartListRecordsModelObjectsInTurn) {
   EXPECT_NE(out.find("spc: reactor parts -2\nspc: reactor refresh -1\nspc: reactor end 0\n"), std::string::npos) << out;
 }
 
+TEST(KyHostTabulon, TheHostEventSinkFollowsMovedErasedAndPastedLeaders) {
+  const fs::path dir = kytest::TestFolder("kyhost-events");
+  fs::create_directories(dir);
+  std::string script = TabulonSection(dir);
+  script = script.substr(script.find("# ---- Tabulon: host events"));
+  const kytest::KyhostRun run = kytest::RunKyhostIn(dir, script);
+  fs::remove_all(dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string& out = run.out;
+  // Moved and edited leaders (modified reports with bit 0x10) keep both records.
+  const size_t moved = out.find("object-move {4C420000-0000-4000-8000-000000000002} -> 0x0\n");
+  ASSERT_NE(moved, std::string::npos) << out;
+  const size_t erased = out.find("object-erase {4C420000-0000-4000-8000-000000000002}\n", moved);
+  ASSERT_NE(erased, std::string::npos) << out;
+  const std::string before = out.substr(moved, erased - moved);
+  EXPECT_NE(before.find("field 5: type 9 \"Гайка М8\""), std::string::npos) << before;
+  EXPECT_NE(before.find("field 5: type 9 \"Болт М8\""), std::string::npos) << before;
+  // The erased leader's nut is still in the drawing and links its record, which stays.
+  const size_t pasted = out.find("paste: {", erased);
+  ASSERT_NE(pasted, std::string::npos) << out;
+  const std::string after = out.substr(erased, pasted - erased);
+  EXPECT_NE(after.find("field 5: type 9 \"Гайка М8\""), std::string::npos) << after;
+  // Each paste answers a new id; pasted into the second drawing, an active entity is made there.
+  const std::string copy = out.substr(pasted + 7, 38);
+  EXPECT_NE(copy, "{4C420000-0000-4000-8000-000000000001}");
+  const size_t second = out.find("paste: {", pasted + 1);
+  ASSERT_NE(second, std::string::npos) << out;
+  EXPECT_NE(out.substr(second + 7, 38), copy);
+  EXPECT_NE(out.find("spc: active {", second), std::string::npos) << out;
+}
+
 } // namespace

@@ -2327,6 +2327,84 @@ bool AddProjectNode(const kyrWorkID& documentId, const std::vector<std::pair<std
 
 void SetObjManagerFlags(DWORD flags) { GetState().setup.objManagerFlags = flags; }
 
+namespace {
+
+// Each registered sink, from a copy of the list: a sink may go while it hears of an event.
+template <class F> void ToSinks(F&& tell) {
+  const std::vector<SinkInfo> sinks = GetState().sinks;
+  for (const SinkInfo& info : sinks)
+    if (info.sink)
+      tell(info.sink);
+}
+
+} // namespace
+
+void RaiseObjectAppended(const kyrWorkID& id) {
+  ToSinks([&](IKyEventsSink* sink) { sink->OnObjectAppended(id); });
+}
+
+void RaiseObjectModified(const kyrWorkID& id, bool leaving) {
+  HostDocument* document = GetState().active;
+  HostDocument::Entry* entry = document ? document->FindEntry(id) : nullptr;
+  if (!entry)
+    return;
+  constexpr DWORD kInDocument = 0x10;
+  const DWORD marks = entry->marks;
+  if (!leaving)
+    entry->marks |= kInDocument;
+  ToSinks([&](IKyEventsSink* sink) { sink->OnObjectModified(id); });
+  // A sink may have erased the object.
+  if (HostDocument::Entry* still = document->FindEntry(id))
+    still->marks = (still->marks & ~kInDocument) | (marks & kInDocument);
+}
+
+void RaiseObjectErased(IKyObject* object) {
+  if (object)
+    ToSinks([&](IKyEventsSink* sink) { sink->OnEntityEvent(object, 2, 0); });
+}
+
+void RaiseHostEvent(int code) {
+  ToSinks([&](IKyEventsSink* sink) { sink->OnHostEvent(code, 0, 0); });
+}
+
+std::vector<kyrWorkID> PasteObjects(const std::vector<kyrWorkID>& ids, const kyrWorkID& from) {
+  std::vector<kyrWorkID> pasted;
+  HostDocument* target = GetState().active;
+  HostDocument* source = kyrIsNullWorkID(from) ? target : FindDocument(from);
+  if (!target || !source)
+    return pasted;
+  std::vector<EntityImage> images;
+  for (const kyrWorkID& id : ids) {
+    HostDocument::Entry* entry = source->FindEntry(id);
+    EntityImage image;
+    if (entry && StoreEntry(*entry, image, nullptr))
+      images.push_back(std::move(image));
+  }
+  for (EntityImage& image : images) {
+    HostDocument::Entry copy;
+    copy.id = kyrGenerateWorkID();
+    image.id = copy.id;
+    copy.classId = image.classId;
+    copy.state = image.state;
+    std::u16string problem;
+    copy.object = LoadEntry(image, problem, target, &copy.companion);
+    if (!copy.object)
+      continue;
+    pasted.push_back(copy.id);
+    target->Add(std::move(copy));
+  }
+  for (const kyrWorkID& id : pasted) {
+    HostDocument::Entry* entry = target->FindEntry(id);
+    IKyEntity* entity = entry ? EntityOf(entry->object) : nullptr;
+    if (entity) {
+      entity->OnCopied(1);
+      entity->Release();
+    }
+  }
+  RaiseHostEvent(13);
+  return pasted;
+}
+
 void SetNativeCurrentDocument(const kyrWorkID& documentId) { GetState().nativeCurrentDocument = documentId; }
 
 bool SetObjectState(const kyrWorkID& objectId, DWORD state) {
