@@ -1,0 +1,48 @@
+// The in-place editor a grid column opens over a cell. The grid drives it through this base only;
+// the text, list and yes/no editors implement it. The layout (end flag, owned text, item data,
+// then the virtual operations in this order) is part of the exported grid's binary interface.
+#pragma once
+
+#include <afxwin.h>
+
+class CInPlaceEdit {
+public:
+    CInPlaceEdit() = default;
+    CInPlaceEdit(const CInPlaceEdit&) = delete;
+    CInPlaceEdit& operator=(const CInPlaceEdit&) = delete;
+
+    // Frees the text buffer.
+    virtual ~CInPlaceEdit()
+    {
+        delete[] m_pText;
+    }
+
+    // Opens the editor over the cell rectangle of the grid with the cell's text; key is the key
+    // that opened it (0 for a double click).
+    virtual int Create(CWnd* grid, RECT* cell, const WCHAR* text, int itemData, int key) = 0;
+
+    // Hands back the end flag, the item data and the final text (still owned by the editor, valid
+    // until its next Create or its destruction); answers the item data.
+    virtual unsigned GetResult(int* endFlag, unsigned* itemData, WCHAR** text)
+    {
+        if (endFlag)
+            *endFlag = m_nEndFlag;
+        if (itemData)
+            *itemData = static_cast<unsigned>(m_nItemData);
+        if (text)
+            *text = m_pText;
+        return static_cast<unsigned>(m_nItemData);
+    }
+
+    virtual void SetFixedParts(int /*leading*/, int /*trailing*/) {}
+    virtual void GetFixedParts(int* /*leading*/, int* /*trailing*/) {}
+    virtual int OpensWindow()
+    {
+        return 1;
+    }
+
+protected:
+    int m_nEndFlag = 0;
+    WCHAR* m_pText = nullptr;
+    int m_nItemData = 0;
+};
