@@ -106,3 +106,11 @@ MComQIPtr<IKyCalculator, &IID_IKyCalculator> CAnalysisLink::Analysis(const kyrWo
   object->Release();
   return analysis;
 }
+
+HRESULT CAnalysisLink::Add(IKyObject* calculator, kyrWorkID& id) {
+  id = kyrWorkID();
+  if (!m_registry)
+    return E_FAIL;
+  const HRESULT hr = m_registry->addAnalysis(calculator, &id);
+  return SUCCEEDED(hr) && kyrIsNullWorkID(id) ? E_FAIL : hr;
+}

@@ -31,6 +31,9 @@ public:
   // The user picks an analysis in the drawing while the dialog is hidden; on success the combo is
   // refilled with the chosen one selected, and chosen holds it. False when cancelled.
   bool Pick(CKyrDialog& dialog, UINT combo, kyrWorkID& chosen);
+  // Puts a new analysis into the drawing; its id in id. The registry's failure, or E_FAIL
+  // without a registry.
+  HRESULT Add(IKyObject* calculator, kyrWorkID& id);
   // The linked analysis' calculator, or null.
   MComQIPtr<IKyCalculator, &IID_IKyCalculator> Analysis(const kyrWorkID& id) const;
 

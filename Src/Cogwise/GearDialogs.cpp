@@ -1,7 +1,8 @@
-// The bevel object dialog is not built yet and leaves its calls unhandled (the results browser
-// lives in GearsResultDialog.cpp).
+// The script functions of the object dialogs and the entries of the spur input dialogs (the
+// results browser lives in GearsResultDialog.cpp).
 #include "GearDialogs.h"
 
+#include "BevelGearDialog.h"
 #include "GearDialogBase.h"
 #include "SpurGearDialog.h"
 #include "SpurGear/SpurCalcDialog.h"
@@ -11,7 +12,9 @@ int KYRSpurGearDlg(int argc, EntityParam* args, const kyrWorkID& object, void*) 
   return ShowSpurGearDialog(argc, args, object);
 }
 
-int KYRBevelGearDlg(int, EntityParam*, const kyrWorkID&, void*) { return 0; }
+int KYRBevelGearDlg(int argc, EntityParam* args, const kyrWorkID& object, void*) {
+  return ShowBevelGearDialog(argc, args, object);
+}
 
 int ShowSpurCalcDialog(IKySpurGearCalc* calculator, HWND parent) {
   if (!calculator)

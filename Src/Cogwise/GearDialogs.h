@@ -11,7 +11,7 @@ class IKySpurGearTest;
 
 // The script functions "KYRSpurGearDlg" and "KYRBevelGearDlg": the object dialogs of a
 // drawn spur or bevel gear. Result: the dialog's result (IDOK, IDCANCEL, -1 when the dialog
-// cannot be made; the bevel dialog answers 0, not handled).
+// cannot be made).
 int KYRSpurGearDlg(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
 int KYRBevelGearDlg(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
 

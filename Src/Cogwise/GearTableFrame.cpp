@@ -80,9 +80,9 @@ void CGearTableFrame::Row(int row, const WCHAR* caption, const WCHAR* symbol, co
   m_table->setCellText(row, 2, value);
 }
 
-void CGearTableFrame::MainLineOnTop() {
+void CGearTableFrame::MainLineOver(int row) {
   for (int column = 0; column < 3; ++column)
-    m_table->setCellBorder(0, column, kTop, m_mainB, m_mainA);
+    m_table->setCellBorder(row, column, kTop, m_mainB, m_mainA);
 }
 
 void CGearTableFrame::MainLineUnder(int row) {

@@ -24,8 +24,9 @@ public:
   void Lay(int rows);
   // One row: caption, symbol and value text.
   void Row(int row, const WCHAR* caption, const WCHAR* symbol, const WCHAR* value);
-  // Main lines on top of row 0 and under a row, in all three columns.
-  void MainLineOnTop();
+  // Main lines on top of row 0, over a row and under a row, in all three columns.
+  void MainLineOnTop() { MainLineOver(0); }
+  void MainLineOver(int row);
   void MainLineUnder(int row);
   // A letter with a lowered index, and a value with its deviations, built by the text builder.
   KyrStringW Indexed(const WCHAR* letter, const WCHAR* index);

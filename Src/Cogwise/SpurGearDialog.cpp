@@ -22,7 +22,6 @@ constexpr const WCHAR* kListKey = u"dlgSpurGearList";
 constexpr const WCHAR* kHelpTopic = u"KYR_HELP_GEARS_SPURGEAR";
 constexpr double kToDegrees = 180 / 3.14159265358979323846;
 constexpr int kHost3d = 8192;
-constexpr DWORD kEventMask = 511;
 
 // Arguments 0 to 6 and their edits, with the labels the number check names.
 struct ArgumentEdit {
@@ -56,24 +55,6 @@ constexpr TakenValue kTaken[] = {
     {IDC_SG_ADJACENT_TEETH, {u"kyr_z2", u"kyr_z1", u"kyr_z2_i", u"kyr_z1_i"}, false},
 };
 
-using PartPtr = MComQIPtr<IKyParametricPart, &IID_IKyPartObject>;
-
-PartPtr PartOf(const kyrWorkID& id) {
-  PartPtr part;
-  IKyObject* object = nullptr;
-  if (gpKyObjManager && !kyrIsNullWorkID(id))
-    gpKyObjManager->getObject(&object, id);
-  if (object) {
-    part = object;
-    object->Release();
-  }
-  return part;
-}
-
-bool IsUndefinedNumber(const EntityParam& arg) {
-  return arg.m_nType == KYRPARAM_NUMBER && (!std::isfinite(arg.m_dValue) || arg.m_dValue == KYRCLC_UNDEFINED);
-}
-
 } // namespace
 
 int ShowSpurGearDialog(int argc, EntityParam* args, const kyrWorkID& object) {
@@ -88,22 +69,13 @@ int ShowSpurGearDialog(int argc, EntityParam* args, const kyrWorkID& object) {
 }
 
 CdlgSpurGear::CdlgSpurGear(int argc, EntityParam* args, const kyrWorkID& object, CWnd* parent)
-    : CKyrDialog(IDD_SPUR_GEAR, parent), m_argc(argc), m_args(args), m_object(object) {}
+    : CKyrDialog(IDD_SPUR_GEAR, parent), m_arguments(argc, args, 8), m_object(object), m_menu(IDC_SG_MODULE) {}
 
 CdlgSpurGear::~CdlgSpurGear() {}
 
 void CdlgSpurGear::DoDataExchange(CDataExchange* pDX) {
   CKyrDialog::DoDataExchange(pDX);
   DDX_Control(pDX, IDC_SG_LIST, m_list);
-}
-
-bool CdlgSpurGear::Writable(int index) const {
-  const int type = m_args[index].m_nType;
-  return type == KYRPARAM_NUMBER || type == KYRPARAM_TEXT;
-}
-
-bool CdlgSpurGear::Unchanged(int index, const CString& text) const {
-  return !Writable(index) || (IsUndefinedNumber(m_args[index]) && text == CString(LoadKyrString(IDS_VALUE_UNDEFINED)));
 }
 
 BOOL CdlgSpurGear::OnInitDialog() {
@@ -116,53 +88,25 @@ BOOL CdlgSpurGear::OnInitDialog() {
   m_link.Open(IID_IKySpurGearCalc);
   m_link.AddClass(IID_IKySpurGearTest);
 
-  m_list.InsertColumn(0, u"", LVCFMT_LEFT, 0);
-  m_list.InsertColumn(1, LoadKyrString(IDS_GEAR_PARAMETER), LVCFMT_LEFT, 250);
-  m_list.InsertColumn(2, LoadKyrString(IDS_GEAR_VALUE), LVCFMT_LEFT, 80);
-  for (int column = 0; column <= 2; ++column)
-    m_list.SetItemBorder(nullptr, column, 30);
-  m_list.SetItemEditCtrl(nullptr, 2, XTL_EDIT_TEXT);
-  SetupGearTreeList(m_list);
-  m_list.SetNotifyWnd(this);
-
-  auto shown = [this](int index) {
-    return IsUndefinedNumber(m_args[index]) ? LoadKyrString(IDS_VALUE_UNDEFINED) : ParserValueToString(m_args[index]);
-  };
-  for (int i = 0; i < 7; ++i) {
-    SetDlgItemText(static_cast<int>(kEdits[i].edit), shown(i));
-    // An argument of another type is no value of the dialog's: it stays as it came.
-    if (!Writable(i))
-      GetDlgItem(static_cast<int>(kEdits[i].edit))->EnableWindow(FALSE);
-  }
-  const bool pinion = m_args[7].m_nType == KYRPARAM_NUMBER && m_args[7].m_dValue == 1;
+  SetupGearArgumentList(m_list, this);
+  for (int i = 0; i < 7; ++i)
+    m_arguments.Show(*this, i, kEdits[i].edit);
+  const bool pinion = m_arguments[7].m_nType == KYRPARAM_NUMBER && m_arguments[7].m_dValue == 1;
   CheckRadioButton(static_cast<int>(IDC_SG_PINION), static_cast<int>(IDC_SG_GEAR),
                    static_cast<int>(pinion ? IDC_SG_PINION : IDC_SG_GEAR));
-  for (int i = 8; i < m_argc - 1; i += 2) {
-    CxTreeListItem* item = m_list.InsertItem(nullptr, -1, i);
-    m_list.SetItemText(item, 1, ParserValueToString(m_args[i + 1]));
-    m_list.SetItemText(item, 2, shown(i));
-    if (!Writable(i))
-      m_list.SetItemEditCtrl(item, 2, XTL_EDIT_NONE);
-  }
+  m_arguments.FillList(m_list);
 
   m_link.Fill(*this, IDC_SG_ANALYSIS);
   InitGearDialog(*this, IDD_SPUR_GEAR, IDS_SPUR_GEAR_TITLE, kKey, GearLayout::Extended, &m_list, kListKey);
 
-  kyrWorkID linked;
-  if (PartPtr part = PartOf(m_object)) {
-    kyrWorkIDArray& links = part->getLinks();
-    if (links.GetSize() > 0)
-      linked = links[0];
-  }
-  SelectAnalysis(linked);
+  SelectAnalysis(GearLinkedAnalysis(m_object));
 
   const int images[] = {kImageHelp, 0, kImageLinkGears, kImageUnlinkGears};
   const UINT commands[] = {ID_GEAR_HELP, 0, ID_LINK_GEARS, ID_UNLINK_GEARS};
   CreateDialogToolbar(m_bar, this, IDC_SG_BAR, static_cast<int>(std::size(commands)), images, commands, nullptr,
                       nullptr);
   CreateSingleButtonToolbar(m_pickBar, this, IDC_SG_PICK_BAR, kImagePickAnalysis, ID_PICK_ANALYSIS, nullptr);
-  if (m_menu.CreateEditMenu())
-    m_menu.AddStandardValues();
+  m_menu.Create();
   if (gpKyContext && gpKyContext->getHostType() == kHost3d)
     GetDlgItem(static_cast<int>(IDC_SG_TABLE))->EnableWindow(FALSE);
   return TRUE;
@@ -171,12 +115,8 @@ BOOL CdlgSpurGear::OnInitDialog() {
 // ---- The analysis ----
 
 void CdlgSpurGear::SelectAnalysis(const kyrWorkID& id) {
-  if (kyrIsNullWorkID(id) || !m_link.Select(*this, IDC_SG_ANALYSIS, id)) {
-    const auto count = static_cast<int>(SendDlgItemMessage(IDC_SG_ANALYSIS, CB_GETCOUNT));
-    for (int item = 0; item < count; ++item)
-      if (SendDlgItemMessage(IDC_SG_ANALYSIS, CB_GETITEMDATA, static_cast<WPARAM>(item)) == -1)
-        SendDlgItemMessage(IDC_SG_ANALYSIS, CB_SETCURSEL, static_cast<WPARAM>(item));
-  }
+  if (kyrIsNullWorkID(id) || !m_link.Select(*this, IDC_SG_ANALYSIS, id))
+    SelectNoAnalysis(*this, IDC_SG_ANALYSIS);
   OnSelchangeAnalysis();
 }
 
@@ -240,7 +180,7 @@ void CdlgSpurGear::OnLink() {
   kyrWorkIDArray ids;
   if (!PickGears(ids))
     return;
-  if (PartPtr part = PartOf(m_object))
+  if (GearPartPtr part = GearPartOf(m_object))
     part->linkObjects(ids, 0, 0);
 }
 
@@ -248,7 +188,7 @@ void CdlgSpurGear::OnUnlink() {
   kyrWorkIDArray ids;
   if (!PickGears(ids))
     return;
-  PartPtr part = PartOf(m_object);
+  GearPartPtr part = GearPartOf(m_object);
   KyrStringW text;
   if (!part || !GuidToText(ids[0].id, text))
     return;
@@ -279,13 +219,8 @@ void CdlgSpurGear::OnTable() {
     CdlgSpurTable dialog(&table, validation, IsDlgButtonChecked(static_cast<int>(IDC_SG_PINION)) != 0, this);
     result = dialog.DoModal();
   }
-  if (result == IDOK && table) {
-    BeginPick();
-    ShowWindow(SW_HIDE);
-    InsertGearTable(table);
-    ShowWindow(SW_SHOW);
-    EndPick();
-  }
+  if (result == IDOK)
+    PlaceGearTable(*this, table);
   if (table)
     table->Release();
 }
@@ -293,33 +228,16 @@ void CdlgSpurGear::OnTable() {
 // ---- Messages ----
 
 BOOL CdlgSpurGear::PreTranslateMessage(MSG* pMsg) {
-  if (pMsg && pMsg->message == WM_RBUTTONDOWN && m_menu.GetSafeHmenu() &&
-      pMsg->hwnd == ::GetDlgItem(GetSafeHwnd(), static_cast<int>(IDC_SG_MODULE))) {
-    m_menuEdit = IDC_SG_MODULE;
-    CWnd* edit = GetDlgItem(static_cast<int>(IDC_SG_MODULE));
-    edit->SetFocus();
-    m_menu.UpdateEditMenu(edit);
-    ::TrackPopupMenu(m_menu.GetSafeHmenu(), TPM_LEFTBUTTON, pMsg->pt.x, pMsg->pt.y, 0, GetSafeHwnd(), nullptr);
+  if (m_menu.PreTranslate(*this, pMsg))
     return TRUE;
-  }
   return CKyrDialog::PreTranslateMessage(pMsg);
 }
 
 BOOL CdlgSpurGear::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT id = LOWORD(wParam);
   const UINT code = HIWORD(wParam);
-  if (m_menuEdit == IDC_SG_MODULE && id >= ID_EDITMENU_UNDO && id <= ID_EDITMENU_SELECTALL) {
-    m_menu.ExecuteEditCommand(id, GetDlgItem(static_cast<int>(IDC_SG_MODULE)));
-    m_menuEdit = 0;
+  if (m_menu.Command(*this, id))
     return TRUE;
-  }
-  if (IsSeriesCommand(id)) {
-    // A read-only module (taken from an analysis) keeps its value.
-    if (CWnd* edit = m_menuEdit ? GetDlgItem(static_cast<int>(m_menuEdit)) : nullptr)
-      m_menu.ChooseStandardValue(id, edit);
-    m_menuEdit = 0;
-    return TRUE;
-  }
   switch (id) {
   case ID_GEAR_HELP: ShowGearHelp(kHelpTopic, GetSafeHwnd()); return TRUE;
   case ID_LINK_GEARS: OnLink(); return TRUE;
@@ -376,7 +294,7 @@ LRESULT CdlgSpurGear::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_DESTROY) {
     m_bar.DestroyWindow();
     m_pickBar.DestroyWindow();
-    m_menu.DestroyMenu();
+    m_menu.Destroy();
   }
   return CKyrDialog::WindowProc(message, wParam, lParam);
 }
@@ -384,28 +302,10 @@ LRESULT CdlgSpurGear::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 // ---- Closing ----
 
 bool CdlgSpurGear::CheckNumbers() {
-  auto refuse = [this](const WCHAR* label) {
-    KyrStringW text;
-    text.Format(LoadKyrString(IDS_FIELD_NOT_A_NUMBER), label);
-    GearMessageBox(GetSafeHwnd(), text, true);
-    return false;
-  };
-  for (int i = 0; i < 7; ++i) {
-    CString text;
-    GetDlgItemText(static_cast<int>(kEdits[i].edit), text);
-    if (m_args[i].m_nType == KYRPARAM_NUMBER && !Unchanged(i, text) && !IsRealText(text)) {
-      GotoDlgCtrl(GetDlgItem(static_cast<int>(kEdits[i].edit)));
-      return refuse(kEdits[i].label);
-    }
-  }
-  for (int k = 0; 8 + 2 * k < m_argc - 1 && k < m_list.GetItemCount(); ++k) {
-    const int i = 8 + 2 * k;
-    CxTreeListItem* item = m_list.GetItem(k);
-    const CString text = m_list.GetItemText(item, 2);
-    if (m_args[i].m_nType == KYRPARAM_NUMBER && !Unchanged(i, text) && !IsRealText(text))
-      return refuse(m_list.GetItemText(item, 1));
-  }
-  return true;
+  for (int i = 0; i < 7; ++i)
+    if (!m_arguments.CheckEdit(*this, i, kEdits[i].edit, kEdits[i].label))
+      return false;
+  return m_arguments.CheckList(*this, m_list);
 }
 
 void CdlgSpurGear::OnOK() {
@@ -415,41 +315,12 @@ void CdlgSpurGear::OnOK() {
   }
   if (!CheckNumbers())
     return;
-  for (int i = 0; i < 7; ++i) {
-    CString text;
-    GetDlgItemText(static_cast<int>(kEdits[i].edit), text);
-    if (!Unchanged(i, text))
-      StringToParserValue(text, m_args[i]);
-  }
-  // The number only: a text argument keeps its type.
-  if (Writable(7))
-    m_args[7].m_dValue = IsDlgButtonChecked(static_cast<int>(IDC_SG_GEAR)) ? 0 : 1;
-  for (int k = 0; 8 + 2 * k < m_argc - 1 && k < m_list.GetItemCount(); ++k) {
-    const int i = 8 + 2 * k;
-    const CString text = m_list.GetItemText(m_list.GetItem(k), 2);
-    if (!Unchanged(i, text))
-      StringToParserValue(text, m_args[i]);
-  }
-
-  const kyrWorkID chosen = m_link.Selected(*this, IDC_SG_ANALYSIS);
-  PartPtr part = PartOf(m_object);
-  if (part && part->getLinks().GetSize() > 0) {
-    if (!kyrIsNullWorkID(part->getLinks()[0]))
-      part->fireScriptEvent(u"RemoveCalcConstraints", nullptr, kEventMask);
-    if (kyrIsNullWorkID(chosen)) {
-      part->getLinks()[0] = kyrWorkID();
-    } else {
-      EntityParam isGear;
-      isGear.SetName(u"isGear");
-      isGear.SetDouble(IsDlgButtonChecked(static_cast<int>(IDC_SG_PINION)) ? 1 : 0);
-      isGear.m_nExtra = 0;
-      part->setParam(isGear);
-      kyrWorkIDArray ids;
-      ids.Add(chosen);
-      part->linkObjects(ids, 0, 0);
-    }
-    part->getFlags() |= KYPART_FLAG_CHANGED;
-  }
+  for (int i = 0; i < 7; ++i)
+    m_arguments.WriteEdit(*this, i, kEdits[i].edit);
+  m_arguments.WriteChoice(7, !IsDlgButtonChecked(static_cast<int>(IDC_SG_GEAR)));
+  m_arguments.WriteList(m_list);
+  UpdateGearPart(m_object, m_link.Selected(*this, IDC_SG_ANALYSIS),
+                 IsDlgButtonChecked(static_cast<int>(IDC_SG_PINION)) != 0);
   SaveGearDialogPlacement(*this, kKey, &m_list, kListKey);
   EndDialog(IDOK);
 }

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "AnalysisLink.h"
-#include "StandardMenu.h"
+#include "GearObjectDialog.h"
 
 #include <afxext.h>
 #include <KyrDialog.h>
@@ -34,7 +34,7 @@ protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-  bool CountIsSound() const { return m_argc >= 8 && m_argc % 2 == 0 && m_args; }
+  bool CountIsSound() const { return m_arguments.Sound(); }
   void SelectAnalysis(const kyrWorkID& id);
   void OnSelchangeAnalysis();
   void TakeFromAnalysis(bool pinion);
@@ -43,21 +43,15 @@ private:
   void OnLink();
   void OnUnlink();
   void OnTable();
-  // Whether argument index is shown in a writable way: a number or a text; a number that
-  // does not apply shows "-" and stays as it came unless the user types another text.
-  bool Writable(int index) const;
-  bool Unchanged(int index, const CString& text) const;
   // The checks of OK: every number text must read as one (the field is named), else false.
   bool CheckNumbers();
 
-  int m_argc;
-  EntityParam* m_args;
+  CGearArguments m_arguments;
   kyrWorkID m_object;
   CxTreeListCtrl m_list;
   CToolBar m_bar;
   CToolBar m_pickBar;
-  CStandardMenu m_menu;
-  UINT m_menuEdit = 0; // the edit whose menu is open
+  CGearEditMenu m_menu;
   CAnalysisLink m_link;
 };
 

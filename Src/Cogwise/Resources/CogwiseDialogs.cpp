@@ -20,5 +20,8 @@ KYWIN_DIALOG_TABLE = {
     {1033, IDD_EDIT_PARAM, &kEditParamTemplate},
     {1033, IDD_SPUR_TABLE, &kSpurTableTemplate},
     {1033, IDD_SPUR_GEAR, &kSpurGearTemplate},
+    {1033, IDD_BEVEL_GEAR, &kBevelGearTemplate},
+    {1033, IDD_BEVEL_STABLE, &kBevelSTableTemplate},
+    {1033, IDD_BEVEL_CTABLE, &kBevelCTableTemplate},
     {0, 0, nullptr},
 };

@@ -27,3 +27,8 @@ extern const KyWinDialogTemplate kEditParamTemplate;
 // 171 and 215: the spur gear's parameter table and its object dialog.
 extern const KyWinDialogTemplate kSpurTableTemplate;
 extern const KyWinDialogTemplate kSpurGearTemplate;
+// 219, 223 and 224: the bevel gear's object dialog and its parameter tables for straight and
+// circular teeth.
+extern const KyWinDialogTemplate kBevelGearTemplate;
+extern const KyWinDialogTemplate kBevelSTableTemplate;
+extern const KyWinDialogTemplate kBevelCTableTemplate;

@@ -480,6 +480,7 @@ public:
   }
   HRESULT setCellText(int row, int column, const WCHAR* text) override { return SetCellText(row, column, text); }
   HRESULT setCellFormat(int row, int column, int format) override {
+    Record("IKyTable::setCellFormat", {ArgInt(row), ArgInt(column), ArgInt(format)});
     if (!Inside(m_grid, row, column))
       return E_INVALIDARG;
     Cell(row, column).format = format;
