@@ -394,8 +394,7 @@ MComQIPtr<IKyCalculator, &IID_IKyCalculator> CdlgBevelGear::CreateGeometry(const
   m_link.Fill(*this, IDC_BGR_ANALYSIS);
   SelectAnalysis(added);
   if (swapped) {
-    CheckRadioButton(static_cast<int>(IDC_BGR_PINION), static_cast<int>(IDC_BGR_GEAR),
-                     static_cast<int>(IDC_BGR_GEAR));
+    CheckRadioButton(static_cast<int>(IDC_BGR_PINION), static_cast<int>(IDC_BGR_GEAR), static_cast<int>(IDC_BGR_GEAR));
     TakeFromAnalysis(false);
   }
   return m_link.Analysis(added);

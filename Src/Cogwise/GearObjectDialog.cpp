@@ -28,7 +28,9 @@ bool CGearArguments::IsUndefinedNumber(int index) const {
 }
 
 bool CGearArguments::Unchanged(int index, const WCHAR* text) const {
-  return !Writable(index) || (IsUndefinedNumber(index) && CString(text) == CString(LoadKyrString(IDS_VALUE_UNDEFINED)));
+  // "-" is a value that does not apply, the argument's own or one taken from an analysis.
+  return !Writable(index) ||
+         (m_args[index].m_nType == KYRPARAM_NUMBER && CString(text) == CString(LoadKyrString(IDS_VALUE_UNDEFINED)));
 }
 
 KyrStringW CGearArguments::Shown(int index) const {

@@ -19,7 +19,8 @@ using GearPartPtr = MComQIPtr<IKyParametricPart, &IID_IKyPartObject>;
 // The caller's argument array: fixed arguments first, then value/caption pairs of additional
 // parameters. Only numbers and texts are the dialog's values: any other type is shown as an
 // empty, disabled field and stays as it came; a number that does not apply (KYRCLC_UNDEFINED or
-// not finite) shows "-" and stays as it came unless the user types another text.
+// not finite) shows "-", and a number argument whose field shows "-" (its own or an analysis's
+// value that does not apply) stays as it came.
 class CGearArguments {
 public:
   CGearArguments(int argc, EntityParam* args, int fixed) : m_argc(argc), m_args(args), m_fixed(fixed) {}

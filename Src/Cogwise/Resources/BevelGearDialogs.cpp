@@ -24,18 +24,19 @@ constexpr DWORD kFrame = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS
 const char16_t* const kForms[] = {u"I", u"II", u"III", nullptr};
 
 // A field: its label on the left, its read-only edit on the right.
-#define KY_FIELD(label, id, y)                                                                                         \
-  {u"STATIC", label, 0xFFFF, kLabel, 0, 6, (y) + 2, 150, 8, nullptr}, {                                                \
-    u"EDIT", u"", id, kReadOnly, 0, 160, y, 60, 12, nullptr                                                            \
+#define KY_FIELD(label, id, y)                                          \
+  {u"STATIC", label, 0xFFFF, kLabel, 0, 6, (y) + 2, 150, 8, nullptr}, { \
+    u"EDIT", u"", id, kReadOnly, 0, 160, y, 60, 12, nullptr             \
   }
 // A control method: radio, nominal with its upper and lower deviations, height label and height.
-#define KY_METHOD(radio, caption, nominal, upper, lower, label, heightCaption, height, y)                              \
-  {u"BUTTON", caption, radio, kRadio | ((radio) == 1708 || (radio) == 1724 ? WS_GROUP : 0), 0, 236, y, 170, 10, nullptr},                                                    \
-      {u"EDIT", u"", nominal, kReadOnly, 0, 410, (y) - 2, 40, 12, nullptr},                                            \
-      {u"EDIT", u"", upper, kReadOnly, 0, 454, (y) - 6, 30, 10, nullptr},                                              \
-      {u"EDIT", u"", lower, kReadOnly, 0, 454, (y) + 5, 30, 10, nullptr},                                              \
-      {u"STATIC", heightCaption, label, kLabel, 0, 246, (y) + 16, 160, 8, nullptr}, {                                  \
-    u"EDIT", u"", height, kReadOnly, 0, 410, (y) + 14, 40, 12, nullptr                                                 \
+#define KY_METHOD(radio, caption, nominal, upper, lower, label, heightCaption, height, y)               \
+  {u"BUTTON", caption, radio,  kRadio | ((radio) == 1708 || (radio) == 1724 ? WS_GROUP : 0), 0, 236, y, \
+   170,       10,      nullptr},                                                                        \
+      {u"EDIT", u"", nominal, kReadOnly, 0, 410, (y)-2, 40, 12, nullptr},                               \
+      {u"EDIT", u"", upper, kReadOnly, 0, 454, (y)-6, 30, 10, nullptr},                                 \
+      {u"EDIT", u"", lower, kReadOnly, 0, 454, (y) + 5, 30, 10, nullptr},                               \
+      {u"STATIC", heightCaption, label, kLabel, 0, 246, (y) + 16, 160, 8, nullptr}, {                   \
+    u"EDIT", u"", height, kReadOnly, 0, 410, (y) + 14, 40, 12, nullptr                                  \
   }
 
 const KyWinDialogItem kBevelSTableItems[] = {
