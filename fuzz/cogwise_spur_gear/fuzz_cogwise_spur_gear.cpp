@@ -1,9 +1,12 @@
-// The input is the argument array of "KYRSpurGearDlg" (count 0 to 64; numbers, texts, points,
-// types the dialog does not know, NaN, the undefined value, long texts) followed by the texts a
-// user types into the edits before OK. The dialog never crashes, and the argument rules hold: a
-// bad count and Cancel change nothing; an argument of another type than number or text, the
-// captions and every argument's type stay as they came; a number the dialog writes is finite;
-// argument 7, when a number, becomes 0 or 1.
+// The input chooses the object dialog ("KYRSpurGearDlg" or "KYRBevelGearDlg") and gives its
+// argument array (count 0 to 64; numbers, texts, points, types the dialog does not know, NaN, the
+// undefined value, long texts), the texts a user types into the edits and, for the bevel gear,
+// the tooth form chosen, before OK. The dialog never crashes, and the argument rules hold: a bad
+// count and Cancel change nothing; an argument of another type than number or text, the captions
+// and every argument's type stay as they came; a number the dialog writes is finite; the
+// pinion/gear argument (7 spur, 11 bevel), when a number, becomes 0 or 1; the bevel form code,
+// when a number, becomes 1, 2 or 4, and the head angle and cutter arguments change only for
+// form II.
 
 #include "GearDialogs.h"
 
@@ -81,7 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kywin::ResetAll();
   kytyp::ResetHost();
   Reader r{data, size};
-  const int count = r.Byte() % 65;
+  // The first byte: the count, and above 64 the choice of the bevel gear's dialog.
+  const uint8_t first = r.Byte();
+  const int count = first % 65;
+  const bool bevel = first / 65 % 2 == 1;
+  const int dialog = bevel ? 219 : 215;
+  const int fixed = bevel ? 12 : 8;
+  const int choice = bevel ? 11 : 7;
   std::vector<EntityParam> args(static_cast<size_t>(count));
   for (EntityParam& arg : args) {
     switch (r.Byte() % 8) {
@@ -102,22 +111,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The user's texts into some edits (the edits exist only with a sound count), then OK; Cancel
   // ends a dialog whose OK refused a text.
-  const unsigned edits[] = {1300, 1305, 1303, 1309, 1310, 1311, 1312};
+  const unsigned spurEdits[] = {1300, 1305, 1303, 1309, 1310, 1311, 1312};
+  const unsigned bevelEdits[] = {1683, 1684, 1699, 1685, 1686, 1687, 1688, 1689, 1691, 1690};
+  const std::string prefix = std::to_string(dialog) + "/";
   const int typed = r.Byte() % 4;
   for (int i = 0; i < typed; ++i) {
-    const unsigned edit = edits[r.Byte() % 7];
-    Queue("set 215/" + std::to_string(edit) + " \"" + Narrow(r.Text(20)) + "\"");
+    const unsigned edit = bevel ? bevelEdits[r.Byte() % 10] : spurEdits[r.Byte() % 7];
+    Queue("set " + prefix + std::to_string(edit) + " \"" + Narrow(r.Text(20)) + "\"");
+  }
+  if (bevel) {
+    // The form list (refused while disabled), and the inclination's edit left.
+    const char* forms[] = {"I", "II", "III"};
+    const uint8_t form = r.Byte();
+    if (form % 2 == 1)
+      Queue("select " + prefix + "1682 " + forms[form / 2 % 3]);
+    if (r.Byte() % 2 == 1) {
+      Queue("type " + prefix + "1684 \"" + Narrow(r.Text(6)) + "\"");
+      Queue("key tab");
+    }
   }
   const bool cancel = r.Byte() % 5 == 0;
-  Queue(cancel ? "click 215/2" : "click 215/1");
-  Queue("click 215/2");
-  const int result =
-      KYRSpurGearDlg(count, args.empty() ? nullptr : args.data(), kyrWorkID(GUID{0x77, 0, 0, {}}), nullptr);
+  Queue(cancel ? "click " + prefix + "2" : "click " + prefix + "1");
+  Queue("click " + prefix + "2");
+  const kyrWorkID part(GUID{0x77, 0, 0, {}});
+  const int result = bevel ? KYRBevelGearDlg(count, args.empty() ? nullptr : args.data(), part, nullptr)
+                           : KYRSpurGearDlg(count, args.empty() ? nullptr : args.data(), part, nullptr);
   kywin::TakeLeftoverUi();
   // The class library's temporary window objects go as they would at idle time.
   AfxUnlockTempMaps();
 
-  const bool sound = count >= 8 && count % 2 == 0;
+  const bool sound = count >= fixed && count % 2 == 0;
   Check(result == 1 || result == 2);
   if (!sound || result == 2) {
     for (size_t i = 0; i < args.size(); ++i)
@@ -130,13 +153,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const EntityParam& was = before[i];
     Check(now.m_nType == was.m_nType);
     const bool known = was.m_nType == KYRPARAM_NUMBER || was.m_nType == KYRPARAM_TEXT;
-    const bool caption = i >= 9 && i % 2 == 1;
-    if (!known || caption || (i == static_cast<size_t>(count) - 1 && i >= 8)) {
+    const size_t pairs = static_cast<size_t>(fixed);
+    const bool caption = i > pairs && i % 2 == 1;
+    if (!known || caption || (i == static_cast<size_t>(count) - 1 && i >= pairs)) {
       Check(Same(now, was));
       continue;
     }
-    if (i == 7) {
+    if (i == static_cast<size_t>(choice)) {
       Check(now.m_dValue == 0 || now.m_dValue == 1);
+      continue;
+    }
+    if (bevel && i == 0) {
+      if (now.m_nType == KYRPARAM_NUMBER)
+        Check(now.m_dValue == 1 || now.m_dValue == 2 || now.m_dValue == 4);
+      else
+        Check(std::u16string(static_cast<const WCHAR*>(now.m_strText)) == u"1" ||
+              std::u16string(static_cast<const WCHAR*>(now.m_strText)) == u"2" ||
+              std::u16string(static_cast<const WCHAR*>(now.m_strText)) == u"4");
+      continue;
+    }
+    // The head angle and the cutter are written for form II only (the form written into argument
+    // 0; an argument 0 of another type keeps no form to tell).
+    const bool formKnown = args[0].m_nType == KYRPARAM_NUMBER || args[0].m_nType == KYRPARAM_TEXT;
+    const bool formII = args[0].m_nType == KYRPARAM_NUMBER
+                            ? args[0].m_dValue == 2
+                            : std::u16string(static_cast<const WCHAR*>(args[0].m_strText)) == u"2";
+    if (bevel && (i == 9 || i == 10) && formKnown && !formII) {
+      Check(Same(now, was));
       continue;
     }
     if (now.m_nType == KYRPARAM_NUMBER && !SameBits(now.m_dValue, was.m_dValue))
