@@ -133,7 +133,6 @@ BOOL CdlgBevelGear::OnInitDialog() {
     EndDialog(IDCANCEL);
     return TRUE;
   }
-  InitGearDialog(*this, IDD_BEVEL_GEAR, IDS_BEVEL_GEAR_TITLE, kKey, GearLayout::Extended, &m_list, kListKey);
   m_link.Open(IID_IKyBevelGearCalc);
   m_link.AddClass(IID_IKyBevelGearGeom);
   SetupGearArgumentList(m_list, this);
@@ -156,6 +155,8 @@ BOOL CdlgBevelGear::OnInitDialog() {
   CheckRadioButton(static_cast<int>(IDC_BGR_PINION), static_cast<int>(IDC_BGR_GEAR),
                    static_cast<int>(pinion ? IDC_BGR_PINION : IDC_BGR_GEAR));
   m_arguments.FillList(m_list);
+  // The list's columns exist now, so their widths can be restored.
+  InitGearDialog(*this, IDD_BEVEL_GEAR, IDS_BEVEL_GEAR_TITLE, kKey, GearLayout::Extended, &m_list, kListKey);
 
   m_link.Fill(*this, IDC_BGR_ANALYSIS);
   OnToothForm();

@@ -60,8 +60,8 @@ struct BevelGearCase {
 void PlayBevelGearCases(const std::vector<BevelGearCase>& cases) {
   for (const BevelGearCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto run = kytest::RunKyhost(
-        "bevel-gear", kBevelGearDrawing + c.user + BevelGearCall(c.args.empty() ? kBevelGearArgs : c.args));
+    const auto run = kytest::RunKyhost("bevel-gear", kBevelGearDrawing + c.user +
+                                                         BevelGearCall(c.args.empty() ? kBevelGearArgs : c.args));
     ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
     ASSERT_TRUE(BevelGearShows(run.out, kBevelGearValues)) << run.out;
     for (const std::string& text : c.expected)
@@ -141,7 +141,8 @@ TEST(BevelGearDialog, ValuesTakenFromTheAnalyses) {
       {"straight geometric analysis, pinion: form I, the form disabled",
        "ui select 219/1692 Geometry S\nui print 219/1682\nui click 219/1\n",
        "",
-       {"ui: print 1682 COMBOBOX \"I\" disabled", BevelArgs({"1", "9e+01", "0", "2.5", "52", "41", "0.2", "104", "-0.2", "1", "1e+02", "1"}),
+       {"ui: print 1682 COMBOBOX \"I\" disabled",
+        BevelArgs({"1", "9e+01", "0", "2.5", "52", "41", "0.2", "104", "-0.2", "1", "1e+02", "1"}),
         "  links {11111111-0000-0000-0000-000000000004}\n"}},
   });
 }
@@ -169,8 +170,9 @@ TEST(BevelGearDialog, TableFromAStrengthAnalysis) {
         "ui: print 1695 BUTTON \"Gear\" checked", "ui: print 1685 EDIT \"100\"",
         // The gear's rows: its teeth and displacement, the pitch chord chosen, the part number kept.
         "  1 [7] Number of teeth | z | 100\n", "  4 [7] Coefficient of displacement | {x{\\i e}} | -0.21\n",
-        "  8 [7] Pitch thickness of tooth by chord | {s{\\i e}} |", "  17 [7] Part number of adjacent gear drawing | "
-                                                                    "XY-2 | \n",
+        "  8 [7] Pitch thickness of tooth by chord | {s{\\i e}} |",
+        "  17 [7] Part number of adjacent gear drawing | "
+        "XY-2 | \n",
         "  19 rows x 3 columns, 110 x 133 at (390, 300)", "isGear: number 0\n"}},
   });
 }
@@ -205,8 +207,9 @@ TEST(BevelGearDialog, TableFromAGeometricAnalysis) {
        {"box:", "ui: print 22"}},
   });
   // The 3D modelling host has no "Table...".
-  const auto run = kytest::RunKyhost("bevel-gear", kBevelGearDrawing + "host type 8192\nui print 219/1696\n"
-                                                                       "ui click 219/2\n" +
+  const auto run = kytest::RunKyhost("bevel-gear", kBevelGearDrawing +
+                                                       "host type 8192\nui print 219/1696\n"
+                                                       "ui click 219/2\n" +
                                                        BevelGearCall(kBevelGearArgs));
   ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
   EXPECT_TRUE(BevelGearShows(run.out, "ui: print 1696 BUTTON \"Table...\" disabled")) << run.out;
