@@ -188,6 +188,17 @@ TEST(BevelGearDialog, TableChecksTheFieldsFirst) {
   ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
   EXPECT_TRUE(BevelGearShows(run.out, "box: \"Incorrect data: Pitch has no value.\"")) << run.out;
   EXPECT_FALSE(BevelGearShows(run.out, "createObject({00000007")) << run.out;
+  // A number of teeth that is no whole number (put into the locked field by the program).
+  const auto teeth = kytest::RunKyhost(
+      "bevel-gear", kBevelGearDrawing +
+                        "ui select 219/1692 Strength A\nui set 219/1685 2.5\nui click 219/1696\nanswer box yes\n"
+                        "ui click 219/2\n" +
+                        BevelGearCall(kBevelGearArgs));
+  ASSERT_EQ(teeth.exitCode, 0) << teeth.err << teeth.out;
+  EXPECT_TRUE(BevelGearShows(
+      teeth.out, "box: \"Value of the field \\\"Number of teeth\\\" must be a whole number greater than zero.\""))
+      << teeth.out;
+  EXPECT_FALSE(BevelGearShows(teeth.out, "createObject({00000007")) << teeth.out;
 }
 
 TEST(BevelGearDialog, TableFromAGeometricAnalysis) {
