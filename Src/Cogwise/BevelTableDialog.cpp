@@ -507,8 +507,8 @@ void CBevelTableDialog::OnOK() {
   auto symbol = [&frame](const WCHAR* letter, const WCHAR* index) {
     return index ? frame.Indexed(letter, index) : KyrStringW(letter);
   };
-  auto write = [&](int row, const BevelTableRow& spec) {
-    frame.Row(row, LoadKyrString(spec.caption), symbol(spec.letter, spec.index), Text(spec.value));
+  auto write = [&](int row, const BevelTableRow& line) {
+    frame.Row(row, LoadKyrString(line.caption), symbol(line.letter, line.index), Text(line.value));
   };
   for (int i = 0; i < m_layout.beforeCount; ++i)
     write(i, m_layout.before[i]);
