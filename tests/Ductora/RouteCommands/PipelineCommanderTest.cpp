@@ -8,6 +8,9 @@
 #include <kywin/testing.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 namespace pipelinecommander {
@@ -534,6 +537,50 @@ TEST_F(PipelineCommanderTest, ARouteWithANewerFittingsChunkIsLeftByteForByte) {
     EXPECT_EQ(c.hr, E_FAIL) << c.name;
   EXPECT_EQ(StoredChunks(route), chunks);
   EXPECT_TRUE(HasTrace(MonitorTraces(), "ERRRET : "));
+}
+
+// The fuzz target's seeds: L with a connection at point 3 and a cutting-in at point 1, its five
+// chunks each behind its two-byte length, behind the byte that picks the operation.
+// KY_UPDATE_SEEDS=1 writes them afresh.
+TEST_F(PipelineCommanderTest, FuzzSeedsAreTheWritersChunks) {
+  KyRouteManager m;
+  BuildL(m);
+  SteelPipeline(m);
+  ConnectionRecord c;
+  c.m_nPoint = 3;
+  c.m_nSegment = 4;
+  c.m_idConnected = ObjectId(1);
+  ASSERT_TRUE(m.AddConnection(c));
+  CuttingInRecord cut;
+  cut.m_nPoint = 1;
+  cut.m_idObject = ObjectId(1);
+  ASSERT_TRUE(m.AddCuttingIn(cut));
+  const std::vector<std::vector<BYTE>> chunks = ChunksOf(m);
+  std::vector<BYTE> body;
+  for (const auto& chunk : chunks) {
+    ASSERT_LT(chunk.size(), 0x10000u);
+    body.push_back(static_cast<BYTE>(chunk.size() & 0xFF));
+    body.push_back(static_cast<BYTE>(chunk.size() >> 8));
+    body.insert(body.end(), chunk.begin(), chunk.end());
+  }
+  const char* names[] = {"info", "update", "disconnect", "uncut", "connect", "cut"};
+  const std::string folder = std::string(KY_SOURCE_DIR) + "/fuzz/corpus/fuzz_route_commander/";
+  const bool update = std::getenv("KY_UPDATE_SEEDS") != nullptr;
+  for (BYTE op = 0; op < 6; ++op) {
+    SCOPED_TRACE(names[op]);
+    std::vector<BYTE> seed{op};
+    seed.insert(seed.end(), body.begin(), body.end());
+    const std::string path = folder + names[op];
+    if (update) {
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
+      continue;
+    }
+    std::ifstream file(path, std::ios::binary);
+    ASSERT_TRUE(file.good()) << path;
+    const std::vector<BYTE> stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(stored, seed);
+  }
 }
 
 } // namespace pipelinecommander
