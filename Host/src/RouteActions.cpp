@@ -168,15 +168,30 @@ void ReadStartFields(const std::vector<Word>& words, size_t first, RouteStartPar
   }
 }
 
+// One reference to a stream, given back at the end of the scope.
+struct OwnedStream {
+  IKyrStream* p = nullptr;
+  OwnedStream() = default;
+  OwnedStream(const OwnedStream&) = delete;
+  OwnedStream& operator=(const OwnedStream&) = delete;
+  ~OwnedStream() { Reset(nullptr); }
+  void Reset(IKyrStream* stream) {
+    if (p)
+      p->Release();
+    p = stream;
+  }
+};
+
 // A stream with the bytes, or none for "none".
 IKyrStream* StreamOf(const std::string& hex) {
   if (hex == "none")
     return nullptr;
+  // The bytes first: a bad text is a script error before anything is made.
+  const std::vector<BYTE> bytes = script::Hex(hex);
   IKyrStream* stream = nullptr;
   kyrCreateStream(&stream, 0);
   if (!stream)
     throw ScriptError("commander: no stream");
-  const std::vector<BYTE> bytes = script::Hex(hex);
   kytyp::StreamSetBytes(stream, bytes.data(), bytes.size());
   return stream;
 }
@@ -207,10 +222,10 @@ void CommanderAction(std::ostream& out, const std::string& args) {
     out << "commander " << verb << " -> " << HexWord(static_cast<unsigned long>(static_cast<DWORD>(hr))) << '\n';
   };
   auto streamArg = [](const std::vector<std::pair<std::string, std::string>>& extra, const char* name,
-                      IKyrStream*& stream) {
+                      OwnedStream& stream) {
     for (const auto& [key, value] : extra)
       if (key == name)
-        stream = StreamOf(value);
+        stream.Reset(StreamOf(value));
   };
   auto idArg = [](const std::vector<std::pair<std::string, std::string>>& extra, const char* name) {
     for (const auto& [key, value] : extra)
@@ -245,7 +260,7 @@ void CommanderAction(std::ostream& out, const std::string& args) {
     RouteStartParameters params;
     std::vector<std::pair<std::string, std::string>> extra;
     ReadStartFields(words, 2, params, &extra);
-    IKyrStream* settings = nullptr;
+    OwnedStream settings;
     bool given = false;
     for (const auto& [key, value] : extra) {
       if (key != "settings")
@@ -255,10 +270,8 @@ void CommanderAction(std::ostream& out, const std::string& args) {
     if (given)
       streamArg(extra, "settings", settings);
     else
-      settings = StreamOf("");
-    answer(commander->startRouteFromPipe(params, tube, settings));
-    if (settings)
-      settings->Release();
+      settings.Reset(StreamOf(""));
+    answer(commander->startRouteFromPipe(params, tube, settings.p));
     return;
   }
   if ((verb == "connect" && words.size() >= 5) || (verb == "cut" && words.size() >= 5)) {
@@ -271,23 +284,18 @@ void CommanderAction(std::ostream& out, const std::string& args) {
         throw ScriptError("commander: '" + words[n].text + "' is no NAME=VALUE");
       extra.emplace_back(words[n].text.substr(0, eq), words[n].text.substr(eq + 1));
     }
-    IKyrStream* data = nullptr;
-    streamArg(extra, "data", data);
     int segment = -1;
     for (const auto& [key, value] : extra)
       if (key == "segment")
         segment = script::Int32(value, "segment id");
-    HRESULT hr;
-    if (verb == "connect")
-      hr = commander->setConnection(route, script::Int32(words[3].text, "kind"),
-                                    kyrWorkID(script::Guid(words[4].text, "object id")), idArg(extra, "second"), point,
-                                    segment, idArg(extra, "third"), data);
-    else
-      hr = commander->setCuttingIn(route, point, kyrWorkID(script::Guid(words[3].text, "object id")),
-                                   script::Int32(words[4].text, "value"), idArg(extra, "second"), idArg(extra, "third"),
-                                   data);
-    if (data)
-      data->Release();
+    const kyrWorkID second = idArg(extra, "second"), third = idArg(extra, "third");
+    const int number = script::Int32(words[verb == "connect" ? 3 : 4].text, verb == "connect" ? "kind" : "value");
+    const kyrWorkID target(script::Guid(words[verb == "connect" ? 4 : 3].text, "object id"));
+    OwnedStream data;
+    streamArg(extra, "data", data);
+    const HRESULT hr = verb == "connect"
+                           ? commander->setConnection(route, number, target, second, point, segment, third, data.p)
+                           : commander->setCuttingIn(route, point, target, number, second, third, data.p);
     answer(hr);
     return;
   }
