@@ -3,6 +3,7 @@
 #include "ScriptReader.h"
 #include "Session.h"
 
+#include <3dRoute.h>
 #include <KyEntity.h>
 #include <KyManagers.h>
 #include <KyTypHost.h>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <ostream>
 #include <vector>
@@ -107,7 +109,204 @@ IKyEntity* EntityOf(IKyObject* object) {
   return static_cast<IKyEntity*>(entity);
 }
 
+// The id of a route: braced, or #N for the N-th object of the active document.
+kyrWorkID RouteIdOf(const Word& word) {
+  std::vector<Word> words{word};
+  IKyObject* object = ObjectOf(words, "commander");
+  const kyrWorkID id = object->getWorkId();
+  object->Release();
+  return id;
+}
+
+std::string StartText(const RouteStartParameters& p) {
+  char key[24];
+  std::snprintf(key, sizeof key, "0x%016llX", static_cast<unsigned long long>(p.m_tubeKey.AsBits()));
+  return "type " + std::to_string(p.m_nPipelineType) + " d " + Num(p.m_dDiameter) + " s " + Num(p.m_dWall) +
+         " length " + Num(p.m_dFirstLength) + " key " + key + " start " + Pt(p.m_start) + " x " +
+         Vec(p.m_firstDirection) + " y " + Vec(p.m_secondDirection) + " ref " +
+         script::ToUtf8(kytyp::ArgGuid(p.m_idReference.id));
+}
+
+// FIELD=VALUE words from `first` on into the record; other NAME=VALUE words go to `extra`.
+void ReadStartFields(const std::vector<Word>& words, size_t first, RouteStartParameters& p,
+                     std::vector<std::pair<std::string, std::string>>* extra) {
+  for (size_t n = first; n < words.size(); ++n) {
+    const std::string& word = words[n].text;
+    const size_t eq = word.find('=');
+    if (eq == std::string::npos)
+      throw ScriptError("commander: '" + word + "' is no FIELD=VALUE");
+    const std::string name = word.substr(0, eq), value = word.substr(eq + 1);
+    if (name == "type")
+      p.m_nPipelineType = script::Int32(value, "pipeline type");
+    else if (name == "d")
+      p.m_dDiameter = script::Number(value, "diameter");
+    else if (name == "s")
+      p.m_dWall = script::Number(value, "wall");
+    else if (name == "length")
+      p.m_dFirstLength = script::Number(value, "length");
+    else if (name == "key") {
+      const std::vector<BYTE> bytes = script::Hex(value);
+      if (bytes.size() != 8)
+        throw ScriptError("commander: key needs 16 hexadecimal digits");
+      unsigned long long bits = 0;
+      for (BYTE b : bytes)
+        bits = bits << 8 | b;
+      double key = 0.0;
+      std::memcpy(&key, &bits, sizeof key);
+      p.m_tubeKey.SetFromDouble(key);
+    } else if (name == "start")
+      p.m_start = script::Point(value, "start");
+    else if (name == "x" || name == "y") {
+      const KyGePoint3d v = script::Point(value, name);
+      (name == "x" ? p.m_firstDirection : p.m_secondDirection) = KyGeVector3d(v.x, v.y, v.z);
+    } else if (name == "ref")
+      p.m_idReference = kyrWorkID(script::Guid(value, "reference"));
+    else if (extra)
+      extra->emplace_back(name, value);
+    else
+      throw ScriptError("commander: unknown field '" + name + "'");
+  }
+}
+
+// One reference to a stream, given back at the end of the scope.
+struct OwnedStream {
+  IKyrStream* p = nullptr;
+  OwnedStream() = default;
+  OwnedStream(const OwnedStream&) = delete;
+  OwnedStream& operator=(const OwnedStream&) = delete;
+  ~OwnedStream() { Reset(nullptr); }
+  void Reset(IKyrStream* stream) {
+    if (p)
+      p->Release();
+    p = stream;
+  }
+};
+
+// A stream with the bytes, or none for "none".
+IKyrStream* StreamOf(const std::string& hex) {
+  if (hex == "none")
+    return nullptr;
+  // The bytes first: a bad text is a script error before anything is made.
+  const std::vector<BYTE> bytes = script::Hex(hex);
+  IKyrStream* stream = nullptr;
+  kyrCreateStream(&stream, 0);
+  if (!stream)
+    throw ScriptError("commander: no stream");
+  kytyp::StreamSetBytes(stream, bytes.data(), bytes.size());
+  return stream;
+}
+
 } // namespace
+
+void CommanderAction(std::ostream& out, const std::string& args) {
+  const std::vector<Word> words = script::Words(args);
+  if (words.empty() || !gpKyObjManager)
+    throw ScriptError(std::string("commander needs ") + kCommanderUsage);
+  const std::string& verb = words[0].text;
+  IKyObject* object = nullptr;
+  gpKyObjManager->createObject(&object, CLSID_KyPipelineCommander, 0);
+  void* found = nullptr;
+  if (!object || FAILED(object->QueryInterface(IID_IKyPipelineCommander, &found)) || !found) {
+    if (object)
+      object->Release();
+    out << "commander: none\n";
+    return;
+  }
+  object->Release();
+  IKyPipelineCommander* commander = static_cast<IKyPipelineCommander*>(found);
+  struct Holder {
+    IKyPipelineCommander* p;
+    ~Holder() { p->Release(); }
+  } holder{commander};
+  auto answer = [&](HRESULT hr) {
+    out << "commander " << verb << " -> " << HexWord(static_cast<unsigned long>(static_cast<DWORD>(hr))) << '\n';
+  };
+  auto streamArg = [](const std::vector<std::pair<std::string, std::string>>& extra, const char* name,
+                      OwnedStream& stream) {
+    for (const auto& [key, value] : extra)
+      if (key == name)
+        stream.Reset(StreamOf(value));
+  };
+  auto idArg = [](const std::vector<std::pair<std::string, std::string>>& extra, const char* name) {
+    for (const auto& [key, value] : extra)
+      if (key == name)
+        return kyrWorkID(script::Guid(value, name));
+    return kyrWorkID();
+  };
+  if (verb == "info" && words.size() == 2) {
+    RouteStartParameters info;
+    const HRESULT hr = commander->getRouteInfo(RouteIdOf(words[1]), info);
+    answer(hr);
+    if (SUCCEEDED(hr))
+      out << "  " << StartText(info) << '\n';
+    return;
+  }
+  if (verb == "update" && words.size() >= 2) {
+    const kyrWorkID route = RouteIdOf(words[1]);
+    RouteStartParameters params;
+    commander->getRouteInfo(route, params);
+    ReadStartFields(words, 2, params, nullptr);
+    answer(commander->updateRoute(route, params));
+    return;
+  }
+  if (verb == "start") {
+    RouteStartParameters params;
+    ReadStartFields(words, 1, params, nullptr);
+    answer(commander->startRoute(params));
+    return;
+  }
+  if (verb == "start-pipe" && words.size() >= 2) {
+    const kyrWorkID tube(script::Guid(words[1].text, "tube id"));
+    RouteStartParameters params;
+    std::vector<std::pair<std::string, std::string>> extra;
+    ReadStartFields(words, 2, params, &extra);
+    OwnedStream settings;
+    bool given = false;
+    for (const auto& [key, value] : extra) {
+      if (key != "settings")
+        throw ScriptError("commander start-pipe: unknown field '" + key + "'");
+      given = true;
+    }
+    if (given)
+      streamArg(extra, "settings", settings);
+    else
+      settings.Reset(StreamOf(""));
+    answer(commander->startRouteFromPipe(params, tube, settings.p));
+    return;
+  }
+  if ((verb == "connect" && words.size() >= 5) || (verb == "cut" && words.size() >= 5)) {
+    const kyrWorkID route = RouteIdOf(words[1]);
+    const int point = script::Int32(words[2].text, "point id");
+    std::vector<std::pair<std::string, std::string>> extra;
+    for (size_t n = 5; n < words.size(); ++n) {
+      const size_t eq = words[n].text.find('=');
+      if (eq == std::string::npos)
+        throw ScriptError("commander: '" + words[n].text + "' is no NAME=VALUE");
+      extra.emplace_back(words[n].text.substr(0, eq), words[n].text.substr(eq + 1));
+    }
+    int segment = -1;
+    for (const auto& [key, value] : extra)
+      if (key == "segment")
+        segment = script::Int32(value, "segment id");
+    const kyrWorkID second = idArg(extra, "second"), third = idArg(extra, "third");
+    const int number = script::Int32(words[verb == "connect" ? 3 : 4].text, verb == "connect" ? "kind" : "value");
+    const kyrWorkID target(script::Guid(words[verb == "connect" ? 4 : 3].text, "object id"));
+    OwnedStream data;
+    streamArg(extra, "data", data);
+    const HRESULT hr = verb == "connect"
+                           ? commander->setConnection(route, number, target, second, point, segment, third, data.p)
+                           : commander->setCuttingIn(route, point, target, number, second, third, data.p);
+    answer(hr);
+    return;
+  }
+  if ((verb == "disconnect" || verb == "uncut") && words.size() == 3) {
+    const kyrWorkID route = RouteIdOf(words[1]);
+    const int point = script::Int32(words[2].text, "point id");
+    answer(verb == "disconnect" ? commander->removeConnection(route, point) : commander->removeCuttingIn(route, point));
+    return;
+  }
+  throw ScriptError(std::string("commander needs ") + kCommanderUsage + ", not '" + args + "'");
+}
 
 void ObjectPrint(std::ostream& out, const std::string& args) {
   const std::vector<Word> words = script::Words(args);
@@ -131,6 +330,8 @@ void ObjectPrint(std::ostream& out, const std::string& args) {
     out << "  displayed geometry: " << shown.GetSize() << " items\n";
     for (int i = 0; i < shown.GetSize(); ++i)
       out << "    " << ItemText(shown[i]) << '\n';
+    if (const std::optional<kytyp::EntityDisplay> display = kytyp::EntityDisplayState(entity))
+      out << "  display factor " << Num(display->factor) << ", redrawn " << display->redraws << " times\n";
     entity->Release();
   }
   object->Release();

@@ -15,6 +15,20 @@
 //                                         the host displays for it
 //   object-set ID PROPERTY VALUE          sets an entity's property (values as for run)
 //   object-edit ID                        the host's edit request on an entity (onEdit)
+//   commander OPERATION ARGS              calls the pipeline commander (made by class id) and
+//                                         prints the answer and the out values:
+//     info ROUTE                            getRouteInfo
+//     update ROUTE [FIELD=VALUE...]         updateRoute with getRouteInfo's answer changed in
+//                                           the given fields
+//     start [FIELD=VALUE...]                startRoute
+//     start-pipe TUBE [settings=HEX|none] [FIELD=VALUE...]   startRouteFromPipe
+//     connect ROUTE POINT KIND OBJECT [second=ID] [segment=N] [third=ID] [data=HEX]
+//     disconnect ROUTE POINT                removeConnection
+//     cut ROUTE POINT OBJECT VALUE [second=ID] [third=ID] [data=HEX]   setCuttingIn
+//     uncut ROUTE POINT                     removeCuttingIn
+//                                         FIELDs: type, d, s, length, key (the 64-bit pattern
+//                                         in hex), start, x, y (x,y,z), ref (an id); ROUTE a
+//                                         braced id or #N
 //   preview print                         every preview: its entities (id, kind, items,
 //                                         selectability, anchor) and their items (shape,
 //                                         colour, visibility)
@@ -34,6 +48,9 @@ inline constexpr const char* kObjectSetUsage = "object-set ID PROPERTY VALUE";
 inline constexpr const char* kObjectSetSummary = "set a property of an entity of the active document";
 inline constexpr const char* kObjectEditUsage = "object-edit ID";
 inline constexpr const char* kObjectEditSummary = "the host's edit request on an entity; prints its answer";
+inline constexpr const char* kCommanderUsage =
+    "commander info|update|start|start-pipe|connect|disconnect|cut|uncut ARGS";
+inline constexpr const char* kCommanderSummary = "call the pipeline commander; prints its answers and out values";
 inline constexpr const char* kPreviewUsage = "preview print";
 inline constexpr const char* kPreviewSummary = "print every preview's entities and their items";
 
@@ -43,5 +60,6 @@ void PreviewAction(std::ostream& out, const std::string& args);
 void ObjectPrint(std::ostream& out, const std::string& args);
 void ObjectSet(std::ostream& out, const std::string& args);
 void ObjectEdit(std::ostream& out, const std::string& args);
+void CommanderAction(std::ostream& out, const std::string& args);
 
 } // namespace kyhost

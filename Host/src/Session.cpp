@@ -570,6 +570,8 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
        {[](Session& s, const std::string& a) { ObjectSet(s.out_, a); }, kObjectSetUsage, kObjectSetSummary}},
       {"object-edit",
        {[](Session& s, const std::string& a) { ObjectEdit(s.out_, a); }, kObjectEditUsage, kObjectEditSummary}},
+      {"commander",
+       {[](Session& s, const std::string& a) { CommanderAction(s.out_, a); }, kCommanderUsage, kCommanderSummary}},
       {"part-data",
        {[](Session&, const std::string& a) { PartData(a); }, "part-data ID HEX", "set a part object's extended data"}},
       {"part-path",

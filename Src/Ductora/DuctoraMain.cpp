@@ -29,6 +29,7 @@
 #include "RouteCmd/RouteCommands.h"
 #include "RouteDlg/PdmsImport.h"
 #include "RouteObj/RouteEntity.h"
+#include "RouteObj/PipelineCommander.h"
 #include "RouteObj/RouteNotificationReactor.h"
 #include "RouteTools/RouteEvents.h"
 #include "RouteTools/RouteScriptFunctions.h"
@@ -143,7 +144,7 @@ __declspec(dllexport) void KYRInit() {
   }
 
   AddCommand(RunRouteCommand, u"route", 0);
-  AddCommand(TestStartPipeline, u"testStartPL", 0x1000000);
+  AddCommand(TestStartPipelineCommand, u"testStartPL", 0x1000000);
   AddCommand(ImportPdmsTubes, u"ImportPDMStubes", 0);
 
   if (gpKyObjManager)

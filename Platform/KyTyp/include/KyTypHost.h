@@ -27,6 +27,8 @@
 #include <KyrStream.h>
 #include <kyrWorkID.h>
 
+class IKyEntity;
+
 namespace kytyp {
 
 // The whole content of stream. E_POINTER for null, E_INVALIDARG for a stream that
@@ -258,6 +260,14 @@ KYTYP_API void SetObjManagerFlags(DWORD flags);
 // Erases an object of the active document as the user does: its dependents hear of it (kind 2)
 // first. False for an unknown object.
 KYTYP_API bool EraseObjectNotifying(const kyrWorkID& id);
+// The display factor and the redraw count of a plug-in entity's graphics object in its
+// document (IKyGraphicsObject through the entity's companion); none for an entity outside a
+// document or whose graphics object was never asked to change.
+struct EntityDisplay {
+  double factor = 1.0;
+  int redraws = 0;
+};
+KYTYP_API std::optional<EntityDisplay> EntityDisplayState(IKyEntity* entity);
 
 struct ClassInfo {
   CLSID classId{};

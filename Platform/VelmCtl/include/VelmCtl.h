@@ -28,6 +28,10 @@ struct IKyGraphicsObject : public IUnknown {
   // without properties, E_FAIL for a property it does not have.
   virtual HRESULT getProperty(const WCHAR* /*name*/, KYRVariant* /*value*/, DWORD /*flags*/) { return E_NOTIMPL; }
   virtual HRESULT setProperty(const WCHAR* /*name*/, const KYRVariant& /*value*/, DWORD /*flags*/) { return E_NOTIMPL; }
+  // How much of the object the host shows (1.0 all of it, 0.0 nothing), and a redraw of the
+  // object; E_NOTIMPL for an object that cannot.
+  virtual HRESULT setDisplayFactor(double /*factor*/) { return E_NOTIMPL; }
+  virtual HRESULT redraw() { return E_NOTIMPL; }
 
 protected:
   ~IKyGraphicsObject() = default;

@@ -491,6 +491,17 @@ BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
   return TRUE;
 }
 
+BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES) {
+  if (!lpPathName || !*lpPathName)
+    return FailWith(ERROR_PATH_NOT_FOUND, FALSE);
+  if (HasRefusedCharacter(View(lpPathName)))
+    return FailWith(ERROR_INVALID_NAME, FALSE);
+  const std::string path = PathArg(lpPathName);
+  if (mkdir(path.c_str(), 0700) != 0)
+    return FailWith(errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrorOf(errno, path), FALSE);
+  return TRUE;
+}
+
 BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists) {
   if (HasRefusedCharacter(View(lpExistingFileName)) || HasRefusedCharacter(View(lpNewFileName)))
     return FailWith(ERROR_INVALID_NAME, FALSE);

@@ -1,12 +1,15 @@
 #include "RouteCmd/RouteCommands.h"
 
-#include "DuctoraModule.h"
 #include "RouteTypes/RouteTypes.h"
 
-#include <KYRVariant.h>
+#include "RouteCmd/kyrCmdPiping.h"
 
+#include <KYRVariant.h>
+#include <KyManagers.h>
+
+#include <cstring>
 #include <map>
-#include <string>
+#include <memory>
 
 kyrCmdPiping* gpActiveRoutingCommand = nullptr;
 
@@ -36,29 +39,67 @@ RouteStartRecord* FindRouteStartRecord(LONGLONG handle) {
 
 void UnregisterRouteStartRecord(LONGLONG handle) { StartRecords().erase(handle); }
 
-void RunRouteCommand(KYRVariant* pArg) {
+HRESULT RunRouteCommandWithResult(KYRVariant* pArg) {
   if (gpActiveRoutingCommand)
-    return;
+    return S_FALSE;
   RouteStartRecord start;
-  bool given = false;
-  if (pArg && pArg->GetType() == KYRVT_INT64) {
-    if (const RouteStartRecord* record = FindRouteStartRecord(pArg->GetInt64())) {
-      start = *record;
-      given = true;
+  if (pArg && pArg->GetType() != KYRVT_EMPTY) {
+    const RouteStartRecord* record = pArg->GetType() == KYRVT_INT64 ? FindRouteStartRecord(pArg->GetInt64()) : nullptr;
+    if (!record) {
+      // Only a registered handle names a record: a number from elsewhere is never an address.
+      OutputDebugStringA("Ductora: the command \"route\" takes no argument but a start record's handle\n");
+      return E_INVALIDARG;
     }
+    start = *record;
   }
-  std::string what = "the command \"route\" (";
-  if (given) {
-    const KYRVariant entity(start.m_idEntity);
-    const KyrStringW id = entity.ToString();
-    what += "start record of mode " + std::to_string(start.m_nMode) + " for ";
-    for (const WCHAR* p = id; *p; ++p)
-      what += static_cast<char>(*p);
-  } else {
-    what += "no start record";
-  }
-  what += ")";
-  DuctoraNotImplemented(what.c_str());
+  HRESULT first = S_OK;
+  bool firstRun = true;
+  do {
+    std::unique_ptr<kyrCmdPiping> command(new kyrCmdPiping);
+    gpActiveRoutingCommand = command.get();
+    const int result = command->Execute(&start);
+    gpActiveRoutingCommand = nullptr;
+    if (firstRun)
+      first = FAILED(result) ? static_cast<HRESULT>(result) : S_OK;
+    firstRun = false;
+    start.m_idEntity = kyrWorkID();
+    if (!kyrIsNullWorkID(command->m_startRecord.m_idFollowUp)) {
+      const kyrWorkID followUp = command->m_startRecord.m_idFollowUp;
+      start = RouteStartRecord();
+      start.m_idEntity = followUp;
+    }
+  } while (!kyrIsNullWorkID(start.m_idEntity));
+  return first;
 }
 
-void TestStartPipeline(KYRVariant*) { DuctoraNotImplemented("the command \"testStartPL\""); }
+void RunRouteCommand(KYRVariant* pArg) { RunRouteCommandWithResult(pArg); }
+
+bool TestStartPipeline() {
+  if (!gpKyObjManager)
+    return false;
+  IKyObject* object = nullptr;
+  if (FAILED(gpKyObjManager->createObject(&object, CLSID_KyPipelineCommander, 0)) || !object)
+    return false;
+  MComQIPtr<IKyPipelineCommander, &IID_IKyPipelineCommander> commander(object);
+  object->Release();
+  if (!commander)
+    return false;
+  RouteStartParameters params;
+  params.m_nPipelineType = 4;
+  params.m_dDiameter = 20.0;
+  params.m_dWall = 2.0;
+  const ULONGLONG tubeBits = 0x52645C4596D2EF80ull;
+  double tubeKey = 0.0;
+  std::memcpy(&tubeKey, &tubeBits, sizeof(tubeKey));
+  params.m_tubeKey.SetFromDouble(tubeKey);
+  params.m_start = KyGePoint3d(57.943, -3.106, 318.452);
+  params.m_firstDirection = KyGeVector3d(0.0, 0.0, 1.0);
+  params.m_secondDirection = params.m_firstDirection.perpVector();
+  GUID reference{};
+  if (CLSIDFromString(u"{20DB7644-A4DA-4825-9B5A-DFAAC32B638D}", &reference) == S_OK)
+    params.m_idReference = kyrWorkID(reference);
+  commander->startRoute(params);
+  return true;
+}
+
+void TestStartPipelineCommand(KYRVariant*) { TestStartPipeline(); }

@@ -8,8 +8,6 @@
 class KYRVariant;
 struct RouteStartRecord;
 
-// The interactive routing command. Declared here for the global below; its run is built
-// with the routing command itself.
 class kyrCmdPiping;
 
 // The routing command that is running, or null. At most one runs at a time: the route
@@ -17,12 +15,20 @@ class kyrCmdPiping;
 // nothing and leave stored routes alone while it is set.
 extern kyrCmdPiping* gpActiveRoutingCommand;
 
-// "route": the argument, when given, holds a start record's handle as a 64-bit integer
-// (RegisterRouteStartRecord); an unknown handle counts as no record. The run itself is not
-// built yet: the handler names the start record in a debug line and does nothing else.
+// "route": runs the routing command, then each follow-up route it names, one command object
+// per run. Without an argument, or with an empty one, the run starts from a default record
+// (mode 1, no entity); otherwise the argument must be a 64-bit integer that is the handle of
+// a registered start record (RegisterRouteStartRecord). Anything else is refused with a debug
+// line and nothing runs.
 void RunRouteCommand(KYRVariant* pArg);
-// "testStartPL": not built yet; writes a debug line saying so.
-void TestStartPipeline(KYRVariant* pArg);
+// The same, answering: S_FALSE when a routing command is active already (nothing runs),
+// E_INVALIDARG for a refused argument, else the first run's failure code, or S_OK for a run
+// that succeeded (0 or 1).
+HRESULT RunRouteCommandWithResult(KYRVariant* pArg);
+// "testStartPL": starts a route through the pipeline commander with fixed values (mode 3).
+// True when the commander was made.
+bool TestStartPipeline();
+void TestStartPipelineCommand(KYRVariant* pArg);
 
 // Start records are handed to the "route" handler by handle, never by address: a number
 // that arrives in a command argument (from a script, say) then finds a live record or

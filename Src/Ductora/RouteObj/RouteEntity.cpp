@@ -11,6 +11,7 @@
 #include <KYRVariant.h>
 #include <KyManagers.h>
 #include <KyRouteAssembly.h>
+#include <KyEntityCompanion.h>
 #include <KyrDebug.h>
 
 #include <memory>
@@ -245,8 +246,10 @@ HRESULT CreateRouteEntity(IUnknown** ppObject) {
   return S_OK;
 }
 
-HRESULT CreatePipelineCommander(IUnknown** ppObject) {
-  if (ppObject)
-    *ppObject = nullptr;
-  return DuctoraNotImplemented("the pipeline commander");
+IKyGraphicsObject* GetEntityGraphics(IKyEntity* entity) {
+  IKyEntityCompanion* companion = entity ? entity->getCompanion() : nullptr;
+  void* graphics = nullptr;
+  if (!companion || FAILED(companion->QueryInterface(IID_IKyGraphicsObject, &graphics)))
+    return nullptr;
+  return static_cast<IKyGraphicsObject*>(graphics);
 }

@@ -11,18 +11,18 @@
 
 #include <unknwn.h>
 
+#include <3dRoute.h>
 #include <KyEntity.h>
 #include <KyrAlloc.h>
 #include <KyrEntityGeometry.h>
 #include <KyrPtr.h>
 #include <KyrStream.h>
 #include <KyrString.h>
+#include <VelmCtl.h>
 
 // {00000001-0015-AAAA-AAAA-050B00000000}: the class, and the interface IKyRouteEntity.
 inline constexpr CLSID CLSID_KyRouteEntity = {0x00000001, 0x0015, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0, 0, 0, 0}};
 inline constexpr IID IID_IKyRouteEntity = CLSID_KyRouteEntity;
-// {00000002-0015-AAAA-AAAA-050B00000000}
-inline constexpr CLSID CLSID_KyPipelineCommander = {0x00000002, 0x0015, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0, 0, 0, 0}};
 
 // The entity chunk: written as (4, 1); versions 3 and 4 are read, 0 to 2 are refused
 // with a message, anything above 4 is reported as newer and answered with
@@ -102,8 +102,10 @@ private:
   KyrStringW m_caption;
 };
 
-// Factories of the two classes: a new object's interface through ppObject. The route
-// entity's answers 0 (a null object when none could be made). The commander is not built
-// yet: ppObject gets null and the answer is E_NOTIMPL.
+// Factory of the route entity: a new object's interface through ppObject; answers 0 (a null
+// object when none could be made). The commander's factory is in PipelineCommander.h.
 HRESULT CreateRouteEntity(IUnknown** ppObject);
-HRESULT CreatePipelineCommander(IUnknown** ppObject);
+
+// The host's graphics object that shows the entity in its document, with a reference; null
+// for an entity that lies in no document.
+IKyGraphicsObject* GetEntityGraphics(IKyEntity* entity);

@@ -305,13 +305,27 @@ TEST_F(Startup, EntryPointsNotBuiltYetAnswerNotImplemented) {
   kywin::ClearDebugOutput();
 
   KYRVariant argument;
-  for (const char16_t* command : {u"inshnode", u"route", u"testStartPL", u"ImportPDMStubes"}) {
-    EXPECT_EQ(kytyp::RunCommand(command, argument), S_OK);
-    const auto lines = kywin::TakeDebugOutput();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find(u"is not implemented yet"), std::u16string::npos);
-    EXPECT_NE(lines[0].find(command), std::u16string::npos);
+  EXPECT_EQ(kytyp::RunCommand(u"inshnode", argument), S_OK);
+  auto lines = kywin::TakeDebugOutput();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(u"is not implemented yet"), std::u16string::npos);
+  EXPECT_NE(lines[0].find(u"inshnode"), std::u16string::npos);
+  // The route commands reach the routing command's stand-in; the import is cancelled in its
+  // file dialog.
+  const struct {
+    const char16_t* command;
+    const char16_t* line;
+  } routes[] = {
+      {u"route", u"kyrCmdPiping stand-in: Execute mode 1 entity {00000000-0000-0000-0000-000000000000}\n"},
+      {u"testStartPL", u"kyrCmdPiping stand-in: Execute mode 3 entity {00000000-0000-0000-0000-000000000000}\n"}};
+  for (const auto& r : routes) {
+    EXPECT_EQ(kytyp::RunCommand(r.command, argument), S_OK);
+    lines = kywin::TakeDebugOutput();
+    ASSERT_GE(lines.size(), 1u);
+    EXPECT_EQ(lines[0], r.line);
   }
+  EXPECT_EQ(kytyp::RunCommand(u"ImportPDMStubes", argument), S_OK);
+  EXPECT_TRUE(kywin::TakeDebugOutput().empty());
 
   for (const kyrparser::Registration& r : kyrparser::Functions()) {
     SCOPED_TRACE(std::string(r.name.begin(), r.name.end()));
@@ -324,17 +338,14 @@ TEST_F(Startup, EntryPointsNotBuiltYetAnswerNotImplemented) {
   }
   kywin::ClearDebugOutput();
 
-  // The route entity is built: its factory makes one ("RouteEntity"); the others are not.
+  // Both route classes are built: the route entity's and the pipeline commander's factories
+  // each make one.
+  ASSERT_EQ(kytyp::Classes().size(), 2u);
   for (const kytyp::ClassInfo& c : kytyp::Classes()) {
     IUnknown* object = reinterpret_cast<IUnknown*>(1);
-    if (c.typeName == std::u16string(u"RouteEntity")) {
-      EXPECT_EQ(c.factory(&object), S_OK);
-      ASSERT_NE(object, nullptr);
-      object->Release();
-      continue;
-    }
-    EXPECT_EQ(c.factory(&object), E_NOTIMPL);
-    EXPECT_EQ(object, nullptr);
+    EXPECT_EQ(c.factory(&object), S_OK);
+    ASSERT_NE(object, nullptr);
+    object->Release();
   }
 }
 

@@ -54,7 +54,7 @@ TEST(RouteProbeSession, RouteEntityKeepsTheRouteInTheDrawing) {
   EXPECT_EQ(r.err, "");
   // The host gives a new route entity a new id in every run.
   const std::string out =
-      std::regex_replace(r.out, std::regex(R"(mode 1 for \{[0-9A-F-]{36}\})"), "mode 1 for {ENTITY}");
+      std::regex_replace(r.out, std::regex(R"(mode 1 entity \{[0-9A-F-]{36}\})"), "mode 1 entity {ENTITY}");
   EXPECT_EQ(out, kytest::ReadWholeFile(kHere / "route_entity.expected"));
 }
 

@@ -357,16 +357,16 @@ TEST_F(RouteEntityTest, EditHandsTheStartRecordByHandleForTheCallOnly) {
   const auto lines = kywin::TakeDebugOutput();
   ASSERT_EQ(lines.size(), 1u);
   // The handler found the record of mode 1 during the call ...
-  EXPECT_NE(lines[0].find(u"start record of mode 1 for {00000000-0000-0000-0000-000000000000}"), std::u16string::npos);
+  EXPECT_EQ(lines[0], u"kyrCmdPiping stand-in: Execute mode 1 entity {00000000-0000-0000-0000-000000000000}\n");
   // ... and nothing under that handle after it.
   EXPECT_EQ(FindRouteStartRecord(before + 1), nullptr);
 
-  // A number that is no live handle (an address, say) finds nothing.
+  // A number that is no live handle (an address, say) is refused.
   KYRVariant forged(static_cast<LONGLONG>(reinterpret_cast<intptr_t>(&probe)));
   RunRouteCommand(&forged);
   const auto forgedLines = kywin::TakeDebugOutput();
   ASSERT_EQ(forgedLines.size(), 1u);
-  EXPECT_NE(forgedLines[0].find(u"no start record"), std::u16string::npos);
+  EXPECT_NE(forgedLines[0].find(u"takes no argument but a start record's handle"), std::u16string::npos);
 }
 
 } // namespace routeentity

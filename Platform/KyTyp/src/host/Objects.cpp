@@ -432,13 +432,56 @@ public:
     m_document->AddRef();
     return S_OK;
   }
+  // The entity's graphics object answers through the companion.
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
 
   kyrWorkID m_id;
   IKyDocument* m_document; // the document holds the companion
   std::map<int, KYRVariant> m_params;
   std::u16string m_layer;
   double m_scale = 1.0;
+  // The graphics object's state (not stored): touched once a factor was set or a redraw asked.
+  double m_displayFactor = 1.0;
+  int m_redraws = 0;
+  bool m_displayTouched = false;
 };
+
+// The graphics object of an entity in a document: it keeps its state in the companion, which
+// it holds.
+class EntityGraphics final : public Counted<IKyGraphicsObject, &IID_IKyGraphicsObject> {
+public:
+  explicit EntityGraphics(EntityCompanion* companion) : m_companion(companion) { m_companion->AddRef(); }
+  void setFactorA(double) override {}
+  double getFactorA() override { return 1.0; }
+  void setFactorB(double) override {}
+  double getFactorB() override { return 1.0; }
+  HRESULT setDisplayFactor(double factor) override {
+    Record("IKyGraphicsObject::setDisplayFactor", {ArgWorkId(m_companion->m_id), ArgDouble(factor)});
+    m_companion->m_displayFactor = factor;
+    m_companion->m_displayTouched = true;
+    return S_OK;
+  }
+  HRESULT redraw() override {
+    Record("IKyGraphicsObject::redraw", {ArgWorkId(m_companion->m_id)});
+    if (const HRESULT failure = TakeCallFailure("IKyGraphicsObject::redraw"); FAILED(failure))
+      return failure;
+    ++m_companion->m_redraws;
+    m_companion->m_displayTouched = true;
+    return S_OK;
+  }
+
+private:
+  ~EntityGraphics() override { m_companion->Release(); }
+  EntityCompanion* m_companion;
+};
+
+HRESULT STDMETHODCALLTYPE EntityCompanion::QueryInterface(REFIID iid, void** out) {
+  if (out && iid == IID_IKyGraphicsObject) {
+    *out = static_cast<IKyGraphicsObject*>(new EntityGraphics(this));
+    return S_OK;
+  }
+  return Counted<IKyEntityCompanion, &IID_IKyEntityCompanion>::QueryInterface(iid, out);
+}
 
 // The entity interface of a plug-in object, with a reference; null for a host object.
 IKyEntity* EntityOf(IKyObject* object) {
@@ -923,6 +966,17 @@ HRESULT MakeObject(const CLSID& classId, IKyObject** out) {
   return S_OK;
 }
 
+// An object of a registered plug-in class that is an entity.
+bool IsPluginEntity(IKyObject* object) {
+  if (!FindClass(object->getClassId()))
+    return false;
+  IKyEntity* entity = EntityOf(object);
+  if (!entity)
+    return false;
+  entity->Release();
+  return true;
+}
+
 // ---- The managers ----
 
 class ObjManager final : public ServiceBase<IKyObjManager, &IID_IKyObjManager> {
@@ -1001,8 +1055,9 @@ public:
     Record("IKyObjManager::updateObject", {object ? ArgWorkId(IdOf(object)) : u"null", ArgHex(flags)});
     if (const HRESULT failure = TakeCallFailure("IKyObjManager::updateObject"); FAILED(failure))
       return failure;
-    // A host table joins the active drawing when it is first committed.
-    if (object && !FindDocumentOf(object) && IsHostTable(object))
+    // A host table, or a plug-in entity that a factory made, joins the active drawing when it is
+    // first committed.
+    if (object && !FindDocumentOf(object) && (IsHostTable(object) || IsPluginEntity(object)))
       addObject(object);
     HostDocument* document = object ? FindDocumentOf(object) : nullptr;
     if (!document)
@@ -2193,6 +2248,13 @@ bool EraseObjectNotifying(const kyrWorkID& id) {
     return false;
   HostDocument* document = GetState().active;
   return document && document->Erase(id);
+}
+
+std::optional<EntityDisplay> EntityDisplayState(IKyEntity* entity) {
+  EntityCompanion* companion = entity ? dynamic_cast<EntityCompanion*>(entity->getCompanion()) : nullptr;
+  if (!companion || !companion->m_displayTouched)
+    return std::nullopt;
+  return EntityDisplay{companion->m_displayFactor, companion->m_redraws};
 }
 
 std::optional<EntityImage> ObjectImage(const kyrWorkID& objectId) {

@@ -417,6 +417,8 @@ KYWIN_API BOOL WINAPI GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFIL
                                   LPFILETIME lpLastWriteTime);
 KYWIN_API BOOL WINAPI GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize);
 KYWIN_API BOOL WINAPI DeleteFileW(LPCWSTR lpFileName);
+// A new folder for its owner only (mode 0700); an existing one fails with ERROR_ALREADY_EXISTS.
+KYWIN_API BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
 // Fails with ERROR_FILE_EXISTS (80) when bFailIfExists and the target exists.
 KYWIN_API BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists);
 // READONLY is a file without any write permission; DIRECTORY, REPARSE_POINT (a symbolic link) and

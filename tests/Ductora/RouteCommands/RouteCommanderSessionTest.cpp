@@ -1,0 +1,35 @@
+// The route commands and the pipeline commander end to end: kyhost plays a session on a stored
+// L route and what it prints is compared with the expected text kept beside the session.
+#include <gtest/gtest.h>
+
+#include "KyhostRun.h"
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+namespace {
+
+const std::filesystem::path kHere = std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/RouteCommands";
+
+TEST(RouteCommanderSession, CommanderAndRouteCommandsPrintAsExpected) {
+  std::string script = kytest::ReadWholeFile(kHere / "route_commander.kys");
+  ASSERT_FALSE(script.empty());
+  // The saved document goes to a folder of this run's own.
+  const std::filesystem::path folder = kytest::TestFolder("kyhost-route-commander-doc");
+  std::filesystem::create_directories(folder);
+  const std::string saved = "/tmp/kyhost-route-commander.kyd";
+  const std::string mine = (folder / "route.kyd").string();
+  for (size_t at = script.find(saved); at != std::string::npos; at = script.find(saved, at + mine.size()))
+    script.replace(at, saved.size(), mine);
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-commander", script);
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  // The host gives a new route entity a new id in every run (the null id stays).
+  const std::string out = std::regex_replace(
+      r.out, std::regex(R"(entity \{(?!00000000-0000-0000-0000-000000000000)[0-9A-F-]{36}\})"), "entity {ENTITY}");
+  EXPECT_EQ(out, kytest::ReadWholeFile(kHere / "route_commander.expected"));
+}
+
+} // namespace
