@@ -746,6 +746,7 @@ struct ComboState final : ControlState {
   int itemHeight = kCharHeight + 3;
   int limit = 0;
   DWORD editSel = 0;
+  bool editSelKnown = false; // until the program or the user places it, the caret is at the end
   void Describe(std::u16string& out) const override {
     out += u"sel " + N(sel);
     std::vector<Item> shown = items;
@@ -757,6 +758,21 @@ struct ComboState final : ControlState {
 
 int ComboType(HWND hwnd) { return static_cast<int>(Style(hwnd) & 3); }
 
+// The edit field's selection, ordered and inside the text.
+std::pair<size_t, size_t> EditSelection(const ComboState* s, size_t length) {
+  if (!s->editSelKnown)
+    return {length, length};
+  size_t a = std::min<size_t>(LOWORD(s->editSel), length), b = std::min<size_t>(HIWORD(s->editSel), length);
+  if (a > b)
+    std::swap(a, b);
+  return {a, b};
+}
+
+void SetEditSelection(ComboState* s, size_t a, size_t b) {
+  s->editSel = MAKELONG(static_cast<WORD>(std::min<size_t>(a, 0xFFFF)), static_cast<WORD>(std::min<size_t>(b, 0xFFFF)));
+  s->editSelKnown = true;
+}
+
 void ComboSelect(HWND hwnd, int index, bool byUser) {
   ComboState* s = State<ComboState>(hwnd);
   Window* w = FindWin(hwnd);
@@ -765,7 +781,7 @@ void ComboSelect(HWND hwnd, int index, bool byUser) {
   s->sel = index;
   w->text = index >= 0 ? s->items[static_cast<size_t>(index)].text : std::u16string();
   // The edit field shows the item's text selected, as Windows does.
-  s->editSel = MAKELONG(0, static_cast<WORD>(std::min<size_t>(w->text.size(), 0xFFFF)));
+  SetEditSelection(s, 0, w->text.size());
   InvalidateRect(hwnd, nullptr, TRUE);
   if (byUser)
     NotifyCommand(hwnd, CBN_SELCHANGE);
@@ -867,22 +883,24 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     const int length = static_cast<int>(std::min<size_t>(w->text.size(), 0xFFFF));
     const int start = static_cast<short>(LOWORD(lParam)), end = static_cast<short>(HIWORD(lParam));
     if (start == -1) {
-      const int caret = std::min<int>(HIWORD(s->editSel), length);
-      s->editSel = MAKELONG(caret, caret);
+      const size_t caret = EditSelection(s, static_cast<size_t>(length)).second;
+      SetEditSelection(s, caret, caret);
       return TRUE;
     }
     int a = std::clamp(start, 0, length), b = end < 0 ? length : std::clamp(end, 0, length);
     if (a > b)
       std::swap(a, b);
-    s->editSel = MAKELONG(a, b);
+    SetEditSelection(s, static_cast<size_t>(a), static_cast<size_t>(b));
     return TRUE;
   }
-  case CB_GETEDITSEL:
+  case CB_GETEDITSEL: {
+    const auto [a, b] = EditSelection(s, w->text.size());
     if (wParam)
-      *reinterpret_cast<DWORD*>(wParam) = LOWORD(s->editSel);
+      *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(a);
     if (lParam)
-      *reinterpret_cast<DWORD*>(lParam) = HIWORD(s->editSel);
-    return s->editSel;
+      *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(b);
+    return MAKELONG(static_cast<WORD>(std::min<size_t>(a, 0xFFFF)), static_cast<WORD>(std::min<size_t>(b, 0xFFFF)));
+  }
   case WM_SETTEXT: {
     std::u16string_view text = View(reinterpret_cast<LPCWSTR>(lParam));
     if (ComboType(hwnd) == CBS_DROPDOWNLIST) {
@@ -895,8 +913,7 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     w->text = std::u16string(text);
     s->sel = Find(s->items, -1, text, true);
     // The caret after the new text, as after the user typed it.
-    s->editSel = MAKELONG(static_cast<WORD>(std::min<size_t>(w->text.size(), 0xFFFF)),
-                          static_cast<WORD>(std::min<size_t>(w->text.size(), 0xFFFF)));
+    SetEditSelection(s, w->text.size(), w->text.size());
     InvalidateRect(hwnd, nullptr, TRUE);
     return TRUE;
   }
@@ -922,9 +939,7 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     // The edit field: a character replaces the selection, Backspace takes it or the character
     // before the caret.
     const size_t length = w->text.size();
-    size_t a = std::min<size_t>(LOWORD(s->editSel), length), b = std::min<size_t>(HIWORD(s->editSel), length);
-    if (a > b)
-      std::swap(a, b);
+    auto [a, b] = EditSelection(s, length);
     if (c == 8) {
       if (a == b && a > 0)
         --a;
@@ -941,7 +956,7 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     } else {
       return 0;
     }
-    s->editSel = MAKELONG(static_cast<WORD>(a), static_cast<WORD>(a));
+    SetEditSelection(s, a, a);
     s->sel = -1;
     InvalidateRect(hwnd, nullptr, TRUE);
     NotifyCommand(hwnd, CBN_EDITUPDATE);
@@ -963,15 +978,13 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     if (ComboType(hwnd) != CBS_DROPDOWNLIST && wParam == VK_DELETE) {
       const size_t length = w->text.size();
-      size_t a = std::min<size_t>(LOWORD(s->editSel), length), b = std::min<size_t>(HIWORD(s->editSel), length);
-      if (a > b)
-        std::swap(a, b);
+      auto [a, b] = EditSelection(s, length);
       if (a == b && b < length)
         ++b;
       if (a == b)
         return 0;
       w->text.erase(a, b - a);
-      s->editSel = MAKELONG(static_cast<WORD>(a), static_cast<WORD>(a));
+      SetEditSelection(s, a, a);
       s->sel = -1;
       InvalidateRect(hwnd, nullptr, TRUE);
       NotifyCommand(hwnd, CBN_EDITUPDATE);
@@ -981,13 +994,14 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (ComboType(hwnd) != CBS_DROPDOWNLIST &&
         (wParam == VK_LEFT || wParam == VK_RIGHT || wParam == VK_HOME || wParam == VK_END)) {
       const int length = static_cast<int>(std::min<size_t>(w->text.size(), 0xFFFF));
-      int caret = std::min<int>(HIWORD(s->editSel), length);
+      const auto [start, end] = EditSelection(s, static_cast<size_t>(length));
+      int caret = static_cast<int>(end);
       caret = wParam == VK_LEFT    ? std::max(caret - 1, 0)
               : wParam == VK_RIGHT ? std::min(caret + 1, length)
               : wParam == VK_HOME  ? 0
                                    : length;
-      const int anchor = GetKeyState(VK_SHIFT) < 0 ? std::min<int>(LOWORD(s->editSel), length) : caret;
-      s->editSel = MAKELONG(static_cast<WORD>(std::min(anchor, caret)), static_cast<WORD>(std::max(anchor, caret)));
+      const int anchor = GetKeyState(VK_SHIFT) < 0 ? static_cast<int>(start) : caret;
+      SetEditSelection(s, static_cast<size_t>(std::min(anchor, caret)), static_cast<size_t>(std::max(anchor, caret)));
       return 0;
     }
     if ((wParam == VK_DOWN || wParam == VK_UP) && count > 0) {

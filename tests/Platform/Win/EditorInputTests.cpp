@@ -94,17 +94,24 @@ TEST_F(EditorInputTest, EditClipboardKeys) {
 }
 
 TEST_F(EditorInputTest, ComboEditFieldHonoursItsSelection) {
+  // Until the selection is placed, typing goes after the text.
+  HWND fresh = CreateWindowExW(0, u"COMBOBOX", u"ab", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, 10, 10, 200, 150, parent,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(101)), nullptr, nullptr);
+  EXPECT_EQ(EditSel(fresh), std::make_pair(DWORD{2}, DWORD{2}));
+  Type(fresh, u"c");
+  EXPECT_EQ(Text(fresh), u"abc");
   HWND combo = Make(u"COMBOBOX", CBS_DROPDOWN | CBS_SORT);
   for (const char16_t* item : {u"Washer", u"bolt M12", u"Bolt"})
     SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
   // A selected item shows its whole text selected; typing replaces it.
   SendMessageW(combo, CB_SETCURSEL, 1, 0);
   EXPECT_EQ(EditSel(combo), std::make_pair(DWORD{0}, DWORD{8}));
+  SetFocus(combo);
   ClearHeard();
   Type(combo, u"wa");
   EXPECT_EQ(Text(combo), u"wa");
   EXPECT_EQ(EditSel(combo), std::make_pair(DWORD{2}, DWORD{2}));
-  EXPECT_EQ(Codes(), (std::vector<UINT>{CBN_SETFOCUS, CBN_EDITUPDATE, CBN_EDITCHANGE, CBN_EDITUPDATE, CBN_EDITCHANGE}));
+  EXPECT_EQ(Codes(), (std::vector<UINT>{CBN_EDITUPDATE, CBN_EDITCHANGE, CBN_EDITUPDATE, CBN_EDITCHANGE}));
   // -1 as the end runs to the end; -1 as the start takes the selection away.
   SendMessageW(combo, CB_SETEDITSEL, 0, MAKELONG(1, static_cast<WORD>(-1)));
   EXPECT_EQ(EditSel(combo), std::make_pair(DWORD{1}, DWORD{2}));
