@@ -196,6 +196,25 @@ TEST_F(ComboEditTest, EmbeddedEditorLeftByAClickEndsTheWholeEditOnce) {
   EXPECT_EQ(host->ends[0].text, u"#7# mm");
 }
 
+// The dialog closed while the embedded editor is open: its text still becomes entry 0, and the
+// list reports it once.
+TEST_F(ComboEditTest, DialogClosedWithTheEmbeddedEditorOpenReportsItsTextOnce) {
+  CIPComboEdit combo;
+  combo.SetItems(kParts, 3);
+  combo.SetEditable(0);
+  HWND list = Open(combo, u"none of them");
+  HWND embedded = EditChildOf(list);
+  ASSERT_NE(embedded, nullptr);
+  ::SendMessageW(embedded, EM_SETSEL, 1, 3);
+  Type(u"9");
+  top->DestroyWindow();
+  Pump();
+  EXPECT_FALSE(::IsWindow(list));
+  ASSERT_EQ(host->ends.size(), 1u);
+  EXPECT_EQ(host->ends[0].code, EDITEND_OK);
+  EXPECT_EQ(host->ends[0].text, u"#9# mm");
+}
+
 TEST_F(ComboEditTest, EntriesKeepTheirWholeText) {
   const std::u16string longName(300, u'Ж');
   const WCHAR* const items[] = {u"Short", longName.c_str()};
