@@ -448,6 +448,11 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   case WM_KEYDOWN: {
     const bool shift = GetKeyState(VK_SHIFT) < 0;
+    // The clipboard keys of the edit control besides Ctrl+C, Ctrl+V and Ctrl+X.
+    if (wParam == VK_INSERT && (shift || GetKeyState(VK_CONTROL) < 0))
+      return SendMessageW(hwnd, shift ? WM_PASTE : WM_COPY, 0, 0);
+    if (wParam == VK_DELETE && shift)
+      return SendMessageW(hwnd, WM_CUT, 0, 0);
     int caret = s->selEnd;
     switch (wParam) {
     case VK_DELETE:
@@ -741,6 +746,7 @@ struct ComboState final : ControlState {
   int itemHeight = kCharHeight + 3;
   int limit = 0;
   DWORD editSel = 0;
+  bool editSelKnown = false; // until the program or the user places it, the caret is at the end
   void Describe(std::u16string& out) const override {
     out += u"sel " + N(sel);
     std::vector<Item> shown = items;
@@ -752,6 +758,21 @@ struct ComboState final : ControlState {
 
 int ComboType(HWND hwnd) { return static_cast<int>(Style(hwnd) & 3); }
 
+// The edit field's selection, ordered and inside the text.
+std::pair<size_t, size_t> EditSelection(const ComboState* s, size_t length) {
+  if (!s->editSelKnown)
+    return {length, length};
+  size_t a = std::min<size_t>(LOWORD(s->editSel), length), b = std::min<size_t>(HIWORD(s->editSel), length);
+  if (a > b)
+    std::swap(a, b);
+  return {a, b};
+}
+
+void SetEditSelection(ComboState* s, size_t a, size_t b) {
+  s->editSel = MAKELONG(static_cast<WORD>(std::min<size_t>(a, 0xFFFF)), static_cast<WORD>(std::min<size_t>(b, 0xFFFF)));
+  s->editSelKnown = true;
+}
+
 void ComboSelect(HWND hwnd, int index, bool byUser) {
   ComboState* s = State<ComboState>(hwnd);
   Window* w = FindWin(hwnd);
@@ -759,6 +780,8 @@ void ComboSelect(HWND hwnd, int index, bool byUser) {
     return;
   s->sel = index;
   w->text = index >= 0 ? s->items[static_cast<size_t>(index)].text : std::u16string();
+  // The edit field shows the item's text selected, as Windows does.
+  SetEditSelection(s, 0, w->text.size());
   InvalidateRect(hwnd, nullptr, TRUE);
   if (byUser)
     NotifyCommand(hwnd, CBN_SELCHANGE);
@@ -774,8 +797,12 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
   case CB_ADDSTRING: {
     Item item{std::u16string(View(reinterpret_cast<LPCWSTR>(lParam)))};
-    if (w->style & CBS_SORT)
-      return InsertSorted(s->items, std::move(item));
+    if (w->style & CBS_SORT) {
+      const int index = InsertSorted(s->items, std::move(item));
+      if (s->sel >= index) // the selection stays on its item
+        ++s->sel;
+      return index;
+    }
     s->items.push_back(std::move(item));
     return count;
   }
@@ -849,17 +876,31 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   case CB_SETITEMHEIGHT: s->itemHeight = static_cast<int>(lParam); return CB_OKAY;
   case CB_GETITEMHEIGHT: return s->itemHeight;
   case CB_LIMITTEXT: s->limit = static_cast<int>(wParam); return TRUE;
-  case CB_SETEDITSEL:
+  case CB_SETEDITSEL: {
     if (ComboType(hwnd) == CBS_DROPDOWNLIST)
       return CB_ERR;
-    s->editSel = static_cast<DWORD>(lParam);
+    // -1 as the start takes the selection away (the caret stays), -1 as the end runs to the end.
+    const int length = static_cast<int>(std::min<size_t>(w->text.size(), 0xFFFF));
+    const int start = static_cast<short>(LOWORD(lParam)), end = static_cast<short>(HIWORD(lParam));
+    if (start == -1) {
+      const size_t caret = EditSelection(s, static_cast<size_t>(length)).second;
+      SetEditSelection(s, caret, caret);
+      return TRUE;
+    }
+    int a = std::clamp(start, 0, length), b = end < 0 ? length : std::clamp(end, 0, length);
+    if (a > b)
+      std::swap(a, b);
+    SetEditSelection(s, static_cast<size_t>(a), static_cast<size_t>(b));
     return TRUE;
-  case CB_GETEDITSEL:
+  }
+  case CB_GETEDITSEL: {
+    const auto [a, b] = EditSelection(s, w->text.size());
     if (wParam)
-      *reinterpret_cast<DWORD*>(wParam) = LOWORD(s->editSel);
+      *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(a);
     if (lParam)
-      *reinterpret_cast<DWORD*>(lParam) = HIWORD(s->editSel);
-    return s->editSel;
+      *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(b);
+    return MAKELONG(static_cast<WORD>(std::min<size_t>(a, 0xFFFF)), static_cast<WORD>(std::min<size_t>(b, 0xFFFF)));
+  }
   case WM_SETTEXT: {
     std::u16string_view text = View(reinterpret_cast<LPCWSTR>(lParam));
     if (ComboType(hwnd) == CBS_DROPDOWNLIST) {
@@ -871,11 +912,19 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     w->text = std::u16string(text);
     s->sel = Find(s->items, -1, text, true);
+    // The caret after the new text, as after the user typed it.
+    SetEditSelection(s, w->text.size(), w->text.size());
     InvalidateRect(hwnd, nullptr, TRUE);
     return TRUE;
   }
-  case WM_GETDLGCODE:
-    return DLGC_WANTCHARS | DLGC_WANTARROWS | (ComboType(hwnd) != CBS_DROPDOWNLIST ? DLGC_HASSETSEL : 0);
+  case WM_GETDLGCODE: {
+    LRESULT code = DLGC_WANTCHARS | DLGC_WANTARROWS | (ComboType(hwnd) != CBS_DROPDOWNLIST ? DLGC_HASSETSEL : 0);
+    // An open list takes Enter and Escape itself (they close it).
+    const auto* m = reinterpret_cast<const MSG*>(lParam);
+    if (s->dropped && m && m->message == WM_KEYDOWN && (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE))
+      code |= DLGC_WANTMESSAGE;
+    return code;
+  }
   case WM_CHAR: {
     const char16_t c = static_cast<char16_t>(wParam);
     if (ComboType(hwnd) == CBS_DROPDOWNLIST) {
@@ -887,24 +936,74 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         ComboSelect(hwnd, i, true);
       return 0;
     }
+    // The edit field: a character replaces the selection, Backspace takes it or the character
+    // before the caret.
+    const size_t length = w->text.size();
+    auto [a, b] = EditSelection(s, length);
     if (c == 8) {
-      if (!w->text.empty())
-        w->text.pop_back();
+      if (a == b && a > 0)
+        --a;
+      if (a == b)
+        return 0;
+      w->text.erase(a, b - a);
     } else if (c >= 0x20) {
-      if (s->limit > 0 && static_cast<int>(w->text.size()) >= s->limit) {
+      if (s->limit > 0 && static_cast<int>(length - (b - a)) >= s->limit) {
         MessageBeep(0);
         return 0;
       }
-      w->text += c;
+      w->text.replace(a, b - a, 1, c);
+      ++a;
     } else {
       return 0;
     }
+    SetEditSelection(s, a, a);
     s->sel = -1;
+    InvalidateRect(hwnd, nullptr, TRUE);
     NotifyCommand(hwnd, CBN_EDITUPDATE);
     NotifyCommand(hwnd, CBN_EDITCHANGE);
     return 0;
   }
-  case WM_KEYDOWN:
+  case WM_KEYDOWN: {
+    // The user opens and closes the list: F4, Alt+Down or Alt+Up, Down with the extended
+    // interface; Enter and Escape close an open one.
+    const bool alt = GetKeyState(VK_MENU) < 0;
+    if (wParam == VK_F4 || (alt && (wParam == VK_DOWN || wParam == VK_UP)) ||
+        (s->extendedUi && !s->dropped && wParam == VK_DOWN)) {
+      SendMessageW(hwnd, CB_SHOWDROPDOWN, !s->dropped, 0);
+      return 0;
+    }
+    if (s->dropped && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
+      SendMessageW(hwnd, CB_SHOWDROPDOWN, FALSE, 0);
+      return 0;
+    }
+    if (ComboType(hwnd) != CBS_DROPDOWNLIST && wParam == VK_DELETE) {
+      const size_t length = w->text.size();
+      auto [a, b] = EditSelection(s, length);
+      if (a == b && b < length)
+        ++b;
+      if (a == b)
+        return 0;
+      w->text.erase(a, b - a);
+      SetEditSelection(s, a, a);
+      s->sel = -1;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      NotifyCommand(hwnd, CBN_EDITUPDATE);
+      NotifyCommand(hwnd, CBN_EDITCHANGE);
+      return 0;
+    }
+    if (ComboType(hwnd) != CBS_DROPDOWNLIST &&
+        (wParam == VK_LEFT || wParam == VK_RIGHT || wParam == VK_HOME || wParam == VK_END)) {
+      const int length = static_cast<int>(std::min<size_t>(w->text.size(), 0xFFFF));
+      const auto [start, end] = EditSelection(s, static_cast<size_t>(length));
+      int caret = static_cast<int>(end);
+      caret = wParam == VK_LEFT    ? std::max(caret - 1, 0)
+              : wParam == VK_RIGHT ? std::min(caret + 1, length)
+              : wParam == VK_HOME  ? 0
+                                   : length;
+      const int anchor = GetKeyState(VK_SHIFT) < 0 ? static_cast<int>(start) : caret;
+      SetEditSelection(s, static_cast<size_t>(std::min(anchor, caret)), static_cast<size_t>(std::max(anchor, caret)));
+      return 0;
+    }
     if ((wParam == VK_DOWN || wParam == VK_UP) && count > 0) {
       const int i = std::clamp(s->sel + (wParam == VK_DOWN ? 1 : -1), 0, count - 1);
       if (i != s->sel)
@@ -912,7 +1011,18 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
-  case WM_LBUTTONDOWN: SetFocus(hwnd); return 0;
+  }
+  case WM_LBUTTONDOWN: {
+    // A drop-down list opens or closes its list from anywhere, a drop-down combo from its button.
+    SetFocus(hwnd);
+    RECT r;
+    GetClientRect(hwnd, &r);
+    if ((s = State<ComboState>(hwnd)) &&
+        (ComboType(hwnd) == CBS_DROPDOWNLIST ||
+         (ComboType(hwnd) == CBS_DROPDOWN && GET_X_LPARAM(lParam) >= r.right - ScreenSettings().scrollBar)))
+      SendMessageW(hwnd, CB_SHOWDROPDOWN, !s->dropped, 0);
+    return 0;
+  }
   case WM_SETFOCUS: NotifyCommand(hwnd, CBN_SETFOCUS); return 0;
   case WM_KILLFOCUS:
     if (s->dropped)

@@ -525,6 +525,45 @@ void WINAPI keybd_event(BYTE bVk, BYTE bScan, DWORD dwFlags, ULONG_PTR) {
     lParam |= (1L << 30) | (1L << 31);
   gQueue.push_back(
       {target, static_cast<UINT>(up ? WM_KEYUP : WM_KEYDOWN), bVk, lParam, gClock, ScreenSettings().cursor});
+  Log(u"keybd_event " + N(bVk) + (up ? u" up" : u" down") + u" scan " + N(bScan) +
+      ((dwFlags & KEYEVENTF_EXTENDEDKEY) ? u" extended" : u"") + u" to " + (target ? Describe(target) : u"nobody"));
+}
+
+UINT WINAPI MapVirtualKeyW(UINT uCode, UINT uMapType) {
+  if (uMapType != MAPVK_VK_TO_VSC)
+    return 0;
+  // Letters and the top row of digits by their keyboard rows.
+  static const char kRows[] = "1234567890";
+  static const BYTE kDigits[] = {0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B};
+  static const char kLetters[] = "QWERTYUIOPASDFGHJKLZXCVBNM";
+  static const BYTE kLetterCodes[] = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1E, 0x1F, 0x20,
+                                      0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x32};
+  for (int i = 0; i < 10; ++i)
+    if (uCode == static_cast<UINT>(kRows[i]))
+      return kDigits[i];
+  for (int i = 0; i < 26; ++i)
+    if (uCode == static_cast<UINT>(kLetters[i]))
+      return kLetterCodes[i];
+  if (uCode >= VK_F1 && uCode <= VK_F1 + 9)
+    return 0x3B + (uCode - VK_F1);
+  static const std::pair<UINT, UINT> kOthers[] = {
+      {VK_ESCAPE, 0x01},      {VK_BACK, 0x0E},        {VK_TAB, 0x0F},         {VK_RETURN, 0x1C},
+      {VK_CONTROL, 0x1D},     {VK_SHIFT, 0x2A},       {VK_MENU, 0x38},        {VK_SPACE, 0x39},
+      {VK_CAPITAL, 0x3A},     {VK_HOME, 0x47},        {VK_UP, 0x48},          {VK_PRIOR, 0x49},
+      {VK_LEFT, 0x4B},        {VK_RIGHT, 0x4D},       {VK_END, 0x4F},         {VK_DOWN, 0x50},
+      {VK_NEXT, 0x51},        {VK_INSERT, 0x52},      {VK_DELETE, 0x53},      {VK_NUMPAD0, 0x52},
+      {VK_NUMPAD0 + 1, 0x4F}, {VK_NUMPAD0 + 2, 0x50}, {VK_NUMPAD0 + 3, 0x51}, {VK_NUMPAD0 + 4, 0x4B},
+      {VK_NUMPAD0 + 5, 0x4C}, {VK_NUMPAD0 + 6, 0x4D}, {VK_NUMPAD0 + 7, 0x47}, {VK_NUMPAD0 + 8, 0x48},
+      {VK_NUMPAD0 + 9, 0x49}, {VK_MULTIPLY, 0x37},    {VK_ADD, 0x4E},         {VK_SUBTRACT, 0x4A},
+      {VK_DECIMAL, 0x53},     {VK_DIVIDE, 0x35},      {VK_F11, 0x57},         {VK_F12, 0x58},
+      {VK_OEM_1, 0x27},       {VK_OEM_PLUS, 0x0D},    {VK_OEM_COMMA, 0x33},   {VK_OEM_MINUS, 0x0C},
+      {VK_OEM_PERIOD, 0x34},  {VK_OEM_2, 0x35},       {VK_OEM_3, 0x29},       {VK_OEM_4, 0x1A},
+      {VK_OEM_5, 0x2B},       {VK_OEM_6, 0x1B},       {VK_OEM_7, 0x28},       {VK_OEM_102, 0x56},
+  };
+  for (const auto& [vk, scan] : kOthers)
+    if (vk == uCode)
+      return scan;
+  return 0;
 }
 
 } // extern "C"

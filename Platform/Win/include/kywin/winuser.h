@@ -640,6 +640,7 @@ typedef DRAWITEMSTRUCT* LPDRAWITEMSTRUCT;
 #define VK_SHIFT 0x10
 #define VK_CONTROL 0x11
 #define VK_MENU 0x12
+#define VK_CAPITAL 0x14
 #define VK_ESCAPE 0x1B
 #define VK_SPACE 0x20
 #define VK_PRIOR 0x21
@@ -665,6 +666,7 @@ typedef DRAWITEMSTRUCT* LPDRAWITEMSTRUCT;
 #define VK_F4 0x73
 #define VK_F5 0x74
 #define VK_F10 0x79
+#define VK_F11 0x7A
 #define VK_F12 0x7B
 #define VK_LSHIFT 0xA0
 #define VK_RSHIFT 0xA1
@@ -676,8 +678,15 @@ typedef DRAWITEMSTRUCT* LPDRAWITEMSTRUCT;
 #define VK_OEM_MINUS 0xBD
 #define VK_OEM_PERIOD 0xBE
 #define VK_OEM_2 0xBF
+#define VK_OEM_3 0xC0
+#define VK_OEM_4 0xDB
+#define VK_OEM_5 0xDC
+#define VK_OEM_6 0xDD
+#define VK_OEM_7 0xDE
+#define VK_OEM_102 0xE2
 #define KEYEVENTF_EXTENDEDKEY 0x0001
 #define KEYEVENTF_KEYUP 0x0002
+#define MAPVK_VK_TO_VSC 0
 #define MK_LBUTTON 0x0001
 #define MK_RBUTTON 0x0002
 #define MK_SHIFT 0x0004
@@ -931,7 +940,12 @@ KYWIN_API BOOL WINAPI DestroyIcon(HICON hIcon); // TRUE for a shared icon too, w
 // ---- Input ----
 KYWIN_API SHORT WINAPI GetKeyState(int nVirtKey);
 KYWIN_API SHORT WINAPI GetAsyncKeyState(int vKey);
+// Queues a key event for the focus window (else the active one) as the keyboard would: the scan
+// code in bits 16-23 of lParam, KEYEVENTF_EXTENDEDKEY as bit 24; recorded in the UI log.
 KYWIN_API void WINAPI keybd_event(BYTE bVk, BYTE bScan, DWORD dwFlags, ULONG_PTR dwExtraInfo);
+// MAPVK_VK_TO_VSC: the scan code (set 1, US layout) of a virtual key; 0 for one without, and for
+// the other map types.
+KYWIN_API UINT WINAPI MapVirtualKeyW(UINT uCode, UINT uMapType);
 KYWIN_API HHOOK WINAPI SetWindowsHookExW(int idHook, HOOKPROC lpfn, HINSTANCE hmod, DWORD dwThreadId);
 KYWIN_API BOOL WINAPI UnhookWindowsHookEx(HHOOK hhk);
 KYWIN_API LRESULT WINAPI CallNextHookEx(HHOOK hhk, int nCode, WPARAM wParam, LPARAM lParam);
