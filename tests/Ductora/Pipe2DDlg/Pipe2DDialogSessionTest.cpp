@@ -19,8 +19,8 @@ std::string AddPipe(const std::string& end, const std::string& dir) {
          "strTheSubType=\"Standard\" rDn=20 rW=2 pntEnd=point:" +
          end + " vecEnd=vector:" + dir + "\n";
 }
-const std::string kRun = "call ExecuteCreatePipeDialog on " + kPipe +
-                         " point:0,0,0 vector:0,0,0 point:0,0,0 vector:0,0,0 0 0\n";
+const std::string kRun =
+    "call ExecuteCreatePipeDialog on " + kPipe + " point:0,0,0 vector:0,0,0 point:0,0,0 vector:0,0,0 0 0\n";
 
 bool Has(const std::string& out, const std::string& text) { return out.find(text) != std::string::npos; }
 
@@ -28,16 +28,15 @@ bool Has(const std::string& out, const std::string& text) { return out.find(text
 // (400,200,0) entered along -X, straights of 42.469835 at the ends; the length is
 // 2 x 42.469835 + 2 x 50 x 0.6174 (two bends of 35.37 degrees) + 315.09 = 461.46845.
 TEST(Pipe2DDialogSession, NewPipeBetweenLinkedEndsAccepted) {
-  const std::string script =
-      kHead +
-      "object-add {3E1B1D00-0000-4000-8000-000000000050} {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} "
-      "strTheName=\"2ExtCone\"\n"
-      "object-add {3E1B1D00-0000-4000-8000-000000000051} {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} "
-      "strTheName=\"2ExtCone\"\n" +
-      AddPipe("400,200,0", "-1,0,0") + "part-set " + kPipe +
-      " links {3E1B1D00-0000-4000-8000-000000000050} {3E1B1D00-0000-4000-8000-000000000051}\n"
-      "ui click 1090/1\n" +
-      kRun + "part-print " + kPipe + "\n";
+  const std::string script = kHead +
+                             "object-add {3E1B1D00-0000-4000-8000-000000000050} {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} "
+                             "strTheName=\"2ExtCone\"\n"
+                             "object-add {3E1B1D00-0000-4000-8000-000000000051} {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} "
+                             "strTheName=\"2ExtCone\"\n" +
+                             AddPipe("400,200,0", "-1,0,0") + "part-set " + kPipe +
+                             " links {3E1B1D00-0000-4000-8000-000000000050} {3E1B1D00-0000-4000-8000-000000000051}\n"
+                             "ui click 1090/1\n" +
+                             kRun + "part-print " + kPipe + "\n";
   const kytest::KyhostRun r = kytest::RunKyhost("pipe2d-dialog", script);
   ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
   EXPECT_TRUE(Has(r.out, "call ExecuteCreatePipeDialog -> 1\n  1: point (0, 0, 0)\n  2: vector (1, 0, 0)\n"
@@ -50,12 +49,11 @@ TEST(Pipe2DDialogSession, NewPipeBetweenLinkedEndsAccepted) {
 
 // F stored; the first straight typed to 80 and accepted: the bend grows to radius 70.
 TEST(Pipe2DDialogSession, StoredPipeShortened) {
-  const std::string script =
-      kHead + AddPipe("150,200,0", "0,-1,0") + "part-path " + kPipe +
-      " 3 dn=20 wall=2 0,0,0 100,0,0,50,0.41421356237309503,100,50,0 150,50,0 150,200,0\n"
-      "ui click 1090/tb:1599\nui print 1090/1096\nui click 1090/tb:1598\n"
-      "ui set 1090/1095 80\nui key enter\nui print 1090/1095\nui click 1090/1\n" +
-      kRun + "part-print " + kPipe + "\n";
+  const std::string script = kHead + AddPipe("150,200,0", "0,-1,0") + "part-path " + kPipe +
+                             " 3 dn=20 wall=2 0,0,0 100,0,0,50,0.41421356237309503,100,50,0 150,50,0 150,200,0\n"
+                             "ui click 1090/tb:1599\nui print 1090/1096\nui click 1090/tb:1598\n"
+                             "ui set 1090/1095 80\nui key enter\nui print 1090/1095\nui click 1090/1\n" +
+                             kRun + "part-print " + kPipe + "\n";
   const kytest::KyhostRun r = kytest::RunKyhost("pipe2d-dialog", script);
   ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
   EXPECT_TRUE(Has(r.out, "ui: print 1096 EDIT \"40.000\"")) << r.out;

@@ -204,9 +204,7 @@ TEST_F(Pipe2DDialog, MainBarCommands) {
   const kyrWorkID d(GUID{0x3E1B1D00, 0, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 0xAB}}); // not in the drawing
   Links(id, {a, b});
   dialog->m_startConnected = dialog->m_endConnected = 1;
-  Edit(id, [&](kytyp::EntityImage& image) {
-    image.part->linkRecords = {{1, a, c}, {2, d, b}, {3, id, e}};
-  });
+  Edit(id, [&](kytyp::EntityImage& image) { image.part->linkRecords = {{1, a, c}, {2, d, b}, {3, id, e}}; });
   Edit(c, [&](kytyp::EntityImage& image) { image.part->linkRecords = {{0, f, a}}; });
   kytyp::ClearHostCalls();
   Command(ID_P2D_COPY);
@@ -215,8 +213,8 @@ TEST_F(Pipe2DDialog, MainBarCommands) {
     if (call.call == "IKyNativeGate::convertEntity")
       calls.push_back(call);
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].args.at(0), u"[" + IdText(id) + u" " + IdText(c) + u" " + IdText(d) + u" " + IdText(e) + u" " +
-                                     IdText(f) + u"]");
+  EXPECT_EQ(calls[0].args.at(0),
+            u"[" + IdText(id) + u" " + IdText(c) + u" " + IdText(d) + u" " + IdText(e) + u" " + IdText(f) + u"]");
   EXPECT_EQ(calls[0].args.at(3), u"1");
   EXPECT_EQ(calls[0].args.at(5), u"0x10100");
   EXPECT_EQ(tools->m_selFirst, 0);

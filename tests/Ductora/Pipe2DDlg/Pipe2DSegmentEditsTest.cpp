@@ -257,7 +257,12 @@ TEST_F(SegmentEdits, InitializeBetweenTwoLinkedEnds) {
         {357.530165, 200},
         {400, 200}}},
       {"facing on one line", {300, 0, 0}, {-1, 0, 0}, true, {}, {{0, 0}, {300, 0}}},
-      {"facing, too close", {30, 0, 0}, {-1, 0, 0}, false, {u"\"The length of linear segment is less than limit.\""}, {}},
+      {"facing, too close",
+       {30, 0, 0},
+       {-1, 0, 0},
+       false,
+       {u"\"The length of linear segment is less than limit.\""},
+       {}},
       {"offset too little for two bends", {100, 30, 0}, {-1, 0, 0}, false, {}, {}},
       {"an end along Z", {400, 200, 0}, {0, 0, 1}, false, {}, {}},
   };

@@ -117,8 +117,8 @@ LRESULT CALLBACK RefusingBar(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
 
 TEST_F(ToolbarButtons, ARefusedSeparatorLeavesTheBarWhereItStood) {
   const RECT before = Where();
-  gBarProc = reinterpret_cast<WNDPROC>(
-      ::SetWindowLongPtrW(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RefusingBar)));
+  gBarProc =
+      reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RefusingBar)));
   EXPECT_FALSE(InsertToolbarSeparator(bar, 1));
   ::SetWindowLongPtrW(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gBarProc));
   const RECT after = Where();
