@@ -80,3 +80,31 @@ TEST(Pipe2DDialogSession, AlignedToAPickedLine) {
 }
 
 } // namespace
+
+namespace {
+
+// "Copy pipe to file" hands the host the pipe and the objects its link records name (the
+// second id of a record before the first), then the user cancels: the stored path stays.
+TEST(Pipe2DDialogSession, CopyToFileFromTheLinkRecords) {
+  const std::string a = "{3E1B1D00-0000-4000-8000-0000000000A1}", b = "{3E1B1D00-0000-4000-8000-0000000000A2}";
+  const std::string script = kHead + AddPipe("150,200,0", "0,-1,0") + "part-path " + kPipe +
+                             " 3 dn=20 wall=2 0,0,0 100,0,0,50,0.41421356237309503,100,50,0 150,50,0 150,200,0\n"
+                             "part-set " +
+                             kPipe + " records 7:" + a + ":" + b + " 0:none:" + a +
+                             "\nui click 1090/tb:1588\nui click 1090/2\ncalls-clear\n" + kRun + "calls\n";
+  const kytest::KyhostRun r = kytest::RunKyhost("pipe2d-dialog", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  EXPECT_TRUE(
+      Has(r.out, "IKyNativeGate::convertEntity([" + kPipe + " " + b + " " + a + "], \"\", \"\", 1, 0, 0x10100)"))
+      << r.out;
+  EXPECT_TRUE(Has(r.out, "  5: number 2\n")) << r.out;
+}
+
+TEST(Pipe2DDialogSession, ABadLinkRecordIsAScriptError) {
+  const kytest::KyhostRun r = kytest::RunKyhost("pipe2d-dialog", kHead + AddPipe("150,200,0", "0,-1,0") + "part-set " +
+                                                                     kPipe + " records 7:x\n");
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_TRUE(Has(r.err, "part-set records needs LEAD:ID:ID, not '7:x'")) << r.err;
+}
+
+} // namespace
