@@ -308,9 +308,10 @@ void CPipe2DModifyDialog::AcceptActions() {
     return;
   m_tools->m_selFirst = -1;
   m_tools->BuildPipeDrawing(1);
-  WriteBack();
+  const bool saved = WriteBack();
   gPipe2DCommand.stop = 1;
-  m_tools->m_dialogResult = 1;
+  // An edit that could not be saved is no accepted edit.
+  m_tools->m_dialogResult = saved ? 1 : 2;
 }
 
 void CPipe2DModifyDialog::DiscardActions() {
@@ -382,8 +383,8 @@ void CPipe2DModifyDialog::CopyToFile() {
   const kyrWorkIDArray& links = t.m_pPipe->getLinks();
   kyrWorkIDArray excluded;
   excluded.Add(pipeId);
-  excluded.Add(m_startConnected ? links[0] : kyrWorkID());
-  excluded.Add(m_endConnected ? links[1] : kyrWorkID());
+  excluded.Add(m_startConnected && links.GetSize() > 0 ? links[0] : kyrWorkID());
+  excluded.Add(m_endConnected && links.GetSize() > 1 ? links[1] : kyrWorkID());
   const auto recordsOf = [](IKyPartObject* part) {
     KyrArray<PipeLinkRecord> records;
     const KyrArray<KyPartLinkRecord>& held = part->getLinkRecords();

@@ -40,8 +40,8 @@ public:
   virtual void SaveVertices(KyrArray<PathArcVertex>* backup);
   virtual void RestoreVertices(void* reserved, KyrArray<PathArcVertex>* backup);
   // Writes the accepted edit into the pipe: path rebuilt, end point and direction, end
-  // codes, a version-3 block.
-  void WriteBack();
+  // codes, a version-3 block. False when nothing could be saved (the stored path stays).
+  bool WriteBack();
 
   // ---- The window ----
 

@@ -426,11 +426,13 @@ int CPipe2DModifyDialog::AlignAtDistance() {
   return std::fabs(distance - reach) <= kTol ? 0 : 1;
 }
 
-void CPipe2DModifyDialog::WriteBack() {
+bool CPipe2DModifyDialog::WriteBack() {
   if (!m_tools)
-    return;
+    return false;
   CManipulationTools& t = *m_tools;
-  t.RebuildPath();
+  // A path that cannot be rebuilt leaves no rows: saving them would lose the stored path.
+  if (FAILED(t.RebuildPath()) || t.m_arcVertices.GetSize() == 0)
+    return false;
   const int n = t.m_arcVertices.GetSize();
   if (n > 0) {
     const PathArcVertex& last = t.m_arcVertices[n - 1];
@@ -441,5 +443,5 @@ void CPipe2DModifyDialog::WriteBack() {
     }
   }
   t.ComputeEndCodes();
-  t.SavePath(3, 1);
+  return t.SavePath(3, 1) == S_OK;
 }

@@ -253,3 +253,21 @@ TEST_F(Pipe2DDialog, BaseParametersReloadTheStoredPath) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace p2dtest;
+
+class Pipe2DAccept : public Pipe2DDialogHost {};
+
+// A path that cannot be rebuilt (no rows at all) is not saved over the stored bytes, and the
+// edit does not count as accepted.
+TEST_F(Pipe2DAccept, NothingToSaveIsNoAcceptedEdit) {
+  Open({});
+  SetBytes(id, {1, 2, 3});
+  dialog->AcceptActions();
+  EXPECT_EQ(Bytes(id), (std::vector<BYTE>{1, 2, 3}));
+  EXPECT_EQ(tools->m_dialogResult, 2);
+}
+
+} // namespace
