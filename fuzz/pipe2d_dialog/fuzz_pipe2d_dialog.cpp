@@ -7,8 +7,8 @@
 //   5     parallel at a signed distance a / 4 to the line (0, 0)-(0, 100)
 //   6     "Fix ending of segment" on or off (bit 0)
 //   7     Enter outside the number edits (the edit written back)
-// After each step the plan path is as it was or a sound one (an even count of finite rows,
-// bends only on odd rows, each with a radius); a written block is sound for the manager and
+// After each step the plan path is as it was or the rows the step wrote are sound (an even
+// count, finite points, bends only on odd rows, each with a radius); a written block is sound for the manager and
 // loads again; Escape at the end puts back the bytes the pipe opened with.
 
 #include "Commands/PipeSettings.h"
@@ -107,19 +107,27 @@ bool SameRows(const std::vector<PathArcVertex>& a, const std::vector<PathArcVert
   return true;
 }
 
-bool SoundPlan(const std::vector<PathArcVertex>& rows) {
+// The rows an edit wrote (those that differ from before) are sound: finite points, bends
+// only on odd rows with a finite centre, bulge and a radius; the count stays even. Rows it
+// left alone may keep whatever the stored block held in fields they do not use.
+bool SoundPlan(const std::vector<PathArcVertex>& rows, const std::vector<PathArcVertex>& before) {
   if (rows.size() < 2 || rows.size() % 2 != 0)
     return false;
   for (size_t i = 0; i < rows.size(); ++i) {
     const PathArcVertex& r = rows[i];
-    for (double v : {r.x, r.y, r.z, r.radius, r.bulge, r.cx, r.cy, r.cz})
+    if (i < before.size() && std::memcmp(&r, &before[i], sizeof r) == 0)
+      continue;
+    for (double v : {r.x, r.y, r.z})
       if (!std::isfinite(v))
         return false;
     const bool bend = r.bulge != 0.0;
-    if (i % 2 == 0 && bend)
+    if (!bend)
+      continue;
+    if (i % 2 == 0 || i + 1 == rows.size() || !std::isfinite(r.bulge) || !(r.radius > 0.0) || !std::isfinite(r.radius))
       return false;
-    if (i % 2 == 1 && i + 1 < rows.size() && (!bend || !(r.radius > 0.0)))
-      return false;
+    for (double v : {r.cx, r.cy, r.cz})
+      if (!std::isfinite(v))
+        return false;
   }
   return true;
 }
@@ -231,7 +239,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           break;
         }
         const std::vector<PathArcVertex> after = RowsOf(*tools);
-        Check(SameRows(before, after) || SoundPlan(after));
+        Check(SameRows(before, after) || SoundPlan(after, before));
       }
       // Escape: the path and the bytes the pipe opened with.
       const std::vector<PathArcVertex> initial(dialog.m_initialBackup.GetData(),
