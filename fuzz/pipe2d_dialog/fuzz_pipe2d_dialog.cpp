@@ -120,7 +120,8 @@ bool SoundPlan(const std::vector<PathArcVertex>& rows, const std::vector<PathArc
     for (double v : {r.x, r.y, r.z})
       if (!std::isfinite(v))
         return false;
-    const bool bend = r.bulge != 0.0;
+    // The engine takes a bulge within 1e-4 of 0 for none, and keeps the stored value there.
+    const bool bend = !(std::fabs(r.bulge) <= 1e-4);
     if (!bend)
       continue;
     if (i % 2 == 0 || i + 1 == rows.size() || !std::isfinite(r.bulge) || !(r.radius > 0.0) || !std::isfinite(r.radius))
