@@ -18,6 +18,7 @@
 #include "resource.h"
 
 #include <KyTypHost.h>
+#include <kywin/testing.h>
 #include <KyrTolerance.h>
 
 #include <cmath>
@@ -253,6 +254,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gpPipe2DModifyDialog = nullptr;
   }
   gPipe2DCommand.tools.Release();
+  // What the layer and the host record of a run is not needed by the next one.
   kytyp::ClearHostCalls();
+  kywin::ClearUiLog();
+  kywin::ClearDebugOutput();
+  kywin::ClearMessageBoxLog();
+  kywin::ClearAnswers();
   return 0;
 }

@@ -439,6 +439,9 @@ BOOL CPipe2DModifyDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
   case ID_P2D_PARALLEL: RunAlignment(3); return TRUE;
   case ID_P2D_DISTANCE: RunAlignment(4); return TRUE;
   case ID_P2D_UNDO:
+    // Nothing to undo before the first alignment: an empty backup would empty the path.
+    if (m_backup.GetSize() == 0)
+      return TRUE;
     RestoreVertices(nullptr, &m_backup);
     ShowSegment(true);
     EnableUndo(false);

@@ -271,3 +271,18 @@ TEST_F(Pipe2DAccept, NothingToSaveIsNoAcceptedEdit) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace p2dtest;
+
+class Pipe2DUndo : public Pipe2DDialogHost {};
+
+// Undo before any alignment (the command sent while the tool is still off) keeps the path.
+TEST_F(Pipe2DUndo, NothingToUndoKeepsThePath) {
+  Open(PlanF(), true);
+  Command(ID_P2D_UNDO);
+  ExpectRows(Rows(), PlanF(), 0);
+}
+
+} // namespace
