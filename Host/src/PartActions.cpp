@@ -183,6 +183,25 @@ void PartSet(const std::string& args) {
     for (size_t i = 2; i < words.size(); ++i)
       links.push_back(words[i].text == "none" ? kyrWorkID() : kyrWorkID(script::Guid(words[i].text, "linked id")));
     edit = [=](kytyp::EntityImage& image) { image.connections = links; };
+  } else if (field == "records") {
+    // LEAD:ID:ID per record, the ids as GUIDs or none.
+    std::vector<KyPartLinkRecord> records;
+    for (size_t i = 2; i < words.size(); ++i) {
+      const std::string& w = words[i].text;
+      const size_t a = w.find(':');
+      const size_t b = a == std::string::npos ? a : w.find(':', a + 1);
+      if (b == std::string::npos)
+        throw ScriptError("part-set records needs LEAD:ID:ID, not '" + w + "'");
+      const auto id = [](const std::string& text) {
+        return text == "none" ? kyrWorkID() : kyrWorkID(script::Guid(text, "linked id"));
+      };
+      KyPartLinkRecord r;
+      r.lead = static_cast<ULONGLONG>(script::Int32(w.substr(0, a), "lead word"));
+      r.first = id(w.substr(a + 1, b - a - 1));
+      r.second = id(w.substr(b + 1));
+      records.push_back(r);
+    }
+    edit = [=](kytyp::EntityImage& image) { image.part->linkRecords = records; };
   } else if (field == "view") {
     need(1);
     const std::u16string view = script::ToUtf16(words[2].text);
@@ -209,8 +228,8 @@ void PartSet(const std::string& args) {
     const bool on = words[2].text == "on";
     edit = [=](kytyp::EntityImage& image) { image.part->display = on; };
   } else {
-    throw ScriptError("part-set needs placement, links, view, scale, marker, flags, matrix or display, not '" + field +
-                      "'");
+    throw ScriptError("part-set needs placement, links, records, view, scale, marker, flags, matrix or display, not '" +
+                      field + "'");
   }
   Edit(id, words[0].text, edit);
 }

@@ -4,6 +4,7 @@
 //
 //   part-set ID placement X,Y,Z X,Y,Z X,Y,Z   insertion point, direction, normal
 //   part-set ID links ID|none...              the link list (none: an empty entry)
+//   part-set ID records LEAD:ID:ID...         the link records (lead word, two ids or none)
 //   part-set ID view "TEXT"                   the view name
 //   part-set ID scale N | marker N | flags N  scale, end marker word, state flag word
 //   part-set ID matrix N x 16                 the transform, by rows
@@ -24,7 +25,8 @@
 
 namespace kyhost {
 
-inline constexpr const char* kPartSetUsage = "part-set ID placement|links|view|scale|marker|flags|matrix|display V...";
+inline constexpr const char* kPartSetUsage =
+    "part-set ID placement|links|records|view|scale|marker|flags|matrix|display V...";
 inline constexpr const char* kPartSetSummary = "set a field of a part object of the active document";
 inline constexpr const char* kPartPathUsage = "part-path ID VERSION [start=C] [end=C] [dn=D] [wall=W] ROW...";
 inline constexpr const char* kPartPathSummary = "write a pipe path block (pipe-local rows) into a part object "

@@ -25,6 +25,7 @@
 #include "Commands/PipeSettings.h"
 #include "Commands/PipeVocabulary.h"
 #include "Commands/kyrCmd4Inv_Pipe.h"
+#include "Pipe2DDlg/ToolbarButtons.h"
 #include "DuctoraModule.h"
 #include "RouteCmd/RouteCommands.h"
 #include "RouteDlg/PdmsImport.h"
@@ -170,6 +171,7 @@ __declspec(dllexport) void KYRUnInit() {
   UnregisterPipeParamReactor();
   gPipe3DCommandSink.Remove();
   FreeRouteObjects();
+  FreeToolTipText();
 }
 
 } // extern "C"

@@ -728,6 +728,16 @@ protected:
   ~IKyProgress() = default;
 };
 
+// The options of IKyNativeGate::convertEntity: two texts, a scale, a value and a flag word,
+// all the host's to read.
+struct KyConvertOptions {
+  KyrStringW text1;
+  KyrStringW text2;
+  double scale = 1.0;
+  int value = 0;
+  DWORD flags = 0;
+};
+
 // The bridge to the native drawing entities of the 2D drafting hosts.
 struct IKyNativeGate : IUnknown {
   // The version word; its top byte is the major version.
@@ -740,6 +750,9 @@ struct IKyNativeGate : IUnknown {
   // list reports; the null id: the active model's own list) as an ISpcObjectInfoSource (KySpcObjectInfo.h) with a
   // reference; null with E_FAIL when the platform keeps none for it.
   virtual HRESULT getNativeHandle(IUnknown** out, const kyrWorkID& owner) = 0;
+  // Hands the objects to the native side for conversion (a copy to a file of its own); what it
+  // makes of them is the host's. Recorded by the stand-in.
+  virtual HRESULT convertEntity(const kyrWorkIDArray& ids, const KyConvertOptions& options) = 0;
 
 protected:
   ~IKyNativeGate() = default;

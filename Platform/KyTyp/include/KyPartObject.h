@@ -58,6 +58,15 @@ struct ParamObjectConnection {
 };
 inline constexpr int KYPART_CONNECTION_DEPENDENT = 0x400;
 
+// One link record of a part: the host's leading word, then the first and the second linked
+// object. The stand-in keeps them while the part lives (documents do not).
+struct KyPartLinkRecord {
+  ULONGLONG lead = 0;
+  kyrWorkID first;
+  kyrWorkID second;
+  bool operator==(const KyPartLinkRecord& o) const { return lead == o.lead && first == o.first && second == o.second; }
+};
+
 // The display object of a part's entity on the 3D modelling host. Its one operation takes
 // a value whose meaning is the host's. Recorded by the stand-in host.
 struct IKyDisplayObject {
@@ -164,6 +173,8 @@ struct IKyPartObject : IUnknown {
   // drawing into entry 0 of the link list (replacing a null id or another analysis there) and
   // appends the other ids that are not linked yet.
   virtual HRESULT linkObjects(const kyrWorkIDArray& ids, int mode, int flags) = 0;
+  // The part's link records, in place; empty until the host gives some.
+  virtual KyrArray<KyPartLinkRecord>& getLinkRecords() = 0;
 
 protected:
   ~IKyPartObject() = default;

@@ -23,6 +23,7 @@
 #include <KyDrawTarget.h>
 #include <KyGePoint3d.h>
 #include <KyManagers.h>
+#include <KyPartObject.h>
 #include <KyTypApi.h>
 #include <KyrStream.h>
 #include <kyrWorkID.h>
@@ -362,6 +363,8 @@ struct PartImage {
   int setIndex = 0;
   DWORD flagWords[2] = {0, 0};
   std::vector<std::pair<std::u16string, KYRVariant>> properties;
+  // The link records (IKyPartObject::getLinkRecords); documents do not keep them.
+  std::vector<KyPartLinkRecord> linkRecords;
   bool operator==(const PartImage&) const = default;
 };
 

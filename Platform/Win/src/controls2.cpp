@@ -1629,6 +1629,7 @@ LRESULT CALLBACK ToolBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     return 0;
   case TB_BUTTONSTRUCTSIZE: return 0;
   case TB_ADDBUTTONSW:
+  case TB_INSERTBUTTONA:
   case TB_INSERTBUTTONW: {
     const auto* tb = reinterpret_cast<const TBBUTTON*>(lParam);
     if (!tb)
@@ -1638,7 +1639,10 @@ LRESULT CALLBACK ToolBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         s->buttons.push_back(FromTb(tb[i]));
     } else {
       const int at = iw < 0 || iw > count ? count : iw;
-      s->buttons.insert(s->buttons.begin() + at, FromTb(*tb));
+      TBBUTTON record = *tb;
+      if (msg == TB_INSERTBUTTONA)
+        record.iString = 0; // an 8-bit text: the layer's bars keep wide texts only
+      s->buttons.insert(s->buttons.begin() + at, FromTb(record));
     }
     InvalidateRect(hwnd, nullptr, TRUE);
     return TRUE;
@@ -1658,6 +1662,19 @@ LRESULT CALLBACK ToolBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     return TRUE;
   }
   case TB_BUTTONCOUNT: return count;
+  case TB_GETMAXSIZE: {
+    // The size that shows every visible button.
+    auto* size = reinterpret_cast<SIZE*>(lParam);
+    if (!size)
+      return FALSE;
+    *size = {0, 0};
+    for (int i = 0; i < count; ++i) {
+      const RECT r = ButtonRect(s, i);
+      size->cx = std::max(size->cx, r.right);
+      size->cy = std::max(size->cy, r.bottom);
+    }
+    return TRUE;
+  }
   case TB_COMMANDTOINDEX: return CommandIndex(s, iw);
   case TB_GETSTATE: {
     const int i = CommandIndex(s, iw);

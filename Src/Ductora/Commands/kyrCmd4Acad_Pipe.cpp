@@ -119,6 +119,7 @@ int kyrCmd4Acad_Pipe::Run() {
         t.m_dialogResult = 2;
         return DuctoraNotImplemented("the 2D pipe edit dialog");
       }
+      gpPipe2DModifyDialog->SetTools(tools);
       if (!gpPipe2DModifyDialog->Initialize(t.m_startDir, startConnected, endConnected)) {
         delete gpPipe2DModifyDialog;
         gpPipe2DModifyDialog = nullptr;

@@ -1,40 +1,129 @@
-// The modal edit dialog of a 2D pipe (dialog 1090), as the 2D pipe command sees it. The
-// dialog itself is not built yet: the module's factory makes none, and the command then
-// answers E_NOTIMPL. Tests install a factory of their own.
+// The modal edit dialog of a 2D pipe (dialog 1090): the user steps through the segments of
+// the plan path of the 2D pipe command's engine, types a straight's length or a bend's inner
+// radius, aligns an inner straight (vertical, horizontal, or perpendicular, parallel or
+// parallel at a distance to a picked line), undoes, accepts or discards. The geometry of
+// every edit works on the engine's plan path (m_sections) and refits the bends through
+// CManipulationTools::MoveSegment.
+//
+// The 2D pipe command reaches the dialog through the factory and the global pointer below;
+// its tests put scripted doubles in its place, so the operations the command calls are
+// virtual.
 #pragma once
+
+#include <afxwin.h>
+
+#include <commctrl.h>
 
 #include "PipeTools/PipeTools.h"
 
-class CPipe2DModifyDialog {
+class CPipe2DModifyDialog : public CDialog {
 public:
-  virtual ~CPipe2DModifyDialog() = default;
+  explicit CPipe2DModifyDialog(CWnd* parent = nullptr);
+  ~CPipe2DModifyDialog() override;
+  CPipe2DModifyDialog(const CPipe2DModifyDialog&) = delete;
+  CPipe2DModifyDialog& operator=(const CPipe2DModifyDialog&) = delete;
 
-  // False when the path cannot be edited.
-  virtual bool Initialize(const KyGeVector3d& startDirection, bool startConnected, bool endConnected) = 0;
-  virtual INT_PTR DoModal() = 0;
-  virtual void Show(bool shown) = 0;
-  // 0 when the current segment was rebuilt by the alignment mode.
-  virtual int RebuildSegment() = 0;
-  // The tools' vertices to the backup and back.
-  virtual void SaveVertices(KyrArray<PathArcVertex>* backup) = 0;
-  virtual void RestoreVertices(void* reserved, KyrArray<PathArcVertex>* backup) = 0;
-  // Checks or clears tool button 1619 "Undo last alignment".
-  virtual void EnableUndo(bool enabled) = 0;
+  // ---- Segment edits (the engine of the 2D pipe command, or the one SetTools gave) ----
+
+  // Prepares the plan path: a new pipe without a path block between two connected ends gets
+  // an automatic path between the engine's ends (startDirection is the engine's own start
+  // direction); a stored pipe loads its path. False when no path can be made.
+  virtual bool Initialize(const KyGeVector3d& startDirection, bool startConnected, bool endConnected);
+  // The current straight to the length: 0 done, 1 refused, or a failing code of the move.
+  int SetSegmentLength(double length);
+  // The current bend to the axis radius: 0 done, 1 refused, or a failing code.
+  int SetBendRadius(double radius);
+  // Aligns the current inner straight by m_alignMode: 0 aligned (or already aligned), 1
+  // refused (the caller restores its backup), or a failing code.
+  virtual int RebuildSegment();
+  // All rows of the plan path into the backup (emptied first), and back.
+  virtual void SaveVertices(KyrArray<PathArcVertex>* backup);
+  virtual void RestoreVertices(void* reserved, KyrArray<PathArcVertex>* backup);
+  // Writes the accepted edit into the pipe: path rebuilt, end point and direction, end
+  // codes, a version-3 block. False when nothing could be saved (the stored path stays).
+  bool WriteBack();
+
+  // ---- The window ----
+
+  INT_PTR DoModal() override;
+  virtual void Show(bool shown);
+  // Enables or disables "Undo last alignment".
+  virtual void EnableUndo(bool enabled);
+  // The controls for the current segment; with redraw the pipe is drawn with it lit.
+  void ShowSegment(bool redraw);
+  // What OK and Enter outside the number edits do, and what Cancel and Escape do, without
+  // closing.
+  void AcceptActions();
+  void DiscardActions();
+
+  void SetTools(CManipulationTools* tools) { m_tools = tools; }
+  CManipulationTools* Tools() const { return m_tools; }
 
   // 0 vertical, 1 horizontal, 2 object perpendicular, 3 object parallel, 4 object parallel
   // by distance.
   int m_alignMode = 0;
+  double m_alignDistance = 0.0;
   KyGePoint3d m_alignLineStart;
   KyGePoint3d m_alignLineEnd;
-  double m_alignDistance = 0.0;
   KyGePoint3d m_alignPoint;
   bool m_alignPointGiven = false;
+  // The undo backup (before each alignment) and the initial one (made by Initialize).
   KyrArray<PathArcVertex> m_backup;
+  KyrArray<PathArcVertex> m_initialBackup;
+  // The pipe's extended data as the dialog found it: Cancel puts it back.
+  KyrArray<BYTE> m_initialExData;
+  bool m_initialExDataKept = false;
+  CEdit m_numberEdit;
+  CEdit m_radiusEdit;
+  CEdit m_lengthEdit;
+  HWND m_alignBar = nullptr;
+  HWND m_mainBar = nullptr;
+  HWND m_previousBar = nullptr;
+  HWND m_nextBar = nullptr;
+  HIMAGELIST m_alignImages = nullptr;
+  HIMAGELIST m_mainImages = nullptr;
+  HIMAGELIST m_previousImages = nullptr;
+  HIMAGELIST m_nextImages = nullptr;
+  int m_segment = 0;
+  BYTE m_startConnected = 0;
+  BYTE m_endConnected = 0;
+  BYTE m_endFree = 1;
+  // Whether "Fix beginning of segment" is on; the dialog's radio sets it while open.
+  bool m_fixBeginning = true;
+
+protected:
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  void OnOK() override;
+  void OnCancel() override;
+  afx_msg BOOL OnHelpInfo(HELPINFO* info);
+  afx_msg void OnDestroy();
+  DECLARE_MESSAGE_MAP()
+
+private:
+  int Rows() const;
+  KyGePoint3d Row(int i) const;
+  void Refresh(bool redraw);
+  bool AutomaticPath();
+  int FindGrip(const KyGePoint3d& point, int& grip);
+  int AlignAtDistance();
+  void ReadSegmentNumber();
+  void StepSegment(int by);
+  void RunAlignment(int mode);
+  void AlignNow(int mode);
+  void BaseParameters();
+  void CopyToFile();
+  void EnterNumber(bool length);
+  bool FixBeginning() const;
+
+  CManipulationTools* m_tools = nullptr;
 };
 
 // Makes the dialog over its parent; null when none can be made.
 using Pipe2DModifyDialogFactory = CPipe2DModifyDialog* (*)(HWND parent);
-// The factory in use; the module's own makes none. Returns the one it replaced.
+// The factory in use; the module's own makes the dialog above. Returns the one it replaced.
 Pipe2DModifyDialogFactory SetPipe2DModifyDialogFactory(Pipe2DModifyDialogFactory factory);
 CPipe2DModifyDialog* CreatePipe2DModifyDialog(HWND parent);
 

@@ -72,10 +72,59 @@ const KyWinDialogTemplate kChooseKitTemplate = {DS_MODALFRAME | WS_POPUP | WS_CA
                                                 kChooseKitItems,
                                                 static_cast<int>(sizeof kChooseKitItems / sizeof kChooseKitItems[0])};
 
+constexpr DWORD kEdit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE;
+constexpr DWORD kPlace = SS_LEFT | WS_VISIBLE;
+
+// The segment number between its two step bars, the length and the radius under it; the
+// alignment bar and its two radios below, the main bar and the buttons at the bottom.
+const KyWinDialogItem kPipe2DModifyItems[] = {
+    {u"BUTTON", u"Segment parameters", IDC_P2D_SEGMENT_GROUP, kGroupBox, 0, 7, 7, 150, 62, nullptr},
+    {u"STATIC", u"Number", IDC_P2D_NUMBER_LABEL, SS_LEFT | WS_VISIBLE, 0, 14, 21, 50, 8, nullptr},
+    {u"STATIC", u"Length", IDC_P2D_LENGTH_LABEL, SS_LEFT | WS_VISIBLE, 0, 14, 37, 50, 8, nullptr},
+    {u"STATIC", u"Bend radius", IDC_P2D_RADIUS_LABEL, SS_LEFT | WS_VISIBLE, 0, 14, 53, 50, 8, nullptr},
+    {u"STATIC", u"", IDC_P2D_PREVIOUS_BAR, kPlace, 0, 70, 19, 10, 12, nullptr},
+    {u"EDIT", u"", IDC_P2D_NUMBER, kEdit | ES_CENTER | ES_NUMBER, 0, 84, 19, 44, 12, nullptr},
+    {u"STATIC", u"", IDC_P2D_NEXT_BAR, kPlace, 0, 132, 19, 10, 12, nullptr},
+    {u"EDIT", u"", IDC_P2D_LENGTH, kEdit, 0, 70, 35, 72, 12, nullptr},
+    {u"EDIT", u"", IDC_P2D_RADIUS, kEdit, 0, 70, 51, 72, 12, nullptr},
+    {u"BUTTON", u"Alignment", IDC_P2D_ALIGN_GROUP, kGroupBox, 0, 7, 73, 150, 58, nullptr},
+    {u"STATIC", u"", IDC_P2D_ALIGN_BAR, kPlace, 0, 14, 84, 136, 14, nullptr},
+    {u"STATIC", u"", IDC_P2D_LINE, SS_ETCHEDFRAME | WS_VISIBLE, 0, 14, 101, 136, 1, nullptr},
+    {u"BUTTON", u"Fix beginning of segment", IDC_P2D_FIX_BEGIN, kRadio | WS_GROUP, 0, 14, 105, 130, 10, nullptr},
+    {u"BUTTON", u"Fix ending of segment", IDC_P2D_FIX_END, kRadio, 0, 14, 117, 130, 10, nullptr},
+    {u"STATIC", u"", IDC_P2D_MAIN_BAR, kPlace, 0, 7, 137, 80, 14, nullptr},
+    {u"BUTTON", u"OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP | WS_VISIBLE, 0, 7, 155, 70, 14, nullptr},
+    {u"BUTTON", u"Cancel", IDCANCEL, kPush, 0, 87, 155, 70, 14, nullptr},
+};
+
+const KyWinDialogTemplate kPipe2DModifyTemplate = {
+    DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT,
+    0,
+    0,
+    0,
+    164,
+    176,
+    u"Edit Pipe",
+    u"MS Shell Dlg",
+    8,
+    kPipe2DModifyItems,
+    static_cast<int>(sizeof kPipe2DModifyItems / sizeof kPipe2DModifyItems[0])};
+
 } // namespace
 
 KYWIN_DIALOG_TABLE = {
     {1033, IDD_EXPORT_BENDING_DATA, &kExportBendingDataTemplate},
     {1033, IDD_CHOOSE_KIT, &kChooseKitTemplate},
+    {1033, IDD_PIPE2D_MODIFY, &kPipe2DModifyTemplate},
     {0, 0, nullptr},
+};
+
+// The pictures of the 2D pipe dialog's bars: the five alignments and undo, the two steps,
+// and help, base parameters, copy and extend.
+KYWIN_BITMAP_TABLE = {
+    {1033, IDB_P2D_ALIGN, 6, 16, 15},
+    {1033, IDB_P2D_PREVIOUS, 1, 10, 10},
+    {1033, IDB_P2D_NEXT, 1, 10, 10},
+    {1033, IDB_P2D_MAIN, 4, 16, 15},
+    {0, 0, 0, 0, 0},
 };

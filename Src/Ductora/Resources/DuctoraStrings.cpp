@@ -105,5 +105,20 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_KIT_RING, u"Ring"},
     {1033, IDS_NODE_DIFFERENT_DIAMETER, u"The node to connect has different diameter."},
 
+    {1033, IDS_P2D_CAPTION, u"Edit Pipe"},
+    {1033, IDS_PIPE2D_SHORT_STRAIGHT, u"The length of linear segment is less than limit."},
+    {1033, ID_P2D_VERTICAL, u"Vertical alignment"},
+    {1033, ID_P2D_HORIZONTAL, u"Horizontal alignment"},
+    {1033, ID_P2D_PERPENDICULAR, u"Object perpendicular alignment"},
+    {1033, ID_P2D_PARALLEL, u"Object parallel alignment"},
+    {1033, ID_P2D_DISTANCE, u"Object parallel alignment by distance"},
+    {1033, ID_P2D_UNDO, u"Undo last alignment"},
+    {1033, ID_P2D_PREVIOUS, u"Previous segment"},
+    {1033, ID_P2D_NEXT, u"Next segment"},
+    {1033, ID_P2D_HELP, u"Help"},
+    {1033, ID_P2D_BASE, u"Base parameters change"},
+    {1033, ID_P2D_COPY, u"Copy pipe to file"},
+    {1033, ID_P2D_EXTEND, u"Extend pipe"},
+
     {0, 0, nullptr},
 };

@@ -230,15 +230,17 @@ TEST_F(Pipe2D, ThreeDimensionalHostLeavesTheRunCancelled) {
   EXPECT_EQ(args.a[4].m_dValue, 2.0);
 }
 
-TEST_F(Pipe2D, EditModeWithoutTheDialogAnswersNotImplemented) {
+TEST_F(Pipe2D, EditModeWithoutAnyPathBetweenTheEndsIsRefused) {
+  // Both ends at the origin running along +X: the edit dialog finds no path between them.
   const kyrWorkID id = NewPipe();
   const kyrWorkID a = NewPipe(), b = NewPipe();
   Links(id, {a, b});
   Drawing d;
   d.tools = Ready(id);
   d.cmd.tools = d.tools;
-  EXPECT_EQ(d.cmd.Run(), E_NOTIMPL);
-  EXPECT_EQ(d.tools->m_dialogResult, 2);
+  kytyp::ClearHostCalls();
+  EXPECT_EQ(d.cmd.Run(), 0);
+  EXPECT_EQ(Shown(), std::vector<std::u16string>{u"\"Automatic connection impossible.\""});
   EXPECT_EQ(d.tools->m_editMode, 0);
   EXPECT_TRUE(Bytes(id).empty());
   EXPECT_EQ(gpPipe2DModifyDialog, nullptr);

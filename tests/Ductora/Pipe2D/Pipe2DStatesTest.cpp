@@ -226,9 +226,10 @@ TEST_F(ExecuteSeries, SeriesAndTubeDiameters) {
       ASSERT_EQ(shown.size(), 1u);
       EXPECT_EQ(Narrow(shown[0]), c.message);
     } else {
-      // Both ends connected: the edit dialog, which is not built, cancels the run.
+      // Both ends connected: the edit dialog finds no path between the two nodes.
       EXPECT_EQ(result, 1);
-      EXPECT_TRUE(shown.empty());
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(Narrow(shown[0]), "\"Automatic connection impossible.\"");
       EXPECT_EQ(args.a[4].m_dValue, 2.0);
     }
     EXPECT_TRUE(Bytes(id).empty());

@@ -123,6 +123,10 @@ public:
     Record("IKyPartObject::getExData", {ArgWorkId(m_id)});
     return m_exData;
   }
+  KyrArray<KyPartLinkRecord>& getLinkRecords() override {
+    Record("IKyPartObject::getLinkRecords", {ArgWorkId(m_id)});
+    return m_linkRecords;
+  }
   kyrWorkIDArray& getLinks() override {
     Record("IKyPartObject::getLinks", {ArgWorkId(m_id)});
     return m_links;
@@ -353,6 +357,7 @@ public:
     part.flagWords[0] = m_flagWords[0];
     part.flagWords[1] = m_flagWords[1];
     part.properties = m_properties;
+    part.linkRecords.assign(m_linkRecords.GetData(), m_linkRecords.GetData() + m_linkRecords.GetSize());
     image.part = part;
     Load(image);
     return S_OK;
@@ -455,6 +460,7 @@ public:
     part.flagWords[0] = m_flagWords[0];
     part.flagWords[1] = m_flagWords[1];
     part.properties = m_properties;
+    part.linkRecords.assign(m_linkRecords.GetData(), m_linkRecords.GetData() + m_linkRecords.GetSize());
     image.part = part;
   }
   void Load(const EntityImage& image) {
@@ -490,6 +496,9 @@ public:
     m_flagWords[0] = part.flagWords[0];
     m_flagWords[1] = part.flagWords[1];
     m_properties = part.properties;
+    m_linkRecords.RemoveAll();
+    for (const KyPartLinkRecord& r : part.linkRecords)
+      m_linkRecords.Add(r);
   }
 
   void SetId(const kyrWorkID& id) { m_id = id; }
@@ -499,6 +508,7 @@ private:
   kyrWorkID m_id;
   std::vector<ParamImage> m_params;
   kyrWorkIDArray m_links;
+  KyrArray<KyPartLinkRecord> m_linkRecords;
   KyrArray<BYTE> m_exData;
   KyGePoint3d m_origin{0, 0, 0};
   KyGeVector3d m_direction{1, 0, 0};

@@ -135,6 +135,14 @@ public:
     *out = NewObjectInfoSource(owner);
     return *out ? S_OK : E_FAIL;
   }
+  HRESULT convertEntity(const kyrWorkIDArray& ids, const KyConvertOptions& options) override {
+    std::u16string list = u"[";
+    for (int i = 0; i < ids.GetSize(); ++i)
+      list += (i ? u" " : u"") + ArgWorkId(ids[i]);
+    Record("IKyNativeGate::convertEntity", {list + u"]", ArgText(options.text1), ArgText(options.text2),
+                                            ArgDouble(options.scale), ArgInt(options.value), ArgHex(options.flags)});
+    return S_OK;
+  }
 };
 
 // ---- Database browser ----

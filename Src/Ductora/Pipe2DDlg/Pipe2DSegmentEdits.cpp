@@ -1,0 +1,447 @@
+// The geometry behind the 2D pipe dialog: the path it opens with, lengths, bend radii, the
+// five alignments, the backups and the write-back.
+#include "Pipe2DDlg/Pipe2DModifyDialog.h"
+
+#include "Commands/PipeSettings.h"
+#include "Commands/PipeVocabulary.h"
+#include "Pipe2DDlg/Pipe2DDlgUtil.h"
+#include "PipeTools/PipeGeometry.h"
+#include "resource.h"
+
+#include <KyrDebug.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kTol = 1e-4;
+
+bool Same(double a, double b) { return std::fabs(a - b) <= kTol; }
+
+KyGePoint3d Centre(const PathArcVertex& v) { return KyGePoint3d(v.cx, v.cy, v.cz); }
+
+PathArcVertex RowAt(const KyGePoint3d& p) {
+  PathArcVertex v;
+  v.x = p.x, v.y = p.y, v.z = p.z;
+  return v;
+}
+
+// The plan part of a vector, made a unit (zero stays zero).
+KyGeVector3d PlanUnit(const KyGeVector3d& v) {
+  KyGeVector3d plan(v.x, v.y, 0.0);
+  const double length = plan.length();
+  return length > 0.0 ? plan / length : KyGeVector3d();
+}
+
+bool Codirectional(const KyGeVector3d& a, const KyGeVector3d& b) { return a.dotProduct(b) > 0.0; }
+
+void ShowText(UINT id) {
+  KyrStringW text;
+  LoadResString(text, id);
+  if (gpKyContext)
+    gpKyContext->showMessage(text, 0);
+}
+
+// The bulge of a bend from the leg start over the corner with its arc, turning about normal.
+double BendBulge(const KyGeCircArc3d& arc, const KyGePoint3d& legStart, const KyGePoint3d& corner,
+                 const KyGeVector3d& normal) {
+  double sweep = arc.endAng() - arc.startAng();
+  if (sweep > kPi)
+    sweep = 2.0 * kPi - sweep;
+  const double size = std::tan(std::fabs(sweep) / 4.0);
+  const KyGeVector3d toCorner = corner - legStart;
+  const KyGeVector3d toCentre = arc.center() - legStart;
+  return toCorner.angleTo(toCentre, normal) <= kPi ? size : -size;
+}
+
+} // namespace
+
+int CPipe2DModifyDialog::Rows() const { return m_tools ? m_tools->m_sections.GetSize() : 0; }
+
+KyGePoint3d CPipe2DModifyDialog::Row(int i) const {
+  const PathArcVertex& v = m_tools->m_sections[i];
+  return KyGePoint3d(v.x, v.y, v.z);
+}
+
+void CPipe2DModifyDialog::SaveVertices(KyrArray<PathArcVertex>* backup) {
+  if (!backup || !m_tools)
+    return;
+  backup->RemoveAll();
+  for (int i = 0; i < m_tools->m_sections.GetSize(); ++i)
+    backup->Add(m_tools->m_sections[i]);
+}
+
+void CPipe2DModifyDialog::RestoreVertices(void*, KyrArray<PathArcVertex>* backup) {
+  if (!backup || !m_tools)
+    return;
+  m_tools->m_sections.RemoveAll();
+  for (int i = 0; i < backup->GetSize(); ++i)
+    m_tools->m_sections.Add((*backup)[i]);
+}
+
+bool CPipe2DModifyDialog::AutomaticPath() {
+  CManipulationTools& t = *m_tools;
+  PipeConnection task;
+  task.m_vecStartDir = t.m_startDir;
+  task.m_vecEndDir = t.m_endDir;
+  task.m_pntStart = t.m_startPoint;
+  task.m_pntEnd = t.m_endPoint;
+  task.m_dStartRadius = task.m_dEndRadius = t.m_minBendRadius;
+  double x = t.m_minStraight;
+  const KyGeVector3d z = KyGeVector3d::kZAxis;
+  if (task.m_vecStartDir.isParallelTo(z, gPipeTol) || task.m_vecEndDir.isParallelTo(z, gPipeTol))
+    return false;
+  const bool startOff = task.m_vecStartDir.isPerpendicularTo(z, gPipeTol) && std::fabs(task.m_pntStart.z) > kTol;
+  const bool endOff = task.m_vecEndDir.isPerpendicularTo(z, gPipeTol) && std::fabs(task.m_pntEnd.z) > kTol;
+  if (startOff || endOff) {
+    x = t.GetRiserReach();
+    task.m_pntStart.z = task.m_pntEnd.z = 0.0;
+  }
+  int shape = 0;
+  if (!task.FitStraights(x, true, shape))
+    return false;
+  t.ClearPath();
+  t.m_arcVertices.Add(RowAt(t.m_startPoint));
+  if (shape == 1) {
+    t.m_arcVertices.Add(RowAt(t.m_endPoint));
+    if (t.m_startDir.isPerpendicularTo(z, gPipeTol) && t.m_endDir.isPerpendicularTo(z, gPipeTol) &&
+        std::fabs(t.m_startPoint.z) > kTol && std::fabs(t.m_endPoint.z) > kTol)
+      x += t.GetRiserReach();
+    const KyGePoint3d a(t.m_startPoint.x, t.m_startPoint.y, 0.0), b(t.m_endPoint.x, t.m_endPoint.y, 0.0);
+    if (a.distanceTo(b) < x) {
+      ShowText(IDS_PIPE2D_SHORT_STRAIGHT);
+      return false;
+    }
+  } else {
+    const KyGePoint3d corner1 = task.m_pntStart + task.m_vecStartDir.normal() * task.m_dStartLength;
+    const KyGePoint3d corner2 = task.m_pntEnd + task.m_vecEndDir.normal() * task.m_dEndLength;
+    if (corner1.distanceTo(corner2) < x) {
+      ShowText(IDS_PIPE2D_SHORT_STRAIGHT);
+      return false;
+    }
+    const double r = t.m_minBendRadius;
+    const KyGeVector3d normal = t.m_planeNormal.length() > 0.0 ? t.m_planeNormal : z;
+    const KyGePoint3d legs[2][3] = {{task.m_pntStart, corner1, corner2}, {corner1, corner2, task.m_pntEnd}};
+    for (const auto& leg : legs) {
+      KyGeCircArc3d arc;
+      KyGePoint3d t1, t2;
+      if (!FilletArc(leg[0], leg[1], leg[2], r, arc) || FilletTangentPoint(leg[0], leg[1], leg[2], r, 1, t1) != 0 ||
+          FilletTangentPoint(leg[0], leg[1], leg[2], r, 2, t2) != 0)
+        return false;
+      PathArcVertex first = RowAt(t1);
+      first.radius = r;
+      first.bulge = BendBulge(arc, leg[0], leg[1], normal);
+      first.cx = arc.center().x, first.cy = arc.center().y, first.cz = arc.center().z;
+      t.m_arcVertices.Add(first);
+      t.m_arcVertices.Add(RowAt(t2));
+    }
+    t.m_arcVertices.Add(RowAt(t.m_endPoint));
+  }
+  t.BuildSections();
+  t.RebuildPath();
+  t.ComputeEndCodes();
+  t.BuildPipeDrawing(1);
+  return true;
+}
+
+bool CPipe2DModifyDialog::Initialize(const KyGeVector3d&, bool startConnected, bool endConnected) {
+  if (!m_tools || !m_tools->m_pPipe)
+    return false;
+  CManipulationTools& t = *m_tools;
+  const KyrArray<BYTE>& data = t.m_pPipe->getExData();
+  m_initialExData.RemoveAll();
+  for (int i = 0; i < data.GetSize(); ++i)
+    m_initialExData.Add(data[i]);
+  m_initialExDataKept = true;
+  if (data.GetSize() == 0 && startConnected && endConnected) {
+    if (!AutomaticPath())
+      return false;
+  } else if (FAILED(t.LoadPath())) {
+    return false;
+  }
+  t.m_selCount = 1;
+  SaveVertices(&m_initialBackup);
+  return true;
+}
+
+int CPipe2DModifyDialog::FindGrip(const KyGePoint3d& point, int& grip) {
+  KyrArray<KyGePoint3d> grips;
+  const HRESULT collected = m_tools->CollectGripPoints(grips);
+  if (FAILED(collected)) {
+    KYR_TRACE_CHECK_(u"ERRRET : ");
+    return collected;
+  }
+  grip = PointArray::Find(grips, point);
+  return 0;
+}
+
+int CPipe2DModifyDialog::SetSegmentLength(double length) {
+  const int n = Rows();
+  const int s = m_segment;
+  if (n < 2 || s < 0 || s > n - 2 || s % 2 != 0)
+    return 1;
+  KyGePoint3d a = Row(s), b = Row(s + 1);
+  KyGeVector3d d = (b - a).normal() * (length - a.distanceTo(b));
+  if (s == n - 2 && n > 2) {
+    d = -d;
+    SwapPoints(a, b);
+  }
+  if (n == 2) {
+    const kyrWorkIDArray& links = m_tools->m_pPipe->getLinks();
+    if (links.GetSize() >= 2 && !IsEmptyWorkID(links[1]) && gpKyObjManager) {
+      IKyObject* object = nullptr;
+      const bool exists = SUCCEEDED(gpKyObjManager->getObject(&object, links[1])) && object;
+      if (object)
+        object->Release();
+      if (exists)
+        return 1;
+    }
+    b = b + d;
+    PathArcVertex& row = m_tools->m_sections[1];
+    row.x = b.x, row.y = b.y, row.z = b.z;
+    Refresh(true);
+    return 0;
+  }
+  int grip = -1;
+  if (n == 4) {
+    grip = s == 0 ? 0 : 1;
+  } else if (n == 6) {
+    if (s == 2) {
+      Refresh(false);
+      return 1;
+    }
+    grip = s == 0 ? 0 : 2;
+  } else if (s == 0 || s == 2) {
+    grip = s == 0 ? 0 : 2;
+  } else {
+    if (const int failed = FindGrip(b, grip))
+      return failed;
+    if (grip < 0) {
+      if (const int failed = FindGrip(a, grip))
+        return failed;
+      d = -d;
+    }
+    if (grip < 0) {
+      Refresh(false);
+      return 1;
+    }
+  }
+  const HRESULT moved = m_tools->MoveSegment(grip, d, nullptr);
+  Refresh(true);
+  return moved;
+}
+
+int CPipe2DModifyDialog::SetBendRadius(double radius) {
+  const int n = Rows();
+  const int b = m_segment;
+  if (n <= 2 || b < 1 || b > n - 3 || b % 2 != 1)
+    return 1;
+  CManipulationTools::RadiusRequest request;
+  request.radius = radius;
+  int grip = 0;
+  if (n == 4 || b == 1) {
+    request.selector = 1;
+  } else if (b == 3) {
+    request.selector = 2;
+  } else {
+    if (const int failed = FindGrip(Row(b), grip))
+      return failed;
+    request.selector = 1;
+    if (grip < 0) {
+      if (const int failed = FindGrip(Row(b + 1), grip))
+        return failed;
+      request.selector = 2;
+    }
+    if (grip < 0) {
+      Refresh(false);
+      return 1;
+    }
+  }
+  const HRESULT moved = m_tools->MoveSegment(grip, KyGeVector3d(), &request);
+  Refresh(true);
+  return moved;
+}
+
+int CPipe2DModifyDialog::RebuildSegment() {
+  const int n = Rows();
+  const int s = m_segment;
+  if (!m_tools || s <= 0 || s >= n - 2 || s % 2 != 0 || s + 3 >= n)
+    return 1;
+  if (m_alignMode == 4)
+    return AlignAtDistance();
+  const KyrArray<PathArcVertex>& rows = m_tools->m_sections;
+  const KyGePoint3d a = Row(s), b = Row(s + 1), p = Row(s - 2), q = Row(s - 1), e = Row(s + 2), f = Row(s + 3);
+  const KyGePoint3d cp = Centre(rows[s - 1]), cn = Centre(rows[s + 1]);
+  const double rp = rows[s - 1].radius, rn = rows[s + 1].radius;
+  const double bp = rows[s - 1].bulge, bn = rows[s + 1].bulge;
+  const bool fixBeginning = FixBeginning();
+  const double theta = LineAngle(PlanAngle(a, b));
+  // The factor comes from the straight the moving bend slides along: the one after when the
+  // beginning stays, the one before when the ending stays.
+  const double phi = fixBeginning ? LineAngle(PlanAngle(e, f)) : LineAngle(PlanAngle(p, q));
+  const double omega = LineAngle(PlanAngle(m_alignLineStart, m_alignLineEnd));
+  const double delta = std::fabs(omega - phi);
+  KyGeVector3d target;
+  double tau = 0.0;
+  double factor = 0.0;
+  switch (m_alignMode) {
+  case 0:
+    target = KyGeVector3d(0, 1, 0);
+    if (Same(theta, kPi / 2))
+      return 0;
+    factor = std::fabs(std::cos(phi));
+    break;
+  case 1:
+    target = KyGeVector3d(1, 0, 0);
+    if (Same(theta, 0.0) || Same(theta, kPi))
+      return 0;
+    factor = std::fabs(std::sin(phi));
+    break;
+  case 2:
+    target = KyGeVector3d(m_alignLineEnd - m_alignLineStart).perpVector();
+    tau = LineAngle(omega + kPi / 2);
+    if (Same(theta, tau))
+      return 0;
+    factor = std::fabs(std::cos(delta > kPi / 2 ? kPi - delta : omega - phi));
+    break;
+  case 3:
+    target = PlanUnit(m_alignLineEnd - m_alignLineStart);
+    tau = omega;
+    if (Same(theta, omega))
+      return 0;
+    factor = std::fabs(std::sin(delta > kPi / 2 ? kPi - delta : omega - phi));
+    break;
+  default: return 1;
+  }
+  KyGePoint3d x, pp, qq;
+  bool found = false;
+  if (fixBeginning)
+    found = IntersectLines(cp, cp + target, cn, cn + (e - f), x, 0) && IntersectLines(cp, cp + (b - a), e, f, pp, 0) &&
+            IntersectLines(a, b, e, f, qq, 0);
+  else
+    found = IntersectLines(cn, cn + target, cp, cp + (p - q), x, 0) && IntersectLines(cn, cn + (a - b), p, q, pp, 0) &&
+            IntersectLines(a, b, p, q, qq, 0);
+  if (!found || target.length() == 0.0 || factor <= kTol * kTol)
+    return 1;
+  const double along = PlanAngle(pp, qq);
+  if (!Same(rp, rn))
+    x = PolarPoint(x, along, (rp - rn) / factor);
+  if ((bp >= 0.0) != (bn >= 0.0))
+    x = PolarPoint(x, along, 2.0 * rn / factor);
+  int grip = -1;
+  KyGeVector3d move;
+  if (fixBeginning) {
+    move = x - cn;
+    if (n == 6)
+      grip = 2;
+    else if (const int failed = FindGrip(e, grip))
+      return failed;
+  } else {
+    move = x - cp;
+    if (n == 6)
+      grip = 0;
+    else if (const int failed = FindGrip(q, grip))
+      return failed;
+  }
+  if (grip < 0)
+    return 1;
+  move.z = 0.0;
+  if (const HRESULT moved = m_tools->MoveSegment(grip, move, nullptr))
+    return moved;
+  const double moved = LineAngle(PlanAngle(Row(s), Row(s + 1)));
+  if (m_alignMode == 1 && Same(moved, 0.0))
+    return 0;
+  const double want = m_alignMode == 0 ? kPi / 2 : m_alignMode == 1 ? kPi : tau;
+  if (Same(moved, want)) {
+    Refresh(true);
+    return 0;
+  }
+  return 1;
+}
+
+int CPipe2DModifyDialog::AlignAtDistance() {
+  const int n = Rows();
+  const int s = m_segment;
+  const KyGePoint3d a = Row(s), b = Row(s + 1), p = Row(s - 2), q = Row(s - 1);
+  const KyGePoint3d cp = Centre(m_tools->m_sections[s - 1]);
+  const KyGePoint3d l1 = m_alignLineStart, l2 = m_alignLineEnd;
+  const KyGeVector3d u = KyGeVector3d(l2 - l1).perpVector();
+  if (u.length() == 0.0)
+    return 1;
+  KyGePoint3d k;
+  if (!IntersectLines(a, a + u, l1, l2, k, 0))
+    return 1;
+  double t = m_alignDistance;
+  if (m_alignPointGiven) {
+    const KyGePoint3d g = m_alignPoint;
+    KyGePoint3d h, j;
+    if (!IntersectLines(a, a + u, g, g + (b - a), h, 0) || !IntersectLines(g, g + u, l1, l2, j, 0))
+      return 1;
+    t = j.distanceTo(g);
+    const KyGeVector3d ha = h - a, ka = k - a;
+    if (Codirectional(ha, ka) && ha.length() > ka.length())
+      t = -t;
+  }
+  if (!std::isfinite(t))
+    return 1;
+  const double reach = std::fabs(t) + m_tools->m_diameter / 2.0;
+  const KyGeVector3d o = u * (t + (t >= 0.0 ? 1.0 : -1.0) * m_tools->m_diameter / 2.0);
+  KyGeVector3d v;
+  bool taken = false;
+  for (const double side : {-1.0, 1.0}) {
+    const KyGeVector3d shift = o * side;
+    KyGePoint3d m, z;
+    if (!IntersectLines(a, a + (q - p), l1 + shift, l2 + shift, m, 0) || !IntersectLines(a, a + (q - p), l1, l2, z, 0))
+      return 1;
+    v = m - a;
+    const KyGeVector3d w = z - a;
+    const double lv = v.length(), lw = w.length();
+    if (lv <= kTol)
+      continue;
+    const bool like = Codirectional(v, w);
+    if ((like && ((lv > lw && t < 0.0) || (lv < lw && t >= 0.0))) ||
+        (!like && ((lv > lw && t >= 0.0) || (lv < lw && t < 0.0)))) {
+      taken = true;
+      break;
+    }
+  }
+  if (!taken)
+    return 1;
+  int grip = 0;
+  if (n != 6 && s != 2) {
+    if (const int failed = FindGrip(q, grip))
+      return failed;
+    if (grip < 0)
+      return 1;
+  }
+  v.z = 0.0;
+  if (const HRESULT moved = m_tools->MoveSegment(grip, v, nullptr))
+    return moved;
+  // The straight rides on the bend before it: where that bend's centre went is where the
+  // straight's axis goes once it is parallel again. A move that the straight's minimum cut
+  // short leaves it at another distance, which is no success.
+  const KyGePoint3d axis = a + (Centre(m_tools->m_sections[s - 1]) - cp);
+  const double distance = std::fabs(KyGeVector3d(axis - l1).dotProduct(u));
+  return std::fabs(distance - reach) <= kTol ? 0 : 1;
+}
+
+bool CPipe2DModifyDialog::WriteBack() {
+  if (!m_tools)
+    return false;
+  CManipulationTools& t = *m_tools;
+  // A path that cannot be rebuilt leaves no rows: saving them would lose the stored path.
+  if (FAILED(t.RebuildPath()) || t.m_arcVertices.GetSize() == 0)
+    return false;
+  const int n = t.m_arcVertices.GetSize();
+  if (n > 0) {
+    const PathArcVertex& last = t.m_arcVertices[n - 1];
+    t.m_endPoint = KyGePoint3d(last.x, last.y, last.z);
+    if (n > 1) {
+      const PathArcVertex& before = t.m_arcVertices[n - 2];
+      t.m_endDir = (KyGePoint3d(before.x, before.y, before.z) - t.m_endPoint).normal();
+    }
+  }
+  t.ComputeEndCodes();
+  return t.SavePath(3, 1) == S_OK;
+}

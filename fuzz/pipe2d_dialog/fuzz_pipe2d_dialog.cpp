@@ -1,0 +1,264 @@
+// The input is a count byte, that many steps of 8 bytes, then the extended data of a pipe
+// (its path block). A step is a kind, a byte, and three little-endian 16-bit numbers:
+//   0, 1  a text typed into the length or radius edit and Enter (the six bytes as characters)
+//   2     a segment number typed (the byte)
+//   3     a tool of the bars (the byte picks next, previous, vertical, horizontal, undo)
+//   4     a picked line for mode 2 or 3 (the byte's bit 0): start (a, b), end (a + c, b)
+//   5     parallel at a signed distance a / 4 to the line (0, 0)-(0, 100)
+//   6     "Fix ending of segment" on or off (bit 0)
+//   7     Enter outside the number edits (the edit written back)
+// After each step the plan path is as it was or the rows the step wrote are sound (an even
+// count, finite points, bends only on odd rows, each with a radius); a written block is sound for the manager and
+// loads again; Escape at the end puts back the bytes the pipe opened with.
+
+#include "Commands/PipeSettings.h"
+#include "Commands/kyrCmd4Acad_Pipe.h"
+#include "DuctoraModule.h"
+#include "Pipe2DDlg/Pipe2DModifyDialog.h"
+#include "resource.h"
+
+#include <KyTypHost.h>
+#include <kywin/testing.h>
+#include <KyrTolerance.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok)
+    std::abort();
+}
+
+kytyp::ParamImage Text(const char16_t* name, const char16_t* text) {
+  kytyp::ParamImage p;
+  p.name = name;
+  p.type = KYRPARAM_TEXT;
+  p.text = text;
+  return p;
+}
+kytyp::ParamImage Num(const char16_t* name, double value) {
+  kytyp::ParamImage p;
+  p.name = name;
+  p.number = value;
+  return p;
+}
+
+std::vector<kytyp::ParamImage> Pipe() {
+  kytyp::ParamImage end;
+  end.name = u"pntEnd";
+  end.type = KYRPARAM_POINT;
+  end.point[0] = 150, end.point[1] = 200;
+  kytyp::ParamImage vec;
+  vec.name = u"vecEnd";
+  vec.type = KYRPARAM_VECTOR;
+  vec.vector[1] = -1;
+  return {Text(u"strTheName", u"PipeWithInternalCone"),
+          Text(u"strTheType", u"Pipe"),
+          Text(u"strTheSubType", u"Standard"),
+          end,
+          vec,
+          Num(u"rDn", 20),
+          Num(u"rW", 2)};
+}
+
+struct Host {
+  Host() {
+    gModuleTol = KyGeTol(1e-4, 1e-4);
+    gModuleFineTol = KyGeTol(1e-8, 1e-8);
+    InitPipeSettings();
+    kytyp::SetHostKind(1);
+    kytyp::SetHostType(0x1000);
+    HostKind = 1;
+    HostSubtype = 0x1000;
+    ModuleInstance = GetModuleHandleW(nullptr);
+    kytyp::NewDocument(u"fuzz");
+    pipe = kytyp::AddHostObject(kyrWorkID(), CLSID_KyPartObject, Pipe());
+  }
+  kyrWorkID pipe;
+};
+
+int Int16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
+
+MObjPtr<CManipulationTools> Engine(const kyrWorkID& id) {
+  MObjPtr<IKyObject> object;
+  gpKyObjManager->getObject(object, id);
+  MObjPtr<CManipulationTools> tools;
+  tools.Attach(new CManipulationTools(static_cast<IKyObject*>(object)));
+  Check(tools);
+  tools->SetupCoordinateSystem();
+  return tools;
+}
+
+std::vector<PathArcVertex> RowsOf(const CManipulationTools& t) {
+  return std::vector<PathArcVertex>(t.m_sections.GetData(), t.m_sections.GetData() + t.m_sections.GetSize());
+}
+
+bool SameRows(const std::vector<PathArcVertex>& a, const std::vector<PathArcVertex>& b) {
+  if (a.size() != b.size())
+    return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::memcmp(&a[i], &b[i], sizeof(PathArcVertex)) != 0)
+      return false;
+  return true;
+}
+
+// The rows an edit wrote (those that differ from before) are sound: finite points, bends
+// only on odd rows with a finite centre, bulge and a radius; the count stays even. Rows it
+// left alone may keep whatever the stored block held in fields they do not use.
+bool SoundPlan(const std::vector<PathArcVertex>& rows, const std::vector<PathArcVertex>& before) {
+  if (rows.size() < 2 || rows.size() % 2 != 0)
+    return false;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const PathArcVertex& r = rows[i];
+    if (i < before.size() && std::memcmp(&r, &before[i], sizeof r) == 0)
+      continue;
+    for (double v : {r.x, r.y, r.z})
+      if (!std::isfinite(v))
+        return false;
+    // The engine takes a bulge within 1e-4 of 0 for none, and keeps the stored value there.
+    const bool bend = !(std::fabs(r.bulge) <= 1e-4);
+    if (!bend)
+      continue;
+    if (i % 2 == 0 || i + 1 == rows.size() || !std::isfinite(r.bulge) || !(r.radius > 0.0) || !std::isfinite(r.radius))
+      return false;
+    for (double v : {r.cx, r.cy, r.cz})
+      if (!std::isfinite(v))
+        return false;
+  }
+  return true;
+}
+
+// A written block is sound for the manager and loads again.
+void CheckSaved(const kyrWorkID& id) {
+  std::vector<BYTE> bytes = kytyp::HostObjectImage(id)->extData;
+  IDuctoraExDataManager* manager = nullptr;
+  CreateIExDataManager(&manager);
+  Check(manager);
+  BYTE* block = bytes.data();
+  Check(!bytes.empty() && manager->SetExDataPtr(&block, -1, bytes.size()) == S_OK && manager->IsValid());
+  manager->release();
+  MObjPtr<CManipulationTools> again = Engine(id);
+  Check(again->ReadPipeParameters(0, 0, 0) == S_OK);
+  Check(again->LoadPath() == S_OK);
+}
+
+class Dialog : public CPipe2DModifyDialog {
+public:
+  using CPipe2DModifyDialog::PreTranslateMessage;
+};
+
+void Press(Dialog& d, int control, WPARAM key) {
+  const HWND target = ::GetDlgItem(d.GetSafeHwnd(), control);
+  ::SetFocus(target);
+  MSG msg{};
+  msg.hwnd = target;
+  msg.message = WM_KEYDOWN;
+  msg.wParam = key;
+  d.PreTranslateMessage(&msg);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Host host;
+  if (size < 1)
+    return 0;
+  const size_t steps = data[0] % 9;
+  if (size < 1 + 8 * steps)
+    return 0;
+  const uint8_t* step = data + 1;
+  const std::vector<BYTE> opening(data + 1 + 8 * steps, data + size);
+  kytyp::EditHostObject(host.pipe, [&](kytyp::EntityImage& image) {
+    image.extData = opening;
+    image.connections.clear();
+    image.part->origin[0] = image.part->origin[1] = image.part->origin[2] = 0;
+    image.part->direction[0] = 1, image.part->direction[1] = 0, image.part->direction[2] = 0;
+    image.part->normal[0] = 0, image.part->normal[1] = 1, image.part->normal[2] = 0;
+  });
+  MObjPtr<CManipulationTools> tools = Engine(host.pipe);
+  if (tools->ReadPipeParameters(0, 0, 0) != S_OK)
+    return 0;
+  ModuleResourceScope resources;
+  gPipe2DCommand.tools = tools;
+  {
+    Dialog dialog;
+    gpPipe2DModifyDialog = &dialog;
+    if (dialog.Initialize(tools->m_startDir, false, false) && dialog.Create(IDD_PIPE2D_MODIFY, nullptr)) {
+      for (size_t i = 0; i < steps; ++i, step += 8) {
+        const std::vector<PathArcVertex> before = RowsOf(*tools);
+        const std::vector<BYTE> bytes = kytyp::HostObjectImage(host.pipe)->extData;
+        const int a = Int16(step + 2), b = Int16(step + 4), c = Int16(step + 6);
+        switch (step[0] % 8) {
+        case 0:
+        case 1: {
+          std::u16string text;
+          for (int k = 2; k < 8; ++k)
+            if (step[k] >= 0x20 && step[k] < 0x7F)
+              text += static_cast<char16_t>(step[k]);
+          const int edit = step[0] % 8 == 0 ? IDC_P2D_LENGTH : IDC_P2D_RADIUS;
+          ::SetWindowTextW(::GetDlgItem(dialog.GetSafeHwnd(), edit), text.c_str());
+          Press(dialog, edit, VK_RETURN);
+          break;
+        }
+        case 2: {
+          const std::u16string number = std::u16string(1, static_cast<char16_t>(u'0' + step[1] % 10));
+          ::SetWindowTextW(::GetDlgItem(dialog.GetSafeHwnd(), IDC_P2D_NUMBER), number.c_str());
+          break;
+        }
+        case 3: {
+          static const int kTools[] = {ID_P2D_NEXT, ID_P2D_PREVIOUS, ID_P2D_VERTICAL, ID_P2D_HORIZONTAL, ID_P2D_UNDO};
+          dialog.SendMessage(WM_COMMAND, MAKEWPARAM(kTools[step[1] % 5], 0), 0);
+          break;
+        }
+        case 4:
+          dialog.m_alignMode = 2 + (step[1] & 1);
+          dialog.m_alignLineStart = KyGePoint3d(a, b, 0);
+          dialog.m_alignLineEnd = KyGePoint3d(a + c, b + 1, 0);
+          dialog.SaveVertices(&dialog.m_backup);
+          if (dialog.RebuildSegment() != 0)
+            dialog.RestoreVertices(nullptr, &dialog.m_backup);
+          break;
+        case 5:
+          dialog.m_alignLineStart = KyGePoint3d(0, 0, 0);
+          dialog.m_alignLineEnd = KyGePoint3d(0, 100, 0);
+          dialog.SaveVertices(&dialog.m_backup);
+          gPipe2DCommand.ApplyAlignmentDistance(a / 4.0, nullptr);
+          break;
+        case 6:
+          dialog.SendMessage(WM_COMMAND, MAKEWPARAM((step[1] & 1) ? IDC_P2D_FIX_END : IDC_P2D_FIX_BEGIN, BN_CLICKED),
+                             0);
+          break;
+        default:
+          Press(dialog, IDC_P2D_NUMBER, VK_RETURN);
+          if (kytyp::HostObjectImage(host.pipe)->extData != bytes)
+            CheckSaved(host.pipe);
+          break;
+        }
+        const std::vector<PathArcVertex> after = RowsOf(*tools);
+        Check(SameRows(before, after) || SoundPlan(after, before));
+      }
+      // Escape: the path and the bytes the pipe opened with.
+      const std::vector<PathArcVertex> initial(dialog.m_initialBackup.GetData(),
+                                               dialog.m_initialBackup.GetData() + dialog.m_initialBackup.GetSize());
+      Press(dialog, IDC_P2D_NUMBER, VK_ESCAPE);
+      Check(kytyp::HostObjectImage(host.pipe)->extData == opening);
+      Check(SameRows(RowsOf(*tools), initial));
+      dialog.DestroyWindow();
+    }
+    gpPipe2DModifyDialog = nullptr;
+  }
+  gPipe2DCommand.tools.Release();
+  // What the layer and the host record of a run is not needed by the next one.
+  kytyp::ClearHostCalls();
+  kywin::ClearUiLog();
+  kywin::ClearDebugOutput();
+  kywin::ClearMessageBoxLog();
+  kywin::ClearAnswers();
+  return 0;
+}

@@ -1,0 +1,110 @@
+// Dialog 1090 in kyhost sessions on the 2D drafting host, played through `ui` lines: a new
+// pipe between two linked ends accepted as the dialog made it, a stored pipe shortened by a
+// typed length, and an inner straight aligned parallel to a picked line.
+
+#include <gtest/gtest.h>
+
+#include "KyhostRun.h"
+
+#include <string>
+
+namespace {
+
+const std::string kHead = "host kind 1\nhost type 4096\ndoc-new Pipes\nload Ductora\n";
+const std::string kPipe = "{3E1B1D00-0000-4000-8000-000000000052}";
+
+std::string AddPipe(const std::string& end, const std::string& dir) {
+  return "object-add " + kPipe +
+         " {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} strTheName=\"PipeWithInternalCone\" strTheType=\"Pipe\" "
+         "strTheSubType=\"Standard\" rDn=20 rW=2 pntEnd=point:" +
+         end + " vecEnd=vector:" + dir + "\n";
+}
+const std::string kRun =
+    "call ExecuteCreatePipeDialog on " + kPipe + " point:0,0,0 vector:0,0,0 point:0,0,0 vector:0,0,0 0 0\n";
+
+bool Has(const std::string& out, const std::string& text) { return out.find(text) != std::string::npos; }
+
+// Both ends linked, no path yet: two bends of radius 50 between (0,0,0) along +X and
+// (400,200,0) entered along -X, straights of 42.469835 at the ends; the length is
+// 2 x 42.469835 + 2 x 50 x 0.6174 (two bends of 35.37 degrees) + 315.09 = 461.46845.
+TEST(Pipe2DDialogSession, NewPipeBetweenLinkedEndsAccepted) {
+  const std::string script = kHead +
+                             "object-add {3E1B1D00-0000-4000-8000-000000000050} {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} "
+                             "strTheName=\"2ExtCone\"\n"
+                             "object-add {3E1B1D00-0000-4000-8000-000000000051} {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} "
+                             "strTheName=\"2ExtCone\"\n" +
+                             AddPipe("400,200,0", "-1,0,0") + "part-set " + kPipe +
+                             " links {3E1B1D00-0000-4000-8000-000000000050} {3E1B1D00-0000-4000-8000-000000000051}\n"
+                             "ui click 1090/1\n" +
+                             kRun + "part-print " + kPipe + "\n";
+  const kytest::KyhostRun r = kytest::RunKyhost("pipe2d-dialog", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  EXPECT_TRUE(Has(r.out, "call ExecuteCreatePipeDialog -> 1\n  1: point (0, 0, 0)\n  2: vector (1, 0, 0)\n"
+                         "  3: point (4e+02, 2e+02, 0)\n  4: vector (-1, 0, 0)\n  5: number 0\n"
+                         "  6: number 461.46844"))
+      << r.out;
+  EXPECT_TRUE(Has(r.out, "path version 3")) << r.out;
+  EXPECT_TRUE(Has(r.out, "    2: (42.4698")) << r.out;
+}
+
+// F stored; the first straight typed to 80 and accepted: the bend grows to radius 70.
+TEST(Pipe2DDialogSession, StoredPipeShortened) {
+  const std::string script = kHead + AddPipe("150,200,0", "0,-1,0") + "part-path " + kPipe +
+                             " 3 dn=20 wall=2 0,0,0 100,0,0,50,0.41421356237309503,100,50,0 150,50,0 150,200,0\n"
+                             "ui click 1090/tb:1599\nui print 1090/1096\nui click 1090/tb:1598\n"
+                             "ui set 1090/1095 80\nui key enter\nui print 1090/1095\nui click 1090/1\n" +
+                             kRun + "part-print " + kPipe + "\n";
+  const kytest::KyhostRun r = kytest::RunKyhost("pipe2d-dialog", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  EXPECT_TRUE(Has(r.out, "ui: print 1096 EDIT \"40.000\"")) << r.out;
+  EXPECT_TRUE(Has(r.out, "ui: print 1095 EDIT \"80.000\"")) << r.out;
+  // 80 + 35 pi + 130.
+  EXPECT_TRUE(Has(r.out, "  5: number 0\n  6: number 319.955742875")) << r.out;
+  EXPECT_TRUE(Has(r.out, "grips 2: (80, 0, 0) (150, 70, 0)")) << r.out;
+}
+
+// S stored; segment 2 made parallel to the picked diagonal (0,0)-(100,100) with its
+// beginning fixed: the bend after moves to the centre (341.421356, 150).
+TEST(Pipe2DDialogSession, AlignedToAPickedLine) {
+  const std::string script =
+      kHead + AddPipe("400,200,0", "-1,0,0") + "part-path " + kPipe +
+      " 3 dn=20 wall=2 0,0,0 100,0,0,50,0.2360679774997897,100,50,0 140,20,0 "
+      "260,180,0,50,-0.2360679774997897,300,150,0 300,200,0 400,200,0\n"
+      "ui set 1090/1094 2\nui click 1090/tb:1594\nanswer pick p=50,50,0 g=256 s=0,0,0 e=100,100,0\n"
+      "ui click 1090/1\n" +
+      kRun + "part-print " + kPipe + "\n";
+  const kytest::KyhostRun r = kytest::RunKyhost("pipe2d-dialog", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  EXPECT_TRUE(Has(r.out, "  5: number 0\n")) << r.out;
+  EXPECT_TRUE(Has(r.out, "centre (341.42135")) << r.out;
+}
+
+} // namespace
+
+namespace {
+
+// "Copy pipe to file" hands the host the pipe and the objects its link records name (the
+// second id of a record before the first), then the user cancels: the stored path stays.
+TEST(Pipe2DDialogSession, CopyToFileFromTheLinkRecords) {
+  const std::string a = "{3E1B1D00-0000-4000-8000-0000000000A1}", b = "{3E1B1D00-0000-4000-8000-0000000000A2}";
+  const std::string script = kHead + AddPipe("150,200,0", "0,-1,0") + "part-path " + kPipe +
+                             " 3 dn=20 wall=2 0,0,0 100,0,0,50,0.41421356237309503,100,50,0 150,50,0 150,200,0\n"
+                             "part-set " +
+                             kPipe + " records 7:" + a + ":" + b + " 0:none:" + a +
+                             "\nui click 1090/tb:1588\nui click 1090/2\ncalls-clear\n" + kRun + "calls\n";
+  const kytest::KyhostRun r = kytest::RunKyhost("pipe2d-dialog", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  EXPECT_TRUE(
+      Has(r.out, "IKyNativeGate::convertEntity([" + kPipe + " " + b + " " + a + "], \"\", \"\", 1, 0, 0x10100)"))
+      << r.out;
+  EXPECT_TRUE(Has(r.out, "  5: number 2\n")) << r.out;
+}
+
+TEST(Pipe2DDialogSession, ABadLinkRecordIsAScriptError) {
+  const kytest::KyhostRun r = kytest::RunKyhost("pipe2d-dialog", kHead + AddPipe("150,200,0", "0,-1,0") + "part-set " +
+                                                                     kPipe + " records 7:x\n");
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_TRUE(Has(r.err, "part-set records needs LEAD:ID:ID, not '7:x'")) << r.err;
+}
+
+} // namespace

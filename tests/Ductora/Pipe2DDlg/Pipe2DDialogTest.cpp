@@ -1,0 +1,288 @@
+// Dialog 1090 as the user works it, its window made in process: the controls of each
+// segment, the numbering, Enter in the number edits (the minimum applied, commas read,
+// refusals), the undo tool, Enter and Escape outside them, and the main bar's commands.
+
+#include "Pipe2DDialogTestUtil.h"
+
+#include "Pipe2DDlg/ToolbarButtons.h"
+
+namespace {
+
+using namespace p2dtest;
+
+class Pipe2DDialog : public Pipe2DDialogHost {
+protected:
+  bool AlignToolsOn() const {
+    for (int command : {ID_P2D_VERTICAL, ID_P2D_HORIZONTAL, ID_P2D_PERPENDICULAR, ID_P2D_PARALLEL, ID_P2D_DISTANCE})
+      if (ToolEnabled(dialog->m_alignBar, command))
+        return true;
+    return Enabled(IDC_P2D_FIX_BEGIN) || Enabled(IDC_P2D_FIX_END);
+  }
+  static std::u16string IdText(const kyrWorkID& id) { return kytyp::ArgGuid(id.id); }
+};
+
+TEST_F(Pipe2DDialog, SegmentsOfF) {
+  Open(PlanF(), true);
+  EXPECT_EQ(dialog->m_segment, 0);
+  EXPECT_EQ(TextOf(IDC_P2D_NUMBER), u"0");
+  EXPECT_EQ(TextOf(IDC_P2D_LENGTH), u"100.000");
+  EXPECT_TRUE(Enabled(IDC_P2D_LENGTH));
+  EXPECT_EQ(TextOf(IDC_P2D_RADIUS), u"");
+  EXPECT_FALSE(Enabled(IDC_P2D_RADIUS));
+  EXPECT_FALSE(AlignToolsOn());
+  EXPECT_EQ(tools->m_selFirst, 0);
+
+  Command(ID_P2D_NEXT);
+  EXPECT_EQ(dialog->m_segment, 1);
+  EXPECT_EQ(TextOf(IDC_P2D_RADIUS), u"40.000");
+  EXPECT_TRUE(Enabled(IDC_P2D_RADIUS));
+  EXPECT_EQ(TextOf(IDC_P2D_LENGTH), u"");
+  EXPECT_FALSE(Enabled(IDC_P2D_LENGTH));
+  EXPECT_FALSE(AlignToolsOn());
+  EXPECT_EQ(tools->m_selFirst, 1);
+
+  Command(ID_P2D_NEXT);
+  EXPECT_EQ(TextOf(IDC_P2D_LENGTH), u"150.000");
+  EXPECT_FALSE(AlignToolsOn());
+  // The numbering wraps both ways; a number past the end shows segment 0.
+  Command(ID_P2D_NEXT);
+  EXPECT_EQ(dialog->m_segment, 0);
+  EXPECT_EQ(TextOf(IDC_P2D_NUMBER), u"0");
+  Command(ID_P2D_PREVIOUS);
+  EXPECT_EQ(dialog->m_segment, 2);
+  EXPECT_EQ(TextOf(IDC_P2D_NUMBER), u"2");
+  SetText(IDC_P2D_NUMBER, u"9");
+  EXPECT_EQ(dialog->m_segment, 0);
+  EXPECT_EQ(TextOf(IDC_P2D_NUMBER), u"0");
+  // Empty text changes nothing.
+  Command(ID_P2D_NEXT);
+  SetText(IDC_P2D_NUMBER, u"");
+  EXPECT_EQ(dialog->m_segment, 1);
+}
+
+TEST_F(Pipe2DDialog, OpeningState) {
+  Open(PlanS());
+  const kyrWorkID other = AddPart(InternalConePipe(20, 2));
+  Links(id, {kyrWorkID(), other});
+  ASSERT_TRUE(dialog->Create(IDD_PIPE2D_MODIFY, nullptr));
+  CString caption;
+  dialog->GetWindowText(caption);
+  EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(caption)), u"Edit Pipe");
+  EXPECT_FALSE(ToolEnabled(dialog->m_mainBar, ID_P2D_EXTEND));
+  EXPECT_TRUE(ToolEnabled(dialog->m_mainBar, ID_P2D_COPY));
+  EXPECT_FALSE(ToolEnabled(dialog->m_alignBar, ID_P2D_UNDO));
+  EXPECT_EQ(dialog->IsDlgButtonChecked(IDC_P2D_FIX_BEGIN), static_cast<UINT>(BST_CHECKED));
+  EXPECT_EQ(dialog->IsDlgButtonChecked(IDC_P2D_FIX_END), static_cast<UINT>(BST_UNCHECKED));
+  EXPECT_EQ(GetToolbarButtonCount(dialog->m_alignBar), 7);
+  EXPECT_EQ(GetToolbarButtonCount(dialog->m_mainBar), 5);
+  // Segment 2 of S is an inner straight: the alignment tools come on.
+  SetText(IDC_P2D_NUMBER, u"2");
+  EXPECT_TRUE(ToolEnabled(dialog->m_alignBar, ID_P2D_VERTICAL));
+  EXPECT_TRUE(Enabled(IDC_P2D_FIX_END));
+  // The host's main window stays usable for picks.
+  EXPECT_TRUE(::IsWindowEnabled(gpKyContext->getMainWindow()));
+}
+
+TEST_F(Pipe2DDialog, EnterInTheNumberEdits) {
+  struct Case {
+    const char* name;
+    int edit;
+    int segment;
+    const char16_t* typed;
+    std::vector<Plan> rows; // rows 1 and 2; empty: F unchanged
+  } cases[] = {
+      {"length 80", IDC_P2D_LENGTH, 0, u"80", {{80, 0, kT, 80, 70}, {150, 70}}},
+      {"length 30 raised to 40", IDC_P2D_LENGTH, 0, u"30", {{40, 0, kT, 40, 110}, {150, 110}}},
+      {"comma as separator", IDC_P2D_LENGTH, 0, u"40,5", {{40.5, 0, kT, 40.5, 109.5}, {150, 109.5}}},
+      {"length 120 would leave radius 30", IDC_P2D_LENGTH, 0, u"120", {}},
+      {"not a number", IDC_P2D_LENGTH, 0, u"abc", {}},
+      {"not finite", IDC_P2D_LENGTH, 0, u"inf", {}},
+      {"the whole text is read", IDC_P2D_LENGTH, 0, u"60.0000000001", {{60, 0, kT, 60, 90}, {150, 90}}},
+      {"radius 60", IDC_P2D_RADIUS, 1, u"60", {{80, 0, kT, 80, 70}, {150, 70}}},
+      {"radius 100", IDC_P2D_RADIUS, 1, u"100", {{40, 0, kT, 40, 110}, {150, 110}}},
+      {"radius 101 leaves 39 of straight", IDC_P2D_RADIUS, 1, u"101", {}},
+      {"radius 30 raised to the minimum", IDC_P2D_RADIUS, 1, u"30", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(PlanF(), true);
+    KyrStringW number;
+    number.Format(u"%d", c.segment);
+    SetText(IDC_P2D_NUMBER, number);
+    SetToolbarButtonEnabled(dialog->m_alignBar, ID_P2D_UNDO, true);
+    SetText(c.edit, c.typed);
+    EXPECT_TRUE(Key(c.edit, VK_RETURN));
+    ExpectRows(Rows(), c.rows.empty() ? std::vector<Plan>{PlanF()[1], PlanF()[2]} : c.rows);
+    EXPECT_FALSE(ToolEnabled(dialog->m_alignBar, ID_P2D_UNDO));
+    // Nothing written and the dialog still open.
+    EXPECT_TRUE(Bytes(id).empty());
+    EXPECT_TRUE(::IsWindow(dialog->GetSafeHwnd()));
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(Pipe2DDialog, LongTextIsReadWhole) {
+  Open({{0, 0}, {100, 0}}, true);
+  SetText(IDC_P2D_LENGTH, u"100000.125");
+  EXPECT_TRUE(Key(IDC_P2D_LENGTH, VK_RETURN));
+  EXPECT_DOUBLE_EQ(Rows()[1].x, 100000.125);
+}
+
+TEST_F(Pipe2DDialog, VerticalAndUndo) {
+  Open(PlanS(), true);
+  SetText(IDC_P2D_NUMBER, u"2");
+  Command(ID_P2D_VERTICAL);
+  ExpectRows(Rows(), {{100, 0, kT, 100, 50}, {150, 50}, {150, 150, -kT, 200, 150}, {200, 200}}, 1, 1e-6);
+  EXPECT_TRUE(ToolEnabled(dialog->m_alignBar, ID_P2D_UNDO));
+  EXPECT_EQ(tools->m_selFirst, 2);
+  Command(ID_P2D_UNDO);
+  ExpectRows(Rows(), PlanS(), 0);
+  EXPECT_FALSE(ToolEnabled(dialog->m_alignBar, ID_P2D_UNDO));
+  // A refused alignment restores at once and leaves undo off.
+  Command(ID_P2D_HORIZONTAL);
+  ExpectRows(Rows(), PlanS(), 0);
+  EXPECT_FALSE(ToolEnabled(dialog->m_alignBar, ID_P2D_UNDO));
+  // Typing a length turns undo off.
+  Command(ID_P2D_VERTICAL);
+  ASSERT_TRUE(ToolEnabled(dialog->m_alignBar, ID_P2D_UNDO));
+  SetText(IDC_P2D_NUMBER, u"0");
+  SetText(IDC_P2D_LENGTH, u"abc");
+  Key(IDC_P2D_LENGTH, VK_RETURN);
+  EXPECT_FALSE(ToolEnabled(dialog->m_alignBar, ID_P2D_UNDO));
+}
+
+TEST_F(Pipe2DDialog, AcceptWritesAVersion3Block) {
+  Open(PlanF(), true);
+  SetText(IDC_P2D_LENGTH, u"80");
+  Key(IDC_P2D_LENGTH, VK_RETURN);
+  // Enter on the segment number: the accept actions, the dialog stays.
+  EXPECT_TRUE(Key(IDC_P2D_NUMBER, VK_RETURN));
+  EXPECT_TRUE(::IsWindow(dialog->GetSafeHwnd()));
+  EXPECT_FALSE(Bytes(id).empty());
+  EXPECT_EQ(tools->m_selFirst, -1);
+  EXPECT_EQ(tools->m_dialogResult, 1);
+  EXPECT_EQ(kytyp::HostObjectImage(id)->part->flags & KYPART_FLAG_CHANGED, KYPART_FLAG_CHANGED);
+  MObjPtr<CManipulationTools> again = Ready(id);
+  EXPECT_EQ(again->m_version, 3);
+  ASSERT_EQ(again->LoadPath(), S_OK);
+  ASSERT_EQ(again->m_arcVertices.GetSize(), 4);
+  EXPECT_NEAR(again->m_arcVertices[1].x, 80, 1e-9);
+  EXPECT_NEAR(again->m_arcVertices[1].radius, 70, 1e-9);
+  // The end point and direction follow the last rows.
+  EXPECT_NEAR(tools->m_endPoint.y, 200, 1e-9);
+  EXPECT_NEAR(tools->m_endDir.y, -1, 1e-9);
+}
+
+TEST_F(Pipe2DDialog, CancelAfterEnterPutsTheOpeningBytesBack) {
+  Open(PlanF());
+  tools->m_arcVertices.RemoveAll();
+  for (const Plan& p : PlanF())
+    tools->m_arcVertices.Add(RowOf(p));
+  ASSERT_EQ(tools->SavePath(3, 1), S_OK);
+  const std::vector<BYTE> opening = Bytes(id);
+  ASSERT_FALSE(opening.empty());
+  tools->m_sections.RemoveAll();
+  ASSERT_TRUE(dialog->Initialize(tools->m_startDir, false, false));
+  ASSERT_TRUE(dialog->Create(IDD_PIPE2D_MODIFY, nullptr));
+  SetText(IDC_P2D_LENGTH, u"80");
+  Key(IDC_P2D_LENGTH, VK_RETURN);
+  Key(IDC_P2D_NUMBER, VK_RETURN);
+  ASSERT_NE(Bytes(id), opening);
+  EXPECT_TRUE(Key(IDC_P2D_NUMBER, VK_ESCAPE));
+  EXPECT_EQ(Bytes(id), opening);
+  ExpectRows(Rows(), PlanF(), 0);
+  EXPECT_EQ(tools->m_dialogResult, 2);
+  EXPECT_EQ(tools->m_selFirst, -1);
+}
+
+TEST_F(Pipe2DDialog, MainBarCommands) {
+  Open(PlanF(), true);
+  const kyrWorkID a = AddPart(InternalConePipe(20, 2)), b = AddPart(InternalConePipe(20, 2));
+  const kyrWorkID c = AddPart(InternalConePipe(20, 2)), e = AddPart(InternalConePipe(20, 2));
+  const kyrWorkID f = AddPart(InternalConePipe(20, 2));
+  const kyrWorkID d(GUID{0x3E1B1D00, 0, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 0xAB}}); // not in the drawing
+  Links(id, {a, b});
+  dialog->m_startConnected = dialog->m_endConnected = 1;
+  Edit(id, [&](kytyp::EntityImage& image) { image.part->linkRecords = {{1, a, c}, {2, d, b}, {3, id, e}}; });
+  Edit(c, [&](kytyp::EntityImage& image) { image.part->linkRecords = {{0, f, a}}; });
+  kytyp::ClearHostCalls();
+  Command(ID_P2D_COPY);
+  std::vector<kytyp::HostCall> calls;
+  for (const kytyp::HostCall& call : kytyp::HostCalls())
+    if (call.call == "IKyNativeGate::convertEntity")
+      calls.push_back(call);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].args.at(0),
+            u"[" + IdText(id) + u" " + IdText(c) + u" " + IdText(d) + u" " + IdText(e) + u" " + IdText(f) + u"]");
+  EXPECT_EQ(calls[0].args.at(3), u"1");
+  EXPECT_EQ(calls[0].args.at(5), u"0x10100");
+  EXPECT_EQ(tools->m_selFirst, 0);
+
+  kytyp::ClearHostCalls();
+  Command(ID_P2D_HELP);
+  bool helped = false;
+  for (const kytyp::HostCall& call : kytyp::HostCalls())
+    helped = helped || (call.call == "IKyContext::showHelp" && call.args.at(0) == u"\"KYR_HELP_PIPENT_DLG\"");
+  EXPECT_TRUE(helped);
+
+  Command(ID_P2D_EXTEND);
+  EXPECT_EQ(tools->m_editMode, 2);
+}
+
+TEST_F(Pipe2DDialog, BaseParametersReloadTheStoredPath) {
+  Open(PlanF());
+  tools->m_arcVertices.RemoveAll();
+  for (const Plan& p : PlanF())
+    tools->m_arcVertices.Add(RowOf(p));
+  ASSERT_EQ(tools->SavePath(3, 1), S_OK);
+  ASSERT_TRUE(dialog->Initialize(tools->m_startDir, false, false));
+  ASSERT_TRUE(dialog->Create(IDD_PIPE2D_MODIFY, nullptr));
+  Command(ID_P2D_NEXT);
+  kytyp::ClearHostCalls();
+  Command(ID_P2D_BASE);
+  bool fired = false;
+  for (const kytyp::HostCall& call : kytyp::HostCalls())
+    fired = fired || (call.call == "IKyPartObject::fireScriptEvent" && call.args.at(1) == u"\"OnScriptDialog\"" &&
+                      call.args.at(2) == u"null" && call.args.at(3) == u"0x1FF");
+  EXPECT_TRUE(fired);
+  EXPECT_EQ(kytyp::HostObjectImage(id)->part->flags & KYPART_FLAG_CHANGED, KYPART_FLAG_CHANGED);
+  EXPECT_EQ(tools->m_selFirst, 1);
+  EXPECT_EQ(tools->m_selCount, 1);
+  ExpectRows(Rows(), PlanF(), 0);
+}
+
+} // namespace
+
+namespace {
+
+using namespace p2dtest;
+
+class Pipe2DAccept : public Pipe2DDialogHost {};
+
+// A path that cannot be rebuilt (no rows at all) is not saved over the stored bytes, and the
+// edit does not count as accepted.
+TEST_F(Pipe2DAccept, NothingToSaveIsNoAcceptedEdit) {
+  Open({});
+  SetBytes(id, {1, 2, 3});
+  dialog->AcceptActions();
+  EXPECT_EQ(Bytes(id), (std::vector<BYTE>{1, 2, 3}));
+  EXPECT_EQ(tools->m_dialogResult, 2);
+}
+
+} // namespace
+
+namespace {
+
+using namespace p2dtest;
+
+class Pipe2DUndo : public Pipe2DDialogHost {};
+
+// Undo before any alignment (the command sent while the tool is still off) keeps the path.
+TEST_F(Pipe2DUndo, NothingToUndoKeepsThePath) {
+  Open(PlanF(), true);
+  Command(ID_P2D_UNDO);
+  ExpectRows(Rows(), PlanF(), 0);
+}
+
+} // namespace
