@@ -258,8 +258,9 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 // ---- List view ----
-constexpr int kHeaderHeight = 20;
-constexpr int kRowHeight = kCharHeight + 4;
+constexpr int kHeaderHeight = kywin::kListHeaderHeight;
+constexpr int kRowHeight = kywin::kListRowHeight;
+static_assert(kRowHeight == kCharHeight + 4);
 constexpr int kIconWidth = 16;
 
 struct Column {
@@ -411,6 +412,7 @@ struct ListViewState final : ControlState {
   HANDLE images[3]{};
   HWND header = nullptr;
   int top = 0;
+  int scrollX = 0; // pixels the columns are scrolled to the left
   int rowHeight = kRowHeight;
   int selectionMark = -1;
   int pressedRow = -1, pressedColumn = -1;
@@ -457,7 +459,7 @@ int TotalWidth(const ListViewState* s) { return ColumnLeft(s, static_cast<int>(s
 
 RECT CellRect(HWND hwnd, const ListViewState* s, int row, int column) {
   const int y = HeaderSpace(hwnd) + (row - s->top) * s->rowHeight;
-  const int left = ColumnLeft(s, column);
+  const int left = ColumnLeft(s, column) - s->scrollX;
   const int width = column < static_cast<int>(s->columns.size()) ? s->columns[static_cast<size_t>(column)].width : 0;
   return {left, y, left + width, y + s->rowHeight};
 }
@@ -556,21 +558,22 @@ LVHITTESTINFO HitTest(HWND hwnd, POINT p) {
   if (row < 0 || row >= static_cast<int>(s->rows.size()))
     return hit;
   int column = -1;
+  const int px = p.x + s->scrollX; // in the columns' own coordinates
   for (int i = 0, x = 0; i < static_cast<int>(s->columns.size()); ++i) {
     const int w = s->columns[static_cast<size_t>(i)].width;
-    if (p.x >= x && p.x < x + w) {
+    if (px >= x && px < x + w) {
       column = i;
       break;
     }
     x += w;
   }
   if (column < 0) {
-    hit.flags = p.x < 0 ? LVHT_TOLEFT : LVHT_TORIGHT;
+    hit.flags = px < 0 ? LVHT_TOLEFT : LVHT_TORIGHT;
     return hit;
   }
   hit.iSubItem = column;
   if (column == 0) {
-    hit.flags = p.x < StateWidth(s) ? LVHT_ONITEMSTATEICON : p.x < IconRight(s) ? LVHT_ONITEMICON : LVHT_ONITEMLABEL;
+    hit.flags = px < StateWidth(s) ? LVHT_ONITEMSTATEICON : px < IconRight(s) ? LVHT_ONITEMICON : LVHT_ONITEMLABEL;
   } else if ((s->exStyle & LVS_EX_FULLROWSELECT) || true) {
     hit.flags = LVHT_ONITEMLABEL;
   }
@@ -1008,10 +1011,37 @@ LRESULT SetItemText(Window* w, ListViewState* s, WPARAM wParam, LPARAM lParam) {
       return FALSE;
     EnsureVisible(hwnd, iw);
     return TRUE;
-  case LVM_SCROLL:
+  case LVM_SCROLL: {
+    // dy in pixels, rounded to whole rows; dx in pixels, never past the columns' right end.
+    RECT c;
+    GetClientRect(hwnd, &c);
     s->top = std::clamp(s->top + static_cast<int>(lParam) / s->rowHeight, 0, std::max(0, count - 1));
+    s->scrollX = std::clamp(s->scrollX + static_cast<int>(static_cast<INT_PTR>(wParam)), 0,
+                            std::max(0, TotalWidth(s) - c.right));
     InvalidateRect(hwnd, nullptr, TRUE);
     return TRUE;
+  }
+  case WM_VSCROLL:
+  case WM_HSCROLL: {
+    // The scroll bars' lines and pages: a row or a page of rows, ten pixels or a client width.
+    RECT c;
+    GetClientRect(hwnd, &c);
+    const int page = std::max(1, (c.bottom - HeaderSpace(hwnd)) / s->rowHeight);
+    const int code = LOWORD(wParam);
+    const int step = code == SB_LINEUP     ? -1
+                     : code == SB_LINEDOWN ? 1
+                     : code == SB_PAGEUP   ? -page
+                     : code == SB_PAGEDOWN ? page
+                                           : 0;
+    if (msg == WM_VSCROLL)
+      s->top = std::clamp(s->top + step, 0, std::max(0, count - page));
+    else
+      s->scrollX =
+          std::clamp(s->scrollX + (code == SB_PAGEUP || code == SB_PAGEDOWN ? step / page * c.right : step * 10), 0,
+                     std::max(0, TotalWidth(s) - c.right));
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return 0;
+  }
   case LVM_GETTOPINDEX: return s->top;
   case LVM_GETCOUNTPERPAGE: {
     RECT c;
@@ -1107,7 +1137,18 @@ LRESULT SetItemText(Window* w, ListViewState* s, WPARAM wParam, LPARAM lParam) {
       to = std::max(focused - 1, 0);
     else if (wParam == VK_HOME)
       to = 0;
-    else if (wParam == VK_END)
+    else if (wParam == VK_NEXT || wParam == VK_PRIOR) {
+      // A page: to the last (first) row shown, or a page on from there when it has the focus.
+      RECT c;
+      GetClientRect(hwnd, &c);
+      const int page = std::max(1, (c.bottom - HeaderSpace(hwnd)) / s->rowHeight);
+      const int last = std::min(count - 1, s->top + page - 1);
+      if (wParam == VK_NEXT)
+        to = focused == last ? std::min(count - 1, focused + page - 1) : last;
+      else
+        to = focused == s->top ? std::max(0, focused - page + 1) : s->top;
+      to = count ? std::max(to, 0) : -1;
+    } else if (wParam == VK_END)
       to = count - 1;
     else if (wParam == VK_RETURN) {
       NMHDR nm{};
