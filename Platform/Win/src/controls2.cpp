@@ -413,6 +413,7 @@ struct ListViewState final : ControlState {
   HWND header = nullptr;
   int top = 0;
   int scrollX = 0; // pixels the columns are scrolled to the left
+  int keyRow = -1; // the keyboard's row while the owner keeps the focus and selection states
   int rowHeight = kRowHeight;
   int selectionMark = -1;
   int pressedRow = -1, pressedColumn = -1;
@@ -1129,7 +1130,12 @@ LRESULT SetItemText(Window* w, ListViewState* s, WPARAM wParam, LPARAM lParam) {
     NotifyParent(hwnd, &kd.hdr, LVN_KEYDOWN);
     if (!(s = State<ListViewState>(hwnd)))
       return 0;
-    const int focused = static_cast<int>(SendMessageW(hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+    // With the focus and selection states left to the owner (callback states), the list keeps
+    // only a keyboard row of its own and sets no states: a key costs the same for any count.
+    const bool ownerStates = (s->callbackMask & (LVIS_FOCUSED | LVIS_SELECTED)) == (LVIS_FOCUSED | LVIS_SELECTED);
+    const int focused =
+        ownerStates ? std::min(s->keyRow, count - 1)
+                    : static_cast<int>(SendMessageW(hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
     int to = -1;
     if (wParam == VK_DOWN)
       to = std::min(focused + 1, count - 1);
@@ -1160,7 +1166,11 @@ LRESULT SetItemText(Window* w, ListViewState* s, WPARAM wParam, LPARAM lParam) {
     } else {
       return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
-    if (to >= 0 && to < count) {
+    if (to >= 0 && to < count && ownerStates) {
+      s->keyRow = to;
+      EnsureVisible(hwnd, to);
+      InvalidateRect(hwnd, nullptr, TRUE);
+    } else if (to >= 0 && to < count) {
       for (int i = 0; i < count; ++i)
         if (i != to)
           SetRowState(hwnd, i, 0, LVIS_SELECTED);

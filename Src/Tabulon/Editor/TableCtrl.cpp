@@ -88,7 +88,8 @@ LRESULT CTableCtrl::Notify(UINT message, WPARAM wParam, LPARAM lParam) {
   return parent ? ::SendMessageW(parent, message, wParam, lParam) : 0;
 }
 
-bool CTableCtrl::RowInside(int row) { return row >= 0 && row < GetItemCount(); }
+// The per-row arrays always have the list's row count.
+bool CTableCtrl::RowInside(int row) { return row >= 0 && row < static_cast<int>(m_attributes.size()); }
 bool CTableCtrl::ColumnInside(int column) { return column >= 0 && column < CountColumns(); }
 
 // ---- Columns ----
@@ -122,8 +123,7 @@ int CTableCtrl::InsertColumn(int index, int image, const WCHAR* caption, int wid
   const int at = CListCtrl::InsertColumn(index, &column);
   if (at < 0)
     return 0;
-  m_editors.insert(m_editors.begin() + std::clamp<ptrdiff_t>(at, 0, static_cast<ptrdiff_t>(m_editors.size())),
-                   editor);
+  m_editors.insert(m_editors.begin() + std::clamp<ptrdiff_t>(at, 0, static_cast<ptrdiff_t>(m_editors.size())), editor);
   return 1;
 }
 
@@ -176,8 +176,8 @@ int CTableCtrl::GetColByName(const WCHAR* caption) {
 }
 
 int CTableCtrl::CountColumns() {
-  CHeaderCtrl* header = m_hWnd ? GetHeaderCtrl() : nullptr;
-  return header ? header->GetItemCount() : 0;
+  HWND header = m_hWnd ? reinterpret_cast<HWND>(::SendMessageW(m_hWnd, LVM_GETHEADER, 0, 0)) : nullptr;
+  return header ? static_cast<int>(::SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
 }
 
 // ---- Rows ----
@@ -236,9 +236,10 @@ unsigned int CTableCtrl::GetLengthLimit() { return m_nLengthLimit; }
 
 void CTableCtrl::InvalidateFrame(int row, int column) {
   CRect r;
-  if (!RowInside(row) || !ColumnInside(column))
+  if (!RowInside(row) || !ColumnInside(column) || !GetSubItemRect(row, column, r))
     return;
-  GetDrawBoundingRect(r, row, column);
+  r.left += 1; // the frame's rectangle (GetDrawBoundingRect), one pixel out at left and top
+  r.right += 1;
   r.left -= 1;
   r.top -= 1;
   InvalidateRect(&r, TRUE);
@@ -322,7 +323,7 @@ unsigned int CTableCtrl::GetRecordLinkedData(int row) {
 
 TableLinkedData* CTableCtrl::GetRecordLinkedLargeData(int row) {
   return row >= 0 && row < static_cast<int>(m_linkedObjects.size()) ? m_linkedObjects[static_cast<size_t>(row)]
-                                                                      : nullptr;
+                                                                    : nullptr;
 }
 
 void CTableCtrl::SetRecordLinkedData(int row, unsigned int value, TableLinkedData* object) {
@@ -342,8 +343,8 @@ void CTableCtrl::SetInPlaceEdit(int column, CInPlaceEdit* editor) {
 }
 
 void CTableCtrl::GetInPlaceEdit(int column, CInPlaceEdit*& editor) {
-  editor = column >= 0 && column < static_cast<int>(m_editors.size()) ? m_editors[static_cast<size_t>(column)]
-                                                                      : nullptr;
+  editor =
+      column >= 0 && column < static_cast<int>(m_editors.size()) ? m_editors[static_cast<size_t>(column)] : nullptr;
 }
 
 // ---- Record operations ----

@@ -53,8 +53,7 @@ public:
 
   void SetImageList(unsigned int bitmapId);
   int AddColumn(int image, const WCHAR* caption, int width, CInPlaceEdit* editor, unsigned long subItem);
-  int InsertColumn(int index, int image, const WCHAR* caption, int width, CInPlaceEdit* editor,
-                   unsigned long subItem);
+  int InsertColumn(int index, int image, const WCHAR* caption, int width, CInPlaceEdit* editor, unsigned long subItem);
   void RemoveHeader();
   void SetHeader(COLUMNCAPTION* const captions, int count);
   // The caption buffer takes at most 255 characters and the terminator.

@@ -126,8 +126,8 @@ protected:
     if (message == WM_GETDLGCODE)
       return DLGC_WANTALLKEYS;
     if (message == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE || wParam == VK_TAB)) {
-      End(wParam == VK_RETURN   ? EDITEND_OK
-          : wParam == VK_ESCAPE ? EDITEND_CANCEL
+      End(wParam == VK_RETURN           ? EDITEND_OK
+          : wParam == VK_ESCAPE         ? EDITEND_CANCEL
           : ::GetKeyState(VK_SHIFT) < 0 ? EDITEND_PREV
                                         : EDITEND_NEXT);
       return 0;

@@ -200,7 +200,8 @@ TEST_F(TableCtrlTest, FrameFollowsThePaintAndHidesWhileEditingOrUnderTheHeader) 
   // Column 1 spans 60..160, row 1 lies at 37..54: left and right one pixel on, top one down.
   const std::u16string frame = u"rectangle 61,38,161,54 pen dash 2 #646464 brush null";
   auto paint = kywin::LastPaint(grid.m_hWnd);
-  EXPECT_NE(std::find(paint.begin(), paint.end(), frame), paint.end()) << gridtest::Utf8(paint.empty() ? u"" : paint.back());
+  EXPECT_NE(std::find(paint.begin(), paint.end(), frame), paint.end())
+      << gridtest::Utf8(paint.empty() ? u"" : paint.back());
 
   CRect r;
   EXPECT_EQ(grid.GetDrawBoundingRect(r, 0, 0), 1);
@@ -213,7 +214,8 @@ TEST_F(TableCtrlTest, FrameFollowsThePaintAndHidesWhileEditingOrUnderTheHeader) 
   grid.SelectItem(0, 1);
   grid.SendMessage(WM_PAINT);
   paint = kywin::LastPaint(grid.m_hWnd);
-  EXPECT_TRUE(std::none_of(paint.begin(), paint.end(), [](const std::u16string& l) { return l.find(u"pen dash") != std::u16string::npos; }));
+  EXPECT_TRUE(std::none_of(paint.begin(), paint.end(),
+                           [](const std::u16string& l) { return l.find(u"pen dash") != std::u16string::npos; }));
 
   // While an editor is open no frame is drawn.
   grid.Scroll(CSize(0, -kRow));
@@ -222,7 +224,8 @@ TEST_F(TableCtrlTest, FrameFollowsThePaintAndHidesWhileEditingOrUnderTheHeader) 
   ASSERT_EQ(text.opened.size(), 1u);
   grid.SendMessage(WM_PAINT);
   paint = kywin::LastPaint(grid.m_hWnd);
-  EXPECT_TRUE(std::none_of(paint.begin(), paint.end(), [](const std::u16string& l) { return l.find(u"pen dash") != std::u16string::npos; }));
+  EXPECT_TRUE(std::none_of(paint.begin(), paint.end(),
+                           [](const std::u16string& l) { return l.find(u"pen dash") != std::u16string::npos; }));
 }
 
 TEST_F(TableCtrlTest, EachGridWipesOnlyItsOwnLastFrame) {
@@ -232,7 +235,7 @@ TEST_F(TableCtrlTest, EachGridWipesOnlyItsOwnLastFrame) {
   other.AddColumn(-1, u"A", 60, nullptr, 0);
   other.AddColumn(-1, u"B", 60, nullptr, 0);
   other.InsertItem(0, -1, u"x"); // frames its cell 0,1
-  grid.SelectItem(2, 1);           // a cell the other grid does not have
+  grid.SelectItem(2, 1);         // a cell the other grid does not have
   other.UpdateWindow();
   grid.UpdateWindow();
   // The other grid wipes its own last frame, and only its own.
@@ -242,6 +245,35 @@ TEST_F(TableCtrlTest, EachGridWipesOnlyItsOwnLastFrame) {
   other.DestroyWindow();
 }
 
+// A derived grid that draws its rows itself and counts them.
+class CountingGrid : public CTableCtrl {
+public:
+  std::vector<int> drawn;
+  void DrawItem(LPDRAWITEMSTRUCT dis) override { drawn.push_back(static_cast<int>(dis->itemID)); }
+};
+
+TEST_F(TableCtrlTest, APaintDrawsOnlyTheRowsInView) {
+  // 300 pixels less the header: 16 whole rows and a part of the 17th.
+  const int inView = (300 - kHeader + kRow - 1) / kRow;
+  for (int rows : {100, 100000}) {
+    SCOPED_TRACE(rows);
+    CountingGrid g;
+    ASSERT_TRUE(g.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED, CRect(0, 0, 500, 300), &parent, 104));
+    g.AddColumn(-1, u"A", 100, nullptr, 0);
+    for (int i = 0; i < rows; ++i)
+      g.InsertItem(i, -1, u"r");
+    g.SendMessage(WM_PAINT);
+    EXPECT_EQ(static_cast<int>(g.drawn.size()), inView);
+    g.drawn.clear();
+    g.SendMessage(WM_KEYDOWN, VK_END, 1); // scrolled to the end: the last rows
+    g.SendMessage(WM_PAINT);
+    ASSERT_FALSE(g.drawn.empty());
+    EXPECT_EQ(g.drawn.back(), rows - 1);
+    EXPECT_LE(static_cast<int>(g.drawn.size()), inView);
+    g.DestroyWindow();
+  }
+}
+
 // ---- Keyboard ----
 
 struct KeyCase {
@@ -249,8 +281,8 @@ struct KeyCase {
   unsigned char attributes;
   UINT vk;
   int modifiers;
-  int row, column;           // the selection after the key
-  int editorKey;             // the key the editor opened with; -2: no editor
+  int row, column;               // the selection after the key
+  int editorKey;                 // the key the editor opened with; -2: no editor
   std::vector<std::string> seen; // the parent's notifications
 };
 
@@ -275,7 +307,14 @@ TEST_F(TableCtrlTest, KeysOnPlainActionAndReadOnlyRows) {
       {"Down", 0, VK_DOWN, 0, 2, 1, -2, {"selchange"}},
       {"Home is left to the list", 0, VK_HOME, 0, 1, 1, -2, {"selchange"}},
       {"F2 is no editing key", 0, VK_F2, 0, 1, 1, -2, {"selchange"}},
-      {"Ctrl+Enter inserts after the row", 0, VK_RETURN, 2, 2, 1, -2, {"selchange", "inserted 2,0", "selchange", "selchange"}},
+      {"Ctrl+Enter inserts after the row",
+       0,
+       VK_RETURN,
+       2,
+       2,
+       1,
+       -2,
+       {"selchange", "inserted 2,0", "selchange", "selchange"}},
       {"Ctrl+Delete deletes the row", 0, VK_DELETE, 2, 1, 1, -2, {"selchange", "delete 1,0", "selchange", "selchange"}},
       {"action row: Enter acts", RECATTR_ACTION, VK_RETURN, 0, 1, 1, -2, {"action 1,-1"}},
       {"action row: Space acts", RECATTR_ACTION, VK_SPACE, 0, 1, 1, -2, {"action 1,-1"}},
@@ -523,7 +562,7 @@ TEST_F(TableCtrlTest, MoveRecordInsertsThenDeletesWithTheParentToldFirst) {
       {1, 3, 0, "r0 r2 r3 r1 r4", {"move 1,4", "delete 1,1"}},
       {1, 1, 0, "r0 r1 r2 r3 r4", {"move 1,2", "delete 1,1"}}, // after itself: moved in place
       {2, 2, 1, "r0 r1 r2 r3 r4", {}},                         // before itself: nothing
-      {1, 5, 1, "r0 r1 r2 r3 r4", {}}, // target outside
+      {1, 5, 1, "r0 r1 r2 r3 r4", {}},                         // target outside
       {-1, 2, 1, "r0 r1 r2 r3 r4", {}},
       {0, 2, 1, "r0 r1 r2 r3 r4", {}}, // the target row is fixed
   };
