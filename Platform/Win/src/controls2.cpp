@@ -2091,13 +2091,10 @@ bool UserDrag(HWND hwnd, int row) {
   POINT p;
   if (!UserCellPoint(hwnd, row, 0, &p))
     return false;
-  PressRow(hwnd, p);
-  ListViewState* s = State<ListViewState>(hwnd);
-  if (!s || row >= static_cast<int>(s->rows.size()))
-    return false;
-  s->dragArmed = false;
-  NMLISTVIEW nm{{}, row, 0, 0, 0, 0, p, s->rows[static_cast<size_t>(row)].data};
-  NotifyParent(hwnd, &nm.hdr, LVN_BEGINDRAG);
+  // The user presses on the row and moves past the drag distance with the button held: the list
+  // (and whatever subclasses it) sees both, and the list begins the drag itself.
+  PostInput(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+  PostInput(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x, p.y + kDragDistance + 1));
   return true;
 }
 

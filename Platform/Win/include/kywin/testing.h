@@ -157,7 +157,7 @@ enum class UiKind {
   Cell,   // value = row, value2 = column: a click on a list-view cell
   Menu,   // value = command (or text): the choice of the next TrackPopupMenu
   Hover,  // the mouse rests on the target (tool tips ask for their text)
-  Drag,   // value = row: a drag started on a list-view row
+  Drag,   // value = row: a press on a list-view row and a move with the button held, which starts a drag
   Size,   // value x value2: the dialog is sized by its frame
   Close,  // the dialog's close box
   Wait,   // value: milliseconds pass on the test clock; timers fire on the way
