@@ -886,6 +886,10 @@ LRESULT CTableCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       Dump(*reinterpret_cast<std::u16string*>(lParam));
     return 0;
   }
+  // The list view's own messages (a list being filled gets one per cell) have no entry in the
+  // message maps: they go straight to the list without the search through the maps.
+  if (message >= LVM_FIRST && message < LVM_FIRST + 0x100)
+    return DefWindowProc(message, wParam, lParam);
   const LRESULT result = CListCtrl::WindowProc(message, wParam, lParam);
   if (message == WM_PAINT && m_hWnd)
     DrawFrame();
