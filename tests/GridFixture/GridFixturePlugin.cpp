@@ -105,10 +105,10 @@ protected:
     if (message == WM_GETDLGCODE)
       return DLGC_WANTALLKEYS;
     if (message == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE || wParam == VK_TAB)) {
-      End(wParam == VK_RETURN                ? EDITEND_OK
-          : wParam == VK_ESCAPE              ? EDITEND_CANCEL
+      End(wParam == VK_RETURN           ? EDITEND_OK
+          : wParam == VK_ESCAPE         ? EDITEND_CANCEL
           : ::GetKeyState(VK_SHIFT) < 0 ? EDITEND_PREV
-                                             : EDITEND_NEXT);
+                                        : EDITEND_NEXT);
       return 0;
     }
     if (message == WM_KILLFOCUS) {
@@ -208,8 +208,8 @@ protected:
       m_notes += std::u16string(m_notes.empty() ? u"" : u"; ") + name + u" " + Number(wParam / 65536) + u"," +
                  Number(wParam % 65536);
     else
-      m_notes += std::u16string(m_notes.empty() ? u"" : u"; ") + name + u" " +
-                 Number(static_cast<long long>(wParam)) + u"," + Number(static_cast<long long>(lParam));
+      m_notes += std::u16string(m_notes.empty() ? u"" : u"; ") + name + u" " + Number(static_cast<long long>(wParam)) +
+                 u"," + Number(static_cast<long long>(lParam));
     if (message == WM_TABLE_DELETEITEM || message == WM_TABLE_MOVERECORD)
       Status();
     return 0;
@@ -217,8 +217,8 @@ protected:
 
 private:
   void Status() {
-    SetDlgItemText(IDC_STATUS, (u"rows " + Number(m_grid.GetItemCount()) + u", records made " +
-                                Number(gCounts.made) + u", alive " + Number(gCounts.alive))
+    SetDlgItemText(IDC_STATUS, (u"rows " + Number(m_grid.GetItemCount()) + u", records made " + Number(gCounts.made) +
+                                u", alive " + Number(gCounts.alive))
                                    .c_str());
   }
 
@@ -241,8 +241,8 @@ int GridFixtureDialog(int argc, EntityParam* args, const kyrWorkID&, void*) {
     notes = dialog.m_notes;
   }
   AfxSetResourceHandle(saved);
-  const std::u16string counts = u"made " + Number(gCounts.made) + u", released " + Number(gCounts.released) +
-                                u", alive " + Number(gCounts.alive);
+  const std::u16string counts =
+      u"made " + Number(gCounts.made) + u", released " + Number(gCounts.released) + u", alive " + Number(gCounts.alive);
   args[1].SetText(counts.c_str());
   if (result != IDOK)
     return 2;

@@ -79,7 +79,8 @@ TEST_F(GridSessionTest, TheUserEditsMovesDragsCutsAndPastes) {
   // cell, the drag of the washer (the moves by command swap quietly), the heading's action on the
   // press that could not drag it, and the cut of the bolt.
   EXPECT_TRUE(Has(o, "  1: text \"edit 2,1; edited 2,1; edit 2,1; edited 2,1; edit 1,2; edited 1,2; moved 3,2; "
-                     "deleted 4,103; action 0,-1; deleted 3,101\"")) << o;
+                     "deleted 4,103; action 0,-1; deleted 3,101\""))
+      << o;
   // Every reference given up once, after the grid went.
   EXPECT_TRUE(Has(o, "  2: text \"made 4, released 5, alive 0\"")) << o;
   EXPECT_FALSE(Has(o, "left over")) << o;
