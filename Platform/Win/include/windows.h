@@ -116,6 +116,7 @@ static_assert(sizeof(MEMORY_BASIC_INFORMATION) == 48);
 // ---- Cursors ----
 #define IDC_ARROW MAKEINTRESOURCEW(32512)
 #define IDC_WAIT MAKEINTRESOURCEW(32514)
+#define IDC_NO MAKEINTRESOURCEW(32648)
 
 // ---- Windows and messages ----
 #define WM_NULL 0x0000

@@ -258,8 +258,9 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 // ---- List view ----
-constexpr int kHeaderHeight = 20;
-constexpr int kRowHeight = kCharHeight + 4;
+constexpr int kHeaderHeight = kywin::kListHeaderHeight;
+constexpr int kRowHeight = kywin::kListRowHeight;
+static_assert(kRowHeight == kCharHeight + 4);
 constexpr int kIconWidth = 16;
 
 struct Column {
@@ -411,6 +412,8 @@ struct ListViewState final : ControlState {
   HANDLE images[3]{};
   HWND header = nullptr;
   int top = 0;
+  int scrollX = 0; // pixels the columns are scrolled to the left
+  int keyRow = -1; // the keyboard's row while the owner keeps the focus and selection states
   int rowHeight = kRowHeight;
   int selectionMark = -1;
   int pressedRow = -1, pressedColumn = -1;
@@ -457,7 +460,7 @@ int TotalWidth(const ListViewState* s) { return ColumnLeft(s, static_cast<int>(s
 
 RECT CellRect(HWND hwnd, const ListViewState* s, int row, int column) {
   const int y = HeaderSpace(hwnd) + (row - s->top) * s->rowHeight;
-  const int left = ColumnLeft(s, column);
+  const int left = ColumnLeft(s, column) - s->scrollX;
   const int width = column < static_cast<int>(s->columns.size()) ? s->columns[static_cast<size_t>(column)].width : 0;
   return {left, y, left + width, y + s->rowHeight};
 }
@@ -556,21 +559,22 @@ LVHITTESTINFO HitTest(HWND hwnd, POINT p) {
   if (row < 0 || row >= static_cast<int>(s->rows.size()))
     return hit;
   int column = -1;
+  const int px = p.x + s->scrollX; // in the columns' own coordinates
   for (int i = 0, x = 0; i < static_cast<int>(s->columns.size()); ++i) {
     const int w = s->columns[static_cast<size_t>(i)].width;
-    if (p.x >= x && p.x < x + w) {
+    if (px >= x && px < x + w) {
       column = i;
       break;
     }
     x += w;
   }
   if (column < 0) {
-    hit.flags = p.x < 0 ? LVHT_TOLEFT : LVHT_TORIGHT;
+    hit.flags = px < 0 ? LVHT_TOLEFT : LVHT_TORIGHT;
     return hit;
   }
   hit.iSubItem = column;
   if (column == 0) {
-    hit.flags = p.x < StateWidth(s) ? LVHT_ONITEMSTATEICON : p.x < IconRight(s) ? LVHT_ONITEMICON : LVHT_ONITEMLABEL;
+    hit.flags = px < StateWidth(s) ? LVHT_ONITEMSTATEICON : px < IconRight(s) ? LVHT_ONITEMICON : LVHT_ONITEMLABEL;
   } else if ((s->exStyle & LVS_EX_FULLROWSELECT) || true) {
     hit.flags = LVHT_ONITEMLABEL;
   }
@@ -1008,10 +1012,37 @@ LRESULT SetItemText(Window* w, ListViewState* s, WPARAM wParam, LPARAM lParam) {
       return FALSE;
     EnsureVisible(hwnd, iw);
     return TRUE;
-  case LVM_SCROLL:
+  case LVM_SCROLL: {
+    // dy in pixels, rounded to whole rows; dx in pixels, never past the columns' right end.
+    RECT c;
+    GetClientRect(hwnd, &c);
     s->top = std::clamp(s->top + static_cast<int>(lParam) / s->rowHeight, 0, std::max(0, count - 1));
+    s->scrollX = std::clamp(s->scrollX + static_cast<int>(static_cast<INT_PTR>(wParam)), 0,
+                            std::max(0, TotalWidth(s) - c.right));
     InvalidateRect(hwnd, nullptr, TRUE);
     return TRUE;
+  }
+  case WM_VSCROLL:
+  case WM_HSCROLL: {
+    // The scroll bars' lines and pages: a row or a page of rows, ten pixels or a client width.
+    RECT c;
+    GetClientRect(hwnd, &c);
+    const int page = std::max(1, (c.bottom - HeaderSpace(hwnd)) / s->rowHeight);
+    const int code = LOWORD(wParam);
+    const int step = code == SB_LINEUP     ? -1
+                     : code == SB_LINEDOWN ? 1
+                     : code == SB_PAGEUP   ? -page
+                     : code == SB_PAGEDOWN ? page
+                                           : 0;
+    if (msg == WM_VSCROLL)
+      s->top = std::clamp(s->top + step, 0, std::max(0, count - page));
+    else
+      s->scrollX =
+          std::clamp(s->scrollX + (code == SB_PAGEUP || code == SB_PAGEDOWN ? step / page * c.right : step * 10), 0,
+                     std::max(0, TotalWidth(s) - c.right));
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return 0;
+  }
   case LVM_GETTOPINDEX: return s->top;
   case LVM_GETCOUNTPERPAGE: {
     RECT c;
@@ -1099,7 +1130,12 @@ LRESULT SetItemText(Window* w, ListViewState* s, WPARAM wParam, LPARAM lParam) {
     NotifyParent(hwnd, &kd.hdr, LVN_KEYDOWN);
     if (!(s = State<ListViewState>(hwnd)))
       return 0;
-    const int focused = static_cast<int>(SendMessageW(hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+    // With the focus and selection states left to the owner (callback states), the list keeps
+    // only a keyboard row of its own and sets no states: a key costs the same for any count.
+    const bool ownerStates = (s->callbackMask & (LVIS_FOCUSED | LVIS_SELECTED)) == (LVIS_FOCUSED | LVIS_SELECTED);
+    const int focused =
+        ownerStates ? std::min(s->keyRow, count - 1)
+                    : static_cast<int>(SendMessageW(hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
     int to = -1;
     if (wParam == VK_DOWN)
       to = std::min(focused + 1, count - 1);
@@ -1107,7 +1143,18 @@ LRESULT SetItemText(Window* w, ListViewState* s, WPARAM wParam, LPARAM lParam) {
       to = std::max(focused - 1, 0);
     else if (wParam == VK_HOME)
       to = 0;
-    else if (wParam == VK_END)
+    else if (wParam == VK_NEXT || wParam == VK_PRIOR) {
+      // A page: to the last (first) row shown, or a page on from there when it has the focus.
+      RECT c;
+      GetClientRect(hwnd, &c);
+      const int page = std::max(1, (c.bottom - HeaderSpace(hwnd)) / s->rowHeight);
+      const int last = std::min(count - 1, s->top + page - 1);
+      if (wParam == VK_NEXT)
+        to = focused == last ? std::min(count - 1, focused + page - 1) : last;
+      else
+        to = focused == s->top ? std::max(0, focused - page + 1) : s->top;
+      to = count ? std::max(to, 0) : -1;
+    } else if (wParam == VK_END)
       to = count - 1;
     else if (wParam == VK_RETURN) {
       NMHDR nm{};
@@ -1119,7 +1166,11 @@ LRESULT SetItemText(Window* w, ListViewState* s, WPARAM wParam, LPARAM lParam) {
     } else {
       return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
-    if (to >= 0 && to < count) {
+    if (to >= 0 && to < count && ownerStates) {
+      s->keyRow = to;
+      EnsureVisible(hwnd, to);
+      InvalidateRect(hwnd, nullptr, TRUE);
+    } else if (to >= 0 && to < count) {
       for (int i = 0; i < count; ++i)
         if (i != to)
           SetRowState(hwnd, i, 0, LVIS_SELECTED);
@@ -2057,13 +2108,10 @@ bool UserDrag(HWND hwnd, int row) {
   POINT p;
   if (!UserCellPoint(hwnd, row, 0, &p))
     return false;
-  PressRow(hwnd, p);
-  ListViewState* s = State<ListViewState>(hwnd);
-  if (!s || row >= static_cast<int>(s->rows.size()))
-    return false;
-  s->dragArmed = false;
-  NMLISTVIEW nm{{}, row, 0, 0, 0, 0, p, s->rows[static_cast<size_t>(row)].data};
-  NotifyParent(hwnd, &nm.hdr, LVN_BEGINDRAG);
+  // The user presses on the row and moves past the drag distance with the button held: the list
+  // (and whatever subclasses it) sees both, and the list begins the drag itself.
+  PostInput(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+  PostInput(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x, p.y + kDragDistance + 1));
   return true;
 }
 

@@ -120,7 +120,11 @@ BOOL WINAPI ImageList_DragMove(int x, int y) {
   return gDragging ? TRUE : FALSE;
 }
 
-BOOL WINAPI ImageList_DragLeave(HWND) { return gDragging ? TRUE : FALSE; }
+BOOL WINAPI ImageList_DragLeave(HWND) {
+  if (gDragging)
+    Log(u"drag leaves");
+  return gDragging ? TRUE : FALSE;
+}
 
 HIMAGELIST WINAPI ImageList_LoadImageW(HINSTANCE hi, LPCWSTR lpbmp, int cx, int cGrow, COLORREF crMask, UINT uType,
                                        UINT uFlags) {

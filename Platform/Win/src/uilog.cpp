@@ -1,6 +1,8 @@
 // The virtual screen, the UI log, live counts and the state dump of a window tree.
 #include "ui.h"
 
+#include <kywin/testing.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -98,6 +100,20 @@ void DumpInto(HWND hwnd, int depth, std::u16string& out) {
     }
   }
   out += u"\n";
+  // The window's own lines, indented under its line.
+  std::u16string own;
+  SendMessageW(hwnd, kywin::WM_KY_DUMP, 0, reinterpret_cast<LPARAM>(&own));
+  for (size_t start = 0; start < own.size();) {
+    size_t end = own.find(u'\n', start);
+    if (end == std::u16string::npos)
+      end = own.size();
+    out.append(static_cast<size_t>(depth) * 2 + 2, u' ');
+    out.append(own, start, end - start);
+    out += u"\n";
+    start = end + 1;
+  }
+  if (!FindWin(hwnd))
+    return;
   for (HWND c : ChildrenOf(hwnd))
     DumpInto(c, depth + 1, out);
 }

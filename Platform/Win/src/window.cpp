@@ -1064,9 +1064,20 @@ HCURSOR WINAPI LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName) {
   return reinterpret_cast<HCURSOR>(id);
 }
 
+// A change of cursor goes into the UI log ("cursor arrow", "cursor no", "cursor none", or the
+// handle's number for a cursor without a name here); setting the same cursor again does not.
 HCURSOR WINAPI SetCursor(HCURSOR hCursor) {
   HCURSOR previous = gCursor;
   gCursor = hCursor;
+  if (previous != hCursor) {
+    const uintptr_t id = reinterpret_cast<uintptr_t>(hCursor);
+    const std::u16string name = id == 0       ? u"none"
+                                : id == 32512 ? u"arrow"
+                                : id == 32514 ? u"wait"
+                                : id == 32648 ? u"no"
+                                              : N(static_cast<long long>(id));
+    Log(u"cursor " + name);
+  }
   return previous;
 }
 

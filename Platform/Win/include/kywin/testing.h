@@ -157,7 +157,7 @@ enum class UiKind {
   Cell,   // value = row, value2 = column: a click on a list-view cell
   Menu,   // value = command (or text): the choice of the next TrackPopupMenu
   Hover,  // the mouse rests on the target (tool tips ask for their text)
-  Drag,   // value = row: a drag started on a list-view row
+  Drag,   // value = row: a press on a list-view row and a move with the button held, which starts a drag
   Size,   // value x value2: the dialog is sized by its frame
   Close,  // the dialog's close box
   Wait,   // value: milliseconds pass on the test clock; timers fire on the way
@@ -226,8 +226,19 @@ struct IconInfo {
 };
 KYWIN_API std::optional<IconInfo> IconOf(HICON icon);
 // A state dump of the window and its children: per window one line with the control id,
-// class, text and state, then its items and cells, indented.
+// class, text and state, then its items and cells, indented, then the lines the window adds
+// itself when it answers WM_KY_DUMP.
 KYWIN_API std::u16string DumpWindow(HWND hwnd);
+// Sent (never posted) by DumpWindow, and so by `ui print`, to each window it describes: wParam 0,
+// lParam a std::u16string* to which the window may append its own lines, each ended by '\n';
+// they are printed indented under the window's line. A window that does not know it adds nothing.
+constexpr UINT WM_KY_DUMP = 0x7FF0;
+
+// The list view in report view: the header's height, and the height of every row when the
+// list is not owner-drawn (an owner-drawn list asks its parent with WM_MEASUREITEM, starting from
+// this height). Row r of the list scrolled to top row t lies at y = header + (r - t) * row height.
+constexpr int kListHeaderHeight = 20;
+constexpr int kListRowHeight = kTextLineHeight + 4;
 // The dialog a UiTarget names (0: the active one), or nullptr.
 KYWIN_API HWND FindDialog(UINT templateId);
 KYWIN_API HWND ResolveTarget(const UiTarget& target);
