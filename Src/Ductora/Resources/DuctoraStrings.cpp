@@ -105,5 +105,8 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_KIT_RING, u"Ring"},
     {1033, IDS_NODE_DIFFERENT_DIAMETER, u"The node to connect has different diameter."},
 
+    {1033, IDS_ROUTE_MIN_BEND_RADIUS, u"Bend radius must be not less than %.4lf ."},
+    {1033, IDS_ROUTE_INVALID_DIMENSION, u"Invalid new dimension"},
+
     {0, 0, nullptr},
 };
