@@ -240,9 +240,9 @@ TEST_F(Reshape, RefusalsLeaveTheRouteAsItWas) {
   struct Case {
     const char* name;
     Route route;
-    int select;      // segment selected (-1: the corner of L)
+    int select; // segment selected (-1: the corner of L)
     int mode;
-    int segment;     // segment given the value (-1: the corner, -2: a missing key)
+    int segment; // segment given the value (-1: the corner, -2: a missing key)
     double value;
     const char* message; // shown before "Invalid new dimension" when not null
     bool trace;
