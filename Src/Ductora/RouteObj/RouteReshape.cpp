@@ -438,8 +438,7 @@ bool KyRouteManager::ReshapeArcSubroute(KyRouteSegment segment, double r) {
     const KyGePoint3d fixedOld = startMoves ? arc.endPoint() : arc.startPoint();
     const KyGePoint3d fixedNew = startMoves ? sized.endPoint() : sized.startPoint();
     sized.setCenter(sized.center() + (fixedOld - fixedNew));
-    const KyGeVector3d d =
-        startMoves ? sized.startPoint() - arc.startPoint() : sized.endPoint() - arc.endPoint();
+    const KyGeVector3d d = startMoves ? sized.startPoint() - arc.startPoint() : sized.endPoint() - arc.endPoint();
     const KyGeMatrix3d shift = KyGeMatrix3d::translation(d);
     for (int c = 0; c < m_subrouteChains.GetSize(); ++c) {
       const ChainView v{m_subrouteChains.GetData()[c]};
@@ -571,7 +570,8 @@ bool KyRouteManager::AdaptLineChain(SubrouteChain& chain, const KyGePoint3d& fix
     if (!need(2, 3))
       return false;
     const KyGePoint3d p1 = At(v.P(1)) + d;
-    return StorePoint(*this, v.P(1).m_nId, p1) && StoreGeometry(*this, v.S(1).m_nId, Transformed(v.S(1).m_geometry, shift)) &&
+    return StorePoint(*this, v.P(1).m_nId, p1) &&
+           StoreGeometry(*this, v.S(1).m_nId, Transformed(v.S(1).m_geometry, shift)) &&
            StoreLine(*this, v.S(2).m_nId, p1, EndOf(v.G(2)), v.f(2));
   };
   // A straight G_line beyond a bend of radius r re-filleted at its corner with the line N-C.
@@ -584,8 +584,8 @@ bool KyRouteManager::AdaptLineChain(SubrouteChain& chain, const KyGePoint3d& fix
       return false;
     const KyGePoint3d t1 = fillet.startPoint(), t2 = fillet.endPoint();
     return StorePoint(*this, v.P(bend - 1).m_nId, t1) && StorePoint(*this, v.P(bend).m_nId, t2) &&
-           StoreLine(*this, v.S(bend - 1).m_nId, from, t1, v.f(bend - 1)) && StoreArc(*this, v.S(bend).m_nId, fillet, v.f(bend)) &&
-           StoreLine(*this, v.S(line).m_nId, t2, far, v.f(line));
+           StoreLine(*this, v.S(bend - 1).m_nId, from, t1, v.f(bend - 1)) &&
+           StoreArc(*this, v.S(bend).m_nId, fillet, v.f(bend)) && StoreLine(*this, v.S(line).m_nId, t2, far, v.f(line));
   };
   auto parallelPlanes = [&](int a, int b, int c) {
     const KyGeVector3d n1 = DirectionOf(v.G(a)).crossProduct(DirectionOf(v.G(b)));
@@ -687,7 +687,8 @@ bool KyRouteManager::AdaptLineChain(SubrouteChain& chain, const KyGePoint3d& fix
         return false;
       return StorePoint(*this, v.P(1).m_nId, p1) && StorePoint(*this, v.P(2).m_nId, p2) &&
              StoreGeometry(*this, v.S(1).m_nId, Transformed(v.S(1).m_geometry, shift)) &&
-             StoreLine(*this, v.S(2).m_nId, p1, p2, v.f(2)) && StoreLine(*this, v.S(3).m_nId, p2, EndOf(v.G(3)), v.f(3));
+             StoreLine(*this, v.S(2).m_nId, p1, p2, v.f(2)) &&
+             StoreLine(*this, v.S(3).m_nId, p2, EndOf(v.G(3)), v.f(3));
     }
     if (pattern == u"LBLBL") {
       KyGePoint3d c1, c2;
@@ -758,8 +759,8 @@ bool KyRouteManager::ApplyDimensionValueToSubroute(RouteDimension dimension, dou
   const KyGePoint3d ownCorner = dimension.m_points[second ? 2 : 0], ownFar = dimension.m_points[second ? 3 : 1];
   const KyGePoint3d otherCorner = dimension.m_points[second ? 0 : 2], otherFar = dimension.m_points[second ? 1 : 3];
   KyRouteSegment own, other, bendSegment;
-  if (!GetSegment(ownId, own) || !GetSegment(otherId, other) || !FindPoint(own.m_nStart) ||
-      !FindPoint(own.m_nEnd) || !FindPoint(other.m_nStart) || !FindPoint(other.m_nEnd))
+  if (!GetSegment(ownId, own) || !GetSegment(otherId, other) || !FindPoint(own.m_nStart) || !FindPoint(own.m_nEnd) ||
+      !FindPoint(other.m_nStart) || !FindPoint(other.m_nEnd))
     return false;
   const bool kind2 = dimension.m_nKind == 2;
   KyGeCircArc3d bend;
@@ -802,7 +803,8 @@ bool KyRouteManager::ApplyDimensionValueToSubroute(RouteDimension dimension, dou
     if (axis.isZeroLength(gModuleTol))
       return false;
     KyGePoint3d pivot = ownFar;
-    if (pattern == u"LLBL" && first.m_geometry.GetSize() == 4 && !Corner(first.m_geometry.GetData()[1], first.m_geometry.GetData()[3], pivot))
+    if (pattern == u"LLBL" && first.m_geometry.GetSize() == 4 &&
+        !Corner(first.m_geometry.GetData()[1], first.m_geometry.GetData()[3], pivot))
       return false;
     if (pattern == u"LBLBL" && first.m_geometry.GetSize() == 5 &&
         !Corner(first.m_geometry.GetData()[2], first.m_geometry.GetData()[4], pivot))
@@ -874,9 +876,8 @@ bool KyRouteManager::ApplyDimensionValueToSubroute(RouteDimension dimension, dou
     const KyGeVector3d g0 = Unit(g0e - g0s);
     const KyGeVector3d planeNormal = u1.crossProduct(u2);
     const KyGePlane linesPlane(corner, planeNormal);
-    const bool planar =
-        !planeNormal.isZeroLength(gModuleTol) && g0.isPerpendicularTo(Unit(planeNormal), gModuleTol) &&
-        linesPlane.isOn(g0s, gModuleTol);
+    const bool planar = !planeNormal.isZeroLength(gModuleTol) && g0.isPerpendicularTo(Unit(planeNormal), gModuleTol) &&
+                        linesPlane.isOn(g0s, gModuleTol);
     KyGePoint3d hit;
     const KyGeLine3d g0Line(g0s, g0e);
     if (planar) {
