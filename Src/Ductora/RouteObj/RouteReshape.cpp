@@ -894,10 +894,11 @@ bool KyRouteManager::ApplyDimensionValueToSubroute(RouteDimension dimension, dou
       cone.set(corner, below ? u2 : -u2, below ? theta : kPi - theta, height, error);
       int count = 0;
       KyGePoint3d h1, h2;
-      if (error != KyGe::kOk || !cone.intersectWith(g0Line, count, h1, h2) || count < 2)
+      // The cone has the one nappe on the locus's side, so a line may cross it once.
+      if (error != KyGe::kOk || !cone.intersectWith(g0Line, count, h1, h2))
         return false;
-      const bool h1Nearer = h1.distanceTo(g0s) <= h2.distanceTo(g0s);
-      hit = below ? (h1Nearer ? h2 : h1) : (h1Nearer ? h1 : h2);
+      const bool h1Nearer = count < 2 || h1.distanceTo(g0s) <= h2.distanceTo(g0s);
+      hit = count < 2 ? h1 : below ? (h1Nearer ? h2 : h1) : (h1Nearer ? h1 : h2);
     }
     if ((hit - g0s).dotProduct(g0) <= 0.0)
       return false;
