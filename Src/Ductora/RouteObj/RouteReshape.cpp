@@ -286,6 +286,12 @@ bool KyRouteManager::ApplyValueStep(bool angle, int segmentId, const DimensionKe
     // the check.
     std::vector<int> beforePoints;
     RouteSegmentEntryArray before;
+    // The lists grow by the subroute's size: past a megabyte an array's own growth stops
+    // doubling, and a long subroute would copy itself over and over.
+    const int listed = m_subrouteIds.GetSize();
+    before.SetSize(0, listed + 1);
+    m_reshapedSegments.SetSize(0, listed + 2);
+    m_movedPoints.SetSize(0, listed + 1);
     for (int i = 0; i < m_subrouteIds.GetSize(); ++i) {
       const int id = m_subrouteIds.GetData()[i];
       if (const KyRouteSegment* segment = FindSegment(id)) {
@@ -312,6 +318,7 @@ bool KyRouteManager::ApplyValueStep(bool angle, int segmentId, const DimensionKe
       ShowRouteMessage(IDS_ROUTE_INVALID_DIMENSION);
     } else {
       RouteSegmentEntryArray after;
+      after.SetSize(0, before.GetSize() + 1);
       for (int i = 0; i < before.GetSize(); ++i) {
         const KyRouteSegment* segment = FindSegment(before.GetData()[i].m_nId);
         if (!segment)
