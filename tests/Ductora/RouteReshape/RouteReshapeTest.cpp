@@ -158,6 +158,9 @@ TEST_F(Reshape, AngleOfLInEachMode) {
       {7, P(0, 0), P(1577.350, 0), P(1000, 1000)},
       {8, P(133.975, 500), P(1000, 0), P(1000, 1000)},
       {10, P(133.975, 500), P(1000, 0), P(1000, 1000)},
+      // The second side: line 4 turns to (1000,0) + 1000·(−cos 60°, sin 60°).
+      {9, P(0, 0), P(1000, 0), P(500, 866.025)},
+      {11, P(0, 0), P(1000, 0), P(500, 866.025)},
   };
   const DimensionKey key{2, 4, 1};
   for (const Case& c : cases) {
@@ -185,6 +188,59 @@ TEST_F(Reshape, AngleOfLInEachMode) {
     EXPECT_EQ(dimtest::DimText(dimension->m_pGraphics->geometry(false).GetData()[0]), W("60\xB0"));
     EXPECT_TRUE(Messages().empty());
   }
+}
+
+// The branch beyond the bend of LBL turns to 60 degrees (mode 10 across the bend {2,6,4}):
+// the bend keeps its start (1000,100,0) and centre and sweeps 180° − 60° = 120°, ending at
+// (900,100) + 100·(cos −120°, sin −120°) = (850,13.397); line 2 leaves it along the tangent
+// (−cos 30°, sin 30°) with its 900, to (70.577,463.397).
+TEST_F(Reshape, BranchBeyondABendTurns) {
+  KyRouteManager& m = Fresh();
+  BuildLBL(m);
+  ASSERT_TRUE(m.ShowDimensions(true, false));
+  const DimensionKey key{2, 6, 4};
+  ASSERT_TRUE(SelectAngle(m, key, 10));
+  ASSERT_TRUE(m.SetDimensionValue(key, 60));
+  EXPECT_TRUE(Near(WorldPosition(m, 0), P(70.577, 463.397), 1e-3));
+  EXPECT_TRUE(Near(WorldPosition(m, 1), P(850, 13.397), 1e-3));
+  EXPECT_TRUE(Same(WorldPosition(m, 3), P(1000, 100)));
+  EXPECT_TRUE(Same(WorldPosition(m, 5), P(1000, 1000)));
+  const KyGeCircArc3d bend = ArcOf(m, 4);
+  EXPECT_TRUE(Near(bend.center(), P(900, 100), 1e-6));
+  EXPECT_NEAR(bend.radius(), 100.0, 1e-9);
+  EXPECT_NEAR((bend.endAng() - bend.startAng()) * 180.0 / std::numbers::pi, 120.0, 1e-6);
+  EXPECT_TRUE(Near(bend.startPoint(), WorldPosition(m, 1), 1e-6));
+  EXPECT_TRUE(Near(bend.endPoint(), P(1000, 100), 1e-6));
+  EXPECT_NEAR(LineLength(m, 2), 900.0, 1e-6);
+}
+
+// A bend with one straight neighbour in mode 1: the end on the line stays, the free end
+// follows the radius. Without a neighbour there is nothing to keep it in place.
+TEST_F(Reshape, BendWithOneNeighbourInModeOne) {
+  KyRouteManager& m = Fresh();
+  AddPointAt(m, P(0, 0));
+  AddPointAt(m, P(1000, 0));
+  AddLine(m, 0, 1);
+  AddPointAt(m, P(1100, 100));
+  AddArc(m, 1,
+         KyGeCircArc3d(P(1000, 100), KyGeVector3d(0, 0, 1), KyGeVector3d(0, -1, 0), 100.0, 0.0, std::numbers::pi / 2),
+         3);
+  ASSERT_TRUE(SelectSegment(m, 4, 1));
+  ASSERT_TRUE(m.SetSegmentDimensionValue(4, 150));
+  EXPECT_TRUE(Same(WorldPosition(m, 1), P(1000, 0)));
+  EXPECT_TRUE(Near(WorldPosition(m, 3), P(1150, 150), 1e-6));
+  EXPECT_TRUE(Near(ArcOf(m, 4).center(), P(1000, 150), 1e-6));
+
+  KyRouteManager& alone = Fresh();
+  AddPointAt(alone, P(1000, 0));
+  AddPointAt(alone, P(1100, 100));
+  AddArc(alone, 0,
+         KyGeCircArc3d(P(1000, 100), KyGeVector3d(0, 0, 1), KyGeVector3d(0, -1, 0), 100.0, 0.0, std::numbers::pi / 2),
+         1);
+  ASSERT_TRUE(SelectSegment(alone, 2, 1));
+  const RoutePicture before = Picture(alone);
+  EXPECT_FALSE(alone.SetSegmentDimensionValue(2, 150));
+  EXPECT_TRUE(Picture(alone) == before);
 }
 
 // Mode 10 with 180: the branch turns by −90° about the corner, point 0 to (1000,−1000,0),
