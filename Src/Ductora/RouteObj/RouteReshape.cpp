@@ -184,14 +184,16 @@ struct ChainView {
 
 // Every chain point from index `fromPoint` and every segment from index `fromSegment`
 // through the matrix (points first, so that each segment finds its ends in place).
-bool MoveChain(KyRouteManager& m, const ChainView& v, int fromPoint, int fromSegment, const KyGeMatrix3d& matrix) {
+bool MoveChain(KyRouteManager& m, const ChainView& v, int fromPoint, int fromSegment, const KyGeMatrix3d& matrix,
+               int toSegment = -1) {
   for (int i = fromPoint; i < v.points(); ++i) {
     KyGePoint3d at = At(v.P(i));
     at.transformBy(matrix);
     if (!StorePoint(m, v.P(i).m_nId, at))
       return false;
   }
-  for (int i = fromSegment; i < v.segments(); ++i)
+  const int end = toSegment < 0 ? v.segments() : toSegment;
+  for (int i = fromSegment; i < end; ++i)
     if (!StoreGeometry(m, v.S(i).m_nId, Transformed(v.S(i).m_geometry, matrix)))
       return false;
   return true;
@@ -732,9 +734,8 @@ bool KyRouteManager::AdaptLineChain(SubrouteChain& chain, const KyGePoint3d& fix
     const bool open = ns > 1 && (!inChain(last.m_nStart) || !inChain(last.m_nEnd));
     if (open && IsArc(last.m_geometry))
       return false;
-    if (!MoveChain(*this, v, 1, 1, shift))
+    if (!MoveChain(*this, v, 1, 1, shift, open ? ns - 1 : ns))
       return false;
-    // MoveChain moved the last segment too; an open one is laid anew.
     if (!open)
       return true;
     KyRoutePoint a, b;

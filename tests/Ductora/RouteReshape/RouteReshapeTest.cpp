@@ -349,6 +349,25 @@ TEST_F(Reshape, RefusalsLeaveTheRouteAsItWas) {
   }
 }
 
+// Mode 5 on a square ring 0 (0,0) - 1 (1000,0) - 3 (1000,1000) - 5 (0,1000) - 0: everything
+// beyond point 1 moves by (200,0,0), and line 7, which closes the ring at the fixed end,
+// is laid anew from (200,1000,0) to (0,0,0).
+TEST_F(Reshape, ALoopIsClosedByItsLastLine) {
+  KyRouteManager& m = Fresh();
+  BuildL(m);
+  AddPointAt(m, P(0, 1000));
+  AddLine(m, 3, 5);
+  AddLine(m, 5, 0);
+  ASSERT_TRUE(SelectSegment(m, 2, 5));
+  ASSERT_TRUE(m.SetSegmentDimensionValue(2, 1200));
+  EXPECT_TRUE(Same(WorldPosition(m, 0), P(0, 0)));
+  EXPECT_TRUE(Near(WorldPosition(m, 1), P(1200, 0)));
+  EXPECT_TRUE(Near(WorldPosition(m, 3), P(1200, 1000)));
+  EXPECT_TRUE(Near(WorldPosition(m, 5), P(200, 1000)));
+  EXPECT_TRUE(LineIs(m, 6, P(1200, 1000), P(200, 1000)));
+  EXPECT_TRUE(LineIs(m, 7, P(200, 1000), P(0, 0)));
+}
+
 // The minimum itself is accepted; a radius of 50 too.
 TEST_F(Reshape, ValuesAtTheMinimumsAreAccepted) {
   KyRouteManager& m = Fresh();
