@@ -119,6 +119,8 @@ KYWIN_STRING_TABLE = {
     {1033, ID_P2D_BASE, u"Base parameters change"},
     {1033, ID_P2D_COPY, u"Copy pipe to file"},
     {1033, ID_P2D_EXTEND, u"Extend pipe"},
+    {1033, IDS_ROUTE_MIN_BEND_RADIUS, u"Bend radius must be not less than %.4lf ."},
+    {1033, IDS_ROUTE_INVALID_DIMENSION, u"Invalid new dimension"},
 
     {0, 0, nullptr},
 };

@@ -4,6 +4,8 @@
 
 #include "RouteObj/RouteManagerUtil.h"
 
+#include <unordered_map>
+
 namespace {
 
 bool Contains(const KyrIntArray& ids, int id) {
@@ -523,11 +525,13 @@ bool KyRouteManager::AreLockedSegmentsParallel(int pointId, int segmentId) const
 
 namespace {
 
-const RouteSegmentEntry* FindEntry(const RouteSegmentEntryArray& entries, int id) {
+// The first entry of each id, so that a long subroute is checked in linear time.
+std::unordered_map<int, int> IndexEntries(const RouteSegmentEntryArray& entries) {
+  std::unordered_map<int, int> index;
+  index.reserve(static_cast<size_t>(entries.GetSize()));
   for (int i = 0; i < entries.GetSize(); ++i)
-    if (entries.GetData()[i].m_nId == id)
-      return &entries.GetData()[i];
-  return nullptr;
+    index.emplace(entries.GetData()[i].m_nId, i);
+  return index;
 }
 
 // Zero, or parallel to the direction.
@@ -543,13 +547,15 @@ bool KyRouteManager::ValidateEditedSegments(const RouteSegmentEntryArray& before
     return edited.GetSize() == 0;
   if (edited.GetSize() == 0)
     return false;
+  const std::unordered_map<int, int> index = IndexEntries(before);
   for (int i = 0; i < edited.GetSize(); ++i) {
     const RouteSegmentEntry& entry = edited.GetData()[i];
     const KyRoutePoint* start = FindPoint(entry.m_nStart);
     const KyRoutePoint* end = FindPoint(entry.m_nEnd);
     if (!start || !end)
       return false;
-    const RouteSegmentEntry* previous = FindEntry(before, entry.m_nId);
+    const auto found = index.find(entry.m_nId);
+    const RouteSegmentEntry* previous = found == index.end() ? nullptr : &before.GetData()[found->second];
     const bool locked = (entry.m_nFlags & KYRROUTE_LOCKED) != 0;
     KyGePoint3d a, b;
     KyGeCircArc3d arc;

@@ -292,6 +292,23 @@ public:
   int GetDimensionedSegment() const { return m_nDimensionedSegment; }
   const DimensionKey& GetCurrentDimension() const { return m_currentDimension; }
 
+  // ---- Dimension-driven reshape (RouteReshape.cpp) ----
+  // A typed length, radius or angle applied through the selected subroute: the edited
+  // element takes the value and the subroute moves or adapts so that the route stays
+  // connected and tangent. Geometry is in world coordinates. The two entry points open
+  // an undo step of their own when none is open, so that a refused value leaves the
+  // route as it was; inside a tentative step they show no message and report the moved
+  // points and reshaped segments in the result lists.
+
+  bool SetSegmentDimensionValue(int segmentId, double value);
+  bool SetDimensionValue(const DimensionKey& key, double value);
+  bool ApplySegmentValue(KyRouteSegment segment, double value);
+  bool ReshapeArcSubroute(KyRouteSegment arc, double radius);
+  bool ReshapeLineSubroute(KyRouteSegment segment, double length);
+  bool ApplyDimensionValueToSubroute(RouteDimension dimension, double degrees);
+  const RouteObjectStateArray& GetMovedPoints() const { return m_movedPoints; }
+  const RouteObjectStateArray& GetReshapedSegments() const { return m_reshapedSegments; }
+
   // ---- Fitting kinds, tube runs and end connections (RouteFittings.cpp) ----
 
   // Fills every point's admissible fitting kinds from the directions of its segments,
@@ -467,6 +484,12 @@ private:
   void AppendSegmentSnapshot(KyRouteSegmentArray& segments, int id) const;
   // A segment's geometry in world coordinates.
   KyrEntityGeometry WorldGeometry(const KyRouteSegment& segment) const;
+  // The reshape's shared steps: the mode-3/4/5 adaptation of one chain, the apply step
+  // inside an undo step of its own when none is open, the message of a refusal.
+  bool AdaptLineChain(SubrouteChain& chain, const KyGePoint3d& fixed, const KyGePoint3d& moved,
+                      const KyGeVector3d& shift);
+  bool ApplyValueStep(bool dimension, int segmentId, const DimensionKey& key, double value);
+  void ShowRouteMessage(UINT id, double value = 0.0, bool withValue = false) const;
 
   RouteObjectStateArray m_movedPoints;
   RouteObjectStateArray m_reshapedSegments;

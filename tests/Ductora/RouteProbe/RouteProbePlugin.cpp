@@ -36,6 +36,11 @@
 //   RP_Highlight id id id 0|1        highlights an angle dimension
 //   RP_Chains                        the subroute mode and ids, and each chain's point
 //                                    ids, segment ids, direction flags and pattern
+//   RP_Minimums straight radius      the pipeline's minimal straight length and bending radius
+//   RP_SetLength id mode value       a new length or radius of the segment in the mode
+//   RP_SetAngle id id id mode degrees  a new angle of the dimension in the mode
+//                                    (each in an undo step of its own, committed when
+//                                    the value applies and rolled back when refused)
 // Storage (the route entity comes from the pipe plug-in, which is loaded first):
 //   RP_SaveEntity                    the route into a new route entity of the active
 //                                    document (the host gives it a new id each run)
@@ -602,6 +607,55 @@ int RP_Chains(int argc, EntityParam*, const kyrWorkID&, void*) {
   return 1;
 }
 
+// The routing command's way with a typed value: an undo step around it, committed when
+// the value applies and rolled back when it is refused.
+template <class Apply> int InUndoStep(KyRouteManager& m, Apply apply) {
+  if (!m.BeginUndoStep(gState, false))
+    return 2;
+  const bool ok = apply();
+  if (ok)
+    m.CommitUndoStep();
+  else
+    m.RollbackUndoStep(gState);
+  return Done(ok);
+}
+
+int RP_Minimums(int argc, EntityParam* args, const kyrWorkID&, void*) {
+  if (argc != 2 || !Numbers(argc, args, 0, 2))
+    return 0;
+  PipelineSettings& settings = Manager().GetPipelineSettings();
+  settings.m_dMinStraight = args[0].m_dValue;
+  settings.m_dMinBendRadius = args[1].m_dValue;
+  return 1;
+}
+
+int RP_SetLength(int argc, EntityParam* args, const kyrWorkID&, void*) {
+  if (argc != 3 || !Numbers(argc, args, 0, 3))
+    return 0;
+  KyRouteManager& m = Manager();
+  const int id = Id(args[0]), mode = Id(args[1]);
+  const double value = args[2].m_dValue;
+  return InUndoStep(m, [&] {
+    const bool selected =
+        mode == m.GetSubrouteMode() ? m.SelectSegmentSubroute(id, false) : m.SetSubrouteMode(mode, id);
+    return selected && m.SetSegmentDimensionValue(id, value);
+  });
+}
+
+int RP_SetAngle(int argc, EntityParam* args, const kyrWorkID&, void*) {
+  if (argc != 5 || !Numbers(argc, args, 0, 5))
+    return 0;
+  KyRouteManager& m = Manager();
+  const DimensionKey key = KeyOf(args);
+  const int mode = Id(args[3]);
+  const double degrees = args[4].m_dValue;
+  return InUndoStep(m, [&] {
+    const bool selected =
+        mode == m.GetSubrouteMode() ? m.SelectDimensionSubroute(key, false) : m.SetDimensionEditMode(mode, key);
+    return selected && m.SetDimensionValue(key, degrees);
+  });
+}
+
 // ---- Storage ----
 
 // The route entity interface of an object, with a reference; null for any other object.
@@ -711,6 +765,12 @@ int RP_LoadEntity(int argc, EntityParam* args, const kyrWorkID&, void*) {
 
 } // namespace
 
+extern "C" __declspec(dllexport) BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  // The plug-in's string table is linked into this module.
+  ModuleInstance = reason == DLL_PROCESS_ATTACH ? instance : nullptr;
+  return TRUE;
+}
+
 extern "C" __declspec(dllexport) void KYRInit() {
   // The pipe plug-in's start-up: the module tolerances and the display settings.
   alignas(ModuleGraphicsHolder) static unsigned char place[sizeof(ModuleGraphicsHolder)];
@@ -756,6 +816,9 @@ extern "C" __declspec(dllexport) void KYRInit() {
       {RP_FlipSide, u"RP_FlipSide"},
       {RP_Highlight, u"RP_Highlight"},
       {RP_Chains, u"RP_Chains"},
+      {RP_Minimums, u"RP_Minimums"},
+      {RP_SetLength, u"RP_SetLength"},
+      {RP_SetAngle, u"RP_SetAngle"},
   };
   for (const Entry& entry : functions)
     RegisterParserFunction(entry.function, entry.name);

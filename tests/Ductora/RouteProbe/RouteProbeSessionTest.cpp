@@ -70,6 +70,18 @@ TEST(RouteProbeSession, DimensionsAndSubroutesPrintAsExpected) {
   EXPECT_EQ(r.out, kytest::ReadWholeFile(kHere / "route_dims.expected"));
 }
 
+// LBL reshaped by typed values, each in an undo step of its own: line 2 to 700 in mode 3,
+// the bend to radius 150 in mode 1, both undone; the angle across the bend to 60 degrees
+// in mode 8, undone; 99 refused with both messages and the route as it was.
+TEST(RouteProbeSession, TypedValuesReshapeTheRouteAsExpected) {
+  const std::string script = kytest::ReadWholeFile(kHere / "route_reshape.kys");
+  ASSERT_FALSE(script.empty());
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-reshape", script);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, kytest::ReadWholeFile(kHere / "route_reshape.expected"));
+}
+
 // Arguments a function does not take are not handled (0), refusals answer 2.
 TEST(RouteProbeSession, RefusalsAndBadArgumentsAnswerTwoAndZero) {
   const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-probe-bad", "load RouteProbe\n"

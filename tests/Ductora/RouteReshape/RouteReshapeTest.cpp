@@ -1,0 +1,473 @@
+// Typed values on the fixture routes, checked against values worked out by hand (tangents
+// from a point to a circle, fillets in right-angled corners, triangles of 30 and 60
+// degrees): lengths in modes 3 to 5, radii in modes 1 and 2, angles in modes 6 to 10 and
+// the 180-degree removal; refusals with their messages and the route left bit for bit as
+// it was; the quiet path and its result lists; a second value on the same selection; the
+// undo step of their own that the entry points open when the caller has none.
+#include "RouteReshapeTestUtil.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using namespace reshapetest;
+
+class Reshape : public ReshapeHost {};
+
+// LLL: L and line 6 from point 3 to point 5 (2000,1000,0).
+void BuildLLL(KyRouteManager& m) {
+  BuildL(m);
+  AddPointAt(m, P(2000, 1000));
+  AddLine(m, 3, 5);
+}
+
+// A straight chain: 0 (0,0,0), 1 (1000,0,0), 3 (2000,0,0); lines 2 and 4.
+void BuildStraight(KyRouteManager& m) {
+  AddPointAt(m, P(0, 0));
+  AddPointAt(m, P(1000, 0));
+  AddLine(m, 0, 1);
+  AddPointAt(m, P(2000, 0));
+  AddLine(m, 1, 3);
+}
+
+TEST_F(Reshape, LengthsOnLAndLLL) {
+  struct Case {
+    const char* name;
+    bool lll;
+    int mode;
+    KyGePoint3d p1, p3;
+    KyGePoint3d line4Start, line4End;
+  };
+  const Case cases[] = {
+      // The next straight keeps its far end and turns: |(1200,0)-(1000,1000)| = sqrt(200² + 1000²).
+      {"mode 3 on L", false, 3, P(1200, 0), P(1000, 1000), P(1200, 0), P(1000, 1000)},
+      // Mode 4 on L ("LL") and mode 5: everything beyond moves by d = (200,0,0).
+      {"mode 4 on L", false, 4, P(1200, 0), P(1200, 1000), P(1200, 0), P(1200, 1000)},
+      {"mode 5 on L", false, 5, P(1200, 0), P(1200, 1000), P(1200, 0), P(1200, 1000)},
+      // LLL in mode 4: line 4 moves parallel to x = 1200 and meets line 6 at (1200,1000).
+      {"mode 4 on LLL", true, 4, P(1200, 0), P(1200, 1000), P(1200, 0), P(1200, 1000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KyRouteManager& m = Fresh();
+    c.lll ? BuildLLL(m) : BuildL(m);
+    ASSERT_TRUE(SelectSegment(m, 2, c.mode));
+    ASSERT_TRUE(m.SetSegmentDimensionValue(2, 1200));
+    EXPECT_TRUE(Same(WorldPosition(m, 0), P(0, 0)));
+    EXPECT_TRUE(Near(WorldPosition(m, 1), c.p1));
+    EXPECT_TRUE(Near(WorldPosition(m, 3), c.p3));
+    EXPECT_TRUE(LineIs(m, 2, P(0, 0), c.p1));
+    EXPECT_TRUE(LineIs(m, 4, c.line4Start, c.line4End));
+    if (c.mode == 3) {
+      EXPECT_NEAR(LineLength(m, 4), 1019.804, 1e-3);
+    }
+    if (c.lll) {
+      EXPECT_TRUE(Same(WorldPosition(m, 5), P(2000, 1000)));
+      EXPECT_TRUE(LineIs(m, 6, P(1200, 1000), P(2000, 1000)));
+      EXPECT_NEAR(LineLength(m, 6), 800.0, 1e-6);
+    }
+    EXPECT_TRUE(Messages().empty());
+  }
+}
+
+// Line 2 of LBL to 700 in mode 3: the bend (radius 100) slides to centre (700,100,0); from
+// E = (1000,1000,0) the tangent to that circle on the far side touches it at
+// (700,100) + 100·(cos a, sin a), a = atan2(900,300) − acos(100/√(300²+900²)), which is
+// (797.673,78.553,0); the sweep is a + 90° = 77.616°.
+TEST_F(Reshape, LineBeforeABendInModeThree) {
+  KyRouteManager& m = Fresh();
+  BuildLBL(m);
+  ASSERT_TRUE(SelectSegment(m, 2, 3));
+  ASSERT_TRUE(m.SetSegmentDimensionValue(2, 700));
+  EXPECT_TRUE(Near(WorldPosition(m, 1), P(700, 0), 1e-6));
+  EXPECT_TRUE(Near(WorldPosition(m, 3), P(797.673, 78.553), 1e-3));
+  EXPECT_TRUE(Same(WorldPosition(m, 5), P(1000, 1000)));
+  const KyGeCircArc3d bend = ArcOf(m, 4);
+  EXPECT_NEAR(bend.radius(), 100.0, 1e-6);
+  EXPECT_TRUE(Near(bend.center(), P(700, 100), 1e-6));
+  EXPECT_TRUE(Near(bend.startPoint(), P(700, 0), 1e-6));
+  EXPECT_TRUE(Near(bend.endPoint(), P(797.673, 78.553), 1e-3));
+  EXPECT_NEAR((bend.endAng() - bend.startAng()) * 180.0 / std::numbers::pi, 77.616, 1e-3);
+  EXPECT_TRUE(LineIs(m, 6, P(797.673, 78.553), P(1000, 1000)));
+  EXPECT_NEAR(LineLength(m, 6), 943.398, 1e-3);
+  EXPECT_NEAR(TotalLength(m), 1778.863, 1e-3);
+}
+
+// The bend of LBL to radius 150. Mode 1: the tangent points slide along the legs of the
+// corner (1000,0,0), 150 from it. Mode 2: the start stays, the centre goes to (900,150,0),
+// and everything beyond moves by (50,50,0).
+TEST_F(Reshape, BendRadiusInModesOneAndTwo) {
+  struct Case {
+    const char* name;
+    int mode;
+    bool lockLine6;
+    KyGePoint3d p1, p3, p5, centre;
+    double total;
+  };
+  const Case cases[] = {
+      {"mode 1", 1, false, P(850, 0), P(1000, 150), P(1000, 1000), P(850, 150), 1935.619},
+      {"mode 2", 2, false, P(900, 0), P(1050, 150), P(1050, 1050), P(900, 150), 2035.619},
+      // A locked line 6 that moves sideways fails the check; mode 2 applies anyway.
+      {"mode 2, line 6 locked", 2, true, P(900, 0), P(1050, 150), P(1050, 1050), P(900, 150), 2035.619},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KyRouteManager& m = Fresh();
+    BuildLBL(m);
+    EXPECT_NEAR(TotalLength(m), 1957.080, 1e-3);
+    if (c.lockLine6) {
+      ASSERT_TRUE(m.SetSegmentLocked(6, true));
+    }
+    ASSERT_TRUE(SelectSegment(m, 4, c.mode));
+    ASSERT_TRUE(m.SetSegmentDimensionValue(4, 150));
+    EXPECT_TRUE(Near(WorldPosition(m, 1), c.p1, 1e-6));
+    EXPECT_TRUE(Near(WorldPosition(m, 3), c.p3, 1e-6));
+    EXPECT_TRUE(Near(WorldPosition(m, 5), c.p5, 1e-6));
+    const KyGeCircArc3d bend = ArcOf(m, 4);
+    EXPECT_NEAR(bend.radius(), 150.0, 1e-6);
+    EXPECT_TRUE(Near(bend.center(), c.centre, 1e-6));
+    EXPECT_TRUE(Near(bend.startPoint(), c.p1, 1e-6));
+    EXPECT_TRUE(Near(bend.endPoint(), c.p3, 1e-6));
+    EXPECT_TRUE(LineIs(m, 2, P(0, 0), c.p1));
+    EXPECT_TRUE(LineIs(m, 6, c.p3, c.p5));
+    EXPECT_NEAR(TotalLength(m), c.total, 1e-3);
+    // The corner of the two legs stays where it was.
+    KyGePoint3d corner;
+    KyRouteSegment a, b;
+    m.GetSegment(2, a);
+    m.GetSegment(6, b);
+    KyGePoint3d a1, a2, b1, b2;
+    a.m_geometry.getLine(a1, a2);
+    b.m_geometry.getLine(b1, b2);
+    ASSERT_TRUE(IntersectLines(a1, a2, b1, b2, corner, 0));
+    EXPECT_TRUE(Near(corner, c.mode == 1 ? P(1000, 0) : P(1050, 0), 1e-6));
+    EXPECT_TRUE(Messages().empty());
+  }
+}
+
+// The corner of L {2,4,1} from 90 to 60 degrees. tan 60° = 1000/577.350 and
+// 1000 − 1000·cos 30° = 133.975, 1000·sin 30° = 500.
+TEST_F(Reshape, AngleOfLInEachMode) {
+  struct Case {
+    int mode;
+    KyGePoint3d p0, p1, p3;
+  };
+  const Case cases[] = {
+      {6, P(0, 0), P(1000, -577.350), P(1000, 1000)},
+      {7, P(0, 0), P(1577.350, 0), P(1000, 1000)},
+      {8, P(133.975, 500), P(1000, 0), P(1000, 1000)},
+      {10, P(133.975, 500), P(1000, 0), P(1000, 1000)},
+      // The second side: line 4 turns to (1000,0) + 1000·(−cos 60°, sin 60°).
+      {9, P(0, 0), P(1000, 0), P(500, 866.025)},
+      {11, P(0, 0), P(1000, 0), P(500, 866.025)},
+  };
+  const DimensionKey key{2, 4, 1};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    KyRouteManager& m = Fresh();
+    BuildL(m);
+    ASSERT_TRUE(m.ShowDimensions(true, false));
+    ASSERT_TRUE(SelectAngle(m, key, c.mode));
+    ASSERT_TRUE(m.SetDimensionValue(key, 60));
+    EXPECT_TRUE(Near(WorldPosition(m, 0), c.p0, 1e-3));
+    EXPECT_TRUE(Near(WorldPosition(m, 1), c.p1, 1e-3));
+    EXPECT_TRUE(Near(WorldPosition(m, 3), c.p3, 1e-3));
+    EXPECT_TRUE(LineIs(m, 2, c.p0, c.p1));
+    EXPECT_TRUE(LineIs(m, 4, c.p1, c.p3));
+    if (c.mode == 6) {
+      EXPECT_NEAR(LineLength(m, 4), 1577.350, 1e-3);
+    }
+    // The new angle between the two lines.
+    const KyGeVector3d u1 = WorldPosition(m, 0) - WorldPosition(m, 1), u2 = WorldPosition(m, 3) - WorldPosition(m, 1);
+    EXPECT_NEAR(u1.angleTo(u2) * 180.0 / std::numbers::pi, 60.0, 1e-6);
+    // The dimension stays, in its mode, with its new text.
+    const RouteDimension* dimension = m.FindDimension(key);
+    ASSERT_NE(dimension, nullptr);
+    EXPECT_TRUE(dimension->m_nFlags & (0x100 << (c.mode - 6)));
+    EXPECT_EQ(dimtest::DimText(dimension->m_pGraphics->geometry(false).GetData()[0]), W("60\xB0"));
+    EXPECT_TRUE(Messages().empty());
+  }
+}
+
+// The branch beyond the bend of LBL turns to 60 degrees (mode 10 across the bend {2,6,4}):
+// the bend keeps its start (1000,100,0) and centre and sweeps 180° − 60° = 120°, ending at
+// (900,100) + 100·(cos −120°, sin −120°) = (850,13.397); line 2 leaves it along the tangent
+// (−cos 30°, sin 30°) with its 900, to (70.577,463.397).
+TEST_F(Reshape, BranchBeyondABendTurns) {
+  KyRouteManager& m = Fresh();
+  BuildLBL(m);
+  ASSERT_TRUE(m.ShowDimensions(true, false));
+  const DimensionKey key{2, 6, 4};
+  ASSERT_TRUE(SelectAngle(m, key, 10));
+  ASSERT_TRUE(m.SetDimensionValue(key, 60));
+  EXPECT_TRUE(Near(WorldPosition(m, 0), P(70.577, 463.397), 1e-3));
+  EXPECT_TRUE(Near(WorldPosition(m, 1), P(850, 13.397), 1e-3));
+  EXPECT_TRUE(Same(WorldPosition(m, 3), P(1000, 100)));
+  EXPECT_TRUE(Same(WorldPosition(m, 5), P(1000, 1000)));
+  const KyGeCircArc3d bend = ArcOf(m, 4);
+  EXPECT_TRUE(Near(bend.center(), P(900, 100), 1e-6));
+  EXPECT_NEAR(bend.radius(), 100.0, 1e-9);
+  EXPECT_NEAR((bend.endAng() - bend.startAng()) * 180.0 / std::numbers::pi, 120.0, 1e-6);
+  EXPECT_TRUE(Near(bend.startPoint(), WorldPosition(m, 1), 1e-6));
+  EXPECT_TRUE(Near(bend.endPoint(), P(1000, 100), 1e-6));
+  EXPECT_NEAR(LineLength(m, 2), 900.0, 1e-6);
+}
+
+// A bend with one straight neighbour in mode 1: the end on the line stays, the free end
+// follows the radius. Without a neighbour there is nothing to keep it in place.
+TEST_F(Reshape, BendWithOneNeighbourInModeOne) {
+  KyRouteManager& m = Fresh();
+  AddPointAt(m, P(0, 0));
+  AddPointAt(m, P(1000, 0));
+  AddLine(m, 0, 1);
+  AddPointAt(m, P(1100, 100));
+  AddArc(m, 1,
+         KyGeCircArc3d(P(1000, 100), KyGeVector3d(0, 0, 1), KyGeVector3d(0, -1, 0), 100.0, 0.0, std::numbers::pi / 2),
+         3);
+  ASSERT_TRUE(SelectSegment(m, 4, 1));
+  ASSERT_TRUE(m.SetSegmentDimensionValue(4, 150));
+  EXPECT_TRUE(Same(WorldPosition(m, 1), P(1000, 0)));
+  EXPECT_TRUE(Near(WorldPosition(m, 3), P(1150, 150), 1e-6));
+  EXPECT_TRUE(Near(ArcOf(m, 4).center(), P(1000, 150), 1e-6));
+
+  KyRouteManager& alone = Fresh();
+  AddPointAt(alone, P(1000, 0));
+  AddPointAt(alone, P(1100, 100));
+  AddArc(alone, 0,
+         KyGeCircArc3d(P(1000, 100), KyGeVector3d(0, 0, 1), KyGeVector3d(0, -1, 0), 100.0, 0.0, std::numbers::pi / 2),
+         1);
+  ASSERT_TRUE(SelectSegment(alone, 2, 1));
+  const RoutePicture before = Picture(alone);
+  EXPECT_FALSE(alone.SetSegmentDimensionValue(2, 150));
+  EXPECT_TRUE(Picture(alone) == before);
+}
+
+// Mode 10 with 180: the branch turns by −90° about the corner, point 0 to (1000,−1000,0),
+// and the dimension is gone from the map and from the index of its three ids.
+TEST_F(Reshape, HalfTurnRemovesTheAngleDimension) {
+  KyRouteManager& m = Fresh();
+  BuildL(m);
+  ASSERT_TRUE(m.ShowDimensions(true, false));
+  const DimensionKey key{2, 4, 1};
+  ASSERT_TRUE(SelectAngle(m, key, 10));
+  ASSERT_TRUE(m.SetDimensionValue(key, 180));
+  EXPECT_TRUE(Near(WorldPosition(m, 0), P(1000, -1000), 1e-6));
+  EXPECT_TRUE(Same(WorldPosition(m, 1), P(1000, 0)));
+  EXPECT_TRUE(LineIs(m, 2, P(1000, -1000), P(1000, 0)));
+  EXPECT_EQ(m.FindDimension(key), nullptr);
+  for (int id : {2, 4, 1}) {
+    const auto* keys = m.GetDimensionKeysOf(id);
+    if (!keys)
+      continue;
+    for (int i = 0; i < keys->GetSize(); ++i)
+      EXPECT_FALSE(keys->GetData()[i] == key) << id;
+  }
+}
+
+// Mode 8 on "LL": 0 (0,1000,0), 1 (0,0,0), 3 (1000,0,0), 5 (1000,1000,0), corner {4,6,3}
+// to 60°: line 4 turns about point 3 and point 1 slides along line 2 to where the ray from
+// (1000,0) at 60° from line 6 meets x = 0: y = 1000·tan 30° = 577.350.
+TEST_F(Reshape, TurningTheBoundPointAlongTheLineBeyond) {
+  KyRouteManager& m = Fresh();
+  AddPointAt(m, P(0, 1000));
+  AddPointAt(m, P(0, 0));
+  AddLine(m, 0, 1);
+  AddPointAt(m, P(1000, 0));
+  AddLine(m, 1, 3);
+  AddPointAt(m, P(1000, 1000));
+  AddLine(m, 3, 5);
+  ASSERT_TRUE(m.ShowDimensions(true, false));
+  const DimensionKey key{4, 6, 3};
+  ASSERT_NE(m.FindDimension(key), nullptr);
+  ASSERT_TRUE(SelectAngle(m, key, 8));
+  ASSERT_TRUE(m.SetDimensionValue(key, 60));
+  EXPECT_TRUE(Same(WorldPosition(m, 0), P(0, 1000)));
+  EXPECT_TRUE(Near(WorldPosition(m, 1), P(0, 577.350), 1e-3));
+  EXPECT_TRUE(Same(WorldPosition(m, 3), P(1000, 0)));
+  EXPECT_TRUE(Same(WorldPosition(m, 5), P(1000, 1000)));
+  EXPECT_NEAR(LineLength(m, 2), 422.650, 1e-3);
+  EXPECT_TRUE(LineIs(m, 4, P(0, 577.350), P(1000, 0)));
+}
+
+// Refused values: the message, and the route exactly as it was (also its flags).
+TEST_F(Reshape, RefusalsLeaveTheRouteAsItWas) {
+  enum Route { kL, kLBL, kStraight };
+  struct Case {
+    const char* name;
+    Route route;
+    int select; // segment selected (-1: the corner of L)
+    int mode;
+    int segment; // segment given the value (-1: the corner, -2: a missing key)
+    double value;
+    const char* message; // shown before "Invalid new dimension" when not null
+    bool trace;
+  };
+  const Case cases[] = {
+      {"99 on a line", kL, 2, 3, 2, 99, "The length of segment must be not less than 100.0000 .", false},
+      {"49 on an arc", kLBL, 4, 1, 4, 49, "Bend radius must be not less than 50.0000 .", false},
+      {"a line reversed", kStraight, 2, 3, 2, 2500, nullptr, false},
+      {"0 degrees", kL, -1, 6, -1, 0, nullptr, false},
+      {"a missing segment", kL, 2, 3, 77, 500, nullptr, false},
+      {"a missing key", kL, -1, 6, -2, 60, nullptr, false},
+      {"an arc in mode 3", kLBL, 2, 3, 4, 150, nullptr, true},
+      {"a line in mode 1", kLBL, 4, 1, 2, 500, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KyRouteManager& m = Fresh();
+    c.route == kL ? BuildL(m) : c.route == kLBL ? BuildLBL(m) : BuildStraight(m);
+    const DimensionKey key{2, 4, 1};
+    if (c.select == -1) {
+      ASSERT_TRUE(m.ShowDimensions(true, false));
+      ASSERT_TRUE(SelectAngle(m, key, c.mode));
+    } else {
+      ASSERT_TRUE(SelectSegment(m, c.select, c.mode));
+    }
+    const RoutePicture before = Picture(m);
+    const int steps = m.GetUndoStepCount();
+    Messages();
+    Traces();
+    bool ok = true;
+    if (c.segment == -1)
+      ok = m.SetDimensionValue(key, c.value);
+    else if (c.segment == -2)
+      ok = m.SetDimensionValue(DimensionKey{2, 4, 99}, c.value);
+    else
+      ok = m.SetSegmentDimensionValue(c.segment, c.value);
+    EXPECT_FALSE(ok);
+    std::vector<std::u16string> expected;
+    if (c.message)
+      expected.push_back(W(c.message));
+    expected.push_back(u"Invalid new dimension");
+    EXPECT_EQ(Messages(), expected);
+    const std::vector<std::string> traces = Traces();
+    EXPECT_EQ(std::count(traces.begin(), traces.end(), "Incorrect subroute mode!"), c.trace ? 1 : 0);
+    EXPECT_TRUE(Picture(m) == before);
+    EXPECT_EQ(m.GetUndoStepCount(), steps);
+    EXPECT_FALSE(m.IsStepOpen());
+  }
+}
+
+// Mode 5 on a square ring 0 (0,0) - 1 (1000,0) - 3 (1000,1000) - 5 (0,1000) - 0: everything
+// beyond point 1 moves by (200,0,0), and line 7, which closes the ring at the fixed end,
+// is laid anew from (200,1000,0) to (0,0,0).
+TEST_F(Reshape, ALoopIsClosedByItsLastLine) {
+  KyRouteManager& m = Fresh();
+  BuildL(m);
+  AddPointAt(m, P(0, 1000));
+  AddLine(m, 3, 5);
+  AddLine(m, 5, 0);
+  ASSERT_TRUE(SelectSegment(m, 2, 5));
+  ASSERT_TRUE(m.SetSegmentDimensionValue(2, 1200));
+  EXPECT_TRUE(Same(WorldPosition(m, 0), P(0, 0)));
+  EXPECT_TRUE(Near(WorldPosition(m, 1), P(1200, 0)));
+  EXPECT_TRUE(Near(WorldPosition(m, 3), P(1200, 1000)));
+  EXPECT_TRUE(Near(WorldPosition(m, 5), P(200, 1000)));
+  EXPECT_TRUE(LineIs(m, 6, P(1200, 1000), P(200, 1000)));
+  EXPECT_TRUE(LineIs(m, 7, P(200, 1000), P(0, 0)));
+}
+
+// The minimum itself is accepted; a radius of 50 too.
+TEST_F(Reshape, ValuesAtTheMinimumsAreAccepted) {
+  KyRouteManager& m = Fresh();
+  BuildL(m);
+  ASSERT_TRUE(SelectSegment(m, 2, 5));
+  EXPECT_TRUE(m.SetSegmentDimensionValue(2, 100));
+  EXPECT_TRUE(Near(WorldPosition(m, 1), P(100, 0), 1e-9));
+  KyRouteManager& lbl = Fresh();
+  BuildLBL(lbl);
+  ASSERT_TRUE(SelectSegment(lbl, 4, 2));
+  EXPECT_TRUE(lbl.SetSegmentDimensionValue(4, 50));
+  EXPECT_NEAR(ArcOf(lbl, 4).radius(), 50.0, 1e-9);
+  EXPECT_TRUE(Messages().empty());
+}
+
+// In a tentative step: no message, the moved points and reshaped segments in the result
+// lists, and the rollback takes it all back.
+TEST_F(Reshape, TentativeStepReportsResultsQuietly) {
+  KyRouteManager& m = Fresh();
+  BuildL(m);
+  ASSERT_TRUE(SelectSegment(m, 2, 3));
+  const RoutePicture before = Picture(m);
+  const RoutingState state;
+  ASSERT_TRUE(m.BeginUndoStep(state, true));
+  Messages();
+  EXPECT_FALSE(m.SetSegmentDimensionValue(2, 99));
+  EXPECT_TRUE(Messages().empty());
+  ASSERT_TRUE(m.SetSegmentDimensionValue(2, 1200));
+  EXPECT_TRUE(Messages().empty());
+  // Point 1 moved; line 4 (the subroute) and line 2 (the edited one) reshaped.
+  const RouteObjectStateArray& moved = m.GetMovedPoints();
+  ASSERT_EQ(moved.GetSize(), 1);
+  KyGePoint3d at;
+  EXPECT_EQ(moved.GetData()[0].m_nObject, 1);
+  ASSERT_TRUE(moved.GetData()[0].m_geometry.getPoint(at));
+  EXPECT_TRUE(Near(at, P(1200, 0)));
+  const RouteObjectStateArray& reshaped = m.GetReshapedSegments();
+  ASSERT_EQ(reshaped.GetSize(), 2);
+  EXPECT_EQ(reshaped.GetData()[0].m_nObject, 4);
+  EXPECT_EQ(reshaped.GetData()[0].m_nValues[0], 1);
+  EXPECT_EQ(reshaped.GetData()[0].m_nValues[1], 3);
+  KyGePoint3d a, b;
+  ASSERT_TRUE(reshaped.GetData()[0].m_geometry.getLine(a, b));
+  EXPECT_TRUE(Near(a, P(1200, 0)) && Near(b, P(1000, 1000)));
+  EXPECT_EQ(reshaped.GetData()[1].m_nObject, 2);
+  ASSERT_TRUE(reshaped.GetData()[1].m_geometry.getLine(a, b));
+  EXPECT_TRUE(Near(a, P(0, 0)) && Near(b, P(1200, 0)));
+  ASSERT_TRUE(m.RollbackUndoStep(state));
+  const RoutePicture after = Picture(m);
+  ASSERT_EQ(after.points.size(), before.points.size());
+  for (size_t i = 0; i < after.points.size(); ++i)
+    EXPECT_TRUE(after.points[i].geometry == before.points[i].geometry);
+  for (size_t i = 0; i < after.segments.size(); ++i)
+    EXPECT_TRUE(after.segments[i].geometry == before.segments[i].geometry);
+  // A failure inside the tentative step leaves the lists empty.
+  ASSERT_TRUE(m.BeginUndoStep(state, true));
+  EXPECT_FALSE(m.SetSegmentDimensionValue(2, 99));
+  EXPECT_EQ(m.GetMovedPoints().GetSize(), 0);
+  EXPECT_EQ(m.GetReshapedSegments().GetSize(), 0);
+  ASSERT_TRUE(m.RollbackUndoStep(state));
+}
+
+// After a success the chains hold the new state: a second value works on the same
+// selection, and the lists are empty again.
+TEST_F(Reshape, ASecondValueAppliesToTheSameSelection) {
+  KyRouteManager& m = Fresh();
+  BuildL(m);
+  ASSERT_TRUE(SelectSegment(m, 2, 3));
+  ASSERT_TRUE(m.SetSegmentDimensionValue(2, 1200));
+  EXPECT_TRUE(Near(WorldPosition(m, 1), P(1200, 0)));
+  EXPECT_TRUE(Near(At(m.GetSubrouteChains().GetData()[0].m_points.GetData()[0]), P(1200, 0)));
+  ASSERT_TRUE(m.SetSegmentDimensionValue(2, 800));
+  EXPECT_TRUE(Near(WorldPosition(m, 1), P(800, 0)));
+  EXPECT_TRUE(LineIs(m, 4, P(800, 0), P(1000, 1000)));
+  EXPECT_EQ(m.GetMovedPoints().GetSize(), 0);
+  EXPECT_EQ(m.GetReshapedSegments().GetSize(), 0);
+}
+
+// Without an open step each value is an undo step of its own; inside the caller's step it
+// joins that step.
+TEST_F(Reshape, UndoStepsOfTheirOwn) {
+  KyRouteManager& m = Fresh();
+  BuildL(m);
+  ASSERT_TRUE(SelectSegment(m, 2, 3));
+  const RoutePicture before = Picture(m);
+  ASSERT_TRUE(m.SetSegmentDimensionValue(2, 1200));
+  EXPECT_FALSE(m.IsStepOpen());
+  EXPECT_EQ(m.GetUndoStepCount(), 1);
+  const RoutingState state;
+  ASSERT_TRUE(m.Undo(state));
+  EXPECT_TRUE(Same(WorldPosition(m, 1), P(1000, 0)));
+  EXPECT_TRUE(LineIs(m, 4, P(1000, 0), P(1000, 1000), 0.0));
+  // The caller's step holds the change; nothing is committed for it.
+  ASSERT_TRUE(SelectSegment(m, 2, 3));
+  ASSERT_TRUE(m.BeginUndoStep(state, false));
+  ASSERT_TRUE(m.SetSegmentDimensionValue(2, 1500));
+  EXPECT_TRUE(m.IsStepOpen());
+  ASSERT_TRUE(m.RollbackUndoStep(state));
+  EXPECT_TRUE(Same(WorldPosition(m, 1), P(1000, 0)));
+  (void)before;
+}
+
+} // namespace
