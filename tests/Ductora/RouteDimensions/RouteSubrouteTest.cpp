@@ -274,4 +274,86 @@ TEST_F(Subroutes, ALongRouteIsWalkedWithoutDeepRecursion) {
   EXPECT_EQ(m.GetSubrouteIds().GetSize(), 2 * (n - 1) - 1);
 }
 
+// A run of 1 500 points along x with an arm of 1 100 points along y from its point 700: ids
+// of the run's lines, the line into the arm's second point and the run's line beyond the tee.
+struct TeeRun {
+  std::vector<int> runLines;
+  int armFirst = -1;
+};
+TeeRun BuildTeeRun(KyRouteManager& m) {
+  TeeRun tee;
+  int previous = AddPointAt(m, P(0, 0));
+  int teePoint = -1;
+  for (int i = 1; i < 1500; ++i) {
+    const int point = AddPointAt(m, P(100.0 * i, 0));
+    tee.runLines.push_back(AddLine(m, previous, point));
+    if (i == 700)
+      teePoint = point;
+    previous = point;
+  }
+  previous = teePoint;
+  for (int i = 1; i <= 1100; ++i) {
+    const int point = AddPointAt(m, P(70000, 100.0 * i));
+    const int line = AddLine(m, previous, point);
+    if (tee.armFirst == -1)
+      tee.armFirst = line;
+    previous = point;
+  }
+  return tee;
+}
+
+void ExpectSameChains(KyRouteManager& got, KyRouteManager& want, const char* step) {
+  SCOPED_TRACE(step);
+  ASSERT_EQ(got.GetSubrouteChains().GetSize(), want.GetSubrouteChains().GetSize());
+  EXPECT_EQ(Ids(got.GetSubrouteIds()), Ids(want.GetSubrouteIds()));
+  for (int c = 0; c < got.GetSubrouteChains().GetSize(); ++c) {
+    const SubrouteChain& a = got.GetSubrouteChains().GetData()[c];
+    const SubrouteChain& b = want.GetSubrouteChains().GetData()[c];
+    EXPECT_EQ(ChainPoints(a), ChainPoints(b));
+    EXPECT_EQ(ChainSegments(a), ChainSegments(b));
+    EXPECT_EQ(Pattern(a), Pattern(b));
+    EXPECT_EQ(Ids(a.m_directions), Ids(b.m_directions));
+    ASSERT_EQ(a.m_points.GetSize(), b.m_points.GetSize());
+    for (int i = 0; i < a.m_points.GetSize(); ++i) {
+      KyGePoint3d pa, pb;
+      ASSERT_TRUE(a.m_points.GetData()[i].m_geometry.getPoint(pa));
+      ASSERT_TRUE(b.m_points.GetData()[i].m_geometry.getPoint(pb));
+      ASSERT_TRUE(pa.isEqualTo(pb, KyGeTol(0.0, 0.0))) << "point " << i;
+      ASSERT_EQ(a.m_points.GetData()[i].m_dwFlags, b.m_points.GetData()[i].m_dwFlags) << "point " << i;
+      ASSERT_EQ(Ids(a.m_points.GetData()[i].m_outgoing), Ids(b.m_points.GetData()[i].m_outgoing)) << "point " << i;
+    }
+    for (int i = 0; i < a.m_segments.GetSize(); ++i)
+      ASSERT_EQ(a.m_segments.GetData()[i].m_dwFlags, b.m_segments.GetData()[i].m_dwFlags) << "segment " << i;
+  }
+}
+
+TEST_F(Subroutes, ALongChainSelectedAgainAndAfterOthersEqualsAFreshSelection) {
+  // The blocks of a long first chain are filled again by the next selection: long, short,
+  // branching and single-point selections one after the other each equal the same selection
+  // made once on a manager of its own.
+  KyRouteManager& m = Fresh();
+  const TeeRun tee = BuildTeeRun(m);
+  const struct {
+    int mode;
+    int segment;
+    const char* step;
+  } selections[] = {
+      {5, tee.runLines[0], "the whole run and its arm"},
+      {5, tee.runLines[0], "the same again"},
+      {5, tee.runLines[900], "the run beyond the tee (shorter)"},
+      {5, tee.armFirst, "the arm"},
+      {3, tee.runLines[0], "one point"},
+      {5, tee.runLines[0], "the whole again after one point"},
+      {4, tee.runLines[10], "two lines deep"},
+      {5, tee.runLines[0], "the whole once more"},
+  };
+  for (const auto& selection : selections) {
+    ASSERT_TRUE(Select(m, selection.mode, selection.segment)) << selection.step;
+    KyRouteManager alone;
+    BuildTeeRun(alone);
+    ASSERT_TRUE(Select(alone, selection.mode, selection.segment)) << selection.step;
+    ExpectSameChains(m, alone, selection.step);
+  }
+}
+
 } // namespace
