@@ -195,7 +195,8 @@ int kyrCmd4Acad_Pipe::Connect() {
     task.m_vecStartDir = direction;
     task.m_pntStart = segStart;
     straightOnly = true;
-    if (current == 9 && t.m_startDir.isPerpendicularTo(KyGeVector3d::kZAxis, tol) && std::fabs(t.m_startPoint.z) > 0.0) {
+    if (current == 9 && t.m_startDir.isPerpendicularTo(KyGeVector3d::kZAxis, tol) &&
+        std::fabs(t.m_startPoint.z) > 0.0) {
       task.m_pntStart = At(rec[current - 1]);
       task.m_pntStart.z = 0.0;
     }
@@ -364,7 +365,8 @@ int kyrCmd4Acad_Pipe::Connect() {
     riser.m_vecEndDir = t.m_portDir;
     riser.m_dStartRadius = riser.m_dEndRadius = r;
     KyrArray<PathArcVertex> rows;
-    const HRESULT built = portAlongZ ? t.BuildThreeSegmentConnection(riser, rows) : t.BuildFiveSegmentConnection(riser, rows);
+    const HRESULT built =
+        portAlongZ ? t.BuildThreeSegmentConnection(riser, rows) : t.BuildFiveSegmentConnection(riser, rows);
     const int last = portAlongZ ? 7 : 9;
     if (built == S_OK && rows.GetSize() > last) {
       removeCurrent();

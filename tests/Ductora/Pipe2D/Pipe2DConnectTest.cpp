@@ -104,7 +104,13 @@ TEST_F(Pipe2DConnection, ConnectionShapes) {
        {{0, 0, 0}, {250, 0, 0, 50, 250, 50, 0, kT}, {300, 50, 0}, {300, 200, 0}},
        {}},
       {"anti-parallel", 3, {300, 0, 0}, {-1, 0, 0}, 1, {}, {"Impossible connection."}},
-      {"u-turn", 3, {300, 120, 0}, {1, 0, 0}, 0, {{0, 0, 0}, {340, 0, 0, 60, 340, 60, 0, 1}, {340, 120, 0}, {300, 120, 0}}, {}},
+      {"u-turn",
+       3,
+       {300, 120, 0},
+       {1, 0, 0},
+       0,
+       {{0, 0, 0}, {340, 0, 0, 60, 340, 60, 0, 1}, {340, 120, 0}, {300, 120, 0}},
+       {}},
       {"u-turn too narrow", 3, {300, 90, 0}, {1, 0, 0}, 1, {}, {"Bend radius must be not less than 40.0000 ."}},
       {"corner behind the pipe", 3, {-100, 200, 0}, {0, -1, 0}, 1, {}, {"Impossible connection."}},
       {"straight on", 5, {300, 0, 0}, {-1, 0, 0}, 0, {{0, 0, 0}, {300, 0, 0}}, {}},
@@ -203,7 +209,17 @@ TEST_F(Pipe2DConnection, Refusals) {
        1,
        {"The node to connect has different diameter."}},
       {"other diameter, start free", u"Pipe2Pipe", u"X", true, false, 25, false, 1, false, 0, {}},
-      {"other scale", u"Pipe2Pipe", u"X", true, false, 20, false, 2, false, 1, {"The node to connect has different scale."}},
+      {"other scale",
+       u"Pipe2Pipe",
+       u"X",
+       true,
+       false,
+       20,
+       false,
+       2,
+       false,
+       1,
+       {"The node to connect has different scale."}},
       {"object gone", u"Pipe", u"PipeWithExternalCone", true, false, 20, false, 1, true, E_FAIL, {}},
   };
   for (const Case& c : cases) {
@@ -284,8 +300,7 @@ TEST_F(Pipe2DConnection, TakesAnotherPipeOver) {
   Aim(d, w, {300, 0, 0}, {-1, 0, 0}, u"Pipe", u"PipeWithExternalCone");
   d.cmd.connectWay = 5;
   ASSERT_EQ(d.cmd.ConnectToFitting(), 0);
-  ExpectRecords(d.tools->m_arcVertices,
-                {{0, 0, 0}, {450, 0, 0, 50, 450, 50, 0, kT}, {500, 50, 0}, {500, 200, 0}});
+  ExpectRecords(d.tools->m_arcVertices, {{0, 0, 0}, {450, 0, 0, 50, 450, 50, 0, kT}, {500, 50, 0}, {500, 200, 0}});
   const kyrWorkIDArray& links = d.tools->m_pPipe->getLinks();
   ASSERT_EQ(links.GetSize(), 2);
   EXPECT_TRUE(links[1] == k);
