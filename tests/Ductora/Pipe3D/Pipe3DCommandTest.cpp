@@ -64,7 +64,9 @@ public:
     return gConnectAnswer;
   }
   void UncheckOtherTools(int t) override { gLog.push_back("UncheckOtherTools " + std::to_string(t)); }
-  void EnableCoordinateEdits(bool e) override { gLog.push_back(std::string("EnableCoordinateEdits ") + (e ? "1" : "0")); }
+  void EnableCoordinateEdits(bool e) override {
+    gLog.push_back(std::string("EnableCoordinateEdits ") + (e ? "1" : "0"));
+  }
   int ExtendAlongAxis(const KyGeVector3d& d, const KyGePoint3d& p) override {
     gLog.push_back("ExtendAlongAxis " + V(d) + P(p));
     return 1;
@@ -183,8 +185,8 @@ TEST_F(Pipe3D, CreationPicks) {
   gLog.clear();
   gAddingMode = 4;
   RunOn(pipe, {At({1, 2, 3}), KindAnswer(kytyp::PickAnswer::Cancel)});
-  EXPECT_EQ(gLog, (std::vector<std::string>{"move (1,2,3)(0,0,-1)", "PopLastRow", "AddPoint (1,2,3)", "ReplaceLastRow", "AddPoint (1,2,3)",
-                                            "PushKeptRow", "destroy"}));
+  EXPECT_EQ(gLog, (std::vector<std::string>{"move (1,2,3)(0,0,-1)", "PopLastRow", "AddPoint (1,2,3)", "ReplaceLastRow",
+                                            "AddPoint (1,2,3)", "PushKeptRow", "destroy"}));
 }
 
 // The version-2 point limit: 21 rows in modes 0 to 3, 20 in modes 4 to 6; version 4 has none.
@@ -192,7 +194,7 @@ TEST_F(Pipe3D, PointLimit) {
   struct Case {
     int version, mode, rows;
     bool added;
-  } cases[] = {{2, 1, 21, true}, {2, 1, 22, false}, {2, 0, 22, false}, {2, 4, 20, true},
+  } cases[] = {{2, 1, 21, true},  {2, 1, 22, false}, {2, 0, 22, false}, {2, 4, 20, true},
                {2, 4, 21, false}, {4, 1, 22, true},  {4, 4, 30, true}};
   const kyrWorkID pipe = NewPipe();
   for (const Case& c : cases) {
@@ -285,8 +287,7 @@ TEST_F(Pipe3D, ModifyAlignment) {
   kytyp::PickAnswer face = At({0, 0, 5}, KYRGEOM_FACE);
   face.normal.set(0, 1, 0);
   RunOn(pipe, {face, At({3, 3, 3}), KindAnswer(kytyp::PickAnswer::Cancel)});
-  EXPECT_EQ(gLog, (std::vector<std::string>{"AlignToFace (0,0,5)(0,1,0) 65536", "EnableControl 1253 off",
-                                            "destroy"}));
+  EXPECT_EQ(gLog, (std::vector<std::string>{"AlignToFace (0,0,5)(0,1,0) 65536", "EnableControl 1253 off", "destroy"}));
 }
 
 // The preview: fourteen arrays in the view, hidden after set-up, reused by a second run.
@@ -298,12 +299,12 @@ TEST_F(Pipe3D, PreviewArrays) {
   for (const std::string& line : lines)
     if (line.rfind("  array ", 0) == 0)
       arrays.push_back(line.substr(line.find('}') + 2));
-  EXPECT_EQ(arrays, (std::vector<std::string>{
-                        "line, hidden, 22 items", "arrow, hidden, 3 items", "arrow, hidden, 3 items",
-                        "arrow, hidden, 1 items", "arc, hidden, 22 items", "text, hidden, 3 items",
-                        "text, hidden, 22 items", "point, hidden, 22 items", "point, hidden, 1 items",
-                        "torus, hidden, 22 items", "cylinder, hidden, 22 items", "torus, hidden, 1 items",
-                        "cylinder, hidden, 24 items", "text, hidden, 24 items"}));
+  EXPECT_EQ(arrays,
+            (std::vector<std::string>{"line, hidden, 22 items", "arrow, hidden, 3 items", "arrow, hidden, 3 items",
+                                      "arrow, hidden, 1 items", "arc, hidden, 22 items", "text, hidden, 3 items",
+                                      "text, hidden, 22 items", "point, hidden, 22 items", "point, hidden, 1 items",
+                                      "torus, hidden, 22 items", "cylinder, hidden, 22 items", "torus, hidden, 1 items",
+                                      "cylinder, hidden, 24 items", "text, hidden, 24 items"}));
   EXPECT_EQ(gPipe3DCommand.arrays[P3A_UCS_ARROWS][0].getColor(), 255u);
   EXPECT_EQ(gPipe3DCommand.arrays[P3A_UCS_ARROWS][1].getColor(), 65280u);
   EXPECT_EQ(gPipe3DCommand.arrays[P3A_UCS_ARROWS][2].getColor(), 0xFF0000u);
@@ -324,7 +325,8 @@ TEST_F(Pipe3D, Compass) {
     int tick;
     int ticks;
     std::vector<std::string> labels; // all, or the last one
-  } cases[] = {{90, 4, {"90", "180", "-90", "0"}}, {15, 24, {"0"}}, {7, 51, {"-3"}}, {0, 360, {"0"}}, {500, 2, {"180", "0"}}};
+  } cases[] = {
+      {90, 4, {"90", "180", "-90", "0"}}, {15, 24, {"0"}}, {7, 51, {"-3"}}, {0, 360, {"0"}}, {500, 2, {"180", "0"}}};
   const kyrWorkID pipe = NewPipe();
   RunOn(pipe, {KindAnswer(kytyp::PickAnswer::Cancel)});
   kyrCmd4Inv_Pipe& cmd = gPipe3DCommand;
