@@ -138,6 +138,7 @@ HRESULT kyrCmd4Inv_Pipe::Run() {
       modifyDialog = gPipe3DDialogFactory.modify ? gPipe3DDialogFactory.modify() : nullptr;
       if (!modifyDialog) {
         monitor.Release();
+        ClearGraphics();
         return DuctoraNotImplemented("the 3D pipe edit dialog");
       }
       modifyDialog->Create(GetHostMainWindow());
@@ -152,6 +153,7 @@ HRESULT kyrCmd4Inv_Pipe::Run() {
       createDialog = gPipe3DDialogFactory.create ? gPipe3DDialogFactory.create() : nullptr;
       if (!createDialog) {
         monitor.Release();
+        ClearGraphics();
         return DuctoraNotImplemented("the 3D pipe creation dialog");
       }
       createDialog->Create(GetHostMainWindow());

@@ -132,7 +132,7 @@ TEST_F(Pipe2DConnection, ConnectionShapes) {
     if (c.result != 0) {
       EXPECT_EQ(Bytes(pipe), before);
       ASSERT_EQ(d.tools->m_sections.GetSize(), sections.GetSize());
-      EXPECT_EQ(d.tools->m_sections[1].x, 100);
+      EXPECT_EQ(static_cast<double>(d.tools->m_sections[1].x), 100); // a packed field, read by value
       continue;
     }
     ExpectRecords(d.tools->m_arcVertices, c.records);
@@ -242,7 +242,7 @@ TEST_F(Pipe2DConnection, Refusals) {
     EXPECT_EQ(Messages(), c.messages);
     if (c.result != 0) {
       EXPECT_EQ(Bytes(pipe), before);
-      EXPECT_EQ(d.tools->m_sections[1].x, 100);
+      EXPECT_EQ(static_cast<double>(d.tools->m_sections[1].x), 100); // a packed field, read by value
     }
   }
 }
