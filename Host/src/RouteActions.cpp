@@ -408,4 +408,15 @@ void PreviewAction(std::ostream& out, const std::string& args) {
     out << line << '\n';
 }
 
+void ViewAction(std::ostream& out, const std::string& args) {
+  const std::vector<Word> words = script::Words(args);
+  if (words.size() != 1 || words[0].text != "print")
+    throw ScriptError(std::string("view needs ") + kViewUsage);
+  const std::vector<std::string> lines = kytyp::View3dLines();
+  if (lines.empty())
+    out << "no 3D view\n";
+  for (const std::string& line : lines)
+    out << line << '\n';
+}
+
 } // namespace kyhost

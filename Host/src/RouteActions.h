@@ -53,10 +53,13 @@ inline constexpr const char* kCommanderUsage =
 inline constexpr const char* kCommanderSummary = "call the pipeline commander; prints its answers and out values";
 inline constexpr const char* kPreviewUsage = "preview print";
 inline constexpr const char* kPreviewSummary = "print every preview's entities and their items";
+inline constexpr const char* kViewUsage = "view print";
+inline constexpr const char* kViewSummary = "print the active document's 3D view: its arrays and their items";
 
 // Each throws ScriptError for a bad line.
 void AssemblyAction(std::ostream& out, const std::string& args);
 void PreviewAction(std::ostream& out, const std::string& args);
+void ViewAction(std::ostream& out, const std::string& args);
 void ObjectPrint(std::ostream& out, const std::string& args);
 void ObjectSet(std::ostream& out, const std::string& args);
 void ObjectEdit(std::ostream& out, const std::string& args);

@@ -453,7 +453,7 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"host",
        {[](Session& s, const std::string& a) { s.Host(a); },
         "host kind|type|flags|objflags|title|scaled|dll|standard|standards V | host drive LETTER DIR | host time "
-        "YYYY-MM-DDTHH:MM:SS.mmm",
+        "YYYY-MM-DDTHH:MM:SS.mmm | host view3d on|off",
         "set the host's kind, type, flag word, title or a system library's version; map a drive letter to a folder; "
         "set the clock"}},
       {"absent",
@@ -564,6 +564,7 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"assembly",
        {[](Session& s, const std::string& a) { AssemblyAction(s.out_, a); }, kAssemblyUsage, kAssemblySummary}},
       {"preview", {[](Session& s, const std::string& a) { PreviewAction(s.out_, a); }, kPreviewUsage, kPreviewSummary}},
+      {"view", {[](Session& s, const std::string& a) { ViewAction(s.out_, a); }, kViewUsage, kViewSummary}},
       {"object-print",
        {[](Session& s, const std::string& a) { ObjectPrint(s.out_, a); }, kObjectPrintUsage, kObjectPrintSummary}},
       {"object-set",
@@ -838,9 +839,11 @@ void Session::Host(const std::string& args) {
     kytyp::SetFbvGate(value == "absent" ? -1 : ParseInt32(value, "host fbv (absent, 0 or 1)") != 0 ? 1 : 0);
   else if (key == "objflags")
     kytyp::SetObjManagerFlags(ParseWord(value, "object manager flags"));
+  else if (key == "view3d" && (value == "on" || value == "off"))
+    kytyp::SetView3dAvailable(value == "on");
   else
-    throw ScriptError("host needs kind, type, flags, objflags, title, scaled, dll, standard, standards, drive, time or "
-                      "fbv, not '" +
+    throw ScriptError("host needs kind, type, flags, objflags, title, scaled, dll, standard, standards, drive, time, "
+                      "fbv or view3d on|off, not '" +
                       key + "'");
 }
 

@@ -170,6 +170,8 @@ __declspec(dllexport) void KYRUnInit() {
   }
   UnregisterPipeParamReactor();
   gPipe3DCommandSink.Remove();
+  // The preview lives in the host's view: it goes before the module does.
+  gPipe3DCommand.ClearGraphics();
   FreeRouteObjects();
   FreeToolTipText();
 }

@@ -69,6 +69,7 @@ KYTYP_DEFINE_IID(IID_IKyPrjNode, 0x31);
 KYTYP_DEFINE_IID(IID_IKyPrjManager, 0x32);
 KYTYP_DEFINE_IID(IID_IKyCurve, 0x33);
 KYTYP_DEFINE_IID(IID_IKyView, 0x1E);
+KYTYP_DEFINE_IID(IID_IKy3dView, 0x34);
 #undef KYTYP_DEFINE_IID
 // A sheet format of a drawing. {F000001C-0004-AAAA-AAAA-050B00000000}
 inline constexpr IID IID_IKyFormat = {0xF000001C, 0x0004, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0, 0, 0, 0}};
@@ -385,6 +386,24 @@ struct IKyView : IUnknown {
 
 protected:
   ~IKyView() = default;
+};
+
+// The 3D view of a document of the 3D modelling host, asked of the document by QueryInterface
+// (a document that answers none fails the 3D-view test). It draws the geometry arrays shown
+// in it from the callers' own arrays, which stay alive until they are removed.
+struct IKy3dView : IUnknown {
+  virtual const kyrWorkID& getId() = 0;
+  // Shows the array of that geometry kind under *id; a null *id gets a new id. E_INVALIDARG
+  // for a null array or id, E_FAIL when another array has that id.
+  virtual HRESULT addArray(kyrGeomEntArray* array, int kind, kyrWorkID* id) = 0;
+  virtual bool hasArray(const kyrWorkID& id) = 0;
+  // S_FALSE when no array has that id.
+  virtual HRESULT removeArray(const kyrWorkID& id) = 0;
+  // Draws the view again (counted).
+  virtual HRESULT redraw() = 0;
+
+protected:
+  ~IKy3dView() = default;
 };
 
 // A document of the host, with its named data: streams kept under exact names.

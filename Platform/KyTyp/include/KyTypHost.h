@@ -568,7 +568,7 @@ KYTYP_API void ImportSettings(const std::vector<SectionImage>& sections);
 // (kind Pick) in order with the other answers.
 struct PickAnswer {
   // Move: the cursor moves (over an object, or none) without a pick; the sink hears of it and
-  // the input goes on waiting.
+  // the input goes on waiting. A move may give the cursor alone (c=), which is then its point.
   enum Kind { Point, Object, Text, Keyword, Enter, Cancel, Move };
   Kind kind = Point;
   KyGePoint3d point;                 // the picked point
@@ -578,7 +578,11 @@ struct PickAnswer {
   std::vector<kyrWorkID> path;       // i=: the id path of a picked composite's geometry
   int geometryType = 0;              // the geometry under the cursor: 0, 1 point, 256 line
   KyGePoint3d lineStart, lineEnd;    // the line of geometry type 256
-  std::u16string text;               // Text: the typed text; Keyword: its id or its letter
+  std::optional<KyGeVector3d> view;  // v=: the direction of view; (0, 0, -1) when not given
+  KyGeVector3d normal;               // n=: the normal of a face (geometry type 65536)
+  KyGePoint3d axisPoint;             // ax=P,D: the axis of a cylinder (131072) or cone (262144)
+  KyGeVector3d axisDirection;
+  std::u16string text; // Text: the typed text; Keyword: its id or its letter
 };
 KYTYP_API void PushPick(const PickAnswer& answer);
 // The queued text form of an answer, and back (nullopt for a text that is no answer).
@@ -626,6 +630,16 @@ KYTYP_API bool IsAssemblyOperation(const std::string& operation);
 // references, segments) and the scripted answers. Ids the assembly made are numbered from
 // 1 since the last reset.
 KYTYP_API std::vector<std::u16string> AssemblyLines();
+
+// ---------------------------------------------------------------------------------
+
+// Whether new documents of the 3D modelling host (type 8192) have a 3D view (IKy3dView); on at
+// start.
+KYTYP_API void SetView3dAvailable(bool available);
+// The active document's 3D view: its id and redraws, then each array shown in it (id, kind,
+// shown when any item is visible, items with shape, colour, visibility and property 259).
+// Empty without a document or view. Array and view ids are numbered from 1 since the last reset.
+KYTYP_API std::vector<std::string> View3dLines();
 
 // ---------------------------------------------------------------------------------
 

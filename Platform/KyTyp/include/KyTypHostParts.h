@@ -27,7 +27,7 @@ KYTYP_API void AddBrowserNode(std::u16string_view name, const DbId& id, const st
 // eraseObjectById, regenerateAll; IKyDocument::addSheet, IKySheet::resize (non-zero for a
 // failed hr); IKyPartObject::getParams, setParam, takeData,
 // fireScriptEvent, SaveData, LoadData, transformBy, refresh and writeEnabled;
-// IKyParamObject::readParams and, of the host's other parametric objects,
+// IKyParamObject::readParams, connectObjects and, of the host's other parametric objects,
 // IKyParamObject::getParams. The call is still recorded.
 KYTYP_API void FailCall(std::string_view name, int n, HRESULT hr);
 

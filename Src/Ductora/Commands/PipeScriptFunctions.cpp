@@ -320,7 +320,9 @@ int ExecuteCreatePipeDialog(int argc, EntityParam* args, const kyrWorkID& object
     IKyDisplayObject* display = tools->m_pPipe->getDisplayObject();
     if (display)
       display->setDisplayValue(0.0);
+    gPipe3DCommand.tools = tools;
     const HRESULT ran = gPipe3DCommand.Run();
+    gPipe3DCommand.tools.Release();
     if (display)
       display->setDisplayValue(1.0);
     if (ran != S_OK)

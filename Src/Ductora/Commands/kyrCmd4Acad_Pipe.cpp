@@ -391,6 +391,10 @@ int kyrCmd4Acad_Pipe::RunPromptLoop() {
         ApplyAlignmentDistance(0.0, &pickPoint);
       status = 1;
       break;
+    case 11:
+      // The connection direction ends the loop: given (towards the cursor) or cancelled.
+      status = input == 0 ? 1 : -1;
+      break;
     default: status = 1; break;
     }
     if (restart || stop) {
@@ -728,11 +732,4 @@ HRESULT kyrCmd4Acad_Pipe::ApplyAlignmentDistance(double distance, const KyGePoin
   }
   dialog->EnableUndo(true);
   return S_OK;
-}
-
-int kyrCmd4Acad_Pipe::ConnectToFitting() {
-  // Connecting an end to a fitting or kit is not part of the module yet: refused, so the
-  // drawing goes back to the prompt it came from.
-  DuctoraNotImplemented("the connection of a pipe end to a fitting");
-  return 1;
 }

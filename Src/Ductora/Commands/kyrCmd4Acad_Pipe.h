@@ -55,6 +55,8 @@ public:
   double bendRadius = 0.0;
 
 private:
+  // The connection itself; ConnectToFitting puts the path back when it refuses.
+  int Connect();
   void Refresh();
   void DropPendingBend();
   void SetKeywords(int list, std::initializer_list<int> keywords);

@@ -110,14 +110,14 @@ bool CPipe2DModifyDialog::AutomaticPath() {
       x += t.GetRiserReach();
     const KyGePoint3d a(t.m_startPoint.x, t.m_startPoint.y, 0.0), b(t.m_endPoint.x, t.m_endPoint.y, 0.0);
     if (a.distanceTo(b) < x) {
-      ShowText(IDS_PIPE2D_SHORT_STRAIGHT);
+      ShowText(IDS_PIPE_SHORT_STRAIGHT);
       return false;
     }
   } else {
     const KyGePoint3d corner1 = task.m_pntStart + task.m_vecStartDir.normal() * task.m_dStartLength;
     const KyGePoint3d corner2 = task.m_pntEnd + task.m_vecEndDir.normal() * task.m_dEndLength;
     if (corner1.distanceTo(corner2) < x) {
-      ShowText(IDS_PIPE2D_SHORT_STRAIGHT);
+      ShowText(IDS_PIPE_SHORT_STRAIGHT);
       return false;
     }
     const double r = t.m_minBendRadius;

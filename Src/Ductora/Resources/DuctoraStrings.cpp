@@ -9,6 +9,19 @@
 KYWIN_STRING_TABLE = {
     {1033, IDS_GROW_BENDS_FIRST, u"You should grow bend radiuses on the pipe and lengths of linear segments at first."},
     {1033, IDS_CANNOT_RESET_PATH, u"Cannot reset pipe's path."},
+    {1033, IDS_PIPE_BEND_RADIUS_LIMIT, u"Bend radius must be not less than %.4lf ."},
+    {1033, IDS_PIPE_NO_WORKING_PLANES, u"Cannot find working planes."},
+    {1033, IDS_PIPE_SHORT_STRAIGHT, u"The length of linear segment is less than limit."},
+    {1033, IDS_PIPE_IMPOSSIBLE_CONNECTION, u"Impossible connection."},
+    {1033, IDS_NODE_DIFFERENT_SERIES, u"The node to connect has different series."},
+    {1033, IDS_PIPE3D_SELECT_PLANE, u"Select new XY-plane"},
+    {1033, IDS_PIPE3D_SELECT_AXIS, u"Select new X-axis"},
+    {1033, IDS_PIPE3D_SELECT_DISTANCE_FACE, u"Select face for distance"},
+    {1033, IDS_PIPE3D_SELECT_ALIGN_FACE, u"Select face for alignment"},
+    {1033, IDS_PIPE3D_SELECT_CYLINDER, u"Select cylindrical or cone surface"},
+    {1033, IDS_PIPE3D_TOO_MANY_POINTS, u"Too many points in Pipe's path. Now supported %d points."},
+    {1033, IDS_PIPE3D_SELECT_ALIGN_EDGE, u"Select edge for alignment"},
+    {1033, IDS_PIPE3D_EXTEND_LAST, u"Make longer a last segment"},
 
     {1033, IDS_PIPE2D_DIALOG_REFUSED, u"Automatic connection impossible."},
     {1033, IDS_PIPE2D_DIALOG_ERROR, u"Initialization dialog error."},
@@ -106,7 +119,6 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_NODE_DIFFERENT_DIAMETER, u"The node to connect has different diameter."},
 
     {1033, IDS_P2D_CAPTION, u"Edit Pipe"},
-    {1033, IDS_PIPE2D_SHORT_STRAIGHT, u"The length of linear segment is less than limit."},
     {1033, ID_P2D_VERTICAL, u"Vertical alignment"},
     {1033, ID_P2D_HORIZONTAL, u"Horizontal alignment"},
     {1033, ID_P2D_PERPENDICULAR, u"Object perpendicular alignment"},
@@ -119,7 +131,6 @@ KYWIN_STRING_TABLE = {
     {1033, ID_P2D_BASE, u"Base parameters change"},
     {1033, ID_P2D_COPY, u"Copy pipe to file"},
     {1033, ID_P2D_EXTEND, u"Extend pipe"},
-    {1033, IDS_ROUTE_MIN_BEND_RADIUS, u"Bend radius must be not less than %.4lf ."},
     {1033, IDS_ROUTE_INVALID_DIMENSION, u"Invalid new dimension"},
 
     {0, 0, nullptr},

@@ -417,7 +417,7 @@ bool KyRouteManager::ApplySegmentValue(KyRouteSegment segment, double value) {
       return ReshapeLineSubroute(segment, value);
   } else if (IsArc(segment.m_geometry)) {
     if (value < m_settings.m_dMinBendRadius - kValueTol) {
-      ShowRouteMessage(IDS_ROUTE_MIN_BEND_RADIUS, m_settings.m_dMinBendRadius, true);
+      ShowRouteMessage(IDS_PIPE_BEND_RADIUS_LIMIT, m_settings.m_dMinBendRadius, true);
       return false;
     }
     if (m_nSubrouteMode == 1 || m_nSubrouteMode == 2)

@@ -62,7 +62,7 @@ protected:
 };
 
 // Keyword C leads to the fitting pick; a port found and a way chosen go to the connection,
-// which is refused while connecting is not built, so the drawing goes back to the prompt
+// which refuses this port (it looks away from the pipe), so the drawing goes back to the prompt
 // the keyword came from. No port, or no way chosen, goes back at once.
 TEST_F(Pipe2DConnect, ConnectionStatesGoBackToThePromptTheyCameFrom) {
   const char* const kLength = "Select length";
@@ -170,14 +170,14 @@ TEST_F(Pipe2DConnect, JigColourAndTheConnectionDirection) {
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_EQ(Narrow(prompts[0]), "Set direction for pipe connection");
   }
-  // The direction prompt ends the loop whatever the answer, Escape too.
+  // Escape ends the direction prompt as cancelled, so the connection takes its default.
   FreshDrafting();
   kywin::ClearAnswers();
   Drawing d;
   Begin(d, NewPipe());
   d.cmd.state = 11;
   Queue({KindAnswer(kytyp::PickAnswer::Cancel)});
-  EXPECT_EQ(d.cmd.RunPromptLoop(), 0);
+  EXPECT_EQ(d.cmd.RunPromptLoop(), 1);
   EXPECT_EQ(d.cmd.state, 11);
 }
 

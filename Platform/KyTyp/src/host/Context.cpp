@@ -197,7 +197,7 @@ private:
   void Fill(const PickAnswer& answer, PickResult& pick) const {
     pick.m_pntPick = answer.point;
     pick.m_pntCursor = answer.cursor ? *answer.cursor : answer.point;
-    pick.m_vecView = KyGeVector3d(0.0, 0.0, -1.0);
+    pick.m_vecView = answer.view ? *answer.view : KyGeVector3d(0.0, 0.0, -1.0);
     // The objects the input is about are never under the cursor.
     const bool excluded = std::find(m_excluded.begin(), m_excluded.end(), answer.object) != m_excluded.end();
     if ((answer.kind == PickAnswer::Object || answer.kind == PickAnswer::Move) && !excluded &&
@@ -211,6 +211,13 @@ private:
       pick.m_geometry.setLine(answer.lineStart, answer.lineEnd);
     else if (answer.geometryType == KYRGEOM_POINT)
       pick.m_geometry.setPoint(answer.point);
+    else if (answer.geometryType == KYRGEOM_FACE) {
+      pick.m_geometry.setPlane(answer.point, answer.normal);
+      pick.m_vecNormal = answer.normal;
+    } else if (answer.geometryType == KYRGEOM_CYLINDER)
+      pick.m_geometry.setCylinder(answer.axisPoint, answer.axisDirection, 1.0);
+    else if (answer.geometryType == KYRGEOM_CONE)
+      pick.m_geometry.setCone(answer.axisPoint, answer.axisDirection, 1.0, 0.5);
     else if (answer.geometryType != 0)
       pick.m_geometry.setType(answer.geometryType);
     pick.m_nGeomType = pick.m_geometry.getType();
@@ -620,6 +627,13 @@ std::u16string PickAnswerText(const PickAnswer& answer) {
     text += u" g=" + ArgInt(answer.geometryType);
   if (answer.geometryType == KYRGEOM_LINE)
     text += u" s=" + PointText(answer.lineStart) + u" e=" + PointText(answer.lineEnd);
+  if (answer.geometryType == KYRGEOM_FACE)
+    text += u" n=" + PointText(KyGePoint3d(answer.normal.x, answer.normal.y, answer.normal.z));
+  if (answer.geometryType == KYRGEOM_CYLINDER || answer.geometryType == KYRGEOM_CONE)
+    text += u" ax=" + PointText(answer.axisPoint) + u"," +
+            PointText(KyGePoint3d(answer.axisDirection.x, answer.axisDirection.y, answer.axisDirection.z));
+  if (answer.view)
+    text += u" v=" + PointText(KyGePoint3d(answer.view->x, answer.view->y, answer.view->z));
   if (answer.state)
     text += u" f=" + ArgInt(static_cast<long long>(answer.state));
   for (size_t i = 0; i < answer.path.size(); ++i)
@@ -638,15 +652,41 @@ std::optional<PickAnswer> ParsePickAnswer(int kind, std::u16string_view text) {
   }
   if (answer.kind == PickAnswer::Enter || answer.kind == PickAnswer::Cancel)
     return text.empty() ? std::optional<PickAnswer>(answer) : std::nullopt;
-  bool hasPoint = false, hasObject = false, hasStart = false, hasEnd = false;
+  bool hasPoint = false, hasObject = false, hasStart = false, hasEnd = false, hasAxis = false, hasNormal = false;
   while (!text.empty()) {
     const size_t blank = text.find(u' ');
     const std::u16string_view field = text.substr(0, blank);
     text = blank == std::u16string_view::npos ? std::u16string_view() : text.substr(blank + 1);
+    if (field.size() > 3 && field.substr(0, 3) == u"ax=") {
+      // The axis: a point and a direction, six numbers.
+      const std::u16string_view six = field.substr(3);
+      size_t third = 0;
+      for (int commas = 0; commas < 3 && third != std::u16string_view::npos; ++commas)
+        third = six.find(u',', third == 0 && commas == 0 ? 0 : third + 1);
+      KyGePoint3d direction;
+      if (third == std::u16string_view::npos || !ReadPoint(six.substr(0, third), answer.axisPoint) ||
+          !ReadPoint(six.substr(third + 1), direction))
+        return std::nullopt;
+      answer.axisDirection.set(direction.x, direction.y, direction.z);
+      hasAxis = true;
+      continue;
+    }
     if (field.size() < 2 || field[1] != u'=')
       return std::nullopt;
     const std::u16string_view value = field.substr(2);
     switch (field[0]) {
+    case u'v':
+    case u'n': {
+      KyGePoint3d v;
+      if (!ReadPoint(value, v))
+        return std::nullopt;
+      if (field[0] == u'v')
+        answer.view = KyGeVector3d(v.x, v.y, v.z);
+      else
+        answer.normal.set(v.x, v.y, v.z);
+      hasNormal = hasNormal || field[0] == u'n';
+      break;
+    }
     case u'p':
       if (!ReadPoint(value, answer.point))
         return std::nullopt;
@@ -708,7 +748,16 @@ std::optional<PickAnswer> ParsePickAnswer(int kind, std::u16string_view text) {
     default: return std::nullopt;
     }
   }
+  // A move may name its cursor alone.
+  if (!hasPoint && answer.kind == PickAnswer::Move && answer.cursor) {
+    answer.point = *answer.cursor;
+    hasPoint = true;
+  }
   if (!hasPoint || (answer.kind != PickAnswer::Move && hasObject != (answer.kind == PickAnswer::Object)))
+    return std::nullopt;
+  // A face has its normal, a cylinder or cone its axis, and nothing else has them.
+  const bool axial = answer.geometryType == KYRGEOM_CYLINDER || answer.geometryType == KYRGEOM_CONE;
+  if (axial != hasAxis || (answer.geometryType == KYRGEOM_FACE) != hasNormal)
     return std::nullopt;
   // A path belongs to a picked object.
   if (!answer.path.empty() && !hasObject)

@@ -203,6 +203,7 @@ void SetScaledModels(bool scaled) { GetState().setup.scaledModels = scaled; }
 void SetNativeVersion(DWORD version) { GetState().setup.nativeVersion = version; }
 void SetCurrentStandard(int standard) { GetState().setup.currentStandard = standard; }
 void Set3dSiteAvailable(bool available) { GetState().setup.site3dAvailable = available; }
+void SetView3dAvailable(bool available) { GetState().setup.view3dAvailable = available; }
 void SetFlangeSerializerAvailable(bool available) { GetState().setup.flangeSerializerAvailable = available; }
 void SetFolderPath(int id, std::u16string_view path) { GetState().setup.folders[id] = std::u16string(path); }
 

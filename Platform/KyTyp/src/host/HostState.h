@@ -39,6 +39,7 @@ struct Setup {
   DWORD nativeVersion = 0x10000000;
   int currentStandard = 0;
   bool site3dAvailable = false;
+  bool view3dAvailable = true;           // documents of host type 8192 get a 3D view
   bool flangeSerializerAvailable = true; // whether the flange-joint class can be made
   bool scaledModels = true;              // what IKyDocument::isScaledModel answers
   DWORD objManagerFlags = 0;             // what IKyObjManager::getFlags answers
@@ -68,6 +69,7 @@ struct State {
   std::vector<const kyrGeomEntArray*> transients;
   LONGLONG nextMessageHandle = 1;
   unsigned previewEntityCount = 0; // the ids of preview entities are numbered
+  unsigned view3dIdCount = 0;      // the ids of 3D views and their arrays are numbered
   int modalDepth = 0;              // enterModalDialog less leaveModalDialog
   // The commands running now (RunCommand's, outermost first) after those the test set.
   std::vector<std::u16string> runningCommands;
@@ -213,6 +215,11 @@ bool LookupParam(int id, KYRVariant& value);
 HRESULT CreatePreview(IKyPreview** out);
 bool ErasePreviewEntity(IKyObject* object);
 bool IsPreviewEntity(IKyObject* object);
+// A new 3D view (one reference), and its lines for View3dLines.
+IKy3dView* CreateView3d();
+void PrintView3d(IKy3dView* view, std::vector<std::string>& lines);
+// The 3D view of a document (no reference), null when it has none.
+IKy3dView* DocumentView3d(HostDocument* document);
 // The 3D assembly of the active document (Assembly.cpp), and the reset of every assembly.
 HRESULT GetActiveAssembly(IUnknown** out);
 void ResetAssemblies();

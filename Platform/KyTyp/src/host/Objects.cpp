@@ -522,7 +522,9 @@ public:
     kyrWorkID sheet;                      // the sheet that holds it (null: none)
   };
 
-  HostDocument(const kyrWorkID& id, std::u16string title) : m_id(id), m_title(std::move(title)) {}
+  HostDocument(const kyrWorkID& id, std::u16string title)
+      : m_id(id), m_title(std::move(title)),
+        m_hasView3d(GetState().setup.hostType == 8192 && GetState().setup.view3dAvailable) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (!out)
@@ -530,6 +532,14 @@ public:
     if (iid == IID_IKyDocument) {
       *out = static_cast<IKyDocument*>(this);
       AddRef();
+      return S_OK;
+    }
+    if (iid == IID_IKy3dView) {
+      IKy3dView* view = View3d();
+      *out = view;
+      if (!view)
+        return E_NOINTERFACE;
+      view->AddRef();
       return S_OK;
     }
     return IKyObject::QueryInterface(iid, out);
@@ -792,6 +802,19 @@ public:
 
   kyrWorkID m_id;
   std::u16string m_title;
+  // The 3D view, made at its first use on a document that has one.
+  bool m_hasView3d = false;
+  IKy3dView* m_view3d = nullptr;
+
+public:
+  IKy3dView* View3d() {
+    if (!m_hasView3d)
+      return nullptr;
+    if (!m_view3d)
+      m_view3d = CreateView3d();
+    return m_view3d;
+  }
+
   std::vector<Entry> m_entries;
 
 private:
@@ -835,6 +858,8 @@ public:
 
 private:
   ~HostDocument() override {
+    if (m_view3d)
+      m_view3d->Release();
     ReleaseObjects();
     for (HostSheet* sheet : m_sheets) {
       sheet->m_activate = nullptr;
@@ -1918,6 +1943,8 @@ bool LookupDocumentParam(int id, KYRVariant& value) {
   value = it->second;
   return true;
 }
+
+IKy3dView* DocumentView3d(HostDocument* document) { return document ? document->View3d() : nullptr; }
 
 } // namespace kytyp::host
 

@@ -9,10 +9,26 @@
 #include <KyrGeometry.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace kytyp::host {
 namespace {
+
+// A value of a connection's parameters: up to six decimals, trailing zeros dropped.
+std::u16string Fixed(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.6f", value);
+  std::string text = buffer;
+  while (!text.empty() && text.back() == '0')
+    text.pop_back();
+  if (!text.empty() && text.back() == '.')
+    text.pop_back();
+  if (text == "-0")
+    text = "0";
+  return std::u16string(text.begin(), text.end());
+}
 
 std::u16string ArgPoint(double x, double y, double z) {
   return u"(" + ArgDouble(x) + u", " + ArgDouble(y) + u", " + ArgDouble(z) + u")";
@@ -83,9 +99,27 @@ public:
     for (int i = 0; i < ids.GetSize(); ++i)
       list += (i ? u" " : u"") + ArgWorkId(ids[i]);
     std::u16string names = u"[";
-    for (int i = 0; i < params.GetSize(); ++i)
-      names += (i ? u" " : u"") + ToU16(params[i].m_strName);
+    for (int i = 0; i < params.GetSize(); ++i) {
+      const EntityParam& p = params[i];
+      names += (i ? u" " : u"") + ToU16(p.m_strName);
+      if (p.m_nType == KYRPARAM_NUMBER)
+        names += u"=" + Fixed(p.m_dValue);
+      else if (p.m_nType == KYRPARAM_POINT)
+        names += u"=(" + Fixed(p.m_point.x) + u", " + Fixed(p.m_point.y) + u", " + Fixed(p.m_point.z) + u")";
+    }
     Record("IKyParamObject::connectObjects", {ArgWorkId(m_id), list + u"]", ArgInt(mode), names + u"]"});
+    if (const HRESULT failure = TakeCallFailure("IKyParamObject::connectObjects"); FAILED(failure))
+      return failure;
+    // "rPart" names the link entry the object takes (0 the start, 1 the end); the list grows
+    // to it. Without it the objects are appended.
+    EntityParam part;
+    if (params.Lookup(u"rPart", part) && part.m_dValue >= 0.0 && part.m_dValue < 2.0 && ids.GetSize() > 0) {
+      const int entry = static_cast<int>(part.m_dValue);
+      while (m_links.GetSize() <= entry)
+        m_links.Add(kyrWorkID());
+      m_links[entry] = ids[0];
+      return S_OK;
+    }
     for (int i = 0; i < ids.GetSize(); ++i)
       m_links.Add(ids[i]);
     return S_OK;

@@ -307,7 +307,107 @@ void PreviewObject::Print(std::vector<std::string>& lines, size_t index) const {
   }
 }
 
+kyrWorkID NextViewId() {
+  kyrWorkID id;
+  const unsigned n = ++GetState().view3dIdCount;
+  id.id.Data1 = 0x3D000000u | n;
+  return id;
+}
+
+// A document's 3D view: the arrays shown in it, drawn from the callers' arrays.
+class View3d final : public IKy3dView {
+public:
+  View3d() : m_id(NextViewId()) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out)
+      return E_POINTER;
+    if (iid == IID_IKy3dView || iid == IID_IUnknown) {
+      *out = static_cast<IKy3dView*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --m_refs;
+    if (left == 0)
+      delete this;
+    return left;
+  }
+  const kyrWorkID& getId() override { return m_id; }
+  HRESULT addArray(kyrGeomEntArray* array, int kind, kyrWorkID* id) override {
+    Record("IKy3dView::addArray", {ArgInt(kind)});
+    if (!array || !id)
+      return E_INVALIDARG;
+    if (kyrIsNullWorkID(*id))
+      *id = NextViewId();
+    for (const Shown& shown : m_arrays)
+      if (shown.id == *id)
+        return shown.array == array ? S_FALSE : E_FAIL;
+    m_arrays.push_back({*id, array, kind});
+    return S_OK;
+  }
+  bool hasArray(const kyrWorkID& id) override {
+    return std::any_of(m_arrays.begin(), m_arrays.end(), [&](const Shown& s) { return s.id == id; });
+  }
+  HRESULT removeArray(const kyrWorkID& id) override {
+    const auto it = std::find_if(m_arrays.begin(), m_arrays.end(), [&](const Shown& s) { return s.id == id; });
+    if (it == m_arrays.end())
+      return S_FALSE;
+    m_arrays.erase(it);
+    return S_OK;
+  }
+  HRESULT redraw() override {
+    ++m_redraws;
+    return S_OK;
+  }
+
+  void Print(std::vector<std::string>& lines) const {
+    lines.push_back("view " + Utf8(ArgWorkId(m_id)) + ", redraws " + std::to_string(m_redraws) + ", " +
+                    std::to_string(m_arrays.size()) + " arrays");
+    for (const Shown& shown : m_arrays) {
+      const kyrGeomEntArray& items = *shown.array;
+      bool visible = false;
+      for (int i = 0; i < items.GetSize(); ++i)
+        visible = visible || items.GetData()[i].isVisible();
+      lines.push_back("  array " + Utf8(ArgWorkId(shown.id)) + " " + KindName(shown.kind) + ", " +
+                      (visible ? "shown" : "hidden") + ", " + std::to_string(items.GetSize()) + " items");
+      for (int i = 0; i < items.GetSize(); ++i) {
+        const KyrEntityGeometry& item = items.GetData()[i];
+        int transparency = 0;
+        std::string line = "    " + std::to_string(i) + ": " + ShapeText(item) + ", colour " + Hex(item.getColor()) +
+                           ", " + (item.isVisible() ? "visible" : "hidden");
+        if (item.getIProperty(KYRGEOM_PROP_TRANSPARENCY, &transparency))
+          line += ", 259=" + std::to_string(transparency);
+        lines.push_back(line);
+      }
+    }
+  }
+
+private:
+  ~View3d() = default;
+  struct Shown {
+    kyrWorkID id;
+    kyrGeomEntArray* array;
+    int kind;
+  };
+  kyrWorkID m_id;
+  ULONG m_refs = 1;
+  int m_redraws = 0;
+  std::vector<Shown> m_arrays;
+};
+
 } // namespace
+
+IKy3dView* CreateView3d() { return new View3d; }
+
+void PrintView3d(IKy3dView* view, std::vector<std::string>& lines) {
+  if (view)
+    static_cast<View3d*>(view)->Print(lines);
+}
 
 HRESULT CreatePreview(IKyPreview** out) {
   if (!out)
@@ -330,6 +430,14 @@ bool IsPreviewEntity(IKyObject* object) { return dynamic_cast<PreviewEntity*>(ob
 } // namespace kytyp::host
 
 namespace kytyp {
+
+std::vector<std::string> View3dLines() {
+  std::vector<std::string> lines;
+  host::State& state = host::GetState();
+  if (state.active)
+    host::PrintView3d(host::DocumentView3d(state.active), lines);
+  return lines;
+}
 
 std::vector<std::string> PreviewLines() {
   std::vector<std::string> lines;

@@ -1,0 +1,476 @@
+// The 2D pipe command's last step: the pipe being drawn ends at a port of a fitting, a kit
+// or another pipe (whose path it then takes over). The path, the stored records and the
+// pipe's block change only when the whole connection succeeds.
+#include "Commands/kyrCmd4Acad_Pipe.h"
+
+#include "DuctoraModule.h"
+
+#include <KyGeCircArc3d.h>
+#include <KyrDebug.h>
+#include <KyrTolerance.h>
+
+#include "Commands/PipeScriptFunctions.h"
+#include "Commands/PipeVocabulary.h"
+#include "PipeTools/PipeGeometry.h"
+#include "resource.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kTol = 1e-4;
+constexpr DWORD kPipeChanged = 0x2000;
+
+KyGePoint3d At(const PathArcVertex& v) { return KyGePoint3d(v.x, v.y, v.z); }
+
+PathArcVertex Vertex(const KyGePoint3d& p) {
+  PathArcVertex v;
+  v.x = p.x, v.y = p.y, v.z = p.z;
+  return v;
+}
+
+void ShowString(UINT id) {
+  KyrStringW text;
+  LoadResString(text, id);
+  if (gpKyContext)
+    gpKyContext->showMessage(text, 0);
+}
+
+bool SameDirection(const KyGeVector3d& a, const KyGeVector3d& b) {
+  return IsNearlyEqual(a.x, b.x, kTol) && IsNearlyEqual(a.y, b.y, kTol) && IsNearlyEqual(a.z, b.z, kTol);
+}
+
+// sign x tan(s / 4) of the arc whose first point is q, with c its corner or end.
+double BulgeOf(const KyGeCircArc3d& arc, const KyGePoint3d& q, const KyGePoint3d& c, const KyGeVector3d& normal) {
+  double s = arc.endAng() - arc.startAng();
+  if (s > kPi)
+    s = 2.0 * kPi - s;
+  const KyGeVector3d chord = c - q, toCentre = arc.center() - q;
+  const double turn = chord.angleTo(toCentre, normal);
+  return (turn > kPi ? -1.0 : 1.0) * std::tan(s / 4.0);
+}
+
+PathArcVertex ArcStart(const KyGePoint3d& p, const KyGeCircArc3d& arc, double bulge) {
+  PathArcVertex v = Vertex(p);
+  v.radius = arc.radius();
+  v.bulge = bulge;
+  const KyGePoint3d centre = arc.center();
+  v.cx = centre.x, v.cy = centre.y, v.cz = centre.z;
+  return v;
+}
+
+// The number of working planes ("WP1", "WP2", ...) of the object; 0 when it is not there.
+int WorkingPlanes(const kyrWorkID& id) {
+  if (!gpKyObjManager || IsEmptyWorkID(id))
+    return 0;
+  MObjPtr<IKyObject> object;
+  gpKyObjManager->getObject(object, id);
+  MComQIPtr<IKyParamObject, &IID_IKyParamObject> params(static_cast<IKyObject*>(object));
+  if (!params)
+    return 0;
+  KyrNamedValueList list;
+  if (FAILED(params->getParams(list, 1)))
+    return 0;
+  int n = 0;
+  for (;;) {
+    KyrStringW name;
+    name.Format(kPrmWorkPlane, n + 1);
+    EntityParam wp;
+    if (!list.Lookup(name, wp))
+      return n;
+    ++n;
+  }
+}
+
+// Sets a parameter of the pipe only when the pipe has it already.
+void SetExisting(IKyPartObject* pipe, const WCHAR* name, const KyGePoint3d* point, const KyGeVector3d* vector) {
+  KyrNamedValueList list;
+  if (FAILED(pipe->getParams(list, 1)))
+    return;
+  EntityParam param;
+  if (!list.Lookup(name, param))
+    return;
+  if (point)
+    param.m_point = *point;
+  if (vector)
+    param.m_vector = *vector;
+  pipe->setParam(param);
+}
+
+} // namespace
+
+int kyrCmd4Acad_Pipe::ConnectToFitting() {
+  if (!tools || !tools->m_pPipe)
+    return E_POINTER;
+  CManipulationTools& t = *tools;
+  // A refusal or failure leaves everything as it was: the working path and records are
+  // restored here, the block by the steps that wrote it.
+  const KyrArray<PathArcVertex> sections(t.m_sections), records(t.m_arcVertices);
+  const kyrWorkID endLink = t.m_endLink;
+  const KyGePoint3d portPoint = t.m_portPoint;
+  const int currentBefore = current;
+  const int result = Connect();
+  if (result != 0) {
+    t.m_sections = sections;
+    t.m_arcVertices = records;
+    t.m_endLink = endLink;
+    t.m_portPoint = portPoint;
+    current = currentBefore;
+  }
+  return result;
+}
+
+int kyrCmd4Acad_Pipe::Connect() {
+  CManipulationTools& t = *tools;
+  IKyPartObject* pipe = t.m_pPipe;
+  const WCHAR* type = t.m_fitType;
+  const WCHAR* name = t.m_fitName;
+  const bool isPipe = t.m_fitType == kTypePipe;
+
+  // 1. May the object be connected?
+  if (!IsAngleFitting(type) && !IsNippleOrChokeKit(type, name) && !isPipe && !IsPipeConnectionKind(type))
+    return 1;
+  const bool extCone = t.m_pipeKind == PIPE_KIND_EXTERNAL_CONE && IsExternalConeFitting(name);
+  bool kitEnd = t.m_pipeKind == PIPE_KIND_INTERNAL_CONE && IsNippleOrChokeKit(type, name);
+  if (t.m_pipeKind == PIPE_KIND_INTERNAL_CONE) {
+    KyrNamedValueList params;
+    pipe->getParams(params, 1);
+    const auto integer = [&](const WCHAR* n) {
+      EntityParam p;
+      return params.Lookup(n, p) ? static_cast<int>(p.m_dValue) : -1;
+    };
+    const int selected = integer(kPrmKitSelected), action2 = integer(kPrmKitAction2);
+    if (selected == 1 && (action2 == 0 || action2 == 1))
+      kitEnd = IsInternalConeFitting(name) && IsAngleFitting(type);
+    else
+      kitEnd = kitEnd && selected == 1;
+  }
+  if (IsAngleFitting(type) && !extCone && !kitEnd)
+    return 1;
+  if (!isPipe && WorkingPlanes(t.m_endLink) == 0) {
+    ShowString(IDS_PIPE_NO_WORKING_PLANES);
+    return 1;
+  }
+  if (!IsEmptyWorkID(t.m_startLink)) {
+    if (!IsNearlyEqual(t.m_diameter, t.m_portDiameter, kTol)) {
+      ShowString(IDS_NODE_DIFFERENT_DIAMETER);
+      return 1;
+    }
+    if (t.m_pipeKind == PIPE_KIND_VOSS && t.m_fitSeries != t.m_pipeSeries) {
+      ShowString(IDS_NODE_DIFFERENT_SERIES);
+      return 1;
+    }
+  }
+  MObjPtr<IKyObject> picked;
+  if (gpKyObjManager)
+    gpKyObjManager->getObject(picked, t.m_endLink);
+  if (!picked)
+    return E_FAIL;
+  PipePartPtr pickedPart(static_cast<IKyObject*>(picked));
+  if (pickedPart && !IsNearlyEqual(pickedPart->getScale(), pipe->getScale(), kTol)) {
+    ShowString(IDS_PIPE_DIFFERENT_SCALE);
+    return 1;
+  }
+
+  // 2. Where does the pipe come from?
+  const double lmin = t.m_minStraight, r = t.m_minBendRadius;
+  const KyGeTol& tol = gModuleTol;
+  if (current == 1 && std::fabs(t.m_startPoint.z) > 0.0 && t.m_sections.GetSize() > 1) {
+    const KyGePoint3d moved = segStart + direction * (4.0 * lmin + 4.0 * r);
+    t.m_sections[1].x = moved.x, t.m_sections[1].y = moved.y, t.m_sections[1].z = moved.z;
+  }
+  const HRESULT rebuilt = t.RebuildPath();
+  if (FAILED(rebuilt)) {
+    KYR_TRACE_CHECK_(u"ERRRET : ");
+    return rebuilt;
+  }
+  KyrArray<PathArcVertex>& rec = t.m_arcVertices;
+  current = rec.GetSize() - 1;
+  PipeConnection task;
+  bool straightOnly = false;
+  if (returnState == 2) {
+    if (current < 1)
+      return E_FAIL;
+    task.m_vecStartDir = direction;
+    task.m_pntStart = segStart;
+    straightOnly = true;
+    if (current == 9 && t.m_startDir.isPerpendicularTo(KyGeVector3d::kZAxis, tol) &&
+        std::fabs(t.m_startPoint.z) > 0.0) {
+      task.m_pntStart = At(rec[current - 1]);
+      task.m_pntStart.z = 0.0;
+    }
+  } else if (returnState == 3) {
+    if (current < 2)
+      return E_FAIL;
+    KyGePoint3d p0 = At(rec[current - 2]);
+    if (current == 8 && t.m_startDir.isParallelTo(KyGeVector3d::kZAxis, tol)) {
+      p0 = At(rec[0]);
+      p0.z = 0.0;
+    }
+    const KyGePoint3d p1 = At(rec[current - 1]);
+    if (p1.distanceTo(p0) < 1e-12)
+      return E_FAIL;
+    task.m_vecStartDir = (p1 - p0).normal();
+    task.m_pntStart = p0;
+    task.m_dStartLength = p1.distanceTo(p0);
+  } else {
+    return E_FAIL;
+  }
+  const KyGeVector3d dirA = task.m_vecStartDir;
+  const KyGePoint3d ptA = task.m_pntStart;
+
+  // 3. Where does the pipe go?
+  KyGePoint3d ptB = t.m_portPoint;
+  KyGeVector3d dirB = t.m_portDir.normal();
+  const bool portAlongZ = t.m_portDir.isParallelTo(KyGeVector3d::kZAxis, tol);
+  const bool portOffPlane =
+      !portAlongZ && t.m_portDir.isPerpendicularTo(KyGeVector3d::kZAxis, tol) && std::fabs(t.m_portPoint.z) > 0.0;
+  if (portAlongZ) {
+    anchor = t.m_portPoint;
+    state = 11;
+    // The nested prompt has its own input; the drawing's stays for the prompts after it.
+    MObjPtr<IEntityMonitor> outer = monitor;
+    const int asked = RunPromptLoop();
+    monitor = outer;
+    dirB = KyGeVector3d::kXAxis;
+    KyGePoint3d from = anchor, to = cursor;
+    from.z = to.z = 0.0;
+    if (asked == 0 && to.distanceTo(from) > 1e-12)
+      dirB = (to - from).normal();
+    dirB.z = 0.0;
+    ptB.z = 0.0;
+    ptB = ptB + dirB * (3.0 * lmin + 3.0 * r);
+  } else if (portOffPlane) {
+    ptB.z = 0.0;
+    ptB = ptB + dirB * (4.0 * lmin + 4.0 * r);
+  }
+
+  // 4. Shape of the connection.
+  const KyGeVector3d normal = t.m_planeNormal.length() > 1e-12 ? t.m_planeNormal.normal() : KyGeVector3d::kZAxis;
+  int kind = 0;
+  KyGePoint3d t1, t2;
+  KyGeCircArc3d bend;
+  if (connectWay == 3) {
+    const double angle = dirA.angleTo(dirB);
+    if (IsNearlyEqual(angle, kPi, kTol)) {
+      ShowString(IDS_PIPE_IMPOSSIBLE_CONNECTION);
+      return 1;
+    }
+    if (IsNearlyEqual(angle, 0.0, kTol)) {
+      KyGePoint3d f;
+      if (!ProjectPointOnLine(ptA, dirA, ptB, f) || f.distanceTo(ptA) < 1e-12 ||
+          !SameDirection((f - ptA).normal(), dirA))
+        return E_FAIL;
+      if (2.0 * r > f.distanceTo(ptB)) {
+        KyrStringW format, text;
+        LoadResString(format, IDS_PIPE_BEND_RADIUS_LIMIT);
+        text.Format(format, t.m_minBendInner);
+        if (gpKyContext)
+          gpKyContext->showMessage(text, 0);
+        return 1;
+      }
+      t2 = ptB + dirB * lmin;
+      ProjectPointOnLine(ptA, dirA, t2, t1);
+      KyGePoint3d mid((t1.x + t2.x) / 2.0, (t1.y + t2.y) / 2.0, (t1.z + t2.z) / 2.0);
+      mid = mid + dirA * (t1.distanceTo(t2) / 2.0);
+      KyGe::ErrorCondition error = KyGe::kOk;
+      bend.set(t1, mid, t2, error);
+      if (error != KyGe::kOk)
+        return E_FAIL;
+      kind = 2;
+    } else {
+      KyGePoint3d f;
+      if (!IntersectLines(ptA, ptA + dirA, ptB, ptB + dirB, f, 0))
+        return E_FAIL;
+      const bool ahead = f.distanceTo(ptA) > 1e-12 && f.distanceTo(ptB) > 1e-12 &&
+                         SameDirection((f - ptA).normal(), dirA) && SameDirection((f - ptB).normal(), dirB);
+      if (!ahead || !FilletArc(ptA, f, ptB, r, bend) || FilletTangentPoint(ptA, f, ptB, r, 1, t1) != 0 ||
+          FilletTangentPoint(ptA, f, ptB, r, 2, t2) != 0) {
+        ShowString(IDS_PIPE_IMPOSSIBLE_CONNECTION);
+        return 1;
+      }
+      kind = 2;
+    }
+  } else {
+    task.m_vecEndDir = dirB;
+    task.m_pntEnd = ptB;
+    task.m_dStartRadius = task.m_dEndRadius = r;
+    if (!task.FitStraights(lmin, straightOnly, kind)) {
+      ShowString(IDS_PIPE2D_DIALOG_REFUSED);
+      return 1;
+    }
+  }
+
+  // 5. Path by kind.
+  const auto removeCurrent = [&] {
+    rec.RemoveAt(current, 1);
+    --current;
+  };
+  if (kind == 1) {
+    if (ptB.distanceTo(ptA) < lmin) {
+      ShowString(IDS_PIPE_SHORT_STRAIGHT);
+      return 1;
+    }
+    rec[current] = Vertex(ptB);
+  } else if (kind == 2) {
+    if (t1.distanceTo(ptA) < lmin || t2.distanceTo(ptB) < lmin) {
+      ShowString(IDS_PIPE_SHORT_STRAIGHT);
+      return 1;
+    }
+    if (returnState == 3)
+      removeCurrent();
+    rec[current] = ArcStart(t1, bend, BulgeOf(bend, ptA, t1, normal));
+    rec.Add(Vertex(t2));
+    rec.Add(Vertex(ptB));
+  } else if (kind == 3) {
+    double len1 = task.m_dStartLength;
+    KyGePoint3d c1 = ptA + dirA * len1;
+    const KyGePoint3d c2 = ptB + dirB * task.m_dEndLength;
+    if (c2.distanceTo(c1) < lmin) {
+      ShowString(IDS_PIPE_SHORT_STRAIGHT);
+      return 1;
+    }
+    if (returnState == 3) {
+      removeCurrent();
+      KyGePoint3d e1, e2, f;
+      if (FilletTangentPoint(ptA, c1, c2, r, 1, e1) != 0 || FilletTangentPoint(ptA, c1, c2, r, 2, e2) != 0 ||
+          !IntersectLines(ptA, c1, e2 + (c1 - e1), c2, f, 0))
+        return E_FAIL;
+      len1 = PointDistanceXY(ptA, f);
+      c1 = ptA + dirA * len1;
+    }
+    KyGeCircArc3d first, second;
+    KyGePoint3d a1, a2, b1, b2;
+    if (!FilletArc(ptA, c1, c2, r, first) || FilletTangentPoint(ptA, c1, c2, r, 1, a1) != 0 ||
+        FilletTangentPoint(ptA, c1, c2, r, 2, a2) != 0 || !FilletArc(c1, c2, ptB, r, second) ||
+        FilletTangentPoint(c1, c2, ptB, r, 1, b1) != 0 || FilletTangentPoint(c1, c2, ptB, r, 2, b2) != 0)
+      return E_FAIL;
+    rec[current] = ArcStart(a1, first, BulgeOf(first, ptA, c1, normal));
+    rec.Add(Vertex(a2));
+    rec.Add(ArcStart(b1, second, BulgeOf(second, c1, c2, normal)));
+    rec.Add(Vertex(b2));
+    rec.Add(Vertex(ptB));
+  } else {
+    return E_FAIL;
+  }
+  current = rec.GetSize() - 1;
+
+  // 6. Ports along Z: the last straight turns up to the real port.
+  if (portAlongZ || portOffPlane) {
+    PipeConnection riser;
+    riser.m_pntStart = ptB;
+    riser.m_vecStartDir = -dirB;
+    riser.m_pntEnd = t.m_portPoint;
+    riser.m_vecEndDir = t.m_portDir;
+    riser.m_dStartRadius = riser.m_dEndRadius = r;
+    KyrArray<PathArcVertex> rows;
+    const HRESULT built =
+        portAlongZ ? t.BuildThreeSegmentConnection(riser, rows) : t.BuildFiveSegmentConnection(riser, rows);
+    const int last = portAlongZ ? 7 : 9;
+    if (built == S_OK && rows.GetSize() > last) {
+      removeCurrent();
+      for (int i = 1; i <= last; ++i)
+        rec.Add(rows[i]);
+      current = rec.GetSize() - 1;
+    }
+  }
+
+  // 7. Taking another pipe over: this pipe goes on along it to its start.
+  kyrWorkID otherPipe;
+  if (isPipe) {
+    KyrArray<PathArcVertex> other;
+    kyrWorkID otherStart;
+    const HRESULT read = FillPathFromEntity(t.m_endLink, nullptr, &other, &otherStart);
+    if (FAILED(read)) {
+      KYR_TRACE_CHECK_(u"ERRRET : ");
+      return read;
+    }
+    const int n = other.GetSize();
+    if (n == 0) {
+      KYR_TRACE_CHECK_(u"ERRRET : ");
+      return E_FAIL;
+    }
+    // Record j runs from the other pipe's point n - 1 - j; an arc on the other pipe's
+    // record i (from point i to i + 1) starts here at point n - 2 - i.
+    KyrArray<PathArcVertex> reversed;
+    for (int j = 0; j < n; ++j) {
+      PathArcVertex v = Vertex(At(other[n - 1 - j]));
+      if (j < n - 1) {
+        const PathArcVertex& arc = other[n - 2 - j];
+        v.radius = arc.radius;
+        v.bulge = -arc.bulge;
+        v.cx = arc.cx, v.cy = arc.cy, v.cz = arc.cz;
+      }
+      reversed.Add(v);
+    }
+    removeCurrent();
+    for (int j = 1; j < n; ++j)
+      rec.Add(reversed[j]);
+    current = rec.GetSize() - 1;
+    t.m_portPoint = At(rec[current]);
+    otherPipe = t.m_endLink;
+    t.m_endLink = otherStart;
+  }
+
+  // The kit at an internal-cone end, now that the connection is sure.
+  if (kitEnd) {
+    SetExisting(pipe, kPrmKitPoint2, &t.m_portPoint, nullptr);
+    SetExisting(pipe, kPrmKitVector2, nullptr, &t.m_portDir);
+    const HRESULT kit = t.ChooseKit(nullptr, t.m_endLink, 14, -1);
+    if (FAILED(kit)) {
+      KYR_TRACE_CHECK_(u"ERRRET : ");
+      return kit;
+    }
+  }
+
+  // 8. Saving and connecting.
+  const KyrArray<BYTE> blockBefore(pipe->getExData());
+  const auto undo = [&] { pipe->getExData() = blockBefore; };
+  const HRESULT saved = t.SavePath(3, 1);
+  if (FAILED(saved)) {
+    KYR_TRACE_CHECK_(u"ERRRET : ");
+    return saved;
+  }
+  pipe->getFlags() |= kPipeChanged;
+  kyrWorkIDArray ids;
+  ids.Add(t.m_endLink);
+  KyrNamedValueList values;
+  EntityParam part, connect, point;
+  part.m_strName = kPrmPart;
+  part.m_nType = KYRPARAM_NUMBER;
+  part.m_dValue = 1.0;
+  connect.m_strName = kPrmConnect;
+  connect.m_nType = KYRPARAM_NUMBER;
+  connect.m_dValue = 1.0;
+  point.m_strName = kPrmConnectPoint;
+  point.m_nType = KYRPARAM_POINT;
+  point.m_point = t.m_portPoint;
+  values.Add(part);
+  values.Add(connect);
+  values.Add(point);
+  MComQIPtr<IKyParamObject, &IID_IKyParamObject> paramPipe(pipe);
+  const HRESULT connected = paramPipe ? paramPipe->connectObjects(ids, 0, values) : E_NOINTERFACE;
+  if (FAILED(connected)) {
+    ReportError(connected, u"ERRRET zozor", __FILE__, __LINE__);
+    undo();
+    return connected;
+  }
+  pipe->getFlags() |= kPipeChanged;
+  // The pipe is read back, then the merged pipe goes; a failure on the way undoes the
+  // connection and the block.
+  HRESULT step = t.ReadPipeParameters(0.0, 0.0, 0.0);
+  if (SUCCEEDED(step))
+    step = t.LoadPath();
+  if (SUCCEEDED(step))
+    step = t.BuildPipeDrawing(0);
+  if (SUCCEEDED(step) && isPipe)
+    step = gpKyObjManager ? gpKyObjManager->eraseObjectById(otherPipe) : E_POINTER;
+  if (FAILED(step)) {
+    KYR_TRACE_CHECK_(u"ERRRET : ");
+    paramPipe->disconnectObject(ids[0]);
+    undo();
+    return step;
+  }
+  return 0;
+}
