@@ -191,8 +191,8 @@ void Run(Reader& in) {
       case 12: (in.Byte() & 1) ? grid.OnUpRecord() : grid.OnDownRecord(); break;
       case 13: grid.SelectItem(in.Row(count), in.Byte() % 6 - 2); break;
       case 14: {
-        static const UINT keys[] = {VK_RETURN, VK_DELETE, VK_BACK, VK_SPACE, 'A', VK_ADD, VK_SUBTRACT, VK_TAB,
-                                    VK_LEFT,   VK_RIGHT,  VK_UP,   VK_DOWN,  VK_NEXT, VK_HOME, VK_END, VK_ESCAPE};
+        static const UINT keys[] = {VK_RETURN, VK_DELETE, VK_BACK, VK_SPACE, 'A',     VK_ADD,  VK_SUBTRACT, VK_TAB,
+                                    VK_LEFT,   VK_RIGHT,  VK_UP,   VK_DOWN,  VK_NEXT, VK_HOME, VK_END,      VK_ESCAPE};
         grid.SendMessage(WM_KEYDOWN, keys[in.Byte() % 16], 1);
         break;
       }

@@ -1,6 +1,6 @@
 // A plug-in that places Tabulon's exported grid control in a dialog of its own: the list control
-// of the template is subclassed by CTableCtrl, whose columns carry this plug-in's editors (a text
-// editor in a window, a windowless yes/no editor) and whose rows each hold a counting linked
+// of the template is subclassed by CTableCtrl, whose columns carry the plug-in's exported editors
+// (a text editor in a window, a windowless yes/no editor) and whose rows each hold a counting linked
 // object. Buttons send the grid its record commands, as a tool bar would.
 //
 // "GridFixtureDialog" (out notes, out counts): OK answers 1, with the notifications the dialog
@@ -10,6 +10,8 @@
 #include <KyrHostUtils.h>
 #include <afxwin.h>
 
+#include "Editor/IPBoolEdit.h"
+#include "Editor/IPTextEdit.h"
 #include "Editor/TableCtrl.h"
 
 #include <string>
@@ -22,7 +24,6 @@ constexpr UINT IDD_GRID_FIXTURE = 3300;
 enum : UINT {
   IDC_GRID = 1001,
   IDC_STATUS = 1002,
-  IDC_EDITOR = 4000,
 };
 
 const KyWinDialogItem kItems[] = {
@@ -74,84 +75,6 @@ public:
     if (--m_nRefCount == 0)
       delete this;
   }
-};
-
-// An edit window over the cell: Enter, Escape, Tab and Shift+Tab end it, as does the loss of
-// the focus; it reports once, then closes by a posted WM_CLOSE.
-class FixtureTextEdit : public CWnd, public CInPlaceEdit {
-public:
-  ~FixtureTextEdit() override {
-    m_ended = true;
-    if (m_hWnd)
-      DestroyWindow();
-  }
-  int Create(CWnd* grid, RECT* cell, const WCHAR* text, int itemData, int) override {
-    if (m_hWnd) {
-      m_ended = true;
-      DestroyWindow();
-    }
-    m_grid = grid;
-    m_ended = false;
-    m_nItemData = itemData;
-    if (!CreateEx(0, u"EDIT", text, WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, *cell, grid, IDC_EDITOR))
-      return 0;
-    SetFocus();
-    return 1;
-  }
-  int OpensWindow() override { return 1; }
-
-protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_GETDLGCODE)
-      return DLGC_WANTALLKEYS;
-    if (message == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE || wParam == VK_TAB)) {
-      End(wParam == VK_RETURN           ? EDITEND_OK
-          : wParam == VK_ESCAPE         ? EDITEND_CANCEL
-          : ::GetKeyState(VK_SHIFT) < 0 ? EDITEND_PREV
-                                        : EDITEND_NEXT);
-      return 0;
-    }
-    if (message == WM_KILLFOCUS) {
-      const LRESULT r = CWnd::WindowProc(message, wParam, lParam);
-      End(EDITEND_OK);
-      return r;
-    }
-    return CWnd::WindowProc(message, wParam, lParam);
-  }
-
-private:
-  void End(int code) {
-    if (m_ended || !m_hWnd)
-      return;
-    m_ended = true;
-    CString text;
-    GetWindowText(text);
-    delete[] m_pText;
-    m_pText = new WCHAR[static_cast<size_t>(text.GetLength()) + 1];
-    std::copy(text.GetString(), text.GetString() + text.GetLength() + 1, m_pText);
-    m_nEndFlag = code;
-    ::ShowWindow(m_hWnd, SW_HIDE);
-    m_grid->SendMessage(WM_TABLE_ENDEDIT, static_cast<WPARAM>(code), reinterpret_cast<LPARAM>(m_pText));
-    if (m_hWnd)
-      PostMessage(WM_CLOSE);
-  }
-
-  CWnd* m_grid = nullptr;
-  bool m_ended = true;
-};
-
-// Yes/no without a window: "x" and " " turn over at once.
-class FixtureYesNo : public CInPlaceEdit {
-public:
-  int Create(CWnd* grid, RECT*, const WCHAR* text, int itemData, int) override {
-    delete[] m_pText;
-    m_pText = new WCHAR[2]{text && text[0] == u'x' ? u' ' : u'x', 0};
-    m_nItemData = itemData;
-    m_nEndFlag = EDITEND_OK;
-    grid->SendMessage(WM_TABLE_ENDEDIT, EDITEND_OK, reinterpret_cast<LPARAM>(m_pText));
-    return 1;
-  }
-  int OpensWindow() override { return 0; }
 };
 
 class CGridFixtureDlg : public CDialog {
@@ -223,8 +146,8 @@ private:
   }
 
   CTableCtrl m_grid;
-  FixtureTextEdit m_text;
-  FixtureYesNo m_yesNo;
+  CIPTextEdit m_text;
+  CIPBoolEdit m_yesNo;
 };
 
 int GridFixtureDialog(int argc, EntityParam* args, const kyrWorkID&, void*) {

@@ -31,11 +31,11 @@ TEST_F(GridSessionTest, TheUserEditsMovesDragsCutsAndPastes) {
                                   // The name of the nut, edited in place.
                                   "ui cell 3300/1001 2 1\n"
                                   "ui dblclick 3300/1001\n"
-                                  "ui set 3300/4000 Nut M16\n"
+                                  "ui set focus Nut M16\n"
                                   "ui key enter\n"
                                   // An edit given up with Escape.
                                   "ui dblclick 3300/1001\n"
-                                  "ui set 3300/4000 lost\n"
+                                  "ui set focus lost\n"
                                   "ui key esc\n"
                                   // The bolt's yes/no cell turned over by Space.
                                   "ui cell 3300/1001 1 2\n"

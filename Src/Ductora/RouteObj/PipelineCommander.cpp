@@ -401,10 +401,29 @@ HRESULT CKyPipelineCommander::getRouteInfo(const kyrWorkID& route, RouteStartPar
   return S_OK;
 }
 
-bool CKyPipelineCommander::ApplyRouteLengthChange(kyrCmdPiping&, double length) {
-  KyrStringW line;
-  line.Format(u"Ductora: the route length %g cannot be applied\n", length);
-  OutputDebugStringW(line);
+bool CKyPipelineCommander::ApplyRouteLengthChange(kyrCmdPiping& command, double length) {
+  KyRouteManager& manager = command.m_routeManager;
+  KyRouteSegment straight;
+  if (!manager.GetSegment(2, straight))
+    return false;
+  // The straight's dimension moves its far end, so the route grows away from the start.
+  if (straight.m_dwFlags & 0x20) {
+    straight.m_dwFlags &= ~static_cast<DWORD>(0x20);
+    if (!manager.SetSegment(2, straight))
+      return false;
+  }
+  // A stored route usually comes back in mode 5 already, and setting the mode it has selects
+  // nothing: select the straight's subroute then, or the value would move its end alone.
+  const bool selected =
+      manager.GetSubrouteMode() == 5 ? manager.SelectSegmentSubroute(2, false) : manager.SetSubrouteMode(5, 2);
+  if (!selected)
+    return false;
+  const RoutingState state;
+  if (!manager.BeginUndoStep(state, false))
+    return false;
+  if (manager.SetSegmentDimensionValue(2, length))
+    return manager.CommitUndoStep();
+  manager.RollbackUndoStep(state);
   return false;
 }
 

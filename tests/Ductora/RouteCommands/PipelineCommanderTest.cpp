@@ -395,6 +395,53 @@ TEST_F(PipelineCommanderTest, UpdateWithTheRoutesOwnInfoChangesNothing) {
     EXPECT_FALSE(Called(step)) << step;
 }
 
+// A new length of the first straight moves everything after it along the straight (mode 5):
+// L's line 2 from 1000 to 1200 takes points 1 and 3 by (200,0,0); point 0 stays.
+TEST_F(PipelineCommanderTest, ANewFirstLengthMovesTheRestOfTheRoute) {
+  Commander commander;
+  const kyrWorkID route = StoreRoute(BuildL);
+  RouteStartParameters info;
+  ASSERT_EQ(commander->getRouteInfo(route, info), S_OK);
+  EXPECT_DOUBLE_EQ(info.m_dFirstLength, 1000.0);
+  info.m_dFirstLength = 1200.0;
+  const auto before = StoredChunks(route);
+  LaterClock();
+  RoutingCommandStandIn().calls.clear();
+  EXPECT_EQ(commander->updateRoute(route, info), S_OK);
+  const auto after = StoredChunks(route);
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_NE(after[1], before[1]) << "the geometry is written again";
+  KyRouteManager m;
+  ASSERT_TRUE(ReadBack(route, m));
+  const std::map<int, KyGePoint3d> expected = {{0, P(0, 0)}, {1, P(1200, 0)}, {3, P(1200, 1000)}};
+  for (const auto& [id, at] : expected)
+    EXPECT_TRUE(Near(WorldPosition(m, id), at)) << id;
+  KyRouteSegment line;
+  KyGePoint3d a, b;
+  ASSERT_TRUE(m.GetSegment(4, line));
+  ASSERT_TRUE(line.m_geometry.getLine(a, b));
+  EXPECT_TRUE(Near(a, P(1200, 0)));
+  EXPECT_TRUE(Near(b, P(1200, 1000)));
+  EXPECT_TRUE(Called("BuildTubes"));
+  RouteStartParameters again;
+  ASSERT_EQ(commander->getRouteInfo(route, again), S_OK);
+  EXPECT_NEAR(again.m_dFirstLength, 1200.0, 1e-9);
+}
+
+// A length the pipeline refuses leaves the geometry as it was.
+TEST_F(PipelineCommanderTest, ARefusedFirstLengthLeavesTheGeometry) {
+  Commander commander;
+  const kyrWorkID route = StoreRoute(BuildL);
+  RouteStartParameters info;
+  ASSERT_EQ(commander->getRouteInfo(route, info), S_OK);
+  info.m_dFirstLength = -5.0;
+  commander->updateRoute(route, info);
+  KyRouteManager m;
+  ASSERT_TRUE(ReadBack(route, m));
+  EXPECT_TRUE(Near(WorldPosition(m, 1), P(1000, 0)));
+  EXPECT_TRUE(Near(WorldPosition(m, 3), P(1000, 1000)));
+}
+
 TEST_F(PipelineCommanderTest, AMovedStartMovesEveryPointAndBuildsAgain) {
   kytyp::Set3dSiteAvailable(true);
   ASSERT_TRUE(kytyp::AddAssemblySketch(SketchId()));
