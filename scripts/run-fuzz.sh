@@ -9,6 +9,9 @@ seconds=${2:-10}
 root=$(cd "$(dirname "$0")/.." && pwd)
 status=0
 shopt -s nullglob
+# Targets that link a plug-in's objects and load the plug-in hold its exported classes twice,
+# alike; only clashes between definitions that differ are faults.
+export ASAN_OPTIONS="detect_odr_violation=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 
 declared=$(sed -n 's/^[[:space:]]*ky_add_fuzz([[:space:]]*\(fuzz_[A-Za-z0-9_]*\).*/\1/p' "$root"/fuzz/*/CMakeLists.txt | sort -u)
 for name in $declared; do

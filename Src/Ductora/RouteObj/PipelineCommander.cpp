@@ -137,6 +137,30 @@ struct EntityStreams {
   }
 };
 
+// Reads the route's header and fittings, lets `edit` change the fittings and writes both back.
+// A failed read ends it before anything is written, so a chunk the reader could not take (a
+// newer fittings chunk, say) is never written back empty.
+template <class Edit> HRESULT EditHeaderAndFittings(const kyrWorkID& route, Edit edit) {
+  RouteEntityHolder entity;
+  COMMANDER_TRY(GetRouteEntity(route, entity));
+  EntityStreams streams;
+  COMMANDER_TRY(streams.Take(entity));
+  std::unique_ptr<KyRouteManager> manager(new KyRouteManager);
+  COMMANDER_TRY(manager->ReadHeader(streams.header));
+  COMMANDER_TRY(manager->ReadFittings(streams.fittings));
+  COMMANDER_TRY(edit(*manager));
+
+  RouteStreamHolder header, fittings;
+  COMMANDER_TRY(NewStream(header));
+  COMMANDER_TRY(manager->WriteHeader(header));
+  COMMANDER_TRY(NewStream(fittings));
+  const HRESULT written = manager->WriteFittings(fittings);
+  COMMANDER_TRY(written);
+  COMMANDER_TRY(entity->setHeaderStream(header));
+  COMMANDER_TRY(entity->setFittingsStream(fittings));
+  return written;
+}
+
 } // namespace
 
 CKyPipelineCommander::CKyPipelineCommander() {
@@ -200,20 +224,14 @@ HRESULT CKyPipelineCommander::startRoute(const RouteStartParameters& params) {
 HRESULT CKyPipelineCommander::setConnection(const kyrWorkID& route, int kind, const kyrWorkID& object,
                                             const kyrWorkID& second, int pointId, int segmentId, const kyrWorkID& third,
                                             IKyrStream* data) {
-  RouteEntityHolder entity;
-  COMMANDER_TRY(GetRouteEntity(route, entity));
-  EntityStreams streams;
-  COMMANDER_TRY(streams.Take(entity));
-  std::unique_ptr<KyRouteManager> manager(new KyRouteManager);
-  COMMANDER_TRY(manager->ReadHeader(streams.header));
-  COMMANDER_TRY(manager->ReadFittings(streams.fittings));
-
-  ConnectionRecord record;
-  if (manager->GetConnection(pointId, record)) {
-    record.m_idConnected = object;
-    COMMANDER_TRY(CopyOfStream(data, record.m_pData));
-    manager->SetConnection(pointId, record);
-  } else {
+  return EditHeaderAndFittings(route, [&](KyRouteManager& manager) -> HRESULT {
+    ConnectionRecord record;
+    if (manager.GetConnection(pointId, record)) {
+      record.m_idConnected = object;
+      COMMANDER_TRY(CopyOfStream(data, record.m_pData));
+      manager.SetConnection(pointId, record);
+      return S_OK;
+    }
     record.m_nKind = kind;
     record.m_idConnected = object;
     record.m_idSecond = second;
@@ -221,54 +239,30 @@ HRESULT CKyPipelineCommander::setConnection(const kyrWorkID& route, int kind, co
     record.m_nSegment = segmentId;
     record.m_idThird = third;
     COMMANDER_TRY(CopyOfStream(data, record.m_pData));
-    manager->AddConnection(record);
-  }
-
-  RouteStreamHolder header, fittings;
-  COMMANDER_TRY(NewStream(header));
-  COMMANDER_TRY(manager->WriteHeader(header));
-  COMMANDER_TRY(NewStream(fittings));
-  const HRESULT written = manager->WriteFittings(fittings);
-  COMMANDER_TRY(written);
-  COMMANDER_TRY(entity->setHeaderStream(header));
-  COMMANDER_TRY(entity->setFittingsStream(fittings));
-  return written;
+    manager.AddConnection(record);
+    return S_OK;
+  });
 }
 
 HRESULT CKyPipelineCommander::setCuttingIn(const kyrWorkID& route, int pointId, const kyrWorkID& object, int value,
                                            const kyrWorkID& second, const kyrWorkID& third, IKyrStream* data) {
-  RouteEntityHolder entity;
-  COMMANDER_TRY(GetRouteEntity(route, entity));
-  EntityStreams streams;
-  COMMANDER_TRY(streams.Take(entity));
-  std::unique_ptr<KyRouteManager> manager(new KyRouteManager);
-  COMMANDER_TRY(manager->ReadHeader(streams.header));
-  COMMANDER_TRY(manager->ReadFittings(streams.fittings));
-
-  CuttingInRecord record;
-  if (manager->GetCuttingIn(pointId, record)) {
-    record.m_idSecond = second;
-    COMMANDER_TRY(CopyOfStream(data, record.m_pData));
-    manager->SetCuttingIn(pointId, record);
-  } else {
+  return EditHeaderAndFittings(route, [&](KyRouteManager& manager) -> HRESULT {
+    CuttingInRecord record;
+    if (manager.GetCuttingIn(pointId, record)) {
+      record.m_idSecond = second;
+      COMMANDER_TRY(CopyOfStream(data, record.m_pData));
+      manager.SetCuttingIn(pointId, record);
+      return S_OK;
+    }
     record.m_nPoint = pointId;
     record.m_idObject = object;
     record.m_nValue = value;
     record.m_idSecond = second;
     record.m_idThird = third;
     COMMANDER_TRY(CopyOfStream(data, record.m_pData));
-    manager->AddCuttingIn(record);
-  }
-
-  RouteStreamHolder header, fittings;
-  COMMANDER_TRY(NewStream(header));
-  COMMANDER_TRY(manager->WriteHeader(header));
-  COMMANDER_TRY(NewStream(fittings));
-  const HRESULT written = manager->WriteFittings(fittings);
-  COMMANDER_TRY(written);
-  COMMANDER_TRY(entity->setHeaderStream(header));
-  COMMANDER_TRY(entity->setFittingsStream(fittings));
-  return written;
+    manager.AddCuttingIn(record);
+    return S_OK;
+  });
 }
 
 HRESULT CKyPipelineCommander::removeConnection(const kyrWorkID& route, int pointId) {
