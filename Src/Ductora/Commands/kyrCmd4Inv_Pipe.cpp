@@ -217,6 +217,12 @@ bool kyrCmd4Inv_Pipe::OneRound() {
   PickResult pick;
   const HRESULT input = monitor->getInput(prompt, m.filter, &pick, 0, nullptr);
   const bool picked = input == 0;
+  // A tool button changed the mode and cancelled this pick: the ended pick is dropped, not
+  // handled as a cancel of the new mode (which would put the mode back to points).
+  if (restart && !picked) {
+    restart = 0;
+    return true;
+  }
 
   switch (pickMode) {
   case 1:

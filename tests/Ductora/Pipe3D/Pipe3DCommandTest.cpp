@@ -9,6 +9,7 @@
 #include <KyTypHostParts.h>
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -21,6 +22,7 @@ int gUcsAnswer = 0;
 int gConnectAnswer = 0;
 bool gInitialize = true;
 bool gThrow = false;
+int gToolOnMove = 0; // a tool button pressed at the next cursor move
 
 std::string P(const KyGePoint3d& p) {
   char text[96];
@@ -46,7 +48,14 @@ public:
   int GetAddingMode() override { return gAddingMode; }
   bool IsExtendingLast() override { return false; }
   int GetRowCount() override { return gRows; }
-  void OnPickInput(const KyGePoint3d& c, const KyGeVector3d& v) override { gLog.push_back("move " + P(c) + V(v)); }
+  void OnPickInput(const KyGePoint3d& c, const KyGeVector3d& v) override {
+    gLog.push_back("move " + P(c) + V(v));
+    if (gToolOnMove) {
+      gPipe3DCommand.pickMode = std::exchange(gToolOnMove, 0);
+      gPipe3DCommand.restart = 1;
+      gPipe3DCommand.monitor->cancelPick();
+    }
+  }
   void SnapToPlane(const KyGePlane&) override { gLog.push_back("snap"); }
   int AddPoint(const KyGePoint3d& p) override {
     gLog.push_back("AddPoint " + P(p));
@@ -107,6 +116,7 @@ protected:
                             []() -> CPipe3DModifyDialog* { return new LogModify; }};
     gLog.clear();
     gAddingMode = 1, gRows = 2, gUcsAnswer = 0, gConnectAnswer = 0, gInitialize = true, gThrow = false;
+    gToolOnMove = 0;
   }
   void TearDown() override {
     gPipe3DCommand.ClearGraphics();
@@ -274,6 +284,32 @@ TEST_F(Pipe3D, ExtendAlongAxis) {
   RunOn(pipe, {face, KindAnswer(kytyp::PickAnswer::Cancel)});
   EXPECT_EQ(gLog, (std::vector<std::string>{"EnableCoordinateEdits 0", "destroy"}));
   EXPECT_EQ(gPipe3DCommand.distanceOrAlign, 1);
+}
+
+// A tool button pressed while a point is picked: the pick ends and the next one is asked in
+// the tool's mode; the ended pick is not taken as a cancel of that mode.
+TEST_F(Pipe3D, ToolRestartsThePick) {
+  const kyrWorkID pipe = NewPipe();
+  kytyp::PickAnswer move = At({1, 1, 0});
+  move.kind = kytyp::PickAnswer::Move;
+  kytyp::PickAnswer cylinder = At({10, 0, 50}, KYRGEOM_CYLINDER);
+  cylinder.axisPoint = {0, 0, 0};
+  cylinder.axisDirection.set(0, 0, 1);
+  kytyp::PickAnswer face = At({0, 0, 5}, KYRGEOM_FACE);
+  face.normal.set(0, 0, 1);
+  struct Case {
+    int tool;
+    kytyp::PickAnswer pick;
+    std::string done;
+  } cases[] = {{7, cylinder, "ExtendAlongAxis (0,0,1)(0,0,50)"}, {5, face, "EnableCoordinateEdits 0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    gLog.clear();
+    gToolOnMove = c.tool;
+    RunOn(pipe, {move, c.pick, At({30, 0, 80}), KindAnswer(kytyp::PickAnswer::Cancel)});
+    EXPECT_EQ(gLog.at(0), "move (1,1,0)(0,0,-1)");
+    EXPECT_EQ(gLog.at(1), c.done);
+  }
 }
 
 // The edit dialog's alignment picks: a face, then a point while the face is kept.
