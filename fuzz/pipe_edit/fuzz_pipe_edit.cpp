@@ -5,6 +5,7 @@
 // the point and the vector of the edit. A refused edit leaves the bytes as they were; an
 // edit that is saved leaves a block the path block manager finds sound and that loads.
 
+#include "FuzzPipe.h"
 #include "PipeTools/PipeTools.h"
 
 #include "Commands/PipeSettings.h"
@@ -19,42 +20,7 @@
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok)
-    std::abort();
-}
-
-kytyp::ParamImage Text(const char16_t* name, const char16_t* text) {
-  kytyp::ParamImage p;
-  p.name = name;
-  p.type = KYRPARAM_TEXT;
-  p.text = text;
-  return p;
-}
-kytyp::ParamImage Num(const char16_t* name, double value) {
-  kytyp::ParamImage p;
-  p.name = name;
-  p.number = value;
-  return p;
-}
-
-std::vector<kytyp::ParamImage> Pipe() {
-  kytyp::ParamImage end;
-  end.name = u"pntEnd";
-  end.type = KYRPARAM_POINT;
-  end.point[0] = 150, end.point[1] = 200;
-  kytyp::ParamImage vec;
-  vec.name = u"vecEnd";
-  vec.type = KYRPARAM_VECTOR;
-  vec.vector[1] = -1;
-  return {Text(u"strTheName", u"PipeWithInternalCone"),
-          Text(u"strTheType", u"Pipe"),
-          Text(u"strTheSubType", u"Standard"),
-          end,
-          vec,
-          Num(u"rDn", 20),
-          Num(u"rW", 2)};
-}
+using namespace fuzzpipe;
 
 struct Host {
   Host() {
