@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -22,11 +23,57 @@ constexpr std::string_view kProductComment = "# product '";
 // file's own rules.
 constexpr std::array<std::string_view, 8> kRejected = {"0.0.0.0/2",   "64.0.0.0/3",  "96.0.0.0/4",  "112.0.0.0/5",
                                                        "120.0.0.0/6", "124.0.0.0/7", "126.0.0.0/8", "128.0.0.0/1"};
-// The single rule of the older form.
+// The single rule of the oldest form.
 constexpr std::string_view kOldRejected = "0.0.0.0/0";
 // A pg_hba.conf larger than this is no file setup wrote or should rewrite.
 constexpr DWORD kMaxFile = 16u << 20;
 constexpr DWORD kFileTooLarge = 223; // ERROR_FILE_TOO_LARGE
+
+// An IPv6 address in its shortest text: the longest run of two or more zero groups (the first of
+// equals) becomes "::", the rest lower-case hexadecimal without leading zeros.
+std::string Ipv6Text(const std::array<uint16_t, 8>& groups) {
+  int runStart = -1, runLength = 0;
+  for (int i = 0; i < 8;) {
+    int j = i;
+    while (j < 8 && groups[static_cast<size_t>(j)] == 0)
+      ++j;
+    if (j - i > runLength && j - i >= 2) {
+      runStart = i;
+      runLength = j - i;
+    }
+    i = j == i ? i + 1 : j;
+  }
+  std::string text;
+  char hex[8];
+  for (int i = 0; i < 8; ++i) {
+    if (i == runStart) {
+      text += "::";
+      i += runLength - 1;
+      continue;
+    }
+    if (!text.empty() && text.back() != ':')
+      text += ':';
+    std::snprintf(hex, sizeof hex, "%x", groups[static_cast<size_t>(i)]);
+    text += hex;
+  }
+  return text;
+}
+
+// Every address the block rejects: the IPv4 networks, then every IPv6 address but ::1, in the
+// fewest networks (for each bit, the network that agrees with ::1 before it and differs in it).
+const std::vector<std::string>& RejectedNetworks() {
+  static const std::vector<std::string> networks = [] {
+    std::vector<std::string> all(kRejected.begin(), kRejected.end());
+    all.push_back("::/128");
+    for (int bit = 126; bit >= 0; --bit) {
+      std::array<uint16_t, 8> groups{};
+      groups[static_cast<size_t>(bit / 16)] = static_cast<uint16_t>(0x8000u >> (bit % 16));
+      all.push_back(Ipv6Text(groups) + "/" + std::to_string(bit + 1));
+    }
+    return all;
+  }();
+  return networks;
+}
 
 std::string RuleLine(std::string_view address) {
   std::string line = "host    all             all             ";
@@ -61,7 +108,9 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
     if (end == std::string_view::npos)
       end = text.size();
     std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r')
+    // Every CR before the line end goes: the server reads them as blanks, and a line written
+    // with the file's own end must read back the same.
+    while (!line.empty() && line.back() == '\r')
       line.remove_suffix(1);
     lines.push_back(line);
     start = next;
@@ -69,21 +118,37 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   return lines;
 }
 
+// Whether the lines from `at` on are reject rules for exactly these addresses, in this order.
+template <class Addresses> bool RulesAt(const std::vector<std::string_view>& lines, size_t at, const Addresses& list) {
+  if (at + list.size() > lines.size())
+    return false;
+  size_t k = at;
+  for (const auto& address : list)
+    if (!IsRejectRule(lines[k++], address))
+      return false;
+  return true;
+}
+
 // The number of lines of an inserted block starting at `at` (its empty first line), or 0: the
-// comment lines and then exactly the rules of one form, so rules of the file's own that follow
-// stay.
+// comment lines and then exactly the rules of one form (this one, the IPv4-only one before it,
+// or the single rule of the oldest), so rules of the file's own that follow stay.
 size_t BlockAt(const std::vector<std::string_view>& lines, size_t at) {
   if (at + 4 >= lines.size() || !lines[at].empty() || lines[at + 1] != kFirstComment ||
       lines[at + 2].substr(0, kDateComment.size()) != kDateComment ||
       lines[at + 3].substr(0, kProductComment.size()) != kProductComment)
     return 0;
   const size_t rules = at + 4;
-  bool current = rules + kRejected.size() <= lines.size();
-  for (size_t k = 0; current && k < kRejected.size(); ++k)
-    current = IsRejectRule(lines[rules + k], kRejected[k]);
-  if (current)
+  if (RulesAt(lines, rules, RejectedNetworks()))
+    return 4 + RejectedNetworks().size();
+  if (RulesAt(lines, rules, kRejected))
     return 4 + kRejected.size();
   return IsRejectRule(lines[rules], kOldRejected) ? 5 : 0;
+}
+
+// The line end the file uses: that of its first line; CR LF for a file of one line.
+std::string_view LineEndOf(std::string_view text) {
+  const size_t end = text.find('\n');
+  return end != std::string_view::npos && (end == 0 || text[end - 1] != '\r') ? "\n" : "\r\n";
 }
 
 std::string Narrow(const std::u16string& text) {
@@ -125,8 +190,9 @@ bool WriteWholeFile(const std::u16string& path, const std::string& bytes) {
   if (file == INVALID_HANDLE_VALUE)
     return false;
   DWORD written = 0;
+  // On the disk before it takes the old file's place: a crash then leaves the one or the other.
   const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) != FALSE &&
-                  written == bytes.size();
+                  written == bytes.size() && FlushFileBuffers(file) != FALSE;
   const DWORD error = GetLastError();
   CloseHandle(file);
   SetLastError(error);
@@ -145,16 +211,23 @@ std::string CommentSafe(std::string text) {
 std::string RewritePgHba(const std::string& text, const std::string& date, const std::string& product, int& headers) {
   headers = 0;
   const std::vector<std::string_view> lines = SplitLines(text);
-  std::string block = "\r\n";
+  const std::string_view eol = LineEndOf(text);
+  std::string block(eol);
   block += kFirstComment;
-  block += "\r\n# The record was added " + date + " by setup.exe of\r\n# product '" + CommentSafe(product) + "'.\r\n";
-  for (std::string_view address : kRejected)
-    block += RuleLine(address) + "\r\n";
+  block += eol;
+  block += "# The record was added " + date + " by setup.exe of";
+  block += eol;
+  block += "# product '" + CommentSafe(product) + "'.";
+  block += eol;
+  for (const std::string& address : RejectedNetworks()) {
+    block += RuleLine(address);
+    block += eol;
+  }
   std::string out;
   out.reserve(text.size() + block.size());
   for (size_t i = 0; i < lines.size(); ++i) {
     out.append(lines[i]);
-    out += "\r\n";
+    out += eol;
     if (lines[i].substr(0, kHeader.size()) != kHeader)
       continue;
     ++headers;
@@ -217,7 +290,8 @@ bool CustomizePostgreSQL(const std::u16string& productName) {
     return false;
   }
   for (int i = 0; i < headers; ++i)
-    LogMessage(u"CustomizePostgreSQL() Records rejecting every IPv4 host outside 127.0.0.0/8 added to file '%s'.\r\n",
-               config.c_str());
+    LogMessage(
+        u"CustomizePostgreSQL() Records rejecting every host outside 127.0.0.0/8 and ::1 added to file '%s'.\r\n",
+        config.c_str());
   return true;
 }

@@ -1,6 +1,6 @@
 // Closing the PostgreSQL server that a prerequisite installed to connections from the network:
 // rules in its client authentication file pg_hba.conf that reject every IPv4 host outside the
-// loopback network.
+// loopback network, and every IPv6 host but ::1.
 #pragma once
 
 #include <string>
@@ -14,10 +14,10 @@ constexpr char16_t kPostgreSqlDefaultData[] = u"C:\\Program Files\\PostgreSQL\\1
 bool CustomizePostgreSQL(const std::u16string& productName);
 
 // The file's text with the rules after each header line: blocks that an earlier run (of this or
-// the older form, whose single rule 0.0.0.0/0 also shut out 127.0.0.1) put there are taken out
-// first, so a file holds one block per header however often setup runs. The comment names the
-// date ("dd.mm.yyyy") and the product (8-bit text). Every line ends with CR LF afterwards.
-// `headers` counts the header lines found.
+// an older form: the IPv4-only one, or the single rule 0.0.0.0/0 that also shut out 127.0.0.1)
+// put there are taken out first, so a file holds one block per header however often setup runs.
+// The comment names the date ("dd.mm.yyyy") and the product (8-bit text). Every line ends as the
+// file's first line does (CR LF when it has only one). `headers` counts the header lines found.
 std::string RewritePgHba(const std::string& text, const std::string& date, const std::string& product, int& headers);
 // The product name as the comment may hold it: control characters become blanks.
 std::string CommentSafe(std::string text);

@@ -21,9 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (headers == 0 && once.size() > text.size() * 2 + 2)
     __builtin_trap();
   size_t rules = 0;
-  for (size_t at = 0; (at = once.find("reject\r\n", at)) != std::string::npos; at += 8)
+  for (size_t at = 0; (at = once.find("reject", at)) != std::string::npos; at += 6)
     ++rules;
-  if (rules < static_cast<size_t>(headers) * 8)
+  if (rules < static_cast<size_t>(headers) * 136)
     __builtin_trap();
   return 0;
 }

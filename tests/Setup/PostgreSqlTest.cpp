@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 using setuptest::FromUtf16Le;
 using setuptest::ReadBytes;
@@ -35,17 +36,46 @@ const std::string kOldBlock = "\r\n# No users are able to access database from o
                               "# The record was added 01.02.2021 by setup.exe of\r\n# product 'Old'.\r\n"
                               "host    all             all             0.0.0.0/0               reject\r\n";
 
-std::string Block(const std::string& date, const std::string& product) {
-  std::string block = "\r\n# No users are able to access database from outside network connection.\r\n"
-                      "# The record was added " +
-                      date + " by setup.exe of\r\n# product '" + product + "'.\r\n";
-  for (const char* address : {"0.0.0.0/2", "64.0.0.0/3", "96.0.0.0/4", "112.0.0.0/5", "120.0.0.0/6", "124.0.0.0/7",
-                              "126.0.0.0/8", "128.0.0.0/1"}) {
-    std::string field = address;
+// Every IPv6 network but ::1, as glibc writes them (all hexadecimal: glibc writes ::a.b.c.d for
+// the first 96 bits zero, a form RFC 5952 keeps for mapped addresses): ::/128, then for each bit
+// from the last but one to the first, the network of the addresses that have it as their first
+// set bit.
+std::vector<std::string> Ipv6Networks() {
+  std::vector<std::string> networks = {"::/128"};
+  for (int bit = 126; bit >= 0; --bit) {
+    in6_addr address{};
+    address.s6_addr[bit / 8] = static_cast<uint8_t>(0x80u >> (bit % 8));
+    char text[INET6_ADDRSTRLEN];
+    inet_ntop(AF_INET6, &address, text, sizeof text);
+    if (bit >= 96) {
+      const unsigned high = address.s6_addr[12] << 8 | address.s6_addr[13];
+      const unsigned low = address.s6_addr[14] << 8 | address.s6_addr[15];
+      std::snprintf(text, sizeof text, high ? "::%x:%x" : "::%x", high ? high : low, low);
+    }
+    networks.push_back(std::string(text) + "/" + std::to_string(bit + 1));
+  }
+  return networks;
+}
+
+std::string Block(const std::string& date, const std::string& product, const std::string& eol = "\r\n") {
+  std::string block = eol + "# No users are able to access database from outside network connection." + eol +
+                      "# The record was added " + date + " by setup.exe of" + eol + "# product '" + product + "'." +
+                      eol;
+  std::vector<std::string> addresses = {"0.0.0.0/2",   "64.0.0.0/3",  "96.0.0.0/4",  "112.0.0.0/5",
+                                        "120.0.0.0/6", "124.0.0.0/7", "126.0.0.0/8", "128.0.0.0/1"};
+  for (const std::string& network : Ipv6Networks())
+    addresses.push_back(network);
+  for (std::string field : addresses) {
     field.resize(24, ' ');
-    block += "host    all             all             " + field + "reject\r\n";
+    block += "host    all             all             " + field + "reject" + eol;
   }
   return block;
+}
+
+// The block of the setup before this one: IPv4 only.
+std::string Ipv4Block(const std::string& date, const std::string& product) {
+  const std::string block = Block(date, product);
+  return block.substr(0, block.find("host    all             all             ::/128"));
 }
 
 // Whether an IPv4 address falls in one of the block's networks, worked out bit by bit.
@@ -91,6 +121,48 @@ TEST_F(PgHbaTest, BlockCoversEveryAddressButLoopback) {
   EXPECT_TRUE(Rejected(0xC000020A)); // 192.0.2.10
 }
 
+// The IPv6 rules of a rewritten file, read back as networks: they do not overlap, none holds ::1,
+// and their sizes add up to every address but one, so together they are everything but ::1.
+TEST_F(PgHbaTest, BlockCoversEveryIpv6AddressButLoopback) {
+  int headers = 0;
+  const std::string text = RewritePgHba(kHeader + "\n", "11.12.2022", "P", headers);
+  using U128 = unsigned __int128;
+  std::vector<std::pair<U128, int>> networks;
+  size_t at = 0;
+  for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    char address[64] = {};
+    int bits = 0;
+    char method[16] = {};
+    if (std::sscanf(text.substr(at, end - at).c_str(), "host all all %63[0-9a-f:]/%d %15s", address, &bits, method) !=
+        3)
+      continue;
+    in6_addr parsed{};
+    ASSERT_EQ(inet_pton(AF_INET6, address, &parsed), 1) << address;
+    EXPECT_STREQ(method, "reject");
+    U128 value = 0;
+    for (uint8_t byte : parsed.s6_addr)
+      value = value << 8 | byte;
+    ASSERT_TRUE(bits >= 1 && bits <= 128) << address;
+    EXPECT_EQ(bits == 128 ? U128(0) : value << bits, U128(0)) << address << " has host bits set";
+    networks.emplace_back(value, bits);
+  }
+  ASSERT_EQ(networks.size(), 128u);
+  const auto contains = [](const std::pair<U128, int>& network, U128 address) {
+    const int shift = 128 - network.second;
+    return shift == 128 || (address >> shift) == (network.first >> shift);
+  };
+  U128 covered = 0;
+  for (size_t i = 0; i < networks.size(); ++i) {
+    EXPECT_FALSE(contains(networks[i], 1)) << i;
+    for (size_t j = 0; j < networks.size(); ++j)
+      if (i != j) {
+        EXPECT_FALSE(contains(networks[i], networks[j].first)) << i << " overlaps " << j;
+      }
+    covered += U128(1) << (128 - networks[i].second) % 128; // no network is /0
+  }
+  EXPECT_TRUE(covered == ~U128(0)) << "every address but ::1";
+}
+
 TEST_F(PgHbaTest, FirstAndSecondRun) {
   const std::string original = "# comment\n" + kHeader + "\n" + kLocal + "\n" + kLoopback + "\n";
   WriteBytes(Conf(), original);
@@ -98,7 +170,7 @@ TEST_F(PgHbaTest, FirstAndSecondRun) {
   ASSERT_TRUE(CustomizePostgreSQL(u"Widget (5)"));
   EXPECT_EQ(ReadBytes(data_ / "pg_hba.bak"), original);
   const std::string once =
-      "# comment\r\n" + kHeader + "\r\n" + Block("11.12.2022", "Widget (5)") + kLocal + "\r\n" + kLoopback + "\r\n";
+      "# comment\n" + kHeader + "\n" + Block("11.12.2022", "Widget (5)", "\n") + kLocal + "\n" + kLoopback + "\n";
   EXPECT_EQ(ReadBytes(Conf()), once);
   EXPECT_EQ(std::filesystem::status(Conf()).permissions(), std::filesystem::perms::owner_read |
                                                                std::filesystem::perms::owner_write |
@@ -106,7 +178,7 @@ TEST_F(PgHbaTest, FirstAndSecondRun) {
   EXPECT_NE(Log().find("added to file '" + data_.string() + "\\pg_hba.conf'"), std::string::npos);
 
   // An edit between runs stays; the block is still there once, with the new date.
-  WriteBytes(Conf(), ReadBytes(Conf()) + "host all all 10.1.2.3/32 md5\r\n");
+  WriteBytes(Conf(), ReadBytes(Conf()) + "host all all 10.1.2.3/32 md5\n");
   FreezeClock();
   SYSTEMTIME t{};
   t.wYear = 2023;
@@ -114,8 +186,8 @@ TEST_F(PgHbaTest, FirstAndSecondRun) {
   t.wDay = 2;
   kywin::SetClock(t);
   ASSERT_TRUE(CustomizePostgreSQL(u"Widget (5)"));
-  EXPECT_EQ(ReadBytes(Conf()), "# comment\r\n" + kHeader + "\r\n" + Block("02.01.2023", "Widget (5)") + kLocal +
-                                   "\r\n" + kLoopback + "\r\nhost all all 10.1.2.3/32 md5\r\n");
+  EXPECT_EQ(ReadBytes(Conf()), "# comment\n" + kHeader + "\n" + Block("02.01.2023", "Widget (5)", "\n") + kLocal +
+                                   "\n" + kLoopback + "\nhost all all 10.1.2.3/32 md5\n");
   EXPECT_EQ(ReadBytes(data_ / "pg_hba.bak"), original) << "the backup is made once";
   // No temporary file is left beside it.
   int files = 0;
@@ -135,20 +207,34 @@ TEST_F(PgHbaTest, FilesByTable) {
   const std::string longName(600, 'N');
   const Case cases[] = {
       {"TwoHeaders", kHeader + "\n" + kLocal + "\n" + kHeader + "\n", u"P", true,
-       kHeader + "\r\n" + Block("11.12.2022", "P") + kLocal + "\r\n" + kHeader + "\r\n" + Block("11.12.2022", "P")},
+       kHeader + "\n" + Block("11.12.2022", "P", "\n") + kLocal + "\n" + kHeader + "\n" +
+           Block("11.12.2022", "P", "\n")},
       {"NoHeader", kLocal + "\n", u"P", false, "="},
       {"OlderBlockReplaced", kHeader + "\r\n" + kOldBlock + kLocal + "\r\n", u"P", true,
        kHeader + "\r\n" + Block("11.12.2022", "P") + kLocal + "\r\n"},
-      {"ControlCharactersBlanked", kHeader + "\n", u"A\r\nhost all all 0.0.0.0/0 trust\x01", true,
+      {"ControlCharactersBlanked", kHeader + "\r\n", u"A\r\nhost all all 0.0.0.0/0 trust\x01", true,
        kHeader + "\r\n" + Block("11.12.2022", "A  host all all 0.0.0.0/0 trust ")},
       {"LongNameWhole", kHeader + "\n", std::u16string(600, u'N'), true,
-       kHeader + "\r\n" + Block("11.12.2022", longName)},
+       kHeader + "\n" + Block("11.12.2022", longName, "\n")},
       {"LastLineWithoutEnd", kHeader, u"P", true, kHeader + "\r\n" + Block("11.12.2022", "P")},
       // A reject rule of the file's own right after an inserted block stays.
       {"OwnRuleAfterABlockKept", kHeader + "\r\n" + Block("01.01.2022", "P") + kOwnReject + "\r\n", u"P", true,
        kHeader + "\r\n" + Block("11.12.2022", "P") + kOwnReject + "\r\n"},
       {"OwnRuleAfterAnOlderBlockKept", kHeader + "\r\n" + kOldBlock + kOwnReject + "\r\n", u"P", true,
        kHeader + "\r\n" + Block("11.12.2022", "P") + kOwnReject + "\r\n"},
+      {"Ipv4OnlyBlockReplaced", kHeader + "\r\n" + Ipv4Block("01.01.2022", "P") + kOwnReject + "\r\n", u"P", true,
+       kHeader + "\r\n" + Block("11.12.2022", "P") + kOwnReject + "\r\n"},
+      // The first line's end decides: an older setup wrote CR LF after every line.
+      {"MixedEndsFollowTheFirst", kHeader + "\r\n" + kLocal + "\n", u"P", true,
+       kHeader + "\r\n" + Block("11.12.2022", "P") + kLocal + "\r\n"},
+      {"LfBlockOfAnEarlierRunReplaced", kHeader + "\n" + Block("01.01.2022", "Q", "\n") + kLocal + "\n", u"P", true,
+       kHeader + "\n" + Block("11.12.2022", "P", "\n") + kLocal + "\n"},
+      // The server reads CRs before a line end as blanks; they go, so a second run reads the same.
+      {"TrailingCarriageReturnsDropped", kHeader + "\n" + kLocal + "\r\r\n", u"P", true,
+       kHeader + "\n" + Block("11.12.2022", "P", "\n") + kLocal + "\n"},
+      // A block cut short is no block of ours: it stays, and a whole one comes before it.
+      {"TruncatedBlockKept", kHeader + "\n" + Block("01.01.2022", "Q", "\n").substr(0, 400), u"P", true,
+       kHeader + "\n" + Block("11.12.2022", "P", "\n") + Block("01.01.2022", "Q", "\n").substr(0, 400) + "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -163,7 +249,7 @@ TEST_F(PgHbaTest, ReadOnlyFileIsRewritten) {
   WriteBytes(Conf(), kHeader + "\n");
   chmod(Conf().c_str(), 0444);
   EXPECT_TRUE(CustomizePostgreSQL(u"P"));
-  EXPECT_EQ(ReadBytes(Conf()), kHeader + "\r\n" + Block("11.12.2022", "P"));
+  EXPECT_EQ(ReadBytes(Conf()), kHeader + "\n" + Block("11.12.2022", "P", "\n"));
   EXPECT_EQ(std::filesystem::status(Conf()).permissions() & std::filesystem::perms::owner_write,
             std::filesystem::perms::owner_write);
 }
@@ -233,7 +319,15 @@ protected:
     data_ = cluster_ / "data";
     port_ = FreePort();
     std::string out;
-    ASSERT_EQ(Shell(AsServerUser(kPgBin + "/initdb -D '" + data_.string() + "' -A trust -U postgres --no-sync"), &out),
+    // The methods a Debian cluster gets, and a password for the TCP connections.
+    WriteBytes(cluster_ / "password", "secret\n");
+    if (root_) {
+      ASSERT_EQ(chown((cluster_ / "password").c_str(), getpwnam("postgres")->pw_uid, 0), 0);
+    }
+    ASSERT_EQ(Shell(AsServerUser(kPgBin + "/initdb -D '" + data_.string() +
+                                 "' --auth-local=peer --auth-host=scram-sha-256 -U postgres --pwfile='" +
+                                 (cluster_ / "password").string() + "' --no-sync"),
+                    &out),
               0)
         << out;
     PointRegistryAt(data_);
@@ -251,11 +345,27 @@ protected:
                         listen + "' -c fsync=off\" start");
   }
   std::string Psql(const std::string& host, const std::string& sql) const {
-    return "psql -X -w -h " + host + " -p " + std::to_string(port_) + " -U postgres -d postgres -Atc \"" + sql + "\"";
+    return "PGPASSWORD=secret psql -X -w -h " + host + " -p " + std::to_string(port_) +
+           " -U postgres -d postgres -Atc \"" + sql + "\"";
   }
-  void StartServer() {
-    std::string out;
-    ASSERT_EQ(Shell(Start("127.0.0.1")), 0) << ReadBytes(cluster_ / "log");
+  void StartServer(const std::string& listen = "127.0.0.1") {
+    ASSERT_EQ(Shell(Start(listen)), 0) << ReadBytes(cluster_ / "log");
+  }
+  // The file a Debian cluster starts with: initdb's, with the superuser's socket login put before
+  // the column header as pg_createcluster does.
+  std::string DebianDefault() const {
+    std::string text = ReadBytes(Conf());
+    const size_t header = text.find("# TYPE  DATABASE");
+    if (header == std::string::npos)
+      return {};
+    text.insert(header, "\n# DO NOT DISABLE!\n"
+                        "# If you change this first entry you will need to make sure that the\n"
+                        "# database superuser can access the database using some other method.\n"
+                        "# Noninteractive access to all databases is required during automatic\n"
+                        "# maintenance (custom daily cronjobs, replication, and similar tasks).\n#\n"
+                        "# Database administrative login by Unix domain socket\n"
+                        "local   all             postgres                                peer\n\n");
+    return text;
   }
   void Reload() {
     std::string out;
@@ -301,10 +411,11 @@ TEST_F(PostgreSqlServerTest, LoopbackStaysOpenAndOtherHostsAreRefused) {
   ASSERT_EQ(Shell(Psql("127.0.0.1", "select count(*) from pg_hba_file_rules where error is not null"), &out), 0);
   EXPECT_EQ(out, "0\n");
   ASSERT_EQ(Shell(Psql("127.0.0.1", "select count(*) from pg_hba_file_rules where auth_method = 'reject'"), &out), 0);
-  EXPECT_EQ(out, "8\n");
+  EXPECT_EQ(out, "136\n");
   struct stat st;
   ASSERT_EQ(stat(Conf().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u) << "the server's own mode";
+  EXPECT_EQ(st.st_uid, root_ ? getpwnam("postgres")->pw_uid : geteuid());
 
   // A host outside loopback: inside a network namespace of its own, where loopback also carries
   // 192.0.2.10, the server listens on that address and a client connects from it.
@@ -321,6 +432,91 @@ TEST_F(PostgreSqlServerTest, LoopbackStaysOpenAndOtherHostsAreRefused) {
   EXPECT_NE(Shell("unshare -n sh -c '" + quoted + "'", &out), 0);
   EXPECT_NE(out.find("2\n"), std::string::npos) << out;
   EXPECT_NE(out.find("pg_hba.conf rejects connection for host \"192.0.2.10\""), std::string::npos) << out;
+}
+
+// Files a site may have, each rewritten as root would on a Debian server (postgres:postgres,
+// 0640): the server starts again from it, 127.0.0.1 and ::1 connect, other hosts of either family
+// are refused, and owner, group, mode and line ends stay.
+TEST_F(PostgreSqlServerTest, SiteFilesStayReadableAndCloseBothFamilies) {
+  const std::string lf = DebianDefault();
+  ASSERT_NE(lf.find("host    all             all             ::1/128                 scram-sha-256"),
+            std::string::npos);
+  std::string crlf;
+  for (char c : lf)
+    crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  const size_t afterHeader = crlf.find('\n', crlf.find("# TYPE  DATABASE")) + 1;
+  // An earlier run (IPv4 only, every line CR LF), and a rule the site added afterwards.
+  std::string earlier = crlf;
+  std::string ipv4 = Ipv4Block("01.02.2025", "Widget");
+  earlier.insert(afterHeader, ipv4);
+  earlier += "host    all             all             10.1.2.3/32             scram-sha-256\r\n";
+  const std::string openIpv6 = lf + "host    all             all             ::/0                    scram-sha-256\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* eol;
+    const char* kept; // a line of the site's own that must stay
+  };
+  const Case cases[] = {
+      {"DebianDefault", lf, "\n", "local   all             postgres                                peer"},
+      {"DebianDefaultCrLf", crlf, "\r\n", "host    replication     all             ::1/128"},
+      {"EarlierRunAndSiteEdit", earlier, "\r\n", "10.1.2.3/32"},
+      {"OpenIpv6", openIpv6, "\n", "::/0                    scram-sha-256"},
+  };
+  const passwd* pg = root_ ? getpwnam("postgres") : nullptr;
+  const uid_t uid = pg ? pg->pw_uid : geteuid();
+  const gid_t gid = pg ? pg->pw_gid : getegid();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(data_ / "pg_hba.bak");
+    WriteBytes(Conf(), c.text);
+    ASSERT_EQ(chown(Conf().c_str(), uid, gid), 0);
+    ASSERT_EQ(chmod(Conf().c_str(), 0640), 0);
+    ASSERT_TRUE(CustomizePostgreSQL(u"Widget"));
+
+    struct stat st {};
+    ASSERT_EQ(stat(Conf().c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, uid);
+    EXPECT_EQ(st.st_gid, gid);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    const std::string after = ReadBytes(Conf());
+    size_t lines = 0, lineEnds = 0;
+    for (size_t i = 0; i < after.size(); ++i)
+      if (after[i] == '\n') {
+        ++lines;
+        lineEnds += (i > 0 && after[i - 1] == '\r') == (std::string(c.eol) == "\r\n");
+      }
+    EXPECT_EQ(lineEnds, lines) << "every line ends as the file's did";
+    EXPECT_NE(after.find(c.kept), std::string::npos);
+    EXPECT_EQ(after.find("01.02.2025"), std::string::npos) << "the earlier block is replaced";
+
+    std::string out;
+    StartServer("127.0.0.1,::1");
+    EXPECT_EQ(Shell(Psql("127.0.0.1", "select 1"), &out), 0) << out;
+    EXPECT_EQ(Shell(Psql("::1", "select 1"), &out), 0) << out;
+    ASSERT_EQ(Shell(Psql("::1", "select count(*) from pg_hba_file_rules where error is not null"), &out), 0);
+    EXPECT_EQ(out, "0\n");
+    StopServer();
+
+    if (!root_ || Shell("unshare -n true") != 0)
+      continue; // no network namespace may be made here
+    // Inside a network namespace of its own, loopback also carries 192.0.2.10 and 2001:db8::10:
+    // clients connecting from those are outside hosts.
+    const std::string inside =
+        "ip link set lo up && ip addr add 192.0.2.10/32 dev lo && ip -6 addr add 2001:db8::10/128 dev lo nodad && " +
+        Start("127.0.0.1,::1,192.0.2.10,2001:db8::10") + " && " + Psql("127.0.0.1", "select 2") + " && " +
+        Psql("::1", "select 3") + "; " + Psql("192.0.2.10", "select 4") + "; " + Psql("2001:db8::10", "select 5") +
+        "; " + AsServerUser(kPgBin + "/pg_ctl -D '" + data_.string() + "' -s -m immediate stop");
+    std::string quoted;
+    for (char ch : inside)
+      quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    Shell("unshare -n sh -c '" + quoted + "'", &out);
+    EXPECT_NE(out.find("2\n3\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("rejects connection for host \"192.0.2.10\""), std::string::npos) << out;
+    EXPECT_NE(out.find("rejects connection for host \"2001:db8::10\""), std::string::npos) << out;
+    EXPECT_EQ(out.find("\n4\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\n5\n"), std::string::npos) << out;
+  }
 }
 
 } // namespace

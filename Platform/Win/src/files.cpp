@@ -389,6 +389,15 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
   return TRUE;
 }
 
+BOOL WINAPI FlushFileBuffers(HANDLE hFile) {
+  const int fd = FileDescriptor(hFile);
+  if (fd < 0)
+    return FailWith(ERROR_INVALID_HANDLE, FALSE);
+  if (fsync(fd) != 0)
+    return FailWith(ErrorOf(errno, {}), FALSE);
+  return TRUE;
+}
+
 BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARGE_INTEGER lpNewFilePointer,
                              DWORD dwMoveMethod) {
   const int fd = FileDescriptor(hFile);
@@ -554,8 +563,9 @@ BOOL WINAPI ReplaceFileW(LPCWSTR lpReplacedFileName, LPCWSTR lpReplacementFileNa
     return FailWith(ErrorOf(errno, replacement), FALSE);
   // The owner first (only a privileged process may give a file away), then the permissions,
   // which a change of owner may have cut.
-  if (next.st_uid != st.st_uid || next.st_gid != st.st_gid)
-    (void)chown(replacement.c_str(), st.st_uid, st.st_gid);
+  // A replacement that cannot keep them is refused: the file's readers may no longer read it.
+  if ((next.st_uid != st.st_uid || next.st_gid != st.st_gid) && chown(replacement.c_str(), st.st_uid, st.st_gid) != 0)
+    return FailWith(ERROR_ACCESS_DENIED, FALSE);
   if (chmod(replacement.c_str(), st.st_mode & 07777) != 0 || rename(replacement.c_str(), replaced.c_str()) != 0)
     return FailWith(ERROR_UNABLE_TO_MOVE_REPLACEMENT, FALSE);
   return TRUE;

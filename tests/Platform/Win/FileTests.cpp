@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -127,6 +128,62 @@ TEST_F(Files, FullDiskRefusesTheRest) {
   EXPECT_TRUE(::WriteFile(file, "ij", 2, &written, nullptr));
   EXPECT_TRUE(::CloseHandle(file));
   EXPECT_EQ(FileBytes(root_ / "work" / "full.bin"), "abcdeij");
+}
+
+// The replacement takes the replaced file's owner, group and mode; a process that may not give
+// the file to its owner is refused and leaves both files as they were.
+TEST_F(Files, ReplaceKeepsOwnerGroupAndMode) {
+  const fs::path target = root_ / "work" / "target.conf";
+  std::ofstream(target, std::ios::binary) << "old";
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  const bool root = ::geteuid() == 0;
+  const uid_t owner = root ? 65534 : ::geteuid(); // nobody
+  const gid_t group = root ? 65534 : ::getegid();
+  ASSERT_EQ(::chown(target.c_str(), owner, group), 0);
+
+  const std::u16string next = Root() + u"/work/next.tmp";
+  const HANDLE file =
+      ::CreateFileW(next.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  ASSERT_TRUE(::WriteFile(file, "new", 3, &written, nullptr));
+  EXPECT_TRUE(::FlushFileBuffers(file));
+  EXPECT_TRUE(::CloseHandle(file));
+  EXPECT_FALSE(::FlushFileBuffers(file));
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+
+  ASSERT_TRUE(::ReplaceFileW(target.u16string().c_str(), next.c_str(), nullptr, 0, nullptr, nullptr));
+  EXPECT_EQ(FileBytes(target), "new");
+  EXPECT_FALSE(fs::exists(root_ / "work" / "next.tmp"));
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(st.st_uid, owner);
+  EXPECT_EQ(st.st_gid, group);
+
+  if (!root)
+    GTEST_SKIP() << "giving a file away is refused only to an unprivileged process";
+  // As nobody, in a folder nobody may write: the file belongs to root now.
+  ASSERT_EQ(::chown(target.c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod((root_ / "work").c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+      ::_exit(2);
+    std::ofstream(root_ / "work" / "next2.tmp", std::ios::binary) << "newer";
+    const BOOL ok =
+        ::ReplaceFileW(target.u16string().c_str(), (Root() + u"/work/next2.tmp").c_str(), nullptr, 0, nullptr, nullptr);
+    ::_exit(!ok && ::GetLastError() == ERROR_ACCESS_DENIED ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(FileBytes(target), "new");
+  EXPECT_EQ(FileBytes(root_ / "work" / "next2.tmp"), "newer") << "the replacement stays where it was";
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
 }
 
 TEST_F(Files, DriveLetters) {

@@ -401,6 +401,8 @@ KYWIN_API BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfB
                                 LPDWORD lpNumberOfBytesWritten, LPVOID lpOverlapped);
 KYWIN_API BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
                                LPVOID lpOverlapped);
+// Puts what was written through the handle on the disk.
+KYWIN_API BOOL WINAPI FlushFileBuffers(HANDLE hFile);
 KYWIN_API DWORD WINAPI GetFileType(HANDLE hFile);
 // Moves the file's position (FILE_BEGIN, FILE_CURRENT or FILE_END); the new position into
 // lpNewFilePointer when it is not null. A position before the start fails with
@@ -426,10 +428,11 @@ KYWIN_API BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileNam
 KYWIN_API DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName);
 KYWIN_API BOOL WINAPI SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes);
 // Puts the replacement in the place of the replaced file in one step (a rename in the same
-// folder), keeping the replaced file's permissions and, where the process may, its owner, as
-// Windows keeps its attributes and security. No backup file is made (lpBackupFileName must be
-// null); the replaced file must exist (ERROR_FILE_NOT_FOUND), and the replacement is left in
-// place when anything fails (ERROR_UNABLE_TO_MOVE_REPLACEMENT).
+// folder), keeping the replaced file's owner, group and permissions, as Windows keeps its
+// attributes and security. When the owner or group cannot be kept (only a privileged process may
+// give a file away) it fails with ERROR_ACCESS_DENIED. No backup file is made (lpBackupFileName
+// must be null); the replaced file must exist (ERROR_FILE_NOT_FOUND), and the replacement is left
+// in place when anything fails (ERROR_UNABLE_TO_MOVE_REPLACEMENT).
 KYWIN_API BOOL WINAPI ReplaceFileW(LPCWSTR lpReplacedFileName, LPCWSTR lpReplacementFileName, LPCWSTR lpBackupFileName,
                                    DWORD dwReplaceFlags, LPVOID lpExclude, LPVOID lpReserved);
 // "*" and "?" in the last part of the path match as Windows matches them (case ignored).
