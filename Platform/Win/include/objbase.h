@@ -38,9 +38,12 @@ KYWIN_API HRESULT WINAPI CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit);
 
 namespace kywin {
 
-// A class a platform library offers: create returns a new object with one reference.
+// A class a platform library offers: create returns a new object with one reference. With the
+// library's module name, the class is not registered while a test makes that module look absent
+// (kywin::SetModuleAbsent).
 typedef IUnknown* (*ComFactory)();
-KYWIN_API void RegisterComClass(const WCHAR* progId, const CLSID& clsid, ComFactory create);
+KYWIN_API void RegisterComClass(const WCHAR* progId, const CLSID& clsid, ComFactory create,
+                                const WCHAR* module = nullptr);
 
 // What a test checks of the calling thread's COM use: the calls so far and the starts not
 // ended yet. ResetComCounts clears the calls (not the open starts).

@@ -1,6 +1,8 @@
 // COM start and end per thread, and the class table platform libraries fill.
 #include <objbase.h>
 
+#include "internal.h"
+
 #include <mutex>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@ struct ComClass {
   std::u16string progId;
   CLSID clsid;
   kywin::ComFactory create;
+  std::u16string module; // the library that offers it: absent with it
 };
 
 std::mutex gClassMutex;
@@ -22,6 +25,8 @@ std::vector<ComClass>& Classes() {
 thread_local kywin::ComCounts tCounts;
 
 std::u16string Text(const WCHAR* p) { return p ? std::u16string(p) : std::u16string(); }
+
+bool Offered(const ComClass& c) { return c.module.empty() || !kywin::detail::IsModuleAbsent(c.module); }
 
 } // namespace
 
@@ -44,7 +49,7 @@ HRESULT WINAPI CLSIDFromProgID(LPCOLESTR lpszProgID, LPCLSID lpclsid) {
     return E_INVALIDARG;
   std::lock_guard lock(gClassMutex);
   for (const ComClass& c : Classes())
-    if (c.progId == Text(lpszProgID)) {
+    if (c.progId == Text(lpszProgID) && Offered(c)) {
       *lpclsid = c.clsid;
       return S_OK;
     }
@@ -65,7 +70,7 @@ HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwCl
   {
     std::lock_guard lock(gClassMutex);
     for (const ComClass& c : Classes())
-      if (c.clsid == rclsid)
+      if (c.clsid == rclsid && Offered(c))
         create = c.create;
   }
   if (!create)
@@ -80,14 +85,14 @@ HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwCl
 
 namespace kywin {
 
-void RegisterComClass(const WCHAR* progId, const CLSID& clsid, ComFactory create) {
+void RegisterComClass(const WCHAR* progId, const CLSID& clsid, ComFactory create, const WCHAR* module) {
   std::lock_guard lock(gClassMutex);
   for (ComClass& c : Classes())
     if (c.clsid == clsid) {
-      c.progId = Text(progId), c.create = create;
+      c.progId = Text(progId), c.create = create, c.module = Text(module);
       return;
     }
-  Classes().push_back({Text(progId), clsid, create});
+  Classes().push_back({Text(progId), clsid, create, Text(module)});
 }
 
 ComCounts GetComCounts() { return tCounts; }

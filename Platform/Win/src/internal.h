@@ -69,4 +69,7 @@ void ResetCollation();
 std::uint64_t ActionsQueued();
 std::optional<std::uint64_t> AnswerMark(int kind);
 
+// Whether a test made the module with that name look absent (SetModuleAbsent).
+bool IsModuleAbsent(std::u16string_view name);
+
 } // namespace kywin::detail

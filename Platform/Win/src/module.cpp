@@ -570,6 +570,10 @@ int WINAPI LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBu
 
 namespace kywin {
 
+namespace detail {
+bool IsModuleAbsent(std::u16string_view name) { return IsAbsent(Stem(name)); }
+} // namespace detail
+
 void SetModuleAbsent(std::u16string_view name, bool absent) {
   const std::u16string stem = Stem(name);
   std::lock_guard lock(gMutex);

@@ -1,13 +1,18 @@
 // The XML document object model on libxml2.
 #include <msxml2.h>
+#include <objbase.h>
+#include <windows.h>
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xpath.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,6 +24,26 @@ void SilentStructured(void*, xmlErrorPtr) {}
 void Quiet() {
   xmlSetGenericErrorFunc(nullptr, Silent);
   xmlSetStructuredErrorFunc(nullptr, SilentStructured);
+}
+
+// Failures tests ask for: the countdown per operation.
+std::mutex gFailMutex;
+std::map<std::string, int> gFailures;
+
+bool Injected(const char* operation) {
+  std::lock_guard lock(gFailMutex);
+  const auto it = gFailures.find(operation);
+  if (it == gFailures.end() || --it->second > 0)
+    return false;
+  gFailures.erase(it);
+  return true;
+}
+
+// Nothing outside the document is ever read: every request is counted and refused.
+std::atomic<long> gExternalLoads{0};
+xmlParserInputPtr RefuseExternal(const char*, const char*, xmlParserCtxtPtr) {
+  ++gExternalLoads;
+  return nullptr;
 }
 
 std::string ToUtf8(const WCHAR* text, size_t length) {
@@ -126,6 +151,8 @@ public:
   HRESULT get_length(LONG* length) override {
     if (!length)
       return E_POINTER;
+    if (Injected("get_length"))
+      return E_FAIL;
     *length = static_cast<LONG>(m_nodes.size());
     return S_OK;
   }
@@ -133,6 +160,8 @@ public:
     if (!node)
       return E_POINTER;
     *node = nullptr;
+    if (Injected("get_item"))
+      return E_FAIL;
     if (index < 0 || static_cast<size_t>(index) >= m_nodes.size())
       return S_FALSE;
     return Wrap(m_tree, m_nodes[static_cast<size_t>(index)], node);
@@ -165,6 +194,96 @@ bool Evaluate(const std::shared_ptr<Tree>& tree, xmlNodePtr node, BSTR query, st
   xmlXPathFreeContext(context);
   return ok;
 }
+
+HRESULT OutValue(xmlNodePtr node, VARIANT* value) {
+  if (!value)
+    return E_POINTER;
+  VariantInit(value);
+  value->vt = VT_NULL;
+  if (Injected("get_nodeValue"))
+    return E_FAIL;
+  if (node->type != XML_ATTRIBUTE_NODE && node->type != XML_TEXT_NODE && node->type != XML_CDATA_SECTION_NODE)
+    return S_OK;
+  xmlChar* content = xmlNodeGetContent(node);
+  const std::u16string wide = FromUtf8(content);
+  xmlFree(content);
+  value->bstrVal = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+  if (!value->bstrVal)
+    return E_OUTOFMEMORY;
+  value->vt = VT_BSTR;
+  return S_OK;
+}
+
+// The attribute's name as written: with its prefix.
+std::string QualifiedName(xmlAttrPtr attribute) {
+  std::string name = reinterpret_cast<const char*>(attribute->name);
+  if (attribute->ns && attribute->ns->prefix)
+    name = reinterpret_cast<const char*>(attribute->ns->prefix) + (":" + name);
+  return name;
+}
+
+// The attributes of one element.
+class AttributeMap final : public IXMLDOMNamedNodeMap {
+public:
+  AttributeMap(std::shared_ptr<Tree> tree, xmlNodePtr element) : m_tree(std::move(tree)), m_element(element) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out)
+      return E_POINTER;
+    *out = nullptr;
+    if (iid != IID_IUnknown && iid != IID_IXMLDOMNamedNodeMap)
+      return E_NOINTERFACE;
+    *out = static_cast<IXMLDOMNamedNodeMap*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG refs = --m_refs;
+    if (refs == 0)
+      delete this;
+    return refs;
+  }
+  HRESULT getNamedItem(BSTR name, IXMLDOMNode** item) override {
+    if (!item)
+      return E_POINTER;
+    *item = nullptr;
+    if (!name)
+      return E_INVALIDARG;
+    if (Injected("getNamedItem"))
+      return E_FAIL;
+    const std::string key = ToUtf8(name, SysStringLen(name));
+    for (xmlAttrPtr a = m_element->properties; a; a = a->next)
+      if (QualifiedName(a) == key)
+        return Wrap(m_tree, reinterpret_cast<xmlNodePtr>(a), item);
+    return S_FALSE;
+  }
+  HRESULT get_length(LONG* length) override {
+    if (!length)
+      return E_POINTER;
+    LONG n = 0;
+    for (xmlAttrPtr a = m_element->properties; a; a = a->next)
+      ++n;
+    *length = n;
+    return S_OK;
+  }
+  HRESULT get_item(LONG index, IXMLDOMNode** item) override {
+    if (!item)
+      return E_POINTER;
+    *item = nullptr;
+    xmlAttrPtr a = m_element->properties;
+    for (LONG i = 0; a && i < index; ++i)
+      a = a->next;
+    if (index < 0 || !a)
+      return S_FALSE;
+    return Wrap(m_tree, reinterpret_cast<xmlNodePtr>(a), item);
+  }
+
+private:
+  ~AttributeMap() = default;
+  std::shared_ptr<Tree> m_tree;
+  xmlNodePtr m_element;
+  std::atomic<ULONG> m_refs{1};
+};
 
 // One node of a tree. Elements answer IXMLDOMElement too.
 class Node final : public IXMLDOMElement {
@@ -222,6 +341,8 @@ public:
     if (!result)
       return E_POINTER;
     *result = nullptr;
+    if (Injected("selectSingleNode"))
+      return E_FAIL;
     try {
       std::vector<xmlNodePtr> nodes;
       if (!Evaluate(m_tree, m_node, query, nodes))
@@ -235,11 +356,29 @@ public:
     if (!result)
       return E_POINTER;
     *result = nullptr;
+    if (Injected("selectNodes"))
+      return E_FAIL;
     try {
       std::vector<xmlNodePtr> nodes;
       if (!Evaluate(m_tree, m_node, query, nodes))
         return E_INVALIDARG;
       *result = new NodeList(m_tree, std::move(nodes));
+      return S_OK;
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+  }
+  HRESULT get_nodeValue(VARIANT* value) override { return OutValue(m_node, value); }
+  HRESULT get_attributes(IXMLDOMNamedNodeMap** attributes) override {
+    if (!attributes)
+      return E_POINTER;
+    *attributes = nullptr;
+    if (Injected("get_attributes"))
+      return E_FAIL;
+    if (!IsElement())
+      return S_FALSE;
+    try {
+      *attributes = new AttributeMap(m_tree, m_node);
       return S_OK;
     } catch (const std::bad_alloc&) {
       return E_OUTOFMEMORY;
@@ -281,6 +420,366 @@ HRESULT Wrap(const std::shared_ptr<Tree>& tree, xmlNodePtr node, IXMLDOMNode** o
     return E_OUTOFMEMORY;
   }
 }
+
+// Why a load failed, as the parse-error object reports it.
+struct LoadError {
+  LONG code = 0;
+  std::u16string url, reason, source;
+  LONG line = 0, column = 0;
+};
+
+constexpr size_t kMaxFileBytes = size_t{64} << 20;
+constexpr int kMaxAttributes = 64;
+// Error codes of our own refusals (libxml2's are positive numbers).
+constexpr LONG kErrorUnread = -1, kErrorRefused = -2;
+
+std::u16string Utf8Text(const std::string& text) { return FromUtf8(reinterpret_cast<const xmlChar*>(text.c_str())); }
+
+// How the file's characters are stored, as far as the markup scan needs: the width of a code
+// unit and its byte order.
+struct Units {
+  int width = 1;
+  bool bigEndian = false;
+  size_t start = 0; // after a byte order mark
+};
+
+// The layout the first bytes show (a byte order mark, or "<" and "?" in one of the widths);
+// false for EBCDIC, which the scan cannot read.
+bool DetectUnits(const std::string& bytes, Units& units) {
+  const auto at = [&](size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0x100u; };
+  if (at(0) == 0x00 && at(1) == 0x00 && at(2) == 0xFE && at(3) == 0xFF)
+    units = {4, true, 4};
+  else if (at(0) == 0xFF && at(1) == 0xFE && at(2) == 0x00 && at(3) == 0x00)
+    units = {4, false, 4};
+  else if (at(0) == 0xFE && at(1) == 0xFF)
+    units = {2, true, 2};
+  else if (at(0) == 0xFF && at(1) == 0xFE)
+    units = {2, false, 2};
+  else if (at(0) == 0x00 && at(1) == 0x00 && at(2) == 0x00 && at(3) == 0x3C)
+    units = {4, true, 0};
+  else if (at(0) == 0x3C && at(1) == 0x00 && at(2) == 0x00 && at(3) == 0x00)
+    units = {4, false, 0};
+  else if (at(0) == 0x00 && at(1) == 0x3C)
+    units = {2, true, 0};
+  else if (at(0) == 0x3C && at(1) == 0x00)
+    units = {2, false, 0};
+  else if (at(0) == 0x4C && at(1) == 0x6F && at(2) == 0xA7 && at(3) == 0x94)
+    return false;
+  else
+    units = {1, false, at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF ? 3u : 0u};
+  return true;
+}
+
+// The code units of a file, read one at a time.
+class UnitReader {
+public:
+  UnitReader(const std::string& bytes, const Units& units) : m_bytes(bytes), m_units(units), m_at(units.start) {}
+  bool AtEnd() const { return m_at + static_cast<size_t>(m_units.width) > m_bytes.size(); }
+  size_t Offset() const { return m_at; }
+  void Seek(size_t offset) { m_at = offset; }
+  char32_t Peek() const {
+    char32_t c = 0;
+    for (int i = 0; i < m_units.width; ++i) {
+      const int k = m_units.bigEndian ? i : m_units.width - 1 - i;
+      c = (c << 8) | static_cast<unsigned char>(m_bytes[m_at + static_cast<size_t>(k)]);
+    }
+    return c;
+  }
+  char32_t Next() {
+    const char32_t c = Peek();
+    m_at += static_cast<size_t>(m_units.width);
+    if (c == '\n')
+      ++m_line;
+    return c;
+  }
+  // Whether the text follows from here (ASCII); consumed when it does.
+  bool Take(const char* text) {
+    const size_t was = m_at;
+    const LONG line = m_line;
+    for (const char* p = text; *p; ++p)
+      if (AtEnd() || Next() != static_cast<unsigned char>(*p)) {
+        m_at = was;
+        m_line = line;
+        return false;
+      }
+    return true;
+  }
+  // Skips past the text; false when the file ends first.
+  bool SkipPast(const char* text) {
+    while (!AtEnd()) {
+      if (Take(text))
+        return true;
+      Next();
+    }
+    return false;
+  }
+  LONG Line() const { return m_line; }
+
+private:
+  const std::string& m_bytes;
+  Units m_units;
+  size_t m_at;
+  LONG m_line = 1;
+};
+
+bool IsBlank(char32_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// A scan of the markup before libxml2 reads it: a document type declaration, or an element with
+// more attributes than any document of ours has, is refused. Malformed markup is left to libxml2.
+bool ScanMarkup(const std::string& bytes, const Units& units, LoadError& error) {
+  UnitReader in(bytes, units);
+  while (!in.AtEnd()) {
+    if (in.Next() != '<')
+      continue;
+    const LONG line = in.Line();
+    if (in.Take("!--")) {
+      in.SkipPast("-->");
+    } else if (in.Take("![CDATA[")) {
+      in.SkipPast("]]>");
+    } else if (in.Take("!DOCTYPE")) {
+      error.code = kErrorRefused;
+      error.reason = u"document type declarations are not accepted";
+      error.line = line;
+      return false;
+    } else if (in.Take("?")) {
+      in.SkipPast("?>");
+    } else if (in.Take("/")) {
+      in.SkipPast(">");
+    } else {
+      std::u16string name;
+      while (!in.AtEnd() && !IsBlank(in.Peek()) && in.Peek() != '/' && in.Peek() != '>' && name.size() < 200) {
+        const char32_t c = in.Next();
+        name += c < 0x10000 ? static_cast<char16_t>(c) : u'?';
+      }
+      int attributes = 0;
+      char32_t quote = 0;
+      while (!in.AtEnd()) {
+        const char32_t c = in.Next();
+        if (quote) {
+          quote = c == quote ? 0 : quote;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '=') {
+          if (++attributes > kMaxAttributes) {
+            error.code = kErrorRefused;
+            error.reason =
+                u"element <" + name + u"> has more than " + Utf8Text(std::to_string(kMaxAttributes)) + u" attributes";
+            error.line = line;
+            return false;
+          }
+        } else if (c == '>' || c == '<') {
+          break;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+// The line of the file, at most 200 characters of it.
+std::u16string SourceLine(const std::string& bytes, const Units& units, LONG line) {
+  UnitReader in(bytes, units);
+  while (!in.AtEnd() && in.Line() < line)
+    in.Next();
+  std::u16string text;
+  if (units.width == 1) {
+    std::string raw;
+    while (!in.AtEnd() && in.Peek() != '\n' && raw.size() < 800)
+      raw += static_cast<char>(in.Next());
+    // Only well-formed UTF-8 reaches FromUtf8: other bytes become U+FFFD.
+    std::string clean;
+    for (size_t i = 0; i < raw.size();) {
+      const unsigned char c = static_cast<unsigned char>(raw[i]);
+      const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+      bool ok = n > 0 && c != 0 && i + n <= raw.size();
+      for (size_t k = 1; ok && k < n; ++k)
+        ok = (static_cast<unsigned char>(raw[i + k]) & 0xC0) == 0x80;
+      clean += ok ? raw.substr(i, n) : "\xEF\xBF\xBD";
+      i += ok ? n : 1;
+    }
+    text = Utf8Text(clean);
+  } else {
+    while (!in.AtEnd() && in.Peek() != '\n' && text.size() < 200) {
+      const char32_t c = in.Next();
+      text += c < 0x10000 ? static_cast<char16_t>(c) : u'\xFFFD';
+    }
+  }
+  if (!text.empty() && text.back() == u'\r')
+    text.pop_back();
+  if (text.size() > 200)
+    text.resize(200);
+  return text;
+}
+
+// libxml2's first error of one parse, and whether a document type declaration stopped it.
+struct ParseState {
+  bool doctype = false;
+  bool hasError = false;
+  std::string message;
+  int line = 0, column = 0, code = 0;
+};
+
+void CollectError(void* context, xmlErrorPtr error) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
+  auto* state = static_cast<ParseState*>(ctxt->_private);
+  if (!state || state->hasError || !error)
+    return;
+  state->hasError = true;
+  state->code = error->code;
+  state->message = error->message ? error->message : "";
+  while (!state->message.empty() && (state->message.back() == '\n' || state->message.back() == ' '))
+    state->message.pop_back();
+  state->line = error->line;
+  state->column = error->int2;
+}
+
+void RefuseDoctype(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
+  if (auto* state = static_cast<ParseState*>(ctxt->_private))
+    state->doctype = true;
+  xmlStopParser(ctxt);
+}
+
+// Parses the bytes (encoding: forced, or null for the file's own) into a document, or null with
+// the error.
+xmlDocPtr ParseBytes(const std::string& bytes, const std::string& url, const char* encoding, LoadError& error) {
+  Quiet();
+  Units units;
+  if (!encoding && !DetectUnits(bytes, units)) {
+    error.code = kErrorRefused;
+    error.reason = u"the file's encoding is not supported";
+    error.line = 1;
+    return nullptr;
+  }
+  if (!ScanMarkup(bytes, units, error)) {
+    error.source = SourceLine(bytes, units, error.line);
+    return nullptr;
+  }
+  if (bytes.size() > 0x7FFFFFFF) {
+    error.code = kErrorUnread;
+    error.reason = u"the document is too large";
+    return nullptr;
+  }
+  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  if (!ctxt)
+    throw std::bad_alloc();
+  // Only for this parse: other readers of libxml2 in the process keep their own loader.
+  const xmlExternalEntityLoader previous = xmlGetExternalEntityLoader();
+  xmlSetExternalEntityLoader(RefuseExternal);
+  ParseState state;
+  ctxt->_private = &state;
+  ctxt->sax->serror = CollectError;
+  ctxt->sax->internalSubset = RefuseDoctype;
+  xmlDocPtr doc =
+      xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), url.empty() ? nullptr : url.c_str(),
+                        encoding, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  xmlSetExternalEntityLoader(previous);
+  xmlFreeParserCtxt(ctxt);
+  const bool refused = state.doctype || (doc && (doc->intSubset || doc->extSubset));
+  if (doc && !refused && xmlDocGetRootElement(doc))
+    return doc;
+  xmlFreeDoc(doc);
+  if (refused) {
+    error.code = kErrorRefused;
+    error.reason = u"document type declarations are not accepted";
+  } else if (state.hasError) {
+    error.code = state.code;
+    error.reason = Utf8Text(state.message);
+  } else {
+    error.code = kErrorRefused;
+    error.reason = u"the document has no root element";
+  }
+  error.line = state.line > 0 ? state.line : 1;
+  error.column = state.column;
+  if (encoding)
+    units = {1, false, 0};
+  error.source = SourceLine(bytes, units, error.line);
+  return nullptr;
+}
+
+// The text of a system error code.
+std::u16string ErrorText(DWORD code) {
+  WCHAR* text = nullptr;
+  const DWORD n =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+  std::u16string out = n && text ? std::u16string(text, n) : u"error " + Utf8Text(std::to_string(code));
+  LocalFree(text);
+  while (!out.empty() && (out.back() == u'\n' || out.back() == u'\r' || out.back() == u' ' || out.back() == u'.'))
+    out.pop_back();
+  return out;
+}
+
+// The whole file, or false with the reason; a file above the limit is not read.
+bool ReadWhole(const std::u16string& path, std::string& bytes, LoadError& error) {
+  error.code = kErrorUnread;
+  HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    error.reason = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
+                       ? u"the path names a folder"
+                       : u"the file cannot be opened: " + ErrorText(code);
+    return false;
+  }
+  LARGE_INTEGER size{};
+  bool ok = GetFileSizeEx(file, &size) != FALSE;
+  if (!ok) {
+    error.reason = u"the file's size cannot be read: " + ErrorText(GetLastError());
+  } else if (static_cast<unsigned long long>(size.QuadPart) > kMaxFileBytes) {
+    error.reason = u"the file is larger than 64 MiB";
+    ok = false;
+  } else {
+    bytes.resize(static_cast<size_t>(size.QuadPart));
+    DWORD read = 0;
+    ok = ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) != FALSE;
+    if (!ok)
+      error.reason = u"the file cannot be read: " + ErrorText(GetLastError());
+    bytes.resize(read);
+  }
+  CloseHandle(file);
+  return ok;
+}
+
+class ParseError final : public IXMLDOMParseError {
+public:
+  explicit ParseError(LoadError error) : m_error(std::move(error)) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out)
+      return E_POINTER;
+    *out = nullptr;
+    if (iid != IID_IUnknown && iid != IID_IXMLDOMParseError)
+      return E_NOINTERFACE;
+    *out = static_cast<IXMLDOMParseError*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG refs = --m_refs;
+    if (refs == 0)
+      delete this;
+    return refs;
+  }
+  HRESULT get_errorCode(LONG* code) override { return Out(m_error.code, code); }
+  HRESULT get_url(BSTR* url) override { return OutText(m_error.url, url); }
+  HRESULT get_reason(BSTR* reason) override { return OutText(m_error.reason, reason); }
+  HRESULT get_srcText(BSTR* text) override { return OutText(m_error.source, text); }
+  HRESULT get_line(LONG* line) override { return Out(m_error.line, line); }
+  HRESULT get_linepos(LONG* column) override { return Out(m_error.column, column); }
+
+private:
+  ~ParseError() = default;
+  static HRESULT Out(LONG value, LONG* out) {
+    if (!out)
+      return E_POINTER;
+    *out = value;
+    return S_OK;
+  }
+  LoadError m_error;
+  std::atomic<ULONG> m_refs{1};
+};
 
 class Document final : public IXMLDOMDocument {
 public:
@@ -353,34 +852,71 @@ public:
       return E_OUTOFMEMORY;
     }
   }
+  HRESULT get_nodeValue(VARIANT* value) override {
+    if (!value)
+      return E_POINTER;
+    VariantInit(value);
+    value->vt = VT_NULL;
+    return S_OK;
+  }
+  HRESULT get_attributes(IXMLDOMNamedNodeMap** attributes) override {
+    if (!attributes)
+      return E_POINTER;
+    *attributes = nullptr;
+    return S_FALSE;
+  }
   HRESULT loadXML(BSTR xml, VARIANT_BOOL* ok) override {
     if (ok)
       *ok = VARIANT_FALSE;
     m_tree.reset();
-    if (!xml)
-      return S_FALSE;
-    Quiet();
-    const std::string text = ToUtf8(xml, SysStringLen(xml));
-    if (text.size() > 0x7FFFFFFF)
-      return S_FALSE;
-    // The text was UTF-16 and is UTF-8 now, whatever its declaration says.
-    xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (!doc)
-      return S_FALSE;
-    if (doc->intSubset || doc->extSubset || !xmlDocGetRootElement(doc)) {
-      xmlFreeDoc(doc);
+    m_error = {};
+    if (!xml) {
+      m_error.code = kErrorRefused;
+      m_error.reason = u"no text";
       return S_FALSE;
     }
+    // The text was UTF-16 and is UTF-8 now, whatever its declaration says.
     try {
-      m_tree = std::make_shared<Tree>(doc);
+      return Adopt(ParseBytes(ToUtf8(xml, SysStringLen(xml)), {}, "UTF-8", m_error), ok);
     } catch (const std::bad_alloc&) {
-      xmlFreeDoc(doc);
       return E_OUTOFMEMORY;
     }
+  }
+  HRESULT load(VARIANT source, VARIANT_BOOL* ok) override {
     if (ok)
-      *ok = VARIANT_TRUE;
-    return S_OK;
+      *ok = VARIANT_FALSE;
+    m_tree.reset();
+    m_error = {};
+    if (Injected("load"))
+      return E_FAIL;
+    if (source.vt != VT_BSTR || !source.bstrVal)
+      return E_INVALIDARG;
+    try {
+      const std::u16string path(source.bstrVal, SysStringLen(source.bstrVal));
+      m_error.url = path;
+      std::string bytes;
+      if (path.empty() || path.find(u'\0') != std::u16string::npos) {
+        m_error.code = kErrorUnread;
+        m_error.reason = u"no file name";
+        return S_FALSE;
+      }
+      if (!ReadWhole(path, bytes, m_error))
+        return S_FALSE;
+      return Adopt(ParseBytes(bytes, ToUtf8(path.data(), path.size()), nullptr, m_error), ok);
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+  }
+  HRESULT get_parseError(IXMLDOMParseError** error) override {
+    if (!error)
+      return E_POINTER;
+    try {
+      *error = new ParseError(m_error);
+      return S_OK;
+    } catch (const std::bad_alloc&) {
+      *error = nullptr;
+      return E_OUTOFMEMORY;
+    }
   }
   HRESULT get_documentElement(IXMLDOMElement** root) override {
     if (!root)
@@ -399,6 +935,24 @@ public:
 
 private:
   ~Document() = default;
+  // Takes the parsed document; S_FALSE when there is none (the error is set).
+  HRESULT Adopt(xmlDocPtr doc, VARIANT_BOOL* ok) {
+    if (!doc)
+      return S_FALSE;
+    try {
+      m_tree = std::make_shared<Tree>(doc);
+    } catch (const std::bad_alloc&) {
+      xmlFreeDoc(doc);
+      return E_OUTOFMEMORY;
+    }
+    const std::u16string url = m_error.url;
+    m_error = {};
+    m_error.url = url;
+    if (ok)
+      *ok = VARIANT_TRUE;
+    return S_OK;
+  }
+  LoadError m_error;
   std::shared_ptr<Tree> m_tree;
   std::atomic<ULONG> m_refs{1};
 };
@@ -416,3 +970,35 @@ HRESULT XmlDomCreateDocument(IXMLDOMDocument** out) {
     return E_OUTOFMEMORY;
   }
 }
+
+void XmlDomFailCall(const char* operation, int n) {
+  if (!operation)
+    return;
+  std::lock_guard lock(gFailMutex);
+  if (n <= 0)
+    gFailures.erase(operation);
+  else
+    gFailures[operation] = n;
+}
+
+void XmlDomResetFailures() {
+  std::lock_guard lock(gFailMutex);
+  gFailures.clear();
+}
+
+long XmlDomExternalLoads() { return gExternalLoads.load(); }
+
+namespace {
+
+IUnknown* CreateDocumentObject() {
+  IXMLDOMDocument* document = nullptr;
+  return XmlDomCreateDocument(&document) == S_OK ? document : nullptr;
+}
+
+// The class is offered while the library is loaded.
+const bool gRegistered = [] {
+  kywin::RegisterComClass(u"Microsoft.xmldom", CLSID_DOMDocument, CreateDocumentObject, u"XmlDom");
+  return true;
+}();
+
+} // namespace
