@@ -265,7 +265,9 @@ int URP_ChangeParametersEx(int argc, EntityParam* args, const kyrWorkID& object,
         return -1;
     }
     if (firstMoved || secondMoved) {
-      PathEnds(v.pipelineType, v.d, v.wall, first, firstDir, second, secondDir);
+      // The ends lie inside the fittings by the sizes the part is to have.
+      PathEnds(v.pipelineType, sizeChanged ? sizes.d : v.d, sizeChanged ? sizes.wall : v.wall, first, firstDir, second,
+               secondDir);
       MObjPtr<CManipulationTools> tools;
       if (FAILED(OpenPipeTools(part, tools)) ||
           FAILED(tools->MovePathEnds(firstMoved, first, firstDir, secondMoved, second))) {

@@ -3,6 +3,8 @@
 
 #include "RouteEventsTestUtil.h"
 
+#include "PipeTools/PipeTools.h"
+
 #include <cmath>
 #include <memory>
 
@@ -242,6 +244,40 @@ TEST_F(ScriptFunctions, KindFourUnderACommandTakesATubeByTheRingTest) {
     }
     EXPECT_EQ(PendingPipeChanges().GetSize(), 0) << "a running command takes the change itself";
   }
+}
+
+// While a command edits the part's route, moved work points move the pipe's path at once.
+TEST_F(ScriptFunctions, MovedEndsUnderACommandMoveThePath) {
+  const kyrWorkID pipe = AddPipe(m_routeText, 4, true);
+  auto command = std::make_unique<kyrCmdPiping>();
+  IKyRouteEntity* entity = FindRouteEntity(m_route);
+  command->m_pRouteEntity = entity;
+  entity->Release();
+  ChangeArgs args;
+  args.wp1 = KyGePoint3d(0, 0, 100);
+  args.wp2 = KyGePoint3d(0, 0, 600);
+  gpActiveRoutingCommand = command.get();
+  EXPECT_EQ(Call(URP_ChangeParametersEx, args.Params(), pipe), 1);
+  gpActiveRoutingCommand = nullptr;
+  EXPECT_EQ(Flags(pipe), 0x2003u);
+  EXPECT_EQ(PendingPipeChanges().GetSize(), 0);
+  const kytyp::EntityImage image = *kytyp::HostObjectImage(pipe);
+  EXPECT_NEAR(image.part->origin[2], 100, 1e-9) << "the placement follows the first end";
+  EXPECT_NEAR(Param(pipe, u"pntEnd")->point[2], 600, 1e-9);
+  EXPECT_NEAR(Param(pipe, u"vecEnd")->vector[2], 1, 1e-9);
+  // The path now runs from 100 to 600 along Z: a tube of 500 ending at (0,0,600).
+  MObjPtr<IKyObject> object;
+  gpKyObjManager->getObject(object, pipe);
+  MObjPtr<CManipulationTools> tools;
+  tools.Attach(new CManipulationTools(static_cast<IKyObject*>(object)));
+  ASSERT_EQ(tools->SetupCoordinateSystem(), S_OK);
+  ASSERT_EQ(tools->ReadPipeParameters(0, 0, 0), S_OK);
+  KyGePoint3d end;
+  KyGeVector3d direction;
+  double length = 0;
+  ASSERT_EQ(tools->GetTubeEndAndLength(end, direction, length), S_OK);
+  EXPECT_NEAR(end.z, 600, 1e-6);
+  EXPECT_NEAR(length, 500, 1e-6);
 }
 
 TEST_F(ScriptFunctions, MakeParametersWritesTheTubeEnd) {
