@@ -232,8 +232,8 @@ void Unwrap(const std::vector<uint8_t>& bytes, const char (&magic)[8], const cha
 
 // Minor 1 adds the part fields to a host object, minor 2 a plug-in entity's parameter set,
 // layer and drawing scale, minor 3 a part's listing data (catalogue name, database id, parameter
-// set, listing flag words, properties).
-constexpr WORD kEntityMinor = 3;
+// set, listing flag words, properties), minor 4 a part's type identifier.
+constexpr WORD kEntityMinor = 4;
 
 void WritePart(IKyrStream* s, const std::optional<kytyp::PartImage>& part) {
   Check(s->writeByte(part ? 1 : 0), "a part flag");
@@ -259,6 +259,8 @@ void WritePart(IKyrStream* s, const std::optional<kytyp::PartImage>& part) {
     Check(s->writeText(name.c_str()), "a part property name");
     Check(s->writeVariant(value), "a part property value");
   }
+  Check(s->writeInt(static_cast<LONG>(static_cast<uint32_t>(part->partType))), "a part type");
+  Check(s->writeInt(static_cast<LONG>(static_cast<uint32_t>(part->partType >> 32))), "a part type");
 }
 
 void WriteEntity(IKyrStream* s, const kytyp::EntityImage& entity) {
@@ -425,6 +427,11 @@ std::optional<kytyp::PartImage> ReadPart(Reader& r, const std::string& what, WOR
       KYRVariant value = r.Variant(field + " value");
       part.properties.emplace_back(std::move(name), std::move(value));
     }
+  }
+  if (minor >= 4) {
+    const uint32_t low = static_cast<uint32_t>(r.Int(what + " part type"));
+    const uint32_t high = static_cast<uint32_t>(r.Int(what + " part type"));
+    part.partType = static_cast<ULONGLONG>(high) << 32 | low;
   }
   return part;
 }

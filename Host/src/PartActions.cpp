@@ -221,6 +221,16 @@ void PartSet(const std::string& args) {
     for (int i = 0; i < 16; ++i)
       matrix[i] = script::Number(words[2 + i].text, "matrix entry");
     edit = [=](kytyp::EntityImage& image) { std::copy(matrix, matrix + 16, image.part->matrix); };
+  } else if (field == "type") {
+    // The 64-bit type identifier as 16 hexadecimal digits, most significant first.
+    need(1);
+    const std::vector<BYTE> bytes = script::Hex(words[2].text);
+    if (bytes.size() != 8)
+      throw ScriptError("part-set type needs 16 hexadecimal digits, not '" + words[2].text + "'");
+    ULONGLONG type = 0;
+    for (BYTE b : bytes)
+      type = type << 8 | b;
+    edit = [=](kytyp::EntityImage& image) { image.part->partType = type; };
   } else if (field == "display") {
     need(1);
     if (words[2].text != "on" && words[2].text != "off")
@@ -228,8 +238,9 @@ void PartSet(const std::string& args) {
     const bool on = words[2].text == "on";
     edit = [=](kytyp::EntityImage& image) { image.part->display = on; };
   } else {
-    throw ScriptError("part-set needs placement, links, records, view, scale, marker, flags, matrix or display, not '" +
-                      field + "'");
+    throw ScriptError(
+        "part-set needs placement, links, records, view, scale, marker, flags, matrix, type or display, not '" + field +
+        "'");
   }
   Edit(id, words[0].text, edit);
 }
@@ -330,6 +341,11 @@ void PartPrint(std::ostream& out, const std::string& args, HMODULE ductora) {
     out << ' ' << (kyrIsNullWorkID(link) ? std::string("none") : script::ToUtf8(kytyp::ArgGuid(link.id)));
   out << "\n  view " << script::ToUtf8(kytyp::ArgText(part.viewName.c_str())) << ", end marker "
       << Hex32(part.endMarker) << ", flags " << Hex32(part.flags) << ", scale " << Text(part.scale) << '\n';
+  if (part.partType) {
+    char type[24];
+    std::snprintf(type, sizeof type, "0x%016llX", static_cast<unsigned long long>(part.partType));
+    out << "  type " << type << ", name " << script::ToUtf8(kytyp::ArgText(part.partName.c_str())) << '\n';
+  }
   out << "  matrix";
   for (double v : part.matrix)
     out << ' ' << Text(v);

@@ -8,6 +8,7 @@
 //   part-set ID view "TEXT"                   the view name
 //   part-set ID scale N | marker N | flags N  scale, end marker word, state flag word
 //   part-set ID matrix N x 16                 the transform, by rows
+//   part-set ID type HEX                      the 8-byte type identifier (16 hex digits)
 //   part-data ID HEX                          the extended data's bytes
 //   part-path ID VERSION [start=C] [end=C] [dn=D] [wall=W] ROW...
 //       a path block of the version (1 to 4) in pipe-local coordinates, written through
@@ -26,7 +27,7 @@
 namespace kyhost {
 
 inline constexpr const char* kPartSetUsage =
-    "part-set ID placement|links|records|view|scale|marker|flags|matrix|display V...";
+    "part-set ID placement|links|records|view|scale|marker|flags|matrix|type|display V...";
 inline constexpr const char* kPartSetSummary = "set a field of a part object of the active document";
 inline constexpr const char* kPartPathUsage = "part-path ID VERSION [start=C] [end=C] [dn=D] [wall=W] ROW...";
 inline constexpr const char* kPartPathSummary = "write a pipe path block (pipe-local rows) into a part object "

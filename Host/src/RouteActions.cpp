@@ -419,4 +419,51 @@ void ViewAction(std::ostream& out, const std::string& args) {
     out << line << '\n';
 }
 
+namespace {
+
+std::string AnswersText(const std::vector<HRESULT>& answers) {
+  if (answers.empty())
+    return " (no sink)";
+  std::string text;
+  for (HRESULT hr : answers)
+    text += " " + HexWord(static_cast<unsigned long>(static_cast<DWORD>(hr)));
+  return text;
+}
+
+} // namespace
+
+void EventAction(std::ostream& out, const std::string& args) {
+  const std::vector<Word> words = script::Words(args);
+  if (words.size() >= 2 && words.size() <= 3 && words[0].text == "command") {
+    const int flag = words.size() == 3 ? script::Int32(words[2].text, "command flag") : 0;
+    const std::vector<HRESULT> answers = kytyp::RaiseHostCommand(script::ToUtf16(words[1].text), flag);
+    out << "event command " << words[1].text << " ->" << AnswersText(answers) << '\n';
+    return;
+  }
+  if (words.size() == 2 && words[0].text == "entity") {
+    IKyObject* object = ObjectOf({words[1]}, "event entity");
+    const kyrWorkID id = object->getWorkId();
+    object->Release();
+    const std::optional<std::vector<HRESULT>> answers = kytyp::RaiseEntityEvent(id);
+    if (!answers)
+      throw ScriptError("event entity: " + words[1].text + " is no live object of the active document");
+    out << "event entity " << words[1].text << " ->" << AnswersText(*answers) << '\n';
+    return;
+  }
+  throw ScriptError(std::string("event needs ") + kEventUsage + ", not '" + args + "'");
+}
+
+void NotifyAction(std::ostream& out, const std::string& args) {
+  const std::vector<Word> words = script::Words(args);
+  if (words.size() != 2 || words[0].text != "select")
+    throw ScriptError(std::string("notify needs ") + kNotifyUsage);
+  char* end = nullptr;
+  errno = 0;
+  const long long handle = std::strtoll(words[1].text.c_str(), &end, 10);
+  if (words[1].text.empty() || *end || errno == ERANGE)
+    throw ScriptError("notify select needs a message handle, not '" + words[1].text + "'");
+  const std::optional<bool> answer = kytyp::SelectNotification(handle);
+  out << "notify select " << handle << " -> " << (!answer ? "no such message" : *answer ? "true" : "false") << '\n';
+}
+
 } // namespace kyhost

@@ -29,6 +29,14 @@
 //                                         FIELDs: type, d, s, length, key (the 64-bit pattern
 //                                         in hex), start, x, y (x,y,z), ref (an id); ROUTE a
 //                                         braced id or #N
+//   event command NAME [FLAG]             the user runs the host command NAME (flag 0 when not
+//                                         given): every event sink hears of it (OnHostCommand);
+//                                         prints the answers in the order of the sinks
+//   event entity ID                       an entity event on the object (OnEntityEvent) to
+//                                         every sink; prints the answers
+//   notify select HANDLE                  the user selects the message of that handle in the
+//                                         host's message list: its reactor hears of it; prints
+//                                         the reactor's answer
 //   preview print                         every preview: its entities (id, kind, items,
 //                                         selectability, anchor) and their items (shape,
 //                                         colour, visibility)
@@ -56,6 +64,11 @@ inline constexpr const char* kPreviewSummary = "print every preview's entities a
 inline constexpr const char* kViewUsage = "view print";
 inline constexpr const char* kViewSummary = "print the active document's 3D view: its arrays and their items";
 
+inline constexpr const char* kEventUsage = "event command NAME [FLAG] | event entity ID";
+inline constexpr const char* kEventSummary = "raise a host command or an entity event to the event sinks";
+inline constexpr const char* kNotifyUsage = "notify select HANDLE";
+inline constexpr const char* kNotifySummary = "select a message of the host's message list (its reactor hears)";
+
 // Each throws ScriptError for a bad line.
 void AssemblyAction(std::ostream& out, const std::string& args);
 void PreviewAction(std::ostream& out, const std::string& args);
@@ -64,5 +77,7 @@ void ObjectPrint(std::ostream& out, const std::string& args);
 void ObjectSet(std::ostream& out, const std::string& args);
 void ObjectEdit(std::ostream& out, const std::string& args);
 void CommanderAction(std::ostream& out, const std::string& args);
+void EventAction(std::ostream& out, const std::string& args);
+void NotifyAction(std::ostream& out, const std::string& args);
 
 } // namespace kyhost

@@ -564,6 +564,8 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"assembly",
        {[](Session& s, const std::string& a) { AssemblyAction(s.out_, a); }, kAssemblyUsage, kAssemblySummary}},
       {"preview", {[](Session& s, const std::string& a) { PreviewAction(s.out_, a); }, kPreviewUsage, kPreviewSummary}},
+      {"event", {[](Session& s, const std::string& a) { EventAction(s.out_, a); }, kEventUsage, kEventSummary}},
+      {"notify", {[](Session& s, const std::string& a) { NotifyAction(s.out_, a); }, kNotifyUsage, kNotifySummary}},
       {"view", {[](Session& s, const std::string& a) { ViewAction(s.out_, a); }, kViewUsage, kViewSummary}},
       {"object-print",
        {[](Session& s, const std::string& a) { ObjectPrint(s.out_, a); }, kObjectPrintUsage, kObjectPrintSummary}},

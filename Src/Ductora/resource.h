@@ -119,6 +119,8 @@ constexpr UINT IDS_PIPE2D_MIN_LENGTH = 1537;
 // The route's dimension edits (the minimal straight length is IDS_PIPE2D_MIN_LENGTH, the
 // minimal bend radius IDS_PIPE_BEND_RADIUS_LIMIT).
 constexpr UINT IDS_ROUTE_INVALID_DIMENSION = 57789;
+// The host log line for a pending pipe change its route did not take: route id, part id, result.
+constexpr UINT IDS_ROUTE_CHANGE_NOT_APPLIED = 57795;
 constexpr UINT IDS_PIPE2D_SELECT_FITTING = 1555;
 constexpr UINT IDS_PIPE2D_CONNECT_DIRECTION = 1559;
 constexpr UINT IDS_PIPE2D_SELECT_LENGTH = 1576;

@@ -75,6 +75,8 @@ DocumentImage RichDocument() {
   fields.scale = 2.5, fields.matrix[3] = 7, fields.matrix[15] = 1;
   // The listing data: both halves of the database id and the sign bit of the high one.
   fields.partName = u"Болт М8", fields.dbId = 0xC045000000000001ull, fields.setIndex = -3;
+  // The type identifier: both halves, the sign bit of the high one set.
+  fields.partType = 0x968D865CF0A2F1FFull;
   fields.flagWords[0] = 0x8000000, fields.flagWords[1] = 0x80000014;
   fields.properties = {{u"strPartDescription", KYRVariant(u"ГОСТ 7798-70")}, {u"massa", KYRVariant(0.0123)}};
   part.part = fields;
@@ -419,6 +421,49 @@ TEST(DocumentFile, HostObjectChunkMinors) {
   ASSERT_TRUE(kyhost::ReadDocumentFile(partFile(2), doc, error)) << error;
   EXPECT_TRUE(doc.entities[0].part->partName.empty());
   EXPECT_NE(ReadError(partFile(3)).find("part name"), std::string::npos);
+}
+
+// A part written before its type identifier came (minor 3) reads with type 0; in minor 4 the
+// type must be there.
+TEST(DocumentFile, PartTypeCameInMinorFour) {
+  const auto partFile = [](WORD minor, bool withType) {
+    return FileWithBody("KYHOSTDC", 1, Body([&](IKyrStream* s) {
+                          Header(s, 1, 0, 0);
+                          s->beginChunk(2, minor, 0);
+                          s->writeWorkId(Id(0x21));
+                          s->writeGuid(CLSID_KyPartObject);
+                          s->writeInt(0);
+                          s->writeByte(1);
+                          s->writeInt(0);
+                          s->writeInt(0);
+                          s->writeBytes(nullptr, 0);
+                          s->writeByte(1);
+                          for (int i = 0; i < 9; ++i)
+                            s->writeDouble(i == 3 ? 1.0 : 0.0);
+                          s->writeInt(0);
+                          s->writeText(u"");
+                          s->writeInt(0);
+                          s->writeDouble(1.0);
+                          for (int i = 0; i < 16; ++i)
+                            s->writeDouble(i % 5 == 0 ? 1.0 : 0.0);
+                          s->writeText(u"Tube");
+                          for (int i = 0; i < 6; ++i)
+                            s->writeInt(0); // database id, parameter set, flag words, properties
+                          if (withType) {
+                            s->writeInt(static_cast<LONG>(0xF0A2F1FFu));
+                            s->writeInt(0x568D865C);
+                          }
+                          s->endChunk();
+                        }));
+  };
+  DocumentImage doc;
+  std::string error;
+  ASSERT_TRUE(kyhost::ReadDocumentFile(partFile(3, false), doc, error)) << error;
+  EXPECT_EQ(doc.entities[0].part->partName, u"Tube");
+  EXPECT_EQ(doc.entities[0].part->partType, 0u);
+  ASSERT_TRUE(kyhost::ReadDocumentFile(partFile(4, true), doc, error)) << error;
+  EXPECT_EQ(doc.entities[0].part->partType, 0x568D865CF0A2F1FFull);
+  EXPECT_NE(ReadError(partFile(4, false)).find("part type"), std::string::npos);
 }
 
 // A negative property count of a part is refused by name.

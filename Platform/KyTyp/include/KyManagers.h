@@ -383,6 +383,8 @@ public:
 struct IKyView : IUnknown {
   // Zooms the view onto the object, the object filling that share of the view (recorded).
   virtual HRESULT zoomToObject(const kyrWorkID& id, double factor) = 0;
+  // Brings the object into view, the object filling that share of the view (recorded).
+  virtual HRESULT showObject(const kyrWorkID& id, double factor) = 0;
 
 protected:
   ~IKyView() = default;
@@ -459,6 +461,8 @@ public:
   virtual HRESULT getRootObject(IKyObject** out) = 0;
   // The document's view, with a reference; E_FAIL (null) when it has none.
   virtual HRESULT getView(IKyView** out) = 0;
+  // The view the user works in, with a reference; E_FAIL (null) when the document shows none.
+  virtual HRESULT getActiveView(IKyView** out) = 0;
 };
 
 // A sheet format of a drawing: its name, the field names and properties of its title block,
@@ -663,6 +667,8 @@ struct IKyObjManager : IUnknown {
   // unknown id.
   virtual HRESULT setObjectState(const kyrWorkID& id, DWORD mask) = 0;
   virtual HRESULT resetObjectState(const kyrWorkID& id) = 0;
+  // Carries out the object updates the host has queued (recorded).
+  virtual HRESULT flushUpdates() = 0;
   // Lets the user pick objects of the active document of a class (a null class: any), with
   // the prompt: one when single is 1, else until Enter. The picked ids (each once, in pick
   // order) into ids (emptied first); picks of other objects are refused. S_OK when one or more

@@ -176,6 +176,13 @@ struct IKyPartObject : IUnknown {
   // The part's link records, in place; empty until the host gives some.
   virtual KyrArray<KyPartLinkRecord>& getLinkRecords() = 0;
 
+  // ---- What the route script functions read and give a pipe part ----
+
+  // The 8-byte type identifier of the part's template (compared as a whole); 0 until given.
+  virtual HRESULT getPartType(ULONGLONG* type) = 0;
+  // Gives the part a new catalogue name (getPartName answers it); null empties it.
+  virtual HRESULT setPartName(const WCHAR* name) = 0;
+
 protected:
   ~IKyPartObject() = default;
 };

@@ -252,6 +252,15 @@ KYTYP_API void RaiseObjectAppended(const kyrWorkID& id);
 KYTYP_API void RaiseObjectModified(const kyrWorkID& id, bool leaving);
 KYTYP_API void RaiseObjectErased(IKyObject* object);
 KYTYP_API void RaiseHostEvent(int code);
+// A host command the user runs (IKyEventsSink::OnHostCommand with its name and flag) to every
+// sink; an entity event on an object of the active document (OnEntityEvent with 0, 0) to every
+// sink. The answers in the order of the sinks; nullopt for an unknown object.
+KYTYP_API std::vector<HRESULT> RaiseHostCommand(std::u16string_view name, int flag);
+KYTYP_API std::optional<std::vector<HRESULT>> RaiseEntityEvent(const kyrWorkID& id);
+// The user selects a message of the host's message list (IKyNotificator::addMessage): its
+// reactor hears of it (IKyNotifyReactor::OnNotification with the handle). nullopt for a handle
+// the list does not have; false for a message without a reactor; else the reactor's answer.
+KYTYP_API std::optional<bool> SelectNotification(LONGLONG handle);
 // Copies objects of a document (null: the active one) through their streams into the active
 // document under new ids, tells each copy OnCopied(1), then raises host event 13. The new ids,
 // in order; an id the document does not hold, or an object that does not copy, is left out.
@@ -359,6 +368,8 @@ struct PartImage {
   // listing flag words and its named properties (in the order given; a name given again
   // replaces the value).
   std::u16string partName;
+  // The 8-byte type identifier of the part's template (IKyPartObject::getPartType).
+  ULONGLONG partType = 0;
   ULONGLONG dbId = 0;
   int setIndex = 0;
   DWORD flagWords[2] = {0, 0};

@@ -132,6 +132,9 @@ KYWIN_STRING_TABLE = {
     {1033, ID_P2D_COPY, u"Copy pipe to file"},
     {1033, ID_P2D_EXTEND, u"Extend pipe"},
     {1033, IDS_ROUTE_INVALID_DIMENSION, u"Invalid new dimension"},
+    {1033, IDS_ROUTE_CHANGE_NOT_APPLIED, u"Route %s: the change of pipe %s was not applied (result 0x%08X)."},
+    {1049, IDS_ROUTE_CHANGE_NOT_APPLIED, u"Трасса %s: изменение трубы %s не применено (результат 0x%08X)."},
+    {3082, IDS_ROUTE_CHANGE_NOT_APPLIED, u"Ruta %s: el cambio del tubo %s no se aplicó (resultado 0x%08X)."},
 
     {0, 0, nullptr},
 };

@@ -133,3 +133,60 @@ bool kyrCmdPiping::UpdateFittings(bool reposition) {
 }
 
 bool kyrCmdPiping::UpdateReferencePipes() { return SUCCEEDED(StandIn(*this, "UpdateReferencePipes")); }
+
+// ---- Route script functions, events sink and notification reactor ----
+
+bool kyrCmdPiping::ReadTubeTypeParameters(const kyrWorkID&, KyrStringW& name, int pipelineType, int tubeType,
+                                          int series, double& diameter, double& wall, double& passage,
+                                          KyrNamedValueList& params) {
+  StandIn(*this, "ReadTubeTypeParameters",
+          std::to_string(pipelineType) + " " + std::to_string(tubeType) + " " + std::to_string(series));
+  for (const RoutingCommandScript::Tube& tube : RoutingCommandStandIn().tubes) {
+    if (tube.pipelineType != pipelineType || tube.tubeType != tubeType || tube.series != series)
+      continue;
+    name = tube.name.c_str();
+    diameter = tube.B;
+    wall = tube.s;
+    passage = tube.passage;
+    params.RemoveAll();
+    const auto add = [&](const WCHAR* key, double value) {
+      EntityParam param;
+      param.SetName(key);
+      param.SetDouble(value);
+      params.Add(param);
+    };
+    add(u"B", tube.B);
+    add(u"s", tube.s);
+    if (tube.D != 0.0)
+      add(u"D", tube.D);
+    add(u"Passage", tube.passage);
+    return true;
+  }
+  return false;
+}
+
+double kyrCmdPiping::GetTubeDiameter(int jointKind, double passage) {
+  StandIn(*this, "GetTubeDiameter", std::to_string(jointKind));
+  const double scripted = RoutingCommandStandIn().tubeDiameter;
+  return scripted < 0.0 ? passage : scripted;
+}
+
+int kyrCmdPiping::ApplyNewDiameter(const PendingPipeChange* change) {
+  RoutingCommandScript& script = RoutingCommandStandIn();
+  if (change)
+    script.appliedChanges.push_back(*change);
+  StandIn(*this, "ApplyNewDiameter",
+          change ? "route " + IdText(change->m_idRoute) + " flags " + std::to_string(change->m_nFlags) : "null");
+  return script.applyNewDiameterResult;
+}
+
+void kyrCmdPiping::RecordPlacedParts() { StandIn(*this, "RecordPlacedParts"); }
+
+HRESULT kyrCmdPiping::ClearGraphics() {
+  StandIn(*this, "ClearGraphics");
+  m_idPreviewContainer.setNull();
+  m_idPreviewSpace.setNull();
+  m_previewSpace.RemoveAll();
+  m_pPreviewContainer = static_cast<IKyPreview*>(nullptr);
+  return S_OK;
+}

@@ -14,6 +14,7 @@
 #include "RouteObj/RouteEntity.h"
 #include "RouteObj/RouteManager.h"
 #include "RouteTypes/RouteTypes.h"
+#include "RouteTools/PendingPipeChange.h"
 
 #include <KyRouteAssembly.h>
 
@@ -66,6 +67,28 @@ public:
   RoutePointEntryArray m_pointsBefore;
   RouteSegmentEntryArray m_segmentsBefore;
   KyrStringW m_caption;
+
+  // ---- Route script functions, events sink and notification reactor ----
+  // The catalogue tube of the pipeline type, tube type and series (the stand-in's tube table):
+  // its name, and its "B", "s" and "Passage" into the three sizes and its parameters ("B", "s",
+  // "D" when it has one, "Passage") into params. False, nothing changed, when none is found.
+  bool ReadTubeTypeParameters(const kyrWorkID& part, KyrStringW& name, int pipelineType, int tubeType, int series,
+                              double& diameter, double& wall, double& passage, KyrNamedValueList& params);
+  // The tube's outer diameter for the joint kind and the nominal passage.
+  double GetTubeDiameter(int jointKind, double passage);
+  // Applies a pending pipe change to its stored route: 0 done, 1 rolled back, else a failure.
+  int ApplyNewDiameter(const PendingPipeChange* change);
+  // Records the route's placed parts in its part records after the fittings were read.
+  void RecordPlacedParts();
+  // Takes the preview down: the container and the space are let go and their ids forgotten.
+  HRESULT ClearGraphics();
+  // The run's preview container and the graphics space it draws in (the 3D server shows the
+  // space's array), with the ids kept for them.
+  typedef MComQIPtr<IKyPreview, &IID_IKyPreview> PreviewHolder;
+  PreviewHolder m_pPreviewContainer;
+  kyrWorkID m_idPreviewContainer;
+  kyrGeomEntArray m_previewSpace;
+  kyrWorkID m_idPreviewSpace;
 };
 
 // The sketch snapshot's lists in the order of their ids.
@@ -89,6 +112,24 @@ struct RoutingCommandScript {
   std::vector<std::string> calls;
   // The sketch snapshot's points (id, position) at the last SyncWithHost.
   std::vector<std::pair<int, KyGePoint3d>> syncedPoints;
+  // The catalogue tubes ReadTubeTypeParameters finds by pipeline type, tube type and series
+  // (the first that matches); D 0 is a tube without "D".
+  struct Tube {
+    int pipelineType = 0;
+    int tubeType = 0;
+    int series = 0;
+    std::u16string name;
+    double B = 0.0;
+    double s = 0.0;
+    double D = 0.0;
+    double passage = 0.0;
+  };
+  std::vector<Tube> tubes;
+  // What GetTubeDiameter answers (-1: the nominal passage it is given).
+  double tubeDiameter = -1.0;
+  // What ApplyNewDiameter answers, and the changes it was given, in order.
+  int applyNewDiameterResult = 0;
+  std::vector<PendingPipeChange> appliedChanges;
 
   void Reset() { *this = RoutingCommandScript(); }
 };

@@ -1,14 +1,43 @@
-// The route module's reactor for queued host notifications: the host calls it when the
-// user selects one of the route module's messages. One instance, made by KYRInit and
-// released by KYRUnInit. It has no notifications to act on yet, so every operation keeps
-// the default answer.
+// The route module's reactor for its messages in the host's message list. The routing command
+// queues a record for each warning of a build that has objects to show; when the user
+// selects the message, the host calls OnNotification with its handle and the reactor shows
+// what the message concerns: a fitting's host object brought into view and marked, or the
+// route segments flashed in the running command's preview. One instance, made by KYRInit and
+// released by KYRUnInit.
 #pragma once
 
 #include <KYRTypes.h>
+#include <kyrWorkID.h>
+#include <kyrtempl.h>
+
+// What one message concerns.
+struct RouteNotification {
+  LONGLONG m_llHandle = 0; // the message's handle (IKyNotificator::addMessage)
+  DWORD m_dwKind = 0;      // the route warning bit: 0x80000000, 0x10000000 or 0x4000000
+  int m_nElementKind = 0;  // the fitting's element kind (the first two kinds)
+  kyrWorkID m_idObject;    // the host object concerned
+  KyrIntArray m_segments;  // the route segments concerned (kind 0x4000000)
+};
 
 class KyRouteNotificationReactor : public IKyNotifyReactor {
 public:
   DECLARE_KYRMEM_OPERATORS()
 
   KyRouteNotificationReactor() noexcept = default; // reference count 1, the holder's
+  ~KyRouteNotificationReactor() override;
+
+  // Appends a copy.
+  void QueueNotification(const RouteNotification& notification);
+  // Empties the queue (before the warnings of a new build are reported).
+  void ClearNotifications();
+  const KyrArray<RouteNotification, const RouteNotification&>& GetQueue() const { return m_queue; }
+
+  // Shows the objects of the first record of that handle; nothing for a handle never
+  // queued. Always true.
+  bool OnNotification(LONGLONG handle) override;
+  bool _notifyOp2(LONGLONG) override { return false; }
+  bool _notifyOp6(LONGLONG) override { return false; }
+
+private:
+  KyrArray<RouteNotification, const RouteNotification&> m_queue;
 };

@@ -129,12 +129,12 @@ TEST(DuctoraSession, RouteTextHeightThroughTheHost) {
 }
 
 TEST(DuctoraSession, EntryPointsNotBuiltYetSayNotImplemented) {
-  const Result r = RunKyhost("load Ductora\necho <run>\nrun route\ncall URP_ModifyRoute\necho <end>\n");
+  const Result r = RunKyhost("load Ductora\necho <run>\nrun route\nrun inshnode\necho <end>\n");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::vector<std::string> lines = Section(r.out, "<run>", "<end>");
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[0], "debug: kyrCmdPiping stand-in: Execute mode 1 entity {00000000-0000-0000-0000-000000000000}");
-  EXPECT_EQ(lines[1], "debug: Ductora: URP_ModifyRoute is not implemented yet");
+  EXPECT_EQ(lines[1], "debug: Ductora: the command \"inshnode\" is not implemented yet");
 }
 
 } // namespace

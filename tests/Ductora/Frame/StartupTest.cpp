@@ -329,11 +329,10 @@ TEST_F(Startup, EntryPointsNotBuiltYetAnswerNotImplemented) {
 
   for (const kyrparser::Registration& r : kyrparser::Functions()) {
     SCOPED_TRACE(std::string(r.name.begin(), r.name.end()));
-    // The pipe script functions that are built have nothing to do without an object.
-    const bool built = r.name == u"GetPipeEnd" || r.name == u"ResetPipePathEnd" || r.name == u"MovePipePathPoint" ||
-                       r.name == u"UpdatePipeDraw" || r.name == u"ChooseICEquipmentKit" ||
-                       r.name == u"ExecuteCreatePipeDialog";
-    const int expected = built ? 0 : E_NOTIMPL;
+    // The pipe script functions have nothing to do without an object; the route ones refuse
+    // it (-1), "URP_IsExternalCone" answers 0 without its argument.
+    const bool route = r.name.rfind(u"URP_", 0) == 0 && r.name != u"URP_IsExternalCone";
+    const int expected = route ? -1 : 0;
     EXPECT_EQ(kyrparser::CallFunction(r.name, 0, nullptr, kyrWorkID()), expected);
   }
   kywin::ClearDebugOutput();

@@ -42,8 +42,10 @@
 //                                    (each in an undo step of its own, committed when
 //                                    the value applies and rolled back when refused)
 // Storage (the route entity comes from the pipe plug-in, which is loaded first):
-//   RP_SaveEntity                    the route into a new route entity of the active
-//                                    document (the host gives it a new id each run)
+//   RP_Sketch "id"                   the route's 3D sketch (its header's object id)
+//   RP_SaveEntity ["part"]           the route into a new route entity of the active
+//                                    document (the host gives it a new id each run); the
+//                                    part's "widRoute" then names the entity
 //   RP_LoadEntity ["id"]             reads the route entity (that one, or the first of the
 //                                    active document) into a new manager: header, geometry,
 //                                    settings, extra, fittings; logs each result
@@ -54,6 +56,8 @@
 #include "RouteObj/RouteManager.h"
 #include "RouteObj/RouteManagerUtil.h"
 
+#include <KYRVariant.h>
+#include <KyPartObject.h>
 #include <KyrHostUtils.h>
 #include <KyrTolerance.h>
 
@@ -666,8 +670,36 @@ IKyRouteEntity* AsRouteEntity(IKyObject* object) {
   return static_cast<IKyRouteEntity*>(entity);
 }
 
-int RP_SaveEntity(int argc, EntityParam*, const kyrWorkID&, void*) {
-  if (argc != 0 || !gpKyObjManager || !gpKyContext)
+int RP_Sketch(int argc, EntityParam* args, const kyrWorkID&, void*) {
+  kyrWorkID id;
+  if (argc != 1 || !WorkId(args[0], id))
+    return 0;
+  Manager().GetHeader().m_idSketch = id;
+  return 1;
+}
+
+// The part's "widRoute" names the route entity.
+HRESULT NameRoute(const kyrWorkID& part, const kyrWorkID& route) {
+  IKyObject* object = nullptr;
+  if (FAILED(gpKyObjManager->getObject(&object, part)) || !object)
+    return E_INVALIDARG;
+  void* found = nullptr;
+  object->QueryInterface(IID_IKyPartObject, &found);
+  object->Release();
+  if (!found)
+    return E_NOINTERFACE;
+  IKyPartObject* partObject = static_cast<IKyPartObject*>(found);
+  EntityParam param;
+  param.SetName(u"widRoute");
+  param.SetText(KYRVariant(route).ToString());
+  const HRESULT hr = partObject->setParam(param);
+  partObject->Release();
+  return hr;
+}
+
+int RP_SaveEntity(int argc, EntityParam* args, const kyrWorkID&, void*) {
+  kyrWorkID pipe;
+  if (argc > 1 || (argc == 1 && !WorkId(args[0], pipe)) || !gpKyObjManager || !gpKyContext)
     return 0;
   KyRouteManager& m = Manager();
   IKyObject* object = nullptr;
@@ -701,6 +733,8 @@ int RP_SaveEntity(int argc, EntityParam*, const kyrWorkID&, void*) {
     hr = entity->setGeometry(shown);
   if (SUCCEEDED(hr))
     hr = gpKyObjManager->addObject(object);
+  if (SUCCEEDED(hr) && argc == 1)
+    hr = NameRoute(pipe, object->getWorkId());
   if (SUCCEEDED(hr))
     Log("save: route entity added");
   else
@@ -806,6 +840,7 @@ extern "C" __declspec(dllexport) void KYRInit() {
       {RP_DeleteElement, u"RP_DeleteElement"},
       {RP_AddPort, u"RP_AddPort"},
       {RP_CheckEnds, u"RP_CheckEnds"},
+      {RP_Sketch, u"RP_Sketch"},
       {RP_SaveEntity, u"RP_SaveEntity"},
       {RP_LoadEntity, u"RP_LoadEntity"},
       {RP_AddFlangeJoint, u"RP_AddFlangeJoint"},

@@ -136,6 +136,30 @@ TEST_F(HostServices, MessagesGoThroughTheWindowsLayersAnswerQueue) {
   EXPECT_EQ(messages[2].text, u"child");
 }
 
+// A selected message tells its reactor, by the message's handle.
+class CountingReactor final : public IKyNotifyReactor {
+public:
+  bool OnNotification(LONGLONG handle) override {
+    handles.push_back(handle);
+    return answer;
+  }
+  std::vector<LONGLONG> handles;
+  bool answer = true;
+};
+
+TEST_F(HostServices, ASelectedMessageTellsItsReactor) {
+  CountingReactor reactor;
+  const LONGLONG plain = gpKyNotificator->addMessage(u"plain", 0, 0, nullptr, 0);
+  const LONGLONG watched = gpKyNotificator->addMessage(u"watched", 0, 0, &reactor, 0);
+  EXPECT_EQ(kytyp::SelectNotification(watched), std::optional<bool>(true));
+  reactor.answer = false;
+  EXPECT_EQ(kytyp::SelectNotification(watched), std::optional<bool>(false));
+  EXPECT_EQ(kytyp::SelectNotification(plain), std::optional<bool>(false)) << "no reactor";
+  EXPECT_EQ(kytyp::SelectNotification(watched + 1), std::nullopt);
+  EXPECT_EQ(kytyp::SelectNotification(0), std::nullopt);
+  EXPECT_EQ(reactor.handles, (std::vector<LONGLONG>{watched, watched}));
+}
+
 // ---- Commands and event sinks ----
 
 int gHandled = 0;
@@ -211,6 +235,38 @@ TEST_F(HostServices, ParametersAreVettedByTheSinksAndReportedToThem) {
   EXPECT_EQ(gpKyContext->removeEventsSink(&vetting, 0), S_OK);
   EXPECT_EQ(gpKyContext->removeEventsSink(&vetting, 0), S_FALSE);
   EXPECT_EQ(kytyp::SetHostParam(16022, KYRVariant(static_cast<LONG>(0))), S_OK) << "nobody vets it any more";
+}
+
+class CommandSink : public IKyEventsSink {
+public:
+  std::vector<std::pair<std::u16string, int>> commands;
+  std::vector<kyrWorkID> entities;
+  HRESULT OnHostCommand(const WCHAR* name, int flag) override {
+    commands.emplace_back(name, flag);
+    return 7;
+  }
+  HRESULT OnEntityEvent(IKyObject* object, LONG_PTR, LONG_PTR) override {
+    entities.push_back(object->getWorkId());
+    return 0;
+  }
+};
+
+TEST_F(HostServices, HostCommandsAndEntityEventsReachEverySink) {
+  CommandSink hearing;
+  SilentSink silent;
+  gpKyContext->addEventsSink(&hearing, 0, 0);
+  gpKyContext->addEventsSink(&silent, 0, 0);
+  EXPECT_EQ(kytyp::RaiseHostCommand(u"matchProperties", 1), (std::vector<HRESULT>{7, E_NOTIMPL}));
+  EXPECT_EQ(hearing.commands, (std::vector<std::pair<std::u16string, int>>{{u"matchProperties", 1}}));
+  kytyp::NewDocument(u"d");
+  const kyrWorkID part = kytyp::AddHostObject(kyrWorkID(), CLSID_KyPartObject, {});
+  EXPECT_EQ(kytyp::RaiseEntityEvent(part), (std::optional<std::vector<HRESULT>>{{0, E_NOTIMPL}}));
+  EXPECT_EQ(hearing.entities, std::vector<kyrWorkID>{part});
+  kyrWorkID unknown;
+  unknown.id.Data1 = 0x77;
+  EXPECT_EQ(kytyp::RaiseEntityEvent(unknown), std::nullopt);
+  gpKyContext->removeEventsSink(&hearing, 0);
+  gpKyContext->removeEventsSink(&silent, 0);
 }
 
 TEST_F(HostServices, DocumentParametersComeBeforeTheHosts) {

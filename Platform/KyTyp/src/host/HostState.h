@@ -68,6 +68,9 @@ struct State {
   std::deque<std::optional<FbvItemAnswer>> fbvAnswers; // the user's picks in the PDM gateway
   std::vector<const kyrGeomEntArray*> transients;
   LONGLONG nextMessageHandle = 1;
+  // The reactor of each message of the list that has one, by handle (no reference: a reactor
+  // lives as long as its plug-in, and ForgetModule drops those of a plug-in that goes).
+  std::map<LONGLONG, IKyNotifyReactor*> messageReactors;
   unsigned previewEntityCount = 0; // the ids of preview entities are numbered
   unsigned view3dIdCount = 0;      // the ids of 3D views and their arrays are numbered
   int modalDepth = 0;              // enterModalDialog less leaveModalDialog

@@ -506,6 +506,10 @@ public:
     Record("IKyView::zoomToObject", {ArgWorkId(id), ArgDouble(factor)});
     return S_OK;
   }
+  HRESULT showObject(const kyrWorkID& id, double factor) override {
+    Record("IKyView::showObject", {ArgWorkId(id), ArgDouble(factor)});
+    return S_OK;
+  }
 };
 
 class HostDocument final : public IKyDocument {
@@ -668,6 +672,13 @@ public:
   }
   HRESULT getView(IKyView** out) override {
     Record("IKyDocument::getView", {});
+    if (!out)
+      return E_POINTER;
+    *out = new HostView;
+    return S_OK;
+  }
+  HRESULT getActiveView(IKyView** out) override {
+    Record("IKyDocument::getActiveView", {});
     if (!out)
       return E_POINTER;
     *out = new HostView;
@@ -1128,6 +1139,10 @@ public:
     if (!entry)
       return E_FAIL;
     entry->marks |= mask;
+    return S_OK;
+  }
+  HRESULT flushUpdates() override {
+    Record("IKyObjManager::flushUpdates", {});
     return S_OK;
   }
   HRESULT resetObjectState(const kyrWorkID& id) override {
@@ -2454,6 +2469,36 @@ void RaiseObjectErased(IKyObject* object) {
 
 void RaiseHostEvent(int code) {
   ToSinks([&](IKyEventsSink* sink) { sink->OnHostEvent(code, 0, 0); });
+}
+
+std::vector<HRESULT> RaiseHostCommand(std::u16string_view name, int flag) {
+  const std::u16string text(name);
+  std::vector<HRESULT> answers;
+  ToSinks([&](IKyEventsSink* sink) { answers.push_back(sink->OnHostCommand(text.c_str(), flag)); });
+  return answers;
+}
+
+std::optional<std::vector<HRESULT>> RaiseEntityEvent(const kyrWorkID& id) {
+  HostDocument* document = GetState().active;
+  HostDocument::Entry* entry = document ? document->FindEntry(id) : nullptr;
+  if (!entry || !entry->object)
+    return std::nullopt;
+  // The sinks may erase the object while they hear of it.
+  IKyObject* object = entry->object;
+  object->AddRef();
+  std::vector<HRESULT> answers;
+  ToSinks([&](IKyEventsSink* sink) { answers.push_back(sink->OnEntityEvent(object, 0, 0)); });
+  object->Release();
+  return answers;
+}
+
+std::optional<bool> SelectNotification(LONGLONG handle) {
+  if (handle < 1 || handle >= GetState().nextMessageHandle)
+    return std::nullopt;
+  const auto it = GetState().messageReactors.find(handle);
+  if (it == GetState().messageReactors.end())
+    return false;
+  return it->second->OnNotification(handle);
 }
 
 std::vector<kyrWorkID> PasteObjects(const std::vector<kyrWorkID>& ids, const kyrWorkID& from) {

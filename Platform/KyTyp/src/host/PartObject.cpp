@@ -386,6 +386,7 @@ public:
     part.display = m_display;
     part.displayValue = m_displayValue;
     part.partName = m_partName;
+    part.partType = m_partType;
     part.dbId = m_dbId;
     part.setIndex = m_setIndex;
     part.flagWords[0] = m_flagWords[0];
@@ -415,6 +416,18 @@ public:
   HRESULT getPartName(KyrStringW& name) override {
     Record("IKyPartObject::getPartName", {ArgWorkId(m_id)});
     name = m_partName.c_str();
+    return S_OK;
+  }
+  HRESULT getPartType(ULONGLONG* type) override {
+    Record("IKyPartObject::getPartType", {ArgWorkId(m_id)});
+    if (!type)
+      return E_POINTER;
+    *type = m_partType;
+    return S_OK;
+  }
+  HRESULT setPartName(const WCHAR* name) override {
+    Record("IKyPartObject::setPartName", {ArgWorkId(m_id), ArgText(name)});
+    m_partName = name ? std::u16string(name) : std::u16string();
     return S_OK;
   }
   HRESULT getDbId(DbId* id) override {
@@ -489,6 +502,7 @@ public:
     part.display = m_display;
     part.displayValue = m_displayValue;
     part.partName = m_partName;
+    part.partType = m_partType;
     part.dbId = m_dbId;
     part.setIndex = m_setIndex;
     part.flagWords[0] = m_flagWords[0];
@@ -525,6 +539,7 @@ public:
     m_display = part.display;
     m_displayValue = part.displayValue;
     m_partName = part.partName;
+    m_partType = part.partType;
     m_dbId = part.dbId;
     m_setIndex = part.setIndex;
     m_flagWords[0] = part.flagWords[0];
@@ -559,6 +574,7 @@ private:
   bool m_display = false;
   double m_displayValue = 0.0;
   std::u16string m_partName;
+  ULONGLONG m_partType = 0;
   ULONGLONG m_dbId = 0;
   int m_setIndex = 0;
   DWORD m_flagWords[2] = {0, 0};

@@ -253,7 +253,10 @@ public:
     Record("IKyNotificator::addMessage",
            {ArgText(text), ArgInt(kind), ArgInt(parent), ArgPointer(sink), ArgHex(reserved)});
     GetState().messages.push_back(HostMessage{"notice", kind, ToU16(text)});
-    return GetState().nextMessageHandle++;
+    const LONGLONG handle = GetState().nextMessageHandle++;
+    if (sink)
+      GetState().messageReactors[handle] = sink;
+    return handle;
   }
 };
 
