@@ -270,6 +270,51 @@ KyGePoint3d CPathListCtrl::RowPoint(int row) const {
   return p;
 }
 
+std::vector<KyGePoint3d> CPathListCtrl::RowPoints() const {
+  const int n = RowCount();
+  std::vector<KyGePoint3d> points(static_cast<size_t>(n));
+  std::vector<char> state(static_cast<size_t>(n), 0); // 0 open, 1 on the walk, 2 done
+  std::vector<int> walk;
+  for (int i = 0; i < n; ++i) {
+    if (state[static_cast<size_t>(i)] == 2)
+      continue;
+    walk.clear();
+    int at = i;
+    bool loop = false;
+    while (at >= 0 && at < n && state[static_cast<size_t>(at)] != 2) {
+      if (state[static_cast<size_t>(at)] == 1) {
+        loop = true;
+        break;
+      }
+      state[static_cast<size_t>(at)] = 1;
+      walk.push_back(at);
+      const int link = (*m_pRows)[at].ucsLink;
+      if (link <= 0)
+        break;
+      at = link - 1;
+    }
+    if (loop) {
+      for (int w : walk) {
+        points[static_cast<size_t>(w)] = RowPoint(w);
+        state[static_cast<size_t>(w)] = 2;
+      }
+      continue;
+    }
+    const int last = walk.back();
+    const int link = (*m_pRows)[last].ucsLink;
+    KyGePoint3d base(0.0, 0.0, 0.0);
+    if (link > 0 && link - 1 < n && state[static_cast<size_t>(link - 1)] == 2)
+      base = points[static_cast<size_t>(link - 1)];
+    for (auto it = walk.rbegin(); it != walk.rend(); ++it) {
+      const PathRow& r = (*m_pRows)[*it];
+      base = KyGePoint3d(base.x + r.x, base.y + r.y, base.z + r.z);
+      points[static_cast<size_t>(*it)] = base;
+      state[static_cast<size_t>(*it)] = 2;
+    }
+  }
+  return points;
+}
+
 double CPathListCtrl::RowDistance(int row) const {
   const PathRow* r = Row(row);
   if (!r)
@@ -473,9 +518,11 @@ int CPathListCtrl::ApplyCellEdit(const WCHAR* text, int row, int column, bool no
     return -1;
   // Typed numbers are finite, but sums along a chain of links may not be: such an edit is
   // refused like any other that the path cannot take.
+  const std::vector<KyGePoint3d> points = RowPoints();
   for (int i = 0; i < n; ++i) {
-    const KyGePoint3d p = RowPoint(i);
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || !std::isfinite((*m_pRows)[row].distance)) {
+    const KyGePoint3d p = RowPoint(i), q = points[static_cast<size_t>(i)];
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || !std::isfinite(q.x) ||
+        !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite((*m_pRows)[row].distance)) {
       m_pRows->GetData()[row] = before;
       WriteCells(row, 1, 6);
       if (GetSafeHwnd())

@@ -12,6 +12,8 @@
 
 #include <KyGeL.h>
 
+#include <vector>
+
 #include "PipeTools/PipeTools.h"
 
 // wParam row, lParam column: the engine's points must be rebuilt from the rows.
@@ -64,6 +66,9 @@ public:
   // The point of a row: its offset summed along the chain of links; the origin for row -1
   // and any row outside the list.
   KyGePoint3d RowPoint(int row) const;
+  // RowPoint of every row, in one pass over the chains of links (a loop of links is summed
+  // as RowPoint sums it).
+  std::vector<KyGePoint3d> RowPoints() const;
   double RowDistance(int row) const;
   int SetRowPoint(int row, const KyGePoint3d& point, double& dX, double& dY, double& dZ, double& distance);
   int ApplyRowDistance(int row, double& dX, double& dY, double& dZ);

@@ -711,10 +711,8 @@ void CPipe3DModifyDlg::RowsToPoints() {
   m_rowCount = n;
   m_tools->m_points.RemoveAll();
   m_tools->m_points.SetSize(0, n);
-  for (int i = 0; i < n; ++i) {
-    KyGePoint3d p = m_pList->RowPoint(i);
+  for (KyGePoint3d p : m_pList->RowPoints())
     m_tools->m_points.Add(EditToWorld(p));
-  }
 }
 
 void CPipe3DModifyDlg::ShowEditAxes() {

@@ -124,6 +124,10 @@ TEST_F(PathListQ, Links) {
 }
 
 TEST_F(PathListQ, OffsetEditMovesTheChain) {
+  // An offset whose distance is not finite any more is refused, the row as it was.
+  EXPECT_EQ(Edit(2, 2, u"1e200"), -1);
+  EXPECT_NEAR(RowAt(2).x, 0, 1e-9);
+  EXPECT_EQ(Cell(2, 2), u"0.0");
   ASSERT_EQ(Edit(2, 2, u"50"), 1);
   ExpectPoint(Point(2), 350, 300, 0);
   EXPECT_EQ(Cell(2, 5), u"304.1");
@@ -197,6 +201,25 @@ TEST_F(PathListQ, VersionTwoPathLimit) {
   EXPECT_EQ(Rows(), 21);
   ASSERT_EQ(Shown().size(), 1u);
   EXPECT_EQ(Shown()[0], u"\"Too many points in Pipe's path. Now supported 21 points.\"");
+}
+
+TEST_F(PathListQ, RowPointsAgreeWithRowPoint) {
+  ASSERT_EQ(Edit(2, 1, u"4"), 1);
+  const std::vector<KyGePoint3d> points = List().RowPoints();
+  ASSERT_EQ(points.size(), 5u);
+  const double expected[5][3] = {{0, 0, 0}, {300, 0, 0}, {300, 300, 0}, {600, 300, 0}, {600, 300, 300}};
+  for (int i = 0; i < 5; ++i) {
+    ExpectPoint(points[static_cast<size_t>(i)], expected[i][0], expected[i][1], expected[i][2]);
+    ExpectPoint(List().RowPoint(i), expected[i][0], expected[i][1], expected[i][2]);
+  }
+  // A loop of links (rows 1 and 2 measured from each other) is summed as RowPoint sums it.
+  tools->m_rows.GetData()[1].ucsLink = 3;
+  tools->m_rows.GetData()[2].ucsLink = 2;
+  const std::vector<KyGePoint3d> looped = List().RowPoints();
+  for (int i = 0; i < 5; ++i) {
+    const KyGePoint3d p = List().RowPoint(i);
+    ExpectPoint(looped[static_cast<size_t>(i)], p.x, p.y, p.z);
+  }
 }
 
 TEST_F(PathListQ, RowPointEndsOnALoopOfLinks) {
