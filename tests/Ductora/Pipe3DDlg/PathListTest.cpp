@@ -2,6 +2,8 @@
 // limits (worked out by hand from the corner geometry), links, insert and delete.
 #include "Pipe3DModifyTestUtil.h"
 
+#include <kywin/testing.h>
+
 namespace {
 
 using namespace p3mtest;
@@ -182,6 +184,58 @@ TEST_F(PathListQ, DeletedReferenceRemeasuredFromPointOne) {
   ASSERT_EQ(Rows(), 4);
   EXPECT_EQ(RowAt(2).ucsLink, 1);
   ExpectPoint(List().RowPoint(2), 600, 300, 0);
+}
+
+// The menus a right click on a cell shows ("" for none), and a choice made in one.
+class PathListMenu : public PathListQ {
+protected:
+  std::u16string RightClick(int row, int column) {
+    CRect cell;
+    if (column == 0)
+      List().GetItemRect(row, &cell, LVIR_LABEL);
+    else
+      List().GetSubItemRect(row, column, LVIR_BOUNDS, cell);
+    POINT p{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+    const LPARAM at = MAKELPARAM(p.x, p.y);
+    ::ClientToScreen(List().GetSafeHwnd(), &p);
+    ::SetCursorPos(p.x, p.y);
+    kywin::ClearUiLog();
+    List().SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, at);
+    List().SendMessage(WM_RBUTTONUP, 0, at);
+    for (const std::u16string& line : kywin::UiLog())
+      if (line.rfind(u"menu at ", 0) == 0)
+        return line.substr(line.find(u": ") + 2);
+    return u"";
+  }
+};
+
+TEST_F(PathListMenu, EntriesByCell) {
+  const struct {
+    int row, column;
+    const char16_t* menu;
+  } cases[] = {
+      {0, 2, u""},                                             // the first row: none
+      {2, 0, u""},                                             // the number column: none
+      {2, 1, u"Insert | Delete | - | Set link | Delete link"}, // an inner row's link
+      {2, 3, u"Insert | Delete"},                              // an inner row's offset
+      {1, 1, u"Insert"},                                       // row 1's link, not blank
+      {4, 1, u""},                                             // the last row's blank link
+      {3, 6, u"Insert"},                                       // row n - 2: no Delete
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(RightClick(c.row, c.column), c.menu) << c.row << "," << c.column;
+}
+
+TEST_F(PathListMenu, DeleteLinkChosen) {
+  kywin::UiAction choice;
+  choice.kind = kywin::UiKind::Menu;
+  choice.value = ID_PATHLIST_DELETE_LINK;
+  kywin::QueueUi(choice);
+  RightClick(2, 1);
+  kywin::PumpUi();
+  EXPECT_EQ(RowAt(2).ucsLink, 0);
+  EXPECT_EQ(Cell(2, 1), u"");
+  ExpectPoint(tools->m_points[2], 300, 300, 0);
 }
 
 TEST_F(PathListQ, VersionTwoPathLimit) {

@@ -88,6 +88,34 @@ TEST_F(Pipe3DModifyDialog, ShortStraightAsked) {
   EXPECT_NE(Bytes(id), before);
 }
 
+// An inserted point has no bend and lies on a straight: OK asks about both at point 3.
+TEST_F(Pipe3DModifyDialog, InsertedPointAskedTwice) {
+  ASSERT_TRUE(Open(PathQ()));
+  List().m_editRow = 2;
+  List().OnInsertPoint();
+  kywin::PushAnswer(kywin::AnswerKind::MessageBox, IDNO);
+  kywin::PushAnswer(kywin::AnswerKind::MessageBox, IDNO);
+  EXPECT_EQ(Ok(), 1);
+  const std::vector<std::u16string> asked = Asked();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0], u"On 3 point of path the bending radius is less than limit.\nContinue edit path?");
+  EXPECT_EQ(asked[1], u"On 3 point of path the fillet angle is less than  limit.\nContinue edit path?");
+  EXPECT_EQ(StoredPoints().size(), 6u);
+}
+
+// The current segment (2, from point 2 to point 3) is lit in the preview.
+TEST_F(Pipe3DModifyDialog, PreviewMarksTheCurrentSegment) {
+  ASSERT_TRUE(Open(PathQ()));
+  const kyrGeomEntArray& lines = gPipe3DCommand.arrays[P3A_PATH_LINES];
+  const kyrGeomEntArray& tubes = gPipe3DCommand.arrays[P3A_PATH_CYLINDERS];
+  ASSERT_GE(lines.GetSize(), 4);
+  ASSERT_GE(tubes.GetSize(), 4);
+  for (int j = 0; j < 4; ++j) {
+    EXPECT_EQ(lines[j].getColor(), j == 1 ? 0xFFFFFFu : 0u) << j;
+    EXPECT_EQ(tubes[j].getColor(), j == 1 ? 0xFF0000u : 0xFFFFu) << j;
+  }
+}
+
 // A path whose points no longer match its rows is not stored, and the run says so (2).
 TEST_F(Pipe3DModifyDialog, MismatchedPointsKeepTheOldBlock) {
   ASSERT_TRUE(Open(PathQ()));
