@@ -157,6 +157,10 @@ BOOL CPathListCtrl::InitColumns() {
   m_blankColour = ::GetSysColor(COLOR_INACTIVECAPTION);
   m_segmentColour = ::GetSysColor(COLOR_ACTIVECAPTION);
   m_font = GetFontHandle();
+  // The font again, so that the list view measures its owner-drawn rows with this object's
+  // MeasureItem (it measured them once before it was subclassed).
+  if (m_font)
+    SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
   m_gridPen.DeleteObject();
   m_gridPen.CreatePen(PS_SOLID, 1, m_gridColour);
   m_pEdit = nullptr;

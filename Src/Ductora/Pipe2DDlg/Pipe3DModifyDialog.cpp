@@ -307,6 +307,12 @@ LRESULT CPipe3DModifyDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     break;
   case WM_DESTROY: OnDestroyWindow(); break;
+  case WM_MEASUREITEM:
+    if (wParam == IDC_P3M_LIST && m_pList) {
+      m_pList->MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
+      return TRUE;
+    }
+    break;
   case WM_NOTIFY:
     if (reinterpret_cast<NMHDR*>(lParam)->code == TTN_GETDISPINFOW)
       return LoadToolTipText(reinterpret_cast<NMTTDISPINFOW*>(lParam));

@@ -48,6 +48,27 @@ TEST_F(PathListQ, LoadsAsOffsetsInTheEditAxes) {
   EXPECT_EQ(TextOf(IDC_P3M_LENGTH), u"1135.6194");
 }
 
+// The list draws its rows itself, 16 pixels high: the number cells of the current segment
+// (rows 1 and 2) marked with the highlight text, the other numbers plain, and the blank link
+// and radius cells of the ends filled with the blank-cell colour, never written.
+TEST_F(PathListQ, OwnerDrawnRows) {
+  dialog->ShowWindow(SW_SHOW);
+  ::InvalidateRect(List().GetSafeHwnd(), nullptr, TRUE);
+  ::UpdateWindow(List().GetSafeHwnd());
+  std::string all;
+  for (const std::u16string& line : kywin::LastPaint(List().GetSafeHwnd()))
+    all += std::string(line.begin(), line.end()) + "\n";
+  const auto has = [&](const std::string& text) { return all.find(text) != std::string::npos; };
+  EXPECT_TRUE(has("fill 0,20,235,36 brush #FFFFFF\n")) << all; // row 0, 16 high
+  EXPECT_TRUE(has("fill 0,36,235,52 brush #FFFFFF\n")) << all; // row 1
+  EXPECT_TRUE(has("text 0,36,20,52 \"2\" center vcenter #FFFFFF")) << all;
+  EXPECT_TRUE(has("text 0,52,20,68 \"3\" center vcenter #FFFFFF")) << all;
+  EXPECT_TRUE(has("text 0,68,20,84 \"4\" center vcenter #000000")) << all;
+  EXPECT_TRUE(has("fill 20,20,40,36 brush #BFCDDB\n")) << all;    // row 0's link
+  EXPECT_TRUE(has("fill 194,84,235,100 brush #BFCDDB\n")) << all; // row 4's radius
+  EXPECT_FALSE(has("text 20,20,40,36")) << all;
+}
+
 TEST_F(PathListQ, EditableCells) {
   // Rows 0 and 4 nothing; rows 1 and 3 the radius, and the distance when linked to the
   // start (row 1) or the end (row 3); row 2 everything from the link on.
