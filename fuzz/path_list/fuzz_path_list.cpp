@@ -139,6 +139,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dialog.DestroyWindow();
   }
   gPipe3DCommand.tools.Release();
+  // What the windows and the host recorded is kept for tests; a run of many inputs drops it.
   kywin::ClearAnswers();
+  kywin::ClearUiLog();
+  kywin::ClearMessageBoxLog();
+  kywin::ClearDebugOutput();
+  kytyp::ClearHostCalls();
   return 0;
 }
