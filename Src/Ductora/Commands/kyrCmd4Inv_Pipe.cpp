@@ -7,13 +7,14 @@
 
 #include "Commands/PipeSettings.h"
 #include "Commands/PipeVocabulary.h"
+#include "Pipe2DDlg/Pipe3DModifyDialog.h"
 #include "Pipe3DDlg/Pipe3DDialogs.h"
 #include "resource.h"
 
 #include <cmath>
 
 kyrCmd4Inv_Pipe gPipe3DCommand;
-Pipe3DDialogFactory gPipe3DDialogFactory = {nullptr, nullptr};
+Pipe3DDialogFactory gPipe3DDialogFactory = {nullptr, &CreatePipe3DModifyDialog};
 
 namespace {
 

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 namespace {
 
 constexpr DWORD kRadio = BS_RADIOBUTTON | WS_TABSTOP | WS_VISIBLE;
@@ -110,21 +112,57 @@ const KyWinDialogTemplate kPipe2DModifyTemplate = {
     kPipe2DModifyItems,
     static_cast<int>(sizeof kPipe2DModifyItems / sizeof kPipe2DModifyItems[0])};
 
+// The path list on the left; the segment tools (steps, alignment, aligned end and offset)
+// and the tool bar on the right, the pipe length and the buttons under them.
+const KyWinDialogItem kPipe3DModifyItems[] = {
+    {u"SysListView32", u"", IDC_P3M_LIST,
+     LVS_REPORT | LVS_SINGLESEL | LVS_OWNERDRAWFIXED | WS_BORDER | WS_TABSTOP | WS_VISIBLE, WS_EX_CLIENTEDGE, 7, 7, 170,
+     136, nullptr},
+    {u"BUTTON", u"Align pipe segments", IDC_P3M_ALIGN_GROUP, kGroupBox, 0, 183, 4, 100, 64, nullptr},
+    {u"STATIC", u"", IDC_P3M_PREVIOUS_BAR, kPlace, 0, 190, 15, 12, 12, nullptr},
+    {u"EDIT", u"", IDC_P3M_SEGMENT, kEdit | ES_CENTER | ES_NUMBER, 0, 206, 15, 50, 12, nullptr},
+    {u"STATIC", u"", IDC_P3M_NEXT_BAR, kPlace, 0, 260, 15, 12, 12, nullptr},
+    {u"STATIC", u"", IDC_P3M_ALIGN_BAR, kPlace, 0, 190, 31, 70, 14, nullptr},
+    {u"STATIC", u"", IDC_P3M_ALIGN_END_BAR, kPlace, 0, 262, 31, 14, 14, nullptr},
+    {u"STATIC", u"L", IDC_P3M_OFFSET_LABEL, SS_LEFT | WS_VISIBLE, 0, 190, 51, 10, 8, nullptr},
+    {u"EDIT", u"", IDC_P3M_OFFSET, kEdit, 0, 202, 49, 74, 12, nullptr},
+    {u"BUTTON", u"Tools", IDC_P3M_TOOLS_GROUP, kGroupBox, 0, 183, 71, 100, 30, nullptr},
+    {u"STATIC", u"", IDC_P3M_UCS_BAR, kPlace, 0, 190, 82, 30, 14, nullptr},
+    {u"STATIC", u"", IDC_P3M_HELP_BAR, kPlace, 0, 236, 82, 30, 14, nullptr},
+    {u"STATIC", u"", IDC_P3M_LENGTH_ICON, SS_ICON | WS_VISIBLE, 0, 183, 107, 14, 12, nullptr},
+    {u"EDIT", u"", IDC_P3M_LENGTH, kEdit | WS_DISABLED, 0, 201, 107, 82, 12, nullptr},
+    {u"BUTTON", u"OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP | WS_VISIBLE, 0, 183, 129, 48, 14, nullptr},
+    {u"BUTTON", u"Cancel", IDCANCEL, kPush, 0, 235, 129, 48, 14, nullptr},
+};
+
+const KyWinDialogTemplate kPipe3DModifyTemplate = {
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT,
+    0,
+    0,
+    0,
+    290,
+    150,
+    u"Edit Pipe",
+    u"Microsoft Sans Serif",
+    8,
+    kPipe3DModifyItems,
+    static_cast<int>(sizeof kPipe3DModifyItems / sizeof kPipe3DModifyItems[0])};
+
 } // namespace
 
 KYWIN_DIALOG_TABLE = {
     {1033, IDD_EXPORT_BENDING_DATA, &kExportBendingDataTemplate},
     {1033, IDD_CHOOSE_KIT, &kChooseKitTemplate},
     {1033, IDD_PIPE2D_MODIFY, &kPipe2DModifyTemplate},
+    {1033, IDD_PIPE3D_MODIFY, &kPipe3DModifyTemplate},
     {0, 0, nullptr},
 };
 
 // The pictures of the 2D pipe dialog's bars: the five alignments and undo, the two steps,
 // and help, base parameters, copy and extend.
 KYWIN_BITMAP_TABLE = {
-    {1033, IDB_P2D_ALIGN, 6, 16, 15},
-    {1033, IDB_P2D_PREVIOUS, 1, 10, 10},
-    {1033, IDB_P2D_NEXT, 1, 10, 10},
-    {1033, IDB_P2D_MAIN, 4, 16, 15},
-    {0, 0, 0, 0, 0},
+    {1033, IDB_P2D_ALIGN, 6, 16, 15},     {1033, IDB_P2D_PREVIOUS, 1, 10, 10}, {1033, IDB_P2D_NEXT, 1, 10, 10},
+    {1033, IDB_P2D_MAIN, 4, 16, 15},      {1033, IDB_P3M_ALIGN, 4, 20, 20},    {1033, IDB_P3M_PREVIOUS, 1, 16, 15},
+    {1033, IDB_P3M_NEXT, 1, 16, 15},      {1033, IDB_P3M_HELP, 2, 16, 15},     {1033, IDB_P3M_UCS, 2, 20, 20},
+    {1033, IDB_P3M_ALIGN_END, 2, 20, 20}, {1033, IDB_P3M_LENGTH, 1, 20, 16},   {0, 0, 0, 0, 0},
 };
