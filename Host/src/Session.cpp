@@ -556,8 +556,8 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
        {[](Session& s, const std::string& a) { s.Answer(a); }, "answer KIND ...",
         "queue the user's next answer (see below)"}},
       {"calls",
-       {[](Session& s, const std::string&) { s.Calls(true); }, "calls",
-        "print the host calls recorded since the last calls"}},
+       {[](Session& s, const std::string& a) { s.Calls(true, a); }, "calls [NAME]",
+        "print the host calls recorded since the last calls (only those named NAME)"}},
       {"calls-clear",
        {[](Session& s, const std::string&) { s.Calls(false); }, "calls-clear", "forget the recorded host calls"}},
       {"part-set", {[](Session&, const std::string& a) { PartSet(a); }, kPartSetUsage, kPartSetSummary}},
@@ -1915,9 +1915,9 @@ void Session::Answer(const std::string& args) {
 
 // ---- The record ----
 
-void Session::Calls(bool print) {
+void Session::Calls(bool print, const std::string& name) {
   for (const kytyp::HostCall& call : kytyp::TakeHostCalls())
-    if (print)
+    if (print && (name.empty() || call.call == name))
       out_ << "host: " << kytyp::FormatHostCall(call) << '\n';
 }
 

@@ -1,11 +1,12 @@
 // ExecuteCreatePipeDialog in kyhost sessions on the 2D drafting host: a pipe drawn as a user
-// draws it (picked lengths, keywords, typed radius and angle, Enter), and the automatic
-// nipple and nut at its connected start answered yes or no.
+// draws it (picked lengths, keywords, typed radius and angle, Enter), the automatic nipple
+// and nut at its connected start answered yes or no, and pipes ended at a fitting's port.
 
 #include <gtest/gtest.h>
 
 #include "KyhostRun.h"
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -70,6 +71,18 @@ TEST(Pipe2DSession, AnsweredNoMakesNothing) {
   EXPECT_NE(r.out.find("[kyhost] -> 7\ncall ExecuteCreatePipeDialog -> 1\n"), std::string::npos) << r.out;
   EXPECT_TRUE(IdOfNamed(r.out, "Nipple").empty()) << r.out;
   EXPECT_TRUE(IdOfNamed(r.out, "Nut").empty()) << r.out;
+}
+
+// One bend from the first straight, and straight on from the turn prompt after a refused
+// bend: the session and what kyhost prints are kept side by side.
+TEST(Pipe2DSession, EndedAtAFittingPrintsAsExpected) {
+  const std::filesystem::path here = std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/Pipe2D";
+  const std::string script = kytest::ReadWholeFile(here / "pipe2d_connect.kys");
+  ASSERT_FALSE(script.empty());
+  const Result r = kytest::RunKyhost("pipe2d-connect", script);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, kytest::ReadWholeFile(here / "pipe2d_connect.expected"));
 }
 
 } // namespace
