@@ -120,6 +120,20 @@ TEST_F(Pipe2DConnection, ConnectionShapes) {
       {"u-turn too narrow", 3, {300, 90, 0}, {1, 0, 0}, 1, {}, {"Bend radius must be not less than 40.0000 ."}},
       {"corner behind the pipe", 3, {-100, 200, 0}, {0, -1, 0}, 1, {}, {"Impossible connection."}},
       {"straight on", 5, {300, 0, 0}, {-1, 0, 0}, 0, {{0, 0, 0}, {300, 0, 0}}, {}},
+      // The rows the pipe dialog opens a new pipe between these ends with: an S of two bends
+      // of 35.22 degrees (tan 8.80 deg = 0.1548923) through (200,100).
+      {"two bends",
+       5,
+       {400, 200, 0},
+       {-1, 0, 0},
+       0,
+       {{0, 0, 0},
+        {42.469835, 0, 0, 50, 42.469835, 50, 0, 0.1548923},
+        {71.304875, 9.152228, 0},
+        {328.695125, 190.847772, 0, 50, 357.530165, 150, 0, -0.1548923},
+        {357.530165, 200, 0},
+        {400, 200, 0}},
+       {}},
       {"straight too short", 5, {30, 0, 0}, {-1, 0, 0}, 1, {}, {"The length of linear segment is less than limit."}},
   };
   for (const Case& c : cases) {
