@@ -556,8 +556,8 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
        {[](Session& s, const std::string& a) { s.Answer(a); }, "answer KIND ...",
         "queue the user's next answer (see below)"}},
       {"calls",
-       {[](Session& s, const std::string&) { s.Calls(true); }, "calls",
-        "print the host calls recorded since the last calls"}},
+       {[](Session& s, const std::string& a) { s.Calls(true, a); }, "calls [NAME]",
+        "print the host calls recorded since the last calls (only those named NAME)"}},
       {"calls-clear",
        {[](Session& s, const std::string&) { s.Calls(false); }, "calls-clear", "forget the recorded host calls"}},
       {"part-set", {[](Session&, const std::string& a) { PartSet(a); }, kPartSetUsage, kPartSetSummary}},
@@ -668,9 +668,12 @@ std::string Session::Help() {
   help << "\nValues: empty, a number, \"text\", or TYPE:TEXT with TYPE int, int64, double, bool, string, id,\n"
           "ints, doubles, strings or bytes.\n"
           "Answers: answer box yes|no|ok|cancel|N; answer dialog N [\"TEXT\"]; answer pick p=X,Y,Z\n"
-          "[c=X,Y,Z] [g=TYPE] [s=X,Y,Z e=X,Y,Z] [f=STATE]; answer object o=ID p=X,Y,Z [...] [i=ID,ID...]\n"
-          "(the id path of a picked composite); answer move [o=ID] p=X,Y,Z [...] (the cursor moves, no pick;\n"
-          "f=16: the highlight is held); answer text \"TEXT\"; answer keyword ID|LETTER; answer enter;\n"
+          "[c=X,Y,Z] [v=X,Y,Z] [g=TYPE] [s=X,Y,Z e=X,Y,Z] [n=X,Y,Z] [ax=X,Y,Z,DX,DY,DZ] [f=STATE] (v: the\n"
+          "direction of view; s, e: a line's ends, g=256; n: a face's normal, g=65536; ax: a cylinder's or\n"
+          "cone's axis, g=131072|262144); answer object o=ID p=X,Y,Z [...] [i=ID,ID...] (the id path of a\n"
+          "picked composite); answer move [o=ID] p=X,Y,Z|c=X,Y,Z [...] (the cursor moves, no pick; a move\n"
+          "the sink refuses is noted; f=16: the highlight is held); answer text \"TEXT\";\n"
+          "answer keyword ID|LETTER; answer enter;\n"
           "answer cancel; answer browse NODE|cancel;\n"
           "answer pdm-item \"NAME\" \"DESIGNATION\" [FIELD=\"TEXT\"...]|none (the PDM gateway's picker);\n"
           "answer material \"NAME\"|cancel (the host's material list).\n"
@@ -1917,9 +1920,9 @@ void Session::Answer(const std::string& args) {
 
 // ---- The record ----
 
-void Session::Calls(bool print) {
+void Session::Calls(bool print, const std::string& name) {
   for (const kytyp::HostCall& call : kytyp::TakeHostCalls())
-    if (print)
+    if (print && (name.empty() || call.call == name))
       out_ << "host: " << kytyp::FormatHostCall(call) << '\n';
 }
 

@@ -112,7 +112,7 @@ private:
   // The user's answers.
   void Answer(const std::string& args);
   // The record of host calls.
-  void Calls(bool print);
+  void Calls(bool print, const std::string& name = {});
 
   std::ostream& out_;
   std::vector<Plugin> plugins_;

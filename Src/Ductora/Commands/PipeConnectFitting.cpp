@@ -312,6 +312,10 @@ int kyrCmd4Acad_Pipe::Connect() {
       ShowString(IDS_PIPE_SHORT_STRAIGHT);
       return 1;
     }
+    // From the turn prompt the bend being drawn is dropped and the drawn straight runs on
+    // to the port: its old end kept would be a corner of no angle, which cannot be drawn.
+    if (returnState == 3)
+      removeCurrent();
     rec[current] = Vertex(ptB);
   } else if (kind == 2) {
     if (t1.distanceTo(ptA) < lmin || t2.distanceTo(ptB) < lmin) {
@@ -415,10 +419,17 @@ int kyrCmd4Acad_Pipe::Connect() {
 
   // The kit at an internal-cone end, now that the connection is sure.
   if (kitEnd) {
+    KyrNamedValueList before;
+    pipe->getParams(before, 1);
     SetExisting(pipe, kPrmKitPoint2, &t.m_portPoint, nullptr);
     SetExisting(pipe, kPrmKitVector2, nullptr, &t.m_portDir);
     const HRESULT kit = t.ChooseKit(nullptr, t.m_endLink, 14, -1);
     if (FAILED(kit)) {
+      // No kit, no connection: the end's kit point and direction stay as they were.
+      EntityParam old;
+      for (const WCHAR* name : {kPrmKitPoint2, kPrmKitVector2})
+        if (before.Lookup(name, old))
+          pipe->setParam(old);
       KYR_TRACE_CHECK_(u"ERRRET : ");
       return kit;
     }

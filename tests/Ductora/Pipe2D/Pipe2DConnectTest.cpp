@@ -3,8 +3,11 @@
 // failing host call leaves the path, the records and the block as they were.
 #include "Pipe2DTestUtil.h"
 
+#include "resource.h"
+
 #include <KyTypHostParts.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -23,7 +26,10 @@ protected:
   // An external-cone pipe Dn 20 (Lmin 40, Rmin 40, R 50) drawn from the origin along +X,
   // its straight at (100, 0, 0) and drawn no further.
   void Start(Drawing& d, bool external = true) {
-    pipe = external ? AddPart(ExternalConePipe(20, 24, 2)) : AddPart(InternalConePipe(20, 2));
+    Start(d, external ? ExternalConePipe(20, 24, 2) : InternalConePipe(20, 2));
+  }
+  void Start(Drawing& d, const std::vector<kytyp::ParamImage>& params) {
+    pipe = AddPart(params);
     Begin(d, pipe);
     d.tools->m_sections[1].x = 100;
     d.cmd.returnState = 2;
@@ -114,6 +120,20 @@ TEST_F(Pipe2DConnection, ConnectionShapes) {
       {"u-turn too narrow", 3, {300, 90, 0}, {1, 0, 0}, 1, {}, {"Bend radius must be not less than 40.0000 ."}},
       {"corner behind the pipe", 3, {-100, 200, 0}, {0, -1, 0}, 1, {}, {"Impossible connection."}},
       {"straight on", 5, {300, 0, 0}, {-1, 0, 0}, 0, {{0, 0, 0}, {300, 0, 0}}, {}},
+      // The rows the pipe dialog opens a new pipe between these ends with: an S of two bends
+      // of 35.22 degrees (tan 8.80 deg = 0.1548923) through (200,100).
+      {"two bends",
+       5,
+       {400, 200, 0},
+       {-1, 0, 0},
+       0,
+       {{0, 0, 0},
+        {42.469835, 0, 0, 50, 42.469835, 50, 0, 0.1548923},
+        {71.304875, 9.152228, 0},
+        {328.695125, 190.847772, 0, 50, 357.530165, 150, 0, -0.1548923},
+        {357.530165, 200, 0},
+        {400, 200, 0}},
+       {}},
       {"straight too short", 5, {30, 0, 0}, {-1, 0, 0}, 1, {}, {"The length of linear segment is less than limit."}},
   };
   for (const Case& c : cases) {
@@ -176,6 +196,48 @@ TEST_F(Pipe2DConnection, TwoBendsFromTheTurnPrompt) {
                                          {324.685176, 186.974844, 0, 50, 358.343175, 150, 0, -0.18674492},
                                          {358.343175, 200, 0},
                                          {400, 200, 0}});
+}
+
+// Straight on from the turn prompt after a straight of 100: the bend being drawn goes and
+// the straight runs on to the port, or back to it when the port lies on the straight.
+TEST_F(Pipe2DConnection, StraightOnFromTheTurnPrompt) {
+  struct Case {
+    double portX;
+    int result;
+    std::vector<Rec> records;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {300, 0, {{0, 0, 0}, {300, 0, 0}}, {}},
+      {60, 0, {{0, 0, 0}, {60, 0, 0}}, {}},
+      {30, 1, {}, {"The length of linear segment is less than limit."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.portX);
+    FreshDrafting();
+    Drawing d;
+    Start(d);
+    d.tools->m_sections[1].x = 0;
+    d.cmd.state = 2;
+    EXPECT_TRUE(Type(d, u"100"));
+    ASSERT_EQ(d.cmd.state, 3);
+    d.cmd.returnState = 3;
+    d.cmd.connectWay = 5;
+    const kyrWorkID fitting = Port(d, {c.portX, 0, 0}, {-1, 0, 0});
+    const std::vector<BYTE> before = Bytes(pipe);
+    const int sections = d.tools->m_sections.GetSize();
+    kytyp::TakeHostMessages();
+    EXPECT_EQ(d.cmd.ConnectToFitting(), c.result);
+    EXPECT_EQ(Messages(), c.messages);
+    if (c.result != 0) {
+      EXPECT_EQ(Bytes(pipe), before);
+      EXPECT_EQ(d.tools->m_sections.GetSize(), sections);
+      continue;
+    }
+    ExpectRecords(d.tools->m_arcVertices, c.records);
+    const kyrWorkIDArray& links = d.tools->m_pPipe->getLinks();
+    ASSERT_EQ(links.GetSize(), 2);
+    EXPECT_TRUE(links[1] == fitting);
+  }
 }
 
 // The checks before any geometry: silent refusals, messages, and a picked object that is
@@ -308,6 +370,115 @@ TEST_F(Pipe2DConnection, TakesAnotherPipeOver) {
   ASSERT_EQ(CallsOf("IKyParamObject::connectObjects").size(), 1u);
   EXPECT_EQ(Narrow(CallsOf("IKyParamObject::connectObjects")[0].args.at(3)),
             "[rPart=1 bConnect=1 pntConnect=(500, 200, 0)]");
+}
+
+// An internal-cone pipe whose kit is chosen ("KitSelected" 1): the end's kit point and
+// direction become the port's and the kit is made at the end, once the connection is sure.
+// "KitAction2" 1 takes the start's kit (aggressive, spherical: nipple 16043, nut 16047,
+// ring 16048) without asking, 0 asks (answered OK), any other value makes no end kit.
+// Refused before the kit, nothing of it is written; a failing kit choice saves nothing.
+TEST_F(Pipe2DConnection, InternalConeKit) {
+  struct Case {
+    const char* name;
+    double selected, action2;
+    const char16_t *type, *fitName;
+    KyGePoint3d port;
+    KyGeVector3d dir;
+    bool templates;
+    HRESULT result;
+    std::vector<std::u16string> parts; // made at the end
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"same kit",
+       1,
+       1,
+       u"2Angle",
+       u"2IntCone",
+       {300, 200, 0},
+       {0, -1, 0},
+       true,
+       0,
+       {u"Nipple 16043", u"Nut 16047", u"Ring 16048"},
+       {}},
+      {"asked, OK",
+       1,
+       0,
+       u"2Angle",
+       u"2IntCone",
+       {300, 200, 0},
+       {0, -1, 0},
+       true,
+       0,
+       {u"Nipple 16043", u"Nut 16047", u"Ring 16048"},
+       {}},
+      {"kit not chosen", 0, 1, u"2Angle", u"2IntCone", {300, 200, 0}, {0, -1, 0}, true, 1, {}, {}},
+      {"external-cone fitting", 1, 1, u"2Angle", u"2ExtCone", {300, 200, 0}, {0, -1, 0}, true, 1, {}, {}},
+      {"angle fitting, no end kit", 1, 2, u"2Angle", u"2IntCone", {300, 200, 0}, {0, -1, 0}, true, 1, {}, {}},
+      {"nipple, no end kit", 1, 2, u"Nipple", u"Nipple IntCone FullSphere", {300, 200, 0}, {0, -1, 0}, true, 0, {}, {}},
+      {"refused by the geometry",
+       1,
+       1,
+       u"2Angle",
+       u"2IntCone",
+       {300, 0, 0},
+       {-1, 0, 0},
+       true,
+       1,
+       {},
+       {"Impossible connection."}},
+      {"no kit templates", 1, 1, u"2Angle", u"2IntCone", {300, 200, 0}, {0, -1, 0}, false, E_UNEXPECTED, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshDrafting();
+    if (c.templates)
+      AddTemplates();
+    std::vector<kytyp::ParamImage> params = InternalConePipe(20, 2);
+    for (const kytyp::ParamImage& p :
+         {Num(u"KitSelected", c.selected), Num(u"KitTypeEnv1", 1), Num(u"KitTypeEnv2", 0), Num(u"KitTypeHead1", 1),
+          Num(u"KitTypeHead2", 0), Num(u"KitAction2", c.action2), Pt(u"pntKit1", 0, 0, 0), Pt(u"pntKit2", 0, 0, 0),
+          Vec(u"vecKit1", 1, 0, 0), Vec(u"vecKit2", -1, 0, 0), Num(u"rManualConnect", 0)})
+      params.push_back(p);
+    Drawing d;
+    Start(d, params);
+    Port(d, c.port, c.dir, c.type, c.fitName);
+    d.cmd.connectWay = 3;
+    if (c.action2 == 0) {
+      kywin::UiAction ok;
+      ok.kind = kywin::UiKind::Click;
+      ok.target.dialog = IDD_CHOOSE_KIT;
+      ok.target.control = IDOK;
+      kywin::QueueUi(ok);
+    }
+    const std::vector<BYTE> block = Bytes(pipe);
+    const std::vector<kyrWorkID> before = Objects();
+    kytyp::TakeHostMessages();
+    EXPECT_EQ(d.cmd.ConnectToFitting(), c.result);
+    EXPECT_EQ(Messages(), c.messages);
+    std::vector<std::u16string> made;
+    for (const kyrWorkID& id : Objects())
+      if (std::find(before.begin(), before.end(), id) == before.end())
+        made.push_back(NameOf(id));
+    EXPECT_EQ(made, c.parts);
+    const kytyp::EntityImage image = *kytyp::HostObjectImage(pipe);
+    const auto param = [&](const char16_t* name) {
+      for (const kytyp::ParamImage& p : image.params)
+        if (p.name == name)
+          return p;
+      return kytyp::ParamImage();
+    };
+    const KyGePoint3d kitPoint(param(u"pntKit2").point[0], param(u"pntKit2").point[1], param(u"pntKit2").point[2]);
+    const KyGeVector3d kitDir(param(u"vecKit2").vector[0], param(u"vecKit2").vector[1], param(u"vecKit2").vector[2]);
+    if (c.result != 0) {
+      EXPECT_EQ(Bytes(pipe), block);
+      ExpectPoint(kitPoint, 0, 0, 0);
+      ExpectVector(kitDir, -1, 0, 0);
+      continue;
+    }
+    ExpectPoint(kitPoint, 300, 200, 0);
+    ExpectVector(kitDir, 0, -1, 0);
+    ExpectRecords(d.tools->m_arcVertices, {{0, 0, 0}, {250, 0, 0, 50, 250, 50, 0, kT}, {300, 50, 0}, {300, 200, 0}});
+  }
 }
 
 // A failing connection puts the old block back and keeps the other pipe.

@@ -1,11 +1,12 @@
 // ExecuteCreatePipeDialog in kyhost sessions on the 2D drafting host: a pipe drawn as a user
-// draws it (picked lengths, keywords, typed radius and angle, Enter), and the automatic
-// nipple and nut at its connected start answered yes or no.
+// draws it (picked lengths, keywords, typed radius and angle, Enter), the automatic nipple
+// and nut at its connected start answered yes or no, and pipes ended at a fitting's port.
 
 #include <gtest/gtest.h>
 
 #include "KyhostRun.h"
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -70,6 +71,69 @@ TEST(Pipe2DSession, AnsweredNoMakesNothing) {
   EXPECT_NE(r.out.find("[kyhost] -> 7\ncall ExecuteCreatePipeDialog -> 1\n"), std::string::npos) << r.out;
   EXPECT_TRUE(IdOfNamed(r.out, "Nipple").empty()) << r.out;
   EXPECT_TRUE(IdOfNamed(r.out, "Nut").empty()) << r.out;
+}
+
+// An internal-cone pipe with its kit chosen ends at an internal-cone angle fitting: the end's
+// kit point and direction become the port's, the kit (nipple, ring, nut from the database's
+// templates) is made there, and the pipe's end is linked to its nipple, the nipple to the
+// fitting. The path: a quarter bend of radius 50 at (300,0,0), 250 + 25 pi + 150 long.
+TEST(Pipe2DSession, EndedAtAFittingWithTheKit) {
+  const std::string fitting = "{3E1B1D00-0000-4000-8000-000000000084}";
+  const std::string pipe = "{3E1B1D00-0000-4000-8000-000000000085}";
+  std::string script = "host kind 1\nhost type 4096\ndoc-new Pipes\nload Ductora\n";
+  const struct {
+    const char *name, *id;
+  } templates[] = {{"Nipple 16040", "48B2D96B9840AFC7"}, {"Nipple 16042", "4CA4A2252B3ED749"},
+                   {"Nipple 16041", "4421F95F27A1D1FA"}, {"Nipple 16043", "573B92FDCF07DA68"},
+                   {"Ring 16048", "527497AEF5F5F134"},   {"Nut 16046", "4A5C0EEE1ECF8698"},
+                   {"Nut 16047", "49870256E4C380EB"}};
+  for (const auto& t : templates)
+    script += std::string("browser-node Kit ") + t.id + " strTheName=\"" + t.name + "\" rDn=20\n";
+  script += "object-add " + fitting +
+            " {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} strTheName=\"2IntCone\" strTheType=\"2Angle\" "
+            "strTheSubType=\"S\" rDnE1=20 WP1=pointdir:300,200,0,0,-1,0\nobject-add " +
+            pipe +
+            " {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} strTheName=\"PipeWithInternalCone\" strTheType=\"Pipe\" "
+            "strTheSubType=\"Standard\" rDn=20 rW=2 pntEnd=point:0,0,0 vecEnd=vector:1,0,0 KitSelected=1 "
+            "KitTypeEnv1=1 KitTypeEnv2=0 KitTypeHead1=1 KitTypeHead2=0 KitAction2=1 pntKit1=point:0,0,0 "
+            "pntKit2=point:0,0,0 vecKit1=vector:1,0,0 vecKit2=vector:-1,0,0 rManualConnect=0\npart-set " +
+            pipe + " placement 0,0,0 1,0,0 0,1,0\nanswer keyword C\nanswer object o=" + fitting +
+            " p=300,200,0\nanswer keyword 3\ncall ExecuteCreatePipeDialog on " + pipe +
+            " point:0,0,0 vector:0,0,0 point:0,0,0 vector:0,0,0 0 0\ncalls IKyParamObject::connectObjects\n"
+            "doc-print\nunload Ductora\n";
+  const Result r = kytest::RunKyhost("pipe2d-kit", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("  5: number 0\n  6: number 478.539816339"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("    pntKit2: point (3e+02, 2e+02, 0)\n    vecKit1: vector (1, 0, 0)\n"
+                       "    vecKit2: vector (0, -1, 0)\n"),
+            std::string::npos)
+      << r.out;
+  const std::string nipple = IdOfNamed(r.out, "Nipple 16043");
+  const std::string ring = IdOfNamed(r.out, "Ring 16048");
+  ASSERT_FALSE(nipple.empty()) << r.out;
+  ASSERT_FALSE(ring.empty()) << r.out;
+  EXPECT_NE(r.out.find("host: IKyParamObject::connectObjects(" + pipe + ", [" + nipple +
+                       "], 0, [rPart=1 bConnect=1 pntConnect=(300, 200, 0)])"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("strTheName: text \"Nipple 16043\"\n    rDn: number 2e+01\n    connected to " + fitting),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("strTheName: text \"Nut 16047\"\n    rDn: number 2e+01\n    connected to " + ring),
+            std::string::npos)
+      << r.out;
+}
+
+// One bend from the first straight, and straight on from the turn prompt after a refused
+// bend: the session and what kyhost prints are kept side by side.
+TEST(Pipe2DSession, EndedAtAFittingPrintsAsExpected) {
+  const std::filesystem::path here = std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/Pipe2D";
+  const std::string script = kytest::ReadWholeFile(here / "pipe2d_connect.kys");
+  ASSERT_FALSE(script.empty());
+  const Result r = kytest::RunKyhost("pipe2d-connect", script);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, kytest::ReadWholeFile(here / "pipe2d_connect.expected"));
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 #include "Commands/kyrCmd4Inv_Pipe.h"
 #include "Pipe3DDlg/Pipe3DDialogs.h"
 
+#include <KYR4I.h>
 #include <KyTypHostParts.h>
+#include <kywin/testing.h>
 
 #include <stdexcept>
 #include <utility>
@@ -245,8 +247,19 @@ TEST_F(Pipe3D, UcsAndAxisModes) {
     gPipe3DCommand.pickMode = 2;
     return new LogCreate;
   };
-  Queue({notFace, face, edge, edge, KindAnswer(kytyp::PickAnswer::Cancel)});
+  kytyp::PickAnswer overNotFace = notFace, overFace = face;
+  overNotFace.kind = overFace.kind = kytyp::PickAnswer::Move;
+  kytyp::TakeHostMessages();
+  Queue({overNotFace, overFace, notFace, face, edge, edge, KindAnswer(kytyp::PickAnswer::Cancel)});
   gPipe3DCommand.Run();
+  // The host hears the refusal of the line both as the cursor passes over it and as it is
+  // picked; the face passes.
+  std::vector<std::string> notes;
+  for (const kytyp::HostMessage& m : kytyp::TakeHostMessages())
+    if (m.kind == "note")
+      notes.push_back(Narrow(m.text));
+  EXPECT_EQ(notes, (std::vector<std::string>{"move refused: p=1,1,1 g=256 s=0,0,0 e=1,0,0",
+                                             "pick refused: p=1,1,1 g=256 s=0,0,0 e=1,0,0"}));
   std::vector<std::string> prompts;
   for (const std::u16string& p : kytyp::TakePrompts())
     prompts.push_back(Narrow(p));
@@ -433,6 +446,82 @@ TEST_F(Pipe3D, HighlightAndEvents) {
   EXPECT_TRUE(kyrIsNullWorkID(cmd.previewId));
   EXPECT_EQ(cmd.arrays[P3A_PATH_LINES].GetSize(), 0);
   EXPECT_TRUE(kytyp::View3dLines().size() == 1u); // the view alone, no arrays
+}
+
+// The 3D server as the clearing meets it: what the bridge's transaction byte held when the
+// preview was taken away.
+class ServerSpy final : public IKy3dServer {
+public:
+  explicit ServerSpy(IKy3dServer* server) : inner(server) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT showTransient(const kyrGeomEntArray& geometry, kyrWorkID* id) override {
+    return inner->showTransient(geometry, id);
+  }
+  HRESULT hideTransient(const kyrGeomEntArray& geometry) override {
+    flagWhileHiding.push_back(g_fInTransactionReactor);
+    if (fail)
+      throw std::runtime_error("server gone");
+    return inner->hideTransient(geometry);
+  }
+  IKy3dServer* inner;
+  bool fail = false;
+  std::vector<int> flagWhileHiding;
+};
+
+// The preview's document goes: the preview is cleared with the bridge's byte raised, and
+// the byte is down again afterwards; on a host without the bridge the clearing runs all
+// the same, with no byte to raise.
+TEST_F(Pipe3D, ClearingRaisesTheBridgeFlag) {
+  const kyrWorkID pipe = NewPipe();
+  IKy3dServer* const server = gp3dServer;
+  for (const bool bridge : {true, false}) {
+    SCOPED_TRACE(bridge ? "bridge" : "no bridge");
+    kywin::SetModuleAbsent(u"KYR4I", !bridge);
+    ASSERT_EQ(GetModuleHandleW(u"KYR4I.DLL") != nullptr, bridge);
+    RunOn(pipe, {KindAnswer(kytyp::PickAnswer::Cancel)});
+    ASSERT_FALSE(kyrIsNullWorkID(gPipe3DCommand.previewId));
+    ServerSpy spy(server);
+    gp3dServer = &spy;
+    MObjPtr<IKyDocument> document;
+    gpKyDocManager->getActiveDocument(document);
+    const HRESULT result = gPipe3DCommand.OnEntityEvent(static_cast<IKyDocument*>(document), 0, 0);
+    gp3dServer = server;
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(spy.flagWhileHiding, std::vector<int>{bridge ? 1 : 0});
+    EXPECT_EQ(g_fInTransactionReactor, 0);
+    EXPECT_TRUE(kyrIsNullWorkID(gPipe3DCommand.previewId));
+    EXPECT_EQ(gPipe3DCommand.arrays[P3A_PATH_LINES].GetSize(), 0);
+  }
+  kywin::SetModuleAbsent(u"KYR4I", false);
+}
+
+// A clearing that meets an exception still clears everything and lowers the byte, and says
+// it failed.
+TEST_F(Pipe3D, ClearingAfterAnException) {
+  const kyrWorkID pipe = NewPipe();
+  RunOn(pipe, {KindAnswer(kytyp::PickAnswer::Cancel)});
+  ASSERT_FALSE(kyrIsNullWorkID(gPipe3DCommand.previewId));
+  IKy3dServer* const server = gp3dServer;
+  ServerSpy spy(server);
+  spy.fail = true;
+  gp3dServer = &spy;
+  Traces();
+  const HRESULT result = gPipe3DCommand.ClearGraphics();
+  gp3dServer = server;
+  EXPECT_EQ(result, E_FAIL);
+  EXPECT_TRUE(Traced(Traces(), "EXCEPTION in kyrCmd4Inv_Pipe::ClearGraphics"));
+  EXPECT_EQ(spy.flagWhileHiding, std::vector<int>{1});
+  EXPECT_EQ(g_fInTransactionReactor, 0);
+  EXPECT_TRUE(kyrIsNullWorkID(gPipe3DCommand.previewId));
+  for (int i = 0; i < P3A_COUNT; ++i)
+    EXPECT_EQ(gPipe3DCommand.arrays[i].GetSize(), 0) << i;
+  EXPECT_EQ(kytyp::View3dLines().size(), 1u);                   // the view alone, no arrays
+  server->hideTransient(gPipe3DCommand.arrays[P3A_PATH_LINES]); // what the failed hiding left shown
 }
 
 } // namespace

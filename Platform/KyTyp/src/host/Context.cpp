@@ -96,13 +96,16 @@ private:
       Fill(*answer, pick);
       m_state = answer->state;
       if (answer->kind == PickAnswer::Move) {
-        // The cursor only moved: the sink follows it, and the input goes on.
+        // The cursor only moved: the sink follows it, and the input goes on. A sink that
+        // clears the byte refuses what lies under the cursor; that is noted as for picks.
         BYTE draw = 1;
         if (m_sink)
           m_sink->OnMonitorInput(&pick, &draw);
         m_state = 0;
         if (m_ending)
           return m_ending;
+        if (!draw)
+          GetState().messages.push_back(HostMessage{"note", 0, u"move refused: " + PickAnswerText(*answer)});
         continue;
       }
       BYTE accept = 1;
