@@ -20,8 +20,8 @@ struct FieldLook {
   int width;
 };
 constexpr FieldLook kFieldLooks[] = {
-    {0, 10, 85},   {1, 2, 30},   {2, 3, 30},    {3, 4, 30},     {4, 5, 160},    {5, 6, 240},   {6, 7, 50}, {7, 8, 60},
-    {8, 9, 90},    {9, 19, 25},  {10, -2, 35},  {11, -2, 100},  {12, 20, 150},  {14, 21, 25},  {25, 26, 24},
+    {0, 10, 85}, {1, 2, 30},  {2, 3, 30},   {3, 4, 30},    {4, 5, 160},   {5, 6, 240},  {6, 7, 50},   {7, 8, 60},
+    {8, 9, 90},  {9, 19, 25}, {10, -2, 35}, {11, -2, 100}, {12, 20, 150}, {14, 21, 25}, {25, 26, 24},
 };
 
 CString Loaded(UINT id) {
@@ -47,7 +47,10 @@ bool GetColumnInfo(CSpecification* specification, int fieldId, ColumnDescriptor*
     caption = caption.Left(255);
   out->strCaption = caption;
   out->nImage = -2;
-  out->nWidth = type == KYRVT_INT || type == KYRVT_DOUBLE ? 50 : type == KYRVT_BOOL ? 25 : type == KYRVT_STRING ? 80 : 10;
+  out->nWidth = type == KYRVT_INT || type == KYRVT_DOUBLE ? 50
+                : type == KYRVT_BOOL                      ? 25
+                : type == KYRVT_STRING                    ? 80
+                                                          : 10;
   out->pEditor = nullptr;
   for (const FieldLook& look : kFieldLooks)
     if (look.id == fieldId) {

@@ -281,7 +281,7 @@ void CSpecificationTable::FillRows() {
       for (int n = 0; n < link.items.GetSize(); ++n) {
         const int id = m_pSpecification->GetObjectLinkRecordId(link, n);
         CRecord* record = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(id));
-        if (record && (IntOf(record, SPC_FIELD_FLAGS, 0) & kFlagLeftOut))
+        if ((record && (IntOf(record, SPC_FIELD_FLAGS, 0) & kFlagLeftOut)) || id == m_nCutRecord)
           continue;
         ids.push_back(id);
         entries.push_back(n);
@@ -290,8 +290,10 @@ void CSpecificationTable::FillRows() {
   } else {
     KyrIntArray listed;
     m_pSpecification->GetRecordIds(listed, SPC_LIST_SECTION, -1);
+    // A cut record waiting for its paste stays in the specification but shows no row.
     for (int i = 0; i < listed.GetSize(); ++i)
-      ids.push_back(listed[i]);
+      if (listed[i] != m_nCutRecord)
+        ids.push_back(listed[i]);
   }
   SelectItem(-1, -1);
   for (size_t i = 0; i < ids.size(); ++i) {
@@ -376,7 +378,7 @@ int CSpecificationTable::RecordPicture(int id, CRecord* record) {
     picture = SPC_PICTURE_POSITION;
   if (const KYRVariant* external = record->FindValue(SPC_FIELD_FBVID))
     if (external->GetType() == KYRVT_BOOL ? external->GetBool()
-                                         : external->GetType() == KYRVT_INT && external->GetInt() != 0)
+                                          : external->GetType() == KYRVT_INT && external->GetInt() != 0)
       picture = SPC_PICTURE_EXTERNAL;
   if (IntOf(record, SPC_FIELD_FLAGS, 0) & kFlagStandardPart)
     picture = SPC_PICTURE_STANDARD;
@@ -559,7 +561,8 @@ void CSpecificationTable::FillLeaderCells(int row, int id) {
   (void)id;
   ObjectLink link;
   const int entry = LinkEntryOfRow(row);
-  const bool found = entry >= 0 && m_pSpecification->GetObjectLink(m_selectionObject, link) && entry < link.items.GetSize();
+  const bool found =
+      entry >= 0 && m_pSpecification->GetObjectLink(m_selectionObject, link) && entry < link.items.GetSize();
   const int hide = FindColumnByKey(SPC_COLUMN_HIDE);
   if (hide >= 0)
     SetItemText(row, hide, found && link.items[entry].nValue ? u"" : u"x");
@@ -628,8 +631,11 @@ int CSpecificationTable::RecordAction(int row, int column, int key) {
     if (m_nMode == SPC_GRID_GROUP_B)
       m_pSpecification->RemoveDuplicates(ids);
     m_filling = true;
+    int at = row + 1;
     for (int i = 0; i < ids.GetSize(); ++i) {
-      const int r = CTableCtrl::InsertItem(row + 1 + i, -1, u"");
+      if (ids[i] == m_nCutRecord)
+        continue;
+      const int r = CTableCtrl::InsertItem(at++, -1, u"");
       if (r < 0)
         break;
       if (m_nMode == SPC_GRID_LEADER)
@@ -885,9 +891,7 @@ void CSpecificationTable::CheckEmptyHeadings() {
       SetItemImage(row, SPC_PICTURE_EMPTY);
 }
 
-int CSpecificationTable::Ask(const CString& text) {
-  return gpKyContext ? gpKyContext->askMessageBox(36, text) : IDNO;
-}
+int CSpecificationTable::Ask(const CString& text) { return gpKyContext ? gpKyContext->askMessageBox(36, text) : IDNO; }
 
 void CSpecificationTable::Message(UINT id) {
   if (gpKyContext)
@@ -946,7 +950,6 @@ void CSpecificationTable::DeleteRecord() {
   for (auto r = rows.rbegin(); r != rows.rend(); ++r)
     if (*r != row)
       DeleteItem(*r);
-  SelectItem(std::min(row, GetItemCount() - 1) >= 0 ? GetRowRecordId(row) == id ? row : row : -1, -1);
   for (int r = 0; r < GetItemCount(); ++r)
     if (GetRowRecordId(r) == id) {
       SelectItem(r, -1);
@@ -1031,8 +1034,7 @@ void CSpecificationTable::OnCutRecord() {
   CopyRecord(current);
   RememberClipboard(current);
   m_nClipboardRecord = m_nCutRecord;
-  CTableCtrl::DeleteItem(current);
-  RowsChanged();
+  DeleteItem(current);
   CheckEmptyHeadings();
   if (GetSelectedItem() >= GetItemCount())
     SelectItem(0, -1);
@@ -1368,8 +1370,8 @@ void CSpecificationTable::AfterEdit(int row, int column) {
       KyrIntArray all;
       m_pSpecification->GetRecordIds(all, SPC_LIST_ALL, 0);
       for (int i = 0; i < all.GetSize(); ++i)
-        if (all[i] != id && IntOf(dynamic_cast<CRecord*>(m_pSpecification->GetRecord(all[i])), SPC_FIELD_POSITION,
-                                  -2) == n) {
+        if (all[i] != id &&
+            IntOf(dynamic_cast<CRecord*>(m_pSpecification->GetRecord(all[i])), SPC_FIELD_POSITION, -2) == n) {
           Message(IDS_POSITION_TAKEN);
           RestoreCell(row, column, id, field);
           return;
@@ -1433,8 +1435,8 @@ void CSpecificationTable::AfterEdit(int row, int column) {
     }
   }
   if (m_nMode == SPC_GRID_GROUP_B &&
-      (field == SPC_FIELD_COUNT || (key >= static_cast<long>(SPC_COLUMN_PERFORMANCE_COUNT) &&
-                                    key < static_cast<long>(SPC_COLUMN_LEADER_COUNT)))) {
+      (field == SPC_FIELD_COUNT ||
+       (key >= static_cast<long>(SPC_COLUMN_PERFORMANCE_COUNT) && key < static_cast<long>(SPC_COLUMN_LEADER_COUNT)))) {
     EditGroupBCount(row, column, id, key, text);
     return;
   }
@@ -1520,7 +1522,8 @@ void CSpecificationTable::EditGroupBCount(int row, int column, int id, long key,
       if (passed)
         for (int i = 0; i < group.GetSize(); ++i)
           if (CRecord* other = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(group[i])))
-            other->SetValue(SPC_FIELD_FLAGS, KYRVariant(static_cast<LONG>(IntOf(other, SPC_FIELD_FLAGS, 0) | kFlagPassed)));
+            other->SetValue(SPC_FIELD_FLAGS,
+                            KYRVariant(static_cast<LONG>(IntOf(other, SPC_FIELD_FLAGS, 0) | kFlagPassed)));
       m_nHighestPerformance = -1;
     }
   } else if (!empty) {
@@ -1758,7 +1761,8 @@ int CSpecificationTable::RegisterDocumentNames() {
       std::string bytes;
       char buffer[4096];
       DWORD read = 0;
-      while (bytes.size() < kDocumentNamesMaxBytes && ::ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0)
+      while (bytes.size() < kDocumentNamesMaxBytes && ::ReadFile(file, buffer, sizeof(buffer), &read, nullptr) &&
+             read > 0)
         bytes.append(buffer, std::min<size_t>(read, kDocumentNamesMaxBytes - bytes.size()));
       ::CloseHandle(file);
       names = ParseDocumentNames(bytes);
