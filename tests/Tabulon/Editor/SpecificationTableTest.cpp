@@ -309,7 +309,8 @@ TEST_F(SpcTable, PerformanceEditsAreCheckedAndBasePerformanceAsksFirst) {
   ASSERT_GE(row, 0);
   Boxes();
   Type(row, SPC_FIELD_PERFORMANCE, u"abc"); // never the base performance by accident
-  EXPECT_EQ(Boxes(), std::vector<std::u16string>{u"Performance not found. Open specification dialog and add performance"});
+  EXPECT_EQ(Boxes(),
+            std::vector<std::u16string>{u"Performance not found. Open specification dialog and add performance"});
   EXPECT_EQ(Value(a, SPC_FIELD_PERFORMANCE).GetInt(), 0);
   Type(row, SPC_FIELD_PERFORMANCE, u"9");
   EXPECT_EQ(Boxes().size(), 1u);
@@ -329,6 +330,38 @@ TEST_F(SpcTable, PerformanceEditsAreCheckedAndBasePerformanceAsksFirst) {
   EXPECT_EQ(Value(a, SPC_FIELD_PERFORMANCE).GetInt(), -1);
   EXPECT_EQ(spc_->GetRecord(b), nullptr);
   EXPECT_EQ(RowOf(b), -1);
+}
+
+// The user's way, through the layer's testing API as a kyhost `ui` line plays it: a click on the
+// cell, a double click opens the grid's own text editor, the text is set and Enter ends it.
+TEST_F(SpcTable, TheUserTypesAPositionIntoTheCellEditor) {
+  Open(0);
+  const int a = AddRecord(spc_, {{SPC_FIELD_POSITION, Int(3)}, {SPC_FIELD_NAME, Text(u"A")}});
+  grid_->Reload();
+  const int row = RowOf(a);
+  auto play = [this](const std::string& line, bool onGrid) {
+    kywin::UiParse parsed = kywin::ParseUi(line);
+    ASSERT_TRUE(parsed.action) << parsed.error;
+    if (onGrid)
+      parsed.action->target.window = grid_->m_hWnd;
+    kywin::QueueUi(*parsed.action);
+    kywin::PumpUi();
+  };
+  const std::string cell = "cell 1/1 " + std::to_string(row) + " " + std::to_string(Column(SPC_FIELD_POSITION));
+  Boxes();
+  kywin::PushAnswer(kywin::AnswerKind::MessageBox, IDOK);
+  play(cell, true);
+  play("dblclick 1/1", true);
+  play("set focus 0", false);
+  play("key enter", false);
+  EXPECT_EQ(Boxes(), std::vector<std::u16string>{u"Set positive position number"});
+  EXPECT_EQ(Value(a, SPC_FIELD_POSITION).GetInt(), 3);
+  EXPECT_EQ(Cell(row, SPC_FIELD_POSITION), "3");
+  play("dblclick 1/1", true);
+  play("set focus 12", false);
+  play("key enter", false);
+  EXPECT_EQ(Value(a, SPC_FIELD_POSITION).GetInt(), 12);
+  EXPECT_EQ(Cell(row, SPC_FIELD_POSITION), "12");
 }
 
 TEST_F(SpcTable, TypedNumbersThatDoNotReadKeepTheStoredValue) {
@@ -452,7 +485,8 @@ TEST_F(SpcTable, CutAndPasteKeepsTheRecordAndAPendingCutGoesAtTheEnd) {
 
 TEST_F(SpcTable, DeleteAsksWithTheRecordsTexts) {
   Open(0);
-  const int a = AddRecord(spc_, {{SPC_FIELD_POSITION, Int(2)}, {SPC_FIELD_MARK, Text(u"K")}, {SPC_FIELD_NAME, Text(u"Pin#x")}});
+  const int a =
+      AddRecord(spc_, {{SPC_FIELD_POSITION, Int(2)}, {SPC_FIELD_MARK, Text(u"K")}, {SPC_FIELD_NAME, Text(u"Pin#x")}});
   grid_->Reload();
   grid_->SelectItem(RowOf(a), -1);
   Boxes();
