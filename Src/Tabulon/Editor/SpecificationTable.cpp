@@ -1799,7 +1799,10 @@ std::vector<CString> ParseDocumentNames(std::string_view bytes) {
       continue;
     std::u16string text(static_cast<size_t>(wide), u'\0');
     ::MultiByteToWideChar(CP_ACP, 0, line.data(), static_cast<int>(line.size()), text.data(), wide);
-    names.emplace_back(text.c_str());
+    // A name ends at a zero byte, as the text reader reads it; one that is empty then is skipped.
+    const CString name(text.c_str());
+    if (!name.IsEmpty())
+      names.push_back(name);
   }
   return names;
 }

@@ -554,6 +554,8 @@ TEST_F(SpcTable, DocumentNamesFromTheFileOrBuiltIn) {
   EXPECT_EQ(std::u16string(names[0].GetString()), u"First");
   EXPECT_EQ(names[1].GetLength(), 255);
   EXPECT_EQ(std::u16string(names[2].GetString()), u"Last");
+  // A name ends at a zero byte; a line that starts with one gives no name.
+  EXPECT_TRUE(ParseDocumentNames(std::string_view("\0x", 2)).empty());
   // ANSI is CP1251: 0xC0 reads as the Cyrillic A.
   EXPECT_EQ(std::u16string(ParseDocumentNames("\xC0").front().GetString()), u"А");
 
