@@ -17,6 +17,7 @@
 
 #include <KyCoreHost.h>
 #include <KyGearMaterialManager.h>
+#include <KyManagers.h>
 #include <KyPartObject.h>
 #include <KyTable.h>
 #include <KyTableHost.h>
@@ -452,9 +453,12 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"echo", {[](Session& s, const std::string& a) { s.out_ << a << '\n'; }, "echo TEXT", "print TEXT"}},
       {"host",
        {[](Session& s, const std::string& a) { s.Host(a); },
-        "host kind|type|flags|objflags|title|scaled|dll|standard|standards V | host drive LETTER DIR | host time "
+        "host kind|type|flags|objflags|title|scaled|dll|standard|standards V | host drive LETTER DIR | host folder N "
+        "PATH | "
+        "host time "
         "YYYY-MM-DDTHH:MM:SS.mmm | host view3d on|off",
         "set the host's kind, type, flag word, title or a system library's version; map a drive letter to a folder; "
+        "set the path of a host folder id; "
         "set the clock"}},
       {"absent",
        {[](Session& s, const std::string& a) { s.ModuleAbsent(a, true); }, "absent MODULE",
@@ -531,6 +535,9 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"settings-print",
        {[](Session& s, const std::string& a) { s.SettingsPrint(a); }, "settings-print",
         "print every settings section"}},
+      {"profile-print",
+       {[](Session& s, const std::string& a) { s.ProfilePrint(a); }, "profile-print SECTION KEY",
+        "print a host profile list (newest first), as the plug-ins read it"}},
       {"param-edit",
        {[](Session& s, const std::string& a) { s.ParamEdit(a); }, "param-edit ID",
         "the host's parameter editor: the event sinks edit the parameter (event 22); prints the outcome"}},
@@ -838,6 +845,8 @@ void Session::Host(const std::string& args) {
     Standards(value);
   else if (key == "drive")
     Drive(value);
+  else if (key == "folder")
+    Folder(value);
   else if (key == "time")
     Time(value);
   else if (key == "fbv")
@@ -847,9 +856,10 @@ void Session::Host(const std::string& args) {
   else if (key == "view3d" && (value == "on" || value == "off"))
     kytyp::SetView3dAvailable(value == "on");
   else
-    throw ScriptError("host needs kind, type, flags, objflags, title, scaled, dll, standard, standards, drive, time, "
-                      "fbv or view3d on|off, not '" +
-                      key + "'");
+    throw ScriptError(
+        "host needs kind, type, flags, objflags, title, scaled, dll, standard, standards, drive, folder, time, "
+        "fbv or view3d on|off, not '" +
+        key + "'");
 }
 
 // "YYYY-MM-DDTHH:MM:SS.mmm": the clock GetSystemTime reads from now on stands at that time.
@@ -1740,6 +1750,32 @@ void Session::SettingsPrint(const std::string&) {
       }
     }
   }
+}
+
+void Session::ProfilePrint(const std::string& args) {
+  const std::vector<Token> tokens = Tokens(args);
+  if (tokens.size() != 2 || tokens[0].text.empty() || tokens[1].text.empty())
+    throw ScriptError("profile-print needs SECTION KEY");
+  const std::u16string section = Utf8ToUtf16(tokens[0].text);
+  const std::u16string key = Utf8ToUtf16(tokens[1].text);
+  std::vector<std::u16string> entries;
+  for (int i = 0;; ++i) {
+    KyrStringW value;
+    if (!gpKyContext || FAILED(gpKyContext->readProfileValue(section.c_str(), key.c_str(), i, &value)))
+      break;
+    entries.emplace_back(static_cast<const WCHAR*>(value));
+  }
+  out_ << "profile " << Quoted(section) << ' ' << Quoted(key) << ": " << entries.size() << '\n';
+  for (const std::u16string& entry : entries)
+    out_ << "  " << Quoted(entry) << '\n';
+}
+
+// "N PATH": the host answers PATH for folder id N.
+void Session::Folder(const std::string& args) {
+  const auto [id, path] = SplitWord(args);
+  if (id.empty() || path.empty())
+    throw ScriptError("host folder needs an id and a path");
+  kytyp::SetFolderPath(ParseInt32(id, "folder id"), Utf8ToUtf16(path));
 }
 
 void Session::Param(const std::string& args) {

@@ -96,12 +96,14 @@ private:
   void Setting(const std::string& args);
   void SettingList(const std::string& args);
   void SettingsPrint(const std::string& args);
+  void ProfilePrint(const std::string& args);
   void Param(const std::string& args);
   void ParamEdit(const std::string& args);
   void ParamPrint(const std::string& args);
   // Host set-up and the modules it has.
   void Host(const std::string& args);
   void Drive(const std::string& args);
+  void Folder(const std::string& args);
   void Time(const std::string& value);
   void DllVersion(const std::string& args);
   void ModuleAbsent(const std::string& args, bool absent);

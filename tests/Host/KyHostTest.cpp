@@ -178,6 +178,24 @@ TEST_F(KyHostTest, SettingListsAreKeptBesideTheDocuments) {
   EXPECT_NE(bad.err.find("setting-list needs SECTION NAME"), std::string::npos) << bad.err;
 }
 
+// The host profile's lists print newest first as the plug-ins read them; an unknown key has
+// none. A host folder takes an id and a path.
+TEST_F(KyHostTest, ProfileListsPrintAndHostFoldersAreSet) {
+  RunResult r = Run("setting-list Specification NameParts \"Bolt\" \"Nut\"\n"
+                    "profile-print Specification NameParts\n"
+                    "profile-print Specification NameNone\n"
+                    "host folder 41 /tmp/names.txt\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "profile \"Specification\" \"NameParts\": 2\n"
+                   "  \"Bolt\"\n"
+                   "  \"Nut\"\n"
+                   "profile \"Specification\" \"NameNone\": 0\n");
+  for (const char* bad : {"profile-print Specification\n", "host folder 41\n", "host folder x /tmp\n"}) {
+    RunResult failed = Run(bad);
+    EXPECT_EQ(failed.exitCode, 2) << bad;
+  }
+}
+
 // Tables of the host database: rows by db-row, kept in kyhost.db beside the saved document
 // and back after doc-open in a new run; a refused write leaves the table as it was.
 TEST_F(KyHostTest, DatabaseTablesAreKeptBesideTheDocuments) {
@@ -491,8 +509,9 @@ TEST_F(KyHostTest, ServiceActionErrorsNameFileAndLine) {
       {"answer box maybe\n", "'maybe' is no message box answer"},
       {"answer pick p=1,2\n", "bad answer pick 'p=1,2'"},
       {"answer shrug\n", "answer needs box, dialog, pick"},
-      {"host colour 5\n", "host needs kind, type, flags, objflags, title, scaled, dll, standard, standards, drive, "
-                          "time, fbv or view3d on|off"},
+      {"host colour 5\n",
+       "host needs kind, type, flags, objflags, title, scaled, dll, standard, standards, drive, folder, "
+       "time, fbv or view3d on|off"},
       {"host time 2024-03-05 10:20:30\n", "host time needs YYYY-MM-DDTHH:MM:SS.mmm"},
       {"host time 2024-13-05T10:20:30.400\n", "host time needs YYYY-MM-DDTHH:MM:SS.mmm"},
       {"param 5 int64:1.5\n", "'int64:1.5' is no int64 value"},

@@ -614,6 +614,14 @@ struct IKyContext : IUnknown {
   virtual HRESULT reportNewerVersion(const WCHAR* objectName, DWORD version) = 0;
   // The names of the commands running now, outermost first, into names (emptied first).
   virtual HRESULT getRunningCommands(KyrArray<KyrStringW>& names) = 0;
+  // The host profile's lists of recent texts, kept per section and key in the settings, newest
+  // first. readProfileValue gives the entry at index (0 the newest): S_OK, or E_FAIL with value
+  // untouched when there is none. writeProfileValue puts value first (an equal entry further down
+  // goes) and keeps at most listSize entries (at least 1); reserved is 1. Both answer E_INVALIDARG
+  // for a missing or empty section or key, and E_FAIL when the key holds a value of another kind.
+  virtual HRESULT readProfileValue(const WCHAR* section, const WCHAR* key, int index, KyrStringW* value) = 0;
+  virtual HRESULT writeProfileValue(const WCHAR* section, const WCHAR* key, const WCHAR* value, int reserved,
+                                    int listSize) = 0;
 
 protected:
   ~IKyContext() = default;

@@ -49,7 +49,7 @@ TEST_F(FieldText, ValuesBecomeCellTexts) {
   const int other = AddRecord(
       spc_, {{SPC_FIELD_POSITION, Int(0)}, {SPC_FIELD_PERFORMANCE, Int(-1)}, {SPC_FIELD_ADDITIONAL_PARTITION, Int(7)}});
   bool converted = false;
-  EXPECT_EQ(ToText(other, SPC_FIELD_POSITION, &converted), u"untouched"); // Position 0 leaves the text
+  EXPECT_EQ(ToText(other, SPC_FIELD_POSITION, &converted), u""); // Position 0 shows an empty cell
   EXPECT_TRUE(converted);
   EXPECT_EQ(ToText(other, SPC_FIELD_PERFORMANCE), u"Base perf.");
   EXPECT_EQ(ToText(other, SPC_FIELD_ADDITIONAL_PARTITION), u"07");

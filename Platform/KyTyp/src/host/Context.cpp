@@ -516,6 +516,41 @@ public:
       names.Add(KyrStringW(name.c_str()));
     return S_OK;
   }
+  HRESULT readProfileValue(const WCHAR* section, const WCHAR* key, int index, KyrStringW* value) override {
+    Record("IKyContext::readProfileValue", {ArgText(section), ArgText(key), ArgInt(index)});
+    if (!section || !*section || !key || !*key)
+      return E_INVALIDARG;
+    const Setting* setting = FindSetting(section, key);
+    if (!setting || !setting->isList || index < 0 || static_cast<size_t>(index) >= setting->list.size())
+      return E_FAIL;
+    if (value)
+      *value = setting->list[static_cast<size_t>(index)].c_str();
+    return S_OK;
+  }
+  HRESULT writeProfileValue(const WCHAR* section, const WCHAR* key, const WCHAR* value, int reserved,
+                            int listSize) override {
+    Record("IKyContext::writeProfileValue",
+           {ArgText(section), ArgText(key), ArgText(value), ArgInt(reserved), ArgInt(listSize)});
+    if (!section || !*section || !key || !*key)
+      return E_INVALIDARG;
+    auto& values = GetState().settings[section];
+    auto found = values.find(key);
+    if (found == values.end()) {
+      Setting list;
+      list.isList = true;
+      found = values.emplace(key, std::move(list)).first;
+    }
+    if (!found->second.isList)
+      return E_FAIL;
+    std::vector<std::u16string>& list = found->second.list;
+    const std::u16string text = ToU16(value);
+    std::erase(list, text);
+    list.insert(list.begin(), text);
+    const size_t keep = listSize < 1 ? 1 : static_cast<size_t>(listSize);
+    if (list.size() > keep)
+      list.resize(keep);
+    return S_OK;
+  }
 };
 
 } // namespace

@@ -1,0 +1,1808 @@
+#include "Editor/SpecificationTable.h"
+
+#include "Editor/SpcColumns.h"
+#include "Editor/SpcFieldText.h"
+#include "Frame/SpcEditorBridge.h"
+#include "Frame/TabulonModule.h"
+#include "Specification/SpcFields.h"
+#include "Specification/SpcRecord.h"
+#include "Specification/Specification.h"
+#include "resource.h"
+
+#include <ISpecificationStyle.h>
+#include <KyManagers.h>
+
+#include "Specification/LinkedFileManager.h"
+#include "Style/SpcExportSettings.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr UINT IDS_ALTERNATING_LABEL = 57756; // the grid's label row
+constexpr UINT IDS_SET_POSITIVE_POSITION = 57757;
+constexpr UINT IDS_POSITION_TAKEN = 57758;
+constexpr UINT IDS_PERFORMANCE_NOT_FOUND = 57759;
+constexpr UINT IDS_PERFORMANCE_TAKEN = 57760;
+constexpr UINT IDS_SET_POSITION_BEFORE = 57761;
+constexpr UINT IDS_SET_NAME_BEFORE = 57762;
+constexpr UINT IDS_SELECT_PARTITION_BEFORE = 57763;
+constexpr UINT IDS_DELETE_RECORD = 57764;
+constexpr UINT IDS_DELETE_POSITION = 57765;
+constexpr UINT IDS_MAIN_PERFORMANCE_QUESTION = 37;
+
+constexpr int kFlagStandardPart = 0x02;
+constexpr int kFlagPassed = 0x20;
+constexpr int kFlagMassByHand = 0x100;
+constexpr int kFlagLeftOut = 0x200;
+constexpr int kTemplateFieldFlags = 4;
+constexpr int kCountFromLinksParam = 5066;
+
+CString Loaded(UINT id) {
+  CString text;
+  return LoadResString(text, gTabulonModule, static_cast<int>(id));
+}
+
+LONG IntOf(CRecord* record, int field, LONG otherwise) {
+  const KYRVariant* value = record ? record->FindValue(field) : nullptr;
+  return value && value->GetType() == KYRVT_INT ? value->GetInt() : otherwise;
+}
+
+CString TextOf(CRecord* record, int field) {
+  const KYRVariant* value = record ? record->FindValue(field) : nullptr;
+  if (!value || value->IsEmpty())
+    return CString();
+  return CString(static_cast<const WCHAR*>(value->ToString()));
+}
+
+// The leading whole number of a typed text (blanks and a sign first), held to the int range.
+int TypedInt(const CString& text) {
+  const WCHAR* at = text.GetString();
+  while (*at == u' ' || *at == u'\t')
+    ++at;
+  bool negative = false;
+  if (*at == u'-' || *at == u'+')
+    negative = *at++ == u'-';
+  long long value = 0;
+  for (; *at >= u'0' && *at <= u'9'; ++at)
+    value = std::min<long long>(value * 10 + (*at - u'0'), 1LL << 31);
+  value = negative ? -value : value;
+  return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
+bool IsHeadingKeyEmptyText(unsigned int key) { return (key & 0x8000u) != 0 && (key & 0xFFFF0000u) != 0xFFFF0000u; }
+
+} // namespace
+
+std::vector<int> ReadOpenedPartitions(const unsigned char* bytes, size_t length) {
+  std::vector<int> keys;
+  if (!bytes)
+    return keys;
+  for (size_t at = 0; at + 4 <= length && keys.size() < static_cast<size_t>(kOpenedPartitionsMax); at += 4) {
+    const uint32_t raw = static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
+                         static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+    const int key = static_cast<int>(raw);
+    if (key == kOpenedPartitionsEnd)
+      break;
+    keys.push_back(key);
+  }
+  return keys;
+}
+
+BEGIN_MESSAGE_MAP(CSpecificationTable, CTableCtrl)
+ON_WM_LBUTTONDOWN()
+ON_WM_DESTROY()
+ON_NOTIFY_REFLECT(LVN_BEGINDRAG, OnBeginDrag)
+END_MESSAGE_MAP()
+
+CSpecificationTable::CSpecificationTable() {
+  RegisterDocumentNames();
+  // The active document's parameter, else the host's default (the manager looks in that order).
+  bool value = false;
+  m_bCountFromLinks = gpKyDefParamManager &&
+                      gpKyDefParamManager->getParamBool(kCountFromLinksParam, &value, 0x8000, 0) == S_OK && value;
+}
+
+CSpecificationTable::~CSpecificationTable() {
+  DeletePendingRecord();
+  if (m_pReactor)
+    m_pReactor->release();
+  m_pReactor = nullptr;
+  if (m_pSpecification)
+    m_pSpecification->release();
+  m_pSpecification = nullptr;
+}
+
+// ---- Set-up ----
+
+void CSpecificationTable::SetSpecification(CSpecification* specification, bool sortAndNumber) {
+  DeletePendingRecord();
+  if (m_pSpecification)
+    m_pSpecification->release();
+  m_pSpecification = specification;
+  if (m_pSpecification)
+    m_pSpecification->addRef();
+  m_nHighestPerformance = -1;
+  m_clipboardKeys.clear();
+  m_nClipboardRecord = -1;
+  if (!m_pSpecification || !sortAndNumber)
+    return;
+  ISpecificationStyle* style = m_pSpecification->GetStyle();
+  const bool numbering = style && style->GetAutoSortOnOpen();
+  if (style)
+    style->release();
+  if (numbering) {
+    m_pSpecification->SortAll();
+    m_pSpecification->DoNumbering();
+  }
+}
+
+void CSpecificationTable::SetMode(int mode) {
+  if (mode == -1)
+    mode = m_pSpecification ? m_pSpecification->GetDocumentType() : 0;
+  m_nMode = mode;
+  Reload();
+}
+
+void CSpecificationTable::SetSelectionObject(const KYRVariant* id) {
+  if (id)
+    m_selectionObject = *id;
+  else
+    m_selectionObject.Clear();
+}
+
+void CSpecificationTable::SetReactor(ISpcDlgReactor* reactor) {
+  if (reactor)
+    reactor->addRef();
+  if (m_pReactor)
+    m_pReactor->release();
+  m_pReactor = reactor;
+}
+
+void CSpecificationTable::PreSubclassWindow() {
+  CTableCtrl::PreSubclassWindow();
+  SetImageList(IDB_SPC_PICTURES);
+}
+
+void CSpecificationTable::Reload() {
+  if (!m_pSpecification || !m_hWnd)
+    return;
+  m_filling = true;
+  while (GetItemCount() > 0)
+    DeleteItem(GetItemCount() - 1);
+  m_filling = false;
+  m_textEdit[1].SetHashMode(1);
+  m_comboEdit[1].SetEditable(1);
+  m_textEdit[2].SetCharRange(u'.', u'9');
+  if (CountColumns() > 0)
+    SaveColumnWidths(this);
+  BuildColumns(this);
+  if (m_nMode == SPC_GRID_LEADER) {
+    SetDefaultRecordImage(SPC_PICTURE_POSITION);
+    SetLengthLimit(30);
+  } else {
+    SetDefaultRecordImage(-2);
+  }
+  FillRows();
+}
+
+// ---- Rows ----
+
+int CSpecificationTable::InsertItem(int row, int image, const WCHAR* text) {
+  RowsChanged();
+  if (m_nMode == SPC_GRID_LEADER && row >= 0 && static_cast<size_t>(row) <= m_linkEntryOfRow.size())
+    m_linkEntryOfRow.insert(m_linkEntryOfRow.begin() + row, -1);
+  return CTableCtrl::InsertItem(row, image, text);
+}
+
+void CSpecificationTable::DeleteItem(int row) {
+  RowsChanged();
+  if (row >= 0 && static_cast<size_t>(row) < m_linkEntryOfRow.size())
+    m_linkEntryOfRow.erase(m_linkEntryOfRow.begin() + row);
+  CTableCtrl::DeleteItem(row);
+}
+
+int CSpecificationTable::GetRowRecordId(int row) {
+  if (row < 0 || row >= GetItemCount())
+    return -1;
+  return static_cast<int>(static_cast<LONG>(GetItemData(row)));
+}
+
+CRecord* CSpecificationTable::RowRecord(int row) {
+  const int id = GetRowRecordId(row);
+  if (!m_pSpecification || id < 0)
+    return nullptr;
+  return dynamic_cast<CRecord*>(m_pSpecification->GetRecord(id));
+}
+
+bool CSpecificationTable::IsHeadingRow(int row) { return GetRowRecordId(row) == -1; }
+
+void CSpecificationTable::BuildIndex() {
+  if (!m_indexDirty)
+    return;
+  m_rowsOfRecord.clear();
+  m_headingRows.clear();
+  for (int row = 0, n = GetItemCount(); row < n; ++row) {
+    const int id = GetRowRecordId(row);
+    if (id == -1)
+      m_headingRows.push_back(row);
+    else
+      m_rowsOfRecord[id].push_back(row);
+  }
+  m_indexDirty = false;
+}
+
+const std::vector<int>& CSpecificationTable::RowsOfRecord(int id) {
+  static const std::vector<int> kNone;
+  BuildIndex();
+  const auto found = m_rowsOfRecord.find(id);
+  return found == m_rowsOfRecord.end() ? kNone : found->second;
+}
+
+int CSpecificationTable::FindColumnByKey(unsigned long key) {
+  for (int c = 0, n = CountColumns(); c < n; ++c)
+    if (GetColumnKey(c) == static_cast<long>(key))
+      return c;
+  return -1;
+}
+
+long CSpecificationTable::GetColumnKey(int column) {
+  if (column < 0 || column >= CountColumns())
+    return -1;
+  LVCOLUMNW info{};
+  info.mask = LVCF_SUBITEM;
+  if (!CListCtrl::GetColumn(column, &info))
+    return -1;
+  return info.iSubItem;
+}
+
+int CSpecificationTable::HeadingPicture(int key) {
+  KyrIntArray ids;
+  m_pSpecification->GetRecordIds(ids, SPC_LIST_SECTION, key);
+  return ids.GetSize() > 0 ? SPC_PICTURE_CLOSED : SPC_PICTURE_EMPTY;
+}
+
+void CSpecificationTable::FillRows() {
+  if (!m_pSpecification || !m_hWnd)
+    return;
+  m_filling = true;
+  while (GetItemCount() > 0)
+    DeleteItem(GetItemCount() - 1);
+  m_linkEntryOfRow.clear();
+  std::vector<int> ids;
+  std::vector<int> entries;
+  if (m_nMode == SPC_GRID_LEADER) {
+    ObjectLink link;
+    if (m_pSpecification->GetObjectLink(m_selectionObject, link)) {
+      for (int n = 0; n < link.items.GetSize(); ++n) {
+        const int id = m_pSpecification->GetObjectLinkRecordId(link, n);
+        CRecord* record = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(id));
+        if ((record && (IntOf(record, SPC_FIELD_FLAGS, 0) & kFlagLeftOut)) || id == m_nCutRecord)
+          continue;
+        ids.push_back(id);
+        entries.push_back(n);
+      }
+    }
+  } else {
+    KyrIntArray listed;
+    m_pSpecification->GetRecordIds(listed, SPC_LIST_SECTION, -1);
+    // A cut record waiting for its paste stays in the specification but shows no row.
+    for (int i = 0; i < listed.GetSize(); ++i)
+      if (listed[i] != m_nCutRecord)
+        ids.push_back(listed[i]);
+  }
+  SelectItem(-1, -1);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const int row = InsertRecord(0);
+    if (row < 0)
+      break;
+    SetItemData(row, static_cast<DWORD_PTR>(static_cast<unsigned int>(ids[i])));
+    SetRecordLinkedData(row, static_cast<unsigned int>(ids[i]), nullptr);
+    if (m_nMode == SPC_GRID_LEADER && static_cast<size_t>(row) < m_linkEntryOfRow.size())
+      m_linkEntryOfRow[static_cast<size_t>(row)] = entries[i];
+  }
+  // Headings after the records.
+  ISpecificationStyle* style = m_pSpecification->GetStyle();
+  auto addHeading = [this](unsigned char attributes, unsigned int key, int picture, const WCHAR* text) {
+    const int row = CTableCtrl::InsertItem(GetItemCount(), picture, u"");
+    if (m_nMode == SPC_GRID_LEADER)
+      m_linkEntryOfRow.insert(m_linkEntryOfRow.begin() + row, -1);
+    SetItemData(row, static_cast<DWORD_PTR>(0xFFFFFFFFu));
+    SetRecordAttributes(row, attributes);
+    SetRecordLinkedData(row, key, nullptr);
+    if (text) {
+      const int name = FindColumnByKey(SPC_FIELD_NAME);
+      if (name >= 0)
+        SetItemText(row, name, text);
+    }
+  };
+  if (style && m_nMode != SPC_GRID_LEADER) {
+    if (m_nMode == SPC_GRID_SIMPLE || m_nMode == SPC_GRID_GROUP_B || m_nMode == SPC_GRID_WIRING) {
+      const unsigned int high = m_nMode == SPC_GRID_WIRING ? 0u : 0xFFFF0000u;
+      for (int i = 0, n = style->GetPartitionCount(); i < n; ++i) {
+        const unsigned int key = high | (static_cast<unsigned int>(style->GetPartitionId(i)) & 0xFFFFu);
+        addHeading(0x07, key, HeadingPicture(static_cast<int>(key)), nullptr);
+      }
+    }
+    if (m_nMode == SPC_GRID_GROUP_A) {
+      addHeading(0x0F, 0xFFFFFFFFu, SPC_PICTURE_CLOSED, nullptr);
+      if (style->GetPerformanceCount() > 0) {
+        addHeading(0x0E, 0xFFFFFFFFu, -1, Loaded(IDS_ALTERNATING_LABEL));
+        for (int p = 0, n = style->GetPerformanceCount(); p < n; ++p) {
+          StylePerformance performance{};
+          style->GetPerformance(p, &performance);
+          addHeading(0x0F, static_cast<unsigned int>(performance.nNumber) * 65536u + 0xFFFFu, SPC_PICTURE_CLOSED,
+                     nullptr);
+        }
+      }
+    }
+    if (m_nMode == SPC_GRID_WIRING) {
+      for (int i = 0, n = style->GetHeaderCount(); i < n; ++i) {
+        StyleHeaderItem item;
+        if (style->GetHeaderItem(i, &item))
+          addHeading(0x0F, static_cast<unsigned int>(item.nKey) * 65536u + 0xFFFFu, SPC_PICTURE_CLOSED, nullptr);
+      }
+    }
+  }
+  if (style)
+    style->release();
+  RowsChanged();
+  for (int row = 0, n = GetItemCount(); row < n; ++row)
+    FillRow(row);
+  m_filling = false;
+  // The headings open when the editor last closed.
+  if (m_selectionObject.IsEmpty() && m_nMode != SPC_GRID_LEADER) {
+    unsigned char bytes[200] = {};
+    const int length = m_pSpecification->GetNamedData(kOpenedPartitionsName, bytes, sizeof(bytes));
+    const std::vector<int> keys = ReadOpenedPartitions(bytes, length > 0 ? static_cast<size_t>(length) : 0);
+    size_t next = 0;
+    for (int row = 0; row < GetItemCount() && next < keys.size(); ++row) {
+      if (!(GetRecordAttributes(row) & RECATTR_ACTION) || GetItemImage(row) != SPC_PICTURE_CLOSED)
+        continue;
+      if (static_cast<int>(GetRecordLinkedData(row)) != keys[next])
+        continue;
+      ++next;
+      RecordAction(row, -1, -1);
+    }
+  }
+}
+
+int CSpecificationTable::RecordPicture(int id, CRecord* record) {
+  (void)id;
+  int picture = -1;
+  if (IntOf(record, SPC_FIELD_POSITION, -1) != -1 && record->FindValue(SPC_FIELD_POSITION))
+    picture = SPC_PICTURE_POSITION;
+  if (const KYRVariant* external = record->FindValue(SPC_FIELD_FBVID))
+    if (external->GetType() == KYRVT_BOOL ? external->GetBool()
+                                          : external->GetType() == KYRVT_INT && external->GetInt() != 0)
+      picture = SPC_PICTURE_EXTERNAL;
+  if (IntOf(record, SPC_FIELD_FLAGS, 0) & kFlagStandardPart)
+    picture = SPC_PICTURE_STANDARD;
+  if (!TextOf(record, SPC_FIELD_FILE).IsEmpty())
+    picture = SPC_PICTURE_FILE;
+  return picture;
+}
+
+CString CSpecificationTable::HeadingText(int row) {
+  const unsigned int key = GetRecordLinkedData(row);
+  const unsigned char attributes = GetRecordAttributes(row);
+  if (attributes == 0x0E)
+    return Loaded(IDS_ALTERNATING_LABEL);
+  if (m_nMode == SPC_GRID_GROUP_A && (attributes & 0x08)) {
+    if (key == 0xFFFFFFFFu)
+      return Loaded(IDS_PERMANENT_PERFORMANCE_DATA);
+    const int number = static_cast<int>(key >> 16);
+    SpcProperty designation;
+    CString text;
+    if (m_pSpecification->GetProperty(u"Designation", designation))
+      text = static_cast<const WCHAR*>(designation.strValue);
+    CString suffix;
+    suffix.Format(number < 10 ? u"-0%i" : u"-%i", number);
+    text += suffix;
+    const int index = m_pSpecification->FindPerformance(number);
+    StylePerformance performance{};
+    if (index >= 0 && m_pSpecification->GetPerformance(index, &performance) && performance.chLetter) {
+      text += u" ";
+      text += Loaded(IDS_LETTER);
+      text += u" \"";
+      const WCHAR letter[2] = {performance.chLetter, 0};
+      text += letter;
+      text += u"\"";
+    }
+    return text;
+  }
+  if (m_nMode == SPC_GRID_WIRING && (attributes & 0x08)) {
+    const int number = static_cast<int>(key >> 16);
+    CString text = Loaded(IDS_SET_HEADING);
+    text += u" ";
+    ISpecificationStyle* style = m_pSpecification->GetStyle();
+    StyleHeaderItem item;
+    if (style && style->FindHeaderItem(number, &item))
+      text += static_cast<const WCHAR*>(item.strText);
+    if (style)
+      style->release();
+    return text;
+  }
+  if (IsHeadingKeyEmptyText(key))
+    return CString();
+  const WCHAR* name = m_pSpecification->GetPartitionName(static_cast<int>(key & 0xFFFFu));
+  return CString(name ? name : u"");
+}
+
+void CSpecificationTable::FillHeading(int row) {
+  const int name = FindColumnByKey(SPC_FIELD_NAME);
+  if (name >= 0)
+    SetItemText(row, name, HeadingText(row));
+}
+
+void CSpecificationTable::FillRow(int row) {
+  if (!m_pSpecification || row < 0 || row >= GetItemCount())
+    return;
+  const int id = GetRowRecordId(row);
+  if (id == -1) {
+    FillHeading(row);
+    return;
+  }
+  CRecord* record = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(id));
+  if (!record)
+    return;
+  const int picture = RecordPicture(id, record);
+  if (m_filling) {
+    // A fresh fill shows each record once: only this row needs its texts.
+    SetItemImage(row, picture);
+    FillRecordCells(row, id, record);
+    return;
+  }
+  const std::vector<int> rows = RowsOfRecord(id);
+  for (const int r : rows) {
+    SetItemImage(r, picture);
+    FillRecordCells(r, id, record);
+  }
+  if (rows.empty()) {
+    SetItemImage(row, picture);
+    FillRecordCells(row, id, record);
+  }
+}
+
+void CSpecificationTable::FillRecordCells(int row, int id, CRecord* record) {
+  for (int c = 1, n = CountColumns(); c < n; ++c) {
+    const long key = GetColumnKey(c);
+    if (key < 0 || key >= static_cast<long>(SPC_COLUMN_HIDE))
+      continue;
+    CString text;
+    if (!RecordFieldToText(m_pSpecification, record, static_cast<int>(key), text))
+      text.Empty();
+    SetItemText(row, c, text);
+  }
+  if (m_nMode == SPC_GRID_GROUP_B)
+    FillGroupBCounts(row, id, record);
+  if (m_nMode == SPC_GRID_LEADER)
+    FillLeaderCells(row, id);
+}
+
+void CSpecificationTable::FillGroupBCounts(int row, int id, CRecord* record) {
+  KyrIntArray group;
+  m_pSpecification->GetRecordIds(group, SPC_LIST_EQUAL, id);
+  // The Zone column lists the zones of the whole performance group.
+  const int zone = FindColumnByKey(SPC_FIELD_ZONE);
+  if (zone >= 0) {
+    CString zones;
+    std::vector<CString> seen;
+    for (int i = 0; i < group.GetSize(); ++i) {
+      const CString text = TextOf(dynamic_cast<CRecord*>(m_pSpecification->GetRecord(group[i])), SPC_FIELD_ZONE);
+      if (text.IsEmpty() || std::find(seen.begin(), seen.end(), text) != seen.end())
+        continue;
+      seen.push_back(text);
+      if (!zones.IsEmpty())
+        zones += u",";
+      zones += text;
+    }
+    SetItemText(row, zone, zones);
+  }
+  if (m_nHighestPerformance < 0)
+    m_nHighestPerformance = std::max(0, m_pSpecification->GetMaxPerformance());
+  ISpecificationStyle* style = m_pSpecification->GetStyle();
+  const int performances = style ? style->GetPerformanceCount() : 0;
+  std::vector<int> numbers;
+  for (int p = 0; p < performances; ++p) {
+    StylePerformance performance{};
+    style->GetPerformance(p, &performance);
+    numbers.push_back(performance.nNumber);
+  }
+  if (style)
+    style->release();
+  for (int p = 0; p < performances; ++p) {
+    const int column = FindColumnByKey(SPC_COLUMN_PERFORMANCE_COUNT + static_cast<unsigned long>(p));
+    if (column >= 0)
+      SetItemText(row, column, u"");
+  }
+  auto countText = [this](CRecord* r) {
+    CString text;
+    if (!RecordFieldToText(m_pSpecification, r, SPC_FIELD_COUNT, text))
+      text.Empty();
+    return text;
+  };
+  if (IntOf(record, SPC_FIELD_PERFORMANCE, -1) < 0) {
+    const CString text = countText(record);
+    for (int p = 0; p < performances; ++p) {
+      if (numbers[static_cast<size_t>(p)] > m_nHighestPerformance)
+        continue;
+      const int column = FindColumnByKey(SPC_COLUMN_PERFORMANCE_COUNT + static_cast<unsigned long>(p));
+      if (column >= 0)
+        SetItemText(row, column, text);
+    }
+    return;
+  }
+  for (int i = 0; i < group.GetSize(); ++i) {
+    CRecord* member = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(group[i]));
+    const int number = IntOf(member, SPC_FIELD_PERFORMANCE, -1);
+    if (number < 0)
+      continue;
+    const auto at = std::find(numbers.begin(), numbers.end(), number);
+    if (at == numbers.end())
+      continue;
+    const int column = FindColumnByKey(SPC_COLUMN_PERFORMANCE_COUNT + static_cast<unsigned long>(at - numbers.begin()));
+    if (column >= 0)
+      SetItemText(row, column, countText(member));
+  }
+}
+
+int CSpecificationTable::LinkEntryOfRow(int row) {
+  if (row < 0 || static_cast<size_t>(row) >= m_linkEntryOfRow.size())
+    return -1;
+  return m_linkEntryOfRow[static_cast<size_t>(row)];
+}
+
+void CSpecificationTable::FillLeaderCells(int row, int id) {
+  (void)id;
+  ObjectLink link;
+  const int entry = LinkEntryOfRow(row);
+  const bool found =
+      entry >= 0 && m_pSpecification->GetObjectLink(m_selectionObject, link) && entry < link.items.GetSize();
+  const int hide = FindColumnByKey(SPC_COLUMN_HIDE);
+  if (hide >= 0)
+    SetItemText(row, hide, found && link.items[entry].nValue ? u"" : u"x");
+  const int count = FindColumnByKey(SPC_COLUMN_LEADER_COUNT);
+  if (count >= 0) {
+    CString text;
+    if (found && link.items[entry].nCount >= 1)
+      text.Format(u"%i", link.items[entry].nCount);
+    SetItemText(row, count, text);
+  }
+}
+
+// ---- Headings ----
+
+int CSpecificationTable::HeadingSectionEnd(int row) {
+  // The rows after a heading up to the next fixed row.
+  int end = row + 1;
+  while (end < GetItemCount() && !(GetRecordAttributes(end) & RECATTR_FIXED))
+    ++end;
+  return end;
+}
+
+int CSpecificationTable::RecordAction(int row, int column, int key) {
+  (void)column;
+  if (!m_pSpecification || m_nMode == SPC_GRID_LEADER || row < 0 || row >= GetItemCount())
+    return 0;
+  SelectItem(row, -1);
+  const unsigned char attributes = GetRecordAttributes(row);
+  const int picture = GetItemImage(row);
+  const unsigned int linked = GetRecordLinkedData(row);
+  if ((attributes & 0x08) && (m_nMode == SPC_GRID_GROUP_A || m_nMode == SPC_GRID_WIRING)) {
+    if (picture == SPC_PICTURE_CLOSED && key != VK_SUBTRACT) {
+      ISpecificationStyle* style = m_pSpecification->GetStyle();
+      std::vector<unsigned int> keys;
+      for (int i = 0, n = style ? style->GetPartitionCount() : 0; i < n; ++i)
+        keys.push_back((static_cast<unsigned int>(style->GetPartitionId(i)) & 0xFFFFu) | (linked & 0xFFFF0000u));
+      if (style)
+        style->release();
+      int at = row + 1;
+      for (const unsigned int k : keys) {
+        const int r = CTableCtrl::InsertItem(at, HeadingPicture(static_cast<int>(k)), u"");
+        if (r < 0)
+          break;
+        SetItemData(r, static_cast<DWORD_PTR>(0xFFFFFFFFu));
+        SetRecordAttributes(r, 0x07);
+        SetRecordLinkedData(r, k, nullptr);
+        FillHeading(r);
+        ++at;
+      }
+      RowsChanged();
+      SetItemImage(row, SPC_PICTURE_OPEN);
+    } else if (picture == SPC_PICTURE_OPEN && key != VK_ADD) {
+      StoreOpenedPartitions();
+      int end = row + 1;
+      while (end < GetItemCount() && !(GetRecordAttributes(end) & 0x08))
+        ++end;
+      m_filling = true;
+      for (int r = end - 1; r > row; --r)
+        DeleteItem(r);
+      m_filling = false;
+      SetItemImage(row, SPC_PICTURE_CLOSED);
+    }
+  } else if (picture == SPC_PICTURE_CLOSED && key != VK_SUBTRACT) {
+    KyrIntArray ids;
+    m_pSpecification->GetRecordIds(ids, SPC_LIST_SECTION, static_cast<int>(linked));
+    if (m_nMode == SPC_GRID_GROUP_B)
+      m_pSpecification->RemoveDuplicates(ids);
+    m_filling = true;
+    int at = row + 1;
+    for (int i = 0; i < ids.GetSize(); ++i) {
+      if (ids[i] == m_nCutRecord)
+        continue;
+      const int r = CTableCtrl::InsertItem(at++, -1, u"");
+      if (r < 0)
+        break;
+      if (m_nMode == SPC_GRID_LEADER)
+        m_linkEntryOfRow.insert(m_linkEntryOfRow.begin() + r, -1);
+      SetItemData(r, static_cast<DWORD_PTR>(static_cast<unsigned int>(ids[i])));
+      SetRecordLinkedData(r, static_cast<unsigned int>(ids[i]), nullptr);
+      FillRow(r);
+    }
+    m_filling = false;
+    RowsChanged();
+    SetItemImage(row, SPC_PICTURE_OPEN);
+  } else if (picture == SPC_PICTURE_OPEN && key != VK_ADD) {
+    StoreOpenedPartitions();
+    const int end = HeadingSectionEnd(row);
+    m_filling = true;
+    for (int r = end - 1; r > row; --r)
+      DeleteItem(r);
+    m_filling = false;
+    SetItemImage(row, end > row + 1 ? SPC_PICTURE_CLOSED : SPC_PICTURE_EMPTY);
+  }
+  SelectItem(row, -1);
+  FillRow(row);
+  return 1;
+}
+
+void CSpecificationTable::StoreOpenedPartitions() {
+  if (!m_pSpecification || m_nMode == SPC_GRID_LEADER)
+    return;
+  std::vector<int> keys;
+  KyrIntArray section;
+  int heading = -1;
+  auto flush = [&]() {
+    if (section.GetSize() > 0)
+      m_pSpecification->SortRecords(section, SPC_SORT_BY_ORDER);
+    else if (heading >= 0 && GetItemImage(heading) == SPC_PICTURE_OPEN && !(GetRecordAttributes(heading) & 0x08))
+      SetItemImage(heading, SPC_PICTURE_EMPTY);
+    section.SetSize(0);
+  };
+  for (int row = 0, n = GetItemCount(); row < n; ++row) {
+    const int id = GetRowRecordId(row);
+    if (id != -1) {
+      section.Add(id);
+      continue;
+    }
+    flush();
+    heading = row;
+    if ((GetRecordAttributes(row) & RECATTR_ACTION) && GetItemImage(row) == SPC_PICTURE_OPEN &&
+        keys.size() < static_cast<size_t>(kOpenedPartitionsMax))
+      keys.push_back(static_cast<int>(GetRecordLinkedData(row)));
+  }
+  flush();
+  if (!m_selectionObject.IsEmpty())
+    return;
+  keys.push_back(kOpenedPartitionsEnd);
+  std::vector<unsigned char> bytes;
+  for (const int key : keys) {
+    const uint32_t raw = static_cast<uint32_t>(key);
+    for (int b = 0; b < 4; ++b)
+      bytes.push_back(static_cast<unsigned char>(raw >> (8 * b)));
+  }
+  m_pSpecification->SetNamedData(kOpenedPartitionsName, bytes.data(), static_cast<int>(bytes.size()));
+}
+
+int CSpecificationTable::GetRowPartitionKey(int row) {
+  if (!m_pSpecification)
+    return -1;
+  if (m_nMode == SPC_GRID_LEADER) {
+    CRecord* record = RowRecord(GetSelectedItem());
+    return record ? IntOf(record, SPC_FIELD_PARTITION, -1) : -1;
+  }
+  if (row < 0)
+    return -1;
+  BuildIndex();
+  // The nearest heading with the action bit at or above the row.
+  auto at = std::upper_bound(m_headingRows.begin(), m_headingRows.end(), row);
+  while (at != m_headingRows.begin()) {
+    --at;
+    if (GetRecordAttributes(*at) & RECATTR_ACTION)
+      return static_cast<int>(GetRecordLinkedData(*at));
+  }
+  return -1;
+}
+
+int CSpecificationTable::GetRowAdditionalPartition(int row) {
+  if (row < 0 || row >= GetItemCount())
+    return 0;
+  if (GetRowRecordId(row) == -1)
+    return static_cast<int>(GetRecordLinkedData(row) >> 16);
+  return IntOf(RowRecord(row), SPC_FIELD_ADDITIONAL_PARTITION, 0);
+}
+
+int CSpecificationTable::CanInsert() {
+  if (!m_pSpecification)
+    return 0;
+  int row = GetSelectedItem();
+  if (row < 0 || row >= GetItemCount()) {
+    SelectItem(0, -1);
+    row = 0;
+  }
+  if (m_nMode == SPC_GRID_LEADER)
+    return 1;
+  return row < GetItemCount() && !(GetRecordAttributes(row) & RECATTR_FIXED) ? 1 : 0;
+}
+
+// ---- Moves ----
+
+int CSpecificationTable::CanMove(int from, int to, int) {
+  const int rows = GetItemCount();
+  return from >= 0 && from < rows && to >= 0 && to < rows && GetRowRecordId(from) != -1 ? 1 : 0;
+}
+
+int CSpecificationTable::SwapRecords(int a, int b) {
+  const int swapped = CTableCtrl::SwapRecords(a, b);
+  if (!swapped)
+    return 0;
+  RowsChanged();
+  if (a >= 0 && b >= 0 && static_cast<size_t>(std::max(a, b)) < m_linkEntryOfRow.size())
+    std::swap(m_linkEntryOfRow[static_cast<size_t>(a)], m_linkEntryOfRow[static_cast<size_t>(b)]);
+  StoreOpenedPartitions();
+  if (m_nMode == SPC_GRID_LEADER && m_pSpecification) {
+    ObjectLink link;
+    if (m_pSpecification->GetObjectLink(m_selectionObject, link) && link.items.GetSize() == GetItemCount()) {
+      ObjectLink ordered = link;
+      for (int row = 0; row < GetItemCount(); ++row) {
+        const int entry = LinkEntryOfRow(row);
+        if (entry >= 0 && entry < link.items.GetSize())
+          ordered.items[row] = link.items[entry];
+        if (static_cast<size_t>(row) < m_linkEntryOfRow.size())
+          m_linkEntryOfRow[static_cast<size_t>(row)] = row;
+      }
+      m_pSpecification->SetObjectLink(ordered);
+    }
+  }
+  return 1;
+}
+
+void CSpecificationTable::MoveRecord(int from, int to, int before) {
+  if (!m_pSpecification || !CanMove(from, to, before))
+    return;
+  const unsigned char target = GetRecordAttributes(to);
+  if ((target & 0x08) && !(target & RECATTR_ACTION))
+    return;
+  if (m_nMode == SPC_GRID_WIRING && GetRowRecordId(to) == -1 && GetRecordLinkedData(to) == 0xFFFFFFFFu)
+    return;
+  const int id = GetRowRecordId(from);
+  CRecord* record = RowRecord(from);
+  if (!record)
+    return;
+  const int previous = IntOf(record, SPC_FIELD_PARTITION, -1);
+  const int key = GetRowPartitionKey(to);
+  const int low = static_cast<short>(key & 0xFFFF) == -1 ? -1 : key & 0xFFFF;
+  const int high = static_cast<short>((key >> 16) & 0xFFFF);
+  if (m_nMode == SPC_GRID_SIMPLE || m_nMode == SPC_GRID_GROUP_A) {
+    if (!(m_nMode == SPC_GRID_GROUP_A && low == -1 && high != -1))
+      record->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(low)));
+    record->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(static_cast<LONG>(high)));
+  } else if (m_nMode == SPC_GRID_GROUP_B) {
+    KyrIntArray group;
+    m_pSpecification->GetRecordIds(group, SPC_LIST_EQUAL, id);
+    for (int i = 0; i < group.GetSize(); ++i)
+      if (IRecord* member = m_pSpecification->GetRecord(group[i]))
+        member->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(low)));
+    record->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(low)));
+  } else if (m_nMode == SPC_GRID_WIRING) {
+    record->SetValue(SPC_FIELD_ADDITIONAL_PARTITION, KYRVariant(static_cast<LONG>(GetRowAdditionalPartition(to))));
+    if (low >= 0)
+      record->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(low)));
+  } else {
+    return; // leader rows are not moved
+  }
+  if (GetRowRecordId(to) != -1) {
+    CTableCtrl::MoveRecord(from, to, before);
+  } else if (GetItemImage(to) != SPC_PICTURE_OPEN) {
+    DeleteItem(from);
+    const int heading = from < to ? to - 1 : to;
+    SetItemImage(heading, SPC_PICTURE_CLOSED);
+    SelectItem(heading, -1);
+  } else {
+    int after = to;
+    if (GetRecordAttributes(to) & 0x08) {
+      // A section heading: after its sub-heading of the record's partition.
+      for (int r = to + 1; r < GetItemCount() && !(GetRecordAttributes(r) & 0x08); ++r)
+        if (GetRowRecordId(r) == -1 && static_cast<int>(GetRecordLinkedData(r) & 0xFFFF) == low) {
+          after = r;
+          break;
+        }
+    }
+    CTableCtrl::MoveRecord(from, after, 0);
+  }
+  RowsChanged();
+  FillRow(GetSelectedItem());
+  StoreOpenedPartitions();
+  Invalidate();
+  ::SendMessageW(::GetParent(m_hWnd), WM_SPC_RECORDMOVED, static_cast<WPARAM>(id), static_cast<LPARAM>(previous));
+}
+
+// ---- Record commands ----
+
+void CSpecificationTable::RemoveFromObjectLinks(int id) {
+  std::vector<ObjectLink> changed;
+  LONG_PTR position = m_pSpecification->GetFirstObjectLinkPosition();
+  for (int guard = m_pSpecification->GetObjectLinkCount(); position && guard > 0; --guard) {
+    ObjectLink link;
+    m_pSpecification->GetNextObjectLink(position, link);
+    bool touched = false;
+    for (int n = link.items.GetSize() - 1; n >= 0; --n)
+      if (m_pSpecification->GetObjectLinkRecordId(link, n) == id) {
+        link.items.RemoveAt(n);
+        touched = true;
+      }
+    if (touched)
+      changed.push_back(link);
+  }
+  for (const ObjectLink& link : changed)
+    m_pSpecification->SetObjectLink(link);
+}
+
+void CSpecificationTable::DeleteFromSpecification(int id, bool) {
+  if (!m_pSpecification || !m_pSpecification->GetRecord(id))
+    return;
+  CRecord* record = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(id));
+  HWND parent = m_hWnd ? ::GetParent(m_hWnd) : nullptr;
+  if (parent && IntOf(record, SPC_FIELD_PARTITION, -1) == 2)
+    ::SendMessageW(parent, WM_SPC_RECORDDELETING, static_cast<WPARAM>(id), 0);
+  std::vector<int> ids{id};
+  if (m_nMode == SPC_GRID_GROUP_B) {
+    KyrIntArray group;
+    m_pSpecification->GetRecordIds(group, SPC_LIST_EQUAL, id);
+    for (int i = 0; i < group.GetSize(); ++i)
+      if (group[i] != id)
+        ids.push_back(group[i]);
+  }
+  for (const int each : ids) {
+    RemoveFromObjectLinks(each);
+    m_pSpecification->DeleteRecord(each);
+  }
+  if (parent)
+    ::SendMessageW(parent, WM_SPC_RECORDDELETED, static_cast<WPARAM>(id), 0);
+}
+
+void CSpecificationTable::DeletePendingRecord() {
+  if (m_nCutRecord == -1)
+    return;
+  const int id = m_nCutRecord;
+  m_nCutRecord = -1;
+  DeleteFromSpecification(id, true);
+}
+
+void CSpecificationTable::CheckEmptyHeadings() {
+  for (int row = 0, n = GetItemCount(); row < n; ++row)
+    if (GetRowRecordId(row) == -1 && GetItemImage(row) == SPC_PICTURE_OPEN && !(GetRecordAttributes(row) & 0x08) &&
+        HeadingSectionEnd(row) == row + 1)
+      SetItemImage(row, SPC_PICTURE_EMPTY);
+}
+
+int CSpecificationTable::Ask(const CString& text) { return gpKyContext ? gpKyContext->askMessageBox(36, text) : IDNO; }
+
+void CSpecificationTable::Message(UINT id) {
+  if (gpKyContext)
+    gpKyContext->showMessageBox(Loaded(id), MB_ICONEXCLAMATION);
+}
+
+void CSpecificationTable::DeleteRecord() {
+  const int row = GetSelectedItem();
+  if (!m_pSpecification || row < 0 || row >= GetItemCount() || (GetRecordAttributes(row) & RECATTR_FIXED))
+    return;
+  const int id = GetRowRecordId(row);
+  CRecord* record = RowRecord(row);
+  if (!record)
+    return;
+  const int positionColumn = FindColumnByKey(SPC_FIELD_POSITION);
+  const CString position = positionColumn >= 0 ? GetItemText(row, positionColumn) : CString();
+  const CString mark = TextOf(record, SPC_FIELD_MARK);
+  const CString name = TextOf(record, SPC_FIELD_NAME);
+  if (!position.IsEmpty() || !mark.IsEmpty() || !name.IsEmpty()) {
+    CString question = Loaded(IDS_DELETE_RECORD);
+    if (!position.IsEmpty())
+      question += Loaded(IDS_DELETE_POSITION) + position + u" ";
+    if (!mark.IsEmpty()) {
+      question += u" (" + mark;
+      const int hash = name.Find(u'#');
+      const CString shown = hash >= 0 ? name.Left(hash) : name;
+      if (!shown.IsEmpty())
+        question += u", " + shown;
+      question += u")";
+    } else if (!name.IsEmpty()) {
+      question += u"(" + name + u")";
+    }
+    question += u"?";
+    if (Ask(question) != IDYES)
+      return;
+  }
+  if (m_nMode == SPC_GRID_LEADER) {
+    ObjectLink link;
+    const int entry = LinkEntryOfRow(row);
+    if (m_pSpecification->GetObjectLink(m_selectionObject, link) && entry >= 0 && entry < link.items.GetSize()) {
+      link.items.RemoveAt(entry);
+      m_pSpecification->SetObjectLink(link);
+      for (int& other : m_linkEntryOfRow)
+        if (other > entry)
+          --other;
+    }
+    if (!m_pSpecification->IsRecordLinked(id))
+      DeleteFromSpecification(id, true);
+  } else {
+    DeleteFromSpecification(id, true);
+  }
+  if (m_nClipboardRecord == id)
+    m_nClipboardRecord = -1;
+  // Every row of the deleted record goes; the base removes the selected one.
+  const std::vector<int> rows = RowsOfRecord(id);
+  for (auto r = rows.rbegin(); r != rows.rend(); ++r)
+    if (*r != row)
+      DeleteItem(*r);
+  for (int r = 0; r < GetItemCount(); ++r)
+    if (GetRowRecordId(r) == id) {
+      SelectItem(r, -1);
+      break;
+    }
+  CTableCtrl::DeleteRecord();
+  RowsChanged();
+  CheckEmptyHeadings();
+  ShowTotalMass();
+}
+
+int CSpecificationTable::OnInsertRecord() {
+  if (!m_pSpecification)
+    return -1;
+  const int selected = GetSelectedItem();
+  const int id = m_pSpecification->AddRecord(-1);
+  IRecord* record = m_pSpecification->GetRecord(id);
+  if (!record)
+    return -1;
+  HWND parent = ::GetParent(m_hWnd);
+  if (m_nMode != SPC_GRID_LEADER) {
+    const int key = GetRowPartitionKey(selected);
+    record->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(key == -1 ? -1 : key & 0xFFFF)));
+    const LONG performance = m_nMode == SPC_GRID_GROUP_B || m_nMode == SPC_GRID_WIRING
+                                 ? -1
+                                 : (key == -1 ? -1 : static_cast<short>((key >> 16) & 0xFFFF));
+    record->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(performance));
+    if (m_nMode == SPC_GRID_WIRING)
+      record->SetValue(SPC_FIELD_ADDITIONAL_PARTITION,
+                       KYRVariant(static_cast<LONG>(GetRowAdditionalPartition(selected))));
+    record->SetValue(SPC_FIELD_POSITION, KYRVariant(LONG{-1}));
+    ::SendMessageW(parent, WM_SPC_RECORDINSERTED, static_cast<WPARAM>(id), 0);
+    if (selected >= 0 && selected < GetItemCount() && GetRowRecordId(selected) == -1 &&
+        GetItemImage(selected) != SPC_PICTURE_OPEN && !(GetRecordAttributes(selected) & 0x08)) {
+      SetItemImage(selected, SPC_PICTURE_CLOSED);
+      m_nNewRecord = id;
+      return -2;
+    }
+  } else {
+    if (m_pSpecification->GetDocumentType() == SPC_GRID_GROUP_B)
+      record->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(LONG{-1}));
+    record->SetValue(SPC_FIELD_PARTITION, KYRVariant(LONG{-1}));
+    record->SetValue(SPC_FIELD_POSITION, KYRVariant(LONG{0}));
+    record->SetValue(SPC_FIELD_SORT_ORDER, KYRVariant(static_cast<LONG>(id)));
+    ObjectLink link;
+    if (!m_pSpecification->GetObjectLink(m_selectionObject, link))
+      link.key = m_selectionObject;
+    ObjectLinkItem item;
+    item.nRecordId = id;
+    link.items.Add(item);
+    m_pSpecification->SetObjectLink(link);
+    ::SendMessageW(parent, WM_SPC_RECORDINSERTED, static_cast<WPARAM>(id), 0);
+  }
+  m_nNewRecord = id;
+  const int row = CTableCtrl::OnInsertRecord();
+  if (row < 0) {
+    return row;
+  }
+  SetItemData(row, static_cast<DWORD_PTR>(static_cast<unsigned int>(id)));
+  SetRecordLinkedData(row, static_cast<unsigned int>(id), nullptr);
+  if (m_nMode == SPC_GRID_LEADER && static_cast<size_t>(row) < m_linkEntryOfRow.size()) {
+    ObjectLink link;
+    m_pSpecification->GetObjectLink(m_selectionObject, link);
+    m_linkEntryOfRow[static_cast<size_t>(row)] = link.items.GetSize() - 1;
+  }
+  RowsChanged();
+  FillRow(row);
+  StoreOpenedPartitions();
+  return row;
+}
+
+void CSpecificationTable::OnCutRecord() {
+  const int row = GetSelectedItem();
+  if (!CanInsert() || row < 0 || row >= GetItemCount() || GetRowRecordId(row) == -1 ||
+      (GetRecordAttributes(row) & RECATTR_FIXED))
+    return;
+  DeletePendingRecord();
+  const int current = GetSelectedItem();
+  if (current < 0 || current >= GetItemCount() || GetRowRecordId(current) == -1)
+    return;
+  m_nCutRecord = GetRowRecordId(current);
+  CopyRecord(current);
+  RememberClipboard(current);
+  m_nClipboardRecord = m_nCutRecord;
+  DeleteItem(current);
+  CheckEmptyHeadings();
+  if (GetSelectedItem() >= GetItemCount())
+    SelectItem(0, -1);
+  ::SendMessageW(::GetParent(m_hWnd), WM_TABLE_SELCHANGE, 0, 0);
+}
+
+void CSpecificationTable::OnCopyRecord() {
+  const int row = GetSelectedItem();
+  if (!CanInsert() || row < 0 || row >= GetItemCount() || GetRowRecordId(row) == -1 ||
+      (GetRecordAttributes(row) & RECATTR_FIXED))
+    return;
+  DeletePendingRecord();
+  const int current = GetSelectedItem();
+  if (current < 0 || current >= GetItemCount() || GetRowRecordId(current) == -1)
+    return;
+  CopyRecord(current);
+  RememberClipboard(current);
+  m_nClipboardRecord = GetRowRecordId(current);
+  ::SendMessageW(::GetParent(m_hWnd), WM_TABLE_SELCHANGE, 0, 0);
+}
+
+void CSpecificationTable::OnPasteRecord() {
+  int row = GetSelectedItem();
+  if (!m_pSpecification || ClipboardIsEmpty() || row < 0 || row >= GetItemCount())
+    return;
+  const unsigned char attributes = GetRecordAttributes(row);
+  if ((attributes & 0x08) && !(attributes & RECATTR_ACTION))
+    return;
+  int id = -1;
+  (void)id;
+  if (m_nCutRecord == -1) {
+    const std::vector<long> keys = m_clipboardKeys;
+    const std::vector<CString> texts = m_clipboardTexts;
+    const int source = m_nClipboardRecord;
+    const int made = OnInsertRecord();
+    const int newId = m_nNewRecord;
+    CRecord* record = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(newId));
+    CRecord* from = source >= 0 ? dynamic_cast<CRecord*>(m_pSpecification->GetRecord(source)) : nullptr;
+    if (record) {
+      for (size_t c = 0; c < keys.size(); ++c) {
+        const long key = keys[c];
+        if (key < 0 || key == 3 || key == 11 || key == 12 || key >= static_cast<long>(SPC_COLUMN_HIDE))
+          continue;
+        const int field = static_cast<int>(key);
+        // Texts lose digits (rounded masses, reals): while the source exists its values are copied.
+        if (from) {
+          if (const KYRVariant* value = from->FindValue(field))
+            record->SetValue(field, *value);
+          else
+            record->SetValue(field, KYRVariant());
+          continue;
+        }
+        if (c < texts.size())
+          RecordFieldFromText(m_pSpecification, record, field, texts[c]);
+      }
+    }
+    if (made >= 0)
+      FillRow(made);
+    StoreOpenedPartitions();
+    ::SendMessageW(::GetParent(m_hWnd), WM_TABLE_SELCHANGE, 0, 0);
+    return;
+  }
+  id = m_nCutRecord;
+  CRecord* record = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(id));
+  const int key = GetRowPartitionKey(row);
+  int at = -1;
+  if (GetRowRecordId(row) != -1) {
+    PasteRecord(row);
+    at = row;
+  } else if (GetItemImage(row) == SPC_PICTURE_EMPTY) {
+    SetItemImage(row, SPC_PICTURE_CLOSED);
+  } else if (GetItemImage(row) == SPC_PICTURE_OPEN) {
+    PasteRecord(row + 1 < GetItemCount() ? row + 1 : row);
+    at = row + 1 < GetItemCount() ? row + 1 : row;
+  }
+  if (at >= 0) {
+    SetItemData(at, static_cast<DWORD_PTR>(static_cast<unsigned int>(id)));
+    SetRecordLinkedData(at, static_cast<unsigned int>(id), nullptr);
+    SetRecordAttributes(at, 0);
+  }
+  if (record && m_nMode != SPC_GRID_LEADER) {
+    record->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(key == -1 ? -1 : key & 0xFFFF)));
+    record->SetValue(SPC_FIELD_PERFORMANCE,
+                     KYRVariant(static_cast<LONG>(key == -1 ? -1 : static_cast<short>((key >> 16) & 0xFFFF))));
+    if (m_nMode == SPC_GRID_WIRING)
+      record->SetValue(SPC_FIELD_ADDITIONAL_PARTITION, KYRVariant(static_cast<LONG>(GetRowAdditionalPartition(row))));
+  }
+  m_nCutRecord = -1;
+  RowsChanged();
+  if (at >= 0)
+    FillRow(at);
+  StoreOpenedPartitions();
+  ::SendMessageW(::GetParent(m_hWnd), WM_TABLE_SELCHANGE, 0, 0);
+}
+
+void CSpecificationTable::RememberClipboard(int row) {
+  m_clipboardKeys.clear();
+  m_clipboardTexts.clear();
+  for (int c = 0, n = CountColumns(); c < n; ++c) {
+    m_clipboardKeys.push_back(GetColumnKey(c));
+    m_clipboardTexts.push_back(GetItemText(row, c));
+  }
+  m_nClipboardRecord = GetRowRecordId(row);
+}
+
+// ---- Editing ----
+
+int CSpecificationTable::CheckStandardPartName(CRecord* record, int field) {
+  return field == SPC_FIELD_NAME && (IntOf(record, SPC_FIELD_FLAGS, 0) & kFlagStandardPart) ? 0 : 254;
+}
+
+int CSpecificationTable::BeforeEdit(int row, int column) {
+  if (!m_pSpecification || column == 0)
+    return 0;
+  CRecord* record = RowRecord(row);
+  if (!record)
+    return 0;
+  const int id = GetRowRecordId(row);
+  const long key = GetColumnKey(column);
+  if (key < 0)
+    return 0;
+  const int field = static_cast<int>(key);
+  if (m_nMode == SPC_GRID_LEADER && key == static_cast<long>(SPC_COLUMN_HIDE))
+    return 0;
+  if (m_bCountFromLinks && field == SPC_FIELD_COUNT && m_pSpecification->IsRecordLinked(id))
+    return 0;
+  if (m_nMode == SPC_GRID_GROUP_B && key >= static_cast<long>(SPC_COLUMN_PERFORMANCE_COUNT) &&
+      key < static_cast<long>(SPC_COLUMN_LEADER_COUNT)) {
+    if (IntOf(record, SPC_FIELD_POSITION, -1) < 0 || !record->FindValue(SPC_FIELD_POSITION)) {
+      Message(IDS_SET_POSITION_BEFORE);
+      return 0;
+    }
+    if (TextOf(record, SPC_FIELD_NAME).IsEmpty() && TextOf(record, SPC_FIELD_MARK).IsEmpty()) {
+      Message(IDS_SET_NAME_BEFORE);
+      return 0;
+    }
+    SetInPlaceEdit(column, &m_textEdit[0]);
+    return CTableCtrl::BeforeEdit(row, column);
+  }
+  if (key == static_cast<long>(SPC_COLUMN_LEADER_COUNT)) {
+    SetInPlaceEdit(column, &m_textEdit[0]);
+    return CTableCtrl::BeforeEdit(row, column);
+  }
+  int type = -1;
+  if (const KYRVariant* value = record->FindValue(field))
+    type = value->GetType();
+  else if (!m_pSpecification->GetFieldType(field, &type))
+    type = -1;
+  if (type == KYRVT_BOOL)
+    return 0;
+  if (type == KYRVT_INT || type == KYRVT_DOUBLE || type == KYRVT_STRING)
+    SetInPlaceEdit(column, &m_textEdit[0]);
+  if (field == SPC_FIELD_ZONE) {
+    ISpecificationStyle* style = m_pSpecification->GetStyle();
+    SpcExportSettings settings{};
+    if (style) {
+      style->GetExportBlock(SPC_EXPORT_BLOCK_SETTINGS, &settings, sizeof(settings));
+      style->release();
+    }
+    if (!settings.bAutofillZone)
+      return CTableCtrl::BeforeEdit(row, column);
+  }
+  int flags = 0;
+  m_pSpecification->GetFieldFlags(field, &flags);
+  if (flags == kTemplateFieldFlags) {
+    bool templateOnly = false;
+    if (m_pReactor) {
+      // The wait cursor stands while the decision is made and goes on every way out of here.
+      m_hSavedCursor = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+      templateOnly = CheckStandardPartName(record, field) == 0;
+      ::SetCursor(m_hSavedCursor);
+    } else {
+      templateOnly = m_pSpecification->IsRecordSourceLinked(id);
+    }
+    if (templateOnly) {
+      SetInPlaceEdit(column, &m_textEdit[1]);
+      return CTableCtrl::BeforeEdit(row, column);
+    }
+  }
+  if (field == SPC_FIELD_FILE) {
+    LinkFile(record);
+    return 0;
+  }
+  if (m_nMode == SPC_GRID_LEADER && field == SPC_FIELD_PERFORMANCE) {
+    if (IntOf(record, SPC_FIELD_PARTITION, -1) == -1) {
+      Message(IDS_SELECT_PARTITION_BEFORE);
+      return 0;
+    }
+    KyrArray<KyrStringW> items;
+    const int type2 = m_pSpecification->GetDocumentType();
+    if (type2 == 1 || type2 == 2)
+      items.Add(KyrStringW(Loaded(IDS_BASE_PERFORMANCE).GetString()));
+    for (int p = 0, n = m_pSpecification->GetPerformanceCount(); p < n; ++p) {
+      StylePerformance performance{};
+      m_pSpecification->GetPerformance(p, &performance);
+      CString text;
+      text.Format(performance.nNumber < 10 ? u"0%i" : u"%i", performance.nNumber);
+      items.Add(KyrStringW(text.GetString()));
+    }
+    m_comboEdit[0].SetItemsFromArray(items);
+    SetInPlaceEdit(column, &m_comboEdit[0]);
+    return CTableCtrl::BeforeEdit(row, column);
+  }
+  if (field == SPC_FIELD_NAME || field == SPC_FIELD_MARK) {
+    const int partition = IntOf(record, SPC_FIELD_PARTITION, -1);
+    CString listKey = field == SPC_FIELD_NAME ? u"Name" : u"Symbol";
+    listKey += m_pSpecification->FindPartitionIndex(partition) >= 0
+                   ? CString(m_pSpecification->GetPartitionName(partition))
+                   : Loaded(IDS_UNCLASSIFIED);
+    KyrArray<KyrStringW> items;
+    for (int i = 0; gpKyContext && i < 1000; ++i) {
+      KyrStringW value;
+      if (FAILED(gpKyContext->readProfileValue(u"Specification", listKey, i, &value)))
+        break;
+      items.Add(value);
+    }
+    m_comboEdit[1].SetItemsFromArray(items);
+    SetInPlaceEdit(column, &m_comboEdit[1]);
+  }
+  if (m_nMode == SPC_GRID_LEADER && (field == SPC_FIELD_PARTITION || field == SPC_FIELD_ADDITIONAL_PARTITION)) {
+    KyrArray<KyrStringW> items;
+    if (field == SPC_FIELD_PARTITION) {
+      for (int i = 0, n = m_pSpecification->GetPartitionCount(); i < n; ++i) {
+        const int partition = m_pSpecification->GetPartitionId(i);
+        if (m_pSpecification->GetPartitionFlags(partition) != 1)
+          continue;
+        CString name = m_pSpecification->GetPartitionName(partition);
+        items.Add(KyrStringW(name.Left(254).GetString()));
+      }
+    } else {
+      items.Add(KyrStringW(Loaded(IDS_BASE_PERFORMANCE).GetString()));
+      ISpecificationStyle* style = m_pSpecification->GetStyle();
+      std::vector<int> seen;
+      for (int i = 0, n = style ? style->GetHeaderCount() : 0; i < n; ++i) {
+        StyleHeaderItem item;
+        if (!style->GetHeaderItem(i, &item) || std::find(seen.begin(), seen.end(), item.nKey) != seen.end())
+          continue;
+        seen.push_back(item.nKey);
+        CString text;
+        text.Format(item.nKey < 10 && item.nKey >= 0 ? u"0%i" : u"%i", item.nKey);
+        items.Add(KyrStringW(text.GetString()));
+      }
+      if (style)
+        style->release();
+    }
+    m_comboEdit[0].SetItemsFromArray(items);
+    SetInPlaceEdit(column, &m_comboEdit[0]);
+    return CTableCtrl::BeforeEdit(row, column);
+  }
+  return FinalEditCheck(record, field) ? CTableCtrl::BeforeEdit(row, column) : 0;
+}
+
+bool CSpecificationTable::FinalEditCheck(CRecord* record, int field) {
+  int flags = 0;
+  m_pSpecification->GetFieldFlags(field, &flags);
+  if (field == SPC_FIELD_POSITION && IntOf(record, SPC_FIELD_POSITION, 0) == -1)
+    flags |= 1;
+  if ((field == SPC_FIELD_NAME || field == SPC_FIELD_MASS) && !TextOf(record, SPC_FIELD_FILE).IsEmpty())
+    flags |= 1;
+  return (flags & ~kTemplateFieldFlags) == 0;
+}
+
+void CSpecificationTable::RestoreCell(int row, int column, int id, int field) {
+  (void)id;
+  CString text;
+  if (!RecordFieldToText(m_pSpecification, RowRecord(row), field, text))
+    text.Empty();
+  SetItemText(row, column, text);
+}
+
+bool CSpecificationTable::TypedTextAccepted(int row, int column, int id, int field, const CString& text) {
+  (void)id;
+  if (field == SPC_FIELD_POSITION || field == SPC_FIELD_PERFORMANCE)
+    return true; // their own checks follow
+  if (field == SPC_FIELD_PARTITION || field == SPC_FIELD_ADDITIONAL_PARTITION)
+    return true;
+  int type = KYRVT_STRING;
+  if (!m_pSpecification->GetFieldType(field, &type))
+    return true;
+  if ((type == KYRVT_INT || type == KYRVT_DOUBLE) && !text.IsEmpty() &&
+      !IsWholeNumberText(text, type == KYRVT_DOUBLE)) {
+    RestoreCell(row, column, id, field);
+    return false;
+  }
+  return true;
+}
+
+void CSpecificationTable::AfterEdit(int row, int column) {
+  if (!m_pSpecification)
+    return;
+  CRecord* record = RowRecord(row);
+  if (!record)
+    return;
+  int id = GetRowRecordId(row);
+  std::vector<int> changed{id};
+  const long key = GetColumnKey(column);
+  const int field = static_cast<int>(key);
+  const CString text = GetItemText(row, column);
+  if (!TypedTextAccepted(row, column, id, field, text))
+    return;
+  if (field == SPC_FIELD_MASS) {
+    const LONG flags = IntOf(record, SPC_FIELD_FLAGS, 0);
+    if (!(flags & kFlagMassByHand))
+      record->SetValue(SPC_FIELD_FLAGS, KYRVariant(static_cast<LONG>(flags | kFlagMassByHand)));
+  }
+  if (RelinkRecordText(&id, field, text, row)) {
+    SetItemData(row, static_cast<DWORD_PTR>(static_cast<unsigned int>(id)));
+    RowsChanged();
+    FillRow(row);
+    return;
+  }
+  if (m_nMode == SPC_GRID_LEADER && key == static_cast<long>(SPC_COLUMN_LEADER_COUNT)) {
+    ObjectLink link;
+    const int entry = LinkEntryOfRow(row);
+    if (m_pSpecification->GetObjectLink(m_selectionObject, link) && entry >= 0 && entry < link.items.GetSize()) {
+      link.items[entry].nCount = std::max(0, static_cast<int>(TypedInt(text)));
+      m_pSpecification->SetObjectLink(link);
+      if (m_bCountFromLinks)
+        m_pSpecification->UpdateRecordCount(id);
+    }
+    FillRow(row);
+    return;
+  }
+  if (field == SPC_FIELD_POSITION) {
+    if (!IsWholeNumberText(text, false) || TypedInt(text) < 1) {
+      Message(IDS_SET_POSITIVE_POSITION);
+      RestoreCell(row, column, id, field);
+      return;
+    }
+    const int n = TypedInt(text);
+    const int p = IntOf(record, SPC_FIELD_POSITION, -1);
+    if (n != p && p != -1) {
+      KyrIntArray all;
+      m_pSpecification->GetRecordIds(all, SPC_LIST_ALL, 0);
+      for (int i = 0; i < all.GetSize(); ++i)
+        if (all[i] != id &&
+            IntOf(dynamic_cast<CRecord*>(m_pSpecification->GetRecord(all[i])), SPC_FIELD_POSITION, -2) == n) {
+          Message(IDS_POSITION_TAKEN);
+          RestoreCell(row, column, id, field);
+          return;
+        }
+      if (p != 0)
+        for (int i = 0; i < all.GetSize(); ++i) {
+          CRecord* other = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(all[i]));
+          if (all[i] != id && IntOf(other, SPC_FIELD_POSITION, -2) == p) {
+            other->SetValue(SPC_FIELD_POSITION, KYRVariant(static_cast<LONG>(n)));
+            changed.push_back(all[i]);
+          }
+        }
+    }
+  }
+  if (field == SPC_FIELD_PERFORMANCE) {
+    const CString base = Loaded(IDS_BASE_PERFORMANCE);
+    int n = -1;
+    if (text != base) {
+      if (!IsWholeNumberText(text, false)) {
+        Message(IDS_PERFORMANCE_NOT_FOUND);
+        RestoreCell(row, column, id, field);
+        return;
+      }
+      n = TypedInt(text);
+    }
+    if (n >= 0 && m_pSpecification->FindPerformance(n) < 0) {
+      Message(IDS_PERFORMANCE_NOT_FOUND);
+      RestoreCell(row, column, id, field);
+      return;
+    }
+    const LONG position = IntOf(record, SPC_FIELD_POSITION, -1);
+    KyrIntArray all;
+    m_pSpecification->GetRecordIds(all, SPC_LIST_ALL, 0);
+    std::vector<int> samePosition;
+    for (int i = 0; i < all.GetSize(); ++i) {
+      CRecord* other = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(all[i]));
+      if (all[i] == id || IntOf(other, SPC_FIELD_POSITION, -2) != position)
+        continue;
+      samePosition.push_back(all[i]);
+      if (n >= 0 && IntOf(other, SPC_FIELD_PERFORMANCE, -2) == n) {
+        Message(IDS_PERFORMANCE_TAKEN);
+        RestoreCell(row, column, id, field);
+        return;
+      }
+    }
+    if (n == -1 && !samePosition.empty()) {
+      if (Ask(Loaded(IDS_MAIN_PERFORMANCE_QUESTION)) != IDYES) {
+        RestoreCell(row, column, id, field);
+        return;
+      }
+      for (const int other : samePosition) {
+        RemoveFromObjectLinks(other);
+        m_pSpecification->DeleteRecord(other);
+        const std::vector<int> rows = RowsOfRecord(other);
+        for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
+          if (*r < row)
+            --row;
+          DeleteItem(*r);
+        }
+      }
+    }
+  }
+  if (m_nMode == SPC_GRID_GROUP_B &&
+      (field == SPC_FIELD_COUNT ||
+       (key >= static_cast<long>(SPC_COLUMN_PERFORMANCE_COUNT) && key < static_cast<long>(SPC_COLUMN_LEADER_COUNT)))) {
+    EditGroupBCount(row, column, id, key, text);
+    return;
+  }
+  RecordFieldFromText(m_pSpecification, record, field, text);
+  if (!text.IsEmpty() && (field == SPC_FIELD_NAME || field == SPC_FIELD_MARK) && gpKyContext) {
+    const int partitionKey = GetRowPartitionKey(row);
+    if (field == SPC_FIELD_MARK || (partitionKey & 0xFFFF) != 0) {
+      const int partition = IntOf(record, SPC_FIELD_PARTITION, -1);
+      CString listKey = field == SPC_FIELD_NAME ? u"Name" : u"Symbol";
+      listKey += m_pSpecification->FindPartitionIndex(partition) >= 0
+                     ? CString(m_pSpecification->GetPartitionName(partition))
+                     : Loaded(IDS_UNCLASSIFIED);
+      gpKyContext->writeProfileValue(u"Specification", listKey, text, 1, 20);
+    }
+  }
+  if (field == SPC_FIELD_NAME || field == SPC_FIELD_MARK)
+    SetInPlaceEdit(column, &m_textEdit[0]);
+  FinishEdit(row, column, changed);
+}
+
+void CSpecificationTable::FinishEdit(int row, int column, const std::vector<int>& changed) {
+  for (const int id : changed) {
+    const std::vector<int> rows = RowsOfRecord(id);
+    if (!rows.empty())
+      FillRow(rows.front());
+  }
+  FillRow(row);
+  ShowTotalMass();
+  ::SendMessageW(::GetParent(m_hWnd), WM_TABLE_AFTEREDIT, static_cast<WPARAM>(row), static_cast<LPARAM>(column));
+}
+
+void CSpecificationTable::EditGroupBCount(int row, int column, int id, long key, const CString& text) {
+  CRecord* record = RowRecord(row);
+  KyrIntArray group;
+  m_pSpecification->GetRecordIds(group, SPC_LIST_EQUAL, id);
+  int typed = 0;
+  const bool empty = text.IsEmpty();
+  if (!empty)
+    typed = TypedInt(text);
+  if (key == SPC_FIELD_COUNT) {
+    for (int i = 0; i < group.GetSize(); ++i)
+      if (CRecord* member = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(group[i])))
+        RecordFieldFromText(m_pSpecification, member, SPC_FIELD_COUNT, text);
+    RecordFieldFromText(m_pSpecification, record, SPC_FIELD_COUNT, text);
+    FillRow(row);
+    ShowTotalMass();
+    return;
+  }
+  ISpecificationStyle* style = m_pSpecification->GetStyle();
+  StylePerformance performance{};
+  if (style) {
+    style->GetPerformance(static_cast<int>(key - static_cast<long>(SPC_COLUMN_PERFORMANCE_COUNT)), &performance);
+    style->release();
+  }
+  const int w = performance.nNumber;
+  if (IntOf(record, SPC_FIELD_PERFORMANCE, -1) < 0) {
+    RecordFieldFromText(m_pSpecification, record, SPC_FIELD_COUNT, text);
+    FillRow(row);
+    ShowTotalMass();
+    return;
+  }
+  int target = -1;
+  for (int i = 0; i < group.GetSize(); ++i)
+    if (IntOf(dynamic_cast<CRecord*>(m_pSpecification->GetRecord(group[i])), SPC_FIELD_PERFORMANCE, -2) == w)
+      target = group[i];
+  if (target >= 0) {
+    CRecord* member = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(target));
+    RecordFieldFromText(m_pSpecification, member, SPC_FIELD_COUNT, text);
+    if (empty && !m_pSpecification->IsRecordLinked(target) && group.GetSize() > 1) {
+      int neighbour = -1;
+      for (int i = 0; i < group.GetSize(); ++i)
+        if (group[i] != target) {
+          neighbour = group[i];
+          break;
+        }
+      const bool passed = IntOf(member, SPC_FIELD_FLAGS, 0) & kFlagPassed;
+      for (const int r : std::vector<int>(RowsOfRecord(target))) {
+        SetItemData(r, static_cast<DWORD_PTR>(static_cast<unsigned int>(neighbour)));
+        SetRecordLinkedData(r, static_cast<unsigned int>(neighbour), nullptr);
+      }
+      RowsChanged();
+      m_pSpecification->DeleteRecord(target);
+      if (passed)
+        for (int i = 0; i < group.GetSize(); ++i)
+          if (CRecord* other = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(group[i])))
+            other->SetValue(SPC_FIELD_FLAGS,
+                            KYRVariant(static_cast<LONG>(IntOf(other, SPC_FIELD_FLAGS, 0) | kFlagPassed)));
+      m_nHighestPerformance = -1;
+    }
+  } else if (!empty) {
+    const int made = m_pSpecification->AddRecord(-1);
+    IRecord* fresh = m_pSpecification->GetRecord(made);
+    m_pSpecification->CopyRecordValues(fresh, id, nullptr);
+    fresh->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(static_cast<LONG>(w)));
+    fresh->SetValue(SPC_FIELD_FLAGS, KYRVariant(LONG{0}));
+    fresh->SetValue(SPC_FIELD_COUNT, KYRVariant(static_cast<LONG>(typed)));
+  }
+  (void)column;
+  if (typed < 1)
+    m_nHighestPerformance = std::max(0, m_pSpecification->GetMaxPerformance());
+  else if (w > m_nHighestPerformance)
+    m_nHighestPerformance = w;
+  for (int r = 0; r < GetItemCount(); ++r)
+    FillRow(r);
+  ShowTotalMass();
+}
+
+int CSpecificationTable::RelinkRecordText(int* recordId, int field, const WCHAR* text, int row) {
+  (void)row;
+  if (!recordId || !m_pSpecification || m_selectionObject.IsEmpty())
+    return 0;
+  if (field != SPC_FIELD_NAME && field != SPC_FIELD_MARK && field != SPC_FIELD_PERFORMANCE)
+    return 0;
+  if (!m_pSpecification->IsRecordSourceLinked(*recordId))
+    return 0;
+  // Source-linked records of the position editor stay in place; the typed value is applied.
+  (void)text;
+  return 0;
+}
+
+// ---- Other operations ----
+
+int CSpecificationTable::LinkFile(CRecord* record) {
+  if (!m_pSpecification || !record)
+    return 0;
+  CLinkedFileManager* manager = m_pSpecification->GetLinkedFileManager();
+  if (!manager)
+    return 0;
+  KyrStringW path(TextOf(record, SPC_FIELD_FILE).GetString());
+  if (!manager->LinkFile(path))
+    return 0;
+  record->SetValue(SPC_FIELD_FILE, KYRVariant(path));
+  m_pSpecification->CheckLinkedFiles(record);
+  manager->Unlink();
+  return 1;
+}
+
+void CSpecificationTable::ShowTotalMass() {
+  if (!m_pSpecification || !m_hWnd)
+    return;
+  HWND parent = ::GetParent(m_hWnd);
+  HWND edit = parent ? ::GetDlgItem(parent, 30028) : nullptr;
+  if (!edit)
+    return;
+  CString text;
+  text.Format(u"%.14g", m_pSpecification->GetTotalMass());
+  if (text == u"0")
+    text.Empty();
+  ::SetWindowTextW(edit, text);
+}
+
+void CSpecificationTable::SetNewSheetFlag(bool on) {
+  const int row = GetSelectedItem();
+  if (!m_pSpecification || GetRowRecordId(row) != -1 || !(GetRecordAttributes(row) & (0x01 | 0x08)))
+    return;
+  const unsigned int key = GetRecordLinkedData(row);
+  if (key == 0xFFFFFFFFu) {
+    const int name = FindColumnByKey(SPC_FIELD_NAME);
+    m_pSpecification->SetNewSheetName(KyrStringW(name >= 0 ? GetItemText(row, name).GetString() : u""), on);
+  } else {
+    m_pSpecification->SetNewSheet(static_cast<int>(key), on);
+  }
+  ::SendMessageW(::GetParent(m_hWnd), WM_TABLE_SELCHANGE, 0, 0);
+}
+
+void CSpecificationTable::SetMergeCellsFlag(bool on) {
+  const int row = GetSelectedItem();
+  if (!m_pSpecification || GetRowRecordId(row) != -1 || !(GetRecordAttributes(row) & (0x01 | 0x08)))
+    return;
+  const unsigned int key = GetRecordLinkedData(row);
+  if (key == 0xFFFFFFFFu) {
+    const int name = FindColumnByKey(SPC_FIELD_NAME);
+    m_pSpecification->SetMergeToPageEndName(KyrStringW(name >= 0 ? GetItemText(row, name).GetString() : u""), on);
+  } else {
+    m_pSpecification->SetMergeToPageEnd(static_cast<int>(key), on);
+  }
+  ::SendMessageW(::GetParent(m_hWnd), WM_TABLE_SELCHANGE, 0, 0);
+}
+
+void CSpecificationTable::SetMainPerformance(bool main) {
+  const int row = GetSelectedItem();
+  CRecord* record = RowRecord(row);
+  if (!record)
+    return;
+  const int id = GetRowRecordId(row);
+  const int p = IntOf(record, SPC_FIELD_PERFORMANCE, -1);
+  if (main && p != -1) {
+    KyrIntArray group;
+    m_pSpecification->GetRecordIds(group, SPC_LIST_EQUAL, id);
+    record->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(LONG{-1}));
+    for (int i = 0; i < group.GetSize(); ++i)
+      if (group[i] != id) {
+        RemoveFromObjectLinks(group[i]);
+        m_pSpecification->DeleteRecord(group[i]);
+      }
+  } else if (!main && p < 0) {
+    record->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(LONG{0}));
+    for (int n = 1, top = m_pSpecification->GetMaxPerformance(); n <= top; ++n) {
+      const int made = m_pSpecification->AddRecord(-1);
+      m_pSpecification->CopyRecordValues(m_pSpecification->GetRecord(made), id, nullptr);
+      m_pSpecification->GetRecord(made)->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(static_cast<LONG>(n)));
+    }
+  }
+  FillRow(row);
+}
+
+void CSpecificationTable::OnChangePartition(UINT command) {
+  const int row = GetSelectedItem();
+  if (!m_pSpecification || GetRowRecordId(row) == -1 || command < 33000 || command > 33100)
+    return;
+  const int partition = m_pSpecification->GetPartitionId(static_cast<int>(command - 33000));
+  const int key = GetRowPartitionKey(row);
+  for (int r = 0; r < GetItemCount(); ++r) {
+    if (GetRowRecordId(r) != -1 || !(GetRecordAttributes(r) & RECATTR_ACTION))
+      continue;
+    const unsigned int linked = GetRecordLinkedData(r);
+    if (static_cast<int>(linked & 0xFFFF) != (partition & 0xFFFF) ||
+        (linked & 0xFFFF0000u) != (static_cast<unsigned int>(key) & 0xFFFF0000u))
+      continue;
+    int drop = r;
+    if (GetItemImage(r) == SPC_PICTURE_OPEN && HeadingSectionEnd(r) > r + 1)
+      drop = HeadingSectionEnd(r) - 1;
+    MoveRecord(row, drop, 0);
+    break;
+  }
+  StoreOpenedPartitions();
+}
+
+// ---- Mouse, drag and destruction ----
+
+void CSpecificationTable::ToggleByteField(int row, int column) {
+  CRecord* record = RowRecord(row);
+  const long key = GetColumnKey(column);
+  if (!record || key < 0 || key >= static_cast<long>(SPC_COLUMN_HIDE))
+    return;
+  const int field = static_cast<int>(key);
+  int type = -1;
+  if (!m_pSpecification->GetFieldType(field, &type) || type != KYRVT_BOOL)
+    return;
+  // The click stands for an edit: the field's own refusals hold here too.
+  if (!FinalEditCheck(record, field))
+    return;
+  const KYRVariant* value = record->FindValue(field);
+  const bool now = value && value->GetType() == KYRVT_BOOL ? !value->GetBool() : true;
+  record->SetValue(field, KYRVariant(now));
+  FillRow(row);
+  ::SendMessageW(::GetParent(m_hWnd), WM_TABLE_AFTEREDIT, static_cast<WPARAM>(row), static_cast<LPARAM>(column));
+}
+
+void CSpecificationTable::ToggleHide(int row, int column) {
+  ObjectLink link;
+  const int entry = LinkEntryOfRow(row);
+  if (!m_pSpecification->GetObjectLink(m_selectionObject, link) || entry < 0 || entry >= link.items.GetSize())
+    return;
+  link.items[entry].nValue = link.items[entry].nValue ? 0 : 1;
+  m_pSpecification->SetObjectLink(link);
+  FillRow(row);
+  ::SendMessageW(::GetParent(m_hWnd), WM_TABLE_AFTEREDIT, static_cast<WPARAM>(row), static_cast<LPARAM>(column));
+}
+
+void CSpecificationTable::OnLButtonDown(UINT nFlags, CPoint point) {
+  int row = -1, column = -1;
+  if (m_pSpecification && getCellFromPoint(point, row, column) && GetRowRecordId(row) != -1) {
+    if (m_nMode == SPC_GRID_LEADER && GetColumnKey(column) == static_cast<long>(SPC_COLUMN_HIDE))
+      ToggleHide(row, column);
+    else
+      ToggleByteField(row, column);
+  }
+  if (m_hWnd)
+    CTableCtrl::OnLButtonDown(nFlags, point);
+}
+
+void CSpecificationTable::OnBeginDrag(NMHDR* pNMHDR, LRESULT* pResult) {
+  if (m_nMode == SPC_GRID_LEADER)
+    return;
+  CTableCtrl::OnBeginDrag(pNMHDR, pResult);
+}
+
+void CSpecificationTable::OnDestroy() {
+  StoreOpenedPartitions();
+  DeletePendingRecord();
+  SaveColumnWidths(this);
+  CTableCtrl::OnDestroy();
+}
+
+void CSpecificationTable::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {
+  if (!m_pSpecification)
+    return;
+  CTableCtrl::DrawItem(lpDrawItemStruct);
+}
+
+// ---- Document names ----
+
+int CSpecificationTable::RegisterDocumentNames() {
+  static const WCHAR* const kBuiltIn[] = {
+      u"Ведомость держателей подлинников",
+      u"Ведомость покупных изделий",
+      u"Ведомость разрешения применения покупных изделий",
+      u"Ведомость спецификаций",
+      u"Ведомость ссылочных документов",
+      u"Габаритный чертеж",
+      u"Инструкция",
+      u"Монтажный чертеж",
+      u"Ремонтные документы",
+      u"Сборочный чертеж",
+      u"Схема",
+      u"Теоретический чертеж",
+      u"Технические условия",
+      u"Упаковочный чертеж",
+      u"Чертеж общего вида",
+      u"Электромонтажный чертеж",
+  };
+  if (!gpKyContext)
+    return 1;
+  const KyrStringW path = gpKyContext->getFolderPath(41);
+  std::vector<CString> names;
+  bool opened = false;
+  if (!path.IsEmpty()) {
+    HANDLE file = ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      opened = true;
+      std::string bytes;
+      char buffer[4096];
+      DWORD read = 0;
+      while (bytes.size() < kDocumentNamesMaxBytes && ::ReadFile(file, buffer, sizeof(buffer), &read, nullptr) &&
+             read > 0)
+        bytes.append(buffer, std::min<size_t>(read, kDocumentNamesMaxBytes - bytes.size()));
+      ::CloseHandle(file);
+      names = ParseDocumentNames(bytes);
+    }
+  }
+  if (opened) {
+    for (const CString& name : names)
+      gpKyContext->writeProfileValue(u"Specification", u"NameДокументация", name, 1, static_cast<int>(names.size()));
+  } else {
+    for (const WCHAR* name : kBuiltIn)
+      gpKyContext->writeProfileValue(u"Specification", u"NameДокументация", name, 1, 16);
+  }
+  return 1;
+}
+
+std::vector<CString> ParseDocumentNames(std::string_view bytes) {
+  std::vector<CString> names;
+  size_t at = 0;
+  while (at < bytes.size()) {
+    size_t end = bytes.find('\n', at);
+    if (end == std::string_view::npos)
+      end = bytes.size();
+    std::string_view line = bytes.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r')
+      line.remove_suffix(1);
+    // A long line is one name, cut to what the reader takes at once.
+    if (line.size() > 255)
+      line = line.substr(0, 255);
+    if (line.empty())
+      continue;
+    const int wide = ::MultiByteToWideChar(CP_ACP, 0, line.data(), static_cast<int>(line.size()), nullptr, 0);
+    if (wide <= 0)
+      continue;
+    std::u16string text(static_cast<size_t>(wide), u'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, line.data(), static_cast<int>(line.size()), text.data(), wide);
+    // A name ends at a zero byte, as the text reader reads it; one that is empty then is skipped.
+    const CString name(text.c_str());
+    if (!name.IsEmpty())
+      names.push_back(name);
+  }
+  return names;
+}

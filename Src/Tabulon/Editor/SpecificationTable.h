@@ -1,0 +1,189 @@
+// CSpecificationTable: the grid that shows and edits one specification. One row per record, and
+// heading rows (partitions, performances, additional partitions) that open and close like tree
+// nodes; the open ones are kept in the specification's named data "Tabulon.OpenedPartitions".
+// The columns and cell texts come from the style (SpcColumns.h); one field is edited per cell.
+// Its parent (a dialog) hears of changes through the grid's messages and the four record
+// messages below, all sent.
+#pragma once
+
+#include "IPBoolEdit.h"
+#include "IPComboEdit.h"
+#include "IPTextEdit.h"
+#include "TableCtrl.h"
+
+#include <KYRVariant.h>
+
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class CSpecification;
+class CRecord;
+class ISpcDlgReactor;
+
+enum : UINT {
+  WM_SPC_RECORDDELETING = WM_USER + 10, // record id, before a record of partition 2 goes
+  WM_SPC_RECORDINSERTED = WM_USER + 11, // record id, after a record was made
+  WM_SPC_RECORDDELETED = WM_USER + 12,  // record id, after deletion
+  WM_SPC_RECORDMOVED = WM_USER + 13,    // record id, previous partition
+};
+
+// Grid modes; normally the specification's document type.
+enum : int {
+  SPC_GRID_SIMPLE = 0,
+  SPC_GRID_GROUP_A = 1,
+  SPC_GRID_GROUP_B = 2,
+  SPC_GRID_LEADER = 3,
+  SPC_GRID_WIRING = 4,
+};
+
+// Column keys that name no style field.
+constexpr unsigned long SPC_COLUMN_HIDE = 1000000000;
+constexpr unsigned long SPC_COLUMN_PERFORMANCE_COUNT = 1000000001; // + index of the style's performance
+constexpr unsigned long SPC_COLUMN_LEADER_COUNT = 1000010011;
+
+// The named data of the open headings, and its end marker.
+inline constexpr WCHAR kOpenedPartitionsName[] = u"Tabulon.OpenedPartitions";
+constexpr int kOpenedPartitionsEnd = -65538; // 0xFFFEFFFE
+constexpr int kOpenedPartitionsMax = 49;
+
+// The keys read from the bytes of "Tabulon.OpenedPartitions": whole int32 values, little-endian,
+// up to the end marker, 49 values or the end of the data, whichever comes first.
+std::vector<int> ReadOpenedPartitions(const unsigned char* bytes, size_t length);
+
+// The document names of a document-name file (ANSI lines): a line's end removed, empty lines
+// left out, a line over 255 bytes cut to one name. The file is read up to this size.
+constexpr size_t kDocumentNamesMaxBytes = 1u << 20;
+std::vector<CString> ParseDocumentNames(std::string_view bytes);
+
+// Record pictures of bitmap 3002.
+enum : int {
+  SPC_PICTURE_CLOSED = 12,
+  SPC_PICTURE_OPEN = 13,
+  SPC_PICTURE_EMPTY = 14,
+  SPC_PICTURE_POSITION = 15,
+  SPC_PICTURE_STANDARD = 16,
+  SPC_PICTURE_FILE = 18,
+  SPC_PICTURE_EXTERNAL = 25,
+};
+
+class TABULON_EXPORT CSpecificationTable : public CTableCtrl {
+public:
+  CSpecificationTable();
+  ~CSpecificationTable() override;
+
+  void SetSpecification(CSpecification* specification, bool sortAndNumber);
+  CSpecification* GetSpecification() { return m_pSpecification; }
+  void SetMode(int mode);
+  int GetMode() const { return m_nMode; }
+  void SetSelectionObject(const KYRVariant* id);
+  KYRVariant GetSelectionObject() const { return m_selectionObject; }
+  void SetReactor(ISpcDlgReactor* reactor);
+  void Reload();
+  void FillRows();
+  void FillRow(int row);
+  void StoreOpenedPartitions();
+  virtual int CanInsert();
+  virtual int RelinkRecordText(int* recordId, int field, const WCHAR* text, int row);
+  int LinkFile(CRecord* record);
+  void ShowTotalMass();
+  void SetNewSheetFlag(bool on);
+  void SetMergeCellsFlag(bool on);
+  void SetMainPerformance(bool main);
+  void OnChangePartition(UINT id);
+  void DeletePendingRecord();
+
+  int GetRowPartitionKey(int row);
+  int GetRowAdditionalPartition(int row);
+  int FindColumnByKey(unsigned long key);
+  long GetColumnKey(int column);
+  // The record id a row shows; -1 for headings and rows outside the table.
+  int GetRowRecordId(int row);
+  int GetCutRecord() const { return m_nCutRecord; }
+  int GetHighestPerformance() const { return m_nHighestPerformance; }
+  bool CountFromLinks() const { return m_bCountFromLinks; }
+  // The text editor the grid hands to plain columns (the column set-up uses it).
+  CInPlaceEdit* GeneralEditor() { return &m_textEdit[0]; }
+  CInPlaceEdit* BoolEditor() { return &m_boolEdit; }
+
+  int SwapRecords(int a, int b) override;
+  void MoveRecord(int from, int to, int before) override;
+  int CanMove(int from, int to, int before) override;
+  int RecordAction(int row, int column, int key) override;
+  int BeforeEdit(int row, int column) override;
+  void AfterEdit(int row, int column) override;
+  void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
+  void OnCutRecord() override;
+  void OnCopyRecord() override;
+  void OnPasteRecord() override;
+  int OnInsertRecord() override;
+  void DeleteRecord() override;
+  int InsertItem(int row, int image, const WCHAR* text) override;
+  void DeleteItem(int row) override;
+
+  // The document names offered for the documentation partition, registered with the host.
+  static int RegisterDocumentNames();
+  static int CheckStandardPartName(CRecord* record, int field);
+
+protected:
+  void PreSubclassWindow() override;
+  afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+  afx_msg void OnDestroy();
+  afx_msg void OnBeginDrag(NMHDR* pNMHDR, LRESULT* pResult);
+  DECLARE_MESSAGE_MAP()
+
+private:
+  CRecord* RowRecord(int row);
+  int RecordPicture(int id, CRecord* record);
+  void FillRecordCells(int row, int id, CRecord* record);
+  void FillGroupBCounts(int row, int id, CRecord* record);
+  void FillLeaderCells(int row, int id);
+  void FillHeading(int row);
+  CString HeadingText(int row);
+  bool IsHeadingRow(int row);
+  int HeadingPicture(int key);
+  int LinkEntryOfRow(int row);
+  void RowsChanged() { m_indexDirty = true; }
+  void BuildIndex();
+  const std::vector<int>& RowsOfRecord(int id);
+  void DeleteFromSpecification(int id, bool askNothing);
+  void RemoveFromObjectLinks(int id);
+  void CheckEmptyHeadings();
+  void RestoreCell(int row, int column, int id, int field);
+  bool TypedTextAccepted(int row, int column, int id, int field, const CString& text);
+  void FinishEdit(int row, int column, const std::vector<int>& changed);
+  void SetPerformanceGroupValue(int id, int field, const KYRVariant& value);
+  void ToggleByteField(int row, int column);
+  void ToggleHide(int row, int column);
+  void Message(UINT id);
+  int Ask(const CString& text);
+  int HeadingSectionEnd(int row);
+  void RememberClipboard(int row);
+  bool FinalEditCheck(CRecord* record, int field);
+  void EditGroupBCount(int row, int column, int id, long key, const CString& text);
+
+  KYRVariant m_selectionObject;
+  ISpcDlgReactor* m_pReactor = nullptr;
+  CSpecification* m_pSpecification = nullptr;
+  int m_nMode = 0;
+  int m_nCutRecord = -1;
+  CIPTextEdit m_textEdit[3];
+  CIPComboEdit m_comboEdit[2];
+  CIPBoolEdit m_boolEdit;
+  CIPComboEdit m_thirdComboEdit;
+  int m_nNewRecord = -1;
+  HCURSOR m_hSavedCursor = nullptr;
+  int m_nHighestPerformance = -1;
+  bool m_bCountFromLinks = false;
+  // The copied record's column keys (the grid keeps its texts), and its id while it exists.
+  std::vector<long> m_clipboardKeys;
+  std::vector<CString> m_clipboardTexts;
+  int m_nClipboardRecord = -1;
+  // Rows by record id, and heading rows in row order; rebuilt after rows come or go.
+  bool m_indexDirty = true;
+  bool m_filling = false;
+  std::unordered_map<int, std::vector<int>> m_rowsOfRecord;
+  std::vector<int> m_headingRows;
+  // Leader mode: the object-link entry each row shows (rows skip records with flag 0x200).
+  std::vector<int> m_linkEntryOfRow;
+};

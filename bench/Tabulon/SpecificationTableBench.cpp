@@ -1,0 +1,129 @@
+// The specification grid against a bare list view: the rows of N records under one open
+// partition heading filled by FillRows, against the same RecordFieldToText texts written into a
+// list view; a FillRow and a GetRowPartitionKey in the middle of N rows, whose cost must not
+// grow with the row count.
+#include <benchmark/benchmark.h>
+
+#include "Editor/SpcFieldText.h"
+#include "Editor/SpecificationTable.h"
+#include "Frame/TabulonModule.h"
+#include "Specification/SpcFields.h"
+#include "Specification/SpcRecord.h"
+#include "Specification/Specification.h"
+#include "Style/SpcStyleExports.h"
+
+#include <KyTypHost.h>
+#include <KyrPtr.h>
+#include <kywin/testing.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+class SpcBenchParent : public CWnd {
+public:
+  bool Make() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"SpcGridBenchParent";
+    ::RegisterClassW(&wc);
+    return CreateEx(0, u"SpcGridBenchParent", u"", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr) != FALSE;
+  }
+};
+
+struct SpcSetup {
+  SpcBenchParent parent;
+  MObjPtr<CSpecification> specification;
+  std::unique_ptr<CSpecificationTable> grid = std::make_unique<CSpecificationTable>();
+  std::unique_ptr<CListCtrl> list = std::make_unique<CListCtrl>();
+  int partition = -1;
+
+  explicit SpcSetup(int records) {
+    kywin::ResetAll();
+    kytyp::ResetHost();
+    gTabulonModule = ::GetModuleHandleW(nullptr);
+    AfxSetResourceHandle(gTabulonModule);
+    parent.Make();
+    specification.Attach(new CSpecification());
+    specification->Initialize();
+    MObjPtr<ISpecificationStyle> style;
+    style.Attach(CreateSpcStyle());
+    style->InitForDocumentType(0);
+    specification->SetStyle(style);
+    partition = specification->GetPartitionId(0);
+    for (int i = 0; i < records; ++i) {
+      IRecord* record = specification->GetRecord(specification->AddRecord(-1));
+      record->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(partition)));
+      record->SetValue(SPC_FIELD_POSITION, KYRVariant(static_cast<LONG>(i + 1)));
+      record->SetValue(SPC_FIELD_NAME, KYRVariant(u"Bolt M12"));
+      record->SetValue(SPC_FIELD_COUNT, KYRVariant(LONG{4}));
+      record->SetValue(SPC_FIELD_SORT_ORDER, KYRVariant(static_cast<LONG>(i)));
+    }
+    // The partition heading is open when the grid fills.
+    const int opened[2] = {static_cast<int>(0xFFFF0000u | static_cast<unsigned>(partition)), kOpenedPartitionsEnd};
+    specification->SetNamedData(kOpenedPartitionsName, opened, sizeof(opened));
+    grid->Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 780, 580), &parent, 3004);
+    list->Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 780, 580), &parent, 2);
+    grid->SetSpecification(specification, false);
+    for (int c = 0; c < grid->CountColumns(); ++c)
+      list->InsertColumn(c, u"C", LVCFMT_LEFT, 60, c);
+  }
+  ~SpcSetup() {
+    grid->DestroyWindow();
+    list->DestroyWindow();
+    grid.reset();
+    list.reset();
+    specification = nullptr;
+    parent.DestroyWindow();
+    kywin::ResetAll();
+  }
+};
+
+void BM_FillRows(benchmark::State& state) {
+  SpcSetup setup(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    setup.grid->SetMode(0);
+    benchmark::DoNotOptimize(setup.grid->GetItemCount());
+  }
+}
+BENCHMARK(BM_FillRows)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The baseline: the same texts into a bare list view.
+void BM_ListViewTexts(benchmark::State& state) {
+  SpcSetup setup(static_cast<int>(state.range(0)));
+  setup.grid->SetMode(0);
+  KyrIntArray ids;
+  setup.specification->GetRecordIds(ids, 0, 1);
+  std::vector<long> keys;
+  for (int c = 0; c < setup.grid->CountColumns(); ++c)
+    keys.push_back(setup.grid->GetColumnKey(c));
+  for (auto _ : state) {
+    setup.list->DeleteAllItems();
+    for (int i = 0; i < ids.GetSize(); ++i) {
+      CRecord* record = dynamic_cast<CRecord*>(setup.specification->GetRecord(ids[i]));
+      const int row = setup.list->InsertItem(i, u"");
+      for (size_t c = 1; c < keys.size(); ++c) {
+        CString text;
+        if (keys[c] >= 0 && keys[c] < static_cast<long>(SPC_COLUMN_HIDE) &&
+            RecordFieldToText(setup.specification, record, static_cast<int>(keys[c]), text))
+          setup.list->SetItemText(row, static_cast<int>(c), text);
+      }
+    }
+    benchmark::DoNotOptimize(setup.list->GetItemCount());
+  }
+}
+BENCHMARK(BM_ListViewTexts)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_FillRowAndKey(benchmark::State& state) {
+  SpcSetup setup(static_cast<int>(state.range(0)));
+  setup.grid->SetMode(0);
+  const int middle = setup.grid->GetItemCount() / 2;
+  for (auto _ : state) {
+    setup.grid->FillRow(middle);
+    benchmark::DoNotOptimize(setup.grid->GetRowPartitionKey(middle));
+  }
+}
+BENCHMARK(BM_FillRowAndKey)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+} // namespace

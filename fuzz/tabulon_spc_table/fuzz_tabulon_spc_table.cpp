@@ -1,0 +1,215 @@
+// The first byte chooses what the rest is: the named data of the open headings (at most 49 keys,
+// never the end marker); a document-name file (no empty name, none over 255 characters); typed
+// texts for the fields of a record (a number field keeps its value when the text does not read);
+// or a list of grid actions in one mode (edit, insert, delete, move, cut, copy, paste, open and
+// close), after each of which every record row names a record of the specification and no record
+// shows twice under one heading.
+
+#include "Editor/SpcFieldText.h"
+#include "Editor/SpcColumns.h"
+#include "Editor/SpecificationTable.h"
+#include "Frame/TabulonModule.h"
+#include "Specification/SpcFields.h"
+#include "Specification/SpcRecord.h"
+#include "Specification/Specification.h"
+#include "Style/SpcStyleExports.h"
+
+#include <KyTypHost.h>
+#include <KyrPtr.h>
+#include <kywin/testing.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok)
+    std::abort();
+}
+
+void SetUpOnce() {
+  static const bool done = [] {
+    kytyp::ResetHost();
+    kytyp::SetHostKind(1);
+    kytyp::SetHostType(4096);
+    gTabulonModule = ::GetModuleHandleW(nullptr);
+    AfxSetResourceHandle(gTabulonModule);
+    return true;
+  }();
+  (void)done;
+}
+
+struct Bytes {
+  const uint8_t* data;
+  size_t size;
+  size_t at = 0;
+  bool More() const { return at < size; }
+  uint8_t Next() { return at < size ? data[at++] : 0; }
+};
+
+std::u16string TextFrom(Bytes& in) {
+  static const char16_t kAlphabet[] = u" -+0123456789.,eEabc#Base perf.";
+  const int length = in.Next() % 12;
+  std::u16string text;
+  for (int i = 0; i < length; ++i)
+    text += kAlphabet[in.Next() % (sizeof(kAlphabet) / sizeof(kAlphabet[0]) - 1)];
+  return text;
+}
+
+MObjPtr<CSpecification> MakeSpecification(int type) {
+  MObjPtr<CSpecification> specification;
+  specification.Attach(new CSpecification());
+  specification->Initialize();
+  MObjPtr<ISpecificationStyle> style;
+  style.Attach(CreateSpcStyle());
+  style->InitForDocumentType(type);
+  for (int i = 0; i < style->GetFieldCount(); ++i)
+    style->SetFieldWidth(style->GetFieldId(i), 1, 1);
+  specification->SetStyle(style);
+  return specification;
+}
+
+void Conversions(Bytes& in) {
+  MObjPtr<CSpecification> specification = MakeSpecification(in.Next() % 5);
+  const int id = specification->AddRecord(-1);
+  CRecord* record = dynamic_cast<CRecord*>(specification->GetRecord(id));
+  static const int kFields[] = {SPC_FIELD_PARTITION, SPC_FIELD_POSITION, SPC_FIELD_NAME,    SPC_FIELD_COUNT,
+                                SPC_FIELD_MASS,      SPC_FIELD_PERFORMANCE, SPC_FIELD_FILE, SPC_FIELD_ADDITIONAL_PARTITION};
+  while (in.More()) {
+    const int field = kFields[in.Next() % (sizeof(kFields) / sizeof(kFields[0]))];
+    const std::u16string text = TextFrom(in);
+    KYRVariant before;
+    record->GetValue(field, before);
+    const int result = RecordFieldFromText(specification, record, field, CString(text.c_str()));
+    int type = 0;
+    specification->GetFieldType(field, &type);
+    if ((field == SPC_FIELD_COUNT || field == SPC_FIELD_MASS) && !text.empty() && result == 0) {
+      KYRVariant after;
+      record->GetValue(field, after);
+      Check(after == before);
+    }
+    if ((type == KYRVT_INT || type == KYRVT_DOUBLE) && field != SPC_FIELD_POSITION && field != SPC_FIELD_PERFORMANCE &&
+        field != SPC_FIELD_PARTITION && field != SPC_FIELD_ADDITIONAL_PARTITION &&
+        IsWholeNumberText(text.c_str(), type == KYRVT_DOUBLE))
+      Check(result != 0);
+    CString shown(u"stale");
+    if (RecordFieldToText(specification, record, field, shown) && field == SPC_FIELD_POSITION) {
+      KYRVariant position;
+      record->GetValue(SPC_FIELD_POSITION, position);
+      if (position.GetInt() <= 0)
+        Check(shown.IsEmpty());
+    }
+  }
+}
+
+// Every record row names a record; no record twice under one heading.
+void CheckRows(CSpecificationTable& grid, CSpecification* specification) {
+  std::set<int> section;
+  for (int row = 0; row < grid.GetItemCount(); ++row) {
+    const int id = grid.GetRowRecordId(row);
+    if (id == -1) {
+      if (grid.GetRecordAttributes(row) & RECATTR_ACTION)
+        section.clear();
+      continue;
+    }
+    Check(specification->GetRecord(id) != nullptr);
+    Check(section.insert(id).second);
+  }
+}
+
+void GridActions(Bytes& in) {
+  static const int kModes[] = {0, 1, 2, 4};
+  const int mode = kModes[in.Next() % 4];
+  MObjPtr<CSpecification> specification = MakeSpecification(mode);
+  const int records = in.Next() % 8;
+  const int partitions = specification->GetPartitionCount();
+  for (int i = 0; i < records; ++i) {
+    const int id = specification->AddRecord(-1);
+    IRecord* record = specification->GetRecord(id);
+    const int pick = in.Next() % (partitions + 1);
+    record->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(pick < partitions ? specification->GetPartitionId(pick) : -1)));
+    record->SetValue(SPC_FIELD_POSITION, KYRVariant(static_cast<LONG>(in.Next() % 5)));
+    record->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(static_cast<LONG>(static_cast<int>(in.Next() % 4) - 1)));
+    record->SetValue(SPC_FIELD_NAME, KYRVariant(u"N"));
+  }
+  CWnd dialog;
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = u"SpcTableFuzzDialog";
+  ::RegisterClassW(&wc);
+  Check(dialog.CreateEx(0, u"SpcTableFuzzDialog", u"", WS_OVERLAPPEDWINDOW, 0, 0, 900, 600, nullptr, nullptr));
+  {
+    CSpecificationTable grid;
+    Check(grid.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 880, 560), &dialog, 3004));
+    grid.SetSpecification(specification, false);
+    grid.SetMode(mode);
+    CheckRows(grid, specification);
+    for (int step = 0; in.More() && step < 64; ++step) {
+      const int op = in.Next() % 10;
+      const int rows = grid.GetItemCount();
+      const int row = rows ? in.Next() % rows : 0;
+      kywin::ClearAnswers();
+      kywin::PushAnswer(kywin::AnswerKind::MessageBox, in.Next() % 2 ? IDYES : IDNO);
+      switch (op) {
+      case 0: grid.RecordAction(row, -1, -1); break;
+      case 1: {
+        const int columns = grid.CountColumns();
+        const int column = columns > 1 ? 1 + in.Next() % (columns - 1) : 0;
+        const std::u16string text = TextFrom(in);
+        if (grid.GetRowRecordId(row) != -1 && column > 0) {
+          grid.SetItemText(row, column, text.c_str());
+          grid.AfterEdit(row, column);
+        }
+        break;
+      }
+      case 2: grid.SelectItem(row, -1); grid.OnInsertRecord(); break;
+      case 3: grid.SelectItem(row, -1); grid.DeleteRecord(); break;
+      case 4: grid.MoveRecord(row, rows ? in.Next() % rows : 0, in.Next() % 2); break;
+      case 5: grid.SelectItem(row, -1); grid.OnCutRecord(); break;
+      case 6: grid.SelectItem(row, -1); grid.OnCopyRecord(); break;
+      case 7: grid.SelectItem(row, -1); grid.OnPasteRecord(); break;
+      case 8: grid.SwapRecords(row, rows ? in.Next() % rows : 0); break;
+      default: grid.Reload(); break;
+      }
+      CheckRows(grid, specification);
+    }
+    kywin::ClearAnswers();
+    grid.DestroyWindow();
+  }
+  dialog.DestroyWindow();
+  kywin::ClearAnswers();
+  kywin::ClearMessageBoxLog();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  SetUpOnce();
+  if (size == 0)
+    return 0;
+  Bytes in{data + 1, size - 1};
+  switch (data[0] % 4) {
+  case 0: {
+    const std::vector<int> keys = ReadOpenedPartitions(in.data, in.size);
+    Check(keys.size() <= static_cast<size_t>(kOpenedPartitionsMax));
+    Check(keys.size() * 4 <= in.size);
+    for (int key : keys)
+      Check(key != kOpenedPartitionsEnd);
+    break;
+  }
+  case 1: {
+    const std::vector<CString> names =
+        ParseDocumentNames(std::string_view(reinterpret_cast<const char*>(in.data), in.size));
+    for (const CString& name : names)
+      Check(!name.IsEmpty() && name.GetLength() <= 255);
+    break;
+  }
+  case 2: Conversions(in); break;
+  default: GridActions(in); break;
+  }
+  return 0;
+}

@@ -1,0 +1,614 @@
+// The specification grid in a test dialog (control 3004): columns per mode, rows and headings,
+// opening and closing, the open headings kept in the specification, typed cells and their checks,
+// copy, cut and paste, a pending cut record at the end, byte-field clicks and the document names.
+#include <gtest/gtest.h>
+
+#include "EditorTestSupport.h"
+
+#include "Editor/SpcColumns.h"
+#include "Editor/SpcFieldText.h"
+#include "Editor/SpecificationTable.h"
+#include "Style/SpcExportSettings.h"
+
+#include <kywin/testing.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace spc_table_test {
+
+using namespace editor_test;
+
+std::string Narrow(std::u16string_view text) {
+  std::string out;
+  for (char16_t c : text)
+    out += c < 0x80 ? static_cast<char>(c) : '?';
+  return out;
+}
+
+// The dialog: every notification of the grid as "name wParam,lParam".
+class SpcGridDialog : public CWnd {
+public:
+  std::vector<std::string> seen;
+  bool Make() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"SpcGridTestDialog";
+    ::RegisterClassW(&wc);
+    return CreateEx(0, u"SpcGridTestDialog", u"Dialog", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900, 600, nullptr,
+                    nullptr) != FALSE;
+  }
+  std::vector<std::string> Take() {
+    std::vector<std::string> out;
+    out.swap(seen);
+    return out;
+  }
+
+protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    const char* name = nullptr;
+    switch (message) {
+    case WM_SPC_RECORDDELETING: name = "deleting"; break;
+    case WM_SPC_RECORDINSERTED: name = "inserted"; break;
+    case WM_SPC_RECORDDELETED: name = "deleted"; break;
+    case WM_SPC_RECORDMOVED: name = "moved"; break;
+    case WM_TABLE_AFTEREDIT: name = "afteredit"; break;
+    case WM_TABLE_BEFOREEDIT: *reinterpret_cast<int*>(lParam) = 1; return 0;
+    default: break;
+    }
+    if (name) {
+      seen.push_back(std::string(name) + " " + std::to_string(static_cast<long long>(wParam)) + "," +
+                     std::to_string(static_cast<long long>(lParam)));
+      return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+class SpcTable : public FrameTest {
+protected:
+  void SetUp() override { FrameTest::SetUp(); }
+  void TearDown() override {
+    DropGrid();
+    if (dialog_.m_hWnd)
+      dialog_.DestroyWindow();
+    AfxUnlockTempMaps();
+    FrameTest::TearDown();
+  }
+  void Open(int type) {
+    spc_ = SpecificationWithStyle(type);
+    // Every standard field gets a column in the full editor.
+    MObjPtr<ISpecificationStyle> style = StyleOf(spc_);
+    if (style->FindFieldIndex(SPC_FIELD_MASS) < 0)
+      style->AddField(style->GetFieldCount(), SPC_FIELD_MASS, u"Mass", KYRVT_DOUBLE, 0);
+    for (int i = 0; i < style->GetFieldCount(); ++i)
+      style->SetFieldWidth(style->GetFieldId(i), 1, 1);
+    ASSERT_TRUE(dialog_.Make());
+    MakeGrid(type);
+  }
+  void MakeGrid(int mode) {
+    grid_ = std::make_unique<CSpecificationTable>();
+    ASSERT_TRUE(grid_->Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 880, 560), &dialog_, 3004));
+    grid_->SetSpecification(spc_, false);
+    grid_->SetMode(mode);
+    dialog_.Take();
+  }
+  void DropGrid() {
+    if (grid_ && grid_->m_hWnd)
+      grid_->DestroyWindow();
+    grid_.reset();
+  }
+  int Column(int field) { return grid_->FindColumnByKey(static_cast<unsigned long>(field)); }
+  std::string Cell(int row, int field) { return Narrow(grid_->GetItemText(row, Column(field)).GetString()); }
+  int RowOf(int id) {
+    for (int r = 0; r < grid_->GetItemCount(); ++r)
+      if (grid_->GetRowRecordId(r) == id)
+        return r;
+    return -1;
+  }
+  int HeadingRow(unsigned int key) {
+    for (int r = 0; r < grid_->GetItemCount(); ++r)
+      if (grid_->GetRowRecordId(r) == -1 && grid_->GetRecordLinkedData(r) == key)
+        return r;
+    return -1;
+  }
+  // Types the text into the row's cell of the field and ends the edit as the grid does.
+  void Type(int row, int field, const char16_t* text) {
+    grid_->SetItemText(row, Column(field), text);
+    grid_->AfterEdit(row, Column(field));
+  }
+  std::vector<std::u16string> Boxes() {
+    std::vector<std::u16string> out;
+    for (const kywin::MessageBoxCall& call : kywin::MessageBoxLog())
+      out.push_back(call.text);
+    kywin::ClearMessageBoxLog();
+    return out;
+  }
+  KYRVariant Value(int id, int field) {
+    KYRVariant value;
+    if (IRecord* record = spc_->GetRecord(id))
+      record->GetValue(field, value);
+    return value;
+  }
+  unsigned int PartsKey() { return 0xFFFF0000u | static_cast<unsigned int>(spc_->GetPartitionId(0)); }
+
+  MObjPtr<CSpecification> spc_;
+  SpcGridDialog dialog_;
+  std::unique_ptr<CSpecificationTable> grid_;
+};
+
+TEST_F(SpcTable, ColumnsFollowTheStyleAndTheMode) {
+  Open(0);
+  WCHAR caption[256] = {};
+  grid_->GetColumnName(0, caption, 256);
+  EXPECT_EQ(std::u16string(caption), u"Special symbol");
+  EXPECT_GE(Column(SPC_FIELD_NAME), 1);
+  EXPECT_EQ(grid_->FindColumnByKey(SPC_COLUMN_HIDE), -1);
+  EXPECT_EQ(grid_->GetColumnKey(999), -1);
+  DropGrid();
+
+  // Group type B: the Count field becomes one column per performance, "00", "01", "05".
+  spc_ = SpecificationWithStyle(2);
+  MObjPtr<ISpecificationStyle> style = StyleOf(spc_);
+  while (style->GetPerformanceCount() > 0)
+    style->RemovePerformance(0);
+  for (int number : {0, 1, 5}) {
+    const StylePerformance performance{number, 0};
+    style->InsertPerformance(style->GetPerformanceCount(), &performance);
+  }
+  MakeGrid(2);
+  EXPECT_EQ(Column(SPC_FIELD_COUNT), -1);
+  const char* names[] = {"00", "01", "05"};
+  for (unsigned long i = 0; i < 3; ++i) {
+    const int column = grid_->FindColumnByKey(SPC_COLUMN_PERFORMANCE_COUNT + i);
+    ASSERT_GE(column, 0);
+    grid_->GetColumnName(column, caption, 256);
+    EXPECT_EQ(Narrow(caption), names[i]);
+  }
+  DropGrid();
+
+  // Leader mode: "Hide" after the fixed column and "Count for leader" at the end.
+  MakeGrid(3);
+  EXPECT_EQ(grid_->GetColumnKey(1), static_cast<long>(SPC_COLUMN_HIDE));
+  EXPECT_EQ(grid_->GetColumnKey(grid_->CountColumns() - 1), static_cast<long>(SPC_COLUMN_LEADER_COUNT));
+}
+
+TEST_F(SpcTable, ColumnWidthsComeFromTheStyleAndGoBack) {
+  Open(0);
+  DropGrid();
+  MObjPtr<ISpecificationStyle> style = StyleOf(spc_);
+  style->SetFieldWidth2(SPC_FIELD_NAME, 1, -1); // no stored width: the default of the Name field
+  style->SetFieldWidth2(SPC_FIELD_MARK, 1, 77);
+  MakeGrid(0);
+  EXPECT_EQ(grid_->GetColumnWidth(Column(SPC_FIELD_NAME)), 240);
+  EXPECT_EQ(grid_->GetColumnWidth(Column(SPC_FIELD_MARK)), 77);
+  grid_->SetColumnWidth(Column(SPC_FIELD_MARK), 123);
+  DropGrid(); // destruction stores the widths
+  EXPECT_EQ(style->GetFieldWidth2(SPC_FIELD_MARK, 1), 123);
+}
+
+TEST_F(SpcTable, ColumnInfoByFieldAndType) {
+  Open(0);
+  ColumnDescriptor look;
+  ASSERT_TRUE(GetColumnInfo(spc_, SPC_FIELD_NAME, &look));
+  EXPECT_EQ(look.nImage, 6);
+  EXPECT_EQ(look.nWidth, 240);
+  ASSERT_TRUE(GetColumnInfo(spc_, SPC_FIELD_PARTITION, &look));
+  EXPECT_EQ(look.nWidth, 85);
+  EXPECT_FALSE(GetColumnInfo(spc_, 4242, &look));
+  EXPECT_FALSE(GetColumnInfo(nullptr, SPC_FIELD_NAME, &look));
+}
+
+TEST_F(SpcTable, HeadingsOpenCloseAndAreRememberedInANewGrid) {
+  Open(0);
+  const int parts = spc_->GetPartitionId(0);
+  const int a = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)}, {SPC_FIELD_NAME, Text(u"Bolt")}});
+  const int b = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)}, {SPC_FIELD_NAME, Text(u"Nut")}});
+  grid_->Reload();
+  const int heading = HeadingRow(PartsKey());
+  ASSERT_GE(heading, 0);
+  EXPECT_EQ(grid_->GetItemImage(heading), SPC_PICTURE_CLOSED);
+  EXPECT_EQ(grid_->GetRecordAttributes(heading), 0x07);
+  EXPECT_EQ(RowOf(a), -1);
+  // Another partition without records shows the empty picture and does not open.
+  const int empty = HeadingRow(0xFFFF0000u | static_cast<unsigned int>(spc_->GetPartitionId(1)));
+  ASSERT_GE(empty, 0);
+  EXPECT_EQ(grid_->GetItemImage(empty), SPC_PICTURE_EMPTY);
+  const int rows = grid_->GetItemCount();
+  grid_->RecordAction(empty, -1, -1);
+  EXPECT_EQ(grid_->GetItemCount(), rows);
+
+  grid_->RecordAction(heading, -1, -1);
+  EXPECT_EQ(grid_->GetItemImage(heading), SPC_PICTURE_OPEN);
+  EXPECT_EQ(RowOf(a), heading + 1);
+  EXPECT_EQ(RowOf(b), heading + 2);
+  EXPECT_EQ(Cell(heading + 1, SPC_FIELD_NAME), "Bolt");
+  EXPECT_EQ(grid_->GetRowPartitionKey(heading + 2), static_cast<int>(PartsKey()));
+  EXPECT_EQ(grid_->GetRecordLinkedData(heading + 1), static_cast<unsigned int>(a));
+  DropGrid(); // destruction stores the open headings
+
+  unsigned char bytes[200] = {};
+  const int length = spc_->GetNamedData(kOpenedPartitionsName, bytes, sizeof(bytes));
+  EXPECT_EQ(ReadOpenedPartitions(bytes, static_cast<size_t>(length)), std::vector<int>{static_cast<int>(PartsKey())});
+  EXPECT_EQ(length, 8); // one key and the end marker
+
+  MakeGrid(0);
+  const int again = HeadingRow(PartsKey());
+  EXPECT_EQ(grid_->GetItemImage(again), SPC_PICTURE_OPEN);
+  EXPECT_EQ(RowOf(a), again + 1);
+  grid_->RecordAction(again, -1, -1);
+  EXPECT_EQ(grid_->GetItemImage(again), SPC_PICTURE_CLOSED);
+  EXPECT_EQ(RowOf(a), -1);
+}
+
+TEST_F(SpcTable, OpenedPartitionsReadStopsAtTheMarkerTheLimitOrTheEnd) {
+  auto bytesOf = [](const std::vector<int>& keys, size_t cut) {
+    std::vector<unsigned char> out;
+    for (int key : keys)
+      for (int b = 0; b < 4; ++b)
+        out.push_back(static_cast<unsigned char>(static_cast<unsigned>(key) >> (8 * b)));
+    out.resize(std::min(out.size(), cut));
+    return out;
+  };
+  struct Case {
+    std::vector<int> keys;
+    size_t cut;
+    size_t expected;
+  } cases[] = {
+      {{1, 2, kOpenedPartitionsEnd, 3}, 100, 2}, // the marker ends it
+      {{1, 2, 3}, 100, 3},                       // no marker: the data's end
+      {{1, 2, 3}, 10, 2},                        // a cut value is not read
+      {std::vector<int>(60, 7), 1000, 49},       // at most 49
+      {{}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const std::vector<unsigned char> bytes = bytesOf(c.keys, c.cut);
+    EXPECT_EQ(ReadOpenedPartitions(bytes.data(), bytes.size()).size(), c.expected);
+  }
+  EXPECT_TRUE(ReadOpenedPartitions(nullptr, 8).empty());
+}
+
+TEST_F(SpcTable, PositionEditsAreCheckedAndRenumberSharedPositions) {
+  Open(0);
+  const int a = AddRecord(spc_, {{SPC_FIELD_POSITION, Int(3)}, {SPC_FIELD_NAME, Text(u"A")}});
+  const int b = AddRecord(spc_, {{SPC_FIELD_POSITION, Int(3)}, {SPC_FIELD_NAME, Text(u"B")}});
+  const int c = AddRecord(spc_, {{SPC_FIELD_POSITION, Int(5)}, {SPC_FIELD_NAME, Text(u"C")}});
+  grid_->Reload();
+  const int row = RowOf(a);
+  ASSERT_GE(row, 0);
+  Boxes();
+  Type(row, SPC_FIELD_POSITION, u"0");
+  EXPECT_EQ(Boxes(), std::vector<std::u16string>{u"Set positive position number"});
+  EXPECT_EQ(Cell(row, SPC_FIELD_POSITION), "3");
+  EXPECT_EQ(Value(a, SPC_FIELD_POSITION).GetInt(), 3);
+  EXPECT_TRUE(dialog_.Take().empty()); // a refusal tells the dialog nothing
+
+  Type(row, SPC_FIELD_POSITION, u"5");
+  EXPECT_EQ(Boxes(), std::vector<std::u16string>{u"Record with such position number already exist"});
+  EXPECT_EQ(Value(a, SPC_FIELD_POSITION).GetInt(), 3);
+
+  Type(row, SPC_FIELD_POSITION, u"7");
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(Value(a, SPC_FIELD_POSITION).GetInt(), 7);
+  EXPECT_EQ(Value(b, SPC_FIELD_POSITION).GetInt(), 7); // the shared Position moves along
+  EXPECT_EQ(Value(c, SPC_FIELD_POSITION).GetInt(), 5);
+  EXPECT_EQ(Cell(RowOf(b), SPC_FIELD_POSITION), "7");
+  EXPECT_EQ(dialog_.Take(), std::vector<std::string>{"afteredit " + std::to_string(row) + "," +
+                                                     std::to_string(Column(SPC_FIELD_POSITION))});
+}
+
+TEST_F(SpcTable, PerformanceEditsAreCheckedAndBasePerformanceAsksFirst) {
+  Open(1);
+  const int a = AddRecord(spc_, {{SPC_FIELD_POSITION, Int(4)}, {SPC_FIELD_PERFORMANCE, Int(0)}});
+  const int b = AddRecord(spc_, {{SPC_FIELD_POSITION, Int(4)}, {SPC_FIELD_PERFORMANCE, Int(1)}});
+  grid_->Reload();
+  const int row = RowOf(a);
+  ASSERT_GE(row, 0);
+  Boxes();
+  Type(row, SPC_FIELD_PERFORMANCE, u"abc"); // never the base performance by accident
+  EXPECT_EQ(Boxes(),
+            std::vector<std::u16string>{u"Performance not found. Open specification dialog and add performance"});
+  EXPECT_EQ(Value(a, SPC_FIELD_PERFORMANCE).GetInt(), 0);
+  Type(row, SPC_FIELD_PERFORMANCE, u"9");
+  EXPECT_EQ(Boxes().size(), 1u);
+  Type(row, SPC_FIELD_PERFORMANCE, u"01");
+  EXPECT_EQ(Boxes(), std::vector<std::u16string>{u"Performance with such number already exist"});
+  EXPECT_EQ(Value(a, SPC_FIELD_PERFORMANCE).GetInt(), 0);
+
+  kywin::PushAnswer(kywin::AnswerKind::MessageBox, IDNO);
+  Type(row, SPC_FIELD_PERFORMANCE, u"Base perf.");
+  EXPECT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Value(a, SPC_FIELD_PERFORMANCE).GetInt(), 0);
+  EXPECT_NE(spc_->GetRecord(b), nullptr);
+  EXPECT_EQ(Cell(row, SPC_FIELD_PERFORMANCE), "00");
+
+  kywin::PushAnswer(kywin::AnswerKind::MessageBox, IDYES);
+  Type(RowOf(a), SPC_FIELD_PERFORMANCE, u"Base perf.");
+  EXPECT_EQ(Value(a, SPC_FIELD_PERFORMANCE).GetInt(), -1);
+  EXPECT_EQ(spc_->GetRecord(b), nullptr);
+  EXPECT_EQ(RowOf(b), -1);
+}
+
+// The user's way, through the layer's testing API as a kyhost `ui` line plays it: a click on the
+// cell, a double click opens the grid's own text editor, the text is set and Enter ends it.
+TEST_F(SpcTable, TheUserTypesAPositionIntoTheCellEditor) {
+  Open(0);
+  const int a = AddRecord(spc_, {{SPC_FIELD_POSITION, Int(3)}, {SPC_FIELD_NAME, Text(u"A")}});
+  grid_->Reload();
+  const int row = RowOf(a);
+  auto play = [this](const std::string& line, bool onGrid) {
+    kywin::UiParse parsed = kywin::ParseUi(line);
+    ASSERT_TRUE(parsed.action) << parsed.error;
+    if (onGrid)
+      parsed.action->target.window = grid_->m_hWnd;
+    kywin::QueueUi(*parsed.action);
+    kywin::PumpUi();
+  };
+  const std::string cell = "cell 1/1 " + std::to_string(row) + " " + std::to_string(Column(SPC_FIELD_POSITION));
+  Boxes();
+  kywin::PushAnswer(kywin::AnswerKind::MessageBox, IDOK);
+  play(cell, true);
+  play("dblclick 1/1", true);
+  play("set focus 0", false);
+  play("key enter", false);
+  EXPECT_EQ(Boxes(), std::vector<std::u16string>{u"Set positive position number"});
+  EXPECT_EQ(Value(a, SPC_FIELD_POSITION).GetInt(), 3);
+  EXPECT_EQ(Cell(row, SPC_FIELD_POSITION), "3");
+  play("dblclick 1/1", true);
+  play("set focus 12", false);
+  play("key enter", false);
+  EXPECT_EQ(Value(a, SPC_FIELD_POSITION).GetInt(), 12);
+  EXPECT_EQ(Cell(row, SPC_FIELD_POSITION), "12");
+}
+
+TEST_F(SpcTable, TypedNumbersThatDoNotReadKeepTheStoredValue) {
+  Open(0);
+  const int a = AddRecord(spc_, {{SPC_FIELD_COUNT, Int(4)}, {SPC_FIELD_MASS, KYRVariant(2.5)}});
+  grid_->Reload();
+  const int row = RowOf(a);
+  struct Case {
+    int field;
+    const char16_t* text;
+    const char* shown;
+  } cases[] = {
+      {SPC_FIELD_COUNT, u"abc", "4"},
+      {SPC_FIELD_COUNT, u"12x", "4"},
+      {SPC_FIELD_MASS, u"1,2,3", "2.5"},
+      {SPC_FIELD_MASS, u"e5", "2.5"},
+  };
+  for (const Case& c : cases) {
+    Type(row, c.field, c.text);
+    EXPECT_EQ(Cell(row, c.field), c.shown) << Narrow(c.text);
+  }
+  EXPECT_EQ(Value(a, SPC_FIELD_COUNT).GetInt(), 4);
+  EXPECT_DOUBLE_EQ(Value(a, SPC_FIELD_MASS).GetDouble(), 2.5);
+  EXPECT_EQ(Value(a, SPC_FIELD_FLAGS).GetInt() & 0x100, 0); // nothing was stored, no hand-set mass
+  Type(row, SPC_FIELD_MASS, u" 1,5e1 ");
+  EXPECT_DOUBLE_EQ(Value(a, SPC_FIELD_MASS).GetDouble(), 15.0);
+  EXPECT_EQ(Value(a, SPC_FIELD_FLAGS).GetInt() & 0x100, 0x100);
+  Type(row, SPC_FIELD_COUNT, u"");
+  EXPECT_TRUE(Value(a, SPC_FIELD_COUNT).IsEmpty()); // an empty text still clears the number
+}
+
+TEST_F(SpcTable, NamesAndMarksGoToTheHostListsNewestFirst) {
+  Open(0);
+  const int a = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"x")}});
+  grid_->Reload();
+  const int row = RowOf(a);
+  for (int i = 0; i < 25; ++i) {
+    const std::u16string mark = u"M" + std::u16string(1, static_cast<char16_t>(u'A' + i));
+    Type(row, SPC_FIELD_MARK, mark.c_str());
+  }
+  Type(row, SPC_FIELD_MARK, u"MC"); // an older value comes first again, once
+  std::vector<std::string> list;
+  for (int i = 0;; ++i) {
+    KyrStringW value;
+    if (FAILED(gpKyContext->readProfileValue(u"Specification", u"SymbolUnclassified", i, &value)))
+      break;
+    list.push_back(Narrow(static_cast<const WCHAR*>(value)));
+  }
+  ASSERT_EQ(list.size(), 20u);
+  EXPECT_EQ(list[0], "MC");
+  EXPECT_EQ(list[1], "MY");
+  EXPECT_EQ(list[19], "MG");
+}
+
+TEST_F(SpcTable, CopyAndPasteCarryEveryValueByColumnKey) {
+  Open(0);
+  SpcExportSettings settings;
+  settings.nMassDigits = 2;
+  StyleOf(spc_)->SetExportBlock(SPC_EXPORT_BLOCK_SETTINGS, &settings, sizeof(settings));
+  const int a = AddRecord(spc_, {{SPC_FIELD_POSITION, Int(8)},
+                                 {SPC_FIELD_NAME, Text(u"Shaft")},
+                                 {SPC_FIELD_MARK, Text(u"SH-1")},
+                                 {SPC_FIELD_COUNT, Int(3)},
+                                 {SPC_FIELD_MASS, KYRVariant(1.23456789)},
+                                 {SPC_FIELD_NOTE, Text(u"n")}});
+  grid_->Reload();
+  const int row = RowOf(a);
+  EXPECT_EQ(Cell(row, SPC_FIELD_MASS), "1.23");
+  grid_->SelectItem(row, -1);
+  grid_->OnCopyRecord();
+  // The columns are laid out again in another order before the paste.
+  MObjPtr<ISpecificationStyle> style = StyleOf(spc_);
+  style->MoveField(0, style->FindFieldIndex(SPC_FIELD_MASS));
+  grid_->Reload();
+  grid_->SelectItem(RowOf(a), -1);
+  grid_->OnPasteRecord();
+  int pasted = -1;
+  for (int r = 0; r < grid_->GetItemCount(); ++r)
+    if (grid_->GetRowRecordId(r) > 0 && grid_->GetRowRecordId(r) != a)
+      pasted = grid_->GetRowRecordId(r);
+  ASSERT_GT(pasted, 0);
+  for (int field : {SPC_FIELD_NAME, SPC_FIELD_MARK, SPC_FIELD_COUNT, SPC_FIELD_MASS, SPC_FIELD_NOTE})
+    EXPECT_EQ(Value(pasted, field), Value(a, field)) << field;
+  EXPECT_EQ(Value(pasted, SPC_FIELD_POSITION).GetInt(), -1);
+  EXPECT_FALSE(spc_->IsRecordLinked(pasted));
+}
+
+TEST_F(SpcTable, CutAndPasteKeepsTheRecordAndAPendingCutGoesAtTheEnd) {
+  Open(0);
+  const int a = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"A")}});
+  const int b = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"B")}});
+  grid_->Reload();
+  grid_->SelectItem(RowOf(a), -1);
+  grid_->OnCutRecord();
+  EXPECT_EQ(RowOf(a), -1);
+  EXPECT_EQ(grid_->GetCutRecord(), a);
+  EXPECT_NE(spc_->GetRecord(a), nullptr); // still in the specification meanwhile
+  grid_->SelectItem(RowOf(b), -1);
+  grid_->OnPasteRecord();
+  EXPECT_GE(RowOf(a), 0);
+  EXPECT_EQ(grid_->GetRecordLinkedData(RowOf(a)), static_cast<unsigned int>(a));
+  EXPECT_EQ(grid_->GetCutRecord(), -1);
+
+  // A cut that is never pasted: the record goes with the grid, its links with it.
+  ObjectLink link;
+  link.key = KYRVariant(LONG{77});
+  ObjectLinkItem item;
+  item.nRecordId = b;
+  link.items.Add(item);
+  spc_->SetObjectLink(link);
+  grid_->SelectItem(RowOf(b), -1);
+  grid_->OnCutRecord();
+  dialog_.Take();
+  DropGrid();
+  EXPECT_EQ(spc_->GetRecord(b), nullptr);
+  ObjectLink after;
+  ASSERT_TRUE(spc_->GetObjectLink(link.key, after));
+  EXPECT_EQ(after.items.GetSize(), 0);
+  EXPECT_EQ(dialog_.Take(), std::vector<std::string>{"deleted " + std::to_string(b) + ",0"});
+}
+
+TEST_F(SpcTable, DeleteAsksWithTheRecordsTexts) {
+  Open(0);
+  const int a =
+      AddRecord(spc_, {{SPC_FIELD_POSITION, Int(2)}, {SPC_FIELD_MARK, Text(u"K")}, {SPC_FIELD_NAME, Text(u"Pin#x")}});
+  grid_->Reload();
+  grid_->SelectItem(RowOf(a), -1);
+  Boxes();
+  kywin::PushAnswer(kywin::AnswerKind::MessageBox, IDNO);
+  grid_->DeleteRecord();
+  EXPECT_EQ(Boxes(), std::vector<std::u16string>{u"Delete record pos. 2  (K, Pin)?"});
+  EXPECT_NE(spc_->GetRecord(a), nullptr);
+  kywin::PushAnswer(kywin::AnswerKind::MessageBox, IDYES);
+  grid_->DeleteRecord();
+  EXPECT_EQ(spc_->GetRecord(a), nullptr);
+  EXPECT_EQ(RowOf(a), -1);
+}
+
+TEST_F(SpcTable, InsertMakesARecordInTheSelectedPartition) {
+  Open(0);
+  const int parts = spc_->GetPartitionId(0);
+  AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)}, {SPC_FIELD_NAME, Text(u"A")}});
+  grid_->Reload();
+  const int heading = HeadingRow(PartsKey());
+  grid_->RecordAction(heading, -1, -1);
+  grid_->SelectItem(heading + 1, -1);
+  dialog_.Take();
+  const int row = grid_->OnInsertRecord();
+  ASSERT_GE(row, 0);
+  const int id = grid_->GetRowRecordId(row);
+  EXPECT_EQ(Value(id, SPC_FIELD_PARTITION).GetInt(), parts);
+  EXPECT_EQ(Value(id, SPC_FIELD_POSITION).GetInt(), -1);
+  EXPECT_EQ(dialog_.Take().front(), "inserted " + std::to_string(id) + ",0");
+}
+
+TEST_F(SpcTable, ByteFieldClickTogglesOnlyWhereAnEditWouldBeAllowed) {
+  Open(0);
+  MObjPtr<ISpecificationStyle> style = StyleOf(spc_);
+  const int free = style->AddField(style->GetFieldCount(), -1, u"Checked", KYRVT_BOOL, 0);
+  const int locked = style->AddField(style->GetFieldCount(), -1, u"Locked", KYRVT_BOOL, 1);
+  style->SetFieldWidth(free, 1, 1);
+  style->SetFieldWidth(locked, 1, 1);
+  const int a = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"A")}});
+  grid_->Reload();
+  const int row = RowOf(a);
+  for (int field : {free, locked}) {
+    CRect cell;
+    grid_->GetSubItemRect(row, Column(field), cell);
+    grid_->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(cell.left + 3, cell.top + 3));
+    grid_->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(cell.left + 3, cell.top + 3));
+  }
+  EXPECT_TRUE(Value(a, free).GetBool());
+  EXPECT_TRUE(Value(a, locked).IsEmpty());
+  EXPECT_EQ(grid_->BeforeEdit(row, Column(free)), 0); // byte fields never open an editor
+}
+
+TEST_F(SpcTable, DocumentNamesFromTheFileOrBuiltIn) {
+  CSpecificationTable::RegisterDocumentNames();
+  KyrStringW first;
+  ASSERT_EQ(gpKyContext->readProfileValue(u"Specification", u"NameДокументация", 0, &first), S_OK);
+  EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(first)), u"Электромонтажный чертеж"); // newest first
+  KyrStringW last;
+  ASSERT_EQ(gpKyContext->readProfileValue(u"Specification", u"NameДокументация", 15, &last), S_OK);
+  EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(last)), u"Ведомость держателей подлинников");
+  EXPECT_NE(gpKyContext->readProfileValue(u"Specification", u"NameДокументация", 16, &last), S_OK);
+
+  const std::string long300(300, 'a');
+  const std::vector<CString> names = ParseDocumentNames("First\r\n\n" + long300 + "\nLast");
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_EQ(std::u16string(names[0].GetString()), u"First");
+  EXPECT_EQ(names[1].GetLength(), 255);
+  EXPECT_EQ(std::u16string(names[2].GetString()), u"Last");
+  // A name ends at a zero byte; a line that starts with one gives no name.
+  EXPECT_TRUE(ParseDocumentNames(std::string_view("\0x", 2)).empty());
+  // ANSI is CP1251: 0xC0 reads as the Cyrillic A.
+  EXPECT_EQ(std::u16string(ParseDocumentNames("\xC0").front().GetString()), u"А");
+
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "spc_table_docnames.txt";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "One\n\nTwo\n";
+  }
+  const std::string path = file.string();
+  kytyp::SetFolderPath(41, std::u16string(path.begin(), path.end()));
+  kytyp::ResetHost();
+  kytyp::SetFolderPath(41, std::u16string(path.begin(), path.end()));
+  CSpecificationTable::RegisterDocumentNames();
+  KyrStringW value;
+  ASSERT_EQ(gpKyContext->readProfileValue(u"Specification", u"NameДокументация", 0, &value), S_OK);
+  EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(value)), u"Two");
+  EXPECT_NE(gpKyContext->readProfileValue(u"Specification", u"NameДокументация", 2, &value), S_OK);
+  std::filesystem::remove(file);
+}
+
+TEST_F(SpcTable, LeaderModeRowsFollowTheLinkAndSkipLeftOutRecords) {
+  spc_ = SpecificationWithStyle(0);
+  ASSERT_TRUE(dialog_.Make());
+  const int a = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"A")}});
+  const int hidden = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"H")}, {SPC_FIELD_FLAGS, Int(0x200)}});
+  const int b = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"B")}});
+  ObjectLink link;
+  link.key = KYRVariant(LONG{5});
+  for (int id : {a, hidden, b}) {
+    ObjectLinkItem item;
+    item.nRecordId = id;
+    link.items.Add(item);
+  }
+  spc_->SetObjectLink(link);
+  grid_ = std::make_unique<CSpecificationTable>();
+  ASSERT_TRUE(grid_->Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 880, 560), &dialog_, 3004));
+  grid_->SetSelectionObject(&link.key);
+  grid_->SetSpecification(spc_, false);
+  grid_->SetMode(3);
+  ASSERT_EQ(grid_->GetItemCount(), 2);
+  EXPECT_EQ(grid_->GetRowRecordId(1), b);
+  const int hide = grid_->FindColumnByKey(SPC_COLUMN_HIDE);
+  EXPECT_EQ(Narrow(grid_->GetItemText(1, hide).GetString()), "x");
+  // A click on B's "Hide" cell hides B's entry (the third), not the left-out record's.
+  CRect cell;
+  grid_->GetSubItemRect(1, hide, cell);
+  grid_->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(cell.left + 3, cell.top + 3));
+  grid_->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(cell.left + 3, cell.top + 3));
+  ObjectLink after;
+  ASSERT_TRUE(spc_->GetObjectLink(link.key, after));
+  EXPECT_EQ(after.items[1].nValue, 0);
+  EXPECT_NE(after.items[2].nValue, 0);
+  EXPECT_EQ(Narrow(grid_->GetItemText(1, hide).GetString()), "");
+}
+
+} // namespace spc_table_test
