@@ -133,5 +133,8 @@ KYWIN_STRING_TABLE = {
     {1033, ID_P2D_EXTEND, u"Extend pipe"},
     {1033, IDS_ROUTE_INVALID_DIMENSION, u"Invalid new dimension"},
 
+    {1033, IDS_INSERT_NODE_UNDO, u"Can not build new pipe. Undo command?"},
+    {1033, IDS_INSERT_NODE_REFUSED, u"Selected element can not be inserted into selected pipe."},
+
     {0, 0, nullptr},
 };
