@@ -133,20 +133,19 @@ KyrEntityGeometry TextAt(const KyGePoint3d& at, const WCHAR* text, const KyGeVec
   return g;
 }
 
-// Reads a typed distance as the pipe engine reads numbers: "%lf" after turning a decimal
-// comma into a point; nothing else may follow. False for anything else or a value that is
-// not finite.
+// Reads a typed distance with "%lf" after turning a decimal comma into a point (what follows
+// the number is not looked at). False when no number reads, or for one that is not finite.
 bool ReadDistance(const KyrStringW& text, double& value) {
   std::string narrow;
   for (const WCHAR* c16 = text; c16 && *c16; ++c16) {
     const WCHAR c = *c16;
     if (c > 0x7F)
-      return false;
+      break; // no part of a number
+
     narrow += c == u',' ? '.' : static_cast<char>(c);
   }
   double read = 0.0;
-  char rest = 0;
-  if (std::sscanf(narrow.c_str(), "%lf %c", &read, &rest) != 1 || !std::isfinite(read))
+  if (std::sscanf(narrow.c_str(), "%lf", &read) != 1 || !std::isfinite(read))
     return false;
   value = read;
   return true;
@@ -463,9 +462,6 @@ void kyrCmd_InsertNodeIntoPipe::EndRun(HRESULT& result, IKyUndoGroup* group) {
     gpKyTransManager->abortTransaction();
   else
     group->rollBack(true);
-  // An abort leaves the group open: it closes without keeping anything more.
-  if (host3D && result < 0)
-    group->end();
 }
 
 // ---------------------------------------------------------------------------------

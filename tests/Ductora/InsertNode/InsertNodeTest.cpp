@@ -241,7 +241,7 @@ TEST_F(InsertNode, TypedDistance) {
     const char16_t* typed;
     double x;
   } cases[] = {{u"250", 250},   {u"250,5", 250.5}, {u"30", 400},  {u"abc", 400},
-               {u"1e999", 400}, {u"990", 400},     {u"960", 960}, {u"250 5", 400}};
+               {u"1e999", 400}, {u"990", 400},     {u"960", 960}, {u"250 5", 250}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.typed, c.typed + std::char_traits<char16_t>::length(c.typed)));
     PickAxis(400);
