@@ -616,4 +616,47 @@ TEST_F(InsertNode3D, PreviewArraysAndAbort) {
   EXPECT_EQ(g_fInTransactionReactor, 0);
 }
 
+// ---- The host's undo group ----
+
+TEST_F(InsertNode, UndoGroupPutsTheDocumentBack) {
+  MObjPtr<IKyObject> object;
+  ASSERT_EQ(gpKyObjManager->createObject(object, CLSID_KyUndoGroup, 0), S_OK);
+  MComQIPtr<IKyUndoGroup, &IID_IKyUndoGroup> group(static_cast<IKyObject*>(object));
+  ASSERT_TRUE(group);
+  EXPECT_EQ(group->end(), E_FAIL) << "not begun";
+  const kytyp::DocumentImage before = Document();
+  ASSERT_EQ(group->begin(), S_OK);
+  EXPECT_EQ(group->begin(), E_FAIL) << "open already";
+  // Changes of every kind: an edited part, an erased one, a new one, a document parameter.
+  Edit(p, [](kytyp::EntityImage& image) {
+    image.params.clear();
+    image.connections.clear();
+    image.extData.clear();
+    image.part->origin[0] = 99;
+  });
+  ASSERT_EQ(gpKyObjManager->eraseObjectById(a), S_OK);
+  AddPart({Text(u"strTheName", u"New")});
+  ASSERT_TRUE(kytyp::SetDocumentParam(*kytyp::ActiveDocument(), 77, KYRVariant(LONG(5))));
+  ASSERT_EQ(group->rollBack(true), S_OK);
+  const kytyp::DocumentImage after = Document();
+  ASSERT_EQ(after.entities.size(), before.entities.size());
+  for (size_t i = 0; i < after.entities.size(); ++i) {
+    EXPECT_EQ(after.entities[i].id, before.entities[i].id);
+    EXPECT_EQ(after.entities[i].params, before.entities[i].params);
+    EXPECT_EQ(after.entities[i].connections, before.entities[i].connections);
+    EXPECT_EQ(after.entities[i].extData, before.entities[i].extData);
+    EXPECT_EQ(after.entities[i].part->origin[0], before.entities[i].part->origin[0]);
+  }
+  EXPECT_EQ(after.params.size(), before.params.size());
+  EXPECT_EQ(group->rollBack(true), E_FAIL) << "closed by the roll back";
+  // Without an open group the transaction manager has nothing to abort; with one it puts the
+  // document back and leaves the group open.
+  EXPECT_EQ(gpKyTransManager->abortTransaction(), S_FALSE);
+  ASSERT_EQ(group->begin(), S_OK);
+  ASSERT_EQ(gpKyObjManager->eraseObjectById(b), S_OK);
+  EXPECT_EQ(gpKyTransManager->abortTransaction(), S_OK);
+  EXPECT_EQ(Document().entities.size(), before.entities.size());
+  EXPECT_EQ(group->end(), S_OK);
+}
+
 } // namespace
