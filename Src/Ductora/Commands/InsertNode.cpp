@@ -298,10 +298,6 @@ HRESULT kyrCmd_InsertNodeIntoPipe::Execute(KYRVariant*) {
       result = E_FAIL; // a cancelled pick: the run ends without a second pipe
       break;
     }
-    if (!(startDistance >= minStraight && endDistance >= minStraight)) {
-      result = E_FAIL; // the last position drew nothing: no place for a node there
-      break;
-    }
 
     // 6. The typed distance. It must leave a straight of Lmin on both sides: a node past the
     // straight's end would sit in a bend or beyond the pipe.

@@ -253,6 +253,17 @@ TEST_F(InsertNode, TypedDistance) {
   }
 }
 
+TEST_F(InsertNode, APickThatDrewNothingStillTakesATypedDistance) {
+  for (const auto& [typed, x] : {std::pair{u"250", 250.0}, std::pair{u"abc", 30.0}}) {
+    PickAxis(30);
+    Typed(typed);
+    kytyp::PushBrowseAnswer(std::nullopt);
+    EXPECT_EQ(Run(), E_FAIL);
+    ExpectPoint(insertion, x, 0, 0, 1e-9);
+    kywin::ClearAnswers();
+  }
+}
+
 TEST_F(InsertNode, CancelledPickOrBrowserRollsBackEverything) {
   for (const bool atBrowser : {false, true}) {
     SCOPED_TRACE(atBrowser ? "browser cancelled" : "pick cancelled");
