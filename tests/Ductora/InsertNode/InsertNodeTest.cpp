@@ -91,7 +91,7 @@ protected:
     std::vector<KyGePoint3d> points;
     if (t->m_version == 3)
       for (int i = 0; i < t->m_arcVertices.GetSize(); ++i)
-        points.emplace_back(t->m_arcVertices[i].x, t->m_arcVertices[i].y, t->m_arcVertices[i].z);
+        points.push_back(KyGePoint3d(t->m_arcVertices[i].x, t->m_arcVertices[i].y, t->m_arcVertices[i].z));
     else
       for (int i = 0; i < t->m_points.GetSize(); ++i)
         points.push_back(t->m_points[i]);
