@@ -670,4 +670,37 @@ TEST_F(InsertNode, UndoGroupPutsTheDocumentBack) {
   EXPECT_EQ(group->end(), S_OK);
 }
 
+TEST_F(InsertNode3D, CylinderPickEndsTheStraightWhereTheNextBendStarts) {
+  const struct {
+    const char* name;
+    std::vector<PathVertex> vertices;
+    double end;
+  } cases[] = {{"straight", {V(0, 0, 0), V(1000, 0, 0)}, 1000},
+               {"bend of radius 50 at (300,0,0)", {V(0, 0, 0), V(300, 0, 0, 50, 1), V(300, 300, 0)}, 250}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PathInput in;
+    in.diameter = 20;
+    in.wall = 2;
+    in.vertices = c.vertices;
+    SetBytes(p, Block(4, in));
+    kyrCmd_InsertNodeIntoPipe command;
+    ASSERT_EQ(command.PrepareGraphics(), S_OK);
+    command.stage = 2;
+    PickResult pick;
+    pick.m_idObject = p;
+    pick.m_pntPick = KyGePoint3d(100, 10, 0);
+    pick.m_pntCursor = KyGePoint3d(100, 10, 0);
+    pick.m_geometry.setCylinder(KyGePoint3d(0, 0, 0), KyGeVector3d(1, 0, 0), 10);
+    pick.m_nGeomType = pick.m_geometry.getType();
+    BYTE draw = 1;
+    command.OnMonitorInput(&pick, &draw);
+    ExpectPoint(command.segStart, 0, 0, 0);
+    ExpectPoint(command.segEnd, c.end, 0, 0, 1e-6);
+    ExpectPoint(command.insertPoint, 100, 0, 0, 1e-9);
+    EXPECT_NEAR(command.endDistance, c.end - 100, 1e-6);
+    EXPECT_EQ(command.ClearGraphics(), S_OK);
+  }
+}
+
 } // namespace
