@@ -585,6 +585,7 @@ struct PickAnswer {
   KyGePoint3d point;                 // the picked point
   std::optional<KyGePoint3d> cursor; // the cursor; the point when not given
   kyrWorkID object;                  // Object: the object under the cursor (Move: or none)
+  bool lastObject = false;           // o=last: the object the active document got last, when taken
   DWORD state = 0;                   // f=: the input's state bits meanwhile
   std::vector<kyrWorkID> path;       // i=: the id path of a picked composite's geometry
   int geometryType = 0;              // the geometry under the cursor: 0, 1 point, 256 line

@@ -2,4 +2,1037 @@
 
 #include "DuctoraModule.h"
 
-void InsertNodeCommand(KYRVariant*) { DuctoraNotImplemented("the command \"inshnode\""); }
+#include <KyrDebug.h>
+#include <KyrDialogUtils.h>
+#include <KyrHostUtils.h>
+
+#include "Commands/PipeSettings.h"
+#include "Commands/PipeVocabulary.h"
+#include "PipeTools/PipeGeometry.h"
+#include "resource.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+constexpr int kHostParamSuspend = 1051;
+constexpr DWORD kHostParamFlags = 0x8000;
+constexpr int kHost3D = 8192;
+constexpr int kHost2DMask = 0x5000;
+constexpr double kDimensionOffset = 50.0;
+constexpr double kTextOffset = 4.0;
+constexpr double kTextHeight = 7.0;
+constexpr double kArrowSize = 5.0;
+constexpr double kBackArrowDistance = 10.0;
+constexpr DWORD kNodeFlag = 0x2000;
+constexpr DWORD kKitFlag = 0x1000;
+constexpr double kRunDisplay = 0.01;
+constexpr int kGeomLine = KYRGEOM_LINE;
+constexpr int kGeomCylinder = KYRGEOM_CYLINDER;
+constexpr int kKinds[INA_COUNT] = {KYRGEOM_LINE, KYRGEOM_ARROW, KYRGEOM_TEXT};
+
+void Trace(const WCHAR* text, int line) {
+  KyrTraceW(text, KYR_TRACE_ERROR_FLAGS, KYR_TRACE_ERROR_COLOR, __FILE__, line);
+}
+// A failing step: reported as the run's breaking error.
+HRESULT Fail(HRESULT hr, int line) {
+  ReportError(hr, u"ERRBREAK zozor", __FILE__, line);
+  return hr;
+}
+
+bool Text(const KyrNamedValueList& params, const WCHAR* name, KyrStringW& text) {
+  EntityParam p;
+  if (!params.Lookup(name, p))
+    return false;
+  text = p.m_strText;
+  return true;
+}
+bool Number(const KyrNamedValueList& params, const WCHAR* name, double& value) {
+  EntityParam p;
+  if (!params.Lookup(name, p))
+    return false;
+  value = p.m_dValue;
+  return true;
+}
+
+MObjPtr<IKyObject> ObjectOf(const kyrWorkID& id) {
+  MObjPtr<IKyObject> object;
+  if (gpKyObjManager && !kyrIsNullWorkID(id))
+    gpKyObjManager->getObject(object, id);
+  return object;
+}
+PipePartPtr PartOf(const kyrWorkID& id) {
+  MObjPtr<IKyObject> object = ObjectOf(id);
+  return PipePartPtr(static_cast<IKyObject*>(object));
+}
+bool ParamsOf(IUnknown* object, KyrNamedValueList& params) {
+  MComQIPtr<IKyParamObject, &IID_IKyParamObject> p(object);
+  return p && SUCCEEDED(p->getParams(params, 1));
+}
+
+EntityParam NumberParam(const WCHAR* name, double value) {
+  EntityParam p;
+  p.m_strName = name;
+  p.m_nType = KYRPARAM_NUMBER;
+  p.m_dValue = value;
+  return p;
+}
+EntityParam PointParam(const WCHAR* name, const KyGePoint3d& point) {
+  EntityParam p;
+  p.m_strName = name;
+  p.m_nType = KYRPARAM_POINT;
+  p.m_point = point;
+  return p;
+}
+EntityParam VectorParam(const WCHAR* name, const KyGeVector3d& vector) {
+  EntityParam p;
+  p.m_strName = name;
+  p.m_nType = KYRPARAM_VECTOR;
+  p.m_vector = vector;
+  return p;
+}
+
+// A perpendicular of a unit vector: in the XY plane when it can be, else along X.
+KyGeVector3d Perpendicular(const KyGeVector3d& v) {
+  KyGeVector3d p = KyGeVector3d::kZAxis.crossProduct(v);
+  if (p.length() < 1e-9)
+    p = KyGeVector3d::kXAxis.crossProduct(v);
+  if (p.length() < 1e-9)
+    p = KyGeVector3d::kYAxis.crossProduct(v);
+  return p.normal();
+}
+
+DWORD DefaultColour(int id, DWORD missing) {
+  int value = 0;
+  if (gpKyDefParamManager && SUCCEEDED(gpKyDefParamManager->getParamInt(id, &value, kHostParamFlags, 0)))
+    return static_cast<DWORD>(value);
+  return missing;
+}
+
+KyrEntityGeometry Line(const KyGePoint3d& a, const KyGePoint3d& b, DWORD colour) {
+  KyrEntityGeometry g;
+  g.setLine(a, b);
+  g.setColor(colour);
+  return g;
+}
+// An arrowhead whose tip is at the point, pointing along the direction.
+KyrEntityGeometry Arrowhead(const KyGePoint3d& tip, const KyGeVector3d& pointing, double size, DWORD colour) {
+  KyrEntityGeometry g;
+  g.setArrow(tip - pointing * size, pointing, size, size);
+  g.setColor(colour);
+  return g;
+}
+KyrEntityGeometry TextAt(const KyGePoint3d& at, const WCHAR* text, const KyGeVector3d& along, DWORD colour) {
+  KyrEntityGeometry g;
+  g.setText(at, text, kTextHeight);
+  g.setTextDirection(along);
+  g.setColor(colour);
+  return g;
+}
+
+// Reads a typed distance with "%lf" after turning a decimal comma into a point (what follows
+// the number is not looked at). False when no number reads, or for one that is not finite.
+bool ReadDistance(const KyrStringW& text, double& value) {
+  std::string narrow;
+  for (const WCHAR* c16 = text; c16 && *c16; ++c16) {
+    const WCHAR c = *c16;
+    if (c > 0x7F)
+      break; // no part of a number
+
+    narrow += c == u',' ? '.' : static_cast<char>(c);
+  }
+  double read = 0.0;
+  if (std::sscanf(narrow.c_str(), "%lf", &read) != 1 || !std::isfinite(read))
+    return false;
+  value = read;
+  return true;
+}
+
+} // namespace
+
+double DistanceAlongPolyline(const KyrArray<KyGePoint3d>& points, const KyGePoint3d& point, const KyGeTol& tol) {
+  double along = 0.0;
+  for (int i = 0; i + 1 < points.GetSize(); ++i) {
+    const KyGePoint3d& a = points[i];
+    const KyGePoint3d& b = points[i + 1];
+    const KyGeVector3d ab = b - a;
+    const double len = ab.length();
+    if (len > 1e-12) {
+      double t = (point - a).dotProduct(ab) / (len * len);
+      t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
+      const KyGePoint3d foot = a + ab * t;
+      if (foot.distanceTo(point) <= tol.equalPoint())
+        return along + len * t;
+    }
+    along += len;
+  }
+  return 0.0;
+}
+
+// ---------------------------------------------------------------------------------
+// The handler
+
+void InsertNodeCommand(KYRVariant* pArg) {
+  kyrCmd_InsertNodeIntoPipe* command = new kyrCmd_InsertNodeIntoPipe;
+  bool suspended = false;
+  const bool drafting = gpKyContext && (gpKyContext->getHostType() & kHost2DMask);
+  if (drafting && gpKyDefParamManager) {
+    bool on = false;
+    if (SUCCEEDED(gpKyDefParamManager->getParamBool(kHostParamSuspend, &on, kHostParamFlags, 0)) && on) {
+      gpKyDefParamManager->setParam(kHostParamSuspend, KYRVariant(false), kHostParamFlags);
+      suspended = true;
+    }
+  }
+  command->Execute(pArg);
+  if (suspended)
+    gpKyDefParamManager->setParam(kHostParamSuspend, KYRVariant(true), kHostParamFlags);
+  delete command;
+}
+
+// ---------------------------------------------------------------------------------
+// The command
+
+kyrCmd_InsertNodeIntoPipe::kyrCmd_InsertNodeIntoPipe() : kyrCmd(nullptr, u"Insert node into pipe", 0) {}
+
+kyrCmd_InsertNodeIntoPipe::~kyrCmd_InsertNodeIntoPipe() {
+  if (preview && gpKyContext && (gpKyContext->getHostType() & kHost2DMask))
+    preview->clear();
+  preview.Release();
+  if (view)
+    for (const kyrWorkID& id : arrayIds)
+      if (!kyrIsNullWorkID(id))
+        view->removeArray(id);
+}
+
+void kyrCmd_InsertNodeIntoPipe::SetDisplay(const kyrWorkID& id, double value) {
+  PipePartPtr part = PartOf(id);
+  if (part)
+    if (IKyDisplayObject* display = part->getDisplayObject())
+      display->setDisplayValue(value);
+}
+
+HRESULT kyrCmd_InsertNodeIntoPipe::Execute(KYRVariant*) {
+  for (int& k : kitTypes)
+    k = -1;
+  savedKitPoint = KyGePoint3d(0, 0, 0);
+  savedKitDirection = KyGeVector3d(1, 0, 0);
+  HRESULT result = S_OK;
+  MObjPtr<IKyObject> groupObject;
+  MComQIPtr<IKyUndoGroup, &IID_IKyUndoGroup> group;
+  bool begun = false;
+  bool keptByUser = false;
+  const int hostType = gpKyContext ? gpKyContext->getHostType() : 0;
+  do {
+    // 2. The undo group.
+    if (gpKyObjManager)
+      gpKyObjManager->createObject(groupObject, CLSID_KyUndoGroup, 0);
+    group = static_cast<IKyObject*>(groupObject);
+    if (!group) {
+      Trace(u"ERRBREAK : no undo group", __LINE__);
+      result = E_FAIL;
+      break;
+    }
+    result = group->begin();
+    if (FAILED(result)) {
+      Fail(result, __LINE__);
+      break;
+    }
+    begun = true;
+
+    // 3. The input.
+    IUnknown* unknown = nullptr;
+    if (gpKyContext && gpKyContext->createInput(&unknown) == S_OK && unknown) {
+      monitor = unknown;
+      unknown->Release();
+    }
+    MObjPtr<IKyDocument> document;
+    if (gpKyDocManager)
+      gpKyDocManager->getActiveDocument(document);
+    if (!monitor || !document) {
+      Trace(u"ERRBREAK : no input or no document", __LINE__);
+      result = E_POINTER;
+      break;
+    }
+    monitor->setSink(this, nullptr);
+    stage = 1;
+
+    // 4. The preview.
+    if (hostType & kHost2DMask) {
+      IKyView* documentView = nullptr;
+      if (SUCCEEDED(document->getView(&documentView)) && documentView) {
+        gpKyContext->createPreview(preview, documentView);
+        if (preview)
+          preview->attach(documentView, -1, -1);
+        documentView->Release();
+      }
+    } else if (hostType == kHost3D) {
+      MComQIPtr<IKy3dView, &IID_IKy3dView> test(static_cast<IKyDocument*>(document));
+      if (!test) {
+        result = Fail(E_NOTIMPL, __LINE__);
+        break;
+      }
+      result = PrepareGraphics();
+      if (FAILED(result)) {
+        Fail(result, __LINE__);
+        break;
+      }
+    } else {
+      result = Fail(E_NOTIMPL, __LINE__);
+      break;
+    }
+
+    // 5. The straight.
+    stage = 2;
+    PickOptions options;
+    options.m_llReserved = 1;
+    monitor->setSink(this, &options);
+    PickResult pick;
+    const HRESULT picked =
+        monitor->getInput(hostType == kHost3D ? u"Select linear segment of pipe for insert node"
+                                              : u"Select axis line of linear segment of pipe for insert node",
+                          0x20101, &pick, 0, nullptr);
+    if (picked != 0 || !jigTools) {
+      result = E_FAIL; // a cancelled pick: the run ends without a second pipe
+      break;
+    }
+
+    // 6. The typed distance. It must leave a straight of Lmin on both sides: a node past the
+    // straight's end would sit in a bend or beyond the pipe.
+    {
+      KyrStringW text;
+      text.Format(u"%g", startDistance);
+      if (PromptText(text, u"Enter the precision value", nullptr, GetHostMainWindow(), nullptr) == 0) {
+        double typed = 0.0;
+        const double length = segStart.distanceTo(segEnd);
+        if (ReadDistance(text, typed) && typed >= minStraight && length - typed >= minStraight)
+          startDistance = typed;
+      }
+      insertPoint = segStart + direction * startDistance;
+      endDistance = segStart.distanceTo(segEnd) - startDistance;
+    }
+
+    // 7. The node.
+    do {
+      result = CreateNodeObject();
+    } while (FAILED(result) && retry);
+    if (FAILED(result)) {
+      Fail(result, __LINE__);
+      break;
+    }
+
+    // 8. The source pipe's own tools.
+    {
+      MObjPtr<IKyObject> pipe = ObjectOf(sourcePipe);
+      tools.Attach(new CManipulationTools(static_cast<IKyObject*>(pipe)));
+      result = tools->SetupCoordinateSystem();
+      if (SUCCEEDED(result))
+        result = tools->ReadPipeParameters(0.0, 0.0, 0.0);
+      if (FAILED(result)) {
+        Fail(result, __LINE__);
+        break;
+      }
+      const kyrWorkIDArray& links = tools->m_pPipe->getLinks();
+      endConnected = links.GetSize() == 2 && !kyrIsNullWorkID(links[1]) ? 1 : 0;
+      SetDisplay(sourcePipe, kRunDisplay);
+    }
+
+    // 9. The kit types of an internal-cone pipe.
+    if (intCone) {
+      IKyPartObject* pipe = tools->m_pPipe;
+      pipe->setParam(NumberParam(kPrmKitSelected, 1.0));
+      pipe->setParam(NumberParam(kPrmKitAction2, 1.0));
+      pipe->setParam(PointParam(kPrmKitPoint2, insertPoint));
+      pipe->setParam(VectorParam(kPrmKitVector2, direction));
+      KyrNamedValueList params;
+      pipe->getParams(params, 1);
+      const WCHAR* const names[4] = {kPrmKitTypeEnv1, kPrmKitTypeEnv2, kPrmKitTypeHead1, kPrmKitTypeHead2};
+      for (int i = 0; i < 4; ++i) {
+        double value = -1.0;
+        kitTypes[i] = Number(params, names[i], value) ? static_cast<int>(value) : -1;
+      }
+      // The port jig reads the kit choice through the tools.
+      result = tools->ReadPipeParameters(0.0, 0.0, 0.0);
+      if (FAILED(result)) {
+        Fail(result, __LINE__);
+        break;
+      }
+    }
+
+    // 10. The port that meets the first part.
+    stage = 3;
+    portFound = 0;
+    {
+      PickResult portPick;
+      const HRESULT answered = monitor->getInput(u"Select port for place in inserting point", 1, &portPick, 0, nullptr);
+      if (answered < 0) {
+        result = answered;
+        break;
+      }
+      firstPort = 1;
+      if (answered == 0 && portFound && portNumber != 1) {
+        firstPort = portNumber;
+        result = TurnNodeToPort(firstPort);
+        if (FAILED(result)) {
+          Fail(result, __LINE__);
+          break;
+        }
+      }
+    }
+
+    // 11. The cut.
+    result = CutSourcePipe();
+    if (FAILED(result)) {
+      Fail(result, __LINE__);
+      break;
+    }
+
+    // 12. The kit at the node.
+    if (intCone) {
+      if (endConnected) {
+        result = MoveOldEndKit();
+        if (FAILED(result)) {
+          Fail(result, __LINE__);
+          break;
+        }
+      } else {
+        IKyPartObject* pipe = tools->m_pPipe;
+        pipe->setParam(NumberParam(kPrmKitSelected, 1.0));
+        pipe->setParam(NumberParam(kPrmKitAction2, 0.0));
+        pipe->setParam(PointParam(kPrmKitPoint2, insertPoint));
+        pipe->setParam(VectorParam(kPrmKitVector2, direction));
+        result = tools->ChooseKit(nullptr, node, 0, -1);
+        if (FAILED(result)) {
+          Fail(result, __LINE__);
+          break;
+        }
+      }
+    }
+
+    // 13. The second pipe.
+    result = CreateSecondPipe();
+    if (FAILED(result) && !kyrIsNullWorkID(secondPipe) && gpKyObjManager) {
+      gpKyObjManager->eraseObjectById(secondPipe);
+      secondPipe = kyrWorkID();
+    }
+    if (kyrIsNullWorkID(secondPipe)) {
+      KyrStringW question;
+      LoadResString(question, IDS_INSERT_NODE_UNDO);
+      const int answer = gpKyContext ? gpKyContext->askMessageBox(MB_YESNO, question) : IDYES;
+      if (answer == IDNO) {
+        result = 0;
+        keptByUser = true;
+      } else {
+        result = E_UNEXPECTED;
+      }
+    }
+  } while (false);
+
+  // 14. Without a second pipe the run failed, unless the user kept what was built.
+  if (kyrIsNullWorkID(secondPipe) && !keptByUser && SUCCEEDED(result))
+    result = E_FAIL;
+  if (begun)
+    EndRun(result, group);
+  monitor.Release();
+  return result;
+}
+
+void kyrCmd_InsertNodeIntoPipe::EndRun(HRESULT& result, IKyUndoGroup* group) {
+  if ((gpKyContext ? gpKyContext->getHostType() : 0) & kHost2DMask) {
+    if (ModuleGraphics && *ModuleGraphics)
+      (*ModuleGraphics)->clearJig();
+  }
+  SetDisplay(sourcePipe, 1.0);
+  SetDisplay(secondPipe, 1.0);
+  const bool host3D = gpKyContext && gpKyContext->getHostType() == kHost3D;
+  if (host3D) {
+    if (preview)
+      ShowPreview(false);
+    ClearGraphics();
+  }
+  if (result >= 0)
+    group->end();
+  else if (host3D && gpKyTransManager)
+    gpKyTransManager->abortTransaction();
+  else
+    group->rollBack(true);
+}
+
+// ---------------------------------------------------------------------------------
+// The jig
+
+void kyrCmd_InsertNodeIntoPipe::OnMonitorInput(PickResult* pick, BYTE* draw) {
+  if (!pick)
+    return;
+  if (stage == 2) {
+    const bool drawn = JigStraight(*pick);
+    if (!drawn && preview && gpKyContext && (gpKyContext->getHostType() & kHost2DMask)) {
+      preview->clear();
+      preview->update(0, 1);
+    }
+    if (drawn) {
+      if (gpKyContext && gpKyContext->getHostType() == kHost3D)
+        Draw3D();
+      else
+        Draw2D(draw);
+    } else if (gpKyContext && gpKyContext->getHostType() == kHost3D) {
+      ShowPreview(false);
+    }
+    return;
+  }
+  if (stage == 3 || stage == 4)
+    JigPort(*pick, draw);
+}
+
+bool kyrCmd_InsertNodeIntoPipe::JigStraight(const PickResult& pick) {
+  const int kind = pick.m_nGeomType;
+  if (kind != kGeomLine && kind != kGeomCylinder)
+    return false;
+  MObjPtr<IKyObject> object = ObjectOf(pick.m_idObject);
+  KyrNamedValueList params;
+  if (!object || !ParamsOf(static_cast<IKyObject*>(object), params))
+    return false;
+  KyrStringW type, name;
+  if (!Text(params, kPrmTheType, type) || !Text(params, kPrmTheName, name) || type != kTypePipe)
+    return false;
+  const bool ext = name == u"PipeWithExternalCone", in = name == u"PipeWithInternalCone";
+  EntityParam dn, end;
+  if ((!ext && !in) || !params.Lookup(kPrmDn, dn) || !params.Lookup(kPrmPipeEnd, end))
+    return false;
+
+  // The tools and the path of the pipe under the cursor.
+  if (!jigTools || jigPipe != pick.m_idObject) {
+    jigTools.Release();
+    pathLine.RemoveAll();
+    pathRadii.RemoveAll();
+    MObjPtr<CManipulationTools> t;
+    t.Attach(new CManipulationTools(static_cast<IKyObject*>(object)));
+    if (FAILED(t->SetupCoordinateSystem()) || FAILED(t->ReadPipeParameters(0.0, 0.0, 0.0)) || FAILED(t->LoadPath()))
+      return false;
+    if (t->m_version == 3) {
+      for (int i = 0; i < t->m_arcVertices.GetSize(); ++i) {
+        const PathArcVertex& a = t->m_arcVertices[i];
+        pathLine.Add(KyGePoint3d(a.x, a.y, a.z));
+        pathRadii.Add(a.radius);
+      }
+    } else {
+      for (int i = 0; i < t->m_points.GetSize(); ++i) {
+        pathLine.Add(t->m_points[i]);
+        pathRadii.Add(i < t->m_rows.GetSize() ? t->m_rows[i].radius : 0.0);
+      }
+    }
+    jigTools = t;
+    jigPipe = pick.m_idObject;
+  }
+  extCone = ext ? 1 : 0;
+  intCone = in ? 1 : 0;
+  sourcePipe = pick.m_idObject;
+  diameter = dn.m_dValue;
+  oldEndPoint = end.m_point;
+  minStraight = jigTools->m_minStraight;
+  pipeName = name;
+  pipeType = type;
+
+  const bool drafting = gpKyContext && (gpKyContext->getHostType() & kHost2DMask);
+  if (drafting && DistanceAlongPolyline(pathLine, pick.m_pntPick, KyGeTol(1e-4, 1e-4)) < 1e-4)
+    return false;
+
+  if (kind == kGeomLine) {
+    if (!pick.m_geometry.getLine(segStart, segEnd))
+      return false;
+  } else {
+    KyGeVector3d axis;
+    double radius = 0.0;
+    if (!pick.m_geometry.getCylinder(segStart, axis, radius))
+      return false;
+    // The next vertex of the nearest path segment, back to where the following bend starts.
+    int nearest = -1;
+    double best = 0.0;
+    for (int i = 0; i + 1 < pathLine.GetSize(); ++i) {
+      const KyGePoint3d& a = pathLine[i];
+      const KyGeVector3d ab = pathLine[i + 1] - a;
+      const double len2 = ab.dotProduct(ab);
+      if (len2 < 1e-24)
+        continue;
+      double t = (pick.m_pntPick - a).dotProduct(ab) / len2;
+      t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
+      const double d = (a + ab * t).distanceTo(pick.m_pntPick);
+      if (nearest < 0 || d < best) {
+        nearest = i;
+        best = d;
+      }
+    }
+    if (nearest < 0)
+      return false;
+    segEnd = pathLine[nearest + 1];
+    if (nearest + 2 < pathLine.GetSize() && pathRadii[nearest + 1] > 1e-9) {
+      KyGeCircArc3d fillet;
+      KyGePoint3d tangent;
+      if (FilletArc(pathLine[nearest], pathLine[nearest + 1], pathLine[nearest + 2], pathRadii[nearest + 1], fillet) &&
+          FilletTangentPoint(pathLine[nearest], pathLine[nearest + 1], pathLine[nearest + 2], pathRadii[nearest + 1], 1,
+                             tangent) == 0)
+        segEnd = tangent;
+    }
+  }
+  const double length = segStart.distanceTo(segEnd);
+  if (length < 1e-9)
+    return false;
+  direction = (segEnd - segStart) / length;
+  double t = (pick.m_pntCursor - segStart).dotProduct(direction);
+  t = t < 0.0 ? 0.0 : (t > length ? length : t);
+  insertPoint = segStart + direction * t;
+  side = Perpendicular(direction);
+  startDistance = insertPoint.distanceTo(segStart);
+  endDistance = segEnd.distanceTo(insertPoint);
+  return startDistance >= minStraight && endDistance >= minStraight;
+}
+
+void kyrCmd_InsertNodeIntoPipe::Draw2D(BYTE* draw) {
+  if (!preview)
+    return;
+  KyrStringW startText, endText;
+  startText.Format(u"%.1lf", startDistance);
+  endText.Format(u"%.1lf", endDistance);
+  const KyGePoint3d p1 = segStart + side * kDimensionOffset, p2 = insertPoint + side * kDimensionOffset,
+                    p3 = segEnd + side * kDimensionOffset;
+  KyGeVector3d along = direction;
+  if (!(along.x > 0.0))
+    along = -along;
+  const KyGeVector3d up = Perpendicular(along);
+  const DWORD colour = DefaultColour(5, 0), startColour = DefaultColour(4, 0xFFFF), backColour = DefaultColour(5, 255);
+  preview2D.RemoveAll();
+  kyrGeomEntArray lines, heads, texts;
+  lines.Add(Line(segStart, p1, colour));
+  lines.Add(Line(insertPoint, p2, colour));
+  lines.Add(Line(segEnd, p3, colour));
+  lines.Add(Line(p1, p2, colour));
+  lines.Add(Line(p2, p3, colour));
+  heads.Add(Arrowhead(p1, -direction, kArrowSize, colour));
+  heads.Add(Arrowhead(p2, direction, kArrowSize, colour));
+  heads.Add(Arrowhead(p2, -direction, kArrowSize, colour));
+  heads.Add(Arrowhead(p3, direction, kArrowSize, colour));
+  heads.Add(Arrowhead(insertPoint, -along, kBackArrowDistance, backColour));
+  const KyGePoint3d mid1((p1.x + p2.x) / 2, (p1.y + p2.y) / 2, (p1.z + p2.z) / 2);
+  const KyGePoint3d mid2((p2.x + p3.x) / 2, (p2.y + p3.y) / 2, (p2.z + p3.z) / 2);
+  texts.Add(TextAt(mid1 + up * kTextOffset, startText, along, startColour));
+  texts.Add(TextAt(mid2 + up * kTextOffset, endText, along, colour));
+  preview->clear();
+  for (kyrGeomEntArray* items : {&lines, &heads, &texts}) {
+    const int kind = items == &lines ? KYRGEOM_LINE : (items == &heads ? KYRGEOM_ARROW : KYRGEOM_TEXT);
+    IKyPreviewEntity* entity = nullptr;
+    if (SUCCEEDED(preview->createEntity(kind, &entity)) && entity) {
+      kyrGeomEntArray& target = entity->geometry(true);
+      target.RemoveAll();
+      for (int i = 0; i < items->GetSize(); ++i) {
+        target.Add((*items)[i]);
+        preview2D.Add((*items)[i]);
+      }
+      entity->Release();
+    }
+  }
+  preview->update(0, 1);
+  if (draw)
+    *draw = 1;
+}
+
+void kyrCmd_InsertNodeIntoPipe::Draw3D() {
+  KyrStringW startText, endText;
+  startText.Format(u"%.1lf", startDistance);
+  endText.Format(u"%.1lf", endDistance);
+  const KyGePoint3d p1 = segStart + side * kDimensionOffset, p2 = insertPoint + side * kDimensionOffset,
+                    p3 = segEnd + side * kDimensionOffset;
+  kyrGeomEntArray& lines = arrays[INA_LINES];
+  kyrGeomEntArray& arrows = arrays[INA_ARROWS];
+  kyrGeomEntArray& texts = arrays[INA_TEXTS];
+  lines.RemoveAll();
+  arrows.RemoveAll();
+  texts.RemoveAll();
+  const KyGePoint3d ends[5][2] = {{segStart, p1}, {insertPoint, p2}, {segEnd, p3}, {p1, p2}, {p2, p3}};
+  for (const auto& end : ends)
+    lines.Add(Line(end[0], end[1], 0));
+  KyrEntityGeometry first;
+  first.setArrow(insertPoint, direction, 20.0, kArrowSize);
+  first.setColor(255);
+  arrows.Add(first);
+  arrows.Add(Arrowhead(p1, -direction, kArrowSize, 0));
+  arrows.Add(Arrowhead(p2, direction, kArrowSize, 0));
+  arrows.Add(Arrowhead(p2, -direction, kArrowSize, 0));
+  arrows.Add(Arrowhead(p3, direction, kArrowSize, 0));
+  const KyGePoint3d mid1((p1.x + p2.x) / 2, (p1.y + p2.y) / 2, (p1.z + p2.z) / 2);
+  const KyGePoint3d mid2((p2.x + p3.x) / 2, (p2.y + p3.y) / 2, (p2.z + p3.z) / 2);
+  texts.Add(TextAt(mid1 + side * kTextOffset, startText, direction, 0xFFFF));
+  texts.Add(TextAt(mid2 + side * kTextOffset, endText, direction, 0));
+  ShowPreview(true);
+}
+
+void kyrCmd_InsertNodeIntoPipe::JigPort(const PickResult& pick, BYTE* accept) {
+  portFound = 0;
+  if (pick.m_idObject != node || !tools) {
+    if (accept)
+      *accept = 0;
+    return;
+  }
+  bool found = false;
+  if (tools->ReadFittingPort(monitor, pick, found) == S_OK && found &&
+      !(stage == 4 && tools->m_portIndex == firstPort)) {
+    portFound = 1;
+    portNumber = tools->m_portIndex;
+    if (gpKyContext && gpKyContext->getHostType() == kHost3D) {
+      kyrGeomEntArray& arrows = arrays[INA_ARROWS];
+      arrows.RemoveAll();
+      KyrEntityGeometry port;
+      port.setArrow(tools->m_portPoint, tools->m_portDir.normal(), 20.0, kArrowSize);
+      port.setColor(255);
+      arrows.Add(port);
+      ShowPreview(true);
+    }
+  } else if (accept) {
+    *accept = 0;
+  }
+}
+
+// ---------------------------------------------------------------------------------
+// The 3D preview
+
+HRESULT kyrCmd_InsertNodeIntoPipe::PrepareGraphics() {
+  MObjPtr<IKyDocument> document;
+  if (gpKyDocManager)
+    gpKyDocManager->getActiveDocument(document);
+  MComQIPtr<IKy3dView, &IID_IKy3dView> active(static_cast<IKyDocument*>(document));
+  if (!document || !active || !gpKyContext || !gp3dServer) {
+    KYR_TRACE_CHECK_(u"ERRRET : ");
+    return E_POINTER;
+  }
+  const HRESULT made = gpKyContext->createPreview(preview, static_cast<IKy3dView*>(active));
+  if (FAILED(made) || !preview) {
+    KYR_TRACE_CHECK_(u"ERRRET : ");
+    return FAILED(made) ? made : E_POINTER;
+  }
+  view = static_cast<IKy3dView*>(active);
+  viewId = view->getId();
+  for (int i = 0; i < INA_COUNT; ++i) {
+    arrays[i].RemoveAll();
+    const HRESULT added = view->addArray(&arrays[i], kKinds[i], &arrayIds[i]);
+    if (FAILED(added)) {
+      KYR_TRACE_CHECK_(u"ERRRET : ");
+      return added;
+    }
+  }
+  const HRESULT shown = gp3dServer->showTransient(arrays[INA_LINES], &previewId);
+  if (FAILED(shown)) {
+    KYR_TRACE_CHECK_(u"ERRRET : ");
+    return shown;
+  }
+  return ShowPreview(false);
+}
+
+HRESULT kyrCmd_InsertNodeIntoPipe::ClearGraphics() {
+  // The bridge's reactor must not take the erasing for the user's change.
+  BYTE* flag = nullptr;
+  if (HMODULE bridge = GetModuleHandleW(u"KYR4I.DLL"))
+    flag = reinterpret_cast<BYTE*>(GetProcAddress(bridge, "g_fInTransactionReactor"));
+  if (flag)
+    *flag = 1;
+  HRESULT result = 0;
+  try {
+    if (gp3dServer && !kyrIsNullWorkID(previewId))
+      gp3dServer->hideTransient(arrays[INA_LINES]);
+  } catch (...) {
+    KyrTraceW(u"EXCEPTION in kyrCmd_InsertNodeIntoPipe::ClearGraphics", KYR_TRACE_LIBRARY_FLAGS,
+              KYR_TRACE_LIBRARY_COLOR, __FILE__, __LINE__);
+    result = E_FAIL;
+  }
+  previewId = kyrWorkID();
+  for (int i = 0; i < INA_COUNT; ++i) {
+    if (view && !kyrIsNullWorkID(arrayIds[i]))
+      view->removeArray(arrayIds[i]);
+    arrayIds[i] = kyrWorkID();
+    arrays[i].RemoveAll();
+  }
+  preview.Release();
+  view.Release();
+  if (flag)
+    *flag = 0;
+  return result;
+}
+
+HRESULT kyrCmd_InsertNodeIntoPipe::ShowPreview(bool show) {
+  if (!preview) {
+    KYR_TRACE_CHECK_(u"ERRRET : ");
+    return E_POINTER;
+  }
+  for (kyrGeomEntArray& a : arrays)
+    a.setVisible(show);
+  preview->update(0, 1);
+  if (view)
+    view->redraw();
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------
+// The node
+
+HRESULT kyrCmd_InsertNodeIntoPipe::CreateNodeObject() {
+  retry = 0;
+  if (!gpKyBrowser || !gpKyObjManager)
+    return E_FAIL;
+  BrowserRequest request;
+  request.m_folder.m_nKind = 1;
+  request.m_folder.m_nFlags = 400;
+  KyrArray<IKyDbNode*> chosen;
+  gpKyBrowser->openNodeByName(&request, &chosen);
+  MObjPtr<IKyDbNode> element;
+  if (chosen.GetSize() > 0)
+    element = chosen[0];
+  for (int i = 0; i < chosen.GetSize(); ++i)
+    if (chosen[i])
+      chosen[i]->Release();
+  if (!element)
+    return E_FAIL;
+
+  MObjPtr<IKyObject> object;
+  gpKyObjManager->createObject(object, CLSID_KyPartObject, 0);
+  PipePartPtr part(static_cast<IKyObject*>(object));
+  if (!part)
+    return E_FAIL;
+  HRESULT hr = part->takeData(static_cast<IKyDbNode*>(element));
+  if (SUCCEEDED(hr))
+    hr = gpKyObjManager->addObject(object);
+  if (FAILED(hr))
+    return hr;
+  part->fireScriptEvent(u"OnInitialization", nullptr, 0);
+
+  KyrNamedValueList params;
+  part->getParams(params, 1);
+  KyrStringW type, name;
+  const bool named = Text(params, kPrmTheType, type) && Text(params, kPrmTheName, name);
+  const bool fits = named && IsAngleFitting(type) &&
+                    ((intCone && IsPlainInternalCone(name)) || (extCone && IsPlainExternalCone(name)));
+  if (!fits) {
+    KyrStringW text;
+    LoadResString(text, IDS_INSERT_NODE_REFUSED);
+    if (gpKyContext)
+      gpKyContext->showMessage(text, 0);
+    retry = 1;
+    gpKyObjManager->eraseObjectById(object->getWorkId());
+    return E_UNEXPECTED;
+  }
+
+  EntityParamArray values;
+  for (int i = 1; i <= 4; ++i) {
+    KyrStringW n;
+    n.Format(kPrmDnAtEnd, i);
+    EntityParam p = NumberParam(n, diameter);
+    part->setParam(p);
+    values.Add(p);
+  }
+  part->setPlacement(insertPoint, direction, side);
+  part->getFlags() |= kNodeFlag;
+  hr = part->fireScriptEvent(u"OnChangeParameters", &values, 0x1FF);
+  if (SUCCEEDED(hr))
+    hr = gpKyObjManager->updateObject(object, 0);
+  if (FAILED(hr))
+    return hr;
+  node = object->getWorkId();
+  return S_OK;
+}
+
+HRESULT kyrCmd_InsertNodeIntoPipe::TurnNodeToPort(int k) {
+  PipePartPtr part = PartOf(node);
+  if (!part)
+    return E_FAIL;
+  KyrNamedValueList params;
+  part->getParams(params, 1);
+  double first = 0.0, chosen = 0.0;
+  KyrStringW name;
+  name.Format(kPrmLengthAtEnd, k);
+  if (!Number(params, u"rLE1", first) || !Number(params, name, chosen))
+    return E_FAIL;
+  KyGePoint3d origin;
+  KyGeVector3d axis, second;
+  part->getPlacement(origin, axis, second);
+  axis = axis.normal();
+  KyrStringW wpName;
+  wpName.Format(kPrmWorkPlane, k);
+  EntityParam wp;
+  KyGeVector3d portDir = tools && tools->m_portIndex == k ? tools->m_portDir : KyGeVector3d();
+  if (portDir.length() < 1e-12 && params.Lookup(wpName, wp))
+    portDir = wp.m_vector;
+  if (portDir.length() < 1e-12)
+    return E_FAIL;
+  const KyGeVector3d normal = axis.crossProduct(second.normal());
+  const KyGeVector3d target = (-portDir).normal();
+  // The signed angle from the axis to the reversed port direction about the normal.
+  const double angle = std::atan2(axis.crossProduct(target).dotProduct(normal), axis.dotProduct(target));
+  const KyGePoint3d pivot = origin + axis * first;
+  KyGeMatrix3d turn = KyGeMatrix3d::rotation(angle, -normal, pivot);
+  HRESULT hr = part->transformBy(turn);
+  if (FAILED(hr))
+    return hr;
+  if (std::fabs(chosen - first) > 1e-9) {
+    part->getPlacement(origin, axis, second);
+    hr = part->transformBy(KyGeMatrix3d::translation(axis.normal() * (chosen - first)));
+    if (FAILED(hr))
+      return hr;
+  }
+  return part->refresh();
+}
+
+// ---------------------------------------------------------------------------------
+// The cut
+
+HRESULT kyrCmd_InsertNodeIntoPipe::CutSourcePipe() {
+  PipePartPtr pipe = PartOf(sourcePipe);
+  if (!pipe)
+    return E_FAIL;
+  if (pipe->getExData().GetSize() == 0)
+    return 0;
+  if (!tools || tools->m_pPipe != pipe) {
+    MObjPtr<IKyObject> object = ObjectOf(sourcePipe);
+    tools.Attach(new CManipulationTools(static_cast<IKyObject*>(object)));
+    HRESULT hr = tools->SetupCoordinateSystem();
+    if (FAILED(hr))
+      return hr;
+  }
+  CManipulationTools& t = *tools;
+  HRESULT hr = t.ReadPipeParameters(0.0, 0.0, 0.0);
+  if (SUCCEEDED(hr))
+    hr = t.LoadPath();
+  if (FAILED(hr))
+    return hr;
+  const bool arcs = t.m_version == 3;
+  KyrArray<KyGePoint3d> line;
+  if (arcs)
+    for (int i = 0; i < t.m_arcVertices.GetSize(); ++i)
+      line.Add(KyGePoint3d(t.m_arcVertices[i].x, t.m_arcVertices[i].y, t.m_arcVertices[i].z));
+  else
+    line = t.m_points;
+  if (line.GetSize() == 0)
+    return E_FAIL;
+
+  // A point just off the path is found with looser tolerances; the module's stay as they are.
+  KyGeTol tol = gPipeTol;
+  double along = DistanceAlongPolyline(line, insertPoint, tol);
+  for (int i = 0; i < 5 && along == 0.0; ++i) {
+    tol.setEqualPoint(tol.equalPoint() * 10.0);
+    tol.setEqualVector(tol.equalVector() * 10.0);
+    along = DistanceAlongPolyline(line, insertPoint, tol);
+  }
+  double total = 0.0;
+  KyrArray<double, double> distances;
+  for (int i = 0; i < line.GetSize(); ++i) {
+    if (i > 0)
+      total += line[i].distanceTo(line[i - 1]);
+    distances.Add(total);
+  }
+  if (!(along > 0.0 && along < total))
+    return E_FAIL;
+  int first = 0;
+  while (first < line.GetSize() && distances[first] < along)
+    ++first;
+  cutIndex = first + 1;
+  savedPoints = t.m_points;
+  savedArcs = t.m_arcVertices;
+  savedRows = t.m_rows;
+
+  if (arcs) {
+    t.m_arcVertices.SetSize(cutIndex);
+    PathArcVertex& last = t.m_arcVertices[cutIndex - 1];
+    last.x = insertPoint.x, last.y = insertPoint.y, last.z = insertPoint.z;
+    last.radius = 0.0;
+    last.bulge = 0.0;
+    last.ucsLink = 0;
+    hr = t.SavePath(3, 1);
+  } else {
+    t.m_points.SetSize(cutIndex);
+    t.m_rows.SetSize(cutIndex);
+    t.m_points[cutIndex - 1] = insertPoint;
+    PathRow& last = t.m_rows[cutIndex - 1];
+    last.x = insertPoint.x, last.y = insertPoint.y, last.z = insertPoint.z;
+    last.radius = 0.0;
+    last.ucsLink = 0;
+    last.flags = 0;
+    if (cutIndex > 3)
+      t.m_rows[cutIndex - 2].ucsLink = cutIndex;
+    hr = t.SavePath(1, 0);
+  }
+  if (FAILED(hr))
+    return hr;
+  pipe->refresh();
+
+  kyrWorkIDArray& links = pipe->getLinks();
+  oldEndObject = links.GetSize() == 2 ? links[1] : kyrWorkID();
+  MComQIPtr<IKyParamObject, &IID_IKyParamObject> paramPipe(static_cast<IKyPartObject*>(pipe));
+  if (extCone && !kyrIsNullWorkID(oldEndObject) && paramPipe) {
+    hr = paramPipe->disconnectObject(oldEndObject);
+    if (FAILED(hr))
+      return hr;
+  }
+  if (extCone && paramPipe) {
+    kyrWorkIDArray ids;
+    ids.Add(node);
+    KyrNamedValueList values;
+    values.Add(NumberParam(kPrmPart, 1.0));
+    values.Add(NumberParam(kPrmConnect, 1.0));
+    values.Add(PointParam(kPrmConnectPoint, insertPoint));
+    hr = paramPipe->connectObjects(ids, 0, values);
+    if (SUCCEEDED(hr))
+      hr = t.LoadPath();
+    if (SUCCEEDED(hr))
+      hr = t.ComputeEndCodes();
+    if (SUCCEEDED(hr))
+      hr = arcs ? t.SavePath(3, 1) : t.SavePath(1, 0);
+    if (FAILED(hr))
+      return hr;
+  }
+  pipe->refresh();
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------
+// The old end's kit
+
+HRESULT kyrCmd_InsertNodeIntoPipe::MoveOldEndKit() {
+  PipePartPtr kit = PartOf(oldEndObject);
+  if (!kit)
+    return E_FAIL;
+  HRESULT hr = kit->writeEnabled(0);
+  if (FAILED(hr))
+    return hr;
+  KyrArray<ParamObjectConnection> connections;
+  hr = kit->getDependents(connections);
+  if (FAILED(hr))
+    return hr;
+  MComQIPtr<IKyParamObject, &IID_IKyParamObject> paramKit(static_cast<IKyPartObject*>(kit));
+  if (!paramKit)
+    return E_FAIL;
+  for (int i = 0; i < connections.GetSize(); ++i) {
+    const ParamObjectConnection& c = connections[i];
+    if (c.m_flags & KYPART_CONNECTION_DEPENDENT)
+      continue;
+    const kyrWorkID other = c.m_object1 == oldEndObject ? c.m_object2 : c.m_object1;
+    if (SUCCEEDED(paramKit->disconnectObject(other)))
+      kitObject = other;
+  }
+  KyGeVector3d second;
+  hr = kit->getPlacement(savedKitPoint, savedKitDirection, second);
+  if (SUCCEEDED(hr))
+    hr = kit->setPlacement(insertPoint, -direction, -side);
+  if (FAILED(hr))
+    return hr;
+  kit->refresh();
+  kit->getFlags() |= kKitFlag;
+  kyrWorkIDArray ids;
+  ids.Add(node);
+  return paramKit->connectObjects(ids, 0, KyrNamedValueList());
+}
+
+// ---------------------------------------------------------------------------------
+// The second pipe
+
+HRESULT kyrCmd_InsertNodeIntoPipe::CreateSecondPipe() {
+  DuctoraNotImplemented("the second pipe of \"inshnode\"");
+  return E_FAIL;
+}

@@ -161,5 +161,8 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_PATHLIST_DELETE_LINK, u"Delete link"},
     {1033, IDS_PATHLIST_NUMBER, u"\u2116"},
 
+    {1033, IDS_INSERT_NODE_UNDO, u"Can not build new pipe. Undo command?"},
+    {1033, IDS_INSERT_NODE_REFUSED, u"Selected element can not be inserted into selected pipe."},
+
     {0, 0, nullptr},
 };

@@ -305,11 +305,11 @@ TEST_F(Startup, EntryPointsNotBuiltYetAnswerNotImplemented) {
   kywin::ClearDebugOutput();
 
   KYRVariant argument;
+  // "inshnode" runs: without a document its undo group cannot begin, and nothing else happens.
   EXPECT_EQ(kytyp::RunCommand(u"inshnode", argument), S_OK);
   auto lines = kywin::TakeDebugOutput();
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find(u"is not implemented yet"), std::u16string::npos);
-  EXPECT_NE(lines[0].find(u"inshnode"), std::u16string::npos);
+  for (const std::u16string& line : lines)
+    EXPECT_EQ(line.find(u"is not implemented yet"), std::u16string::npos);
   // The route commands reach the routing command's stand-in; the import is cancelled in its
   // file dialog.
   const struct {

@@ -197,7 +197,10 @@ private:
     return false;
   }
 
-  void Fill(const PickAnswer& answer, PickResult& pick) const {
+  void Fill(PickAnswer answer, PickResult& pick) const {
+    // An object made during the input is named by being the last one made.
+    if (answer.lastObject)
+      answer.object = LastObjectId();
     pick.m_pntPick = answer.point;
     pick.m_pntCursor = answer.cursor ? *answer.cursor : answer.point;
     pick.m_vecView = answer.view ? *answer.view : KyGeVector3d(0.0, 0.0, -1.0);
@@ -656,8 +659,9 @@ std::u16string PickAnswerText(const PickAnswer& answer) {
   default: break;
   }
   std::u16string text;
-  if (answer.kind == PickAnswer::Object || (answer.kind == PickAnswer::Move && !kyrIsNullWorkID(answer.object)))
-    text += u"o=" + ArgGuid(answer.object.id) + u" ";
+  if (answer.kind == PickAnswer::Object ||
+      (answer.kind == PickAnswer::Move && (answer.lastObject || !kyrIsNullWorkID(answer.object))))
+    text += u"o=" + (answer.lastObject ? std::u16string(u"last") : ArgGuid(answer.object.id)) + u" ";
   text += u"p=" + PointText(answer.point);
   if (answer.cursor)
     text += u" c=" + PointText(*answer.cursor);
@@ -738,7 +742,9 @@ std::optional<PickAnswer> ParsePickAnswer(int kind, std::u16string_view text) {
       break;
     }
     case u'o':
-      if (!answer.object.fromString(std::u16string(value).c_str()))
+      if (value == u"last")
+        answer.lastObject = true;
+      else if (!answer.object.fromString(std::u16string(value).c_str()))
         return std::nullopt;
       hasObject = true;
       break;

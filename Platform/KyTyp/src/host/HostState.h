@@ -11,6 +11,7 @@
 
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <deque>
 #include <optional>
@@ -207,6 +208,17 @@ HRESULT CreatePdmObject(const CLSID& classId, IKyObject** out);
 void ResetPdm();
 // The set storage's host class (SetStorage.cpp).
 HRESULT CreateSetStorage(IKyObject** out);
+// The undo group's host class (UndoGroup.cpp), and the snapshots it keeps of the active
+// document (Objects.cpp): taken at begin (null without a document), put back on a roll back
+// (false when the document was closed meanwhile). IKyTransManager::abortTransaction rolls the
+// innermost open group back.
+HRESULT CreateUndoGroup(IKyObject** out);
+struct DocumentSnapshot;
+std::shared_ptr<DocumentSnapshot> SnapshotActiveDocument();
+bool RestoreSnapshot(const DocumentSnapshot& snapshot);
+HRESULT AbortInnermostUndoGroup();
+// The id of the object the active document got last (preview entities left out); null when none.
+kyrWorkID LastObjectId();
 
 // Parameters (Services.cpp): sets a host parameter through the sinks.
 HRESULT SetParamThroughSinks(int id, const KYRVariant& value);

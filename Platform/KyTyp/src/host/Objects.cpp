@@ -7,6 +7,7 @@
 #include <KyDrawTarget.h>
 #include <KyEntity.h>
 #include <KySetStorage.h>
+#include <KyUndoGroup.h>
 #include <KyTable.h>
 #include <KyFlangeData.h>
 #include <KyTextBuilder.h>
@@ -789,6 +790,7 @@ public:
       }
     return false;
   }
+  void MarkUnindexed() { m_indexed = false; }
   // Gives back every object's reference, last added first.
   void ReleaseObjects() {
     while (!m_entries.empty()) {
@@ -982,6 +984,8 @@ HRESULT MakeObject(const CLSID& classId, IKyObject** out) {
   }
   if (classId == CLSID_KySetStorage)
     return CreateSetStorage(out);
+  if (classId == CLSID_KyUndoGroup)
+    return CreateUndoGroup(out);
   if (IsPartClass(classId)) {
     *out = NewPartObject(kyrWorkID(), nullptr);
     return *out ? S_OK : E_OUTOFMEMORY;
@@ -1504,6 +1508,112 @@ HostAnalysis* ActiveAnalysis(const kyrWorkID& id) {
 } // namespace
 
 bool IsAnalysisId(const kyrWorkID& id) { return ActiveAnalysis(id) != nullptr; }
+
+kyrWorkID LastObjectId() {
+  HostDocument* document = GetState().active;
+  if (!document)
+    return kyrWorkID();
+  for (auto it = document->m_entries.rbegin(); it != document->m_entries.rend(); ++it)
+    if (!it->object || !IsPreviewEntity(it->object))
+      return it->id;
+  return kyrWorkID();
+}
+
+// ---- Document snapshots of the undo group ----
+
+struct DocumentSnapshot {
+  struct Item {
+    HostDocument::Entry meta; // id, class, state, sheet and links (no object, no companion)
+    EntityImage image;
+  };
+  HostDocument* document = nullptr; // one reference
+  std::vector<Item> items;          // preview entities left out: they are no part of the model
+  std::map<std::u16string, std::vector<BYTE>> namedData;
+  std::map<int, KYRVariant> params;
+  std::map<std::u16string, KYRVariant> namedParams;
+  ~DocumentSnapshot() {
+    if (document)
+      document->Release();
+  }
+};
+
+std::shared_ptr<DocumentSnapshot> SnapshotActiveDocument() {
+  HostDocument* document = GetState().active;
+  if (!document)
+    return nullptr;
+  auto snapshot = std::make_shared<DocumentSnapshot>();
+  for (const HostDocument::Entry& entry : document->m_entries) {
+    if (entry.object && IsPreviewEntity(entry.object))
+      continue;
+    DocumentSnapshot::Item item;
+    if (!StoreEntry(entry, item.image, nullptr))
+      return nullptr;
+    item.meta.id = entry.id;
+    item.meta.classId = entry.classId;
+    item.meta.state = entry.state;
+    item.meta.marks = entry.marks;
+    item.meta.links = entry.links;
+    item.meta.sheet = entry.sheet;
+    snapshot->items.push_back(std::move(item));
+  }
+  snapshot->namedData = document->m_namedData;
+  snapshot->params = document->m_params;
+  snapshot->namedParams = document->m_namedParams;
+  document->AddRef();
+  snapshot->document = document;
+  return snapshot;
+}
+
+bool RestoreSnapshot(const DocumentSnapshot& snapshot) {
+  HostDocument* document = snapshot.document;
+  if (!document ||
+      std::find(GetState().documents.begin(), GetState().documents.end(), document) == GetState().documents.end())
+    return false;
+  // Objects made since go; those of the snapshot take their stored state back (a live part in
+  // place, so that holders of it see the old state) or come back from it, in the old order.
+  std::vector<HostDocument::Entry> entries;
+  for (const DocumentSnapshot::Item& item : snapshot.items) {
+    HostDocument::Entry* live = document->FindEntry(item.meta.id);
+    HostDocument::Entry entry;
+    if (live) {
+      entry = std::move(*live);
+      live->object = nullptr;
+      live->companion = nullptr;
+      if (entry.object && item.image.kind == EntityImage::HostObject)
+        LoadPartObject(entry.object, item.image);
+    } else {
+      std::u16string problem;
+      entry.object = LoadEntry(item.image, problem, document, &entry.companion);
+      if (!entry.object)
+        entry.stored = item.image;
+    }
+    entry.id = item.meta.id;
+    entry.classId = item.meta.classId;
+    entry.state = item.meta.state;
+    entry.marks = item.meta.marks;
+    entry.links = item.meta.links;
+    entry.sheet = item.meta.sheet;
+    entries.push_back(std::move(entry));
+  }
+  // What is left (moved-from entries have no object) is dropped, preview entities kept.
+  std::vector<HostDocument::Entry> leftovers;
+  leftovers.swap(document->m_entries);
+  document->m_entries = std::move(entries);
+  std::vector<HostDocument::Entry> previews;
+  for (HostDocument::Entry& entry : leftovers) {
+    if (entry.object && IsPreviewEntity(entry.object))
+      previews.push_back(std::move(entry));
+    else if (entry.object || entry.companion || !kyrIsNullWorkID(entry.id))
+      HostDocument::Drop(entry);
+  }
+  for (HostDocument::Entry& entry : previews)
+    document->m_entries.push_back(std::move(entry));
+  document->MarkUnindexed();
+  document->m_namedData = snapshot.namedData;
+  document->m_params = snapshot.params;
+  document->m_namedParams = snapshot.namedParams;
+  return true;
+}
 
 namespace {
 

@@ -85,9 +85,23 @@ public:
       param.m_dValue = image.number;
       param.m_strText = image.text.c_str();
       param.m_nExtra = image.extra;
+      if (m_localPorts && image.type == KYRPARAM_POINT_DIRECTION && IsWorkPlaneName(image.name))
+        ToWorld(param.m_point, param.m_vector);
       params.Add(param);
     }
     return S_OK;
+  }
+  // The working planes ("WP1" to "WP9") of a catalogue part are kept in the part's own axes.
+  static bool IsWorkPlaneName(const std::u16string& name) {
+    return name.size() == 3 && name[0] == u'W' && name[1] == u'P' && name[2] >= u'1' && name[2] <= u'9';
+  }
+  void ToWorld(KyGePoint3d& point, KyGeVector3d& vector) const {
+    const KyGeVector3d x = m_direction.length() > 1e-12 ? m_direction.normal() : KyGeVector3d::kXAxis;
+    const KyGeVector3d y = m_normal.length() > 1e-12 ? m_normal.normal() : KyGeVector3d::kYAxis;
+    const KyGeVector3d z = x.crossProduct(y);
+    const KyGePoint3d local = point;
+    point = m_origin + x * local.x + y * local.y + z * local.z;
+    vector = x * vector.x + y * vector.y + z * vector.z;
   }
   HRESULT fireEvent(const WCHAR* eventName, const EntityParamArray* params, DWORD flags) override {
     Record("IKyParamObject::fireEvent",
@@ -313,6 +327,7 @@ public:
       if (!params)
         return S_FALSE; // a node without a parameter set gives nothing
       m_params = *params;
+      m_localPorts = true;
       return S_OK;
     }
     void* part = nullptr;
@@ -320,6 +335,7 @@ public:
       HostPartObject* other = dynamic_cast<HostPartObject*>(static_cast<IKyPartObject*>(part));
       if (other && other != this) {
         m_params = other->m_params;
+        m_localPorts = other->m_localPorts;
         m_exData = other->m_exData;
         m_viewName = other->m_viewName;
         m_scale = other->m_scale;
@@ -573,6 +589,7 @@ private:
   KyrArray<KyGePoint3d> m_grips;
   bool m_display = false;
   double m_displayValue = 0.0;
+  bool m_localPorts = false; // made from a catalogue node: its working planes are local
   std::u16string m_partName;
   ULONGLONG m_partType = 0;
   ULONGLONG m_dbId = 0;

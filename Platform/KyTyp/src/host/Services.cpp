@@ -243,7 +243,7 @@ class TransManager final : public ServiceBase<IKyTransManager, &IID_IKyTransMana
 public:
   HRESULT abortTransaction() override {
     Record("IKyTransManager::abortTransaction", {});
-    return S_OK;
+    return AbortInnermostUndoGroup();
   }
 };
 

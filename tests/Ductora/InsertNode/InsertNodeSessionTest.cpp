@@ -1,0 +1,65 @@
+// "inshnode" in kyhost sessions on the 2D drafting host, played as a user plays it: the pick
+// on the pipe's axis, the typed distance, the node chosen in the browser, the pick on its
+// first port and "No" to undoing the run that has no second pipe yet.
+
+#include <gtest/gtest.h>
+
+#include "KyhostRun.h"
+
+#include <string>
+
+namespace {
+
+using Result = kytest::KyhostRun;
+
+const char* const kA = "{3E1B1D00-0000-4000-8000-000000000751}";
+const char* const kB = "{3E1B1D00-0000-4000-8000-000000000752}";
+const char* const kP = "{3E1B1D00-0000-4000-8000-000000000753}";
+const char* const kPart = " {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} ";
+
+std::string Script(const std::string& typed, const std::string& box) {
+  return std::string("host kind 1\nhost type 4096\ndoc-new Pipes\nload Ductora\n") + "object-add " + kA + kPart +
+         "strTheName=\"A\"\nobject-add " + kB + kPart + "strTheName=\"B\"\nobject-add " + kP + kPart +
+         "strTheName=\"PipeWithExternalCone\" strTheType=\"Pipe\" strTheSubType=\"Standard\" rDn=20 rW=2 rD=24 "
+         "pntEnd=point:1000,0,0 vecEnd=vector:-1,0,0\n" +
+         "part-set " + kP + " links " + kA + " " + kB + "\npart-path " + kP +
+         " 3 dn=20 wall=2 0,0,0 1000,0,0\n"
+         "browser-node Tee 4A11C0DE00000001 strTheType=\"2Angle\" strTheName=\"2ExtCone\" strTheSubType=\"S\" "
+         "WP1=pointdir:0,0,0,-1,0,0 WP2=pointdir:60,0,0,1,0,0 rLE1=30 rLE2=30\n"
+         "calls-clear\n"
+         "answer object o=" +
+         kP + " p=400,0,0 c=400,3,0 g=256 s=0,0,0 e=1000,0,0\nanswer dialog 0 \"" + typed +
+         "\"\nanswer browse 4A11C0DE00000001\nanswer object o=last p=250,0,0\nanswer box " + box +
+         "\nrun inshnode\npart-print " + kP + "\ndoc-print\ncalls\nunload Ductora\n";
+}
+
+TEST(InsertNodeSession, NodeInsertedAtTheTypedDistanceAndKept) {
+  const Result r = kytest::RunKyhost("insert-node-session", Script("250", "no"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // The question of the missing second pipe, answered No: the cut pipe and the node stay.
+  EXPECT_NE(r.out.find("box: \"Can not build new pipe. Undo command?\" [kyhost] -> 7\n"), std::string::npos) << r.out;
+  // The pipe now runs from (0,0,0) to the node at (250,0,0), linked to it at its end.
+  EXPECT_NE(r.out.find("    1: (0, 0, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"
+                       "    2: (2.5e+02, 0, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(std::string("host: IKyParamObject::disconnectObject(") + kP + ", " + kB + ")"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("], 0, [rPart=1 bConnect=1 pntConnect=(250, 0, 0)])"), std::string::npos) << r.out;
+  // The node took the pipe's Dn at all four ends.
+  EXPECT_NE(r.out.find("    strTheName: text \"2ExtCone\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("    rDnE4: number 2e+01\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("host: IKyUndoGroup::begin()"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("host: IKyUndoGroup::end()"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("host: IKyUndoGroup::rollBack"), std::string::npos) << r.out;
+}
+
+TEST(InsertNodeSession, UndoneWhenTheUserSaysYes) {
+  const Result r = kytest::RunKyhost("insert-node-session-undo", Script("250", "yes"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("host: IKyUndoGroup::rollBack(true)"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("strTheName: text \"2ExtCone\""), std::string::npos) << r.out;
+}
+
+} // namespace
