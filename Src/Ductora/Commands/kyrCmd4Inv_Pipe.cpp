@@ -8,12 +8,16 @@
 #include "Commands/PipeSettings.h"
 #include "Commands/PipeVocabulary.h"
 #include "Pipe3DDlg/Pipe3DDialogs.h"
+#include "UniCreatePipe3DDialog/UniCreatePipe3DDialog.h"
 #include "resource.h"
 
 #include <cmath>
 
 kyrCmd4Inv_Pipe gPipe3DCommand;
-Pipe3DDialogFactory gPipe3DDialogFactory = {nullptr, nullptr};
+Pipe3DDialogFactory gPipe3DDialogFactory = {
+    &MakeUniCreatePipe3DDialog, // the creation dialog
+    nullptr,                    // the edit dialog
+};
 
 namespace {
 
