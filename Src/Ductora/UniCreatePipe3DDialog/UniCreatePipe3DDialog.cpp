@@ -27,7 +27,7 @@ constexpr const WCHAR* kCompassPage = u"15002";
 constexpr COLORREF kMask = RGB(192, 192, 192);
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kAngleTol = 1e-4;
-constexpr int kPlaneBar = 0, kAxisBar = 1, kToolBar = 2, kMainBar = 3, kPreviousBar = 4, kNextBar = 5, kUcsBar = 6;
+constexpr int kToolBar = 2; // the bar of the pick tools, third of the seven
 constexpr int kTools[] = {ID_P3C_INSERT_POINT, ID_P3C_CONNECT,          ID_P3C_EXTEND,
                           ID_P3C_CHANGE_UCS,   ID_P3C_DISTANCE,         ID_P3C_DELETE_LAST,
                           ID_P3C_COMPASS,      ID_P3C_COMPASS_SETTINGS, ID_P3C_EXPORT};
