@@ -432,3 +432,37 @@ TEST_F(Create3D, CleanUpLeavesNoWindowImageListOrIcon) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace p3ctest;
+
+class Create3DServices : public Create3DHost {};
+
+// Help, the compass settings page and the tooltips reach the host with their names.
+TEST_F(Create3DServices, HelpCompassPageAndTooltips) {
+  Open();
+  Command(ID_P3C_HELP);
+  Command(ID_P3C_COMPASS_SETTINGS);
+  bool help = false, page = false;
+  for (const kytyp::HostCall& call : kytyp::HostCalls()) {
+    help = help || (call.call == "IKyContext::showHelp" && call.args.at(0) == u"\"KYR_HELP_PIPE3D_CREATE_DLG\"");
+    page = page || (call.call.find("editParamPage") != std::string::npos && call.args.size() > 1 &&
+                    call.args.at(1) == u"\"15002\"");
+  }
+  EXPECT_TRUE(help);
+  EXPECT_TRUE(page);
+  for (const auto& [command, text] : {std::pair<int, std::u16string>{ID_P3C_COMPASS, u"Compass"},
+                                      {ID_P3C_EXTEND, u"Extend pipe along cylindrical axis"},
+                                      {ID_P3C_HELP, u"Help"},
+                                      {ID_P3C_BASE, u"Base parameters change"}}) {
+    NMTTDISPINFOW request{};
+    request.hdr.code = TTN_GETDISPINFOW;
+    request.hdr.idFrom = static_cast<UINT_PTR>(command);
+    EXPECT_EQ(LoadToolTipText(&request), 1);
+    ASSERT_NE(request.lpszText, nullptr);
+    EXPECT_EQ(std::u16string(request.lpszText), text);
+  }
+}
+
+} // namespace
