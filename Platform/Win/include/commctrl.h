@@ -649,6 +649,8 @@ KYWIN_API int WINAPI ImageList_AddMasked(HIMAGELIST himl, HBITMAP hbmImage, COLO
 KYWIN_API int WINAPI ImageList_ReplaceIcon(HIMAGELIST himl, int i, HICON hicon);
 KYWIN_API BOOL WINAPI ImageList_Remove(HIMAGELIST himl, int i); // -1: all
 KYWIN_API int WINAPI ImageList_GetImageCount(HIMAGELIST himl);
+// A new icon of image i (DestroyIcon it); NULL for an image the list lacks.
+KYWIN_API HICON WINAPI ImageList_GetIcon(HIMAGELIST himl, int i, UINT flags);
 KYWIN_API BOOL WINAPI ImageList_GetIconSize(HIMAGELIST himl, int* cx, int* cy);
 KYWIN_API BOOL WINAPI ImageList_Draw(HIMAGELIST himl, int i, HDC hdcDst, int x, int y, UINT fStyle);
 KYWIN_API BOOL WINAPI ImageList_BeginDrag(HIMAGELIST himlTrack, int iTrack, int dxHotspot, int dyHotspot);

@@ -76,6 +76,13 @@ BOOL WINAPI ImageList_Remove(HIMAGELIST himl, int i) {
   return TRUE;
 }
 
+HICON WINAPI ImageList_GetIcon(HIMAGELIST himl, int i, UINT) {
+  const ImageList* l = L(himl);
+  if (!l || i < 0 || i >= l->count)
+    return nullptr;
+  return kywin::detail::NewOwnIcon(l->cx, l->cy);
+}
+
 int WINAPI ImageList_GetImageCount(HIMAGELIST himl) {
   ImageList* l = L(himl);
   return l ? l->count : 0;

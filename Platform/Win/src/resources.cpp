@@ -105,6 +105,8 @@ HICON SharedIcon(HMODULE module, const KyWinIconResource* r) {
 
 } // namespace
 
+HICON NewOwnIcon(int cx, int cy) { return NewIcon(cx, cy, 0, false); }
+
 int LiveIcons() {
   int n = 0;
   for (const auto& [h, icon] : gIcons)

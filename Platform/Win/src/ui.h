@@ -198,6 +198,8 @@ int LiveMenus();
 int LiveTimers();
 int LiveHooks();
 int LiveIcons(); // resources.cpp
+// A new icon (not shared) of the size, live until DestroyIcon (resources.cpp).
+HICON NewOwnIcon(int cx, int cy);
 void ResetIcons();
 // FindResourceW of bitmaps, icons and tool bars (resources.cpp).
 HRSRC FindOtherResource(HMODULE module, UINT id, LPCWSTR type);

@@ -148,6 +148,59 @@ const KyWinDialogTemplate kPipe3DModifyTemplate = {
     kPipe3DModifyItems,
     static_cast<int>(sizeof kPipe3DModifyItems / sizeof kPipe3DModifyItems[0])};
 
+constexpr DWORD kNumberEdit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE;
+constexpr DWORD kIcon = SS_ICON | WS_VISIBLE;
+
+// The 3D pipe creation dialog: base plane and direction bars on the left above the UCS
+// group and the distance to a face; the typed offset, the polar values and the bend
+// radius on the right; the full length, the tool bar, the main bar and the buttons below.
+const KyWinDialogItem kPipe3DCreateItems[] = {
+    {u"BUTTON", u"OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, 64, 194, 50, 15, nullptr},
+    {u"BUTTON", u"Cancel", IDCANCEL, kPush, 0, 118, 194, 50, 15, nullptr},
+    {u"BUTTON", u"Plane", IDC_P3C_PLANE_GROUP, kGroupBox, 0, 4, 4, 80, 32, nullptr},
+    {u"STATIC", u"", IDC_P3C_PLANE_BAR, kPlace, 0, 10, 15, 70, 16, nullptr},
+    {u"BUTTON", u"Direction", IDC_P3C_DIRECTION_GROUP, kGroupBox, 0, 4, 40, 80, 32, nullptr},
+    {u"STATIC", u"", IDC_P3C_DIRECTION_BAR, kPlace, 0, 10, 51, 70, 16, nullptr},
+    {u"BUTTON", u"", IDC_P3C_OFFSET_GROUP, kGroupBox, 0, 88, 4, 80, 68, nullptr},
+    {u"STATIC", u"", IDC_P3C_DX_ICON, kIcon, 0, 94, 14, 11, 11, nullptr},
+    {u"EDIT", u"", IDC_P3C_DX, kNumberEdit, 0, 108, 14, 54, 12, nullptr},
+    {u"STATIC", u"", IDC_P3C_DY_ICON, kIcon, 0, 94, 32, 11, 11, nullptr},
+    {u"EDIT", u"", IDC_P3C_DY, kNumberEdit, 0, 108, 32, 54, 12, nullptr},
+    {u"STATIC", u"", IDC_P3C_DZ_ICON, kIcon, 0, 94, 50, 11, 11, nullptr},
+    {u"EDIT", u"", IDC_P3C_DZ, kNumberEdit, 0, 108, 50, 54, 12, nullptr},
+    {u"BUTTON", u"", IDC_P3C_POLAR_GROUP, kGroupBox, 0, 88, 73, 80, 46, nullptr},
+    {u"STATIC", u"", IDC_P3C_LENGTH_ICON, kIcon, 0, 94, 83, 11, 11, nullptr},
+    {u"EDIT", u"", IDC_P3C_LENGTH, kNumberEdit, 0, 108, 83, 54, 12, nullptr},
+    {u"STATIC", u"", IDC_P3C_ANGLE_ICON, kIcon, 0, 94, 101, 11, 11, nullptr},
+    {u"EDIT", u"", IDC_P3C_ANGLE, kNumberEdit, 0, 108, 101, 54, 12, nullptr},
+    {u"BUTTON", u"", IDC_P3C_RADIUS_GROUP, kGroupBox, 0, 88, 120, 80, 29, nullptr},
+    {u"STATIC", u"", IDC_P3C_RADIUS_ICON, kIcon, 0, 94, 132, 11, 11, nullptr},
+    {u"EDIT", u"", IDC_P3C_RADIUS, kNumberEdit, 0, 108, 132, 54, 12, nullptr},
+    {u"BUTTON", u"UCS", static_cast<WORD>(-1), kGroupBox, 0, 4, 73, 79, 46, nullptr},
+    {u"STATIC", u"", IDC_P3C_PREVIOUS_BAR, kPlace, 0, 10, 85, 12, 12, nullptr},
+    {u"EDIT", u"", IDC_P3C_POINT_NUMBER, kNumberEdit | ES_NUMBER, 0, 26, 85, 30, 12, nullptr},
+    {u"STATIC", u"", IDC_P3C_NEXT_BAR, kPlace, 0, 60, 85, 12, 12, nullptr},
+    {u"STATIC", u"", IDC_P3C_UCS_BAR, kPlace, 0, 10, 100, 60, 14, nullptr},
+    {u"BUTTON", u"", IDC_P3C_FACE_GROUP, kGroupBox, 0, 4, 120, 79, 29, nullptr},
+    {u"STATIC", u"", IDC_P3C_DISTANCE_ICON, kIcon, 0, 10, 132, 11, 11, nullptr},
+    {u"EDIT", u"", IDC_P3C_DISTANCE, kNumberEdit, 0, 24, 132, 54, 12, nullptr},
+    {u"STATIC", u"", IDC_P3C_FULL_LENGTH, SS_CENTER | SS_SUNKEN | WS_VISIBLE, 0, 4, 154, 164, 14, nullptr},
+    {u"STATIC", u"", IDC_P3C_TOOL_BAR, kPlace, 0, 4, 172, 164, 15, nullptr},
+    {u"STATIC", u"", IDC_P3C_MAIN_BAR, kPlace, 0, 4, 194, 50, 15, nullptr},
+};
+
+const KyWinDialogTemplate kPipe3DCreateTemplate = {
+    DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT,
+    0,
+    0,
+    0,
+    172,
+    213,
+    u"Create Pipe",
+    u"Microsoft Sans Serif",
+    8,
+    kPipe3DCreateItems,
+    static_cast<int>(sizeof kPipe3DCreateItems / sizeof kPipe3DCreateItems[0])};
 } // namespace
 
 KYWIN_DIALOG_TABLE = {
@@ -155,14 +208,32 @@ KYWIN_DIALOG_TABLE = {
     {1033, IDD_CHOOSE_KIT, &kChooseKitTemplate},
     {1033, IDD_PIPE2D_MODIFY, &kPipe2DModifyTemplate},
     {1033, IDD_PIPE3D_MODIFY, &kPipe3DModifyTemplate},
+    {1033, IDD_P3C_CREATE, &kPipe3DCreateTemplate},
     {0, 0, nullptr},
 };
 
 // The pictures of the 2D pipe dialog's bars: the five alignments and undo, the two steps,
 // and help, base parameters, copy and extend.
 KYWIN_BITMAP_TABLE = {
-    {1033, IDB_P2D_ALIGN, 6, 16, 15},     {1033, IDB_P2D_PREVIOUS, 1, 10, 10}, {1033, IDB_P2D_NEXT, 1, 10, 10},
-    {1033, IDB_P2D_MAIN, 4, 16, 15},      {1033, IDB_P3M_ALIGN, 4, 20, 20},    {1033, IDB_P3M_PREVIOUS, 1, 16, 15},
-    {1033, IDB_P3M_NEXT, 1, 16, 15},      {1033, IDB_P3M_HELP, 2, 16, 15},     {1033, IDB_P3M_UCS, 2, 20, 20},
-    {1033, IDB_P3M_ALIGN_END, 2, 20, 20}, {1033, IDB_P3M_LENGTH, 1, 20, 16},   {0, 0, 0, 0, 0},
+    {1033, IDB_P2D_ALIGN, 6, 16, 15},
+    {1033, IDB_P2D_PREVIOUS, 1, 10, 10},
+    {1033, IDB_P2D_NEXT, 1, 10, 10},
+    {1033, IDB_P2D_MAIN, 4, 16, 15},
+    // The 3D pipe creation dialog's bars and label icons.
+    {1033, IDB_P3C_PLANES, 3, 24, 15},
+    {1033, IDB_P3C_AXES, 3, 24, 15},
+    {1033, IDB_P3C_TOOLS, 9, 20, 20},
+    {1033, IDB_P3C_UCS, 2, 18, 18},
+    {1033, IDB_P3C_PREVIOUS, 1, 16, 15},
+    {1033, IDB_P3C_NEXT, 1, 16, 15},
+    {1033, IDB_P3C_MAIN, 2, 16, 15},
+    {1033, IDB_P3C_POLAR_LABELS, 2, 16, 16},
+    {1033, IDB_P3C_OFFSET_LABELS, 5, 16, 16},
+    // The 3D pipe edit dialog's bars and the length icon.
+    {1033, IDB_P3M_ALIGN, 4, 20, 20},
+    {1033, IDB_P3M_HELP, 2, 16, 15},
+    {1033, IDB_P3M_UCS, 2, 20, 20},
+    {1033, IDB_P3M_ALIGN_END, 2, 20, 20},
+    {1033, IDB_P3M_LENGTH, 1, 20, 16},
+    {0, 0, 0, 0, 0},
 };

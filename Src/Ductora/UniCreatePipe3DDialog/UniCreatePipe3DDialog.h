@@ -1,0 +1,155 @@
+// The 3D pipe creation dialog (template 1006 "Create Pipe"): a modeless window over the
+// host's main window in which the user builds the path of a new pipe, or continues a
+// stored path whose far end is free, point by point while the 3D pipe command runs its
+// pick loop. The dialog works on the rows of the command's pipe engine (fixed points, in
+// the plane modes a corner row, and the moving row under the cursor), shows the preview
+// through the command's arrays and steers the command through its pick mode and flags.
+//
+// CUniCreatePipe3DDlg is the window and its path logic; the command reaches it through
+// the creation seam of Pipe3DDialogs.h (MakeUniCreatePipe3DDialog).
+#pragma once
+
+#include <afxwin.h>
+
+#include <commctrl.h>
+
+#include "Pipe3DDlg/Pipe3DDialogs.h"
+#include "PipeTools/PipeTools.h"
+
+#include <string>
+
+// The UCS in force when a point was fixed; all zero when made.
+struct UcsRecord {
+  KyGeVector3d xAxis{0.0, 0.0, 0.0};
+  KyGeVector3d yAxis{0.0, 0.0, 0.0};
+  KyGeVector3d zAxis{0.0, 0.0, 0.0};
+  KyGePoint3d origin;
+};
+
+class CUniCreatePipe3DDlg : public CDialog {
+public:
+  // The dialog on the engine (the command's when null).
+  explicit CUniCreatePipe3DDlg(CManipulationTools* tools = nullptr, CWnd* parent = nullptr);
+  ~CUniCreatePipe3DDlg() override;
+  CUniCreatePipe3DDlg(const CUniCreatePipe3DDlg&) = delete;
+  CUniCreatePipe3DDlg& operator=(const CUniCreatePipe3DDlg&) = delete;
+
+  // The modeless window from template 1006.
+  bool CreateWindowOver(HWND parent);
+
+  // ---- Rows and point rules ----
+  void Initialize(const KyGeVector3d& startDir, const KyGePoint3d& startPoint);
+  // Accepts the moving row as a new fixed point, or refuses it with its message.
+  bool AddPoint();
+  void PopLastRow();
+  void ReplaceLastRow();
+  void PushKeptRow();
+  void UncheckOtherTools(int command);
+  void StoreUcsRecord(int index, const KyGeVector3d& x, const KyGeVector3d& y, const KyGeVector3d& z,
+                      const KyGePoint3d& origin);
+  void UpdateInputMode();
+  void UpdateLimitTools();
+  void DeleteLastSegment();
+  void SelectBasePlane(int plane);
+
+  // ---- Cursor and typed input ----
+  void OnPickInput(const KyGePoint3d& cursor, const KyGeVector3d& view);
+  // The corner of the L-shaped step to the target (false outside the plane modes).
+  bool CornerPoint(bool first, const KyGePoint3d& target, KyGePoint3d& corner) const;
+  // 0 taken; -1 the line is not perpendicular to the normal (shown).
+  int SetUcsAxes(const KyGeVector3d& line, const KyGeVector3d& normal);
+  // Typed input, the distance to a face, the axis extension and the connection to a fitting
+  // are not built yet: they trace so and change nothing.
+  void InsertPoint();
+  void SnapToPlane(const KyGePlane& face);
+  int ExtendAlongAxis(const KyGeVector3d& direction, const KyGePoint3d& axisPoint);
+  int ConnectToFitting();
+
+  // ---- Window operations ----
+  void LockStartTools(bool lock);
+  void EnableCoordinateEdits(bool on);
+  void ResetEdits(bool zeroRadius);
+  void UpdatePreview();
+  void UpdateUcsArrows(int quiet);
+  void ShowUcsRecord(bool show, int index);
+  void ShowFullLength();
+  void ToggleCompass(bool toggle, bool redraw);
+  void FinishPath();
+  void CancelPath();
+
+  // The row's point (world coordinates).
+  KyGePoint3d Point(int row) const;
+  bool PlaneMode() const { return m_inputMode >= 4 && m_inputMode <= 6; }
+  // Fixed points: rows less the moving row and, in the plane modes, the corner row.
+  int FixedCount() const { return m_rowCount - 1 - (PlaneMode() ? 1 : 0); }
+  CManipulationTools* Tools() const { return m_tools; }
+  HWND Bar(int index) const { return m_bars[index]; }
+  // The bar that holds the command (null when none does).
+  HWND BarOf(int command) const;
+  bool Checked(int command) const;
+
+  BYTE m_connectedAtEnd = 0;
+  BYTE m_extendLast = 0;
+  int m_basePlane = 1;
+  HWND m_bars[7] = {};
+  HIMAGELIST m_images[9] = {};
+  HICON m_icons[7] = {};
+  KyGeVector3d m_xAxis{1.0, 0.0, 0.0};
+  KyGeVector3d m_yAxis{0.0, 1.0, 0.0};
+  KyGeVector3d m_zAxis{0.0, 0.0, 1.0};
+  KyGeVector3d m_curDir{1.0, 0.0, 0.0};
+  KyGePoint3d m_curPoint;
+  int m_rowCount = 0;
+  int m_ucsIndex = 1;
+  BYTE m_ucsEditLive = 0;
+  KyrArray<UcsRecord> m_ucsHistory;
+  int m_inputMode = 1;
+  PathRow m_keptRow;
+
+protected:
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+  void OnOK() override;
+  void OnCancel() override;
+
+public:
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  afx_msg BOOL OnHelpInfo(HELPINFO* info);
+  afx_msg void OnDestroy();
+
+protected:
+  DECLARE_MESSAGE_MAP()
+
+private:
+  void CreateToolbars();
+  void LoadEditIcons();
+  void SetRowPoint(int row, const KyGePoint3d& p);
+  void AppendRow(const PathRow& row);
+  void RemoveLastRows(int count);
+  void SetAxesFrom(const KyGeVector3d& x);
+  void EndDistanceInput();
+  void Refuse(UINT id, double value, bool integer);
+  void PickTool(int command, int mode);
+  void ReadPointNumber();
+  void StepPointNumber(int by);
+  void SetUcsFromHistory();
+  void BaseParameters();
+  void ExportBending();
+  void CompassSettings();
+  void ShowCompassNow(bool shown, bool redraw);
+  // The radius edit's inner radius; false for text that is no finite number.
+  bool TypedRadius(double& value) const;
+  KyGeVector3d BaseNormal() const;
+
+  CManipulationTools* m_tools = nullptr;
+  // OK or Cancel has ended the run: a second end (the command's own OK) does nothing.
+  bool m_ended = false;
+};
+
+// Reads a typed number: the whole text (surrounding blanks allowed) must be one decimal
+// number, with "." or "," before the decimals, and finite.
+bool ReadTypedNumber(const std::u16string& text, double& value);
+
+// The creation seam's implementation: the command's calls go to the window above.
+CUniCreatePipe3DDialog* MakeUniCreatePipe3DDialog();
