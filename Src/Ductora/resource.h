@@ -196,3 +196,13 @@ constexpr UINT IDS_PIPE3D_SELECT_CYLINDER = 1558;
 constexpr UINT IDS_PIPE3D_TOO_MANY_POINTS = 1610;
 constexpr UINT IDS_PIPE3D_SELECT_ALIGN_EDGE = 1611;
 constexpr UINT IDS_PIPE3D_EXTEND_LAST = 1614;
+
+// The tube-joint catalogue: the prefix of kind names, the ten joint kinds (first + kind - 1),
+// the 37 named element kinds (first + kind - 1), the weld joint's category of joints of
+// tubes and its four sub-kinds (first + sub-kind - 1), and the missing-folder message.
+constexpr UINT IDS_TJC_CODE = 58300;
+constexpr UINT IDS_TJC_JOINT_KIND_FIRST = 58301;
+constexpr UINT IDS_TJC_ELEMENT_KIND_FIRST = 58311;
+constexpr UINT IDS_TJC_JOINTS_OF_TUBES = 58348;
+constexpr UINT IDS_TJC_JOINT_SUBKIND_FIRST = 58349;
+constexpr UINT IDS_TJC_NO_FITTINGS_FOLDER = 58353;
