@@ -193,6 +193,28 @@ TEST_F(FittingParameters, ModeTwoWithoutKeyOrPortsWritesNothingAndAFailedWriteIs
   EXPECT_FALSE(command->SetFittingParameters(part, failing, 3, 2));
 }
 
+TEST_F(FittingParameters, PartListsRefuseOtherListsModesAndNamelessParameters) {
+  MakePart({Number(u"Grup", 1)}, {Number(u"bNotified", 0)});
+  EntityParamArray list;
+  EXPECT_EQ(part->getParameters(list, 2), E_INVALIDARG);
+  EXPECT_EQ(part->setParameters(list, 0), E_INVALIDARG);
+  EntityParam nameless;
+  nameless.SetDouble(3);
+  list.Add(nameless);
+  EXPECT_EQ(part->setParameters(list, 1), E_INVALIDARG);
+  EXPECT_EQ(Value(u"Grup"), 1.0); // nothing was written
+  // The two lists are apart: a write to the second leaves the first alone.
+  EntityParamArray second;
+  EntityParam flag;
+  flag.SetName(u"Grup");
+  flag.SetDouble(7);
+  second.Add(flag);
+  EXPECT_EQ(part->setParameters(second, 2), S_OK);
+  EXPECT_EQ(Value(u"Grup", 1), 7.0);
+  EXPECT_EQ(Value(u"Grup", 0), 1.0);
+  EXPECT_EQ(Value(u"bNotified", 1), 0.0);
+}
+
 TEST_F(FittingParameters, PipelineSizeMatch) {
   const struct Case {
     int type;
