@@ -26,7 +26,8 @@ enum Chunk : WORD {
   kParamChunk = 4,
   kSectionChunk = 5,
   kAdditionsChunk = 6,
-  kDbNodeChunk = 7
+  kDbNodeChunk = 7,
+  kDbFoldersChunk = 8
 };
 // Minor 1 of the additions adds the formats and the named parameters at its end.
 constexpr WORD kAdditionsMinor = 1;
@@ -729,7 +730,7 @@ namespace {
 
 constexpr int kMaxColumns = 1000;
 
-std::vector<uint8_t> DatabaseBytes(const std::vector<DbNodeImage>& nodes) {
+std::vector<uint8_t> DatabaseBytes(const std::vector<DbNodeImage>& nodes, const DbFolderTree& tree) {
   Stream s;
   Check(s->writeInt(static_cast<LONG>(nodes.size())), "the node count");
   for (const DbNodeImage& node : nodes) {
@@ -764,6 +765,30 @@ std::vector<uint8_t> DatabaseBytes(const std::vector<DbNodeImage>& nodes) {
     }
     Check(s->endChunk(), "a node");
   }
+  // The folders follow the nodes in a chunk of their own, which files made before
+  // folders existed do not have.
+  if (!tree.folders.empty() || !tree.elements.empty()) {
+    Check(s->beginChunk(kDbFoldersChunk, 0, 0), "the folders");
+    Check(s->writeInt(static_cast<LONG>(tree.folders.size())), "the folder count");
+    for (const kytyp::DbFolderImage& folder : tree.folders) {
+      Check(s->writeText(folder.path.c_str()), "a folder path");
+      Check(s->writeText(folder.caption.c_str()), "a folder caption");
+      Check(s->writeInt(folder.value), "a folder value");
+    }
+    Check(s->writeInt(static_cast<LONG>(tree.elements.size())), "the element count");
+    for (const kytyp::DbElementImage& element : tree.elements) {
+      Check(s->writeInt(static_cast<LONG>(static_cast<uint32_t>(element.id))), "an element id");
+      Check(s->writeInt(static_cast<LONG>(static_cast<uint32_t>(element.id >> 32))), "an element id");
+      Check(s->writeText(element.folder.c_str()), "an element folder");
+      Check(s->writeText(element.name.c_str()), "an element name");
+      Check(s->writeText(element.text.c_str()), "an element text");
+      Check(s->writeInt(static_cast<LONG>(static_cast<uint32_t>(element.stamp))), "an element stamp");
+      Check(s->writeInt(static_cast<LONG>(static_cast<uint32_t>(element.stamp >> 32))), "an element stamp");
+      Check(s->writeInt(static_cast<LONG>(element.pictureWidth)), "a picture width");
+      Check(s->writeInt(static_cast<LONG>(element.pictureHeight)), "a picture height");
+    }
+    Check(s->endChunk(), "the folders");
+  }
   return Wrap(kDatabaseMagic, s.get());
 }
 
@@ -776,7 +801,7 @@ int BoundedCount(Reader& r, const std::string& what, size_t bodySize, size_t per
   return count;
 }
 
-std::vector<DbNodeImage> DatabaseFrom(const std::vector<uint8_t>& bytes) {
+std::vector<DbNodeImage> DatabaseFrom(const std::vector<uint8_t>& bytes, DbFolderTree& tree) {
   Stream body;
   Unwrap(bytes, kDatabaseMagic, "database", body.get());
   const size_t bodySize = bytes.size() - kHeaderSize;
@@ -845,6 +870,42 @@ std::vector<DbNodeImage> DatabaseFrom(const std::vector<uint8_t>& bytes) {
     r.CloseChunk(what);
     result.push_back(std::move(node));
   }
+  tree = DbFolderTree();
+  if (!r.AtEnd()) {
+    // Only the folders chunk may follow the nodes.
+    try {
+      r.OpenChunk(kDbFoldersChunk, "the folders");
+    } catch (const FileError&) {
+      throw FileError("unexpected data after the last node");
+    }
+    const int folders = BoundedCount(r, "folder count", bodySize);
+    for (int i = 0; i < folders; ++i) {
+      const std::string what = "folder " + std::to_string(i + 1);
+      kytyp::DbFolderImage folder;
+      folder.path = r.Text(what + " path");
+      folder.caption = r.Text(what + " caption");
+      folder.value = r.Int(what + " value");
+      tree.folders.push_back(std::move(folder));
+    }
+    const int elements = BoundedCount(r, "element count", bodySize);
+    for (int i = 0; i < elements; ++i) {
+      const std::string what = "element " + std::to_string(i + 1);
+      kytyp::DbElementImage element;
+      const uint32_t low = static_cast<uint32_t>(r.Int(what + " id"));
+      const uint32_t high = static_cast<uint32_t>(r.Int(what + " id"));
+      element.id = static_cast<ULONGLONG>(high) << 32 | low;
+      element.folder = r.Text(what + " folder");
+      element.name = r.Text(what + " name");
+      element.text = r.Text(what + " text");
+      const uint32_t stampLow = static_cast<uint32_t>(r.Int(what + " stamp"));
+      const uint32_t stampHigh = static_cast<uint32_t>(r.Int(what + " stamp"));
+      element.stamp = static_cast<ULONGLONG>(stampHigh) << 32 | stampLow;
+      element.pictureWidth = static_cast<DWORD>(r.Int(what + " picture width"));
+      element.pictureHeight = static_cast<DWORD>(r.Int(what + " picture height"));
+      tree.elements.push_back(std::move(element));
+    }
+    r.CloseChunk("the folders");
+  }
   if (!r.AtEnd())
     throw FileError("unexpected data after the last node");
   return result;
@@ -853,11 +914,25 @@ std::vector<DbNodeImage> DatabaseFrom(const std::vector<uint8_t>& bytes) {
 } // namespace
 
 bool WriteDatabaseFile(const std::vector<DbNodeImage>& nodes, std::vector<uint8_t>& file, std::string& error) {
-  return Guarded(error, [&] { file = DatabaseBytes(nodes); });
+  return WriteDatabaseFile(nodes, DbFolderTree(), file, error);
+}
+bool WriteDatabaseFile(const std::vector<DbNodeImage>& nodes, const DbFolderTree& tree, std::vector<uint8_t>& file,
+                       std::string& error) {
+  return Guarded(error, [&] { file = DatabaseBytes(nodes, tree); });
 }
 
 bool ReadDatabaseFile(const std::vector<uint8_t>& bytes, std::vector<DbNodeImage>& nodes, std::string& error) {
-  return Guarded(error, [&] { nodes = DatabaseFrom(bytes); });
+  DbFolderTree tree;
+  return ReadDatabaseFile(bytes, nodes, tree, error);
+}
+bool ReadDatabaseFile(const std::vector<uint8_t>& bytes, std::vector<DbNodeImage>& nodes, DbFolderTree& tree,
+                      std::string& error) {
+  return Guarded(error, [&] {
+    DbFolderTree read;
+    std::vector<DbNodeImage> result = DatabaseFrom(bytes, read);
+    nodes = std::move(result);
+    tree = std::move(read);
+  });
 }
 
 std::vector<DbNodeImage> CurrentDatabase() {
@@ -899,4 +974,11 @@ bool InstallDatabase(const std::vector<DbNodeImage>& nodes, std::string& error) 
   return true;
 }
 
+DbFolderTree CurrentDbFolders() { return DbFolderTree{kytyp::DbFolders(), kytyp::DbElements()}; }
+bool InstallDbFolders(const DbFolderTree& tree, std::string& error) {
+  if (kytyp::SetDbFolders(tree.folders, tree.elements))
+    return true;
+  error = "the folders and elements do not fit the host database";
+  return false;
+}
 } // namespace kyhost

@@ -85,11 +85,27 @@ struct DbNodeImage {
   bool operator==(const DbNodeImage&) const = default;
 };
 
+// The database's folders and the elements they hold.
+struct DbFolderTree {
+  std::vector<kytyp::DbFolderImage> folders;
+  std::vector<kytyp::DbElementImage> elements;
+  bool operator==(const DbFolderTree&) const = default;
+};
+
 bool WriteDatabaseFile(const std::vector<DbNodeImage>& nodes, std::vector<uint8_t>& file, std::string& error);
 bool ReadDatabaseFile(const std::vector<uint8_t>& bytes, std::vector<DbNodeImage>& nodes, std::string& error);
+// With the folders (a file without them reads as no folders).
+bool WriteDatabaseFile(const std::vector<DbNodeImage>& nodes, const DbFolderTree& tree, std::vector<uint8_t>& file,
+                       std::string& error);
+bool ReadDatabaseFile(const std::vector<uint8_t>& bytes, std::vector<DbNodeImage>& nodes, DbFolderTree& tree,
+                      std::string& error);
 // The host's database now (styles objects and tables, in id order), and the host's
 // database made from nodes (every table replaced; styles objects take their records).
 std::vector<DbNodeImage> CurrentDatabase();
 bool InstallDatabase(const std::vector<DbNodeImage>& nodes, std::string& error);
+// The host's folders now, and the host's folders replaced (false, unchanged, when the tree
+// does not fit: a folder without its parent, an element of no folder, a repeated id).
+DbFolderTree CurrentDbFolders();
+bool InstallDbFolders(const DbFolderTree& tree, std::string& error);
 
 } // namespace kyhost

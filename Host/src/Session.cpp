@@ -3,6 +3,7 @@
 #include <KyTypHostParts.h>
 
 #include "CalculatorActions.h"
+#include "DbFolderActions.h"
 #include "UiActions.h"
 
 #include "DocumentFile.h"
@@ -634,6 +635,15 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"db-fail",
        {[](Session& s, const std::string& a) { s.DbFail(a); }, "db-fail NODE insert|delete|write [N]",
         "make the next N (default 1, 0 none) row insertions, deletions or cell writes of the node's table fail"}},
+      {"db-folder", {[](Session&, const std::string& a) { DbFolder(a); }, kDbFolderUsage, kDbFolderSummary}},
+      {"db-element", {[](Session&, const std::string& a) { DbElement(a); }, kDbElementUsage, kDbElementSummary}},
+      {"db-stamp", {[](Session&, const std::string& a) { DbStamp(a); }, kDbStampUsage, kDbStampSummary}},
+      {"db-remove", {[](Session&, const std::string& a) { DbRemove(a); }, kDbRemoveUsage, kDbRemoveSummary}},
+      {"db-folders",
+       {[](Session& s, const std::string& a) { DbFolders(s.out_, a); }, kDbFoldersUsage, kDbFoldersSummary}},
+      {"play",
+       {[](Session& s, const std::string& a) { s.Play(a); }, "play PATH",
+        "run the actions of another script file in place, as if its lines stood here"}},
       {"leader-new",
        {[](Session& s, const std::string& a) { LeaderNew(s.out_, a); }, kLeaderNewUsage, kLeaderNewSummary}},
       {"leader-print",
@@ -739,6 +749,43 @@ void Session::RunLine(const std::string& raw) {
   if (kytyp::ModalDialogDepth() > modalDepth)
     out_ << "note: " << kytyp::ModalDialogDepth() - modalDepth
          << " modal dialog(s) entered and not left (enterModalDialog without leaveModalDialog)\n";
+}
+
+// Another script's lines, run in place. Its errors name its own file and line; a script
+// that plays itself (directly or not) stops at a fixed depth.
+void Session::Play(const std::string& path) {
+  if (path.empty())
+    throw ScriptError("play needs a script path");
+  constexpr int kMaxDepth = 16;
+  if (playDepth_ >= kMaxDepth)
+    throw ScriptError("play nests deeper than " + std::to_string(kMaxDepth) + " scripts");
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    throw ScriptError("cannot open script '" + path + "'");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::istringstream lines(text.str());
+  std::string line;
+  int number = 0;
+  ++playDepth_;
+  try {
+    while (std::getline(lines, line)) {
+      ++number;
+      try {
+        RunLine(line);
+      } catch (const ScriptError& e) {
+        const std::string message = e.what();
+        // An error of a nested play already names its place.
+        throw ScriptError(message.rfind("in ", 0) == 0 ? message
+                                                       : "in " + path + ':' + std::to_string(number) + ": " + message);
+      }
+      FlushShown();
+    }
+  } catch (...) {
+    --playDepth_;
+    throw;
+  }
+  --playDepth_;
 }
 
 void Session::FlushShown() {
@@ -953,7 +1000,9 @@ void Session::DocOpen(const std::string& args) {
   const std::vector<uint8_t> databaseBytes = ReadBinaryFile(databasePath, found);
   if (found) {
     std::vector<DbNodeImage> nodes;
-    if (!ReadDatabaseFile(databaseBytes, nodes, error) || !InstallDatabase(nodes, error))
+    DbFolderTree tree;
+    if (!ReadDatabaseFile(databaseBytes, nodes, tree, error) || !InstallDatabase(nodes, error) ||
+        !InstallDbFolders(tree, error))
       throw ScriptError("cannot read the database '" + databasePath + "': " + error);
   }
   std::vector<std::u16string> problems;
@@ -981,7 +1030,7 @@ void Session::DocSave(const std::string& args) {
   if (!WriteSettingsFile(kytyp::ExportSettings(), bytes, error))
     throw ScriptError("cannot save the settings: " + error);
   WriteBinaryFile(SettingsPathBeside(args), bytes);
-  if (!WriteDatabaseFile(CurrentDatabase(), bytes, error))
+  if (!WriteDatabaseFile(CurrentDatabase(), CurrentDbFolders(), bytes, error))
     throw ScriptError("cannot save the database: " + error);
   WriteBinaryFile(DatabasePathBeside(args), bytes);
 }

@@ -55,6 +55,7 @@ private:
   // lines, notices and notes.
   void FlushShown();
 
+  void Play(const std::string& path);
   void Load(const std::string& path);
   void Unload(const std::string& name);
   void Release(const Plugin& plugin);
@@ -117,6 +118,7 @@ private:
   void Calls(bool print, const std::string& name = {});
 
   std::ostream& out_;
+  int playDepth_ = 0; // scripts being played (play PATH) inside one another
   std::vector<Plugin> plugins_;
 };
 

@@ -34,6 +34,7 @@
 #include "RouteObj/RouteNotificationReactor.h"
 #include "RouteTools/RouteEvents.h"
 #include "RouteTools/RouteScriptFunctions.h"
+#include "RouteTools/TubeJointCatalogue.h"
 #include "RouteTypes/RouteTypes.h"
 #include "resource.h"
 
@@ -172,6 +173,7 @@ __declspec(dllexport) void KYRUnInit() {
   gPipe3DCommandSink.Remove();
   // The preview lives in the host's view: it goes before the module does.
   gPipe3DCommand.ClearGraphics();
+  FreeProcessTubeJointCatalogue();
   FreeRouteObjects();
   FreeToolTipText();
 }

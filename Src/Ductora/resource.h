@@ -327,3 +327,12 @@ constexpr UINT IDS_P3C_FILLET_ANGLE_LIMIT = 1572;
 constexpr UINT IDS_P3C_LINE_OUT_OF_PLANE = 1550;
 constexpr UINT IDS_P3C_DELETE_LAST = 1551;
 // Messages of the creation dialog shared with other texts: 1536, 1537, 1610, 57686.
+// The tube-joint catalogue: the prefix of kind names, the ten joint kinds (first + kind - 1),
+// the 37 named element kinds (first + kind - 1), the weld joint's category of joints of
+// tubes and its four sub-kinds (first + sub-kind - 1), and the missing-folder message.
+constexpr UINT IDS_TJC_CODE = 58300;
+constexpr UINT IDS_TJC_JOINT_KIND_FIRST = 58301;
+constexpr UINT IDS_TJC_ELEMENT_KIND_FIRST = 58311;
+constexpr UINT IDS_TJC_JOINTS_OF_TUBES = 58348;
+constexpr UINT IDS_TJC_JOINT_SUBKIND_FIRST = 58349;
+constexpr UINT IDS_TJC_NO_FITTINGS_FOLDER = 58353;

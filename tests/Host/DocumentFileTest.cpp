@@ -1059,6 +1059,61 @@ TEST(DatabaseFile, RoundTripIsByteForByte) {
   }
 }
 
+kyhost::DbFolderTree SomeFolders() {
+  kyhost::DbFolderTree tree;
+  tree.folders = {{u"KYR System", u"System", 0}, {u"KYR System/Fittings", u"Фитинги", -7}};
+  kytyp::DbElementImage element;
+  element.id = 0x55B54AE73CF29752ull;
+  element.folder = u"KYR System/Fittings";
+  element.name = u"Elbow";
+  element.text = u"Dtr 10";
+  element.stamp = 0xFEDCBA9876543210ull; // both halves of the stamp matter
+  element.pictureWidth = 32;
+  element.pictureHeight = 24;
+  tree.elements = {element};
+  return tree;
+}
+
+TEST(DatabaseFile, FoldersRoundTripAndAFileWithoutThemReadsAsNone) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(kyhost::WriteDatabaseFile(SomeDatabase(), SomeFolders(), bytes, error)) << error;
+  std::vector<DbNodeImage> nodes;
+  kyhost::DbFolderTree tree;
+  ASSERT_TRUE(kyhost::ReadDatabaseFile(bytes, nodes, tree, error)) << error;
+  EXPECT_EQ(nodes, SomeDatabase());
+  EXPECT_EQ(tree, SomeFolders());
+  std::vector<uint8_t> again;
+  ASSERT_TRUE(kyhost::WriteDatabaseFile(nodes, tree, again, error));
+  EXPECT_EQ(again, bytes);
+  // A file of before the folders, and the same database without folders, write the same bytes.
+  tree = SomeFolders();
+  ASSERT_TRUE(kyhost::ReadDatabaseFile(WriteDb(SomeDatabase()), nodes, tree, error)) << error;
+  EXPECT_EQ(tree, kyhost::DbFolderTree());
+  // Every cut of the file is refused and changes nothing.
+  for (size_t size = 0; size < bytes.size(); ++size) {
+    std::vector<DbNodeImage> read(1);
+    kyhost::DbFolderTree kept = SomeFolders();
+    EXPECT_FALSE(kyhost::ReadDatabaseFile(std::vector<uint8_t>(bytes.begin(), bytes.begin() + size), read, kept, error))
+        << size;
+    EXPECT_EQ(read.size(), 1u);
+    EXPECT_EQ(kept, SomeFolders());
+  }
+}
+
+TEST(DatabaseFile, InstalledFoldersMustFitTheHost) {
+  kytyp::ResetHost();
+  std::string error;
+  ASSERT_TRUE(kyhost::InstallDbFolders(SomeFolders(), error)) << error;
+  EXPECT_EQ(kyhost::CurrentDbFolders(), SomeFolders());
+  kyhost::DbFolderTree orphan;
+  orphan.folders = {{u"No/parent", u"", 0}};
+  EXPECT_FALSE(kyhost::InstallDbFolders(orphan, error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(kyhost::CurrentDbFolders(), SomeFolders());
+  kytyp::ResetHost();
+}
+
 TEST(DatabaseFile, BadInputIsRefusedByName) {
   const std::vector<uint8_t> good = WriteDb(SomeDatabase());
   for (size_t size = 0; size < good.size(); ++size) {

@@ -111,6 +111,29 @@ TEST_F(KyHostTest, DraftingStandardsThatAreNoXmlAreRefused) {
       << r.err;
 }
 
+// play runs another script's lines in place; an error in it names both places, and a script
+// that plays itself stops at a fixed depth.
+TEST_F(KyHostTest, PlayRunsAnotherScriptInPlace) {
+  const std::string inner = (dir_ / "inner.kys").string();
+  std::ofstream(inner) << "echo inner 1\n# a comment\ndb-folder Root caption=\"A root\"\necho inner 2\n";
+  RunResult r = Run("echo before\nplay " + inner + "\ndb-folders\necho after\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "before\ninner 1\ninner 2\nfolder Root \"A root\" value 0\nafter\n");
+
+  const std::string bad = (dir_ / "bad.kys").string();
+  std::ofstream(bad) << "echo one\nfrobnicate\n";
+  r = Run("play " + bad + "\necho never\n");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, (dir_ / "session.kys").string() + ":1: in " + bad + ":2: unknown action 'frobnicate'\n");
+  EXPECT_EQ(r.out, "one\n");
+
+  const std::string self = (dir_ / "self.kys").string();
+  std::ofstream(self) << "play " + self + "\n";
+  r = Run("play " + self + "\n");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("play nests deeper than 16 scripts"), std::string::npos) << r.err;
+}
+
 TEST_F(KyHostTest, ScriptErrorsNameFileAndLineAndExitWithTwo) {
   struct Case {
     const char* script;
@@ -136,6 +159,18 @@ TEST_F(KyHostTest, ScriptErrorsNameFileAndLineAndExitWithTwo) {
       {"db-table 77 2\ndb-fail 77 erase\n", 2, "db-fail takes insert, delete or write, not 'erase'"},
       {"db-fail 77 write\n", 1, "node 77 has no table"},
       {"db-table 77 2\ndb-fail 77 write -1\n", 2, "db-fail needs a count of 0 or more"},
+      {"db-folder\n", 1, "db-folder needs db-folder PATH [caption=TEXT] [value=N]"},
+      {"db-folder a/b\n", 1, "cannot add folder 'a/b': it exists, its parent does not, or a name is empty"},
+      {"db-folder a size=3\n", 1, "db-folder has no field 'size'"},
+      {"db-folder a value=x\n", 1, "'x' is no folder value"},
+      {"db-folder a\ndb-element a zz\n", 2, "'zz' is no element id (up to 16 hexadecimal digits)"},
+      {"db-folder a\ndb-element a 1\ndb-element a 1\n", 3,
+       "cannot add element 1: no such folder, the id is in use, or the picture size is not 0x0 or 1 to 4096 each way"},
+      {"db-folder a\ndb-element a 1 picture=3\n", 2, "picture= takes WIDTHxHEIGHT, not '3'"},
+      {"db-stamp 5 1\n", 1, "there is no element 5"},
+      {"db-remove 5\n", 1, "there is no element 5"},
+      {"play\n", 1, "play needs a script path"},
+      {"play /nonexistent/x.kys\n", 1, "cannot open script '/nonexistent/x.kys'"},
       {"materials\n", 1, "no material manager: the gear plug-in is not loaded"},
       {"materials x\n", 1, "'x' is no row"},
       {"materials 1 2\n", 1, "materials takes at most a ROW"},

@@ -6,7 +6,12 @@
 #include <unknwn.h>
 #include <windows.h>
 
+#include <KyrString.h>
+#include <KyrWorkId.h>
+
 #include <vector>
+
+class CxImage;
 
 // {00000030-0002-AAAA-AAAA-050B00000000}
 inline constexpr IID IID_IDBElement = {0x30, 0x0002, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0x00, 0x00, 0x00, 0x00}};
@@ -48,6 +53,14 @@ protected:
 struct IDBElement : IUnknown {
   // The node's table with a reference (the caller owns it), or null when it has none.
   virtual IDBTable* getTable(int reserved1, int reserved2, int reserved3) = 0;
+  // The element's name, its text (empty when it has none) and its id; E_POINTER for null.
+  virtual HRESULT getName(KyrStringW* name) = 0;
+  virtual HRESULT getText(KyrStringW* text) = 0;
+  virtual HRESULT getId(DbId* id) = 0;
+  // The element's picture (the empty image when it has none).
+  virtual HRESULT getImage(CxImage* image) = 0;
+  // Eight bytes that change whenever the element changes, and only then.
+  virtual HRESULT getStamp(ULONGLONG* stamp) = 0;
 
 protected:
   ~IDBElement() = default;

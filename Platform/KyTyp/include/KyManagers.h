@@ -70,6 +70,8 @@ KYTYP_DEFINE_IID(IID_IKyPrjManager, 0x32);
 KYTYP_DEFINE_IID(IID_IKyCurve, 0x33);
 KYTYP_DEFINE_IID(IID_IKyView, 0x1E);
 KYTYP_DEFINE_IID(IID_IKy3dView, 0x34);
+KYTYP_DEFINE_IID(IID_IKyDbFolder, 0x41);
+KYTYP_DEFINE_IID(IID_IKyDbElementList, 0x42);
 #undef KYTYP_DEFINE_IID
 // A sheet format of a drawing. {F000001C-0004-AAAA-AAAA-050B00000000}
 inline constexpr IID IID_IKyFormat = {0xF000001C, 0x0004, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0, 0, 0, 0}};
@@ -793,11 +795,41 @@ protected:
 
 // The host database browser.
 struct BrowserRequest;
+struct BrowserFolderQuery;
+struct IDBElement;
+
+// The elements of a database folder, in the folder's order.
+struct IKyDbElementList : IUnknown {
+  virtual int getCount() = 0;
+  // The element at that index with a reference for the caller, or null outside the list.
+  virtual IDBElement* getAt(int index) = 0;
+
+protected:
+  ~IKyDbElementList() = default;
+};
+
+// A folder of the host database: its name (getName), caption and integer value, its
+// child folders in order, and the elements it holds.
+struct IKyDbFolder : IKyDbNode {
+  virtual int getChildCount() = 0;
+  // The child folder with a reference for the caller; null when there is none.
+  virtual IKyDbFolder* getChild(int index) = 0;
+  virtual IKyDbFolder* findChild(const WCHAR* name) = 0;
+  // The folder's elements (the query asks for nothing more); null when the folder is gone.
+  virtual IKyDbElementList* getElements(const BrowserFolderQuery& query) = 0;
+  virtual HRESULT getCaption(KyrStringW* caption) = 0;
+  virtual int getValue() = 0;
+
+protected:
+  ~IKyDbFolder() = default;
+};
 
 struct IKyBrowser : IUnknown {
   // The node of that name or id (with a reference for the caller), or null.
   virtual IKyDbNode* openNodeByName(const WCHAR* name, DWORD flags) = 0;
   virtual IKyDbNode* openNodeById(IKyDbNode* parent, const DbId& id, DWORD flags) = 0;
+  // The folder at a path of folder names joined by '/' (with a reference), or null.
+  virtual IKyDbFolder* openPath(const WCHAR* path, DWORD reserved1, DWORD reserved2) = 0;
   // Lets the user choose elements in the browser as the request asks (its request kind and
   // object class): the chosen nodes, each with a reference for the caller, are appended to
   // chosen. S_OK with at least one, S_FALSE when the user chose nothing, E_POINTER for null.

@@ -182,6 +182,15 @@ struct IKyPartObject : IUnknown {
   virtual HRESULT getPartType(ULONGLONG* type) = 0;
   // Gives the part a new catalogue name (getPartName answers it); null empties it.
   virtual HRESULT setPartName(const WCHAR* name) = 0;
+  // ---- Parameter lists as the route builder reads and writes them ----
+
+  // The part's parameters (which 0) or its second list (which 1), replacing list.
+  // E_INVALIDARG for another which.
+  virtual HRESULT getParameters(EntityParamArray& list, int which) = 0;
+  // Writes the list's values into the part's parameters (mode 1, and 3 for a template) or
+  // into its second list (mode 2): each named parameter replaces the part's last one of
+  // that name, or is added. E_INVALIDARG for another mode or a parameter without a name.
+  virtual HRESULT setParameters(const EntityParamArray& list, int mode) = 0;
 
 protected:
   ~IKyPartObject() = default;

@@ -183,6 +183,47 @@ enum class DbTableOp { Insert, Delete, Write };
 // `count` calls fail (insertRow -1, deleteRow false, setCell E_FAIL) and change nothing;
 // count 0 turns failure off. False without a table.
 KYTYP_API bool FailDbTable(ULONGLONG id, DbTableOp op, int count, int after = 0);
+// ---------------------------------------------------------------------------------
+// Folders of the host database and the elements they hold (IKyBrowser::openPath)
+
+// A folder: its path of names joined by '/' (the last name is its own), its caption and
+// its integer value. The browser opens a folder by id too: its id is fixed by its path.
+struct DbFolderImage {
+  std::u16string path;
+  std::u16string caption;
+  int value = 0;
+  bool operator==(const DbFolderImage&) const = default;
+};
+// An element of a folder: its id (unique over the database), the folder's path, name,
+// text, the 8-byte stamp, and the size of its picture (0 x 0 for none).
+struct DbElementImage {
+  ULONGLONG id = 0;
+  std::u16string folder;
+  std::u16string name;
+  std::u16string text;
+  ULONGLONG stamp = 0;
+  DWORD pictureWidth = 0;
+  DWORD pictureHeight = 0;
+  bool operator==(const DbElementImage&) const = default;
+};
+// Adds a folder after its parent's other children; false, nothing changed, for an empty
+// name in the path, a folder that exists, or a parent that does not.
+KYTYP_API bool AddDbFolder(std::u16string_view path, std::u16string_view caption, int value);
+// Adds an element at the end of its folder; false for a missing folder, an id in use, or
+// a picture of one size 0 and the other not (or above 4096).
+KYTYP_API bool AddDbElement(const DbElementImage& element);
+// A new stamp for the element; false when there is none.
+KYTYP_API bool SetDbElementStamp(ULONGLONG id, ULONGLONG stamp);
+// Removes the element; false when there is none.
+KYTYP_API bool RemoveDbElement(ULONGLONG id);
+// The folders, each after its parent and in its parent's order, and the elements, folder
+// by folder in that order.
+KYTYP_API std::vector<DbFolderImage> DbFolders();
+KYTYP_API std::vector<DbElementImage> DbElements();
+// Every folder and element replaced by these (as the adds would take them in order);
+// false, nothing changed, when one of them would be refused.
+KYTYP_API bool SetDbFolders(const std::vector<DbFolderImage>& folders, const std::vector<DbElementImage>& elements);
+
 // The ids of the styles objects, in id order, and their records replaced.
 KYTYP_API std::vector<ULONGLONG> DbObjectIds();
 KYTYP_API void SetDbRecords(ULONGLONG id, const std::vector<DbRecordImage>& records);
@@ -376,6 +417,9 @@ struct PartImage {
   std::vector<std::pair<std::u16string, KYRVariant>> properties;
   // The link records (IKyPartObject::getLinkRecords); documents do not keep them.
   std::vector<KyPartLinkRecord> linkRecords;
+  // The part's second parameter list (IKyPartObject::getParameters with list 1); documents
+  // do not keep it.
+  std::vector<ParamImage> secondParams;
   bool operator==(const PartImage&) const = default;
 };
 

@@ -25,7 +25,7 @@ KYTYP_API void AddBrowserNode(std::u16string_view name, const DbId& id, const st
 // countdown; n below 1 turns the switch for that name off. ResetHost turns every switch
 // off. Operations that take part: IKyObjManager::createObject, addObject, updateObject,
 // eraseObjectById, regenerateAll; IKyDocument::addSheet, IKySheet::resize (non-zero for a
-// failed hr); IKyPartObject::getParams, setParam, takeData,
+// failed hr); IKyPartObject::getParams, setParam, getParameters, setParameters, takeData,
 // fireScriptEvent, SaveData, LoadData, transformBy, refresh and writeEnabled;
 // IKyParamObject::readParams, connectObjects and, of the host's other parametric objects,
 // IKyParamObject::getParams. The call is still recorded.

@@ -16,6 +16,7 @@
 #include "RouteTypes/RouteTypes.h"
 #include "RouteTools/PendingPipeChange.h"
 
+#include <KyPartObject.h>
 #include <KyRouteAssembly.h>
 
 #include <deque>
@@ -89,6 +90,16 @@ public:
   kyrWorkID m_idPreviewContainer;
   kyrGeomEntArray m_previewSpace;
   kyrWorkID m_idPreviewSpace;
+  // ---- Fitting parameters and the pipeline size match (RouteCmd/kyrCmdPipingBuilder.cpp) ----
+
+  // Writes the pipeline's options (mode 1) or the port sizes (mode 2) into a placed
+  // fitting's parameters; params is filled from the part when it is empty. A value is
+  // written only when it differs. When something was written the part is marked changed
+  // (flags 0x2003), the list written back and read again, and the answer is whether the
+  // write succeeded; true when nothing was written (and for other modes).
+  bool SetFittingParameters(IKyPartObject* part, EntityParamArray& params, int elementKind, int mode);
+  // Whether a port of that size (and, for the weld joint, that wall) suits the pipeline.
+  bool MatchesPipelineDiameter(double size, double wall);
 };
 
 // The sketch snapshot's lists in the order of their ids.

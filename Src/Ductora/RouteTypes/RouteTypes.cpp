@@ -2,6 +2,9 @@
 
 #include "Commands/PipeVocabulary.h"
 #include "resource.h"
+#include <KyrDebug.h>
+
+#include <cmath>
 
 void CopyStreamContent(StreamPtr& target, IKyrStream* source) {
   if (static_cast<IKyrStream*>(target) == source && source)
@@ -450,3 +453,63 @@ KyrArray<PipelineParamRow, const PipelineParamRow&> GetPipelineParamRows(const P
   add(0x2000, IDS_FITTING_DESIGN, text);
   return rows;
 }
+
+// ---- The joint-of-tubes stream ----
+
+namespace {
+
+HRESULT JointStreamFailure(HRESULT hr, int line) {
+  KyrTraceW(u"ERRRET : ", KYR_TRACE_ERROR_FLAGS, KYR_TRACE_ERROR_COLOR, "RouteTypes", line);
+  return hr;
+}
+
+#define JOINT_STREAM_TRY(call)                  \
+  do {                                          \
+    const HRESULT hr_ = (call);                 \
+    if (FAILED(hr_))                            \
+      return JointStreamFailure(hr_, __LINE__); \
+  } while (0)
+
+bool IsJointSize(double value) { return std::isfinite(value) && value >= 0.0; }
+
+} // namespace
+
+HRESULT TubeJointRecord::Write(IKyrStream* stream) const {
+  if (!stream)
+    return JointStreamFailure(E_FAIL, __LINE__);
+  JOINT_STREAM_TRY(stream->beginChunk(1, 1, 0));
+  JOINT_STREAM_TRY(stream->writeInt(m_nValue));
+  for (int i = 0; i < 3; ++i)
+    JOINT_STREAM_TRY(stream->writeDouble(m_dValues[i]));
+  JOINT_STREAM_TRY(stream->endChunk());
+  return S_OK;
+}
+
+HRESULT TubeJointRecord::Read(IKyrStream* stream) {
+  if (!stream)
+    return JointStreamFailure(E_FAIL, __LINE__);
+  WORD version = 0;
+  WORD kind = 0;
+  DWORD reserved = 0;
+  JOINT_STREAM_TRY(stream->readChunk(&version, &kind, &reserved));
+  if (version > 1)
+    return JointStreamFailure(E_UNEXPECTED, __LINE__);
+  // Read aside: a chunk that fails half way must not leave half its values in the record.
+  LONG jointKind = 0;
+  double sizes[3] = {0, 0, 0};
+  JOINT_STREAM_TRY(stream->readInt(&jointKind));
+  for (double& size : sizes)
+    JOINT_STREAM_TRY(stream->readDouble(&size));
+  JOINT_STREAM_TRY(stream->endReadChunk());
+  if (jointKind < 1 || jointKind > 5)
+    return JointStreamFailure(KYRSTM_E_CORRUPT, __LINE__);
+  for (double size : sizes)
+    if (!IsJointSize(size))
+      return JointStreamFailure(KYRSTM_E_CORRUPT, __LINE__);
+  m_nValue = jointKind;
+  for (int i = 0; i < 3; ++i)
+    m_dValues[i] = sizes[i];
+  return S_OK;
+}
+
+#undef JOINT_STREAM_TRY

@@ -166,12 +166,23 @@ struct PartLinkRecord {
   TubeRun m_run; // the resolved point and segment ids
 };
 
+// A joint of tubes: point id and the two segment ids, the joint kind (1 simple, 2 with butt
+// strap, 3 with insert, 4 and 5 with flaring forward and backward), the joint's own part.
 struct TubeJointRecord {
+  // The chosen values as one chunk (version 1, kind 1): kind, strap wall, gap, part length.
+  // E_FAIL for a null stream; else the first failing call's result.
+  HRESULT Write(IKyrStream* stream) const;
+  // Reads such a chunk. E_FAIL for a null stream, readChunk's error for an empty one,
+  // E_UNEXPECTED for a version above 1, KYRSTM_E_CORRUPT for a kind outside 1 to 5 or a
+  // size that is negative or not finite. The record changes only when all is read.
+  HRESULT Read(IKyrStream* stream);
+
   int m_nIds[3] = {-1, -1, -1};
-  int m_nValue = 0;
+  int m_nValue = 0; // the joint kind
   kyrWorkID m_idJoint;
-  // Three stored values, then the outer diameter, wall thickness, three times the wall
-  // thickness and the minimal straight length that the fittings reader refreshes.
+  // Strap or insert wall, gap and part length (the stored values), then the outer
+  // diameter, wall thickness, three times the wall thickness and the minimal straight
+  // length that the fittings reader refreshes.
   double m_dValues[7] = {0, 0, 0, 0, 0, 0, 0};
   kyrWorkIDArray m_ids1;
   kyrWorkIDArray m_ids2;
@@ -209,6 +220,13 @@ struct AssembledBendRecord {
   int m_nTrailing = 0;
   ULONGLONG m_ullValues[5] = {0, 0, 0, 0, 0};
 };
+
+// The names the route builder uses for the records above (one definition each).
+typedef PartRecord RoutePartRecord;
+typedef RouteElementEnd RouteElementPort;
+typedef PortConnection RouteEndLink;
+typedef PartLinkRecord PartLink;
+typedef BendSectionRecord BendSection;
 
 // A route end attached to another object.
 struct ConnectionRecord {
@@ -741,6 +759,10 @@ struct FittingCategory {
   int m_nId = 0;
   KyrArray<FittingEntry, const FittingEntry&> m_entries;
   int m_nTrailing = 0;
+  // The database folder the catalogue read the category from and how many elements it
+  // held then (the catalogue's reuse check); not stored with a route.
+  DbId m_idFolder;
+  int m_nFolderElements = 0;
 
   // Categories compare by id.
   bool operator==(const FittingCategory& other) const noexcept { return m_nId == other.m_nId; }

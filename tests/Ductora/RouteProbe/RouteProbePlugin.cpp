@@ -41,6 +41,14 @@
 //   RP_SetAngle id id id mode degrees  a new angle of the dimension in the mode
 //                                    (each in an undo step of its own, committed when
 //                                    the value applies and rolled back when refused)
+// The tube-joint catalogue:
+//   RP_Catalogue [0|1]               loads the catalogue from the host database (the
+//                                    probe keeps its own process-wide copy) and logs the
+//                                    result, then (unless 0) each joint kind, category
+//                                    and entry
+//   RP_Ports type kind environment shape design   the kind's neighbours in the joint
+//   RP_Matches type diameter wall passage size portwall   whether a port of that size
+//                                    suits a pipeline of the type and sizes
 // Storage (the route entity comes from the pipe plug-in, which is loaded first):
 //   RP_Sketch "id"                   the route's 3D sketch (its header's object id)
 //   RP_SaveEntity ["part"]           the route into a new route entity of the active
@@ -52,6 +60,8 @@
 #include "DuctoraModule.h"
 #include "Commands/PipeSettings.h"
 #include "RouteCmd/RouteUtils.h"
+#include "RouteCmd/kyrCmdPiping.h"
+#include "RouteTools/TubeJointCatalogue.h"
 #include "RouteObj/RouteEntity.h"
 #include "RouteObj/RouteManager.h"
 #include "RouteObj/RouteManagerUtil.h"
@@ -797,6 +807,89 @@ int RP_LoadEntity(int argc, EntityParam* args, const kyrWorkID&, void*) {
   return Done(ok);
 }
 
+std::string Narrow(const KyrStringW& text) {
+  std::string out;
+  for (const WCHAR* p = text; p && *p; ++p)
+    out += *p < 0x80 ? static_cast<char>(*p) : '?';
+  return out;
+}
+
+std::string Bits(ULONGLONG value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+// The probe's own catalogue, as a routing command keeps one.
+JointCatalogue* gCatalogue = nullptr;
+
+int RP_Catalogue(int argc, EntityParam* args, const kyrWorkID&, void*) {
+  if (argc > 1 || !Numbers(argc, args, 0, argc) || !gpKyContext)
+    return 0;
+  const bool full = argc == 0 || Id(args[0]) != 0;
+  if (!gCatalogue)
+    gCatalogue = new JointCatalogue;
+  JointCatalogue& catalogue = *gCatalogue;
+  JointCatalogue* holder = nullptr;
+  const HRESULT hr = LoadTubeJointCatalogueChecked(&holder, &catalogue);
+  Log("catalogue: " + Hex(static_cast<DWORD>(hr)) + ", " + std::to_string(catalogue.GetSize()) + " joint kinds");
+  for (int i = 0; full && i < catalogue.GetSize(); ++i) {
+    const PipelineSettings& s = catalogue[i];
+    Log("joint " + std::to_string(s.m_nPipelineType) + " \"" + Narrow(s.m_strName) + "\" [" +
+        Narrow(GetJointKindName(s.m_nPipelineType)) + "] value " + std::to_string(s.m_nReserved) + " mask " +
+        Hex(s.m_dwParamFlags) + " kinds " + List(s.m_elementKinds) + " chains " +
+        std::to_string(s.m_kindCombinations.GetSize()));
+    for (int c = 0; c < s.m_categories.GetSize(); ++c) {
+      const FittingCategory& category = s.m_categories[c];
+      Log("  category " + std::to_string(category.m_nId) + " \"" + Narrow(category.m_strName) + "\" [" +
+          Narrow(GetElementKindName(category.m_nId)) + "] value " + std::to_string(category.m_nTrailing));
+      for (int e = 0; e < category.m_entries.GetSize(); ++e) {
+        const FittingEntry& entry = category.m_entries[e];
+        Log("    entry \"" + Narrow(entry.m_strName) + "\" text \"" + Narrow(entry.m_strSecond) + "\" id " +
+            Bits(entry.m_idReference.AsBits()) + " state " + std::to_string(entry.m_nState) + " stamp " +
+            Bits(entry.m_ullHandle) + " picture " + std::to_string(entry.m_picture.GetWidth()) + "x" +
+            std::to_string(entry.m_picture.GetHeight()));
+      }
+    }
+  }
+  return SUCCEEDED(hr) ? 1 : 2;
+}
+
+int RP_Ports(int argc, EntityParam* args, const kyrWorkID&, void*) {
+  if (argc != 5 || !Numbers(argc, args, 0, 5) || !gpKyContext)
+    return 0;
+  PipelineSettings settings;
+  FillJointDefaults(Id(args[0]), settings);
+  settings.m_nEnvironment = Id(args[2]);
+  settings.m_nNippleShape = Id(args[3]);
+  settings.m_nDesign = Id(args[4]);
+  int before = 0;
+  int after = 0;
+  const bool found = GetElementPorts(settings, Id(args[1]), before, after);
+  Log("ports " + std::to_string(Id(args[0])) + " " + std::to_string(Id(args[1])) + ": before " +
+      std::to_string(before) + " after " + std::to_string(after) + (found ? "" : " (in no chain)") +
+      (IsElementAllowed(settings, Id(args[1])) ? "" : ", not allowed"));
+  return 1;
+}
+
+int RP_Matches(int argc, EntityParam* args, const kyrWorkID&, void*) {
+  if (argc != 6 || !Numbers(argc, args, 0, 6) || !gpKyContext)
+    return 0;
+  kyrCmdPiping* command = new kyrCmdPiping;
+  PipelineSettings& settings = command->m_routeManager.GetPipelineSettings();
+  FillJointDefaults(Id(args[0]), settings);
+  settings.m_dDiameter = args[1].m_dValue;
+  settings.m_dWall = args[2].m_dValue;
+  settings.m_referencePipe.m_dPassage = args[3].m_dValue;
+  const bool match = command->MatchesPipelineDiameter(args[4].m_dValue, args[5].m_dValue);
+  delete command;
+  char text[96];
+  std::snprintf(text, sizeof text, "matches type %d size %.10g wall %.10g: %s", Id(args[0]), args[4].m_dValue,
+                args[5].m_dValue, match ? "yes" : "no");
+  Log(text);
+  return 1;
+}
+
 } // namespace
 
 extern "C" __declspec(dllexport) BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
@@ -854,6 +947,9 @@ extern "C" __declspec(dllexport) void KYRInit() {
       {RP_Minimums, u"RP_Minimums"},
       {RP_SetLength, u"RP_SetLength"},
       {RP_SetAngle, u"RP_SetAngle"},
+      {RP_Catalogue, u"RP_Catalogue"},
+      {RP_Ports, u"RP_Ports"},
+      {RP_Matches, u"RP_Matches"},
   };
   for (const Entry& entry : functions)
     RegisterParserFunction(entry.function, entry.name);
@@ -861,5 +957,10 @@ extern "C" __declspec(dllexport) void KYRInit() {
 
 extern "C" __declspec(dllexport) void KYRUnInit() {
   Drop();
+  delete gCatalogue;
+  gCatalogue = nullptr;
+  FreeProcessTubeJointCatalogue();
+  delete TubeJointCatalogue;
+  TubeJointCatalogue = nullptr;
   UnregisterPipeParamReactor();
 }

@@ -107,4 +107,40 @@ TEST(RouteProbeSession, RefusalsAndBadArgumentsAnswerTwoAndZero) {
                    "call RP_Commit -> 2\n");
 }
 
+// The tube-joint catalogue read from the fixture database, reused while the database is
+// unchanged and read again after a new stamp, a removal and an addition.
+TEST(RouteProbeSession, CatalogueIsReadReusedAndReadAgainAsExpected) {
+  std::string script = kytest::ReadWholeFile(kHere / "route_catalogue.kys");
+  ASSERT_FALSE(script.empty());
+  const std::string data = (std::filesystem::path(KY_SOURCE_DIR) / "tests/data/Ductora").string();
+  for (size_t at = script.find("@DATA@"); at != std::string::npos; at = script.find("@DATA@"))
+    script.replace(at, 6, data);
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-catalogue", script);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, kytest::ReadWholeFile(kHere / "route_catalogue.expected"));
+}
+
+// The catalogue's database is kept twice: as the script that makes it and as the saved
+// kyhost.db beside it. Both must give the same folders, elements and tables.
+TEST(RouteProbeSession, TheSavedCatalogueDatabaseIsTheScriptsDatabase) {
+  const std::filesystem::path data = std::filesystem::path(KY_SOURCE_DIR) / "tests/data/Ductora";
+  const kytest::KyhostRun played = kytest::RunKyhost(
+      "kyhost-catalogue-played", "play " + (data / "fittings.kys").string() + "\ndb-folders\ndb-print\n");
+  ASSERT_EQ(played.exitCode, 0) << played.err;
+  ASSERT_NE(played.out.find("folder KYR System/Pipe_Route_Fittings_References/8/6"), std::string::npos);
+
+  const std::filesystem::path folder = kytest::TestFolder("kyhost-catalogue-saved");
+  std::filesystem::create_directories(folder);
+  const std::string document = (folder / "model.kyd").string();
+  const kytest::KyhostRun made = kytest::RunKyhostIn(folder, "doc-new Model\ndoc-save " + document + "\n");
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  std::filesystem::copy_file(data / "kyhost.db", folder / "kyhost.db",
+                             std::filesystem::copy_options::overwrite_existing);
+  const kytest::KyhostRun opened = kytest::RunKyhostIn(folder, "doc-open " + document + "\ndb-folders\ndb-print\n");
+  std::filesystem::remove_all(folder);
+  ASSERT_EQ(opened.exitCode, 0) << opened.err;
+  EXPECT_EQ(opened.out, played.out);
+}
+
 } // namespace

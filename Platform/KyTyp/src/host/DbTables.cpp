@@ -153,7 +153,8 @@ public:
   HRESULT getName(KyrStringW* name) override {
     if (!name)
       return E_POINTER;
-    *name = m_name.c_str();
+    const DbElementImage* element = FindDbElement(m_id);
+    *name = element ? element->name.c_str() : m_name.c_str();
     return S_OK;
   }
   HRESULT getId(DbId* id) override {
@@ -166,6 +167,31 @@ public:
     Record("IDBElement::getTable", {ArgInt(a), ArgInt(b), ArgInt(c)});
     return FindTable(m_id) ? new DbTableObject(m_id) : nullptr;
   }
+  HRESULT getText(KyrStringW* text) override {
+    if (!text)
+      return E_POINTER;
+    const DbElementImage* element = FindDbElement(m_id);
+    *text = element ? element->text.c_str() : u"";
+    return S_OK;
+  }
+  HRESULT getImage(CxImage* image) override {
+    if (!image)
+      return E_POINTER;
+    const DbElementImage* element = FindDbElement(m_id);
+    if (element)
+      image->Create(element->pictureWidth, element->pictureHeight);
+    else
+      image->Destroy();
+    return S_OK;
+  }
+  // A node that is no longer an element (removed since it was opened) has no stamp.
+  HRESULT getStamp(ULONGLONG* stamp) override {
+    if (!stamp)
+      return E_POINTER;
+    const DbElementImage* element = FindDbElement(m_id);
+    *stamp = element ? element->stamp : 0;
+    return element || FindTable(m_id) ? S_OK : E_FAIL;
+  }
 
 private:
   ~TableNode() = default;
@@ -177,8 +203,11 @@ private:
 } // namespace
 
 IKyDbNode* OpenDbTableNode(const DbId& id) {
-  const Table* t = FindTable(id.AsBits());
-  return t ? static_cast<IKyDbNode*>(new TableNode(t->image.name, id.AsBits())) : nullptr;
+  if (const Table* t = FindTable(id.AsBits()))
+    return new TableNode(t->image.name, id.AsBits());
+  if (const DbElementImage* element = FindDbElement(id.AsBits()))
+    return new TableNode(element->name, id.AsBits());
+  return nullptr;
 }
 
 void ResetDbTables() { Tables().clear(); }

@@ -256,8 +256,15 @@ IXMLDOMNode* StylesNodeOf(int standard);
 void ResetStyleDb();
 // The node with a table of that id (with a reference), or null; every table forgotten
 // (DbTables.cpp).
+// The node of a database element: one with a table, an element of a folder, or both.
 IKyDbNode* OpenDbTableNode(const DbId& id);
 void ResetDbTables();
+// Folders and their elements (DbFolders.cpp).
+const DbElementImage* FindDbElement(ULONGLONG id);
+IKyDbFolder* OpenDbFolder(const WCHAR* path);
+// The folder whose id that is (a folder's id is fixed by its path).
+IKyDbFolder* OpenDbFolderById(const DbId& id);
+void ResetDbFolders();
 
 // The measuring object of the drawing target (DrawTarget.cpp), with one reference.
 IKyObject* NewTextMeasure();

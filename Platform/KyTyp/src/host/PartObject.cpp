@@ -197,6 +197,40 @@ public:
     Record("IKyPartObject::getFlags", {ArgWorkId(m_id)});
     return m_flags;
   }
+  HRESULT getParameters(EntityParamArray& list, int which) override {
+    Record("IKyPartObject::getParameters", {ArgWorkId(m_id), ArgInt(which)});
+    if (const HRESULT failure = TakeCallFailure("IKyPartObject::getParameters"); FAILED(failure))
+      return failure;
+    if (which != 0 && which != 1)
+      return E_INVALIDARG;
+    list.RemoveAll();
+    for (const ParamImage& image : which == 0 ? m_params : m_secondParams)
+      list.Add(ParamFromImage(image));
+    return S_OK;
+  }
+  HRESULT setParameters(const EntityParamArray& list, int mode) override {
+    Record("IKyPartObject::setParameters", {ArgWorkId(m_id), ArgInt(list.GetSize()), ArgInt(mode)});
+    if (const HRESULT failure = TakeCallFailure("IKyPartObject::setParameters"); FAILED(failure))
+      return failure;
+    if (mode != 1 && mode != 2 && mode != 3)
+      return E_INVALIDARG;
+    std::vector<ParamImage> target = mode == 2 ? m_secondParams : m_params;
+    for (int i = 0; i < list.GetSize(); ++i) {
+      const ParamImage image = ImageFromParam(list[i]);
+      if (image.name.empty())
+        return E_INVALIDARG;
+      bool replaced = false;
+      for (auto it = target.rbegin(); it != target.rend() && !replaced; ++it)
+        if (it->name == image.name) {
+          *it = image;
+          replaced = true;
+        }
+      if (!replaced)
+        target.push_back(image);
+    }
+    (mode == 2 ? m_secondParams : m_params) = std::move(target);
+    return S_OK;
+  }
   HRESULT setParam(const EntityParam& param) override {
     const std::u16string name = ToU16(param.m_strName);
     Record("IKyPartObject::setParam", {ArgWorkId(m_id), ArgText(param.m_strName), ArgInt(param.m_nType)});
@@ -409,6 +443,7 @@ public:
     part.flagWords[1] = m_flagWords[1];
     part.properties = m_properties;
     part.linkRecords.assign(m_linkRecords.GetData(), m_linkRecords.GetData() + m_linkRecords.GetSize());
+    part.secondParams = m_secondParams;
     image.part = part;
     Load(image);
     return S_OK;
@@ -525,6 +560,7 @@ public:
     part.flagWords[1] = m_flagWords[1];
     part.properties = m_properties;
     part.linkRecords.assign(m_linkRecords.GetData(), m_linkRecords.GetData() + m_linkRecords.GetSize());
+    part.secondParams = m_secondParams;
     image.part = part;
   }
   void Load(const EntityImage& image) {
@@ -564,14 +600,39 @@ public:
     m_linkRecords.RemoveAll();
     for (const KyPartLinkRecord& r : part.linkRecords)
       m_linkRecords.Add(r);
+    m_secondParams = part.secondParams;
   }
 
   void SetId(const kyrWorkID& id) { m_id = id; }
   std::vector<kyrWorkID> Links() const { return {m_links.GetData(), m_links.GetData() + m_links.GetSize()}; }
 
 private:
+  static EntityParam ParamFromImage(const ParamImage& image) {
+    EntityParam param;
+    param.m_strName = image.name.c_str();
+    param.m_nType = image.type;
+    param.m_point.set(image.point[0], image.point[1], image.point[2]);
+    param.m_vector.set(image.vector[0], image.vector[1], image.vector[2]);
+    param.m_dValue = image.number;
+    param.m_strText = image.text.c_str();
+    param.m_nExtra = image.extra;
+    return param;
+  }
+  static ParamImage ImageFromParam(const EntityParam& param) {
+    ParamImage image;
+    image.name = ToU16(param.m_strName);
+    image.type = param.m_nType;
+    image.point[0] = param.m_point.x, image.point[1] = param.m_point.y, image.point[2] = param.m_point.z;
+    image.vector[0] = param.m_vector.x, image.vector[1] = param.m_vector.y, image.vector[2] = param.m_vector.z;
+    image.number = param.m_dValue;
+    image.text = ToU16(param.m_strText);
+    image.extra = param.m_nExtra;
+    return image;
+  }
+
   kyrWorkID m_id;
   std::vector<ParamImage> m_params;
+  std::vector<ParamImage> m_secondParams;
   kyrWorkIDArray m_links;
   KyrArray<KyPartLinkRecord> m_linkRecords;
   KyrArray<BYTE> m_exData;

@@ -187,10 +187,16 @@ public:
       return object;
     if (IKyDbNode* node = OpenDbTableNode(id))
       return node;
+    if (IKyDbFolder* folder = OpenDbFolderById(id))
+      return folder;
     for (const auto& [nodeName, nodeId] : GetState().browserNodes)
       if (nodeId == id)
         return new DbNode(nodeName, nodeId);
     return nullptr;
+  }
+  IKyDbFolder* openPath(const WCHAR* path, DWORD reserved1, DWORD reserved2) override {
+    Record("IKyBrowser::openPath", {ArgText(path), ArgHex(reserved1), ArgHex(reserved2)});
+    return OpenDbFolder(path);
   }
   HRESULT openNodeByName(BrowserRequest* request, KyrArray<IKyDbNode*>* chosen) override {
     Record("IKyBrowser::openNodeByName", {request ? u"kind " + ArgInt(request->m_folder.m_nKind) : u"null",
@@ -478,6 +484,7 @@ void ResetHost() {
   ResetStyleDb();
   ResetPartServices();
   ResetDbTables();
+  ResetDbFolders();
   ResetPdm();
   kycore::ResetDllVersions();
   PublishGlobals();

@@ -1,0 +1,268 @@
+// Folders of the host database and the elements they hold. A folder object names its
+// folder by path and looks it up on every call, so a folder removed or changed after it
+// was opened answers what is there now; an element list holds the ids the folder had when
+// it was asked.
+#include "HostState.h"
+
+#include <KyDbTypes.h>
+#include <KyrGeometry.h>
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace kytyp::host {
+namespace {
+
+constexpr DWORD kMaxPictureSide = 4096;
+
+struct FolderStore {
+  std::vector<DbFolderImage> folders;          // each after its parent
+  std::vector<DbElementImage> elements;        // in the order they were added
+  std::unordered_map<ULONGLONG, size_t> index; // element id -> position in elements
+
+  void Reindex() {
+    index.clear();
+    for (size_t i = 0; i < elements.size(); ++i)
+      index[elements[i].id] = i;
+  }
+};
+
+FolderStore& Store() {
+  static auto* store = new FolderStore();
+  return *store;
+}
+
+std::u16string ParentOf(const std::u16string& path) {
+  const size_t slash = path.rfind(u'/');
+  return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash);
+}
+
+std::u16string NameOf(const std::u16string& path) {
+  const size_t slash = path.rfind(u'/');
+  return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
+const DbFolderImage* FindFolder(const std::u16string& path) {
+  for (const DbFolderImage& folder : Store().folders)
+    if (folder.path == path)
+      return &folder;
+  return nullptr;
+}
+
+std::vector<const DbFolderImage*> ChildrenOf(const std::u16string& path) {
+  std::vector<const DbFolderImage*> children;
+  for (const DbFolderImage& folder : Store().folders)
+    if (ParentOf(folder.path) == path)
+      children.push_back(&folder);
+  return children;
+}
+
+// A folder's id: FNV-1a over its path, so that it stays the same when the database is
+// saved and read again.
+ULONGLONG FolderId(const std::u16string& path) {
+  ULONGLONG hash = 0xCBF29CE484222325ull;
+  for (char16_t c : path) {
+    hash = (hash ^ static_cast<ULONGLONG>(c & 0xFF)) * 0x100000001B3ull;
+    hash = (hash ^ static_cast<ULONGLONG>(c >> 8)) * 0x100000001B3ull;
+  }
+  return hash;
+}
+
+bool ValidPath(std::u16string_view path) {
+  if (path.empty() || path.front() == u'/' || path.back() == u'/')
+    return false;
+  return path.find(u"//") == std::u16string_view::npos;
+}
+
+class ElementList final : public Counted<IKyDbElementList, &IID_IKyDbElementList> {
+public:
+  explicit ElementList(std::vector<ULONGLONG> ids) : m_ids(std::move(ids)) {}
+  int getCount() override { return static_cast<int>(m_ids.size()); }
+  IDBElement* getAt(int index) override {
+    if (index < 0 || static_cast<size_t>(index) >= m_ids.size())
+      return nullptr;
+    IKyDbNode* node = OpenDbTableNode(DbIdFromBits(m_ids[static_cast<size_t>(index)]));
+    if (!node)
+      return nullptr;
+    IDBElement* element = nullptr;
+    node->QueryInterface(IID_IDBElement, reinterpret_cast<void**>(&element));
+    node->Release();
+    return element;
+  }
+
+private:
+  std::vector<ULONGLONG> m_ids;
+};
+
+class Folder final : public IKyDbFolder {
+public:
+  explicit Folder(std::u16string path) : m_path(std::move(path)) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out)
+      return E_POINTER;
+    *out = nullptr;
+    if (iid != IID_IUnknown && iid != IID_IKyDbNode && iid != IID_IKyDbFolder)
+      return E_NOINTERFACE;
+    *out = static_cast<IKyDbFolder*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG refs = --m_refs;
+    if (refs == 0)
+      delete this;
+    return refs;
+  }
+
+  HRESULT getName(KyrStringW* name) override {
+    if (!name)
+      return E_POINTER;
+    *name = NameOf(m_path).c_str();
+    return S_OK;
+  }
+  HRESULT getId(DbId* id) override {
+    if (!id)
+      return E_POINTER;
+    *id = DbIdFromBits(FolderId(m_path));
+    return S_OK;
+  }
+  int getChildCount() override { return static_cast<int>(ChildrenOf(m_path).size()); }
+  IKyDbFolder* getChild(int index) override {
+    const std::vector<const DbFolderImage*> children = ChildrenOf(m_path);
+    if (index < 0 || static_cast<size_t>(index) >= children.size())
+      return nullptr;
+    return new Folder(children[static_cast<size_t>(index)]->path);
+  }
+  IKyDbFolder* findChild(const WCHAR* name) override {
+    if (!name)
+      return nullptr;
+    const std::u16string path = m_path + u"/" + ToU16(name);
+    return FindFolder(path) ? new Folder(path) : nullptr;
+  }
+  IKyDbElementList* getElements(const BrowserFolderQuery& /*query*/) override {
+    if (!FindFolder(m_path))
+      return nullptr;
+    std::vector<ULONGLONG> ids;
+    for (const DbElementImage& element : Store().elements)
+      if (element.folder == m_path)
+        ids.push_back(element.id);
+    return new ElementList(std::move(ids));
+  }
+  HRESULT getCaption(KyrStringW* caption) override {
+    if (!caption)
+      return E_POINTER;
+    const DbFolderImage* folder = FindFolder(m_path);
+    *caption = folder ? folder->caption.c_str() : u"";
+    return folder ? S_OK : E_FAIL;
+  }
+  int getValue() override {
+    const DbFolderImage* folder = FindFolder(m_path);
+    return folder ? folder->value : 0;
+  }
+
+private:
+  ~Folder() = default;
+  std::u16string m_path;
+  ULONG m_refs = 1;
+};
+
+} // namespace
+
+const DbElementImage* FindDbElement(ULONGLONG id) {
+  const auto it = Store().index.find(id);
+  return it == Store().index.end() ? nullptr : &Store().elements[it->second];
+}
+
+IKyDbFolder* OpenDbFolder(const WCHAR* path) {
+  if (!path)
+    return nullptr;
+  const std::u16string text = ToU16(path);
+  return FindFolder(text) ? new Folder(text) : nullptr;
+}
+
+IKyDbFolder* OpenDbFolderById(const DbId& id) {
+  for (const DbFolderImage& folder : Store().folders)
+    if (FolderId(folder.path) == id.AsBits())
+      return new Folder(folder.path);
+  return nullptr;
+}
+
+void ResetDbFolders() {
+  Store().folders.clear();
+  Store().elements.clear();
+  Store().index.clear();
+}
+
+} // namespace kytyp::host
+
+namespace kytyp {
+
+using namespace host;
+
+bool AddDbFolder(std::u16string_view path, std::u16string_view caption, int value) {
+  if (!ValidPath(path))
+    return false;
+  const std::u16string text(path);
+  const std::u16string parent = ParentOf(text);
+  if (FindFolder(text) || (!parent.empty() && !FindFolder(parent)))
+    return false;
+  Store().folders.push_back(DbFolderImage{text, std::u16string(caption), value});
+  return true;
+}
+
+bool AddDbElement(const DbElementImage& element) {
+  if (!FindFolder(element.folder) || FindDbElement(element.id))
+    return false;
+  if ((element.pictureWidth == 0) != (element.pictureHeight == 0) || element.pictureWidth > kMaxPictureSide ||
+      element.pictureHeight > kMaxPictureSide)
+    return false;
+  Store().index[element.id] = Store().elements.size();
+  Store().elements.push_back(element);
+  return true;
+}
+
+bool SetDbElementStamp(ULONGLONG id, ULONGLONG stamp) {
+  const auto it = Store().index.find(id);
+  if (it == Store().index.end())
+    return false;
+  Store().elements[it->second].stamp = stamp;
+  return true;
+}
+
+bool RemoveDbElement(ULONGLONG id) {
+  auto& elements = Store().elements;
+  const auto it = std::find_if(elements.begin(), elements.end(), [id](const DbElementImage& e) { return e.id == id; });
+  if (it == elements.end())
+    return false;
+  elements.erase(it);
+  Store().Reindex();
+  return true;
+}
+
+std::vector<DbFolderImage> DbFolders() { return Store().folders; }
+
+std::vector<DbElementImage> DbElements() {
+  std::vector<DbElementImage> ordered;
+  for (const DbFolderImage& folder : Store().folders)
+    for (const DbElementImage& element : Store().elements)
+      if (element.folder == folder.path)
+        ordered.push_back(element);
+  return ordered;
+}
+
+bool SetDbFolders(const std::vector<DbFolderImage>& folders, const std::vector<DbElementImage>& elements) {
+  FolderStore kept = Store();
+  ResetDbFolders();
+  bool ok = true;
+  for (const DbFolderImage& folder : folders)
+    ok = ok && AddDbFolder(folder.path, folder.caption, folder.value);
+  for (const DbElementImage& element : elements)
+    ok = ok && AddDbElement(element);
+  if (!ok)
+    Store() = std::move(kept);
+  return ok;
+}
+
+} // namespace kytyp

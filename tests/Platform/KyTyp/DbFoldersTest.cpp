@@ -1,0 +1,184 @@
+// Folders of the host database and their elements: opened by path and by id, children and
+// elements in order, what an element answers (name, text, picture, stamp, its table), and
+// what the host's setters refuse.
+#include <KyDbTypes.h>
+#include <KyManagers.h>
+#include <KyTypHost.h>
+#include <KyrGeometry.h>
+#include <kywin/testing.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::u16string U16(const KyrStringW& text) { return std::u16string(static_cast<const WCHAR*>(text)); }
+
+kytyp::DbElementImage Element(ULONGLONG id, const std::u16string& folder, const std::u16string& name) {
+  kytyp::DbElementImage e;
+  e.id = id;
+  e.folder = folder;
+  e.name = name;
+  e.text = name + u"!";
+  e.stamp = id * 3;
+  return e;
+}
+
+class DbFolders : public ::testing::Test {
+protected:
+  void SetUp() override {
+    kywin::ResetAll();
+    kytyp::ResetHost();
+    ASSERT_TRUE(kytyp::AddDbFolder(u"Root", u"The root", 7));
+    ASSERT_TRUE(kytyp::AddDbFolder(u"Root/b", u"B", 2));
+    ASSERT_TRUE(kytyp::AddDbFolder(u"Root/a", u"A", 1));
+    ASSERT_TRUE(kytyp::AddDbFolder(u"Root/a/x", u"X", 0));
+    ASSERT_TRUE(kytyp::AddDbElement(Element(0x10, u"Root/a", u"second added first")));
+    ASSERT_TRUE(kytyp::AddDbElement(Element(0x11, u"Root/b", u"in b")));
+    ASSERT_TRUE(kytyp::AddDbElement(Element(0x12, u"Root/a", u"then this")));
+  }
+  void TearDown() override { kytyp::ResetHost(); }
+
+  static IKyDbFolder* Open(const WCHAR* path) { return gpKyBrowser->openPath(path, 0, 0); }
+};
+
+TEST_F(DbFolders, ChildrenAndElementsComeInTheOrderTheyWereAdded) {
+  IKyDbFolder* root = Open(u"Root");
+  ASSERT_NE(root, nullptr);
+  KyrStringW text;
+  ASSERT_EQ(root->getCaption(&text), S_OK);
+  EXPECT_EQ(U16(text), u"The root");
+  EXPECT_EQ(root->getValue(), 7);
+  ASSERT_EQ(root->getChildCount(), 2);
+  IKyDbFolder* b = root->getChild(0);
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(b->getName(&text), S_OK);
+  EXPECT_EQ(U16(text), u"b");
+  EXPECT_EQ(root->getChild(2), nullptr);
+  EXPECT_EQ(root->getChild(-1), nullptr);
+  IKyDbFolder* a = root->findChild(u"a");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->getChildCount(), 1);
+  EXPECT_EQ(root->findChild(u"c"), nullptr);
+  BrowserFolderQuery query;
+  IKyDbElementList* list = a->getElements(query);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->getCount(), 2);
+  IDBElement* element = list->getAt(1);
+  ASSERT_NE(element, nullptr);
+  ASSERT_EQ(element->getName(&text), S_OK);
+  EXPECT_EQ(U16(text), u"then this");
+  ASSERT_EQ(element->getText(&text), S_OK);
+  EXPECT_EQ(U16(text), u"then this!");
+  ULONGLONG stamp = 0;
+  ASSERT_EQ(element->getStamp(&stamp), S_OK);
+  EXPECT_EQ(stamp, 0x36u);
+  DbId id;
+  ASSERT_EQ(element->getId(&id), S_OK);
+  EXPECT_EQ(id, kytyp::DbIdFromBits(0x12));
+  CxImage image;
+  image.Create(3, 3);
+  ASSERT_EQ(element->getImage(&image), S_OK);
+  EXPECT_FALSE(image.IsValid());
+  EXPECT_EQ(element->getTable(0, 0, 0), nullptr);
+  EXPECT_EQ(list->getAt(2), nullptr);
+  element->Release();
+  list->Release();
+  a->Release();
+  b->Release();
+  root->Release();
+  EXPECT_EQ(Open(u"Root/c"), nullptr);
+  EXPECT_EQ(Open(nullptr), nullptr);
+}
+
+TEST_F(DbFolders, ElementsAndFoldersOpenById) {
+  IKyDbNode* node = gpKyBrowser->openNodeById(nullptr, kytyp::DbIdFromBits(0x11), 0);
+  ASSERT_NE(node, nullptr);
+  IDBElement* element = nullptr;
+  ASSERT_EQ(node->QueryInterface(IID_IDBElement, reinterpret_cast<void**>(&element)), S_OK);
+  ULONGLONG stamp = 0;
+  EXPECT_EQ(element->getStamp(&stamp), S_OK);
+  EXPECT_EQ(stamp, 0x33u);
+  // A stamp changed or the element removed after the node was opened shows at once.
+  ASSERT_TRUE(kytyp::SetDbElementStamp(0x11, 5));
+  EXPECT_EQ(element->getStamp(&stamp), S_OK);
+  EXPECT_EQ(stamp, 5u);
+  ASSERT_TRUE(kytyp::RemoveDbElement(0x11));
+  EXPECT_EQ(element->getStamp(&stamp), E_FAIL);
+  element->Release();
+  node->Release();
+  EXPECT_EQ(gpKyBrowser->openNodeById(nullptr, kytyp::DbIdFromBits(0x11), 0), nullptr);
+
+  IKyDbFolder* a = Open(u"Root/a");
+  DbId folderId;
+  ASSERT_EQ(a->getId(&folderId), S_OK);
+  a->Release();
+  IKyDbNode* byId = gpKyBrowser->openNodeById(nullptr, folderId, 0);
+  ASSERT_NE(byId, nullptr);
+  IKyDbFolder* folder = nullptr;
+  ASSERT_EQ(byId->QueryInterface(IID_IKyDbFolder, reinterpret_cast<void**>(&folder)), S_OK);
+  BrowserFolderQuery query;
+  IKyDbElementList* list = folder->getElements(query);
+  EXPECT_EQ(list->getCount(), 2);
+  list->Release();
+  folder->Release();
+  byId->Release();
+}
+
+TEST_F(DbFolders, AnElementWithATableAnswersBoth) {
+  kytyp::DbElementImage e = Element(0x20, u"Root/b", u"bends");
+  e.pictureWidth = 4;
+  e.pictureHeight = 2;
+  ASSERT_TRUE(kytyp::AddDbElement(e));
+  ASSERT_TRUE(kytyp::AddDbTable(0x20, 1));
+  ASSERT_TRUE(kytyp::AddDbTableRow(0x20, {kytyp::DbCell{false, 45.0, u""}}));
+  IKyDbFolder* b = Open(u"Root/b");
+  BrowserFolderQuery query;
+  IKyDbElementList* list = b->getElements(query);
+  ASSERT_EQ(list->getCount(), 2);
+  IDBElement* element = list->getAt(1);
+  KyrStringW name;
+  element->getName(&name);
+  EXPECT_EQ(U16(name), u"bends");
+  CxImage image;
+  element->getImage(&image);
+  EXPECT_EQ(image.GetWidth(), 4u);
+  EXPECT_EQ(image.GetHeight(), 2u);
+  IDBTable* table = element->getTable(0, 0, 0);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->getNumber(0, 0), 45.0);
+  table->Release();
+  element->Release();
+  list->Release();
+  b->Release();
+}
+
+TEST_F(DbFolders, TheSettersRefuseWhatDoesNotFit) {
+  EXPECT_FALSE(kytyp::AddDbFolder(u"Root/a", u"again", 0)); // exists
+  EXPECT_FALSE(kytyp::AddDbFolder(u"Nope/a", u"", 0));      // no parent
+  EXPECT_FALSE(kytyp::AddDbFolder(u"Root//a", u"", 0));     // empty name
+  EXPECT_FALSE(kytyp::AddDbFolder(u"", u"", 0));
+  EXPECT_FALSE(kytyp::AddDbFolder(u"Root/", u"", 0));
+  EXPECT_FALSE(kytyp::AddDbElement(Element(0x10, u"Root/b", u"same id")));
+  EXPECT_FALSE(kytyp::AddDbElement(Element(0x30, u"Root/none", u"no folder")));
+  kytyp::DbElementImage half = Element(0x31, u"Root/b", u"half a picture");
+  half.pictureWidth = 5;
+  EXPECT_FALSE(kytyp::AddDbElement(half));
+  EXPECT_FALSE(kytyp::SetDbElementStamp(0x99, 1));
+  EXPECT_FALSE(kytyp::RemoveDbElement(0x99));
+  // A replacement that does not fit leaves the database as it was.
+  const auto folders = kytyp::DbFolders();
+  EXPECT_FALSE(kytyp::SetDbFolders({{u"X/y", u"", 0}}, {}));
+  EXPECT_EQ(kytyp::DbFolders(), folders);
+  // Elements come out folder by folder.
+  const auto elements = kytyp::DbElements();
+  ASSERT_EQ(elements.size(), 3u);
+  EXPECT_EQ(elements[0].id, 0x11u); // Root/b was added before Root/a
+  EXPECT_EQ(elements[1].id, 0x10u);
+  EXPECT_EQ(elements[2].id, 0x12u);
+  ASSERT_TRUE(kytyp::SetDbFolders(kytyp::DbFolders(), elements));
+  EXPECT_EQ(kytyp::DbElements(), elements);
+}
+
+} // namespace
