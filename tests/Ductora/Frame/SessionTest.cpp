@@ -133,7 +133,8 @@ TEST(DuctoraSession, EntryPointsNotBuiltYetSayNotImplemented) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::vector<std::string> lines = Section(r.out, "<run>", "<end>");
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "debug: kyrCmdPiping stand-in: Execute mode 1 entity {00000000-0000-0000-0000-000000000000}");
+  // Without a document the run ends after loading: there is no 3D model to route in.
+  EXPECT_EQ(lines[0], "debug: kyrCmdPiping stand-in: LoadJointCatalogue");
   EXPECT_EQ(lines[1], "debug: Ductora: URP_ModifyRoute is not implemented yet");
 }
 

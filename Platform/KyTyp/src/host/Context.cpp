@@ -513,6 +513,10 @@ public:
       names.Add(KyrStringW(name.c_str()));
     return S_OK;
   }
+  HRESULT runCommand(const WCHAR* name, bool wait, int first, int second, int third) override {
+    Record("IKyContext::runCommand", {ArgText(name), ArgInt(wait), ArgInt(first), ArgInt(second), ArgInt(third)});
+    return name ? S_OK : E_POINTER;
+  }
 };
 
 } // namespace
