@@ -22,15 +22,15 @@ void TraceGraphicsError(int line) {
 
 // The geometry kind of each preview item, in RoutePreviewItem order.
 const int kItemKinds[RPI_COUNT] = {
-    KYRGEOM_LINE,     KYRGEOM_ARC,      KYRGEOM_ARROW,     KYRGEOM_POINT,    KYRGEOM_SPHERE,    KYRGEOM_LINE,
-    KYRGEOM_LINE,     KYRGEOM_LINE,     KYRGEOM_SPHERE,    KYRGEOM_SPHERE,   KYRGEOM_SPHERE,    KYRGEOM_TRIANGLE,
-    KYRGEOM_ARROW,    KYRGEOM_ARROW,    KYRGEOM_ARROW,     KYRGEOM_TRIANGLE, KYRGEOM_TRIANGLE,  KYRGEOM_TRIANGLE,
-    KYRGEOM_TORUS,    KYRGEOM_CYLINDER, KYRGEOM_TEXT,      KYRGEOM_LINE,     KYRGEOM_DIMENSION, KYRGEOM_POINT,
-    KYRGEOM_LINE,     KYRGEOM_ARC,      KYRGEOM_POINT};
+    KYRGEOM_LINE,  KYRGEOM_ARC,      KYRGEOM_ARROW,  KYRGEOM_POINT,    KYRGEOM_SPHERE,    KYRGEOM_LINE,
+    KYRGEOM_LINE,  KYRGEOM_LINE,     KYRGEOM_SPHERE, KYRGEOM_SPHERE,   KYRGEOM_SPHERE,    KYRGEOM_TRIANGLE,
+    KYRGEOM_ARROW, KYRGEOM_ARROW,    KYRGEOM_ARROW,  KYRGEOM_TRIANGLE, KYRGEOM_TRIANGLE,  KYRGEOM_TRIANGLE,
+    KYRGEOM_TORUS, KYRGEOM_CYLINDER, KYRGEOM_TEXT,   KYRGEOM_LINE,     KYRGEOM_DIMENSION, KYRGEOM_POINT,
+    KYRGEOM_LINE,  KYRGEOM_ARC,      KYRGEOM_POINT};
 
 // The marker group: the moved-point sphere, the plane spheres, the axis lines, the target plane.
-const int kMarkerGroup[] = {RPI_MOVED_SPHERE,   RPI_PLANE_SPHERE_1, RPI_PLANE_SPHERE_2, RPI_PLANE_SPHERE_3,
-                            RPI_AXIS_X,         RPI_AXIS_Y,         RPI_AXIS_Z,         RPI_TARGET_PLANE};
+const int kMarkerGroup[] = {RPI_MOVED_SPHERE, RPI_PLANE_SPHERE_1, RPI_PLANE_SPHERE_2, RPI_PLANE_SPHERE_3,
+                            RPI_AXIS_X,       RPI_AXIS_Y,         RPI_AXIS_Z,         RPI_TARGET_PLANE};
 
 bool Finite(double value) { return std::isfinite(value); }
 
@@ -182,17 +182,17 @@ HRESULT Redraw(IKyPreview* preview, bool redraw) {
 
 } // namespace
 
-#define NEED_ITEMS(...)                                                                                                \
-  do {                                                                                                                 \
-    if (!m_pPreview) {                                                                                                 \
-      TraceGraphicsError(__LINE__);                                                                                    \
-      return E_POINTER;                                                                                                \
-    }                                                                                                                  \
-    for (int needed : {__VA_ARGS__})                                                                                   \
-      if (!m_previewItems[needed]) {                                                                                   \
-        TraceGraphicsError(__LINE__);                                                                                  \
-        return E_POINTER;                                                                                              \
-      }                                                                                                                \
+#define NEED_ITEMS(...)               \
+  do {                                \
+    if (!m_pPreview) {                \
+      TraceGraphicsError(__LINE__);   \
+      return E_POINTER;               \
+    }                                 \
+    for (int needed : {__VA_ARGS__})  \
+      if (!m_previewItems[needed]) {  \
+        TraceGraphicsError(__LINE__); \
+        return E_POINTER;             \
+      }                               \
   } while (0)
 
 HRESULT kyrCmdPiping::ShowMarkerPreview() {
@@ -312,8 +312,8 @@ HRESULT kyrCmdPiping::ShowPlanePreview(bool visible, bool redraw) {
   case 3: normal = m_state.m_ucsX; break;
   default: break;
   }
-  const bool intersect =
-      m_state.m_nBasePlane >= 1 && m_state.m_nBasePlane <= 3 && !(m_state.m_nAxisChoice >= 1 && m_state.m_nAxisChoice <= 3);
+  const bool intersect = m_state.m_nBasePlane >= 1 && m_state.m_nBasePlane <= 3 &&
+                         !(m_state.m_nAxisChoice >= 1 && m_state.m_nAxisChoice <= 3);
   double half = 5000.0;
   for (int i = 0; i < 3; ++i) {
     kyrGeomEntArray& line = *PreviewArray(lines[i]);

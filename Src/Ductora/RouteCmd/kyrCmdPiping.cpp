@@ -505,16 +505,15 @@ HRESULT kyrCmdPiping::LoadRoute(IKyrStream* header, IKyrStream* geometry, IKyrSt
     pipeline.m_dMinBendRadius = PipeDisplaySettings.minBendRatio * outer;
     pipeline.m_dMinStraight = PipeDisplaySettings.minStraightRatio * outer;
   }
-  if (!m_pRouteEntity) {
-    MergePipelineSettings();
-    SelectStartTube();
-    KyGeVector3d x, y, z;
-    m_routeManager.GetBaseCoordinateSystem(m_state.m_ucsOrigin, x, y, z);
-    m_state.m_ucsX = x;
-    m_state.m_ucsY = y;
-    m_state.m_ucsZ = z;
-    m_state.m_currentDirection = x;
-  } else {
+  MergePipelineSettings();
+  SelectStartTube();
+  KyGeVector3d x, y, z;
+  m_routeManager.GetBaseCoordinateSystem(m_state.m_ucsOrigin, x, y, z);
+  m_state.m_ucsX = x;
+  m_state.m_ucsY = y;
+  m_state.m_ucsZ = z;
+  m_state.m_currentDirection = x;
+  if (m_pRouteEntity) {
     const RouteHeader& h = m_routeManager.GetHeader();
     m_state.m_nCurrentPoint = h.m_nCurrentPoint;
     m_state.m_nCurrentSegment = h.m_nCurrentSegment;

@@ -12,8 +12,8 @@
 
 struct RouteWizardLog {
   std::vector<std::string> calls;
-  std::map<int, bool> buttons;   // check states by control id; unchecked when absent
-  std::map<int, double> values;  // edit values by control id; 0 when absent
+  std::map<int, bool> buttons;  // check states by control id; unchecked when absent
+  std::map<int, double> values; // edit values by control id; 0 when absent
   bool popupShown = false;
   bool measureDown = false;
 
