@@ -203,7 +203,7 @@ HRESULT kyrCmdPiping::ShowMarkerPreview() {
   PreviewArray(RPI_MEASURE_LINES)->init(lines, KYRGEOM_LINE);
   PreviewArray(RPI_MEASURE_DIMENSIONS)->init(dimensions, KYRGEOM_DIMENSION);
   PreviewArray(RPI_MEASURE_POINT)->init(1, KYRGEOM_POINT);
-  return S_OK;
+  return ResetArrowColours();
 }
 
 HRESULT kyrCmdPiping::ShowAllPreview(bool visible) {
@@ -266,12 +266,14 @@ HRESULT kyrCmdPiping::ShowPointPreview(bool visible, bool redraw) {
   if (marker.GetSize() != 1)
     marker.init(1, KYRGEOM_POINT);
   marker[0].setPoint(m_startPoint);
+  marker.setColor(0xFF0000);
   marker.setVisible(visible);
   kyrGeomEntArray& arrow = *PreviewArray(RPI_START_ARROW);
   if (m_bStartDirectionKnown) {
     if (arrow.GetSize() != 1)
       arrow.init(1, KYRGEOM_ARROW);
     arrow[0].setArrow(m_startPoint, m_startDirection.normal() * 100.0, 100.0, 10.0);
+    arrow.setColor(0xFF);
   }
   arrow.setVisible(visible && m_bStartDirectionKnown);
   return Redraw(m_pPreview, redraw);
@@ -327,6 +329,7 @@ HRESULT kyrCmdPiping::ShowPlanePreview(bool visible, bool redraw) {
       if (sphere.GetSize() != 1)
         sphere.init(1, KYRGEOM_SPHERE);
       sphere[0].setSphere(at, 10.0);
+      sphere.setColor(static_cast<DWORD>(PipeDisplaySettings.routePreview2Color));
       sphere.setVisible(true);
       half = std::max(half, centre.distanceTo(at));
     }
@@ -355,6 +358,7 @@ HRESULT kyrCmdPiping::ShowTargetPlanePreview(bool visible, bool redraw) {
     if (sphere.GetSize() != 1)
       sphere.init(1, KYRGEOM_SPHERE);
     sphere[0].setSphere(at, 10.0);
+    sphere.setColor(static_cast<DWORD>(PipeDisplaySettings.routePreview2Color));
     sphere.setVisible(true);
   }
   return Redraw(m_pPreview, redraw);
@@ -464,6 +468,11 @@ HRESULT kyrCmdPiping::DrawUcsGlyph(bool redraw) {
       square.init(2, KYRGEOM_TRIANGLE);
     square[0].setTriangle(o, o + a, o + a + b);
     square[1].setTriangle(o, o + a + b, o + b);
+  }
+  const DWORD arrowColours[3] = {0xFF, 0xFF00, 0xFF0000};
+  for (int i = 0; i < 3; ++i) {
+    PreviewArray(arrows[i])->setColor(arrowColours[i]);
+    PreviewArray(squares[i])->setColor(0xFFFF);
   }
   ShowPickPreview(true, false);
   UpdateModePreview();

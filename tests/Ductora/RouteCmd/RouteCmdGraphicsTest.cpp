@@ -242,7 +242,9 @@ TEST_F(RouteCmdGraphicsTest, ColoursAndModePreviewFollowTheSettingsAndTheMode) {
   ASSERT_EQ(command.ShowMarkerPreview(), S_OK);
   command.m_state.m_bBranchFromStart = 1;
   ASSERT_EQ(command.ApplyPreviewColours(), S_OK);
-  const auto colour = [&](int item, int index = 0) { return command.PreviewArray(item, false)->GetAt(index).getColor(); };
+  const auto colour = [&](int item, int index = 0) {
+    return command.PreviewArray(item, false)->GetAt(index).getColor();
+  };
   const struct {
     const char* name;
     int item;
@@ -273,8 +275,11 @@ TEST_F(RouteCmdGraphicsTest, ColoursAndModePreviewFollowTheSettingsAndTheMode) {
   const struct {
     int mode;
     bool branch, plane, segment, pick;
-  } modes[] = {{13, true, false, false, false}, {8, false, true, true, true},  {6, false, false, true, true},
-               {25, false, false, false, true}, {1, false, false, false, false}};
+  } modes[] = {{13, true, false, false, false},
+               {8, false, true, true, true},
+               {6, false, false, true, true},
+               {25, false, false, false, true},
+               {1, false, false, false, false}};
   command.PreviewArray(RPI_UCS_ARROW_X)->init(1, KYRGEOM_ARROW);
   command.PreviewArray(RPI_AXIS_X)->init(1, KYRGEOM_LINE);
   for (const auto& m : modes) {
@@ -323,10 +328,12 @@ TEST_F(RouteCmdGraphicsTest, TheFittingPictureIsTheOutlineTurnedToItsFacing) {
     KyGeVector3d facing;
     std::vector<KyGePoint3d> corners;
   } cases[] = {
-      {"six corners facing +Y", 0, false, KyGeVector3d(0, 1, 0),
+      {"six corners facing +Y",
+       0,
+       false,
+       KyGeVector3d(0, 1, 0),
        {P(70, 50), P(70, 110), P(80, 110), P(90, 80), P(120, 80), P(120, 50)}},
-      {"kind 1", 1, false, KyGeVector3d(0, 1, 0),
-       {P(70, 20), P(70, 80), P(80, 80), P(90, 50), P(120, 50), P(120, 20)}},
+      {"kind 1", 1, false, KyGeVector3d(0, 1, 0), {P(70, 20), P(70, 80), P(80, 80), P(90, 50), P(120, 50), P(120, 20)}},
       {"short", 1, true, KyGeVector3d(0, 1, 0), {P(70, 50), P(70, 60), P(90, 60), P(90, 50)}},
       {"short facing -X", 0, true, KyGeVector3d(-1, 0, 0), {P(100, 20), P(90, 20), P(90, 40), P(100, 40)}},
   };
