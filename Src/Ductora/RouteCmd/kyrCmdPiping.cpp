@@ -571,8 +571,10 @@ bool kyrCmdPiping::MergePipelineSettings() {
       for (int e = 0; e < category.m_entries.GetSize(); ++e)
         category.m_entries[e].m_nState = 0;
       bool chosen = false;
+      bool oldChosen = false;
       for (int o = 0; o < before->m_entries.GetSize(); ++o) {
         const FittingEntry& was = before->m_entries[o];
+        oldChosen = oldChosen || was.m_nState == 1;
         for (int e = 0; e < category.m_entries.GetSize(); ++e) {
           FittingEntry& now = category.m_entries[e];
           if (!(now.m_idReference == was.m_idReference))
@@ -594,7 +596,7 @@ bool kyrCmdPiping::MergePipelineSettings() {
           break;
         }
       }
-      if (!chosen && category.m_entries.GetSize() > 0)
+      if (!oldChosen && category.m_entries.GetSize() > 0)
         category.m_entries[0].m_nState = 1;
     }
   }
