@@ -455,12 +455,10 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"host",
        {[](Session& s, const std::string& a) { s.Host(a); },
         "host kind|type|flags|objflags|title|scaled|dll|standard|standards V | host drive LETTER DIR | host folder N "
-        "PATH | "
-        "host time "
-        "YYYY-MM-DDTHH:MM:SS.mmm | host view3d on|off",
+        "PATH | host time YYYY-MM-DDTHH:MM:SS.mmm | host view3d on|off | host doc3d N | host rebind on|off",
         "set the host's kind, type, flag word, title or a system library's version; map a drive letter to a folder; "
-        "set the path of a host folder id; "
-        "set the clock"}},
+        "set the path of a host folder id; set the clock; the active document's 3D type; whether previews may bind "
+        "their entities again"}},
       {"absent",
        {[](Session& s, const std::string& a) { s.ModuleAbsent(a, true); }, "absent MODULE",
         "make a host library look absent (e.g. kyrparser)"}},
@@ -902,11 +900,14 @@ void Session::Host(const std::string& args) {
     kytyp::SetObjManagerFlags(ParseWord(value, "object manager flags"));
   else if (key == "view3d" && (value == "on" || value == "off"))
     kytyp::SetView3dAvailable(value == "on");
+  else if (key == "doc3d")
+    kytyp::SetDocument3dType(ActiveDocumentOrFail("host doc3d"), ParseInt32(value, "3D document type"));
+  else if (key == "rebind" && (value == "on" || value == "off"))
+    kytyp::SetPreviewRebindRefused(value == "off");
   else
-    throw ScriptError(
-        "host needs kind, type, flags, objflags, title, scaled, dll, standard, standards, drive, folder, time, "
-        "fbv or view3d on|off, not '" +
-        key + "'");
+    throw ScriptError("host needs kind, type, flags, objflags, title, scaled, dll, standard, standards, drive, "
+                      "folder, time, fbv, view3d on|off, doc3d N or rebind on|off, not '" +
+                      key + "'");
 }
 
 // "YYYY-MM-DDTHH:MM:SS.mmm": the clock GetSystemTime reads from now on stands at that time.

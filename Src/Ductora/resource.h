@@ -10,6 +10,9 @@ constexpr UINT IDS_CANNOT_RESET_PATH = 1606;
 
 // Display name of the route entity class.
 constexpr UINT IDS_ROUTE = 57794;
+// The routing command: a stored pipeline type the catalogue lacks; a route's lost sketch.
+constexpr UINT IDS_UNKNOWN_PIPELINE_TYPE = 57795;
+constexpr UINT IDS_SKETCH_LOST = 57872;
 
 // The rows of the pipeline parameter list and their value texts.
 constexpr UINT IDS_DIAMETER = 57756;

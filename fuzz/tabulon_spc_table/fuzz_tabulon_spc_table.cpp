@@ -77,8 +77,9 @@ void Conversions(Bytes& in) {
   MObjPtr<CSpecification> specification = MakeSpecification(in.Next() % 5);
   const int id = specification->AddRecord(-1);
   CRecord* record = dynamic_cast<CRecord*>(specification->GetRecord(id));
-  static const int kFields[] = {SPC_FIELD_PARTITION, SPC_FIELD_POSITION, SPC_FIELD_NAME,    SPC_FIELD_COUNT,
-                                SPC_FIELD_MASS,      SPC_FIELD_PERFORMANCE, SPC_FIELD_FILE, SPC_FIELD_ADDITIONAL_PARTITION};
+  static const int kFields[] = {
+      SPC_FIELD_PARTITION, SPC_FIELD_POSITION,    SPC_FIELD_NAME, SPC_FIELD_COUNT,
+      SPC_FIELD_MASS,      SPC_FIELD_PERFORMANCE, SPC_FIELD_FILE, SPC_FIELD_ADDITIONAL_PARTITION};
   while (in.More()) {
     const int field = kFields[in.Next() % (sizeof(kFields) / sizeof(kFields[0]))];
     const std::u16string text = TextFrom(in);
@@ -131,7 +132,8 @@ void GridActions(Bytes& in) {
     const int id = specification->AddRecord(-1);
     IRecord* record = specification->GetRecord(id);
     const int pick = in.Next() % (partitions + 1);
-    record->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(pick < partitions ? specification->GetPartitionId(pick) : -1)));
+    record->SetValue(SPC_FIELD_PARTITION,
+                     KYRVariant(static_cast<LONG>(pick < partitions ? specification->GetPartitionId(pick) : -1)));
     record->SetValue(SPC_FIELD_POSITION, KYRVariant(static_cast<LONG>(in.Next() % 5)));
     record->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(static_cast<LONG>(static_cast<int>(in.Next() % 4) - 1)));
     record->SetValue(SPC_FIELD_NAME, KYRVariant(u"N"));
@@ -166,12 +168,27 @@ void GridActions(Bytes& in) {
         }
         break;
       }
-      case 2: grid.SelectItem(row, -1); grid.OnInsertRecord(); break;
-      case 3: grid.SelectItem(row, -1); grid.DeleteRecord(); break;
+      case 2:
+        grid.SelectItem(row, -1);
+        grid.OnInsertRecord();
+        break;
+      case 3:
+        grid.SelectItem(row, -1);
+        grid.DeleteRecord();
+        break;
       case 4: grid.MoveRecord(row, rows ? in.Next() % rows : 0, in.Next() % 2); break;
-      case 5: grid.SelectItem(row, -1); grid.OnCutRecord(); break;
-      case 6: grid.SelectItem(row, -1); grid.OnCopyRecord(); break;
-      case 7: grid.SelectItem(row, -1); grid.OnPasteRecord(); break;
+      case 5:
+        grid.SelectItem(row, -1);
+        grid.OnCutRecord();
+        break;
+      case 6:
+        grid.SelectItem(row, -1);
+        grid.OnCopyRecord();
+        break;
+      case 7:
+        grid.SelectItem(row, -1);
+        grid.OnPasteRecord();
+        break;
       case 8: grid.SwapRecords(row, rows ? in.Next() % rows : 0); break;
       default: grid.Reload(); break;
       }

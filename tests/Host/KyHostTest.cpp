@@ -544,9 +544,8 @@ TEST_F(KyHostTest, ServiceActionErrorsNameFileAndLine) {
       {"answer box maybe\n", "'maybe' is no message box answer"},
       {"answer pick p=1,2\n", "bad answer pick 'p=1,2'"},
       {"answer shrug\n", "answer needs box, dialog, pick"},
-      {"host colour 5\n",
-       "host needs kind, type, flags, objflags, title, scaled, dll, standard, standards, drive, folder, "
-       "time, fbv or view3d on|off"},
+      {"host colour 5\n", "host needs kind, type, flags, objflags, title, scaled, dll, standard, standards, drive, "
+                          "folder, time, fbv, view3d on|off, doc3d N or rebind on|off"},
       {"host time 2024-03-05 10:20:30\n", "host time needs YYYY-MM-DDTHH:MM:SS.mmm"},
       {"host time 2024-13-05T10:20:30.400\n", "host time needs YYYY-MM-DDTHH:MM:SS.mmm"},
       {"param 5 int64:1.5\n", "'int64:1.5' is no int64 value"},

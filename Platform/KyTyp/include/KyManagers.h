@@ -158,6 +158,11 @@ struct IKyPreview : IUnknown {
   virtual HRESULT add(IKyPreviewEntity* entity) = 0;
   // Shows or hides the whole preview.
   virtual HRESULT show(bool visible) = 0;
+  // The preview's own work id (what the 3D server knows it by).
+  virtual kyrWorkID getId() = 0;
+  // Asks whether the entities made earlier may be bound again by their ids (findEntity):
+  // S_OK when they may, E_FAIL when the host rebuilt its display since.
+  virtual HRESULT rebind() = 0;
 
 protected:
   ~IKyPreview() = default;
@@ -465,6 +470,11 @@ public:
   virtual HRESULT getView(IKyView** out) = 0;
   // The view the user works in, with a reference; E_FAIL (null) when the document shows none.
   virtual HRESULT getActiveView(IKyView** out) = 0;
+  // The kind of 3D document it is (1 automatic, 4 assembly; other kinds are parts, drawings
+  // and the like); refresh false takes the kind the host knows already.
+  virtual int getDocument3dType(bool refresh) = 0;
+  // The document's one graphics space (what previews attach to), with a reference.
+  virtual HRESULT getGraphicsSpace(IUnknown** out) = 0;
 };
 
 // A sheet format of a drawing: its name, the field names and properties of its title block,
@@ -624,6 +634,9 @@ struct IKyContext : IUnknown {
   virtual HRESULT readProfileValue(const WCHAR* section, const WCHAR* key, int index, KyrStringW* value) = 0;
   virtual HRESULT writeProfileValue(const WCHAR* section, const WCHAR* key, const WCHAR* value, int reserved,
                                     int listSize) = 0;
+  // Queues one of the host's own commands by name (wait: run it before the call returns);
+  // the three values are 0.
+  virtual HRESULT runCommand(const WCHAR* name, bool wait, int first, int second, int third) = 0;
 
 protected:
   ~IKyContext() = default;
@@ -846,6 +859,8 @@ struct IKy3dServer : IUnknown {
   virtual HRESULT showTransient(const kyrGeomEntArray& geometry, kyrWorkID* id) = 0;
   // Removes what was shown from that array; S_FALSE when nothing was.
   virtual HRESULT hideTransient(const kyrGeomEntArray& geometry) = 0;
+  // Takes a preview off the transient display by its id; S_FALSE when it was not on it.
+  virtual HRESULT hideTransient(const kyrWorkID& id) = 0;
 
 protected:
   ~IKy3dServer() = default;
@@ -878,6 +893,8 @@ struct IKyTextStyle : IUnknown {
   // The width of the first length characters of the text (all of it when length is negative).
   virtual double getTextWidth(const WCHAR* text, int length) = 0;
   virtual HRESULT setHeight(double height) = 0;
+  // The style's font face and its four switches (the plug-ins pass 0, 0, 1, 0).
+  virtual HRESULT setFont(const WCHAR* face, int first, int second, int third, int fourth) = 0;
 
 protected:
   ~IKyTextStyle() = default;
@@ -890,8 +907,12 @@ struct IKyStyleManager : IUnknown {
   // The element that describes the styles of a drafting standard in the host's drafting
   // standards (flags 1: the current standard), with a reference; null when there is none.
   virtual IXMLDOMNode* getStylesNode(int flags) = 0;
-  // The text style of that name with a reference; null with E_FAIL when there is none.
+  // The text style of that name with a reference (a null name: the current style); null
+  // with E_FAIL when there is none.
   virtual HRESULT getTextStyle(const WCHAR* name, IKyTextStyle** out) = 0;
+  // The text style of that name, made when the document has none, with a reference;
+  // E_INVALIDARG for a null or empty name.
+  virtual HRESULT createTextStyle(const WCHAR* name, IKyTextStyle** out) = 0;
   // The current text style's name (flags 0).
   virtual HRESULT selectTextStyle(KyrStringW* name, int flags) = 0;
   // The text styles' names in name order (emptied first).
@@ -940,6 +961,11 @@ struct IKy3dSite : IUnknown {
   // The active document's 3D assembly (an IKy3dAssembly, KyRouteAssembly.h) with a
   // reference; E_FAIL with null while the site is unavailable or no document is open.
   virtual HRESULT getActiveAssembly(IUnknown** out) = 0;
+  // A picture bounded by a closed outline (points in the XY plane, with its colour) as 3D
+  // entities along the reference axis at a scale, into entities (emptied first). The
+  // stand-in answers a triangle fan over the outline's corners.
+  virtual HRESULT convertImage(const KyrArray<KyGePoint3d, const KyGePoint3d&>& outline, DWORD color,
+                               const KyGeVector3d& axis, double factor, kyrGeomEntArray& entities) = 0;
 
 protected:
   ~IKy3dSite() = default;

@@ -544,6 +544,9 @@ KYTYP_API bool SetDocumentParam(const kyrWorkID& document, int id, const KYRVari
 KYTYP_API bool SetNamedData(const kyrWorkID& document, std::u16string_view name, std::vector<BYTE> bytes);
 // Makes a document a 3D model of the given model type (or a drawing again).
 KYTYP_API bool SetDocumentModel(const kyrWorkID& document, bool isModel, int modelType);
+// What the document's IKyDocument::getDocument3dType answers (4, an assembly, at start);
+// false for an unknown document.
+KYTYP_API bool SetDocument3dType(const kyrWorkID& document, int type);
 // Adds a sheet with properties to the document (the first added is the active one).
 KYTYP_API bool AddSheet(const kyrWorkID& document, std::u16string_view name,
                         const std::vector<std::pair<std::u16string, KYRVariant>>& properties);
@@ -672,6 +675,12 @@ KYTYP_API int TransientCount();
 // colour, visibility, transparency property). Preview entity ids are numbered from 1 since
 // the last reset.
 KYTYP_API std::vector<std::string> PreviewLines();
+// Whether previews refuse IKyPreview::rebind (as after the host rebuilt its display); off at
+// start and after a reset.
+KYTYP_API void SetPreviewRebindRefused(bool refused);
+// The 3D bridge's byte g_fInTransactionReactor (KYR4I.h) as it stood at each erasure of a
+// preview entity since the last take (-1: the bridge was not loaded).
+KYTYP_API std::vector<int> TakePreviewEraseBytes();
 
 // The 3D assembly of the active document (IKy3dSite::getActiveAssembly, while the site is
 // available, Set3dSiteAvailable). A sketch of that id, empty, in the active document's

@@ -51,6 +51,10 @@ KYWIN_STRING_TABLE = {
 
     {1033, IDS_ROUTE, u"Route"},
     {1049, IDS_ROUTE, u"Трасса"},
+    {1033, IDS_UNKNOWN_PIPELINE_TYPE,
+     u"In your database there is not Pipeline type that stored in opening route!\nAll settings will be "
+     u"ignored!\nContinue?"},
+    {1033, IDS_SKETCH_LOST, u"Sketch is lost!"},
 
     {1033, IDS_DIAMETER, u"Diameter"},
     {1033, IDS_WALL_THICKNESS, u"Wall thickness"},

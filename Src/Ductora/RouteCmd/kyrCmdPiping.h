@@ -2,15 +2,18 @@
 // short-lived command that the pipeline commander and the route services use for its route
 // manager and its load, merge, synchronisation and build steps.
 //
-// This is the command's stand-in until the interactive routing command and the route builder
-// exist: it owns the real route manager, route entity holder, start record copy, catalogue
-// and 3D assembly, but its run and its build steps only write a debug line
-// ("kyrCmdPiping stand-in: ...") and answer success, or what a test scripted
-// (RoutingCommandScript).
+// A run loads the route entity's five streams (or, for a new route, the settings kept in
+// the host settings section "KYR_Ductora"), runs the routing loop, and writes the route
+// back or rolls the host transaction back. The routing loop and the route from a tube are
+// not built yet: until they are, they act as a user who cancels at once (RunRouting,
+// RouteFromTube), and tests script them through RoutingCommandScript. The builder steps
+// (SyncWithHost, BuildTubes, ...) are still stand-ins that write a debug line
+// ("kyrCmdPiping stand-in: ...") and answer success or what a test scripted.
 #pragma once
 
 #include <windows.h>
 
+#include "RouteCmd/RouteWizardCallbacks.h"
 #include "RouteObj/RouteEntity.h"
 #include "RouteObj/RouteManager.h"
 #include "RouteTypes/RouteTypes.h"
@@ -22,29 +25,122 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 typedef MComQIPtr<IKyRouteEntity, &IID_IKyRouteEntity> RouteEntityHolder;
 
+// The command's preview items, in the order InitGraphics makes them.
+enum RoutePreviewItem : int {
+  RPI_SEGMENT_LINES,
+  RPI_SEGMENT_ARCS,
+  RPI_START_ARROW,
+  RPI_START_MARKER,
+  RPI_MOVED_SPHERE,
+  RPI_AXIS_X,
+  RPI_AXIS_Y,
+  RPI_AXIS_Z,
+  RPI_PLANE_SPHERE_1,
+  RPI_PLANE_SPHERE_2,
+  RPI_PLANE_SPHERE_3,
+  RPI_TARGET_PLANE,
+  RPI_UCS_ARROW_X,
+  RPI_UCS_ARROW_Y,
+  RPI_UCS_ARROW_Z,
+  RPI_UCS_SQUARE_XY,
+  RPI_UCS_SQUARE_XZ,
+  RPI_UCS_SQUARE_YZ,
+  RPI_COMPASS_RING,
+  RPI_COMPASS_TICKS,
+  RPI_COMPASS_LABELS,
+  RPI_MEASURE_LINES,
+  RPI_MEASURE_DIMENSIONS,
+  RPI_MEASURE_POINT,
+  RPI_MANAGER_LINES,
+  RPI_MANAGER_ARCS,
+  RPI_MANAGER_POINTS,
+  RPI_COUNT // 27
+};
+
+// The host ids kept for binding again: the space, the container and the items.
+inline constexpr int kRoutePreviewIdCount = 38;
+inline constexpr int kRoutePreviewSpaceId = 0;
+inline constexpr int kRoutePreviewContainerId = 1;
+inline constexpr int kRoutePreviewFirstItemId = 2;
+
+// The compass's tick size: the ticks' radius, their length 6t and the labels' offset 8t.
+inline constexpr double kCompassTickSize = 1.0;
+
 class kyrCmdPiping {
 public:
   DECLARE_KYRMEM_OPERATORS()
 
-  // Takes the active assembly as IKy3dAssembly (empty when none is active).
+  // Reads the host kind and type, sets the caption, makes or takes the preview text style,
+  // takes the active assembly as IKy3dAssembly and makes the commander and tube service.
   kyrCmdPiping();
   kyrCmdPiping(const kyrCmdPiping&) = delete;
   kyrCmdPiping& operator=(const kyrCmdPiping&) = delete;
+  // Erases the preview items that the object manager keeps, then the members.
   ~kyrCmdPiping();
 
+  // ---- The run ----
   // One run with a copy of the start record (a default one of mode 1 when null).
   int Execute(const RouteStartRecord* start);
   // Points the catalogue holder at the catalogue array and fills it.
   HRESULT LoadJointCatalogue();
-  // The five streams (any may be empty) into the command; always 0.
+  // The five streams (any may be null or empty) into the route manager. An empty stream is
+  // nothing stored; a non-empty one that fails to read is answered (and the route is left
+  // as far as it was read).
   HRESULT LoadRoute(IKyrStream* header, IKyrStream* geometry, IKyrStream* settings, IKyrStream* fittings,
                     IKyrStream* extra);
+  // The catalogue's settings of the route's pipeline type over the route's, keeping the
+  // chosen entries; false for pipeline type 0.
   bool MergePipelineSettings();
+  // Selects the start parameters' tube in the route's tube category; false when none.
+  bool SelectStartTube();
+  // The interactive loop (modes 1 and 3) and the route from a tube (mode 2); see the file
+  // comment.
+  int RunRouting();
+  int RouteFromTube();
+
+  // ---- Preview graphics ----
+  HRESULT InitGraphics();
+  HRESULT BindRouteObjects();
+  HRESULT ClearGraphics();
+  HRESULT ShowMarkerPreview();
+  HRESULT ShowAllPreview(bool visible);
+  HRESULT ShowCurrentSegment(bool visible, bool redraw);
+  HRESULT ShowPickPreview(bool visible, bool redraw);
+  HRESULT ShowPointPreview(bool visible, bool redraw);
+  HRESULT ShowAxesPreview(bool visible, bool redraw);
+  HRESULT ShowPlanePreview(bool visible, bool redraw);
+  HRESULT ShowTargetPlanePreview(bool visible, bool redraw);
+  HRESULT ShowDirectionPreview(bool visible, bool redraw);
+  HRESULT ShowBranchPreview(bool visible, bool redraw);
+  HRESULT ShowDimensionPreview(bool visible, bool redraw);
+  // E_INVALIDARG, nothing drawn, for a diameter that is not finite or not above 0.
+  HRESULT DrawCompass(bool redraw);
+  // Draws the compass from its record as it stands (DrawCompass first fills it from the
+  // display settings).
+  HRESULT RebuildCompass(bool redraw);
+  HRESULT DrawUcsGlyph(bool redraw);
+  HRESULT DrawPlaneGrid(double offset, bool redraw);
+  // The wizard's names of the same operations.
+  HRESULT ShowCompass(bool redraw) { return DrawCompass(redraw); }
+  HRESULT ShowUcsPreview(bool redraw) { return DrawUcsGlyph(redraw); }
+
+  // ---- Preview colours, mode preview and the fitting picture ----
+  HRESULT ApplyPreviewColours();
+  HRESULT ResetArrowColours();
+  void UpdateModePreview();
+  bool ShowPreview(bool show);
+  // E_FAIL without the preview container; E_INVALIDARG for sizes that are not finite or a
+  // zero facing direction.
+  HRESULT ShowFittingImage(bool show, bool redraw);
+
+  // ---- Builder steps (stand-ins) ----
   // Hands the route to the 3D assembly's sketch.
   HRESULT SyncWithHost();
   // Every point position and segment geometry of the two lists through the matrix; false when
@@ -58,16 +154,65 @@ public:
   bool UpdateFittings(bool reposition);
   bool UpdateReferencePipes();
 
+  // The preview item's array (for writing), or null when the item is not made.
+  kyrGeomEntArray* PreviewArray(int item, bool forWriting = true);
+
+  // ---- Members ----
+  MObjPtr<IUnknown> m_pPreviewSpace;
+  MObjPtr<IKyPreview> m_pPreview;
+  PreviewEntityPtr m_previewItems[RPI_COUNT];
+  kyrWorkID m_previewIds[kRoutePreviewIdCount];
+  int m_nHostKind = 0;
+  int m_nHostType = 0;
   KyRouteManager m_routeManager;
-  RouteEntityHolder m_pRouteEntity;
-  RouteStartRecord m_startRecord;
-  SketchAdapterPtr m_p3dAssembly;
+  std::unique_ptr<RouteWizardCallbacks> m_pWizard; // null without a wizard
   KyrArray<PipelineSettings>* m_pCatalogue = nullptr;
   KyrArray<PipelineSettings> m_catalogue;
+  RouteEntityHolder m_pRouteEntity;
+  BYTE m_bNewRoute = 1;
+  BYTE m_bStartCancelled = 0;
   // The sketch snapshot's points and segments as last handed to the assembly (host units).
   RoutePointEntryArray m_pointsBefore;
+  RoutePointEntryArray m_pointsAfter;
   RouteSegmentEntryArray m_segmentsBefore;
+  RouteSegmentEntryArray m_segmentsAfter;
+  SketchAdapterPtr m_p3dAssembly;
+  MObjPtr<IKyObject> m_pCommander;
+  MObjPtr<IKyObject> m_pTubeService;
+  // Start data of modes 2 and 3 and of the UCS modes: the picked plane (origin, normal) and
+  // the picked object's bounding block.
+  KyGePoint3d m_planeOrigin;
+  KyGeVector3d m_planeNormal{0.0, 0.0, 1.0};
+  kyrBoundBlock m_pickedBlock;
+  KyGePoint3d m_startPoint;
+  KyGeVector3d m_startDirection;
+  bool m_bStartDirectionKnown = false;
+  // Loop flags: the wizard ended the running pick (its restart request), leave the loop (its
+  // stop), a popup value completes the pick (its typed direction), write back at the end.
+  BYTE m_bInterrupt = 0;
+  BYTE m_bFinish = 0;
+  BYTE m_bValueTyped = 0;
+  BYTE m_bCommit = 0;
+  BYTE m_bPageChanged = 0; // set by the wizard; the loop does not read it
+  double m_dBendRadius = 0.0;
+  MObjPtr<IKyTextStyle> m_pTextStyle;
+  PendingPipelineChange m_pendingChange;
+  TubeReference m_startConnection;
+  TubeReference m_endConnection;
+  RouteStartRecord m_startRecord;
+  BYTE m_bFittingsSuppressed = 0;
+  BYTE m_bBuiltPartsShown = 1;
   KyrStringW m_caption;
+  RoutingState m_state;
+  // The fitting picture: sizes s1 and s2, placement kind (1: left of the anchor), short
+  // outline, anchor and facing direction; its array is made on first use.
+  double m_dPictureSize1 = 0.0;
+  double m_dPictureSize2 = 0.0;
+  int m_nPictureKind = 0;
+  BYTE m_bPictureShort = 0;
+  KyGePoint3d m_pictureAnchor;
+  KyGeVector3d m_pictureDirection{1.0, 0.0, 0.0};
+  PreviewEntityPtr m_pPictureItem;
 
   // ---- Route script functions, events sink and notification reactor ----
   // The catalogue tube of the pipeline type, tube type and series (the stand-in's tube table):
@@ -81,15 +226,6 @@ public:
   int ApplyNewDiameter(const PendingPipeChange* change);
   // Records the route's placed parts in its part records after the fittings were read.
   void RecordPlacedParts();
-  // Takes the preview down: the container and the space are let go and their ids forgotten.
-  HRESULT ClearGraphics();
-  // The run's preview container and the graphics space it draws in (the 3D server shows the
-  // space's array), with the ids kept for them.
-  typedef MComQIPtr<IKyPreview, &IID_IKyPreview> PreviewHolder;
-  PreviewHolder m_pPreviewContainer;
-  kyrWorkID m_idPreviewContainer;
-  kyrGeomEntArray m_previewSpace;
-  kyrWorkID m_idPreviewSpace;
   // ---- Fitting parameters and the pipeline size match (RouteCmd/kyrCmdPipingBuilder.cpp) ----
 
   // Writes the pipeline's options (mode 1) or the port sizes (mode 2) into a placed
@@ -106,19 +242,23 @@ public:
 void SortRoutePoints(RoutePointEntryArray& points);
 void SortRouteSegments(RouteSegmentEntryArray& segments);
 
-// What the stand-in answers and what it saw; tests set and read it, RoutingCommandScript()
-// gives the one instance. A failing operation answers its code (HRESULT operations) or false.
+// What the stand-ins of the routing loop and of the builder steps answer and what they saw;
+// tests set and read it, RoutingCommandStandIn() gives the one instance. A failing builder
+// step answers its code (HRESULT operations) or false.
 struct RoutingCommandScript {
-  int executeResult = 0;
-  // Each run takes the front id (when any) as its follow-up route.
+  // What the loop answers (unset: a user who cancels at once), and whether it sets the
+  // commit flag.
+  std::optional<int> loopResult;
+  bool commit = false;
+  // Each loop takes the front id (when any) as its follow-up route.
   std::deque<kyrWorkID> followUps;
   // Operation name (as in the debug line) to the code it answers.
   std::map<std::string, HRESULT> failures;
   // Called by every stand-in operation with its command, after its debug line.
   std::function<void(kyrCmdPiping&, const std::string&)> onCall;
-  // Called inside every run, while the command is the active one.
+  // Called inside every loop, while the command is the active one.
   std::function<void(kyrCmdPiping&)> duringExecute;
-  // The start records of the runs, and the operations called in order.
+  // The start records of the loops that ran, and the operations called in order.
   std::vector<RouteStartRecord> runs;
   std::vector<std::string> calls;
   // The sketch snapshot's points (id, position) at the last SyncWithHost.

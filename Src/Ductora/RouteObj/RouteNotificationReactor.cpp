@@ -63,7 +63,7 @@ bool KyRouteNotificationReactor::OnNotification(LONGLONG handle) {
     KyRouteManager& manager = command->m_routeManager;
     SetFlash(manager, record.m_segments, true);
     manager.ShowAll(true);
-    IKyPreview* preview = command->m_pPreviewContainer;
+    IKyPreview* preview = command->m_pPreview;
     if (!preview)
       preview = manager.GetPreview();
     if (preview)

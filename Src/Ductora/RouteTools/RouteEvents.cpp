@@ -242,9 +242,10 @@ HRESULT KyRouteEvents::OnEntityEvent(IKyObject* pObject, LONG_PTR, LONG_PTR) {
   if (!pObject)
     return E_INVALIDARG;
   const kyrWorkID id = pObject->getWorkId();
-  if (!kyrIsNullWorkID(command->m_idPreviewContainer) && id == command->m_idPreviewContainer) {
+  const kyrWorkID& container = command->m_previewIds[kRoutePreviewContainerId];
+  if (!kyrIsNullWorkID(container) && id == container) {
     if (gp3dServer)
-      gp3dServer->hideTransient(command->m_previewSpace);
+      gp3dServer->hideTransient(command->m_previewIds[kRoutePreviewSpaceId]);
     command->ClearGraphics();
   }
   return 0;

@@ -128,13 +128,13 @@ TEST(DuctoraSession, RouteTextHeightThroughTheHost) {
   EXPECT_EQ(lines[5], "param 16007 = int:500"); // stored as given; the compass limits it
 }
 
-TEST(DuctoraSession, EntryPointsNotBuiltYetSayNotImplemented) {
-  const Result r = RunKyhost("load Ductora\necho <run>\nrun route\nrun inshnode\necho <end>\n");
+TEST(DuctoraSession, RouteWithoutADocumentEndsAfterLoading) {
+  const Result r = RunKyhost("load Ductora\necho <run>\nrun route\necho <end>\n");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::vector<std::string> lines = Section(r.out, "<run>", "<end>");
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "debug: kyrCmdPiping stand-in: Execute mode 1 entity {00000000-0000-0000-0000-000000000000}");
-  EXPECT_EQ(lines[1], "debug: Ductora: the command \"inshnode\" is not implemented yet");
+  ASSERT_GE(lines.size(), 1u);
+  // Without a document the run ends after loading: there is no 3D model to route in.
+  EXPECT_EQ(lines[0], "debug: kyrCmdPiping stand-in: LoadJointCatalogue");
 }
 
 } // namespace

@@ -310,19 +310,17 @@ TEST_F(Startup, EntryPointsNotBuiltYetAnswerNotImplemented) {
   auto lines = kywin::TakeDebugOutput();
   for (const std::u16string& line : lines)
     EXPECT_EQ(line.find(u"is not implemented yet"), std::u16string::npos);
-  // The route commands reach the routing command's stand-in; the import is cancelled in its
-  // file dialog.
+  // The route commands run a routing command (without a document it ends after loading); the
+  // import is cancelled in its file dialog.
   const struct {
     const char16_t* command;
     const char16_t* line;
-  } routes[] = {
-      {u"route", u"kyrCmdPiping stand-in: Execute mode 1 entity {00000000-0000-0000-0000-000000000000}\n"},
-      {u"testStartPL", u"kyrCmdPiping stand-in: Execute mode 3 entity {00000000-0000-0000-0000-000000000000}\n"}};
+  } routes[] = {{u"route", u"kyrCmdPiping stand-in: LoadJointCatalogue\n"},
+                {u"testStartPL", u"kyrCmdPiping stand-in: LoadJointCatalogue\n"}};
   for (const auto& r : routes) {
     EXPECT_EQ(kytyp::RunCommand(r.command, argument), S_OK);
     lines = kywin::TakeDebugOutput();
-    ASSERT_GE(lines.size(), 1u);
-    EXPECT_EQ(lines[0], r.line);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), r.line), lines.end()) << "a routing command ran";
   }
   EXPECT_EQ(kytyp::RunCommand(u"ImportPDMStubes", argument), S_OK);
   EXPECT_TRUE(kywin::TakeDebugOutput().empty());

@@ -107,6 +107,7 @@ TEST_F(PipelineCommanderTest, StartParametersOutsideTheirRangeStartNothing) {
 
 TEST_F(PipelineCommanderTest, AStartFromAPipeRunsModeTwoWithItsOwnCopyOfTheSettings) {
   Commander commander;
+  RoutingCommandStandIn().loopResult = 0;
   const std::vector<BYTE> bytes = {9, 8, 7, 6};
   RouteStreamHolder settings = StreamWith(bytes);
   EXPECT_EQ(commander->startRouteFromPipe(ValidStart(), ObjectId(1), settings), S_OK);
@@ -125,9 +126,9 @@ TEST_F(PipelineCommanderTest, StartsAnswerWhatTheRunDid) {
   Commander commander;
   EXPECT_EQ(commander->startRoute(ValidStart()), S_OK);
   EXPECT_EQ(RoutingCommandStandIn().runs.back().m_nMode, 3);
-  RoutingCommandStandIn().executeResult = 1;
+  RoutingCommandStandIn().loopResult = 1;
   EXPECT_EQ(commander->startRoute(ValidStart()), S_OK) << "1 is a successful run";
-  RoutingCommandStandIn().executeResult = static_cast<int>(E_NOTIMPL);
+  RoutingCommandStandIn().loopResult = static_cast<int>(E_NOTIMPL);
   EXPECT_EQ(commander->startRoute(ValidStart()), E_NOTIMPL);
   RouteStreamHolder settings = StreamWith({1});
   EXPECT_EQ(commander->startRouteFromPipe(ValidStart(), ObjectId(1), settings), E_NOTIMPL);
@@ -372,9 +373,9 @@ TEST_F(PipelineCommanderTest, RouteInfoReportsSizesPlacementTubeAndFirstLength) 
   EXPECT_EQ(info.m_tubeKey, KeyOf(7)) << "the chosen entry of the tubes";
   EXPECT_TRUE(kyrIsNullWorkID(info.m_idReference));
 
-  // The passage of a type 9 pipeline comes with the catalogue's merge.
+  // A type 9 pipeline reports its passage (given here once the settings are read).
   RoutingCommandStandIn().onCall = [](kyrCmdPiping& command, const std::string& operation) {
-    if (operation == "MergePipelineSettings")
+    if (operation == "LoadJointCatalogue")
       command.m_routeManager.GetPipelineSettings().m_referencePipe.m_dPassage = 15.0;
   };
   ASSERT_EQ(commander->getRouteInfo(StoreFramedLBL(9), info), S_OK);
@@ -469,8 +470,8 @@ TEST_F(PipelineCommanderTest, AMovedStartMovesEveryPointAndBuildsAgain) {
   ASSERT_EQ(commander->getRouteInfo(route, again), S_OK);
   EXPECT_TRUE(Near(again.m_start, P(10, 0, 0)));
   EXPECT_EQ(commander->updateRoute(route, again), 1);
-  const std::vector<std::string> expectedSteps = {"LoadJointCatalogue", "LoadRoute",  "SyncWithHost",
-                                                  "FindTubeType",       "BuildTubes", "FindTubes"};
+  const std::vector<std::string> expectedSteps = {"LoadJointCatalogue", "SyncWithHost", "FindTubeType", "BuildTubes",
+                                                  "FindTubes"};
   std::vector<std::string> steps = StandInCalls();
   steps.erase(std::remove(steps.begin(), steps.end(), "MergePipelineSettings"), steps.end());
   steps.resize(std::min(steps.size(), expectedSteps.size()));

@@ -37,9 +37,10 @@ TEST_F(RouteCommandTest, WithoutArgumentOrWithAnEmptyOneRunsOnceFromADefaultReco
     EXPECT_NE(seen, nullptr) << "the running command is the active one";
     EXPECT_EQ(gpActiveRoutingCommand, nullptr);
   }
-  const std::vector<std::string> lines = DebugLines();
+  std::vector<std::string> lines = DebugLines();
+  std::erase_if(lines, [](const std::string& line) { return line.find("RunRouting") == std::string::npos; });
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "kyrCmdPiping stand-in: Execute mode 1 entity {00000000-0000-0000-0000-000000000000}\n");
+  EXPECT_EQ(lines[0], "kyrCmdPiping stand-in: RunRouting mode 1 entity {00000000-0000-0000-0000-000000000000}\n");
 }
 
 // Only a live handle of the registry names a record; numbers and texts are refused before
@@ -106,6 +107,7 @@ TEST_F(RouteCommandTest, RouteInsideARunDoesNothing) {
 TEST_F(RouteCommandTest, AFollowUpRouteRunsNextInModeOneThenTheLoopEnds) {
   RoutingCommandScript& script = RoutingCommandStandIn();
   script.followUps.push_back(RouteX());
+  script.loopResult = 0; // the route from a tube succeeds
   RouteStartRecord start;
   start.m_nMode = 2;
   start.m_params.m_dDiameter = 30.0;
@@ -128,7 +130,7 @@ TEST_F(RouteCommandTest, TheInnerFormAnswersTheFirstRunsFailure) {
     HRESULT expected;
   } cases[] = {{0, S_OK}, {1, S_OK}, {static_cast<int>(E_NOTIMPL), E_NOTIMPL}, {static_cast<int>(E_FAIL), E_FAIL}};
   for (const auto& c : cases) {
-    RoutingCommandStandIn().executeResult = c.result;
+    RoutingCommandStandIn().loopResult = c.result;
     EXPECT_EQ(RunRouteCommandWithResult(nullptr), c.expected) << c.result;
   }
 }

@@ -45,9 +45,10 @@ TEST_F(EventsSink, EntityEvent) {
   EXPECT_EQ(m_sink.OnEntityEvent(nullptr, 0, 0), 1);
 
   auto command = std::make_unique<kyrCmdPiping>();
-  command->m_idPreviewContainer = containerId;
-  command->m_previewSpace.Add(KyrEntityGeometry());
-  gp3dServer->showTransient(command->m_previewSpace, &command->m_idPreviewSpace);
+  command->m_previewIds[kRoutePreviewContainerId] = containerId;
+  kyrGeomEntArray space;
+  space.Add(KyrEntityGeometry());
+  gp3dServer->showTransient(space, &command->m_previewIds[kRoutePreviewSpaceId]);
   ASSERT_EQ(kytyp::TransientCount(), 1);
   gpActiveRoutingCommand = command.get();
   kytyp::ClearHostCalls();
@@ -60,8 +61,7 @@ TEST_F(EventsSink, EntityEvent) {
   gpActiveRoutingCommand = nullptr;
   EXPECT_EQ(CallsNamed(kytyp::HostCalls(), "IKy3dServer::hideTransient").size(), 1u);
   EXPECT_EQ(kytyp::TransientCount(), 0);
-  EXPECT_EQ(RoutingCommandStandIn().calls, std::vector<std::string>{"ClearGraphics"});
-  EXPECT_TRUE(kyrIsNullWorkID(command->m_idPreviewContainer));
+  EXPECT_TRUE(kyrIsNullWorkID(command->m_previewIds[kRoutePreviewContainerId])) << "the preview was cleared";
 }
 
 TEST_F(EventsSink, EditAndMatchPropertiesInAnyCaseApplyThePendingChanges) {

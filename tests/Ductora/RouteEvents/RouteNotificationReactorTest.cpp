@@ -96,7 +96,7 @@ TEST_F(Reactor, LongPathsFlashTheSegmentsOfTheRunningCommand) {
   MObjPtr<IKyPreview> preview;
   ASSERT_EQ(gpKyContext->createPreview(preview, nullptr), S_OK);
   ASSERT_TRUE(m.AttachGraphics(preview));
-  command->m_pPreviewContainer = static_cast<IKyPreview*>(preview);
+  command->m_pPreview = static_cast<IKyPreview*>(preview);
   gpActiveRoutingCommand = command.get();
   kytyp::ClearHostCalls();
   EXPECT_TRUE(m_reactor->OnNotification(4));

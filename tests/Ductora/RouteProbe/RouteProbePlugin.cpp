@@ -57,11 +57,23 @@
 //   RP_LoadEntity ["id"]             reads the route entity (that one, or the first of the
 //                                    active document) into a new manager: header, geometry,
 //                                    settings, extra, fittings; logs each result
+// The routing command's preview (one command, with the wizard's recording double):
+//   RP_CmdGraphics "init"|"clear"|"colours"  makes, takes down or recolours its items
+//   RP_CmdGraphics "show" 0|1                shows or hides everything and redraws
+//   RP_CmdGraphics "mode" n                  the routing mode's preview items
+//   RP_CmdGraphics "compass" point diameter angle   the compass about +Z from +X, labels on
+//   RP_CmdGraphics "ucs" point buttons       the UCS glyph on the world axes in mode 6; the
+//                                            routing page's buttons 1061 to 1066 checked by
+//                                            the bits 1 to 32 of buttons
+//   RP_CmdGraphics "grid" z offset point point  the plane z (normal +Z) moved by offset, the
+//                                            picked block between the two points
+//   RP_CmdGraphics "picture" point vector s1 s2 kind short   the fitting picture
 #include "DuctoraModule.h"
 #include "Commands/PipeSettings.h"
 #include "RouteCmd/RouteUtils.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "RouteTools/TubeJointCatalogue.h"
+#include "RouteDlg/RouteWizardRecorder.h"
 #include "RouteObj/RouteEntity.h"
 #include "RouteObj/RouteManager.h"
 #include "RouteObj/RouteManagerUtil.h"
@@ -82,8 +94,11 @@ namespace {
 KyRouteManager* gManager = nullptr;
 IKyPreview* gPreview = nullptr;
 RoutingState gState;
+kyrCmdPiping* gCommand = nullptr;
 
 void Drop() {
+  delete gCommand;
+  gCommand = nullptr;
   delete gManager;
   gManager = nullptr;
   if (gPreview)
@@ -119,6 +134,72 @@ KyGePoint3d PointOf(const KyRouteManager& m, int id) {
   if (m.GetPoint(id, point))
     point.m_geometry.getPoint(at);
   return at;
+}
+
+int RP_CmdGraphics(int argc, EntityParam* args, const kyrWorkID&, void*) {
+  if (argc < 1 || args[0].m_nType != KYRPARAM_TEXT)
+    return 0;
+  const std::u16string verb = static_cast<const WCHAR*>(args[0].m_strText);
+  if (!gCommand) {
+    InstallRouteWizardRecorder(true);
+    gCommand = new kyrCmdPiping;
+  }
+  kyrCmdPiping& c = *gCommand;
+  const auto number = [&](int i) { return args[i].m_dValue; };
+  if (verb == u"init" && argc == 1)
+    return Done(SUCCEEDED(c.InitGraphics()));
+  if (verb == u"clear" && argc == 1)
+    return Done(SUCCEEDED(c.ClearGraphics()));
+  if (verb == u"colours" && argc == 1)
+    return Done(SUCCEEDED(c.ApplyPreviewColours()));
+  if (verb == u"show" && argc == 2 && Numbers(argc, args, 1, 2))
+    return Done(SUCCEEDED(c.ShowAllPreview(number(1) != 0)));
+  if (verb == u"mode" && argc == 2 && Numbers(argc, args, 1, 2)) {
+    c.m_state.m_nMode = static_cast<int>(number(1));
+    c.UpdateModePreview();
+    return Done(c.m_pPreview && SUCCEEDED(c.m_pPreview->update(0, 1)));
+  }
+  if (verb == u"compass" && argc == 4 && args[1].m_nType == KYRPARAM_POINT && Numbers(argc, args, 2, 4)) {
+    CompassPreview& compass = c.m_state.m_compass;
+    compass.m_origin = args[1].m_point;
+    compass.m_normal = KyGeVector3d(0, 0, 1);
+    compass.m_xAxis = KyGeVector3d(1, 0, 0);
+    compass.m_dDiameter = number(2);
+    compass.m_dTickAngle = number(3);
+    compass.m_bEnabled = true;
+    compass.m_bShowText = true;
+    return Done(SUCCEEDED(c.RebuildCompass(true)));
+  }
+  if (verb == u"ucs" && argc == 3 && args[1].m_nType == KYRPARAM_POINT && Numbers(argc, args, 2, 3)) {
+    const int mask = static_cast<int>(number(2));
+    RouteWizardRecording().buttons.clear();
+    for (int bit = 0; bit < 6; ++bit)
+      RouteWizardRecording().buttons[RWC_SQUARE_XY + bit] = (mask >> bit & 1) != 0;
+    c.m_state.m_ucsOrigin = args[1].m_point;
+    c.m_state.m_ucsX = KyGeVector3d(1, 0, 0);
+    c.m_state.m_ucsY = KyGeVector3d(0, 1, 0);
+    c.m_state.m_ucsZ = KyGeVector3d(0, 0, 1);
+    c.m_state.m_nMode = 6;
+    return Done(SUCCEEDED(c.DrawUcsGlyph(true)));
+  }
+  if (verb == u"grid" && argc == 5 && Numbers(argc, args, 1, 3) && args[3].m_nType == KYRPARAM_POINT &&
+      args[4].m_nType == KYRPARAM_POINT) {
+    c.m_planeOrigin = KyGePoint3d(0, 0, number(1));
+    c.m_planeNormal = KyGeVector3d(0, 0, 1);
+    c.m_pickedBlock.set(args[3].m_point, args[4].m_point);
+    return Done(SUCCEEDED(c.DrawPlaneGrid(number(2), true)));
+  }
+  if (verb == u"picture" && argc == 7 && args[1].m_nType == KYRPARAM_POINT && args[2].m_nType == KYRPARAM_VECTOR &&
+      Numbers(argc, args, 3, 7)) {
+    c.m_pictureAnchor = args[1].m_point;
+    c.m_pictureDirection = args[2].m_vector;
+    c.m_dPictureSize1 = number(3);
+    c.m_dPictureSize2 = number(4);
+    c.m_nPictureKind = static_cast<int>(number(5));
+    c.m_bPictureShort = number(6) != 0 ? 1 : 0;
+    return Done(SUCCEEDED(c.ShowFittingImage(true, true)));
+  }
+  return 0;
 }
 
 int RP_Reset(int argc, EntityParam* args, const kyrWorkID&, void*) {
@@ -950,6 +1031,7 @@ extern "C" __declspec(dllexport) void KYRInit() {
       {RP_Catalogue, u"RP_Catalogue"},
       {RP_Ports, u"RP_Ports"},
       {RP_Matches, u"RP_Matches"},
+      {RP_CmdGraphics, u"RP_CmdGraphics"},
   };
   for (const Entry& entry : functions)
     RegisterParserFunction(entry.function, entry.name);
@@ -962,5 +1044,6 @@ extern "C" __declspec(dllexport) void KYRUnInit() {
   FreeProcessTubeJointCatalogue();
   delete TubeJointCatalogue;
   TubeJointCatalogue = nullptr;
+  InstallRouteWizardRecorder(false);
   UnregisterPipeParamReactor();
 }

@@ -356,8 +356,9 @@ TEST_F(RouteEntityTest, EditHandsTheStartRecordByHandleForTheCallOnly) {
   EXPECT_EQ(entity->onEdit(KyGePoint3d(1, 2, 3), 0), S_OK);
   const auto lines = kywin::TakeDebugOutput();
   ASSERT_EQ(lines.size(), 1u);
-  // The handler found the record of mode 1 during the call ...
-  EXPECT_EQ(lines[0], u"kyrCmdPiping stand-in: Execute mode 1 entity {00000000-0000-0000-0000-000000000000}\n");
+  // The handler found the record during the call and ran a command on it (which, with no 3D
+  // document, ends after loading) ...
+  EXPECT_EQ(lines[0], u"kyrCmdPiping stand-in: LoadJointCatalogue\n");
   // ... and nothing under that handle after it.
   EXPECT_EQ(FindRouteStartRecord(before + 1), nullptr);
 

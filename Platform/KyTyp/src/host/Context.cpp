@@ -554,6 +554,10 @@ public:
       list.resize(keep);
     return S_OK;
   }
+  HRESULT runCommand(const WCHAR* name, bool wait, int first, int second, int third) override {
+    Record("IKyContext::runCommand", {ArgText(name), ArgInt(wait), ArgInt(first), ArgInt(second), ArgInt(third)});
+    return name ? S_OK : E_POINTER;
+  }
 };
 
 } // namespace

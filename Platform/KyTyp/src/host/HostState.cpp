@@ -204,6 +204,12 @@ void SetNativeVersion(DWORD version) { GetState().setup.nativeVersion = version;
 void SetCurrentStandard(int standard) { GetState().setup.currentStandard = standard; }
 void Set3dSiteAvailable(bool available) { GetState().setup.site3dAvailable = available; }
 void SetView3dAvailable(bool available) { GetState().setup.view3dAvailable = available; }
+void SetPreviewRebindRefused(bool refused) { GetState().previewRebindRefused = refused; }
+std::vector<int> TakePreviewEraseBytes() {
+  std::vector<int> bytes;
+  bytes.swap(GetState().previewEraseBytes);
+  return bytes;
+}
 void SetFlangeSerializerAvailable(bool available) { GetState().setup.flangeSerializerAvailable = available; }
 void SetFolderPath(int id, std::u16string_view path) { GetState().setup.folders[id] = std::u16string(path); }
 

@@ -93,6 +93,11 @@ struct State {
   // The text styles by name (their width factors) and the current one's name.
   std::map<std::u16string, double> textStyles{{u"Standard", 1.0}, {u"Arial", 1.0}, {u"GOST 2.304 type A", 0.8}};
   std::u16string currentTextStyle = u"Standard";
+  // Whether previews refuse to bind their entities again (IKyPreview::rebind).
+  bool previewRebindRefused = false;
+  unsigned previewCount = 0; // the previews' own ids are numbered
+  // The bridge's byte (KYR4I.h) at each erasure of a preview entity; -1 without the bridge.
+  std::vector<int> previewEraseBytes;
 };
 
 // The one state of the process (never destroyed: plug-in objects in documents must not

@@ -685,6 +685,20 @@ public:
     *out = new HostView;
     return S_OK;
   }
+  int getDocument3dType(bool refresh) override {
+    Record("IKyDocument::getDocument3dType", {ArgInt(refresh)});
+    return m_document3dType;
+  }
+  HRESULT getGraphicsSpace(IUnknown** out) override {
+    Record("IKyDocument::getGraphicsSpace", {});
+    if (!out)
+      return E_POINTER;
+    if (!m_graphicsSpace)
+      m_graphicsSpace = new GraphicsSpace;
+    m_graphicsSpace->AddRef();
+    *out = m_graphicsSpace;
+    return S_OK;
+  }
   // The format's index, or -1.
   int FormatIndex(IKyFormat* format) const {
     for (size_t i = 0; i < m_formats.size(); ++i)
@@ -818,6 +832,9 @@ public:
   // The 3D view, made at its first use on a document that has one.
   bool m_hasView3d = false;
   IKy3dView* m_view3d = nullptr;
+  // The graphics space previews attach to, made at its first use.
+  class GraphicsSpace final : public Counted<IUnknown, &IID_IUnknown> {};
+  IUnknown* m_graphicsSpace = nullptr;
 
 public:
   IKy3dView* View3d() {
@@ -867,12 +884,15 @@ public:
   std::u16string m_path;
   std::vector<HostFormat*> m_formats; // one reference each
   std::map<std::u16string, KYRVariant> m_namedParams;
-  PrjTreeNode m_project; // the project tree: its children are the sections
+  PrjTreeNode m_project;    // the project tree: its children are the sections
+  int m_document3dType = 4; // an assembly unless a test says otherwise
 
 private:
   ~HostDocument() override {
     if (m_view3d)
       m_view3d->Release();
+    if (m_graphicsSpace)
+      m_graphicsSpace->Release();
     ReleaseObjects();
     for (HostSheet* sheet : m_sheets) {
       sheet->m_activate = nullptr;
@@ -2219,6 +2239,14 @@ bool SetDocumentModel(const kyrWorkID& documentId, bool isModel, int modelType) 
     return false;
   document->m_isModel = isModel;
   document->m_modelType = modelType;
+  return true;
+}
+
+bool SetDocument3dType(const kyrWorkID& documentId, int type) {
+  HostDocument* document = FindDocument(documentId);
+  if (!document)
+    return false;
+  document->m_document3dType = type;
   return true;
 }
 

@@ -93,9 +93,27 @@ private:
   KyGePoint3d m_anchor;
 };
 
+// The previews' own ids: {7072F000-0000-0000-0000-00000000000N}, numbered like the
+// entities'.
+kyrWorkID NextPreviewId() {
+  const unsigned n = ++GetState().previewCount;
+  GUID guid{0x7072F000, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+  for (int i = 0; i < 4; ++i)
+    guid.Data4[7 - i] = static_cast<BYTE>(n >> (8 * i));
+  return kyrWorkID(guid);
+}
+
+// The 3D bridge's byte, when the bridge is loaded (KYR4I.h); -1 without it.
+int BridgeByte() {
+  if (HMODULE bridge = GetModuleHandleW(u"KYR4I.DLL"))
+    if (const BYTE* flag = reinterpret_cast<const BYTE*>(GetProcAddress(bridge, "g_fInTransactionReactor")))
+      return *flag;
+  return -1;
+}
+
 class PreviewObject final : public Counted<IKyPreview, &IID_IKyPreview> {
 public:
-  PreviewObject() { LivePreviews().push_back(this); }
+  PreviewObject() : m_id(NextPreviewId()) { LivePreviews().push_back(this); }
 
   HRESULT update(DWORD flags, BOOL redraw) override {
     Record("IKyPreview::update", {ArgHex(flags), ArgInt(redraw)});
@@ -158,6 +176,11 @@ public:
     m_shown = visible;
     return S_OK;
   }
+  kyrWorkID getId() override { return m_id; }
+  HRESULT rebind() override {
+    Record("IKyPreview::rebind", {});
+    return GetState().previewRebindRefused ? E_FAIL : S_OK;
+  }
 
   // Drops the entity; false when it is not here.
   bool Remove(IKyObject* object) {
@@ -186,6 +209,7 @@ private:
       entity->Release();
   }
 
+  kyrWorkID m_id;
   std::vector<PreviewEntity*> m_entities; // one reference each, in creation order
   bool m_attached = false;
   int m_attachArgs[2] = {0, 0};
@@ -409,6 +433,8 @@ void PrintView3d(IKy3dView* view, std::vector<std::string>& lines) {
     static_cast<View3d*>(view)->Print(lines);
 }
 
+bool IsPreviewEntity(IKyObject* object) { return dynamic_cast<PreviewEntity*>(object) != nullptr; }
+
 HRESULT CreatePreview(IKyPreview** out) {
   if (!out)
     return E_POINTER;
@@ -417,6 +443,8 @@ HRESULT CreatePreview(IKyPreview** out) {
 }
 
 bool ErasePreviewEntity(IKyObject* object) {
+  if (IsPreviewEntity(object))
+    GetState().previewEraseBytes.push_back(BridgeByte());
   bool removed = false;
   // A copy: releasing an entity may end a preview.
   const std::vector<PreviewObject*> previews = LivePreviews();
@@ -424,8 +452,6 @@ bool ErasePreviewEntity(IKyObject* object) {
     removed = preview->Remove(object) || removed;
   return removed;
 }
-
-bool IsPreviewEntity(IKyObject* object) { return dynamic_cast<PreviewEntity*>(object) != nullptr; }
 
 } // namespace kytyp::host
 

@@ -232,6 +232,10 @@ public:
       *id = kyrGenerateWorkID();
     return S_OK;
   }
+  HRESULT hideTransient(const kyrWorkID& id) override {
+    Record("IKy3dServer::hideTransient", {ArgWorkId(id)});
+    return S_FALSE;
+  }
   HRESULT hideTransient(const kyrGeomEntArray& geometry) override {
     Record("IKy3dServer::hideTransient", {ArgInt(geometry.GetSize())});
     auto& transients = GetState().transients;
@@ -281,10 +285,22 @@ public:
     if (!out)
       return E_POINTER;
     *out = nullptr;
-    const auto found = GetState().textStyles.find(ToU16(name));
-    if (!name || found == GetState().textStyles.end())
+    const std::u16string wanted = name ? ToU16(name) : GetState().currentTextStyle;
+    const auto found = GetState().textStyles.find(wanted);
+    if (found == GetState().textStyles.end())
       return E_FAIL;
     *out = new TextStyle(found->second);
+    return S_OK;
+  }
+  HRESULT createTextStyle(const WCHAR* name, IKyTextStyle** out) override {
+    Record("IKyStyleManager::createTextStyle", {ArgText(name)});
+    if (!out)
+      return E_POINTER;
+    *out = nullptr;
+    if (!name || !*name)
+      return E_INVALIDARG;
+    const auto made = GetState().textStyles.emplace(ToU16(name), 1.0).first;
+    *out = new TextStyle(made->second);
     return S_OK;
   }
   HRESULT selectTextStyle(KyrStringW* name, int flags) override {
@@ -331,6 +347,10 @@ private:
       m_height = height;
       return S_OK;
     }
+    HRESULT setFont(const WCHAR* face, int first, int second, int third, int fourth) override {
+      Record("IKyTextStyle::setFont", {ArgText(face), ArgInt(first), ArgInt(second), ArgInt(third), ArgInt(fourth)});
+      return face ? S_OK : E_POINTER;
+    }
 
   private:
     double m_widthFactor;
@@ -347,6 +367,22 @@ public:
   HRESULT getActiveAssembly(IUnknown** out) override {
     Record("IKy3dSite::getActiveAssembly", {});
     return GetActiveAssembly(out);
+  }
+  HRESULT convertImage(const KyrArray<KyGePoint3d, const KyGePoint3d&>& outline, DWORD color, const KyGeVector3d& axis,
+                       double factor, kyrGeomEntArray& entities) override {
+    Record("IKy3dSite::convertImage",
+           {ArgInt(outline.GetSize()), ArgHex(color),
+            ArgDouble(axis.x) + u" " + ArgDouble(axis.y) + u" " + ArgDouble(axis.z), ArgDouble(factor)});
+    entities.RemoveAll();
+    if (outline.GetSize() < 3)
+      return E_INVALIDARG;
+    for (int i = 1; i + 1 < outline.GetSize(); ++i) {
+      KyrEntityGeometry triangle;
+      triangle.setTriangle(outline[0], outline[i], outline[i + 1]);
+      triangle.setColor(color);
+      entities.Add(triangle);
+    }
+    return S_OK;
   }
 };
 

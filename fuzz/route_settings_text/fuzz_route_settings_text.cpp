@@ -1,0 +1,74 @@
+// The input's bytes, one character each, are the text value "PipelineSettings" of the host
+// settings section "KYR_Ductora", from which the routing command's run on a new route
+// (mode 1, no entity) loads its pipeline settings. The routing loop's stand-in gives up at
+// the start. Whatever the text, the run ends without a crash; a text that is no stream's
+// text form leaves the route's pipeline settings empty, and a run that ends with a result of
+// 1 (the start given up) leaves no route entity behind.
+
+#include "RouteCmd/kyrCmdPiping.h"
+#include "RouteObj/RouteEntity.h"
+
+#include <KyManagers.h>
+#include <KyTypHost.h>
+#include <KyrStream.h>
+#include <kywin/testing.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok)
+    std::abort();
+}
+
+size_t RouteEntities() {
+  ObjectQuery query;
+  query.m_classIds.Add(CLSID_KyRouteEntity);
+  kyrWorkIDArray ids;
+  gpKyObjManager->queryObjects(query, ids);
+  return static_cast<size_t>(ids.GetSize());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool once = [] {
+    kytyp::ResetHost();
+    kytyp::NewDocument(u"Model");
+    gpKyObjManager->registerClass(CLSID_KyRouteEntity, CreateRouteEntity, u"Route", 62, u"RouteEntity", 0);
+    return true;
+  }();
+  (void)once;
+  std::u16string text;
+  for (size_t i = 0; i < size; ++i)
+    if (data[i])
+      text += static_cast<char16_t>(data[i]);
+  IKySettingsSection* section = gpKyContext->getSettingsSection(u"KYR_Ductora");
+  Check(section != nullptr);
+  section->setString(u"PipelineSettings", text.c_str());
+  section->release();
+
+  IKyrStream* probe = nullptr;
+  Check(SUCCEEDED(kyrCreateStream(&probe, 0)));
+  const bool refused = text.empty() || FAILED(probe->loadFromText(text.c_str()));
+  probe->Release();
+
+  const size_t before = RouteEntities();
+  {
+    kyrCmdPiping command;
+    RouteStartRecord start;
+    const int result = command.Execute(&start);
+    if (refused)
+      Check(command.m_routeManager.GetPipelineSettings().m_nPipelineType == 0 &&
+            command.m_routeManager.GetPipelineSettings().m_categories.GetSize() == 0);
+    if (result == 1)
+      Check(RouteEntities() == before);
+  }
+  RoutingCommandStandIn().Reset();
+  kywin::ClearDebugOutput();
+  kytyp::ClearHostCalls();
+  return 0;
+}

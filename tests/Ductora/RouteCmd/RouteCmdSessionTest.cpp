@@ -1,0 +1,28 @@
+// The routing command end to end: kyhost plays route_cmd.kys and what it prints is compared
+// with the expected text kept beside it.
+#include <gtest/gtest.h>
+
+#include "KyhostRun.h"
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+namespace {
+
+const std::filesystem::path kHere = std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/RouteCmd";
+
+TEST(RouteCmdSession, EditsRunsAndPreviewPrintAsExpected) {
+  const std::string script = kytest::ReadWholeFile(kHere / "route_cmd.kys");
+  ASSERT_FALSE(script.empty());
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-cmd", script);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  // The host gives route entities new ids in every run.
+  const std::string out = std::regex_replace(
+      r.out, std::regex(R"(\{(?!00000000-0000-0000-0000-000000000000)[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F-]{21}\})"),
+      "{ID}");
+  EXPECT_EQ(out, kytest::ReadWholeFile(kHere / "route_cmd.expected"));
+}
+
+} // namespace

@@ -1,0 +1,384 @@
+// The routing command's run: refusals before anything is made, the question about a pipeline
+// type the catalogue lacks, a new route given up at its start, a stored route without and
+// with commit, the two mends (a failing writer, a chunk that cannot be read), the catalogue
+// merge and the lost sketch.
+//
+// Fixtures: L (RouteManagerTestUtil.h) of pipeline type 4, D 20, s 2, sketch shown in the
+// active assembly; the catalogue knows type 4 only, so a type-7 copy is one it lacks.
+
+#include "RouteCommandsTestUtil.h"
+
+#include "RouteCmd/kyrCmdPiping.h"
+
+#include <KyTypHost.h>
+#include <kywin/testing.h>
+
+#include <algorithm>
+
+namespace routingcommand {
+
+using namespace routecmdtest;
+
+// The catalogue's entry of pipeline type 4: tubes 5 and 7 (5 first), category 2 with 9.
+PipelineSettings CatalogueSteel() {
+  PipelineSettings s;
+  s.m_nPipelineType = 4;
+  s.m_strName = u"Catalogue steel";
+  FittingCategory tubes;
+  tubes.m_nId = 1;
+  for (int key : {5, 7}) {
+    FittingEntry e;
+    e.m_nCategory = 1;
+    e.m_idReference = KeyOf(key);
+    e.m_nState = 0;
+    tubes.m_entries.Add(e);
+  }
+  s.m_categories.Add(tubes);
+  FittingCategory elbows;
+  elbows.m_nId = 2;
+  FittingEntry e;
+  e.m_nCategory = 2;
+  e.m_idReference = KeyOf(9);
+  e.m_nState = 0;
+  elbows.m_entries.Add(e);
+  s.m_categories.Add(elbows);
+  return s;
+}
+
+void SteelL(KyRouteManager& m) { BuildL(m); }
+
+// L stored with pipeline type 7, which the catalogue lacks.
+kyrWorkID StoreSteelL7() {
+  KyRouteManager m;
+  BuildL(m);
+  SteelPipeline(m);
+  m.GetPipelineSettings().m_nPipelineType = 7;
+  return StoreChunks(ChunksOf(m));
+}
+
+class RoutingCommandTest : public CommandsHost {
+protected:
+  void SetUp() override {
+    CommandsHost::SetUp();
+    kytyp::Set3dSiteAvailable(true);
+    kytyp::AddAssemblySketch(SketchId());
+    kytyp::SetAssemblyAnswer("isSketchShown", std::nullopt, 1);
+    RoutingCommandStandIn().onCall = [](kyrCmdPiping& command, const std::string& operation) {
+      if (operation == "LoadJointCatalogue")
+        command.m_catalogue.Add(CatalogueSteel());
+    };
+  }
+
+  // One run of a fresh command on the entity (a new route for the null id).
+  static int Run(const kyrWorkID& entity, int mode = 1) {
+    kyrCmdPiping command;
+    RouteStartRecord start;
+    start.m_nMode = mode;
+    start.m_idEntity = entity;
+    return command.Execute(&start);
+  }
+  static std::vector<std::string> Args(const std::vector<kytyp::HostCall>& calls, const std::string& name) {
+    std::vector<std::string> out;
+    for (const kytyp::HostCall& call : CallsNamed(calls, name)) {
+      std::string text;
+      for (const std::u16string& arg : call.args)
+        text += (text.empty() ? "" : ",") + std::string(arg.begin(), arg.end());
+      out.push_back(text);
+    }
+    return out;
+  }
+  static size_t Count(const std::vector<kytyp::HostCall>& calls, const std::string& name) {
+    return CallsNamed(calls, name).size();
+  }
+  static size_t RouteEntityCount() {
+    ObjectQuery query;
+    query.m_classIds.Add(CLSID_KyRouteEntity);
+    kyrWorkIDArray ids;
+    gpKyObjManager->queryObjects(query, ids);
+    return static_cast<size_t>(ids.GetSize());
+  }
+  static KyrStringW SectionText(const WCHAR* name) {
+    KyrStringW text;
+    IKySettingsSection* section = gpKyContext->getSettingsSection(u"KYR_Ductora");
+    section->getString(name, &text);
+    section->release();
+    return text;
+  }
+  static void SetSectionText(const WCHAR* name, const WCHAR* text) {
+    IKySettingsSection* section = gpKyContext->getSettingsSection(u"KYR_Ductora");
+    section->setString(name, text);
+    section->release();
+  }
+};
+
+// ---- Refusals ----
+
+TEST_F(RoutingCommandTest, AWrongHostOrDocumentKindRefusesBeforeAnEntityIsMade) {
+  const struct {
+    const char* name;
+    int hostKind;
+    int documentType;
+    bool loads;
+  } cases[] = {
+      {"host kind 2", 2, 4, false},
+      {"3D document type 2", 1, 2, true},
+      {"3D document type 7", 1, 7, true},
+  };
+  for (const auto& c : cases) {
+    kytyp::SetHostKind(c.hostKind);
+    kytyp::SetDocument3dType(m_document, c.documentType);
+    RoutingCommandStandIn().calls.clear();
+    kytyp::ClearHostCalls();
+    EXPECT_EQ(Run(kyrWorkID()), static_cast<int>(E_NOTIMPL)) << c.name;
+    const auto& calls = RoutingCommandStandIn().calls;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "LoadJointCatalogue"), c.loads ? 1 : 0) << c.name;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "RunRouting"), 0) << c.name;
+    EXPECT_EQ(RouteEntityCount(), 0u) << c.name << ": no entity";
+    const auto host = kytyp::TakeHostCalls();
+    for (const std::string& made : Args(host, "IKyObjManager::createObject"))
+      EXPECT_EQ(made.find("00000001-0015"), std::string::npos) << c.name;
+  }
+}
+
+// ---- A pipeline type the catalogue lacks ----
+
+TEST_F(RoutingCommandTest, AnUnknownPipelineTypeAsksAndNoLeavesTheDrawingAlone) {
+  const kyrWorkID route = StoreSteelL7();
+  const auto before = StoredChunks(route);
+  kywin::PushAnswer(kywin::AnswerKind::MessageBox, IDNO);
+  kytyp::ClearHostCalls();
+  EXPECT_EQ(Run(route), 1);
+  const auto calls = kytyp::TakeHostCalls();
+  EXPECT_EQ(Count(calls, "IKyGraphicsObject::setDisplayFactor"), 0u) << "factor untouched";
+  EXPECT_EQ(Count(calls, "IKyTransManager::abortTransaction"), 0u);
+  EXPECT_EQ(StoredChunks(route), before);
+  const auto boxes = kywin::MessageBoxLog();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().text, u"In your database there is not Pipeline type that stored in opening route!\nAll "
+                               u"settings will be ignored!\nContinue?");
+
+  // Yes: the run goes on with empty pipeline settings.
+  kywin::PushAnswer(kywin::AnswerKind::MessageBox, IDYES);
+  kyrCmdPiping command;
+  RouteStartRecord start;
+  start.m_idEntity = route;
+  EXPECT_EQ(command.Execute(&start), 0);
+  EXPECT_EQ(command.m_routeManager.GetPipelineSettings().m_nPipelineType, 0);
+  EXPECT_EQ(command.m_routeManager.GetPipelineSettings().m_categories.GetSize(), 0);
+}
+
+// ---- A new route ----
+
+TEST_F(RoutingCommandTest, ANewRouteGivenUpAtItsStartIsErasedAndItsSettingsKept) {
+  SetSectionText(u"RouteCaption", u"Line 4");
+  kytyp::ClearHostCalls();
+  EXPECT_EQ(Run(kyrWorkID()), 1);
+  const auto calls = kytyp::TakeHostCalls();
+  EXPECT_EQ(Count(calls, "IKyObjManager::eraseObjectById"), 1u) << "the new entity is erased";
+  EXPECT_EQ(Count(calls, "IKyTransManager::abortTransaction"), 0u);
+  EXPECT_EQ(RouteEntityCount(), 0u);
+  EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(SectionText(u"RouteCaption"))), u"Line 4");
+  EXPECT_GT(SectionText(u"PipelineSettings").GetLength(), 0) << "the settings chunk as text";
+
+  // An empty stored caption keeps the route's own.
+  SetSectionText(u"RouteCaption", u"");
+  EXPECT_EQ(Run(kyrWorkID()), 1);
+  EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(SectionText(u"RouteCaption"))), u"Route");
+}
+
+// ---- A stored route ----
+
+TEST_F(RoutingCommandTest, AStoredRouteWithoutCommitIsShownAgainAndRolledBack) {
+  const kyrWorkID route = StoreRoute(SteelL);
+  const auto before = StoredChunks(route);
+  kytyp::ClearHostCalls();
+  EXPECT_EQ(Run(route), 0);
+  const auto calls = kytyp::TakeHostCalls();
+  const std::vector<std::string> factors = Args(calls, "IKyGraphicsObject::setDisplayFactor");
+  ASSERT_EQ(factors.size(), 2u);
+  EXPECT_NE(factors[0].find(",0"), std::string::npos) << factors[0];
+  EXPECT_NE(factors[1].find(",1"), std::string::npos) << factors[1];
+  const std::vector<std::string> shown = Args(calls, "IKy3dAssembly::setSketchShown");
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].back(), '0');
+  EXPECT_EQ(shown[1].back(), '1');
+  EXPECT_EQ(Count(calls, "IKyTransManager::abortTransaction"), 1u);
+  EXPECT_EQ(StoredChunks(route), before);
+}
+
+TEST_F(RoutingCommandTest, ACommittedRunWritesTheFiveStreamsAndUpdatesOnlyWhenTheHostWasUpdating) {
+  const struct {
+    const char* name;
+    int param;
+    bool update;
+  } cases[] = {{"neither on", 0, false}, {"22604 on", 22604, true}, {"22607 on", 22607, true}};
+  WORD day = 1;
+  for (const auto& c : cases) {
+    const kyrWorkID route = StoreRoute(SteelL);
+    const auto before = StoredChunks(route);
+    kytyp::SetHostParam(22604, KYRVariant(c.param == 22604));
+    kytyp::SetHostParam(22607, KYRVariant(c.param == 22607));
+    SYSTEMTIME later{};
+    later.wYear = 2025;
+    later.wMonth = 1;
+    later.wDay = ++day;
+    kywin::SetClock(later);
+    RoutingCommandStandIn().commit = true;
+    kytyp::ClearHostCalls();
+    EXPECT_EQ(Run(route), 0) << c.name;
+    const auto calls = kytyp::TakeHostCalls();
+    EXPECT_EQ(Count(calls, "IKyTransManager::abortTransaction"), 0u) << c.name;
+    const std::vector<std::string> commands = Args(calls, "IKyContext::runCommand");
+    EXPECT_EQ(commands.size(), c.update ? 1u : 0u) << c.name;
+    if (c.update) {
+      EXPECT_EQ(commands[0], "\"update\",1,0,0,0") << c.name;
+    }
+    // The host parameter switched off for the run is on again.
+    if (c.param) {
+      EXPECT_TRUE(kytyp::HostParam(c.param)->GetBool()) << c.name;
+    }
+    const auto after = StoredChunks(route);
+    ASSERT_EQ(after.size(), 5u);
+    EXPECT_NE(after[0], before[0]) << c.name << ": a new header (modified time)";
+    KyRouteManager back;
+    ASSERT_TRUE(ReadBack(route, back)) << c.name;
+    EXPECT_EQ(back.GetPipelineSettings().m_categories.GetSize(), 2) << c.name << ": the catalogue's elbows merged in";
+    IKyRouteEntity* entity = FindRouteEntity(route);
+    KYRVariant name;
+    ASSERT_EQ(entity->GetProperty(u"Name", name), S_OK);
+    EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(name.ToString())), u"Route") << c.name;
+    entity->Release();
+  }
+}
+
+// ---- The mends ----
+
+TEST_F(RoutingCommandTest, AFailingWriterEndsAsARunWithoutCommit) {
+  const kyrWorkID route = StoreRoute(SteelL);
+  const auto before = StoredChunks(route);
+  RoutingCommandStandIn().commit = true;
+  // The first stream of the write-back cannot be made.
+  RoutingCommandStandIn().duringExecute = [](kyrCmdPiping&) { kytyp::StreamFailFromCreation(1); };
+  kytyp::ClearHostCalls();
+  monitor::Take();
+  EXPECT_EQ(Run(route), static_cast<int>(E_OUTOFMEMORY));
+  kytyp::StreamFailFromCreation(0);
+  const auto calls = kytyp::TakeHostCalls();
+  const std::vector<std::string> factors = Args(calls, "IKyGraphicsObject::setDisplayFactor");
+  ASSERT_EQ(factors.size(), 2u);
+  EXPECT_NE(factors[1].find(",1"), std::string::npos) << "the route is shown again";
+  const std::vector<std::string> shown = Args(calls, "IKy3dAssembly::setSketchShown");
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].back(), '1') << "the sketch is shown again";
+  EXPECT_EQ(Count(calls, "IKyTransManager::abortTransaction"), 1u);
+  EXPECT_EQ(StoredChunks(route), before);
+  EXPECT_TRUE(HasTrace(MonitorTraces(), "ERRRET : "));
+}
+
+TEST_F(RoutingCommandTest, AStoredChunkThatCannotBeReadEndsTheRunBeforeAnythingChanges) {
+  KyRouteManager m;
+  BuildL(m);
+  SteelPipeline(m);
+  std::vector<std::vector<BYTE>> chunks = ChunksOf(m);
+  RouteStreamHolder newer = StreamWith({});
+  newer->beginChunk(3, 0, 0);
+  newer->writeInt(1);
+  newer->endChunk();
+  chunks[1] = BytesOf(newer);
+  const kyrWorkID route = StoreChunks(chunks);
+  RoutingCommandStandIn().commit = true;
+  kytyp::ClearHostCalls();
+  EXPECT_EQ(Run(route), static_cast<int>(E_FAIL));
+  const auto calls = kytyp::TakeHostCalls();
+  EXPECT_EQ(Count(calls, "IKyGraphicsObject::setDisplayFactor"), 0u);
+  EXPECT_EQ(Count(calls, "IKyTransManager::abortTransaction"), 1u);
+  EXPECT_EQ(StoredChunks(route), chunks) << "nothing written back, the newer chunk kept";
+  const auto& steps = RoutingCommandStandIn().calls;
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "RunRouting"), 0);
+
+  // An empty chunk is nothing stored: the route loads without its geometry.
+  chunks[1].clear();
+  const kyrWorkID bare = StoreChunks(chunks);
+  RoutingCommandStandIn().commit = false;
+  EXPECT_EQ(Run(bare), 0);
+}
+
+TEST_F(RoutingCommandTest, ALostSketchIsClearedAndReported) {
+  KyRouteManager m;
+  BuildL(m);
+  SteelPipeline(m);
+  kyrWorkID gone{};
+  gone.id.Data1 = 0xDEAD;
+  m.GetHeader().m_idSketch = gone;
+  const kyrWorkID route = StoreChunks(ChunksOf(m));
+  kyrCmdPiping command;
+  RouteStartRecord start;
+  start.m_idEntity = route;
+  kytyp::ClearHostCalls();
+  EXPECT_EQ(command.Execute(&start), 0);
+  EXPECT_TRUE(kyrIsNullWorkID(command.m_routeManager.GetHeader().m_idSketch));
+  const std::vector<std::string> shown = Args(kytyp::TakeHostCalls(), "IKyContext::showMessage");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], "\"Sketch is lost!\",0") << "a warning";
+}
+
+// ---- Merging the catalogue's settings ----
+
+TEST_F(RoutingCommandTest, TheMergeKeepsTheRoutesChoicesAndTheirParameters) {
+  kyrCmdPiping command;
+  command.LoadJointCatalogue();
+  PipelineSettings& route = command.m_routeManager.GetPipelineSettings();
+  route.m_nPipelineType = 4;
+  FittingCategory tubes;
+  tubes.m_nId = 1;
+  for (int key : {7, 5}) {
+    FittingEntry e;
+    e.m_idReference = KeyOf(key);
+    e.m_nState = 1; // both chosen: only the first keeps it
+    tubes.m_entries.Add(e);
+  }
+  tubes.m_entries[0].m_pParams->beginChunk(1, 0, 0);
+  tubes.m_entries[0].m_pParams->writeInt(42);
+  tubes.m_entries[0].m_pParams->endChunk();
+  route.m_categories.Add(tubes);
+  FittingCategory elbows;
+  elbows.m_nId = 2; // no entry chosen
+  FittingEntry other;
+  other.m_idReference = KeyOf(9);
+  other.m_nState = 0;
+  elbows.m_entries.Add(other);
+  route.m_categories.Add(elbows);
+  command.m_routeManager.GetHeader().m_dwFlags |= KYRROUTE_PENDING_RESET;
+  command.m_pendingChange.m_lists[0].Add(3);
+
+  EXPECT_TRUE(command.MergePipelineSettings());
+  EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(route.m_strName)), u"Catalogue steel");
+  ASSERT_EQ(route.m_categories.GetSize(), 2);
+  const FittingCategory& merged = route.m_categories[0];
+  ASSERT_EQ(merged.m_entries.GetSize(), 2);
+  EXPECT_EQ(merged.m_entries[0].m_idReference, KeyOf(5));
+  EXPECT_EQ(merged.m_entries[0].m_nState, 0) << "5 was chosen second";
+  EXPECT_EQ(merged.m_entries[1].m_nState, 1) << "7 was chosen first";
+  EXPECT_EQ(BytesOf(merged.m_entries[1].m_pParams), BytesOf(tubes.m_entries[0].m_pParams)) << "parameters copied";
+  EXPECT_EQ(route.m_categories[1].m_entries[0].m_nState, 1) << "none chosen: the first";
+  EXPECT_EQ(command.m_routeManager.GetHeader().m_dwFlags & KYRROUTE_PENDING_RESET, 0u);
+  EXPECT_EQ(command.m_pendingChange.m_lists[0].GetSize(), 0) << "the pending change is dropped";
+  EXPECT_EQ(command.m_routeManager.GetHeader().m_dwFlags & 0x4C0u, 0x4C0u);
+
+  route.m_nPipelineType = 0;
+  EXPECT_FALSE(command.MergePipelineSettings());
+}
+
+TEST_F(RoutingCommandTest, AStartTubeIsTheOneChosenEntry) {
+  kyrCmdPiping command;
+  SteelPipeline(command.m_routeManager);
+  command.m_startRecord.m_params.m_tubeKey = KeyOf(5);
+  EXPECT_TRUE(command.SelectStartTube());
+  const FittingCategory& tubes = command.m_routeManager.GetPipelineSettings().m_categories[0];
+  EXPECT_EQ(tubes.m_entries[0].m_nState, 1);
+  EXPECT_EQ(tubes.m_entries[1].m_nState, 0);
+  command.m_startRecord.m_params.m_tubeKey = KeyOf(8);
+  EXPECT_FALSE(command.SelectStartTube()) << "a key the category lacks";
+}
+
+} // namespace routingcommand
