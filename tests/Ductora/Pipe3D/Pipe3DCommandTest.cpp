@@ -468,6 +468,7 @@ public:
       throw std::runtime_error("server gone");
     return inner->hideTransient(geometry);
   }
+  HRESULT hideTransient(const kyrWorkID& id) override { return inner->hideTransient(id); }
   IKy3dServer* inner;
   bool fail = false;
   std::vector<int> flagWhileHiding;
