@@ -123,7 +123,7 @@ constexpr UINT IDS_PIPE2D_MIN_LENGTH = 1537;
 // minimal bend radius IDS_PIPE_BEND_RADIUS_LIMIT).
 constexpr UINT IDS_ROUTE_INVALID_DIMENSION = 57789;
 // The host log line for a pending pipe change its route did not take: route id, part id, result.
-constexpr UINT IDS_ROUTE_CHANGE_NOT_APPLIED = 57795;
+constexpr UINT IDS_ROUTE_CHANGE_NOT_APPLIED = 57796;
 constexpr UINT IDS_PIPE2D_SELECT_FITTING = 1555;
 constexpr UINT IDS_PIPE2D_CONNECT_DIRECTION = 1559;
 constexpr UINT IDS_PIPE2D_SELECT_LENGTH = 1576;

@@ -1275,7 +1275,7 @@ TEST_F(HostServices, BrowserServerGateAndTransactions) {
   kytyp::SetNativeVersion(0x17000000);
   EXPECT_EQ(gpKyNativeGate->getNativeVersion() >> 24, 0x17u);
   EXPECT_EQ(gpKyNativeGate->updateNativeEntity(FilledId(3), 1), S_OK);
-  EXPECT_EQ(gpKyTransManager->abortTransaction(), S_OK);
+  EXPECT_EQ(gpKyTransManager->abortTransaction(), S_FALSE) << "no undo group is open";
   EXPECT_FALSE(gp3dSite->isAvailable());
   kytyp::Set3dSiteAvailable(true);
   EXPECT_TRUE(gp3dSite->isAvailable());

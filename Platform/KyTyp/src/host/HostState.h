@@ -68,6 +68,7 @@ struct State {
   int fbvGate = -1;                                    // -1 absent, 0 not connected, 1 connected
   std::deque<std::optional<FbvItemAnswer>> fbvAnswers; // the user's picks in the PDM gateway
   std::vector<const kyrGeomEntArray*> transients;
+  std::vector<kyrWorkID> transientIds; // the id each transient was last shown under
   LONGLONG nextMessageHandle = 1;
   // The reactor of each message of the list that has one, by handle (no reference: a reactor
   // lives as long as its plug-in, and ForgetModule drops those of a plug-in that goes).

@@ -226,15 +226,27 @@ public:
   HRESULT showTransient(const kyrGeomEntArray& geometry, kyrWorkID* id) override {
     Record("IKy3dServer::showTransient", {ArgInt(geometry.GetSize())});
     auto& transients = GetState().transients;
-    if (std::find(transients.begin(), transients.end(), &geometry) == transients.end())
+    auto& ids = GetState().transientIds;
+    const kyrWorkID shown = kyrGenerateWorkID();
+    const auto it = std::find(transients.begin(), transients.end(), &geometry);
+    if (it == transients.end()) {
       transients.push_back(&geometry);
+      ids.push_back(shown);
+    } else {
+      ids[static_cast<size_t>(it - transients.begin())] = shown;
+    }
     if (id)
-      *id = kyrGenerateWorkID();
+      *id = shown;
     return S_OK;
   }
   HRESULT hideTransient(const kyrWorkID& id) override {
     Record("IKy3dServer::hideTransient", {ArgWorkId(id)});
-    return S_FALSE;
+    auto& ids = GetState().transientIds;
+    const auto it = std::find(ids.begin(), ids.end(), id);
+    if (kyrIsNullWorkID(id) || it == ids.end())
+      return S_FALSE;
+    Forget(static_cast<size_t>(it - ids.begin()));
+    return S_OK;
   }
   HRESULT hideTransient(const kyrGeomEntArray& geometry) override {
     Record("IKy3dServer::hideTransient", {ArgInt(geometry.GetSize())});
@@ -242,8 +254,15 @@ public:
     const auto it = std::find(transients.begin(), transients.end(), &geometry);
     if (it == transients.end())
       return S_FALSE;
-    transients.erase(it);
+    Forget(static_cast<size_t>(it - transients.begin()));
     return S_OK;
+  }
+
+private:
+  static void Forget(size_t index) {
+    auto& state = GetState();
+    state.transients.erase(state.transients.begin() + static_cast<std::ptrdiff_t>(index));
+    state.transientIds.erase(state.transientIds.begin() + static_cast<std::ptrdiff_t>(index));
   }
 };
 
