@@ -1588,32 +1588,28 @@ void CSpecificationTable::ShowTotalMass() {
   ::SetWindowTextW(edit, text);
 }
 
-void CSpecificationTable::SetNewSheetFlag(bool on) {
+// A heading row's page flag: kept by name for a heading of names, else by the heading's key.
+void CSpecificationTable::SetHeadingFlag(bool on, void (CSpecification::*byName)(KyrStringW, bool),
+                                         void (CSpecification::*byKey)(int, bool)) {
   const int row = GetSelectedItem();
   if (!m_pSpecification || GetRowRecordId(row) != -1 || !(GetRecordAttributes(row) & (0x01 | 0x08)))
     return;
   const unsigned int key = GetRecordLinkedData(row);
   if (key == 0xFFFFFFFFu) {
     const int name = FindColumnByKey(SPC_FIELD_NAME);
-    m_pSpecification->SetNewSheetName(KyrStringW(name >= 0 ? GetItemText(row, name).GetString() : u""), on);
+    (m_pSpecification->*byName)(KyrStringW(name >= 0 ? GetItemText(row, name).GetString() : u""), on);
   } else {
-    m_pSpecification->SetNewSheet(static_cast<int>(key), on);
+    (m_pSpecification->*byKey)(static_cast<int>(key), on);
   }
   ::SendMessageW(::GetParent(m_hWnd), WM_TABLE_SELCHANGE, 0, 0);
 }
 
+void CSpecificationTable::SetNewSheetFlag(bool on) {
+  SetHeadingFlag(on, &CSpecification::SetNewSheetName, &CSpecification::SetNewSheet);
+}
+
 void CSpecificationTable::SetMergeCellsFlag(bool on) {
-  const int row = GetSelectedItem();
-  if (!m_pSpecification || GetRowRecordId(row) != -1 || !(GetRecordAttributes(row) & (0x01 | 0x08)))
-    return;
-  const unsigned int key = GetRecordLinkedData(row);
-  if (key == 0xFFFFFFFFu) {
-    const int name = FindColumnByKey(SPC_FIELD_NAME);
-    m_pSpecification->SetMergeToPageEndName(KyrStringW(name >= 0 ? GetItemText(row, name).GetString() : u""), on);
-  } else {
-    m_pSpecification->SetMergeToPageEnd(static_cast<int>(key), on);
-  }
-  ::SendMessageW(::GetParent(m_hWnd), WM_TABLE_SELCHANGE, 0, 0);
+  SetHeadingFlag(on, &CSpecification::SetMergeToPageEndName, &CSpecification::SetMergeToPageEnd);
 }
 
 void CSpecificationTable::SetMainPerformance(bool main) {

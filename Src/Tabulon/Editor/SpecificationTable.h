@@ -89,6 +89,8 @@ public:
   void ShowTotalMass();
   void SetNewSheetFlag(bool on);
   void SetMergeCellsFlag(bool on);
+  void SetHeadingFlag(bool on, void (CSpecification::*byName)(KyrStringW, bool),
+                      void (CSpecification::*byKey)(int, bool));
   void SetMainPerformance(bool main);
   void OnChangePartition(UINT id);
   void DeletePendingRecord();
