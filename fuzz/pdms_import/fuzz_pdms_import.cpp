@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <string>
 
+using namespace pdmsimport;
+
 namespace {
 
 void Check(bool ok) {

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <string>
 
+using namespace pdmsimport;
+
 namespace {
 
 const char kTracePath[] = "RouteTools";
@@ -123,6 +125,8 @@ WCHAR gPdmsFileBuffer[1024];
 // ---------------------------------------------------------------------------------
 // Node registry
 
+namespace pdmsimport {
+
 std::int64_t PdmsNodeRegistry::CellOf(double v) const noexcept {
   // Cells beyond +-2^50 are merged into the outermost one: the index stays an exact integer and
   // the conversion cannot overflow. Division and floor are monotone, so the cells of the range
@@ -182,6 +186,8 @@ int PdmsNodeRegistry::Register(const KyGePoint3d& p, int kind, int index, std::v
   nodes[static_cast<size_t>(found)].m_references.emplace_back(kind, index);
   return found;
 }
+
+} // namespace pdmsimport
 
 // ---------------------------------------------------------------------------------
 // Records

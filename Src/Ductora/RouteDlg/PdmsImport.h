@@ -21,6 +21,10 @@ struct IXMLDOMDocument;
 struct IXMLDOMNode;
 struct IXMLDOMNamedNodeMap;
 
+// The reader's own records live in a namespace of their own: the route types already have
+// import records named PdmsNode and PdmsBranch of another layout (RouteImportRecords.h).
+namespace pdmsimport {
+
 // Part kinds of a PDMS element type.
 enum PdmsPartKind {
   PDMS_UNKNOWN = 0,
@@ -93,6 +97,11 @@ struct PdmsAxes {
   KyGeVector3d m_z{0, 0, 1};
 };
 
+} // namespace pdmsimport
+
+using pdmsimport::PdmsAxes;
+using pdmsimport::PdmsPart;
+
 class CKyPDMSTool {
 public:
   // Creates the XML document from "Microsoft.xmldom"; m_hrCreate is E_UNEXPECTED without it.
@@ -113,8 +122,8 @@ public:
                              std::vector<KyrStringW>& texts);
   HRESULT ReadElementGeometry(IXMLDOMNode* node, PdmsPart* part);
   // True when the branch's parts have one diameter and one wall; both are the first collected.
-  bool GetBranchTubeSize(const PdmsBranch& branch, double& diameter, double& wall) const;
-  PdmsAxes ComputeBranchAxes(const PdmsBranch& branch) const;
+  bool GetBranchTubeSize(const pdmsimport::PdmsBranch& branch, double& diameter, double& wall) const;
+  PdmsAxes ComputeBranchAxes(const pdmsimport::PdmsBranch& branch) const;
 
   // The message for the user after an import that was refused or skipped elements; empty when
   // the file was read whole.
@@ -123,7 +132,7 @@ public:
   HRESULT m_hrCreate = E_UNEXPECTED;
   KyrStringW m_strFile;
   IXMLDOMDocument* m_pDocument = nullptr;
-  std::vector<PdmsBranch> m_branches;
+  std::vector<pdmsimport::PdmsBranch> m_branches;
   double m_dPointTol = 1e-4;
   double m_dVectorTol = 1e-4;
   // Elements and branches skipped by the last import, and the first reason.

@@ -17,7 +17,9 @@
 #include <random>
 #include <string>
 
-namespace pdmsimport {
+namespace pdmsimporttest {
+
+using namespace pdmsimport;
 
 using namespace routecmdtest;
 namespace fs = std::filesystem;
@@ -78,7 +80,7 @@ TEST_F(PdmsImportTest, LineWithBendGivesItsNodesPartsAndAxes) {
   EXPECT_EQ(b.Parts(PDMS_BEND).size(), 1u);
   EXPECT_EQ(b.Parts(PDMS_VALVE).size(), 1u);
   EXPECT_EQ(b.Parts(PDMS_CAP).size(), 1u);
-  const double nodes[7][3] = {{0, 0, 0},       {1000, 0, 0},    {1100, 100, 0},  {1100, 1000, 0},
+  const double nodes[7][3] = {{0, 0, 0},       {1000, 0, 0},    {1100, 100, 0}, {1100, 1000, 0},
                               {1100, 1200, 0}, {1100, 2000, 0}, {1100, 2050, 0}};
   ASSERT_EQ(b.m_nodes.size(), 7u);
   for (int i = 0; i < 7; ++i)
@@ -142,8 +144,8 @@ TEST_F(PdmsImportTest, SkippedBranchesAndElementsLeaveTheRest) {
   EXPECT_TRUE(HasTrace(traces, "ERRBREAK : <thk> without s"));
   EXPECT_TRUE(HasTrace(traces, "ERRCONTINUE : Branch <B-300> element 3 has no child <thk>"));
   EXPECT_EQ(tool.m_nSkipped, 4);
-  EXPECT_EQ(Narrow(tool.ImportMessage(1)), "4 items of the file " + (kPdmsData / "mixed.xml").string() +
-                                               " were skipped: Branch 2 has no name.");
+  EXPECT_EQ(Narrow(tool.ImportMessage(1)),
+            "4 items of the file " + (kPdmsData / "mixed.xml").string() + " were skipped: Branch 2 has no name.");
 
   EXPECT_EQ(tool.BuildBranchRoute(), 2);
   EXPECT_TRUE(HasTrace(MonitorTraces(), "Branch <B-200> hasn't tubes!"));
@@ -330,7 +332,7 @@ TEST_F(PdmsImportTest, ClassifiesTypesWithoutCase) {
   const struct {
     const WCHAR* type;
     int kind;
-  } cases[] = {{u"TUBI", 1}, {u"tubi", 1}, {u"Bend", 2}, {u"VALVE", 3}, {u"tee", 4},  {u"CAP", 5},
+  } cases[] = {{u"TUBI", 1}, {u"tubi", 1}, {u"Bend", 2}, {u"VALVE", 3}, {u"tee", 4},   {u"CAP", 5},
                {u"OLET", 6}, {u"Redu", 7}, {u"FLAN", 0}, {u"", 0},      {u"TUBIX", 0}, {nullptr, 0}};
   for (const auto& c : cases) {
     const PdmsPart part = ClassifyPdmsPart(c.type);
@@ -423,4 +425,4 @@ TEST_F(PdmsImportTest, HandlerChoosesImportsAndTellsTheUser) {
   kywin::SetModuleAbsent(u"XmlDom", false);
 }
 
-} // namespace pdmsimport
+} // namespace pdmsimporttest
