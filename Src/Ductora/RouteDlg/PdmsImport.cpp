@@ -3,50 +3,682 @@
 #include "DuctoraModule.h"
 
 #include <KyManagers.h>
+#include <KyrDebug.h>
 #include <commdlg.h>
+#include <msxml2.h>
+#include <objbase.h>
 
+#include <cmath>
 #include <string>
+
+using namespace pdmsimport;
 
 namespace {
 
-void StandInLine(const char* operation, const KyrStringW& file) {
-  std::string line = std::string("CKyPDMSTool stand-in: ") + operation + " ";
-  for (const WCHAR* p = file; p && *p; ++p)
-    line += static_cast<char>(*p);
-  line += "\n";
-  OutputDebugStringA(line.c_str());
+const char kTracePath[] = "RouteTools";
+
+void TraceError(const KyrStringW& text, int line) {
+  KyrTraceStr(text, KYR_TRACE_ERROR_FLAGS, KYR_TRACE_ERROR_COLOR, kTracePath, line);
 }
+
+void TraceWarning(const KyrStringW& text, int line) {
+  KyrTraceStr(text, KYR_TRACE_WARNING_FLAGS, KYR_TRACE_WARNING_COLOR, kTracePath, line);
+}
+
+KyrStringW Prefixed(const WCHAR* prefix, const KyrStringW& text) {
+  KyrStringW out(prefix);
+  out += text;
+  return out;
+}
+
+// Owns one reference of a DOM interface.
+template <class T> struct DomRef {
+  T* p = nullptr;
+  DomRef() = default;
+  DomRef(const DomRef&) = delete;
+  DomRef& operator=(const DomRef&) = delete;
+  ~DomRef() {
+    if (p)
+      p->Release();
+  }
+  T** operator&() { return &p; }
+  T* operator->() const { return p; }
+  explicit operator bool() const { return p != nullptr; }
+};
+
+struct Bstr {
+  BSTR b;
+  explicit Bstr(const WCHAR* text) : b(SysAllocString(text)) {}
+  Bstr(const Bstr&) = delete;
+  Bstr& operator=(const Bstr&) = delete;
+  ~Bstr() { SysFreeString(b); }
+};
+
+// A DOM call that answered "nothing" (S_FALSE with null) counts as a failure of the walk.
+// The pointer is taken by reference: it is read after the call has filled it.
+template <class T> HRESULT Failed(HRESULT hr, T* const& out) {
+  if (FAILED(hr))
+    return hr;
+  return out ? S_OK : E_FAIL;
+}
+
+// Children read after start and end, by kind: child name, attribute names (one or X, Y, Z).
+struct ChildRead {
+  const WCHAR* child;
+  bool point;
+  const WCHAR* attribute;
+};
+
+std::vector<ChildRead> ChildrenOf(int kind) {
+  switch (kind) {
+  case PDMS_TUBE: return {{u"dia", false, u"d"}, {u"thk", false, u"s"}};
+  case PDMS_BEND:
+    return {{u"Pos", true, nullptr}, {u"dia", false, u"d"}, {u"thk", false, u"s"}, {u"radi", false, u"R"}};
+  case PDMS_VALVE:
+  case PDMS_OLET: return {{u"dia", false, u"d"}, {u"thk", false, u"s"}};
+  case PDMS_TEE:
+    return {{u"PosOut", true, nullptr},
+            {u"dia", false, u"d"},
+            {u"thk", false, u"s"},
+            {u"diaOut", false, u"d"},
+            {u"thkOut", false, u"s"}};
+  case PDMS_CAP: return {{u"dia", false, u"d"}};
+  case PDMS_REDUCER:
+    // The outlet diameter comes from the optional "outdia" (read apart, see below).
+    return {{u"india", false, u"d"}, {u"inthk", false, u"s"}, {u"outthk", false, u"s"}};
+  default: return {};
+  }
+}
+
+// Indices of m_values that are sizes (diameter, wall, radius): finite and above 0.
+bool IsSizeValue(int kind, int index) {
+  switch (kind) {
+  case PDMS_BEND:
+  case PDMS_TEE: return index >= 3;
+  case PDMS_TUBE:
+  case PDMS_VALVE:
+  case PDMS_OLET: return index < 2;
+  case PDMS_CAP: return index < 1;
+  case PDMS_REDUCER: return index < 4;
+  default: return false;
+  }
+}
+
+int ValueCount(int kind) {
+  static const int counts[8] = {0, 2, 6, 2, 7, 1, 2, 4};
+  return kind >= 0 && kind <= 7 ? counts[kind] : 0;
+}
+
+double Number(const KyrStringW& text) { return text.ToDoubleAnySeparator(u".,"); }
+
+bool Finite(const KyGePoint3d& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+bool SamePoint(const KyGePoint3d& a, const KyGePoint3d& b, double tol) {
+  return std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol && std::fabs(a.z - b.z) <= tol;
+}
+
+// The module's file-name buffer: the dialog offers the previous choice.
+WCHAR gPdmsFileBuffer[1024];
 
 } // namespace
 
-int CKyPDMSTool::Import() {
-  StandInLine("Import", m_strFile);
-  return 0;
+// ---------------------------------------------------------------------------------
+// Node registry
+
+namespace pdmsimport {
+
+std::int64_t PdmsNodeRegistry::CellOf(double v) const noexcept {
+  // Cells beyond +-2^50 are merged into the outermost one: the index stays an exact integer and
+  // the conversion cannot overflow. Division and floor are monotone, so the cells of the range
+  // searched below hold every matching point.
+  constexpr double kLimit = 1125899906842624.0; // 2^50
+  double c = std::floor(v / m_dTol);
+  if (!(c > -kLimit))
+    c = -kLimit;
+  if (!(c < kLimit))
+    c = kLimit;
+  return static_cast<std::int64_t>(c);
 }
 
-void CKyPDMSTool::BuildBranchRoute() { StandInLine("BuildBranchRoute", m_strFile); }
+size_t PdmsNodeRegistry::CellHash::operator()(const Cell& c) const noexcept {
+  std::uint64_t h = static_cast<std::uint64_t>(c.x) * 0x9E3779B97F4A7C15ull;
+  h ^= static_cast<std::uint64_t>(c.y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+  h ^= static_cast<std::uint64_t>(c.z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+  return static_cast<size_t>(h);
+}
+
+int PdmsNodeRegistry::Find(const KyGePoint3d& p, const std::vector<PdmsNode>& nodes) const {
+  // A matching coordinate lies within the tolerance; a margin of half a cell covers rounding of
+  // the subtraction.
+  const double margin = m_dTol * 1.5;
+  const std::int64_t x0 = CellOf(p.x - margin), x1 = CellOf(p.x + margin);
+  const std::int64_t y0 = CellOf(p.y - margin), y1 = CellOf(p.y + margin);
+  const std::int64_t z0 = CellOf(p.z - margin), z1 = CellOf(p.z + margin);
+  int best = -1;
+  for (std::int64_t x = x0; x <= x1; ++x)
+    for (std::int64_t y = y0; y <= y1; ++y)
+      for (std::int64_t z = z0; z <= z1; ++z) {
+        const auto it = m_cells.find(Cell{x, y, z});
+        if (it == m_cells.end())
+          continue;
+        // Each cell lists its nodes in insertion order: its first match is its earliest.
+        for (int index : it->second) {
+          if (best >= 0 && index >= best)
+            break;
+          if (SamePoint(nodes[static_cast<size_t>(index)].m_position, p, m_dTol)) {
+            best = index;
+            break;
+          }
+        }
+      }
+  return best;
+}
+
+int PdmsNodeRegistry::Register(const KyGePoint3d& p, int kind, int index, std::vector<PdmsNode>& nodes) {
+  int found = Find(p, nodes);
+  if (found < 0) {
+    found = static_cast<int>(nodes.size());
+    PdmsNode node;
+    node.m_position = p;
+    nodes.push_back(std::move(node));
+    m_cells[Cell{CellOf(p.x), CellOf(p.y), CellOf(p.z)}].push_back(found);
+  }
+  nodes[static_cast<size_t>(found)].m_references.emplace_back(kind, index);
+  return found;
+}
+
+} // namespace pdmsimport
+
+// ---------------------------------------------------------------------------------
+// Records
+
+PdmsPart ClassifyPdmsPart(const WCHAR* type) {
+  static const WCHAR* const names[] = {u"TUBI", u"BEND", u"VALVE", u"TEE", u"CAP", u"OLET", u"REDU"};
+  PdmsPart part;
+  if (!type)
+    return part;
+  const KyrStringW text(type);
+  for (int i = 0; i < 7; ++i)
+    if (text.CompareNoCase(names[i]) == 0) {
+      part.m_nKind = i + 1;
+      break;
+    }
+  return part;
+}
+
+// ---------------------------------------------------------------------------------
+// The importer
+
+CKyPDMSTool::CKyPDMSTool() {
+  CLSID clsid{};
+  if (SUCCEEDED(CLSIDFromProgID(u"Microsoft.xmldom", &clsid)) &&
+      SUCCEEDED(
+          CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IXMLDOMDocument, reinterpret_cast<void**>(&m_pDocument))) &&
+      m_pDocument)
+    m_hrCreate = S_OK;
+  else
+    m_pDocument = nullptr;
+}
+
+CKyPDMSTool::~CKyPDMSTool() {
+  if (m_pDocument)
+    m_pDocument->Release();
+}
+
+void CKyPDMSTool::TraceDomError(const WCHAR* prefix, int line) {
+  DomRef<IXMLDOMParseError> error;
+  BSTR reason = nullptr;
+  BSTR source = nullptr;
+  if (m_pDocument && SUCCEEDED(m_pDocument->get_parseError(&error)) && error && SUCCEEDED(error->get_reason(&reason)) &&
+      reason && *reason) {
+    error->get_srcText(&source);
+    KyrStringW text;
+    text.Format(u"PDMS ERROR : %s; SOURCE = %s.", reason, source ? source : u"");
+    TraceError(text, line);
+    if (m_strReason.IsEmpty())
+      m_strReason = reason;
+  } else {
+    TraceError(KyrStringW(prefix), line);
+  }
+  SysFreeString(reason);
+  SysFreeString(source);
+}
+
+void CKyPDMSTool::Skip(const KyrStringW& reason, int line) {
+  TraceError(Prefixed(u"ERRCONTINUE : ", reason), line);
+  ++m_nSkipped;
+  if (m_strReason.IsEmpty())
+    m_strReason = reason;
+}
+
+HRESULT CKyPDMSTool::GetAttributeText(IXMLDOMNamedNodeMap* map, const WCHAR* name, KyrStringW& text) {
+  text.Empty();
+  if (!map || !name || !*name)
+    return E_INVALIDARG;
+  DomRef<IXMLDOMNode> item;
+  const Bstr key(name);
+  const HRESULT hr = map->getNamedItem(key.b, &item);
+  if (FAILED(hr)) {
+    TraceDomError(u"XMLDOM_ERRRET : ", __LINE__);
+    return hr;
+  }
+  if (!item)
+    return E_FAIL;
+  VARIANT value;
+  VariantInit(&value);
+  const HRESULT got = item->get_nodeValue(&value);
+  if (FAILED(got)) {
+    TraceDomError(u"XMLDOM_ERRRET : ", __LINE__);
+    return got;
+  }
+  if (value.vt == VT_BSTR && value.bstrVal)
+    text = value.bstrVal;
+  VariantClear(&value);
+  return S_OK;
+}
+
+HRESULT CKyPDMSTool::ReadPointAttribute(IXMLDOMNode* node, const WCHAR* child, const std::vector<const WCHAR*>& names,
+                                        std::vector<KyrStringW>& texts) {
+  if (!node || !child || !*child || names.empty())
+    return E_FAIL;
+  DomRef<IXMLDOMNode> element;
+  const Bstr query(child);
+  HRESULT hr = node->selectSingleNode(query.b, &element);
+  if (FAILED(hr)) {
+    TraceDomError(u"XMLDOM_ERRRET : ", __LINE__);
+    return hr;
+  }
+  if (!element) {
+    // A missing child skips its element only (the caller names it), not the rest of the file.
+    m_strMissingChild = child;
+    return E_FAIL;
+  }
+  DomRef<IXMLDOMNamedNodeMap> map;
+  hr = Failed(element->get_attributes(&map), map.p);
+  if (FAILED(hr)) {
+    TraceDomError(u"XMLDOM_ERRRET : ", __LINE__);
+    return hr;
+  }
+  texts.assign(names.size(), KyrStringW());
+  for (size_t i = 0; i < names.size(); ++i) {
+    hr = GetAttributeText(map.p, names[i], texts[i]);
+    if (FAILED(hr)) {
+      KyrStringW text;
+      text.Format(u"ERRBREAK : <%s> without %s", child, names[i]);
+      TraceError(text, __LINE__);
+      return hr;
+    }
+  }
+  return S_OK;
+}
+
+HRESULT CKyPDMSTool::ReadElementGeometry(IXMLDOMNode* node, PdmsPart* part) {
+  if (!node || !part)
+    return E_FAIL;
+  m_strMissingChild.Empty();
+  const std::vector<const WCHAR*> xyz = {u"X", u"Y", u"Z"};
+  std::vector<KyrStringW> texts;
+  auto fail = [&](HRESULT hr) {
+    TraceError(KyrStringW(u"ERRRET : "), __LINE__);
+    return hr;
+  };
+  auto readPoint = [&](const WCHAR* child, double* out) {
+    const HRESULT hr = ReadPointAttribute(node, child, xyz, texts);
+    if (SUCCEEDED(hr))
+      for (int i = 0; i < 3; ++i)
+        out[i] = Number(texts[static_cast<size_t>(i)]);
+    return hr;
+  };
+  double start[3] = {0, 0, 0};
+  double end[3] = {0, 0, 0};
+  HRESULT hr = readPoint(u"start", start);
+  if (FAILED(hr))
+    return fail(hr);
+  part->m_start.set(start[0], start[1], start[2]);
+  hr = readPoint(u"end", end);
+  if (FAILED(hr))
+    return fail(hr);
+  part->m_end.set(end[0], end[1], end[2]);
+  int slot = 0;
+  for (const ChildRead& read : ChildrenOf(part->m_nKind)) {
+    if (part->m_nKind == PDMS_REDUCER && slot == 2) {
+      // Outlet diameter: "outdia" when the file has it, else the inlet diameter.
+      DomRef<IXMLDOMNode> outlet;
+      const Bstr query(u"outdia");
+      hr = node->selectSingleNode(query.b, &outlet);
+      if (FAILED(hr)) {
+        TraceDomError(u"XMLDOM_ERRRET : ", __LINE__);
+        return fail(hr);
+      }
+      if (outlet) {
+        hr = ReadPointAttribute(node, u"outdia", {u"d"}, texts);
+        if (FAILED(hr))
+          return fail(hr);
+        part->m_values[slot++] = Number(texts[0]);
+      } else {
+        part->m_values[slot] = part->m_values[0];
+        ++slot;
+      }
+    }
+    if (read.point) {
+      hr = readPoint(read.child, &part->m_values[slot]);
+      slot += 3;
+    } else {
+      hr = ReadPointAttribute(node, read.child, {read.attribute}, texts);
+      if (SUCCEEDED(hr))
+        part->m_values[slot] = Number(texts[0]);
+      ++slot;
+    }
+    if (FAILED(hr))
+      return fail(hr);
+  }
+  return S_OK;
+}
+
+int CKyPDMSTool::Import() {
+  if (!m_pDocument || m_strFile.IsEmpty())
+    return E_UNEXPECTED;
+  m_branches.clear();
+  m_nSkipped = 0;
+  m_strReason.Empty();
+
+  VARIANT path;
+  VariantInit(&path);
+  path.vt = VT_BSTR;
+  path.bstrVal = SysAllocString(m_strFile);
+  VARIANT_BOOL loaded = VARIANT_FALSE;
+  const HRESULT hrLoad = m_pDocument->load(path, &loaded);
+  VariantClear(&path);
+  if (FAILED(hrLoad) || loaded != VARIANT_TRUE) {
+    TraceDomError(u"XMLDOM_ERRRET : ", __LINE__);
+    if (m_strReason.IsEmpty())
+      m_strReason = u"the file cannot be read";
+    return E_FAIL;
+  }
+
+  DomRef<IXMLDOMNodeList> pipes;
+  const Bstr pipeName(u"Pipe");
+  HRESULT hr = Failed(m_pDocument->selectNodes(pipeName.b, &pipes), pipes.p);
+  LONG pipeCount = 0;
+  if (SUCCEEDED(hr))
+    hr = pipes->get_length(&pipeCount);
+  if (FAILED(hr)) {
+    TraceDomError(u"XMLDOM_ERRRET : ", __LINE__);
+    return hr;
+  }
+  const Bstr branchName(u"Branch");
+  const Bstr elementName(u"element");
+  for (LONG p = 0; p < pipeCount; ++p) {
+    DomRef<IXMLDOMNode> pipe;
+    if (FAILED(Failed(pipes->get_item(p, &pipe), pipe.p))) {
+      TraceDomError(u"XMLDOM_ERRCONTINUE : ", __LINE__);
+      continue;
+    }
+    DomRef<IXMLDOMNodeList> branches;
+    if (FAILED(Failed(pipe->selectNodes(branchName.b, &branches), branches.p))) {
+      TraceDomError(u"XMLDOM_ERRCONTINUE : ", __LINE__);
+      continue;
+    }
+    LONG branchCount = 0;
+    hr = branches->get_length(&branchCount);
+    if (FAILED(hr)) {
+      TraceDomError(u"XMLDOM_ERRRET : ", __LINE__);
+      return hr;
+    }
+    for (LONG b = 0; b < branchCount; ++b) {
+      DomRef<IXMLDOMNode> branchNode;
+      DomRef<IXMLDOMNamedNodeMap> branchMap;
+      if (FAILED(Failed(branches->get_item(b, &branchNode), branchNode.p)) ||
+          FAILED(Failed(branchNode->get_attributes(&branchMap), branchMap.p))) {
+        TraceDomError(u"XMLDOM_ERRCONTINUE : ", __LINE__);
+        continue;
+      }
+      PdmsBranch branch;
+      if (FAILED(GetAttributeText(branchMap.p, u"name", branch.m_strName))) {
+        KyrStringW reason;
+        reason.Format(u"Branch %d has no name", static_cast<int>(b) + 1);
+        Skip(reason, __LINE__);
+        continue;
+      }
+      DomRef<IXMLDOMNodeList> elements;
+      if (FAILED(Failed(branchNode->selectNodes(elementName.b, &elements), elements.p))) {
+        TraceDomError(u"XMLDOM_ERRCONTINUE : ", __LINE__);
+        continue;
+      }
+      LONG elementCount = 0;
+      hr = elements->get_length(&elementCount);
+      if (FAILED(hr)) {
+        TraceDomError(u"XMLDOM_ERRRET : ", __LINE__);
+        return hr;
+      }
+      for (LONG e = 0; e < elementCount; ++e) {
+        DomRef<IXMLDOMNode> elementNode;
+        DomRef<IXMLDOMNamedNodeMap> elementMap;
+        if (FAILED(Failed(elements->get_item(e, &elementNode), elementNode.p)) ||
+            FAILED(Failed(elementNode->get_attributes(&elementMap), elementMap.p))) {
+          TraceDomError(u"XMLDOM_ERRCONTINUE : ", __LINE__);
+          continue;
+        }
+        KyrStringW where;
+        where.Format(u"Branch <%s> element %d", static_cast<const WCHAR*>(branch.m_strName), static_cast<int>(e) + 1);
+        KyrStringW type;
+        if (FAILED(GetAttributeText(elementMap.p, u"type", type))) {
+          Skip(where + u" has no type", __LINE__);
+          continue;
+        }
+        PdmsPart part = ClassifyPdmsPart(type);
+        if (FAILED(ReadElementGeometry(elementNode.p, &part))) {
+          KyrStringW reason = where;
+          if (!m_strMissingChild.IsEmpty()) {
+            reason += u" has no child <";
+            reason += m_strMissingChild;
+            reason += u">";
+          } else {
+            reason += u" lacks a value";
+          }
+          Skip(reason, __LINE__);
+          continue;
+        }
+        if (part.m_nKind == PDMS_UNKNOWN) {
+          KyrStringW text;
+          text.Format(u"Unknown PDMS-part : <%s>!", static_cast<const WCHAR*>(type));
+          TraceError(text, __LINE__);
+          continue;
+        }
+        // Numbers are taken as written, but a coordinate that is not finite, or a size that is
+        // not a finite number above 0, would reach the route and the builder.
+        bool usable = Finite(part.m_start) && Finite(part.m_end);
+        for (int i = 0; i < ValueCount(part.m_nKind) && usable; ++i) {
+          const double v = part.m_values[i];
+          usable = std::isfinite(v) && (!IsSizeValue(part.m_nKind, i) || v > 0.0);
+        }
+        if (!usable) {
+          Skip(where + u" has a value that is not a finite number (or a size not above 0)", __LINE__);
+          continue;
+        }
+        std::vector<PdmsPart>& list = branch.Parts(part.m_nKind);
+        const int index = static_cast<int>(list.size());
+        list.push_back(part);
+        branch.m_registry.Register(part.m_start, part.m_nKind, index, branch.m_nodes);
+        branch.m_registry.Register(part.m_end, part.m_nKind, index, branch.m_nodes);
+      }
+      m_branches.push_back(std::move(branch));
+    }
+  }
+  return 1;
+}
+
+bool CKyPDMSTool::GetBranchTubeSize(const PdmsBranch& branch, double& diameter, double& wall) const {
+  std::vector<double> diameters;
+  std::vector<double> walls;
+  auto add = [](std::vector<double>& list, double v) {
+    for (double x : list)
+      if (x == v)
+        return;
+    list.push_back(v);
+  };
+  auto has = [](const std::vector<double>& list, double v) {
+    for (double x : list)
+      if (x == v)
+        return true;
+    return false;
+  };
+  // (kind, diameter index, wall index or -1)
+  const int order[6][3] = {{PDMS_TUBE, 0, 1}, {PDMS_BEND, 3, 4}, {PDMS_VALVE, 0, 1},
+                           {PDMS_TEE, 3, 4},  {PDMS_CAP, 0, -1}, {PDMS_OLET, 0, 1}};
+  for (const auto& o : order)
+    for (const PdmsPart& part : branch.Parts(o[0])) {
+      add(diameters, part.m_values[o[1]]);
+      if (o[2] >= 0)
+        add(walls, part.m_values[o[2]]);
+    }
+  for (const PdmsPart& r : branch.Parts(PDMS_REDUCER)) {
+    // The two ends count as a pair: added only when neither is collected yet.
+    if (!has(diameters, r.m_values[0]) && !has(diameters, r.m_values[2])) {
+      diameters.push_back(r.m_values[0]);
+      add(diameters, r.m_values[2]);
+    }
+    if (!has(walls, r.m_values[1]) && !has(walls, r.m_values[3])) {
+      walls.push_back(r.m_values[1]);
+      add(walls, r.m_values[3]);
+    }
+  }
+  diameter = diameters.empty() ? 0.0 : diameters[0];
+  wall = walls.empty() ? 0.0 : walls[0];
+  return diameters.size() == 1 && walls.size() == 1;
+}
+
+PdmsAxes CKyPDMSTool::ComputeBranchAxes(const PdmsBranch& branch) const {
+  PdmsAxes axes;
+  const std::vector<PdmsPart>& tubes = branch.Parts(PDMS_TUBE);
+  bool found = false;
+  for (const PdmsNode& node : branch.m_nodes) {
+    if (node.m_references.size() != 1)
+      continue;
+    const auto [kind, index] = node.m_references[0];
+    if (kind != PDMS_TUBE || index < 0 || index >= static_cast<int>(tubes.size()))
+      continue;
+    const PdmsPart& tube = tubes[static_cast<size_t>(index)];
+    KyGeVector3d x;
+    if (SamePoint(node.m_position, tube.m_start, m_dPointTol)) {
+      axes.m_origin = tube.m_start;
+      x = tube.m_end - tube.m_start;
+    } else {
+      axes.m_origin = tube.m_end;
+      x = tube.m_start - tube.m_end;
+    }
+    // A tube with both ends on one node has no direction: keep the default axes.
+    const double length = x.length();
+    if (std::isfinite(length) && length > m_dVectorTol) {
+      axes.m_x = KyGeVector3d(x.x / length, x.y / length, x.z / length);
+      axes.m_y = axes.m_x.perpVector();
+    }
+    found = true;
+    break;
+  }
+  if (!found)
+    for (const PdmsNode& node : branch.m_nodes)
+      if (node.m_references.size() < 2) {
+        axes.m_origin = node.m_position;
+        break;
+      }
+  axes.m_z = axes.m_x.crossProduct(axes.m_y);
+  return axes;
+}
+
+int CKyPDMSTool::BuildBranchRoute() {
+  int built = 0;
+  for (const PdmsBranch& branch : m_branches) {
+    const WCHAR* name = branch.m_strName;
+    if (branch.Parts(PDMS_TUBE).empty()) {
+      KyrStringW text;
+      text.Format(u"%s <%s> hasn't tubes!", u"Branch", name);
+      TraceError(text, __LINE__);
+      continue;
+    }
+    double diameter = 0.0;
+    double wall = 0.0;
+    if (!GetBranchTubeSize(branch, diameter, wall)) {
+      KyrStringW text;
+      text.Format(u"%s <%s> contains fittings with different Diameter\\Thickness of tubes!", u"Branch", name);
+      TraceWarning(text, __LINE__);
+    }
+    const PdmsAxes axes = ComputeBranchAxes(branch);
+    // Building waits for the route builder: say what would be built.
+    std::string line = "CKyPDMSTool stand-in: BuildBranchRoute ";
+    for (const WCHAR* c = name; c && *c; ++c)
+      line += static_cast<char>(*c);
+    char numbers[400];
+    std::snprintf(numbers, sizeof numbers,
+                  ": d %g s %g, %zu points, %zu tubes, %zu bends, origin (%g,%g,%g), X (%g,%g,%g), Y (%g,%g,%g)\n",
+                  diameter, wall, branch.m_nodes.size(), branch.Parts(PDMS_TUBE).size(), branch.Parts(PDMS_BEND).size(),
+                  axes.m_origin.x, axes.m_origin.y, axes.m_origin.z, axes.m_x.x, axes.m_x.y, axes.m_x.z, axes.m_y.x,
+                  axes.m_y.y, axes.m_y.z);
+    line += numbers;
+    OutputDebugStringA(line.c_str());
+    ++built;
+  }
+  return built;
+}
+
+KyrStringW CKyPDMSTool::ImportMessage(int result) const {
+  KyrStringW text;
+  if (result < 0) {
+    text.Format(u"The file %s was not imported: %s.", static_cast<const WCHAR*>(m_strFile),
+                m_strReason.IsEmpty() ? u"it cannot be read" : static_cast<const WCHAR*>(m_strReason));
+  } else if (m_nSkipped > 0) {
+    text.Format(u"%d items of the file %s were skipped: %s.", m_nSkipped, static_cast<const WCHAR*>(m_strFile),
+                static_cast<const WCHAR*>(m_strReason));
+  }
+  return text;
+}
 
 bool ChooseXmlFile(CKyPDMSTool* tool, HWND parent) {
   if (!tool)
     return false;
-  WCHAR file[MAX_PATH] = {0};
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof(ofn);
   ofn.hwndOwner = parent;
-  ofn.lpstrFilter = u"XML (*.xml)\0*.xml\0";
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = MAX_PATH;
-  ofn.lpstrDefExt = u"xml";
-  ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
-  if (!GetOpenFileNameW(&ofn))
+  ofn.lpstrFilter = u"XML files\0*.xml\0";
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = gPdmsFileBuffer;
+  ofn.nMaxFile = sizeof(gPdmsFileBuffer) / sizeof(gPdmsFileBuffer[0]);
+  ofn.Flags = OFN_ENABLESIZING | OFN_LONGNAMES | OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
+  if (!GetOpenFileNameW(&ofn)) {
+    // A path too long for the buffer fails the dialog (and leaves a length in the buffer): a
+    // cancel, never a cut path.
+    if (CommDlgExtendedError() == FNERR_BUFFERTOOSMALL)
+      gPdmsFileBuffer[0] = 0;
+    tool->m_strFile.Empty();
     return false;
-  tool->m_strFile = file;
+  }
+  tool->m_strFile = gPdmsFileBuffer;
   return true;
 }
 
-void ImportPdmsTubes(KYRVariant*) {
+namespace {
+
+void RunImport() {
   CKyPDMSTool tool;
+  if (FAILED(tool.m_hrCreate))
+    return;
   const HWND parent = gpKyContext ? gpKyContext->getMainWindow() : nullptr;
-  if (ChooseXmlFile(&tool, parent) && tool.Import() >= 0)
+  if (!ChooseXmlFile(&tool, parent))
+    return;
+  const int result = tool.Import();
+  const KyrStringW message = tool.ImportMessage(result);
+  if (!message.IsEmpty())
+    ::MessageBoxW(parent, message, u"Velmara", MB_OK | MB_ICONWARNING);
+  if (result >= 0)
     tool.BuildBranchRoute();
+}
+
+} // namespace
+
+void ImportPdmsTubes(KYRVariant*) {
+  // The document object needs COM on this thread; a host that has it already keeps it.
+  const HRESULT com = CoInitialize(nullptr);
+  RunImport();
+  if (SUCCEEDED(com))
+    CoUninitialize();
 }

@@ -1,32 +1,154 @@
 // The import of pipelines from a PDMS XML file: the command "ImportPDMStubes" and the import
-// tool. The tool is a stand-in until the import is built: the file is chosen in the file
-// dialog, and the import and the building of the routes only write a debug line
-// ("CKyPDMSTool stand-in: ...").
+// tool. The file is read through the platform's XML document into branches of parts and the
+// nodes where the parts meet. Building the routes needs the route builder, which is not here
+// yet: `CKyPDMSTool::BuildBranchRoute` checks each branch, works out its axes and writes what it
+// would build as a debug line ("CKyPDMSTool stand-in: ...").
 #pragma once
 
 #include <windows.h>
 
+#include <KyGePoint3d.h>
+#include <KyGeVector3d.h>
 #include <KyrString.h>
 
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
 class KYRVariant;
+struct IXMLDOMDocument;
+struct IXMLDOMNode;
+struct IXMLDOMNamedNodeMap;
+
+// The reader's own records live in a namespace of their own: the route types already have
+// import records named PdmsNode and PdmsBranch of another layout (RouteImportRecords.h).
+namespace pdmsimport {
+
+// Part kinds of a PDMS element type.
+enum PdmsPartKind {
+  PDMS_UNKNOWN = 0,
+  PDMS_TUBE = 1,
+  PDMS_BEND = 2,
+  PDMS_VALVE = 3,
+  PDMS_TEE = 4,
+  PDMS_CAP = 5,
+  PDMS_OLET = 6,
+  PDMS_REDUCER = 7
+};
+
+// One element of a branch. m_values holds the kind's values in the file's order: tube d, s;
+// bend corner X, Y, Z, d, s, R; valve d, s; tee outlet X, Y, Z, d, s, branch d, branch s;
+// cap d; olet d, s; reducer inlet d, inlet s, outlet d, outlet s.
+struct PdmsPart {
+  int m_nKind = PDMS_UNKNOWN;
+  KyGePoint3d m_start{0, 0, 0};
+  KyGePoint3d m_end{0, 0, 0};
+  double m_values[7] = {0, 0, 0, 0, 0, 0, 0};
+};
+
+// A point where parts meet: the parts' (kind, index in the branch's list of that kind).
+struct PdmsNode {
+  KyGePoint3d m_position{0, 0, 0};
+  std::vector<std::pair<int, int>> m_references;
+  int m_nPointId = -1;
+};
+
+// The nodes of a branch, unique by position: two points are one node when each coordinate
+// differs by at most the tolerance, and the first such node in insertion order wins. A grid of
+// cells of the tolerance's size answers that in constant time.
+class PdmsNodeRegistry {
+public:
+  explicit PdmsNodeRegistry(double tolerance = 1e-4) : m_dTol(tolerance) {}
+  // The index of the first node matching the position, or -1.
+  int Find(const KyGePoint3d& position, const std::vector<PdmsNode>& nodes) const;
+  // Adds the reference to the matching node, or appends a new node; answers the node's index.
+  int Register(const KyGePoint3d& position, int kind, int index, std::vector<PdmsNode>& nodes);
+
+private:
+  struct Cell {
+    std::int64_t x, y, z;
+    bool operator==(const Cell&) const = default;
+  };
+  struct CellHash {
+    size_t operator()(const Cell& c) const noexcept;
+  };
+  std::int64_t CellOf(double v) const noexcept;
+
+  double m_dTol;
+  std::unordered_map<Cell, std::vector<int>, CellHash> m_cells;
+};
+
+struct PdmsBranch {
+  KyrStringW m_strName;
+  std::vector<PdmsPart> m_parts[7]; // kinds 1 to 7
+  std::vector<PdmsNode> m_nodes;
+  PdmsNodeRegistry m_registry;
+
+  std::vector<PdmsPart>& Parts(int kind) { return m_parts[kind - 1]; }
+  const std::vector<PdmsPart>& Parts(int kind) const { return m_parts[kind - 1]; }
+};
+
+// A branch's origin and axes.
+struct PdmsAxes {
+  KyGePoint3d m_origin{0, 0, 0};
+  KyGeVector3d m_x{1, 0, 0};
+  KyGeVector3d m_y{0, 1, 0};
+  KyGeVector3d m_z{0, 0, 1};
+};
+
+} // namespace pdmsimport
+
+using pdmsimport::PdmsAxes;
+using pdmsimport::PdmsPart;
 
 class CKyPDMSTool {
 public:
-  CKyPDMSTool() = default;
-  ~CKyPDMSTool() = default;
+  // Creates the XML document from "Microsoft.xmldom"; m_hrCreate is E_UNEXPECTED without it.
+  CKyPDMSTool();
+  virtual ~CKyPDMSTool();
   CKyPDMSTool(const CKyPDMSTool&) = delete;
   CKyPDMSTool& operator=(const CKyPDMSTool&) = delete;
 
-  // Reads the chosen file; negative on failure.
+  // Reads the file into branches: 1 when every pipe was walked, E_UNEXPECTED without document
+  // or path, E_FAIL when the file does not load, or the failing result of listing or counting.
   int Import();
-  // Builds the routes of the file and stores each in a new route entity.
-  void BuildBranchRoute();
+  // Checks each branch and works out its axes; building waits for the route builder. Answers the
+  // number of branches that would be built.
+  int BuildBranchRoute();
 
+  HRESULT GetAttributeText(IXMLDOMNamedNodeMap* map, const WCHAR* name, KyrStringW& text);
+  HRESULT ReadPointAttribute(IXMLDOMNode* node, const WCHAR* child, const std::vector<const WCHAR*>& names,
+                             std::vector<KyrStringW>& texts);
+  HRESULT ReadElementGeometry(IXMLDOMNode* node, PdmsPart* part);
+  // True when the branch's parts have one diameter and one wall; both are the first collected.
+  bool GetBranchTubeSize(const pdmsimport::PdmsBranch& branch, double& diameter, double& wall) const;
+  PdmsAxes ComputeBranchAxes(const pdmsimport::PdmsBranch& branch) const;
+
+  // The message for the user after an import that was refused or skipped elements; empty when
+  // the file was read whole.
+  KyrStringW ImportMessage(int result) const;
+
+  HRESULT m_hrCreate = E_UNEXPECTED;
   KyrStringW m_strFile;
+  IXMLDOMDocument* m_pDocument = nullptr;
+  std::vector<pdmsimport::PdmsBranch> m_branches;
+  double m_dPointTol = 1e-4;
+  double m_dVectorTol = 1e-4;
+  // Elements and branches skipped by the last import, and the first reason.
+  int m_nSkipped = 0;
+  KyrStringW m_strReason;
+
+private:
+  void Skip(const KyrStringW& reason, int line);
+  void TraceDomError(const WCHAR* prefix, int line);
+  KyrStringW m_strMissingChild;
 };
+
+PdmsPart ClassifyPdmsPart(const WCHAR* type);
 
 // Lets the user choose the XML file (the file dialog over parent); true when one was chosen.
 bool ChooseXmlFile(CKyPDMSTool* tool, HWND parent);
 
-// "ImportPDMStubes": choose a file, import it and build its routes; no message of its own.
+// "ImportPDMStubes": choose a file, import it and build its routes.
 void ImportPdmsTubes(KYRVariant* pArg);

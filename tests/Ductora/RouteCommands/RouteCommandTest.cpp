@@ -6,6 +6,7 @@
 #include "RouteDlg/PdmsImport.h"
 
 #include <kywin/testing.h>
+#include <objbase.h>
 
 #include <cmath>
 #include <cstring>
@@ -166,16 +167,21 @@ TEST_F(RouteCommandTest, TestStartPLWithoutTheCommanderClassDoesNothing) {
   EXPECT_TRUE(RoutingCommandStandIn().runs.empty());
 }
 
-TEST_F(RouteCommandTest, ImportPdmsTubesImportsTheChosenFileAndBuildsItsRoutes) {
+TEST_F(RouteCommandTest, ImportPdmsTubesTellsOfAFileThatDoesNotLoad) {
+  ASSERT_EQ(CoInitialize(nullptr), S_OK);
+  kywin::ClearMessageBoxLog();
   kywin::PushAnswer(kywin::AnswerKind::FileDialog, IDOK, u"/data/plant.xml");
   ImportPdmsTubes(nullptr);
-  std::vector<std::string> lines = DebugLines();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "CKyPDMSTool stand-in: Import /data/plant.xml\n");
-  EXPECT_EQ(lines[1], "CKyPDMSTool stand-in: BuildBranchRoute /data/plant.xml\n");
+  const std::vector<kywin::MessageBoxCall> boxes = kywin::MessageBoxLog();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text.find(u"The file /data/plant.xml was not imported: "), 0u);
+  EXPECT_TRUE(DebugLines().empty()) << "nothing built";
   // No answer is a cancel: nothing imported.
+  kywin::ClearMessageBoxLog();
   ImportPdmsTubes(nullptr);
+  EXPECT_TRUE(kywin::MessageBoxLog().empty());
   EXPECT_TRUE(DebugLines().empty());
+  CoUninitialize();
 }
 
 } // namespace routecommand

@@ -22,6 +22,11 @@ TEST(RouteCommanderSession, CommanderAndRouteCommandsPrintAsExpected) {
   const std::string mine = (folder / "route.kyd").string();
   for (size_t at = script.find(saved); at != std::string::npos; at = script.find(saved, at + mine.size()))
     script.replace(at, saved.size(), mine);
+  // The PDMS files are the fixtures of this source tree; the output names them by the marker.
+  const std::string marker = "@PDMS@";
+  const std::string pdms = (std::filesystem::path(KY_SOURCE_DIR) / "tests/data/Ductora/pdms").string();
+  for (size_t at = script.find(marker); at != std::string::npos; at = script.find(marker, at + pdms.size()))
+    script.replace(at, marker.size(), pdms);
   const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-commander", script);
   std::filesystem::remove_all(folder);
   EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -29,7 +34,10 @@ TEST(RouteCommanderSession, CommanderAndRouteCommandsPrintAsExpected) {
   // The host gives a new route entity a new id in every run (the null id stays).
   const std::string out = std::regex_replace(
       r.out, std::regex(R"(entity \{(?!00000000-0000-0000-0000-000000000000)[0-9A-F-]{36}\})"), "entity {ENTITY}");
-  EXPECT_EQ(out, kytest::ReadWholeFile(kHere / "route_commander.expected"));
+  std::string shown = out;
+  for (size_t at = shown.find(pdms); at != std::string::npos; at = shown.find(pdms, at + marker.size()))
+    shown.replace(at, pdms.size(), marker);
+  EXPECT_EQ(shown, kytest::ReadWholeFile(kHere / "route_commander.expected"));
 }
 
 } // namespace

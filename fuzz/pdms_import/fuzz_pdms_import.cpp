@@ -1,0 +1,81 @@
+// The input is the bytes of a PDMS XML file. Importing it either refuses the file or reads
+// branches whose parts, nodes, sizes and axes are all finite numbers; nothing outside the file
+// is ever asked for.
+
+#include "RouteDlg/PdmsImport.h"
+
+#include <msxml2.h>
+#include <objbase.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+using namespace pdmsimport;
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok)
+    std::abort();
+}
+
+bool Finite(const KyGePoint3d& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+bool Finite(const KyGeVector3d& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+std::string FilePath() {
+  static const std::string path = "/tmp/fuzz-pdms-import-" + std::to_string(::getpid()) + ".xml";
+  return path;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool comReady = (CoInitialize(nullptr), true);
+  (void)comReady;
+  const std::string name = FilePath();
+  FILE* file = std::fopen(name.c_str(), "wb");
+  Check(file != nullptr);
+  Check(std::fwrite(data, 1, size, file) == size);
+  std::fclose(file);
+
+  CKyPDMSTool tool;
+  Check(tool.m_hrCreate == S_OK);
+  tool.m_strFile = std::u16string(name.begin(), name.end()).c_str();
+  const int result = tool.Import();
+  std::remove(name.c_str());
+  Check(result == 1 || result == E_FAIL);
+  if (result != 1)
+    Check(tool.m_branches.empty() && !tool.ImportMessage(result).IsEmpty());
+
+  for (const PdmsBranch& branch : tool.m_branches) {
+    size_t references = 0;
+    for (const PdmsNode& node : branch.m_nodes) {
+      Check(Finite(node.m_position) && !node.m_references.empty());
+      references += node.m_references.size();
+    }
+    size_t parts = 0;
+    for (int kind = 1; kind <= 7; ++kind)
+      for (const PdmsPart& part : branch.Parts(kind)) {
+        Check(part.m_nKind == kind && Finite(part.m_start) && Finite(part.m_end));
+        for (double v : part.m_values)
+          Check(std::isfinite(v));
+        ++parts;
+      }
+    Check(references == 2 * parts);
+    double diameter = -1.0;
+    double wall = -1.0;
+    tool.GetBranchTubeSize(branch, diameter, wall);
+    Check(std::isfinite(diameter) && diameter >= 0.0 && std::isfinite(wall) && wall >= 0.0);
+    const PdmsAxes axes = tool.ComputeBranchAxes(branch);
+    Check(Finite(axes.m_origin) && Finite(axes.m_x) && Finite(axes.m_y) && Finite(axes.m_z));
+    Check(std::fabs(axes.m_x.length() - 1.0) < 1e-9 && std::fabs(axes.m_y.length() - 1.0) < 1e-9);
+    Check(std::fabs(axes.m_x.dotProduct(axes.m_y)) < 1e-9);
+  }
+  Check(XmlDomExternalLoads() == 0);
+  return 0;
+}
