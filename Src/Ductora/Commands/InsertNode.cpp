@@ -411,26 +411,47 @@ HRESULT kyrCmd_InsertNodeIntoPipe::Execute(KYRVariant*) {
       }
     }
 
-    // 13. The second pipe.
+    // 13. The second pipe and its start at the node.
     result = CreateSecondPipe();
     if (FAILED(result) && !kyrIsNullWorkID(secondPipe) && gpKyObjManager) {
       gpKyObjManager->eraseObjectById(secondPipe);
       secondPipe = kyrWorkID();
+      secondTools.Release();
     }
-    if (kyrIsNullWorkID(secondPipe)) {
+    if (!kyrIsNullWorkID(secondPipe))
+      SetDisplay(secondPipe, kRunDisplay);
+    bool started = false;
+    if (SUCCEEDED(result)) {
+      stage = 4;
+      started = SUCCEEDED(StartSecondPipe());
+    }
+    if (!started) {
       KyrStringW question;
       LoadResString(question, IDS_INSERT_NODE_UNDO);
       const int answer = gpKyContext ? gpKyContext->askMessageBox(MB_YESNO, question) : IDYES;
       if (answer == IDNO) {
+        // The second pipe already holds the rest of the source's path: erasing it would
+        // lose that part of the pipe, so it stays, unconnected at the node.
+        if (!kyrIsNullWorkID(secondPipe))
+          Trace(u"the second pipe is kept without its start at the node", __LINE__);
         result = 0;
         keptByUser = true;
       } else {
         result = E_UNEXPECTED;
       }
     }
+
+    // 14. Finishing the second pipe (also one the user kept).
+    if (!kyrIsNullWorkID(secondPipe) && (started || keptByUser)) {
+      result = FinishSecondPipe();
+      if (FAILED(result)) {
+        Fail(result, __LINE__);
+        break;
+      }
+    }
   } while (false);
 
-  // 14. Without a second pipe the run failed, unless the user kept what was built.
+  // Without a second pipe the run failed, unless the user kept what was built.
   if (kyrIsNullWorkID(secondPipe) && !keptByUser && SUCCEEDED(result))
     result = E_FAIL;
   if (begun)
@@ -669,21 +690,23 @@ void kyrCmd_InsertNodeIntoPipe::Draw3D() {
 
 void kyrCmd_InsertNodeIntoPipe::JigPort(const PickResult& pick, BYTE* accept) {
   portFound = 0;
-  if (pick.m_idObject != node || !tools) {
+  CManipulationTools* portTools = stage == 4 && secondTools ? static_cast<CManipulationTools*>(secondTools)
+                                                            : static_cast<CManipulationTools*>(tools);
+  if (pick.m_idObject != node || !portTools) {
     if (accept)
       *accept = 0;
     return;
   }
   bool found = false;
-  if (tools->ReadFittingPort(monitor, pick, found) == S_OK && found &&
-      !(stage == 4 && tools->m_portIndex == firstPort)) {
+  if (portTools->ReadFittingPort(monitor, pick, found) == S_OK && found &&
+      !(stage == 4 && portTools->m_portIndex == firstPort)) {
     portFound = 1;
-    portNumber = tools->m_portIndex;
+    portNumber = portTools->m_portIndex;
     if (gpKyContext && gpKyContext->getHostType() == kHost3D) {
       kyrGeomEntArray& arrows = arrays[INA_ARROWS];
       arrows.RemoveAll();
       KyrEntityGeometry port;
-      port.setArrow(tools->m_portPoint, tools->m_portDir.normal(), 20.0, kArrowSize);
+      port.setArrow(portTools->m_portPoint, portTools->m_portDir.normal(), 20.0, kArrowSize);
       port.setColor(255);
       arrows.Add(port);
       ShowPreview(true);
@@ -936,6 +959,8 @@ HRESULT kyrCmd_InsertNodeIntoPipe::CutSourcePipe() {
   savedPoints = t.m_points;
   savedArcs = t.m_arcVertices;
   savedRows = t.m_rows;
+  // The far end is where the second pipe will meet the old end's object.
+  oldEndPoint = line[line.GetSize() - 1];
 
   if (arcs) {
     t.m_arcVertices.SetSize(cutIndex);
@@ -1033,6 +1058,270 @@ HRESULT kyrCmd_InsertNodeIntoPipe::MoveOldEndKit() {
 // The second pipe
 
 HRESULT kyrCmd_InsertNodeIntoPipe::CreateSecondPipe() {
-  DuctoraNotImplemented("the second pipe of \"inshnode\"");
-  return E_FAIL;
+  PipePartPtr source = PartOf(sourcePipe);
+  if (!source || !gpKyObjManager)
+    return E_FAIL;
+  MObjPtr<IKyObject> object;
+  gpKyObjManager->createObject(object, CLSID_KyPartObject, 0);
+  PipePartPtr part(static_cast<IKyObject*>(object));
+  if (!part)
+    return E_FAIL;
+  HRESULT hr = part->takeData(static_cast<IKyPartObject*>(source));
+  if (SUCCEEDED(hr))
+    hr = gpKyObjManager->addObject(object);
+  if (FAILED(hr))
+    return hr;
+  // From here a failure erases the new object (Execute does so by its id).
+  secondPipe = object->getWorkId();
+  part->fireScriptEvent(u"OnInitialization", nullptr, 0);
+  EntityParamArray values;
+  EntityParam dn = NumberParam(kPrmDn, diameter);
+  part->setParam(dn);
+  values.Add(dn);
+  part->setPlacement(insertPoint, direction, side);
+  part->getFlags() |= kNodeFlag;
+  hr = part->fireScriptEvent(u"OnChangeParameters", &values, 0x1FF);
+  if (SUCCEEDED(hr))
+    hr = gpKyObjManager->updateObject(object, 0);
+  if (FAILED(hr))
+    return hr;
+
+  MObjPtr<CManipulationTools> second;
+  second.Attach(new CManipulationTools(static_cast<IKyObject*>(object)));
+  hr = second->SetupCoordinateSystem();
+  if (SUCCEEDED(hr))
+    hr = second->ReadPipeParameters(0.0, 0.0, 0.0);
+  if (FAILED(hr))
+    return hr;
+  CManipulationTools& t = *second;
+  const int drop = cutIndex - 2 > 0 ? cutIndex - 2 : 0;
+  if (second->m_version == 3) {
+    t.m_arcVertices = savedArcs;
+    if (t.m_arcVertices.GetSize() - drop < 2)
+      return E_FAIL;
+    if (drop > 0)
+      t.m_arcVertices.RemoveAt(0, drop);
+    const int n = t.m_arcVertices.GetSize();
+    for (int i = 0; i < n; ++i)
+      t.m_arcVertices[i].ucsLink = i == n - 1 ? 1 : 0;
+    PathArcVertex& first = t.m_arcVertices[0];
+    first.x = insertPoint.x, first.y = insertPoint.y, first.z = insertPoint.z;
+    first.radius = 0.0;
+    first.bulge = 0.0;
+    first.ucsLink = 0;
+    hr = t.SavePath(3, 1);
+  } else {
+    t.m_points = savedPoints;
+    t.m_rows = savedRows;
+    if (t.m_points.GetSize() - drop < 2 || t.m_rows.GetSize() - drop < 2)
+      return E_FAIL;
+    if (drop > 0)
+      t.m_points.RemoveAt(0, drop);
+    if (drop > 0)
+      t.m_rows.RemoveAt(0, drop);
+    t.m_points[0] = insertPoint;
+    PathRow& first = t.m_rows[0];
+    first.x = insertPoint.x, first.y = insertPoint.y, first.z = insertPoint.z;
+    first.radius = 0.0;
+    first.flags = 0;
+    for (int i = 0; i < t.m_rows.GetSize(); ++i)
+      t.m_rows[i].ucsLink = 1;
+    hr = t.SavePath(1, 0);
+  }
+  if (FAILED(hr))
+    return hr;
+
+  if (extCone && endConnected && !kyrIsNullWorkID(oldEndObject)) {
+    MComQIPtr<IKyParamObject, &IID_IKyParamObject> paramPipe(static_cast<IKyPartObject*>(part));
+    if (!paramPipe)
+      return E_FAIL;
+    kyrWorkIDArray ids;
+    ids.Add(oldEndObject);
+    KyrNamedValueList connection;
+    connection.Add(NumberParam(kPrmPart, 1.0));
+    connection.Add(NumberParam(kPrmConnect, 1.0));
+    connection.Add(PointParam(kPrmConnectPoint, oldEndPoint));
+    hr = paramPipe->connectObjects(ids, 0, connection);
+    if (FAILED(hr))
+      return hr;
+  }
+  part->getFlags() |= kNodeFlag;
+  part->refresh();
+  secondTools = second;
+  return 0;
+}
+
+HRESULT kyrCmd_InsertNodeIntoPipe::FindSecondPort() {
+  PipePartPtr nodePart = PartOf(node);
+  if (!nodePart || !secondTools)
+    return E_FAIL;
+  KyrNamedValueList params;
+  nodePart->getParams(params, 1);
+  KyrStringW name;
+  Text(params, kPrmTheName, name);
+  portFound = 0;
+  if (name == u"1ExtCone" || name == u"2ExtCone" || name == u"2ExtCone45") {
+    double io = 0.0;
+    if (!Number(params, kPrmIOItem2, io) || (io != 1.0 && io != 2.0)) {
+      Trace(u"ERRBREAK : the node tells no second port", __LINE__);
+      return E_FAIL;
+    }
+    const int k = io == 1.0 ? 2 : 1;
+    KyrStringW wpName;
+    wpName.Format(kPrmWorkPlane, k);
+    EntityParam wp;
+    if (!params.Lookup(wpName, wp) || wp.m_vector.length() < 1e-12)
+      return E_FAIL;
+    secondTools->m_portPoint = wp.m_point;
+    secondTools->m_portDir = wp.m_vector.normal();
+    secondTools->m_portIndex = k;
+    portFound = 1;
+    return 0;
+  }
+  if (intCone) {
+    secondTools->m_pPipe->setParam(NumberParam(kPrmKitSelected, 1.0));
+    secondTools->m_pPipe->setParam(NumberParam(kPrmKitAction2, 0.0));
+    secondTools->ReadPipeParameters(0.0, 0.0, 0.0);
+  }
+  stage = 4;
+  PickResult pick;
+  const HRESULT answered = monitor->getInput(u"Select port for start second pipe", 1, &pick, 0, nullptr);
+  if (answered != 0) {
+    if (answered < 0)
+      Trace(u"ERRBREAK : the second port was not picked", __LINE__);
+    portFound = 0;
+    return answered < 0 ? answered : E_FAIL;
+  }
+  return portFound ? 0 : E_FAIL;
+}
+
+HRESULT kyrCmd_InsertNodeIntoPipe::StartSecondPipe() {
+  HRESULT hr = FindSecondPort();
+  if (FAILED(hr) || !portFound)
+    return FAILED(hr) ? hr : E_FAIL;
+  CManipulationTools& t = *secondTools;
+  const KyGePoint3d port = t.m_portPoint;
+  const KyGeVector3d portDir = t.m_portDir.normal();
+  hr = t.ReadPipeParameters(0.0, 0.0, 0.0);
+  if (FAILED(hr))
+    return hr;
+  if (portDir.isEqualTo(t.m_startDir.normal(), gModuleTol)) {
+    hr = t.ResetPathEnd(1, port, portDir);
+    if (hr != 0)
+      return FAILED(hr) ? hr : E_FAIL;
+  } else {
+    hr = RefitSecondStart(port, portDir);
+    if (FAILED(hr))
+      return hr;
+  }
+
+  PipePartPtr part = PartOf(secondPipe);
+  MComQIPtr<IKyParamObject, &IID_IKyParamObject> paramPipe(static_cast<IKyPartObject*>(part));
+  if (!part || !paramPipe)
+    return E_FAIL;
+  if (extCone) {
+    kyrWorkIDArray ids;
+    ids.Add(node);
+    KyrNamedValueList connection;
+    connection.Add(NumberParam(kPrmPart, 0.0));
+    hr = paramPipe->connectObjects(ids, 0, connection);
+    if (FAILED(hr))
+      return hr;
+  }
+  if (intCone) {
+    part->setParam(PointParam(kPrmKitPoint1, port));
+    part->setParam(VectorParam(kPrmKitVector1, portDir));
+    if (kyrIsNullWorkID(kitObject)) {
+      part->setParam(PointParam(kPrmKitPoint2, savedKitPoint));
+      part->setParam(VectorParam(kPrmKitVector2, savedKitDirection));
+    }
+    const int env = kitTypes[1] != -1 ? kitTypes[1] : kitTypes[0];
+    const int head = kitTypes[3] != -1 ? kitTypes[3] : kitTypes[2];
+    part->setParam(NumberParam(kPrmKitTypeEnv1, env));
+    part->setParam(NumberParam(kPrmKitTypeEnv2, env));
+    part->setParam(NumberParam(kPrmKitTypeHead1, head));
+    part->setParam(NumberParam(kPrmKitTypeHead2, head));
+    hr = t.ReadPipeParameters(0.0, 0.0, 0.0);
+    if (SUCCEEDED(hr))
+      hr = t.ChooseKit(&node, kitObject, 15, env);
+    if (FAILED(hr))
+      return hr;
+  }
+  part->getFlags() |= kNodeFlag;
+  part->refresh();
+  return 0;
+}
+
+HRESULT kyrCmd_InsertNodeIntoPipe::RefitSecondStart(const KyGePoint3d& port, const KyGeVector3d& portDir) {
+  CManipulationTools& t = *secondTools;
+  HRESULT hr = t.LoadPath();
+  if (FAILED(hr))
+    return hr;
+  const int version = t.m_version;
+  const int n = version == 3 ? t.m_arcVertices.GetSize() : t.m_vertices.GetSize();
+  if (n < 2) {
+    Trace(u"ERRBREAK : the second pipe has too few records", __LINE__);
+    return E_FAIL;
+  }
+  if (version != 2 && version != 3 && version != 4)
+    return E_FAIL;
+  t.m_startPoint = port;
+  t.m_startDir = portDir;
+  t.m_pPipe->setPlacement(port, portDir, Perpendicular(portDir));
+  hr = t.SetupCoordinateSystem();
+  if (FAILED(hr))
+    return hr;
+
+  // Two records: the straight keeps its length and runs from the port along it. A linked far
+  // end would then be missed, so that pipe's start is not rebuilt.
+  if (n == 2) {
+    if (endConnected) {
+      Trace(u"ERRBREAK : a straight linked at its end cannot turn to the port", __LINE__);
+      return E_FAIL;
+    }
+    if (version == 3) {
+      PathArcVertex& r0 = t.m_arcVertices[0];
+      PathArcVertex& r1 = t.m_arcVertices[1];
+      const double length = KyGePoint3d(r0.x, r0.y, r0.z).distanceTo(KyGePoint3d(r1.x, r1.y, r1.z));
+      const KyGePoint3d end = port + portDir * length;
+      r0.x = port.x, r0.y = port.y, r0.z = port.z;
+      r1.x = end.x, r1.y = end.y, r1.z = end.z;
+      hr = t.SavePath(3, 1);
+    } else {
+      PathVertex& v0 = t.m_vertices[0];
+      PathVertex& v1 = t.m_vertices[1];
+      const double length = KyGePoint3d(v0.x, v0.y, v0.z).distanceTo(KyGePoint3d(v1.x, v1.y, v1.z));
+      const KyGePoint3d end = port + portDir * length;
+      v0.x = port.x, v0.y = port.y, v0.z = port.z;
+      v1.x = end.x, v1.y = end.y, v1.z = end.z;
+      hr = t.SavePath(2, 0);
+    }
+    if (FAILED(hr))
+      return hr;
+    return 0;
+  }
+  // The fillet and S-shape onto a later straight are not built yet.
+  DuctoraNotImplemented("refitting the second pipe's start onto a later straight in \"inshnode\"");
+  return E_NOTIMPL;
+}
+
+HRESULT kyrCmd_InsertNodeIntoPipe::FinishSecondPipe() {
+  if (!secondTools)
+    return E_FAIL;
+  CManipulationTools& t = *secondTools;
+  HRESULT hr = t.ReadPipeParameters(0.0, 0.0, 0.0);
+  if (SUCCEEDED(hr))
+    hr = t.LoadPath();
+  if (SUCCEEDED(hr))
+    hr = t.ComputeEndCodes();
+  if (SUCCEEDED(hr) && gpKyContext && (gpKyContext->getHostType() & kHost2DMask))
+    hr = t.BuildPipeDrawing(0);
+  if (FAILED(hr))
+    return hr;
+  hr = t.m_version == 3 ? t.SavePath(3, 1) : t.SavePath(0, 0);
+  if (FAILED(hr))
+    return hr;
+  t.m_pPipe->getFlags() |= 0x2040;
+  t.m_pPipe->refresh();
+  return 0;
 }

@@ -2,8 +2,8 @@
 // into a straight of an external- or internal-cone pipe. The user picks the straight (the
 // jig shows the distances to its ends), may type the distance, chooses the node and the
 // port that meets the first part; the pipe is cut there. Everything runs in one undo group
-// of the host, rolled back on failure. The far part of the pipe (the second pipe) is not
-// built yet: CreateSecondPipe fails, so every run ends at the question whether to undo.
+// of the host, rolled back on failure. The far part of the pipe becomes a second pipe that
+// starts at the node's other port; when it cannot be built the user may keep the rest.
 #pragma once
 
 #include <KYRTypes.h>
@@ -39,7 +39,17 @@ public:
   HRESULT ShowPreview(bool show);
   HRESULT CreateNodeObject();
   HRESULT CutSourcePipe();
+  // A copy of the source pipe with the rest of its path, from the insertion point on.
   HRESULT CreateSecondPipe();
+  // The second pipe's start put at the node's other port, connected and kitted there.
+  HRESULT StartSecondPipe();
+  // The node's second port into secondTools: by the node's "rIOitem2" for the plain
+  // external cones, else picked (stage 4).
+  HRESULT FindSecondPort();
+  // The start refitted onto a later straight when the port does not look along it.
+  HRESULT RefitSecondStart(const KyGePoint3d& port, const KyGeVector3d& portDir);
+  // Step 14: the second pipe's path read, end codes, drawing, saved again, flags raised.
+  HRESULT FinishSecondPipe();
   // The node turned and moved so that its port k sits at the insertion point.
   HRESULT TurnNodeToPort(int k);
   // The object at the old end (internal-cone pipe) moved to the node.
@@ -62,6 +72,7 @@ public:
   KyrArray<KyGePoint3d> pathLine;
   MObjPtr<CManipulationTools> tools;
   MObjPtr<CManipulationTools> jigTools;
+  MObjPtr<CManipulationTools> secondTools;
   KyrArray<KyGePoint3d> savedPoints;
   KyrArray<PathArcVertex> savedArcs;
   KyrArray<PathRow> savedRows;

@@ -17,20 +17,22 @@ const char* const kB = "{3E1B1D00-0000-4000-8000-000000000752}";
 const char* const kP = "{3E1B1D00-0000-4000-8000-000000000753}";
 const char* const kPart = " {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} ";
 
-std::string Script(const std::string& typed, const std::string& box) {
+std::string Script(const std::string& typed, const std::string& box, bool portTold = false) {
   return std::string("host kind 1\nhost type 4096\ndoc-new Pipes\nload Ductora\n") + "object-add " + kA + kPart +
          "strTheName=\"A\"\nobject-add " + kB + kPart + "strTheName=\"B\"\nobject-add " + kP + kPart +
          "strTheName=\"PipeWithExternalCone\" strTheType=\"Pipe\" strTheSubType=\"Standard\" rDn=20 rW=2 rD=24 "
          "pntEnd=point:1000,0,0 vecEnd=vector:-1,0,0\n" +
          "part-set " + kP + " links " + kA + " " + kB + "\npart-path " + kP +
          " 3 dn=20 wall=2 0,0,0 1000,0,0\n"
-         "browser-node Tee 4A11C0DE00000001 strTheType=\"2Angle\" strTheName=\"2ExtCone\" strTheSubType=\"S\" "
-         "WP1=pointdir:0,0,0,-1,0,0 WP2=pointdir:60,0,0,1,0,0 rLE1=30 rLE2=30\n"
+         "browser-node Tee 4A11C0DE00000001 strTheType=\"2Angle\" strTheName=\"2ExtCone\" strTheSubType=\"S\" " +
+         (portTold ? "WP1=pointdir:-30,0,0,-1,0,0 WP2=pointdir:30,0,0,1,0,0 rLE1=30 rLE2=30 rIOitem2=1\n"
+                   : "WP1=pointdir:0,0,0,-1,0,0 WP2=pointdir:60,0,0,1,0,0 rLE1=30 rLE2=30\n") +
          "calls-clear\n"
          "answer object o=" +
          kP + " p=400,0,0 c=400,3,0 g=256 s=0,0,0 e=1000,0,0\nanswer dialog 0 \"" + typed +
-         "\"\nanswer browse 4A11C0DE00000001\nanswer object o=last p=250,0,0\nanswer box " + box +
-         "\nrun inshnode\npart-print " + kP + "\ndoc-print\ncalls\nunload Ductora\n";
+         "\"\nanswer browse 4A11C0DE00000001\nanswer object o=last p=" + (portTold ? "220" : "250") + ",0,0\n" +
+         (box.empty() ? "" : "answer box " + box + "\n") + "run inshnode\npart-print " + kP +
+         "\ndoc-print\ncalls\nunload Ductora\n";
 }
 
 TEST(InsertNodeSession, NodeInsertedAtTheTypedDistanceAndKept) {
@@ -60,6 +62,20 @@ TEST(InsertNodeSession, UndoneWhenTheUserSaysYes) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("host: IKyUndoGroup::rollBack(true)"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("strTheName: text \"2ExtCone\""), std::string::npos) << r.out;
+}
+
+// The node tells its second port (rIOitem2 1): the second pipe starts there, at (280,0,0),
+// runs to (1000,0,0) and is linked to the node and to B; nothing is asked.
+TEST(InsertNodeSession, SecondPipeStartsAtTheToldPort) {
+  const Result r = kytest::RunKyhost("insert-node-session-second", Script("250", "", true));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.find("Can not build new pipe"), std::string::npos) << r.out;
+  // The second pipe's first record starts with x = 280, the double 0x4071800000000000.
+  EXPECT_NE(r.out.find("0000000000807140"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(std::string("    connected to ") + kB), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("], 0, [rPart=0])"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("], 0, [rPart=1 bConnect=1 pntConnect=(1000, 0, 0)])"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("host: IKyUndoGroup::end()"), std::string::npos) << r.out;
 }
 
 } // namespace

@@ -22,6 +22,9 @@ using namespace kittest;
 
 constexpr ULONGLONG kNodeId = 0x4A11C0DE00000001;
 constexpr ULONGLONG kIntNodeId = 0x4A11C0DE00000002;
+constexpr ULONGLONG kStraightNodeId = 0x4A11C0DE00000003;
+constexpr ULONGLONG kAngledNodeId = 0x4A11C0DE00000004;
+constexpr ULONGLONG kThreeNodeId = 0x4A11C0DE00000005;
 
 class InsertNode : public KitHost {
 protected:
@@ -43,6 +46,24 @@ protected:
     Links(p, endLinked ? std::vector<kyrWorkID>{a, b} : std::vector<kyrWorkID>{a, kyrWorkID()});
     AddNode(kNodeId, u"2ExtCone");
     AddNode(kIntNodeId, u"2IntCone");
+    AddNode(kThreeNodeId, u"3ExtCone");
+    AddPortNode(kStraightNodeId, u"2ExtCone", {1, 0, 0});
+    AddPortNode(kAngledNodeId, u"2ExtCone45", {M_SQRT1_2, M_SQRT1_2, 0});
+  }
+  // A node whose second port follows from "rIOitem2" 1: port 1 (-30,0,0) along -X, port 2
+  // (30,0,0) along the given direction.
+  static void AddPortNode(ULONGLONG id, const char16_t* name, KyGeVector3d port2) {
+    kytyp::AddBrowserNode(name, kytyp::DbIdFromBits(id),
+                          {Text(u"strTheType", u"2Angle"), Text(u"strTheName", name), Text(u"strTheSubType", u"S"),
+                           WorkPoint(u"WP1", {-30, 0, 0}, {-1, 0, 0}), WorkPoint(u"WP2", {30, 0, 0}, port2),
+                           Num(u"rLE1", 30), Num(u"rLE2", 30), Num(u"rIOitem2", 1)});
+  }
+  // The object the run added besides the node: the second pipe (null when there is none).
+  kyrWorkID SecondPipe() const {
+    for (const kyrWorkID& id : Objects())
+      if (id != a && id != b && id != p && id != node)
+        return id;
+    return kyrWorkID();
   }
   static void AddNode(ULONGLONG id, const char16_t* name) {
     kytyp::AddBrowserNode(name, kytyp::DbIdFromBits(id),
@@ -69,6 +90,12 @@ protected:
     pick.lastObject = true;
     pick.point = at;
     kytyp::PushPick(pick);
+  }
+  // Stage 4 cancelled: the node tells no second port and the user gives none.
+  static void CancelPort() {
+    kytyp::PickAnswer cancel;
+    cancel.kind = kytyp::PickAnswer::Cancel;
+    kytyp::PushPick(cancel);
   }
   static void Typed(const char16_t* text) { kywin::PushAnswer(kywin::AnswerKind::Dialog, 0, text); }
   static void Browse(ULONGLONG id) { kytyp::PushBrowseAnswer(kytyp::DbIdFromBits(id)); }
@@ -396,15 +423,106 @@ TEST_F(InsertNode, UndoQuestion) {
         EXPECT_EQ(after.entities[i].part->flags, before.entities[i].part->flags);
       }
     } else {
+      // The node tells no second port: the source stays cut and linked to the node, and the
+      // second pipe keeps the rest of the path, unconnected at its start.
       EXPECT_EQ(hr, S_OK);
-      EXPECT_EQ(after.entities.size(), before.entities.size() + 1);
+      EXPECT_EQ(after.entities.size(), before.entities.size() + 2);
       EXPECT_EQ(kytyp::HostObjectImage(p)->connections, (std::vector<kyrWorkID>{a, node}));
+      const kyrWorkID second = SecondPipe();
+      ASSERT_FALSE(kyrIsNullWorkID(second));
+      const std::vector<KyGePoint3d> path = PathOf(second);
+      ASSERT_EQ(path.size(), 2u);
+      ExpectPoint(path[0], 400, 0, 0);
+      ExpectPoint(path[1], 1000, 0, 0);
+      EXPECT_EQ(kytyp::HostObjectImage(second)->connections, (std::vector<kyrWorkID>{kyrWorkID(), b}));
     }
-    bool told = false;
-    for (const std::u16string& line : kywin::TakeDebugOutput())
-      told = told || line.find(u"is not implemented yet") != std::u16string::npos;
-    EXPECT_TRUE(told) << "the second pipe is not built yet";
   }
+}
+
+// Port 2 of the node looks along the second pipe's start: the start moves there.
+TEST_F(InsertNode, SecondPipeStartsAtTheSecondPort) {
+  PickAxis(400);
+  Typed(u"400");
+  Browse(kStraightNodeId);
+  PortPick({370, 0, 0}); // port 1 meets the first part
+  kytyp::ClearHostCalls();
+  ASSERT_EQ(Run(), S_OK);
+  EXPECT_TRUE(CallsOf("IKyContext::askMessageBox").empty());
+  const kyrWorkID second = SecondPipe();
+  ASSERT_FALSE(kyrIsNullWorkID(second));
+  const std::vector<KyGePoint3d> path = PathOf(second);
+  ASSERT_EQ(path.size(), 2u);
+  ExpectPoint(path[0], 430, 0, 0);
+  ExpectPoint(path[1], 1000, 0, 0);
+  const kytyp::EntityImage image = *kytyp::HostObjectImage(second);
+  EXPECT_EQ(image.connections, (std::vector<kyrWorkID>{node, b}));
+  ASSERT_TRUE(image.part);
+  EXPECT_EQ(image.part->flags & 0x2040, 0x2040u);
+  bool atNode = false, atOldEnd = false;
+  for (const kytyp::HostCall& call : CallsOf("IKyParamObject::connectObjects")) {
+    if (call.args[0] != IdText(second))
+      continue;
+    atNode = atNode || (call.args[1].find(IdText(node)) != std::u16string::npos &&
+                        call.args[3].find(u"rPart=0") != std::u16string::npos);
+    atOldEnd = atOldEnd || (call.args[1].find(IdText(b)) != std::u16string::npos &&
+                            call.args[3].find(u"rPart=1") != std::u16string::npos &&
+                            call.args[3].find(u"pntConnect=(1000") != std::u16string::npos);
+  }
+  EXPECT_TRUE(atNode);
+  EXPECT_TRUE(atOldEnd);
+  EXPECT_EQ(CallsOf("IKyUndoGroup::end").size(), 1u);
+}
+
+// A second pipe of two records turns to a port that looks elsewhere, keeping its length
+// (600): (430,0,0) + (0.707107,0.707107,0) x 600. With a linked far end it cannot.
+TEST_F(InsertNode, TwoRecordSecondPipeTurnsToThePort) {
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "end linked" : "end free");
+    Fresh();
+    Host(1, 4096);
+    Build(false, linked);
+    PickAxis(400);
+    Typed(u"400");
+    Browse(kAngledNodeId);
+    PortPick({370, 0, 0});
+    if (linked)
+      Box(IDNO);
+    kytyp::ClearHostCalls();
+    ASSERT_EQ(Run(), S_OK);
+    EXPECT_EQ(CallsOf("IKyContext::askMessageBox").size(), linked ? 1u : 0u);
+    const kyrWorkID second = SecondPipe();
+    ASSERT_FALSE(kyrIsNullWorkID(second));
+    const std::vector<KyGePoint3d> path = PathOf(second);
+    ASSERT_EQ(path.size(), 2u);
+    if (linked) {
+      ExpectPoint(path[0], 400, 0, 0);
+      ExpectPoint(path[1], 1000, 0, 0);
+    } else {
+      ExpectPoint(path[0], 430, 0, 0);
+      ExpectPoint(path[1], 430 + 600 * M_SQRT1_2, 600 * M_SQRT1_2, 0);
+      EXPECT_EQ(kytyp::HostObjectImage(second)->connections[0], node);
+    }
+  }
+}
+
+// A node without a told second port asks for it (stage 4); a cancel there is answered by the
+// undo question.
+TEST_F(InsertNode, CancelAtTheSecondPortAsks) {
+  PickAxis(400);
+  Typed(u"400");
+  Browse(kThreeNodeId);
+  PortPick({400, 0, 0});
+  CancelPort();
+  Box(IDNO);
+  kytyp::ClearHostCalls();
+  ASSERT_EQ(Run(), S_OK);
+  bool asked = false;
+  for (const kytyp::HostCall& call : CallsOf("IEntityMonitor::getInput"))
+    for (const std::u16string& arg : call.args)
+      asked = asked || arg.find(u"Select port for start second pipe") != std::u16string::npos;
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(CallsOf("IKyContext::askMessageBox").size(), 1u);
+  EXPECT_FALSE(kyrIsNullWorkID(SecondPipe()));
 }
 
 TEST_F(InsertNode, HostParameter1051IsOffDuringTheRun) {
