@@ -28,6 +28,26 @@ constexpr int kPreviewKinds[6][2] = {{P3A_PATH_LINES, KYRGEOM_LINE},   {P3A_PATH
                                      {P3A_PATH_TORI, KYRGEOM_TORUS},   {P3A_PATH_CYLINDERS, KYRGEOM_CYLINDER},
                                      {P3A_PATH_POINTS, KYRGEOM_POINT}, {P3A_PATH_LABELS, KYRGEOM_TEXT}};
 
+// The offset edit 1253: a dialog pump that hands keys to the dialog manager (which would press
+// OK on Enter) still reaches the dialog's rules for Enter and Escape here.
+class COffsetEdit : public CEdit {
+protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_GETDLGCODE)
+      return DLGC_WANTALLKEYS | DLGC_HASSETSEL;
+    if (message == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE))
+      if (CWnd* parent = GetParent()) {
+        MSG msg{};
+        msg.hwnd = m_hWnd;
+        msg.message = WM_KEYDOWN;
+        msg.wParam = wParam;
+        if (parent->PreTranslateMessage(&msg))
+          return 0;
+      }
+    return CEdit::WindowProc(message, wParam, lParam);
+  }
+};
+
 KyrStringW Text(UINT id) {
   KyrStringW text;
   LoadResString(text, id);
@@ -168,6 +188,7 @@ CPipe3DModifyDlg::~CPipe3DModifyDlg() {
   if (GetSafeHwnd())
     CDialog::DestroyWindow();
   delete m_pList;
+  delete m_offsetEdit;
   for (HIMAGELIST& list : m_images)
     if (list) {
       ImageList_Destroy(list);
@@ -237,6 +258,8 @@ BOOL CPipe3DModifyDlg::OnInitDialog() {
   }
   m_pList = new CPathListCtrl;
   m_pList->SubclassDlgItem(IDC_P3M_LIST, this);
+  m_offsetEdit = new COffsetEdit;
+  m_offsetEdit->SubclassDlgItem(IDC_P3M_OFFSET, this);
   m_pList->InitColumns();
   SetWindowText(Text(IDS_P2D_CAPTION));
   m_segmentEdit = ::GetDlgItem(m_hWnd, IDC_P3M_SEGMENT);
@@ -267,6 +290,11 @@ BOOL CPipe3DModifyDlg::OnInitDialog() {
 }
 
 void CPipe3DModifyDlg::OnDestroyWindow() {
+  if (m_offsetEdit) {
+    m_offsetEdit->UnsubclassWindow();
+    delete m_offsetEdit;
+    m_offsetEdit = nullptr;
+  }
   if (m_pList) {
     m_pList->Clear();
     m_pList->UnsubclassWindow();

@@ -123,6 +123,7 @@ private:
 
   CManipulationTools* m_tools = nullptr;
   CPathListCtrl* m_pList = nullptr;
+  CEdit* m_offsetEdit = nullptr;
   HIMAGELIST m_images[7] = {};
   HICON m_icon = nullptr;
 };

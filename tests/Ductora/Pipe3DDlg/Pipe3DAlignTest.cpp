@@ -68,14 +68,12 @@ protected:
     Press(2);
     Face({500, 0, 0}, {1, 0, 0});
   }
-  int Enter(const char16_t* text) {
+  // Enter as a pump that gives keys to the edit delivers it; the edit hands it to the dialog.
+  void Enter(const char16_t* text) {
     HWND edit = ::GetDlgItem(dialog->GetSafeHwnd(), IDC_P3M_OFFSET);
     ::SetWindowTextW(edit, text);
-    MSG msg{};
-    msg.hwnd = edit;
-    msg.message = WM_KEYDOWN;
-    msg.wParam = VK_RETURN;
-    return static_cast<CWnd*>(dialog)->PreTranslateMessage(&msg);
+    EXPECT_EQ(::SendMessageW(edit, WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS, DLGC_WANTALLKEYS);
+    ::SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
   }
 };
 
@@ -244,9 +242,9 @@ struct TypedCase {
 
 TEST_F(Pipe3DAlign, TypedOffsets) {
   const TypedCase cases[] = {
-      {u"100", true, 400},     {u"0", true, 500},       {u"-100", true, 600},   {u" 50,5 ", true, 449.5},
-      {u"480", false, 0},      {u"-500", false, 0},     {u"abc", false, 0},     {u"100abc", false, 0},
-      {u"", false, 0},         {u"1e400", false, 0},    {u"inf", false, 0},
+      {u"100", true, 400}, {u"0", true, 500},    {u"-100", true, 600}, {u" 50,5 ", true, 449.5},
+      {u"480", false, 0},  {u"-500", false, 0},  {u"abc", false, 0},   {u"100abc", false, 0},
+      {u"", false, 0},     {u"1e400", false, 0}, {u"inf", false, 0},
   };
   for (const TypedCase& k : cases) {
     SCOPED_TRACE(std::string(k.text, k.text + std::char_traits<char16_t>::length(k.text)));
@@ -254,7 +252,8 @@ TEST_F(Pipe3DAlign, TypedOffsets) {
     const std::vector<KyGePoint3d> points = Points();
     const std::vector<PathRow> rows = RowsNow();
     gPipe3DCommand.restart = 0;
-    EXPECT_TRUE(Enter(k.text));
+    Enter(k.text);
+    EXPECT_EQ(tools->m_dialogResult, 0); // not taken as OK
     if (k.accepted) {
       ExpectPoint(Points()[1], k.x, 0, 0);
       ExpectPoint(Points()[2], k.x, 300, 0);
@@ -328,6 +327,31 @@ TEST_F(Pipe3DAlign, UcsLineOutOfPlaneRefused) {
   ASSERT_EQ(Shown().size(), 1u);
   EXPECT_EQ(Shown()[0], u"\"The selected line is out of the selected plane.\"");
   EXPECT_EQ(dialog->SetUcsAxes({0, 0, 0}, {0, 0, 1}), -1);
+}
+
+// OK stores the moved points (read back by a fresh engine); Cancel keeps the stored block.
+TEST_F(Pipe3DAlign, OkStoresAlignmentCancelDropsIt) {
+  for (const bool ok : {true, false}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    ASSERT_TRUE(Open(PathT()));
+    const std::vector<BYTE> before = Bytes(id);
+    Press(0);
+    Face({0, 0, 0}, {0, 1, 0});
+    ASSERT_TRUE(dialog->GetSafeHwnd());
+    gPipe3DCommand.finish = 0;
+    dialog->SendMessage(WM_COMMAND, ok ? IDOK : IDCANCEL, 0);
+    if (ok) {
+      MObjPtr<CManipulationTools> fresh = Ready(id);
+      ASSERT_EQ(fresh->LoadPath(), S_OK);
+      ASSERT_EQ(fresh->m_points.GetSize(), 5);
+      ExpectPoint(fresh->m_points[2], 300, 300, 0, 1e-6);
+      ExpectPoint(fresh->m_points[3], 900, 300, 0, 1e-6);
+    } else {
+      EXPECT_EQ(Bytes(id), before);
+    }
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST(Pipe3DAlignHelpers, ProjectPointOnPlane) {
