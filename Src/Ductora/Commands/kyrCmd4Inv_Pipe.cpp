@@ -209,6 +209,7 @@ bool kyrCmd4Inv_Pipe::PointAllowed() {
 
 // One pick and what it does; false when the loop ends.
 bool kyrCmd4Inv_Pipe::OneRound() {
+  const int roundMode = pickMode;
   const Mode m = ModeOf(pickMode);
   if (m.filter == 0 || !monitor)
     return false;
@@ -318,7 +319,6 @@ bool kyrCmd4Inv_Pipe::OneRound() {
         modifyDialog->AlignToFace(a, v, KYRGEOM_FACE);
       else if (pickMode == 9 && pick.m_geometry.getLine(a, b))
         modifyDialog->AlignToFace(a, (b - a).normal(), KYRGEOM_LINE);
-      distanceOrAlign = 1;
     }
     pickMode = 1;
     break;
@@ -349,7 +349,8 @@ bool kyrCmd4Inv_Pipe::OneRound() {
   default: return false;
   }
 
-  if (modifyDialog && distanceOrAlign && pickMode == 1 && (picked || input != 0)) {
+  // A distance entry (started by the dialog's alignment) ends with a point pick or a cancel.
+  if (modifyDialog && distanceOrAlign && roundMode == 1 && pickMode == 1 && (picked || input != 0)) {
     distanceOrAlign = 0;
     if (picked)
       restart = 0;

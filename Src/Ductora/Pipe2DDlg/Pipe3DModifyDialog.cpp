@@ -11,6 +11,7 @@
 #include <KyManagers.h>
 #include <KyrDebug.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -27,12 +28,25 @@ constexpr int kPreviewKinds[6][2] = {{P3A_PATH_LINES, KYRGEOM_LINE},   {P3A_PATH
                                      {P3A_PATH_TORI, KYRGEOM_TORUS},   {P3A_PATH_CYLINDERS, KYRGEOM_CYLINDER},
                                      {P3A_PATH_POINTS, KYRGEOM_POINT}, {P3A_PATH_LABELS, KYRGEOM_TEXT}};
 
-void NotImplemented(const char16_t* what) {
-  std::u16string text = u"Ductora: ";
-  text += what;
-  text += u" is not implemented yet";
-  KyrTraceW(text.c_str(), KYR_TRACE_LIBRARY_FLAGS, KYR_TRACE_LIBRARY_COLOR, __FILE__, __LINE__);
-}
+// The offset edit 1253: a dialog pump that hands keys to the dialog manager (which would press
+// OK on Enter) still reaches the dialog's rules for Enter and Escape here.
+class COffsetEdit : public CEdit {
+protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_GETDLGCODE)
+      return DLGC_WANTALLKEYS | DLGC_HASSETSEL;
+    if (message == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE))
+      if (CWnd* parent = GetParent()) {
+        MSG msg{};
+        msg.hwnd = m_hWnd;
+        msg.message = WM_KEYDOWN;
+        msg.wParam = wParam;
+        if (parent->PreTranslateMessage(&msg))
+          return 0;
+      }
+    return CEdit::WindowProc(message, wParam, lParam);
+  }
+};
 
 KyrStringW Text(UINT id) {
   KyrStringW text;
@@ -59,6 +73,10 @@ TBBUTTON Button(int image, int command, BYTE style = TBSTYLE_BUTTON) {
   b.fsStyle = style;
   return b;
 }
+
+constexpr double kPi = 3.14159265358979323846;
+
+bool PointIsFinite(const KyGePoint3d& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 KyGeVector3d Unit(const KyGeVector3d& v) {
   const double length = v.length();
@@ -170,6 +188,7 @@ CPipe3DModifyDlg::~CPipe3DModifyDlg() {
   if (GetSafeHwnd())
     CDialog::DestroyWindow();
   delete m_pList;
+  delete m_offsetEdit;
   for (HIMAGELIST& list : m_images)
     if (list) {
       ImageList_Destroy(list);
@@ -239,6 +258,8 @@ BOOL CPipe3DModifyDlg::OnInitDialog() {
   }
   m_pList = new CPathListCtrl;
   m_pList->SubclassDlgItem(IDC_P3M_LIST, this);
+  m_offsetEdit = new COffsetEdit;
+  m_offsetEdit->SubclassDlgItem(IDC_P3M_OFFSET, this);
   m_pList->InitColumns();
   SetWindowText(Text(IDS_P2D_CAPTION));
   m_segmentEdit = ::GetDlgItem(m_hWnd, IDC_P3M_SEGMENT);
@@ -269,6 +290,11 @@ BOOL CPipe3DModifyDlg::OnInitDialog() {
 }
 
 void CPipe3DModifyDlg::OnDestroyWindow() {
+  if (m_offsetEdit) {
+    m_offsetEdit->UnsubclassWindow();
+    delete m_offsetEdit;
+    m_offsetEdit = nullptr;
+  }
   if (m_pList) {
     m_pList->Clear();
     m_pList->UnsubclassWindow();
@@ -368,6 +394,7 @@ BOOL CPipe3DModifyDlg::PreTranslateMessage(MSG* msg) {
       }
       if (msg->wParam == VK_RETURN) {
         ::GetWindowTextW(msg->hwnd, m_offsetText, 128);
+        ApplyTypedOffset(m_offsetText);
         return TRUE;
       }
     }
@@ -532,27 +559,273 @@ void CPipe3DModifyDlg::ToggleAlignEnd() {
   SetToolbarButtonChecked(m_alignEndBar, a, a == ID_P3M_ALIGN_START);
 }
 
-void CPipe3DModifyDlg::AlignToFace(const KyGePlane&, const KyGeVector3d&, const KyGePoint3d&) {
-  NotImplemented(u"the alignment of a pipe segment");
-  CheckAlignButton();
+// The current segment n (engine points n - 1 to n) with its neighbours, for the alignments.
+struct CPipe3DModifyDlg::Segment {
+  int n = 0, count = 0;
+  KyGePoint3d p0, p1, p2, p3;
+  double r1 = 0.0, r2 = 0.0;
+};
+
+// Only an inner segment moves: the first and the last keep the pipe's end directions.
+bool CPipe3DModifyDlg::CurrentSegment(Segment& s) const {
+  if (!m_tools)
+    return false;
+  const CManipulationTools& t = *m_tools;
+  const int c = t.m_points.GetSize();
+  if (t.m_rows.GetSize() != c || m_segment < 2 || m_segment + 1 >= c)
+    return false;
+  s.n = m_segment;
+  s.count = c;
+  s.p0 = t.m_points[s.n - 2];
+  s.p1 = t.m_points[s.n - 1];
+  s.p2 = t.m_points[s.n];
+  s.p3 = t.m_points[s.n + 1];
+  s.r1 = t.m_rows[s.n - 1].radius;
+  s.r2 = t.m_rows[s.n].radius;
+  return true;
 }
 
-void CPipe3DModifyDlg::OnPickInput(const KyGePoint3d&, const KyGeVector3d&) {
-  NotImplemented(u"the distance entry of a pipe segment");
-  CheckAlignButton();
+// How far the neighbours may shrink: the far end of the next bend on each side, plus a
+// minimum straight. A corner there without a bend leaves the point itself.
+void CPipe3DModifyDlg::LimitPoints(const Segment& s, KyGePoint3d& p0, KyGePoint3d& p3) const {
+  const CManipulationTools& t = *m_tools;
+  p0 = s.p0;
+  p3 = s.p3;
+  KyGePoint3d end;
+  if (s.n > 2 && FilletTangentPoint(t.m_points[s.n - 3], t.m_points[s.n - 2], t.m_points[s.n - 1],
+                                    t.m_rows[s.n - 2].radius, 2, end) == 0)
+    p0 = end + Unit(s.p1 - end) * t.m_minStraight;
+  if (s.count - s.n > 2 && FilletTangentPoint(t.m_points[s.n], t.m_points[s.n + 1], t.m_points[s.n + 2],
+                                              t.m_rows[s.n + 1].radius, 1, end) == 0)
+    p3 = end + Unit(s.p2 - end) * t.m_minStraight;
 }
 
-int CPipe3DModifyDlg::SetUcsAxes(const KyGeVector3d&, const KyGeVector3d&) {
-  NotImplemented(u"the edit UCS of the 3D pipe dialog");
-  if (m_ucsBar)
-    SetToolbarButtonChecked(m_ucsBar, ID_P3M_UCS, false);
+// The segment moved into the plane g, its ends A and B sliding along the neighbouring legs:
+// both legs keep their direction, the bends fit and keep their side, and a minimum straight
+// stays between them.
+bool CPipe3DModifyDlg::ShiftFits(const Segment& s, const KyGePlane& g, bool tracking, KyGePoint3d& a,
+                                 KyGePoint3d& b) const {
+  const KyGeVector3d u1 = Unit(s.p1 - s.p0), u2 = Unit(s.p2 - s.p3);
+  if (!g.intersectWith(KyGeLine3d(s.p0, s.p1), a, gPipeTol) || !g.intersectWith(KyGeLine3d(s.p3, s.p2), b, gPipeTol))
+    return false;
+  if (!PointIsFinite(a) || !PointIsFinite(b))
+    return false;
+  KyGePoint3d q0, q3;
+  LimitPoints(s, q0, q3);
+  const KyGePoint3d from0 = tracking ? s.p0 : q0, from3 = tracking ? s.p3 : q3;
+  if (!IsEqualVectorTol(Unit(a - from0), u1, 1e-4) || !IsEqualVectorTol(Unit(b - from3), u2, 1e-4))
+    return false;
+  const double lmin = m_tools->m_minStraight;
+  double length = 0.0;
+  if (!FilletFits(q0, a, b, s.r1, lmin, length) || !FilletFits(a, b, q3, s.r2, lmin, length))
+    return false;
+  const KyGeVector3d now = Unit(s.p2 - s.p1), axis = u1.crossProduct(now);
+  const auto turn = [&](const KyGeVector3d& to) {
+    const double angle = u1.angleTo(to, axis);
+    return angle > kPi ? angle - 2.0 * kPi : angle;
+  };
+  if ((turn(Unit(b - a)) >= 0.0) != (turn(now) >= 0.0))
+    return false;
+  KyGePoint3d k, m;
+  if (FilletTangentPoint(q0, a, b, s.r1, 2, k) != 0 || FilletTangentPoint(a, b, q3, s.r2, 1, m) != 0)
+    return false;
+  return IsEqualVectorTol(Unit(m - k), Unit(b - a), 1e-4) && k.distanceTo(m) >= lmin;
+}
+
+// The moved engine points take their places; their rows, and every row measured from a moved
+// point, are measured again from the engine's points, so that no other point moves.
+void CPipe3DModifyDlg::MovePoints(int first, const KyGePoint3d& p, int second, const KyGePoint3d& q) {
+  CManipulationTools& t = *m_tools;
+  t.m_points[first] = p;
+  if (second >= 0)
+    t.m_points[second] = q;
+  const int c = t.m_points.GetSize();
+  for (int i = 0; i < t.m_rows.GetSize() && i < c; ++i) {
+    PathRow& row = t.m_rows.GetData()[i];
+    const int base = row.ucsLink - 1 >= 0 && row.ucsLink - 1 < c ? row.ucsLink - 1 : 0;
+    const bool moved = i == first || i == second, measured = base == first || (second >= 0 && base == second);
+    if (!moved && !measured)
+      continue;
+    KyGePoint3d at = t.m_points[i], from = LinkedPoint(row.ucsLink);
+    const KyGeVector3d d = WorldToEdit(at) - WorldToEdit(from);
+    row.x = d.x;
+    row.y = d.y;
+    row.z = d.z;
+    row.distance = d.length();
+  }
+  Fill();
+  ShowPreview();
+}
+
+void CPipe3DModifyDlg::AlignToFace(const KyGePlane& face, const KyGeVector3d& edge, const KyGePoint3d&) {
+  Segment s;
+  if (!CurrentSegment(s) || m_alignMode < 0 || m_alignMode > 3) {
+    CheckAlignButton();
+    return;
+  }
+  const CManipulationTools& t = *m_tools;
+  const KyGeVector3d normal = face.normal();
+  const KyGeVector3d startDir = Unit(t.m_points[1] - t.m_points[0]);
+  const KyGeVector3d endDir = Unit(t.m_points[s.count - 2] - t.m_points[s.count - 1]);
+  KyGePoint3d q0 = s.p0, q3 = s.p3;
+  if (m_alignMode != 3) {
+    if (normal.length() < 1e-12) {
+      CheckAlignButton();
+      return;
+    }
+    LimitPoints(s, q0, q3);
+    m_facePlane = face;
+  }
+  KyGePoint3d q;
+  bool found = false;
+  switch (m_alignMode) {
+  case 0:
+    found = m_alignEnd ? KyGeLine3d(s.p3, s.p2).intersectWith(KyGeLine3d(s.p1, normal), q, gPipeTol)
+                       : KyGeLine3d(s.p0, s.p1).intersectWith(KyGeLine3d(s.p2, normal), q, gPipeTol);
+    if (!found) {
+      if (gpKyContext)
+        gpKyContext->showMessage(Text(IDS_P3M_NOT_PERPENDICULAR), 0);
+      CheckAlignButton();
+      return;
+    }
+    break;
+  case 1:
+  case 2:
+    found = m_alignEnd ? KyGePlane(s.p1, normal).intersectWith(KyGeLine3d(s.p2, s.p3), q, gPipeTol)
+                       : KyGePlane(s.p2, normal).intersectWith(KyGeLine3d(s.p0, s.p1), q, gPipeTol);
+    break;
+  default: {
+    const KyGeVector3d w = Unit(s.p2 - s.p1), e = Unit(edge);
+    if (w.length() == 0.0 || e.length() == 0.0)
+      break;
+    const KyGeVector3d near = w.angleTo(e) < w.angleTo(-e) ? e : -e;
+    const double length = s.p1.distanceTo(s.p2);
+    q = m_alignEnd ? s.p1 + near * length : s.p2 - near * length;
+    found = true;
+  }
+  }
+  if (!found || !PointIsFinite(q)) {
+    CheckAlignButton();
+    return;
+  }
+  const double lmin = t.m_minStraight;
+  double length = 0.0;
+  const bool fits = m_alignEnd
+                        ? FilletFits(q0, s.p1, q, s.r1, lmin, length) && FilletFits(s.p1, q, q3, s.r2, lmin, length)
+                        : FilletFits(q3, s.p2, q, s.r2, lmin, length) && FilletFits(s.p2, q, q0, s.r1, lmin, length);
+  const KyGePoint3d a = m_alignEnd ? s.p1 : q, b = m_alignEnd ? q : s.p2;
+  KyGePoint3d d, g;
+  const int moved = m_alignEnd ? s.n : s.n - 1;
+  bool keeps = fits && FilletTangentPoint(q0, a, b, s.r1, 2, d) == 0 && FilletTangentPoint(a, b, q3, s.r2, 1, g) == 0 &&
+               d.distanceTo(g) >= lmin;
+  if (keeps && moved == 1)
+    keeps = IsEqualVectorTol(Unit(q - t.m_points[0]), startDir, 1e-4);
+  if (keeps && moved == s.count - 2)
+    keeps = IsEqualVectorTol(Unit(q - t.m_points[s.count - 1]), endDir, 1e-4);
+  if (!keeps) {
+    CheckAlignButton();
+    return;
+  }
+  MovePoints(moved, q, -1, q);
+  if (m_alignMode != 2) {
+    CheckAlignButton();
+    return;
+  }
+  kyrCmd4Inv_Pipe& c = gPipe3DCommand;
+  c.restart = 1;
+  c.distanceOrAlign = 1;
+  c.pickMode = 1;
+  if (c.monitor)
+    c.monitor->cancelPick();
+  if (m_hWnd)
+    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_P3M_OFFSET), TRUE);
+}
+
+void CPipe3DModifyDlg::OnPickInput(const KyGePoint3d& cursor, const KyGeVector3d& view) {
+  Segment s;
+  if (!gPipe3DCommand.distanceOrAlign || !CurrentSegment(s) || !PointIsFinite(cursor))
+    return;
+  const KyGePoint3d on = m_alignEnd ? s.p1 : s.p2;
+  const KyGeVector3d along = m_alignEnd ? Unit(s.p1 - s.p0) : Unit(s.p2 - s.p3);
+  KyGePoint3d l;
+  ProjectPointOnLine(on, along, cursor, l);
+  // Seen along the view, the cursor's place on the leg: a view along the leg shows no place.
+  const double d = -(view.x * cursor.x + view.y * cursor.y + view.z * cursor.z);
+  KyGePoint3d m = on, o = l;
+  if (!ProjectPointOnPlane(view.x, view.y, view.z, d, m) || !ProjectPointOnPlane(view.x, view.y, view.z, d, o))
+    return;
+  const KyGeVector3d towards = Unit(o - m);
+  KyGePoint3d p;
+  if (towards.length() == 0.0 || !KyGePlane(cursor, towards).intersectWith(KyGeLine3d(on, along), p, gPipeTol))
+    return;
+  KyGePoint3d a, b;
+  if (!ShiftFits(s, KyGePlane(p, m_facePlane.normal()), true, a, b))
+    return;
+  KyGePoint3d q0, q3;
+  LimitPoints(s, q0, q3);
+  double offset = m_facePlane.distanceTo(a);
+  if (m_facePlane.signedDistanceTo(q0) * m_facePlane.signedDistanceTo(a) < 0.0)
+    offset = -offset;
+  MovePoints(s.n - 1, a, s.n, b);
+  if (m_hWnd) {
+    KyrStringW text;
+    text.Format(u"%.4lf", offset);
+    HWND edit = ::GetDlgItem(m_hWnd, IDC_P3M_OFFSET);
+    ::SetWindowTextW(edit, text);
+    ::UpdateWindow(edit);
+  }
+}
+
+int CPipe3DModifyDlg::ApplyAlignOffset(double x) {
+  Segment s;
+  if (!std::isfinite(x) || !CurrentSegment(s))
+    return -1;
+  const KyGeVector3d normal = m_facePlane.normal();
+  const KyGePoint3d o = m_facePlane.pointOnPlane();
+  // The offset counts towards the pipe's start side of the face.
+  const double h = m_facePlane.distanceTo(s.p0);
+  const KyGePoint3d v = h < KyGePlane(o + normal, normal).distanceTo(s.p0) ? o - normal * x : o + normal * x;
+  KyGePoint3d a, b;
+  if (!PointIsFinite(v) || !ShiftFits(s, KyGePlane(v, normal), false, a, b))
+    return -1;
+  MovePoints(s.n - 1, a, s.n, b);
   return 0;
 }
 
-int CPipe3DModifyDlg::ApplyAlignOffset(double) {
-  NotImplemented(u"the typed offset of a pipe segment");
+bool CPipe3DModifyDlg::ApplyTypedOffset(const WCHAR* text) {
+  double x = 0.0;
+  if (!ParseOffsetText(text, x) || ApplyAlignOffset(x) != 0)
+    return false;
+  if (m_hWnd)
+    SetFocus();
+  kyrCmd4Inv_Pipe& c = gPipe3DCommand;
+  c.restart = 1;
+  c.distanceOrAlign = 0;
+  c.pickMode = 1;
+  if (c.monitor)
+    c.monitor->cancelPick();
+  if (m_hWnd)
+    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_P3M_OFFSET), FALSE);
   CheckAlignButton();
-  return -1;
+  return true;
+}
+
+int CPipe3DModifyDlg::SetUcsAxes(const KyGeVector3d& x, const KyGeVector3d& normal) {
+  if (m_ucsBar)
+    SetToolbarButtonChecked(m_ucsBar, ID_P3M_UCS, false);
+  if (x.length() < 1e-12 || normal.length() < 1e-12 || !std::isfinite(x.length()) || !std::isfinite(normal.length()) ||
+      std::fabs(x.angleTo(normal) - kPi / 2.0) > 1e-4) {
+    if (gpKyContext)
+      gpKyContext->showMessage(Text(IDS_P3C_LINE_OUT_OF_PLANE), 0);
+    return -1;
+  }
+  m_editX = Unit(x);
+  m_editZ = Unit(normal);
+  m_editY = Unit(KyGeVector3d(m_editX).rotateBy(kPi / 2.0, m_editZ));
+  ShowEditAxes();
+  ComputeRowOffsets();
+  Fill();
+  return 0;
 }
 
 void CPipe3DModifyDlg::BaseParameters() {
@@ -904,4 +1177,41 @@ void CPipe3DModifyDlg::CancelEdit() {
     gPipe3DCommand.monitor->cancelPick();
   if (m_tools)
     m_tools->m_dialogResult = 2;
+}
+
+bool ProjectPointOnPlane(double a, double b, double c, double d, KyGePoint3d& point) {
+  const double square = a * a + b * b + c * c;
+  if (!(square > 0.0) || !std::isfinite(square))
+    return false;
+  const double t = -(a * point.x + b * point.y + c * point.z + d) / square;
+  const KyGePoint3d foot(point.x + t * a, point.y + t * b, point.z + t * c);
+  if (!std::isfinite(foot.x) || !std::isfinite(foot.y) || !std::isfinite(foot.z))
+    return false;
+  point = foot;
+  return true;
+}
+
+bool ParseOffsetText(const WCHAR* text, double& value) {
+  if (!text)
+    return false;
+  std::string narrow;
+  for (int i = 0; text[i] && i < 127; ++i) {
+    const WCHAR ch = text[i];
+    if (ch > 127)
+      return false;
+    narrow += ch == u',' ? '.' : static_cast<char>(ch);
+  }
+  const size_t first = narrow.find_first_not_of(" \t"), last = narrow.find_last_not_of(" \t");
+  if (first == std::string::npos)
+    return false;
+  narrow = narrow.substr(first, last - first + 1);
+  const char* begin = narrow.c_str();
+  if (*begin == '+')
+    ++begin;
+  double x = 0.0;
+  const auto [end, error] = std::from_chars(begin, narrow.c_str() + narrow.size(), x);
+  if (error != std::errc() || end != narrow.c_str() + narrow.size() || !std::isfinite(x))
+    return false;
+  value = x;
+  return true;
 }

@@ -23,12 +23,22 @@ public:
   CPipe3DModifyDlg(const CPipe3DModifyDlg&) = delete;
   CPipe3DModifyDlg& operator=(const CPipe3DModifyDlg&) = delete;
 
-  // The alignments and the UCS change come later: each traces, changes nothing and
-  // unchecks its button (SetUcsAxes answers 0).
+  // The current segment turned perpendicular (mode 0) or parallel (1, 2) to the picked face,
+  // or parallel to the edge keeping its length (3), by moving its end (m_alignEnd) or start
+  // point along the neighbouring leg. Mode 2 then starts the distance entry. A refusal changes
+  // nothing and unchecks the mode's button.
   void AlignToFace(const KyGePlane& face, const KyGeVector3d& edge, const KyGePoint3d& picked);
+  // While the distance entry runs: the segment shifted to where the cursor, seen along the
+  // view, meets the segment's neighbouring leg; the offset from the face shown in 1253.
   void OnPickInput(const KyGePoint3d& cursor, const KyGeVector3d& view);
+  // The edit axes from a line and the normal of the plane it lies in: 0, or -1 (message 1550)
+  // when they are not perpendicular.
   int SetUcsAxes(const KyGeVector3d& x, const KyGeVector3d& normal);
+  // The segment shifted parallel to the picked face at the offset x: 0 applied, -1 refused.
   int ApplyAlignOffset(double x);
+  // Enter in 1253: the typed offset applied and the distance entry ended; false (nothing
+  // changed) when the text is not a finite number or the offset is refused.
+  bool ApplyTypedOffset(const WCHAR* text);
   void CheckAlignButton();
 
   // ---- Path, edit axes, preview ----
@@ -76,6 +86,7 @@ public:
   KyGeVector3d m_editY{0.0, 1.0, 0.0};
   KyGeVector3d m_editZ{0.0, 0.0, 1.0};
   KyGeVector3d m_labelOffset{15.0, 15.0, 15.0};
+  KyGePlane m_facePlane;
   HWND m_alignBar = nullptr;
   HWND m_prevBar = nullptr;
   HWND m_nextBar = nullptr;
@@ -103,13 +114,27 @@ private:
   void ExportBending();
   void SavePlacement();
   bool Ask(UINT id, int number);
+  struct Segment;
+  bool CurrentSegment(Segment& s) const;
+  void LimitPoints(const Segment& s, KyGePoint3d& p0, KyGePoint3d& p3) const;
+  bool ShiftFits(const Segment& s, const KyGePlane& g, bool tracking, KyGePoint3d& a, KyGePoint3d& b) const;
+  void MovePoints(int first, const KyGePoint3d& p, int second, const KyGePoint3d& q);
   void Fill();
 
   CManipulationTools* m_tools = nullptr;
   CPathListCtrl* m_pList = nullptr;
+  CEdit* m_offsetEdit = nullptr;
   HIMAGELIST m_images[7] = {};
   HICON m_icon = nullptr;
 };
+
+// The foot of the point on the plane a x + b y + c z + d = 0, written into the point; false
+// (nothing written) for a zero normal or a foot that is not finite.
+bool ProjectPointOnPlane(double a, double b, double c, double d, KyGePoint3d& point);
+
+// A typed offset: the whole text (blanks around it allowed), "." or "," as the decimal mark,
+// finite; false for anything else.
+bool ParseOffsetText(const WCHAR* text, double& value);
 
 // The module's edit dialog for the 3D pipe command's factory.
 CPipe3DModifyDialog* CreatePipe3DModifyDialog();

@@ -155,6 +155,9 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_P3M_SHARP_CORNER, u"On %d point of path the fillet angle is less than  limit.\nContinue edit path?"},
     {1033, IDS_P3M_SHORT_STRAIGHT,
      u"On %d segment of path the length of linear section is less than limit.\nContinue edit path?"},
+    {1033, IDS_P3M_NOT_PERPENDICULAR,
+     u"To make segment perpendicular to selected face its nearest segments must be on the same plane.\nThe planes must "
+     u"be perpendicular."},
     {1033, IDS_P3M_PIPE_LENGTH, u"Pipe Length"},
     {1033, IDS_P3M_ALIGN_OFFSET, u"Offset for alignment"},
     {1033, IDS_PATHLIST_UCS, u"UCS"},

@@ -84,6 +84,8 @@ public:
   }
 };
 
+bool gStartsEntry = false;
+
 class LogModify final : public CPipe3DModifyDialog {
 public:
   bool Create(HWND) override { return true; }
@@ -97,6 +99,9 @@ public:
   void OnPickInput(const KyGePoint3d& c, const KyGeVector3d&) override { gLog.push_back("move " + P(c)); }
   void AlignToFace(const KyGePoint3d& p, const KyGeVector3d& v, int kind) override {
     gLog.push_back("AlignToFace " + P(p) + V(v) + " " + std::to_string(kind));
+    // The dialog's distance alignment starts the entry itself.
+    if (gStartsEntry)
+      gPipe3DCommand.distanceOrAlign = 1;
   }
   void SetUcsAxes(const KyGePlane&, const KyGeVector3d& l) override { gLog.push_back("SetUcsAxes " + V(l)); }
   void CheckAlignButton() override { gLog.push_back("CheckAlignButton"); }
@@ -335,8 +340,18 @@ TEST_F(Pipe3D, ModifyAlignment) {
   };
   kytyp::PickAnswer face = At({0, 0, 5}, KYRGEOM_FACE);
   face.normal.set(0, 1, 0);
+  // Aligned once: the point pick after it is an ordinary one.
+  gStartsEntry = false;
   RunOn(pipe, {face, At({3, 3, 3}), KindAnswer(kytyp::PickAnswer::Cancel)});
-  EXPECT_EQ(gLog, (std::vector<std::string>{"AlignToFace (0,0,5)(0,1,0) 65536", "EnableControl 1253 off", "destroy"}));
+  EXPECT_EQ(gLog, (std::vector<std::string>{"AlignToFace (0,0,5)(0,1,0) 65536", "destroy"}));
+  // A distance alignment: the entry lasts past the face pick and the next point pick ends it.
+  gLog.clear();
+  gStartsEntry = true;
+  RunOn(pipe, {face, At({3, 3, 3}), KindAnswer(kytyp::PickAnswer::Cancel)});
+  gStartsEntry = false;
+  EXPECT_EQ(gLog, (std::vector<std::string>{"AlignToFace (0,0,5)(0,1,0) 65536", "move (3,3,3)", "CheckAlignButton",
+                                            "EnableControl 1253 off", "destroy"}));
+  EXPECT_EQ(gPipe3DCommand.distanceOrAlign, 0);
 }
 
 // The preview: fourteen arrays in the view, hidden after set-up, reused by a second run.

@@ -55,4 +55,42 @@ TEST(Pipe3DModifySession, CancelStoresNothing) {
   EXPECT_FALSE(Has(r.out, "path version")) << r.out;
 }
 
+// Path T stored on the pipe: "Set distance parallel to face", the face x = 500 picked, the
+// cursor tracked to x 420 and 560 (readouts 80 and -60), then 100 typed into the offset edit
+// with Enter: segment 2 runs from (400,0,0) to (400,300,0), and OK stores it.
+std::string AlignScript(const std::string& ui) {
+  const std::string pipe = "{3E1B1D00-0000-4000-8000-000000000065}";
+  return "host kind 1\nhost type 8192\ndoc-new Pipes\nload Ductora\n"
+         "object-add {3E1B1D00-0000-4000-8000-000000000060} {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} "
+         "strTheName=\"2ExtCone\"\n"
+         "object-add {3E1B1D00-0000-4000-8000-000000000061} {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} "
+         "strTheName=\"2ExtCone\"\n"
+         "object-add " +
+         pipe +
+         " {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} strTheName=\"PipeWithInternalCone\" strTheType=\"Pipe\" "
+         "strTheSubType=\"Standard\" rDn=20 rW=2 pntEnd=point:900,300,300 vecEnd=vector:0,0,-1\n"
+         "part-set " +
+         pipe + " placement 0,0,0 1,0,0 0,1,0\npart-set " + pipe +
+         " links {3E1B1D00-0000-4000-8000-000000000060} {3E1B1D00-0000-4000-8000-000000000061}\n"
+         "part-path " +
+         pipe + " 4 dn=20 wall=2 0,0,0 300,0,0,50,1 400,300,0,50,2 900,300,0,50,5 900,300,300\n" + ui +
+         "call ExecuteCreatePipeDialog on " + pipe +
+         " point:0,0,0 vector:0,0,0 point:0,0,0 vector:0,0,0 0 0\npart-print " + pipe + "\n";
+}
+
+TEST(Pipe3DModifySession, SegmentShiftedParallelToAFace) {
+  const kytest::KyhostRun r = kytest::RunKyhost(
+      "pipe3d-align", AlignScript("ui click 1000/tb:1079\nanswer pick p=500,0,0 g=65536 n=1,0,0\n"
+                                  "answer move p=420,150,0 v=0,0,-1\nui print 1000/1253\n"
+                                  "answer move p=560,150,0 v=0,0,-1\nui print 1000/1253\n"
+                                  "ui click 1000/1253\nui set 1000/1253 100\nui key enter\nui click 1000/1\n"));
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  EXPECT_TRUE(Has(r.out, "path version 4")) << r.out;
+  EXPECT_TRUE(Has(r.out, "ui: print 1253 EDIT \"80.0000\"")) << r.out;
+  EXPECT_TRUE(Has(r.out, "ui: print 1253 EDIT \"-60.0000\"")) << r.out;
+  // Point 3 is stored as its edit offset (0,300,0) added to point 2 (printed to 17 digits).
+  EXPECT_TRUE(Has(r.out, "    2: (4e+02, 0, 0) r 5e+01 ucs 1\n    3: (399.9999999999")) << r.out;
+  EXPECT_TRUE(Has(r.out, ", 3e+02, 0) r 5e+01 ucs 2\n    4: (9e+02, 3e+02, 0) r 5e+01 ucs 5\n")) << r.out;
+}
+
 } // namespace
