@@ -72,7 +72,6 @@ struct Host {
   kyrWorkID pipe;
 };
 
-
 void SetMode(CUniCreatePipe3DDlg& d, int mode) {
   static const bool kAxes[7][3] = {{false, false, false}, {true, false, false}, {false, true, false},
                                    {false, false, true},  {true, true, false},  {true, false, true},
@@ -136,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       dialog.EnableCoordinateEdits(false);
     }
     SetMode(dialog, data[1] % 7);
-    static const int kEdits[7] = {IDC_P3C_DX,     IDC_P3C_DY,    IDC_P3C_DZ,      IDC_P3C_LENGTH,
+    static const int kEdits[7] = {IDC_P3C_DX,    IDC_P3C_DY,     IDC_P3C_DZ,      IDC_P3C_LENGTH,
                                   IDC_P3C_ANGLE, IDC_P3C_RADIUS, IDC_P3C_DISTANCE};
     size_t at = 2;
     while (at < size) {

@@ -17,9 +17,8 @@ protected:
   // The five edits of a typed point; null leaves an edit as it is.
   void Type(const char16_t* dx, const char16_t* dy, const char16_t* dz = nullptr, const char16_t* length = nullptr,
             const char16_t* angle = nullptr) {
-    const std::pair<int, const char16_t*> edits[] = {{IDC_P3C_LENGTH, length}, {IDC_P3C_ANGLE, angle},
-                                                     {IDC_P3C_DX, dx},         {IDC_P3C_DY, dy},
-                                                     {IDC_P3C_DZ, dz}};
+    const std::pair<int, const char16_t*> edits[] = {
+        {IDC_P3C_LENGTH, length}, {IDC_P3C_ANGLE, angle}, {IDC_P3C_DX, dx}, {IDC_P3C_DY, dy}, {IDC_P3C_DZ, dz}};
     for (const auto& e : edits)
       if (e.second)
         SetText(e.first, e.second);
@@ -210,12 +209,7 @@ TEST_F(Typed3D, ExtensionAlongAnAxis) {
   Shown();
   EXPECT_EQ(dialog->ExtendAlongAxis(KyGeVector3d(0, 1, 0), KyGePoint3d(600, 300, 0)), 1);
   EXPECT_TRUE(Shown().empty());
-  ExpectRows({{0, 0, 0, 0},
-              {300, 0, 0, 50},
-              {600, 233.168556, 0, 50},
-              {600, 300, 0, 0},
-              {600, 300, 0, 0}},
-             1e-6);
+  ExpectRows({{0, 0, 0, 0}, {300, 0, 0, 50}, {600, 233.168556, 0, 50}, {600, 300, 0, 0}, {600, 300, 0, 0}}, 1e-6);
   EXPECT_EQ(dialog->m_extendLast, 1);
   EXPECT_EQ(dialog->m_inputMode, 1);
   for (int tool : {ID_P3C_EXTEND, ID_P3C_CONNECT, ID_P3C_DELETE_LAST})
@@ -224,12 +218,7 @@ TEST_F(Typed3D, ExtensionAlongAnAxis) {
 
   // The next pick moves the last point along the axis; the count stays.
   ASSERT_TRUE(Pick(600, 450, 0));
-  ExpectRows({{0, 0, 0, 0},
-              {300, 0, 0, 50},
-              {600, 233.168556, 0, 50},
-              {600, 450, 0, 0},
-              {600, 450, 0, 0}},
-             1e-6);
+  ExpectRows({{0, 0, 0, 0}, {300, 0, 0, 50}, {600, 233.168556, 0, 50}, {600, 450, 0, 0}, {600, 450, 0, 0}}, 1e-6);
   EXPECT_EQ(dialog->m_extendLast, 0);
   Command(IDOK);
   EXPECT_EQ(tools->m_dialogResult, 1);
@@ -248,12 +237,7 @@ TEST_F(Typed3D, ExtensionFromTheStartAndRefusals) {
   Open();
   // From the start alone the first straight grows: three rows more.
   EXPECT_EQ(dialog->ExtendAlongAxis(KyGeVector3d(0, 1, 0), KyGePoint3d(600, 300, 0)), 1);
-  ExpectRows({{0, 0, 0, 0},
-              {55.041146, 0, 0, 50},
-              {600, 224.088039, 0, 50},
-              {600, 300, 0, 0},
-              {600, 300, 0, 0}},
-             1e-6);
+  ExpectRows({{0, 0, 0, 0}, {55.041146, 0, 0, 50}, {600, 224.088039, 0, 50}, {600, 300, 0, 0}, {600, 300, 0, 0}}, 1e-6);
 
   // An axis that continues the current line leaves no bends to lay: 1532, nothing changed.
   Close();
