@@ -330,6 +330,9 @@ constexpr UINT IDS_P3C_NO_FILLET_ANGLE = 1538;
 constexpr UINT IDS_P3C_FILLET_ANGLE_LIMIT = 1572;
 constexpr UINT IDS_P3C_LINE_OUT_OF_PLANE = 1550;
 constexpr UINT IDS_P3C_DELETE_LAST = 1551;
+constexpr UINT IDS_P3C_FACE_NOT_HIT = 1539;
+constexpr UINT IDS_P3C_ANTI_ALIGNED = 1540;
+constexpr UINT IDS_P3C_TYPED_NO_FILLET_ANGLE = 1541;
 // Messages of the creation dialog shared with other texts: 1536, 1537, 1610, 57686.
 // The tube-joint catalogue: the prefix of kind names, the ten joint kinds (first + kind - 1),
 // the 37 named element kinds (first + kind - 1), the weld joint's category of joints of

@@ -308,6 +308,8 @@ bool kyrCmd4Inv_Pipe::OneRound() {
       createDialog->EnableCoordinateEdits(false);
       distanceOrAlign = 1;
     }
+    // The tool's picks are over: the cursor is tracked again (and measured to the face).
+    axisRetry = 0;
     pickMode = 1;
     break;
   case 6:
@@ -333,6 +335,7 @@ bool kyrCmd4Inv_Pipe::OneRound() {
       axisPoint = Foot(base, axisDirection, pick.m_pntPick);
       pickMode = 8;
     } else {
+      axisRetry = 0;
       pickMode = 1;
     }
     break;
@@ -344,6 +347,7 @@ bool kyrCmd4Inv_Pipe::OneRound() {
         createDialog->ExtendAlongAxis((to - axisPoint).normal(), axisPoint);
     }
     SetConnectionPreview(false);
+    axisRetry = 0;
     pickMode = 1;
     break;
   default: return false;

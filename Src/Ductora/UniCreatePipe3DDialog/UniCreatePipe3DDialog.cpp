@@ -105,8 +105,10 @@ bool ReadTypedNumber(const std::u16string& text, double& value) {
     narrow += c == u',' ? '.' : static_cast<char>(c);
   }
   size_t first = narrow.find_first_not_of(" \t");
-  if (first == std::string::npos)
-    return false;
+  if (first == std::string::npos) {
+    value = 0.0;
+    return true;
+  }
   const size_t last = narrow.find_last_not_of(" \t");
   narrow = narrow.substr(first, last - first + 1);
   // Digits, one sign in front, one separator, no exponent, no hexadecimal, no words.
@@ -931,16 +933,301 @@ int CUniCreatePipe3DDlg::SetUcsAxes(const KyGeVector3d& line, const KyGeVector3d
   return 0;
 }
 
-void CUniCreatePipe3DDlg::InsertPoint() { DuctoraNotImplemented("typed points of the 3D pipe creation dialog"); }
-
-void CUniCreatePipe3DDlg::SnapToPlane(const KyGePlane&) {
-  DuctoraNotImplemented("the distance to a face in the 3D pipe creation dialog");
+bool CUniCreatePipe3DDlg::TypedValue(int edit, double& value) {
+  if (!GetSafeHwnd()) {
+    value = 0.0;
+    return true;
+  }
+  if (ReadTypedNumber(EditText(m_hWnd, edit), value))
+    return true;
+  // Text that is no number: the point is refused and the user corrects that edit.
+  if (HWND control = ::GetDlgItem(m_hWnd, edit)) {
+    ::SetFocus(control);
+    ::SendMessageW(control, EM_SETSEL, 0, -1);
+  }
+  return false;
 }
 
-int CUniCreatePipe3DDlg::ExtendAlongAxis(const KyGeVector3d&, const KyGePoint3d&) {
-  DuctoraNotImplemented("the axis extension of the 3D pipe creation dialog");
+bool CUniCreatePipe3DDlg::AddTypedPoint() {
+  if (!m_tools || m_rowCount < 2 || m_tools->m_rows.GetSize() < m_rowCount)
+    return false;
+  CManipulationTools& t = *m_tools;
+  const int k = m_rowCount;
+  const KyGePoint3d a = m_curPoint;
+  // Version-2 paths hold at most 21 points; no corner row is present here.
+  if (t.m_version == 2 && k > 21) {
+    Refuse(IDS_PIPE3D_TOO_MANY_POINTS, 21, true);
+    return false;
+  }
+  double typed = 0.0;
+  if (!TypedValue(IDC_P3C_RADIUS, typed))
+    return false;
+  KyGePoint3d n = a;
+  const bool toFace = gPipe3DCommand.distanceOrAlign != 0;
+  if (toFace) {
+    double g = 0.0;
+    if (!TypedValue(IDC_P3C_DISTANCE, g))
+      return false;
+    const KyGePlane& face = gPipe3DCommand.plane;
+    KyGePoint3d x;
+    const double c = face.normal().length() > 1e-12 ? std::cos(face.normal().angleTo(-m_curDir)) : 0.0;
+    if (!LinePlane(a, m_curDir, face.pointOnPlane(), face.normal(), x) || std::fabs(c) < 1e-12) {
+      SetChecked(*this, ID_P3C_DISTANCE, false);
+      Show(Text(IDS_P3C_FACE_NOT_HIT));
+      return false;
+    }
+    const double h = a.distanceTo(x), l = std::fabs(g / c);
+    const KyGeVector3d toX = x - a;
+    const KyGeVector3d along = toX.length() > 1e-12 ? toX.normal() : m_curDir.normal();
+    n = a + along * (g < 0 ? h + l : h - l);
+  } else {
+    double dx = 0.0, dy = 0.0, dz = 0.0, lg = 0.0, angle = 0.0;
+    if (!TypedValue(IDC_P3C_DX, dx) || !TypedValue(IDC_P3C_DY, dy) || !TypedValue(IDC_P3C_DZ, dz) ||
+        !TypedValue(IDC_P3C_LENGTH, lg) || !TypedValue(IDC_P3C_ANGLE, angle))
+      return false;
+    const bool offsetZero = std::fabs(dx) <= 1e-4 && std::fabs(dy) <= 1e-4 && std::fabs(dz) <= 1e-4;
+    if (offsetZero && (std::fabs(lg) > 1e-4 || std::fabs(angle) > 1e-4)) {
+      const KyGeVector3d d = KyGeVector3d(m_curDir).rotateBy(angle * kPi / 180.0, BaseNormal()).normal();
+      n = a + d * lg;
+    } else {
+      n = a + m_xAxis * dx + m_yAxis * dy + m_zAxis * dz;
+    }
+  }
+  if (!std::isfinite(n.x) || !std::isfinite(n.y) || !std::isfinite(n.z))
+    return false;
+  const KyGeVector3d step = n - a;
+  const bool moved = step.length() > 1e-12;
+  double radius = 0.0;
+  if (m_extendLast) {
+    const double turn = moved ? step.angleTo(m_curDir) : 0.0;
+    if (IsPi(turn)) {
+      Show(Text(IDS_P3C_ANTI_ALIGNED));
+      return false;
+    }
+    const double theta = kPipeMinBendAngle;
+    if (!IsZero(turn) && (turn < theta || theta > kPi - turn)) {
+      Refuse(IDS_P3C_FILLET_ANGLE_LIMIT, k - 1, true);
+      return false;
+    }
+    for (int command : {ID_P3C_EXTEND, ID_P3C_CONNECT, ID_P3C_DELETE_LAST})
+      SetEnabled(*this, command, true);
+  } else {
+    if (k > 2 && typed < t.m_minBendInner - 1e-4) {
+      Refuse(IDS_PIPE_BEND_RADIUS_LIMIT, t.m_minBendInner, false);
+      return false;
+    }
+    radius = typed + t.m_diameter / 2.0;
+    if (k == 2) {
+      if (moved && IsPi(step.angleTo(m_curDir))) {
+        Show(Text(IDS_P3C_ANTI_ALIGNED));
+        return false;
+      }
+      if (a.distanceTo(n) < t.m_minStraight) {
+        Refuse(IDS_PIPE2D_MIN_LENGTH, t.m_minStraight, false);
+        return false;
+      }
+    } else {
+      const KyGePoint3d c = Point(k - 3);
+      const double phi = moved ? (c - a).angleTo(step) : 0.0;
+      if (IsZero(phi) || IsPi(phi)) {
+        Show(Text(IDS_P3C_TYPED_NO_FILLET_ANGLE));
+        return false;
+      }
+      const double theta = kPipeMinBendAngle;
+      if (phi < theta || theta > kPi - phi) {
+        Refuse(IDS_P3C_FILLET_ANGLE_LIMIT, k - 1, true);
+        return false;
+      }
+      KyGePoint3d s = c;
+      if (k > 3 && std::fabs(t.m_rows[k - 3].radius) > 1e-4) {
+        KyGePoint3d tangent;
+        if (FilletTangentPoint(Point(k - 4), c, a, t.m_rows[k - 3].radius, 2, tangent) == 0)
+          s = tangent;
+      }
+      double needed = 0.0;
+      if (!FilletFits(s, a, n, radius, t.m_minStraight, needed)) {
+        Refuse(IDS_PIPE2D_MIN_LENGTH, needed + 0.1, false);
+        return false;
+      }
+    }
+  }
+  StoreUcsRecord(k - 1, m_xAxis, m_yAxis, m_zAxis, a);
+  if (k > 2 && !m_extendLast)
+    t.m_rows[k - 2].radius = radius;
+  PathRow row;
+  row.x = n.x, row.y = n.y, row.z = n.z;
+  if (m_extendLast) {
+    m_extendLast = 0;
+    RemoveLastRows(2);
+    AppendRow(row);
+    AppendRow(row);
+  } else {
+    t.m_rows[k - 1] = row;
+    AppendRow(row);
+  }
+  m_curDir = step.normal();
+  m_curPoint = n;
+  SetAxesFrom(m_curDir);
+  SetEnabled(*this, ID_P3C_DELETE_LAST, true);
+  UpdateUcsArrows(0);
+  UpdatePreview();
+  ResetEdits(false);
+  if (m_rowCount > 2)
+    LockStartTools(false);
+  if (gPipe3DCommand.distanceOrAlign) {
+    EndDistanceInput();
+    SetChecked(*this, ID_P3C_DISTANCE, false);
+  }
+  UpdateInputMode();
+  return true;
+}
+
+void CUniCreatePipe3DDlg::InsertPoint() {
+  if (!m_tools)
+    return;
+  if (!PlaneMode()) {
+    AddTypedPoint();
+    UpdateLimitTools();
+    return;
+  }
+  // The typed offset in a plane is two steps along two UCS axes, the larger first.
+  const KyGeVector3d x = m_xAxis, y = m_yAxis, z = m_zAxis, dir = m_curDir;
+  int edits[2] = {IDC_P3C_DX, IDC_P3C_DY};
+  if (m_inputMode == 5)
+    edits[1] = IDC_P3C_DZ;
+  else if (m_inputMode == 6)
+    edits[0] = IDC_P3C_DY, edits[1] = IDC_P3C_DZ;
+  double values[2] = {0.0, 0.0};
+  for (int i = 0; i < 2; ++i)
+    if (!TypedValue(edits[i], values[i]))
+      return;
+  const std::u16string texts[2] = {GetSafeHwnd() ? EditText(m_hWnd, edits[0]) : std::u16string(),
+                                   GetSafeHwnd() ? EditText(m_hWnd, edits[1]) : std::u16string()};
+  const int first = std::fabs(values[1]) >= std::fabs(values[0]) ? 1 : 0, second = 1 - first;
+  PopLastRow();
+  SetDlgItemText(edits[second], u"0.000");
+  if (!AddTypedPoint()) {
+    SetDlgItemText(edits[0], texts[0].c_str());
+    SetDlgItemText(edits[1], texts[1].c_str());
+    PushKeptRow();
+    return;
+  }
+  const KyGeVector3d x1 = m_xAxis, y1 = m_yAxis, z1 = m_zAxis, dir1 = m_curDir;
+  SetDlgItemText(edits[first], u"0.000");
+  SetDlgItemText(edits[second], texts[second].c_str());
+  m_xAxis = x, m_yAxis = y, m_zAxis = z, m_curDir = dir;
+  if (!AddTypedPoint())
+    m_xAxis = x1, m_yAxis = y1, m_zAxis = z1, m_curDir = dir1;
+  PushKeptRow();
+  UpdateLimitTools();
+}
+
+void CUniCreatePipe3DDlg::SnapToPlane(const KyGePlane& face) {
+  if (!m_tools || m_rowCount < 2 || m_tools->m_rows.GetSize() < m_rowCount)
+    return;
+  const KyGePoint3d m = Point(m_rowCount - 1), before = Point(m_rowCount - 2);
+  KyGePoint3d x;
+  if (!LinePlane(m, face.normal(), face.pointOnPlane(), face.normal(), x))
+    return;
+  double d = m.distanceTo(x);
+  // Beyond the face when the last segment crosses it.
+  const double sm = face.signedDistanceTo(m), sb = face.signedDistanceTo(before);
+  if (d > 0.0 && ((sm <= 0.0 && sb >= 0.0) || (sm >= 0.0 && sb <= 0.0)))
+    d = -d;
+  if (!std::isfinite(d) || !GetSafeHwnd())
+    return;
+  KyrStringW text;
+  text.Format(u"%.3lf", d);
+  SetDlgItemText(IDC_P3C_DISTANCE, text);
+}
+
+bool CUniCreatePipe3DDlg::ConnectionStart(PipeConnection& task, bool& growStart) const {
+  const int k = m_rowCount;
+  const CManipulationTools& t = *m_tools;
+  growStart = k == 2;
+  if (k == 2) {
+    task.m_pntStart = m_curPoint;
+    task.m_vecStartDir = m_curDir.normal();
+  } else {
+    task.m_pntStart = Point(0);
+    if (k > 3) {
+      KyGePoint3d tangent;
+      if (FilletTangentPoint(Point(k - 4), Point(k - 3), m_curPoint, t.m_rows[k - 3].radius, 2, tangent) != 0)
+        return false;
+      task.m_pntStart = tangent;
+    }
+    const KyGeVector3d back = m_curPoint - Point(k - 3);
+    if (back.length() < 1e-12)
+      return false;
+    task.m_vecStartDir = back.normal();
+  }
+  task.m_dStartLength = task.m_pntStart.distanceTo(m_curPoint);
+  task.m_dStartRadius = task.m_dEndRadius = t.m_minBendRadius;
+  return true;
+}
+
+int CUniCreatePipe3DDlg::ExtendAlongAxis(const KyGeVector3d& direction, const KyGePoint3d& axisPoint) {
+  if (!m_tools || m_rowCount < 2 || m_tools->m_rows.GetSize() < m_rowCount || direction.length() < 1e-12)
+    return 0;
+  CManipulationTools& t = *m_tools;
+  const bool plane = PlaneMode();
+  const KyGeVector3d dir = direction.normal();
+  if (plane)
+    PopLastRow();
+  auto refuse = [&](UINT message) {
+    if (plane)
+      PushKeptRow();
+    SetChecked(*this, ID_P3C_EXTEND, false);
+    Show(Text(message));
+    return 0;
+  };
+  PipeConnection task;
+  bool growStart = false;
+  if (!ConnectionStart(task, growStart))
+    return refuse(IDS_PIPE2D_DIALOG_REFUSED);
+  task.m_pntEnd = axisPoint;
+  task.m_vecEndDir = -dir;
+  int shape = 3;
+  if (!task.FitStraights(t.m_minStraight, growStart, shape))
+    return refuse(IDS_PIPE2D_DIALOG_REFUSED);
+  const KyGePoint3d p1 = task.m_pntStart + task.m_vecStartDir * task.m_dStartLength;
+  const KyGePoint3d p2 = axisPoint - dir * task.m_dEndLength;
+  if (p1.distanceTo(p2) < t.m_minStraight)
+    return refuse(IDS_PIPE_SHORT_STRAIGHT);
+  if (m_rowCount > 2) {
+    t.m_rows[m_rowCount - 2].radius = t.m_minBendRadius;
+    RemoveLastRows(1);
+  }
+  PathRow row;
+  row.x = p1.x, row.y = p1.y, row.z = p1.z, row.radius = t.m_minBendRadius;
+  t.m_rows[m_rowCount - 1] = row;
+  StoreUcsRecord(m_rowCount, m_xAxis, m_yAxis, m_zAxis, p1);
+  row.x = p2.x, row.y = p2.y, row.z = p2.z;
+  AppendRow(row);
+  const KyGeVector3d x = (p2 - p1).normal(), y = x.perpVector().normal();
+  StoreUcsRecord(m_rowCount, x, y, x.crossProduct(y), p2);
+  row.x = axisPoint.x, row.y = axisPoint.y, row.z = axisPoint.z, row.radius = 0.0;
+  AppendRow(row);
+  m_curDir = (axisPoint - p2).normal();
+  m_curPoint = axisPoint;
+  SetAxesFrom(m_curDir);
+  UpdateUcsArrows(1);
+  UpdatePreview();
+  ResetEdits(true);
+  LockStartTools(true);
+  m_basePlane = 1;
+  for (int command : {ID_P3C_PLANE_XY, ID_P3C_PLANE_XZ, ID_P3C_PLANE_YZ, ID_P3C_AXIS_X, ID_P3C_AXIS_Y, ID_P3C_AXIS_Z})
+    SetChecked(*this, command, command == ID_P3C_PLANE_XY || command == ID_P3C_AXIS_X);
+  // The mode change below drops the corner row of a plane mode: give it one to drop.
+  if (plane)
+    AppendRow(PathRow(t.m_rows[t.m_rows.GetSize() - 1]));
+  UpdateInputMode();
+  AppendRow(PathRow(t.m_rows[t.m_rows.GetSize() - 1]));
+  m_extendLast = 1;
   SetChecked(*this, ID_P3C_EXTEND, false);
-  return 0;
+  for (int command : {ID_P3C_EXTEND, ID_P3C_CONNECT, ID_P3C_DELETE_LAST})
+    SetEnabled(*this, command, false);
+  return 1;
 }
 
 int CUniCreatePipe3DDlg::ConnectToFitting() {

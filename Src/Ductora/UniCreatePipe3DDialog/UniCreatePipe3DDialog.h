@@ -58,11 +58,18 @@ public:
   bool CornerPoint(bool first, const KyGePoint3d& target, KyGePoint3d& corner) const;
   // 0 taken; -1 the line is not perpendicular to the normal (shown).
   int SetUcsAxes(const KyGeVector3d& line, const KyGeVector3d& normal);
-  // Typed input, the distance to a face, the axis extension and the connection to a fitting
-  // are not built yet: they trace so and change nothing.
+  // The typed point (Enter or "Insert point"); in a plane mode two points, the larger
+  // in-plane component first.
   void InsertPoint();
+  // One typed point from the edits (offset, polar values or distance to the face).
+  bool AddTypedPoint();
+  // Edit L shows the distance from the moving row to the face along its normal, negative
+  // when the last segment crosses the face.
   void SnapToPlane(const KyGePlane& face);
+  // A two-bend run from the path end onto the axis, arriving at axisPoint along direction;
+  // the next point then slides along the axis. 1 done, 0 refused (shown).
   int ExtendAlongAxis(const KyGeVector3d& direction, const KyGePoint3d& axisPoint);
+  // The connection to a fitting is not built yet: it traces so and changes nothing.
   int ConnectToFitting();
 
   // ---- Window operations ----
@@ -140,7 +147,12 @@ private:
   void ShowCompassNow(bool shown, bool redraw);
   // The radius edit's inner radius; false for text that is no finite number.
   bool TypedRadius(double& value) const;
+  // An edit's number; text that is no number focuses and selects the edit.
+  bool TypedValue(int edit, double& value);
   KyGeVector3d BaseNormal() const;
+  // Start of a connection from the path end (the last bend's tangent point, or the
+  // current point when only the start is fixed); false when there is none.
+  bool ConnectionStart(PipeConnection& task, bool& growStart) const;
 
   CManipulationTools* m_tools = nullptr;
   // OK or Cancel has ended the run: a second end (the command's own OK) does nothing.
@@ -148,7 +160,7 @@ private:
 };
 
 // Reads a typed number: the whole text (surrounding blanks allowed) must be one decimal
-// number, with "." or "," before the decimals, and finite.
+// number, with "." or "," before the decimals, and finite. An empty edit reads 0.
 bool ReadTypedNumber(const std::u16string& text, double& value);
 
 // The creation seam's implementation: the command's calls go to the window above.

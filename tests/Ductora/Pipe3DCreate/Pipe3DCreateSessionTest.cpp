@@ -41,4 +41,54 @@ TEST(Pipe3DCreateSession, TwoPointsAndOk) {
   EXPECT_TRUE(Has(r.out, "path version 4")) << r.out;
 }
 
+// Typed points: 300 along X, then in the plane mode XY the offset (200, 300) as two points,
+// the larger first: (300,300,0) and (500,300,0), both corners bent by 50. The length is
+// 300 + 300 + 200 - 4 x 50 + 2 x 50 pi / 2 = 757.079633, the end entered along -X.
+TEST(Pipe3DCreateSession, TypedPointsInAPlane) {
+  const std::string pipe = "{3E1B1D00-0000-4000-8000-000000000076}";
+  const std::string script =
+      "host kind 1\nhost type 8192\nload Ductora\ndoc-new Pipes\n"
+      "object-add " +
+      pipe +
+      " {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} strTheName=\"PipeWithInternalCone\" strTheType=\"Pipe\" "
+      "strTheSubType=\"Standard\" rDn=20 rW=2 pntEnd=point:0,0,0 vecEnd=vector:1,0,0\n"
+      "part-set " +
+      pipe +
+      " placement 0,0,0 1,0,0 0,1,0\n"
+      "ui set 1006/1013 300\nui click 1006/tb:1070\nui click 1006/tb:1065\n"
+      "ui set 1006/1013 200\nui set 1006/1016 300\nui click 1006/tb:1070\nui click 1006/1\n"
+      "call ExecuteCreatePipeDialog on " +
+      pipe + " point:0,0,0 vector:0,0,0 point:0,0,0 vector:0,0,0 0 0\npart-print " + pipe + "\n";
+  const kytest::KyhostRun r = kytest::RunKyhost("pipe3d-typed", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  EXPECT_TRUE(Has(r.out, "call ExecuteCreatePipeDialog -> 1\n  1: point (0, 0, 0)\n  2: vector (1, 0, 0)\n"
+                         "  3: point (5e+02, 3e+02, 0)\n  4: vector (-1, 0, 0)\n  5: number 0\n"
+                         "  6: number 757.07963"))
+      << r.out;
+}
+
+// The axis extension after (300,0,0): the cylinder's axis through (600,0,0) along Y picked
+// at (600,300,0), the direction towards +Y; two bends of 50 reach (600,300,0) from
+// (600,233.168556,0), and a pick at (600,450,0) moves the last point along the axis.
+TEST(Pipe3DCreateSession, ExtensionAlongAnAxis) {
+  const std::string pipe = "{3E1B1D00-0000-4000-8000-000000000077}";
+  const std::string script =
+      "host kind 1\nhost type 8192\nload Ductora\ndoc-new Pipes\n"
+      "object-add " +
+      pipe +
+      " {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} strTheName=\"PipeWithInternalCone\" strTheType=\"Pipe\" "
+      "strTheSubType=\"Standard\" rDn=20 rW=2 pntEnd=point:0,0,0 vecEnd=vector:1,0,0\n"
+      "part-set " +
+      pipe +
+      " placement 0,0,0 1,0,0 0,1,0\n"
+      "ui set 1006/1013 300\nui click 1006/tb:1070\nui click 1006/tb:1080\n"
+      "answer pick p=600,300,0 g=131072 ax=600,0,0,0,1,0\nanswer pick p=600,400,0\n"
+      "answer move c=600,450,0\nanswer pick p=600,450,0\nui click 1006/1\n"
+      "call ExecuteCreatePipeDialog on " +
+      pipe + " point:0,0,0 vector:0,0,0 point:0,0,0 vector:0,0,0 0 0\npart-print " + pipe + "\n";
+  const kytest::KyhostRun r = kytest::RunKyhost("pipe3d-axis", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  EXPECT_TRUE(Has(r.out, "  3: point (6e+02, 4.5e+02, 0)\n  4: vector (0, -1, 0)\n")) << r.out;
+}
+
 } // namespace

@@ -24,12 +24,12 @@ TEST(TypedNumber, WholeTextDecimalSeparatorsFinite) {
     double value;
   } cases[] = {{u"40.000", true, 40.0}, {u"39,99995", true, 39.99995},
                {u" -2.5 ", true, -2.5}, {u"7", true, 7.0},
-               {u"", false, 0},         {u"abc", false, 0},
-               {u"40x", false, 0},      {u"1e400", false, 0},
-               {u"1.2.3", false, 0},    {u"-", false, 0},
-               {u".", false, 0},        {u"0x10", false, 0},
-               {u"inf", false, 0},      {u"nan", false, 0},
-               {u"4 0", false, 0}};
+               {u"", true, 0},          {u" ", true, 0},
+               {u"abc", false, 0},      {u"40x", false, 0},
+               {u"1e400", false, 0},    {u"1.2.3", false, 0},
+               {u"-", false, 0},        {u".", false, 0},
+               {u"0x10", false, 0},     {u"inf", false, 0},
+               {u"nan", false, 0},      {u"4 0", false, 0}};
   for (const auto& c : cases) {
     double v = -1;
     const std::u16string text(c.text);
@@ -176,7 +176,7 @@ TEST_F(Create3D, PointRulesAfterTheFirstSegment) {
 TEST_F(Create3D, TypedRadiusThatIsNoNumberAddsNoPoint) {
   Open();
   ASSERT_TRUE(Pick(300, 0, 0));
-  for (const char16_t* text : {u"", u"forty", u"40..0", u"1e999"}) {
+  for (const char16_t* text : {u"forty", u"40..0", u"1e999"}) {
     SetText(IDC_P3C_RADIUS, text);
     tools->m_rows[2].y = 200;
     EXPECT_FALSE(dialog->AddPoint());
