@@ -3,6 +3,7 @@
 // a drawing; and ExecuteCreatePipeDialog around it.
 #include "Commands/PipeScriptFunctions.h"
 #include "Commands/kyrCmd4Acad_Pipe.h"
+#include "Commands/kyrCmd4Inv_Pipe.h"
 #include "Pipe2DTestUtil.h"
 #include "Pipe2DDlg/Pipe2DModifyDialog.h"
 
@@ -228,6 +229,8 @@ TEST_F(Pipe2D, ThreeDimensionalHostLeavesTheRunCancelled) {
   Args args;
   EXPECT_EQ(Execute(id, args), 1);
   EXPECT_EQ(args.a[4].m_dValue, 2.0);
+  // The 3D command keeps its preview for the next run; the plug-in clears it when it unloads.
+  EXPECT_TRUE(SUCCEEDED(gPipe3DCommand.ClearGraphics()));
 }
 
 TEST_F(Pipe2D, EditModeWithoutAnyPathBetweenTheEndsIsRefused) {
