@@ -333,6 +333,7 @@ constexpr UINT IDS_P3C_DELETE_LAST = 1551;
 constexpr UINT IDS_P3C_FACE_NOT_HIT = 1539;
 constexpr UINT IDS_P3C_ANTI_ALIGNED = 1540;
 constexpr UINT IDS_P3C_TYPED_NO_FILLET_ANGLE = 1541;
+constexpr UINT IDS_PIPE3D_CONNECTED = 1549;
 // Messages of the creation dialog shared with other texts: 1536, 1537, 1610, 57686.
 // The tube-joint catalogue: the prefix of kind names, the ten joint kinds (first + kind - 1),
 // the 37 named element kinds (first + kind - 1), the weld joint's category of joints of

@@ -9,6 +9,7 @@
 #include <KyrDebug.h>
 #include <KyrTolerance.h>
 
+#include "Commands/PipeEndConnection.h"
 #include "Commands/PipeScriptFunctions.h"
 #include "Commands/PipeVocabulary.h"
 #include "PipeTools/PipeGeometry.h"
@@ -83,21 +84,6 @@ int WorkingPlanes(const kyrWorkID& id) {
   }
 }
 
-// Sets a parameter of the pipe only when the pipe has it already.
-void SetExisting(IKyPartObject* pipe, const WCHAR* name, const KyGePoint3d* point, const KyGeVector3d* vector) {
-  KyrNamedValueList list;
-  if (FAILED(pipe->getParams(list, 1)))
-    return;
-  EntityParam param;
-  if (!list.Lookup(name, param))
-    return;
-  if (point)
-    param.m_point = *point;
-  if (vector)
-    param.m_vector = *vector;
-  pipe->setParam(param);
-}
-
 } // namespace
 
 int kyrCmd4Acad_Pipe::ConnectToFitting() {
@@ -124,43 +110,19 @@ int kyrCmd4Acad_Pipe::ConnectToFitting() {
 int kyrCmd4Acad_Pipe::Connect() {
   CManipulationTools& t = *tools;
   IKyPartObject* pipe = t.m_pPipe;
-  const WCHAR* type = t.m_fitType;
-  const WCHAR* name = t.m_fitName;
-  const bool isPipe = t.m_fitType == kTypePipe;
 
   // 1. May the object be connected?
-  if (!IsAngleFitting(type) && !IsNippleOrChokeKit(type, name) && !isPipe && !IsPipeConnectionKind(type))
+  const EndConnectionKind end = ClassifyEndConnection(t);
+  if (!end.connectable)
     return 1;
-  const bool extCone = t.m_pipeKind == PIPE_KIND_EXTERNAL_CONE && IsExternalConeFitting(name);
-  bool kitEnd = t.m_pipeKind == PIPE_KIND_INTERNAL_CONE && IsNippleOrChokeKit(type, name);
-  if (t.m_pipeKind == PIPE_KIND_INTERNAL_CONE) {
-    KyrNamedValueList params;
-    pipe->getParams(params, 1);
-    const auto integer = [&](const WCHAR* n) {
-      EntityParam p;
-      return params.Lookup(n, p) ? static_cast<int>(p.m_dValue) : -1;
-    };
-    const int selected = integer(kPrmKitSelected), action2 = integer(kPrmKitAction2);
-    if (selected == 1 && (action2 == 0 || action2 == 1))
-      kitEnd = IsInternalConeFitting(name) && IsAngleFitting(type);
-    else
-      kitEnd = kitEnd && selected == 1;
-  }
-  if (IsAngleFitting(type) && !extCone && !kitEnd)
-    return 1;
+  const bool isPipe = end.isPipe, kitEnd = end.kitEnd;
   if (!isPipe && WorkingPlanes(t.m_endLink) == 0) {
     ShowString(IDS_PIPE_NO_WORKING_PLANES);
     return 1;
   }
-  if (!IsEmptyWorkID(t.m_startLink)) {
-    if (!IsNearlyEqual(t.m_diameter, t.m_portDiameter, kTol)) {
-      ShowString(IDS_NODE_DIFFERENT_DIAMETER);
-      return 1;
-    }
-    if (t.m_pipeKind == PIPE_KIND_VOSS && t.m_fitSeries != t.m_pipeSeries) {
-      ShowString(IDS_NODE_DIFFERENT_SERIES);
-      return 1;
-    }
+  if (const UINT refusal = NodeSizeRefusal(t)) {
+    ShowString(refusal);
+    return 1;
   }
   MObjPtr<IKyObject> picked;
   if (gpKyObjManager)
@@ -419,17 +381,8 @@ int kyrCmd4Acad_Pipe::Connect() {
 
   // The kit at an internal-cone end, now that the connection is sure.
   if (kitEnd) {
-    KyrNamedValueList before;
-    pipe->getParams(before, 1);
-    SetExisting(pipe, kPrmKitPoint2, &t.m_portPoint, nullptr);
-    SetExisting(pipe, kPrmKitVector2, nullptr, &t.m_portDir);
-    const HRESULT kit = t.ChooseKit(nullptr, t.m_endLink, 14, -1);
+    const HRESULT kit = ChooseEndKit(t, 14, true);
     if (FAILED(kit)) {
-      // No kit, no connection: the end's kit point and direction stay as they were.
-      EntityParam old;
-      for (const WCHAR* name : {kPrmKitPoint2, kPrmKitVector2})
-        if (before.Lookup(name, old))
-          pipe->setParam(old);
       KYR_TRACE_CHECK_(u"ERRRET : ");
       return kit;
     }
@@ -444,24 +397,8 @@ int kyrCmd4Acad_Pipe::Connect() {
     return saved;
   }
   pipe->getFlags() |= kPipeChanged;
-  kyrWorkIDArray ids;
-  ids.Add(t.m_endLink);
-  KyrNamedValueList values;
-  EntityParam part, connect, point;
-  part.m_strName = kPrmPart;
-  part.m_nType = KYRPARAM_NUMBER;
-  part.m_dValue = 1.0;
-  connect.m_strName = kPrmConnect;
-  connect.m_nType = KYRPARAM_NUMBER;
-  connect.m_dValue = 1.0;
-  point.m_strName = kPrmConnectPoint;
-  point.m_nType = KYRPARAM_POINT;
-  point.m_point = t.m_portPoint;
-  values.Add(part);
-  values.Add(connect);
-  values.Add(point);
-  MComQIPtr<IKyParamObject, &IID_IKyParamObject> paramPipe(pipe);
-  const HRESULT connected = paramPipe ? paramPipe->connectObjects(ids, 0, values) : E_NOINTERFACE;
+  const kyrWorkID linked = t.m_endLink;
+  const HRESULT connected = LinkPipeEnd(pipe, linked, t.m_portPoint);
   if (FAILED(connected)) {
     ReportError(connected, u"ERRRET zozor", __FILE__, __LINE__);
     undo();
@@ -479,7 +416,9 @@ int kyrCmd4Acad_Pipe::Connect() {
     step = gpKyObjManager ? gpKyObjManager->eraseObjectById(otherPipe) : E_POINTER;
   if (FAILED(step)) {
     KYR_TRACE_CHECK_(u"ERRRET : ");
-    paramPipe->disconnectObject(ids[0]);
+    MComQIPtr<IKyParamObject, &IID_IKyParamObject> paramPipe(pipe);
+    if (paramPipe)
+      paramPipe->disconnectObject(linked);
     undo();
     return step;
   }

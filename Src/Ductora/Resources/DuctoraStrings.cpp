@@ -180,6 +180,7 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_P3C_FACE_NOT_HIT, u"Selected plane isn't intersected."},
     {1033, IDS_P3C_ANTI_ALIGNED, u"Anti-aligned segments."},
     {1033, IDS_P3C_TYPED_NO_FILLET_ANGLE, u"There is no fillet angle between segments."},
+    {1033, IDS_PIPE3D_CONNECTED, u"Connection successfully completed."},
     {1033, ID_P3C_PLANE_XY, u"Set XY base plane"},
     {1033, ID_P3C_PLANE_XZ, u"Set XZ base plane"},
     {1033, ID_P3C_PLANE_YZ, u"Set YZ base plane"},

@@ -1,5 +1,7 @@
 #include "UniCreatePipe3DDialog/UniCreatePipe3DDialog.h"
 
+#include "Commands/PipeEndConnection.h"
+#include "Commands/PipeScriptFunctions.h"
 #include "Commands/PipeSettings.h"
 #include "Commands/PipeVocabulary.h"
 #include "Commands/kyrCmd4Inv_Pipe.h"
@@ -1231,9 +1233,194 @@ int CUniCreatePipe3DDlg::ExtendAlongAxis(const KyGeVector3d& direction, const Ky
 }
 
 int CUniCreatePipe3DDlg::ConnectToFitting() {
-  DuctoraNotImplemented("the connection to a fitting of the 3D pipe creation dialog");
-  SetChecked(*this, ID_P3C_CONNECT, false);
-  return 1;
+  if (!m_tools || !m_tools->m_pPipe || m_ended || m_rowCount < 2 || m_tools->m_rows.GetSize() < m_rowCount)
+    return 1;
+  CManipulationTools& t = *m_tools;
+  const EndConnectionKind kind = ClassifyEndConnection(t);
+  if (!kind.connectable)
+    return 1;
+  const auto uncheck = [&] { SetChecked(*this, ID_P3C_CONNECT, false); };
+  if (!kind.isPipe && t.m_portIndex == 0) {
+    uncheck();
+    Show(Text(IDS_PIPE_NO_WORKING_PLANES));
+    return 1;
+  }
+  if (const UINT refusal = NodeSizeRefusal(t)) {
+    if (refusal == IDS_NODE_DIFFERENT_DIAMETER)
+      uncheck();
+    Show(Text(refusal));
+    return 1;
+  }
+
+  // From here on a refusal or a failure puts back everything the connection touched.
+  const KyrArray<PathRow> rowsBefore(t.m_rows);
+  const PathRow keptBefore = m_keptRow;
+  const int countBefore = m_rowCount;
+  const KyGePoint3d pointBefore = m_curPoint;
+  const KyGeVector3d dirBefore = m_curDir, xBefore = m_xAxis, yBefore = m_yAxis, zBefore = m_zAxis;
+  const kyrWorkID endLinkBefore = t.m_endLink;
+  const KyGePoint3d portBefore = t.m_portPoint;
+  bool redrawn = false;
+  const auto restore = [&] {
+    t.m_rows = rowsBefore;
+    m_keptRow = keptBefore;
+    m_rowCount = countBefore;
+    m_curPoint = pointBefore;
+    m_curDir = dirBefore, m_xAxis = xBefore, m_yAxis = yBefore, m_zAxis = zBefore;
+    t.m_endLink = endLinkBefore;
+    t.m_portPoint = portBefore;
+    m_connectedAtEnd = 0;
+    if (redrawn) {
+      UpdateUcsArrows(1);
+      UpdatePreview();
+    }
+  };
+  const auto refuse = [&](UINT message) {
+    restore();
+    uncheck();
+    Show(Text(message));
+    return 1;
+  };
+
+  // The last straight, or two bends, from the path end to the port.
+  if (PlaneMode())
+    PopLastRow();
+  const KyGePoint3d e = t.m_portPoint;
+  const KyGeVector3d portDir = t.m_portDir;
+  PipeConnection task;
+  bool growStart = false;
+  int shape = 0;
+  const bool finite = std::isfinite(e.x) && std::isfinite(e.y) && std::isfinite(e.z) && std::isfinite(portDir.x) &&
+                      std::isfinite(portDir.y) && std::isfinite(portDir.z) && portDir.length() > 1e-12;
+  if (!finite || !ConnectionStart(task, growStart))
+    return refuse(IDS_PIPE2D_DIALOG_REFUSED);
+  task.m_pntEnd = e;
+  task.m_vecEndDir = portDir.normal();
+  if (!task.FitStraights(t.m_minStraight, growStart, shape) || (shape != 1 && shape != 3))
+    return refuse(IDS_PIPE2D_DIALOG_REFUSED);
+
+  // Another pipe: its path is read before anything changes. Joining the pipe being made
+  // would erase it.
+  KyrArray<PathVertex> other;
+  kyrWorkID joined, otherStart;
+  if (kind.isPipe) {
+    joined = t.m_endLink;
+    MComQIPtr<IKyObject, &IID_IKyObject> self(static_cast<IKyPartObject*>(t.m_pPipe));
+    if (self && joined == self->getWorkId())
+      return refuse(IDS_PIPE2D_DIALOG_REFUSED);
+    const HRESULT read = FillPathFromEntity(joined, &other, nullptr, &otherStart);
+    if (FAILED(read)) {
+      restore();
+      KYR_TRACE_CHECK_(u"ERRRET : the joined pipe's path could not be read");
+      return read;
+    }
+    if (other.GetSize() < 2) {
+      restore();
+      KYR_TRACE_CHECK_(u"ERRRET : the joined pipe has no path");
+      return E_FAIL;
+    }
+    if (t.m_version == 2 && m_rowCount + other.GetSize() > 21) {
+      restore();
+      Refuse(IDS_PIPE3D_TOO_MANY_POINTS, 21, true);
+      uncheck();
+      return 1;
+    }
+  }
+
+  const double bend = t.m_minBendRadius;
+  const auto rowAt = [](const KyGePoint3d& p, double radius) {
+    PathRow row;
+    row.x = p.x, row.y = p.y, row.z = p.z, row.radius = radius;
+    return row;
+  };
+  if (shape == 1) {
+    // The port lies straight ahead: the last fixed point moves to it.
+    if (task.m_pntStart.distanceTo(e) < t.m_minStraight) {
+      restore();
+      uncheck();
+      const KyrStringW text = Text(IDS_PIPE_SHORT_STRAIGHT);
+      ShowProductMessageBox(m_hWnd, text, MB_ICONWARNING);
+      Show(text);
+      return 1;
+    }
+    if (m_rowCount > 2)
+      RemoveLastRows(1);
+    t.m_rows[m_rowCount - 1] = rowAt(e, 0.0);
+    m_curDir = e - task.m_pntStart;
+  } else {
+    const KyGePoint3d p1 = task.m_pntStart + task.m_vecStartDir * task.m_dStartLength;
+    const KyGePoint3d p2 = e + task.m_vecEndDir * task.m_dEndLength;
+    if (p1.distanceTo(p2) < t.m_minStraight)
+      return refuse(IDS_PIPE_SHORT_STRAIGHT);
+    if (m_rowCount > 2) {
+      t.m_rows[m_rowCount - 2].radius = bend;
+      RemoveLastRows(1);
+    }
+    t.m_rows[m_rowCount - 1] = rowAt(p1, bend);
+    AppendRow(rowAt(p2, bend));
+    AppendRow(rowAt(e, 0.0));
+    m_curDir = e - p2;
+  }
+  m_curPoint = e;
+
+  if (kind.isPipe) {
+    // The other pipe's path, reversed and without its end (the port): this pipe ends
+    // where that one started, at what its start was linked to.
+    RemoveLastRows(1);
+    for (int i = other.GetSize() - 2; i >= 0; --i)
+      AppendRow(rowAt(KyGePoint3d(other[i].x, other[i].y, other[i].z), other[i].radius));
+    t.m_portPoint = KyGePoint3d(other[0].x, other[0].y, other[0].z);
+    t.m_endLink = otherStart;
+    m_curDir = t.m_portPoint - Point(m_rowCount - 2);
+    m_curPoint = t.m_portPoint;
+  }
+  SetAxesFrom(m_curDir);
+  redrawn = true;
+  UpdateUcsArrows(1);
+  UpdatePreview();
+
+  // The kit of an internal-cone end, now that the connection is sure; without it nothing
+  // is connected.
+  if (kind.kitEnd) {
+    const HRESULT kit = ChooseEndKit(t, 0, false);
+    if (kit != 0) {
+      restore();
+      return kit;
+    }
+  }
+
+  const kyrWorkID linked = t.m_endLink;
+  const HRESULT connected = LinkPipeEnd(t.m_pPipe, linked, t.m_portPoint);
+  if (FAILED(connected)) {
+    ReportError(connected, u"ERRRET : the pipe's end could not be linked", __FILE__, __LINE__);
+    restore();
+    return connected;
+  }
+  t.m_pPipe->getFlags() |= KYPART_FLAG_CHANGED;
+  uncheck();
+  AppendRow(PathRow(t.m_rows[t.m_rows.GetSize() - 1]));
+  if (PlaneMode())
+    AppendRow(PathRow(t.m_rows[t.m_rows.GetSize() - 1]));
+  m_connectedAtEnd = 1;
+  const HRESULT saved = FinishPath();
+  if (saved != S_OK) {
+    // Nothing was stored: the link goes again and the joined pipe stays.
+    MComQIPtr<IKyParamObject, &IID_IKyParamObject> params(static_cast<IKyPartObject*>(t.m_pPipe));
+    if (params)
+      params->disconnectObject(linked);
+    restore();
+    return FAILED(saved) ? saved : 1;
+  }
+  Show(Text(IDS_PIPE3D_CONNECTED));
+  // The joined pipe's path is this pipe's now; it goes only once that is stored.
+  if (kind.isPipe) {
+    const HRESULT erased = gpKyObjManager ? gpKyObjManager->eraseObjectById(joined) : E_POINTER;
+    if (FAILED(erased)) {
+      KYR_TRACE_CHECK_(u"ERRRET : the joined pipe could not be erased");
+      return erased;
+    }
+  }
+  return 0;
 }
 
 // ---- Commands ----
@@ -1351,14 +1538,14 @@ void CUniCreatePipe3DDlg::CompassSettings() {
     ToggleCompass(false, true);
 }
 
-void CUniCreatePipe3DDlg::FinishPath() {
+HRESULT CUniCreatePipe3DDlg::FinishPath() {
   if (!m_tools || m_ended)
-    return;
+    return S_FALSE;
   CManipulationTools& t = *m_tools;
   RemoveLastRows(PlaneMode() ? 2 : 1);
   if (m_rowCount <= 1) {
     CancelPath();
-    return;
+    return S_FALSE;
   }
   m_ended = true;
   if (gpKyContext)
@@ -1384,9 +1571,10 @@ void CUniCreatePipe3DDlg::FinishPath() {
     // The old block stays; a path that was not stored is no created pipe.
     KYR_TRACE_CHECK_(u"ERRRET : the path could not be saved");
     t.m_dialogResult = 2;
-    return;
+    return saved;
   }
   t.m_dialogResult = 1;
+  return S_OK;
 }
 
 void CUniCreatePipe3DDlg::CancelPath() {

@@ -69,7 +69,11 @@ public:
   // A two-bend run from the path end onto the axis, arriving at axisPoint along direction;
   // the next point then slides along the axis. 1 done, 0 refused (shown).
   int ExtendAlongAxis(const KyGeVector3d& direction, const KyGePoint3d& axisPoint);
-  // The connection to a fitting is not built yet: it traces so and changes nothing.
+  // Ends the path at the picked fitting's port (the engine's m_fit..., m_port... and
+  // m_endLink), or joins the picked pipe's path, links the end and stores the path as OK
+  // does. 0 connected (the dialog is finished); 1 refused or nothing done; a failing
+  // host or path call's result. Anything but 0 leaves rows, current point, direction and
+  // axes as they were.
   int ConnectToFitting();
 
   // ---- Window operations ----
@@ -81,7 +85,8 @@ public:
   void ShowUcsRecord(bool show, int index);
   void ShowFullLength();
   void ToggleCompass(bool toggle, bool redraw);
-  void FinishPath();
+  // Stores the path as OK does; the save's result (S_FALSE when nothing was stored).
+  HRESULT FinishPath();
   void CancelPath();
 
   // The row's point (world coordinates).
