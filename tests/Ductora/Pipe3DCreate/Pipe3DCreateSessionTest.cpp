@@ -91,4 +91,67 @@ TEST(Pipe3DCreateSession, ExtensionAlongAnAxis) {
   EXPECT_TRUE(Has(r.out, "  3: point (6e+02, 4.5e+02, 0)\n  4: vector (0, -1, 0)\n")) << r.out;
 }
 
+// The pipe of the examples, typed to (300,0,0), then "Connect to fitting": the cursor over
+// an object shows its port and picking it ends the path there (as the unit tests work it
+// out: bends of 50 at (300,0,0) and (600,233.168556,0); length 742.107356 by summing the
+// straights less the tangents and the arcs).
+std::string ConnectScript(const std::string& pipe, const std::string& objects, const std::string& picked,
+                          const std::string& at) {
+  return "host kind 1\nhost type 8192\nload Ductora\ndoc-new Pipes\n" + objects + "object-add " + pipe +
+         " {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} strTheName=\"PipeWithInternalCone\" strTheType=\"Pipe\" "
+         "strTheSubType=\"Standard\" rDn=20 rW=2 pntEnd=point:0,0,0 vecEnd=vector:1,0,0\n"
+         "part-set " +
+         pipe +
+         " placement 0,0,0 1,0,0 0,1,0\n"
+         "ui set 1006/1013 300\nui click 1006/tb:1070\nui click 1006/tb:1069\n"
+         "answer move o=" +
+         picked + " p=" + at + "\nanswer object o=" + picked + " p=" + at + "\ncall ExecuteCreatePipeDialog on " +
+         pipe + " point:0,0,0 vector:0,0,0 point:0,0,0 vector:0,0,0 0 0\npart-print " + pipe + "\n";
+}
+
+TEST(Pipe3DCreateSession, ConnectionToAFitting) {
+  const std::string pipe = "{3E1B1D00-0000-4000-8000-000000000078}";
+  const std::string fitting = "{3E1B1D00-0000-4000-8000-000000000079}";
+  const std::string objects = "object-add " + fitting +
+                              " {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} strTheName=\"X\" strTheType=\"Pipe2Pipe\" "
+                              "strTheSubType=\"S\" rDtr1=20 WP1=pointdir:600,300,0,0,-1,0\n";
+  const kytest::KyhostRun r = kytest::RunKyhost("pipe3d-connect", ConnectScript(pipe, objects, fitting, "600,300,0"));
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  EXPECT_TRUE(Has(r.out, "Connection successfully completed.")) << r.out;
+  EXPECT_TRUE(Has(r.out, "call ExecuteCreatePipeDialog -> 1\n  1: point (0, 0, 0)\n  2: vector (1, 0, 0)\n"
+                         "  3: point (6e+02, 3e+02, 0)\n  4: vector (0, -1, 0)\n  5: number 0\n"
+                         "  6: number 742.10735"))
+      << r.out;
+  EXPECT_TRUE(Has(r.out, "  links none " + fitting + "\n")) << r.out;
+  EXPECT_TRUE(Has(r.out, "    3: (6e+02, 233.16855")) << r.out;
+  EXPECT_TRUE(Has(r.out, " r 5e+01 ucs 4\n    4: (6e+02, 3e+02, 0) r 0 ucs 0\n")) << r.out;
+}
+
+// Joining pipe W ((900,600,0); (900,300,0) r 50; (600,300,0), its start linked to valve
+// K): picked at its end, the new pipe runs on along W to W's start and W goes. Bends of 50
+// at (300,0,0), (533.168556,300,0) and (900,300,0); length 1318.478957.
+TEST(Pipe3DCreateSession, JoiningAnotherPipe) {
+  const std::string pipe = "{3E1B1D00-0000-4000-8000-00000000007A}";
+  const std::string w = "{3E1B1D00-0000-4000-8000-00000000007B}";
+  const std::string k = "{3E1B1D00-0000-4000-8000-00000000007C}";
+  const std::string objects =
+      "object-add " + k + " {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} strTheType=\"Valve\" strTheName=\"K\"\n" +
+      "object-add " + w +
+      " {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} strTheName=\"PipeWithInternalCone\" strTheType=\"Pipe\" "
+      "strTheSubType=\"Standard\" rDn=20 rW=2 rIOitem2=0 pntEnd=point:600,300,0 vecEnd=vector:1,0,0\n"
+      "part-set " +
+      w + " placement 0,0,0 1,0,0 0,1,0\npart-set " + w + " links " + k + "\npart-path " + w +
+      " 4 dn=20 wall=2 900,600,0 900,300,0,50 600,300,0\n";
+  const kytest::KyhostRun r = kytest::RunKyhost("pipe3d-join", ConnectScript(pipe, objects, w, "600,300,0"));
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  EXPECT_TRUE(Has(r.out, "  3: point (9e+02, 6e+02, 0)\n  4: vector (0, -1, 0)\n  5: number 0\n"
+                         "  6: number 1318.478956"))
+      << r.out;
+  // Linked at its end to what W's start was linked to; the rows before the last carry the
+  // count of rows as their UCS link.
+  EXPECT_TRUE(Has(r.out, "  links none " + k + "\n")) << r.out;
+  EXPECT_TRUE(Has(r.out, "    3: (533.16855")) << r.out;
+  EXPECT_TRUE(Has(r.out, "    4: (9e+02, 3e+02, 0) r 5e+01 ucs 5\n    5: (9e+02, 6e+02, 0) r 0 ucs 0\n")) << r.out;
+}
+
 } // namespace

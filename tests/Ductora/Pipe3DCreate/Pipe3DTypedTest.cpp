@@ -255,4 +255,83 @@ TEST_F(Typed3D, ExtensionFromTheStartAndRefusals) {
   EXPECT_EQ(dialog->m_extendLast, 0);
 }
 
+// While the end slides along the axis (after the extension above: the last point
+// (600,300,0), the axis +Y), a typed point moves the last point along it instead of adding
+// one, with no length or radius check: dX 150 puts it at (600,450,0), dX 10 at (600,310,0),
+// though 10 is shorter than Lmin. Back along the axis is refused with 1540, a turn of half
+// a degree with 1572 naming point 4; a refusal keeps the rows and the sliding.
+TEST_F(Typed3D, TypedPointWhileTheEndSlides) {
+  const struct {
+    const char* name;
+    const char16_t *dx, *length, *angle;
+    const char* message; // null: accepted
+    double y;
+  } cases[] = {
+      {"on along the axis", u"150", u"0", u"0", nullptr, 450},
+      {"shorter than Lmin", u"10", u"0", u"0", nullptr, 310},
+      {"back along the axis", u"-100", u"0", u"0", "Anti-aligned segments.", 0},
+      {"turn of half a degree", u"0", u"100", u"0.5", "On 4 point of path the fillet angle is less than  limit.", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Close();
+    id = kyrWorkID();
+    Open();
+    ASSERT_TRUE(Pick(300, 0, 0));
+    ASSERT_EQ(dialog->ExtendAlongAxis(KyGeVector3d(0, 1, 0), KyGePoint3d(600, 300, 0)), 1);
+    Shown();
+    Type(c.dx, u"0", u"0", c.length, c.angle);
+    Type(c.dx, u"0");
+    Enter();
+    const std::vector<std::string> shown = Shown();
+    if (c.message) {
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0], c.message);
+      ExpectRows({{0, 0, 0, 0}, {300, 0, 0, 50}, {600, 233.168556, 0, 50}, {600, 300, 0, 0}, {600, 300, 0, 0}}, 1e-6);
+      EXPECT_EQ(dialog->m_extendLast, 1);
+      EXPECT_FALSE(ToolEnabled(ID_P3C_DELETE_LAST));
+      continue;
+    }
+    EXPECT_TRUE(shown.empty());
+    ExpectRows({{0, 0, 0, 0}, {300, 0, 0, 50}, {600, 233.168556, 0, 50}, {600, c.y, 0, 0}, {600, c.y, 0, 0}}, 1e-6);
+    EXPECT_EQ(dialog->m_extendLast, 0);
+    EXPECT_NEAR(dialog->m_curPoint.distanceTo(KyGePoint3d(600, c.y, 0)), 0.0, 1e-9);
+    ExpectAxis(dialog->m_xAxis, 0, 1, 0);
+    for (int tool : {ID_P3C_EXTEND, ID_P3C_CONNECT, ID_P3C_DELETE_LAST})
+      EXPECT_TRUE(ToolEnabled(tool)) << tool;
+  }
+}
+
+// The refusal 1548 (corners of the two new bends closer than Lmin) guards what the two-bend
+// fit already excludes: it accepts only a straight of at least Lmin between the bends'
+// tangent points, and the corners lie farther apart than those. Over a grid of axes after
+// (300,0,0) every extension is either laid with its corners at least Lmin apart or refused
+// with 1532, changing nothing; 1548 is never the answer.
+TEST_F(Typed3D, ExtensionNeverLaysAShortMiddleStraight) {
+  int taken = 0, refused = 0;
+  for (int i = 0; i < 8; ++i)
+    for (int j = 0; j < 8; ++j) {
+      const KyGePoint3d axisPoint(100 + 100 * i, -350 + 100 * j, 0);
+      SCOPED_TRACE(std::to_string(axisPoint.x) + "," + std::to_string(axisPoint.y));
+      Close();
+      id = kyrWorkID();
+      Open();
+      ASSERT_TRUE(Pick(300, 0, 0));
+      Shown();
+      const int result = dialog->ExtendAlongAxis(KyGeVector3d(0, (i + j) % 2 ? 1 : -1, 0), axisPoint);
+      const std::vector<std::string> shown = Shown();
+      if (result == 1) {
+        ++taken;
+        EXPECT_TRUE(shown.empty());
+        EXPECT_GE(dialog->Point(1).distanceTo(dialog->Point(2)), 40.0);
+      } else {
+        ++refused;
+        EXPECT_EQ(shown, std::vector<std::string>{"Automatic connection impossible."});
+        ExpectRows({{0, 0, 0, 0}, {300, 0, 0, 0}, {300, 0, 0, 0}});
+      }
+    }
+  EXPECT_GT(taken, 0);
+  EXPECT_GT(refused, 0);
+}
+
 } // namespace
