@@ -4,7 +4,11 @@
 // for the distance input; byte 1 the input mode. Then, as often as the bytes last, the seven
 // edits (dX, dY, dZ, length, angle, R, L: a length byte and up to 15 characters each) and
 // Enter. No row may take a coordinate that is no finite number, and a refused entry
-// changes nothing.
+// changes nothing. With bit 5 of byte 0 set, the last eight bytes are a connection tried
+// after the typed points: the object (a fitting with or without working point, pipe W to
+// join, an angle fitting), the port (coordinates x 10, direction) and flags (start linked,
+// port diameter 25, version-2 path). A refused connection changes nothing; a taken one
+// finishes the dialog on finite rows.
 
 #include "Commands/PipeSettings.h"
 #include "Commands/kyrCmd4Inv_Pipe.h"
@@ -15,6 +19,7 @@
 #include "resource.h"
 
 #include <KyTypHost.h>
+#include <KyTypHostParts.h>
 #include <KyrTolerance.h>
 #include <kywin/testing.h>
 
@@ -22,6 +27,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -64,12 +70,51 @@ struct Host {
     kytyp::SetHostType(8192);
     InitPipeSettings();
     kytyp::NewDocument(u"fuzz");
-    pipe = kytyp::AddHostObject(kyrWorkID(), CLSID_KyPartObject,
+    pipe = AddPipe();
+    fitting = kytyp::AddHostObject(kyrWorkID(), CLSID_KyPartObject,
+                                   {Text(u"strTheType", u"Pipe2Pipe"), Text(u"strTheName", u"X"),
+                                    Text(u"strTheSubType", u"S"), Num(u"rDtr1", 20)});
+    valve = kytyp::AddHostObject(kyrWorkID(), CLSID_KyPartObject, {Text(u"strTheType", u"Valve")});
+  }
+  static kyrWorkID AddPipe() {
+    return kytyp::AddHostObject(kyrWorkID(), CLSID_KyPartObject,
                                 {Text(u"strTheName", u"PipeWithInternalCone"), Text(u"strTheType", u"Pipe"),
                                  Text(u"strTheSubType", u"Standard"), Num(u"rDn", 20), Num(u"rW", 2),
                                  Xyz(u"pntEnd", KYRPARAM_POINT, 0, 0, 0), Xyz(u"vecEnd", KYRPARAM_VECTOR, 1, 0, 0)});
   }
-  kyrWorkID pipe;
+  // Pipe W: (900,600,0); (900,300,0) r 50; (600,300,0), its start linked to the valve.
+  kyrWorkID AddOtherPipe() {
+    const kyrWorkID w = AddPipe();
+    IDuctoraExDataManager* manager = nullptr;
+    Check(SUCCEEDED(CreateIExDataManager(&manager)) && manager);
+    const double rows[3][4] = {{900, 600, 0, 0}, {900, 300, 0, 50}, {600, 300, 0, 0}};
+    int size = 0;
+    Check(SUCCEEDED(manager->GetBlockSize(4, 3, &size)));
+    std::vector<BYTE> block(static_cast<size_t>(size), 0);
+    BYTE* bytes = block.data();
+    Check(SUCCEEDED(manager->SetExDataPtr(&bytes, 4, block.size())) && SUCCEEDED(manager->SetVersion(4)) &&
+          SUCCEEDED(manager->SetEndCode(1, 1)) && SUCCEEDED(manager->SetEndCode(2, 1)) &&
+          SUCCEEDED(manager->SetCount(3)) && SUCCEEDED(manager->SetDiameter(20)) &&
+          SUCCEEDED(manager->SetWallThickness(2)));
+    for (UINT i = 0; i < 3; ++i) {
+      PathVertex v;
+      v.x = rows[i][0], v.y = rows[i][1], v.z = rows[i][2], v.radius = rows[i][3];
+      Check(SUCCEEDED(manager->SetVertex(i, v)));
+    }
+    Check(SUCCEEDED(manager->UpdateSize()));
+    manager->release();
+    kytyp::EditHostObject(w, [&](kytyp::EntityImage& image) {
+      image.extData = block;
+      image.connections = {valve};
+      if (image.part) {
+        const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+        std::copy(x, x + 3, image.part->direction);
+        std::copy(y, y + 3, image.part->normal);
+      }
+    });
+    return w;
+  }
+  kyrWorkID pipe, fitting, valve;
 };
 
 void SetMode(CUniCreatePipe3DDlg& d, int mode) {
@@ -107,7 +152,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2)
     return 0;
   kywin::ClearAnswers();
-  kytyp::EditHostObject(host.pipe, [](kytyp::EntityImage& image) { image.extData.clear(); });
+  kytyp::EditHostObject(host.pipe, [](kytyp::EntityImage& image) {
+    image.extData.clear();
+    image.connections.clear();
+  });
+  // The connection tried at the end, from the last eight bytes.
+  const bool connect = (data[0] & 0x20) != 0 && size >= 10;
+  const uint8_t* port = connect ? data + size - 8 : nullptr;
+  if (connect)
+    size -= 8;
   MObjPtr<IKyObject> pipe;
   gpKyObjManager->getObject(pipe, host.pipe);
   Check(pipe != nullptr);
@@ -157,6 +210,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!extending && dialog.m_rowCount == count) {
         Check(SameRows(before, tools->m_rows));
         Check(point.x == dialog.m_curPoint.x && point.y == dialog.m_curPoint.y && point.z == dialog.m_curPoint.z);
+      }
+    }
+    if (port) {
+      const int kind = port[0] % 4;
+      kyrWorkID other;
+      tools->m_fitType = kind == 2 ? u"Pipe" : kind == 3 ? u"2Angle" : u"Pipe2Pipe";
+      tools->m_fitName = kind == 2 ? u"PipeWithInternalCone" : u"X";
+      tools->m_endLink = host.fitting;
+      if (kind == 2)
+        tools->m_endLink = other = host.AddOtherPipe();
+      tools->m_portIndex = kind == 1 ? 0 : 1;
+      tools->m_portPoint = KyGePoint3d(static_cast<int8_t>(port[1]) * 10.0, static_cast<int8_t>(port[2]) * 10.0,
+                                       static_cast<int8_t>(port[3]) * 10.0);
+      tools->m_portDir =
+          KyGeVector3d(static_cast<int8_t>(port[4]), static_cast<int8_t>(port[5]), static_cast<int8_t>(port[6]));
+      tools->m_portDiameter = port[7] & 2 ? 25 : 20;
+      tools->m_startLink = port[7] & 1 ? host.valve : kyrWorkID();
+      if (port[7] & 4)
+        tools->m_version = 2;
+      const KyrArray<PathRow> before(tools->m_rows);
+      const int count = dialog.m_rowCount;
+      const KyGePoint3d point = dialog.m_curPoint;
+      const int result = dialog.ConnectToFitting();
+      Check(dialog.m_rowCount == tools->m_rows.GetSize());
+      Check(FiniteRows(*tools));
+      if (result == 0) {
+        Check(gPipe3DCommand.finish == 1 && tools->m_dialogResult == 1);
+      } else {
+        Check(dialog.m_rowCount == count && SameRows(before, tools->m_rows));
+        Check(point.x == dialog.m_curPoint.x && point.y == dialog.m_curPoint.y && point.z == dialog.m_curPoint.z);
+      }
+      // The joined pipe goes with a taken connection, else it stays and is cleared here.
+      if (kind == 2) {
+        Check((result == 0) != kytyp::HostObjectImage(other).has_value());
+        if (result != 0)
+          gpKyObjManager->eraseObjectById(other);
       }
     }
     dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
