@@ -743,6 +743,21 @@ TEST_F(RoutingStepsTest, UndoRestoresTheRouteBitForBitAndRedoDoesItAgain) {
   EXPECT_NEAR(RouteLength(), 1978.540, 1e-3);
 }
 
+TEST_F(RoutingStepsTest, ClearingEmptiesTheStackAndTheManagersHistory) {
+  ASSERT_TRUE(Typed(1000, 0));
+  ASSERT_TRUE(Typed(0, 1000));
+  ASSERT_TRUE(c->Undo());
+  ASSERT_TRUE(c->ClearUndoStack());
+  EXPECT_EQ(c->GetUndoStepCount(), 0);
+  EXPECT_EQ(c->GetUndoPosition(), 0);
+  EXPECT_EQ(c->m_routeManager.GetUndoStepCount(), 0);
+  EXPECT_FALSE(c->Undo());
+  EXPECT_FALSE(c->Redo());
+  EXPECT_EQ(c->m_routeManager.GetPointCount(), 2) << "the route stays";
+  RouteWizardRecording().hidden = true;
+  EXPECT_FALSE(c->ClearUndoStack());
+}
+
 // ---- UCS and compass ----
 
 TEST_F(RoutingStepsTest, AlignOnASegmentAlongZ) {
