@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -27,6 +28,8 @@ std::unique_ptr<kyrCmdPiping> NewCommand() {
     return true;
   }();
   (void)once;
+  // A document of its own: the stand-in host's erasures re-index the whole document.
+  kytyp::NewDocument(u"Model");
   auto c = std::make_unique<kyrCmdPiping>();
   c->m_pWizard->CreateWizard(nullptr, 0);
   c->InitGraphics();
@@ -72,12 +75,24 @@ void BuildStraight(kyrCmdPiping& c, int n) {
   c.ResetCandidateSegments();
 }
 
+// One command per route size for the whole run: the stand-in host erases a document's
+// objects one by one with a re-index each, so taking a long route down again would cost
+// more than everything measured here.
+kyrCmdPiping* StraightCommand(int n) {
+  static std::map<int, kyrCmdPiping*> made;
+  kyrCmdPiping*& c = made[n];
+  if (!c) {
+    c = NewCommand().release();
+    BuildStraight(*c, n);
+    c->m_state.m_nAxisChoice = 4;
+    c->m_state.m_bBendingOn = 1;
+    c->ResetCandidateSegments();
+  }
+  return c;
+}
+
 void BM_ComputeNextSegment(benchmark::State& state) {
-  std::unique_ptr<kyrCmdPiping> c = NewCommand();
-  BuildStraight(*c, static_cast<int>(state.range(0)));
-  c->m_state.m_nAxisChoice = 4;
-  c->m_state.m_bBendingOn = 1;
-  c->ResetCandidateSegments();
+  kyrCmdPiping* c = StraightCommand(static_cast<int>(state.range(0)));
   const KyGePoint3d end = c->m_state.m_ucsOrigin;
   int i = 0;
   for (auto _ : state) {
@@ -87,11 +102,20 @@ void BM_ComputeNextSegment(benchmark::State& state) {
 }
 BENCHMARK(BM_ComputeNextSegment)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+kyrCmdPiping* SteppedCommand(int steps) {
+  static std::map<int, kyrCmdPiping*> made;
+  kyrCmdPiping*& c = made[steps];
+  if (!c) {
+    c = NewCommand().release();
+    for (int i = 0; i < steps; ++i)
+      c->ApplyTypedCoordinates(100.0, 0.0, 0.0, 0.0, 0.0);
+  }
+  return c;
+}
+
 void BM_UndoRedoLastStep(benchmark::State& state) {
-  std::unique_ptr<kyrCmdPiping> c = NewCommand();
+  kyrCmdPiping* c = SteppedCommand(static_cast<int>(state.range(0)));
   const int steps = static_cast<int>(state.range(0));
-  for (int i = 0; i < steps; ++i)
-    c->ApplyTypedCoordinates(100.0, 0.0, 0.0, 0.0, 0.0);
   if (c->GetUndoStepCount() != steps)
     state.SkipWithError("the steps were not committed");
   for (auto _ : state) {

@@ -573,7 +573,8 @@ bool kyrCmdPiping::ComputeNextSegment(const KyGePoint3d& cursor, const KyGeVecto
       m_pWizard->ShowCoordinates(p.distanceTo(a), degrees);
     }
   }
-  ShowCurrentSegment(true, true);
+  // The input monitor redraws the preview once at the end of the move.
+  ShowCurrentSegment(true, false);
   return true;
 }
 

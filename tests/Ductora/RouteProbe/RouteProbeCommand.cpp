@@ -204,6 +204,9 @@ int RP_CmdMove(int argc, EntityParam* args, const kyrWorkID&, void*) {
     object = c->m_previewItems[item]->getWorkId();
   }
   const bool built = c->ComputeNextSegment(args[0].m_point, args[1].m_vector, object);
+  // As the input monitor does at the end of a move.
+  if (c->m_pPreview)
+    c->m_pPreview->update(0, 1);
   if (built)
     PrintCandidate(*c);
   else
