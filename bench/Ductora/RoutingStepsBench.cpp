@@ -1,7 +1,9 @@
 // The routing command's drawing steps on long routes: the candidate for a cursor move at the
 // end of a straight route of 10 and 10 000 points (it reads only the current segment, so the
 // larger route should cost within 1.5 times the smaller one), and the undo and redo of the
-// last of 10 and 1 000 typed steps (one step's copies each, within 2 times).
+// last of 10 and 1 000 typed steps (one step's copies each, within 2 times; the stand-in
+// host re-indexes its whole document at every erased preview entity, which the last-UCS-step
+// figures leave out).
 
 #include "Commands/PipeSettings.h"
 #include "RouteCmd/kyrCmdPiping.h"
@@ -124,5 +126,23 @@ void BM_UndoRedoLastStep(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_UndoRedoLastStep)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// The same after a last step that only turned the UCS at the current point: no point or
+// segment comes or goes, so the host's document is not re-indexed and what is left is the
+// command's own work.
+void BM_UndoRedoLastUcsStep(benchmark::State& state) {
+  const int steps = static_cast<int>(state.range(0));
+  static std::map<int, kyrCmdPiping*> made;
+  kyrCmdPiping*& c = made[steps];
+  if (!c) {
+    c = SteppedCommand(steps + 1);
+    c->SetCurrentUcs(c->m_state.m_ucsOrigin, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1});
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(c->Undo());
+    benchmark::DoNotOptimize(c->Redo());
+  }
+}
+BENCHMARK(BM_UndoRedoLastUcsStep)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

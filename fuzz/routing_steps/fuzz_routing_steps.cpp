@@ -85,9 +85,10 @@ void CheckFinite(kyrCmdPiping& c) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // A fresh host for every input: the stand-in keeps every call and object it was given.
+  kytyp::ResetHost();
+  kytyp::NewDocument(u"Model");
   static const bool once = [] {
-    kytyp::ResetHost();
-    kytyp::NewDocument(u"Model");
     gModuleTol = KyGeTol(1e-4, 1e-4);
     gModuleFineTol = KyGeTol(1e-8, 1e-8);
     InitPipeSettings();
