@@ -402,7 +402,7 @@ HRESULT kyrCmdPiping::DrawCompass(bool redraw) {
 
 HRESULT kyrCmdPiping::RebuildCompass(bool redraw) {
   NEED_ITEMS(RPI_COMPASS_RING, RPI_COMPASS_TICKS, RPI_COMPASS_LABELS);
-  const CompassPreview& compass = m_state.m_compass;
+  CompassPreview& compass = m_state.m_compass;
   // A compass of no size (or of a size that is no number) is not drawn at all.
   if (!Finite(compass.m_dDiameter) || compass.m_dDiameter <= 0.0)
     return E_INVALIDARG;
@@ -425,6 +425,10 @@ HRESULT kyrCmdPiping::RebuildCompass(bool redraw) {
   ticks.init(count, KYRGEOM_CYLINDER);
   labels.init(count, KYRGEOM_TEXT);
   const double step = angle * kPi / 180.0;
+  // Polar input snaps to these directions.
+  compass.m_tickAngles.RemoveAll();
+  for (int i = 0; i < count; ++i)
+    compass.m_tickAngles.Add(i * step);
   for (int i = 0; i < count; ++i) {
     const KyGePoint3d base = compass.m_origin + radial * radius;
     ticks[i].setCylinder(base, radial * (6.0 * t), t);

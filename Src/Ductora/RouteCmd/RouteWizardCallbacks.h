@@ -59,8 +59,9 @@ public:
   virtual void ToggleShowAllUcs() = 0;
   virtual void ToggleShowAllDimensions() = 0;
   virtual void UpdatePointInfo() = 0;
-  virtual void ShowDirection() = 0;
-  virtual void ShowCoordinates() = 0;
+  // The candidate's readouts: X, Y and Z in the UCS; the length and the angle in degrees.
+  virtual void ShowDirection(double x, double y, double z) = 0;
+  virtual void ShowCoordinates(double length, double angle) = 0;
   virtual void ShowLength(double length, bool empty) = 0;
   virtual void UncheckCoordinateButtons() = 0;
   virtual void UpdateOptionButtons() = 0;
@@ -73,6 +74,8 @@ public:
   virtual void SetAxisDirectionZ() = 0;
   // The check state of a button (1061 to 1066, 1645, 1658, 1285 to 1289).
   virtual bool IsButtonChecked(int id) = 0;
+  // Latches or releases a tool-bar button (1061 to 1066).
+  virtual void SetButtonChecked(int id, bool checked) = 0;
   // The number in an edit (1013, 1016, 1022, 1025, 1028, 1031); 0 when empty.
   virtual double GetEditValue(int id) = 0;
 

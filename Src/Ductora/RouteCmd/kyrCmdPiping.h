@@ -214,6 +214,63 @@ public:
   KyGeVector3d m_pictureDirection{1.0, 0.0, 0.0};
   PreviewEntityPtr m_pPictureItem;
 
+  // ---- Drawing steps (RouteCmd/kyrCmdPipingSteps.cpp) ----
+
+  // The command's undo stack: every edit made while the wizard is shown is one step that
+  // pairs the route manager's history with copies of the routing state. All of them do
+  // nothing and answer 0 or false while the wizard is hidden.
+  int GetUndoStepCount();
+  int GetUndoPosition();
+  bool BeginEditStep();
+  bool CommitEditStep();
+  bool CancelEditStep();
+  bool Undo();
+  bool Redo();
+  bool ClearUndoStack();
+  bool RefreshAfterUndo();
+
+  // The candidate next segment (the candidate line and bend arrays of the preview) for a
+  // cursor point, view direction and the object under the cursor. Values that are not
+  // finite give no candidate.
+  bool ComputeNextSegment(const KyGePoint3d& cursor, const KyGeVector3d& view, const kyrWorkID& object);
+  bool BuildCandidateSegment(const KyGePoint3d& target, KyGePoint3d& corner);
+  void AlignNextDirection(bool dominant, const KyGePoint3d& target, KyGePoint3d& corner);
+  bool ComputeSegmentUcs(KyGePoint3d& end, KyGeVector3d& direction);
+  bool CheckMinimumSizes();
+
+  // The candidate turned into route points and segments.
+  void ResetCandidateSegments();
+  bool CommitCandidateSegments();
+  bool RunEditStep();
+  // Typed UCS values (or a length and an angle in radians for polar input) committed at
+  // once; false, both candidate arrays as they were, when refused.
+  bool ApplyTypedCoordinates(double x, double y, double z, double length, double angle);
+  bool ApplyPickedUcsMarker();
+
+  // The UCS and the compass.
+  bool SetCurrentUcs(const KyGePoint3d& origin, const KyGeVector3d& x, const KyGeVector3d& y, const KyGeVector3d& z);
+  bool AlignUcsToSegment(bool redraw);
+  bool TakeUcsFromPoint(bool usePosition);
+  bool SetAxisFromLine();
+  bool StoreUcsAtPoint();
+  HRESULT SwitchCoordinateMode(bool toggle, bool redraw);
+
+  // The undo stack, the open step and its flags, the display switches as they were before
+  // an undo, redo or cancel.
+  RoutingEditStep m_openStep;
+  KyrArray<RoutingEditStep, const RoutingEditStep&> m_undoStack;
+  int m_nUndoPosition = 0;
+  BYTE m_bStepOpen = 0;
+  BYTE m_bApplying = 0;
+  BYTE m_bSavedShowAllUcs = 0;
+  BYTE m_bSavedShowAllDimensions = 0;
+  // The last candidate snapped to a preview marker; the next mode-8 commit ends on the
+  // snapped point; the object of the last pick; the line the user picked for a new X axis.
+  BYTE m_bSnapped = 0;
+  BYTE m_bJoin = 0;
+  kyrWorkID m_idPicked;
+  KyGeVector3d m_pickedLineDirection{1.0, 0.0, 0.0};
+
   // ---- Route script functions, events sink and notification reactor ----
   // The catalogue tube of the pipeline type, tube type and series (the stand-in's tube table):
   // its name, and its "B", "s" and "Passage" into the three sizes and its parameters ("B", "s",

@@ -36,7 +36,7 @@ void RouteWizardRecorder::DestroyWizard() {
 }
 bool RouteWizardRecorder::IsWizardVisible() {
   Log("IsWizardVisible");
-  return m_created;
+  return m_created && !m_log.hidden;
 }
 HWND RouteWizardRecorder::GetWizardWindow() {
   Log("GetWizardWindow");
@@ -60,8 +60,12 @@ void RouteWizardRecorder::SetMode(int mode) { Log("SetMode " + std::to_string(mo
 void RouteWizardRecorder::ToggleShowAllUcs() { Log("ToggleShowAllUcs"); }
 void RouteWizardRecorder::ToggleShowAllDimensions() { Log("ToggleShowAllDimensions"); }
 void RouteWizardRecorder::UpdatePointInfo() { Log("UpdatePointInfo"); }
-void RouteWizardRecorder::ShowDirection() { Log("ShowDirection"); }
-void RouteWizardRecorder::ShowCoordinates() { Log("ShowCoordinates"); }
+void RouteWizardRecorder::ShowDirection(double x, double y, double z) {
+  Log("ShowDirection " + Number(x) + " " + Number(y) + " " + Number(z));
+}
+void RouteWizardRecorder::ShowCoordinates(double length, double angle) {
+  Log("ShowCoordinates " + Number(length) + " " + Number(angle));
+}
 void RouteWizardRecorder::ShowLength(double length, bool empty) {
   Log("ShowLength " + (empty ? std::string("empty") : Number(length)));
 }
@@ -78,6 +82,10 @@ bool RouteWizardRecorder::IsButtonChecked(int id) {
   Log("IsButtonChecked " + std::to_string(id));
   const auto it = m_log.buttons.find(id);
   return it != m_log.buttons.end() && it->second;
+}
+void RouteWizardRecorder::SetButtonChecked(int id, bool checked) {
+  Log("SetButtonChecked " + std::to_string(id) + (checked ? " true" : " false"));
+  m_log.buttons[id] = checked;
 }
 double RouteWizardRecorder::GetEditValue(int id) {
   Log("GetEditValue " + std::to_string(id));

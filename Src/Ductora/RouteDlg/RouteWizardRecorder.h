@@ -16,6 +16,7 @@ struct RouteWizardLog {
   std::map<int, double> values; // edit values by control id; 0 when absent
   bool popupShown = false;
   bool measureDown = false;
+  bool hidden = false; // a created wizard is visible unless this is set
 
   void Reset() { *this = RouteWizardLog(); }
 };
@@ -40,8 +41,8 @@ public:
   void ToggleShowAllUcs() override;
   void ToggleShowAllDimensions() override;
   void UpdatePointInfo() override;
-  void ShowDirection() override;
-  void ShowCoordinates() override;
+  void ShowDirection(double x, double y, double z) override;
+  void ShowCoordinates(double length, double angle) override;
   void ShowLength(double length, bool empty) override;
   void UncheckCoordinateButtons() override;
   void UpdateOptionButtons() override;
@@ -53,6 +54,7 @@ public:
   void SetAxisDirectionY() override;
   void SetAxisDirectionZ() override;
   bool IsButtonChecked(int id) override;
+  void SetButtonChecked(int id, bool checked) override;
   double GetEditValue(int id) override;
 
   bool CreatePopup(HWND parent) override;

@@ -308,6 +308,8 @@ struct CompassPreview {
   KyGeVector3d m_normal{0.0, 0.0, 1.0};
   KyGeVector3d m_xAxis{1.0, 0.0, 0.0};
   kyrGeomEntArray m_ticks;
+  bool m_bSnap = true;                   // polar directions snap to the nearest tick
+  KyrArray<double, double> m_tickAngles; // the ticks' directions in radians
 };
 
 // The UCS glyph's record.

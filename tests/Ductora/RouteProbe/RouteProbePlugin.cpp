@@ -95,8 +95,10 @@ KyRouteManager* gManager = nullptr;
 IKyPreview* gPreview = nullptr;
 RoutingState gState;
 kyrCmdPiping* gCommand = nullptr;
+bool gCommandRoute = false; // the command's route is the probe's (RP_Command)
 
 void Drop() {
+  gCommandRoute = false;
   delete gCommand;
   gCommand = nullptr;
   delete gManager;
@@ -107,6 +109,8 @@ void Drop() {
 }
 
 KyRouteManager& Manager() {
+  if (gCommandRoute && gCommand)
+    return gCommand->m_routeManager;
   if (!gManager) {
     gManager = new KyRouteManager();
     for (int kind = 1; kind <= 41; ++kind)
@@ -973,6 +977,20 @@ int RP_Matches(int argc, EntityParam* args, const kyrWorkID&, void*) {
 
 } // namespace
 
+// The routing command's functions (RouteProbeCommand.cpp): a new command whose route then
+// is the probe's, the command while it is, and the probe's log.
+kyrCmdPiping* RouteProbeNewCommand() {
+  Drop();
+  gState = RoutingState();
+  InstallRouteWizardRecorder(true);
+  gCommand = new kyrCmdPiping;
+  gCommandRoute = true;
+  return gCommand;
+}
+kyrCmdPiping* RouteProbeCommand() { return gCommandRoute ? gCommand : nullptr; }
+void RouteProbeLog(const std::string& line) { Log(line); }
+void RegisterRouteProbeCommandFunctions();
+
 extern "C" __declspec(dllexport) BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   // The plug-in's string table is linked into this module.
   ModuleInstance = reason == DLL_PROCESS_ATTACH ? instance : nullptr;
@@ -1035,6 +1053,7 @@ extern "C" __declspec(dllexport) void KYRInit() {
   };
   for (const Entry& entry : functions)
     RegisterParserFunction(entry.function, entry.name);
+  RegisterRouteProbeCommandFunctions();
 }
 
 extern "C" __declspec(dllexport) void KYRUnInit() {

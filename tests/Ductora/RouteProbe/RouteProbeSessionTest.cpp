@@ -82,6 +82,18 @@ TEST(RouteProbeSession, TypedValuesReshapeTheRouteAsExpected) {
   EXPECT_EQ(r.out, kytest::ReadWholeFile(kHere / "route_reshape.expected"));
 }
 
+// The routing command: typed coordinates start the route, the candidate follows the cursor,
+// a typed step with a bend is undone and redone, a short segment is refused, the UCS and
+// compass are set and the UCS step undone, a hidden wizard takes no step.
+TEST(RouteProbeSession, RoutingCommandStepsPrintAsExpected) {
+  const std::string script = kytest::ReadWholeFile(kHere / "route_steps.kys");
+  ASSERT_FALSE(script.empty());
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-steps", script);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, kytest::ReadWholeFile(kHere / "route_steps.expected"));
+}
+
 // Arguments a function does not take are not handled (0), refusals answer 2.
 TEST(RouteProbeSession, RefusalsAndBadArgumentsAnswerTwoAndZero) {
   const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-probe-bad", "load RouteProbe\n"

@@ -1,0 +1,193 @@
+// The input is a list of operations on one routing command with the wizard's recording double
+// shown: each operation is a byte (its value modulo 12) followed by what it reads: a switch of
+// the routing state (two bytes), a cursor move (point and view direction: six doubles of eight
+// bytes), typed coordinates (five doubles), a click, undo, redo, the UCS along the segment,
+// the UCS stored at the point, the compass switch (two bytes), the UCS from a picked line and
+// plane (six doubles), the routing page's held values (a byte and a double) and the bend
+// radius (a double). Doubles are taken bit for bit, so that NaN, infinities and huge values
+// come in. After every operation each point, segment and UCS value is a finite number; at the
+// end, undoing every step leaves the empty route and the state the command started with.
+
+#include "Commands/PipeSettings.h"
+#include "RouteCmd/kyrCmdPiping.h"
+#include "RouteDlg/RouteWizardRecorder.h"
+
+#include <KyTypHost.h>
+#include <KyrTolerance.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok)
+    std::abort();
+}
+
+bool Finite(const KyGePoint3d& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+bool Finite(const KyGeVector3d& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+struct Reader {
+  const uint8_t* data;
+  size_t size;
+  size_t at = 0;
+  bool more() const { return at < size; }
+  uint8_t byte() { return at < size ? data[at++] : 0; }
+  double number() {
+    uint8_t bytes[8] = {};
+    for (uint8_t& b : bytes)
+      b = byte();
+    double value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+  }
+  KyGePoint3d point() {
+    const double x = number(), y = number(), z = number();
+    return KyGePoint3d(x, y, z);
+  }
+  KyGeVector3d vector() {
+    const double x = number(), y = number(), z = number();
+    return KyGeVector3d(x, y, z);
+  }
+};
+
+void CheckGeometry(const KyrEntityGeometry& geometry) {
+  KyGePoint3d a, b;
+  KyGeCircArc3d arc;
+  if (geometry.getPoint(a))
+    Check(Finite(a));
+  else if (geometry.getLine(a, b))
+    Check(Finite(a) && Finite(b));
+  else if (geometry.getArc(arc))
+    Check(Finite(arc.center()) && std::isfinite(arc.radius()) && Finite(arc.startPoint()) && Finite(arc.endPoint()));
+}
+
+void CheckFinite(kyrCmdPiping& c) {
+  KyRoutePointArray points;
+  c.m_routeManager.GetAllPoints(points);
+  for (int i = 0; i < points.GetSize(); ++i) {
+    CheckGeometry(points[i].m_geometry);
+    Check(Finite(points[i].m_xAxis) && Finite(points[i].m_yAxis) && Finite(points[i].m_zAxis));
+  }
+  KyRouteSegmentArray segments;
+  c.m_routeManager.GetAllSegments(segments);
+  for (int i = 0; i < segments.GetSize(); ++i)
+    CheckGeometry(segments[i].m_geometry);
+  const RoutingState& s = c.m_state;
+  Check(Finite(s.m_ucsOrigin) && Finite(s.m_ucsX) && Finite(s.m_ucsY) && Finite(s.m_ucsZ));
+  Check(Finite(s.m_currentDirection));
+  CheckGeometry(s.m_currentSegment);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // A fresh host for every input: the stand-in keeps every call and object it was given.
+  kytyp::ResetHost();
+  kytyp::NewDocument(u"Model");
+  static const bool once = [] {
+    gModuleTol = KyGeTol(1e-4, 1e-4);
+    gModuleFineTol = KyGeTol(1e-8, 1e-8);
+    InitPipeSettings();
+    InstallRouteWizardRecorder(true);
+    return true;
+  }();
+  (void)once;
+  RouteWizardRecording().Reset();
+  PipeDisplaySettings.routingSwitch = false;
+  PipeDisplaySettings.routingStep = 0.0;
+
+  kyrCmdPiping c;
+  Check(c.m_pWizard && c.m_pWizard->CreateWizard(nullptr, 0));
+  Check(c.InitGraphics() == S_OK);
+  PipelineSettings& settings = c.m_routeManager.GetPipelineSettings();
+  settings.m_dMinStraight = 40.0;
+  settings.m_dMinBendRadius = 50.0;
+  c.m_dBendRadius = 50.0;
+  RoutingState& s = c.m_state;
+  s.m_nMode = 6;
+  s.m_bOrthogonalInput = 1;
+  s.m_ucsX = KyGeVector3d(1, 0, 0);
+  s.m_ucsY = KyGeVector3d(0, 1, 0);
+  s.m_ucsZ = KyGeVector3d(0, 0, 1);
+  c.ResetCandidateSegments();
+  const RoutingState first = s;
+
+  static const int kModes[] = {6, 8, 11, 12, 14};
+  static const int kButtons[] = {1285, 1286, 1287, 1288, 1289};
+  static const int kEdits[] = {RWC_EDIT_X, RWC_EDIT_Y, RWC_EDIT_Z, RWC_EDIT_LENGTH, RWC_EDIT_ANGLE};
+  Reader in{data, size};
+  for (int step = 0; step < 64 && in.more(); ++step) {
+    switch (in.byte() % 12) {
+    case 0: {
+      const uint8_t field = in.byte(), value = in.byte();
+      switch (field % 6) {
+      case 0: s.m_nMode = kModes[value % 5]; break;
+      case 1: s.m_nAxisChoice = value % 7; break;
+      case 2: s.m_nBasePlane = value % 4; break;
+      case 3: s.m_bBendingOn = value & 1; break;
+      case 4:
+        s.m_bOrthogonalInput = value & 1;
+        s.m_bPolarInput = (value >> 1) & 1;
+        break;
+      default:
+        PipeDisplaySettings.routingSwitch = value & 1;
+        PipeDisplaySettings.routingStep = value / 8.0;
+        break;
+      }
+      c.ResetCandidateSegments();
+      break;
+    }
+    case 1: {
+      const KyGePoint3d cursor = in.point();
+      const KyGeVector3d view = in.vector();
+      c.ComputeNextSegment(cursor, view, kyrWorkID());
+      break;
+    }
+    case 2: {
+      const double x = in.number(), y = in.number(), z = in.number(), length = in.number(), angle = in.number();
+      c.ApplyTypedCoordinates(x, y, z, length, angle);
+      break;
+    }
+    case 3: c.RunEditStep(); break;
+    case 4: c.Undo(); break;
+    case 5: c.Redo(); break;
+    case 6: c.AlignUcsToSegment(false); break;
+    case 7: c.StoreUcsAtPoint(); break;
+    case 8: {
+      s.m_nBasePlane = in.byte() % 4;
+      s.m_nAxisChoice = in.byte() % 7;
+      c.SwitchCoordinateMode(false, false);
+      break;
+    }
+    case 9:
+      c.m_pickedLineDirection = in.vector();
+      c.m_planeNormal = in.vector();
+      c.SetAxisFromLine();
+      break;
+    case 10: {
+      const uint8_t which = in.byte();
+      RouteWizardRecording().buttons[kButtons[which % 5]] = (which & 0x80) != 0;
+      RouteWizardRecording().values[kEdits[which % 5]] = in.number();
+      break;
+    }
+    default: c.m_dBendRadius = in.number(); break;
+    }
+    CheckFinite(c);
+  }
+  while (c.Undo())
+    CheckFinite(c);
+  Check(c.GetUndoPosition() == 0);
+  Check(c.m_routeManager.IsEmpty());
+  Check(c.m_state.m_nCurrentPoint == first.m_nCurrentPoint);
+  Check(c.m_state.m_nCurrentSegment == first.m_nCurrentSegment);
+  Check(c.m_state.m_ucsOrigin.isEqualTo(first.m_ucsOrigin, KyGeTol(0, 0)));
+  Check(c.m_state.m_ucsX.isEqualTo(first.m_ucsX, KyGeTol(0, 0)));
+  Check(c.m_state.m_ucsY.isEqualTo(first.m_ucsY, KyGeTol(0, 0)));
+  Check(c.m_state.m_ucsZ.isEqualTo(first.m_ucsZ, KyGeTol(0, 0)));
+  Check(c.m_state.m_currentSegment.isNull());
+  return 0;
+}

@@ -1,0 +1,866 @@
+// The routing command's drawing steps: the candidate next segment under the direction
+// constraints, compass and grid snaps and held values; its commit into points and segments;
+// typed coordinates and their refusals; the command's undo stack; the UCS and compass.
+//
+// Unless a case says otherwise: line 2 (0,0,0)-(1000,0,0) with the current point 1 at
+// (1000,0,0), the world UCS there, view -Z, bend radius 50, minimal straight length 40,
+// mode 6, orthogonal input, the wizard's recording double shown.
+
+#include "RouteCommandsTestUtil.h"
+
+#include "Commands/PipeSettings.h"
+#include "RouteCmd/kyrCmdPiping.h"
+#include "RouteDlg/RouteWizardRecorder.h"
+
+#include <KyTypHost.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <optional>
+
+namespace routingsteps {
+
+using namespace routecmdtest;
+
+constexpr double kPi = 3.14159265358979323846;
+const KyGeVector3d kDown(0, 0, -1);
+
+struct Seg {
+  KyGePoint3d a, b;
+};
+struct Arc {
+  KyGePoint3d start, end, centre;
+  double radius;
+};
+
+class RoutingStepsTest : public CommandsHost {
+protected:
+  void SetUp() override {
+    CommandsHost::SetUp();
+    RouteWizardRecording().Reset();
+    InstallRouteWizardRecorder(true);
+    PipeDisplaySettings.routingSwitch = false;
+    PipeDisplaySettings.routingStep = 0.0;
+    c = std::make_unique<kyrCmdPiping>();
+    ASSERT_TRUE(c->m_pWizard);
+    c->m_pWizard->CreateWizard(nullptr, 0);
+    ASSERT_EQ(c->InitGraphics(), S_OK);
+    PipelineSettings& settings = c->m_routeManager.GetPipelineSettings();
+    settings.m_dMinStraight = 40.0;
+    settings.m_dMinBendRadius = 50.0;
+    c->m_dBendRadius = 50.0;
+    RoutingState& s = c->m_state;
+    s.m_nMode = 6;
+    s.m_bOrthogonalInput = 1;
+    s.m_ucsX = KyGeVector3d(1, 0, 0);
+    s.m_ucsY = KyGeVector3d(0, 1, 0);
+    s.m_ucsZ = KyGeVector3d(0, 0, 1);
+    c->ResetCandidateSegments();
+    kytyp::ClearHostCalls();
+  }
+  void TearDown() override {
+    c.reset();
+    InstallRouteWizardRecorder(false);
+    PipeDisplaySettings.routingSwitch = false;
+    PipeDisplaySettings.routingStep = 0.0;
+    CommandsHost::TearDown();
+  }
+
+  // Line 2 from the origin along X, outside any undo step; its end is the current point.
+  void Line2(double length = 1000.0) {
+    KyRouteManager& m = c->m_routeManager;
+    KyRoutePoint a, b;
+    a.m_geometry.setPoint(KyGePoint3d(0, 0, 0));
+    b.m_geometry.setPoint(KyGePoint3d(length, 0, 0));
+    ASSERT_TRUE(m.AddPoint(a));
+    ASSERT_TRUE(m.AddPoint(b));
+    KyRouteSegment line;
+    line.m_nStart = a.m_nId;
+    line.m_nEnd = b.m_nId;
+    line.m_geometry.setLine(KyGePoint3d(0, 0, 0), KyGePoint3d(length, 0, 0));
+    ASSERT_TRUE(m.AddSegment(line));
+    ASSERT_EQ(line.m_nId, 2);
+    c->m_state.m_nCurrentPoint = 1;
+    c->m_state.m_nCurrentSegment = 2;
+    c->m_state.m_currentSegment = line.m_geometry;
+    c->m_state.m_ucsOrigin = KyGePoint3d(length, 0, 0);
+    c->ResetCandidateSegments();
+  }
+  void Set(int mode, int axis, bool bending) {
+    c->m_state.m_nMode = mode;
+    c->m_state.m_nAxisChoice = axis;
+    c->m_state.m_bBendingOn = bending ? 1 : 0;
+    c->ResetCandidateSegments();
+  }
+  std::vector<Seg> Lines() {
+    std::vector<Seg> out;
+    const kyrGeomEntArray& items = *c->PreviewArray(RPI_SEGMENT_LINES, false);
+    for (int i = 0; i < items.GetSize(); ++i) {
+      Seg s;
+      EXPECT_TRUE(items[i].getLine(s.a, s.b));
+      out.push_back(s);
+    }
+    return out;
+  }
+  std::vector<KyGeCircArc3d> Arcs() {
+    std::vector<KyGeCircArc3d> out;
+    const kyrGeomEntArray& items = *c->PreviewArray(RPI_SEGMENT_ARCS, false);
+    for (int i = 0; i < items.GetSize(); ++i) {
+      KyGeCircArc3d arc;
+      EXPECT_TRUE(items[i].getArc(arc));
+      out.push_back(arc);
+    }
+    return out;
+  }
+  static std::vector<std::string> Shown() {
+    std::vector<std::string> texts;
+    for (const kytyp::HostCall& call : kytyp::HostCalls())
+      if (call.call == "IKyContext::showMessage") {
+        std::string t(call.args.at(0).begin(), call.args.at(0).end());
+        if (t.size() >= 2 && t.front() == '"' && t.back() == '"')
+          t = t.substr(1, t.size() - 2);
+        texts.push_back(t);
+      }
+    kytyp::ClearHostCalls();
+    return texts;
+  }
+  // The sum of the route's line lengths and arc lengths.
+  double RouteLength() {
+    KyRouteSegmentArray segments;
+    c->m_routeManager.GetAllSegments(segments);
+    double total = 0.0;
+    for (int i = 0; i < segments.GetSize(); ++i) {
+      KyGePoint3d a, b;
+      KyGeCircArc3d arc;
+      if (segments[i].m_geometry.getLine(a, b))
+        total += a.distanceTo(b);
+      else if (segments[i].m_geometry.getArc(arc))
+        total += arc.radius() * std::fabs(arc.endAng() - arc.startAng());
+    }
+    return total;
+  }
+  KyGePoint3d PointAt(int id) {
+    KyRoutePoint point;
+    KyGePoint3d at(-1e9, -1e9, -1e9);
+    if (c->m_routeManager.GetPoint(id, point))
+      point.m_geometry.getPoint(at);
+    return at;
+  }
+  bool Typed(double x, double y, double z = 0.0) { return c->ApplyTypedCoordinates(x, y, z, 0.0, 0.0); }
+  static std::string LastLogged(const std::string& prefix) {
+    const std::vector<std::string>& calls = RouteWizardRecording().calls;
+    for (auto it = calls.rbegin(); it != calls.rend(); ++it)
+      if (it->rfind(prefix, 0) == 0)
+        return *it;
+    return "";
+  }
+
+  // A fresh command and host for the next case of a table.
+  void Fresh() {
+    TearDown();
+    SetUp();
+  }
+  static bool SameItems(const kyrGeomEntArray& a, const kyrGeomEntArray& b) {
+    if (a.GetSize() != b.GetSize())
+      return false;
+    for (int i = 0; i < a.GetSize(); ++i)
+      if (!(a[i] == b[i]))
+        return false;
+    return true;
+  }
+
+  std::unique_ptr<kyrCmdPiping> c;
+};
+
+// ---- The candidate ----
+
+struct CandidateCase {
+  const char* name;
+  int mode, previous, axis;
+  bool bending;
+  double line2;
+  KyGePoint3d cursor;
+  KyGeVector3d view;
+  bool built;
+  std::vector<Seg> lines;
+  std::optional<Arc> arc; // the first arc item
+};
+
+TEST_F(RoutingStepsTest, CandidateFollowsTheConstraintModeAndBending) {
+  const KyGePoint3d p(1000, 0, 0);
+  const std::vector<CandidateCase> cases = {
+      {"XY, no bending",
+       6,
+       0,
+       4,
+       false,
+       1000,
+       {1300, 1000, 0},
+       kDown,
+       true,
+       {{p, {1000, 1000, 0}}, {{1000, 1000, 0}, {1300, 1000, 0}}},
+       std::nullopt},
+      {"XY, X leg along line 2: Y first",
+       6,
+       0,
+       4,
+       false,
+       1000,
+       {2000, 300, 0},
+       kDown,
+       true,
+       {{p, {1000, 300, 0}}, {{1000, 300, 0}, {2000, 300, 0}}},
+       std::nullopt},
+      {"Y axis, oblique view",
+       6,
+       0,
+       2,
+       false,
+       1000,
+       {1300, 400, 200},
+       {-1, -1, -1},
+       true,
+       {{p, {1000, 150, 0}}},
+       std::nullopt},
+      {"folds back in mode 6", 6, 0, 0, false, 1000, {500, 0, 0}, kDown, false, {}, std::nullopt},
+      {"folds back in mode 14", 14, 13, 0, false, 1000, {500, 0, 0}, kDown, true, {{p, {500, 0, 0}}}, std::nullopt},
+      {"folds back in mode 6 entered from 14",
+       6,
+       14,
+       0,
+       false,
+       1000,
+       {500, 0, 0},
+       kDown,
+       true,
+       {{p, {500, 0, 0}}},
+       std::nullopt},
+      {"bend of 90 degrees",
+       6,
+       0,
+       0,
+       true,
+       1000,
+       {1000, 1000, 0},
+       kDown,
+       true,
+       {{p, {1000, 1000, 0}}},
+       Arc{{950, 0, 0}, {1000, 50, 0}, {950, 50, 0}, 50}},
+      {"bend of 45 degrees",
+       6,
+       0,
+       0,
+       true,
+       1000,
+       {2000, 1000, 0},
+       kDown,
+       true,
+       {{p, {2000, 1000, 0}}},
+       Arc{{979.2893219, 0, 0}, {1014.6446609, 14.6446609, 0}, {979.2893219, 50, 0}, 50}},
+      {"straight 30 < 40: placeholder",
+       6,
+       0,
+       0,
+       true,
+       80,
+       {80, 1000, 0},
+       kDown,
+       true,
+       {{{80, 0, 0}, {80, 1000, 0}}},
+       Arc{{79.999, 0, 0}, {80.001, 0, 0}, {80, 0, 0}, 0.001}},
+  };
+  for (const CandidateCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    Fresh();
+    Line2(k.line2);
+    c->m_state.m_nPreviousMode = k.previous;
+    Set(k.mode, k.axis, k.bending);
+    const KyGeVector3d before = c->m_state.m_currentDirection;
+    ASSERT_EQ(c->ComputeNextSegment(k.cursor, k.view, kyrWorkID()), k.built);
+    if (!k.built) {
+      EXPECT_TRUE(Near(c->m_state.m_currentDirection, before));
+      continue;
+    }
+    const std::vector<Seg> lines = Lines();
+    ASSERT_EQ(lines.size(), k.lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_TRUE(Near(lines[i].a, k.lines[i].a, 1e-6)) << i;
+      EXPECT_TRUE(Near(lines[i].b, k.lines[i].b, 1e-6)) << i;
+    }
+    if (k.arc) {
+      const std::vector<KyGeCircArc3d> arcs = Arcs();
+      ASSERT_FALSE(arcs.empty());
+      EXPECT_TRUE(Near(arcs[0].startPoint(), k.arc->start, 1e-6));
+      EXPECT_TRUE(Near(arcs[0].endPoint(), k.arc->end, 1e-6));
+      EXPECT_TRUE(Near(arcs[0].center(), k.arc->centre, 1e-6));
+      EXPECT_NEAR(arcs[0].radius(), k.arc->radius, 1e-9);
+    }
+  }
+}
+
+TEST_F(RoutingStepsTest, TheFortyFiveDegreeBendIsAnEighthOfItsCircle) {
+  Line2();
+  Set(6, 0, true);
+  ASSERT_TRUE(c->ComputeNextSegment({2000, 1000, 0}, kDown, kyrWorkID()));
+  const KyGeCircArc3d arc = Arcs().at(0);
+  EXPECT_NEAR(arc.radius() * std::fabs(arc.endAng() - arc.startAng()), 39.270, 5e-4);
+}
+
+TEST_F(RoutingStepsTest, TurningBy180IsAHalfCircleAlongTheCompassAxis) {
+  Line2();
+  Set(12, 0, false);
+  c->m_state.m_compass.m_normal = KyGeVector3d(0, 0, 1);
+  ASSERT_TRUE(c->ComputeNextSegment({1000, 200, 0}, kDown, kyrWorkID()));
+  const std::vector<Seg> lines = Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(Near(lines[0].b, KyGePoint3d(1000, 200, 0)));
+  const KyGeCircArc3d arc = Arcs().at(0);
+  EXPECT_NEAR(arc.radius(), 100.0, 1e-9);
+  EXPECT_TRUE(Near(arc.center(), KyGePoint3d(1000, 100, 0), 1e-9));
+  EXPECT_TRUE(arc.isOn(KyGePoint3d(1000, 100, 100), KyGeTol(1e-6, 1e-6)));
+  EXPECT_NEAR(std::fabs(arc.endAng() - arc.startAng()), kPi, 1e-9);
+}
+
+TEST_F(RoutingStepsTest, PolarInputSnapsToTheNearestTickAndFollowsTheCursor) {
+  Line2();
+  Set(6, 1, false);
+  c->m_state.m_bOrthogonalInput = 0;
+  c->m_state.m_bPolarInput = 1;
+  c->m_state.m_nBasePlane = 1;
+  CompassPreview& compass = c->m_state.m_compass;
+  compass.m_origin = KyGePoint3d(1000, 0, 0);
+  compass.m_xAxis = KyGeVector3d(1, 0, 0);
+  compass.m_normal = KyGeVector3d(0, 0, 1);
+  compass.m_dTickAngle = 15.0;
+  ASSERT_EQ(c->RebuildCompass(false), S_OK);
+  ASSERT_EQ(compass.m_tickAngles.GetSize(), 24);
+  EXPECT_NEAR(compass.m_tickAngles[1], 15.0 * kPi / 180.0, 1e-12);
+  struct Case {
+    double degrees;
+    KyGePoint3d end;
+    std::string readout;
+  } const cases[] = {
+      {7.0, {1992.546, 0, 0}, "ShowCoordinates 992.546 0"},
+      {8.0, {1958.726, 256.890, 0}, "ShowCoordinates 992.546 15"},
+      {7.5, {1991.445, 0, 0}, "ShowCoordinates 991.445 0"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.degrees);
+    const double r = k.degrees * kPi / 180.0;
+    ASSERT_TRUE(c->ComputeNextSegment({1000 + 1000 * std::cos(r), 1000 * std::sin(r), 0}, kDown, kyrWorkID()));
+    EXPECT_TRUE(Near(Lines().at(0).b, k.end, 1e-3));
+    EXPECT_EQ(LastLogged("ShowCoordinates"), k.readout);
+    EXPECT_EQ(LastLogged("ShowDirection"), "ShowDirection 0 0 0");
+  }
+}
+
+TEST_F(RoutingStepsTest, GridTruncatesTowardZeroAndHeldValuesWin) {
+  Line2();
+  Set(6, 0, false);
+  PipeDisplaySettings.routingSwitch = true;
+  PipeDisplaySettings.routingStep = 5.0;
+  ASSERT_TRUE(c->ComputeNextSegment({1012.7, -12.7, 0}, kDown, kyrWorkID()));
+  EXPECT_TRUE(Near(Lines().at(0).b, KyGePoint3d(1010, -10, 0), 1e-9));
+  EXPECT_EQ(LastLogged("ShowDirection"), "ShowDirection 10 -10 0");
+  EXPECT_EQ(LastLogged("ShowCoordinates"), "ShowCoordinates 0 0");
+  RouteWizardRecording().buttons[1285] = true;
+  RouteWizardRecording().values[RWC_EDIT_X] = 250.0;
+  ASSERT_TRUE(c->ComputeNextSegment({1012.7, -12.7, 0}, kDown, kyrWorkID()));
+  EXPECT_TRUE(Near(Lines().at(0).b, KyGePoint3d(1250, -10, 0), 1e-9));
+  // Without the switch the held value alone applies; the free Y follows the cursor.
+  PipeDisplaySettings.routingSwitch = false;
+  ASSERT_TRUE(c->ComputeNextSegment({1012.7, -12.7, 0}, kDown, kyrWorkID()));
+  EXPECT_TRUE(Near(Lines().at(0).b, KyGePoint3d(1250, -12.7, 0), 1e-9));
+}
+
+TEST_F(RoutingStepsTest, ModeEightSnapsToAPlaneSphere) {
+  Line2();
+  Set(8, 0, false);
+  kyrGeomEntArray& sphere = *c->PreviewArray(RPI_PLANE_SPHERE_2);
+  sphere.init(1, KYRGEOM_SPHERE);
+  sphere[0].setSphere(KyGePoint3d(1000, 500, 0), 10.0);
+  ASSERT_TRUE(c->ComputeNextSegment({1200, 900, 0}, kDown, c->m_previewItems[RPI_PLANE_SPHERE_2]->getWorkId()));
+  EXPECT_EQ(c->m_bSnapped, 1);
+  EXPECT_TRUE(Near(Lines().at(0).b, KyGePoint3d(1000, 500, 0)));
+  ASSERT_TRUE(c->ComputeNextSegment({1200, 900, 0}, kDown, kyrWorkID()));
+  EXPECT_EQ(c->m_bSnapped, 0);
+  EXPECT_TRUE(Near(Lines().at(0).b, KyGePoint3d(1200, 900, 0)));
+}
+
+// A cursor on the current point, or values that are no numbers, give no candidate, and the
+// arrays and the current direction stay as they were.
+TEST_F(RoutingStepsTest, DegenerateAndNonFiniteInputGiveNoCandidate) {
+  Line2();
+  Set(6, 0, false);
+  ASSERT_TRUE(c->ComputeNextSegment({1000, 700, 0}, kDown, kyrWorkID()));
+  const KyGeVector3d direction = c->m_state.m_currentDirection;
+  const std::vector<Seg> before = Lines();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* name;
+    KyGePoint3d cursor;
+    KyGeVector3d view;
+  } cases[] = {
+      {"on the current point", {1000, 0, 0}, kDown},
+      {"within 1e-4 of it", {1000.00005, 0, 0}, kDown},
+      {"cursor NaN", {nan, 0, 0}, kDown},
+      {"cursor infinite", {inf, 0, 0}, kDown},
+      {"view NaN", {1000, 700, 0}, {0, nan, -1}},
+      {"view zero", {1000, 700, 0}, {0, 0, 0}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    EXPECT_FALSE(c->ComputeNextSegment(k.cursor, k.view, kyrWorkID()));
+    EXPECT_TRUE(std::isfinite(c->m_state.m_currentDirection.x));
+    EXPECT_TRUE(Near(c->m_state.m_currentDirection, direction));
+    ASSERT_EQ(Lines().size(), before.size());
+    EXPECT_TRUE(Near(Lines()[0].b, before[0].b));
+  }
+}
+
+// ---- Commits ----
+
+struct CommitCase {
+  const char* name;
+  int mode, axis;
+  bool bending;
+  KyGePoint3d typed; // the second typed value, in the UCS at (1000,0,0)
+  std::vector<std::pair<int, KyGePoint3d>> points;
+  std::vector<int> lines;
+  std::vector<std::pair<int, KyGePoint3d>> arcs; // id, centre
+  double length;
+};
+
+TEST_F(RoutingStepsTest, CommitsAddThePointsSegmentsAndBendsOfTheCandidate) {
+  const std::vector<CommitCase> cases = {
+      {"typed, bending",
+       6,
+       0,
+       true,
+       {0, 1000, 0},
+       {{0, {0, 0, 0}}, {1, {950, 0, 0}}, {3, {1000, 50, 0}}, {5, {1000, 1000, 0}}},
+       {2, 6},
+       {{4, {950, 50, 0}}},
+       1978.540},
+      {"typed, no bending",
+       6,
+       0,
+       false,
+       {0, 1000, 0},
+       {{0, {0, 0, 0}}, {1, {1000, 0, 0}}, {3, {1000, 1000, 0}}},
+       {2, 4},
+       {},
+       2000.0},
+      {"XY, bending",
+       6,
+       4,
+       true,
+       {300, 1000, 0},
+       {{0, {0, 0, 0}},
+        {1, {950, 0, 0}},
+        {3, {1000, 50, 0}},
+        {5, {1000, 950, 0}},
+        {7, {1050, 1000, 0}},
+        {9, {1300, 1000, 0}}},
+       {2, 6, 10},
+       {{4, {950, 50, 0}}, {8, {1050, 950, 0}}},
+       2257.080},
+      {"XY, middle straight 20: first bend dropped",
+       6,
+       4,
+       true,
+       {300, 120, 0},
+       {{0, {0, 0, 0}}, {1, {1000, 0, 0}}, {3, {1000, 70, 0}}, {5, {1050, 120, 0}}, {7, {1300, 120, 0}}},
+       {2, 4, 8},
+       {{6, {1050, 70, 0}}},
+       1398.540},
+      {"mode 12",
+       12,
+       0,
+       false,
+       {0, 200, 0},
+       {{0, {0, 0, 0}}, {1, {1000, 0, 0}}, {3, {1000, 200, 0}}},
+       {2},
+       {{4, {1000, 100, 0}}},
+       1314.159},
+  };
+  for (const CommitCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    Fresh();
+    Set(6, 0, k.bending);
+    ASSERT_TRUE(Typed(1000, 0));
+    EXPECT_EQ(c->m_state.m_nCurrentPoint, 1);
+    EXPECT_TRUE(Near(c->m_state.m_ucsOrigin, KyGePoint3d(1000, 0, 0)));
+    c->m_state.m_compass.m_normal = KyGeVector3d(0, 0, 1);
+    Set(k.mode, k.axis, k.bending);
+    ASSERT_TRUE(Typed(k.typed.x, k.typed.y, k.typed.z));
+    EXPECT_EQ(c->m_routeManager.GetPointCount(), static_cast<int>(k.points.size()));
+    for (const auto& [id, at] : k.points)
+      EXPECT_TRUE(Near(PointAt(id), at, 1e-6)) << "point " << id;
+    EXPECT_EQ(c->m_routeManager.GetSegmentCount(), static_cast<int>(k.lines.size() + k.arcs.size()));
+    for (int id : k.lines) {
+      KyRouteSegment s;
+      KyGePoint3d a, b;
+      ASSERT_TRUE(c->m_routeManager.GetSegment(id, s)) << id;
+      EXPECT_TRUE(s.m_geometry.getLine(a, b)) << id;
+    }
+    for (const auto& [id, centre] : k.arcs) {
+      KyRouteSegment s;
+      KyGeCircArc3d arc;
+      ASSERT_TRUE(c->m_routeManager.GetSegment(id, s)) << id;
+      ASSERT_TRUE(s.m_geometry.getArc(arc)) << id;
+      EXPECT_TRUE(Near(arc.center(), centre, 1e-6)) << id;
+      EXPECT_NEAR(arc.radius(), k.mode == 12 ? 100.0 : 50.0, 1e-9);
+    }
+    EXPECT_NEAR(RouteLength(), k.length, 1e-3);
+    EXPECT_EQ(c->m_state.m_nCurrentPoint, k.points.back().first);
+    EXPECT_TRUE(Near(c->m_state.m_ucsOrigin, k.points.back().second, 1e-6));
+  }
+}
+
+TEST_F(RoutingStepsTest, ARouteStartedAtAnObjectLocksAndConnectsItsFirstPoint) {
+  const struct {
+    int kind;
+    int port;
+  } cases[] = {{1, 0}, {4, 3}, {11, 0}, {13, 2}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.kind);
+    Fresh();
+    c->m_startConnection.m_idObject = SketchId();
+    c->m_startConnection.m_nKind = k.kind;
+    c->m_startConnection.m_connection = KyGePoint3d(0, 0, 0);
+    c->m_startConnection.m_direction = KyGeVector3d(-1, 0, 0);
+    c->m_routeManager.GetPipelineSettings().m_dDiameter = 20.0;
+    ASSERT_TRUE(Typed(1000, 0));
+    KyRoutePoint first;
+    KyRouteSegment line;
+    ASSERT_TRUE(c->m_routeManager.GetPoint(0, first));
+    ASSERT_TRUE(c->m_routeManager.GetSegment(2, line));
+    EXPECT_EQ(first.m_dwFlags, 0x4004u);
+    EXPECT_EQ(line.m_dwFlags, 4u);
+    const auto& ports = c->m_routeManager.GetFittingData().m_ports;
+    ASSERT_EQ(ports.GetSize(), 1);
+    EXPECT_TRUE(ports[0].m_idPart == SketchId());
+    EXPECT_EQ(ports[0].m_nPoint, 0);
+    EXPECT_EQ(ports[0].m_nPort, k.port);
+    EXPECT_EQ(ports[0].m_end.m_nValue, 2);
+    EXPECT_EQ(ports[0].m_end.m_dValue, 20.0);
+    EXPECT_TRUE(Near(ports[0].m_end.m_direction, KyGeVector3d(-1, 0, 0)));
+  }
+}
+
+TEST_F(RoutingStepsTest, ModeEightJoinsTheSnappedPointWithoutANewPoint) {
+  Line2();
+  KyRoutePoint target;
+  target.m_geometry.setPoint(KyGePoint3d(0, 1000, 0));
+  ASSERT_TRUE(c->m_routeManager.AddPoint(target));
+  Set(8, 0, false);
+  c->m_state.m_nSnappedPoint = target.m_nId;
+  RouteWizardRecording().popupShown = true;
+  RouteWizardRecording().values[RWC_POPUP_VALUE] = 0.0;
+  ASSERT_TRUE(c->ComputeNextSegment({0, 1000, 0}, kDown, kyrWorkID()));
+  ASSERT_TRUE(c->RunEditStep());
+  EXPECT_EQ(c->m_routeManager.GetPointCount(), 3) << "no new point";
+  KyRouteSegment joined;
+  ASSERT_TRUE(c->m_routeManager.GetSegment(4, joined));
+  EXPECT_EQ(joined.m_nStart, 1);
+  EXPECT_EQ(joined.m_nEnd, target.m_nId);
+  EXPECT_EQ(c->m_state.m_nCurrentPoint, target.m_nId);
+  EXPECT_EQ(c->m_bJoin, 0);
+}
+
+TEST_F(RoutingStepsTest, ABendOfRadiusPointZeroOneAddsNoArc) {
+  Line2();
+  c->m_dBendRadius = 0.01;
+  Set(6, 0, true);
+  ASSERT_TRUE(Typed(0, 1000));
+  EXPECT_EQ(c->m_routeManager.GetSegmentCount(), 2);
+  EXPECT_TRUE(Near(PointAt(1), KyGePoint3d(1000, 0, 0)));
+  EXPECT_TRUE(Near(PointAt(3), KyGePoint3d(1000, 1000, 0)));
+}
+
+// ---- Refusals ----
+
+TEST_F(RoutingStepsTest, RefusedCandidatesLeaveRouteArraysAndStackAsTheyWere) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    const char* name;
+    bool line2;
+    double radius;
+    KyGePoint3d typed;
+    const char* message;
+  } cases[] = {
+      {"too short", false, 50, {30, 0, 0}, "The length of segment must be not less than 40.0000 ."},
+      {"bend radius below the minimum", true, 30, {0, 1000, 0}, "Bend radius must be not less than 50.0000 ."},
+      {"1e308", false, 50, {1e308, 0, 0}, nullptr},
+      {"1e308 after a line", true, 50, {1e308, 1e308, 0}, nullptr},
+      {"NaN", false, 50, {nan, 0, 0}, nullptr},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    Fresh();
+    if (k.line2)
+      Line2();
+    c->m_dBendRadius = k.radius;
+    Set(6, 0, true);
+    ASSERT_TRUE(c->ComputeNextSegment({1000, 700, 0}, kDown, kyrWorkID()) || !k.line2);
+    const kyrGeomEntArray lines = *c->PreviewArray(RPI_SEGMENT_LINES, false);
+    const kyrGeomEntArray arcs = *c->PreviewArray(RPI_SEGMENT_ARCS, false);
+    const int points = c->m_routeManager.GetPointCount();
+    Shown();
+    EXPECT_FALSE(Typed(k.typed.x, k.typed.y, k.typed.z));
+    const std::vector<std::string> shown = Shown();
+    if (k.message) {
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0], k.message);
+    } else {
+      EXPECT_TRUE(shown.empty());
+    }
+    EXPECT_EQ(c->m_routeManager.GetPointCount(), points);
+    EXPECT_EQ(c->GetUndoStepCount(), 0);
+    EXPECT_EQ(c->m_routeManager.GetUndoStepCount(), 0);
+    EXPECT_FALSE(c->m_bStepOpen);
+    EXPECT_TRUE(SameItems(*c->PreviewArray(RPI_SEGMENT_LINES, false), lines));
+    EXPECT_TRUE(SameItems(*c->PreviewArray(RPI_SEGMENT_ARCS, false), arcs));
+  }
+}
+
+// ---- The undo stack ----
+
+TEST_F(RoutingStepsTest, AHiddenWizardRecordsNothing) {
+  RouteWizardRecording().hidden = true;
+  EXPECT_FALSE(Typed(1000, 0));
+  EXPECT_FALSE(c->BeginEditStep());
+  EXPECT_FALSE(c->SetCurrentUcs({1, 2, 3}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}));
+  EXPECT_EQ(c->GetUndoStepCount(), 0);
+  EXPECT_EQ(c->GetUndoPosition(), 0);
+  EXPECT_TRUE(c->m_routeManager.IsEmpty());
+  RouteWizardRecording().hidden = false;
+  ASSERT_TRUE(Typed(1000, 0));
+  RouteWizardRecording().hidden = true;
+  EXPECT_EQ(c->GetUndoStepCount(), 0) << "the queries answer 0 while hidden";
+  EXPECT_FALSE(c->Undo());
+  RouteWizardRecording().hidden = false;
+  EXPECT_EQ(c->GetUndoStepCount(), 1);
+}
+
+TEST_F(RoutingStepsTest, ANewStepDropsTheRedoTail) {
+  ASSERT_TRUE(Typed(1000, 0));
+  ASSERT_TRUE(Typed(0, 1000));
+  ASSERT_TRUE(Typed(1000, 0));
+  ASSERT_TRUE(c->Undo());
+  ASSERT_TRUE(c->Undo());
+  EXPECT_EQ(c->GetUndoPosition(), 1);
+  EXPECT_EQ(c->GetUndoStepCount(), 3);
+  ASSERT_TRUE(Typed(0, -1000));
+  EXPECT_EQ(c->GetUndoStepCount(), 2);
+  EXPECT_EQ(c->GetUndoPosition(), 2);
+  EXPECT_EQ(c->m_routeManager.GetPointCount(), 3);
+  EXPECT_TRUE(Near(PointAt(c->m_state.m_nCurrentPoint), KyGePoint3d(1000, -1000, 0)));
+  EXPECT_FALSE(c->Redo());
+}
+
+TEST_F(RoutingStepsTest, AUcsOnlyStepIsUndoneFromTheStateAlone) {
+  const int position = c->m_routeManager.GetUndoPosition();
+  ASSERT_TRUE(c->SetCurrentUcs({0, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}));
+  ASSERT_EQ(c->GetUndoStepCount(), 1);
+  EXPECT_EQ(c->m_undoStack[0].m_nValues[0], c->m_undoStack[0].m_nValues[1]);
+  ASSERT_TRUE(c->Undo());
+  EXPECT_TRUE(Near(c->m_state.m_ucsX, KyGeVector3d(1, 0, 0)));
+  EXPECT_TRUE(Near(c->m_state.m_ucsY, KyGeVector3d(0, 1, 0)));
+  EXPECT_EQ(c->m_routeManager.GetUndoPosition(), position);
+  ASSERT_TRUE(c->Redo());
+  EXPECT_TRUE(Near(c->m_state.m_ucsX, KyGeVector3d(0, 1, 0)));
+}
+
+// The open step is rolled back before the entry's state is taken: the state then names only
+// what the route still holds.
+TEST_F(RoutingStepsTest, UndoWithAStepOpenEndsInTheEntrysBeforeState) {
+  ASSERT_TRUE(Typed(1000, 0));
+  ASSERT_TRUE(Typed(0, 1000));
+  ASSERT_TRUE(c->BeginEditStep());
+  KyRoutePoint extra;
+  extra.m_geometry.setPoint(KyGePoint3d(5, 5, 5));
+  ASSERT_TRUE(c->m_routeManager.AddPoint(extra));
+  c->m_state.m_nCurrentPoint = extra.m_nId;
+  ASSERT_TRUE(c->Undo());
+  EXPECT_FALSE(c->m_bStepOpen);
+  EXPECT_EQ(c->m_routeManager.GetPointCount(), 2);
+  EXPECT_EQ(c->m_state.m_nCurrentPoint, 1);
+  EXPECT_EQ(c->m_state.m_nCurrentSegment, 2);
+  EXPECT_TRUE(Near(c->m_state.m_ucsOrigin, KyGePoint3d(1000, 0, 0)));
+  EXPECT_EQ(c->GetUndoPosition(), 1);
+}
+
+TEST_F(RoutingStepsTest, UndoAndRedoStopAtTheEndsAndWhileApplying) {
+  EXPECT_FALSE(c->Undo()) << "nothing to undo";
+  ASSERT_TRUE(Typed(1000, 0));
+  EXPECT_FALSE(c->Redo()) << "nothing to redo";
+  c->m_bApplying = 1;
+  EXPECT_FALSE(c->BeginEditStep());
+  EXPECT_FALSE(c->Undo());
+  EXPECT_FALSE(Typed(0, 1000));
+  c->m_bApplying = 0;
+  EXPECT_FALSE(c->CommitEditStep()) << "no step open";
+  EXPECT_FALSE(c->CancelEditStep());
+  EXPECT_EQ(c->GetUndoStepCount(), 1);
+}
+
+TEST_F(RoutingStepsTest, UndoRestoresTheRouteBitForBitAndRedoDoesItAgain) {
+  Set(6, 0, true);
+  ASSERT_TRUE(Typed(1000, 0));
+  KyRoutePoint point1;
+  KyRouteSegment line2;
+  ASSERT_TRUE(c->m_routeManager.GetPoint(1, point1));
+  ASSERT_TRUE(c->m_routeManager.GetSegment(2, line2));
+  ASSERT_TRUE(Typed(0, 1000));
+  ASSERT_TRUE(Near(PointAt(1), KyGePoint3d(950, 0, 0)));
+  ASSERT_TRUE(c->Undo());
+  KyRoutePoint p;
+  KyRouteSegment s;
+  ASSERT_TRUE(c->m_routeManager.GetPoint(1, p));
+  ASSERT_TRUE(c->m_routeManager.GetSegment(2, s));
+  KyGePoint3d a, b, a0, b0, at, at0;
+  p.m_geometry.getPoint(at);
+  point1.m_geometry.getPoint(at0);
+  EXPECT_EQ(at.x, 1000.0);
+  EXPECT_EQ(at.x, at0.x);
+  EXPECT_EQ(at.y, at0.y);
+  EXPECT_EQ(at.z, at0.z);
+  ASSERT_TRUE(s.m_geometry.getLine(a, b));
+  ASSERT_TRUE(line2.m_geometry.getLine(a0, b0));
+  EXPECT_EQ(b.x, b0.x);
+  EXPECT_EQ(b.y, b0.y);
+  EXPECT_EQ(a.x, a0.x);
+  EXPECT_EQ(c->m_routeManager.GetPointCount(), 2);
+  EXPECT_EQ(c->m_state.m_nCurrentPoint, 1);
+  ASSERT_TRUE(c->Redo());
+  EXPECT_EQ(c->m_routeManager.GetPointCount(), 4);
+  EXPECT_TRUE(Near(PointAt(5), KyGePoint3d(1000, 1000, 0)));
+  EXPECT_EQ(c->m_state.m_nCurrentPoint, 5);
+  EXPECT_NEAR(RouteLength(), 1978.540, 1e-3);
+}
+
+TEST_F(RoutingStepsTest, ClearingEmptiesTheStackAndTheManagersHistory) {
+  ASSERT_TRUE(Typed(1000, 0));
+  ASSERT_TRUE(Typed(0, 1000));
+  ASSERT_TRUE(c->Undo());
+  ASSERT_TRUE(c->ClearUndoStack());
+  EXPECT_EQ(c->GetUndoStepCount(), 0);
+  EXPECT_EQ(c->GetUndoPosition(), 0);
+  EXPECT_EQ(c->m_routeManager.GetUndoStepCount(), 0);
+  EXPECT_FALSE(c->Undo());
+  EXPECT_FALSE(c->Redo());
+  EXPECT_EQ(c->m_routeManager.GetPointCount(), 2) << "the route stays";
+  RouteWizardRecording().hidden = true;
+  EXPECT_FALSE(c->ClearUndoStack());
+}
+
+// ---- UCS and compass ----
+
+TEST_F(RoutingStepsTest, AlignOnASegmentAlongZ) {
+  ASSERT_TRUE(c->m_routeManager.IsEmpty());
+  c->m_state.m_currentSegment.setLine(KyGePoint3d(0, 0, 0), KyGePoint3d(0, 0, 500));
+  ASSERT_TRUE(c->AlignUcsToSegment(false));
+  EXPECT_TRUE(Near(c->m_state.m_ucsOrigin, KyGePoint3d(0, 0, 500)));
+  EXPECT_TRUE(Near(c->m_state.m_ucsX, KyGeVector3d(0, 0, 1)));
+  EXPECT_TRUE(Near(c->m_state.m_ucsY, KyGeVector3d(1, 0, 0)));
+  EXPECT_TRUE(Near(c->m_state.m_ucsZ, KyGeVector3d(0, 1, 0)));
+  EXPECT_EQ(c->GetUndoStepCount(), 1);
+}
+
+TEST_F(RoutingStepsTest, APickedLineMustLieInThePickedPlane) {
+  const double off = 90.0 * kPi / 180.0;
+  const struct {
+    double degrees;
+    bool accepted;
+  } cases[] = {{90.0, true}, {89.995, true}, {89.99, false}, {90.01, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.degrees);
+    const double r = k.degrees * kPi / 180.0 - off;
+    c->m_state.m_ucsX = KyGeVector3d(1, 0, 0);
+    c->m_pickedLineDirection = KyGeVector3d(std::cos(r), 0, std::sin(r));
+    c->m_planeNormal = KyGeVector3d(0, 0, 1);
+    Shown();
+    EXPECT_EQ(c->SetAxisFromLine(), k.accepted);
+    const std::vector<std::string> shown = Shown();
+    if (k.accepted) {
+      EXPECT_TRUE(shown.empty());
+      EXPECT_TRUE(Near(c->m_state.m_ucsZ, KyGeVector3d(0, 0, 1)));
+      EXPECT_TRUE(Near(c->m_state.m_ucsY, KyGeVector3d(0, 1, 0), 1e-4));
+    } else {
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0], "The selected line is out of the selected plane.");
+    }
+  }
+  c->m_pickedLineDirection = KyGeVector3d(1, 0, 0);
+  ASSERT_TRUE(c->SetAxisFromLine());
+  EXPECT_TRUE(Near(c->m_state.m_ucsX, KyGeVector3d(1, 0, 0)));
+  EXPECT_TRUE(Near(c->m_state.m_ucsY, KyGeVector3d(0, 1, 0)));
+  c->m_pickedLineDirection = KyGeVector3d(0, 0, 1);
+  const KyGeVector3d x = c->m_state.m_ucsX;
+  EXPECT_FALSE(c->SetAxisFromLine());
+  EXPECT_TRUE(Near(c->m_state.m_ucsX, x)) << "the UCS is kept";
+}
+
+TEST_F(RoutingStepsTest, StoredUcsIsRightHanded) {
+  Line2();
+  Set(6, 0, false);
+  c->m_state.m_nBasePlane = 2;
+  ASSERT_TRUE(c->ComputeNextSegment({1000, 0, 400}, {0, -1, 0}, kyrWorkID()));
+  ASSERT_TRUE(Near(Lines().at(0).b, KyGePoint3d(1000, 0, 400)));
+  c->m_state.m_compass.m_normal = KyGeVector3d(1, 0, 0);
+  ASSERT_TRUE(c->StoreUcsAtPoint());
+  EXPECT_TRUE(Near(c->m_state.m_ucsX, KyGeVector3d(0, 0, 1)));
+  EXPECT_TRUE(Near(c->m_state.m_ucsY, KyGeVector3d(0, -1, 0)));
+  EXPECT_TRUE(Near(c->m_state.m_ucsZ, KyGeVector3d(1, 0, 0)));
+  EXPECT_TRUE(Near(c->m_state.m_ucsX.crossProduct(c->m_state.m_ucsY), c->m_state.m_ucsZ));
+  EXPECT_EQ(c->m_state.m_nCurrentSegment, -1);
+  KyRoutePoint stored;
+  ASSERT_TRUE(c->m_routeManager.GetPoint(1, stored));
+  EXPECT_TRUE(Near(stored.m_yAxis, KyGeVector3d(0, -1, 0)));
+}
+
+TEST_F(RoutingStepsTest, TheCompassFollowsTheBasePlaneAndConstraint) {
+  const struct {
+    int plane, axis;
+    KyGeVector3d reference, normal;
+  } cases[] = {
+      {2, 1, {1, 0, 0}, {0, 1, 0}}, {2, 3, {0, 0, 1}, {0, 1, 0}}, {1, 2, {0, 1, 0}, {0, 0, 1}},
+      {1, 1, {1, 0, 0}, {0, 0, 1}}, {3, 3, {0, 0, 1}, {1, 0, 0}}, {3, 2, {0, 1, 0}, {1, 0, 0}},
+  };
+  c->m_state.m_ucsOrigin = KyGePoint3d(5, 6, 7);
+  for (const auto& k : cases) {
+    c->m_state.m_nBasePlane = k.plane;
+    c->m_state.m_nAxisChoice = k.axis;
+    EXPECT_EQ(c->SwitchCoordinateMode(false, false), S_OK);
+    EXPECT_TRUE(Near(c->m_state.m_compass.m_xAxis, k.reference)) << k.plane << "/" << k.axis;
+    EXPECT_TRUE(Near(c->m_state.m_compass.m_normal, k.normal)) << k.plane << "/" << k.axis;
+    EXPECT_TRUE(Near(c->m_state.m_compass.m_origin, KyGePoint3d(5, 6, 7)));
+  }
+}
+
+TEST_F(RoutingStepsTest, APickedSquareLatchesItsButtonAndSetsTheBasePlane) {
+  EXPECT_FALSE(c->ApplyPickedUcsMarker()) << "nothing picked";
+  ASSERT_EQ(c->DrawUcsGlyph(false), S_OK);
+  RouteWizardRecording().buttons[1061] = true;
+  c->m_idPicked = c->m_previewItems[RPI_UCS_SQUARE_XZ]->getWorkId();
+  RouteWizardRecording().calls.clear();
+  ASSERT_TRUE(c->ApplyPickedUcsMarker());
+  EXPECT_TRUE(RouteWizardRecording().buttons[1062]);
+  EXPECT_FALSE(RouteWizardRecording().buttons[1061]);
+  EXPECT_FALSE(RouteWizardRecording().buttons[1063]);
+  EXPECT_EQ(LastLogged("SetBasePlane"), "SetBasePlaneXZ");
+  // Latched already: nothing changes.
+  RouteWizardRecording().calls.clear();
+  ASSERT_TRUE(c->ApplyPickedUcsMarker());
+  EXPECT_EQ(LastLogged("SetBasePlane"), "");
+  c->m_idPicked = c->m_previewItems[RPI_UCS_ARROW_Y]->getWorkId();
+  ASSERT_TRUE(c->ApplyPickedUcsMarker());
+  EXPECT_TRUE(RouteWizardRecording().buttons[1065]);
+  EXPECT_EQ(LastLogged("SetAxisDirection"), "SetAxisDirectionY");
+}
+
+} // namespace routingsteps
