@@ -254,6 +254,10 @@ const std::vector<int>& CSpecificationTable::RowsOfRecord(int id) {
 }
 
 int CSpecificationTable::FindColumnByKey(unsigned long key) {
+  if (m_nFillDepth > 0) {
+    const auto at = std::find(m_fillColumnKeys.begin(), m_fillColumnKeys.end(), static_cast<long>(key));
+    return at == m_fillColumnKeys.end() ? -1 : static_cast<int>(at - m_fillColumnKeys.begin());
+  }
   for (int c = 0, n = CountColumns(); c < n; ++c)
     if (GetColumnKey(c) == static_cast<long>(key))
       return c;
@@ -361,7 +365,7 @@ void CSpecificationTable::FillRows() {
   if (style)
     style->release();
   RowsChanged();
-  BeginGroupFill();
+  BeginFill();
   for (int row = 0, n = GetItemCount(); row < n; ++row)
     FillRow(row);
   m_filling = false;
@@ -380,7 +384,7 @@ void CSpecificationTable::FillRows() {
       RecordAction(row, -1, -1);
     }
   }
-  EndGroupFill();
+  EndFill();
 }
 
 int CSpecificationTable::RecordPicture(int id, CRecord* record) {
@@ -481,13 +485,17 @@ void CSpecificationTable::FillRow(int row) {
 }
 
 void CSpecificationTable::FillRecordCells(int row, int id, CRecord* record) {
-  for (int c = 1, n = CountColumns(); c < n; ++c) {
-    const long key = GetColumnKey(c);
+  const bool known = m_nFillDepth > 0;
+  for (int c = 1, n = known ? static_cast<int>(m_fillColumnKeys.size()) : CountColumns(); c < n; ++c) {
+    const long key = known ? m_fillColumnKeys[static_cast<size_t>(c)] : GetColumnKey(c);
     if (key < 0 || key >= static_cast<long>(SPC_COLUMN_HIDE))
       continue;
     CString text;
     if (!RecordFieldToText(m_pSpecification, record, static_cast<int>(key), text))
       text.Empty();
+    // A row made by this fill has empty cells already.
+    if (m_filling && text.IsEmpty())
+      continue;
     SetItemText(row, c, text);
   }
   if (m_nMode == SPC_GRID_GROUP_B)
@@ -504,7 +512,7 @@ void CSpecificationTable::PerformanceGroupOf(int id, KyrIntArray& group) {
 }
 
 const std::vector<std::pair<int, int>>& CSpecificationTable::PerformanceColumns() {
-  if (m_pEqualRecords && m_performanceColumnsKnown)
+  if (m_nFillDepth > 0 && m_performanceColumnsKnown)
     return m_performanceColumns;
   m_performanceColumns.clear();
   ISpecificationStyle* style = m_pSpecification->GetStyle();
@@ -516,19 +524,28 @@ const std::vector<std::pair<int, int>>& CSpecificationTable::PerformanceColumns(
   }
   if (style)
     style->release();
-  m_performanceColumnsKnown = m_pEqualRecords != nullptr;
+  m_performanceColumnsKnown = m_nFillDepth > 0;
   return m_performanceColumns;
 }
 
-void CSpecificationTable::BeginGroupFill() {
-  if (m_nMode == SPC_GRID_GROUP_B && m_pSpecification && !m_pEqualRecords) {
+void CSpecificationTable::BeginFill() {
+  if (m_nFillDepth++ > 0)
+    return;
+  // The column keys stay as they are while rows are filled: read once, not per cell.
+  m_fillColumnKeys.clear();
+  for (int c = 0, n = CountColumns(); c < n; ++c)
+    m_fillColumnKeys.push_back(GetColumnKey(c));
+  if (m_nMode == SPC_GRID_GROUP_B && m_pSpecification)
     m_pEqualRecords = std::make_unique<SpcEqualRecords>(m_pSpecification);
-    m_performanceColumnsKnown = false;
-  }
+  m_performanceColumnsKnown = false;
+  m_nZonesBySheet = -1;
 }
 
-void CSpecificationTable::EndGroupFill() {
+void CSpecificationTable::EndFill() {
+  if (m_nFillDepth == 0 || --m_nFillDepth > 0)
+    return;
   m_pEqualRecords.reset();
+  m_fillColumnKeys.clear();
   m_performanceColumnsKnown = false;
   m_nZonesBySheet = -1;
 }
@@ -566,7 +583,7 @@ void CSpecificationTable::FillGroupBCounts(int row, int id, CRecord* record) {
       zones += text;
     }
     if (seen.size() >= 2) {
-      if (m_nZonesBySheet < 0 || !m_pEqualRecords)
+      if (m_nZonesBySheet < 0 || m_nFillDepth == 0)
         m_nZonesBySheet = ZonesBySheet() ? 1 : 0;
       KyrStringW grouped;
       if (m_nZonesBySheet == 1 && SortZoneList(KyrStringW(zones.GetString()), grouped))
@@ -681,8 +698,7 @@ int CSpecificationTable::RecordAction(int row, int column, int key) {
     }
   } else if (picture == SPC_PICTURE_CLOSED && key != VK_SUBTRACT) {
     // One heading's records are filled as one block: the performance groups are read once.
-    const bool groupsMade = !m_pEqualRecords;
-    BeginGroupFill();
+    BeginFill();
     KyrIntArray ids;
     m_pSpecification->GetRecordIds(ids, SPC_LIST_SECTION, static_cast<int>(linked));
     if (m_nMode == SPC_GRID_GROUP_B)
@@ -702,8 +718,7 @@ int CSpecificationTable::RecordAction(int row, int column, int key) {
       FillRow(r);
     }
     m_filling = false;
-    if (groupsMade)
-      EndGroupFill();
+    EndFill();
     RowsChanged();
     SetItemImage(row, SPC_PICTURE_OPEN);
   } else if (picture == SPC_PICTURE_OPEN && key != VK_ADD) {

@@ -167,8 +167,10 @@ private:
   void PerformanceGroupOf(int id, KyrIntArray& group);
   // The style's performance numbers with their count columns (-1 when not shown).
   const std::vector<std::pair<int, int>>& PerformanceColumns();
-  void BeginGroupFill();
-  void EndGroupFill();
+  // A fill of many rows (all rows, or an opened heading's block) reads what stays the same during
+  // it once: the column keys and, in group type B, the performance groups. Nested fills share it.
+  void BeginFill();
+  void EndFill();
   // Whether a group's zones are listed by sheet: drafting-standard host or both zone switches set.
   bool ZonesBySheet();
   void FillLeaderCells(int row, int id);
@@ -241,6 +243,8 @@ private:
   // Leader mode: the object-link entry each row shows (rows skip records with flag 0x200).
   std::vector<int> m_linkEntryOfRow;
   // Group type B while rows are filled: the performance groups, the count columns, the zone rule.
+  int m_nFillDepth = 0;
+  std::vector<long> m_fillColumnKeys;
   std::unique_ptr<SpcEqualRecords> m_pEqualRecords;
   std::vector<std::pair<int, int>> m_performanceColumns;
   bool m_performanceColumnsKnown = false;
