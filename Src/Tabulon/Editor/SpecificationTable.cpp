@@ -1135,6 +1135,12 @@ int CSpecificationTable::OnInsertRecord() {
   RowsChanged();
   FillRow(row);
   StoreOpenedPartitions();
+  // The leader shows the new entry and gives its items back to the link.
+  if (m_nMode == SPC_GRID_LEADER && m_selectionObject.GetType() == KYRVT_WORKID) {
+    RefreshLeader(m_selectionObject.GetWorkId(), true);
+    for (int r = 0, n = GetItemCount(); r < n; ++r)
+      FillRow(r);
+  }
   return row;
 }
 

@@ -1204,4 +1204,38 @@ TEST_F(SpcTableLeaders, AfterTheMainPerformanceQuestionALeaderLeftEmptyIsErased)
   EXPECT_FALSE(spc_->GetObjectLink(key, link));
 }
 
+TEST_F(SpcTableLeaders, ARecordInsertedInLeaderModeIsAnItemOfTheLeader) {
+  spc_ = SpecificationWithStyle(0);
+  ASSERT_TRUE(dialog_.Make());
+  const int a = AddRecord(spc_, {{SPC_FIELD_POSITION, Int(3)}, {SPC_FIELD_NAME, Text(u"Bolt")}});
+  LinkLeaderTo({a});
+  KYRVariant key;
+  key.SetWorkId(leaderId_);
+  grid_ = std::make_unique<CSpecificationTable>();
+  ASSERT_TRUE(grid_->Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 880, 560), &dialog_, 3004));
+  grid_->SetSelectionObject(&key);
+  grid_->SetSpecification(spc_, false);
+  grid_->SetMode(3);
+  grid_->SelectItem(0, -1);
+  const int row = grid_->OnInsertRecord();
+  ASSERT_EQ(row, 1);
+  const int made = grid_->GetRowRecordId(row);
+  IKyObject* object = nullptr;
+  ASSERT_EQ(gpKyObjManager->getObject(&object, leaderId_), S_OK);
+  void* raw = nullptr;
+  ASSERT_EQ(object->QueryInterface(IID_IKySpcLeader, &raw), S_OK);
+  IKySpcLeader* leader = static_cast<IKySpcLeader*>(raw);
+  ASSERT_EQ(leader->GetItemCount(), 2);
+  SpcLeaderItem item;
+  leader->GetItem(1, item);
+  EXPECT_EQ(item.m_nRecordId, made);
+  leader->Release();
+  object->Release();
+  ObjectLink link;
+  ASSERT_TRUE(spc_->GetObjectLink(key, link));
+  ASSERT_EQ(link.items.GetSize(), 2);
+  EXPECT_EQ(link.items[1].nRecordId, made);
+  EXPECT_EQ(grid_->GetItemCount(), 2);
+}
+
 } // namespace spc_table_test
