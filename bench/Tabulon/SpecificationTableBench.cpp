@@ -180,4 +180,20 @@ void BM_FillRowAndKey(benchmark::State& state) {
 }
 BENCHMARK(BM_FillRowAndKey)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
+// A typed Name in a record row in the middle of N rows: the checks, the record, the host's name
+// list, the row and the total mass; its cost may grow with the records only as far as the total
+// mass does.
+void BM_CellEdit(benchmark::State& state) {
+  SpcSetup setup(static_cast<int>(state.range(0)));
+  setup.grid->SetMode(0);
+  const int middle = setup.grid->GetItemCount() / 2;
+  const int column = setup.grid->FindColumnByKey(SPC_FIELD_NAME);
+  int n = 0;
+  for (auto _ : state) {
+    setup.grid->SetItemText(middle, column, n++ % 2 ? u"Bolt M12" : u"Bolt M16");
+    setup.grid->AfterEdit(middle, column);
+  }
+}
+BENCHMARK(BM_CellEdit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
 } // namespace
