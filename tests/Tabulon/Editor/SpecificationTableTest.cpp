@@ -655,6 +655,38 @@ TEST_F(SpcTable, RecordsDeletedForTheMainPerformanceAreToldToTheOwner) {
   EXPECT_NE(grid_->GetRecordOwner(), &owner);
 }
 
+TEST_F(SpcTable, TheDefaultOwnerIsTheSpecificationsEntity) {
+  ASSERT_TRUE(dialog_.Make());
+  kytyp::NewDocument(u"Drawing");
+  RegisterSpcEntityClass();
+  IKyObject* object = nullptr;
+  ASSERT_EQ(gpKyObjManager->createObject(&object, IID_IKySpecificationObject, 0), S_OK);
+  ASSERT_EQ(gpKyObjManager->addObject(object), S_OK);
+  void* raw = nullptr;
+  object->QueryInterface(IID_IKySpecificationObject, &raw);
+  object->Release();
+  IKySpecificationObject* entity = static_cast<IKySpecificationObject*>(raw);
+  ASSERT_NE(entity, nullptr);
+  spc_.Attach(entity->GetSpecification()); // names the entity as its owner
+  spc_->Initialize();
+  spc_->SetStyle(MakeStyle(0));
+  const int loose = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"No partition")}});
+  MakeGrid(0);
+  // The entity answers: a record without Partition gets no nested entity (a failure), a record
+  // without nested entity has none to drop (1).
+  EXPECT_EQ(grid_->GetRecordOwner()->OnRecordAdded(loose), static_cast<int>(E_FAIL));
+  EXPECT_EQ(grid_->GetRecordOwner()->OnRecordRemoved(loose), 1);
+  EXPECT_EQ(grid_->GetRecordOwner()->OnRecordChanged(loose, SPC_FIELD_NOTE), 0);
+  DropGrid();
+  entity->Release();
+
+  // Without an owner entity nothing is told: 1.
+  spc_ = SpecificationWithStyle(0);
+  MakeGrid(0);
+  EXPECT_EQ(grid_->GetRecordOwner()->OnRecordAdded(loose), 1);
+  EXPECT_EQ(grid_->GetRecordOwner()->OnRecordRemoved(loose), 1);
+}
+
 // Group type B with the performances 0, 1 and 5, their count columns "00", "01", "05".
 class SpcTableGroupB : public SpcTable {
 protected:
