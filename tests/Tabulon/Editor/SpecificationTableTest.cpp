@@ -1149,6 +1149,41 @@ TEST_F(SpcTableDrawing, GroupBCountsOfUnlinkedPerformanceRecordsAreRed) {
   EXPECT_TRUE(Has(paint, textOf(1, u"6") + u"#FF0000 transparent")) << All(paint);
 }
 
+TEST_F(SpcTableDrawing, TheHideColumnIsCheckedWhileTheEntryIsShown) {
+  spc_ = SpecificationWithStyle(0);
+  ASSERT_TRUE(dialog_.Make());
+  const int a = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"Shown")}});
+  const int b = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"Hidden")}});
+  ObjectLink link;
+  link.key = KYRVariant(LONG{5});
+  for (int id : {a, b}) {
+    ObjectLinkItem item;
+    item.nRecordId = id;
+    item.nValue = id == b ? 1 : 0; // the hide flag
+    link.items.Add(item);
+  }
+  spc_->SetObjectLink(link);
+  grid_ = std::make_unique<CSpecificationTable>();
+  ASSERT_TRUE(
+      grid_->Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED, CRect(0, 0, 880, 560), &dialog_, 3004));
+  grid_->SetSelectionObject(&link.key);
+  grid_->SetSpecification(spc_, false);
+  grid_->SetMode(3);
+  const std::vector<std::u16string> paint = Paint();
+  const int hide = grid_->FindColumnByKey(SPC_COLUMN_HIDE);
+  const std::u16string pen = u" pen solid 1 " + Hex(::GetSysColor(COLOR_WINDOWTEXT));
+  auto mark = [&](int row) {
+    const CRect cell = Bounds(row, hide);
+    return u"line " + Num(cell.left + 4) + u"," + Num(cell.top + 6) + u" " + Num(cell.left + 6) + u"," +
+           Num(cell.top + 8) + pen;
+  };
+  EXPECT_TRUE(Has(paint, mark(0))) << All(paint);
+  EXPECT_FALSE(Has(paint, mark(1))) << All(paint);
+  // No "x" is written in the cell.
+  for (const std::u16string& line : paint)
+    EXPECT_EQ(line.find(u"\"x\""), std::u16string::npos) << Narrow(line);
+}
+
 // ---- Leaders after edits ----
 
 class SpcTableLeaders : public SpcTable {
