@@ -39,7 +39,10 @@ struct SpcSetup {
   std::unique_ptr<CListCtrl> list = std::make_unique<CListCtrl>();
   int partition = -1;
 
-  explicit SpcSetup(int records) {
+  // records in the first partition (open when the grid fills); group type B makes item groups of
+  // four records (performances 0 to 3) with the Count in each; second adds that many records in
+  // the second partition, whose heading is the open one then.
+  explicit SpcSetup(int records, int type = 0, int second = 0) {
     kywin::ResetAll();
     kytyp::ResetHost();
     gTabulonModule = ::GetModuleHandleW(nullptr);
@@ -49,19 +52,32 @@ struct SpcSetup {
     specification->Initialize();
     MObjPtr<ISpecificationStyle> style;
     style.Attach(CreateSpcStyle());
-    style->InitForDocumentType(0);
+    style->InitForDocumentType(type);
+    if (type == 2) {
+      while (style->GetPerformanceCount() > 0)
+        style->RemovePerformance(0);
+      for (int number = 0; number < 4; ++number) {
+        const StylePerformance performance{number, 0};
+        style->InsertPerformance(number, &performance);
+      }
+    }
     specification->SetStyle(style);
     partition = specification->GetPartitionId(0);
-    for (int i = 0; i < records; ++i) {
+    const int other = specification->GetPartitionId(1);
+    for (int i = 0; i < records + second; ++i) {
       IRecord* record = specification->GetRecord(specification->AddRecord(-1));
-      record->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(partition)));
-      record->SetValue(SPC_FIELD_POSITION, KYRVariant(static_cast<LONG>(i + 1)));
+      record->SetValue(SPC_FIELD_PARTITION, KYRVariant(static_cast<LONG>(i < records ? partition : other)));
+      const int item = type == 2 ? i / 4 : i;
+      record->SetValue(SPC_FIELD_POSITION, KYRVariant(static_cast<LONG>(item + 1)));
       record->SetValue(SPC_FIELD_NAME, KYRVariant(u"Bolt M12"));
       record->SetValue(SPC_FIELD_COUNT, KYRVariant(LONG{4}));
       record->SetValue(SPC_FIELD_SORT_ORDER, KYRVariant(static_cast<LONG>(i)));
+      if (type == 2)
+        record->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(static_cast<LONG>(i % 4)));
     }
     // The partition heading is open when the grid fills.
-    const int opened[2] = {static_cast<int>(0xFFFF0000u | static_cast<unsigned>(partition)), kOpenedPartitionsEnd};
+    const int open = second > 0 ? other : partition;
+    const int opened[2] = {static_cast<int>(0xFFFF0000u | static_cast<unsigned>(open)), kOpenedPartitionsEnd};
     specification->SetNamedData(kOpenedPartitionsName, opened, sizeof(opened));
     grid->Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 780, 580), &parent, 3004);
     list->Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 780, 580), &parent, 2);
@@ -87,9 +103,57 @@ void BM_FillRows(benchmark::State& state) {
     benchmark::DoNotOptimize(setup.grid->GetItemCount());
   }
 }
-BENCHMARK(BM_FillRows)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillRows)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The baseline: the same texts into a bare list view.
+// Group type B: 2 500 item groups of four performance records; one row per group.
+void BM_FillRowsGroupB(benchmark::State& state) {
+  SpcSetup setup(static_cast<int>(state.range(0)), 2);
+  for (auto _ : state) {
+    setup.grid->SetMode(2);
+    benchmark::DoNotOptimize(setup.grid->GetItemCount());
+  }
+}
+BENCHMARK(BM_FillRowsGroupB)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Opening a heading of N records above another open heading of N records, and closing it again
+// (the close is not timed).
+void BM_OpenHeadingAboveAnOpenOne(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  SpcSetup setup(records, 0, records);
+  setup.grid->SetMode(0);
+  int heading = -1;
+  for (int row = 0; row < setup.grid->GetItemCount(); ++row)
+    if (setup.grid->GetRowRecordId(row) == -1 &&
+        setup.grid->GetRecordLinkedData(row) == (0xFFFF0000u | static_cast<unsigned>(setup.partition))) {
+      heading = row;
+      break;
+    }
+  for (auto _ : state) {
+    setup.grid->RecordAction(heading, -1, -1);
+    state.PauseTiming();
+    benchmark::DoNotOptimize(setup.grid->GetItemCount());
+    setup.grid->RecordAction(heading, -1, -1);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OpenHeadingAboveAnOpenOne)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The baseline: the same texts into a bare list view. On its own (not inlined), so that a
+// profiler (valgrind --tool=callgrind --toggle-collect=...) can set its cost beside the grid's.
+[[gnu::noinline]] void WriteTextsIntoList(SpcSetup& setup, const KyrIntArray& ids, const std::vector<long>& keys) {
+  setup.list->DeleteAllItems();
+  for (int i = 0; i < ids.GetSize(); ++i) {
+    CRecord* record = dynamic_cast<CRecord*>(setup.specification->GetRecord(ids[i]));
+    const int row = setup.list->InsertItem(i, u"");
+    for (size_t c = 1; c < keys.size(); ++c) {
+      CString text;
+      if (keys[c] >= 0 && keys[c] < static_cast<long>(SPC_COLUMN_HIDE) &&
+          RecordFieldToText(setup.specification, record, static_cast<int>(keys[c]), text))
+        setup.list->SetItemText(row, static_cast<int>(c), text);
+    }
+  }
+}
+
 void BM_ListViewTexts(benchmark::State& state) {
   SpcSetup setup(static_cast<int>(state.range(0)));
   setup.grid->SetMode(0);
@@ -99,17 +163,7 @@ void BM_ListViewTexts(benchmark::State& state) {
   for (int c = 0; c < setup.grid->CountColumns(); ++c)
     keys.push_back(setup.grid->GetColumnKey(c));
   for (auto _ : state) {
-    setup.list->DeleteAllItems();
-    for (int i = 0; i < ids.GetSize(); ++i) {
-      CRecord* record = dynamic_cast<CRecord*>(setup.specification->GetRecord(ids[i]));
-      const int row = setup.list->InsertItem(i, u"");
-      for (size_t c = 1; c < keys.size(); ++c) {
-        CString text;
-        if (keys[c] >= 0 && keys[c] < static_cast<long>(SPC_COLUMN_HIDE) &&
-            RecordFieldToText(setup.specification, record, static_cast<int>(keys[c]), text))
-          setup.list->SetItemText(row, static_cast<int>(c), text);
-      }
-    }
+    WriteTextsIntoList(setup, ids, keys);
     benchmark::DoNotOptimize(setup.list->GetItemCount());
   }
 }
@@ -124,6 +178,22 @@ void BM_FillRowAndKey(benchmark::State& state) {
     benchmark::DoNotOptimize(setup.grid->GetRowPartitionKey(middle));
   }
 }
-BENCHMARK(BM_FillRowAndKey)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FillRowAndKey)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// A typed Name in a record row in the middle of N rows: the checks, the record, the host's name
+// list, the row and the total mass; its cost may grow with the records only as far as the total
+// mass does.
+void BM_CellEdit(benchmark::State& state) {
+  SpcSetup setup(static_cast<int>(state.range(0)));
+  setup.grid->SetMode(0);
+  const int middle = setup.grid->GetItemCount() / 2;
+  const int column = setup.grid->FindColumnByKey(SPC_FIELD_NAME);
+  int n = 0;
+  for (auto _ : state) {
+    setup.grid->SetItemText(middle, column, n++ % 2 ? u"Bolt M12" : u"Bolt M16");
+    setup.grid->AfterEdit(middle, column);
+  }
+}
+BENCHMARK(BM_CellEdit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

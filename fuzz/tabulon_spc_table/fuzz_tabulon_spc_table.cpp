@@ -2,8 +2,10 @@
 // never the end marker); a document-name file (no empty name, none over 255 characters); typed
 // texts for the fields of a record (a number field keeps its value when the text does not read);
 // or a list of grid actions in one mode (edit, insert, delete, move, cut, copy, paste, open and
-// close), after each of which every record row names a record of the specification and no record
-// shows twice under one heading.
+// close, paint), after each of which every record row names a record of the specification and no
+// record shows twice under one heading. In leader mode the rows are the entries of a drawing
+// object's link, made through source links, so that typed Names, Marks and Performances relink
+// them; every row then names a record and the link names no deleted record.
 
 #include "Editor/SpcFieldText.h"
 #include "Editor/SpcColumns.h"
@@ -122,10 +124,21 @@ void CheckRows(CSpecificationTable& grid, CSpecification* specification) {
   }
 }
 
+// Leader mode: every row names a record, and so does every entry of the object's link.
+void CheckLeaderRows(CSpecificationTable& grid, CSpecification* specification, const KYRVariant& object) {
+  for (int row = 0; row < grid.GetItemCount(); ++row)
+    Check(specification->GetRecord(grid.GetRowRecordId(row)) != nullptr);
+  ObjectLink link;
+  if (specification->GetObjectLink(object, link))
+    for (int n = 0; n < link.items.GetSize(); ++n)
+      Check(specification->GetRecord(specification->GetObjectLinkRecordId(link, n)) != nullptr);
+}
+
 void GridActions(Bytes& in) {
-  static const int kModes[] = {0, 1, 2, 4};
-  const int mode = kModes[in.Next() % 4];
-  MObjPtr<CSpecification> specification = MakeSpecification(mode);
+  static const int kModes[] = {0, 1, 2, 4, 3};
+  const int mode = kModes[in.Next() % 5];
+  const bool leader = mode == 3;
+  MObjPtr<CSpecification> specification = MakeSpecification(leader ? 1 : mode);
   const int records = in.Next() % 8;
   const int partitions = specification->GetPartitionCount();
   for (int i = 0; i < records; ++i) {
@@ -136,7 +149,26 @@ void GridActions(Bytes& in) {
                      KYRVariant(static_cast<LONG>(pick < partitions ? specification->GetPartitionId(pick) : -1)));
     record->SetValue(SPC_FIELD_POSITION, KYRVariant(static_cast<LONG>(in.Next() % 5)));
     record->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(static_cast<LONG>(static_cast<int>(in.Next() % 4) - 1)));
-    record->SetValue(SPC_FIELD_NAME, KYRVariant(u"N"));
+    record->SetValue(SPC_FIELD_NAME, KYRVariant(i % 2 ? u"N" : u"M"));
+  }
+  // The drawing object 5 shows every record through a source link of its own.
+  const KYRVariant object(LONG{5});
+  if (leader) {
+    ObjectLink link;
+    link.key = object;
+    KyrIntArray ids;
+    specification->GetRecordIds(ids, SPC_LIST_ALL, 0);
+    for (int i = 0; i < ids.GetSize(); ++i) {
+      SourceLink source;
+      source.key = KYRVariant(static_cast<LONG>(900 + i));
+      source.nRecordId = ids[i];
+      specification->SetSourceLink(source);
+      ObjectLinkItem item;
+      item.nRecordId = ids[i];
+      item.sourceKey = source.key;
+      link.items.Add(item);
+    }
+    specification->SetObjectLink(link);
   }
   CWnd dialog;
   WNDCLASSW wc{};
@@ -146,12 +178,20 @@ void GridActions(Bytes& in) {
   Check(dialog.CreateEx(0, u"SpcTableFuzzDialog", u"", WS_OVERLAPPEDWINDOW, 0, 0, 900, 600, nullptr, nullptr));
   {
     CSpecificationTable grid;
-    Check(grid.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 880, 560), &dialog, 3004));
+    Check(grid.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED, CRect(0, 0, 880, 560), &dialog, 3004));
+    if (leader)
+      grid.SetSelectionObject(&object);
     grid.SetSpecification(specification, false);
     grid.SetMode(mode);
-    CheckRows(grid, specification);
+    auto check = [&] {
+      if (leader)
+        CheckLeaderRows(grid, specification, object);
+      else
+        CheckRows(grid, specification);
+    };
+    check();
     for (int step = 0; in.More() && step < 64; ++step) {
-      const int op = in.Next() % 10;
+      const int op = in.Next() % 11;
       const int rows = grid.GetItemCount();
       const int row = rows ? in.Next() % rows : 0;
       kywin::ClearAnswers();
@@ -190,9 +230,10 @@ void GridActions(Bytes& in) {
         grid.OnPasteRecord();
         break;
       case 8: grid.SwapRecords(row, rows ? in.Next() % rows : 0); break;
+      case 9: grid.SendMessage(WM_PAINT); break;
       default: grid.Reload(); break;
       }
-      CheckRows(grid, specification);
+      check();
     }
     kywin::ClearAnswers();
     grid.DestroyWindow();

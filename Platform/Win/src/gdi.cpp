@@ -437,8 +437,17 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT f
   std::u16string align = (format & DT_CENTER) ? u" center" : (format & DT_RIGHT) ? u" right" : u"";
   if (format & DT_VCENTER)
     align += u" vcenter";
+  // A bold, italic or underlined font shows in the line; plain fonts do not.
+  std::u16string look;
+  if (auto font = gObjects.find(d->font); font != gObjects.end() && font->second.kind == Kind::Font) {
+    const LOGFONTW& lf = font->second.font;
+    look = std::u16string(lf.lfWeight >= FW_BOLD ? u" bold" : u"") + (lf.lfItalic ? u" italic" : u"") +
+           (lf.lfUnderline ? u" underline" : u"");
+    if (!look.empty())
+      look = u" font" + look;
+  }
   Record(hdc, u"text " + R(*lprc) + u" \"" + shown + u"\"" + align + u" " + Hex(d->text) +
-                  (d->mode == TRANSPARENT ? u" transparent" : u" on " + Hex(d->back)));
+                  (d->mode == TRANSPARENT ? u" transparent" : u" on " + Hex(d->back)) + look);
   return height;
 }
 

@@ -13,6 +13,10 @@
 #include <KyManagers.h>
 
 #include "Specification/LinkedFileManager.h"
+#include "KYRSpcLeader/KYRSpcLeader.h"
+#include "Specification/SpcEntity.h"
+#include "Specification/SpcEqualRecords.h"
+#include "Specification/SpcTextUtils.h"
 #include "Style/SpcExportSettings.h"
 
 #include <algorithm>
@@ -41,6 +45,12 @@ constexpr int kFlagMassByHand = 0x100;
 constexpr int kFlagLeftOut = 0x200;
 constexpr int kTemplateFieldFlags = 4;
 constexpr int kCountFromLinksParam = 5066;
+constexpr int kFieldOtherPartition = 26; // a second partition; a Partition differing from it is drawn red
+constexpr COLORREF kHeaderFill = RGB(228, 228, 224);
+constexpr COLORREF kRedText = RGB(255, 0, 0);
+constexpr int kDrawTextMax = 99;
+constexpr int kCheckBox = 13;
+constexpr DWORD kDraftingStandardWord = 0x400000;
 
 CString Loaded(UINT id) {
   CString text;
@@ -244,6 +254,10 @@ const std::vector<int>& CSpecificationTable::RowsOfRecord(int id) {
 }
 
 int CSpecificationTable::FindColumnByKey(unsigned long key) {
+  if (m_nFillDepth > 0) {
+    const auto at = std::find(m_fillColumnKeys.begin(), m_fillColumnKeys.end(), static_cast<long>(key));
+    return at == m_fillColumnKeys.end() ? -1 : static_cast<int>(at - m_fillColumnKeys.begin());
+  }
   for (int c = 0, n = CountColumns(); c < n; ++c)
     if (GetColumnKey(c) == static_cast<long>(key))
       return c;
@@ -351,6 +365,7 @@ void CSpecificationTable::FillRows() {
   if (style)
     style->release();
   RowsChanged();
+  BeginFill();
   for (int row = 0, n = GetItemCount(); row < n; ++row)
     FillRow(row);
   m_filling = false;
@@ -369,6 +384,7 @@ void CSpecificationTable::FillRows() {
       RecordAction(row, -1, -1);
     }
   }
+  EndFill();
 }
 
 int CSpecificationTable::RecordPicture(int id, CRecord* record) {
@@ -469,13 +485,17 @@ void CSpecificationTable::FillRow(int row) {
 }
 
 void CSpecificationTable::FillRecordCells(int row, int id, CRecord* record) {
-  for (int c = 1, n = CountColumns(); c < n; ++c) {
-    const long key = GetColumnKey(c);
+  const bool known = m_nFillDepth > 0;
+  for (int c = 1, n = known ? static_cast<int>(m_fillColumnKeys.size()) : CountColumns(); c < n; ++c) {
+    const long key = known ? m_fillColumnKeys[static_cast<size_t>(c)] : GetColumnKey(c);
     if (key < 0 || key >= static_cast<long>(SPC_COLUMN_HIDE))
       continue;
     CString text;
     if (!RecordFieldToText(m_pSpecification, record, static_cast<int>(key), text))
       text.Empty();
+    // A row made by this fill has empty cells already.
+    if (m_filling && text.IsEmpty())
+      continue;
     SetItemText(row, c, text);
   }
   if (m_nMode == SPC_GRID_GROUP_B)
@@ -484,9 +504,70 @@ void CSpecificationTable::FillRecordCells(int row, int id, CRecord* record) {
     FillLeaderCells(row, id);
 }
 
+void CSpecificationTable::PerformanceGroupOf(int id, KyrIntArray& group) {
+  if (m_pEqualRecords)
+    m_pEqualRecords->Equal(id, group);
+  else
+    m_pSpecification->GetRecordIds(group, SPC_LIST_EQUAL, id);
+}
+
+const std::vector<std::pair<int, int>>& CSpecificationTable::PerformanceColumns() {
+  if (m_nFillDepth > 0 && m_performanceColumnsKnown)
+    return m_performanceColumns;
+  m_performanceColumns.clear();
+  ISpecificationStyle* style = m_pSpecification->GetStyle();
+  for (int p = 0, n = style ? style->GetPerformanceCount() : 0; p < n; ++p) {
+    StylePerformance performance{};
+    style->GetPerformance(p, &performance);
+    m_performanceColumns.emplace_back(performance.nNumber,
+                                      FindColumnByKey(SPC_COLUMN_PERFORMANCE_COUNT + static_cast<unsigned long>(p)));
+  }
+  if (style)
+    style->release();
+  m_performanceColumnsKnown = m_nFillDepth > 0;
+  return m_performanceColumns;
+}
+
+void CSpecificationTable::BeginFill() {
+  if (m_nFillDepth++ > 0)
+    return;
+  // The column keys stay as they are while rows are filled: read once, not per cell.
+  m_fillColumnKeys.clear();
+  for (int c = 0, n = CountColumns(); c < n; ++c)
+    m_fillColumnKeys.push_back(GetColumnKey(c));
+  if (m_nMode == SPC_GRID_GROUP_B && m_pSpecification)
+    m_pEqualRecords = std::make_unique<SpcEqualRecords>(m_pSpecification);
+  m_performanceColumnsKnown = false;
+  m_nZonesBySheet = -1;
+}
+
+void CSpecificationTable::EndFill() {
+  if (m_nFillDepth == 0 || --m_nFillDepth > 0)
+    return;
+  m_pEqualRecords.reset();
+  m_fillColumnKeys.clear();
+  m_performanceColumnsKnown = false;
+  m_nZonesBySheet = -1;
+}
+
+bool CSpecificationTable::ZonesBySheet() {
+  if (gpKyContext) {
+    const DWORD* flags = gpKyContext->getHostFlags();
+    if (flags && *flags == kDraftingStandardWord)
+      return true;
+  }
+  ISpecificationStyle* style = m_pSpecification->GetStyle();
+  SpcExportSettings settings{};
+  if (style) {
+    style->GetExportBlock(SPC_EXPORT_BLOCK_SETTINGS, &settings, sizeof(settings));
+    style->release();
+  }
+  return settings.bAutofillZone && settings.bSortZones;
+}
+
 void CSpecificationTable::FillGroupBCounts(int row, int id, CRecord* record) {
   KyrIntArray group;
-  m_pSpecification->GetRecordIds(group, SPC_LIST_EQUAL, id);
+  PerformanceGroupOf(id, group);
   // The Zone column lists the zones of the whole performance group.
   const int zone = FindColumnByKey(SPC_FIELD_ZONE);
   if (zone >= 0) {
@@ -501,25 +582,21 @@ void CSpecificationTable::FillGroupBCounts(int row, int id, CRecord* record) {
         zones += u",";
       zones += text;
     }
+    if (seen.size() >= 2) {
+      if (m_nZonesBySheet < 0 || m_nFillDepth == 0)
+        m_nZonesBySheet = ZonesBySheet() ? 1 : 0;
+      KyrStringW grouped;
+      if (m_nZonesBySheet == 1 && SortZoneList(KyrStringW(zones.GetString()), grouped))
+        zones = static_cast<const WCHAR*>(grouped);
+    }
     SetItemText(row, zone, zones);
   }
   if (m_nHighestPerformance < 0)
     m_nHighestPerformance = std::max(0, m_pSpecification->GetMaxPerformance());
-  ISpecificationStyle* style = m_pSpecification->GetStyle();
-  const int performances = style ? style->GetPerformanceCount() : 0;
-  std::vector<int> numbers;
-  for (int p = 0; p < performances; ++p) {
-    StylePerformance performance{};
-    style->GetPerformance(p, &performance);
-    numbers.push_back(performance.nNumber);
-  }
-  if (style)
-    style->release();
-  for (int p = 0; p < performances; ++p) {
-    const int column = FindColumnByKey(SPC_COLUMN_PERFORMANCE_COUNT + static_cast<unsigned long>(p));
+  const std::vector<std::pair<int, int>>& columns = PerformanceColumns();
+  for (const auto& [number, column] : columns)
     if (column >= 0)
       SetItemText(row, column, u"");
-  }
   auto countText = [this](CRecord* r) {
     CString text;
     if (!RecordFieldToText(m_pSpecification, r, SPC_FIELD_COUNT, text))
@@ -528,13 +605,9 @@ void CSpecificationTable::FillGroupBCounts(int row, int id, CRecord* record) {
   };
   if (IntOf(record, SPC_FIELD_PERFORMANCE, -1) < 0) {
     const CString text = countText(record);
-    for (int p = 0; p < performances; ++p) {
-      if (numbers[static_cast<size_t>(p)] > m_nHighestPerformance)
-        continue;
-      const int column = FindColumnByKey(SPC_COLUMN_PERFORMANCE_COUNT + static_cast<unsigned long>(p));
-      if (column >= 0)
+    for (const auto& [number, column] : columns)
+      if (number <= m_nHighestPerformance && column >= 0)
         SetItemText(row, column, text);
-    }
     return;
   }
   for (int i = 0; i < group.GetSize(); ++i) {
@@ -542,12 +615,10 @@ void CSpecificationTable::FillGroupBCounts(int row, int id, CRecord* record) {
     const int number = IntOf(member, SPC_FIELD_PERFORMANCE, -1);
     if (number < 0)
       continue;
-    const auto at = std::find(numbers.begin(), numbers.end(), number);
-    if (at == numbers.end())
-      continue;
-    const int column = FindColumnByKey(SPC_COLUMN_PERFORMANCE_COUNT + static_cast<unsigned long>(at - numbers.begin()));
-    if (column >= 0)
-      SetItemText(row, column, countText(member));
+    const auto at = std::find_if(columns.begin(), columns.end(),
+                                 [number](const std::pair<int, int>& c) { return c.first == number; });
+    if (at != columns.end() && at->second >= 0)
+      SetItemText(row, at->second, countText(member));
   }
 }
 
@@ -626,6 +697,8 @@ int CSpecificationTable::RecordAction(int row, int column, int key) {
       SetItemImage(row, SPC_PICTURE_CLOSED);
     }
   } else if (picture == SPC_PICTURE_CLOSED && key != VK_SUBTRACT) {
+    // One heading's records are filled as one block: the performance groups are read once.
+    BeginFill();
     KyrIntArray ids;
     m_pSpecification->GetRecordIds(ids, SPC_LIST_SECTION, static_cast<int>(linked));
     if (m_nMode == SPC_GRID_GROUP_B)
@@ -645,6 +718,7 @@ int CSpecificationTable::RecordAction(int row, int column, int key) {
       FillRow(r);
     }
     m_filling = false;
+    EndFill();
     RowsChanged();
     SetItemImage(row, SPC_PICTURE_OPEN);
   } else if (picture == SPC_PICTURE_OPEN && key != VK_ADD) {
@@ -853,6 +927,49 @@ void CSpecificationTable::RemoveFromObjectLinks(int id) {
     m_pSpecification->SetObjectLink(link);
 }
 
+std::vector<kyrWorkID> CSpecificationTable::LeadersNaming(const std::vector<int>& ids) {
+  std::vector<kyrWorkID> leaders;
+  if (!m_pSpecification || ids.empty())
+    return leaders;
+  LONG_PTR position = m_pSpecification->GetFirstObjectLinkPosition();
+  for (int guard = m_pSpecification->GetObjectLinkCount(); position && guard > 0; --guard) {
+    ObjectLink link;
+    m_pSpecification->GetNextObjectLink(position, link);
+    if (link.key.GetType() != KYRVT_WORKID)
+      continue;
+    for (int n = 0; n < link.items.GetSize(); ++n)
+      if (std::find(ids.begin(), ids.end(), m_pSpecification->GetObjectLinkRecordId(link, n)) != ids.end()) {
+        leaders.push_back(link.key.GetWorkId());
+        break;
+      }
+  }
+  return leaders;
+}
+
+void CSpecificationTable::RefreshLeader(const kyrWorkID& id, bool writeBack) {
+  IKyObject* object = nullptr;
+  if (!gpKyObjManager || gpKyObjManager->getObject(&object, id) != S_OK || !object) {
+    if (object)
+      object->Release();
+    return;
+  }
+  void* raw = nullptr;
+  if (object->QueryInterface(IID_IKySpcLeader, &raw) == S_OK && raw) {
+    IKySpcLeader* leader = static_cast<IKySpcLeader*>(raw);
+    leader->LinkToSpecification(m_pSpecification, 0);
+    if (writeBack)
+      leader->LinkToSpecification(m_pSpecification, 1);
+    leader->Release();
+    // The host redraws the leader.
+    IKyHostRecord* record = nullptr;
+    if (kyGetHostRecord(object, &record) == S_OK && record) {
+      record->notifyChange(0);
+      record->Release();
+    }
+  }
+  object->Release();
+}
+
 void CSpecificationTable::DeleteFromSpecification(int id, bool) {
   if (!m_pSpecification || !m_pSpecification->GetRecord(id))
     return;
@@ -1018,6 +1135,12 @@ int CSpecificationTable::OnInsertRecord() {
   RowsChanged();
   FillRow(row);
   StoreOpenedPartitions();
+  // The leader shows the new entry and gives its items back to the link.
+  if (m_nMode == SPC_GRID_LEADER && m_selectionObject.GetType() == KYRVT_WORKID) {
+    RefreshLeader(m_selectionObject.GetWorkId(), true);
+    for (int r = 0, n = GetItemCount(); r < n; ++r)
+      FillRow(r);
+  }
   return row;
 }
 
@@ -1342,6 +1465,7 @@ void CSpecificationTable::AfterEdit(int row, int column) {
   }
   if (RelinkRecordText(&id, field, text, row)) {
     SetItemData(row, static_cast<DWORD_PTR>(static_cast<unsigned int>(id)));
+    SetRecordLinkedData(row, static_cast<unsigned int>(id), nullptr);
     RowsChanged();
     FillRow(row);
     return;
@@ -1422,9 +1546,14 @@ void CSpecificationTable::AfterEdit(int row, int column) {
         RestoreCell(row, column, id, field);
         return;
       }
+      // The leaders showing those records are known before their entries go.
+      const std::vector<kyrWorkID> leaders = LeadersNaming(samePosition);
       for (const int other : samePosition) {
         RemoveFromObjectLinks(other);
         m_pSpecification->DeleteRecord(other);
+        GetRecordOwner()->OnRecordRemoved(other);
+        if (m_nClipboardRecord == other)
+          m_nClipboardRecord = -1;
         const std::vector<int> rows = RowsOfRecord(other);
         for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
           if (*r < row)
@@ -1432,6 +1561,18 @@ void CSpecificationTable::AfterEdit(int row, int column) {
           DeleteItem(*r);
         }
       }
+      if (!UsesNativeSpecification(true))
+        for (const kyrWorkID& leader : leaders) {
+          ObjectLink link;
+          KYRVariant key;
+          key.SetWorkId(leader);
+          if (m_pSpecification->GetObjectLink(key, link) && link.items.GetSize() > 0) {
+            RefreshLeader(leader, false);
+          } else if (gpKyObjManager) {
+            m_pSpecification->RemoveObjectLink(key);
+            gpKyObjManager->eraseObjectById(leader);
+          }
+        }
     }
   }
   if (m_nMode == SPC_GRID_GROUP_B &&
@@ -1465,6 +1606,17 @@ void CSpecificationTable::FinishEdit(int row, int column, const std::vector<int>
   }
   FillRow(row);
   ShowTotalMass();
+  // The leaders that show a changed record take the new texts, and give back what they show.
+  if (!UsesNativeSpecification(true)) {
+    const std::vector<kyrWorkID> leaders = LeadersNaming(changed);
+    for (const kyrWorkID& leader : leaders) {
+      m_pSpecification->FindRecordByObject(leader);
+      RefreshLeader(leader, true);
+    }
+    if (!leaders.empty())
+      for (int r = 0, n = GetItemCount(); r < n; ++r)
+        FillRow(r);
+  }
   ::SendMessageW(::GetParent(m_hWnd), WM_TABLE_AFTEREDIT, static_cast<WPARAM>(row), static_cast<LPARAM>(column));
 }
 
@@ -1533,6 +1685,8 @@ void CSpecificationTable::EditGroupBCount(int row, int column, int id, long key,
     fresh->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(static_cast<LONG>(w)));
     fresh->SetValue(SPC_FIELD_FLAGS, KYRVariant(LONG{0}));
     fresh->SetValue(SPC_FIELD_COUNT, KYRVariant(static_cast<LONG>(typed)));
+    if (!UsesNativeSpecification(true))
+      GetRecordOwner()->OnRecordAdded(made);
   }
   (void)column;
   if (typed < 1)
@@ -1545,17 +1699,128 @@ void CSpecificationTable::EditGroupBCount(int row, int column, int id, long key,
 }
 
 int CSpecificationTable::RelinkRecordText(int* recordId, int field, const WCHAR* text, int row) {
-  (void)row;
   if (!recordId || !m_pSpecification || m_selectionObject.IsEmpty())
     return 0;
   if (field != SPC_FIELD_NAME && field != SPC_FIELD_MARK && field != SPC_FIELD_PERFORMANCE)
     return 0;
-  if (!m_pSpecification->IsRecordSourceLinked(*recordId))
+  const int old = *recordId;
+  CRecord* record = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(old));
+  if (!record || !m_pSpecification->IsRecordSourceLinked(old))
     return 0;
-  // Source-linked records of the position editor stay in place; the typed value is applied.
-  (void)text;
-  return 0;
+  const CString typed(text ? text : u"");
+  // The record as it would be with the typed value in place.
+  CString name = TextOf(record, SPC_FIELD_NAME);
+  CString mark = TextOf(record, SPC_FIELD_MARK);
+  int performance = IntOf(record, SPC_FIELD_PERFORMANCE, -1);
+  if (field == SPC_FIELD_NAME)
+    name = typed;
+  else if (field == SPC_FIELD_MARK)
+    mark = typed;
+  else if (typed == Loaded(IDS_BASE_PERFORMANCE))
+    performance = -1;
+  else if (IsWholeNumberText(typed, false))
+    performance = TypedInt(typed);
+  else
+    return 0; // not a performance: the edit's own check answers it
+  int found = m_pSpecification->FindRecordAnyPartition(name, mark, performance);
+  if (found >= 0 && field == SPC_FIELD_PERFORMANCE) {
+    CRecord* other = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(found));
+    if (!other || !other->FindValue(SPC_FIELD_PERFORMANCE))
+      found = -1;
+  }
+  if (found == old)
+    return 1;
+  auto writeTyped = [&](IRecord* target) {
+    if (field == SPC_FIELD_PERFORMANCE)
+      target->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(static_cast<LONG>(performance)));
+    else
+      target->SetValue(field, typed.IsEmpty() ? KYRVariant() : KYRVariant(typed.GetString()));
+  };
+  const bool single = m_pSpecification->GetRecordLinkCount(old) <= 1;
+  int target = found;
+  if (found < 0) {
+    if (single) {
+      writeTyped(record);
+      target = old;
+    } else {
+      target = m_pSpecification->AddRecord(-1);
+      IRecord* fresh = m_pSpecification->GetRecord(target);
+      if (!fresh)
+        return 0;
+      m_pSpecification->CopyRecordValues(fresh, old, nullptr);
+      writeTyped(fresh);
+      fresh->SetValue(SPC_FIELD_POSITION, KYRVariant(LONG{0}));
+    }
+  }
+  // The row's link entry, and its source link, name the record the edit ends in.
+  ObjectLink link;
+  const int entry = LinkEntryOfRow(row);
+  if (m_pSpecification->GetObjectLink(m_selectionObject, link) && entry >= 0 && entry < link.items.GetSize()) {
+    ObjectLinkItem& item = link.items[entry];
+    item.nRecordId = target;
+    if (!item.sourceKey.IsEmpty()) {
+      SourceLink source;
+      if (m_pSpecification->GetSourceLink(item.sourceKey, source)) {
+        source.nRecordId = target;
+        m_pSpecification->SetSourceLink(source);
+      }
+    }
+    m_pSpecification->SetObjectLink(link);
+  }
+  if (found >= 0 && single && m_pSpecification->GetRecordLinkCount(old) == 0) {
+    m_pSpecification->DeleteRecord(old);
+    if (m_nClipboardRecord == old)
+      m_nClipboardRecord = -1;
+  }
+  *recordId = target;
+  return 1;
 }
+
+// ---- The record owner ----
+
+namespace {
+
+// The specification entity that owns the specification, with a reference; null without one.
+IKySpecificationObject* OwnerEntityOf(CSpecification* specification) {
+  if (!specification)
+    return nullptr;
+  kyrWorkID owner;
+  specification->GetOwnerWorkId(&owner);
+  return kyrIsNullWorkID(owner) ? nullptr : GetOwnerEntity(owner);
+}
+
+} // namespace
+
+int CSpecificationTable::CEntityRecordOwner::OnRecordAdded(int recordId) {
+  IKySpecificationObject* entity = OwnerEntityOf(m_grid.m_pSpecification);
+  if (!entity)
+    return 1;
+  const HRESULT result = entity->CreateChildForRecord(recordId);
+  entity->Release();
+  return static_cast<int>(result);
+}
+
+int CSpecificationTable::CEntityRecordOwner::OnRecordRemoved(int recordId) {
+  IKySpecificationObject* entity = OwnerEntityOf(m_grid.m_pSpecification);
+  if (!entity)
+    return 1;
+  const HRESULT result = entity->RemoveChildOfRecord(recordId);
+  entity->Release();
+  return static_cast<int>(result);
+}
+
+int CSpecificationTable::CEntityRecordOwner::OnRecordChanged(int recordId, int fieldId) {
+  IKySpecificationObject* entity = OwnerEntityOf(m_grid.m_pSpecification);
+  if (!entity)
+    return 1;
+  const HRESULT result = entity->OnRecordFieldChanged(recordId, fieldId, 0);
+  entity->Release();
+  return static_cast<int>(result);
+}
+
+ISpcRecordOwner* CSpecificationTable::GetRecordOwner() { return m_pRecordOwner ? m_pRecordOwner : &m_entityOwner; }
+
+void CSpecificationTable::SetRecordOwner(ISpcRecordOwner* owner) { m_pRecordOwner = owner; }
 
 // ---- Other operations ----
 
@@ -1718,10 +1983,162 @@ void CSpecificationTable::OnDestroy() {
   CTableCtrl::OnDestroy();
 }
 
+bool CSpecificationTable::DrawsRed(int row, CRecord* record) {
+  (void)row;
+  if (!record)
+    return false;
+  const KYRVariant* partition = record->FindValue(SPC_FIELD_PARTITION);
+  const KYRVariant* other = record->FindValue(kFieldOtherPartition);
+  if (partition && !partition->IsEmpty() && other && !other->IsEmpty() &&
+      TextOf(record, SPC_FIELD_PARTITION) != TextOf(record, kFieldOtherPartition))
+    return true;
+  // A Position in a partition that takes none.
+  const int id = IntOf(record, SPC_FIELD_PARTITION, -1);
+  return record->FindValue(SPC_FIELD_POSITION) && IntOf(record, SPC_FIELD_POSITION, -1) >= 0 &&
+         m_pSpecification->FindPartitionIndex(id) >= 0 && m_pSpecification->GetPartitionFlags(id) == 0;
+}
+
 void CSpecificationTable::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {
-  if (!m_pSpecification)
+  if (!m_pSpecification || !lpDrawItemStruct || !lpDrawItemStruct->hDC)
     return;
-  CTableCtrl::DrawItem(lpDrawItemStruct);
+  HDC dc = lpDrawItemStruct->hDC;
+  const int row = static_cast<int>(lpDrawItemStruct->itemID);
+  if (row < 0 || row >= GetItemCount())
+    return;
+  const unsigned char attributes = GetRecordAttributes(row);
+  const int id = GetRowRecordId(row);
+  const bool header = id == -1;
+  const bool section = header && (attributes & 0x08);
+  CRecord* record = header ? nullptr : RowRecord(row);
+  const int picture = GetItemImage(row);
+  const UINT state = GetItemState(row, 0xFFFF);
+  const bool red = DrawsRed(row, record);
+
+  // Group type B: the records of the row's performance group, once for the row.
+  KyrIntArray group;
+  if (m_nMode == SPC_GRID_GROUP_B && record && IntOf(record, SPC_FIELD_POSITION, -1) != -1)
+    m_pSpecification->GetRecordIds(group, SPC_LIST_EQUAL, id);
+  ISpecificationStyle* style = m_pSpecification->GetStyle();
+
+  HFONT gridFont = reinterpret_cast<HFONT>(GetFontHandle());
+  if (!gridFont)
+    gridFont = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+  HFONT headerFont = nullptr;
+  if (header) {
+    LOGFONTW look{};
+    ::GetObjectW(gridFont, sizeof(look), &look);
+    look.lfWeight = FW_BOLD;
+    look.lfUnderline = 1;
+    look.lfItalic = section ? 1 : 0;
+    headerFont = ::CreateFontIndirectW(&look);
+  }
+  HPEN rulePen = ::CreatePen(PS_SOLID, 1, ::GetSysColor(COLOR_BTNFACE));
+  HPEN checkPen = ::CreatePen(PS_SOLID, 1, ::GetSysColor(COLOR_WINDOWTEXT));
+  HBRUSH fill = ::CreateSolidBrush(header ? kHeaderFill : ::GetSysColor(COLOR_WINDOW));
+  HGDIOBJ oldFont = ::SelectObject(dc, header && headerFont ? headerFont : gridFont);
+  HGDIOBJ oldPen = ::SelectObject(dc, rulePen);
+  const int oldMode = ::SetBkMode(dc, TRANSPARENT);
+  const COLORREF oldText = ::GetTextColor(dc);
+
+  for (int column = 0, columns = CountColumns(); column < columns; ++column) {
+    CRect bounds;
+    if (!GetSubItemRect(row, column, bounds))
+      continue;
+    CRect label = bounds;
+    if (column == 0)
+      CListCtrl::GetSubItemRect(row, 0, LVIR_LABEL, label);
+    CString text = GetItemText(row, column);
+    if (text.GetLength() > kDrawTextMax)
+      text = text.Left(kDrawTextMax);
+    ::FillRect(dc, &bounds, fill);
+
+    if (column == 0 && picture >= 0) {
+      int x = bounds.left;
+      if (m_nMode == SPC_GRID_GROUP_A && !(attributes & 0x08))
+        x += 8;
+      if (!(attributes & RECATTR_FIXED))
+        x += 8;
+      CImageList* pictures = GetImageList(LVSIL_SMALL);
+      ::ImageList_Draw(pictures ? pictures->m_hImageList : nullptr, picture, dc, x + 1, bounds.top + 1,
+                       ILD_TRANSPARENT | (state & LVIS_OVERLAYMASK));
+    }
+    if (column > 0) {
+      if (section) {
+        if (GetItemImage(row) == SPC_PICTURE_OPEN) {
+          ::MoveToEx(dc, bounds.left, bounds.bottom - 1, nullptr);
+          ::LineTo(dc, bounds.right, bounds.bottom - 1);
+        }
+      } else {
+        ::MoveToEx(dc, bounds.left, bounds.top, nullptr);
+        ::LineTo(dc, bounds.right, bounds.top);
+        ::LineTo(dc, bounds.right, bounds.bottom);
+        ::LineTo(dc, bounds.left, bounds.bottom);
+        ::LineTo(dc, bounds.left, bounds.top);
+      }
+    }
+
+    const long key = GetColumnKey(column);
+    COLORREF colour = ::GetSysColor(COLOR_WINDOWTEXT);
+    if (red)
+      colour = kRedText;
+    if (group.GetSize() > 0 && key >= static_cast<long>(SPC_COLUMN_PERFORMANCE_COUNT) &&
+        key < static_cast<long>(SPC_COLUMN_LEADER_COUNT) && !text.IsEmpty() && style) {
+      StylePerformance performance{};
+      style->GetPerformance(static_cast<int>(key - static_cast<long>(SPC_COLUMN_PERFORMANCE_COUNT)), &performance);
+      // The record that counts under this performance: the group's one of it, else the row's own.
+      int shown = id;
+      for (int i = 0; i < group.GetSize(); ++i)
+        if (IntOf(dynamic_cast<CRecord*>(m_pSpecification->GetRecord(group[i])), SPC_FIELD_PERFORMANCE, -2) ==
+            performance.nNumber)
+          shown = group[i];
+      if (performance.nNumber >= 0 && performance.nNumber <= 99 && !m_pSpecification->IsRecordLinked(shown))
+        colour = kRedText;
+    }
+    ::SetTextColor(dc, colour);
+
+    int type = -1;
+    const bool hide = m_nMode == SPC_GRID_LEADER && key == static_cast<long>(SPC_COLUMN_HIDE);
+    if (record && !hide && key >= 0 && key < static_cast<long>(SPC_COLUMN_HIDE) &&
+        !m_pSpecification->GetFieldType(static_cast<int>(key), &type))
+      type = -1;
+    if (record && (hide || type == KYRVT_BOOL)) {
+      const CRect box(label.left + 1, label.top + 1, label.left + 1 + kCheckBox, label.top + 1 + kCheckBox);
+      HGDIOBJ before = ::SelectObject(dc, checkPen);
+      ::Rectangle(dc, box.left, box.top, box.right, box.bottom);
+      bool checked = false;
+      if (hide) {
+        checked = text == u"x"; // the cell shows "x" while the entry's hide flag is clear
+      } else {
+        const KYRVariant* value = record->FindValue(static_cast<int>(key));
+        checked = value && value->GetType() == KYRVT_BOOL && value->GetBool();
+      }
+      if (checked)
+        for (int down = 0; down < 3; ++down) {
+          ::MoveToEx(dc, box.left + 3, box.top + 5 + down, nullptr);
+          ::LineTo(dc, box.left + 5, box.top + 7 + down);
+          ::LineTo(dc, box.left + 10, box.top + 2 + down);
+        }
+      ::SelectObject(dc, before);
+      continue;
+    }
+    CRect area = label;
+    area.left += 4;
+    area.right -= 2;
+    ::DrawTextW(dc, text.GetString(), text.GetLength(), &area,
+                (header ? DT_CENTER : DT_LEFT) | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+  }
+
+  ::SetTextColor(dc, oldText);
+  ::SetBkMode(dc, oldMode);
+  ::SelectObject(dc, oldPen);
+  ::SelectObject(dc, oldFont);
+  ::DeleteObject(fill);
+  ::DeleteObject(checkPen);
+  ::DeleteObject(rulePen);
+  if (headerFont)
+    ::DeleteObject(headerFont);
+  if (style)
+    style->release();
 }
 
 // ---- Document names ----

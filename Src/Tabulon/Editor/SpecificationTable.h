@@ -13,6 +13,7 @@
 
 #include <KYRVariant.h>
 
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -20,12 +21,30 @@
 class CSpecification;
 class CRecord;
 class ISpcDlgReactor;
+class SpcEqualRecords;
 
 enum : UINT {
   WM_SPC_RECORDDELETING = WM_USER + 10, // record id, before a record of partition 2 goes
   WM_SPC_RECORDINSERTED = WM_USER + 11, // record id, after a record was made
   WM_SPC_RECORDDELETED = WM_USER + 12,  // record id, after deletion
   WM_SPC_RECORDMOVED = WM_USER + 13,    // record id, previous partition
+};
+
+// The owner of the specification the grid shows, told of records made, removed or changed in the
+// editor. The grid tells it itself of the performance records it makes (group type B) and of the
+// records it deletes after the main-performance question; the grid's dialog tells it of the rest
+// (the record messages above). The grid's default owner is the specification entity named by the
+// specification's owner work id; without one nothing is told. Answers: 0 done, 1 nothing to do,
+// or a failure.
+class ISpcRecordOwner {
+public:
+  virtual ~ISpcRecordOwner() = default;
+  // A record was made: the entity makes its nested entity when the record needs one.
+  virtual int OnRecordAdded(int recordId) = 0;
+  // A record was deleted: the entity drops the nested entity of that record.
+  virtual int OnRecordRemoved(int recordId) = 0;
+  // A field of a record changed (Partition, Mark and Name matter to the entity).
+  virtual int OnRecordChanged(int recordId, int fieldId) = 0;
 };
 
 // Grid modes; normally the specification's document type.
@@ -94,6 +113,10 @@ public:
   void SetMainPerformance(bool main);
   void OnChangePartition(UINT id);
   void DeletePendingRecord();
+  // Who hears of records made, removed or changed: the owner set here (not owned by the grid),
+  // or, while none is set, the specification's owner entity. Never null.
+  ISpcRecordOwner* GetRecordOwner();
+  void SetRecordOwner(ISpcRecordOwner* owner);
 
   int GetRowPartitionKey(int row);
   int GetRowAdditionalPartition(int row);
@@ -139,17 +162,36 @@ private:
   int RecordPicture(int id, CRecord* record);
   void FillRecordCells(int row, int id, CRecord* record);
   void FillGroupBCounts(int row, int id, CRecord* record);
+  // Group type B: a record's performance group (GetRecordIds kind 5), from the groups built once
+  // for a fill while one runs.
+  void PerformanceGroupOf(int id, KyrIntArray& group);
+  // The style's performance numbers with their count columns (-1 when not shown).
+  const std::vector<std::pair<int, int>>& PerformanceColumns();
+  // A fill of many rows (all rows, or an opened heading's block) reads what stays the same during
+  // it once: the column keys and, in group type B, the performance groups. Nested fills share it.
+  void BeginFill();
+  void EndFill();
+  // Whether a group's zones are listed by sheet: drafting-standard host or both zone switches set.
+  bool ZonesBySheet();
   void FillLeaderCells(int row, int id);
   void FillHeading(int row);
   CString HeadingText(int row);
   bool IsHeadingRow(int row);
   int HeadingPicture(int key);
   int LinkEntryOfRow(int row);
+  // Whether a record row draws its texts red (partitions that disagree, or a Position where the
+  // partition takes none).
+  bool DrawsRed(int row, CRecord* record);
   void RowsChanged() { m_indexDirty = true; }
   void BuildIndex();
   const std::vector<int>& RowsOfRecord(int id);
   void DeleteFromSpecification(int id, bool askNothing);
   void RemoveFromObjectLinks(int id);
+  // The drawing objects (leaders) whose object links name one of the records.
+  std::vector<kyrWorkID> LeadersNaming(const std::vector<int>& ids);
+  // The leader rebuilds its items from the specification (and, with writeBack, writes them back
+  // into its link); the host redraws it. Nothing for an object that is no leader.
+  void RefreshLeader(const kyrWorkID& id, bool writeBack);
   void CheckEmptyHeadings();
   void RestoreCell(int row, int column, int id, int field);
   bool TypedTextAccepted(int row, int column, int id, int field, const CString& text);
@@ -163,6 +205,18 @@ private:
   void RememberClipboard(int row);
   bool FinalEditCheck(CRecord* record, int field);
   void EditGroupBCount(int row, int column, int id, long key, const CString& text);
+
+  // The specification's owner entity as the grid's default record owner.
+  class CEntityRecordOwner final : public ISpcRecordOwner {
+  public:
+    explicit CEntityRecordOwner(CSpecificationTable& grid) : m_grid(grid) {}
+    int OnRecordAdded(int recordId) override;
+    int OnRecordRemoved(int recordId) override;
+    int OnRecordChanged(int recordId, int fieldId) override;
+
+  private:
+    CSpecificationTable& m_grid;
+  };
 
   KYRVariant m_selectionObject;
   ISpcDlgReactor* m_pReactor = nullptr;
@@ -188,4 +242,13 @@ private:
   std::vector<int> m_headingRows;
   // Leader mode: the object-link entry each row shows (rows skip records with flag 0x200).
   std::vector<int> m_linkEntryOfRow;
+  // Group type B while rows are filled: the performance groups, the count columns, the zone rule.
+  int m_nFillDepth = 0;
+  std::vector<long> m_fillColumnKeys;
+  std::unique_ptr<SpcEqualRecords> m_pEqualRecords;
+  std::vector<std::pair<int, int>> m_performanceColumns;
+  bool m_performanceColumnsKnown = false;
+  int m_nZonesBySheet = -1;
+  CEntityRecordOwner m_entityOwner{*this};
+  ISpcRecordOwner* m_pRecordOwner = nullptr;
 };

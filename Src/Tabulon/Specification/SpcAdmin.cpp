@@ -7,6 +7,7 @@
 // a record's place is one 64-bit key (the SortOrder), by a radix sort in linear time.
 
 #include "Specification/Specification.h"
+#include "Specification/SpcEqualRecords.h"
 #include "KYRSpcLeader/KYRSpcLeader.h"
 
 #include "Specification/SpcCompare.h"
@@ -547,6 +548,47 @@ int CSpecification::FilterRecords(KyrIntArray& result, const KyrIntArray& source
 
   default: SetLastError(SPC_ERROR_EXPORT_KIND); return 0;
   }
+}
+
+struct SpcEqualRecords::Data {
+  std::vector<int> ids;
+  std::vector<EqualFields> fields;
+  std::unordered_map<size_t, std::vector<size_t>> classes;
+};
+
+SpcEqualRecords::SpcEqualRecords(CSpecification* specification) : m_pSpecification(specification), m_pData(new Data) {
+  if (!specification)
+    return;
+  // The same records, in the same order, as the listing of kind 5 walks.
+  KyrIntArray all;
+  specification->GetRecordIds(all, SPC_LIST_ALL, 0);
+  m_pData->ids.reserve(static_cast<size_t>(all.GetSize()));
+  m_pData->fields.reserve(static_cast<size_t>(all.GetSize()));
+  for (int i = 0; i < all.GetSize(); ++i) {
+    IRecord* record = specification->GetRecord(all[i]);
+    if (!record)
+      continue;
+    m_pData->ids.push_back(all[i]);
+    m_pData->fields.emplace_back(record);
+    m_pData->classes[EqualityClass(m_pData->fields.back())].push_back(m_pData->ids.size() - 1);
+  }
+}
+
+SpcEqualRecords::~SpcEqualRecords() { delete m_pData; }
+
+void SpcEqualRecords::Equal(int id, KyrIntArray& out) const {
+  out.SetSize(0);
+  IRecord* model = m_pSpecification ? m_pSpecification->GetRecord(id) : nullptr;
+  if (!model)
+    return;
+  // Records listed as equal share the class of the compared fields.
+  const EqualFields fields(model);
+  const auto found = m_pData->classes.find(EqualityClass(fields));
+  if (found == m_pData->classes.end())
+    return;
+  for (const size_t k : found->second)
+    if (ListedAsEqual(fields, m_pData->fields[k]))
+      out.Add(m_pData->ids[k]);
 }
 
 void CSpecification::RemoveDuplicates(KyrIntArray& ids) {

@@ -10,6 +10,11 @@
 #include "Editor/SpecificationTable.h"
 #include "Style/SpcExportSettings.h"
 
+#include "Frame/SpcEntityObject.h"
+#include "KYRSpcLeader/KYRSpcLeader.h"
+#include "Specification/SpcEqualRecords.h"
+#include "Specification/SpcHost.h"
+
 #include <kywin/testing.h>
 
 #include <cstdio>
@@ -609,6 +614,695 @@ TEST_F(SpcTable, LeaderModeRowsFollowTheLinkAndSkipLeftOutRecords) {
   EXPECT_EQ(after.items[1].nValue, 0);
   EXPECT_NE(after.items[2].nValue, 0);
   EXPECT_EQ(Narrow(grid_->GetItemText(1, hide).GetString()), "");
+}
+
+// ---- The record owner ----
+
+// What the grid tells the specification's owner, one line per call.
+class RecordingOwner : public ISpcRecordOwner {
+public:
+  std::vector<std::string> calls;
+  int OnRecordAdded(int id) override {
+    calls.push_back("added " + std::to_string(id));
+    return 0;
+  }
+  int OnRecordRemoved(int id) override {
+    calls.push_back("removed " + std::to_string(id));
+    return 0;
+  }
+  int OnRecordChanged(int id, int field) override {
+    calls.push_back("changed " + std::to_string(id) + "," + std::to_string(field));
+    return 0;
+  }
+};
+
+TEST_F(SpcTable, RecordsDeletedForTheMainPerformanceAreToldToTheOwner) {
+  Open(1);
+  RecordingOwner owner;
+  grid_->SetRecordOwner(&owner);
+  EXPECT_EQ(grid_->GetRecordOwner(), &owner);
+  const int a = AddRecord(spc_, {{SPC_FIELD_POSITION, Int(4)}, {SPC_FIELD_PERFORMANCE, Int(0)}});
+  const int b = AddRecord(spc_, {{SPC_FIELD_POSITION, Int(4)}, {SPC_FIELD_PERFORMANCE, Int(1)}});
+  const int c = AddRecord(spc_, {{SPC_FIELD_POSITION, Int(4)}, {SPC_FIELD_PERFORMANCE, Int(2)}});
+  grid_->Reload();
+  kywin::PushAnswer(kywin::AnswerKind::MessageBox, IDNO);
+  Type(RowOf(a), SPC_FIELD_PERFORMANCE, u"Base perf.");
+  EXPECT_TRUE(owner.calls.empty()); // No keeps everything, nobody is told
+  kywin::PushAnswer(kywin::AnswerKind::MessageBox, IDYES);
+  Type(RowOf(a), SPC_FIELD_PERFORMANCE, u"Base perf.");
+  EXPECT_EQ(owner.calls, (std::vector<std::string>{"removed " + std::to_string(b), "removed " + std::to_string(c)}));
+  grid_->SetRecordOwner(nullptr);
+  EXPECT_NE(grid_->GetRecordOwner(), &owner);
+}
+
+TEST_F(SpcTable, TheDefaultOwnerIsTheSpecificationsEntity) {
+  ASSERT_TRUE(dialog_.Make());
+  kytyp::NewDocument(u"Drawing");
+  RegisterSpcEntityClass();
+  IKyObject* object = nullptr;
+  ASSERT_EQ(gpKyObjManager->createObject(&object, IID_IKySpecificationObject, 0), S_OK);
+  ASSERT_EQ(gpKyObjManager->addObject(object), S_OK);
+  void* raw = nullptr;
+  object->QueryInterface(IID_IKySpecificationObject, &raw);
+  object->Release();
+  IKySpecificationObject* entity = static_cast<IKySpecificationObject*>(raw);
+  ASSERT_NE(entity, nullptr);
+  spc_.Attach(entity->GetSpecification()); // names the entity as its owner
+  spc_->Initialize();
+  spc_->SetStyle(MakeStyle(0));
+  const int loose = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"No partition")}});
+  MakeGrid(0);
+  // The entity answers: a record without Partition gets no nested entity (a failure), a record
+  // without nested entity has none to drop (1).
+  EXPECT_EQ(grid_->GetRecordOwner()->OnRecordAdded(loose), static_cast<int>(E_FAIL));
+  EXPECT_EQ(grid_->GetRecordOwner()->OnRecordRemoved(loose), 1);
+  EXPECT_EQ(grid_->GetRecordOwner()->OnRecordChanged(loose, SPC_FIELD_NOTE), 0);
+  DropGrid();
+  entity->Release();
+
+  // Without an owner entity nothing is told: 1.
+  spc_ = SpecificationWithStyle(0);
+  MakeGrid(0);
+  EXPECT_EQ(grid_->GetRecordOwner()->OnRecordAdded(loose), 1);
+  EXPECT_EQ(grid_->GetRecordOwner()->OnRecordRemoved(loose), 1);
+}
+
+// Group type B with the performances 0, 1 and 5, their count columns "00", "01", "05".
+class SpcTableGroupB : public SpcTable {
+protected:
+  void OpenB() {
+    spc_ = SpecificationWithStyle(2);
+    MObjPtr<ISpecificationStyle> style = StyleOf(spc_);
+    while (style->GetPerformanceCount() > 0)
+      style->RemovePerformance(0);
+    for (int number : {0, 1, 5}) {
+      const StylePerformance performance{number, 0};
+      style->InsertPerformance(style->GetPerformanceCount(), &performance);
+    }
+    for (int i = 0; i < style->GetFieldCount(); ++i)
+      style->SetFieldWidth(style->GetFieldId(i), 1, 1);
+    ASSERT_TRUE(dialog_.Make());
+    MakeGrid(2);
+  }
+  int CountColumn(unsigned long index) { return grid_->FindColumnByKey(SPC_COLUMN_PERFORMANCE_COUNT + index); }
+  std::string CountCell(int row, unsigned long index) {
+    return Narrow(grid_->GetItemText(row, CountColumn(index)).GetString());
+  }
+  void TypeCount(int row, unsigned long index, const char16_t* text) {
+    grid_->SetItemText(row, CountColumn(index), text);
+    grid_->AfterEdit(row, CountColumn(index));
+  }
+  // A record of the item group "Bolt", Position 3, of that performance and Count.
+  int Member(int performance, int count, const char16_t* zone = nullptr) {
+    const int id = AddRecord(spc_, {{SPC_FIELD_POSITION, Int(3)},
+                                    {SPC_FIELD_NAME, Text(u"Bolt")},
+                                    {SPC_FIELD_PERFORMANCE, Int(performance)},
+                                    {SPC_FIELD_COUNT, Int(count)}});
+    if (zone)
+      spc_->GetRecord(id)->SetValue(SPC_FIELD_ZONE, KYRVariant(zone));
+    return id;
+  }
+};
+
+TEST_F(SpcTableGroupB, ACountUnderAPerformanceWithoutRecordMakesOneAndTellsTheOwner) {
+  OpenB();
+  RecordingOwner owner;
+  grid_->SetRecordOwner(&owner);
+  const int a = Member(0, 2);
+  grid_->Reload();
+  const int row = RowOf(a);
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(CountCell(row, 0), "2");
+  EXPECT_EQ(CountCell(row, 2), "");
+  TypeCount(row, 2, u"7"); // performance 5 has no record yet
+  KyrIntArray group;
+  spc_->GetRecordIds(group, SPC_LIST_EQUAL, a);
+  ASSERT_EQ(group.GetSize(), 2);
+  const int made = group[0] == a ? group[1] : group[0];
+  EXPECT_EQ(Value(made, SPC_FIELD_PERFORMANCE).GetInt(), 5);
+  EXPECT_EQ(Value(made, SPC_FIELD_COUNT).GetInt(), 7);
+  EXPECT_EQ(Value(made, SPC_FIELD_FLAGS).GetInt(), 0);
+  EXPECT_EQ(owner.calls, std::vector<std::string>{"added " + std::to_string(made)});
+  EXPECT_EQ(CountCell(RowOf(a), 2), "7");
+  EXPECT_EQ(grid_->GetHighestPerformance(), 5);
+  EXPECT_TRUE(dialog_.Take().empty()); // a count edit ends before the cell message
+
+  // Cleared again: not linked, so it goes, and the owner is not asked to make anything.
+  TypeCount(RowOf(a), 2, u"");
+  EXPECT_EQ(spc_->GetRecord(made), nullptr);
+  EXPECT_EQ(CountCell(RowOf(a), 2), "");
+  EXPECT_EQ(owner.calls.size(), 1u);
+
+  // In native-specification mode the new record is not told.
+  kytyp::SetHostType(KY_HOST_NATIVE_SPECIFICATION_TYPES & 0x2000);
+  TypeCount(RowOf(a), 1, u"4");
+  EXPECT_EQ(owner.calls.size(), 1u);
+}
+
+TEST_F(SpcTableGroupB, TheGroupsOfAFillAreThoseOfTheFullListing) {
+  OpenB();
+  // Groups that kind 5 tells apart by Partition, Position, Name, Mark and, for Position 0, by
+  // performance; a record without Position; texts that differ only in case.
+  const int parts = spc_->GetPartitionId(0);
+  struct Fixture {
+    int position;
+    const char16_t* name;
+    const char16_t* mark;
+    int performance;
+  } fixtures[] = {{3, u"Bolt", u"", 0}, {3, u"Bolt", u"", 1},  {3, u"bolt", u"", 2}, {0, u"Nut", u"N", 0},
+                  {0, u"Nut", u"N", 1}, {0, u"Nut", u"N", -1}, {-1, u"Pin", u"", 0}, {7, u"Pin", u"P", 5}};
+  std::vector<int> ids;
+  for (const Fixture& f : fixtures) {
+    const int id = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)},
+                                    {SPC_FIELD_NAME, Text(f.name)},
+                                    {SPC_FIELD_MARK, Text(f.mark)},
+                                    {SPC_FIELD_PERFORMANCE, Int(f.performance)}});
+    if (f.position != -1)
+      spc_->GetRecord(id)->SetValue(SPC_FIELD_POSITION, KYRVariant(static_cast<LONG>(f.position)));
+    ids.push_back(id);
+  }
+  const int noPartition = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"Bolt")}, {SPC_FIELD_POSITION, Int(3)}});
+  ids.push_back(noPartition);
+  SpcEqualRecords groups(spc_);
+  for (const int id : ids) {
+    KyrIntArray full, once;
+    spc_->GetRecordIds(full, SPC_LIST_EQUAL, id);
+    groups.Equal(id, once);
+    ASSERT_EQ(once.GetSize(), full.GetSize()) << id;
+    for (int i = 0; i < full.GetSize(); ++i)
+      EXPECT_EQ(once[i], full[i]) << id;
+  }
+  KyrIntArray none;
+  groups.Equal(424242, none);
+  EXPECT_EQ(none.GetSize(), 0);
+}
+
+TEST_F(SpcTableGroupB, CountColumnsShowTheGroupAndZonesListTheGroupsZones) {
+  OpenB();
+  const int a = Member(0, 2, u"A1");
+  const int b = Member(5, 3, u"B2");
+  Member(1, 4, u"A1");
+  const int lone =
+      AddRecord(spc_, {{SPC_FIELD_POSITION, Int(8)}, {SPC_FIELD_NAME, Text(u"Washer")}, {SPC_FIELD_COUNT, Int(6)}});
+  grid_->Reload();
+  const int row = RowOf(a);
+  ASSERT_GE(row, 0);
+  // Each performance's record gives its Count in that performance's column.
+  EXPECT_EQ(CountCell(row, 0), "2");
+  EXPECT_EQ(CountCell(row, 1), "4");
+  EXPECT_EQ(CountCell(row, 2), "3");
+  EXPECT_EQ(Cell(row, SPC_FIELD_ZONE), "A1,B2");
+  // A row of another record of the group shows the same counts.
+  EXPECT_EQ(CountCell(RowOf(b), 1), "4");
+  // Without performance: its Count up to the highest performance (5), in every column.
+  const int loneRow = RowOf(lone);
+  EXPECT_EQ(CountCell(loneRow, 0), "6");
+  EXPECT_EQ(CountCell(loneRow, 2), "6");
+}
+
+TEST_F(SpcTableGroupB, ZonesAreListedBySheetWhenBothZoneSwitchesAreOn) {
+  OpenB();
+  SpcExportSettings settings;
+  settings.bAutofillZone = 1;
+  settings.bSortZones = 1;
+  StyleOf(spc_)->SetExportBlock(SPC_EXPORT_BLOCK_SETTINGS, &settings, sizeof(settings));
+  const int a = Member(0, 1, u"B2 sheet 2");
+  Member(1, 1, u"A1");
+  Member(5, 1, u"C3 sheet 2");
+  grid_->Reload();
+  // The sheet's zones together, sheet 1 (no word) first.
+  EXPECT_EQ(Cell(RowOf(a), SPC_FIELD_ZONE), "A1, B2 sheet 2, C3 sheet 2");
+}
+
+// ---- Relinking in the position editor ----
+
+class SpcTableRelink : public SpcTable {
+protected:
+  // Leader mode over object 5, whose entries name the records through source links 900 + i.
+  void OpenLeader(const std::vector<int>& records) {
+    ObjectLink link;
+    link.key = KYRVariant(LONG{5});
+    for (size_t i = 0; i < records.size(); ++i) {
+      SourceLink source;
+      source.key = KYRVariant(static_cast<LONG>(900 + i));
+      source.nRecordId = records[i];
+      spc_->SetSourceLink(source);
+      ObjectLinkItem item;
+      item.nRecordId = records[i];
+      item.sourceKey = source.key;
+      link.items.Add(item);
+    }
+    spc_->SetObjectLink(link);
+    grid_ = std::make_unique<CSpecificationTable>();
+    ASSERT_TRUE(grid_->Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 880, 560), &dialog_, 3004));
+    grid_->SetSelectionObject(&link.key);
+    grid_->SetSpecification(spc_, false);
+    grid_->SetMode(3);
+    dialog_.Take();
+  }
+  int EntryRecord(int entry) {
+    ObjectLink link;
+    spc_->GetObjectLink(KYRVariant(LONG{5}), link);
+    return entry < link.items.GetSize() ? link.items[entry].nRecordId : -1;
+  }
+  int SourceRecord(int key) {
+    SourceLink source;
+    return spc_->GetSourceLink(KYRVariant(static_cast<LONG>(key)), source) ? source.nRecordId : -1;
+  }
+  int Relink(int row, int field, const char16_t* text) {
+    int id = grid_->GetRowRecordId(row);
+    return grid_->RelinkRecordText(&id, field, text, row) ? id : -1;
+  }
+  void SetUp() override {
+    SpcTable::SetUp();
+    spc_ = SpecificationWithStyle(0);
+    MObjPtr<ISpecificationStyle> style = StyleOf(spc_);
+    for (int i = 0; i < style->GetFieldCount(); ++i)
+      style->SetFieldWidth(style->GetFieldId(i), 0, 1);
+    ASSERT_TRUE(dialog_.Make());
+  }
+};
+
+TEST_F(SpcTableRelink, AnEditThatMatchesAnotherSourceRecordMovesTheEntryThere) {
+  const int a =
+      AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"Bolt")}, {SPC_FIELD_MARK, Text(u"B")}, {SPC_FIELD_POSITION, Int(1)}});
+  const int x =
+      AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"Screw")}, {SPC_FIELD_MARK, Text(u"B")}, {SPC_FIELD_POSITION, Int(2)}});
+  SourceLink other;
+  other.key = KYRVariant(LONG{777});
+  other.nRecordId = x; // x is made by a source too
+  spc_->SetSourceLink(other);
+  OpenLeader({a});
+  ASSERT_EQ(grid_->GetRowRecordId(0), a);
+  Type(0, SPC_FIELD_NAME, u"Screw");
+  EXPECT_EQ(grid_->GetRowRecordId(0), x);
+  EXPECT_EQ(grid_->GetRecordLinkedData(0), static_cast<unsigned int>(x));
+  EXPECT_EQ(EntryRecord(0), x);
+  EXPECT_EQ(SourceRecord(900), x);
+  EXPECT_EQ(spc_->GetRecord(a), nullptr); // its only link went: the old record goes
+  EXPECT_EQ(Cell(0, SPC_FIELD_NAME), "Screw");
+  EXPECT_TRUE(dialog_.Take().empty()); // a relinked edit ends before the cell message
+}
+
+TEST_F(SpcTableRelink, WithoutAMatchASingleLinkChangesInPlaceAndSharedOnesGetANewRecord) {
+  const int a =
+      AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"Bolt")}, {SPC_FIELD_MARK, Text(u"B")}, {SPC_FIELD_POSITION, Int(1)}});
+  const int shared =
+      AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"Nut")}, {SPC_FIELD_POSITION, Int(2)}, {SPC_FIELD_COUNT, Int(3)}});
+  // Another drawing object names the shared record directly: two links.
+  ObjectLink elsewhere;
+  elsewhere.key = KYRVariant(LONG{6});
+  ObjectLinkItem item;
+  item.nRecordId = shared;
+  elsewhere.items.Add(item);
+  spc_->SetObjectLink(elsewhere);
+  OpenLeader({a, shared});
+
+  EXPECT_EQ(Relink(0, SPC_FIELD_NAME, u"Bolt"), a); // the record itself: nothing changes
+  EXPECT_EQ(Relink(0, SPC_FIELD_MARK, u"C"), a);
+  EXPECT_EQ(Value(a, SPC_FIELD_MARK), KYRVariant(u"C"));
+
+  const int made = Relink(1, SPC_FIELD_NAME, u"Nut M8");
+  ASSERT_GE(made, 0);
+  EXPECT_NE(made, shared);
+  EXPECT_EQ(Value(made, SPC_FIELD_NAME), KYRVariant(u"Nut M8"));
+  EXPECT_EQ(Value(made, SPC_FIELD_POSITION).GetInt(), 0);
+  EXPECT_EQ(Value(made, SPC_FIELD_COUNT).GetInt(), 3);
+  EXPECT_EQ(Value(shared, SPC_FIELD_NAME), KYRVariant(u"Nut")); // the other link keeps its record
+  EXPECT_EQ(EntryRecord(1), made);
+  EXPECT_EQ(SourceRecord(901), made);
+
+  // Performance: "Base perf." is -1; text that is no performance is left to the edit's checks.
+  EXPECT_EQ(Relink(0, SPC_FIELD_PERFORMANCE, u"Base perf."), a);
+  EXPECT_EQ(Value(a, SPC_FIELD_PERFORMANCE).GetInt(), -1);
+  EXPECT_EQ(Relink(0, SPC_FIELD_PERFORMANCE, u"abc"), -1);
+}
+
+TEST_F(SpcTableRelink, OnlyNameMarkAndPerformanceOfSourceRecordsWithASelectionObject) {
+  const int a = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"Bolt")}, {SPC_FIELD_POSITION, Int(1)}});
+  const int plain = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"Pin")}, {SPC_FIELD_POSITION, Int(2)}});
+  OpenLeader({a});
+  EXPECT_EQ(Relink(0, SPC_FIELD_NOTE, u"x"), -1);
+  int id = plain; // a record no source made
+  EXPECT_EQ(grid_->RelinkRecordText(&id, SPC_FIELD_NAME, u"Pin 2", 0), 0);
+  EXPECT_EQ(id, plain);
+  grid_->SetSelectionObject(nullptr);
+  id = a;
+  EXPECT_EQ(grid_->RelinkRecordText(&id, SPC_FIELD_NAME, u"Bolt 2", 0), 0);
+  EXPECT_EQ(grid_->RelinkRecordText(nullptr, SPC_FIELD_NAME, u"Bolt 2", 0), 0);
+}
+
+// ---- Drawing ----
+
+std::u16string Hex(COLORREF c) {
+  char text[16];
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
+  return std::u16string(text, text + 7);
+}
+std::u16string Num(long value) {
+  const std::string text = std::to_string(value);
+  return std::u16string(text.begin(), text.end());
+}
+std::u16string Rect(const CRect& r) {
+  return Num(r.left) + u"," + Num(r.top) + u"," + Num(r.right) + u"," + Num(r.bottom);
+}
+
+class SpcTableDrawing : public SpcTable {
+protected:
+  // The grid drawn by its owner, as the editor dialogs make it.
+  void MakeDrawnGrid(int mode) {
+    grid_ = std::make_unique<CSpecificationTable>();
+    ASSERT_TRUE(
+        grid_->Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED, CRect(0, 0, 880, 560), &dialog_, 3004));
+    grid_->SetSpecification(spc_, false);
+    grid_->SetMode(mode);
+  }
+  // The lines of a paint of the whole grid (no current cell, whose frame draws on its own).
+  std::vector<std::u16string> Paint() {
+    grid_->SelectItem(-1, -1);
+    grid_->SendMessage(WM_PAINT);
+    return kywin::LastPaint(grid_->m_hWnd);
+  }
+  static bool Has(const std::vector<std::u16string>& lines, const std::u16string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+  static std::string All(const std::vector<std::u16string>& lines) {
+    std::string out;
+    for (const std::u16string& l : lines)
+      out += Narrow(l) + "\n";
+    return out;
+  }
+  CRect Bounds(int row, int column) {
+    CRect r;
+    grid_->GetSubItemRect(row, column, r);
+    return r;
+  }
+};
+
+TEST_F(SpcTableDrawing, HeadingsRecordsRulesChecksAndRedTexts) {
+  Open(0);
+  DropGrid();
+  MObjPtr<ISpecificationStyle> style = StyleOf(spc_);
+  const int checked = style->AddField(style->GetFieldCount(), -1, u"Checked", KYRVT_BOOL, 0);
+  style->SetFieldWidth(checked, 1, 1);
+  const int parts = spc_->GetPartitionId(0);
+  style->SetPartitionFlags(parts, 0); // no Positions in this partition
+  const int red = AddRecord(
+      spc_, {{SPC_FIELD_PARTITION, Int(parts)}, {SPC_FIELD_POSITION, Int(5)}, {SPC_FIELD_NAME, Text(u"Red")}});
+  const int plain = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)}, {SPC_FIELD_NAME, Text(u"Plain")}});
+  spc_->GetRecord(plain)->SetValue(checked, KYRVariant(true));
+  MakeDrawnGrid(0);
+  const int heading = HeadingRow(PartsKey());
+  grid_->RecordAction(heading, -1, -1);
+  const int redRow = RowOf(red), plainRow = RowOf(plain);
+  ASSERT_EQ(redRow, heading + 1);
+  const std::vector<std::u16string> paint = Paint();
+  const std::u16string black = Hex(::GetSysColor(COLOR_WINDOWTEXT));
+  const std::u16string rule = u" pen solid 1 " + Hex(::GetSysColor(COLOR_BTNFACE));
+  const int name = Column(SPC_FIELD_NAME);
+
+  // The heading: its own fill, its name bold and underlined in the middle, the open picture at
+  // the cell's corner plus one (a fixed row is not indented).
+  CRect cell = Bounds(heading, name);
+  EXPECT_TRUE(Has(paint, u"fill " + Rect(cell) + u" brush #E4E4E0")) << All(paint);
+  std::u16string partName(spc_->GetPartitionName(parts));
+  CRect text(cell.left + 4, cell.top, cell.right - 2, cell.bottom);
+  EXPECT_TRUE(Has(paint, u"text " + Rect(text) + u" \"" + partName + u"\" center vcenter " + black +
+                             u" transparent font bold underline"))
+      << All(paint);
+  CRect first = Bounds(heading, 0);
+  EXPECT_TRUE(Has(paint, u"image 13 of 27 (12x12) at " + Num(first.left + 1) + u"," + Num(first.top + 1)))
+      << All(paint);
+  // Every edge of a heading's cell after the first.
+  EXPECT_TRUE(Has(paint, u"line " + Num(cell.left) + u"," + Num(cell.top) + u" " + Num(cell.right) + u"," +
+                             Num(cell.top) + rule))
+      << All(paint);
+
+  // The record with a Position in a partition that takes none: red, left-aligned, on the
+  // window colour, its picture indented by 8.
+  cell = Bounds(redRow, name);
+  EXPECT_TRUE(Has(paint, u"fill " + Rect(cell) + u" brush " + Hex(::GetSysColor(COLOR_WINDOW)))) << All(paint);
+  text = CRect(cell.left + 4, cell.top, cell.right - 2, cell.bottom);
+  EXPECT_TRUE(Has(paint, u"text " + Rect(text) + u" \"Red\" vcenter #FF0000 transparent")) << All(paint);
+  first = Bounds(redRow, 0);
+  EXPECT_TRUE(Has(paint, u"image 15 of 27 (12x12) at " + Num(first.left + 9) + u"," + Num(first.top + 1)))
+      << All(paint);
+  cell = Bounds(plainRow, name);
+  text = CRect(cell.left + 4, cell.top, cell.right - 2, cell.bottom);
+  EXPECT_TRUE(Has(paint, u"text " + Rect(text) + u" \"Plain\" vcenter " + black + u" transparent")) << All(paint);
+
+  // The byte field: a 13x13 box and the check mark three times, one pixel lower each time; the
+  // unchecked one only the box; no text in either.
+  cell = Bounds(plainRow, Column(checked));
+  const int x = cell.left + 1, y = cell.top + 1;
+  EXPECT_TRUE(Has(paint, u"rectangle " + Num(x) + u"," + Num(y) + u"," + Num(x + 13) + u"," + Num(y + 13) +
+                             u" pen solid 1 " + black + u" brush #FFFFFF"))
+      << All(paint);
+  for (int down = 0; down < 3; ++down) {
+    EXPECT_TRUE(Has(paint, u"line " + Num(x + 3) + u"," + Num(y + 5 + down) + u" " + Num(x + 5) + u"," +
+                               Num(y + 7 + down) + u" pen solid 1 " + black))
+        << All(paint);
+    EXPECT_TRUE(Has(paint, u"line " + Num(x + 5) + u"," + Num(y + 7 + down) + u" " + Num(x + 10) + u"," +
+                               Num(y + 2 + down) + u" pen solid 1 " + black))
+        << All(paint);
+  }
+  cell = Bounds(redRow, Column(checked));
+  EXPECT_FALSE(Has(paint, u"line " + Num(cell.left + 4) + u"," + Num(cell.top + 6) + u" " + Num(cell.left + 6) + u"," +
+                              Num(cell.top + 8) + u" pen solid 1 " + black));
+  // Everything the drawing made is gone again.
+  EXPECT_EQ(kywin::Live().gdiObjects, 0);
+}
+
+TEST_F(SpcTableDrawing, SectionHeadingsAreItalicWithARuleBelowOnlyWhenOpen) {
+  spc_ = SpecificationWithStyle(1);
+  MObjPtr<ISpecificationStyle> style = StyleOf(spc_);
+  for (int i = 0; i < style->GetFieldCount(); ++i)
+    style->SetFieldWidth(style->GetFieldId(i), 1, 1);
+  ASSERT_TRUE(dialog_.Make());
+  MakeDrawnGrid(1);
+  const int section = HeadingRow(0xFFFFFFFFu); // "Permanent performance data"
+  ASSERT_GE(section, 0);
+  const int name = Column(SPC_FIELD_NAME);
+  const std::u16string rule = u" pen solid 1 " + Hex(::GetSysColor(COLOR_BTNFACE));
+  auto bottom = [&](int row) {
+    const CRect cell = Bounds(row, name);
+    return u"line " + Num(cell.left) + u"," + Num(cell.bottom - 1) + u" " + Num(cell.right) + u"," +
+           Num(cell.bottom - 1) + rule;
+  };
+  std::vector<std::u16string> paint = Paint();
+  CRect cell = Bounds(section, name);
+  const CRect text(cell.left + 4, cell.top, cell.right - 2, cell.bottom);
+  EXPECT_TRUE(Has(paint, u"text " + Rect(text) + u" \"Permanent performance data\" center vcenter " +
+                             Hex(::GetSysColor(COLOR_WINDOWTEXT)) + u" transparent font bold italic underline"))
+      << All(paint);
+  EXPECT_FALSE(Has(paint, bottom(section))) << All(paint);
+  // Section rows are not indented in mode 1 either: the closed picture at the corner plus one.
+  const CRect first = Bounds(section, 0);
+  EXPECT_TRUE(Has(paint, u"image 12 of 27 (12x12) at " + Num(first.left + 1) + u"," + Num(first.top + 1)))
+      << All(paint);
+  grid_->RecordAction(section, -1, -1);
+  paint = Paint();
+  EXPECT_TRUE(Has(paint, bottom(section))) << All(paint);
+  // A sub-heading (fixed, not a section) is indented by 8 in mode 1.
+  const CRect sub = Bounds(section + 1, 0);
+  EXPECT_TRUE(Has(paint, u"image " + Num(grid_->GetItemImage(section + 1)) + u" of 27 (12x12) at " + Num(sub.left + 9) +
+                             u"," + Num(sub.top + 1)))
+      << All(paint);
+}
+
+TEST_F(SpcTableDrawing, GroupBCountsOfUnlinkedPerformanceRecordsAreRed) {
+  spc_ = SpecificationWithStyle(2);
+  MObjPtr<ISpecificationStyle> style = StyleOf(spc_);
+  while (style->GetPerformanceCount() > 0)
+    style->RemovePerformance(0);
+  for (int number : {0, 1}) {
+    const StylePerformance performance{number, 0};
+    style->InsertPerformance(style->GetPerformanceCount(), &performance);
+  }
+  for (int i = 0; i < style->GetFieldCount(); ++i)
+    style->SetFieldWidth(style->GetFieldId(i), 1, 1);
+  ASSERT_TRUE(dialog_.Make());
+  const int linked = AddRecord(spc_, {{SPC_FIELD_POSITION, Int(2)},
+                                      {SPC_FIELD_NAME, Text(u"Bolt")},
+                                      {SPC_FIELD_PERFORMANCE, Int(0)},
+                                      {SPC_FIELD_COUNT, Int(4)}});
+  AddRecord(spc_, {{SPC_FIELD_POSITION, Int(2)},
+                   {SPC_FIELD_NAME, Text(u"Bolt")},
+                   {SPC_FIELD_PERFORMANCE, Int(1)},
+                   {SPC_FIELD_COUNT, Int(6)}});
+  ObjectLink link;
+  link.key = KYRVariant(LONG{9});
+  ObjectLinkItem item;
+  item.nRecordId = linked;
+  link.items.Add(item);
+  spc_->SetObjectLink(link);
+  MakeDrawnGrid(2);
+  const int row = RowOf(linked);
+  ASSERT_GE(row, 0);
+  const std::vector<std::u16string> paint = Paint();
+  auto textOf = [&](unsigned long index, const char16_t* shown) {
+    const CRect cell = Bounds(row, grid_->FindColumnByKey(SPC_COLUMN_PERFORMANCE_COUNT + index));
+    const CRect text(cell.left + 4, cell.top, cell.right - 2, cell.bottom);
+    return u"text " + Rect(text) + u" \"" + shown + u"\" vcenter ";
+  };
+  EXPECT_TRUE(Has(paint, textOf(0, u"4") + Hex(::GetSysColor(COLOR_WINDOWTEXT)) + u" transparent")) << All(paint);
+  EXPECT_TRUE(Has(paint, textOf(1, u"6") + u"#FF0000 transparent")) << All(paint);
+}
+
+TEST_F(SpcTableDrawing, TheHideColumnIsCheckedWhileTheEntryIsShown) {
+  spc_ = SpecificationWithStyle(0);
+  ASSERT_TRUE(dialog_.Make());
+  const int a = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"Shown")}});
+  const int b = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"Hidden")}});
+  ObjectLink link;
+  link.key = KYRVariant(LONG{5});
+  for (int id : {a, b}) {
+    ObjectLinkItem item;
+    item.nRecordId = id;
+    item.nValue = id == b ? 1 : 0; // the hide flag
+    link.items.Add(item);
+  }
+  spc_->SetObjectLink(link);
+  grid_ = std::make_unique<CSpecificationTable>();
+  ASSERT_TRUE(
+      grid_->Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED, CRect(0, 0, 880, 560), &dialog_, 3004));
+  grid_->SetSelectionObject(&link.key);
+  grid_->SetSpecification(spc_, false);
+  grid_->SetMode(3);
+  const std::vector<std::u16string> paint = Paint();
+  const int hide = grid_->FindColumnByKey(SPC_COLUMN_HIDE);
+  const std::u16string pen = u" pen solid 1 " + Hex(::GetSysColor(COLOR_WINDOWTEXT));
+  auto mark = [&](int row) {
+    const CRect cell = Bounds(row, hide);
+    return u"line " + Num(cell.left + 4) + u"," + Num(cell.top + 6) + u" " + Num(cell.left + 6) + u"," +
+           Num(cell.top + 8) + pen;
+  };
+  EXPECT_TRUE(Has(paint, mark(0))) << All(paint);
+  EXPECT_FALSE(Has(paint, mark(1))) << All(paint);
+  // No "x" is written in the cell.
+  for (const std::u16string& line : paint)
+    EXPECT_EQ(line.find(u"\"x\""), std::u16string::npos) << Narrow(line);
+}
+
+// ---- Leaders after edits ----
+
+class SpcTableLeaders : public SpcTable {
+protected:
+  void SetUp() override {
+    SpcTable::SetUp();
+    gpKyObjManager->registerClass(CLSID_KySpcLeader, CreateSpcLeaderObject, u"Specification leader", 0xF0, u"SpcLeader",
+                                  0);
+    kytyp::NewDocument(u"Drawing");
+    leaderId_ = kytyp::AddPluginObject(kyrWorkID(), CLSID_KySpcLeader);
+  }
+  // The leader's first shown position text, or "no item".
+  std::string LeaderText() {
+    IKyObject* object = nullptr;
+    gpKyObjManager->getObject(&object, leaderId_);
+    void* raw = nullptr;
+    std::string text = "no leader";
+    if (object && object->QueryInterface(IID_IKySpcLeader, &raw) == S_OK && raw) {
+      IKySpcLeader* leader = static_cast<IKySpcLeader*>(raw);
+      SpcLeaderItem item;
+      text = leader->GetItemCount() > 0 && leader->GetItem(0, item) ? Narrow(static_cast<const WCHAR*>(item.m_strText))
+                                                                    : "no item";
+      leader->Release();
+    }
+    if (object)
+      object->Release();
+    return text;
+  }
+  void LinkLeaderTo(const std::vector<int>& records) {
+    ObjectLink link;
+    link.key.SetWorkId(leaderId_);
+    for (const int id : records) {
+      ObjectLinkItem item;
+      item.nRecordId = id;
+      link.items.Add(item);
+    }
+    spc_->SetObjectLink(link);
+    spc_->FindRecordByObject(leaderId_);
+    LeaderLinkToSpecification(leaderId_, spc_, 0);
+  }
+  kyrWorkID leaderId_;
+};
+
+TEST_F(SpcTableLeaders, ALeaderShowingAnEditedRecordShowsTheEdit) {
+  Open(0);
+  const int a = AddRecord(spc_, {{SPC_FIELD_POSITION, Int(3)}, {SPC_FIELD_NAME, Text(u"Bolt")}});
+  LinkLeaderTo({a});
+  ASSERT_EQ(LeaderText(), "3");
+  grid_->Reload();
+  Type(RowOf(a), SPC_FIELD_POSITION, u"7");
+  EXPECT_EQ(LeaderText(), "7");
+  // The leader gave its items back: the link still names the record once.
+  ObjectLink link;
+  KYRVariant key;
+  key.SetWorkId(leaderId_);
+  ASSERT_TRUE(spc_->GetObjectLink(key, link));
+  ASSERT_EQ(link.items.GetSize(), 1);
+  EXPECT_EQ(link.items[0].nRecordId, a);
+}
+
+TEST_F(SpcTableLeaders, NoLeaderIsRefreshedInNativeSpecificationMode) {
+  Open(0);
+  const int a = AddRecord(spc_, {{SPC_FIELD_POSITION, Int(3)}, {SPC_FIELD_NAME, Text(u"Bolt")}});
+  LinkLeaderTo({a});
+  grid_->Reload();
+  kytyp::SetHostType(KY_HOST_NATIVE_SPECIFICATION_TYPES & 0x2000);
+  Type(RowOf(a), SPC_FIELD_POSITION, u"7");
+  EXPECT_EQ(Value(a, SPC_FIELD_POSITION).GetInt(), 7);
+  EXPECT_EQ(LeaderText(), "3");
+}
+
+TEST_F(SpcTableLeaders, AfterTheMainPerformanceQuestionALeaderLeftEmptyIsErased) {
+  Open(1);
+  const int a = AddRecord(spc_, {{SPC_FIELD_POSITION, Int(4)}, {SPC_FIELD_PERFORMANCE, Int(0)}});
+  const int b = AddRecord(spc_, {{SPC_FIELD_POSITION, Int(4)}, {SPC_FIELD_PERFORMANCE, Int(1)}});
+  LinkLeaderTo({b});
+  grid_->Reload();
+  kywin::PushAnswer(kywin::AnswerKind::MessageBox, IDYES);
+  Type(RowOf(a), SPC_FIELD_PERFORMANCE, u"Base perf.");
+  EXPECT_EQ(spc_->GetRecord(b), nullptr);
+  EXPECT_EQ(LeaderText(), "no leader");
+  KYRVariant key;
+  key.SetWorkId(leaderId_);
+  ObjectLink link;
+  EXPECT_FALSE(spc_->GetObjectLink(key, link));
+}
+
+TEST_F(SpcTableLeaders, ARecordInsertedInLeaderModeIsAnItemOfTheLeader) {
+  spc_ = SpecificationWithStyle(0);
+  ASSERT_TRUE(dialog_.Make());
+  const int a = AddRecord(spc_, {{SPC_FIELD_POSITION, Int(3)}, {SPC_FIELD_NAME, Text(u"Bolt")}});
+  LinkLeaderTo({a});
+  KYRVariant key;
+  key.SetWorkId(leaderId_);
+  grid_ = std::make_unique<CSpecificationTable>();
+  ASSERT_TRUE(grid_->Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 880, 560), &dialog_, 3004));
+  grid_->SetSelectionObject(&key);
+  grid_->SetSpecification(spc_, false);
+  grid_->SetMode(3);
+  grid_->SelectItem(0, -1);
+  const int row = grid_->OnInsertRecord();
+  ASSERT_EQ(row, 1);
+  const int made = grid_->GetRowRecordId(row);
+  IKyObject* object = nullptr;
+  ASSERT_EQ(gpKyObjManager->getObject(&object, leaderId_), S_OK);
+  void* raw = nullptr;
+  ASSERT_EQ(object->QueryInterface(IID_IKySpcLeader, &raw), S_OK);
+  IKySpcLeader* leader = static_cast<IKySpcLeader*>(raw);
+  ASSERT_EQ(leader->GetItemCount(), 2);
+  SpcLeaderItem item;
+  leader->GetItem(1, item);
+  EXPECT_EQ(item.m_nRecordId, made);
+  leader->Release();
+  object->Release();
+  ObjectLink link;
+  ASSERT_TRUE(spc_->GetObjectLink(key, link));
+  ASSERT_EQ(link.items.GetSize(), 2);
+  EXPECT_EQ(link.items[1].nRecordId, made);
+  EXPECT_EQ(grid_->GetItemCount(), 2);
 }
 
 } // namespace spc_table_test

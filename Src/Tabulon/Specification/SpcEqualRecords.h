@@ -1,0 +1,24 @@
+// The lists of GetRecordIds kind 5 (the records listed as equal to a record, in the store's order)
+// for many records at once: the records are read once and grouped by the fields compared, where
+// the listing of one record reads them all. It answers for the records as they were when it was
+// made; it is made again after records change.
+#pragma once
+
+#include <KyrArray.h>
+
+class CSpecification;
+
+class SpcEqualRecords {
+public:
+  explicit SpcEqualRecords(CSpecification* specification);
+  ~SpcEqualRecords();
+  SpcEqualRecords(const SpcEqualRecords&) = delete;
+  SpcEqualRecords& operator=(const SpcEqualRecords&) = delete;
+  // The ids kind 5 lists for the record (empty for an unknown id).
+  void Equal(int id, KyrIntArray& out) const;
+
+private:
+  struct Data;
+  CSpecification* m_pSpecification;
+  Data* m_pData;
+};
