@@ -674,6 +674,12 @@ HRESULT kyrCmd_InsertNodeIntoPipe::Execute(KYRVariant*) {
     // 14. Finishing the second pipe (also one the user kept).
     if (!kyrIsNullWorkID(secondPipe) && (started || keptByUser)) {
       result = FinishSecondPipe();
+      if (FAILED(result) && !started) {
+        // The user chose to keep what was built: a kept pipe that cannot be finished stays
+        // with the path it was given rather than undoing that choice.
+        Trace(u"the kept second pipe could not be finished", __LINE__);
+        result = 0;
+      }
       if (FAILED(result)) {
         Fail(result, __LINE__);
         break;

@@ -792,7 +792,8 @@ TEST_F(InsertNodeRefit, SecondPipeFromThePortOntoALaterStraight) {
 }
 
 // No shape reaches a later straight (an arc path of three records tries none): the start is
-// not rebuilt, and the kept second pipe keeps its placement, so its path stays where it was.
+// not rebuilt, and the kept second pipe keeps its placement, so its path stays where it was
+// (a refit that moved the placement first would have moved the stored path with it).
 TEST_F(InsertNodeRefit, NoShapeFitsAndTheKeptPipeStaysPut) {
   const RefitRow r{"three arc records",
                    4096,
@@ -809,7 +810,6 @@ TEST_F(InsertNodeRefit, NoShapeFitsAndTheKeptPipeStaysPut) {
                    std::nullopt,
                    {}};
   Start(r);
-  Box(IDNO);
   ASSERT_EQ(Play(r), S_OK);
   const kyrWorkID second = SecondPipe();
   ASSERT_FALSE(kyrIsNullWorkID(second));
@@ -817,7 +817,12 @@ TEST_F(InsertNodeRefit, NoShapeFitsAndTheKeptPipeStaysPut) {
   ExpectPoint(KyGePoint3d(part.origin[0], part.origin[1], part.origin[2]), 200, 0, 0, 1e-12);
   ExpectVector(KyGeVector3d(part.direction[0], part.direction[1], part.direction[2]), 1, 0, 0, 1e-12);
   ExpectRecords(Records(second), {{{200, 0, 0}}, {{500, 0, 0}}, {{500, 500, 0}}});
-  EXPECT_TRUE(Traced(Traces(), "no fillet or S-shape reaches a later straight"));
+  const std::vector<std::string> traces = Traces();
+  EXPECT_TRUE(Traced(traces, "no fillet or S-shape reaches a later straight"));
+  // Its corner takes no drawing: the kept pipe is not finished, and the run keeps what the
+  // user chose to keep.
+  EXPECT_TRUE(Traced(traces, "the kept second pipe could not be finished"));
+  EXPECT_EQ(kytyp::HostObjectImage(p)->connections[1], node);
 }
 
 // After the turn of a two-record pipe its end values follow the path: the end and the
@@ -1128,6 +1133,47 @@ TEST_F(InsertNode, InternalConeOldEndKitMovesToTheNode) {
   EXPECT_TRUE(kit.part->flags & 0x1000);
   // The pipe keeps its links: an internal-cone pipe is not connected to the node here.
   EXPECT_EQ(kytyp::HostObjectImage(p)->connections, (std::vector<kyrWorkID>{a, b}));
+}
+
+// The second pipe of an internal-cone pipe (kit types Env1 1, Env2 -1, Head1 0, Head2 1; the
+// old end's kit B, which has no kit object beyond it, saved at (1000,0,0) along -X): its kit
+// at the node's picked port 2 (460,0,0) along +X, at the far end the saved placement, both
+// environments 1 (Env2 is missing), both heads 1.
+TEST_F(InsertNode, InternalConeSecondPipeKit) {
+  Fresh();
+  Host(1, 4096);
+  Build(true);
+  Edit(p, [](kytyp::EntityImage& image) {
+    for (const auto& [name, value] : {std::pair{u"KitTypeEnv1", 1.0}, std::pair{u"KitTypeEnv2", -1.0},
+                                      std::pair{u"KitTypeHead1", 0.0}, std::pair{u"KitTypeHead2", 1.0}})
+      image.params.push_back(Num(name, value));
+  });
+  Place(b, {1000, 0, 0}, {-1, 0, 0}, {0, -1, 0});
+  PickAxis(400);
+  Typed(u"400");
+  Browse(kIntNodeId);
+  PortPick({400, 0, 0});
+  NthPick(4, {459, 0, 0});
+  Box(IDNO); // the kit cannot be chosen here (no templates): the second pipe is kept
+  ASSERT_EQ(Run(), S_OK);
+  const kytyp::EntityImage image = *kytyp::HostObjectImage(SecondPipe());
+  const auto point = [&](const char16_t* name) {
+    const kytyp::ParamImage* q = Param(image, name);
+    return q ? KyGePoint3d(q->point[0], q->point[1], q->point[2]) : KyGePoint3d(-1, -1, -1);
+  };
+  const auto vector = [&](const char16_t* name) {
+    const kytyp::ParamImage* q = Param(image, name);
+    return q ? KyGeVector3d(q->vector[0], q->vector[1], q->vector[2]) : KyGeVector3d();
+  };
+  ExpectPoint(point(u"pntKit1"), 460, 0, 0, 1e-9);
+  ExpectVector(vector(u"vecKit1"), 1, 0, 0, 1e-12);
+  ExpectPoint(point(u"pntKit2"), 1000, 0, 0, 1e-9);
+  ExpectVector(vector(u"vecKit2"), -1, 0, 0, 1e-12);
+  for (const char16_t* name : {u"KitTypeEnv1", u"KitTypeEnv2", u"KitTypeHead1", u"KitTypeHead2"}) {
+    const kytyp::ParamImage* q = Param(image, name);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->number, 1.0);
+  }
 }
 
 TEST_F(InsertNode, InternalConeFreeEndAsksForTheKitAtTheNode) {
