@@ -84,6 +84,7 @@ bool Sound(IDuctoraExDataManager* manager, std::vector<BYTE> bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Host host;
+  kytyp::ClearHostCalls(); // the host's call record would only grow
   Reader in{data, size};
   const uint8_t flags = in.Byte();
   const int version = (flags & 3) == 0 ? 2 : ((flags & 3) == 1 ? 3 : 4);

@@ -665,12 +665,13 @@ protected:
     if (t->m_version == 3) {
       for (int i = 0; i < t->m_arcVertices.GetSize(); ++i) {
         const PathArcVertex& v = t->m_arcVertices[i];
-        out.emplace_back(KyGePoint3d(v.x, v.y, v.z), v.radius, v.bulge, KyGePoint3d(v.cx, v.cy, v.cz), v.ucsLink);
+        // The records are packed: their fields go by value.
+        out.push_back(Rec(KyGePoint3d(v.x, v.y, v.z), v.radius, v.bulge, KyGePoint3d(v.cx, v.cy, v.cz), v.ucsLink));
       }
     } else {
       for (int i = 0; i < t->m_vertices.GetSize(); ++i) {
         const PathVertex& v = t->m_vertices[i];
-        out.emplace_back(KyGePoint3d(v.x, v.y, v.z), v.radius, 0, KyGePoint3d(), v.ucsLink);
+        out.push_back(Rec(KyGePoint3d(v.x, v.y, v.z), v.radius, 0, KyGePoint3d(), v.ucsLink));
       }
     }
     return out;
