@@ -32,7 +32,15 @@ kyrWorkID ObjectId(const std::vector<Word>& words, const char* action) {
     throw ScriptError(std::string(action) + " needs an object id");
   if (!kytyp::ActiveDocument())
     throw ScriptError(std::string(action) + " needs an open document");
-  return kyrWorkID(script::Guid(words[0].text, "object id"));
+  const std::string& text = words[0].text;
+  if (!text.empty() && text[0] == '#') {
+    // #N: the N-th object of the active document, from 1 (ids made by the host differ per run).
+    const kyrWorkID id = kytyp::DocumentObjectId(script::Int32(text.substr(1), "object number"));
+    if (kyrIsNullWorkID(id))
+      throw ScriptError(std::string(action) + ": the active document has no object " + text);
+    return id;
+  }
+  return kyrWorkID(script::Guid(text, "object id"));
 }
 
 kytyp::EntityImage PartImageOf(const kyrWorkID& id, const std::string& text) {

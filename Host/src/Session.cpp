@@ -665,7 +665,7 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
         kObjectStateSummary}},
       {"draw", {[](Session& s, const std::string& a) { DrawEntity(s.out_, a); }, kDrawUsage, kDrawSummary}},
       {"part-print",
-       {[](Session& s, const std::string& a) { PartPrint(s.out_, a, s.PluginModule(u"ductora")); }, "part-print ID",
+       {[](Session& s, const std::string& a) { PartPrint(s.out_, a, s.PluginModule(u"ductora")); }, "part-print ID|#N",
         "print a part object: fields, parameters, its path block decoded"}},
   };
   return actions;
@@ -686,7 +686,8 @@ std::string Session::Help() {
           "[c=X,Y,Z] [v=X,Y,Z] [g=TYPE] [s=X,Y,Z e=X,Y,Z] [n=X,Y,Z] [ax=X,Y,Z,DX,DY,DZ] [f=STATE] (v: the\n"
           "direction of view; s, e: a line's ends, g=256; n: a face's normal, g=65536; ax: a cylinder's or\n"
           "cone's axis, g=131072|262144); answer object o=ID p=X,Y,Z [...] [i=ID,ID...] (the id path of a\n"
-          "picked composite); answer move [o=ID] p=X,Y,Z|c=X,Y,Z [...] (the cursor moves, no pick; a move\n"
+          "picked composite; o=last: the object made last, o=#N: the N-th of the document when picked);\n"
+          "answer move [o=ID] p=X,Y,Z|c=X,Y,Z [...] (the cursor moves, no pick; a move\n"
           "the sink refuses is noted; f=16: the highlight is held); answer text \"TEXT\";\n"
           "answer keyword ID|LETTER; answer enter;\n"
           "answer cancel; answer browse NODE|cancel;\n"

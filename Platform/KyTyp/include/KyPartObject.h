@@ -132,8 +132,9 @@ struct IKyPartObject : IUnknown {
   // ---- Data exchange, script events, the stream and moves (KyPartObjectData.cpp) ----
 
   // Takes a template's data: the parameter set of a node of the host database (an
-  // IKyDbNode the browser opened), or another part's parameters, extended data, view name
-  // and scale. The part's placement, links and flags stay. E_POINTER for null,
+  // IKyDbNode the browser opened), or another part's parameters, extended data, view name,
+  // scale and 3D part (its display object and value). The part's placement, links and flags
+  // stay. E_POINTER for null,
   // E_INVALIDARG for a source that is neither a node nor a part.
   virtual HRESULT takeData(IUnknown* source) = 0;
   // Runs the part's script event of that name with the parameters and the mask of what

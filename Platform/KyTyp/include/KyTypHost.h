@@ -595,6 +595,9 @@ KYTYP_API std::optional<EntityImage> ObjectImage(const kyrWorkID& object);
 // part fields (for a part object) the object then takes. Neither records a call.
 KYTYP_API std::optional<EntityImage> HostObjectImage(const kyrWorkID& object);
 KYTYP_API bool EditHostObject(const kyrWorkID& object, const std::function<void(EntityImage&)>& edit);
+// The n-th object of the active document (from 1, preview entities not counted); null when
+// there is none. Records no call.
+KYTYP_API kyrWorkID DocumentObjectId(int n);
 
 // ---------------------------------------------------------------------------------
 // Settings sections
@@ -633,6 +636,7 @@ struct PickAnswer {
   std::optional<KyGePoint3d> cursor; // the cursor; the point when not given
   kyrWorkID object;                  // Object: the object under the cursor (Move: or none)
   bool lastObject = false;           // o=last: the object the active document got last, when taken
+  int objectNumber = 0;              // o=#N: the N-th object of the active document (from 1), when taken
   DWORD state = 0;                   // f=: the input's state bits meanwhile
   std::vector<kyrWorkID> path;       // i=: the id path of a picked composite's geometry
   int geometryType = 0;              // the geometry under the cursor: 0, 1 point, 256 line

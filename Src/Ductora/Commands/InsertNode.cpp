@@ -6,15 +6,19 @@
 #include <KyrDialogUtils.h>
 #include <KyrHostUtils.h>
 
+#include "Commands/PipeScriptFunctions.h"
 #include "Commands/PipeSettings.h"
 #include "Commands/PipeVocabulary.h"
 #include "PipeTools/PipeGeometry.h"
 #include "resource.h"
 
+#include <KyGeCircArc3d.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,6 +34,10 @@ constexpr double kBackArrowDistance = 10.0;
 constexpr DWORD kNodeFlag = 0x2000;
 constexpr DWORD kKitFlag = 0x1000;
 constexpr double kRunDisplay = 0.01;
+// The nipple and sleeve nut templates for the free ends of an external-cone second pipe.
+constexpr double kNippleTemplate = 19074439986691.0;
+constexpr double kNutTemplate = 19073422918121.0;
+constexpr DWORD kOpenTemplate = 0x1000;
 constexpr int kGeomLine = KYRGEOM_LINE;
 constexpr int kGeomCylinder = KYRGEOM_CYLINDER;
 constexpr int kKinds[INA_COUNT] = {KYRGEOM_LINE, KYRGEOM_ARROW, KYRGEOM_TEXT};
@@ -149,6 +157,228 @@ bool ReadDistance(const KyrStringW& text, double& value) {
     return false;
   value = read;
   return true;
+}
+
+bool Finite(const KyGePoint3d& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+bool Finite(const KyGeVector3d& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+template <class Record> KyGePoint3d At(const Record& r) { return KyGePoint3d(r.x, r.y, r.z); }
+template <class Record> void SetAt(Record& r, const KyGePoint3d& p) { r.x = p.x, r.y = p.y, r.z = p.z; }
+
+// ---- The refit of the second pipe's start onto a later straight ----
+
+struct RefitInput {
+  KyGePoint3d ptA;     // the port
+  KyGeVector3d dirA;   // its direction (unit)
+  KyGeVector3d normal; // the pipe's normal, for the bulges' sign
+  double radius = 0.0;
+  double lmin = 0.0;
+  bool endAlongZ = false;
+  bool endRaised = false;
+  bool endConnected = false;
+};
+
+// The straight a shape aims at: ptB the point of record q, dirB from it towards record p.
+struct RefitTarget {
+  KyGePoint3d ptB;
+  KyGeVector3d dirB;
+};
+template <class Record> bool TargetOf(const KyrArray<Record>& records, int p, int q, RefitTarget& target) {
+  if (p < 0 || q >= records.GetSize() || p >= q)
+    return false;
+  target.ptB = At(records[q]);
+  const KyGeVector3d back = At(records[p]) - target.ptB;
+  if (!Finite(back) || back.length() < 1e-9)
+    return false;
+  target.dirB = back.normal();
+  return true;
+}
+
+bool SameWay(const KyGeVector3d& a, const KyGeVector3d& b) { return a.angleTo(b) <= 1e-4; }
+
+// One fillet from the port onto the target straight: the corner F where both lines meet
+// ahead of their points, the bend's arc and tangent points, each straight at least Lmin.
+bool FilletOnto(const RefitInput& in, const RefitTarget& target, KyGePoint3d& f, KyGeCircArc3d& arc, KyGePoint3d& t1,
+                KyGePoint3d& t2) {
+  const KyGePoint3d& ptB = target.ptB;
+  if (!IntersectLines(in.ptA, in.ptA + in.dirA, ptB, ptB + target.dirB, f, 0))
+    return false;
+  const KyGeVector3d toA = f - in.ptA, toB = f - ptB;
+  if (toA.length() < 1e-9 || toB.length() < 1e-9 || !SameWay(toA.normal(), in.dirA) ||
+      !SameWay(toB.normal(), target.dirB))
+    return false;
+  if (!FilletArc(in.ptA, f, ptB, in.radius, arc) || FilletTangentPoint(in.ptA, f, ptB, in.radius, 1, t1) != 0 ||
+      FilletTangentPoint(in.ptA, f, ptB, in.radius, 2, t2) != 0)
+    return false;
+  return t1.distanceTo(in.ptA) >= in.lmin && t2.distanceTo(ptB) >= in.lmin;
+}
+
+// The two corners of an S-shape from the port onto the target straight, whose end length
+// starts at endLength; false unless the fit gives two bends.
+bool SShapeOnto(const RefitInput& in, const RefitTarget& target, double endLength, KyGePoint3d& c1, KyGePoint3d& c2) {
+  PipeConnection task;
+  task.m_pntStart = in.ptA;
+  task.m_vecStartDir = in.dirA;
+  task.m_pntEnd = target.ptB;
+  task.m_vecEndDir = target.dirB;
+  task.m_dStartRadius = task.m_dEndRadius = in.radius;
+  task.m_dStartLength = in.lmin;
+  task.m_dEndLength = endLength;
+  int kind = 0;
+  if (!task.FitStraights(in.lmin, true, kind) || kind != 3)
+    return false;
+  c1 = in.ptA + in.dirA * task.m_dStartLength;
+  c2 = target.ptB + target.dirB * task.m_dEndLength;
+  return Finite(c1) && Finite(c2);
+}
+
+// sign x tan(s / 4) of the arc whose first point is q, with c its corner or end: negative
+// when the centre lies clockwise of q->c about the normal.
+double BulgeOf(const KyGeCircArc3d& arc, const KyGePoint3d& q, const KyGePoint3d& c, const KyGeVector3d& normal) {
+  constexpr double kPi = 3.14159265358979323846;
+  double sweep = arc.endAng() - arc.startAng();
+  if (sweep > kPi)
+    sweep = 2.0 * kPi - sweep;
+  const double turn = (c - q).angleTo(arc.center() - q, normal);
+  return (turn > kPi ? -1.0 : 1.0) * std::tan(sweep / 4.0);
+}
+
+PathArcVertex Plain(const KyGePoint3d& p) {
+  PathArcVertex v;
+  SetAt(v, p);
+  return v;
+}
+PathArcVertex ArcStart(const KyGePoint3d& p, const KyGeCircArc3d& arc, double bulge) {
+  PathArcVertex v = Plain(p);
+  v.radius = arc.radius();
+  v.bulge = bulge;
+  const KyGePoint3d centre = arc.center();
+  v.cx = centre.x, v.cy = centre.y, v.cz = centre.z;
+  return v;
+}
+PathVertex Corner(const KyGePoint3d& p, double radius, int32_t link) {
+  PathVertex v;
+  SetAt(v, p);
+  v.radius = radius;
+  v.ucsLink = link;
+  return v;
+}
+
+// Records are taken out at index 2 until at most k are left.
+template <class Record> void ThinTo(KyrArray<Record>& records, int k) {
+  while (records.GetSize() > k && records.GetSize() > 2)
+    records.RemoveAt(2, 1);
+}
+// Record i becomes r; one past the end is appended.
+template <class Record> void Put(KyrArray<Record>& records, int i, const Record& r) {
+  if (i < records.GetSize())
+    records[i] = r;
+  else
+    records.Add(r);
+}
+
+// Pass 0 to 2 of a point path (versions 2 and 4): the fillet (passes 0 and 2), then the
+// S-shape. True with the records rewritten; false with them as they were.
+bool RefitPointPath(const RefitInput& in, int pass, KyrArray<PathVertex>& records) {
+  const int n = records.GetSize();
+  RefitTarget target;
+  if (pass != 1 && TargetOf(records, pass == 0 ? 1 : n - 2, pass == 0 ? 2 : n - 1, target)) {
+    KyGePoint3d f, t1, t2;
+    KyGeCircArc3d arc;
+    if (FilletOnto(in, target, f, arc, t1, t2)) {
+      if (pass == 2 && n > 3)
+        ThinTo(records, 3);
+      const PathVertex q = records[2];
+      Put(records, 0, Corner(in.ptA, 0.0, 0));
+      Put(records, 1, Corner(f, in.radius, 0));
+      Put(records, 2, Corner(target.ptB, q.radius, q.ucsLink));
+      return true;
+    }
+  }
+  const bool aims = pass == 0 ? n >= 6 && TargetOf(records, 2, 3, target) : TargetOf(records, n - 2, n - 1, target);
+  if (!aims)
+    return false;
+  const int q = pass == 0 ? 3 : n - 1;
+  KyGePoint3d c1, c2;
+  if (!SShapeOnto(in, target, At(records[q - 1]).distanceTo(target.ptB), c1, c2))
+    return false;
+  const PathVertex last = records[q];
+  if (pass > 0 && n > 4)
+    ThinTo(records, 4);
+  Put(records, 0, Corner(in.ptA, 0.0, 0));
+  Put(records, 1, Corner(c1, in.radius, 1));
+  Put(records, 2, Corner(c2, in.radius, 1));
+  Put(records, 3, Corner(target.ptB, last.radius, last.ucsLink));
+  return true;
+}
+
+// Pass 0 to 2 of an arc path (version 3). Under four records neither shape is tried.
+bool RefitArcPath(const RefitInput& in, int pass, KyrArray<PathArcVertex>& records) {
+  const int n = records.GetSize();
+  if (n < 4)
+    return false;
+  RefitTarget target;
+  if (pass != 1 && TargetOf(records, pass == 0 ? 2 : n - 2, pass == 0 ? 3 : n - 1, target)) {
+    KyGePoint3d f, t1, t2;
+    KyGeCircArc3d arc;
+    if (FilletOnto(in, target, f, arc, t1, t2)) {
+      const PathArcVertex q = records[pass == 0 ? 3 : n - 1];
+      if (pass == 2 && n > 4)
+        ThinTo(records, in.endAlongZ ? 10 : (in.endRaised ? 12 : 4));
+      PathArcVertex end = Plain(target.ptB);
+      if (records.GetSize() > 4) {
+        end = q;
+        SetAt(end, target.ptB);
+      }
+      Put(records, 0, Plain(in.ptA));
+      Put(records, 1, ArcStart(t1, arc, BulgeOf(arc, in.ptA, t1, in.normal)));
+      Put(records, 2, Plain(t2));
+      Put(records, 3, end);
+      return true;
+    }
+  }
+  const bool aims = pass == 0 ? n >= 6 && TargetOf(records, 4, 5, target) : TargetOf(records, n - 2, n - 1, target);
+  if (!aims)
+    return false;
+  const double endLength =
+      in.endAlongZ ? 2.0 * in.lmin + 3.0 * in.radius : (in.endRaised ? 3.0 * in.lmin + 4.0 * in.radius : in.lmin);
+  KyGePoint3d c1, c2, a1, a2, b1, b2;
+  KyGeCircArc3d first, second;
+  // Both bends must be buildable: a fit whose fillet cannot be made is no S-shape.
+  if (!SShapeOnto(in, target, endLength, c1, c2) || !FilletArc(in.ptA, c1, c2, in.radius, first) ||
+      FilletTangentPoint(in.ptA, c1, c2, in.radius, 1, a1) != 0 ||
+      FilletTangentPoint(in.ptA, c1, c2, in.radius, 2, a2) != 0 || !FilletArc(c1, c2, target.ptB, in.radius, second) ||
+      FilletTangentPoint(c1, c2, target.ptB, in.radius, 1, b1) != 0 ||
+      FilletTangentPoint(c1, c2, target.ptB, in.radius, 2, b2) != 0)
+    return false;
+  const PathArcVertex q = records[pass == 0 ? 5 : n - 1];
+  if (pass > 0 && n > 6)
+    ThinTo(records, in.endAlongZ ? 14 : (in.endRaised ? 16 : 6));
+  PathArcVertex end = Plain(target.ptB);
+  if (records.GetSize() > 6) {
+    end = q;
+    SetAt(end, target.ptB);
+  }
+  Put(records, 0, Plain(in.ptA));
+  Put(records, 1, ArcStart(a1, first, BulgeOf(first, in.ptA, c1, in.normal)));
+  Put(records, 2, Plain(a2));
+  Put(records, 3, ArcStart(b1, second, BulgeOf(second, c1, c2, in.normal)));
+  Put(records, 4, Plain(b2));
+  Put(records, 5, end);
+  return true;
+}
+
+// Whether the path block manager finds the bytes a sound block.
+bool SoundBlock(KyrArray<BYTE>& data) {
+  if (data.GetSize() == 0)
+    return false;
+  IDuctoraExDataManager* manager = nullptr;
+  if (FAILED(CreateIExDataManager(&manager)) || !manager)
+    return false;
+  BYTE* bytes = data.GetData();
+  const bool sound =
+      SUCCEEDED(manager->SetExDataPtr(&bytes, -1, static_cast<size_t>(data.GetSize()))) && manager->IsValid();
+  manager->release();
+  return sound;
 }
 
 } // namespace
@@ -444,10 +674,19 @@ HRESULT kyrCmd_InsertNodeIntoPipe::Execute(KYRVariant*) {
     // 14. Finishing the second pipe (also one the user kept).
     if (!kyrIsNullWorkID(secondPipe) && (started || keptByUser)) {
       result = FinishSecondPipe();
+      if (FAILED(result) && !started) {
+        // The user chose to keep what was built: a kept pipe that cannot be finished stays
+        // with the path it was given rather than undoing that choice.
+        Trace(u"the kept second pipe could not be finished", __LINE__);
+        result = 0;
+      }
       if (FAILED(result)) {
         Fail(result, __LINE__);
         break;
       }
+      // A kept pipe's start lies inside the node: no nipple goes there.
+      if (extCone && started)
+        BuildEndFittings();
     }
   } while (false);
 
@@ -1253,56 +1492,160 @@ HRESULT kyrCmd_InsertNodeIntoPipe::StartSecondPipe() {
 }
 
 HRESULT kyrCmd_InsertNodeIntoPipe::RefitSecondStart(const KyGePoint3d& port, const KyGeVector3d& portDir) {
+  if (!secondTools || !secondTools->m_pPipe)
+    return E_POINTER;
+  if (!Finite(port) || !Finite(portDir) || portDir.length() < 1e-9)
+    return E_INVALIDARG;
   CManipulationTools& t = *secondTools;
   HRESULT hr = t.LoadPath();
   if (FAILED(hr))
     return hr;
   const int version = t.m_version;
-  const int n = version == 3 ? t.m_arcVertices.GetSize() : t.m_vertices.GetSize();
+  if (version != 2 && version != 3 && version != 4) {
+    Trace(u"ERRBREAK : the second pipe's path is of another version", __LINE__);
+    return E_FAIL;
+  }
+  const bool arcs = version == 3;
+  const int n = arcs ? t.m_arcVertices.GetSize() : t.m_vertices.GetSize();
   if (n < 2) {
     Trace(u"ERRBREAK : the second pipe has too few records", __LINE__);
     return E_FAIL;
   }
-  if (version != 2 && version != 3 && version != 4)
+
+  // The pipe's path is stored relative to its placement: a refit that fails puts the
+  // placement back, or the kept pipe would show its old path moved to the port.
+  KyGePoint3d oldOrigin;
+  KyGeVector3d oldAxis, oldSecond;
+  t.m_pPipe->getPlacement(oldOrigin, oldAxis, oldSecond);
+  const KyGePoint3d oldStart = t.m_startPoint;
+  const KyGeVector3d oldStartDir = t.m_startDir;
+  const KyrArray<BYTE> oldBytes(t.m_pPipe->getExData());
+  const auto giveUp = [&](const WCHAR* why, int line) {
+    Trace(why, line);
+    t.m_pPipe->setPlacement(oldOrigin, oldAxis, oldSecond);
+    t.m_startPoint = oldStart;
+    t.m_startDir = oldStartDir;
+    t.SetupCoordinateSystem();
+    t.m_pPipe->getExData() = oldBytes;
     return E_FAIL;
-  t.m_startPoint = port;
-  t.m_startDir = portDir;
-  t.m_pPipe->setPlacement(port, portDir, Perpendicular(portDir));
+  };
+
+  const KyGeVector3d dirA = portDir.normal();
+  const KyGePoint3d& ptA = port;
+  const KyGeVector3d second = Perpendicular(dirA);
+  t.m_startPoint = ptA;
+  t.m_startDir = dirA;
+  t.m_pPipe->setPlacement(ptA, dirA, second);
   hr = t.SetupCoordinateSystem();
   if (FAILED(hr))
-    return hr;
+    return giveUp(u"ERRBREAK : no coordinate system at the port", __LINE__);
+  t.m_planeNormal = dirA.crossProduct(second);
 
-  // Two records: the straight keeps its length and runs from the port along it. A linked far
-  // end would then be missed, so that pipe's start is not rebuilt.
-  if (n == 2) {
-    if (endConnected) {
-      Trace(u"ERRBREAK : a straight linked at its end cannot turn to the port", __LINE__);
-      return E_FAIL;
+  RefitInput in;
+  in.ptA = ptA;
+  in.dirA = dirA;
+  in.normal = t.m_planeNormal;
+  in.radius = t.m_minBendRadius;
+  in.lmin = t.m_minStraight;
+  in.endAlongZ = t.m_endDir.isParallelTo(KyGeVector3d::kZAxis, gModuleTol);
+  in.endRaised = t.m_endDir.isPerpendicularTo(KyGeVector3d::kZAxis, gModuleTol) && std::fabs(t.m_endPoint.z) > 1e-4;
+  in.endConnected = endConnected != 0;
+
+  bool done = false;
+  KyGePoint3d turnedEnd;
+  const bool twoRecords = n == 2;
+  for (int pass = 0; pass < 3 && !done; ++pass) {
+    if (twoRecords) {
+      // The straight keeps its length and runs from the port along it. A linked far end
+      // would then be missed, so that pipe's start is not rebuilt.
+      if (endConnected)
+        return giveUp(u"ERRBREAK : a straight linked at its end cannot turn to the port", __LINE__);
+      if (arcs) {
+        KyGePoint3d p0 = At(t.m_arcVertices[0]), p1 = At(t.m_arcVertices[1]);
+        turnedEnd = ptA + dirA * p0.distanceTo(p1);
+        SetAt(t.m_arcVertices[0], ptA);
+        SetAt(t.m_arcVertices[1], turnedEnd);
+      } else {
+        KyGePoint3d p0 = At(t.m_vertices[0]), p1 = At(t.m_vertices[1]);
+        turnedEnd = ptA + dirA * p0.distanceTo(p1);
+        SetAt(t.m_vertices[0], ptA);
+        SetAt(t.m_vertices[1], turnedEnd);
+      }
+      done = true;
+      break;
     }
-    if (version == 3) {
-      PathArcVertex& r0 = t.m_arcVertices[0];
-      PathArcVertex& r1 = t.m_arcVertices[1];
-      const double length = KyGePoint3d(r0.x, r0.y, r0.z).distanceTo(KyGePoint3d(r1.x, r1.y, r1.z));
-      const KyGePoint3d end = port + portDir * length;
-      r0.x = port.x, r0.y = port.y, r0.z = port.z;
-      r1.x = end.x, r1.y = end.y, r1.z = end.z;
-      hr = t.SavePath(3, 1);
-    } else {
-      PathVertex& v0 = t.m_vertices[0];
-      PathVertex& v1 = t.m_vertices[1];
-      const double length = KyGePoint3d(v0.x, v0.y, v0.z).distanceTo(KyGePoint3d(v1.x, v1.y, v1.z));
-      const KyGePoint3d end = port + portDir * length;
-      v0.x = port.x, v0.y = port.y, v0.z = port.z;
-      v1.x = end.x, v1.y = end.y, v1.z = end.z;
-      hr = t.SavePath(2, 0);
-    }
-    if (FAILED(hr))
-      return hr;
-    return 0;
+    done = arcs ? RefitArcPath(in, pass, t.m_arcVertices) : RefitPointPath(in, pass, t.m_vertices);
   }
-  // The fillet and S-shape onto a later straight are not built yet.
-  DuctoraNotImplemented("refitting the second pipe's start onto a later straight in \"inshnode\"");
-  return E_NOTIMPL;
+  if (!done)
+    return giveUp(u"ERRBREAK : no fillet or S-shape reaches a later straight", __LINE__);
+
+  if (!arcs) {
+    const int count = t.m_vertices.GetSize();
+    if (count > 2)
+      t.m_vertices[1].ucsLink = 1;
+    if (count > 3)
+      t.m_vertices[count - 2].ucsLink = count;
+  }
+  hr = arcs ? t.SavePath(3, 1) : t.SavePath(2, 0);
+  if (FAILED(hr) || !SoundBlock(t.m_pPipe->getExData()))
+    return giveUp(u"ERRBREAK : the refitted path cannot be saved", __LINE__);
+  if (twoRecords) {
+    // The pipe's end moved with the turn; its end values follow (the direction into it).
+    const KyGeVector3d back = ptA - turnedEnd;
+    const KyGeVector3d into = back.length() > 1e-9 ? back.normal() : -dirA;
+    t.m_pPipe->setParam(PointParam(kPrmPipeEnd, turnedEnd));
+    t.m_pPipe->setParam(VectorParam(kPrmEndVector, into));
+    t.m_endPoint = turnedEnd;
+    t.m_endDir = into;
+  }
+  return 0;
+}
+
+void kyrCmd_InsertNodeIntoPipe::BuildEndFittings() {
+  if (!secondTools || !gpKyBrowser || !gpKyContext || !gpKyObjManager)
+    return;
+  CManipulationTools& t = *secondTools;
+  IKyPartObject* pipe = t.m_pPipe;
+  const kyrWorkIDArray links = pipe->getLinks();
+  const bool freeEnd[2] = {links.GetSize() < 1 || kyrIsNullWorkID(links[0]),
+                           links.GetSize() < 2 || kyrIsNullWorkID(links[1])};
+  if (!freeEnd[0] && !freeEnd[1])
+    return;
+  MObjPtr<IKyDbNode> nippleTemplate, nutTemplate;
+  nippleTemplate.Attach(gpKyBrowser->openNodeById(nullptr, DbId(kNippleTemplate), kOpenTemplate));
+  nutTemplate.Attach(gpKyBrowser->openNodeById(nullptr, DbId(kNutTemplate), kOpenTemplate));
+  if (!nippleTemplate || !nutTemplate)
+    return;
+  KyrStringW question;
+  LoadResString(question, IDS_PIPE_AUTO_NIPPLE);
+  if (gpKyContext->askMessageBox(MB_YESNO, question) == IDNO)
+    return;
+  KyrNamedValueList params;
+  if (FAILED(pipe->getParams(params, 1))) {
+    Trace(u"ERRBREAK : no parameters for the nipple", __LINE__);
+    return;
+  }
+  for (int end = 0; end < 2; ++end) {
+    if (!freeEnd[end])
+      continue;
+    KyGePoint3d point = t.m_startPoint;
+    KyGeVector3d into = t.m_startDir;
+    if (end == 1 && FAILED(t.GetPathEnd(point, into))) {
+      Trace(u"ERRBREAK : no end for the nipple", __LINE__);
+      return;
+    }
+    // What was made for an end that fails is taken back; a finished end stays.
+    std::vector<PipePartPtr> made;
+    if (FAILED(BuildNippleAndNut(pipe, nippleTemplate, nutTemplate, point, into.normal(), params, made))) {
+      Trace(u"ERRBREAK : the nipple and nut could not be built", __LINE__);
+      for (PipePartPtr& part : made) {
+        MComQIPtr<IKyObject, &IID_IKyObject> object(static_cast<IKyPartObject*>(part));
+        if (object)
+          gpKyObjManager->eraseObjectById(object->getWorkId());
+      }
+      return;
+    }
+  }
 }
 
 HRESULT kyrCmd_InsertNodeIntoPipe::FinishSecondPipe() {

@@ -50,6 +50,9 @@ public:
   HRESULT RefitSecondStart(const KyGePoint3d& port, const KyGeVector3d& portDir);
   // Step 14: the second pipe's path read, end codes, drawing, saved again, flags raised.
   HRESULT FinishSecondPipe();
+  // The nipple and sleeve nut at the free ends of an external-cone second pipe, when both
+  // templates exist and the user does not say No.
+  void BuildEndFittings();
   // The node turned and moved so that its port k sits at the insertion point.
   HRESULT TurnNodeToPort(int k);
   // The object at the old end (internal-cone pipe) moved to the node.

@@ -145,9 +145,8 @@ void Trace(const char* text, int line) {
   KyrTraceA(text, KYR_TRACE_ERROR_FLAGS, KYR_TRACE_ERROR_COLOR, __FILE__, line);
 }
 
-// A nipple at the end (point, direction into the pipe) connected to the pipe, and a nut
-// connected to the nipple, both committed. The parts made are added to made as they are
-// made, so that a caller can take them back when a later step fails.
+} // namespace
+
 HRESULT BuildNippleAndNut(IKyPartObject* pipe, IKyDbNode* nippleTemplate, IKyDbNode* nutTemplate,
                           const KyGePoint3d& point, const KyGeVector3d& direction, const EntityParamArray& params,
                           std::vector<PipePartPtr>& made) {
@@ -196,6 +195,8 @@ HRESULT BuildNippleAndNut(IKyPartObject* pipe, IKyDbNode* nippleTemplate, IKyDbN
   }
   return S_OK;
 }
+
+namespace {
 
 // The automatic nipple and nut at the connected ends of a drawn external-cone pipe, when
 // the templates exist and the user does not say No. A failing step ends the build; the

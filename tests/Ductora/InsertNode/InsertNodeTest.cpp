@@ -15,6 +15,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -25,6 +27,12 @@ constexpr ULONGLONG kIntNodeId = 0x4A11C0DE00000002;
 constexpr ULONGLONG kStraightNodeId = 0x4A11C0DE00000003;
 constexpr ULONGLONG kAngledNodeId = 0x4A11C0DE00000004;
 constexpr ULONGLONG kThreeNodeId = 0x4A11C0DE00000005;
+constexpr ULONGLONG kThreePortNodeId = 0x4A11C0DE00000006;
+constexpr double kNippleId = 19074439986691.0;
+constexpr double kNutId = 19073422918121.0;
+// The inset of an external-cone port (Dn 20, cone 24, wall 2): (24 - 1.54 x 2 sin 57) / 2 x
+// tan 53.
+const double kInset = (24 - 1.54 * 2 * std::sin(57 * M_PI / 180)) / 2 * std::tan(53 * M_PI / 180);
 
 class InsertNode : public KitHost {
 protected:
@@ -49,6 +57,40 @@ protected:
     AddNode(kThreeNodeId, u"3ExtCone");
     AddPortNode(kStraightNodeId, u"2ExtCone", {1, 0, 0});
     AddPortNode(kAngledNodeId, u"2ExtCone45", {M_SQRT1_2, M_SQRT1_2, 0});
+    // A node that tells no second port: port 3 stands off its axis, (0,30,0) along +Y. A
+    // picked port lies inside its working point by the cone's inset.
+    kytyp::AddBrowserNode(u"3ExtCone", kytyp::DbIdFromBits(kThreePortNodeId),
+                          {Text(u"strTheType", u"2Angle"), Text(u"strTheName", u"3ExtCone"),
+                           Text(u"strTheSubType", u"S"), WorkPoint(u"WP1", {-30, 0, 0}, {-1, 0, 0}),
+                           WorkPoint(u"WP2", {30, 0, 0}, {1, 0, 0}), WorkPoint(u"WP3", {0, 30 + kInset, 0}, {0, 1, 0}),
+                           Num(u"rLE1", 30), Num(u"rLE2", 30), Num(u"rLE3", 30)});
+  }
+  // P's path and its end values replaced.
+  void UsePath(int version, const std::vector<PathVertex>& vertices, const std::vector<PathArcVertex>& arcs,
+               KyGePoint3d end, KyGeVector3d into) {
+    PathInput in;
+    in.diameter = 20;
+    in.wall = 2;
+    in.vertices = vertices;
+    in.arcs = arcs;
+    SetBytes(p, Block(version, in));
+    Edit(p, [&](kytyp::EntityImage& image) {
+      for (kytyp::ParamImage& param : image.params) {
+        if (param.name == u"pntEnd")
+          param.point[0] = end.x, param.point[1] = end.y, param.point[2] = end.z;
+        if (param.name == u"vecEnd")
+          param.vector[0] = into.x, param.vector[1] = into.y, param.vector[2] = into.z;
+      }
+    });
+  }
+  // A pick of the document's n-th object (from 1) next to the point: the node is the fourth
+  // (after A, B and P), though the second pipe was made after it.
+  static void NthPick(int n, KyGePoint3d at) {
+    kytyp::PickAnswer pick;
+    pick.kind = kytyp::PickAnswer::Object;
+    pick.objectNumber = n;
+    pick.point = at;
+    kytyp::PushPick(pick);
   }
   // A node whose second port follows from "rIOitem2" 1: port 1 (-30,0,0) along -X, port 2
   // (30,0,0) along the given direction.
@@ -72,7 +114,7 @@ protected:
                            Num(u"rLE1", 30), Num(u"rLE2", 30)});
   }
   // The pick of P's axis line at x with the cursor off it by y.
-  void PickAxis(double x, double y = 3.0) {
+  void PickAxis(double x, double y = 3.0, double lineEnd = 1000) {
     kytyp::PickAnswer pick;
     pick.kind = kytyp::PickAnswer::Object;
     pick.object = p;
@@ -80,7 +122,7 @@ protected:
     pick.cursor = KyGePoint3d(x, y, 0);
     pick.geometryType = KYRGEOM_LINE;
     pick.lineStart = KyGePoint3d(0, 0, 0);
-    pick.lineEnd = KyGePoint3d(1000, 0, 0);
+    pick.lineEnd = KyGePoint3d(lineEnd, 0, 0);
     kytyp::PushPick(pick);
   }
   // A pick on the node (the object made last) next to one of its ports.
@@ -556,6 +598,436 @@ TEST_F(InsertNode, HostParameter1051IsOffDuringTheRun) {
   EXPECT_TRUE(CallsOf("IKyDefParamManager::setParam").empty());
 }
 
+// ---- The second pipe's start refitted onto a later straight ----
+
+// One record of the second pipe's stored path (link -1: not looked at).
+struct Rec {
+  Rec(KyGePoint3d at_, double radius_ = 0, double bulge_ = 0, KyGePoint3d centre_ = {}, int link_ = -1)
+      : at(at_), radius(radius_), bulge(bulge_), centre(centre_), link(link_) {}
+  KyGePoint3d at;
+  double radius;
+  double bulge;
+  KyGePoint3d centre;
+  int link;
+};
+
+PathArcVertex Bend(double x, double y, double r, double cx, double cy, double bulge) {
+  PathArcVertex v;
+  v.x = x, v.y = y, v.radius = r, v.cx = cx, v.cy = cy, v.bulge = bulge;
+  return v;
+}
+
+struct RefitRow {
+  const char* name;
+  int hostType;
+  int version;
+  std::vector<PathVertex> vertices;
+  std::vector<PathArcVertex> arcs;
+  KyGePoint3d end;
+  KyGeVector3d into; // "vecEnd": from the end into the pipe
+  bool endLinked;
+  double at, lineEnd; // the insertion point and the picked straight's end, on the X axis
+  ULONGLONG nodeId;
+  KyGePoint3d firstPort;                 // the stage-3 pick
+  std::optional<KyGePoint3d> secondPort; // the stage-4 pick on the node
+  std::vector<Rec> expected;             // empty: the start is not rebuilt (57703, No)
+};
+
+class InsertNodeRefit : public InsertNode {
+protected:
+  // A fresh document on the host type, A, B and P, and P's path.
+  void Start(const RefitRow& r) {
+    kytyp::ResetHost();
+    kywin::ClearAnswers();
+    Host(1, r.hostType);
+    InitPipeSettings();
+    kytyp::NewDocument(u"pipes");
+    Build(false, r.endLinked);
+    UsePath(r.version, r.vertices, r.arcs, r.end, r.into);
+  }
+  HRESULT Play(const RefitRow& r) {
+    PickAxis(r.at, 3.0, r.lineEnd);
+    const std::string typed = std::to_string(static_cast<int>(r.at));
+    Typed(std::u16string(typed.begin(), typed.end()).c_str());
+    Browse(r.nodeId);
+    PortPick(r.firstPort);
+    if (r.secondPort)
+      NthPick(4, *r.secondPort);
+    if (r.expected.empty())
+      Box(IDNO);
+    return Run();
+  }
+  // The second pipe's stored records, whatever the path's version.
+  static std::vector<Rec> Records(const kyrWorkID& id) {
+    MObjPtr<CManipulationTools> t = Ready(id);
+    EXPECT_EQ(t->LoadPath(), S_OK);
+    std::vector<Rec> out;
+    if (t->m_version == 3) {
+      for (int i = 0; i < t->m_arcVertices.GetSize(); ++i) {
+        const PathArcVertex& v = t->m_arcVertices[i];
+        // The records are packed: their fields go by value.
+        out.push_back(Rec(KyGePoint3d(v.x, v.y, v.z), v.radius, v.bulge, KyGePoint3d(v.cx, v.cy, v.cz), v.ucsLink));
+      }
+    } else {
+      for (int i = 0; i < t->m_vertices.GetSize(); ++i) {
+        const PathVertex& v = t->m_vertices[i];
+        out.push_back(Rec(KyGePoint3d(v.x, v.y, v.z), v.radius, 0, KyGePoint3d(), v.ucsLink));
+      }
+    }
+    return out;
+  }
+  static void ExpectRecords(const std::vector<Rec>& got, const std::vector<Rec>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+      SCOPED_TRACE("record " + std::to_string(i));
+      ExpectPoint(got[i].at, want[i].at.x, want[i].at.y, want[i].at.z, 1e-6);
+      EXPECT_NEAR(got[i].radius, want[i].radius, 1e-9);
+      EXPECT_NEAR(got[i].bulge, want[i].bulge, 1e-8);
+      if (want[i].bulge != 0)
+        ExpectPoint(got[i].centre, want[i].centre.x, want[i].centre.y, want[i].centre.z, 1e-6);
+      if (want[i].link >= 0) {
+        EXPECT_EQ(got[i].link, want[i].link);
+      }
+    }
+  }
+};
+
+// Worked by hand (R 50, Lmin 40):
+// - 45 degrees: the port line from (230,0,0) meets x = 500 at F (500,270,0); the legs make
+//   135 degrees, so the tangent length is 50 tan(22.5) = 20.710678: T1 = F - (0.707107,
+//   0.707107,0) x 20.710678, T2 = (500, 290.710678, 0), the centre 50 left of T2, the bulge
+//   tan(45/4) = 0.19891237 (counter-clockwise about +Z).
+// - The S: no fillet onto x = 500 (parallel to the port) and too few records for an S onto
+//   the next straight; pass 1 fits the S onto the last straight with the end length 500: the
+//   start straight grows from 40 to 0.1 x 40 + 40 + 50 tan(atan(300 / 430) / 2) = 59.718178.
+// - Two records keep their length 600 from the port (400,30,0) along +Y.
+TEST_F(InsertNodeRefit, SecondPipeFromThePortOntoALaterStraight) {
+  const double t = std::tan(M_PI / 8);
+  const RefitRow rows[] = {
+      {"pass 0 fillet, arc path",
+       4096,
+       3,
+       {},
+       {A(0, 0, 0), Bend(450, 0, 50, 450, 50, t), A(500, 50, 0), A(500, 500, 0)},
+       {500, 500, 0},
+       {0, -1, 0},
+       false,
+       200,
+       450,
+       kAngledNodeId,
+       {170, 0, 0},
+       std::nullopt,
+       {{{230, 0, 0}},
+        {{485.355339, 255.355339, 0}, 50, 0.19891237, {450, 290.710678, 0}},
+        {{500, 290.710678, 0}},
+        {{500, 500, 0}}}},
+      {"pass 1 S-shape, point path, 3D host",
+       8192,
+       4,
+       {V(0, 0, 0), V(500, 0, 0, 50, 1), V(500, 500, 0, 50, 1), V(1000, 500, 0)},
+       {},
+       {1000, 500, 0},
+       {-1, 0, 0},
+       false,
+       200,
+       450,
+       kThreePortNodeId,
+       {170, 0, 0},
+       KyGePoint3d(200, 31, 0),
+       {{{200, 30, 0}, 0, 0, {}, 0},
+        {{200, 89.718178, 0}, 50, 0, {}, 1},
+        {{500, 500, 0}, 50, 0, {}, 4},
+        {{1000, 500, 0}, 0}}},
+      {"two records, free end",
+       4096,
+       3,
+       {},
+       {A(0, 0, 0), A(1000, 0, 0)},
+       {1000, 0, 0},
+       {-1, 0, 0},
+       false,
+       400,
+       1000,
+       kThreePortNodeId,
+       {370, 0, 0},
+       KyGePoint3d(401, 31, 0),
+       {{{400, 30, 0}}, {{400, 630, 0}}}},
+      {"two records, end linked: not rebuilt",
+       4096,
+       3,
+       {},
+       {A(0, 0, 0), A(1000, 0, 0)},
+       {1000, 0, 0},
+       {-1, 0, 0},
+       true,
+       400,
+       1000,
+       kThreePortNodeId,
+       {370, 0, 0},
+       KyGePoint3d(401, 31, 0),
+       {}},
+  };
+  for (const RefitRow& r : rows) {
+    SCOPED_TRACE(r.name);
+    Start(r);
+    kytyp::ClearHostCalls();
+    ASSERT_EQ(Play(r), S_OK);
+    EXPECT_EQ(CallsOf("IKyContext::askMessageBox").size(), r.expected.empty() ? 1u : 0u);
+    const kyrWorkID second = SecondPipe();
+    ASSERT_FALSE(kyrIsNullWorkID(second));
+    const kytyp::EntityImage image = *kytyp::HostObjectImage(second);
+    if (r.expected.empty()) {
+      // Kept with the rest of the path, where it was, unconnected at the node.
+      ExpectRecords(Records(second), {{{400, 0, 0}}, {{1000, 0, 0}}});
+      EXPECT_EQ(image.connections, (std::vector<kyrWorkID>{kyrWorkID(), b}));
+      continue;
+    }
+    ExpectRecords(Records(second), r.expected);
+    // Placed at the port, linked to the node there, finished by step 14.
+    ExpectPoint(KyGePoint3d(image.part->origin[0], image.part->origin[1], image.part->origin[2]), r.expected[0].at.x,
+                r.expected[0].at.y, r.expected[0].at.z, 1e-9);
+    ASSERT_FALSE(image.connections.empty());
+    EXPECT_EQ(image.connections[0], node);
+    EXPECT_EQ(image.part->flags & 0x2040, 0x2040u);
+  }
+}
+
+// No shape reaches a later straight (an arc path of three records tries none): the start is
+// not rebuilt, and the kept second pipe keeps its placement, so its path stays where it was
+// (a refit that moved the placement first would have moved the stored path with it).
+TEST_F(InsertNodeRefit, NoShapeFitsAndTheKeptPipeStaysPut) {
+  const RefitRow r{"three arc records",
+                   4096,
+                   3,
+                   {},
+                   {A(0, 0, 0), A(500, 0, 0), A(500, 500, 0)},
+                   {500, 500, 0},
+                   {0, -1, 0},
+                   false,
+                   200,
+                   500,
+                   kAngledNodeId,
+                   {170, 0, 0},
+                   std::nullopt,
+                   {}};
+  Start(r);
+  ASSERT_EQ(Play(r), S_OK);
+  const kyrWorkID second = SecondPipe();
+  ASSERT_FALSE(kyrIsNullWorkID(second));
+  const kytyp::PartImage part = *kytyp::HostObjectImage(second)->part;
+  ExpectPoint(KyGePoint3d(part.origin[0], part.origin[1], part.origin[2]), 200, 0, 0, 1e-12);
+  ExpectVector(KyGeVector3d(part.direction[0], part.direction[1], part.direction[2]), 1, 0, 0, 1e-12);
+  ExpectRecords(Records(second), {{{200, 0, 0}}, {{500, 0, 0}}, {{500, 500, 0}}});
+  const std::vector<std::string> traces = Traces();
+  EXPECT_TRUE(Traced(traces, "no fillet or S-shape reaches a later straight"));
+  // Its corner takes no drawing: the kept pipe is not finished, and the run keeps what the
+  // user chose to keep.
+  EXPECT_TRUE(Traced(traces, "the kept second pipe could not be finished"));
+  EXPECT_EQ(kytyp::HostObjectImage(p)->connections[1], node);
+}
+
+// After the turn of a two-record pipe its end values follow the path: the end and the
+// direction from it into the pipe.
+TEST_F(InsertNodeRefit, TurnedPipeTellsItsNewEnd) {
+  const RefitRow r{"two records",
+                   4096,
+                   3,
+                   {},
+                   {A(0, 0, 0), A(1000, 0, 0)},
+                   {1000, 0, 0},
+                   {-1, 0, 0},
+                   false,
+                   400,
+                   1000,
+                   kThreePortNodeId,
+                   {370, 0, 0},
+                   KyGePoint3d(401, 31, 0),
+                   {{{400, 30, 0}}, {{400, 630, 0}}}};
+  Start(r);
+  ASSERT_EQ(Play(r), S_OK);
+  const kytyp::EntityImage image = *kytyp::HostObjectImage(SecondPipe());
+  const kytyp::ParamImage* end = Param(image, u"pntEnd");
+  const kytyp::ParamImage* into = Param(image, u"vecEnd");
+  ASSERT_TRUE(end && into);
+  ExpectPoint(KyGePoint3d(end->point[0], end->point[1], end->point[2]), 400, 630, 0, 1e-9);
+  ExpectVector(KyGeVector3d(into->vector[0], into->vector[1], into->vector[2]), 0, -1, 0, 1e-12);
+}
+
+// Stage 4 offers no port that was taken in stage 3; a cancel then asks the undo question.
+TEST_F(InsertNodeRefit, TheFirstPortIsNotOfferedAgain) {
+  RefitRow r{"first port again",
+             4096,
+             3,
+             {},
+             {A(0, 0, 0), A(1000, 0, 0)},
+             {1000, 0, 0},
+             {-1, 0, 0},
+             false,
+             400,
+             1000,
+             kThreePortNodeId,
+             {370, 0, 0},
+             std::nullopt,
+             {}};
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "yes" : "no");
+    Start(r);
+    const kytyp::DocumentImage before = Document();
+    PickAxis(r.at, 3.0, r.lineEnd);
+    Typed(u"400");
+    Browse(r.nodeId);
+    PortPick(r.firstPort);
+    NthPick(4, {371, 0, 0}); // port 1 again: refused, the input goes on
+    CancelPort();
+    Box(yes ? IDYES : IDNO);
+    kytyp::ClearHostCalls();
+    const HRESULT hr = Run();
+    EXPECT_EQ(CallsOf("IKyContext::askMessageBox").size(), 1u);
+    if (yes) {
+      EXPECT_EQ(hr, E_UNEXPECTED);
+      EXPECT_EQ(Document().entities.size(), before.entities.size());
+      EXPECT_EQ(Bytes(p), before.entities[2].extData);
+    } else {
+      EXPECT_EQ(hr, S_OK);
+      const kyrWorkID second = SecondPipe();
+      ASSERT_FALSE(kyrIsNullWorkID(second));
+      const std::vector<kyrWorkID> links = kytyp::HostObjectImage(second)->connections;
+      for (const kyrWorkID& id : links)
+        EXPECT_TRUE(kyrIsNullWorkID(id));
+    }
+  }
+}
+
+// The pipes' display value is 0.01 while the run works on them and 1.0 once it ends.
+TEST_F(InsertNode, DisplayValueDuringTheRun) {
+  Edit(p, [](kytyp::EntityImage& image) { image.part->display = true; });
+  PickAxis(400);
+  Typed(u"400");
+  Browse(kStraightNodeId);
+  PortPick({370, 0, 0});
+  kytyp::ClearHostCalls();
+  ASSERT_EQ(Run(), S_OK);
+  const kyrWorkID second = SecondPipe();
+  std::vector<std::pair<std::u16string, std::u16string>> set;
+  for (const kytyp::HostCall& call : CallsOf("IKyDisplayObject::setDisplayValue"))
+    set.emplace_back(call.args[0], call.args[1]);
+  const std::vector<std::pair<std::u16string, std::u16string>> expected = {
+      {IdText(p), u"0.01"}, {IdText(second), u"0.01"}, {IdText(p), u"1"}, {IdText(second), u"1"}};
+  EXPECT_EQ(set, expected);
+}
+
+// ---- Nipple and sleeve nut at the second pipe's free end ----
+
+class InsertNodeNipple : public InsertNodeRefit {
+protected:
+  void StartAngled(bool nipple = true, bool nut = true) {
+    Start(kAngled);
+    if (nipple)
+      kytyp::AddBrowserNode(u"Nipple", DbId(kNippleId), {Text(u"strTheName", u"Nipple")});
+    if (nut)
+      kytyp::AddBrowserNode(u"Nut", DbId(kNutId), {Text(u"strTheName", u"Nut")});
+  }
+  static std::vector<kyrWorkID> Named(const std::u16string& name) {
+    std::vector<kyrWorkID> found;
+    for (const kyrWorkID& id : Objects())
+      if (NameOf(id) == name)
+        found.push_back(id);
+    return found;
+  }
+  const RefitRow kAngled{"45 degrees",
+                         4096,
+                         3,
+                         {},
+                         {A(0, 0, 0), Bend(450, 0, 50, 450, 50, std::tan(M_PI / 8)), A(500, 50, 0), A(500, 500, 0)},
+                         {500, 500, 0},
+                         {0, -1, 0},
+                         false,
+                         200,
+                         450,
+                         kAngledNodeId,
+                         {170, 0, 0},
+                         std::nullopt,
+                         {{{230, 0, 0}}}};
+};
+
+TEST_F(InsertNodeNipple, AnsweredYesAtTheFreeEnd) {
+  StartAngled();
+  kytyp::ClearHostCalls();
+  Box(IDYES);
+  ASSERT_EQ(Play(kAngled), S_OK);
+  const std::vector<kytyp::HostCall> asked = CallsOf("IKyContext::askMessageBox");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].args[1].find(u"Build nipple and nut at ends of pipe automatically?"), std::u16string::npos);
+  const kyrWorkID second = SecondPipe();
+  const std::vector<kyrWorkID> nipples = Named(u"Nipple"), nuts = Named(u"Nut");
+  ASSERT_EQ(nipples.size(), 1u);
+  ASSERT_EQ(nuts.size(), 1u);
+  // At the free end (500,500,0), along the direction from there into the pipe.
+  const kytyp::PartImage nipple = *kytyp::HostObjectImage(nipples[0])->part;
+  ExpectPoint(KyGePoint3d(nipple.origin[0], nipple.origin[1], nipple.origin[2]), 500, 500, 0, 1e-9);
+  ExpectVector(KyGeVector3d(nipple.direction[0], nipple.direction[1], nipple.direction[2]), 0, -1, 0, 1e-12);
+  EXPECT_EQ(kytyp::HostObjectImage(nipples[0])->connections, (std::vector<kyrWorkID>{second}));
+  EXPECT_EQ(kytyp::HostObjectImage(nuts[0])->connections, (std::vector<kyrWorkID>{nipples[0]}));
+  EXPECT_TRUE(nipple.flags & 0x1000);
+  EXPECT_TRUE(kytyp::HostObjectImage(nuts[0])->part->flags & 0x1000);
+}
+
+TEST_F(InsertNodeNipple, NotBuilt) {
+  const struct {
+    const char* name;
+    bool nipple, nut;
+    std::optional<int> answer;
+  } cases[] = {{"answered No", true, true, IDNO},
+               {"no nipple template", false, true, std::nullopt},
+               {"no nut template", true, false, std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartAngled(c.nipple, c.nut);
+    if (c.answer)
+      Box(*c.answer);
+    kytyp::ClearHostCalls();
+    ASSERT_EQ(Play(kAngled), S_OK);
+    EXPECT_EQ(CallsOf("IKyContext::askMessageBox").size(), c.answer ? 1u : 0u);
+    EXPECT_TRUE(Named(u"Nipple").empty());
+    EXPECT_TRUE(Named(u"Nut").empty());
+  }
+}
+
+// Both ends linked (the node and B): nothing is asked.
+TEST_F(InsertNode, NoNippleQuestionWhenBothEndsAreLinked) {
+  kytyp::AddBrowserNode(u"Nipple", DbId(kNippleId), {Text(u"strTheName", u"Nipple")});
+  kytyp::AddBrowserNode(u"Nut", DbId(kNutId), {Text(u"strTheName", u"Nut")});
+  PickAxis(400);
+  Typed(u"400");
+  Browse(kStraightNodeId);
+  PortPick({370, 0, 0});
+  kytyp::ClearHostCalls();
+  ASSERT_EQ(Run(), S_OK);
+  EXPECT_TRUE(CallsOf("IKyContext::askMessageBox").empty());
+  EXPECT_TRUE(CallsOf("IKyBrowser::openNodeById").empty());
+}
+
+// The nut cannot be made: the nipple made for that end is erased, and the run keeps its
+// result.
+TEST_F(InsertNodeNipple, AFailingNutTakesItsNippleBack) {
+  // A run that builds both counts the objects made up to the nut, the last one made.
+  StartAngled();
+  Box(IDYES);
+  kytyp::ClearHostCalls();
+  ASSERT_EQ(Play(kAngled), S_OK);
+  const size_t made = CallsOf("IKyObjManager::createObject").size();
+  ASSERT_EQ(Named(u"Nut").size(), 1u);
+
+  StartAngled();
+  Box(IDYES);
+  kytyp::FailCall("IKyObjManager::createObject", static_cast<int>(made), E_FAIL);
+  ASSERT_EQ(Play(kAngled), S_OK);
+  EXPECT_TRUE(Named(u"Nipple").empty());
+  EXPECT_TRUE(Named(u"Nut").empty());
+  EXPECT_FALSE(kyrIsNullWorkID(SecondPipe()));
+  EXPECT_TRUE(Traced(Traces(), "the nipple and nut could not be built"));
+}
+
 // ---- The cut ----
 
 struct CutCase {
@@ -662,6 +1134,47 @@ TEST_F(InsertNode, InternalConeOldEndKitMovesToTheNode) {
   EXPECT_TRUE(kit.part->flags & 0x1000);
   // The pipe keeps its links: an internal-cone pipe is not connected to the node here.
   EXPECT_EQ(kytyp::HostObjectImage(p)->connections, (std::vector<kyrWorkID>{a, b}));
+}
+
+// The second pipe of an internal-cone pipe (kit types Env1 1, Env2 -1, Head1 0, Head2 1; the
+// old end's kit B, which has no kit object beyond it, saved at (1000,0,0) along -X): its kit
+// at the node's picked port 2 (460,0,0) along +X, at the far end the saved placement, both
+// environments 1 (Env2 is missing), both heads 1.
+TEST_F(InsertNode, InternalConeSecondPipeKit) {
+  Fresh();
+  Host(1, 4096);
+  Build(true);
+  Edit(p, [](kytyp::EntityImage& image) {
+    for (const auto& [name, value] : {std::pair{u"KitTypeEnv1", 1.0}, std::pair{u"KitTypeEnv2", -1.0},
+                                      std::pair{u"KitTypeHead1", 0.0}, std::pair{u"KitTypeHead2", 1.0}})
+      image.params.push_back(Num(name, value));
+  });
+  Place(b, {1000, 0, 0}, {-1, 0, 0}, {0, -1, 0});
+  PickAxis(400);
+  Typed(u"400");
+  Browse(kIntNodeId);
+  PortPick({400, 0, 0});
+  NthPick(4, {459, 0, 0});
+  Box(IDNO); // the kit cannot be chosen here (no templates): the second pipe is kept
+  ASSERT_EQ(Run(), S_OK);
+  const kytyp::EntityImage image = *kytyp::HostObjectImage(SecondPipe());
+  const auto point = [&](const char16_t* name) {
+    const kytyp::ParamImage* q = Param(image, name);
+    return q ? KyGePoint3d(q->point[0], q->point[1], q->point[2]) : KyGePoint3d(-1, -1, -1);
+  };
+  const auto vector = [&](const char16_t* name) {
+    const kytyp::ParamImage* q = Param(image, name);
+    return q ? KyGeVector3d(q->vector[0], q->vector[1], q->vector[2]) : KyGeVector3d();
+  };
+  ExpectPoint(point(u"pntKit1"), 460, 0, 0, 1e-9);
+  ExpectVector(vector(u"vecKit1"), 1, 0, 0, 1e-12);
+  ExpectPoint(point(u"pntKit2"), 1000, 0, 0, 1e-9);
+  ExpectVector(vector(u"vecKit2"), -1, 0, 0, 1e-12);
+  for (const char16_t* name : {u"KitTypeEnv1", u"KitTypeEnv2", u"KitTypeHead1", u"KitTypeHead2"}) {
+    const kytyp::ParamImage* q = Param(image, name);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->number, 1.0);
+  }
 }
 
 TEST_F(InsertNode, InternalConeFreeEndAsksForTheKitAtTheNode) {

@@ -1055,6 +1055,34 @@ TEST_F(HostServices, PickAnswerTextsReadBackAndBadOnesAreRefused) {
   EXPECT_FALSE(kytyp::ParsePickAnswer(42, u""));
 }
 
+// o=#N names the document's N-th object when the pick is taken: an object made during the
+// input that is not the last one made. A number that is not a whole one from 1 is refused.
+TEST_F(HostServices, PickOfTheNthObject) {
+  const std::optional<kytyp::PickAnswer> third = kytyp::ParsePickAnswer(kytyp::PickAnswer::Object, u"o=#3 p=1,2,3");
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->objectNumber, 3);
+  EXPECT_EQ(kytyp::PickAnswerText(*third), u"o=#3 p=1,2,3");
+  for (const char16_t* bad : {u"o=#0 p=1,2,3", u"o=#-1 p=1,2,3", u"o=#1.5 p=1,2,3", u"o=# p=1,2,3", u"o=#x p=1,2,3"})
+    EXPECT_FALSE(kytyp::ParsePickAnswer(kytyp::PickAnswer::Object, bad)) << std::string(bad, bad + 6);
+
+  kytyp::NewDocument(u"picks");
+  std::vector<kyrWorkID> ids;
+  for (int i = 0; i < 3; ++i)
+    ids.push_back(kytyp::AddHostObject(kyrWorkID(), CLSID_KyPartObject, {}));
+  EXPECT_EQ(kytyp::DocumentObjectId(2), ids[1]);
+  EXPECT_TRUE(kyrIsNullWorkID(kytyp::DocumentObjectId(4)));
+  EXPECT_TRUE(kyrIsNullWorkID(kytyp::DocumentObjectId(0)));
+  kytyp::PushPick(*third);
+  IUnknown* unknown = nullptr;
+  ASSERT_EQ(gpKyContext->createInput(&unknown), S_OK);
+  MObjPtr<IEntityMonitor> monitor;
+  monitor = unknown;
+  unknown->Release();
+  PickResult result;
+  ASSERT_EQ(monitor->getInput(u"Select", 1, &result, 0, nullptr), S_OK);
+  EXPECT_EQ(result.m_idObject, ids[2]);
+}
+
 // Cursor moves, the input's state word and a composite's id path: read back from their texts;
 // a path without an object, a state that is no 32-bit word, a bad id are refused.
 TEST_F(HostServices, MoveAnswersStatesAndPathsReadBack) {

@@ -201,6 +201,9 @@ private:
     // An object made during the input is named by being the last one made.
     if (answer.lastObject)
       answer.object = LastObjectId();
+    // One made during the run but not last is named by its place in the document.
+    else if (answer.objectNumber > 0)
+      answer.object = NthObjectId(answer.objectNumber);
     pick.m_pntPick = answer.point;
     pick.m_pntCursor = answer.cursor ? *answer.cursor : answer.point;
     pick.m_vecView = answer.view ? *answer.view : KyGeVector3d(0.0, 0.0, -1.0);
@@ -664,8 +667,13 @@ std::u16string PickAnswerText(const PickAnswer& answer) {
   }
   std::u16string text;
   if (answer.kind == PickAnswer::Object ||
-      (answer.kind == PickAnswer::Move && (answer.lastObject || !kyrIsNullWorkID(answer.object))))
-    text += u"o=" + (answer.lastObject ? std::u16string(u"last") : ArgGuid(answer.object.id)) + u" ";
+      (answer.kind == PickAnswer::Move &&
+       (answer.lastObject || answer.objectNumber > 0 || !kyrIsNullWorkID(answer.object))))
+    text += u"o=" +
+            (answer.lastObject         ? std::u16string(u"last")
+             : answer.objectNumber > 0 ? u"#" + ArgInt(answer.objectNumber)
+                                       : ArgGuid(answer.object.id)) +
+            u" ";
   text += u"p=" + PointText(answer.point);
   if (answer.cursor)
     text += u" c=" + PointText(*answer.cursor);
@@ -746,9 +754,14 @@ std::optional<PickAnswer> ParsePickAnswer(int kind, std::u16string_view text) {
       break;
     }
     case u'o':
-      if (value == u"last")
+      if (value == u"last") {
         answer.lastObject = true;
-      else if (!answer.object.fromString(std::u16string(value).c_str()))
+      } else if (!value.empty() && value[0] == u'#') {
+        double number = 0;
+        if (!ReadNumber(value.substr(1), number) || number < 1 || number > INT_MAX || number != std::trunc(number))
+          return std::nullopt;
+        answer.objectNumber = static_cast<int>(number);
+      } else if (!answer.object.fromString(std::u16string(value).c_str()))
         return std::nullopt;
       hasObject = true;
       break;

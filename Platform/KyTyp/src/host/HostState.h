@@ -225,6 +225,9 @@ bool RestoreSnapshot(const DocumentSnapshot& snapshot);
 HRESULT AbortInnermostUndoGroup();
 // The id of the object the active document got last (preview entities left out); null when none.
 kyrWorkID LastObjectId();
+// The n-th object of the active document (from 1), preview entities not counted; null when
+// there is none.
+kyrWorkID NthObjectId(int n);
 
 // Parameters (Services.cpp): sets a host parameter through the sinks.
 HRESULT SetParamThroughSinks(int id, const KYRVariant& value);

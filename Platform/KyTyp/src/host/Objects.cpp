@@ -1539,6 +1539,16 @@ kyrWorkID LastObjectId() {
   return kyrWorkID();
 }
 
+kyrWorkID NthObjectId(int n) {
+  HostDocument* document = GetState().active;
+  if (!document || n < 1)
+    return kyrWorkID();
+  for (const HostDocument::Entry& entry : document->m_entries)
+    if ((!entry.object || !IsPreviewEntity(entry.object)) && --n == 0)
+      return entry.id;
+  return kyrWorkID();
+}
+
 // ---- Document snapshots of the undo group ----
 
 struct DocumentSnapshot {
@@ -2373,6 +2383,8 @@ int ModuleObjectCount(HMODULE module) {
         ++count;
   return count;
 }
+
+kyrWorkID DocumentObjectId(int n) { return host::NthObjectId(n); }
 
 std::optional<EntityImage> HostObjectImage(const kyrWorkID& objectId) {
   HostDocument* document = GetState().active;

@@ -373,6 +373,9 @@ public:
         m_exData = other->m_exData;
         m_viewName = other->m_viewName;
         m_scale = other->m_scale;
+        // The 3D part comes with the data: a copy of a pipe shown in 3D is shown too.
+        m_display = other->m_display;
+        m_displayValue = other->m_displayValue;
       }
       static_cast<IKyPartObject*>(part)->Release();
       return other ? S_OK : E_INVALIDARG;
