@@ -56,17 +56,8 @@ public:
     if (const HRESULT failure = TakeCallFailure("IKyParamObject::getParams"); FAILED(failure))
       return failure;
     params.RemoveAll();
-    for (const ParamImage& image : m_params) {
-      EntityParam param;
-      param.m_strName = image.name.c_str();
-      param.m_nType = image.type;
-      param.m_point.set(image.point[0], image.point[1], image.point[2]);
-      param.m_vector.set(image.vector[0], image.vector[1], image.vector[2]);
-      param.m_dValue = image.number;
-      param.m_strText = image.text.c_str();
-      param.m_nExtra = image.extra;
-      params.Add(param);
-    }
+    for (const ParamImage& image : m_params)
+      params.Add(ParamFromImage(image));
     return S_OK;
   }
   HRESULT fireEvent(const WCHAR* eventName, const EntityParamArray* params, DWORD flags) override {
@@ -796,9 +787,11 @@ public:
   bool Erase(const kyrWorkID& id) {
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
       if (it->id == id) {
+        const size_t at = static_cast<size_t>(it - m_entries.begin());
         Entry entry = std::move(*it);
         m_entries.erase(it);
-        m_indexed = false;
+        if (m_indexed)
+          Unindex(at, entry);
         Drop(entry);
         return true;
       }
@@ -859,6 +852,38 @@ private:
     m_byId.emplace(IdKey(m_entries[at].id), at);
     if (m_entries[at].object)
       m_byObject.emplace(m_entries[at].object, at);
+  }
+  // Keeps the indexes right after the entry at `at` left the list, without building them
+  // again: undoing a route step erases its preview entities one by one from a document of
+  // thousands. An id or object first held by the gone entry passes to its next holder.
+  void Unindex(size_t at, const Entry& gone) {
+    const IdKeyType key = IdKey(gone.id);
+    const auto byId = m_byId.find(key);
+    const bool idWasFirstHere = byId != m_byId.end() && byId->second == at;
+    if (idWasFirstHere)
+      m_byId.erase(byId);
+    bool objectWasFirstHere = false;
+    if (gone.object)
+      if (const auto byObject = m_byObject.find(gone.object); byObject != m_byObject.end() && byObject->second == at) {
+        objectWasFirstHere = true;
+        m_byObject.erase(byObject);
+      }
+    for (auto& [unused, position] : m_byId)
+      if (position > at)
+        --position;
+    for (auto& [unused, position] : m_byObject)
+      if (position > at)
+        --position;
+    for (size_t next = at; idWasFirstHere && next < m_entries.size(); ++next)
+      if (IdKey(m_entries[next].id) == key) {
+        m_byId.emplace(key, next);
+        break;
+      }
+    for (size_t next = at; objectWasFirstHere && next < m_entries.size(); ++next)
+      if (m_entries[next].object == gone.object) {
+        m_byObject.emplace(gone.object, next);
+        break;
+      }
   }
   void Reindex() {
     if (m_indexed)

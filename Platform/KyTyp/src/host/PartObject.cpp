@@ -77,14 +77,7 @@ public:
       return failure;
     params.RemoveAll();
     for (const ParamImage& image : m_params) {
-      EntityParam param;
-      param.m_strName = image.name.c_str();
-      param.m_nType = image.type;
-      param.m_point.set(image.point[0], image.point[1], image.point[2]);
-      param.m_vector.set(image.vector[0], image.vector[1], image.vector[2]);
-      param.m_dValue = image.number;
-      param.m_strText = image.text.c_str();
-      param.m_nExtra = image.extra;
+      EntityParam param = ParamFromImage(image);
       if (m_localPorts && image.type == KYRPARAM_POINT_DIRECTION && IsWorkPlaneName(image.name))
         ToWorld(param.m_point, param.m_vector);
       params.Add(param);
@@ -238,14 +231,7 @@ public:
       return failure;
     if (name.empty())
       return E_INVALIDARG;
-    ParamImage image;
-    image.name = name;
-    image.type = param.m_nType;
-    image.point[0] = param.m_point.x, image.point[1] = param.m_point.y, image.point[2] = param.m_point.z;
-    image.vector[0] = param.m_vector.x, image.vector[1] = param.m_vector.y, image.vector[2] = param.m_vector.z;
-    image.number = param.m_dValue;
-    image.text = ToU16(param.m_strText);
-    image.extra = param.m_nExtra;
+    const ParamImage image = ImageFromParam(param);
     // The last of that name is the one readers find, so that is the one replaced.
     for (auto it = m_params.rbegin(); it != m_params.rend(); ++it)
       if (it->name == name) {
@@ -610,29 +596,6 @@ public:
   std::vector<kyrWorkID> Links() const { return {m_links.GetData(), m_links.GetData() + m_links.GetSize()}; }
 
 private:
-  static EntityParam ParamFromImage(const ParamImage& image) {
-    EntityParam param;
-    param.m_strName = image.name.c_str();
-    param.m_nType = image.type;
-    param.m_point.set(image.point[0], image.point[1], image.point[2]);
-    param.m_vector.set(image.vector[0], image.vector[1], image.vector[2]);
-    param.m_dValue = image.number;
-    param.m_strText = image.text.c_str();
-    param.m_nExtra = image.extra;
-    return param;
-  }
-  static ParamImage ImageFromParam(const EntityParam& param) {
-    ParamImage image;
-    image.name = ToU16(param.m_strName);
-    image.type = param.m_nType;
-    image.point[0] = param.m_point.x, image.point[1] = param.m_point.y, image.point[2] = param.m_point.z;
-    image.vector[0] = param.m_vector.x, image.vector[1] = param.m_vector.y, image.vector[2] = param.m_vector.z;
-    image.number = param.m_dValue;
-    image.text = ToU16(param.m_strText);
-    image.extra = param.m_nExtra;
-    return image;
-  }
-
   kyrWorkID m_id;
   std::vector<ParamImage> m_params;
   std::vector<ParamImage> m_secondParams;

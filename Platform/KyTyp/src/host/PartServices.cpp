@@ -51,6 +51,30 @@ HRESULT ReadSavedParams(const kyrWorkID& id, IKyrStream* stream, std::vector<Par
   return S_OK;
 }
 
+EntityParam ParamFromImage(const ParamImage& image) {
+  EntityParam param;
+  param.m_strName = image.name.c_str();
+  param.m_nType = image.type;
+  param.m_point.set(image.point[0], image.point[1], image.point[2]);
+  param.m_vector.set(image.vector[0], image.vector[1], image.vector[2]);
+  param.m_dValue = image.number;
+  param.m_strText = image.text.c_str();
+  param.m_nExtra = image.extra;
+  return param;
+}
+
+ParamImage ImageFromParam(const EntityParam& param) {
+  ParamImage image;
+  image.name = ToU16(param.m_strName);
+  image.type = param.m_nType;
+  image.point[0] = param.m_point.x, image.point[1] = param.m_point.y, image.point[2] = param.m_point.z;
+  image.vector[0] = param.m_vector.x, image.vector[1] = param.m_vector.y, image.vector[2] = param.m_vector.z;
+  image.number = param.m_dValue;
+  image.text = ToU16(param.m_strText);
+  image.extra = param.m_nExtra;
+  return image;
+}
+
 const std::vector<ParamImage>* BrowserNodeParams(const DbId& id) {
   for (const auto& [nodeId, params] : NodeParams())
     if (nodeId == id)

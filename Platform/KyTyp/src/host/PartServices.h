@@ -3,6 +3,7 @@
 // PartObjectStream.cpp).
 #pragma once
 
+#include <KyrGeometry.h>
 #include <KyTypHostParts.h>
 #include <KyrStream.h>
 
@@ -25,6 +26,10 @@ HRESULT ReadPartState(IKyrStream* stream, EntityImage& image);
 // IKyParamObject::readParams of a host object known as id: only the parameters of a saved part
 // state replace params. Recorded; the failure switch applies.
 HRESULT ReadSavedParams(const kyrWorkID& id, IKyrStream* stream, std::vector<ParamImage>& params);
+
+// One stored parameter as the host's parameter interfaces hand it out, and back.
+EntityParam ParamFromImage(const ParamImage& image);
+ParamImage ImageFromParam(const EntityParam& param);
 
 // The work id a part object answers, given when the object manager adds it to a document.
 void SetPartObjectId(IKyObject* object, const kyrWorkID& id);
