@@ -73,7 +73,7 @@ struct ChildRead {
   const WCHAR* attribute;
 };
 
-std::vector<ChildRead> ChildrenOf(int kind) {
+std::vector<ChildRead> MakeChildrenOf(int kind) {
   switch (kind) {
   case PDMS_TUBE: return {{u"dia", false, u"d"}, {u"thk", false, u"s"}};
   case PDMS_BEND:
@@ -92,6 +92,14 @@ std::vector<ChildRead> ChildrenOf(int kind) {
     return {{u"india", false, u"d"}, {u"inthk", false, u"s"}, {u"outthk", false, u"s"}};
   default: return {};
   }
+}
+
+// The same, made once per kind.
+const std::vector<ChildRead>& ChildrenOf(int kind) {
+  static const std::vector<ChildRead> lists[8] = {MakeChildrenOf(0), MakeChildrenOf(1), MakeChildrenOf(2),
+                                                  MakeChildrenOf(3), MakeChildrenOf(4), MakeChildrenOf(5),
+                                                  MakeChildrenOf(6), MakeChildrenOf(7)};
+  return lists[kind >= 0 && kind <= 7 ? kind : 0];
 }
 
 // Indices of m_values that are sizes (diameter, wall, radius): finite and above 0.
@@ -163,8 +171,8 @@ int PdmsNodeRegistry::Find(const KyGePoint3d& p, const std::vector<PdmsNode>& no
         const auto it = m_cells.find(Cell{x, y, z});
         if (it == m_cells.end())
           continue;
-        // Each cell lists its nodes in insertion order: its first match is its earliest.
-        for (int index : it->second) {
+        // Each cell chains its nodes in insertion order: its first match is its earliest.
+        for (int index = it->second.first; index >= 0; index = m_next[static_cast<size_t>(index)]) {
           if (best >= 0 && index >= best)
             break;
           if (SamePoint(nodes[static_cast<size_t>(index)].m_position, p, m_dTol)) {
@@ -183,7 +191,13 @@ int PdmsNodeRegistry::Register(const KyGePoint3d& p, int kind, int index, std::v
     PdmsNode node;
     node.m_position = p;
     nodes.push_back(std::move(node));
-    m_cells[Cell{CellOf(p.x), CellOf(p.y), CellOf(p.z)}].push_back(found);
+    if (m_next.size() < nodes.size())
+      m_next.resize(nodes.size(), -1);
+    const auto [it, added] = m_cells.try_emplace(Cell{CellOf(p.x), CellOf(p.y), CellOf(p.z)}, found, found);
+    if (!added) {
+      m_next[static_cast<size_t>(it->second.second)] = found;
+      it->second.second = found;
+    }
   }
   nodes[static_cast<size_t>(found)].m_references.emplace_back(kind, index);
   return found;
@@ -316,7 +330,7 @@ HRESULT CKyPDMSTool::ReadElementGeometry(IXMLDOMNode* node, PdmsPart* part) {
   if (!node || !part)
     return E_FAIL;
   m_strMissingChild.Empty();
-  const std::vector<const WCHAR*> xyz = {u"X", u"Y", u"Z"};
+  static const std::vector<const WCHAR*> xyz = {u"X", u"Y", u"Z"};
   std::vector<KyrStringW> texts;
   auto fail = [&](HRESULT hr) {
     TraceError(KyrStringW(u"ERRRET : "), __LINE__);
@@ -378,7 +392,10 @@ HRESULT CKyPDMSTool::ReadElementGeometry(IXMLDOMNode* node, PdmsPart* part) {
 int CKyPDMSTool::Import() {
   if (!m_pDocument || m_strFile.IsEmpty())
     return E_UNEXPECTED;
-  m_branches.clear();
+  // The previous branches go once this import is done: freed before the parse, their many small
+  // blocks would lie scattered among the new tree's in the heap and slow every allocation.
+  std::vector<PdmsBranch> previous;
+  previous.swap(m_branches);
   m_nSkipped = 0;
   m_strReason.Empty();
 
@@ -459,16 +476,20 @@ int CKyPDMSTool::Import() {
           TraceDomError(u"XMLDOM_ERRCONTINUE : ", __LINE__);
           continue;
         }
-        KyrStringW where;
-        where.Format(u"Branch <%s> element %d", static_cast<const WCHAR*>(branch.m_strName), static_cast<int>(e) + 1);
+        // Named only when something is skipped: formatting it for every element costs.
+        const auto where = [&branch, e]() {
+          KyrStringW text;
+          text.Format(u"Branch <%s> element %d", static_cast<const WCHAR*>(branch.m_strName), static_cast<int>(e) + 1);
+          return text;
+        };
         KyrStringW type;
         if (FAILED(GetAttributeText(elementMap.p, u"type", type))) {
-          Skip(where + u" has no type", __LINE__);
+          Skip(where() + u" has no type", __LINE__);
           continue;
         }
         PdmsPart part = ClassifyPdmsPart(type);
         if (FAILED(ReadElementGeometry(elementNode.p, &part))) {
-          KyrStringW reason = where;
+          KyrStringW reason = where();
           if (!m_strMissingChild.IsEmpty()) {
             reason += u" has no child <";
             reason += m_strMissingChild;
@@ -493,7 +514,7 @@ int CKyPDMSTool::Import() {
           usable = std::isfinite(v) && (!IsSizeValue(part.m_nKind, i) || v > 0.0);
         }
         if (!usable) {
-          Skip(where + u" has a value that is not a finite number (or a size not above 0)", __LINE__);
+          Skip(where() + u" has a value that is not a finite number (or a size not above 0)", __LINE__);
           continue;
         }
         std::vector<PdmsPart>& list = branch.Parts(part.m_nKind);

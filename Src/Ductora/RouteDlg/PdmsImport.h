@@ -77,7 +77,10 @@ private:
   std::int64_t CellOf(double v) const noexcept;
 
   double m_dTol;
-  std::unordered_map<Cell, std::vector<int>, CellHash> m_cells;
+  // Each cell's nodes in insertion order: the first and the last, and after each node the next
+  // one of its cell (-1 ends the chain).
+  std::unordered_map<Cell, std::pair<int, int>, CellHash> m_cells;
+  std::vector<int> m_next;
 };
 
 struct PdmsBranch {
