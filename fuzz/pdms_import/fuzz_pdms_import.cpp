@@ -1,8 +1,10 @@
 // The input is the bytes of a PDMS XML file. Importing it either refuses the file or reads
-// branches whose parts, nodes, sizes and axes are all finite numbers; nothing outside the file
-// is ever asked for.
+// branches whose parts, nodes, sizes and axes are all finite numbers; each branch's geometry,
+// added to a fresh route manager, stores only finite points, lines and arcs. Nothing outside
+// the file is ever asked for.
 
 #include "RouteDlg/PdmsImport.h"
+#include "RouteObj/RouteManager.h"
 
 #include <msxml2.h>
 #include <objbase.h>
@@ -15,8 +17,6 @@
 #include <cstdlib>
 #include <string>
 
-using namespace pdmsimport;
-
 namespace {
 
 void Check(bool ok) {
@@ -26,6 +26,26 @@ void Check(bool ok) {
 
 bool Finite(const KyGePoint3d& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 bool Finite(const KyGeVector3d& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// Every point and segment the manager stores (in its own coordinates) is finite.
+void CheckStoredGeometry(const KyRouteManager& manager, int segments) {
+  Check(manager.GetSegmentCount() == segments);
+  for (int id = 0; id < manager.GetIdCounter(); ++id) {
+    if (const KyRoutePoint* point = manager.FindPoint(id)) {
+      KyGePoint3d at;
+      Check(point->m_geometry.getPoint(at) && Finite(at));
+    }
+    if (const KyRouteSegment* segment = manager.FindSegment(id)) {
+      KyGePoint3d a, b;
+      KyGeCircArc3d arc;
+      if (segment->m_geometry.getLine(a, b))
+        Check(Finite(a) && Finite(b));
+      else
+        Check(segment->m_geometry.getArc(arc) && Finite(arc.center()) && Finite(arc.normal()) && Finite(arc.refVec()) &&
+              std::isfinite(arc.radius()) && arc.radius() > 0.0 && std::isfinite(arc.endAng()) && arc.endAng() > 0.0);
+    }
+  }
+}
 
 std::string FilePath() {
   static const std::string path = "/tmp/fuzz-pdms-import-" + std::to_string(::getpid()) + ".xml";
@@ -52,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (result != 1)
     Check(tool.m_branches.empty() && !tool.ImportMessage(result).IsEmpty());
 
-  for (const PdmsBranch& branch : tool.m_branches) {
+  for (PdmsBranch& branch : tool.m_branches) {
     size_t references = 0;
     for (const PdmsNode& node : branch.m_nodes) {
       Check(Finite(node.m_position) && !node.m_references.empty());
@@ -75,6 +95,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(Finite(axes.m_origin) && Finite(axes.m_x) && Finite(axes.m_y) && Finite(axes.m_z));
     Check(std::fabs(axes.m_x.length() - 1.0) < 1e-9 && std::fabs(axes.m_y.length() - 1.0) < 1e-9);
     Check(std::fabs(axes.m_x.dotProduct(axes.m_y)) < 1e-9);
+
+    KyRouteManager manager;
+    manager.SetBaseCoordinateSystem(axes.m_origin, axes.m_x, axes.m_y, axes.m_z);
+    const int segments = tool.AddBranchGeometry(branch, manager, axes);
+    Check(segments >= 0 &&
+          segments <= static_cast<int>(branch.Parts(PDMS_TUBE).size() + branch.Parts(PDMS_BEND).size()));
+    CheckStoredGeometry(manager, segments);
   }
   Check(XmlDomExternalLoads() == 0);
   return 0;

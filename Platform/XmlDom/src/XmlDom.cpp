@@ -10,6 +10,7 @@
 #include <libxml/xpath.h>
 
 #include <atomic>
+#include <cctype>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -174,6 +175,16 @@ private:
   std::atomic<ULONG> m_refs{1};
 };
 
+// An ASCII element name and nothing else: XPath's name test on the child axis.
+bool IsPlainName(const std::string& text) {
+  if (text.empty() || !(std::isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_'))
+    return false;
+  for (const char c : text)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.'))
+      return false;
+  return true;
+}
+
 // The nodes an expression selects relative to node; false for an expression that is not XPath.
 bool Evaluate(const std::shared_ptr<Tree>& tree, xmlNodePtr node, BSTR query, std::vector<xmlNodePtr>& nodes) {
   nodes.clear();
@@ -181,6 +192,16 @@ bool Evaluate(const std::shared_ptr<Tree>& tree, xmlNodePtr node, BSTR query, st
     return false;
   Quiet();
   const std::string expression = ToUtf8(query, SysStringLen(query));
+  if (IsPlainName(expression)) {
+    // The child elements of that name in no namespace, in document order: what XPath selects
+    // for a bare name, without a context of its own for every call (an import asks this for
+    // every value it reads).
+    const xmlChar* name = reinterpret_cast<const xmlChar*>(expression.c_str());
+    for (xmlNodePtr child = node->children; child; child = child->next)
+      if (child->type == XML_ELEMENT_NODE && !child->ns && xmlStrEqual(child->name, name))
+        nodes.push_back(child);
+    return true;
+  }
   xmlXPathContextPtr context = xmlXPathNewContext(tree->doc);
   if (!context)
     throw std::bad_alloc();

@@ -12,6 +12,7 @@
 #include <KyrDebug.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -652,6 +653,13 @@ bool kyrCmdPiping::TransformPointsAndSegments(const KyGeMatrix3d& matrix, RouteP
 }
 
 int kyrCmdPiping::FindTubeType(const DbId&) { return SUCCEEDED(StandIn(*this, "FindTubeType")) ? 0 : -1; }
+
+int kyrCmdPiping::FindPartInfo(const DbId& key, int kind, bool full) {
+  char detail[64];
+  std::snprintf(detail, sizeof detail, "%llx kind %d%s", static_cast<unsigned long long>(key.AsBits()), kind,
+                full ? " full" : "");
+  return SUCCEEDED(StandIn(*this, "FindPartInfo", detail)) ? 0 : -1;
+}
 
 bool kyrCmdPiping::BuildTubes() { return SUCCEEDED(StandIn(*this, "BuildTubes")); }
 

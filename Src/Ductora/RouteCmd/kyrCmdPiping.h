@@ -149,6 +149,9 @@ public:
                                   RouteSegmentEntryArray& segments);
   // The tube type's index in the command's tube cache; negative when not found.
   int FindTubeType(const DbId& key);
+  // The part description of the key (element kind, full read) in the part-information cache;
+  // >= 0 when found.
+  int FindPartInfo(const DbId& key, int kind, bool full);
   bool BuildTubes();
   bool FindTubes();
   bool UpdateFittings(bool reposition);
@@ -168,6 +171,8 @@ public:
   std::unique_ptr<RouteWizardCallbacks> m_pWizard; // null without a wizard
   KyrArray<PipelineSettings>* m_pCatalogue = nullptr;
   KyrArray<PipelineSettings> m_catalogue;
+  // The part descriptions found by their database key.
+  PartInfoCache m_partInfoCache;
   RouteEntityHolder m_pRouteEntity;
   BYTE m_bNewRoute = 1;
   BYTE m_bStartCancelled = 0;

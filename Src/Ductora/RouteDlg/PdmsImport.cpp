@@ -1,6 +1,10 @@
 #include "RouteDlg/PdmsImport.h"
 
 #include "DuctoraModule.h"
+#include "RouteCmd/kyrCmdPiping.h"
+#include "RouteObj/RouteManager.h"
+#include "RouteTools/RouteServices.h"
+#include "RouteTools/TubeJointCatalogue.h"
 
 #include <KyManagers.h>
 #include <KyrDebug.h>
@@ -8,10 +12,10 @@
 #include <msxml2.h>
 #include <objbase.h>
 
+#include <bit>
 #include <cmath>
+#include <memory>
 #include <string>
-
-using namespace pdmsimport;
 
 namespace {
 
@@ -69,7 +73,7 @@ struct ChildRead {
   const WCHAR* attribute;
 };
 
-std::vector<ChildRead> ChildrenOf(int kind) {
+std::vector<ChildRead> MakeChildrenOf(int kind) {
   switch (kind) {
   case PDMS_TUBE: return {{u"dia", false, u"d"}, {u"thk", false, u"s"}};
   case PDMS_BEND:
@@ -88,6 +92,14 @@ std::vector<ChildRead> ChildrenOf(int kind) {
     return {{u"india", false, u"d"}, {u"inthk", false, u"s"}, {u"outthk", false, u"s"}};
   default: return {};
   }
+}
+
+// The same, made once per kind.
+const std::vector<ChildRead>& ChildrenOf(int kind) {
+  static const std::vector<ChildRead> lists[8] = {MakeChildrenOf(0), MakeChildrenOf(1), MakeChildrenOf(2),
+                                                  MakeChildrenOf(3), MakeChildrenOf(4), MakeChildrenOf(5),
+                                                  MakeChildrenOf(6), MakeChildrenOf(7)};
+  return lists[kind >= 0 && kind <= 7 ? kind : 0];
 }
 
 // Indices of m_values that are sizes (diameter, wall, radius): finite and above 0.
@@ -125,8 +137,6 @@ WCHAR gPdmsFileBuffer[1024];
 // ---------------------------------------------------------------------------------
 // Node registry
 
-namespace pdmsimport {
-
 std::int64_t PdmsNodeRegistry::CellOf(double v) const noexcept {
   // Cells beyond +-2^50 are merged into the outermost one: the index stays an exact integer and
   // the conversion cannot overflow. Division and floor are monotone, so the cells of the range
@@ -161,8 +171,8 @@ int PdmsNodeRegistry::Find(const KyGePoint3d& p, const std::vector<PdmsNode>& no
         const auto it = m_cells.find(Cell{x, y, z});
         if (it == m_cells.end())
           continue;
-        // Each cell lists its nodes in insertion order: its first match is its earliest.
-        for (int index : it->second) {
+        // Each cell chains its nodes in insertion order: its first match is its earliest.
+        for (int index = it->second.first; index >= 0; index = m_next[static_cast<size_t>(index)]) {
           if (best >= 0 && index >= best)
             break;
           if (SamePoint(nodes[static_cast<size_t>(index)].m_position, p, m_dTol)) {
@@ -181,13 +191,17 @@ int PdmsNodeRegistry::Register(const KyGePoint3d& p, int kind, int index, std::v
     PdmsNode node;
     node.m_position = p;
     nodes.push_back(std::move(node));
-    m_cells[Cell{CellOf(p.x), CellOf(p.y), CellOf(p.z)}].push_back(found);
+    if (m_next.size() < nodes.size())
+      m_next.resize(nodes.size(), -1);
+    const auto [it, added] = m_cells.try_emplace(Cell{CellOf(p.x), CellOf(p.y), CellOf(p.z)}, found, found);
+    if (!added) {
+      m_next[static_cast<size_t>(it->second.second)] = found;
+      it->second.second = found;
+    }
   }
   nodes[static_cast<size_t>(found)].m_references.emplace_back(kind, index);
   return found;
 }
-
-} // namespace pdmsimport
 
 // ---------------------------------------------------------------------------------
 // Records
@@ -316,7 +330,7 @@ HRESULT CKyPDMSTool::ReadElementGeometry(IXMLDOMNode* node, PdmsPart* part) {
   if (!node || !part)
     return E_FAIL;
   m_strMissingChild.Empty();
-  const std::vector<const WCHAR*> xyz = {u"X", u"Y", u"Z"};
+  static const std::vector<const WCHAR*> xyz = {u"X", u"Y", u"Z"};
   std::vector<KyrStringW> texts;
   auto fail = [&](HRESULT hr) {
     TraceError(KyrStringW(u"ERRRET : "), __LINE__);
@@ -378,7 +392,10 @@ HRESULT CKyPDMSTool::ReadElementGeometry(IXMLDOMNode* node, PdmsPart* part) {
 int CKyPDMSTool::Import() {
   if (!m_pDocument || m_strFile.IsEmpty())
     return E_UNEXPECTED;
-  m_branches.clear();
+  // The previous branches go once this import is done: freed before the parse, their many small
+  // blocks would lie scattered among the new tree's in the heap and slow every allocation.
+  std::vector<PdmsBranch> previous;
+  previous.swap(m_branches);
   m_nSkipped = 0;
   m_strReason.Empty();
 
@@ -459,16 +476,20 @@ int CKyPDMSTool::Import() {
           TraceDomError(u"XMLDOM_ERRCONTINUE : ", __LINE__);
           continue;
         }
-        KyrStringW where;
-        where.Format(u"Branch <%s> element %d", static_cast<const WCHAR*>(branch.m_strName), static_cast<int>(e) + 1);
+        // Named only when something is skipped: formatting it for every element costs.
+        const auto where = [&branch, e]() {
+          KyrStringW text;
+          text.Format(u"Branch <%s> element %d", static_cast<const WCHAR*>(branch.m_strName), static_cast<int>(e) + 1);
+          return text;
+        };
         KyrStringW type;
         if (FAILED(GetAttributeText(elementMap.p, u"type", type))) {
-          Skip(where + u" has no type", __LINE__);
+          Skip(where() + u" has no type", __LINE__);
           continue;
         }
         PdmsPart part = ClassifyPdmsPart(type);
         if (FAILED(ReadElementGeometry(elementNode.p, &part))) {
-          KyrStringW reason = where;
+          KyrStringW reason = where();
           if (!m_strMissingChild.IsEmpty()) {
             reason += u" has no child <";
             reason += m_strMissingChild;
@@ -493,7 +514,7 @@ int CKyPDMSTool::Import() {
           usable = std::isfinite(v) && (!IsSizeValue(part.m_nKind, i) || v > 0.0);
         }
         if (!usable) {
-          Skip(where + u" has a value that is not a finite number (or a size not above 0)", __LINE__);
+          Skip(where() + u" has a value that is not a finite number (or a size not above 0)", __LINE__);
           continue;
         }
         std::vector<PdmsPart>& list = branch.Parts(part.m_nKind);
@@ -586,12 +607,236 @@ PdmsAxes CKyPDMSTool::ComputeBranchAxes(const PdmsBranch& branch) const {
   return axes;
 }
 
+namespace {
+
+// The weld joint's standard parts in the host database: its tube type, tee and bend.
+constexpr unsigned long long kWeldTubeKey = 0x52315BBAD8F3CE21ull;
+constexpr unsigned long long kWeldTeeKey = 0x486FB624B7B2817Dull;
+constexpr unsigned long long kWeldBendKey = 0x4EDF451ACF6A545Aull;
+constexpr int kWeldJoint = 4;
+
+DbId KeyOf(unsigned long long bits) {
+  DbId id;
+  id.SetFromDouble(std::bit_cast<double>(bits));
+  return id;
+}
+
+// Whether a world point stays finite in the route's own coordinates.
+bool FiniteInRoute(const KyRouteManager& manager, KyGePoint3d p) {
+  p.transformBy(manager.GetWorldToRoute());
+  return Finite(p);
+}
+
+// The bend's arc: the lines through start and end, each turned by 90 degrees about the bend's
+// normal, meet in the centre; the arc runs about rs x re from rs over the angle to re, with the
+// bend's own radius. False when the tangents are collinear (their unit cross below 1e-9), when
+// the lines do not meet within the tolerance, or when a value is not finite.
+bool BendArc(const PdmsPart& bend, double tol, KyGeCircArc3d& arc) {
+  const KyGePoint3d corner(bend.m_values[0], bend.m_values[1], bend.m_values[2]);
+  const KyGeVector3d ts = bend.m_start - corner;
+  const KyGeVector3d te = bend.m_end - corner;
+  const double ls = ts.length();
+  const double le = te.length();
+  if (!(ls > 0.0) || !(le > 0.0) || !std::isfinite(ls) || !std::isfinite(le))
+    return false;
+  const KyGeVector3d us(ts.x / ls, ts.y / ls, ts.z / ls);
+  const KyGeVector3d ue(te.x / le, te.y / le, te.z / le);
+  KyGeVector3d n = us.crossProduct(ue);
+  const double sine = n.length();
+  if (!(sine >= 1e-9))
+    return false;
+  n = KyGeVector3d(n.x / sine, n.y / sine, n.z / sine);
+  const KyGeVector3d d1 = n.crossProduct(us);
+  const KyGeVector3d d2 = n.crossProduct(ue);
+  // The closest points of start + a d1 and end + b d2 (both directions are unit vectors).
+  const KyGeVector3d w = bend.m_start - bend.m_end;
+  const double c = d1.dotProduct(d2);
+  const double dw1 = d1.dotProduct(w);
+  const double dw2 = d2.dotProduct(w);
+  const double den = 1.0 - c * c;
+  if (!(den > 0.0))
+    return false;
+  const double a = (c * dw2 - dw1) / den;
+  const double b = (dw2 - c * dw1) / den;
+  const KyGePoint3d p1 = bend.m_start + KyGeVector3d(d1.x * a, d1.y * a, d1.z * a);
+  const KyGePoint3d p2 = bend.m_end + KyGeVector3d(d2.x * b, d2.y * b, d2.z * b);
+  if (!((p2 - p1).length() <= tol))
+    return false;
+  const KyGePoint3d centre((p1.x + p2.x) / 2, (p1.y + p2.y) / 2, (p1.z + p2.z) / 2);
+  const KyGeVector3d rs = bend.m_start - centre;
+  const KyGeVector3d re = bend.m_end - centre;
+  const KyGeVector3d axis = rs.crossProduct(re);
+  const double axisLength = axis.length();
+  const double rsLength = rs.length();
+  if (!(axisLength > 0.0) || !std::isfinite(axisLength) || !(rsLength > 0.0) || !std::isfinite(rsLength))
+    return false;
+  const double angle = std::atan2(axisLength, rs.dotProduct(re));
+  if (!Finite(centre) || !std::isfinite(angle))
+    return false;
+  arc.set(centre, KyGeVector3d(axis.x / axisLength, axis.y / axisLength, axis.z / axisLength),
+          KyGeVector3d(rs.x / rsLength, rs.y / rsLength, rs.z / rsLength), bend.m_values[5], 0.0, angle);
+  return true;
+}
+
+// The route point ids of a part's two ends (-1 where its node has none).
+void EndPoints(const PdmsBranch& branch, const PdmsPart& part, int& start, int& end) {
+  const int a = branch.m_registry.Find(part.m_start, branch.m_nodes);
+  const int b = branch.m_registry.Find(part.m_end, branch.m_nodes);
+  start = a < 0 ? -1 : branch.m_nodes[static_cast<size_t>(a)].m_nPointId;
+  end = b < 0 ? -1 : branch.m_nodes[static_cast<size_t>(b)].m_nPointId;
+}
+
+// The routing command's LoadJointCatalogue is still a stand-in that leaves the command's copy
+// empty; until it reads the database, the import fills that copy through the catalogue's
+// loader (which reuses the process-wide copy while the database is unchanged).
+void EnsureJointCatalogue(kyrCmdPiping& command) {
+  if (!command.m_pCatalogue)
+    command.m_pCatalogue = &command.m_catalogue;
+  if (command.m_pCatalogue->GetSize() == 0)
+    LoadTubeJointCatalogue(&command.m_pCatalogue);
+}
+
+// Building the route's tubes and fittings in the assembly is the route builder's BuildAll,
+// which is not built yet: the route is stored without parts, and the debug line says so.
+void BuildImportedRoute(kyrCmdPiping& command) {
+  std::string line = "CKyPDMSTool: BuildAll is not built yet; route ";
+  for (const WCHAR* c = command.m_routeManager.GetPipelineSettings().m_strName; c && *c; ++c)
+    line += *c < 0x80 ? static_cast<char>(*c) : '?';
+  line += " is stored without its parts\n";
+  OutputDebugStringA(line.c_str());
+}
+
+} // namespace
+
+int CKyPDMSTool::AddBranchGeometry(PdmsBranch& branch, KyRouteManager& manager, const PdmsAxes& axes) {
+  if (branch.Parts(PDMS_TUBE).empty() || branch.m_nodes.empty())
+    return 0;
+  const WCHAR* name = branch.m_strName;
+  KyrStringW reason;
+  for (size_t n = 0; n < branch.m_nodes.size(); ++n) {
+    PdmsNode& node = branch.m_nodes[n];
+    node.m_nPointId = -1;
+    if (!FiniteInRoute(manager, node.m_position)) {
+      reason.Format(u"Branch <%s> node %d lies too far from the route's origin", name, static_cast<int>(n) + 1);
+      Skip(reason, __LINE__);
+      continue;
+    }
+    KyRoutePoint point;
+    point.m_geometry.setPoint(node.m_position);
+    point.m_xAxis = axes.m_x;
+    point.m_yAxis = axes.m_y;
+    point.m_zAxis = axes.m_z;
+    if (manager.AddPoint(point))
+      node.m_nPointId = point.m_nId;
+  }
+  int added = 0;
+  auto add = [&](const KyrEntityGeometry& geometry, int start, int end) {
+    KyRouteSegment segment;
+    segment.m_nStart = start;
+    segment.m_nEnd = end;
+    segment.m_geometry = geometry;
+    segment.m_dwFlags = 0;
+    if (manager.AddSegment(segment))
+      ++added;
+  };
+  // Both ends need a route point of their own: traced and skipped otherwise.
+  auto ends = [&](const PdmsPart& part, const WCHAR* what, size_t index, int& start, int& end) {
+    EndPoints(branch, part, start, end);
+    if (start < 0 || end < 0)
+      reason.Format(u"Branch <%s> %s %d has an end without a route point", name, what, static_cast<int>(index) + 1);
+    else if (start == end)
+      reason.Format(u"Branch <%s> %s %d has both ends on one node", name, what, static_cast<int>(index) + 1);
+    else
+      return true;
+    Skip(reason, __LINE__);
+    return false;
+  };
+  const std::vector<PdmsPart>& tubes = branch.Parts(PDMS_TUBE);
+  for (size_t t = 0; t < tubes.size(); ++t) {
+    int start = -1;
+    int end = -1;
+    if (!ends(tubes[t], u"tube", t, start, end))
+      continue;
+    if (!FiniteInRoute(manager, tubes[t].m_start) || !FiniteInRoute(manager, tubes[t].m_end)) {
+      reason.Format(u"Branch <%s> tube %d lies too far from the route's origin", name, static_cast<int>(t) + 1);
+      Skip(reason, __LINE__);
+      continue;
+    }
+    KyrEntityGeometry line;
+    line.setLine(tubes[t].m_start, tubes[t].m_end);
+    add(line, start, end);
+  }
+  const std::vector<PdmsPart>& bends = branch.Parts(PDMS_BEND);
+  for (size_t b = 0; b < bends.size(); ++b) {
+    int start = -1;
+    int end = -1;
+    if (!ends(bends[b], u"bend", b, start, end))
+      continue;
+    KyGeCircArc3d arc;
+    if (!BendArc(bends[b], m_dPointTol, arc) || !FiniteInRoute(manager, arc.center())) {
+      reason.Format(u"Branch <%s> bend %d gets no arc: its tangents are collinear or do not meet", name,
+                    static_cast<int>(b) + 1);
+      Skip(reason, __LINE__);
+      continue;
+    }
+    KyrEntityGeometry geometry;
+    geometry.setArc(arc);
+    add(geometry, start, end);
+  }
+  return added;
+}
+
+bool CKyPDMSTool::SelectCategoryEntry(FittingCategory& category, const DbId& key) {
+  int found = -1;
+  for (int e = 0; e < category.m_entries.GetSize() && found < 0; ++e)
+    if (category.m_entries[e].m_idReference == key)
+      found = e;
+  if (found < 0)
+    return false;
+  for (int e = 0; e < category.m_entries.GetSize(); ++e)
+    category.m_entries[e].m_nState = e == found ? 1 : 4;
+  return true;
+}
+
+bool CKyPDMSTool::SelectBranchPipeline(kyrCmdPiping& command) {
+  command.m_partInfoCache.RemoveAll();
+  PipelineSettings& settings = command.m_routeManager.GetPipelineSettings();
+  bool tube = false;
+  bool tee = false;
+  bool bend = false;
+  for (int c = 0; c < settings.m_categories.GetSize(); ++c) {
+    FittingCategory& category = settings.m_categories[c];
+    switch (category.m_nId) {
+    case 1:
+      if (SelectCategoryEntry(category, KeyOf(kWeldTubeKey))) {
+        command.FindTubeType(KeyOf(kWeldTubeKey));
+        tube = true;
+      }
+      break;
+    case 3:
+      if (SelectCategoryEntry(category, KeyOf(kWeldTeeKey))) {
+        command.FindPartInfo(KeyOf(kWeldTeeKey), 3, false);
+        tee = true;
+      }
+      break;
+    case 26:
+      if (SelectCategoryEntry(category, KeyOf(kWeldBendKey))) {
+        command.FindPartInfo(KeyOf(kWeldBendKey), 26, false);
+        bend = true;
+      }
+      break;
+    default: break;
+    }
+  }
+  return tube && tee && bend;
+}
+
 int CKyPDMSTool::BuildBranchRoute() {
   int built = 0;
-  for (const PdmsBranch& branch : m_branches) {
+  for (PdmsBranch& branch : m_branches) {
     const WCHAR* name = branch.m_strName;
+    KyrStringW text;
     if (branch.Parts(PDMS_TUBE).empty()) {
-      KyrStringW text;
       text.Format(u"%s <%s> hasn't tubes!", u"Branch", name);
       TraceError(text, __LINE__);
       continue;
@@ -599,23 +844,42 @@ int CKyPDMSTool::BuildBranchRoute() {
     double diameter = 0.0;
     double wall = 0.0;
     if (!GetBranchTubeSize(branch, diameter, wall)) {
-      KyrStringW text;
       text.Format(u"%s <%s> contains fittings with different Diameter\\Thickness of tubes!", u"Branch", name);
       TraceWarning(text, __LINE__);
     }
+    std::unique_ptr<kyrCmdPiping> command(new kyrCmdPiping);
+    command->LoadJointCatalogue();
+    EnsureJointCatalogue(*command);
+    KyRouteManager& manager = command->m_routeManager;
+    PipelineSettings& settings = manager.GetPipelineSettings();
+    for (int i = 0; i < command->m_pCatalogue->GetSize(); ++i)
+      if ((*command->m_pCatalogue)[i].m_nPipelineType == kWeldJoint) {
+        settings = (*command->m_pCatalogue)[i];
+        break;
+      }
+    if (settings.m_nPipelineType != kWeldJoint) {
+      TraceError(KyrStringW(u"WeldJoint Pipeline is not found in database!"), __LINE__);
+      return 0;
+    }
+    settings.m_strName = branch.m_strName;
+    settings.m_dDiameter = diameter;
+    settings.m_dWall = wall;
+
     const PdmsAxes axes = ComputeBranchAxes(branch);
-    // Building waits for the route builder: say what would be built.
-    std::string line = "CKyPDMSTool stand-in: BuildBranchRoute ";
-    for (const WCHAR* c = name; c && *c; ++c)
-      line += static_cast<char>(*c);
-    char numbers[400];
-    std::snprintf(numbers, sizeof numbers,
-                  ": d %g s %g, %zu points, %zu tubes, %zu bends, origin (%g,%g,%g), X (%g,%g,%g), Y (%g,%g,%g)\n",
-                  diameter, wall, branch.m_nodes.size(), branch.Parts(PDMS_TUBE).size(), branch.Parts(PDMS_BEND).size(),
-                  axes.m_origin.x, axes.m_origin.y, axes.m_origin.z, axes.m_x.x, axes.m_x.y, axes.m_x.z, axes.m_y.x,
-                  axes.m_y.y, axes.m_y.z);
-    line += numbers;
-    OutputDebugStringA(line.c_str());
+    command->m_state.m_ucsOrigin = axes.m_origin;
+    command->m_state.m_ucsX = axes.m_x;
+    command->m_state.m_ucsY = axes.m_y;
+    command->m_state.m_ucsZ = axes.m_z;
+    manager.SetBaseCoordinateSystem(axes.m_origin, axes.m_x, axes.m_y, axes.m_z);
+    AddBranchGeometry(branch, manager, axes);
+    command->SyncWithHost();
+    SelectBranchPipeline(*command);
+    BuildImportedRoute(*command);
+    if (FAILED(SaveRouteToEntity(command.get()))) {
+      text.Format(u"Branch <%s>: the route could not be stored", name);
+      TraceError(text, __LINE__);
+      continue;
+    }
     ++built;
   }
   return built;
@@ -666,11 +930,12 @@ void RunImport() {
   if (!ChooseXmlFile(&tool, parent))
     return;
   const int result = tool.Import();
+  if (result >= 0)
+    tool.BuildBranchRoute();
+  // One message for the whole run: a refused file, or what was skipped reading or building.
   const KyrStringW message = tool.ImportMessage(result);
   if (!message.IsEmpty())
     ::MessageBoxW(parent, message, u"Velmara", MB_OK | MB_ICONWARNING);
-  if (result >= 0)
-    tool.BuildBranchRoute();
 }
 
 } // namespace

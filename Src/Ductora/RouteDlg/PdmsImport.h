@@ -1,8 +1,9 @@
 // The import of pipelines from a PDMS XML file: the command "ImportPDMStubes" and the import
 // tool. The file is read through the platform's XML document into branches of parts and the
-// nodes where the parts meet. Building the routes needs the route builder, which is not here
-// yet: `CKyPDMSTool::BuildBranchRoute` checks each branch, works out its axes and writes what it
-// would build as a debug line ("CKyPDMSTool stand-in: ...").
+// nodes where the parts meet; each branch becomes a weld-joint route (points, lines and arcs)
+// stored in a route entity named after it. Building the route's parts in the assembly needs
+// the route builder's BuildAll, which is not here yet: that one step writes a debug line
+// ("CKyPDMSTool: BuildAll is not built yet ...") and the route is stored without parts.
 #pragma once
 
 #include <windows.h>
@@ -17,13 +18,13 @@
 #include <vector>
 
 class KYRVariant;
+class KyRouteManager;
+class kyrCmdPiping;
+struct FittingCategory;
+class DbId;
 struct IXMLDOMDocument;
 struct IXMLDOMNode;
 struct IXMLDOMNamedNodeMap;
-
-// The reader's own records live in a namespace of their own: the route types already have
-// import records named PdmsNode and PdmsBranch of another layout (RouteImportRecords.h).
-namespace pdmsimport {
 
 // Part kinds of a PDMS element type.
 enum PdmsPartKind {
@@ -76,7 +77,10 @@ private:
   std::int64_t CellOf(double v) const noexcept;
 
   double m_dTol;
-  std::unordered_map<Cell, std::vector<int>, CellHash> m_cells;
+  // Each cell's nodes in insertion order: the first and the last, and after each node the next
+  // one of its cell (-1 ends the chain).
+  std::unordered_map<Cell, std::pair<int, int>, CellHash> m_cells;
+  std::vector<int> m_next;
 };
 
 struct PdmsBranch {
@@ -97,11 +101,6 @@ struct PdmsAxes {
   KyGeVector3d m_z{0, 0, 1};
 };
 
-} // namespace pdmsimport
-
-using pdmsimport::PdmsAxes;
-using pdmsimport::PdmsPart;
-
 class CKyPDMSTool {
 public:
   // Creates the XML document from "Microsoft.xmldom"; m_hrCreate is E_UNEXPECTED without it.
@@ -113,8 +112,8 @@ public:
   // Reads the file into branches: 1 when every pipe was walked, E_UNEXPECTED without document
   // or path, E_FAIL when the file does not load, or the failing result of listing or counting.
   int Import();
-  // Checks each branch and works out its axes; building waits for the route builder. Answers the
-  // number of branches that would be built.
+  // Makes and stores one weld-joint route per branch (see the file comment for the builder's
+  // step): the number of routes stored, or 0 when the catalogue has no weld-joint pipeline.
   int BuildBranchRoute();
 
   HRESULT GetAttributeText(IXMLDOMNamedNodeMap* map, const WCHAR* name, KyrStringW& text);
@@ -122,8 +121,19 @@ public:
                              std::vector<KyrStringW>& texts);
   HRESULT ReadElementGeometry(IXMLDOMNode* node, PdmsPart* part);
   // True when the branch's parts have one diameter and one wall; both are the first collected.
-  bool GetBranchTubeSize(const pdmsimport::PdmsBranch& branch, double& diameter, double& wall) const;
-  PdmsAxes ComputeBranchAxes(const pdmsimport::PdmsBranch& branch) const;
+  bool GetBranchTubeSize(const PdmsBranch& branch, double& diameter, double& wall) const;
+  PdmsAxes ComputeBranchAxes(const PdmsBranch& branch) const;
+  // A route point per node (with the branch's axes), a line per tube and an arc per bend, in
+  // world coordinates; each node keeps its point's id. A node or segment that cannot be made
+  // finite, a tube or bend with both ends on one node, and a bend whose tangents are collinear
+  // or do not meet are skipped with a trace. Answers the number of segments added.
+  int AddBranchGeometry(PdmsBranch& branch, KyRouteManager& manager, const PdmsAxes& axes);
+  // Selects the weld joint's tube, tee and bend in their categories and asks the command for
+  // their part descriptions; true when all three were there.
+  bool SelectBranchPipeline(kyrCmdPiping& command);
+  // The entry of the key in state 1 and every other entry of the category in state 4; false,
+  // the category unchanged, when it has no entry of that key.
+  static bool SelectCategoryEntry(FittingCategory& category, const DbId& key);
 
   // The message for the user after an import that was refused or skipped elements; empty when
   // the file was read whole.
@@ -132,7 +142,7 @@ public:
   HRESULT m_hrCreate = E_UNEXPECTED;
   KyrStringW m_strFile;
   IXMLDOMDocument* m_pDocument = nullptr;
-  std::vector<pdmsimport::PdmsBranch> m_branches;
+  std::vector<PdmsBranch> m_branches;
   double m_dPointTol = 1e-4;
   double m_dVectorTol = 1e-4;
   // Elements and branches skipped by the last import, and the first reason.

@@ -1,6 +1,5 @@
-// The import, notification and pending-change records: defaults, the node search within
-// 1e-4, self-assignment, deep copies, the route comparison and the merge of pending
-// changes, and a branch list that grows through many moves.
+// The notification and pending-change records: defaults, deep copies, the route comparison
+// and the merge of pending changes.
 #include "RouteTypes/RouteImportRecords.h"
 
 #include <KyTypHost.h>
@@ -12,19 +11,11 @@
 
 namespace {
 
-bool AtOrigin(const KyGePoint3d& p) { return p.x == 0.0 && p.y == 0.0 && p.z == 0.0; }
-
 kyrWorkID RouteId(BYTE last, LONG sub) {
   GUID guid{0x0A11CE00, 3, 4, {0, 0, 0, 0, 0, 0, 0, last}};
   kyrWorkID id(guid);
   id.subId = sub;
   return id;
-}
-
-PdmsNode NodeAt(double x, double y, double z) {
-  PdmsNode node;
-  node.m_point = KyGePoint3d(x, y, z);
-  return node;
 }
 
 class ImportRecords : public ::testing::Test {
@@ -36,23 +27,6 @@ protected:
 };
 
 TEST_F(ImportRecords, NewRecordsHaveTheirDefaults) {
-  const PdmsElement element;
-  EXPECT_EQ(element.m_nKind, 0);
-  EXPECT_TRUE(AtOrigin(element.m_start));
-  EXPECT_TRUE(AtOrigin(element.m_end));
-  const struct {
-    int kind;
-    int expected;
-  } kinds[] = {{PdmsTube().m_nKind, 1}, {PdmsBend().m_nKind, 2}, {PdmsValve().m_nKind, 3},  {PdmsTee().m_nKind, 4},
-               {PdmsCap().m_nKind, 5},  {PdmsOlet().m_nKind, 6}, {PdmsReducer().m_nKind, 7}};
-  for (const auto& k : kinds)
-    EXPECT_EQ(k.kind, k.expected);
-  const PdmsReducer reducer;
-  EXPECT_EQ(reducer.m_dInletDiameter + reducer.m_dInletWall + reducer.m_dOutletDiameter + reducer.m_dOutletWall, 0.0);
-  const PdmsNode node;
-  EXPECT_EQ(node.m_nRoutePoint, -1);
-  EXPECT_EQ(node.m_refs.GetSize(), 0);
-  EXPECT_TRUE(AtOrigin(node.m_point));
   const RouteNotification note;
   EXPECT_EQ(note.m_llHandle, 0);
   EXPECT_EQ(note.m_nWarning, 0);
@@ -60,92 +34,6 @@ TEST_F(ImportRecords, NewRecordsHaveTheirDefaults) {
   const RouteChangeRecord change;
   EXPECT_EQ(change.m_nFlags, 0);
   EXPECT_EQ(change.m_dDiameter + change.m_dWall + change.m_dPassage, 0.0);
-}
-
-TEST_F(ImportRecords, NodeMatchesAPointWithinATenThousandth) {
-  const PdmsNode origin;
-  const struct Case {
-    double x, y, z;
-    bool match;
-  } cases[] = {
-      {0.0001, 0, 0, true},   {0, -0.0001, 0, true},   {0, 0, 0.0001, true},
-      {0.00011, 0, 0, false}, {0, 0, -0.00011, false}, {0.0001, 0.0001, 0.0002, false},
-  };
-  for (const Case& c : cases) {
-    const PdmsNode probe = NodeAt(c.x, c.y, c.z);
-    EXPECT_EQ(PdmsNode::HasPoint(&origin, &probe), c.match) << c.x << " " << c.y << " " << c.z;
-  }
-  KyrArray<PdmsNode, const PdmsNode&> nodes;
-  nodes.Add(NodeAt(5, 0, 0));
-  nodes.Add(NodeAt(10, 0, 0));
-  int index = -1;
-  EXPECT_TRUE(nodes.Find(NodeAt(10.00005, 0, 0), index));
-  EXPECT_EQ(index, 1);
-  EXPECT_FALSE(nodes.Find(NodeAt(7, 0, 0), index));
-}
-
-PdmsBranch SampleBranch() {
-  PdmsBranch branch;
-  branch.m_strName = u"B-1";
-  PdmsTube tube;
-  tube.m_dDiameter = 57;
-  tube.m_end = KyGePoint3d(100, 0, 0);
-  branch.m_tubes.Add(tube);
-  PdmsTee tee;
-  tee.m_dOutletDiameter = 32;
-  branch.m_tees.Add(tee);
-  PdmsReducer reducer;
-  reducer.m_dInletDiameter = 57;
-  branch.m_reducers.Add(reducer);
-  PdmsNode node = NodeAt(100, 0, 0);
-  node.m_refs.Add(PdmsNodeRef{1, 0});
-  node.m_refs.Add(PdmsNodeRef{4, 0});
-  branch.m_nodes.Add(node);
-  return branch;
-}
-
-TEST_F(ImportRecords, BranchCopiesAreDeepAndSelfAssignmentKeepsAll) {
-  PdmsBranch branch = SampleBranch();
-  PdmsBranch& alias = branch;
-  branch = alias;
-  EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(branch.m_strName)), u"B-1");
-  ASSERT_EQ(branch.m_nodes.GetSize(), 1);
-  EXPECT_EQ(branch.m_nodes[0].m_refs.GetSize(), 2);
-
-  PdmsBranch copy;
-  copy.m_caps.Add(PdmsCap());
-  copy = branch;
-  EXPECT_EQ(copy.m_caps.GetSize(), 0);
-  EXPECT_EQ(copy.m_tubes[0].m_dDiameter, 57.0);
-  EXPECT_EQ(copy.m_tees[0].m_dOutletDiameter, 32.0);
-  EXPECT_EQ(copy.m_reducers[0].m_nKind, 7);
-  // Changes to the source after the copy do not show in it.
-  branch.m_tubes[0].m_dDiameter = 89;
-  branch.m_nodes[0].m_refs[1].m_nIndex = 9;
-  branch.m_nodes[0].m_refs.Add(PdmsNodeRef{2, 3});
-  branch.m_strName = u"changed";
-  EXPECT_EQ(copy.m_tubes[0].m_dDiameter, 57.0);
-  EXPECT_EQ(copy.m_nodes[0].m_refs.GetSize(), 2);
-  EXPECT_EQ(copy.m_nodes[0].m_refs[1].m_nIndex, 0);
-  EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(copy.m_strName)), u"B-1");
-  const PdmsBranch constructed(copy);
-  EXPECT_EQ(constructed.m_nodes[0].m_refs[0].m_nKind, 1);
-}
-
-TEST_F(ImportRecords, AThousandBranchesSurviveTheArrayGrowing) {
-  KyrArray<PdmsBranch, const PdmsBranch&> branches;
-  for (int i = 0; i < 1000; ++i) {
-    PdmsBranch branch = SampleBranch();
-    branch.m_tubes[0].m_dDiameter = i;
-    branch.m_nodes[0].m_nRoutePoint = i;
-    branches.Add(branch);
-  }
-  ASSERT_EQ(branches.GetSize(), 1000);
-  for (int i = 0; i < 1000; i += 111) {
-    EXPECT_EQ(branches[i].m_tubes[0].m_dDiameter, i);
-    EXPECT_EQ(branches[i].m_nodes[0].m_nRoutePoint, i);
-    EXPECT_EQ(branches[i].m_nodes[0].m_refs.GetSize(), 2);
-  }
 }
 
 TEST_F(ImportRecords, NotificationsAreFoundByHandleAndCopiedDeep) {
@@ -163,9 +51,6 @@ TEST_F(ImportRecords, NotificationsAreFoundByHandleAndCopiedDeep) {
   probe.m_llHandle = 0x1234567891LL;
   EXPECT_FALSE(RouteNotification::HasHandle(&copy, &probe));
   FreeRouteNotification(new RouteNotification(note));
-  void* block = NewPdmsElement(sizeof(PdmsTee));
-  ASSERT_NE(block, nullptr);
-  FreePdmsElement(block);
 }
 
 RouteChangeRecord Change(BYTE route, int flags, double diameter, double x) {

@@ -1,9 +1,11 @@
-// The PDMS import's reading half: files read into branches, parts and nodes, the size check
-// and axes of a branch, hostile and broken files refused, and the command's handler. Expected
-// values are worked out by hand from the fixtures in tests/data/Ductora/pdms.
+// The PDMS import: files read into branches, parts and nodes, the size check and axes of a
+// branch, hostile and broken files refused, the routes made of the branches (points, lines,
+// arcs, the weld joint's parts chosen) and stored in route entities, and the command's
+// handler. Expected values are worked out by hand from the fixtures in tests/data/Ductora/pdms.
 #include "RouteCommandsTestUtil.h"
 
 #include "RouteDlg/PdmsImport.h"
+#include "RouteTools/TubeJointCatalogue.h"
 
 #include <kywin/testing.h>
 #include <msxml2.h>
@@ -11,15 +13,17 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <filesystem>
+#include <memory>
+#include <numbers>
 #include <fstream>
+#include <algorithm>
 #include <random>
 #include <string>
 
 namespace pdmsimporttest {
-
-using namespace pdmsimport;
 
 using namespace routecmdtest;
 namespace fs = std::filesystem;
@@ -41,6 +45,7 @@ protected:
     CommandsHost::SetUp();
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
     XmlDomResetFailures();
+    FreeProcessTubeJointCatalogue();
     kywin::ClearMessageBoxLog();
     m_folder = fs::temp_directory_path() / ("pdms_import_" + std::to_string(::getpid()));
     fs::create_directories(m_folder);
@@ -51,6 +56,8 @@ protected:
     kywin::ClearAnswers();
     std::error_code ignored;
     fs::remove_all(m_folder, ignored);
+    FreeProcessTubeJointCatalogue();
+    RoutingCommandStandIn().Reset();
     CoUninitialize();
     CommandsHost::TearDown();
   }
@@ -67,6 +74,127 @@ protected:
 };
 
 bool SameXyz(const KyGePoint3d& p, double x, double y, double z) { return p.x == x && p.y == y && p.z == z; }
+
+bool NearXyz(const KyGePoint3d& p, double x, double y, double z, double tol = 1e-9) {
+  return std::fabs(p.x - x) <= tol && std::fabs(p.y - y) <= tol && std::fabs(p.z - z) <= tol;
+}
+
+// The weld joint's keys of the import and the other parts of the catalogue below.
+constexpr ULONGLONG kTubeKey = 0x52315BBAD8F3CE21ull;
+constexpr ULONGLONG kTeeKey = 0x486FB624B7B2817Dull;
+constexpr ULONGLONG kBendKey = 0x4EDF451ACF6A545Aull;
+
+DbId Key(ULONGLONG bits) {
+  DbId id;
+  id.SetFromDouble(std::bit_cast<double>(bits));
+  return id;
+}
+
+const std::u16string kWeld = u"KYR System/Pipe_Route_Fittings_References/4";
+
+void Folder(const std::u16string& path, const std::u16string& caption) {
+  ASSERT_TRUE(kytyp::AddDbFolder(path, caption, 0)) << std::string(path.begin(), path.end());
+}
+
+void Element(const std::u16string& folder, ULONGLONG id, const std::u16string& name) {
+  kytyp::DbElementImage element;
+  element.id = id;
+  element.folder = folder;
+  element.name = name;
+  element.stamp = 1;
+  ASSERT_TRUE(kytyp::AddDbElement(element));
+}
+
+// The weld joint as tests/data/Ductora/pdms/catalogue.kys makes it on the catalogue fixture:
+// tubes, T-joints and bends each with the chosen part among others, and flanges, which the
+// import does not choose from.
+void WeldCatalogue() {
+  Folder(u"KYR System", u"KYR System");
+  Folder(u"KYR System/Pipe_Route_Fittings_References", u"Pipe route fittings");
+  Folder(kWeld, u"Weld joint");
+  Folder(kWeld + u"/1", u"Tubes");
+  Element(kWeld + u"/1", 0x4011, u"Tube 57x3");
+  Element(kWeld + u"/1", kTubeKey, u"Weld tube 57/3");
+  Element(kWeld + u"/1", 0x4012, u"Weld tube 76/3");
+  Folder(kWeld + u"/3", u"T-joints");
+  Element(kWeld + u"/3", 0x4031, u"Weld tee 76");
+  Element(kWeld + u"/3", kTeeKey, u"Weld tee 57");
+  Folder(kWeld + u"/26", u"Bends");
+  Element(kWeld + u"/26", 0x4261, u"Bend 57");
+  Element(kWeld + u"/26", kBendKey, u"Weld bend 57/90");
+  Element(kWeld + u"/26", 0x4262, u"Weld bend 57/45");
+  Folder(kWeld + u"/40", u"Flanges");
+  Element(kWeld + u"/40", 0x4401, u"Flange 57");
+  Element(kWeld + u"/40", 0x4402, u"Flanged valve 57");
+}
+
+// A route entity of the active document read back into a manager of its own.
+struct StoredRoute {
+  std::string name;
+  std::unique_ptr<KyRouteManager> manager;
+  HRESULT read = S_OK;
+};
+
+std::vector<StoredRoute> StoredRoutes() {
+  ObjectQuery query;
+  query.m_classIds.Add(CLSID_KyRouteEntity);
+  kyrWorkIDArray ids;
+  std::vector<StoredRoute> routes;
+  if (FAILED(gpKyObjManager->queryObjects(query, ids)))
+    return routes;
+  using Reader = HRESULT (KyRouteManager::*)(IKyrStream*);
+  // Header, geometry, settings, extra, fittings: the readers' order.
+  const int order[5] = {0, 1, 2, 4, 3};
+  const Reader readers[5] = {&KyRouteManager::ReadHeader, &KyRouteManager::ReadGeometry,
+                             &KyRouteManager::ReadPipelineSettings, &KyRouteManager::ReadFittings,
+                             &KyRouteManager::ReadExtra};
+  for (int i = 0; i < ids.GetSize(); ++i) {
+    IKyRouteEntity* entity = FindRouteEntity(ids[i]);
+    if (!entity)
+      continue;
+    StoredRoute route;
+    KYRVariant name;
+    entity->GetProperty(kyrPropName, name);
+    route.name = Narrow(name.ToString());
+    route.manager = std::make_unique<KyRouteManager>();
+    for (int n : order) {
+      RouteStreamHolder stream;
+      HRESULT hr = (entity->*kEntityGetters[n])(stream);
+      if (SUCCEEDED(hr))
+        hr = (route.manager.get()->*readers[n])(stream);
+      if (FAILED(hr) && SUCCEEDED(route.read))
+        route.read = hr;
+    }
+    entity->Release();
+    routes.push_back(std::move(route));
+  }
+  return routes;
+}
+
+KyGePoint3d PointAt(const KyRouteManager& m, int id) {
+  KyRoutePoint point;
+  KyGePoint3d at(-1, -1, -1);
+  if (m.GetPoint(id, point))
+    point.m_geometry.getPoint(at);
+  return at;
+}
+
+const FittingCategory* CategoryOf(KyRouteManager& m, int kind) {
+  const PipelineSettings& s = m.GetPipelineSettings();
+  for (int c = 0; c < s.m_categories.GetSize(); ++c)
+    if (s.m_categories[c].m_nId == kind)
+      return &s.m_categories[c];
+  return nullptr;
+}
+
+// (key bits, state) of each entry of the category.
+std::vector<std::pair<ULONGLONG, int>> EntryStates(KyRouteManager& m, int kind) {
+  std::vector<std::pair<ULONGLONG, int>> states;
+  if (const FittingCategory* category = CategoryOf(m, kind))
+    for (int e = 0; e < category->m_entries.GetSize(); ++e)
+      states.emplace_back(category->m_entries[e].m_idReference.AsBits(), category->m_entries[e].m_nState);
+  return states;
+}
 
 // The line with a bend: seven nodes in order, the parts by kind, an unknown type traced.
 TEST_F(PdmsImportTest, LineWithBendGivesItsNodesPartsAndAxes) {
@@ -107,12 +235,381 @@ TEST_F(PdmsImportTest, LineWithBendGivesItsNodesPartsAndAxes) {
   EXPECT_TRUE(Near(axes.m_x, KyGeVector3d(1, 0, 0), 1e-15));
   EXPECT_TRUE(Near(axes.m_y, KyGeVector3d(0, 1, 0), 1e-15));
   EXPECT_TRUE(Near(axes.m_z, KyGeVector3d(0, 0, 1), 1e-15));
+}
 
+// The line with a bend built: one route entity named after the branch, read back with
+// the weld joint's sizes, the seven nodes as points, three lines and the bend's arc, nothing
+// over the valve or the cap. The builder's own step is the one left out (its debug line).
+TEST_F(PdmsImportTest, LineWithBendIsStoredAsAWeldJointRoute) {
+  WeldCatalogue();
+  CKyPDMSTool tool;
+  ASSERT_EQ(ImportFile(tool, kPdmsData / "line-bend.xml"), 1);
   EXPECT_EQ(tool.BuildBranchRoute(), 1);
   const std::vector<std::string> lines = DebugLines();
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "CKyPDMSTool stand-in: BuildBranchRoute B-100: d 57 s 3, 7 points, 3 tubes, 1 bends, origin "
-                      "(0,0,0), X (1,0,0), Y (0,1,0)\n");
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "CKyPDMSTool: BuildAll is not built yet; route B-100 is stored without its parts\n"),
+            lines.end());
+
+  std::vector<StoredRoute> routes = StoredRoutes();
+  ASSERT_EQ(routes.size(), 1u);
+  EXPECT_EQ(routes[0].read, S_OK);
+  EXPECT_EQ(routes[0].name, "B-100");
+  KyRouteManager& m = *routes[0].manager;
+  const PipelineSettings& s = m.GetPipelineSettings();
+  EXPECT_EQ(s.m_nPipelineType, 4);
+  EXPECT_EQ(s.m_dDiameter, 57.0);
+  EXPECT_EQ(s.m_dWall, 3.0);
+  KyGePoint3d origin;
+  KyGeVector3d x, y, z;
+  ASSERT_TRUE(m.GetBaseCoordinateSystem(origin, x, y, z));
+  EXPECT_TRUE(SameXyz(origin, 0, 0, 0));
+  EXPECT_TRUE(Near(x, KyGeVector3d(1, 0, 0), 1e-15) && Near(y, KyGeVector3d(0, 1, 0), 1e-15) &&
+              Near(z, KyGeVector3d(0, 0, 1), 1e-15));
+
+  const double nodes[7][3] = {{0, 0, 0},       {1000, 0, 0},    {1100, 100, 0}, {1100, 1000, 0},
+                              {1100, 1200, 0}, {1100, 2000, 0}, {1100, 2050, 0}};
+  ASSERT_EQ(m.GetPointCount(), 7);
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_TRUE(NearXyz(PointAt(m, i), nodes[i][0], nodes[i][1], nodes[i][2])) << "point " << i;
+    KyRoutePoint point;
+    ASSERT_TRUE(m.GetPoint(i, point));
+    EXPECT_TRUE(Near(point.m_xAxis, KyGeVector3d(1, 0, 0), 1e-15) && Near(point.m_zAxis, KyGeVector3d(0, 0, 1), 1e-15));
+  }
+  // Tubes first (7, 8, 9), then the bend (10); the valve (3-4) and the cap (5-6) have none.
+  ASSERT_EQ(m.GetSegmentCount(), 4);
+  const struct {
+    int id, start, end;
+    double a[3], b[3];
+  } lineCases[] = {{7, 0, 1, {0, 0, 0}, {1000, 0, 0}},
+                   {8, 2, 3, {1100, 100.00005, 0}, {1100, 1000, 0}},
+                   {9, 4, 5, {1100, 1200, 0}, {1100, 2000, 0}}};
+  for (const auto& c : lineCases) {
+    KyRouteSegment segment;
+    ASSERT_TRUE(m.GetSegment(c.id, segment)) << c.id;
+    EXPECT_EQ(segment.m_nStart, c.start);
+    EXPECT_EQ(segment.m_nEnd, c.end);
+    EXPECT_EQ(segment.m_dwFlags, 0u);
+    KyGePoint3d a, b;
+    ASSERT_TRUE(segment.m_geometry.getLine(a, b)) << c.id;
+    EXPECT_TRUE(NearXyz(a, c.a[0], c.a[1], c.a[2]) && NearXyz(b, c.b[0], c.b[1], c.b[2])) << c.id;
+  }
+  KyRouteSegment bend;
+  ASSERT_TRUE(m.GetSegment(10, bend));
+  EXPECT_EQ(bend.m_nStart, 1);
+  EXPECT_EQ(bend.m_nEnd, 2);
+  KyGeCircArc3d arc;
+  ASSERT_TRUE(bend.m_geometry.getArc(arc));
+  EXPECT_TRUE(NearXyz(arc.center(), 1000, 100, 0));
+  EXPECT_TRUE(Near(arc.normal(), KyGeVector3d(0, 0, 1), 1e-12));
+  EXPECT_TRUE(Near(arc.refVec(), KyGeVector3d(0, -1, 0), 1e-12));
+  EXPECT_EQ(arc.radius(), 100.0);
+  EXPECT_NEAR(arc.startAng(), 0.0, 1e-12);
+  EXPECT_NEAR(arc.endAng(), std::numbers::pi / 2, 1e-12);
+}
+
+// The arc of a bend from its two ends and corner, and the cases that get no segment. Each
+// branch has one more tube far away, so that it is built at all.
+TEST_F(PdmsImportTest, BendsBecomeArcsAndDegeneratePartsNoSegment) {
+  const double t45 = 100 * std::tan(std::numbers::pi / 8); // the tangent length of a 45-degree bend of R 100
+  const struct Case {
+    const char* name;
+    int kind;
+    KyGePoint3d start, end, corner;
+    double radius;
+    bool arc;
+    KyGePoint3d centre;
+    KyGeVector3d normal, reference;
+    double sweep;
+    const char* trace;
+  } cases[] = {
+      {"R 5 quarter",
+       PDMS_BEND,
+       {-5, 0, 0},
+       {0, 5, 0},
+       {0, 0, 0},
+       5,
+       true,
+       {-5, 5, 0},
+       {0, 0, 1},
+       {0, -1, 0},
+       std::numbers::pi / 2,
+       nullptr},
+      {"R 7 stays 7",
+       PDMS_BEND,
+       {-5, 0, 0},
+       {0, 5, 0},
+       {0, 0, 0},
+       7,
+       true,
+       {-5, 5, 0},
+       {0, 0, 1},
+       {0, -1, 0},
+       std::numbers::pi / 2,
+       nullptr},
+      {"vertical plane",
+       PDMS_BEND,
+       {0, 0, 0},
+       {100, 0, 100},
+       {0, 0, 100},
+       100,
+       true,
+       {100, 0, 0},
+       {0, 1, 0},
+       {-1, 0, 0},
+       std::numbers::pi / 2,
+       nullptr},
+      {"45 degrees",
+       PDMS_BEND,
+       {0, 0, 0},
+       {t45 + t45 * std::sqrt(0.5), t45 * std::sqrt(0.5), 0},
+       {t45, 0, 0},
+       100,
+       true,
+       {0, 100, 0},
+       {0, 0, 1},
+       {0, -1, 0},
+       std::numbers::pi / 4,
+       nullptr},
+      {"collinear, corner between",
+       PDMS_BEND,
+       {0, 0, 0},
+       {100, 0, 0},
+       {50, 0, 0},
+       10,
+       false,
+       {},
+       {},
+       {},
+       0,
+       "bend 1 gets no arc"},
+      {"collinear, turning back",
+       PDMS_BEND,
+       {0, 0, 0},
+       {10, 0, 0},
+       {50, 0, 0},
+       10,
+       false,
+       {},
+       {},
+       {},
+       0,
+       "bend 1 gets no arc"},
+      {"corner on the start",
+       PDMS_BEND,
+       {0, 0, 0},
+       {0, 50, 0},
+       {0, 0, 0},
+       10,
+       false,
+       {},
+       {},
+       {},
+       0,
+       "bend 1 gets no arc"},
+      {"bend on one node",
+       PDMS_BEND,
+       {0, 0, 0},
+       {0, 0.00005, 0},
+       {5, 5, 0},
+       10,
+       false,
+       {},
+       {},
+       {},
+       0,
+       "bend 1 has both ends on one node"},
+      {"zero-length tube",
+       PDMS_TUBE,
+       {0, 0, 0},
+       {0.00005, 0, 0},
+       {},
+       0,
+       false,
+       {},
+       {},
+       {},
+       0,
+       "tube 2 has both ends on one node"},
+  };
+  for (const Case& c : cases) {
+    PdmsBranch branch;
+    branch.m_strName = u"G";
+    PdmsPart part;
+    part.m_nKind = c.kind;
+    part.m_start = c.start;
+    part.m_end = c.end;
+    part.m_values[0] = c.kind == PDMS_BEND ? c.corner.x : 57;
+    part.m_values[1] = c.kind == PDMS_BEND ? c.corner.y : 3;
+    part.m_values[2] = c.corner.z;
+    part.m_values[3] = 57;
+    part.m_values[4] = 3;
+    part.m_values[5] = c.radius;
+    PdmsPart far = ClassifyPdmsPart(u"TUBI");
+    far.m_start = KyGePoint3d(1000, 1000, 1000);
+    far.m_end = KyGePoint3d(2000, 1000, 1000);
+    far.m_values[0] = 57;
+    far.m_values[1] = 3;
+    // The far tube first: a degenerate tube is the branch's "tube 2"; bends count on their own.
+    branch.Parts(PDMS_TUBE).push_back(far);
+    branch.m_registry.Register(far.m_start, PDMS_TUBE, 0, branch.m_nodes);
+    branch.m_registry.Register(far.m_end, PDMS_TUBE, 0, branch.m_nodes);
+    branch.Parts(c.kind).push_back(part);
+    const int index = static_cast<int>(branch.Parts(c.kind).size()) - 1;
+    branch.m_registry.Register(part.m_start, c.kind, index, branch.m_nodes);
+    branch.m_registry.Register(part.m_end, c.kind, index, branch.m_nodes);
+
+    CKyPDMSTool tool;
+    KyRouteManager m;
+    const PdmsAxes axes;
+    EXPECT_EQ(tool.AddBranchGeometry(branch, m, axes), c.arc ? 2 : 1) << c.name;
+    EXPECT_EQ(m.GetPointCount(), static_cast<int>(branch.m_nodes.size())) << c.name;
+    for (const PdmsNode& node : branch.m_nodes)
+      EXPECT_TRUE(NearXyz(PointAt(m, node.m_nPointId), node.m_position.x, node.m_position.y, node.m_position.z))
+          << c.name;
+    const std::vector<std::string> traces = MonitorTraces();
+    if (!c.arc) {
+      const std::string expected = std::string("ERRCONTINUE : Branch <G> ") + c.trace;
+      EXPECT_TRUE(HasTrace(traces, expected)) << c.name << ": " << expected;
+      EXPECT_EQ(tool.m_nSkipped, 1) << c.name;
+      continue;
+    }
+    EXPECT_FALSE(HasTrace(traces, "ERRCONTINUE")) << c.name;
+    KyRouteSegment segment;
+    ASSERT_TRUE(m.GetSegment(m.GetIdCounter() - 1, segment)) << c.name;
+    KyGeCircArc3d arc;
+    ASSERT_TRUE(segment.m_geometry.getArc(arc)) << c.name;
+    EXPECT_TRUE(NearXyz(arc.center(), c.centre.x, c.centre.y, c.centre.z)) << c.name;
+    EXPECT_TRUE(Near(arc.normal(), c.normal, 1e-12)) << c.name;
+    EXPECT_TRUE(Near(arc.refVec(), c.reference, 1e-12)) << c.name;
+    EXPECT_EQ(arc.radius(), c.radius) << c.name;
+    EXPECT_NEAR(arc.endAng() - arc.startAng(), c.sweep, 1e-12) << c.name;
+  }
+}
+
+// Coordinates near the largest double: the second tube lies beyond any finite distance from
+// the route's origin in the first tube; it is traced and left out, nothing infinite stored.
+TEST_F(PdmsImportTest, PartsBeyondAFiniteDistanceFromTheOriginAreLeftOut) {
+  const double big = 1.6e308;
+  PdmsBranch branch;
+  branch.m_strName = u"F";
+  const KyGePoint3d ends[2][2] = {{{-big, 0, 0}, {-big + 1e300, 0, 0}}, {{big, 0, 0}, {big - 1e300, 0, 0}}};
+  for (int t = 0; t < 2; ++t) {
+    PdmsPart tube = ClassifyPdmsPart(u"TUBI");
+    tube.m_start = ends[t][0];
+    tube.m_end = ends[t][1];
+    branch.Parts(PDMS_TUBE).push_back(tube);
+    branch.m_registry.Register(tube.m_start, PDMS_TUBE, t, branch.m_nodes);
+    branch.m_registry.Register(tube.m_end, PDMS_TUBE, t, branch.m_nodes);
+  }
+  CKyPDMSTool tool;
+  const PdmsAxes axes = tool.ComputeBranchAxes(branch);
+  EXPECT_TRUE(SameXyz(axes.m_origin, -big, 0, 0));
+  KyRouteManager m;
+  m.SetBaseCoordinateSystem(axes.m_origin, axes.m_x, axes.m_y, axes.m_z);
+  EXPECT_EQ(tool.AddBranchGeometry(branch, m, axes), 1);
+  EXPECT_EQ(m.GetPointCount(), 2);
+  EXPECT_TRUE(HasTrace(MonitorTraces(), "ERRCONTINUE : Branch <F> node 3 lies too far from the route's origin"));
+  for (int id = 0; id < m.GetIdCounter(); ++id)
+    if (const KyRoutePoint* point = m.FindPoint(id)) {
+      KyGePoint3d at;
+      ASSERT_TRUE(point->m_geometry.getPoint(at));
+      EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z));
+    }
+}
+
+// The weld joint's tube type, tee and bend are chosen (state 1, the others of their category
+// state 4); the flanges and the joints of tubes stay as the catalogue had them. The stored
+// route keeps the chosen entries.
+TEST_F(PdmsImportTest, WeldJointPartsAreChosenInTheirCategories) {
+  WeldCatalogue();
+  using States = std::vector<std::pair<ULONGLONG, int>>;
+  {
+    std::unique_ptr<kyrCmdPiping> command(new kyrCmdPiping);
+    JointCatalogue* holder = &command->m_catalogue;
+    ASSERT_EQ(LoadTubeJointCatalogue(&holder), S_OK);
+    ASSERT_EQ(command->m_catalogue.GetSize(), 1);
+    KyRouteManager& m = command->m_routeManager;
+    m.GetPipelineSettings() = command->m_catalogue[0];
+    const States joints = EntryStates(m, 39);
+    ASSERT_EQ(joints.size(), 4u);
+    CKyPDMSTool tool;
+    EXPECT_TRUE(tool.SelectBranchPipeline(*command));
+    EXPECT_EQ(EntryStates(m, 1), (States{{0x4011ull, 4}, {kTubeKey, 1}, {0x4012ull, 4}}));
+    EXPECT_EQ(EntryStates(m, 3), (States{{0x4031ull, 4}, {kTeeKey, 1}}));
+    EXPECT_EQ(EntryStates(m, 26), (States{{0x4261ull, 4}, {kBendKey, 1}, {0x4262ull, 4}}));
+    EXPECT_EQ(EntryStates(m, 40), (States{{0x4401ull, 1}, {0x4402ull, 0}}));
+    EXPECT_EQ(EntryStates(m, 39), joints);
+    const std::vector<std::string>& calls = RoutingCommandStandIn().calls;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "FindTubeType"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "FindPartInfo"), 2);
+    const std::vector<std::string> lines = DebugLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "kyrCmdPiping stand-in: FindPartInfo 486fb624b7b2817d kind 3\n"),
+              lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "kyrCmdPiping stand-in: FindPartInfo 4edf451acf6a545a kind 26\n"),
+              lines.end());
+    // Without the T-joints the other two are still chosen, and the answer is false.
+    m.GetPipelineSettings() = command->m_catalogue[0];
+    m.GetPipelineSettings().m_categories.RemoveAt(1);
+    ASSERT_EQ(CategoryOf(m, 3), nullptr);
+    EXPECT_FALSE(tool.SelectBranchPipeline(*command));
+    EXPECT_EQ(EntryStates(m, 26), (States{{0x4261ull, 4}, {kBendKey, 1}, {0x4262ull, 4}}));
+  }
+
+  CKyPDMSTool tool;
+  ASSERT_EQ(ImportFile(tool, kPdmsData / "line-bend.xml"), 1);
+  ASSERT_EQ(tool.BuildBranchRoute(), 1);
+  std::vector<StoredRoute> routes = StoredRoutes();
+  ASSERT_EQ(routes.size(), 1u);
+  KyRouteManager& stored = *routes[0].manager;
+  EXPECT_EQ(EntryStates(stored, 1), (States{{kTubeKey, 1}}));
+  EXPECT_EQ(EntryStates(stored, 3), (States{{kTeeKey, 1}}));
+  EXPECT_EQ(EntryStates(stored, 26), (States{{kBendKey, 1}}));
+
+  // The selection by itself: a category without the key is left unchanged.
+  FittingCategory category;
+  category.m_nId = 3;
+  FittingEntry a, b;
+  a.m_idReference = Key(0x4031);
+  a.m_nState = 1;
+  b.m_idReference = Key(0x4032);
+  b.m_nState = 2;
+  category.m_entries.Add(a);
+  category.m_entries.Add(b);
+  EXPECT_FALSE(CKyPDMSTool::SelectCategoryEntry(category, Key(kTeeKey)));
+  EXPECT_EQ(category.m_entries[0].m_nState, 1);
+  EXPECT_EQ(category.m_entries[1].m_nState, 2);
+  EXPECT_TRUE(CKyPDMSTool::SelectCategoryEntry(category, Key(0x4032)));
+  EXPECT_EQ(category.m_entries[0].m_nState, 4);
+  EXPECT_EQ(category.m_entries[1].m_nState, 1);
+}
+
+// Without a weld joint in the catalogue nothing is built (0); a branch whose catalogue lacks
+// it after an earlier branch was stored keeps that earlier route.
+TEST_F(PdmsImportTest, MissingWeldJointStopsTheBuildKeepingEarlierRoutes) {
+  {
+    CKyPDMSTool tool;
+    ASSERT_EQ(ImportFile(tool, kPdmsData / "line-bend.xml"), 1);
+    EXPECT_EQ(tool.BuildBranchRoute(), 0);
+    EXPECT_TRUE(HasTrace(MonitorTraces(), "WeldJoint Pipeline is not found in database!"));
+    EXPECT_TRUE(StoredRoutes().empty());
+  }
+  WeldCatalogue();
+  // The second branch's command finds a catalogue of another joint kind only.
+  int loads = 0;
+  RoutingCommandStandIn().onCall = [&loads](kyrCmdPiping& command, const std::string& operation) {
+    if (operation == "LoadJointCatalogue" && ++loads == 2) {
+      PipelineSettings other;
+      FillJointDefaults(1, other);
+      command.m_catalogue.Add(other);
+    }
+  };
+  CKyPDMSTool tool;
+  ASSERT_EQ(ImportFile(tool, kPdmsData / "mixed.xml"), 1);
+  EXPECT_EQ(tool.BuildBranchRoute(), 0);
+  EXPECT_TRUE(HasTrace(MonitorTraces(), "WeldJoint Pipeline is not found in database!"));
+  const std::vector<StoredRoute> routes = StoredRoutes();
+  ASSERT_EQ(routes.size(), 1u);
+  EXPECT_EQ(routes[0].name, "B-300");
 }
 
 TEST_F(PdmsImportTest, EndsTwoTenThousandthsApartAreTwoNodes) {
@@ -147,15 +644,20 @@ TEST_F(PdmsImportTest, SkippedBranchesAndElementsLeaveTheRest) {
   EXPECT_EQ(Narrow(tool.ImportMessage(1)),
             "4 items of the file " + (kPdmsData / "mixed.xml").string() + " were skipped: Branch 2 has no name.");
 
+  WeldCatalogue();
   EXPECT_EQ(tool.BuildBranchRoute(), 2);
   EXPECT_TRUE(HasTrace(MonitorTraces(), "Branch <B-200> hasn't tubes!"));
-  const std::vector<std::string> lines = DebugLines();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[1].rfind("CKyPDMSTool stand-in: BuildBranchRoute B-400: d 57 s 3, 2 points, 1 tubes, 0 bends, "
-                           "origin (0,5,0), X (0,1,0)",
-                           0),
-            0u)
-      << lines[1];
+  std::vector<StoredRoute> routes = StoredRoutes();
+  ASSERT_EQ(routes.size(), 2u);
+  EXPECT_EQ(routes[0].name, "B-300");
+  EXPECT_EQ(routes[1].name, "B-400");
+  KyGePoint3d origin;
+  KyGeVector3d x, y, z;
+  ASSERT_TRUE(routes[1].manager->GetBaseCoordinateSystem(origin, x, y, z));
+  EXPECT_TRUE(SameXyz(origin, 0, 5, 0));
+  EXPECT_TRUE(Near(x, KyGeVector3d(0, 1, 0), 1e-15));
+  EXPECT_EQ(routes[1].manager->GetPointCount(), 2);
+  EXPECT_EQ(routes[1].manager->GetSegmentCount(), 1);
 }
 
 // A reversed first tube: the origin is its free end and X points into it. The second tube's
@@ -176,8 +678,19 @@ TEST_F(PdmsImportTest, ReversedFirstTubeTwoSizesAndBendRadius) {
   EXPECT_EQ(d, 57.0);
   EXPECT_EQ(s, 3.0);
   EXPECT_EQ(b.Parts(PDMS_BEND)[0].m_values[5], 7.0);
+  WeldCatalogue();
   EXPECT_EQ(tool.BuildBranchRoute(), 1);
   EXPECT_TRUE(HasTrace(MonitorTraces(), "Branch <R-1> contains fittings with different Diameter\\Thickness of tubes!"));
+  std::vector<StoredRoute> routes = StoredRoutes();
+  ASSERT_EQ(routes.size(), 1u);
+  KyRouteManager& m = *routes[0].manager;
+  EXPECT_EQ(m.GetPipelineSettings().m_dDiameter, 57.0) << "the first tube's sizes";
+  EXPECT_EQ(m.GetPipelineSettings().m_dWall, 3.0);
+  KyGePoint3d origin;
+  KyGeVector3d x, y, z;
+  ASSERT_TRUE(m.GetBaseCoordinateSystem(origin, x, y, z));
+  EXPECT_TRUE(SameXyz(origin, 0, 0, 100));
+  EXPECT_TRUE(Near(x, KyGeVector3d(0, 0, 1), 1e-15));
 }
 
 TEST_F(PdmsImportTest, ReducerOutletFromOutdiaOrTheInlet) {
@@ -203,6 +716,14 @@ TEST_F(PdmsImportTest, NonFiniteCoordinatesAndSizesNotAboveZeroSkipTheirElement)
   ASSERT_EQ(b.m_nodes.size(), 2u);
   for (const PdmsNode& n : b.m_nodes)
     EXPECT_TRUE(std::isfinite(n.m_position.x) && std::isfinite(n.m_position.y) && std::isfinite(n.m_position.z));
+  // What is built of it is the one good tube.
+  WeldCatalogue();
+  EXPECT_EQ(tool.BuildBranchRoute(), 1);
+  std::vector<StoredRoute> routes = StoredRoutes();
+  ASSERT_EQ(routes.size(), 1u);
+  EXPECT_EQ(routes[0].manager->GetPointCount(), 2);
+  EXPECT_EQ(routes[0].manager->GetSegmentCount(), 1);
+  EXPECT_EQ(routes[0].manager->GetPipelineSettings().m_dDiameter, 57.0);
 }
 
 TEST_F(PdmsImportTest, EmptyPipeOrOtherRootReadsNoBranch) {
@@ -383,6 +904,24 @@ TEST(PdmsNodeRegistryTest, AgreesWithALinearScan) {
   EXPECT_EQ(registry.Register(KyGePoint3d(big, -big, 5e-5), 1, 2, nodes), 0);
 }
 
+// Two points are one node when each coordinate differs by at most 1e-4, bounds included.
+TEST(PdmsNodeRegistryTest, MatchesWithinATenThousandthBoundsIncluded) {
+  const struct Case {
+    double x, y, z;
+    bool match;
+  } cases[] = {
+      {0.0001, 0, 0, true},   {0, -0.0001, 0, true},   {0, 0, 0.0001, true},
+      {0.00011, 0, 0, false}, {0, 0, -0.00011, false}, {0.0001, 0.0001, 0.0002, false},
+  };
+  for (const Case& c : cases) {
+    PdmsNodeRegistry registry;
+    std::vector<PdmsNode> nodes;
+    registry.Register(KyGePoint3d(0, 0, 0), PDMS_TUBE, 0, nodes);
+    EXPECT_EQ(registry.Find(KyGePoint3d(c.x, c.y, c.z), nodes), c.match ? 0 : -1) << c.x << " " << c.y << " " << c.z;
+    EXPECT_EQ(nodes[0].m_nPointId, -1);
+  }
+}
+
 // The command: the file dialog as given, a refused file told in one message box, a cancel, a
 // path too long for the buffer, and no XML document at all.
 TEST_F(PdmsImportTest, HandlerChoosesImportsAndTellsTheUser) {
@@ -396,12 +935,28 @@ TEST_F(PdmsImportTest, HandlerChoosesImportsAndTellsTheUser) {
   EXPECT_NE(text.find("document type"), std::string::npos) << text;
   EXPECT_TRUE(DebugLines().empty()) << "nothing built";
 
-  // A file read whole: no message, the branch goes to the builder.
+  EXPECT_TRUE(StoredRoutes().empty());
+
+  // A file read whole: no message, the branch stored as a route named after it.
+  WeldCatalogue();
   kywin::ClearMessageBoxLog();
   kywin::PushAnswer(kywin::AnswerKind::FileDialog, IDOK, Wide((kPdmsData / "line-bend.xml").string()));
   ImportPdmsTubes(nullptr);
   EXPECT_TRUE(kywin::MessageBoxLog().empty());
-  ASSERT_EQ(DebugLines().size(), 1u);
+  EXPECT_FALSE(DebugLines().empty());
+  ASSERT_EQ(StoredRoutes().size(), 1u);
+  EXPECT_EQ(StoredRoutes()[0].name, "B-100");
+
+  // A file whose elements are partly skipped: one message after the build, naming the file
+  // and the count; the rest is built.
+  kywin::PushAnswer(kywin::AnswerKind::FileDialog, IDOK, Wide((kPdmsData / "bad-numbers.xml").string()));
+  ImportPdmsTubes(nullptr);
+  ASSERT_EQ(kywin::MessageBoxLog().size(), 1u);
+  const std::u16string skipped = kywin::MessageBoxLog()[0].text;
+  EXPECT_EQ(std::string(skipped.begin(), skipped.end()).rfind("6 items of the file ", 0), 0u);
+  EXPECT_EQ(StoredRoutes().size(), 2u);
+  kywin::ClearMessageBoxLog();
+  DebugLines();
 
   // Cancel, and a path longer than the 1024-character buffer: nothing.
   ImportPdmsTubes(nullptr);
@@ -422,6 +977,7 @@ TEST_F(PdmsImportTest, HandlerChoosesImportsAndTellsTheUser) {
   ImportPdmsTubes(nullptr);
   EXPECT_EQ(kywin::PendingAnswers(), 1u) << "the file dialog was not shown";
   EXPECT_TRUE(DebugLines().empty());
+  EXPECT_EQ(StoredRoutes().size(), 2u);
   kywin::SetModuleAbsent(u"XmlDom", false);
 }
 

@@ -1,5 +1,6 @@
 // The route commands and the pipeline commander end to end: kyhost plays a session on a stored
-// L route and what it prints is compared with the expected text kept beside the session.
+// L route, and one of the PDMS import, and what each prints is compared with the expected text
+// kept beside the session.
 #include <gtest/gtest.h>
 
 #include "KyhostRun.h"
@@ -22,11 +23,6 @@ TEST(RouteCommanderSession, CommanderAndRouteCommandsPrintAsExpected) {
   const std::string mine = (folder / "route.kyd").string();
   for (size_t at = script.find(saved); at != std::string::npos; at = script.find(saved, at + mine.size()))
     script.replace(at, saved.size(), mine);
-  // The PDMS files are the fixtures of this source tree; the output names them by the marker.
-  const std::string marker = "@PDMS@";
-  const std::string pdms = (std::filesystem::path(KY_SOURCE_DIR) / "tests/data/Ductora/pdms").string();
-  for (size_t at = script.find(marker); at != std::string::npos; at = script.find(marker, at + pdms.size()))
-    script.replace(at, marker.size(), pdms);
   const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-commander", script);
   std::filesystem::remove_all(folder);
   EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -34,10 +30,25 @@ TEST(RouteCommanderSession, CommanderAndRouteCommandsPrintAsExpected) {
   // The host gives a new route entity a new id in every run (the null id stays).
   const std::string out = std::regex_replace(
       r.out, std::regex(R"(entity \{(?!00000000-0000-0000-0000-000000000000)[0-9A-F-]{36}\})"), "entity {ENTITY}");
-  std::string shown = out;
-  for (size_t at = shown.find(pdms); at != std::string::npos; at = shown.find(pdms, at + marker.size()))
-    shown.replace(at, pdms.size(), marker);
-  EXPECT_EQ(shown, kytest::ReadWholeFile(kHere / "route_commander.expected"));
+  EXPECT_EQ(out, kytest::ReadWholeFile(kHere / "route_commander.expected"));
+}
+
+// The PDMS import: the data files are this source tree's; the output names them by the marker.
+TEST(RouteCommanderSession, PdmsImportPrintsAsExpected) {
+  std::string script = kytest::ReadWholeFile(kHere / "pdms_import.kys");
+  ASSERT_FALSE(script.empty());
+  const std::string marker = "@DATA@";
+  const std::string data = (std::filesystem::path(KY_SOURCE_DIR) / "tests/data/Ductora").string();
+  for (size_t at = script.find(marker); at != std::string::npos; at = script.find(marker, at + data.size()))
+    script.replace(at, marker.size(), data);
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-pdms-import", script);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  // The host gives a new route entity a new id in every run.
+  std::string shown = std::regex_replace(r.out, std::regex(R"(object \{[0-9A-F-]{36}\} class)"), "object {ID} class");
+  for (size_t at = shown.find(data); at != std::string::npos; at = shown.find(data, at + marker.size()))
+    shown.replace(at, data.size(), marker);
+  EXPECT_EQ(shown, kytest::ReadWholeFile(kHere / "pdms_import.expected"));
 }
 
 } // namespace

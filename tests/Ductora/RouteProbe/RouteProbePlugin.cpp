@@ -54,6 +54,8 @@
 //   RP_SaveEntity ["part"]           the route into a new route entity of the active
 //                                    document (the host gives it a new id each run); the
 //                                    part's "widRoute" then names the entity
+//   RP_Routes                        every route entity of the active document read back and
+//                                    logged (RouteProbeRoutes.cpp)
 //   RP_LoadEntity ["id"]             reads the route entity (that one, or the first of the
 //                                    active document) into a new manager: header, geometry,
 //                                    settings, extra, fittings; logs each result
@@ -990,6 +992,8 @@ kyrCmdPiping* RouteProbeNewCommand() {
 kyrCmdPiping* RouteProbeCommand() { return gCommandRoute ? gCommand : nullptr; }
 void RouteProbeLog(const std::string& line) { Log(line); }
 void RegisterRouteProbeCommandFunctions();
+// RouteProbeRoutes.cpp
+int RP_Routes(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
 
 extern "C" __declspec(dllexport) BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   // The plug-in's string table is linked into this module.
@@ -1050,6 +1054,7 @@ extern "C" __declspec(dllexport) void KYRInit() {
       {RP_Ports, u"RP_Ports"},
       {RP_Matches, u"RP_Matches"},
       {RP_CmdGraphics, u"RP_CmdGraphics"},
+      {RP_Routes, u"RP_Routes"},
   };
   for (const Entry& entry : functions)
     RegisterParserFunction(entry.function, entry.name);

@@ -122,6 +122,55 @@ TEST(XmlDomTest, TextOutsideAsciiSurvives) {
   attribute->Release();
 }
 
+// The "n" attributes of the nodes a query selects from a node, in order ("-" for none, "!" when
+// the query fails).
+std::u16string Selected(IXMLDOMNode* from, const std::u16string& query) {
+  BSTR text = SysAllocString(query.c_str());
+  IXMLDOMNodeList* list = nullptr;
+  const HRESULT hr = from->selectNodes(text, &list);
+  SysFreeString(text);
+  if (hr != S_OK || !list)
+    return u"!";
+  LONG length = 0;
+  list->get_length(&length);
+  std::u16string names;
+  for (LONG i = 0; i < length; ++i) {
+    IXMLDOMNode* node = nullptr;
+    list->get_item(i, &node);
+    names += (i ? u"," : u"") + Attribute(node, u"n");
+    node->Release();
+  }
+  list->Release();
+  return names.empty() ? u"-" : names;
+}
+
+// A bare name selects what XPath's child axis does: the children of that name in no
+// namespace, in document order, not grandchildren, with the case as written.
+TEST(XmlDomTest, BareNamesSelectTheChildrenOfThatName) {
+  Doc doc;
+  ASSERT_TRUE(doc.Load(u"<Pipe n=\"p\" xmlns:q=\"urn:q\"><Branch n=\"1\"><Branch n=\"nested\"/></Branch>"
+                       u"<branch n=\"lower\"/><q:Branch n=\"q\"/><Branch n=\"2\"/><a-b.c n=\"dash\"/>"
+                       u"<Other n=\"o\"/></Pipe>"));
+  IXMLDOMNode* pipe = doc.Select(u"/Pipe");
+  ASSERT_NE(pipe, nullptr);
+  const struct {
+    const char16_t* name;
+    const char16_t* expected;
+  } cases[] = {{u"Branch", u"1,2"}, {u"branch", u"lower"}, {u"a-b.c", u"dash"},
+               {u"Other", u"o"},    {u"Pipe", u"-"},       {u"_none", u"-"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Selected(pipe, c.name), c.expected)
+        << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name));
+    EXPECT_EQ(Selected(pipe, std::u16string(u"child::") + c.name), c.expected);
+  }
+  IXMLDOMNode* top = nullptr;
+  ASSERT_EQ(doc->QueryInterface(IID_IXMLDOMNode, reinterpret_cast<void**>(&top)), S_OK);
+  EXPECT_EQ(Selected(top, u"Pipe"), u"p");
+  EXPECT_EQ(Selected(top, u"Branch"), u"-");
+  top->Release();
+  pipe->Release();
+}
+
 TEST(XmlDomTest, SelectsEveryNode) {
   Doc doc;
   ASSERT_TRUE(doc.Load(kStandards));
