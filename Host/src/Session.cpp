@@ -630,6 +630,9 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
        {[](Session& s, const std::string& a) { s.Materials(a); }, "materials [ROW]",
         "open the gear plug-in's material list over the main window with ROW (default -1) selected; print the "
         "result, the row and the tables"}},
+      {"db-columns",
+       {[](Session& s, const std::string& a) { s.DbColumns(a); }, "db-columns NODE NAME...",
+        "name the columns of the node's table (one name a column): its element's table of sizes"}},
       {"db-fail",
        {[](Session& s, const std::string& a) { s.DbFail(a); }, "db-fail NODE insert|delete|write [N]",
         "make the next N (default 1, 0 none) row insertions, deletions or cell writes of the node's table fail"}},
@@ -692,7 +695,8 @@ std::string Session::Help() {
           "answer keyword ID|LETTER; answer enter;\n"
           "answer cancel; answer browse NODE|cancel;\n"
           "answer pdm-item \"NAME\" \"DESIGNATION\" [FIELD=\"TEXT\"...]|none (the PDM gateway's picker);\n"
-          "answer material \"NAME\"|cancel (the host's material list).\n"
+          "answer material \"NAME\"|cancel (the host's material list);\n"
+          "answer event NAME [N=V...] (what the next run of that part script event writes into its part).\n"
           "After each action kyhost prints what the host showed: message boxes (box), debug\n"
           "output (debug), log lines (log), notices (notice) and answers an input did not take (note).\n";
   return help.str();
@@ -1235,6 +1239,22 @@ void Session::DbTable(const std::string& args) {
     throw ScriptError("node " + tokens[0].text + " has a table already");
   if (!kytyp::AddDbTable(node, columns))
     throw ScriptError("a table has 1 to 1000 columns, not " + tokens[1].text);
+}
+
+void Session::DbColumns(const std::string& args) {
+  const std::vector<Token> tokens = Tokens(args);
+  if (tokens.size() < 2)
+    throw ScriptError("db-columns needs NODE NAME...");
+  const ULONGLONG node = ParseNodeId(tokens[0].text);
+  const auto table = kytyp::DbTable(node);
+  if (!table)
+    throw ScriptError("node " + tokens[0].text + " has no table");
+  std::vector<std::u16string> names;
+  for (size_t i = 1; i < tokens.size(); ++i)
+    names.push_back(Utf8ToUtf16(tokens[i].text));
+  if (!kytyp::SetDbTableColumns(node, names))
+    throw ScriptError("node " + tokens[0].text + "'s table has " + std::to_string(table->columns) + " columns, not " +
+                      std::to_string(names.size()));
 }
 
 void Session::DbRow(const std::string& args) {
@@ -1969,6 +1989,14 @@ void Session::Answer(const std::string& args) {
     kyrparser::PushMaterialAnswer(Utf8ToUtf16(tokens[0].text));
     return;
   }
+  if (kind == "event") {
+    // NAME N=V...: what the next run of that script event writes into its part.
+    const std::vector<Token> tokens = Tokens(rest);
+    if (tokens.empty() || tokens[0].text.empty() || tokens[0].text.find('=') != std::string::npos)
+      throw ScriptError("answer event needs NAME [N=V...]");
+    kytyp::QueueScriptEventAnswer(Utf8ToUtf16(tokens[0].text), ParamImages(tokens, 1));
+    return;
+  }
   if (kind == "dialog") {
     const std::vector<Token> tokens = Tokens(rest);
     if (tokens.empty() || tokens.size() > 2)
@@ -2001,8 +2029,8 @@ void Session::Answer(const std::string& args) {
     return;
   }
   throw ScriptError(
-      "answer needs box, dialog, pick, object, move, text, keyword, enter, cancel, pdm-item or material, not '" + kind +
-      "'");
+      "answer needs box, dialog, pick, object, move, text, keyword, enter, cancel, pdm-item, material or event, not '" +
+      kind + "'");
 }
 
 // ---- The record ----

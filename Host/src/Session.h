@@ -74,6 +74,7 @@ private:
   void DbRecord(const std::string& args);
   void DbPrint(const std::string& args);
   void DbTable(const std::string& args);
+  void DbColumns(const std::string& args);
   void DbRow(const std::string& args);
   void DbFail(const std::string& args);
   void Materials(const std::string& args);

@@ -49,6 +49,18 @@ protected:
   ~IDBTable() = default;
 };
 
+// The data table of a database element: its rows of named columns.
+struct IKyDbTable : IUnknown {
+  virtual int getRowCount() = 0;
+  // The column's number, or -1 when no column has that name (letter case counts).
+  virtual int findColumn(const WCHAR* name) = 0;
+  // The cell's number (0 for a text cell or a cell outside the table).
+  virtual double getValue(int row, int column) = 0;
+
+protected:
+  ~IKyDbTable() = default;
+};
+
 // An element of the host database (a standard part, a tube type, a node with a table).
 struct IDBElement : IUnknown {
   // The node's table with a reference (the caller owns it), or null when it has none.
@@ -61,15 +73,12 @@ struct IDBElement : IUnknown {
   virtual HRESULT getImage(CxImage* image) = 0;
   // Eight bytes that change whenever the element changes, and only then.
   virtual HRESULT getStamp(ULONGLONG* stamp) = 0;
+  // The element's table of sizes (its table read by column names) with a reference (the
+  // caller owns it), or null when the element has none.
+  virtual IKyDbTable* getSizeTable() = 0;
 
 protected:
   ~IDBElement() = default;
-};
-
-// The data table of a database element: its rows of named columns.
-struct IKyDbTable : IUnknown {
-protected:
-  ~IKyDbTable() = default;
 };
 
 // The host's picture: width and height in pixels and 32-bit pixels by rows. An empty

@@ -172,6 +172,10 @@ struct DbTableImage {
 KYTYP_API bool AddDbTable(ULONGLONG id, int columns, std::u16string_view name = u"Table");
 // Appends a row; false without a table or for a row of another cell count.
 KYTYP_API bool AddDbTableRow(ULONGLONG id, const std::vector<DbCell>& row);
+// Names the table's columns (one name a column): the node's element then has a size table
+// (IDBElement::getSizeTable) over the same rows. False without a table or for another count.
+// The names live with the session; the database file does not keep them.
+KYTYP_API bool SetDbTableColumns(ULONGLONG id, const std::vector<std::u16string>& names);
 KYTYP_API std::optional<DbTableImage> DbTable(ULONGLONG id);
 // Every table in id order.
 KYTYP_API std::vector<DbTableImage> DbTables();

@@ -19,6 +19,12 @@ namespace kytyp {
 // parameters. A node added again under the same id gets the new set.
 KYTYP_API void AddBrowserNode(std::u16string_view name, const DbId& id, const std::vector<ParamImage>& params);
 
+// Queues what the next run of the script event of that name (IKyPartObject::fireScriptEvent,
+// on any part) writes into its part's parameters: each output replaces the part's last
+// parameter of its name, or is added. Runs with nothing queued change nothing. ResetHost
+// drops the queue.
+KYTYP_API void QueueScriptEventAnswer(std::u16string_view eventName, const std::vector<ParamImage>& outputs);
+
 // Makes the n-th call from now (1: the next) of the named host operation
 // ("IKyObjManager::addObject", "IKyPartObject::fireScriptEvent", ...) answer hr instead
 // of doing its work; earlier and later calls work. Setting a name again replaces its

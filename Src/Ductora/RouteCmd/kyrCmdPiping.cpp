@@ -181,6 +181,7 @@ kyrCmdPiping::~kyrCmdPiping() {
         gpKyObjManager->eraseObject(m_previewItems[item]);
       m_previewItems[item].Release();
     }
+  ReleaseBuilderParts();
   m_pWizard.reset();
 }
 
@@ -652,15 +653,6 @@ bool kyrCmdPiping::TransformPointsAndSegments(const KyGeMatrix3d& matrix, RouteP
   return true;
 }
 
-int kyrCmdPiping::FindTubeType(const DbId&) { return SUCCEEDED(StandIn(*this, "FindTubeType")) ? 0 : -1; }
-
-int kyrCmdPiping::FindPartInfo(const DbId& key, int kind, bool full) {
-  char detail[64];
-  std::snprintf(detail, sizeof detail, "%llx kind %d%s", static_cast<unsigned long long>(key.AsBits()), kind,
-                full ? " full" : "");
-  return SUCCEEDED(StandIn(*this, "FindPartInfo", detail)) ? 0 : -1;
-}
-
 bool kyrCmdPiping::BuildTubes() { return SUCCEEDED(StandIn(*this, "BuildTubes")); }
 
 bool kyrCmdPiping::FindTubes() { return SUCCEEDED(StandIn(*this, "FindTubes")); }
@@ -700,12 +692,6 @@ bool kyrCmdPiping::ReadTubeTypeParameters(const kyrWorkID&, KyrStringW& name, in
     return true;
   }
   return false;
-}
-
-double kyrCmdPiping::GetTubeDiameter(int jointKind, double passage) {
-  StandIn(*this, "GetTubeDiameter", std::to_string(jointKind));
-  const double scripted = RoutingCommandStandIn().tubeDiameter;
-  return scripted < 0.0 ? passage : scripted;
 }
 
 int kyrCmdPiping::ApplyNewDiameter(const PendingPipeChange* change) {

@@ -18,6 +18,7 @@
 #include "RouteObj/RouteManager.h"
 #include "RouteTypes/RouteTypes.h"
 #include "RouteTools/PendingPipeChange.h"
+#include "PipeTools/PipeTools.h"
 
 #include <KyPartObject.h>
 #include <KyRouteAssembly.h>
@@ -72,6 +73,24 @@ inline constexpr int kRoutePreviewFirstItemId = 2;
 
 // The compass's tick size: the ticks' radius, their length 6t and the labels' offset 8t.
 inline constexpr double kCompassTickSize = 1.0;
+
+// What the touch test read of an object the route starts or ends at; a null record has no
+// object and pipeline type 0.
+struct TouchRecord {
+  kyrWorkID object;
+  int pipelineType = 0;
+  double outerDiameter = 0.0;
+  double passage = 0.0;
+  double wall = 0.0;
+  int ioItem = 0;
+  KyGePoint3d point;
+  KyGeVector3d direction;
+};
+
+// The builder's fixed database elements.
+inline constexpr ULONGLONG kStraightTubeTemplateId = 0x568D865CF0A2F1FFull;
+inline constexpr ULONGLONG kDiameterTemplate1Id = 0x42B1C58F08700A00ull;
+inline constexpr ULONGLONG kDiameterTemplate3Id = 0x4D933ED22BBB349Cull;
 
 class kyrCmdPiping {
 public:
@@ -147,11 +166,6 @@ public:
   // both are empty.
   bool TransformPointsAndSegments(const KyGeMatrix3d& matrix, RoutePointEntryArray& points,
                                   RouteSegmentEntryArray& segments);
-  // The tube type's index in the command's tube cache; negative when not found.
-  int FindTubeType(const DbId& key);
-  // The part description of the key (element kind, full read) in the part-information cache;
-  // >= 0 when found.
-  int FindPartInfo(const DbId& key, int kind, bool full);
   bool BuildTubes();
   bool FindTubes();
   bool UpdateFittings(bool reposition);
@@ -171,8 +185,6 @@ public:
   std::unique_ptr<RouteWizardCallbacks> m_pWizard; // null without a wizard
   KyrArray<PipelineSettings>* m_pCatalogue = nullptr;
   KyrArray<PipelineSettings> m_catalogue;
-  // The part descriptions found by their database key.
-  PartInfoCache m_partInfoCache;
   RouteEntityHolder m_pRouteEntity;
   BYTE m_bNewRoute = 1;
   BYTE m_bStartCancelled = 0;
@@ -282,8 +294,6 @@ public:
   // "D" when it has one, "Passage") into params. False, nothing changed, when none is found.
   bool ReadTubeTypeParameters(const kyrWorkID& part, KyrStringW& name, int pipelineType, int tubeType, int series,
                               double& diameter, double& wall, double& passage, KyrNamedValueList& params);
-  // The tube's outer diameter for the joint kind and the nominal passage.
-  double GetTubeDiameter(int jointKind, double passage);
   // Applies a pending pipe change to its stored route: 0 done, 1 rolled back, else a failure.
   int ApplyNewDiameter(const PendingPipeChange* change);
   // Records the route's placed parts in its part records after the fittings were read.
@@ -298,6 +308,71 @@ public:
   bool SetFittingParameters(IKyPartObject* part, EntityParamArray& params, int elementKind, int mode);
   // Whether a port of that size (and, for the weld joint, that wall) suits the pipeline.
   bool MatchesPipelineDiameter(double size, double wall);
+
+  // ---- Part descriptions and tube types (RouteCmd/kyrCmdPipingParts.cpp) ----
+  // Descriptions are made once from their database element and kept in the command's caches
+  // and in the module's process-wide ones, which are reused while the element's stamp stays.
+
+  // The description's index in the command's part cache (found, reused or read); -1 when the
+  // element, its table of sizes or the template part cannot be had.
+  int FindPartInfo(const DbId& key, int elementKind, bool check);
+  // Whether the fitting suits the pipeline's size; sets the description's fits flag.
+  bool MakePartInfo(PartInfo& info);
+  // Empties the command's part cache and finds every entry of the non-tube categories again;
+  // answers the cache's size.
+  int ReloadPartInfos();
+  // The joint-end categories of the pipeline type in which no entry fits (recheck: every
+  // cached description is tested again first).
+  int LoadCategoryParts(bool recheck);
+  // Normalises the entry states of the category; false when none fits.
+  bool FindPartsOfKind(FittingCategory& category);
+  // The tube type's index in the command's tube cache; -1 when it is no straight tube or
+  // cannot be read.
+  int FindTubeType(const DbId& key);
+  // Writes the pipeline's tube values into the tube type's template; false without one.
+  bool GetTubeLengthLimits(TubeTypeInfo& tube);
+  // Takes the tube type's values into the pipeline settings.
+  bool GetTubeThreadData(const TubeTypeInfo& tube);
+  // The cached tube type's passages, diameters, or walls (of the settings' size), each once,
+  // ascending; false when the list is empty.
+  bool GetTubePassages(const DbId& key, KyrArray<double, double>& values);
+  bool GetTubeDiameters(const DbId& key, KyrArray<double, double>& values);
+  bool GetTubeWalls(const DbId& key, KyrArray<double, double>& values);
+  // The outer diameter of a tube of that nominal size: through the pipeline type's template
+  // (types 1 and 3), else the size plus 1.
+  double GetTubeDiameter(int pipelineType, double nominal);
+  // The first chosen tube entry's key (also into key), or 0.
+  DbId FindCategoryFittings(DbId& key);
+  // A tube part at the point along the direction carrying the pipeline's reference pipe data;
+  // false (part empty unless it was made) when the template or tube type is missing.
+  bool SetReferencePipeParameters(const KyGePoint3d& point, const KyGeVector3d& direction, PipePartPtr& part);
+  // The name of the built tube's reference pipe ("" when it cannot be read). The template part
+  // made to read it is erased again.
+  KyrStringW ReadReferencePipe(KyrStringW& name, IKyPartObject* tube);
+  // Opens the reference element, makes its template part and writes the tube's values into
+  // it (mode 3); element and part are the caller's to release (and the part to erase).
+  bool ReadTubeTypeParameters(const DbId& elementId, MObjPtr<IDBElement>& element, PipePartPtr& part, int pipelineType,
+                              int tubeMaking, int series, double diameter, double wall, double passage,
+                              EntityParamArray& params);
+  // Reads the pipe data of the object at the point into the start record (routing state 5)
+  // or the target record (mode 7); whether the route may start at it or end at it.
+  bool TestTouchObject(const kyrWorkID& object, const KyGePoint3d& point);
+
+  // Erases the touch tester and the outer-diameter templates (the command's end).
+  void ReleaseBuilderParts();
+
+  PartInfoCache m_partInfos;
+  TubeTypeCache m_tubeTypes;
+  // What the routing loop is doing: its state (5: picking the route's start) and the stored
+  // reference pipe of the route from a tube (mode 2). The routing mode is m_state.m_nMode.
+  int m_nRoutingState = 0;
+  DbId m_referencePipeKey;
+  TouchRecord m_startTouch;
+  TouchRecord m_targetTouch;
+  // Made on first use and kept for the command's life.
+  PipePartPtr m_pTouchTester;
+  PipePartPtr m_pDiameterTemplate1; // pipeline type 1
+  PipePartPtr m_pDiameterTemplate3; // pipeline type 3
 };
 
 // The sketch snapshot's lists in the order of their ids.
@@ -338,8 +413,6 @@ struct RoutingCommandScript {
     double passage = 0.0;
   };
   std::vector<Tube> tubes;
-  // What GetTubeDiameter answers (-1: the nominal passage it is given).
-  double tubeDiameter = -1.0;
   // What ApplyNewDiameter answers, and the changes it was given, in order.
   int applyNewDiameterResult = 0;
   std::vector<PendingPipeChange> appliedChanges;

@@ -799,7 +799,7 @@ bool CKyPDMSTool::SelectCategoryEntry(FittingCategory& category, const DbId& key
 }
 
 bool CKyPDMSTool::SelectBranchPipeline(kyrCmdPiping& command) {
-  command.m_partInfoCache.RemoveAll();
+  command.m_partInfos.RemoveAll();
   PipelineSettings& settings = command.m_routeManager.GetPipelineSettings();
   bool tube = false;
   bool tee = false;

@@ -357,7 +357,37 @@ template <class Items, class Index, class Info> int AddCached(Items& items, Inde
   return at;
 }
 
+template <class Index> int IndexOfCached(const Index& index, int size, const DbId& key) {
+  int at = -1;
+  return index.Lookup(key.AsBits(), at) && at >= 0 && at < size ? at : -1;
+}
+
+template <class Items, class Out> bool GetCachedAt(const Items& items, int index, Out& out) {
+  if (index < 0 || index >= items.GetSize())
+    return false;
+  out = items.GetData()[index];
+  return true;
+}
+
+template <class Items, class Index> bool RemoveCached(Items& items, Index& index, const DbId& key) {
+  const int at = IndexOfCached(index, items.GetSize(), key);
+  if (at < 0)
+    return false;
+  items.RemoveAt(at);
+  index.RemoveAll();
+  for (int i = 0; i < items.GetSize(); ++i)
+    index.SetAt(items.GetData()[i].m_key.AsBits(), i);
+  return true;
+}
+
 } // namespace
+
+int PartInfoCache::IndexOf(const DbId& key) const { return IndexOfCached(m_index, m_items.GetSize(), key); }
+bool PartInfoCache::GetAt(int index, PartInfo& out) const { return GetCachedAt(m_items, index, out); }
+bool PartInfoCache::Remove(const DbId& key) { return RemoveCached(m_items, m_index, key); }
+int TubeTypeCache::IndexOf(const DbId& key) const { return IndexOfCached(m_index, m_items.GetSize(), key); }
+bool TubeTypeCache::GetAt(int index, TubeTypeInfo& out) const { return GetCachedAt(m_items, index, out); }
+bool TubeTypeCache::Remove(const DbId& key) { return RemoveCached(m_items, m_index, key); }
 
 void PartInfoCache::RemoveAll() {
   m_index.RemoveAll();

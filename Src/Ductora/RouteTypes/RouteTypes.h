@@ -845,7 +845,7 @@ struct TubeTypeInfo {
   KyrIntArray m_lines;
   MObjPtr<IDBElement> m_pElement;
   MObjPtr<IKyDbTable> m_pTable;
-  MComQIPtr<IKyObject, &IID_IKyTubePart> m_pPart;
+  MObjPtr<IKyObject> m_pPart; // the template part
   KyrNamedValueList m_params;
 };
 
@@ -866,6 +866,13 @@ public:
   // Adds or replaces the record of its key; answers its index.
   int Add(const PartInfo& info);
   int GetSize() const noexcept { return m_items.GetSize(); }
+  // The index of the key's record, or -1.
+  int IndexOf(const DbId& key) const;
+  // The record at the index copied out; false out of range.
+  bool GetAt(int index, PartInfo& out) const;
+  // Forgets the key's record (its part object stays: others may hold it); later records move
+  // down. False when absent.
+  bool Remove(const DbId& key);
 
   KyrArray<PartInfo, const PartInfo&> m_items;
   KyrMap<ULONGLONG, int> m_index; // key bits -> index
@@ -885,6 +892,9 @@ public:
   bool Lookup(const DbId& key, TubeTypeInfo& out) const;
   int Add(const TubeTypeInfo& info);
   int GetSize() const noexcept { return m_items.GetSize(); }
+  int IndexOf(const DbId& key) const;
+  bool GetAt(int index, TubeTypeInfo& out) const;
+  bool Remove(const DbId& key);
 
   KyrArray<TubeTypeInfo, const TubeTypeInfo&> m_items;
   KyrMap<ULONGLONG, int> m_index;

@@ -470,8 +470,8 @@ TEST_F(PipelineCommanderTest, AMovedStartMovesEveryPointAndBuildsAgain) {
   ASSERT_EQ(commander->getRouteInfo(route, again), S_OK);
   EXPECT_TRUE(Near(again.m_start, P(10, 0, 0)));
   EXPECT_EQ(commander->updateRoute(route, again), 1);
-  const std::vector<std::string> expectedSteps = {"LoadJointCatalogue", "SyncWithHost", "FindTubeType", "BuildTubes",
-                                                  "FindTubes"};
+  // The tube type is looked up for real in between (no such element here: nothing found).
+  const std::vector<std::string> expectedSteps = {"LoadJointCatalogue", "SyncWithHost", "BuildTubes", "FindTubes"};
   std::vector<std::string> steps = StandInCalls();
   steps.erase(std::remove(steps.begin(), steps.end(), "MergePipelineSettings"), steps.end());
   steps.resize(std::min(steps.size(), expectedSteps.size()));

@@ -236,7 +236,8 @@ TEST_F(ScriptFunctions, KindFourUnderACommandTakesATubeByTheRingTest) {
     if (c.result == 1) {
       EXPECT_EQ(Param(pipe, u"Dn")->number, c.b);
       EXPECT_EQ(Param(pipe, u"s")->number, c.s);
-      EXPECT_EQ(Param(pipe, u"D")->number, c.b) << "a tube without D: the command's outer diameter";
+      // Joint kind 4 has no outer-diameter template: the nominal size plus 1.
+      EXPECT_EQ(Param(pipe, u"D")->number, c.b + 1) << "a tube without D: the command's outer diameter";
       EXPECT_EQ(Flags(pipe), 0x2001u);
     } else {
       EXPECT_EQ(Param(pipe, u"Dn")->number, 20);

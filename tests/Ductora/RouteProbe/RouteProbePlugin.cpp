@@ -70,7 +70,9 @@
 //   RP_CmdGraphics "grid" z offset point point  the plane z (normal +Z) moved by offset, the
 //                                            picked block between the two points
 //   RP_CmdGraphics "picture" point vector s1 s2 kind short   the fitting picture
+// Part descriptions, tube types and the touch test: see RouteProbeParts.cpp.
 #include "DuctoraModule.h"
+#include "RouteProbeParts.h"
 #include "Commands/PipeSettings.h"
 #include "RouteCmd/RouteUtils.h"
 #include "RouteCmd/kyrCmdPiping.h"
@@ -1059,10 +1061,12 @@ extern "C" __declspec(dllexport) void KYRInit() {
   for (const Entry& entry : functions)
     RegisterParserFunction(entry.function, entry.name);
   RegisterRouteProbeCommandFunctions();
+  RegisterRouteProbeParts();
 }
 
 extern "C" __declspec(dllexport) void KYRUnInit() {
   Drop();
+  DropRouteProbeParts();
   delete gCatalogue;
   gCatalogue = nullptr;
   FreeProcessTubeJointCatalogue();

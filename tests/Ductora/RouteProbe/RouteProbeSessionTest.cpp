@@ -133,6 +133,19 @@ TEST(RouteProbeSession, CatalogueIsReadReusedAndReadAgainAsExpected) {
   EXPECT_EQ(r.out, kytest::ReadWholeFile(kHere / "route_catalogue.expected"));
 }
 
+// Part descriptions, tube types and the touch test on the fixture database.
+TEST(RouteProbeSession, PartDescriptionsTubeTypesAndTouchesAreAsExpected) {
+  std::string script = kytest::ReadWholeFile(kHere / "route_parts.kys");
+  ASSERT_FALSE(script.empty());
+  const std::string data = (std::filesystem::path(KY_SOURCE_DIR) / "tests/data/Ductora").string();
+  for (size_t at = script.find("@DATA@"); at != std::string::npos; at = script.find("@DATA@"))
+    script.replace(at, 6, data);
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-parts", script);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, kytest::ReadWholeFile(kHere / "route_parts.expected"));
+}
+
 // The catalogue's database is kept twice: as the script that makes it and as the saved
 // kyhost.db beside it. Both must give the same folders, elements and tables.
 TEST(RouteProbeSession, TheSavedCatalogueDatabaseIsTheScriptsDatabase) {

@@ -31,6 +31,8 @@ struct Failure {
 struct Table {
   DbTableImage image;
   Failure insert, erase, write;
+  // The names the size table reads the columns by; none: the node has no size table.
+  std::vector<std::u16string> columnNames;
 };
 
 std::map<ULONGLONG, Table>& Tables() {
@@ -124,6 +126,36 @@ private:
   ULONGLONG m_id;
 };
 
+// The table read by column names, over the same rows.
+class DbSizeTableObject final : public Counted<IKyDbTable, &IID_IKyDbTable> {
+public:
+  explicit DbSizeTableObject(ULONGLONG id) : m_id(id) {}
+
+  int getRowCount() override {
+    const Table* t = FindTable(m_id);
+    return t ? static_cast<int>(t->image.rows.size()) : 0;
+  }
+  int findColumn(const WCHAR* name) override {
+    const Table* t = FindTable(m_id);
+    if (!t || !name)
+      return -1;
+    for (size_t i = 0; i < t->columnNames.size(); ++i)
+      if (t->columnNames[i] == name)
+        return static_cast<int>(i);
+    return -1;
+  }
+  double getValue(int row, int column) override {
+    const Table* t = FindTable(m_id);
+    if (!t || !Inside(*t, row, column))
+      return 0.0;
+    const DbCell& cell = t->image.rows[static_cast<size_t>(row)][static_cast<size_t>(column)];
+    return cell.isText ? 0.0 : cell.number;
+  }
+
+private:
+  ULONGLONG m_id;
+};
+
 // A browser node with a table: a database node that is also a database element.
 class TableNode final : public IKyDbNode, public IDBElement {
 public:
@@ -166,6 +198,11 @@ public:
   IDBTable* getTable(int a, int b, int c) override {
     Record("IDBElement::getTable", {ArgInt(a), ArgInt(b), ArgInt(c)});
     return FindTable(m_id) ? new DbTableObject(m_id) : nullptr;
+  }
+  IKyDbTable* getSizeTable() override {
+    Record("IDBElement::getSizeTable", {ArgHex(m_id)});
+    const Table* t = FindTable(m_id);
+    return t && !t->columnNames.empty() ? new DbSizeTableObject(m_id) : nullptr;
   }
   HRESULT getText(KyrStringW* text) override {
     if (!text)
@@ -233,6 +270,14 @@ bool AddDbTableRow(ULONGLONG id, const std::vector<DbCell>& row) {
   if (!t || row.size() != static_cast<size_t>(t->image.columns))
     return false;
   t->image.rows.push_back(row);
+  return true;
+}
+
+bool SetDbTableColumns(ULONGLONG id, const std::vector<std::u16string>& names) {
+  Table* t = FindTable(id);
+  if (!t || names.size() != static_cast<size_t>(t->image.columns))
+    return false;
+  t->columnNames = names;
   return true;
 }
 

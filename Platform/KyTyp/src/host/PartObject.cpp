@@ -397,7 +397,19 @@ public:
            {ArgWorkId(m_id), ArgText(eventName), params ? ArgInt(params->GetSize()) : u"null", ArgHex(mask)});
     if (const HRESULT failure = TakeCallFailure("IKyPartObject::fireScriptEvent"); FAILED(failure))
       return failure;
-    return eventName && *eventName ? S_OK : E_INVALIDARG;
+    if (!eventName || !*eventName)
+      return E_INVALIDARG;
+    std::vector<ParamImage> outputs;
+    if (TakeScriptEventAnswer(eventName, outputs))
+      for (const ParamImage& output : outputs) {
+        auto it = std::find_if(m_params.rbegin(), m_params.rend(),
+                               [&](const ParamImage& p) { return p.name == output.name; });
+        if (it != m_params.rend())
+          *it = output;
+        else
+          m_params.push_back(output);
+      }
+    return S_OK;
   }
   HRESULT SaveData(IKyrStream* stream) override {
     Record("IKyPartObject::SaveData", {ArgWorkId(m_id), ArgPointer(stream)});

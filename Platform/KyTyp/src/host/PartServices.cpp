@@ -3,6 +3,7 @@
 
 #include "HostState.h"
 
+#include <deque>
 #include <map>
 #include <string>
 #include <utility>
@@ -25,7 +26,24 @@ std::vector<std::pair<DbId, std::vector<ParamImage>>>& NodeParams() {
   return nodes;
 }
 
+std::map<std::u16string, std::deque<std::vector<ParamImage>>, std::less<>>& EventAnswers() {
+  static std::map<std::u16string, std::deque<std::vector<ParamImage>>, std::less<>> answers;
+  return answers;
+}
+
 } // namespace
+
+bool TakeScriptEventAnswer(std::u16string_view eventName, std::vector<ParamImage>& outputs) {
+  auto& answers = EventAnswers();
+  const auto it = answers.find(eventName);
+  if (it == answers.end() || it->second.empty())
+    return false;
+  outputs = std::move(it->second.front());
+  it->second.pop_front();
+  if (it->second.empty())
+    answers.erase(it);
+  return true;
+}
 
 HRESULT TakeCallFailure(const char* call) {
   auto& switches = Switches();
@@ -85,6 +103,7 @@ const std::vector<ParamImage>* BrowserNodeParams(const DbId& id) {
 void ResetPartServices() {
   Switches().clear();
   NodeParams().clear();
+  EventAnswers().clear();
 }
 
 } // namespace kytyp::host
@@ -99,6 +118,10 @@ void AddBrowserNode(std::u16string_view name, const DbId& id, const std::vector<
       return;
     }
   host::NodeParams().emplace_back(id, params);
+}
+
+void QueueScriptEventAnswer(std::u16string_view eventName, const std::vector<ParamImage>& outputs) {
+  host::EventAnswers()[std::u16string(eventName)].push_back(outputs);
 }
 
 void FailCall(std::string_view name, int n, HRESULT hr) {

@@ -15,7 +15,10 @@ namespace kytyp::host {
 HRESULT TakeCallFailure(const char* call);
 // The parameter set of the browser node with that id; null for a node without one.
 const std::vector<ParamImage>* BrowserNodeParams(const DbId& id);
-// Every switch off and every parameter set forgotten (ResetHost).
+// The outputs queued for the next run of that script event, taken off the queue; false when
+// none are queued.
+bool TakeScriptEventAnswer(std::u16string_view eventName, std::vector<ParamImage>& outputs);
+// Every switch off, every queued script-event answer dropped and every parameter set forgotten (ResetHost).
 void ResetPartServices();
 
 // The state of a part (its parameters, connections, extended data and part fields, the

@@ -1,0 +1,97 @@
+// The input is a run of up to 16 legs: a first byte of the leg count, then per leg a kind byte
+// (even: a line, odd: an arc) and doubles as raw 8-byte values (any bit pattern: infinities,
+// NaN, radii down to 1e-9 and below): a line's two ends, or an arc's centre, radius, start
+// angle and sweep (a sweep byte near 0x80 makes a half circle) and its normal; the run's start
+// and end follow. The path builder must end, and a path it answers holds only finite numbers
+// (the pipe engine must never see another); a refused run leaves no path.
+
+#include "RouteCmd/TubeRunPath.h"
+
+#include <KyGeCircArc3d.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+void Check(bool ok) {
+  if (!ok)
+    std::abort();
+}
+
+struct Reader {
+  const uint8_t* data;
+  size_t size;
+  size_t at = 0;
+  uint8_t Byte() { return at < size ? data[at++] : 0; }
+  double Double() {
+    double value = 0.0;
+    if (at + sizeof(value) <= size) {
+      std::memcpy(&value, data + at, sizeof(value));
+      at += sizeof(value);
+    } else {
+      at = size;
+    }
+    return value;
+  }
+  KyGePoint3d Point() {
+    const double x = Double(), y = Double(), z = Double();
+    return KyGePoint3d(x, y, z);
+  }
+};
+
+bool Finite(const PathArcVertex& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.bulge) &&
+         std::isfinite(v.radius) && std::isfinite(v.cx) && std::isfinite(v.cy) && std::isfinite(v.cz);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Reader in{data, size};
+  const int count = in.Byte() % 17;
+  std::vector<TubeRunLeg> legs;
+  for (int i = 0; i < count; ++i) {
+    TubeRunLeg leg;
+    const uint8_t kind = in.Byte();
+    if (kind % 2 == 0) {
+      const KyGePoint3d a = in.Point(), b = in.Point();
+      leg.start = a;
+      leg.geometry.setLine(a, b);
+    } else {
+      const KyGePoint3d centre = in.Point();
+      const double radius = in.Double();
+      const double start = in.Double();
+      // The sweep byte: 0x80 is a half circle exactly, others a fraction of a turn.
+      const uint8_t sweepByte = in.Byte();
+      const double sweep = sweepByte == 0x80 ? kPi : sweepByte * (2.0 * kPi / 256.0);
+      const KyGePoint3d n = in.Point();
+      KyGeVector3d normal(n.x, n.y, n.z);
+      if (kind & 2)
+        normal = KyGeVector3d(0, 0, 1);
+      const KyGeCircArc3d arc(centre, normal, normal.perpVector(), radius, start, start + sweep);
+      leg.geometry.setArc(arc);
+      leg.start = (kind & 4) ? arc.endPoint() : arc.startPoint();
+    }
+    legs.push_back(leg);
+  }
+  const KyGePoint3d runStart = in.Point(), runEnd = in.Point();
+  KyrArray<PathArcVertex> out;
+  TubeRunPathError error = TubeRunPathError::None;
+  const bool built = BuildTubeRunPath(runStart, runEnd, legs, out, &error);
+  if (!built) {
+    Check(out.GetSize() == 0);
+    Check(error != TubeRunPathError::None);
+    return 0;
+  }
+  Check(error == TubeRunPathError::None);
+  Check(out.GetSize() >= 2);
+  for (int i = 0; i < out.GetSize(); ++i)
+    Check(Finite(out[i]));
+  return 0;
+}
