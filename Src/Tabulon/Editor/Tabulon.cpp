@@ -356,8 +356,8 @@ void CTabulon::EnableForSpecification(bool has) {
   for (UINT id : {ID_CMD_CUT, ID_CMD_COPY, ID_CMD_PASTE, ID_CMD_ADD_RECORD, ID_ADD_MATERIAL, ID_CMD_DELETE_RECORD,
                   ID_CMD_MOVE_DOWN, ID_CMD_MOVE_UP, ID_FIND_IN_DRAWING, ID_SORT, ID_ADD_LEADER, ID_ADD_TO_LEADER})
     EnableButton(m_toolBar, id, false);
-  for (UINT id : {ID_DO_NUMBERING, ID_EXPORT_DRAWING, ID_EXPORT_EXCEL, ID_EXPORT_FABRIVO, ID_SORT_PICTURE,
-                  ID_SPC_SETTINGS_TB})
+  for (UINT id :
+       {ID_DO_NUMBERING, ID_EXPORT_DRAWING, ID_EXPORT_EXCEL, ID_EXPORT_FABRIVO, ID_SORT_PICTURE, ID_SPC_SETTINGS_TB})
     EnableButton(m_toolBar, id, has);
   if (m_hMenu) {
     for (UINT i = 0; i < 2; ++i)
@@ -534,8 +534,8 @@ void CTabulon::UpdateCommandStates() {
   bool canFind = false;
   if (record) {
     KYRVariant position;
-    hasPosition = specification->GetRecordValue(id, SPC_FIELD_POSITION, position) &&
-                  position.GetType() == KYRVT_INT && position.GetInt() >= 0;
+    hasPosition = specification->GetRecordValue(id, SPC_FIELD_POSITION, position) && position.GetType() == KYRVT_INT &&
+                  position.GetInt() >= 0;
     KYRVariant linked;
     canFind = hasPosition || (specification->GetRecordValue(id, 29, linked) && linked.GetType() == KYRVT_STRING);
   }

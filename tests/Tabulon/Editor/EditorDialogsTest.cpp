@@ -49,9 +49,7 @@ public:
 
 class EditorDialogs : public FrameTest {
 protected:
-  void SetUp() override {
-    FrameTest::SetUp();
-  }
+  void SetUp() override { FrameTest::SetUp(); }
   void TearDown() override {
     velmctl::FailToolBarCreate(0);
     FrameTest::TearDown();
@@ -64,8 +62,8 @@ protected:
     return lines;
   }
   static int Count(const std::vector<std::string>& lines, const std::string& text) {
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(),
-                                          [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+    return static_cast<int>(std::count_if(
+        lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
   }
   // Calls of one placement operation on the editor's settings section with that name.
   static int Placements(const std::vector<std::string>& calls, const std::string& operation, const std::string& name) {
@@ -312,8 +310,8 @@ TEST_F(FullEditor, ToolBarAndMenusFollowTheHostMode) {
        4096,
        0,
        1,
-       {32813, 32808, 0, 32781, 32782, 32783, 0, 32775, 32776, 32909, 0, 32777, 32778, 32787, 32800, 0, 32900, 32789,
-        0, 32784, 0, 57670},
+       {32813, 32808, 0,     32781, 32782, 32783, 0,     32775, 32776, 32909, 0,
+        32777, 32778, 32787, 32800, 0,     32900, 32789, 0,     32784, 0,     57670},
        "Change template|Specification settings|-|Export|-|Close",
        "Drawing|Excel|DBF",
        true},
@@ -321,8 +319,8 @@ TEST_F(FullEditor, ToolBarAndMenusFollowTheHostMode) {
        4096,
        0,
        2,
-       {32813, 32808, 0, 32781, 32782, 32783, 0, 32775, 32776, 32909, 0, 32777, 32778, 32800, 32787, 0, 32900, 32789,
-        0, 32784, 0, 57670},
+       {32813, 32808, 0,     32781, 32782, 32783, 0,     32775, 32776, 32909, 0,
+        32777, 32778, 32800, 32787, 0,     32900, 32789, 0,     32784, 0,     57670},
        "Change template|Specification settings|-|Export|-|Close",
        "Drawing|Excel|DBF",
        true},
@@ -524,12 +522,13 @@ TEST_F(FullEditor, MainPerformanceOnlyInGroupTypeB) {
     if (row >= 0) {
       Select(row);
       EXPECT_EQ(ItemOn(ID_MAIN_PERFORMANCE_YES), type == 2 && spc->GetPartitionFlags(partition) == 0)
-          << "selected " << dialog_->Grid().GetSelectedItem() << " row " << row << " type "
-          << [&] {
-               KYRVariant v;
-               spc->GetRecordValue(id, SPC_FIELD_PARTITION, v);
-               return v.GetType();
-             }() << " doc " << spc->GetDocumentType();
+          << "selected " << dialog_->Grid().GetSelectedItem() << " row " << row << " type " <<
+          [&] {
+            KYRVariant v;
+            spc->GetRecordValue(id, SPC_FIELD_PARTITION, v);
+            return v.GetType();
+          }()
+          << " doc " << spc->GetDocumentType();
       if (type == 2) {
         EXPECT_TRUE(ItemChecked(ID_MAIN_PERFORMANCE_YES))
             << "Performance -1 is the main one; flags " << spc->GetPartitionFlags(partition);

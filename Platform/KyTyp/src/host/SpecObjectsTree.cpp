@@ -63,11 +63,10 @@ public:
       m_window = ::CreateWindowExW(0, kClassName, u"", WS_CHILD, 0, 0, 100, 100, parent, nullptr, nullptr, this);
       if (!m_window)
         return E_FAIL;
-      m_tree = ::CreateWindowExW(0, WC_TREEVIEWW, u"",
-                                 WS_CHILD | WS_VISIBLE | WS_BORDER | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT |
-                                     TVS_SHOWSELALWAYS,
-                                 0, 0, 100, 100, m_window, reinterpret_cast<HMENU>(static_cast<intptr_t>(kTreeId)),
-                                 nullptr, nullptr);
+      m_tree = ::CreateWindowExW(
+          0, WC_TREEVIEWW, u"",
+          WS_CHILD | WS_VISIBLE | WS_BORDER | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS, 0, 0,
+          100, 100, m_window, reinterpret_cast<HMENU>(static_cast<intptr_t>(kTreeId)), nullptr, nullptr);
     }
     Fill();
     return S_OK;
@@ -207,8 +206,8 @@ private:
     std::u16string text = label;
     insert.item.pszText = text.data();
     insert.item.lParam = static_cast<LPARAM>(m_nodes.size());
-    const auto item = reinterpret_cast<HTREEITEM>(
-        ::SendMessageW(m_tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+    const auto item =
+        reinterpret_cast<HTREEITEM>(::SendMessageW(m_tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
     m_nodes.push_back({item, owner, record});
     if (parent)
       ::SendMessageW(m_tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(parent));
@@ -249,8 +248,7 @@ private:
           KyrStringW name;
           entity->GetDesignation(designation);
           entity->GetName(name);
-          Insert(parentNode ? parentNode->item : nullptr, m_entities[i], -1,
-                 Text(designation) + u" " + Text(name));
+          Insert(parentNode ? parentNode->item : nullptr, m_entities[i], -1, Text(designation) + u" " + Text(name));
           placed[static_cast<size_t>(i)] = true;
           progress = true;
         }
