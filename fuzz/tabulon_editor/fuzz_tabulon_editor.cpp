@@ -71,8 +71,8 @@ std::vector<BYTE> Stored(CSpecification* specification) {
 }
 
 std::string Action(uint8_t kind, uint8_t a, uint8_t b, int dialog) {
-  static const char* const kKeys[] = {"enter", "escape", "up", "down", "left", "right", "tab", "ctrl+enter",
-                                      "ctrl+delete", "ctrl+z", "delete", "space", "a", "1", "home", "end"};
+  static const char* const kKeys[] = {"enter",       "escape", "up",     "down",  "left", "right", "tab",  "ctrl+enter",
+                                      "ctrl+delete", "ctrl+z", "delete", "space", "a",    "1",     "home", "end"};
   static const int kCommands[] = {32775, 32776, 32777, 32778, 32781, 32782, 32783, 32785, 32787, 32800,
                                   32801, 32771, 27760, 32914, 32915, 32917, 32918, 32920, 32921, 33000};
   const std::string d = std::to_string(dialog);
