@@ -8,6 +8,7 @@ FUZZ_SECONDS ?= 10
 run: deps build
 	build/default/bin/kyhost examples/session.kys
 	build/default/bin/kyhost examples/tabulon-export.kys
+	build/default/bin/kyhost examples/tabulon-editor.kys
 	scripts/setup-run.sh
 
 # A dry run of the setup program on the stand-in machine: log and machine record printed.

@@ -23,4 +23,7 @@ struct EntityCall {
 VELMCTL_API std::vector<EntityCall> EntityCalls();
 VELMCTL_API void ResetEntityCalls();
 
+// The next count CxToolBar::Create calls fail as for a missing resource (0: none fail).
+VELMCTL_API void FailToolBarCreate(int count);
+
 } // namespace velmctl

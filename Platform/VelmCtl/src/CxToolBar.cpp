@@ -1,6 +1,13 @@
 #include <CxToolBar.h>
+#include <VelmCtlTesting.h>
 
 #include <vector>
+
+namespace {
+int gFailCreates = 0; // the next Create calls that fail, for tests
+} // namespace
+
+void velmctl::FailToolBarCreate(int count) { gFailCreates = count > 0 ? count : 0; }
 
 CxToolBar::CxToolBar() noexcept = default;
 
@@ -16,6 +23,10 @@ CxToolBar::~CxToolBar() {
 BOOL CxToolBar::Create(CWnd* pParentWnd, UINT nID, UINT nIDResource) {
   if (m_hWnd || !pParentWnd || !pParentWnd->GetSafeHwnd())
     return FALSE;
+  if (gFailCreates > 0) {
+    --gFailCreates;
+    return FALSE;
+  }
   CWnd* placeholder = pParentWnd->GetDlgItem(static_cast<int>(nID));
   if (!placeholder)
     return FALSE;

@@ -122,10 +122,70 @@ BOOL Insert(HMENU h, UINT position, UINT flags, UINT_PTR id, LPCWSTR text, bool 
   return TRUE;
 }
 
+// The item a menu-bar choice names (by command or by text), and whether it or a menu above it is
+// grey.
+MenuItem* FindInBar(HMENU h, const kywin::UiAction& a, bool& grey) {
+  Menu* m = M(h);
+  if (!m)
+    return nullptr;
+  for (MenuItem& i : m->items) {
+    const bool off = (i.flags & (MF_GRAYED | MF_DISABLED)) != 0;
+    if (i.flags & MF_POPUP) {
+      if (MenuItem* sub = FindInBar(reinterpret_cast<HMENU>(i.id), a, grey)) {
+        grey = grey || off;
+        return sub;
+      }
+    } else if (!(i.flags & MF_SEPARATOR) &&
+               (a.text.empty() ? i.id == static_cast<UINT_PTR>(a.value) : EqualNoCase(Plain(i.text), a.text))) {
+      grey = off;
+      return &i;
+    }
+  }
+  return nullptr;
+}
+
+void DescribeLevel(HMENU h, const std::u16string& name, int depth, std::u16string& out) {
+  Menu* m = M(h);
+  if (!m)
+    return;
+  out.append(static_cast<size_t>(depth) * 2, u' ');
+  out += u"menu " + name + u": " + Shown(h) + u"\n";
+  for (const MenuItem& i : m->items)
+    if (i.flags & MF_POPUP)
+      DescribeLevel(reinterpret_cast<HMENU>(i.id), Plain(i.text), depth + 1, out);
+}
+
 } // namespace
 
 void ResetMenus() { gMenus.clear(); }
 int LiveMenus() { return static_cast<int>(gMenus.size()); }
+
+std::u16string DescribeMenuBar(HWND hwnd) {
+  std::u16string out;
+  const Window* w = FindWin(hwnd);
+  if (w && !w->parent && w->menu)
+    DescribeLevel(w->menu, u"bar", 0, out);
+  return out;
+}
+
+bool ChooseFromMenuBar(HWND hwnd, const kywin::UiAction& a) {
+  const Window* w = FindWin(hwnd);
+  if (!w || w->parent || !w->menu)
+    return false;
+  const std::u16string what = a.text.empty() ? N(a.value) : u"\"" + a.text + u"\"";
+  bool grey = false;
+  MenuItem* i = FindInBar(w->menu, a, grey);
+  if (!i)
+    Log(u"refused menu " + what + u": no such item");
+  else if (grey)
+    Log(u"refused menu " + what + u": grey");
+  else {
+    const UINT chosen = static_cast<UINT>(i->id);
+    Log(u"menu chose " + N(chosen) + (i->text.empty() ? u"" : u" \"" + Plain(i->text) + u"\"") + u" from the bar");
+    PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
+  }
+  return true;
+}
 
 } // namespace kywin::detail
 

@@ -189,6 +189,11 @@ bool UserListCheck(HWND listView, int row, bool on);
 // Mouse messages a tool tip watches through TTF_SUBCLASS tools (controls2.cpp).
 void RelayToSubclassingTips(const MSG& message);
 std::optional<kywin::UiAction> TakeMenuAction();
+// The menu bar of a top-level window, one line per menu ("menu NAME: item | item"); empty without.
+std::u16string DescribeMenuBar(HWND hwnd);
+// A `menu` action with no popup open picks from the menu bar of that window (posting its command,
+// or logging the refusal); false when the window has no menu bar.
+bool ChooseFromMenuBar(HWND hwnd, const kywin::UiAction& a);
 std::u16string N(long long v);
 
 // Live counts (kywin::LiveCounts).

@@ -159,7 +159,7 @@ void PlayUi(const kywin::UiAction& a) {
       Log(u"refused print " + TargetText(a.target) + u": no such window");
       return;
     }
-    const std::u16string dump = kywin::DumpWindow(dlg);
+    const std::u16string dump = kywin::DumpWindow(dlg) + DescribeMenuBar(dlg);
     for (size_t start = 0; start < dump.size();) {
       size_t end = dump.find(u'\n', start);
       if (end == std::u16string::npos)
@@ -170,6 +170,10 @@ void PlayUi(const kywin::UiAction& a) {
     return;
   }
   if (a.kind == UiKind::Menu) {
+    // No popup open: the menu bar of the active window, when it has one.
+    HWND active = GetActiveWindow();
+    if (active && ChooseFromMenuBar(active, a))
+      return;
     Log(u"refused menu " + (a.text.empty() ? N(a.value) : a.text) + u": no menu is open");
     return;
   }

@@ -93,7 +93,9 @@ void DumpInto(HWND hwnd, int depth, std::u16string& out) {
       } else if (!line.empty()) {
         out += u"\n";
         out.append(static_cast<size_t>(depth) * 2 + 2, u' ');
-        out += std::u16string(line.substr(line.find_first_not_of(u' ')));
+        // A line of blanks only (an item with an empty text) stays an empty line.
+        const size_t text = line.find_first_not_of(u' ');
+        out += text == std::u16string_view::npos ? std::u16string() : std::u16string(line.substr(text));
       }
       first = false;
       start = end + 1;

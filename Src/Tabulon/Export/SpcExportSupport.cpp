@@ -358,12 +358,17 @@ void LoadExportSubstitutions() {
   ParseExportSubstitutions(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), table);
 }
 
+namespace {
+bool gSubstitutionsStale = true; // read at the first export, and again after an editor opened
+} // namespace
+
+void MarkExportSubstitutionsForReload() { gSubstitutionsStale = true; }
+
 const ExportSubstitutions& GetExportSubstitutions() {
-  static const bool loaded = [] {
+  if (gSubstitutionsStale) {
+    gSubstitutionsStale = false;
     LoadExportSubstitutions();
-    return true;
-  }();
-  (void)loaded;
+  }
   return Table();
 }
 

@@ -40,8 +40,11 @@ constexpr size_t kMaxSubstitutionFileSize = 1024 * 1024;
 void ParseExportSubstitutions(const BYTE* data, size_t size, ExportSubstitutions& table);
 // Empties the table and fills it from the file the host names (folder id 126).
 void LoadExportSubstitutions();
-// The plug-in's table, loaded at the first call of a load of the plug-in.
+// The plug-in's table, loaded at the first call of a load of the plug-in and again at the first
+// call after MarkExportSubstitutionsForReload (the specification editor opened: the user may have
+// changed the file meanwhile).
 const ExportSubstitutions& GetExportSubstitutions();
+void MarkExportSubstitutionsForReload();
 
 // Advances the exporter count lines as the export's line model says; the last line state.
 int SkipExportLines(ISpecificationExport* exporter, bool paired, int count, bool always);

@@ -57,7 +57,7 @@ HMODULE FindTabulonLibrary(HINSTANCE module) {
   return ::LoadLibraryW(path.c_str());
 }
 
-int OpenSpecificationEditor(CSpecification* specification, const SpcSelection* selection, CSpcDlgReactor* reactor,
+int OpenSpecificationEditor(CSpecification* specification, SpcSelection* selection, CSpcDlgReactor* reactor,
                             HINSTANCE module) {
   // The editor's dialogs may switch the resource module; it is put back whatever happens.
   const HINSTANCE previous = AfxGetResourceHandle();

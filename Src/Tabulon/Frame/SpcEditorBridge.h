@@ -13,11 +13,12 @@ class CSpecification;
 class CRecord;
 class ISpcBase;
 
-// What the editor opens on and how.
+// What the editor opens on and how. The editor writes it: the edit flag goes to 0 after the first
+// run of the position editor, and the object is emptied when the full editor opens.
 struct SpcSelection {
-  KYRVariant owner;        // the object the editor opens on, or empty
-  int nEditFlag = 0;       // the caller's edit flag (0 or 1)
-  int bDrafting = 0;       // the host type is exactly the drafting host's
+  KYRVariant owner;        // the leader or drawing object whose positions are edited, or empty
+  int nEditFlag = 0;       // the leader was just placed (its link's duplicates go first)
+  int bDrafting = 0;       // the host type is exactly the drafting host's: "Add standard parts" may pick
   KyrArray<int> recordIds; // records to select
 };
 
@@ -83,11 +84,11 @@ extern "C" __declspec(dllexport) int SpcDlgReactorRequest(int request, ISpcBase*
 CSpcDlgReactor* CreateSpcDlgReactor();
 
 // The editor export: 1 when the user confirmed the editor.
-using EditTabulonProc = int (*)(CSpecification* specification, const SpcSelection* selection, ISpcDlgReactor* reactor);
+using EditTabulonProc = int (*)(CSpecification* specification, SpcSelection* selection, ISpcDlgReactor* reactor);
 
 // Runs the editor export "EditTabulon" of the plug-in library: 0 when confirmed, -2 when left
 // otherwise, -1 (after the message "Tabulon.dll can't be loaded.") when it cannot be reached.
-int OpenSpecificationEditor(CSpecification* specification, const SpcSelection* selection, CSpcDlgReactor* reactor,
+int OpenSpecificationEditor(CSpecification* specification, SpcSelection* selection, CSpcDlgReactor* reactor,
                             HINSTANCE module);
 
 // The plug-in library: the one already in the process, else the one in the folder of module

@@ -518,6 +518,66 @@ const KyWinDialogItem kPositionItems[] = {
 const KyWinDialogTemplate kPositionTemplate = {
     kModal | WS_THICKFRAME, 0, 0, 0, 300, 206, u"Select position record", u"MS Shell Dlg", 8, KY_ITEMS(kPositionItems)};
 
+// 3001: the specification editor. The tree of the assembly units' specifications lies left of the
+// splitter 27763; the grid takes the place of 27774 (hidden once laid out).
+constexpr DWORD kEditorFrame = kModal | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+#define KY_EDITOR_ITEMS(update, warning)                                                                    \
+  {                                                                                                         \
+    {u"STATIC", u"", IDC_VERT_SPLITTER, WS_VISIBLE, 0, 120, 24, 2, 214, nullptr},                           \
+        {u"STATIC", u"", IDC_EDITOR_TOOLBAR, WS_VISIBLE, 0, 2, 2, 320, 16, nullptr},                        \
+        {u"EDIT", u"", IDC_TOTAL_MASS, WS_VISIBLE | WS_BORDER | ES_READONLY | ES_AUTOHSCROLL, 0, 344, 4,    \
+         60,      12,  nullptr},                                                                            \
+        {u"STATIC", u"", IDC_MASS_PICTURE, WS_VISIBLE | SS_BITMAP, 0, 328, 4, 12, 12, nullptr},             \
+        {u"BUTTON", update, IDC_UPDATE_MASS, WS_VISIBLE | kCheck, 0, 408, 5, 48, 10, nullptr},              \
+        {u"STATIC", u"", IDC_EDITOR_TOOLBAR_LINE, WS_VISIBLE | SS_ETCHEDFRAME, 0, 0, 20, 460, 2, nullptr},  \
+        {u"SysListView32",                                                                                  \
+         u"",                                                                                               \
+         IDC_EDITOR_GRID,                                                                                   \
+         WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS,              \
+         0,                                                                                                 \
+         126,                                                                                               \
+         24,                                                                                                \
+         330,                                                                                               \
+         214,                                                                                               \
+         nullptr},                                                                                          \
+        {u"STATIC", u"", IDC_VERT_SPLITTER_LINE, WS_VISIBLE | SS_ETCHEDFRAME, 0, 123, 24, 2, 214, nullptr}, \
+        {u"STATIC", warning, IDC_NO_SPEC_WARNING, WS_VISIBLE | kLabel, 0, 130, 40, 320, 24, nullptr},       \
+        {u"STATIC", u"", IDC_EDITOR_HIDDEN, WS_VISIBLE, 0, 0, 0, 1, 1, nullptr},                            \
+        {u"STATIC", u"", IDC_GRID_PLACE, WS_VISIBLE, 0, 126, 24, 330, 214, nullptr},                        \
+  }
+const KyWinDialogItem kEditorItems[] = KY_EDITOR_ITEMS(
+    u"Update", u"Warning! No specification to show. No one assembly unit is selected or selected assembly unit "
+               u"hasn't specification.");
+const KyWinDialogItem kEditorItemsRu[] = KY_EDITOR_ITEMS(
+    u"Обновлять", u"Внимание! Нет спецификации для показа. Не выбрана ни одна сборочная единица или у выбранной "
+                  u"сборочной единицы нет спецификации.");
+const KyWinDialogItem kEditorItemsEs[] = KY_EDITOR_ITEMS(
+    u"Actualizar", u"¡Atención! No hay especificación que mostrar. No se ha seleccionado ninguna unidad de montaje "
+                   u"o la unidad seleccionada no tiene especificación.");
+const KyWinDialogTemplate kEditorTemplate = {
+    kEditorFrame, 0, 0, 0, 460, 240, u"Specification edit", u"MS Shell Dlg", 8, KY_ITEMS(kEditorItems)};
+const KyWinDialogTemplate kEditorTemplateRu = {
+    kEditorFrame, 0, 0, 0, 460, 240, u"Редактирование спецификации", u"MS Shell Dlg", 8, KY_ITEMS(kEditorItemsRu)};
+const KyWinDialogTemplate kEditorTemplateEs = {
+    kEditorFrame, 0, 0, 0, 460, 240, u"Edición de la especificación", u"MS Shell Dlg", 8, KY_ITEMS(kEditorItemsEs)};
+
+// 3000: the position editor. WM_SIZE lays the bar, the line and the grid out from the client area.
+const KyWinDialogItem kPositionEditItems[] = {
+    {u"STATIC", u"", IDC_EDITOR_TOOLBAR, WS_VISIBLE, 0, 2, 2, 296, 16, nullptr},
+    {u"SysListView32", u"", IDC_EDITOR_GRID,
+     WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0, 0, 24, 300, 136, nullptr},
+    {u"STATIC", u"", IDC_EDITOR_TOOLBAR_LINE, WS_VISIBLE | SS_ETCHEDFRAME, 0, 0, 20, 300, 2, nullptr},
+};
+const KyWinDialogTemplate kPositionEditTemplate = {
+    kModal | WS_THICKFRAME,      0, 0, 0, 300, 160, u"Position leader edit", u"MS Shell Dlg", 8,
+    KY_ITEMS(kPositionEditItems)};
+
+const WORD kPositionBar[] = {32779, 32780, 32812, 0,     32781, 32782, 32783, 0, 32775, 32776, 0,
+                             32777, 32778, 27760, 27761, 0,     32801, 32784, 0, 32828, 0,     57670};
+const WORD kSpecificationBar[] = {32786, 32787, 0,     32813, 32808, 32809, 0,     32781, 32782,
+                                  32783, 0,     32775, 32776, 32909, 0,     32777, 32778, 32800,
+                                  32910, 0,     32900, 32901, 32789, 0,     32784, 0,     57670};
+
 const WORD kHelpBar[] = {ID_SPC_HELP};
 
 } // namespace
@@ -549,10 +609,16 @@ KYWIN_DIALOG_TABLE = {
     {1049, IDD_EXPORT_FIELDS, &kExportFieldsTemplateRu},
     {3082, IDD_EXPORT_FIELDS, &kExportFieldsTemplateEs},
     {1033, IDD_POSITION_CONNECTION, &kPositionTemplate},
+    {1033, IDD_SPECIFICATION_EDIT, &kEditorTemplate},
+    {1049, IDD_SPECIFICATION_EDIT, &kEditorTemplateRu},
+    {3082, IDD_SPECIFICATION_EDIT, &kEditorTemplateEs},
+    {1033, IDD_POSITION_EDIT, &kPositionEditTemplate},
     {0, 0, nullptr},
 };
 
 KYWIN_TOOLBAR_TABLE = {
     {1033, IDR_SPC_HELP_BAR, 16, 15, kHelpBar, 1},
+    {1033, IDR_POSITION_TB, 16, 16, kPositionBar, static_cast<WORD>(std::size(kPositionBar))},
+    {1033, IDR_SPECIFICATION_TB, 16, 16, kSpecificationBar, static_cast<WORD>(std::size(kSpecificationBar))},
     {0, 0, 0, 0, nullptr, 0},
 };

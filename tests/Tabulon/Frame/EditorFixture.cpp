@@ -6,7 +6,7 @@
 
 #include <ISpcBase.h>
 
-extern "C" __declspec(dllexport) int EditTabulon(ISpcBase* specification, const SpcSelection* selection,
+extern "C" __declspec(dllexport) int EditTabulon(ISpcBase* specification, SpcSelection* selection,
                                                  ISpcDlgReactor* /*reactor*/) {
   if (!specification || !selection || selection->nEditFlag == 1)
     return 0;

@@ -299,6 +299,8 @@ TEST_F(SettingsTest, TheResourceModuleIsRestoredOnEveryExit) {
 
 TEST_F(SettingsTest, WithoutTheEditorTheCommandsStoreNothing) {
   gTabulonModule = nullptr; // nothing beside it to bind
+  // Nor a library loaded earlier in the process.
+  kywin::SetModuleAbsent(u"Tabulon", true);
   kywin::ClearMessageBoxLog();
   kytyp::ClearHostCalls();
   SpecificationCommand(nullptr);
@@ -310,6 +312,7 @@ TEST_F(SettingsTest, WithoutTheEditorTheCommandsStoreNothing) {
   EXPECT_EQ(OpenSpecificationEditor(spc_, &selection, nullptr, nullptr), -1);
   EXPECT_EQ(spc_->Edit(KYRVariant(), 0), E_FAIL);
   EXPECT_EQ(Writes(), 0);
+  kywin::SetModuleAbsent(u"Tabulon", false);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // kyhost plays the Tabulon part of the example session: the plug-in loads, a drawing's
 // specification is stored as named data, saved, reopened and found the same; the 3D data is kept
-// apart; the missing editor stores nothing; old and newer data are reported and left as they are.
+// apart; the editor, once closed, stores it; old and newer data are reported and left as they are.
 
 #include <gtest/gtest.h>
 
@@ -332,7 +332,7 @@ TEST(KyHostTabulon, TheExampleSessionStoresSavesAndFindsTheSpecificationAgain) {
   EXPECT_EQ(stored, reopened);
 
   // Outside the native mode the stored specification is old data.
-  EXPECT_NE(out.find("box: \"Tabulon.dll can't be loaded.\" [kyhost] -> 1\n"
+  EXPECT_NE(out.find("ui: input ran out: close #32770 3001\n"
                      "log: Error: old specification is stored in document!\n"),
             std::string::npos);
   // Erase leaves the 3D data.
@@ -342,13 +342,16 @@ TEST(KyHostTabulon, TheExampleSessionStoresSavesAndFindsTheSpecificationAgain) {
                      "spc: style Simple, document type 0, 3D\n  record 7\n"),
             std::string::npos)
       << out;
-  // The missing editor stores nothing: the calls of that run show the message and no write.
-  const size_t shown = out.find("host: IKyContext::showMessageBox(\"Tabulon.dll can't be loaded.\", 0x0)\n");
+  // The editor opens; closed when the input runs out, it confirms, and the command stores the
+  // specification: the calls of that run read it, run the dialog and write it back.
+  const size_t shown = out.find("host: IKyContext::enterModalDialog(0)\n");
   ASSERT_NE(shown, std::string::npos) << out;
-  const size_t runStart = out.rfind("box: ", shown);
+  const size_t runStart = out.rfind("ui: input ran out: close #32770 3001\n", shown);
+  ASSERT_NE(runStart, std::string::npos) << out;
   const std::string calls = out.substr(runStart, out.find("spc:", shown) - runStart);
   EXPECT_NE(calls.find("IKyDocument::readNamedData(\"KYRSpecification\""), std::string::npos) << calls;
-  EXPECT_EQ(calls.find("writeNamedData"), std::string::npos) << calls;
+  EXPECT_NE(calls.find("IKyContext::leaveModalDialog()"), std::string::npos) << calls;
+  EXPECT_NE(calls.find("writeNamedData(\"KYRSpecification\""), std::string::npos) << calls;
   // The data source sheet is made active on the 3D modelling host.
   EXPECT_NE(out.find("sheet \"Layout\"\nsheet \"Notes\"\n"), std::string::npos) << out;
   EXPECT_NE(out.find("sheet \"Data\" (active)\n  Specification data source sheet: int:1\n"), std::string::npos) << out;
@@ -876,13 +879,13 @@ TEST(KyHostTabulon, PositionPlacesALeaderOnEachPickedPart) {
   fs::remove_all(dir);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::string& out = run.out;
-  // Two placed leaders opened the (missing) editor; the cancelled third placed nothing; the leader
+  // Two placed leaders opened the position editor; the cancelled third placed nothing; the leader
   // on the composite (below) opened it too.
-  size_t boxes = 0;
-  for (size_t at = out.find("box: \"Tabulon.dll can't be loaded.\""); at != std::string::npos;
-       at = out.find("box: \"Tabulon.dll can't be loaded.\"", at + 1))
-    ++boxes;
-  EXPECT_EQ(boxes, 3u) << out;
+  size_t editors = 0;
+  for (size_t at = out.find("ui: input ran out: close #32770 3000"); at != std::string::npos;
+       at = out.find("ui: input ran out: close #32770 3000", at + 1))
+    ++editors;
+  EXPECT_EQ(editors, 3u) << out;
   const std::string first = Between(out, "entity {", 0, "entity {");
   const std::string second = Between(out, "entity {", 1, "draw #1");
   // Origin at the picked point on the part, balloon at the second pick; attached to the part.

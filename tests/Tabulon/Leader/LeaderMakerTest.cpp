@@ -20,6 +20,14 @@ using namespace leadertest;
 
 namespace {
 
+// The runs of the specification editor's dialogs (the position editor and the full editor).
+int EditorsOpened() {
+  int opened = 0;
+  for (const std::u16string& line : kywin::UiLog())
+    opened += line == u"modal #32770 3000" || line == u"modal #32770 3001";
+  return opened;
+}
+
 constexpr int kDraftingHost = 4096; // specifications in specification entities
 constexpr int kNativeHost = 8192;   // specifications as named document data
 
@@ -243,11 +251,8 @@ TEST_F(LeaderMaker, PositionOutsideTheNativeModeOwnsTheLeaderByTheActiveEntity) 
     LeaderHost::Leader(leaders[i])->GetOwnerId(owner);
     EXPECT_EQ(owner, entities[0]);
   }
-  // The editor was asked for twice (it cannot be reached from this program).
-  int editors = 0;
-  for (const kywin::MessageBoxCall& box : kywin::MessageBoxLog())
-    editors += box.text == u"Tabulon.dll can't be loaded.";
-  EXPECT_EQ(editors, 2);
+  // The editor was opened twice.
+  EXPECT_EQ(EditorsOpened(), 2);
 }
 
 TEST_F(LeaderMaker, PositionInTheNativeModeOpensTheDocumentSpecification) {
@@ -404,26 +409,21 @@ MObjPtr<CKySpcLeader> UnplacedLeader() {
   return held;
 }
 
-int EditorsAsked() {
-  int editors = 0;
-  for (const kywin::MessageBoxCall& box : kywin::MessageBoxLog())
-    editors += box.text == u"Tabulon.dll can't be loaded.";
-  return editors;
-}
+int EditorsAsked() { return EditorsOpened(); }
 
 TEST_F(LeaderMaker, EditingInteractivelyAddsPlacesAndOpensTheEditorByFlags) {
   const struct {
     const char* what;
     int flags;
     bool answered;  // both points are given
-    HRESULT result; // S_FALSE stands for "not S_OK": the editor's own answer
+    HRESULT result; // with the editor: its answer (every way out of it confirms)
     size_t prompts;
     int editors;
     int leaders; // in the document afterwards
   } cases[] = {
-      {"placed, then the editor", 0, true, S_FALSE, 2, 1, 1},
+      {"placed, then the editor", 0, true, S_OK, 2, 1, 1},
       {"placed, no editor", 2, true, S_OK, 2, 0, 1},
-      {"no placing, the editor", 1, false, S_FALSE, 0, 1, 1},
+      {"no placing, the editor", 1, false, S_OK, 0, 1, 1},
       {"neither: only added", 3, false, S_OK, 0, 0, 1},
       {"cancelled: the new leader goes, no editor", 0, false, 1, 1, 0, 0},
   };

@@ -219,6 +219,8 @@ HRESULT CreateSetStorage(IKyObject** out);
 // (false when the document was closed meanwhile). IKyTransManager::abortTransaction rolls the
 // innermost open group back.
 HRESULT CreateUndoGroup(IKyObject** out);
+// The specification objects tree (KySpecObjectsTree.h).
+HRESULT CreateSpecObjectsTree(IKyObject** out);
 struct DocumentSnapshot;
 std::shared_ptr<DocumentSnapshot> SnapshotActiveDocument();
 bool RestoreSnapshot(const DocumentSnapshot& snapshot);

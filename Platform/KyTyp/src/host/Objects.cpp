@@ -1,6 +1,8 @@
 // Documents and their objects: the document and object managers, the host's own objects
 // (parametric objects and the calculator registry), and documents as images.
 #include "HostState.h"
+
+#include <KySpecObjectsTree.h>
 #include "PartObject.h"
 #include "PartServices.h"
 
@@ -1031,6 +1033,8 @@ HRESULT MakeObject(const CLSID& classId, IKyObject** out) {
     return CreateSetStorage(out);
   if (classId == CLSID_KyUndoGroup)
     return CreateUndoGroup(out);
+  if (classId == CLSID_KySpecObjectsTree)
+    return CreateSpecObjectsTree(out);
   if (IsPartClass(classId)) {
     *out = NewPartObject(kyrWorkID(), nullptr);
     return *out ? S_OK : E_OUTOFMEMORY;

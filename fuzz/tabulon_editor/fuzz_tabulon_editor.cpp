@@ -1,0 +1,134 @@
+// The first byte chooses the document type (0 to 4) and whether the position editor opens first;
+// the rest is a list of user actions (keys, cell clicks, menu commands, Escape, the close box,
+// typed texts) played on the editor over a small specification. Afterwards: EditTabulon answered
+// 1, the host's modal state was entered as often as it was left, the beep is on again, and the
+// stored specification loads back and stores the same bytes again.
+
+#include "Editor/Tabulon.h"
+#include "Frame/SpcEditorBridge.h"
+#include "Frame/TabulonModule.h"
+#include "Specification/SpcFields.h"
+#include "Specification/Specification.h"
+#include "Style/SpcStyleExports.h"
+
+#include <KyTypHost.h>
+#include <KyrPtr.h>
+#include <KyrStream.h>
+#include <kywin/testing.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok)
+    std::abort();
+}
+
+void SetUpOnce() {
+  static const bool done = [] {
+    kytyp::ResetHost();
+    kytyp::SetHostKind(1);
+    kytyp::SetHostType(32768);
+    gTabulonModule = ::GetModuleHandleW(nullptr);
+    AfxSetResourceHandle(gTabulonModule);
+    return true;
+  }();
+  (void)done;
+}
+
+MObjPtr<CSpecification> MakeSpecification(int type) {
+  MObjPtr<CSpecification> specification;
+  specification.Attach(new CSpecification());
+  specification->Initialize();
+  MObjPtr<ISpecificationStyle> style;
+  style.Attach(CreateSpcStyle());
+  style->InitForDocumentType(type);
+  for (int i = 0; i < style->GetFieldCount(); ++i)
+    style->SetFieldWidth(style->GetFieldId(i), 1, 1);
+  specification->SetStyle(style);
+  const char16_t* names[] = {u"Bolt", u"Nut", u"Washer"};
+  for (int i = 0; i < 3; ++i) {
+    const int id = specification->AddRecord(-1);
+    IRecord* record = specification->GetRecord(id);
+    record->SetValue(SPC_FIELD_POSITION, KYRVariant(static_cast<LONG>(i + 1)));
+    record->SetValue(SPC_FIELD_NAME, KYRVariant(names[i]));
+  }
+  return specification;
+}
+
+std::vector<BYTE> Stored(CSpecification* specification) {
+  IKyrStream* stream = nullptr;
+  Check(kyrCreateStream(&stream, 0) == S_OK && stream);
+  Check(SUCCEEDED(specification->Save(stream)));
+  std::vector<BYTE> bytes;
+  Check(SUCCEEDED(kytyp::StreamGetBytes(stream, bytes)));
+  stream->Release();
+  return bytes;
+}
+
+std::string Action(uint8_t kind, uint8_t a, uint8_t b, int dialog) {
+  static const char* const kKeys[] = {"enter",       "escape", "up",     "down",  "left", "right", "tab",  "ctrl+enter",
+                                      "ctrl+delete", "ctrl+z", "delete", "space", "a",    "1",     "home", "end"};
+  static const int kCommands[] = {32775, 32776, 32777, 32778, 32781, 32782, 32783, 32785, 32787, 32800,
+                                  32801, 32771, 27760, 32914, 32915, 32917, 32918, 32920, 32921, 33000};
+  const std::string d = std::to_string(dialog);
+  switch (kind % 6) {
+  case 0: return "key " + std::string(kKeys[a % 16]);
+  case 1: return "cell " + d + "/3004 " + std::to_string(a % 12) + " " + std::to_string(b % 8);
+  case 2: return "menu " + std::to_string(kCommands[a % 20]);
+  case 3: return "type focus " + std::string(1, static_cast<char>('0' + a % 10)) + "x";
+  case 4: return "key escape";
+  default: return b % 4 == 0 ? "close " + d + "/" : "answer-none";
+  }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  SetUpOnce();
+  if (size < 1 || size > 256)
+    return 0;
+  kywin::ResetAll();
+  kytyp::ClearHostCalls();
+  const int type = data[0] % 5;
+  const bool position = (data[0] & 0x80) != 0;
+  MObjPtr<CSpecification> specification = MakeSpecification(type);
+  for (size_t at = 1; at + 2 < size; at += 3) {
+    const std::string line = Action(data[at], data[at + 1], data[at + 2], position ? 3000 : 3001);
+    if (line == "answer-none")
+      continue;
+    const kywin::UiParse parsed = kywin::ParseUi(line);
+    Check(parsed.action.has_value());
+    kywin::QueueUi(*parsed.action);
+  }
+  SpcSelection selection;
+  if (position)
+    selection.owner = KYRVariant(u"leader");
+  const int result = EditTabulon(specification, &selection, nullptr);
+  kywin::TakeLeftoverUi();
+  Check(result == 1);
+  int entered = 0;
+  int left = 0;
+  for (const kytyp::HostCall& call : kytyp::TakeHostCalls()) {
+    const std::string text = kytyp::FormatHostCall(call);
+    entered += text.find("IKyContext::enterModalDialog") != std::string::npos;
+    left += text.find("IKyContext::leaveModalDialog") != std::string::npos;
+  }
+  Check(entered == left);
+  Check(kywin::GetScreen().beep);
+  // What the editor left loads back and stores the same bytes.
+  const std::vector<BYTE> bytes = Stored(specification);
+  MObjPtr<CSpecification> loaded;
+  loaded.Attach(new CSpecification());
+  IKyrStream* stream = nullptr;
+  Check(kyrCreateStream(&stream, 0) == S_OK && stream);
+  Check(SUCCEEDED(kytyp::StreamSetBytes(stream, bytes.data(), bytes.size())));
+  Check(SUCCEEDED(loaded->Load(stream, nullptr, nullptr)));
+  stream->Release();
+  Check(Stored(loaded) == bytes);
+  return 0;
+}

@@ -1,0 +1,628 @@
+// The specification editor and the position editor: which dialogs EditTabulon runs and what it
+// answers, what every way out keeps, the set-up of the tool bar and the menus by host mode, the
+// host's modal state and the beep on every way out, and the command states by the grid's row.
+#include <gtest/gtest.h>
+
+#include "EditorTestSupport.h"
+
+#include "Editor/PositionEditDlg.h"
+#include "Editor/SpcColumns.h"
+#include "Editor/Tabulon.h"
+#include "Frame/SpcEditorBridge.h"
+#include "resource.h"
+
+#include <KyrDebug.h>
+#include <VelmCtlTesting.h>
+#include <commctrl.h>
+#include <kywin/testing.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace editor_dialogs_test {
+
+using namespace editor_test;
+
+std::string Narrow(std::u16string_view text) {
+  std::string out;
+  for (char16_t c : text)
+    out += c < 0x80 ? static_cast<char>(c) : '?';
+  return out;
+}
+
+void QueueUi(const std::string& line) {
+  const kywin::UiParse parsed = kywin::ParseUi(line);
+  ASSERT_TRUE(parsed.action.has_value()) << line << ": " << parsed.error;
+  kywin::QueueUi(*parsed.action);
+}
+
+// The reactor's calls.
+class RecordingReactor : public ISpcDlgReactor {
+public:
+  int PickStandardParts(CSpecification* /*specification*/, SpcSelection* selection) override {
+    picks.push_back(selection ? Narrow(selection->owner.IsEmpty() ? u"empty" : u"object") : "null");
+    return 0;
+  }
+  std::vector<std::string> picks;
+};
+
+class EditorDialogs : public FrameTest {
+protected:
+  void SetUp() override { FrameTest::SetUp(); }
+  void TearDown() override {
+    velmctl::FailToolBarCreate(0);
+    FrameTest::TearDown();
+  }
+  // The lines of the UI log since the last take.
+  static std::vector<std::string> Ui() {
+    std::vector<std::string> lines;
+    for (const std::u16string& line : kywin::TakeUiLog())
+      lines.push_back(Narrow(line));
+    return lines;
+  }
+  static int Count(const std::vector<std::string>& lines, const std::string& text) {
+    return static_cast<int>(std::count_if(
+        lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+  }
+  // Calls of one placement operation on the editor's settings section with that name.
+  static int Placements(const std::vector<std::string>& calls, const std::string& operation, const std::string& name) {
+    return static_cast<int>(std::count_if(calls.begin(), calls.end(), [&](const std::string& line) {
+      return line.find("IKySettingsSection::" + operation) != std::string::npos &&
+             line.find("\"KYRSpecification\", \"" + name + "\"") != std::string::npos;
+    }));
+  }
+  // A simple specification with two numbered records.
+  MObjPtr<CSpecification> TwoRecords() {
+    MObjPtr<CSpecification> spc = SpecificationWithStyle(0);
+    // Every field of the style gets a column, in the style's order.
+    MObjPtr<ISpecificationStyle> style = StyleOf(spc);
+    for (int i = 0; i < style->GetFieldCount(); ++i)
+      style->SetFieldWidth(style->GetFieldId(i), 1, 1);
+    first_ = AddRecord(spc, {{SPC_FIELD_POSITION, Int(1)}, {SPC_FIELD_NAME, Text(u"Bolt")}});
+    second_ = AddRecord(spc, {{SPC_FIELD_POSITION, Int(2)}, {SPC_FIELD_NAME, Text(u"Nut")}});
+    return spc;
+  }
+  int first_ = -1;
+  int second_ = -1;
+  int nameColumn_ = -1;
+  int firstRow_ = -1;
+};
+
+// ---- EditTabulon: which dialogs, and what it answers ----
+
+TEST_F(EditorDialogs, EveryWayOutOfTheFullEditorAnswersOneAndKeepsTheEdits) {
+  const struct {
+    const char* name;
+    std::vector<std::string> ui;
+  } ways[] = {
+      {"Close", {"menu 32785"}},
+      {"the close box", {"close 3001/"}},
+      // Escape in the open cell would cancel that cell's typing: the cell is confirmed first.
+      {"Escape", {"key enter", "key escape"}},
+      {"no input left: closed once", {}},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    MObjPtr<CSpecification> spc = TwoRecords();
+    firstRow_ = -1;
+    // An edit made in the grid goes into the specification at once; a cell left open is confirmed.
+    {
+      // The grid's column of Name and the row of the first record, as the editor lays them out.
+      CTabulon probe(nullptr);
+      probe.Grid().SetSpecification(spc, true);
+      ASSERT_TRUE(probe.Create(IDD_SPECIFICATION_EDIT, nullptr));
+      nameColumn_ = probe.Grid().FindColumnByKey(SPC_FIELD_NAME);
+      for (int r = 0; r < probe.Grid().GetItemCount() && firstRow_ < 0; ++r)
+        if (probe.Grid().GetRowRecordId(r) == first_)
+          firstRow_ = r;
+      probe.OnOK();
+      probe.DestroyWindow();
+      kywin::TakeUiLog();
+      Calls();
+    }
+    ASSERT_GE(nameColumn_, 0);
+    ASSERT_GE(firstRow_, 0);
+    QueueUi("cell 3001/3004 " + std::to_string(firstRow_) + " " + std::to_string(nameColumn_));
+    QueueUi("key enter");
+    QueueUi("type focus Washer");
+    for (const std::string& line : way.ui)
+      QueueUi(line);
+    SpcSelection selection;
+    EXPECT_EQ(EditTabulon(spc, &selection, nullptr), 1);
+    EXPECT_EQ(kywin::PendingUi(), 0u);
+    const std::vector<std::string> ui = Ui();
+    EXPECT_EQ(Count(ui, "modal #32770 3001"), 1);
+    EXPECT_EQ(Count(ui, "end #32770 3001 1"), 1);
+    EXPECT_EQ(Count(ui, "beep switched off"), 1);
+    EXPECT_EQ(Count(ui, "beep switched on"), 1);
+    EXPECT_TRUE(kywin::GetScreen().beep);
+    int names = 0;
+    KyrIntArray ids;
+    spc->GetRecordIds(ids, SPC_LIST_ALL, 0);
+    for (int i = 0; i < ids.GetSize(); ++i) {
+      KYRVariant name;
+      spc->GetRecordValue(ids[i], SPC_FIELD_NAME, name);
+      names += name.GetType() == KYRVT_STRING &&
+               Narrow(static_cast<const WCHAR*>(name.ToString())).find("Washer") != std::string::npos;
+    }
+    EXPECT_EQ(names, 1) << "the typed text reached one record";
+    const std::vector<std::string> calls = Calls();
+    EXPECT_EQ(Count(calls, "IKyContext::enterModalDialog"), 1);
+    EXPECT_EQ(Count(calls, "IKyContext::leaveModalDialog"), 1);
+    EXPECT_EQ(Placements(calls, "saveWindowPlacement", "SpcDlg"), 1);
+  }
+}
+
+TEST_F(EditorDialogs, NullSpecificationAndSelectionOpenTheEmptyFullEditor) {
+  EXPECT_EQ(EditTabulon(nullptr, nullptr, nullptr), 1);
+  const std::vector<std::string> ui = Ui();
+  EXPECT_EQ(Count(ui, "modal #32770 3001"), 1);
+  EXPECT_EQ(Count(ui, "modal #32770 3000"), 0);
+}
+
+TEST_F(EditorDialogs, AnObjectOpensThePositionEditorFirst) {
+  const struct {
+    const char* name;
+    std::vector<std::string> ui;
+    int drafting;
+    int positionRuns;
+    int fullRuns;
+    int picks;
+  } cases[] = {
+      {"Close: the position editor alone", {"menu 32785"}, 0, 1, 0, 0},
+      {"the close box", {"close 3000/"}, 0, 1, 0, 0},
+      {"Specification dialog: then the full editor", {"menu 32801"}, 0, 1, 1, 0},
+      {"Add standard parts: again, with the picker", {"menu 32771", "menu 32785"}, 1, 2, 0, 1},
+      {"Add standard parts is grey without the picker", {"menu 32771", "menu 32785"}, 0, 1, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MObjPtr<CSpecification> spc = TwoRecords();
+    RecordingReactor reactor;
+    for (const std::string& line : c.ui)
+      QueueUi(line);
+    SpcSelection selection;
+    selection.owner = KYRVariant(u"object 1");
+    selection.bDrafting = c.drafting;
+    EXPECT_EQ(EditTabulon(spc, &selection, &reactor), 1);
+    const std::vector<std::string> ui = Ui();
+    EXPECT_EQ(Count(ui, "modal #32770 3000"), c.positionRuns);
+    EXPECT_EQ(Count(ui, "modal #32770 3001"), c.fullRuns);
+    EXPECT_EQ(static_cast<int>(reactor.picks.size()), c.picks);
+    EXPECT_EQ(selection.owner.IsEmpty(), c.fullRuns == 1) << "the full editor opens with no object";
+    EXPECT_EQ(Count(ui, "beep switched off"), Count(ui, "beep switched on"));
+    const std::vector<std::string> calls = Calls();
+    EXPECT_EQ(Count(calls, "IKyContext::enterModalDialog"), Count(calls, "IKyContext::leaveModalDialog"));
+    EXPECT_EQ(Placements(calls, "saveWindowPlacement", "PosDlg"), c.positionRuns);
+  }
+}
+
+TEST_F(EditorDialogs, ANewLeaderWithoutRecordsStartsWithAnEmptyRecord) {
+  MObjPtr<CSpecification> spc = TwoRecords();
+  const int before = spc->GetRecordCount();
+  SpcSelection selection;
+  selection.owner = KYRVariant(u"new leader");
+  selection.nEditFlag = 1;
+  EXPECT_EQ(EditTabulon(spc, &selection, nullptr), 1);
+  EXPECT_EQ(spc->GetRecordCount(), before + 1);
+  EXPECT_EQ(selection.nEditFlag, 0);
+}
+
+TEST_F(EditorDialogs, ACancelledUpdateAnswersTwoAndOpensNothing) {
+  MObjPtr<CSpecification> spc = SpecificationWithStyle(0);
+  const int id = AddRecord(spc, {{SPC_FIELD_NAME, Text(u"Part #1#")}, {SPC_FIELD_FLAGS, Int(0x42)}});
+  ObjectLink link;
+  link.key = KYRVariant(u"gone");
+  ObjectLinkItem item;
+  item.nRecordId = id;
+  item.nCount = 1;
+  link.items.Add(item);
+  spc->SetObjectLink(link);
+  QueueUi("close 27760/");
+  SpcSelection selection;
+  EXPECT_EQ(EditTabulon(spc, &selection, nullptr), 2);
+  const std::vector<std::string> ui = Ui();
+  EXPECT_EQ(Count(ui, "modal #32770 3001"), 0);
+  EXPECT_EQ(Count(ui, "modal #32770 3000"), 0);
+  EXPECT_NE(spc->GetRecord(id), nullptr) << "nothing removed";
+}
+
+// ---- Set-up ----
+
+// The full editor made modeless over a specification, for the set-up and the command states.
+class FullEditor : public EditorDialogs {
+protected:
+  void Open(CSpecification* spc) {
+    dialog_ = std::make_unique<CTabulon>(nullptr);
+    dialog_->Grid().SetSpecification(spc, true);
+    ASSERT_TRUE(dialog_->Create(IDD_SPECIFICATION_EDIT, nullptr));
+  }
+  void TearDown() override {
+    if (dialog_ && dialog_->GetSafeHwnd()) {
+      dialog_->OnOK();
+      dialog_->DestroyWindow();
+    }
+    dialog_.reset();
+    EditorDialogs::TearDown();
+  }
+  std::vector<UINT> Buttons() {
+    std::vector<UINT> ids;
+    CxToolBar& bar = dialog_->ToolBar();
+    if (!bar.GetSafeHwnd())
+      return ids;
+    const int count = static_cast<int>(bar.SendMessage(TB_BUTTONCOUNT));
+    for (int i = 0; i < count; ++i)
+      ids.push_back(bar.GetItemID(i));
+    return ids;
+  }
+  // The menu's items by level, "-" for a separator, "[grey]" and "[checked]" marks.
+  std::string MenuText(HMENU menu) {
+    std::string out;
+    const int count = ::GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+      WCHAR text[128] = {};
+      ::GetMenuStringW(menu, static_cast<UINT>(i), text, 127, MF_BYPOSITION);
+      const UINT state = ::GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+      out += i ? "|" : "";
+      out += !::GetSubMenu(menu, i) && (state & MF_SEPARATOR) ? std::string("-") : Narrow(text);
+    }
+    return out;
+  }
+  bool ButtonOn(UINT id) { return dialog_->ToolBar().SendMessage(TB_ISBUTTONENABLED, id) != 0; }
+  bool ItemOn(UINT id) {
+    const UINT state = ::GetMenuState(dialog_->Menu(), id, MF_BYCOMMAND);
+    return state != 0xFFFFFFFFu && !(state & (MF_GRAYED | MF_DISABLED));
+  }
+  bool ItemChecked(UINT id) { return (::GetMenuState(dialog_->Menu(), id, MF_BYCOMMAND) & MF_CHECKED) != 0; }
+  void Select(int row) {
+    dialog_->Grid().SelectItem(row, 1);
+    dialog_->SendMessage(WM_TABLE_SELCHANGE);
+  }
+  int RowOf(int id) {
+    for (int r = 0; r < dialog_->Grid().GetItemCount(); ++r)
+      if (dialog_->Grid().GetRowRecordId(r) == id)
+        return r;
+    return -1;
+  }
+  int HeadingRow() {
+    for (int r = 0; r < dialog_->Grid().GetItemCount(); ++r)
+      if (dialog_->Grid().GetRowRecordId(r) == -1)
+        return r;
+    return -1;
+  }
+  std::unique_ptr<CTabulon> dialog_;
+};
+
+TEST_F(FullEditor, ToolBarAndMenusFollowTheHostMode) {
+  const struct {
+    const char* name;
+    int hostType;
+    DWORD flags;
+    int standard;
+    std::vector<UINT> buttons;
+    std::string service;
+    std::string exports;
+    bool massShown;
+  } cases[] = {
+      // Outside the native mode, standard 1: "Sort" shows the second picture; Fabrivo goes.
+      {"plain drafting host",
+       4096,
+       0,
+       1,
+       {32813, 32808, 0,     32781, 32782, 32783, 0,     32775, 32776, 32909, 0,
+        32777, 32778, 32787, 32800, 0,     32900, 32789, 0,     32784, 0,     57670},
+       "Change template|Specification settings|-|Export|-|Close",
+       "Drawing|Excel|DBF",
+       true},
+      {"standard 2 keeps Sort's own button",
+       4096,
+       0,
+       2,
+       {32813, 32808, 0,     32781, 32782, 32783, 0,     32775, 32776, 32909, 0,
+        32777, 32778, 32800, 32787, 0,     32900, 32789, 0,     32784, 0,     57670},
+       "Change template|Specification settings|-|Export|-|Close",
+       "Drawing|Excel|DBF",
+       true},
+      // Native mode with the drafting-standard bit alone: no leaders, no material, no Fabrivo or
+      // DBF entries; the mass controls stay hidden.
+      {"native, flag word exactly 0x400000",
+       32768,
+       0x400000,
+       1,
+       {32813, 32808, 32809, 0, 32781, 32782, 32783, 0, 32775, 32776, 0, 32777, 32778, 32787, 32800, 0, 32784, 0,
+        57670},
+       "Change template|Specification settings|-|Export|-|Close",
+       "Drawing|Excel",
+       false},
+      {"native, the bit with others: mass shown",
+       32768,
+       0x400001,
+       1,
+       {32813, 32808, 32809, 0, 32781, 32782, 32783, 0, 32775, 32776, 0, 32777, 32778, 32787, 32800, 0, 32784, 0,
+        57670},
+       "Change template|Specification settings|-|Export|-|Close",
+       "Drawing|Excel",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kytyp::SetHostType(c.hostType);
+    kytyp::SetHostFlags(c.flags);
+    kytyp::SetCurrentStandard(c.standard);
+    MObjPtr<CSpecification> spc = TwoRecords();
+    Open(spc);
+    EXPECT_EQ(Buttons(), c.buttons);
+    HMENU service = ::GetSubMenu(dialog_->Menu(), 0);
+    EXPECT_EQ(MenuText(service), c.service);
+    EXPECT_EQ(MenuText(::GetSubMenu(service, 3)), c.exports);
+    const std::string edit = MenuText(::GetSubMenu(dialog_->Menu(), 1));
+    EXPECT_EQ(edit.find("Add material") != std::string::npos, !(c.flags & 0x400000));
+    EXPECT_EQ(edit.find("Select from FBV") != std::string::npos, !(c.flags & 0x400000));
+    EXPECT_NE(edit.find("Change Partition|Move up"), std::string::npos) << edit;
+    EXPECT_EQ((dialog_->GetDlgItem(IDC_TOTAL_MASS)->GetStyle() & WS_VISIBLE) != 0, c.massShown);
+    EXPECT_EQ(dialog_->Tree() != nullptr, c.hostType != 32768) << "the tree only outside the native mode";
+    dialog_->OnOK();
+    dialog_->DestroyWindow();
+    dialog_.reset();
+  }
+}
+
+TEST_F(FullEditor, APartitionPerItemOfTheChangePartitionSubmenu) {
+  MObjPtr<CSpecification> spc = TwoRecords();
+  Open(spc);
+  HMENU edit = ::GetSubMenu(dialog_->Menu(), 1);
+  const int up = [&] {
+    for (int i = 0; i < ::GetMenuItemCount(edit); ++i)
+      if (::GetMenuItemID(edit, i) == ID_CMD_MOVE_UP)
+        return i;
+    return -1;
+  }();
+  ASSERT_GT(up, 0);
+  HMENU partitions = ::GetSubMenu(edit, up - 1);
+  ASSERT_NE(partitions, nullptr);
+  ASSERT_EQ(::GetMenuItemCount(partitions), spc->GetPartitionCount());
+  for (int i = 0; i < spc->GetPartitionCount(); ++i) {
+    EXPECT_EQ(::GetMenuItemID(partitions, i), 33000u + static_cast<UINT>(i));
+    WCHAR text[64] = {};
+    ::GetMenuStringW(partitions, static_cast<UINT>(i), text, 63, MF_BYPOSITION);
+    EXPECT_EQ(std::u16string(text), std::u16string(spc->GetPartitionName(spc->GetPartitionId(i))));
+  }
+  // Rebuilt again: still one submenu in the same place.
+  dialog_->RebuildPartitionMenu();
+  EXPECT_EQ(::GetMenuItemCount(edit), 18);
+}
+
+TEST_F(FullEditor, AFailedToolBarLeavesTheRestOfTheSetUpAndThePairedModalState) {
+  velmctl::FailToolBarCreate(1);
+  MObjPtr<CSpecification> spc = TwoRecords();
+  const LONG errors = gKyCoreErrorCount;
+  Open(spc);
+  EXPECT_FALSE(dialog_->ToolBar().GetSafeHwnd());
+  EXPECT_NE(dialog_->Menu(), nullptr);
+  EXPECT_EQ(gKyCoreErrorCount, errors + 1) << "one error line for the bar";
+  std::vector<std::string> calls = Calls();
+  EXPECT_EQ(Count(calls, "IKyContext::enterModalDialog"), 1);
+  EXPECT_EQ(Placements(calls, "restoreWindowPlacement", "SpcDlg"), 1);
+  dialog_->OnOK();
+  calls = Calls();
+  EXPECT_EQ(Count(calls, "IKyContext::leaveModalDialog"), 1);
+  EXPECT_TRUE(kywin::GetScreen().beep);
+}
+
+TEST_F(FullEditor, TheModalStateIsLeftOnlyWhenEnteredAndTheBeepComesBackWhenTheDialogGoes) {
+  MObjPtr<CSpecification> spc = TwoRecords();
+  Open(spc);
+  EXPECT_FALSE(kywin::GetScreen().beep);
+  // Gone without OK (as after an exception in the modal loop).
+  dialog_->DestroyWindow();
+  dialog_.reset();
+  EXPECT_TRUE(kywin::GetScreen().beep);
+  const std::vector<std::string> calls = Calls();
+  EXPECT_EQ(Count(calls, "IKyContext::enterModalDialog"), 1);
+  EXPECT_EQ(Count(calls, "IKyContext::leaveModalDialog"), 1);
+  // OK twice leaves once.
+  Open(spc);
+  dialog_->OnOK();
+  dialog_->OnOK();
+  EXPECT_EQ(Count(Calls(), "IKyContext::leaveModalDialog"), 1);
+}
+
+// ---- Command states ----
+
+TEST_F(FullEditor, CommandStatesFollowTheSelectedRow) {
+  kytyp::SetFbvGate(1);
+  MObjPtr<CSpecification> spc = TwoRecords();
+  Open(spc);
+  struct Expect {
+    UINT id;
+    bool button;
+    bool on;
+  };
+  const auto check = [&](const char* name, const std::vector<Expect>& expected) {
+    SCOPED_TRACE(name);
+    for (const Expect& e : expected)
+      EXPECT_EQ(e.button ? ButtonOn(e.id) : ItemOn(e.id), e.on) << (e.button ? "button " : "item ") << e.id;
+  };
+  Select(-1);
+  check("no row", {{ID_CMD_CUT, true, false},
+                   {ID_CMD_PASTE, true, false},
+                   {ID_CMD_ADD_RECORD, true, false},
+                   {ID_CMD_DELETE_RECORD, false, false},
+                   {ID_SORT, false, false},
+                   {ID_SELECT_FROM_FBV, false, false},
+                   {ID_ADD_LEADER, true, false},
+                   {ID_NEW_SHEET_YES, false, false},
+                   {ID_MAIN_PERFORMANCE_YES, false, false}});
+  Select(RowOf(first_));
+  check("a numbered record", {{ID_CMD_CUT, true, true},
+                              {ID_CMD_COPY, false, true},
+                              {ID_CMD_DELETE_RECORD, true, true},
+                              {ID_CMD_MOVE_UP, false, true},
+                              {ID_SORT, true, true},
+                              {ID_CMD_PASTE, true, false}, // empty clipboard
+                              {ID_CMD_PASTE, false, false},
+                              {ID_ADD_LEADER, true, false}, // it has a Position
+                              {ID_FIND_IN_DRAWING, true, true},
+                              {ID_SELECT_FROM_FBV, false, true},
+                              {ID_NEW_SHEET_YES, false, false},
+                              {ID_MAIN_PERFORMANCE_YES, false, false}});
+  KYRVariant none(static_cast<LONG>(-1));
+  spc->SetRecordValue(first_, SPC_FIELD_POSITION, none);
+  Select(RowOf(first_));
+  check("a record without a Position", {{ID_ADD_LEADER, true, true}, {ID_FIND_IN_DRAWING, true, false}});
+  dialog_->Grid().CopyRecord(RowOf(first_));
+  Select(RowOf(first_));
+  check("after a copy", {{ID_CMD_PASTE, true, true}, {ID_CMD_PASTE, false, true}});
+  const int heading = HeadingRow();
+  ASSERT_GE(heading, 0);
+  Select(heading);
+  check("a heading (fixed)", {{ID_NEW_SHEET_YES, false, true},
+                              {ID_MERGE_NO, false, true},
+                              {ID_CMD_CUT, true, false},
+                              {ID_CMD_DELETE_RECORD, false, false},
+                              {ID_SORT, true, true}});
+  EXPECT_TRUE(ItemChecked(ID_NEW_SHEET_NO)) << "no sheet start by default";
+  const unsigned int key = dialog_->Grid().GetRecordLinkedData(heading);
+  spc->SetNewSheet(static_cast<int>(key), true);
+  Select(heading);
+  EXPECT_TRUE(ItemChecked(ID_NEW_SHEET_YES));
+  EXPECT_FALSE(ItemChecked(ID_NEW_SHEET_NO));
+}
+
+TEST_F(FullEditor, WithoutTheGatewayFabrivoAndSelectFromFbvStayGrey) {
+  kytyp::SetFbvGate(0);
+  MObjPtr<CSpecification> spc = TwoRecords();
+  Open(spc);
+  EXPECT_FALSE(dialog_->GatewayConnected());
+  Select(RowOf(first_));
+  EXPECT_FALSE(ItemOn(ID_SELECT_FROM_FBV));
+}
+
+TEST_F(FullEditor, MainPerformanceOnlyInGroupTypeB) {
+  for (int type : {0, 1, 2}) {
+    SCOPED_TRACE(type);
+    MObjPtr<CSpecification> spc = SpecificationWithStyle(type);
+    int partition = -1;
+    for (int i = 0; i < spc->GetPartitionCount() && partition < 0; ++i)
+      if (spc->GetPartitionFlags(spc->GetPartitionId(i)) == 0)
+        partition = spc->GetPartitionId(i);
+    ASSERT_GE(partition, 0);
+    const int id = AddRecord(spc, {{SPC_FIELD_PARTITION, Int(partition)},
+                                   {SPC_FIELD_POSITION, Int(1)},
+                                   {SPC_FIELD_NAME, Text(u"Plate")},
+                                   {SPC_FIELD_PERFORMANCE, Int(-1)}});
+    Open(spc);
+    // Open the closed headings until the record shows.
+    for (int r = 0; r < dialog_->Grid().GetItemCount() && RowOf(id) < 0; ++r)
+      if (dialog_->Grid().GetRowRecordId(r) == -1 && dialog_->Grid().GetItemImage(r) == SPC_PICTURE_CLOSED)
+        dialog_->Grid().RecordAction(r, -1, -1);
+    const int row = RowOf(id);
+    EXPECT_GE(row, 0);
+    if (row >= 0) {
+      Select(row);
+      EXPECT_EQ(ItemOn(ID_MAIN_PERFORMANCE_YES), type == 2 && spc->GetPartitionFlags(partition) == 0)
+          << "selected " << dialog_->Grid().GetSelectedItem() << " row " << row << " type " <<
+          [&] {
+            KYRVariant v;
+            spc->GetRecordValue(id, SPC_FIELD_PARTITION, v);
+            return v.GetType();
+          }()
+          << " doc " << spc->GetDocumentType();
+      if (type == 2) {
+        EXPECT_TRUE(ItemChecked(ID_MAIN_PERFORMANCE_YES))
+            << "Performance -1 is the main one; flags " << spc->GetPartitionFlags(partition);
+      }
+    }
+    dialog_->OnOK();
+    dialog_->DestroyWindow();
+    dialog_.reset();
+  }
+}
+
+// ---- The position editor's command states ----
+
+class PositionEditor : public EditorDialogs {
+protected:
+  void Open(CSpecification* spc, SpcSelection* selection) {
+    dialog_ = std::make_unique<CPositionEditDlg>(nullptr);
+    dialog_->Grid().SetSpecification(spc, false);
+    dialog_->Grid().SetSelectionObject(&selection->owner);
+    dialog_->SetSelection(selection);
+    ASSERT_TRUE(dialog_->Create(IDD_POSITION_EDIT, nullptr));
+  }
+  void TearDown() override {
+    if (dialog_ && dialog_->GetSafeHwnd()) {
+      dialog_->OnOK();
+      dialog_->DestroyWindow();
+    }
+    dialog_.reset();
+    EditorDialogs::TearDown();
+  }
+  bool ButtonOn(UINT id) { return dialog_->ToolBar().SendMessage(TB_ISBUTTONENABLED, id) != 0; }
+  bool ButtonChecked(UINT id) { return dialog_->ToolBar().SendMessage(TB_ISBUTTONCHECKED, id) != 0; }
+  bool ItemOn(UINT id) {
+    const UINT state = ::GetMenuState(dialog_->Menu(), id, MF_BYCOMMAND);
+    return state != 0xFFFFFFFFu && !(state & (MF_GRAYED | MF_DISABLED));
+  }
+  std::unique_ptr<CPositionEditDlg> dialog_;
+};
+
+TEST_F(PositionEditor, CommandStates) {
+  MObjPtr<CSpecification> spc = TwoRecords();
+  ObjectLink link;
+  link.key = KYRVariant(u"leader");
+  for (int id : {first_, second_}) {
+    ObjectLinkItem item;
+    item.nRecordId = id;
+    link.items.Add(item);
+  }
+  spc->SetObjectLink(link);
+  for (int drafting : {0, 1}) {
+    SCOPED_TRACE(drafting);
+    SpcSelection selection;
+    selection.owner = KYRVariant(u"leader");
+    selection.bDrafting = drafting;
+    Open(spc, &selection);
+    // The object is no leader: auto-sort counts as on, so the moves stay off.
+    EXPECT_TRUE(ButtonChecked(ID_AUTOSORT));
+    EXPECT_EQ(ItemOn(ID_ADD_STANDARD_PARTS), drafting == 1);
+    dialog_->Grid().SelectItem(-1, 1);
+    dialog_->SendMessage(WM_TABLE_SELCHANGE);
+    EXPECT_FALSE(ButtonOn(ID_ADD_POSITION));
+    EXPECT_FALSE(ButtonOn(ID_CMD_CUT));
+    EXPECT_TRUE(ButtonOn(ID_CMD_ADD_RECORD));
+    EXPECT_FALSE(ButtonOn(ID_CMD_PASTE));
+    EXPECT_FALSE(ItemOn(ID_LINK_FILE));
+    ASSERT_GE(dialog_->Grid().GetItemCount(), 2);
+    dialog_->Grid().SelectItem(0, 1);
+    dialog_->SendMessage(WM_TABLE_SELCHANGE);
+    EXPECT_TRUE(ButtonOn(ID_ADD_POSITION));
+    EXPECT_TRUE(ButtonOn(ID_CMD_CUT));
+    EXPECT_FALSE(ButtonOn(ID_CMD_MOVE_UP)) << "auto-sort on";
+    EXPECT_FALSE(ButtonOn(ID_BREAK_FILE_LINK)) << "no linked file";
+    EXPECT_TRUE(ButtonOn(ID_LINK_FILE));
+    dialog_->OnOK();
+    dialog_->DestroyWindow();
+    dialog_.reset();
+  }
+}
+
+TEST_F(PositionEditor, RecordMessagesReportBadIds) {
+  kytyp::SetHostType(4096);
+  MObjPtr<CSpecification> spc = TwoRecords();
+  SpcSelection selection;
+  selection.owner = KYRVariant(u"leader");
+  Open(spc, &selection);
+  const LONG errors = gKyCoreErrorCount;
+  dialog_->SendMessage(WM_TABLE_AFTEREDIT, static_cast<WPARAM>(-1), 0);
+  dialog_->SendMessage(WM_SPC_RECORDINSERTED, static_cast<WPARAM>(-5), 0);
+  dialog_->SendMessage(WM_SPC_RECORDDELETED, static_cast<WPARAM>(-5), 0);
+  EXPECT_EQ(gKyCoreErrorCount, errors + 3) << "a bad row and two bad record ids";
+  // In the native mode they do nothing.
+  kytyp::SetHostType(32768);
+  dialog_->SendMessage(WM_SPC_RECORDINSERTED, static_cast<WPARAM>(-5), 0);
+  EXPECT_EQ(gKyCoreErrorCount, errors + 3);
+}
+
+} // namespace editor_dialogs_test
