@@ -59,6 +59,73 @@ TEST(KyhostRouteSession, TheAssemblyKeepsSketchesAnswersAsScriptedAndRecordsItsC
       "host: IKy3dAssembly::isObjectCurrent({12345678-1234-1234-1234-0000000000FF})\n");
 }
 
+// Three parts given what the route builder gives them (constraints, a cut, a fix, a
+// sub-assembly of two, a reference, a suppression), listed, then freed again: the second
+// removal of the cut and a fix with an unknown part fail (E_INVALIDARG), the section and the
+// sub-assembly are gone after their regeneration.
+TEST(KyhostRouteSession, TheAssemblyListsWhatTheBuilderLeftOnItsPartsAndForgetsItWhenFreed) {
+  const kytest::KyhostRun r = kytest::RunKyhost(
+      "kyhost-route-parts",
+      "load KyHostRoute\n"
+      "doc-new Model\n"
+      "assembly on\n"
+      "object-add {0000A000-0000-0000-0000-000000000001} {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} pntEnd=point:100,0,0 "
+      "name=Tube\n"
+      "object-add {0000A000-0000-0000-0000-000000000002} {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} name=Elbow\n"
+      "part-set {0000A000-0000-0000-0000-000000000002} placement 100,0,0 0,1,0 -1,0,0\n"
+      "object-add {0000A000-0000-0000-0000-000000000003} {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5}\n"
+      "part-set {0000A000-0000-0000-0000-000000000003} placement 100,20,0 0,1,0 -1,0,0\n"
+      "run fixparts\n"
+      "assembly print\n"
+      "calls-clear\n"
+      "run freeparts\n"
+      "assembly print\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "debug: parts: constraints 0x00000000\n"
+            "debug: parts: cut 0x00000000\n"
+            "debug: parts: fix 0x00000000\n"
+            "debug: parts: fix unknown 0x80070057\n"
+            "debug: parts: sub-assembly parts 0x00000000\n"
+            "debug: parts: component parts 0x00000000\n"
+            "debug: parts: instance 0 0x00000000 {0000A000-0000-0000-0000-000000000002}\n"
+            "debug: parts: instance 1 0x00000000 {0000A000-0000-0000-0000-000000000003}\n"
+            "debug: parts: instance 2 0x00000000 {A55E0000-0000-0000-0000-000000000007}\n"
+            "debug: parts: name 0x00000000\n"
+            "debug: parts: link 0x00000000\n"
+            "debug: parts: references 0x00000000\n"
+            "debug: parts: suppressed 0x00000000\n"
+            "debug: parts: tube at point 0x00000000, 1 found\n"
+            "assembly: on\n"
+            "part {0000A000-0000-0000-0000-000000000001} \"Tube\" part origin (0 0 0) x (1 0 0) y (0 1 0)\n"
+            "  reference rPart 1 {0000A000-0000-0000-0000-000000000002}\n"
+            "  cut {A55E0000-0000-0000-0000-000000000003} (10 0 0) (-1 0 0)\n"
+            "  fix {A55E0000-0000-0000-0000-000000000004} {A55E0000-0000-0000-0000-000000000005} "
+            "{A55E0000-0000-0000-0000-000000000006} with {0000A000-0000-0000-0000-000000000002}\n"
+            "part {0000A000-0000-0000-0000-000000000002} \"Elbow\" part origin (100 0 0) x (0 1 0) y (-1 0 0)\n"
+            "  fix {A55E0000-0000-0000-0000-000000000004} {A55E0000-0000-0000-0000-000000000005} "
+            "{A55E0000-0000-0000-0000-000000000006} with {0000A000-0000-0000-0000-000000000001}\n"
+            "  constraint {A55E0000-0000-0000-0000-000000000001} segment 3\n"
+            "  constraint {A55E0000-0000-0000-0000-000000000002} segment 4\n"
+            "part {0000A000-0000-0000-0000-000000000003} \"\" part origin (100 20 0) x (0 1 0) y (-1 0 0)\n"
+            "  suppressed\n"
+            "sub-assembly {A55E0000-0000-0000-0000-000000000007} \"Assembled Bend\" parts "
+            "[{A55E0000-0000-0000-0000-000000000008}={0000A000-0000-0000-0000-000000000002} "
+            "{A55E0000-0000-0000-0000-000000000009}={0000A000-0000-0000-0000-000000000003}] first "
+            "{0000A000-0000-0000-0000-000000000002}\n"
+            "debug: parts: release 0x00000000\n"
+            "debug: parts: uncut 0x00000000\n"
+            "debug: parts: uncut again 0x80070057\n"
+            "debug: parts: unfix 0x00000000\n"
+            "debug: parts: erase sub-assembly 0x00000000\n"
+            "debug: parts: erase section 0x00000000\n"
+            "assembly: on\n"
+            "part {0000A000-0000-0000-0000-000000000001} \"Tube\" part origin (0 0 0) x (1 0 0) y (0 1 0)\n"
+            "  reference rPart 1 {0000A000-0000-0000-0000-000000000002}\n"
+            "part {0000A000-0000-0000-0000-000000000002} \"Elbow\" part origin (100 0 0) x (0 1 0) y (-1 0 0)\n");
+}
+
 TEST(KyhostRouteSession, BadAssemblyLinesAreScriptErrors) {
   struct Case {
     const char* line;

@@ -801,6 +801,8 @@ struct IKyNativeGate : IUnknown {
   // Hands the objects to the native side for conversion (a copy to a file of its own); what it
   // makes of them is the host's. Recorded by the stand-in.
   virtual HRESULT convertEntity(const kyrWorkIDArray& ids, const KyConvertOptions& options) = 0;
+  // Batch mode on holds the native side's updates back until it is switched off again.
+  virtual HRESULT setBatchMode(bool on) = 0;
 
 protected:
   ~IKyNativeGate() = default;

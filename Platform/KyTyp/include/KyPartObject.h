@@ -192,6 +192,10 @@ struct IKyPartObject : IUnknown {
   // into its second list (mode 2): each named parameter replaces the part's last one of
   // that name, or is added. E_INVALIDARG for another mode or a parameter without a name.
   virtual HRESULT setParameters(const EntityParamArray& list, int mode) = 0;
+  // Binds the part to the objects (mode 0). A parameter "rPart" in params names the end the
+  // first object takes (0 the start, 1 the end; "pntEnd" there moves the part's end point);
+  // without one (params may be null) the objects are appended to the links.
+  virtual HRESULT setPartReferences(const kyrWorkIDArray& ids, int mode, const EntityParamArray* params) = 0;
 
 protected:
   ~IKyPartObject() = default;

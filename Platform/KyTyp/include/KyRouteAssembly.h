@@ -10,7 +10,9 @@
 #include <unknwn.h>
 #include <windows.h>
 
+#include <KyGeLineSeg3d.h>
 #include <KyGeMatrix3d.h>
+#include <KyGePlane.h>
 #include <KyGePoint3d.h>
 #include <KyGeVector3d.h>
 #include <KyrEntityGeometry.h>
@@ -105,6 +107,25 @@ struct RouteElement {
   kyrWorkIDArray m_ids;
 };
 
+// The point and segment ids of a run of tube.
+struct TubeRun {
+  KyrIntArray m_points;
+  KyrIntArray m_segments;
+};
+
+// A tube built between two points (the assembly is asked where a link's tube lies).
+struct PartLinkRecord {
+  kyrWorkID m_idTube;
+  int m_nFirstPoint = -1;
+  int m_nLastPoint = -1;
+  int m_nFirstSegment = -1;
+  int m_nLastSegment = -1;
+  int m_nFirstEnd = -1; // end index at the first point's element
+  int m_nLastEnd = -1;  // at the last point's element
+  kyrWorkIDArray m_ids;
+  TubeRun m_run; // the resolved point and segment ids
+};
+
 // A flange joint as the host's flange serializer writes and reads it whole.
 struct FlangeJointData {
   FlangeJointData() : m_id1(), m_id2(), m_ullValue1(0), m_ullValue2(0), m_byValue1(0), m_byValue2(0) {}
@@ -178,6 +199,80 @@ struct IKy3dAssembly : IUnknown {
   virtual HRESULT readSketchGeometry(const kyrWorkID& sketchObject, KyGeMatrix3d* matrix, RoutePointEntryArray& points,
                                      RouteSegmentEntryArray& segments, KyrStringW* text) = 0;
 
+  // ---- What the route builder does with the parts it places ----
+  // Ids unknown to the assembly (parts, cuts, fixes, constraints, sub-assemblies) make
+  // these fail with E_INVALIDARG and change nothing.
+
+  // Constrains the element's part to the route's segments: one constraint per segment
+  // entry, whose ids are appended to constraints. S_OK when done.
+  virtual HRESULT buildConstraints(const RouteElement& element, const RouteHeader& header,
+                                   const RouteSegmentEntryArray& segments, kyrWorkIDArray& constraints) = 0;
+  // Releases constraints: each listed id is a constraint, or a part whose constraints all
+  // go. The known ones are released even when another id is unknown.
+  virtual HRESULT notifyRoutePart(const kyrWorkIDArray& ids) = 0;
+  HRESULT notifyRoutePart(const kyrWorkID& part) {
+    kyrWorkIDArray ids;
+    ids.Add(part);
+    return notifyRoutePart(ids);
+  }
+  // The parts of a sub-assembly as they are seen inside it, in the order it was given
+  // them, then the sub-assembly itself (n + 1 ids into ids, emptied first).
+  virtual HRESULT getComponentParts(const kyrWorkID& subAssembly, kyrWorkIDArray& ids) = 0;
+  // The id in the assembly of a part seen inside a sub-assembly; a part or a sub-assembly
+  // of the assembly answers its own id.
+  virtual HRESULT getPartInstance(const kyrWorkID& part, kyrWorkID* instance) = 0;
+  // Names a part or a sub-assembly of the assembly.
+  virtual HRESULT setComponentName(const kyrWorkID& id, const WCHAR* name) = 0;
+  // Binds a sub-assembly to its first part.
+  virtual HRESULT linkComponentPart(const kyrWorkID& firstPart, const kyrWorkID& subAssembly) = 0;
+  // Fixes two parts to each other; the fix is known by the three ids put into ids
+  // (emptied first), which UnFixObjects takes back as they were given.
+  virtual HRESULT FixObjects(const kyrWorkID& first, const kyrWorkID& second, kyrWorkIDArray& ids) = 0;
+  virtual HRESULT UnFixObjects(const kyrWorkIDArray& ids) = 0;
+  // Cuts a tube by a plane: a null cut id makes a new cut, a known one is moved to the
+  // plane; the cut's id into newCut.
+  virtual HRESULT TrimPipeByPlane(const kyrWorkID& tube, const kyrWorkID& cut, const KyGePlane& plane,
+                                  kyrWorkID* newCut) = 0;
+  virtual HRESULT UnTrimPipeByPlane(const kyrWorkID& cut) = 0;
+  // The tubes (parts with an end point "pntEnd") whose axis from origin to end passes
+  // through the point (1e-4), the link's tube first, and the point on each axis. The point
+  // must lie on the line. S_OK with at least one tube, S_FALSE with none.
+  virtual HRESULT findTubeAtPoint(const PartLinkRecord& link, const KyGePoint3d& point, const KyGeLineSeg3d& line,
+                                  kyrWorkIDArray& objects, KyrArray<KyGePoint3d>& points) = 0;
+
 protected:
   ~IKy3dAssembly() = default;
+};
+
+// {F0EE0004-0006-AAAA-AAAA-050B00000000}
+inline constexpr IID IID_IKyComponent = {0xF0EE0004, 0x0006, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0x00, 0x00, 0x00, 0x00}};
+
+// A part as a component of the assembly (answered by the host's part objects).
+struct IKyComponent : IUnknown {
+  // 1.0 suppresses the part in the assembly, 0.0 shows it again.
+  virtual HRESULT setSuppressed(double value) = 0;
+
+protected:
+  ~IKyComponent() = default;
+};
+
+// The host's sub-assembly class: IKyObjManager::createObject makes one, with its own id,
+// that also answers IKyPartObject (its parameters) and IKySubAssembly.
+// {00000012-0001-AAAA-AAAA-050B00000000}
+inline constexpr CLSID CLSID_KySubAssembly = {
+    0x00000012, 0x0001, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0x00, 0x00, 0x00, 0x00}};
+// {F0EE0004-0007-AAAA-AAAA-050B00000000}
+inline constexpr IID IID_IKySubAssembly = {
+    0xF0EE0004, 0x0007, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0x00, 0x00, 0x00, 0x00}};
+
+struct IKySubAssembly : IUnknown {
+  // The parts the sub-assembly gathers (each a part of the active assembly); the
+  // sub-assembly joins the active assembly with them. E_INVALIDARG for an empty list or
+  // an unknown part, E_FAIL without a 3D assembly.
+  virtual HRESULT setComponentParts(const kyrWorkIDArray& parts) = 0;
+  // A point value of the sub-assembly (6: its insertion point).
+  virtual HRESULT setPointValue(int which, const KyGePoint3d& point) = 0;
+
+protected:
+  ~IKySubAssembly() = default;
 };

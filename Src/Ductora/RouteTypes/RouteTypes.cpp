@@ -9,6 +9,10 @@
 void CopyStreamContent(StreamPtr& target, IKyrStream* source) {
   if (static_cast<IKyrStream*>(target) == source && source)
     return;
+  // An empty stream copied onto an empty one leaves both as they are; the catalogue copies
+  // thousands of entries whose streams are empty.
+  if (target && source && source->isEmpty() && target->isEmpty())
+    return;
   if (target)
     target->clear(0);
   else

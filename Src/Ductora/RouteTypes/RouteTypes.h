@@ -147,25 +147,6 @@ struct IdList {
   bool operator==(const IdList& other) const { return KyrArraysEqual(m_ids, other.m_ids); }
 };
 
-// The point and segment ids of a run of tube.
-struct TubeRun {
-  KyrIntArray m_points;
-  KyrIntArray m_segments;
-};
-
-// A tube built between two points.
-struct PartLinkRecord {
-  kyrWorkID m_idTube;
-  int m_nFirstPoint = -1;
-  int m_nLastPoint = -1;
-  int m_nFirstSegment = -1;
-  int m_nLastSegment = -1;
-  int m_nFirstEnd = -1; // end index at the first point's element
-  int m_nLastEnd = -1;  // at the last point's element
-  kyrWorkIDArray m_ids;
-  TubeRun m_run; // the resolved point and segment ids
-};
-
 // A joint of tubes: point id and the two segment ids, the joint kind (1 simple, 2 with butt
 // strap, 3 with insert, 4 and 5 with flaring forward and backward), the joint's own part.
 struct TubeJointRecord {

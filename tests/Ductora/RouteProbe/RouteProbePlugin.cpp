@@ -49,6 +49,7 @@
 //   RP_Ports type kind environment shape design   the kind's neighbours in the joint
 //   RP_Matches type diameter wall passage size portwall   whether a port of that size
 //                                    suits a pipeline of the type and sizes
+//   RP_FitParams "part" type kind mode diameter wall   (RouteProbeFitParams.cpp)
 // Storage (the route entity comes from the pipe plug-in, which is loaded first):
 //   RP_Sketch "id"                   the route's 3D sketch (its header's object id)
 //   RP_SaveEntity ["part"]           the route into a new route entity of the active
@@ -73,6 +74,7 @@
 // Part descriptions, tube types and the touch test: see RouteProbeParts.cpp.
 #include "DuctoraModule.h"
 #include "RouteProbeParts.h"
+#include "RouteProbeFitParams.h"
 #include "Commands/PipeSettings.h"
 #include "RouteCmd/RouteUtils.h"
 #include "RouteCmd/kyrCmdPiping.h"
@@ -1062,6 +1064,7 @@ extern "C" __declspec(dllexport) void KYRInit() {
     RegisterParserFunction(entry.function, entry.name);
   RegisterRouteProbeCommandFunctions();
   RegisterRouteProbeParts();
+  RegisterFitParamsProbe();
 }
 
 extern "C" __declspec(dllexport) void KYRUnInit() {

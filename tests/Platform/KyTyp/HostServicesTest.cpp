@@ -21,6 +21,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -1333,6 +1334,23 @@ TEST_F(HostServices, RecordedArgumentsAreReadable) {
   EXPECT_EQ(kytyp::ArgText(nullptr), u"null");
   EXPECT_EQ(kytyp::ArgDouble(0.1), u"0.1");
   EXPECT_EQ(kytyp::ArgDouble(-7777777.0), u"-7777777");
+  // The shortest "%g" text that reads back, whatever the number's size: the ids of the
+  // host database are recorded as the doubles of their bits, many of them subnormal.
+  const struct {
+    double value;
+    const char16_t* text;
+  } doubles[] = {{100.0, u"1e+02"},
+                 {1e21, u"1e+21"},
+                 {100.5, u"100.5"},
+                 {0.00012, u"0.00012"},
+                 {1.0 / 3.0, u"0.3333333333333333"},
+                 {5e-324, u"5e-324"},
+                 {1.5e-320, u"1.5e-320"},
+                 {-0.0, u"-0"},
+                 {std::numeric_limits<double>::infinity(), u"inf"},
+                 {std::numeric_limits<double>::quiet_NaN(), u"nan"}};
+  for (const auto& d : doubles)
+    EXPECT_EQ(kytyp::ArgDouble(d.value), d.text) << d.value;
   EXPECT_EQ(kytyp::ArgHex(36), u"0x24");
   EXPECT_EQ(kytyp::ArgVariant(KYRVariant()), u"empty");
   EXPECT_EQ(kytyp::ArgVariant(KYRVariant(u"x")), u"string:\"x\"");

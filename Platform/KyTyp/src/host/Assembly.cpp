@@ -3,9 +3,11 @@
 // references, their segments, shown and suppressed states); every other operation
 // answers what the session scripted (success by default). Every call is recorded.
 #include "HostState.h"
+#include "PartObject.h"
 
 #include <KyRouteAssembly.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -27,9 +29,42 @@ struct Sketch {
   bool suppressed = false;
 };
 
+// What the route builder leaves on the parts of a document's assembly.
+struct Constraint {
+  kyrWorkID id;
+  kyrWorkID part;
+  int segment = -1;
+};
+struct Cut {
+  kyrWorkID id;
+  kyrWorkID tube;
+  KyGePlane plane;
+};
+struct Fix {
+  kyrWorkID ids[3];
+  kyrWorkID first;
+  kyrWorkID second;
+};
+struct SubAssembly {
+  kyrWorkID id;
+  std::vector<kyrWorkID> parts;  // the parts of the assembly it gathers
+  std::vector<kyrWorkID> inside; // the same parts as seen inside it
+  kyrWorkID firstPart;           // linkComponentPart's; null until bound
+};
+struct Components {
+  std::vector<Constraint> constraints;
+  std::vector<Cut> cuts;
+  std::vector<Fix> fixes;
+  std::vector<SubAssembly> subAssemblies;
+  std::map<std::u16string, std::u16string> names; // setComponentName's, by id text
+  std::map<std::u16string, bool> suppressed;      // by part id text
+};
+
 struct AssemblyState {
   // By the sketch id's text; per document.
   std::map<std::u16string, std::map<std::u16string, Sketch>> sketches;
+  // Per document, by its id's text.
+  std::map<std::u16string, Components> components;
   // Scripted answers by operation and object id text (empty: any object).
   std::map<std::pair<std::string, std::u16string>, long> answers;
   unsigned idCount = 0;
@@ -77,6 +112,49 @@ std::u16string Num(double value) {
   return std::u16string(text, result.ptr);
 }
 std::u16string Pt(const KyGePoint3d& p) { return u"(" + Num(p.x) + u" " + Num(p.y) + u" " + Num(p.z) + u")"; }
+std::u16string Vec(const KyGeVector3d& v) { return u"(" + Num(v.x) + u" " + Num(v.y) + u" " + Num(v.z) + u")"; }
+
+// The part of the active document with that id (no reference); null for none or another
+// kind of object.
+IKyObject* FindPart(const kyrWorkID& id, PartView* view = nullptr) {
+  if (kyrIsNullWorkID(id))
+    return nullptr;
+  for (const auto& [objectId, object] : ActiveDocumentObjects()) {
+    PartView seen;
+    if (objectId == id && ViewPartObject(object, seen)) {
+      if (view)
+        *view = std::move(seen);
+      return object;
+    }
+  }
+  return nullptr;
+}
+
+Components* ActiveComponents() {
+  const std::optional<kyrWorkID> document = ActiveDocument();
+  if (!document || !GetState().setup.site3dAvailable)
+    return nullptr;
+  return &Assemblies().components[ArgWorkId(*document)];
+}
+
+SubAssembly* FindSubAssembly(Components& components, const kyrWorkID& id) {
+  for (SubAssembly& sub : components.subAssemblies)
+    if (sub.id == id)
+      return &sub;
+  return nullptr;
+}
+
+// A part or a sub-assembly the assembly holds.
+bool IsComponent(Components& components, const kyrWorkID& id) {
+  return FindPart(id) || FindSubAssembly(components, id);
+}
+
+std::u16string IdList(const kyrWorkIDArray& ids) {
+  std::u16string list = u"[";
+  for (int i = 0; i < ids.GetSize(); ++i)
+    list += (i ? u" " : u"") + ArgWorkId(ids[i]);
+  return list + u"]";
+}
 
 class Assembly final : public Counted<IKy3dAssembly, &IID_IKy3dAssembly> {
 public:
@@ -222,8 +300,251 @@ public:
     return ScriptedResult("readSketchGeometry", S_OK, &sketchObject);
   }
 
+  // ---- The route builder's parts ----
+
+  HRESULT buildConstraints(const RouteElement& element, const RouteHeader& header,
+                           const RouteSegmentEntryArray& segments, kyrWorkIDArray& constraints) override {
+    Record("IKy3dAssembly::buildConstraints", {ArgWorkId(element.m_part.m_idObject), ArgWorkId(header.m_idSketch),
+                                               ArgInt(segments.GetSize()), ArgInt(constraints.GetSize())});
+    const HRESULT scripted = ScriptedResult("buildConstraints", S_OK, &element.m_part.m_idObject);
+    if (scripted != S_OK)
+      return scripted;
+    Components* components = ActiveComponents();
+    if (!components)
+      return E_FAIL;
+    if (!FindPart(element.m_part.m_idObject))
+      return E_INVALIDARG;
+    for (int i = 0; i < segments.GetSize(); ++i) {
+      const Constraint constraint{NextId(), element.m_part.m_idObject, segments.GetData()[i].m_nId};
+      components->constraints.push_back(constraint);
+      constraints.Add(constraint.id);
+    }
+    return S_OK;
+  }
+  HRESULT notifyRoutePart(const kyrWorkIDArray& ids) override {
+    Record("IKy3dAssembly::notifyRoutePart", {IdList(ids)});
+    const HRESULT scripted = ScriptedResult("notifyRoutePart", S_OK);
+    if (FAILED(scripted))
+      return scripted;
+    Components* components = ActiveComponents();
+    if (!components)
+      return E_FAIL;
+    bool unknown = false;
+    for (int i = 0; i < ids.GetSize(); ++i) {
+      const kyrWorkID& id = ids[i];
+      auto& list = components->constraints;
+      const auto before = list.size();
+      list.erase(
+          std::remove_if(list.begin(), list.end(), [&](const Constraint& c) { return c.id == id || c.part == id; }),
+          list.end());
+      // A part without constraints is known all the same.
+      if (list.size() == before && !IsComponent(*components, id))
+        unknown = true;
+    }
+    return unknown ? E_INVALIDARG : scripted;
+  }
+  HRESULT getComponentParts(const kyrWorkID& subAssembly, kyrWorkIDArray& ids) override {
+    Record("IKy3dAssembly::getComponentParts", {ArgWorkId(subAssembly)});
+    ids.RemoveAll();
+    const HRESULT scripted = ScriptedResult("getComponentParts", S_OK, &subAssembly);
+    if (FAILED(scripted))
+      return scripted;
+    Components* components = ActiveComponents();
+    if (!components)
+      return E_FAIL;
+    const SubAssembly* sub = FindSubAssembly(*components, subAssembly);
+    if (!sub)
+      return E_INVALIDARG;
+    for (const kyrWorkID& inside : sub->inside)
+      ids.Add(inside);
+    ids.Add(sub->id);
+    return scripted;
+  }
+  HRESULT getPartInstance(const kyrWorkID& part, kyrWorkID* instance) override {
+    Record("IKy3dAssembly::getPartInstance", {ArgWorkId(part)});
+    if (!instance)
+      return E_POINTER;
+    const HRESULT scripted = ScriptedResult("getPartInstance", S_OK, &part);
+    if (FAILED(scripted))
+      return scripted;
+    Components* components = ActiveComponents();
+    if (!components)
+      return E_FAIL;
+    if (IsComponent(*components, part)) {
+      *instance = part;
+      return scripted;
+    }
+    for (const SubAssembly& sub : components->subAssemblies)
+      for (size_t i = 0; i < sub.inside.size(); ++i)
+        if (sub.inside[i] == part) {
+          *instance = sub.parts[i];
+          return scripted;
+        }
+    return E_INVALIDARG;
+  }
+  HRESULT setComponentName(const kyrWorkID& id, const WCHAR* name) override {
+    Record("IKy3dAssembly::setComponentName", {ArgWorkId(id), ArgText(name)});
+    const HRESULT scripted = ScriptedResult("setComponentName", S_OK, &id);
+    if (FAILED(scripted))
+      return scripted;
+    Components* components = ActiveComponents();
+    if (!components)
+      return E_FAIL;
+    if (!IsComponent(*components, id))
+      return E_INVALIDARG;
+    components->names[ArgWorkId(id)] = name ? std::u16string(name) : std::u16string();
+    return scripted;
+  }
+  HRESULT linkComponentPart(const kyrWorkID& firstPart, const kyrWorkID& subAssembly) override {
+    Record("IKy3dAssembly::linkComponentPart", {ArgWorkId(firstPart), ArgWorkId(subAssembly)});
+    const HRESULT scripted = ScriptedResult("linkComponentPart", S_OK, &subAssembly);
+    if (FAILED(scripted))
+      return scripted;
+    Components* components = ActiveComponents();
+    if (!components)
+      return E_FAIL;
+    SubAssembly* sub = FindSubAssembly(*components, subAssembly);
+    if (!sub)
+      return E_INVALIDARG;
+    // The first part is named as the sub-assembly sees it or as the assembly does.
+    for (size_t i = 0; i < sub->parts.size(); ++i)
+      if (sub->parts[i] == firstPart || sub->inside[i] == firstPart) {
+        sub->firstPart = sub->parts[i];
+        return scripted;
+      }
+    return E_INVALIDARG;
+  }
+  HRESULT FixObjects(const kyrWorkID& first, const kyrWorkID& second, kyrWorkIDArray& ids) override {
+    Record("IKy3dAssembly::FixObjects", {ArgWorkId(first), ArgWorkId(second)});
+    ids.RemoveAll();
+    const HRESULT scripted = ScriptedResult("FixObjects", S_OK, &first);
+    if (FAILED(scripted))
+      return scripted;
+    Components* components = ActiveComponents();
+    if (!components)
+      return E_FAIL;
+    if (!IsComponent(*components, first) || !IsComponent(*components, second) || first == second)
+      return E_INVALIDARG;
+    Fix fix;
+    for (kyrWorkID& id : fix.ids) {
+      id = NextId();
+      ids.Add(id);
+    }
+    fix.first = first;
+    fix.second = second;
+    components->fixes.push_back(fix);
+    return scripted;
+  }
+  HRESULT UnFixObjects(const kyrWorkIDArray& ids) override {
+    Record("IKy3dAssembly::UnFixObjects", {IdList(ids)});
+    const HRESULT scripted = ScriptedResult("UnFixObjects", S_OK);
+    if (FAILED(scripted))
+      return scripted;
+    Components* components = ActiveComponents();
+    if (!components)
+      return E_FAIL;
+    if (ids.GetSize() != 3)
+      return E_INVALIDARG;
+    auto& fixes = components->fixes;
+    for (auto it = fixes.begin(); it != fixes.end(); ++it)
+      if (it->ids[0] == ids[0] && it->ids[1] == ids[1] && it->ids[2] == ids[2]) {
+        fixes.erase(it);
+        return scripted;
+      }
+    return E_INVALIDARG;
+  }
+  HRESULT TrimPipeByPlane(const kyrWorkID& tube, const kyrWorkID& cut, const KyGePlane& plane,
+                          kyrWorkID* newCut) override {
+    Record("IKy3dAssembly::TrimPipeByPlane",
+           {ArgWorkId(tube), ArgWorkId(cut), Pt(plane.pointOnPlane()) + u" " + Vec(plane.normal())});
+    if (!newCut)
+      return E_POINTER;
+    const HRESULT scripted = ScriptedResult("TrimPipeByPlane", S_OK, &tube);
+    if (FAILED(scripted))
+      return scripted;
+    Components* components = ActiveComponents();
+    if (!components)
+      return E_FAIL;
+    if (!FindPart(tube))
+      return E_INVALIDARG;
+    if (!kyrIsNullWorkID(cut)) {
+      for (Cut& known : components->cuts)
+        if (known.id == cut && known.tube == tube) {
+          known.plane = plane;
+          *newCut = cut;
+          return scripted;
+        }
+      return E_INVALIDARG;
+    }
+    const Cut made{NextId(), tube, plane};
+    components->cuts.push_back(made);
+    *newCut = made.id;
+    return scripted;
+  }
+  HRESULT UnTrimPipeByPlane(const kyrWorkID& cut) override {
+    Record("IKy3dAssembly::UnTrimPipeByPlane", {ArgWorkId(cut)});
+    const HRESULT scripted = ScriptedResult("UnTrimPipeByPlane", S_OK, &cut);
+    if (FAILED(scripted))
+      return scripted;
+    Components* components = ActiveComponents();
+    if (!components)
+      return E_FAIL;
+    auto& cuts = components->cuts;
+    for (auto it = cuts.begin(); it != cuts.end(); ++it)
+      if (it->id == cut) {
+        cuts.erase(it);
+        return scripted;
+      }
+    return E_INVALIDARG;
+  }
+  HRESULT findTubeAtPoint(const PartLinkRecord& link, const KyGePoint3d& point, const KyGeLineSeg3d& line,
+                          kyrWorkIDArray& objects, KyrArray<KyGePoint3d>& points) override {
+    Record("IKy3dAssembly::findTubeAtPoint",
+           {ArgWorkId(link.m_idTube), Pt(point), Pt(line.startPoint()) + u"-" + Pt(line.endPoint())});
+    objects.RemoveAll();
+    points.RemoveAll();
+    const HRESULT scripted = ScriptedResult("findTubeAtPoint", S_OK, &link.m_idTube);
+    if (FAILED(scripted))
+      return scripted;
+    if (!ActiveComponents())
+      return E_FAIL;
+    constexpr double kTolerance = 1e-4;
+    if (DistanceToSegment(point, line.startPoint(), line.endPoint()) > kTolerance)
+      return E_INVALIDARG;
+    std::vector<std::pair<kyrWorkID, PartView>> tubes;
+    PartView linked;
+    if (FindPart(link.m_idTube, &linked))
+      tubes.emplace_back(link.m_idTube, linked);
+    for (const auto& [id, object] : ActiveDocumentObjects()) {
+      PartView view;
+      if (id != link.m_idTube && ViewPartObject(object, view))
+        tubes.emplace_back(id, std::move(view));
+    }
+    for (const auto& [id, view] : tubes) {
+      if (!view.end)
+        continue;
+      if (DistanceToSegment(point, view.origin, *view.end) <= kTolerance) {
+        objects.Add(id);
+        points.Add(ClosestOnSegment(point, view.origin, *view.end));
+      }
+    }
+    return objects.GetSize() > 0 ? scripted : S_FALSE;
+  }
+
 private:
   ~Assembly() override = default;
+
+  static KyGePoint3d ClosestOnSegment(const KyGePoint3d& p, const KyGePoint3d& a, const KyGePoint3d& b) {
+    const KyGeVector3d ab = b - a;
+    const double length2 = ab.dotProduct(ab);
+    if (length2 <= 0.0)
+      return a;
+    const double t = std::clamp((p - a).dotProduct(ab) / length2, 0.0, 1.0);
+    return a + ab * t;
+  }
+  static double DistanceToSegment(const KyGePoint3d& p, const KyGePoint3d& a, const KyGePoint3d& b) {
+    return p.distanceTo(ClosestOnSegment(p, a, b));
+  }
 
   std::map<std::u16string, Sketch>& Sketches() { return Assemblies().sketches[m_document]; }
   Sketch* Find(const kyrWorkID& sketch) {
@@ -250,6 +571,54 @@ HRESULT GetActiveAssembly(IUnknown** out) {
 
 void ResetAssemblies() { Assemblies() = AssemblyState(); }
 
+kyrWorkID NewAssemblyId() { return NextId(); }
+
+HRESULT SetComponentSuppressed(const kyrWorkID& part, bool suppressed) {
+  Components* components = ActiveComponents();
+  if (!components)
+    return E_FAIL;
+  if (!IsComponent(*components, part))
+    return E_INVALIDARG;
+  components->suppressed[ArgWorkId(part)] = suppressed;
+  return S_OK;
+}
+
+HRESULT SetSubAssemblyParts(const kyrWorkID& subAssembly, const kyrWorkIDArray& parts) {
+  Components* components = ActiveComponents();
+  if (!components)
+    return E_FAIL;
+  if (parts.GetSize() == 0)
+    return E_INVALIDARG;
+  for (int i = 0; i < parts.GetSize(); ++i)
+    if (!FindPart(parts[i]))
+      return E_INVALIDARG;
+  SubAssembly* sub = FindSubAssembly(*components, subAssembly);
+  if (!sub) {
+    components->subAssemblies.push_back(SubAssembly{subAssembly, {}, {}, {}});
+    sub = &components->subAssemblies.back();
+  }
+  sub->parts.clear();
+  sub->inside.clear();
+  for (int i = 0; i < parts.GetSize(); ++i) {
+    sub->parts.push_back(parts[i]);
+    sub->inside.push_back(NextId());
+  }
+  return S_OK;
+}
+
+bool ForgetSubAssembly(const kyrWorkID& id) {
+  Components* components = ActiveComponents();
+  if (!components)
+    return false;
+  auto& subs = components->subAssemblies;
+  for (auto it = subs.begin(); it != subs.end(); ++it)
+    if (it->id == id) {
+      subs.erase(it);
+      return true;
+    }
+  return false;
+}
+
 } // namespace kytyp::host
 
 namespace kytyp {
@@ -269,16 +638,75 @@ void SetAssemblyAnswer(const std::string& operation, const std::optional<kyrWork
 }
 
 bool IsAssemblyOperation(const std::string& operation) {
-  static const char* const kOperations[] = {"isRoutingDocument",     "getObjectBoundingBlock", "getObjectDirection",
-                                            "syncRouteSketch",       "sketchExists",           "updateElementParts",
-                                            "updatePartLinkParts",   "updateSketchPoints",     "isObjectCurrent",
-                                            "suppressRouteFittings", "areFittingsSuppressed",  "setSketchShown",
-                                            "isSketchShown",         "queryObjectInterface",   "readSketchGeometry"};
+  static const char* const kOperations[] = {"isRoutingDocument",     "getObjectBoundingBlock",
+                                            "getObjectDirection",    "syncRouteSketch",
+                                            "sketchExists",          "updateElementParts",
+                                            "updatePartLinkParts",   "updateSketchPoints",
+                                            "isObjectCurrent",       "suppressRouteFittings",
+                                            "areFittingsSuppressed", "setSketchShown",
+                                            "isSketchShown",         "queryObjectInterface",
+                                            "readSketchGeometry",    "buildConstraints",
+                                            "notifyRoutePart",       "getComponentParts",
+                                            "getPartInstance",       "setComponentName",
+                                            "linkComponentPart",     "FixObjects",
+                                            "UnFixObjects",          "TrimPipeByPlane",
+                                            "UnTrimPipeByPlane",     "findTubeAtPoint"};
   for (const char* name : kOperations)
     if (operation == name)
       return true;
   return false;
 }
+
+namespace {
+
+// Each part of the document, then each sub-assembly, with what the builder left on it.
+void PartLines(const std::u16string& document, std::vector<std::u16string>& lines) {
+  const auto found = Assemblies().components.find(document);
+  static const Components kNone;
+  const Components& components = found == Assemblies().components.end() ? kNone : found->second;
+  const auto name = [&](const std::u16string& id, const std::u16string& own) {
+    const auto it = components.names.find(id);
+    return u"\"" + (it == components.names.end() ? own : it->second) + u"\"";
+  };
+  const auto details = [&](const kyrWorkID& partId, const std::vector<kyrWorkID>& links) {
+    for (size_t i = 0; i < links.size(); ++i)
+      if (!kyrIsNullWorkID(links[i]))
+        lines.push_back(u"  reference " + (i < 2 ? u"rPart " + ArgInt(static_cast<long long>(i)) + u" " : u"") +
+                        ArgWorkId(links[i]));
+    for (const Cut& cut : components.cuts)
+      if (cut.tube == partId)
+        lines.push_back(u"  cut " + ArgWorkId(cut.id) + u" " + Pt(cut.plane.pointOnPlane()) + u" " +
+                        Vec(cut.plane.normal()));
+    for (const Fix& fix : components.fixes)
+      if (fix.first == partId || fix.second == partId)
+        lines.push_back(u"  fix " + ArgWorkId(fix.ids[0]) + u" " + ArgWorkId(fix.ids[1]) + u" " +
+                        ArgWorkId(fix.ids[2]) + u" with " + ArgWorkId(fix.first == partId ? fix.second : fix.first));
+    for (const Constraint& constraint : components.constraints)
+      if (constraint.part == partId)
+        lines.push_back(u"  constraint " + ArgWorkId(constraint.id) + u" segment " + ArgInt(constraint.segment));
+    const auto suppressed = components.suppressed.find(ArgWorkId(partId));
+    if (suppressed != components.suppressed.end() && suppressed->second)
+      lines.push_back(u"  suppressed");
+  };
+  for (const auto& [id, object] : ActiveDocumentObjects()) {
+    PartView view;
+    if (!ViewPartObject(object, view))
+      continue;
+    lines.push_back(u"part " + ArgWorkId(id) + u" " + name(ArgWorkId(id), view.name) + u" part origin " +
+                    Pt(view.origin) + u" x " + Vec(view.xAxis) + u" y " + Vec(view.yAxis));
+    details(id, view.links);
+  }
+  for (const SubAssembly& sub : components.subAssemblies) {
+    std::u16string parts;
+    for (size_t i = 0; i < sub.parts.size(); ++i)
+      parts += (i ? u" " : u"") + ArgWorkId(sub.inside[i]) + u"=" + ArgWorkId(sub.parts[i]);
+    lines.push_back(u"sub-assembly " + ArgWorkId(sub.id) + u" " + name(ArgWorkId(sub.id), u"") + u" parts [" + parts +
+                    u"]" + (kyrIsNullWorkID(sub.firstPart) ? u"" : u" first " + ArgWorkId(sub.firstPart)));
+    details(sub.id, {});
+  }
+}
+
+} // namespace
 
 std::vector<std::u16string> AssemblyLines() {
   std::vector<std::u16string> lines;
@@ -299,6 +727,7 @@ std::vector<std::u16string> AssemblyLines() {
           lines.push_back(u"  segment " + ArgInt(segment.m_nId) + u" " + ArgInt(segment.m_nStart) + u"-" +
                           ArgInt(segment.m_nEnd));
       }
+    PartLines(ArgWorkId(*document), lines);
   }
   for (const auto& [key, value] : Assemblies().answers)
     lines.push_back(u"answer " + std::u16string(key.first.begin(), key.first.end()) +

@@ -15,15 +15,35 @@ namespace {
 
 constexpr DWORD kMaxPictureSide = 4096;
 
-struct FolderStore {
-  std::vector<DbFolderImage> folders;          // each after its parent
-  std::vector<DbElementImage> elements;        // in the order they were added
-  std::unordered_map<ULONGLONG, size_t> index; // element id -> position in elements
+ULONGLONG FolderId(const std::u16string& path);
 
+// Every look-up by id or by folder goes through a hash index: a catalogue of thousands of
+// elements in hundreds of folders is read, and checked again, one folder at a time.
+struct FolderStore {
+  std::vector<DbFolderImage> folders;                                     // each after its parent
+  std::vector<DbElementImage> elements;                                   // in the order they were added
+  std::unordered_map<ULONGLONG, size_t> index;                            // element id -> position in elements
+  std::unordered_map<std::u16string, size_t> folderIndex;                 // path -> position in folders
+  std::unordered_map<ULONGLONG, std::u16string> folderPaths;              // folder id -> path
+  std::unordered_map<std::u16string, std::vector<ULONGLONG>> folderItems; // path -> its element ids in order
+
+  void AddFolder(DbFolderImage folder) {
+    folderIndex[folder.path] = folders.size();
+    folderPaths[FolderId(folder.path)] = folder.path;
+    folders.push_back(std::move(folder));
+  }
+  void AddElement(const DbElementImage& element) {
+    index[element.id] = elements.size();
+    folderItems[element.folder].push_back(element.id);
+    elements.push_back(element);
+  }
   void Reindex() {
     index.clear();
-    for (size_t i = 0; i < elements.size(); ++i)
+    folderItems.clear();
+    for (size_t i = 0; i < elements.size(); ++i) {
       index[elements[i].id] = i;
+      folderItems[elements[i].folder].push_back(elements[i].id);
+    }
   }
 };
 
@@ -43,10 +63,8 @@ std::u16string NameOf(const std::u16string& path) {
 }
 
 const DbFolderImage* FindFolder(const std::u16string& path) {
-  for (const DbFolderImage& folder : Store().folders)
-    if (folder.path == path)
-      return &folder;
-  return nullptr;
+  const auto it = Store().folderIndex.find(path);
+  return it == Store().folderIndex.end() ? nullptr : &Store().folders[it->second];
 }
 
 std::vector<const DbFolderImage*> ChildrenOf(const std::u16string& path) {
@@ -144,11 +162,8 @@ public:
   IKyDbElementList* getElements(const BrowserFolderQuery& /*query*/) override {
     if (!FindFolder(m_path))
       return nullptr;
-    std::vector<ULONGLONG> ids;
-    for (const DbElementImage& element : Store().elements)
-      if (element.folder == m_path)
-        ids.push_back(element.id);
-    return new ElementList(std::move(ids));
+    const auto it = Store().folderItems.find(m_path);
+    return new ElementList(it == Store().folderItems.end() ? std::vector<ULONGLONG>() : it->second);
   }
   HRESULT getCaption(KyrStringW* caption) override {
     if (!caption)
@@ -183,17 +198,11 @@ IKyDbFolder* OpenDbFolder(const WCHAR* path) {
 }
 
 IKyDbFolder* OpenDbFolderById(const DbId& id) {
-  for (const DbFolderImage& folder : Store().folders)
-    if (FolderId(folder.path) == id.AsBits())
-      return new Folder(folder.path);
-  return nullptr;
+  const auto it = Store().folderPaths.find(id.AsBits());
+  return it == Store().folderPaths.end() ? nullptr : new Folder(it->second);
 }
 
-void ResetDbFolders() {
-  Store().folders.clear();
-  Store().elements.clear();
-  Store().index.clear();
-}
+void ResetDbFolders() { Store() = FolderStore(); }
 
 } // namespace kytyp::host
 
@@ -208,7 +217,7 @@ bool AddDbFolder(std::u16string_view path, std::u16string_view caption, int valu
   const std::u16string parent = ParentOf(text);
   if (FindFolder(text) || (!parent.empty() && !FindFolder(parent)))
     return false;
-  Store().folders.push_back(DbFolderImage{text, std::u16string(caption), value});
+  Store().AddFolder(DbFolderImage{text, std::u16string(caption), value});
   return true;
 }
 
@@ -218,8 +227,7 @@ bool AddDbElement(const DbElementImage& element) {
   if ((element.pictureWidth == 0) != (element.pictureHeight == 0) || element.pictureWidth > kMaxPictureSide ||
       element.pictureHeight > kMaxPictureSide)
     return false;
-  Store().index[element.id] = Store().elements.size();
-  Store().elements.push_back(element);
+  Store().AddElement(element);
   return true;
 }
 
@@ -245,10 +253,12 @@ std::vector<DbFolderImage> DbFolders() { return Store().folders; }
 
 std::vector<DbElementImage> DbElements() {
   std::vector<DbElementImage> ordered;
-  for (const DbFolderImage& folder : Store().folders)
-    for (const DbElementImage& element : Store().elements)
-      if (element.folder == folder.path)
-        ordered.push_back(element);
+  for (const DbFolderImage& folder : Store().folders) {
+    const auto it = Store().folderItems.find(folder.path);
+    if (it != Store().folderItems.end())
+      for (ULONGLONG id : it->second)
+        ordered.push_back(*FindDbElement(id));
+  }
   return ordered;
 }
 

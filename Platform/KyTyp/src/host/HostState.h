@@ -249,6 +249,19 @@ IKy3dView* DocumentView3d(HostDocument* document);
 // The 3D assembly of the active document (Assembly.cpp), and the reset of every assembly.
 HRESULT GetActiveAssembly(IUnknown** out);
 void ResetAssemblies();
+// The state a part or a sub-assembly object leaves with the active document's assembly:
+// suppression (E_INVALIDARG for a part the document does not hold) and the parts a
+// sub-assembly gathers (E_FAIL without an assembly, E_INVALIDARG for none or one unknown).
+HRESULT SetComponentSuppressed(const kyrWorkID& part, bool suppressed);
+HRESULT SetSubAssemblyParts(const kyrWorkID& subAssembly, const kyrWorkIDArray& parts);
+// A new id of the assembly's numbering (the same every run of a session).
+kyrWorkID NewAssemblyId();
+// Drops a sub-assembly of the active document's assembly; false when it has none of that id.
+bool ForgetSubAssembly(const kyrWorkID& id);
+// The live objects of the active document in document order (no references); empty without one.
+std::vector<std::pair<kyrWorkID, IKyObject*>> ActiveDocumentObjects();
+// Erases an object of the active document; false when it holds none of that id.
+bool EraseActiveObject(const kyrWorkID& id);
 // Window settings (WindowSettings.cpp): a window's placement and a list's column widths as
 // the texts the host keeps, and back onto the window (S_OK; S_FALSE, nothing changed, for a
 // text that is not sound or does not fit the window).

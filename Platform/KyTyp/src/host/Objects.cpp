@@ -949,6 +949,20 @@ std::vector<std::pair<kyrWorkID, std::vector<kyrWorkID>>> DocumentPartLinks(cons
   return parts;
 }
 
+std::vector<std::pair<kyrWorkID, IKyObject*>> ActiveDocumentObjects() {
+  std::vector<std::pair<kyrWorkID, IKyObject*>> objects;
+  if (HostDocument* document = GetState().active)
+    for (const HostDocument::Entry& entry : document->m_entries)
+      if (entry.object)
+        objects.emplace_back(entry.id, entry.object);
+  return objects;
+}
+
+bool EraseActiveObject(const kyrWorkID& id) {
+  HostDocument* document = GetState().active;
+  return document && document->Erase(id);
+}
+
 HostDocument* FindDocument(const kyrWorkID& id) {
   for (HostDocument* document : GetState().documents)
     if (document->m_id == id)
@@ -1037,6 +1051,10 @@ HRESULT MakeObject(const CLSID& classId, IKyObject** out) {
     return CreateSpecObjectsTree(out);
   if (IsPartClass(classId)) {
     *out = NewPartObject(kyrWorkID(), nullptr);
+    return *out ? S_OK : E_OUTOFMEMORY;
+  }
+  if (classId == CLSID_KySubAssembly) {
+    *out = NewSubAssemblyObject(NewAssemblyId());
     return *out ? S_OK : E_OUTOFMEMORY;
   }
   const ClassInfo* info = FindClass(classId);
@@ -1167,7 +1185,19 @@ public:
   HRESULT regenerateObject(const kyrWorkID& id) override {
     Record("IKyObjManager::regenerateObject", {ArgWorkId(id)});
     HostDocument* document = GetState().active;
-    return document && document->FindEntry(id) ? S_OK : E_FAIL;
+    if (!document)
+      return E_FAIL;
+    // A part that the assembly cannot build again (nothing holds it in place) is gone
+    // afterwards; the route builder erases the parts it made this way. A sub-assembly
+    // lives in the assembly only.
+    if (ForgetSubAssembly(id))
+      return S_OK;
+    HostDocument::Entry* entry = document->FindEntry(id);
+    if (!entry)
+      return E_FAIL;
+    if (IsPartClass(entry->classId))
+      document->Erase(id);
+    return S_OK;
   }
   HRESULT regenerateAll() override {
     Record("IKyObjManager::regenerateAll", {});

@@ -38,9 +38,11 @@ class HostPartObject final : public IKyObject,
                              public IKyParamObject,
                              public IKyPartObject,
                              public IKyPropertyAccess,
+                             public IKyComponent,
+                             public IKySubAssembly,
                              private IKyDisplayObject {
 public:
-  explicit HostPartObject(const kyrWorkID& id) : m_id(id) {}
+  HostPartObject(const kyrWorkID& id, bool subAssembly) : m_id(id), m_subAssembly(subAssembly) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (!out)
@@ -60,13 +62,43 @@ public:
       AddRef();
       return S_OK;
     }
+    if (iid == IID_IKyComponent) {
+      *out = static_cast<IKyComponent*>(this);
+      AddRef();
+      return S_OK;
+    }
+    if (iid == IID_IKySubAssembly && m_subAssembly) {
+      *out = static_cast<IKySubAssembly*>(this);
+      AddRef();
+      return S_OK;
+    }
     return IKyObject::QueryInterface(iid, out);
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return IKyObject::AddRef(); }
   ULONG STDMETHODCALLTYPE Release() override { return IKyObject::Release(); }
-  const IID& getClassId() override { return CLSID_KyPartObject; }
+  const IID& getClassId() override { return m_subAssembly ? CLSID_KySubAssembly : CLSID_KyPartObject; }
   // The host's kind test: a part is of the kind of its class.
-  bool isKindOf(REFIID iid) override { return iid == CLSID_KyPartObject || IKyObject::isKindOf(iid); }
+  bool isKindOf(REFIID iid) override { return iid == getClassId() || IKyObject::isKindOf(iid); }
+
+  // ---- IKyComponent and IKySubAssembly: the assembly keeps their state ----
+
+  HRESULT setSuppressed(double value) override {
+    Record("IKyComponent::setSuppressed", {ArgWorkId(m_id), ArgDouble(value)});
+    return SetComponentSuppressed(m_id, value != 0.0);
+  }
+  HRESULT setComponentParts(const kyrWorkIDArray& parts) override {
+    std::u16string list = u"[";
+    for (int i = 0; i < parts.GetSize(); ++i)
+      list += (i ? u" " : u"") + ArgWorkId(parts[i]);
+    Record("IKySubAssembly::setComponentParts", {ArgWorkId(m_id), list + u"]"});
+    return SetSubAssemblyParts(m_id, parts);
+  }
+  HRESULT setPointValue(int which, const KyGePoint3d& point) override {
+    Record("IKySubAssembly::setPointValue", {ArgWorkId(m_id), ArgInt(which), ArgPoint(point.x, point.y, point.z)});
+    if (which == 6)
+      m_origin = point;
+    return S_OK;
+  }
   const kyrWorkID& getWorkId() override { return m_id; }
 
   // ---- IKyParamObject and IKyPartObject ----
@@ -222,6 +254,38 @@ public:
         target.push_back(image);
     }
     (mode == 2 ? m_secondParams : m_params) = std::move(target);
+    return S_OK;
+  }
+  HRESULT setPartReferences(const kyrWorkIDArray& ids, int mode, const EntityParamArray* params) override {
+    std::u16string list = u"[";
+    for (int i = 0; i < ids.GetSize(); ++i)
+      list += (i ? u" " : u"") + ArgWorkId(ids[i]);
+    EntityParam part;
+    const bool hasPart = params && params->Lookup(u"rPart", part);
+    Record("IKyPartObject::setPartReferences",
+           {ArgWorkId(m_id), list + u"]", ArgInt(mode), hasPart ? u"rPart=" + Fixed(part.m_dValue) : u"-"});
+    if (const HRESULT failure = TakeCallFailure("IKyPartObject::setPartReferences"); FAILED(failure))
+      return failure;
+    if (ids.GetSize() == 0)
+      return E_INVALIDARG;
+    if (!hasPart) {
+      for (int i = 0; i < ids.GetSize(); ++i)
+        m_links.Add(ids[i]);
+      return S_OK;
+    }
+    // Only the two ends of a part can be bound by "rPart".
+    if (!(part.m_dValue == 0.0 || part.m_dValue == 1.0))
+      return E_INVALIDARG;
+    const int entry = static_cast<int>(part.m_dValue);
+    while (m_links.GetSize() <= entry)
+      m_links.Add(kyrWorkID());
+    m_links[entry] = ids[0];
+    EntityParam end;
+    if (entry == 1 && params->Lookup(u"pntEnd", end)) {
+      EntityParamArray moved;
+      moved.Add(end);
+      return setParameters(moved, 1);
+    }
     return S_OK;
   }
   HRESULT setParam(const EntityParam& param) override {
@@ -605,10 +669,25 @@ public:
   }
 
   void SetId(const kyrWorkID& id) { m_id = id; }
+  void View(PartView& view) const {
+    view.origin = m_origin;
+    view.xAxis = m_direction;
+    view.yAxis = m_normal;
+    view.name = m_partName;
+    view.links = Links();
+    view.subAssembly = m_subAssembly;
+    view.end.reset();
+    for (auto it = m_params.rbegin(); it != m_params.rend(); ++it)
+      if (it->name == u"pntEnd") {
+        view.end = KyGePoint3d(it->point[0], it->point[1], it->point[2]);
+        break;
+      }
+  }
   std::vector<kyrWorkID> Links() const { return {m_links.GetData(), m_links.GetData() + m_links.GetSize()}; }
 
 private:
   kyrWorkID m_id;
+  bool m_subAssembly = false;
   std::vector<ParamImage> m_params;
   std::vector<ParamImage> m_secondParams;
   kyrWorkIDArray m_links;
@@ -648,8 +727,18 @@ private:
 
 } // namespace
 
+IKyObject* NewSubAssemblyObject(const kyrWorkID& id) { return new HostPartObject(id, true); }
+
+bool ViewPartObject(IKyObject* object, PartView& view) {
+  const HostPartObject* part = dynamic_cast<HostPartObject*>(object);
+  if (!part)
+    return false;
+  part->View(view);
+  return true;
+}
+
 IKyObject* NewPartObject(const kyrWorkID& id, const EntityImage* image) {
-  HostPartObject* object = new HostPartObject(id);
+  HostPartObject* object = new HostPartObject(id, false);
   if (object && image)
     object->Load(*image);
   return object;

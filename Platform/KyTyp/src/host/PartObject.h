@@ -2,14 +2,33 @@
 #pragma once
 
 #include <KyPartObject.h>
+#include <KyRouteAssembly.h>
 #include <KyTypHost.h>
 
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace kytyp::host {
 
 inline bool IsPartClass(const CLSID& classId) { return classId == CLSID_KyPartObject; }
+
+// What the assembly shows of a part, read without recording a call.
+struct PartView {
+  KyGePoint3d origin;
+  KyGeVector3d xAxis;
+  KyGeVector3d yAxis;
+  std::u16string name;
+  std::vector<kyrWorkID> links;   // entry 0 the start ("rPart" 0), entry 1 the end
+  std::optional<KyGePoint3d> end; // the "pntEnd" parameter of a tube
+  bool subAssembly = false;
+};
+// False for an object that is no part (nor sub-assembly).
+bool ViewPartObject(IKyObject* object, PartView& view);
+// A new sub-assembly (CLSID_KySubAssembly) with that id: a part that also answers
+// IKySubAssembly.
+IKyObject* NewSubAssemblyObject(const kyrWorkID& id);
 
 // A new part object with the image's id, parameters, connections (its links), extended data
 // and part fields (defaults where the image has none); an empty one without an image. Null

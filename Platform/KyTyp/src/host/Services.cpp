@@ -143,6 +143,10 @@ public:
                                             ArgDouble(options.scale), ArgInt(options.value), ArgHex(options.flags)});
     return S_OK;
   }
+  HRESULT setBatchMode(bool on) override {
+    Record("IKyNativeGate::setBatchMode", {ArgInt(on)});
+    return S_OK;
+  }
 };
 
 // ---- Database browser ----

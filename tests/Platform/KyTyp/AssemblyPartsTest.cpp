@@ -1,0 +1,378 @@
+// The stand-in assembly's part services as the route builder uses them: constraints
+// released by part or by id, cuts, fixes, sub-assemblies, the tube at a point, suppression,
+// part references, the erasure of a part by regeneration, and the printed listing. Unknown
+// ids fail and change nothing.
+#include <KyManagers.h>
+#include <KyPartObject.h>
+#include <KyRouteAssembly.h>
+#include <KyTypHost.h>
+#include <KyrGeometry.h>
+#include <KyrPtr.h>
+#include <kywin/testing.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace assembly_parts_test {
+
+// {A55E0000-0000-0000-0000-00000000000N}: the n-th id the assembly made since the reset.
+kyrWorkID MadeId(unsigned n) {
+  GUID guid{0xA55E0000, 0, 0, {0, 0, 0, 0, 0, 0, 0, static_cast<BYTE>(n)}};
+  return kyrWorkID(guid);
+}
+
+kyrWorkID Id(BYTE last) {
+  GUID guid{0x12345678, 0x1234, 0x1234, {0, 0, 0, 0, 0, 0, 0, last}};
+  return kyrWorkID(guid);
+}
+
+std::string Utf8(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+// The ids used here are whole GUIDs (no sub-identifier).
+std::string Text(const kyrWorkID& id) { return Utf8(kytyp::ArgGuid(id.id)); }
+
+kyrWorkIDArray Ids(std::initializer_list<kyrWorkID> ids) {
+  kyrWorkIDArray list;
+  for (const kyrWorkID& id : ids)
+    list.Add(id);
+  return list;
+}
+
+RouteSegmentEntry Segment(int id) {
+  RouteSegmentEntry entry;
+  entry.m_nId = id;
+  return entry;
+}
+
+class AssemblyParts : public ::testing::Test {
+protected:
+  void SetUp() override {
+    kywin::ResetAll();
+    kytyp::ResetHost();
+    kytyp::NewDocument(u"Model");
+    kytyp::Set3dSiteAvailable(true);
+    IUnknown* unknown = nullptr;
+    ASSERT_EQ(gp3dSite->getActiveAssembly(&unknown), S_OK);
+    ASSERT_EQ(unknown->QueryInterface(IID_IKy3dAssembly, reinterpret_cast<void**>(&assembly)), S_OK);
+    unknown->Release();
+    tube = Part(Id(1), {0, 0, 0}, KyGePoint3d(100, 0, 0));
+    fitting = Part(Id(2), {100, 0, 0});
+    kytyp::ClearHostCalls();
+  }
+  void TearDown() override {
+    if (assembly)
+      assembly->Release();
+    kytyp::ResetHost();
+    kywin::ResetAll();
+  }
+
+  // A part at the origin given; a tube has its end point "pntEnd".
+  kyrWorkID Part(const kyrWorkID& id, const KyGePoint3d& origin, std::optional<KyGePoint3d> end = std::nullopt) {
+    std::vector<kytyp::ParamImage> params;
+    if (end) {
+      kytyp::ParamImage image;
+      image.name = u"pntEnd";
+      image.type = KYRPARAM_POINT;
+      image.point[0] = end->x, image.point[1] = end->y, image.point[2] = end->z;
+      params.push_back(image);
+    }
+    const kyrWorkID made = kytyp::AddHostObject(id, CLSID_KyPartObject, params);
+    EXPECT_TRUE(kytyp::EditHostObject(made, [&](kytyp::EntityImage& image) {
+      image.part = kytyp::PartImage();
+      image.part->origin[0] = origin.x, image.part->origin[1] = origin.y, image.part->origin[2] = origin.z;
+    }));
+    return made;
+  }
+  std::vector<std::string> Lines() {
+    std::vector<std::string> lines;
+    for (const std::u16string& line : kytyp::AssemblyLines())
+      lines.push_back(Utf8(line));
+    return lines;
+  }
+  bool Printed(const std::string& line) {
+    for (const std::string& l : Lines())
+      if (l == line)
+        return true;
+    return false;
+  }
+
+  IKy3dAssembly* assembly = nullptr;
+  kyrWorkID tube;
+  kyrWorkID fitting;
+};
+
+TEST_F(AssemblyParts, ConstraintsAreMadePerSegmentAndReleasedByPartOrById) {
+  RouteElement element;
+  element.m_part.m_idObject = fitting;
+  RouteSegmentEntryArray segments;
+  segments.Add(Segment(3));
+  segments.Add(Segment(4));
+  RouteHeader header;
+  EXPECT_EQ(assembly->buildConstraints(element, header, segments, element.m_ids), S_OK);
+  ASSERT_EQ(element.m_ids.GetSize(), 2);
+  EXPECT_EQ(element.m_ids[0], MadeId(1));
+  EXPECT_EQ(element.m_ids[1], MadeId(2));
+  EXPECT_TRUE(Printed("  constraint " + Text(MadeId(2)) + " segment 4"));
+
+  // One released by its id, the other by the part's; an unknown id fails, the known go.
+  EXPECT_EQ(assembly->notifyRoutePart(Ids({MadeId(1), Id(9)})), E_INVALIDARG);
+  EXPECT_FALSE(Printed("  constraint " + Text(MadeId(1)) + " segment 3"));
+  EXPECT_TRUE(Printed("  constraint " + Text(MadeId(2)) + " segment 4"));
+  EXPECT_EQ(assembly->notifyRoutePart(fitting), S_OK);
+  EXPECT_FALSE(Printed("  constraint " + Text(MadeId(2)) + " segment 4"));
+  // A part without constraints is still known; a released constraint is not.
+  EXPECT_EQ(assembly->notifyRoutePart(fitting), S_OK);
+  EXPECT_EQ(assembly->notifyRoutePart(MadeId(1)), E_INVALIDARG);
+
+  // An unknown part gets no constraints; a scripted non-zero answer makes none either.
+  RouteElement stray;
+  stray.m_part.m_idObject = Id(9);
+  EXPECT_EQ(assembly->buildConstraints(stray, header, segments, stray.m_ids), E_INVALIDARG);
+  EXPECT_EQ(stray.m_ids.GetSize(), 0);
+  kytyp::SetAssemblyAnswer("buildConstraints", std::nullopt, 1);
+  EXPECT_EQ(assembly->buildConstraints(element, header, segments, element.m_ids), 1);
+  EXPECT_EQ(element.m_ids.GetSize(), 2);
+}
+
+TEST_F(AssemblyParts, CutsAreMadeMovedAndRemovedOnlyByKnownIds) {
+  const KyGePlane start(KyGePoint3d(10, 0, 0), KyGeVector3d(-1, 0, 0));
+  const KyGePlane moved(KyGePoint3d(12, 0, 0), KyGeVector3d(-1, 0, 0));
+  kyrWorkID cut;
+  EXPECT_EQ(assembly->TrimPipeByPlane(tube, kyrWorkID(), start, &cut), S_OK);
+  EXPECT_EQ(cut, MadeId(1));
+  EXPECT_TRUE(Printed("  cut " + Text(cut) + " (10 0 0) (-1 0 0)"));
+  kyrWorkID again;
+  EXPECT_EQ(assembly->TrimPipeByPlane(tube, cut, moved, &again), S_OK);
+  EXPECT_EQ(again, cut);
+  EXPECT_TRUE(Printed("  cut " + Text(cut) + " (12 0 0) (-1 0 0)"));
+
+  const struct Case {
+    const char* name;
+    kyrWorkID tube;
+    kyrWorkID cut;
+  } refused[] = {
+      {"unknown tube", Id(9), kyrWorkID()}, {"unknown cut", tube, Id(9)}, {"cut of another tube", fitting, cut}};
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    kyrWorkID out = Id(5);
+    EXPECT_EQ(assembly->TrimPipeByPlane(c.tube, c.cut, start, &out), E_INVALIDARG);
+    EXPECT_EQ(out, Id(5));
+  }
+  EXPECT_EQ(assembly->TrimPipeByPlane(tube, kyrWorkID(), start, nullptr), E_POINTER);
+
+  EXPECT_EQ(assembly->UnTrimPipeByPlane(cut), S_OK);
+  EXPECT_FALSE(Printed("  cut " + Text(cut) + " (12 0 0) (-1 0 0)"));
+  EXPECT_EQ(assembly->UnTrimPipeByPlane(cut), E_INVALIDARG);
+}
+
+TEST_F(AssemblyParts, AFixIsKnownByItsThreeIdsAndRemovedOnlyWithAllThree) {
+  kyrWorkIDArray ids;
+  EXPECT_EQ(assembly->FixObjects(tube, fitting, ids), S_OK);
+  ASSERT_EQ(ids.GetSize(), 3);
+  EXPECT_EQ(ids[0], MadeId(1));
+  EXPECT_EQ(ids[2], MadeId(3));
+  const std::string fix = Text(ids[0]) + " " + Text(ids[1]) + " " + Text(ids[2]);
+  EXPECT_TRUE(Printed("  fix " + fix + " with " + Text(fitting)));
+  EXPECT_TRUE(Printed("  fix " + fix + " with " + Text(tube)));
+
+  const struct Case {
+    const char* name;
+    kyrWorkID first;
+    kyrWorkID second;
+  } refused[] = {
+      {"unknown first", Id(9), fitting}, {"unknown second", tube, Id(9)}, {"a part with itself", tube, tube}};
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    kyrWorkIDArray none = Ids({Id(7)});
+    EXPECT_EQ(assembly->FixObjects(c.first, c.second, none), E_INVALIDARG);
+    EXPECT_EQ(none.GetSize(), 0);
+  }
+  EXPECT_EQ(assembly->UnFixObjects(Ids({ids[0], ids[1]})), E_INVALIDARG);
+  EXPECT_EQ(assembly->UnFixObjects(Ids({ids[0], ids[2], ids[1]})), E_INVALIDARG);
+  EXPECT_EQ(assembly->UnFixObjects(ids), S_OK);
+  EXPECT_FALSE(Printed("  fix " + fix + " with " + Text(fitting)));
+  EXPECT_EQ(assembly->UnFixObjects(ids), E_INVALIDARG);
+}
+
+TEST_F(AssemblyParts, ASubAssemblyAnswersItsPartsTheirInstancesItsNameAndGoesWhenRegenerated) {
+  const kyrWorkID second = Part(Id(3), {200, 0, 0});
+  MObjPtr<IKyObject> object;
+  ASSERT_EQ(gpKyObjManager->createObject(object, CLSID_KySubAssembly, 0), S_OK);
+  IKySubAssembly* sub = nullptr;
+  ASSERT_EQ(object->QueryInterface(IID_IKySubAssembly, reinterpret_cast<void**>(&sub)), S_OK);
+  const kyrWorkID subId = object->getWorkId();
+  EXPECT_EQ(subId, MadeId(1));
+  EXPECT_EQ(sub->setComponentParts(Ids({})), E_INVALIDARG);
+  EXPECT_EQ(sub->setComponentParts(Ids({fitting, Id(9)})), E_INVALIDARG);
+  EXPECT_EQ(sub->setComponentParts(Ids({fitting, second})), S_OK);
+  EXPECT_EQ(sub->setPointValue(6, KyGePoint3d(5, 6, 7)), S_OK);
+  sub->Release();
+  // Its parameters are written as a part's.
+  MComQIPtr<IKyPartObject, &IID_IKyPartObject> part(static_cast<IKyObject*>(object));
+  ASSERT_TRUE(part);
+  EntityParamArray params;
+  EntityParam subasm;
+  subasm.m_strName = u"subasm";
+  subasm.m_nType = KYRPARAM_TEXT;
+  subasm.m_strText = u"\"Assembled Bend.iam\"";
+  params.Add(subasm);
+  EXPECT_EQ(part->setParameters(params, 3), S_OK);
+  KyGePoint3d origin;
+  KyGeVector3d x, y;
+  part->getPlacement(origin, x, y);
+  EXPECT_EQ(origin, KyGePoint3d(5, 6, 7));
+
+  kyrWorkIDArray ids;
+  EXPECT_EQ(assembly->getComponentParts(subId, ids), S_OK);
+  ASSERT_EQ(ids.GetSize(), 3);
+  EXPECT_EQ(ids[0], MadeId(2));
+  EXPECT_EQ(ids[1], MadeId(3));
+  EXPECT_EQ(ids[2], subId);
+  const struct Case {
+    kyrWorkID asked;
+    HRESULT result;
+    kyrWorkID instance;
+  } instances[] = {{ids[0], S_OK, fitting},
+                   {ids[1], S_OK, second},
+                   {subId, S_OK, subId},
+                   {tube, S_OK, tube},
+                   {Id(9), E_INVALIDARG, Id(8)}};
+  for (const Case& c : instances) {
+    SCOPED_TRACE(Text(c.asked));
+    kyrWorkID instance = Id(8);
+    EXPECT_EQ(assembly->getPartInstance(c.asked, &instance), c.result);
+    EXPECT_EQ(instance, c.instance);
+  }
+  EXPECT_EQ(assembly->setComponentName(subId, u"Assembled Bend"), S_OK);
+  EXPECT_EQ(assembly->setComponentName(Id(9), u"x"), E_INVALIDARG);
+  EXPECT_EQ(assembly->linkComponentPart(tube, subId), E_INVALIDARG);
+  EXPECT_EQ(assembly->linkComponentPart(ids[0], subId), S_OK);
+  EXPECT_TRUE(Printed("sub-assembly " + Text(subId) + " \"Assembled Bend\" parts [" + Text(ids[0]) + "=" +
+                      Text(fitting) + " " + Text(ids[1]) + "=" + Text(second) + "] first " + Text(fitting)));
+
+  EXPECT_EQ(gpKyObjManager->regenerateObject(subId), S_OK);
+  EXPECT_EQ(assembly->getComponentParts(subId, ids), E_INVALIDARG);
+  EXPECT_EQ(ids.GetSize(), 0);
+}
+
+TEST_F(AssemblyParts, TheTubeAtAPointIsOneWhoseAxisPassesThroughItTheLinksTubeFirst) {
+  const kyrWorkID other = Part(Id(4), {50, -10, 0}, KyGePoint3d(50, 10, 0));
+  PartLinkRecord link;
+  link.m_idTube = other;
+  const KyGeLineSeg3d line(KyGePoint3d(0, 0, 0), KyGePoint3d(100, 0, 0));
+  const struct Case {
+    const char* name;
+    KyGePoint3d point;
+    HRESULT result;
+    std::vector<kyrWorkID> objects;
+  } cases[] = {
+      {"where both axes cross", {50, 0, 0}, S_OK, {other, tube}},
+      {"on the tube only", {20, 0, 0}, S_OK, {tube}},
+      {"within the tolerance", {20, 0.00005, 0}, S_OK, {tube}},
+      {"beyond the tolerance", {20, 0.0002, 0}, E_INVALIDARG, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kyrWorkIDArray objects = Ids({Id(7)});
+    KyrArray<KyGePoint3d> points;
+    EXPECT_EQ(assembly->findTubeAtPoint(link, c.point, line, objects, points), c.result);
+    ASSERT_EQ(objects.GetSize(), static_cast<int>(c.objects.size()));
+    ASSERT_EQ(points.GetSize(), objects.GetSize());
+    for (size_t i = 0; i < c.objects.size(); ++i)
+      EXPECT_EQ(objects[static_cast<int>(i)], c.objects[i]);
+  }
+  // Beside every tube but on the line: no tube.
+  const KyGeLineSeg3d beyond(KyGePoint3d(0, 0, 0), KyGePoint3d(300, 0, 0));
+  kyrWorkIDArray objects;
+  KyrArray<KyGePoint3d> points;
+  EXPECT_EQ(assembly->findTubeAtPoint(link, KyGePoint3d(250, 0, 0), beyond, objects, points), S_FALSE);
+  EXPECT_EQ(objects.GetSize(), 0);
+}
+
+TEST_F(AssemblyParts, ReferencesSuppressionAndRegenerationShowInTheListing) {
+  MObjPtr<IKyObject> object;
+  ASSERT_EQ(gpKyObjManager->getObject(object, tube), S_OK);
+  MComQIPtr<IKyPartObject, &IID_IKyPartObject> part(static_cast<IKyObject*>(object));
+  ASSERT_TRUE(part);
+  EntityParamArray start;
+  EntityParam rPart;
+  rPart.m_strName = u"rPart";
+  rPart.m_dValue = 0;
+  start.Add(rPart);
+  EXPECT_EQ(part->setPartReferences(Ids({fitting}), 0, &start), S_OK);
+  EntityParamArray end;
+  rPart.m_dValue = 1;
+  end.Add(rPart);
+  EntityParam pntEnd;
+  pntEnd.m_strName = u"pntEnd";
+  pntEnd.m_nType = KYRPARAM_POINT;
+  pntEnd.m_point.set(90, 0, 0);
+  end.Add(pntEnd);
+  EXPECT_EQ(part->setPartReferences(Ids({Id(3)}), 0, &end), S_OK);
+  EntityParamArray params;
+  ASSERT_EQ(part->getParameters(params, 0), S_OK);
+  EntityParam read;
+  ASSERT_TRUE(params.Lookup(u"pntEnd", read));
+  EXPECT_EQ(read.m_point, KyGePoint3d(90, 0, 0));
+  rPart.m_dValue = 2;
+  EntityParamArray bad;
+  bad.Add(rPart);
+  EXPECT_EQ(part->setPartReferences(Ids({fitting}), 0, &bad), E_INVALIDARG);
+  EXPECT_EQ(part->setPartReferences(Ids({}), 0, nullptr), E_INVALIDARG);
+  EXPECT_EQ(part->setPartReferences(Ids({Id(6)}), 0, nullptr), S_OK); // appended
+
+  MComQIPtr<IKyComponent, &IID_IKyComponent> component(static_cast<IKyObject*>(object));
+  ASSERT_TRUE(component);
+  EXPECT_EQ(component->setSuppressed(1.0), S_OK);
+  gpKyNativeGate->setBatchMode(true);
+  gpKyNativeGate->setBatchMode(false);
+
+  const std::vector<std::string> expected = {
+      "assembly: on",
+      "part " + Text(tube) + " \"\" part origin (0 0 0) x (1 0 0) y (0 1 0)",
+      "  reference rPart 0 " + Text(fitting),
+      "  reference rPart 1 " + Text(Id(3)),
+      "  reference " + Text(Id(6)),
+      "  suppressed",
+      "part " + Text(fitting) + " \"\" part origin (100 0 0) x (1 0 0) y (0 1 0)",
+  };
+  EXPECT_EQ(Lines(), expected);
+  EXPECT_EQ(component->setSuppressed(0.0), S_OK);
+  EXPECT_FALSE(Printed("  suppressed"));
+
+  // Regenerated, a part is gone; an unknown id fails.
+  object.Release();
+  part.Release();
+  component.Release();
+  EXPECT_EQ(gpKyObjManager->regenerateObject(fitting), S_OK);
+  EXPECT_NE(gpKyObjManager->getObject(object, fitting), S_OK);
+  EXPECT_EQ(gpKyObjManager->regenerateObject(Id(9)), E_FAIL);
+  // A part the document does not hold cannot be suppressed.
+  MObjPtr<IKyObject> loose;
+  ASSERT_EQ(gpKyObjManager->createObject(loose, CLSID_KyPartObject, 0), S_OK);
+  MComQIPtr<IKyComponent, &IID_IKyComponent> looseComponent(static_cast<IKyObject*>(loose));
+  ASSERT_TRUE(looseComponent);
+  EXPECT_EQ(looseComponent->setSuppressed(1.0), E_INVALIDARG);
+
+  bool batchOn = false, batchOff = false;
+  for (const kytyp::HostCall& call : kytyp::HostCalls()) {
+    const std::string text = kytyp::FormatHostCall(call);
+    batchOn |= text == "IKyNativeGate::setBatchMode(1)";
+    batchOff |= text == "IKyNativeGate::setBatchMode(0)";
+  }
+  EXPECT_TRUE(batchOn);
+  EXPECT_TRUE(batchOff);
+}
+
+TEST_F(AssemblyParts, WithoutTheSiteTheOperationsFail) {
+  kytyp::Set3dSiteAvailable(false);
+  kyrWorkIDArray ids;
+  EXPECT_EQ(assembly->FixObjects(tube, fitting, ids), E_FAIL);
+  kyrWorkID cut;
+  EXPECT_EQ(assembly->TrimPipeByPlane(tube, kyrWorkID(), KyGePlane(), &cut), E_FAIL);
+  EXPECT_EQ(assembly->notifyRoutePart(tube), E_FAIL);
+}
+
+} // namespace assembly_parts_test
