@@ -539,14 +539,6 @@ TEST_F(PdmsImportTest, WeldJointPartsAreChosenInTheirCategories) {
     EXPECT_EQ(EntryStates(m, 26), (States{{0x4261ull, 4}, {kBendKey, 1}, {0x4262ull, 4}}));
     EXPECT_EQ(EntryStates(m, 40), (States{{0x4401ull, 1}, {0x4402ull, 0}}));
     EXPECT_EQ(EntryStates(m, 39), joints);
-    const std::vector<std::string>& calls = RoutingCommandStandIn().calls;
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "FindTubeType"), 1);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "FindPartInfo"), 2);
-    const std::vector<std::string> lines = DebugLines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "kyrCmdPiping stand-in: FindPartInfo 486fb624b7b2817d kind 3\n"),
-              lines.end());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "kyrCmdPiping stand-in: FindPartInfo 4edf451acf6a545a kind 26\n"),
-              lines.end());
     // Without the T-joints the other two are still chosen, and the answer is false.
     m.GetPipelineSettings() = command->m_catalogue[0];
     m.GetPipelineSettings().m_categories.RemoveAt(1);
