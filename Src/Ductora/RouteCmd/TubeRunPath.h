@@ -21,10 +21,10 @@ struct TubeRunLeg {
 // Why a run gets no path.
 enum class TubeRunPathError {
   None,
-  Empty,          // no segment
-  NotStraightEnd, // the first or the last segment is no line
-  BadGeometry,    // a segment that is neither a line nor an arc
-  NotFinite,      // a coordinate or radius that is not a finite number
+  Empty,              // no segment
+  NotStraightEnd,     // the first or the last segment is no line
+  BadGeometry,        // a segment that is neither a line nor an arc
+  NotFinite,          // a coordinate or radius that is not a finite number
   HalfCircleTooSmall, // a half circle whose two arcs cannot be kept 0.001 apart
 };
 

@@ -588,10 +588,10 @@ bool kyrCmdPiping::GetTubeWalls(const DbId& key, KyrArray<double, double>& value
                         tube.m_passages.GetSize() == tube.m_diameters.GetSize() &&
                         settings.m_referencePipe.m_dPassage > 0.0 && settings.m_nSeries > 0;
   for (int row = 0; row < rows; ++row) {
-    const bool match =
-        bySeries ? std::fabs(tube.m_passages[row] - settings.m_referencePipe.m_dPassage) <= kListTolerance &&
-                       tube.m_lines[row] == settings.m_nSeries
-                 : std::fabs(tube.m_diameters[row] - settings.m_dDiameter) <= kListTolerance;
+    const bool match = bySeries
+                           ? std::fabs(tube.m_passages[row] - settings.m_referencePipe.m_dPassage) <= kListTolerance &&
+                                 tube.m_lines[row] == settings.m_nSeries
+                           : std::fabs(tube.m_diameters[row] - settings.m_dDiameter) <= kListTolerance;
     if (match)
       values.Add(tube.m_walls[row]);
   }
@@ -680,9 +680,9 @@ bool kyrCmdPiping::SetReferencePipeParameters(const KyGePoint3d& point, const Ky
   return IsStraightTubeKind(name, type, subType);
 }
 
-bool kyrCmdPiping::ReadTubeTypeParameters(const DbId& elementId, MObjPtr<IDBElement>& element, PipePartPtr& part,
-                                          int, int tubeMaking, int series, double diameter, double wall,
-                                          double passage, EntityParamArray& params) {
+bool kyrCmdPiping::ReadTubeTypeParameters(const DbId& elementId, MObjPtr<IDBElement>& element, PipePartPtr& part, int,
+                                          int tubeMaking, int series, double diameter, double wall, double passage,
+                                          EntityParamArray& params) {
   part.Release();
   element = OpenElement(elementId, kOpenByKey);
   if (!element)
@@ -710,9 +710,8 @@ KyrStringW kyrCmdPiping::ReadReferencePipe(KyrStringW& name, IKyPartObject* tube
     return name;
   double key = 0.0, type = 0.0, making = 0.0, series = 0.0, dn = 0.0, s = 0.0, d = 0.0, passage = 0.0;
   if (!Number(values, u"uidReferencePipe", key) || !Number(values, u"PipelineType", type) ||
-      !Number(values, u"Tube_Type", making) || !Number(values, u"Tube_Series", series) ||
-      !Number(values, u"Dn", dn) || !Number(values, u"s", s) || !Number(values, u"D", d) ||
-      !Number(values, u"Passage", passage))
+      !Number(values, u"Tube_Type", making) || !Number(values, u"Tube_Series", series) || !Number(values, u"Dn", dn) ||
+      !Number(values, u"s", s) || !Number(values, u"D", d) || !Number(values, u"Passage", passage))
     return name;
   MObjPtr<IDBElement> element;
   PipePartPtr part;

@@ -273,7 +273,7 @@ TEST_F(PartDescriptions, ACategoryEndsWithOneChosenEntryThatFits) {
 }
 
 TEST_F(PartDescriptions, LoadCategoryPartsCountsJointEndCategoriesWithoutAFittingEntry) {
-  Pipeline(1, 10); // joint ends 7 and 8
+  Pipeline(1, 10);                                  // joint ends 7 and 8
   Element(0x401, {u"x"}, {{1}}, {Num(u"Dtr", 12)}); // a nipple of 12 only
   Element(0x402, {u"x"}, {{1}}, {Num(u"Dtr", 12)}); // a sleeve nut of 12 only
   Element(0x403, {u"x"}, {{1}}, {Num(u"Dtr", 12)}); // an angle of kind 4: no joint end
@@ -543,7 +543,8 @@ TEST_F(PartDescriptions, AReferencePipeCarriesTheTubeTypesDataAndItsReadBack) {
   EXPECT_EQ(name, KyrStringW(u"Tube"));
   EXPECT_EQ(ObjectCount(), objects) << "no template part left behind";
   // A tube without all its reference values, or none, has no name.
-  const kyrWorkID bare = kytyp::AddHostObject(kyrWorkID(), CLSID_KyPartObject, {Num(u"uidReferencePipe", Key(0x901).AsDouble())});
+  const kyrWorkID bare =
+      kytyp::AddHostObject(kyrWorkID(), CLSID_KyPartObject, {Num(u"uidReferencePipe", Key(0x901).AsDouble())});
   MObjPtr<IKyObject> bareObject;
   ASSERT_EQ(gpKyObjManager->getObject(bareObject, bare), S_OK);
   EXPECT_EQ(command->ReadReferencePipe(name, PipePartPtr(static_cast<IKyObject*>(bareObject))).GetLength(), 0);

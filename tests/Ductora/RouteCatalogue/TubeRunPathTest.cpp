@@ -48,23 +48,22 @@ void ExpectPath(const KyrArray<PathArcVertex>& out, const std::vector<V>& expect
 
 TEST(TubeRunPath, CollinearLegsMakeOneStraightLeg) {
   KyrArray<PathArcVertex> out;
-  ASSERT_TRUE(BuildTubeRunPath({0, 0, 0}, {600, 0, 0}, {Line({0, 0, 0}, {300, 0, 0}), Line({300, 0, 0}, {600, 0, 0})},
-                               out));
+  ASSERT_TRUE(
+      BuildTubeRunPath({0, 0, 0}, {600, 0, 0}, {Line({0, 0, 0}, {300, 0, 0}), Line({300, 0, 0}, {600, 0, 0})}, out));
   ExpectPath(out, {{0, 0, 0, 0}, {600, 0, 0, 0}});
   // A corner stays; the ends are the run's (a fitting's port, not the route point).
-  ASSERT_TRUE(
-      BuildTubeRunPath({40, 0, 0}, {1000, 960, 0}, {Line({0, 0, 0}, {1000, 0, 0}), Line({1000, 0, 0}, {1000, 1000, 0})},
-                       out));
+  ASSERT_TRUE(BuildTubeRunPath({40, 0, 0}, {1000, 960, 0},
+                               {Line({0, 0, 0}, {1000, 0, 0}), Line({1000, 0, 0}, {1000, 1000, 0})}, out));
   ExpectPath(out, {{40, 0, 0, 0}, {1000, 0, 0, 0}, {1000, 960, 0, 0}});
 }
 
 // tan(sweep/4): a quarter circle 0.41421356, entered from its end the other way round.
 TEST(TubeRunPath, AnArcIsOneRecordWithItsBulgeRadiusAndCentre) {
   KyrArray<PathArcVertex> out;
-  ASSERT_TRUE(BuildTubeRunPath({0, 0, 0}, {100, 200, 0},
-                               {Line({0, 0, 0}, {100, 0, 0}), Arc({100, 100, 0}, 100, -kPi / 2, kPi / 2),
-                                Line({200, 100, 0}, {200, 200, 0})},
-                               out));
+  ASSERT_TRUE(BuildTubeRunPath(
+      {0, 0, 0}, {100, 200, 0},
+      {Line({0, 0, 0}, {100, 0, 0}), Arc({100, 100, 0}, 100, -kPi / 2, kPi / 2), Line({200, 100, 0}, {200, 200, 0})},
+      out));
   ExpectPath(out, {{0, 0, 0, 0}, {100, 0, 0, std::tan(kPi / 8)}, {200, 100, 0, 0}, {100, 200, 0, 0}});
   EXPECT_DOUBLE_EQ(out[1].radius, 100);
   EXPECT_DOUBLE_EQ(out[1].cx, 100);
@@ -84,10 +83,9 @@ TEST(TubeRunPath, AnArcIsOneRecordWithItsBulgeRadiusAndCentre) {
 // 0.0349066 apart, and each arc's bulge is tan(a/4).
 TEST(TubeRunPath, AHalfCircleBecomesTwoArcsAndAShortStraightPiece) {
   KyrArray<PathArcVertex> out;
-  ASSERT_TRUE(BuildTubeRunPath({0, 0, 0}, {0, 200, 0},
-                               {Line({0, 0, 0}, {100, 0, 0}), Arc({100, 100, 0}, 100, -kPi / 2, kPi),
-                                Line({100, 200, 0}, {0, 200, 0})},
-                               out));
+  ASSERT_TRUE(BuildTubeRunPath(
+      {0, 0, 0}, {0, 200, 0},
+      {Line({0, 0, 0}, {100, 0, 0}), Arc({100, 100, 0}, 100, -kPi / 2, kPi), Line({100, 200, 0}, {0, 200, 0})}, out));
   ExpectPath(out, {{0, 0, 0, 0},
                    {100, 0, 0, 0.41416244},
                    {199.9999985, 99.9825467, 0, 0},
@@ -119,10 +117,10 @@ TEST(TubeRunPath, TheSplitAngleOfSmallHalfCircles) {
 
   KyrArray<PathArcVertex> out;
   TubeRunPathError error = TubeRunPathError::None;
-  EXPECT_FALSE(BuildTubeRunPath({0, 0, 0}, {0, 0.0008, 0},
-                                {Line({-1, 0, 0}, {0, 0, 0}), Arc({0, 0.0004, 0}, 0.0004, -kPi / 2, kPi),
-                                 Line({0, 0.0008, 0}, {-1, 0.0008, 0})},
-                                out, &error));
+  EXPECT_FALSE(BuildTubeRunPath(
+      {0, 0, 0}, {0, 0.0008, 0},
+      {Line({-1, 0, 0}, {0, 0, 0}), Arc({0, 0.0004, 0}, 0.0004, -kPi / 2, kPi), Line({0, 0.0008, 0}, {-1, 0.0008, 0})},
+      out, &error));
   EXPECT_EQ(error, TubeRunPathError::HalfCircleTooSmall);
   EXPECT_EQ(out.GetSize(), 0);
 }
@@ -145,7 +143,9 @@ TEST(TubeRunPath, RunsThatGetNoPath) {
       {"ends on an arc", {0, 0, 0}, {line, arc}, TubeRunPathError::NotStraightEnd},
       {"a start not finite", {nan, 0, 0}, {line}, TubeRunPathError::NotFinite},
       {"a leg not finite", {0, 0, 0}, {line, Line({100, 0, 0}, {inf, 0, 0})}, TubeRunPathError::NotFinite},
-      {"a radius not finite", {0, 0, 0}, {line, Arc({100, 100, 0}, inf, -kPi / 2, kPi / 2), line},
+      {"a radius not finite",
+       {0, 0, 0},
+       {line, Arc({100, 100, 0}, inf, -kPi / 2, kPi / 2), line},
        TubeRunPathError::NotFinite},
       {"a point among lines", {0, 0, 0}, {line, point, line}, TubeRunPathError::BadGeometry},
   };

@@ -84,8 +84,8 @@ kyrCmdPiping& Command(int type, double diameter) {
 
 std::string Caches(const kyrCmdPiping& c, bool tubes) {
   const int own = tubes ? c.m_tubeTypes.GetSize() : c.m_partInfos.GetSize();
-  const int shared = tubes ? (gTubeTypeCache ? gTubeTypeCache->GetSize() : 0)
-                           : (gPartInfoCache ? gPartInfoCache->GetSize() : 0);
+  const int shared =
+      tubes ? (gTubeTypeCache ? gTubeTypeCache->GetSize() : 0) : (gPartInfoCache ? gPartInfoCache->GetSize() : 0);
   return "cached " + std::to_string(own) + ", process-wide " + std::to_string(shared);
 }
 
@@ -127,8 +127,8 @@ int RP_TubeType(int argc, EntityParam* args, const kyrWorkID&, void*) {
 
 int RP_TubeWalls(int argc, EntityParam* args, const kyrWorkID&, void*) {
   DbId key;
-  if ((argc != 3 && argc != 5) || !Numbers(argc, args, 0, 2) || !KeyOf(args[2], key) ||
-      !Numbers(argc, args, 3, argc) || !gpKyContext)
+  if ((argc != 3 && argc != 5) || !Numbers(argc, args, 0, 2) || !KeyOf(args[2], key) || !Numbers(argc, args, 3, argc) ||
+      !gpKyContext)
     return 0;
   kyrCmdPiping& c = Command(static_cast<int>(args[0].m_dValue), args[1].m_dValue);
   if (argc == 5) {
@@ -156,8 +156,8 @@ int RP_Touch(int argc, EntityParam* args, const kyrWorkID&, void*) {
   const TouchRecord& r = c.m_nRoutingState == 5 ? c.m_startTouch : c.m_targetTouch;
   Log(std::string("touch: ") + (touches ? "yes" : "no") + "; type " + std::to_string(r.pipelineType) + " outer " +
       Number(r.outerDiameter) + " passage " + Number(r.passage) + " wall " + Number(r.wall) + " item " +
-      std::to_string(r.ioItem) + " point (" + Number(r.point.x) + ", " + Number(r.point.y) + ", " +
-      Number(r.point.z) + ")");
+      std::to_string(r.ioItem) + " point (" + Number(r.point.x) + ", " + Number(r.point.y) + ", " + Number(r.point.z) +
+      ")");
   return touches ? 1 : 2;
 }
 
