@@ -1,5 +1,6 @@
 #include "Editor/PositionEditDlg.h"
 
+#include "Editor/EditorDialogSupport.h"
 #include "Frame/SpcEditorBridge.h"
 #include "Frame/TabulonModule.h"
 #include "KYRSpcLeader/KYRSpcLeader.h"
@@ -209,21 +210,14 @@ void CPositionEditDlg::UpdateCommandStates() {
 void CPositionEditDlg::Close() {
   SetFocus();
   ShowWindow(SW_RESTORE);
-  if (IKySettingsSection* section = gpKyContext ? gpKyContext->getSettingsSection(kSettingsSection) : nullptr) {
-    section->saveWindowPlacement(kPlacement, this);
-    section->release();
-  }
+  SaveEditorPlacement(kSettingsSection, kPlacement, this);
   OnOK();
 }
 
 void CPositionEditDlg::OnCancel() { Close(); }
 
 void CPositionEditDlg::OnOK() {
-  // A cell still being typed in ends as confirmed while the grid can take its text.
-  if (m_grid.GetSafeHwnd())
-    m_grid.SetFocus();
-  if (m_grid.GetSpecification())
-    m_grid.DeletePendingRecord();
+  FinishGridEditing(m_grid);
   m_modal.Leave();
   m_beep.Restore();
   EndDialog(IDOK);
@@ -239,13 +233,8 @@ BOOL CPositionEditDlg::PreTranslateMessage(MSG* pMsg) {
     ShowHelp();
     return TRUE;
   }
-  if (pMsg->wParam == VK_TAB || pMsg->wParam == VK_RETURN) {
-    if (pMsg->message == WM_KEYDOWN || pMsg->message == WM_CHAR || pMsg->message == WM_KEYUP) {
-      ::TranslateMessage(pMsg);
-      ::DispatchMessageW(pMsg);
-      return TRUE;
-    }
-  }
+  if (DispatchGridKey(pMsg))
+    return TRUE;
   if (m_toolTip.GetSafeHwnd())
     m_toolTip.RelayEvent(pMsg);
   return CDialog::PreTranslateMessage(pMsg);

@@ -1,5 +1,6 @@
 #include "Editor/Tabulon.h"
 
+#include "Editor/EditorDialogSupport.h"
 #include "Editor/PositionEditDlg.h"
 #include "Export/SpcExportSupport.h"
 #include "Frame/SpcEditorBridge.h"
@@ -418,21 +419,14 @@ void CTabulon::Close() {
   m_closing = true;
   SetFocus();
   ShowWindow(SW_RESTORE);
-  if (IKySettingsSection* section = gpKyContext ? gpKyContext->getSettingsSection(kSettingsSection) : nullptr) {
-    section->saveWindowPlacement(kPlacement, this);
-    section->release();
-  }
+  SaveEditorPlacement(kSettingsSection, kPlacement, this);
   OnOK();
 }
 
 void CTabulon::OnCancel() { Close(); }
 
 void CTabulon::OnOK() {
-  // A cell still being typed in ends as confirmed while the grid can take its text.
-  if (m_grid.GetSafeHwnd())
-    m_grid.SetFocus();
-  if (m_grid.GetSpecification())
-    m_grid.DeletePendingRecord();
+  FinishGridEditing(m_grid);
   m_modal.Leave();
   m_beep.Restore();
   EndDialog(IDOK);
@@ -448,14 +442,8 @@ BOOL CTabulon::PreTranslateMessage(MSG* pMsg) {
     ShowHelp();
     return TRUE;
   }
-  // Tab and Enter belong to the grid and its editors, never to the dialog's navigation.
-  if (pMsg->wParam == VK_TAB || pMsg->wParam == VK_RETURN) {
-    if (pMsg->message == WM_KEYDOWN || pMsg->message == WM_CHAR || pMsg->message == WM_KEYUP) {
-      ::TranslateMessage(pMsg);
-      ::DispatchMessageW(pMsg);
-      return TRUE;
-    }
-  }
+  if (DispatchGridKey(pMsg))
+    return TRUE;
   if (m_toolTip.GetSafeHwnd())
     m_toolTip.RelayEvent(pMsg);
   return CKyrDialog::PreTranslateMessage(pMsg);
