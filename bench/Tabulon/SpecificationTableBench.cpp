@@ -115,6 +115,10 @@ void BM_FillRowsGroupB(benchmark::State& state) {
 }
 BENCHMARK(BM_FillRowsGroupB)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The open and the close on their own (not inlined), for a profiler's --toggle-collect.
+[[gnu::noinline]] void OpenHeading(SpcSetup& setup, int heading) { setup.grid->RecordAction(heading, -1, -1); }
+[[gnu::noinline]] void CloseHeading(SpcSetup& setup, int heading) { setup.grid->RecordAction(heading, -1, -1); }
+
 // Opening a heading of N records above another open heading of N records, and closing it again
 // (the close is not timed).
 void BM_OpenHeadingAboveAnOpenOne(benchmark::State& state) {
@@ -129,10 +133,10 @@ void BM_OpenHeadingAboveAnOpenOne(benchmark::State& state) {
       break;
     }
   for (auto _ : state) {
-    setup.grid->RecordAction(heading, -1, -1);
+    OpenHeading(setup, heading);
     state.PauseTiming();
     benchmark::DoNotOptimize(setup.grid->GetItemCount());
-    setup.grid->RecordAction(heading, -1, -1);
+    CloseHeading(setup, heading);
     state.ResumeTiming();
   }
 }
@@ -194,6 +198,30 @@ void BM_CellEdit(benchmark::State& state) {
     setup.grid->AfterEdit(middle, column);
   }
 }
-BENCHMARK(BM_CellEdit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CellEdit)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// A typed Count in the second performance's column of a group type B row in the middle of N
+// records (N / 4 item groups of four performance records): the group's record takes the Count and
+// every row is refilled, so the cost grows with the rows.
+void BM_GroupBCountEdit(benchmark::State& state) {
+  SpcSetup setup(static_cast<int>(state.range(0)), 2);
+  setup.grid->SetMode(2);
+  const int middle = setup.grid->GetItemCount() / 2;
+  const int column = setup.grid->FindColumnByKey(SPC_COLUMN_PERFORMANCE_COUNT + 1);
+  const int id = setup.grid->GetRowRecordId(middle);
+  if (column < 0 || id < 0) {
+    state.SkipWithError("no count column or no record row");
+    return;
+  }
+  int n = 0;
+  for (auto _ : state) {
+    setup.grid->SetItemText(middle, column, n++ % 2 ? u"4" : u"5");
+    setup.grid->AfterEdit(middle, column);
+  }
+  // The edit reached the group: its second performance's record holds the last Count typed.
+  if (setup.grid->GetItemText(middle, column) != (n % 2 ? u"5" : u"4"))
+    state.SkipWithError("the count did not take");
+}
+BENCHMARK(BM_GroupBCountEdit)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace

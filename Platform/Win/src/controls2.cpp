@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -403,9 +404,100 @@ struct Row {
   UINT state = 0;
   int indent = 0;
 };
+// The rows of a list, with a gap of unused rows where the last insert or delete was: a block of
+// rows inserted or deleted one by one in the middle of a long list moves each later row once for
+// the block, not once per row. Rows are read by index as in a vector.
+class RowList {
+public:
+  template <typename List, typename Item> class Iterator {
+  public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Row;
+    using difference_type = std::ptrdiff_t;
+    using pointer = Item*;
+    using reference = Item&;
+    Iterator(List* list, size_t at) : list_(list), at_(at) {}
+    reference operator*() const { return (*list_)[at_]; }
+    Iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    bool operator==(const Iterator& other) const { return at_ == other.at_; }
+    bool operator!=(const Iterator& other) const { return at_ != other.at_; }
+
+  private:
+    List* list_;
+    size_t at_;
+  };
+  using iterator = Iterator<RowList, Row>;
+  using const_iterator = Iterator<const RowList, const Row>;
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  Row& operator[](size_t i) { return store_[i < gap_ ? i : i + Gap()]; }
+  const Row& operator[](size_t i) const { return store_[i < gap_ ? i : i + Gap()]; }
+  iterator begin() { return {this, 0}; }
+  iterator end() { return {this, size_}; }
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size_}; }
+
+  // A new empty row before row `at` (at most size()).
+  Row& Insert(size_t at) {
+    if (Gap() == 0)
+      Reallocate(std::max<size_t>(16, 2 * store_.size()), at);
+    else
+      MoveGap(at);
+    Row& r = store_[gap_++];
+    r = Row{};
+    ++size_;
+    return r;
+  }
+  void Erase(size_t at) {
+    MoveGap(at + 1);
+    store_[--gap_] = Row{}; // its texts freed now
+    --size_;
+  }
+  void clear() {
+    store_.clear();
+    gap_ = size_ = 0;
+  }
+  void reserve(size_t count) {
+    if (count > store_.size())
+      Reallocate(count, gap_);
+  }
+
+private:
+  size_t Gap() const { return store_.size() - size_; }
+  // The gap starts before row `at`: the rows between its old and new place move across it.
+  void MoveGap(size_t at) {
+    const size_t gap = Gap();
+    if (at < gap_)
+      std::move_backward(store_.begin() + static_cast<std::ptrdiff_t>(at),
+                         store_.begin() + static_cast<std::ptrdiff_t>(gap_),
+                         store_.begin() + static_cast<std::ptrdiff_t>(gap_ + gap));
+    else if (at > gap_)
+      std::move(store_.begin() + static_cast<std::ptrdiff_t>(gap_ + gap),
+                store_.begin() + static_cast<std::ptrdiff_t>(at + gap),
+                store_.begin() + static_cast<std::ptrdiff_t>(gap_));
+    gap_ = at;
+  }
+  // Room for `capacity` rows, the gap before row `at`.
+  void Reallocate(size_t capacity, size_t at) {
+    std::vector<Row> store(capacity);
+    const size_t gap = capacity - size_;
+    for (size_t i = 0; i < size_; ++i)
+      store[i < at ? i : i + gap] = std::move((*this)[i]);
+    store_ = std::move(store);
+    gap_ = at;
+  }
+
+  std::vector<Row> store_; // the rows, and Gap() unused ones from gap_ on
+  size_t gap_ = 0;
+  size_t size_ = 0;
+};
 struct ListViewState final : ControlState {
   std::vector<Column> columns;
-  std::vector<Row> rows;
+  RowList rows;
   DWORD exStyle = 0;
   UINT callbackMask = 0;
   COLORREF bk = RGB(255, 255, 255), text = RGB(0, 0, 0), textBk = RGB(255, 255, 255);
@@ -793,9 +885,9 @@ LRESULT SetItemText(Window* w, ListViewState* s, WPARAM wParam, LPARAM lParam) {
     if (!it || it->iSubItem != 0)
       return -1;
     UINT state = (it->mask & LVIF_STATE) ? (it->state & it->stateMask) : 0;
-    // Made in place: a list of thousands of rows moves each row only when the list grows.
+    // Made in place: rows inserted one after another move the later rows once (see RowList).
     const int at = std::clamp(it->iItem, 0, count);
-    Row& r = *s->rows.emplace(s->rows.begin() + at);
+    Row& r = s->rows.Insert(static_cast<size_t>(at));
     // A cell per column now, empty, with room for a short text in each: the cells are then set
     // one by one, mostly without the block growing. An empty cell reads as one never set.
     r.cells.Start(s->columns.size(), s->columns.size() * 10);
@@ -828,7 +920,7 @@ LRESULT SetItemText(Window* w, ListViewState* s, WPARAM wParam, LPARAM lParam) {
     NotifyParent(hwnd, &nm.hdr, LVN_DELETEITEM);
     if (!(s = State<ListViewState>(hwnd)) || iw >= static_cast<int>(s->rows.size()))
       return FALSE;
-    s->rows.erase(s->rows.begin() + iw);
+    s->rows.Erase(static_cast<size_t>(iw));
     if (s->selectionMark >= static_cast<int>(s->rows.size()))
       s->selectionMark = -1;
     s->top = std::min(s->top, std::max(0, static_cast<int>(s->rows.size()) - 1));

@@ -216,6 +216,17 @@ void CSpecificationTable::DeleteItem(int row) {
   CTableCtrl::DeleteItem(row);
 }
 
+void CSpecificationTable::DeleteRows(int row, int count) {
+  if (count <= 0)
+    return;
+  RowsChanged();
+  if (row >= 0 && static_cast<size_t>(row) < m_linkEntryOfRow.size())
+    m_linkEntryOfRow.erase(m_linkEntryOfRow.begin() + row,
+                           m_linkEntryOfRow.begin() +
+                               std::min(static_cast<size_t>(row + count), m_linkEntryOfRow.size()));
+  CTableCtrl::DeleteItems(row, count);
+}
+
 int CSpecificationTable::GetRowRecordId(int row) {
   if (row < 0 || row >= GetItemCount())
     return -1;
@@ -541,6 +552,14 @@ void CSpecificationTable::BeginFill() {
   m_nZonesBySheet = -1;
 }
 
+void CSpecificationTable::FillAllRows() {
+  // One fill: the column keys and the performance groups are read once, not per row.
+  BeginFill();
+  for (int r = 0, n = GetItemCount(); r < n; ++r)
+    FillRow(r);
+  EndFill();
+}
+
 void CSpecificationTable::EndFill() {
   if (m_nFillDepth == 0 || --m_nFillDepth > 0)
     return;
@@ -691,8 +710,7 @@ int CSpecificationTable::RecordAction(int row, int column, int key) {
       while (end < GetItemCount() && !(GetRecordAttributes(end) & 0x08))
         ++end;
       m_filling = true;
-      for (int r = end - 1; r > row; --r)
-        DeleteItem(r);
+      DeleteRows(row + 1, end - row - 1);
       m_filling = false;
       SetItemImage(row, SPC_PICTURE_CLOSED);
     }
@@ -704,17 +722,20 @@ int CSpecificationTable::RecordAction(int row, int column, int key) {
     if (m_nMode == SPC_GRID_GROUP_B)
       m_pSpecification->RemoveDuplicates(ids);
     m_filling = true;
-    int at = row + 1;
-    for (int i = 0; i < ids.GetSize(); ++i) {
-      if (ids[i] == m_nCutRecord)
-        continue;
-      const int r = CTableCtrl::InsertItem(at++, -1, u"");
-      if (r < 0)
-        break;
-      if (m_nMode == SPC_GRID_LEADER)
-        m_linkEntryOfRow.insert(m_linkEntryOfRow.begin() + r, -1);
-      SetItemData(r, static_cast<DWORD_PTR>(static_cast<unsigned int>(ids[i])));
-      SetRecordLinkedData(r, static_cast<unsigned int>(ids[i]), nullptr);
+    std::vector<int> shown;
+    for (int i = 0; i < ids.GetSize(); ++i)
+      if (ids[i] != m_nCutRecord)
+        shown.push_back(ids[i]);
+    // The rows go in as one block: the rows below (another open heading's) move once.
+    const int before = GetItemCount();
+    const int first = CTableCtrl::InsertItems(row + 1, static_cast<int>(shown.size()), -1);
+    const int made = GetItemCount() - before;
+    if (m_nMode == SPC_GRID_LEADER && made > 0)
+      m_linkEntryOfRow.insert(m_linkEntryOfRow.begin() + first, static_cast<size_t>(made), -1);
+    for (int i = 0; first >= 0 && i < static_cast<int>(shown.size()) && first + i < GetItemCount(); ++i) {
+      const int r = first + i;
+      SetItemData(r, static_cast<DWORD_PTR>(static_cast<unsigned int>(shown[static_cast<size_t>(i)])));
+      SetRecordLinkedData(r, static_cast<unsigned int>(shown[static_cast<size_t>(i)]), nullptr);
       FillRow(r);
     }
     m_filling = false;
@@ -725,8 +746,7 @@ int CSpecificationTable::RecordAction(int row, int column, int key) {
     StoreOpenedPartitions();
     const int end = HeadingSectionEnd(row);
     m_filling = true;
-    for (int r = end - 1; r > row; --r)
-      DeleteItem(r);
+    DeleteRows(row + 1, end - row - 1);
     m_filling = false;
     SetItemImage(row, end > row + 1 ? SPC_PICTURE_CLOSED : SPC_PICTURE_EMPTY);
   }
@@ -1138,8 +1158,7 @@ int CSpecificationTable::OnInsertRecord() {
   // The leader shows the new entry and gives its items back to the link.
   if (m_nMode == SPC_GRID_LEADER && m_selectionObject.GetType() == KYRVT_WORKID) {
     RefreshLeader(m_selectionObject.GetWorkId(), true);
-    for (int r = 0, n = GetItemCount(); r < n; ++r)
-      FillRow(r);
+    FillAllRows();
   }
   return row;
 }
@@ -1614,8 +1633,7 @@ void CSpecificationTable::FinishEdit(int row, int column, const std::vector<int>
       RefreshLeader(leader, true);
     }
     if (!leaders.empty())
-      for (int r = 0, n = GetItemCount(); r < n; ++r)
-        FillRow(r);
+      FillAllRows();
   }
   ::SendMessageW(::GetParent(m_hWnd), WM_TABLE_AFTEREDIT, static_cast<WPARAM>(row), static_cast<LPARAM>(column));
 }
@@ -1693,8 +1711,7 @@ void CSpecificationTable::EditGroupBCount(int row, int column, int id, long key,
     m_nHighestPerformance = std::max(0, m_pSpecification->GetMaxPerformance());
   else if (w > m_nHighestPerformance)
     m_nHighestPerformance = w;
-  for (int r = 0; r < GetItemCount(); ++r)
-    FillRow(r);
+  FillAllRows();
   ShowTotalMass();
 }
 

@@ -183,6 +183,10 @@ private:
   // partition takes none).
   bool DrawsRed(int row, CRecord* record);
   void RowsChanged() { m_indexDirty = true; }
+  // Rows row … row + count - 1 removed as DeleteItem removes each, in one block.
+  void DeleteRows(int row, int count);
+  // Every row refilled from its record.
+  void FillAllRows();
   void BuildIndex();
   const std::vector<int>& RowsOfRecord(int id);
   void DeleteFromSpecification(int id, bool askNothing);

@@ -3,7 +3,9 @@
 #include <kywin/testing.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -210,6 +212,61 @@ void CTableCtrl::DeleteItem(int row) {
   if (row < m_nSelRow)
     SelectItem(m_nSelRow - 1, -1);
   CListCtrl::DeleteItem(row);
+}
+
+int CTableCtrl::InsertItems(int row, int count, int image) {
+  row = std::clamp(row, 0, static_cast<int>(m_attributes.size()));
+  int made = 0;
+  while (made < count) {
+    const int at = image == -1 ? CListCtrl::InsertItem(row + made, u"") : CListCtrl::InsertItem(row + made, u"", image);
+    if (at != row + made) {
+      if (at >= 0)
+        CListCtrl::DeleteItem(at); // not where the block goes: the entries would not match
+      break;
+    }
+    ++made;
+  }
+  if (made == 0)
+    return -1;
+  const auto at = static_cast<std::ptrdiff_t>(row);
+  const auto n = static_cast<size_t>(made);
+  m_attributes.insert(m_attributes.begin() + at, n, 0);
+  m_linkedData.insert(m_linkedData.begin() + at, n, 0u);
+  m_linkedObjects.insert(m_linkedObjects.begin() + at, n, nullptr);
+  SelectItem(row + made - 1, -1);
+  return row;
+}
+
+void CTableCtrl::DeleteItems(int row, int count) {
+  const int size = static_cast<int>(m_attributes.size());
+  if (row < 0 || row >= size || count <= 0)
+    return;
+  count = std::min(count, size - row);
+  const int selected = m_nSelRow;
+  int r = row + count - 1;
+  for (; r >= row; --r) {
+    Notify(WM_TABLE_DELETEITEM, static_cast<WPARAM>(r), static_cast<LPARAM>(m_linkedData[static_cast<size_t>(r)]));
+    if (static_cast<int>(m_attributes.size()) != size || GetItemCount() != r + 1 + (size - row - count))
+      break; // the parent changed the table meanwhile: the rest row by row
+    if (TableLinkedData* object = std::exchange(m_linkedObjects[static_cast<size_t>(r)], nullptr))
+      object->Release();
+    CListCtrl::DeleteItem(r);
+  }
+  // Rows r + 1 … row + count - 1 are gone from the list.
+  const auto first = static_cast<std::ptrdiff_t>(r + 1), last = static_cast<std::ptrdiff_t>(row + count);
+  if (first < last) {
+    m_attributes.erase(m_attributes.begin() + first, m_attributes.begin() + last);
+    m_linkedData.erase(m_linkedData.begin() + first, m_linkedData.begin() + last);
+    m_linkedObjects.erase(m_linkedObjects.begin() + first, m_linkedObjects.begin() + last);
+    const int gone = static_cast<int>(last - first);
+    if (selected >= static_cast<int>(last))
+      SelectItem(selected - gone, -1);
+    else if (selected > static_cast<int>(first))
+      SelectItem(static_cast<int>(first), -1);
+  }
+  if (r >= row && static_cast<int>(m_attributes.size()) == GetItemCount())
+    for (; r >= row; --r)
+      DeleteItem(r);
 }
 
 int CTableCtrl::SetItemImage(int row, int image) {

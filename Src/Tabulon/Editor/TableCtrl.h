@@ -64,6 +64,12 @@ public:
 
   virtual int InsertItem(int row, int image, const WCHAR* text);
   virtual void DeleteItem(int row);
+  // A block of `count` empty rows before `row`, as that many InsertItem calls would make them, but
+  // the per-row entries grow once. The first new row, or -1 when none was made.
+  int InsertItems(int row, int count, int image);
+  // The rows row … row + count - 1 as DeleteItem would remove them one by one from the last, but
+  // the per-row entries shrink once.
+  void DeleteItems(int row, int count);
   int SetItemImage(int row, int image);
   int GetItemImage(int row);
   void SetDefaultRecordImage(int image);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <tuple>
 
 namespace {
@@ -382,6 +384,108 @@ TEST_F(MoreControlTest, ListViewCheckBoxesAreStateImagesOneAndTwo) {
   SendMessageW(lv, WM_KEYDOWN, VK_DOWN, 0); // focuses row 0
   SendMessageW(lv, WM_KEYDOWN, VK_SPACE, 0);
   EXPECT_EQ(SendMessageW(lv, LVM_GETITEMSTATE, 0, LVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(2));
+}
+
+// Rows inserted and deleted in the middle, one after another (as a block) and here and there: each
+// row keeps its data and texts, in the order worked out by hand after each step.
+TEST_F(MoreControlTest, ListViewRowsInsertedAndDeletedInTheMiddleKeepTheirOrder) {
+  HWND lv = Make(WC_LISTVIEWW, LVS_REPORT);
+  LVCOLUMNW col{LVCF_TEXT | LVCF_WIDTH, 0, 40, const_cast<LPWSTR>(u"A"), 0, 0, 0, 0, 0, 0, 0};
+  SendMessageW(lv, LVM_INSERTCOLUMNW, 0, P(&col));
+  auto textOf = [](long long data) {
+    std::u16string text;
+    for (const char c : std::to_string(data))
+      text += static_cast<char16_t>(c);
+    return text;
+  };
+  auto insert = [&](int at, int data) {
+    std::u16string text = textOf(data);
+    LVITEMW item{};
+    item.mask = LVIF_TEXT | LVIF_PARAM;
+    item.iItem = at;
+    item.pszText = text.data();
+    item.lParam = data;
+    return SendMessageW(lv, LVM_INSERTITEMW, 0, P(&item));
+  };
+  auto erase = [&](int at) { return SendMessageW(lv, LVM_DELETEITEM, static_cast<WPARAM>(at), 0); };
+  // The rows' data, each checked against its row's text.
+  auto rows = [&]() {
+    std::vector<int> out;
+    for (int i = 0, n = static_cast<int>(SendMessageW(lv, LVM_GETITEMCOUNT, 0, 0)); i < n; ++i) {
+      char16_t buffer[16]{};
+      LVITEMW item{};
+      item.mask = LVIF_TEXT | LVIF_PARAM;
+      item.iItem = i;
+      item.pszText = buffer;
+      item.cchTextMax = 16;
+      SendMessageW(lv, LVM_GETITEMW, 0, P(&item));
+      EXPECT_EQ(std::u16string(buffer), textOf(item.lParam)) << "row " << i;
+      out.push_back(static_cast<int>(item.lParam));
+    }
+    return out;
+  };
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(insert(i, 10 + i), i);
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::vector<int> rows;
+  };
+  std::vector<int> block;
+  for (int i = 0; i < 20; ++i)
+    block.push_back(100 + i);
+  std::vector<int> grown{31};
+  grown.insert(grown.end(), block.begin(), block.end());
+  grown.insert(grown.end(), {30, 12, 13, 50, 14});
+  const std::vector<Step> steps = {
+      {"a block after row 1",
+       [&] {
+         EXPECT_EQ(insert(2, 20), 2);
+         EXPECT_EQ(insert(3, 21), 3);
+         EXPECT_EQ(insert(4, 22), 4);
+       },
+       {10, 11, 20, 21, 22, 12, 13, 14}},
+      {"two at the same place, the second before the first",
+       [&] {
+         insert(1, 30);
+         insert(1, 31);
+       },
+       {10, 31, 30, 11, 20, 21, 22, 12, 13, 14}},
+      {"the block deleted from its last row",
+       [&] {
+         for (int r = 6; r >= 4; --r)
+           EXPECT_TRUE(erase(r));
+       },
+       {10, 31, 30, 11, 12, 13, 14}},
+      {"the first row", [&] { erase(0); }, {31, 30, 11, 12, 13, 14}},
+      {"past the end is the end", [&] { EXPECT_EQ(insert(99, 40), 6); }, {31, 30, 11, 12, 13, 14, 40}},
+      {"the last row; a row outside is refused",
+       [&] {
+         EXPECT_TRUE(erase(6));
+         EXPECT_FALSE(erase(6));
+       },
+       {31, 30, 11, 12, 13, 14}},
+      {"a delete, then an insert further down",
+       [&] {
+         erase(2);
+         insert(4, 50);
+       },
+       {31, 30, 12, 13, 50, 14}},
+      {"a block larger than the room left",
+       [&] {
+         for (int i = 0; i < 20; ++i)
+           insert(1 + i, 100 + i);
+       },
+       grown},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    EXPECT_EQ(rows(), step.rows) << step.what;
+  }
+  EXPECT_TRUE(SendMessageW(lv, LVM_DELETEALLITEMS, 0, 0));
+  EXPECT_TRUE(rows().empty());
+  EXPECT_EQ(insert(0, 7), 0);
+  EXPECT_EQ(rows(), std::vector<int>{7});
 }
 
 // ---- Tree view ----

@@ -249,6 +249,49 @@ TEST_F(SpcTable, HeadingsOpenCloseAndAreRememberedInANewGrid) {
   EXPECT_EQ(RowOf(a), -1);
 }
 
+// A heading opened and closed above another open one: its records go in and out as a block, the
+// rows below keep their records, texts and headings.
+TEST_F(SpcTable, AHeadingOpensAndClosesAboveAnotherOpenOne) {
+  Open(0);
+  const int parts = spc_->GetPartitionId(0), other = spc_->GetPartitionId(1);
+  const unsigned int otherKey = 0xFFFF0000u | static_cast<unsigned int>(other);
+  const int a = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)}, {SPC_FIELD_NAME, Text(u"Bolt")}});
+  const int b = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(parts)}, {SPC_FIELD_NAME, Text(u"Nut")}});
+  const int c = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(other)}, {SPC_FIELD_NAME, Text(u"Washer")}});
+  const int d = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(other)}, {SPC_FIELD_NAME, Text(u"Pin")}});
+  grid_->Reload();
+  ASSERT_LT(HeadingRow(PartsKey()), HeadingRow(otherKey));
+  grid_->RecordAction(HeadingRow(otherKey), -1, -1);
+  const int rows = grid_->GetItemCount();
+  const int heading = HeadingRow(PartsKey());
+  const int belowBefore = HeadingRow(otherKey);
+  grid_->RecordAction(heading, -1, -1);
+  EXPECT_EQ(grid_->GetItemCount(), rows + 2);
+  EXPECT_EQ(RowOf(a), heading + 1);
+  EXPECT_EQ(RowOf(b), heading + 2);
+  EXPECT_EQ(Cell(heading + 2, SPC_FIELD_NAME), "Nut");
+  const int below = HeadingRow(otherKey);
+  EXPECT_EQ(below, belowBefore + 2);
+  EXPECT_EQ(grid_->GetItemImage(below), SPC_PICTURE_OPEN);
+  EXPECT_EQ(RowOf(c), below + 1);
+  EXPECT_EQ(RowOf(d), below + 2);
+  EXPECT_EQ(Cell(below + 1, SPC_FIELD_NAME), "Washer");
+  EXPECT_EQ(grid_->GetRecordLinkedData(below + 2), static_cast<unsigned int>(d));
+  EXPECT_EQ(grid_->GetRowPartitionKey(below + 2), static_cast<int>(otherKey));
+
+  grid_->RecordAction(heading, -1, -1);
+  EXPECT_EQ(grid_->GetItemCount(), rows);
+  EXPECT_EQ(grid_->GetItemImage(heading), SPC_PICTURE_CLOSED);
+  EXPECT_EQ(RowOf(a), -1);
+  EXPECT_EQ(RowOf(b), -1);
+  EXPECT_EQ(HeadingRow(otherKey), below - 2);
+  EXPECT_EQ(RowOf(c), below - 1);
+  EXPECT_EQ(Cell(below - 1, SPC_FIELD_NAME), "Washer");
+  EXPECT_EQ(Cell(below, SPC_FIELD_NAME), "Pin");
+  EXPECT_EQ(grid_->GetRecordAttributes(below - 2), grid_->GetRecordAttributes(heading));
+  EXPECT_EQ(grid_->GetRowPartitionKey(below), static_cast<int>(otherKey));
+}
+
 TEST_F(SpcTable, OpenedPartitionsReadStopsAtTheMarkerTheLimitOrTheEnd) {
   auto bytesOf = [](const std::vector<int>& keys, size_t cut) {
     std::vector<unsigned char> out;

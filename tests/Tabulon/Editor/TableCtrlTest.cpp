@@ -165,6 +165,58 @@ TEST_F(TableCtrlTest, RowsCarryTheirValuesAndRowsOutsideAreIgnored) {
   EXPECT_EQ(Column0(), "top r0 new r1 r2");
 }
 
+// A block of rows: in and out as that many InsertItem and DeleteItem calls would do it (the
+// parent told of each deleted row, last first), the other rows' values moving with them.
+TEST_F(TableCtrlTest, ABlockOfRowsGoesInAndOutAsRowByRow) {
+  LinkCounts counts;
+  Fill(4);
+  grid.SetRecordAttributes(3, RECATTR_FIXED);
+  grid.SetRecordLinkedData(3, 33, new CountedLink(counts));
+  grid.SetRecordLinkedData(0, 10, nullptr);
+  grid.SelectItem(3, 1);
+  parent.Take();
+  EXPECT_EQ(grid.InsertItems(1, 3, -1), 1);
+  for (int r = 1; r <= 3; ++r) {
+    EXPECT_EQ(grid.GetRecordAttributes(r), 0) << r;
+    EXPECT_EQ(grid.GetRecordLinkedData(r), 0u) << r;
+    grid.SetItemText(r, 0, (u"n" + Num(r)).c_str());
+  }
+  EXPECT_EQ(Column0(), "r0 n1 n2 n3 r1 r2 r3");
+  EXPECT_EQ(grid.GetRecordLinkedData(0), 10u);
+  EXPECT_EQ(grid.GetRecordAttributes(6), RECATTR_FIXED);
+  EXPECT_EQ(grid.GetRecordLinkedData(6), 33u);
+  EXPECT_NE(grid.GetRecordLinkedLargeData(6), nullptr);
+  EXPECT_EQ(grid.GetSelectedItem(), 3); // as after the last of three InsertItem calls
+  // Past the end is the end; no rows, nothing.
+  EXPECT_EQ(grid.InsertItems(99, 2, -1), 7);
+  EXPECT_EQ(grid.InsertItems(0, 0, -1), -1);
+  EXPECT_EQ(grid.GetItemCount(), 9);
+  parent.Take();
+
+  grid.SelectItem(6, 1);
+  grid.DeleteItems(1, 3);
+  EXPECT_EQ(parent.Take(), (Seen{"delete 3,0", "delete 2,0", "delete 1,0"}));
+  EXPECT_EQ(Column0(), "r0 r1 r2 r3  ");
+  EXPECT_EQ(grid.GetSelectedItem(), 3); // moved up with its row
+  EXPECT_EQ(grid.GetRecordLinkedData(3), 33u);
+  EXPECT_EQ(counts.releases, 0);
+  // A count past the end stops there; a selection inside the block goes to its first row (here
+  // past the end, so none).
+  grid.DeleteItems(2, 99);
+  EXPECT_EQ(parent.Take(), (Seen{"delete 5,0", "delete 4,0", "delete 3,33", "delete 2,0"}));
+  EXPECT_EQ(Column0(), "r0 r1");
+  EXPECT_EQ(grid.GetRecordLinkedData(0), 10u);
+  EXPECT_EQ(counts.releases, 1);
+  EXPECT_EQ(counts.deleted, 1);
+  EXPECT_EQ(grid.GetSelectedItem(), -1);
+  // Outside the table: nothing, nobody told.
+  grid.DeleteItems(-1, 2);
+  grid.DeleteItems(2, 1);
+  grid.DeleteItems(0, 0);
+  EXPECT_EQ(grid.GetItemCount(), 2);
+  EXPECT_EQ(parent.Take(), Seen{});
+}
+
 TEST_F(TableCtrlTest, ASelectionAtOrBeyondTheRowCountReadsAsNone) {
   Fill(3);
   grid.SelectItem(3, 1);
