@@ -116,7 +116,10 @@ void BM_FillRowsGroupB(benchmark::State& state) {
 BENCHMARK(BM_FillRowsGroupB)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The open and the close on their own (not inlined), for a profiler's --toggle-collect.
-[[gnu::noinline]] void OpenHeading(SpcSetup& setup, int heading) { setup.grid->RecordAction(heading, -1, -1); }
+[[gnu::noinline]] int OpenHeading(SpcSetup& setup, int heading) {
+  setup.grid->RecordAction(heading, -1, -1);
+  return setup.grid->GetItemCount();
+}
 [[gnu::noinline]] void CloseHeading(SpcSetup& setup, int heading) { setup.grid->RecordAction(heading, -1, -1); }
 
 // Opening a heading of N records above another open heading of N records, and closing it again
@@ -133,9 +136,9 @@ void BM_OpenHeadingAboveAnOpenOne(benchmark::State& state) {
       break;
     }
   for (auto _ : state) {
-    OpenHeading(setup, heading);
+    const int rows = OpenHeading(setup, heading);
     state.PauseTiming();
-    benchmark::DoNotOptimize(setup.grid->GetItemCount());
+    benchmark::DoNotOptimize(rows);
     CloseHeading(setup, heading);
     state.ResumeTiming();
   }

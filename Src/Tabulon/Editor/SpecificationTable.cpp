@@ -122,6 +122,9 @@ CSpecificationTable::~CSpecificationTable() {
   if (m_pReactor)
     m_pReactor->release();
   m_pReactor = nullptr;
+  if (m_pOwnerObject)
+    m_pOwnerObject->Release();
+  m_pOwnerObject = nullptr;
   if (m_pSpecification)
     m_pSpecification->release();
   m_pSpecification = nullptr;
@@ -129,13 +132,27 @@ CSpecificationTable::~CSpecificationTable() {
 
 // ---- Set-up ----
 
+namespace {
+IKySpecificationObject* OwnerEntityOf(CSpecification* specification);
+} // namespace
+
 void CSpecificationTable::SetSpecification(CSpecification* specification, bool sortAndNumber) {
   DeletePendingRecord();
+  // The old specification's owner takes this grid's edits into its links before the grid lets go.
+  if (IKySpecificationObject* owner = OwnerEntityOf(m_pSpecification)) {
+    owner->UpdateLinks(0);
+    owner->Release();
+  }
+  // The new one is held before the old is let go: it may be the same, held by the grid alone.
+  if (specification)
+    specification->addRef();
+  if (m_pOwnerObject)
+    m_pOwnerObject->Release();
+  m_pOwnerObject = nullptr;
   if (m_pSpecification)
     m_pSpecification->release();
   m_pSpecification = specification;
-  if (m_pSpecification)
-    m_pSpecification->addRef();
+  m_pOwnerObject = OwnerEntityOf(m_pSpecification);
   m_nHighestPerformance = -1;
   m_clipboardKeys.clear();
   m_nClipboardRecord = -1;

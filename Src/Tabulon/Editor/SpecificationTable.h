@@ -21,6 +21,7 @@
 class CSpecification;
 class CRecord;
 class ISpcDlgReactor;
+class IKySpecificationObject;
 class SpcEqualRecords;
 
 enum : UINT {
@@ -225,6 +226,8 @@ private:
   KYRVariant m_selectionObject;
   ISpcDlgReactor* m_pReactor = nullptr;
   CSpecification* m_pSpecification = nullptr;
+  // The specification's owner entity, held while the grid shows the specification; null without.
+  IKySpecificationObject* m_pOwnerObject = nullptr;
   int m_nMode = 0;
   int m_nCutRecord = -1;
   CIPTextEdit m_textEdit[3];

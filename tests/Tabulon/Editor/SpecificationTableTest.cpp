@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -728,6 +729,129 @@ TEST_F(SpcTable, TheDefaultOwnerIsTheSpecificationsEntity) {
   MakeGrid(0);
   EXPECT_EQ(grid_->GetRecordOwner()->OnRecordAdded(loose), 1);
   EXPECT_EQ(grid_->GetRecordOwner()->OnRecordRemoved(loose), 1);
+}
+
+// A specification entity that only notes when it is asked to update its links.
+class LinkUpdatingEntity final : public IKySpecificationObject {
+public:
+  kyrWorkID id;
+  std::function<void(int)> onUpdateLinks;
+
+  LinkUpdatingEntity() { id.id.Data1 = 0x83A1; }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (out && iid == IID_IKySpecificationObject) {
+      *out = static_cast<IKySpecificationObject*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return IKyEntity::QueryInterface(iid, out);
+  }
+  const kyrWorkID& getWorkId() override { return id; }
+  const GUID& getKindId() override { return IID_IKySpecificationObject; }
+  HRESULT SaveData(IKyrStream*) override { return S_OK; }
+  HRESULT LoadData(IKyrStream*, DWORD) override { return S_OK; }
+  int UpdateLinks(int mode) override {
+    if (onUpdateLinks)
+      onUpdateLinks(mode);
+    return 1;
+  }
+  // The references held on it now (besides the caller's, which this takes and gives back).
+  ULONG References() {
+    AddRef();
+    return Release() - 1;
+  }
+
+  HRESULT Edit(const KYRVariant&, int) override { return E_NOTIMPL; }
+  int UpdateFromDrawing(int) override { return 0; }
+  CSpecification* GetSpecification() override { return nullptr; }
+  CLinkedFileManager* CreateLinkedFileManager() override { return nullptr; }
+  bool PickLeaderForRecord(int) override { return false; }
+  HRESULT EraseWithLinked(bool) override { return E_NOTIMPL; }
+  kyrWorkID* GetParentId(kyrWorkID* out) override { return out; }
+  void SetParentId(const kyrWorkID&) override {}
+  int GetParentRecordId() override { return -1; }
+  void SetParentRecordId(int) override {}
+  BYTE IsActive() override { return 0; }
+  void SetActive(int) override {}
+  void GetDesignation(KyrStringW&) override {}
+  void SetDesignation(const WCHAR*, bool, bool) override {}
+  void GetName(KyrStringW&) override {}
+  void SetName(const WCHAR*, bool, bool) override {}
+  void GetFormat(KyrStringW&) override {}
+  void SetFormat(const WCHAR*, bool, bool) override {}
+  int GetCount() override { return 0; }
+  void SetCount(int, bool) override {}
+  void GetMainFormatId(kyrWorkID& out) override { out.setNull(); }
+  int SetMainFormatId(const kyrWorkID&, bool, int) override { return 0; }
+  double GetMass() override { return 0; }
+  void SetMass(double, bool) override {}
+  void GetRecordFormatId(kyrWorkID& out, int) override { out.setNull(); }
+  void SetRecordFormatId(int, const kyrWorkID&, bool) override {}
+  void PullFromParentRecord() override {}
+  void RefreshFromFormats() override {}
+  void ReadFromFormat(int) override {}
+  void WriteToFormat(int) override {}
+  HRESULT RemoveChildOfRecord(int) override { return 1; }
+  HRESULT CreateChildForRecord(int) override { return 1; }
+  HRESULT OnRecordFieldChanged(int, int, int) override { return 1; }
+};
+
+// Another specification: a pending cut record is deleted first, then the old specification's
+// owner updates its links (mode 0) while the grid still shows that specification, then the grid
+// lets it go; the grid holds the owner entity while it shows the specification.
+TEST_F(SpcTable, AnotherSpecificationHasTheOldOwnerUpdateItsLinksFirst) {
+  kytyp::NewDocument(u"Drawing");
+  auto* entity = new LinkUpdatingEntity();
+  ASSERT_EQ(gpKyObjManager->addObject(entity), S_OK);
+  const ULONG alone = entity->References();
+  spc_ = SpecificationWithStyle(0);
+  spc_->SetOwnerWorkId(entity->id);
+  const int cut = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"Cut")}});
+  ASSERT_TRUE(dialog_.Make());
+  MakeGrid(0);
+  EXPECT_EQ(entity->References(), alone + 1);
+  std::vector<std::string> seen;
+  entity->onUpdateLinks = [&](int mode) {
+    seen.push_back("links " + std::to_string(mode) +
+                   (grid_->GetSpecification() == static_cast<CSpecification*>(spc_) ? " old shown" : "") +
+                   (spc_->GetRecord(cut) ? "" : " cut gone"));
+  };
+  grid_->SelectItem(RowOf(cut), -1);
+  grid_->OnCutRecord();
+  ASSERT_EQ(grid_->GetCutRecord(), cut);
+
+  MObjPtr<CSpecification> other = SpecificationWithStyle(0);
+  grid_->SetSpecification(other, false);
+  EXPECT_EQ(seen, std::vector<std::string>{"links 0 old shown cut gone"});
+  EXPECT_EQ(grid_->GetSpecification(), static_cast<CSpecification*>(other));
+  EXPECT_EQ(entity->References(), alone);
+  // Leaving a specification without owner tells nobody; the same specification again is asked
+  // again and stays held.
+  seen.clear();
+  grid_->SetSpecification(spc_, false);
+  EXPECT_TRUE(seen.empty());
+  grid_->SetSpecification(spc_, false);
+  EXPECT_EQ(seen, std::vector<std::string>{"links 0 old shown cut gone"});
+  EXPECT_EQ(entity->References(), alone + 1);
+  entity->onUpdateLinks = nullptr;
+  DropGrid();
+  EXPECT_EQ(entity->References(), alone);
+  entity->Release();
+}
+
+// The grid alone holds its specification: given it again, the grid keeps it alive.
+TEST_F(SpcTable, TheSameSpecificationAgainStaysAlive) {
+  Open(0);
+  const int a = AddRecord(spc_, {{SPC_FIELD_NAME, Text(u"Kept")}});
+  grid_->SetSpecification(spc_, false);
+  spc_ = nullptr; // the grid's reference is the only one now
+  grid_->SetSpecification(grid_->GetSpecification(), false);
+  ASSERT_NE(grid_->GetSpecification(), nullptr);
+  grid_->SetMode(0);
+  ASSERT_NE(grid_->GetSpecification()->GetRecord(a), nullptr);
+  KYRVariant name;
+  grid_->GetSpecification()->GetRecord(a)->GetValue(SPC_FIELD_NAME, name);
+  EXPECT_EQ(Narrow(static_cast<const WCHAR*>(name.ToString())), "Kept");
 }
 
 // Group type B with the performances 0, 1 and 5, their count columns "00", "01", "05".
