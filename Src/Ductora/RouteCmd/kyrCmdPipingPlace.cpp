@@ -96,7 +96,7 @@ bool PointWithSegments(const KyRouteManager& manager, int id, KyRoutePoint& poin
 } // namespace
 
 kyrCmdPiping::SegmentLineArray kyrCmdPiping::SegmentLines(const KyRouteSegmentArray& segments,
-                                                         const KyGePoint3d& point) {
+                                                          const KyGePoint3d& point) {
   SegmentLineArray lines;
   for (int i = 0; i < segments.GetSize(); ++i) {
     const KyrEntityGeometry& geometry = segments[i].m_geometry;
@@ -232,8 +232,7 @@ struct PortReading {
 
 // Whether every route direction points from the route point to a port of a matching size.
 template <class Matches>
-bool PortsMeetRoute(const Placement& placement, const PortReading& reading, const KyGePoint3d& point,
-                    Matches matches) {
+bool PortsMeetRoute(const Placement& placement, const PortReading& reading, const KyGePoint3d& point, Matches matches) {
   for (int r = 0; r < reading.routeDirections.GetSize(); ++r) {
     bool met = false;
     for (int p = 0; p < placement.points.GetSize() && !met; ++p) {
@@ -276,8 +275,8 @@ void TraceNotCrossed(IKyPartObject* part, int line) {
 
 // Carries the part from where it stood onto the placement found; marks it changed.
 bool Accept(IKyPartObject* part, const Placement& from, const Placement& to) {
-  const KyGeMatrix3d move = KyGeMatrix3d::alignCoordSys(from.origin, from.x, from.y, from.Z(), to.origin, to.x, to.y,
-                                                        to.Z());
+  const KyGeMatrix3d move =
+      KyGeMatrix3d::alignCoordSys(from.origin, from.x, from.y, from.Z(), to.origin, to.x, to.y, to.Z());
   if (FAILED(part->transformBy(move)))
     return false;
   part->getFlags() |= kPartChanged;

@@ -164,8 +164,7 @@ bool kyrCmdPiping::FixObjects(TubeJointRecord* joint, bool apply) {
       if (FirstIsNull(joint->m_ids2))
         Fix(assembly, t1, joint->m_idJoint, joint->m_ids2, __LINE__);
       break;
-    default:
-      break;
+    default: break;
     }
     return true;
   }

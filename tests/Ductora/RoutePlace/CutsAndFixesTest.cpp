@@ -220,7 +220,8 @@ TEST_F(CutsAndFixes, AFailedFixIsTracedAndItsEmptyListsAreDroppedOnRemoval) {
   Traces();
   AssembledBendRecord bend = Bend(1, 10 * kDeg, 0.0, {{s0, Object(13)}, {s1, Object(14)}});
   ASSERT_TRUE(command->TrimAndFix(&bend, true));
-  EXPECT_EQ(Traces(), (std::vector<std::string>{"TrimPipeByPlane Failed!", "FixObjects Failed!", "FixObjects Failed!"}));
+  EXPECT_EQ(Traces(),
+            (std::vector<std::string>{"TrimPipeByPlane Failed!", "FixObjects Failed!", "FixObjects Failed!"}));
   EXPECT_TRUE(IsNullId(bend.m_idObjects[0]));
   ASSERT_EQ(bend.m_ids1.GetSize(), 3);
   EXPECT_TRUE(IsNullId(bend.m_ids1[0]));

@@ -243,7 +243,7 @@ TEST_F(Placement, AnAngledFittingSuitsTheTurnsOfItsAngles) {
     int kind;
     bool fits;
   } cases[] = {
-      {"right angle", 1, 0x61, 26, true},     {"45 degrees", at45, 0x61, 26, true},
+      {"right angle", 1, 0x61, 26, true},      {"45 degrees", at45, 0x61, 26, true},
       {"120 degrees", at120, 0x61, 26, false}, {"any angle, 120", at120, 0x62, 26, true},
       {"one segment", 0, 0x61, 26, true},      {"three segments", tee, 0x61, 26, false},
       {"no description", 1, 0x63, 26, false},  {"another kind", at120, 0x61, 4, true},
@@ -274,7 +274,7 @@ TEST_F(Placement, PortsAreReadFromTheWorkplanesOfThePipelineType) {
     std::vector<double> xs;
   } cases[] = {
       {5, 3, true, {11, 12, 13}}, {6, 4, true, {11, 12}}, {1, 3, true, {1, 2, 3}},
-      {5, 26, true, {1, 2}},      {5, 7, false, {}},  // no ports
+      {5, 26, true, {1, 2}},      {5, 7, false, {}}, // no ports
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.type << "/" << c.kind);
@@ -306,8 +306,8 @@ TEST_F(Placement, AnAdaptorOfPipelineTypeTwoSwapsItsSegments) {
   const int a = AddLine(m(), left, middle);
   const int b = AddLine(m(), middle, right);
   const std::vector<kytyp::ParamImage> adaptor = {Plane(u"WP1", P(-20, 0), KyGeVector3d(-1, 0, 0)),
-                                                  Plane(u"WP2", P(20, 0), KyGeVector3d(1, 0, 0)),
-                                                  Num(u"rDnE1", 10), Num(u"rDnE2", 10)};
+                                                  Plane(u"WP2", P(20, 0), KyGeVector3d(1, 0, 0)), Num(u"rDnE1", 10),
+                                                  Num(u"rDnE2", 10)};
   const struct {
     int type;
     ULONGLONG id;
