@@ -326,6 +326,45 @@ TEST_F(Placement, AnAdaptorOfPipelineTypeTwoSwapsItsSegments) {
   }
 }
 
+// A tee where three lines meet: each port lies strictly inside the line it joins, found
+// without a turn (port axes 0 and 2 cross at the point). A one-port fitting at a route end:
+// its port moves onto the end, facing along the line.
+TEST_F(Placement, ATeeJoinsThreeLinesAndAPlugARouteEnd) {
+  const int west = AddPointAt(m(), P(0, 3000));
+  const int centre = AddPointAt(m(), P(1000, 3000));
+  const int east = AddPointAt(m(), P(2000, 3000));
+  const int north = AddPointAt(m(), P(1000, 4000));
+  const int a = AddLine(m(), west, centre);
+  const int b = AddLine(m(), centre, east);
+  const int c = AddLine(m(), centre, north);
+  Fitting(0x81, u"Tee 10",
+          {Plane(u"WP1", P(-30, 0), KyGeVector3d(-1, 0, 0)), Plane(u"WP2", P(30, 0), KyGeVector3d(1, 0, 0)),
+           Plane(u"WP3", P(0, 30), KyGeVector3d(0, 1, 0)), Num(u"rDnE1", 10), Num(u"rDnE2", 10), Num(u"rDnE3", 10)},
+          3);
+  Fitting(0x82, u"Plug 10", {Plane(u"WP1", P(10, 0), KyGeVector3d(1, 0, 0)), Num(u"rDnE1", 10)}, 30);
+  const struct {
+    const char* name;
+    ULONGLONG id;
+    int kind, point;
+    KyGePoint3d origin;
+    std::vector<std::pair<KyGePoint3d, int>> ports;
+  } cases[] = {
+      {"tee", 0x81, 3, centre, P(1000, 3000), {{P(970, 3000), a}, {P(1030, 3000), b}, {P(1000, 3030), c}}},
+      {"plug", 0x82, 30, west, P(-10, 3000), {{P(0, 3000), a}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(command->PlaceFitting(Key(c.id), c.kind, c.point, false));
+    RouteElement element;
+    ASSERT_TRUE(m().GetElement(c.point, element, true));
+    EXPECT_TRUE(Near3(PartImage(element.m_part.m_idObject).origin, c.origin));
+    for (size_t i = 0; i < c.ports.size(); ++i) {
+      EXPECT_TRUE(Near(element.m_ends[i].m_position, c.ports[i].first)) << i;
+      EXPECT_EQ(element.m_ends[i].m_nValue, c.ports[i].second) << i;
+    }
+  }
+}
+
 TEST_F(Placement, AnAngledFittingTakesTheAngleOfThePoint) {
   const kyrWorkID id = Part(30, {Num(u"Ug", 45)});
   PipePartPtr part = PartOf(id);
