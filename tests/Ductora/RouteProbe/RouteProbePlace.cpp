@@ -130,24 +130,20 @@ int RP_Place(int argc, EntityParam* args, const kyrWorkID&, void*) {
   if (kind != 27)
     c->FindPartInfo(key, kind, false);
   const bool ok = c->PlaceFitting(key, kind, pointId, args[3].m_dValue != 0.0);
-  char flags[16];
   KyRoutePoint point;
-  std::snprintf(flags, sizeof flags, "0x%X",
-                c->m_routeManager.GetPoint(pointId, point) ? static_cast<unsigned>(point.m_dwFlags & 0x23F40) : 0u);
-  RouteProbeLog(std::string("place: ") + (ok ? "true" : "false") + " point flags " + flags + " header 0x" +
-                [&] {
-                  char text[16];
-                  std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(c->m_routeManager.GetHeader().m_dwFlags));
-                  return std::string(text);
-                }());
+  const unsigned bits = c->m_routeManager.GetPoint(pointId, point) ? point.m_dwFlags & 0x23F40 : 0u;
+  char flags[64];
+  std::snprintf(flags, sizeof flags, "point flags 0x%X header 0x%X", bits,
+                static_cast<unsigned>(c->m_routeManager.GetHeader().m_dwFlags));
+  RouteProbeLog(std::string("place: ") + (ok ? "true " : "false ") + flags);
   LogElement(*c, pointId);
   return Done(ok);
 }
 
 void LogCutsAndFixes(const char* what, bool ok, const kyrWorkID& cut0, const kyrWorkID& cut1,
                      const kyrWorkIDArray& fix0, const kyrWorkIDArray& fix1) {
-  RouteProbeLog(std::string(what) + ": " + (ok ? "true" : "false") + " cuts " + Id(cut0) + " " + Id(cut1) +
-                " fixes " + Ids(fix0) + " " + Ids(fix1));
+  RouteProbeLog(std::string(what) + ": " + (ok ? "true" : "false") + " cuts " + Id(cut0) + " " + Id(cut1) + " fixes " +
+                Ids(fix0) + " " + Ids(fix1));
 }
 
 int RP_Trim(int argc, EntityParam* args, const kyrWorkID&, void*) {
