@@ -298,6 +298,62 @@ TEST_F(Placement, PortsAreReadFromTheWorkplanesOfThePipelineType) {
   EXPECT_EQ(Traces(), (std::vector<std::string>{"The parameter WP1 hasn't type KYRPLANE!"}));
 }
 
+// Port sizes by the pipeline type's names and port numbers; a weld pipe's ports also give their
+// walls; a flange joint has sizes only at its second port (its first is the flange face).
+TEST_F(Placement, PortSizesAreReadByThePipelinesNames) {
+  auto list = [](std::vector<std::pair<const char16_t*, double>> values) {
+    EntityParamArray params;
+    for (const auto& [name, value] : values) {
+      EntityParam p;
+      p.SetName(name);
+      p.SetDouble(value);
+      params.Add(p);
+    }
+    return params;
+  };
+  const struct {
+    const char* name;
+    int type, kind;
+    EntityParamArray params;
+    bool read;
+    std::vector<double> sizes, seconds;
+  } cases[] = {
+      {"type 1 elbow", 1, 4, list({{u"rDnE1", 10}, {u"rDnE2", 12}}), true, {10, 12}, {0, 0}},
+      {"type 1, second port unnamed", 1, 4, list({{u"rDnE1", 10}}), true, {10}, {0}},
+      {"weld elbow", 4, 4, list({{u"rdE1", 60}, {u"rS1", 3}, {u"rdE2", 57}, {u"rS2", 2.5}}), true, {60, 57}, {3, 2.5}},
+      {"flange by its second port", 4, 40, list({{u"rdE2", 57}, {u"rS2", 3}}), true, {0, 57}, {0, 3}},
+      {"flange by dn", 4, 40, list({{u"dn", 50}}), true, {0, 50}, {0, 3.5}},
+      {"no ports", 1, 7, list({{u"rDnE1", 10}}), false, {}, {}},
+      {"no pipeline type", 0, 4, list({{u"rDnE1", 10}}), false, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pipeline(c.type, 57, 3.5);
+    m().GetPipelineSettings().m_nPipelineType = c.type;
+    KyrArray<double, double> sizes, seconds;
+    ASSERT_EQ(command->GetFittingPorts(c.params, c.kind, sizes, seconds), c.read);
+    EXPECT_EQ(std::vector<double>(sizes.GetData(), sizes.GetData() + sizes.GetSize()), c.sizes);
+    EXPECT_EQ(std::vector<double>(seconds.GetData(), seconds.GetData() + seconds.GetSize()), c.seconds);
+  }
+  // The flange joint's first workplane is never met by a route direction.
+  Pipeline(4, 57, 3);
+  EntityParamArray planes;
+  for (const char16_t* name : {u"WP1", u"WP2"}) {
+    EntityParam p;
+    p.SetName(name);
+    p.m_nType = KYRPARAM_POINT_DIRECTION;
+    p.m_vector = KyGeVector3d(1, 0, 0);
+    planes.Add(p);
+  }
+  KyrArray<KyGePoint3d, const KyGePoint3d&> points;
+  KyrArray<KyGeVector3d, const KyGeVector3d&> directions;
+  ASSERT_TRUE(command->GetFittingWorkplane(planes, 40, points, directions));
+  ASSERT_EQ(points.GetSize(), 2);
+  EXPECT_EQ(points[0].x, 1e308);
+  EXPECT_TRUE(directions[0].isZeroLength());
+  EXPECT_TRUE(directions[1].isEqualTo(KyGeVector3d(1, 0, 0)));
+}
+
 // With pipeline type 2 an adaptor's two ports trade the segments they were found on.
 TEST_F(Placement, AnAdaptorOfPipelineTypeTwoSwapsItsSegments) {
   const int left = AddPointAt(m(), P(0, 3000));
