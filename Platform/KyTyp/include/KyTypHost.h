@@ -424,6 +424,9 @@ struct PartImage {
   // The part's second parameter list (IKyPartObject::getParameters with list 1); documents
   // do not keep it.
   std::vector<ParamImage> secondParams;
+  // A catalogue part keeps its working planes ("WP" and a number) in its own axes; its
+  // parameter lists hand them out (and take them back) in world coordinates.
+  bool localPorts = false;
   bool operator==(const PartImage&) const = default;
 };
 

@@ -25,6 +25,11 @@ KYTYP_API void AddBrowserNode(std::u16string_view name, const DbId& id, const st
 // drops the queue.
 KYTYP_API void QueueScriptEventAnswer(std::u16string_view eventName, const std::vector<ParamImage>& outputs);
 
+// Parameter names whose values every part keeps whatever IKyPartObject::setParameters
+// writes into its first list (a catalogue part made in one size only); an empty list turns
+// it off, and so does ResetHost.
+KYTYP_API void SetFixedPartParams(const std::vector<std::u16string>& names);
+
 // Makes the n-th call from now (1: the next) of the named host operation
 // ("IKyObjManager::addObject", "IKyPartObject::fireScriptEvent", ...) answer hr instead
 // of doing its work; earlier and later calls work. Setting a name again replaces its

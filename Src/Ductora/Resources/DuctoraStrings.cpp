@@ -74,6 +74,8 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_NIPPLE_HALF_SPHERICAL, u"Half-Spherical"},
     {1033, IDS_NIPPLE_SHAPE, u"Nipple shape factor"},
     {1033, IDS_MAKING_HOT_SHAPED, u"Hot-shaped"},
+    {1033, IDS_FITTING_POSITION_FAILED,
+     u"The fitting <%s> has differing diameters or has not standard planes at own ports. Incorrect positioning."},
     {1033, IDS_MOUNTING_AXIAL, u"Axial"},
     {1033, IDS_MOUNTING_RADIAL, u"Radial"},
     {1033, IDS_MOUNTING, u"Mounting"},

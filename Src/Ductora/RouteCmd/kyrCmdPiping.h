@@ -361,6 +361,55 @@ public:
   // Erases the touch tester and the outer-diameter templates (the command's end).
   void ReleaseBuilderParts();
 
+  // ---- Cuts and fixes at a point (RouteCmd/kyrCmdPipingTrim.cpp) ----
+  // The host ids of what is made go into the caller's record; a removal that the host
+  // refuses keeps its ids, so that a later removal tries again. False only for a null
+  // record or a point without its element record.
+
+  // Applies (cuts of the two tubes, fixes to the sections or tube to tube for kind 3) or
+  // removes the cuts and fixes of an assembled bend.
+  bool TrimAndFix(AssembledBendRecord* bend, bool apply);
+  // Applies or removes the fixes of a joint of tubes.
+  bool FixObjects(TubeJointRecord* joint, bool apply);
+  // Removes the tubes built through the point, the connection parts at their ends and the
+  // cuts and fixes of kind-3 bends at those ends, so that the next build makes them again.
+  bool FixPlacedPart(int pointId, int elementKind);
+
+  // ---- Placing a catalogue fitting (RouteCmd/kyrCmdPipingPlace.cpp) ----
+  // The lines of the segments that meet at a point: a line segment as it runs, an arc as its
+  // tangent at the point (in the arc's own sense).
+  typedef KyrArray<KyGeLineSeg3d, const KyGeLineSeg3d&> SegmentLineArray;
+
+  // Copies the catalogue part (its description must be in the command's part cache) to the
+  // point, sizes it for the pipeline, turns it until its ports meet the segments and records
+  // it; a virtual fitting (kind 27) only marks the point. A failure leaves no part behind.
+  bool PlaceFitting(const DbId& fittingId, int elementKind, int pointId, bool interactive);
+  // Whether the fitting suits the point: only an angled fitting (kind 26) is checked, by the
+  // angle between the point's two segments.
+  bool FittingFitsPoint(int elementKind, int pointId, const DbId& fittingId);
+  // Turns and moves a placed part until its ports lie on the segments (searching the turns
+  // about the route's plane), or keeps its orientation and only moves it.
+  bool RepositionFitting(IKyPartObject* part, EntityParamArray& params, int elementKind, const SegmentLineArray& lines,
+                         const KyGePoint3d& point);
+  bool RepositionFittingOnSegments(IKyPartObject* part, EntityParamArray& params, int elementKind,
+                                   const SegmentLineArray& lines, const KyGePoint3d& point);
+  // Writes the angle between the point's two segments into the angled fitting's "Ug".
+  bool MatchPortDirection(IKyPartObject* part, EntityParamArray& params, const SegmentLineArray& lines,
+                          const KyGePoint3d& point);
+  // The ports' points and directions (from the workplanes) and their sizes.
+  bool GetFittingWorkplane(const EntityParamArray& params, int elementKind,
+                           KyrArray<KyGePoint3d, const KyGePoint3d&>& points,
+                           KyrArray<KyGeVector3d, const KyGeVector3d&>& directions);
+  bool GetFittingPorts(const EntityParamArray& params, int elementKind, KyrArray<double, double>& sizes,
+                       KyrArray<double, double>& seconds);
+  // The point of the element's port that joins the segment.
+  bool StoreElementEnd(int elementId, int segmentId, KyGePoint3d& point);
+  // The lines of the segments at the point, in the segments' order.
+  static SegmentLineArray SegmentLines(const KyRouteSegmentArray& segments, const KyGePoint3d& point);
+
+  // The runs of the route between fitting points, as the clean-up after a placement lists them.
+  TubeRunArray m_pointFittings;
+
   PartInfoCache m_partInfos;
   TubeTypeCache m_tubeTypes;
   // What the routing loop is doing: its state (5: picking the route's start) and the stored
@@ -420,3 +469,7 @@ struct RoutingCommandScript {
   void Reset() { *this = RoutingCommandScript(); }
 };
 RoutingCommandScript& RoutingCommandStandIn();
+
+// Set when the last repositioning of a fitting found no turn in which all of its ports meet
+// the segments; the placement that called it reads and clears it.
+extern bool gFittingPositionFailed;

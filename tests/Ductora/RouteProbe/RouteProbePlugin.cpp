@@ -72,9 +72,11 @@
 //                                            picked block between the two points
 //   RP_CmdGraphics "picture" point vector s1 s2 kind short   the fitting picture
 // Part descriptions, tube types and the touch test: see RouteProbeParts.cpp.
+// Fittings at a point (RP_Place, RP_Trim, RP_FixJoint, RP_ClearPoint): see RouteProbePlace.cpp.
 #include "DuctoraModule.h"
 #include "RouteProbeParts.h"
 #include "RouteProbeFitParams.h"
+#include "RouteProbePlace.h"
 #include "Commands/PipeSettings.h"
 #include "RouteCmd/RouteUtils.h"
 #include "RouteCmd/kyrCmdPiping.h"
@@ -1065,6 +1067,7 @@ extern "C" __declspec(dllexport) void KYRInit() {
   RegisterRouteProbeCommandFunctions();
   RegisterRouteProbeParts();
   RegisterFitParamsProbe();
+  RegisterRouteProbePlace();
 }
 
 extern "C" __declspec(dllexport) void KYRUnInit() {

@@ -113,14 +113,16 @@ TEST_F(PartData, SaveThenLoadGivesTheSameState) {
   ExpectSameState(source, target);
 }
 
-// The chunk's header by the stream's documented encoding: tag 0x0B, major 1, minor 0, the
-// body's length, then the parameter count as an int field (tag 0x01) of 3.
+// The chunk's header by the stream's documented encoding: tag 0x0B, major 1, minor 1, the
+// body's length, then the parameter count as an int field (tag 0x01) of 3; the body ends
+// with the local working planes flag as an int field (0 for a part made by hand).
 TEST_F(PartData, StateIsOneChunkOfMajorOne) {
   const std::vector<BYTE> bytes = Saved(Full());
   ASSERT_GT(bytes.size(), 14u);
   EXPECT_EQ(bytes[0], 0x0B);
   EXPECT_EQ(bytes[1] | bytes[2] << 8, 1);
-  EXPECT_EQ(bytes[3] | bytes[4] << 8, 0);
+  EXPECT_EQ(bytes[3] | bytes[4] << 8, 1);
+  EXPECT_EQ(std::vector<BYTE>(bytes.end() - 5, bytes.end()), (std::vector<BYTE>{0x01, 0, 0, 0, 0}));
   uint32_t length = 0;
   std::memcpy(&length, &bytes[5], 4);
   EXPECT_EQ(length, bytes.size() - 9);
@@ -129,8 +131,9 @@ TEST_F(PartData, StateIsOneChunkOfMajorOne) {
 }
 
 // A state built byte by byte from the stream's documented encoding (the seed of the fuzz
-// target, made by a script of its own): it reads to the fields it spells out, and the
-// part writes it back to the very same bytes.
+// target, made by a script of its own, minor 0): it reads to the fields it spells out, and
+// the part writes it back to the same bytes as minor 1 with the flag of a part whose working
+// planes are world coordinates.
 TEST_F(PartData, HandBuiltStateReadsAndWritesBackTheSame) {
   std::ifstream in(std::string(KY_SOURCE_DIR) + "/fuzz/corpus/fuzz_part_object_stream/state_full", std::ios::binary);
   const std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -157,13 +160,21 @@ TEST_F(PartData, HandBuiltStateReadsAndWritesBackTheSame) {
   EXPECT_EQ(image.part->viewName, u"Section view");
   EXPECT_EQ(image.part->flags, 0x2021u);
   EXPECT_EQ(image.part->scale, 2.5);
-  EXPECT_EQ(Saved(id), bytes);
+  EXPECT_FALSE(image.part->localPorts);
+  std::vector<BYTE> minor1 = bytes;
+  ASSERT_EQ(minor1[3], 0);
+  minor1[3] = 1;
+  const BYTE flag[] = {0x01, 0x00, 0x00, 0x00, 0x00};
+  minor1.insert(minor1.end(), std::begin(flag), std::end(flag));
+  const uint32_t length = static_cast<uint32_t>(minor1.size() - 9);
+  std::memcpy(&minor1[5], &length, 4);
+  EXPECT_EQ(Saved(id), minor1);
 }
 
 // A later minor number may append fields: they are skipped.
 TEST_F(PartData, TrailingFieldsOfALaterMinorAreSkipped) {
   std::vector<BYTE> bytes = Saved(Full());
-  bytes[3] = 1;                                        // minor 1
+  bytes[3] = 2;                                        // minor 2
   const BYTE extra[] = {0x01, 0x2A, 0x00, 0x00, 0x00}; // one more int field
   bytes.insert(bytes.end(), std::begin(extra), std::end(extra));
   uint32_t length = static_cast<uint32_t>(bytes.size() - 9);
@@ -240,6 +251,71 @@ TEST_F(PartData, TakesTheParameterSetOfABrowserNode) {
     EXPECT_EQ(Part(id)->takeData(node), c.answer);
     EXPECT_EQ(kytyp::HostObjectImage(id)->params.size(), c.params);
   }
+}
+
+// A part made from a catalogue node keeps its working planes in its own axes: its lists hand
+// them out in world coordinates where it stands and take world coordinates back; a copy
+// through the stream (at another placement) does the same. Part at (100, 0, 0) turned a
+// quarter about Z: WP1 (40, 0, 0) facing +X lies at (100, 40, 0) facing +Y.
+TEST_F(PartData, WorkingPlanesOfACataloguePartFollowItsPlacement) {
+  kytyp::ParamImage wp;
+  wp.name = u"WP1";
+  wp.type = KYRPARAM_POINT_DIRECTION;
+  wp.point[0] = 40;
+  wp.vector[0] = 1;
+  kytyp::ParamImage wp12 = wp;
+  wp12.name = u"WP12";
+  kytyp::ParamImage other = wp;
+  other.name = u"WPX";
+  kytyp::AddBrowserNode(u"Elbow", kytyp::DbIdFromBits(0x4001), {wp, wp12, other});
+  const kyrWorkID id = Empty();
+  MObjPtr<IKyDbNode> node;
+  node.Attach(gpKyBrowser->openNodeById(nullptr, kytyp::DbIdFromBits(0x4001), 4096));
+  ASSERT_EQ(Part(id)->takeData(node), S_OK);
+  ASSERT_EQ(Part(id)->setPlacement(KyGePoint3d(100, 0, 0), KyGeVector3d(0, 1, 0), KyGeVector3d(-1, 0, 0)), S_OK);
+  auto expectPlane = [](const EntityParamArray& list, const WCHAR* name, const KyGePoint3d& at,
+                        const KyGeVector3d& facing) {
+    EntityParam p;
+    ASSERT_TRUE(list.Lookup(name, p));
+    EXPECT_TRUE(p.m_point.isEqualTo(at, KyGeTol(1e-9, 1e-9))) << p.m_point.x << " " << p.m_point.y;
+    EXPECT_TRUE(p.m_vector.isEqualTo(facing, KyGeTol(1e-9, 1e-9)));
+  };
+  EntityParamArray list;
+  ASSERT_EQ(Part(id)->getParameters(list, 0), S_OK);
+  expectPlane(list, u"WP1", KyGePoint3d(100, 40, 0), KyGeVector3d(0, 1, 0));
+  expectPlane(list, u"WP12", KyGePoint3d(100, 40, 0), KyGeVector3d(0, 1, 0));
+  expectPlane(list, u"WPX", KyGePoint3d(40, 0, 0), KyGeVector3d(1, 0, 0)); // no working plane
+  // Written back as read, nothing moves; a plane written in world coordinates is kept locally.
+  ASSERT_EQ(Part(id)->setParameters(list, 1), S_OK);
+  EXPECT_EQ(kytyp::HostObjectImage(id)->params[0].point[0], 40.0);
+  EXPECT_NEAR(kytyp::HostObjectImage(id)->params[0].point[1], 0.0, 1e-12);
+  EXPECT_TRUE(kytyp::HostObjectImage(id)->part->localPorts);
+
+  // The copy through the stream, moved a quarter turn further about Z through (100, 0, 0).
+  const kyrWorkID copy = Empty();
+  ASSERT_EQ(Load(copy, Saved(id)), S_OK);
+  EXPECT_TRUE(kytyp::HostObjectImage(copy)->part->localPorts);
+  KyGeMatrix3d turn = KyGeMatrix3d::rotation(3.14159265358979323846 / 2, KyGeVector3d(0, 0, 1), KyGePoint3d(100, 0, 0));
+  ASSERT_EQ(Part(copy)->transformBy(turn), S_OK);
+  ASSERT_EQ(Part(copy)->getParameters(list, 0), S_OK);
+  expectPlane(list, u"WP1", KyGePoint3d(60, 0, 0), KyGeVector3d(-1, 0, 0));
+}
+
+// A part made in one size only keeps that size whatever is written into its first list; other
+// values and the second list take what is written. A reset forgets the names.
+TEST_F(PartData, AFixedSizeStaysWhatItIs) {
+  const kyrWorkID id = kytyp::AddHostObject(kyrWorkID(), CLSID_KyPartObject, {Num(u"rDnE1", 12), Num(u"rL", 35)});
+  kytyp::SetFixedPartParams({u"rDnE1"});
+  EntityParamArray list;
+  ASSERT_EQ(Part(id)->getParameters(list, 0), S_OK);
+  list[0].SetDouble(10);
+  list[1].SetDouble(40);
+  ASSERT_EQ(Part(id)->setParameters(list, 1), S_OK);
+  EXPECT_EQ(kytyp::HostObjectImage(id)->params[0].number, 12.0);
+  EXPECT_EQ(kytyp::HostObjectImage(id)->params[1].number, 40.0);
+  kytyp::SetFixedPartParams({});
+  ASSERT_EQ(Part(id)->setParameters(list, 1), S_OK);
+  EXPECT_EQ(kytyp::HostObjectImage(id)->params[0].number, 10.0);
 }
 
 TEST_F(PartData, TakesAnotherPartsDataButKeepsItsPlaceAndLinks) {

@@ -110,15 +110,32 @@ public:
     params.RemoveAll();
     for (const ParamImage& image : m_params) {
       EntityParam param = ParamFromImage(image);
-      if (m_localPorts && image.type == KYRPARAM_POINT_DIRECTION && IsWorkPlaneName(image.name))
+      if (IsLocalPort(image))
         ToWorld(param.m_point, param.m_vector);
       params.Add(param);
     }
     return S_OK;
   }
-  // The working planes ("WP1" to "WP9") of a catalogue part are kept in the part's own axes.
+  // The working planes ("WP1" to "WP99") of a catalogue part are kept in the part's own axes.
   static bool IsWorkPlaneName(const std::u16string& name) {
-    return name.size() == 3 && name[0] == u'W' && name[1] == u'P' && name[2] >= u'1' && name[2] <= u'9';
+    if (name.size() < 3 || name.size() > 4 || name[0] != u'W' || name[1] != u'P' || name[2] < u'1' || name[2] > u'9')
+      return false;
+    return name.size() == 3 || (name[3] >= u'0' && name[3] <= u'9');
+  }
+  bool IsLocalPort(const ParamImage& image) const {
+    return m_localPorts && image.type == KYRPARAM_POINT_DIRECTION && IsWorkPlaneName(image.name);
+  }
+  // World coordinates back into the part's own axes.
+  void ToLocal(double point[3], double vector[3]) const {
+    const KyGeVector3d x = m_direction.length() > 1e-12 ? m_direction.normal() : KyGeVector3d::kXAxis;
+    const KyGeVector3d y = m_normal.length() > 1e-12 ? m_normal.normal() : KyGeVector3d::kYAxis;
+    const KyGeVector3d z = x.crossProduct(y);
+    const KyGeVector3d offset = KyGePoint3d(point[0], point[1], point[2]) - m_origin;
+    const KyGeVector3d v(vector[0], vector[1], vector[2]);
+    const double p[3] = {offset.dotProduct(x), offset.dotProduct(y), offset.dotProduct(z)};
+    const double w[3] = {v.dotProduct(x), v.dotProduct(y), v.dotProduct(z)};
+    std::copy(p, p + 3, point);
+    std::copy(w, w + 3, vector);
   }
   void ToWorld(KyGePoint3d& point, KyGeVector3d& vector) const {
     const KyGeVector3d x = m_direction.length() > 1e-12 ? m_direction.normal() : KyGeVector3d::kXAxis;
@@ -229,8 +246,12 @@ public:
     if (which != 0 && which != 1)
       return E_INVALIDARG;
     list.RemoveAll();
-    for (const ParamImage& image : which == 0 ? m_params : m_secondParams)
-      list.Add(ParamFromImage(image));
+    for (const ParamImage& image : which == 0 ? m_params : m_secondParams) {
+      EntityParam param = ParamFromImage(image);
+      if (which == 0 && IsLocalPort(image))
+        ToWorld(param.m_point, param.m_vector);
+      list.Add(param);
+    }
     return S_OK;
   }
   HRESULT setParameters(const EntityParamArray& list, int mode) override {
@@ -241,13 +262,17 @@ public:
       return E_INVALIDARG;
     std::vector<ParamImage> target = mode == 2 ? m_secondParams : m_params;
     for (int i = 0; i < list.GetSize(); ++i) {
-      const ParamImage image = ImageFromParam(list[i]);
+      ParamImage image = ImageFromParam(list[i]);
       if (image.name.empty())
         return E_INVALIDARG;
+      if (mode != 2 && IsLocalPort(image))
+        ToLocal(image.point, image.vector);
       bool replaced = false;
       for (auto it = target.rbegin(); it != target.rend() && !replaced; ++it)
         if (it->name == image.name) {
-          *it = image;
+          // A size the catalogue part is made in only stays what it is.
+          if (mode == 2 || !IsFixedPartParam(image.name))
+            *it = image;
           replaced = true;
         }
       if (!replaced)
@@ -626,6 +651,7 @@ public:
     part.properties = m_properties;
     part.linkRecords.assign(m_linkRecords.GetData(), m_linkRecords.GetData() + m_linkRecords.GetSize());
     part.secondParams = m_secondParams;
+    part.localPorts = m_localPorts;
     image.part = part;
   }
   void Load(const EntityImage& image) {
@@ -666,6 +692,7 @@ public:
     for (const KyPartLinkRecord& r : part.linkRecords)
       m_linkRecords.Add(r);
     m_secondParams = part.secondParams;
+    m_localPorts = part.localPorts;
   }
 
   void SetId(const kyrWorkID& id) { m_id = id; }

@@ -1,4 +1,4 @@
-// A part object's state as one chunk of the host stream (major 1, minor 0):
+// A part object's state as one chunk of the host stream (major 1, minor 1):
 //
 //   int n, then n parameters: text name, int type, 3 doubles point, 3 doubles vector,
 //       double number, text, int extra
@@ -6,6 +6,7 @@
 //   byte block: the extended data
 //   9 doubles: insertion point, direction, normal
 //   int end marker, text view name, int flags, double scale, 16 doubles matrix by rows
+//   minor 1: int 1 when the working planes are kept in the part's own axes, else 0
 //
 // A later minor number may append fields, which a reader of this one skips; a later major
 // number is refused.
@@ -19,7 +20,7 @@ namespace kytyp::host {
 namespace {
 
 constexpr WORD kMajor = 1;
-constexpr WORD kMinor = 0;
+constexpr WORD kMinor = 1;
 
 HRESULT WriteText(IKyrStream* stream, const std::u16string& text) {
   // A text with a zero inside would be cut by the writer; the stored length is the text's.
@@ -88,10 +89,12 @@ HRESULT WriteBody(IKyrStream* stream, const EntityImage& image, const PartImage&
       FAILED(hr = WriteText(stream, part.viewName)) || FAILED(hr = stream->writeInt(static_cast<LONG>(part.flags))) ||
       FAILED(hr = stream->writeDouble(part.scale)))
     return hr;
-  return WriteDoubles(stream, part.matrix, 16);
+  if (FAILED(hr = WriteDoubles(stream, part.matrix, 16)))
+    return hr;
+  return stream->writeInt(part.localPorts ? 1 : 0);
 }
 
-HRESULT ReadBody(IKyrStream* stream, EntityImage& image, PartImage& part) {
+HRESULT ReadBody(IKyrStream* stream, WORD minor, EntityImage& image, PartImage& part) {
   LONG count = 0;
   HRESULT hr = ReadCount(stream, count);
   if (FAILED(hr))
@@ -132,7 +135,13 @@ HRESULT ReadBody(IKyrStream* stream, EntityImage& image, PartImage& part) {
     return hr;
   part.endMarker = static_cast<DWORD>(marker);
   part.flags = static_cast<DWORD>(flags);
-  return ReadDoubles(stream, part.matrix, 16);
+  if (FAILED(hr = ReadDoubles(stream, part.matrix, 16)) || minor < 1)
+    return hr;
+  LONG local = 0;
+  if (FAILED(hr = stream->readInt(&local)))
+    return hr;
+  part.localPorts = local != 0;
+  return S_OK;
 }
 
 } // namespace
@@ -163,7 +172,7 @@ HRESULT ReadPartState(IKyrStream* stream, EntityImage& image) {
   }
   EntityImage read;
   PartImage part;
-  hr = ReadBody(stream, read, part);
+  hr = ReadBody(stream, minor, read, part);
   const HRESULT closed = stream->endReadChunk();
   if (FAILED(hr))
     return hr;

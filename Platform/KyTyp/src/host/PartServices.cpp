@@ -31,7 +31,19 @@ std::map<std::u16string, std::deque<std::vector<ParamImage>>, std::less<>>& Even
   return answers;
 }
 
+std::vector<std::u16string>& FixedParams() {
+  static std::vector<std::u16string> names;
+  return names;
+}
+
 } // namespace
+
+bool IsFixedPartParam(const std::u16string& name) {
+  for (const std::u16string& fixed : FixedParams())
+    if (fixed == name)
+      return true;
+  return false;
+}
 
 bool TakeScriptEventAnswer(std::u16string_view eventName, std::vector<ParamImage>& outputs) {
   auto& answers = EventAnswers();
@@ -104,6 +116,7 @@ void ResetPartServices() {
   Switches().clear();
   NodeParams().clear();
   EventAnswers().clear();
+  FixedParams().clear();
 }
 
 } // namespace kytyp::host
@@ -119,6 +132,8 @@ void AddBrowserNode(std::u16string_view name, const DbId& id, const std::vector<
     }
   host::NodeParams().emplace_back(id, params);
 }
+
+void SetFixedPartParams(const std::vector<std::u16string>& names) { host::FixedParams() = names; }
 
 void QueueScriptEventAnswer(std::u16string_view eventName, const std::vector<ParamImage>& outputs) {
   host::EventAnswers()[std::u16string(eventName)].push_back(outputs);

@@ -18,6 +18,8 @@ const std::vector<ParamImage>* BrowserNodeParams(const DbId& id);
 // The outputs queued for the next run of that script event, taken off the queue; false when
 // none are queued.
 bool TakeScriptEventAnswer(std::u16string_view eventName, std::vector<ParamImage>& outputs);
+// Whether parts keep their value of that name whatever is written (SetFixedPartParams).
+bool IsFixedPartParam(const std::u16string& name);
 // Every switch off, every queued script-event answer dropped and every parameter set forgotten (ResetHost).
 void ResetPartServices();
 
