@@ -72,6 +72,7 @@
 //                                            picked block between the two points
 //   RP_CmdGraphics "picture" point vector s1 s2 kind short   the fitting picture
 // Part descriptions, tube types and the touch test: see RouteProbeParts.cpp.
+// Tubes built along the route and re-pathed: see RouteProbeTubes.cpp.
 #include "DuctoraModule.h"
 #include "RouteProbeParts.h"
 #include "RouteProbeFitParams.h"
@@ -996,6 +997,7 @@ kyrCmdPiping* RouteProbeNewCommand() {
 kyrCmdPiping* RouteProbeCommand() { return gCommandRoute ? gCommand : nullptr; }
 void RouteProbeLog(const std::string& line) { Log(line); }
 void RegisterRouteProbeCommandFunctions();
+void RegisterRouteProbeTubes();
 // RouteProbeRoutes.cpp
 int RP_Routes(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
 
@@ -1065,6 +1067,7 @@ extern "C" __declspec(dllexport) void KYRInit() {
   RegisterRouteProbeCommandFunctions();
   RegisterRouteProbeParts();
   RegisterFitParamsProbe();
+  RegisterRouteProbeTubes();
 }
 
 extern "C" __declspec(dllexport) void KYRUnInit() {
