@@ -13,6 +13,7 @@
 #include <KyrWorkId.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -306,6 +307,15 @@ void SetThreads(IKyPartObject* tube, const PipelineSettings& settings) {
 
 bool IsFlared(int kind) { return kind == 4 || kind == 5; }
 
+// An end the tube can be placed at: a finite point and a finite direction of some length (a
+// stored port may hold anything).
+bool Placeable(const TubeEnd& end) {
+  const KyGePoint3d& p = end.point;
+  const KyGeVector3d& v = end.direction;
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(v.x) && std::isfinite(v.y) &&
+         std::isfinite(v.z) && v.length() > 0.0;
+}
+
 // The port of the element at the point that meets the segment; false when there is none.
 bool ElementPortPoint(const KyRouteManager& m, int pointId, int segmentId, KyGePoint3d& point) {
   RouteElement element;
@@ -364,6 +374,11 @@ bool kyrCmdPiping::BuildTubes() {
     if (!WorkOutEnd(m_routeManager, points.front(), segments.front(), direct, before, start) ||
         !WorkOutEnd(m_routeManager, points.back(), segments.back(), direct, before, end))
       continue;
+    // Nothing is made for ends the tube cannot be placed at.
+    if (!Placeable(start) || !Placeable(end)) {
+      TraceContinue(__LINE__);
+      continue;
+    }
 
     PartLinkRecord link;
     link.m_nFirstPoint = points.front().m_nId;
@@ -522,6 +537,8 @@ bool kyrCmdPiping::BuildTubeRun(const KyrStringW& key) {
     ElementPortPoint(m_routeManager, points.front().m_nId, segments.front().m_nId, start.point);
   if (points.back().m_dwFlags & kRepathEndFlags)
     ElementPortPoint(m_routeManager, points.back().m_nId, segments.back().m_nId, end.point);
+  if (!Placeable(start) || !Placeable(end))
+    return false;
 
   // A run without a path leaves the tube as it is.
   KyrArray<PathArcVertex> arcs;

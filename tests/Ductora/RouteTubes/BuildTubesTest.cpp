@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -487,6 +488,25 @@ TEST_F(BuildTubes, ATubeThatCannotBeBoundOrReadIsNotLeftBehind) {
     EXPECT_EQ(ObjectCount(), objects + c.links) << "no tube without its part link";
     TearDown();
   }
+}
+
+// A port stored with a position that is no number makes no tube for its runs: nothing is made
+// and nothing is erased; the run to the good port gets its tube.
+TEST_F(BuildTubes, APortThatIsNoNumberMakesNoTube) {
+  Pipeline(1, 10, 1);
+  RouteLWithElbow();
+  RouteElement element;
+  ASSERT_TRUE(Route().GetElement(1, element, true));
+  element.m_ends[1].m_position = P(std::nan(""), 0);
+  ASSERT_TRUE(Route().SetElement(1, element, true));
+  const int objects = ObjectCount();
+  kytyp::ClearHostCalls();
+  ASSERT_TRUE(command->BuildTubes());
+  EXPECT_EQ(PartLinkCount(), 1);
+  EXPECT_TRUE(kyrIsNullWorkID(TubeOf(u"0 1 2 2 -1 1")));
+  EXPECT_FALSE(kyrIsNullWorkID(TubeOf(u"1 3 4 4 0 -1")));
+  EXPECT_EQ(ObjectCount(), objects + 1);
+  EXPECT_EQ(HostCallCount("IKyObjManager::regenerateObject"), 0) << "no tube was made for it";
 }
 
 TEST_F(BuildTubes, APipelineWithoutTubesBuildsNothing) {
