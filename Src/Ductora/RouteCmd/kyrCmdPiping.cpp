@@ -653,8 +653,6 @@ bool kyrCmdPiping::TransformPointsAndSegments(const KyGeMatrix3d& matrix, RouteP
   return true;
 }
 
-bool kyrCmdPiping::BuildTubes() { return SUCCEEDED(StandIn(*this, "BuildTubes")); }
-
 bool kyrCmdPiping::FindTubes() { return SUCCEEDED(StandIn(*this, "FindTubes")); }
 
 bool kyrCmdPiping::UpdateFittings(bool reposition) {

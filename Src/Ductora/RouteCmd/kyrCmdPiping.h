@@ -7,7 +7,7 @@
 // back or rolls the host transaction back. The routing loop and the route from a tube are
 // not built yet: until they are, they act as a user who cancels at once (RunRouting,
 // RouteFromTube), and tests script them through RoutingCommandScript. The builder steps
-// (SyncWithHost, BuildTubes, ...) are still stand-ins that write a debug line
+// (SyncWithHost, FindTubes, ...) are still stand-ins that write a debug line
 // ("kyrCmdPiping stand-in: ...") and answer success or what a test scripted.
 #pragma once
 
@@ -166,7 +166,13 @@ public:
   // both are empty.
   bool TransformPointsAndSegments(const KyGeMatrix3d& matrix, RoutePointEntryArray& points,
                                   RouteSegmentEntryArray& segments);
+  // The missing tubes of the route's runs, each bound to what it ends at and recorded in the
+  // route's part links (RouteCmd/kyrCmdPipingTubes.cpp); false only when the pipeline's joint
+  // chains have no tube. A tube that cannot be bound or read back is erased again.
   bool BuildTubes();
+  // The part link's tube along its run as the route now lies; false, the tube unchanged, when
+  // the key is unknown, the tube is gone or the run has no path.
+  bool BuildTubeRun(const KyrStringW& key);
   bool FindTubes();
   bool UpdateFittings(bool reposition);
   bool UpdateReferencePipes();

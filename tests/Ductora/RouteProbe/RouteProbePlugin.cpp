@@ -73,6 +73,7 @@
 //   RP_CmdGraphics "picture" point vector s1 s2 kind short   the fitting picture
 // Part descriptions, tube types and the touch test: see RouteProbeParts.cpp.
 // Fittings at a point (RP_Place, RP_Trim, RP_FixJoint, RP_ClearPoint): see RouteProbePlace.cpp.
+// Tubes built along the route and re-pathed: see RouteProbeTubes.cpp.
 #include "DuctoraModule.h"
 #include "RouteProbeParts.h"
 #include "RouteProbeFitParams.h"
@@ -998,6 +999,7 @@ kyrCmdPiping* RouteProbeNewCommand() {
 kyrCmdPiping* RouteProbeCommand() { return gCommandRoute ? gCommand : nullptr; }
 void RouteProbeLog(const std::string& line) { Log(line); }
 void RegisterRouteProbeCommandFunctions();
+void RegisterRouteProbeTubes();
 // RouteProbeRoutes.cpp
 int RP_Routes(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
 
@@ -1068,6 +1070,7 @@ extern "C" __declspec(dllexport) void KYRInit() {
   RegisterRouteProbeParts();
   RegisterFitParamsProbe();
   RegisterRouteProbePlace();
+  RegisterRouteProbeTubes();
 }
 
 extern "C" __declspec(dllexport) void KYRUnInit() {

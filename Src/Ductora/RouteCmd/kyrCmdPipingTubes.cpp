@@ -1,0 +1,594 @@
+// The routing command's tubes: one tube part per run of route segments between fittings (or
+// route ends), made from the straight-tube template, bound to what it ends at, given the run's
+// path through the pipe engine and recorded in the route's part links; and the new path of a
+// built tube after the route was edited.
+#include "PipeTools/PipeTools.h"
+#include "RouteCmd/RouteUtils.h"
+#include "RouteCmd/TubeRunPath.h"
+#include "RouteCmd/kyrCmdPiping.h"
+#include "RouteTools/TubeJointCatalogue.h"
+
+#include <KyrDebug.h>
+#include <KyrTolerance.h>
+#include <KyrWorkId.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Point flags of the fittings whose element ports the tube ends at.
+constexpr DWORD kElementEndFlags = 0x3A00;
+// An assembled bend (0x100) or a joint of tubes (0x400) without a part of its own.
+constexpr DWORD kJointEndFlags = 0x100 | 0x400;
+// The fittings whose port a re-pathed tube ends at.
+constexpr DWORD kRepathEndFlags = 0x3700;
+// The route header's "parts added" bit.
+constexpr DWORD kPartsAdded = 0x200;
+// The tube's changed bits set before it is bound or rebuilt.
+constexpr DWORD kTubeChanged = 0x2001;
+constexpr DWORD kRegenerating = 0x200;
+// The end code of a flared (expanded) tube end.
+constexpr int kFlaredEndCode = 8;
+constexpr DWORD kAllParameters = 0x1FF;
+// The path block written from corner vertices.
+constexpr int kFromVertices = 2;
+
+void Trace(const WCHAR* text, int line) {
+  KyrTraceW(text, KYR_TRACE_ERROR_FLAGS, KYR_TRACE_ERROR_COLOR, "kyrCmdPipingTubes", line);
+}
+void TraceContinue(int line) { Trace(u"ERRCONTINUE : ", line); }
+
+// One end of a run as the tube sees it.
+struct TubeEnd {
+  KyGePoint3d point;
+  KyGeVector3d direction; // from the end into the run
+  kyrWorkID object;       // what the tube is bound to there (null: nothing)
+  int index = -1;         // the element port or joint side the tube ends at
+  int kind = 0;           // 4 or 5: a flared joint of tubes meets this end
+  double flare = 0.0;     // its flare length
+  bool element = false;   // the end is at a fitting element: its port takes the tube id
+  int endLink = -1;       // the route-end link of the point, when one was found
+};
+
+bool IsLineSegment(const KyRouteSegment& segment) {
+  KyGePoint3d a, b;
+  return segment.m_geometry.getLine(a, b);
+}
+
+KyGePoint3d PositionOf(const KyRoutePoint& point) {
+  KyGePoint3d at;
+  point.m_geometry.getPoint(at);
+  return at;
+}
+
+// Step 1 of an end: the point's position and the segment's direction away from the point.
+void PlainEnd(const KyRoutePoint& point, const KyRouteSegment& segment, TubeEnd& end) {
+  end.point = PositionOf(point);
+  KyGePoint3d a, b;
+  segment.m_geometry.getLine(a, b);
+  KyGeVector3d along = b - a;
+  if (along.length() > 0.0)
+    along.normalize();
+  end.direction = segment.m_nStart == point.m_nId ? along : -along;
+}
+
+// The port (0 or 1) of a two-sided element that meets the segment; -1 for none.
+int SideOf(const RouteElement& element, int segment) {
+  for (int side = 0; side < 2; ++side)
+    if (element.m_ends[side].m_nValue == segment)
+      return side;
+  return -1;
+}
+
+// The part of the port's attached list of that element kind; null when none is.
+kyrWorkID AttachedPartOfKind(const RouteElementPort& port, int kind) {
+  for (int i = 0; i < port.m_objects.GetSize(); ++i)
+    if (port.m_objects[i].m_nValue == kind)
+      return port.m_objects[i].m_idObject;
+  return kyrWorkID();
+}
+
+void TakePort(const RouteElementPort& port, int index, TubeEnd& end) {
+  end.point = port.m_position;
+  end.direction = port.m_direction;
+  end.index = index;
+}
+
+// Where a tube that runs along the segment ends at the point: false (traced) when the run
+// gets no tube. direct: the tube attaches to fittings themselves, else to the part of kind
+// `before` at their ports.
+bool WorkOutEnd(KyRouteManager& m, const KyRoutePoint& point, const KyRouteSegment& segment, bool direct, int before,
+                TubeEnd& end) {
+  end = TubeEnd();
+  PlainEnd(point, segment, end);
+  const int id = point.m_nId;
+  const int segmentId = segment.m_nId;
+  if (point.m_dwFlags & kElementEndFlags) {
+    RouteElement element;
+    if (!m.GetElement(id, element, true) || kyrIsNullWorkID(element.m_part.m_idObject)) {
+      TraceContinue(__LINE__);
+      return false;
+    }
+    const int kind = element.m_part.m_nKind;
+    end.element = true;
+    if (kind == 38 || kind == 39 || kind == 40) {
+      AssembledBendRecord bend;
+      TubeJointRecord joint;
+      FlangeJointRecord flange;
+      const bool found = kind == 38   ? m.GetAssembledBend(id, bend) && bend.m_sections.GetSize() > 0
+                         : kind == 39 ? m.GetTubeJoint(id, joint)
+                                      : m.GetFlangeJoint(id, flange);
+      const int side = found ? SideOf(element, segmentId) : -1;
+      if (side < 0) {
+        TraceContinue(__LINE__);
+        return false;
+      }
+      TakePort(element.m_ends[side], side, end);
+      // Bends and joints of tubes fix the tube end themselves later.
+      if (kind == 40)
+        end.object = side == 0 ? flange.m_data.m_idFlange1 : flange.m_data.m_idFlange2;
+    } else {
+      end.object = element.m_part.m_idObject;
+      const int ports = std::min(GetElementPortCount(kind), 4);
+      int port = -1;
+      for (int i = 0; i < ports && port < 0; ++i)
+        if (element.m_ends[i].m_nValue == segmentId)
+          port = i;
+      if (port < 0) {
+        TraceContinue(__LINE__);
+        return false;
+      }
+      TakePort(element.m_ends[port], port, end);
+      if (!direct) {
+        const kyrWorkID attached = AttachedPartOfKind(element.m_ends[port], before);
+        if (!kyrIsNullWorkID(attached))
+          end.object = attached;
+      }
+    }
+  } else if (point.m_dwFlags & kJointEndFlags) {
+    RouteElement element;
+    const bool elementRead = m.GetElement(id, element, true);
+    AssembledBendRecord bend;
+    TubeJointRecord joint;
+    const bool hasBend = (point.m_dwFlags & 0x100) && m.GetAssembledBend(id, bend);
+    const bool hasJoint = (point.m_dwFlags & 0x400) && m.GetTubeJoint(id, joint);
+    if (hasBend || hasJoint) {
+      const int side = elementRead ? SideOf(element, segmentId) : -1;
+      if (side < 0) {
+        TraceContinue(__LINE__);
+        return false;
+      }
+      TakePort(element.m_ends[side], side, end);
+      const int jointKind = hasJoint ? joint.m_nValue : 0;
+      end.kind = (side == 0 && jointKind == 4) || (side == 1 && jointKind == 5) ? jointKind : 0;
+      end.flare = hasJoint ? joint.m_dValues[2] : 0.0;
+      const int kind = element.m_part.m_nKind;
+      end.element = !kyrIsNullWorkID(element.m_part.m_idObject) || (kind >= 38 && kind <= 40);
+    }
+  }
+  if (kyrIsNullWorkID(end.object)) {
+    const auto& links = m.GetFittingData().m_ports;
+    for (int i = 0; i < links.GetSize(); ++i) {
+      const RouteEndLink& link = links[i];
+      if (link.m_nPoint != id)
+        continue;
+      end.endLink = i;
+      end.object = link.m_idPart;
+      end.point = link.m_end.m_position;
+      end.direction = link.m_end.m_direction;
+      if (!direct) {
+        const kyrWorkID attached = AttachedPartOfKind(link.m_end, before);
+        if (!kyrIsNullWorkID(attached))
+          end.object = attached;
+      }
+      break;
+    }
+  }
+  return true;
+}
+
+// The points and segments of a run; false when one is missing.
+bool ReadRun(const KyRouteManager& m, const TubeRun& run, std::vector<KyRoutePoint>& points,
+             std::vector<KyRouteSegment>& segments) {
+  points.assign(static_cast<size_t>(run.m_points.GetSize()), KyRoutePoint());
+  segments.assign(static_cast<size_t>(run.m_segments.GetSize()), KyRouteSegment());
+  for (int i = 0; i < run.m_points.GetSize(); ++i)
+    if (!m.GetPoint(run.m_points[i], points[static_cast<size_t>(i)]))
+      return false;
+  for (int i = 0; i < run.m_segments.GetSize(); ++i)
+    if (!m.GetSegment(run.m_segments[i], segments[static_cast<size_t>(i)]))
+      return false;
+  return true;
+}
+
+// A run a tube can follow: points and segments, straight at both ends.
+bool Buildable(const std::vector<KyRoutePoint>& points, const std::vector<KyRouteSegment>& segments) {
+  return !points.empty() && !segments.empty() && IsLineSegment(segments.front()) && IsLineSegment(segments.back());
+}
+
+// The arc records of the run's path from start to end; false when the run has none.
+bool RunArcs(const std::vector<KyRoutePoint>& points, const std::vector<KyRouteSegment>& segments,
+             const KyGePoint3d& start, const KyGePoint3d& end, KyrArray<PathArcVertex>& arcs) {
+  std::vector<TubeRunLeg> legs;
+  legs.reserve(segments.size());
+  for (size_t i = 0; i < segments.size(); ++i)
+    legs.push_back({i < points.size() ? PositionOf(points[i]) : KyGePoint3d(), segments[i].m_geometry});
+  return BuildTubeRunPath(start, end, legs, arcs);
+}
+
+// The arc records as corner vertices written into the engine's pipe.
+HRESULT WriteArcs(CManipulationTools& engine, const KyrArray<PathArcVertex>& arcs) {
+  if (!engine.m_pExDataMgr)
+    return E_FAIL;
+  engine.m_vertices.RemoveAll();
+  HRESULT hr = engine.m_pExDataMgr->ConvertToVertices(&arcs, &engine.m_vertices);
+  if (SUCCEEDED(hr))
+    hr = engine.SavePath(kFromVertices, 0);
+  return hr;
+}
+
+// A pipe engine on the tube with its coordinate system and parameters read; null on failure.
+MObjPtr<CManipulationTools> OpenEngine(IKyPartObject* tube) {
+  MObjPtr<CManipulationTools> engine;
+  engine.Attach(new CManipulationTools(tube));
+  if (!engine || !engine->m_pPipe || FAILED(engine->SetupCoordinateSystem()) ||
+      FAILED(engine->ReadPipeParameters(0.0, 0.0, 0.0)))
+    return MObjPtr<CManipulationTools>();
+  return engine;
+}
+
+kyrWorkID IdOf(IKyPartObject* part) {
+  IKyObject* object = nullptr;
+  if (!part || FAILED(part->QueryInterface(IID_IKyObject, reinterpret_cast<void**>(&object))) || !object)
+    return kyrWorkID();
+  const kyrWorkID id = object->getWorkId();
+  object->Release();
+  return id;
+}
+
+HRESULT SetNumber(IKyPartObject* part, const WCHAR* name, double value) {
+  EntityParam param;
+  param.SetName(name);
+  param.SetDouble(value);
+  return part->setParam(param);
+}
+
+HRESULT SetPoint(IKyPartObject* part, const WCHAR* name, const KyGePoint3d& point) {
+  EntityParam param;
+  param.SetName(name);
+  param.SetPoint(point);
+  return part->setParam(param);
+}
+
+HRESULT SetVector(IKyPartObject* part, const WCHAR* name, const KyGeVector3d& vector) {
+  EntityParam param;
+  param.SetName(name);
+  param.m_vector = vector;
+  param.m_nType = KYRPARAM_VECTOR;
+  return part->setParam(param);
+}
+
+// Binds the tube's end (0 start, 1 end) to the object; the end also takes the point.
+HRESULT Bind(IKyPartObject* tube, const kyrWorkID& object, int which, const KyGePoint3d* endPoint) {
+  tube->getFlags() |= kTubeChanged;
+  kyrWorkIDArray ids;
+  ids.Add(object);
+  EntityParamArray params;
+  EntityParam part;
+  part.SetName(u"rPart");
+  part.SetDouble(which);
+  params.Add(part);
+  if (endPoint) {
+    EntityParam end;
+    end.SetName(u"pntEnd");
+    end.SetPoint(*endPoint);
+    params.Add(end);
+  }
+  return tube->setPartReferences(ids, 0, &params);
+}
+
+// Cylinder-thread pipelines thread the tube's ends that reference a part.
+void SetThreads(IKyPartObject* tube, const PipelineSettings& settings) {
+  const kyrWorkIDArray& links = tube->getLinks();
+  const bool atStart = links.GetSize() > 0 && !kyrIsNullWorkID(links[0]);
+  const bool atEnd = links.GetSize() > 1 && !kyrIsNullWorkID(links[1]);
+  if (!atStart && !atEnd)
+    return;
+  const KyrArray<double, double>& thread = settings.m_referencePipe.m_values;
+  const double length1 = thread.GetSize() > 1 ? thread[1] : 0.0;
+  const double length2 = thread.GetSize() > 2 ? thread[2] : 0.0;
+  SetNumber(tube, u"Thread1_On", atStart ? 1.0 : 0.0);
+  SetNumber(tube, u"Thread2_On", atEnd ? 1.0 : 0.0);
+  SetNumber(tube, u"Thread1_Length", length1);
+  SetNumber(tube, u"Thread2_Length", length2);
+}
+
+bool IsFlared(int kind) { return kind == 4 || kind == 5; }
+
+// An end the tube can be placed at: a finite point and a finite direction of some length (a
+// stored port may hold anything).
+bool Placeable(const TubeEnd& end) {
+  const KyGePoint3d& p = end.point;
+  const KyGeVector3d& v = end.direction;
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(v.x) && std::isfinite(v.y) &&
+         std::isfinite(v.z) && v.length() > 0.0;
+}
+
+// The port of the element at the point that meets the segment; false when there is none.
+bool ElementPortPoint(const KyRouteManager& m, int pointId, int segmentId, KyGePoint3d& point) {
+  RouteElement element;
+  if (!m.GetElement(pointId, element, true))
+    return false;
+  for (int i = 0; i < 4; ++i)
+    if (element.m_ends[i].m_nValue == segmentId) {
+      point = element.m_ends[i].m_position;
+      return true;
+    }
+  return false;
+}
+
+} // namespace
+
+// A tube made for a run that does not get its part link is erased again: the next build would
+// make a second one beside it.
+namespace {
+struct UnboundTube {
+  PipePartPtr& tube;
+  bool recorded = false;
+  ~UnboundTube() {
+    if (recorded || !tube || !gpKyObjManager)
+      return;
+    const kyrWorkID id = IdOf(tube);
+    if (!kyrIsNullWorkID(id))
+      gpKyObjManager->regenerateObject(id);
+  }
+};
+} // namespace
+
+bool kyrCmdPiping::BuildTubes() {
+  PipelineSettings& settings = m_routeManager.GetPipelineSettings();
+  int before = 0, after = 0;
+  if (!GetElementPorts(settings, 1, before, after))
+    return false;
+  const bool direct = IsMultiPortElement(before);
+
+  TubeRunArray runs;
+  m_routeManager.CollectTubeRuns(runs);
+  KyrStringW routeId;
+  if (IKyRouteEntity* entity = m_pRouteEntity)
+    GuidToText(entity->getWorkId().id, routeId);
+
+  std::vector<KyRoutePoint> points;
+  std::vector<KyRouteSegment> segments;
+  for (int r = 0; r < runs.GetSize(); ++r) {
+    const TubeRun& run = runs[r];
+    if (!ReadRun(m_routeManager, run, points, segments)) {
+      TraceContinue(__LINE__);
+      continue;
+    }
+    if (!Buildable(points, segments))
+      continue;
+    TubeEnd start, end;
+    if (!WorkOutEnd(m_routeManager, points.front(), segments.front(), direct, before, start) ||
+        !WorkOutEnd(m_routeManager, points.back(), segments.back(), direct, before, end))
+      continue;
+    // Nothing is made for ends the tube cannot be placed at.
+    if (!Placeable(start) || !Placeable(end)) {
+      TraceContinue(__LINE__);
+      continue;
+    }
+
+    PartLinkRecord link;
+    link.m_nFirstPoint = points.front().m_nId;
+    link.m_nLastPoint = points.back().m_nId;
+    link.m_nFirstSegment = segments.front().m_nId;
+    link.m_nLastSegment = segments.back().m_nId;
+    link.m_nFirstEnd = start.index;
+    link.m_nLastEnd = end.index;
+    const KyrStringW key = FormatPartLinkKey(link);
+    if (m_routeManager.HasPartLink(key))
+      continue;
+
+    PipePartPtr tube;
+    UnboundTube guard{tube};
+    if (!SetReferencePipeParameters(start.point, start.direction, tube)) {
+      TraceContinue(__LINE__);
+      continue;
+    }
+    if (!routeId.IsEmpty()) {
+      EntityParam route;
+      route.SetName(u"widRoute");
+      route.SetText(routeId);
+      tube->setParam(route);
+    }
+    {
+      IKyObject* object = nullptr;
+      tube->QueryInterface(IID_IKyObject, reinterpret_cast<void**>(&object));
+      const HRESULT hr = gpKyObjManager && object ? gpKyObjManager->updateObject(object, 0) : E_FAIL;
+      if (object)
+        object->Release();
+      if (FAILED(hr)) {
+        TraceContinue(__LINE__);
+        continue;
+      }
+    }
+    m_routeManager.GetHeader().m_dwFlags |= kPartsAdded;
+
+    MObjPtr<CManipulationTools> engine = OpenEngine(tube);
+    if (!engine) {
+      TraceContinue(__LINE__);
+      continue;
+    }
+    engine->m_startPoint = start.point;
+    engine->m_startDir = start.direction;
+    engine->m_endPoint = end.point;
+
+    if (!kyrIsNullWorkID(start.object)) {
+      engine->m_vertices.RemoveAll();
+      PathVertex a, b;
+      a.x = start.point.x, a.y = start.point.y, a.z = start.point.z;
+      b.x = end.point.x, b.y = end.point.y, b.z = end.point.z;
+      engine->m_vertices.Add(a);
+      engine->m_vertices.Add(b);
+      if (FAILED(engine->SavePath(kFromVertices, 0)))
+        TraceContinue(__LINE__);
+      if (FAILED(Bind(tube, start.object, 0, nullptr))) {
+        TraceContinue(__LINE__);
+        continue;
+      }
+      KyGeVector3d direction, normal;
+      tube->getPlacement(start.point, direction, normal);
+      engine = OpenEngine(tube);
+      if (!engine) {
+        TraceContinue(__LINE__);
+        continue;
+      }
+      engine->m_startPoint = start.point;
+      engine->m_startDir = start.direction;
+      engine->m_endPoint = end.point;
+    }
+
+    KyrArray<PathArcVertex> arcs;
+    if (!RunArcs(points, segments, start.point, end.point, arcs) || FAILED(WriteArcs(*engine, arcs))) {
+      TraceContinue(__LINE__);
+      continue;
+    }
+
+    if (!kyrIsNullWorkID(end.object) && FAILED(Bind(tube, end.object, 1, &end.point))) {
+      TraceContinue(__LINE__);
+      continue;
+    }
+
+    // The end codes: what the bindings give, a flared end 8.
+    if (MObjPtr<CManipulationTools> codes = OpenEngine(tube)) {
+      const int startCode = IsFlared(start.kind) ? kFlaredEndCode : codes->m_startCode;
+      const int endCode = IsFlared(end.kind) ? kFlaredEndCode : codes->m_endCode;
+      if (FAILED(codes->LoadPath())) {
+        TraceContinue(__LINE__);
+      } else if (codes->m_startCode != startCode || codes->m_endCode != endCode) {
+        codes->m_startCode = startCode;
+        codes->m_endCode = endCode;
+        if (FAILED(codes->SavePath(kFromVertices, 0)))
+          TraceContinue(__LINE__);
+      }
+    } else {
+      TraceContinue(__LINE__);
+    }
+
+    if (settings.m_nPipelineType == 9)
+      SetThreads(tube, settings);
+    if (settings.m_nPipelineType == 4) {
+      if (IsFlared(start.kind))
+        SetNumber(tube, u"ExFlare1_Length", start.flare);
+      if (IsFlared(end.kind))
+        SetNumber(tube, u"ExFlare2_Length", end.flare);
+    }
+    tube->fireScriptEvent(u"OnMakeParameters", nullptr, kAllParameters);
+    tube->update(-1);
+
+    link.m_idTube = IdOf(tube);
+    link.m_run = run;
+    m_routeManager.AddPartLink(key, link);
+    m_routeManager.AddPartLinkKey(link.m_idTube, key);
+    guard.recorded = true;
+
+    // The tube's id into what it ends at.
+    const std::pair<const TubeEnd*, int> ends[2] = {{&start, link.m_nFirstPoint}, {&end, link.m_nLastPoint}};
+    for (const auto& [at, pointId] : ends) {
+      if (at->element && at->index >= 0 && at->index < 4) {
+        RouteElement element;
+        if (m_routeManager.GetElement(pointId, element, true)) {
+          element.m_ends[at->index].m_idObject = link.m_idTube;
+          m_routeManager.SetElement(pointId, element, true);
+        }
+      } else if (at->endLink >= 0) {
+        RouteEndLink& endLink = m_routeManager.GetFittingData().m_ports[at->endLink];
+        if (!kyrIsNullWorkID(endLink.m_idPart))
+          endLink.m_end.m_idObject = link.m_idTube;
+      }
+    }
+  }
+  return true;
+}
+
+bool kyrCmdPiping::BuildTubeRun(const KyrStringW& key) {
+  PartLinkRecord link;
+  if (!m_routeManager.FindPartLink(key, link) || kyrIsNullWorkID(link.m_idTube) || !gpKyObjManager)
+    return false;
+  MObjPtr<IKyObject> object;
+  if (FAILED(gpKyObjManager->getObject(object, link.m_idTube)) || !object)
+    return false;
+  PipePartPtr tube(static_cast<IKyObject*>(object));
+  if (!tube)
+    return false;
+  if (link.m_run.m_points.GetSize() == 0 && !m_routeManager.ResolvePartLinkRun(link))
+    return false;
+  std::vector<KyRoutePoint> points;
+  std::vector<KyRouteSegment> segments;
+  if (!ReadRun(m_routeManager, link.m_run, points, segments) || !Buildable(points, segments))
+    return false;
+
+  TubeEnd start, end;
+  PlainEnd(points.front(), segments.front(), start);
+  PlainEnd(points.back(), segments.back(), end);
+  if (points.front().m_dwFlags & kRepathEndFlags)
+    ElementPortPoint(m_routeManager, points.front().m_nId, segments.front().m_nId, start.point);
+  if (points.back().m_dwFlags & kRepathEndFlags)
+    ElementPortPoint(m_routeManager, points.back().m_nId, segments.back().m_nId, end.point);
+  if (!Placeable(start) || !Placeable(end))
+    return false;
+
+  // A run without a path leaves the tube as it is.
+  KyrArray<PathArcVertex> arcs;
+  if (!RunArcs(points, segments, start.point, end.point, arcs))
+    return false;
+  MObjPtr<CManipulationTools> engine = OpenEngine(tube);
+  if (!engine || FAILED(engine->LoadPath()))
+    return false;
+  // The codes the tube's ends had before: a flared end stays flared.
+  const int startCode = engine->m_startCode;
+  const int endCode = engine->m_endCode;
+
+  tube->writeEnabled(0);
+  const KyGeVector3d normal = start.direction.perpVector();
+  tube->setPlacement(start.point, start.direction, normal);
+  SetPoint(tube, u"pntEnd", end.point);
+  SetVector(tube, u"vecEnd", end.direction);
+
+  engine->m_startPoint = start.point;
+  engine->m_startDir = start.direction;
+  engine->m_endPoint = end.point;
+  engine->ClearPath();
+  engine->SetupCoordinateSystem();
+  if (FAILED(WriteArcs(*engine, arcs)))
+    TraceContinue(__LINE__);
+  tube->getFlags() |= kTubeChanged;
+
+  if (MObjPtr<CManipulationTools> codes = OpenEngine(tube)) {
+    if (FAILED(codes->LoadPath())) {
+      TraceContinue(__LINE__);
+    } else if (codes->m_startCode != startCode || codes->m_endCode != endCode) {
+      codes->m_startCode = startCode;
+      codes->m_endCode = endCode;
+      if (FAILED(codes->SavePath(kFromVertices, 0)))
+        TraceContinue(__LINE__);
+    }
+  } else {
+    TraceContinue(__LINE__);
+  }
+
+  const PipelineSettings& settings = m_routeManager.GetPipelineSettings();
+  if (settings.m_nPipelineType == 9)
+    SetThreads(tube, settings);
+  DWORD& flags = tube->getFlags();
+  flags |= kTubeChanged;
+  const bool regenerating = (flags & kRegenerating) != 0;
+  flags &= ~kRegenerating;
+  tube->fireScriptEvent(u"OnMakeParameters", nullptr, kAllParameters);
+  tube->update(-1);
+  if (regenerating)
+    tube->getFlags() |= kRegenerating;
+  return true;
+}

@@ -1,0 +1,166 @@
+// The routing command's tube build over a zigzag route of n runs (n = 1 000 and 2 000): an
+// elbow at every corner, each run a tube made from the straight-tube template, bound to the
+// elbows at its ends, given its path and recorded in the part links. Every run costs the
+// same, so twice the runs should take at most 2.5 times as long.
+
+#include "DuctoraModule.h"
+#include "RouteCmd/kyrCmdPiping.h"
+#include "RouteTools/TubeJointCatalogue.h"
+
+#include <KyPartObject.h>
+#include <KyTypHost.h>
+#include <KyTypHostParts.h>
+#include <KyrTolerance.h>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr ULONGLONG kTube = 0x901;
+constexpr double kPortOffset = 40.0;
+
+kytyp::ParamImage Text(const char16_t* name, const char16_t* text) {
+  kytyp::ParamImage image;
+  image.name = name;
+  image.type = KYRPARAM_TEXT;
+  image.text = text;
+  return image;
+}
+
+kytyp::ParamImage Number(const char16_t* name, double value) {
+  kytyp::ParamImage image;
+  image.name = name;
+  image.type = KYRPARAM_NUMBER;
+  image.number = value;
+  return image;
+}
+
+// The host database with the tube and the straight-tube template; a new command with the
+// pipeline (type 1, 10 x 1) and its tube type read.
+std::unique_ptr<kyrCmdPiping> NewCommand() {
+  kytyp::ResetHost();
+  kytyp::NewDocument(u"Model");
+  kytyp::AddDbFolder(u"Parts", u"Parts", 0);
+  delete gPartInfoCache;
+  delete gTubeTypeCache;
+  gPartInfoCache = new PartInfoCache;
+  gTubeTypeCache = new TubeTypeCache;
+  kytyp::DbElementImage element;
+  element.id = kTube;
+  element.folder = u"Parts";
+  element.name = u"Tube";
+  element.stamp = 1;
+  kytyp::AddDbElement(element);
+  kytyp::AddDbTable(kTube, 2);
+  kytyp::SetDbTableColumns(kTube, {u"Dn", u"s"});
+  kytyp::DbCell dn, s;
+  dn.number = 10;
+  s.number = 1;
+  kytyp::AddDbTableRow(kTube, {dn, s});
+  const std::vector<kytyp::ParamImage> straight = {Text(u"strTheName", u"Tube"), Text(u"strTheType", u"Tube"),
+                                                   Text(u"strTheSubType", u"Round")};
+  std::vector<kytyp::ParamImage> tube = straight;
+  tube.push_back(Number(u"B", 10));
+  tube.push_back(Number(u"s", 1));
+  kytyp::AddBrowserNode(u"Tube", kytyp::DbIdFromBits(kTube), tube);
+  kytyp::ParamImage end;
+  end.name = u"pntEnd";
+  end.type = KYRPARAM_POINT;
+  kytyp::ParamImage direction;
+  direction.name = u"vecEnd";
+  direction.type = KYRPARAM_VECTOR;
+  direction.vector[0] = -1;
+  std::vector<kytyp::ParamImage> templ = straight;
+  templ.push_back(end);
+  templ.push_back(direction);
+  kytyp::AddBrowserNode(u"Straight tube", kytyp::DbIdFromBits(kStraightTubeTemplateId), templ);
+
+  auto command = std::make_unique<kyrCmdPiping>();
+  PipelineSettings& settings = command->m_routeManager.GetPipelineSettings();
+  FillJointDefaults(1, settings);
+  settings.m_dDiameter = 10;
+  settings.m_dWall = 1;
+  FittingCategory category;
+  category.m_nId = 1;
+  FittingEntry entry;
+  entry.m_idReference = kytyp::DbIdFromBits(kTube);
+  entry.m_nState = 1;
+  category.m_entries.Add(entry);
+  settings.m_categories.Add(category);
+  if (command->FindTubeType(kytyp::DbIdFromBits(kTube)) < 0)
+    return nullptr;
+  return command;
+}
+
+KyGePoint3d Corner(int i) { return KyGePoint3d(1000.0 * ((i + 1) / 2), 1000.0 * (i / 2), 0.0); }
+
+// A staircase of n runs: points 0..n, each corner an elbow whose ports lie 40 along its two
+// segments, facing away from it.
+void BuildStaircase(KyRouteManager& m, int runs) {
+  std::vector<int> points, segments;
+  for (int i = 0; i <= runs; ++i) {
+    KyRoutePoint point;
+    point.m_geometry.setPoint(Corner(i));
+    m.AddPoint(point);
+    points.push_back(point.m_nId);
+    if (i > 0) {
+      KyRouteSegment segment;
+      segment.m_nStart = points[static_cast<size_t>(i - 1)];
+      segment.m_nEnd = point.m_nId;
+      segment.m_geometry.setLine(Corner(i - 1), Corner(i));
+      m.AddSegment(segment);
+      segments.push_back(segment.m_nId);
+    }
+  }
+  for (int i = 1; i < runs; ++i) {
+    RouteElement element;
+    element.m_part.m_idObject = kytyp::AddHostObject(kyrWorkID(), CLSID_KyPartObject, {});
+    element.m_part.m_nKind = 4;
+    element.m_part.m_nPoint = points[static_cast<size_t>(i)];
+    const KyGePoint3d at = Corner(i);
+    const KyGeVector3d back = (Corner(i - 1) - at).normal();
+    const KyGeVector3d ahead = (Corner(i + 1) - at).normal();
+    element.m_ends[0].m_position = at + back * kPortOffset;
+    element.m_ends[0].m_direction = back;
+    element.m_ends[0].m_nValue = segments[static_cast<size_t>(i - 1)];
+    element.m_ends[1].m_position = at + ahead * kPortOffset;
+    element.m_ends[1].m_direction = ahead;
+    element.m_ends[1].m_nValue = segments[static_cast<size_t>(i)];
+    m.AddElement(element, true);
+    m.FindPoint(element.m_part.m_nPoint)->m_dwFlags |= 0x800;
+  }
+}
+
+void BM_BuildTubes(benchmark::State& state) {
+  const int runs = static_cast<int>(state.range(0));
+  gModuleTol = KyGeTol(1e-4, 1e-4);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<kyrCmdPiping> command = NewCommand();
+    if (!command) {
+      state.SkipWithError("no tube type");
+      break;
+    }
+    BuildStaircase(command->m_routeManager, runs);
+    kytyp::ClearHostCalls();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(command->BuildTubes());
+    state.PauseTiming();
+    if (command->m_routeManager.GetFittingData().m_partLinks.GetCount() != runs)
+      state.SkipWithError("not every run got its tube");
+    command.reset();
+    kytyp::ResetHost();
+    state.ResumeTiming();
+  }
+  state.counters["runs"] = runs;
+  delete gPartInfoCache;
+  gPartInfoCache = nullptr;
+  delete gTubeTypeCache;
+  gTubeTypeCache = nullptr;
+}
+
+} // namespace
+
+BENCHMARK(BM_BuildTubes)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,263 @@
+// The input is a route as the stored records may hold it: a pipeline byte (types 1, 4, 8, 9),
+// a point count (2 to 12), then per point its position as raw 8-byte doubles (any bit pattern)
+// and, for the points between the ends, a fitting byte: none, an elbow (flag 0x800, element
+// kind 4) or a flange joint (0x2000, kind 40) whose two ports take raw positions and directions
+// and a segment byte each (which may name another segment or none), a joint of tubes (0x400)
+// of a kind byte with a raw flare length, or an assembled bend (0x100) with or without
+// sections. Every second point is joined back to an earlier one when a byte says so (rings and
+// branches). The tubes are built twice and every built one re-pathed. The builder must end;
+// every part link names a tube of the document whose path holds only finite numbers, a
+// second build makes no tube, and no tube is left without its part link.
+
+#include "DuctoraModule.h"
+#include "PipeTools/PipeTools.h"
+#include "RouteCmd/kyrCmdPiping.h"
+#include "RouteTools/TubeJointCatalogue.h"
+
+#include <KyPartObject.h>
+#include <KyTypHost.h>
+#include <KyTypHostParts.h>
+#include <KyrTolerance.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr ULONGLONG kTube = 0x901;
+
+void Check(bool ok) {
+  if (!ok)
+    std::abort();
+}
+
+struct Reader {
+  const uint8_t* data;
+  size_t size;
+  size_t at = 0;
+  uint8_t Byte() { return at < size ? data[at++] : 0; }
+  double Double() {
+    double value = 0.0;
+    if (at + sizeof(value) <= size) {
+      std::memcpy(&value, data + at, sizeof(value));
+      at += sizeof(value);
+    } else {
+      at = size;
+    }
+    return value;
+  }
+  KyGePoint3d Point() {
+    const double x = Double(), y = Double(), z = Double();
+    return KyGePoint3d(x, y, z);
+  }
+};
+
+kytyp::ParamImage Text(const char16_t* name, const char16_t* text) {
+  kytyp::ParamImage image;
+  image.name = name;
+  image.type = KYRPARAM_TEXT;
+  image.text = text;
+  return image;
+}
+
+kytyp::ParamImage Number(const char16_t* name, double value) {
+  kytyp::ParamImage image;
+  image.name = name;
+  image.type = KYRPARAM_NUMBER;
+  image.number = value;
+  return image;
+}
+
+// The database's tube and straight-tube template, and a command with the pipeline's tube read.
+std::unique_ptr<kyrCmdPiping> NewCommand(int type) {
+  kytyp::ResetHost();
+  kytyp::NewDocument(u"Model");
+  kytyp::AddDbFolder(u"Parts", u"Parts", 0);
+  kytyp::DbElementImage element;
+  element.id = kTube;
+  element.folder = u"Parts";
+  element.name = u"Tube";
+  element.stamp = 1;
+  kytyp::AddDbElement(element);
+  kytyp::AddDbTable(kTube, 2);
+  kytyp::SetDbTableColumns(kTube, {u"Dn", u"s"});
+  kytyp::DbCell dn, s;
+  dn.number = 10;
+  s.number = 1;
+  kytyp::AddDbTableRow(kTube, {dn, s});
+  const std::vector<kytyp::ParamImage> straight = {Text(u"strTheName", u"Tube"), Text(u"strTheType", u"Tube"),
+                                                   Text(u"strTheSubType", u"Round")};
+  std::vector<kytyp::ParamImage> tube = straight;
+  tube.push_back(Number(u"B", 10));
+  tube.push_back(Number(u"s", 1));
+  kytyp::AddBrowserNode(u"Tube", kytyp::DbIdFromBits(kTube), tube);
+  std::vector<kytyp::ParamImage> templ = straight;
+  kytyp::ParamImage end;
+  end.name = u"pntEnd";
+  end.type = KYRPARAM_POINT;
+  kytyp::ParamImage direction;
+  direction.name = u"vecEnd";
+  direction.type = KYRPARAM_VECTOR;
+  direction.vector[0] = -1;
+  templ.push_back(end);
+  templ.push_back(direction);
+  kytyp::AddBrowserNode(u"Straight tube", kytyp::DbIdFromBits(kStraightTubeTemplateId), templ);
+
+  auto command = std::make_unique<kyrCmdPiping>();
+  PipelineSettings& settings = command->m_routeManager.GetPipelineSettings();
+  FillJointDefaults(type, settings);
+  settings.m_dDiameter = 10;
+  settings.m_dWall = 1;
+  settings.m_nDesign = 1;
+  FittingCategory category;
+  category.m_nId = 1;
+  FittingEntry entry;
+  entry.m_idReference = kytyp::DbIdFromBits(kTube);
+  entry.m_nState = 1;
+  category.m_entries.Add(entry);
+  settings.m_categories.Add(category);
+  command->FindTubeType(kytyp::DbIdFromBits(kTube));
+  return command;
+}
+
+int DocumentObjects() {
+  kytyp::DocumentImage image;
+  return kytyp::ExportDocument(*kytyp::ActiveDocument(), image) ? static_cast<int>(image.entities.size()) : -1;
+}
+
+bool Finite(const KyGePoint3d& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+// Every part link's tube is in the document with a finite path.
+void CheckTubes(kyrCmdPiping& c) {
+  c.m_routeManager.GetFittingData().m_partLinks.ForEachAhead([&](const KyrStringW&, const PartLinkRecord& link) {
+    MObjPtr<IKyObject> object;
+    Check(SUCCEEDED(gpKyObjManager->getObject(object, link.m_idTube)) && object);
+    PipePartPtr part(static_cast<IKyObject*>(object));
+    MObjPtr<CManipulationTools> tools;
+    tools.Attach(new CManipulationTools(part));
+    tools->SetupCoordinateSystem();
+    if (SUCCEEDED(tools->LoadPath()))
+      for (int i = 0; i < tools->m_points.GetSize(); ++i)
+        Check(Finite(tools->m_points[i]));
+  });
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool started = [] {
+    gModuleTol = KyGeTol(1e-4, 1e-4);
+    gPartInfoCache = new PartInfoCache;
+    gTubeTypeCache = new TubeTypeCache;
+    return true;
+  }();
+  (void)started;
+  Reader in{data, size};
+  static const int kTypes[] = {1, 4, 8, 9};
+  const int type = kTypes[in.Byte() % 4];
+  gPartInfoCache->RemoveAll();
+  gTubeTypeCache->RemoveAll();
+  std::unique_ptr<kyrCmdPiping> command = NewCommand(type);
+  KyRouteManager& m = command->m_routeManager;
+
+  const int count = 2 + in.Byte() % 11;
+  std::vector<int> points;
+  std::vector<KyGePoint3d> positions;
+  std::vector<int> segments;
+  for (int i = 0; i < count; ++i) {
+    KyRoutePoint point;
+    positions.push_back(in.Point());
+    point.m_geometry.setPoint(positions.back());
+    if (!m.AddPoint(point))
+      continue;
+    points.push_back(point.m_nId);
+    const size_t n = points.size();
+    if (n < 2)
+      continue;
+    // Joined to the previous point, or (when the byte says so) to an earlier one.
+    const uint8_t join = in.Byte();
+    const size_t from = (join & 0x80) ? join % (n - 1) : n - 2;
+    KyRouteSegment segment;
+    segment.m_nStart = points[from];
+    segment.m_nEnd = point.m_nId;
+    segment.m_geometry.setLine(positions[from], positions[n - 1]);
+    if (m.AddSegment(segment))
+      segments.push_back(segment.m_nId);
+  }
+  const auto segmentByte = [&](uint8_t b) {
+    return segments.empty() || b == 0xFF ? -1 : segments[b % segments.size()];
+  };
+  for (size_t i = 1; i + 1 < points.size(); ++i) {
+    const uint8_t fitting = in.Byte() % 5;
+    if (fitting == 0)
+      continue;
+    KyRoutePoint* point = m.FindPoint(points[i]);
+    if (!point)
+      continue;
+    RouteElement element;
+    element.m_part.m_nPoint = points[i];
+    for (int port = 0; port < 2; ++port) {
+      element.m_ends[port].m_position = in.Point();
+      const KyGePoint3d d = in.Point();
+      element.m_ends[port].m_direction = KyGeVector3d(d.x, d.y, d.z);
+      element.m_ends[port].m_nValue = segmentByte(in.Byte());
+      if (in.Byte() & 1) {
+        WarningEntry attached;
+        attached.m_idObject = kytyp::AddHostObject(kyrWorkID(), CLSID_KyPartObject, {});
+        attached.m_nValue = 34;
+        element.m_ends[port].m_objects.Add(attached);
+      }
+    }
+    if (fitting == 1 || fitting == 2) {
+      element.m_part.m_idObject = kytyp::AddHostObject(kyrWorkID(), CLSID_KyPartObject, {});
+      element.m_part.m_nKind = fitting == 1 ? 4 : 40;
+      point->m_dwFlags |= fitting == 1 ? 0x800 : 0x2000;
+      if (fitting == 2) {
+        FlangeJointRecord flange;
+        flange.m_nPoint = points[i];
+        flange.m_data.m_idFlange1 = kytyp::AddHostObject(kyrWorkID(), CLSID_KyPartObject, {});
+        m.AddFlangeJoint(flange);
+      }
+    } else if (fitting == 3) {
+      element.m_part.m_nKind = 39;
+      point->m_dwFlags |= 0x400;
+      TubeJointRecord joint;
+      joint.m_nIds[0] = points[i];
+      joint.m_nValue = 1 + in.Byte() % 5;
+      joint.m_dValues[2] = in.Double();
+      m.AddTubeJoint(joint);
+    } else {
+      element.m_part.m_nKind = 38;
+      point->m_dwFlags |= 0x100;
+      AssembledBendRecord bend;
+      bend.m_nIds[0] = points[i];
+      if (in.Byte() & 1)
+        bend.m_sections.Add(BendSectionRecord());
+      m.AddAssembledBend(bend);
+    }
+    m.AddElement(element, true);
+  }
+
+  const int before = DocumentObjects();
+  command->BuildTubes();
+  CheckTubes(*command);
+  const int links = m.GetFittingData().m_partLinks.GetCount();
+  const int objects = DocumentObjects();
+  Check(objects == before + links);
+  command->BuildTubes();
+  Check(m.GetFittingData().m_partLinks.GetCount() == links);
+  Check(DocumentObjects() == objects);
+  std::vector<KyrStringW> keys;
+  m.GetFittingData().m_partLinks.ForEachAhead(
+      [&](const KyrStringW& key, const PartLinkRecord&) { keys.push_back(key); });
+  for (const KyrStringW& key : keys)
+    command->BuildTubeRun(key);
+  CheckTubes(*command);
+  Check(DocumentObjects() == objects);
+  command.reset();
+  return 0;
+}
