@@ -69,8 +69,8 @@ void BuildRun(KyRouteManager& m, int n, bool zigzag) {
 }
 
 // A manager on a preview in a document of its own. The document is closed before the
-// manager goes: the stand-in host erases objects one by one at a cost that grows with the
-// document, which would swamp the figures' set-up, while a closed document lets all go at once.
+// manager goes: a closed document lets all its objects go at once, where the manager would
+// erase them one by one.
 struct Previewed {
   Previewed() : document(kytyp::NewDocument(u"bench")) {
     gpKyContext->createPreview(&preview, nullptr);

@@ -1,9 +1,8 @@
 // The routing command's drawing steps on long routes: the candidate for a cursor move at the
 // end of a straight route of 10 and 10 000 points (it reads only the current segment, so the
 // larger route should cost within 1.5 times the smaller one), and the undo and redo of the
-// last of 10 and 1 000 typed steps (one step's copies each, within 2 times; the stand-in
-// host re-indexes its whole document at every erased preview entity, which the last-UCS-step
-// figures leave out).
+// last of 10 and 1 000 typed steps (one step's copies each, within 2 times; the last-UCS-step
+// figures leave out the preview entities a step erases and makes again).
 
 #include "Commands/PipeSettings.h"
 #include "RouteCmd/kyrCmdPiping.h"
@@ -30,7 +29,7 @@ std::unique_ptr<kyrCmdPiping> NewCommand() {
     return true;
   }();
   (void)once;
-  // A document of its own: the stand-in host's erasures re-index the whole document.
+  // A document of its own, so that one size's objects do not weigh on the other's.
   kytyp::NewDocument(u"Model");
   auto c = std::make_unique<kyrCmdPiping>();
   c->m_pWizard->CreateWizard(nullptr, 0);
@@ -77,9 +76,8 @@ void BuildStraight(kyrCmdPiping& c, int n) {
   c.ResetCandidateSegments();
 }
 
-// One command per route size for the whole run: the stand-in host erases a document's
-// objects one by one with a re-index each, so taking a long route down again would cost
-// more than everything measured here.
+// One command per route size for the whole run: building a long route costs more than
+// everything measured here.
 kyrCmdPiping* StraightCommand(int n) {
   static std::map<int, kyrCmdPiping*> made;
   kyrCmdPiping*& c = made[n];
@@ -128,7 +126,7 @@ void BM_UndoRedoLastStep(benchmark::State& state) {
 BENCHMARK(BM_UndoRedoLastStep)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // The same after a last step that only turned the UCS at the current point: no point or
-// segment comes or goes, so the host's document is not re-indexed and what is left is the
+// segment comes or goes, so no preview entity is erased or made and what is left is the
 // command's own work.
 void BM_UndoRedoLastUcsStep(benchmark::State& state) {
   const int steps = static_cast<int>(state.range(0));

@@ -826,6 +826,140 @@ TEST_F(InsertNodeRefit, NoShapeFitsAndTheKeptPipeStaysPut) {
   EXPECT_EQ(kytyp::HostObjectImage(p)->connections[1], node);
 }
 
+// ---- The refit shapes, from a port given directly ----
+
+// P is the second pipe; its start is refitted to the port without the run around it.
+struct ShapeRow {
+  const char* name;
+  int version;
+  std::vector<PathVertex> vertices;
+  std::vector<PathArcVertex> arcs;
+  KyGePoint3d end;
+  KyGeVector3d into; // "vecEnd"
+  KyGePoint3d port;
+  KyGeVector3d portDir;
+  std::vector<Rec> expected;
+};
+
+class InsertNodeRefitShapes : public InsertNodeRefit {
+protected:
+  HRESULT Refit(const ShapeRow& r) {
+    UsePath(r.version, r.vertices, r.arcs, r.end, r.into);
+    kyrCmd_InsertNodeIntoPipe command;
+    command.secondPipe = p;
+    command.secondTools = Ready(p);
+    command.extCone = 1;
+    return command.RefitSecondStart(r.port, r.portDir);
+  }
+  static PathArcVertex Arc(double x, double y, double z, double r, KyGePoint3d centre, double bulge) {
+    PathArcVertex v = A(x, y, z);
+    v.radius = r, v.bulge = bulge, v.cx = centre.x, v.cy = centre.y, v.cz = centre.z;
+    return v;
+  }
+};
+
+// Worked by hand (R 50, Lmin 40). The S-shape's start straight: the first trial corner B =
+// ptA + dirA x 40 turns by th towards C = ptB + dirB x (end length); that bend needs the
+// tangent length 50 tan(th / 2) plus 40, which is more than 40, so the straight grows to
+// 0.1 x 40 + 40 + 50 tan(th / 2). With it the second trial fits at both corners (worked for
+// each row below), so C1 = ptA + dirA x that length and C2 = C.
+// - Point path, pass 0 S (six records, the fillet onto records 1-2 is parallel to the port):
+//   ptA (0,30,0) along +Y, target records 2-3, end length |r2 - r3| = 300, C = (200,300,0);
+//   th = atan(200 / 230), length 62.698753 (second trial: 50 tan(atan(200 / 207.301247) / 2)
+//   + 40 = 60.19 <= 62.70), C1 = (0,92.698753,0). Record 3 keeps Q's radius and link; the
+//   vertex before the last gets the link 6 (the count), vertex 1 the link 1.
+// - Point path, pass 2 fillet (five records): ptA (0,0,0) along +X; the fillet onto records
+//   1-2 is parallel to the port and there are too few records for the pass-0 S. The last
+//   straight comes down from P (500,300,0) to Q (500,-100,0). Pass 1's S: with the short
+//   straights of 40 the path would turn right twice ((40,0,0), (500,-60,0)), but the fit
+//   with the end length |P - Q| = 400 has its second corner at P: left at the first corner
+//   (turn atan(300 / 460), start straight 4 + 40 + 50 tan(atan(300 / 460) / 2) = 58.87,
+//   which fits on the second trial), right at P; the turns differ, so no S. Pass 2's fillet: F = (500,0,0)
+//   ahead of both points, T1 = (450,0,0) 450 from ptA, T2 = (500,-50,0) 50 from Q, both at
+//   least 40; records 2 and 3 go (three are left): ptA, F (R, link 1 as vertex 1), Q with
+//   the last record's fields.
+// - Arc path whose end runs along Z (vecEnd (0,0,-1)), pass 0 S onto records 4-5: ptA
+//   (0,0,0) along +Z, ptB (0,300,1000), dirB -Z, end length 2 x 40 + 3 x 50 = 230, C2 =
+//   (0,300,770); th = atan(300 / 730), length 53.873357 (second trial 50.05 <= 53.87). Both
+//   bends turn by th1 = atan(300 / 716.126643): tangent length 50 tan(th1 / 2) = 10.049897;
+//   the first bend from +Z towards +Y has its centre 50 along +Y of a1 and is clockwise about
+//   the pipe normal +X (Z x -Y), bulge -tan(th1 / 4) = -0.09950392; the second turns back,
+//   centre 50 along -Y of c2, bulge +0.09950392. The last record is plain (six records).
+// - Arc path whose end is raised (vecEnd (0,-1,0), end at z 600): end length 3 x 40 + 4 x 50
+//   = 320, C2 = (0,680,600); th = atan(680 / 560), length 67.596222 (second trial 64.35 <=
+//   67.60); first bend by th1 = atan(680 / 532.403778), tangent 24.354742, centre 50 along
+//   +Y of a1, bulge -tan(th1 / 4) = -0.23059681; second bend by pi/2 - th1, tangent 17.245207,
+//   centre 50 below c2, clockwise as well: bulge -0.16760750.
+TEST_F(InsertNodeRefitShapes, PassesAndEndsWorkedByHand) {
+  const double q = std::tan(M_PI / 8);
+  const ShapeRow rows[] = {
+      {"point path, pass 0 S-shape",
+       2,
+       {V(0, 0, 0), V(200, 0, 0, 50, 0), V(200, 300, 0, 50, 0), V(500, 300, 0, 50, 3), V(500, 600, 0, 50, 0),
+        V(800, 600, 0)},
+       {},
+       {800, 600, 0},
+       {-1, 0, 0},
+       {0, 30, 0},
+       {0, 1, 0},
+       {{{0, 30, 0}, 0, 0, {}, 0},
+        {{0, 92.698753, 0}, 50, 0, {}, 1},
+        {{200, 300, 0}, 50, 0, {}, 1},
+        {{500, 300, 0}, 50, 0, {}, 3},
+        {{500, 600, 0}, 50, 0, {}, 6},
+        {{800, 600, 0}, 0, 0, {}, 0}}},
+      {"point path, pass 2 fillet onto the last straight",
+       4,
+       {V(0, 0, 0), V(0, 300, 0, 50, 0), V(300, 300, 0, 50, 0), V(500, 300, 0, 50, 0), V(500, -100, 0, 0, 0)},
+       {},
+       {500, -100, 0},
+       {0, 1, 0},
+       {0, 0, 0},
+       {1, 0, 0},
+       {{{0, 0, 0}, 0, 0, {}, 0}, {{500, 0, 0}, 50, 0, {}, 1}, {{500, -100, 0}, 0, 0, {}, 0}}},
+      {"arc path, end along Z, S-shape",
+       3,
+       {},
+       {A(0, 0, 0), Arc(0, 250, 0, 50, {0, 250, 50}, q), A(0, 300, 50), A(0, 300, 300), A(0, 300, 600),
+        A(0, 300, 1000)},
+       {0, 300, 1000},
+       {0, 0, -1},
+       {0, 0, 0},
+       {0, 0, 1},
+       {{{0, 0, 0}},
+        {{0, 0, 43.823460}, 50, -0.09950392, {0, 50, 43.823460}},
+        {{0, 3.883137, 63.142751}},
+        {{0, 296.116863, 760.730606}, 50, 0.09950392, {0, 250, 780.049897}},
+        {{0, 300, 780.049897}},
+        {{0, 300, 1000}}}},
+      {"arc path, raised end, S-shape",
+       3,
+       {},
+       {A(0, 0, 0), Arc(0, 250, 0, 50, {0, 250, 50}, q), A(0, 300, 50), Arc(0, 300, 550, 50, {0, 350, 550}, -q),
+        A(0, 350, 600), A(0, 1000, 600)},
+       {0, 1000, 600},
+       {0, -1, 0},
+       {0, 0, 0},
+       {0, 0, 1},
+       {{{0, 0, 0}},
+        {{0, 0, 43.241480}, 50, -0.23059681, {0, 50, 43.241480}},
+        {{0, 19.176334, 82.610271}},
+        {{0, 666.421541, 589.368790}, 50, -0.16760750, {0, 697.245207, 550}},
+        {{0, 697.245207, 600}},
+        {{0, 1000, 600}}}},
+  };
+  for (const ShapeRow& r : rows) {
+    SCOPED_TRACE(r.name);
+    ASSERT_EQ(Refit(r), S_OK);
+    ExpectRecords(Records(p), r.expected);
+    // The pipe is placed at the port, looking along it.
+    const kytyp::PartImage part = *kytyp::HostObjectImage(p)->part;
+    ExpectPoint(KyGePoint3d(part.origin[0], part.origin[1], part.origin[2]), r.port.x, r.port.y, r.port.z, 1e-9);
+    ExpectVector(KyGeVector3d(part.direction[0], part.direction[1], part.direction[2]), r.portDir.x, r.portDir.y,
+                 r.portDir.z, 1e-12);
+  }
+}
+
 // After the turn of a two-record pipe its end values follow the path: the end and the
 // direction from it into the pipe.
 TEST_F(InsertNodeRefit, TurnedPipeTellsItsNewEnd) {
@@ -1175,6 +1309,71 @@ TEST_F(InsertNode, InternalConeSecondPipeKit) {
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(q->number, 1.0);
   }
+}
+
+// With the kit templates in the database the kit at the node is built. The kit is chosen for
+// the start (linked to the node; no kit object at the old end) with flags 15 and the
+// environment 1: flag 1 asks with the dialog, flag 2 leaves its environment choice out, the
+// preset 1 makes it aggressive, and "KitTypeHead" 1 spherical: nipple 16043, nut 16047 and
+// ring 16048 at the port (460,0,0) along +X, the nipple linked to the node and the second
+// pipe to the nipple. Nothing else is asked, and the run ends with 0.
+TEST_F(InsertNode, InternalConeSecondPipeKitIsChosenAtTheNode) {
+  Fresh();
+  Host(1, 4096);
+  Build(true);
+  AddTemplates();
+  Edit(p, [](kytyp::EntityImage& image) {
+    for (const auto& [name, value] :
+         {std::pair{u"KitTypeEnv1", 1.0}, std::pair{u"KitTypeEnv2", -1.0}, std::pair{u"KitTypeHead1", 0.0},
+          std::pair{u"KitTypeHead2", 1.0}, std::pair{u"rManualConnect", 0.0}})
+      image.params.push_back(Num(name, value));
+  });
+  Place(b, {1000, 0, 0}, {-1, 0, 0}, {0, -1, 0});
+  PickAxis(400);
+  Typed(u"400");
+  Browse(kIntNodeId);
+  PortPick({400, 0, 0});
+  NthPick(4, {459, 0, 0});
+  kywin::UiAction print;
+  print.kind = kywin::UiKind::Print;
+  print.target.dialog = IDD_CHOOSE_KIT;
+  kywin::QueueUi(print);
+  kywin::UiAction ok;
+  ok.kind = kywin::UiKind::Click;
+  ok.target.dialog = IDD_CHOOSE_KIT;
+  ok.target.control = IDOK;
+  kywin::QueueUi(ok);
+  const std::vector<kyrWorkID> before = Objects();
+  kytyp::ClearHostCalls();
+  kywin::ClearUiLog();
+  ASSERT_EQ(Run(), S_OK);
+  EXPECT_TRUE(kywin::TakeLeftoverUi().empty());
+  EXPECT_TRUE(CallsOf("IKyContext::askMessageBox").empty());
+  // One dialog, for the start: the environment left out but preset, the second end open.
+  const std::vector<std::u16string> log = kywin::TakeUiLog();
+  for (const char16_t* line :
+       {u"print   1216 BUTTON \"Environment\" disabled", u"print   1217 BUTTON \"Aggressive\" disabled checked",
+        u"print   1220 BUTTON \"Spherical\" focus checked", u"print   1233 BUTTON \"Ask for Kit\" checked"})
+    EXPECT_EQ(std::count(log.begin(), log.end(), line), 1)
+        << std::string(line, line + std::char_traits<char16_t>::length(line));
+  const kyrWorkID second = SecondPipe();
+  std::vector<kyrWorkID> made;
+  for (const kyrWorkID& id : Objects())
+    if (std::find(before.begin(), before.end(), id) == before.end() && id != node && id != second)
+      made.push_back(id);
+  ASSERT_EQ(made.size(), 3u);
+  EXPECT_EQ(NameOf(made[0]), u"Nipple 16043");
+  EXPECT_EQ(NameOf(made[1]), u"Nut 16047");
+  EXPECT_EQ(NameOf(made[2]), u"Ring 16048");
+  EXPECT_EQ(kytyp::HostObjectImage(made[0])->connections, std::vector<kyrWorkID>{node});
+  EXPECT_EQ(kytyp::HostObjectImage(made[2])->connections, std::vector<kyrWorkID>{made[0]});
+  EXPECT_EQ(kytyp::HostObjectImage(made[1])->connections, std::vector<kyrWorkID>{made[2]});
+  const kytyp::PartImage nipple = *kytyp::HostObjectImage(made[0])->part;
+  ExpectPoint(KyGePoint3d(nipple.origin[0], nipple.origin[1], nipple.origin[2]), 460, 0, 0, 1e-9);
+  ExpectVector(KyGeVector3d(nipple.direction[0], nipple.direction[1], nipple.direction[2]), 1, 0, 0, 1e-12);
+  const kytyp::EntityImage pipe = *kytyp::HostObjectImage(second);
+  ASSERT_FALSE(pipe.connections.empty());
+  EXPECT_EQ(pipe.connections[0], made[0]);
 }
 
 TEST_F(InsertNode, InternalConeFreeEndAsksForTheKitAtTheNode) {

@@ -26,6 +26,7 @@
 #include <map>
 #include <cstring>
 #include <functional>
+#include <list>
 
 namespace kytyp::host {
 namespace {
@@ -752,24 +753,24 @@ public:
     return ids;
   }
 
-  // Lookups go through indexes by id and by object, made again after an erasure; the first
-  // entry of an id or object wins, as a walk of the list finds it.
+  // Lookups go through indexes by id and by object; the first entry of an id or object wins,
+  // as a walk of the list finds it.
   Entry* FindEntry(const kyrWorkID& id) {
     Reindex();
     const auto it = m_byId.find(IdKey(id));
-    return it == m_byId.end() ? nullptr : &m_entries[it->second];
+    return it == m_byId.end() ? nullptr : &*it->second.first;
   }
   Entry* FindEntry(IKyObject* object) {
     if (!object)
       return nullptr;
     Reindex();
     const auto it = m_byObject.find(object);
-    return it == m_byObject.end() ? nullptr : &m_entries[it->second];
+    return it == m_byObject.end() ? nullptr : &*it->second.first;
   }
   void Add(Entry entry) {
     m_entries.push_back(std::move(entry));
     if (m_indexed)
-      IndexEntry(m_entries.size() - 1);
+      IndexEntry(std::prev(m_entries.end()));
   }
   // A companion for a plug-in entity of the entry (none for host objects), taking over stored
   // parameters; the entity learns of it.
@@ -786,18 +787,18 @@ public:
     entity->_setCompanion(entry.companion);
     entity->Release();
   }
+  // The first entry whose id is equal, the sub-identifier not compared.
   bool Erase(const kyrWorkID& id) {
-    for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
-      if (it->id == id) {
-        const size_t at = static_cast<size_t>(it - m_entries.begin());
-        Entry entry = std::move(*it);
-        m_entries.erase(it);
-        if (m_indexed)
-          Unindex(at, entry);
-        Drop(entry);
-        return true;
-      }
-    return false;
+    Reindex();
+    const auto found = m_byHalves.find(HalvesOf(id));
+    if (found == m_byHalves.end())
+      return false;
+    const Position at = found->second.first;
+    Unindex(at);
+    Entry entry = std::move(*at);
+    m_entries.erase(at);
+    Drop(entry);
+    return true;
   }
   void MarkUnindexed() { m_indexed = false; }
   // Gives back every object's reference, last added first.
@@ -840,64 +841,78 @@ public:
     return m_view3d;
   }
 
-  std::vector<Entry> m_entries;
+  // A list: an erasure moves no other entry (undoing a route step erases its preview
+  // entities one by one from a document of thousands), and entries found stay where they are.
+  std::list<Entry> m_entries;
 
 private:
+  using Position = std::list<Entry>::iterator;
   using IdKeyType = std::tuple<uint64_t, uint64_t, LONG>;
-  static IdKeyType IdKey(const kyrWorkID& id) {
+  using HalvesType = std::pair<uint64_t, uint64_t>;
+  static HalvesType HalvesOf(const kyrWorkID& id) {
     uint64_t halves[2];
     static_assert(sizeof(halves) == sizeof(id.id));
     std::memcpy(halves, &id.id, sizeof(halves));
-    return {halves[0], halves[1], id.subId};
+    return {halves[0], halves[1]};
   }
-  void IndexEntry(size_t at) {
-    m_byId.emplace(IdKey(m_entries[at].id), at);
-    if (m_entries[at].object)
-      m_byObject.emplace(m_entries[at].object, at);
+  static IdKeyType IdKey(const kyrWorkID& id) {
+    const HalvesType halves = HalvesOf(id);
+    return {halves.first, halves.second, id.subId};
   }
-  // Keeps the indexes right after the entry at `at` left the list, without building them
-  // again: undoing a route step erases its preview entities one by one from a document of
-  // thousands. An id or object first held by the gone entry passes to its next holder.
-  void Unindex(size_t at, const Entry& gone) {
-    const IdKeyType key = IdKey(gone.id);
-    const auto byId = m_byId.find(key);
-    const bool idWasFirstHere = byId != m_byId.end() && byId->second == at;
-    if (idWasFirstHere)
-      m_byId.erase(byId);
-    bool objectWasFirstHere = false;
-    if (gone.object)
-      if (const auto byObject = m_byObject.find(gone.object); byObject != m_byObject.end() && byObject->second == at) {
-        objectWasFirstHere = true;
-        m_byObject.erase(byObject);
+  // Each index holds a key's first entry in the list and how many entries share the key.
+  using Holders = std::pair<Position, size_t>;
+  template <class Index, class Key> static void Hold(Index& index, const Key& key, Position at) {
+    const auto [it, added] = index.emplace(key, Holders{at, 1});
+    if (!added)
+      ++it->second.second;
+  }
+  // The gone entry's key passes to its next holder, which lies after it.
+  template <class Index, class Key, class Same>
+  void PassOn(Index& index, const Key& key, Position gone, const Same& same) {
+    const auto it = index.find(key);
+    if (it == index.end())
+      return;
+    if (--it->second.second == 0) {
+      index.erase(it);
+      return;
+    }
+    if (it->second.first != gone)
+      return;
+    for (Position next = std::next(gone); next != m_entries.end(); ++next)
+      if (same(*next)) {
+        it->second.first = next;
+        return;
       }
-    for (auto& [unused, position] : m_byId)
-      if (position > at)
-        --position;
-    for (auto& [unused, position] : m_byObject)
-      if (position > at)
-        --position;
-    for (size_t next = at; idWasFirstHere && next < m_entries.size(); ++next)
-      if (IdKey(m_entries[next].id) == key) {
-        m_byId.emplace(key, next);
-        break;
-      }
-    for (size_t next = at; objectWasFirstHere && next < m_entries.size(); ++next)
-      if (m_entries[next].object == gone.object) {
-        m_byObject.emplace(gone.object, next);
-        break;
-      }
+  }
+  void IndexEntry(Position at) {
+    Hold(m_byId, IdKey(at->id), at);
+    Hold(m_byHalves, HalvesOf(at->id), at);
+    if (at->object)
+      Hold(m_byObject, at->object, at);
+  }
+  // The indexes kept right as the entry at `at` leaves the list, without building them again.
+  void Unindex(Position at) {
+    const IdKeyType key = IdKey(at->id);
+    const HalvesType halves = HalvesOf(at->id);
+    IKyObject* object = at->object;
+    PassOn(m_byId, key, at, [&](const Entry& e) { return IdKey(e.id) == key; });
+    PassOn(m_byHalves, halves, at, [&](const Entry& e) { return HalvesOf(e.id) == halves; });
+    if (object)
+      PassOn(m_byObject, object, at, [&](const Entry& e) { return e.object == object; });
   }
   void Reindex() {
     if (m_indexed)
       return;
     m_byId.clear();
+    m_byHalves.clear();
     m_byObject.clear();
-    for (size_t at = 0; at < m_entries.size(); ++at)
+    for (Position at = m_entries.begin(); at != m_entries.end(); ++at)
       IndexEntry(at);
     m_indexed = true;
   }
-  std::map<IdKeyType, size_t> m_byId;
-  std::unordered_map<IKyObject*, size_t> m_byObject;
+  std::map<IdKeyType, Holders> m_byId;
+  std::map<HalvesType, Holders> m_byHalves;
+  std::unordered_map<IKyObject*, Holders> m_byObject;
   bool m_indexed = false;
 
 public:
@@ -1660,7 +1675,7 @@ bool RestoreSnapshot(const DocumentSnapshot& snapshot) {
     return false;
   // Objects made since go; those of the snapshot take their stored state back (a live part in
   // place, so that holders of it see the old state) or come back from it, in the old order.
-  std::vector<HostDocument::Entry> entries;
+  std::list<HostDocument::Entry> entries;
   for (const DocumentSnapshot::Item& item : snapshot.items) {
     HostDocument::Entry* live = document->FindEntry(item.meta.id);
     HostDocument::Entry entry;
@@ -1685,7 +1700,7 @@ bool RestoreSnapshot(const DocumentSnapshot& snapshot) {
     entries.push_back(std::move(entry));
   }
   // What is left (moved-from entries have no object) is dropped, preview entities kept.
-  std::vector<HostDocument::Entry> leftovers;
+  std::list<HostDocument::Entry> leftovers;
   leftovers.swap(document->m_entries);
   document->m_entries = std::move(entries);
   std::vector<HostDocument::Entry> previews;

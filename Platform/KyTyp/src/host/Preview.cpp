@@ -184,12 +184,14 @@ public:
 
   // Drops the entity; false when it is not here.
   bool Remove(IKyObject* object) {
-    const auto it = std::find_if(m_entities.begin(), m_entities.end(),
+    // Each entity is held once; the newest go most often (an undone step's), so the search
+    // starts from the back.
+    const auto it = std::find_if(m_entities.rbegin(), m_entities.rend(),
                                  [&](PreviewEntity* e) { return static_cast<IKyObject*>(e) == object; });
-    if (it == m_entities.end())
+    if (it == m_entities.rend())
       return false;
     PreviewEntity* entity = *it;
-    m_entities.erase(it);
+    m_entities.erase(std::next(it).base());
     entity->Release();
     return true;
   }
