@@ -15,6 +15,9 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kEps = 1e-4;
 constexpr double kAngleTol = 0.001; // radian, the validation's angle checks
 constexpr double kOneDegree = kPi / 180.0;
+// Sizes and angles beyond this are typing errors; taking them would only make the geometry
+// overflow.
+constexpr double kMaxEditValue = 1e6;
 
 // The database element whose children are the standard bends.
 constexpr ULONGLONG kStandardBendsId = 0x49B23509CB5DFBA9ull;
@@ -980,7 +983,7 @@ bool AssembledBendDialog::ApplyEdit(int row, const WCHAR* text) {
   if (IsRowReadOnly(row))
     return false;
   double value = 0;
-  if (!ParseEditNumber(text, value) || value < -kEps)
+  if (!ParseEditNumber(text, value) || value < -kEps || value > kMaxEditValue)
     return false;
   double& D = r.m_dValues[kBendD];
   double& s = r.m_dValues[kBendWall];

@@ -104,7 +104,7 @@ public:
   void RecalculateParameters(int editedRow);
 
   // An edit typed on the row: false when the row takes no text or the text is ignored
-  // (no number, or below -1e-4).
+  // (no number, below -1e-4 or above 1e6).
   bool ApplyEdit(int row, const WCHAR* text);
   // The type (1 to 3) or count (0 to 4) chosen in a popup; false when it is not offered or
   // not a change.

@@ -74,6 +74,7 @@
 // Part descriptions, tube types and the touch test: see RouteProbeParts.cpp.
 #include "DuctoraModule.h"
 #include "RouteProbeParts.h"
+#include "RouteProbeDialogs.h"
 #include "RouteProbeFitParams.h"
 #include "Commands/PipeSettings.h"
 #include "RouteCmd/RouteUtils.h"
@@ -1065,6 +1066,7 @@ extern "C" __declspec(dllexport) void KYRInit() {
   RegisterRouteProbeCommandFunctions();
   RegisterRouteProbeParts();
   RegisterFitParamsProbe();
+  RegisterRouteProbeDialogs();
 }
 
 extern "C" __declspec(dllexport) void KYRUnInit() {
