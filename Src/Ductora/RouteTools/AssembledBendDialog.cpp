@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -1110,6 +1111,61 @@ bool AssembledBendDialog::ToggleFixed(int row) {
     bit = kFixedSection1 << (row - kRowSectionAngle1);
   m_record.m_nTrailing ^= bit;
   return true;
+}
+
+// ---------------------------------------------------------------------------------
+// Preview colours and dimension texts
+
+KyrStringW FormatAngleDimension(double radians) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3f", radians * 180.0 / kPi);
+  std::string value = text;
+  if (value.find('.') != std::string::npos) {
+    value.erase(value.find_last_not_of('0') + 1);
+    if (!value.empty() && value.back() == '.')
+      value.pop_back();
+  }
+  if (value == "-0")
+    value = "0";
+  KyrStringW out;
+  for (char c : value)
+    out += static_cast<WCHAR>(c);
+  out += static_cast<WCHAR>(176);
+  return out;
+}
+
+KyrStringW FormatDiameterDimension(double diameter) {
+  KyrStringW text;
+  text.Format(u"%c = %g", 0xE712, diameter);
+  return text;
+}
+
+KyrStringW FormatRadiusDimension(double radius) {
+  KyrStringW text;
+  text.Format(u"R = %g", radius);
+  return text;
+}
+
+void AssembledBendDialog::AssignPreviewColors(int editedRow) {
+  static const int kPieces[5] = {0x00FFFF, 0x00FF00, 0xFFFF00, 0xFF0000, 0xFF00FF};
+  AssembledBendRecord& r = m_record;
+  const int n = std::min(r.m_sections.GetSize(), 4);
+  SetBendTubeColor(r, 0, editedRow == kRowTrim1 ? 0 : 0x0000FF);
+  for (int i = 0; i < n; ++i)
+    r.m_sections[i].m_nValue = editedRow == kRowSectionAngle1 + i ? 0 : kPieces[i];
+  SetBendTubeColor(r, 1, editedRow == kRowTrim2 ? 0 : kPieces[n]);
+}
+
+int AssembledBendDialog::RowSwatch(int row) const {
+  const AssembledBendRecord& r = m_record;
+  if (row == kRowTrim1 || row == kRowTrim2)
+    return GetBendTubeColor(r, row - kRowTrim1);
+  int i = -1;
+  if (row >= kRowLength1 && row < kRowLength1 + 4)
+    i = row - kRowLength1;
+  else if (row >= kRowSectionAngle1 && row < kRowSectionAngle1 + 4)
+    i = row - kRowSectionAngle1;
+  return i >= 0 && i < r.m_sections.GetSize() ? r.m_sections[i].m_nValue : -1;
 }
 
 // ---------------------------------------------------------------------------------

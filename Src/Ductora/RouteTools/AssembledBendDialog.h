@@ -63,6 +63,13 @@ bool ParseStandardBendName(const WCHAR* name, int& degrees, int& count);
 // False for an empty text, a text that is no number, and a value that is not finite.
 bool ParseEditNumber(const WCHAR* text, double& value);
 
+// Dimension texts of the previews: an angle in degrees with three decimals, trailing zeros
+// and the separator dropped, and the degree sign; the diameter "⌀ = D" with the dimension
+// font's diameter sign (0xE712); "R = R".
+KyrStringW FormatAngleDimension(double radians);
+KyrStringW FormatDiameterDimension(double diameter);
+KyrStringW FormatRadiusDimension(double radius);
+
 class AssembledBendDialog {
 public:
   // An empty record and the standard table read from the host database (empty when its
@@ -115,6 +122,13 @@ public:
   void GetCountChoices(KyrIntArray& counts) const;
   // A click on the row's automatic switch; false for a row without one.
   bool ToggleFixed(int row);
+
+  // Sets the preview colours of the record: tube 1 red, section i the i-th of yellow, green,
+  // cyan, blue and magenta, tube 2 the colour after the last section; the part whose angle
+  // row is being edited (0: none) gets colour 0.
+  void AssignPreviewColors(int editedRow);
+  // The colour swatch of a row's label cell (rows 8, 9 and the section rows), -1 for none.
+  int RowSwatch(int row) const;
 
   // The grid: the rows in order, each row's label and value text, read-only and error state.
   void GetRows(KyrIntArray& rows) const;

@@ -160,6 +160,21 @@ TEST_F(BendDialog, TrimmingOfTubes) {
   EXPECT_TRUE(dialog->AllValid());
 }
 
+TEST_F(BendDialog, TrimmingRecordWithSectionsKeepsThem) {
+  // A record of type 3 that arrives with sections keeps them and shows them read-only.
+  Make(2, 2);
+  AssembledBendRecord r = R();
+  r.m_nValue = 3;
+  dialog->SetRecord(r, true);
+  ASSERT_EQ(R().m_sections.GetSize(), 2);
+  EXPECT_NEAR(Phi(0), 30, 1e-9);
+  EXPECT_NEAR(Length(1), 30.5462, 1e-4);
+  EXPECT_EQ(Rows(*dialog), (std::vector<int>{2, 3, 7, 8, 14, 15, 9, 10, 11, 1}));
+  EXPECT_TRUE(dialog->IsRowReadOnly(kRowSectionAngle1));
+  EXPECT_FALSE(dialog->ApplyEdit(kRowSectionAngle1, u"20"));
+  EXPECT_FALSE(dialog->ToggleFixed(kRowSectionAngle1));
+}
+
 TEST_F(BendDialog, RowOrderByTypeAndCount) {
   StandardBends({u"std90x2"});
   struct Case {
@@ -470,6 +485,46 @@ TEST_F(BendDialog, TypeAndCountChangesClearTheFixedAngles) {
   EXPECT_TRUE(dialog->ChangeType(2)); // from no section: four
   EXPECT_EQ(R().m_nSections, 4);
   EXPECT_NEAR(Phi(0), 18, 1e-9);
+}
+
+TEST_F(BendDialog, PreviewColours) {
+  struct Case {
+    int sections, edited;
+    int tube1, tube2;
+    std::vector<int> pieces;
+  };
+  const Case cases[] = {
+      {2, 0, 0x0000FF, 0xFFFF00, {0x00FFFF, 0x00FF00}},
+      {4, 0, 0x0000FF, 0xFF00FF, {0x00FFFF, 0x00FF00, 0xFFFF00, 0xFF0000}},
+      {1, 0, 0x0000FF, 0x00FF00, {0x00FFFF}},
+      {3, kRowSectionAngle1 + 1, 0x0000FF, 0xFF0000, {0x00FFFF, 0, 0xFFFF00}}, // the edited part black
+      {2, kRowTrim2, 0x0000FF, 0, {0x00FFFF, 0x00FF00}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sections * 100 + c.edited);
+    Make(2, c.sections);
+    dialog->AssignPreviewColors(c.edited);
+    EXPECT_EQ(GetBendTubeColor(R(), 0), c.tube1);
+    EXPECT_EQ(GetBendTubeColor(R(), 1), c.tube2);
+    EXPECT_EQ(dialog->RowSwatch(kRowTrim1), c.tube1);
+    EXPECT_EQ(dialog->RowSwatch(kRowTrim2), c.tube2);
+    for (int i = 0; i < c.sections; ++i) {
+      EXPECT_EQ(R().m_sections[i].m_nValue, c.pieces[static_cast<size_t>(i)]);
+      EXPECT_EQ(dialog->RowSwatch(kRowLength1 + i), c.pieces[static_cast<size_t>(i)]);
+    }
+    EXPECT_EQ(dialog->RowSwatch(kRowType), -1);
+  }
+}
+
+TEST(BendDimensionTexts, Format) {
+  EXPECT_EQ(U16(FormatAngleDimension(Rad(15))), u"15\u00B0");
+  EXPECT_EQ(U16(FormatAngleDimension(Rad(11.25))), u"11.25\u00B0");
+  EXPECT_EQ(U16(FormatAngleDimension(Rad(22.5))), u"22.5\u00B0");
+  EXPECT_EQ(U16(FormatAngleDimension(Rad(100.0 / 3))), u"33.333\u00B0");
+  EXPECT_EQ(U16(FormatAngleDimension(Rad(90))), u"90\u00B0");
+  EXPECT_EQ(U16(FormatAngleDimension(0)), u"0\u00B0");
+  EXPECT_EQ(U16(FormatDiameterDimension(57)), u"\uE712 = 57");
+  EXPECT_EQ(U16(FormatRadiusDimension(85.5)), u"R = 85.5");
 }
 
 struct NameCase {
