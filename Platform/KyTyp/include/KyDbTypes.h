@@ -61,6 +61,8 @@ protected:
   ~IKyDbTable() = default;
 };
 
+struct IKyDbElementList;
+
 // An element of the host database (a standard part, a tube type, a node with a table).
 struct IDBElement : IUnknown {
   // The node's table with a reference (the caller owns it), or null when it has none.
@@ -76,6 +78,9 @@ struct IDBElement : IUnknown {
   // The element's table of sizes (its table read by column names) with a reference (the
   // caller owns it), or null when the element has none.
   virtual IKyDbTable* getSizeTable() = 0;
+  // The element's child elements in order (with a reference for the caller), or null when it
+  // has none.
+  virtual IKyDbElementList* getChildren() = 0;
 
 protected:
   ~IDBElement() = default;

@@ -76,6 +76,7 @@
 // Tubes built along the route and re-pathed: see RouteProbeTubes.cpp.
 #include "DuctoraModule.h"
 #include "RouteProbeParts.h"
+#include "RouteProbeDialogs.h"
 #include "RouteProbeFitParams.h"
 #include "RouteProbePlace.h"
 #include "Commands/PipeSettings.h"
@@ -1071,6 +1072,7 @@ extern "C" __declspec(dllexport) void KYRInit() {
   RegisterFitParamsProbe();
   RegisterRouteProbePlace();
   RegisterRouteProbeTubes();
+  RegisterRouteProbeDialogs();
 }
 
 extern "C" __declspec(dllexport) void KYRUnInit() {

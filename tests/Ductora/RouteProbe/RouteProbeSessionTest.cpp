@@ -208,4 +208,16 @@ TEST(RouteProbeSession, PlacedFittingsCutsAndFixesPrintAsExpected) {
   EXPECT_EQ(WithoutMadeIds(r.out, script), kytest::ReadWholeFile(kHere / "route_place.expected"));
 }
 
+// The bend and joint dialogs on their records: the standard bends read by name, a custom
+// bend's sections, the radius search and its failure, ignored texts, a butt strap and a
+// backward flaring.
+TEST(RouteProbeSession, PartDialogRecordsPrintAsExpected) {
+  const std::string script = kytest::ReadWholeFile(kHere / "route_dialogs.kys");
+  ASSERT_FALSE(script.empty());
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-dialogs", script);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, kytest::ReadWholeFile(kHere / "route_dialogs.expected"));
+}
+
 } // namespace

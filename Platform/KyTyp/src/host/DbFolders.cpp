@@ -202,6 +202,11 @@ IKyDbFolder* OpenDbFolderById(const DbId& id) {
   return it == Store().folderPaths.end() ? nullptr : new Folder(it->second);
 }
 
+IKyDbElementList* OpenDbFolderElements(const std::u16string& path) {
+  const auto it = Store().folderItems.find(path);
+  return it == Store().folderItems.end() || it->second.empty() ? nullptr : new ElementList(it->second);
+}
+
 void ResetDbFolders() { Store() = FolderStore(); }
 
 } // namespace kytyp::host

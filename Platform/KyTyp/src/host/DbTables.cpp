@@ -204,6 +204,11 @@ public:
     const Table* t = FindTable(m_id);
     return t && !t->columnNames.empty() ? new DbSizeTableObject(m_id) : nullptr;
   }
+  IKyDbElementList* getChildren() override {
+    Record("IDBElement::getChildren", {ArgHex(m_id)});
+    const DbElementImage* element = FindDbElement(m_id);
+    return element ? OpenDbFolderElements(element->folder + u"/" + element->name) : nullptr;
+  }
   HRESULT getText(KyrStringW* text) override {
     if (!text)
       return E_POINTER;

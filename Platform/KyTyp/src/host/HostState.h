@@ -288,6 +288,9 @@ const DbElementImage* FindDbElement(ULONGLONG id);
 IKyDbFolder* OpenDbFolder(const WCHAR* path);
 // The folder whose id that is (a folder's id is fixed by its path).
 IKyDbFolder* OpenDbFolderById(const DbId& id);
+// The elements of the folder at that path (an element's children are the elements of the
+// folder beside it named after it); null when it holds none.
+IKyDbElementList* OpenDbFolderElements(const std::u16string& path);
 void ResetDbFolders();
 
 // The measuring object of the drawing target (DrawTarget.cpp), with one reference.

@@ -1,0 +1,55 @@
+// The joint-of-tubes dialog: the kind of joint (simple, butt strap, insert, flaring forward
+// or backward) and its sizes. The record work here needs no window.
+#pragma once
+
+#include "RouteTypes/RouteTypes.h"
+
+// The record's sizes (TubeJointRecord::m_dValues) under the dialog's names.
+enum JointValue { kJointStripWall = 0, kJointGap = 1, kJointPartLength = 2, kJointTubeD = 3, kJointTubeWall = 4 };
+
+// Grid row ids.
+enum JointRow {
+  kJointRowKind = 1,
+  kJointRowStripWall = 2,
+  kJointRowGap = 3,
+  kJointRowPartLength = 4,
+  kJointRowTubeWall = 5,
+  kJointRowTubeD = 6,
+  kJointRowDirection = 7,
+};
+
+// The preview colours (COLORREF) of tube 1, tube 2 and the strap or insert.
+constexpr int kJointTube1Color = 0x0000FF;
+constexpr int kJointTube2Color = 0x00FF00;
+constexpr int kJointStripColor = 0xFF0000;
+
+class TubeJointDialog {
+public:
+  TubeJointDialog() = default;
+  TubeJointDialog(const TubeJointDialog&) = delete;
+  TubeJointDialog& operator=(const TubeJointDialog&) = delete;
+
+  void SetRecord(const TubeJointRecord& record) { m_record = record; }
+  void GetRecord(TubeJointRecord& record) const { record = m_record; }
+  const TubeJointRecord& Record() const { return m_record; }
+
+  // A kind chosen on row 1 (1 to 4): the sizes take the kind's defaults; false when it is
+  // no kind or not a change.
+  bool ChangeKind(int kind);
+  // "Forward" (false) or "Backward" (true) on row 7: kind 4 or 5, the sizes stay; false
+  // when the kind flares nothing or nothing changes.
+  bool ChangeDirection(bool backward);
+  // An edit of rows 2, 3 and 4; false when the row takes no number or the text is ignored
+  // (no number, or below -1e-5).
+  bool ApplyEdit(int row, const WCHAR* text);
+
+  void GetRows(KyrIntArray& rows) const;
+  KyrStringW RowLabel(int row) const;
+  KyrStringW RowValue(int row) const;
+  bool IsRowReadOnly(int row) const;
+  // The choices of rows 1 and 7 (their texts), empty for other rows.
+  void GetChoices(int row, KyrArray<KyrStringW>& choices) const;
+
+private:
+  TubeJointRecord m_record;
+};
