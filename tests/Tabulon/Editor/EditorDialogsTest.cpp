@@ -10,6 +10,7 @@
 #include "Editor/Tabulon.h"
 #include "Frame/SpcEditorBridge.h"
 #include "Frame/SpcEntityObject.h"
+#include "KYRSpcLeader/KYRSpcLeader.h"
 #include "Specification/SpcEntity.h"
 #include "resource.h"
 
@@ -493,6 +494,71 @@ TEST_F(FullEditor, CommandStatesFollowTheSelectedRow) {
   EXPECT_FALSE(ItemChecked(ID_NEW_SHEET_NO));
 }
 
+// The heading toggles by the kind of heading: a partition's by its key, group type A's performance
+// headings by the name shown (key -1), and in documents with additional partitions an additional
+// partition's heading, which always starts a sheet (both "Start with a new sheet" items grey,
+// "Yes" checked) and keeps its own merge mark.
+TEST_F(FullEditor, HeadingTogglesFollowTheKindOfHeading) {
+  const struct {
+    const char* name;
+    int type;
+    unsigned int key; // the heading row's key
+    bool sheetEnabled;
+  } cases[] = {
+      {"a partition heading (Parts), by key", 0, 0xFFFF0003u, true},
+      {"group type A: the permanent data heading, by name", 1, 0xFFFFFFFFu, true},
+      {"additional partition 2's heading", 4, 0x0002FFFFu, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MObjPtr<CSpecification> spc = SpecificationWithStyle(c.type);
+    if (c.type == 4) {
+      MObjPtr<ISpecificationStyle> style = StyleOf(spc);
+      StyleHeaderItem item;
+      item.nKey = 2;
+      item.strText = u"Wiring";
+      ASSERT_TRUE(style->SetHeaderItem(&item));
+    }
+    Open(spc);
+    int heading = -1;
+    for (int r = 0; r < dialog_->Grid().GetItemCount() && heading < 0; ++r)
+      if (dialog_->Grid().GetRowRecordId(r) == -1 && dialog_->Grid().GetRecordLinkedData(r) == c.key)
+        heading = r;
+    ASSERT_GE(heading, 0);
+    const int key = static_cast<int>(c.key);
+    const KyrStringW name(
+        dialog_->Grid().GetItemText(heading, dialog_->Grid().FindColumnByKey(SPC_FIELD_NAME)).GetString());
+    const auto marks = [&](bool sheet, bool merge) {
+      if (key == -1) {
+        spc->SetNewSheetName(name, sheet);
+        spc->SetMergeToPageEndName(name, merge);
+      } else {
+        spc->SetNewSheet(key, sheet);
+        spc->SetMergeToPageEnd(key, merge);
+      }
+      Select(heading);
+    };
+    marks(false, false);
+    EXPECT_EQ(ItemOn(ID_NEW_SHEET_YES), c.sheetEnabled);
+    EXPECT_EQ(ItemOn(ID_NEW_SHEET_NO), c.sheetEnabled);
+    EXPECT_TRUE(ItemOn(ID_MERGE_YES));
+    EXPECT_TRUE(ItemOn(ID_MERGE_NO));
+    // An additional partition's heading starts a sheet whatever the set holds.
+    EXPECT_EQ(ItemChecked(ID_NEW_SHEET_YES), !c.sheetEnabled);
+    EXPECT_EQ(ItemChecked(ID_NEW_SHEET_NO), c.sheetEnabled);
+    EXPECT_FALSE(ItemChecked(ID_MERGE_YES));
+    EXPECT_TRUE(ItemChecked(ID_MERGE_NO));
+    marks(true, true);
+    EXPECT_TRUE(ItemChecked(ID_NEW_SHEET_YES));
+    EXPECT_FALSE(ItemChecked(ID_NEW_SHEET_NO));
+    EXPECT_TRUE(ItemChecked(ID_MERGE_YES));
+    EXPECT_FALSE(ItemChecked(ID_MERGE_NO));
+    dialog_->OnOK();
+    dialog_->DestroyWindow();
+    dialog_.reset();
+  }
+}
+
 TEST_F(FullEditor, WithoutTheGatewayFabrivoAndSelectFromFbvStayGrey) {
   kytyp::SetFbvGate(0);
   MObjPtr<CSpecification> spc = TwoRecords();
@@ -564,9 +630,8 @@ protected:
     ASSERT_NE(entity_, nullptr);
     spc_ = entity_->GetSpecification();
     spc_->Initialize();
-    shaft_ = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(kParts)},
-                              {SPC_FIELD_POSITION, Int(1)},
-                              {SPC_FIELD_NAME, Text(u"Shaft")}});
+    shaft_ = AddRecord(
+        spc_, {{SPC_FIELD_PARTITION, Int(kParts)}, {SPC_FIELD_POSITION, Int(1)}, {SPC_FIELD_NAME, Text(u"Shaft")}});
     gear_ = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(kAssembly)},
                              {SPC_FIELD_POSITION, Int(2)},
                              {SPC_FIELD_MARK, Text(u"M.001")},
@@ -793,6 +858,82 @@ TEST_F(PositionEditor, CommandStates) {
     dialog_->DestroyWindow();
     dialog_.reset();
   }
+}
+
+// "Autosort by position number" on a real leader: the leader's own flag turns over, the leader
+// sorts its items in the specification's order (partition, then sort order) and writes that
+// order back into its link, which the grid shows;
+// "Move up" and "Move down" are offered only while auto-sort is off.
+TEST_F(PositionEditor, AutoSortTurnsTheLeadersFlagAndTheRowsFollowItsOrder) {
+  gpKyObjManager->registerClass(CLSID_KySpcLeader, CreateSpcLeaderObject, u"Specification leader", 0xF0, u"SpcLeader",
+                                0);
+  kytyp::NewDocument(u"Drawing");
+  const kyrWorkID leaderId = kytyp::AddPluginObject(kyrWorkID(), CLSID_KySpcLeader);
+  MObjPtr<CSpecification> spc = TwoRecords();
+  // The first record comes second in the specification's order, but first in the link.
+  spc->GetRecord(first_)->SetValue(SPC_FIELD_SORT_ORDER, Int(2));
+  spc->GetRecord(second_)->SetValue(SPC_FIELD_SORT_ORDER, Int(1));
+  ObjectLink link;
+  link.key.SetWorkId(leaderId);
+  for (int id : {first_, second_}) {
+    ObjectLinkItem item;
+    item.nRecordId = id;
+    link.items.Add(item);
+  }
+  spc->SetObjectLink(link);
+  IKyObject* object = nullptr;
+  ASSERT_EQ(gpKyObjManager->getObject(&object, leaderId), S_OK);
+  void* raw = nullptr;
+  ASSERT_EQ(object->QueryInterface(IID_IKySpcLeader, &raw), S_OK);
+  object->Release();
+  IKySpcLeader* leader = static_cast<IKySpcLeader*>(raw);
+  leader->SetSortItems(false);
+  LeaderLinkToSpecification(leaderId, spc, 0);
+
+  SpcSelection selection;
+  selection.owner.SetWorkId(leaderId);
+  Open(spc, &selection);
+  const auto rows = [&] {
+    std::vector<int> ids;
+    for (int r = 0; r < dialog_->Grid().GetItemCount(); ++r)
+      ids.push_back(dialog_->Grid().GetRowRecordId(r));
+    return ids;
+  };
+  const auto select = [&](int row) {
+    dialog_->Grid().SelectItem(row, 1);
+    dialog_->SendMessage(WM_TABLE_SELCHANGE);
+  };
+  EXPECT_EQ(rows(), (std::vector<int>{first_, second_}));
+  select(0);
+  EXPECT_FALSE(ButtonChecked(ID_AUTOSORT));
+  EXPECT_TRUE(ButtonOn(ID_CMD_MOVE_UP));
+  EXPECT_TRUE(ButtonOn(ID_CMD_MOVE_DOWN));
+
+  dialog_->SendMessage(WM_COMMAND, ID_AUTOSORT);
+  EXPECT_TRUE(leader->GetSortItems());
+  EXPECT_TRUE(ButtonChecked(ID_AUTOSORT));
+  EXPECT_EQ(rows(), (std::vector<int>{second_, first_})) << "sort order 1 before 2";
+  ObjectLink stored;
+  ASSERT_TRUE(spc->GetObjectLink(link.key, stored));
+  ASSERT_EQ(stored.items.GetSize(), 2);
+  EXPECT_EQ(stored.items[0].nRecordId, second_);
+  select(0);
+  EXPECT_FALSE(ButtonOn(ID_CMD_MOVE_UP));
+  EXPECT_FALSE(ButtonOn(ID_CMD_MOVE_DOWN));
+
+  // Off again: the order stays as sorted, the moves come back.
+  dialog_->SendMessage(WM_COMMAND, ID_AUTOSORT);
+  EXPECT_FALSE(leader->GetSortItems());
+  EXPECT_FALSE(ButtonChecked(ID_AUTOSORT));
+  EXPECT_EQ(rows(), (std::vector<int>{second_, first_}));
+  select(0);
+  EXPECT_TRUE(ButtonOn(ID_CMD_MOVE_UP));
+  // One row only: no moves.
+  dialog_->Grid().SelectItem(1, 1);
+  dialog_->Grid().DeleteItem(1);
+  select(0);
+  EXPECT_FALSE(ButtonOn(ID_CMD_MOVE_UP));
+  leader->Release();
 }
 
 TEST_F(PositionEditor, RecordMessagesReportBadIds) {
