@@ -225,7 +225,8 @@ BOOL CTabulon::OnInitDialog() {
       const kyrWorkID owner = GridOwner();
       m_tree->SelectSpecification(m_grid.GetSpecification() ? &owner : nullptr);
     }
-    EnableForSpecification(m_grid.GetSpecification() != nullptr);
+    // The grid took its mode for this specification a few steps up: its rows stand.
+    EnableForSpecification(m_grid.GetSpecification() != nullptr, false);
   }
   if (gKyDialogLayout &&
       gKyDialogLayout->attachDialog(GetSafeHwnd(), IDD_SPECIFICATION_EDIT, TRUE, kLayoutName, 0, TRUE, 0) != S_OK) {
@@ -344,7 +345,7 @@ void CTabulon::RebuildPartitionMenu() {
   SendMessage(WM_TABLE_SELCHANGE);
 }
 
-void CTabulon::EnableForSpecification(bool has) {
+void CTabulon::EnableForSpecification(bool has, bool rebuildGrid) {
   if (CWnd* warning = GetDlgItem(IDC_NO_SPEC_WARNING))
     warning->ShowWindow(has ? SW_HIDE : SW_SHOW);
   if (m_grid.GetSafeHwnd()) {
@@ -365,7 +366,8 @@ void CTabulon::EnableForSpecification(bool has) {
       ::EnableMenuItem(m_hMenu, i, MF_BYPOSITION | (has ? MF_ENABLED : MF_GRAYED));
     DrawMenuBar();
   }
-  m_grid.SetMode(-1);
+  if (rebuildGrid)
+    m_grid.SetMode(-1);
   m_grid.ShowTotalMass();
   ReadUpdateMass();
   RebuildPartitionMenu();

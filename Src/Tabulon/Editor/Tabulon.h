@@ -39,8 +39,9 @@ public:
   void UpdateCommandStates();
   // One popup item per partition in place of "Change Partition" in the second menu.
   void RebuildPartitionMenu();
-  // Shows the grid and the tools for a specification, or the warning without one.
-  void EnableForSpecification(bool has);
+  // Shows the grid and the tools for a specification, or the warning without one; the grid
+  // rebuilds its rows for the document type unless they were just made for it.
+  void EnableForSpecification(bool has, bool rebuildGrid = true);
 
 protected:
   void DoDataExchange(CDataExchange* pDX) override;

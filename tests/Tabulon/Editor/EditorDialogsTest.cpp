@@ -9,9 +9,13 @@
 #include "Editor/SpcColumns.h"
 #include "Editor/Tabulon.h"
 #include "Frame/SpcEditorBridge.h"
+#include "Frame/SpcEntityObject.h"
+#include "KYRSpcLeader/KYRSpcLeader.h"
+#include "Specification/SpcEntity.h"
 #include "resource.h"
 
 #include <KyrDebug.h>
+#include <KyrGeometry.h>
 #include <VelmCtlTesting.h>
 #include <commctrl.h>
 #include <kywin/testing.h>
@@ -490,6 +494,71 @@ TEST_F(FullEditor, CommandStatesFollowTheSelectedRow) {
   EXPECT_FALSE(ItemChecked(ID_NEW_SHEET_NO));
 }
 
+// The heading toggles by the kind of heading: a partition's by its key, group type A's performance
+// headings by the name shown (key -1), and in documents with additional partitions an additional
+// partition's heading, which always starts a sheet (both "Start with a new sheet" items grey,
+// "Yes" checked) and keeps its own merge mark.
+TEST_F(FullEditor, HeadingTogglesFollowTheKindOfHeading) {
+  const struct {
+    const char* name;
+    int type;
+    unsigned int key; // the heading row's key
+    bool sheetEnabled;
+  } cases[] = {
+      {"a partition heading (Parts), by key", 0, 0xFFFF0003u, true},
+      {"group type A: the permanent data heading, by name", 1, 0xFFFFFFFFu, true},
+      {"additional partition 2's heading", 4, 0x0002FFFFu, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MObjPtr<CSpecification> spc = SpecificationWithStyle(c.type);
+    if (c.type == 4) {
+      MObjPtr<ISpecificationStyle> style = StyleOf(spc);
+      StyleHeaderItem item;
+      item.nKey = 2;
+      item.strText = u"Wiring";
+      ASSERT_TRUE(style->SetHeaderItem(&item));
+    }
+    Open(spc);
+    int heading = -1;
+    for (int r = 0; r < dialog_->Grid().GetItemCount() && heading < 0; ++r)
+      if (dialog_->Grid().GetRowRecordId(r) == -1 && dialog_->Grid().GetRecordLinkedData(r) == c.key)
+        heading = r;
+    ASSERT_GE(heading, 0);
+    const int key = static_cast<int>(c.key);
+    const KyrStringW name(
+        dialog_->Grid().GetItemText(heading, dialog_->Grid().FindColumnByKey(SPC_FIELD_NAME)).GetString());
+    const auto marks = [&](bool sheet, bool merge) {
+      if (key == -1) {
+        spc->SetNewSheetName(name, sheet);
+        spc->SetMergeToPageEndName(name, merge);
+      } else {
+        spc->SetNewSheet(key, sheet);
+        spc->SetMergeToPageEnd(key, merge);
+      }
+      Select(heading);
+    };
+    marks(false, false);
+    EXPECT_EQ(ItemOn(ID_NEW_SHEET_YES), c.sheetEnabled);
+    EXPECT_EQ(ItemOn(ID_NEW_SHEET_NO), c.sheetEnabled);
+    EXPECT_TRUE(ItemOn(ID_MERGE_YES));
+    EXPECT_TRUE(ItemOn(ID_MERGE_NO));
+    // An additional partition's heading starts a sheet whatever the set holds.
+    EXPECT_EQ(ItemChecked(ID_NEW_SHEET_YES), !c.sheetEnabled);
+    EXPECT_EQ(ItemChecked(ID_NEW_SHEET_NO), c.sheetEnabled);
+    EXPECT_FALSE(ItemChecked(ID_MERGE_YES));
+    EXPECT_TRUE(ItemChecked(ID_MERGE_NO));
+    marks(true, true);
+    EXPECT_TRUE(ItemChecked(ID_NEW_SHEET_YES));
+    EXPECT_FALSE(ItemChecked(ID_NEW_SHEET_NO));
+    EXPECT_TRUE(ItemChecked(ID_MERGE_YES));
+    EXPECT_FALSE(ItemChecked(ID_MERGE_NO));
+    dialog_->OnOK();
+    dialog_->DestroyWindow();
+    dialog_.reset();
+  }
+}
+
 TEST_F(FullEditor, WithoutTheGatewayFabrivoAndSelectFromFbvStayGrey) {
   kytyp::SetFbvGate(0);
   MObjPtr<CSpecification> spc = TwoRecords();
@@ -537,6 +606,189 @@ TEST_F(FullEditor, MainPerformanceOnlyInGroupTypeB) {
     dialog_->OnOK();
     dialog_->DestroyWindow();
     dialog_.reset();
+  }
+}
+
+// ---- Record notifications: the owner entity and the tree ----
+
+// The full editor outside the native mode on the specification of an entity of the drawing, with
+// the headings of "Parts" (3) and "Assembly" (2) open: a shaft in "Parts", a gear box in
+// "Assembly" that has its child entity.
+class TreeNotifications : public FullEditor {
+protected:
+  void SetUp() override {
+    FullEditor::SetUp();
+    RegisterSpcEntityClass();
+    kytyp::NewDocument(u"Drawing");
+    IKyObject* object = nullptr;
+    ASSERT_EQ(gpKyObjManager->createObject(&object, IID_IKySpecificationObject, 0), S_OK);
+    ASSERT_EQ(gpKyObjManager->addObject(object), S_OK);
+    void* raw = nullptr;
+    object->QueryInterface(IID_IKySpecificationObject, &raw);
+    object->Release();
+    entity_ = static_cast<IKySpecificationObject*>(raw);
+    ASSERT_NE(entity_, nullptr);
+    spc_ = entity_->GetSpecification();
+    spc_->Initialize();
+    shaft_ = AddRecord(
+        spc_, {{SPC_FIELD_PARTITION, Int(kParts)}, {SPC_FIELD_POSITION, Int(1)}, {SPC_FIELD_NAME, Text(u"Shaft")}});
+    gear_ = AddRecord(spc_, {{SPC_FIELD_PARTITION, Int(kAssembly)},
+                             {SPC_FIELD_POSITION, Int(2)},
+                             {SPC_FIELD_MARK, Text(u"M.001")},
+                             {SPC_FIELD_NAME, Text(u"Gear box")}});
+    ASSERT_EQ(entity_->OnRecordFieldChanged(gear_, SPC_FIELD_PARTITION, 0), S_OK);
+    ASSERT_EQ(Entities(), 2);
+    // In the order of the headings.
+    const int opened[] = {static_cast<int>(0xFFFF0000u | kAssembly), static_cast<int>(0xFFFF0000u | kParts),
+                          kOpenedPartitionsEnd};
+    spc_->SetNamedData(kOpenedPartitionsName, opened, sizeof(opened));
+    spc_->GetOwnerWorkId(&owner_);
+    Open(spc_);
+    ASSERT_NE(dialog_->Tree(), nullptr);
+    Calls();
+  }
+  void TearDown() override {
+    if (dialog_ && dialog_->GetSafeHwnd()) {
+      dialog_->OnOK();
+      dialog_->DestroyWindow();
+    }
+    dialog_.reset();
+    if (spc_)
+      spc_->release();
+    if (entity_)
+      entity_->Release();
+    FullEditor::TearDown();
+  }
+  static int Entities() {
+    ObjectQuery query;
+    query.m_classIds.Add(IID_IKySpecificationObject);
+    kyrWorkIDArray ids;
+    gpKyObjManager->queryObjects(query, ids);
+    return ids.GetSize();
+  }
+  // The tree's calls since the last take, without the "IKySpecObjectsTree::" prefix.
+  static std::vector<std::string> TreeCalls() {
+    std::vector<std::string> calls;
+    for (const std::string& call : Calls())
+      if (call.rfind("IKySpecObjectsTree::", 0) == 0)
+        calls.push_back(call.substr(20));
+    return calls;
+  }
+  // The text of a node call for the record (and field).
+  std::string Node(const char* operation, int record, int field = -1) {
+    std::u16string id = kytyp::ArgGuid(owner_.id);
+    if (owner_.subId != -1)
+      id += u":" + kytyp::ArgInt(owner_.subId);
+    return std::string(operation) + "(" + Narrow(id) + ", " + std::to_string(record) +
+           (field >= 0 ? ", " + std::to_string(field) : std::string()) + ")";
+  }
+  UINT ChangePartitionTo(int partition) {
+    for (int i = 0; i < spc_->GetPartitionCount(); ++i)
+      if (spc_->GetPartitionId(i) == partition)
+        return 33000u + static_cast<UINT>(i);
+    return 0;
+  }
+  std::u16string ChildName() {
+    std::u16string name = u"(no child)";
+    ObjectQuery query;
+    query.m_classIds.Add(IID_IKySpecificationObject);
+    kyrWorkIDArray ids;
+    gpKyObjManager->queryObjects(query, ids);
+    for (int i = 0; i < ids.GetSize(); ++i)
+      if (IKySpecificationObject* entity = GetOwnerEntity(ids[i])) {
+        if (entity->GetParentRecordId() == gear_) {
+          KyrStringW text;
+          entity->GetName(text);
+          name = static_cast<const WCHAR*>(text);
+        }
+        entity->Release();
+      }
+    return name;
+  }
+
+  static constexpr int kAssembly = 2;
+  static constexpr int kParts = 3;
+  IKySpecificationObject* entity_ = nullptr;
+  CSpecification* spc_ = nullptr;
+  kyrWorkID owner_;
+  int shaft_ = -1;
+  int gear_ = -1;
+};
+
+TEST_F(TreeNotifications, ARecordMovedIntoAndOutOfTheAssemblyPartitionGainsAndLosesItsNodeAndChild) {
+  ASSERT_GE(RowOf(shaft_), 0);
+  // "Change Partition" > "Assembly" on the shaft: a node and a child entity for it.
+  Select(RowOf(shaft_));
+  dialog_->SendMessage(WM_COMMAND, ChangePartitionTo(kAssembly));
+  EXPECT_EQ(TreeCalls(), std::vector<std::string>{Node("AddRecordNode", shaft_)});
+  EXPECT_EQ(Entities(), 3);
+  // And back to "Parts": the node and the child go.
+  Select(RowOf(shaft_));
+  dialog_->SendMessage(WM_COMMAND, ChangePartitionTo(kParts));
+  EXPECT_EQ(TreeCalls(), std::vector<std::string>{Node("RemoveRecordNode", shaft_)});
+  EXPECT_EQ(Entities(), 2);
+  // Moved within the assembly partition: its node is updated for the sort order (18).
+  dialog_->SendMessage(WM_SPC_RECORDMOVED, static_cast<WPARAM>(gear_), kAssembly);
+  EXPECT_EQ(TreeCalls(), std::vector<std::string>{Node("UpdateRecordNode", gear_, SPC_FIELD_SORT_ORDER)});
+  // A partition stored as the partition's name counts as well.
+  KYRVariant assembly(u"Assembly");
+  spc_->SetRecordValue(shaft_, SPC_FIELD_PARTITION, assembly);
+  dialog_->SendMessage(WM_SPC_RECORDMOVED, static_cast<WPARAM>(shaft_), kParts);
+  EXPECT_EQ(TreeCalls(), std::vector<std::string>{Node("AddRecordNode", shaft_)});
+  EXPECT_EQ(Entities(), 3);
+}
+
+TEST_F(TreeNotifications, AnEditedAssemblyRecordUpdatesItsNodeAndItsChildAndADeletedOneLosesBoth) {
+  const int row = RowOf(gear_);
+  const int name = dialog_->Grid().FindColumnByKey(SPC_FIELD_NAME);
+  ASSERT_GE(row, 0);
+  ASSERT_GE(name, 0);
+  EXPECT_EQ(ChildName(), u"Gear box");
+  dialog_->Grid().SetItemText(row, name, u"Reducer");
+  dialog_->Grid().AfterEdit(row, name);
+  EXPECT_EQ(TreeCalls(), std::vector<std::string>{Node("UpdateRecordNode", gear_, SPC_FIELD_NAME)});
+  EXPECT_EQ(ChildName(), u"Reducer");
+  // The shaft is no assembly unit: its edit reaches no node.
+  dialog_->Grid().SetItemText(RowOf(shaft_), name, u"Shaft long");
+  dialog_->Grid().AfterEdit(RowOf(shaft_), name);
+  EXPECT_EQ(TreeCalls(), std::vector<std::string>{});
+  // "Delete record" (Yes): the node goes before the record, the child after it.
+  Select(RowOf(gear_));
+  kywin::PushAnswer(kywin::AnswerKind::MessageBox, IDYES);
+  dialog_->SendMessage(WM_COMMAND, ID_CMD_DELETE_RECORD);
+  EXPECT_EQ(spc_->GetRecord(gear_), nullptr);
+  EXPECT_EQ(TreeCalls(), std::vector<std::string>{Node("RemoveRecordNode", gear_)});
+  EXPECT_EQ(Entities(), 1);
+}
+
+TEST_F(TreeNotifications, BadIdsWriteErrorLinesAndTheNativeModeHearsNothing) {
+  const int headingRow = HeadingRow();
+  ASSERT_GE(headingRow, 0);
+  const struct {
+    const char* name;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+  } cases[] = {
+      {"inserted, negative id", WM_SPC_RECORDINSERTED, static_cast<WPARAM>(-1), 0},
+      {"edited, negative row", WM_TABLE_AFTEREDIT, static_cast<WPARAM>(-1), 1},
+      {"edited, a heading row", WM_TABLE_AFTEREDIT, static_cast<WPARAM>(headingRow), 1},
+      {"about to be deleted, negative id", WM_SPC_RECORDDELETING, static_cast<WPARAM>(-3), 0},
+      {"deleted, negative id", WM_SPC_RECORDDELETED, static_cast<WPARAM>(-3), 0},
+      {"moved, negative id", WM_SPC_RECORDMOVED, static_cast<WPARAM>(-3), kParts},
+      {"moved, no such record", WM_SPC_RECORDMOVED, 9999, kParts},
+  };
+  for (const bool native : {false, true}) {
+    kytyp::SetHostType(native ? 32768 : 4096);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (native ? " (native)" : ""));
+      const LONG errors = gKyCoreErrorCount;
+      const int entities = Entities();
+      dialog_->SendMessage(c.message, c.wParam, c.lParam);
+      EXPECT_EQ(gKyCoreErrorCount, errors + (native ? 0 : 1));
+      EXPECT_EQ(TreeCalls(), std::vector<std::string>{});
+      EXPECT_EQ(Entities(), entities);
+    }
   }
 }
 
@@ -606,6 +858,82 @@ TEST_F(PositionEditor, CommandStates) {
     dialog_->DestroyWindow();
     dialog_.reset();
   }
+}
+
+// "Autosort by position number" on a real leader: the leader's own flag turns over, the leader
+// sorts its items in the specification's order (partition, then sort order) and writes that
+// order back into its link, which the grid shows;
+// "Move up" and "Move down" are offered only while auto-sort is off.
+TEST_F(PositionEditor, AutoSortTurnsTheLeadersFlagAndTheRowsFollowItsOrder) {
+  gpKyObjManager->registerClass(CLSID_KySpcLeader, CreateSpcLeaderObject, u"Specification leader", 0xF0, u"SpcLeader",
+                                0);
+  kytyp::NewDocument(u"Drawing");
+  const kyrWorkID leaderId = kytyp::AddPluginObject(kyrWorkID(), CLSID_KySpcLeader);
+  MObjPtr<CSpecification> spc = TwoRecords();
+  // The first record comes second in the specification's order, but first in the link.
+  spc->GetRecord(first_)->SetValue(SPC_FIELD_SORT_ORDER, Int(2));
+  spc->GetRecord(second_)->SetValue(SPC_FIELD_SORT_ORDER, Int(1));
+  ObjectLink link;
+  link.key.SetWorkId(leaderId);
+  for (int id : {first_, second_}) {
+    ObjectLinkItem item;
+    item.nRecordId = id;
+    link.items.Add(item);
+  }
+  spc->SetObjectLink(link);
+  IKyObject* object = nullptr;
+  ASSERT_EQ(gpKyObjManager->getObject(&object, leaderId), S_OK);
+  void* raw = nullptr;
+  ASSERT_EQ(object->QueryInterface(IID_IKySpcLeader, &raw), S_OK);
+  object->Release();
+  IKySpcLeader* leader = static_cast<IKySpcLeader*>(raw);
+  leader->SetSortItems(false);
+  LeaderLinkToSpecification(leaderId, spc, 0);
+
+  SpcSelection selection;
+  selection.owner.SetWorkId(leaderId);
+  Open(spc, &selection);
+  const auto rows = [&] {
+    std::vector<int> ids;
+    for (int r = 0; r < dialog_->Grid().GetItemCount(); ++r)
+      ids.push_back(dialog_->Grid().GetRowRecordId(r));
+    return ids;
+  };
+  const auto select = [&](int row) {
+    dialog_->Grid().SelectItem(row, 1);
+    dialog_->SendMessage(WM_TABLE_SELCHANGE);
+  };
+  EXPECT_EQ(rows(), (std::vector<int>{first_, second_}));
+  select(0);
+  EXPECT_FALSE(ButtonChecked(ID_AUTOSORT));
+  EXPECT_TRUE(ButtonOn(ID_CMD_MOVE_UP));
+  EXPECT_TRUE(ButtonOn(ID_CMD_MOVE_DOWN));
+
+  dialog_->SendMessage(WM_COMMAND, ID_AUTOSORT);
+  EXPECT_TRUE(leader->GetSortItems());
+  EXPECT_TRUE(ButtonChecked(ID_AUTOSORT));
+  EXPECT_EQ(rows(), (std::vector<int>{second_, first_})) << "sort order 1 before 2";
+  ObjectLink stored;
+  ASSERT_TRUE(spc->GetObjectLink(link.key, stored));
+  ASSERT_EQ(stored.items.GetSize(), 2);
+  EXPECT_EQ(stored.items[0].nRecordId, second_);
+  select(0);
+  EXPECT_FALSE(ButtonOn(ID_CMD_MOVE_UP));
+  EXPECT_FALSE(ButtonOn(ID_CMD_MOVE_DOWN));
+
+  // Off again: the order stays as sorted, the moves come back.
+  dialog_->SendMessage(WM_COMMAND, ID_AUTOSORT);
+  EXPECT_FALSE(leader->GetSortItems());
+  EXPECT_FALSE(ButtonChecked(ID_AUTOSORT));
+  EXPECT_EQ(rows(), (std::vector<int>{second_, first_}));
+  select(0);
+  EXPECT_TRUE(ButtonOn(ID_CMD_MOVE_UP));
+  // One row only: no moves.
+  dialog_->Grid().SelectItem(1, 1);
+  dialog_->Grid().DeleteItem(1);
+  select(0);
+  EXPECT_FALSE(ButtonOn(ID_CMD_MOVE_UP));
+  leader->Release();
 }
 
 TEST_F(PositionEditor, RecordMessagesReportBadIds) {

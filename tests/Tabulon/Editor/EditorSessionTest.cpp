@@ -13,9 +13,16 @@ namespace {
 const std::filesystem::path kHere = std::filesystem::path(KY_SOURCE_DIR) / "tests/Tabulon/Editor";
 
 TEST(EditorSession, WaysOutKeepTheEditsAndAnEmptyDrawingShowsTheWarning) {
-  const std::string script = kytest::ReadWholeFile(kHere / "editor_session.kys");
+  std::string script = kytest::ReadWholeFile(kHere / "editor_session.kys");
   ASSERT_FALSE(script.empty());
-  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-tabulon-editor", script);
+  // The saved drawing goes to this run's own folder, apart from a run of the other build.
+  const std::filesystem::path dir = kytest::TestFolder("kyhost-tabulon-editor");
+  std::filesystem::create_directories(dir);
+  const std::string saved = "/tmp/kyhost-tabulon-editor-session.kyd";
+  for (size_t at = script.find(saved); at != std::string::npos; at = script.find(saved, at))
+    script.replace(at, saved.size(), (dir / "entities.kyd").string());
+  const kytest::KyhostRun r = kytest::RunKyhostIn(dir, script);
+  std::filesystem::remove_all(dir);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
   // Documents and objects get new ids in every run.
@@ -23,6 +30,36 @@ TEST(EditorSession, WaysOutKeepTheEditsAndAnEmptyDrawingShowsTheWarning) {
       r.out, std::regex(R"(\{(?!00000000-0000-0000-0000-000000000000)[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F-]{21}\})"),
       "{ID}");
   EXPECT_EQ(out, kytest::ReadWholeFile(kHere / "editor_session.expected"));
+}
+
+// The editor's placement is a host setting, saved beside the document: a new kyhost session
+// that opens the document opens the editor where the user left it, and its Close saves that
+// placement again (a session without those settings saves the dialog's own size instead).
+TEST(EditorSession, ThePlacementComesBackInANewSession) {
+  const std::filesystem::path dir = kytest::TestFolder("kyhost-tabulon-placement");
+  std::filesystem::create_directories(dir);
+  const std::string drawing = (dir / "placement.kyd").string();
+  const std::string start = "host kind 1\nhost type 32768\nhost flags 0\nload Tabulon\n";
+  const std::string close = "ui menu 32785\nrun Specification\nsettings-print\n";
+  const kytest::KyhostRun first =
+      kytest::RunKyhostIn(dir, start +
+                                   "doc-new Placement drawing\nspc doc\nspc store\nspc release\n"
+                                   "ui size 3001/ 900 700\n" +
+                                   close + "doc-save " + drawing + "\n");
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_NE(first.out.find("  SpcDlg = \"0,0,900,700\"\n"), std::string::npos) << first.out;
+  const kytest::KyhostRun second = kytest::RunKyhostIn(dir, start + "doc-open " + drawing + "\n" + close);
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(second.out.find("refused"), std::string::npos) << second.out;
+  EXPECT_NE(second.out.find("  SpcDlg = \"0,0,900,700\"\n"), std::string::npos) << second.out;
+  const kytest::KyhostRun fresh = kytest::RunKyhostIn(dir, start +
+                                                               "doc-new Other drawing\nspc doc\nspc store\n"
+                                                               "spc release\n" +
+                                                               close);
+  ASSERT_EQ(fresh.exitCode, 0) << fresh.err;
+  EXPECT_NE(fresh.out.find("  SpcDlg = \""), std::string::npos) << fresh.out;
+  EXPECT_EQ(fresh.out.find("  SpcDlg = \"0,0,900,700\"\n"), std::string::npos) << fresh.out;
+  std::filesystem::remove_all(dir);
 }
 
 } // namespace
