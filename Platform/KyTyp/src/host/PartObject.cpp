@@ -758,9 +758,9 @@ private:
     const TableRowMatch match = FindDbTableRow(m_element, written.name, written.number, cells);
     if (match == TableRowMatch::NoColumn)
       return false;
-    for (const auto& [name, cell] : cells) {
-      const ParamImage value = CellParam(name, cell);
-      auto it = std::find_if(target.rbegin(), target.rend(), [&](const ParamImage& p) { return p.name == name; });
+    for (const auto& cell : cells) {
+      const ParamImage value = CellParam(cell.first, cell.second);
+      auto it = std::find_if(target.rbegin(), target.rend(), [&](const ParamImage& p) { return p.name == value.name; });
       if (it != target.rend())
         *it = value;
       else
