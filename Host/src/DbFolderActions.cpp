@@ -4,8 +4,11 @@
 #include "Session.h"
 
 #include <KyTypHost.h>
+#include <KyTypHostParts.h>
+#include <KyrGeometry.h>
 
 #include <cstdio>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -39,6 +42,25 @@ std::string FieldValue(const std::vector<script::Word>& words, size_t& k, const 
   if (value.empty() && k + 1 < words.size() && words[k + 1].isText)
     return words[++k].text;
   return value;
+}
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%.17g", value);
+  return text;
+}
+
+// A parameter as db-param takes it: a text, a point, a vector, a point with its direction
+// or a number.
+std::string ParamText(const kytyp::ParamImage& p) {
+  const auto three = [](const double* v) { return Number(v[0]) + ',' + Number(v[1]) + ',' + Number(v[2]); };
+  switch (p.type) {
+  case KYRPARAM_TEXT: return '"' + script::ToUtf8(p.text) + '"';
+  case KYRPARAM_POINT: return "point:" + three(p.point);
+  case KYRPARAM_VECTOR: return "vector:" + three(p.vector);
+  case KYRPARAM_POINT_DIRECTION: return "pointdir:" + three(p.point) + ',' + three(p.vector);
+  default: return Number(p.number);
+  }
 }
 
 } // namespace
@@ -100,6 +122,36 @@ void DbElement(const std::string& args) {
                       ": no such folder, the id is in use, or the picture size is not 0x0 or 1 to 4096 each way");
 }
 
+void DbItem(const std::string& args) {
+  const std::vector<script::Word> words = script::Words(args);
+  if (words.size() < 2)
+    throw ScriptError(std::string("db-item needs ") + kDbItemUsage);
+  kytyp::DbItemImage item;
+  item.element = Hex64(words[0].text, "element id");
+  item.name = script::ToUtf16(words[1].text);
+  for (size_t k = 2; k < words.size(); ++k) {
+    std::string name;
+    std::string text;
+    if (!Field(words[k], name, text) || name != "picture")
+      throw ScriptError("db-item takes a picture= field only, not '" + words[k].text + "'");
+    const size_t x = text.find('x');
+    if (x == std::string::npos)
+      throw ScriptError("picture= takes WIDTHxHEIGHT, not '" + text + "'");
+    item.pictureWidth = static_cast<DWORD>(script::Int32(text.substr(0, x), "picture width"));
+    item.pictureHeight = static_cast<DWORD>(script::Int32(text.substr(x + 1), "picture height"));
+  }
+  if (!kytyp::AddDbItem(item))
+    throw ScriptError("cannot add item to element " + words[0].text +
+                      ": there is no such element, or the picture size is not 0x0 or 1 to 4096 each way");
+}
+
+ULONGLONG DbParamElement(const std::string& word) { return Hex64(word, "element id"); }
+
+void DbParam(ULONGLONG id, const std::vector<kytyp::ParamImage>& params) {
+  if (!kytyp::SetDbElementParams(id, params))
+    throw ScriptError("there is no element " + HexId(id));
+}
+
 void DbStamp(const std::string& args) {
   const std::vector<script::Word> words = script::Words(args);
   if (words.size() != 2)
@@ -129,6 +181,16 @@ void DbFolders(std::ostream& out, const std::string& args) {
             << script::ToUtf8(element.text) << "\" stamp " << HexId(element.stamp) << " picture "
             << element.pictureWidth << 'x' << element.pictureHeight << '\n';
   }
+  for (const kytyp::DbItemImage& item : kytyp::DbItems())
+    out << "item of " << HexId(item.element) << " \"" << script::ToUtf8(item.name) << "\" picture " << item.pictureWidth
+        << 'x' << item.pictureHeight << '\n';
+  for (const kytyp::DbElementImage& element : elements)
+    if (const std::optional<std::vector<kytyp::ParamImage>> params = kytyp::DbElementParams(element.id)) {
+      out << "parameters of " << HexId(element.id) << ':';
+      for (const kytyp::ParamImage& param : *params)
+        out << ' ' << script::ToUtf8(param.name) << '=' << ParamText(param);
+      out << '\n';
+    }
 }
 
 } // namespace kyhost

@@ -1,6 +1,7 @@
 // The stand-in host's document and settings files (layout in DocumentFile.h).
 #include "DocumentFile.h"
 
+#include <KyTypHostParts.h>
 #include <KyrStream.h>
 
 #include <algorithm>
@@ -27,7 +28,8 @@ enum Chunk : WORD {
   kSectionChunk = 5,
   kAdditionsChunk = 6,
   kDbNodeChunk = 7,
-  kDbFoldersChunk = 8
+  kDbFoldersChunk = 8,
+  kDbItemsChunk = 9
 };
 // Minor 1 of the additions adds the formats and the named parameters at its end.
 constexpr WORD kAdditionsMinor = 1;
@@ -789,6 +791,37 @@ std::vector<uint8_t> DatabaseBytes(const std::vector<DbNodeImage>& nodes, const 
     }
     Check(s->endChunk(), "the folders");
   }
+  // The elements' children and parameter sets follow the folders in a chunk of their own,
+  // which files made before they existed do not have.
+  if (!tree.items.empty() || !tree.params.empty()) {
+    Check(s->beginChunk(kDbItemsChunk, 0, 0), "the element items");
+    Check(s->writeInt(static_cast<LONG>(tree.items.size())), "the item count");
+    for (const kytyp::DbItemImage& item : tree.items) {
+      Check(s->writeInt(static_cast<LONG>(static_cast<uint32_t>(item.element))), "an item's element");
+      Check(s->writeInt(static_cast<LONG>(static_cast<uint32_t>(item.element >> 32))), "an item's element");
+      Check(s->writeText(item.name.c_str()), "an item name");
+      Check(s->writeInt(static_cast<LONG>(item.pictureWidth)), "a picture width");
+      Check(s->writeInt(static_cast<LONG>(item.pictureHeight)), "a picture height");
+    }
+    Check(s->writeInt(static_cast<LONG>(tree.params.size())), "the parameter set count");
+    for (const DbElementParamSet& set : tree.params) {
+      Check(s->writeInt(static_cast<LONG>(static_cast<uint32_t>(set.id))), "a set's element");
+      Check(s->writeInt(static_cast<LONG>(static_cast<uint32_t>(set.id >> 32))), "a set's element");
+      Check(s->writeInt(static_cast<LONG>(set.params.size())), "a parameter count");
+      for (const kytyp::ParamImage& param : set.params) {
+        Check(s->writeText(param.name.c_str()), "a parameter name");
+        Check(s->writeInt(param.type), "a parameter type");
+        for (double value : param.point)
+          Check(s->writeDouble(value), "a parameter point");
+        for (double value : param.vector)
+          Check(s->writeDouble(value), "a parameter vector");
+        Check(s->writeDouble(param.number), "a parameter number");
+        Check(s->writeText(param.text.c_str()), "a parameter text");
+        Check(s->writeInt(param.extra), "a parameter's extra");
+      }
+    }
+    Check(s->endChunk(), "the element items");
+  }
   return Wrap(kDatabaseMagic, s.get());
 }
 
@@ -906,6 +939,51 @@ std::vector<DbNodeImage> DatabaseFrom(const std::vector<uint8_t>& bytes, DbFolde
     }
     r.CloseChunk("the folders");
   }
+  if (!r.AtEnd()) {
+    // Only the element items may follow the folders.
+    try {
+      r.OpenChunk(kDbItemsChunk, "the element items");
+    } catch (const FileError&) {
+      throw FileError("unexpected data after the folders");
+    }
+    const int items = BoundedCount(r, "item count", bodySize);
+    for (int i = 0; i < items; ++i) {
+      const std::string what = "item " + std::to_string(i + 1);
+      kytyp::DbItemImage item;
+      const uint32_t low = static_cast<uint32_t>(r.Int(what + " element"));
+      const uint32_t high = static_cast<uint32_t>(r.Int(what + " element"));
+      item.element = static_cast<ULONGLONG>(high) << 32 | low;
+      item.name = r.Text(what + " name");
+      item.pictureWidth = static_cast<DWORD>(r.Int(what + " picture width"));
+      item.pictureHeight = static_cast<DWORD>(r.Int(what + " picture height"));
+      tree.items.push_back(std::move(item));
+    }
+    const int sets = BoundedCount(r, "parameter set count", bodySize);
+    for (int i = 0; i < sets; ++i) {
+      const std::string what = "parameter set " + std::to_string(i + 1);
+      DbElementParamSet set;
+      const uint32_t low = static_cast<uint32_t>(r.Int(what + " element"));
+      const uint32_t high = static_cast<uint32_t>(r.Int(what + " element"));
+      set.id = static_cast<ULONGLONG>(high) << 32 | low;
+      const int count = BoundedCount(r, what + " parameter count", bodySize);
+      for (int k = 0; k < count; ++k) {
+        const std::string field = what + " parameter " + std::to_string(k + 1);
+        kytyp::ParamImage param;
+        param.name = r.Text(field + " name");
+        param.type = r.Int(field + " type");
+        for (double& value : param.point)
+          value = r.Double(field + " point");
+        for (double& value : param.vector)
+          value = r.Double(field + " vector");
+        param.number = r.Double(field + " number");
+        param.text = r.Text(field + " text");
+        param.extra = r.Int(field + " extra");
+        set.params.push_back(std::move(param));
+      }
+      tree.params.push_back(std::move(set));
+    }
+    r.CloseChunk("the element items");
+  }
   if (!r.AtEnd())
     throw FileError("unexpected data after the last node");
   return result;
@@ -974,10 +1052,26 @@ bool InstallDatabase(const std::vector<DbNodeImage>& nodes, std::string& error) 
   return true;
 }
 
-DbFolderTree CurrentDbFolders() { return DbFolderTree{kytyp::DbFolders(), kytyp::DbElements()}; }
+DbFolderTree CurrentDbFolders() {
+  DbFolderTree tree{kytyp::DbFolders(), kytyp::DbElements(), kytyp::DbItems(), {}};
+  for (const kytyp::DbElementImage& element : tree.elements)
+    if (std::optional<std::vector<kytyp::ParamImage>> params = kytyp::DbElementParams(element.id))
+      tree.params.push_back(DbElementParamSet{element.id, std::move(*params)});
+  return tree;
+}
+
 bool InstallDbFolders(const DbFolderTree& tree, std::string& error) {
-  if (kytyp::SetDbFolders(tree.folders, tree.elements))
+  const DbFolderTree kept = CurrentDbFolders();
+  bool fits = kytyp::SetDbFolders(tree.folders, tree.elements) && kytyp::SetDbItems(tree.items);
+  std::set<ULONGLONG> given;
+  for (const DbElementParamSet& set : tree.params)
+    fits = fits && given.insert(set.id).second && kytyp::SetDbElementParams(set.id, set.params);
+  if (fits)
     return true;
+  kytyp::SetDbFolders(kept.folders, kept.elements);
+  kytyp::SetDbItems(kept.items);
+  for (const DbElementParamSet& set : kept.params)
+    kytyp::SetDbElementParams(set.id, set.params);
   error = "the folders and elements do not fit the host database";
   return false;
 }

@@ -85,10 +85,20 @@ struct DbNodeImage {
   bool operator==(const DbNodeImage&) const = default;
 };
 
-// The database's folders and the elements they hold.
+// An element's template parameter set.
+struct DbElementParamSet {
+  ULONGLONG id = 0;
+  std::vector<kytyp::ParamImage> params;
+  bool operator==(const DbElementParamSet&) const = default;
+};
+
+// The database's folders and the elements they hold, the elements' children and their
+// template parameter sets.
 struct DbFolderTree {
   std::vector<kytyp::DbFolderImage> folders;
   std::vector<kytyp::DbElementImage> elements;
+  std::vector<kytyp::DbItemImage> items;
+  std::vector<DbElementParamSet> params;
   bool operator==(const DbFolderTree&) const = default;
 };
 
@@ -104,7 +114,8 @@ bool ReadDatabaseFile(const std::vector<uint8_t>& bytes, std::vector<DbNodeImage
 std::vector<DbNodeImage> CurrentDatabase();
 bool InstallDatabase(const std::vector<DbNodeImage>& nodes, std::string& error);
 // The host's folders now, and the host's folders replaced (false, unchanged, when the tree
-// does not fit: a folder without its parent, an element of no folder, a repeated id).
+// does not fit: a folder without its parent, an element of no folder, a repeated id, an
+// item or a parameter set of no element).
 DbFolderTree CurrentDbFolders();
 bool InstallDbFolders(const DbFolderTree& tree, std::string& error);
 

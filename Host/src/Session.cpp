@@ -638,6 +638,8 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
         "make the next N (default 1, 0 none) row insertions, deletions or cell writes of the node's table fail"}},
       {"db-folder", {[](Session&, const std::string& a) { DbFolder(a); }, kDbFolderUsage, kDbFolderSummary}},
       {"db-element", {[](Session&, const std::string& a) { DbElement(a); }, kDbElementUsage, kDbElementSummary}},
+      {"db-item", {[](Session&, const std::string& a) { DbItem(a); }, kDbItemUsage, kDbItemSummary}},
+      {"db-param", {[](Session& s, const std::string& a) { s.DbParam(a); }, kDbParamUsage, kDbParamSummary}},
       {"db-stamp", {[](Session&, const std::string& a) { DbStamp(a); }, kDbStampUsage, kDbStampSummary}},
       {"db-remove", {[](Session&, const std::string& a) { DbRemove(a); }, kDbRemoveUsage, kDbRemoveSummary}},
       {"db-folders",
@@ -1676,6 +1678,14 @@ void Session::BrowserNode(const std::string& args) {
     throw ScriptError("a browser node needs a name");
   const ULONGLONG node = ParseNodeId(tokens[1].text);
   kytyp::AddBrowserNode(Utf8ToUtf16(tokens[0].text), kytyp::DbIdFromBits(node), ParamImages(tokens, 2));
+}
+
+void Session::DbParam(const std::string& args) {
+  const std::vector<Token> tokens = Tokens(args);
+  if (tokens.empty())
+    throw ScriptError(std::string("db-param needs ") + kDbParamUsage);
+  const ULONGLONG id = DbParamElement(tokens[0].text);
+  kyhost::DbParam(id, ParamImages(tokens, 1));
 }
 
 void Session::ObjectName(const std::string& args) {

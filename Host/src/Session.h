@@ -91,6 +91,7 @@ private:
   void ObjectAdd(const std::string& args);
   void ObjectParam(const std::string& args);
   void BrowserNode(const std::string& args);
+  void DbParam(const std::string& args);
   void TableTemplate(const std::string& args);
   void TablePrint(const std::string& args);
   void FormatArea(const std::string& args);

@@ -26,13 +26,10 @@ struct CommandHost {
     kytyp::NewDocument(u"bench");
     gpKyObjManager->registerClass(CLSID_KyRouteEntity, CreateRouteEntity, u"Route", 62, u"RouteEntity", 0);
     RoutingCommandStandIn().commit = true;
-    RoutingCommandStandIn().onCall = [](kyrCmdPiping& command, const std::string& operation) {
-      if (operation == "LoadJointCatalogue") {
-        PipelineSettings steel;
-        steel.m_nPipelineType = 4;
-        command.m_catalogue.Add(steel);
-      }
-    };
+    // The catalogue knows pipeline type 4 (a joint kind folder without categories).
+    kytyp::AddDbFolder(u"KYR System", u"KYR System", 0);
+    kytyp::AddDbFolder(u"KYR System/Pipe_Route_Fittings_References", u"Pipe route fittings", 0);
+    kytyp::AddDbFolder(u"KYR System/Pipe_Route_Fittings_References/4", u"Steel", 0);
   }
 };
 

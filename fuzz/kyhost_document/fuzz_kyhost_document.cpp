@@ -35,13 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kyhost::DbFolderTree tree;
   if (kyhost::ReadDatabaseFile(bytes, nodes, tree, error)) {
     std::vector<uint8_t> written;
-    // Compared as bytes, not images (a NaN cell is not equal to itself), and through a second
-    // writing, as a later minor version of a chunk writes back as this one.
+    // Compared as bytes, not images (a NaN cell or parameter is not equal to itself), and
+    // through a second writing, as a later minor version of a chunk writes back as this one.
     std::vector<kyhost::DbNodeImage> again;
     kyhost::DbFolderTree treeAgain;
     std::vector<uint8_t> rewritten;
     if (!kyhost::WriteDatabaseFile(nodes, tree, written, error) ||
-        !kyhost::ReadDatabaseFile(written, again, treeAgain, error) || treeAgain != tree ||
+        !kyhost::ReadDatabaseFile(written, again, treeAgain, error) ||
         !kyhost::WriteDatabaseFile(again, treeAgain, rewritten, error) || rewritten != written)
       std::abort();
   }

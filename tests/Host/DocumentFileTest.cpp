@@ -5,7 +5,9 @@
 #include "DocumentFile.h"
 
 #include <KyPartObject.h>
+#include <KyrGeometry.h>
 
+#include <KyTypHostParts.h>
 #include <KyrStream.h>
 
 #include <KyTable.h>
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -1111,6 +1114,136 @@ TEST(DatabaseFile, InstalledFoldersMustFitTheHost) {
   EXPECT_FALSE(kyhost::InstallDbFolders(orphan, error));
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(kyhost::CurrentDbFolders(), SomeFolders());
+  kytyp::ResetHost();
+}
+
+// SomeFolders with the element's standard variants and its template parameter set: a
+// workplane (a point with its direction) and a text.
+kyhost::DbFolderTree SomeFoldersWithItems() {
+  kyhost::DbFolderTree tree = SomeFolders();
+  tree.items = {{0x55B54AE73CF29752ull, u"std90x2", 16, 8}, {0x55B54AE73CF29752ull, u"std45x1", 0, 0}};
+  kytyp::ParamImage plane;
+  plane.name = u"wpStart";
+  plane.type = KYRPARAM_POINT_DIRECTION;
+  plane.point[0] = 1, plane.point[1] = -2.5, plane.point[2] = 3;
+  plane.vector[2] = 1;
+  kytyp::ParamImage text;
+  text.name = u"strTheType";
+  text.type = KYRPARAM_TEXT;
+  text.text = u"Колено";
+  text.extra = 7;
+  tree.params = {{0x55B54AE73CF29752ull, {plane, text}}};
+  return tree;
+}
+
+TEST(DatabaseFile, ElementItemsAndParameterSetsRoundTrip) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(kyhost::WriteDatabaseFile(SomeDatabase(), SomeFoldersWithItems(), bytes, error)) << error;
+  std::vector<DbNodeImage> nodes;
+  kyhost::DbFolderTree tree;
+  ASSERT_TRUE(kyhost::ReadDatabaseFile(bytes, nodes, tree, error)) << error;
+  EXPECT_EQ(tree, SomeFoldersWithItems());
+  std::vector<uint8_t> again;
+  ASSERT_TRUE(kyhost::WriteDatabaseFile(nodes, tree, again, error));
+  EXPECT_EQ(again, bytes);
+  // Without items and sets the file is the one of before them.
+  std::vector<uint8_t> plain;
+  ASSERT_TRUE(kyhost::WriteDatabaseFile(SomeDatabase(), SomeFolders(), plain, error));
+  ASSERT_TRUE(kyhost::ReadDatabaseFile(plain, nodes, tree, error)) << error;
+  EXPECT_EQ(tree, SomeFolders());
+  for (size_t size = 0; size < bytes.size(); ++size) {
+    std::vector<DbNodeImage> read(1);
+    kyhost::DbFolderTree kept = SomeFolders();
+    EXPECT_FALSE(kyhost::ReadDatabaseFile(std::vector<uint8_t>(bytes.begin(), bytes.begin() + size), read, kept, error))
+        << size;
+    EXPECT_EQ(kept, SomeFolders());
+  }
+}
+
+TEST(DatabaseFile, ElementItemsBadInputIsRefusedByName) {
+  // No nodes, no folders; then the chunk that follows.
+  const auto after = [](const std::function<void(IKyrStream*)>& write) {
+    return FileWithBody("KYHOSTDB", 1, Body([&](IKyrStream* s) {
+                          s->writeInt(0);
+                          s->beginChunk(8, 0, 0);
+                          s->writeInt(0);
+                          s->writeInt(0);
+                          s->endChunk();
+                          write(s);
+                        }));
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    const char* expected;
+  } cases[] = {
+      {"another chunk after the folders", after([](IKyrStream* s) {
+         s->beginChunk(7, 0, 0);
+         s->endChunk();
+       }),
+       "unexpected data after the folders"},
+      {"item count beyond the data", after([](IKyrStream* s) {
+         s->beginChunk(9, 0, 0);
+         s->writeInt(1 << 30);
+         s->endChunk();
+       }),
+       "bad item count: count 1073741824 beyond the data"},
+      {"parameter count beyond the data", after([](IKyrStream* s) {
+         s->beginChunk(9, 0, 0);
+         s->writeInt(0);
+         s->writeInt(1);
+         s->writeInt(5);
+         s->writeInt(0);
+         s->writeInt(1 << 30);
+         s->endChunk();
+       }),
+       "bad parameter set 1 parameter count"},
+      {"a set cut short", after([](IKyrStream* s) {
+         s->beginChunk(9, 0, 0);
+         s->writeInt(0);
+         s->writeInt(1);
+         s->writeInt(5);
+         s->writeInt(0);
+         s->writeInt(1);
+         s->writeText(u"Dn");
+         s->endChunk();
+       }),
+       "parameter set 1 parameter 1 type"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<DbNodeImage> read(1);
+    kyhost::DbFolderTree kept = SomeFolders();
+    std::string error;
+    EXPECT_FALSE(kyhost::ReadDatabaseFile(c.file, read, kept, error));
+    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    EXPECT_EQ(read.size(), 1u);
+    EXPECT_EQ(kept, SomeFolders());
+  }
+}
+
+// Items and sets install with their elements; one of no element is refused and the host
+// keeps what it had.
+TEST(DatabaseFile, InstalledItemsAndSetsMustHaveTheirElement) {
+  kytyp::ResetHost();
+  std::string error;
+  ASSERT_TRUE(kyhost::InstallDbFolders(SomeFoldersWithItems(), error)) << error;
+  EXPECT_EQ(kyhost::CurrentDbFolders(), SomeFoldersWithItems());
+  kyhost::DbFolderTree strayItem = SomeFolders();
+  strayItem.items = {{0x1234, u"std9", 0, 0}};
+  kyhost::DbFolderTree straySet = SomeFolders();
+  straySet.params = {{0x1234, {}}};
+  kyhost::DbFolderTree twice = SomeFoldersWithItems();
+  twice.params.push_back(twice.params[0]);
+  kyhost::DbFolderTree badPicture = SomeFolders();
+  badPicture.items = {{0x55B54AE73CF29752ull, u"std9", 5, 0}};
+  for (const kyhost::DbFolderTree* tree : {&strayItem, &straySet, &twice, &badPicture}) {
+    error.clear();
+    EXPECT_FALSE(kyhost::InstallDbFolders(*tree, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(kyhost::CurrentDbFolders(), SomeFoldersWithItems());
+  }
   kytyp::ResetHost();
 }
 

@@ -173,6 +173,17 @@ TEST_F(KyHostTest, ScriptErrorsNameFileAndLineAndExitWithTwo) {
       {"db-folder a\ndb-element a 1\ndb-element a 1\n", 3,
        "cannot add element 1: no such folder, the id is in use, or the picture size is not 0x0 or 1 to 4096 each way"},
       {"db-folder a\ndb-element a 1 picture=3\n", 2, "picture= takes WIDTHxHEIGHT, not '3'"},
+      {"db-item 5 std90x2\n", 1,
+       "cannot add item to element 5: there is no such element, or the picture size is not 0x0 or 1 to 4096 each way"},
+      {"db-item 5\n", 1, "db-item needs db-item ID NAME [picture=WxH]"},
+      {"db-folder a\ndb-element a 5\ndb-item 5 s size=1\n", 3, "db-item takes a picture= field only, not 'size=1'"},
+      {"db-folder a\ndb-element a 5\ndb-item 5 s picture=0x4\n", 3,
+       "cannot add item to element 5: there is no such element, or the picture size is not 0x0 or 1 to 4096 each way"},
+      {"db-param\n", 1, "db-param needs db-param ID [N=V...]"},
+      {"db-param 5 Dn=57\n", 1, "there is no element 5"},
+      {"db-folder a\ndb-element a 5\ndb-param 5 Dn\n", 3, "a parameter needs NAME=VALUE, not 'Dn'"},
+      {"db-folder a\ndb-element a 5\ndb-param 5 wp=pointdir:1,2\n", 3,
+       "'1,2' is no point with a direction (x,y,z,dx,dy,dz)"},
       {"db-stamp 5 1\n", 1, "there is no element 5"},
       {"db-remove 5\n", 1, "there is no element 5"},
       {"play\n", 1, "play needs a script path"},
@@ -273,6 +284,38 @@ TEST_F(KyHostTest, DatabaseTablesAreKeptBesideTheDocuments) {
       << bad.err;
 }
 
+// An element's child items and its template parameter set print with the folders and are
+// kept in kyhost.db beside the saved document; a set given again replaces the one before.
+TEST_F(KyHostTest, ElementItemsAndParameterSetsAreKeptBesideTheDocuments) {
+  const std::string doc = (dir_ / "a.kyd").string();
+  RunResult first =
+      Run("db-folder T caption=Templates\n"
+          "db-element T 49b23509cb5dfba9 name=\"Standard bends\"\n"
+          "db-item 49b23509cb5dfba9 std90x2 picture=16x8\n"
+          "db-item 49b23509cb5dfba9 \"std 45\"\n"
+          "db-param 49b23509cb5dfba9 Dn=1\n"
+          "db-param 49b23509cb5dfba9 Dn=57 strName=\"Bend\" wpEnd=pointdir:0,0,-2.5,0,0,1 pntA=point:1,2,3\n"
+          "db-folders\n"
+          "doc-new A\n"
+          "doc-save " +
+          doc + "\n");
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  const std::string listing = "folder T \"Templates\" value 0\n"
+                              "  element 49b23509cb5dfba9 \"Standard bends\" text \"\" stamp 0 picture 0x0\n"
+                              "item of 49b23509cb5dfba9 \"std90x2\" picture 16x8\n"
+                              "item of 49b23509cb5dfba9 \"std 45\" picture 0x0\n"
+                              "parameters of 49b23509cb5dfba9: Dn=57 strName=\"Bend\" wpEnd=pointdir:0,0,-2.5,0,0,1 "
+                              "pntA=point:1,2,3\n";
+  EXPECT_EQ(first.out, listing);
+  RunResult second = Run("doc-open " + doc + "\ndb-folders\n");
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(second.out, listing);
+  // Removing the element takes its items and set with it.
+  RunResult third = Run("doc-open " + doc + "\ndb-remove 49b23509cb5dfba9\ndb-folders\n");
+  ASSERT_EQ(third.exitCode, 0) << third.err;
+  EXPECT_EQ(third.out, "folder T \"Templates\" value 0\n");
+}
+
 TEST_F(KyHostTest, PluginStillLoadedAfterAnErrorIsUnloaded) {
   RunResult r = Run("load KyHostFixture\nbogus\n");
   EXPECT_EQ(r.exitCode, 2);
@@ -283,10 +326,26 @@ TEST_F(KyHostTest, PluginStillLoadedAfterAnErrorIsUnloaded) {
 TEST_F(KyHostTest, HelpListsTheActions) {
   RunResult r = Run("", "--help");
   EXPECT_EQ(r.exitCode, 0);
-  for (const char* action : {"load PATH", "unload NAME", "echo TEXT", "doc-new TITLE", "doc-open PATH", "doc-save PATH",
-                             "doc-print", "doc-param ID VALUE", "data-set NAME HEX", "object-add ID CLASS",
-                             "setting SECTION NAME VALUE", "param ID VALUE", "run COMMAND [VALUE]",
-                             "call FUNCTION [on ID] ARGS", "answer KIND", "calls", "absent MODULE", "host kind"})
+  for (const char* action : {"load PATH",
+                             "unload NAME",
+                             "echo TEXT",
+                             "doc-new TITLE",
+                             "doc-open PATH",
+                             "doc-save PATH",
+                             "doc-print",
+                             "doc-param ID VALUE",
+                             "data-set NAME HEX",
+                             "object-add ID CLASS",
+                             "setting SECTION NAME VALUE",
+                             "param ID VALUE",
+                             "run COMMAND [VALUE]",
+                             "call FUNCTION [on ID] ARGS",
+                             "answer KIND",
+                             "calls",
+                             "absent MODULE",
+                             "host kind",
+                             "db-item ID NAME [picture=WxH]",
+                             "db-param ID [N=V...]"})
     EXPECT_NE(r.out.find(action), std::string::npos) << action;
 }
 

@@ -21,6 +21,11 @@ inline constexpr IID IID_IKyDbTable = {0x31, 0x0002, 0xAAAA, {0xAA, 0xAA, 0x05, 
 // {00000032-0002-AAAA-AAAA-050B00000000}
 inline constexpr IID IID_IDBTable = {0x32, 0x0002, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0x00, 0x00, 0x00, 0x00}};
 
+// {00000060-0002-AAAA-AAAA-050B00000000}
+inline constexpr IID IID_IKyDbItem = {0x60, 0x0002, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0x00, 0x00, 0x00, 0x00}};
+// {00000061-0002-AAAA-AAAA-050B00000000}
+inline constexpr IID IID_IKyDbItemList = {0x61, 0x0002, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0x00, 0x00, 0x00, 0x00}};
+
 // The table of a database node: rows of a fixed number of columns addressed by number,
 // each cell a number or a text. Rows are numbered from 0 and move up when one before them
 // is deleted.
@@ -44,6 +49,8 @@ struct IDBTable : IUnknown {
   virtual bool deleteRow(int row) = 0;
   // Ends the use of the table (the host's bookkeeping).
   virtual void close() = 0;
+  // The number of the column of that name, or -1 when no column has it (letter case counts).
+  virtual int findColumn(const WCHAR* name) = 0;
 
 protected:
   ~IDBTable() = default;
@@ -61,7 +68,26 @@ protected:
   ~IKyDbTable() = default;
 };
 
-struct IKyDbElementList;
+// A child of a database element: a named entry with a picture (a standard variant of it).
+struct IKyDbItem : IUnknown {
+  // E_POINTER for null.
+  virtual HRESULT getName(KyrStringW* name) = 0;
+  // The item's picture (the empty image when it has none); E_POINTER for null.
+  virtual HRESULT getPicture(CxImage* picture) = 0;
+
+protected:
+  ~IKyDbItem() = default;
+};
+
+// An element's children as they were when asked, in their order.
+struct IKyDbItemList : IUnknown {
+  virtual int getCount() = 0;
+  // The item with a reference (the caller owns it), or null outside the list.
+  virtual IKyDbItem* getItem(int index) = 0;
+
+protected:
+  ~IKyDbItemList() = default;
+};
 
 // An element of the host database (a standard part, a tube type, a node with a table).
 struct IDBElement : IUnknown {
@@ -78,9 +104,9 @@ struct IDBElement : IUnknown {
   // The element's table of sizes (its table read by column names) with a reference (the
   // caller owns it), or null when the element has none.
   virtual IKyDbTable* getSizeTable() = 0;
-  // The element's child elements in order (with a reference for the caller), or null when it
-  // has none.
-  virtual IKyDbElementList* getChildren() = 0;
+  // The element's children with a reference (the caller owns the list; an element without
+  // children gives an empty one), or null when the node is no element.
+  virtual IKyDbItemList* getChildren() = 0;
 
 protected:
   ~IDBElement() = default;

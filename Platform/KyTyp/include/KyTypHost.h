@@ -210,6 +210,15 @@ struct DbElementImage {
   DWORD pictureHeight = 0;
   bool operator==(const DbElementImage&) const = default;
 };
+// A child of an element (IDBElement::getChildren): the element's id, the item's name and
+// the size of its picture (0 x 0 for none).
+struct DbItemImage {
+  ULONGLONG element = 0;
+  std::u16string name;
+  DWORD pictureWidth = 0;
+  DWORD pictureHeight = 0;
+  bool operator==(const DbItemImage&) const = default;
+};
 // Adds a folder after its parent's other children; false, nothing changed, for an empty
 // name in the path, a folder that exists, or a parent that does not.
 KYTYP_API bool AddDbFolder(std::u16string_view path, std::u16string_view caption, int value);
@@ -220,6 +229,13 @@ KYTYP_API bool AddDbElement(const DbElementImage& element);
 KYTYP_API bool SetDbElementStamp(ULONGLONG id, ULONGLONG stamp);
 // Removes the element; false when there is none.
 KYTYP_API bool RemoveDbElement(ULONGLONG id);
+// Adds an item after the element's other children; false, nothing changed, for a missing
+// element or a picture as AddDbElement refuses it.
+KYTYP_API bool AddDbItem(const DbItemImage& item);
+// The items, element by element in DbElements' order.
+KYTYP_API std::vector<DbItemImage> DbItems();
+// Every item replaced by these; false, nothing changed, when AddDbItem would refuse one.
+KYTYP_API bool SetDbItems(const std::vector<DbItemImage>& items);
 // The folders, each after its parent and in its parent's order, and the elements, folder
 // by folder in that order.
 KYTYP_API std::vector<DbFolderImage> DbFolders();

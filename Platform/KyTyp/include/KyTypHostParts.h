@@ -4,6 +4,7 @@
 // Not for plug-in code.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,14 @@ namespace kytyp {
 // parameter set: a part that takes the node's data (IKyPartObject::takeData) takes these
 // parameters. A node added again under the same id gets the new set.
 KYTYP_API void AddBrowserNode(std::u16string_view name, const DbId& id, const std::vector<ParamImage>& params);
+
+// An element's template parameter set (an element of the database folders, AddDbElement):
+// a part that takes the element's data takes these parameters, as from a browser node. A
+// set given again replaces the one before; removing the element removes its set. False,
+// nothing changed, when there is no such element.
+KYTYP_API bool SetDbElementParams(ULONGLONG id, const std::vector<ParamImage>& params);
+// The element's set; none when it has none.
+KYTYP_API std::optional<std::vector<ParamImage>> DbElementParams(ULONGLONG id);
 
 // Queues what the next run of the script event of that name (IKyPartObject::fireScriptEvent,
 // on any part) writes into its part's parameters: each output replaces the part's last

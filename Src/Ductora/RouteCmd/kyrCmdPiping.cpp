@@ -4,6 +4,7 @@
 #include "Commands/PipeVocabulary.h"
 #include "DuctoraModule.h"
 #include "RouteTools/RouteServices.h"
+#include "RouteTools/TubeJointCatalogue.h"
 #include "resource.h"
 
 #include <KYRPropNames.h>
@@ -462,9 +463,13 @@ int kyrCmdPiping::RouteFromTube() {
 }
 
 HRESULT kyrCmdPiping::LoadJointCatalogue() {
-  m_pCatalogue = &m_catalogue;
-  m_catalogue.RemoveAll();
-  return StandIn(*this, "LoadJointCatalogue");
+  // A full read of a large database takes a while: the user sees the wait cursor meanwhile.
+  const HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+  const HRESULT hr = LoadTubeJointCatalogueChecked(&m_pCatalogue, &m_catalogue);
+  ::SetCursor(previous);
+  if (FAILED(hr))
+    TraceRunError(__LINE__);
+  return hr;
 }
 
 HRESULT kyrCmdPiping::LoadRoute(IKyrStream* header, IKyrStream* geometry, IKyrStream* settings, IKyrStream* fittings,

@@ -686,16 +686,6 @@ void EndPoints(const PdmsBranch& branch, const PdmsPart& part, int& start, int& 
   end = b < 0 ? -1 : branch.m_nodes[static_cast<size_t>(b)].m_nPointId;
 }
 
-// The routing command's LoadJointCatalogue is still a stand-in that leaves the command's copy
-// empty; until it reads the database, the import fills that copy through the catalogue's
-// loader (which reuses the process-wide copy while the database is unchanged).
-void EnsureJointCatalogue(kyrCmdPiping& command) {
-  if (!command.m_pCatalogue)
-    command.m_pCatalogue = &command.m_catalogue;
-  if (command.m_pCatalogue->GetSize() == 0)
-    LoadTubeJointCatalogue(&command.m_pCatalogue);
-}
-
 // Building the route's tubes and fittings in the assembly is the route builder's BuildAll,
 // which is not built yet: the route is stored without parts, and the debug line says so.
 void BuildImportedRoute(kyrCmdPiping& command) {
@@ -848,8 +838,8 @@ int CKyPDMSTool::BuildBranchRoute() {
       TraceWarning(text, __LINE__);
     }
     std::unique_ptr<kyrCmdPiping> command(new kyrCmdPiping);
+    // A catalogue that cannot be read leaves the command's copy empty: no weld joint, below.
     command->LoadJointCatalogue();
-    EnsureJointCatalogue(*command);
     KyRouteManager& manager = command->m_routeManager;
     PipelineSettings& settings = manager.GetPipelineSettings();
     for (int i = 0; i < command->m_pCatalogue->GetSize(); ++i)

@@ -192,11 +192,11 @@ void AssembledBendDialog::LoadStandardTable() {
   const MObjPtr<IDBElement> element = Queried<IDBElement>(node, IID_IDBElement);
   if (!element)
     return;
-  MObjPtr<IKyDbElementList> children = Owned(element->getChildren());
+  MObjPtr<IKyDbItemList> children = Owned(element->getChildren());
   if (!children)
     return;
   for (int i = 0; i < children->getCount(); ++i) {
-    MObjPtr<IDBElement> child = Owned(children->getAt(i));
+    MObjPtr<IKyDbItem> child = Owned(children->getItem(i));
     KyrStringW name;
     if (!child || FAILED(child->getName(&name)))
       continue;
@@ -207,7 +207,7 @@ void AssembledBendDialog::LoadStandardTable() {
     StandardBend entry;
     entry.m_dAngle = degrees * kOneDegree;
     entry.m_nSections = count;
-    child->getImage(&entry.m_picture);
+    child->getPicture(&entry.m_picture);
     m_standard.Add(entry);
   }
 }

@@ -37,17 +37,8 @@ void StandardBends(const std::vector<std::u16string>& names) {
   element.folder = u"KYR System";
   element.name = u"Standard bends";
   ASSERT_TRUE(kytyp::AddDbElement(element));
-  ASSERT_TRUE(kytyp::AddDbFolder(u"KYR System/Standard bends", u"Bends", 0));
-  ULONGLONG id = 500;
-  for (const std::u16string& name : names) {
-    kytyp::DbElementImage child;
-    child.id = ++id;
-    child.folder = u"KYR System/Standard bends";
-    child.name = name;
-    child.pictureWidth = 8;
-    child.pictureHeight = 8;
-    ASSERT_TRUE(kytyp::AddDbElement(child));
-  }
+  for (const std::u16string& name : names)
+    ASSERT_TRUE(kytyp::AddDbItem({kStandardId, name, 8, 8}));
 }
 
 // D 57, s 3, R 85.5, Θ 90°, the radius limits 57 and 900, the route's tube 57/3.

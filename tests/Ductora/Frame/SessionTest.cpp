@@ -129,12 +129,13 @@ TEST(DuctoraSession, RouteTextHeightThroughTheHost) {
 }
 
 TEST(DuctoraSession, RouteWithoutADocumentEndsAfterLoading) {
-  const Result r = RunKyhost("load Ductora\necho <run>\nrun route\necho <end>\n");
+  const Result r = RunKyhost("load Ductora\necho <run>\nrun route\ncalls\necho <end>\n");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::vector<std::string> lines = Section(r.out, "<run>", "<end>");
   ASSERT_GE(lines.size(), 1u);
-  // Without a document the run ends after loading: there is no 3D model to route in.
-  EXPECT_EQ(lines[0], "debug: kyrCmdPiping stand-in: LoadJointCatalogue");
+  // Without a document and without the catalogue's folders the run ends when its catalogue
+  // cannot be read: the last thing it asks the host is the catalogue's root folder.
+  EXPECT_EQ(lines.back(), "host: IKyBrowser::openPath(\"KYR System\", 0x0, 0x0)");
 }
 
 } // namespace

@@ -310,17 +310,17 @@ TEST_F(Startup, EntryPointsNotBuiltYetAnswerNotImplemented) {
   auto lines = kywin::TakeDebugOutput();
   for (const std::u16string& line : lines)
     EXPECT_EQ(line.find(u"is not implemented yet"), std::u16string::npos);
-  // The route commands run a routing command (without a document it ends after loading); the
-  // import is cancelled in its file dialog.
-  const struct {
-    const char16_t* command;
-    const char16_t* line;
-  } routes[] = {{u"route", u"kyrCmdPiping stand-in: LoadJointCatalogue\n"},
-                {u"testStartPL", u"kyrCmdPiping stand-in: LoadJointCatalogue\n"}};
-  for (const auto& r : routes) {
-    EXPECT_EQ(kytyp::RunCommand(r.command, argument), S_OK);
-    lines = kywin::TakeDebugOutput();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), r.line), lines.end()) << "a routing command ran";
+  // The route commands run a routing command (without a document and without the catalogue's
+  // folders it ends after trying to read its catalogue); the import is cancelled in its file
+  // dialog.
+  for (const char16_t* command : {u"route", u"testStartPL"}) {
+    kytyp::ClearHostCalls();
+    EXPECT_EQ(kytyp::RunCommand(command, argument), S_OK);
+    const std::vector<kytyp::HostCall> calls = kytyp::HostCalls();
+    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [](const kytyp::HostCall& c) {
+      return c.call == "IKyBrowser::openPath";
+    })) << "a routing command ran";
+    kywin::ClearDebugOutput();
   }
   EXPECT_EQ(kytyp::RunCommand(u"ImportPDMStubes", argument), S_OK);
   EXPECT_TRUE(kywin::TakeDebugOutput().empty());

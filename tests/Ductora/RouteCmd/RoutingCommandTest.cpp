@@ -19,30 +19,25 @@ namespace routingcommand {
 
 using namespace routecmdtest;
 
-// The catalogue's entry of pipeline type 4: tubes 5 and 7 (5 first), category 2 with 9.
-PipelineSettings CatalogueSteel() {
-  PipelineSettings s;
-  s.m_nPipelineType = 4;
-  s.m_strName = u"Catalogue steel";
-  FittingCategory tubes;
-  tubes.m_nId = 1;
-  for (int key : {5, 7}) {
-    FittingEntry e;
-    e.m_nCategory = 1;
-    e.m_idReference = KeyOf(key);
-    e.m_nState = 0;
-    tubes.m_entries.Add(e);
+// The catalogue's joint kind 4 "Catalogue steel" in the database: tubes 5 and 7 (5 first),
+// bends with 9. The weld joint's own category of joints of tubes (39) is read after them.
+void AddCatalogueSteel() {
+  const std::u16string steel = u"KYR System/Pipe_Route_Fittings_References/4";
+  ASSERT_TRUE(kytyp::AddDbFolder(steel, u"Catalogue steel", 0));
+  ASSERT_TRUE(kytyp::AddDbFolder(steel + u"/1", u"Tubes", 0));
+  ASSERT_TRUE(kytyp::AddDbFolder(steel + u"/26", u"Bends", 0));
+  const struct {
+    const char16_t* folder;
+    int key;
+  } elements[] = {{u"/1", 5}, {u"/1", 7}, {u"/26", 9}};
+  for (const auto& e : elements) {
+    kytyp::DbElementImage element;
+    element.id = KeyOf(e.key).AsBits();
+    element.folder = steel + e.folder;
+    element.name = u"Part " + std::u16string(1, static_cast<char16_t>(u'0' + e.key));
+    element.stamp = 1;
+    ASSERT_TRUE(kytyp::AddDbElement(element));
   }
-  s.m_categories.Add(tubes);
-  FittingCategory elbows;
-  elbows.m_nId = 2;
-  FittingEntry e;
-  e.m_nCategory = 2;
-  e.m_idReference = KeyOf(9);
-  e.m_nState = 0;
-  elbows.m_entries.Add(e);
-  s.m_categories.Add(elbows);
-  return s;
 }
 
 void SteelL(KyRouteManager& m) { BuildL(m); }
@@ -63,10 +58,7 @@ protected:
     kytyp::Set3dSiteAvailable(true);
     kytyp::AddAssemblySketch(SketchId());
     kytyp::SetAssemblyAnswer("isSketchShown", std::nullopt, 1);
-    RoutingCommandStandIn().onCall = [](kyrCmdPiping& command, const std::string& operation) {
-      if (operation == "LoadJointCatalogue")
-        command.m_catalogue.Add(CatalogueSteel());
-    };
+    AddCatalogueSteel();
   }
 
   // One run of a fresh command on the entity (a new route for the null id).
@@ -131,12 +123,61 @@ TEST_F(RoutingCommandTest, AWrongHostOrDocumentKindRefusesBeforeAnEntityIsMade) 
     kytyp::ClearHostCalls();
     EXPECT_EQ(Run(kyrWorkID()), static_cast<int>(E_NOTIMPL)) << c.name;
     const auto& calls = RoutingCommandStandIn().calls;
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "LoadJointCatalogue"), c.loads ? 1 : 0) << c.name;
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "RunRouting"), 0) << c.name;
     EXPECT_EQ(RouteEntityCount(), 0u) << c.name << ": no entity";
     const auto host = kytyp::TakeHostCalls();
+    // The catalogue is read (from the database or, once read, by its entries' ids) or not.
+    const bool read = std::any_of(host.begin(), host.end(),
+                                  [](const kytyp::HostCall& call) { return call.call.rfind("IKyBrowser::", 0) == 0; });
+    EXPECT_EQ(read, c.loads) << c.name;
     for (const std::string& made : Args(host, "IKyObjManager::createObject"))
       EXPECT_EQ(made.find("00000001-0015"), std::string::npos) << c.name;
+  }
+}
+
+// ---- The catalogue ----
+
+// The catalogue is read with the wait cursor shown; one that cannot be read ends the run
+// before anything changed: without the root folder silently, without the fittings folder
+// with the message naming it.
+TEST_F(RoutingCommandTest, ACatalogueThatCannotBeReadEndsTheRunBeforeAnythingChanges) {
+  const kyrWorkID route = StoreRoute(SteelL);
+  const auto before = StoredChunks(route);
+  kywin::ClearUiLog();
+  EXPECT_EQ(Run(route), 0);
+  std::vector<std::u16string> cursors;
+  for (const std::u16string& line : kywin::TakeUiLog())
+    if (line.rfind(u"cursor ", 0) == 0)
+      cursors.push_back(line);
+  EXPECT_EQ(cursors, (std::vector<std::u16string>{u"cursor wait", u"cursor none"})) << "shown, then the one before";
+
+  const struct {
+    const char* name;
+    std::vector<kytyp::DbFolderImage> folders;
+    const char* message;
+  } cases[] = {
+      {"no root folder", {}, nullptr},
+      {"no fittings folder",
+       {{u"KYR System", u"KYR System", 0}},
+       "\"There is not special folder <Pipe_Route_Fittings_References> in connected database!\",0"},
+  };
+  for (const auto& c : cases) {
+    FreeProcessTubeJointCatalogue();
+    ASSERT_TRUE(kytyp::SetDbFolders(c.folders, {})) << c.name;
+    RoutingCommandStandIn().commit = true;
+    RoutingCommandStandIn().calls.clear();
+    kytyp::ClearHostCalls();
+    monitor::Take();
+    EXPECT_EQ(Run(route), static_cast<int>(E_FAIL)) << c.name;
+    const auto calls = kytyp::TakeHostCalls();
+    EXPECT_EQ(Args(calls, "IKyContext::showMessage"),
+              c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{})
+        << c.name;
+    EXPECT_EQ(Count(calls, "IKyGraphicsObject::setDisplayFactor"), 0u) << c.name;
+    EXPECT_EQ(StoredChunks(route), before) << c.name;
+    const auto& steps = RoutingCommandStandIn().calls;
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "RunRouting"), 0) << c.name;
+    EXPECT_TRUE(HasTrace(MonitorTraces(), "ERRRET : ")) << c.name;
   }
 }
 
@@ -242,7 +283,8 @@ TEST_F(RoutingCommandTest, ACommittedRunWritesTheFiveStreamsAndUpdatesOnlyWhenTh
     EXPECT_NE(after[0], before[0]) << c.name << ": a new header (modified time)";
     KyRouteManager back;
     ASSERT_TRUE(ReadBack(route, back)) << c.name;
-    EXPECT_EQ(back.GetPipelineSettings().m_categories.GetSize(), 2) << c.name << ": the catalogue's elbows merged in";
+    EXPECT_EQ(back.GetPipelineSettings().m_categories.GetSize(), 3)
+        << c.name << ": the catalogue's bends and joints of tubes merged in";
     IKyRouteEntity* entity = FindRouteEntity(route);
     KYRVariant name;
     ASSERT_EQ(entity->GetProperty(u"Name", name), S_OK);
@@ -342,7 +384,7 @@ TEST_F(RoutingCommandTest, TheMergeKeepsTheRoutesChoicesAndTheirParameters) {
   tubes.m_entries[0].m_pParams->endChunk();
   route.m_categories.Add(tubes);
   FittingCategory elbows;
-  elbows.m_nId = 2; // no entry chosen
+  elbows.m_nId = 26; // no entry chosen
   FittingEntry other;
   other.m_idReference = KeyOf(9);
   other.m_nState = 0;
@@ -353,7 +395,7 @@ TEST_F(RoutingCommandTest, TheMergeKeepsTheRoutesChoicesAndTheirParameters) {
 
   EXPECT_TRUE(command.MergePipelineSettings());
   EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(route.m_strName)), u"Catalogue steel");
-  ASSERT_EQ(route.m_categories.GetSize(), 2);
+  ASSERT_EQ(route.m_categories.GetSize(), 3) << "tubes, bends, joints of tubes";
   const FittingCategory& merged = route.m_categories[0];
   ASSERT_EQ(merged.m_entries.GetSize(), 2);
   EXPECT_EQ(merged.m_entries[0].m_idReference, KeyOf(5));

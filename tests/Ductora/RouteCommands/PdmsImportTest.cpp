@@ -108,9 +108,8 @@ void Element(const std::u16string& folder, ULONGLONG id, const std::u16string& n
 // The weld joint as tests/data/Ductora/pdms/catalogue.kys makes it on the catalogue fixture:
 // tubes, T-joints and bends each with the chosen part among others, and flanges, which the
 // import does not choose from.
+// The two folders above it are the fixture's.
 void WeldCatalogue() {
-  Folder(u"KYR System", u"KYR System");
-  Folder(u"KYR System/Pipe_Route_Fittings_References", u"Pipe route fittings");
   Folder(kWeld, u"Weld joint");
   Folder(kWeld + u"/1", u"Tubes");
   Element(kWeld + u"/1", 0x4011, u"Tube 57x3");
@@ -586,14 +585,18 @@ TEST_F(PdmsImportTest, MissingWeldJointStopsTheBuildKeepingEarlierRoutes) {
     EXPECT_TRUE(StoredRoutes().empty());
   }
   WeldCatalogue();
-  // The second branch's command finds a catalogue of another joint kind only.
-  int loads = 0;
-  RoutingCommandStandIn().onCall = [&loads](kyrCmdPiping& command, const std::string& operation) {
-    if (operation == "LoadJointCatalogue" && ++loads == 2) {
-      PipelineSettings other;
-      FillJointDefaults(1, other);
-      command.m_catalogue.Add(other);
-    }
+  // The second branch's command finds a catalogue of another joint kind only: while the first
+  // branch is synchronised, the weld joint's folders give way to joint kind 1.
+  int syncs = 0;
+  RoutingCommandStandIn().onCall = [&syncs](kyrCmdPiping&, const std::string& operation) {
+    if (operation != "SyncWithHost" || ++syncs != 1)
+      return;
+    std::vector<kytyp::DbFolderImage> folders;
+    for (const kytyp::DbFolderImage& folder : kytyp::DbFolders())
+      if (folder.path.rfind(kWeld, 0) != 0)
+        folders.push_back(folder);
+    folders.push_back({u"KYR System/Pipe_Route_Fittings_References/1", u"External cone", 0});
+    EXPECT_TRUE(kytyp::SetDbFolders(folders, {}));
   };
   CKyPDMSTool tool;
   ASSERT_EQ(ImportFile(tool, kPdmsData / "mixed.xml"), 1);

@@ -373,13 +373,10 @@ TEST_F(PipelineCommanderTest, RouteInfoReportsSizesPlacementTubeAndFirstLength) 
   EXPECT_EQ(info.m_tubeKey, KeyOf(7)) << "the chosen entry of the tubes";
   EXPECT_TRUE(kyrIsNullWorkID(info.m_idReference));
 
-  // A type 9 pipeline reports its passage (given here once the settings are read).
-  RoutingCommandStandIn().onCall = [](kyrCmdPiping& command, const std::string& operation) {
-    if (operation == "LoadJointCatalogue")
-      command.m_routeManager.GetPipelineSettings().m_referencePipe.m_dPassage = 15.0;
-  };
+  // A type 9 pipeline reports its passage, not its diameter 20: no reference pipe has been
+  // read for it here, so that passage is 0.
   ASSERT_EQ(commander->getRouteInfo(StoreFramedLBL(9), info), S_OK);
-  EXPECT_EQ(info.m_dDiameter, 15.0) << "type 9 reports the passage";
+  EXPECT_EQ(info.m_dDiameter, 0.0) << "type 9 reports the passage";
 }
 
 TEST_F(PipelineCommanderTest, UpdateWithTheRoutesOwnInfoChangesNothing) {
@@ -473,7 +470,7 @@ TEST_F(PipelineCommanderTest, AMovedStartMovesEveryPointAndBuildsAgain) {
   EXPECT_EQ(commander->updateRoute(route, again), 1);
   // The tube type is looked up for real in between (no such element here: nothing found).
   // The tubes are built for real in between (BuildTubes is no scripted step).
-  const std::vector<std::string> expectedSteps = {"LoadJointCatalogue", "SyncWithHost", "FindTubes"};
+  const std::vector<std::string> expectedSteps = {"SyncWithHost", "FindTubes"};
   std::vector<std::string> steps = StandInCalls();
   steps.erase(std::remove(steps.begin(), steps.end(), "MergePipelineSettings"), steps.end());
   steps.resize(std::min(steps.size(), expectedSteps.size()));

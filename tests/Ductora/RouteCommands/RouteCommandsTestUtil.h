@@ -14,6 +14,7 @@
 #include "RouteCmd/kyrCmdPiping.h"
 #include "RouteObj/PipelineCommander.h"
 #include "RouteObj/RouteEntity.h"
+#include "RouteTools/TubeJointCatalogue.h"
 
 #include <KYRVariant.h>
 #include <KyManagers.h>
@@ -189,6 +190,13 @@ inline bool ReadBack(const kyrWorkID& id, KyRouteManager& m) {
          m.ReadFittings(StreamWith(chunks[3])) == S_OK;
 }
 
+// The database folders the routing commands read their tube-joint catalogue from, with no
+// joint kind in them: every command loads an empty catalogue (S_OK).
+inline void AddEmptyJointCatalogue() {
+  EXPECT_TRUE(kytyp::AddDbFolder(u"KYR System", u"KYR System", 0));
+  EXPECT_TRUE(kytyp::AddDbFolder(u"KYR System/Pipe_Route_Fittings_References", u"Pipe route fittings", 0));
+}
+
 class CommandsHost : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -209,6 +217,8 @@ protected:
     kywin::SetClock(t);
     RoutingCommandStandIn().Reset();
     gpActiveRoutingCommand = nullptr;
+    FreeProcessTubeJointCatalogue();
+    AddEmptyJointCatalogue();
     monitor::Take();
     kywin::TakeDebugOutput();
     kytyp::ClearHostCalls();
@@ -216,6 +226,7 @@ protected:
   void TearDown() override {
     RoutingCommandStandIn().Reset();
     gpActiveRoutingCommand = nullptr;
+    FreeProcessTubeJointCatalogue();
     UnregisterPipeParamReactor();
     kytyp::ResetHost();
     kywin::UseRealClock();

@@ -353,12 +353,14 @@ TEST_F(RouteEntityTest, EditHandsTheStartRecordByHandleForTheCallOnly) {
   const LONGLONG before = RegisterRouteStartRecord(&probe);
   UnregisterRouteStartRecord(before);
   EXPECT_EQ(FindRouteStartRecord(before), nullptr);
+  kytyp::ClearHostCalls();
   EXPECT_EQ(entity->onEdit(KyGePoint3d(1, 2, 3), 0), S_OK);
-  const auto lines = kywin::TakeDebugOutput();
-  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(kywin::TakeDebugOutput().empty());
   // The handler found the record during the call and ran a command on it (which, with no 3D
-  // document, ends after loading) ...
-  EXPECT_EQ(lines[0], u"kyrCmdPiping stand-in: LoadJointCatalogue\n");
+  // document and no catalogue folders, ends when its catalogue cannot be read) ...
+  const std::vector<kytyp::HostCall> calls = kytyp::HostCalls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back().call, "IKyBrowser::openPath");
   // ... and nothing under that handle after it.
   EXPECT_EQ(FindRouteStartRecord(before + 1), nullptr);
 

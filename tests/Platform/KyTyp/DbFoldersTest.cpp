@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -179,6 +181,88 @@ TEST_F(DbFolders, TheSettersRefuseWhatDoesNotFit) {
   EXPECT_EQ(elements[2].id, 0x12u);
   ASSERT_TRUE(kytyp::SetDbFolders(kytyp::DbFolders(), elements));
   EXPECT_EQ(kytyp::DbElements(), elements);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::pair<std::u16string, DWORD>> Children(ULONGLONG id) {
+  std::vector<std::pair<std::u16string, DWORD>> out;
+  IKyDbNode* node = gpKyBrowser->openNodeById(nullptr, kytyp::DbIdFromBits(id), 0);
+  if (!node)
+    return out;
+  IDBElement* element = nullptr;
+  node->QueryInterface(IID_IDBElement, reinterpret_cast<void**>(&element));
+  node->Release();
+  if (!element)
+    return out;
+  IKyDbItemList* list = element->getChildren();
+  element->Release();
+  if (!list)
+    return out;
+  for (int i = 0; i < list->getCount(); ++i) {
+    IKyDbItem* item = list->getItem(i);
+    KyrStringW name;
+    CxImage picture;
+    EXPECT_EQ(item->getName(&name), S_OK);
+    EXPECT_EQ(item->getPicture(&picture), S_OK);
+    EXPECT_EQ(item->getName(nullptr), E_POINTER);
+    out.emplace_back(U16(name), picture.GetWidth() * 1000 + picture.GetHeight());
+    item->Release();
+  }
+  EXPECT_EQ(list->getItem(list->getCount()), nullptr);
+  EXPECT_EQ(list->getItem(-1), nullptr);
+  list->Release();
+  return out;
+}
+
+// An element's children come in the order they were added, with their pictures; an element
+// without children gives an empty list; removing the element removes them.
+TEST_F(DbFolders, AnElementListsItsChildItems) {
+  ASSERT_TRUE(kytyp::AddDbItem({0x10, u"std90x2", 16, 8}));
+  ASSERT_TRUE(kytyp::AddDbItem({0x10, u"std45x1", 0, 0}));
+  ASSERT_TRUE(kytyp::AddDbItem({0x11, u"other", 1, 1}));
+  using Items = std::vector<std::pair<std::u16string, DWORD>>;
+  EXPECT_EQ(Children(0x10), (Items{{u"std90x2", 16008}, {u"std45x1", 0}}));
+  EXPECT_EQ(Children(0x12), Items{});
+  // DbItems: element by element in the folders' order (0x11 in Root/b comes first).
+  const std::vector<kytyp::DbItemImage> all = kytyp::DbItems();
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0].name, u"other");
+  EXPECT_FALSE(kytyp::AddDbItem({0x99, u"no element", 0, 0}));
+  EXPECT_FALSE(kytyp::AddDbItem({0x10, u"half a picture", 3, 0}));
+  EXPECT_FALSE(kytyp::AddDbItem({0x10, u"too wide", 4097, 1}));
+  EXPECT_FALSE(kytyp::SetDbItems({{0x10, u"fine", 0, 0}, {0x99, u"stray", 0, 0}}));
+  EXPECT_EQ(kytyp::DbItems(), all) << "a refused replacement changes nothing";
+  ASSERT_TRUE(kytyp::RemoveDbElement(0x10));
+  EXPECT_EQ(kytyp::DbItems().size(), 1u);
+  ASSERT_TRUE(kytyp::AddDbElement(Element(0x10, u"Root/a", u"back")));
+  EXPECT_EQ(Children(0x10), Items{}) << "the old children went with the element";
+}
+
+// A table finds a column by its name (letter case counts), -1 when no column has it.
+TEST_F(DbFolders, ATableFindsAColumnByName) {
+  ASSERT_TRUE(kytyp::AddDbTable(0x12, 3));
+  IKyDbNode* node = gpKyBrowser->openNodeById(nullptr, kytyp::DbIdFromBits(0x12), 0);
+  ASSERT_NE(node, nullptr);
+  IDBElement* element = nullptr;
+  node->QueryInterface(IID_IDBElement, reinterpret_cast<void**>(&element));
+  node->Release();
+  ASSERT_NE(element, nullptr);
+  IDBTable* table = element->getTable(0, 0, 0);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->findColumn(u"Dn"), -1) << "no names yet";
+  ASSERT_TRUE(kytyp::SetDbTableColumns(0x12, {u"Dn", u"s", u"wpStart"}));
+  const struct {
+    const char16_t* name;
+    int column;
+  } cases[] = {{u"Dn", 0}, {u"s", 1}, {u"wpStart", 2}, {u"dn", -1}, {u"", -1}, {u"Ug", -1}};
+  for (const auto& c : cases)
+    EXPECT_EQ(table->findColumn(c.name), c.column) << c.column;
+  EXPECT_EQ(table->findColumn(nullptr), -1);
+  table->Release();
+  element->Release();
 }
 
 } // namespace

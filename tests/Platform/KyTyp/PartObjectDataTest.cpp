@@ -318,6 +318,98 @@ TEST_F(PartData, AFixedSizeStaysWhatItIs) {
   EXPECT_EQ(kytyp::HostObjectImage(id)->params[0].number, 10.0);
 }
 
+// A part made from a database element follows the element's table. Table of element 0x4261
+// (columns Dn, s, wpEnd): 45 2.5 (0,0,50 along Z); 57 3 (0,0,80 along X); 57 4 (0,0,99
+// along Y). Its template set: Dn 45, s 2.5, wpEnd as row 1, rL 10 (no column).
+TEST_F(PartData, APartMadeFromAnElementFollowsItsTable) {
+  ASSERT_TRUE(kytyp::AddDbFolder(u"Bends", u"Bends", 0));
+  kytyp::DbElementImage element;
+  element.id = 0x4261;
+  element.folder = u"Bends";
+  element.name = u"Bend 57";
+  ASSERT_TRUE(kytyp::AddDbElement(element));
+  const auto plane = [](double z, double dx, double dy, double dz) {
+    kytyp::ParamImage p;
+    p.name = u"wpEnd";
+    p.type = KYRPARAM_POINT_DIRECTION;
+    p.point[2] = z;
+    p.vector[0] = dx, p.vector[1] = dy, p.vector[2] = dz;
+    return p;
+  };
+  const auto cellText = [](const char16_t* text) {
+    kytyp::DbCell c;
+    c.isText = true;
+    c.text = text;
+    return c;
+  };
+  const auto cellNumber = [](double value) {
+    kytyp::DbCell c;
+    c.number = value;
+    return c;
+  };
+  ASSERT_TRUE(kytyp::SetDbElementParams(0x4261, {Num(u"Dn", 45), Num(u"s", 2.5), plane(50, 0, 0, 1), Num(u"rL", 10)}));
+  ASSERT_TRUE(kytyp::AddDbTable(0x4261, 3));
+  ASSERT_TRUE(kytyp::AddDbTableRow(0x4261, {cellNumber(45), cellNumber(2.5), cellText(u"pointdir:0,0,50,0,0,1")}));
+  ASSERT_TRUE(kytyp::AddDbTableRow(0x4261, {cellNumber(57), cellNumber(3), cellText(u"pointdir:0,0,80,1,0,0")}));
+  ASSERT_TRUE(kytyp::AddDbTableRow(0x4261, {cellNumber(57), cellNumber(4), cellText(u"pointdir:0,0,99,0,1,0")}));
+  ASSERT_TRUE(kytyp::SetDbTableColumns(0x4261, {u"Dn", u"s", u"wpEnd"}));
+
+  const std::vector<kytyp::ParamImage> start = {Num(u"Dn", 45), Num(u"s", 2.5), plane(50, 0, 0, 1), Num(u"rL", 10)};
+  const struct {
+    const char* what;
+    const char16_t* name;
+    double value;
+    std::vector<kytyp::ParamImage> expected;
+  } cases[] = {
+      {"Dn 57.00005: the first row of 57",
+       u"Dn",
+       57.00005,
+       {Num(u"Dn", 57), Num(u"s", 3), plane(80, 1, 0, 0), Num(u"rL", 10)}},
+      {"Dn 57.0002: no row, the parameter stays", u"Dn", 57.0002, start},
+      {"s 4: the row holding it", u"s", 4, {Num(u"Dn", 57), Num(u"s", 4), plane(99, 0, 1, 0), Num(u"rL", 10)}},
+      {"rL: no column, an ordinary write",
+       u"rL",
+       12,
+       {Num(u"Dn", 45), Num(u"s", 2.5), plane(50, 0, 0, 1), Num(u"rL", 12)}},
+  };
+  MObjPtr<IKyDbNode> node;
+  node.Attach(gpKyBrowser->openNodeById(nullptr, kytyp::DbIdFromBits(0x4261), 0));
+  ASSERT_TRUE(static_cast<bool>(node));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int way = 0; way < 2; ++way) {
+      const kyrWorkID id = Empty();
+      ASSERT_EQ(Part(id)->takeData(node), S_OK);
+      EntityParam written;
+      written.m_strName = c.name;
+      written.SetDouble(c.value);
+      if (way == 0) {
+        EXPECT_EQ(Part(id)->setParam(written), S_OK);
+      } else {
+        EntityParamArray list;
+        list.Add(written);
+        EXPECT_EQ(Part(id)->setParameters(list, 1), S_OK);
+      }
+      EXPECT_EQ(kytyp::HostObjectImage(id)->params, c.expected) << (way ? "setParameters" : "setParam");
+    }
+  }
+
+  // The second list and a part not made from the element take the value as written.
+  const kyrWorkID made = Empty();
+  ASSERT_EQ(Part(made)->takeData(node), S_OK);
+  EntityParamArray list;
+  EntityParam dn;
+  dn.m_strName = u"Dn";
+  dn.SetDouble(57.0002);
+  list.Add(dn);
+  EXPECT_EQ(Part(made)->setParameters(list, 2), S_OK);
+  EXPECT_EQ(kytyp::HostObjectImage(made)->part->secondParams, std::vector<kytyp::ParamImage>{Num(u"Dn", 57.0002)});
+  EXPECT_EQ(kytyp::HostObjectImage(made)->params, start);
+  const kyrWorkID loose = kytyp::AddHostObject(kyrWorkID(), CLSID_KyPartObject, {Num(u"Dn", 45)});
+  EXPECT_EQ(Part(loose)->setParam(dn), S_OK);
+  EXPECT_EQ(kytyp::HostObjectImage(loose)->params, std::vector<kytyp::ParamImage>{Num(u"Dn", 57.0002)});
+}
+
 TEST_F(PartData, TakesAnotherPartsDataButKeepsItsPlaceAndLinks) {
   const kyrWorkID source = Full();
   const kyrWorkID target = Empty();

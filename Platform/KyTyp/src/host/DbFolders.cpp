@@ -5,6 +5,7 @@
 #include "HostState.h"
 
 #include <KyDbTypes.h>
+#include <KyTypHostParts.h>
 #include <KyrGeometry.h>
 
 #include <algorithm>
@@ -26,6 +27,8 @@ struct FolderStore {
   std::unordered_map<std::u16string, size_t> folderIndex;                 // path -> position in folders
   std::unordered_map<ULONGLONG, std::u16string> folderPaths;              // folder id -> path
   std::unordered_map<std::u16string, std::vector<ULONGLONG>> folderItems; // path -> its element ids in order
+  std::unordered_map<ULONGLONG, std::vector<DbItemImage>> children;       // element id -> its items in order
+  std::unordered_map<ULONGLONG, std::vector<ParamImage>> params;          // element id -> its template set
 
   void AddFolder(DbFolderImage folder) {
     folderIndex[folder.path] = folders.size();
@@ -111,6 +114,44 @@ public:
 private:
   std::vector<ULONGLONG> m_ids;
 };
+
+class Item final : public Counted<IKyDbItem, &IID_IKyDbItem> {
+public:
+  explicit Item(DbItemImage image) : m_image(std::move(image)) {}
+  HRESULT getName(KyrStringW* name) override {
+    if (!name)
+      return E_POINTER;
+    *name = m_image.name.c_str();
+    return S_OK;
+  }
+  HRESULT getPicture(CxImage* picture) override {
+    if (!picture)
+      return E_POINTER;
+    picture->Create(m_image.pictureWidth, m_image.pictureHeight);
+    return S_OK;
+  }
+
+private:
+  DbItemImage m_image;
+};
+
+class ItemList final : public Counted<IKyDbItemList, &IID_IKyDbItemList> {
+public:
+  explicit ItemList(std::vector<DbItemImage> items) : m_items(std::move(items)) {}
+  int getCount() override { return static_cast<int>(m_items.size()); }
+  IKyDbItem* getItem(int index) override {
+    if (index < 0 || static_cast<size_t>(index) >= m_items.size())
+      return nullptr;
+    return new Item(m_items[static_cast<size_t>(index)]);
+  }
+
+private:
+  std::vector<DbItemImage> m_items;
+};
+
+bool ValidPicture(DWORD width, DWORD height) {
+  return (width == 0) == (height == 0) && width <= kMaxPictureSide && height <= kMaxPictureSide;
+}
 
 class Folder final : public IKyDbFolder {
 public:
@@ -202,12 +243,19 @@ IKyDbFolder* OpenDbFolderById(const DbId& id) {
   return it == Store().folderPaths.end() ? nullptr : new Folder(it->second);
 }
 
-IKyDbElementList* OpenDbFolderElements(const std::u16string& path) {
-  const auto it = Store().folderItems.find(path);
-  return it == Store().folderItems.end() || it->second.empty() ? nullptr : new ElementList(it->second);
+void ResetDbFolders() { Store() = FolderStore(); }
+
+IKyDbItemList* OpenDbItems(ULONGLONG id) {
+  if (!FindDbElement(id))
+    return nullptr;
+  const auto it = Store().children.find(id);
+  return new ItemList(it == Store().children.end() ? std::vector<DbItemImage>() : it->second);
 }
 
-void ResetDbFolders() { Store() = FolderStore(); }
+const std::vector<ParamImage>* FindDbElementParams(ULONGLONG id) {
+  const auto it = Store().params.find(id);
+  return it == Store().params.end() ? nullptr : &it->second;
+}
 
 } // namespace kytyp::host
 
@@ -229,8 +277,7 @@ bool AddDbFolder(std::u16string_view path, std::u16string_view caption, int valu
 bool AddDbElement(const DbElementImage& element) {
   if (!FindFolder(element.folder) || FindDbElement(element.id))
     return false;
-  if ((element.pictureWidth == 0) != (element.pictureHeight == 0) || element.pictureWidth > kMaxPictureSide ||
-      element.pictureHeight > kMaxPictureSide)
+  if (!ValidPicture(element.pictureWidth, element.pictureHeight))
     return false;
   Store().AddElement(element);
   return true;
@@ -250,8 +297,50 @@ bool RemoveDbElement(ULONGLONG id) {
   if (it == elements.end())
     return false;
   elements.erase(it);
+  Store().children.erase(id);
+  Store().params.erase(id);
   Store().Reindex();
   return true;
+}
+
+bool AddDbItem(const DbItemImage& item) {
+  if (!FindDbElement(item.element) || !ValidPicture(item.pictureWidth, item.pictureHeight))
+    return false;
+  Store().children[item.element].push_back(item);
+  return true;
+}
+
+std::vector<DbItemImage> DbItems() {
+  std::vector<DbItemImage> items;
+  for (const DbElementImage& element : DbElements()) {
+    const auto it = Store().children.find(element.id);
+    if (it != Store().children.end())
+      items.insert(items.end(), it->second.begin(), it->second.end());
+  }
+  return items;
+}
+
+bool SetDbItems(const std::vector<DbItemImage>& items) {
+  auto kept = std::move(Store().children);
+  Store().children.clear();
+  for (const DbItemImage& item : items)
+    if (!AddDbItem(item)) {
+      Store().children = std::move(kept);
+      return false;
+    }
+  return true;
+}
+
+bool SetDbElementParams(ULONGLONG id, const std::vector<ParamImage>& params) {
+  if (!FindDbElement(id))
+    return false;
+  Store().params[id] = params;
+  return true;
+}
+
+std::optional<std::vector<ParamImage>> DbElementParams(ULONGLONG id) {
+  const std::vector<ParamImage>* params = FindDbElementParams(id);
+  return params ? std::optional<std::vector<ParamImage>>(*params) : std::nullopt;
 }
 
 std::vector<DbFolderImage> DbFolders() { return Store().folders; }

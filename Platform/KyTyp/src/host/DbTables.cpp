@@ -5,6 +5,8 @@
 
 #include <KyDbTypes.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace kytyp::host {
@@ -121,6 +123,15 @@ public:
     return true;
   }
   void close() override { Record("IDBTable::close", {ArgHex(m_id)}); }
+  int findColumn(const WCHAR* name) override {
+    const Table* t = FindTable(m_id);
+    if (!t || !name)
+      return -1;
+    for (size_t i = 0; i < t->columnNames.size(); ++i)
+      if (t->columnNames[i] == name)
+        return static_cast<int>(i);
+    return -1;
+  }
 
 private:
   ULONGLONG m_id;
@@ -204,11 +215,6 @@ public:
     const Table* t = FindTable(m_id);
     return t && !t->columnNames.empty() ? new DbSizeTableObject(m_id) : nullptr;
   }
-  IKyDbElementList* getChildren() override {
-    Record("IDBElement::getChildren", {ArgHex(m_id)});
-    const DbElementImage* element = FindDbElement(m_id);
-    return element ? OpenDbFolderElements(element->folder + u"/" + element->name) : nullptr;
-  }
   HRESULT getText(KyrStringW* text) override {
     if (!text)
       return E_POINTER;
@@ -225,6 +231,10 @@ public:
     else
       image->Destroy();
     return S_OK;
+  }
+  IKyDbItemList* getChildren() override {
+    Record("IDBElement::getChildren", {ArgHex(m_id)});
+    return OpenDbItems(m_id);
   }
   // A node that is no longer an element (removed since it was opened) has no stamp.
   HRESULT getStamp(ULONGLONG* stamp) override {
@@ -253,6 +263,28 @@ IKyDbNode* OpenDbTableNode(const DbId& id) {
 }
 
 void ResetDbTables() { Tables().clear(); }
+
+TableRowMatch FindDbTableRow(ULONGLONG id, const std::u16string& column, double value,
+                             std::vector<std::pair<std::u16string, DbCell>>& cells) {
+  cells.clear();
+  const Table* t = FindTable(id);
+  if (!t)
+    return TableRowMatch::NoColumn;
+  const auto named = std::find(t->columnNames.begin(), t->columnNames.end(), column);
+  if (named == t->columnNames.end())
+    return TableRowMatch::NoColumn;
+  const size_t c = static_cast<size_t>(named - t->columnNames.begin());
+  for (const std::vector<DbCell>& row : t->image.rows) {
+    const DbCell& cell = row[c];
+    if (cell.isText || !(std::fabs(cell.number - value) <= 1e-4))
+      continue;
+    for (size_t k = 0; k < t->columnNames.size(); ++k)
+      if (!t->columnNames[k].empty())
+        cells.emplace_back(t->columnNames[k], row[k]);
+    return TableRowMatch::Row;
+  }
+  return TableRowMatch::NoRow;
+}
 
 } // namespace kytyp::host
 

@@ -17,6 +17,8 @@
 #include <optional>
 #include <vector>
 
+struct IKyDbItemList;
+
 namespace kytyp::host {
 
 class HostDocument;
@@ -283,15 +285,22 @@ void ResetStyleDb();
 // The node of a database element: one with a table, an element of a folder, or both.
 IKyDbNode* OpenDbTableNode(const DbId& id);
 void ResetDbTables();
+// What a number written into a parameter of that name meets in the node's table: no column
+// of that name, the first row whose cell in that column holds the number within 1e-4 (its
+// named cells given), or no such row.
+enum class TableRowMatch { NoColumn, Row, NoRow };
+TableRowMatch FindDbTableRow(ULONGLONG id, const std::u16string& column, double value,
+                             std::vector<std::pair<std::u16string, DbCell>>& cells);
 // Folders and their elements (DbFolders.cpp).
 const DbElementImage* FindDbElement(ULONGLONG id);
 IKyDbFolder* OpenDbFolder(const WCHAR* path);
 // The folder whose id that is (a folder's id is fixed by its path).
 IKyDbFolder* OpenDbFolderById(const DbId& id);
-// The elements of the folder at that path (an element's children are the elements of the
-// folder beside it named after it); null when it holds none.
-IKyDbElementList* OpenDbFolderElements(const std::u16string& path);
 void ResetDbFolders();
+// The element's children as a list (with a reference), or null when there is no such element.
+IKyDbItemList* OpenDbItems(ULONGLONG id);
+// The element's template parameter set, or null when it has none.
+const std::vector<ParamImage>* FindDbElementParams(ULONGLONG id);
 
 // The measuring object of the drawing target (DrawTarget.cpp), with one reference.
 IKyObject* NewTextMeasure();

@@ -16,6 +16,37 @@
 namespace kytyp::host {
 namespace {
 
+// A table cell as a part parameter: a number, a workplane ("pointdir:x,y,z,dx,dy,dz") or a text.
+ParamImage CellParam(const std::u16string& name, const DbCell& cell) {
+  ParamImage param;
+  param.name = name;
+  if (!cell.isText) {
+    param.type = KYRPARAM_NUMBER;
+    param.number = cell.number;
+    return param;
+  }
+  static const std::u16string kPointDir = u"pointdir:";
+  if (cell.text.rfind(kPointDir, 0) == 0) {
+    std::string text;
+    for (size_t i = kPointDir.size(); i < cell.text.size(); ++i)
+      text += cell.text[i] < 0x80 ? static_cast<char>(cell.text[i]) : '?';
+    double v[6];
+    int used = 0;
+    if (std::sscanf(text.c_str(), "%lf,%lf,%lf,%lf,%lf,%lf%n", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &used) == 6 &&
+        static_cast<size_t>(used) == text.size()) {
+      param.type = KYRPARAM_POINT_DIRECTION;
+      for (int k = 0; k < 3; ++k) {
+        param.point[k] = v[k];
+        param.vector[k] = v[k + 3];
+      }
+      return param;
+    }
+  }
+  param.type = KYRPARAM_TEXT;
+  param.text = cell.text;
+  return param;
+}
+
 // A value of a connection's parameters: up to six decimals, trailing zeros dropped.
 std::u16string Fixed(double value) {
   char buffer[64];
@@ -265,6 +296,8 @@ public:
       ParamImage image = ImageFromParam(list[i]);
       if (image.name.empty())
         return E_INVALIDARG;
+      if (mode != 2 && FollowElementTable(target, image))
+        continue;
       if (mode != 2 && IsLocalPort(image))
         ToLocal(image.point, image.vector);
       bool replaced = false;
@@ -321,6 +354,8 @@ public:
     if (name.empty())
       return E_INVALIDARG;
     const ParamImage image = ImageFromParam(param);
+    if (FollowElementTable(m_params, image))
+      return S_OK;
     // The last of that name is the one readers find, so that is the one replaced.
     for (auto it = m_params.rbegin(); it != m_params.rend(); ++it)
       if (it->name == name) {
@@ -437,6 +472,7 @@ public:
         return S_FALSE; // a node without a parameter set gives nothing
       m_params = *params;
       m_localPorts = true;
+      m_element = id.AsBits();
       return S_OK;
     }
     void* part = nullptr;
@@ -445,6 +481,7 @@ public:
       if (other && other != this) {
         m_params = other->m_params;
         m_localPorts = other->m_localPorts;
+        m_element = other->m_element;
         m_exData = other->m_exData;
         m_viewName = other->m_viewName;
         m_scale = other->m_scale;
@@ -735,6 +772,29 @@ private:
   bool m_display = false;
   double m_displayValue = 0.0;
   bool m_localPorts = false; // made from a catalogue node: its working planes are local
+  ULONGLONG m_element = 0;   // the database node it was made from (0: none): its table rules
+
+  // A part made from an element follows the element's table: a number written into a
+  // parameter named like a column selects the first row holding it (1e-4) and the part takes
+  // every named cell of that row; a number no row holds leaves the parameter as it was.
+  // False when the write is an ordinary one.
+  bool FollowElementTable(std::vector<ParamImage>& target, const ParamImage& written) const {
+    if (!m_element || written.type != KYRPARAM_NUMBER)
+      return false;
+    std::vector<std::pair<std::u16string, DbCell>> cells;
+    const TableRowMatch match = FindDbTableRow(m_element, written.name, written.number, cells);
+    if (match == TableRowMatch::NoColumn)
+      return false;
+    for (const auto& cell : cells) {
+      const ParamImage value = CellParam(cell.first, cell.second);
+      auto it = std::find_if(target.rbegin(), target.rend(), [&](const ParamImage& p) { return p.name == value.name; });
+      if (it != target.rend())
+        *it = value;
+      else
+        target.push_back(value);
+    }
+    return true;
+  }
   std::u16string m_partName;
   ULONGLONG m_partType = 0;
   ULONGLONG m_dbId = 0;

@@ -109,7 +109,7 @@ const std::vector<ParamImage>* BrowserNodeParams(const DbId& id) {
   for (const auto& [nodeId, params] : NodeParams())
     if (nodeId == id)
       return &params;
-  return nullptr;
+  return FindDbElementParams(id.AsBits());
 }
 
 void ResetPartServices() {
