@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -57,6 +59,30 @@ inline KyhostRun RunKyhost(const std::string& prefix, const std::string& script)
   KyhostRun run = RunKyhostIn(dir, script);
   std::filesystem::remove_all(dir);
   return run;
+}
+
+// The ids the host makes differ from run to run: each one the script does not name becomes
+// {#1}, {#2}, ... in the order of its first appearance.
+inline std::string WithoutMadeIds(const std::string& out, const std::string& script) {
+  static const std::regex guid("\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}");
+  std::map<std::string, std::string> made;
+  std::string result;
+  std::string::const_iterator from = out.begin();
+  for (std::sregex_iterator it(out.begin(), out.end(), guid), end; it != end; ++it) {
+    const std::string id = it->str();
+    result.append(from, out.begin() + it->position());
+    if (script.find(id) != std::string::npos) {
+      result += id;
+    } else {
+      auto [entry, added] = made.emplace(id, "");
+      if (added)
+        entry->second = "{#" + std::to_string(made.size()) + "}";
+      result += entry->second;
+    }
+    from = out.begin() + it->position() + it->length();
+  }
+  result.append(from, out.end());
+  return result;
 }
 
 } // namespace kytest

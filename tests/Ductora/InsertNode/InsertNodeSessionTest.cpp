@@ -7,8 +7,6 @@
 #include "KyhostRun.h"
 
 #include <filesystem>
-#include <map>
-#include <regex>
 #include <string>
 
 namespace {
@@ -81,30 +79,6 @@ TEST(InsertNodeSession, SecondPipeStartsAtTheToldPort) {
   EXPECT_NE(r.out.find("host: IKyUndoGroup::end()"), std::string::npos) << r.out;
 }
 
-// The ids the host makes differ from run to run: each one the script does not name becomes
-// {#1}, {#2}, ... in the order of its first appearance.
-std::string WithoutMadeIds(const std::string& out, const std::string& script) {
-  static const std::regex guid("\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}");
-  std::map<std::string, std::string> made;
-  std::string result;
-  std::string::const_iterator from = out.begin();
-  for (std::sregex_iterator it(out.begin(), out.end(), guid), end; it != end; ++it) {
-    const std::string id = it->str();
-    result.append(from, out.begin() + it->position());
-    if (script.find(id) != std::string::npos) {
-      result += id;
-    } else {
-      auto [entry, added] = made.emplace(id, "");
-      if (added)
-        entry->second = "{#" + std::to_string(made.size()) + "}";
-      result += entry->second;
-    }
-    from = out.begin() + it->position() + it->length();
-  }
-  result.append(from, out.end());
-  return result;
-}
-
 // The four cases of the second pipe (told port, one fillet with the nipple and nut, a picked
 // port turning two records, a cancelled port kept): the session and what kyhost prints are
 // kept side by side.
@@ -115,7 +89,7 @@ TEST(InsertNodeSession, SecondPipesPrintAsExpected) {
   const Result r = kytest::RunKyhost("insert-node-kys", script);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(WithoutMadeIds(r.out, script), kytest::ReadWholeFile(here / "insert_node.expected"));
+  EXPECT_EQ(kytest::WithoutMadeIds(r.out, script), kytest::ReadWholeFile(here / "insert_node.expected"));
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #include "KyhostRun.h"
 
 #include <filesystem>
-#include <map>
 #include <regex>
 #include <string>
 
@@ -169,30 +168,6 @@ TEST(RouteProbeSession, TheSavedCatalogueDatabaseIsTheScriptsDatabase) {
   EXPECT_EQ(opened.out, played.out);
 }
 
-// The ids the host makes for new parts differ from run to run: each one the script does not
-// name becomes {#1}, {#2}, ... in the order of its first appearance.
-std::string WithoutMadeIds(const std::string& out, const std::string& script) {
-  static const std::regex guid("\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}");
-  std::map<std::string, std::string> made;
-  std::string result;
-  std::string::const_iterator from = out.begin();
-  for (std::sregex_iterator it(out.begin(), out.end(), guid), end; it != end; ++it) {
-    const std::string id = it->str();
-    result.append(from, out.begin() + it->position());
-    if (script.find(id) != std::string::npos) {
-      result += id;
-    } else {
-      auto [entry, added] = made.emplace(id, "");
-      if (added)
-        entry->second = "{#" + std::to_string(made.size()) + "}";
-      result += entry->second;
-    }
-    from = out.begin() + it->position() + it->length();
-  }
-  result.append(from, out.end());
-  return result;
-}
-
 // The elbow placed at the corner of L and turned onto both lines, two tubes beside it cut and
 // fixed, the cuts and fixes removed and made again, the corner cleared; a fitting without
 // workplanes refused without a part left; a virtual fitting marking the route's end.
@@ -205,7 +180,7 @@ TEST(RouteProbeSession, PlacedFittingsCutsAndFixesPrintAsExpected) {
   const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-place", script);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(WithoutMadeIds(r.out, script), kytest::ReadWholeFile(kHere / "route_place.expected"));
+  EXPECT_EQ(kytest::WithoutMadeIds(r.out, script), kytest::ReadWholeFile(kHere / "route_place.expected"));
 }
 
 // The bend and joint dialogs on their records: the standard bends read by name, a custom
