@@ -319,8 +319,7 @@ bool kyrCmdPiping::RemoveBending(int arcId) {
   record.m_nArc = arcId;
   if (!PrepareBendRemoval(record) || !BeginEditStep())
     return false;
-  bool done = m_routeManager.DeleteSegment(arcId) &&
-              MovePointTo(m_routeManager, record.m_nArcStart, record.m_corner) &&
+  bool done = m_routeManager.DeleteSegment(arcId) && MovePointTo(m_routeManager, record.m_nArcStart, record.m_corner) &&
               MovePointTo(m_routeManager, record.m_nArcEnd, record.m_corner);
   for (int i = 0; done && i < 2; ++i)
     done = RelayToFarEnd(m_routeManager, record.m_nNeighbours[i], record.m_nFarPoints[i], record.m_farPoints[i],
@@ -360,8 +359,7 @@ bool kyrCmdPiping::CombineCollinearSegments(int pointId) {
   const int kept = 1 - removed;
   if (!BeginEditStep())
     return false;
-  const bool done = m_routeManager.DeleteSegment(ids[removed]) &&
-                    MovePointTo(m_routeManager, pointId, far[removed]) &&
+  const bool done = m_routeManager.DeleteSegment(ids[removed]) && MovePointTo(m_routeManager, pointId, far[removed]) &&
                     RelayToFarEnd(m_routeManager, ids[kept], farIds[kept], far[kept], far[removed]);
   const int keptPoint = done ? m_routeManager.MergePoints(pointId, farIds[removed]) : -1;
   if (keptPoint < 0) {

@@ -266,8 +266,8 @@ TEST_F(RouteEditsTest, BendRemovalRefusals) {
       AddPointAt(M(), P(900, 0));
       AddLine(M(), 0, 1);
       AddPointAt(M(), P(900, 200));
-      AddArc(M(), 1, KyGeCircArc3d(P(900, 100), KyGeVector3d(0, 0, 1), KyGeVector3d(1, 0, 0), 100.0, 1.5 * kPi, 2.5 * kPi),
-             3);
+      AddArc(M(), 1,
+             KyGeCircArc3d(P(900, 100), KyGeVector3d(0, 0, 1), KyGeVector3d(1, 0, 0), 100.0, 1.5 * kPi, 2.5 * kPi), 3);
       AddPointAt(M(), P(0, 200));
       AddLine(M(), 3, 5);
     } else
