@@ -341,6 +341,30 @@ public:
   // it could be read; a bad sketch leaves the route as it was.
   bool BuildFromSketch();
 
+  // ---- Input monitor (RouteCmd/kyrCmdPipingMonitor.cpp) ----
+  // Every cursor move of a pick: by routing mode, what lies under the cursor, whether a click
+  // there would be taken (accept), and the preview redrawn.
+  void OnMonitorInput(PickResult* pick, BYTE* accept);
+  void OnMonitorIdle() {}
+  // 1645 and 1658 flip the show-all-UCSs and show-all-dimensions switches; always false.
+  bool OnMonitorCommand(int id);
+
+  // What the monitor found: the UCS glyph part under the cursor; the picked plane (flag); the
+  // move target with its axes, whether the pick is valid and a route point (mode 7); the axis
+  // line chosen in mode 8 (1 X, 2 Y, 3 Z); the hovered fitting marker's point, the hovered
+  // fitting's record and point (mode 35); the popup's text.
+  kyrWorkID m_idHoveredGlyph;
+  BYTE m_bPlanePicked = 0;
+  KyGePoint3d m_moveTarget;
+  KyGeVector3d m_moveAxes[3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
+  BYTE m_bPickValid = 0;
+  BYTE m_bRoutePointPicked = 0;
+  int m_nChosenAxis = 0;
+  int m_nHoveredMarker = -1;
+  PartRecord m_hoveredFitting;
+  int m_nHoveredFittingPoint = -1;
+  KyrStringW m_popupText;
+
   // ---- Route script functions, events sink and notification reactor ----
   // The catalogue tube of the pipeline type, tube type and series (the stand-in's tube table):
   // its name, and its "B", "s" and "Passage" into the three sizes and its parameters ("B", "s",
