@@ -641,6 +641,8 @@ struct PickAnswer {
   kyrWorkID object;                  // Object: the object under the cursor (Move: or none)
   bool lastObject = false;           // o=last: the object the active document got last, when taken
   int objectNumber = 0;              // o=#N: the N-th object of the active document (from 1), when taken
+  int previewEntity = 0;             // o=preview:K: the K-th entity (from 1) of the newest preview, when taken
+  bool ctrl = false;                 // k=ctrl: VK_CONTROL is held while the sink hears of the answer
   DWORD state = 0;                   // f=: the input's state bits meanwhile
   std::vector<kyrWorkID> path;       // i=: the id path of a picked composite's geometry
   int geometryType = 0;              // the geometry under the cursor: 0, 1 point, 256 line

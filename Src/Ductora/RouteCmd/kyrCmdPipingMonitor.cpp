@@ -108,8 +108,8 @@ void kyrCmdPiping::OnMonitorInput(PickResult* pick, BYTE* accept) {
     return hasObject && m_previewItems[item] && object == m_previewIds[kRoutePreviewFirstItemId + item];
   };
   m_idHoveredGlyph = kyrWorkID();
-  for (int item : {RPI_UCS_ARROW_X, RPI_UCS_ARROW_Y, RPI_UCS_ARROW_Z, RPI_UCS_SQUARE_XY, RPI_UCS_SQUARE_XZ,
-                   RPI_UCS_SQUARE_YZ})
+  for (int item :
+       {RPI_UCS_ARROW_X, RPI_UCS_ARROW_Y, RPI_UCS_ARROW_Z, RPI_UCS_SQUARE_XY, RPI_UCS_SQUARE_XZ, RPI_UCS_SQUARE_YZ})
     if (isItem(item)) {
       m_idHoveredGlyph = object;
       *accept = 1;
@@ -624,8 +624,8 @@ void kyrCmdPiping::OnMonitorInput(PickResult* pick, BYTE* accept) {
       *accept = 1;
     } else if (routeObject && ref.m_nKind == KYRROUTE_GRAPHICS_FITTING_MARKER) {
       KyRoutePoint point;
-      const bool marked = m_routeManager.GetPoint(ref.m_nObject, point) &&
-                          (point.m_dwFlags & (0x540 | KYRROUTE_CUTTING_IN)) != 0;
+      const bool marked =
+          m_routeManager.GetPoint(ref.m_nObject, point) && (point.m_dwFlags & (0x540 | KYRROUTE_CUTTING_IN)) != 0;
       m_nHoveredFittingPoint = marked ? ref.m_nObject : -1;
       m_hoveredFitting = PartRecord();
       if (marked) {
@@ -641,8 +641,7 @@ void kyrCmdPiping::OnMonitorInput(PickResult* pick, BYTE* accept) {
     }
     break;
   }
-  default:
-    return;
+  default: return;
   }
   redraw();
 }

@@ -400,8 +400,8 @@ TEST_F(RouteMonitorTest, Modes13And22RefuseAnArcOrEmptySpace) {
 TEST_F(RouteMonitorTest, Modes19And21AtACorner) {
   struct Case {
     const char* name;
-    double leg;       // both legs
-    bool collinear;   // the second leg runs on along X
+    double leg;     // both legs
+    bool collinear; // the second leg runs on along X
     bool mode19, mode21;
   } cases[] = {
       {"right angle, legs 100", 100, false, true, false},

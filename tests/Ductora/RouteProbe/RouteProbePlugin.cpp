@@ -996,6 +996,7 @@ kyrCmdPiping* RouteProbeNewCommand() {
 kyrCmdPiping* RouteProbeCommand() { return gCommandRoute ? gCommand : nullptr; }
 void RouteProbeLog(const std::string& line) { Log(line); }
 void RegisterRouteProbeCommandFunctions();
+void RegisterRouteProbeMonitorFunctions();
 // RouteProbeRoutes.cpp
 int RP_Routes(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
 
@@ -1063,6 +1064,7 @@ extern "C" __declspec(dllexport) void KYRInit() {
   for (const Entry& entry : functions)
     RegisterParserFunction(entry.function, entry.name);
   RegisterRouteProbeCommandFunctions();
+  RegisterRouteProbeMonitorFunctions();
   RegisterRouteProbeParts();
   RegisterFitParamsProbe();
 }
