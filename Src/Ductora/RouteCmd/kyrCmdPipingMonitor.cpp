@@ -15,7 +15,6 @@
 namespace {
 
 constexpr double kTol = 1e-4;
-constexpr double kArrowLength = 100.0;
 constexpr double kSphereRadius = 10.0;
 constexpr double kAxisHalfLength = 5000.0;
 constexpr double kBranchOffset = 50.0;
