@@ -329,6 +329,38 @@ TEST_F(RouteMonitorTest, Mode8TheSphereClearsTheAxisAndHidesThePopup) {
   EXPECT_EQ(Move(8, P(50, 50)), 0);
 }
 
+// ---- Modes 9, 10, 11: planes ----
+
+TEST_F(RouteMonitorTest, Modes9To11PickAPlaneItsOffsetAndTheTargetPlane) {
+  KyrEntityGeometry plane, point;
+  plane.setPlane(P(0, 0, 50), KyGeVector3d(0, 0, 2));
+  point.setPoint(P(1, 2, 3));
+  // Mode 9: only a plane is taken, kept with its unit normal.
+  EXPECT_EQ(Move(9, P(0, 0), kyrWorkID(), point), 0);
+  EXPECT_EQ(c->m_bPlanePicked, 0);
+  EXPECT_EQ(Move(9, P(0, 0), kyrWorkID(), plane), 1);
+  EXPECT_EQ(c->m_bPlanePicked, 1);
+  EXPECT_TRUE(Near(c->m_planeOrigin, P(0, 0, 50)));
+  EXPECT_TRUE(Near(c->m_planeNormal, KyGeVector3d(0, 0, 1)));
+  // Mode 10: the cursor 62.4 above the plane reads 60 with the snap at 5; the popup's value
+  // wins when "Measure distance" is down and is not written back.
+  PipeDisplaySettings.routingSwitch = true;
+  PipeDisplaySettings.routingStep = 5.0;
+  Move(10, P(0, 0, 112.4));
+  EXPECT_EQ(Narrow(c->m_popupText), "60.000");
+  c->m_popupText.Empty();
+  RouteWizardRecording().measureDown = true;
+  RouteWizardRecording().values[RWC_POPUP_VALUE] = 33.0;
+  Move(10, P(0, 0, 112.4));
+  EXPECT_TRUE(c->m_popupText.IsEmpty());
+  RouteWizardRecording().measureDown = false;
+  // Mode 11: a plane sphere or a picked point is taken, the target plane and empty space not.
+  EXPECT_EQ(Move(11, P(0, 0), Item(RPI_PLANE_SPHERE_2)), 1);
+  EXPECT_EQ(Move(11, P(0, 0), Item(RPI_TARGET_PLANE)), 0);
+  EXPECT_EQ(Move(11, P(0, 0), kyrWorkID(), point), 1);
+  EXPECT_EQ(Move(11, P(0, 0)), 0);
+}
+
 // ---- Modes 13 and 22: a branch point on a straight segment ----
 
 TEST_F(RouteMonitorTest, Modes13And22PlaceTheBranchPoint) {
