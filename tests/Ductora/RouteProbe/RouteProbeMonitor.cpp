@@ -108,8 +108,8 @@ int RP_CmdPick(int argc, EntityParam* args, const kyrWorkID&, void*) {
     return 2;
   CommandSink sink(*c);
   monitor->setSink(&sink, nullptr);
-  const std::u16string prompt =
-      u"Routing mode " + std::u16string(std::to_string(mode).begin(), std::to_string(mode).end());
+  const std::string number = std::to_string(mode);
+  const std::u16string prompt = u"Routing mode " + std::u16string(number.begin(), number.end());
   PickResult result;
   const HRESULT outcome = monitor->getInput(prompt.c_str(), 0, &result, 0, nullptr);
   monitor->setSink(nullptr, nullptr);
