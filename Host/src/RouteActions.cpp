@@ -368,6 +368,85 @@ void ObjectEdit(std::ostream& out, const std::string& args) {
   out << "object-edit -> " << HexWord(static_cast<unsigned long>(static_cast<DWORD>(hr))) << '\n';
 }
 
+namespace {
+
+// "X,Y,Z" into a point; false for anything else.
+bool ReadCoordinates(const std::string& text, KyGePoint3d& point) {
+  double v[3];
+  size_t from = 0;
+  for (int i = 0; i < 3; ++i) {
+    const size_t comma = text.find(',', from);
+    if ((i < 2) != (comma != std::string::npos))
+      return false;
+    const std::string number = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    char* end = nullptr;
+    errno = 0;
+    v[i] = std::strtod(number.c_str(), &end);
+    if (number.empty() || errno != 0 || end != number.c_str() + number.size())
+      return false;
+    from = comma + 1;
+  }
+  point.set(v[0], v[1], v[2]);
+  return true;
+}
+
+bool ReadId(const std::string& text, int& id) {
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || errno != 0 || end != text.c_str() + text.size() || value < INT_MIN || value > INT_MAX)
+    return false;
+  id = static_cast<int>(value);
+  return true;
+}
+
+// assembly sketch-geometry ID x=... y=... point=... line=... arc=...
+void SketchGeometry(const std::vector<Word>& words) {
+  const kyrWorkID sketch(script::Guid(words[1].text, "sketch id"));
+  KyGePoint3d x(1, 0, 0), y(0, 1, 0);
+  std::vector<kytyp::SketchGeometryPoint> points;
+  std::vector<kytyp::SketchGeometrySegment> segments;
+  for (size_t i = 2; i < words.size(); ++i) {
+    const std::string& field = words[i].text;
+    const size_t equals = field.find('=');
+    const std::string key = field.substr(0, equals);
+    const std::string value = equals == std::string::npos ? std::string() : field.substr(equals + 1);
+    bool good = equals != std::string::npos;
+    if (good && (key == "x" || key == "y")) {
+      good = ReadCoordinates(value, key == "x" ? x : y);
+    } else if (good && key == "point") {
+      const size_t colon = value.find(':');
+      kytyp::SketchGeometryPoint point;
+      good = colon != std::string::npos && ReadId(value.substr(0, colon), point.id) &&
+             ReadCoordinates(value.substr(colon + 1), point.position);
+      points.push_back(point);
+    } else if (good && (key == "line" || key == "arc")) {
+      const size_t colon = value.find(':');
+      const size_t dash = colon == std::string::npos ? colon : value.find('-', colon + 1);
+      const size_t second = dash == std::string::npos ? dash : value.find(':', dash + 1);
+      kytyp::SketchGeometrySegment segment;
+      good = colon != std::string::npos && dash != std::string::npos && ReadId(value.substr(0, colon), segment.id) &&
+             ReadId(value.substr(colon + 1, dash - colon - 1), segment.start) &&
+             ReadId(value.substr(dash + 1, second == std::string::npos ? second : second - dash - 1), segment.end) &&
+             ((key == "line") == (second == std::string::npos));
+      if (good && key == "arc") {
+        KyGePoint3d middle;
+        good = ReadCoordinates(value.substr(second + 1), middle);
+        segment.middle = middle;
+      }
+      segments.push_back(segment);
+    } else {
+      good = false;
+    }
+    if (!good)
+      throw ScriptError("assembly sketch-geometry: bad field '" + field + "'");
+  }
+  if (!kytyp::SetSketchGeometry(sketch, x, y, points, segments))
+    throw ScriptError("assembly sketch-geometry needs a sketch of the active document (assembly sketch ID)");
+}
+
+} // namespace
+
 void AssemblyAction(std::ostream& out, const std::string& args) {
   const std::vector<Word> words = script::Words(args);
   if (words.empty())
@@ -380,6 +459,10 @@ void AssemblyAction(std::ostream& out, const std::string& args) {
   if (verb == "sketch" && words.size() == 2) {
     if (!kytyp::AddAssemblySketch(kyrWorkID(script::Guid(words[1].text, "sketch id"))))
       throw ScriptError("assembly sketch needs an open document");
+    return;
+  }
+  if (verb == "sketch-geometry" && words.size() >= 2) {
+    SketchGeometry(words);
     return;
   }
   if (verb == "answer" && (words.size() == 3 || words.size() == 4)) {

@@ -47,8 +47,11 @@
 
 namespace kyhost {
 
-inline constexpr const char* kAssemblyUsage = "assembly on|off|sketch ID|answer OP [ID] V|print";
-inline constexpr const char* kAssemblySummary = "the active document's 3D assembly: switch, sketches, answers, print";
+inline constexpr const char* kAssemblyUsage =
+    "assembly on|off|sketch ID|sketch-geometry ID x=X,Y,Z y=X,Y,Z [point=ID:X,Y,Z...] [line=ID:A-B...] "
+    "[arc=ID:A-B:MX,MY,MZ...]|answer OP [ID] V|print";
+inline constexpr const char* kAssemblySummary =
+    "the active document's 3D assembly: switch, sketches and what is read of them, answers, print";
 inline constexpr const char* kObjectPrintUsage = "object-print ID [PROPERTY...]";
 inline constexpr const char* kObjectPrintSummary =
     "print an object of the active document: class, asked properties, displayed geometry";

@@ -59,6 +59,38 @@ TEST(KyhostRouteSession, TheAssemblyKeepsSketchesAnswersAsScriptedAndRecordsItsC
       "host: IKy3dAssembly::isObjectCurrent({12345678-1234-1234-1234-0000000000FF})\n");
 }
 
+// What a sketch's geometry reads as is scripted field by field; a bad field or a sketch the
+// document's assembly lacks ends the script with an error naming it.
+TEST(KyhostRouteSession, SketchGeometryFieldsAreCheckedOneByOne) {
+  const std::string start = "doc-new Model\nassembly on\nassembly sketch {00000000-0000-0000-0000-0000000000AB}\n";
+  const std::string good = "assembly sketch-geometry {00000000-0000-0000-0000-0000000000AB} x=1,0,0 y=0,1,0 "
+                           "point=1:0,0,0 point=2:10,0,0 line=3:1-2 arc=4:2-1:5,5,0\n";
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-sketch-geometry", start + good);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const struct {
+    const char* fields;
+    const char* error;
+  } bad[] = {
+      {"point=1:0,0", "bad field 'point=1:0,0'"}, {"point=x:0,0,0", "bad field 'point=x:0,0,0'"},
+      {"line=3:1", "bad field 'line=3:1'"},       {"line=3:1-2:5,5,0", "bad field 'line=3:1-2:5,5,0'"},
+      {"arc=4:2-1", "bad field 'arc=4:2-1'"},     {"z=0,0,1", "bad field 'z=0,0,1'"},
+  };
+  for (const auto& k : bad) {
+    SCOPED_TRACE(k.fields);
+    const kytest::KyhostRun e =
+        kytest::RunKyhost("kyhost-sketch-geometry-bad",
+                          start + "assembly sketch-geometry {00000000-0000-0000-0000-0000000000AB} " + k.fields + "\n");
+    EXPECT_NE(e.exitCode, 0);
+    EXPECT_NE(e.err.find(k.error), std::string::npos) << e.err;
+  }
+  const kytest::KyhostRun missing =
+      kytest::RunKyhost("kyhost-sketch-geometry-missing",
+                        "doc-new Model\nassembly sketch-geometry {00000000-0000-0000-0000-0000000000CD}\n");
+  EXPECT_NE(missing.exitCode, 0);
+  EXPECT_NE(missing.err.find("needs a sketch of the active document"), std::string::npos) << missing.err;
+}
+
 // Three parts given what the route builder gives them (constraints, a cut, a fix, a
 // sub-assembly of two, a reference, a suppression), listed, then freed again: the second
 // removal of the cut and a fix with an unknown part fail (E_INVALIDARG), the section and the
@@ -131,7 +163,8 @@ TEST(KyhostRouteSession, BadAssemblyLinesAreScriptErrors) {
     const char* line;
     const char* message;
   } cases[] = {
-      {"assembly\n", "assembly needs assembly on|off|sketch ID|answer OP [ID] V|print"},
+      {"assembly\n", "assembly needs assembly on|off|sketch ID|sketch-geometry ID x=X,Y,Z y=X,Y,Z [point=ID:X,Y,Z...] "
+                     "[line=ID:A-B...] [arc=ID:A-B:MX,MY,MZ...]|answer OP [ID] V|print"},
       {"assembly sketch {00000000-0000-0000-0000-0000000000AB}\n", "assembly sketch needs an open document"},
       {"assembly answer frobnicate 1\n", "the assembly has no operation 'frobnicate'"},
       {"assembly answer isObjectCurrent maybe\n", "bad assembly answer 'maybe' (a result code, true or false)"},

@@ -660,6 +660,8 @@ struct PickAnswer {
   kyrWorkID object;                  // Object: the object under the cursor (Move: or none)
   bool lastObject = false;           // o=last: the object the active document got last, when taken
   int objectNumber = 0;              // o=#N: the N-th object of the active document (from 1), when taken
+  int previewEntity = 0;             // o=preview:K: the K-th entity (from 1) of the newest preview, when taken
+  bool ctrl = false;                 // k=ctrl: VK_CONTROL is held while the sink hears of the answer
   DWORD state = 0;                   // f=: the input's state bits meanwhile
   std::vector<kyrWorkID> path;       // i=: the id path of a picked composite's geometry
   int geometryType = 0;              // the geometry under the cursor: 0, 1 point, 256 line
@@ -713,6 +715,22 @@ KYTYP_API std::vector<int> TakePreviewEraseBytes();
 // available, Set3dSiteAvailable). A sketch of that id, empty, in the active document's
 // assembly (false without a document); a sketch already there stays as it is.
 KYTYP_API bool AddAssemblySketch(const kyrWorkID& sketch);
+// What IKy3dAssembly::readSketchGeometry reads of a sketch of the active document's assembly:
+// its X and Y axes, its points (id, position) and its segments (id, start and end point ids;
+// an arc also through a middle point), all in host units. False without that sketch.
+struct SketchGeometryPoint {
+  int id = 0;
+  KyGePoint3d position;
+};
+struct SketchGeometrySegment {
+  int id = 0;
+  int start = 0;
+  int end = 0;
+  std::optional<KyGePoint3d> middle; // an arc through it; a line without
+};
+KYTYP_API bool SetSketchGeometry(const kyrWorkID& sketch, const KyGePoint3d& xAxis, const KyGePoint3d& yAxis,
+                                 const std::vector<SketchGeometryPoint>& points,
+                                 const std::vector<SketchGeometrySegment>& segments);
 // The answer of an operation (its name, "isObjectCurrent"), for one object (or sketch) or
 // for all (nullopt): a result code, or 0 / 1 for the operations that answer a bool.
 // A failing code makes the operations that keep state fail without a change.

@@ -570,6 +570,11 @@ UINT WINAPI MapVirtualKeyW(UINT uCode, UINT uMapType) {
 
 namespace kywin {
 
+void SetKeyHeld(int virtualKey, bool held) {
+  BYTE& state = detail::gKeys[static_cast<BYTE>(virtualKey)];
+  state = held ? static_cast<BYTE>(state | 0x80) : static_cast<BYTE>(state & ~0x80);
+}
+
 DWORD TestClock() { return detail::gClock; }
 void AdvanceClock(DWORD milliseconds) { detail::gClock += milliseconds; }
 

@@ -92,6 +92,41 @@ inline constexpr ULONGLONG kStraightTubeTemplateId = 0x568D865CF0A2F1FFull;
 inline constexpr ULONGLONG kDiameterTemplate1Id = 0x42B1C58F08700A00ull;
 inline constexpr ULONGLONG kDiameterTemplate3Id = 0x4D933ED22BBB349Cull;
 
+// What a bend at a route point would be (PrepareBending): the two straight segments at the
+// point, their far ends (the side of the smaller far id first), the tangent points and the arc.
+struct RouteBendRecord {
+  int m_nPoint = -1;
+  double m_dRadius = 0.0;
+  double m_dMinStraight = 0.0;
+  int m_nSegments[2] = {-1, -1};
+  int m_nFarPoints[2] = {-1, -1};
+  KyGePoint3d m_farPoints[2];
+  KyGePoint3d m_tangentPoints[2];
+  KyGeCircArc3d m_arc;
+};
+
+// What removing a bend would do (PrepareBendRemoval): the arc's two straight neighbours, their
+// far ends (the side of the smaller far id first) and the corner where their lines meet.
+struct RouteBendRemovalRecord {
+  int m_nArc = -1;
+  int m_nNeighbours[2] = {-1, -1};
+  int m_nArcStart = -1;
+  int m_nArcEnd = -1;
+  int m_nFarPoints[2] = {-1, -1};
+  KyGePoint3d m_farPoints[2];
+  KyGePoint3d m_arcStart;
+  KyGePoint3d m_arcEnd;
+  KyGePoint3d m_corner;
+};
+
+// Adds a 3D sketch (positions in host units, divided by scale) to the route: every sketch point
+// becomes a new route point with the sketch's X and Y axes and Z = X x Y, every line or arc a
+// segment between the points its ends name. The sketch is checked first (unique ids, segment
+// ends among its points, finite values, each segment's geometry ending on its points, usable
+// axes); a bad sketch adds nothing and answers false. ids maps sketch point ids to route ids.
+bool AddSketchToRoute(KyRouteManager& manager, const KyGeMatrix3d& matrix, const RoutePointEntryArray& points,
+                      const RouteSegmentEntryArray& segments, double scale, std::map<int, int>* ids = nullptr);
+
 class kyrCmdPiping {
 public:
   DECLARE_KYRMEM_OPERATORS()
@@ -293,6 +328,48 @@ public:
   BYTE m_bJoin = 0;
   kyrWorkID m_idPicked;
   KyGeVector3d m_pickedLineDirection{1.0, 0.0, 0.0};
+
+  // ---- Route shape edits (RouteCmd/kyrCmdPipingEdits.cpp) ----
+  // Each edit is one undo step; all do nothing and answer false while the wizard is hidden.
+
+  // Refused with a message when nothing would be left of the route. A listed point is erased
+  // only when all its segments are listed too.
+  bool EraseSubroute(const KyrIntArray& points, const KyrIntArray& segments);
+  bool LockSubroute(bool lock, const KyrIntArray& points, const KyrIntArray& segments);
+  bool PrepareBending(RouteBendRecord& record);
+  bool MakeBending(int pointId);
+  bool PrepareBendRemoval(RouteBendRemovalRecord& record);
+  bool RemoveBending(int arcId);
+  bool CombineCollinearSegments(int pointId);
+  // Answers true (with the wizard shown) whether or not the split was made.
+  bool SplitSegmentAt(int segmentId, const KyGePoint3d& point, bool branch);
+  // The 3D sketch picked last (m_idPicked); answers true (with the wizard shown) whether or not
+  // it could be read; a bad sketch leaves the route as it was.
+  bool BuildFromSketch();
+
+  // ---- Input monitor (RouteCmd/kyrCmdPipingMonitor.cpp) ----
+  // Every cursor move of a pick: by routing mode, what lies under the cursor, whether a click
+  // there would be taken (accept), and the preview redrawn.
+  void OnMonitorInput(PickResult* pick, BYTE* accept);
+  void OnMonitorIdle() {}
+  // 1645 and 1658 flip the show-all-UCSs and show-all-dimensions switches; always false.
+  bool OnMonitorCommand(int id);
+
+  // What the monitor found: the UCS glyph part under the cursor; the picked plane (flag); the
+  // move target with its axes, whether the pick is valid and a route point (mode 7); the axis
+  // line chosen in mode 8 (1 X, 2 Y, 3 Z); the hovered fitting marker's point, the hovered
+  // fitting's record and point (mode 35); the popup's text.
+  kyrWorkID m_idHoveredGlyph;
+  BYTE m_bPlanePicked = 0;
+  KyGePoint3d m_moveTarget;
+  KyGeVector3d m_moveAxes[3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
+  BYTE m_bPickValid = 0;
+  BYTE m_bRoutePointPicked = 0;
+  int m_nChosenAxis = 0;
+  int m_nHoveredMarker = -1;
+  PartRecord m_hoveredFitting;
+  int m_nHoveredFittingPoint = -1;
+  KyrStringW m_popupText;
 
   // ---- Route script functions, events sink and notification reactor ----
   // The catalogue tube of the pipeline type, tube type and series (the stand-in's tube table):

@@ -283,6 +283,31 @@ bool KyRouteManager::SplitPoint(int id, int& newId, const KyrIntArray& segmentId
   return true;
 }
 
+bool KyRouteManager::FindBranchPoint(const KyrIntArray& candidates, int& point, int& segment) const {
+  point = -1;
+  segment = -1;
+  const auto firstSegment = [](const KyRoutePoint& p) {
+    if (p.m_outgoing.GetSize() > 0)
+      return p.m_outgoing.GetData()[0];
+    return p.m_incoming.GetSize() > 0 ? p.m_incoming.GetData()[0] : -1;
+  };
+  for (int i = 0; i < candidates.GetSize(); ++i) {
+    const KyRoutePoint* candidate = FindPoint(candidates.GetData()[i]);
+    if (candidate && candidate->m_outgoing.GetSize() + candidate->m_incoming.GetSize() <= 1) {
+      point = candidate->m_nId;
+      segment = firstSegment(*candidate);
+      return true;
+    }
+  }
+  ForEachValue(m_points, [&](int id, const KyRoutePoint& p) {
+    if (p.m_outgoing.GetSize() + p.m_incoming.GetSize() == 1 && id > point) {
+      point = id;
+      segment = firstSegment(p);
+    }
+  });
+  return point >= 0;
+}
+
 bool KyRouteManager::RefreshPointFlags(RoutePointEntryArray& entries) const {
   for (int i = 0; i < entries.GetSize(); ++i) {
     RoutePointEntry& entry = entries.GetData()[i];

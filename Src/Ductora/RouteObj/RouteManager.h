@@ -185,6 +185,10 @@ public:
   // The kept id, or -1 (missing point, both marked, positions apart, or a point with itself).
   int MergePoints(int a, int b);
   bool SplitPoint(int id, int& newId, const KyrIntArray& segmentIds);
+  // A point to continue from after an erase: the first candidate that still exists with at most
+  // one segment, else the route end (one segment) of the highest id; with its first segment
+  // (outgoing first, -1 for none). False, both -1, when there is none.
+  bool FindBranchPoint(const KyrIntArray& candidates, int& point, int& segment) const;
   bool RefreshPointFlags(RoutePointEntryArray& entries) const;
 
   // ---- Segments ----

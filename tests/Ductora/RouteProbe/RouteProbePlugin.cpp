@@ -1001,6 +1001,7 @@ kyrCmdPiping* RouteProbeCommand() { return gCommandRoute ? gCommand : nullptr; }
 void RouteProbeLog(const std::string& line) { Log(line); }
 void RegisterRouteProbeCommandFunctions();
 void RegisterRouteProbeTubes();
+void RegisterRouteProbeMonitorFunctions();
 // RouteProbeRoutes.cpp
 int RP_Routes(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
 
@@ -1068,6 +1069,7 @@ extern "C" __declspec(dllexport) void KYRInit() {
   for (const Entry& entry : functions)
     RegisterParserFunction(entry.function, entry.name);
   RegisterRouteProbeCommandFunctions();
+  RegisterRouteProbeMonitorFunctions();
   RegisterRouteProbeParts();
   RegisterFitParamsProbe();
   RegisterRouteProbePlace();

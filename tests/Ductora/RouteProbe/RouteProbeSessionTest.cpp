@@ -195,4 +195,16 @@ TEST(RouteProbeSession, PartDialogRecordsPrintAsExpected) {
   EXPECT_EQ(r.out, kytest::ReadWholeFile(kHere / "route_dialogs.expected"));
 }
 
+// The input monitor picks in modes 5 (a cylinder, with Ctrl, a plane), 7, 8 (the snap, the
+// minimal straight, a move against the axis) and 13, then a bend, its removal, a branch split
+// and a refused erase of everything.
+TEST(RouteProbeSession, MonitorPicksAndShapeEditsPrintAsExpected) {
+  const std::string script = kytest::ReadWholeFile(kHere / "route_monitor.kys");
+  ASSERT_FALSE(script.empty());
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-monitor", script);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, kytest::ReadWholeFile(kHere / "route_monitor.expected"));
+}
+
 } // namespace

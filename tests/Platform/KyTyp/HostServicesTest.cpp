@@ -1171,6 +1171,56 @@ TEST_F(HostServices, CursorMovesReachTheSinkWithoutEndingTheInput) {
   EXPECT_EQ(result.m_geomParam.m_path.getPath()[0], FilledId(0x44));
 }
 
+// o=preview:K names the K-th entity of the newest preview when the answer is taken; k=ctrl holds
+// Ctrl down while the sink hears of that answer only.
+class KeySink : public IUniEntMonitorSink {
+public:
+  std::vector<std::string> log;
+  std::vector<kyrWorkID> objects;
+  void OnMonitorInput(PickResult* pick, BYTE*) override {
+    log.push_back(std::to_string(static_cast<int>(pick->m_pntPick.x)) + (GetKeyState(VK_CONTROL) < 0 ? " ctrl" : ""));
+    objects.push_back(pick->m_idObject);
+  }
+};
+
+TEST_F(HostServices, PreviewEntitiesAndTheCtrlKeyInPickAnswers) {
+  for (const char16_t* text : {u"o=preview:2 p=1,2,3 k=ctrl", u"p=1,2,3 k=ctrl"}) {
+    const std::optional<kytyp::PickAnswer> back = kytyp::ParsePickAnswer(kytyp::PickAnswer::Move, text);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(kytyp::PickAnswerText(*back), text);
+  }
+  for (const char16_t* bad :
+       {u"o=preview:0 p=1,2,3", u"o=preview: p=1,2,3", u"o=preview:1.5 p=1,2,3", u"p=1,2,3 k=shift", u"p=1,2,3 k="})
+    EXPECT_FALSE(kytyp::ParsePickAnswer(kytyp::PickAnswer::Move, bad)) << std::string(bad, bad + 12);
+
+  kytyp::NewDocument(u"picks");
+  IKyPreview* preview = nullptr;
+  ASSERT_EQ(gpKyContext->createPreview(&preview, nullptr), S_OK);
+  IKyPreviewEntity* entities[2] = {nullptr, nullptr};
+  for (IKyPreviewEntity*& entity : entities)
+    ASSERT_EQ(preview->createEntity(KYRGEOM_LINE, &entity), S_OK);
+  kytyp::PushPick(*kytyp::ParsePickAnswer(kytyp::PickAnswer::Move, u"o=preview:2 p=1,0,0 k=ctrl"));
+  kytyp::PushPick(*kytyp::ParsePickAnswer(kytyp::PickAnswer::Move, u"o=preview:3 p=2,0,0"));
+  kytyp::PushPick(*kytyp::ParsePickAnswer(kytyp::PickAnswer::Point, u"p=3,0,0 k=ctrl"));
+  IUnknown* unknown = nullptr;
+  ASSERT_EQ(gpKyContext->createInput(&unknown), S_OK);
+  MObjPtr<IEntityMonitor> monitor;
+  monitor = unknown;
+  unknown->Release();
+  KeySink sink;
+  monitor->setSink(&sink, nullptr);
+  PickResult result;
+  ASSERT_EQ(monitor->getInput(u"Select", 0, &result, 0, nullptr), S_OK);
+  EXPECT_EQ(sink.log, (std::vector<std::string>{"1 ctrl", "2", "3 ctrl"}));
+  EXPECT_FALSE(GetKeyState(VK_CONTROL) < 0);
+  ASSERT_EQ(sink.objects.size(), 3u);
+  EXPECT_EQ(sink.objects[0], entities[1]->getWorkId());
+  EXPECT_TRUE(kyrIsNullWorkID(sink.objects[1])) << "there is no third entity";
+  for (IKyPreviewEntity* entity : entities)
+    entity->Release();
+  preview->Release();
+}
+
 TEST_F(HostServices, ObjectsAreSelectedByClassAndMarkedByState) {
   kytyp::NewDocument(u"d");
   const CLSID wanted = FilledId(0x66).id;

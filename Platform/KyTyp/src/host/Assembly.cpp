@@ -5,6 +5,7 @@
 #include "HostState.h"
 #include "PartObject.h"
 
+#include <KyGeCircArc3d.h>
 #include <KyRouteAssembly.h>
 
 #include <algorithm>
@@ -25,6 +26,10 @@ struct SketchPoint {
 struct Sketch {
   std::map<int, SketchPoint> points; // by route point id
   std::vector<RouteSegmentEntry> segments;
+  // What readSketchGeometry reads (SetSketchGeometry).
+  KyGeMatrix3d readMatrix;
+  RoutePointEntryArray readPoints;
+  RouteSegmentEntryArray readSegments;
   bool shown = true;
   bool suppressed = false;
 };
@@ -297,7 +302,14 @@ public:
     segments.RemoveAll();
     if (text)
       text->Empty();
-    return ScriptedResult("readSketchGeometry", S_OK, &sketchObject);
+    const HRESULT scripted = ScriptedResult("readSketchGeometry", S_OK, &sketchObject);
+    if (const Sketch* sketch = Find(sketchObject); sketch && scripted == S_OK) {
+      if (matrix)
+        *matrix = sketch->readMatrix;
+      points.Append(sketch->readPoints);
+      segments.Append(sketch->readSegments);
+    }
+    return scripted;
   }
 
   // ---- The route builder's parts ----
@@ -630,6 +642,66 @@ bool AddAssemblySketch(const kyrWorkID& sketch) {
   if (!document)
     return false;
   Assemblies().sketches[ArgWorkId(*document)].try_emplace(ArgWorkId(sketch));
+  return true;
+}
+
+bool SetSketchGeometry(const kyrWorkID& sketch, const KyGePoint3d& xAxis, const KyGePoint3d& yAxis,
+                       const std::vector<SketchGeometryPoint>& points,
+                       const std::vector<SketchGeometrySegment>& segments) {
+  const std::optional<kyrWorkID> document = ActiveDocument();
+  if (!document)
+    return false;
+  auto& sketches = Assemblies().sketches[ArgWorkId(*document)];
+  const auto it = sketches.find(ArgWorkId(sketch));
+  if (it == sketches.end())
+    return false;
+  Sketch& target = it->second;
+  const KyGeVector3d x(xAxis.x, xAxis.y, xAxis.z), y(yAxis.x, yAxis.y, yAxis.z);
+  target.readMatrix.setToIdentity();
+  for (unsigned row = 0; row < 3; ++row) {
+    target.readMatrix(row, 0) = row == 0 ? x.x : row == 1 ? x.y : x.z;
+    target.readMatrix(row, 1) = row == 0 ? y.x : row == 1 ? y.y : y.z;
+  }
+  const KyGeVector3d z = x.crossProduct(y);
+  target.readMatrix(0, 2) = z.x;
+  target.readMatrix(1, 2) = z.y;
+  target.readMatrix(2, 2) = z.z;
+  target.readPoints.RemoveAll();
+  target.readSegments.RemoveAll();
+  std::map<int, KyGePoint3d> at;
+  for (const SketchGeometryPoint& point : points) {
+    RoutePointEntry entry;
+    entry.m_nId = point.id;
+    entry.m_position = point.position;
+    target.readPoints.Add(entry);
+    at[point.id] = point.position;
+  }
+  // A segment names its points by id; one naming a point the sketch lacks ends at the origin,
+  // as a broken sketch would.
+  for (const SketchGeometrySegment& segment : segments) {
+    RouteSegmentEntry entry;
+    entry.m_nId = segment.id;
+    entry.m_nStart = segment.start;
+    entry.m_nEnd = segment.end;
+    const KyGePoint3d a = at.count(segment.start) ? at[segment.start] : KyGePoint3d();
+    const KyGePoint3d b = at.count(segment.end) ? at[segment.end] : KyGePoint3d();
+    KyGe::ErrorCondition error = KyGe::kOk;
+    KyGeCircArc3d arc;
+    if (segment.middle)
+      arc.set(a, *segment.middle, b, error);
+    if (segment.middle && error == KyGe::kOk)
+      entry.m_geometry.setArc(arc);
+    else
+      entry.m_geometry.setLine(a, b);
+    for (int i = 0; i < target.readPoints.GetSize(); ++i) {
+      RoutePointEntry& point = target.readPoints.GetData()[i];
+      if (point.m_nId == segment.start)
+        point.m_outgoing.Add(segment.id);
+      if (point.m_nId == segment.end)
+        point.m_incoming.Add(segment.id);
+    }
+    target.readSegments.Add(entry);
+  }
   return true;
 }
 

@@ -99,8 +99,10 @@ private:
         // The cursor only moved: the sink follows it, and the input goes on. A sink that
         // clears the byte refuses what lies under the cursor; that is noted as for picks.
         BYTE draw = 1;
+        kywin::SetKeyHeld(VK_CONTROL, answer->ctrl);
         if (m_sink)
           m_sink->OnMonitorInput(&pick, &draw);
+        kywin::SetKeyHeld(VK_CONTROL, false);
         m_state = 0;
         if (m_ending)
           return m_ending;
@@ -109,6 +111,7 @@ private:
         continue;
       }
       BYTE accept = 1;
+      kywin::SetKeyHeld(VK_CONTROL, answer->ctrl);
       if (m_sink) {
         m_sink->OnMonitorInput(&pick, &accept);
         if (m_ending)
@@ -116,6 +119,7 @@ private:
         if (accept)
           accept = (answer->kind == PickAnswer::Object ? m_sink->AcceptObject() : m_sink->AcceptPoint()) ? 1 : 0;
       }
+      kywin::SetKeyHeld(VK_CONTROL, false);
       m_state = 0;
       if (!accept) {
         GetState().messages.push_back(HostMessage{"note", 0, u"pick refused: " + PickAnswerText(*answer)});
@@ -204,6 +208,8 @@ private:
     // One made during the run but not last is named by its place in the document.
     else if (answer.objectNumber > 0)
       answer.object = NthObjectId(answer.objectNumber);
+    else if (answer.previewEntity > 0)
+      answer.object = NewestPreviewEntityId(answer.previewEntity);
     pick.m_pntPick = answer.point;
     pick.m_pntCursor = answer.cursor ? *answer.cursor : answer.point;
     pick.m_vecView = answer.view ? *answer.view : KyGeVector3d(0.0, 0.0, -1.0);
@@ -668,11 +674,12 @@ std::u16string PickAnswerText(const PickAnswer& answer) {
   std::u16string text;
   if (answer.kind == PickAnswer::Object ||
       (answer.kind == PickAnswer::Move &&
-       (answer.lastObject || answer.objectNumber > 0 || !kyrIsNullWorkID(answer.object))))
+       (answer.lastObject || answer.objectNumber > 0 || answer.previewEntity > 0 || !kyrIsNullWorkID(answer.object))))
     text += u"o=" +
-            (answer.lastObject         ? std::u16string(u"last")
-             : answer.objectNumber > 0 ? u"#" + ArgInt(answer.objectNumber)
-                                       : ArgGuid(answer.object.id)) +
+            (answer.lastObject          ? std::u16string(u"last")
+             : answer.objectNumber > 0  ? u"#" + ArgInt(answer.objectNumber)
+             : answer.previewEntity > 0 ? u"preview:" + ArgInt(answer.previewEntity)
+                                        : ArgGuid(answer.object.id)) +
             u" ";
   text += u"p=" + PointText(answer.point);
   if (answer.cursor)
@@ -690,6 +697,8 @@ std::u16string PickAnswerText(const PickAnswer& answer) {
     text += u" v=" + PointText(KyGePoint3d(answer.view->x, answer.view->y, answer.view->z));
   if (answer.state)
     text += u" f=" + ArgInt(static_cast<long long>(answer.state));
+  if (answer.ctrl)
+    text += u" k=ctrl";
   for (size_t i = 0; i < answer.path.size(); ++i)
     text += (i ? u"," : u" i=") + ArgGuid(answer.path[i].id);
   return text;
@@ -761,6 +770,11 @@ std::optional<PickAnswer> ParsePickAnswer(int kind, std::u16string_view text) {
         if (!ReadNumber(value.substr(1), number) || number < 1 || number > INT_MAX || number != std::trunc(number))
           return std::nullopt;
         answer.objectNumber = static_cast<int>(number);
+      } else if (value.size() > 8 && value.substr(0, 8) == u"preview:") {
+        double number = 0;
+        if (!ReadNumber(value.substr(8), number) || number < 1 || number > INT_MAX || number != std::trunc(number))
+          return std::nullopt;
+        answer.previewEntity = static_cast<int>(number);
       } else if (!answer.object.fromString(std::u16string(value).c_str()))
         return std::nullopt;
       hasObject = true;
@@ -782,6 +796,11 @@ std::optional<PickAnswer> ParsePickAnswer(int kind, std::u16string_view text) {
       if (!ReadPoint(value, answer.lineEnd))
         return std::nullopt;
       hasEnd = true;
+      break;
+    case u'k':
+      if (value != u"ctrl")
+        return std::nullopt;
+      answer.ctrl = true;
       break;
     case u'f': {
       double state = 0;

@@ -242,6 +242,8 @@ bool LookupParam(int id, KYRVariant& value);
 // preview that holds it (false when none does); whether an object is a preview entity.
 HRESULT CreatePreview(IKyPreview** out);
 bool ErasePreviewEntity(IKyObject* object);
+// The work id of the K-th entity (from 1) of the newest live preview; a null id when none.
+kyrWorkID NewestPreviewEntityId(int number);
 bool IsPreviewEntity(IKyObject* object);
 // A new 3D view (one reference), and its lines for View3dLines.
 IKy3dView* CreateView3d();

@@ -197,6 +197,11 @@ public:
   }
 
   void Print(std::vector<std::string>& lines, size_t index) const;
+  kyrWorkID EntityId(int number) const {
+    if (number < 1 || static_cast<size_t>(number) > m_entities.size())
+      return kyrWorkID();
+    return m_entities[static_cast<size_t>(number) - 1]->getWorkId();
+  }
 
 private:
   ~PreviewObject() override {
@@ -442,6 +447,13 @@ HRESULT CreatePreview(IKyPreview** out) {
     return E_POINTER;
   *out = new PreviewObject;
   return S_OK;
+}
+
+kyrWorkID NewestPreviewEntityId(int number) {
+  const auto& previews = LivePreviews();
+  if (previews.empty())
+    return kyrWorkID();
+  return previews.back()->EntityId(number);
 }
 
 bool ErasePreviewEntity(IKyObject* object) {

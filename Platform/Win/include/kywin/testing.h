@@ -73,6 +73,10 @@ struct KYWIN_API ProcessTerminated {
 KYWIN_API void TrapTermination(bool on); // turning it on forgets an earlier code
 KYWIN_API std::optional<UINT> TerminationCode();
 
+// ---- Keys ----
+// Holds a virtual key down (or lets it go) for GetKeyState, as a key held while the mouse moves.
+KYWIN_API void SetKeyHeld(int virtualKey, bool held);
+
 // ---- Debug output ----
 // The texts given to OutputDebugStringA/W, one entry per call.
 KYWIN_API std::vector<std::u16string> DebugOutput();
