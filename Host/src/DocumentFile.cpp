@@ -238,6 +238,19 @@ void Unwrap(const std::vector<uint8_t>& bytes, const char (&magic)[8], const cha
 // set, listing flag words, properties), minor 4 a part's type identifier.
 constexpr WORD kEntityMinor = 4;
 
+// One stored parameter, as objects and database parameter sets keep it.
+void WriteParam(IKyrStream* s, const kytyp::ParamImage& p) {
+  Check(s->writeText(p.name.c_str()), "a parameter name");
+  Check(s->writeInt(p.type), "a parameter type");
+  for (double v : p.point)
+    Check(s->writeDouble(v), "a parameter point");
+  for (double v : p.vector)
+    Check(s->writeDouble(v), "a parameter vector");
+  Check(s->writeDouble(p.number), "a parameter number");
+  Check(s->writeText(p.text.c_str()), "a parameter text");
+  Check(s->writeInt(p.extra), "a parameter integer");
+}
+
 void WritePart(IKyrStream* s, const std::optional<kytyp::PartImage>& part) {
   Check(s->writeByte(part ? 1 : 0), "a part flag");
   if (!part)
@@ -274,17 +287,8 @@ void WriteEntity(IKyrStream* s, const kytyp::EntityImage& entity) {
   Check(s->writeByte(static_cast<BYTE>(entity.kind)), "an object kind");
   if (entity.kind == kytyp::EntityImage::HostObject) {
     Check(s->writeInt(static_cast<LONG>(entity.params.size())), "a parameter count");
-    for (const kytyp::ParamImage& p : entity.params) {
-      Check(s->writeText(p.name.c_str()), "a parameter name");
-      Check(s->writeInt(p.type), "a parameter type");
-      for (double v : p.point)
-        Check(s->writeDouble(v), "a parameter point");
-      for (double v : p.vector)
-        Check(s->writeDouble(v), "a parameter vector");
-      Check(s->writeDouble(p.number), "a parameter number");
-      Check(s->writeText(p.text.c_str()), "a parameter text");
-      Check(s->writeInt(p.extra), "a parameter integer");
-    }
+    for (const kytyp::ParamImage& p : entity.params)
+      WriteParam(s, p);
     Check(s->writeInt(static_cast<LONG>(entity.connections.size())), "a connection count");
     for (const kyrWorkID& id : entity.connections)
       Check(s->writeWorkId(id), "a connection");
@@ -439,6 +443,21 @@ std::optional<kytyp::PartImage> ReadPart(Reader& r, const std::string& what, WOR
   return part;
 }
 
+// One stored parameter; field names it in a corrupt-file message.
+kytyp::ParamImage ReadParam(Reader& r, const std::string& field) {
+  kytyp::ParamImage p;
+  p.name = r.Text(field + " name");
+  p.type = r.Int(field + " type");
+  for (double& v : p.point)
+    v = r.Double(field + " point");
+  for (double& v : p.vector)
+    v = r.Double(field + " vector");
+  p.number = r.Double(field + " number");
+  p.text = r.Text(field + " text");
+  p.extra = r.Int(field + " integer");
+  return p;
+}
+
 kytyp::EntityImage ReadEntity(Reader& r, int index) {
   const std::string what = "object " + std::to_string(index + 1);
   const WORD minor = r.OpenChunk(kEntityChunk, what);
@@ -450,20 +469,8 @@ kytyp::EntityImage ReadEntity(Reader& r, int index) {
   if (kind == kytyp::EntityImage::HostObject) {
     entity.kind = kytyp::EntityImage::HostObject;
     const int params = r.Count(what + " parameter count");
-    for (int i = 0; i < params; ++i) {
-      const std::string field = what + " parameter " + std::to_string(i + 1);
-      kytyp::ParamImage p;
-      p.name = r.Text(field + " name");
-      p.type = r.Int(field + " type");
-      for (double& v : p.point)
-        v = r.Double(field + " point");
-      for (double& v : p.vector)
-        v = r.Double(field + " vector");
-      p.number = r.Double(field + " number");
-      p.text = r.Text(field + " text");
-      p.extra = r.Int(field + " integer");
-      entity.params.push_back(std::move(p));
-    }
+    for (int i = 0; i < params; ++i)
+      entity.params.push_back(ReadParam(r, what + " parameter " + std::to_string(i + 1)));
     const int connections = r.Count(what + " connection count");
     for (int i = 0; i < connections; ++i)
       entity.connections.push_back(r.WorkId(what + " connection " + std::to_string(i + 1)));
@@ -808,17 +815,8 @@ std::vector<uint8_t> DatabaseBytes(const std::vector<DbNodeImage>& nodes, const 
       Check(s->writeInt(static_cast<LONG>(static_cast<uint32_t>(set.id))), "a set's element");
       Check(s->writeInt(static_cast<LONG>(static_cast<uint32_t>(set.id >> 32))), "a set's element");
       Check(s->writeInt(static_cast<LONG>(set.params.size())), "a parameter count");
-      for (const kytyp::ParamImage& param : set.params) {
-        Check(s->writeText(param.name.c_str()), "a parameter name");
-        Check(s->writeInt(param.type), "a parameter type");
-        for (double value : param.point)
-          Check(s->writeDouble(value), "a parameter point");
-        for (double value : param.vector)
-          Check(s->writeDouble(value), "a parameter vector");
-        Check(s->writeDouble(param.number), "a parameter number");
-        Check(s->writeText(param.text.c_str()), "a parameter text");
-        Check(s->writeInt(param.extra), "a parameter's extra");
-      }
+      for (const kytyp::ParamImage& param : set.params)
+        WriteParam(s.get(), param);
     }
     Check(s->endChunk(), "the element items");
   }
@@ -966,20 +964,8 @@ std::vector<DbNodeImage> DatabaseFrom(const std::vector<uint8_t>& bytes, DbFolde
       const uint32_t high = static_cast<uint32_t>(r.Int(what + " element"));
       set.id = static_cast<ULONGLONG>(high) << 32 | low;
       const int count = BoundedCount(r, what + " parameter count", bodySize);
-      for (int k = 0; k < count; ++k) {
-        const std::string field = what + " parameter " + std::to_string(k + 1);
-        kytyp::ParamImage param;
-        param.name = r.Text(field + " name");
-        param.type = r.Int(field + " type");
-        for (double& value : param.point)
-          value = r.Double(field + " point");
-        for (double& value : param.vector)
-          value = r.Double(field + " vector");
-        param.number = r.Double(field + " number");
-        param.text = r.Text(field + " text");
-        param.extra = r.Int(field + " extra");
-        set.params.push_back(std::move(param));
-      }
+      for (int k = 0; k < count; ++k)
+        set.params.push_back(ReadParam(r, what + " parameter " + std::to_string(k + 1)));
       tree.params.push_back(std::move(set));
     }
     r.CloseChunk("the element items");
