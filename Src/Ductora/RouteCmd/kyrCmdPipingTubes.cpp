@@ -307,6 +307,13 @@ void SetThreads(IKyPartObject* tube, const PipelineSettings& settings) {
 
 bool IsFlared(int kind) { return kind == 4 || kind == 5; }
 
+bool AllFinite(const KyrArray<KyGePoint3d>& points) {
+  for (int i = 0; i < points.GetSize(); ++i)
+    if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y) || !std::isfinite(points[i].z))
+      return false;
+  return true;
+}
+
 // An end the tube can be placed at: a finite point and a finite direction of some length (a
 // stored port may hold anything).
 bool Placeable(const TubeEnd& end) {
@@ -462,11 +469,14 @@ bool kyrCmdPiping::BuildTubes() {
     }
 
     // The end codes: what the bindings give, a flared end 8.
+    bool brokenPath = false;
     if (MObjPtr<CManipulationTools> codes = OpenEngine(tube)) {
       const int startCode = IsFlared(start.kind) ? kFlaredEndCode : codes->m_startCode;
       const int endCode = IsFlared(end.kind) ? kFlaredEndCode : codes->m_endCode;
       if (FAILED(codes->LoadPath())) {
         TraceContinue(__LINE__);
+      } else if (!AllFinite(codes->m_points)) {
+        brokenPath = true;
       } else if (codes->m_startCode != startCode || codes->m_endCode != endCode) {
         codes->m_startCode = startCode;
         codes->m_endCode = endCode;
@@ -475,6 +485,12 @@ bool kyrCmdPiping::BuildTubes() {
       }
     } else {
       TraceContinue(__LINE__);
+    }
+    // Ends next to nothing in size can leave the placed tube without a usable frame; such a
+    // tube is not kept.
+    if (brokenPath) {
+      TraceContinue(__LINE__);
+      continue;
     }
 
     if (settings.m_nPipelineType == 9)
