@@ -26,35 +26,13 @@
 #include <memory>
 #include <vector>
 
+#include "../FuzzBytes.h"
+
 namespace {
 
 constexpr ULONGLONG kTube = 0x901;
 
-void Check(bool ok) {
-  if (!ok)
-    std::abort();
-}
-
-struct Reader {
-  const uint8_t* data;
-  size_t size;
-  size_t at = 0;
-  uint8_t Byte() { return at < size ? data[at++] : 0; }
-  double Double() {
-    double value = 0.0;
-    if (at + sizeof(value) <= size) {
-      std::memcpy(&value, data + at, sizeof(value));
-      at += sizeof(value);
-    } else {
-      at = size;
-    }
-    return value;
-  }
-  KyGePoint3d Point() {
-    const double x = Double(), y = Double(), z = Double();
-    return KyGePoint3d(x, y, z);
-  }
-};
+using kyfuzz::Check;
 
 kytyp::ParamImage Text(const char16_t* name, const char16_t* text) {
   kytyp::ParamImage image;
@@ -156,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)started;
-  Reader in{data, size};
+  kyfuzz::Bytes in{data, size};
   static const int kTypes[] = {1, 4, 8, 9};
   const int type = kTypes[in.Byte() % 4];
   gPartInfoCache->RemoveAll();
@@ -170,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<int> segments;
   for (int i = 0; i < count; ++i) {
     KyRoutePoint point;
-    positions.push_back(in.Point());
+    positions.push_back(in.RawPoint());
     point.m_geometry.setPoint(positions.back());
     if (!m.AddPoint(point))
       continue;
@@ -201,8 +179,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RouteElement element;
     element.m_part.m_nPoint = points[i];
     for (int port = 0; port < 2; ++port) {
-      element.m_ends[port].m_position = in.Point();
-      const KyGePoint3d d = in.Point();
+      element.m_ends[port].m_position = in.RawPoint();
+      const KyGePoint3d d = in.RawPoint();
       element.m_ends[port].m_direction = KyGeVector3d(d.x, d.y, d.z);
       element.m_ends[port].m_nValue = segmentByte(in.Byte());
       if (in.Byte() & 1) {
@@ -228,7 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       TubeJointRecord joint;
       joint.m_nIds[0] = points[i];
       joint.m_nValue = 1 + in.Byte() % 5;
-      joint.m_dValues[2] = in.Double();
+      joint.m_dValues[2] = in.Raw();
       m.AddTubeJoint(joint);
     } else {
       element.m_part.m_nKind = 38;

@@ -15,35 +15,13 @@
 #include <cstring>
 #include <vector>
 
+#include "../FuzzBytes.h"
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-void Check(bool ok) {
-  if (!ok)
-    std::abort();
-}
-
-struct Reader {
-  const uint8_t* data;
-  size_t size;
-  size_t at = 0;
-  uint8_t Byte() { return at < size ? data[at++] : 0; }
-  double Double() {
-    double value = 0.0;
-    if (at + sizeof(value) <= size) {
-      std::memcpy(&value, data + at, sizeof(value));
-      at += sizeof(value);
-    } else {
-      at = size;
-    }
-    return value;
-  }
-  KyGePoint3d Point() {
-    const double x = Double(), y = Double(), z = Double();
-    return KyGePoint3d(x, y, z);
-  }
-};
+using kyfuzz::Check;
 
 bool Finite(const PathArcVertex& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.bulge) &&
@@ -53,24 +31,24 @@ bool Finite(const PathArcVertex& v) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Reader in{data, size};
+  kyfuzz::Bytes in{data, size};
   const int count = in.Byte() % 17;
   std::vector<TubeRunLeg> legs;
   for (int i = 0; i < count; ++i) {
     TubeRunLeg leg;
     const uint8_t kind = in.Byte();
     if (kind % 2 == 0) {
-      const KyGePoint3d a = in.Point(), b = in.Point();
+      const KyGePoint3d a = in.RawPoint(), b = in.RawPoint();
       leg.start = a;
       leg.geometry.setLine(a, b);
     } else {
-      const KyGePoint3d centre = in.Point();
-      const double radius = in.Double();
-      const double start = in.Double();
+      const KyGePoint3d centre = in.RawPoint();
+      const double radius = in.Raw();
+      const double start = in.Raw();
       // The sweep byte: 0x80 is a half circle exactly, others a fraction of a turn.
       const uint8_t sweepByte = in.Byte();
       const double sweep = sweepByte == 0x80 ? kPi : sweepByte * (2.0 * kPi / 256.0);
-      const KyGePoint3d n = in.Point();
+      const KyGePoint3d n = in.RawPoint();
       KyGeVector3d normal(n.x, n.y, n.z);
       if (kind & 2)
         normal = KyGeVector3d(0, 0, 1);
@@ -80,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     legs.push_back(leg);
   }
-  const KyGePoint3d runStart = in.Point(), runEnd = in.Point();
+  const KyGePoint3d runStart = in.RawPoint(), runEnd = in.RawPoint();
   KyrArray<PathArcVertex> out;
   TubeRunPathError error = TubeRunPathError::None;
   const bool built = BuildTubeRunPath(runStart, runEnd, legs, out, &error);

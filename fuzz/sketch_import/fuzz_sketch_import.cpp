@@ -16,28 +16,14 @@
 #include <cstring>
 #include <map>
 
+#include "../FuzzBytes.h"
+
 namespace {
 
-void Check(bool ok) {
-  if (!ok)
-    std::abort();
-}
+using kyfuzz::Check;
 
-struct Reader {
-  const uint8_t* data;
-  size_t size;
-  size_t at = 0;
-  uint8_t Byte() { return at < size ? data[at++] : 0; }
-  double Raw() {
-    double value = 0.0;
-    if (at + sizeof(value) <= size) {
-      std::memcpy(&value, data + at, sizeof(value));
-      at += sizeof(value);
-    } else {
-      at = size;
-    }
-    return value;
-  }
+// A coordinate is a byte times 50, or a raw value after a byte with its high bit set.
+struct Reader : kyfuzz::Bytes {
   double Coordinate() {
     const uint8_t b = Byte();
     return (b & 0x80) ? Raw() : b * 50.0;
@@ -78,7 +64,7 @@ void AddL(KyRouteManager& m) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Reader in{data, size};
+  Reader in{{data, size}};
   const int pointCount = in.Byte() % 9;
   const int segmentCount = in.Byte() % 9;
   const uint8_t scaleByte = in.Byte();
