@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string_view>
 
 namespace kytyp::host {
 namespace {
@@ -46,6 +47,15 @@ Table* FindTable(ULONGLONG id) {
   auto& tables = Tables();
   const auto it = tables.find(id);
   return it == tables.end() ? nullptr : &it->second;
+}
+
+// The column of that name in the table of that id; -1 when there is none.
+int ColumnOf(ULONGLONG id, std::u16string_view name) {
+  const Table* t = FindTable(id);
+  if (!t)
+    return -1;
+  const auto named = std::find(t->columnNames.begin(), t->columnNames.end(), name);
+  return named == t->columnNames.end() ? -1 : static_cast<int>(named - t->columnNames.begin());
 }
 
 bool Inside(const Table& t, int row, int column) {
@@ -123,15 +133,7 @@ public:
     return true;
   }
   void close() override { Record("IDBTable::close", {ArgHex(m_id)}); }
-  int findColumn(const WCHAR* name) override {
-    const Table* t = FindTable(m_id);
-    if (!t || !name)
-      return -1;
-    for (size_t i = 0; i < t->columnNames.size(); ++i)
-      if (t->columnNames[i] == name)
-        return static_cast<int>(i);
-    return -1;
-  }
+  int findColumn(const WCHAR* name) override { return name ? ColumnOf(m_id, name) : -1; }
 
 private:
   ULONGLONG m_id;
@@ -146,15 +148,7 @@ public:
     const Table* t = FindTable(m_id);
     return t ? static_cast<int>(t->image.rows.size()) : 0;
   }
-  int findColumn(const WCHAR* name) override {
-    const Table* t = FindTable(m_id);
-    if (!t || !name)
-      return -1;
-    for (size_t i = 0; i < t->columnNames.size(); ++i)
-      if (t->columnNames[i] == name)
-        return static_cast<int>(i);
-    return -1;
-  }
+  int findColumn(const WCHAR* name) override { return name ? ColumnOf(m_id, name) : -1; }
   double getValue(int row, int column) override {
     const Table* t = FindTable(m_id);
     if (!t || !Inside(*t, row, column))
@@ -264,16 +258,14 @@ IKyDbNode* OpenDbTableNode(const DbId& id) {
 
 void ResetDbTables() { Tables().clear(); }
 
-TableRowMatch FindDbTableRow(ULONGLONG id, const std::u16string& column, double value,
+TableRowMatch FindDbTableRow(ULONGLONG id, const std::u16string& name, double value,
                              std::vector<std::pair<std::u16string, DbCell>>& cells) {
   cells.clear();
+  const int column = ColumnOf(id, name);
+  if (column < 0)
+    return TableRowMatch::NoColumn;
   const Table* t = FindTable(id);
-  if (!t)
-    return TableRowMatch::NoColumn;
-  const auto named = std::find(t->columnNames.begin(), t->columnNames.end(), column);
-  if (named == t->columnNames.end())
-    return TableRowMatch::NoColumn;
-  const size_t c = static_cast<size_t>(named - t->columnNames.begin());
+  const size_t c = static_cast<size_t>(column);
   for (const std::vector<DbCell>& row : t->image.rows) {
     const DbCell& cell = row[c];
     if (cell.isText || !(std::fabs(cell.number - value) <= 1e-4))
