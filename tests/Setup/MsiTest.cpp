@@ -91,6 +91,13 @@ TEST_F(MsiTest, PackagesReadAsMsiinfoReadsThem) {
   int relationMalformed = 0;
   EXPECT_FALSE(QueryInstalledProduct(U16(std::string(KY_SOURCE_DIR) + "/tests/Setup/msi/malformed.msi"),
                                      advertisedMalformed, relationMalformed));
+  // One whose string table libmsi reports corrupt (found by fuzzing) is refused as well: what it
+  // would read from it is partial.
+  const std::u16string corrupt = U16(std::string(KY_SOURCE_DIR) + "/tests/Setup/msi/corrupt-strings.msi");
+  GetProductInfo() = ProductInfo{};
+  EXPECT_FALSE(ReadMsiProperties(corrupt));
+  EXPECT_EQ(GetProductInfo().productCode, u"");
+  EXPECT_FALSE(QueryInstalledProduct(corrupt, advertisedMalformed, relationMalformed));
   // The values read before the failing one stay.
   GetProductInfo() = ProductInfo{};
   EXPECT_FALSE(ReadMsiProperties(U16(Fixture("nocode.msi"))));

@@ -271,8 +271,17 @@ UINT ScriptedResult() {
 
 // libmsi trusts the structure of a package: a malformed one can make it read through a null
 // pointer. Every package is therefore first opened, and read as setup reads it, in a child
-// process; one that ends the child abnormally is refused as an invalid package.
-constexpr int kChildOpened = 10, kChildRefused = 11;
+// process; one that ends the child abnormally is refused as an invalid package. So is one that
+// libmsi reports as corrupt (a critical message, e.g. a string table that does not load): what
+// it would read from it is partial, and libmsi keeps the strings it had already converted.
+constexpr int kChildOpened = 10, kChildRefused = 11, kChildCorrupt = 12;
+
+bool gChildSawCritical = false;
+
+void NoteCritical(const gchar*, GLogLevelFlags level, const gchar*, gpointer) {
+  if (level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_ERROR))
+    gChildSawCritical = true;
+}
 
 UINT ProbePackage(const std::string& path) {
   const pid_t pid = fork();
@@ -282,9 +291,10 @@ UINT ProbePackage(const std::string& path) {
     // A fault ends the child plainly: no handler of this process reports it as its own.
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
       signal(sig, SIG_DFL);
+    g_log_set_default_handler(NoteCritical, nullptr);
     LibmsiDatabase* db = libmsi_database_new(path.c_str(), LIBMSI_DB_FLAGS_READONLY, nullptr, nullptr);
     if (!db)
-      _exit(kChildRefused);
+      _exit(gChildSawCritical ? kChildCorrupt : kChildRefused);
     if (LibmsiSummaryInfo* info = libmsi_summary_info_new(db, 0, nullptr)) {
       (void)libmsi_summary_info_get_string(info, LIBMSI_PROPERTY_TEMPLATE, nullptr);
       g_object_unref(info);
@@ -294,7 +304,7 @@ UINT ProbePackage(const std::string& path) {
          {"ProductName", "ProductVersion", "ProductLanguage", "ProductCode", "ProductNameLangNeutral"})
       (void)PackageProperty(db, name, value);
     g_object_unref(db);
-    _exit(kChildOpened);
+    _exit(gChildSawCritical ? kChildCorrupt : kChildOpened);
   }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
