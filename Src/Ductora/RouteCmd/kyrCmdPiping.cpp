@@ -658,7 +658,9 @@ bool kyrCmdPiping::TransformPointsAndSegments(const KyGeMatrix3d& matrix, RouteP
   return true;
 }
 
-bool kyrCmdPiping::FindTubes() { return SUCCEEDED(StandIn(*this, "FindTubes")); }
+bool kyrCmdPiping::PlaceTubeJoint(int pointId, RouteElement*, TubeJointRecord& record, bool) {
+  return SUCCEEDED(StandIn(*this, "PlaceTubeJoint", std::to_string(pointId) + " " + std::to_string(record.m_nValue)));
+}
 
 bool kyrCmdPiping::UpdateFittings(bool reposition) {
   return SUCCEEDED(StandIn(*this, "UpdateFittings", reposition ? "true" : "false"));
