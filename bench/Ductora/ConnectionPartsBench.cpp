@@ -136,6 +136,7 @@ void Finish(benchmark::State& state, int corners) {
 void BM_ConnectionParts(benchmark::State& state) {
   const int corners = static_cast<int>(state.range(0));
   gModuleTol = KyGeTol(1e-4, 1e-4);
+  bool complete = true;
   for (auto _ : state) {
     state.PauseTiming();
     std::unique_ptr<kyrCmdPiping> command = NewCommand(8, 2);
@@ -146,20 +147,24 @@ void BM_ConnectionParts(benchmark::State& state) {
     state.ResumeTiming();
     benchmark::DoNotOptimize(command->PlaceJointPartsBeforeTubes());
     state.PauseTiming();
-    RouteElement last;
-    command->m_routeManager.GetElement(corners, last, true);
-    if (last.m_ends[1].m_objects.GetSize() != 3)
-      state.SkipWithError("the last port did not get its chain");
+    int placed = 0;
+    command->m_routeManager.GetFittingData().m_elements.ForEachAhead([&](int, const RouteElement& element) {
+      placed += element.m_ends[0].m_objects.GetSize() + element.m_ends[1].m_objects.GetSize();
+    });
+    complete = complete && placed == 6 * corners;
     command.reset();
     kytyp::ResetHost();
     state.ResumeTiming();
   }
+  if (!complete)
+    state.SkipWithError("not every port got its chain");
   Finish(state, corners);
 }
 
 void BM_PointFittings(benchmark::State& state) {
   const int corners = static_cast<int>(state.range(0));
   gModuleTol = KyGeTol(1e-4, 1e-4);
+  bool complete = true;
   for (auto _ : state) {
     state.PauseTiming();
     std::unique_ptr<kyrCmdPiping> command = NewCommand(1, 0);
@@ -173,12 +178,13 @@ void BM_PointFittings(benchmark::State& state) {
     state.ResumeTiming();
     benchmark::DoNotOptimize(command->PlacePointFittings());
     state.PauseTiming();
-    if (command->m_routeManager.GetFittingData().m_elements.GetCount() != corners)
-      state.SkipWithError("not every corner got its elbow");
+    complete = complete && command->m_routeManager.GetFittingData().m_elements.GetCount() == corners;
     command.reset();
     kytyp::ResetHost();
     state.ResumeTiming();
   }
+  if (!complete)
+    state.SkipWithError("not every corner got its elbow");
   Finish(state, corners);
 }
 

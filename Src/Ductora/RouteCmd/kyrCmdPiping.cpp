@@ -658,8 +658,9 @@ bool kyrCmdPiping::TransformPointsAndSegments(const KyGeMatrix3d& matrix, RouteP
   return true;
 }
 
-bool kyrCmdPiping::PlaceTubeJoint(int pointId, RouteElement*, TubeJointRecord& record, bool) {
-  return SUCCEEDED(StandIn(*this, "PlaceTubeJoint", std::to_string(pointId) + " " + std::to_string(record.m_nValue)));
+bool kyrCmdPiping::PlaceTubeJoint(int pointId, RouteElement*, TubeJointRecord* joint, bool) {
+  return SUCCEEDED(
+      StandIn(*this, "PlaceTubeJoint", std::to_string(pointId) + " " + std::to_string(joint ? joint->m_nValue : 0)));
 }
 
 bool kyrCmdPiping::UpdateFittings(bool reposition) {

@@ -523,7 +523,7 @@ public:
   bool PlaceTubeJoints();
   // Places a joint of tubes at the point from the record (stand-in until the joint placement
   // is built: debug line, scripted answer).
-  bool PlaceTubeJoint(int pointId, RouteElement* element, TubeJointRecord& record, bool build);
+  bool PlaceTubeJoint(int pointId, RouteElement* element, TubeJointRecord* joint, bool rebuild);
 
   PartInfoCache m_partInfos;
   TubeTypeCache m_tubeTypes;

@@ -39,9 +39,7 @@ void TraceBreak(int line) { Trace(u"ERRBREAK : ", line); }
 bool IsNull(const kyrWorkID& id) { return kyrIsNullWorkID(id) != 0; }
 
 struct IdLess {
-  bool operator()(const kyrWorkID& a, const kyrWorkID& b) const {
-    return std::memcmp(&a.id, &b.id, sizeof(a.id)) < 0;
-  }
+  bool operator()(const kyrWorkID& a, const kyrWorkID& b) const { return std::memcmp(&a.id, &b.id, sizeof(a.id)) < 0; }
 };
 
 bool ObjectExists(const kyrWorkID& id) {
@@ -87,8 +85,7 @@ bool OnLine(const KyGePoint3d& port, const KyGePoint3d& start, const KyGePoint3d
 
 // The chain of connection parts that follows `next` at a port, starting from `previous`.
 // Parts already listed at the port are walked over. Answers whether a part was placed.
-static bool PlaceChain(kyrCmdPiping& command, RouteElementPort& port, int next, kyrWorkID previous,
-                       bool beforeTubes);
+static bool PlaceChain(kyrCmdPiping& command, RouteElementPort& port, int next, kyrWorkID previous, bool beforeTubes);
 
 // One connection part of the kind at the port, bound to previous: listed at the port only
 // once it is copied, sized, committed and bound; erased again on any failure.
@@ -145,8 +142,7 @@ static bool PlaceConnectionPart(kyrCmdPiping& command, int kind, RouteElementPor
   return true;
 }
 
-static bool PlaceChain(kyrCmdPiping& command, RouteElementPort& port, int next, kyrWorkID previous,
-                       bool beforeTubes) {
+static bool PlaceChain(kyrCmdPiping& command, RouteElementPort& port, int next, kyrWorkID previous, bool beforeTubes) {
   const PipelineSettings& settings = command.m_routeManager.GetPipelineSettings();
   const bool conic = beforeTubes && settings.m_nPipelineType == kConicPipeline;
   // A chain never takes a kind twice: stored chains that loop end there.

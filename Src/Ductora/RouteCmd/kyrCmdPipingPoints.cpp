@@ -99,7 +99,7 @@ bool kyrCmdPiping::PlaceTubeJoints() {
     point.m_dwFlags &= ~(kFittingBits | kSplitPoint);
     m_routeManager.SetPoint(points[i], point);
     TubeJointRecord joint = record;
-    PlaceTubeJoint(points[i], nullptr, joint, true);
+    PlaceTubeJoint(points[i], nullptr, &joint, true);
   }
   return found;
 }

@@ -101,12 +101,12 @@ protected:
   }
   // A catalogue element whose description is in the command's cache, as the chosen entry
   // (state) of the kind's category.
-  void Catalogue(ULONGLONG id, int kind, const std::vector<kytyp::ParamImage>& params = {Num(u"x", 1)},
-                 int state = 1) {
+  void Catalogue(ULONGLONG id, int kind, const std::vector<kytyp::ParamImage>& params = {Num(u"x", 1)}, int state = 1) {
     kytyp::DbElementImage element;
     element.id = id;
     element.folder = u"Parts";
-    element.name = u"Part " + std::u16string(1, char16_t(u'A' + kind % 26)) + std::u16string(1, char16_t(u'a' + id % 26));
+    element.name =
+        u"Part " + std::u16string(1, char16_t(u'A' + kind % 26)) + std::u16string(1, char16_t(u'a' + id % 26));
     element.stamp = 1;
     ASSERT_TRUE(kytyp::AddDbElement(element));
     ASSERT_TRUE(kytyp::AddDbTable(id, 1));

@@ -119,6 +119,79 @@ TEST_F(ConnectionParts, AConicNipplePipelineBindsTheNutToTheNipple) {
   EXPECT_EQ(DocumentIds(), before);
 }
 
+// The tubes built after the conic chains are bound to the nipples: line 2 runs from the
+// valve's nipple to the nipple of the elbow's port 1, line 4 from the nipple of port 0 to the
+// free end.
+TEST_F(ConnectionParts, TheTubesOfAConicNipplePipelineAreBoundToTheNipples) {
+  Pipeline(8, 10, 1);
+  m().GetPipelineSettings().m_nDesign = 2;
+  Catalogue(0x735, 35);
+  Catalogue(0x733, 33);
+  Catalogue(0x708, 8);
+  kytyp::DbElementImage element;
+  element.id = 0x901;
+  element.folder = u"Parts";
+  element.name = u"Tube";
+  element.stamp = 1;
+  ASSERT_TRUE(kytyp::AddDbElement(element));
+  ASSERT_TRUE(kytyp::AddDbTable(0x901, 2));
+  ASSERT_TRUE(kytyp::SetDbTableColumns(0x901, {u"Dn", u"s"}));
+  kytyp::DbCell dn, s;
+  dn.number = 10;
+  s.number = 1;
+  ASSERT_TRUE(kytyp::AddDbTableRow(0x901, {dn, s}));
+  const std::vector<kytyp::ParamImage> straight = {Txt(u"strTheName", u"Tube"), Txt(u"strTheType", u"Tube"),
+                                                   Txt(u"strTheSubType", u"Round")};
+  std::vector<kytyp::ParamImage> tube = straight;
+  tube.push_back(Num(u"B", 10));
+  tube.push_back(Num(u"s", 1));
+  kytyp::AddBrowserNode(u"Tube", Key(0x901), tube);
+  std::vector<kytyp::ParamImage> templ = straight;
+  kytyp::ParamImage end;
+  end.name = u"pntEnd";
+  end.type = KYRPARAM_POINT;
+  kytyp::ParamImage back;
+  back.name = u"vecEnd";
+  back.type = KYRPARAM_VECTOR;
+  back.vector[0] = -1;
+  templ.push_back(end);
+  templ.push_back(back);
+  kytyp::AddBrowserNode(u"Straight tube", Key(kStraightTubeTemplateId), templ);
+  AddEntry(1, Key(0x901), 1);
+  ASSERT_GE(command->FindTubeType(Key(0x901)), 0);
+
+  Elbow();
+  m().FindPoint(1)->m_dwFlags |= 0x800;
+  RouteEndLink link;
+  link.m_idPart = Part(60);
+  link.m_nKind = 40;
+  link.m_nPoint = 0;
+  link.m_nPort = 1;
+  link.m_end.m_position = P(0, 0);
+  link.m_end.m_direction = KyGeVector3d(1, 0, 0);
+  m().GetFittingData().m_ports.Add(link);
+  ASSERT_TRUE(command->PlaceJointPartsBeforeTubes());
+  ASSERT_TRUE(command->BuildTubes());
+
+  const RouteElement built = Element();
+  const kyrWorkID valveNipple = PartAt(m().GetFittingData().m_ports[0].m_end, 35);
+  const struct {
+    const RouteElementEnd& port;
+    std::u16string otherEnd;
+  } tubes[] = {{built.m_ends[1], IdText(valveNipple)}, {built.m_ends[0], u""}};
+  for (const auto& t : tubes) {
+    ASSERT_FALSE(IsNullId(t.port.m_idObject));
+    const std::vector<std::u16string> links = LinksOf(t.port.m_idObject);
+    const std::u16string nipple = IdText(PartAt(t.port, 35));
+    EXPECT_NE(std::find(links.begin(), links.end(), nipple), links.end()) << "bound to the port's nipple";
+    EXPECT_EQ(std::find(links.begin(), links.end(), IdText(built.m_part.m_idObject)), links.end())
+        << "not to the elbow";
+    if (!t.otherEnd.empty()) {
+      EXPECT_NE(std::find(links.begin(), links.end(), t.otherEnd), links.end()) << "and to the valve's nipple";
+    }
+  }
+}
+
 // A chain the joint chains do not know is refused; a virtual fitting or a port without a
 // segment (before) or without a tube (after) gets nothing.
 TEST_F(ConnectionParts, UnknownChainsAndPortsWithoutSegmentOrTubeGetNothing) {

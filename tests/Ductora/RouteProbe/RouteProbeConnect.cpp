@@ -86,8 +86,8 @@ void LogPort(const std::string& where, const RouteElementPort& port) {
     return;
   RouteProbeLog(where);
   for (int i = 0; i < port.m_objects.GetSize(); ++i)
-    RouteProbeLog("    kind " + std::to_string(port.m_objects[i].m_nValue) + " " + IdText(port.m_objects[i].m_idObject) +
-                  " bound to " + BoundTo(port.m_objects[i].m_idObject));
+    RouteProbeLog("    kind " + std::to_string(port.m_objects[i].m_nValue) + " " +
+                  IdText(port.m_objects[i].m_idObject) + " bound to " + BoundTo(port.m_objects[i].m_idObject));
 }
 
 void LogAttached(kyrCmdPiping& c) {
@@ -182,9 +182,9 @@ int RP_ConnectEnds(int argc, EntityParam*, const kyrWorkID&, void*) {
     const KyGePoint3d& p = l.m_end.m_position;
     const KyGeVector3d& d = l.m_end.m_direction;
     RouteProbeLog("  point " + std::to_string(l.m_nPoint) + " kind " + std::to_string(l.m_nKind) + " port " +
-                  std::to_string(l.m_nPort) + " part " + IdText(l.m_idPart) + " at " + Pt(p.x, p.y, p.z) +
-                  " facing " + Pt(d.x, d.y, d.z) + " parts " + std::to_string(l.m_end.m_objects.GetSize()) +
-                  " tube " + IdText(l.m_end.m_idObject));
+                  std::to_string(l.m_nPort) + " part " + IdText(l.m_idPart) + " at " + Pt(p.x, p.y, p.z) + " facing " +
+                  Pt(d.x, d.y, d.z) + " parts " + std::to_string(l.m_end.m_objects.GetSize()) + " tube " +
+                  IdText(l.m_end.m_idObject));
   }
   return ok ? 1 : 2;
 }
@@ -278,8 +278,8 @@ int RP_FindTubes(int argc, EntityParam*, const kyrWorkID&, void*) {
     lines.emplace_back(point, "  joint at point " + std::to_string(point) + " fixes" + ids);
   });
   data.m_connections.ForEachAhead([&](int point, const ConnectionRecord& connection) {
-    lines.emplace_back(point, "  connection at point " + std::to_string(point) + " tube " +
-                                  IdText(connection.m_idConnected));
+    lines.emplace_back(point,
+                       "  connection at point " + std::to_string(point) + " tube " + IdText(connection.m_idConnected));
   });
   std::sort(lines.begin(), lines.end());
   for (const auto& line : lines)
