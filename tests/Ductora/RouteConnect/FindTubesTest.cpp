@@ -96,6 +96,24 @@ TEST_F(FindTubes, AConnectionTakesTheTubeBuiltAtItsSegment) {
   EXPECT_TRUE(taken == IdText(built) || taken == IdText(second));
 }
 
+// A cutting-in at point 1 (lines 2 and 4) takes the tube built through it.
+TEST_F(FindTubes, ACuttingInTakesTheTubeThroughItsPoint) {
+  for (MObjPtr<IKyObject>* holder : {&command->m_pCommander, &command->m_pTubeService}) {
+    MObjPtr<IKyObject> object;
+    ASSERT_EQ(gpKyObjManager->getObject(object, Part(90 + (holder == &command->m_pCommander ? 0u : 1u))), S_OK);
+    *holder = object;
+  }
+  CuttingInRecord cuttingIn;
+  cuttingIn.m_nPoint = 1;
+  cuttingIn.m_idObject = t0;
+  cuttingIn.m_nValue = 0;
+  ASSERT_TRUE(m().AddCuttingIn(cuttingIn));
+  const kyrWorkID built = TubeOverLine2(60, -1);
+  EXPECT_TRUE(command->FindTubes());
+  ASSERT_TRUE(m().GetCuttingIn(1, cuttingIn));
+  EXPECT_EQ(IdText(cuttingIn.m_idObject), IdText(built));
+}
+
 TEST_F(FindTubes, WithoutTheConnectionServiceNothingIsReBound) {
   command->m_pTubeService.Release();
   Connection(t0);
