@@ -3,11 +3,11 @@
 // per point a position on a coarse grid and an element byte (none, or a kind among the
 // fittings with ports, the virtual fitting and the built point fittings) whose ports take raw
 // positions and directions, a segment byte (none or the point's first segment) and a tube byte;
-// per route end a link byte (none, or a kind and a port index byte); last a failure byte that
-// makes one host step of a part's placement fail once. Every connection kind has a catalogue
-// part. The parts before and after the tubes are placed twice. The placement must end; every
-// object of the document is a fixture object or listed at exactly one port or end link, and
-// every listed part exists.
+// per route end a link byte (none, or a kind and a port index byte); up to two outside parts
+// (flanged valve or not) with raw workplanes and port sizes, to which the route ends are linked
+// anew; last a failure byte that makes one host step of a part's placement fail once. Every connection kind has a
+// catalogue part. The parts before and after the tubes are placed twice. The placement must end; every object of the
+// document is a fixture object or listed at exactly one port or end link, and every listed part exists.
 
 #include "DuctoraModule.h"
 #include "RouteCmd/kyrCmdPiping.h"
@@ -191,6 +191,54 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       link.m_end.m_idObject = part();
     m.GetFittingData().m_ports.Add(link);
   }
+  // Outside parts near the route: flanged valves (or other parts) with raw workplanes and port
+  // sizes; the route ends are linked to them again, the links above taken as the old ones.
+  const int valves = in.Byte() % 3;
+  for (int v = 0; v < valves; ++v) {
+    std::vector<kytyp::ParamImage> params;
+    kytyp::ParamImage subType;
+    subType.name = u"strTheSubType";
+    subType.type = KYRPARAM_TEXT;
+    subType.text = in.Byte() % 2 ? u"vaPipeFlange" : u"vaValve";
+    params.push_back(subType);
+    for (const char16_t* name : {u"WP1", u"WP2"}) {
+      if (in.Byte() % 4 == 0)
+        continue;
+      kytyp::ParamImage plane;
+      plane.name = name;
+      plane.type = KYRPARAM_POINT_DIRECTION;
+      const KyGePoint3d at = in.Byte() % 2 ? in.RawPoint() : KyGePoint3d(100.0 * (in.Byte() % 16), 0.0, 0.0);
+      plane.point[0] = at.x, plane.point[1] = at.y, plane.point[2] = at.z;
+      for (double& d : plane.vector)
+        d = static_cast<double>(static_cast<int>(in.Byte() % 3) - 1);
+      params.push_back(plane);
+    }
+    for (const char16_t* name : {u"rDnE2", u"Dtr2", u"dn", u"rdE2", u"rS2"}) {
+      if (in.Byte() % 2 == 0)
+        continue;
+      kytyp::ParamImage size;
+      size.name = name;
+      size.type = KYRPARAM_NUMBER;
+      size.number = in.Byte() % 2 ? in.Raw() : 10.0;
+      params.push_back(size);
+    }
+    const kyrWorkID id(GUID{0x0F0A00u + static_cast<unsigned>(v), 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}});
+    kytyp::AddHostObject(id, CLSID_KyPartObject, params);
+  }
+  Check(c.ConnectRouteEnds());
+  {
+    std::set<std::u16string> own;
+    PartRecordArray records;
+    m.GetAllPartRecords(records);
+    for (int i = 0; i < records.GetSize(); ++i)
+      own.insert(Key(records[i].m_idObject));
+    const auto& links = m.GetFittingData().m_ports;
+    for (int i = 0; i < links.GetSize(); ++i) {
+      Check(own.count(Key(links[i].m_idPart)) == 0);
+      Check(links[i].m_nPort >= 0 && links[i].m_nPort < 4);
+    }
+  }
+
   const uint8_t failure = in.Byte();
   if (failure % 5 != 4)
     kytyp::FailCall(kFailures[failure % 5], 1 + failure / 5 % 8, E_FAIL);
