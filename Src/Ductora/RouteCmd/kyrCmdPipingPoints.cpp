@@ -42,7 +42,8 @@ bool kyrCmdPiping::PlacePointFittings() {
       placed = FittingFitsPoint(kind, pointId, candidates[c]) && PlaceFitting(candidates[c], kind, pointId, false);
     if (placed)
       continue;
-    // An assembled bend is not made at such a point yet: the tubes are broken there instead.
+    // Nothing placed: a virtual fitting breaks the tubes at the point (an assembled bend for a
+    // point that allows one is not made here yet).
     PlaceFitting(DbId(), kVirtualKind, pointId, false);
   }
   return true;
