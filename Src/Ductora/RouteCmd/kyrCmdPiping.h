@@ -7,7 +7,7 @@
 // back or rolls the host transaction back. The routing loop and the route from a tube are
 // not built yet: until they are, they act as a user who cancels at once (RunRouting,
 // RouteFromTube), and tests script them through RoutingCommandScript. The builder steps
-// (SyncWithHost, FindTubes, ...) are still stand-ins that write a debug line
+// (SyncWithHost, UpdateFittings, PlaceTubeJoint, ...) are still stand-ins that write a debug line
 // ("kyrCmdPiping stand-in: ...") and answer success or what a test scripted.
 #pragma once
 
@@ -208,7 +208,6 @@ public:
   // The part link's tube along its run as the route now lies; false, the tube unchanged, when
   // the key is unknown, the tube is gone or the run has no path.
   bool BuildTubeRun(const KyrStringW& key);
-  bool FindTubes();
   bool UpdateFittings(bool reposition);
   bool UpdateReferencePipes();
 
@@ -492,6 +491,39 @@ public:
 
   // The runs of the route between fitting points, as the clean-up after a placement lists them.
   TubeRunArray m_pointFittings;
+
+  // ---- Connection parts and route-end links (RouteCmd/kyrCmdPipingConnect.cpp) ----
+  // A connection part is copied from the first chosen catalogue entry of its kind to the port,
+  // sized, committed and bound to the part before it; it is listed at the port only once all
+  // of that succeeded, and erased again on any failure, so the route knows every part it
+  // leaves in the assembly. A part already listed at a port is not placed again.
+
+  // Links every route end to the first port of an outside part that meets it; false without
+  // an active document (the route then has no links). Parts and tube of an old link at the
+  // same point and port are carried over while they exist.
+  bool ConnectRouteEnds();
+  // The parts between the fittings (and the linked outside parts) and the tubes; false only
+  // when the joint chains know neither the tube nor the fitting kind before it.
+  bool PlaceJointPartsBeforeTubes();
+  // The parts that follow the tube at every port with a tube; false only when the joint chains
+  // do not know the tube.
+  bool PlaceJointPartsAfterTubes();
+  // Fixes assembled bends and joints of tubes to their tubes and re-binds the connections and
+  // cutting-ins to the tubes now built at their segments; always true.
+  bool FindTubes();
+
+  // ---- Point fittings and joints of tubes (RouteCmd/kyrCmdPipingPoints.cpp) ----
+  // A fitting at every point that turns or branches: the first chosen, then user-added, entry
+  // of the point's preferred kind that fits and can be placed, else a virtual fitting.
+  // Always true.
+  bool PlacePointFittings();
+  // A joint of tubes at every point split off a long run, in ascending point id order, from
+  // the first chosen joint entry whose parameters read. False, the split points given virtual
+  // fittings, when there is no such entry.
+  bool PlaceTubeJoints();
+  // Places a joint of tubes at the point from the record (stand-in until the joint placement
+  // is built: debug line, scripted answer).
+  bool PlaceTubeJoint(int pointId, RouteElement* element, TubeJointRecord* joint, bool rebuild);
 
   PartInfoCache m_partInfos;
   TubeTypeCache m_tubeTypes;

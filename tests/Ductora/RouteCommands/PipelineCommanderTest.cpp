@@ -420,8 +420,8 @@ TEST_F(PipelineCommanderTest, ANewFirstLengthMovesTheRestOfTheRoute) {
   ASSERT_TRUE(line.m_geometry.getLine(a, b));
   EXPECT_TRUE(Near(a, P(1200, 0)));
   EXPECT_TRUE(Near(b, P(1200, 1000)));
-  // The rebuild ran (the tubes are built for real, then the scripted FindTubes).
-  EXPECT_TRUE(Called("FindTubes"));
+  // The rebuild ran (the sketch handed over, then the tubes built and found for real).
+  EXPECT_TRUE(Called("SyncWithHost"));
   RouteStartParameters again;
   ASSERT_EQ(commander->getRouteInfo(route, again), S_OK);
   EXPECT_NEAR(again.m_dFirstLength, 1200.0, 1e-9);
@@ -470,7 +470,7 @@ TEST_F(PipelineCommanderTest, AMovedStartMovesEveryPointAndBuildsAgain) {
   EXPECT_EQ(commander->updateRoute(route, again), 1);
   // The tube type is looked up for real in between (no such element here: nothing found).
   // The tubes are built for real in between (BuildTubes is no scripted step).
-  const std::vector<std::string> expectedSteps = {"SyncWithHost", "FindTubes"};
+  const std::vector<std::string> expectedSteps = {"SyncWithHost"};
   std::vector<std::string> steps = StandInCalls();
   steps.erase(std::remove(steps.begin(), steps.end(), "MergePipelineSettings"), steps.end());
   steps.resize(std::min(steps.size(), expectedSteps.size()));

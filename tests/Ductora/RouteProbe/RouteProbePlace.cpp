@@ -1,7 +1,7 @@
 // RouteProbe's fittings at a point, on the route of the probe's routing command (RP_Command):
 //
-//   RP_Pipeline type diameter wall   the pipeline of the command's route: the joint kind's
-//                                    defaults with that outer diameter and wall
+//   RP_Pipeline type diameter wall [design]   the pipeline of the command's route: the joint
+//                                    kind's defaults with that outer diameter, wall and design
 //   RP_Place kind point "key" interactive   places the catalogue fitting (key hexadecimal)
 //                                    of that element kind at the point, its description
 //                                    read first as the catalogue refresh reads it; logs the
@@ -110,13 +110,15 @@ void LogElement(kyrCmdPiping& c, int pointId) {
 
 int RP_Pipeline(int argc, EntityParam* args, const kyrWorkID&, void*) {
   kyrCmdPiping* c = RouteProbeCommand();
-  if (!c || argc != 3 || !Numbers(argc, args, 0, 3))
+  if (!c || (argc != 3 && argc != 4) || !Numbers(argc, args, 0, argc))
     return 0;
   PipelineSettings& settings = c->m_routeManager.GetPipelineSettings();
   if (!FillJointDefaults(Int(args[0]), settings))
     return 2;
   settings.m_dDiameter = args[1].m_dValue;
   settings.m_dWall = args[2].m_dValue;
+  if (argc == 4)
+    settings.m_nDesign = Int(args[3]);
   return 1;
 }
 

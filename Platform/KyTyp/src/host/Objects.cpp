@@ -1315,10 +1315,14 @@ public:
     HostDocument* document = GetState().active;
     if (!document)
       return E_FAIL;
+    // Kind 19 with a box asks for the objects placed in it: their origin or a workplane.
+    const bool boxed = query.m_nKind == kBoxQueryKind && !query.m_box.isEmpty();
     for (const HostDocument::Entry& entry : document->m_entries) {
       bool wanted = query.m_classIds.GetSize() == 0;
       for (int i = 0; i < query.m_classIds.GetSize() && !wanted; ++i)
         wanted = query.m_classIds[i] == entry.classId;
+      if (wanted && boxed)
+        wanted = EntryInBox(entry, query.m_box);
       if (wanted)
         ids.Add(entry.id);
     }
@@ -1330,10 +1334,13 @@ public:
   }
 
 private:
+  static constexpr int kBoxQueryKind = 19;
   static kyrWorkID IdOf(IKyObject* object) {
     HostDocument* document = FindDocumentOf(object);
     return document ? document->FindEntry(object)->id : object->getWorkId();
   }
+  // Whether the object's origin or one of its workplanes (world coordinates) lies in the box.
+  static bool EntryInBox(const HostDocument::Entry& entry, const kyrBoundBlock& box);
 };
 
 // A file path as the host compares them: both separators read as '\\'.
@@ -1495,6 +1502,31 @@ bool StoreEntry(const HostDocument::Entry& entry, EntityImage& image, std::u16st
     image.drawingScale = entry.companion->m_scale;
   }
   return true;
+}
+
+bool ObjManager::EntryInBox(const HostDocument::Entry& entry, const kyrBoundBlock& box) {
+  EntityImage image;
+  if (!StoreEntry(entry, image, nullptr) || !image.part)
+    return false;
+  const PartImage& part = *image.part;
+  const KyGePoint3d origin(part.origin[0], part.origin[1], part.origin[2]);
+  if (box.contains(origin))
+    return true;
+  KyGeVector3d x(part.direction[0], part.direction[1], part.direction[2]);
+  KyGeVector3d y(part.normal[0], part.normal[1], part.normal[2]);
+  x = x.length() > 1e-12 ? x.normal() : KyGeVector3d::kXAxis;
+  y = y.length() > 1e-12 ? y.normal() : KyGeVector3d::kYAxis;
+  const KyGeVector3d z = x.crossProduct(y);
+  for (const ParamImage& param : image.params) {
+    if (param.type != KYRPARAM_POINT_DIRECTION || param.name.rfind(u"WP", 0) != 0)
+      continue;
+    KyGePoint3d at(param.point[0], param.point[1], param.point[2]);
+    if (part.localPorts)
+      at = origin + x * at.x + y * at.y + z * at.z;
+    if (box.contains(at))
+      return true;
+  }
+  return false;
 }
 
 // A live object from its stored form; null when the class is not registered or the
