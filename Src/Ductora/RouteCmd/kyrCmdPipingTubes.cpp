@@ -323,19 +323,6 @@ bool Placeable(const TubeEnd& end) {
          std::isfinite(v.z) && v.length() > 0.0;
 }
 
-// The port of the element at the point that meets the segment; false when there is none.
-bool ElementPortPoint(const KyRouteManager& m, int pointId, int segmentId, KyGePoint3d& point) {
-  RouteElement element;
-  if (!m.GetElement(pointId, element, true))
-    return false;
-  for (int i = 0; i < 4; ++i)
-    if (element.m_ends[i].m_nValue == segmentId) {
-      point = element.m_ends[i].m_position;
-      return true;
-    }
-  return false;
-}
-
 } // namespace
 
 // A tube made for a run that does not get its part link is erased again: the next build would
@@ -550,9 +537,9 @@ bool kyrCmdPiping::BuildTubeRun(const KyrStringW& key) {
   PlainEnd(points.front(), segments.front(), start);
   PlainEnd(points.back(), segments.back(), end);
   if (points.front().m_dwFlags & kRepathEndFlags)
-    ElementPortPoint(m_routeManager, points.front().m_nId, segments.front().m_nId, start.point);
+    StoreElementEnd(points.front().m_nId, segments.front().m_nId, start.point);
   if (points.back().m_dwFlags & kRepathEndFlags)
-    ElementPortPoint(m_routeManager, points.back().m_nId, segments.back().m_nId, end.point);
+    StoreElementEnd(points.back().m_nId, segments.back().m_nId, end.point);
   if (!Placeable(start) || !Placeable(end))
     return false;
 
