@@ -12,6 +12,8 @@
 #include "RouteCmd/RouteUtils.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "RouteManagerTestUtil.h"
+#include "RouteObj/RouteEntity.h"
+#include "RouteTools/RouteServices.h"
 #include "RouteTools/TubeJointCatalogue.h"
 
 #include <KyPartObject.h>
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,6 +89,12 @@ struct Tube {
     if (!params.Lookup(name, p) || p.m_nType != KYRPARAM_NUMBER)
       return std::nullopt;
     return p.m_dValue;
+  }
+  std::optional<std::u16string> Text(const char16_t* name) const {
+    EntityParam p;
+    if (!params.Lookup(name, p) || p.m_nType != KYRPARAM_TEXT)
+      return std::nullopt;
+    return std::u16string(static_cast<const WCHAR*>(p.m_strText));
   }
   std::optional<KyGePoint3d> Point(const char16_t* name) const {
     EntityParam p;
@@ -340,6 +349,35 @@ TEST_F(BuildTubes, TheRunsOfLBecomeTubesBoundToTheElbow) {
   ASSERT_TRUE(command->BuildTubes());
   EXPECT_EQ(ObjectCount(), objects + 2);
   EXPECT_EQ(PartLinkCount(), 2);
+}
+
+// Every tube names the route it was built for by the route entity's id in its braced
+// upper-case registry form; a command without a route entity leaves the name out.
+TEST_F(BuildTubes, TheTubesNameTheirRouteEntity) {
+  for (const bool saved : {true, false}) {
+    SCOPED_TRACE(saved);
+    SetUp();
+    Pipeline(1, 10, 1);
+    RouteLWithElbow();
+    std::optional<std::u16string> expected;
+    if (saved) {
+      gpKyObjManager->registerClass(CLSID_KyRouteEntity, CreateRouteEntity, u"Route", 62, u"RouteEntity", 0);
+      ASSERT_EQ(SaveRouteToEntity(command.get()), S_OK);
+      ASSERT_TRUE(command->m_pRouteEntity);
+      const GUID& g = static_cast<IKyRouteEntity*>(command->m_pRouteEntity)->getWorkId().id;
+      char text[40];
+      std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                    static_cast<unsigned>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3],
+                    g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+      expected = std::u16string(text, text + 38);
+      ASSERT_NE(*expected, u"{00000000-0000-0000-0000-000000000000}") << "the entity was given an id";
+    }
+    ASSERT_TRUE(command->BuildTubes());
+    ASSERT_EQ(PartLinkCount(), 2);
+    for (const char16_t* key : {u"0 1 2 2 -1 1", u"1 3 4 4 0 -1"})
+      EXPECT_EQ(ReadTube(TubeOf(key)).Text(u"widRoute"), expected);
+    TearDown();
+  }
 }
 
 // A weld joint of tubes flares the tube end that meets it on its own side: kind 4 side 0 (the
