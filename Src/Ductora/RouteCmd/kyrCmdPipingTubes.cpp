@@ -63,14 +63,13 @@ KyGePoint3d PositionOf(const KyRoutePoint& point) {
   return at;
 }
 
-// Step 1 of an end: the point's position and the segment's direction away from the point.
+// Step 1 of an end: the point's position and the segment's direction away from the point. A
+// segment too short to give a direction keeps its own (short) vector, which Placeable refuses.
 void PlainEnd(const KyRoutePoint& point, const KyRouteSegment& segment, TubeEnd& end) {
   end.point = PositionOf(point);
   KyGePoint3d a, b;
   segment.m_geometry.getLine(a, b);
-  KyGeVector3d along = b - a;
-  if (along.length() > 0.0)
-    along.normalize();
+  const KyGeVector3d along = (b - a).normal();
   end.direction = segment.m_nStart == point.m_nId ? along : -along;
 }
 
@@ -92,7 +91,7 @@ kyrWorkID AttachedPartOfKind(const RouteElementPort& port, int kind) {
 
 void TakePort(const RouteElementPort& port, int index, TubeEnd& end) {
   end.point = port.m_position;
-  end.direction = port.m_direction;
+  end.direction = port.m_direction.normal();
   end.index = index;
 }
 
@@ -177,7 +176,7 @@ bool WorkOutEnd(KyRouteManager& m, const KyRoutePoint& point, const KyRouteSegme
       end.endLink = i;
       end.object = link.m_idPart;
       end.point = link.m_end.m_position;
-      end.direction = link.m_end.m_direction;
+      end.direction = link.m_end.m_direction.normal();
       if (!direct) {
         const kyrWorkID attached = AttachedPartOfKind(link.m_end, before);
         if (!kyrIsNullWorkID(attached))
@@ -314,26 +313,13 @@ bool AllFinite(const KyrArray<KyGePoint3d>& points) {
   return true;
 }
 
-// An end the tube can be placed at: a finite point and a finite direction of some length (a
-// stored port may hold anything).
+// An end the tube can be placed at: a finite point and a direction of unit length (a stored
+// port may hold anything). The tube's frame is built on the start direction: one next to
+// nothing in size, which normalising leaves as it is, makes a frame that turns the path into
+// numbers that are not finite.
 bool Placeable(const TubeEnd& end) {
   const KyGePoint3d& p = end.point;
-  const KyGeVector3d& v = end.direction;
-  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(v.x) && std::isfinite(v.y) &&
-         std::isfinite(v.z) && v.length() > 0.0;
-}
-
-// The port of the element at the point that meets the segment; false when there is none.
-bool ElementPortPoint(const KyRouteManager& m, int pointId, int segmentId, KyGePoint3d& point) {
-  RouteElement element;
-  if (!m.GetElement(pointId, element, true))
-    return false;
-  for (int i = 0; i < 4; ++i)
-    if (element.m_ends[i].m_nValue == segmentId) {
-      point = element.m_ends[i].m_position;
-      return true;
-    }
-  return false;
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && end.direction.isUnitLength();
 }
 
 } // namespace
@@ -486,8 +472,8 @@ bool kyrCmdPiping::BuildTubes() {
     } else {
       TraceContinue(__LINE__);
     }
-    // Ends next to nothing in size can leave the placed tube without a usable frame; such a
-    // tube is not kept.
+    // A path reaching farther from the tube's origin than its frame can hold (stored ports far
+    // beyond any model) reads back as infinities; such a tube is not kept.
     if (brokenPath) {
       TraceContinue(__LINE__);
       continue;
@@ -550,9 +536,9 @@ bool kyrCmdPiping::BuildTubeRun(const KyrStringW& key) {
   PlainEnd(points.front(), segments.front(), start);
   PlainEnd(points.back(), segments.back(), end);
   if (points.front().m_dwFlags & kRepathEndFlags)
-    ElementPortPoint(m_routeManager, points.front().m_nId, segments.front().m_nId, start.point);
+    StoreElementEnd(points.front().m_nId, segments.front().m_nId, start.point);
   if (points.back().m_dwFlags & kRepathEndFlags)
-    ElementPortPoint(m_routeManager, points.back().m_nId, segments.back().m_nId, end.point);
+    StoreElementEnd(points.back().m_nId, segments.back().m_nId, end.point);
   if (!Placeable(start) || !Placeable(end))
     return false;
 

@@ -12,6 +12,8 @@
 #include "RouteCmd/RouteUtils.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "RouteManagerTestUtil.h"
+#include "RouteObj/RouteEntity.h"
+#include "RouteTools/RouteServices.h"
 #include "RouteTools/TubeJointCatalogue.h"
 
 #include <KyPartObject.h>
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,6 +89,12 @@ struct Tube {
     if (!params.Lookup(name, p) || p.m_nType != KYRPARAM_NUMBER)
       return std::nullopt;
     return p.m_dValue;
+  }
+  std::optional<std::u16string> Text(const char16_t* name) const {
+    EntityParam p;
+    if (!params.Lookup(name, p) || p.m_nType != KYRPARAM_TEXT)
+      return std::nullopt;
+    return std::u16string(static_cast<const WCHAR*>(p.m_strText));
   }
   std::optional<KyGePoint3d> Point(const char16_t* name) const {
     EntityParam p;
@@ -342,6 +351,35 @@ TEST_F(BuildTubes, TheRunsOfLBecomeTubesBoundToTheElbow) {
   EXPECT_EQ(PartLinkCount(), 2);
 }
 
+// Every tube names the route it was built for by the route entity's id in its braced
+// upper-case registry form; a command without a route entity leaves the name out.
+TEST_F(BuildTubes, TheTubesNameTheirRouteEntity) {
+  for (const bool saved : {true, false}) {
+    SCOPED_TRACE(saved);
+    SetUp();
+    Pipeline(1, 10, 1);
+    RouteLWithElbow();
+    std::optional<std::u16string> expected;
+    if (saved) {
+      gpKyObjManager->registerClass(CLSID_KyRouteEntity, CreateRouteEntity, u"Route", 62, u"RouteEntity", 0);
+      ASSERT_EQ(SaveRouteToEntity(command.get()), S_OK);
+      ASSERT_TRUE(command->m_pRouteEntity);
+      const GUID& g = static_cast<IKyRouteEntity*>(command->m_pRouteEntity)->getWorkId().id;
+      char text[40];
+      std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                    static_cast<unsigned>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3],
+                    g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+      expected = std::u16string(text, text + 38);
+      ASSERT_NE(*expected, u"{00000000-0000-0000-0000-000000000000}") << "the entity was given an id";
+    }
+    ASSERT_TRUE(command->BuildTubes());
+    ASSERT_EQ(PartLinkCount(), 2);
+    for (const char16_t* key : {u"0 1 2 2 -1 1", u"1 3 4 4 0 -1"})
+      EXPECT_EQ(ReadTube(TubeOf(key)).Text(u"widRoute"), expected);
+    TearDown();
+  }
+}
+
 // A weld joint of tubes flares the tube end that meets it on its own side: kind 4 side 0 (the
 // first tube's end), kind 5 side 1 (the second tube's start). That end gets code 8 and the
 // joint's flare length; the other tube keeps its free ends.
@@ -507,6 +545,108 @@ TEST_F(BuildTubes, APortThatIsNoNumberMakesNoTube) {
   EXPECT_FALSE(kyrIsNullWorkID(TubeOf(u"1 3 4 4 0 -1")));
   EXPECT_EQ(ObjectCount(), objects + 1);
   EXPECT_EQ(HostCallCount("IKyObjManager::regenerateObject"), 0) << "no tube was made for it";
+}
+
+// An end needs a direction of unit length: the tube's frame is built on it. A route segment
+// or a stored port direction next to nothing in size (normalising leaves such a vector as it
+// is) is refused before anything is made, and the run gets no tube; a port direction of any
+// other length is taken as its unit vector. The first row is the stored route the fuzz target
+// found, whose first line is 4.3e-38 long and whose joint port lies at -7.8e298.
+TEST_F(BuildTubes, AnEndWithoutADirectionMakesNoTube) {
+  const double far = -7.845911676394542e+298;
+  const struct {
+    const char* name;
+    KyGePoint3d from, to;               // line 2 from point 0 to point 1
+    KyGeVector3d port0, port1;          // the joint's sides at point 1
+    KyGePoint3d portAt;                 // where side 0 lies
+    std::vector<KyGePoint3d> firstPath; // the tube of the run 0-1; empty: none
+  } cases[] = {
+      {"a first line 4.3e-38 long",
+       KyGePoint3d(8.353804e-317, 0, 4.3015341312796694e-38),
+       KyGePoint3d(0, 0, 3.4767309538123e-310),
+       KyGeVector3d(-2.315841793305842e+77, 0, 0),
+       KyGeVector3d(),
+       KyGePoint3d(far, far, far),
+       {}},
+      {"a first line 1e-13 long", P(0, 0), P(1e-13, 0), KyGeVector3d(-1, 0, 0), KyGeVector3d(1, 0, 0), P(0, 0), {}},
+      {"a side facing nowhere", P(0, 0), P(500, 0), KyGeVector3d(), KyGeVector3d(1, 0, 0), P(500, 0), {}},
+      {"a side 1e-13 long", P(0, 0), P(500, 0), KyGeVector3d(-1e-13, 0, 0), KyGeVector3d(1, 0, 0), P(500, 0), {}},
+      {"a side 3 long",
+       P(0, 0),
+       P(500, 0),
+       KyGeVector3d(-3, 0, 0),
+       KyGeVector3d(1, 0, 0),
+       P(495, 0),
+       {P(0, 0), P(495, 0)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Pipeline(4, 10, 1);
+    AddPointAt(Route(), c.from);
+    AddPointAt(Route(), c.to);
+    AddLine(Route(), 0, 1);
+    RouteElement element;
+    element.m_part.m_nKind = 39;
+    element.m_part.m_nPoint = 1;
+    element.m_ends[0].m_position = c.portAt;
+    element.m_ends[0].m_direction = c.port0;
+    element.m_ends[0].m_nValue = 2;
+    element.m_ends[1].m_position = c.to;
+    element.m_ends[1].m_direction = c.port1;
+    element.m_ends[1].m_nValue = -1;
+    ASSERT_TRUE(Route().AddElement(element, true));
+    TubeJointRecord joint;
+    joint.m_nIds[0] = 1;
+    joint.m_nValue = 1;
+    ASSERT_TRUE(Route().AddTubeJoint(joint));
+    Route().FindPoint(1)->m_dwFlags |= 0x400;
+    const int objects = ObjectCount();
+    kytyp::ClearHostCalls();
+    ASSERT_TRUE(command->BuildTubes());
+    const bool built = !c.firstPath.empty();
+    EXPECT_EQ(PartLinkCount(), built ? 1 : 0);
+    EXPECT_EQ(ObjectCount(), objects + (built ? 1 : 0));
+    EXPECT_EQ(HostCallCount("IKyObjManager::regenerateObject"), 0) << "refused before a tube was made";
+    if (built) {
+      const Tube tube = ReadTube(TubeOf(u"0 1 2 2 -1 0"));
+      EXPECT_TRUE(SamePath(tube.path, c.firstPath)) << Text(tube.path);
+    }
+    TearDown();
+  }
+}
+
+// A stored port can lie so far from the run's start that the tube's own frame cannot hold the
+// distance (2.4e308 along the diagonal): its path reads back as infinities, and the tube made
+// for it is erased again without a part link.
+TEST_F(BuildTubes, APathTheTubesFrameCannotHoldIsNotKept) {
+  Pipeline(1, 10, 1);
+  AddPointAt(Route(), P(0, 0));
+  AddPointAt(Route(), P(1000, 1000));
+  AddLine(Route(), 0, 1);
+  RouteElement element;
+  element.m_part.m_idObject = NewPart();
+  element.m_part.m_nKind = 4;
+  element.m_part.m_nPoint = 1;
+  element.m_ends[0].m_position = P(1.7e308, 1.7e308);
+  element.m_ends[0].m_direction = KyGeVector3d(-1, -1, 0);
+  element.m_ends[0].m_nValue = 2;
+  ASSERT_TRUE(Route().AddElement(element, true));
+  Route().FindPoint(1)->m_dwFlags |= 0x800;
+  const int objects = ObjectCount();
+  kytyp::ClearHostCalls();
+  ASSERT_TRUE(command->BuildTubes());
+  EXPECT_EQ(PartLinkCount(), 0);
+  EXPECT_EQ(ObjectCount(), objects) << "no tube left behind";
+  EXPECT_EQ(HostCallCount("IKyObjManager::regenerateObject"), 1) << "the tube made was erased";
+
+  // The same run to a port at a sound distance gets its tube.
+  element.m_ends[0].m_position = P(960, 960);
+  ASSERT_TRUE(Route().SetElement(1, element, true));
+  ASSERT_TRUE(command->BuildTubes());
+  ASSERT_EQ(PartLinkCount(), 1);
+  const Tube tube = ReadTube(TubeOf(u"0 1 2 2 -1 0"));
+  EXPECT_TRUE(SamePath(tube.path, {P(0, 0), P(960, 960)})) << Text(tube.path);
 }
 
 TEST_F(BuildTubes, APipelineWithoutTubesBuildsNothing) {

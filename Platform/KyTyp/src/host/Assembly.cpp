@@ -124,6 +124,16 @@ std::u16string Vec(const KyGeVector3d& v) { return u"(" + Num(v.x) + u" " + Num(
 IKyObject* FindPart(const kyrWorkID& id, PartView* view = nullptr) {
   if (kyrIsNullWorkID(id))
     return nullptr;
+  // The first entry of the id answers at once when it is a live part; only an id held twice
+  // needs the walk in document order.
+  if (IKyObject* first = FirstActiveObject(id)) {
+    PartView seen;
+    if (ViewPartObject(first, seen)) {
+      if (view)
+        *view = std::move(seen);
+      return first;
+    }
+  }
   for (const auto& [objectId, object] : ActiveDocumentObjects()) {
     PartView seen;
     if (objectId == id && ViewPartObject(object, seen)) {

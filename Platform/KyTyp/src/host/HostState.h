@@ -264,6 +264,9 @@ kyrWorkID NewAssemblyId();
 bool ForgetSubAssembly(const kyrWorkID& id);
 // The live objects of the active document in document order (no references); empty without one.
 std::vector<std::pair<kyrWorkID, IKyObject*>> ActiveDocumentObjects();
+// The live object of the first entry of that id in the active document (no reference), found
+// through the document's index; null when that entry has none or there is no such entry.
+IKyObject* FirstActiveObject(const kyrWorkID& id);
 // Erases an object of the active document; false when it holds none of that id.
 bool EraseActiveObject(const kyrWorkID& id);
 // Window settings (WindowSettings.cpp): a window's placement and a list's column widths as

@@ -973,6 +973,12 @@ std::vector<std::pair<kyrWorkID, IKyObject*>> ActiveDocumentObjects() {
   return objects;
 }
 
+IKyObject* FirstActiveObject(const kyrWorkID& id) {
+  HostDocument* document = GetState().active;
+  HostDocument::Entry* entry = document ? document->FindEntry(id) : nullptr;
+  return entry ? entry->object : nullptr;
+}
+
 bool EraseActiveObject(const kyrWorkID& id) {
   HostDocument* document = GetState().active;
   return document && document->Erase(id);
