@@ -536,9 +536,14 @@ void ResetHost() {
   const HWND window = state.mainWindow;
   // The file reader belongs to the host program, not to a session.
   DocumentFileReader reader = std::move(state.documentReader);
+  // The call record keeps its room, as a take does: a run that records many calls after each
+  // reset does not grow it again from nothing (fresh pages each time).
+  CallLog calls = std::move(state.calls);
+  calls.clear();
   state = State();
   state.mainWindow = window;
   state.documentReader = std::move(reader);
+  state.calls = std::move(calls);
   ResetAssemblies();
   ResetStyleDb();
   ResetPartServices();
