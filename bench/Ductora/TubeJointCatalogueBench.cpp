@@ -1,6 +1,7 @@
 // The tube-joint catalogue read from the host database, 10 joint kinds of 20 categories of
 // n entries (n = 50 and 100): a fresh read of the folders against a reuse of the
-// process-wide copy (one id look-up per entry and per category). The reuse is expected
+// process-wide copy (one id look-up per entry and per category), into the catalogue loaded
+// before and into a new one (destroyed within the timing). The reuse is expected
 // within a third of the fresh read, and both should grow linearly: twice the entries within
 // 2.5 times the time.
 
@@ -73,5 +74,24 @@ void BM_Reuse(benchmark::State& state) {
   state.counters["entries"] = 200.0 * static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_Reuse)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The reuse as a new command meets it: its own catalogue empty, every entry made anew.
+void BM_ReuseIntoNewCatalogue(benchmark::State& state) {
+  FillDatabase(static_cast<int>(state.range(0)));
+  {
+    JointCatalogue first;
+    JointCatalogue* holder = nullptr;
+    LoadTubeJointCatalogueChecked(&holder, &first);
+  }
+  for (auto _ : state) {
+    JointCatalogue catalogue;
+    JointCatalogue* holder = nullptr;
+    if (LoadTubeJointCatalogueChecked(&holder, &catalogue) != S_OK || catalogue.GetSize() != 10)
+      state.SkipWithError("the catalogue did not load");
+    kytyp::ClearHostCalls();
+  }
+  state.counters["entries"] = 200.0 * static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_ReuseIntoNewCatalogue)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <KyrString.h>
 #include <KyrWorkId.h>
 
+#include <memory>
 #include <vector>
 
 class CxImage;
@@ -113,7 +114,10 @@ protected:
 };
 
 // The host's picture: width and height in pixels and 32-bit pixels by rows. An empty
-// image has no size and no pixels. Copied by value.
+// image has no size and no pixels. Copied by value; copies share their pixels until one of
+// them is changed through Pixels() (a catalogue copies thousands of entries with their
+// pictures). A reference from the changing Pixels() is good until the image is next copied
+// or assigned.
 class CxImage {
 public:
   CxImage() = default;
@@ -127,22 +131,37 @@ public:
       Destroy();
       return;
     }
+    m_pixels = std::make_shared<std::vector<DWORD>>(static_cast<size_t>(width) * height, 0);
     m_width = width;
     m_height = height;
-    m_pixels.assign(static_cast<size_t>(width) * height, 0);
   }
   void Destroy() {
     m_width = 0;
     m_height = 0;
-    m_pixels.clear();
+    m_pixels.reset();
   }
-  std::vector<DWORD>& Pixels() noexcept { return m_pixels; }
-  const std::vector<DWORD>& Pixels() const noexcept { return m_pixels; }
+  // The pixels for changing: this image's own from now on.
+  std::vector<DWORD>& Pixels() {
+    if (!m_pixels)
+      m_pixels = std::make_shared<std::vector<DWORD>>();
+    else if (m_pixels.use_count() > 1)
+      m_pixels = std::make_shared<std::vector<DWORD>>(*m_pixels);
+    return *m_pixels;
+  }
+  const std::vector<DWORD>& Pixels() const noexcept { return m_pixels ? *m_pixels : NoPixels(); }
 
-  bool operator==(const CxImage&) const = default;
+  bool operator==(const CxImage& other) const noexcept {
+    return m_width == other.m_width && m_height == other.m_height &&
+           (m_pixels == other.m_pixels || Pixels() == other.Pixels());
+  }
 
 private:
+  static const std::vector<DWORD>& NoPixels() noexcept {
+    static const std::vector<DWORD> none;
+    return none;
+  }
+
   DWORD m_width = 0;
   DWORD m_height = 0;
-  std::vector<DWORD> m_pixels;
+  std::shared_ptr<std::vector<DWORD>> m_pixels; // null: none
 };

@@ -619,8 +619,21 @@ HRESULT LoadTubeJointCatalogueChecked(JointCatalogue** holder, JointCatalogue* c
     return E_INVALIDARG;
   }
   *holder = catalogue;
-  catalogue->RemoveAll();
-  return LoadTubeJointCatalogue(holder);
+  // A catalogue loaded before keeps its records until the load replaces them all: a reuse
+  // of the process-wide copy then assigns into them rather than making every entry anew.
+  // Whatever fails leaves the catalogue empty, as before.
+  if (catalogue == TubeJointCatalogue)
+    catalogue->RemoveAll();
+  HRESULT hr = E_FAIL;
+  try {
+    hr = LoadTubeJointCatalogue(holder);
+  } catch (...) {
+    catalogue->RemoveAll();
+    throw;
+  }
+  if (FAILED(hr))
+    catalogue->RemoveAll();
+  return hr;
 }
 
 HRESULT LoadTubeJointCatalogue(JointCatalogue** holder) {

@@ -20,8 +20,8 @@ JointCatalogue& GetProcessTubeJointCatalogue();
 // Empties the process-wide catalogue and forgets FindCategoryEntries' last hit.
 void FreeProcessTubeJointCatalogue();
 
-// Stores catalogue in the holder, empties it and loads it; E_INVALIDARG (a trace) for no
-// catalogue or no holder.
+// Stores catalogue in the holder and loads it (what it held before is replaced whole; a
+// failed load leaves it empty); E_INVALIDARG (a trace) for no catalogue or no holder.
 HRESULT LoadTubeJointCatalogueChecked(JointCatalogue** holder, JointCatalogue* catalogue);
 // Fills the holder's catalogue from the process-wide copy when that is still current (every
 // entry opens by id with an unchanged stamp, and every category still has as many elements

@@ -164,6 +164,62 @@ TEST_F(CatalogueLoad, ReuseOpensEntriesByIdAndNoFolderPath) {
   EXPECT_EQ(second[0].m_categories[0].m_entries.GetSize(), 2);
 }
 
+// A command's catalogue loaded again from the process-wide copy is that copy whole, whatever
+// the command changed in it meanwhile (the reuse assigns into the records it holds).
+TEST_F(CatalogueLoad, AReuseIntoALoadedCatalogueReplacesWhatItHeld) {
+  SmallDatabase();
+  ASSERT_EQ(Load(), S_OK);
+  ASSERT_EQ(catalogue.GetSize(), 4);
+  ASSERT_EQ(catalogue[0].m_categories[0].m_entries.GetSize(), 2);
+  FittingEntry& entry = catalogue[0].m_categories[0].m_entries[0];
+  entry.m_strName = u"Changed";
+  entry.m_nState = 2;
+  entry.m_ullHandle = 99;
+  entry.m_pParams->writeInt(7);
+  entry.m_picture.Create(3, 3);
+  catalogue[0].m_categories[0].m_entries.Add(FittingEntry());
+  catalogue[0].m_dDiameter = 123.0;
+  catalogue[1].m_categories.RemoveAll();
+  catalogue.Add(PipelineSettings());
+  kytyp::ClearHostCalls();
+  ASSERT_EQ(Load(), S_OK);
+  EXPECT_EQ(CallCount("IKyBrowser::openPath"), 0) << "reused";
+  JointCatalogue fresh;
+  JointCatalogue* freshHolder = nullptr;
+  ASSERT_EQ(LoadTubeJointCatalogueChecked(&freshHolder, &fresh), S_OK);
+  ASSERT_EQ(catalogue.GetSize(), fresh.GetSize());
+  for (int i = 0; i < fresh.GetSize(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(catalogue[i].m_nPipelineType, fresh[i].m_nPipelineType);
+    EXPECT_EQ(catalogue[i].m_dDiameter, fresh[i].m_dDiameter);
+    ASSERT_EQ(catalogue[i].m_categories.GetSize(), fresh[i].m_categories.GetSize());
+    for (int c = 0; c < fresh[i].m_categories.GetSize(); ++c) {
+      const FittingCategory& got = catalogue[i].m_categories[c];
+      const FittingCategory& want = fresh[i].m_categories[c];
+      EXPECT_EQ(got.m_nId, want.m_nId);
+      ASSERT_EQ(got.m_entries.GetSize(), want.m_entries.GetSize());
+      for (int e = 0; e < want.m_entries.GetSize(); ++e) {
+        EXPECT_EQ(U16(got.m_entries[e].m_strName), U16(want.m_entries[e].m_strName));
+        EXPECT_EQ(got.m_entries[e].m_nState, want.m_entries[e].m_nState);
+        EXPECT_EQ(got.m_entries[e].m_ullHandle, want.m_entries[e].m_ullHandle);
+        EXPECT_EQ(got.m_entries[e].m_idReference, want.m_entries[e].m_idReference);
+        EXPECT_TRUE(got.m_entries[e].m_picture == want.m_entries[e].m_picture);
+        ASSERT_TRUE(got.m_entries[e].m_pParams);
+        EXPECT_TRUE(got.m_entries[e].m_pParams->isEmpty());
+      }
+    }
+  }
+  // By hand: the first kind's first entry is the database's first elbow again, with its stamp
+  // and its 4 x 3 picture.
+  const FittingEntry& first = catalogue[0].m_categories[0].m_entries[0];
+  EXPECT_EQ(U16(first.m_strName), u"Elbow 10");
+  EXPECT_EQ(first.m_nState, 1);
+  EXPECT_EQ(first.m_ullHandle, 1u);
+  EXPECT_EQ(first.m_picture.GetWidth(), 4u);
+  EXPECT_EQ(first.m_picture.GetHeight(), 3u);
+  EXPECT_EQ(catalogue[0].m_categories[0].m_entries.GetSize(), 2);
+}
+
 TEST_F(CatalogueLoad, AChangedRemovedOrAddedElementMakesTheNextLoadReadAgain) {
   const struct Case {
     const char* name;

@@ -265,4 +265,38 @@ TEST_F(DbFolders, ATableFindsAColumnByName) {
   element->Release();
 }
 
+// Copies of a picture share its pixels until one is changed; every copy keeps its own pixels
+// as they were when copied.
+TEST(HostPicture, CopiesKeepTheirPixelsWhicheverIsChanged) {
+  CxImage first;
+  first.Create(2, 3);
+  first.Pixels()[5] = 0xFF00FF;
+  CxImage second = first;
+  CxImage third;
+  third = second;
+  EXPECT_TRUE(second == first);
+  second.Pixels()[0] = 7; // the copy changes: the others stay
+  EXPECT_EQ(first.Pixels(), (std::vector<DWORD>{0, 0, 0, 0, 0, 0xFF00FF}));
+  EXPECT_EQ(second.Pixels(), (std::vector<DWORD>{7, 0, 0, 0, 0, 0xFF00FF}));
+  EXPECT_FALSE(second == first);
+  first.Pixels()[5] = 1; // the original changes: the copy made from it stays
+  EXPECT_EQ(third.Pixels(), (std::vector<DWORD>{0, 0, 0, 0, 0, 0xFF00FF}));
+  // Equal pixels compare equal whether shared or not; the size counts too.
+  CxImage fourth;
+  fourth.Create(2, 3);
+  fourth.Pixels()[5] = 0xFF00FF;
+  EXPECT_TRUE(fourth == third);
+  CxImage turned;
+  turned.Create(3, 2);
+  turned.Pixels()[5] = 0xFF00FF;
+  EXPECT_FALSE(turned == third);
+  // The empty image: no size, no pixels, equal to another empty one.
+  third.Destroy();
+  EXPECT_FALSE(third.IsValid());
+  EXPECT_TRUE(std::as_const(third).Pixels().empty());
+  EXPECT_TRUE(third == CxImage());
+  EXPECT_EQ(fourth.GetWidth(), 2u);
+  EXPECT_EQ(fourth.GetHeight(), 3u);
+}
+
 } // namespace

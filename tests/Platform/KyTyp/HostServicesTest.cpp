@@ -1409,6 +1409,57 @@ TEST_F(HostServices, RecordedArgumentsAreReadable) {
             "IKyContext::addCommand(\"инш\", 0x0)");
 }
 
+// The record keeps numbers and ids raw and writes them when read: the texts must be those the
+// Arg functions give, in the order of the calls, whatever else was recorded between them.
+TEST_F(HostServices, TheRecordWritesKeptNumbersAndIdsWhenRead) {
+  // Database ids are the doubles of their bits (worked out by hand as the shortest "%g").
+  const struct {
+    ULONGLONG bits;
+    const char* text;
+  } ids[] = {{0x1, "5e-324"},
+             {0x11, "8.4e-323"},
+             {0x0000123456789ABCull, "9.8892171489205e-311"},
+             {0x4059000000000000ull, "1e+02"}};
+  for (const auto& id : ids)
+    EXPECT_EQ(gpKyBrowser->openNodeById(nullptr, kytyp::DbIdFromBits(id.bits), 0x1000), nullptr);
+  kytyp::RecordHostCall("Other::texts", {u"\"a\"", u""});
+  // A name from a buffer the caller then changes.
+  std::string name = "Other::first";
+  kytyp::RecordHostCall(name, {});
+  name = "Other::again";
+  kytyp::RecordHostCall(name, {u"x"});
+  kyrWorkID transient = FilledId(0x12);
+  transient.subId = 5;
+  EXPECT_EQ(gp3dServer->hideTransient(transient), S_FALSE);
+  transient = FilledId(0x34); // the record does not follow the caller's id after the call
+
+  const std::vector<std::string> expected = {"IKyBrowser::openNodeById(null, 5e-324, 0x1000)",
+                                             "IKyBrowser::openNodeById(null, 8.4e-323, 0x1000)",
+                                             "IKyBrowser::openNodeById(null, 9.8892171489205e-311, 0x1000)",
+                                             "IKyBrowser::openNodeById(null, 1e+02, 0x1000)",
+                                             "Other::texts(\"a\", )",
+                                             "Other::first()",
+                                             "Other::again(x)",
+                                             "IKy3dServer::hideTransient({12121212-1212-1212-1212-121212121212}:5)"};
+  const std::vector<kytyp::HostCall> seen = kytyp::HostCalls();
+  ASSERT_EQ(seen.size(), expected.size());
+  EXPECT_EQ(seen[1].call, "IKyBrowser::openNodeById");
+  EXPECT_EQ(seen[1].args, (std::vector<std::u16string>{u"null", u"8.4e-323", u"0x1000"}));
+  EXPECT_EQ(seen[4].args, (std::vector<std::u16string>{u"\"a\"", u""}));
+  EXPECT_TRUE(seen[5].args.empty());
+  EXPECT_EQ(kytyp::HostCalls(), seen) << "reading keeps the record";
+  EXPECT_EQ(ServiceCalls(), expected);
+  EXPECT_TRUE(kytyp::HostCalls().empty()) << "taken";
+  // Recording goes on after a take and after a clear.
+  gpKyBrowser->openNodeById(nullptr, kytyp::DbIdFromBits(0x11), 0);
+  EXPECT_EQ(ServiceCalls(), std::vector<std::string>{"IKyBrowser::openNodeById(null, 8.4e-323, 0x0)"});
+  kytyp::RecordHostCall("Other::texts", {u"y"});
+  kytyp::ClearHostCalls();
+  EXPECT_TRUE(kytyp::HostCalls().empty());
+  kytyp::RecordHostCall("Other::texts", {u"z"});
+  EXPECT_EQ(ServiceCalls(), std::vector<std::string>{"Other::texts(z)"});
+}
+
 TEST_F(HostServices, ResetForgetsEverythingAndForgetModuleDropsItsCode) {
   kyrCmd command(Handler, u"x", 0);
   gpKyContext->addCommand(&command);

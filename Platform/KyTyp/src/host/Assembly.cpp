@@ -180,11 +180,11 @@ public:
     return ScriptedBool("isRoutingDocument", true);
   }
   HRESULT getObjectBoundingBlock(const kyrWorkID& object, kyrBoundBlock* block) override {
-    Record("IKy3dAssembly::getObjectBoundingBlock", {ArgWorkId(object), ArgPointer(block)});
+    Record("IKy3dAssembly::getObjectBoundingBlock", {CallArg::WorkId(object), ArgPointer(block)});
     return ScriptedResult("getObjectBoundingBlock", S_OK, &object);
   }
   HRESULT getObjectDirection(const kyrWorkID& object, KyGeVector3d* direction) override {
-    Record("IKy3dAssembly::getObjectDirection", {ArgWorkId(object), ArgPointer(direction)});
+    Record("IKy3dAssembly::getObjectDirection", {CallArg::WorkId(object), ArgPointer(direction)});
     return ScriptedResult("getObjectDirection", S_OK, &object);
   }
   HRESULT syncRouteSketch(HWND parent, const KyGeMatrix3d& /*routeToWorld*/, const RoutePointEntryArray& pointsBefore,
@@ -193,7 +193,7 @@ public:
                           const WCHAR* caption) override {
     Record("IKy3dAssembly::syncRouteSketch",
            {ArgPointer(parent), ArgInt(pointsBefore.GetSize()), ArgInt(pointsAfter.GetSize()),
-            ArgInt(segmentsBefore.GetSize()), ArgInt(segmentsAfter.GetSize()), ArgWorkId(header.m_idSketch),
+            ArgInt(segmentsBefore.GetSize()), ArgInt(segmentsAfter.GetSize()), CallArg::WorkId(header.m_idSketch),
             ArgText(caption)});
     const HRESULT scripted = ScriptedResult("syncRouteSketch", S_OK);
     if (FAILED(scripted))
@@ -214,13 +214,14 @@ public:
     return scripted;
   }
   bool sketchExists(const kyrWorkID& sketch) override {
-    Record("IKy3dAssembly::sketchExists", {ArgWorkId(sketch)});
+    Record("IKy3dAssembly::sketchExists", {CallArg::WorkId(sketch)});
     return ScriptedBool("sketchExists", Find(sketch) != nullptr, &sketch);
   }
   HRESULT updateElementParts(const RouteElement& element, const RouteHeader& header,
                              const RouteSegmentEntryArray& segments, kyrWorkIDArray& objects) override {
-    Record("IKy3dAssembly::updateElementParts", {ArgWorkId(element.m_part.m_idObject), ArgWorkId(header.m_idSketch),
-                                                 ArgInt(segments.GetSize()), ArgInt(objects.GetSize())});
+    Record("IKy3dAssembly::updateElementParts",
+           {CallArg::WorkId(element.m_part.m_idObject), CallArg::WorkId(header.m_idSketch), ArgInt(segments.GetSize()),
+            ArgInt(objects.GetSize())});
     return ScriptedResult("updateElementParts", S_OK, &element.m_part.m_idObject);
   }
   HRESULT updatePartLinkParts(const kyrWorkID& partLink, const RouteHeader& header,
@@ -228,12 +229,13 @@ public:
                               const RoutePointEntry& firstPoint, const RoutePointEntry& lastPoint,
                               kyrWorkIDArray& objects) override {
     Record("IKy3dAssembly::updatePartLinkParts",
-           {ArgWorkId(partLink), ArgWorkId(header.m_idSketch), ArgInt(firstSegment.m_nId), ArgInt(lastSegment.m_nId),
-            ArgInt(firstPoint.m_nId), ArgInt(lastPoint.m_nId), ArgInt(objects.GetSize())});
+           {CallArg::WorkId(partLink), CallArg::WorkId(header.m_idSketch), ArgInt(firstSegment.m_nId),
+            ArgInt(lastSegment.m_nId), ArgInt(firstPoint.m_nId), ArgInt(lastPoint.m_nId), ArgInt(objects.GetSize())});
     return ScriptedResult("updatePartLinkParts", S_OK, &partLink);
   }
   HRESULT updateSketchPoints(const kyrWorkID& sketchId, RoutePointEntryArray& points, int* count) override {
-    Record("IKy3dAssembly::updateSketchPoints", {ArgWorkId(sketchId), ArgInt(points.GetSize()), ArgPointer(count)});
+    Record("IKy3dAssembly::updateSketchPoints",
+           {CallArg::WorkId(sketchId), ArgInt(points.GetSize()), ArgPointer(count)});
     const HRESULT scripted = ScriptedResult("updateSketchPoints", S_OK, &sketchId);
     if (FAILED(scripted))
       return scripted;
@@ -259,13 +261,14 @@ public:
     return scripted;
   }
   bool isObjectCurrent(const kyrWorkID& object) override {
-    Record("IKy3dAssembly::isObjectCurrent", {ArgWorkId(object)});
+    Record("IKy3dAssembly::isObjectCurrent", {CallArg::WorkId(object)});
     return ScriptedBool("isObjectCurrent", true, &object);
   }
   HRESULT suppressRouteFittings(const RouteHeader& header, const kyrWorkIDArray& elementObjects,
                                 const kyrWorkIDArray& partLinkObjects, bool suppress) override {
-    Record("IKy3dAssembly::suppressRouteFittings", {ArgWorkId(header.m_idSketch), ArgInt(elementObjects.GetSize()),
-                                                    ArgInt(partLinkObjects.GetSize()), ArgInt(suppress)});
+    Record("IKy3dAssembly::suppressRouteFittings",
+           {CallArg::WorkId(header.m_idSketch), ArgInt(elementObjects.GetSize()), ArgInt(partLinkObjects.GetSize()),
+            ArgInt(suppress)});
     const HRESULT scripted = ScriptedResult("suppressRouteFittings", S_OK);
     if (FAILED(scripted))
       return scripted;
@@ -276,12 +279,12 @@ public:
     return scripted;
   }
   bool areFittingsSuppressed(const RouteHeader& header) override {
-    Record("IKy3dAssembly::areFittingsSuppressed", {ArgWorkId(header.m_idSketch)});
+    Record("IKy3dAssembly::areFittingsSuppressed", {CallArg::WorkId(header.m_idSketch)});
     const Sketch* sketch = Find(header.m_idSketch);
     return ScriptedBool("areFittingsSuppressed", sketch && sketch->suppressed, &header.m_idSketch);
   }
   HRESULT setSketchShown(const RouteHeader& header, bool shown) override {
-    Record("IKy3dAssembly::setSketchShown", {ArgWorkId(header.m_idSketch), ArgInt(shown)});
+    Record("IKy3dAssembly::setSketchShown", {CallArg::WorkId(header.m_idSketch), ArgInt(shown)});
     const HRESULT scripted = ScriptedResult("setSketchShown", S_OK);
     if (FAILED(scripted))
       return scripted;
@@ -292,12 +295,12 @@ public:
     return scripted;
   }
   bool isSketchShown(const RouteHeader& header) override {
-    Record("IKy3dAssembly::isSketchShown", {ArgWorkId(header.m_idSketch)});
+    Record("IKy3dAssembly::isSketchShown", {CallArg::WorkId(header.m_idSketch)});
     const Sketch* sketch = Find(header.m_idSketch);
     return ScriptedBool("isSketchShown", sketch && sketch->shown, &header.m_idSketch);
   }
   HRESULT queryObjectInterface(const kyrWorkID& object, REFIID iid, void** out) override {
-    Record("IKy3dAssembly::queryObjectInterface", {ArgWorkId(object), ArgGuid(iid), ArgPointer(out)});
+    Record("IKy3dAssembly::queryObjectInterface", {CallArg::WorkId(object), ArgGuid(iid), ArgPointer(out)});
     if (out)
       *out = nullptr;
     // The stand-in holds no assembly objects: a scripted success still hands out nothing.
@@ -305,7 +308,7 @@ public:
   }
   HRESULT readSketchGeometry(const kyrWorkID& sketchObject, KyGeMatrix3d* matrix, RoutePointEntryArray& points,
                              RouteSegmentEntryArray& segments, KyrStringW* text) override {
-    Record("IKy3dAssembly::readSketchGeometry", {ArgWorkId(sketchObject)});
+    Record("IKy3dAssembly::readSketchGeometry", {CallArg::WorkId(sketchObject)});
     if (matrix)
       matrix->setToIdentity();
     points.RemoveAll();
@@ -326,8 +329,9 @@ public:
 
   HRESULT buildConstraints(const RouteElement& element, const RouteHeader& header,
                            const RouteSegmentEntryArray& segments, kyrWorkIDArray& constraints) override {
-    Record("IKy3dAssembly::buildConstraints", {ArgWorkId(element.m_part.m_idObject), ArgWorkId(header.m_idSketch),
-                                               ArgInt(segments.GetSize()), ArgInt(constraints.GetSize())});
+    Record("IKy3dAssembly::buildConstraints",
+           {CallArg::WorkId(element.m_part.m_idObject), CallArg::WorkId(header.m_idSketch), ArgInt(segments.GetSize()),
+            ArgInt(constraints.GetSize())});
     const HRESULT scripted = ScriptedResult("buildConstraints", S_OK, &element.m_part.m_idObject);
     if (scripted != S_OK)
       return scripted;
@@ -366,7 +370,7 @@ public:
     return unknown ? E_INVALIDARG : scripted;
   }
   HRESULT getComponentParts(const kyrWorkID& subAssembly, kyrWorkIDArray& ids) override {
-    Record("IKy3dAssembly::getComponentParts", {ArgWorkId(subAssembly)});
+    Record("IKy3dAssembly::getComponentParts", {CallArg::WorkId(subAssembly)});
     ids.RemoveAll();
     const HRESULT scripted = ScriptedResult("getComponentParts", S_OK, &subAssembly);
     if (FAILED(scripted))
@@ -383,7 +387,7 @@ public:
     return scripted;
   }
   HRESULT getPartInstance(const kyrWorkID& part, kyrWorkID* instance) override {
-    Record("IKy3dAssembly::getPartInstance", {ArgWorkId(part)});
+    Record("IKy3dAssembly::getPartInstance", {CallArg::WorkId(part)});
     if (!instance)
       return E_POINTER;
     const HRESULT scripted = ScriptedResult("getPartInstance", S_OK, &part);
@@ -405,7 +409,7 @@ public:
     return E_INVALIDARG;
   }
   HRESULT setComponentName(const kyrWorkID& id, const WCHAR* name) override {
-    Record("IKy3dAssembly::setComponentName", {ArgWorkId(id), ArgText(name)});
+    Record("IKy3dAssembly::setComponentName", {CallArg::WorkId(id), ArgText(name)});
     const HRESULT scripted = ScriptedResult("setComponentName", S_OK, &id);
     if (FAILED(scripted))
       return scripted;
@@ -418,7 +422,7 @@ public:
     return scripted;
   }
   HRESULT linkComponentPart(const kyrWorkID& firstPart, const kyrWorkID& subAssembly) override {
-    Record("IKy3dAssembly::linkComponentPart", {ArgWorkId(firstPart), ArgWorkId(subAssembly)});
+    Record("IKy3dAssembly::linkComponentPart", {CallArg::WorkId(firstPart), CallArg::WorkId(subAssembly)});
     const HRESULT scripted = ScriptedResult("linkComponentPart", S_OK, &subAssembly);
     if (FAILED(scripted))
       return scripted;
@@ -437,7 +441,7 @@ public:
     return E_INVALIDARG;
   }
   HRESULT FixObjects(const kyrWorkID& first, const kyrWorkID& second, kyrWorkIDArray& ids) override {
-    Record("IKy3dAssembly::FixObjects", {ArgWorkId(first), ArgWorkId(second)});
+    Record("IKy3dAssembly::FixObjects", {CallArg::WorkId(first), CallArg::WorkId(second)});
     ids.RemoveAll();
     const HRESULT scripted = ScriptedResult("FixObjects", S_OK, &first);
     if (FAILED(scripted))
@@ -478,7 +482,7 @@ public:
   HRESULT TrimPipeByPlane(const kyrWorkID& tube, const kyrWorkID& cut, const KyGePlane& plane,
                           kyrWorkID* newCut) override {
     Record("IKy3dAssembly::TrimPipeByPlane",
-           {ArgWorkId(tube), ArgWorkId(cut), Pt(plane.pointOnPlane()) + u" " + Vec(plane.normal())});
+           {CallArg::WorkId(tube), CallArg::WorkId(cut), Pt(plane.pointOnPlane()) + u" " + Vec(plane.normal())});
     if (!newCut)
       return E_POINTER;
     const HRESULT scripted = ScriptedResult("TrimPipeByPlane", S_OK, &tube);
@@ -504,7 +508,7 @@ public:
     return scripted;
   }
   HRESULT UnTrimPipeByPlane(const kyrWorkID& cut) override {
-    Record("IKy3dAssembly::UnTrimPipeByPlane", {ArgWorkId(cut)});
+    Record("IKy3dAssembly::UnTrimPipeByPlane", {CallArg::WorkId(cut)});
     const HRESULT scripted = ScriptedResult("UnTrimPipeByPlane", S_OK, &cut);
     if (FAILED(scripted))
       return scripted;
@@ -522,7 +526,7 @@ public:
   HRESULT findTubeAtPoint(const PartLinkRecord& link, const KyGePoint3d& point, const KyGeLineSeg3d& line,
                           kyrWorkIDArray& objects, KyrArray<KyGePoint3d>& points) override {
     Record("IKy3dAssembly::findTubeAtPoint",
-           {ArgWorkId(link.m_idTube), Pt(point), Pt(line.startPoint()) + u"-" + Pt(line.endPoint())});
+           {CallArg::WorkId(link.m_idTube), Pt(point), Pt(line.startPoint()) + u"-" + Pt(line.endPoint())});
     objects.RemoveAll();
     points.RemoveAll();
     const HRESULT scripted = ScriptedResult("findTubeAtPoint", S_OK, &link.m_idTube);

@@ -8,7 +8,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace kytyp::host {
 
@@ -17,8 +21,108 @@ State& GetState() {
   return *state;
 }
 
-void Record(const char* call, std::initializer_list<std::u16string> args) {
-  GetState().calls.push_back(HostCall{call, std::vector<std::u16string>(args)});
+void Record(const char* call, std::initializer_list<CallArg> args) { GetState().calls.Add(call, args); }
+
+namespace {
+
+// The names of the calls recorded in this process, each once: there are a few hundred, and
+// an entry keeps its name's number. Never emptied (the names of a reset host come back).
+class CallNames {
+public:
+  std::uint32_t Number(std::string_view name) {
+    const auto it = numbers_.find(name);
+    if (it != numbers_.end())
+      return it->second;
+    const auto number = static_cast<std::uint32_t>(names_.size());
+    names_.emplace_back(name);
+    numbers_.emplace(names_.back(), number);
+    return number;
+  }
+  const std::string& Name(std::uint32_t number) const { return names_[number]; }
+
+private:
+  std::deque<std::string> names_; // never moved: the map's keys are views of them
+  std::unordered_map<std::string_view, std::uint32_t> numbers_;
+};
+
+CallNames& Names() {
+  static CallNames* names = new CallNames;
+  return *names;
+}
+
+} // namespace
+
+void CallLog::AddText(std::u16string_view text) {
+  args_.push_back(Arg{CallArg::Kind::Text, static_cast<std::uint32_t>(text.size()), texts_.size()});
+  texts_.append(text);
+}
+
+void CallLog::Add(const char* call, std::initializer_list<CallArg> args) {
+  entries_.push_back(Entry{Names().Number(call ? call : ""), static_cast<std::uint32_t>(args_.size()),
+                           static_cast<std::uint32_t>(args.size())});
+  for (const CallArg& arg : args) {
+    switch (arg.kind()) {
+    case CallArg::Kind::Text: AddText(arg.text()); break;
+    case CallArg::Kind::Double: {
+      std::uint64_t bits = 0;
+      const double number = arg.number();
+      std::memcpy(&bits, &number, sizeof bits);
+      args_.push_back(Arg{arg.kind(), 0, bits});
+      break;
+    }
+    case CallArg::Kind::Hex:
+    case CallArg::Kind::Int: args_.push_back(Arg{arg.kind(), 0, arg.bits()}); break;
+    case CallArg::Kind::WorkId:
+      args_.push_back(Arg{arg.kind(), 0, ids_.size()});
+      ids_.push_back(arg.id());
+      break;
+    }
+  }
+}
+
+void CallLog::Add(const std::string& call, const std::vector<std::u16string>& args) {
+  entries_.push_back(
+      Entry{Names().Number(call), static_cast<std::uint32_t>(args_.size()), static_cast<std::uint32_t>(args.size())});
+  for (const std::u16string& arg : args)
+    AddText(arg);
+}
+
+HostCall CallLog::At(size_t i) const {
+  const Entry& entry = entries_[i];
+  HostCall call;
+  call.call = Names().Name(entry.name);
+  call.args.reserve(entry.argCount);
+  for (std::uint32_t a = 0; a < entry.argCount; ++a) {
+    const Arg& arg = args_[entry.firstArg + a];
+    switch (arg.kind) {
+    case CallArg::Kind::Text: call.args.push_back(texts_.substr(arg.payload, arg.length)); break;
+    case CallArg::Kind::Double: {
+      double number = 0.0;
+      std::memcpy(&number, &arg.payload, sizeof number);
+      call.args.push_back(ArgDouble(number));
+      break;
+    }
+    case CallArg::Kind::Hex: call.args.push_back(ArgHex(arg.payload)); break;
+    case CallArg::Kind::Int: call.args.push_back(ArgInt(static_cast<long long>(arg.payload))); break;
+    case CallArg::Kind::WorkId: call.args.push_back(ArgWorkId(ids_[arg.payload])); break;
+    }
+  }
+  return call;
+}
+
+std::vector<HostCall> CallLog::All() const {
+  std::vector<HostCall> calls;
+  calls.reserve(entries_.size());
+  for (size_t i = 0; i < entries_.size(); ++i)
+    calls.push_back(At(i));
+  return calls;
+}
+
+void CallLog::clear() {
+  entries_.clear();
+  args_.clear();
+  texts_.clear();
+  ids_.clear();
 }
 
 std::u16string ToU16(const WCHAR* text) { return text ? std::u16string(text) : std::u16string(); }
@@ -71,22 +175,19 @@ using namespace host;
 
 // ---- Recorded calls ----
 
-std::vector<HostCall> HostCalls() { return GetState().calls; }
+std::vector<HostCall> HostCalls() { return GetState().calls.All(); }
 
 std::vector<HostCall> TakeHostCalls() {
-  std::vector<HostCall> calls;
-  calls.swap(GetState().calls);
   // The record keeps its room: a caller that takes the calls after each run of many does not
   // make it grow again from nothing.
-  GetState().calls.reserve(calls.size());
+  std::vector<HostCall> calls = GetState().calls.All();
+  GetState().calls.clear();
   return calls;
 }
 
 void ClearHostCalls() { GetState().calls.clear(); }
 
-void RecordHostCall(std::string call, std::vector<std::u16string> args) {
-  GetState().calls.push_back(HostCall{std::move(call), std::move(args)});
-}
+void RecordHostCall(std::string call, std::vector<std::u16string> args) { GetState().calls.Add(call, args); }
 
 std::string FormatHostCall(const HostCall& call) {
   std::u16string text = Ascii(call.call) + u"(";

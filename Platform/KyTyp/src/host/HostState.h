@@ -9,10 +9,12 @@
 #include <KySpcObjectInfo.h>
 #include <KyTypHost.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <deque>
 #include <optional>
 #include <vector>
@@ -51,8 +53,91 @@ struct Setup {
 
 constexpr int kServiceCount = 13;
 
+// One argument of a recorded call: a text made by the caller (the Arg functions), or a number
+// or an id kept as it is and written as ArgDouble, ArgHex, ArgInt or ArgWorkId writes it only
+// when the record is read. A text or id argument refers to the caller's, which must outlive
+// the Record call (a temporary of the call's expression does).
+class CallArg {
+public:
+  enum class Kind : unsigned char { Text, Double, Hex, Int, WorkId };
+
+  CallArg(const std::u16string& text) : text_(text) {}
+  CallArg(std::u16string_view text) : text_(text) {}
+  CallArg(const char16_t* text) : text_(text) {}
+  static CallArg Double(double value) {
+    CallArg arg(Kind::Double);
+    arg.number_ = value;
+    return arg;
+  }
+  static CallArg Hex(unsigned long long value) {
+    CallArg arg(Kind::Hex);
+    arg.bits_ = value;
+    return arg;
+  }
+  static CallArg Int(long long value) {
+    CallArg arg(Kind::Int);
+    arg.bits_ = static_cast<unsigned long long>(value);
+    return arg;
+  }
+  // Written as ArgWorkId writes it.
+  static CallArg WorkId(const kyrWorkID& id) {
+    CallArg arg(Kind::WorkId);
+    arg.id_ = &id;
+    return arg;
+  }
+
+  Kind kind() const { return kind_; }
+  std::u16string_view text() const { return text_; }
+  double number() const { return number_; }
+  unsigned long long bits() const { return bits_; }
+  const kyrWorkID& id() const { return *id_; }
+
+private:
+  explicit CallArg(Kind kind) : kind_(kind) {}
+
+  Kind kind_ = Kind::Text;
+  std::u16string_view text_;
+  double number_ = 0.0;
+  unsigned long long bits_ = 0;
+  const kyrWorkID* id_ = nullptr;
+};
+
+// The record of host calls, kept compact: a host read of a large database records thousands
+// of calls, and the record must not cost more than the work it records. Call names are kept
+// once per process; argument texts go one after another into one buffer; numbers are kept
+// raw and written when the record is read. Reading gives the HostCall texts recording them
+// as texts would have given.
+class CallLog {
+public:
+  void Add(const char* call, std::initializer_list<CallArg> args);
+  void Add(const std::string& call, const std::vector<std::u16string>& args);
+  size_t size() const { return entries_.size(); }
+  HostCall At(size_t i) const;
+  std::vector<HostCall> All() const;
+  // Forgets the calls and keeps the room.
+  void clear();
+
+private:
+  struct Entry {
+    std::uint32_t name;
+    std::uint32_t firstArg;
+    std::uint32_t argCount;
+  };
+  struct Arg {
+    CallArg::Kind kind;
+    std::uint32_t length;  // of a text
+    std::uint64_t payload; // a text's offset in texts_, an id's index in ids_, or the number's bits
+  };
+  void AddText(std::u16string_view text);
+
+  std::vector<Entry> entries_;
+  std::vector<Arg> args_;
+  std::u16string texts_;
+  std::vector<kyrWorkID> ids_;
+};
+
 struct State {
-  std::vector<HostCall> calls;
+  CallLog calls;
   std::vector<HostMessage> messages;
   std::vector<std::u16string> prompts;
   Setup setup;
@@ -108,7 +193,7 @@ struct State {
 State& GetState();
 
 // Records a call of a host service.
-void Record(const char* call, std::initializer_list<std::u16string> args);
+void Record(const char* call, std::initializer_list<CallArg> args);
 
 std::u16string ToU16(const WCHAR* text);
 // A module token as the file stem of the module loaded there ("module:Ductora"), so that

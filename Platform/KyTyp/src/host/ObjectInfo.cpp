@@ -43,13 +43,13 @@ public:
   }
 
   HRESULT beginUpdate() override {
-    Record("ISpcObjectInfoSource::beginUpdate", {ArgWorkId(m_owner)});
+    Record("ISpcObjectInfoSource::beginUpdate", {CallArg::WorkId(m_owner)});
     if (ObjectInfoList* list = FindList(m_owner))
       ++list->updatesBegun;
     return S_OK;
   }
   HRESULT endUpdate() override {
-    Record("ISpcObjectInfoSource::endUpdate", {ArgWorkId(m_owner)});
+    Record("ISpcObjectInfoSource::endUpdate", {CallArg::WorkId(m_owner)});
     if (ObjectInfoList* list = FindList(m_owner))
       ++list->updatesEnded;
     return S_OK;
@@ -125,7 +125,7 @@ public:
   }
 
   HRESULT findObjects(const WCHAR* key, kyrWorkIDArray& ids) override {
-    Record("IKyNativeHandle::findObjects", {ArgWorkId(m_owner), ArgText(key)});
+    Record("IKyNativeHandle::findObjects", {CallArg::WorkId(m_owner), ArgText(key)});
     ids.RemoveAll();
     const std::u16string wanted = key ? key : u"";
     if (const ObjectInfoList* list = FindList(m_owner))

@@ -55,7 +55,7 @@ public:
   bool isKindOf(REFIID iid) override { return iid == m_classId || IKyObject::isKindOf(iid); }
 
   HRESULT getParams(KyrNamedValueList& params, int flags) override {
-    Record("IKyParamObject::getParams", {ArgWorkId(m_id), ArgInt(flags)});
+    Record("IKyParamObject::getParams", {CallArg::WorkId(m_id), ArgInt(flags)});
     if (const HRESULT failure = TakeCallFailure("IKyParamObject::getParams"); FAILED(failure))
       return failure;
     params.RemoveAll();
@@ -65,7 +65,7 @@ public:
   }
   HRESULT fireEvent(const WCHAR* eventName, const EntityParamArray* params, DWORD flags) override {
     Record("IKyParamObject::fireEvent",
-           {ArgWorkId(m_id), ArgText(eventName), params ? ArgInt(params->GetSize()) : u"null", ArgHex(flags)});
+           {CallArg::WorkId(m_id), ArgText(eventName), params ? ArgInt(params->GetSize()) : u"null", ArgHex(flags)});
     return S_OK;
   }
   HRESULT connectObjects(const kyrWorkIDArray& ids, int mode, const KyrNamedValueList& params) override {
@@ -75,13 +75,13 @@ public:
     std::u16string names = u"[";
     for (int i = 0; i < params.GetSize(); ++i)
       names += (i ? u" " : u"") + ToU16(params[i].m_strName);
-    Record("IKyParamObject::connectObjects", {ArgWorkId(m_id), list + u"]", ArgInt(mode), names + u"]"});
+    Record("IKyParamObject::connectObjects", {CallArg::WorkId(m_id), list + u"]", ArgInt(mode), names + u"]"});
     for (int i = 0; i < ids.GetSize(); ++i)
       m_connections.push_back(ids[i]);
     return S_OK;
   }
   HRESULT disconnectObject(const kyrWorkID& id) override {
-    Record("IKyParamObject::disconnectObject", {ArgWorkId(m_id), ArgWorkId(id)});
+    Record("IKyParamObject::disconnectObject", {CallArg::WorkId(m_id), CallArg::WorkId(id)});
     const auto it = std::find(m_connections.begin(), m_connections.end(), id);
     if (it == m_connections.end())
       return E_INVALIDARG;
@@ -393,17 +393,17 @@ public:
     return S_OK;
   }
   HRESULT setParam(int id, const KYRVariant& value) override {
-    Record("IKyEntityCompanion::setParam", {ArgWorkId(m_id), ArgInt(id), ArgVariant(value)});
+    Record("IKyEntityCompanion::setParam", {CallArg::WorkId(m_id), ArgInt(id), ArgVariant(value)});
     m_params[id] = value;
     return S_OK;
   }
   HRESULT removeParam(int id) override {
-    Record("IKyEntityCompanion::removeParam", {ArgWorkId(m_id), ArgInt(id)});
+    Record("IKyEntityCompanion::removeParam", {CallArg::WorkId(m_id), ArgInt(id)});
     return m_params.erase(id) ? S_OK : S_FALSE;
   }
   double getDrawingScale() override { return m_scale; }
   HRESULT setDrawingScale(double scale) override {
-    Record("IKyEntityCompanion::setDrawingScale", {ArgWorkId(m_id), ArgDouble(scale)});
+    Record("IKyEntityCompanion::setDrawingScale", {CallArg::WorkId(m_id), ArgDouble(scale)});
     m_scale = scale;
     return S_OK;
   }
@@ -414,7 +414,7 @@ public:
     return S_OK;
   }
   HRESULT setLayer(const WCHAR* layer) override {
-    Record("IKyEntityCompanion::setLayer", {ArgWorkId(m_id), ArgText(layer)});
+    Record("IKyEntityCompanion::setLayer", {CallArg::WorkId(m_id), ArgText(layer)});
     m_layer = ToU16(layer);
     return S_OK;
   }
@@ -451,13 +451,13 @@ public:
   void setFactorB(double) override {}
   double getFactorB() override { return 1.0; }
   HRESULT setDisplayFactor(double factor) override {
-    Record("IKyGraphicsObject::setDisplayFactor", {ArgWorkId(m_companion->m_id), ArgDouble(factor)});
+    Record("IKyGraphicsObject::setDisplayFactor", {CallArg::WorkId(m_companion->m_id), ArgDouble(factor)});
     m_companion->m_displayFactor = factor;
     m_companion->m_displayTouched = true;
     return S_OK;
   }
   HRESULT redraw() override {
-    Record("IKyGraphicsObject::redraw", {ArgWorkId(m_companion->m_id)});
+    Record("IKyGraphicsObject::redraw", {CallArg::WorkId(m_companion->m_id)});
     if (const HRESULT failure = TakeCallFailure("IKyGraphicsObject::redraw"); FAILED(failure))
       return failure;
     ++m_companion->m_redraws;
@@ -498,11 +498,11 @@ struct PrjTreeNode {
 class HostView final : public Counted<IKyView, &IID_IKyView> {
 public:
   HRESULT zoomToObject(const kyrWorkID& id, double factor) override {
-    Record("IKyView::zoomToObject", {ArgWorkId(id), ArgDouble(factor)});
+    Record("IKyView::zoomToObject", {CallArg::WorkId(id), ArgDouble(factor)});
     return S_OK;
   }
   HRESULT showObject(const kyrWorkID& id, double factor) override {
-    Record("IKyView::showObject", {ArgWorkId(id), ArgDouble(factor)});
+    Record("IKyView::showObject", {CallArg::WorkId(id), ArgDouble(factor)});
     return S_OK;
   }
 };
@@ -1168,7 +1168,7 @@ public:
     return S_OK;
   }
   HRESULT getObject(IKyObject** out, const kyrWorkID& id) override {
-    Record("IKyObjManager::getObject", {ArgWorkId(id)});
+    Record("IKyObjManager::getObject", {CallArg::WorkId(id)});
     if (!out)
       return E_POINTER;
     HostDocument* document = GetState().active;
@@ -1197,14 +1197,14 @@ public:
     return S_OK;
   }
   HRESULT eraseObjectById(const kyrWorkID& id) override {
-    Record("IKyObjManager::eraseObjectById", {ArgWorkId(id)});
+    Record("IKyObjManager::eraseObjectById", {CallArg::WorkId(id)});
     if (const HRESULT failure = TakeCallFailure("IKyObjManager::eraseObjectById"); FAILED(failure))
       return failure;
     HostDocument* document = GetState().active;
     return document && document->Erase(id) ? S_OK : E_FAIL;
   }
   HRESULT regenerateObject(const kyrWorkID& id) override {
-    Record("IKyObjManager::regenerateObject", {ArgWorkId(id)});
+    Record("IKyObjManager::regenerateObject", {CallArg::WorkId(id)});
     HostDocument* document = GetState().active;
     if (!document)
       return E_FAIL;
@@ -1231,13 +1231,13 @@ public:
     return GetState().setup.objManagerFlags;
   }
   DWORD getObjectState(const kyrWorkID& id) override {
-    Record("IKyObjManager::getObjectState", {ArgWorkId(id)});
+    Record("IKyObjManager::getObjectState", {CallArg::WorkId(id)});
     HostDocument* document = GetState().active;
     HostDocument::Entry* entry = document ? document->FindEntry(id) : nullptr;
     return entry ? entry->state | entry->marks : 0;
   }
   HRESULT setObjectState(const kyrWorkID& id, DWORD mask) override {
-    Record("IKyObjManager::setObjectState", {ArgWorkId(id), ArgHex(mask)});
+    Record("IKyObjManager::setObjectState", {CallArg::WorkId(id), ArgHex(mask)});
     HostDocument* document = GetState().active;
     HostDocument::Entry* entry = document ? document->FindEntry(id) : nullptr;
     if (!entry)
@@ -1250,7 +1250,7 @@ public:
     return S_OK;
   }
   HRESULT resetObjectState(const kyrWorkID& id) override {
-    Record("IKyObjManager::resetObjectState", {ArgWorkId(id)});
+    Record("IKyObjManager::resetObjectState", {CallArg::WorkId(id)});
     HostDocument* document = GetState().active;
     HostDocument::Entry* entry = document ? document->FindEntry(id) : nullptr;
     if (!entry)
@@ -1308,7 +1308,7 @@ public:
     return erased ? S_OK : E_FAIL;
   }
   bool isInOperation(const kyrWorkID& id, int flags) override {
-    Record("IKyObjManager::isInOperation", {ArgWorkId(id), ArgInt(flags)});
+    Record("IKyObjManager::isInOperation", {CallArg::WorkId(id), ArgInt(flags)});
     const std::vector<kyrWorkID>& ids = GetState().inOperation;
     return std::find(ids.begin(), ids.end(), id) != ids.end();
   }
@@ -1366,11 +1366,11 @@ public:
     return HandOut<IKyDocument>(FindDocumentOf(object), out);
   }
   HRESULT getDocumentOf(const kyrWorkID& objectId, IKyDocument** out) override {
-    Record("IKyDocManager::getDocumentOf", {ArgWorkId(objectId)});
+    Record("IKyDocManager::getDocumentOf", {CallArg::WorkId(objectId)});
     return HandOut<IKyDocument>(FindDocumentOf(objectId), out);
   }
   HRESULT getDocumentById(const kyrWorkID& documentId, IKyDocument** out) override {
-    Record("IKyDocManager::getDocumentById", {ArgWorkId(documentId)});
+    Record("IKyDocManager::getDocumentById", {CallArg::WorkId(documentId)});
     return HandOut<IKyDocument>(FindDocument(documentId), out);
   }
   HRESULT getActiveModel(IKyObject** out) override {
@@ -1794,7 +1794,7 @@ HRESULT CalculatorRegistry::listAnalyses(KyrArray<kyrWorkID>& ids) {
 }
 
 HRESULT CalculatorRegistry::getAnalysis(IKyObject** calculator, const kyrWorkID& id) {
-  Record("IKyCalculatorRegistry::getAnalysis", {ArgWorkId(id)});
+  Record("IKyCalculatorRegistry::getAnalysis", {CallArg::WorkId(id)});
   if (!calculator)
     return E_POINTER;
   *calculator = nullptr;
@@ -1846,7 +1846,7 @@ public:
   HostRecord(IKyObject* object, const kyrWorkID& id) : m_object(object), m_id(id) {}
 
   HRESULT notifyChange(int flags) override {
-    Record("IKyHostRecord::notifyChange", {ArgWorkId(m_id), ArgInt(flags)});
+    Record("IKyHostRecord::notifyChange", {CallArg::WorkId(m_id), ArgInt(flags)});
     return Links() ? S_OK : E_FAIL;
   }
   const kyrWorkID& getId() override { return m_id; }
@@ -1861,7 +1861,7 @@ public:
   }
   HRESULT getContainerId(kyrWorkID* out) override { return getDocumentId(out); }
   HRESULT redraw() override {
-    Record("IKyHostRecord::redraw", {ArgWorkId(m_id)});
+    Record("IKyHostRecord::redraw", {CallArg::WorkId(m_id)});
     return Links() ? S_OK : E_FAIL;
   }
   bool hasLink(const kyrWorkID& target) override {
@@ -1869,7 +1869,7 @@ public:
     return links && std::find(links->begin(), links->end(), target) != links->end();
   }
   HRESULT addLink(const kyrWorkID& target, int flags) override {
-    Record("IKyHostRecord::addLink", {ArgWorkId(m_id), ArgWorkId(target), ArgInt(flags)});
+    Record("IKyHostRecord::addLink", {CallArg::WorkId(m_id), CallArg::WorkId(target), ArgInt(flags)});
     std::vector<kyrWorkID>* links = Links();
     if (!links)
       return E_FAIL;
@@ -1879,7 +1879,7 @@ public:
     return S_OK;
   }
   HRESULT removeLink(const kyrWorkID& target, int flags) override {
-    Record("IKyHostRecord::removeLink", {ArgWorkId(m_id), ArgWorkId(target), ArgInt(flags)});
+    Record("IKyHostRecord::removeLink", {CallArg::WorkId(m_id), CallArg::WorkId(target), ArgInt(flags)});
     std::vector<kyrWorkID>* links = Links();
     if (!links)
       return E_FAIL;
@@ -1890,7 +1890,7 @@ public:
     return S_OK;
   }
   HRESULT getName(KyrStringW* name) override {
-    Record("IKyHostRecord::getName", {ArgWorkId(m_id)});
+    Record("IKyHostRecord::getName", {CallArg::WorkId(m_id)});
     if (!name)
       return E_POINTER;
     *name = KyrStringW();

@@ -114,18 +114,19 @@ public:
   // ---- IKyComponent and IKySubAssembly: the assembly keeps their state ----
 
   HRESULT setSuppressed(double value) override {
-    Record("IKyComponent::setSuppressed", {ArgWorkId(m_id), ArgDouble(value)});
+    Record("IKyComponent::setSuppressed", {CallArg::WorkId(m_id), ArgDouble(value)});
     return SetComponentSuppressed(m_id, value != 0.0);
   }
   HRESULT setComponentParts(const kyrWorkIDArray& parts) override {
     std::u16string list = u"[";
     for (int i = 0; i < parts.GetSize(); ++i)
       list += (i ? u" " : u"") + ArgWorkId(parts[i]);
-    Record("IKySubAssembly::setComponentParts", {ArgWorkId(m_id), list + u"]"});
+    Record("IKySubAssembly::setComponentParts", {CallArg::WorkId(m_id), list + u"]"});
     return SetSubAssemblyParts(m_id, parts);
   }
   HRESULT setPointValue(int which, const KyGePoint3d& point) override {
-    Record("IKySubAssembly::setPointValue", {ArgWorkId(m_id), ArgInt(which), ArgPoint(point.x, point.y, point.z)});
+    Record("IKySubAssembly::setPointValue",
+           {CallArg::WorkId(m_id), ArgInt(which), ArgPoint(point.x, point.y, point.z)});
     if (which == 6)
       m_origin = point;
     return S_OK;
@@ -135,7 +136,7 @@ public:
   // ---- IKyParamObject and IKyPartObject ----
 
   HRESULT getParams(KyrNamedValueList& params, int flags) override {
-    Record("IKyPartObject::getParams", {ArgWorkId(m_id), ArgInt(flags)});
+    Record("IKyPartObject::getParams", {CallArg::WorkId(m_id), ArgInt(flags)});
     if (const HRESULT failure = TakeCallFailure("IKyPartObject::getParams"); FAILED(failure))
       return failure;
     params.RemoveAll();
@@ -178,7 +179,7 @@ public:
   }
   HRESULT fireEvent(const WCHAR* eventName, const EntityParamArray* params, DWORD flags) override {
     Record("IKyParamObject::fireEvent",
-           {ArgWorkId(m_id), ArgText(eventName), params ? ArgInt(params->GetSize()) : u"null", ArgHex(flags)});
+           {CallArg::WorkId(m_id), ArgText(eventName), params ? ArgInt(params->GetSize()) : u"null", ArgHex(flags)});
     return S_OK;
   }
   HRESULT connectObjects(const kyrWorkIDArray& ids, int mode, const KyrNamedValueList& params) override {
@@ -194,7 +195,7 @@ public:
       else if (p.m_nType == KYRPARAM_POINT)
         names += u"=(" + Fixed(p.m_point.x) + u", " + Fixed(p.m_point.y) + u", " + Fixed(p.m_point.z) + u")";
     }
-    Record("IKyParamObject::connectObjects", {ArgWorkId(m_id), list + u"]", ArgInt(mode), names + u"]"});
+    Record("IKyParamObject::connectObjects", {CallArg::WorkId(m_id), list + u"]", ArgInt(mode), names + u"]"});
     if (const HRESULT failure = TakeCallFailure("IKyParamObject::connectObjects"); FAILED(failure))
       return failure;
     // "rPart" names the link entry the object takes (0 the start, 1 the end); the list grows
@@ -212,7 +213,7 @@ public:
     return S_OK;
   }
   HRESULT disconnectObject(const kyrWorkID& id) override {
-    Record("IKyParamObject::disconnectObject", {ArgWorkId(m_id), ArgWorkId(id)});
+    Record("IKyParamObject::disconnectObject", {CallArg::WorkId(m_id), CallArg::WorkId(id)});
     for (int i = 0; i < m_links.GetSize(); ++i)
       if (m_links[i] == id) {
         m_links.RemoveAt(i, 1);
@@ -225,7 +226,7 @@ public:
   // ---- IKyPartObject ----
 
   HRESULT getPlacement(KyGePoint3d& point, KyGeVector3d& direction, KyGeVector3d& normal) override {
-    Record("IKyPartObject::getPlacement", {ArgWorkId(m_id)});
+    Record("IKyPartObject::getPlacement", {CallArg::WorkId(m_id)});
     point = m_origin;
     direction = m_direction;
     normal = m_normal;
@@ -233,7 +234,7 @@ public:
   }
   HRESULT setPlacement(const KyGePoint3d& point, const KyGeVector3d& direction, const KyGeVector3d& normal) override {
     Record("IKyPartObject::setPlacement",
-           {ArgWorkId(m_id), ArgPoint(point.x, point.y, point.z), ArgPoint(direction.x, direction.y, direction.z),
+           {CallArg::WorkId(m_id), ArgPoint(point.x, point.y, point.z), ArgPoint(direction.x, direction.y, direction.z),
             ArgPoint(normal.x, normal.y, normal.z)});
     m_origin = point;
     m_direction = direction;
@@ -241,37 +242,37 @@ public:
     return S_OK;
   }
   KyrArray<BYTE>& getExData() override {
-    Record("IKyPartObject::getExData", {ArgWorkId(m_id)});
+    Record("IKyPartObject::getExData", {CallArg::WorkId(m_id)});
     return m_exData;
   }
   KyrArray<KyPartLinkRecord>& getLinkRecords() override {
-    Record("IKyPartObject::getLinkRecords", {ArgWorkId(m_id)});
+    Record("IKyPartObject::getLinkRecords", {CallArg::WorkId(m_id)});
     return m_linkRecords;
   }
   kyrWorkIDArray& getLinks() override {
-    Record("IKyPartObject::getLinks", {ArgWorkId(m_id)});
+    Record("IKyPartObject::getLinks", {CallArg::WorkId(m_id)});
     return m_links;
   }
   DWORD& getEndMarker() override {
-    Record("IKyPartObject::getEndMarker", {ArgWorkId(m_id)});
+    Record("IKyPartObject::getEndMarker", {CallArg::WorkId(m_id)});
     return m_endMarker;
   }
   HRESULT getViewName(KyrStringW& name) override {
-    Record("IKyPartObject::getViewName", {ArgWorkId(m_id)});
+    Record("IKyPartObject::getViewName", {CallArg::WorkId(m_id)});
     name = m_viewName.c_str();
     return S_OK;
   }
   HRESULT setViewName(const WCHAR* name) override {
-    Record("IKyPartObject::setViewName", {ArgWorkId(m_id), ArgText(name)});
+    Record("IKyPartObject::setViewName", {CallArg::WorkId(m_id), ArgText(name)});
     m_viewName = name ? std::u16string(name) : std::u16string();
     return S_OK;
   }
   DWORD& getFlags() override {
-    Record("IKyPartObject::getFlags", {ArgWorkId(m_id)});
+    Record("IKyPartObject::getFlags", {CallArg::WorkId(m_id)});
     return m_flags;
   }
   HRESULT getParameters(EntityParamArray& list, int which) override {
-    Record("IKyPartObject::getParameters", {ArgWorkId(m_id), ArgInt(which)});
+    Record("IKyPartObject::getParameters", {CallArg::WorkId(m_id), ArgInt(which)});
     if (const HRESULT failure = TakeCallFailure("IKyPartObject::getParameters"); FAILED(failure))
       return failure;
     if (which != 0 && which != 1)
@@ -286,7 +287,7 @@ public:
     return S_OK;
   }
   HRESULT setParameters(const EntityParamArray& list, int mode) override {
-    Record("IKyPartObject::setParameters", {ArgWorkId(m_id), ArgInt(list.GetSize()), ArgInt(mode)});
+    Record("IKyPartObject::setParameters", {CallArg::WorkId(m_id), ArgInt(list.GetSize()), ArgInt(mode)});
     if (const HRESULT failure = TakeCallFailure("IKyPartObject::setParameters"); FAILED(failure))
       return failure;
     if (mode != 1 && mode != 2 && mode != 3)
@@ -321,7 +322,7 @@ public:
     EntityParam part;
     const bool hasPart = params && params->Lookup(u"rPart", part);
     Record("IKyPartObject::setPartReferences",
-           {ArgWorkId(m_id), list + u"]", ArgInt(mode), hasPart ? u"rPart=" + Fixed(part.m_dValue) : u"-"});
+           {CallArg::WorkId(m_id), list + u"]", ArgInt(mode), hasPart ? u"rPart=" + Fixed(part.m_dValue) : u"-"});
     if (const HRESULT failure = TakeCallFailure("IKyPartObject::setPartReferences"); FAILED(failure))
       return failure;
     if (ids.GetSize() == 0)
@@ -348,7 +349,7 @@ public:
   }
   HRESULT setParam(const EntityParam& param) override {
     const std::u16string name = ToU16(param.m_strName);
-    Record("IKyPartObject::setParam", {ArgWorkId(m_id), ArgText(param.m_strName), ArgInt(param.m_nType)});
+    Record("IKyPartObject::setParam", {CallArg::WorkId(m_id), ArgText(param.m_strName), ArgInt(param.m_nType)});
     if (const HRESULT failure = TakeCallFailure("IKyPartObject::setParam"); FAILED(failure))
       return failure;
     if (name.empty())
@@ -366,57 +367,57 @@ public:
     return S_OK;
   }
   double getScale() override {
-    Record("IKyPartObject::getScale", {ArgWorkId(m_id)});
+    Record("IKyPartObject::getScale", {CallArg::WorkId(m_id)});
     return m_scale;
   }
   HRESULT setScale(double scale) override {
-    Record("IKyPartObject::setScale", {ArgWorkId(m_id), ArgDouble(scale)});
+    Record("IKyPartObject::setScale", {CallArg::WorkId(m_id), ArgDouble(scale)});
     m_scale = scale;
     return S_OK;
   }
   HRESULT getMatrix(KyGeMatrix3d& matrix) override {
-    Record("IKyPartObject::getMatrix", {ArgWorkId(m_id)});
+    Record("IKyPartObject::getMatrix", {CallArg::WorkId(m_id)});
     matrix = m_matrix;
     return S_OK;
   }
   HRESULT setMatrix(const KyGeMatrix3d& matrix) override {
-    Record("IKyPartObject::setMatrix", {ArgWorkId(m_id)});
+    Record("IKyPartObject::setMatrix", {CallArg::WorkId(m_id)});
     m_matrix = matrix;
     return S_OK;
   }
 
   kyrGeomEntArray& getEntityGeometry() override {
-    Record("IKyPartObject::getEntityGeometry", {ArgWorkId(m_id)});
+    Record("IKyPartObject::getEntityGeometry", {CallArg::WorkId(m_id)});
     return m_entityGeometry;
   }
   kyrGeomEntArray& getGeometry() override {
-    Record("IKyPartObject::getGeometry", {ArgWorkId(m_id)});
+    Record("IKyPartObject::getGeometry", {CallArg::WorkId(m_id)});
     return m_geometry;
   }
   kyrGeomEntArray& getOutlines() override {
-    Record("IKyPartObject::getOutlines", {ArgWorkId(m_id)});
+    Record("IKyPartObject::getOutlines", {CallArg::WorkId(m_id)});
     return m_outlines;
   }
   KyrArray<KyGePoint3d>& getGripPoints() override {
-    Record("IKyPartObject::getGripPoints", {ArgWorkId(m_id)});
+    Record("IKyPartObject::getGripPoints", {CallArg::WorkId(m_id)});
     return m_grips;
   }
   HRESULT update(int what) override {
-    Record("IKyPartObject::update", {ArgWorkId(m_id), ArgInt(what)});
+    Record("IKyPartObject::update", {CallArg::WorkId(m_id), ArgInt(what)});
     if (what == -1)
       m_outlines.RemoveAll(); // the drawing is made anew, and its outlines with it
     return S_OK;
   }
   IKyDisplayObject* getDisplayObject() override {
-    Record("IKyPartObject::getDisplayObject", {ArgWorkId(m_id)});
+    Record("IKyPartObject::getDisplayObject", {CallArg::WorkId(m_id)});
     return m_display ? static_cast<IKyDisplayObject*>(this) : nullptr;
   }
   HRESULT writeEnabled(DWORD mode) override {
-    Record("IKyPartObject::writeEnabled", {ArgWorkId(m_id), ArgHex(mode)});
+    Record("IKyPartObject::writeEnabled", {CallArg::WorkId(m_id), ArgHex(mode)});
     return TakeCallFailure("IKyPartObject::writeEnabled");
   }
   HRESULT getDependents(KyrArray<ParamObjectConnection>& list) override {
-    Record("IKyPartObject::getDependents", {ArgWorkId(m_id)});
+    Record("IKyPartObject::getDependents", {CallArg::WorkId(m_id)});
     list.RemoveAll();
     for (int i = 0; i < m_links.GetSize(); ++i)
       if (!kyrIsNullWorkID(m_links[i])) {
@@ -455,7 +456,7 @@ public:
     return S_OK;
   }
   HRESULT takeData(IUnknown* source) override {
-    Record("IKyPartObject::takeData", {ArgWorkId(m_id), ArgPointer(source)});
+    Record("IKyPartObject::takeData", {CallArg::WorkId(m_id), ArgPointer(source)});
     if (const HRESULT failure = TakeCallFailure("IKyPartObject::takeData"); FAILED(failure))
       return failure;
     if (!source)
@@ -498,7 +499,7 @@ public:
     std::u16string list = u"[";
     for (int i = 0; i < ids.GetSize(); ++i)
       list += (i ? u" " : u"") + ArgWorkId(ids[i]);
-    Record("IKyPartObject::linkObjects", {ArgWorkId(m_id), list + u"]", ArgInt(mode), ArgInt(flags)});
+    Record("IKyPartObject::linkObjects", {CallArg::WorkId(m_id), list + u"]", ArgInt(mode), ArgInt(flags)});
     for (int i = 0; i < ids.GetSize(); ++i) {
       const kyrWorkID id = ids[i];
       if (IsAnalysisId(id)) {
@@ -520,7 +521,7 @@ public:
   }
   HRESULT fireScriptEvent(const WCHAR* eventName, const EntityParamArray* params, DWORD mask) override {
     Record("IKyPartObject::fireScriptEvent",
-           {ArgWorkId(m_id), ArgText(eventName), params ? ArgInt(params->GetSize()) : u"null", ArgHex(mask)});
+           {CallArg::WorkId(m_id), ArgText(eventName), params ? ArgInt(params->GetSize()) : u"null", ArgHex(mask)});
     if (const HRESULT failure = TakeCallFailure("IKyPartObject::fireScriptEvent"); FAILED(failure))
       return failure;
     if (!eventName || !*eventName)
@@ -538,7 +539,7 @@ public:
     return S_OK;
   }
   HRESULT SaveData(IKyrStream* stream) override {
-    Record("IKyPartObject::SaveData", {ArgWorkId(m_id), ArgPointer(stream)});
+    Record("IKyPartObject::SaveData", {CallArg::WorkId(m_id), ArgPointer(stream)});
     if (const HRESULT failure = TakeCallFailure("IKyPartObject::SaveData"); FAILED(failure))
       return failure;
     EntityImage image;
@@ -546,7 +547,7 @@ public:
     return WritePartState(stream, image);
   }
   HRESULT LoadData(IKyrStream* stream, DWORD flags) override {
-    Record("IKyPartObject::LoadData", {ArgWorkId(m_id), ArgPointer(stream), ArgHex(flags)});
+    Record("IKyPartObject::LoadData", {CallArg::WorkId(m_id), ArgPointer(stream), ArgHex(flags)});
     if (const HRESULT failure = TakeCallFailure("IKyPartObject::LoadData"); FAILED(failure))
       return failure;
     EntityImage image;
@@ -576,7 +577,7 @@ public:
     return S_OK;
   }
   HRESULT transformBy(const KyGeMatrix3d& xform) override {
-    Record("IKyPartObject::transformBy", {ArgWorkId(m_id)});
+    Record("IKyPartObject::transformBy", {CallArg::WorkId(m_id)});
     if (const HRESULT failure = TakeCallFailure("IKyPartObject::transformBy"); FAILED(failure))
       return failure;
     m_origin.transformBy(xform);
@@ -586,41 +587,41 @@ public:
     return S_OK;
   }
   HRESULT refresh() override {
-    Record("IKyPartObject::refresh", {ArgWorkId(m_id)});
+    Record("IKyPartObject::refresh", {CallArg::WorkId(m_id)});
     return TakeCallFailure("IKyPartObject::refresh");
   }
   // ---- The standard part's listing data and properties ----
 
   HRESULT getPartName(KyrStringW& name) override {
-    Record("IKyPartObject::getPartName", {ArgWorkId(m_id)});
+    Record("IKyPartObject::getPartName", {CallArg::WorkId(m_id)});
     name = m_partName.c_str();
     return S_OK;
   }
   HRESULT getPartType(ULONGLONG* type) override {
-    Record("IKyPartObject::getPartType", {ArgWorkId(m_id)});
+    Record("IKyPartObject::getPartType", {CallArg::WorkId(m_id)});
     if (!type)
       return E_POINTER;
     *type = m_partType;
     return S_OK;
   }
   HRESULT setPartName(const WCHAR* name) override {
-    Record("IKyPartObject::setPartName", {ArgWorkId(m_id), ArgText(name)});
+    Record("IKyPartObject::setPartName", {CallArg::WorkId(m_id), ArgText(name)});
     m_partName = name ? std::u16string(name) : std::u16string();
     return S_OK;
   }
   HRESULT getDbId(DbId* id) override {
-    Record("IKyPartObject::getDbId", {ArgWorkId(m_id)});
+    Record("IKyPartObject::getDbId", {CallArg::WorkId(m_id)});
     if (!id)
       return E_POINTER;
     *id = DbIdFromBits(m_dbId);
     return S_OK;
   }
   int getSetIndex() override {
-    Record("IKyPartObject::getSetIndex", {ArgWorkId(m_id)});
+    Record("IKyPartObject::getSetIndex", {CallArg::WorkId(m_id)});
     return m_setIndex;
   }
   HRESULT getFlagWords(DWORD* first, DWORD* second) override {
-    Record("IKyPartObject::getFlagWords", {ArgWorkId(m_id)});
+    Record("IKyPartObject::getFlagWords", {CallArg::WorkId(m_id)});
     if (first)
       *first = m_flagWords[0];
     if (second)
@@ -628,7 +629,7 @@ public:
     return S_OK;
   }
   HRESULT getProperty(const WCHAR* name, KYRVariant* value, DWORD flags) override {
-    Record("IKyPropertyAccess::getProperty", {ArgWorkId(m_id), ArgText(name), ArgHex(flags)});
+    Record("IKyPropertyAccess::getProperty", {CallArg::WorkId(m_id), ArgText(name), ArgHex(flags)});
     if (!name || !value)
       return E_POINTER;
     const std::u16string key(name);
@@ -641,13 +642,13 @@ public:
   }
 
   HRESULT setProperty(const WCHAR* name, const KYRVariant& value, DWORD flags) override {
-    Record("IKyPropertyAccess::setProperty", {ArgWorkId(m_id), ArgText(name), ArgVariant(value), ArgHex(flags)});
+    Record("IKyPropertyAccess::setProperty", {CallArg::WorkId(m_id), ArgText(name), ArgVariant(value), ArgHex(flags)});
     // A part's properties come from its catalogue.
     return E_NOTIMPL;
   }
 
   HRESULT setDisplayValue(double value) override {
-    Record("IKyDisplayObject::setDisplayValue", {ArgWorkId(m_id), ArgDouble(value)});
+    Record("IKyDisplayObject::setDisplayValue", {CallArg::WorkId(m_id), ArgDouble(value)});
     m_displayValue = value;
     return S_OK;
   }

@@ -70,7 +70,7 @@ HRESULT TakeCallFailure(const char* call) {
 }
 
 HRESULT ReadSavedParams(const kyrWorkID& id, IKyrStream* stream, std::vector<ParamImage>& params) {
-  Record("IKyParamObject::readParams", {ArgWorkId(id), ArgPointer(stream)});
+  Record("IKyParamObject::readParams", {CallArg::WorkId(id), ArgPointer(stream)});
   if (const HRESULT failure = TakeCallFailure("IKyParamObject::readParams"); FAILED(failure))
     return failure;
   EntityImage image;

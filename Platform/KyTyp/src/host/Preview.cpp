@@ -136,7 +136,7 @@ public:
     return S_OK;
   }
   HRESULT findEntity(const kyrWorkID& id, IKyPreviewEntity** out) override {
-    Record("IKyPreview::findEntity", {ArgWorkId(id)});
+    Record("IKyPreview::findEntity", {CallArg::WorkId(id)});
     if (!out)
       return E_POINTER;
     *out = nullptr;

@@ -118,7 +118,7 @@ public:
     return GetState().setup.nativeVersion;
   }
   HRESULT updateNativeEntity(const kyrWorkID& id, int mode) override {
-    Record("IKyNativeGate::updateNativeEntity", {ArgWorkId(id), ArgInt(mode)});
+    Record("IKyNativeGate::updateNativeEntity", {CallArg::WorkId(id), ArgInt(mode)});
     return S_OK;
   }
   HRESULT getCurrentDocumentId(kyrWorkID* id) override {
@@ -129,7 +129,7 @@ public:
     return S_OK;
   }
   HRESULT getNativeHandle(IUnknown** out, const kyrWorkID& owner) override {
-    Record("IKyNativeGate::getNativeHandle", {ArgWorkId(owner)});
+    Record("IKyNativeGate::getNativeHandle", {CallArg::WorkId(owner)});
     if (!out)
       return E_POINTER;
     *out = NewObjectInfoSource(owner);
@@ -186,7 +186,7 @@ public:
     return nullptr;
   }
   IKyDbNode* openNodeById(IKyDbNode* parent, const DbId& id, DWORD flags) override {
-    Record("IKyBrowser::openNodeById", {ArgPointer(parent), ArgDouble(id.AsDouble()), ArgHex(flags)});
+    Record("IKyBrowser::openNodeById", {ArgPointer(parent), CallArg::Double(id.AsDouble()), CallArg::Hex(flags)});
     if (IKyDbNode* object = OpenDbObject(id))
       return object;
     if (IKyDbNode* node = OpenDbTableNode(id))
@@ -244,7 +244,7 @@ public:
     return S_OK;
   }
   HRESULT hideTransient(const kyrWorkID& id) override {
-    Record("IKy3dServer::hideTransient", {ArgWorkId(id)});
+    Record("IKy3dServer::hideTransient", {CallArg::WorkId(id)});
     auto& ids = GetState().transientIds;
     const auto it = std::find(ids.begin(), ids.end(), id);
     if (kyrIsNullWorkID(id) || it == ids.end())
@@ -536,9 +536,14 @@ void ResetHost() {
   const HWND window = state.mainWindow;
   // The file reader belongs to the host program, not to a session.
   DocumentFileReader reader = std::move(state.documentReader);
+  // The call record keeps its room, as a take does: a run that records many calls after each
+  // reset does not grow it again from nothing (fresh pages each time).
+  CallLog calls = std::move(state.calls);
+  calls.clear();
   state = State();
   state.mainWindow = window;
   state.documentReader = std::move(reader);
+  state.calls = std::move(calls);
   ResetAssemblies();
   ResetStyleDb();
   ResetPartServices();

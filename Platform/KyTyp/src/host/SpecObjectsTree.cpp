@@ -97,7 +97,7 @@ public:
     return item || !owner || kyrIsNullWorkID(*owner) ? S_OK : S_FALSE;
   }
   HRESULT AddRecordNode(const kyrWorkID& owner, int recordId) override {
-    Record("IKySpecObjectsTree::AddRecordNode", {ArgWorkId(owner), ArgInt(recordId)});
+    Record("IKySpecObjectsTree::AddRecordNode", {CallArg::WorkId(owner), ArgInt(recordId)});
     const Node* entity = FindNode(owner, -1);
     if (!entity || FindNode(owner, recordId))
       return S_FALSE;
@@ -105,11 +105,11 @@ public:
     return S_OK;
   }
   HRESULT UpdateRecordNode(const kyrWorkID& owner, int recordId, int fieldId) override {
-    Record("IKySpecObjectsTree::UpdateRecordNode", {ArgWorkId(owner), ArgInt(recordId), ArgInt(fieldId)});
+    Record("IKySpecObjectsTree::UpdateRecordNode", {CallArg::WorkId(owner), ArgInt(recordId), ArgInt(fieldId)});
     return FindNode(owner, recordId) ? S_OK : S_FALSE;
   }
   HRESULT RemoveRecordNode(const kyrWorkID& owner, int recordId) override {
-    Record("IKySpecObjectsTree::RemoveRecordNode", {ArgWorkId(owner), ArgInt(recordId)});
+    Record("IKySpecObjectsTree::RemoveRecordNode", {CallArg::WorkId(owner), ArgInt(recordId)});
     for (size_t i = 0; i < m_nodes.size(); ++i)
       if (m_nodes[i].record == recordId && m_nodes[i].owner == owner && m_nodes[i].item) {
         ::SendMessageW(m_tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(m_nodes[i].item));
@@ -169,7 +169,7 @@ private:
       else
         chosen = NestedOn(node.owner, node.record);
     }
-    Record("IKySpecObjectsTreeCallback::OnSpecificationSelected", {ArgWorkId(chosen)});
+    Record("IKySpecObjectsTreeCallback::OnSpecificationSelected", {CallArg::WorkId(chosen)});
     if (m_callback)
       m_callback->OnSpecificationSelected(chosen);
   }
