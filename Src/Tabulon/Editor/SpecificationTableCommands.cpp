@@ -111,7 +111,8 @@ void CSpecificationTable::OnDoNumbering() {
     return;
   for (int row = 0, n = GetItemCount(); row < n; ++row) {
     CString text;
-    if (CRecord* record = RowRecord(row); record && RecordFieldToText(m_pSpecification, record, SPC_FIELD_POSITION, text))
+    if (CRecord* record = RowRecord(row);
+        record && RecordFieldToText(m_pSpecification, record, SPC_FIELD_POSITION, text))
       SetItemText(row, column, text);
   }
 }

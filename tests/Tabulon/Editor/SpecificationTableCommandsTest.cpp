@@ -212,10 +212,10 @@ TEST_F(SpcTableCommands, LeadersFindAndRefreshGoThroughTheReactor) {
   grid_->SelectItem(HeadingRow(PartsKey()), -1);
   Command(ID_FIND_IN_DRAWING); // a heading row has no record: nothing asked
   Command(ID_REFRESH);
-  EXPECT_EQ(reactor->calls, (std::vector<std::string>{"pick " + std::to_string(a) + ",0",
-                                                      "pick " + std::to_string(b) + ",0",
-                                                      "pick " + std::to_string(b) + ",1",
-                                                      "pick " + std::to_string(a) + ",1", "find record", "refresh"}));
+  EXPECT_EQ(reactor->calls,
+            (std::vector<std::string>{"pick " + std::to_string(a) + ",0", "pick " + std::to_string(b) + ",0",
+                                      "pick " + std::to_string(b) + ",1", "pick " + std::to_string(a) + ",1",
+                                      "find record", "refresh"}));
   grid_->SetReactor(nullptr);
   reactor->release();
 }
@@ -261,6 +261,40 @@ TEST_F(SpcTableCommands, PdmItemsAndMaterialsFillAnEmptyRecordOrANewOne) {
   Command(ID_ADD_MATERIAL); // nothing queued: cancelled
   EXPECT_EQ(spc_->GetRecordCount(), count);
   kyrparser::Reset();
+}
+
+} // namespace spc_table_test
+
+namespace spc_table_test {
+
+namespace {
+
+// A specification whose exports only record their kind and whether the dialog was on screen.
+class ExportRecordingSpecification : public CSpecification {
+public:
+  HWND dialog = nullptr;
+  std::vector<std::string> exports;
+  int Export(int kind) override {
+    exports.push_back(std::to_string(kind) + (::IsWindowVisible(dialog) ? " shown" : " hidden"));
+    return 0;
+  }
+};
+
+} // namespace
+
+TEST_F(SpcTableCommands, EachExportCommandReachesItsExportTheDrawingOneWithTheDialogHidden) {
+  ASSERT_TRUE(dialog_.Make());
+  MObjPtr<ExportRecordingSpecification> recording;
+  recording.Attach(new ExportRecordingSpecification());
+  recording->Initialize();
+  recording->SetStyle(MakeStyle(0));
+  recording->dialog = dialog_.m_hWnd;
+  spc_ = MObjPtr<CSpecification>(static_cast<CSpecification*>(recording));
+  MakeGrid(0);
+  for (const UINT id : {ID_EXPORT_DRAWING, ID_EXPORT_EXCEL, ID_EXPORT_FABRIVO, ID_EXPORT_DBF, ID_EXPORT_PROJECT})
+    Command(id);
+  EXPECT_EQ(recording->exports, (std::vector<std::string>{"0 hidden", "1 shown", "2 shown", "3 shown", "5 shown"}));
+  EXPECT_TRUE(dialog_.IsWindowVisible());
 }
 
 } // namespace spc_table_test
