@@ -1,7 +1,7 @@
 // The specification grid against a bare list view: the rows of N records under one open
 // partition heading filled by FillRows, against the same RecordFieldToText texts written into a
 // list view; a FillRow and a GetRowPartitionKey in the middle of N rows, whose cost must not
-// grow with the row count.
+// grow with the row count; the editors' "Sort" and "Do numbering" against their bounds.
 #include <benchmark/benchmark.h>
 
 #include "Editor/SpcFieldText.h"
@@ -11,6 +11,7 @@
 #include "Specification/SpcRecord.h"
 #include "Specification/Specification.h"
 #include "Style/SpcStyleExports.h"
+#include "resource.h"
 
 #include <KyTypHost.h>
 #include <KyrPtr.h>
@@ -226,5 +227,63 @@ void BM_GroupBCountEdit(benchmark::State& state) {
     state.SkipWithError("the count did not take");
 }
 BENCHMARK(BM_GroupBCountEdit)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The editors' "Sort" and "Do numbering" on a partition of N records shown open, against their
+// bounds: the specification's own SortPartition or DoNumbering followed by the grid's baseline
+// fill of all rows.
+int FirstRecordRow(SpcSetup& setup) {
+  for (int row = 0; row < setup.grid->GetItemCount(); ++row)
+    if (setup.grid->GetRowRecordId(row) != -1)
+      return row;
+  return -1;
+}
+
+void BM_SortCommand(benchmark::State& state) {
+  SpcSetup setup(static_cast<int>(state.range(0)));
+  setup.grid->SetMode(0);
+  setup.grid->SelectItem(FirstRecordRow(setup), -1);
+  for (auto _ : state) {
+    setup.grid->SendMessage(WM_COMMAND, ID_SORT, 0);
+    benchmark::DoNotOptimize(setup.grid->GetItemCount());
+  }
+}
+BENCHMARK(BM_SortCommand)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_SortPartitionAndFill(benchmark::State& state) {
+  SpcSetup setup(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    setup.specification->SortPartition(setup.partition, -1, 0);
+    setup.grid->SetMode(0);
+    benchmark::DoNotOptimize(setup.grid->GetItemCount());
+  }
+}
+BENCHMARK(BM_SortPartitionAndFill)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_NumberingCommand(benchmark::State& state) {
+  SpcSetup setup(static_cast<int>(state.range(0)));
+  MObjPtr<ISpecificationStyle> style;
+  style.Attach(setup.specification->GetStyle());
+  style->SetNumberingStart(1);
+  setup.grid->SetMode(0);
+  setup.grid->SelectItem(FirstRecordRow(setup), -1);
+  for (auto _ : state) {
+    setup.grid->SendMessage(WM_COMMAND, ID_DO_NUMBERING, 0);
+    benchmark::DoNotOptimize(setup.grid->GetItemCount());
+  }
+}
+BENCHMARK(BM_NumberingCommand)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_DoNumberingAndFill(benchmark::State& state) {
+  SpcSetup setup(static_cast<int>(state.range(0)));
+  MObjPtr<ISpecificationStyle> style;
+  style.Attach(setup.specification->GetStyle());
+  style->SetNumberingStart(1);
+  for (auto _ : state) {
+    setup.specification->DoNumbering();
+    setup.grid->SetMode(0);
+    benchmark::DoNotOptimize(setup.grid->GetItemCount());
+  }
+}
+BENCHMARK(BM_DoNumberingAndFill)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,8 +2,10 @@
 // never the end marker); a document-name file (no empty name, none over 255 characters); typed
 // texts for the fields of a record (a number field keeps its value when the text does not read);
 // or a list of grid actions in one mode (edit, insert, delete, move, cut, copy, paste, open and
-// close, paint), after each of which every record row names a record of the specification and no
-// record shows twice under one heading. In leader mode the rows are the entries of a drawing
+// close, paint, and the editors' menu commands that open no dialog: sort, numbering, heading marks,
+// main performance, PDM items with the bytes' texts, break file link, find, refresh), after each
+// of which every record row names a record of the specification and no record shows twice under
+// one heading. In leader mode the rows are the entries of a drawing
 // object's link, made through source links, so that typed Names, Marks and Performances relink
 // them; every row then names a record and the link names no deleted record.
 
@@ -15,6 +17,7 @@
 #include "Specification/SpcRecord.h"
 #include "Specification/Specification.h"
 #include "Style/SpcStyleExports.h"
+#include "resource.h"
 
 #include <KyTypHost.h>
 #include <KyrPtr.h>
@@ -191,7 +194,7 @@ void GridActions(Bytes& in) {
     };
     check();
     for (int step = 0; in.More() && step < 64; ++step) {
-      const int op = in.Next() % 11;
+      const int op = in.Next() % 12;
       const int rows = grid.GetItemCount();
       const int row = rows ? in.Next() % rows : 0;
       kywin::ClearAnswers();
@@ -231,6 +234,33 @@ void GridActions(Bytes& in) {
         break;
       case 8: grid.SwapRecords(row, rows ? in.Next() % rows : 0); break;
       case 9: grid.SendMessage(WM_PAINT); break;
+      case 10: {
+        static const UINT kCommands[] = {ID_SORT,
+                                         ID_DO_NUMBERING,
+                                         ID_MAIN_PERFORMANCE_YES,
+                                         ID_MAIN_PERFORMANCE_NO,
+                                         ID_NEW_SHEET_YES,
+                                         ID_NEW_SHEET_NO,
+                                         ID_MERGE_YES,
+                                         ID_MERGE_NO,
+                                         ID_SELECT_FROM_FBV,
+                                         ID_BREAK_FILE_LINK,
+                                         ID_FIND_IN_DRAWING,
+                                         ID_REFRESH};
+        const UINT command = kCommands[in.Next() % (sizeof(kCommands) / sizeof(kCommands[0]))];
+        if (command == ID_SELECT_FROM_FBV) {
+          kytyp::SetFbvGate(1);
+          static const char16_t* const kFieldNames[] = {u"Name", u"Position", u"Count", u"Mass", u"Note", u"Zone"};
+          kytyp::FbvItemAnswer item{TextFrom(in), TextFrom(in), {}};
+          for (int n = in.Next() % 3; n > 0; --n)
+            item.attributes.emplace_back(kFieldNames[in.Next() % 6], TextFrom(in));
+          kytyp::PushFbvItemAnswer(item);
+        }
+        grid.SelectItem(row, -1);
+        grid.SendMessage(WM_COMMAND, command, 0);
+        kytyp::SetFbvGate(-1);
+        break;
+      }
       default: grid.Reload(); break;
       }
       check();

@@ -1,5 +1,7 @@
 #include "Editor/SpcColumns.h"
 
+#include "Editor/SpcGridValues.h"
+
 #include "Editor/SpecificationTable.h"
 #include "Frame/TabulonModule.h"
 #include "Specification/SpcFields.h"
@@ -23,11 +25,6 @@ constexpr FieldLook kFieldLooks[] = {
     {0, 10, 85}, {1, 2, 30},  {2, 3, 30},   {3, 4, 30},    {4, 5, 160},   {5, 6, 240},  {6, 7, 50},   {7, 8, 60},
     {8, 9, 90},  {9, 19, 25}, {10, -2, 35}, {11, -2, 100}, {12, 20, 150}, {14, 21, 25}, {25, 26, 24},
 };
-
-CString Loaded(UINT id) {
-  CString text;
-  return LoadResString(text, gTabulonModule, static_cast<int>(id));
-}
 
 // Which of the style's per-dialog values the grid uses: the position editor's in leader mode.
 int WhichDialog(CSpecificationTable* table) { return table->GetMode() == SPC_GRID_LEADER ? 0 : 1; }
@@ -69,9 +66,9 @@ int BuildColumns(CSpecificationTable* table) {
   // The grid's per-column editors go with their columns, so the columns are laid out afresh; the
   // fixed leading ones come back as they were.
   table->RemoveHeader();
-  table->AddColumn(16, Loaded(IDS_SPECIAL_SYMBOL), 32, nullptr, 0);
+  table->AddColumn(16, spc_grid::Loaded(IDS_SPECIAL_SYMBOL), 32, nullptr, 0);
   if (leader)
-    table->AddColumn(21, Loaded(IDS_HIDE_COLUMN), 24, table->BoolEditor(), SPC_COLUMN_HIDE);
+    table->AddColumn(21, spc_grid::Loaded(IDS_HIDE_COLUMN), 24, table->BoolEditor(), SPC_COLUMN_HIDE);
   ISpecificationStyle* style = specification->GetStyle();
   if (!style)
     return 0;
@@ -101,7 +98,7 @@ int BuildColumns(CSpecificationTable* table) {
   }
   style->release();
   if (leader)
-    table->AddColumn(-1, Loaded(IDS_COUNT_FOR_LEADER), 50, table->GeneralEditor(), SPC_COLUMN_LEADER_COUNT);
+    table->AddColumn(-1, spc_grid::Loaded(IDS_COUNT_FOR_LEADER), 50, table->GeneralEditor(), SPC_COLUMN_LEADER_COUNT);
   for (int row = 0, rows = table->GetItemCount(); row < rows; ++row)
     table->FillRow(row);
   return 1;

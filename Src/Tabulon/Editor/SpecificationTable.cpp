@@ -2,6 +2,7 @@
 
 #include "Editor/SpcColumns.h"
 #include "Editor/SpcFieldText.h"
+#include "Editor/SpcGridValues.h"
 #include "Frame/SpcEditorBridge.h"
 #include "Frame/TabulonModule.h"
 #include "Specification/SpcFields.h"
@@ -52,23 +53,6 @@ constexpr int kDrawTextMax = 99;
 constexpr int kCheckBox = 13;
 constexpr DWORD kDraftingStandardWord = 0x400000;
 
-CString Loaded(UINT id) {
-  CString text;
-  return LoadResString(text, gTabulonModule, static_cast<int>(id));
-}
-
-LONG IntOf(CRecord* record, int field, LONG otherwise) {
-  const KYRVariant* value = record ? record->FindValue(field) : nullptr;
-  return value && value->GetType() == KYRVT_INT ? value->GetInt() : otherwise;
-}
-
-CString TextOf(CRecord* record, int field) {
-  const KYRVariant* value = record ? record->FindValue(field) : nullptr;
-  if (!value || value->IsEmpty())
-    return CString();
-  return CString(static_cast<const WCHAR*>(value->ToString()));
-}
-
 // The leading whole number of a typed text (blanks and a sign first), held to the int range.
 int TypedInt(const CString& text) {
   const WCHAR* at = text.GetString();
@@ -107,6 +91,32 @@ BEGIN_MESSAGE_MAP(CSpecificationTable, CTableCtrl)
 ON_WM_LBUTTONDOWN()
 ON_WM_DESTROY()
 ON_NOTIFY_REFLECT(LVN_BEGINDRAG, OnBeginDrag)
+ON_COMMAND(ID_DO_NUMBERING, OnDoNumbering)
+ON_COMMAND(ID_SORT, OnSort)
+ON_COMMAND(ID_REFRESH, OnRefresh)
+ON_COMMAND(ID_FIND_IN_DRAWING, OnFindInDrawing)
+ON_COMMAND(ID_EXPORT_DRAWING, OnExportDrawing)
+ON_COMMAND(ID_EXPORT_EXCEL, OnExportExcel)
+ON_COMMAND(ID_EXPORT_FABRIVO, OnExportPdm)
+ON_COMMAND(ID_EXPORT_DBF, OnExportDbf)
+ON_COMMAND(ID_EXPORT_PROJECT, OnExportProject)
+ON_COMMAND(ID_LINK_FILE, OnLinkFile)
+ON_COMMAND(ID_BREAK_FILE_LINK, OnBreakFileLink)
+ON_COMMAND(ID_FILE_LINK_INFO, OnFileLinkInfo)
+ON_COMMAND(ID_ADD_LEADER, OnAddLeader)
+ON_COMMAND(ID_ADD_TO_LEADER, OnAddToLeader)
+ON_COMMAND(ID_ADD_POSITION, OnAddPosition)
+ON_COMMAND(ID_SELECT_FROM_FBV, OnSelectFromFbv)
+ON_COMMAND(ID_ADD_MATERIAL, OnAddMaterial)
+ON_COMMAND(ID_CHANGE_TEMPLATE, OnChangeTemplate)
+ON_COMMAND(ID_SPC_SETTINGS, OnSpecificationSettings)
+ON_COMMAND(ID_SPC_SETTINGS_TB, OnSpecificationSettings)
+ON_COMMAND(ID_NEW_SHEET_YES, OnNewSheetYes)
+ON_COMMAND(ID_NEW_SHEET_NO, OnNewSheetNo)
+ON_COMMAND(ID_MERGE_YES, OnMergeYes)
+ON_COMMAND(ID_MERGE_NO, OnMergeNo)
+ON_COMMAND(ID_MAIN_PERFORMANCE_YES, OnMainPerformanceYes)
+ON_COMMAND(ID_MAIN_PERFORMANCE_NO, OnMainPerformanceNo)
 END_MESSAGE_MAP()
 
 CSpecificationTable::CSpecificationTable() {
@@ -323,7 +333,7 @@ void CSpecificationTable::FillRows() {
       for (int n = 0; n < link.items.GetSize(); ++n) {
         const int id = m_pSpecification->GetObjectLinkRecordId(link, n);
         CRecord* record = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(id));
-        if ((record && (IntOf(record, SPC_FIELD_FLAGS, 0) & kFlagLeftOut)) || id == m_nCutRecord)
+        if ((record && (spc_grid::IntOf(record, SPC_FIELD_FLAGS, 0) & kFlagLeftOut)) || id == m_nCutRecord)
           continue;
         ids.push_back(id);
         entries.push_back(n);
@@ -373,7 +383,7 @@ void CSpecificationTable::FillRows() {
     if (m_nMode == SPC_GRID_GROUP_A) {
       addHeading(0x0F, 0xFFFFFFFFu, SPC_PICTURE_CLOSED, nullptr);
       if (style->GetPerformanceCount() > 0) {
-        addHeading(0x0E, 0xFFFFFFFFu, -1, Loaded(IDS_ALTERNATING_LABEL));
+        addHeading(0x0E, 0xFFFFFFFFu, -1, spc_grid::Loaded(IDS_ALTERNATING_LABEL));
         for (int p = 0, n = style->GetPerformanceCount(); p < n; ++p) {
           StylePerformance performance{};
           style->GetPerformance(p, &performance);
@@ -418,15 +428,15 @@ void CSpecificationTable::FillRows() {
 int CSpecificationTable::RecordPicture(int id, CRecord* record) {
   (void)id;
   int picture = -1;
-  if (IntOf(record, SPC_FIELD_POSITION, -1) != -1 && record->FindValue(SPC_FIELD_POSITION))
+  if (spc_grid::IntOf(record, SPC_FIELD_POSITION, -1) != -1 && record->FindValue(SPC_FIELD_POSITION))
     picture = SPC_PICTURE_POSITION;
   if (const KYRVariant* external = record->FindValue(SPC_FIELD_FBVID))
     if (external->GetType() == KYRVT_BOOL ? external->GetBool()
                                           : external->GetType() == KYRVT_INT && external->GetInt() != 0)
       picture = SPC_PICTURE_EXTERNAL;
-  if (IntOf(record, SPC_FIELD_FLAGS, 0) & kFlagStandardPart)
+  if (spc_grid::IntOf(record, SPC_FIELD_FLAGS, 0) & kFlagStandardPart)
     picture = SPC_PICTURE_STANDARD;
-  if (!TextOf(record, SPC_FIELD_FILE).IsEmpty())
+  if (!spc_grid::TextOf(record, SPC_FIELD_FILE).IsEmpty())
     picture = SPC_PICTURE_FILE;
   return picture;
 }
@@ -435,10 +445,10 @@ CString CSpecificationTable::HeadingText(int row) {
   const unsigned int key = GetRecordLinkedData(row);
   const unsigned char attributes = GetRecordAttributes(row);
   if (attributes == 0x0E)
-    return Loaded(IDS_ALTERNATING_LABEL);
+    return spc_grid::Loaded(IDS_ALTERNATING_LABEL);
   if (m_nMode == SPC_GRID_GROUP_A && (attributes & 0x08)) {
     if (key == 0xFFFFFFFFu)
-      return Loaded(IDS_PERMANENT_PERFORMANCE_DATA);
+      return spc_grid::Loaded(IDS_PERMANENT_PERFORMANCE_DATA);
     const int number = static_cast<int>(key >> 16);
     SpcProperty designation;
     CString text;
@@ -451,7 +461,7 @@ CString CSpecificationTable::HeadingText(int row) {
     StylePerformance performance{};
     if (index >= 0 && m_pSpecification->GetPerformance(index, &performance) && performance.chLetter) {
       text += u" ";
-      text += Loaded(IDS_LETTER);
+      text += spc_grid::Loaded(IDS_LETTER);
       text += u" \"";
       const WCHAR letter[2] = {performance.chLetter, 0};
       text += letter;
@@ -461,7 +471,7 @@ CString CSpecificationTable::HeadingText(int row) {
   }
   if (m_nMode == SPC_GRID_WIRING && (attributes & 0x08)) {
     const int number = static_cast<int>(key >> 16);
-    CString text = Loaded(IDS_SET_HEADING);
+    CString text = spc_grid::Loaded(IDS_SET_HEADING);
     text += u" ";
     ISpecificationStyle* style = m_pSpecification->GetStyle();
     StyleHeaderItem item;
@@ -610,7 +620,8 @@ void CSpecificationTable::FillGroupBCounts(int row, int id, CRecord* record) {
     CString zones;
     std::vector<CString> seen;
     for (int i = 0; i < group.GetSize(); ++i) {
-      const CString text = TextOf(dynamic_cast<CRecord*>(m_pSpecification->GetRecord(group[i])), SPC_FIELD_ZONE);
+      const CString text =
+          spc_grid::TextOf(dynamic_cast<CRecord*>(m_pSpecification->GetRecord(group[i])), SPC_FIELD_ZONE);
       if (text.IsEmpty() || std::find(seen.begin(), seen.end(), text) != seen.end())
         continue;
       seen.push_back(text);
@@ -639,7 +650,7 @@ void CSpecificationTable::FillGroupBCounts(int row, int id, CRecord* record) {
       text.Empty();
     return text;
   };
-  if (IntOf(record, SPC_FIELD_PERFORMANCE, -1) < 0) {
+  if (spc_grid::IntOf(record, SPC_FIELD_PERFORMANCE, -1) < 0) {
     const CString text = countText(record);
     for (const auto& [number, column] : columns)
       if (number <= m_nHighestPerformance && column >= 0)
@@ -648,7 +659,7 @@ void CSpecificationTable::FillGroupBCounts(int row, int id, CRecord* record) {
   }
   for (int i = 0; i < group.GetSize(); ++i) {
     CRecord* member = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(group[i]));
-    const int number = IntOf(member, SPC_FIELD_PERFORMANCE, -1);
+    const int number = spc_grid::IntOf(member, SPC_FIELD_PERFORMANCE, -1);
     if (number < 0)
       continue;
     const auto at = std::find_if(columns.begin(), columns.end(),
@@ -744,20 +755,9 @@ int CSpecificationTable::RecordAction(int row, int column, int key) {
       if (ids[i] != m_nCutRecord)
         shown.push_back(ids[i]);
     // The rows go in as one block: the rows below (another open heading's) move once.
-    const int before = GetItemCount();
-    const int first = CTableCtrl::InsertItems(row + 1, static_cast<int>(shown.size()), -1);
-    const int made = GetItemCount() - before;
-    if (m_nMode == SPC_GRID_LEADER && made > 0)
-      m_linkEntryOfRow.insert(m_linkEntryOfRow.begin() + first, static_cast<size_t>(made), -1);
-    for (int i = 0; first >= 0 && i < static_cast<int>(shown.size()) && first + i < GetItemCount(); ++i) {
-      const int r = first + i;
-      SetItemData(r, static_cast<DWORD_PTR>(static_cast<unsigned int>(shown[static_cast<size_t>(i)])));
-      SetRecordLinkedData(r, static_cast<unsigned int>(shown[static_cast<size_t>(i)]), nullptr);
-      FillRow(r);
-    }
+    InsertRecordRows(row + 1, shown);
     m_filling = false;
     EndFill();
-    RowsChanged();
     SetItemImage(row, SPC_PICTURE_OPEN);
   } else if (picture == SPC_PICTURE_OPEN && key != VK_ADD) {
     StoreOpenedPartitions();
@@ -815,7 +815,7 @@ int CSpecificationTable::GetRowPartitionKey(int row) {
     return -1;
   if (m_nMode == SPC_GRID_LEADER) {
     CRecord* record = RowRecord(GetSelectedItem());
-    return record ? IntOf(record, SPC_FIELD_PARTITION, -1) : -1;
+    return record ? spc_grid::IntOf(record, SPC_FIELD_PARTITION, -1) : -1;
   }
   if (row < 0)
     return -1;
@@ -835,7 +835,7 @@ int CSpecificationTable::GetRowAdditionalPartition(int row) {
     return 0;
   if (GetRowRecordId(row) == -1)
     return static_cast<int>(GetRecordLinkedData(row) >> 16);
-  return IntOf(RowRecord(row), SPC_FIELD_ADDITIONAL_PARTITION, 0);
+  return spc_grid::IntOf(RowRecord(row), SPC_FIELD_ADDITIONAL_PARTITION, 0);
 }
 
 int CSpecificationTable::CanInsert() {
@@ -895,7 +895,7 @@ void CSpecificationTable::MoveRecord(int from, int to, int before) {
   CRecord* record = RowRecord(from);
   if (!record)
     return;
-  const int previous = IntOf(record, SPC_FIELD_PARTITION, -1);
+  const int previous = spc_grid::IntOf(record, SPC_FIELD_PARTITION, -1);
   const int key = GetRowPartitionKey(to);
   const int low = static_cast<short>(key & 0xFFFF) == -1 ? -1 : key & 0xFFFF;
   const int high = static_cast<short>((key >> 16) & 0xFFFF);
@@ -1012,7 +1012,7 @@ void CSpecificationTable::DeleteFromSpecification(int id, bool) {
     return;
   CRecord* record = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(id));
   HWND parent = m_hWnd ? ::GetParent(m_hWnd) : nullptr;
-  if (parent && IntOf(record, SPC_FIELD_PARTITION, -1) == 2)
+  if (parent && spc_grid::IntOf(record, SPC_FIELD_PARTITION, -1) == 2)
     ::SendMessageW(parent, WM_SPC_RECORDDELETING, static_cast<WPARAM>(id), 0);
   std::vector<int> ids{id};
   if (m_nMode == SPC_GRID_GROUP_B) {
@@ -1049,7 +1049,7 @@ int CSpecificationTable::Ask(const CString& text) { return gpKyContext ? gpKyCon
 
 void CSpecificationTable::Message(UINT id) {
   if (gpKyContext)
-    gpKyContext->showMessageBox(Loaded(id), MB_ICONEXCLAMATION);
+    gpKyContext->showMessageBox(spc_grid::Loaded(id), MB_ICONEXCLAMATION);
 }
 
 void CSpecificationTable::DeleteRecord() {
@@ -1062,12 +1062,12 @@ void CSpecificationTable::DeleteRecord() {
     return;
   const int positionColumn = FindColumnByKey(SPC_FIELD_POSITION);
   const CString position = positionColumn >= 0 ? GetItemText(row, positionColumn) : CString();
-  const CString mark = TextOf(record, SPC_FIELD_MARK);
-  const CString name = TextOf(record, SPC_FIELD_NAME);
+  const CString mark = spc_grid::TextOf(record, SPC_FIELD_MARK);
+  const CString name = spc_grid::TextOf(record, SPC_FIELD_NAME);
   if (!position.IsEmpty() || !mark.IsEmpty() || !name.IsEmpty()) {
-    CString question = Loaded(IDS_DELETE_RECORD);
+    CString question = spc_grid::Loaded(IDS_DELETE_RECORD);
     if (!position.IsEmpty())
-      question += Loaded(IDS_DELETE_POSITION) + position + u" ";
+      question += spc_grid::Loaded(IDS_DELETE_POSITION) + position + u" ";
     if (!mark.IsEmpty()) {
       question += u" (" + mark;
       const int hash = name.Find(u'#');
@@ -1302,7 +1302,7 @@ void CSpecificationTable::RememberClipboard(int row) {
 // ---- Editing ----
 
 int CSpecificationTable::CheckStandardPartName(CRecord* record, int field) {
-  return field == SPC_FIELD_NAME && (IntOf(record, SPC_FIELD_FLAGS, 0) & kFlagStandardPart) ? 0 : 254;
+  return field == SPC_FIELD_NAME && (spc_grid::IntOf(record, SPC_FIELD_FLAGS, 0) & kFlagStandardPart) ? 0 : 254;
 }
 
 int CSpecificationTable::BeforeEdit(int row, int column) {
@@ -1322,11 +1322,11 @@ int CSpecificationTable::BeforeEdit(int row, int column) {
     return 0;
   if (m_nMode == SPC_GRID_GROUP_B && key >= static_cast<long>(SPC_COLUMN_PERFORMANCE_COUNT) &&
       key < static_cast<long>(SPC_COLUMN_LEADER_COUNT)) {
-    if (IntOf(record, SPC_FIELD_POSITION, -1) < 0 || !record->FindValue(SPC_FIELD_POSITION)) {
+    if (spc_grid::IntOf(record, SPC_FIELD_POSITION, -1) < 0 || !record->FindValue(SPC_FIELD_POSITION)) {
       Message(IDS_SET_POSITION_BEFORE);
       return 0;
     }
-    if (TextOf(record, SPC_FIELD_NAME).IsEmpty() && TextOf(record, SPC_FIELD_MARK).IsEmpty()) {
+    if (spc_grid::TextOf(record, SPC_FIELD_NAME).IsEmpty() && spc_grid::TextOf(record, SPC_FIELD_MARK).IsEmpty()) {
       Message(IDS_SET_NAME_BEFORE);
       return 0;
     }
@@ -1378,14 +1378,14 @@ int CSpecificationTable::BeforeEdit(int row, int column) {
     return 0;
   }
   if (m_nMode == SPC_GRID_LEADER && field == SPC_FIELD_PERFORMANCE) {
-    if (IntOf(record, SPC_FIELD_PARTITION, -1) == -1) {
+    if (spc_grid::IntOf(record, SPC_FIELD_PARTITION, -1) == -1) {
       Message(IDS_SELECT_PARTITION_BEFORE);
       return 0;
     }
     KyrArray<KyrStringW> items;
     const int type2 = m_pSpecification->GetDocumentType();
     if (type2 == 1 || type2 == 2)
-      items.Add(KyrStringW(Loaded(IDS_BASE_PERFORMANCE).GetString()));
+      items.Add(KyrStringW(spc_grid::Loaded(IDS_BASE_PERFORMANCE).GetString()));
     for (int p = 0, n = m_pSpecification->GetPerformanceCount(); p < n; ++p) {
       StylePerformance performance{};
       m_pSpecification->GetPerformance(p, &performance);
@@ -1398,11 +1398,11 @@ int CSpecificationTable::BeforeEdit(int row, int column) {
     return CTableCtrl::BeforeEdit(row, column);
   }
   if (field == SPC_FIELD_NAME || field == SPC_FIELD_MARK) {
-    const int partition = IntOf(record, SPC_FIELD_PARTITION, -1);
+    const int partition = spc_grid::IntOf(record, SPC_FIELD_PARTITION, -1);
     CString listKey = field == SPC_FIELD_NAME ? u"Name" : u"Symbol";
     listKey += m_pSpecification->FindPartitionIndex(partition) >= 0
                    ? CString(m_pSpecification->GetPartitionName(partition))
-                   : Loaded(IDS_UNCLASSIFIED);
+                   : spc_grid::Loaded(IDS_UNCLASSIFIED);
     KyrArray<KyrStringW> items;
     for (int i = 0; gpKyContext && i < 1000; ++i) {
       KyrStringW value;
@@ -1424,7 +1424,7 @@ int CSpecificationTable::BeforeEdit(int row, int column) {
         items.Add(KyrStringW(name.Left(254).GetString()));
       }
     } else {
-      items.Add(KyrStringW(Loaded(IDS_BASE_PERFORMANCE).GetString()));
+      items.Add(KyrStringW(spc_grid::Loaded(IDS_BASE_PERFORMANCE).GetString()));
       ISpecificationStyle* style = m_pSpecification->GetStyle();
       std::vector<int> seen;
       for (int i = 0, n = style ? style->GetHeaderCount() : 0; i < n; ++i) {
@@ -1449,9 +1449,9 @@ int CSpecificationTable::BeforeEdit(int row, int column) {
 bool CSpecificationTable::FinalEditCheck(CRecord* record, int field) {
   int flags = 0;
   m_pSpecification->GetFieldFlags(field, &flags);
-  if (field == SPC_FIELD_POSITION && IntOf(record, SPC_FIELD_POSITION, 0) == -1)
+  if (field == SPC_FIELD_POSITION && spc_grid::IntOf(record, SPC_FIELD_POSITION, 0) == -1)
     flags |= 1;
-  if ((field == SPC_FIELD_NAME || field == SPC_FIELD_MASS) && !TextOf(record, SPC_FIELD_FILE).IsEmpty())
+  if ((field == SPC_FIELD_NAME || field == SPC_FIELD_MASS) && !spc_grid::TextOf(record, SPC_FIELD_FILE).IsEmpty())
     flags |= 1;
   return (flags & ~kTemplateFieldFlags) == 0;
 }
@@ -1495,7 +1495,7 @@ void CSpecificationTable::AfterEdit(int row, int column) {
   if (!TypedTextAccepted(row, column, id, field, text))
     return;
   if (field == SPC_FIELD_MASS) {
-    const LONG flags = IntOf(record, SPC_FIELD_FLAGS, 0);
+    const LONG flags = spc_grid::IntOf(record, SPC_FIELD_FLAGS, 0);
     if (!(flags & kFlagMassByHand))
       record->SetValue(SPC_FIELD_FLAGS, KYRVariant(static_cast<LONG>(flags | kFlagMassByHand)));
   }
@@ -1525,13 +1525,13 @@ void CSpecificationTable::AfterEdit(int row, int column) {
       return;
     }
     const int n = TypedInt(text);
-    const int p = IntOf(record, SPC_FIELD_POSITION, -1);
+    const int p = spc_grid::IntOf(record, SPC_FIELD_POSITION, -1);
     if (n != p && p != -1) {
       KyrIntArray all;
       m_pSpecification->GetRecordIds(all, SPC_LIST_ALL, 0);
       for (int i = 0; i < all.GetSize(); ++i)
         if (all[i] != id &&
-            IntOf(dynamic_cast<CRecord*>(m_pSpecification->GetRecord(all[i])), SPC_FIELD_POSITION, -2) == n) {
+            spc_grid::IntOf(dynamic_cast<CRecord*>(m_pSpecification->GetRecord(all[i])), SPC_FIELD_POSITION, -2) == n) {
           Message(IDS_POSITION_TAKEN);
           RestoreCell(row, column, id, field);
           return;
@@ -1539,7 +1539,7 @@ void CSpecificationTable::AfterEdit(int row, int column) {
       if (p != 0)
         for (int i = 0; i < all.GetSize(); ++i) {
           CRecord* other = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(all[i]));
-          if (all[i] != id && IntOf(other, SPC_FIELD_POSITION, -2) == p) {
+          if (all[i] != id && spc_grid::IntOf(other, SPC_FIELD_POSITION, -2) == p) {
             other->SetValue(SPC_FIELD_POSITION, KYRVariant(static_cast<LONG>(n)));
             changed.push_back(all[i]);
           }
@@ -1547,7 +1547,7 @@ void CSpecificationTable::AfterEdit(int row, int column) {
     }
   }
   if (field == SPC_FIELD_PERFORMANCE) {
-    const CString base = Loaded(IDS_BASE_PERFORMANCE);
+    const CString base = spc_grid::Loaded(IDS_BASE_PERFORMANCE);
     int n = -1;
     if (text != base) {
       if (!IsWholeNumberText(text, false)) {
@@ -1562,23 +1562,23 @@ void CSpecificationTable::AfterEdit(int row, int column) {
       RestoreCell(row, column, id, field);
       return;
     }
-    const LONG position = IntOf(record, SPC_FIELD_POSITION, -1);
+    const LONG position = spc_grid::IntOf(record, SPC_FIELD_POSITION, -1);
     KyrIntArray all;
     m_pSpecification->GetRecordIds(all, SPC_LIST_ALL, 0);
     std::vector<int> samePosition;
     for (int i = 0; i < all.GetSize(); ++i) {
       CRecord* other = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(all[i]));
-      if (all[i] == id || IntOf(other, SPC_FIELD_POSITION, -2) != position)
+      if (all[i] == id || spc_grid::IntOf(other, SPC_FIELD_POSITION, -2) != position)
         continue;
       samePosition.push_back(all[i]);
-      if (n >= 0 && IntOf(other, SPC_FIELD_PERFORMANCE, -2) == n) {
+      if (n >= 0 && spc_grid::IntOf(other, SPC_FIELD_PERFORMANCE, -2) == n) {
         Message(IDS_PERFORMANCE_TAKEN);
         RestoreCell(row, column, id, field);
         return;
       }
     }
     if (n == -1 && !samePosition.empty()) {
-      if (Ask(Loaded(IDS_MAIN_PERFORMANCE_QUESTION)) != IDYES) {
+      if (Ask(spc_grid::Loaded(IDS_MAIN_PERFORMANCE_QUESTION)) != IDYES) {
         RestoreCell(row, column, id, field);
         return;
       }
@@ -1621,11 +1621,11 @@ void CSpecificationTable::AfterEdit(int row, int column) {
   if (!text.IsEmpty() && (field == SPC_FIELD_NAME || field == SPC_FIELD_MARK) && gpKyContext) {
     const int partitionKey = GetRowPartitionKey(row);
     if (field == SPC_FIELD_MARK || (partitionKey & 0xFFFF) != 0) {
-      const int partition = IntOf(record, SPC_FIELD_PARTITION, -1);
+      const int partition = spc_grid::IntOf(record, SPC_FIELD_PARTITION, -1);
       CString listKey = field == SPC_FIELD_NAME ? u"Name" : u"Symbol";
       listKey += m_pSpecification->FindPartitionIndex(partition) >= 0
                      ? CString(m_pSpecification->GetPartitionName(partition))
-                     : Loaded(IDS_UNCLASSIFIED);
+                     : spc_grid::Loaded(IDS_UNCLASSIFIED);
       gpKyContext->writeProfileValue(u"Specification", listKey, text, 1, 20);
     }
   }
@@ -1679,7 +1679,7 @@ void CSpecificationTable::EditGroupBCount(int row, int column, int id, long key,
     style->release();
   }
   const int w = performance.nNumber;
-  if (IntOf(record, SPC_FIELD_PERFORMANCE, -1) < 0) {
+  if (spc_grid::IntOf(record, SPC_FIELD_PERFORMANCE, -1) < 0) {
     RecordFieldFromText(m_pSpecification, record, SPC_FIELD_COUNT, text);
     FillRow(row);
     ShowTotalMass();
@@ -1687,7 +1687,7 @@ void CSpecificationTable::EditGroupBCount(int row, int column, int id, long key,
   }
   int target = -1;
   for (int i = 0; i < group.GetSize(); ++i)
-    if (IntOf(dynamic_cast<CRecord*>(m_pSpecification->GetRecord(group[i])), SPC_FIELD_PERFORMANCE, -2) == w)
+    if (spc_grid::IntOf(dynamic_cast<CRecord*>(m_pSpecification->GetRecord(group[i])), SPC_FIELD_PERFORMANCE, -2) == w)
       target = group[i];
   if (target >= 0) {
     CRecord* member = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(target));
@@ -1699,7 +1699,7 @@ void CSpecificationTable::EditGroupBCount(int row, int column, int id, long key,
           neighbour = group[i];
           break;
         }
-      const bool passed = IntOf(member, SPC_FIELD_FLAGS, 0) & kFlagPassed;
+      const bool passed = spc_grid::IntOf(member, SPC_FIELD_FLAGS, 0) & kFlagPassed;
       for (const int r : std::vector<int>(RowsOfRecord(target))) {
         SetItemData(r, static_cast<DWORD_PTR>(static_cast<unsigned int>(neighbour)));
         SetRecordLinkedData(r, static_cast<unsigned int>(neighbour), nullptr);
@@ -1710,7 +1710,7 @@ void CSpecificationTable::EditGroupBCount(int row, int column, int id, long key,
         for (int i = 0; i < group.GetSize(); ++i)
           if (CRecord* other = dynamic_cast<CRecord*>(m_pSpecification->GetRecord(group[i])))
             other->SetValue(SPC_FIELD_FLAGS,
-                            KYRVariant(static_cast<LONG>(IntOf(other, SPC_FIELD_FLAGS, 0) | kFlagPassed)));
+                            KYRVariant(static_cast<LONG>(spc_grid::IntOf(other, SPC_FIELD_FLAGS, 0) | kFlagPassed)));
       m_nHighestPerformance = -1;
     }
   } else if (!empty) {
@@ -1743,14 +1743,14 @@ int CSpecificationTable::RelinkRecordText(int* recordId, int field, const WCHAR*
     return 0;
   const CString typed(text ? text : u"");
   // The record as it would be with the typed value in place.
-  CString name = TextOf(record, SPC_FIELD_NAME);
-  CString mark = TextOf(record, SPC_FIELD_MARK);
-  int performance = IntOf(record, SPC_FIELD_PERFORMANCE, -1);
+  CString name = spc_grid::TextOf(record, SPC_FIELD_NAME);
+  CString mark = spc_grid::TextOf(record, SPC_FIELD_MARK);
+  int performance = spc_grid::IntOf(record, SPC_FIELD_PERFORMANCE, -1);
   if (field == SPC_FIELD_NAME)
     name = typed;
   else if (field == SPC_FIELD_MARK)
     mark = typed;
-  else if (typed == Loaded(IDS_BASE_PERFORMANCE))
+  else if (typed == spc_grid::Loaded(IDS_BASE_PERFORMANCE))
     performance = -1;
   else if (IsWholeNumberText(typed, false))
     performance = TypedInt(typed);
@@ -1861,10 +1861,11 @@ void CSpecificationTable::SetRecordOwner(ISpcRecordOwner* owner) { m_pRecordOwne
 int CSpecificationTable::LinkFile(CRecord* record) {
   if (!m_pSpecification || !record)
     return 0;
-  CLinkedFileManager* manager = m_pSpecification->GetLinkedFileManager();
+  MObjPtr<CLinkedFileManager> manager;
+  manager.Attach(m_pSpecification->GetLinkedFileManager());
   if (!manager)
     return 0;
-  KyrStringW path(TextOf(record, SPC_FIELD_FILE).GetString());
+  KyrStringW path(spc_grid::TextOf(record, SPC_FIELD_FILE).GetString());
   if (!manager->LinkFile(path))
     return 0;
   record->SetValue(SPC_FIELD_FILE, KYRVariant(path));
@@ -1909,33 +1910,6 @@ void CSpecificationTable::SetNewSheetFlag(bool on) {
 
 void CSpecificationTable::SetMergeCellsFlag(bool on) {
   SetHeadingFlag(on, &CSpecification::SetMergeToPageEndName, &CSpecification::SetMergeToPageEnd);
-}
-
-void CSpecificationTable::SetMainPerformance(bool main) {
-  const int row = GetSelectedItem();
-  CRecord* record = RowRecord(row);
-  if (!record)
-    return;
-  const int id = GetRowRecordId(row);
-  const int p = IntOf(record, SPC_FIELD_PERFORMANCE, -1);
-  if (main && p != -1) {
-    KyrIntArray group;
-    m_pSpecification->GetRecordIds(group, SPC_LIST_EQUAL, id);
-    record->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(LONG{-1}));
-    for (int i = 0; i < group.GetSize(); ++i)
-      if (group[i] != id) {
-        RemoveFromObjectLinks(group[i]);
-        m_pSpecification->DeleteRecord(group[i]);
-      }
-  } else if (!main && p < 0) {
-    record->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(LONG{0}));
-    for (int n = 1, top = m_pSpecification->GetMaxPerformance(); n <= top; ++n) {
-      const int made = m_pSpecification->AddRecord(-1);
-      m_pSpecification->CopyRecordValues(m_pSpecification->GetRecord(made), id, nullptr);
-      m_pSpecification->GetRecord(made)->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(static_cast<LONG>(n)));
-    }
-  }
-  FillRow(row);
 }
 
 void CSpecificationTable::OnChangePartition(UINT command) {
@@ -2024,11 +1998,11 @@ bool CSpecificationTable::DrawsRed(int row, CRecord* record) {
   const KYRVariant* partition = record->FindValue(SPC_FIELD_PARTITION);
   const KYRVariant* other = record->FindValue(kFieldOtherPartition);
   if (partition && !partition->IsEmpty() && other && !other->IsEmpty() &&
-      TextOf(record, SPC_FIELD_PARTITION) != TextOf(record, kFieldOtherPartition))
+      spc_grid::TextOf(record, SPC_FIELD_PARTITION) != spc_grid::TextOf(record, kFieldOtherPartition))
     return true;
   // A Position in a partition that takes none.
-  const int id = IntOf(record, SPC_FIELD_PARTITION, -1);
-  return record->FindValue(SPC_FIELD_POSITION) && IntOf(record, SPC_FIELD_POSITION, -1) >= 0 &&
+  const int id = spc_grid::IntOf(record, SPC_FIELD_PARTITION, -1);
+  return record->FindValue(SPC_FIELD_POSITION) && spc_grid::IntOf(record, SPC_FIELD_POSITION, -1) >= 0 &&
          m_pSpecification->FindPartitionIndex(id) >= 0 && m_pSpecification->GetPartitionFlags(id) == 0;
 }
 
@@ -2050,7 +2024,7 @@ void CSpecificationTable::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {
 
   // Group type B: the records of the row's performance group, once for the row.
   KyrIntArray group;
-  if (m_nMode == SPC_GRID_GROUP_B && record && IntOf(record, SPC_FIELD_POSITION, -1) != -1)
+  if (m_nMode == SPC_GRID_GROUP_B && record && spc_grid::IntOf(record, SPC_FIELD_POSITION, -1) != -1)
     m_pSpecification->GetRecordIds(group, SPC_LIST_EQUAL, id);
   ISpecificationStyle* style = m_pSpecification->GetStyle();
 
@@ -2122,7 +2096,7 @@ void CSpecificationTable::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {
       // The record that counts under this performance: the group's one of it, else the row's own.
       int shown = id;
       for (int i = 0; i < group.GetSize(); ++i)
-        if (IntOf(dynamic_cast<CRecord*>(m_pSpecification->GetRecord(group[i])), SPC_FIELD_PERFORMANCE, -2) ==
+        if (spc_grid::IntOf(dynamic_cast<CRecord*>(m_pSpecification->GetRecord(group[i])), SPC_FIELD_PERFORMANCE, -2) ==
             performance.nNumber)
           shown = group[i];
       if (performance.nNumber >= 0 && performance.nNumber <= 99 && !m_pSpecification->IsRecordLinked(shown))

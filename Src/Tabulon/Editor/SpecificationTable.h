@@ -13,6 +13,7 @@
 
 #include <KYRVariant.h>
 
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -156,9 +157,47 @@ protected:
   afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
   afx_msg void OnDestroy();
   afx_msg void OnBeginDrag(NMHDR* pNMHDR, LRESULT* pResult);
+  // The editors' menu and tool bar commands.
+  afx_msg void OnDoNumbering();
+  afx_msg void OnSort();
+  afx_msg void OnRefresh();
+  afx_msg void OnFindInDrawing();
+  afx_msg void OnExportDrawing();
+  afx_msg void OnExportExcel();
+  afx_msg void OnExportPdm();
+  afx_msg void OnExportDbf();
+  afx_msg void OnExportProject();
+  afx_msg void OnLinkFile();
+  afx_msg void OnBreakFileLink();
+  afx_msg void OnFileLinkInfo();
+  afx_msg void OnAddLeader();
+  afx_msg void OnAddToLeader();
+  afx_msg void OnAddPosition();
+  afx_msg void OnSelectFromFbv();
+  afx_msg void OnAddMaterial();
+  afx_msg void OnChangeTemplate();
+  afx_msg void OnSpecificationSettings();
+  afx_msg void OnNewSheetYes();
+  afx_msg void OnNewSheetNo();
+  afx_msg void OnMergeYes();
+  afx_msg void OnMergeNo();
+  afx_msg void OnMainPerformanceYes();
+  afx_msg void OnMainPerformanceNo();
   DECLARE_MESSAGE_MAP()
 
 private:
+  // Helpers of the commands.
+  void InsertRecordRows(int at, const std::vector<int>& ids);
+  void WithDialogHidden(const std::function<void()>& work);
+  int ItemTargetRecord();
+  void RedrawRecord(int id);
+  void NotifyParent(UINT message, WPARAM wParam, LPARAM lParam);
+  void ExportAs(int kind);
+  void LeaderCommand(bool createNew);
+  void RefreshNewLeader(const KYRVariant& leaderId);
+  void AddPerformanceOfPosition(int positionRecord);
+  void LinkChosenRecord(int chosen);
+
   CRecord* RowRecord(int row);
   int RecordPicture(int id, CRecord* record);
   void FillRecordCells(int row, int id, CRecord* record);

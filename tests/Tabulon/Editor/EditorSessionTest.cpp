@@ -32,6 +32,18 @@ TEST(EditorSession, WaysOutKeepTheEditsAndAnEmptyDrawingShowsTheWarning) {
   EXPECT_EQ(out, kytest::ReadWholeFile(kHere / "editor_session.expected"));
 }
 
+// The editors' commands from their menus: sorting, numbering, a PDM item, a material, a heading's
+// page mark, the specification settings and the main performance.
+TEST(EditorSession, TheMenuCommandsChangeTheSpecification) {
+  const std::filesystem::path dir = kytest::TestFolder("kyhost-tabulon-commands");
+  std::filesystem::create_directories(dir);
+  const kytest::KyhostRun r = kytest::RunKyhostIn(dir, kytest::ReadWholeFile(kHere / "editor_commands.kys"));
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, kytest::ReadWholeFile(kHere / "editor_commands.expected"));
+}
+
 // The editor's placement is a host setting, saved beside the document: a new kyhost session
 // that opens the document opens the editor where the user left it, and its Close saves that
 // placement again (a session without those settings saves the dialog's own size instead).
