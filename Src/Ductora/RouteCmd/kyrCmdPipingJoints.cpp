@@ -146,9 +146,7 @@ bool ReadStraightPoint(const KyRouteManager& manager, int pointId, int minSegmen
   return std::fabs(sp.u0.angleTo(sp.u1) - kPi) <= kTolerance;
 }
 
-HWND WizardWindow(kyrCmdPiping& command) {
-  return command.m_pWizard ? command.m_pWizard->GetWizardWindow() : nullptr;
-}
+HWND WizardWindow(kyrCmdPiping& command) { return command.m_pWizard ? command.m_pWizard->GetWizardWindow() : nullptr; }
 
 // The wizard window is disabled while a host tool runs over it.
 class WizardDisabled {
@@ -227,8 +225,7 @@ BranchRouteFactory GetBranchRouteFactory() { return gBranchRouteFactory; }
 IKyConnectionService* kyrCmdPiping::connectionService() {
   IKyConnectionService* service = nullptr;
   if (!m_pTubeService ||
-      FAILED(m_pTubeService->QueryInterface(IID_IKyConnectionService, reinterpret_cast<void**>(&service))) ||
-      !service)
+      FAILED(m_pTubeService->QueryInterface(IID_IKyConnectionService, reinterpret_cast<void**>(&service))) || !service)
     return nullptr;
   // The command holds the object for its life.
   service->Release();
@@ -333,8 +330,7 @@ bool kyrCmdPiping::PlaceTubeJoint(int pointId, RouteElement* element, TubeJointR
       }
       IKyObject* object = nullptr;
       part->QueryInterface(IID_IKyObject, reinterpret_cast<void**>(&object));
-      const HRESULT committed = FAILED(part->fireScriptEvent(u"OnMakeParameters", nullptr, kAllParameters))
-                                    ? E_FAIL
+      const HRESULT committed = FAILED(part->fireScriptEvent(u"OnMakeParameters", nullptr, kAllParameters)) ? E_FAIL
                                 : object && gpKyObjManager ? gpKyObjManager->updateObject(object, 0)
                                                            : E_FAIL;
       if (object)
@@ -436,8 +432,8 @@ bool kyrCmdPiping::RebuildTubeJoint(TubeJointRecord* stored, const TubeJointReco
   m_routeManager.SetTubeJoint(pointId, *stored);
   // Placed again, the joint is no virtual fitting any more: route edits must see it.
   m_routeManager.GetPoint(pointId, point);
-  point.m_dwFlags = (point.m_dwFlags & ~kFittingBits) |
-                    (stored->m_nValue == 2 || stored->m_nValue == 3 ? kPartJoint : kSimpleJoint);
+  point.m_dwFlags =
+      (point.m_dwFlags & ~kFittingBits) | (stored->m_nValue == 2 || stored->m_nValue == 3 ? kPartJoint : kSimpleJoint);
   m_routeManager.SetPoint(pointId, point);
   for (const KyrStringW& key : keys)
     BuildTubeRun(key);
@@ -586,8 +582,11 @@ bool kyrCmdPiping::RebuildFlangeJoint(FlangeJointRecord* stored, const FlangeJoi
   if (!Finite(diameter) || !Finite(wall))
     return false;
 
-  // 3. New sizes into the flanges and the tubes at the ports.
-  if (std::fabs(diameter - FlangeJointDiameter(old)) > kTolerance || std::fabs(wall - FlangeJointWall(old)) > kTolerance) {
+  // 3. New sizes into the flanges and the tubes at the ports. Other flanges take the joint's
+  // sizes too: the editor made them in its own.
+  const bool resized = std::fabs(diameter - FlangeJointDiameter(old)) > kTolerance ||
+                       std::fabs(wall - FlangeJointWall(old)) > kTolerance;
+  if (resized || changed) {
     const int type = m_routeManager.GetPipelineSettings().m_nPipelineType;
     KyrStringW sizeName, wallName;
     sizeName.Format(u"%s%d", static_cast<const WCHAR*>(GetPortDiameterKey(type)), 2);
@@ -674,10 +673,11 @@ bool kyrCmdPiping::RebuildFlangeJoint(FlangeJointRecord* stored, const FlangeJoi
       PartLinkRecord link;
       if (!m_routeManager.FindPartLinkKey(tubeId, key) || !m_routeManager.FindPartLink(key, link))
         continue;
-      const bool onSegment = (link.m_nFirstPoint == pointId && (link.m_nFirstSegment == values.m_nValues[0] ||
-                                                                 link.m_nFirstSegment == values.m_nValues[1])) ||
-                             (link.m_nLastPoint == pointId && (link.m_nLastSegment == values.m_nValues[0] ||
-                                                                link.m_nLastSegment == values.m_nValues[1]));
+      const bool onSegment =
+          (link.m_nFirstPoint == pointId &&
+           (link.m_nFirstSegment == values.m_nValues[0] || link.m_nFirstSegment == values.m_nValues[1])) ||
+          (link.m_nLastPoint == pointId &&
+           (link.m_nLastSegment == values.m_nValues[0] || link.m_nLastSegment == values.m_nValues[1]));
       if (!onSegment)
         continue;
       kyrWorkIDArray ids;
@@ -897,9 +897,8 @@ bool kyrCmdPiping::InsertCuttingIn(int pointId, CuttingInRecord* stored) {
       segment.m_dwFlags |= kCutSegment;
       m_routeManager.SetSegment(segment.m_nId, segment);
     }
-    if (commander &&
-        FAILED(commander->setConnection(route, kCuttingInKind, tubeId, m_startRecord.m_idEntity, pointId, -1,
-                                        kyrWorkID(), stream)))
+    if (commander && FAILED(commander->setConnection(route, kCuttingInKind, tubeId, m_startRecord.m_idEntity, pointId,
+                                                     -1, kyrWorkID(), stream)))
       Trace(u"Save CuttingIn-data in new route failed!", __LINE__);
   }
 

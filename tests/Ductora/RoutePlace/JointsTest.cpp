@@ -187,8 +187,8 @@ public:
   const CLSID& getClassId() override { return CLSID_KyPipelineCommander; }
   HRESULT startRouteFromPipe(const RouteStartParameters&, const kyrWorkID&, IKyrStream*) override { return E_NOTIMPL; }
   HRESULT startRoute(const RouteStartParameters&) override { return E_NOTIMPL; }
-  HRESULT setConnection(const kyrWorkID& route, int kind, const kyrWorkID& object, const kyrWorkID& second,
-                        int pointId, int, const kyrWorkID&, IKyrStream*) override {
+  HRESULT setConnection(const kyrWorkID& route, int kind, const kyrWorkID& object, const kyrWorkID& second, int pointId,
+                        int, const kyrWorkID&, IKyrStream*) override {
     gConnections.push_back({route, kind, object, second, pointId});
     return gConnectionResult;
   }
@@ -584,8 +584,8 @@ TEST_F(Joints, ACancelledFlangeEditorChangesNothing) {
   Make();
   const int before = ObjectCount();
   kytyp::PushFlangeAnswer(std::nullopt);
-  EXPECT_FALSE(command->PlaceFlangeJoint(1, nullptr, nullptr)); // cancel
-  EXPECT_FALSE(command->PlaceFlangeJoint(1, nullptr, nullptr)); // nothing queued
+  EXPECT_FALSE(command->PlaceFlangeJoint(1, nullptr, nullptr));               // cancel
+  EXPECT_FALSE(command->PlaceFlangeJoint(1, nullptr, nullptr));               // nothing queued
   kytyp::PushFlangeAnswer(kytyp::FlangeAnswer{Key(0x7777), std::nullopt, 1}); // no such flange
   EXPECT_FALSE(command->PlaceFlangeJoint(1, nullptr, nullptr));
   kytyp::SetFlangeSerializerAvailable(false);
@@ -708,8 +708,8 @@ protected:
 TEST_F(CuttingIn, WithoutABuiltTubeTheUserIsToldAndWithTwoNothingIsSaid) {
   kywin::PushAnswer(kywin::AnswerKind::Dialog, IDOK);
   EXPECT_FALSE(command->InsertCuttingIn(1, nullptr));
-  EXPECT_EQ(Messages(), (std::vector<std::u16string>{
-                            u"\"Before insert cutting-in you need build tube through selected point.\""}));
+  EXPECT_EQ(Messages(),
+            (std::vector<std::u16string>{u"\"Before insert cutting-in you need build tube through selected point.\""}));
   kytyp::ClearHostCalls();
   Through();
   Tube(21, 0, 1, 2, 2, P(1000, 0), kP);
@@ -729,15 +729,18 @@ TEST_F(CuttingIn, ACancelledDialogOrAFailedBranchChangesNothing) {
   } cases[] = {
       {"cancel", [] { kywin::PushAnswer(kywin::AnswerKind::Dialog, IDCANCEL); }},
       {"nobody answers", [] {}},
-      {"branch not made", [] {
+      {"branch not made",
+       [] {
          kywin::PushAnswer(kywin::AnswerKind::Dialog, IDOK);
          gBranch.result = E_FAIL;
        }},
-      {"no routing run yet", [] {
+      {"no routing run yet",
+       [] {
          kywin::PushAnswer(kywin::AnswerKind::Dialog, IDOK);
          SetBranchRouteFactory(nullptr);
        }},
-      {"connection not written", [] {
+      {"connection not written",
+       [] {
          kywin::PushAnswer(kywin::AnswerKind::Dialog, IDOK);
          kytyp::FailCall("IKyConnectionService::writeConnection", 1, E_FAIL);
        }},

@@ -1001,6 +1001,7 @@ kyrCmdPiping* RouteProbeCommand() { return gCommandRoute ? gCommand : nullptr; }
 void RouteProbeLog(const std::string& line) { Log(line); }
 void RegisterRouteProbeCommandFunctions();
 void RegisterRouteProbeTubes();
+void RegisterRouteProbeJoints();
 void RegisterRouteProbeMonitorFunctions();
 // RouteProbeRoutes.cpp
 int RP_Routes(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
@@ -1074,6 +1075,7 @@ extern "C" __declspec(dllexport) void KYRInit() {
   RegisterFitParamsProbe();
   RegisterRouteProbePlace();
   RegisterRouteProbeTubes();
+  RegisterRouteProbeJoints();
   RegisterRouteProbeDialogs();
 }
 
