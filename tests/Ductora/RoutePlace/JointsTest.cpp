@@ -799,6 +799,32 @@ TEST_F(CuttingIn, ANewCuttingInStartsTheBranchAndRecordsItsConnection) {
   EXPECT_EQ(Showed("IKyConnectionService::writeConnection"), 1);
 }
 
+// An edit of a stored cutting-in asks the user again and keeps the new data; the branch route
+// stays (its start did not change) and nothing is added.
+TEST_F(CuttingIn, AnEditKeepsTheBranchAndTakesTheNewData) {
+  const kyrWorkID tube = Through();
+  kywin::PushAnswer(kywin::AnswerKind::Dialog, IDOK);
+  ASSERT_TRUE(command->InsertCuttingIn(1, nullptr));
+  CuttingInRecord stored;
+  ASSERT_TRUE(m().GetCuttingIn(1, stored));
+  StreamPtr before = stored.m_pData;
+  kytyp::ClearHostCalls();
+  kywin::PushAnswer(kywin::AnswerKind::Dialog, IDOK);
+  ASSERT_TRUE(command->InsertCuttingIn(1, &stored));
+  EXPECT_EQ(gBranch.runs, 1) << "no second branch";
+  EXPECT_EQ(gConnections.size(), 1u);
+  EXPECT_NE(static_cast<IKyrStream*>(stored.m_pData), static_cast<IKyrStream*>(before));
+  EXPECT_EQ(stored.m_idObject, tube);
+  EXPECT_EQ(stored.m_idSecond, kNewRoute);
+  for (const kytyp::HostCall& call : kytyp::HostCalls()) {
+    if (call.call == "IKyConnectionService::writeConnection") {
+      EXPECT_EQ(call.args.at(0), IdText(kNewRoute));
+    }
+  }
+  kywin::PushAnswer(kywin::AnswerKind::Dialog, IDCANCEL);
+  EXPECT_FALSE(command->InsertCuttingIn(1, &stored));
+}
+
 // The new route refusing the connection is only traced.
 TEST_F(CuttingIn, ANewRouteThatCannotSaveTheConnectionIsTraced) {
   Through();
