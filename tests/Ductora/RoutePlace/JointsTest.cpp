@@ -647,6 +647,26 @@ TEST_F(FlangeRebuild, ADiameterChangeRewritesSizesAndMovesNothing) {
   EXPECT_FALSE(command->RebuildFlangeJoint(nullptr, values));
 }
 
+// Flanges that no longer sit on the point are moved back with the joint's other parts: the
+// first flange's "WP1" onto P.
+TEST_F(FlangeRebuild, FlangesOffThePointAreMovedBackWithTheOtherParts) {
+  Place();
+  const KyGeMatrix3d away = KyGeMatrix3d::translation(KyGeVector3d(0, 0, 25));
+  const kyrWorkID other = stored.m_data.m_ids1[0];
+  for (const kyrWorkID& id : {stored.m_data.m_idFlange1, stored.m_data.m_idFlange2, other})
+    ASSERT_EQ(PartOf(id)->transformBy(away), S_OK);
+  ASSERT_TRUE(command->RebuildFlangeJoint(&stored, stored));
+  for (const kyrWorkID& id : {stored.m_data.m_idFlange1, stored.m_data.m_idFlange2, other}) {
+    const kytyp::PartImage part = *kytyp::HostObjectImage(id)->part;
+    EXPECT_NEAR(part.origin[2], 0.0, 1e-9);
+    EXPECT_NEAR(part.origin[1], 600.0, 1e-9);
+  }
+  RouteElement element;
+  ASSERT_TRUE(m().GetElement(1, element, true));
+  EXPECT_TRUE(Near(element.m_ends[0].m_position, P(1000, 550), 1e-4));
+  EXPECT_TRUE(Near(element.m_ends[1].m_position, P(1000, 650), 1e-4));
+}
+
 // New flanges: the tubes let go of the old ones and are bound to the new (the tube coming in
 // on line 2 by its end, "rPart" 1; the one going out on line 4 by its start, "rPart" 0); the
 // old flanges' records go, the new ones' come.
