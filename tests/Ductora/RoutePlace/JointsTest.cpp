@@ -667,6 +667,27 @@ TEST_F(FlangeRebuild, FlangesOffThePointAreMovedBackWithTheOtherParts) {
   EXPECT_TRUE(Near(element.m_ends[1].m_position, P(1000, 650), 1e-4));
 }
 
+// Flanges turned about the joint's axis square to the route are turned back, either way.
+TEST_F(FlangeRebuild, TurnedFlangesAreTurnedBackOntoTheRoute) {
+  for (const double degrees : {30.0, -50.0}) {
+    SCOPED_TRACE(degrees);
+    SetUp();
+    Place();
+    const KyGeMatrix3d turn =
+        KyGeMatrix3d::rotation(degrees * 3.14159265358979323846 / 180.0, KyGeVector3d(0, 0, 1), kP);
+    for (const kyrWorkID& id : {stored.m_data.m_idFlange1, stored.m_data.m_idFlange2})
+      ASSERT_EQ(PartOf(id)->transformBy(turn), S_OK);
+    ASSERT_TRUE(command->RebuildFlangeJoint(&stored, stored));
+    const kytyp::PartImage first = *kytyp::HostObjectImage(stored.m_data.m_idFlange1)->part;
+    EXPECT_TRUE(Near(P(first.direction[0], first.direction[1], first.direction[2]), P(0, -1), 1e-6));
+    RouteElement element;
+    ASSERT_TRUE(m().GetElement(1, element, true));
+    EXPECT_TRUE(Near(element.m_ends[0].m_position, P(1000, 550), 1e-4));
+    EXPECT_TRUE(Near(element.m_ends[1].m_position, P(1000, 650), 1e-4));
+    EXPECT_TRUE(Near(element.m_ends[0].m_direction, KyGeVector3d(0, -1, 0), 1e-6));
+  }
+}
+
 // New flanges: the tubes let go of the old ones and are bound to the new (the tube coming in
 // on line 2 by its end, "rPart" 1; the one going out on line 4 by its start, "rPart" 0); the
 // old flanges' records go, the new ones' come.
