@@ -4,7 +4,10 @@
 //                                    the build places it (no dialog), the pipeline's tube of
 //                                    that key (hexadecimal) chosen first; logs the answer, the
 //                                    ports, the point's fitting bits and the joint's own part
-//                                    ("Dn", "s" and its path)
+//                                    ("Dn", "s" and its path). Kind 0: placed by the user in
+//                                    the dialog, answered by kyhost "answer dialog ok "K""
+//                                    (kind K chosen, its default sizes) or "answer dialog
+//                                    cancel"; the dialog logs what it was given
 //   RP_PlaceFlange point             a flange joint made by the host's flange-joint editor
 //                                    (kyhost "answer flange ..."); logs the answer, the ports,
 //                                    the bits and the flanges
@@ -23,12 +26,14 @@
 #include <KyFlangeData.h>
 #include <KyrHostUtils.h>
 #include <kyrparser.h>
+#include <kywin/testing.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 kyrCmdPiping* RouteProbeCommand();
@@ -136,6 +141,23 @@ void LogFlanges(kyrCmdPiping& c, int pointId) {
     RouteProbeLog("  flange " + IdText(id) + " rdE2 " + NumberOf(id, u"rdE2") + " rS2 " + NumberOf(id, u"rS2"));
 }
 
+// The joint dialog as the user answers it: OK with the kind written in the answer's text.
+int ProbeJointDialog(TubeJointDialog& dialog, HWND, const KyGePoint3d& point, const KyGeVector3d& direction) {
+  TubeJointRecord given;
+  dialog.GetRecord(given);
+  RouteProbeLog("  joint dialog: kind " + std::to_string(given.m_nValue) + " tube " +
+                Num(given.m_dValues[kJointTubeD]) + " x " + Num(given.m_dValues[kJointTubeWall]) + " at " + Pt(point) +
+                " along " + Vc(direction));
+  const std::optional<kywin::Answer> answer = kywin::TakeAnswer(kywin::AnswerKind::Dialog);
+  if (!answer || answer->value != IDOK)
+    return IDCANCEL;
+  int kind = 0;
+  for (const char16_t c : answer->text)
+    kind = c >= u'0' && c <= u'9' ? kind * 10 + (c - u'0') : kind;
+  dialog.ChangeKind(kind);
+  return IDOK;
+}
+
 int RP_PlaceJoint(int argc, EntityParam* args, const kyrWorkID&, void*) {
   kyrCmdPiping* c = RouteProbeCommand();
   DbId key;
@@ -164,7 +186,11 @@ int RP_PlaceJoint(int argc, EntityParam* args, const kyrWorkID&, void*) {
   joint.m_dValues[kJointStripWall] = args[2].m_dValue;
   joint.m_dValues[kJointGap] = args[3].m_dValue;
   joint.m_dValues[kJointPartLength] = args[4].m_dValue;
-  const bool ok = c->PlaceTubeJoint(pointId, nullptr, &joint, true);
+  const bool interactive = joint.m_nValue == 0;
+  if (interactive)
+    SetTubeJointDialogRunner(ProbeJointDialog);
+  const bool ok = c->PlaceTubeJoint(pointId, nullptr, interactive ? nullptr : &joint, !interactive);
+  SetTubeJointDialogRunner(nullptr);
   LogPoint(*c, "joint", ok, pointId);
   TubeJointRecord stored;
   if (ok && c->m_routeManager.GetTubeJoint(pointId, stored) && !kyrIsNullWorkID(stored.m_idJoint)) {
