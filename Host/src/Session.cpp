@@ -687,7 +687,7 @@ std::string Session::Help() {
   }
   help << "\nValues: empty, a number, \"text\", or TYPE:TEXT with TYPE int, int64, double, bool, string, id,\n"
           "ints, doubles, strings or bytes.\n"
-          "Answers: answer box yes|no|ok|cancel|N; answer dialog N [\"TEXT\"]; answer pick p=X,Y,Z\n"
+          "Answers: answer box yes|no|ok|cancel|N; answer dialog N|ok|cancel [\"TEXT\"]; answer pick p=X,Y,Z\n"
           "[c=X,Y,Z] [v=X,Y,Z] [g=TYPE] [s=X,Y,Z e=X,Y,Z] [n=X,Y,Z] [ax=X,Y,Z,DX,DY,DZ] [f=STATE] (v: the\n"
           "direction of view; s, e: a line's ends, g=256; n: a face's normal, g=65536; ax: a cylinder's or\n"
           "cone's axis, g=131072|262144); answer object o=ID p=X,Y,Z [...] [i=ID,ID...] (the id path of a\n"
@@ -699,7 +699,9 @@ std::string Session::Help() {
           "answer cancel; answer browse NODE|cancel;\n"
           "answer pdm-item \"NAME\" \"DESIGNATION\" [FIELD=\"TEXT\"...]|none (the PDM gateway's picker);\n"
           "answer material \"NAME\"|cancel (the host's material list);\n"
-          "answer event NAME [N=V...] (what the next run of that part script event writes into its part).\n"
+          "answer event NAME [N=V...] (what the next run of that part script event writes into its part);\n"
+          "answer flange NODE [NODE2] [parts N]|cancel (the flange-joint editor: flanges of those\n"
+          "database nodes and N other parts).\n"
           "After each action kyhost prints what the host showed: message boxes (box), debug\n"
           "output (debug), log lines (log), notices (notice) and answers an input did not take (note).\n";
   return help.str();
@@ -2011,9 +2013,36 @@ void Session::Answer(const std::string& args) {
   if (kind == "dialog") {
     const std::vector<Token> tokens = Tokens(rest);
     if (tokens.empty() || tokens.size() > 2)
-      throw ScriptError("answer dialog needs N [\"TEXT\"]");
-    kywin::PushAnswer(kywin::AnswerKind::Dialog, ParseInt32(tokens[0].text, "dialog answer"),
+      throw ScriptError("answer dialog needs N|ok|cancel [\"TEXT\"]");
+    const int value = tokens[0].text == "ok"       ? IDOK
+                      : tokens[0].text == "cancel" ? IDCANCEL
+                                                   : ParseInt32(tokens[0].text, "dialog answer");
+    kywin::PushAnswer(kywin::AnswerKind::Dialog, value,
                       tokens.size() == 2 ? Utf8ToUtf16(tokens[1].text) : std::u16string());
+    return;
+  }
+  if (kind == "flange") {
+    // NODE [NODE2] [parts N], or cancel.
+    const std::vector<Token> tokens = Tokens(rest);
+    if (tokens.size() == 1 && tokens[0].text == "cancel") {
+      kytyp::PushFlangeAnswer(std::nullopt);
+      return;
+    }
+    kytyp::FlangeAnswer answer;
+    size_t at = 0;
+    if (tokens.empty() || tokens[0].text == "parts")
+      throw ScriptError("answer flange needs NODE [NODE2] [parts N] or cancel");
+    answer.first = kytyp::DbIdFromBits(ParseNodeId(tokens[at++].text));
+    if (at < tokens.size() && tokens[at].text != "parts")
+      answer.second = kytyp::DbIdFromBits(ParseNodeId(tokens[at++].text));
+    if (at < tokens.size()) {
+      if (tokens[at].text != "parts" || at + 2 != tokens.size())
+        throw ScriptError("answer flange needs NODE [NODE2] [parts N] or cancel");
+      answer.parts = ParseInt32(tokens[at + 1].text, "flange part count");
+      if (answer.parts < 0)
+        throw ScriptError("answer flange: the part count cannot be negative");
+    }
+    kytyp::PushFlangeAnswer(answer);
     return;
   }
   static const struct {
@@ -2040,7 +2069,8 @@ void Session::Answer(const std::string& args) {
     return;
   }
   throw ScriptError(
-      "answer needs box, dialog, pick, object, move, text, keyword, enter, cancel, pdm-item, material or event, not '" +
+      "answer needs box, dialog, pick, object, move, text, keyword, enter, cancel, pdm-item, material, event or "
+      "flange, not '" +
       kind + "'");
 }
 

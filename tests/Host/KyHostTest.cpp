@@ -609,6 +609,13 @@ TEST_F(KyHostTest, ServiceActionErrorsNameFileAndLine) {
       {"answer box maybe\n", "'maybe' is no message box answer"},
       {"answer pick p=1,2\n", "bad answer pick 'p=1,2'"},
       {"answer shrug\n", "answer needs box, dialog, pick"},
+      {"answer dialog maybe\n", "'maybe' is no dialog answer"},
+      {"answer flange\n", "answer flange needs NODE [NODE2] [parts N] or cancel"},
+      {"answer flange parts 2\n", "answer flange needs NODE [NODE2] [parts N] or cancel"},
+      {"answer flange f1 parts\n", "answer flange needs NODE [NODE2] [parts N] or cancel"},
+      {"answer flange f1 f2 f3\n", "answer flange needs NODE [NODE2] [parts N] or cancel"},
+      {"answer flange f1 parts -1\n", "the part count cannot be negative"},
+      {"answer flange zz\n", "is no node id"},
       {"host colour 5\n", "host needs kind, type, flags, objflags, title, scaled, dll, standard, standards, drive, "
                           "folder, time, fbv, view3d on|off, doc3d N or rebind on|off"},
       {"host time 2024-03-05 10:20:30\n", "host time needs YYYY-MM-DDTHH:MM:SS.mmm"},

@@ -112,6 +112,16 @@ KYTYP_API void AddBrowserNode(std::u16string_view name, const DbId& id);
 // request): the node of that id, or nothing (cancelled). Without a queued choice the user
 // chooses nothing.
 KYTYP_API void PushBrowseAnswer(const std::optional<DbId>& node);
+// The user's next answer in the flange-joint editor (IKyFlangeJointEditor::editFlangeJoint,
+// KyFlangeData.h): the database element of the first flange, that of the second (the first's
+// when none) and how many other parts the joint gets; nothing is a cancel. Without a queued
+// answer the user cancels.
+struct FlangeAnswer {
+  DbId first;
+  std::optional<DbId> second;
+  int parts = 0;
+};
+KYTYP_API void PushFlangeAnswer(const std::optional<FlangeAnswer>& answer);
 // The product data system's gateway (gpFbvGate): -1 absent (null, as at start), 0 present but not
 // connected, 1 connected.
 KYTYP_API void SetFbvGate(int state);

@@ -91,6 +91,7 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_PASSAGE_DIAMETER, u"Passage diameter"},
     {1033, IDS_SERIES_THREAD, u"Rolled thread"},
     {1033, IDS_ROUTE_CAPTION, u"Route caption"},
+    {1033, IDS_CUTTING_IN_NEEDS_TUBE, u"Before insert cutting-in you need build tube through selected point."},
     {1033, IDS_DIVIDE_LONG, u"Divide long segments"},
     {1033, IDS_YES, u"Yes"},
     {1033, IDS_NO, u"No"},

@@ -658,11 +658,6 @@ bool kyrCmdPiping::TransformPointsAndSegments(const KyGeMatrix3d& matrix, RouteP
   return true;
 }
 
-bool kyrCmdPiping::PlaceTubeJoint(int pointId, RouteElement*, TubeJointRecord* joint, bool) {
-  return SUCCEEDED(
-      StandIn(*this, "PlaceTubeJoint", std::to_string(pointId) + " " + std::to_string(joint ? joint->m_nValue : 0)));
-}
-
 bool kyrCmdPiping::UpdateFittings(bool reposition) {
   return SUCCEEDED(StandIn(*this, "UpdateFittings", reposition ? "true" : "false"));
 }

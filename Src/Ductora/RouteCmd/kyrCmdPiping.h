@@ -7,7 +7,7 @@
 // back or rolls the host transaction back. The routing loop and the route from a tube are
 // not built yet: until they are, they act as a user who cancels at once (RunRouting,
 // RouteFromTube), and tests script them through RoutingCommandScript. The builder steps
-// (SyncWithHost, UpdateFittings, PlaceTubeJoint, ...) are still stand-ins that write a debug line
+// (SyncWithHost, UpdateFittings, ...) are still stand-ins that write a debug line
 // ("kyrCmdPiping stand-in: ...") and answer success or what a test scripted.
 #pragma once
 
@@ -489,6 +489,37 @@ public:
   // The lines of the segments at the point, in the segments' order.
   static SegmentLineArray SegmentLines(const KyRouteSegmentArray& segments, const KyGePoint3d& point);
 
+  // ---- Joints of tubes, flange joints and cutting-ins (RouteCmd/kyrCmdPipingJoints.cpp) ----
+  // Each sits on a straight-through point (two segments in line; the flange joint also on a
+  // route end). Both records given is an edit: the results go into them and the route is not
+  // changed. A cancel or failure answers false and leaves the route as it was.
+
+  // The joint record alone is a build (its kind, s, gap and L are taken); rebuild places
+  // without the dialog.
+  bool PlaceTubeJoint(int pointId, RouteElement* element, TubeJointRecord* joint, bool rebuild);
+  // Places the stored joint again with the new kind and sizes; the old part is erased.
+  bool RebuildTubeJoint(TubeJointRecord* stored, const TubeJointRecord& values);
+  bool PlaceFlangeJoint(int pointId, RouteElement* element, FlangeJointRecord* flange);
+  // The flanges of the new values: sizes written, moved onto the point, tubes re-bound when the
+  // flanges are others; stored takes the new values.
+  bool RebuildFlangeJoint(FlangeJointRecord* stored, const FlangeJointRecord& values);
+  // A new cutting-in (stored null) starts a branch route; an edit rebuilds the branch when its
+  // start changed.
+  bool InsertCuttingIn(int pointId, CuttingInRecord* stored);
+  // The host's connection service (made in the constructor), without a reference; null when
+  // the host has none.
+  struct IKyConnectionService* connectionService();
+
+  // What the flange-joint editor is given, kept while it runs: point, direction, diameter,
+  // wall and the point's segment count.
+  KyGePoint3d m_flangePoint;
+  KyGeVector3d m_flangeDirection;
+  double m_dFlangeDiameter = 0.0;
+  double m_dFlangeWall = 0.0;
+  int m_nFlangeSegments = 0;
+  // The branch route the last cutting-in made.
+  kyrWorkID m_idBranchRoute;
+
   // The runs of the route between fitting points, as the clean-up after a placement lists them.
   TubeRunArray m_pointFittings;
 
@@ -521,9 +552,6 @@ public:
   // the first chosen joint entry whose parameters read. False, the split points given virtual
   // fittings, when there is no such entry.
   bool PlaceTubeJoints();
-  // Places a joint of tubes at the point from the record (stand-in until the joint placement
-  // is built: debug line, scripted answer).
-  bool PlaceTubeJoint(int pointId, RouteElement* element, TubeJointRecord* joint, bool rebuild);
 
   PartInfoCache m_partInfos;
   TubeTypeCache m_tubeTypes;

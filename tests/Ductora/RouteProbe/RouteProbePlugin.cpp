@@ -1002,6 +1002,7 @@ void RouteProbeLog(const std::string& line) { Log(line); }
 void RegisterRouteProbeCommandFunctions();
 void RegisterRouteProbeTubes();
 void RegisterRouteProbeConnect();
+void RegisterRouteProbeJoints();
 void RegisterRouteProbeMonitorFunctions();
 // RouteProbeRoutes.cpp
 int RP_Routes(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
@@ -1076,6 +1077,7 @@ extern "C" __declspec(dllexport) void KYRInit() {
   RegisterRouteProbePlace();
   RegisterRouteProbeTubes();
   RegisterRouteProbeConnect();
+  RegisterRouteProbeJoints();
   RegisterRouteProbeDialogs();
 }
 

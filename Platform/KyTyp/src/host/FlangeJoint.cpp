@@ -1,8 +1,12 @@
-// The host's flange-joint object: the flange-data serializer (KyFlangeData.h).
+// The host's flange-joint object: the flange-data serializer and the flange-joint editor
+// (KyFlangeData.h).
 
 #include "HostState.h"
+#include "PartServices.h"
 
 #include <KyFlangeData.h>
+#include <KyPartObject.h>
+#include <KyrGeometry.h>
 
 namespace kytyp::host {
 namespace {
@@ -83,7 +87,59 @@ HRESULT ReadJoint(IKyrStream* stream, FlangeJointData& joint) {
   return S_OK;
 }
 
-class FlangeJoint final : public IKyObject, public IKyFlangeDataSerializer {
+std::u16string PointText(const KyGePoint3d& p) {
+  return u"(" + ArgDouble(p.x) + u" " + ArgDouble(p.y) + u" " + ArgDouble(p.z) + u")";
+}
+
+// A part of the active document made from the database node, placed at the point with X along
+// the direction; null when it cannot be made (what was made is erased).
+IKyPartObject* MakePart(const DbId* node, const KyGePoint3d& at, const KyGeVector3d& x) {
+  IKyObjManager* objects = ObjManagerService();
+  IKyObject* object = nullptr;
+  if (FAILED(objects->createObject(&object, CLSID_KyPartObject, 0)) || !object)
+    return nullptr;
+  IKyPartObject* part = nullptr;
+  object->QueryInterface(IID_IKyPartObject, reinterpret_cast<void**>(&part));
+  bool made = part != nullptr;
+  if (made && node) {
+    IKyDbNode* source = BrowserService()->openNodeById(nullptr, *node, 0);
+    made = source && SUCCEEDED(part->takeData(source));
+    if (source)
+      source->Release();
+  }
+  made = made && SUCCEEDED(objects->addObject(object));
+  made = made && SUCCEEDED(part->setPlacement(at, x.normal(), x.perpVector().normal()));
+  if (made && node) {
+    // The flange's "WP1" onto the point.
+    EntityParamArray params;
+    EntityParam plane;
+    made = SUCCEEDED(part->getParameters(params, 0)) && params.Lookup(u"WP1", plane) &&
+           SUCCEEDED(part->transformBy(KyGeMatrix3d::translation(at - plane.m_point)));
+  }
+  made = made && SUCCEEDED(objects->updateObject(object, 0));
+  if (!made) {
+    const kyrWorkID id = object->getWorkId();
+    if (part)
+      part->Release();
+    object->Release();
+    if (!kyrIsNullWorkID(id))
+      objects->eraseObjectById(id);
+    return nullptr;
+  }
+  object->Release();
+  return part;
+}
+
+kyrWorkID IdOfPart(IKyPartObject* part) {
+  IKyObject* object = nullptr;
+  if (!part || FAILED(part->QueryInterface(IID_IKyObject, reinterpret_cast<void**>(&object))) || !object)
+    return kyrWorkID();
+  const kyrWorkID id = object->getWorkId();
+  object->Release();
+  return id;
+}
+
+class FlangeJoint final : public IKyObject, public IKyFlangeDataSerializer, public IKyFlangeJointEditor {
 public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (!out)
@@ -93,7 +149,65 @@ public:
       AddRef();
       return S_OK;
     }
+    if (iid == IID_IKyFlangeJointEditor) {
+      *out = static_cast<IKyFlangeJointEditor*>(this);
+      AddRef();
+      return S_OK;
+    }
     return IKyObject::QueryInterface(iid, out);
+  }
+
+  HRESULT editFlangeJoint(FlangeJointData& record, bool oneSegment, HWND parent) override {
+    Record("IKyFlangeJointEditor::editFlangeJoint",
+           {PointText(record.m_position),
+            u"(" + ArgDouble(record.m_direction.x) + u" " + ArgDouble(record.m_direction.y) + u" " +
+                ArgDouble(record.m_direction.z) + u")",
+            ArgDouble(FlangeJointDiameter(record)), ArgDouble(FlangeJointWall(record)), ArgInt(oneSegment ? 1 : 0),
+            ArgPointer(parent)});
+    const HRESULT failure = TakeCallFailure("IKyFlangeJointEditor::editFlangeJoint");
+    if (FAILED(failure))
+      return failure;
+    std::deque<std::optional<FlangeAnswer>>& answers = GetState().flangeAnswers;
+    if (answers.empty())
+      return E_ABORT;
+    const std::optional<FlangeAnswer> answer = answers.front();
+    answers.pop_front();
+    if (!answer)
+      return E_ABORT;
+    const KyGeVector3d along = record.m_direction.normal();
+    if (along.isZeroLength())
+      return E_INVALIDARG;
+    IKyPartObject* first = MakePart(&answer->first, record.m_position, along);
+    IKyPartObject* second =
+        first ? MakePart(answer->second ? &*answer->second : &answer->first, record.m_position, -along) : nullptr;
+    kyrWorkIDArray parts;
+    bool made = first && second;
+    for (int i = 0; made && i < answer->parts; ++i) {
+      IKyPartObject* part = MakePart(nullptr, record.m_position, along);
+      made = part != nullptr;
+      if (part) {
+        parts.Add(IdOfPart(part));
+        part->Release();
+      }
+    }
+    const kyrWorkID firstId = IdOfPart(first);
+    const kyrWorkID secondId = IdOfPart(second);
+    if (first)
+      first->Release();
+    if (second)
+      second->Release();
+    if (!made) {
+      for (const kyrWorkID& id : {firstId, secondId})
+        if (!kyrIsNullWorkID(id))
+          ObjManagerService()->eraseObjectById(id);
+      for (int i = 0; i < parts.GetSize(); ++i)
+        ObjManagerService()->eraseObjectById(parts[i]);
+      return E_FAIL;
+    }
+    record.m_idFlange1 = firstId;
+    record.m_idFlange2 = secondId;
+    record.m_ids1.Copy(parts);
+    return S_OK;
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return IKyObject::AddRef(); }
   ULONG STDMETHODCALLTYPE Release() override { return IKyObject::Release(); }

@@ -365,6 +365,7 @@ void AddBrowserNode(std::u16string_view name, const DbId& id) {
 }
 
 void PushBrowseAnswer(const std::optional<DbId>& node) { GetState().browseAnswers.push_back(node); }
+void PushFlangeAnswer(const std::optional<FlangeAnswer>& answer) { GetState().flangeAnswers.push_back(answer); }
 
 void SetServiceAbsent(Service service, bool absent) {
   const int index = static_cast<int>(service);

@@ -151,9 +151,10 @@ struct State {
   std::map<int, KYRVariant> hostParams;
   std::map<std::u16string, Section> settings;
   std::vector<std::pair<std::u16string, DbId>> browserNodes;
-  std::deque<std::optional<DbId>> browseAnswers;       // the user's choices in the browser; none: cancelled
-  int fbvGate = -1;                                    // -1 absent, 0 not connected, 1 connected
-  std::deque<std::optional<FbvItemAnswer>> fbvAnswers; // the user's picks in the PDM gateway
+  std::deque<std::optional<DbId>> browseAnswers;         // the user's choices in the browser; none: cancelled
+  std::deque<std::optional<FlangeAnswer>> flangeAnswers; // the flange-joint editor's; none: cancelled
+  int fbvGate = -1;                                      // -1 absent, 0 not connected, 1 connected
+  std::deque<std::optional<FbvItemAnswer>> fbvAnswers;   // the user's picks in the PDM gateway
   std::vector<const kyrGeomEntArray*> transients;
   std::vector<kyrWorkID> transientIds; // the id each transient was last shown under
   LONGLONG nextMessageHandle = 1;
@@ -283,6 +284,8 @@ HRESULT CreateCalculatorRegistry(IKyObject** out);
 HRESULT CreateTextBuilder(IKyObject** out);
 // The host's flange-joint object (KyFlangeData.h); REGDB_E_CLASSNOTREG while made absent.
 HRESULT CreateFlangeJoint(IKyObject** out);
+// The host's connection service (KyConnectionService.h).
+HRESULT CreateConnectionService(IKyObject** out);
 // The host's table object (KyTable.h); whether an object is one.
 HRESULT CreateTable(IKyObject** out);
 bool IsHostTable(IKyObject* object);

@@ -11,6 +11,7 @@
 #include <KySetStorage.h>
 #include <KyUndoGroup.h>
 #include <KyTable.h>
+#include <KyConnectionService.h>
 #include <KyFlangeData.h>
 #include <KyTextBuilder.h>
 #include <KyrGeometry.h>
@@ -1056,6 +1057,8 @@ HRESULT MakeObject(const CLSID& classId, IKyObject** out) {
     return CreateTextBuilder(out);
   if (classId == CLSID_KyFlangeJoint)
     return CreateFlangeJoint(out);
+  if (classId == CLSID_KyConnectionService)
+    return CreateConnectionService(out);
   if (classId == CLSID_KyTable)
     return CreateTable(out);
   if (IsPdmClass(classId))

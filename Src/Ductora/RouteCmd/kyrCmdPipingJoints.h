@@ -1,0 +1,39 @@
+// The seams of the joints at a route point: the joint-of-tubes dialog's modal run and the
+// second routing command that makes a cutting-in's branch route. Both are the modules' to
+// install; tests and RouteProbe install doubles.
+#pragma once
+
+#include <windows.h>
+
+#include <KyGePoint3d.h>
+#include <KyGeVector3d.h>
+
+#include <memory>
+
+class kyrCmdPiping;
+class TubeJointDialog;
+struct RouteStartRecord;
+
+// Runs the joint-of-tubes dialog (its record set) modally over parent, its preview placed at
+// the point along the direction: 1 for OK, anything else is a cancel. Without a runner the
+// dialog cannot be shown and the user is taken to cancel.
+using TubeJointDialogRunner = int (*)(TubeJointDialog& dialog, HWND parent, const KyGePoint3d& point,
+                                      const KyGeVector3d& direction);
+void SetTubeJointDialogRunner(TubeJointDialogRunner runner);
+TubeJointDialogRunner GetTubeJointDialogRunner();
+
+// A second, temporary routing command for a cutting-in's branch route.
+class BranchRouteCommand {
+public:
+  virtual ~BranchRouteCommand() = default;
+  // Runs the route on the start record and fills the new route's ids into it; a failure code
+  // when no route was made.
+  virtual HRESULT Execute(RouteStartRecord& start) = 0;
+  // The owner's settings page brought up to date after the branch was made.
+  virtual void ApplySettingsPage(kyrCmdPiping& owner) = 0;
+};
+// The module's factory; until the routing run exists none is installed and a branch answers
+// E_NOTIMPL.
+using BranchRouteFactory = std::unique_ptr<BranchRouteCommand> (*)(kyrCmdPiping& owner);
+void SetBranchRouteFactory(BranchRouteFactory factory);
+BranchRouteFactory GetBranchRouteFactory();
