@@ -16,8 +16,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTextSize = 20;
 const WCHAR* const kTypeNames[] = {u"Standard bend", u"Custom bend", u"Trimming of tubes"};
-const WCHAR* const kCountNames[] = {u"No section", u"One-section", u"Two-section", u"Three-section",
-                                    u"Four-section"};
+const WCHAR* const kCountNames[] = {u"No section", u"One-section", u"Two-section", u"Three-section", u"Four-section"};
 
 // Holds an out-pointer's reference.
 MObjPtr<IKyImage3d> Held(IKyImage3d* image) {
@@ -55,8 +54,7 @@ bool TubeOutline(const KyGePoint3d& start, const KyGeVector3d& direction, double
   return true;
 }
 
-MObjPtr<IKyImage3d> Draw(const KyrArray<KyGePoint3d, const KyGePoint3d&>& outline, const KyGeVector3d& axis,
-                         int flag) {
+MObjPtr<IKyImage3d> Draw(const KyrArray<KyGePoint3d, const KyGePoint3d&>& outline, const KyGeVector3d& axis, int flag) {
   IKyImage3d* image = nullptr;
   if (FAILED(gp3dSite->drawImage(outline, axis, flag, 1.0, &image)))
     return {};
@@ -208,7 +206,8 @@ void AssembledBendDialog::BuildPreview(IKyPreviewView* view, bool display, int e
     auto angle = [&](double from, double to, double radius, int color) {
       KyrEntityGeometry dimension;
       dimension.setDimArc(KyGeCircArc3d(origin, z, U(0), radius, from, to), z);
-      view->addGeometry(dimension, static_cast<const WCHAR*>(FormatAngleDimension(to - from)), static_cast<DWORD>(color), kTextSize);
+      view->addGeometry(dimension, static_cast<const WCHAR*>(FormatAngleDimension(to - from)),
+                        static_cast<DWORD>(color), kTextSize);
     };
     double at = 0;
     angle(at, a1, R, colors[0]);
@@ -261,7 +260,8 @@ void AssembledBendDialog::BuildPreview(IKyPreviewView* view, bool display, int e
     IKyModelPreviewEntity* entity = entities[i];
     if (!entity)
       continue;
-    IKyImage3d* image = static_cast<size_t>(i) < images.size() ? images[static_cast<size_t>(i)].GetInterfacePtr() : nullptr;
+    IKyImage3d* image =
+        static_cast<size_t>(i) < images.size() ? images[static_cast<size_t>(i)].GetInterfacePtr() : nullptr;
     IKyImage3d* copy = nullptr;
     MObjPtr<IKyImage3d> placed = image && SUCCEEDED(image->copy(&copy)) ? Held(copy) : MObjPtr<IKyImage3d>();
     if (placed) {

@@ -73,7 +73,8 @@ public:
                                      reinterpret_cast<LPARAM>(this));
     if (dialog) {
       ShowWindow(dialog, SW_SHOW);
-      RunModelessInput(m_input, [&] { return m_dialog && IsWindow(m_dialog); }, m_result);
+      RunModelessInput(
+          m_input, [&] { return m_dialog && IsWindow(m_dialog); }, m_result);
       if (m_dialog && IsWindow(m_dialog))
         DestroyWindow(m_dialog);
     } else {
@@ -182,14 +183,14 @@ private:
     SendMessageW(m_grid, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
     m_gridProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(m_grid, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PartDialogWindow::GridProc)));
-    m_edit = CreateWindowExW(0, u"EDIT", nullptr, WS_CHILD | WS_BORDER | ES_AUTOHSCROLL | WS_CLIPSIBLINGS, 0, 0, 10, 10,
-                             m_grid, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kPartEditId)), ModuleInstance,
-                             nullptr);
+    m_edit =
+        CreateWindowExW(0, u"EDIT", nullptr, WS_CHILD | WS_BORDER | ES_AUTOHSCROLL | WS_CLIPSIBLINGS, 0, 0, 10, 10,
+                        m_grid, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kPartEditId)), ModuleInstance, nullptr);
     SendMessageW(m_edit, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
     m_editProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(m_edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PartDialogWindow::EditProc)));
-    m_tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, 0,
-                                0, 0, 0, dialog, nullptr, ModuleInstance, nullptr);
+    m_tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, 0, 0,
+                                0, 0, dialog, nullptr, ModuleInstance, nullptr);
     TOOLINFOW tool{};
     tool.cbSize = sizeof tool;
     tool.uFlags = TTF_TRACK | TTF_ABSOLUTE;
@@ -538,7 +539,8 @@ private:
       RECT inner = cell;
       inner.left += 2;
       if (text.GetLength())
-        DrawTextW(dc, static_cast<const WCHAR*>(text), -1, &inner, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+        DrawTextW(dc, static_cast<const WCHAR*>(text), -1, &inner,
+                  DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
       MoveToEx(dc, cell.left, cell.bottom - 1, nullptr);
       LineTo(dc, cell.right - 1, cell.bottom - 1);
       LineTo(dc, cell.right - 1, cell.top - 1);
@@ -671,8 +673,7 @@ private:
     m_editIndex = index;
     m_editRow = row;
     SetWindowTextW(m_edit, static_cast<const WCHAR*>(m_content.Value(row)));
-    SetWindowPos(m_edit, HWND_TOP, cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top,
-                 SWP_SHOWWINDOW);
+    SetWindowPos(m_edit, HWND_TOP, cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top, SWP_SHOWWINDOW);
     SetFocus(m_edit);
     SendMessageW(m_edit, EM_SETSEL, 0, -1);
     if (m_content.MarksEditedRow(row))
@@ -771,7 +772,8 @@ private:
         GetCursorPos(&cursor);
         RECT tip{};
         GetWindowRect(m_tooltip, &tip);
-        const bool inside = cursor.x >= tip.left && cursor.x < tip.right && cursor.y >= tip.top && cursor.y < tip.bottom;
+        const bool inside =
+            cursor.x >= tip.left && cursor.x < tip.right && cursor.y >= tip.top && cursor.y < tip.bottom;
         if (TooltipTickHides(inside, m_tipForIcon)) {
           HideTooltip();
           m_hoverIndex = m_hoverColumn = -1;

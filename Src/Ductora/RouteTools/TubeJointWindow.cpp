@@ -126,8 +126,8 @@ void TubeJointDialog::BuildPreview(IKyPreviewView* view, bool display, IKyModelP
     // Tube 1's end widened by s over the flared length after a rise of s over 2s; tube 2 sits
     // in it, its end the gap short of the rise.
     const double rise = -L - 2 * s;
-    tube1 = {KyGePoint3d(-L - 4 * D, inner, 0), KyGePoint3d(rise, inner, 0), KyGePoint3d(-L, inner + s, 0),
-             KyGePoint3d(0, inner + s, 0),      KyGePoint3d(0, outer + s, 0), KyGePoint3d(-L, outer + s, 0),
+    tube1 = {KyGePoint3d(-L - 4 * D, inner, 0), KyGePoint3d(rise, inner, 0),      KyGePoint3d(-L, inner + s, 0),
+             KyGePoint3d(0, inner + s, 0),      KyGePoint3d(0, outer + s, 0),     KyGePoint3d(-L, outer + s, 0),
              KyGePoint3d(rise, outer, 0),       KyGePoint3d(-L - 4 * D, outer, 0)};
     tube2 = Box(-L + gap, -L + gap + 4 * D, inner, outer);
   } else {
@@ -140,10 +140,9 @@ void TubeJointDialog::BuildPreview(IKyPreviewView* view, bool display, IKyModelP
   }
   // The backward flaring is the forward one mirrored in the joint's plane.
   const bool mirrored = kind == 5;
-  MObjPtr<IKyImage3d> images[3] = {Revolve(tube1, mirrored, flag, kJointTube1Color),
-                                   Revolve(tube2, mirrored, flag, kJointTube2Color),
-                                   strap.empty() ? MObjPtr<IKyImage3d>()
-                                                 : Revolve(strap, mirrored, flag, kJointStripColor)};
+  MObjPtr<IKyImage3d> images[3] = {
+      Revolve(tube1, mirrored, flag, kJointTube1Color), Revolve(tube2, mirrored, flag, kJointTube2Color),
+      strap.empty() ? MObjPtr<IKyImage3d>() : Revolve(strap, mirrored, flag, kJointStripColor)};
   if (view) {
     view->clear();
     for (const MObjPtr<IKyImage3d>& image : images)

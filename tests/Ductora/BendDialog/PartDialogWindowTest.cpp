@@ -398,7 +398,7 @@ TEST_F(PartWindow, JointPreviewImages) {
     EXPECT_NE(strap.find("3 images"), std::string::npos) << strap;
     EXPECT_NE(strap.find("colour 0xFF0000"), std::string::npos) << strap; // blue strap
     EXPECT_NE(strap.find("colour 0xFF00,"), std::string::npos) << strap;  // green tube 2
-    EXPECT_NE(strap.find("\"114\""), std::string::npos) << strap;          // the strap's length
+    EXPECT_NE(strap.find("\"114\""), std::string::npos) << strap;         // the strap's length
     Play({"cell 1150/1291 0 2", "menu Joint with flaring"});
     const std::string forward = lines();
     Play({"cell 1150/1291 3 2", "menu Backward"});

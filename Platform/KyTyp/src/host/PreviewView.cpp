@@ -117,9 +117,8 @@ public:
 
   std::string Describe() {
     std::string line = std::to_string(m_points.size()) + (m_revolved ? " points revolved about " : " points along ") +
-                       (m_revolved ? Point(m_transform * m_axisPoint) + " " : "") +
-                       Vector(m_transform * m_axis) + ", flag " + std::to_string(m_flag) + ", scale " +
-                       Num(m_scale) + ", colour " + Hex(m_color);
+                       (m_revolved ? Point(m_transform * m_axisPoint) + " " : "") + Vector(m_transform * m_axis) +
+                       ", flag " + std::to_string(m_flag) + ", scale " + Num(m_scale) + ", colour " + Hex(m_color);
     KyGePoint3d lower, upper;
     if (SUCCEEDED(getBounds(&lower, &upper)))
       line += ", bounds " + Point(lower) + " " + Point(upper);
@@ -227,8 +226,8 @@ public:
       return E_FAIL;
     RECT client{};
     GetClientRect(window, &client);
-    m_window = CreateWindowExW(0, kPreviewViewClass, nullptr, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0,
-                               client.right, client.bottom, window,
+    m_window = CreateWindowExW(0, kPreviewViewClass, nullptr, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, client.right,
+                               client.bottom, window,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kPreviewViewWindowId)), nullptr, nullptr);
     if (!m_window)
       return E_FAIL;
@@ -365,7 +364,7 @@ private:
   KyGeMatrix3d m_matrix;
 };
 
-// `ui print` of a dialog shows what its preview view holds.
+// `ui print` of a dialog shows what its preview view holds, and the model's preview entities.
 void DumpView(HWND hwnd, std::u16string& out) {
   auto* view = reinterpret_cast<PreviewView*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   const auto& views = LiveViews();
@@ -374,6 +373,10 @@ void DumpView(HWND hwnd, std::u16string& out) {
     return;
   std::vector<std::string> lines;
   view->Print(lines, static_cast<size_t>(found - views.begin()) + 1);
+  // What the model shows meanwhile.
+  for (const std::string& line : kytyp::PreviewViewLines())
+    if (line.rfind("model ", 0) == 0)
+      lines.push_back(line);
   for (const std::string& line : lines)
     out += Utf16(line) + u"\n";
 }
