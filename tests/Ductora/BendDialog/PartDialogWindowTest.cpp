@@ -249,6 +249,22 @@ TEST_F(PartWindow, HookKeys) {
     // Text that is no number changes nothing.
     Play({"cell 1150/1291 4 3", "set 1150/1001 abc", "key return"});
     EXPECT_EQ(Cell(4, 3), u"60");
+    // Help shows the bend's topic; the check button draws the images with the display flag.
+    Play({"click 1150/tb:57670"});
+    bool help = false;
+    for (const kytyp::HostCall& call : kytyp::HostCalls())
+      help = help || (call.call == "IKyContext::showHelp" && !call.args.empty() &&
+                      call.args[0].find(u"KYR_HELP_ROUTE_ASM_BEND_DLG") != std::u16string::npos);
+    EXPECT_TRUE(help);
+    std::string lines;
+    for (const std::string& line : kytyp::PreviewViewLines())
+      lines += line + "\n";
+    EXPECT_EQ(lines.find("flag 1"), std::string::npos);
+    Play({"click 1150/tb:1744"});
+    lines.clear();
+    for (const std::string& line : kytyp::PreviewViewLines())
+      lines += line + "\n";
+    EXPECT_NE(lines.find("flag 1,"), std::string::npos) << lines;
     Play({"click 1150/2"});
     return S_OK;
   }});

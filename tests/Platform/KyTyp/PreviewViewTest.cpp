@@ -19,8 +19,8 @@ struct PreviewViewFixture : ::testing::Test {
     kywin::ResetAll();
     kytyp::ResetHost();
     kytyp::Set3dSiteAvailable(true);
-    holder = CreateWindowExW(0, u"STATIC", u"", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr, nullptr,
-                             nullptr);
+    holder =
+        CreateWindowExW(0, u"STATIC", u"", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
   }
   void TearDown() override {
     if (view)
@@ -159,13 +159,14 @@ TEST_F(PreviewViewFixture, ViewPrintShowsImagesDimensionsMatrixAndEntities) {
   entity->setImage(image);
   entity->setVisible(true);
   image->Release();
-  EXPECT_EQ(Printed(), "preview view 1: window 200x100 (attached 3, 6), colours 0x808080 0xEE010101, mode 0, 1 "
-                       "images, 1 dimensions\n"
-                       "  matrix 0.0909091 0 0 -0.454545 | 0 0.0909091 0 0 | 0 0 0.0909091 0\n"
-                       "  image 1: 4 points along (1, 0, 0), flag 1, scale 1, colour 0xFF00, bounds (0, -2, 0) (10, 2, 0)\n"
-                       "  dimension 1: line \"10\", colour 0x0, size 20\n"
-                       "model preview entity 1: flags 0x200000, visible, image 4 points along (1, 0, 0), flag 1, "
-                       "scale 1, colour 0xFF00, bounds (0, -2, 0) (10, 2, 0)\n");
+  EXPECT_EQ(Printed(),
+            "preview view 1: window 200x100 (attached 3, 6), colours 0x808080 0xEE010101, mode 0, 1 "
+            "images, 1 dimensions\n"
+            "  matrix 0.0909091 0 0 -0.454545 | 0 0.0909091 0 0 | 0 0 0.0909091 0\n"
+            "  image 1: 4 points along (1, 0, 0), flag 1, scale 1, colour 0xFF00, bounds (0, -2, 0) (10, 2, 0)\n"
+            "  dimension 1: line \"10\", colour 0x0, size 20\n"
+            "model preview entity 1: flags 0x200000, visible, image 4 points along (1, 0, 0), flag 1, "
+            "scale 1, colour 0xFF00, bounds (0, -2, 0) (10, 2, 0)\n");
   view->clear();
   EXPECT_NE(Printed().find("0 images, 0 dimensions"), std::string::npos);
   entity->Release();
