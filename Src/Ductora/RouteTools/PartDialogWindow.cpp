@@ -24,7 +24,6 @@ constexpr COLORREF kTextColor = 0x000000;
 constexpr COLORREF kCellColor = 0xFFFFFF;
 constexpr COLORREF kReadOnlyColor = 0xDEDEDE;
 constexpr COLORREF kErrorColor = 0x0000FF;
-constexpr COLORREF kIconBackground = 0x00FFFF;
 constexpr COLORREF kToolbarMask = 0xC0C0C0;
 constexpr int kFixedPicture = 17;
 constexpr int kAutoPicture = 18;
