@@ -6,6 +6,7 @@
 #include <3dRoute.h>
 #include <KyEntity.h>
 #include <KyManagers.h>
+#include <KyPreviewView.h>
 #include <KyTypHost.h>
 #include <KyrEntityGeometry.h>
 
@@ -495,7 +496,9 @@ void ViewAction(std::ostream& out, const std::string& args) {
   const std::vector<Word> words = script::Words(args);
   if (words.size() != 1 || words[0].text != "print")
     throw ScriptError(std::string("view needs ") + kViewUsage);
-  const std::vector<std::string> lines = kytyp::View3dLines();
+  std::vector<std::string> lines = kytyp::View3dLines();
+  for (std::string& line : kytyp::PreviewViewLines())
+    lines.push_back(std::move(line));
   if (lines.empty())
     out << "no 3D view\n";
   for (const std::string& line : lines)

@@ -65,7 +65,10 @@ inline constexpr const char* kCommanderSummary = "call the pipeline commander; p
 inline constexpr const char* kPreviewUsage = "preview print";
 inline constexpr const char* kPreviewSummary = "print every preview's entities and their items";
 inline constexpr const char* kViewUsage = "view print";
-inline constexpr const char* kViewSummary = "print the active document's 3D view: its arrays and their items";
+inline constexpr const char* kViewSummary =
+    "print the active document's 3D view (its arrays and their items), the preview views "
+    "(images, colours, bounds, dimension texts, view matrix) and the model's "
+    "preview entities";
 
 inline constexpr const char* kEventUsage = "event command NAME [FLAG] | event entity ID";
 inline constexpr const char* kEventSummary = "raise a host command or an entity event to the event sinks";

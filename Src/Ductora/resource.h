@@ -346,3 +346,10 @@ constexpr UINT IDS_TJC_ELEMENT_KIND_FIRST = 58311;
 constexpr UINT IDS_TJC_JOINTS_OF_TUBES = 58348;
 constexpr UINT IDS_TJC_JOINT_SUBKIND_FIRST = 58349;
 constexpr UINT IDS_TJC_NO_FITTINGS_FOLDER = 58353;
+// The builder's part dialogs (assembled bend, joint of tubes): the dialog, the tool bar's
+// pictures (help, hidden, display; restore view) and the grid's column titles.
+constexpr UINT IDD_PART_DIALOG = 1150;
+constexpr UINT IDB_PART_DIALOG_TOOLS = 1138;
+constexpr UINT IDB_PART_DIALOG_VIEW = 1151;
+constexpr UINT IDS_PART_PARAMETER = 57754;
+constexpr UINT IDS_PART_VALUE = 57755;

@@ -347,6 +347,20 @@ TEST_F(KyHostTest, HelpListsTheActions) {
                              "db-item ID NAME [picture=WxH]",
                              "db-param ID [N=V...]"})
     EXPECT_NE(r.out.find(action), std::string::npos) << action;
+  // The 3D view's line names the preview views and the model's preview entities.
+  EXPECT_NE(r.out.find("view print"), std::string::npos);
+  EXPECT_NE(r.out.find("the preview views (images, colours, bounds, dimension texts, view matrix)"), std::string::npos)
+      << r.out;
+}
+
+// With no document and no dialog open there is nothing to print; a bad view line is a script error.
+TEST_F(KyHostTest, ViewPrintWithNothingLiveAndBadLines) {
+  RunResult r = Run("view print\n");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "no 3D view\n");
+  r = Run("view show\n");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("view needs view print"), std::string::npos) << r.err;
 }
 
 // ---- The host's services, driven through the services fixture plug-in ----

@@ -33,6 +33,8 @@ struct ObjectQuery;
 struct PickOptions;
 struct PickResult;
 struct IKyProgress;
+struct IKyImage3d;
+struct IKyModelObject;
 
 // Interface ids {0000000N-0002-AAAA-AAAA-050B00000000}.
 #define KYTYP_DEFINE_IID(name, n) \
@@ -968,6 +970,17 @@ struct IKy3dSite : IUnknown {
   // stand-in answers a triangle fan over the outline's corners.
   virtual HRESULT convertImage(const KyrArray<KyGePoint3d, const KyGePoint3d&>& outline, DWORD color,
                                const KyGeVector3d& axis, double factor, kyrGeomEntArray& entities) = 0;
+  // A 3D image of a closed outline (at least three finite points): a piece drawn along the axis
+  // direction, with the display flag and scale (one reference). E_INVALIDARG for a bad outline.
+  virtual HRESULT drawImage(const KyrArray<KyGePoint3d, const KyGePoint3d&>& outline, const KyGeVector3d& axis,
+                            int flag, double scale, IKyImage3d** out) = 0;
+  // The same, the outline revolved about the axis line through axisPoint.
+  virtual HRESULT drawImageAlongAxis(const KyrArray<KyGePoint3d, const KyGePoint3d&>& outline,
+                                     const KyGePoint3d& axisPoint, const KyGeVector3d& axis, int flag, double scale,
+                                     IKyImage3d** out) = 0;
+  // The model object of the 3D model (static: its AddRef and Release keep no count); E_FAIL
+  // with null while the site is unavailable.
+  virtual HRESULT getModelObject(IKyModelObject** out) = 0;
 
 protected:
   ~IKy3dSite() = default;

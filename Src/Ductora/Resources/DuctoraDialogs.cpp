@@ -201,9 +201,34 @@ const KyWinDialogTemplate kPipe3DCreateTemplate = {
     8,
     kPipe3DCreateItems,
     static_cast<int>(sizeof kPipe3DCreateItems / sizeof kPipe3DCreateItems[0])};
+// The builder's part dialogs: the grid on the left, the preview's place on the right, the
+// tool bar's place and OK / Cancel below. Sizable: the window keeps its first size as the least.
+const KyWinDialogItem kPartDialogItems[] = {
+    {u"BUTTON", u"OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, 351, 206, 50, 15, nullptr},
+    {u"BUTTON", u"Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, 406, 206, 50, 15, nullptr},
+    {u"STATIC", u"", 1292, SS_BITMAP | WS_VISIBLE, 0, 242, 4, 214, 198, nullptr},
+    {WC_LISTVIEWW, u"", 1291,
+     LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP | WS_VISIBLE, 0, 4, 4,
+     233, 198, nullptr},
+    {u"STATIC", u"", 1263, SS_LEFT | WS_VISIBLE, 0, 4, 205, 51, 14, nullptr},
+};
+
+const KyWinDialogTemplate kPartDialogTemplate = {
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_SETFONT,
+    0,
+    0,
+    0,
+    460,
+    225,
+    u"",
+    u"MS Shell Dlg",
+    8,
+    kPartDialogItems,
+    static_cast<int>(sizeof kPartDialogItems / sizeof kPartDialogItems[0])};
 } // namespace
 
 KYWIN_DIALOG_TABLE = {
+    {1033, IDD_PART_DIALOG, &kPartDialogTemplate},
     {1033, IDD_EXPORT_BENDING_DATA, &kExportBendingDataTemplate},
     {1033, IDD_CHOOSE_KIT, &kChooseKitTemplate},
     {1033, IDD_PIPE2D_MODIFY, &kPipe2DModifyTemplate},
@@ -235,5 +260,8 @@ KYWIN_BITMAP_TABLE = {
     {1033, IDB_P3M_UCS, 2, 20, 20},
     {1033, IDB_P3M_ALIGN_END, 2, 20, 20},
     {1033, IDB_P3M_LENGTH, 1, 20, 16},
+    // The part dialogs' bar: help, hidden, display; restore the view.
+    {1033, IDB_PART_DIALOG_TOOLS, 3, 16, 16},
+    {1033, IDB_PART_DIALOG_VIEW, 1, 16, 16},
     {0, 0, 0, 0, 0},
 };

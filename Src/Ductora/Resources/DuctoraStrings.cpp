@@ -170,6 +170,8 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_PATHLIST_SET_LINK, u"Set link"},
     {1033, IDS_PATHLIST_DELETE_LINK, u"Delete link"},
     {1033, IDS_PATHLIST_NUMBER, u"\u2116"},
+    {1033, IDS_PART_PARAMETER, u"Parameter"},
+    {1033, IDS_PART_VALUE, u"Value"},
 
     {1033, IDS_INSERT_NODE_UNDO, u"Can not build new pipe. Undo command?"},
     {1033, IDS_INSERT_NODE_REFUSED, u"Selected element can not be inserted into selected pipe."},

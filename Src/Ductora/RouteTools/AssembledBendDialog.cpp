@@ -8,6 +8,7 @@
 #include <string>
 
 #include <KyGeTol.h>
+#include <KyPreviewView.h>
 #include <KyrPtr.h>
 
 namespace {
@@ -180,7 +181,10 @@ bool ParseEditNumber(const WCHAR* text, double& value) {
 
 AssembledBendDialog::AssembledBendDialog() { LoadStandardTable(); }
 
-AssembledBendDialog::~AssembledBendDialog() = default;
+AssembledBendDialog::~AssembledBendDialog() {
+  if (m_model)
+    m_model->Release();
+}
 
 void AssembledBendDialog::LoadStandardTable() {
   m_standard.RemoveAll();

@@ -7,6 +7,13 @@
 
 #include "RouteTypes/RouteTypes.h"
 
+#include <windows.h>
+
+struct IKyInput;
+struct IKyModelObject;
+struct IKyModelPreviewEntity;
+struct IKyPreviewView;
+
 // The record's fields under the dialog's names. The record keeps the four limits and the
 // two preview colours in slots of its own (m_ullValues); these read and write them.
 enum BendValue { kBendD = 0, kBendWall = 1, kBendRadius = 2, kBendAngle = 3, kBendTrim1 = 4, kBendTrim2 = 5 };
@@ -78,6 +85,22 @@ public:
   ~AssembledBendDialog();
   AssembledBendDialog(const AssembledBendDialog&) = delete;
   AssembledBendDialog& operator=(const AssembledBendDialog&) = delete;
+
+  // Where the bend is shown in the model while the dialog is open: the host's model object
+  // (a reference is kept), the route point and the unit directions from it along the first
+  // and second segment. False without an object or with parallel directions.
+  bool SetPlacement(IKyModelObject* model, const KyGePoint3d& point, const KyGeVector3d& first,
+                    const KyGeVector3d& second);
+  IKyModelObject* PlacementModel() const { return m_model; }
+  // Shows the dialog over parent: modal without input, else modeless while the host input
+  // runs. 1 OK (only a valid bend), 2 Cancel.
+  int Run(HWND parent, IKyInput* input);
+  // The preview: the tubes and sections as images in the view (null: none) with their angle,
+  // diameter, wall and radius dimensions; with a placement the same images placed in the
+  // model on the entities (tube 1, tube 2, sections 1 to 4). The part whose angle row is
+  // edited (0: none) is drawn in colour 0.
+  void BuildPreview(IKyPreviewView* view, bool display, int editedRow, IKyModelPreviewEntity* const* entities,
+                    int count);
 
   // Copies the record in; with recalculate the sections are made anew from its type and count.
   void SetRecord(const AssembledBendRecord& record, bool recalculate);
@@ -151,6 +174,11 @@ private:
   double& Angle(int index); // 0 α1, 1 α2, 2 + i section i's φ
 
   AssembledBendRecord m_record;
+  IKyModelObject* m_model = nullptr;
+  KyGePoint3d m_point;
+  KyGeVector3d m_first;
+  KyGeVector3d m_second;
+  KyGeVector3d m_normal;
   KyrArray<StandardBend, const StandardBend&> m_standard;
   int m_nStandard = -1;
   bool m_bAngles = true;

@@ -83,6 +83,9 @@ int RunModelessInput(IKyInput* input, const std::function<bool()>& windowAlive, 
     }
     PickResult pick;
     const HRESULT hr = input->getInput(u"", 0, &pick, 0, nullptr);
+    // OK and Cancel set the result and stop the input: what they set stands.
+    if (result != -1)
+      break;
     if (hr == KYRINPUT_KIND_ENTER || hr == KYRINPUT_KIND_ESCAPE) {
       result = 2;
     } else if (FAILED(hr)) {

@@ -4,6 +4,13 @@
 
 #include "RouteTypes/RouteTypes.h"
 
+#include <windows.h>
+
+struct IKyInput;
+struct IKyModelObject;
+struct IKyModelPreviewEntity;
+struct IKyPreviewView;
+
 // The record's sizes (TubeJointRecord::m_dValues) under the dialog's names.
 enum JointValue { kJointStripWall = 0, kJointGap = 1, kJointPartLength = 2, kJointTubeD = 3, kJointTubeWall = 4 };
 
@@ -26,8 +33,20 @@ constexpr int kJointStripColor = 0xFF0000;
 class TubeJointDialog {
 public:
   TubeJointDialog() = default;
+  ~TubeJointDialog();
   TubeJointDialog(const TubeJointDialog&) = delete;
   TubeJointDialog& operator=(const TubeJointDialog&) = delete;
+
+  // Where the joint is shown in the model: the host's model object (a reference is kept), the
+  // route point and the unit direction of the joint's axis. False without an object.
+  bool SetPlacement(IKyModelObject* model, const KyGePoint3d& point, const KyGeVector3d& direction);
+  IKyModelObject* PlacementModel() const { return m_model; }
+  // Shows the dialog over parent: modal without input, else modeless while the host input
+  // runs. 1 OK, 2 Cancel.
+  int Run(HWND parent, IKyInput* input);
+  // The preview: a half-section of the joint revolved about X (tube 1, tube 2, the strap or
+  // insert) with its dimensions, and with a placement the same images placed in the model.
+  void BuildPreview(IKyPreviewView* view, bool display, IKyModelPreviewEntity* const* entities, int count);
 
   void SetRecord(const TubeJointRecord& record) { m_record = record; }
   void GetRecord(TubeJointRecord& record) const { record = m_record; }
@@ -52,4 +71,7 @@ public:
 
 private:
   TubeJointRecord m_record;
+  IKyModelObject* m_model = nullptr;
+  KyGePoint3d m_point;
+  KyGeVector3d m_direction;
 };

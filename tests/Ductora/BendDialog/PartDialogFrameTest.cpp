@@ -112,9 +112,10 @@ TEST(PartDialogRun, ModelessInputLoop) {
   const Case cases[] = {
       {{0, 0, KYRINPUT_KIND_ESCAPE}, -1, 2, 3},
       {{KYRINPUT_KIND_ENTER}, -1, 2, 1},
-      {{0, KYRINPUT_BROKEN}, 1, 1, 2}, // OK stops the input
-      {{E_FAIL}, -1, 2, 1},            // a failed input ends as Cancel
-      {{0, 0}, -1, 2, 3},              // exhausted input, then failure
+      {{0, KYRINPUT_BROKEN}, 1, 1, 2},   // OK stops the input
+      {{KYRINPUT_KIND_ESCAPE}, 0, 1, 1}, // a stopped input that answers "cancelled": OK stands
+      {{E_FAIL}, -1, 2, 1},              // a failed input ends as Cancel
+      {{0, 0}, -1, 2, 3},                // exhausted input, then failure
       {{static_cast<HRESULT>(0x80004005)}, -1, 2, 1},
   };
   for (const Case& c : cases) {

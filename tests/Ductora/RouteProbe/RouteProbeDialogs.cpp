@@ -2,20 +2,30 @@
 //   RP_BendDialog type count D s R degrees minR maxR tubeD tubeWall [step...]
 //                a bend record made with those fields and its sections made anew; each step
 //                is a text "ROW=TEXT" (a typed edit), "type=N", "count=N" or "auto=ROW";
+//                "place=PX,PY,PZ,AX,AY,AZ,BX,BY,BZ" gives the placement (the 3D model's object,
+//                the point and the two directions) and "show=modal" or "show=modeless" shows
+//                the dialog after the steps (modeless: with the host's input, over the main
+//                window) and logs its answer;
 //                logs the record, the validity and the grid after all steps
 //   RP_JointDialog kind D s [step...]
 //                a joint record with those fields; each step is "kind=N", "dir=forward|
-//                backward" or "ROW=TEXT"; logs the record and the grid
+//                backward", "ROW=TEXT", "place=PX,PY,PZ,DX,DY,DZ" or "show=modal|modeless" as
+//                for the bend; logs the record and the grid
 #include "RouteProbeDialogs.h"
 
 #include "RouteTools/AssembledBendDialog.h"
 #include "RouteTools/TubeJointDialog.h"
 
+#include <KyManagers.h>
+#include <KyPreviewView.h>
 #include <KyrHostUtils.h>
 #include <kyrparser.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -65,6 +75,55 @@ bool Step(const EntityParam& arg, std::u16string& name, std::u16string& value) {
 
 int ToInt(const std::u16string& text) { return std::atoi(Narrow(text.c_str()).c_str()); }
 
+// "a,b,c,..." as exactly `count` numbers.
+bool NumberList(const std::u16string& text, std::vector<double>& values, size_t count) {
+  values.clear();
+  const std::string narrow = Narrow(text.c_str());
+  size_t at = 0;
+  while (at <= narrow.size()) {
+    const size_t end = std::min(narrow.find(',', at), narrow.size());
+    const std::string part = narrow.substr(at, end - at);
+    char* stop = nullptr;
+    const double value = std::strtod(part.c_str(), &stop);
+    if (part.empty() || *stop)
+      return false;
+    values.push_back(value);
+    at = end + 1;
+  }
+  return values.size() == count;
+}
+
+// Shows a part dialog as the step asks: modal over nothing, or modeless with the host's input
+// over the main window. Logs and answers the dialog's answer; 0 for a bad step.
+template <class Dialog> int Show(Dialog& dialog, const std::u16string& how) {
+  int answer = 0;
+  if (how == u"modal") {
+    answer = dialog.Run(nullptr, nullptr);
+  } else if (how == u"modeless") {
+    IUnknown* monitor = nullptr;
+    IKyInput* input = nullptr;
+    if (SUCCEEDED(gpKyContext->createInput(&monitor)) && monitor)
+      monitor->QueryInterface(IID_IKyInput, reinterpret_cast<void**>(&input));
+    answer = dialog.Run(gpKyContext->getMainWindow(), input);
+    if (input)
+      input->Release();
+    if (monitor)
+      monitor->Release();
+  } else {
+    return 0;
+  }
+  Log("  shown: " + std::to_string(answer) + (answer == 1 ? " (OK)" : " (Cancel)"));
+  return answer;
+}
+
+// The 3D model's object, for a placement; null (logged) when the site has none.
+IKyModelObject* ModelObject() {
+  IKyModelObject* model = nullptr;
+  if (!gp3dSite || FAILED(gp3dSite->getModelObject(&model)))
+    Log("  no model object");
+  return model;
+}
+
 template <class Dialog> void LogGrid(const Dialog& dialog, bool (*error)(const Dialog&, int)) {
   KyrIntArray rows;
   dialog.GetRows(rows);
@@ -106,7 +165,21 @@ int RP_BendDialog(int argc, EntityParam* args, const kyrWorkID&, void*) {
       return 0;
     }
     bool done = false;
-    if (name == u"type")
+    if (name == u"show") {
+      if (!Show(dialog, value))
+        return 0;
+      continue;
+    }
+    std::vector<double> v;
+    if (name == u"place") {
+      if (!NumberList(value, v, 9))
+        return 0;
+      IKyModelObject* model = ModelObject();
+      done = dialog.SetPlacement(model, KyGePoint3d(v[0], v[1], v[2]), KyGeVector3d(v[3], v[4], v[5]),
+                                 KyGeVector3d(v[6], v[7], v[8]));
+      if (model)
+        model->Release();
+    } else if (name == u"type")
       done = dialog.ChangeType(ToInt(value));
     else if (name == u"count")
       done = dialog.ChangeCount(ToInt(value));
@@ -158,7 +231,20 @@ int RP_JointDialog(int argc, EntityParam* args, const kyrWorkID&, void*) {
       return 0;
     }
     bool done = false;
-    if (name == u"kind")
+    if (name == u"show") {
+      if (!Show(dialog, value))
+        return 0;
+      continue;
+    }
+    std::vector<double> v;
+    if (name == u"place") {
+      if (!NumberList(value, v, 6))
+        return 0;
+      IKyModelObject* model = ModelObject();
+      done = dialog.SetPlacement(model, KyGePoint3d(v[0], v[1], v[2]), KyGeVector3d(v[3], v[4], v[5]));
+      if (model)
+        model->Release();
+    } else if (name == u"kind")
       done = dialog.ChangeKind(ToInt(value));
     else if (name == u"dir")
       done = dialog.ChangeDirection(value == u"backward");

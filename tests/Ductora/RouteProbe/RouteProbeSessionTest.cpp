@@ -195,6 +195,19 @@ TEST(RouteProbeSession, PartDialogRecordsPrintAsExpected) {
   EXPECT_EQ(r.out, kytest::ReadWholeFile(kHere / "route_dialogs.expected"));
 }
 
+// The part dialogs as the user plays them: the wall typed in the bend's grid (the radius rises
+// to 95.6795, the sections to 36.0014), the preview and the model's preview entities printed
+// while the dialog is open, OK; a joint of tubes run modeless with the host's input, the butt
+// strap chosen from the popup (3, 3, 114); nothing of either left afterwards.
+TEST(RouteProbeSession, PartDialogWindowsPlayAsExpected) {
+  const std::string script = kytest::ReadWholeFile(kHere / "route_dialogs_ui.kys");
+  ASSERT_FALSE(script.empty());
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-dialogs-ui", script);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, kytest::ReadWholeFile(kHere / "route_dialogs_ui.expected"));
+}
+
 // The input monitor picks in modes 5 (a cylinder, with Ctrl, a plane), 7, 8 (the snap, the
 // minimal straight, a move against the axis) and 13, then a bend, its removal, a branch split
 // and a refused erase of everything.

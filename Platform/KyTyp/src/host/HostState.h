@@ -264,6 +264,11 @@ IKyFormatManager* FormatManagerService();
 IKyPrjManager* PrjManagerService();
 IKyNotificator* NotificatorService();
 IKy3dSite* Site3dService();
+// The preview view (CLSID_KyPreviewView), the model object and a 3D image (KyPreviewView.h).
+HRESULT CreatePreviewView(IKyObject** out);
+IKyModelObject* ModelObjectService();
+HRESULT MakeImage3d(const KyrArray<KyGePoint3d, const KyGePoint3d&>& outline, bool revolved,
+                    const KyGePoint3d& axisPoint, const KyGeVector3d& axis, int flag, double scale, IKyImage3d** out);
 IFbvGate* FbvGateService(); // FbvGate.cpp
 
 IKyDialogLayout* DialogLayoutService();

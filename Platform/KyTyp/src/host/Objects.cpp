@@ -2,6 +2,7 @@
 // (parametric objects and the calculator registry), and documents as images.
 #include "HostState.h"
 
+#include <KyPreviewView.h>
 #include <KySpecObjectsTree.h>
 #include "PartObject.h"
 #include "PartServices.h"
@@ -1055,6 +1056,8 @@ HRESULT MakeObject(const CLSID& classId, IKyObject** out) {
     return CreateCalculatorRegistry(out);
   if (classId == CLSID_KyTextBuilder)
     return CreateTextBuilder(out);
+  if (classId == CLSID_KyPreviewView)
+    return CreatePreviewView(out);
   if (classId == CLSID_KyFlangeJoint)
     return CreateFlangeJoint(out);
   if (classId == CLSID_KyConnectionService)

@@ -3,6 +3,8 @@
 #include "HostState.h"
 #include "PartServices.h"
 
+#include <KyPreviewView.h>
+
 #include <KyCoreHost.h>
 #include <KyrGeometry.h>
 
@@ -406,6 +408,23 @@ public:
       entities.Add(triangle);
     }
     return S_OK;
+  }
+  HRESULT drawImage(const KyrArray<KyGePoint3d, const KyGePoint3d&>& outline, const KyGeVector3d& axis, int flag,
+                    double scale, IKyImage3d** out) override {
+    Record("IKy3dSite::drawImage", {ArgInt(outline.GetSize()), ArgInt(flag), ArgDouble(scale)});
+    return MakeImage3d(outline, false, KyGePoint3d(), axis, flag, scale, out);
+  }
+  HRESULT drawImageAlongAxis(const KyrArray<KyGePoint3d, const KyGePoint3d&>& outline, const KyGePoint3d& axisPoint,
+                             const KyGeVector3d& axis, int flag, double scale, IKyImage3d** out) override {
+    Record("IKy3dSite::drawImageAlongAxis", {ArgInt(outline.GetSize()), ArgInt(flag), ArgDouble(scale)});
+    return MakeImage3d(outline, true, axisPoint, axis, flag, scale, out);
+  }
+  HRESULT getModelObject(IKyModelObject** out) override {
+    if (!out)
+      return E_POINTER;
+    Record("IKy3dSite::getModelObject", {});
+    *out = GetState().setup.site3dAvailable ? ModelObjectService() : nullptr;
+    return *out ? S_OK : E_FAIL;
   }
 };
 
