@@ -345,3 +345,5 @@ constexpr UINT IDS_TJC_ELEMENT_KIND_FIRST = 58311;
 constexpr UINT IDS_TJC_JOINTS_OF_TUBES = 58348;
 constexpr UINT IDS_TJC_JOINT_SUBKIND_FIRST = 58349;
 constexpr UINT IDS_TJC_NO_FITTINGS_FOLDER = 58353;
+// The name of an assembled welded bend's sub-assembly (and the base of its file name).
+constexpr UINT IDS_ASSEMBLED_BEND = 59915;
