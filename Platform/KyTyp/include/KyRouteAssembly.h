@@ -227,7 +227,8 @@ struct IKy3dAssembly : IUnknown {
   virtual HRESULT setComponentName(const kyrWorkID& id, const WCHAR* name) = 0;
   // Binds a sub-assembly to its first part.
   virtual HRESULT linkComponentPart(const kyrWorkID& firstPart, const kyrWorkID& subAssembly) = 0;
-  // Fixes two parts to each other; the fix is known by the three ids put into ids
+  // Fixes two parts (either may be a part as a sub-assembly sees it) to each other; the fix
+  // is known by the three ids put into ids
   // (emptied first), which UnFixObjects takes back as they were given.
   virtual HRESULT FixObjects(const kyrWorkID& first, const kyrWorkID& second, kyrWorkIDArray& ids) = 0;
   virtual HRESULT UnFixObjects(const kyrWorkIDArray& ids) = 0;

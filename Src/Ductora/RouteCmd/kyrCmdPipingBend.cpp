@@ -273,8 +273,7 @@ bool kyrCmdPiping::PlaceAssembledBend(int pointId, RouteElement* editElement, As
       EntityParamArray params = SectionParameters(diameter, record.m_dValues[kBendWall], section);
       PipePartPtr part;
       sectionsMade = false;
-      ERRBREAK(CreatePipeFromTemplate(m_pBendSectionTemplate, frame.origin, frame.xAxis, frame.yAxis, params, part,
-                                      0));
+      ERRBREAK(CreatePipeFromTemplate(m_pBendSectionTemplate, frame.origin, frame.xAxis, frame.yAxis, params, part, 0));
       const MObjPtr<IKyObject> object = ObjectOf(part);
       ERRBREAK_IF(!object);
       const kyrWorkID id = object->getWorkId();

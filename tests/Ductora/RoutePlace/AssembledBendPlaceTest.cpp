@@ -154,9 +154,7 @@ TEST_F(BendPlace, ARightAngleWithoutAStandardBendGetsTwoCustomSectionsInASubAsse
   EXPECT_DOUBLE_EQ(GetBendLimit(bend, kBendMaxRadius), 950) << "the shorter segment less the minimal straight";
   ASSERT_EQ(bend.m_nSections, 2);
   ASSERT_EQ(bend.m_sections.GetSize(), 2);
-  const struct {
-    double x, y, ax, ay;
-  } frames[] = {{930.7962, -3.8183, 0.8660, 0.5}, {973.2721, 16.2962, 0.5, 0.8660}};
+  const struct { double x, y, ax, ay; } frames[] = {{930.7962, -3.8183, 0.8660, 0.5}, {973.2721, 16.2962, 0.5, 0.8660}};
   EXPECT_EQ(ObjectCount(), before + 2);
   for (int k = 0; k < 2; ++k) {
     SCOPED_TRACE(k);
@@ -204,7 +202,8 @@ TEST_F(BendPlace, ARightAngleWithoutAStandardBendGetsTwoCustomSectionsInASubAsse
   const std::string parts = "parts [" + IdArg(bend.m_sections[0].m_idSection) + "=" +
                             IdArg(bend.m_sections[0].m_idSecond) + " " + IdArg(bend.m_sections[1].m_idSection) + "=" +
                             IdArg(bend.m_sections[1].m_idSecond) + "] first " + IdArg(bend.m_sections[0].m_idSecond);
-  EXPECT_EQ(subs[0], "sub-assembly " + IdArg(bend.m_idBend) + " \"Assembled Bend\" file \"Assembled Bend.iam\" " + parts);
+  EXPECT_EQ(subs[0],
+            "sub-assembly " + IdArg(bend.m_idBend) + " \"Assembled Bend\" file \"Assembled Bend.iam\" " + parts);
 }
 
 // The tubes' ends cut to meet each other at P: no part, ports 28.5·tan 45° from P.
@@ -259,8 +258,7 @@ TEST_F(BendPlace, HundredTwentyDegreesGetsThreeSectionsJoinedOnTheSegments) {
   // check): section by section, not shifted.
   BendPlacement placement;
   ASSERT_TRUE(ComputeBendPlacement(P(1000, 0), KyGeVector3d(-1, 0, 0), KyGeVector3d(-0.5, std::sqrt(0.75), 0), 57,
-                                   bend.m_dValues[kBendTrim1], bend.m_dValues[kBendTrim2], bend.m_sections,
-                                   placement));
+                                   bend.m_dValues[kBendTrim1], bend.m_dValues[kBendTrim2], bend.m_sections, placement));
   for (int k = 0; k < 3; ++k) {
     EXPECT_TRUE(Near(origins[k], placement.sections[static_cast<size_t>(k)].origin, 1e-9));
     EXPECT_TRUE(Near(ys[k], placement.sections[static_cast<size_t>(k)].yAxis, 1e-9));

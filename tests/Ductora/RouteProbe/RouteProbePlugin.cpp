@@ -1002,6 +1002,7 @@ void RouteProbeLog(const std::string& line) { Log(line); }
 void RegisterRouteProbeCommandFunctions();
 void RegisterRouteProbeTubes();
 void RegisterRouteProbeMonitorFunctions();
+void RegisterRouteProbeBend();
 // RouteProbeRoutes.cpp
 int RP_Routes(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
 
@@ -1075,6 +1076,7 @@ extern "C" __declspec(dllexport) void KYRInit() {
   RegisterRouteProbePlace();
   RegisterRouteProbeTubes();
   RegisterRouteProbeDialogs();
+  RegisterRouteProbeBend();
 }
 
 extern "C" __declspec(dllexport) void KYRUnInit() {

@@ -249,6 +249,10 @@ TEST_F(AssemblyParts, ASubAssemblyAnswersItsPartsTheirInstancesItsNameAndGoesWhe
   EXPECT_EQ(ids[0], MadeId(2));
   EXPECT_EQ(ids[1], MadeId(3));
   EXPECT_EQ(ids[2], subId);
+  // A tube is fixed to a part as the sub-assembly sees it.
+  kyrWorkIDArray fix;
+  EXPECT_EQ(assembly->FixObjects(tube, ids[0], fix), S_OK);
+  EXPECT_EQ(assembly->UnFixObjects(fix), S_OK);
   const struct Case {
     kyrWorkID asked;
     HRESULT result;

@@ -175,6 +175,14 @@ bool IsComponent(Components& components, const kyrWorkID& id) {
   return FindPart(id) || FindSubAssembly(components, id);
 }
 
+// A part as a sub-assembly sees it (what a tube is fixed to beside an assembled bend).
+bool IsInsidePart(Components& components, const kyrWorkID& id) {
+  for (const SubAssembly& sub : components.subAssemblies)
+    if (std::find(sub.inside.begin(), sub.inside.end(), id) != sub.inside.end())
+      return true;
+  return false;
+}
+
 std::u16string IdList(const kyrWorkIDArray& ids) {
   std::u16string list = u"[";
   for (int i = 0; i < ids.GetSize(); ++i)
@@ -458,7 +466,10 @@ public:
     Components* components = ActiveComponents();
     if (!components)
       return E_FAIL;
-    if (!IsComponent(*components, first) || !IsComponent(*components, second) || first == second)
+    const auto fixable = [&](const kyrWorkID& id) {
+      return IsComponent(*components, id) || IsInsidePart(*components, id);
+    };
+    if (!fixable(first) || !fixable(second) || first == second)
       return E_INVALIDARG;
     Fix fix;
     for (kyrWorkID& id : fix.ids) {
