@@ -77,9 +77,10 @@ void LogBend(kyrCmdPiping& c, const char* what, bool ok, int pointId) {
                 Id(bend.m_idBend));
   for (int k = 0; k < bend.m_sections.GetSize(); ++k) {
     const BendSectionRecord& s = bend.m_sections[k];
-    RouteProbeLog("  section " + std::to_string(k + 1) + " H " + Num(std::round(s.m_dValues[kSectionLength] * 1e4) / 1e4) +
-                  " ang1 " + Deg(s.m_dValues[kSectionStartCut]) + " ang2 " + Deg(s.m_dValues[kSectionEndCut]) +
-                  " inside " + Id(s.m_idSection) + " part " + Id(s.m_idSecond));
+    RouteProbeLog("  section " + std::to_string(k + 1) + " H " +
+                  Num(std::round(s.m_dValues[kSectionLength] * 1e4) / 1e4) + " ang1 " +
+                  Deg(s.m_dValues[kSectionStartCut]) + " ang2 " + Deg(s.m_dValues[kSectionEndCut]) + " inside " +
+                  Id(s.m_idSection) + " part " + Id(s.m_idSecond));
   }
   for (int i = 0; i < 2; ++i)
     RouteProbeLog("  cut plane " + std::to_string(i) + " " + Pt(bend.m_planes[i].pointOnPlane()) + " normal " +
@@ -154,7 +155,8 @@ int RP_PlaceBend(int argc, EntityParam* args, const kyrWorkID&, void*) {
         else
           dialog.ApplyEdit(std::atoi(Narrow(name.c_str()).c_str()), value.c_str());
       }
-      RouteProbeLog(std::string("  dialog ") + (answer == IDOK ? "OK" : "Cancel") + (dialog.AllValid() ? "" : " (invalid)"));
+      RouteProbeLog(std::string("  dialog ") + (answer == IDOK ? "OK" : "Cancel") +
+                    (dialog.AllValid() ? "" : " (invalid)"));
       return answer;
     };
   const bool ok = c->PlaceAssembledBend(pointId, nullptr, nullptr, false);
