@@ -353,3 +353,5 @@ constexpr UINT IDB_PART_DIALOG_TOOLS = 1138;
 constexpr UINT IDB_PART_DIALOG_VIEW = 1151;
 constexpr UINT IDS_PART_PARAMETER = 57754;
 constexpr UINT IDS_PART_VALUE = 57755;
+// The name of an assembled welded bend's sub-assembly (and the base of its file name).
+constexpr UINT IDS_ASSEMBLED_BEND = 59915;

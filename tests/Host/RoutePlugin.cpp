@@ -131,6 +131,26 @@ void FixParts(KYRVariant*) {
       sub->setPointValue(6, KyGePoint3d(100, 0, 0));
       sub->Release();
     }
+    // Named by its file and its holder, the host makes it at the regeneration.
+    IUnknown* component = nullptr;
+    const LONGLONG holder = KyRegisterComponentHolder(&component);
+    IKyPartObject* part = nullptr;
+    object->QueryInterface(IID_IKyPartObject, reinterpret_cast<void**>(&part));
+    if (part) {
+      KyrStringW text;
+      text.Format(u"\"Assembled Bend.iam\" pSubAsmCO:%lld", static_cast<long long>(holder));
+      EntityParamArray params;
+      EntityParam subasm;
+      subasm.SetName(u"subasm");
+      subasm.SetText(text);
+      params.Add(subasm);
+      part->setParameters(params, 3);
+      part->Release();
+    }
+    TraceResult(u"regenerate", gpKyObjManager->regenerateAll());
+    KyUnregisterComponentHolder(holder);
+    if (component)
+      component->Release();
     object->Release();
   }
   kyrWorkIDArray inside;

@@ -15,6 +15,7 @@
 #include <KyGePlane.h>
 #include <KyGePoint3d.h>
 #include <KyGeVector3d.h>
+#include <KyTypApi.h>
 #include <KyrEntityGeometry.h>
 #include <KyrString.h>
 #include <KyrWorkId.h>
@@ -216,7 +217,8 @@ struct IKy3dAssembly : IUnknown {
     return notifyRoutePart(ids);
   }
   // The parts of a sub-assembly as they are seen inside it, in the order it was given
-  // them, then the sub-assembly itself (n + 1 ids into ids, emptied first).
+  // them, then the sub-assembly itself (n + 1 ids into ids, emptied first). The stand-in
+  // leaves the sub-assembly's own id out when S_FALSE is scripted for it.
   virtual HRESULT getComponentParts(const kyrWorkID& subAssembly, kyrWorkIDArray& ids) = 0;
   // The id in the assembly of a part seen inside a sub-assembly; a part or a sub-assembly
   // of the assembly answers its own id.
@@ -225,7 +227,8 @@ struct IKy3dAssembly : IUnknown {
   virtual HRESULT setComponentName(const kyrWorkID& id, const WCHAR* name) = 0;
   // Binds a sub-assembly to its first part.
   virtual HRESULT linkComponentPart(const kyrWorkID& firstPart, const kyrWorkID& subAssembly) = 0;
-  // Fixes two parts to each other; the fix is known by the three ids put into ids
+  // Fixes two parts (either may be a part as a sub-assembly sees it) to each other; the fix
+  // is known by the three ids put into ids
   // (emptied first), which UnFixObjects takes back as they were given.
   virtual HRESULT FixObjects(const kyrWorkID& first, const kyrWorkID& second, kyrWorkIDArray& ids) = 0;
   virtual HRESULT UnFixObjects(const kyrWorkIDArray& ids) = 0;
@@ -257,7 +260,14 @@ protected:
 };
 
 // The host's sub-assembly class: IKyObjManager::createObject makes one, with its own id,
-// that also answers IKyPartObject (its parameters) and IKySubAssembly.
+// that also answers IKyPartObject (its parameters) and IKySubAssembly. It joins the assembly
+// as a component at the next IKyObjManager::regenerateAll once it has its parts and its
+// parameter "subasm" reads
+//   "NAME" pSubAsmCO:HANDLE
+// NAME the sub-assembly's file name with '"' and '\' written as \" and \\, HANDLE the
+// decimal handle of a registered component holder (KyRegisterComponentHolder), which the host
+// then fills with the sub-assembly's component object (one reference). Any other text, or a
+// handle that is not registered, makes no component.
 // {00000012-0001-AAAA-AAAA-050B00000000}
 inline constexpr CLSID CLSID_KySubAssembly = {
     0x00000012, 0x0001, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0x00, 0x00, 0x00, 0x00}};
@@ -265,10 +275,16 @@ inline constexpr CLSID CLSID_KySubAssembly = {
 inline constexpr IID IID_IKySubAssembly = {
     0xF0EE0004, 0x0007, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0x00, 0x00, 0x00, 0x00}};
 
+// Holders of a sub-assembly's component object, named in "subasm" by handle and never by
+// address: a text kept or copied elsewhere finds a live holder or nothing. A handle is never
+// given twice; 0 is no handle (and what a null holder gets).
+KYTYP_API LONGLONG KyRegisterComponentHolder(IUnknown** holder);
+KYTYP_API void KyUnregisterComponentHolder(LONGLONG handle);
+
 struct IKySubAssembly : IUnknown {
-  // The parts the sub-assembly gathers (each a part of the active assembly); the
-  // sub-assembly joins the active assembly with them. E_INVALIDARG for an empty list or
-  // an unknown part, E_FAIL without a 3D assembly.
+  // The parts the sub-assembly gathers (each a part of the active assembly), in order; they
+  // join it when it is made (see above), or at once when it is made already. E_INVALIDARG
+  // for an empty list or an unknown part, E_FAIL without a 3D assembly.
   virtual HRESULT setComponentParts(const kyrWorkIDArray& parts) = 0;
   // A point value of the sub-assembly (6: its insertion point).
   virtual HRESULT setPointValue(int which, const KyGePoint3d& point) = 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -50,5 +51,11 @@ KYTYP_API void SetFixedPartParams(const std::vector<std::u16string>& names);
 // IKyParamObject::readParams, connectObjects and, of the host's other parametric objects,
 // IKyParamObject::getParams. The call is still recorded.
 KYTYP_API void FailCall(std::string_view name, int n, HRESULT hr);
+
+// Reads a sub-assembly's "subasm" text as the host does: the unescaped name and the holder's
+// handle; false for any other form (no leading quote, an escape other than \" or \\, an
+// unclosed name, anything but " pSubAsmCO:" and decimal digits after it, a handle of 0 or
+// beyond 18 digits).
+KYTYP_API bool ParseSubAssemblyText(std::u16string_view text, std::u16string& name, LONGLONG& handle);
 
 } // namespace kytyp

@@ -255,6 +255,7 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_TJC_JOINT_SUBKIND_FIRST + 2, u"Joint with insert"},
     {1033, IDS_TJC_JOINT_SUBKIND_FIRST + 3, u"Joint with flaring"},
     {1033, IDS_TJC_NO_FITTINGS_FOLDER, u"There is not special folder <%s> in connected database!"},
+    {1033, IDS_ASSEMBLED_BEND, u"Assembled Bend"},
 
     {0, 0, nullptr},
 };

@@ -20,6 +20,7 @@
 #include "RouteTools/PendingPipeChange.h"
 #include "PipeTools/PipeTools.h"
 
+#include <KyManagers.h>
 #include <KyPartObject.h>
 #include <KyRouteAssembly.h>
 
@@ -552,6 +553,20 @@ public:
   // the first chosen joint entry whose parameters read. False, the split points given virtual
   // fittings, when there is no such entry.
   bool PlaceTubeJoints();
+  // ---- Assembled welded bends (RouteCmd/kyrCmdPipingBend.cpp) ----
+  // The bend at a point of exactly two segments: its sections (from the bend dialog's record
+  // work) made from the section template at their places, gathered into a sub-assembly when
+  // there are two or more, and recorded with the point flag 0x200 (0x100 for a bend without
+  // sections). With both records given the call is an edit: the results go into them and the
+  // route is left alone. rebuild takes the given record's kind and count without a dialog;
+  // otherwise an edit chooses from the standard table and a placement of its own shows the
+  // bend dialog (AssembledBendDialogRunner). A failure leaves no part and no sub-assembly.
+  bool PlaceAssembledBend(int pointId, RouteElement* element, AssembledBendRecord* bend, bool rebuild);
+  // Replaces the placed bend of the stored record by one of the changed record's kind and
+  // section count; the stored record takes the new sections and ids and is stored again.
+  bool RebuildAssembledBend(AssembledBendRecord* stored, const AssembledBendRecord* changed);
+  // The section template's database node, opened on first use.
+  MObjPtr<IKyDbNode> m_pBendSectionTemplate;
 
   PartInfoCache m_partInfos;
   TubeTypeCache m_tubeTypes;
@@ -612,6 +627,21 @@ struct RoutingCommandScript {
   void Reset() { *this = RoutingCommandScript(); }
 };
 RoutingCommandScript& RoutingCommandStandIn();
+
+class AssembledBendDialog;
+// Shows the assembled-bend dialog of an interactive placement modally over parent (the wizard
+// window): the dialog holds the record to edit; point, first and second are the route point
+// and the unit directions towards its two segments, for the preview. Answers the dialog's
+// result (1 OK). The dialog's window code installs the runner; while none is installed no
+// dialog can be shown and the placement ends as cancelled.
+typedef std::function<int(kyrCmdPiping& command, AssembledBendDialog& dialog, const KyGePoint3d& point,
+                          const KyGeVector3d& first, const KyGeVector3d& second, HWND parent)>
+    BendDialogRunner;
+BendDialogRunner& AssembledBendDialogRunner();
+
+// The "subasm" text of a sub-assembly: the file name in quotes, its '"' and '\' escaped, and
+// the handle of the holder the host fills with the sub-assembly's component object.
+KyrStringW FormatSubAssemblyText(const WCHAR* fileName, LONGLONG holder);
 
 // Set when the last repositioning of a fitting found no turn in which all of its ports meet
 // the segments; the placement that called it reads and clears it.

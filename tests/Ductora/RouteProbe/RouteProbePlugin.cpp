@@ -1004,6 +1004,7 @@ void RegisterRouteProbeTubes();
 void RegisterRouteProbeConnect();
 void RegisterRouteProbeJoints();
 void RegisterRouteProbeMonitorFunctions();
+void RegisterRouteProbeBend();
 // RouteProbeRoutes.cpp
 int RP_Routes(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
 
@@ -1079,6 +1080,7 @@ extern "C" __declspec(dllexport) void KYRInit() {
   RegisterRouteProbeConnect();
   RegisterRouteProbeJoints();
   RegisterRouteProbeDialogs();
+  RegisterRouteProbeBend();
 }
 
 extern "C" __declspec(dllexport) void KYRUnInit() {

@@ -183,6 +183,18 @@ TEST(RouteProbeSession, PlacedFittingsCutsAndFixesPrintAsExpected) {
   EXPECT_EQ(kytest::WithoutMadeIds(r.out, script), kytest::ReadWholeFile(kHere / "route_place.expected"));
 }
 
+// An assembled welded bend at the corner of L: cancelled, confirmed (two sections in a
+// sub-assembly, cut planes, ports), the tubes beside it cut and fixed to its sections, rebuilt
+// with three sections and without any, and placed with a wall of 12 typed in the dialog.
+TEST(RouteProbeSession, AssembledBendPlacedAndRebuiltPrintsAsExpected) {
+  const std::string script = kytest::ReadWholeFile(kHere / "route_bend.kys");
+  ASSERT_FALSE(script.empty());
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-bend", script);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(kytest::WithoutMadeIds(r.out, script), kytest::ReadWholeFile(kHere / "route_bend.expected"));
+}
+
 // The bend and joint dialogs on their records: the standard bends read by name, a custom
 // bend's sections, the radius search and its failure, ignored texts, a butt strap and a
 // backward flaring.

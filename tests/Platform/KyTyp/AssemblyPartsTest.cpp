@@ -6,6 +6,7 @@
 #include <KyPartObject.h>
 #include <KyRouteAssembly.h>
 #include <KyTypHost.h>
+#include <KyTypHostParts.h>
 #include <KyrGeometry.h>
 #include <KyrPtr.h>
 #include <kywin/testing.h>
@@ -38,6 +39,22 @@ kyrWorkIDArray Ids(std::initializer_list<kyrWorkID> ids) {
   for (const kyrWorkID& id : ids)
     list.Add(id);
   return list;
+}
+
+std::u16string Dec(LONGLONG value) {
+  const std::string text = std::to_string(value);
+  return std::u16string(text.begin(), text.end());
+}
+
+// A sub-assembly's "subasm" text as its only parameter.
+EntityParamArray Subasm(const std::u16string& text) {
+  EntityParamArray params;
+  EntityParam subasm;
+  subasm.m_strName = u"subasm";
+  subasm.m_nType = KYRPARAM_TEXT;
+  subasm.m_strText = text.c_str();
+  params.Add(subasm);
+  return params;
 }
 
 RouteSegmentEntry Segment(int id) {
@@ -212,24 +229,30 @@ TEST_F(AssemblyParts, ASubAssemblyAnswersItsPartsTheirInstancesItsNameAndGoesWhe
   // Its parameters are written as a part's.
   MComQIPtr<IKyPartObject, &IID_IKyPartObject> part(static_cast<IKyObject*>(object));
   ASSERT_TRUE(part);
-  EntityParamArray params;
-  EntityParam subasm;
-  subasm.m_strName = u"subasm";
-  subasm.m_nType = KYRPARAM_TEXT;
-  subasm.m_strText = u"\"Assembled Bend.iam\"";
-  params.Add(subasm);
-  EXPECT_EQ(part->setParameters(params, 3), S_OK);
+  IUnknown* component = nullptr;
+  const LONGLONG handle = KyRegisterComponentHolder(&component);
+  EXPECT_EQ(part->setParameters(Subasm(u"\"Assembled Bend.iam\" pSubAsmCO:" + Dec(handle)), 3), S_OK);
   KyGePoint3d origin;
   KyGeVector3d x, y;
   part->getPlacement(origin, x, y);
   EXPECT_EQ(origin, KyGePoint3d(5, 6, 7));
 
   kyrWorkIDArray ids;
+  // The host makes it at the next regeneration, and hands it back through the holder.
+  EXPECT_EQ(assembly->getComponentParts(subId, ids), E_INVALIDARG);
+  EXPECT_EQ(gpKyObjManager->regenerateAll(), S_OK);
+  KyUnregisterComponentHolder(handle);
+  ASSERT_EQ(component, static_cast<IUnknown*>(static_cast<IKyObject*>(object)));
+  component->Release();
   EXPECT_EQ(assembly->getComponentParts(subId, ids), S_OK);
   ASSERT_EQ(ids.GetSize(), 3);
   EXPECT_EQ(ids[0], MadeId(2));
   EXPECT_EQ(ids[1], MadeId(3));
   EXPECT_EQ(ids[2], subId);
+  // A tube is fixed to a part as the sub-assembly sees it.
+  kyrWorkIDArray fix;
+  EXPECT_EQ(assembly->FixObjects(tube, ids[0], fix), S_OK);
+  EXPECT_EQ(assembly->UnFixObjects(fix), S_OK);
   const struct Case {
     kyrWorkID asked;
     HRESULT result;
@@ -249,12 +272,114 @@ TEST_F(AssemblyParts, ASubAssemblyAnswersItsPartsTheirInstancesItsNameAndGoesWhe
   EXPECT_EQ(assembly->setComponentName(Id(9), u"x"), E_INVALIDARG);
   EXPECT_EQ(assembly->linkComponentPart(tube, subId), E_INVALIDARG);
   EXPECT_EQ(assembly->linkComponentPart(ids[0], subId), S_OK);
-  EXPECT_TRUE(Printed("sub-assembly " + Text(subId) + " \"Assembled Bend\" parts [" + Text(ids[0]) + "=" +
-                      Text(fitting) + " " + Text(ids[1]) + "=" + Text(second) + "] first " + Text(fitting)));
+  EXPECT_TRUE(Printed("sub-assembly " + Text(subId) + " \"Assembled Bend\" file \"Assembled Bend.iam\" parts [" +
+                      Text(ids[0]) + "=" + Text(fitting) + " " + Text(ids[1]) + "=" + Text(second) + "] first " +
+                      Text(fitting)));
 
   EXPECT_EQ(gpKyObjManager->regenerateObject(subId), S_OK);
   EXPECT_EQ(assembly->getComponentParts(subId, ids), E_INVALIDARG);
   EXPECT_EQ(ids.GetSize(), 0);
+}
+
+// The host reads the name and the holder's handle, never an address: every other form is
+// refused whole.
+TEST(SubAssemblyText, OnlyAQuotedEscapedNameAndADecimalHandleAreRead) {
+  const struct Case {
+    std::u16string text;
+    bool read;
+    std::u16string name;
+    LONGLONG handle;
+  } cases[] = {
+      {u"\"Assembled Bend_001.iam\" pSubAsmCO:12", true, u"Assembled Bend_001.iam", 12},
+      {u"\"a\\\"b\\\\c.iam\" pSubAsmCO:1", true, u"a\"b\\c.iam", 1},
+      {u"\"\" pSubAsmCO:999999999999999999", true, u"", 999999999999999999LL},
+      {u"", false, u"", 0},
+      {u"Assembled Bend.iam pSubAsmCO:1", false, u"", 0},
+      {u"\"x.iam\" pSubAsmCO:0x7ffd1234", false, u"", 0},
+      {u"\"x.iam\" pSubAsmCO:0", false, u"", 0},
+      {u"\"x.iam\" pSubAsmCO:", false, u"", 0},
+      {u"\"x.iam\" pSubAsmCO:1 ", false, u"", 0},
+      {u"\"x.iam\" pSubAsmCO:-1", false, u"", 0},
+      {u"\"x.iam\" pSubAsmCO:1000000000000000000", false, u"", 0},
+      {u"\"x.iam\"  pSubAsmCO:1", false, u"", 0},
+      {u"\"x.iam\" psubasmco:1", false, u"", 0},
+      {u"\"a\\nb\" pSubAsmCO:1", false, u"", 0},
+      {u"\"abc pSubAsmCO:1", false, u"", 0},
+      {u"\"abc\\\" pSubAsmCO:1", false, u"", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8(c.text));
+    std::u16string name = u"old";
+    LONGLONG handle = 7;
+    EXPECT_EQ(kytyp::ParseSubAssemblyText(c.text, name, handle), c.read);
+    EXPECT_EQ(name, c.name);
+    EXPECT_EQ(handle, c.handle);
+  }
+}
+
+// Made at the regeneration only with its parts, a sound text and a live holder; any other
+// sub-assembly waits, and one nobody holds any more is gone.
+TEST_F(AssemblyParts, ASubAssemblyIsMadeOnlyWithASoundTextNamingALiveHolder) {
+  IUnknown* component = nullptr;
+  const LONGLONG live = KyRegisterComponentHolder(&component);
+  const LONGLONG gone = KyRegisterComponentHolder(&component);
+  KyUnregisterComponentHolder(gone);
+  EXPECT_EQ(KyRegisterComponentHolder(nullptr), 0);
+  const struct Case {
+    std::u16string text;
+    bool parts;
+    bool made;
+    std::string file;
+  } cases[] = {
+      {u"\"A\\\"b.iam\" pSubAsmCO:" + Dec(live), true, true, "A\"b.iam"},
+      {u"\"A.iam\" pSubAsmCO:" + Dec(gone), true, false, ""},
+      {u"\"A.iam\" pSubAsmCO:" + Dec(live + 100), true, false, ""},
+      {u"A.iam pSubAsmCO:" + Dec(live), true, false, ""},
+      {u"\"A.iam\" pSubAsmCO:" + Dec(live), false, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8(c.text));
+    MObjPtr<IKyObject> object;
+    ASSERT_EQ(gpKyObjManager->createObject(object, CLSID_KySubAssembly, 0), S_OK);
+    const kyrWorkID subId = object->getWorkId();
+    MComQIPtr<IKySubAssembly, &IID_IKySubAssembly> sub(static_cast<IKyObject*>(object));
+    MComQIPtr<IKyPartObject, &IID_IKyPartObject> part(static_cast<IKyObject*>(object));
+    ASSERT_TRUE(sub && part);
+    if (c.parts) {
+      EXPECT_EQ(sub->setComponentParts(Ids({fitting})), S_OK);
+    }
+    EXPECT_EQ(part->setParameters(Subasm(c.text), 3), S_OK);
+    EXPECT_EQ(gpKyObjManager->regenerateAll(), S_OK);
+    kyrWorkIDArray ids;
+    EXPECT_EQ(assembly->getComponentParts(subId, ids), c.made ? S_OK : E_INVALIDARG);
+    EXPECT_EQ(component != nullptr, c.made);
+    if (c.made) {
+      EXPECT_TRUE(Printed("sub-assembly " + Text(subId) + " \"\" file \"" + c.file + "\" parts [" + Text(ids[0]) + "=" +
+                          Text(fitting) + "]"));
+      component->Release();
+      component = nullptr;
+      EXPECT_EQ(gpKyObjManager->eraseObjectById(subId), S_OK) << "erased by id as a part is";
+      EXPECT_EQ(assembly->getComponentParts(subId, ids), E_INVALIDARG);
+    }
+  }
+  // One that waits and is let go is never made.
+  {
+    MObjPtr<IKyObject> object;
+    ASSERT_EQ(gpKyObjManager->createObject(object, CLSID_KySubAssembly, 0), S_OK);
+    const kyrWorkID subId = object->getWorkId();
+    MComQIPtr<IKySubAssembly, &IID_IKySubAssembly> sub(static_cast<IKyObject*>(object));
+    MComQIPtr<IKyPartObject, &IID_IKyPartObject> part(static_cast<IKyObject*>(object));
+    ASSERT_EQ(sub->setComponentParts(Ids({fitting})), S_OK);
+    ASSERT_EQ(part->setParameters(Subasm(u"\"A.iam\" pSubAsmCO:" + Dec(live)), 3), S_OK);
+    sub.Release();
+    part.Release();
+    object.Release();
+    EXPECT_EQ(gpKyObjManager->regenerateAll(), S_OK);
+    kyrWorkIDArray ids;
+    EXPECT_EQ(assembly->getComponentParts(subId, ids), E_INVALIDARG);
+    EXPECT_EQ(component, nullptr);
+  }
+  KyUnregisterComponentHolder(live);
 }
 
 TEST_F(AssemblyParts, TheTubeAtAPointIsOneWhoseAxisPassesThroughItTheLinksTubeFirst) {

@@ -5,6 +5,8 @@
 #include "HostState.h"
 #include "PartObject.h"
 
+#include <KyTypHostParts.h>
+
 #include <KyGeCircArc3d.h>
 #include <KyRouteAssembly.h>
 
@@ -55,12 +57,21 @@ struct SubAssembly {
   std::vector<kyrWorkID> parts;  // the parts of the assembly it gathers
   std::vector<kyrWorkID> inside; // the same parts as seen inside it
   kyrWorkID firstPart;           // linkComponentPart's; null until bound
+  std::u16string file;           // the file name its "subasm" text gave
+};
+// A sub-assembly object given its parts but not made yet: the object is not held (its
+// destruction drops the entry), as nothing but its maker holds it until it is made.
+struct PendingSubAssembly {
+  kyrWorkID id;
+  std::vector<kyrWorkID> parts;
+  IKyObject* object = nullptr;
 };
 struct Components {
   std::vector<Constraint> constraints;
   std::vector<Cut> cuts;
   std::vector<Fix> fixes;
   std::vector<SubAssembly> subAssemblies;
+  std::vector<PendingSubAssembly> pending;
   std::map<std::u16string, std::u16string> names; // setComponentName's, by id text
   std::map<std::u16string, bool> suppressed;      // by part id text
 };
@@ -74,6 +85,16 @@ struct AssemblyState {
   std::map<std::pair<std::string, std::u16string>, long> answers;
   unsigned idCount = 0;
 };
+
+// The registered component holders; handles count on across resets so that none is given twice.
+struct HolderRegistry {
+  std::map<LONGLONG, IUnknown**> holders;
+  LONGLONG last = 0;
+};
+HolderRegistry& Holders() {
+  static HolderRegistry registry;
+  return registry;
+}
 
 AssemblyState& Assemblies() {
   static AssemblyState state;
@@ -162,6 +183,14 @@ SubAssembly* FindSubAssembly(Components& components, const kyrWorkID& id) {
 // A part or a sub-assembly the assembly holds.
 bool IsComponent(Components& components, const kyrWorkID& id) {
   return FindPart(id) || FindSubAssembly(components, id);
+}
+
+// A part as a sub-assembly sees it (what a tube is fixed to beside an assembled bend).
+bool IsInsidePart(Components& components, const kyrWorkID& id) {
+  for (const SubAssembly& sub : components.subAssemblies)
+    if (std::find(sub.inside.begin(), sub.inside.end(), id) != sub.inside.end())
+      return true;
+  return false;
 }
 
 std::u16string IdList(const kyrWorkIDArray& ids) {
@@ -383,7 +412,9 @@ public:
       return E_INVALIDARG;
     for (const kyrWorkID& inside : sub->inside)
       ids.Add(inside);
-    ids.Add(sub->id);
+    // A scripted S_FALSE answers as a host that lists the parts only.
+    if (scripted != S_FALSE)
+      ids.Add(sub->id);
     return scripted;
   }
   HRESULT getPartInstance(const kyrWorkID& part, kyrWorkID* instance) override {
@@ -449,7 +480,10 @@ public:
     Components* components = ActiveComponents();
     if (!components)
       return E_FAIL;
-    if (!IsComponent(*components, first) || !IsComponent(*components, second) || first == second)
+    const auto fixable = [&](const kyrWorkID& id) {
+      return IsComponent(*components, id) || IsInsidePart(*components, id);
+    };
+    if (!fixable(first) || !fixable(second) || first == second)
       return E_INVALIDARG;
     Fix fix;
     for (kyrWorkID& id : fix.ids) {
@@ -609,7 +643,7 @@ HRESULT SetComponentSuppressed(const kyrWorkID& part, bool suppressed) {
   return S_OK;
 }
 
-HRESULT SetSubAssemblyParts(const kyrWorkID& subAssembly, const kyrWorkIDArray& parts) {
+HRESULT SetSubAssemblyParts(IKyObject* object, const kyrWorkID& subAssembly, const kyrWorkIDArray& parts) {
   Components* components = ActiveComponents();
   if (!components)
     return E_FAIL;
@@ -618,24 +652,119 @@ HRESULT SetSubAssemblyParts(const kyrWorkID& subAssembly, const kyrWorkIDArray& 
   for (int i = 0; i < parts.GetSize(); ++i)
     if (!FindPart(parts[i]))
       return E_INVALIDARG;
-  SubAssembly* sub = FindSubAssembly(*components, subAssembly);
-  if (!sub) {
-    components->subAssemblies.push_back(SubAssembly{subAssembly, {}, {}, {}});
-    sub = &components->subAssemblies.back();
+  if (SubAssembly* sub = FindSubAssembly(*components, subAssembly)) {
+    sub->parts.clear();
+    sub->inside.clear();
+    for (int i = 0; i < parts.GetSize(); ++i) {
+      sub->parts.push_back(parts[i]);
+      sub->inside.push_back(NextId());
+    }
+    return S_OK;
   }
-  sub->parts.clear();
-  sub->inside.clear();
-  for (int i = 0; i < parts.GetSize(); ++i) {
-    sub->parts.push_back(parts[i]);
-    sub->inside.push_back(NextId());
+  PendingSubAssembly* pending = nullptr;
+  for (PendingSubAssembly& entry : components->pending)
+    if (entry.id == subAssembly)
+      pending = &entry;
+  if (!pending) {
+    components->pending.push_back(PendingSubAssembly{subAssembly, {}, object});
+    pending = &components->pending.back();
   }
+  pending->parts.assign(parts.GetData(), parts.GetData() + parts.GetSize());
+  pending->object = object;
   return S_OK;
+}
+
+void DropPendingSubAssembly(const kyrWorkID& id) {
+  for (auto& [document, components] : Assemblies().components) {
+    auto& list = components.pending;
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const PendingSubAssembly& p) { return p.id == id; }),
+               list.end());
+  }
+}
+
+namespace {
+
+// The host writes a made sub-assembly's file into the part folder beside the document (host
+// parameter 22608) when the document is stored somewhere and the name is a plain file name.
+void WriteSubAssemblyFile(const std::u16string& name, const SubAssembly& sub) {
+  const std::optional<kyrWorkID> document = ActiveDocument();
+  if (!document || name.empty() || name == u"." || name == u".." || name.find_first_of(u"/\\:") != std::u16string::npos)
+    return;
+  const std::u16string path = DocumentPath(*document);
+  const size_t cut = path.find_last_of(u"/\\");
+  KYRVariant folderParam;
+  if (path.empty() || cut == std::u16string::npos || !LookupParam(22608, folderParam) ||
+      folderParam.GetType() != KYRVT_STRING)
+    return;
+  const KyrStringW partFolder = folderParam.ToString();
+  const std::u16string folderName(static_cast<const WCHAR*>(partFolder));
+  if (folderName.empty() || folderName == u"." || folderName == u".." ||
+      folderName.find_first_of(u"/\\:") != std::u16string::npos)
+    return;
+  const std::u16string folder = path.substr(0, cut) + u"/" + folderName;
+  CreateDirectoryW(folder.c_str(), nullptr);
+  const std::u16string file = folder + u"/" + name;
+  const HANDLE handle =
+      CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    return;
+  std::string text = "sub-assembly";
+  for (const kyrWorkID& part : sub.parts) {
+    const std::u16string id = ArgWorkId(part);
+    text += " " + std::string(id.begin(), id.end());
+  }
+  text += "\n";
+  DWORD written = 0;
+  WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  CloseHandle(handle);
+}
+
+} // namespace
+
+void MakeSubAssemblies() {
+  Components* components = ActiveComponents();
+  if (!components)
+    return;
+  auto& pending = components->pending;
+  for (auto it = pending.begin(); it != pending.end();) {
+    PartView view;
+    std::u16string name;
+    LONGLONG handle = 0;
+    const auto holder = it->object && ViewPartObject(it->object, view) && view.subasm &&
+                                kytyp::ParseSubAssemblyText(*view.subasm, name, handle)
+                            ? Holders().holders.find(handle)
+                            : Holders().holders.end();
+    bool known = holder != Holders().holders.end();
+    for (const kyrWorkID& part : it->parts)
+      known = known && FindPart(part) != nullptr;
+    if (!known) {
+      ++it;
+      continue;
+    }
+    SubAssembly made{it->id, it->parts, {}, {}, name};
+    for (size_t i = 0; i < made.parts.size(); ++i)
+      made.inside.push_back(NextId());
+    IUnknown** slot = holder->second;
+    if (*slot)
+      (*slot)->Release();
+    it->object->AddRef();
+    *slot = it->object;
+    WriteSubAssemblyFile(name, made);
+    components->subAssemblies.push_back(std::move(made));
+    it = pending.erase(it);
+  }
 }
 
 bool ForgetSubAssembly(const kyrWorkID& id) {
   Components* components = ActiveComponents();
   if (!components)
     return false;
+  auto& pending = components->pending;
+  for (auto it = pending.begin(); it != pending.end(); ++it)
+    if (it->id == id) {
+      pending.erase(it);
+      return true;
+    }
   auto& subs = components->subAssemblies;
   for (auto it = subs.begin(); it != subs.end(); ++it)
     if (it->id == id) {
@@ -647,9 +776,61 @@ bool ForgetSubAssembly(const kyrWorkID& id) {
 
 } // namespace kytyp::host
 
+LONGLONG KyRegisterComponentHolder(IUnknown** holder) {
+  if (!holder)
+    return 0;
+  kytyp::host::HolderRegistry& registry = kytyp::host::Holders();
+  const LONGLONG handle = ++registry.last;
+  registry.holders[handle] = holder;
+  return handle;
+}
+
+void KyUnregisterComponentHolder(LONGLONG handle) { kytyp::host::Holders().holders.erase(handle); }
+
 namespace kytyp {
 
 using namespace host;
+
+bool ParseSubAssemblyText(std::u16string_view text, std::u16string& name, LONGLONG& handle) {
+  name.clear();
+  handle = 0;
+  if (text.empty() || text[0] != u'"')
+    return false;
+  size_t at = 1;
+  std::u16string read;
+  for (;; ++at) {
+    if (at >= text.size())
+      return false;
+    const char16_t c = text[at];
+    if (c == u'"')
+      break;
+    if (c == u'\\') {
+      if (at + 1 >= text.size() || (text[at + 1] != u'"' && text[at + 1] != u'\\'))
+        return false;
+      read += text[++at];
+      continue;
+    }
+    read += c;
+  }
+  constexpr std::u16string_view kTag = u" pSubAsmCO:";
+  const std::u16string_view rest = text.substr(at + 1);
+  if (rest.substr(0, kTag.size()) != kTag)
+    return false;
+  const std::u16string_view digits = rest.substr(kTag.size());
+  if (digits.empty() || digits.size() > 18)
+    return false;
+  LONGLONG value = 0;
+  for (const char16_t c : digits) {
+    if (c < u'0' || c > u'9')
+      return false;
+    value = value * 10 + (c - u'0');
+  }
+  if (value == 0)
+    return false;
+  name = std::move(read);
+  handle = value;
+  return true;
+}
 
 bool AddAssemblySketch(const kyrWorkID& sketch) {
   const std::optional<kyrWorkID> document = ActiveDocument();
@@ -786,8 +967,9 @@ void PartLines(const std::u16string& document, std::vector<std::u16string>& line
     std::u16string parts;
     for (size_t i = 0; i < sub.parts.size(); ++i)
       parts += (i ? u" " : u"") + ArgWorkId(sub.inside[i]) + u"=" + ArgWorkId(sub.parts[i]);
-    lines.push_back(u"sub-assembly " + ArgWorkId(sub.id) + u" " + name(ArgWorkId(sub.id), u"") + u" parts [" + parts +
-                    u"]" + (kyrIsNullWorkID(sub.firstPart) ? u"" : u" first " + ArgWorkId(sub.firstPart)));
+    lines.push_back(u"sub-assembly " + ArgWorkId(sub.id) + u" " + name(ArgWorkId(sub.id), u"") + u" file \"" +
+                    sub.file + u"\" parts [" + parts + u"]" +
+                    (kyrIsNullWorkID(sub.firstPart) ? u"" : u" first " + ArgWorkId(sub.firstPart)));
     details(sub.id, {});
   }
 }

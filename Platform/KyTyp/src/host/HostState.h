@@ -350,7 +350,15 @@ void ResetAssemblies();
 // suppression (E_INVALIDARG for a part the document does not hold) and the parts a
 // sub-assembly gathers (E_FAIL without an assembly, E_INVALIDARG for none or one unknown).
 HRESULT SetComponentSuppressed(const kyrWorkID& part, bool suppressed);
-HRESULT SetSubAssemblyParts(const kyrWorkID& subAssembly, const kyrWorkIDArray& parts);
+// The parts wait with the object (not held) until the next regenerateAll makes the
+// sub-assembly (MakeSubAssemblies); a sub-assembly made already takes them at once. The
+// object's destruction drops what waits (DropPendingSubAssembly).
+HRESULT SetSubAssemblyParts(IKyObject* object, const kyrWorkID& subAssembly, const kyrWorkIDArray& parts);
+void DropPendingSubAssembly(const kyrWorkID& id);
+// IKyObjManager::regenerateAll: each waiting sub-assembly whose "subasm" text names a
+// registered holder, and whose parts are all there, joins the assembly; its holder gets the
+// object, its file is written beside the document. The others wait on.
+void MakeSubAssemblies();
 // A new id of the assembly's numbering (the same every run of a session).
 kyrWorkID NewAssemblyId();
 // Drops a sub-assembly of the active document's assembly; false when it has none of that id.

@@ -1207,7 +1207,12 @@ public:
     if (const HRESULT failure = TakeCallFailure("IKyObjManager::eraseObjectById"); FAILED(failure))
       return failure;
     HostDocument* document = GetState().active;
-    return document && document->Erase(id) ? S_OK : E_FAIL;
+    if (!document)
+      return E_FAIL;
+    // A sub-assembly lives in the assembly only.
+    if (ForgetSubAssembly(id))
+      return S_OK;
+    return document->Erase(id) ? S_OK : E_FAIL;
   }
   HRESULT regenerateObject(const kyrWorkID& id) override {
     Record("IKyObjManager::regenerateObject", {CallArg::WorkId(id)});
@@ -1230,7 +1235,10 @@ public:
     Record("IKyObjManager::regenerateAll", {});
     if (const HRESULT failure = TakeCallFailure("IKyObjManager::regenerateAll"); FAILED(failure))
       return failure;
-    return GetState().active ? S_OK : E_FAIL;
+    if (!GetState().active)
+      return E_FAIL;
+    MakeSubAssemblies();
+    return S_OK;
   }
   DWORD getFlags() override {
     Record("IKyObjManager::getFlags", {});

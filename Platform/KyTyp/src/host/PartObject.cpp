@@ -74,6 +74,11 @@ class HostPartObject final : public IKyObject,
                              private IKyDisplayObject {
 public:
   HostPartObject(const kyrWorkID& id, bool subAssembly) : m_id(id), m_subAssembly(subAssembly) {}
+  // A sub-assembly that was never made leaves nothing waiting for it.
+  ~HostPartObject() override {
+    if (m_subAssembly)
+      DropPendingSubAssembly(m_id);
+  }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (!out)
@@ -122,7 +127,7 @@ public:
     for (int i = 0; i < parts.GetSize(); ++i)
       list += (i ? u" " : u"") + ArgWorkId(parts[i]);
     Record("IKySubAssembly::setComponentParts", {CallArg::WorkId(m_id), list + u"]"});
-    return SetSubAssemblyParts(m_id, parts);
+    return SetSubAssemblyParts(this, m_id, parts);
   }
   HRESULT setPointValue(int which, const KyGePoint3d& point) override {
     Record("IKySubAssembly::setPointValue",
@@ -745,6 +750,12 @@ public:
     for (auto it = m_params.rbegin(); it != m_params.rend(); ++it)
       if (it->name == u"pntEnd") {
         view.end = KyGePoint3d(it->point[0], it->point[1], it->point[2]);
+        break;
+      }
+    view.subasm.reset();
+    for (auto it = m_params.rbegin(); it != m_params.rend(); ++it)
+      if (it->name == u"subasm" && it->type == KYRPARAM_TEXT) {
+        view.subasm = it->text;
         break;
       }
   }

@@ -23,6 +23,7 @@ struct PartView {
   std::vector<kyrWorkID> links;   // entry 0 the start ("rPart" 0), entry 1 the end
   std::optional<KyGePoint3d> end; // the "pntEnd" parameter of a tube
   bool subAssembly = false;
+  std::optional<std::u16string> subasm; // the text parameter "subasm", when there is one
 };
 // False for an object that is no part (nor sub-assembly).
 bool ViewPartObject(IKyObject* object, PartView& view);

@@ -1,0 +1,497 @@
+// The routing command's assembled welded bend: short tube sections cut at angles, made from
+// one template of the host database, placed one after the other around the route point,
+// gathered into a sub-assembly and recorded with the point; and the rebuild of a placed bend
+// after its record changed. The section geometry comes from the bend dialog's record work
+// (the sections' lengths and angles) and ComputeBendPlacement (where each section goes).
+#include "Commands/PipeVocabulary.h"
+#include "DuctoraModule.h"
+#include "PipeTools/PipeTemplate.h"
+#include "RouteCmd/RouteUtils.h"
+#include "RouteCmd/kyrCmdPiping.h"
+#include "RouteTools/AssembledBendDialog.h"
+#include "RouteTools/AssembledBendGeometry.h"
+#include "RouteTools/RouteServices.h"
+#include "resource.h"
+
+#include <KyrDebug.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// The section template of the host database, opened by its key.
+constexpr ULONGLONG kBendSectionTemplateId = 0x55B54AE73CF29752ull;
+constexpr DWORD kOpenByKey = 4096;
+constexpr int kAssembledBendKind = 38;
+constexpr DWORD kFittingBits = 0x23F40;
+constexpr DWORD kVirtualFitting = 0x40;
+constexpr DWORD kPartsAdded = 0x200;
+// The sub-assembly's insertion point.
+constexpr int kInsertionPoint = 6;
+constexpr DWORD kAllParameters = 511;
+
+void Trace(const WCHAR* text, int line) {
+  KyrTraceW(text, KYR_TRACE_ERROR_FLAGS, KYR_TRACE_ERROR_COLOR, "kyrCmdPipingBend", line);
+}
+
+template <class T> MObjPtr<T> Owned(T* p) {
+  MObjPtr<T> held;
+  held.Attach(p);
+  return held;
+}
+
+MObjPtr<IKyObject> ObjectOf(IUnknown* unknown) {
+  IKyObject* object = nullptr;
+  if (!unknown || FAILED(unknown->QueryInterface(IID_IKyObject, reinterpret_cast<void**>(&object))))
+    return {};
+  return Owned(object);
+}
+
+bool IsNull(const kyrWorkID& id) { return kyrIsNullWorkID(id) != 0; }
+
+// The point with the segments that end at it first (the one the route comes in by), then
+// those that start there.
+bool PointWithSegments(const KyRouteManager& manager, int id, KyRoutePoint& point, KyRouteSegmentArray& segments) {
+  KyRouteSegmentArray all;
+  segments.RemoveAll();
+  if (!manager.GetPointWithSegments(id, point, all))
+    return false;
+  for (const bool ending : {true, false})
+    for (int i = 0; i < all.GetSize(); ++i)
+      if ((all[i].m_nEnd == id) == ending)
+        segments.Add(all[i]);
+  return true;
+}
+
+// The unit direction from the point to the end of the line farther from it.
+KyGeVector3d AwayFrom(const KyGeLineSeg3d& line, const KyGePoint3d& point) {
+  const KyGePoint3d start = line.startPoint();
+  const KyGePoint3d end = line.endPoint();
+  const KyGePoint3d far = point.distanceTo(start) > point.distanceTo(end) ? start : end;
+  return (far - point).normal();
+}
+
+double SegmentLength(const KyRouteSegment& segment) {
+  KyGePoint3d start, end;
+  KyGeCircArc3d arc;
+  if (segment.m_geometry.getLine(start, end))
+    return start.distanceTo(end);
+  if (segment.m_geometry.getArc(arc))
+    return arc.radius() * std::fabs(arc.endAng() - arc.startAng());
+  return 0.0;
+}
+
+void PutNumber(EntityParamArray& params, const WCHAR* name, double value) {
+  EntityParam param;
+  param.SetName(name);
+  param.SetDouble(value);
+  params.Add(param);
+}
+
+// What a section part is made with: diameter, wall, length and its two cut angles in degrees.
+EntityParamArray SectionParameters(double diameter, double wall, const BendSection& section) {
+  EntityParamArray params;
+  PutNumber(params, u"Dn", diameter);
+  PutNumber(params, u"S", wall);
+  PutNumber(params, u"H", section.m_dValues[kSectionLength]);
+  PutNumber(params, u"ang1", section.m_dValues[kSectionStartCut] * 180.0 / kPi);
+  PutNumber(params, u"ang2", section.m_dValues[kSectionEndCut] * 180.0 / kPi);
+  return params;
+}
+
+// A holder the host fills with the sub-assembly's component object, named by handle while it
+// is registered: for the placement call only.
+class ComponentHolder {
+public:
+  ComponentHolder() : m_handle(KyRegisterComponentHolder(&m_object)) {}
+  ~ComponentHolder() {
+    KyUnregisterComponentHolder(m_handle);
+    if (m_object)
+      m_object->Release();
+  }
+  ComponentHolder(const ComponentHolder&) = delete;
+  ComponentHolder& operator=(const ComponentHolder&) = delete;
+  LONGLONG Handle() const { return m_handle; }
+  bool Filled() const { return m_object != nullptr; }
+
+private:
+  IUnknown* m_object = nullptr;
+  LONGLONG m_handle = 0;
+};
+
+// What a failed placement leaves behind is erased again: every section part made and the
+// sub-assembly.
+void EraseMade(const kyrWorkIDArray& parts, const kyrWorkID& subAssembly) {
+  if (!gpKyObjManager)
+    return;
+  for (int i = 0; i < parts.GetSize(); ++i)
+    gpKyObjManager->regenerateObject(parts[i]);
+  if (!IsNull(subAssembly))
+    gpKyObjManager->regenerateObject(subAssembly);
+}
+
+} // namespace
+
+BendDialogRunner& AssembledBendDialogRunner() {
+  static BendDialogRunner runner;
+  return runner;
+}
+
+KyrStringW FormatSubAssemblyText(const WCHAR* fileName, LONGLONG holder) {
+  KyrStringW text(u"\"");
+  for (const WCHAR* p = fileName; p && *p; ++p) {
+    if (*p == u'"' || *p == u'\\')
+      text += u'\\';
+    text += *p;
+  }
+  KyrStringW tail;
+  tail.Format(u"\" pSubAsmCO:%lld", static_cast<long long>(holder));
+  text += tail;
+  return text;
+}
+
+bool kyrCmdPiping::PlaceAssembledBend(int pointId, RouteElement* editElement, AssembledBendRecord* editBend,
+                                      bool rebuild) {
+  ClearUndoStack();
+  gFittingPositionFailed = false;
+  if (!m_pBendSectionTemplate && gpKyBrowser) {
+    double key = 0.0;
+    std::memcpy(&key, &kBendSectionTemplateId, sizeof(key));
+    DbId id;
+    id.SetFromDouble(key);
+    m_pBendSectionTemplate.Attach(gpKyBrowser->openNodeById(nullptr, id, kOpenByKey));
+  }
+  if (!m_pBendSectionTemplate) {
+    Trace(u"ERRBREAK : the bend section template is missing", __LINE__);
+    return false;
+  }
+  const bool edit = editElement && editBend;
+
+  KyRoutePoint point;
+  KyRouteSegmentArray segments;
+  if (!PointWithSegments(m_routeManager, pointId, point, segments) || segments.GetSize() != 2) {
+    Trace(u"ERRBREAK : an assembled bend needs a point of two segments", __LINE__);
+    return false;
+  }
+  KyGePoint3d p;
+  point.m_geometry.getPoint(p);
+  const SegmentLineArray lines = SegmentLines(segments, p);
+  if (lines.GetSize() != 2)
+    return false;
+  const KyGeVector3d u0 = AwayFrom(lines[0], p);
+  const KyGeVector3d u1 = AwayFrom(lines[1], p);
+  const PipelineSettings& settings = m_routeManager.GetPipelineSettings();
+  const double outer = settings.GetOuterDiameter();
+  const double deflection = kPi - u0.angleTo(u1);
+
+  AssembledBendRecord record;
+  if (editBend)
+    record = *editBend;
+  record.m_nIds[0] = pointId;
+  record.m_nIds[1] = segments[0].m_nId;
+  record.m_nIds[2] = segments[1].m_nId;
+  record.m_dValues[kBendD] = outer;
+  record.m_dValues[kBendWall] = settings.m_dWall;
+  record.m_dValues[kBendRadius] = 1.5 * outer;
+  record.m_dValues[kBendAngle] = deflection;
+  SetBendLimit(record, kBendMinRadius, outer);
+  SetBendLimit(record, kBendMaxRadius,
+               std::fmin(SegmentLength(segments[0]), SegmentLength(segments[1])) - settings.m_dMinStraight);
+  SetBendLimit(record, kBendTubeDiameter, outer);
+  SetBendLimit(record, kBendTubeWall, settings.m_dWall);
+
+  // The sections: the record's own kind and count for a rebuild, else the standard table.
+  AssembledBendDialog dialog;
+  if (rebuild) {
+    dialog.SetRecord(record, true);
+  } else {
+    const int standard = dialog.FindSection(deflection, -1);
+    double angle = 0.0;
+    int count = 0;
+    if (edit) {
+      record.m_sections.RemoveAll();
+      const int kind = editBend->m_nValue;
+      if (kind == 1 || (kind == 2 && editBend->m_nSections != 1)) {
+        if (!dialog.GetSectionPart(standard, angle, count)) {
+          Trace(u"ERRBREAK : no standard bend of this angle", __LINE__);
+          return false;
+        }
+        record.m_nValue = 1;
+        record.m_nSections = count;
+      } else if (kind == 2) {
+        record.m_nSections = 1;
+      } else {
+        record.m_nValue = 3;
+      }
+      dialog.SetRecord(record, true);
+    } else {
+      if (dialog.GetSectionPart(standard, angle, count)) {
+        record.m_nValue = 1;
+        record.m_nSections = count;
+      } else {
+        record.m_nValue = 2;
+        record.m_nSections = deflection > kPi / 2 + 1e-5 ? 3 : 2;
+      }
+      dialog.SetRecord(record, true);
+      const BendDialogRunner& runner = AssembledBendDialogRunner();
+      if (!runner) {
+        Trace(u"ERRBREAK : the bend dialog cannot be shown", __LINE__);
+        return false;
+      }
+      m_routeManager.ShowPointFittingMarker(pointId, false);
+      const int result = runner(*this, dialog, p, u0, u1, m_pWizard ? m_pWizard->GetWizardWindow() : nullptr);
+      m_routeManager.ShowPointFittingMarker(pointId, true);
+      if (result != IDOK)
+        return false;
+    }
+  }
+  dialog.GetRecord(record);
+  record.m_nSections = record.m_sections.GetSize();
+
+  const double diameter = record.m_dValues[kBendD];
+  BendPlacement placement;
+  if (!ComputeBendPlacement(p, u0, u1, diameter, record.m_dValues[kBendTrim1], record.m_dValues[kBendTrim2],
+                            record.m_sections, placement)) {
+    Trace(u"ERRBREAK : the bend's ends do not meet the segments", __LINE__);
+    return false;
+  }
+  const int n = record.m_sections.GetSize();
+  record.m_idBend = kyrWorkID();
+  record.m_planes[0] = placement.startCut;
+  record.m_planes[1] = placement.endCut;
+
+  kyrWorkIDArray made;
+  bool placed = false;
+  do {
+    // The section parts, each at its place with its sizes and angles.
+    bool sectionsMade = true;
+    for (int k = 0; k < n && sectionsMade; ++k) {
+      BendSection& section = record.m_sections[k];
+      const BendSectionFrame& frame = placement.sections[static_cast<size_t>(k)];
+      EntityParamArray params = SectionParameters(diameter, record.m_dValues[kBendWall], section);
+      PipePartPtr part;
+      sectionsMade = false;
+      ERRBREAK(CreatePipeFromTemplate(m_pBendSectionTemplate, frame.origin, frame.xAxis, frame.yAxis, params, part, 0));
+      const MObjPtr<IKyObject> object = ObjectOf(part);
+      ERRBREAK_IF(!object);
+      const kyrWorkID id = object->getWorkId();
+      made.Add(id);
+      section.m_idSection = kyrWorkID();
+      section.m_idSecond = id;
+      ERRBREAK(part->setParameters(params, 1));
+      ERRBREAK(part->fireScriptEvent(u"OnMakeParameters", nullptr, kAllParameters));
+      if (n == 1) {
+        ERRBREAK_IF(!gpKyObjManager);
+        ERRBREAK(gpKyObjManager->updateObject(object, 0));
+        ERRBREAK(part->refresh());
+        record.m_idBend = id;
+      }
+      sectionsMade = true;
+    }
+    if (!sectionsMade)
+      break;
+
+    // Two or more sections are gathered into a sub-assembly, which the host makes at the
+    // next regeneration and hands back through the holder.
+    KyrStringW bendName;
+    LoadResString(bendName, IDS_ASSEMBLED_BEND);
+    ComponentHolder holder;
+    MObjPtr<IKyObject> subObject;
+    if (n >= 2) {
+      ERRBREAK_IF(!gpKyObjManager);
+      ERRBREAK(gpKyObjManager->createObject(subObject, CLSID_KySubAssembly, 0));
+      ERRBREAK_IF(!subObject);
+      record.m_idBend = subObject->getWorkId();
+      MComQIPtr<IKySubAssembly, &IID_IKySubAssembly> sub(static_cast<IKyObject*>(subObject));
+      MComQIPtr<IKyPartObject, &IID_IKyPartObject> subPart(static_cast<IKyObject*>(subObject));
+      ERRBREAK_IF(!sub || !subPart);
+      ERRBREAK(sub->setComponentParts(made));
+      ERRBREAK(sub->setPointValue(kInsertionPoint, p));
+      KyrStringW fileName;
+      if (!MakeUniquePartFileName(bendName, u"iam", fileName))
+        fileName.Format(u"%s.iam", static_cast<const WCHAR*>(bendName));
+      EntityParamArray subParams;
+      EntityParam text;
+      text.SetName(u"subasm");
+      text.SetText(FormatSubAssemblyText(fileName, holder.Handle()));
+      subParams.Add(text);
+      EntityParam origin;
+      origin.SetName(u"pntOrigin");
+      origin.SetPoint(p);
+      subParams.Add(origin);
+      ERRBREAK(subPart->setParameters(subParams, 3));
+    }
+
+    if (n > 0 && (!gpKyObjManager || FAILED(gpKyObjManager->regenerateAll())))
+      Trace(u"ERRCONTINUE : regenerateAll", __LINE__);
+    // A sub-assembly the host did not make holds nothing: the bend is not placed.
+    ERRBREAK_IF(n >= 2 && !holder.Filled());
+
+    if (n >= 2) {
+      kyrWorkIDArray ids;
+      do {
+        ERRBREAK_IF(!m_p3dAssembly);
+        ERRBREAK(m_p3dAssembly->getComponentParts(record.m_idBend, ids));
+        if (ids.GetSize() != n + 1)
+          break;
+        kyrWorkIDArray instances;
+        for (int i = 0; i < ids.GetSize(); ++i) {
+          kyrWorkID instance;
+          if (FAILED(m_p3dAssembly->getPartInstance(ids[i], &instance)))
+            instance = kyrWorkID();
+          instances.Add(instance);
+        }
+        // Each section takes the returned part that stands where its own part stands.
+        for (int k = 0; k < n; ++k) {
+          const KyGePoint3d& at = placement.sections[static_cast<size_t>(k)].origin;
+          for (int i = 0; i < n; ++i) {
+            MObjPtr<IKyObject> object;
+            if (IsNull(instances[i]) || FAILED(gpKyObjManager->getObject(object, instances[i])) || !object)
+              continue;
+            MComQIPtr<IKyPartObject, &IID_IKyPartObject> part(static_cast<IKyObject*>(object));
+            KyGePoint3d origin;
+            KyGeVector3d x, y;
+            if (part && SUCCEEDED(part->getPlacement(origin, x, y)) && origin.isEqualTo(at, gModuleTol)) {
+              record.m_sections[k].m_idSection = ids[i];
+              record.m_sections[k].m_idSecond = instances[i];
+              break;
+            }
+          }
+        }
+        record.m_idBend = ids[n];
+        if (FAILED(m_p3dAssembly->setComponentName(record.m_idBend, bendName)))
+          Trace(u"ERRCONTINUE : setComponentName", __LINE__);
+        if (FAILED(m_p3dAssembly->linkComponentPart(ids[0], record.m_idBend)))
+          Trace(u"ERRCONTINUE : linkComponentPart", __LINE__);
+      } while (false);
+    }
+
+    // The element: its object the sub-assembly (or the only section), port 0 on the first
+    // segment and port 1 on the second.
+    RouteElement element;
+    element.m_part.m_idObject = record.m_idBend;
+    element.m_part.m_nKind = kAssembledBendKind;
+    element.m_part.m_nPoint = pointId;
+    const KyGeVector3d directions[2] = {u0, u1};
+    for (int i = 0; i < 2; ++i) {
+      RouteElementEnd& end = element.m_ends[i];
+      end.m_position = placement.ports[i];
+      end.m_direction = directions[i];
+      end.m_dValue = diameter;
+      end.m_nValue = segments[i].m_nId;
+    }
+
+    if (edit) {
+      *editBend = record;
+      *editElement = element;
+    } else {
+      m_routeManager.AddElement(element, true);
+      TrimAndFix(&record, true);
+      m_routeManager.AddAssembledBend(record);
+      KyRoutePoint marked;
+      m_routeManager.GetPoint(pointId, marked);
+      marked.m_dwFlags = (marked.m_dwFlags & ~kFittingBits) | placement.pointFlag;
+      m_routeManager.SetPoint(pointId, marked);
+    }
+    if (n > 0) {
+      RoutePartRecord partRecord;
+      partRecord.m_nKind = kAssembledBendKind;
+      partRecord.m_nPoint = pointId;
+      partRecord.m_idObject = record.m_idBend;
+      m_routeManager.AddPartRecord(partRecord);
+      for (int k = 0; k < n; ++k) {
+        partRecord.m_idObject = record.m_sections[k].m_idSecond;
+        if (!IsNull(partRecord.m_idObject))
+          m_routeManager.AddPartRecord(partRecord);
+      }
+    }
+    if (!edit) {
+      m_routeManager.ShowFittingMarkers(true, true, 1);
+      FixPlacedPart(pointId, kAssembledBendKind);
+    }
+    m_routeManager.GetHeader().m_dwFlags |= kPartsAdded;
+    placed = true;
+  } while (false);
+  if (placed)
+    return true;
+  EraseMade(made, n >= 2 ? record.m_idBend : kyrWorkID());
+  return false;
+}
+
+bool kyrCmdPiping::RebuildAssembledBend(AssembledBendRecord* stored, const AssembledBendRecord* changed) {
+  if (!stored || !changed)
+    return false;
+  const int pointId = stored->m_nIds[0];
+  RouteElement element;
+  KyRoutePoint point;
+  if (!m_routeManager.GetElement(pointId, element, true) || !m_routeManager.GetPoint(pointId, point))
+    return false;
+
+  // Until it is placed again the point holds a virtual fitting, and the tubes are free.
+  point.m_dwFlags = (point.m_dwFlags & ~kFittingBits) | kVirtualFitting;
+  m_routeManager.SetPoint(pointId, point);
+  TrimAndFix(stored, false);
+
+  // The tubes at the two ports take the pipeline's size and run as the route now lies.
+  const PipelineSettings& settings = m_routeManager.GetPipelineSettings();
+  PartLinkKeyArray keys;
+  for (int i = 0; i < 2; ++i) {
+    const kyrWorkID tube = element.m_ends[i].m_idObject;
+    MObjPtr<IKyObject> object;
+    if (IsNull(tube) || !gpKyObjManager || FAILED(gpKyObjManager->getObject(object, tube)) || !object)
+      continue;
+    MComQIPtr<IKyPartObject, &IID_IKyPartObject> part(static_cast<IKyObject*>(object));
+    EntityParamArray params;
+    if (part && SUCCEEDED(part->getParameters(params, 0))) {
+      int index = -1;
+      if (params.FindIndex(u"Dn", index))
+        params[index].SetDouble(settings.m_dDiameter);
+      else
+        PutNumber(params, u"Dn", settings.m_dDiameter);
+      if (params.FindIndex(u"s", index))
+        params[index].SetDouble(settings.m_dWall);
+      else
+        PutNumber(params, u"s", settings.m_dWall);
+      if (FAILED(part->setParameters(params, 1)))
+        Trace(u"ERRCONTINUE : setParameters", __LINE__);
+    }
+    KyrStringW key;
+    if (m_routeManager.FindPartLinkKey(tube, key)) {
+      BuildTubeRun(key);
+      keys.Add(key);
+    }
+  }
+
+  // The old parts are erased once the new ones stand.
+  kyrWorkIDArray old;
+  if (!IsNull(stored->m_idBend))
+    old.Add(stored->m_idBend);
+  for (int k = 0; k < stored->m_sections.GetSize(); ++k) {
+    const kyrWorkID id = stored->m_sections[k].m_idSecond;
+    bool listed = IsNull(id);
+    for (int i = 0; i < old.GetSize() && !listed; ++i)
+      listed = old[i] == id;
+    if (!listed)
+      old.Add(id);
+  }
+  stored->m_nValue = changed->m_nValue;
+  stored->m_nSections = changed->m_nSections;
+  stored->m_sections.RemoveAll();
+  if (!PlaceAssembledBend(pointId, &element, stored, true))
+    return false;
+  m_routeManager.SetElement(pointId, element, true);
+  m_routeManager.SetAssembledBend(pointId, *stored);
+  // The bend replaces the virtual fitting: a point left marked virtual would be skipped by
+  // later route edits.
+  m_routeManager.GetPoint(pointId, point);
+  point.m_dwFlags &= ~kFittingBits;
+  point.m_dwFlags |= stored->m_sections.GetSize() > 0 ? 0x200u : 0x100u;
+  m_routeManager.SetPoint(pointId, point);
+  for (int i = 0; i < keys.GetSize(); ++i)
+    BuildTubeRun(keys[i]);
+  for (int i = 0; i < old.GetSize(); ++i)
+    m_routeManager.EraseHostObject(old[i]);
+  return true;
+}
