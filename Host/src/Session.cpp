@@ -688,22 +688,28 @@ std::string Session::Help() {
   help << "\nValues: empty, a number, \"text\", or TYPE:TEXT with TYPE int, int64, double, bool, string, id,\n"
           "ints, doubles, strings or bytes.\n"
           "Answers: answer box yes|no|ok|cancel|N; answer dialog N|ok|cancel [\"TEXT\"]; answer pick p=X,Y,Z\n"
-          "[c=X,Y,Z] [v=X,Y,Z] [g=TYPE] [s=X,Y,Z e=X,Y,Z] [n=X,Y,Z] [ax=X,Y,Z,DX,DY,DZ] [f=STATE] (v: the\n"
-          "direction of view; s, e: a line's ends, g=256; n: a face's normal, g=65536; ax: a cylinder's or\n"
-          "cone's axis, g=131072|262144); answer object o=ID p=X,Y,Z [...] [i=ID,ID...] (the id path of a\n"
+          "[c=X,Y,Z] [v=X,Y,Z] [g=TYPE] [s=X,Y,Z e=X,Y,Z] [n=X,Y,Z] [ax=X,Y,Z,DX,DY,DZ [l=L]] [a=X,Y,Z]\n"
+          "[r=R] [f=STATE] (v: the direction of view; s, e: a line's ends, g=256; n: a face's normal,\n"
+          "g=65536; ax: a cylinder's or cone's axis, g=131072|262144, l: its length when not the axis's;\n"
+          "g=512 a=CENTRE s=START e=END n=NORMAL: an arc counter-clockwise about n; g=1048576 a=CENTRE r=R:\n"
+          "a sphere; g=16: a dimension); answer object o=ID p=X,Y,Z [...] [i=ID,ID...] (the id path of a\n"
           "picked composite; o=last: the object made last, o=#N: the N-th of the document when picked,\n"
           "o=preview:K: the K-th entity of the newest preview; k=ctrl: Ctrl held meanwhile);\n"
           "answer move [o=ID] p=X,Y,Z|c=X,Y,Z [...] (the cursor moves, no pick; a move\n"
           "the sink refuses is noted; f=16: the highlight is held); answer text \"TEXT\";\n"
           "answer keyword ID|LETTER; answer enter;\n"
-          "answer cancel; answer browse NODE|cancel;\n"
+          "answer cancel; answer print preview (the previews are printed when the waiting input takes it);\n"
+          "answer select o=REF[,REF...]|cancel (the objects chosen in the host's selection, REF an ID or\n"
+          "preview:K); answer browse NODE|cancel;\n"
           "answer pdm-item \"NAME\" \"DESIGNATION\" [FIELD=\"TEXT\"...]|none (the PDM gateway's picker);\n"
           "answer material \"NAME\"|cancel (the host's material list);\n"
           "answer event NAME [N=V...] (what the next run of that part script event writes into its part);\n"
           "answer flange NODE [NODE2] [parts N]|cancel (the flange-joint editor: flanges of those\n"
           "database nodes and N other parts).\n"
           "After each action kyhost prints what the host showed: message boxes (box), debug\n"
-          "output (debug), log lines (log), notices (notice) and answers an input did not take (note).\n";
+          "output (debug), log lines (log), notices (notice) and answers an input did not take (note).\n"
+          "An input that finds no answer queued is cancelled after \"input ran out\" and WM_CLOSE to each\n"
+          "visible top-level window (once each); 100 of them in a row end the script with an error.\n";
   return help.str();
 }
 
@@ -750,7 +756,13 @@ void Session::RunLine(const std::string& raw) {
   if (it == Actions().end())
     throw ScriptError("unknown action '" + verb + "'");
   const int modalDepth = kytyp::ModalDialogDepth();
-  it->second.run(*this, args);
+  try {
+    it->second.run(*this, args);
+  } catch (const kytyp::InputExhausted& e) {
+    // What the host showed on the way is still printed.
+    AfterUiLine(out_, "call");
+    throw ScriptError(e.what());
+  }
   // The calculator's dialog loops play queued actions as `call` does.
   const bool calcLoop = verb == "calc" && (args == "run" || args == "results");
   AfterUiLine(out_, calcLoop ? std::string("call") : verb);
@@ -808,8 +820,9 @@ void Session::FlushShown() {
       line.pop_back();
     out_ << "debug: " << line << '\n';
   }
+  // "print": what an answer asked the host to print, as it stands.
   for (const kytyp::HostMessage& message : kytyp::TakeHostMessages())
-    out_ << message.kind << ": " << Utf16ToUtf8(message.text) << '\n';
+    out_ << (message.kind == "print" ? std::string() : message.kind + ": ") << Utf16ToUtf8(message.text) << '\n';
 }
 
 // ---- Plug-ins ----
@@ -2048,10 +2061,11 @@ void Session::Answer(const std::string& args) {
   static const struct {
     const char* name;
     kytyp::PickAnswer::Kind kind;
-  } kPicks[] = {{"pick", kytyp::PickAnswer::Point},  {"object", kytyp::PickAnswer::Object},
-                {"text", kytyp::PickAnswer::Text},   {"keyword", kytyp::PickAnswer::Keyword},
-                {"enter", kytyp::PickAnswer::Enter}, {"cancel", kytyp::PickAnswer::Cancel},
-                {"move", kytyp::PickAnswer::Move}};
+  } kPicks[] = {{"pick", kytyp::PickAnswer::Point},   {"object", kytyp::PickAnswer::Object},
+                {"text", kytyp::PickAnswer::Text},    {"keyword", kytyp::PickAnswer::Keyword},
+                {"enter", kytyp::PickAnswer::Enter},  {"cancel", kytyp::PickAnswer::Cancel},
+                {"move", kytyp::PickAnswer::Move},    {"print", kytyp::PickAnswer::Print},
+                {"select", kytyp::PickAnswer::Select}};
   for (const auto& pick : kPicks) {
     if (kind != pick.name)
       continue;
@@ -2069,8 +2083,8 @@ void Session::Answer(const std::string& args) {
     return;
   }
   throw ScriptError(
-      "answer needs box, dialog, pick, object, move, text, keyword, enter, cancel, pdm-item, material, event or "
-      "flange, not '" +
+      "answer needs box, dialog, pick, object, move, text, keyword, enter, cancel, print, select, pdm-item, material, "
+      "event or flange, not '" +
       kind + "'");
 }
 

@@ -345,7 +345,12 @@ TEST_F(KyHostTest, HelpListsTheActions) {
                              "absent MODULE",
                              "host kind",
                              "db-item ID NAME [picture=WxH]",
-                             "db-param ID [N=V...]"})
+                             "db-param ID [N=V...]",
+                             "answer print preview",
+                             "answer select o=REF[,REF...]|cancel",
+                             "g=512 a=CENTRE s=START e=END n=NORMAL",
+                             "g=1048576 a=CENTRE r=R",
+                             "100 of them in a row end the script with an error"})
     EXPECT_NE(r.out.find(action), std::string::npos) << action;
   // The 3D view's line names the preview views and the model's preview entities.
   EXPECT_NE(r.out.find("view print"), std::string::npos);
@@ -488,7 +493,84 @@ TEST_F(KyHostTest, PicksTypedTextsAndKeywordsReachTheInputSink) {
                    "debug: fixpick: 1 at 0,0,0\n"
                    "note: keyword not offered: X\n"
                    "debug: fixpick: 524288 at 0,0,0\n"
+                   // Nothing queued for the last: the input runs out and is cancelled.
+                   "ui: input ran out\n"
                    "debug: fixpick: -1 at 0,0,0\n");
+}
+
+// Arcs (counter-clockwise about their normal), spheres, dimensions, a cylinder's length apart
+// from its axis, and the object of the pick as the input monitor keeps it.
+TEST_F(KyHostTest, PickAnswersGiveArcsSpheresDimensionsAndAxisLengths) {
+  RunResult r = Run("load KyHostServices\n"
+                    "answer pick p=100,0,0 g=512 a=0,0,0 s=100,0,0 e=0,100,0 n=0,0,1\n"
+                    "run fixpick\n"
+                    "answer pick p=100,0,0 g=512 a=0,0,0 s=100,0,0 e=0,100,0 n=0,0,-1\n"
+                    "run fixpick\n"
+                    "answer pick p=1,2,13 g=1048576 a=1,2,3 r=10\n"
+                    "run fixpick\n"
+                    "answer pick p=0,0,0 g=131072 ax=0,0,0,0,0,2 l=200\n"
+                    "run fixpick\n"
+                    "answer pick p=5,5,0 g=16\n"
+                    "run fixpick\n"
+                    "doc-new D\n"
+                    "object-add {0000A000-0000-0000-0000-000000000001} {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5}\n"
+                    "answer object o={0000A000-0000-0000-0000-000000000001} p=1,1,1 g=1\n"
+                    "run fixpick\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "debug: fixpick: 0 at 100,0,0\n"
+                   "debug: fixpick: arc centre 0,0,0 radius 100 from 100,0,0 sweep 90.0 normal 0,0,1\n"
+                   "debug: fixpick: 0 at 100,0,0\n"
+                   "debug: fixpick: arc centre 0,0,0 radius 100 from 100,0,0 sweep 270.0 normal 0,0,-1\n"
+                   "debug: fixpick: 0 at 1,2,13\n"
+                   "debug: fixpick: sphere centre 1,2,3 radius 10\n"
+                   "debug: fixpick: 0 at 0,0,0\n"
+                   "debug: fixpick: cylinder base 0,0,0 axis 0,0,200\n"
+                   "debug: fixpick: 0 at 5,5,0\n"
+                   "debug: fixpick: geometry 16\n"
+                   "debug: fixpick: 0 at 1,1,1\n"
+                   "debug: fixpick: geometry 1\n"
+                   "debug: fixpick: picked {0000A000-0000-0000-0000-000000000001}\n");
+  const char* bad[] = {
+      "answer pick p=0,0,0 g=512 a=0,0,0 s=100,0,0 e=0,90,0 n=0,0,1", // ends at two radii
+      "answer pick p=0,0,0 g=512 a=0,0,0 s=100,0,0 e=0,100,0",        // no normal
+      "answer pick p=0,0,0 g=1048576 a=1,2,3",                        // no radius
+      "answer pick p=0,0,0 g=1048576 a=1,2,3 r=0",                    //
+      "answer pick p=0,0,0 g=1 l=5",                                  // a length without an axis
+      "answer print previews",                                        // only the previews print
+      "answer select o=",                                             // a selection of nothing
+      "answer select o={42}",                                         //
+  };
+  for (const char* line : bad) {
+    SCOPED_TRACE(line);
+    RunResult refused = Run(std::string(line) + "\n");
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find(":1: bad answer "), std::string::npos) << refused.err;
+  }
+  RunResult good = Run("answer print preview\nanswer select o=preview:2,{0000A000-0000-0000-0000-000000000001}\n"
+                       "answer select cancel\n");
+  EXPECT_EQ(good.exitCode, 0) << good.err;
+}
+
+// A script that gives no more answers: each input records that input ran out and is cancelled;
+// the hundredth in a row ends the script with an error. An answer taken starts the count again.
+TEST_F(KyHostTest, InputRunningOutAHundredTimesInARowEndsTheScript) {
+  std::string script = "load KyHostServices\n";
+  for (int i = 0; i < 99; ++i)
+    script += "run fixpick\n";
+  script += "answer pick p=1,2,3\nrun fixpick\n";
+  for (int i = 0; i < 99; ++i)
+    script += "run fixpick\n";
+  RunResult kept = Run(script);
+  EXPECT_EQ(kept.exitCode, 0) << kept.err;
+  script += "run fixpick\necho not reached\n";
+  RunResult ended = Run(script);
+  EXPECT_EQ(ended.exitCode, 2);
+  EXPECT_NE(ended.err.find(":202: input ran out 100 times in a row"), std::string::npos) << ended.err;
+  EXPECT_EQ(ended.out.find("not reached"), std::string::npos);
+  // What the last input showed is still printed.
+  const std::string tail = "ui: input ran out\n";
+  ASSERT_GE(ended.out.size(), tail.size());
+  EXPECT_EQ(ended.out.substr(ended.out.size() - tail.size()), tail) << ended.out.substr(ended.out.size() - 200);
 }
 
 TEST_F(KyHostTest, SavedDocumentOpensWithItsObjectsDataAndParametersByteForByte) {

@@ -128,6 +128,30 @@ void FixturePick(KYRVariant*) {
   line.Format(u"fixpick: %d at %g,%g,%g", static_cast<int>(hr), result.m_pntPick.x, result.m_pntPick.y,
               result.m_pntPick.z);
   TraceLine(line);
+  // The picked geometry and object, when there are any.
+  const KyrEntityGeometry& g = result.m_geometry;
+  KyGeCircArc3d arc;
+  KyGePoint3d a;
+  KyGeVector3d v;
+  double r = 0.0, r2 = 0.0;
+  if (g.getArc(arc)) {
+    a = arc.startPoint();
+    line.Format(u"fixpick: arc centre %g,%g,%g radius %g from %g,%g,%g sweep %.1f normal %g,%g,%g", arc.center().x,
+                arc.center().y, arc.center().z, arc.radius(), a.x, a.y, a.z,
+                (arc.endAng() - arc.startAng()) * 180.0 / 3.14159265358979323846, arc.normal().x, arc.normal().y,
+                arc.normal().z);
+  } else if (g.getSphere(a, r))
+    line.Format(u"fixpick: sphere centre %g,%g,%g radius %g", a.x, a.y, a.z, r);
+  else if (g.getCylinder(a, v, r) || g.getCone(a, v, r, r2))
+    line.Format(u"fixpick: %s base %g,%g,%g axis %g,%g,%g", g.getType() == KYRGEOM_CONE ? u"cone" : u"cylinder", a.x,
+                a.y, a.z, v.x, v.y, v.z);
+  else if (!g.isNull())
+    line.Format(u"fixpick: geometry %d", g.getType());
+  if (!g.isNull())
+    TraceLine(line);
+  const kyrWorkID picked = monitor->getPickedObject();
+  if (!kyrIsNullWorkID(picked))
+    TraceLine(KyrStringW(u"fixpick: picked ") + kyrWorkIDToString(picked));
 }
 
 // "FixtureFunction" (number, out text): asks to double the number; OK doubles it and

@@ -287,6 +287,9 @@ struct IEntityMonitor : IUnknown {
   virtual DWORD getInputState() = 0;
   // The number of the option that ended the last getInput with KYRINPUT_OPTION; -1 otherwise.
   virtual int getOption() = 0;
+  // The object of the last pick this monitor's getInput took (the null id when that pick had
+  // none under the cursor, or before any pick).
+  virtual kyrWorkID getPickedObject() = 0;
 
 protected:
   ~IEntityMonitor() = default;
@@ -699,6 +702,11 @@ struct IKyObjManager : IUnknown {
   // order) into ids (emptied first); picks of other objects are refused. S_OK when one or more
   // were picked, S_FALSE for none (a cancel included).
   virtual HRESULT selectObjects(kyrWorkIDArray& ids, int single, const WCHAR* prompt, REFCLSID classFilter) = 0;
+  // Lets the user choose objects among choices (any object when it is empty) with the prompt:
+  // the chosen ids, each once, into chosen (emptied first). S_OK when something was chosen,
+  // S_FALSE when the user cancelled; a choice that is not offered is refused and the host goes
+  // on waiting.
+  virtual HRESULT selectObject(const WCHAR* prompt, const kyrWorkIDArray& choices, kyrWorkIDArray& chosen) = 0;
   // The object manager's flag word: bit 0x20 while the objects being loaded come from an older
   // layout that is to be converted.
   virtual DWORD getFlags() = 0;

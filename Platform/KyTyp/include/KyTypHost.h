@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +22,7 @@
 
 #include <KYRVariant.h>
 #include <KyDrawTarget.h>
+#include <KyGeCircArc3d.h>
 #include <KyGePoint3d.h>
 #include <KyManagers.h>
 #include <KyPartObject.h>
@@ -663,7 +665,10 @@ KYTYP_API void ImportSettings(const std::vector<SectionImage>& sections);
 struct PickAnswer {
   // Move: the cursor moves (over an object, or none) without a pick; the sink hears of it and
   // the input goes on waiting. A move may give the cursor alone (c=), which is then its point.
-  enum Kind { Point, Object, Text, Keyword, Enter, Cancel, Move };
+  // Print ("preview"): the previews are printed at that point of the wait, which goes on.
+  // Select: the answer to IKyObjManager::selectObject, the chosen objects (o=REF,REF...) or
+  // "cancel".
+  enum Kind { Point, Object, Text, Keyword, Enter, Cancel, Move, Print, Select };
   Kind kind = Point;
   KyGePoint3d point;                 // the picked point
   std::optional<KyGePoint3d> cursor; // the cursor; the point when not given
@@ -674,14 +679,36 @@ struct PickAnswer {
   bool ctrl = false;                 // k=ctrl: VK_CONTROL is held while the sink hears of the answer
   DWORD state = 0;                   // f=: the input's state bits meanwhile
   std::vector<kyrWorkID> path;       // i=: the id path of a picked composite's geometry
-  int geometryType = 0;              // the geometry under the cursor: 0, 1 point, 256 line
-  KyGePoint3d lineStart, lineEnd;    // the line of geometry type 256
+  int geometryType = 0;              // the geometry under the cursor: 0, 1 point, 16 dimension, 256 line...
+  KyGePoint3d lineStart, lineEnd;    // s=, e=: the ends of a line (256) or an arc (512)
   std::optional<KyGeVector3d> view;  // v=: the direction of view; (0, 0, -1) when not given
-  KyGeVector3d normal;               // n=: the normal of a face (geometry type 65536)
+  KyGeVector3d normal;               // n=: the normal of a face (65536) or an arc (512)
   KyGePoint3d axisPoint;             // ax=P,D: the axis of a cylinder (131072) or cone (262144)
   KyGeVector3d axisDirection;
-  std::u16string text; // Text: the typed text; Keyword: its id or its letter
+  std::optional<double> length; // l=: the cylinder's or cone's length along the axis (else the axis's own)
+  KyGePoint3d centre;           // a=: the centre of an arc (512) or a sphere (1048576)
+  double radius = 0.0;          // r=: the sphere's radius
+  // Select: the chosen objects, each a work id or (previewEntity) the K-th entity of the newest
+  // preview; none with selectCancel.
+  struct Choice {
+    kyrWorkID id;
+    int previewEntity = 0;
+  };
+  std::vector<Choice> choices;
+  bool selectCancel = false;
+  std::u16string text; // Text: the typed text; Keyword: its id or its letter; Print: "preview"
 };
+// The arc of an answer of geometry type 512: from its start about its centre to its end,
+// counter-clockwise about its normal; false when they make no arc (ends not at one distance
+// from the centre, or off the plane through it normal to n, or a start on its end).
+KYTYP_API bool PickAnswerArc(const PickAnswer& answer, KyGeCircArc3d& arc);
+// Thrown out of a host input that found nothing queued for the 100th time in a row (a script
+// that asks for answers it never gives); kyhost ends the script with an error.
+struct KYTYP_API InputExhausted : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+// How many host inputs in a row found nothing queued (0 once one takes an answer).
+KYTYP_API int InputRunOutsInARow();
 KYTYP_API void PushPick(const PickAnswer& answer);
 // The queued text form of an answer, and back (nullopt for a text that is no answer).
 KYTYP_API std::u16string PickAnswerText(const PickAnswer& answer);

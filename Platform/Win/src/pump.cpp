@@ -605,6 +605,22 @@ void PumpUi() {
   }
 }
 
+int CloseVisibleForRunOut() {
+  detail::Log(u"input ran out");
+  int sent = 0;
+  for (HWND window : detail::TopLevelWindows()) {
+    // An earlier close may have taken this one with it.
+    if (!detail::FindWin(window) || !IsWindowVisible(window) ||
+        std::find(detail::gRanOutFor.begin(), detail::gRanOutFor.end(), window) != detail::gRanOutFor.end())
+      continue;
+    detail::gRanOutFor.push_back(window);
+    detail::Log(u"input ran out: close " + detail::Describe(window));
+    SendMessageW(window, WM_CLOSE, 0, 0);
+    ++sent;
+  }
+  return sent;
+}
+
 void PumpUiFor(AnswerKind kind) {
   const std::optional<std::uint64_t> mark = detail::AnswerMark(static_cast<int>(kind));
   std::uint64_t budget = UINT64_MAX;

@@ -328,6 +328,8 @@ public:
   BYTE m_bJoin = 0;
   kyrWorkID m_idPicked;
   KyGeVector3d m_pickedLineDirection{1.0, 0.0, 0.0};
+  // The host's input monitor of the running pick loop; it knows the object picked last.
+  MObjPtr<IEntityMonitor> m_pMonitor;
 
   // ---- Route shape edits (RouteCmd/kyrCmdPipingEdits.cpp) ----
   // Each edit is one undo step; all do nothing and answer false while the wizard is hidden.
@@ -343,7 +345,7 @@ public:
   bool CombineCollinearSegments(int pointId);
   // Answers true (with the wizard shown) whether or not the split was made.
   bool SplitSegmentAt(int segmentId, const KyGePoint3d& point, bool branch);
-  // The 3D sketch picked last (m_idPicked); answers true (with the wizard shown) whether or not
+  // The 3D sketch picked last (the input monitor's picked object); answers true (with the wizard shown) whether or not
   // it could be read; a bad sketch leaves the route as it was.
   bool BuildFromSketch();
 

@@ -525,7 +525,9 @@ bool kyrCmdPiping::BuildFromSketch() {
   RoutePointEntryArray points;
   RouteSegmentEntryArray segments;
   KyrStringW text;
-  if (!m_p3dAssembly || FAILED(m_p3dAssembly->readSketchGeometry(m_idPicked, &matrix, points, segments, &text))) {
+  const kyrWorkID sketch = m_pMonitor ? m_pMonitor->getPickedObject() : kyrWorkID();
+  if (!m_p3dAssembly || kyrIsNullWorkID(sketch) ||
+      FAILED(m_p3dAssembly->readSketchGeometry(sketch, &matrix, points, segments, &text))) {
     TraceError(__LINE__);
     CancelEditStep();
     return true;

@@ -792,8 +792,11 @@ bool kyrCmdPiping::TestTouchObject(const kyrWorkID& object, const KyGePoint3d& p
     record.outerDiameter = size;
   record.wall = wall;
   record.ioItem = static_cast<int>(item);
-  if (record.pipelineType == 0)
+  // Nothing touched leaves the record empty: the start's Ctrl turn asks it.
+  if (record.pipelineType == 0) {
+    record = TouchRecord();
     return false;
+  }
   if (picking)
     return true;
   const PipelineSettings& settings = m_routeManager.GetPipelineSettings();

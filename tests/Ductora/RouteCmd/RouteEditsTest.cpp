@@ -623,6 +623,54 @@ TEST_F(RouteEditsTest, ASketchArcEndingOnItsPointsIsTaken) {
   EXPECT_NEAR(RouteLength(), 50.0 * kPi, 1e-9);
 }
 
+// The sketch read is the object the input monitor picked last, not what the command itself
+// noted of another pick; without a monitor or a picked object nothing is read.
+TEST_F(RouteEditsTest, TheSketchIsTheObjectTheInputMonitorPickedLast) {
+  kytyp::Set3dSiteAvailable(true);
+  IUnknown* unknown = nullptr;
+  ASSERT_EQ(gp3dSite->getActiveAssembly(&unknown), S_OK);
+  c->m_p3dAssembly = unknown;
+  unknown->Release();
+  const kyrWorkID sketch(GUID{0x5C000000, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}});
+  ASSERT_TRUE(kytyp::AddAssemblySketch(sketch));
+  const double scale = RouteSketchScale();
+  ASSERT_TRUE(kytyp::SetSketchGeometry(sketch, KyGePoint3d(1, 0, 0), KyGePoint3d(0, 1, 0),
+                                       {{10, P(0, 0)}, {20, P(500 * scale, 0)}, {30, P(500 * scale, 500 * scale)}},
+                                       {{11, 10, 20, std::nullopt}, {21, 20, 30, std::nullopt}}));
+  BuildL(M());
+  const std::string before = Snapshot();
+  // No monitor: nothing to read.
+  c->m_idPicked = sketch;
+  EXPECT_TRUE(c->BuildFromSketch());
+  EXPECT_EQ(Snapshot(), before);
+  // The monitor's last pick names the sketch.
+  kytyp::PushPick(
+      *kytyp::ParsePickAnswer(kytyp::PickAnswer::Object, u"o={5C000000-0000-0000-0000-000000000001} p=0,0,0"));
+  ASSERT_EQ(gpKyContext->createInput(&unknown), S_OK);
+  c->m_pMonitor = unknown;
+  unknown->Release();
+  PickResult pick;
+  ASSERT_EQ(c->m_pMonitor->getInput(u"Select", 0, &pick, 0, nullptr), S_OK);
+  c->m_idPicked = kyrWorkID();
+  kytyp::ClearHostCalls();
+  EXPECT_TRUE(c->BuildFromSketch());
+  EXPECT_EQ(c->GetUndoStepCount(), 1);
+  EXPECT_EQ(PointIds(), (std::vector<int>{0, 1, 3, 5, 6, 7}));
+  EXPECT_EQ(SegmentIds(), (std::vector<int>{2, 4, 8, 9}));
+  EXPECT_TRUE(Near(WorldPosition(M(), 7), P(500, 500), 1e-9));
+  bool read = false;
+  for (const kytyp::HostCall& call : kytyp::TakeHostCalls())
+    read = read || kytyp::FormatHostCall(call).find("readSketchGeometry({5C000000") != std::string::npos;
+  EXPECT_TRUE(read);
+  // A later pick of empty space leaves nothing to read: no step.
+  kytyp::PushPick(*kytyp::ParsePickAnswer(kytyp::PickAnswer::Point, u"p=0,0,0"));
+  ASSERT_EQ(c->m_pMonitor->getInput(u"Select", 0, &pick, 0, nullptr), S_OK);
+  const std::string after = Snapshot();
+  EXPECT_TRUE(c->BuildFromSketch());
+  EXPECT_EQ(c->GetUndoStepCount(), 1);
+  EXPECT_EQ(Snapshot(), after);
+}
+
 TEST_F(RouteEditsTest, AnUnreadableSketchIsTracedAndChangesNothing) {
   BuildL(M());
   const std::string before = Snapshot();

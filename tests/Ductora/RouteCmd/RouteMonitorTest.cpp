@@ -12,7 +12,10 @@
 #include "RouteCmd/kyrCmdPiping.h"
 #include "RouteDlg/RouteWizardRecorder.h"
 
+#include <KyPartObject.h>
 #include <KyTypHost.h>
+#include <KyTypHostParts.h>
+#include <KyrGeometry.h>
 #include <kywin/testing.h>
 
 #include <cmath>
@@ -32,6 +35,18 @@ std::string Narrow(const KyrStringW& text) {
   for (int i = 0; i < text.GetLength(); ++i)
     out += static_cast<char>(text[i]);
   return out;
+}
+
+kytyp::ParamImage Param(const char16_t* name, int type, const KyGeVector3d& v = KyGeVector3d(), double number = 0) {
+  kytyp::ParamImage image;
+  image.name = name;
+  image.type = type;
+  image.number = number;
+  double* at = type == KYRPARAM_POINT ? image.point : image.vector;
+  at[0] = v.x;
+  at[1] = v.y;
+  at[2] = v.z;
+  return image;
 }
 
 class RouteMonitorTest : public CommandsHost {
@@ -89,6 +104,27 @@ protected:
     c->OnMonitorInput(&pick, &accept);
     return accept;
   }
+  // The document's 3D assembly for the command, and the straight tube template the touch test
+  // asks.
+  void UseAssembly() {
+    kytyp::Set3dSiteAvailable(true);
+    IUnknown* unknown = nullptr;
+    ASSERT_EQ(gp3dSite->getActiveAssembly(&unknown), S_OK);
+    c->m_p3dAssembly = unknown;
+    unknown->Release();
+    kytyp::AddBrowserNode(u"Straight tube", kytyp::DbIdFromBits(kStraightTubeTemplateId), {});
+  }
+  // What the next touch test is told by the touched object: a tube of that pipeline type and
+  // size, touched at the point along the direction.
+  static void Touch(int type, double size, const KyGePoint3d& at, const KyGeVector3d& along) {
+    kytyp::QueueScriptEventAnswer(
+        u"OnTouchObject",
+        {Param(u"typePipelineTouch", KYRPARAM_NUMBER, {}, type), Param(u"rDnTouch", KYRPARAM_NUMBER, {}, size),
+         Param(u"rWtTouch", KYRPARAM_NUMBER, {}, 3), Param(u"rTouchIOItem", KYRPARAM_NUMBER, {}, 1),
+         Param(u"pntTouch", KYRPARAM_POINT, at - KyGePoint3d()), Param(u"vecTouch", KYRPARAM_VECTOR, along)});
+  }
+  // The line of an axis item as from and to.
+  void AxisLine(int item, KyGePoint3d& from, KyGePoint3d& to) { ASSERT_TRUE(First(item).getLine(from, to)); }
   const KyrEntityGeometry& First(int item) { return (*c->PreviewArray(item, false))[0]; }
   bool Shown(int item) {
     const kyrGeomEntArray& a = *c->PreviewArray(item, false);
@@ -258,6 +294,141 @@ TEST_F(RouteMonitorTest, Mode7OtherPicksDrawOneAxisLine) {
   EXPECT_EQ(c->m_bPickValid, 0);
   EXPECT_FALSE(Shown(RPI_MOVED_SPHERE));
   EXPECT_FALSE(Shown(RPI_AXIS_X));
+}
+
+// ---- What the 3D assembly and the touch test add in modes 5 and 7 ----
+
+// A picked point whose object gives a direction: the start arrow runs 100 along it (Ctrl turns
+// it); an object that gives none, or no object, leaves the arrow hidden. In mode 7 the one axis
+// line runs along the object's direction, else along X.
+TEST_F(RouteMonitorTest, APickedPointTakesTheDirectionItsObjectGives) {
+  UseAssembly();
+  const kyrWorkID port = kytyp::AddHostObject(kyrWorkID(), CLSID_KyPartObject,
+                                              {Param(u"WP1", KYRPARAM_POINT_DIRECTION, KyGeVector3d(0, 0, 2))});
+  const kyrWorkID plain = kytyp::AddHostObject(kyrWorkID(), CLSID_KyPartObject, {Param(u"n", KYRPARAM_NUMBER, {}, 1)});
+  KyrEntityGeometry point;
+  point.setPoint(P(10, 20, 30));
+  const struct {
+    const char* name;
+    kyrWorkID object;
+    bool ctrl;
+    std::optional<KyGeVector3d> direction;
+  } cases[] = {
+      {"object gives +Z", port, false, KyGeVector3d(0, 0, 1)},
+      {"object gives +Z, Ctrl", port, true, KyGeVector3d(0, 0, -1)},
+      {"object gives none", plain, false, std::nullopt},
+      {"no object", kyrWorkID(), false, std::nullopt},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    c->m_nRoutingState = 5;
+    kywin::SetKeyHeld(VK_CONTROL, k.ctrl);
+    EXPECT_EQ(Move(5, P(11, 20, 30), k.object, point), 1);
+    kywin::SetKeyHeld(VK_CONTROL, false);
+    EXPECT_TRUE(Near(c->m_startPoint, P(10, 20, 30)));
+    EXPECT_EQ(c->m_bStartDirectionKnown, k.direction.has_value());
+    EXPECT_TRUE(Shown(RPI_START_MARKER));
+    EXPECT_EQ(Shown(RPI_START_ARROW), k.direction.has_value());
+    if (k.direction) {
+      KyGePoint3d from;
+      KyGeVector3d vector;
+      double size = 0.0, head = 0.0;
+      ASSERT_TRUE(First(RPI_START_ARROW).getArrow(from, vector, size, head));
+      EXPECT_TRUE(Near(from, P(10, 20, 30)));
+      EXPECT_TRUE(Near(vector, *k.direction * 100.0));
+    }
+    // Mode 7: the pick is valid either way; its one line follows the direction, else X.
+    c->m_nRoutingState = 0;
+    if (kyrIsNullWorkID(k.object) || k.ctrl)
+      continue;
+    Move(7, P(11, 20, 30), k.object, point);
+    EXPECT_EQ(c->m_bPickValid, 1);
+    KyGePoint3d a, b;
+    AxisLine(RPI_AXIS_X, a, b);
+    const KyGeVector3d along = k.direction ? *k.direction : KyGeVector3d(1, 0, 0);
+    EXPECT_TRUE(Near(a, P(10, 20, 30) - along * 5000.0) && Near(b, P(10, 20, 30) + along * 5000.0));
+  }
+}
+
+// A tube the touch test finds under the start replaces the start point and direction, and Ctrl
+// no longer turns it; without a touch the cylinder's own end comes back.
+TEST_F(RouteMonitorTest, Mode5ATouchedTubeGivesTheStart) {
+  UseAssembly();
+  const kyrWorkID tube = kytyp::AddHostObject(kyrWorkID(), CLSID_KyPartObject, {});
+  KyrEntityGeometry cylinder;
+  cylinder.setCylinder(P(0, 0), KyGeVector3d(0, 0, 200), 5.0);
+  const KyGeVector3d front(0, -1, 0);
+  const struct {
+    const char* name;
+    bool touched;
+    bool ctrl;
+    KyGePoint3d start;
+    KyGeVector3d direction;
+  } cases[] = {
+      {"touched", true, false, P(0, 0, 205), KyGeVector3d(0, 1, 0)},
+      {"touched, Ctrl", true, true, P(0, 0, 205), KyGeVector3d(0, 1, 0)},
+      {"not touched", false, false, P(0, 0, 200), KyGeVector3d(0, 0, 1)},
+      {"not touched, Ctrl", false, true, P(0, 0, 200), KyGeVector3d(0, 0, -1)},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    c->m_nRoutingState = 5;
+    if (k.touched)
+      Touch(4, 57, P(0, 0, 205), KyGeVector3d(0, 1, 0));
+    kywin::SetKeyHeld(VK_CONTROL, k.ctrl);
+    EXPECT_EQ(Move(5, P(3, 50, 190), tube, cylinder, front), 1);
+    kywin::SetKeyHeld(VK_CONTROL, false);
+    EXPECT_TRUE(Near(c->m_startPoint, k.start));
+    EXPECT_TRUE(c->m_bStartDirectionKnown);
+    EXPECT_TRUE(Near(c->m_startDirection, k.direction));
+    EXPECT_EQ(c->m_startTouch.object, k.touched ? tube : kyrWorkID());
+    KyGePoint3d from;
+    KyGeVector3d vector;
+    double size = 0.0, head = 0.0;
+    ASSERT_TRUE(First(RPI_START_ARROW).getArrow(from, vector, size, head));
+    EXPECT_TRUE(Near(from, k.start));
+    EXPECT_TRUE(Near(vector, k.direction * 100.0));
+    EXPECT_TRUE(Shown(RPI_START_ARROW));
+  }
+}
+
+// A tube of the route's type and size at the target: the sphere moves to the connection and
+// only the first line is drawn, along the tube; a tube of another size changes nothing.
+TEST_F(RouteMonitorTest, Mode7ATouchedTubeOfTheRoutesSizeTakesTheTarget) {
+  UseAssembly();
+  PipelineSettings& settings = M().GetPipelineSettings();
+  settings.m_nPipelineType = 4;
+  settings.m_dDiameter = 57.0;
+  const kyrWorkID tube = kytyp::AddHostObject(kyrWorkID(), CLSID_KyPartObject, {});
+  KyrEntityGeometry plane;
+  plane.setPlane(P(0, 0, 0), KyGeVector3d(0, 0, 1));
+  const struct {
+    const char* name;
+    double size;
+    KyGePoint3d target;
+    KyGeVector3d along;
+  } cases[] = {
+      {"same size", 57.0, P(30, 40, 5), KyGeVector3d(1, 0, 0)},
+      {"another size", 60.0, P(30, 40, 0), KyGeVector3d(0, 0, 1)},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    Touch(4, k.size, P(30, 40, 5), KyGeVector3d(1, 0, 0));
+    Move(7, P(30, 40, 500), tube, plane);
+    EXPECT_EQ(c->m_bPickValid, 1);
+    EXPECT_TRUE(Near(c->m_moveTarget, k.target));
+    KyGePoint3d centre;
+    double radius = 0.0;
+    ASSERT_TRUE(First(RPI_MOVED_SPHERE).getSphere(centre, radius));
+    EXPECT_TRUE(Near(centre, k.target));
+    EXPECT_TRUE(Shown(RPI_MOVED_SPHERE));
+    KyGePoint3d a, b;
+    AxisLine(RPI_AXIS_X, a, b);
+    EXPECT_TRUE(Near(a, k.target - k.along * 5000.0) && Near(b, k.target + k.along * 5000.0));
+    EXPECT_TRUE(Shown(RPI_AXIS_X));
+    EXPECT_FALSE(Shown(RPI_AXIS_Y));
+    EXPECT_FALSE(Shown(RPI_AXIS_Z));
+  }
 }
 
 // ---- Mode 8: moving the point along an axis ----

@@ -84,6 +84,10 @@ void PrintPick(kyrCmdPiping& c, HRESULT result, int accept) {
     break;
   case 13:
   case 22: RouteProbeLog("  branch point " + Pt(s.m_branchPoint)); break;
+  case 28:
+    RouteProbeLog("  dimension " + std::to_string(s.m_dimension.m_nFirst) + " " +
+                  std::to_string(s.m_dimension.m_nSecond) + " " + std::to_string(s.m_dimension.m_nThird));
+    break;
   default: break;
   }
   if (!c.m_popupText.IsEmpty())
@@ -108,6 +112,9 @@ int RP_CmdPick(int argc, EntityParam* args, const kyrWorkID&, void*) {
     return 2;
   CommandSink sink(*c);
   monitor->setSink(&sink, nullptr);
+  // The command keeps the monitor of its pick, as the routing loop does; the sketch import
+  // asks it for the object picked last.
+  c->m_pMonitor = monitor;
   const std::string number = std::to_string(mode);
   const std::u16string prompt = u"Routing mode " + std::u16string(number.begin(), number.end());
   PickResult result;

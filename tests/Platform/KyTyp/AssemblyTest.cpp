@@ -5,10 +5,12 @@
 #include <KyManagers.h>
 #include <KyRouteAssembly.h>
 #include <KyTypHost.h>
+#include <KyrGeometry.h>
 #include <kywin/testing.h>
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,18 @@ RoutePointEntry Point(int id, double x, double y, double z) {
   entry.m_nId = id;
   entry.m_position = KyGePoint3d(x, y, z);
   return entry;
+}
+
+// A parameter that is a point with a direction (a workplane, an axis).
+kytyp::ParamImage Axis(const char16_t* name, double dx, double dy, double dz) {
+  kytyp::ParamImage param;
+  param.name = name;
+  param.type = KYRPARAM_POINT_DIRECTION;
+  param.point[0] = 5;
+  param.vector[0] = dx;
+  param.vector[1] = dy;
+  param.vector[2] = dz;
+  return param;
 }
 
 class Assembly : public ::testing::Test {
@@ -201,7 +215,8 @@ TEST_F(Assembly, ScriptedAnswersTakeThePlaceOfTheDefaults) {
   EXPECT_TRUE(assembly->isRoutingDocument(nullptr));
   EXPECT_TRUE(assembly->isObjectCurrent(Id(1)));
   KyGeVector3d direction;
-  EXPECT_EQ(assembly->getObjectDirection(Id(1), &direction), S_OK);
+  kytyp::AddHostObject(Id(2), CLSID_KyPartObject, {Axis(u"axis", 0, 0, 1)});
+  EXPECT_EQ(assembly->getObjectDirection(Id(2), &direction), S_OK);
 
   kytyp::SetAssemblyAnswer("isObjectCurrent", Id(1), 0);
   kytyp::SetAssemblyAnswer("getObjectDirection", std::nullopt, E_FAIL);
@@ -219,6 +234,42 @@ TEST_F(Assembly, ScriptedAnswersTakeThePlaceOfTheDefaults) {
   EXPECT_TRUE(assembly->isSketchShown(header));
   EXPECT_TRUE(kytyp::IsAssemblyOperation("readSketchGeometry"));
   EXPECT_FALSE(kytyp::IsAssemblyOperation("frobnicate"));
+}
+
+// The direction an object gives is that of its first parameter that is a point with a
+// direction, made unit; an object that gives none, or that the document does not hold, fails
+// and leaves the vector alone.
+TEST_F(Assembly, ObjectsGiveTheDirectionOfTheirFirstAxis) {
+  kytyp::ParamImage number;
+  number.name = u"n";
+  number.type = KYRPARAM_NUMBER;
+  number.number = 3;
+  kytyp::AddHostObject(Id(1), CLSID_KyPartObject, {number, Axis(u"WP1", 0, 0, 2), Axis(u"WP2", 1, 0, 0)});
+  kytyp::AddHostObject(Id(2), CLSID_KyPartObject, {number});
+  kytyp::AddHostObject(Id(3), GUID{0x77, 0, 0, {}}, {Axis(u"dir", 3, 4, 0)});
+  kytyp::AddHostObject(Id(4), CLSID_KyPartObject, {Axis(u"dir", 0, 0, 0)});
+  const struct {
+    kyrWorkID object;
+    HRESULT result;
+    KyGeVector3d direction;
+  } cases[] = {
+      {Id(1), S_OK, KyGeVector3d(0, 0, 1)},   {Id(3), S_OK, KyGeVector3d(0.6, 0.8, 0)},
+      {Id(2), E_FAIL, KyGeVector3d(9, 9, 9)}, {Id(4), E_FAIL, KyGeVector3d(9, 9, 9)},
+      {Id(9), E_FAIL, KyGeVector3d(9, 9, 9)}, {kyrWorkID(), E_FAIL, KyGeVector3d(9, 9, 9)},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(i);
+    KyGeVector3d direction(9, 9, 9);
+    EXPECT_EQ(assembly->getObjectDirection(c.object, &direction), c.result);
+    EXPECT_NEAR((direction - c.direction).length(), 0.0, 1e-12);
+  }
+  EXPECT_EQ(assembly->getObjectDirection(Id(1), nullptr), E_POINTER);
+  // A scripted failure for one object is answered as it stands.
+  kytyp::SetAssemblyAnswer("getObjectDirection", Id(1), E_NOTIMPL);
+  KyGeVector3d direction;
+  EXPECT_EQ(assembly->getObjectDirection(Id(1), &direction), E_NOTIMPL);
+  EXPECT_EQ(assembly->getObjectDirection(Id(3), &direction), S_OK);
 }
 
 TEST_F(Assembly, CallsAreRecordedWithTheirArguments) {

@@ -1,7 +1,8 @@
 // The host's 3D assembly as the route code sees it: one per open document while the 3D
 // site is available. It keeps the route sketches (their points with positions and
-// references, their segments, shown and suppressed states); every other operation
-// answers what the session scripted (success by default). Every call is recorded.
+// references, their segments, shown and suppressed states) and answers the direction an
+// object gives; every other operation answers what the session scripted (success by
+// default). Every call is recorded.
 #include "HostState.h"
 #include "PartObject.h"
 
@@ -9,6 +10,7 @@
 
 #include <KyGeCircArc3d.h>
 #include <KyRouteAssembly.h>
+#include <KyrGeometry.h>
 
 #include <algorithm>
 #include <charconv>
@@ -212,9 +214,31 @@ public:
     Record("IKy3dAssembly::getObjectBoundingBlock", {CallArg::WorkId(object), ArgPointer(block)});
     return ScriptedResult("getObjectBoundingBlock", S_OK, &object);
   }
+  // The direction an object gives: that of its first parameter that is a point with a
+  // direction (a workplane, an axis), as a unit vector. E_FAIL, direction untouched, for an
+  // object the active document does not hold or one that gives none (no such parameter, or
+  // one of no length); a scripted failure is answered as it stands.
   HRESULT getObjectDirection(const kyrWorkID& object, KyGeVector3d* direction) override {
     Record("IKy3dAssembly::getObjectDirection", {CallArg::WorkId(object), ArgPointer(direction)});
-    return ScriptedResult("getObjectDirection", S_OK, &object);
+    const HRESULT scripted = ScriptedResult("getObjectDirection", S_OK, &object);
+    if (FAILED(scripted))
+      return scripted;
+    if (!direction)
+      return E_POINTER;
+    const std::optional<EntityImage> image = kyrIsNullWorkID(object) ? std::nullopt : HostObjectImage(object);
+    if (!image)
+      return E_FAIL;
+    for (const ParamImage& param : image->params) {
+      if (param.type != KYRPARAM_POINT_DIRECTION)
+        continue;
+      const KyGeVector3d given(param.vector[0], param.vector[1], param.vector[2]);
+      const double length = given.length();
+      if (!(length > 1e-12) || !std::isfinite(length))
+        return E_FAIL;
+      *direction = given * (1.0 / length);
+      return S_OK;
+    }
+    return E_FAIL;
   }
   HRESULT syncRouteSketch(HWND parent, const KyGeMatrix3d& /*routeToWorld*/, const RoutePointEntryArray& pointsBefore,
                           const RoutePointEntryArray& pointsAfter, const RouteSegmentEntryArray& segmentsBefore,

@@ -12,6 +12,56 @@
 #include <cstdlib>
 
 namespace kytyp::host {
+
+constexpr int kRunOutsToEnd = 100;
+
+void InputRanOut() {
+  kywin::CloseVisibleForRunOut();
+  if (++GetState().runOutsInARow >= kRunOutsToEnd) {
+    GetState().runOutsInARow = 0;
+    throw InputExhausted("input ran out " + std::to_string(kRunOutsToEnd) +
+                         " times in a row: the script gives no more answers");
+  }
+}
+
+namespace {
+
+// UTF-8 as UTF-16; a byte that starts no sound sequence stands for itself.
+std::u16string FromUtf8(const std::string& text) {
+  std::u16string out;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const int more = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    char32_t code = more == 3 ? c & 0x07u : more == 2 ? c & 0x0Fu : more == 1 ? c & 0x1Fu : c;
+    bool sound = c < 0x80 || more > 0;
+    for (int k = 1; sound && k <= more; ++k) {
+      const unsigned char next = i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
+      sound = (next & 0xC0u) == 0x80u;
+      code = (code << 6) | (next & 0x3Fu);
+    }
+    if (!sound) {
+      out += static_cast<char16_t>(c);
+      ++i;
+      continue;
+    }
+    if (code >= 0x10000) {
+      code -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (code >> 10));
+      out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+    } else
+      out += static_cast<char16_t>(code);
+    i += static_cast<size_t>(more) + 1;
+  }
+  return out;
+}
+
+} // namespace
+
+void PrintPreviews() {
+  for (const std::string& line : PreviewLines())
+    GetState().messages.push_back(HostMessage{"print", 0, FromUtf8(line)});
+}
+
 namespace {
 
 // ---- The input monitor ----
@@ -37,6 +87,7 @@ public:
   }
   DWORD getInputState() override { return m_state; }
   int getOption() override { return m_option; }
+  kyrWorkID getPickedObject() override { return m_picked; }
   HRESULT setKeywords(DWORD flags, const WCHAR* keywords) override {
     Record("IEntityMonitor::setKeywords", {ArgHex(flags), ArgText(keywords)});
     m_keywords = ToU16(keywords);
@@ -80,13 +131,25 @@ private:
       if (m_ending)
         return m_ending;
       const std::optional<kywin::Answer> queued = kywin::TakeAnswer(kywin::AnswerKind::Pick);
-      if (!queued)
-        return KYRINPUT_CANCELLED; // nobody answers: the user pressed Escape
+      if (!queued) {
+        // Nobody answers: the windows are closed and the input is cancelled.
+        InputRanOut();
+        return KYRINPUT_CANCELLED;
+      }
+      GetState().runOutsInARow = 0;
       const std::optional<PickAnswer> answer = ParsePickAnswer(queued->value, queued->text);
       if (!answer || answer->kind == PickAnswer::Cancel)
         return KYRINPUT_CANCELLED;
       if (answer->kind == PickAnswer::Enter)
         return KYRINPUT_ENTER;
+      if (answer->kind == PickAnswer::Print) {
+        PrintPreviews();
+        continue;
+      }
+      if (answer->kind == PickAnswer::Select) {
+        GetState().messages.push_back(HostMessage{"note", 0, u"answer not taken: select " + PickAnswerText(*answer)});
+        continue;
+      }
       if (answer->kind == PickAnswer::Text || answer->kind == PickAnswer::Keyword) {
         if (Command(*answer))
           return m_ending;
@@ -125,6 +188,7 @@ private:
         GetState().messages.push_back(HostMessage{"note", 0, u"pick refused: " + PickAnswerText(*answer)});
         continue;
       }
+      m_picked = pick.m_idObject;
       if (result)
         *result = pick;
       return S_OK;
@@ -222,6 +286,11 @@ private:
       for (const kyrWorkID& id : answer.path)
         pick.m_geomParam.m_path.getPath().Add(id);
     }
+    // A length given apart runs along the axis's direction.
+    KyGeVector3d axis = answer.axisDirection;
+    if (answer.length)
+      axis = axis * (*answer.length / axis.length());
+    KyGeCircArc3d arc;
     if (answer.geometryType == KYRGEOM_LINE)
       pick.m_geometry.setLine(answer.lineStart, answer.lineEnd);
     else if (answer.geometryType == KYRGEOM_POINT)
@@ -230,15 +299,20 @@ private:
       pick.m_geometry.setPlane(answer.point, answer.normal);
       pick.m_vecNormal = answer.normal;
     } else if (answer.geometryType == KYRGEOM_CYLINDER)
-      pick.m_geometry.setCylinder(answer.axisPoint, answer.axisDirection, 1.0);
+      pick.m_geometry.setCylinder(answer.axisPoint, axis, 1.0);
     else if (answer.geometryType == KYRGEOM_CONE)
-      pick.m_geometry.setCone(answer.axisPoint, answer.axisDirection, 1.0, 0.5);
+      pick.m_geometry.setCone(answer.axisPoint, axis, 1.0, 0.5);
+    else if (answer.geometryType == KYRGEOM_ARC && PickAnswerArc(answer, arc))
+      pick.m_geometry.setArc(arc);
+    else if (answer.geometryType == KYRGEOM_SPHERE)
+      pick.m_geometry.setSphere(answer.centre, answer.radius);
     else if (answer.geometryType != 0)
       pick.m_geometry.setType(answer.geometryType);
     pick.m_nGeomType = pick.m_geometry.getType();
   }
 
   IUniEntMonitorSink* m_sink = nullptr;
+  kyrWorkID m_picked; // the object of the last pick taken
   std::u16string m_keywords;
   HRESULT m_ending = 0;
   int m_option = -1;                 // the option that ended the last input
@@ -663,12 +737,47 @@ bool ReadPoint(std::u16string_view text, KyGePoint3d& point) {
 
 } // namespace
 
+int InputRunOutsInARow() { return GetState().runOutsInARow; }
+
+bool PickAnswerArc(const PickAnswer& answer, KyGeCircArc3d& arc) {
+  if (answer.geometryType != KYRGEOM_ARC)
+    return false;
+  const KyGeVector3d toStart = answer.lineStart - answer.centre;
+  const KyGeVector3d toEnd = answer.lineEnd - answer.centre;
+  const double radius = toStart.length();
+  const double normalLength = answer.normal.length();
+  if (!(radius > 1e-9) || !(normalLength > 1e-12) || !std::isfinite(radius) || !std::isfinite(normalLength))
+    return false;
+  const KyGeVector3d n = answer.normal * (1.0 / normalLength);
+  // Both ends on the circle: at the radius and in the plane through the centre normal to n.
+  const double tolerance = 1e-6 * std::max(1.0, radius);
+  if (std::fabs(toEnd.length() - radius) > tolerance || std::fabs(toStart.dotProduct(n)) > tolerance ||
+      std::fabs(toEnd.dotProduct(n)) > tolerance)
+    return false;
+  const double sweep = toStart.angleTo(toEnd, n);
+  if (!(sweep > 1e-9))
+    return false;
+  arc.set(answer.centre, n, toStart, radius, 0.0, sweep);
+  return true;
+}
+
 std::u16string PickAnswerText(const PickAnswer& answer) {
   switch (answer.kind) {
   case PickAnswer::Text:
-  case PickAnswer::Keyword: return answer.text;
+  case PickAnswer::Keyword:
+  case PickAnswer::Print: return answer.text;
   case PickAnswer::Enter:
   case PickAnswer::Cancel: return {};
+  case PickAnswer::Select: {
+    if (answer.selectCancel)
+      return u"cancel";
+    std::u16string text = u"o=";
+    for (size_t i = 0; i < answer.choices.size(); ++i)
+      text += (i ? u"," : u"") + (answer.choices[i].previewEntity > 0
+                                      ? u"preview:" + ArgInt(answer.choices[i].previewEntity)
+                                      : ArgGuid(answer.choices[i].id.id));
+    return text;
+  }
   default: break;
   }
   std::u16string text;
@@ -686,13 +795,19 @@ std::u16string PickAnswerText(const PickAnswer& answer) {
     text += u" c=" + PointText(*answer.cursor);
   if (answer.geometryType)
     text += u" g=" + ArgInt(answer.geometryType);
-  if (answer.geometryType == KYRGEOM_LINE)
+  if (answer.geometryType == KYRGEOM_ARC || answer.geometryType == KYRGEOM_SPHERE)
+    text += u" a=" + PointText(answer.centre);
+  if (answer.geometryType == KYRGEOM_SPHERE)
+    text += u" r=" + ArgDouble(answer.radius);
+  if (answer.geometryType == KYRGEOM_LINE || answer.geometryType == KYRGEOM_ARC)
     text += u" s=" + PointText(answer.lineStart) + u" e=" + PointText(answer.lineEnd);
-  if (answer.geometryType == KYRGEOM_FACE)
+  if (answer.geometryType == KYRGEOM_FACE || answer.geometryType == KYRGEOM_ARC)
     text += u" n=" + PointText(KyGePoint3d(answer.normal.x, answer.normal.y, answer.normal.z));
   if (answer.geometryType == KYRGEOM_CYLINDER || answer.geometryType == KYRGEOM_CONE)
     text += u" ax=" + PointText(answer.axisPoint) + u"," +
             PointText(KyGePoint3d(answer.axisDirection.x, answer.axisDirection.y, answer.axisDirection.z));
+  if (answer.length)
+    text += u" l=" + ArgDouble(*answer.length);
   if (answer.view)
     text += u" v=" + PointText(KyGePoint3d(answer.view->x, answer.view->y, answer.view->z));
   if (answer.state)
@@ -704,8 +819,40 @@ std::u16string PickAnswerText(const PickAnswer& answer) {
   return text;
 }
 
+namespace {
+
+// The choices of a selection: o=REF,REF... with REF a braced id or preview:K.
+std::optional<PickAnswer> ParseSelect(PickAnswer answer, std::u16string_view text) {
+  if (text == u"cancel") {
+    answer.selectCancel = true;
+    return answer;
+  }
+  if (text.size() < 3 || text.substr(0, 2) != u"o=")
+    return std::nullopt;
+  std::u16string_view rest = text.substr(2);
+  for (;;) {
+    const size_t comma = rest.find(u',');
+    const std::u16string_view item = rest.substr(0, comma);
+    PickAnswer::Choice choice;
+    if (item.size() > 8 && item.substr(0, 8) == u"preview:") {
+      double number = 0;
+      if (!ReadNumber(item.substr(8), number) || number < 1 || number > INT_MAX || number != std::trunc(number))
+        return std::nullopt;
+      choice.previewEntity = static_cast<int>(number);
+    } else if (!choice.id.fromString(std::u16string(item).c_str()))
+      return std::nullopt;
+    answer.choices.push_back(choice);
+    if (comma == std::u16string_view::npos)
+      break;
+    rest = rest.substr(comma + 1);
+  }
+  return answer;
+}
+
+} // namespace
+
 std::optional<PickAnswer> ParsePickAnswer(int kind, std::u16string_view text) {
-  if (kind < PickAnswer::Point || kind > PickAnswer::Move)
+  if (kind < PickAnswer::Point || kind > PickAnswer::Select)
     return std::nullopt;
   PickAnswer answer;
   answer.kind = static_cast<PickAnswer::Kind>(kind);
@@ -713,9 +860,19 @@ std::optional<PickAnswer> ParsePickAnswer(int kind, std::u16string_view text) {
     answer.text = text;
     return answer;
   }
+  if (answer.kind == PickAnswer::Print) {
+    // Only the previews can be printed so far.
+    if (text != u"preview")
+      return std::nullopt;
+    answer.text = text;
+    return answer;
+  }
+  if (answer.kind == PickAnswer::Select)
+    return ParseSelect(std::move(answer), text);
   if (answer.kind == PickAnswer::Enter || answer.kind == PickAnswer::Cancel)
     return text.empty() ? std::optional<PickAnswer>(answer) : std::nullopt;
   bool hasPoint = false, hasObject = false, hasStart = false, hasEnd = false, hasAxis = false, hasNormal = false;
+  bool hasCentre = false, hasRadius = false;
   while (!text.empty()) {
     const size_t blank = text.find(u' ');
     const std::u16string_view field = text.substr(0, blank);
@@ -797,6 +954,23 @@ std::optional<PickAnswer> ParsePickAnswer(int kind, std::u16string_view text) {
         return std::nullopt;
       hasEnd = true;
       break;
+    case u'a':
+      if (!ReadPoint(value, answer.centre))
+        return std::nullopt;
+      hasCentre = true;
+      break;
+    case u'r':
+    case u'l': {
+      double number = 0;
+      if (!ReadNumber(value, number) || number < 0 || (field[0] == u'r' && number == 0))
+        return std::nullopt;
+      if (field[0] == u'r') {
+        answer.radius = number;
+        hasRadius = true;
+      } else
+        answer.length = number;
+      break;
+    }
     case u'k':
       if (value != u"ctrl")
         return std::nullopt;
@@ -835,15 +1009,24 @@ std::optional<PickAnswer> ParsePickAnswer(int kind, std::u16string_view text) {
   }
   if (!hasPoint || (answer.kind != PickAnswer::Move && hasObject != (answer.kind == PickAnswer::Object)))
     return std::nullopt;
-  // A face has its normal, a cylinder or cone its axis, and nothing else has them.
-  const bool axial = answer.geometryType == KYRGEOM_CYLINDER || answer.geometryType == KYRGEOM_CONE;
-  if (axial != hasAxis || (answer.geometryType == KYRGEOM_FACE) != hasNormal)
+  // A face and an arc have their normal, a cylinder or cone its axis (and may have a length
+  // apart), an arc and a sphere their centre, a sphere its radius, and nothing else has them.
+  const int type = answer.geometryType;
+  const bool axial = type == KYRGEOM_CYLINDER || type == KYRGEOM_CONE;
+  if (axial != hasAxis || (type == KYRGEOM_FACE || type == KYRGEOM_ARC) != hasNormal || (answer.length && !axial) ||
+      (type == KYRGEOM_ARC || type == KYRGEOM_SPHERE) != hasCentre || (type == KYRGEOM_SPHERE) != hasRadius)
+    return std::nullopt;
+  // A length apart needs a direction to run along.
+  if (answer.length && !(answer.axisDirection.length() > 1e-12))
     return std::nullopt;
   // A path belongs to a picked object.
   if (!answer.path.empty() && !hasObject)
     return std::nullopt;
-  // A line's two ends belong to a line, and a line has both.
-  if (answer.geometryType == KYRGEOM_LINE ? !(hasStart && hasEnd) : (hasStart || hasEnd))
+  // Two ends belong to a line or an arc, and those have both.
+  if (type == KYRGEOM_LINE || type == KYRGEOM_ARC ? !(hasStart && hasEnd) : (hasStart || hasEnd))
+    return std::nullopt;
+  KyGeCircArc3d arc;
+  if (type == KYRGEOM_ARC && !PickAnswerArc(answer, arc))
     return std::nullopt;
   return answer;
 }

@@ -187,6 +187,8 @@ struct State {
   unsigned previewCount = 0; // the previews' own ids are numbered
   // The bridge's byte (KYR4I.h) at each erasure of a preview entity; -1 without the bridge.
   std::vector<int> previewEraseBytes;
+  // Host inputs in a row that found nothing queued.
+  int runOutsInARow = 0;
 };
 
 // The one state of the process (never destroyed: plug-in objects in documents must not
@@ -195,6 +197,13 @@ State& GetState();
 
 // Records a call of a host service.
 void Record(const char* call, std::initializer_list<CallArg> args);
+
+// A host input found nothing queued: "input ran out" is recorded and each visible top-level
+// window is sent WM_CLOSE once; the 100th in a row throws InputExhausted. The caller then
+// answers cancelled.
+void InputRanOut();
+// The previews as `preview print` shows them, into the host's messages (printed as they stand).
+void PrintPreviews();
 
 std::u16string ToU16(const WCHAR* text);
 // A module token as the file stem of the module loaded there ("module:Ductora"), so that

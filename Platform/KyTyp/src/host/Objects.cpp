@@ -1309,6 +1309,57 @@ public:
     }
     return ids.GetSize() > 0 ? S_OK : S_FALSE;
   }
+  HRESULT selectObject(const WCHAR* prompt, const kyrWorkIDArray& choices, kyrWorkIDArray& chosen) override {
+    std::u16string offered = u"[";
+    for (int i = 0; i < choices.GetSize(); ++i)
+      offered += (i ? u" " : u"") + ArgWorkId(choices[i]);
+    Record("IKyObjManager::selectObject", {ArgText(prompt), offered + u"]"});
+    chosen.RemoveAll();
+    GetState().prompts.push_back(ToU16(prompt));
+    for (;;) {
+      kywin::PumpUiFor(kywin::AnswerKind::Pick);
+      const std::optional<kywin::Answer> queued = kywin::TakeAnswer(kywin::AnswerKind::Pick);
+      if (!queued) {
+        InputRanOut();
+        return S_FALSE;
+      }
+      GetState().runOutsInARow = 0;
+      const std::optional<PickAnswer> answer = ParsePickAnswer(queued->value, queued->text);
+      if (!answer || answer->kind == PickAnswer::Cancel || (answer->kind == PickAnswer::Select && answer->selectCancel))
+        return S_FALSE;
+      if (answer->kind == PickAnswer::Print) {
+        PrintPreviews();
+        continue;
+      }
+      if (answer->kind == PickAnswer::Move)
+        continue;
+      if (answer->kind != PickAnswer::Select) {
+        GetState().messages.push_back(HostMessage{"note", 0, u"answer not taken: " + PickAnswerText(*answer)});
+        continue;
+      }
+      // Every choice must be offered; one that is not refuses the whole answer.
+      kyrWorkIDArray ids;
+      bool offeredAll = true;
+      for (const PickAnswer::Choice& choice : answer->choices) {
+        const kyrWorkID id = choice.previewEntity > 0 ? NewestPreviewEntityId(choice.previewEntity) : choice.id;
+        bool known = kyrIsNullWorkID(id) ? false : choices.GetSize() == 0;
+        for (int i = 0; i < choices.GetSize() && !known; ++i)
+          known = choices[i] == id;
+        offeredAll = offeredAll && known;
+        bool twice = false;
+        for (int i = 0; i < ids.GetSize() && !twice; ++i)
+          twice = ids[i] == id;
+        if (known && !twice)
+          ids.Add(id);
+      }
+      if (!offeredAll || ids.GetSize() == 0) {
+        GetState().messages.push_back(HostMessage{"note", 0, u"selection refused: " + PickAnswerText(*answer)});
+        continue;
+      }
+      chosen = ids;
+      return S_OK;
+    }
+  }
   HRESULT eraseObject(IKyObject* object) override {
     Record("IKyObjManager::eraseObject", {object ? ArgWorkId(IdOf(object)) : u"null"});
     if (!object)

@@ -193,6 +193,10 @@ KYWIN_API void PumpUi();
 // The pump of a host input waiting for an answer of that kind: plays the actions queued before the
 // first pending answer of the kind (all of them when none is pending), and what they cause.
 KYWIN_API void PumpUiFor(AnswerKind kind);
+// A host input found nothing queued: "input ran out" goes into the UI log, and each visible
+// top-level window that was never closed for input running out is sent WM_CLOSE (a line
+// "input ran out: close WINDOW" each). Answers how many were sent one.
+KYWIN_API int CloseVisibleForRunOut();
 // One `ui` line of a kyhost script (without the word "ui"), e.g. "type 1150/1001 12.5",
 // "key ctrl+tab", "click 1150/tb:57670", "wait 100". Answers the action, or an error text.
 struct UiParse {
