@@ -50,10 +50,15 @@ public:
   void ReserveOne() {
     if (2 * (m_count + 1) > m_slots.size())
       Grow();
-    if (m_free.empty())
-      m_free.reserve(m_records.size() + 1);
-    if (m_records.size() == m_records.capacity() && m_free.empty())
+    if (!m_free.empty())
+      return; // the next record takes a free place
+    if (m_records.size() == m_records.capacity())
       m_records.reserve(m_records.empty() ? 1024 : 2 * m_records.size());
+    // Every place may be freed at once, so the free list has room for all the records can
+    // hold; it grows with them, not by one place per request (which asked the heap for a
+    // list as long as the table on every request while none was free).
+    if (m_free.capacity() < m_records.capacity())
+      m_free.reserve(m_records.capacity());
   }
 
   // Records a block that is not in the table, after ReserveOne.

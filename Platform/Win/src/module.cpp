@@ -32,6 +32,7 @@ struct Module {
   HMODULE base;
   std::string path; // absolute
   bool isMain;
+  std::u16string stem; // Stem of the path, worked out once when the module is listed
 };
 
 constexpr LANGID kEnglish = 1033;
@@ -105,8 +106,10 @@ std::vector<Module> ScanModules() {
     // The loader's pseudo-modules (the vDSO) have no file and are left out.
     std::optional<std::string> path = RealPath(isMain ? "/proc/self/exe" : found[i].name.c_str());
     HMODULE base = BaseOf(found[i].address);
-    if (path && base)
-      modules.push_back({base, std::move(*path), isMain});
+    if (path && base) {
+      std::u16string stem = Stem(Utf8ToWide(*path));
+      modules.push_back({base, std::move(*path), isMain, std::move(stem)});
+    }
   }
   return modules;
 }
@@ -155,7 +158,18 @@ template <class Match> std::optional<Module> FindModule(Match match) {
 }
 
 std::optional<Module> FindByStem(const std::u16string& stem) {
-  return FindModule([&stem](const Module& m) { return Stem(Utf8ToWide(m.path)) == stem; });
+  return FindModule([&stem](const Module& m) { return m.stem == stem; });
+}
+
+// The load base of the first module that matches, null when none does: the handle alone,
+// without a copy of the module's names (GetModuleHandle is asked often, e.g. once for every
+// preview entity a route erases).
+template <class Match> HMODULE FindBase(Match match) {
+  std::lock_guard lock(gCacheMutex);
+  for (const Module& m : CurrentModules())
+    if (match(m))
+      return m.base;
+  return nullptr;
 }
 
 // NULL is the main program.
@@ -302,14 +316,14 @@ extern "C" {
 
 HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName) {
   if (!lpModuleName) {
-    const std::optional<Module> main = FindByHandle(nullptr);
-    return main ? main->base : Fail(ERROR_MOD_NOT_FOUND);
+    const HMODULE main = FindBase([](const Module& m) { return m.isMain; });
+    return main ? main : Fail(ERROR_MOD_NOT_FOUND);
   }
   const std::u16string stem = Stem(View(lpModuleName));
   if (IsAbsent(stem))
     return Fail(ERROR_MOD_NOT_FOUND);
-  const std::optional<Module> m = FindByStem(stem);
-  return m ? m->base : Fail(ERROR_MOD_NOT_FOUND);
+  const HMODULE base = FindBase([&stem](const Module& m) { return m.stem == stem; });
+  return base ? base : Fail(ERROR_MOD_NOT_FOUND);
 }
 
 HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) { return GetModuleHandleW(AnsiArg(lpModuleName).get()); }
@@ -426,7 +440,7 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
     bool hidden;
     {
       std::lock_guard lock(gMutex);
-      hidden = gAbsentProcs.count({Stem(Utf8ToWide(m->path)), lpProcName}) != 0;
+      hidden = gAbsentProcs.count({m->stem, lpProcName}) != 0;
     }
     address = hidden ? nullptr : OwnSymbol(*m, lpProcName);
   }

@@ -10,8 +10,11 @@
 #include <KyrTolerance.h>
 
 #include <algorithm>
+#include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numbers>
 #include <string>
 #include <unordered_set>
@@ -42,11 +45,36 @@ std::u16string Widen(const char* text) {
 
 const WCHAR* W(const std::u16string& text) { return reinterpret_cast<const WCHAR*>(text.c_str()); }
 
+// "%.3lf" of the value as snprintf writes it into 64 chars, the locale's decimal point
+// included. Every segment and angle of a route is labelled: to_chars writes the same digits
+// (both round exactly) without printf's parsing and work buffers; anything it cannot write
+// in the room goes through snprintf as before.
+std::u16string Fixed3(double value) {
+  char text[64];
+  const std::lconv* conventions = std::localeconv();
+  const char* point = conventions ? conventions->decimal_point : nullptr;
+  const size_t pointLength = point ? std::strlen(point) : 0;
+  const auto [end, error] = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, 3);
+  if (error != std::errc() || pointLength == 0 || static_cast<size_t>(end - text) + pointLength > sizeof text) {
+    std::snprintf(text, sizeof text, "%.3lf", value);
+    return Widen(text);
+  }
+  std::u16string wide;
+  wide.reserve(static_cast<size_t>(end - text) + pointLength + 3);
+  for (const char* c = text; c != end; ++c) {
+    if (*c != '.') {
+      wide += static_cast<char16_t>(static_cast<unsigned char>(*c));
+      continue;
+    }
+    for (const char* p = point; *p; ++p)
+      wide += static_cast<char16_t>(static_cast<unsigned char>(*p));
+  }
+  return wide;
+}
+
 // "%.3lf" of the value, in parentheses for a reference.
 std::u16string LengthText(double value, bool reference) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.3lf", value);
-  const std::u16string number = Widen(text);
+  const std::u16string number = Fixed3(value);
   return reference ? u"(" + number + u")" : number;
 }
 
@@ -87,9 +115,7 @@ void RemoveKeyFrom(KyrArray<DimensionKey, const DimensionKey&>& keys, const Dime
 // The label of an angle in degrees: "%.3lf" without trailing zeros and without a trailing
 // decimal point (the one the number was formatted with), then the degree sign.
 std::u16string FormatAngleLabel(double degrees, bool reference) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.3lf", degrees);
-  std::u16string number = Widen(text);
+  std::u16string number = Fixed3(degrees);
   while (!number.empty() && number.back() == u'0')
     number.pop_back();
   if (!number.empty() && number.back() == static_cast<char16_t>(GetDecimalPoint()))

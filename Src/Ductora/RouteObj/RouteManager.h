@@ -480,7 +480,11 @@ private:
   void AddSubrouteId(int id);
   bool InSubroute(int id) const;
   void RemoveSubrouteId(int id);
+  // Empties the list and the chains; the first chain's room is kept for the next selection.
   void ClearSubroute();
+  // A new chain at the end of the chain list; the first one takes the room kept by
+  // ClearSubroute. Answers its index.
+  int AddSubrouteChain();
   KyRoutePoint PointSnapshot(int id) const;
   KyRouteSegment SegmentSnapshot(int id) const;
   // The same, made in place at the end of a chain's list.
@@ -518,8 +522,14 @@ private:
   int m_nDimensionedSegment;
   DimensionKey m_currentDimension;
   KyrIntArray m_subrouteIds;
-  std::unordered_map<int, int> m_subrouteIdCounts;
+  // How often each id is listed: by id for the ids a route gives (a flat table, so that a
+  // selection of thousands of ids makes no heap request per id), in a map for any other.
+  std::vector<int> m_subrouteIdCounts;
+  std::unordered_map<int, int> m_otherSubrouteIdCounts;
   SubrouteChainArray m_subrouteChains;
+  // The emptied arrays of the last selection's first chain: a long selection made again
+  // fills memory it already has instead of growing (and copying) its arrays anew.
+  SubrouteChain m_spareChain;
   SubrouteChainArray m_savedSubrouteChains;
   bool m_bTentative;
   KyrMap<DimensionKey, RouteDimension> m_dimensions;

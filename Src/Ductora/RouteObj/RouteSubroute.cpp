@@ -10,6 +10,7 @@
 
 #include <KyrTolerance.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -30,28 +31,79 @@ bool IsLine(const KyrEntityGeometry& geometry) { return geometry.getType() == KY
 
 // ---- The subroute list ----
 
+namespace {
+
+// Ids below this are counted in the flat table; a route gives its ids from 0 upward.
+constexpr int kFlatSubrouteIds = 1 << 22;
+
+} // namespace
+
 void KyRouteManager::AddSubrouteId(int id) {
   m_subrouteIds.Add(id);
-  ++m_subrouteIdCounts[id];
+  if (id >= 0 && id < kFlatSubrouteIds) {
+    if (static_cast<size_t>(id) >= m_subrouteIdCounts.size())
+      m_subrouteIdCounts.resize(
+          std::min(std::max(static_cast<size_t>(id) + 1, 2 * m_subrouteIdCounts.size()), size_t{kFlatSubrouteIds}), 0);
+    ++m_subrouteIdCounts[static_cast<size_t>(id)];
+  } else {
+    ++m_otherSubrouteIdCounts[id];
+  }
 }
 
-bool KyRouteManager::InSubroute(int id) const { return m_subrouteIdCounts.count(id) != 0; }
+bool KyRouteManager::InSubroute(int id) const {
+  if (id >= 0 && id < kFlatSubrouteIds)
+    return static_cast<size_t>(id) < m_subrouteIdCounts.size() && m_subrouteIdCounts[static_cast<size_t>(id)] != 0;
+  return m_otherSubrouteIdCounts.count(id) != 0;
+}
 
 void KyRouteManager::RemoveSubrouteId(int id) {
   for (int i = 0; i < m_subrouteIds.GetSize(); ++i)
     if (m_subrouteIds.GetData()[i] == id) {
       m_subrouteIds.RemoveAt(i);
-      auto found = m_subrouteIdCounts.find(id);
-      if (found != m_subrouteIdCounts.end() && --found->second == 0)
-        m_subrouteIdCounts.erase(found);
+      if (id >= 0 && id < kFlatSubrouteIds) {
+        --m_subrouteIdCounts[static_cast<size_t>(id)]; // listed, so counted
+      } else {
+        auto found = m_otherSubrouteIdCounts.find(id);
+        if (found != m_otherSubrouteIdCounts.end() && --found->second == 0)
+          m_otherSubrouteIdCounts.erase(found);
+      }
       return;
     }
 }
 
 void KyRouteManager::ClearSubroute() {
-  m_subrouteIds.RemoveAll();
-  m_subrouteIdCounts.clear();
+  // Only the listed ids have counts: the table is cleared in the time of the list.
+  for (int i = 0; i < m_subrouteIds.GetSize(); ++i) {
+    const int id = m_subrouteIds.GetData()[i];
+    if (id >= 0 && id < kFlatSubrouteIds)
+      m_subrouteIdCounts[static_cast<size_t>(id)] = 0;
+  }
+  m_otherSubrouteIdCounts.clear();
+  m_subrouteIds.SetSize(0);
+  if (m_subrouteChains.GetSize() > 0) {
+    SubrouteChain& first = m_subrouteChains.GetData()[0];
+    first.m_points.SetSize(0);
+    first.m_segments.SetSize(0);
+    first.m_directions.SetSize(0);
+    first.m_geometry.SetSize(0);
+    m_spareChain.m_points.Swap(first.m_points);
+    m_spareChain.m_segments.Swap(first.m_segments);
+    m_spareChain.m_directions.Swap(first.m_directions);
+    m_spareChain.m_geometry.Swap(first.m_geometry);
+  }
   m_subrouteChains.RemoveAll();
+}
+
+int KyRouteManager::AddSubrouteChain() {
+  const int at = m_subrouteChains.Add(SubrouteChain());
+  if (at == 0) {
+    SubrouteChain& first = m_subrouteChains.GetData()[0];
+    first.m_points.Swap(m_spareChain.m_points);
+    first.m_segments.Swap(m_spareChain.m_segments);
+    first.m_directions.Swap(m_spareChain.m_directions);
+    first.m_geometry.Swap(m_spareChain.m_geometry);
+  }
+  return at;
 }
 
 // Snapshots in world coordinates. They own no graphics and are made field by field: a copy
@@ -64,7 +116,9 @@ void KyRouteManager::AppendPointSnapshot(KyRoutePointArray& points, int id) cons
   // megabyte, which makes a chain of many thousand snapshots copy itself over and over.
   if (points.GetSize() >= 1024)
     points.SetSize(points.GetSize(), points.GetSize());
-  const int at = points.Add(KyRoutePoint()); // may move the block: index only after it
+  // Made in place (no temporary record copied in); may move the block: index only after it.
+  const int at = points.GetSize();
+  points.SetSize(at + 1);
   KyRoutePoint& point = points.GetData()[at];
   point.m_nId = stored->m_nId;
   point.m_geometry = stored->m_geometry;
@@ -86,7 +140,8 @@ void KyRouteManager::AppendSegmentSnapshot(KyRouteSegmentArray& segments, int id
     return;
   if (segments.GetSize() >= 1024)
     segments.SetSize(segments.GetSize(), segments.GetSize());
-  const int at = segments.Add(KyRouteSegment());
+  const int at = segments.GetSize();
+  segments.SetSize(at + 1);
   KyRouteSegment& segment = segments.GetData()[at];
   segment.m_nId = stored->m_nId;
   segment.m_geometry = stored->m_geometry;
@@ -226,9 +281,8 @@ bool KyRouteManager::SelectSegmentSubroute(int segmentId, bool cycle) {
     UpdateSegmentDimensionGeometry(segment);
     if (segment->m_dwFlags & KYRROUTE_LOCKED)
       break;
-    SubrouteChain chain;
-    AppendSegmentSnapshot(chain.m_segments, segmentId);
-    m_subrouteChains.Add(chain);
+    const int first = AddSubrouteChain(); // may move the chains: index only after it
+    AppendSegmentSnapshot(m_subrouteChains.GetData()[first].m_segments, segmentId);
     CollectSubroute(routeSize, startMoves ? startId : endId, true, true, 0);
     break;
   }
@@ -237,9 +291,8 @@ bool KyRouteManager::SelectSegmentSubroute(int segmentId, bool cycle) {
   case 5: {
     if (!IsLine(segment->m_geometry))
       return false;
-    SubrouteChain chain;
-    AppendSegmentSnapshot(chain.m_segments, segmentId);
-    m_subrouteChains.Add(chain);
+    const int first = AddSubrouteChain(); // may move the chains: index only after it
+    AppendSegmentSnapshot(m_subrouteChains.GetData()[first].m_segments, segmentId);
     // The fixed end is listed while the walk runs, so that no walk crosses it.
     const int fixed = startMoves ? endId : startId;
     AddSubrouteId(fixed);
@@ -331,9 +384,8 @@ bool KyRouteManager::SelectDimensionSubroute(const DimensionKey& key, bool cycle
   const int routeSize = m_points.GetCount() + m_segments.GetCount();
   // Modes 7, 8 and 10 work on the first segment, 6, 9 and 11 on the second.
   const int own = (mode == 7 || mode == 8 || mode == 10) ? id1 : id2;
-  SubrouteChain chain;
-  AppendSegmentSnapshot(chain.m_segments, own);
-  m_subrouteChains.Add(chain);
+  const int ownChain = AddSubrouteChain(); // may move the chains: index only after it
+  AppendSegmentSnapshot(m_subrouteChains.GetData()[ownChain].m_segments, own);
   m_nDimensionedSegment = own;
   auto addUnique = [&](int id) {
     if (id != -1 && !InSubroute(id))
@@ -431,8 +483,9 @@ bool KyRouteManager::CollectSubrouteStep(int pointId, bool followStarting, bool 
   for (size_t i = 0; i < candidates.size(); ++i) {
     int into = chain;
     if (i > 0) {
-      const SubrouteChain copy = m_subrouteChains.GetData()[chain];
-      into = m_subrouteChains.Add(copy);
+      // Made empty first and filled in place: one copy of the chain, not two.
+      into = m_subrouteChains.Add(SubrouteChain());
+      m_subrouteChains.GetData()[into] = m_subrouteChains.GetData()[chain];
     }
     taken.emplace_back(candidates[i], into);
   }
@@ -549,8 +602,9 @@ bool KyRouteManager::BuildSubrouteChains(bool firstDirection) {
     return false;
   for (int c = 0; c < m_subrouteChains.GetSize(); ++c) {
     SubrouteChain& chain = m_subrouteChains.GetData()[c];
-    chain.m_directions.RemoveAll();
-    chain.m_geometry.RemoveAll();
+    // Emptied, their room kept (the first chain's comes from the last selection).
+    chain.m_directions.SetSize(0);
+    chain.m_geometry.SetSize(0);
     KyGePoint3d a, b;
     if (chain.m_segments.GetSize() == 0 || !chain.m_segments.GetData()[0].m_geometry.getLine(a, b))
       return false;

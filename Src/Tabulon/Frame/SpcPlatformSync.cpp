@@ -115,9 +115,13 @@ ISpcObjectInfoSource* ObjectList(ISpcBase* specification, kyrWorkID& owner) {
   return static_cast<ISpcObjectInfoSource*>(source);
 }
 
+// The attribute's text; empty when the item has none. The text's buffer is handed to the
+// list as it is, so that reading many attributes through one string reuses its room.
 bool Attribute(ISpcObjectInfoSource* source, int item, int attribute, KyrStringW& text) {
+  if (source->getValue(item, attribute, &text) == S_OK)
+    return true;
   text.Empty();
-  return source->getValue(item, attribute, &text) == S_OK;
+  return false;
 }
 
 // A whole decimal integer (sign allowed, spaces around ignored) within int.
@@ -642,15 +646,15 @@ bool WriteBack(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrW
     IRecord* record = nullptr;
     KyrStringW position, mark, name, note, format;
   } texts;
+  // Read through for every item, their room kept from one item to the next.
+  KyrStringW text, key, suffix, partitionText;
   for (int index = 0; index < count; ++index) {
     if (progress)
       progress->step();
-    KyrStringW text;
     int performance = -1;
     if (!Attribute(source, index, 8, text) || !ParseInt(text, performance))
       performance = -1;
     IRecord* itemRecord = specification->GetRecord(RecordOfItem(*itemRecords, index));
-    KyrStringW key;
     Attribute(source, index, 0, key);
     if (!itemRecord)
       continue;
@@ -708,11 +712,9 @@ bool WriteBack(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrW
         texts.format = TextValue(target, SPC_FIELD_FORMAT);
     }
     source->setValue(index, 1, texts.position, 0);
-    KyrStringW suffix;
     Attribute(source, index, 9, suffix);
     source->setValue(index, 4, MarkForItem(texts.mark, suffix, drafting), 0);
     int kind = 0;
-    KyrStringW partitionText;
     if (partitions)
       partitions->getPartition(index, &kind, &partitionText);
     if (kind != 1)

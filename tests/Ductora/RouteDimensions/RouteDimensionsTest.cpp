@@ -251,6 +251,28 @@ TEST_F(RouteDimensions, LabelsLoseTrailingZerosAndTheTrailingDecimalPoint) {
     EXPECT_EQ(AngleLabel(Fresh(), c.degrees), c.label) << c.degrees;
 }
 
+// The length label of a single line from the origin along x.
+std::u16string LengthLabel(KyRouteManager& m, double length) {
+  AddPointAt(m, P(0, 0));
+  AddPointAt(m, P(length, 0));
+  AddLine(m, 0, 1);
+  m.ShowDimensions(true, false);
+  const KyRouteSegment* line = m.FindSegment(2);
+  return line && line->m_pDimGraphics ? DimText(line->m_pDimGraphics->geometry(false).GetData()[0]) : u"none";
+}
+
+TEST_F(RouteDimensions, LengthLabelsRoundToThreeDecimalsAsPrintfDoes) {
+  // Worked by hand from the binary values: 2.0625 and 0.0625 are exact halves and go to
+  // the even digit; 1234.5665 is stored just below its half; 999.9996 carries over.
+  const struct {
+    double length;
+    const char16_t* label;
+  } cases[] = {{2.0625, u"2.062"},      {0.0625, u"0.062"}, {1234.5665, u"1234.566"},
+               {999.9996, u"1000.000"}, {7.1, u"7.100"},    {123456789.0, u"123456789.000"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(LengthLabel(Fresh(), c.length), c.label) << c.length;
+}
+
 // A locale with a decimal comma, compiled for this run when none is installed.
 bool UseCommaLocale() {
   for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"})
@@ -276,9 +298,11 @@ TEST_F(RouteDimensions, UnderADecimalCommaTheCommaIsTrimmed) {
   ASSERT_EQ(GetDecimalPoint(), u',');
   const std::u16string whole = AngleLabel(Fresh(), 30.0);
   const std::u16string half = AngleLabel(Fresh(), 45.5);
+  const std::u16string length = LengthLabel(Fresh(), 1234.5665);
   std::setlocale(LC_NUMERIC, saved.c_str());
   EXPECT_EQ(whole, u"30\u00B0");
   EXPECT_EQ(half, u"45,5\u00B0");
+  EXPECT_EQ(length, u"1234,566");
 }
 
 // L with some of its objects locked: the corner dimension's modes and label.

@@ -223,10 +223,15 @@ std::u16string ArgText(const WCHAR* text) {
 
 std::u16string ArgInt(long long value) { return Ascii(std::to_string(value)); }
 
+// "0x%llX" without printf: the preview records one for every entity it makes.
 std::u16string ArgHex(unsigned long long value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "0x%llX", value);
-  return Ascii(buffer);
+  char buffer[24];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, 16);
+  (void)error; // 16 hex digits always fit
+  std::u16string text = u"0x";
+  for (const char* c = buffer; c != end; ++c)
+    text += static_cast<char16_t>(*c >= 'a' && *c <= 'f' ? *c - 'a' + 'A' : *c);
+  return text;
 }
 
 // How many significant digits the shortest text that reads back as the value has: no
