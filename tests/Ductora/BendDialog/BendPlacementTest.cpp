@@ -1,6 +1,6 @@
 // Where an assembled bend's parts go on route L: from (0,0,0) to P (1000,0,0), then along +Y;
 // weld tube 57/3, bend radius 85.5. The sections come from the dialog's record as the builder
-// takes them. Expected values: the issue's own table for 90°, hand-worked for the others.
+// takes them. Expected values: the reference table's for 90°, hand-worked for the others.
 #include "RouteTools/AssembledBendDialog.h"
 #include "RouteTools/AssembledBendGeometry.h"
 

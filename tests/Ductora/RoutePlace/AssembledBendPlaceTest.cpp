@@ -3,7 +3,7 @@
 // at their places, the sub-assembly the host makes of them, the element's ports and cut
 // planes, the point flag, the part records; the standard table choosing the kind; the dialog
 // answering OK or Cancel; the sub-assembly's file name; the failures that leave nothing; the
-// edit; and the rebuild. The 90° values are the issue's own table; the others are worked
+// edit; and the rebuild. The 90° values are the reference table's; the others are worked
 // out in the comments.
 #include "PlaceTestUtil.h"
 
