@@ -29,46 +29,6 @@ std::string Hex(unsigned long value) {
   return text;
 }
 
-std::string Utf8(const std::u16string& text) {
-  std::string out;
-  for (char16_t c : text) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-// Back from the UTF-8 of the printed lines (one- to three-byte characters only are written).
-std::u16string Utf16(const std::string& text) {
-  std::u16string out;
-  for (size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      out += static_cast<char16_t>(c);
-      ++i;
-    } else if ((c & 0xE0) == 0xC0 && i + 1 < text.size()) {
-      out += static_cast<char16_t>(((c & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F));
-      i += 2;
-    } else if ((c & 0xF0) == 0xE0 && i + 2 < text.size()) {
-      out += static_cast<char16_t>(((c & 0x0F) << 12) | ((static_cast<unsigned char>(text[i + 1]) & 0x3F) << 6) |
-                                   (static_cast<unsigned char>(text[i + 2]) & 0x3F));
-      i += 3;
-    } else {
-      out += u'?';
-      ++i;
-    }
-  }
-  return out;
-}
-
 bool Finite(const KyGePoint3d& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 class Image3d final : public Counted<IKyImage3d, &IID_IKyImage3d> {
@@ -263,8 +223,8 @@ public:
   }
   HRESULT addGeometry(const KyrEntityGeometry& dimension, const WCHAR* text, DWORD color, double textSize) override {
     std::string line = dimension.isDimArc() ? "arc" : "line";
-    line += " \"" + Utf8(text ? std::u16string(text) : std::u16string()) + "\", colour " + Hex(color) + ", size " +
-            Num(textSize);
+    line += " \"" + EncodeUtf8(text ? std::u16string(text) : std::u16string()) + "\", colour " + Hex(color) +
+            ", size " + Num(textSize);
     m_dimensions.push_back(line);
     return S_OK;
   }
@@ -378,7 +338,7 @@ void DumpView(HWND hwnd, std::u16string& out) {
     if (line.rfind("model ", 0) == 0)
       lines.push_back(line);
   for (const std::string& line : lines)
-    out += Utf16(line) + u"\n";
+    out += DecodeUtf8(line) + u"\n";
 }
 
 class ModelPreviewEntity;

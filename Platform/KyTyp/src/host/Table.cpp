@@ -67,68 +67,6 @@ TableGrid GridFromCells(const std::u16string& cells) {
   return grid;
 }
 
-std::u16string Utf16(const std::string& text) {
-  std::u16string out;
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    char32_t code = 0xFFFD;
-    size_t length = 1;
-    if (c < 0x80) {
-      code = c;
-    } else if ((c & 0xE0) == 0xC0 && i + 1 < text.size()) {
-      code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
-      length = 2;
-    } else if ((c & 0xF0) == 0xE0 && i + 2 < text.size()) {
-      code = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6) |
-             (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
-      length = 3;
-    } else if ((c & 0xF8) == 0xF0 && i + 3 < text.size()) {
-      code = ((c & 0x07u) << 18) | ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 12) |
-             ((static_cast<unsigned char>(text[i + 2]) & 0x3Fu) << 6) |
-             (static_cast<unsigned char>(text[i + 3]) & 0x3Fu);
-      length = 4;
-    }
-    i += length;
-    if (code >= 0x10000 && code <= 0x10FFFF) {
-      code -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (code >> 10));
-      out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-    } else if (code < 0x10000) {
-      out += static_cast<char16_t>(code);
-    } else {
-      out += u'\xFFFD';
-    }
-  }
-  return out;
-}
-
-std::string Utf8(const std::u16string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t code = text[i];
-    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    }
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
-  return out;
-}
-
 std::string Trim(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t\r");
   if (first == std::string::npos)
@@ -977,7 +915,7 @@ bool ParseTableTemplateText(const std::string& text, TableGrid* grid, std::strin
           const size_t next = rest.find('|');
           if (column >= cells.size())
             return fail("more cells than columns");
-          cells[column++].text = Utf16(Trim(rest.substr(0, next)));
+          cells[column++].text = DecodeUtf8(Trim(rest.substr(0, next)));
           if (next == std::string::npos)
             break;
           rest = rest.substr(next + 1);
@@ -1017,7 +955,7 @@ bool ParseTableTemplateText(const std::string& text, TableGrid* grid, std::strin
           !ReadInt(words[6], 0, kMaxSize, &margin))
         return fail("bad height, width factor or margin");
       TableCell& cell = made.cells[static_cast<size_t>(row)][static_cast<size_t>(column)];
-      cell.style = words[3] == "-" ? std::u16string() : Utf16(words[3]);
+      cell.style = words[3] == "-" ? std::u16string() : DecodeUtf8(words[3]);
       cell.height = static_cast<float>(height);
       cell.widthFactor = factor;
       cell.margin = static_cast<int>(margin);
@@ -1059,8 +997,8 @@ bool GetTableImage(IUnknown* table, TableImage* image) {
 }
 
 std::string DumpTable(const TableImage& image) {
+  using host::EncodeUtf8;
   using host::Fmt;
-  using host::Utf8;
   std::ostringstream out;
   const TableGrid& grid = image.grid;
   double width = 0;
@@ -1080,7 +1018,7 @@ std::string DumpTable(const TableImage& image) {
   for (size_t r = 0; r < grid.cells.size(); ++r) {
     out << "  " << r << " [" << grid.heights[r] << "]";
     for (size_t c = 0; c < grid.cells[r].size(); ++c)
-      out << (c ? " | " : " ") << Utf8(grid.cells[r][c].text);
+      out << (c ? " | " : " ") << EncodeUtf8(grid.cells[r][c].text);
     out << '\n';
   }
   for (const RECT& m : grid.merges)
@@ -1092,7 +1030,7 @@ std::string DumpTable(const TableImage& image) {
         out << "  cell " << r << ' ' << c << " codes " << cell.code1 << ' ' << cell.code2 << " align " << cell.alignment
             << '\n';
       if (cell.textMetric || cell.format)
-        out << "  text " << r << ' ' << c << " style \"" << Utf8(cell.style) << "\" height " << Fmt(cell.height)
+        out << "  text " << r << ' ' << c << " style \"" << EncodeUtf8(cell.style) << "\" height " << Fmt(cell.height)
             << " metric " << cell.textMetric << " format " << cell.format << '\n';
       for (int s = 0; s < 4; ++s)
         if (cell.border[s])
@@ -1100,7 +1038,7 @@ std::string DumpTable(const TableImage& image) {
               << static_cast<unsigned>(cell.borderB[s]) << '\n';
     }
   for (const auto& [name, value] : image.properties)
-    out << "  \"" << Utf8(name) << "\" = " << Utf8(value) << '\n';
+    out << "  \"" << EncodeUtf8(name) << "\" = " << EncodeUtf8(value) << '\n';
   return out.str();
 }
 
