@@ -9,6 +9,8 @@
 #include "RouteCmd/kyrCmdPiping.h"
 #include "RouteTools/TubeJointCatalogue.h"
 
+#include <3dRoute.h>
+#include <KyConnectionService.h>
 #include <KyrDebug.h>
 #include <KyrWorkId.h>
 
@@ -23,6 +25,8 @@ constexpr DWORD kPartsAdded = 0x200;
 constexpr int kVirtualKind = 27;
 constexpr int kFlangeKind = 40;
 constexpr int kTubeKind = 1;
+// The connection kind a branch route keeps for the cutting-in it starts from.
+constexpr int kCuttingInKind = 41;
 // A conic-nipple pipeline binds its sleeve nut to the nipple, not to the rubber ring between.
 constexpr int kConicPipeline = 8;
 constexpr int kConicNipple = 35;
@@ -375,15 +379,21 @@ bool kyrCmdPiping::PlaceJointPartsAfterTubes() {
 namespace {
 
 // The tube built along the segments: the first part link over them ("Wrong tube search" when
-// there are more); null when none is.
-kyrWorkID TubeOf(const KyRouteManager& manager, const KyrIntArray& segments, int line) {
+// there are more); false when none is.
+bool TubeOf(const KyRouteManager& manager, const KyrIntArray& segments, PartLinkRecord& link, int line) {
   PartLinkKeyArray keys;
   if (!manager.CollectPartLinksOf(segments, keys) || keys.GetSize() == 0)
-    return kyrWorkID();
+    return false;
   if (keys.GetSize() > 1)
     Trace(u"Wrong tube search", line);
-  PartLinkRecord link;
-  return manager.FindPartLink(keys[0], link) ? link.m_idTube : kyrWorkID();
+  return manager.FindPartLink(keys[0], link) && !IsNull(link.m_idTube);
+}
+
+// The far end of a segment seen from one of its points.
+bool FarEnd(const KyRouteManager& manager, const KyRouteSegment& segment, int pointId, KyGePoint3d& at) {
+  KyRoutePoint far;
+  return manager.GetPoint(segment.m_nStart == pointId ? segment.m_nEnd : segment.m_nStart, far) &&
+         far.m_geometry.getPoint(at);
 }
 
 } // namespace
@@ -404,10 +414,13 @@ bool kyrCmdPiping::FindTubes() {
     if (m_routeManager.GetTubeJoint(ids[i], joint) && FixObjects(&joint, true))
       m_routeManager.SetTubeJoint(ids[i], joint);
   }
-  if (!m_pCommander || !m_pTubeService)
+  MComQIPtr<IKyPipelineCommander, &IID_IKyPipelineCommander> commander(static_cast<IKyObject*>(m_pCommander));
+  IKyConnectionService* service = connectionService();
+  if (!commander || !service)
     return true;
 
-  // Connections: the tube at the connection's segment.
+  // Connections: the tube built at the connection's segment. The record names the other
+  // route (second id) and its object (third id); its kind is the port index there.
   ids.RemoveAll();
   ForEachValue(data.m_connections, [&](int id, const auto&) { ids.Add(id); });
   for (int i = 0; i < ids.GetSize(); ++i) {
@@ -416,14 +429,35 @@ bool kyrCmdPiping::FindTubes() {
       continue;
     KyrIntArray segments;
     segments.Add(connection.m_nSegment);
-    const kyrWorkID tube = TubeOf(m_routeManager, segments, __LINE__);
-    if (IsNull(tube) || tube == connection.m_idConnected)
+    PartLinkRecord link;
+    if (!TubeOf(m_routeManager, segments, link, __LINE__))
       continue;
-    connection.m_idConnected = tube;
-    m_routeManager.SetConnection(ids[i], connection);
+    const kyrWorkID tube = link.m_idTube;
+    if (tube != connection.m_idConnected) {
+      connection.m_idConnected = tube;
+      m_routeManager.SetConnection(ids[i], connection);
+    }
+    if (!ObjectExists(tube) || !ObjectExists(connection.m_idThird))
+      continue;
+    StreamPtr written;
+    if (connection.m_pData)
+      RewindStream(connection.m_pData);
+    if (FAILED(kyrCreateStream(written, 0)) ||
+        FAILED(
+            service->writeConnection(connection.m_idSecond, tube, connection.m_idThird, connection.m_pData, written))) {
+      TraceBreak(__LINE__);
+      continue;
+    }
+    if (IsNull(connection.m_idSecond) || connection.m_nKind == -1)
+      continue;
+    if (FAILED(commander->setConnection(connection.m_idSecond, connection.m_nKind, tube, m_startRecord.m_idEntity,
+                                        connection.m_nPoint, connection.m_nSegment, connection.m_idThird,
+                                        connection.m_pData)))
+      TraceBreak(__LINE__);
   }
 
-  // Cutting-ins: the tube through the point of two segments.
+  // Cutting-ins: the tube through the point of two segments. The record names the branch
+  // route (second id), the part the branch starts with (third id) and its index (value).
   ids.RemoveAll();
   ForEachValue(data.m_cuttingIns, [&](int id, const auto&) { ids.Add(id); });
   for (int i = 0; i < ids.GetSize(); ++i) {
@@ -436,11 +470,41 @@ bool kyrCmdPiping::FindTubes() {
     KyrIntArray segmentIds;
     segmentIds.Add(segments[0].m_nId);
     segmentIds.Add(segments[1].m_nId);
-    const kyrWorkID tube = TubeOf(m_routeManager, segmentIds, __LINE__);
-    if (IsNull(tube) || tube == cuttingIn.m_idObject)
+    PartLinkRecord link;
+    if (!TubeOf(m_routeManager, segmentIds, link, __LINE__))
       continue;
-    cuttingIn.m_idObject = tube;
-    m_routeManager.SetCuttingIn(ids[i], cuttingIn);
+    const kyrWorkID tubeId = link.m_idTube;
+    if (tubeId != cuttingIn.m_idObject) {
+      cuttingIn.m_idObject = tubeId;
+      m_routeManager.SetCuttingIn(ids[i], cuttingIn);
+    }
+    if (!ObjectExists(tubeId) || !ObjectExists(cuttingIn.m_idThird))
+      continue;
+    // The line runs as the insertion saw it: from the incoming segment's far end.
+    const int first = segments[0].m_nEnd != cuttingIn.m_nPoint && segments[1].m_nEnd == cuttingIn.m_nPoint ? 1 : 0;
+    KyGePoint3d at, far0, far1;
+    kyrWorkIDArray objects;
+    KyrArray<KyGePoint3d> points;
+    if (!point.m_geometry.getPoint(at) || !FarEnd(m_routeManager, segments[first], cuttingIn.m_nPoint, far0) ||
+        !FarEnd(m_routeManager, segments[1 - first], cuttingIn.m_nPoint, far1) || !m_p3dAssembly ||
+        FAILED(m_p3dAssembly->findTubeAtPoint(link, at, KyGeLineSeg3d(far0, far1), objects, points)) ||
+        objects.GetSize() == 0) {
+      TraceBreak(__LINE__);
+      continue;
+    }
+    StreamPtr written;
+    if (cuttingIn.m_pData)
+      RewindStream(cuttingIn.m_pData);
+    if (FAILED(kyrCreateStream(written, 0)) ||
+        FAILED(service->writeConnection(cuttingIn.m_idSecond, tubeId, objects[0], cuttingIn.m_pData, written))) {
+      TraceBreak(__LINE__);
+      continue;
+    }
+    if (IsNull(cuttingIn.m_idSecond) || cuttingIn.m_nValue == -1)
+      continue;
+    if (FAILED(commander->setConnection(cuttingIn.m_idSecond, kCuttingInKind, tubeId, m_startRecord.m_idEntity,
+                                        cuttingIn.m_nPoint, -1, kyrWorkID(), cuttingIn.m_pData)))
+      TraceBreak(__LINE__);
   }
   return true;
 }

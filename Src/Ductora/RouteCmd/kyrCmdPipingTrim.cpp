@@ -32,6 +32,9 @@ bool FirstIsNull(const kyrWorkIDArray& ids) { return ids.GetSize() == 0 || IsNul
 
 // Fixes two parts into the list; on failure the list stays as it was.
 void Fix(IKy3dAssembly* assembly, const kyrWorkID& first, const kyrWorkID& second, kyrWorkIDArray& ids, int line) {
+  // A joint placed before its tubes are built waits for them: the build fixes it afterwards.
+  if (IsNull(first) || IsNull(second))
+    return;
   kyrWorkIDArray made;
   if (assembly && SUCCEEDED(assembly->FixObjects(first, second, made)) && made.GetSize() == 3) {
     ids.Copy(made);

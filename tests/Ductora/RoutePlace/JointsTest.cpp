@@ -391,6 +391,53 @@ TEST_F(Joints, AJointOfTubesPutsItsPortsTheGapOrTheFlareAwayAndMakesTheStrapOrIn
   }
 }
 
+// Once the tubes exist, the build's re-binding fixes the joint: a gap or flare fixes the two
+// tubes to each other, a butt strap or insert fixes each tube to its own part; a second pass
+// fixes nothing again.
+TEST_F(Joints, TheBuildsReBindingFixesTheJointToItsTubesOnce) {
+  const struct {
+    const char* name;
+    double wall;
+    TubeJointRecord joint;
+    bool ownPart;
+  } cases[] = {
+      {"simple, gap 2", 3, Joint(1, 0, 2, 0), false},
+      {"flared forward, wall 2", 2, Joint(4, 0, 1, 10), false},
+      {"butt strap s 3, L 114", 3, Joint(2, 3, 3, 114), true},
+      {"insert s 3, L 114", 3, Joint(3, 3, 3, 114), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Make(c.wall);
+    TubeJointRecord joint = c.joint;
+    ASSERT_TRUE(command->PlaceTubeJoint(1, nullptr, &joint, true));
+    kytyp::ClearHostCalls();
+    EXPECT_TRUE(command->FindTubes());
+    EXPECT_TRUE(AssemblyCalls(kytyp::TakeHostCalls(), "FixObjects").empty()) << "no tubes yet";
+    ASSERT_TRUE(command->BuildTubes());
+    RouteElement element;
+    ASSERT_TRUE(m().GetElement(1, element, true));
+    const kyrWorkID t0 = element.m_ends[0].m_idObject;
+    const kyrWorkID t1 = element.m_ends[1].m_idObject;
+    ASSERT_FALSE(IsNullId(t0));
+    ASSERT_FALSE(IsNullId(t1));
+    ASSERT_NE(t0, t1);
+    ASSERT_TRUE(m().GetTubeJoint(1, joint));
+    kytyp::ClearHostCalls();
+    EXPECT_TRUE(command->FindTubes());
+    const std::vector<std::string> fixes = AssemblyCalls(kytyp::TakeHostCalls(), "FixObjects");
+    if (c.ownPart) {
+      EXPECT_EQ(fixes, (std::vector<std::string>{IdArg(t0) + " " + IdArg(joint.m_idJoint),
+                                                 IdArg(t1) + " " + IdArg(joint.m_idJoint)}));
+    } else {
+      EXPECT_EQ(fixes, (std::vector<std::string>{IdArg(t0) + " " + IdArg(t1)}));
+    }
+    EXPECT_TRUE(command->FindTubes());
+    EXPECT_TRUE(AssemblyCalls(kytyp::TakeHostCalls(), "FixObjects").empty());
+  }
+}
+
 // A turn at the point refuses all three fittings; nothing is asked or made.
 TEST_F(Joints, APointWhereTheRouteTurnsRefusesEveryJoint) {
   Make(3, true);
@@ -878,6 +925,72 @@ TEST_F(CuttingIn, ANewRouteThatCannotSaveTheConnectionIsTraced) {
       << ::testing::PrintToString(traces);
   CuttingInRecord record;
   EXPECT_TRUE(m().GetCuttingIn(1, record));
+}
+
+// After a rebuild the cutting-in is bound to the new tube through P: the assembly is asked for
+// the tube on the line between the far ends of lines 2 and 4, the service writes the cutting-in
+// again for the branch route, and the branch route hears of the new tube; a failed search or a
+// refused write tells nobody.
+TEST_F(CuttingIn, ARebuiltTubeIsTakenWrittenAndToldToTheBranch) {
+  const struct {
+    const char* name;
+    std::function<void()> breakIt;
+    int writes, told;
+    bool traced;
+  } cases[] = {
+      {"re-bound", [] {}, 1, 1, false},
+      {"search fails", [] { kytyp::SetAssemblyAnswer("findTubeAtPoint", std::nullopt, E_FAIL); }, 0, 0, true},
+      {"write refused", [] { kytyp::FailCall("IKyConnectionService::writeConnection", 1, E_FAIL); }, 1, 0, true},
+      {"branch refuses", [] { gConnectionResult = E_FAIL; }, 1, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    const kyrWorkID old = Through();
+    kywin::PushAnswer(kywin::AnswerKind::Dialog, IDOK);
+    ASSERT_TRUE(command->InsertCuttingIn(1, nullptr));
+    ASSERT_FALSE(IsNullId(kytyp::AddHostObject(kNewRoutePart, CLSID_KyPartObject, {})));
+    // The rebuild: the old tube and its link go, a new tube runs through P.
+    KyrStringW key;
+    ASSERT_TRUE(m().FindPartLinkKey(old, key));
+    ASSERT_TRUE(m().RemovePartLink(key));
+    gpKyObjManager->regenerateObject(old);
+    ASSERT_FALSE(Exists(old));
+    const kyrWorkID tube = Tube(22, 0, 3, 2, 4, P(1000, 0), P(1000, 1200));
+    gConnections.clear();
+    c.breakIt();
+    kytyp::ClearHostCalls();
+    monitor::Take();
+    EXPECT_TRUE(command->FindTubes());
+    CuttingInRecord record;
+    ASSERT_TRUE(m().GetCuttingIn(1, record));
+    EXPECT_EQ(record.m_idObject, tube);
+    EXPECT_EQ(AssemblyCalls(kytyp::HostCalls(), "findTubeAtPoint"),
+              (std::vector<std::string>{IdArg(tube) + " (1000 600 0) (1000 0 0)-(1000 1200 0)"}));
+    int writes = 0;
+    for (const kytyp::HostCall& call : kytyp::HostCalls())
+      if (call.call == "IKyConnectionService::writeConnection") {
+        ++writes;
+        EXPECT_EQ(call.args.at(0), IdText(kNewRoute));
+        EXPECT_EQ(call.args.at(1), IdText(tube));
+        EXPECT_EQ(call.args.at(2), IdText(tube)) << "the tube the assembly found";
+      }
+    EXPECT_EQ(writes, c.writes);
+    ASSERT_EQ(static_cast<int>(gConnections.size()), c.told);
+    if (c.told) {
+      EXPECT_EQ(gConnections[0].route, kNewRoute);
+      EXPECT_EQ(gConnections[0].kind, 41);
+      EXPECT_EQ(gConnections[0].object, tube);
+      EXPECT_EQ(gConnections[0].second, command->m_startRecord.m_idEntity);
+      EXPECT_EQ(gConnections[0].point, 1);
+    }
+    const std::vector<std::string> traces = Traces();
+    EXPECT_EQ(std::any_of(traces.begin(), traces.end(),
+                          [](const std::string& t) { return t.find("ERRBREAK") != std::string::npos; }),
+              c.traced)
+        << ::testing::PrintToString(traces);
+    gConnectionResult = S_OK;
+  }
 }
 
 } // namespace jointstest
