@@ -11,6 +11,9 @@
 namespace {
 
 constexpr int kVirtualKind = 27;
+constexpr int kAssembledBendKind = 38;
+// The assembled bend that trims the tubes themselves.
+constexpr int kMitre = 3;
 constexpr int kJointKind = 39;
 constexpr DWORD kFittingBits = 0x23F40;
 constexpr DWORD kSplitPoint = 0x20000;
@@ -42,8 +45,18 @@ bool kyrCmdPiping::PlacePointFittings() {
       placed = FittingFitsPoint(kind, pointId, candidates[c]) && PlaceFitting(candidates[c], kind, pointId, false);
     if (placed)
       continue;
-    // Nothing placed: a virtual fitting breaks the tubes at the point (an assembled bend for a
-    // point that allows one is not made here yet).
+    // Nothing placed: where the pipeline allows an assembled bend, the tubes are cut to meet
+    // each other at the point (a mitre, no parts of its own).
+    if (std::find(point.m_fittingKinds.GetData(), point.m_fittingKinds.GetData() + point.m_fittingKinds.GetSize(),
+                  kAssembledBendKind) != point.m_fittingKinds.GetData() + point.m_fittingKinds.GetSize()) {
+      AssembledBendRecord mitre;
+      mitre.m_nValue = kMitre;
+      if (PlaceAssembledBend(pointId, nullptr, &mitre, true))
+        continue;
+      // The tubes must still break at the turn.
+      Trace(u"The mitre could not be placed: virtual fitting", __LINE__);
+    }
+    // Else a virtual fitting breaks the tubes at the point.
     PlaceFitting(DbId(), kVirtualKind, pointId, false);
   }
   return true;

@@ -5,6 +5,8 @@
 // from the first chosen joint entry whose record reads, or virtual fittings without one.
 #include "ConnectTestUtil.h"
 
+#include <cmath>
+
 namespace {
 
 using namespace connecttest;
@@ -89,6 +91,79 @@ TEST_F(PointFittings, APointNothingSuitsGetsAVirtualFitting) {
   EXPECT_EQ(m().FindPoint(1)->m_fittingKinds[0], 26);
   EXPECT_TRUE(command->PlacePointFittings());
   EXPECT_EQ(Flags(1) & 0x23F40, 0x40u);
+}
+
+// A weld route (57 x 3) turning 30 degrees at point 1: no bend in the catalogue suits it, so the
+// tubes are cut to meet at the point (an assembled bend of kind 3 with no sections, no part and
+// no dialog). The cut planes lie at 15 degrees, so each port lies 28.5 tan 15 = 7.6366 beyond P
+// along its tube: (1007.6366, 0) and P - 7.6366 (cos 30, sin 30) = (993.3865, -3.8183). Without
+// 38 among the allowed kinds, or without the section template the placement needs, the point
+// gets a virtual fitting.
+TEST_F(PointFittings, AWeldRouteTurnNoBendSuitsGetsAMitre) {
+  constexpr ULONGLONG kSectionTemplate = 0x55B54AE73CF29752ull;
+  const double a = 30.0 * 3.14159265358979323846 / 180.0;
+  const double f = 28.5 * std::tan(a / 2);
+  const struct {
+    const char* name;
+    bool allowed, templ;
+    DWORD flag;
+  } cases[] = {
+      {"mitre", true, true, 0x100},
+      {"38 not allowed", false, true, 0x40},
+      {"no section template", true, false, 0x40},
+  };
+  int shown = 0;
+  AssembledBendDialogRunner() = [&](kyrCmdPiping&, AssembledBendDialog&, const KyGePoint3d&, const KyGeVector3d&,
+                                    const KyGeVector3d&, HWND) {
+    ++shown;
+    return IDCANCEL;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    ConnectHost::SetUp();
+    command = std::make_unique<kyrCmdPiping>();
+    Pipeline(4, 57, 3);
+    if (!c.allowed) {
+      auto& kinds = m().GetPipelineSettings().m_elementKinds;
+      for (int i = kinds.GetSize() - 1; i >= 0; --i)
+        if (kinds[i] == 38)
+          kinds.RemoveAt(i);
+    }
+    if (c.templ)
+      kytyp::AddBrowserNode(u"Bend section", Key(kSectionTemplate),
+                            {Num(u"Dn", 57), Num(u"S", 3), Num(u"H", 10), Num(u"ang1", 0), Num(u"ang2", 0)});
+    AddPointAt(m(), P(0, 0));
+    AddPointAt(m(), P(1000, 0));
+    AddLine(m(), 0, 1);
+    AddPointAt(m(), P(1000 + 1000 * std::cos(a), 1000 * std::sin(a)));
+    AddLine(m(), 1, 3);
+    Kinds();
+    ASSERT_GT(m().FindPoint(1)->m_fittingKinds.GetSize(), 0);
+    EXPECT_EQ(m().FindPoint(1)->m_fittingKinds[0], 26);
+    const std::vector<std::u16string> before = DocumentIds();
+    EXPECT_TRUE(command->PlacePointFittings());
+    EXPECT_EQ(Flags(1) & 0x23F40, c.flag);
+    AssembledBendRecord bend;
+    ASSERT_EQ(m().GetAssembledBend(1, bend), c.flag == 0x100);
+    if (c.flag == 0x100) {
+      EXPECT_EQ(bend.m_nValue, 3);
+      EXPECT_EQ(bend.m_sections.GetSize(), 0);
+      EXPECT_EQ(DocumentIds(), before) << "a mitre makes no part";
+      RouteElement element;
+      ASSERT_TRUE(m().GetElement(1, element, true));
+      EXPECT_TRUE(Near(element.m_ends[0].m_position, P(1000 + f, 0), 1e-4));
+      EXPECT_TRUE(Near(element.m_ends[1].m_position, P(1000 - f * std::cos(a), -f * std::sin(a)), 1e-4));
+      EXPECT_NEAR(f, 7.6366, 1e-4);
+    }
+    // A second call adds nothing.
+    const std::vector<std::u16string> after = DocumentIds();
+    EXPECT_TRUE(command->PlacePointFittings());
+    EXPECT_EQ(DocumentIds(), after);
+    EXPECT_EQ(Flags(1) & 0x23F40, c.flag);
+  }
+  EXPECT_EQ(shown, 0) << "the build asks nothing";
+  AssembledBendDialogRunner() = nullptr;
 }
 
 class TubeJoints : public PointFittings {
