@@ -16,7 +16,8 @@
 //   RP_TubeJoints                    a joint of tubes at every split point; logs the answer and
 //                                    each point's fitting bits
 //   RP_FindTubes                     the fixes and re-binding after a build; logs the answer,
-//                                    the joints' fixes and the connections' tubes
+//                                    the joints' fixes (each side's in brackets) and the
+//                                    connections' and cutting-ins' tubes
 // Each answers 1 when done, 2 when refused, 0 for arguments it does not take.
 #include "RouteCmd/kyrCmdPiping.h"
 #include "RouteTools/TubeJointCatalogue.h"
@@ -273,9 +274,19 @@ int RP_FindTubes(int argc, EntityParam*, const kyrWorkID&, void*) {
   std::vector<std::pair<int, std::string>> lines;
   data.m_tubeJoints.ForEachAhead([&](int point, const TubeJointRecord& joint) {
     std::string ids;
-    for (int i = 0; i < joint.m_ids1.GetSize(); ++i)
-      ids += " " + IdText(joint.m_ids1[i]);
+    for (const kyrWorkIDArray* fixes : {&joint.m_ids1, &joint.m_ids2}) {
+      if (fixes->GetSize() == 0)
+        continue;
+      ids += " [";
+      for (int i = 0; i < fixes->GetSize(); ++i)
+        ids += (i ? " " : "") + IdText((*fixes)[i]);
+      ids += "]";
+    }
     lines.emplace_back(point, "  joint at point " + std::to_string(point) + " fixes" + ids);
+  });
+  data.m_cuttingIns.ForEachAhead([&](int point, const CuttingInRecord& cuttingIn) {
+    lines.emplace_back(point,
+                       "  cutting-in at point " + std::to_string(point) + " tube " + IdText(cuttingIn.m_idObject));
   });
   data.m_connections.ForEachAhead([&](int point, const ConnectionRecord& connection) {
     lines.emplace_back(point,

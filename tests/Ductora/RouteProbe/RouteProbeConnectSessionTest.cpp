@@ -26,4 +26,18 @@ TEST(RouteProbeSession, ConnectionChainsOfAConicNippleRouteAreListedAsExpected) 
   EXPECT_EQ(kytest::WithoutMadeIds(r.out, script), kytest::ReadWholeFile(kConnectHere / "route_connect.expected"));
 }
 
+// A joint of tubes and a flange joint on a weld run, its tubes and their fix, then a
+// conic-nipple route's chains before and after its tubes, in one drawing.
+TEST(RouteProbeSession, AWeldRunsJointsAndAConicNippleRoutesChainsAreBuiltAsExpected) {
+  std::string script = kytest::ReadWholeFile(kConnectHere / "route_weld_chains.kys");
+  ASSERT_FALSE(script.empty());
+  const std::string data = (std::filesystem::path(KY_SOURCE_DIR) / "tests/data/Ductora").string();
+  for (size_t at = script.find("@DATA@"); at != std::string::npos; at = script.find("@DATA@"))
+    script.replace(at, 6, data);
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-weld-chains", script);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(kytest::WithoutMadeIds(r.out, script), kytest::ReadWholeFile(kConnectHere / "route_weld_chains.expected"));
+}
+
 } // namespace

@@ -4,11 +4,12 @@
 //   RP_ElementPort point port position direction segment   port 0 to 3 of the element at the
 //                                    point: where it lies, which way it faces and the segment
 //                                    it meets (what a placement leaves there)
-//   RP_BuildTubes type diameter wall "key"   the command's pipeline of that type and sizes
-//                                    with the tube of that key (hexadecimal) chosen, then its
-//                                    tubes built; logs the answer and every part link in key
-//                                    order: the tube's path, end codes and what each end is
-//                                    bound to, and the tube in each element port
+//   RP_BuildTubes type diameter wall "key" [design]   the command's pipeline of that type,
+//                                    sizes (and design) with the tube of that key
+//                                    (hexadecimal) chosen, then its tubes built; logs the
+//                                    answer and every part link in key order: the tube's
+//                                    path, end codes and what each end is bound to, and the
+//                                    tube in each element port
 //   RP_TubeRun "key"                 the tube of that part link along its run again; logs the
 //                                    answer and the tube as above
 // Each answers 1 when done, 2 when refused, 0 for arguments it does not take.
@@ -147,7 +148,8 @@ int RP_ElementPort(int argc, EntityParam* args, const kyrWorkID&, void*) {
 
 int RP_BuildTubes(int argc, EntityParam* args, const kyrWorkID&, void*) {
   DbId key;
-  if (argc != 4 || !Numbers(argc, args, 0, 3) || !KeyOf(args[3], key))
+  if ((argc != 4 && argc != 5) || !Numbers(argc, args, 0, 3) || !KeyOf(args[3], key) ||
+      (argc == 5 && args[4].m_nType != KYRPARAM_NUMBER))
     return 0;
   kyrCmdPiping* command = RouteProbeCommand();
   if (!command) {
@@ -159,6 +161,8 @@ int RP_BuildTubes(int argc, EntityParam* args, const kyrWorkID&, void*) {
   FillJointDefaults(static_cast<int>(args[0].m_dValue), settings);
   settings.m_dDiameter = args[1].m_dValue;
   settings.m_dWall = args[2].m_dValue;
+  if (argc == 5)
+    settings.m_nDesign = static_cast<int>(args[4].m_dValue);
   FittingCategory tubes;
   tubes.m_nId = 1;
   FittingEntry entry;
