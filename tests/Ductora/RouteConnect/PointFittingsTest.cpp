@@ -219,6 +219,41 @@ TEST_F(TubeJoints, SplitPointsGetJointsFromTheFirstReadableChosenEntry) {
   }
 }
 
+// On a straight chain (points 0 (0,0,0), 1 (1000,0,0), 3 (2000,0,0), 5 (3000,0,0); lines 2,
+// 4, 6) the split points 1 and 3 both take a simple joint from the one readable chosen entry
+// (gap 2): each port 2 from its point along the line, u0 = (-1,0,0), flag 0x400 in place of the
+// split marker. Point 5 is a route end: its marker goes and it takes nothing.
+TEST_F(TubeJoints, StraightSplitPointsEachTakeAJointFromTheSameRecord) {
+  command = std::make_unique<kyrCmdPiping>();
+  Pipeline(4, 57, 3);
+  BuildChain(m());
+  AddPointAt(m(), P(3000, 0));
+  AddLine(m(), 3, 5);
+  JointEntry(0);
+  JointEntry(1);
+  JointEntry(3);
+  Split({5, 3, 1});
+  EXPECT_TRUE(command->PlaceTubeJoints());
+  for (const int id : {1, 3}) {
+    SCOPED_TRACE(id);
+    const double x = id == 1 ? 1000 : 2000;
+    TubeJointRecord joint;
+    ASSERT_TRUE(m().GetTubeJoint(id, joint));
+    EXPECT_EQ(joint.m_nValue, 1);
+    EXPECT_DOUBLE_EQ(joint.m_dValues[1], 2.0);
+    RouteElement element;
+    ASSERT_TRUE(m().GetElement(id, element, true));
+    EXPECT_EQ(element.m_part.m_nKind, 39);
+    EXPECT_TRUE(Near(element.m_ends[0].m_position, P(x - 2, 0), 1e-6));
+    EXPECT_TRUE(Near(element.m_ends[1].m_position, P(x + 2, 0), 1e-6));
+    EXPECT_TRUE(Near(element.m_ends[0].m_direction, KyGeVector3d(-1, 0, 0)));
+    EXPECT_EQ(Flags(id) & 0x23F40, 0x400u);
+  }
+  TubeJointRecord none;
+  EXPECT_FALSE(m().GetTubeJoint(5, none));
+  EXPECT_EQ(Flags(5) & 0x23F40, 0u);
+}
+
 // Without a chosen joint entry that reads, the split points are broken by virtual fittings.
 TEST_F(TubeJoints, WithoutAJointEntryTheSplitPointsGetVirtualFittings) {
   const struct {
