@@ -26,9 +26,9 @@ TEST(ObjectInfoAttributes, EditsGiveWhatAMapGives) {
     char op; // 's' set, 'e' erase
     int number;
     const char16_t* text;
-  } steps[] = {{'s', 8, u"3"},  {'s', 0, u"part.a3d"}, {'s', 14, u""}, {'s', 3, u"Shaft"}, {'s', 0, u"other.a3d"},
-               {'e', 14, u""},  {'e', 99, u""},        {'s', -5, u"x"}, {'s', 9, u"-01"},  {'e', 0, u""},
-               {'s', 0, u"back"}};
+  } steps[] = {{'s', 8, u"3"},         {'s', 0, u"part.a3d"}, {'s', 14, u""},   {'s', 3, u"Shaft"},
+               {'s', 0, u"other.a3d"}, {'e', 14, u""},        {'e', 99, u""},   {'s', -5, u"x"},
+               {'s', 9, u"-01"},       {'e', 0, u""},         {'s', 0, u"back"}};
   kytyp::ObjectInfoAttributes attributes;
   std::map<int, std::u16string> expected;
   for (const Step& step : steps) {
