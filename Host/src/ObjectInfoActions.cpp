@@ -31,7 +31,7 @@ void ObjInfo(const std::string& args) {
     const int index = script::Int32(words[2].text, "item number");
     if (index != -100 && (index < 0 || index > 100000))
       throw ScriptError("an item number is 0 to 100000, or -100 for the title block");
-    std::map<int, std::u16string>* attributes = &list.titleBlock;
+    kytyp::ObjectInfoAttributes* attributes = &list.titleBlock;
     if (index >= 0) {
       if (static_cast<size_t>(index) >= list.items.size())
         list.items.resize(static_cast<size_t>(index) + 1);

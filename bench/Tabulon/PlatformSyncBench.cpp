@@ -47,6 +47,10 @@ void FillList(int items) {
   }
 }
 
+// The timed call on its own (not inlined), so that a profiler can count the timed calls alone
+// (valgrind --tool=callgrind --toggle-collect='*TimedSync*').
+[[gnu::noinline]] bool TimedSync(CKySpecification* spec, int mode) { return UpdateFrom3DPlatform(spec, mode); }
+
 void ImportFromPlatform(benchmark::State& state) {
   const int items = static_cast<int>(state.range(0));
   FillList(items);
@@ -54,8 +58,11 @@ void ImportFromPlatform(benchmark::State& state) {
   spec.Attach(CreateKySpecification());
   spec->Initialize();
   spec->SetOwnerId(KYRVariant(kOwner));
+  // Once untimed: the first import makes the records and sets the host's collator up; each
+  // timed one then merges into them as a repeated import does.
+  UpdateFrom3DPlatform(spec, 1);
   for (auto _ : state)
-    benchmark::DoNotOptimize(UpdateFrom3DPlatform(spec, 1));
+    benchmark::DoNotOptimize(TimedSync(spec, 1));
   state.counters["records"] = spec->GetRecordCount();
   state.SetComplexityN(items);
   spec.Release();
@@ -72,8 +79,10 @@ void WriteBackToPlatform(benchmark::State& state) {
   spec->SetOwnerId(KYRVariant(kOwner));
   UpdateFrom3DPlatform(spec, 1);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(UpdateFrom3DPlatform(spec, 0));
-    kytyp::TakeHostCalls();
+    benchmark::DoNotOptimize(TimedSync(spec, 0));
+    // The host records a progress step per item; forgetting them keeps the record's room and
+    // makes no copies of it (taking them would time the conversion of the record as well).
+    kytyp::ClearHostCalls();
   }
   state.SetComplexityN(items);
   spec.Release();

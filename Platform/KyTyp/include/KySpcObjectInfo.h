@@ -6,9 +6,13 @@
 #include <KyManagers.h>
 #include <KyTypApi.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 // {0000001C-0002-AAAA-AAAA-050B00000000} and {0000001D-…}, in the host's interface-id series.
@@ -63,9 +67,79 @@ protected:
 
 namespace kytyp {
 
+// The text attributes of an item by number, as a map gives them (in the order of their numbers,
+// one text per number), kept in one block: an item has a dozen at most and is read far more often
+// than it is written, and a list of thousands of items would otherwise hold a heap node for each.
+class ObjectInfoAttributes {
+public:
+  using value_type = std::pair<int, std::u16string>;
+  using iterator = std::vector<value_type>::iterator;
+  using const_iterator = std::vector<value_type>::const_iterator;
+
+  ObjectInfoAttributes() = default;
+  // As a map is made: of repeated numbers the first text counts.
+  ObjectInfoAttributes(std::initializer_list<value_type> texts) {
+    for (const value_type& text : texts)
+      Insert(text.first, text.second);
+  }
+  ObjectInfoAttributes(const std::map<int, std::u16string>& texts) : texts_(texts.begin(), texts.end()) {}
+
+  // The text of a number, made empty when the item has none.
+  std::u16string& operator[](int number) {
+    const iterator at = LowerBound(number);
+    if (at != texts_.end() && at->first == number)
+      return at->second;
+    return texts_.emplace(at, number, std::u16string())->second;
+  }
+  const std::u16string& at(int number) const {
+    const const_iterator found = find(number);
+    if (found == texts_.end())
+      throw std::out_of_range("ObjectInfoAttributes::at");
+    return found->second;
+  }
+  iterator find(int number) {
+    const iterator at = LowerBound(number);
+    return at != texts_.end() && at->first == number ? at : texts_.end();
+  }
+  const_iterator find(int number) const {
+    const const_iterator at =
+        std::lower_bound(texts_.begin(), texts_.end(), number, [](const value_type& t, int n) { return t.first < n; });
+    return at != texts_.end() && at->first == number ? at : texts_.end();
+  }
+  size_t count(int number) const { return find(number) == texts_.end() ? 0 : 1; }
+  size_t erase(int number) {
+    const iterator found = find(number);
+    if (found == texts_.end())
+      return 0;
+    texts_.erase(found);
+    return 1;
+  }
+  iterator begin() { return texts_.begin(); }
+  iterator end() { return texts_.end(); }
+  const_iterator begin() const { return texts_.begin(); }
+  const_iterator end() const { return texts_.end(); }
+  size_t size() const { return texts_.size(); }
+  bool empty() const { return texts_.empty(); }
+  void clear() { texts_.clear(); }
+  bool operator==(const ObjectInfoAttributes&) const = default;
+
+private:
+  iterator LowerBound(int number) {
+    return std::lower_bound(texts_.begin(), texts_.end(), number,
+                            [](const value_type& t, int n) { return t.first < n; });
+  }
+  void Insert(int number, const std::u16string& text) {
+    const iterator at = LowerBound(number);
+    if (at == texts_.end() || at->first != number)
+      texts_.emplace(at, number, text);
+  }
+
+  std::vector<value_type> texts_; // sorted by number, each number once
+};
+
 // One item of an object list as a session gives it.
 struct ObjectInfoItem {
-  std::map<int, std::u16string> attributes;
+  ObjectInfoAttributes attributes;
   int partitionKind = 0;
   std::u16string partitionText;
   bool operator==(const ObjectInfoItem&) const = default;
@@ -74,7 +148,7 @@ struct ObjectInfoItem {
 // The object list of one owner.
 struct ObjectInfoList {
   std::vector<ObjectInfoItem> items;
-  std::map<int, std::u16string> titleBlock; // item -100
+  ObjectInfoAttributes titleBlock; // item -100
   int performances = 1;
   kyrWorkID ownerId; // what getOwnerId answers
   std::vector<std::pair<kyrWorkID, std::u16string>> filePaths;

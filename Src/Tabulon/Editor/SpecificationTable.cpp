@@ -312,10 +312,13 @@ long CSpecificationTable::GetColumnKey(int column) {
   return info.iSubItem;
 }
 
-int CSpecificationTable::HeadingPicture(int key) {
-  KyrIntArray ids;
-  m_pSpecification->GetRecordIds(ids, SPC_LIST_SECTION, key);
-  return ids.GetSize() > 0 ? SPC_PICTURE_CLOSED : SPC_PICTURE_EMPTY;
+std::vector<int> CSpecificationTable::HeadingPictures(const std::vector<unsigned int>& keys) {
+  const std::vector<bool> has = m_pSpecification->SectionsWithRecords(std::vector<int>(keys.begin(), keys.end()));
+  std::vector<int> pictures(keys.size(), SPC_PICTURE_EMPTY);
+  for (size_t i = 0; i < keys.size(); ++i)
+    if (has[i])
+      pictures[i] = SPC_PICTURE_CLOSED;
+  return pictures;
 }
 
 void CSpecificationTable::FillRows() {
@@ -375,10 +378,12 @@ void CSpecificationTable::FillRows() {
   if (style && m_nMode != SPC_GRID_LEADER) {
     if (m_nMode == SPC_GRID_SIMPLE || m_nMode == SPC_GRID_GROUP_B || m_nMode == SPC_GRID_WIRING) {
       const unsigned int high = m_nMode == SPC_GRID_WIRING ? 0u : 0xFFFF0000u;
-      for (int i = 0, n = style->GetPartitionCount(); i < n; ++i) {
-        const unsigned int key = high | (static_cast<unsigned int>(style->GetPartitionId(i)) & 0xFFFFu);
-        addHeading(0x07, key, HeadingPicture(static_cast<int>(key)), nullptr);
-      }
+      std::vector<unsigned int> keys;
+      for (int i = 0, n = style->GetPartitionCount(); i < n; ++i)
+        keys.push_back(high | (static_cast<unsigned int>(style->GetPartitionId(i)) & 0xFFFFu));
+      const std::vector<int> pictures = HeadingPictures(keys);
+      for (size_t i = 0; i < keys.size(); ++i)
+        addHeading(0x07, keys[i], pictures[i], nullptr);
     }
     if (m_nMode == SPC_GRID_GROUP_A) {
       addHeading(0x0F, 0xFFFFFFFFu, SPC_PICTURE_CLOSED, nullptr);
@@ -720,8 +725,10 @@ int CSpecificationTable::RecordAction(int row, int column, int key) {
       if (style)
         style->release();
       int at = row + 1;
-      for (const unsigned int k : keys) {
-        const int r = CTableCtrl::InsertItem(at, HeadingPicture(static_cast<int>(k)), u"");
+      const std::vector<int> pictures = HeadingPictures(keys);
+      for (size_t i = 0; i < keys.size(); ++i) {
+        const unsigned int k = keys[i];
+        const int r = CTableCtrl::InsertItem(at, pictures[i], u"");
         if (r < 0)
           break;
         SetItemData(r, static_cast<DWORD_PTR>(0xFFFFFFFFu));

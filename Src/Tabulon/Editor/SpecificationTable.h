@@ -217,7 +217,9 @@ private:
   void FillHeading(int row);
   CString HeadingText(int row);
   bool IsHeadingRow(int row);
-  int HeadingPicture(int key);
+  // The pictures of headings by their keys: closed when the heading's section has records, else
+  // empty; all from one walk over the records.
+  std::vector<int> HeadingPictures(const std::vector<unsigned int>& keys);
   int LinkEntryOfRow(int row);
   // Whether a record row draws its texts red (partitions that disagree, or a Position where the
   // partition takes none).

@@ -216,6 +216,9 @@ void CTableCtrl::DeleteItem(int row) {
 
 int CTableCtrl::InsertItems(int row, int count, int image) {
   row = std::clamp(row, 0, static_cast<int>(m_attributes.size()));
+  // Room for the block at once: a heading of many records grows the list once, not by doubling.
+  if (count > 1 && m_hWnd)
+    ::SendMessageW(m_hWnd, LVM_SETITEMCOUNT, static_cast<WPARAM>(GetItemCount() + count), 0);
   int made = 0;
   while (made < count) {
     const int at = image == -1 ? CListCtrl::InsertItem(row + made, u"") : CListCtrl::InsertItem(row + made, u"", image);

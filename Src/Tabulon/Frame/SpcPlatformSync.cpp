@@ -338,14 +338,18 @@ bool Import(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWork
       KyrStringW text = TextValue(record, SPC_FIELD_MARK);
       text += TextValue(record, SPC_FIELD_NAME);
       std::map<std::u16string, int>& texts = lookup[{key, performance}];
-      if (texts.count(U16(text))) {
+      std::u16string textKey = U16(text);
+      const auto known = texts.find(textKey);
+      if (known != texts.end()) {
         KyrStringW message;
         message.Format(u"Warning: specification update from 3D platform. \"%s\" + \"%i\" + \"%s\" keys are not "
                        u"unique. Possible loss of data.",
                        static_cast<const WCHAR*>(link.key.ToString()), performance, static_cast<const WCHAR*>(text));
         LogText(message);
+        known->second = id;
+      } else {
+        texts.emplace(std::move(textKey), id);
       }
-      texts[U16(text)] = id;
       oldRecords.insert(id);
     }
   }
@@ -363,22 +367,29 @@ bool Import(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWork
   ItemRecordTable& itemRecords = *ItemRecordsOf(owner, true);
   itemRecords.assign(static_cast<size_t>(std::max(count, 0)), -1);
 
-  std::vector<std::u16string> keyOrder;
-  std::unordered_map<std::u16string, std::vector<ItemRecord>> itemsByKey;
+  // The items by key, the keys in the order of their first items; each key is looked up once.
+  struct KeyItems {
+    std::u16string key;
+    KYRVariant keyValue;
+    std::vector<ItemRecord> items;
+  };
+  std::vector<KeyItems> groups;
+  std::unordered_map<std::u16string, size_t> groupOfKey;
+  groupOfKey.reserve(static_cast<size_t>(std::max(count, 0)));
   for (int index = 0; index < count; ++index) {
     ItemRecord item = ReadItem(source, partitions, specification, index, drafting, zoneOption);
-    std::vector<ItemRecord>& items = itemsByKey[U16(item.key)];
-    if (!items.empty()) {
+    const auto [group, first] = groupOfKey.try_emplace(U16(item.key), groups.size());
+    if (!first) {
       // Only a key's first item writes its source link: the later ones find it stored already and
       // not among the old keys any more.
-      items.push_back(std::move(item));
+      groups[group->second].items.push_back(std::move(item));
       continue;
     }
     const KYRVariant key(item.key);
     SourceLink link;
     bool write = true;
     if (specification->GetSourceLink(key, link)) {
-      write = oldKeys.erase(U16(item.key)) > 0;
+      write = oldKeys.erase(group->first) > 0;
     } else {
       link = SourceLink();
       link.key = key;
@@ -392,15 +403,16 @@ bool Import(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWork
     link.SetValue(SPC_FIELD_FILE, KYRVariant(item.key));
     if (write)
       specification->SetSourceLink(link);
-    keyOrder.push_back(U16(item.key));
-    items.push_back(std::move(item));
+    groups.push_back(KeyItems{group->first, key, {}});
+    groups.back().items.push_back(std::move(item));
   }
 
   // A key present in every performance alike gets one record for all of them.
   const int performances = source->getPerformanceCount();
-  std::unordered_map<std::u16string, int> allPerformanceRecords;
-  for (const std::u16string& key : keyOrder) {
-    const std::vector<ItemRecord>& items = itemsByKey[key];
+  std::vector<bool> allPerformanceRecords(groups.size(), false); // by group
+  for (size_t g = 0; g < groups.size(); ++g) {
+    const std::u16string& key = groups[g].key;
+    const std::vector<ItemRecord>& items = groups[g].items;
     if (static_cast<int>(items.size()) != performances)
       continue;
     std::vector<bool> covered(static_cast<size_t>(performances), false);
@@ -416,7 +428,7 @@ bool Import(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWork
     if (!alike)
       continue;
     SourceLink link;
-    specification->GetSourceLink(KYRVariant(KyrStringW(key.c_str())), link);
+    specification->GetSourceLink(groups[g].keyValue, link);
     if (link.nRecordId == -1 || !specification->GetRecord(link.nRecordId)) {
       link.nRecordId = -1;
       specification->MergeRecord(link);
@@ -452,14 +464,14 @@ bool Import(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWork
         list += (list.empty() ? u"" : u",") + zone;
       record->SetValue(SPC_FIELD_ZONE, KYRVariant(list.c_str()));
     }
-    allPerformanceRecords[key] = link.nRecordId;
+    allPerformanceRecords[g] = true;
   }
 
-  for (const std::u16string& key : keyOrder) {
-    const std::vector<ItemRecord>& items = itemsByKey[key];
-    const KYRVariant keyValue(KyrStringW(key.c_str()));
-    const auto all = allPerformanceRecords.find(key);
-    const bool allPerformances = all != allPerformanceRecords.end();
+  for (size_t g = 0; g < groups.size(); ++g) {
+    const std::u16string& key = groups[g].key;
+    const std::vector<ItemRecord>& items = groups[g].items;
+    const KYRVariant& keyValue = groups[g].keyValue;
+    const bool allPerformances = allPerformanceRecords[g];
     ObjectLink objectLink;
     objectLink.key = keyValue;
     SourceLink link;

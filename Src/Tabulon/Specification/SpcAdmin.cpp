@@ -708,12 +708,37 @@ IMObject* CSpecification::GetTableExporter() {
 
 // ---- Totals ----
 
+std::vector<bool> CSpecification::SectionsWithRecords(const std::vector<int>& keys) {
+  std::vector<ListedRecord> listed;
+  std::vector<SectionFields> fields;
+  ListAllWithSections(listed, fields, [](size_t, CRecord&) {});
+  std::vector<bool> has(keys.size(), false);
+  std::vector<uint32_t> members;
+  for (size_t k = 0; k < keys.size(); ++k) {
+    SectionMembers(fields, SPC_LIST_SECTION, keys[k], members);
+    has[k] = !members.empty();
+    // Sorting a list by SortOrder stores an order in records that have none when none of them
+    // has one (or the list has one record): such a list is made and sorted as GetRecordIds
+    // makes it, so that the records end as they would.
+    bool ordered = false;
+    for (size_t i = 0; members.size() >= 2 && i < members.size() && !ordered; ++i) {
+      double value = 0.0;
+      ordered = fields[members[i]].record->SortOrder(value) && SortOrderKey(value) != kUnordered;
+    }
+    if (has[k] && !ordered) {
+      KyrIntArray listed;
+      ListSection(listed, fields, SPC_LIST_SECTION, keys[k], StoreFinder());
+    }
+  }
+  return has;
+}
+
 double CSpecification::GetTotalMass() {
-  KyrIntArray ids;
-  GetRecordIds(ids, SPC_LIST_ALL, 0);
+  // The listed records as GetRecordIds gives them, in its order (the sum is the same to the
+  // bit), without looking each id up again.
   double total = 0.0;
-  for (int i = 0; i < ids.GetSize(); ++i) {
-    CRecord* record = FindRecord(ids[i]);
+  for (const ListedRecord& listed : ListAll()) {
+    CRecord* record = listed.record;
     KYRVariant mass;
     KYRVariant count;
     Field(record, SPC_FIELD_MASS, mass);

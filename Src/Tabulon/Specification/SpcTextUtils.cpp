@@ -627,9 +627,15 @@ KyrStringW& FormatCountWithMass(KyrStringW& out, const KYRVariant& count, const 
   if (pieces <= 0)
     return out;
   const double massValue = mass.IsEmpty() ? 0.0 : mass.GetDouble();
-  if (show.GetBool() && IsGreaterTol(massValue, 0.0, 1e-5))
+  if (show.GetBool() && IsGreaterTol(massValue, 0.0, 1e-5)) {
     out.Format(u"%i(%g)", pieces, massValue);
-  else
-    out.Format(u"%i", pieces);
+    return out;
+  }
+  // "%i" of a positive number, without the formatter: a write-back gives one per record.
+  char digits[16];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof(digits), pieces);
+  WCHAR text[16] = {};
+  std::copy(digits, end.ptr, text);
+  out = text;
   return out;
 }

@@ -353,6 +353,10 @@ public:
   int SetTableExporter(IMObject* exporter) override;
   IMObject* GetTableExporter() override;
   double GetTotalMass() override;
+  // For each key of a section list (GetRecordIds kind SPC_LIST_SECTION), whether the list has a
+  // record: one walk over the records for all the keys; a list is made and sorted only where
+  // GetRecordIds would store SortOrders (its records have none), with the same effect.
+  std::vector<bool> SectionsWithRecords(const std::vector<int>& keys);
   bool DoNumbering() override;
   // The numbering of DoNumbering without the refresh of the leaders that show the records.
   bool NumberRecords();

@@ -194,6 +194,8 @@ TEST_F(RecordCompare, FormatCountWithMass) {
       {KYRVariant(static_cast<LONG>(2)), KYRVariant(), KYRVariant(true), u"2"},
       {KYRVariant(static_cast<LONG>(2)), KYRVariant(1.5), KYRVariant(false), u"2"},
       {KYRVariant(static_cast<LONG>(2)), KYRVariant(1.5), KYRVariant(), u"2"},
+      {KYRVariant(static_cast<LONG>(120)), KYRVariant(), KYRVariant(), u"120"},
+      {KYRVariant(static_cast<LONG>(2147483647)), KYRVariant(1.5), KYRVariant(false), u"2147483647"},
       {KYRVariant(2.6), KYRVariant(0.25), KYRVariant(static_cast<LONG>(1)), u"3(0.25)"},
       {KYRVariant(u"4"), KYRVariant(u"0,5"), KYRVariant(true), u"4(0.5)"},
       {KYRVariant(), KYRVariant(1.0), KYRVariant(true), u""},

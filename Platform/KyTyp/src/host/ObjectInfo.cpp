@@ -64,7 +64,7 @@ public:
   HRESULT getValue(int item, int attribute, KyrStringW* text) override {
     if (!text)
       return E_POINTER;
-    const std::map<int, std::u16string>* attributes = Attributes(item);
+    const ObjectInfoAttributes* attributes = Attributes(item);
     if (!attributes)
       return E_FAIL;
     const auto it = attributes->find(attribute);
@@ -76,7 +76,7 @@ public:
   HRESULT setValue(int item, int attribute, const WCHAR* text, int reserved) override {
     // Not recorded: the list keeps what was written, which is what a session looks at.
     (void)reserved;
-    std::map<int, std::u16string>* attributes = Attributes(item);
+    ObjectInfoAttributes* attributes = Attributes(item);
     if (!attributes)
       return E_INVALIDARG;
     (*attributes)[attribute] = text ? text : u"";
@@ -138,7 +138,7 @@ public:
 
 private:
   virtual ~ObjectInfoSource() = default;
-  std::map<int, std::u16string>* Attributes(int item) {
+  ObjectInfoAttributes* Attributes(int item) {
     ObjectInfoList* list = FindList(m_owner);
     if (!list)
       return nullptr;
