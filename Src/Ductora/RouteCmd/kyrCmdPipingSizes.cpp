@@ -306,8 +306,7 @@ bool kyrCmdPiping::UpdateFittings(bool checkOnly) {
         PipePartPtr part = PartById(end.m_objects[i].m_idObject);
         DbId id;
         PartInfo info;
-        if (part && SUCCEEDED(part->getDbId(&id)) && m_partInfos.GetAt(m_partInfos.IndexOf(id), info) &&
-            !info.m_bFlag)
+        if (part && SUCCEEDED(part->getDbId(&id)) && m_partInfos.GetAt(m_partInfos.IndexOf(id), info) && !info.m_bFlag)
           lists.m_lists[1].Add(end.m_objects[i]);
       }
   }

@@ -104,8 +104,7 @@ bool SameGeometry(const KyrEntityGeometry& a, const KyrEntityGeometry& b) {
     return as.distanceTo(bs) <= kSamePlace && ae.distanceTo(be) <= kSamePlace;
   KyGeCircArc3d aa, ba;
   if (a.getArc(aa) && b.getArc(ba))
-    return aa.center().distanceTo(ba.center()) <= kSamePlace &&
-           std::fabs(aa.radius() - ba.radius()) <= kSamePlace &&
+    return aa.center().distanceTo(ba.center()) <= kSamePlace && std::fabs(aa.radius() - ba.radius()) <= kSamePlace &&
            aa.startPoint().distanceTo(ba.startPoint()) <= kSamePlace &&
            aa.endPoint().distanceTo(ba.endPoint()) <= kSamePlace;
   return a == b;
@@ -433,13 +432,27 @@ bool kyrCmdPiping::UpdateBuiltParts() {
       }
       continue;
     }
+    // A fitting is listed as misplaced once, and no longer once it is back on the route.
+    auto& misplaced = m_routeManager.GetWarningLists().m_lists[2];
+    const auto listed = [&](const kyrWorkID& id) {
+      for (int i = 0; i < misplaced.GetSize(); ++i)
+        if (misplaced[i].m_idObject == id)
+          return i;
+      return -1;
+    };
     const auto misplace = [&](const kyrWorkID& id, int elementKind, const KyrStringW& name) {
       messages.NotRepositioned(name);
-      WarningEntry entry;
-      entry.m_idObject = id;
-      entry.m_nValue = elementKind;
-      m_routeManager.GetWarningLists().m_lists[2].Add(entry);
+      if (listed(id) < 0) {
+        WarningEntry entry;
+        entry.m_idObject = id;
+        entry.m_nValue = elementKind;
+        misplaced.Add(entry);
+      }
       header.m_dwFlags |= KYRROUTE_WARN_POSITION;
+    };
+    const auto unlist = [&](const kyrWorkID& id) {
+      for (int i = listed(id); i >= 0; i = listed(id))
+        misplaced.RemoveAt(i);
     };
     if (kind == 38) {
       AssembledBendRecord stored;
@@ -470,6 +483,7 @@ bool kyrCmdPiping::UpdateBuiltParts() {
       }
       m_routeManager.SetElement(now.m_nId, newElement, true);
       m_routeManager.AddAssembledBend(newBend);
+      unlist(element.m_part.m_idObject);
       continue;
     }
 
@@ -482,13 +496,16 @@ bool kyrCmdPiping::UpdateBuiltParts() {
     const KyrIntArray& candidates = point.m_fittingKinds;
     const int count = segments.GetSize();
     bool done = false;
-    if (count >= 1 && count <= 4 && candidates.GetSize() > 1 && lines.GetSize() == count) {
+    // A point whose only candidate is the fitting's own kind still has it moved along.
+    if (count >= 1 && count <= 4 && candidates.GetSize() >= 1 && lines.GetSize() == count) {
       bool listed = false;
       for (int i = 0; i < candidates.GetSize(); ++i)
         listed |= candidates[i] == kind;
       const int a = listed && (count >= GetElementPortCount(kind) || count < 2) ? kind : candidates[0];
-      if (a == kind && RepositionElement(element))
+      if (a == kind && RepositionElement(element)) {
+        unlist(element.m_part.m_idObject);
         continue;
+      }
 
       // Another catalogue fitting of kind a: chosen entries first, then the user's.
       const KyGeVector3d xAxis = (lines[0].endPoint() - lines[0].startPoint()).normal();

@@ -97,9 +97,7 @@ void kyrCmdPiping::ReportWarning(DWORD bit) {
       }
     break;
   }
-  case 0x20000000u:
-    Add(Text(IDS_WARN_NOT_A_TUBE), 4, 0, true);
-    break;
+  case 0x20000000u: Add(Text(IDS_WARN_NOT_A_TUBE), 4, 0, true); break;
   case KYRROUTE_WARN_POSITION: {
     const LONGLONG top = Add(Text(IDS_FITTINGS_MISPLACED), 4, 0, true);
     for (int i = 0; i < lists.m_lists[2].GetSize(); ++i) {

@@ -108,10 +108,9 @@ TEST_F(RouteEdits, AFittingNothingSuitsIsDetachedListedAndReportedOncePerGroup) 
   kytyp::TakeHostCalls();
   Move(3, P(1125, 1000));
   Sync();
-  EXPECT_EQ(Messages(), (std::vector<std::string>{
-                            "4|top|Some fittings have been stay at incorrect position:",
-                            "4|child|Can not reposition fitting <Elbow 90>",
-                            "4|child|Can not reposition fitting <Elbow at 3>"}));
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"4|top|Some fittings have been stay at incorrect position:",
+                                                  "4|child|Can not reposition fitting <Elbow 90>",
+                                                  "4|child|Can not reposition fitting <Elbow at 3>"}));
   EXPECT_EQ(Header() & 0x10000000, 0x10000000u);
   ASSERT_EQ(List(2).size(), 2u);
   EXPECT_EQ(List(2)[0].m_idObject, elbow1);
@@ -133,8 +132,8 @@ TEST_F(RouteEdits, AnArcAtAFittingErasesIt) {
   const kyrWorkID elbow = ElbowId();
   // The line's record made an arc through (1500,500,0) between the same points, as an edit
   // of the segment's shape leaves it.
-  m().FindSegment(4)->m_geometry.setArc(KyGeCircArc3d(P(1000, 500), KyGeVector3d(0, 0, 1), KyGeVector3d(1, 0, 0),
-                                                      500.0, -std::numbers::pi / 2, std::numbers::pi / 2));
+  m().FindSegment(4)->m_geometry.setArc(KyGeCircArc3d(P(1000, 500), KyGeVector3d(0, 0, 1), KyGeVector3d(1, 0, 0), 500.0,
+                                                      -std::numbers::pi / 2, std::numbers::pi / 2));
   Sync();
   RouteElement element;
   EXPECT_FALSE(m().GetElement(1, element, true));

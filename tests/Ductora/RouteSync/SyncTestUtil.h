@@ -52,8 +52,8 @@ inline std::vector<kytyp::ParamImage> Elbow90(const char16_t* sizeKey, double si
 // 40 along (-1,1,0)/sqrt 2.
 inline std::vector<kytyp::ParamImage> Angle135(double size) {
   const KyGeVector3d d(-kSqrtHalf, kSqrtHalf, 0);
-  return {Plane(u"WP1", P(40, 0), KyGeVector3d(1, 0, 0)), Plane(u"WP2", P(40 * d.x, 40 * d.y), d),
-          Num(u"rDnE1", size), Num(u"rDnE2", size), Txt(u"strTheName", u"Angle 135")};
+  return {Plane(u"WP1", P(40, 0), KyGeVector3d(1, 0, 0)), Plane(u"WP2", P(40 * d.x, 40 * d.y), d), Num(u"rDnE1", size),
+          Num(u"rDnE2", size), Txt(u"strTheName", u"Angle 135")};
 }
 
 // What the test reads of a tube: its two ends, its size and wall.
@@ -182,8 +182,7 @@ protected:
   static std::vector<std::string> Messages() {
     std::vector<std::string> out;
     for (const kytyp::HostCall& call : kytyp::TakeHostCalls())
-      if (call.call == "IKyNotificator::addMessage")
-      {
+      if (call.call == "IKyNotificator::addMessage") {
         std::string text = Utf8(call.args.at(0));
         if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
           text = text.substr(1, text.size() - 2);
