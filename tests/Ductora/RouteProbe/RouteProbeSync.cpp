@@ -114,14 +114,14 @@ void LogParts(kyrCmdPiping& c) {
     tube->getParameters(params, 0);
     params.Lookup(u"pntEnd", end);
     RouteProbeLog("  tube " + key + ": " + Pt(start) + "-" + Pt(end.m_point) + " Dn " + Param(tube, u"Dn") + " s " +
-             Param(tube, u"s"));
+                  Param(tube, u"s"));
   }
   const DWORD flags = c.m_routeManager.GetHeader().m_dwFlags;
   char bits[32];
   std::snprintf(bits, sizeof bits, "0x%08X", static_cast<unsigned>(flags & 0xFC000000u));
   const RouteWarningLists& lists = c.m_routeManager.GetWarningLists();
   RouteProbeLog("  warnings " + std::string(bits) + " lists " + std::to_string(lists.m_lists[0].GetSize()) + " " +
-           std::to_string(lists.m_lists[1].GetSize()) + " " + std::to_string(lists.m_lists[2].GetSize()));
+                std::to_string(lists.m_lists[1].GetSize()) + " " + std::to_string(lists.m_lists[2].GetSize()));
 }
 
 int RP_Sync(int argc, EntityParam*, const kyrWorkID&, void*) {
@@ -138,8 +138,8 @@ int RP_Sync(int argc, EntityParam*, const kyrWorkID&, void*) {
     return SUCCEEDED(hr) ? 1 : 2;
   }
   RouteProbeLog(std::string("sync: ") + (SUCCEEDED(hr) ? "done" : "failed") + "; points moved " + Ids(s.m_movedPoints) +
-           " added " + Ids(s.m_addedPoints) + " removed " + Ids(s.m_removedPoints) + "; segments changed " +
-           Ids(s.m_changedSegments) + " added " + Ids(s.m_addedSegments) + " removed " + Ids(s.m_removedSegments));
+                " added " + Ids(s.m_addedPoints) + " removed " + Ids(s.m_removedPoints) + "; segments changed " +
+                Ids(s.m_changedSegments) + " added " + Ids(s.m_addedSegments) + " removed " + Ids(s.m_removedSegments));
   LogParts(*c);
   return SUCCEEDED(hr) ? 1 : 2;
 }
@@ -157,7 +157,7 @@ int RP_SizeChange(int argc, EntityParam* args, const kyrWorkID&, void*) {
   const bool check = args[2].m_dValue != 0.0;
   const bool answer = c->UpdateFittings(check);
   RouteProbeLog("size " + Num(args[0].m_dValue) + "/" + Num(args[1].m_dValue) + (check ? " check: " : ": ") +
-           (answer ? "yes" : "no"));
+                (answer ? "yes" : "no"));
   LogParts(*c);
   return 1;
 }

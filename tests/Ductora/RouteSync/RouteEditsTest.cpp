@@ -60,6 +60,19 @@ TEST_F(RouteEdits, AMovedCornerTakesItsFittingAndTubesAlong) {
   EXPECT_FALSE(command->ComputeRouteChanges()) << "the kept state is the new one";
 }
 
+// A point that kept the virtual-fitting bit beside its fitting's bit (as older rebuilds left
+// it) is handled as the fitting: the elbow follows the moved corner.
+TEST_F(RouteEdits, AVirtualBitBesideAFittingBitDoesNotHideTheFitting) {
+  BuildTubesAndKeep();
+  m().FindPoint(1)->m_dwFlags |= 0x40;
+  command->KeepRouteState();
+  Move(1, P(1100, 0));
+  Move(3, P(1100, 1000));
+  Sync();
+  EXPECT_TRUE(Near(Element(1).m_ends[1].m_position, P(1060, 0)));
+  EXPECT_EQ(Header() & 0x10000000, 0u);
+}
+
 // Point 3 to (2000,1000,0): the corner turns 45 degrees, the elbow is no candidate there and
 // the 135-degree angle of the catalogue replaces it.
 TEST_F(RouteEdits, ATurnTheElbowCannotTakeReplacesItByTheCataloguesAngle) {
