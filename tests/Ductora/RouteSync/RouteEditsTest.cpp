@@ -8,6 +8,8 @@
 // its record.
 #include "SyncTestUtil.h"
 
+#include <3dRoute.h>
+
 #include <numbers>
 
 namespace {
@@ -154,24 +156,86 @@ TEST_F(RouteEdits, AnArcAtAFittingErasesIt) {
   EXPECT_EQ(m().FindPoint(1)->m_dwFlags & 0x3BF40, 0u);
 }
 
-// A route end that carried a cutting-in is deleted with its line: the record goes.
-TEST_F(RouteEdits, ADeletedCuttingInPointLosesItsRecord) {
-  const int end = AddPointAt(m(), P(1000, 2000), 0x8004 | 0x8000);
-  AddLine(m(), 3, end);
-  CuttingInRecord record;
-  record.m_nPoint = end;
-  record.m_idObject = Object(90);
-  ASSERT_TRUE(m().AddCuttingIn(record));
-  command->KeepRouteState();
-  KyRouteSegment last;
-  for (int id = 0; id < 20; ++id)
-    if (m().GetSegment(id, last) && last.m_nEnd == end) {
-      ASSERT_TRUE(m().DeleteSegment(id));
+// The pipeline commander: records what it is told of removed cutting-ins and connections.
+std::vector<std::pair<std::string, int>> gRemoved;
+class RecordingCommander final : public IKyPipelineCommander {
+public:
+  DECLARE_KYRMEM_OPERATORS()
+  RecordingCommander() { addInterface(IID_IKyPipelineCommander, static_cast<IKyPipelineCommander*>(this)); }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out)
+      return E_POINTER;
+    *out = nullptr;
+    if (iid == IID_IKyPipelineCommander) {
+      *out = static_cast<IKyPipelineCommander*>(this);
+      AddRef();
+      return S_OK;
     }
-  ASSERT_TRUE(m().DeletePoint(end));
+    return IKyObject::QueryInterface(iid, out);
+  }
+  const CLSID& getClassId() override { return CLSID_KyPipelineCommander; }
+  HRESULT startRouteFromPipe(const RouteStartParameters&, const kyrWorkID&, IKyrStream*) override { return E_NOTIMPL; }
+  HRESULT startRoute(const RouteStartParameters&) override { return E_NOTIMPL; }
+  HRESULT setConnection(const kyrWorkID&, int, const kyrWorkID&, const kyrWorkID&, int, int, const kyrWorkID&,
+                        IKyrStream*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT removeConnection(const kyrWorkID& route, int point) override {
+    gRemoved.emplace_back("connection " + IdArg(route), point);
+    return S_OK;
+  }
+  HRESULT setCuttingIn(const kyrWorkID&, int, const kyrWorkID&, int, const kyrWorkID&, const kyrWorkID&,
+                       IKyrStream*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT removeCuttingIn(const kyrWorkID& route, int point) override {
+    gRemoved.emplace_back("cutting-in " + IdArg(route), point);
+    return S_OK;
+  }
+  HRESULT getRouteInfo(const kyrWorkID&, RouteStartParameters&) override { return E_NOTIMPL; }
+  HRESULT updateRoute(const kyrWorkID&, const RouteStartParameters&) override { return E_NOTIMPL; }
+  static HRESULT Create(IUnknown** out) {
+    *out = static_cast<IKyObject*>(new RecordingCommander);
+    return S_OK;
+  }
+};
+
+// Route ends that carried a cutting-in and a connection are deleted with their lines: both
+// records go and the commander is told of each (the other route and its point).
+TEST_F(RouteEdits, DeletedCuttingInAndConnectionPointsTellTheCommander) {
+  gRemoved.clear();
+  gpKyObjManager->registerClass(CLSID_KyPipelineCommander, RecordingCommander::Create, nullptr, -1, nullptr, 0);
+  command = std::make_unique<kyrCmdPiping>();
+  AllKinds(m());
+  AddPointAt(m(), P(0, 0));
+  AddPointAt(m(), P(1000, 0));
+  AddLine(m(), 0, 1);
+  const int cut = AddPointAt(m(), P(1000, 2000), 0x8004);
+  const int cutLine = AddLine(m(), 1, cut);
+  const int joined = AddPointAt(m(), P(-1000, 0), 0x10000);
+  const int joinedLine = AddLine(m(), 0, joined);
+  CuttingInRecord cutting;
+  cutting.m_nPoint = cut;
+  cutting.m_idObject = Object(90);
+  cutting.m_idSecond = Object(91);
+  cutting.m_nValue = 7;
+  ASSERT_TRUE(m().AddCuttingIn(cutting));
+  ConnectionRecord connection;
+  connection.m_nPoint = joined;
+  connection.m_idConnected = Object(92);
+  ASSERT_TRUE(m().AddConnection(connection));
+  command->KeepRouteState();
+  ASSERT_TRUE(m().DeleteSegment(cutLine));
+  ASSERT_TRUE(m().DeletePoint(cut));
+  ASSERT_TRUE(m().DeleteSegment(joinedLine));
+  ASSERT_TRUE(m().DeletePoint(joined));
   Sync();
-  CuttingInRecord gone;
-  EXPECT_FALSE(m().GetCuttingIn(end, gone));
+  CuttingInRecord goneCut;
+  EXPECT_FALSE(m().GetCuttingIn(cut, goneCut));
+  ConnectionRecord goneConnection;
+  EXPECT_FALSE(m().GetConnection(joined, goneConnection));
+  EXPECT_EQ(gRemoved, (std::vector<std::pair<std::string, int>>{{"cutting-in " + IdArg(Object(91)), 7},
+                                                                {"connection " + IdArg(Object(92)), joined}}));
 }
 
 } // namespace
