@@ -496,8 +496,7 @@ bool kyrCmdPiping::UpdateBuiltParts() {
     const KyrIntArray& candidates = point.m_fittingKinds;
     const int count = segments.GetSize();
     bool done = false;
-    // A point whose only candidate is the fitting's own kind still has it moved along.
-    if (count >= 1 && count <= 4 && candidates.GetSize() >= 1 && lines.GetSize() == count) {
+    if (count >= 1 && count <= 4 && candidates.GetSize() > 1 && lines.GetSize() == count) {
       bool listed = false;
       for (int i = 0; i < candidates.GetSize(); ++i)
         listed |= candidates[i] == kind;
@@ -644,6 +643,8 @@ bool kyrCmdPiping::UpdateBuiltParts() {
         Trace(text, __LINE__);
       }
 
+  // A warning whose list emptied (a fitting back on the route) no longer stands.
+  m_routeManager.ClearStaleWarnings();
   if (m_pWizard && m_pWizard->UpdateWarningButton(header.m_dwFlags))
     ReportWarnings();
   if (gpKyObjManager)

@@ -139,6 +139,17 @@ TEST_F(RouteEdits, AFittingNothingSuitsIsDetachedListedAndReportedOncePerGroup) 
   command->ReportWarnings();
   EXPECT_EQ(Messages(), (std::vector<std::string>{"4|top|Some fittings have been stay at incorrect position:",
                                                   "4|child|Elbow 90", "4|child|Elbow at 3"}));
+
+  // Moved again, still no fit: each stays listed once. Back to square: both follow and leave
+  // the list.
+  Move(3, P(1130, 1000));
+  Sync();
+  EXPECT_EQ(List(2).size(), 2u);
+  Move(3, P(1000, 1000));
+  Sync();
+  EXPECT_TRUE(List(2).empty());
+  EXPECT_EQ(Header() & 0x10000000, 0u);
+  EXPECT_TRUE(Near(Element(1).m_ends[0].m_position, P(1000, 40)));
 }
 
 // Line 4 made an arc from the corner: the elbow and the tubes at the corner go.
