@@ -355,3 +355,13 @@ constexpr UINT IDS_PART_PARAMETER = 57754;
 constexpr UINT IDS_PART_VALUE = 57755;
 // The name of an assembled welded bend's sub-assembly (and the base of its file name).
 constexpr UINT IDS_ASSEMBLED_BEND = 59915;
+// Carrying route edits and size changes into the built parts: the two group messages with
+// their children, and the route warnings' texts.
+constexpr UINT IDS_FITTING_NOT_REPOSITIONED = 57876;
+constexpr UINT IDS_FITTING_REPLACED = 57877;
+constexpr UINT IDS_FITTINGS_MISPLACED = 57878;
+constexpr UINT IDS_FITTINGS_CHANGED = 57879;
+constexpr UINT IDS_WARN_DIAMETER = 58360;
+constexpr UINT IDS_WARN_NOT_A_TUBE = 58361;
+constexpr UINT IDS_WARN_LONG_PATHS = 58362;
+constexpr UINT IDS_WARN_LONG_PATH = 58363;

@@ -256,6 +256,14 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_TJC_JOINT_SUBKIND_FIRST + 3, u"Joint with flaring"},
     {1033, IDS_TJC_NO_FITTINGS_FOLDER, u"There is not special folder <%s> in connected database!"},
     {1033, IDS_ASSEMBLED_BEND, u"Assembled Bend"},
+    {1033, IDS_FITTING_NOT_REPOSITIONED, u"Can not reposition fitting <%s>"},
+    {1033, IDS_FITTING_REPLACED, u"The fitting <%s> was changed by <%s>"},
+    {1033, IDS_FITTINGS_MISPLACED, u"Some fittings have been stay at incorrect position:"},
+    {1033, IDS_FITTINGS_CHANGED, u"Some fittings have been changed:"},
+    {1033, IDS_WARN_DIAMETER, u"New pipeline diameter is not supported by some fittings"},
+    {1033, IDS_WARN_NOT_A_TUBE, u"Referenced object is not a tube!"},
+    {1033, IDS_WARN_LONG_PATHS, u"There are too long tube paths"},
+    {1033, IDS_WARN_LONG_PATH, u"Long tube path"},
 
     {0, 0, nullptr},
 };

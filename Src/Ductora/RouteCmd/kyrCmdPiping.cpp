@@ -644,7 +644,18 @@ HRESULT kyrCmdPiping::SyncWithHost() {
   synced.clear();
   for (int i = 0; i < m_pointsBefore.GetSize(); ++i)
     synced.emplace_back(m_pointsBefore[i].m_nId, m_pointsBefore[i].m_position);
-  return StandIn(*this, "SyncWithHost");
+  const HRESULT hr = StandIn(*this, "SyncWithHost");
+  if (FAILED(hr))
+    return hr;
+  // The first synchronisation only keeps the route as it lies; later ones carry what the
+  // user changed since into the built parts.
+  if (m_changes.m_bTaken) {
+    if (ComputeRouteChanges())
+      UpdateBuiltParts();
+    ClearUndoStack();
+  }
+  KeepRouteState();
+  return hr;
 }
 
 bool kyrCmdPiping::TransformPointsAndSegments(const KyGeMatrix3d& matrix, RoutePointEntryArray& points,
@@ -657,12 +668,6 @@ bool kyrCmdPiping::TransformPointsAndSegments(const KyGeMatrix3d& matrix, RouteP
     segments[i].m_geometry.transformBy(matrix);
   return true;
 }
-
-bool kyrCmdPiping::UpdateFittings(bool reposition) {
-  return SUCCEEDED(StandIn(*this, "UpdateFittings", reposition ? "true" : "false"));
-}
-
-bool kyrCmdPiping::UpdateReferencePipes() { return SUCCEEDED(StandIn(*this, "UpdateReferencePipes")); }
 
 // ---- Route script functions, events sink and notification reactor ----
 

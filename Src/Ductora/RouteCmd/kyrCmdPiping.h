@@ -128,6 +128,33 @@ struct RouteBendRemovalRecord {
 bool AddSketchToRoute(KyRouteManager& manager, const KyGeMatrix3d& matrix, const RoutePointEntryArray& points,
                       const RouteSegmentEntryArray& segments, double scale, std::map<int, int>* ids = nullptr);
 
+// One route point or segment as the last synchronisation saw it (world coordinates): its
+// geometry, ends (segments), segments (points), route flags and what changed since (1 new,
+// 2 moved or geometry changed, 4 bit 31 of the flags changed).
+struct RouteChangeItem {
+  int m_nId = -1;
+  int m_nChanges = 0;
+  DWORD m_dwFlags = 0;
+  KyrEntityGeometry m_geometry;
+  int m_nStart = -1;
+  int m_nEnd = -1;
+  std::vector<int> m_outgoing;
+  std::vector<int> m_incoming;
+};
+
+// The route as the last synchronisation left it and as it is now, each list in id order,
+// and the ids of what was removed, moved, added, re-connected and changed in between.
+struct RouteChangeSet {
+  bool m_bTaken = false; // a previous state exists
+  std::vector<RouteChangeItem> m_pointsBefore, m_pointsNow, m_segmentsBefore, m_segmentsNow;
+  std::vector<int> m_removedPoints, m_movedPoints, m_addedPoints;
+  std::vector<int> m_removedSegments, m_changedSegments, m_addedSegments;
+  bool Changed() const {
+    return !m_removedPoints.empty() || !m_movedPoints.empty() || !m_addedPoints.empty() || !m_removedSegments.empty() ||
+           !m_changedSegments.empty() || !m_addedSegments.empty();
+  }
+};
+
 class kyrCmdPiping {
 public:
   DECLARE_KYRMEM_OPERATORS()
@@ -209,7 +236,10 @@ public:
   // The part link's tube along its run as the route now lies; false, the tube unchanged, when
   // the key is unknown, the tube is gone or the run has no path.
   bool BuildTubeRun(const KyrStringW& key);
-  bool UpdateFittings(bool reposition);
+  // A new pipeline size into every fitting, connection part, joint and tube; the fittings that
+  // do not take it are listed and flagged (0x80000000). With checkOnly: whether all took it.
+  bool UpdateFittings(bool checkOnly);
+  // A new wall into the tubes and, for weld pipelines, fittings, bend sections and joints.
   bool UpdateReferencePipes();
 
   // The preview item's array (for writing), or null when the item is not made.
@@ -582,6 +612,28 @@ public:
   PipePartPtr m_pTouchTester;
   PipePartPtr m_pDiameterTemplate1; // pipeline type 1
   PipePartPtr m_pDiameterTemplate3; // pipeline type 3
+
+  // ---- Keeping the built parts in step with route edits and size changes
+  // (RouteCmd/kyrCmdPipingSync.cpp, kyrCmdPipingSizes.cpp, kyrCmdPipingWarnings.cpp) ----
+
+  // Keeps the route as it now lies as the state the next synchronisation compares with.
+  void KeepRouteState();
+  // Compares the route with the kept state into m_changes; whether anything changed.
+  bool ComputeRouteChanges();
+  // Carries the changes of m_changes into the built parts: lost fittings erased, moved ones
+  // re-placed or replaced (reported under one group message per kind), fittings that cannot
+  // follow detached and listed as misplaced, tubes of changed segments re-pathed. Always true.
+  bool UpdateBuiltParts();
+  // Releases the assembly constraints of every element and part link. Always true.
+  bool UpdateElementObjects();
+  // Moves every placed fitting back onto the route; false when any could not be moved.
+  bool RepositionAllFittings();
+  // Moves the element's part onto its point's segments and takes its ports again.
+  bool RepositionElement(RouteElement& element);
+  // Shows the header's warning bits (with their listed objects) in the host's message list.
+  void ReportWarnings();
+  void ReportWarning(DWORD bit);
+  RouteChangeSet m_changes;
 };
 
 // The sketch snapshot's lists in the order of their ids.

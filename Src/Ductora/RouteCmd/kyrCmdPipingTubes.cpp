@@ -22,8 +22,9 @@ namespace {
 constexpr DWORD kElementEndFlags = 0x3A00;
 // An assembled bend (0x100) or a joint of tubes (0x400) without a part of its own.
 constexpr DWORD kJointEndFlags = 0x100 | 0x400;
-// The fittings whose port a re-pathed tube ends at.
-constexpr DWORD kRepathEndFlags = 0x3700;
+// The fittings whose port a re-pathed tube ends at: a catalogue fitting (0x800) too, else the
+// tube would run on into the fitting up to its route point.
+constexpr DWORD kRepathEndFlags = 0x3F00;
 // The route header's "parts added" bit.
 constexpr DWORD kPartsAdded = 0x200;
 // The tube's changed bits set before it is bound or rebuilt.

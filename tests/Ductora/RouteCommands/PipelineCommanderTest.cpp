@@ -536,8 +536,8 @@ TEST_F(PipelineCommanderTest, SizeAndDirectionChanges) {
     EXPECT_FALSE(Called(c.notStep)) << c.name;
     EXPECT_FALSE(Called("BuildTubes")) << c.name;
     if (c.step && std::string(c.step) == "UpdateFittings") {
-      const auto lines = DebugLines();
-      EXPECT_NE(std::find(lines.begin(), lines.end(), "kyrCmdPiping stand-in: UpdateFittings true\n"), lines.end());
+      // The size update ran for real: the route has nothing that could not take the size.
+      EXPECT_EQ(m.GetHeader().m_dwFlags & 0x80000000u, 0u) << c.name;
     }
   }
 }

@@ -1001,6 +1001,7 @@ kyrCmdPiping* RouteProbeCommand() { return gCommandRoute ? gCommand : nullptr; }
 void RouteProbeLog(const std::string& line) { Log(line); }
 void RegisterRouteProbeCommandFunctions();
 void RegisterRouteProbeTubes();
+void RegisterRouteProbeSync();
 void RegisterRouteProbeConnect();
 void RegisterRouteProbeJoints();
 void RegisterRouteProbeMonitorFunctions();
@@ -1077,6 +1078,7 @@ extern "C" __declspec(dllexport) void KYRInit() {
   RegisterFitParamsProbe();
   RegisterRouteProbePlace();
   RegisterRouteProbeTubes();
+  RegisterRouteProbeSync();
   RegisterRouteProbeConnect();
   RegisterRouteProbeJoints();
   RegisterRouteProbeDialogs();

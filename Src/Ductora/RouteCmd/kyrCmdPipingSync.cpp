@@ -1,0 +1,654 @@
+// The routing command after the user edited a built route: the route is compared with the
+// state the last synchronisation kept, and what changed is carried into the built parts.
+// Fittings that lost their place are erased, moved ones are re-placed or replaced by another
+// catalogue fitting, and those that cannot follow stay detached where they were and are
+// listed; the tubes of changed segments take their new path.
+#include "Commands/PipeVocabulary.h"
+#include "PipeTools/PipeTemplate.h"
+#include "RouteCmd/RouteUtils.h"
+#include "RouteCmd/kyrCmdPiping.h"
+#include "RouteObj/RouteManagerUtil.h"
+#include "RouteTools/TubeJointCatalogue.h"
+#include "resource.h"
+
+#include <3dRoute.h>
+#include <KyrDebug.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr double kSamePlace = 1e-6;
+constexpr DWORD kVirtual = 0x40;
+// The fitting bits that make a point an element's point (bend, joint, catalogue fitting).
+constexpr DWORD kElementBits = 0x3F00;
+constexpr DWORD kElementErased = 0x3A00;
+constexpr DWORD kLinkBits = 0x18540;
+constexpr DWORD kPartsAdded = 0x200;
+constexpr DWORD kFittingMask = 0x3BF40;
+
+typedef KyrArray<KyGePoint3d, const KyGePoint3d&> PointArray;
+typedef KyrArray<KyGeVector3d, const KyGeVector3d&> VectorArray;
+
+void Trace(const WCHAR* text, int line) {
+  KyrTraceW(text, KYR_TRACE_ERROR_FLAGS, KYR_TRACE_ERROR_COLOR, "kyrCmdPipingSync", line);
+}
+
+bool Has(const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+
+const RouteChangeItem* Find(const std::vector<RouteChangeItem>& items, int id) {
+  auto it = std::lower_bound(items.begin(), items.end(), id,
+                             [](const RouteChangeItem& item, int key) { return item.m_nId < key; });
+  return it != items.end() && it->m_nId == id ? &*it : nullptr;
+}
+
+std::vector<int> ToVector(const KyrIntArray& ids) {
+  std::vector<int> out;
+  for (int i = 0; i < ids.GetSize(); ++i)
+    out.push_back(ids[i]);
+  return out;
+}
+
+// The route's points and segments as they now lie, in id order.
+void TakeState(const KyRouteManager& manager, std::vector<RouteChangeItem>& points,
+               std::vector<RouteChangeItem>& segments) {
+  points.clear();
+  segments.clear();
+  KyRoutePointArray allPoints;
+  manager.GetAllPoints(allPoints);
+  for (int i = 0; i < allPoints.GetSize(); ++i) {
+    KyRoutePoint point;
+    if (!manager.GetPoint(allPoints[i].m_nId, point))
+      continue;
+    RouteChangeItem item;
+    item.m_nId = point.m_nId;
+    item.m_dwFlags = point.m_dwFlags;
+    item.m_geometry = point.m_geometry;
+    item.m_outgoing = ToVector(point.m_outgoing);
+    item.m_incoming = ToVector(point.m_incoming);
+    points.push_back(item);
+  }
+  KyRouteSegmentArray allSegments;
+  manager.GetAllSegments(allSegments);
+  for (int i = 0; i < allSegments.GetSize(); ++i) {
+    KyRouteSegment segment;
+    if (!manager.GetSegment(allSegments[i].m_nId, segment))
+      continue;
+    RouteChangeItem item;
+    item.m_nId = segment.m_nId;
+    item.m_dwFlags = segment.m_dwFlags;
+    item.m_geometry = segment.m_geometry;
+    item.m_nStart = segment.m_nStart;
+    item.m_nEnd = segment.m_nEnd;
+    segments.push_back(item);
+  }
+  const auto byId = [](const RouteChangeItem& a, const RouteChangeItem& b) { return a.m_nId < b.m_nId; };
+  std::sort(points.begin(), points.end(), byId);
+  std::sort(segments.begin(), segments.end(), byId);
+}
+
+bool SamePosition(const KyrEntityGeometry& a, const KyrEntityGeometry& b) {
+  KyGePoint3d pa, pb;
+  if (a.getPoint(pa) && b.getPoint(pb))
+    return pa.distanceTo(pb) <= kSamePlace;
+  return a == b;
+}
+
+bool SameGeometry(const KyrEntityGeometry& a, const KyrEntityGeometry& b) {
+  KyGePoint3d as, ae, bs, be;
+  if (a.getType() != b.getType())
+    return false;
+  if (a.getLine(as, ae) && b.getLine(bs, be))
+    return as.distanceTo(bs) <= kSamePlace && ae.distanceTo(be) <= kSamePlace;
+  KyGeCircArc3d aa, ba;
+  if (a.getArc(aa) && b.getArc(ba))
+    return aa.center().distanceTo(ba.center()) <= kSamePlace && std::fabs(aa.radius() - ba.radius()) <= kSamePlace &&
+           aa.startPoint().distanceTo(ba.startPoint()) <= kSamePlace &&
+           aa.endPoint().distanceTo(ba.endPoint()) <= kSamePlace;
+  return a == b;
+}
+
+MObjPtr<IKyObject> ObjectOf(IKyPartObject* part) {
+  IKyObject* object = nullptr;
+  MObjPtr<IKyObject> held;
+  if (part && SUCCEEDED(part->QueryInterface(IID_IKyObject, reinterpret_cast<void**>(&object))))
+    held.Attach(object);
+  return held;
+}
+
+PipePartPtr PartById(const kyrWorkID& id) {
+  MObjPtr<IKyObject> object;
+  if (kyrIsNullWorkID(id) || !gpKyObjManager || FAILED(gpKyObjManager->getObject(object, id)) || !object)
+    return PipePartPtr();
+  return PipePartPtr(static_cast<IKyObject*>(object));
+}
+
+// The part's name; a part the host has not named goes by its catalogue name ("strTheName").
+KyrStringW PartName(const kyrWorkID& id) {
+  KyrStringW name;
+  PipePartPtr part = PartById(id);
+  if (!part || (SUCCEEDED(part->getPartName(name)) && name.GetLength() > 0))
+    return name;
+  EntityParamArray params;
+  EntityParam text;
+  if (SUCCEEDED(part->getParameters(params, 0)) && params.Lookup(u"strTheName", text))
+    name = text.m_strText;
+  return name;
+}
+
+// Lets go of everything the part is bound to or refers to: it stays in the assembly, free.
+void Detach(IKyPartObject* part) {
+  part->getLinks().RemoveAll();
+  part->getLinkRecords().RemoveAll();
+}
+
+// The one group message of each kind an update adds, made with its first child.
+struct GroupMessages {
+  LONGLONG misplaced = 0;
+  LONGLONG changed = 0;
+
+  static KyrStringW Text(UINT id) {
+    KyrStringW text;
+    LoadResString(text, id);
+    return text;
+  }
+  void NotRepositioned(const KyrStringW& name) {
+    if (!gpKyNotificator)
+      return;
+    if (misplaced == 0)
+      misplaced = gpKyNotificator->addMessage(Text(IDS_FITTINGS_MISPLACED), 4, 0, nullptr, 0);
+    KyrStringW text;
+    text.Format(Text(IDS_FITTING_NOT_REPOSITIONED), static_cast<const WCHAR*>(name));
+    gpKyNotificator->addMessage(text, 4, misplaced, nullptr, 0);
+  }
+  void Replaced(const KyrStringW& before, const KyrStringW& after) {
+    if (!gpKyNotificator)
+      return;
+    if (changed == 0)
+      changed = gpKyNotificator->addMessage(Text(IDS_FITTINGS_CHANGED), 1, 0, nullptr, 0);
+    KyrStringW text;
+    text.Format(Text(IDS_FITTING_REPLACED), static_cast<const WCHAR*>(before), static_cast<const WCHAR*>(after));
+    gpKyNotificator->addMessage(text, 1, changed, nullptr, 0);
+  }
+};
+
+// Whether the port lies on the line strictly between its ends.
+bool OnLineBetweenEnds(const KyGePoint3d& port, const KyGeLineSeg3d& line) {
+  const KyGeVector3d d = line.endPoint() - line.startPoint();
+  const double length2 = d.dotProduct(d);
+  if (length2 <= 0.0)
+    return false;
+  const double t = (port - line.startPoint()).dotProduct(d) / length2;
+  return (line.startPoint() + d * t).distanceTo(port) <= 1e-3 && t > 1e-9 && t < 1.0 - 1e-9;
+}
+
+} // namespace
+
+void kyrCmdPiping::KeepRouteState() {
+  TakeState(m_routeManager, m_changes.m_pointsBefore, m_changes.m_segmentsBefore);
+  m_changes.m_bTaken = true;
+}
+
+bool kyrCmdPiping::ComputeRouteChanges() {
+  RouteChangeSet& c = m_changes;
+  TakeState(m_routeManager, c.m_pointsNow, c.m_segmentsNow);
+  c.m_removedPoints.clear();
+  c.m_movedPoints.clear();
+  c.m_addedPoints.clear();
+  c.m_removedSegments.clear();
+  c.m_changedSegments.clear();
+  c.m_addedSegments.clear();
+  for (const RouteChangeItem& before : c.m_pointsBefore)
+    if (!Find(c.m_pointsNow, before.m_nId))
+      c.m_removedPoints.push_back(before.m_nId);
+  for (RouteChangeItem& now : c.m_pointsNow) {
+    const RouteChangeItem* before = Find(c.m_pointsBefore, now.m_nId);
+    if (!before) {
+      now.m_nChanges |= 1;
+      c.m_addedPoints.push_back(now.m_nId);
+      continue;
+    }
+    if (!SamePosition(before->m_geometry, now.m_geometry)) {
+      now.m_nChanges |= 2;
+      c.m_movedPoints.push_back(now.m_nId);
+    }
+    if ((before->m_dwFlags ^ now.m_dwFlags) & 0x80000000u)
+      now.m_nChanges |= 4;
+  }
+  for (const RouteChangeItem& before : c.m_segmentsBefore) {
+    const RouteChangeItem* now = Find(c.m_segmentsNow, before.m_nId);
+    if (!now || now->m_nStart != before.m_nStart || now->m_nEnd != before.m_nEnd)
+      c.m_removedSegments.push_back(before.m_nId);
+  }
+  for (RouteChangeItem& now : c.m_segmentsNow) {
+    const RouteChangeItem* before = Find(c.m_segmentsBefore, now.m_nId);
+    if (!before) {
+      now.m_nChanges |= 1;
+      c.m_addedSegments.push_back(now.m_nId);
+      continue;
+    }
+    if (!SameGeometry(before->m_geometry, now.m_geometry)) {
+      now.m_nChanges |= 2;
+      c.m_changedSegments.push_back(now.m_nId);
+    }
+    if ((before->m_dwFlags ^ now.m_dwFlags) & 0x80000000u)
+      now.m_nChanges |= 4;
+  }
+  return c.Changed();
+}
+
+// The fitting at the point is erased with what it made; the point keeps no fitting bits.
+static void EraseFittingAt(KyRouteManager& manager, int pointId) {
+  RouteElement element;
+  if (manager.GetElement(pointId, element, true)) {
+    manager.EraseHostObject(element.m_part.m_idObject);
+    manager.DeleteElement(pointId);
+  }
+  manager.DeleteAssembledBend(pointId);
+  manager.DeleteFlangeJoint(pointId);
+  manager.DeleteTubeJoint(pointId);
+  KyRoutePoint point;
+  if (manager.GetPoint(pointId, point) && (point.m_dwFlags & kFittingMask)) {
+    point.m_dwFlags &= ~kFittingMask;
+    manager.SetPoint(pointId, point);
+  }
+}
+
+// The element's ports from its part, each given the segment it joins and the tube and parts
+// that the old element had at that segment. False when the part's ports cannot be read.
+static bool TakePorts(kyrCmdPiping& command, IKyPartObject* part, RouteElement& element,
+                      const KyRouteSegmentArray& segments, const kyrCmdPiping::SegmentLineArray& lines,
+                      const RouteElement& old) {
+  const int kind = element.m_part.m_nKind;
+  EntityParamArray read;
+  PointArray points;
+  VectorArray directions;
+  KyrArray<double, double> sizes, seconds;
+  const int ports = GetElementPortCount(kind);
+  if (FAILED(part->getParameters(read, 0)) || !command.GetFittingWorkplane(read, kind, points, directions) ||
+      !command.GetFittingPorts(read, kind, sizes, seconds) || points.GetSize() != ports || sizes.GetSize() != ports)
+    return false;
+  for (int i = 0; i < ports && i < 4; ++i) {
+    RouteElementEnd& end = element.m_ends[i];
+    end = RouteElementEnd();
+    end.m_position = points[i];
+    end.m_direction = directions[i];
+    end.m_dValue = sizes[i];
+    for (int s = 0; s < lines.GetSize() && end.m_nValue < 0; ++s)
+      if (segments.GetSize() == 1 || OnLineBetweenEnds(points[i], lines[s]))
+        end.m_nValue = segments[s].m_nId;
+    for (const RouteElementEnd& before : old.m_ends)
+      if (end.m_nValue >= 0 && before.m_nValue == end.m_nValue) {
+        end.m_idObject = before.m_idObject;
+        end.m_objects = before.m_objects;
+      }
+  }
+  return true;
+}
+
+bool kyrCmdPiping::UpdateBuiltParts() {
+  RouteChangeSet& c = m_changes;
+  RouteHeader& header = m_routeManager.GetHeader();
+  GroupMessages messages;
+  m_routeManager.UpdatePointFittingKinds();
+  if (m_partInfos.GetSize() == 0) {
+    ReloadPartInfos();
+    LoadCategoryParts(true);
+  }
+  MComQIPtr<IKyPipelineCommander, &IID_IKyPipelineCommander> commander(static_cast<IKyObject*>(m_pCommander));
+
+  // Points that are gone take their records and parts with them.
+  for (int id : c.m_removedPoints) {
+    const RouteChangeItem* before = Find(c.m_pointsBefore, id);
+    if (!before) {
+      Trace(u"ERRCONTINUE : ", __LINE__);
+      continue;
+    }
+    if (before->m_dwFlags & 0x8000) {
+      CuttingInRecord record;
+      if (m_routeManager.GetCuttingIn(id, record)) {
+        m_routeManager.DeleteCuttingIn(id);
+        if (commander)
+          commander->removeCuttingIn(record.m_idSecond, record.m_nValue);
+      }
+    }
+    if (before->m_dwFlags & 0x10000) {
+      ConnectionRecord record;
+      if (m_routeManager.GetConnection(id, record)) {
+        m_routeManager.DeleteConnection(id);
+        if (commander)
+          commander->removeConnection(record.m_idConnected, record.m_nPoint);
+      }
+    }
+    if (before->m_dwFlags & kElementErased) {
+      RouteElement element;
+      if (m_routeManager.GetElement(id, element, true)) {
+        m_routeManager.EraseHostObject(element.m_part.m_idObject);
+        m_routeManager.DeleteElement(id);
+      }
+      m_routeManager.DeleteAssembledBend(id);
+      m_routeManager.DeleteFlangeJoint(id);
+    }
+  }
+
+  // Segments that are gone or joined to other points lose their tubes and the parts at the
+  // tubes' ends.
+  {
+    KyrIntArray removed;
+    for (int id : c.m_removedSegments)
+      removed.Add(id);
+    PartLinkKeyArray keys;
+    if (removed.GetSize() > 0 && m_routeManager.CollectPartLinksOf(removed, keys))
+      for (int k = 0; k < keys.GetSize(); ++k) {
+        PartLinkRecord link;
+        const bool parsed = ParsePartLinkKey(keys[k], link);
+        m_routeManager.RemovePartLink(keys[k]);
+        if (!parsed)
+          continue;
+        if (link.m_nFirstPoint != -1 && link.m_nFirstEnd != -1)
+          m_routeManager.EraseElementEndParts(link.m_nFirstPoint, link.m_nFirstEnd);
+        if (link.m_nLastPoint != -1 && link.m_nLastEnd != -1)
+          m_routeManager.EraseElementEndParts(link.m_nLastPoint, link.m_nLastEnd);
+      }
+  }
+
+  // The points whose segments changed.
+  std::vector<int> repath;
+  for (const RouteChangeItem& now : c.m_pointsNow) {
+    if (now.m_nChanges & 1)
+      continue;
+    // A virtual fitting has nothing to follow; a point that kept the virtual bit beside an
+    // element's bit is handled as that element.
+    if ((now.m_dwFlags & kVirtual) && !(now.m_dwFlags & kElementBits))
+      continue;
+    const RouteChangeItem* before = Find(c.m_pointsBefore, now.m_nId);
+    if (!before) {
+      Trace(u"ERRCONTINUE : ", __LINE__);
+      continue;
+    }
+    bool added = false, changed = false, removed = false, arc = false;
+    std::vector<int> current = now.m_outgoing;
+    current.insert(current.end(), now.m_incoming.begin(), now.m_incoming.end());
+    for (int id : current) {
+      if (Has(c.m_addedSegments, id)) {
+        added = true;
+        break;
+      }
+      if (Has(c.m_changedSegments, id)) {
+        changed = true;
+        break;
+      }
+    }
+    if (!added && !changed) {
+      std::vector<int> previous = before->m_outgoing;
+      previous.insert(previous.end(), before->m_incoming.begin(), before->m_incoming.end());
+      for (int id : previous)
+        removed |= Has(c.m_removedSegments, id);
+      if (!removed)
+        continue;
+    }
+    for (int id : current)
+      if (const RouteChangeItem* segment = Find(c.m_segmentsNow, id))
+        arc |= segment->m_geometry.getType() == KYRGEOM_ARC;
+
+    KyRoutePoint point;
+    KyRouteSegmentArray segments;
+    if (!m_routeManager.GetPointWithSegments(now.m_nId, point, segments))
+      continue;
+    KyGePoint3d at;
+    point.m_geometry.getPoint(at);
+
+    RouteElement element;
+    if (!m_routeManager.GetElement(now.m_nId, element, true)) {
+      if ((point.m_dwFlags & kLinkBits) || removed || added || arc) {
+        KyrIntArray ids;
+        for (int i = 0; i < segments.GetSize(); ++i)
+          ids.Add(segments[i].m_nId);
+        PartLinkKeyArray keys;
+        if (m_routeManager.CollectPartLinksOf(ids, keys))
+          for (int k = 0; k < keys.GetSize(); ++k)
+            m_routeManager.RemovePartLink(keys[k]);
+      }
+      if (arc)
+        EraseFittingAt(m_routeManager, now.m_nId);
+      continue;
+    }
+    if (removed || added || arc) {
+      EraseFittingAt(m_routeManager, now.m_nId);
+      continue;
+    }
+
+    const int kind = element.m_part.m_nKind;
+    if (kind == 41)
+      continue;
+    if (kind == 40) {
+      FlangeJointRecord stored;
+      if (m_routeManager.GetFlangeJoint(now.m_nId, stored)) {
+        FlangeJointRecord copy = stored;
+        if (RebuildFlangeJoint(&copy, stored))
+          m_routeManager.SetFlangeJoint(now.m_nId, copy);
+      }
+      continue;
+    }
+    // A fitting is listed as misplaced once, and no longer once it is back on the route.
+    auto& misplaced = m_routeManager.GetWarningLists().m_lists[2];
+    const auto listed = [&](const kyrWorkID& id) {
+      for (int i = 0; i < misplaced.GetSize(); ++i)
+        if (misplaced[i].m_idObject == id)
+          return i;
+      return -1;
+    };
+    const auto misplace = [&](const kyrWorkID& id, int elementKind, const KyrStringW& name) {
+      messages.NotRepositioned(name);
+      if (listed(id) < 0) {
+        WarningEntry entry;
+        entry.m_idObject = id;
+        entry.m_nValue = elementKind;
+        misplaced.Add(entry);
+      }
+      header.m_dwFlags |= KYRROUTE_WARN_POSITION;
+    };
+    const auto unlist = [&](const kyrWorkID& id) {
+      for (int i = listed(id); i >= 0; i = listed(id))
+        misplaced.RemoveAt(i);
+    };
+    if (kind == 38) {
+      AssembledBendRecord stored;
+      if (!m_routeManager.GetAssembledBend(now.m_nId, stored))
+        continue;
+      TrimAndFix(&stored, false);
+      for (int s = 1; s <= 2; ++s)
+        if (stored.m_nIds[s] >= 0 && !Has(repath, stored.m_nIds[s]))
+          repath.push_back(stored.m_nIds[s]);
+      RouteElement newElement = element;
+      AssembledBendRecord newBend = stored;
+      if (!PlaceAssembledBend(now.m_nId, &newElement, &newBend, false)) {
+        if (stored.m_nValue == 3) {
+          // The bend stays, so its cuts and fixes go back on; it is listed as misplaced.
+          TrimAndFix(&stored, true);
+          m_routeManager.SetAssembledBend(now.m_nId, stored);
+        } else if (m_p3dAssembly) {
+          m_p3dAssembly->notifyRoutePart(element.m_ids);
+          element.m_ids.RemoveAll();
+          m_routeManager.SetElement(now.m_nId, element, true);
+        }
+        misplace(element.m_part.m_idObject, kind, stored.m_strName);
+        continue;
+      }
+      if (stored.m_nValue != 3) {
+        m_routeManager.DeleteAssembledBend(now.m_nId);
+        messages.Replaced(stored.m_strName, newBend.m_strName);
+      }
+      m_routeManager.SetElement(now.m_nId, newElement, true);
+      m_routeManager.AddAssembledBend(newBend);
+      unlist(element.m_part.m_idObject);
+      continue;
+    }
+
+    // A catalogue fitting (or a joint of tubes).
+    PipePartPtr oldPart = PartById(element.m_part.m_idObject);
+    if (!oldPart)
+      continue;
+    const KyrStringW oldName = PartName(element.m_part.m_idObject);
+    const SegmentLineArray lines = SegmentLines(segments, at);
+    const KyrIntArray& candidates = point.m_fittingKinds;
+    const int count = segments.GetSize();
+    bool done = false;
+    if (count >= 1 && count <= 4 && candidates.GetSize() > 1 && lines.GetSize() == count) {
+      bool listed = false;
+      for (int i = 0; i < candidates.GetSize(); ++i)
+        listed |= candidates[i] == kind;
+      const int a = listed && (count >= GetElementPortCount(kind) || count < 2) ? kind : candidates[0];
+      if (a == kind && RepositionElement(element)) {
+        unlist(element.m_part.m_idObject);
+        continue;
+      }
+
+      // Another catalogue fitting of kind a: chosen entries first, then the user's.
+      const KyGeVector3d xAxis = (lines[0].endPoint() - lines[0].startPoint()).normal();
+      KyGeVector3d yAxis;
+      if (count >= 2) {
+        const KyGeVector3d second = (lines[1].endPoint() - lines[1].startPoint()).normal();
+        yAxis = (second - xAxis * second.dotProduct(xAxis)).normal();
+      }
+      if (yAxis.isZeroLength(gModuleTol))
+        yAxis = xAxis.perpVector();
+      PipePartPtr replacement;
+      DbId replacementKey;
+      for (int state = 1; state <= 2 && !replacement; ++state) {
+        KyrArray<DbId, const DbId&> ids;
+        if (!FindCategoryEntries(m_routeManager.GetPipelineSettings(), a, state, ids))
+          continue;
+        for (int e = 0; e < ids.GetSize() && !replacement; ++e) {
+          PartInfo info;
+          if (!m_partInfos.GetAt(m_partInfos.IndexOf(ids[e]), info) || !info.m_pPart ||
+              !FittingFitsPoint(a, now.m_nId, ids[e]))
+            continue;
+          PipePartPtr copy;
+          if (FAILED(CopyPipeToPlacement(PipePartPtr(static_cast<IKyObject*>(info.m_pPart)), at, xAxis, yAxis, copy)) ||
+              !copy)
+            continue;
+          EntityParamArray params;
+          if (SetFittingParameters(copy, params, a, 1) && SetFittingParameters(copy, params, a, 2) &&
+              RepositionFitting(copy, params, a, lines, at)) {
+            replacement = copy;
+            replacementKey = ids[e];
+          } else if (gpKyObjManager) {
+            const MObjPtr<IKyObject> object = ObjectOf(copy);
+            const kyrWorkID id = object ? object->getWorkId() : kyrWorkID();
+            copy.Release();
+            gpKyObjManager->regenerateObject(id);
+          }
+          gFittingPositionFailed = false;
+        }
+      }
+      if (replacement) {
+        const MObjPtr<IKyObject> object = ObjectOf(replacement);
+        const kyrWorkID newId = object ? object->getWorkId() : kyrWorkID();
+        do {
+          ERRBREAK_IF(!gpKyObjManager || FAILED(gpKyObjManager->updateObject(object, 0)));
+          ERRBREAK(replacement->update(0));
+          header.m_dwFlags |= kPartsAdded;
+          // The old fitting goes: its constraints, its bindings and its part.
+          if (m_p3dAssembly && element.m_ids.GetSize() > 0)
+            m_p3dAssembly->notifyRoutePart(element.m_ids);
+          Detach(oldPart);
+          oldPart.Release();
+          m_routeManager.EraseHostObject(element.m_part.m_idObject);
+          m_routeManager.DeleteAssembledBend(now.m_nId);
+
+          RouteElement made;
+          made.m_part.m_idObject = newId;
+          made.m_part.m_nKind = a;
+          made.m_part.m_nPoint = now.m_nId;
+          TakePorts(*this, replacement, made, segments, lines, element);
+          RouteSegmentEntryArray entries;
+          for (int i = 0; i < segments.GetSize(); ++i) {
+            RouteSegmentEntry entry;
+            entry.m_nId = segments[i].m_nId;
+            entry.m_nFlags = static_cast<int>(segments[i].m_dwFlags);
+            entry.m_idRefA = segments[i].m_idRefA;
+            entry.m_idRefB = segments[i].m_idRefB;
+            entry.m_geometry = segments[i].m_geometry;
+            entry.m_nStart = segments[i].m_nStart;
+            entry.m_nEnd = segments[i].m_nEnd;
+            entries.Add(entry);
+          }
+          if (!m_p3dAssembly || m_p3dAssembly->buildConstraints(made, header, entries, made.m_ids) != S_OK)
+            Trace(u"Building constraints failed...", __LINE__);
+          // What was bound to the old fitting is bound to the new one.
+          for (const RouteElementEnd& end : made.m_ends) {
+            std::vector<kyrWorkID> bound{end.m_idObject};
+            for (int i = 0; i < end.m_objects.GetSize(); ++i)
+              bound.push_back(end.m_objects[i].m_idObject);
+            for (const kyrWorkID& id : bound)
+              if (PipePartPtr linked = PartById(id)) {
+                kyrWorkIDArray& links = linked->getLinks();
+                for (int l = 0; l < links.GetSize(); ++l)
+                  if (links[l] == element.m_part.m_idObject)
+                    links[l] = newId;
+              }
+          }
+          m_routeManager.SetElement(now.m_nId, made, true);
+          RoutePartRecord record;
+          record.m_idObject = newId;
+          record.m_nKind = a;
+          record.m_nPoint = now.m_nId;
+          m_routeManager.AddPartRecord(record);
+          messages.Replaced(oldName, PartName(newId));
+          for (int i = 0; i < segments.GetSize(); ++i)
+            if (!Has(repath, segments[i].m_nId))
+              repath.push_back(segments[i].m_nId);
+          done = true;
+        } while (false);
+        if (!done && gpKyObjManager) {
+          replacement.Release();
+          gpKyObjManager->regenerateObject(newId);
+        }
+      }
+      (void)replacementKey;
+    }
+    if (done)
+      continue;
+    // It cannot follow: it stays where it was, free of the route, and is listed.
+    if (oldPart) {
+      Detach(oldPart);
+      if (m_p3dAssembly && element.m_ids.GetSize() > 0)
+        m_p3dAssembly->notifyRoutePart(element.m_ids);
+      misplace(element.m_part.m_idObject, kind, oldName);
+    }
+  }
+
+  // The tubes of the changed segments follow their new path.
+  for (const int id : c.m_changedSegments) {
+    const RouteChangeItem* segment = Find(c.m_segmentsNow, id);
+    if (!segment) {
+      Trace(u"ERRCONTINUE : ", __LINE__);
+      continue;
+    }
+    if ((segment->m_nChanges & 2) && !Has(repath, id))
+      repath.push_back(id);
+  }
+  KyrIntArray ids;
+  for (int id : repath)
+    ids.Add(id);
+  PartLinkKeyArray keys;
+  if (ids.GetSize() > 0 && m_routeManager.CollectPartLinksOf(ids, keys))
+    for (int k = 0; k < keys.GetSize(); ++k)
+      if (!BuildTubeRun(keys[k])) {
+        KyrStringW text;
+        text.Format(u"Can't update tube's path. Bad tube's key = [%s]", static_cast<const WCHAR*>(keys[k]));
+        Trace(text, __LINE__);
+      }
+
+  // A warning whose list emptied (a fitting back on the route) no longer stands.
+  m_routeManager.ClearStaleWarnings();
+  if (m_pWizard && m_pWizard->UpdateWarningButton(header.m_dwFlags))
+    ReportWarnings();
+  if (gpKyObjManager)
+    gpKyObjManager->regenerateAll();
+  FindTubes();
+  return true;
+}
