@@ -664,6 +664,8 @@ bool kyrCmdPiping::UpdateFittings(bool reposition) {
 
 bool kyrCmdPiping::UpdateReferencePipes() { return SUCCEEDED(StandIn(*this, "UpdateReferencePipes")); }
 
+void kyrCmdPiping::ReportWarnings() { StandIn(*this, "ReportWarnings"); }
+
 // ---- Route script functions, events sink and notification reactor ----
 
 bool kyrCmdPiping::ReadTubeTypeParameters(const kyrWorkID&, KyrStringW& name, int pipelineType, int tubeType,
@@ -703,5 +705,3 @@ int kyrCmdPiping::ApplyNewDiameter(const PendingPipeChange* change) {
           change ? "route " + IdText(change->m_idRoute) + " flags " + std::to_string(change->m_nFlags) : "null");
   return script.applyNewDiameterResult;
 }
-
-void kyrCmdPiping::RecordPlacedParts() { StandIn(*this, "RecordPlacedParts"); }
