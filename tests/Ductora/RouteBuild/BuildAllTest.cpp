@@ -145,8 +145,8 @@ TEST_F(BuildAll, ARefusedRouteShowsTheWarningsAndBuildsNothing) {
   const int b = AddPointAt(m(), P(100, 0));
   const int line1 = AddLine(m(), a, b);
   const int c = AddPointAt(m(), P(1100, 1000));
-  const int arc = AddArc(
-      m(), b, KyGeCircArc3d(P(100, 1000), KyGeVector3d(0, 0, 1), KyGeVector3d(1, 0, 0), 1000, -kPi / 2, 0), c);
+  const int arc =
+      AddArc(m(), b, KyGeCircArc3d(P(100, 1000), KyGeVector3d(0, 0, 1), KyGeVector3d(1, 0, 0), 1000, -kPi / 2, 0), c);
   const int d = AddPointAt(m(), P(1100, 1400));
   const int line2 = AddLine(m(), c, d);
   m().GetHeader().m_dwFlags |= 0x1000;
@@ -158,7 +158,8 @@ TEST_F(BuildAll, ARefusedRouteShowsTheWarningsAndBuildsNothing) {
   EXPECT_TRUE(Header() & 0x4000000);
   ASSERT_EQ(m().GetWarningLists().m_runs.GetSize(), 1);
   const KyrIntArray& listed = m().GetWarningLists().m_runs[0].m_ids;
-  EXPECT_TRUE(std::find(listed.GetData(), listed.GetData() + listed.GetSize(), arc) != listed.GetData() + listed.GetSize());
+  EXPECT_TRUE(std::find(listed.GetData(), listed.GetData() + listed.GetSize(), arc) !=
+              listed.GetData() + listed.GetSize());
   (void)line1, (void)line2;
 
   StraightRoute({0, 3000});

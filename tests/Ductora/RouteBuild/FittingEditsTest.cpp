@@ -140,8 +140,9 @@ TEST_F(FittingEdits, ErasingTheSelectedElbowTakesItsTubesAndFlags) {
 // A point with a cutting-in: erasing its fitting deletes the cutting-in record and tells the
 // commander.
 TEST_F(FittingEdits, ErasingAtACuttingInDeletesItAndTellsTheCommander) {
-  ASSERT_EQ(gpKyObjManager->registerClass(CLSID_KyPipelineCommander, RecordingCommander::Create, nullptr, -1, nullptr, 0),
-            S_OK);
+  ASSERT_EQ(
+      gpKyObjManager->registerClass(CLSID_KyPipelineCommander, RecordingCommander::Create, nullptr, -1, nullptr, 0),
+      S_OK);
   command = std::make_unique<kyrCmdPiping>();
   routetest::BuildL(m());
   AllKinds(m());

@@ -74,6 +74,7 @@
 // Part descriptions, tube types and the touch test: see RouteProbeParts.cpp.
 // Fittings at a point (RP_Place, RP_Trim, RP_FixJoint, RP_ClearPoint): see RouteProbePlace.cpp.
 // Tubes built along the route and re-pathed: see RouteProbeTubes.cpp.
+// The whole build and the edits of placed fittings: see RouteProbeBuild.cpp.
 #include "DuctoraModule.h"
 #include "RouteProbeParts.h"
 #include "RouteProbeDialogs.h"
@@ -1005,6 +1006,7 @@ void RegisterRouteProbeConnect();
 void RegisterRouteProbeJoints();
 void RegisterRouteProbeMonitorFunctions();
 void RegisterRouteProbeBend();
+void RegisterRouteProbeBuild();
 // RouteProbeRoutes.cpp
 int RP_Routes(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
 
@@ -1081,6 +1083,7 @@ extern "C" __declspec(dllexport) void KYRInit() {
   RegisterRouteProbeJoints();
   RegisterRouteProbeDialogs();
   RegisterRouteProbeBend();
+  RegisterRouteProbeBuild();
 }
 
 extern "C" __declspec(dllexport) void KYRUnInit() {

@@ -1,0 +1,28 @@
+// The whole build end to end: kyhost plays the session through the RouteProbe plug-in and what
+// it prints is compared with the expected text kept beside the session.
+#include <gtest/gtest.h>
+
+#include "KyhostRun.h"
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+const std::filesystem::path kBuildHere = std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/RouteProbe";
+
+// Route L built whole, printed, built again (nothing added), its elbow turned and suppressed,
+// erased, built with the length check and erased again.
+TEST(RouteProbeSession, RouteLBuiltWholeEditedAndErasedPrintsAsExpected) {
+  std::string script = kytest::ReadWholeFile(kBuildHere / "route_build.kys");
+  ASSERT_FALSE(script.empty());
+  const std::string data = (std::filesystem::path(KY_SOURCE_DIR) / "tests/data/Ductora").string();
+  for (size_t at = script.find("@DATA@"); at != std::string::npos; at = script.find("@DATA@"))
+    script.replace(at, 6, data);
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-build", script);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(kytest::WithoutMadeIds(r.out, script), kytest::ReadWholeFile(kBuildHere / "route_build.expected"));
+}
+
+} // namespace
