@@ -53,7 +53,10 @@ inline std::vector<KyGePoint3d> TubePath(const kyrWorkID& id) {
 
 class BuildHost : public ConnectHost {
 protected:
+  // Also run again by the tables of cases: each case starts on a fresh host and command.
   void SetUp() override {
+    tubeMade = false;
+    templates.clear();
     ConnectHost::SetUp();
     kytyp::SetFixedPartParams({u"rDnE1", u"rDnE2"});
     Settings();

@@ -289,3 +289,73 @@ TEST_F(FittingEdits, AnEditWithoutSelectionIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace buildtest;
+
+class RecordParts : public BuildHost {};
+
+// The sections of a bend with two or more are recorded (kind 38, the bend's point) by their
+// ids in the assembly; one the assembly does not know is passed over, and the answer tells
+// whether the last one was known. A bend of one section records nothing.
+TEST_F(RecordParts, SectionsAreRecordedAndAnUnknownOneIsSkipped) {
+  const struct {
+    const char* name;
+    int failing; // the section the assembly does not know, -1 none
+    bool answer;
+  } cases[] = {{"all known", -1, true}, {"the middle one unknown", 1, true}, {"the last one unknown", 2, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    std::vector<kyrWorkID> sections;
+    AssembledBendRecord bend;
+    bend.m_nIds[0] = 1;
+    for (int i = 0; i < 3; ++i) {
+      sections.push_back(Part(90 + i));
+      BendSectionRecord section;
+      section.m_idSection = sections.back();
+      bend.m_sections.Add(section);
+    }
+    ASSERT_TRUE(m().AddAssembledBend(bend));
+    AssembledBendRecord single;
+    single.m_nIds[0] = 3;
+    BendSectionRecord alone;
+    alone.m_idSection = Part(99);
+    single.m_sections.Add(alone);
+    ASSERT_TRUE(m().AddAssembledBend(single));
+    if (c.failing >= 0)
+      kytyp::SetAssemblyAnswer("getPartInstance", sections[static_cast<size_t>(c.failing)], E_FAIL);
+    EXPECT_EQ(command->RecordPlacedParts(), c.answer);
+    for (int i = 0; i < 3; ++i) {
+      PartRecord record;
+      const bool recorded = m().GetPartRecord(sections[static_cast<size_t>(i)], record);
+      EXPECT_EQ(recorded, i != c.failing) << i;
+      if (recorded) {
+        EXPECT_EQ(record.m_nKind, 38);
+        EXPECT_EQ(record.m_nPoint, 1);
+      }
+    }
+    PartRecord record;
+    EXPECT_FALSE(m().GetPartRecord(alone.m_idSection, record));
+    TearDown();
+  }
+}
+
+// With no fitting selected, erasing at the selected point takes the tubes that start or end
+// there and keeps the fitting.
+TEST_F(RecordParts, ErasingAtAPointWithoutAFittingTakesItsTubes) {
+  ASSERT_TRUE(command->BuildAll());
+  RouteElement elbow;
+  ASSERT_TRUE(m().GetElement(1, elbow, true));
+  command->m_selectedFitting = PartRecord();
+  command->m_nSelectedPoint = 3;
+  EXPECT_TRUE(command->EraseSelectedPointFitting(false));
+  const auto tubes = Tubes();
+  ASSERT_EQ(tubes.size(), 1u);
+  EXPECT_EQ(tubes.begin()->first, u"0 1 2 2 -1 1");
+  EXPECT_TRUE(m().GetElement(1, elbow, true));
+  ExpectEveryPartKnownOnce();
+}
+
+} // namespace
