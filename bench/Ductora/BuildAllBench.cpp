@@ -147,7 +147,6 @@ std::vector<int> BuildCorners(KyRouteManager& m, int runs) {
   return std::vector<int>(points.begin() + 1, points.end() - 1);
 }
 
-
 void BM_BuildAll(benchmark::State& state) {
   const int segments = static_cast<int>(state.range(0));
   gModuleTol = KyGeTol(1e-4, 1e-4);

@@ -116,9 +116,9 @@ std::unique_ptr<kyrCmdPiping> NewCommand(int type) {
   kytyp::DbCell x;
   x.number = 1;
   kytyp::AddDbTableRow(kElbow, {x});
-  kytyp::AddBrowserNode(u"Elbow", kytyp::DbIdFromBits(kElbow),
-                        {Plane(u"WP1", 40, 0, 1, 0), Plane(u"WP2", 0, 40, 0, 1), Number(u"rDnE1", 10),
-                         Number(u"rDnE2", 10)});
+  kytyp::AddBrowserNode(
+      u"Elbow", kytyp::DbIdFromBits(kElbow),
+      {Plane(u"WP1", 40, 0, 1, 0), Plane(u"WP2", 0, 40, 0, 1), Number(u"rDnE1", 10), Number(u"rDnE2", 10)});
 
   auto command = std::make_unique<kyrCmdPiping>();
   PipelineSettings& settings = command->m_routeManager.GetPipelineSettings();
@@ -266,24 +266,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       command->BuildAll();
       break;
     }
-    case 1:
-      command->EraseSelectedPointFitting(what & 0x40);
-      break;
-    case 2:
-      command->ChangeFittingPlacement();
-      break;
-    case 3:
-      command->EditPointFittingParameters();
-      break;
-    case 4:
-      command->EraseAllTubes();
-      break;
-    case 5:
-      command->BuildAll();
-      break;
-    default:
-      command->ReleaseBuiltState(what & 0x40);
-      break;
+    case 1: command->EraseSelectedPointFitting(what & 0x40); break;
+    case 2: command->ChangeFittingPlacement(); break;
+    case 3: command->EditPointFittingParameters(); break;
+    case 4: command->EraseAllTubes(); break;
+    case 5: command->BuildAll(); break;
+    default: command->ReleaseBuiltState(what & 0x40); break;
     }
     CheckKnownOnce(*command, templates);
   }

@@ -15,8 +15,9 @@
 //   RP_Suppress 0|1                  suppresses or shows the fittings
 //   RP_Edit                          edits the selected fitting
 //   RP_Record                        records the bends' section parts
-//   RP_Built                         the header flags, the elements (point, kind, part, ports)
-//                                    and the part links with their tubes' paths, in key order
+//   RP_Built                         the header flags, the elements (point, kind, part, ports),
+//                                    the route-end links and the part links with their tubes'
+//                                    paths, in key order
 // Each answers 1 when done, 2 when refused, 0 for arguments it does not take.
 #include "PipeTools/PipeTools.h"
 #include "RouteCmd/kyrCmdPiping.h"
@@ -126,6 +127,11 @@ void LogBuilt(kyrCmdPiping& c) {
                 std::to_string(element.m_ends[p].m_nValue) + " tube " + IdText(element.m_ends[p].m_idObject);
     RouteProbeLog(line);
   }
+  const auto& ends = m.GetFittingData().m_ports;
+  for (int i = 0; i < ends.GetSize(); ++i)
+    RouteProbeLog("  end link point " + std::to_string(ends[i].m_nPoint) + " part " + IdText(ends[i].m_idPart) +
+                  " port " + std::to_string(ends[i].m_nPort) + " kind " + std::to_string(ends[i].m_nKind) + " tube " +
+                  IdText(ends[i].m_end.m_idObject));
   std::vector<std::pair<std::string, kyrWorkID>> links;
   ForEachValue(m.GetFittingData().m_partLinks, [&](const KyrStringW& key, const PartLinkRecord& link) {
     links.emplace_back(Utf8(key), link.m_idTube);

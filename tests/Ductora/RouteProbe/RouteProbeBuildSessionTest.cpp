@@ -25,4 +25,15 @@ TEST(RouteProbeSession, RouteLBuiltWholeEditedAndErasedPrintsAsExpected) {
   EXPECT_EQ(kytest::WithoutMadeIds(r.out, script), kytest::ReadWholeFile(kBuildHere / "route_build.expected"));
 }
 
+// The session route on a weld pipeline: the valve linked, bends at B and C, the flange joint at
+// F, four tubes bound to them; printed, built again (nothing added), erased.
+TEST(RouteProbeSession, TheWeldSessionRouteBuiltWholePrintsAsExpected) {
+  const std::string script = kytest::ReadWholeFile(kBuildHere / "route_build_weld.kys");
+  ASSERT_FALSE(script.empty());
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-build-weld", script);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(kytest::WithoutMadeIds(r.out, script), kytest::ReadWholeFile(kBuildHere / "route_build_weld.expected"));
+}
+
 } // namespace
