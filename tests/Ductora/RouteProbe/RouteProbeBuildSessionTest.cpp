@@ -36,4 +36,16 @@ TEST(RouteProbeSession, TheWeldSessionRouteBuiltWholePrintsAsExpected) {
   EXPECT_EQ(kytest::WithoutMadeIds(r.out, script), kytest::ReadWholeFile(kBuildHere / "route_build_weld.expected"));
 }
 
+// The session route with E at (1000,1200,3000) and the length check at 1250: two passes cut the
+// last run, the route is synchronised once, joints of tubes go at the new points and no tube is
+// longer than the limit.
+TEST(RouteProbeSession, TheLengthCheckCutsTheLongRunBeforeTheBuildAsExpected) {
+  const std::string script = kytest::ReadWholeFile(kBuildHere / "route_build_check.kys");
+  ASSERT_FALSE(script.empty());
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-build-check", script);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(kytest::WithoutMadeIds(r.out, script), kytest::ReadWholeFile(kBuildHere / "route_build_check.expected"));
+}
+
 } // namespace
