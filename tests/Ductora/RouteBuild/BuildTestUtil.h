@@ -151,6 +151,18 @@ protected:
           add(end.m_objects[i].m_idObject);
     });
     ForEachValue(data.m_partLinks, [&](const KyrStringW&, const PartLinkRecord& link) { add(link.m_idTube); });
+    // A flange joint's first flange is its element's part; the second and the other parts are
+    // its record's alone.
+    ForEachValue(data.m_flangeJoints, [&](int point, const FlangeJointRecord& flange) {
+      const RouteElement* element = data.m_elements.Lookup(point);
+      if (!element || !(element->m_part.m_idObject == flange.m_data.m_idFlange1))
+        add(flange.m_data.m_idFlange1);
+      add(flange.m_data.m_idFlange2);
+      for (int i = 0; i < flange.m_data.m_ids1.GetSize(); ++i)
+        add(flange.m_data.m_ids1[i]);
+      for (int i = 0; i < flange.m_data.m_ids2.GetSize(); ++i)
+        add(flange.m_data.m_ids2[i]);
+    });
     for (int l = 0; l < data.m_ports.GetSize(); ++l)
       for (int i = 0; i < data.m_ports[l].m_end.m_objects.GetSize(); ++i)
         add(data.m_ports[l].m_end.m_objects[i].m_idObject);

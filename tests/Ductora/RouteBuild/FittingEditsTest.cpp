@@ -281,6 +281,49 @@ TEST_F(FittingEdits, AJointEditedThroughItsDialogIsRebuiltOnlyOnOk) {
   ExpectEveryPartKnownOnce();
 }
 
+// A read-only fitting is not erased: the message, false, nothing changed.
+TEST_F(FittingEdits, AReadOnlySelectedFittingIsNotErased) {
+  BuildL();
+  SelectElbow();
+  const std::vector<std::u16string> before = DocumentIds();
+  ASSERT_EQ(gpKyObjManager->setObjectState(elbow.m_part.m_idObject, 0x200), S_OK);
+  kytyp::ClearHostCalls();
+  EXPECT_FALSE(command->EraseSelectedPointFitting(true));
+  EXPECT_EQ(Messages(), (std::vector<std::u16string>{u"\"Can't erase read-only object!\""}));
+  EXPECT_EQ(DocumentIds(), before);
+  RouteElement element;
+  EXPECT_TRUE(m().GetElement(1, element, true));
+  EXPECT_EQ(Header() & 0x800, 0u);
+}
+
+// A flange joint edited through the host's editor: a cancel changes nothing; other flanges
+// rebuild the joint, and its tubes stay bound and known.
+TEST_F(FittingEdits, AFlangeJointEditedThroughTheEditorIsRebuiltWithOtherFlanges) {
+  for (ULONGLONG id : {0xF1ull, 0xF3ull})
+    kytyp::AddBrowserNode(u"Flange", Key(id),
+                          {Txt(u"strTheType", u"vaPipeFlange"), Plane(u"WP1", P(0, 0), KyGeVector3d(-1, 0, 0)),
+                           Plane(u"WP2", P(50, 0), KyGeVector3d(1, 0, 0)), Num(u"rDnE2", 10)});
+  StraightRoute({0, 500, 1000});
+  kytyp::PushFlangeAnswer(kytyp::FlangeAnswer{Key(0xF1), std::nullopt, 0});
+  ASSERT_TRUE(command->PlaceFlangeJoint(1, nullptr, nullptr));
+  ASSERT_TRUE(command->BuildAll());
+  FlangeJointRecord before;
+  ASSERT_TRUE(m().GetFlangeJoint(1, before));
+  command->m_nSelectedPoint = 1;
+  const std::vector<std::u16string> ids = DocumentIds();
+  kytyp::PushFlangeAnswer(std::nullopt);
+  EXPECT_FALSE(command->EditPointFittingParameters());
+  EXPECT_EQ(DocumentIds(), ids);
+
+  kytyp::PushFlangeAnswer(kytyp::FlangeAnswer{Key(0xF3), std::nullopt, 0});
+  EXPECT_TRUE(command->EditPointFittingParameters());
+  FlangeJointRecord after;
+  ASSERT_TRUE(m().GetFlangeJoint(1, after));
+  EXPECT_FALSE(after.m_data.m_idFlange1 == before.m_data.m_idFlange1);
+  EXPECT_EQ(Tubes().size(), 2u);
+  ExpectEveryPartKnownOnce();
+}
+
 // Nothing selected and no point: no edit.
 TEST_F(FittingEdits, AnEditWithoutSelectionIsRefused) {
   BuildL();
