@@ -286,6 +286,8 @@ bool kyrCmdPiping::EditPointFittingParameters() {
       return false;
     AssembledBendRecord changed;
     dialog.GetRecord(changed);
+    // The dialog's sections are the count the rebuild takes.
+    changed.m_nSections = changed.m_sections.GetSize();
     if (!RebuildAssembledBend(&bend, &changed))
       return false;
     applied = true;
