@@ -91,6 +91,8 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_PASSAGE_DIAMETER, u"Passage diameter"},
     {1033, IDS_SERIES_THREAD, u"Rolled thread"},
     {1033, IDS_ROUTE_CAPTION, u"Route caption"},
+    {1033, IDS_CANT_ERASE_READONLY, u"Can't erase read-only object!"},
+    {1033, IDS_BUILD_ITEMS_FAILED, u"Some parts of the route could not be built"},
     {1033, IDS_CUTTING_IN_NEEDS_TUBE, u"Before insert cutting-in you need build tube through selected point."},
     {1033, IDS_DIVIDE_LONG, u"Divide long segments"},
     {1033, IDS_YES, u"Yes"},

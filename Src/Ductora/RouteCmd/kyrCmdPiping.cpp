@@ -708,5 +708,3 @@ int kyrCmdPiping::ApplyNewDiameter(const PendingPipeChange* change) {
           change ? "route " + IdText(change->m_idRoute) + " flags " + std::to_string(change->m_nFlags) : "null");
   return script.applyNewDiameterResult;
 }
-
-void kyrCmdPiping::RecordPlacedParts() { StandIn(*this, "RecordPlacedParts"); }

@@ -6,9 +6,9 @@
 // the host settings section "KYR_Ductora"), runs the routing loop, and writes the route
 // back or rolls the host transaction back. The routing loop and the route from a tube are
 // not built yet: until they are, they act as a user who cancels at once (RunRouting,
-// RouteFromTube), and tests script them through RoutingCommandScript. The builder steps
-// (SyncWithHost, UpdateFittings, ...) are still stand-ins that write a debug line
-// ("kyrCmdPiping stand-in: ...") and answer success or what a test scripted.
+// RouteFromTube), and tests script them through RoutingCommandScript. The synchronisation
+// with the host (SyncWithHost) is still a stand-in that writes a debug line
+// ("kyrCmdPiping stand-in: ...") and answers success or what a test scripted.
 #pragma once
 
 #include <windows.h>
@@ -411,8 +411,10 @@ public:
                               double& diameter, double& wall, double& passage, KyrNamedValueList& params);
   // Applies a pending pipe change to its stored route: 0 done, 1 rolled back, else a failure.
   int ApplyNewDiameter(const PendingPipeChange* change);
-  // Records the route's placed parts in its part records after the fittings were read.
-  void RecordPlacedParts();
+  // Lists the section parts of every assembled bend with two or more sections among the
+  // route's part records (kind 38, by their ids in the active assembly); a section the assembly
+  // does not know is traced and passed over. False when the last assembly answer failed.
+  bool RecordPlacedParts();
   // ---- Fitting parameters and the pipeline size match (RouteCmd/kyrCmdPipingBuilder.cpp) ----
 
   // Writes the pipeline's options (mode 1) or the port sizes (mode 2) into a placed
@@ -600,6 +602,52 @@ public:
   // The section template's database node, opened on first use.
   MObjPtr<IKyDbNode> m_pBendSectionTemplate;
 
+  // ---- Building the whole route (RouteCmd/kyrCmdPipingBuild.cpp) ----
+  // The connections of the route ends, joints of tubes, point fittings, connection parts and
+  // tubes, then the re-binding. False when the length check refused the route, the route could
+  // not be synchronised after the check split it, or an item could not be built: the rest is
+  // built, the items are kept below and one grouped host message names them.
+  bool BuildAll();
+  // The point fittings alone, without the length check; always true.
+  bool BuildPointFittings();
+  // With header flag 0x1000: splits every run longer than the pipeline's maximal pipe length by
+  // a joint point (flag 0x20000) and counts the splits; true when nothing had to change. A run
+  // that cannot be split sets 0x4000000 and is listed. Without the flag true at once.
+  bool CheckRouteBeforeBuild(int* splitCount);
+  // What the last BuildAll could not build: the points left without a fitting and the runs
+  // left without a tube (their point and segment ids, "first last first-segment last-segment").
+  KyrIntArray m_buildFailedPoints;
+  KyrArray<KyrStringW, const KyrStringW&> m_buildFailedRuns;
+
+  // ---- Editing the placed fittings (RouteCmd/kyrCmdPipingFittingEdits.cpp) ----
+  // The wizard's place-fittings page sets the selection: the chosen fitting's record (object,
+  // kind, point) and the chosen route point (-1 none).
+  PartRecord m_selectedFitting;
+  int m_nSelectedPoint = -1;
+  // Erases the selected fitting with what hangs at its ends (or, with none selected, the tubes
+  // through the selected point); false when nothing is selected or the part is read-only.
+  bool EraseSelectedPointFitting(bool redraw);
+  // Turns the selected fitting to its next valid placement; true unchanged for kinds that are
+  // never turned (26, 38 to 41).
+  bool ChangeFittingPlacement();
+  // Erases every fitting, connection part and tube of the route; false, nothing erased, when a
+  // read-only part stops it.
+  bool EraseAllFittings(bool rebuild);
+  bool EraseAllTubes();
+  // Suppresses (or shows) every placed fitting inside the host's batch mode; false without any.
+  bool ReleaseBuiltState(bool suppress);
+  // Edits the selected fitting: assembled bend and joint of tubes through their dialogs, flange
+  // joint through the host's editor, a cutting-in again; true when the edit was applied.
+  bool EditPointFittingParameters();
+  // The placements ChangeFittingPlacement has shown for the fitting it turned last.
+  struct ShownPlacement {
+    KyGePoint3d origin;
+    KyGeVector3d xAxis;
+    KyGeVector3d yAxis;
+  };
+  kyrWorkID m_idTurnedFitting;
+  std::vector<ShownPlacement> m_shownPlacements;
+
   PartInfoCache m_partInfos;
   TubeTypeCache m_tubeTypes;
   // What the routing loop is doing: its state (5: picking the route's start) and the stored
@@ -700,3 +748,7 @@ KyrStringW FormatSubAssemblyText(const WCHAR* fileName, LONGLONG holder);
 // Set when the last repositioning of a fitting found no turn in which all of its ports meet
 // the segments; the placement that called it reads and clears it.
 extern bool gFittingPositionFailed;
+
+// The turns (degrees, about the route's plane normal) that turning a placed fitting tries, in
+// order: k(k+1)/2 steps of 45 degrees for a 135-degree angle (kind 5), else of 90, k = 1 .. n-1.
+std::vector<int> FittingTurnSequence(int elementKind);

@@ -14,6 +14,8 @@
 #include <KyrDebug.h>
 
 #include <cmath>
+#include <optional>
+#include <vector>
 
 bool gFittingPositionFailed = false;
 
@@ -608,4 +610,137 @@ bool kyrCmdPiping::PlaceFitting(const DbId& fittingId, int elementKind, int poin
       gpKyContext->showMessage(text, 0);
   }
   return false;
+}
+
+// ---- Turning a placed fitting ----
+
+std::vector<int> FittingTurnSequence(int elementKind) {
+  const int step = elementKind == 5 ? 45 : 90;
+  const int count = 360 / step;
+  std::vector<int> turns;
+  for (int k = 1; k < count; ++k)
+    turns.push_back(k * (k + 1) / 2 * step % 360);
+  return turns;
+}
+
+namespace {
+
+bool SamePlacement(const kyrCmdPiping::ShownPlacement& shown, const Placement& placement) {
+  return shown.origin.distanceTo(placement.origin) <= kTolerance &&
+         (shown.xAxis - placement.x).length() <= kTolerance && (shown.yAxis - placement.y).length() <= kTolerance;
+}
+
+} // namespace
+
+bool kyrCmdPiping::ChangeFittingPlacement() {
+  const kyrWorkID selected = m_selectedFitting.m_idObject;
+  if (!(selected == m_idTurnedFitting)) {
+    m_shownPlacements.clear();
+    m_idTurnedFitting = selected;
+  }
+  PartRecord record;
+  if (kyrIsNullWorkID(selected) || !m_routeManager.GetPartRecord(selected, record))
+    return false;
+  const int kind = record.m_nKind;
+  if (kind == 26 || (kind >= 38 && kind <= 41))
+    return true;
+
+  RouteElement element;
+  KyRoutePoint point;
+  KyRouteSegmentArray segments;
+  MObjPtr<IKyObject> object;
+  if (!m_routeManager.GetElement(record.m_nPoint, element, true) ||
+      !PointWithSegments(m_routeManager, record.m_nPoint, point, segments) || segments.GetSize() == 0 ||
+      !gpKyObjManager || FAILED(gpKyObjManager->getObject(object, selected)) || !object)
+    return false;
+  PipePartPtr part(static_cast<IKyObject*>(object));
+  EntityParamArray params;
+  if (!part || FAILED(part->getParameters(params, 0)))
+    return false;
+  KyGePoint3d at;
+  point.m_geometry.getPoint(at);
+  const SegmentLineArray lines = SegmentLines(segments, at);
+  PortReading reading;
+  if (lines.GetSize() == 0 || !ReadPorts(*this, part, params, kind, lines, at, reading) ||
+      reading.placement.points.GetSize() == 0)
+    return false;
+  const Placement start = reading.placement;
+
+  std::optional<Placement> chosen;
+  if (lines.GetSize() == 1) {
+    // The port after the one facing along the segment is laid onto the route point.
+    const KyGeVector3d along = reading.routeDirections[0];
+    int found = 0;
+    for (int p = 0; p < start.directions.GetSize(); ++p)
+      if (std::fabs(start.directions[p].angleTo(along)) <= 1e-5) {
+        found = p;
+        break;
+      }
+    const int next = (found + 1) % start.points.GetSize();
+    Placement p = start;
+    p.Move(p.points[next], at);
+    p.Turn(TurnAngle(p.directions[next], along, p.Z()), p.Z(), p.origin);
+    p.Move(p.points[next], at);
+    chosen = p;
+  } else {
+    const KyGeVector3d d0 = (lines[0].endPoint() - lines[0].startPoint()).normal();
+    const KyGeVector3d d1 = (lines[1].endPoint() - lines[1].startPoint()).normal();
+    KyGeVector3d axis;
+    if (!d0.isParallelTo(d1, gModuleTol))
+      axis = d0.crossProduct(d1).normal();
+    else if (lines.GetSize() >= 3)
+      axis = d0.crossProduct((lines[2].endPoint() - lines[2].startPoint()).normal()).normal();
+    if (axis.isZeroLength(gModuleTol))
+      axis = start.Z();
+    auto matches = [this](double size, double wall) { return MatchesPipelineDiameter(size, wall); };
+    const std::vector<int> turns = FittingTurnSequence(kind);
+    // The first valid placement of the turn sequence from the base placement.
+    auto firstValid = [&](const Placement& base) -> std::optional<Placement> {
+      for (const int degrees : turns) {
+        Placement turned = base;
+        turned.Turn(degrees * kPi / 180.0, axis, at);
+        if (PortsMeetRoute(turned, reading, at, matches))
+          return turned;
+      }
+      return std::nullopt;
+    };
+    auto shown = [&](const Placement& placement) {
+      for (const ShownPlacement& s : m_shownPlacements)
+        if (SamePlacement(s, placement))
+          return true;
+      return false;
+    };
+    Placement flipped = start;
+    flipped.Turn(kPi, start.x, at);
+    // The sequence, then the same with the part turned over; a placement shown already is
+    // passed over until every valid one was shown, and then the cycle starts again.
+    auto pick = [&]() -> std::optional<Placement> {
+      for (const Placement* base : {&start, static_cast<const Placement*>(&flipped)}) {
+        std::optional<Placement> found = firstValid(*base);
+        if (found && !shown(*found))
+          return found;
+      }
+      return std::nullopt;
+    };
+    chosen = pick();
+    if (!chosen && !m_shownPlacements.empty()) {
+      m_shownPlacements.clear();
+      chosen = pick();
+    }
+    if (!chosen) {
+      m_shownPlacements.clear();
+      return false;
+    }
+    m_shownPlacements.push_back({chosen->origin, chosen->x.normal(), chosen->y.normal()});
+  }
+
+  // Free the part from its constraints, then carry it onto the new placement.
+  if (m_p3dAssembly)
+    m_p3dAssembly->notifyRoutePart(selected);
+  if (!Accept(part, start, *chosen))
+    return false;
+  part->getFlags() |= 3;
+  part->update(-1);
+  gpKyObjManager->setObjectState(selected, 0xFA000000);
+  return true;
 }

@@ -223,8 +223,9 @@ TEST_F(RouteUpdate, ARouteWithAPartNotCurrentIsRewritten) {
   EXPECT_EQ(StoredChunks(lbl), lblBefore) << "read, not written";
   const std::vector<std::vector<BYTE>> lAfter = StoredChunks(l);
   EXPECT_EQ(lAfter[0], lBefore[0]) << "only the fittings stream is written";
-  EXPECT_EQ(RoutingCommandStandIn().calls, (std::vector<std::string>{"RecordPlacedParts", "RecordPlacedParts"}))
-      << "the broken route ends before its parts are recorded";
+  // Recording the placed parts is the command's own work now (no stand-in call); it is tested
+  // with the route builder.
+  EXPECT_TRUE(RoutingCommandStandIn().calls.empty());
   EXPECT_TRUE(RouteToolsErrorTraced());
 }
 

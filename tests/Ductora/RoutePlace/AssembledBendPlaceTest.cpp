@@ -313,6 +313,34 @@ TEST_F(BendPlace, CancelLeavesNothing) {
   ExpectNothingPlaced(before);
 }
 
+// The place-fittings page's edit of a placed bend: the dialog on a copy of its record; Cancel
+// changes nothing, OK rebuilds it: new sections in place of the old.
+TEST_F(BendPlace, EditingThePlacedBendRebuildsItOnlyOnOk) {
+  ASSERT_TRUE(command->PlaceAssembledBend(1, nullptr, nullptr, false));
+  AssembledBendRecord before;
+  ASSERT_TRUE(m().GetAssembledBend(1, before));
+  const int objects = ObjectCount();
+  command->m_nSelectedPoint = 1;
+  answer = IDCANCEL;
+  shown = 0;
+  EXPECT_FALSE(command->EditPointFittingParameters());
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(ObjectCount(), objects);
+  AssembledBendRecord kept;
+  ASSERT_TRUE(m().GetAssembledBend(1, kept));
+  EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(kept.m_strName)),
+            std::u16string(static_cast<const WCHAR*>(before.m_strName)));
+
+  answer = IDOK;
+  EXPECT_TRUE(command->EditPointFittingParameters());
+  AssembledBendRecord after;
+  ASSERT_TRUE(m().GetAssembledBend(1, after));
+  ASSERT_EQ(after.m_sections.GetSize(), before.m_sections.GetSize());
+  EXPECT_FALSE(after.m_sections[0].m_idSecond == before.m_sections[0].m_idSecond) << "made anew";
+  EXPECT_FALSE(Exists(before.m_sections[0].m_idSecond)) << "the old section is gone";
+  EXPECT_EQ(ObjectCount(), objects);
+}
+
 // Failures of the host: each leaves no section and no sub-assembly behind. A sub-assembly the
 // host cannot make (not created, or not made at the regeneration) fails the placement.
 TEST_F(BendPlace, AHostFailureLeavesNoPartAndNoSubAssembly) {

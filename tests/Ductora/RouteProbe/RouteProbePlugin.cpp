@@ -74,6 +74,7 @@
 // Part descriptions, tube types and the touch test: see RouteProbeParts.cpp.
 // Fittings at a point (RP_Place, RP_Trim, RP_FixJoint, RP_ClearPoint): see RouteProbePlace.cpp.
 // Tubes built along the route and re-pathed: see RouteProbeTubes.cpp.
+// The whole build and the edits of placed fittings: see RouteProbeBuild.cpp.
 #include "DuctoraModule.h"
 #include "RouteProbeParts.h"
 #include "RouteProbeDialogs.h"
@@ -1006,6 +1007,7 @@ void RegisterRouteProbeConnect();
 void RegisterRouteProbeJoints();
 void RegisterRouteProbeMonitorFunctions();
 void RegisterRouteProbeBend();
+void RegisterRouteProbeBuild();
 // RouteProbeRoutes.cpp
 int RP_Routes(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
 
@@ -1083,6 +1085,7 @@ extern "C" __declspec(dllexport) void KYRInit() {
   RegisterRouteProbeJoints();
   RegisterRouteProbeDialogs();
   RegisterRouteProbeBend();
+  RegisterRouteProbeBuild();
 }
 
 extern "C" __declspec(dllexport) void KYRUnInit() {

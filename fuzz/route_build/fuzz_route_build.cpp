@@ -1,0 +1,296 @@
+// The input is a small route and what is done to it: a pipeline byte (types 1, 4, 8, 9), an
+// options byte (the length check on, with a maximal pipe length from the next byte, or raw
+// when a bit says so), a point count (2 to 24), then per point its position (three signed
+// bytes times 100, or raw 8-byte doubles when the point's first byte says so) and a byte that
+// joins it to the previous point or to an earlier one (rings and branches). The route is built
+// whole; then per edit byte: a point moved (and built again), the fitting at a point erased,
+// turned or edited, the tubes erased, a build again, the fittings suppressed; at the end
+// everything is erased. After each step every object the build left in the document is known
+// to the route and none twice; erase all leaves none.
+
+#include "DuctoraModule.h"
+#include "PipeTools/PipeTools.h"
+#include "RouteCmd/kyrCmdPiping.h"
+#include "RouteObj/RouteManagerUtil.h"
+#include "RouteTools/TubeJointCatalogue.h"
+
+#include <KyPartObject.h>
+#include <KyTypHost.h>
+#include <KyTypHostParts.h>
+#include <KyrTolerance.h>
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../FuzzBytes.h"
+
+namespace {
+
+constexpr ULONGLONG kTube = 0x901;
+constexpr ULONGLONG kElbow = 0x41;
+
+using kyfuzz::Check;
+
+kytyp::ParamImage Text(const char16_t* name, const char16_t* text) {
+  kytyp::ParamImage image;
+  image.name = name;
+  image.type = KYRPARAM_TEXT;
+  image.text = text;
+  return image;
+}
+
+kytyp::ParamImage Number(const char16_t* name, double value) {
+  kytyp::ParamImage image;
+  image.name = name;
+  image.type = KYRPARAM_NUMBER;
+  image.number = value;
+  return image;
+}
+
+kytyp::ParamImage Plane(const char16_t* name, double x, double y, double dx, double dy) {
+  kytyp::ParamImage image;
+  image.name = name;
+  image.type = KYRPARAM_POINT_DIRECTION;
+  image.point[0] = x, image.point[1] = y;
+  image.vector[0] = dx, image.vector[1] = dy;
+  return image;
+}
+
+void AddEntry(PipelineSettings& settings, int kind, ULONGLONG key) {
+  FittingCategory category;
+  category.m_nId = kind;
+  FittingEntry entry;
+  entry.m_idReference = kytyp::DbIdFromBits(key);
+  entry.m_nState = 1;
+  category.m_entries.Add(entry);
+  settings.m_categories.Add(category);
+}
+
+// The database's tube, straight-tube template and elbow, and a command with both read.
+std::unique_ptr<kyrCmdPiping> NewCommand(int type) {
+  kytyp::ResetHost();
+  kytyp::NewDocument(u"Model");
+  kytyp::Set3dSiteAvailable(true);
+  kytyp::SetFixedPartParams({u"rDnE1", u"rDnE2"});
+  kytyp::AddDbFolder(u"Parts", u"Parts", 0);
+  kytyp::DbElementImage element;
+  element.id = kTube;
+  element.folder = u"Parts";
+  element.name = u"Tube";
+  element.stamp = 1;
+  kytyp::AddDbElement(element);
+  kytyp::AddDbTable(kTube, 2);
+  kytyp::SetDbTableColumns(kTube, {u"Dn", u"s"});
+  kytyp::DbCell dn, s;
+  dn.number = 10;
+  s.number = 1;
+  kytyp::AddDbTableRow(kTube, {dn, s});
+  const std::vector<kytyp::ParamImage> straight = {Text(u"strTheName", u"Tube"), Text(u"strTheType", u"Tube"),
+                                                   Text(u"strTheSubType", u"Round")};
+  std::vector<kytyp::ParamImage> tube = straight;
+  tube.push_back(Number(u"B", 10));
+  tube.push_back(Number(u"s", 1));
+  kytyp::AddBrowserNode(u"Tube", kytyp::DbIdFromBits(kTube), tube);
+  std::vector<kytyp::ParamImage> templ = straight;
+  kytyp::ParamImage end;
+  end.name = u"pntEnd";
+  end.type = KYRPARAM_POINT;
+  end.point[0] = 100;
+  kytyp::ParamImage direction;
+  direction.name = u"vecEnd";
+  direction.type = KYRPARAM_VECTOR;
+  direction.vector[0] = -1;
+  templ.push_back(end);
+  templ.push_back(direction);
+  kytyp::AddBrowserNode(u"Straight tube", kytyp::DbIdFromBits(kStraightTubeTemplateId), templ);
+  element.id = kElbow;
+  element.name = u"Elbow";
+  kytyp::AddDbElement(element);
+  kytyp::AddDbTable(kElbow, 1);
+  kytyp::SetDbTableColumns(kElbow, {u"x"});
+  kytyp::DbCell x;
+  x.number = 1;
+  kytyp::AddDbTableRow(kElbow, {x});
+  kytyp::AddBrowserNode(
+      u"Elbow", kytyp::DbIdFromBits(kElbow),
+      {Plane(u"WP1", 40, 0, 1, 0), Plane(u"WP2", 0, 40, 0, 1), Number(u"rDnE1", 10), Number(u"rDnE2", 10)});
+
+  auto command = std::make_unique<kyrCmdPiping>();
+  PipelineSettings& settings = command->m_routeManager.GetPipelineSettings();
+  FillJointDefaults(type, settings);
+  settings.m_elementKinds.RemoveAll();
+  for (int kind = 1; kind <= 41; ++kind)
+    settings.m_elementKinds.Add(kind);
+  settings.m_dDiameter = 10;
+  settings.m_dWall = 1;
+  settings.m_nDesign = 1;
+  AddEntry(settings, 1, kTube);
+  AddEntry(settings, 4, kElbow);
+  command->FindTubeType(kytyp::DbIdFromBits(kTube));
+  command->FindPartInfo(kytyp::DbIdFromBits(kElbow), 4, false);
+  return command;
+}
+
+std::vector<std::string> DocumentIds() {
+  std::vector<std::string> ids;
+  kytyp::DocumentImage image;
+  if (!kytyp::ExportDocument(*kytyp::ActiveDocument(), image))
+    return ids;
+  for (const kytyp::EntityImage& entity : image.entities) {
+    KyrStringW text;
+    GuidToText(entity.id.id, text);
+    std::string id;
+    for (const WCHAR* p = text; *p; ++p)
+      id += static_cast<char>(*p);
+    ids.push_back(id);
+  }
+  return ids;
+}
+
+std::string Text(const kyrWorkID& id) {
+  KyrStringW text;
+  GuidToText(id.id, text);
+  std::string out;
+  for (const WCHAR* p = text; *p; ++p)
+    out += static_cast<char>(*p);
+  return out;
+}
+
+// Every object of the document besides the templates is known to the route, none twice.
+void CheckKnownOnce(kyrCmdPiping& c, const std::set<std::string>& templates) {
+  std::multiset<std::string> known;
+  auto add = [&](const kyrWorkID& id) {
+    if (!kyrIsNullWorkID(id))
+      known.insert(Text(id));
+  };
+  const RouteFittingData& data = c.m_routeManager.GetFittingData();
+  ForEachValue(data.m_elements, [&](int, const RouteElement& element) {
+    add(element.m_part.m_idObject);
+    for (const RouteElementEnd& end : element.m_ends)
+      for (int i = 0; i < end.m_objects.GetSize(); ++i)
+        add(end.m_objects[i].m_idObject);
+  });
+  ForEachValue(data.m_partLinks, [&](const KyrStringW&, const PartLinkRecord& link) { add(link.m_idTube); });
+  // A flange joint's first flange is its element's part; the second and the other parts are
+  // its record's alone.
+  ForEachValue(data.m_flangeJoints, [&](int point, const FlangeJointRecord& flange) {
+    const RouteElement* element = data.m_elements.Lookup(point);
+    if (!element || !(element->m_part.m_idObject == flange.m_data.m_idFlange1))
+      add(flange.m_data.m_idFlange1);
+    add(flange.m_data.m_idFlange2);
+    for (int i = 0; i < flange.m_data.m_ids1.GetSize(); ++i)
+      add(flange.m_data.m_ids1[i]);
+    for (int i = 0; i < flange.m_data.m_ids2.GetSize(); ++i)
+      add(flange.m_data.m_ids2[i]);
+  });
+  for (int l = 0; l < data.m_ports.GetSize(); ++l)
+    for (int i = 0; i < data.m_ports[l].m_end.m_objects.GetSize(); ++i)
+      add(data.m_ports[l].m_end.m_objects[i].m_idObject);
+  for (const std::string& id : known)
+    Check(known.count(id) == 1);
+  for (const std::string& id : DocumentIds())
+    Check(templates.count(id) || known.count(id) == 1);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool started = [] {
+    gModuleTol = KyGeTol(1e-4, 1e-4);
+    gPartInfoCache = new PartInfoCache;
+    gTubeTypeCache = new TubeTypeCache;
+    return true;
+  }();
+  (void)started;
+  kyfuzz::Bytes in{data, size};
+  static const int kTypes[] = {1, 4, 8, 9};
+  const int type = kTypes[in.Byte() % 4];
+  gPartInfoCache->RemoveAll();
+  gTubeTypeCache->RemoveAll();
+  std::unique_ptr<kyrCmdPiping> command = NewCommand(type);
+  KyRouteManager& m = command->m_routeManager;
+  std::set<std::string> templates;
+  for (const std::string& id : DocumentIds())
+    templates.insert(id);
+
+  const uint8_t options = in.Byte();
+  if (options & 1) {
+    m.GetHeader().m_dwFlags |= 0x1000;
+    m.GetPipelineSettings().m_dMaxPipeLength = (options & 2) ? in.Raw() : 50.0 * in.Byte();
+  }
+
+  const int count = 2 + in.Byte() % 23;
+  std::vector<int> points;
+  std::vector<KyGePoint3d> positions;
+  for (int i = 0; i < count; ++i) {
+    const uint8_t form = in.Byte();
+    KyGePoint3d at;
+    if (form == 0xFF) {
+      at = in.RawPoint();
+    } else {
+      at.x = 100.0 * static_cast<int8_t>(in.Byte());
+      at.y = 100.0 * static_cast<int8_t>(in.Byte());
+      at.z = 100.0 * static_cast<int8_t>(in.Byte());
+    }
+    KyRoutePoint point;
+    point.m_geometry.setPoint(at);
+    if (!m.AddPoint(point))
+      continue;
+    points.push_back(point.m_nId);
+    positions.push_back(at);
+    const size_t n = points.size();
+    if (n < 2)
+      continue;
+    const uint8_t join = in.Byte();
+    const size_t from = (join & 0x80) ? join % (n - 1) : n - 2;
+    KyRouteSegment segment;
+    segment.m_nStart = points[from];
+    segment.m_nEnd = point.m_nId;
+    segment.m_geometry.setLine(positions[from], positions[n - 1]);
+    m.AddSegment(segment);
+  }
+
+  command->BuildAll();
+  CheckKnownOnce(*command, templates);
+  for (int edits = in.Byte() % 8; edits > 0; --edits) {
+    const uint8_t what = in.Byte();
+    const int pointId = points.empty() ? -1 : points[in.Byte() % points.size()];
+    command->m_nSelectedPoint = pointId;
+    command->m_selectedFitting = PartRecord();
+    RouteElement element;
+    if ((what & 0x80) && m.GetElement(pointId, element, true))
+      command->m_selectedFitting = element.m_part;
+    switch (what % 7) {
+    case 0: {
+      KyRoutePoint point;
+      if (m.GetPoint(pointId, point)) {
+        KyGePoint3d at;
+        point.m_geometry.getPoint(at);
+        at.x += 100.0 * static_cast<int8_t>(in.Byte());
+        point.m_geometry.setPoint(at);
+        m.SetPoint(pointId, point);
+      }
+      command->BuildAll();
+      break;
+    }
+    case 1: command->EraseSelectedPointFitting(what & 0x40); break;
+    case 2: command->ChangeFittingPlacement(); break;
+    case 3: command->EditPointFittingParameters(); break;
+    case 4: command->EraseAllTubes(); break;
+    case 5: command->BuildAll(); break;
+    default: command->ReleaseBuiltState(what & 0x40); break;
+    }
+    CheckKnownOnce(*command, templates);
+  }
+  Check(command->EraseAllFittings(true));
+  CheckKnownOnce(*command, templates);
+  for (const std::string& id : DocumentIds())
+    Check(templates.count(id) == 1);
+  command.reset();
+  return 0;
+}

@@ -1,0 +1,204 @@
+// The whole build: route L made into the elbow and its two tubes, a second build that adds
+// nothing, a tube that cannot be bound (the rest built, false, one grouped message naming the
+// run), the length check before the build (passes repeated until none splits, one
+// synchronisation, tubes no longer than the limit, a refused route that builds nothing) and the
+// point fittings alone.
+#include "BuildTestUtil.h"
+
+#include <cmath>
+
+namespace {
+
+using namespace buildtest;
+
+constexpr double kPi = 3.14159265358979323846;
+
+class BuildAll : public BuildHost {
+protected:
+  // The x of every point between the route's ends that ends a tube run, ascending.
+  std::vector<double> JointXs() {
+    std::vector<double> xs;
+    KyRoutePointArray points;
+    m().GetAllPoints(points);
+    for (int i = 0; i < points.GetSize(); ++i)
+      if (points[i].m_dwFlags & 0x23F40) {
+        KyGePoint3d at;
+        points[i].m_geometry.getPoint(at);
+        xs.push_back(at.x);
+      }
+    std::sort(xs.begin(), xs.end());
+    return xs;
+  }
+  int Calls(const std::string& name) {
+    const auto& calls = RoutingCommandStandIn().calls;
+    return static_cast<int>(std::count(calls.begin(), calls.end(), name));
+  }
+};
+
+bool SamePath(const std::vector<KyGePoint3d>& a, const std::vector<KyGePoint3d>& b) {
+  if (a.size() != b.size())
+    return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].distanceTo(b[i]) > 1e-6)
+      return false;
+  return true;
+}
+
+// The corner gets the elbow (its ports 40 from the corner on the two lines), each run a tube
+// from the route end to the elbow's port; a second build finds everything built.
+TEST_F(BuildAll, RouteLBecomesTheElbowAndTwoTubesAndASecondBuildAddsNothing) {
+  ASSERT_TRUE(command->BuildAll());
+  RouteElement element;
+  ASSERT_TRUE(m().GetElement(1, element, true));
+  EXPECT_EQ(element.m_part.m_nKind, 4);
+  const auto tubes = Tubes();
+  ASSERT_EQ(tubes.size(), 2u);
+  EXPECT_TRUE(SamePath(tubes.at(u"0 1 2 2 -1 1"), {P(0, 0), P(960, 0)}));
+  EXPECT_TRUE(SamePath(tubes.at(u"1 3 4 4 0 -1"), {P(1000, 40), P(1000, 1000)}));
+  EXPECT_TRUE(Header() & 0x200);
+  EXPECT_TRUE(command->m_buildFailedPoints.GetSize() == 0 && command->m_buildFailedRuns.GetSize() == 0);
+  ExpectEveryPartKnownOnce();
+
+  const std::vector<std::u16string> before = DocumentIds();
+  kytyp::ClearHostCalls();
+  EXPECT_TRUE(command->BuildAll());
+  EXPECT_EQ(DocumentIds(), before);
+  EXPECT_TRUE(Notices().empty());
+}
+
+// A tube whose bind fails: the other run is still built, the build answers false, keeps the
+// run and names it in one message with one line under it.
+TEST_F(BuildAll, ATubeThatCannotBeBoundFailsTheBuildAndIsNamedOnce) {
+  kytyp::ClearHostCalls();
+  kytyp::FailCall("IKyPartObject::setPartReferences", 1, E_FAIL);
+  EXPECT_FALSE(command->BuildAll());
+  EXPECT_EQ(Tubes().size(), 1u);
+  ASSERT_EQ(command->m_buildFailedRuns.GetSize(), 1);
+  const std::u16string run = static_cast<const WCHAR*>(command->m_buildFailedRuns[0]);
+  EXPECT_TRUE(run == u"0 1 2 2" || run == u"1 3 4 4") << Utf8(run);
+  EXPECT_EQ(command->m_buildFailedPoints.GetSize(), 0);
+  EXPECT_EQ(Notices(), (std::vector<std::u16string>{u"\"Some parts of the route could not be built\"",
+                                                    u"\"tube run " + run + u"\""}));
+  ExpectEveryPartKnownOnce();
+
+  // Built again, the missing tube is made and the build succeeds.
+  kytyp::ClearHostCalls();
+  EXPECT_TRUE(command->BuildAll());
+  EXPECT_EQ(Tubes().size(), 2u);
+  EXPECT_TRUE(Notices().empty());
+}
+
+// The length check: a 3000 run with a limit of 1250 is cut at 1250 in the first pass and at
+// 2500 in the second; the third pass cuts nothing. The route is synchronised once, the tubes
+// break at the new points and none is longer than the limit. A limit that falls on a point of
+// the run (1250 below) makes that point the joint, and the next tube is measured from it: the
+// point at 2000 stays inside a tube and the cut lies at 1250 + 1250.
+TEST_F(BuildAll, LongRunsAreCutUntilNoPassCutsAndSynchronisedOnce) {
+  const struct {
+    const char* name;
+    std::vector<double> xs;
+    std::vector<double> joints;
+    int added; // points the check added
+  } cases[] = {
+      {"one segment", {0, 3000}, {1250, 2500}, 2},
+      {"the limit on a point", {0, 1250, 2000, 3000}, {1250, 2500}, 1},
+      {"exactly the limit", {0, 1250}, {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StraightRoute(c.xs);
+    RoutingCommandStandIn().Reset();
+    m().GetHeader().m_dwFlags |= 0x1000 | 0x100;
+    m().GetPipelineSettings().m_dMaxPipeLength = 1250;
+    const int points = m().GetPointCount();
+    EXPECT_TRUE(command->BuildAll());
+    EXPECT_EQ(m().GetPointCount(), points + c.added);
+    EXPECT_EQ(JointXs(), c.joints);
+    EXPECT_EQ(Calls("SyncWithHost"), c.added > 0 ? 1 : 0);
+    const auto tubes = Tubes();
+    EXPECT_EQ(tubes.size(), c.joints.size() + 1);
+    for (const auto& [key, path] : tubes) {
+      ASSERT_EQ(path.size(), 2u) << Utf8(key);
+      EXPECT_LE(path.front().distanceTo(path.back()), 1250 + 1e-6) << Utf8(key);
+    }
+    EXPECT_EQ(Header() & 0x1100, 0x1000u) << "0x100 cleared, 0x1000 kept";
+  }
+}
+
+// A refused route builds nothing: a limit not above the wall, or a run whose arc is longer than
+// the limit (0x4000000, its segments listed). A failed synchronisation after a cut answers false
+// without a message.
+TEST_F(BuildAll, ARefusedRouteShowsTheWarningsAndBuildsNothing) {
+  StraightRoute({0, 3000});
+  m().GetHeader().m_dwFlags |= 0x1000;
+  m().GetPipelineSettings().m_dMaxPipeLength = 1;
+  RoutingCommandStandIn().Reset();
+  std::vector<std::u16string> before = DocumentIds();
+  EXPECT_FALSE(command->BuildAll());
+  EXPECT_EQ(DocumentIds(), before);
+  EXPECT_EQ(Calls("ReportWarnings"), 1);
+  EXPECT_EQ(m().GetPointCount(), 2);
+
+  // Line 0-100, a quarter arc of radius 1000 (1571 long), line up to y 2000; limit 500.
+  FreshRoute();
+  const int a = AddPointAt(m(), P(0, 0));
+  const int b = AddPointAt(m(), P(100, 0));
+  const int line1 = AddLine(m(), a, b);
+  const int c = AddPointAt(m(), P(1100, 1000));
+  const int arc =
+      AddArc(m(), b, KyGeCircArc3d(P(100, 1000), KyGeVector3d(0, 0, 1), KyGeVector3d(1, 0, 0), 1000, -kPi / 2, 0), c);
+  const int d = AddPointAt(m(), P(1100, 1400));
+  const int line2 = AddLine(m(), c, d);
+  m().GetHeader().m_dwFlags |= 0x1000;
+  m().GetPipelineSettings().m_dMaxPipeLength = 500;
+  RoutingCommandStandIn().Reset();
+  before = DocumentIds();
+  EXPECT_FALSE(command->BuildAll());
+  EXPECT_EQ(DocumentIds(), before);
+  EXPECT_TRUE(Header() & 0x4000000);
+  ASSERT_EQ(m().GetWarningLists().m_runs.GetSize(), 1);
+  const KyrIntArray& listed = m().GetWarningLists().m_runs[0].m_ids;
+  EXPECT_TRUE(std::find(listed.GetData(), listed.GetData() + listed.GetSize(), arc) !=
+              listed.GetData() + listed.GetSize());
+  (void)line1, (void)line2;
+
+  StraightRoute({0, 3000});
+  m().GetHeader().m_dwFlags |= 0x1000;
+  m().GetPipelineSettings().m_dMaxPipeLength = 1250;
+  RoutingCommandStandIn().Reset();
+  RoutingCommandStandIn().failures["SyncWithHost"] = E_FAIL;
+  kytyp::ClearHostCalls();
+  before = DocumentIds();
+  EXPECT_FALSE(command->BuildAll());
+  EXPECT_EQ(DocumentIds(), before);
+  EXPECT_EQ(Calls("ReportWarnings"), 0);
+  EXPECT_TRUE(Notices().empty());
+}
+
+// Without 0x1000 nothing is checked and the flags 0x100 and 0x4000000 stay; the point fittings
+// alone split nothing even with 0x1000, and build no tube.
+TEST_F(BuildAll, WithoutTheCheckFlagNothingIsSplitNorArePointFittings) {
+  StraightRoute({0, 3000});
+  m().GetHeader().m_dwFlags |= 0x100 | 0x4000000;
+  m().GetPipelineSettings().m_dMaxPipeLength = 1250;
+  EXPECT_TRUE(command->BuildAll());
+  EXPECT_EQ(m().GetPointCount(), 2);
+  EXPECT_EQ(Header() & 0x4000100, 0x4000100u);
+  EXPECT_EQ(Tubes().size(), 1u);
+
+  FreshRoute();
+  AddPointAt(m(), P(0, 0));
+  AddPointAt(m(), P(1000, 0));
+  AddLine(m(), 0, 1);
+  AddPointAt(m(), P(1000, 3000));
+  AddLine(m(), 1, 3);
+  m().GetHeader().m_dwFlags |= 0x1000;
+  m().GetPipelineSettings().m_dMaxPipeLength = 1250;
+  EXPECT_TRUE(command->BuildPointFittings());
+  EXPECT_EQ(m().GetPointCount(), 3);
+  RouteElement element;
+  EXPECT_TRUE(m().GetElement(1, element, true));
+  EXPECT_EQ(Tubes().size(), 0u);
+}
+
+} // namespace
