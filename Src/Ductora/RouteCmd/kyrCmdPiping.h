@@ -734,12 +734,17 @@ class AssembledBendDialog;
 // Shows the assembled-bend dialog of an interactive placement modally over parent (the wizard
 // window): the dialog holds the record to edit; point, first and second are the route point
 // and the unit directions towards its two segments, for the preview. Answers the dialog's
-// result (1 OK). The dialog's window code installs the runner; while none is installed no
-// dialog can be shown and the placement ends as cancelled.
+// result (1 OK). RunAssembledBendDialogWindow is installed from the start; tests may put
+// another in its place. While none is installed no dialog can be shown and the placement ends
+// as cancelled.
 typedef std::function<int(kyrCmdPiping& command, AssembledBendDialog& dialog, const KyGePoint3d& point,
                           const KyGeVector3d& first, const KyGeVector3d& second, HWND parent)>
     BendDialogRunner;
 BendDialogRunner& AssembledBendDialogRunner();
+// The dialog's window, modal over parent, the bend also drawn in the 3D model when the site
+// has one.
+int RunAssembledBendDialogWindow(kyrCmdPiping& command, AssembledBendDialog& dialog, const KyGePoint3d& point,
+                                 const KyGeVector3d& first, const KyGeVector3d& second, HWND parent);
 
 // The "subasm" text of a sub-assembly: the file name in quotes, its '"' and '\' escaped, and
 // the handle of the holder the host fills with the sub-assembly's component object.

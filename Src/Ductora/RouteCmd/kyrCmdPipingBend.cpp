@@ -13,6 +13,8 @@
 #include "RouteTools/RouteServices.h"
 #include "resource.h"
 
+#include <KyManagers.h>
+#include <KyPreviewView.h>
 #include <KyrDebug.h>
 
 #include <cmath>
@@ -134,8 +136,20 @@ void EraseMade(const kyrWorkIDArray& parts, const kyrWorkID& subAssembly) {
 
 } // namespace
 
+int RunAssembledBendDialogWindow(kyrCmdPiping&, AssembledBendDialog& dialog, const KyGePoint3d& point,
+                                 const KyGeVector3d& first, const KyGeVector3d& second, HWND parent) {
+  // The bend is also drawn in the model while the user edits it; without a 3D model the
+  // dialog still works on its own preview.
+  IKyModelObject* model = nullptr;
+  if (gp3dSite && SUCCEEDED(gp3dSite->getModelObject(&model)) && model) {
+    dialog.SetPlacement(model, point, first, second);
+    model->Release();
+  }
+  return dialog.Run(parent, nullptr);
+}
+
 BendDialogRunner& AssembledBendDialogRunner() {
-  static BendDialogRunner runner;
+  static BendDialogRunner runner = RunAssembledBendDialogWindow;
   return runner;
 }
 

@@ -16,6 +16,8 @@
 #include <3dRoute.h>
 #include <KyConnectionService.h>
 #include <KyFlangeData.h>
+#include <KyManagers.h>
+#include <KyPreviewView.h>
 #include <KyrDebug.h>
 
 #include <cmath>
@@ -41,7 +43,7 @@ constexpr int kTubeJointKind = 39;
 constexpr int kFlangeJointKind = 40;
 constexpr int kCuttingInKind = 41;
 
-TubeJointDialogRunner gJointDialogRunner = nullptr;
+TubeJointDialogRunner gJointDialogRunner = RunTubeJointDialogWindow;
 BranchRouteFactory gBranchRouteFactory = nullptr;
 
 void Trace(const WCHAR* text, int line) {
@@ -216,6 +218,18 @@ void EraseFlanges(const FlangeJointData& data) {
 }
 
 } // namespace
+
+int RunTubeJointDialogWindow(TubeJointDialog& dialog, HWND parent, const KyGePoint3d& point,
+                             const KyGeVector3d& direction) {
+  // The joint is also drawn in the model while the user edits it; without a 3D model the
+  // dialog still works on its own preview.
+  IKyModelObject* model = nullptr;
+  if (gp3dSite && SUCCEEDED(gp3dSite->getModelObject(&model)) && model) {
+    dialog.SetPlacement(model, point, direction);
+    model->Release();
+  }
+  return dialog.Run(parent, nullptr);
+}
 
 void SetTubeJointDialogRunner(TubeJointDialogRunner runner) { gJointDialogRunner = runner; }
 TubeJointDialogRunner GetTubeJointDialogRunner() { return gJointDialogRunner; }

@@ -1,6 +1,6 @@
-// The seams of the joints at a route point: the joint-of-tubes dialog's modal run and the
-// second routing command that makes a cutting-in's branch route. Both are the modules' to
-// install; tests and RouteProbe install doubles.
+// The seams of the joints at a route point: the joint-of-tubes dialog's modal run (the
+// dialog's window from the start) and the second routing command that makes a cutting-in's
+// branch route (the module's to install). Tests and RouteProbe may install doubles.
 #pragma once
 
 #include <windows.h>
@@ -19,6 +19,10 @@ struct RouteStartRecord;
 // dialog cannot be shown and the user is taken to cancel.
 using TubeJointDialogRunner = int (*)(TubeJointDialog& dialog, HWND parent, const KyGePoint3d& point,
                                       const KyGeVector3d& direction);
+// The runner installed from the start: the dialog's window, modal over parent, the joint
+// also drawn in the 3D model when the site has one.
+int RunTubeJointDialogWindow(TubeJointDialog& dialog, HWND parent, const KyGePoint3d& point,
+                             const KyGeVector3d& direction);
 void SetTubeJointDialogRunner(TubeJointDialogRunner runner);
 TubeJointDialogRunner GetTubeJointDialogRunner();
 

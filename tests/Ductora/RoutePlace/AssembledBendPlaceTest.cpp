@@ -9,8 +9,11 @@
 
 #include "RouteTools/AssembledBendDialog.h"
 #include "RouteTools/AssembledBendGeometry.h"
+#include "RouteTools/PartDialogWindow.h"
 
+#include <CommonImageLists.h>
 #include <KyTypHostParts.h>
+#include <kywin/testing.h>
 
 #include <cmath>
 #include <filesystem>
@@ -61,6 +64,7 @@ protected:
     m().GetPipelineSettings().m_dMinStraight = 50;
     kytyp::AddBrowserNode(u"Bend section", kytyp::DbIdFromBits(kSectionTemplate),
                           {Num(u"Dn", 57), Num(u"S", 3), Num(u"H", 10), Num(u"ang1", 0), Num(u"ang2", 0)});
+    installed = AssembledBendDialogRunner();
     AssembledBendDialogRunner() = [this](kyrCmdPiping&, AssembledBendDialog& dialog, const KyGePoint3d& p,
                                          const KyGeVector3d& first, const KyGeVector3d& second, HWND) {
       ++shown;
@@ -74,7 +78,7 @@ protected:
     kytyp::ClearHostCalls();
   }
   void TearDown() override {
-    AssembledBendDialogRunner() = nullptr;
+    AssembledBendDialogRunner() = installed;
     PlaceHost::TearDown();
   }
   void Standard(const std::vector<std::u16string>& names) {
@@ -126,6 +130,8 @@ protected:
     EXPECT_FALSE(m().GetHeader().m_dwFlags & 0x200);
   }
 
+  // The runner found before the test put its scripted one in: the placement's own.
+  BendDialogRunner installed;
   int answer = IDOK;
   int shown = 0;
   std::vector<std::pair<int, std::u16string>> edits;
@@ -507,6 +513,111 @@ TEST(SubAssemblyText, TheFileNameIsQuotedWithItsQuotesAndBackslashesEscaped) {
     ASSERT_TRUE(kytyp::ParseSubAssemblyText(static_cast<const WCHAR*>(text), name, handle));
     EXPECT_EQ(name, c.name);
     EXPECT_EQ(handle, 5);
+  }
+}
+
+// The placement's own dialog as installed from the start: the dialog's window over the
+// wizard, its preview also placed in the 3D model, played by the user's actions queued before
+// it (as kyhost's "ui" queues them).
+class BendPlaceInWindow : public BendPlace {
+protected:
+  void SetUp() override {
+    BendPlace::SetUp();
+    AssembledBendDialogRunner() = installed;
+    savedInstance = ModuleInstance;
+    ModuleInstance = GetModuleHandleW(nullptr);
+    scope = new ModuleResourceScope;
+    // The host's icon and the shared pictures live on: not the dialog's.
+    gpKyContext->getIcon(101);
+    GetCommonImageList16x16();
+    before = kywin::Live();
+  }
+  void TearDown() override {
+    kywin::TakeLeftoverUi();
+    delete scope;
+    ModuleInstance = savedInstance;
+    BendPlace::TearDown();
+  }
+  static void Queue(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+      const kywin::UiParse parsed = kywin::ParseUi(line);
+      ASSERT_TRUE(parsed.action) << line << ": " << parsed.error;
+      kywin::QueueUi(*parsed.action);
+    }
+  }
+  static int Calls(const std::string& name) {
+    int n = 0;
+    for (const kytyp::HostCall& call : kytyp::HostCalls())
+      n += call.call == name;
+    return n;
+  }
+  HINSTANCE savedInstance = nullptr;
+  ModuleResourceScope* scope = nullptr;
+  kywin::LiveCounts before;
+};
+
+// The wall of 12 typed in the grid makes 30.5462 too short (at least 3 s = 36): the radius
+// search raises R until 2 (R - D/2) tan 15° >= 36, i.e. R >= 28.5 + 18 / tan 15° = 95.6769;
+// the halvings between the limits 57 and 950 (the shorter segment less the minimal straight)
+// stop within (950 - 57) / 2^17 = 0.0068 above it. OK places that bend: the ports move to
+// 1000 - R + (R + D/2) tan 15° from P along both segments (937.5942 for R 95.6769).
+TEST_F(BendPlaceInWindow, OkInTheWindowPlacesTheBendTheGridShows) {
+  ASSERT_TRUE(installed) << "the placement has a dialog from the start";
+  const int objects = ObjectCount();
+  Queue({"cell 1150/1291 5 3", "set 1150/1001 12", "key return", "click 1150/1"});
+  ASSERT_TRUE(command->PlaceAssembledBend(1, nullptr, nullptr, false));
+  EXPECT_EQ(shown, 0) << "the window, not a scripted dialog";
+  EXPECT_EQ(kywin::PendingUi(), 0u);
+  EXPECT_GE(Calls("IKy3dSite::getModelObject"), 1) << "the bend is drawn in the model while edited";
+
+  AssembledBendRecord bend;
+  ASSERT_TRUE(m().GetAssembledBend(1, bend));
+  EXPECT_EQ(bend.m_nValue, 2);
+  EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(bend.m_strName)), u"Bend 57x12");
+  EXPECT_DOUBLE_EQ(bend.m_dValues[kBendWall], 12);
+  const double R = bend.m_dValues[kBendRadius];
+  EXPECT_GE(R, 95.6769);
+  EXPECT_LE(R, 95.6769 + 0.0069);
+  ASSERT_EQ(bend.m_sections.GetSize(), 2);
+  const double t15 = std::tan(kPi / 12);
+  EXPECT_EQ(ObjectCount(), objects + 2);
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    const std::optional<kytyp::EntityImage> image = kytyp::HostObjectImage(bend.m_sections[k].m_idSecond);
+    ASSERT_TRUE(image);
+    EXPECT_NEAR(ParamOf(*image, u"H"), 2 * (R - 28.5) * t15, 1e-9);
+    EXPECT_GE(ParamOf(*image, u"H"), 36.0);
+    EXPECT_DOUBLE_EQ(ParamOf(*image, u"S"), 12);
+    EXPECT_NEAR(ParamOf(*image, u"ang1"), 15, 1e-9);
+  }
+  RouteElement element;
+  ASSERT_TRUE(m().GetElement(1, element, true));
+  const double port = 1000 - R + (R + 28.5) * t15;
+  ExpectPoint(element.m_ends[0].m_position, port, 0);
+  ExpectPoint(element.m_ends[1].m_position, 1000, 1000 - port);
+  EXPECT_EQ(PointBits(1), 0x200u);
+  EXPECT_EQ(SubAssemblyLines().size(), 1u);
+  EXPECT_EQ(ActivePartDialogWindow(), nullptr);
+  EXPECT_EQ(kywin::Live(), before) << "nothing of the window is left";
+}
+
+// Whatever ends the window other than OK on a valid bend places nothing.
+TEST_F(BendPlaceInWindow, EveryOtherEndingOfTheWindowLeavesNothing) {
+  const struct {
+    const char* name;
+    std::vector<std::string> actions;
+  } cases[] = {
+      {"Cancel pressed", {"cell 1150/1291 5 3", "set 1150/1001 12", "key return", "click 1150/2"}},
+      {"the user does nothing (input runs out)", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int objects = ObjectCount();
+    Queue(c.actions);
+    EXPECT_FALSE(command->PlaceAssembledBend(1, nullptr, nullptr, false));
+    EXPECT_EQ(kywin::PendingUi(), 0u);
+    ExpectNothingPlaced(objects);
+    EXPECT_EQ(kywin::Live(), before);
   }
 }
 

@@ -12,10 +12,12 @@
 #include "RouteCmd/kyrCmdPipingJoints.h"
 #include "PlaceTestUtil.h"
 #include "RouteTools/TubeJointCatalogue.h"
+#include "RouteTools/PartDialogWindow.h"
 #include "RouteTools/TubeJointDialog.h"
 #include "RouteCmd/RouteUtils.h"
 
 #include <3dRoute.h>
+#include <CommonImageLists.h>
 #include <KyFlangeData.h>
 #include <KyPartObject.h>
 #include <KyTypHostParts.h>
@@ -229,7 +231,8 @@ protected:
     FittingsHost::TearDown();
   }
   void Clean() {
-    SetTubeJointDialogRunner(nullptr);
+    // Back to the runner every placement has from the start.
+    SetTubeJointDialogRunner(RunTubeJointDialogWindow);
     SetBranchRouteFactory(nullptr);
     command.reset();
     delete gPartInfoCache;
@@ -990,6 +993,102 @@ TEST_F(CuttingIn, ARebuiltTubeIsTakenWrittenAndToldToTheBranch) {
               c.traced)
         << ::testing::PrintToString(traces);
     gConnectionResult = S_OK;
+  }
+}
+
+// ---- The joint's own dialog ----
+
+// The placement with the runner it has from the start: the dialog's window, its preview also
+// placed in the 3D model, played by the user's actions queued before it.
+class JointInWindow : public Joints {
+protected:
+  void SetUp() override {
+    Joints::SetUp();
+    SetTubeJointDialogRunner(RunTubeJointDialogWindow);
+    savedInstance = ModuleInstance;
+    ModuleInstance = GetModuleHandleW(nullptr);
+    scope = new ModuleResourceScope;
+    Make();
+    // The host's icon and the shared pictures live on: not the dialog's.
+    gpKyContext->getIcon(101);
+    GetCommonImageList16x16();
+    before = kywin::Live();
+  }
+  void TearDown() override {
+    kywin::TakeLeftoverUi();
+    delete scope;
+    ModuleInstance = savedInstance;
+    Joints::TearDown();
+  }
+  static void Queue(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+      const kywin::UiParse parsed = kywin::ParseUi(line);
+      ASSERT_TRUE(parsed.action) << line << ": " << parsed.error;
+      kywin::QueueUi(*parsed.action);
+    }
+  }
+  HINSTANCE savedInstance = nullptr;
+  ModuleResourceScope* scope = nullptr;
+  kywin::LiveCounts before;
+};
+
+// The butt strap chosen from the kind popup takes its defaults (s 3, gap 3, L 2 D = 114); a
+// gap of 5 typed in the grid puts the ports 5 from P; the strap is a tube of D + 2 s = 63 centred
+// on P: from 600 + 57 to 600 - 57 along -Y.
+TEST_F(JointInWindow, OkInTheWindowPlacesTheJointTheGridShows) {
+  const int objects = ObjectCount();
+  Queue({"cell 1150/1291 0 2", "menu \"Joint with butt strap\"", "cell 1150/1291 1 2", "set 1150/1001 5", "key return",
+         "click 1150/1"});
+  ASSERT_TRUE(command->PlaceTubeJoint(1, nullptr, nullptr, false));
+  EXPECT_EQ(gDialog.runs, 0) << "the window, not a scripted dialog";
+  EXPECT_EQ(kywin::PendingUi(), 0u);
+  int modelAsked = 0;
+  for (const kytyp::HostCall& call : kytyp::HostCalls())
+    modelAsked += call.call == "IKy3dSite::getModelObject";
+  EXPECT_GE(modelAsked, 1) << "the joint is drawn in the model while edited";
+  TubeJointRecord stored;
+  ASSERT_TRUE(m().GetTubeJoint(1, stored));
+  EXPECT_EQ(stored.m_nValue, 2);
+  EXPECT_DOUBLE_EQ(stored.m_dValues[kJointStripWall], 3);
+  EXPECT_DOUBLE_EQ(stored.m_dValues[kJointGap], 5);
+  EXPECT_DOUBLE_EQ(stored.m_dValues[kJointPartLength], 114);
+  RouteElement element;
+  ASSERT_TRUE(m().GetElement(1, element, true));
+  EXPECT_TRUE(Near(element.m_ends[0].m_position, P(1000, 595), 1e-4));
+  EXPECT_TRUE(Near(element.m_ends[1].m_position, P(1000, 605), 1e-4));
+  EXPECT_EQ(Flags(1) & 0x23F40, 0x1000u);
+  EXPECT_EQ(Number(stored.m_idJoint, u"Dn"), 63.0);
+  const std::vector<KyGePoint3d> path = PathOf(stored.m_idJoint);
+  ASSERT_EQ(path.size(), 2u);
+  EXPECT_TRUE(Near(path.front(), P(1000, 657), 1e-4));
+  EXPECT_TRUE(Near(path.back(), P(1000, 543), 1e-4));
+  EXPECT_EQ(ObjectCount(), objects + 1) << "the strap";
+  EXPECT_EQ(ActivePartDialogWindow(), nullptr);
+  EXPECT_EQ(kywin::Live(), before) << "nothing of the window is left";
+}
+
+// Cancel, or no answer at all, places nothing, also after a kind was chosen.
+TEST_F(JointInWindow, EveryOtherEndingOfTheWindowLeavesNothing) {
+  const struct {
+    const char* name;
+    std::vector<std::string> actions;
+  } cases[] = {
+      {"Cancel pressed", {"cell 1150/1291 0 2", "menu \"Joint with butt strap\"", "click 1150/2"}},
+      {"the user does nothing (input runs out)", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int objects = ObjectCount();
+    Queue(c.actions);
+    EXPECT_FALSE(command->PlaceTubeJoint(1, nullptr, nullptr, false));
+    EXPECT_EQ(kywin::PendingUi(), 0u);
+    EXPECT_EQ(ObjectCount(), objects);
+    RouteElement element;
+    EXPECT_FALSE(m().GetElement(1, element, true));
+    TubeJointRecord joint;
+    EXPECT_FALSE(m().GetTubeJoint(1, joint));
+    EXPECT_EQ(Flags(1) & 0x23F40, 0u);
+    EXPECT_EQ(kywin::Live(), before);
   }
 }
 

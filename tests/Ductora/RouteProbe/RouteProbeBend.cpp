@@ -2,10 +2,12 @@
 //
 //   RP_PlaceBend point 0 kind count   places the bend as the build does, without a dialog,
 //                                     from a record of that kind and section count
-//   RP_PlaceBend point 1 [step...]    places it interactively; with steps, the dialog is
-//                                     answered by them: "ROW=TEXT" (a typed edit), "type=N",
+//   RP_PlaceBend point 1              places it interactively in the dialog installed (the
+//                                     dialog's window, played by kyhost's "ui" actions)
+//   RP_PlaceBend point 2 [step...]    places it interactively, the dialog answered by the
+//                                     steps instead: "ROW=TEXT" (a typed edit), "type=N",
 //                                     "count=N", then "ok" or "cancel" (the last counts; ok
-//                                     when none); without steps, by the dialog installed
+//                                     when none)
 //   RP_RebuildBend point kind count   rebuilds the placed bend with that kind and count
 //
 // Each logs the answer, the point's fitting bits and the header, the bend record (kind,
@@ -123,6 +125,15 @@ int RP_PlaceBend(int argc, EntityParam* args, const kyrWorkID&, void*) {
     LogBend(*c, "place bend", ok, pointId);
     return Done(ok);
   }
+  if (args[1].m_dValue == 1.0) {
+    if (argc != 2)
+      return 0;
+    const bool ok = c->PlaceAssembledBend(pointId, nullptr, nullptr, false);
+    LogBend(*c, "place bend", ok, pointId);
+    return Done(ok);
+  }
+  if (args[1].m_dValue != 2.0)
+    return 0;
   // The steps, each "NAME=VALUE", "ok" or "cancel".
   std::vector<std::pair<std::u16string, std::u16string>> steps;
   int answer = IDOK;
@@ -140,25 +151,24 @@ int RP_PlaceBend(int argc, EntityParam* args, const kyrWorkID&, void*) {
     steps.emplace_back(text.substr(0, at), text.substr(at + 1));
   }
   const BendDialogRunner installed = AssembledBendDialogRunner();
-  if (argc > 2)
-    AssembledBendDialogRunner() = [&](kyrCmdPiping&, AssembledBendDialog& dialog, const KyGePoint3d& p,
-                                      const KyGeVector3d& u0, const KyGeVector3d& u1, HWND) {
-      RouteProbeLog("  dialog at " + Pt(p) + " towards " + Vec(u0) + " and " + Vec(u1) + ", kind " +
-                    std::to_string(dialog.Record().m_nValue) + " sections " +
-                    std::to_string(dialog.Record().m_sections.GetSize()));
-      for (const auto& [name, value] : steps) {
-        const std::string number = Narrow(value.c_str());
-        if (name == u"type")
-          dialog.ChangeType(std::atoi(number.c_str()));
-        else if (name == u"count")
-          dialog.ChangeCount(std::atoi(number.c_str()));
-        else
-          dialog.ApplyEdit(std::atoi(Narrow(name.c_str()).c_str()), value.c_str());
-      }
-      RouteProbeLog(std::string("  dialog ") + (answer == IDOK ? "OK" : "Cancel") +
-                    (dialog.AllValid() ? "" : " (invalid)"));
-      return answer;
-    };
+  AssembledBendDialogRunner() = [&](kyrCmdPiping&, AssembledBendDialog& dialog, const KyGePoint3d& p,
+                                    const KyGeVector3d& u0, const KyGeVector3d& u1, HWND) {
+    RouteProbeLog("  dialog at " + Pt(p) + " towards " + Vec(u0) + " and " + Vec(u1) + ", kind " +
+                  std::to_string(dialog.Record().m_nValue) + " sections " +
+                  std::to_string(dialog.Record().m_sections.GetSize()));
+    for (const auto& [name, value] : steps) {
+      const std::string number = Narrow(value.c_str());
+      if (name == u"type")
+        dialog.ChangeType(std::atoi(number.c_str()));
+      else if (name == u"count")
+        dialog.ChangeCount(std::atoi(number.c_str()));
+      else
+        dialog.ApplyEdit(std::atoi(Narrow(name.c_str()).c_str()), value.c_str());
+    }
+    RouteProbeLog(std::string("  dialog ") + (answer == IDOK ? "OK" : "Cancel") +
+                  (dialog.AllValid() ? "" : " (invalid)"));
+    return answer;
+  };
   const bool ok = c->PlaceAssembledBend(pointId, nullptr, nullptr, false);
   AssembledBendDialogRunner() = installed;
   LogBend(*c, "place bend", ok, pointId);

@@ -5,9 +5,11 @@
 //                                    that key (hexadecimal) chosen first; logs the answer, the
 //                                    ports, the point's fitting bits and the joint's own part
 //                                    ("Dn", "s" and its path). Kind 0: placed by the user in
-//                                    the dialog, answered by kyhost "answer dialog ok "K""
-//                                    (kind K chosen, its default sizes) or "answer dialog
-//                                    cancel"; the dialog logs what it was given
+//                                    the dialog installed (the dialog's window, played by
+//                                    kyhost's "ui" actions). Kind -1: the dialog answered by
+//                                    kyhost "answer dialog ok "K"" (kind K chosen, its default
+//                                    sizes) or "answer dialog cancel" instead; it logs what it
+//                                    was given
 //   RP_PlaceFlange point             a flange joint made by the host's flange-joint editor
 //                                    (kyhost "answer flange ..."); logs the answer, the ports,
 //                                    the bits and the flanges
@@ -186,11 +188,13 @@ int RP_PlaceJoint(int argc, EntityParam* args, const kyrWorkID&, void*) {
   joint.m_dValues[kJointStripWall] = args[2].m_dValue;
   joint.m_dValues[kJointGap] = args[3].m_dValue;
   joint.m_dValues[kJointPartLength] = args[4].m_dValue;
-  const bool interactive = joint.m_nValue == 0;
-  if (interactive)
+  const bool scripted = joint.m_nValue == -1;
+  const bool interactive = joint.m_nValue == 0 || scripted;
+  const TubeJointDialogRunner installed = GetTubeJointDialogRunner();
+  if (scripted)
     SetTubeJointDialogRunner(ProbeJointDialog);
   const bool ok = c->PlaceTubeJoint(pointId, nullptr, interactive ? nullptr : &joint, !interactive);
-  SetTubeJointDialogRunner(nullptr);
+  SetTubeJointDialogRunner(installed);
   LogPoint(*c, "joint", ok, pointId);
   TubeJointRecord stored;
   if (ok && c->m_routeManager.GetTubeJoint(pointId, stored) && !kyrIsNullWorkID(stored.m_idJoint)) {

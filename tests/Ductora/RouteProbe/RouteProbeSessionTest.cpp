@@ -220,6 +220,19 @@ TEST(RouteProbeSession, PartDialogWindowsPlayAsExpected) {
   EXPECT_EQ(r.out, kytest::ReadWholeFile(kHere / "route_dialogs_ui.expected"));
 }
 
+// The placements' own dialogs, as a user meets them: the bend window cancelled (nothing made),
+// then the wall typed in its grid (radius 95.6795, sections 36.0014) and OK: the sub-assembly,
+// the sections, the tubes' cuts and fixes; the joint window with a butt strap chosen (3, 3,
+// 114) and OK: its strap. The grids and previews are printed while the windows are open.
+TEST(RouteProbeSession, BendAndJointPlacedInTheirWindowsPrintAsExpected) {
+  const std::string script = kytest::ReadWholeFile(kHere / "route_place_ui.kys");
+  ASSERT_FALSE(script.empty());
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-place-ui", script);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(kytest::WithoutMadeIds(r.out, script), kytest::ReadWholeFile(kHere / "route_place_ui.expected"));
+}
+
 // The input monitor picks in modes 5 (a cylinder, with Ctrl, a plane), 7, 8 (the snap, the
 // minimal straight, a move against the axis) and 13, then a bend, its removal, a branch split
 // and a refused erase of everything.
