@@ -19,9 +19,7 @@ namespace {
 const char kSource[] = "Src/Ductora/RouteCmd";
 constexpr double kTol = 1e-4;
 
-void TraceLoopError(int line) {
-  KyrTraceW(u"ERRRET : ", KYR_TRACE_ERROR_FLAGS, KYR_TRACE_ERROR_COLOR, kSource, line);
-}
+void TraceLoopError(int line) { KyrTraceW(u"ERRRET : ", KYR_TRACE_ERROR_FLAGS, KYR_TRACE_ERROR_COLOR, kSource, line); }
 
 bool Finite(const KyGePoint3d& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
@@ -39,9 +37,7 @@ KyrStringW Text(UINT id) {
 }
 
 // Modes entered for one action: leaving them returns to the mode the user worked in.
-bool IsOneShot(int mode) {
-  return (mode >= 16 && mode <= 22) || mode == 25 || mode == 27 || mode == 28;
-}
+bool IsOneShot(int mode) { return (mode >= 16 && mode <= 22) || mode == 25 || mode == 27 || mode == 28; }
 
 // The active document, with a reference; null when none is open.
 IKyDocument* ActiveDocument() {
@@ -65,8 +61,8 @@ HRESULT CheckRoutingDocument(kyrCmdPiping& command) {
   const int type = document->getDocument3dType(false);
   HRESULT hr = S_OK;
   if (type != 1 && type != 4) {
-    ReportError(E_NOTIMPL, u"RETERRIF zozor, expr: type3d != kKyDoc3dType_Auto && type3d != kKyDoc3dType_Asm ",
-                kSource, __LINE__);
+    ReportError(E_NOTIMPL, u"RETERRIF zozor, expr: type3d != kKyDoc3dType_Auto && type3d != kKyDoc3dType_Asm ", kSource,
+                __LINE__);
     hr = E_NOTIMPL;
   } else if (command.m_nHostType == 8192 && !command.m_p3dAssembly->isRoutingDocument(document)) {
     hr = E_NOTIMPL;
@@ -325,9 +321,7 @@ HRESULT Pick(kyrCmdPiping& c, const WCHAR* prompt, DWORD filter, int last = 1) {
   return c.m_lastPick;
 }
 
-HRESULT Pick(kyrCmdPiping& c, UINT prompt, DWORD filter, int last = 1) {
-  return Pick(c, Text(prompt), filter, last);
-}
+HRESULT Pick(kyrCmdPiping& c, UINT prompt, DWORD filter, int last = 1) { return Pick(c, Text(prompt), filter, last); }
 
 // Back to the mode before this one, or the current mode again when the wizard switched.
 void Back(kyrCmdPiping& c, int mode) {
@@ -350,8 +344,8 @@ void SubrouteStep(kyrCmdPiping& c, int mode) {
   c.m_routeManager.CollectVisibleObjects(kind, visible);
   kyrWorkIDArray choices, chosen;
   visible.ForEachAhead([&](const kyrWorkID& id, const KyrSetValue&) { choices.Add(id); });
-  const HRESULT hr = gpKyObjManager ? gpKyObjManager->selectObject(Text(IDS_ROUTE_SELECT_SUBROUTE), choices, chosen)
-                                    : E_FAIL;
+  const HRESULT hr =
+      gpKyObjManager ? gpKyObjManager->selectObject(Text(IDS_ROUTE_SELECT_SUBROUTE), choices, chosen) : E_FAIL;
   if (c.m_bInterrupt)
     return;
   if (hr != S_OK) {
@@ -620,9 +614,7 @@ void RunModeStep(kyrCmdPiping& c) {
       c.SetRoutingMode(6);
     break;
   case 13:
-  case 22:
-    BranchStep(c, mode);
-    break;
+  case 22: BranchStep(c, mode); break;
   case 14:
   case 23: {
     r = mode == 14 ? Pick(c, IDS_ROUTE_SELECT_DIRECTION, 1) : Pick(c, IDS_ROUTE_SELECT_SKETCH, 0xF01);
@@ -680,9 +672,7 @@ void RunModeStep(kyrCmdPiping& c) {
     break;
   case 16:
   case 17:
-  case 18:
-    SubrouteStep(c, mode);
-    break;
+  case 18: SubrouteStep(c, mode); break;
   case 19:
   case 20:
   case 21: {
@@ -704,9 +694,7 @@ void RunModeStep(kyrCmdPiping& c) {
       c.m_pPreview->update(0, 1);
     break;
   }
-  case 24:
-    Pick(c, u"Build Coil segment", 1);
-    break;
+  case 24: Pick(c, u"Build Coil segment", 1); break;
   case 25: {
     r = Pick(c, IDS_PIPE3D_SELECT_PLANE, 0x10000);
     if (Stopped(c))
@@ -737,16 +725,12 @@ void RunModeStep(kyrCmdPiping& c) {
     }
     break;
   }
-  case 28:
-    DimensionStep(c);
-    break;
+  case 28: DimensionStep(c); break;
   case 30:
   case 31:
   case 32:
   case 33:
-  case 34:
-    MarkerStep(c, mode);
-    break;
+  case 34: MarkerStep(c, mode); break;
   case 35: {
     if (gpKyObjManager)
       gpKyObjManager->flushUpdates();

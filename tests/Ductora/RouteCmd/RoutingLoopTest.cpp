@@ -163,12 +163,24 @@ TEST_F(RoutingLoopTest, CancelsGoWhereTheModeSays) {
     int previous;
     int expected;
   } cases[] = {
-      {"6: nothing", 6, 15, 6},          {"12: the mode before", 12, 15, 15}, {"7: back", 7, 6, 6},
-      {"9: back", 9, 6, 6},              {"10: nothing", 10, 6, 10},          {"13: back", 13, 6, 6},
-      {"14: back", 14, 6, 6},            {"15: back", 15, 6, 6},              {"19: back", 19, 6, 6},
-      {"20: back", 20, 6, 6},            {"21: back", 21, 6, 6},              {"22: back", 22, 6, 6},
-      {"25: back", 25, 6, 6},            {"27: back", 27, 6, 6},              {"28: back", 28, 6, 6},
-      {"30: fittings page", 30, 6, 4},   {"24: nothing", 24, 6, 24},          {"2: nothing", 2, 6, 2},
+      {"6: nothing", 6, 15, 6},
+      {"12: the mode before", 12, 15, 15},
+      {"7: back", 7, 6, 6},
+      {"9: back", 9, 6, 6},
+      {"10: nothing", 10, 6, 10},
+      {"13: back", 13, 6, 6},
+      {"14: back", 14, 6, 6},
+      {"15: back", 15, 6, 6},
+      {"19: back", 19, 6, 6},
+      {"20: back", 20, 6, 6},
+      {"21: back", 21, 6, 6},
+      {"22: back", 22, 6, 6},
+      {"25: back", 25, 6, 6},
+      {"27: back", 27, 6, 6},
+      {"28: back", 28, 6, 6},
+      {"30: fittings page", 30, 6, 4},
+      {"24: nothing", 24, 6, 24},
+      {"2: nothing", 2, 6, 2},
       {"23: back, adjusted", 23, 8, 6},
   };
   for (const auto& k : cases) {
@@ -279,7 +291,7 @@ TEST_F(RoutingLoopTest, BranchDistanceTexts) {
     double value;
   } cases[] = {
       {u"490.0", true, 490.0}, {u"490,0", true, 490.0}, {u" 12.5 ", true, 12.5}, {u"-3", true, -3.0},
-      {u"abc", false, 0},      {u"", false, 0},         {u"12abc", false, 0},   {u"1e999", false, 0},
+      {u"abc", false, 0},      {u"", false, 0},         {u"12abc", false, 0},    {u"1e999", false, 0},
       {u"nan", false, 0},      {u"inf", false, 0},      {u"1,2,3", false, 0},
   };
   for (const auto& k : cases) {
