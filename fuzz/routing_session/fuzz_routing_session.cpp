@@ -132,8 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const uint8_t which = in.Byte();
       KyRouteSegment* segment = m.FindSegment(which & 1 ? s4.m_nId : s2.m_nId);
       KyRoutePoint* point = m.FindPoint(which % 3 == 0 ? p0.m_nId : p1.m_nId);
-      const kyrWorkID object = which & 2 ? (point ? point->m_idGraphics : kyrWorkID())
-                                         : (segment ? segment->m_idGraphics : kyrWorkID());
+      const kyrWorkID object =
+          which & 2 ? (point ? point->m_idGraphics : kyrWorkID()) : (segment ? segment->m_idGraphics : kyrWorkID());
       const double t = (which >> 2) * 1000.0 / 63.0;
       const std::u16string at = u" p=" + Num(t) + u",30,0";
       const std::u16string geometry = which & 2 ? u" g=1" : u" g=256 s=0,0,0 e=1000,0,0";

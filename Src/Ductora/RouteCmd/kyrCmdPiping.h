@@ -395,6 +395,11 @@ public:
   // commit and finish set and the pick ended; always true.
   bool ApplySettingsPage();
   bool SyncModifiedRoute(bool force);
+  // With header bit 0x400 set: every through-pass category (element kinds 2 to 6 and 26) needs
+  // a chosen fitting whose ports all have the size of its first; the kinds that have none go
+  // into the warning lists' id list and set bit 0x8000000 (false). A port without a size never
+  // matches. True, 0x400 cleared, when every category passes.
+  bool CheckThroughPassFittings();
   // The branch distance typed in a dimension text: '.' or ',' as decimal separator; false
   // for a text that holds no finite number (or anything after it).
   static bool ReadBranchDistance(const WCHAR* text, double& distance);

@@ -10,11 +10,13 @@
 
 #include "RouteCmd/kyrCmdPiping.h"
 #include "RouteDlg/RouteWizardRecorder.h"
+#include "RouteTools/TubeJointCatalogue.h"
 
 #include <KyTypHost.h>
 #include <kywin/testing.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -409,6 +411,81 @@ TEST_F(RoutingLoopTest, WithoutAWizardACancelEndsTheLoop) {
   QueueCancel();
   c->RunLoopStep();
   EXPECT_EQ(c->m_bFinish, 1);
+}
+
+} // namespace routingloop
+
+namespace routingloop {
+
+// ---- Through-pass categories ----
+
+TEST_F(RoutingLoopTest, ThroughPassCategoriesNeedAFittingWithAllPortsOfOneSize) {
+  // Each fitting is listed by its port sizes (NaN: the port has no size).
+  const double none = std::nan("");
+  const struct {
+    const char* name;
+    int kind;
+    std::vector<std::vector<double>> fittings; // chosen entries in order
+    bool due;
+    bool passes;
+  } cases[] = {
+      {"angle 20/16", 5, {{20, 16}}, true, false},
+      {"angle 20/16, then 20/20", 5, {{20, 16}, {20, 20}}, true, true},
+      {"cross tee 20 x4", 2, {{20, 20, 20, 20}}, true, true},
+      {"cross tee with a port 16", 2, {{20, 20, 16, 20}}, true, false},
+      {"bend within the tolerance", 26, {{20, 20.00005}}, true, true},
+      {"no port sizes (mend: absent never matches)", 5, {{none, none}}, true, false},
+      {"the second port without a size", 5, {{0, none}}, true, false},
+      {"the test not due", 5, {{20, 16}}, false, true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    Renew();
+    PipelineSettings& settings = M().GetPipelineSettings();
+    settings.m_nPipelineType = 4;
+    const KyrStringW key = GetPortDiameterKey(4);
+    ASSERT_GT(key.GetLength(), 0);
+    FittingCategory category;
+    category.m_nId = k.kind;
+    int n = 100;
+    for (const std::vector<double>& ports : k.fittings) {
+      FittingEntry entry;
+      entry.m_idReference = KeyOf(++n);
+      entry.m_nState = 1;
+      category.m_entries.Add(entry);
+      PartInfo info;
+      info.m_key = entry.m_idReference;
+      for (size_t p = 0; p < ports.size(); ++p) {
+        if (std::isnan(ports[p]))
+          continue;
+        KyrStringW name;
+        name.Format(u"%s%d", static_cast<const WCHAR*>(key), static_cast<int>(p + 1));
+        EntityParam param;
+        param.SetName(name);
+        param.SetDouble(ports[p]);
+        info.m_params.Add(param);
+      }
+      c->m_partInfos.Add(info);
+    }
+    // A chosen-off entry that would pass is not looked at.
+    FittingEntry off;
+    off.m_idReference = KeyOf(99);
+    off.m_nState = 0;
+    category.m_entries.Add(off);
+    settings.m_categories.Add(category);
+    DWORD& flags = M().GetHeader().m_dwFlags;
+    flags = (k.due ? 0x400u : 0u) | 0x8000000u;
+    EXPECT_EQ(c->CheckThroughPassFittings(), k.passes);
+    const KyrIntArray& ids = M().GetWarningLists().m_ids.m_ids;
+    if (k.passes) {
+      EXPECT_EQ(flags & 0x8000400u, 0u) << "the test done and no warning";
+      EXPECT_EQ(ids.GetSize(), 0);
+    } else {
+      EXPECT_EQ(flags & 0x8000400u, 0x8000400u) << "the test still due and the warning set";
+      ASSERT_EQ(ids.GetSize(), 1);
+      EXPECT_EQ(ids[0], k.kind);
+    }
+  }
 }
 
 } // namespace routingloop
