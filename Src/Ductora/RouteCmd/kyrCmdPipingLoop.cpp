@@ -699,8 +699,6 @@ void RunModeStep(kyrCmdPiping& c) {
     r = Pick(c, IDS_PIPE3D_SELECT_PLANE, 0x10000);
     if (Stopped(c))
       break;
-    KyGePoint3d origin;
-    KyGeVector3d normal;
     if (r < 0) {
       Back(c, 25);
     } else if (r == 0 && c.m_pick.m_geometry.getType() == KYRGEOM_FACE) {
