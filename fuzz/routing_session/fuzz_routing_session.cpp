@@ -7,7 +7,7 @@
 // for bit. After every pass every point and segment is finite; the run ends within its passes.
 
 #include "Commands/PipeSettings.h"
-#include "FuzzBytes.h"
+#include "../FuzzBytes.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "RouteDlg/RouteWizardRecorder.h"
 
