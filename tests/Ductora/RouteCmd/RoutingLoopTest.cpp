@@ -489,3 +489,42 @@ TEST_F(RoutingLoopTest, ThroughPassCategoriesNeedAFittingWithAllPortsOfOneSize) 
 }
 
 } // namespace routingloop
+
+namespace routingloop {
+
+// A new route whose start pick is cancelled: result 1, no wizard made, the new entity erased,
+// the transaction not aborted, no preview item left shown.
+TEST_F(RoutingLoopTest, ANewRouteCancelledAtItsStartLeavesNothing) {
+  c.reset();
+  kytyp::Set3dSiteAvailable(true);
+  kytyp::SetDocument3dType(m_document, 4);
+  RouteWizardRecording().Reset();
+  InstallRouteWizardRecorder(true);
+  kytyp::ClearHostCalls();
+  int result = 0;
+  {
+    kyrCmdPiping command;
+    RouteStartRecord start;
+    QueueCancel();
+    result = command.Execute(&start);
+    EXPECT_EQ(command.m_bStartCancelled, 1);
+    for (int item = 0; item < RPI_COUNT; ++item) {
+      const kyrGeomEntArray* array = command.PreviewArray(item, false);
+      for (int i = 0; array && i < array->GetSize(); ++i) {
+        EXPECT_FALSE((*array)[i].isVisible()) << "item " << item;
+      }
+    }
+  }
+  InstallRouteWizardRecorder(false);
+  EXPECT_EQ(result, 1);
+  const auto& log = RouteWizardRecording().calls;
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("CreateWizard", 0) == 0; }),
+            0);
+  const auto calls = kytyp::TakeHostCalls();
+  EXPECT_EQ(CallsNamed(calls, "IKyObjManager::eraseObjectById").size(), 1u);
+  EXPECT_EQ(CallsNamed(calls, "IKyTransManager::abortTransaction").size(), 0u);
+  const auto prompts = CallsNamed(calls, "IEntityMonitor::getInput");
+  ASSERT_EQ(prompts.size(), 1u) << "the start pick only";
+}
+
+} // namespace routingloop
