@@ -423,43 +423,34 @@ int kyrCmdPiping::Execute(const RouteStartRecord* start) {
   return result;
 }
 
-int kyrCmdPiping::RunRouting() {
+bool RoutingCommandScript::Scripted() const {
+  return loopResult.has_value() || commit || cancelAtOnce || static_cast<bool>(duringExecute) || !followUps.empty();
+}
+
+int RunScriptedRouting(kyrCmdPiping& command, const char* operation) {
   RoutingCommandScript& script = RoutingCommandStandIn();
-  script.runs.push_back(m_startRecord);
-  StandIn(*this, "RunRouting",
-          "mode " + std::to_string(m_startRecord.m_nMode) + " entity " + IdText(m_startRecord.m_idEntity));
+  script.runs.push_back(command.m_startRecord);
+  StandIn(command, operation,
+          "mode " + std::to_string(command.m_startRecord.m_nMode) + " entity " +
+              IdText(command.m_startRecord.m_idEntity));
   if (script.duringExecute)
-    script.duringExecute(*this);
+    script.duringExecute(command);
   if (!script.followUps.empty()) {
-    m_startRecord.m_idFollowUp = script.followUps.front();
+    command.m_startRecord.m_idFollowUp = script.followUps.front();
     script.followUps.pop_front();
   }
   if (script.commit)
-    m_bCommit = 1;
+    command.m_bCommit = 1;
   if (script.loopResult)
     return *script.loopResult;
+  if (std::string(operation) == "RouteFromTube")
+    return static_cast<int>(E_NOTIMPL);
   // A user who cancels at once: a new route never got its start point.
-  if (m_bNewRoute) {
-    m_bStartCancelled = 1;
+  if (command.m_bNewRoute) {
+    command.m_bStartCancelled = 1;
     return 1;
   }
   return 0;
-}
-
-int kyrCmdPiping::RouteFromTube() {
-  RoutingCommandScript& script = RoutingCommandStandIn();
-  script.runs.push_back(m_startRecord);
-  StandIn(*this, "RouteFromTube",
-          "mode " + std::to_string(m_startRecord.m_nMode) + " entity " + IdText(m_startRecord.m_idEntity));
-  if (script.duringExecute)
-    script.duringExecute(*this);
-  if (!script.followUps.empty()) {
-    m_startRecord.m_idFollowUp = script.followUps.front();
-    script.followUps.pop_front();
-  }
-  if (script.commit)
-    m_bCommit = 1;
-  return script.loopResult ? *script.loopResult : static_cast<int>(E_NOTIMPL);
 }
 
 HRESULT kyrCmdPiping::LoadJointCatalogue() {

@@ -4,9 +4,8 @@
 //
 // A run loads the route entity's five streams (or, for a new route, the settings kept in
 // the host settings section "KYR_Ductora"), runs the routing loop, and writes the route
-// back or rolls the host transaction back. The routing loop and the route from a tube are
-// not built yet: until they are, they act as a user who cancels at once (RunRouting,
-// RouteFromTube), and tests script them through RoutingCommandScript. The synchronisation
+// back or rolls the host transaction back. Tests may script the loop and the route from a
+// tube through RoutingCommandScript instead of answering their picks. The synchronisation
 // with the host (SyncWithHost) is still a stand-in that writes a debug line
 // ("kyrCmdPiping stand-in: ...") and answers success or what a test scripted.
 #pragma once
@@ -155,7 +154,8 @@ struct RouteChangeSet {
   }
 };
 
-class kyrCmdPiping {
+// The command is the input monitor's sink of its own routing loop.
+class kyrCmdPiping : public IUniEntMonitorSink {
 public:
   DECLARE_KYRMEM_OPERATORS()
 
@@ -165,7 +165,7 @@ public:
   kyrCmdPiping(const kyrCmdPiping&) = delete;
   kyrCmdPiping& operator=(const kyrCmdPiping&) = delete;
   // Erases the preview items that the object manager keeps, then the members.
-  ~kyrCmdPiping();
+  virtual ~kyrCmdPiping();
 
   // ---- The run ----
   // One run with a copy of the start record (a default one of mode 1 when null).
@@ -382,10 +382,11 @@ public:
   // ---- Input monitor (RouteCmd/kyrCmdPipingMonitor.cpp) ----
   // Every cursor move of a pick: by routing mode, what lies under the cursor, whether a click
   // there would be taken (accept), and the preview redrawn.
-  void OnMonitorInput(PickResult* pick, BYTE* accept);
-  void OnMonitorIdle() {}
+  void OnMonitorInput(PickResult* pick, BYTE* accept) override;
+  void OnMonitorIdle() override {}
   // 1645 and 1658 flip the show-all-UCSs and show-all-dimensions switches; always false.
   bool OnMonitorCommand(int id);
+  bool OnMonitorCommand(int id, const WCHAR*) override { return OnMonitorCommand(id); }
 
   // What the monitor found: the UCS glyph part under the cursor; the picked plane (flag); the
   // move target with its axes, whether the pick is valid and a route point (mode 7); the axis
@@ -402,6 +403,42 @@ public:
   PartRecord m_hoveredFitting;
   int m_nHoveredFittingPoint = -1;
   KyrStringW m_popupText;
+
+  // ---- The routing loop (RouteCmd/kyrCmdPipingLoop.cpp) ----
+  // A new input monitor with the command as its sink; E_POINTER when the host makes none.
+  HRESULT StartInputMonitor();
+  // The start of a new route (mode 5): 0 to go on, 1 cancelled, E_FAIL without a monitor.
+  int SelectRouteStart();
+  // One pass of the loop: the settings applied after a pick that ended so, the point data,
+  // the object-pick option, then the routing mode's pick and what it does.
+  void RunLoopStep();
+  // The routing page's mode switch as far as the routing state goes: the popup hidden, the
+  // previous mode kept unless the old mode is a one-shot one, 12 becomes 6 where turning by
+  // 180 is not offered; the wizard is told to switch its controls.
+  void SetRoutingMode(int mode);
+  // Whether turning by 180 is offered at the current point (one straight segment, no arc).
+  bool CanTurnAtCurrentPoint();
+  // The wizard's ends of a pick: a new mode or value (interrupt), OK or Cancel (finish).
+  void InterruptPick();
+  void RequestStop();
+  // The wizard's OK: the route synchronised, the header's page, point and segment stored,
+  // commit and finish set and the pick ended; always true.
+  bool ApplySettingsPage();
+  bool SyncModifiedRoute(bool force);
+  // With header bit 0x400 set: every through-pass category (element kinds 2 to 6 and 26) needs
+  // a chosen fitting whose ports all have the size of its first; the kinds that have none go
+  // into the warning lists' id list and set bit 0x8000000 (false). A port without a size never
+  // matches. True, 0x400 cleared, when every category passes.
+  bool CheckThroughPassFittings();
+  // The branch distance typed in a dimension text: '.' or ',' as decimal separator; false
+  // for a text that holds no finite number (or anything after it).
+  static bool ReadBranchDistance(const WCHAR* text, double& distance);
+
+  PickResult m_pick;
+  PickOptions m_pickOptions;
+  HRESULT m_lastPick = 0; // the previous pick's answer
+  BYTE m_bObjectPick = 1; // the object-pick option as last registered
+  bool m_bPickConsumed = false;
 
   // ---- Route script functions, events sink and notification reactor ----
   // The catalogue tube of the pipeline type, tube type and series (the stand-in's tube table):
@@ -696,6 +733,8 @@ struct RoutingCommandScript {
   // commit flag.
   std::optional<int> loopResult;
   bool commit = false;
+  // Set: the loop acts as a user who cancels at once (no answer, commit or hook needed).
+  bool cancelAtOnce = false;
   // Each loop takes the front id (when any) as its follow-up route.
   std::deque<kyrWorkID> followUps;
   // Operation name (as in the debug line) to the code it answers.
@@ -727,8 +766,13 @@ struct RoutingCommandScript {
   std::vector<PendingPipeChange> appliedChanges;
 
   void Reset() { *this = RoutingCommandScript(); }
+  // Whether a test scripted the run (an answer, a commit, a hook or a follow-up): the loop
+  // and the route from a tube then act as scripted instead of asking the user.
+  bool Scripted() const;
 };
 RoutingCommandScript& RoutingCommandStandIn();
+// The scripted run of the loop or the route from a tube (operation names which).
+int RunScriptedRouting(kyrCmdPiping& command, const char* operation);
 
 class AssembledBendDialog;
 // Shows the assembled-bend dialog of an interactive placement modally over parent (the wizard

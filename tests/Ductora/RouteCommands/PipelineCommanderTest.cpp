@@ -124,6 +124,7 @@ TEST_F(PipelineCommanderTest, AStartFromAPipeRunsModeTwoWithItsOwnCopyOfTheSetti
 
 TEST_F(PipelineCommanderTest, StartsAnswerWhatTheRunDid) {
   Commander commander;
+  RoutingCommandStandIn().cancelAtOnce = true;
   EXPECT_EQ(commander->startRoute(ValidStart()), S_OK);
   EXPECT_EQ(RoutingCommandStandIn().runs.back().m_nMode, 3);
   RoutingCommandStandIn().loopResult = 1;

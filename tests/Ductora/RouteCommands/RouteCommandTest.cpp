@@ -80,6 +80,7 @@ TEST_F(RouteCommandTest, ALiveHandleRunsACopyOfItsRecord) {
   start.m_idEntity = RouteX();
   const LONGLONG handle = RegisterRouteStartRecord(&start);
   KYRVariant argument(handle);
+  RoutingCommandStandIn().cancelAtOnce = true;
   // The run on a named entity ends after it: no follow-up was set.
   EXPECT_EQ(RunRouteCommandWithResult(&argument), S_OK);
   UnregisterRouteStartRecord(handle);

@@ -657,4 +657,59 @@ TEST_F(BuildTubes, APipelineWithoutTubesBuildsNothing) {
   EXPECT_EQ(PartLinkCount(), 0);
 }
 
+// The route from a tube (mode 2): one straight segment of the first length along X from the
+// start, its tube built and the run ready to be written back.
+TEST_F(BuildTubes, ARouteFromATubeIsOneStraightSegmentWithItsTube) {
+  const struct {
+    const char* name;
+    ULONGLONG key;
+  } cases[] = {{"the tube's key", kTubeElement}, {"a key the database lacks", 0x7777}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    SetUp();
+    kytyp::Set3dSiteAvailable(true);
+    kytyp::SetDocument3dType(kytyp::NewDocument(u"Assembly"), 4);
+    command = std::make_unique<kyrCmdPiping>(); // takes the active assembly
+    Pipeline(4, 20, 2);
+    RouteStartRecord& start = command->m_startRecord;
+    start.m_nMode = 2;
+    start.m_params.m_tubeKey = Key(k.key);
+    start.m_params.m_start = P(0, 0);
+    start.m_params.m_firstDirection = KyGeVector3d(1, 0, 0);
+    start.m_params.m_secondDirection = KyGeVector3d(0, 1, 0);
+    start.m_params.m_dFirstLength = 500;
+    kytyp::ClearHostCalls();
+    const int result = command->RouteFromTube();
+    if (k.key != kTubeElement) {
+      EXPECT_EQ(result, static_cast<int>(E_INVALIDARG));
+      EXPECT_EQ(Route().GetPointCount(), 0) << "nothing added";
+      EXPECT_EQ(command->m_bCommit, 0);
+      continue;
+    }
+    ASSERT_EQ(result, 0);
+    KyRoutePoint first, last;
+    ASSERT_TRUE(Route().GetPoint(0, first));
+    ASSERT_TRUE(Route().GetPoint(1, last));
+    KyGePoint3d a, b;
+    ASSERT_TRUE(first.m_geometry.getPoint(a));
+    ASSERT_TRUE(last.m_geometry.getPoint(b));
+    EXPECT_TRUE(Near(a, P(0, 0)));
+    EXPECT_TRUE(Near(b, P(500, 0)));
+    EXPECT_EQ(first.m_dwFlags & 0x10004, 0x10004u);
+    EXPECT_EQ(last.m_dwFlags & 0x10004, 0u);
+    KyRouteSegment line;
+    ASSERT_TRUE(Route().GetSegment(2, line));
+    EXPECT_EQ(line.m_dwFlags & 4, 4u);
+    EXPECT_EQ(line.m_nStart, 0);
+    EXPECT_EQ(line.m_nEnd, 1);
+    EXPECT_EQ(Route().GetHeader().m_nCurrentPoint, 1);
+    EXPECT_EQ(Route().GetHeader().m_nCurrentSegment, 2);
+    EXPECT_EQ(Route().GetHeader().m_nState, 2);
+    EXPECT_EQ(HostCallCount("IKyObjManager::regenerateAll"), 1);
+    EXPECT_EQ(command->m_bCommit, 1);
+    EXPECT_FALSE(kyrIsNullWorkID(start.m_idBuiltPart)) << "the tube that begins at the start";
+    EXPECT_EQ(PartLinkCount(), 1);
+  }
+}
+
 } // namespace buildtubestest
