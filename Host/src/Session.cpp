@@ -703,6 +703,8 @@ std::string Session::Help() {
           "preview:K); answer browse NODE|cancel;\n"
           "answer pdm-item \"NAME\" \"DESIGNATION\" [FIELD=\"TEXT\"...]|none (the PDM gateway's picker);\n"
           "answer material \"NAME\"|cancel (the host's material list);\n"
+          "answer file PATH|cancel (the next file dialog: the system's open and save dialogs and the host's\n"
+          "choice of a document to link; none queued is a cancel);\n"
           "answer event NAME [N=V...] (what the next run of that part script event writes into its part);\n"
           "answer flange NODE [NODE2] [parts N]|cancel (the flange-joint editor: flanges of those\n"
           "database nodes and N other parts).\n"
@@ -2084,7 +2086,7 @@ void Session::Answer(const std::string& args) {
   }
   throw ScriptError(
       "answer needs box, dialog, pick, object, move, text, keyword, enter, cancel, print, select, pdm-item, material, "
-      "event or flange, not '" +
+      "event, flange, browse or file, not '" +
       kind + "'");
 }
 

@@ -73,8 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ActiveDrawing();
   KyrStringW link(path.c_str());
   int isRelative = 0;
+  // The user keeps the path the host's dialog offers.
+  kywin::PushAnswer(kywin::AnswerKind::FileDialog, IDOK, path);
   if (ResolveLinkPath(link, &isRelative))
     Check(isRelative == 0 || isRelative == 1);
+  // The dialog's log line would pile up over the runs.
+  kywin::ClearUiLog();
 
   KYRVariant value(rest.c_str());
   NormalizeTextValue(value);

@@ -348,6 +348,7 @@ TEST_F(KyHostTest, HelpListsTheActions) {
                              "db-param ID [N=V...]",
                              "answer print preview",
                              "answer select o=REF[,REF...]|cancel",
+                             "answer file PATH|cancel",
                              "g=512 a=CENTRE s=START e=END n=NORMAL",
                              "g=1048576 a=CENTRE r=R",
                              "100 of them in a row end the script with an error"})
@@ -706,6 +707,7 @@ TEST_F(KyHostTest, ServiceActionErrorsNameFileAndLine) {
       {"answer pick p=1,2\n", "bad answer pick 'p=1,2'"},
       {"answer shrug\n", "answer needs box, dialog, pick"},
       {"answer dialog maybe\n", "'maybe' is no dialog answer"},
+      {"answer file\n", "answer file needs a path or cancel"},
       {"answer flange\n", "answer flange needs NODE [NODE2] [parts N] or cancel"},
       {"answer flange parts 2\n", "answer flange needs NODE [NODE2] [parts N] or cancel"},
       {"answer flange f1 parts\n", "answer flange needs NODE [NODE2] [parts N] or cancel"},

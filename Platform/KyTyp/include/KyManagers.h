@@ -741,11 +741,14 @@ struct IKyDocManager : IUnknown {
   // was open already (the same document is handed out), a failure for a file that is no
   // document. flags are 0, hidden 1.
   virtual HRESULT openDocument(const WCHAR* path, int flags, int hidden, IKyDocument** out) = 0;
-  // Looks a document file up: request holds four integers (0, 0, the relative flag, 3 when
-  // the active document has a path name, else 2). A relative path is taken against the
-  // active document's folder. S_OK when the file exists (request[2] then says whether the
-  // path may stay relative); E_FAIL otherwise.
-  virtual HRESULT findDocument(const WCHAR* path, int* request) = 0;
+  // Lets the user choose a document file in the host's open-file dialog, starting from *path;
+  // request holds four integers (0, 0, the relative flag, 3 when the active document has a
+  // path name, else 2: then no path can stay relative and request[2] comes back 0). The chosen
+  // path comes back in *path, whole (a relative answer is taken against the active document's
+  // folder).
+  // S_OK when the chosen file exists (request[2] then says whether the path may stay relative);
+  // S_FALSE when the user cancelled; E_FAIL for a file that does not exist.
+  virtual HRESULT findDocument(KyrStringW* path, int* request) = 0;
 
 protected:
   ~IKyDocManager() = default;

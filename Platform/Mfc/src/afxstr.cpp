@@ -67,9 +67,10 @@ CStringW::CStringW(WCHAR ch, int nRepeat) {
 }
 
 CStringW& CStringW::operator=(LPCWSTR psz) {
-  // The text may lie inside this string's own buffer.
-  std::u16string copy(Text(psz));
-  m_str.swap(copy);
+  // assign keeps the buffer (a string refilled row after row allocates once) and copes with a
+  // text that lies inside this string's own buffer.
+  const View text = Text(psz);
+  m_str.assign(text.data(), text.size());
   return *this;
 }
 

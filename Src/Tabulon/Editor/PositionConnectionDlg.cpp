@@ -57,6 +57,23 @@ void InsertRow(CListCtrl& list, int row, const CString& text, int id) {
   list.InsertItem(&item);
 }
 
+// The same on the list's window, and one cell's text, as CListCtrl sends them.
+void InsertRow(HWND list, int row, const CString& text, int id) {
+  LVITEMW item{};
+  item.mask = LVIF_TEXT | LVIF_PARAM;
+  item.iItem = row;
+  item.pszText = const_cast<LPWSTR>(text.GetString());
+  item.lParam = static_cast<LPARAM>(static_cast<unsigned>(id));
+  ::SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+}
+
+void SetCellText(HWND list, int row, int column, const CString& text) {
+  LVITEMW item{};
+  item.iSubItem = column;
+  item.pszText = const_cast<LPWSTR>(text.GetString());
+  ::SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+}
+
 int SelectedRow(const CListCtrl& list) { return list.GetNextItem(-1, LVNI_SELECTED); }
 
 void MarkRow(CListCtrl& list, int row) {
@@ -170,26 +187,45 @@ void PositionConnectionDlg::FillPositions() {
   // Room for every row at once, and no repainting until the list is full.
   m_positions.SendMessage(LVM_SETITEMCOUNT, static_cast<WPARAM>(rows.size()));
   m_positions.SetRedraw(FALSE);
-  int row = 0;
-  for (const auto& [position, record] : rows) {
-    const int id = record->GetId();
-    text.Empty();
-    RecordFieldToText(m_specification, record, SPC_FIELD_POSITION, text);
-    InsertRow(m_positions, row, text, id);
-    text.Empty();
-    RecordFieldToText(m_specification, record, SPC_FIELD_MARK, text);
-    m_positions.SetItemText(row, 1, text);
-    text.Empty();
-    RecordFieldToText(m_specification, record, SPC_FIELD_NAME, text);
-    text.Remove(u'#');
-    m_positions.SetItemText(row, 2, text);
-    if (id == m_positionRecord)
-      marked = row;
-    ++row;
+  {
+    // The rows go straight to the list's own window procedure, and the dialog lets the list's
+    // notifications pass: neither the list object nor the dialog handles anything the filling
+    // sends, and every row would otherwise go through both message maps several times.
+    const HWND list = m_positions.GetSafeHwnd();
+    const RowFilling filling(*this);
+    int row = 0;
+    for (const auto& [position, record] : rows) {
+      const int id = record->GetId();
+      text.Empty();
+      RecordFieldToText(m_specification, record, SPC_FIELD_POSITION, text);
+      InsertRow(list, row, text, id);
+      text.Empty();
+      RecordFieldToText(m_specification, record, SPC_FIELD_MARK, text);
+      SetCellText(list, row, 1, text);
+      text.Empty();
+      RecordFieldToText(m_specification, record, SPC_FIELD_NAME, text);
+      text.Remove(u'#');
+      SetCellText(list, row, 2, text);
+      if (id == m_positionRecord)
+        marked = row;
+      ++row;
+    }
   }
   m_positions.SetRedraw(TRUE);
   m_positions.Invalidate();
   MarkRow(m_positions, marked);
+}
+
+PositionConnectionDlg::RowFilling::RowFilling(PositionConnectionDlg& dialog)
+    : m_dialog(dialog), m_list(dialog.m_positions.UnsubclassWindow()) {
+  m_dialog.m_filling = true;
+}
+
+// Every way out, exceptions included, gives the list back to its object.
+PositionConnectionDlg::RowFilling::~RowFilling() {
+  m_dialog.m_filling = false;
+  if (m_list)
+    m_dialog.m_positions.SubclassWindow(m_list);
 }
 
 void PositionConnectionDlg::FillPerformances() {
@@ -336,6 +372,9 @@ BOOL PositionConnectionDlg::PreTranslateMessage(MSG* pMsg) {
 }
 
 LRESULT PositionConnectionDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  // While the position list takes its rows its notifications (insertions) concern no handler.
+  if (message == WM_NOTIFY && m_filling && static_cast<UINT_PTR>(wParam) == static_cast<UINT_PTR>(IDC_POSITION_LIST))
+    return 0;
   if (message == WM_SIZE) {
     LRESULT result = 0;
     if (LOWORD(lParam) && HIWORD(lParam))

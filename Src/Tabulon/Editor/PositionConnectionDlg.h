@@ -36,7 +36,22 @@ private:
   void Layout();
   void ShowHelp();
 
+  // The position list left to its own window procedure, and its notifications let pass, for the
+  // life of the scope.
+  class RowFilling {
+  public:
+    explicit RowFilling(PositionConnectionDlg& dialog);
+    ~RowFilling();
+    RowFilling(const RowFilling&) = delete;
+    RowFilling& operator=(const RowFilling&) = delete;
+
+  private:
+    PositionConnectionDlg& m_dialog;
+    HWND m_list;
+  };
+
   CSpecification* m_specification; // not counted: the caller holds it for the dialog's run
+  bool m_filling = false;          // the position list is taking its rows
   CListCtrl m_positions;
   CListCtrl m_performances;
   CxToolBar m_toolBar;

@@ -224,7 +224,7 @@ bool ResolveLinkPath(KyrStringW& path, int* relative) {
     path = static_cast<const WCHAR*>(full);
   }
   int request[4] = {0, 0, isRelative, active.IsEmpty() ? 2 : 3};
-  if (gpKyDocManager->findDocument(path, request) != S_OK)
+  if (gpKyDocManager->findDocument(&path, request) != S_OK)
     return false;
   isRelative = request[2];
   if (isRelative) {

@@ -83,8 +83,9 @@ KyrStringW GetActiveDocumentName();
 // An object's name as the host shows it (a format's name, an entity's class name); empty for a
 // null object or one the host does not hold.
 KyrStringW GetObjectName(IKyObject* object);
-// Prepares a path to link: checks through the host that the file exists and makes it relative to
-// the active document when the host says it may stay relative (*relative in and out).
+// Prepares a path to link: the user chooses the file in the host's dialog, which starts from path
+// and checks that the file exists; the chosen path comes back relative to the active document
+// when the host says it may stay relative (*relative in and out). False when cancelled.
 bool ResolveLinkPath(KyrStringW& path, int* relative);
 // The main format of a document through the plug-in's exported GetMainFormat, with a reference;
 // null when the library or the export is missing.

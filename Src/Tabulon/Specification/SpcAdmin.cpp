@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,12 +46,12 @@ int KeySecond(int key) { return static_cast<SHORT>((static_cast<DWORD>(key) >> 1
 // A field of a record: present (true, with its value) or not.
 bool Field(IRecord* record, int fieldId, KYRVariant& value) { return record && record->GetValue(fieldId, value); }
 
-// A field that holds an integer (type int), with its value.
-bool IntegerField(IRecord* record, int fieldId, LONG& out) {
-  KYRVariant value;
-  if (!Field(record, fieldId, value) || value.GetType() != KYRVT_INT)
+// A field that holds an integer (type int), with its value; read in place.
+bool IntegerField(const CRecord* record, int fieldId, LONG& out) {
+  const KYRVariant* value = record ? record->FindValue(fieldId) : nullptr;
+  if (!value || value->GetType() != KYRVT_INT)
     return false;
-  out = value.GetInt();
+  out = value->GetInt();
   return true;
 }
 
@@ -510,15 +511,37 @@ int CSpecification::FilterRecords(KyrIntArray& result, const KyrIntArray& source
   case SPC_LIST_PARTITION: ListSection(result, ReadSectionFields(source), kind, key, StoreFinder()); return 1;
 
   case SPC_LIST_POSITIONED: {
-    std::unordered_set<LONG> taken;
+    // The records with a Position above 0 in list order; with key, only the first of each
+    // Position. Found by one sort of (Position, place) rather than a set grown record by record.
+    std::vector<std::pair<LONG, int>> positioned;
+    positioned.reserve(static_cast<size_t>(source.GetSize()));
     for (int i = 0; i < source.GetSize(); ++i) {
       LONG position = 0;
-      if (!IntegerField(FindRecord(source[i]), SPC_FIELD_POSITION, position) || position <= 0)
-        continue;
-      if (key && !taken.insert(position).second)
-        continue;
-      result.Add(source[i]);
+      if (IntegerField(FindRecord(source[i]), SPC_FIELD_POSITION, position) && position > 0)
+        positioned.emplace_back(position, i);
     }
+    std::vector<bool> first(static_cast<size_t>(source.GetSize()), !key);
+    LONG highest = 0;
+    for (const auto& [position, place] : positioned)
+      highest = std::max(highest, position);
+    if (key && static_cast<size_t>(highest) <= 16 * positioned.size() + 1024) {
+      // Numbers of the usual range: a mark per number, taken in list order.
+      std::vector<bool> seen(static_cast<size_t>(highest) + 1, false);
+      for (const auto& [position, place] : positioned)
+        if (!seen[static_cast<size_t>(position)])
+          seen[static_cast<size_t>(position)] = first[static_cast<size_t>(place)] = true;
+    } else if (key) {
+      std::vector<std::pair<LONG, int>> byPosition(positioned);
+      std::sort(byPosition.begin(), byPosition.end());
+      for (size_t k = 0; k < byPosition.size(); ++k)
+        if (k == 0 || byPosition[k].first != byPosition[k - 1].first)
+          first[static_cast<size_t>(byPosition[k].second)] = true;
+    }
+    // Room for every record at once: grown by 30 the list was copied over and over.
+    result.SetSize(0, static_cast<LONGLONG>(positioned.size()) + 1);
+    for (const auto& [position, place] : positioned)
+      if (first[static_cast<size_t>(place)])
+        result.Add(source[place]);
     return 1;
   }
 

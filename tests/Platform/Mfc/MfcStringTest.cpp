@@ -54,6 +54,17 @@ TEST_F(MfcString, ConstructionFromTextsAndCharacters) {
   EXPECT_EQ(S(a), u"x"); // copies are independent
   a = a.GetString();     // assigning its own text keeps it
   EXPECT_EQ(S(a), u"x");
+  // A text from inside its own buffer, a longer text after a shorter one and back (the buffer is
+  // kept between assignments).
+  CString c(u"Washer 8 GOST 11371-78");
+  c = c.GetString() + 7;
+  EXPECT_EQ(S(c), u"8 GOST 11371-78");
+  c = u"Nut";
+  EXPECT_EQ(S(c), u"Nut");
+  c = u"Bolt M8x40 GOST 7798-70";
+  EXPECT_EQ(S(c), u"Bolt M8x40 GOST 7798-70");
+  c = static_cast<LPCWSTR>(nullptr);
+  EXPECT_EQ(S(c), u"");
   a = u'Ж';
   EXPECT_EQ(S(a), u"Ж");
 }

@@ -209,6 +209,45 @@ TEST_F(RecordAdmin, Filters) {
   EXPECT_EQ(spc->GetRecordIds(ids, -1, 0), 0);
 }
 
+// One record per Position above 0, the first in list order, and every positioned record without
+// the key: for numbers of the usual range and for numbers far above the record count (a large
+// Position, the highest integer) alike.
+TEST_F(RecordAdmin, PositionedRecordsOncePerPositionInListOrder) {
+  struct Case {
+    const char* what;
+    std::vector<LONG> positions; // by record, in list order; 0 and below are no Position
+    std::vector<int> once;       // places in the list kept with the key
+  };
+  const Case cases[] = {
+      {"small numbers", {3, 1, 3, 0, 2, 1, -1}, {0, 1, 4}},
+      {"far apart", {1000000, 5, 1000000, 2147483647, 5, 2147483647}, {0, 1, 3}},
+      {"all equal", {7, 7, 7}, {0}},
+      {"none positioned", {0, -3}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MObjPtr<CSpecification> spc = SpecificationWithStyle();
+    KyrIntArray source;
+    std::vector<int> positioned;
+    for (size_t i = 0; i < c.positions.size(); ++i) {
+      RecordSpec spec;
+      spec.position = Int(c.positions[i]);
+      const int id = admintest::Add(*spc, spec);
+      source.Add(id);
+      if (c.positions[i] > 0)
+        positioned.push_back(id);
+    }
+    std::vector<int> once;
+    for (const int place : c.once)
+      once.push_back(source[place]);
+    KyrIntArray ids;
+    spc->FilterRecords(ids, source, SPC_LIST_POSITIONED, 1);
+    EXPECT_EQ(Ids(ids), once);
+    spc->FilterRecords(ids, source, SPC_LIST_POSITIONED, 0);
+    EXPECT_EQ(Ids(ids), positioned);
+  }
+}
+
 TEST_F(RecordAdmin, EqualRecords) {
   MObjPtr<CSpecification> spc = SpecificationWithStyle(SPC_DOC_GROUP_B);
   struct Case {

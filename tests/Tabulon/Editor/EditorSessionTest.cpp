@@ -4,7 +4,13 @@
 
 #include "KyhostRun.h"
 
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 
@@ -42,6 +48,46 @@ TEST(EditorSession, TheMenuCommandsChangeTheSpecification) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, kytest::ReadWholeFile(kHere / "editor_commands.expected"));
+}
+
+// The commands that reach the drawing and other files: new leaders, positions attached through
+// the picker, "Find in drawing" going round three leaders, file links chosen in the host's
+// dialog, the exports from the menus and another template.
+TEST(EditorSession, TheCommandsReachTheDrawingAndTheFiles) {
+  const std::filesystem::path dir = kytest::TestFolder("kyhost-tabulon-drawing");
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string script = kytest::ReadWholeFile(kHere / "editor_drawing.kys");
+  ASSERT_FALSE(script.empty());
+  // Played in its folder: the drawings it saves and links and the file it exports go there.
+  std::ofstream(dir / "session.kys", std::ios::binary) << script;
+  const std::string command = "cd '" + dir.string() + "' && '" +
+                              (std::filesystem::path(KY_BIN_DIR) / "kyhost").string() + "' session.kys >out 2>err";
+  const int status = std::system(command.c_str());
+  const kytest::KyhostRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, kytest::ReadWholeFile(dir / "out"),
+                            kytest::ReadWholeFile(dir / "err")};
+  // The dBASE file chosen in Save As: a dBASE III header whose record count and sizes account for
+  // the whole file (header, records, end mark), with the title block and both parts in it.
+  const std::string dbf = kytest::ReadWholeFile(dir / "exports.dbf");
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  // The linked file's last-write time is the file's own.
+  const std::string out = std::regex_replace(kytest::WithoutMadeIds(r.out, script),
+                                             std::regex(R"(field 17: type 5 "[^"]*")"), "field 17: type 5 \"TIME\"");
+  EXPECT_EQ(out, kytest::ReadWholeFile(kHere / "editor_drawing.expected"));
+  ASSERT_GE(dbf.size(), 32u);
+  EXPECT_EQ(static_cast<unsigned char>(dbf[0]), 0x03);
+  std::uint32_t records = 0;
+  std::uint16_t header = 0, recordSize = 0;
+  std::memcpy(&records, dbf.data() + 4, 4);
+  std::memcpy(&header, dbf.data() + 8, 2);
+  std::memcpy(&recordSize, dbf.data() + 10, 2);
+  EXPECT_GT(records, 0u);
+  EXPECT_EQ(dbf.size(), size_t{header} + size_t{records} * recordSize + 1);
+  EXPECT_EQ(dbf.back(), '\x1A');
+  for (const char* text : {"EX.000", "Gear box", "EX.001", "Housing", "EX.002", "Shaft"})
+    EXPECT_NE(dbf.find(text, header), std::string::npos) << text;
 }
 
 // The editor's placement is a host setting, saved beside the document: a new kyhost session

@@ -11,12 +11,14 @@
 #include <KyGePoint3d.h>
 #include <KyrPtr.h>
 #include <VelmCtlTesting.h>
+#include <kywin/testing.h>
 
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -424,6 +426,7 @@ TEST_F(LinkedFiles, APathIsAbsoluteWithADriveOrTwoBackslashesAndStaysRelativeOth
   for (const Case& c : cases) {
     KyrStringW path(c.path);
     int relative = -1;
+    kywin::PushAnswer(kywin::AnswerKind::FileDialog, IDOK, c.path); // the user keeps the offered path
     EXPECT_EQ(ResolveLinkPath(path, &relative), c.found) << std::string(c.path, c.path + 6);
     bool asked = false;
     for (const kytyp::HostCall& call : kytyp::TakeHostCalls())
@@ -436,6 +439,49 @@ TEST_F(LinkedFiles, APathIsAbsoluteWithADriveOrTwoBackslashesAndStaysRelativeOth
     if (c.found && c.resolved) {
       EXPECT_EQ(path, KyrStringW(c.resolved));
     }
+  }
+}
+
+// The host's dialog offers the path it is given; the file the user chooses comes back, relative
+// to the active drawing when the start was; a cancel or a missing file links nothing.
+TEST_F(LinkedFiles, TheUserChoosesTheFileInTheHostsDialog) {
+  File(u"sub\\asm.kyd", Assembly());
+  File(u"other.kyd", Assembly());
+  struct Case {
+    bool drawingHasPath;
+    const char16_t* start;
+    int relativeIn;
+    std::optional<std::u16string> chosen; // none: cancelled
+    bool linked;
+    const char16_t* result; // the path afterwards when linked
+    int relativeOut;
+  };
+  const Case cases[] = {
+      {true, u"", 0, u"C:\\sub\\asm.kyd", true, u"C:\\sub\\asm.kyd", 0},
+      {true, u"other.kyd", 0, u"C:\\sub\\asm.kyd", true, u"sub\\asm.kyd", 1}, // a relative start stays relative
+      {true, u"C:\\other.kyd", 0, u"sub\\asm.kyd", true, u"C:\\sub\\asm.kyd", 0},
+      {true, u"other.kyd", 1, std::nullopt, false, nullptr, 0},
+      {true, u"", 0, u"C:\\sub\\missing.kyd", false, nullptr, 0},
+      {false, u"", 1, u"C:\\other.kyd", true, u"C:\\other.kyd", 0}, // nothing to be relative to
+  };
+  for (const Case& c : cases) {
+    kytyp::CloseAllDocuments();
+    const kyrWorkID id = kytyp::NewDocument(u"Specification drawing");
+    if (c.drawingHasPath)
+      kytyp::SetDocumentPath(id, u"C:\\main.kyd");
+    const std::string label = std::string(c.start, c.start + std::char_traits<char16_t>::length(c.start));
+    if (c.chosen)
+      kywin::PushAnswer(kywin::AnswerKind::FileDialog, IDOK, *c.chosen);
+    else
+      kywin::PushAnswer(kywin::AnswerKind::FileDialog, IDCANCEL);
+    KyrStringW path(c.start);
+    int relative = c.relativeIn;
+    EXPECT_EQ(ResolveLinkPath(path, &relative), c.linked) << label;
+    if (c.linked) {
+      EXPECT_EQ(path, KyrStringW(c.result)) << label;
+      EXPECT_EQ(relative, c.relativeOut) << label;
+    }
+    kytyp::TakeHostCalls();
   }
 }
 

@@ -16,6 +16,7 @@
 #include <KyFlangeData.h>
 #include <KyTextBuilder.h>
 #include <KyrGeometry.h>
+#include <commdlg.h>
 #include <kywin/testing.h>
 
 #include <kycalculator.h>
@@ -1474,12 +1475,30 @@ public:
       MakeActive(before);
     return HandOut<IKyDocument>(document, out);
   }
-  HRESULT findDocument(const WCHAR* path, int* request) override {
+  HRESULT findDocument(KyrStringW* path, int* request) override {
     Record("IKyDocManager::findDocument",
-           {ArgText(path), request ? ArgInt(request[2]) : u"null", request ? ArgInt(request[3]) : u"null"});
-    if (!path || !*path || !request)
+           {path ? ArgText(static_cast<const WCHAR*>(*path)) : u"null", request ? ArgInt(request[2]) : u"null",
+            request ? ArgInt(request[3]) : u"null"});
+    if (!path || !request)
       return E_INVALIDARG;
-    std::u16string full = path;
+    // The host's open-file dialog, offering the given path.
+    std::vector<WCHAR> chosen(1024, 0);
+    const std::u16string start = static_cast<const WCHAR*>(*path);
+    std::copy_n(start.begin(), std::min(start.size(), chosen.size() - 1), chosen.begin());
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.lpstrFilter = u"Documents (*.kyd)\0*.kyd\0All files (*.*)\0*.*\0";
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = chosen.data();
+    ofn.nMaxFile = static_cast<DWORD>(chosen.size());
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_EXPLORER | OFN_LONGNAMES;
+    if (!GetOpenFileNameW(&ofn))
+      return S_FALSE;
+    if (request[3] != 3)
+      request[2] = 0; // the active document has no path name to be relative to
+    std::u16string full = chosen.data();
+    if (full.empty())
+      return E_FAIL;
     const bool absolute = full.size() > 1 && (full[1] == u':' || (full[0] == u'\\' && full[1] == u'\\'));
     if (!absolute) {
       HostDocument* active = GetState().active;
@@ -1488,6 +1507,7 @@ public:
       const size_t slash = active->m_path.find_last_of(u"\\/");
       full = (slash == std::u16string::npos ? std::u16string() : active->m_path.substr(0, slash + 1)) + full;
     }
+    *path = full.c_str();
     const DWORD attributes = GetFileAttributesW(full.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) ? S_OK : E_FAIL;
   }
