@@ -128,15 +128,25 @@ TEST_F(BuildAll, LongRunsAreCutUntilNoPassCutsAndSynchronisedOnce) {
 // A refused route builds nothing: a limit not above the wall, or a run whose arc is longer than
 // the limit (0x4000000, its segments listed). A failed synchronisation after a cut answers false
 // without a message.
+// The texts (quoted) the host's message list was given since the host calls were last cleared.
+std::vector<std::u16string> WarningMessages() {
+  std::vector<std::u16string> texts;
+  for (const kytyp::HostCall& call : kytyp::HostCalls())
+    if (call.call == "IKyNotificator::addMessage" && !call.args.empty())
+      texts.push_back(call.args.front());
+  return texts;
+}
+
 TEST_F(BuildAll, ARefusedRouteShowsTheWarningsAndBuildsNothing) {
   StraightRoute({0, 3000});
   m().GetHeader().m_dwFlags |= 0x1000;
   m().GetPipelineSettings().m_dMaxPipeLength = 1;
   RoutingCommandStandIn().Reset();
   std::vector<std::u16string> before = DocumentIds();
+  kytyp::ClearHostCalls();
   EXPECT_FALSE(command->BuildAll());
   EXPECT_EQ(DocumentIds(), before);
-  EXPECT_EQ(Calls("ReportWarnings"), 1);
+  EXPECT_EQ(WarningMessages(), std::vector<std::u16string>{}) << "no warning bit is set";
   EXPECT_EQ(m().GetPointCount(), 2);
 
   // Line 0-100, a quarter arc of radius 1000 (1571 long), line up to y 2000; limit 500.
@@ -153,9 +163,13 @@ TEST_F(BuildAll, ARefusedRouteShowsTheWarningsAndBuildsNothing) {
   m().GetPipelineSettings().m_dMaxPipeLength = 500;
   RoutingCommandStandIn().Reset();
   before = DocumentIds();
+  kytyp::ClearHostCalls();
   EXPECT_FALSE(command->BuildAll());
   EXPECT_EQ(DocumentIds(), before);
   EXPECT_TRUE(Header() & 0x4000000);
+  const std::vector<std::u16string> warnings = WarningMessages();
+  ASSERT_FALSE(warnings.empty());
+  EXPECT_EQ(warnings.front(), u"\"There are too long tube paths\"") << "the refused run is reported";
   ASSERT_EQ(m().GetWarningLists().m_runs.GetSize(), 1);
   const KyrIntArray& listed = m().GetWarningLists().m_runs[0].m_ids;
   EXPECT_TRUE(std::find(listed.GetData(), listed.GetData() + listed.GetSize(), arc) !=
@@ -171,7 +185,7 @@ TEST_F(BuildAll, ARefusedRouteShowsTheWarningsAndBuildsNothing) {
   before = DocumentIds();
   EXPECT_FALSE(command->BuildAll());
   EXPECT_EQ(DocumentIds(), before);
-  EXPECT_EQ(Calls("ReportWarnings"), 0);
+  EXPECT_EQ(WarningMessages(), std::vector<std::u16string>{});
   EXPECT_TRUE(Notices().empty());
 }
 
