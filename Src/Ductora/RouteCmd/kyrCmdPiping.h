@@ -724,6 +724,10 @@ public:
 // The sketch snapshot's lists in the order of their ids.
 void SortRoutePoints(RoutePointEntryArray& points);
 void SortRouteSegments(RouteSegmentEntryArray& segments);
+// A segment as the 3D assembly takes it (world coordinates, references and flags).
+RouteSegmentEntry SegmentEntry(const KyRouteSegment& segment);
+// Whether the port lies on the line strictly between its ends (at most 1e-3 off it).
+bool OnLineBetweenEnds(const KyGePoint3d& port, const KyGeLineSeg3d& line);
 
 // What the stand-ins of the routing loop and of the builder steps answer and what they saw;
 // tests set and read it, RoutingCommandStandIn() gives the one instance. A failing builder

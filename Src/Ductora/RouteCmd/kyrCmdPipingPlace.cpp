@@ -97,6 +97,27 @@ bool PointWithSegments(const KyRouteManager& manager, int id, KyRoutePoint& poin
 
 } // namespace
 
+RouteSegmentEntry SegmentEntry(const KyRouteSegment& segment) {
+  RouteSegmentEntry entry;
+  entry.m_nId = segment.m_nId;
+  entry.m_nFlags = static_cast<int>(segment.m_dwFlags);
+  entry.m_idRefA = segment.m_idRefA;
+  entry.m_idRefB = segment.m_idRefB;
+  entry.m_geometry = segment.m_geometry;
+  entry.m_nStart = segment.m_nStart;
+  entry.m_nEnd = segment.m_nEnd;
+  return entry;
+}
+
+bool OnLineBetweenEnds(const KyGePoint3d& port, const KyGeLineSeg3d& line) {
+  const KyGeVector3d d = line.endPoint() - line.startPoint();
+  const double length2 = d.dotProduct(d);
+  if (length2 <= 0.0)
+    return false;
+  const double t = (port - line.startPoint()).dotProduct(d) / length2;
+  return (line.startPoint() + d * t).distanceTo(port) <= 1e-3 && t > 1e-9 && t < 1.0 - 1e-9;
+}
+
 kyrCmdPiping::SegmentLineArray kyrCmdPiping::SegmentLines(const KyRouteSegmentArray& segments,
                                                           const KyGePoint3d& point) {
   SegmentLineArray lines;
@@ -539,17 +560,8 @@ bool kyrCmdPiping::PlaceFitting(const DbId& fittingId, int elementKind, int poin
     element.m_part.m_nKind = elementKind;
     element.m_part.m_nPoint = pointId;
     RouteSegmentEntryArray entries;
-    for (int i = 0; i < segments.GetSize(); ++i) {
-      RouteSegmentEntry entry;
-      entry.m_nId = segments[i].m_nId;
-      entry.m_nFlags = static_cast<int>(segments[i].m_dwFlags);
-      entry.m_idRefA = segments[i].m_idRefA;
-      entry.m_idRefB = segments[i].m_idRefB;
-      entry.m_geometry = segments[i].m_geometry;
-      entry.m_nStart = segments[i].m_nStart;
-      entry.m_nEnd = segments[i].m_nEnd;
-      entries.Add(entry);
-    }
+    for (int i = 0; i < segments.GetSize(); ++i)
+      entries.Add(SegmentEntry(segments[i]));
     if (!m_p3dAssembly || m_p3dAssembly->buildConstraints(element, header, entries, element.m_ids) != S_OK)
       Trace(u"Building constraints failed...", __LINE__);
 

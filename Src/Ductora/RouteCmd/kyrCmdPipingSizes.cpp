@@ -47,17 +47,6 @@ template <class V> std::vector<int> SortedKeys(const KyrMap<int, V>& map) {
   return keys;
 }
 
-// Whether the port lies on the line strictly between its ends.
-bool OnLineBetweenEnds(const KyGePoint3d& port, const KyGeLineSeg3d& line) {
-  const KyGeVector3d d = line.endPoint() - line.startPoint();
-  const double length2 = d.dotProduct(d);
-  if (length2 <= 0.0)
-    return false;
-  const double t = (port - line.startPoint()).dotProduct(d) / length2;
-  const KyGePoint3d foot = line.startPoint() + d * t;
-  return foot.distanceTo(port) <= 1e-3 && t > 1e-9 && t < 1.0 - 1e-9;
-}
-
 } // namespace
 
 // The tube takes the values given (a null diameter keeps its own), its script makes its

@@ -174,16 +174,6 @@ struct GroupMessages {
   }
 };
 
-// Whether the port lies on the line strictly between its ends.
-bool OnLineBetweenEnds(const KyGePoint3d& port, const KyGeLineSeg3d& line) {
-  const KyGeVector3d d = line.endPoint() - line.startPoint();
-  const double length2 = d.dotProduct(d);
-  if (length2 <= 0.0)
-    return false;
-  const double t = (port - line.startPoint()).dotProduct(d) / length2;
-  return (line.startPoint() + d * t).distanceTo(port) <= 1e-3 && t > 1e-9 && t < 1.0 - 1e-9;
-}
-
 } // namespace
 
 void kyrCmdPiping::KeepRouteState() {
@@ -565,17 +555,8 @@ bool kyrCmdPiping::UpdateBuiltParts() {
           made.m_part.m_nPoint = now.m_nId;
           TakePorts(*this, replacement, made, segments, lines, element);
           RouteSegmentEntryArray entries;
-          for (int i = 0; i < segments.GetSize(); ++i) {
-            RouteSegmentEntry entry;
-            entry.m_nId = segments[i].m_nId;
-            entry.m_nFlags = static_cast<int>(segments[i].m_dwFlags);
-            entry.m_idRefA = segments[i].m_idRefA;
-            entry.m_idRefB = segments[i].m_idRefB;
-            entry.m_geometry = segments[i].m_geometry;
-            entry.m_nStart = segments[i].m_nStart;
-            entry.m_nEnd = segments[i].m_nEnd;
-            entries.Add(entry);
-          }
+          for (int i = 0; i < segments.GetSize(); ++i)
+            entries.Add(SegmentEntry(segments[i]));
           if (!m_p3dAssembly || m_p3dAssembly->buildConstraints(made, header, entries, made.m_ids) != S_OK)
             Trace(u"Building constraints failed...", __LINE__);
           // What was bound to the old fitting is bound to the new one.

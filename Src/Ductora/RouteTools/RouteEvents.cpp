@@ -66,19 +66,7 @@ void ApplyPendingChanges() {
     list.RemoveAt(0, changes.GetSize());
 }
 
-// A segment and a point as the assembly takes them (world coordinates).
-RouteSegmentEntry SegmentEntry(const KyRouteSegment& segment) {
-  RouteSegmentEntry entry;
-  entry.m_nId = segment.m_nId;
-  entry.m_nFlags = static_cast<int>(segment.m_dwFlags);
-  entry.m_idRefA = segment.m_idRefA;
-  entry.m_idRefB = segment.m_idRefB;
-  entry.m_geometry = segment.m_geometry;
-  entry.m_nStart = segment.m_nStart;
-  entry.m_nEnd = segment.m_nEnd;
-  return entry;
-}
-
+// A point as the assembly takes it (world coordinates).
 RoutePointEntry PointEntry(const KyRoutePoint& point) {
   RoutePointEntry entry;
   entry.m_nId = point.m_nId;
