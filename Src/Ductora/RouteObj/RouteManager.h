@@ -487,9 +487,20 @@ private:
   int AddSubrouteChain();
   KyRoutePoint PointSnapshot(int id) const;
   KyRouteSegment SegmentSnapshot(int id) const;
-  // The same, made in place at the end of a chain's list.
-  void AppendPointSnapshot(KyRoutePointArray& points, int id) const;
-  void AppendSegmentSnapshot(KyRouteSegmentArray& segments, int id) const;
+  // The snapshot's fields from the stored record (the graphics left as they are).
+  void FillPointSnapshot(KyRoutePoint& point, const KyRoutePoint& stored) const;
+  void FillSegmentSnapshot(KyRouteSegment& segment, const KyRouteSegment& stored) const;
+  // The same, made in place at the end of a chain's list; in the first chain, written over
+  // a kept snapshot of the last selection while there is one.
+  void AppendPointSnapshot(KyRoutePointArray& points, int id);
+  void AppendSegmentSnapshot(KyRouteSegmentArray& segments, int id);
+  // The next kept snapshot of the first chain to write over, when the list is the first
+  // chain's and one is left; null otherwise (the caller appends).
+  KyRoutePoint* ReusedSnapshot(KyRoutePointArray& points);
+  KyRouteSegment* ReusedSnapshot(KyRouteSegmentArray& segments);
+  // Destroys the kept snapshots that the selection did not write over; the first chain then
+  // holds its own snapshots only. Every walk ends with it, and so does a chain's copy.
+  void TrimFirstChain();
   // A segment's geometry in world coordinates.
   KyrEntityGeometry WorldGeometry(const KyRouteSegment& segment) const;
   // The reshape's shared steps: the mode-3/4/5 adaptation of one chain, the apply step
@@ -527,9 +538,14 @@ private:
   std::vector<int> m_subrouteIdCounts;
   std::unordered_map<int, int> m_otherSubrouteIdCounts;
   SubrouteChainArray m_subrouteChains;
-  // The emptied arrays of the last selection's first chain: a long selection made again
-  // fills memory it already has instead of growing (and copying) its arrays anew.
+  // The arrays of the last selection's first chain, their snapshots kept: a long selection
+  // made again writes over them instead of making (and later destroying) each anew, with the
+  // id lists each holds on the heap.
   SubrouteChain m_spareChain;
+  // While a selection fills the first chain over the last one's snapshots: how many of its
+  // points and segments are this selection's (-1: the chain holds its own only).
+  int m_nFirstChainPoints = -1;
+  int m_nFirstChainSegments = -1;
   SubrouteChainArray m_savedSubrouteChains;
   bool m_bTentative;
   KyrMap<DimensionKey, RouteDimension> m_dimensions;

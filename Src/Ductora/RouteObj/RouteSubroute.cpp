@@ -36,6 +36,9 @@ namespace {
 // Ids below this are counted in the flat table; a route gives its ids from 0 upward.
 constexpr int kFlatSubrouteIds = 1 << 22;
 
+// How many ids ahead HighlightSubroute asks for an object's memory.
+constexpr int kHighlightAhead = 8;
+
 } // namespace
 
 void KyRouteManager::AddSubrouteId(int id) {
@@ -72,6 +75,7 @@ void KyRouteManager::RemoveSubrouteId(int id) {
 }
 
 void KyRouteManager::ClearSubroute() {
+  TrimFirstChain();
   // Only the listed ids have counts: the table is cleared in the time of the list.
   for (int i = 0; i < m_subrouteIds.GetSize(); ++i) {
     const int id = m_subrouteIds.GetData()[i];
@@ -82,8 +86,7 @@ void KyRouteManager::ClearSubroute() {
   m_subrouteIds.SetSize(0);
   if (m_subrouteChains.GetSize() > 0) {
     SubrouteChain& first = m_subrouteChains.GetData()[0];
-    first.m_points.SetSize(0);
-    first.m_segments.SetSize(0);
+    // The snapshots stay made: the next selection writes over them (AppendPointSnapshot).
     first.m_directions.SetSize(0);
     first.m_geometry.SetSize(0);
     m_spareChain.m_points.Swap(first.m_points);
@@ -102,16 +105,84 @@ int KyRouteManager::AddSubrouteChain() {
     first.m_segments.Swap(m_spareChain.m_segments);
     first.m_directions.Swap(m_spareChain.m_directions);
     first.m_geometry.Swap(m_spareChain.m_geometry);
+    m_nFirstChainPoints = 0;
+    m_nFirstChainSegments = 0;
   }
   return at;
 }
 
+void KyRouteManager::TrimFirstChain() {
+  if (m_nFirstChainPoints < 0)
+    return;
+  if (m_subrouteChains.GetSize() > 0) {
+    SubrouteChain& first = m_subrouteChains.GetData()[0];
+    if (first.m_points.GetSize() > m_nFirstChainPoints)
+      first.m_points.SetSize(m_nFirstChainPoints);
+    if (first.m_segments.GetSize() > m_nFirstChainSegments)
+      first.m_segments.SetSize(m_nFirstChainSegments);
+  }
+  m_nFirstChainPoints = -1;
+  m_nFirstChainSegments = -1;
+}
+
+KyRoutePoint* KyRouteManager::ReusedSnapshot(KyRoutePointArray& points) {
+  if (m_nFirstChainPoints < 0 || m_subrouteChains.GetSize() == 0 || &points != &m_subrouteChains.GetData()[0].m_points)
+    return nullptr;
+  if (m_nFirstChainPoints < points.GetSize())
+    return &points.GetData()[m_nFirstChainPoints++];
+  // Past the kept ones: appended, and counted so that the trim keeps it.
+  ++m_nFirstChainPoints;
+  return nullptr;
+}
+
+KyRouteSegment* KyRouteManager::ReusedSnapshot(KyRouteSegmentArray& segments) {
+  if (m_nFirstChainSegments < 0 || m_subrouteChains.GetSize() == 0 ||
+      &segments != &m_subrouteChains.GetData()[0].m_segments)
+    return nullptr;
+  if (m_nFirstChainSegments < segments.GetSize())
+    return &segments.GetData()[m_nFirstChainSegments++];
+  ++m_nFirstChainSegments;
+  return nullptr;
+}
+
 // Snapshots in world coordinates. They own no graphics and are made field by field: a copy
 // of the record would take and let go of a reference on each of its preview entities.
-void KyRouteManager::AppendPointSnapshot(KyRoutePointArray& points, int id) const {
+void KyRouteManager::FillPointSnapshot(KyRoutePoint& point, const KyRoutePoint& stored) const {
+  point.m_nId = stored.m_nId;
+  point.m_geometry = stored.m_geometry;
+  point.m_dwFlags = stored.m_dwFlags;
+  point.m_idRefA = stored.m_idRefA;
+  point.m_idRefB = stored.m_idRefB;
+  point.m_outgoing = stored.m_outgoing;
+  point.m_incoming = stored.m_incoming;
+  point.m_xAxis = stored.m_xAxis;
+  point.m_yAxis = stored.m_yAxis;
+  point.m_zAxis = stored.m_zAxis;
+  point.m_fittingKinds = stored.m_fittingKinds;
+  PointToWorld(point);
+}
+
+void KyRouteManager::FillSegmentSnapshot(KyRouteSegment& segment, const KyRouteSegment& stored) const {
+  segment.m_nId = stored.m_nId;
+  segment.m_geometry = stored.m_geometry;
+  segment.m_dwFlags = stored.m_dwFlags;
+  segment.m_idRefA = stored.m_idRefA;
+  segment.m_idRefB = stored.m_idRefB;
+  segment.m_nStart = stored.m_nStart;
+  segment.m_nEnd = stored.m_nEnd;
+  SegmentToWorld(segment);
+}
+
+void KyRouteManager::AppendPointSnapshot(KyRoutePointArray& points, int id) {
   const KyRoutePoint* stored = FindPoint(id);
   if (!stored)
     return;
+  if (KyRoutePoint* reused = ReusedSnapshot(points)) {
+    // As a new snapshot is: no graphics (a copy made of it may have been given some).
+    reused->DetachGraphics();
+    FillPointSnapshot(*reused, *stored);
+    return;
+  }
   // Long chains grow by their own size: the array's own growth stops doubling at a
   // megabyte, which makes a chain of many thousand snapshots copy itself over and over.
   if (points.GetSize() >= 1024)
@@ -119,55 +190,55 @@ void KyRouteManager::AppendPointSnapshot(KyRoutePointArray& points, int id) cons
   // Made in place (no temporary record copied in); may move the block: index only after it.
   const int at = points.GetSize();
   points.SetSize(at + 1);
-  KyRoutePoint& point = points.GetData()[at];
-  point.m_nId = stored->m_nId;
-  point.m_geometry = stored->m_geometry;
-  point.m_dwFlags = stored->m_dwFlags;
-  point.m_idRefA = stored->m_idRefA;
-  point.m_idRefB = stored->m_idRefB;
-  point.m_outgoing = stored->m_outgoing;
-  point.m_incoming = stored->m_incoming;
-  point.m_xAxis = stored->m_xAxis;
-  point.m_yAxis = stored->m_yAxis;
-  point.m_zAxis = stored->m_zAxis;
-  point.m_fittingKinds = stored->m_fittingKinds;
-  PointToWorld(point);
+  FillPointSnapshot(points.GetData()[at], *stored);
 }
 
-void KyRouteManager::AppendSegmentSnapshot(KyRouteSegmentArray& segments, int id) const {
+void KyRouteManager::AppendSegmentSnapshot(KyRouteSegmentArray& segments, int id) {
   const KyRouteSegment* stored = FindSegment(id);
   if (!stored)
     return;
+  if (KyRouteSegment* reused = ReusedSnapshot(segments)) {
+    reused->DetachGraphics();
+    FillSegmentSnapshot(*reused, *stored);
+    return;
+  }
   if (segments.GetSize() >= 1024)
     segments.SetSize(segments.GetSize(), segments.GetSize());
   const int at = segments.GetSize();
   segments.SetSize(at + 1);
-  KyRouteSegment& segment = segments.GetData()[at];
-  segment.m_nId = stored->m_nId;
-  segment.m_geometry = stored->m_geometry;
-  segment.m_dwFlags = stored->m_dwFlags;
-  segment.m_idRefA = stored->m_idRefA;
-  segment.m_idRefB = stored->m_idRefB;
-  segment.m_nStart = stored->m_nStart;
-  segment.m_nEnd = stored->m_nEnd;
-  SegmentToWorld(segment);
+  FillSegmentSnapshot(segments.GetData()[at], *stored);
 }
 
 KyRoutePoint KyRouteManager::PointSnapshot(int id) const {
-  KyRoutePointArray one;
-  AppendPointSnapshot(one, id);
-  return one.GetSize() ? one.GetData()[0] : KyRoutePoint();
+  KyRoutePoint point;
+  if (const KyRoutePoint* stored = FindPoint(id))
+    FillPointSnapshot(point, *stored);
+  return point;
 }
 
 KyRouteSegment KyRouteManager::SegmentSnapshot(int id) const {
-  KyRouteSegmentArray one;
-  AppendSegmentSnapshot(one, id);
-  return one.GetSize() ? one.GetData()[0] : KyRouteSegment();
+  KyRouteSegment segment;
+  if (const KyRouteSegment* stored = FindSegment(id))
+    FillSegmentSnapshot(segment, *stored);
+  return segment;
 }
 
 bool KyRouteManager::HighlightSubroute(bool on) {
   const DWORD subroute = static_cast<DWORD>(PipeDisplaySettings.routeFlag10Color);
-  for (int i = 0; i < m_subrouteIds.GetSize(); ++i) {
+  const int count = m_subrouteIds.GetSize();
+  for (int i = 0; i < count; ++i) {
+    // A long subroute's records lie apart in memory: the flags of one some ids ahead are
+    // asked for while this one is done.
+    if (i + kHighlightAhead < count) {
+      const int ahead = m_subrouteIds.GetData()[i + kHighlightAhead];
+      const KyRouteObject* next = FindSegment(ahead);
+      if (!next)
+        next = FindPoint(ahead);
+      if (next) {
+        __builtin_prefetch(&next->m_dwFlags, 1);
+        __builtin_prefetch(&next->m_pGraphics);
+      }
+    }
     const int id = m_subrouteIds.GetData()[i];
     KyRouteObject* object = FindSegment(id);
     if (!object)
@@ -284,6 +355,7 @@ bool KyRouteManager::SelectSegmentSubroute(int segmentId, bool cycle) {
     const int first = AddSubrouteChain(); // may move the chains: index only after it
     AppendSegmentSnapshot(m_subrouteChains.GetData()[first].m_segments, segmentId);
     CollectSubroute(routeSize, startMoves ? startId : endId, true, true, 0);
+    TrimFirstChain();
     break;
   }
   case 3:
@@ -298,11 +370,13 @@ bool KyRouteManager::SelectSegmentSubroute(int segmentId, bool cycle) {
     AddSubrouteId(fixed);
     const int depth = m_nSubrouteMode == 3 ? 0 : m_nSubrouteMode == 4 ? 1 : routeSize;
     CollectSubroute(depth, startMoves ? startId : endId, true, true, 0);
+    TrimFirstChain();
     RemoveSubrouteId(fixed);
     break;
   }
   default: break;
   }
+  TrimFirstChain();
   HighlightSubroute(true);
   for (int c = 0; c < m_subrouteChains.GetSize(); ++c) {
     SubrouteChain& chain = m_subrouteChains.GetData()[c];
@@ -400,6 +474,7 @@ bool KyRouteManager::SelectDimensionSubroute(const DimensionKey& key, bool cycle
     const bool ending = mode == 6 ? true : s1StartsAtCorner;
     m_nSubrouteMode = 3;
     CollectSubroute(0, corner, starting, ending, 0);
+    TrimFirstChain();
     m_nSubrouteMode = mode;
     addUnique(id1);
     addUnique(id2);
@@ -414,6 +489,7 @@ bool KyRouteManager::SelectDimensionSubroute(const DimensionKey& key, bool cycle
       CollectDimensionSubroute(bound, true, true, 0);
     else
       CollectSubroute(routeSize, bound, true, true, 0);
+    TrimFirstChain();
     addUnique(bound);
     addUnique(own);
     if (dimension->m_nKind == 2) {
@@ -441,6 +517,7 @@ bool KyRouteManager::SelectDimensionSubroute(const DimensionKey& key, bool cycle
     break;
   }
   }
+  TrimFirstChain();
   HighlightSubroute(true);
   for (int c = 0; c < m_subrouteChains.GetSize(); ++c) {
     SubrouteChain& each = m_subrouteChains.GetData()[c];
@@ -483,6 +560,8 @@ bool KyRouteManager::CollectSubrouteStep(int pointId, bool followStarting, bool 
   for (size_t i = 0; i < candidates.size(); ++i) {
     int into = chain;
     if (i > 0) {
+      // The copy takes the chain's snapshots only, not those kept for writing over.
+      TrimFirstChain();
       // Made empty first and filled in place: one copy of the chain, not two.
       into = m_subrouteChains.Add(SubrouteChain());
       m_subrouteChains.GetData()[into] = m_subrouteChains.GetData()[chain];

@@ -307,7 +307,7 @@ bool KyRouteManager::ApplyPointState(const RoutePointState& from, const RoutePoi
     KyGePoint3d oldPosition, newPosition;
     stored->m_geometry.getPoint(oldPosition);
     to.m_geometry.getPoint(newPosition);
-    stored->m_geometry = to.m_geometry;
+    to.m_geometry.CopyTo(stored->m_geometry);
     stored->m_idRefA = to.m_idRefA;
     stored->m_idRefB = to.m_idRefB;
     stored->m_xAxis = to.m_xAxis;
@@ -367,11 +367,13 @@ bool KyRouteManager::ApplySegmentState(const RouteSegmentState& from, const Rout
     stored = FindSegment(to.m_nId);
     if (!stored)
       return false;
-    if (!SameGeometry(stored->m_geometry, to.m_geometry)) {
+    KyrEntityGeometry geometry;
+    to.m_geometry.CopyTo(geometry);
+    if (!SameGeometry(stored->m_geometry, geometry)) {
       SetModified();
       m_changedSegments.Add(to.m_nId);
     }
-    stored->m_geometry = to.m_geometry;
+    stored->m_geometry = geometry;
     stored->m_idRefA = to.m_idRefA;
     stored->m_idRefB = to.m_idRefB;
     stored->m_nStart = to.m_nStart;

@@ -153,10 +153,56 @@ void RoutePointLists::CopyTo(KyrIntArray& outgoing, KyrIntArray& incoming, KyrIn
   }
 }
 
+void RouteStateGeometry::Assign(const KyrEntityGeometry& geometry) {
+  const int type = geometry.getType();
+  KyGePoint3d start, end;
+  bool plain = type == KYRGEOM_NONE || geometry.getPoint(start) || geometry.getLine(start, end);
+  if (plain) {
+    // Plain when the item made anew from the positions is the same in every field.
+    KyrEntityGeometry made;
+    if (type == KYRGEOM_POINT)
+      made.setPoint(start);
+    else if (type == KYRGEOM_LINE)
+      made.setLine(start, end);
+    plain = made == geometry;
+  }
+  if (plain) {
+    m_type = type;
+    m_points[0] = start;
+    m_points[1] = end;
+    m_full.reset();
+  } else {
+    m_type = KYRGEOM_NONE;
+    m_points[0] = m_points[1] = KyGePoint3d();
+    m_full = std::make_shared<const KyrEntityGeometry>(geometry);
+  }
+}
+
+void RouteStateGeometry::CopyTo(KyrEntityGeometry& geometry) const {
+  if (m_full) {
+    geometry = *m_full;
+    return;
+  }
+  geometry.setNull();
+  if (m_type == KYRGEOM_POINT)
+    geometry.setPoint(m_points[0]);
+  else if (m_type == KYRGEOM_LINE)
+    geometry.setLine(m_points[0], m_points[1]);
+}
+
+bool RouteStateGeometry::getPoint(KyGePoint3d& point) const noexcept {
+  if (m_full)
+    return m_full->getPoint(point);
+  if (m_type != KYRGEOM_POINT)
+    return false;
+  point = m_points[0];
+  return true;
+}
+
 void RoutePointState::Assign(const KyRoutePoint& point) {
   m_nId = point.m_nId;
   m_dwFlags = point.m_dwFlags;
-  m_geometry = point.m_geometry;
+  m_geometry.Assign(point.m_geometry);
   m_idRefA = point.m_idRefA;
   m_idRefB = point.m_idRefB;
   m_xAxis = point.m_xAxis;
@@ -168,7 +214,7 @@ void RoutePointState::Assign(const KyRoutePoint& point) {
 void RoutePointState::CopyTo(KyRoutePoint& point) const {
   point.m_nId = m_nId;
   point.m_dwFlags = m_dwFlags;
-  point.m_geometry = m_geometry;
+  m_geometry.CopyTo(point.m_geometry);
   point.m_idRefA = m_idRefA;
   point.m_idRefB = m_idRefB;
   point.m_xAxis = m_xAxis;
@@ -180,7 +226,7 @@ void RoutePointState::CopyTo(KyRoutePoint& point) const {
 void RouteSegmentState::Assign(const KyRouteSegment& segment) {
   m_nId = segment.m_nId;
   m_dwFlags = segment.m_dwFlags;
-  m_geometry = segment.m_geometry;
+  m_geometry.Assign(segment.m_geometry);
   m_idRefA = segment.m_idRefA;
   m_idRefB = segment.m_idRefB;
   m_nStart = segment.m_nStart;
@@ -190,7 +236,7 @@ void RouteSegmentState::Assign(const KyRouteSegment& segment) {
 void RouteSegmentState::CopyTo(KyRouteSegment& segment) const {
   segment.m_nId = m_nId;
   segment.m_dwFlags = m_dwFlags;
-  segment.m_geometry = m_geometry;
+  m_geometry.CopyTo(segment.m_geometry);
   segment.m_idRefA = m_idRefA;
   segment.m_idRefB = m_idRefB;
   segment.m_nStart = m_nStart;

@@ -28,6 +28,7 @@
 #include <KyrString.h>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -536,6 +537,24 @@ private:
   KyrIntArray m_spill; // every id, when they are more than fit in place
 };
 
+// A geometry as an undo step keeps it: a plain point or line (a new item given only its
+// positions, what nearly every change holds) by those positions alone, anything else whole
+// and shared between copies. A step of thousands of changes then keeps a fraction of the
+// memory whole items take, and undo and redo read that much less.
+class RouteStateGeometry {
+public:
+  void Assign(const KyrEntityGeometry& geometry);
+  // The item as it was given, exactly.
+  void CopyTo(KyrEntityGeometry& geometry) const;
+  int getType() const noexcept { return m_full ? m_full->getType() : m_type; }
+  bool getPoint(KyGePoint3d& point) const noexcept;
+
+private:
+  int m_type = KYRGEOM_NONE; // of a plain item; a new item (no type) is plain too
+  KyGePoint3d m_points[2];
+  std::shared_ptr<const KyrEntityGeometry> m_full; // any item that is not plain
+};
+
 struct RoutePointState {
   RoutePointState() = default;
   // The point's fields, graphics left out.
@@ -546,7 +565,7 @@ struct RoutePointState {
 
   int m_nId = -1; // -1: no point (not yet made, or deleted)
   DWORD m_dwFlags = 0;
-  KyrEntityGeometry m_geometry;
+  RouteStateGeometry m_geometry;
   kyrWorkID m_idRefA;
   kyrWorkID m_idRefB;
   KyGeVector3d m_xAxis{1.0, 0.0, 0.0};
@@ -564,7 +583,7 @@ struct RouteSegmentState {
 
   int m_nId = -1; // -1: no segment
   DWORD m_dwFlags = 0;
-  KyrEntityGeometry m_geometry;
+  RouteStateGeometry m_geometry;
   kyrWorkID m_idRefA;
   kyrWorkID m_idRefB;
   int m_nStart = -1;

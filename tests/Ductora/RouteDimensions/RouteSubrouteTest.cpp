@@ -321,9 +321,17 @@ void ExpectSameChains(KyRouteManager& got, KyRouteManager& want, const char* ste
       ASSERT_TRUE(pa.isEqualTo(pb, KyGeTol(0.0, 0.0))) << "point " << i;
       ASSERT_EQ(a.m_points.GetData()[i].m_dwFlags, b.m_points.GetData()[i].m_dwFlags) << "point " << i;
       ASSERT_EQ(Ids(a.m_points.GetData()[i].m_outgoing), Ids(b.m_points.GetData()[i].m_outgoing)) << "point " << i;
+      ASSERT_EQ(Ids(a.m_points.GetData()[i].m_incoming), Ids(b.m_points.GetData()[i].m_incoming)) << "point " << i;
+      // A snapshot written over a kept one owns no graphics, as a new one.
+      ASSERT_FALSE(a.m_points.GetData()[i].m_pGraphics) << "point " << i;
+      ASSERT_EQ(a.m_points.GetData()[i].m_idGraphics, kyrWorkID()) << "point " << i;
     }
-    for (int i = 0; i < a.m_segments.GetSize(); ++i)
+    for (int i = 0; i < a.m_segments.GetSize(); ++i) {
       ASSERT_EQ(a.m_segments.GetData()[i].m_dwFlags, b.m_segments.GetData()[i].m_dwFlags) << "segment " << i;
+      ASSERT_EQ(a.m_segments.GetData()[i].m_geometry, b.m_segments.GetData()[i].m_geometry) << "segment " << i;
+      ASSERT_EQ(a.m_segments.GetData()[i].m_nStart, b.m_segments.GetData()[i].m_nStart) << "segment " << i;
+      ASSERT_FALSE(a.m_segments.GetData()[i].m_pGraphics) << "segment " << i;
+    }
   }
 }
 

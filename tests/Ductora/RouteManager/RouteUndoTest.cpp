@@ -190,6 +190,60 @@ TEST_F(UndoEdges, UndoingASegmentsCreationTakesItsIdOffItsPoints) {
   EXPECT_EQ(m.FindPoint(1)->m_incoming.GetSize(), 0);
 }
 
+TEST_F(UndoEdges, UndoAndRedoGiveBackGeometriesOfEveryKindFieldForField) {
+  // A step keeps a plain point or line by its positions and any other item whole: a lock
+  // recorded over each kind of geometry gives that geometry back exactly both ways.
+  auto point = [](DWORD colour, int transparency) {
+    KyrEntityGeometry g;
+    g.setPoint(P(1000, 0));
+    g.setColor(colour);
+    if (transparency >= 0)
+      g.setIProperty(KYRGEOM_PROP_TRANSPARENCY, transparency);
+    return g;
+  };
+  auto line = [](bool visible, DWORD attributes) {
+    KyrEntityGeometry g;
+    g.setLine(P(0, 0), P(1000, 0));
+    g.setVisible(visible);
+    g.setAttributes(attributes);
+    return g;
+  };
+  KyrEntityGeometry halfCircle;
+  halfCircle.setArc(KyGeCircArc3d(P(500, 0), KyGeVector3d(0, 0, 1), KyGeVector3d(-1, 0, 0), 500.0, 0.0, 3.14159));
+  const struct {
+    const char* name;
+    bool segment;
+    KyrEntityGeometry geometry;
+  } cases[] = {
+      {"plain point", false, point(0, -1)},
+      {"coloured point", false, point(0xFF, -1)},
+      {"point with a property", false, point(0, 100)},
+      {"plain line", true, line(true, 0)},
+      {"hidden line", true, line(false, 0)},
+      {"line with attributes", true, line(true, 4)},
+      {"arc", true, halfCircle},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KyRouteManager m;
+    RoutingState state;
+    BuildL(m);
+    KyrEntityGeometry& stored = c.segment ? m.FindSegment(2)->m_geometry : m.FindPoint(1)->m_geometry;
+    stored = c.geometry;
+    ASSERT_TRUE(m.BeginUndoStep(state, false));
+    ASSERT_TRUE(c.segment ? m.SetSegmentLocked(2, true) : m.SetPointLocked(1, true));
+    ASSERT_TRUE(m.CommitUndoStep());
+    ASSERT_TRUE(m.Undo(state));
+    const KyRouteObject* object = c.segment ? static_cast<const KyRouteObject*>(m.FindSegment(2)) : m.FindPoint(1);
+    EXPECT_TRUE(object->m_geometry == c.geometry);
+    EXPECT_EQ(object->m_dwFlags & KYRROUTE_LOCKED, 0u);
+    ASSERT_TRUE(m.Redo(state));
+    object = c.segment ? static_cast<const KyRouteObject*>(m.FindSegment(2)) : m.FindPoint(1);
+    EXPECT_TRUE(object->m_geometry == c.geometry);
+    EXPECT_NE(object->m_dwFlags & KYRROUTE_LOCKED, 0u);
+  }
+}
+
 TEST_F(UndoEdges, ApplyingChangesOutsideUndoIsRefused) {
   KyRouteManager m;
   KyRoutePoint before, after;
