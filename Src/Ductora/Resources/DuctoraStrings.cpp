@@ -281,6 +281,8 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_WARN_NOT_A_TUBE, u"Referenced object is not a tube!"},
     {1033, IDS_WARN_LONG_PATHS, u"There are too long tube paths"},
     {1033, IDS_WARN_LONG_PATH, u"Long tube path"},
+    {1033, IDS_WARN_NO_THROUGH_PASS, u"There are not through-pass fittings"},
+    {1033, IDS_WARN_NO_THROUGH_PASS_KIND, u"There are not selected through-pass fitting in category"},
 
     {0, 0, nullptr},
 };

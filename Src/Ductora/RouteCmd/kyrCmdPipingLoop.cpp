@@ -262,8 +262,9 @@ bool kyrCmdPiping::SyncModifiedRoute(bool force) {
 
 bool kyrCmdPiping::ApplySettingsPage() {
   SyncModifiedRoute(false);
-  if (m_pWizard)
-    m_pWizard->UpdateWarningButton(m_routeManager.GetHeader().m_dwFlags);
+  // The button lights for any pending warning bit; those are then listed again.
+  if (m_pWizard && m_pWizard->UpdateWarningButton(m_routeManager.GetHeader().m_dwFlags))
+    ReportWarnings();
   RouteHeader& header = m_routeManager.GetHeader();
   if (m_pWizard)
     header.m_nState = m_pWizard->GetActivePage();

@@ -71,5 +71,6 @@ bool kyrCmdPiping::CheckThroughPassFittings() {
     return true;
   }
   header.m_dwFlags |= kNoThroughPass;
+  ReportWarning(kNoThroughPass);
   return false;
 }

@@ -132,6 +132,20 @@ void kyrCmdPiping::ReportWarning(DWORD bit) {
     }
     break;
   }
+  case 0x8000000u: {
+    // Kinds without a through-pass fitting, each named by the last word of its kind's name.
+    const LONGLONG top = Add(Text(IDS_WARN_NO_THROUGH_PASS), 1, 0, false);
+    const KyrIntArray& kinds = lists.m_ids.m_ids;
+    for (int i = 0; i < kinds.GetSize(); ++i) {
+      const KyrStringW name = GetElementKindName(kinds[i]);
+      const int blank = name.ReverseFind(u' ');
+      KyrStringW text;
+      text.Format(u"%s [%s].", static_cast<const WCHAR*>(Text(IDS_WARN_NO_THROUGH_PASS_KIND)),
+                  static_cast<const WCHAR*>(blank >= 0 ? name.Mid(blank + 1) : name));
+      Add(text, 1, top, false);
+    }
+    break;
+  }
   default: break; // 0x40000000 has no message of its own
   }
 }

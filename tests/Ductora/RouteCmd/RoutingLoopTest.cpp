@@ -488,6 +488,113 @@ TEST_F(RoutingLoopTest, ThroughPassCategoriesNeedAFittingWithAllPortsOfOneSize) 
   }
 }
 
+// The host's messages since the last take, as "kind|top or child|sink|text".
+std::vector<std::string> TakeMessages() {
+  std::vector<std::string> out;
+  for (const kytyp::HostCall& call : kytyp::TakeHostCalls()) {
+    if (call.call != "IKyNotificator::addMessage")
+      continue;
+    std::string text(call.args.at(0).begin(), call.args.at(0).end());
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+      text = text.substr(1, text.size() - 2);
+    const std::string kind(call.args.at(1).begin(), call.args.at(1).end());
+    const std::string sink(call.args.at(3).begin(), call.args.at(3).end());
+    out.push_back(kind + "|" + (call.args.at(2) == u"0" ? "top" : "child") + "|" + sink + "|" + text);
+  }
+  return out;
+}
+
+TEST_F(RoutingLoopTest, CategoriesWithoutAThroughPassFittingAreListedByTheirKindsLastWord) {
+  const double none = std::nan("");
+  using Fittings = std::vector<std::vector<double>>;
+  const std::string top = "1|top|null|There are not through-pass fittings";
+  const auto child = [](const char* name) {
+    return std::string("1|child|null|There are not selected through-pass fitting in category [") + name + "].";
+  };
+  const struct {
+    const char* name;
+    std::vector<std::pair<int, Fittings>> categories; // element kind, chosen fittings' port sizes
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"135 angle 20/16", {{5, {{20, 16}}}}, {top, child("Angles")}},
+      {"a second angle 20/20 passes", {{5, {{20, 16}, {20, 20}}}}, {}},
+      {"cross tee", {{2, {{20, 20, 16, 20}}}}, {top, child("tees")}},
+      {"no port sizes", {{5, {{none, none}}}}, {top, child("Angles")}},
+      {"tee and bend both missing, the angle passing",
+       {{3, {{20, 16, 20}}}, {4, {{20, 20}}}, {26, {{20, 25}}}},
+       {top, child("T-Joints"), child("Bends")}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    Renew();
+    PipelineSettings& settings = M().GetPipelineSettings();
+    settings.m_nPipelineType = 4;
+    const KyrStringW key = GetPortDiameterKey(4);
+    int n = 100;
+    for (const auto& [kind, fittings] : k.categories) {
+      FittingCategory category;
+      category.m_nId = kind;
+      for (const std::vector<double>& ports : fittings) {
+        FittingEntry entry;
+        entry.m_idReference = KeyOf(++n);
+        entry.m_nState = 2;
+        category.m_entries.Add(entry);
+        PartInfo info;
+        info.m_key = entry.m_idReference;
+        for (size_t p = 0; p < ports.size(); ++p) {
+          if (std::isnan(ports[p]))
+            continue;
+          KyrStringW name;
+          name.Format(u"%s%d", static_cast<const WCHAR*>(key), static_cast<int>(p + 1));
+          EntityParam param;
+          param.SetName(name);
+          param.SetDouble(ports[p]);
+          info.m_params.Add(param);
+        }
+        c->m_partInfos.Add(info);
+      }
+      settings.m_categories.Add(category);
+    }
+    M().GetHeader().m_dwFlags = 0x400;
+    kytyp::ClearHostCalls();
+    EXPECT_EQ(c->CheckThroughPassFittings(), k.messages.empty());
+    EXPECT_EQ(TakeMessages(), k.messages);
+  }
+}
+
+// Applying the page lights the warning button for any warning bit and lists the warnings then;
+// the bit of changed objects has no message of its own.
+TEST_F(RoutingLoopTest, ApplyingThePageListsThePendingWarnings) {
+  const struct {
+    const char* name;
+    DWORD flags;
+    std::vector<int> kindsWithout;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"no warning", 0u, {}, {}},
+      {"changed objects alone", 0x40000000u, {}, {}},
+      {"no through-pass angle",
+       0x8000000u,
+       {5},
+       {"1|top|null|There are not through-pass fittings",
+        "1|child|null|There are not selected through-pass fitting in category [Angles]."}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    Renew();
+    M().GetHeader().m_dwFlags = k.flags;
+    for (int kind : k.kindsWithout)
+      M().GetWarningLists().m_ids.m_ids.Add(kind);
+    RouteWizardRecording().Reset();
+    kytyp::ClearHostCalls();
+    EXPECT_TRUE(c->ApplySettingsPage());
+    EXPECT_EQ(TakeMessages(), k.messages);
+    const auto& log = RouteWizardRecording().calls;
+    EXPECT_EQ(std::count(log.begin(), log.end(), "UpdateWarningButton"), 1);
+    EXPECT_EQ(c->m_bCommit, 1);
+  }
+}
+
 } // namespace routingloop
 
 namespace routingloop {
