@@ -45,6 +45,8 @@ public:
   const GUID& getKindId() override { return IID_IKyEntity; }
   HRESULT SaveData(IKyrStream* /*pStream*/) override { return E_NOTIMPL; }
   HRESULT LoadData(IKyrStream* /*pStream*/, DWORD /*dwFlags*/) override { return E_NOTIMPL; }
+  // The host moves its parts through the part itself; a move of the face is no move.
+  HRESULT transformBy(const KyGeMatrix3d& /*xform*/) override { return S_OK; }
   HRESULT onEdit(const KyGePoint3d& pickPoint, long nFlags) override {
     Record(velmctl::EntityCall{"onEdit", this, {pickPoint.x, pickPoint.y, pickPoint.z}, nFlags});
     return kytyp::EditHostPart(m_part);
