@@ -706,6 +706,7 @@ std::string Session::Help() {
           "answer file PATH|cancel (the next file dialog: the system's open and save dialogs and the host's\n"
           "choice of a document to link; none queued is a cancel);\n"
           "answer event NAME [N=V...] (what the next run of that part script event writes into its part);\n"
+          "answer edit N=V...|cancel (what the host's next part edit writes into its part);\n"
           "answer flange NODE [NODE2] [parts N]|cancel (the flange-joint editor: flanges of those\n"
           "database nodes and N other parts).\n"
           "After each action kyhost prints what the host showed: message boxes (box), debug\n"
@@ -2025,6 +2026,18 @@ void Session::Answer(const std::string& args) {
     kytyp::QueueScriptEventAnswer(Utf8ToUtf16(tokens[0].text), ParamImages(tokens, 1));
     return;
   }
+  if (kind == "edit") {
+    // N=V...: what the host's next part edit writes into its part; cancel leaves it.
+    const std::vector<Token> tokens = Tokens(rest);
+    if (tokens.size() == 1 && tokens[0].text == "cancel") {
+      kytyp::QueuePartEditAnswer(std::nullopt);
+      return;
+    }
+    if (tokens.empty() || tokens[0].text.find('=') == std::string::npos)
+      throw ScriptError("answer edit needs N=V... or cancel");
+    kytyp::QueuePartEditAnswer(ParamImages(tokens, 0));
+    return;
+  }
   if (kind == "dialog") {
     const std::vector<Token> tokens = Tokens(rest);
     if (tokens.empty() || tokens.size() > 2)
@@ -2086,7 +2099,7 @@ void Session::Answer(const std::string& args) {
   }
   throw ScriptError(
       "answer needs box, dialog, pick, object, move, text, keyword, enter, cancel, print, select, pdm-item, material, "
-      "event, flange, browse or file, not '" +
+      "event, edit, flange, browse or file, not '" +
       kind + "'");
 }
 

@@ -35,6 +35,19 @@ KYTYP_API std::optional<std::vector<ParamImage>> DbElementParams(ULONGLONG id);
 // drops the queue.
 KYTYP_API void QueueScriptEventAnswer(std::u16string_view eventName, const std::vector<ParamImage>& outputs);
 
+// Queues the next answer of the host's part edit (IKyEntity::onEdit of a host part): the
+// outputs are written into the part's parameters as a script event's are, and the edit
+// succeeds; none (a cancel) leaves the part as it was and the edit answers E_ABORT, as it
+// does with nothing queued. ResetHost drops the queue.
+KYTYP_API void QueuePartEditAnswer(const std::optional<std::vector<ParamImage>>& outputs);
+// The host's part edit of a host part object; E_INVALIDARG for any other object.
+KYTYP_API HRESULT EditHostPart(IKyObject* part);
+// The host's entity library installs the maker of a host part's entity face (what
+// IID_IKyEntity answers on a part): given the part, it answers the IKyEntity with one
+// reference added.
+using PartEntityMaker = void* (*)(IKyObject* part);
+KYTYP_API void SetPartEntityMaker(PartEntityMaker maker);
+
 // Parameter names whose values every part keeps whatever IKyPartObject::setParameters
 // writes into its first list (a catalogue part made in one size only); an empty list turns
 // it off, and so does ResetHost.

@@ -676,6 +676,9 @@ public:
   // Edits the selected fitting: assembled bend and joint of tubes through their dialogs, flange
   // joint through the host's editor, a cutting-in again; true when the edit was applied.
   bool EditPointFittingParameters();
+  // The host's part edit of the catalogue fitting at the point, then the part back onto the
+  // route with its ports and tubes; an edit that cannot go back is listed as misplaced.
+  bool EditCatalogueFitting(int pointId, const KyGePoint3d& at);
   // The placements ChangeFittingPlacement has shown for the fitting it turned last.
   struct ShownPlacement {
     KyGePoint3d origin;

@@ -8,6 +8,7 @@
 #include "RouteCmd/kyrCmdPipingJoints.h"
 #include "RouteObj/RouteManagerUtil.h"
 #include "RouteTools/AssembledBendDialog.h"
+#include "RouteTools/TubeJointCatalogue.h"
 #include "RouteTools/TubeJointDialog.h"
 #include "resource.h"
 
@@ -330,9 +331,9 @@ bool kyrCmdPiping::EditPointFittingParameters() {
       m_pWizard->UpdateWarningButton(m_routeManager.GetHeader().m_dwFlags);
     return true;
   } else {
-    // A catalogue fitting is edited through the host's part edit, which this host does not offer.
-    Trace(u"ERRBREAK : the part edit is not available", __LINE__);
-    return false;
+    if (!EditCatalogueFitting(pointId, at))
+      return false;
+    applied = true;
   }
   if (applied) {
     if (gpKyObjManager)
@@ -342,6 +343,53 @@ bool kyrCmdPiping::EditPointFittingParameters() {
       m_pWizard->UpdateWarningButton(m_routeManager.GetHeader().m_dwFlags);
   }
   return applied;
+}
+
+bool kyrCmdPiping::EditCatalogueFitting(int pointId, const KyGePoint3d& at) {
+  RouteElement element;
+  if (!m_routeManager.GetElement(pointId, element, true))
+    return false;
+  PipePartPtr part = PartOf(element.m_part.m_idObject);
+  MObjPtr<IKyObject> object;
+  if (!part || !gpKyObjManager || FAILED(gpKyObjManager->getObject(object, element.m_part.m_idObject)) || !object)
+    return false;
+  MComQIPtr<IKyEntity, &IID_IKyEntity> entity(static_cast<IKyObject*>(object));
+  if (!entity || FAILED(entity->onEdit(at, 0)))
+    return false; // cancelled: nothing changed
+  if (FAILED(part->update(0)))
+    return false;
+
+  auto& misplaced = m_routeManager.GetWarningLists().m_lists[2];
+  int listedAt = -1;
+  for (int i = 0; i < misplaced.GetSize() && listedAt < 0; ++i)
+    if (misplaced[i].m_idObject == element.m_part.m_idObject)
+      listedAt = i;
+  // Moves the edited part back onto the segments and takes its new ports and sizes.
+  if (!RepositionElement(element)) {
+    // Edited off the route: it is listed, not left there unnoticed.
+    if (listedAt < 0) {
+      WarningEntry entry;
+      entry.m_idObject = element.m_part.m_idObject;
+      entry.m_nValue = element.m_part.m_nKind;
+      misplaced.Add(entry);
+    }
+    m_routeManager.GetHeader().m_dwFlags |= kWarnPosition;
+    Trace(u"ERRBREAK : the edited fitting does not fit back onto the route", __LINE__);
+    if (m_pWizard)
+      m_pWizard->UpdateWarningButton(m_routeManager.GetHeader().m_dwFlags);
+    return false;
+  }
+  if (listedAt >= 0) {
+    misplaced.RemoveAt(listedAt);
+    m_routeManager.ClearStaleWarnings();
+  }
+  for (int i = 0; i < GetElementPortCount(element.m_part.m_nKind) && i < 4; ++i) {
+    KyrStringW key;
+    if (!IsNull(element.m_ends[i].m_idObject) && m_routeManager.FindPartLinkKey(element.m_ends[i].m_idObject, key) &&
+        !BuildTubeRun(key))
+      Trace(u"ERRCONTINUE : ", __LINE__);
+  }
+  return true;
 }
 
 bool kyrCmdPiping::RecordPlacedParts() {

@@ -324,6 +324,67 @@ TEST_F(FittingEdits, AFlangeJointEditedThroughTheEditorIsRebuiltWithOtherFlanges
   ExpectEveryPartKnownOnce();
 }
 
+// The elbow edited through the host's part edit. Longer legs (ports 60 from the corner, not
+// 40) go back onto the route: ports (1000,60,0) and (940,0,0), both tubes re-pathed to them.
+// A cancel changes nothing. An elbow of another bore (rDnE1 12 on a 10 pipeline) cannot go
+// back: it is listed as misplaced under its kind and the header gets 0x10000000.
+TEST_F(FittingEdits, ACatalogueFittingEditedByTheHostGoesBackOntoTheRoute) {
+  BuildL();
+  SelectElbow();
+  const auto tubes = Tubes();
+  const std::vector<std::u16string> ids = DocumentIds();
+  const DWORD flags = Header();
+  kytyp::QueuePartEditAnswer(std::nullopt);
+  EXPECT_FALSE(command->EditPointFittingParameters());
+  EXPECT_EQ(Tubes(), tubes);
+  EXPECT_EQ(DocumentIds(), ids);
+  EXPECT_EQ(Header(), flags);
+
+  kytyp::QueuePartEditAnswer(std::vector<kytyp::ParamImage>{Plane(u"WP1", P(60, 0), KyGeVector3d(1, 0, 0)),
+                                                            Plane(u"WP2", P(0, 60), KyGeVector3d(0, 1, 0))});
+  EXPECT_TRUE(command->EditPointFittingParameters());
+  RouteElement element;
+  ASSERT_TRUE(m().GetElement(1, element, true));
+  const struct {
+    int segment;
+    KyGePoint3d port;
+    std::vector<KyGePoint3d> tube;
+  } expected[] = {{4, P(1000, 60), {P(1000, 60), P(1000, 1000)}}, {2, P(940, 0), {P(0, 0), P(940, 0)}}};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(element.m_ends[i].m_nValue, expected[i].segment);
+    EXPECT_TRUE(Near(element.m_ends[i].m_position, expected[i].port, 1e-4));
+    const std::vector<KyGePoint3d> path = TubePath(element.m_ends[i].m_idObject);
+    ASSERT_EQ(path.size(), 2u);
+    for (size_t k = 0; k < 2; ++k)
+      EXPECT_TRUE(Near(path[k], expected[i].tube[k], 1e-4));
+  }
+  EXPECT_EQ(m().GetWarningLists().m_lists[2].GetSize(), 0);
+  EXPECT_EQ(Header() & 0x10000000, 0u);
+  ExpectEveryPartKnownOnce();
+
+  kytyp::QueuePartEditAnswer(std::vector<kytyp::ParamImage>{Num(u"rDnE1", 12)});
+  EXPECT_FALSE(command->EditPointFittingParameters());
+  const auto& misplaced = m().GetWarningLists().m_lists[2];
+  ASSERT_EQ(misplaced.GetSize(), 1);
+  EXPECT_TRUE(misplaced[0].m_idObject == elbow.m_part.m_idObject);
+  EXPECT_EQ(misplaced[0].m_nValue, 4);
+  EXPECT_EQ(Header() & 0x10000000, 0x10000000u);
+  // A second failed edit lists it once.
+  kytyp::QueuePartEditAnswer(std::vector<kytyp::ParamImage>{Num(u"rDnE2", 12)});
+  EXPECT_FALSE(command->EditPointFittingParameters());
+  EXPECT_EQ(m().GetWarningLists().m_lists[2].GetSize(), 1);
+}
+
+// With nothing queued the host's part edit is a cancel.
+TEST_F(FittingEdits, AnUnansweredPartEditChangesNothing) {
+  BuildL();
+  SelectElbow();
+  const auto tubes = Tubes();
+  EXPECT_FALSE(command->EditPointFittingParameters());
+  EXPECT_EQ(Tubes(), tubes);
+}
+
 // Nothing selected and no point: no edit.
 TEST_F(FittingEdits, AnEditWithoutSelectionIsRefused) {
   BuildL();

@@ -484,7 +484,8 @@ HRESULT STDMETHODCALLTYPE EntityCompanion::QueryInterface(REFIID iid, void** out
 // The entity interface of a plug-in object, with a reference; null for a host object.
 IKyEntity* EntityOf(IKyObject* object) {
   void* entity = nullptr;
-  if (!object || FAILED(object->QueryInterface(IID_IKyEntity, &entity)))
+  // A host part's entity face is for the part edit only; the host moves and draws the part itself.
+  if (!object || IsPartObject(object) || FAILED(object->QueryInterface(IID_IKyEntity, &entity)))
     return nullptr;
   return static_cast<IKyEntity*>(entity);
 }

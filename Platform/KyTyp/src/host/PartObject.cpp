@@ -6,6 +6,7 @@
 #include "HostState.h"
 #include "PartServices.h"
 
+#include <KyEntity.h>
 #include <KyrGeometry.h>
 
 #include <algorithm>
@@ -102,6 +103,11 @@ public:
       *out = static_cast<IKyComponent*>(this);
       AddRef();
       return S_OK;
+    }
+    // The entity face (the host's part edit) comes from the host's entity library.
+    if (iid == IID_IKyEntity) {
+      *out = MakePartEntity(this);
+      return *out ? S_OK : E_NOINTERFACE;
     }
     if (iid == IID_IKySubAssembly && m_subAssembly) {
       *out = static_cast<IKySubAssembly*>(this);
@@ -533,16 +539,21 @@ public:
       return E_INVALIDARG;
     std::vector<ParamImage> outputs;
     if (TakeScriptEventAnswer(eventName, outputs))
-      for (const ParamImage& output : outputs) {
-        auto it = std::find_if(m_params.rbegin(), m_params.rend(),
-                               [&](const ParamImage& p) { return p.name == output.name; });
-        if (it != m_params.rend())
-          *it = output;
-        else
-          m_params.push_back(output);
-      }
+      Write(outputs);
     return S_OK;
   }
+  // Each output replaces the last parameter of its name, or is added.
+  void Write(const std::vector<ParamImage>& outputs) {
+    for (const ParamImage& output : outputs) {
+      auto it =
+          std::find_if(m_params.rbegin(), m_params.rend(), [&](const ParamImage& p) { return p.name == output.name; });
+      if (it != m_params.rend())
+        *it = output;
+      else
+        m_params.push_back(output);
+    }
+  }
+  const kyrWorkID& Id() const { return m_id; }
   HRESULT SaveData(IKyrStream* stream) override {
     Record("IKyPartObject::SaveData", {CallArg::WorkId(m_id), ArgPointer(stream)});
     if (const HRESULT failure = TakeCallFailure("IKyPartObject::SaveData"); FAILED(failure))
@@ -828,6 +839,8 @@ private:
 
 IKyObject* NewSubAssemblyObject(const kyrWorkID& id) { return new HostPartObject(id, true); }
 
+bool IsPartObject(IKyObject* object) { return dynamic_cast<HostPartObject*>(object) != nullptr; }
+
 bool ViewPartObject(IKyObject* object, PartView& view) {
   const HostPartObject* part = dynamic_cast<HostPartObject*>(object);
   if (!part)
@@ -872,4 +885,22 @@ bool LoadPartObject(IKyObject* object, const EntityImage& image) {
   return true;
 }
 
+HRESULT EditPartObject(IKyObject* object) {
+  HostPartObject* part = dynamic_cast<HostPartObject*>(object);
+  if (!part)
+    return E_INVALIDARG;
+  Record("IKyEntity::onEdit", {CallArg::WorkId(part->Id())});
+  std::optional<std::vector<ParamImage>> answer;
+  if (!TakePartEditAnswer(answer) || !answer)
+    return E_ABORT; // cancelled, or nobody answered
+  part->Write(*answer);
+  return S_OK;
+}
+
 } // namespace kytyp::host
+
+namespace kytyp {
+
+HRESULT EditHostPart(IKyObject* part) { return host::EditPartObject(part); }
+
+} // namespace kytyp

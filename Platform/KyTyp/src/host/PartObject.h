@@ -27,6 +27,8 @@ struct PartView {
 };
 // False for an object that is no part (nor sub-assembly).
 bool ViewPartObject(IKyObject* object, PartView& view);
+// Whether the object is one of the host's part objects (a sub-assembly too).
+bool IsPartObject(IKyObject* object);
 // A new sub-assembly (CLSID_KySubAssembly) with that id: a part that also answers
 // IKySubAssembly.
 IKyObject* NewSubAssemblyObject(const kyrWorkID& id);

@@ -36,7 +36,31 @@ std::vector<std::u16string>& FixedParams() {
   return names;
 }
 
+std::deque<std::optional<std::vector<ParamImage>>>& EditAnswers() {
+  static std::deque<std::optional<std::vector<ParamImage>>> answers;
+  return answers;
+}
+
+PartEntityMaker& EntityMaker() {
+  static PartEntityMaker maker = nullptr;
+  return maker;
+}
+
 } // namespace
+
+bool TakePartEditAnswer(std::optional<std::vector<ParamImage>>& answer) {
+  auto& answers = EditAnswers();
+  if (answers.empty())
+    return false;
+  answer = std::move(answers.front());
+  answers.pop_front();
+  return true;
+}
+
+void* MakePartEntity(IKyObject* part) {
+  const PartEntityMaker maker = EntityMaker();
+  return maker ? maker(part) : nullptr;
+}
 
 bool IsFixedPartParam(const std::u16string& name) {
   for (const std::u16string& fixed : FixedParams())
@@ -116,6 +140,7 @@ void ResetPartServices() {
   Switches().clear();
   NodeParams().clear();
   EventAnswers().clear();
+  EditAnswers().clear();
   FixedParams().clear();
 }
 
@@ -138,6 +163,12 @@ void SetFixedPartParams(const std::vector<std::u16string>& names) { host::FixedP
 void QueueScriptEventAnswer(std::u16string_view eventName, const std::vector<ParamImage>& outputs) {
   host::EventAnswers()[std::u16string(eventName)].push_back(outputs);
 }
+
+void QueuePartEditAnswer(const std::optional<std::vector<ParamImage>>& outputs) {
+  host::EditAnswers().push_back(outputs);
+}
+
+void SetPartEntityMaker(PartEntityMaker maker) { host::EntityMaker() = maker; }
 
 void FailCall(std::string_view name, int n, HRESULT hr) {
   auto& switches = host::Switches();

@@ -7,6 +7,7 @@
 #include <KyTypHostParts.h>
 #include <KyrStream.h>
 
+#include <optional>
 #include <vector>
 
 namespace kytyp::host {
@@ -18,6 +19,14 @@ const std::vector<ParamImage>* BrowserNodeParams(const DbId& id);
 // The outputs queued for the next run of that script event, taken off the queue; false when
 // none are queued.
 bool TakeScriptEventAnswer(std::u16string_view eventName, std::vector<ParamImage>& outputs);
+// The next answer of the host's part edit (QueuePartEditAnswer), taken off the queue: the
+// outputs, or none for a cancel; false when nothing is queued.
+bool TakePartEditAnswer(std::optional<std::vector<ParamImage>>& answer);
+// The entity face of a host part from the maker SetPartEntityMaker installed, one reference
+// added; null without a maker.
+void* MakePartEntity(IKyObject* part);
+// The host's part edit of a host part: the queued answer written into its parameters.
+HRESULT EditPartObject(IKyObject* part);
 // Whether parts keep their value of that name whatever is written (SetFixedPartParams).
 bool IsFixedPartParam(const std::u16string& name);
 // Every switch off, every queued script-event answer dropped and every parameter set forgotten (ResetHost).
