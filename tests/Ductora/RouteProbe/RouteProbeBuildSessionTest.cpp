@@ -11,8 +11,9 @@ namespace {
 
 const std::filesystem::path kBuildHere = std::filesystem::path(KY_SOURCE_DIR) / "tests/Ductora/RouteProbe";
 
-// Route L built whole, printed, built again (nothing added), its elbow turned and suppressed,
-// erased, built with the length check and erased again.
+// Route L built whole, printed, built again (nothing added), its elbow turned, suppressed and
+// edited in the host (cancelled, then legs of 60 that the tubes follow), erased, built with the length check and erased
+// again.
 TEST(RouteProbeSession, RouteLBuiltWholeEditedAndErasedPrintsAsExpected) {
   std::string script = kytest::ReadWholeFile(kBuildHere / "route_build.kys");
   ASSERT_FALSE(script.empty());
