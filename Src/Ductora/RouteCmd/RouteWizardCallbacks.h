@@ -51,6 +51,8 @@ public:
   // The wizard's state value (kept in the route header) and its settings snapshot.
   virtual int GetWizardState() = 0;
   virtual void GetSettingsSnapshot(PipelineSettings& snapshot) = 0;
+  // The settings page keeps the snapshot the command compares the route's settings with.
+  virtual void SetSettingsSnapshot(const PipelineSettings& snapshot) = 0;
   // Enables button 1705; true when a route warning bit from 0x4000000 up is set.
   virtual bool UpdateWarningButton(DWORD routeFlags) = 0;
 

@@ -50,7 +50,16 @@ int RouteWizardRecorder::GetWizardState() {
   Log("GetWizardState");
   return 0;
 }
-void RouteWizardRecorder::GetSettingsSnapshot(PipelineSettings&) { Log("GetSettingsSnapshot"); }
+void RouteWizardRecorder::GetSettingsSnapshot(PipelineSettings& snapshot) {
+  Log("GetSettingsSnapshot");
+  if (m_log.snapshotSet)
+    snapshot = m_log.snapshot;
+}
+void RouteWizardRecorder::SetSettingsSnapshot(const PipelineSettings& snapshot) {
+  Log("SetSettingsSnapshot");
+  m_log.snapshot = snapshot;
+  m_log.snapshotSet = true;
+}
 bool RouteWizardRecorder::UpdateWarningButton(DWORD routeFlags) {
   Log("UpdateWarningButton");
   return routeFlags >= 0x4000000;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "RouteCmd/RouteWizardCallbacks.h"
+#include "RouteTypes/RouteTypes.h"
 
 #include <map>
 #include <string>
@@ -17,6 +18,9 @@ struct RouteWizardLog {
   bool popupShown = false;
   bool measureDown = false;
   bool hidden = false; // a created wizard is visible unless this is set
+  // The settings page's snapshot; GetSettingsSnapshot leaves its argument alone until set.
+  bool snapshotSet = false;
+  PipelineSettings snapshot;
 
   void Reset() { *this = RouteWizardLog(); }
 };
@@ -35,6 +39,7 @@ public:
   int GetActivePage() override;
   int GetWizardState() override;
   void GetSettingsSnapshot(PipelineSettings& snapshot) override;
+  void SetSettingsSnapshot(const PipelineSettings& snapshot) override;
   bool UpdateWarningButton(DWORD routeFlags) override;
 
   void SetMode(int mode) override;

@@ -39,6 +39,7 @@ public:
   int GetActivePage() override { return 2; }
   int GetWizardState() override { return m_inner.GetWizardState(); }
   void GetSettingsSnapshot(PipelineSettings& s) override { m_inner.GetSettingsSnapshot(s); }
+  void SetSettingsSnapshot(const PipelineSettings& s) override { m_inner.SetSettingsSnapshot(s); }
   bool UpdateWarningButton(DWORD f) override { return m_inner.UpdateWarningButton(f); }
   void SetMode(int mode) override { m_inner.SetMode(mode); }
   void ToggleShowAllUcs() override { m_inner.ToggleShowAllUcs(); }
