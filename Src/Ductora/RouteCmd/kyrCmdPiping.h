@@ -421,10 +421,38 @@ public:
   // The wizard's ends of a pick: a new mode or value (interrupt), OK or Cancel (finish).
   void InterruptPick();
   void RequestStop();
-  // The wizard's OK: the route synchronised, the header's page, point and segment stored,
-  // commit and finish set and the pick ended; always true.
+  // ---- The pipeline settings applied (RouteCmd/kyrCmdPipingSettings.cpp) ----
+  // The wizard's OK (and the leaving of a page): the pipeline type and sizes, the route's
+  // synchronisation, the tube change and the point flags, each only after the one before
+  // succeeded; the warnings listed when a step failed or one is pending; the header's page,
+  // point and segment stored, commit and finish set and the pick ended. Always true.
   bool ApplySettingsPage();
+  // Compares the route's pipeline settings with the wizard's snapshot, marks the changes in
+  // the header (0x1 type, 0x2 tube type, 0x4 a limit, 0x8 diameter, 0x10 wall, 0x20
+  // categories) and carries each through; a step that fails answers false and leaves its bit
+  // and those of the later steps for the next call. On the pipeline settings page a pending
+  // 0x20000000 refuses at once. The argument only tells who calls.
+  bool ApplyPipelineType(bool fromWizard);
+  // With force, synchronises when the route was modified (0x100) or has no sketch yet;
+  // without, only a modified route that has one (a modified one without clears 0x100).
   bool SyncModifiedRoute(bool force);
+  bool AcknowledgeTubeChange();
+  // With 0x200 or 0x800: the kept sketch points take the route's fitting flags, the second
+  // list takes them too, and both bits are cleared. Always true.
+  bool ApplyPointFlags();
+  // The wizard's snapshot of the route's pipeline type, six sizes, option integers, fitting
+  // categories (the tube type is their chosen tube) and reference pipe. Always true.
+  bool LoadSettingsPage();
+  // Part descriptions reloaded (empty cache or 0x40) and the categories' parts loaded, with a
+  // recheck after a reload or with 0x80; true when every joint-end category has a fitting.
+  bool RefreshPartCatalogue();
+  // The host's settings page "15003" over the wizard: an answer other than 1 is returned as
+  // it is; after OK the display settings are read again (preview recoloured when they
+  // changed), the compass redrawn when it is on, and the preview's redraw answered.
+  int EditRouteSettings();
+  // The wizard's names of two of the steps.
+  bool ApplyPipelineSizes(bool force) { return SyncModifiedRoute(force); }
+  bool ApplyRouteHeader(bool) { return AcknowledgeTubeChange(); }
   // With header bit 0x400 set: every through-pass category (element kinds 2 to 6 and 26) needs
   // a chosen fitting whose ports all have the size of its first; the kinds that have none go
   // into the warning lists' id list and set bit 0x8000000 (false). A port without a size never

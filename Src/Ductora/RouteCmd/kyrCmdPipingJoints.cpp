@@ -44,7 +44,7 @@ constexpr int kFlangeJointKind = 40;
 constexpr int kCuttingInKind = 41;
 
 TubeJointDialogRunner gJointDialogRunner = RunTubeJointDialogWindow;
-BranchRouteFactory gBranchRouteFactory = nullptr;
+BranchRouteFactory gBranchRouteFactory = MakeRoutingBranchCommand;
 
 void Trace(const WCHAR* text, int line) {
   KyrTraceW(text, KYR_TRACE_ERROR_FLAGS, KYR_TRACE_ERROR_COLOR, "kyrCmdPipingJoints", line);

@@ -36,8 +36,12 @@ public:
   // The owner's settings page brought up to date after the branch was made.
   virtual void ApplySettingsPage(kyrCmdPiping& owner) = 0;
 };
-// The module's factory; until the routing run exists none is installed and a branch answers
-// E_NOTIMPL.
+// The module's factory (MakeRoutingBranchCommand from the start); with none installed a
+// branch answers E_NOTIMPL.
 using BranchRouteFactory = std::unique_ptr<BranchRouteCommand> (*)(kyrCmdPiping& owner);
+// A second kyrCmdPiping run in mode 2 on the start record (the route from the cut tube); it
+// answers S_OK only when the new route was written back, its ids then in the record. The
+// owner's settings are applied as its OK would.
+std::unique_ptr<BranchRouteCommand> MakeRoutingBranchCommand(kyrCmdPiping& owner);
 void SetBranchRouteFactory(BranchRouteFactory factory);
 BranchRouteFactory GetBranchRouteFactory();

@@ -238,45 +238,6 @@ void kyrCmdPiping::RequestStop() {
     m_pMonitor->cancelPick();
 }
 
-bool kyrCmdPiping::SyncModifiedRoute(bool force) {
-  RouteHeader& header = m_routeManager.GetHeader();
-  const bool modified = (header.m_dwFlags & 0x100) != 0;
-  const bool noObject = kyrIsNullWorkID(header.m_idSketch);
-  if (force) {
-    if (!modified && !noObject)
-      return true;
-  } else {
-    if (!modified)
-      return true;
-    if (noObject) {
-      header.m_dwFlags &= ~static_cast<DWORD>(0x100);
-      return true;
-    }
-  }
-  if (FAILED(SyncWithHost()))
-    return false;
-  if (modified)
-    header.m_dwFlags &= ~static_cast<DWORD>(0x100);
-  return true;
-}
-
-bool kyrCmdPiping::ApplySettingsPage() {
-  SyncModifiedRoute(false);
-  // The button lights for any pending warning bit; those are then listed again.
-  if (m_pWizard && m_pWizard->UpdateWarningButton(m_routeManager.GetHeader().m_dwFlags))
-    ReportWarnings();
-  RouteHeader& header = m_routeManager.GetHeader();
-  if (m_pWizard)
-    header.m_nState = m_pWizard->GetActivePage();
-  header.m_nCurrentPoint = m_state.m_nCurrentPoint;
-  header.m_nCurrentSegment = m_state.m_nCurrentSegment;
-  m_bCommit = 1;
-  m_bFinish = 1;
-  if (m_pMonitor)
-    m_pMonitor->cancelPick();
-  return true;
-}
-
 bool kyrCmdPiping::ReadBranchDistance(const WCHAR* text, double& distance) {
   if (!text)
     return false;

@@ -44,7 +44,7 @@ HWND RouteWizardRecorder::GetWizardWindow() {
 }
 int RouteWizardRecorder::GetActivePage() {
   Log("GetActivePage");
-  return 0;
+  return m_log.activePage;
 }
 int RouteWizardRecorder::GetWizardState() {
   Log("GetWizardState");

@@ -18,6 +18,7 @@ struct RouteWizardLog {
   bool popupShown = false;
   bool measureDown = false;
   bool hidden = false; // a created wizard is visible unless this is set
+  int activePage = 0;  // what GetActivePage answers
   // The settings page's snapshot; GetSettingsSnapshot leaves its argument alone until set.
   bool snapshotSet = false;
   PipelineSettings snapshot;

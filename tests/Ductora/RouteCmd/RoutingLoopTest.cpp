@@ -636,3 +636,44 @@ TEST_F(RoutingLoopTest, ANewRouteCancelledAtItsStartLeavesNothing) {
 }
 
 } // namespace routingloop
+
+namespace routingloop {
+
+// The host's page "15003" over the wizard: a cancel (any answer but 1) comes back as it is and
+// reads nothing; after OK a changed preview colour (16011) recolours the current segment.
+TEST_F(RoutingLoopTest, TheRouteSettingsPageRecoloursAfterAChange) {
+  const PipeDisplaySettingsData saved = PipeDisplaySettings;
+  c->PreviewArray(RPI_SEGMENT_LINES)->init(1, KYRGEOM_LINE);
+  PipeDisplaySettings.routePreviewColor = 0x112233;
+  ASSERT_EQ(c->ApplyPreviewColours(), S_OK);
+  const auto colour = [&] { return c->PreviewArray(RPI_SEGMENT_LINES, false)->GetAt(0).getColor(); };
+  ASSERT_EQ(colour(), 0x112233u);
+  ASSERT_EQ(kytyp::SetHostParam(16011, KYRVariant(static_cast<int>(0x445566))), S_OK);
+
+  const struct {
+    const char* name;
+    int answer;
+    int result;
+    DWORD colour;
+  } cases[] = {
+      {"cancelled", 2, 2, 0x112233},
+      {"no answer", IDCANCEL, IDCANCEL, 0x112233},
+      {"OK with 16011 changed", 1, S_OK, 0x445566},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    kytyp::ClearHostCalls();
+    if (k.answer != IDCANCEL)
+      kywin::PushAnswer(kywin::AnswerKind::Dialog, k.answer);
+    EXPECT_EQ(c->EditRouteSettings(), k.result);
+    const auto calls = kytyp::TakeHostCalls();
+    const auto pages = CallsNamed(calls, "IKyDefParamManager::editParamPage");
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_NE(std::string(pages[0].args[1].begin(), pages[0].args[1].end()).find("15003"), std::string::npos);
+    EXPECT_EQ(colour(), k.colour);
+    EXPECT_EQ(PipeDisplaySettings.routePreviewColor == 0x445566, k.answer == 1) << "read only after OK";
+  }
+  PipeDisplaySettings = saved;
+}
+
+} // namespace routingloop

@@ -233,7 +233,7 @@ protected:
   void Clean() {
     // Back to the runner every placement has from the start.
     SetTubeJointDialogRunner(RunTubeJointDialogWindow);
-    SetBranchRouteFactory(nullptr);
+    SetBranchRouteFactory(MakeRoutingBranchCommand);
     command.reset();
     delete gPartInfoCache;
     gPartInfoCache = nullptr;

@@ -15,10 +15,11 @@
 //                                    the bits and the flanges
 //   RP_RebuildFlange point diameter wall new   the stored flange joint with those sizes; new 1:
 //                                    other flanges made by the editor first; logs as above
-//   RP_CuttingIn point               a new cutting-in (or the stored one edited); the branch
+//   RP_CuttingIn point [1]           a new cutting-in (or the stored one edited); the branch
 //                                    route is made by RouteProbe's own second command, which
-//                                    gives the route {0B1EC746-...} and logs the start; logs
-//                                    the answer, the record and the bits
+//                                    gives the route {0B1EC746-...} and logs the start (with 1:
+//                                    by the module's second routing command, a route from the
+//                                    cut tube); logs the answer, the record and the bits
 // Each answers 1 when done, 2 when refused, 0 for arguments it does not take.
 #include "RouteCmd/kyrCmdPiping.h"
 #include "RouteCmd/kyrCmdPipingJoints.h"
@@ -263,14 +264,16 @@ std::unique_ptr<BranchRouteCommand> MakeProbeBranch(kyrCmdPiping&) { return std:
 
 int RP_CuttingIn(int argc, EntityParam* args, const kyrWorkID&, void*) {
   kyrCmdPiping* c = RouteProbeCommand();
-  if (!c || argc != 1 || !Numbers(argc, args, 0, 1))
+  if (!c || argc < 1 || argc > 2 || !Numbers(argc, args, 0, argc))
     return 0;
   const int pointId = Int(args[0]);
+  const bool moduleBranch = argc == 2 && Int(args[1]) == 1;
   CuttingInRecord stored;
   const bool editing = c->m_routeManager.GetCuttingIn(pointId, stored);
-  SetBranchRouteFactory(MakeProbeBranch);
+  const BranchRouteFactory installed = GetBranchRouteFactory();
+  SetBranchRouteFactory(moduleBranch ? MakeRoutingBranchCommand : MakeProbeBranch);
   const bool ok = c->InsertCuttingIn(pointId, editing ? &stored : nullptr);
-  SetBranchRouteFactory(nullptr);
+  SetBranchRouteFactory(installed);
   LogPoint(*c, "cutting-in", ok, pointId);
   CuttingInRecord record;
   if (ok && c->m_routeManager.GetCuttingIn(pointId, record))

@@ -75,6 +75,7 @@
 // Fittings at a point (RP_Place, RP_Trim, RP_FixJoint, RP_ClearPoint): see RouteProbePlace.cpp.
 // Tubes built along the route and re-pathed: see RouteProbeTubes.cpp.
 // The whole build and the edits of placed fittings: see RouteProbeBuild.cpp.
+// The wizard's settings pages applied to the command's route: see RouteProbeSettings.cpp.
 #include "DuctoraModule.h"
 #include "RouteProbeParts.h"
 #include "RouteProbeDialogs.h"
@@ -1008,6 +1009,7 @@ void RegisterRouteProbeJoints();
 void RegisterRouteProbeMonitorFunctions();
 void RegisterRouteProbeBend();
 void RegisterRouteProbeBuild();
+void RegisterRouteProbeSettings();
 // RouteProbeRoutes.cpp
 int RP_Routes(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
 
@@ -1086,6 +1088,7 @@ extern "C" __declspec(dllexport) void KYRInit() {
   RegisterRouteProbeDialogs();
   RegisterRouteProbeBend();
   RegisterRouteProbeBuild();
+  RegisterRouteProbeSettings();
 }
 
 extern "C" __declspec(dllexport) void KYRUnInit() {

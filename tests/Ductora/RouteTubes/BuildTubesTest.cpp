@@ -11,6 +11,7 @@
 #include "PipeTools/PipeTools.h"
 #include "RouteCmd/RouteUtils.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "RouteCmd/kyrCmdPipingJoints.h"
 #include "RouteManagerTestUtil.h"
 #include "RouteObj/RouteEntity.h"
 #include "RouteTools/RouteServices.h"
@@ -710,6 +711,48 @@ TEST_F(BuildTubes, ARouteFromATubeIsOneStraightSegmentWithItsTube) {
     EXPECT_FALSE(kyrIsNullWorkID(start.m_idBuiltPart)) << "the tube that begins at the start";
     EXPECT_EQ(PartLinkCount(), 1);
   }
+}
+
+} // namespace buildtubestest
+
+namespace buildtubestest {
+
+// The cutting-in's second command: a routing command of its own runs on the start record in
+// mode 2. A run that fails (here: the database holds no joint catalogue) answers its failure and
+// no ids, and leaves no route entity; the owner's settings are applied as its OK would. (The
+// route it makes from the tube is played end to end in RouteProbe's route_settings.kys.)
+TEST_F(BuildTubes, TheSecondCommandOfACuttingInAnswersAFailedRun) {
+  kytyp::Set3dSiteAvailable(true);
+  kytyp::SetDocument3dType(kytyp::NewDocument(u"Assembly"), 4);
+  gpKyObjManager->registerClass(CLSID_KyRouteEntity, CreateRouteEntity, u"Route", 62, u"RouteEntity", 0);
+  command = std::make_unique<kyrCmdPiping>();
+  Pipeline(4, 20, 2);
+  RouteStartRecord start;
+  start.m_nMode = 2;
+  start.m_params.m_nPipelineType = 4;
+  start.m_params.m_dDiameter = 20;
+  start.m_params.m_dWall = 2;
+  start.m_params.m_tubeKey = Key(kTubeElement);
+  start.m_params.m_start = P(0, 0);
+  start.m_params.m_firstDirection = KyGeVector3d(1, 0, 0);
+  start.m_params.m_secondDirection = KyGeVector3d(0, 1, 0);
+  start.m_params.m_dFirstLength = 500;
+  const kyrWorkID held(GUID{0x0B1EC705u, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}});
+  start.m_idNewRoute = held; // what the record held is not taken for a new route
+  const std::unique_ptr<BranchRouteCommand> branch = GetBranchRouteFactory()(*command);
+  ASSERT_TRUE(branch);
+  EXPECT_TRUE(FAILED(branch->Execute(start)));
+  EXPECT_EQ(start.m_idNewRoute, held) << "the record keeps what it had";
+  EXPECT_TRUE(kyrIsNullWorkID(start.m_idBuiltPart));
+  ObjectQuery query;
+  query.m_classIds.Add(CLSID_KyRouteEntity);
+  kyrWorkIDArray routes;
+  gpKyObjManager->queryObjects(query, routes);
+  EXPECT_EQ(routes.GetSize(), 0) << "no route entity left";
+  EXPECT_EQ(command->m_bCommit, 0);
+  branch->ApplySettingsPage(*command);
+  EXPECT_EQ(command->m_bCommit, 1);
+  EXPECT_EQ(command->m_bFinish, 1);
 }
 
 } // namespace buildtubestest
