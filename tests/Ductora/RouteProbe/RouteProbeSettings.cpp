@@ -2,6 +2,10 @@
 // (RP_Command; its wizard is the recording double, whose snapshot is the settings page's):
 //
 //   RP_HeaderFlags "hex"             the route header's flag word (hexadecimal text)
+//   RP_Settings "size" n value       one of the route's six sizes (0 diameter, 1 wall, 2 minimal
+//                                    bending radius, 3 minimal straight length, 4 minimal and 5
+//                                    maximal pipe length), as the settings page edits it
+//   RP_Settings "pipeline" type      the route's pipeline type alone
 //   RP_Settings "load"               the settings page's snapshot taken from the route
 //   RP_Settings "type" [page]        ApplyPipelineType with the wizard on that page (2)
 //   RP_Settings "apply" [page]       ApplySettingsPage (the wizard's OK) on that page (2)
@@ -62,8 +66,28 @@ int RP_SetHeaderFlags(int argc, EntityParam* args, const kyrWorkID&, void*) {
 
 int RP_Settings(int argc, EntityParam* args, const kyrWorkID&, void*) {
   kyrCmdPiping* c = RouteProbeCommand();
-  if (!c || argc < 1 || argc > 2 || args[0].m_nType != KYRPARAM_TEXT)
+  if (!c || argc < 1 || argc > 3 || args[0].m_nType != KYRPARAM_TEXT)
     return 0;
+  PipelineSettings& settings = c->m_routeManager.GetPipelineSettings();
+  if (IsText(args[0], u"size")) {
+    if (argc != 3 || args[1].m_nType != KYRPARAM_NUMBER || args[2].m_nType != KYRPARAM_NUMBER)
+      return 0;
+    double* sizes[] = {&settings.m_dDiameter,    &settings.m_dWall,          &settings.m_dMinBendRadius,
+                       &settings.m_dMinStraight, &settings.m_dMinPipeLength, &settings.m_dMaxPipeLength};
+    const double n = args[1].m_dValue;
+    if (!(n >= 0 && n <= 5) || n != static_cast<int>(n))
+      return 0;
+    *sizes[static_cast<int>(n)] = args[2].m_dValue;
+    return 1;
+  }
+  if (argc == 3)
+    return 0;
+  if (IsText(args[0], u"pipeline")) {
+    if (argc != 2 || args[1].m_nType != KYRPARAM_NUMBER)
+      return 0;
+    settings.m_nPipelineType = static_cast<int>(args[1].m_dValue);
+    return 1;
+  }
   if (argc == 2 && args[1].m_nType != KYRPARAM_NUMBER)
     return 0;
   const int number = argc == 2 ? static_cast<int>(args[1].m_dValue) : -1;

@@ -70,7 +70,7 @@ protected:
     const int a = AddPointAt(m(), P(0, -500));
     const int b = AddPointAt(m(), P(100, -400));
     const KyGeCircArc3d arc(P(0, -400), KyGeVector3d(0, 0, 1), KyGeVector3d(1, 0, 0), 100.0, 1.5 * std::numbers::pi,
-                             2.0 * std::numbers::pi);
+                            2.0 * std::numbers::pi);
     routetest::AddArc(m(), a, arc, b);
   }
   static kyrWorkID Sketch() { return Object(900); }
@@ -82,24 +82,23 @@ protected:
 TEST_F(SettingsApply, EachChangeIsMarkedAndCarriedThrough) {
   const struct {
     const char* name;
-    DWORD before;                      // header bits before the call
+    DWORD before; // header bits before the call
     std::function<void(PipelineSettings&)> change;
-    DWORD after;                       // header bits after it
-    const char* update;                // the builder step that must run (or none)
+    DWORD after;        // header bits after it
+    const char* update; // the builder step that must run (or none)
     bool elbowKept;
-    int arcsLeft;                      // of the one arc added
+    int arcsLeft; // of the one arc added
   } cases[] = {
       {"nothing changed", 0, [](PipelineSettings&) {}, 0, nullptr, true, 1},
       {"wall only, test due: reference pipes, no reload bits, 0x400 kept", 0x400,
        [](PipelineSettings& s) { s.m_dWall = 1.5; }, 0x400, "UpdateReferencePipes", true, 1},
-      {"wall only, test not due: 0x400 stays clear", 0,
-       [](PipelineSettings& s) { s.m_dWall = 1.5; }, 0, "UpdateReferencePipes", true, 1},
-      {"a wall inside the tolerance is no change", 0,
-       [](PipelineSettings& s) { s.m_dWall = 1.00005; }, 0, nullptr, true, 1},
-      {"minimal straight length: categories reloaded, test due, its warning and the pending change gone",
-       0x48000000, [](PipelineSettings& s) { s.m_dMinStraight += 5; }, 0x480, nullptr, true, 1},
-      {"maximal pipe length", 0, [](PipelineSettings& s) { s.m_dMaxPipeLength += 100; }, 0x480, nullptr, true,
-       1},
+      {"wall only, test not due: 0x400 stays clear", 0, [](PipelineSettings& s) { s.m_dWall = 1.5; }, 0,
+       "UpdateReferencePipes", true, 1},
+      {"a wall inside the tolerance is no change", 0, [](PipelineSettings& s) { s.m_dWall = 1.00005; }, 0, nullptr,
+       true, 1},
+      {"minimal straight length: categories reloaded, test due, its warning and the pending change gone", 0x48000000,
+       [](PipelineSettings& s) { s.m_dMinStraight += 5; }, 0x480, nullptr, true, 1},
+      {"maximal pipe length", 0, [](PipelineSettings& s) { s.m_dMaxPipeLength += 100; }, 0x480, nullptr, true, 1},
       {"a fitting chosen off: categories", 0,
        [](PipelineSettings& s) {
          auto& categories = s.m_categories;
@@ -108,20 +107,20 @@ TEST_F(SettingsApply, EachChangeIsMarkedAndCarriedThrough) {
              categories[i].m_entries[0].m_nState = 0;
        },
        0x480, nullptr, true, 1},
-      {"diameter 12, taken by the elbow", 0, [](PipelineSettings& s) { s.m_dDiameter = 12; }, 0x480,
-       "UpdateFittings", true, 1},
+      {"diameter 12, taken by the elbow", 0, [](PipelineSettings& s) { s.m_dDiameter = 12; }, 0x480, "UpdateFittings",
+       true, 1},
       // Erasing the fittings marks the point flags out of date (0x800); deleting arcs
       // modifies the route (0x100).
-      {"pipeline type: fittings erased, everything reloaded", 0,
-       [](PipelineSettings& s) { s.m_nPipelineType = 2; }, 0x4C0 | 0x800, nullptr, false, 1},
+      {"pipeline type: fittings erased, everything reloaded", 0, [](PipelineSettings& s) { s.m_nPipelineType = 2; },
+       0x4C0 | 0x800, nullptr, false, 1},
       {"pipeline type with bending switched off: the arcs go too", 0,
        [](PipelineSettings& s) {
          s.m_nPipelineType = 2;
          s.m_dMinBendRadius = 0;
        },
        0x4C0 | 0x800 | 0x100, nullptr, false, 0},
-      {"bending switched off alone keeps the arcs", 0, [](PipelineSettings& s) { s.m_dMinBendRadius = 0; },
-       0x480, nullptr, true, 1},
+      {"bending switched off alone keeps the arcs", 0, [](PipelineSettings& s) { s.m_dMinBendRadius = 0; }, 0x480,
+       nullptr, true, 1},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
@@ -256,9 +255,8 @@ TEST_F(SettingsApply, AModifiedRouteIsSynchronisedAsForceSays) {
     bool force, modified, noSketch;
     bool syncs;
   } cases[] = {
-      {false, false, false, false}, {false, false, true, false}, {false, true, false, true},
-      {false, true, true, false},   {true, false, false, false}, {true, false, true, true},
-      {true, true, false, true},    {true, true, true, true},
+      {false, false, false, false}, {false, false, true, false}, {false, true, false, true}, {false, true, true, false},
+      {true, false, false, false},  {true, false, true, true},   {true, true, false, true},  {true, true, true, true},
   };
   Build(false);
   for (const auto& k : cases) {
@@ -390,10 +388,10 @@ TEST_F(SettingsApply, WarningsListTheirObjectsUnderOneMessagePerCategory) {
   kytyp::TakeHostCalls();
   command->ReportWarnings();
   const std::string gone = Utf8(std::u16string(static_cast<const WCHAR*>(KYRVariant(Object(777)).ToString())));
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"4|top|New pipeline diameter is not supported by some fittings",
-                                                  "-1|child|Bends", "1|child|Elbow 90", "1|child|" + gone,
-                                                  "1|top|There are too long tube paths", "1|child|Long tube path 1",
-                                                  "1|child|Long tube path 2"}));
+  EXPECT_EQ(Messages(),
+            (std::vector<std::string>{"4|top|New pipeline diameter is not supported by some fittings", "-1|child|Bends",
+                                      "1|child|Elbow 90", "1|child|" + gone, "1|top|There are too long tube paths",
+                                      "1|child|Long tube path 1", "1|child|Long tube path 2"}));
   const auto& queue = gRouteNotificationReactor->GetQueue();
   ASSERT_EQ(queue.GetSize(), 4);
   EXPECT_EQ(queue[0].m_idObject, elbow);
