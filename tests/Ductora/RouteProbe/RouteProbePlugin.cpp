@@ -999,6 +999,8 @@ kyrCmdPiping* RouteProbeNewCommand() {
   return gCommand;
 }
 kyrCmdPiping* RouteProbeCommand() { return gCommandRoute ? gCommand : nullptr; }
+KyRouteManager& RouteProbeManager() { return Manager(); }
+void RegisterRouteProbeSketch();
 void RouteProbeLog(const std::string& line) { Log(line); }
 void RegisterRouteProbeCommandFunctions();
 void RegisterRouteProbeTubes();
@@ -1086,6 +1088,7 @@ extern "C" __declspec(dllexport) void KYRInit() {
   RegisterRouteProbeDialogs();
   RegisterRouteProbeBend();
   RegisterRouteProbeBuild();
+  RegisterRouteProbeSketch();
 }
 
 extern "C" __declspec(dllexport) void KYRUnInit() {
