@@ -23,8 +23,9 @@ namespace {
 
 constexpr DWORD kCheckBeforeBuild = 0x1000;
 
-// A command on a straight route of n points (ids 0.., x = 100 i), with the 3D site on.
-std::unique_ptr<kyrCmdPiping> StraightRoute(int points) {
+// A command on a straight route of n points (x = 100 i), with the 3D site on; the id of the
+// middle point into middle when given.
+std::unique_ptr<kyrCmdPiping> StraightRoute(int points, int* middle = nullptr) {
   gModuleTol = KyGeTol(1e-4, 1e-4);
   kytyp::ResetHost();
   kytyp::NewDocument(u"Model");
@@ -39,6 +40,8 @@ std::unique_ptr<kyrCmdPiping> StraightRoute(int points) {
     KyRoutePoint point;
     point.m_geometry.setPoint(KyGePoint3d(100.0 * i, 0, 0));
     m.AddPoint(point);
+    if (middle && i == points / 2)
+      *middle = point.m_nId;
     if (previous >= 0) {
       KyRouteSegment segment;
       segment.m_nStart = previous;
@@ -53,27 +56,29 @@ std::unique_ptr<kyrCmdPiping> StraightRoute(int points) {
 
 void BM_SyncOneMovedPoint(benchmark::State& state) {
   const int points = static_cast<int>(state.range(0));
-  std::unique_ptr<kyrCmdPiping> command = StraightRoute(points);
+  int moved = -1; // a point on the route's middle, off the line and back
+  std::unique_ptr<kyrCmdPiping> command = StraightRoute(points, &moved);
   if (FAILED(command->SyncWithHost())) {
     state.SkipWithError("the first synchronisation failed");
     return;
   }
   KyRouteManager& m = command->m_routeManager;
-  const int moved = points / 2; // a point on the route's middle, off the line and back
   double offset = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
     offset = offset == 0.0 ? 50.0 : 0.0;
     KyRoutePoint point;
     m.GetPoint(moved, point);
-    point.m_geometry.setPoint(KyGePoint3d(100.0 * moved, offset, 0));
+    point.m_geometry.setPoint(KyGePoint3d(100.0 * (points / 2), offset, 0));
     m.SetPoint(moved, point);
     kytyp::ClearHostCalls();
     state.ResumeTiming();
     benchmark::DoNotOptimize(command->SyncWithHost());
     state.PauseTiming();
-    if (command->m_sketch.m_changedPoints.GetSize() != 1)
+    if (command->m_sketch.m_changedPoints.GetSize() != 1) {
       state.SkipWithError("the moved point was not listed");
+      break;
+    }
     state.ResumeTiming();
   }
   state.counters["points"] = points;
@@ -105,8 +110,10 @@ void BM_LengthCheck(benchmark::State& state) {
   for (auto _ : state) {
     int inserted = -1;
     benchmark::DoNotOptimize(command->CheckRouteBeforeBuild(&inserted));
-    if (inserted != 0)
+    if (inserted != 0) {
       state.SkipWithError("the check cut the route");
+      break;
+    }
   }
   state.counters["points"] = points;
   command.reset();

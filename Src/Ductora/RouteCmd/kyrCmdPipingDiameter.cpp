@@ -87,7 +87,8 @@ int kyrCmdPiping::ApplyNewDiameter(const PendingPipeChange* change) {
     if (FittingsFollow(*this)) {
       RouteStreamHolder header, pipeline;
       if (FAILED(hr = kyrCreateStream(header, 0)) || FAILED(hr = kyrCreateStream(pipeline, 0)) ||
-          FAILED(hr = m_routeManager.WriteHeader(header)) || FAILED(hr = m_routeManager.WritePipelineSettings(pipeline))) {
+          FAILED(hr = m_routeManager.WriteHeader(header)) ||
+          FAILED(hr = m_routeManager.WritePipelineSettings(pipeline))) {
         TraceText(u"ERRRET : ", __LINE__);
         return hr;
       }

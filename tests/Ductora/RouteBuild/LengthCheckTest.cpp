@@ -50,7 +50,8 @@ protected:
     const int b = AddPointAt(m(), P(x, 0));
     AddLine(m(), a, b);
     const int c = AddPointAt(m(), P(x + radius, radius));
-    AddArc(m(), b, KyGeCircArc3d(P(x, radius), KyGeVector3d(0, 0, 1), KyGeVector3d(1, 0, 0), radius, -kQuarterTurn, 0), c);
+    AddArc(m(), b, KyGeCircArc3d(P(x, radius), KyGeVector3d(0, 0, 1), KyGeVector3d(1, 0, 0), radius, -kQuarterTurn, 0),
+           c);
     const int d = AddPointAt(m(), P(x + radius, radius + 100));
     AddLine(m(), c, d);
   }

@@ -9,7 +9,6 @@
 #include "RouteTools/TubeJointCatalogue.h"
 #include "RouteTools/PendingPipeChange.h"
 
-
 namespace {
 
 using namespace synctest;
@@ -170,7 +169,8 @@ TEST_F(NewDiameter, RecordsThatChangeNothingOrCannotApply) {
     int expected;
   } cases[] = {
       {"flags 0", Change(0, 25, 2.5, 20), 1, 0},
-      {"not a route", [&] {
+      {"not a route",
+       [&] {
          PendingPipeChange c = Change(1, 25, 2.5, 20);
          c.m_idRoute = part;
          return c;

@@ -6,8 +6,6 @@
 // the last good snapshot.
 #include "SyncTestUtil.h"
 
-
-
 namespace {
 
 using namespace synctest;
