@@ -369,6 +369,8 @@ constexpr UINT IDS_WARN_LONG_PATHS = 58362;
 constexpr UINT IDS_WARN_LONG_PATH = 58363;
 constexpr UINT IDS_WARN_NO_THROUGH_PASS = 58364;
 constexpr UINT IDS_WARN_NO_THROUGH_PASS_KIND = 58365;
+// A new diameter whose rollback failed too (host log; the route id).
+constexpr UINT IDS_NEW_DIAMETER_ROLLBACK_FAILED = 58390;
 // The routing loop's prompts.
 constexpr UINT IDS_ROUTE_SELECT_START = 57723;
 constexpr UINT IDS_ROUTE_SELECT_POINT = 57724;

@@ -35,18 +35,17 @@ void FixtureRoute(KYRVariant* argument) {
   if (!assembly)
     return;
   RouteHeader header;
-  RoutePointEntryArray before, after;
-  RouteSegmentEntryArray segmentsBefore, segmentsAfter;
+  RouteSketchSnapshot snapshot;
+  RoutePointEntryArray& after = snapshot.m_pointsAfter;
   after.Add(PointEntry(1, 0, 0));
   after.Add(PointEntry(2, 100, 0));
   RouteSegmentEntry segment;
   segment.m_nId = 3;
   segment.m_nStart = 1;
   segment.m_nEnd = 2;
-  segmentsAfter.Add(segment);
+  snapshot.m_segmentsAfter.Add(segment);
   KyrStringW line;
-  HRESULT hr = assembly->syncRouteSketch(nullptr, KyGeMatrix3d(), before, after, segmentsBefore, segmentsAfter, header,
-                                         u"Route");
+  HRESULT hr = assembly->syncRouteSketch(nullptr, KyGeMatrix3d(), snapshot, header, u"Route");
   line.Format(u"fixroute: sync %d, sketch exists %d", static_cast<int>(hr),
               static_cast<int>(assembly->sketchExists(header.m_idSketch)));
   TraceLine(line);

@@ -153,6 +153,28 @@ struct FlangeJointData {
 typedef KyrArray<RoutePointEntry, const RoutePointEntry&> RoutePointEntryArray;
 typedef KyrArray<RouteSegmentEntry, const RouteSegmentEntry&> RouteSegmentEntryArray;
 
+// The flags a route sketch synchronisation sets on the entries of its change lists.
+enum RouteSketchEntryFlag : int {
+  KYRSKETCH_ENTRY_ADDED = 1,   // new (the assembly writes its references into the entry)
+  KYRSKETCH_ENTRY_CHANGED = 2, // moved, or another geometry
+  KYRSKETCH_ENTRY_LOCK = 4,    // only the most significant flag bit changed
+};
+
+// The route as the sketch last showed it and as it is now (host units, sorted by id), and
+// what changed in between. Handed to the assembly whole, the arrays in this order.
+struct RouteSketchSnapshot {
+  RoutePointEntryArray m_pointsBefore;
+  RoutePointEntryArray m_pointsAfter;
+  RouteSegmentEntryArray m_segmentsBefore;
+  RouteSegmentEntryArray m_segmentsAfter;
+  RoutePointEntryArray m_removedPoints;
+  RoutePointEntryArray m_changedPoints;
+  RoutePointEntryArray m_addedPoints;
+  RouteSegmentEntryArray m_removedSegments; // also those whose end points changed
+  RouteSegmentEntryArray m_changedSegments;
+  RouteSegmentEntryArray m_addedSegments; // also those whose end points changed
+};
+
 // {F0EE0004-0005-AAAA-AAAA-050B00000000}
 inline constexpr IID IID_IKy3dAssembly = {0xF0EE0004, 0x0005, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0x00, 0x00, 0x00, 0x00}};
 
@@ -168,13 +190,11 @@ struct IKy3dAssembly : IUnknown {
   virtual HRESULT getObjectBoundingBlock(const kyrWorkID& object, kyrBoundBlock* block) = 0;
   // 0 when the object gives a direction.
   virtual HRESULT getObjectDirection(const kyrWorkID& object, KyGeVector3d* direction) = 0;
-  // Brings the route's sketch in step: the points before and after, the segments before
-  // and after, in host units; a header without a sketch gets one. caption may be null.
-  virtual HRESULT syncRouteSketch(HWND parent, const KyGeMatrix3d& routeToWorld,
-                                  const RoutePointEntryArray& pointsBefore, const RoutePointEntryArray& pointsAfter,
-                                  const RouteSegmentEntryArray& segmentsBefore,
-                                  const RouteSegmentEntryArray& segmentsAfter, RouteHeader& header,
-                                  const WCHAR* caption) = 0;
+  // Brings the route's sketch in step with the snapshot (host units); a header without a
+  // sketch gets one. Every after-entry flagged KYRSKETCH_ENTRY_ADDED gets the references of
+  // its new sketch item. caption may be null.
+  virtual HRESULT syncRouteSketch(HWND parent, const KyGeMatrix3d& routeToWorld, RouteSketchSnapshot& snapshot,
+                                  RouteHeader& header, const WCHAR* caption) = 0;
   virtual bool sketchExists(const kyrWorkID& sketch) = 0;
   // Re-places an element's parts (the segments at its point; its objects).
   virtual HRESULT updateElementParts(const RouteElement& element, const RouteHeader& header,

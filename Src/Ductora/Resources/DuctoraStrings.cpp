@@ -159,6 +159,12 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_ROUTE_CHANGE_NOT_APPLIED, u"Route %s: the change of pipe %s was not applied (result 0x%08X)."},
     {1049, IDS_ROUTE_CHANGE_NOT_APPLIED, u"Трасса %s: изменение трубы %s не применено (результат 0x%08X)."},
     {3082, IDS_ROUTE_CHANGE_NOT_APPLIED, u"Ruta %s: el cambio del tubo %s no se aplicó (resultado 0x%08X)."},
+    {1033, IDS_NEW_DIAMETER_ROLLBACK_FAILED,
+     u"Route %s: the new diameter could not be applied and the old one could not be restored to its fittings."},
+    {1049, IDS_NEW_DIAMETER_ROLLBACK_FAILED,
+     u"Трасса %s: новый диаметр не применён, и прежний не удалось вернуть её деталям."},
+    {3082, IDS_NEW_DIAMETER_ROLLBACK_FAILED,
+     u"Ruta %s: no se pudo aplicar el nuevo diámetro ni devolver el anterior a sus accesorios."},
 
     {1033, ID_P3M_PREVIOUS, u"Previous segment"},
     {1033, ID_P3M_NEXT, u"Next segment"},

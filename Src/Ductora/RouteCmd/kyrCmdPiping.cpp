@@ -628,26 +628,7 @@ bool kyrCmdPiping::SelectStartTube() {
   return false;
 }
 
-// ---- Builder steps (stand-ins) ----
-
-HRESULT kyrCmdPiping::SyncWithHost() {
-  std::vector<std::pair<int, KyGePoint3d>>& synced = RoutingCommandStandIn().syncedPoints;
-  synced.clear();
-  for (int i = 0; i < m_pointsBefore.GetSize(); ++i)
-    synced.emplace_back(m_pointsBefore[i].m_nId, m_pointsBefore[i].m_position);
-  const HRESULT hr = StandIn(*this, "SyncWithHost");
-  if (FAILED(hr))
-    return hr;
-  // The first synchronisation only keeps the route as it lies; later ones carry what the
-  // user changed since into the built parts.
-  if (m_changes.m_bTaken) {
-    if (ComputeRouteChanges())
-      UpdateBuiltParts();
-    ClearUndoStack();
-  }
-  KeepRouteState();
-  return hr;
-}
+// ---- Builder steps ----
 
 bool kyrCmdPiping::TransformPointsAndSegments(const KyGeMatrix3d& matrix, RoutePointEntryArray& points,
                                               RouteSegmentEntryArray& segments) {
@@ -689,13 +670,4 @@ bool kyrCmdPiping::ReadTubeTypeParameters(const kyrWorkID&, KyrStringW& name, in
     return true;
   }
   return false;
-}
-
-int kyrCmdPiping::ApplyNewDiameter(const PendingPipeChange* change) {
-  RoutingCommandScript& script = RoutingCommandStandIn();
-  if (change)
-    script.appliedChanges.push_back(*change);
-  StandIn(*this, "ApplyNewDiameter",
-          change ? "route " + IdText(change->m_idRoute) + " flags " + std::to_string(change->m_nFlags) : "null");
-  return script.applyNewDiameterResult;
 }

@@ -5,9 +5,8 @@
 // A run loads the route entity's five streams (or, for a new route, the settings kept in
 // the host settings section "KYR_Ductora"), runs the routing loop, and writes the route
 // back or rolls the host transaction back. Tests may script the loop and the route from a
-// tube through RoutingCommandScript instead of answering their picks. The synchronisation
-// with the host (SyncWithHost) is still a stand-in that writes a debug line
-// ("kyrCmdPiping stand-in: ...") and answers success or what a test scripted.
+// tube through RoutingCommandScript instead of answering their picks; the synchronisations
+// with the host's sketch (SyncWithHost) are recorded there too.
 #pragma once
 
 #include <windows.h>
@@ -222,9 +221,16 @@ public:
   // zero facing direction.
   HRESULT ShowFittingImage(bool show, bool redraw);
 
-  // ---- Builder steps (stand-ins) ----
-  // Hands the route to the 3D assembly's sketch.
+  // ---- Route sketch synchronisation (RouteCmd/kyrCmdPipingSketch.cpp) ----
+  // Hands the route to the 3D assembly's sketch with what changed since the last time (host
+  // units), writes the new sketch items' references back into the route, hides the sketch,
+  // carries the changes into the built parts and clears the command undo stack. E_FAIL without
+  // an assembly or an active document; a failing assembly is answered and the last good
+  // snapshot kept for the next comparison.
   HRESULT SyncWithHost();
+  // Fills the snapshot's six change lists from its before and after arrays (both sorted by id)
+  // and flags the after-entries (added, changed, lock bit); always true.
+  bool CompareRouteSnapshots();
   // Every point position and segment geometry of the two lists through the matrix; false when
   // both are empty.
   bool TransformPointsAndSegments(const KyGeMatrix3d& matrix, RoutePointEntryArray& points,
@@ -259,11 +265,13 @@ public:
   RouteEntityHolder m_pRouteEntity;
   BYTE m_bNewRoute = 1;
   BYTE m_bStartCancelled = 0;
-  // The sketch snapshot's points and segments as last handed to the assembly (host units).
-  RoutePointEntryArray m_pointsBefore;
-  RoutePointEntryArray m_pointsAfter;
-  RouteSegmentEntryArray m_segmentsBefore;
-  RouteSegmentEntryArray m_segmentsAfter;
+  // The sketch snapshot: the route as last handed to the assembly and as it is now (host
+  // units, by id) and the change lists between them; the four state arrays by their names.
+  RouteSketchSnapshot m_sketch;
+  RoutePointEntryArray& m_pointsBefore = m_sketch.m_pointsBefore;
+  RoutePointEntryArray& m_pointsAfter = m_sketch.m_pointsAfter;
+  RouteSegmentEntryArray& m_segmentsBefore = m_sketch.m_segmentsBefore;
+  RouteSegmentEntryArray& m_segmentsAfter = m_sketch.m_segmentsAfter;
   SketchAdapterPtr m_p3dAssembly;
   MObjPtr<IKyObject> m_pCommander;
   MObjPtr<IKyObject> m_pTubeService;
@@ -474,7 +482,13 @@ public:
   // "D" when it has one, "Passage") into params. False, nothing changed, when none is found.
   bool ReadTubeTypeParameters(const kyrWorkID& part, KyrStringW& name, int pipelineType, int tubeType, int series,
                               double& diameter, double& wall, double& passage, KyrNamedValueList& params);
-  // Applies a pending pipe change to its stored route: 0 done, 1 rolled back, else a failure.
+  // Applies a pending pipe change to its stored route (RouteCmd/kyrCmdPipingDiameter.cpp):
+  // with KYRPIPE_CHANGED_SIZE the three sizes go into the pipeline settings and the fittings,
+  // and the header and settings streams are written back (0); fittings that cannot follow
+  // get the old sizes back and the streams stay (1; E_FAIL with a log line when that fails
+  // too). Otherwise, with KYRPIPE_MOVED_FIRST, the fittings are repositioned (0). E_NOTIMPL
+  // for a host kind other than 1, E_POINTER for null, E_FAIL for an id that names no route
+  // entity, or the failure of the load (nothing changed) or of a stream writer.
   int ApplyNewDiameter(const PendingPipeChange* change);
   // Lists the section parts of every assembled bend with two or more sections among the
   // route's part records (kind 38, by their ids in the active assembly); a section the assembly
@@ -796,8 +810,7 @@ struct RoutingCommandScript {
     double passage = 0.0;
   };
   std::vector<Tube> tubes;
-  // What ApplyNewDiameter answers, and the changes it was given, in order.
-  int applyNewDiameterResult = 0;
+  // The changes ApplyNewDiameter was given, in order.
   std::vector<PendingPipeChange> appliedChanges;
 
   void Reset() { *this = RoutingCommandScript(); }

@@ -145,10 +145,13 @@ bool kyrCmdPiping::CheckRouteBeforeBuild(int* splitCount) {
         if (!IsLine(segment)) {
           // An arc right after a line of the run, itself shorter than the limit: the cut goes
           // on that line; any other arc cannot be cut.
+          // A cut that would lie beyond that line's end (a short line before a long arc) would
+          // split outside its segment: such a run cannot be cut either.
           KyRouteSegment before;
           KyRoutePoint beforeFrom;
           if (i == 0 || length >= limit - kTol || !m_routeManager.GetSegment(run.m_segments[i - 1], before) ||
-              !IsLine(before) || !m_routeManager.GetPoint(run.m_points[i - 1], beforeFrom)) {
+              !IsLine(before) || !m_routeManager.GetPoint(run.m_points[i - 1], beforeFrom) ||
+              along > SegmentLength(before) + kTol) {
             header.m_dwFlags |= kTooLongRuns;
             IdList list;
             list.m_ids.Append(run.m_segments);

@@ -360,12 +360,6 @@ struct TubeReference {
   int m_nKind = -1;
 };
 
-struct RouteSketchSnapshot {
-  RoutePointEntryArray m_points[2];
-  RouteSegmentEntryArray m_segments[2];
-  KyrIntArray m_lists[6];
-};
-
 struct PendingPipelineChange {
   KyrIntArray m_lists[2];
 };

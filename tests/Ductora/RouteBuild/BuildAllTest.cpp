@@ -180,7 +180,7 @@ TEST_F(BuildAll, ARefusedRouteShowsTheWarningsAndBuildsNothing) {
   m().GetHeader().m_dwFlags |= 0x1000;
   m().GetPipelineSettings().m_dMaxPipeLength = 1250;
   RoutingCommandStandIn().Reset();
-  RoutingCommandStandIn().failures["SyncWithHost"] = E_FAIL;
+  kytyp::SetAssemblyAnswer("syncRouteSketch", std::nullopt, E_FAIL);
   kytyp::ClearHostCalls();
   before = DocumentIds();
   EXPECT_FALSE(command->BuildAll());

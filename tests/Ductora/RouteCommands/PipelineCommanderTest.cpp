@@ -397,6 +397,7 @@ TEST_F(PipelineCommanderTest, UpdateWithTheRoutesOwnInfoChangesNothing) {
 // A new length of the first straight moves everything after it along the straight (mode 5):
 // L's line 2 from 1000 to 1200 takes points 1 and 3 by (200,0,0); point 0 stays.
 TEST_F(PipelineCommanderTest, ANewFirstLengthMovesTheRestOfTheRoute) {
+  kytyp::Set3dSiteAvailable(true); // the route is handed to the assembly's sketch
   Commander commander;
   const kyrWorkID route = StoreRoute(BuildL);
   RouteStartParameters info;
@@ -482,13 +483,14 @@ TEST_F(PipelineCommanderTest, AMovedStartMovesEveryPointAndBuildsAgain) {
 }
 
 TEST_F(PipelineCommanderTest, AFailingSynchronisationIsAnsweredBeforeAnythingIsWritten) {
+  kytyp::Set3dSiteAvailable(true); // the route is handed to the assembly's sketch
   Commander commander;
   const kyrWorkID route = StoreRoute(BuildL);
   RouteStartParameters info;
   ASSERT_EQ(commander->getRouteInfo(route, info), S_OK);
   info.m_start = P(0, 5, 0);
   const auto before = StoredChunks(route);
-  RoutingCommandStandIn().failures["SyncWithHost"] = E_ACCESSDENIED;
+  kytyp::SetAssemblyAnswer("syncRouteSketch", std::nullopt, E_ACCESSDENIED);
   EXPECT_EQ(commander->updateRoute(route, info), E_ACCESSDENIED);
   EXPECT_EQ(StoredChunks(route), before);
 }

@@ -117,23 +117,32 @@ TEST_F(EventsSink, EachPendingChangeHasATemporaryCommandOfItsOwn) {
   EXPECT_TRUE(LogLines().empty()) << "both applied";
 }
 
-// A change its route did not take is written to the host log before the list is emptied.
+// A change its route did not take is written to the host log before the list is emptied: an
+// id that names a part, not a route (E_FAIL), and a route whose settings chunk cannot be read
+// (the reader's own code).
 TEST_F(EventsSink, AChangeNotAppliedLeavesALogLine) {
-  const kyrWorkID route = StoreRoute(BuildL);
-  for (int result : {1, static_cast<int>(E_FAIL)}) {
+  const kyrWorkID part = kytyp::AddHostObject(kyrWorkID(), CLSID_KyPartObject, {});
+  std::vector<std::vector<BYTE>> chunks = StoredChunks(StoreRoute(BuildL));
+  chunks[2] = {1, 2, 3};
+  const kyrWorkID broken = StoreChunks(chunks);
+  KyRouteManager reader;
+  const HRESULT unreadable = reader.ReadPipelineSettings(StreamWith(chunks[2]));
+  ASSERT_TRUE(FAILED(unreadable));
+  for (const auto& [route, result] : {std::pair{part, E_FAIL}, std::pair{broken, unreadable}}) {
     SCOPED_TRACE(result);
     kytyp::TakeHostMessages();
-    RoutingCommandStandIn().applyNewDiameterResult = result;
-    PendingPipeChanges().Add(Change(route, 5));
+    PendingPipeChange change = Change(route, 5);
+    change.m_nFlags = 1;
+    PendingPipeChanges().Add(change);
     EXPECT_EQ(m_sink.OnHostCommand(u"edit", 0), 0);
     EXPECT_EQ(PendingPipeChanges().GetSize(), 0);
     const std::vector<kytyp::HostMessage> lines = LogLines();
     ASSERT_EQ(lines.size(), 1u);
     char code[16];
     std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(result));
-    const std::u16string expected = u"Route " + IdText(route) + u": the change of pipe " +
-                                    IdText(Change(route, 5).m_idPart) + u" was not applied (result " +
-                                    std::u16string(code, code + std::strlen(code)) + u").";
+    const std::u16string expected = u"Route " + IdText(route) + u": the change of pipe " + IdText(change.m_idPart) +
+                                    u" was not applied (result " + std::u16string(code, code + std::strlen(code)) +
+                                    u").";
     EXPECT_EQ(lines[0].text, expected);
   }
 }

@@ -1000,6 +1000,8 @@ kyrCmdPiping* RouteProbeNewCommand() {
   return gCommand;
 }
 kyrCmdPiping* RouteProbeCommand() { return gCommandRoute ? gCommand : nullptr; }
+KyRouteManager& RouteProbeManager() { return Manager(); }
+void RegisterRouteProbeSketch();
 void RouteProbeLog(const std::string& line) { Log(line); }
 void RegisterRouteProbeCommandFunctions();
 void RegisterRouteProbeTubes();
@@ -1088,7 +1090,11 @@ extern "C" __declspec(dllexport) void KYRInit() {
   RegisterRouteProbeDialogs();
   RegisterRouteProbeBend();
   RegisterRouteProbeBuild();
+<<<<<<< HEAD
   RegisterRouteProbeSettings();
+=======
+  RegisterRouteProbeSketch();
+>>>>>>> h81a
 }
 
 extern "C" __declspec(dllexport) void KYRUnInit() {

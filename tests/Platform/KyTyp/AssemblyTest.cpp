@@ -76,10 +76,9 @@ protected:
   // A sketch holding the points, made by a sync of a header without a sketch.
   RouteHeader Synced(const RoutePointEntryArray& points) {
     RouteHeader header;
-    RoutePointEntryArray none;
-    RouteSegmentEntryArray noSegments;
-    EXPECT_EQ(assembly->syncRouteSketch(nullptr, KyGeMatrix3d(), none, points, noSegments, noSegments, header, nullptr),
-              S_OK);
+    RouteSketchSnapshot snapshot;
+    snapshot.m_pointsAfter = points;
+    EXPECT_EQ(assembly->syncRouteSketch(nullptr, KyGeMatrix3d(), snapshot, header, nullptr), S_OK);
     return header;
   }
 
@@ -117,15 +116,16 @@ TEST_F(Assembly, ASyncGivesAHeaderWithoutASketchANewOneAndKeepsAKnownOne) {
   EXPECT_TRUE(assembly->sketchExists(header.m_idSketch));
   EXPECT_FALSE(assembly->sketchExists(Id(9)));
   // Synced again, it keeps its sketch; a header naming a sketch that is gone gets a new one.
-  RoutePointEntryArray none;
-  RouteSegmentEntryArray noSegments;
-  EXPECT_EQ(assembly->syncRouteSketch(nullptr, KyGeMatrix3d(), points, points, noSegments, noSegments, header, u"R"),
-            S_OK);
+  RouteSketchSnapshot again;
+  again.m_pointsBefore = points;
+  again.m_pointsAfter = points;
+  EXPECT_EQ(assembly->syncRouteSketch(nullptr, KyGeMatrix3d(), again, header, u"R"), S_OK);
   EXPECT_EQ(header.m_idSketch, MadeId(1));
   RouteHeader stale;
   stale.m_idSketch = Id(7);
-  EXPECT_EQ(assembly->syncRouteSketch(nullptr, KyGeMatrix3d(), none, points, noSegments, noSegments, stale, nullptr),
-            S_OK);
+  RouteSketchSnapshot fresh;
+  fresh.m_pointsAfter = points;
+  EXPECT_EQ(assembly->syncRouteSketch(nullptr, KyGeMatrix3d(), fresh, stale, nullptr), S_OK);
   EXPECT_EQ(stale.m_idSketch, MadeId(2));
 }
 

@@ -36,6 +36,9 @@ struct Sketch {
   RouteSegmentEntryArray readSegments;
   bool shown = true;
   bool suppressed = false;
+  // The last syncRouteSketch's snapshot, as it was handed over (with the new references).
+  RouteSketchSnapshot lastSync;
+  bool synced = false;
 };
 
 // What the route builder leaves on the parts of a document's assembly.
@@ -240,30 +243,42 @@ public:
     }
     return E_FAIL;
   }
-  HRESULT syncRouteSketch(HWND parent, const KyGeMatrix3d& /*routeToWorld*/, const RoutePointEntryArray& pointsBefore,
-                          const RoutePointEntryArray& pointsAfter, const RouteSegmentEntryArray& segmentsBefore,
-                          const RouteSegmentEntryArray& segmentsAfter, RouteHeader& header,
-                          const WCHAR* caption) override {
+  // A header without a sketch, or whose sketch is gone, gets a new one. Each after-entry
+  // flagged as added gets two new references (B, then A); the sketch then holds the after
+  // arrays and keeps the whole snapshot for printing.
+  HRESULT syncRouteSketch(HWND parent, const KyGeMatrix3d& /*routeToWorld*/, RouteSketchSnapshot& snapshot,
+                          RouteHeader& header, const WCHAR* caption) override {
     Record("IKy3dAssembly::syncRouteSketch",
-           {ArgPointer(parent), ArgInt(pointsBefore.GetSize()), ArgInt(pointsAfter.GetSize()),
-            ArgInt(segmentsBefore.GetSize()), ArgInt(segmentsAfter.GetSize()), CallArg::WorkId(header.m_idSketch),
-            ArgText(caption)});
+           {ArgPointer(parent), ArgInt(snapshot.m_pointsBefore.GetSize()), ArgInt(snapshot.m_pointsAfter.GetSize()),
+            ArgInt(snapshot.m_segmentsBefore.GetSize()), ArgInt(snapshot.m_segmentsAfter.GetSize()),
+            CallArg::WorkId(header.m_idSketch), ArgText(caption)});
     const HRESULT scripted = ScriptedResult("syncRouteSketch", S_OK);
     if (FAILED(scripted))
       return scripted;
     auto& sketches = Sketches();
-    // A header without a sketch, or whose sketch is gone, gets a new one.
     if (kyrIsNullWorkID(header.m_idSketch) || !sketches.count(ArgWorkId(header.m_idSketch)))
       header.m_idSketch = NextId();
     Sketch& sketch = sketches[ArgWorkId(header.m_idSketch)];
     sketch.points.clear();
-    for (int i = 0; i < pointsAfter.GetSize(); ++i) {
-      const RoutePointEntry& entry = pointsAfter.GetData()[i];
+    for (int i = 0; i < snapshot.m_pointsAfter.GetSize(); ++i) {
+      RoutePointEntry& entry = snapshot.m_pointsAfter.GetData()[i];
+      if (entry.m_nFlags & KYRSKETCH_ENTRY_ADDED) {
+        entry.m_idRefB = NextId();
+        entry.m_idRefA = NextId();
+      }
       sketch.points[entry.m_nId] = SketchPoint{entry.m_position, entry.m_idRefA, entry.m_idRefB};
     }
     sketch.segments.clear();
-    for (int i = 0; i < segmentsAfter.GetSize(); ++i)
-      sketch.segments.push_back(segmentsAfter.GetData()[i]);
+    for (int i = 0; i < snapshot.m_segmentsAfter.GetSize(); ++i) {
+      RouteSegmentEntry& entry = snapshot.m_segmentsAfter.GetData()[i];
+      if (entry.m_nFlags & KYRSKETCH_ENTRY_ADDED) {
+        entry.m_idRefB = NextId();
+        entry.m_idRefA = NextId();
+      }
+      sketch.segments.push_back(entry);
+    }
+    sketch.lastSync = snapshot;
+    sketch.synced = true;
     return scripted;
   }
   bool sketchExists(const kyrWorkID& sketch) override {
@@ -998,6 +1013,25 @@ void PartLines(const std::u16string& document, std::vector<std::u16string>& line
   }
 }
 
+template <class Array> std::u16string EntryIds(const Array& entries) {
+  std::u16string list = u"[";
+  for (int i = 0; i < entries.GetSize(); ++i)
+    list += (i ? u" " : u"") + ArgInt(entries.GetData()[i].m_nId);
+  return list + u"]";
+}
+
+// The last synchronisation's snapshot: the counts of the four state arrays and the ids of the
+// six change lists.
+void SyncLines(const RouteSketchSnapshot& s, std::vector<std::u16string>& lines) {
+  lines.push_back(u"  last sync: points " + ArgInt(s.m_pointsBefore.GetSize()) + u" -> " +
+                  ArgInt(s.m_pointsAfter.GetSize()) + u", segments " + ArgInt(s.m_segmentsBefore.GetSize()) + u" -> " +
+                  ArgInt(s.m_segmentsAfter.GetSize()));
+  lines.push_back(u"    points removed " + EntryIds(s.m_removedPoints) + u" changed " + EntryIds(s.m_changedPoints) +
+                  u" added " + EntryIds(s.m_addedPoints));
+  lines.push_back(u"    segments removed " + EntryIds(s.m_removedSegments) + u" changed " +
+                  EntryIds(s.m_changedSegments) + u" added " + EntryIds(s.m_addedSegments));
+}
+
 } // namespace
 
 std::vector<std::u16string> AssemblyLines() {
@@ -1018,6 +1052,8 @@ std::vector<std::u16string> AssemblyLines() {
         for (const RouteSegmentEntry& segment : sketch.segments)
           lines.push_back(u"  segment " + ArgInt(segment.m_nId) + u" " + ArgInt(segment.m_nStart) + u"-" +
                           ArgInt(segment.m_nEnd));
+        if (sketch.synced)
+          SyncLines(sketch.lastSync, lines);
       }
     PartLines(ArgWorkId(*document), lines);
   }
