@@ -1090,11 +1090,8 @@ extern "C" __declspec(dllexport) void KYRInit() {
   RegisterRouteProbeDialogs();
   RegisterRouteProbeBend();
   RegisterRouteProbeBuild();
-<<<<<<< HEAD
   RegisterRouteProbeSettings();
-=======
   RegisterRouteProbeSketch();
->>>>>>> h81a
 }
 
 extern "C" __declspec(dllexport) void KYRUnInit() {
