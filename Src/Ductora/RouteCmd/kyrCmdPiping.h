@@ -434,6 +434,17 @@ public:
   // for a text that holds no finite number (or anything after it).
   static bool ReadBranchDistance(const WCHAR* text, double& distance);
 
+  // ---- The settings pages' steps the wizard calls (kyrCmdPipingWizardPending.cpp) ----
+  // The settings page filled from the route; whether fittings are available; each page's
+  // settings applied on leaving it (fromWizard: a page change, not OK); the route settings.
+  bool LoadSettingsPage();
+  bool RefreshPartCatalogue();
+  bool ApplyPipelineType(bool fromWizard);
+  bool ApplyPipelineSizes(bool fromWizard);
+  bool ApplyRouteHeader(bool fromWizard);
+  bool ApplyPointFlags();
+  int EditRouteSettings();
+
   PickResult m_pick;
   PickOptions m_pickOptions;
   HRESULT m_lastPick = 0; // the previous pick's answer
