@@ -441,7 +441,7 @@ void RouteWizardStandIn::SetMode(int mode) {
     c.ShowCompass(true);
     return;
   }
-  const auto checkOnly = [&](const int (&buttons)[3], int which) {
+  const auto checkOnly = [&](const int(&buttons)[3], int which) {
     for (int i = 0; i < 3; ++i)
       Check(buttons[i], i == which);
   };

@@ -120,11 +120,12 @@ TEST(RouteSettingsFixture, IsWhatTheSettingsWriterWrites) {
   ASSERT_EQ(manager.WritePipelineSettings(stream), S_OK);
   KyrStringW text;
   ASSERT_EQ(stream->saveToText(&text), S_OK);
-  const std::string expected = "# The route settings of the routing wizard's session (section \"KYR_Ductora\"): pipeline\n"
-                               "# type 4, D 20, s 2, R 50, straight between bends 40. Written by\n"
-                               "# RouteSettingsFixture.IsWhatTheSettingsWriterWrites (KY_WRITE_FIXTURES=1 rewrites it).\n"
-                               "setting KYR_Ductora PipelineSettings \"" +
-                               Narrow(text) + "\"\n";
+  const std::string expected =
+      "# The route settings of the routing wizard's session (section \"KYR_Ductora\"): pipeline\n"
+      "# type 4, D 20, s 2, R 50, straight between bends 40. Written by\n"
+      "# RouteSettingsFixture.IsWhatTheSettingsWriterWrites (KY_WRITE_FIXTURES=1 rewrites it).\n"
+      "setting KYR_Ductora PipelineSettings \"" +
+      Narrow(text) + "\"\n";
   const std::filesystem::path file = std::filesystem::path(KY_SOURCE_DIR) / "tests/data/Ductora/route-settings.kys";
   if (const char* write = std::getenv("KY_WRITE_FIXTURES"); write && std::string(write) == "1") {
     std::ofstream(file, std::ios::binary) << expected;
@@ -207,13 +208,26 @@ TEST_F(WizardStandInTest, ModeButtonsSwitchTheModeWithTheOneShotRule) {
     int mode;
     int previous;
   } cases[] = {
-      {"1647", 7, 6, 7},     {"1648", 6, 7, 6},   {"1661", 6, 9, 6},     {"1649", 6, 12, 6},
-      {"1652", 6, 13, 6},    {"1654", 6, 15, 6},  {"1662", 6, 16, 6},    {"1665", 7, 17, 7},
-      {"1666", 6, 18, 6},    {"1750", 6, 19, 6},  {"1751", 6, 20, 6},    {"1752", 6, 21, 6},
-      {"1754", 6, 22, 6},    {"59964", 6, 23, 6}, {"1068", 6, 25, 6},    {"1644", 6, 27, 6},
+      {"1647", 7, 6, 7},
+      {"1648", 6, 7, 6},
+      {"1661", 6, 9, 6},
+      {"1649", 6, 12, 6},
+      {"1652", 6, 13, 6},
+      {"1654", 6, 15, 6},
+      {"1662", 6, 16, 6},
+      {"1665", 7, 17, 7},
+      {"1666", 6, 18, 6},
+      {"1750", 6, 19, 6},
+      {"1751", 6, 20, 6},
+      {"1752", 6, 21, 6},
+      {"1754", 6, 22, 6},
+      {"59964", 6, 23, 6},
+      {"1068", 6, 25, 6},
+      {"1644", 6, 27, 6},
       {"1657", 6, 28, 6},
       // From a one-shot mode the previous mode stays the one the user worked in.
-      {"1648", 16, 7, 6},    {"1657", 27, 28, 6},
+      {"1648", 16, 7, 6},
+      {"1657", 27, 28, 6},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.button);
