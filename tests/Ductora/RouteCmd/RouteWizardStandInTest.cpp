@@ -50,7 +50,6 @@ class WizardStandInTest : public CommandsHost {
 protected:
   void SetUp() override {
     CommandsHost::SetUp();
-    kywin::ResetWindows();
     PipeDisplaySettings.routingSwitch = false;
     PipeDisplaySettings.routingStep = 0.0;
     c = std::make_unique<kyrCmdPiping>();
@@ -82,7 +81,6 @@ protected:
       ;
     c.reset();
     kywin::TakeLeftoverUi();
-    kywin::ResetWindows();
     CommandsHost::TearDown();
   }
   KyRouteManager& M() { return c->m_routeManager; }
@@ -154,7 +152,6 @@ TEST_F(WizardStandInTest, NextAndBackRunThePagesEntriesAndEndsStopTheRun) {
   // A new route starts on page 1 (mode 2); Next shows the routing page in mode 6 (empty route)
   // or 0 (a route with points).
   c.reset();
-  kywin::ResetWindows();
   c = std::make_unique<kyrCmdPiping>();
   c->m_pWizard = MakeRouteWizardStandIn(*c);
   w = static_cast<RouteWizardStandIn*>(c->m_pWizard.get());
