@@ -69,6 +69,8 @@ void BM_TypedSession(benchmark::State& state) {
   int points = 0;
   for (auto _ : state)
     benchmark::DoNotOptimize(points = TypedSession(n));
+  if (points != n + 1)
+    state.SkipWithError("the typed segments were not all entered");
   state.counters["points"] = points;
 }
 BENCHMARK(BM_TypedSession)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
