@@ -341,6 +341,40 @@ TEST_F(WizardStandInTest, DirectionPlaneAndCoordinateKindRules) {
   EXPECT_EQ(s.m_bBendingOn, 0);
 }
 
+TEST_F(WizardStandInTest, ButtonsPlayedWhileAPickWaitsDriveTheLoop) {
+  // The user's actions queued before a pick's answer are played while the pick waits.
+  const auto queue = [](const std::string& line) {
+    const kywin::UiParse p = kywin::ParseUi(line);
+    ASSERT_TRUE(p.action.has_value()) << line;
+    kywin::QueueUi(*p.action);
+  };
+  const struct {
+    const char* name;
+    const char* action;
+    int mode;
+    BYTE finish;
+    BYTE commit;
+  } cases[] = {
+      {"a mode button restarts the pick in its mode", "click 1107/tb:1654", 15, 0, 0},
+      {"OK applies and ends", "click 1118/tb:1675", 6, 1, 1},
+      {"Cancel ends", "click 1118/tb:1674", 6, 1, 0},
+      {"the close box ends", "close 1118/", 6, 1, 0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    TearDown();
+    SetUp();
+    c->SetRoutingMode(6);
+    c->m_bFinish = c->m_bCommit = 0;
+    queue(k.action);
+    c->RunLoopStep();
+    EXPECT_EQ(c->m_state.m_nMode, k.mode);
+    EXPECT_EQ(c->m_bFinish, k.finish);
+    EXPECT_EQ(c->m_bCommit, k.commit);
+    EXPECT_EQ(M().GetPointCount(), 3) << "the route as it was";
+  }
+}
+
 // ---- Typed values, read-outs and holds ----
 
 TEST_F(WizardStandInTest, EnterTakesTheTypedValues) {
