@@ -1,15 +1,17 @@
-// The input is a routing session on route L with the wizard's recording double shown: each
-// operation is a byte (its value modulo 10) followed by what it reads. It queues one of the
-// user's answers (a point with its cursor from three raw doubles, a pick over a route point or
-// segment, a move, Ctrl with a pick, Enter, cancel) and runs one pass of the loop, or does what
-// the wizard does (a mode from a byte, an interrupt, Cancel, OK, a measure value typed in the
-// popup from a raw double, the bytes' own text read as a branch distance). Doubles are taken bit
-// for bit. After every pass every point and segment is finite; the run ends within its passes.
+// The input is a routing session on route L with the wizard's stand-in shown on its routing
+// page: each operation is a byte (its value modulo 12) followed by what it reads. It queues one
+// of the user's answers (a point with its cursor from three raw doubles, a pick over a route
+// point or segment, a move, Ctrl with a pick, Enter, cancel) and runs one pass of the loop, or
+// plays what the user does in the wizard's windows (a mode button, any other button of the
+// wizard, the page or the popup, OK, Cancel or the close box, the bytes' own text typed into
+// any edit or into the popup and set as the branch dimension, time passing for the popup's
+// timer), or interrupts the pick. Doubles are taken bit for bit. After every pass every point
+// and segment is finite; the run ends within its passes.
 
 #include "Commands/PipeSettings.h"
 #include "../FuzzBytes.h"
 #include "RouteCmd/kyrCmdPiping.h"
-#include "RouteDlg/RouteWizardRecorder.h"
+#include "RouteDlg/RouteWizardStandIn.h"
 
 #include <KyTypHost.h>
 #include <KyrTolerance.h>
@@ -60,6 +62,25 @@ void Queue(kytyp::PickAnswer::Kind kind, const std::u16string& text) {
     kytyp::PushPick(*answer);
 }
 
+void Play(kywin::UiKind kind, UINT dialog, int control, int command, std::u16string text = {}, int value = 0) {
+  kywin::UiAction a;
+  a.kind = kind;
+  a.target.dialog = dialog;
+  a.target.control = control;
+  a.target.toolbarCommand = command;
+  a.text = std::move(text);
+  a.value = value;
+  kywin::QueueUi(a);
+  kywin::PumpUi();
+}
+
+std::u16string BytesText(kyfuzz::Bytes& in) {
+  std::u16string text;
+  for (uint8_t n = in.Byte() % 16; n > 0; --n)
+    text += static_cast<char16_t>(in.Byte());
+  return text;
+}
+
 std::u16string IdText(const kyrWorkID& id) {
   return std::u16string(static_cast<const WCHAR*>(KYRVariant(id).ToString()));
 }
@@ -73,17 +94,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gModuleTol = KyGeTol(1e-4, 1e-4);
     gModuleFineTol = KyGeTol(1e-8, 1e-8);
     InitPipeSettings();
-    InstallRouteWizardRecorder(true);
+    InstallRouteWizardStandIn(true);
     return true;
   }();
   (void)once;
-  RouteWizardRecording().Reset();
+  kywin::ResetWindows();
   while (kywin::TakeAnswer(kywin::AnswerKind::Pick))
     ;
 
   kyrCmdPiping c;
-  Check(c.m_pWizard && c.m_pWizard->CreateWizard(nullptr, 0));
   Check(c.InitGraphics() == S_OK);
+  Check(c.m_pWizard && c.m_pWizard->CreateWizard(nullptr, 2));
+  Check(c.m_pWizard->CreatePopup(nullptr));
   Check(c.StartInputMonitor() == S_OK);
   KyRouteManager& m = c.m_routeManager;
   KyRoutePoint p0, p1, p3;
@@ -121,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kyfuzz::Bytes in{data, size};
   for (int step = 0; step < 48 && in.at < in.size && !c.m_bFinish; ++step) {
     bool pass = true;
-    switch (in.Byte() % 10) {
+    switch (in.Byte() % 12) {
     case 0: {
       const KyGePoint3d p = in.RawPoint();
       Queue(kytyp::PickAnswer::Point, u"p=" + Num(p.x) + u"," + Num(p.y) + u"," + Num(p.z));
@@ -148,38 +170,70 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     case 3: Queue(kytyp::PickAnswer::Enter, u""); break;
     case 4: Queue(kytyp::PickAnswer::Cancel, u""); break;
-    case 5:
-      c.SetRoutingMode(in.Byte() % 40);
-      pass = false;
-      break;
-    case 6:
-      c.InterruptPick();
-      pass = false;
-      break;
-    case 7:
-      if (in.Byte() & 1)
-        c.RequestStop();
-      else
-        c.ApplySettingsPage();
-      pass = false;
-      break;
-    case 8: {
-      RouteWizardRecording().measureDown = (in.Byte() & 1) != 0;
-      RouteWizardRecording().values[RWC_POPUP_VALUE] = in.Raw();
+    case 5: {
+      static const int kModes[] = {1647, 1648, 1661, 1649, 1652, 1654, 1068, 1644, 1750,
+                                   1751, 1752, 1754, 1657, 1665, 1666, 1662, 59964};
+      Play(kywin::UiKind::Click, 1107, 0, kModes[in.Byte() % 17]);
       pass = false;
       break;
     }
-    default: {
-      // The bytes' own text as a typed branch distance.
-      std::u16string text;
-      for (uint8_t n = in.Byte() % 16; n > 0; --n)
-        text += static_cast<char16_t>(in.Byte());
+    case 6: {
+      // Any other button of the page, the popup or the wizard's Next and Back.
+      static const struct {
+        UINT dialog;
+        int control;
+        int command;
+      } kButtons[] = {{1107, 0, 1061}, {1107, 0, 1062}, {1107, 0, 1063}, {1107, 0, 1064}, {1107, 0, 1065},
+                      {1107, 0, 1066}, {1107, 0, 1645}, {1107, 0, 1658}, {1107, 0, 1723}, {1107, 0, 1724},
+                      {1107, 0, 1725}, {1107, 0, 1285}, {1107, 0, 1286}, {1107, 0, 1287}, {1107, 0, 1288},
+                      {1107, 0, 1289}, {1107, 0, 1290}, {1107, 1245, 0}, {1107, 1246, 0}, {1107, 1247, 0},
+                      {1107, 1248, 0}, {1118, 0, 1671}, {1118, 0, 1673}, {1122, 0, 1656}, {1122, 0, 1659},
+                      {1122, 0, 57842}};
+      const auto& b = kButtons[in.Byte() % (sizeof kButtons / sizeof kButtons[0])];
+      Play(kywin::UiKind::Click, b.dialog, b.control, b.command);
+      pass = false;
+      break;
+    }
+    case 7: {
+      const uint8_t which = in.Byte() % 3;
+      if (which == 2)
+        Play(kywin::UiKind::Close, 1118, 0, 0);
+      else
+        Play(kywin::UiKind::Click, 1118, 0, which ? 1675 : 1674);
+      pass = false;
+      break;
+    }
+    case 8: {
+      // The bytes' own text typed into an edit of the page or the popup.
+      static const struct {
+        UINT dialog;
+        int control;
+      } kEdits[] = {{1107, 1013}, {1107, 1016}, {1107, 1022}, {1107, 1025}, {1107, 1028}, {1107, 1031}, {1122, 1267}};
+      const auto& e = kEdits[in.Byte() % 7];
+      Play(kywin::UiKind::Set, e.dialog, e.control, 0, BytesText(in));
+      pass = false;
+      break;
+    }
+    case 9: {
+      // The bytes' own text as the branch dimension, read as the branch distance.
+      const std::u16string text = BytesText(in);
+      c.ShowMarkerPreview();
+      if (kyrGeomEntArray* dimensions = c.PreviewArray(RPI_MEASURE_DIMENSIONS))
+        for (int i = 0; i < dimensions->GetSize(); ++i)
+          (*dimensions)[i].setDimText(text.c_str());
       double distance = 0.0;
       if (kyrCmdPiping::ReadBranchDistance(text.c_str(), distance))
         Check(std::isfinite(distance));
-      pass = false;
       break;
     }
+    case 10:
+      c.InterruptPick();
+      pass = false;
+      break;
+    default:
+      Play(kywin::UiKind::Wait, 0, 0, 0, {}, in.Byte());
+      pass = false;
+      break;
     }
     if (pass && !c.m_bFinish)
       c.RunLoopStep();
@@ -188,6 +242,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   c.RequestStop();
   while (kywin::TakeAnswer(kywin::AnswerKind::Pick))
     ;
+  kywin::TakeLeftoverUi();
   CheckFinite(c);
   return 0;
 }

@@ -225,16 +225,101 @@ const KyWinDialogTemplate kPartDialogTemplate = {
     8,
     kPartDialogItems,
     static_cast<int>(sizeof kPartDialogItems / sizeof kPartDialogItems[0])};
+// The route wizard's frame: the title line on top, the page's place, the help and the
+// navigation bars' places below.
+const KyWinDialogItem kRouteWizardItems[] = {
+    {u"STATIC", u"", IDC_RW_TITLE, SS_LEFT | SS_SUNKEN | WS_VISIBLE, 0, 4, 4, 224, 12, nullptr},
+    {u"BUTTON", u"", IDC_RW_PAGE_PLACE, BS_GROUPBOX, 0, 4, 18, 224, 236, nullptr},
+    {u"STATIC", u"", IDC_RW_HELP_BAR, kPlace, 0, 4, 258, 40, 14, nullptr},
+    {u"STATIC", u"", IDC_RW_NAV_BAR, kPlace, 0, 100, 258, 128, 14, nullptr},
+};
+
+const KyWinDialogTemplate kRouteWizardTemplate = {
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_SETFONT,
+    0,
+    0,
+    0,
+    232,
+    276,
+    u"Pipeline designing master",
+    u"MS Shell Dlg",
+    8,
+    kRouteWizardItems,
+    static_cast<int>(sizeof kRouteWizardItems / sizeof kRouteWizardItems[0])};
+
+constexpr DWORD kAutoRadio = BS_AUTORADIOBUTTON | WS_TABSTOP | WS_VISIBLE;
+
+// The routing page: the mode bar on top; plane, direction, bending and tools; the two kinds
+// of coordinates, each edit with its hold button's place on the right; Enter below.
+const KyWinDialogItem kRoutingPageItems[] = {
+    {u"BUTTON", u"Design mode", IDC_RP_MODE_GROUP, kGroupBox, 0, 0, 0, 220, 52, nullptr},
+    {u"STATIC", u"", IDC_RP_MODE_BAR, kPlace, 0, 6, 10, 208, 40, nullptr},
+    {u"BUTTON", u"Plane", IDC_P3C_PLANE_GROUP, kGroupBox, 0, 0, 54, 70, 28, nullptr},
+    {u"STATIC", u"", IDC_RP_PLANE_BAR, kPlace, 0, 6, 64, 60, 15, nullptr},
+    {u"BUTTON", u"Direction", IDC_P3C_DIRECTION_GROUP, kGroupBox, 0, 74, 54, 70, 28, nullptr},
+    {u"STATIC", u"", IDC_RP_DIRECTION_BAR, kPlace, 0, 80, 64, 60, 15, nullptr},
+    {u"BUTTON", u"Bending", 1249, kGroupBox, 0, 148, 54, 72, 46, nullptr},
+    {u"BUTTON", u"Enable", IDC_RP_BENDING, BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, 0, 154, 64, 60, 10, nullptr},
+    {u"EDIT", u"", IDC_P3C_RADIUS, kEdit, 0, 154, 78, 44, 12, nullptr},
+    {u"STATIC", u"", 1290, kPlace, 0, 200, 78, 14, 12, nullptr},
+    {u"BUTTON", u"Tools", 1258, kGroupBox, 0, 0, 84, 144, 40, nullptr},
+    {u"STATIC", u"", IDC_RP_TOOLS_BAR, kPlace, 0, 6, 94, 132, 28, nullptr},
+    {u"BUTTON", u"Coordinates", IDC_P3C_OFFSET_GROUP, kGroupBox, 0, 0, 126, 220, 92, nullptr},
+    {u"BUTTON", u"Orthogonal", IDC_RP_ORTHOGONAL, kAutoRadio | WS_GROUP, 0, 6, 136, 100, 10, nullptr},
+    {u"EDIT", u"", IDC_P3C_DX, kEdit, 0, 6, 148, 80, 12, nullptr},
+    {u"STATIC", u"", 1285, kPlace, 0, 88, 148, 14, 12, nullptr},
+    {u"EDIT", u"", IDC_P3C_DY, kEdit, 0, 6, 162, 80, 12, nullptr},
+    {u"STATIC", u"", 1286, kPlace, 0, 88, 162, 14, 12, nullptr},
+    {u"EDIT", u"", IDC_P3C_DZ, kEdit, 0, 6, 176, 80, 12, nullptr},
+    {u"STATIC", u"", 1287, kPlace, 0, 88, 176, 14, 12, nullptr},
+    {u"BUTTON", u"Polar", IDC_RP_POLAR, kAutoRadio, 0, 112, 136, 100, 10, nullptr},
+    {u"EDIT", u"", IDC_P3C_LENGTH, kEdit, 0, 112, 148, 80, 12, nullptr},
+    {u"STATIC", u"", 1288, kPlace, 0, 194, 148, 14, 12, nullptr},
+    {u"EDIT", u"", IDC_P3C_ANGLE, kEdit, 0, 112, 162, 80, 12, nullptr},
+    {u"STATIC", u"", 1289, kPlace, 0, 194, 162, 14, 12, nullptr},
+    {u"BUTTON", u"Enter", IDC_RP_ENTER, kPush, 0, 112, 196, 50, 14, nullptr},
+    {u"STATIC", u"", IDC_RP_UNDO_STATE, kPlace, 0, 6, 222, 100, 10, nullptr},
+};
+
+const KyWinDialogTemplate kRoutingPageTemplate = {
+    WS_CHILD | DS_CONTROL | DS_SETFONT,
+    0,
+    0,
+    0,
+    220,
+    234,
+    u"",
+    u"MS Shell Dlg",
+    8,
+    kRoutingPageItems,
+    static_cast<int>(sizeof kRoutingPageItems / sizeof kRoutingPageItems[0])};
+
+// The dimension value popup: the tool bar's place and the value edit.
+const KyWinDialogItem kDimensionPopupItems[] = {
+    {u"STATIC", u"", IDC_DVP_BAR, kPlace, 0, 2, 2, 80, 14, nullptr},
+    {u"EDIT", u"", IDC_DVP_VALUE, kEdit, 0, 86, 3, 50, 12, nullptr},
+};
+
+const KyWinDialogTemplate kDimensionPopupTemplate = {
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT,
+    0,
+    0,
+    0,
+    140,
+    18,
+    u"Dimensions",
+    u"MS Shell Dlg",
+    8,
+    kDimensionPopupItems,
+    static_cast<int>(sizeof kDimensionPopupItems / sizeof kDimensionPopupItems[0])};
 } // namespace
 
 KYWIN_DIALOG_TABLE = {
-    {1033, IDD_PART_DIALOG, &kPartDialogTemplate},
-    {1033, IDD_EXPORT_BENDING_DATA, &kExportBendingDataTemplate},
-    {1033, IDD_CHOOSE_KIT, &kChooseKitTemplate},
-    {1033, IDD_PIPE2D_MODIFY, &kPipe2DModifyTemplate},
-    {1033, IDD_PIPE3D_MODIFY, &kPipe3DModifyTemplate},
-    {1033, IDD_P3C_CREATE, &kPipe3DCreateTemplate},
-    {0, 0, nullptr},
+    {1033, IDD_PART_DIALOG, &kPartDialogTemplate},         {1033, IDD_EXPORT_BENDING_DATA, &kExportBendingDataTemplate},
+    {1033, IDD_CHOOSE_KIT, &kChooseKitTemplate},           {1033, IDD_PIPE2D_MODIFY, &kPipe2DModifyTemplate},
+    {1033, IDD_PIPE3D_MODIFY, &kPipe3DModifyTemplate},     {1033, IDD_P3C_CREATE, &kPipe3DCreateTemplate},
+    {1033, IDD_ROUTE_WIZARD, &kRouteWizardTemplate},       {1033, IDD_ROUTING_PAGE, &kRoutingPageTemplate},
+    {1033, IDD_DIMENSION_POPUP, &kDimensionPopupTemplate}, {0, 0, nullptr},
 };
 
 // The pictures of the 2D pipe dialog's bars: the five alignments and undo, the two steps,

@@ -25,4 +25,21 @@ TEST(RouteCmdSession, EditsRunsAndPreviewPrintAsExpected) {
   EXPECT_EQ(out, kytest::ReadWholeFile(kHere / "route_cmd.expected"));
 }
 
+// A pipeline routed through the wizard's stand-in: typed, bent, picked, undone and redone,
+// committed with OK and read back; a run cancelled at its start and one whose input runs out.
+TEST(RouteCmdSession, TheWizardRoutesAPipelineEndToEnd) {
+  std::string script = kytest::ReadWholeFile(kHere / "route_wizard.kys");
+  ASSERT_FALSE(script.empty());
+  const std::string data = (std::filesystem::path(KY_SOURCE_DIR) / "tests/data/Ductora").string();
+  for (size_t at = script.find("@DATA@"); at != std::string::npos; at = script.find("@DATA@"))
+    script.replace(at, 6, data);
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-wizard", script);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string out = std::regex_replace(
+      r.out, std::regex(R"(\{(?!00000000-0000-0000-0000-000000000000)[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F-]{21}\})"),
+      "{ID}");
+  EXPECT_EQ(out, kytest::ReadWholeFile(kHere / "route_wizard.expected"));
+}
+
 } // namespace
