@@ -15,7 +15,6 @@
 #include <bit>
 #include <cmath>
 #include <memory>
-#include <string>
 
 namespace {
 
@@ -686,16 +685,6 @@ void EndPoints(const PdmsBranch& branch, const PdmsPart& part, int& start, int& 
   end = b < 0 ? -1 : branch.m_nodes[static_cast<size_t>(b)].m_nPointId;
 }
 
-// Building the route's tubes and fittings in the assembly is the route builder's BuildAll,
-// which is not built yet: the route is stored without parts, and the debug line says so.
-void BuildImportedRoute(kyrCmdPiping& command) {
-  std::string line = "CKyPDMSTool: BuildAll is not built yet; route ";
-  for (const WCHAR* c = command.m_routeManager.GetPipelineSettings().m_strName; c && *c; ++c)
-    line += *c < 0x80 ? static_cast<char>(*c) : '?';
-  line += " is stored without its parts\n";
-  OutputDebugStringA(line.c_str());
-}
-
 } // namespace
 
 int CKyPDMSTool::AddBranchGeometry(PdmsBranch& branch, KyRouteManager& manager, const PdmsAxes& axes) {
@@ -864,7 +853,12 @@ int CKyPDMSTool::BuildBranchRoute() {
     AddBranchGeometry(branch, manager, axes);
     command->SyncWithHost();
     SelectBranchPipeline(*command);
-    BuildImportedRoute(*command);
+    // The route is stored even when some parts could not be built: BuildAll lists those in the
+    // host's messages, and the stored route lets the user build them again.
+    if (!command->BuildAll()) {
+      text.Format(u"Branch <%s>: not every part of the route could be built", name);
+      TraceWarning(text, __LINE__);
+    }
     if (FAILED(SaveRouteToEntity(command.get()))) {
       text.Format(u"Branch <%s>: the route could not be stored", name);
       TraceError(text, __LINE__);

@@ -1,9 +1,8 @@
 // The import of pipelines from a PDMS XML file: the command "ImportPDMStubes" and the import
 // tool. The file is read through the platform's XML document into branches of parts and the
 // nodes where the parts meet; each branch becomes a weld-joint route (points, lines and arcs)
-// stored in a route entity named after it. Building the route's parts in the assembly needs
-// the route builder's BuildAll, which is not here yet: that one step writes a debug line
-// ("CKyPDMSTool: BuildAll is not built yet ...") and the route is stored without parts.
+// whose tubes and fittings the routing command builds in the active assembly, stored in a
+// route entity named after it.
 #pragma once
 
 #include <windows.h>
@@ -112,8 +111,8 @@ public:
   // Reads the file into branches: 1 when every pipe was walked, E_UNEXPECTED without document
   // or path, E_FAIL when the file does not load, or the failing result of listing or counting.
   int Import();
-  // Makes and stores one weld-joint route per branch (see the file comment for the builder's
-  // step): the number of routes stored, or 0 when the catalogue has no weld-joint pipeline.
+  // Makes, builds and stores one weld-joint route per branch: the number of routes stored, or
+  // 0 when the catalogue has no weld-joint pipeline.
   int BuildBranchRoute();
 
   HRESULT GetAttributeText(IXMLDOMNamedNodeMap* map, const WCHAR* name, KyrStringW& text);

@@ -4,7 +4,9 @@
 // handler. Expected values are worked out by hand from the fixtures in tests/data/Ductora/pdms.
 #include "RouteCommandsTestUtil.h"
 
+#include "PipeTools/PipeTools.h"
 #include "RouteDlg/PdmsImport.h"
+#include "RouteObj/RouteManagerUtil.h"
 #include "RouteTools/TubeJointCatalogue.h"
 
 #include <kywin/testing.h>
@@ -20,6 +22,7 @@
 #include <numbers>
 #include <fstream>
 #include <algorithm>
+#include <map>
 #include <random>
 #include <string>
 
@@ -125,6 +128,60 @@ void WeldCatalogue() {
   Folder(kWeld + u"/40", u"Flanges");
   Element(kWeld + u"/40", 0x4401, u"Flange 57");
   Element(kWeld + u"/40", 0x4402, u"Flanged valve 57");
+}
+
+kytyp::ParamImage Param(const char16_t* name, int type, double a = 0, double b = 0, double c = 0,
+                        const char16_t* text = u"") {
+  kytyp::ParamImage image;
+  image.name = name;
+  image.type = type;
+  image.number = a;
+  image.point[0] = image.vector[0] = a;
+  image.point[1] = image.vector[1] = b;
+  image.point[2] = image.vector[2] = c;
+  image.text = text;
+  return image;
+}
+
+// What the route builder needs of the chosen tube type, as catalogue.kys gives it: its size
+// table (57 x 3), its parameters and the straight-tube template.
+void WeldTubeType() {
+  ASSERT_TRUE(kytyp::AddDbTable(kTubeKey, 2));
+  ASSERT_TRUE(kytyp::SetDbTableColumns(kTubeKey, {u"Dn", u"s"}));
+  kytyp::DbCell dn, s;
+  dn.number = 57;
+  s.number = 3;
+  ASSERT_TRUE(kytyp::AddDbTableRow(kTubeKey, {dn, s}));
+  const std::vector<kytyp::ParamImage> names = {Param(u"strTheName", KYRPARAM_TEXT, 0, 0, 0, u"Tube"),
+                                                Param(u"strTheType", KYRPARAM_TEXT, 0, 0, 0, u"Tube"),
+                                                Param(u"strTheSubType", KYRPARAM_TEXT, 0, 0, 0, u"Round")};
+  std::vector<kytyp::ParamImage> tube = names;
+  tube.push_back(Param(u"B", KYRPARAM_NUMBER, 57));
+  tube.push_back(Param(u"s", KYRPARAM_NUMBER, 3));
+  kytyp::AddBrowserNode(u"Weld tube 57/3", Key(kTubeKey), tube);
+  std::vector<kytyp::ParamImage> straight = names;
+  straight.push_back(Param(u"pntEnd", KYRPARAM_POINT, 100, 0, 0));
+  straight.push_back(Param(u"vecEnd", KYRPARAM_VECTOR, -1, 0, 0));
+  kytyp::AddBrowserNode(u"Straight tube", Key(kStraightTubeTemplateId), straight);
+}
+
+// A built tube's path in world coordinates as the pipe engine reads it back; empty when it
+// cannot be read.
+std::vector<KyGePoint3d> TubePath(const kyrWorkID& id) {
+  std::vector<KyGePoint3d> path;
+  MObjPtr<IKyObject> object;
+  if (!gpKyObjManager || FAILED(gpKyObjManager->getObject(object, id)) || !object)
+    return path;
+  PipePartPtr part(static_cast<IKyObject*>(object));
+  if (!part)
+    return path;
+  MObjPtr<CManipulationTools> tools;
+  tools.Attach(new CManipulationTools(part));
+  if (FAILED(tools->SetupCoordinateSystem()) || FAILED(tools->LoadPath()))
+    return path;
+  for (int i = 0; i < tools->m_points.GetSize(); ++i)
+    path.push_back(tools->m_points[i]);
+  return path;
 }
 
 // A route entity of the active document read back into a manager of its own.
@@ -238,16 +295,15 @@ TEST_F(PdmsImportTest, LineWithBendGivesItsNodesPartsAndAxes) {
 
 // The line with a bend built: one route entity named after the branch, read back with
 // the weld joint's sizes, the seven nodes as points, three lines and the bend's arc, nothing
-// over the valve or the cap. The builder's own step is the one left out (its debug line).
+// over the valve or the cap; its tubes built in the assembly and recorded in the route.
 TEST_F(PdmsImportTest, LineWithBendIsStoredAsAWeldJointRoute) {
   WeldCatalogue();
+  WeldTubeType();
+  kytyp::Set3dSiteAvailable(true);
   CKyPDMSTool tool;
   ASSERT_EQ(ImportFile(tool, kPdmsData / "line-bend.xml"), 1);
   EXPECT_EQ(tool.BuildBranchRoute(), 1);
-  const std::vector<std::string> lines = DebugLines();
-  EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      "CKyPDMSTool: BuildAll is not built yet; route B-100 is stored without its parts\n"),
-            lines.end());
+  EXPECT_FALSE(HasTrace(MonitorTraces(), "not every part of the route could be built"));
 
   std::vector<StoredRoute> routes = StoredRoutes();
   ASSERT_EQ(routes.size(), 1u);
@@ -304,6 +360,31 @@ TEST_F(PdmsImportTest, LineWithBendIsStoredAsAWeldJointRoute) {
   EXPECT_EQ(arc.radius(), 100.0);
   EXPECT_NEAR(arc.startAng(), 0.0, 1e-12);
   EXPECT_NEAR(arc.endAng(), std::numbers::pi / 2, 1e-12);
+
+  // Two tubes, keyed by their first and last points and segments: one along the first line,
+  // the arc and the second line (the arc as a bend of R 100 at the file's corner (1100,0,0)),
+  // one over the third line; the valve (3-4) and the cap (5-6) get none.
+  std::map<std::string, std::vector<KyGePoint3d>> tubes;
+  ForEachValue(m.GetFittingData().m_partLinks, [&](const KyrStringW& key, const PartLinkRecord& link) {
+    tubes[Narrow(key)] = TubePath(link.m_idTube);
+  });
+  ASSERT_EQ(tubes.size(), 2u);
+  const struct {
+    const char* key;
+    std::vector<KyGePoint3d> path;
+  } tubeCases[] = {{"0 3 7 8", {{0, 0, 0}, {1100, 0, 0}, {1100, 1000, 0}}},
+                   {"4 5 9 9", {{1100, 1200, 0}, {1100, 2000, 0}}}};
+  for (const auto& c : tubeCases) {
+    std::string found;
+    for (const auto& [key, path] : tubes)
+      if (key.rfind(c.key, 0) == 0)
+        found = key;
+    ASSERT_FALSE(found.empty()) << c.key;
+    const std::vector<KyGePoint3d>& path = tubes[found];
+    ASSERT_EQ(path.size(), c.path.size()) << c.key;
+    for (size_t i = 0; i < path.size(); ++i)
+      EXPECT_TRUE(NearXyz(path[i], c.path[i].x, c.path[i].y, c.path[i].z, 1e-9)) << c.key << " point " << i;
+  }
 }
 
 // The arc of a bend from its two ends and corner, and the cases that get no segment. Each

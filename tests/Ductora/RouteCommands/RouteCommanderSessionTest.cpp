@@ -44,8 +44,10 @@ TEST(RouteCommanderSession, PdmsImportPrintsAsExpected) {
   const kytest::KyhostRun r = kytest::RunKyhost("kyhost-pdms-import", script);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  // The host gives a new route entity a new id in every run.
-  std::string shown = std::regex_replace(r.out, std::regex(R"(object \{[0-9A-F-]{36}\} class)"), "object {ID} class");
+  // The host gives new route entities and tubes new ids in every run: numbered in order of
+  // appearance, the class ids (the route entity's, the host part's) kept.
+  std::string shown = kytest::WithoutMadeIds(
+      r.out, script + "{00000001-0015-AAAA-AAAA-050B00000000} {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5}");
   for (size_t at = shown.find(data); at != std::string::npos; at = shown.find(data, at + marker.size()))
     shown.replace(at, data.size(), marker);
   EXPECT_EQ(shown, kytest::ReadWholeFile(kHere / "pdms_import.expected"));
