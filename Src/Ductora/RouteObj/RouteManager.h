@@ -485,6 +485,11 @@ private:
   // A new chain at the end of the chain list; the first one takes the room kept by
   // ClearSubroute. Answers its index.
   int AddSubrouteChain();
+  // The segment of that id, else the point (the two share one id counter); null for neither.
+  KyRouteObject* FindRouteObject(int id) {
+    KyRouteObject* segment = FindSegment(id);
+    return segment ? segment : FindPoint(id);
+  }
   KyRoutePoint PointSnapshot(int id) const;
   KyRouteSegment SegmentSnapshot(int id) const;
   // The snapshot's fields from the stored record (the graphics left as they are).

@@ -36,8 +36,11 @@ namespace {
 // Ids below this are counted in the flat table; a route gives its ids from 0 upward.
 constexpr int kFlatSubrouteIds = 1 << 22;
 
-// How many ids ahead HighlightSubroute asks for an object's memory.
-constexpr int kHighlightAhead = 8;
+// How far ahead HighlightSubroute asks for memory, in ids: an object's record first, then
+// its preview entity (whose address the record holds) once the record came in. Each is a
+// read that would otherwise wait on the one before it, for every object of a long subroute.
+constexpr int kHighlightAhead = 16;
+constexpr int kEntityAhead = 8;
 
 } // namespace
 
@@ -227,22 +230,23 @@ bool KyRouteManager::HighlightSubroute(bool on) {
   const DWORD subroute = static_cast<DWORD>(PipeDisplaySettings.routeFlag10Color);
   const int count = m_subrouteIds.GetSize();
   for (int i = 0; i < count; ++i) {
-    // A long subroute's records lie apart in memory: the flags of one some ids ahead are
-    // asked for while this one is done.
+    // A long subroute's records and entities lie apart in memory: what the objects some
+    // ids ahead need is asked for while this one is done.
     if (i + kHighlightAhead < count) {
-      const int ahead = m_subrouteIds.GetData()[i + kHighlightAhead];
-      const KyRouteObject* next = FindSegment(ahead);
-      if (!next)
-        next = FindPoint(ahead);
-      if (next) {
+      if (const KyRouteObject* next = FindRouteObject(m_subrouteIds.GetData()[i + kHighlightAhead])) {
         __builtin_prefetch(&next->m_dwFlags, 1);
         __builtin_prefetch(&next->m_pGraphics);
       }
     }
-    const int id = m_subrouteIds.GetData()[i];
-    KyRouteObject* object = FindSegment(id);
-    if (!object)
-      object = FindPoint(id);
+    if (i + kEntityAhead < count) {
+      const KyRouteObject* next = FindRouteObject(m_subrouteIds.GetData()[i + kEntityAhead]);
+      if (const IKyPreviewEntity* entity = next ? next->m_pGraphics.GetInterfacePtr() : nullptr) {
+        const char* bytes = reinterpret_cast<const char*>(entity);
+        __builtin_prefetch(bytes, 1);
+        __builtin_prefetch(bytes + 64, 1);
+      }
+    }
+    KyRouteObject* object = FindRouteObject(m_subrouteIds.GetData()[i]);
     if (!object)
       continue;
     if (on)

@@ -365,3 +365,49 @@ TEST_F(Subroutes, ALongChainSelectedAgainAndAfterOthersEqualsAFreshSelection) {
 }
 
 } // namespace
+
+namespace {
+
+// The shown subroute of a run longer than HighlightSubroute looks ahead: every listed object
+// in the subroute colour with the flag, the first and last listed included; a new selection
+// gives every one of them back its own colour.
+TEST_F(Subroutes, EveryObjectOfALongShownSubrouteTakesAndGivesBackTheColour) {
+  KyRouteManager& m = Fresh();
+  const int n = 50;
+  int previous = AddPointAt(m, P(0, 0));
+  std::vector<int> lines;
+  for (int i = 1; i < n; ++i) {
+    const int point = AddPointAt(m, P(100.0 * i, 0));
+    lines.push_back(AddLine(m, previous, point));
+    previous = point;
+  }
+  ASSERT_TRUE(m.ShowAll(true));
+  ASSERT_TRUE(Select(m, 5, lines.front()));
+  const std::vector<int> listed = Listed(m);
+  // Everything beyond point 0 and the first line: n - 1 points and n - 2 lines.
+  ASSERT_EQ(listed.size(), static_cast<size_t>(2 * n - 3));
+  const DWORD subroute = static_cast<DWORD>(PipeDisplaySettings.routeFlag10Color);
+  for (const int id : listed) {
+    const KyRouteObject* object = m.FindSegment(id);
+    if (!object)
+      object = m.FindPoint(id);
+    ASSERT_NE(object, nullptr) << id;
+    EXPECT_EQ(Colour(object), subroute) << id;
+    EXPECT_TRUE(object->m_dwFlags & KYRROUTE_SUBROUTE) << id;
+  }
+  // Mode 3 on the last line: only its end point stays in the subroute.
+  ASSERT_TRUE(Select(m, 3, lines.back()));
+  EXPECT_EQ(Listed(m), (std::vector<int>{previous}));
+  for (const int id : listed) {
+    if (id == previous)
+      continue;
+    const KyRouteObject* object = m.FindSegment(id);
+    if (!object)
+      object = m.FindPoint(id);
+    EXPECT_NE(Colour(object), subroute) << id;
+    EXPECT_FALSE(object->m_dwFlags & KYRROUTE_SUBROUTE) << id;
+  }
+  EXPECT_EQ(Colour(m.FindSegment(lines[1])), static_cast<DWORD>(PipeDisplaySettings.routeColor));
+}
+
+} // namespace
