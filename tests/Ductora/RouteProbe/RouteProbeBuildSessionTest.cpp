@@ -49,4 +49,15 @@ TEST(RouteProbeSession, TheLengthCheckCutsTheLongRunBeforeTheBuildAsExpected) {
   EXPECT_EQ(kytest::WithoutMadeIds(r.out, script), kytest::ReadWholeFile(kBuildHere / "route_build_check.expected"));
 }
 
+// The session route built whole, then C and E moved by (0,-100,0) (the bend at C and the two
+// tubes follow, no message) and the size 76/4 that the bends do not take (listed, warned).
+TEST(RouteProbeSession, TheBuiltSessionRouteFollowsAMoveAndReportsANewSizeAsExpected) {
+  const std::string script = kytest::ReadWholeFile(kBuildHere / "route_build_sync.kys");
+  ASSERT_FALSE(script.empty());
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-build-sync", script);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(kytest::WithoutMadeIds(r.out, script), kytest::ReadWholeFile(kBuildHere / "route_build_sync.expected"));
+}
+
 } // namespace

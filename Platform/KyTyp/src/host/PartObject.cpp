@@ -146,17 +146,26 @@ public:
 
   // ---- IKyParamObject and IKyPartObject ----
 
+  // Empties the caller's list and makes room for all the parameters at once: grown one by one
+  // the list would move every parameter again at each step (parts are read very often). The
+  // caller fills it and then sets automatic growth back.
+  template <class List> static void Reserve(List& list, size_t count) {
+    list.RemoveAll();
+    list.SetSize(0, static_cast<LONGLONG>(count));
+  }
+
   HRESULT getParams(KyrNamedValueList& params, int flags) override {
     Record("IKyPartObject::getParams", {CallArg::WorkId(m_id), ArgInt(flags)});
     if (const HRESULT failure = TakeCallFailure("IKyPartObject::getParams"); FAILED(failure))
       return failure;
-    params.RemoveAll();
+    Reserve(params, m_params.size());
     for (const ParamImage& image : m_params) {
       EntityParam param = ParamFromImage(image);
       if (IsLocalPort(image))
         ToWorld(param.m_point, param.m_vector);
       params.Add(param);
     }
+    params.SetSize(params.GetSize(), 0);
     return S_OK;
   }
   // The working planes ("WP1" to "WP99") of a catalogue part are kept in the part's own axes.
@@ -288,13 +297,15 @@ public:
       return failure;
     if (which != 0 && which != 1)
       return E_INVALIDARG;
-    list.RemoveAll();
-    for (const ParamImage& image : which == 0 ? m_params : m_secondParams) {
+    const std::vector<ParamImage>& images = which == 0 ? m_params : m_secondParams;
+    Reserve(list, images.size());
+    for (const ParamImage& image : images) {
       EntityParam param = ParamFromImage(image);
       if (which == 0 && IsLocalPort(image))
         ToWorld(param.m_point, param.m_vector);
       list.Add(param);
     }
+    list.SetSize(list.GetSize(), 0);
     return S_OK;
   }
   HRESULT setParameters(const EntityParamArray& list, int mode) override {
