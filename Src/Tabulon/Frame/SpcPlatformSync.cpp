@@ -10,6 +10,7 @@
 #include "Specification/SpcHost.h"
 #include "Specification/SpcRecord.h"
 #include "Specification/SpcTextUtils.h"
+#include "Specification/Specification.h"
 
 #include <ISpecificationStyle.h>
 #include <KyManagers.h>
@@ -279,16 +280,159 @@ KyrStringW TextValue(IRecord* record, int field) {
   return KyrStringW();
 }
 
-// The (file name, performance) lookup: designation followed by name to record id.
-struct FilePerformanceHash {
-  size_t operator()(const std::pair<std::u16string, int>& key) const noexcept {
-    return std::hash<std::u16string>()(key.first) * 31u + std::hash<int>()(key.second);
+// A text up to its first zero, as the lookups compare it.
+std::u16string_view View(const KyrStringW& text) { return std::u16string_view(static_cast<const WCHAR*>(text)); }
+
+// The records the object links reached, by (file name, performance, designation followed by name):
+// one sorted list, the texts shared with the records rather than copied (an import over thousands
+// of records builds it and drops it every time).
+class TripleLookup {
+public:
+  // In the order the links are walked.
+  void Add(const KyrStringW& key, int performance, const KyrStringW& text, int id) {
+    m_entries.push_back(Entry{key, text, View(key), View(text), performance, id, m_entries.size()});
   }
+  // Sorts the list; each entry whose triple an earlier one had goes to `duplicate`, in the order
+  // they were added, and the last entry of a triple is the one kept.
+  template <class DUPLICATE> void Build(DUPLICATE duplicate) {
+    std::sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) {
+      if (const int c = Compare(a, b))
+        return c < 0;
+      return a.order < b.order;
+    });
+    std::vector<const Entry*> later;
+    for (size_t i = 1; i < m_entries.size(); ++i)
+      if (Compare(m_entries[i - 1], m_entries[i]) == 0)
+        later.push_back(&m_entries[i]);
+    std::sort(later.begin(), later.end(), [](const Entry* a, const Entry* b) { return a->order < b->order; });
+    for (const Entry* entry : later)
+      duplicate(entry->key, entry->performance, entry->text);
+    size_t kept = 0;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+      if (i + 1 < m_entries.size() && Compare(m_entries[i], m_entries[i + 1]) == 0)
+        continue;
+      if (kept != i)
+        m_entries[kept] = std::move(m_entries[i]);
+      ++kept;
+    }
+    m_entries.resize(kept);
+  }
+  // The record of (key, performance): the only one there is, else the one with the text; -1 when
+  // none.
+  int Find(std::u16string_view key, int performance, const KyrStringW& text) const {
+    const auto first = std::lower_bound(m_entries.begin(), m_entries.end(), std::make_pair(key, performance),
+                                        [](const Entry& entry, const std::pair<std::u16string_view, int>& wanted) {
+                                          const int c = entry.keyView.compare(wanted.first);
+                                          return c != 0 ? c < 0 : entry.performance < wanted.second;
+                                        });
+    auto last = first;
+    while (last != m_entries.end() && last->keyView == key && last->performance == performance)
+      ++last;
+    if (last - first == 1)
+      return first->id;
+    const std::u16string_view wanted = View(text);
+    for (auto it = first; it != last; ++it)
+      if (it->textView == wanted)
+        return it->id;
+    return -1;
+  }
+
+private:
+  // The views show the texts' shared buffers, which the texts here keep alive and unchanged.
+  struct Entry {
+    KyrStringW key;
+    KyrStringW text;
+    std::u16string_view keyView;
+    std::u16string_view textView;
+    int performance;
+    int id;
+    size_t order;
+  };
+  static int Compare(const Entry& a, const Entry& b) {
+    if (const int c = a.keyView.compare(b.keyView))
+      return c;
+    if (a.performance != b.performance)
+      return a.performance < b.performance ? -1 : 1;
+    return a.textView.compare(b.textView);
+  }
+  std::vector<Entry> m_entries;
 };
-using TripleLookup =
-    std::unordered_map<std::pair<std::u16string, int>, std::map<std::u16string, int>, FilePerformanceHash>;
+
+// Record ids, gathered first, then each marked off as something reaches it.
+class RecordIdSet {
+public:
+  void Insert(int id) { m_ids.push_back(id); }
+  // After the last Insert.
+  void Seal() {
+    std::sort(m_ids.begin(), m_ids.end());
+    m_ids.erase(std::unique(m_ids.begin(), m_ids.end()), m_ids.end());
+    m_left.assign(m_ids.size(), true);
+  }
+  void Erase(int id) {
+    const auto at = std::lower_bound(m_ids.begin(), m_ids.end(), id);
+    if (at != m_ids.end() && *at == id)
+      m_left[static_cast<size_t>(at - m_ids.begin())] = false;
+  }
+  // The ids not marked off, in ascending order.
+  std::vector<int> Left() const {
+    std::vector<int> left;
+    for (size_t i = 0; i < m_ids.size(); ++i)
+      if (m_left[i])
+        left.push_back(m_ids[i]);
+    return left;
+  }
+
+private:
+  std::vector<int> m_ids;
+  std::vector<bool> m_left;
+};
 
 std::u16string U16(const KyrStringW& text) { return std::u16string(static_cast<const WCHAR*>(text)); }
+
+// The links of a specification read where they are stored when it is our own store; through copies
+// of the interface otherwise. An import over thousands of items reads each link several times, and
+// each copy of a link allocates its field lists and touches every text it holds.
+class LinkReader {
+public:
+  explicit LinkReader(ISpcBase* specification)
+      : m_specification(specification), m_store(dynamic_cast<CSpecification*>(specification)) {}
+  bool InPlace() const { return m_store != nullptr; }
+  // The stored source link with that key (changeable but for its key), or, when the store is not
+  // ours, a copy of it in `copy`; null when there is none.
+  SourceLink* Source(const KYRVariant& key, SourceLink& copy) {
+    if (m_store)
+      return m_store->SourceLinkAt(m_store->IndexOfSourceLink(key));
+    return m_specification->GetSourceLink(key, copy) ? &copy : nullptr;
+  }
+  // The source links from the last to the first, as GetNextSourceLink walks them.
+  template <class VISIT> void EachSource(VISIT visit) {
+    SourceLink copy;
+    for (LONG_PTR position = m_specification->GetFirstSourceLinkPosition(); position > 0;) {
+      if (m_store) {
+        visit(*m_store->SourceLinkAt(static_cast<int>(--position)));
+        continue;
+      }
+      m_specification->GetNextSourceLink(position, copy);
+      visit(static_cast<const SourceLink&>(copy));
+    }
+  }
+  // The object links from the last to the first, as GetNextObjectLink walks them.
+  template <class VISIT> void EachObject(VISIT visit) {
+    ObjectLink copy;
+    for (LONG_PTR position = m_specification->GetFirstObjectLinkPosition(); position > 0;) {
+      if (m_store) {
+        visit(*m_store->ObjectLinkAt(static_cast<int>(--position)));
+        continue;
+      }
+      m_specification->GetNextObjectLink(position, copy);
+      visit(static_cast<const ObjectLink&>(copy));
+    }
+  }
+
+private:
+  ISpcBase* m_specification;
+  CSpecification* m_store;
+};
 
 void SetFieldsFromItem(IRecord* record, const ItemRecord& item, bool allPerformances, bool drafting) {
   record->SetValue(SPC_FIELD_NAME, KYRVariant(item.name));
@@ -326,41 +470,34 @@ bool Import(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWork
 
   // The records the object links reached, by (file name, performance, designation and name).
   TripleLookup lookup;
-  std::set<int> oldRecords;
-  for (LONG_PTR position = specification->GetFirstObjectLinkPosition(); position > 0;) {
-    ObjectLink link;
-    specification->GetNextObjectLink(position, link);
-    const std::u16string key = U16(link.key.ToString());
+  RecordIdSet oldRecords;
+  LinkReader links(specification);
+  links.EachObject([&](const ObjectLink& link) {
+    const KyrStringW key = link.key.ToString();
     for (int i = 0; i < link.items.GetSize(); ++i) {
       const int id = link.items[i].nRecordId;
       IRecord* record = specification->GetRecord(id);
       const int performance = IntValue(record, SPC_FIELD_PERFORMANCE, -1);
       KyrStringW text = TextValue(record, SPC_FIELD_MARK);
       text += TextValue(record, SPC_FIELD_NAME);
-      std::map<std::u16string, int>& texts = lookup[{key, performance}];
-      std::u16string textKey = U16(text);
-      const auto known = texts.find(textKey);
-      if (known != texts.end()) {
-        KyrStringW message;
-        message.Format(u"Warning: specification update from 3D platform. \"%s\" + \"%i\" + \"%s\" keys are not "
-                       u"unique. Possible loss of data.",
-                       static_cast<const WCHAR*>(link.key.ToString()), performance, static_cast<const WCHAR*>(text));
-        LogText(message);
-        known->second = id;
-      } else {
-        texts.emplace(std::move(textKey), id);
-      }
-      oldRecords.insert(id);
+      lookup.Add(key, performance, text, id);
+      oldRecords.Insert(id);
     }
-  }
+  });
+  lookup.Build([](const KyrStringW& key, int performance, const KyrStringW& text) {
+    KyrStringW message;
+    message.Format(u"Warning: specification update from 3D platform. \"%s\" + \"%i\" + \"%s\" keys are not "
+                   u"unique. Possible loss of data.",
+                   static_cast<const WCHAR*>(key), performance, static_cast<const WCHAR*>(text));
+    LogText(message);
+  });
+  oldRecords.Seal();
   std::set<std::u16string> oldKeys;
-  for (LONG_PTR position = specification->GetFirstSourceLinkPosition(); position > 0;) {
-    SourceLink link;
-    specification->GetNextSourceLink(position, link);
+  links.EachSource([&](const SourceLink& link) {
     const KyrStringW text = link.key.IsEmpty() ? KyrStringW() : link.key.ToString();
     if (!text.IsEmpty())
       oldKeys.insert(U16(text));
-  }
+  });
   specification->RemoveAllObjectLinks();
   int count = 0;
   source->getCount(&count);
@@ -386,23 +523,23 @@ bool Import(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWork
       continue;
     }
     const KYRVariant key(item.key);
-    SourceLink link;
-    bool write = true;
-    if (specification->GetSourceLink(key, link)) {
-      write = oldKeys.erase(group->first) > 0;
-    } else {
-      link = SourceLink();
-      link.key = key;
+    // A stored link is written in place; a new one is stored whole.
+    SourceLink copy;
+    SourceLink* stored = links.Source(key, copy);
+    if (!stored || oldKeys.erase(group->first) > 0) {
+      SourceLink made;
+      made.key = key;
+      SourceLink& link = stored ? *stored : made;
+      if (item.partition.GetType() == KYRVT_INT)
+        link.SetValue(SPC_FIELD_PARTITION, item.partition);
+      link.SetValue(SPC_FIELD_MARK, KYRVariant(item.mark));
+      link.SetValue(SPC_FIELD_NAME, KYRVariant(item.name));
+      if (item.mass)
+        link.SetValue(SPC_FIELD_MASS, KYRVariant(*item.mass));
+      link.SetValue(SPC_FIELD_FILE, KYRVariant(item.key));
+      if (!stored || !links.InPlace())
+        specification->SetSourceLink(link);
     }
-    if (item.partition.GetType() == KYRVT_INT)
-      link.SetValue(SPC_FIELD_PARTITION, item.partition);
-    link.SetValue(SPC_FIELD_MARK, KYRVariant(item.mark));
-    link.SetValue(SPC_FIELD_NAME, KYRVariant(item.name));
-    if (item.mass)
-      link.SetValue(SPC_FIELD_MASS, KYRVariant(*item.mass));
-    link.SetValue(SPC_FIELD_FILE, KYRVariant(item.key));
-    if (write)
-      specification->SetSourceLink(link);
     groups.push_back(KeyItems{group->first, key, {}});
     groups.back().items.push_back(std::move(item));
   }
@@ -427,15 +564,19 @@ bool Import(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWork
       alike = alike && c;
     if (!alike)
       continue;
-    SourceLink link;
-    specification->GetSourceLink(groups[g].keyValue, link);
-    if (link.nRecordId == -1 || !specification->GetRecord(link.nRecordId)) {
+    // The stored link is copied only for a merge (which stores the copy again).
+    SourceLink copy;
+    const SourceLink* stored = links.Source(groups[g].keyValue, copy);
+    int recordId = stored ? stored->nRecordId : -1;
+    if (recordId == -1 || !specification->GetRecord(recordId)) {
+      SourceLink link = stored ? *stored : SourceLink();
       link.nRecordId = -1;
       specification->MergeRecord(link);
+      recordId = link.nRecordId;
     } else {
-      oldRecords.erase(link.nRecordId);
+      oldRecords.Erase(recordId);
     }
-    IRecord* record = specification->GetRecord(link.nRecordId);
+    IRecord* record = specification->GetRecord(recordId);
     if (!record) {
       KyrStringW message;
       message.Format(u"Error. Can't create record for \"%s\" SpcObjectInfo.", key.c_str());
@@ -474,29 +615,37 @@ bool Import(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWork
     const bool allPerformances = allPerformanceRecords[g];
     ObjectLink objectLink;
     objectLink.key = keyValue;
-    SourceLink link;
+    int linkRecordId = -1;
     for (size_t n = 0; n < items.size(); ++n) {
       const ItemRecord& item = items[n];
-      // The key's first item stores and merges its link; the later ones read what that left.
-      if (n <= 1) {
-        link = SourceLink();
-        specification->GetSourceLink(keyValue, link);
+      // The key's first item stores and merges its link; the later ones read the record that left.
+      if (n == 1) {
+        SourceLink copy;
+        const SourceLink* stored = links.Source(keyValue, copy);
+        linkRecordId = stored ? stored->nRecordId : -1;
       }
       if (allPerformances && n > 0) {
-        itemRecords[static_cast<size_t>(item.index)] = link.nRecordId;
+        itemRecords[static_cast<size_t>(item.index)] = linkRecordId;
         continue;
       }
       int recordId = -1;
       if (n == 0) {
-        link.SetValue(SPC_FIELD_NAME, KYRVariant(item.name));
-        link.SetValue(SPC_FIELD_MARK, KYRVariant(item.mark));
+        SourceLink copy;
+        SourceLink* stored = links.Source(keyValue, copy);
+        SourceLink made;
+        SourceLink& target = stored ? *stored : made;
+        target.SetValue(SPC_FIELD_NAME, KYRVariant(item.name));
+        target.SetValue(SPC_FIELD_MARK, KYRVariant(item.mark));
         if (item.count)
-          link.SetValue(SPC_FIELD_COUNT, KYRVariant(*item.count));
-        specification->SetSourceLink(link);
+          target.SetValue(SPC_FIELD_COUNT, KYRVariant(*item.count));
+        if (!stored || !links.InPlace())
+          specification->SetSourceLink(target);
+        // The merge may store its link again: it works on a copy, never on the stored one.
+        SourceLink link = target;
         specification->MergeRecord(link);
         recordId = link.nRecordId;
       } else {
-        if (link.nRecordId == -1 || !specification->GetRecord(link.nRecordId)) {
+        if (linkRecordId == -1 || !specification->GetRecord(linkRecordId)) {
           KyrStringW message;
           message.Format(u"Error. Can't create performance record for \"%s\" SpcObjectInfo with \"%i\" performance. "
                          u"SpcObjectInfo.iRecordId is not initialized.",
@@ -506,19 +655,13 @@ bool Import(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWork
         }
         KyrStringW text = item.mark;
         text += item.name;
-        const auto known = lookup.find({key, item.performance});
-        if (known != lookup.end()) {
-          if (known->second.size() == 1)
-            recordId = known->second.begin()->second;
-          else if (const auto found = known->second.find(U16(text)); found != known->second.end())
-            recordId = found->second;
-        }
+        recordId = lookup.Find(std::u16string_view(key.c_str()), item.performance, text);
         if (recordId != -1 && !specification->GetRecord(recordId))
           recordId = -1;
         if (recordId == -1) {
           recordId = specification->AddRecord(-1);
           IRecord* made = specification->GetRecord(recordId);
-          IRecord* linked = specification->GetRecord(link.nRecordId);
+          IRecord* linked = specification->GetRecord(linkRecordId);
           if (!made) {
             KyrStringW message;
             message.Format(u"Error. Can't create record for \"%s\" SpcObjectInfo with \"%i\" performance.", key.c_str(),
@@ -530,7 +673,7 @@ bool Import(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWork
           made->SetValue(SPC_FIELD_MARK, KYRVariant(TextValue(linked, SPC_FIELD_MARK)));
         }
       }
-      oldRecords.erase(recordId);
+      oldRecords.Erase(recordId);
       IRecord* record = specification->GetRecord(recordId);
       if (!record)
         continue;
@@ -547,17 +690,15 @@ bool Import(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWork
 
   // What no item reached any more goes.
   std::vector<KYRVariant> emptyLinks;
-  for (LONG_PTR position = specification->GetFirstSourceLinkPosition(); position > 0;) {
-    SourceLink link;
-    specification->GetNextSourceLink(position, link);
+  links.EachSource([&](const SourceLink& link) {
     if (link.fieldIds.GetSize() == 0)
       emptyLinks.push_back(link.key);
-  }
+  });
   for (const KYRVariant& key : emptyLinks)
     specification->RemoveSourceLink(key);
   for (const std::u16string& key : oldKeys)
     specification->RemoveSourceLink(KYRVariant(KyrStringW(key.c_str())));
-  for (int id : oldRecords)
+  for (int id : oldRecords.Left())
     specification->DeleteRecord(id);
 
   specification->RemoveAllProperties();
@@ -652,6 +793,7 @@ bool WriteBack(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrW
     std::sort(performancesAt.begin(), performancesAt.end());
   }
   std::unordered_map<std::u16string, std::optional<int>> linkRecords; // key text to its link's record
+  LinkReader links(specification);
   const std::u16string* lastKey = nullptr;
   std::optional<int> lastRecord;
   struct {
@@ -673,11 +815,13 @@ bool WriteBack(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrW
     // The items of a key share its source link (a write-back changes none); a key's items mostly
     // come one after the other.
     if (!lastKey || *lastKey != static_cast<const WCHAR*>(key)) {
-      auto known = linkRecords.find(U16(key));
+      std::u16string keyText = U16(key);
+      auto known = linkRecords.find(keyText);
       if (known == linkRecords.end()) {
-        SourceLink link;
-        const bool found = specification->GetSourceLink(KYRVariant(key), link);
-        known = linkRecords.emplace(U16(key), found ? std::optional<int>(link.nRecordId) : std::nullopt).first;
+        SourceLink copy;
+        const SourceLink* link = links.Source(KYRVariant(key), copy);
+        known =
+            linkRecords.emplace(std::move(keyText), link ? std::optional<int>(link->nRecordId) : std::nullopt).first;
       }
       lastKey = &known->first;
       lastRecord = known->second;

@@ -296,6 +296,15 @@ public:
   int FindRecordByObject(const kyrWorkID& objectId) override;
   // Place of the object link with that key in its list; -1 when none.
   int IndexOfObjectLink(const KYRVariant& key);
+  // The stored link at a place of its list (0-based; null outside it), read or changed in place
+  // without the copies GetSourceLink and GetNextSourceLink make. Valid until the list changes; the
+  // key must stay as it is (the list's index is kept by it).
+  SourceLink* SourceLinkAt(int index) {
+    return index >= 0 && index < m_sourceLinks.GetSize() ? m_sourceLinks[index] : nullptr;
+  }
+  const ObjectLink* ObjectLinkAt(int index) const {
+    return index >= 0 && index < m_objectLinks.GetSize() ? m_objectLinks[index] : nullptr;
+  }
   // The record item n of the link resolves to: its source link's record when that is not -1,
   // else its own; -1 for an index outside the items.
   int GetObjectLinkRecordId(const ObjectLink& link, int n) override;

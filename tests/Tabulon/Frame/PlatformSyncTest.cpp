@@ -285,6 +285,97 @@ TEST_F(PlatformSyncTest, KeysThatAreNotUniqueAreLogged) {
                             u"not unique. Possible loss of data."}));
 }
 
+// A later performance of a key finds the record an object link already gave it: the only one of
+// that file and performance whatever its texts, else the one whose designation and name match;
+// without a match it gets a new one. The first item's record comes from the source link's merge.
+TEST_F(PlatformSyncTest, ALaterPerformanceFindsItsRecordThroughTheObjectLinks) {
+  struct Case {
+    const char* name;
+    std::vector<const char16_t*> linkedMarks; // records of performance 1 in the link, ids from 1
+    std::vector<std::string> records;         // afterwards, as "id:performance:mark"
+  };
+  const Case cases[] = {
+      {"the only one", {u"G.9"}, {"1:1:G.2", "2:0:G.1"}},
+      {"the matching one", {u"G.1", u"G.2"}, {"2:1:G.2", "3:0:G.1"}},
+      {"none matching", {u"G.1", u"G.3"}, {"3:0:G.1", "4:1:G.2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetPlatformItemRecords();
+    m_spec.Attach(CreateKySpecification());
+    m_spec->Initialize();
+    m_spec->SetOwnerId(KYRVariant(kAssembly));
+    ObjectLink link;
+    link.key = KYRVariant(u"gear.part");
+    for (const char16_t* mark : c.linkedMarks) {
+      const int id = m_spec->AddRecord(-1);
+      m_spec->GetRecord(id)->SetValue(SPC_FIELD_NAME, KYRVariant(u"Gear"));
+      m_spec->GetRecord(id)->SetValue(SPC_FIELD_MARK, KYRVariant(mark));
+      m_spec->GetRecord(id)->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(LONG(1)));
+      ObjectLinkItem entry;
+      entry.nRecordId = id;
+      link.items.Add(entry);
+    }
+    m_spec->SetObjectLink(link);
+    kytyp::ObjectInfoList& list = List();
+    list.items.clear();
+    list.performances = 2;
+    Item(list, {{0, u"gear.part"}, {2, u"2"}, {3, u"Gear"}, {4, u"G.1"}, {8, u"0"}});
+    Item(list, {{0, u"gear.part"}, {2, u"3"}, {3, u"Gear"}, {4, u"G.2"}, {8, u"1"}});
+    ASSERT_TRUE(UpdateFrom3DPlatform(m_spec, 1));
+    std::vector<std::string> records;
+    KyrIntArray ids;
+    for (KYRPOSITION p = m_spec->GetFirstRecordPosition(); p;) {
+      int id = 0;
+      m_spec->GetNextRecordId(p, id);
+      ids.Add(id);
+    }
+    std::sort(ids.GetData(), ids.GetData() + ids.GetSize());
+    for (int i = 0; i < ids.GetSize(); ++i)
+      records.push_back(std::to_string(ids[i]) + ":" + Field(ids[i], SPC_FIELD_PERFORMANCE) + ":" +
+                        Field(ids[i], SPC_FIELD_MARK));
+    EXPECT_EQ(records, c.records);
+  }
+}
+
+// Equal entries in two links: each is logged in the order the links are walked (the last stored
+// first), and of two equal entries the later one is the record the item finds.
+TEST_F(PlatformSyncTest, EqualEntriesAreLoggedInTurnAndTheLaterWins) {
+  ObjectLink links[2];
+  const char16_t* names[2] = {u"Nut", u"Bolt"};
+  for (int l = 0; l < 2; ++l) {
+    links[l].key = KYRVariant(l == 0 ? u"a.part" : u"b.part");
+    for (int i = 0; i < 2; ++i) {
+      const int id = m_spec->AddRecord(-1);
+      m_spec->GetRecord(id)->SetValue(SPC_FIELD_NAME, KYRVariant(names[l]));
+      m_spec->GetRecord(id)->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(LONG(0)));
+      ObjectLinkItem entry;
+      entry.nRecordId = id;
+      links[l].items.Add(entry);
+    }
+    m_spec->SetObjectLink(links[l]);
+  }
+  kytyp::ObjectInfoList& list = List();
+  list.performances = 2;
+  Item(list, {{0, u"a.part"}, {2, u"1"}, {3, u"Nut"}, {8, u"1"}});
+  Item(list, {{0, u"a.part"}, {2, u"2"}, {3, u"Nut"}, {8, u"0"}});
+  LogLines();
+  ASSERT_TRUE(UpdateFrom3DPlatform(m_spec, 1));
+  EXPECT_EQ(LogLines(), (std::vector<std::u16string>{
+                            u"Warning: specification update from 3D platform. \"b.part\" + \"0\" + \"Bolt\" keys are "
+                            u"not unique. Possible loss of data.",
+                            u"Warning: specification update from 3D platform. \"a.part\" + \"0\" + \"Nut\" keys are "
+                            u"not unique. Possible loss of data."}));
+  // Records 1, 3 and 4 reached by nothing are gone; 2 took the performance-0 item, 5 is the merge's.
+  EXPECT_EQ(Field(1, SPC_FIELD_NAME), "-");
+  EXPECT_EQ(Field(2, SPC_FIELD_COUNT), "2");
+  EXPECT_EQ(Field(2, SPC_FIELD_PERFORMANCE), "0");
+  EXPECT_EQ(Field(3, SPC_FIELD_NAME), "-");
+  EXPECT_EQ(Field(4, SPC_FIELD_NAME), "-");
+  EXPECT_EQ(Field(5, SPC_FIELD_PERFORMANCE), "1");
+  EXPECT_EQ(m_spec->GetRecordCount(), 2);
+}
+
 TEST_F(PlatformSyncTest, WithoutAUsableListNothingChanges) {
   const int id = m_spec->AddRecord(-1);
   EXPECT_FALSE(UpdateFrom3DPlatform(m_spec, 1)); // no list for the owner
