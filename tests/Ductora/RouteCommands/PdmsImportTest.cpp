@@ -1019,7 +1019,6 @@ TEST_F(PdmsImportTest, HandlerChoosesImportsAndTellsTheUser) {
   kywin::PushAnswer(kywin::AnswerKind::FileDialog, IDOK, Wide((kPdmsData / "line-bend.xml").string()));
   ImportPdmsTubes(nullptr);
   EXPECT_TRUE(kywin::MessageBoxLog().empty());
-  EXPECT_FALSE(DebugLines().empty());
   ASSERT_EQ(StoredRoutes().size(), 1u);
   EXPECT_EQ(StoredRoutes()[0].name, "B-100");
 

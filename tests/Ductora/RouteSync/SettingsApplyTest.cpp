@@ -259,6 +259,9 @@ TEST_F(SettingsApply, AModifiedRouteIsSynchronisedAsForceSays) {
       {true, false, false, false},  {true, false, true, true},   {true, true, false, true},  {true, true, true, true},
   };
   Build(false);
+  KyrArray<RoutePointEntry> routePoints;
+  KyrArray<RouteSegmentEntry> routeSegments;
+  m().GetPointsAndSegments(routePoints, routeSegments);
   for (const auto& k : cases) {
     SCOPED_TRACE(std::string("force ") + (k.force ? "1" : "0") + " M " + (k.modified ? "1" : "0") + " E " +
                  (k.noSketch ? "1" : "0"));
@@ -270,18 +273,20 @@ TEST_F(SettingsApply, AModifiedRouteIsSynchronisedAsForceSays) {
     EXPECT_TRUE(command->SyncModifiedRoute(k.force));
     EXPECT_EQ(Called("SyncWithHost"), k.syncs);
     EXPECT_EQ(header.m_dwFlags & 0x100, 0u) << "never left modified";
-    // A synchronisation starts from empty lists of what was built and changed.
+    // A synchronisation starts from empty lists of what was built and changed: the stale
+    // entry is gone and the list holds the route's points as handed to the host.
     EXPECT_EQ(header.m_dwFlags & 0x40000000, k.syncs ? 0u : 0x40000000u);
-    EXPECT_EQ(command->m_pointsAfter.GetSize() == 0, k.syncs);
+    EXPECT_EQ(command->m_pointsAfter.GetSize(), k.syncs ? routePoints.GetSize() : 1);
     command->m_pointsAfter.RemoveAll();
     EXPECT_EQ(command->ApplyPipelineSizes(k.force), true) << "the wizard's name of the same step";
   }
   // A failing synchronisation answers false and keeps the route modified.
-  RoutingCommandStandIn().failures["SyncWithHost"] = E_FAIL;
+  kytyp::SetAssemblyAnswer("syncRouteSketch", std::nullopt, E_FAIL);
   m().GetHeader().m_dwFlags = 0x100;
   m().GetHeader().m_idSketch = Sketch();
   EXPECT_FALSE(command->SyncModifiedRoute(false));
   EXPECT_EQ(m().GetHeader().m_dwFlags & 0x100, 0x100u);
+  kytyp::SetAssemblyAnswer("syncRouteSketch", std::nullopt, S_OK);
 }
 
 // With 0x200 or 0x800 the kept sketch points take the route's fitting bits and the second list
