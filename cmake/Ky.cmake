@@ -27,10 +27,11 @@ function(ky_test_flags target)
   # The shared test support, and where fixtures and built programs live, for tests that run them.
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/Support)
   target_compile_definitions(${target} PRIVATE KY_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KY_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
-  # The test bodies need no more than -O1 and line tables in the optimised build (the code they
-  # test keeps its own flags); they compile in far less time.
+  # The test bodies need no more than -Og and line tables in the optimised build (the code they
+  # test keeps its own flags); they compile in far less time. -Og, unlike -O0, keeps gcc's
+  # flow-based warnings (maybe-uninitialized and the like) on the test code.
   if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
-    target_compile_options(${target} PRIVATE -O1 -g1)
+    target_compile_options(${target} PRIVATE -Og -g1)
   endif()
   # Through a precompiled header, gcc 12 no longer treats the standard library as a system
   # header and reports its known false bounds and overlaps in inlined std::string code.
