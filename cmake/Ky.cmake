@@ -82,6 +82,11 @@ function(ky_add_bench name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} benchmark::benchmark benchmark::benchmark_main)
   ky_warnings(${name})
+  # Line tables are all a profile of a benchmark needs (the code it measures keeps its own
+  # flags); full debug information adds about a third to a benchmark source's compile time.
+  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+    target_compile_options(${name} PRIVATE -g1)
+  endif()
 endfunction()
 
 # ky_add_fuzz(name SOURCES ... LIBS ...): a libFuzzer target; its seeds live in fuzz/corpus/<name>/.
