@@ -33,6 +33,12 @@ function(ky_test_flags target)
   if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
     target_compile_options(${target} PRIVATE -Og -g1)
   endif()
+  # The sanitizer build instruments the code for libFuzzer as well (fuzzer-no-link), which only
+  # the code a fuzz target runs needs; the test programs' own code keeps ASan and UBSan without
+  # it, and compiles in about a quarter less time.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_FLAGS MATCHES "fuzzer-no-link")
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
   # Through a precompiled header, gcc 12 no longer treats the standard library as a system
   # header and reports its known false bounds and overlaps in inlined std::string code.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
