@@ -27,10 +27,17 @@ function(ky_test_flags target)
   # The shared test support, and where fixtures and built programs live, for tests that run them.
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/Support)
   target_compile_definitions(${target} PRIVATE KY_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KY_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
-  # The test bodies need no more than -O1 and line tables in the optimised build (the code they
-  # test keeps its own flags); they compile in far less time.
+  # The test bodies need no more than -Og and line tables in the optimised build (the code they
+  # test keeps its own flags); they compile in far less time. -Og, unlike -O0, keeps gcc's
+  # flow-based warnings (maybe-uninitialized and the like) on the test code.
   if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
-    target_compile_options(${target} PRIVATE -O1 -g1)
+    target_compile_options(${target} PRIVATE -Og -g1)
+  endif()
+  # The sanitizer build instruments the code for libFuzzer as well (fuzzer-no-link), which only
+  # the code a fuzz target runs needs; the test programs' own code keeps ASan and UBSan without
+  # it, and compiles in about a quarter less time.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_FLAGS MATCHES "fuzzer-no-link")
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
   endif()
   # Through a precompiled header, gcc 12 no longer treats the standard library as a system
   # header and reports its known false bounds and overlaps in inlined std::string code.
@@ -81,6 +88,11 @@ function(ky_add_bench name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} benchmark::benchmark benchmark::benchmark_main)
   ky_warnings(${name})
+  # Line tables are all a profile of a benchmark needs (the code it measures keeps its own
+  # flags); full debug information adds about a third to a benchmark source's compile time.
+  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+    target_compile_options(${name} PRIVATE -g1)
+  endif()
 endfunction()
 
 # ky_add_fuzz(name SOURCES ... LIBS ...): a libFuzzer target; its seeds live in fuzz/corpus/<name>/.

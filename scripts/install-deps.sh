@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, by name; does nothing when all are present.
 set -euo pipefail
-packages=(make cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev
+packages=(make cmake ninja-build g++ clang libclang-rt-14-dev lld googletest libgtest-dev libgmock-dev
           libbenchmark-dev libicu-dev libxml2-dev libxml2-utils libzip-dev clang-format libssl-dev
           libmsi-dev libglib2.0-dev msitools wixl libxlsxwriter-dev python3-openpyxl python3-dbfread)
 missing=()
