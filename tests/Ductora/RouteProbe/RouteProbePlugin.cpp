@@ -14,6 +14,7 @@
 //   RP_Begin 0|1 (tentative)         RP_Commit, RP_Rollback, RP_Undo, RP_Redo
 //   RP_Show 0|1                      shows or hides everything and redraws
 //   RP_Print                         the route as host log lines
+//   RP_Length                        the route's length (lines and arcs), "%.3f"
 // Fittings (every element kind is available; RP_Reset type diameter sets the pipeline):
 //   RP_Kinds                         each point's admissible kinds and the points that
 //                                    still need a fitting, as log lines
@@ -96,6 +97,7 @@
 #include <KyrTolerance.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -438,6 +440,28 @@ int RP_Print(int argc, EntityParam*, const kyrWorkID&, void*) {
     Log("segment " + std::to_string(segment.m_nId) + " " + std::to_string(segment.m_nStart) + "->" +
         std::to_string(segment.m_nEnd) + " " + shape + " flags " + Hex(segment.m_dwFlags));
   }
+  return 1;
+}
+
+// The length along every segment: a line's chord, an arc's radius times its sweep.
+int RP_Length(int argc, EntityParam*, const kyrWorkID&, void*) {
+  if (argc != 0 || !gpKyContext)
+    return 0;
+  KyRouteManager& m = Manager();
+  KyRouteSegmentArray segments;
+  m.GetAllSegments(segments);
+  double length = 0.0;
+  for (int i = 0; i < segments.GetSize(); ++i) {
+    KyGePoint3d a, b;
+    KyGeCircArc3d arc;
+    if (segments.GetData()[i].m_geometry.getLine(a, b))
+      length += a.distanceTo(b);
+    else if (segments.GetData()[i].m_geometry.getArc(arc))
+      length += arc.radius() * std::fabs(arc.endAng() - arc.startAng());
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "route length %.3f", length);
+  Log(text);
   return 1;
 }
 
@@ -1048,6 +1072,7 @@ extern "C" __declspec(dllexport) void KYRInit() {
       {RP_Redo, u"RP_Redo"},
       {RP_Show, u"RP_Show"},
       {RP_Print, u"RP_Print"},
+      {RP_Length, u"RP_Length"},
       {RP_Kinds, u"RP_Kinds"},
       {RP_Runs, u"RP_Runs"},
       {RP_SetFlags, u"RP_SetFlags"},
