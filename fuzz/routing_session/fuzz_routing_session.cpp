@@ -6,7 +6,8 @@
 // wizard, the page or the popup, OK, Cancel or the close box, the bytes' own text typed into
 // any edit or into the popup and set as the branch dimension, time passing for the popup's
 // timer), or interrupts the pick. Doubles are taken bit for bit. After every pass every point
-// and segment is finite; the run ends within its passes.
+// and segment is finite; the run ends within its passes, and the route it leaves reads back
+// from its stored geometry finite.
 
 #include "Commands/PipeSettings.h"
 #include "../FuzzBytes.h"
@@ -39,16 +40,32 @@ void CheckGeometry(const KyrEntityGeometry& geometry) {
     Check(Finite(arc.center()) && std::isfinite(arc.radius()));
 }
 
-void CheckFinite(kyrCmdPiping& c) {
+void CheckFinite(KyRouteManager& m) {
   KyRoutePointArray points;
-  c.m_routeManager.GetAllPoints(points);
+  m.GetAllPoints(points);
   for (int i = 0; i < points.GetSize(); ++i)
     CheckGeometry(points[i].m_geometry);
   KyRouteSegmentArray segments;
-  c.m_routeManager.GetAllSegments(segments);
+  m.GetAllSegments(segments);
   for (int i = 0; i < segments.GetSize(); ++i)
     CheckGeometry(segments[i].m_geometry);
+}
+
+void CheckFinite(kyrCmdPiping& c) {
+  CheckFinite(c.m_routeManager);
   Check(Finite(c.m_state.m_ucsOrigin));
+}
+
+// What the run leaves is what a commit stores: it reads back into a fresh manager, finite.
+void CheckReadsBack(KyRouteManager& m) {
+  IKyrStream* stream = nullptr;
+  Check(kyrCreateStream(&stream, 0) == S_OK && stream);
+  kyrGeomEntArray shown;
+  Check(m.WriteGeometry(stream, shown) == S_OK);
+  KyRouteManager copy;
+  Check(copy.ReadGeometry(stream) == S_OK);
+  CheckFinite(copy);
+  stream->Release();
 }
 
 std::u16string Num(double v) {
@@ -244,5 +261,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ;
   kywin::TakeLeftoverUi();
   CheckFinite(c);
+  CheckReadsBack(m);
   return 0;
 }
