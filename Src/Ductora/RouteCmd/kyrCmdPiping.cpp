@@ -66,14 +66,6 @@ template <class Entry> void SortById(KyrArray<Entry, const Entry&>& entries) {
     entries.Add(sorted[i]);
 }
 
-KyGeMatrix3d Scaling(double factor) {
-  KyGeMatrix3d matrix;
-  matrix(0, 0) = factor;
-  matrix(1, 1) = factor;
-  matrix(2, 2) = factor;
-  return matrix;
-}
-
 // The active document, with a reference; null when none is open.
 IKyDocument* ActiveDocument() {
   IKyDocument* document = nullptr;
@@ -529,9 +521,7 @@ HRESULT kyrCmdPiping::LoadRoute(IKyrStream* header, IKyrStream* geometry, IKyrSt
   }
 
   // Sketch positions are always in the sketch's scale (0.1 on a scaled model).
-  TransformPointsAndSegments(Scaling(RouteSketchScale()), m_pointsBefore, m_segmentsBefore);
-  SortRoutePoints(m_pointsBefore);
-  SortRouteSegments(m_segmentsBefore);
+  ToSketchUnits(m_pointsBefore, m_segmentsBefore);
   RouteHeader& h = m_routeManager.GetHeader();
   if (!kyrIsNullWorkID(h.m_idSketch) && m_p3dAssembly && !m_p3dAssembly->sketchExists(h.m_idSketch)) {
     h.m_idSketch = kyrWorkID();

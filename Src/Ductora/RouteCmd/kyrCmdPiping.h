@@ -235,6 +235,9 @@ public:
   // both are empty.
   bool TransformPointsAndSegments(const KyGeMatrix3d& matrix, RoutePointEntryArray& points,
                                   RouteSegmentEntryArray& segments);
+  // The lists in the sketch's units (RouteSketchScale) and sorted by id, as the snapshot keeps
+  // them.
+  void ToSketchUnits(RoutePointEntryArray& points, RouteSegmentEntryArray& segments);
   // The missing tubes of the route's runs, each bound to what it ends at and recorded in the
   // route's part links (RouteCmd/kyrCmdPipingTubes.cpp); false only when the pipeline's joint
   // chains have no tube. A tube that cannot be bound or read back is erased again.

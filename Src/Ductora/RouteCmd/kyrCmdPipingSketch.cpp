@@ -58,14 +58,6 @@ template <class Entry> int IndexOf(const KyrArray<Entry, const Entry&>& list, in
   return -1;
 }
 
-KyGeMatrix3d Scaling(double factor) {
-  KyGeMatrix3d matrix;
-  matrix(0, 0) = factor;
-  matrix(1, 1) = factor;
-  matrix(2, 2) = factor;
-  return matrix;
-}
-
 bool HasActiveDocument() {
   IKyDocument* document = nullptr;
   if (!gpKyDocManager || FAILED(gpKyDocManager->getActiveDocument(&document)) || !document)
@@ -168,6 +160,17 @@ bool kyrCmdPiping::CompareRouteSnapshots() {
   return true;
 }
 
+void kyrCmdPiping::ToSketchUnits(RoutePointEntryArray& points, RouteSegmentEntryArray& segments) {
+  const double factor = RouteSketchScale();
+  KyGeMatrix3d scaling;
+  scaling(0, 0) = factor;
+  scaling(1, 1) = factor;
+  scaling(2, 2) = factor;
+  TransformPointsAndSegments(scaling, points, segments);
+  SortRoutePoints(points);
+  SortRouteSegments(segments);
+}
+
 HRESULT kyrCmdPiping::SyncWithHost() {
   RoutingCommandScript& script = RoutingCommandStandIn();
   script.calls.push_back("SyncWithHost");
@@ -193,9 +196,7 @@ HRESULT kyrCmdPiping::SyncWithHost() {
     if (const KyRouteSegment* segment = m_routeManager.FindSegment(entry.m_nId))
       entry.m_nFlags |= static_cast<int>(segment->m_dwFlags & 0x80000000u);
   }
-  TransformPointsAndSegments(Scaling(RouteSketchScale()), m_pointsAfter, m_segmentsAfter);
-  SortRoutePoints(m_pointsAfter);
-  SortRouteSegments(m_segmentsAfter);
+  ToSketchUnits(m_pointsAfter, m_segmentsAfter);
   CompareRouteSnapshots();
 
   KyGePoint3d origin;

@@ -97,14 +97,6 @@ DbId FirstSelectedTube(const PipelineSettings& settings) {
   return DbId();
 }
 
-KyGeMatrix3d Scaling(double factor) {
-  KyGeMatrix3d matrix;
-  matrix(0, 0) = factor;
-  matrix(1, 1) = factor;
-  matrix(2, 2) = factor;
-  return matrix;
-}
-
 void ShowSketch(kyrCmdPiping& command) {
   if (command.m_p3dAssembly)
     command.m_p3dAssembly->setSketchShown(command.m_routeManager.GetHeader(), true);
@@ -283,10 +275,7 @@ HRESULT CKyPipelineCommander::removeConnection(const kyrWorkID& route, int point
   const bool singleSegment = manager.GetSegmentCount() == 1;
   if (!singleSegment) {
     manager.GetPointsAndSegments(command->m_pointsBefore, command->m_segmentsBefore);
-    command->TransformPointsAndSegments(Scaling(RouteSketchScale()), command->m_pointsBefore,
-                                        command->m_segmentsBefore);
-    SortRoutePoints(command->m_pointsBefore);
-    SortRouteSegments(command->m_segmentsBefore);
+    command->ToSketchUnits(command->m_pointsBefore, command->m_segmentsBefore);
   }
 
   ConnectionRecord connection;
