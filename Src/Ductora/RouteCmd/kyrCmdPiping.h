@@ -70,6 +70,9 @@ inline constexpr int kRoutePreviewSpaceId = 0;
 inline constexpr int kRoutePreviewContainerId = 1;
 inline constexpr int kRoutePreviewFirstItemId = 2;
 
+// The popup value while none is being applied.
+inline constexpr double kNoPopupValue = 1e308;
+
 // The compass's tick size: the ticks' radius, their length 6t and the labels' offset 8t.
 inline constexpr double kCompassTickSize = 1.0;
 
@@ -414,6 +417,32 @@ public:
   PartRecord m_hoveredFitting;
   int m_nHoveredFittingPoint = -1;
   KyrStringW m_popupText;
+
+  // ---- Values typed into the dimension popup (RouteCmd/kyrCmdPipingValues.cpp) ----
+  // Mode 28 only: the value tried on the selected segment or angle dimension and taken back at
+  // once; the dimension preview shows the moved points and reshaped segments when the value
+  // can be applied. The route and both undo histories are left as they were.
+  bool PreviewDimensionValue(double value);
+  // The value in the mode that asked for it: a length along the moved point's axis (8), the
+  // target plane's offset (10), a split position (13, 22) or a new length, radius or angle
+  // (28, SetSegmentValue). False in any other mode or when the value cannot be applied.
+  bool ApplyPopupValue(double value);
+  // Mode 28 as one step of the undo stack; a refused value leaves the route as it was and the
+  // popup where it was.
+  bool SetSegmentValue(double value);
+  // Modes 13 and 22: the split position measured from the segment's other end (the place
+  // kept); mode 28: the selected dimension on its other side, or the arc's dimension in its
+  // other form. False in other modes.
+  bool ChangeDimensionSide();
+  // The selected angle dimension (when keyed) or segment takes the value; false for neither.
+  bool ApplySelectedDimensionValue(double value);
+  // The point handed to the input monitor as if picked on the selected straight segment.
+  void PassBranchPoint(const KyGePoint3d& at);
+  // The value being applied (kNoPopupValue when none) and whether one is; the direction along
+  // which mode 8 measures the typed length (the chosen axis, zero when none).
+  double m_dPopupValue = kNoPopupValue;
+  BYTE m_bPopupValueActive = 0;
+  KyGeVector3d m_offsetDirection{0.0, 0.0, 0.0};
 
   // ---- The routing loop (RouteCmd/kyrCmdPipingLoop.cpp) ----
   // A new input monitor with the command as its sink; E_POINTER when the host makes none.

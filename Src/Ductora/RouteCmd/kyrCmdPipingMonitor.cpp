@@ -315,6 +315,7 @@ void kyrCmdPiping::OnMonitorInput(PickResult* pick, BYTE* accept) {
     kyrGeomEntArray* axisLine = m_nChosenAxis > 0 ? PreviewArray(lines[m_nChosenAxis - 1], false) : nullptr;
     if (!axisLine || !sphere || sphere->GetSize() < 1 || !(*sphere)[0].getSphere(centre, radius) ||
         axisLine->GetSize() < 1 || !(*axisLine)[0].getLine(a, b) || Length(Unit(b - a)) == 0.0) {
+      m_offsetDirection = KyGeVector3d(0.0, 0.0, 0.0);
       if (m_pWizard)
         m_pWizard->ShowForDimension(false);
       ShowBranchPreview(false, false);
@@ -325,6 +326,7 @@ void kyrCmdPiping::OnMonitorInput(PickResult* pick, BYTE* accept) {
       break;
     }
     const KyGeVector3d u = Unit(b - a);
+    m_offsetDirection = u;
     KyGePoint3d projected;
     if (!ProjectThroughView(cursor, view, centre, u, projected))
       break;

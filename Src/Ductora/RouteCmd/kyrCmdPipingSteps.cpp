@@ -756,8 +756,11 @@ bool kyrCmdPiping::CommitCandidateSegments() {
     int bends = arcItems->GetSize();
     int lines = lineItems->GetSize();
     const int snappedPoint = m_state.m_nSnappedPoint;
-    if (mode == 8 && snappedPoint >= 0 && m_pWizard && m_pWizard->IsPopupVisible() &&
-        m_pWizard->GetPopupValue() == 0.0 && lines == 1 && bends < 2) {
+    // The value being applied from the popup, else the one the shown popup holds.
+    const bool popupZero = m_bPopupValueActive
+                               ? m_dPopupValue == 0.0
+                               : m_pWizard && m_pWizard->IsPopupVisible() && m_pWizard->GetPopupValue() == 0.0;
+    if (mode == 8 && snappedPoint >= 0 && popupZero && lines == 1 && bends < 2) {
       m_bJoin = 1;
       m_state.m_nPickedPoint = snappedPoint;
     }

@@ -858,7 +858,6 @@ double RouteWizardStandIn::GetPopupValue() { return ReadNumber(m_popup, IDC_DVP_
 
 void RouteWizardStandIn::OnPopupCommand(int id, int code) {
   kyrCmdPiping& c = m_command;
-  const int mode = c.m_state.m_nMode;
   if (id == static_cast<int>(IDC_DVP_VALUE) && code == EN_CHANGE) {
     if (m_bWriting)
       return;
@@ -869,29 +868,12 @@ void RouteWizardStandIn::OnPopupCommand(int id, int code) {
   if (code != 0)
     return;
   if (id == ID_DVP_APPLY) {
-    // On a branch the typed text is the branch dimension's: the pick takes it as its place.
-    if (mode == 13 || mode == 22) {
-      WCHAR text[130] = {};
-      GetDlgItemTextW(m_popup, IDC_DVP_VALUE, text, 129);
-      kyrGeomEntArray* dimensions = c.PreviewArray(RPI_MEASURE_DIMENSIONS);
-      const int index = c.m_state.m_bBranchFromStart ? 0 : 1;
-      if (dimensions && index < dimensions->GetSize()) {
-        (*dimensions)[index].setDimText(text);
-        c.m_bValueTyped = 1;
-        c.InterruptPick();
-      }
-    } else {
-      Trace("RouteWizard stand-in: ApplyPopupValue " + std::to_string(GetPopupValue()) +
-            " refused (typed dimension values are not built yet)");
-    }
+    c.ApplyPopupValue(GetPopupValue());
     Check(ID_DVP_MEASURE, false);
   } else if (id == ID_DVP_SIDE) {
-    if (mode == 13 || mode == 22) {
-      c.m_state.m_bBranchFromStart = c.m_state.m_bBranchFromStart ? 0 : 1;
-      c.ShowBranchPreview(true, true);
-    } else {
-      Trace("RouteWizard stand-in: ChangeDimensionSide refused (typed dimension values are not built yet)");
-    }
+    // The other side, then the value tried again as the timer would.
+    c.ChangeDimensionSide();
+    c.PreviewDimensionValue(GetPopupValue());
   }
 }
 
@@ -902,8 +884,7 @@ INT_PTR RouteWizardStandIn::OnPopupMessage(UINT msg, WPARAM wParam, LPARAM) {
     if (wParam != kPopupValueTimer)
       return FALSE;
     KillTimer(m_popup, kPopupValueTimer);
-    Trace("RouteWizard stand-in: PreviewDimensionValue " + std::to_string(GetPopupValue()) +
-          " refused (typed dimension values are not built yet)");
+    m_command.PreviewDimensionValue(GetPopupValue());
     return TRUE;
   case WM_CLOSE: ShowForDimension(false); return TRUE;
   default: return FALSE;

@@ -471,33 +471,46 @@ TEST_F(WizardStandInTest, UndoButtonsAndTheirStatic) {
 TEST_F(WizardStandInTest, ThePopupTakesTypedValues) {
   c->m_state.m_nMode = 10;
   ASSERT_TRUE(w->ShowForDimension(true));
-  kywin::TakeDebugOutput();
   Ui("set 1122/1267 12");
   EXPECT_TRUE(w->IsMeasureDown()) << "typed: the read-out leaves it";
   w->SetValueText(u"99");
   EXPECT_EQ(EditText(w->GetPopupWindow(), 1267), "12");
+  // In mode 28 with line 2's length picked, the typed value is previewed 100 ms after the
+  // last change, with the last value: 1200 moves point 1 to (1200,0,0).
+  c->m_state.m_nMode = 28;
+  ASSERT_TRUE(M().HighlightSegment(2, true));
+  c->m_state.m_nPreviousPickedSegment = 2;
+  const kyrGeomEntArray* points = c->PreviewArray(RPI_MANAGER_POINTS, false);
+  ASSERT_NE(points, nullptr);
   Ui("set 1122/1267 125");
+  Ui("set 1122/1267 1200");
   Ui("wait 99");
-  for (const std::u16string& line : kywin::TakeDebugOutput())
-    EXPECT_EQ(line.find(u"PreviewDimensionValue"), std::u16string::npos) << "not before 100 ms";
+  EXPECT_FALSE(points->GetSize() > 0 && (*points)[0].isVisible()) << "not before 100 ms";
   Ui("wait 1");
-  int previews = 0;
-  for (const std::u16string& line : kywin::TakeDebugOutput())
-    if (line.find(u"PreviewDimensionValue 125.000000 refused") != std::u16string::npos)
-      ++previews;
-  EXPECT_EQ(previews, 1) << "once, with the last value";
-  EXPECT_DOUBLE_EQ(w->GetPopupValue(), 125.0);
-  // On a branch, Set new dimension value puts the text into the branch dimension.
+  ASSERT_GT(points->GetSize(), 0);
+  EXPECT_TRUE((*points)[0].isVisible());
+  bool moved = false;
+  for (int i = 0; i < points->GetSize(); ++i) {
+    KyGePoint3d at;
+    moved = moved || ((*points)[i].getPoint(at) && at.isEqualTo(KyGePoint3d(1200, 0, 0)));
+  }
+  EXPECT_TRUE(moved) << "the preview of the last value";
+  EXPECT_DOUBLE_EQ(w->GetPopupValue(), 1200.0);
+  EXPECT_EQ(M().GetUndoStepCount(), 0) << "only a preview";
+  // On a branch, Set new dimension value puts the place into the branch dimension.
   c->m_state.m_nMode = 13;
-  ASSERT_EQ(c->ShowMarkerPreview(), S_OK); // the branch's two dimensions
-  kyrGeomEntArray* dimensions = c->PreviewArray(RPI_MEASURE_DIMENSIONS);
-  ASSERT_NE(dimensions, nullptr);
+  c->m_state.m_nPickedSegment = 2;
+  KyRouteSegment line;
+  ASSERT_TRUE(M().GetSegment(2, line));
+  c->m_state.m_branchSegment = line.m_geometry;
   c->m_state.m_bBranchFromStart = 0;
   Ui("set 1122/1267 490,0");
   Ui("click 1122/tb:1656");
+  kyrGeomEntArray* dimensions = c->PreviewArray(RPI_MEASURE_DIMENSIONS);
+  ASSERT_NE(dimensions, nullptr);
   KyrStringW text;
   (*dimensions)[1].getDimText(text);
-  EXPECT_EQ(Narrow(text), "490,0");
+  EXPECT_EQ(Narrow(text), "490.0");
   EXPECT_EQ(c->m_bValueTyped, 1);
   EXPECT_FALSE(w->IsMeasureDown());
   Ui("click 1122/tb:1659");
