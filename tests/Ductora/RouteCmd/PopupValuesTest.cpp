@@ -104,8 +104,7 @@ protected:
     bool operator==(const Picture&) const = default;
   };
   Picture Take() {
-    return {ChunksOf(M()), c->m_undoStack.GetSize(), c->m_nUndoPosition, M().GetUndoStepCount(),
-            M().GetUndoPosition()};
+    return {ChunksOf(M()), c->m_undoStack.GetSize(), c->m_nUndoPosition, M().GetUndoStepCount(), M().GetUndoPosition()};
   }
   std::vector<KyGePoint3d> PreviewPoints() {
     std::vector<KyGePoint3d> out;

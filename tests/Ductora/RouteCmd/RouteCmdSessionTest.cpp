@@ -42,4 +42,21 @@ TEST(RouteCmdSession, TheWizardRoutesAPipelineEndToEnd) {
   EXPECT_EQ(out, kytest::ReadWholeFile(kHere / "route_wizard.expected"));
 }
 
+// Values typed into the dimension popup: a length previewed and applied, a split placed from
+// its end, OK with the 3D sketch, then a pending pipe change applied by "matchProperties".
+TEST(RouteCmdSession, TypedDimensionValuesEndToEnd) {
+  std::string script = kytest::ReadWholeFile(kHere / "route_popup.kys");
+  ASSERT_FALSE(script.empty());
+  const std::string data = (std::filesystem::path(KY_SOURCE_DIR) / "tests/data/Ductora").string();
+  for (size_t at = script.find("@DATA@"); at != std::string::npos; at = script.find("@DATA@"))
+    script.replace(at, 6, data);
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-popup", script);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string out = std::regex_replace(
+      r.out, std::regex(R"(\{(?!00000000-0000-0000-0000-000000000000)[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F-]{21}\})"),
+      "{ID}");
+  EXPECT_EQ(out, kytest::ReadWholeFile(kHere / "route_popup.expected"));
+}
+
 } // namespace

@@ -1,0 +1,252 @@
+// The input is a route choice (L or LBL: the first byte's low bit) and a list of operations on
+// one routing command with the wizard's recording double shown, each a byte (its value
+// modulo 6) followed by what it reads: the routing mode (a byte: 6, 8, 10, 13, 22 or 28), a
+// selection (two bytes: a segment or one of its angle dimensions with a subroute or edit
+// mode, the side switch, the moved point and its axis), a preview of a value, the value
+// applied, the side switch, undo or redo. Values are eight bytes taken bit for bit, so that
+// NaN, infinities and huge values come in. A preview leaves the route and both undo histories
+// bit for bit as they were, and so does every value that is refused; after every operation
+// each point and segment is a finite number.
+
+#include "Commands/PipeSettings.h"
+#include "RouteCmd/kyrCmdPiping.h"
+#include "RouteDlg/RouteWizardRecorder.h"
+
+#include <KyTypHost.h>
+#include <KyrTolerance.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok)
+    std::abort();
+}
+
+bool Finite(const KyGePoint3d& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+struct Reader {
+  const uint8_t* data;
+  size_t size;
+  size_t at = 0;
+  bool more() const { return at < size; }
+  uint8_t byte() { return at < size ? data[at++] : 0; }
+  double number() {
+    uint8_t bytes[8] = {};
+    for (uint8_t& b : bytes)
+      b = byte();
+    double value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+  }
+};
+
+void CheckGeometry(const KyrEntityGeometry& geometry) {
+  KyGePoint3d a, b;
+  KyGeCircArc3d arc;
+  if (geometry.getPoint(a))
+    Check(Finite(a));
+  else if (geometry.getLine(a, b))
+    Check(Finite(a) && Finite(b));
+  else if (geometry.getArc(arc))
+    Check(Finite(arc.center()) && std::isfinite(arc.radius()) && Finite(arc.startPoint()) && Finite(arc.endPoint()));
+}
+
+void CheckFinite(KyRouteManager& m) {
+  KyRoutePointArray points;
+  m.GetAllPoints(points);
+  for (int i = 0; i < points.GetSize(); ++i)
+    CheckGeometry(points[i].m_geometry);
+  KyRouteSegmentArray segments;
+  m.GetAllSegments(segments);
+  for (int i = 0; i < segments.GetSize(); ++i)
+    CheckGeometry(segments[i].m_geometry);
+}
+
+// The route as it is stored, and both undo histories.
+struct Picture {
+  std::vector<BYTE> geometry;
+  int commandSteps, commandPosition, managerSteps, managerPosition;
+  bool operator==(const Picture&) const = default;
+};
+
+Picture Take(kyrCmdPiping& c) {
+  Picture picture{{}, c.m_undoStack.GetSize(), c.m_nUndoPosition, c.m_routeManager.GetUndoStepCount(),
+                  c.m_routeManager.GetUndoPosition()};
+  IKyrStream* stream = nullptr;
+  Check(kyrCreateStream(&stream, 0) == S_OK && stream);
+  kyrGeomEntArray shown;
+  Check(c.m_routeManager.WriteGeometry(stream, shown) == S_OK);
+  Check(kytyp::StreamGetBytes(stream, picture.geometry) == S_OK);
+  stream->Release();
+  return picture;
+}
+
+void AddPoint(KyRouteManager& m, const KyGePoint3d& at) {
+  KyRoutePoint point;
+  point.m_geometry.setPoint(at);
+  Check(m.AddPoint(point));
+}
+
+void AddSegment(KyRouteManager& m, int start, int end, const KyrEntityGeometry& geometry) {
+  KyRouteSegment segment;
+  segment.m_nStart = start;
+  segment.m_nEnd = end;
+  segment.m_geometry = geometry;
+  Check(m.AddSegment(segment));
+}
+
+// L: 0 (0,0,0), 1 (1000,0,0), 3 (1000,1000,0), lines 2 and 4. LBL: 0 (0,0,0), 1 (900,0,0),
+// 3 (1000,100,0), 5 (1000,1000,0); line 2, the quarter arc 4 about (900,100,0), line 6.
+void Build(KyRouteManager& m, bool lbl) {
+  KyrEntityGeometry g;
+  AddPoint(m, KyGePoint3d(0, 0, 0));
+  if (!lbl) {
+    AddPoint(m, KyGePoint3d(1000, 0, 0));
+    g.setLine(KyGePoint3d(0, 0, 0), KyGePoint3d(1000, 0, 0));
+    AddSegment(m, 0, 1, g);
+    AddPoint(m, KyGePoint3d(1000, 1000, 0));
+    g.setLine(KyGePoint3d(1000, 0, 0), KyGePoint3d(1000, 1000, 0));
+    AddSegment(m, 1, 3, g);
+    return;
+  }
+  AddPoint(m, KyGePoint3d(900, 0, 0));
+  g.setLine(KyGePoint3d(0, 0, 0), KyGePoint3d(900, 0, 0));
+  AddSegment(m, 0, 1, g);
+  AddPoint(m, KyGePoint3d(1000, 100, 0));
+  g.setArc(KyGeCircArc3d(KyGePoint3d(900, 100, 0), KyGeVector3d(0, 0, 1), KyGeVector3d(1, 0, 0), 100.0,
+                         1.5 * std::numbers::pi, 2.0 * std::numbers::pi));
+  AddSegment(m, 1, 3, g);
+  AddPoint(m, KyGePoint3d(1000, 1000, 0));
+  g.setLine(KyGePoint3d(1000, 100, 0), KyGePoint3d(1000, 1000, 0));
+  AddSegment(m, 3, 5, g);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // A fresh host for every input: the stand-in keeps every call and object it was given.
+  kytyp::ResetHost();
+  kytyp::NewDocument(u"Model");
+  static const bool once = [] {
+    gModuleTol = KyGeTol(1e-4, 1e-4);
+    gModuleFineTol = KyGeTol(1e-8, 1e-8);
+    InitPipeSettings();
+    InstallRouteWizardRecorder(true);
+    return true;
+  }();
+  (void)once;
+  RouteWizardRecording().Reset();
+  PipeDisplaySettings.routingSwitch = false;
+  PipeDisplaySettings.routingStep = 0.0;
+
+  Reader in{data, size};
+  kyrCmdPiping c;
+  Check(c.m_pWizard && c.m_pWizard->CreateWizard(nullptr, 0));
+  Check(c.InitGraphics() == S_OK);
+  KyRouteManager& m = c.m_routeManager;
+  PipelineSettings& settings = m.GetPipelineSettings();
+  settings.m_dMinStraight = 40.0;
+  settings.m_dMinBendRadius = 50.0;
+  c.m_dBendRadius = 50.0;
+  const bool lbl = (in.byte() & 1) != 0;
+  Build(m, lbl);
+  Check(m.ShowAll(true));
+  RoutingState& s = c.m_state;
+  s.m_bShowAllDimensions = 1;
+  Check(m.ShowDimensions(true, false));
+  s.m_ucsX = KyGeVector3d(1, 0, 0);
+  s.m_ucsY = KyGeVector3d(0, 1, 0);
+  s.m_ucsZ = KyGeVector3d(0, 0, 1);
+  s.m_nCurrentPoint = lbl ? 5 : 3;
+  s.m_nCurrentSegment = lbl ? 6 : 4;
+  s.m_ucsOrigin = KyGePoint3d(1000, 1000, 0);
+  KyRouteSegment current;
+  Check(m.GetSegment(s.m_nCurrentSegment, current));
+  s.m_currentSegment = current.m_geometry;
+  s.m_nMode = 28;
+  c.m_bPlanePicked = 1;
+  c.m_planeOrigin = KyGePoint3d(0, 0, 0);
+  c.m_planeNormal = KyGeVector3d(0, 0, 1);
+  c.m_pickedBlock.set(KyGePoint3d(-100, -100, 0), KyGePoint3d(100, 100, 0));
+  RouteWizardRecording().popupShown = true;
+  c.ResetCandidateSegments();
+
+  static const int kModes[] = {6, 8, 10, 13, 22, 28};
+  static const KyGeVector3d kAxes[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {-1, 0, 0}, {0, -1, 0}};
+  for (int step = 0; step < 48 && in.more(); ++step) {
+    switch (in.byte() % 6) {
+    case 0: {
+      s.m_nMode = kModes[in.byte() % 6];
+      c.ResetCandidateSegments();
+      break;
+    }
+    case 1: {
+      const uint8_t which = in.byte(), how = in.byte();
+      const int id = which % 9 - 1; // -1 .. 7
+      KyRouteSegment segment;
+      const bool found = m.GetSegment(id, segment);
+      s.m_nPreviousPickedSegment = id;
+      s.m_nPickedSegment = found ? id : -1;
+      s.m_branchSegment = found ? segment.m_geometry : KyrEntityGeometry();
+      s.m_previousDimension = DimensionKey();
+      s.m_bBranchFromStart = how & 1;
+      if (found) {
+        m.HighlightSegment(id, true);
+        if (how & 2)
+          m.SetSubrouteMode(1 + (how >> 2) % 5, id);
+      }
+      const auto* keys = m.GetDimensionKeysOf(id);
+      if ((which & 0x80) && keys && keys->GetSize() > 0) {
+        const DimensionKey key = keys->GetData()[(how >> 4) % keys->GetSize()];
+        s.m_previousDimension = key;
+        m.SetDimensionEditMode(6 + (how >> 2) % 6, key);
+      }
+      // Mode 8's moved point: on a route point (snapped) or beside it, along an axis.
+      KyRoutePoint point;
+      KyGePoint3d at(1500, 1000, 0);
+      s.m_nSnappedPoint = -1;
+      if ((how & 0x40) && m.GetPoint(which % 7, point) && point.m_geometry.getPoint(at))
+        s.m_nSnappedPoint = which % 7;
+      if (kyrGeomEntArray* sphere = c.PreviewArray(RPI_MOVED_SPHERE)) {
+        sphere->init(1, KYRGEOM_SPHERE);
+        (*sphere)[0].setSphere(at, 10.0);
+      }
+      c.m_offsetDirection = kAxes[(how >> 3) % 6];
+      break;
+    }
+    case 2: {
+      const double value = in.number();
+      const Picture before = Take(c);
+      c.PreviewDimensionValue(value);
+      Check(Take(c) == before);
+      Check(!m.IsStepOpen());
+      break;
+    }
+    case 3: {
+      const double value = in.number();
+      const Picture before = Take(c);
+      if (!c.ApplyPopupValue(value))
+        Check(Take(c) == before);
+      Check(c.m_bPopupValueActive == 0 && c.m_dPopupValue == kNoPopupValue);
+      Check(!m.IsStepOpen());
+      break;
+    }
+    case 4: c.ChangeDimensionSide(); break;
+    default:
+      if (in.byte() & 1)
+        c.Undo();
+      else
+        c.Redo();
+      break;
+    }
+    CheckFinite(m);
+  }
+  return 0;
+}
