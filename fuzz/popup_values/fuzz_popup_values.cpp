@@ -77,7 +77,10 @@ struct Picture {
 };
 
 Picture Take(kyrCmdPiping& c) {
-  Picture picture{{}, c.m_undoStack.GetSize(), c.m_nUndoPosition, c.m_routeManager.GetUndoStepCount(),
+  Picture picture{{},
+                  c.m_undoStack.GetSize(),
+                  c.m_nUndoPosition,
+                  c.m_routeManager.GetUndoStepCount(),
                   c.m_routeManager.GetUndoPosition()};
   IKyrStream* stream = nullptr;
   Check(kyrCreateStream(&stream, 0) == S_OK && stream);

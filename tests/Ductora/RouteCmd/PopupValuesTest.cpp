@@ -466,10 +466,21 @@ TEST_F(PopupValuesTest, InModeTwentyEightTheSideSwitchFlipsTheDimension) {
   ASSERT_TRUE(c->ChangeDimensionSide());
   EXPECT_NE(M().FindDimension(key)->m_nFlags & 0x3F00, flags & 0x3F00);
   EXPECT_EQ(M().FindDimension(key)->m_nFlags & 0x0200, 0x0200) << "0x100 becomes 0x200";
-  // Otherwise the selected segment's dimension (an arc's form; a line's stays).
-  c->m_state.m_previousDimension = DimensionKey();
-  c->m_state.m_nPreviousPickedSegment = 2;
-  EXPECT_TRUE(c->ChangeDimensionSide());
+  // Otherwise the selected segment's dimension: LBL's arc 4 measured from its other end.
+  TearDown();
+  SetUp();
+  BuildLBL(M());
+  ASSERT_TRUE(M().ShowAll(true));
+  ASSERT_TRUE(M().ShowDimensions(true, false));
+  c->m_state.m_nMode = 28;
+  c->m_state.m_nPreviousPickedSegment = 4;
+  ASSERT_TRUE(M().SetSubrouteMode(2, 4)); // one-sided: the radius has a moving end
+  KyRouteSegment arc;
+  ASSERT_TRUE(M().GetSegment(4, arc));
+  const DWORD before = arc.m_dwFlags;
+  ASSERT_TRUE(c->ChangeDimensionSide());
+  ASSERT_TRUE(M().GetSegment(4, arc));
+  EXPECT_EQ(arc.m_dwFlags ^ before, static_cast<DWORD>(KYRROUTE_DIM_BIT));
   // Other modes have no side.
   for (int mode : {6, 8, 10, 12}) {
     c->m_state.m_nMode = mode;
