@@ -779,12 +779,19 @@ bool KyRouteManager::ApplyDimensionValueToSubroute(RouteDimension dimension, dou
   if (kind2 && !IntersectLines(ownCorner, ownFar, otherCorner, otherFar, corner, 0))
     return false;
   const double phi = u1.angleTo(u2);
+  // Whole half turns off as by repeated subtraction, in one step: subtracting pi from a huge
+  // angle one at a time would not end (beyond 2^53 pi the subtraction changes nothing).
+  if (!std::isfinite(degrees))
+    return false;
   double theta = degrees * kPi / 180.0;
-  while (theta > kPi + kValueTol)
-    theta -= kPi;
-  if (mode != 10 && mode != 11)
-    while (theta < -kValueTol)
-      theta += kPi;
+  if (theta > kPi + kValueTol) {
+    const double rest = std::fmod(theta, kPi);
+    theta = rest <= kValueTol ? rest + kPi : rest;
+  }
+  if (mode != 10 && mode != 11 && theta < -kValueTol) {
+    const double rest = std::fmod(theta, kPi);
+    theta = rest >= -kValueTol ? rest : rest + kPi;
+  }
   if (std::fabs(theta) <= kValueTol)
     return false;
   const double r = kind2 ? bend.radius() : 0.0;

@@ -268,6 +268,43 @@ TEST_F(PopupValuesTest, AHalfTurnClearsTheSelectionAndHidesThePopup) {
   EXPECT_EQ(c->m_undoStack.GetSize(), 1);
 }
 
+// The angle {2,4,1} of L in subroute mode 6 set to 60: the corner slides down line 4's line
+// until the angle between the lines is 60 degrees, point 1 at (1000,-1000/sqrt(3),0). Whole
+// half turns more give the same; a huge angle ends (it once turned half a turn at a time, and
+// beyond 2^53 turns a subtraction changed nothing).
+TEST_F(PopupValuesTest, AnAngleIsTakenModuloHalfTurnsAndAHugeOneEnds) {
+  const struct {
+    const char* name;
+    double degrees;
+    bool applies;
+  } cases[] = {{"60", 60.0, true}, {"60 and 1000 half turns", 60.0 + 180.0 * 1000, true}, {"1e20", 1e20, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    TearDown();
+    SetUp();
+    L();
+    c->m_state.m_nMode = 28;
+    c->m_state.m_bShowAllDimensions = 1;
+    ASSERT_TRUE(M().ShowDimensions(true, false));
+    const DimensionKey key{2, 4, 1};
+    ASSERT_EQ(M().FindDimension(key)->m_nFlags & 0xFF00, 0x100) << "mode 6";
+    ASSERT_TRUE(M().SetDimensionEditMode(6, key));
+    c->m_state.m_previousDimension = key;
+    const Picture before = Take();
+    const bool applied = c->ApplyPopupValue(k.degrees);
+    if (k.applies) {
+      ASSERT_TRUE(applied);
+      EXPECT_TRUE(Near(At(1), KyGePoint3d(1000, -1000.0 / std::sqrt(3.0), 0), 1e-6));
+      EXPECT_TRUE(Near(At(0), KyGePoint3d(0, 0, 0)));
+    } else if (!applied) {
+      EXPECT_TRUE(Take() == before);
+    } else {
+      const KyGePoint3d at = At(1);
+      EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z));
+    }
+  }
+}
+
 TEST_F(PopupValuesTest, WithNothingSelectedOrTheWizardHiddenNothingIsTried) {
   L();
   c->m_state.m_nMode = 28;
