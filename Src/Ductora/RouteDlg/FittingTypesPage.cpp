@@ -45,9 +45,8 @@ int CodeInRange(const WCHAR* name, int last) {
 
 // Ascending by caption with the user locale's comparison; equal captions keep their order.
 template <class Record> void SortByCaption(KyrArray<Record>& records) {
-  std::stable_sort(records.GetData(), records.GetData() + records.GetSize(), [](const Record& a, const Record& b) {
-    return lstrcmpW(a.m_strCaption, b.m_strCaption) < 0;
-  });
+  std::stable_sort(records.GetData(), records.GetData() + records.GetSize(),
+                   [](const Record& a, const Record& b) { return lstrcmpW(a.m_strCaption, b.m_strCaption) < 0; });
 }
 
 HTREEITEM InsertItem(HWND tree, HTREEITEM parent, const KyrStringW& text, LPARAM data) {
@@ -282,7 +281,8 @@ int FittingTypesPage::FillTree() {
       cut = true;
       break;
     }
-    const HTREEITEM item = InsertItem(m_hTree, TVI_ROOT, FittingItemText(record.m_strCaption, GetJointKindName(record.m_nCode)), data);
+    const HTREEITEM item =
+        InsertItem(m_hTree, TVI_ROOT, FittingItemText(record.m_strCaption, GetJointKindName(record.m_nCode)), data);
     for (int j = 0; item && j < record.m_elements.GetSize(); ++j) {
       const FittingElementRecord& element = record.m_elements[j];
       if (IsHiddenElementCode(element.m_nCode))
@@ -366,8 +366,7 @@ void FittingTypesPage::ShowCodeMenu() {
     record.m_nCode = chosen;
   else
     record.m_elements[low].m_nCode = chosen;
-  const KyrStringW text =
-      FittingItemText(caption, jointKind ? GetJointKindName(chosen) : GetElementKindName(chosen));
+  const KyrStringW text = FittingItemText(caption, jointKind ? GetJointKindName(chosen) : GetElementKindName(chosen));
   TVITEMW write{};
   write.mask = TVIF_HANDLE | TVIF_TEXT;
   write.hItem = m_hSelected;

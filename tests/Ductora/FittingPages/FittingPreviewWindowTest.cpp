@@ -38,8 +38,8 @@ protected:
     wc.lpszClassName = u"FittingPreviewNotify";
     RegisterClassW(&wc);
     owner = kytyp::HostMainWindow();
-    notify = CreateWindowExW(0, u"FittingPreviewNotify", u"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr,
-                             nullptr);
+    notify =
+        CreateWindowExW(0, u"FittingPreviewNotify", u"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
   }
   void TearDown() override {
     preview.reset();
@@ -100,9 +100,8 @@ TEST_F(FittingPreviewTest, OpensSquareOfTheWizardsMinimumHeight) {
 TEST_F(FittingPreviewTest, AttachesTheImageViewWithItsColours) {
   kytyp::ClearHostCalls();
   Open();
-  EXPECT_EQ(Calls("IKyPreviewView::"),
-            (std::vector<std::string>{"IKyPreviewView::attach(ptr, 3, 6, 0)",
-                                      "IKyPreviewView::setColors(0xFFFFFF, 0xEE010101)"}));
+  EXPECT_EQ(Calls("IKyPreviewView::"), (std::vector<std::string>{"IKyPreviewView::attach(ptr, 3, 6, 0)",
+                                                                 "IKyPreviewView::setColors(0xFFFFFF, 0xEE010101)"}));
   ASSERT_TRUE(preview->m_pView);
   HWND view = preview->m_pView->getWindow();
   ASSERT_TRUE(view);

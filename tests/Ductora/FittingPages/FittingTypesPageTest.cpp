@@ -82,8 +82,8 @@ protected:
     monitor::Take();
     Catalogue();
     command = std::make_unique<kyrCmdPiping>();
-    parent = CreateWindowExW(0, u"STATIC", u"", WS_POPUP | WS_VISIBLE, 0, 0, 500, 600, nullptr, nullptr, nullptr,
-                             nullptr);
+    parent =
+        CreateWindowExW(0, u"STATIC", u"", WS_POPUP | WS_VISIBLE, 0, 0, 500, 600, nullptr, nullptr, nullptr, nullptr);
   }
   void TearDown() override {
     page.reset();
@@ -136,13 +136,15 @@ protected:
   HTREEITEM ItemAt(int root, int child = -1) {
     auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
     for (int i = 0; i < root && item; ++i)
-      item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
+      item =
+          reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
     if (child < 0 || !item)
       return item;
     SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
     item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
     for (int i = 0; i < child && item; ++i)
-      item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
+      item =
+          reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
     return item;
   }
   // A right click on the item with the menu's choice queued (0: none).
@@ -201,10 +203,16 @@ TEST(FittingItemData, PacksIndicesThatFitSixteenBits) {
     DWORD data;
   };
   const Case cases[] = {
-      {0, -1, true, 0xFFFF0000u},      {5, -1, true, 0xFFFF0005u},     {2, 3, true, 0x00020003u},
-      {0xFFFE, -1, true, 0xFFFFFFFEu}, {0xFFFE, 0xFFFE, true, 0xFFFEFFFEu},
-      {0xFFFF, -1, false, 0},          // would read as a joint kind's item of another record
-      {1, 0xFFFF, false, 0},           {0x10000, 0, false, 0}, {-1, 0, false, 0}, {0, -2, false, 0},
+      {0, -1, true, 0xFFFF0000u},
+      {5, -1, true, 0xFFFF0005u},
+      {2, 3, true, 0x00020003u},
+      {0xFFFE, -1, true, 0xFFFFFFFEu},
+      {0xFFFE, 0xFFFE, true, 0xFFFEFFFEu},
+      {0xFFFF, -1, false, 0}, // would read as a joint kind's item of another record
+      {1, 0xFFFF, false, 0},
+      {0x10000, 0, false, 0},
+      {-1, 0, false, 0},
+      {0, -2, false, 0},
   };
   for (const Case& c : cases) {
     LPARAM data = 0x1234;
@@ -238,8 +246,8 @@ TEST(FittingCode, ReadsTheFolderNameAsPercentD) {
     const char16_t* name;
     int code;
   };
-  const Case cases[] = {{u"7", 7},     {u"12", 12}, {u" 3", 3},       {u"+4", 4},           {u"-1", -1},
-                        {u"5x", 5},    {u"abc", 0}, {u"", 0},         {u"99999999999", 0},  {u"2147483647", 2147483647}};
+  const Case cases[] = {{u"7", 7},  {u"12", 12}, {u" 3", 3}, {u"+4", 4},          {u"-1", -1},
+                        {u"5x", 5}, {u"abc", 0}, {u"", 0},   {u"99999999999", 0}, {u"2147483647", 2147483647}};
   for (const Case& c : cases)
     EXPECT_EQ(ReadFittingCode(c.name), c.code) << Utf8(c.name);
   EXPECT_EQ(ReadFittingCode(nullptr), 0);
@@ -509,8 +517,7 @@ TEST_F(FittingTypesPageTest, TreeFillsThePageInsideTheMargins) {
 }
 
 TEST_F(FittingTypesPageTest, DestroyGivesTheTreeItsProcedureBack) {
-  HWND probe =
-      CreateWindowExW(0, WC_TREEVIEWW, u"", WS_CHILD, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
+  HWND probe = CreateWindowExW(0, WC_TREEVIEWW, u"", WS_CHILD, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
   const LONG_PTR original = GetWindowLongPtrW(probe, GWLP_WNDPROC);
   DestroyWindow(probe);
   Open();

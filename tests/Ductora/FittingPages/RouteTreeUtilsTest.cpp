@@ -21,8 +21,8 @@ protected:
   void SetUp() override {
     kywin::TakeLeftoverUi(); // no layer reset: the page suite keeps its debug monitor window
     parent = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 300, 300, nullptr, nullptr, nullptr, nullptr);
-    tree = CreateWindowExW(0, WC_TREEVIEWW, u"", WS_CHILD | WS_VISIBLE, 0, 0, 300, 300, parent, nullptr, nullptr,
-                           nullptr);
+    tree =
+        CreateWindowExW(0, WC_TREEVIEWW, u"", WS_CHILD | WS_VISIBLE, 0, 0, 300, 300, parent, nullptr, nullptr, nullptr);
     ASSERT_TRUE(tree);
     Add("A", nullptr, 1);
     Add("A1", items["A"], 11);
@@ -73,19 +73,19 @@ TEST_F(TreeUtils, FindsByDataWithinTheScope) {
     const char* expected;
   };
   const Case cases[] = {
-      {"A", 1, 0, "A"},       // the start item itself
-      {"A", 3, 0, "C"},       // a following sibling
-      {"B", 1, 0, "null"},    // siblings before the start are not looked at
-      {"A", 11, 0, "null"},   // nor children
-      {"A", 12, 1, "A2"},     // a child
-      {"A", 111, 1, "null"},  // not a grandchild
-      {"A", 1, 1, "null"},    // nor the start item
-      {"A", 121, 2, "A2a"},   // a grandchild under the second child
-      {"A", 111, 2, "A1a"},   // under the first
-      {"A", 12, 2, "null"},   // a child is not a grandchild
-      {"C", 999, 2, "null"},  // the first child C1 has no children: the search ends there
-      {"B", 2, 2, "null"},    // no children at all
-      {"A", 42, 7, "A"},      // another scope: the start item, unchecked
+      {"A", 1, 0, "A"},      // the start item itself
+      {"A", 3, 0, "C"},      // a following sibling
+      {"B", 1, 0, "null"},   // siblings before the start are not looked at
+      {"A", 11, 0, "null"},  // nor children
+      {"A", 12, 1, "A2"},    // a child
+      {"A", 111, 1, "null"}, // not a grandchild
+      {"A", 1, 1, "null"},   // nor the start item
+      {"A", 121, 2, "A2a"},  // a grandchild under the second child
+      {"A", 111, 2, "A1a"},  // under the first
+      {"A", 12, 2, "null"},  // a child is not a grandchild
+      {"C", 999, 2, "null"}, // the first child C1 has no children: the search ends there
+      {"B", 2, 2, "null"},   // no children at all
+      {"A", 42, 7, "A"},     // another scope: the start item, unchecked
       {"A", 42, -1, "A"},
   };
   for (const Case& c : cases)
