@@ -424,3 +424,9 @@ constexpr int ID_DVP_MEASURE = 57842;
 constexpr int ID_DVP_APPLY = 1656;
 constexpr int ID_DVP_SIDE = 1659;
 constexpr int ID_DVP_NEXT_MODE = 1676;
+// The route wizard's fitting types page (page 0) and the fitting preview window.
+constexpr UINT IDD_FITTING_TYPES_PAGE = 1123;
+constexpr UINT IDC_FTP_TREE = 1270;
+constexpr UINT IDD_FITTING_PREVIEW = 1126;
+constexpr UINT IDC_FPW_PICTURE = 1271;
+constexpr UINT IDS_FITTING_PREVIEW = 57787;

@@ -175,6 +175,23 @@ struct IKyDbNode : IUnknown {
   virtual HRESULT getName(KyrStringW* name) = 0;
   virtual HRESULT getId(DbId* id) = 0;
 
+  // The folder side of a node. A node that is no folder has no children, no caption and
+  // handle 0, and refuses a new name (these bodies); folders answer for themselves.
+  virtual int getChildCount() { return 0; }
+  // The child at that index / of that name with a reference for the caller; null when there
+  // is none (or it cannot be opened).
+  virtual IKyDbNode* getChildAt(int /*index*/) { return nullptr; }
+  virtual IKyDbNode* getChildByName(const WCHAR* /*name*/) { return nullptr; }
+  virtual HRESULT getCaption(KyrStringW* /*caption*/) { return E_NOTIMPL; }
+  // A number that opens the node again (IKyBrowser::openNodeByHandle) for the rest of the
+  // session, also after it was renamed; 0 for none.
+  virtual int getHandle() { return 0; }
+  // A new name, kept by update (E_INVALIDARG for none, an empty one or one with '/').
+  virtual HRESULT setName(const WCHAR* /*name*/) { return E_NOTIMPL; }
+  // Stores what the setters changed; E_FAIL when the node is gone or the database refuses
+  // the change (a sibling with that name already).
+  virtual HRESULT update() { return E_NOTIMPL; }
+
 protected:
   ~IKyDbNode() = default;
 };
@@ -839,13 +856,12 @@ protected:
 // A folder of the host database: its name (getName), caption and integer value, its
 // child folders in order, and the elements it holds.
 struct IKyDbFolder : IKyDbNode {
-  virtual int getChildCount() = 0;
+  // (getChildCount and getCaption come with IKyDbNode.)
   // The child folder with a reference for the caller; null when there is none.
   virtual IKyDbFolder* getChild(int index) = 0;
   virtual IKyDbFolder* findChild(const WCHAR* name) = 0;
   // The folder's elements (the query asks for nothing more); null when the folder is gone.
   virtual IKyDbElementList* getElements(const BrowserFolderQuery& query) = 0;
-  virtual HRESULT getCaption(KyrStringW* caption) = 0;
   virtual int getValue() = 0;
 
 protected:
@@ -858,6 +874,9 @@ struct IKyBrowser : IUnknown {
   virtual IKyDbNode* openNodeById(IKyDbNode* parent, const DbId& id, DWORD flags) = 0;
   // The folder at a path of folder names joined by '/' (with a reference), or null.
   virtual IKyDbFolder* openPath(const WCHAR* path, DWORD reserved1, DWORD reserved2) = 0;
+  // The node that answered this handle (IKyDbNode::getHandle) with a reference, or null when
+  // it is gone.
+  virtual IKyDbNode* openNodeByHandle(int handle) = 0;
   // Lets the user choose elements in the browser as the request asks (its request kind and
   // object class): the chosen nodes, each with a reference for the caller, are appended to
   // chosen. S_OK with at least one, S_FALSE when the user chose nothing, E_POINTER for null.

@@ -12,6 +12,7 @@
 #include <unknwn.h>
 #include <windows.h>
 
+#include <KyDbTypes.h>
 #include <KyGeMatrix3d.h>
 #include <KyGePoint3d.h>
 #include <KyGeVector3d.h>
@@ -72,6 +73,16 @@ struct IKyPreviewView : IUnknown {
   virtual HRESULT redraw() = 0;
   virtual HRESULT getViewMatrix(KyGeMatrix3d* matrix) = 0;
   virtual HRESULT setViewMatrix(const KyGeMatrix3d& matrix) = 0;
+
+  // The view as an image view (a picture instead of images; the fitting preview window):
+  // attach with a third code (the window passes 3, 6, 0), the picture shown (a copy; the
+  // empty picture clears it), the picture fitted to the window, the view mode and its two
+  // values (2, -1, -1), and a redraw with flags, at once or later.
+  virtual HRESULT attach(HWND window, int first, int second, int third) = 0;
+  virtual HRESULT setPicture(const CxImage& picture) = 0;
+  virtual HRESULT fitPicture() = 0;
+  virtual HRESULT setViewMode(int mode, int first, int second) = 0;
+  virtual HRESULT redraw(int flags, bool now) = 0;
 
 protected:
   ~IKyPreviewView() = default;

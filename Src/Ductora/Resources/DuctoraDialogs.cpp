@@ -312,6 +312,42 @@ const KyWinDialogTemplate kDimensionPopupTemplate = {
     8,
     kDimensionPopupItems,
     static_cast<int>(sizeof kDimensionPopupItems / sizeof kDimensionPopupItems[0])};
+
+// The route wizard's fitting types page: the tree of the catalogue's folders fills it.
+const KyWinDialogItem kFittingTypesPageItems[] = {
+    {WC_TREEVIEWW, u"", IDC_FTP_TREE, WS_BORDER | WS_TABSTOP | WS_VISIBLE, 0, 3, 3, 214, 228, nullptr},
+};
+
+const KyWinDialogTemplate kFittingTypesPageTemplate = {
+    WS_CHILD | DS_CONTROL | DS_SETFONT,
+    0,
+    0,
+    0,
+    220,
+    234,
+    u"",
+    u"MS Shell Dlg",
+    8,
+    kFittingTypesPageItems,
+    static_cast<int>(sizeof kFittingTypesPageItems / sizeof kFittingTypesPageItems[0])};
+
+// The fitting preview window: the picture's place; the window squares itself when it opens.
+const KyWinDialogItem kFittingPreviewItems[] = {
+    {u"STATIC", u"", IDC_FPW_PICTURE, SS_BITMAP | WS_VISIBLE, 0, 3, 3, 94, 94, nullptr},
+};
+
+const KyWinDialogTemplate kFittingPreviewTemplate = {
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_SETFONT,
+    WS_EX_TOOLWINDOW,
+    0,
+    0,
+    100,
+    100,
+    u"Preview",
+    u"MS Shell Dlg",
+    8,
+    kFittingPreviewItems,
+    static_cast<int>(sizeof kFittingPreviewItems / sizeof kFittingPreviewItems[0])};
 } // namespace
 
 KYWIN_DIALOG_TABLE = {
@@ -319,7 +355,8 @@ KYWIN_DIALOG_TABLE = {
     {1033, IDD_CHOOSE_KIT, &kChooseKitTemplate},           {1033, IDD_PIPE2D_MODIFY, &kPipe2DModifyTemplate},
     {1033, IDD_PIPE3D_MODIFY, &kPipe3DModifyTemplate},     {1033, IDD_P3C_CREATE, &kPipe3DCreateTemplate},
     {1033, IDD_ROUTE_WIZARD, &kRouteWizardTemplate},       {1033, IDD_ROUTING_PAGE, &kRoutingPageTemplate},
-    {1033, IDD_DIMENSION_POPUP, &kDimensionPopupTemplate}, {0, 0, nullptr},
+    {1033, IDD_DIMENSION_POPUP, &kDimensionPopupTemplate}, {1033, IDD_FITTING_TYPES_PAGE, &kFittingTypesPageTemplate},
+    {1033, IDD_FITTING_PREVIEW, &kFittingPreviewTemplate}, {0, 0, nullptr},
 };
 
 // The pictures of the 2D pipe dialog's bars: the five alignments and undo, the two steps,

@@ -289,6 +289,7 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_WARN_LONG_PATH, u"Long tube path"},
     {1033, IDS_WARN_NO_THROUGH_PASS, u"There are not through-pass fittings"},
     {1033, IDS_WARN_NO_THROUGH_PASS_KIND, u"There are not selected through-pass fitting in category"},
+    {1033, IDS_FITTING_PREVIEW, u"Preview"},
 
     {0, 0, nullptr},
 };

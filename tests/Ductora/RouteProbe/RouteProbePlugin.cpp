@@ -77,6 +77,7 @@
 // Tubes built along the route and re-pathed: see RouteProbeTubes.cpp.
 // The whole build and the edits of placed fittings: see RouteProbeBuild.cpp.
 // The wizard's settings pages applied to the command's route: see RouteProbeSettings.cpp.
+// The fitting types page and the fitting preview window: see RouteProbeFittingPages.cpp.
 #include "DuctoraModule.h"
 #include "RouteProbeParts.h"
 #include "RouteProbeDialogs.h"
@@ -1036,6 +1037,8 @@ void RegisterRouteProbeMonitorFunctions();
 void RegisterRouteProbeBend();
 void RegisterRouteProbeBuild();
 void RegisterRouteProbeSettings();
+void RegisterRouteProbeFittingPages();
+void DropRouteProbeFittingPages();
 // RouteProbeRoutes.cpp
 int RP_Routes(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
 
@@ -1117,9 +1120,11 @@ extern "C" __declspec(dllexport) void KYRInit() {
   RegisterRouteProbeBuild();
   RegisterRouteProbeSettings();
   RegisterRouteProbeSketch();
+  RegisterRouteProbeFittingPages();
 }
 
 extern "C" __declspec(dllexport) void KYRUnInit() {
+  DropRouteProbeFittingPages();
   Drop();
   DropRouteProbeParts();
   delete gCatalogue;

@@ -4,6 +4,8 @@
 #include <KyDbTypes.h>
 #include <KyManagers.h>
 #include <KyTypHost.h>
+#include <KyTypHostParts.h>
+#include <KyrPtr.h>
 #include <KyrGeometry.h>
 #include <kywin/testing.h>
 
@@ -267,6 +269,108 @@ TEST_F(DbFolders, ATableFindsAColumnByName) {
 
 // Copies of a picture share its pixels until one is changed; every copy keeps its own pixels
 // as they were when copied.
+// Folders as nodes: handles that outlive a renaming and a database read again, renaming with
+// what lies below, and what a rename refuses.
+TEST_F(DbFolders, HandlesFollowARenamedFolder) {
+  MObjPtr<IKyDbNode> root;
+  root.Attach(Open(u"Root"));
+  MObjPtr<IKyDbNode> a;
+  a.Attach(root->getChildByName(u"a"));
+  ASSERT_TRUE(a);
+  const int handle = a->getHandle();
+  EXPECT_NE(handle, 0);
+  EXPECT_NE(handle, root->getHandle());
+  MObjPtr<IKyDbNode> again;
+  again.Attach(root->getChildAt(1));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->getHandle(), handle);
+  EXPECT_EQ(root->getChildAt(2), nullptr);
+
+  kytyp::ClearHostCalls();
+  ASSERT_EQ(a->setName(u"7"), S_OK);
+  EXPECT_EQ(kytyp::DbFolders()[2].path, u"Root/a"); // kept only by update
+  ASSERT_EQ(a->update(), S_OK);
+  std::vector<std::u16string> paths;
+  for (const kytyp::DbFolderImage& folder : kytyp::DbFolders())
+    paths.push_back(folder.path);
+  EXPECT_EQ(paths, (std::vector<std::u16string>{u"Root", u"Root/b", u"Root/7", u"Root/7/x"}));
+  std::vector<std::u16string> folders;
+  for (const kytyp::DbElementImage& element : kytyp::DbElements())
+    folders.push_back(element.folder);
+  EXPECT_EQ(folders, (std::vector<std::u16string>{u"Root/b", u"Root/7", u"Root/7"}));
+  // Both node objects and the handle follow it.
+  KyrStringW text;
+  ASSERT_EQ(again->getName(&text), S_OK);
+  EXPECT_EQ(U16(text), u"7");
+  MObjPtr<IKyDbNode> byHandle;
+  byHandle.Attach(gpKyBrowser->openNodeByHandle(handle));
+  ASSERT_TRUE(byHandle);
+  ASSERT_EQ(byHandle->getCaption(&text), S_OK);
+  EXPECT_EQ(U16(text), u"A");
+  EXPECT_EQ(byHandle->getChildCount(), 1);
+  ASSERT_EQ(kytyp::HostCalls().size(), 3u);
+  EXPECT_EQ(kytyp::FormatHostCall(kytyp::HostCalls()[0]), "IKyDbNode::setName(\"7\")");
+  EXPECT_EQ(kytyp::FormatHostCall(kytyp::HostCalls()[2]),
+            "IKyBrowser::openNodeByHandle(" + std::to_string(handle) + ")");
+
+  // Read again from its image (as a database file is), the folder keeps its handle.
+  const std::vector<kytyp::DbFolderImage> image = kytyp::DbFolders();
+  ASSERT_TRUE(kytyp::SetDbFolders(image, kytyp::DbElements()));
+  MObjPtr<IKyDbNode> reread;
+  reread.Attach(gpKyBrowser->openNodeByHandle(handle));
+  ASSERT_TRUE(reread);
+  ASSERT_EQ(reread->getName(&text), S_OK);
+  EXPECT_EQ(U16(text), u"7");
+  // Gone from the database: the handle opens nothing.
+  ASSERT_TRUE(kytyp::SetDbFolders({image[0], image[1]}, {}));
+  EXPECT_EQ(gpKyBrowser->openNodeByHandle(handle), nullptr);
+  EXPECT_EQ(gpKyBrowser->openNodeByHandle(0), nullptr);
+  EXPECT_EQ(reread->update(), E_FAIL);
+}
+
+TEST_F(DbFolders, RenamingRefusesWhatDoesNotFit) {
+  MObjPtr<IKyDbNode> a;
+  a.Attach(Open(u"Root/a"));
+  struct Case {
+    const char16_t* name;
+    HRESULT set, update;
+  };
+  const Case cases[] = {
+      {u"b", S_OK, E_FAIL}, // a sibling has that name
+      {u"a", S_OK, S_OK},   // its own name
+      {u"", E_INVALIDARG, S_OK}, {u"p/q", E_INVALIDARG, S_OK}, {nullptr, E_INVALIDARG, S_OK},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(a->setName(c.name), c.set);
+    EXPECT_EQ(a->update(), c.update);
+    EXPECT_EQ(kytyp::DbFolders()[2].path, u"Root/a");
+  }
+  // The host may fail the write, and the opening of a child.
+  kytyp::FailCall("IKyDbNode::update", 1, E_FAIL);
+  ASSERT_EQ(a->setName(u"z"), S_OK);
+  EXPECT_EQ(a->update(), E_FAIL);
+  EXPECT_EQ(kytyp::DbFolders()[2].path, u"Root/a");
+  EXPECT_EQ(a->update(), S_OK);
+  EXPECT_EQ(kytyp::DbFolders()[2].path, u"Root/z");
+  MObjPtr<IKyDbNode> root;
+  root.Attach(Open(u"Root"));
+  kytyp::FailCall("IKyDbNode::getChildAt", 2, E_FAIL);
+  MObjPtr<IKyDbNode> first, second, third;
+  first.Attach(root->getChildAt(0));
+  second.Attach(root->getChildAt(1));
+  third.Attach(root->getChildAt(1));
+  EXPECT_TRUE(first);
+  EXPECT_FALSE(second);
+  EXPECT_TRUE(third);
+  // A node that is no folder has none of this.
+  MObjPtr<IKyDbNode> element;
+  element.Attach(gpKyBrowser->openNodeById(nullptr, kytyp::DbIdFromBits(0x10), 0));
+  ASSERT_TRUE(element);
+  EXPECT_EQ(element->getChildCount(), 0);
+  EXPECT_EQ(element->getHandle(), 0);
+  EXPECT_EQ(element->setName(u"x"), E_NOTIMPL);
+}
+
 TEST(HostPicture, CopiesKeepTheirPixelsWhicheverIsChanged) {
   CxImage first;
   first.Create(2, 3);

@@ -87,6 +87,31 @@ TEST_F(PreviewViewFixture, AFailedAttachLeavesNoWindow) {
   EXPECT_EQ(view->attach(holder, 3, 6), S_OK); // the next one is not failed
 }
 
+// Used as an image view: the picture, its fitting, the view mode and the redraws are kept and
+// printed in place of the matrix and images; the empty picture clears it.
+TEST_F(PreviewViewFixture, AnImageViewShowsItsPicture) {
+  view = Make();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->attach(nullptr, 3, 6, 0), E_INVALIDARG);
+  ASSERT_EQ(view->attach(holder, 3, 6, 0), S_OK);
+  EXPECT_EQ(view->attach(holder, 3, 6, 0), E_FAIL);
+  ASSERT_EQ(view->setColors(0xFFFFFF, 0xEE010101), S_OK);
+  EXPECT_EQ(Printed(), "preview view 1: window 200x100 (attached 3, 6, 0), colours 0xFFFFFF 0xEE010101, mode 0, 0 "
+                       "images, 0 dimensions\n  picture none, fitted 0, view mode 0 0 0, redraws 0\n");
+  CxImage picture;
+  picture.Create(64, 48);
+  kytyp::ClearHostCalls();
+  ASSERT_EQ(view->setPicture(picture), S_OK);
+  ASSERT_EQ(view->fitPicture(), S_OK);
+  ASSERT_EQ(view->setViewMode(2, -1, -1), S_OK);
+  ASSERT_EQ(view->redraw(0, true), S_OK);
+  EXPECT_NE(Printed().find("\n  picture 64x48, fitted 1, view mode 2 -1 -1, redraws 1\n"), std::string::npos);
+  ASSERT_EQ(kytyp::HostCalls().size(), 4u);
+  EXPECT_EQ(kytyp::FormatHostCall(kytyp::HostCalls()[3]), "IKyPreviewView::redraw(0, 1)");
+  ASSERT_EQ(view->setPicture(CxImage()), S_OK);
+  EXPECT_NE(Printed().find("\n  picture none, fitted 1,"), std::string::npos);
+}
+
 TEST_F(PreviewViewFixture, ImagesKeepTheirRecordAndBounds) {
   IKyImage3d* image = nullptr;
   ASSERT_EQ(gp3dSite->drawImage(Rectangle(), KyGeVector3d(1, 0, 0), 1, 2.5, &image), S_OK);

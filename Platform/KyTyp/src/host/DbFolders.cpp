@@ -1,8 +1,9 @@
 // Folders of the host database and the elements they hold. A folder object names its
-// folder by path and looks it up on every call, so a folder removed or changed after it
-// was opened answers what is there now; an element list holds the ids the folder had when
-// it was asked.
+// folder by its handle and looks its path up on every call, so a folder removed or changed
+// after it was opened answers what is there now, and one renamed meanwhile is still found;
+// an element list holds the ids the folder had when it was asked.
 #include "HostState.h"
+#include "PartServices.h"
 
 #include <KyDbTypes.h>
 #include <KyTypHostParts.h>
@@ -53,6 +54,58 @@ struct FolderStore {
 FolderStore& Store() {
   static auto* store = new FolderStore();
   return *store;
+}
+
+// The handles of folders: one number per path for the session, moved with a renamed folder.
+// It outlives a database read from a file (SetDbFolders), so that a folder keeps its handle
+// when the database is read again; ResetDbFolders starts it anew.
+struct HandleBook {
+  int next = 1;
+  std::unordered_map<std::u16string, int> byPath;
+  std::unordered_map<int, std::u16string> byHandle;
+
+  int HandleOf(const std::u16string& path) {
+    const auto it = byPath.find(path);
+    if (it != byPath.end())
+      return it->second;
+    const int handle = next++;
+    byPath[path] = handle;
+    byHandle[handle] = path;
+    return handle;
+  }
+  const std::u16string* PathOf(int handle) const {
+    const auto it = byHandle.find(handle);
+    return it == byHandle.end() ? nullptr : &it->second;
+  }
+  // Every path at or below from moves below to; what was booked at the new paths before (a
+  // folder that has gone) loses its handle.
+  void Move(const std::u16string& from, const std::u16string& to) {
+    const auto under = [](const std::u16string& path, const std::u16string& top) {
+      return path == top ||
+             (path.size() > top.size() && path.compare(0, top.size(), top) == 0 && path[top.size()] == u'/');
+    };
+    std::vector<std::pair<std::u16string, int>> moved;
+    for (auto it = byPath.begin(); it != byPath.end();) {
+      if (under(it->first, to) && !under(it->first, from)) {
+        byHandle.erase(it->second);
+        it = byPath.erase(it);
+      } else if (under(it->first, from)) {
+        moved.emplace_back(to + it->first.substr(from.size()), it->second);
+        it = byPath.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (const auto& [path, handle] : moved) {
+      byPath[path] = handle;
+      byHandle[handle] = path;
+    }
+  }
+};
+
+HandleBook& Handles() {
+  static auto* book = new HandleBook();
+  return *book;
 }
 
 std::u16string ParentOf(const std::u16string& path) {
@@ -153,9 +206,52 @@ bool ValidPicture(DWORD width, DWORD height) {
   return (width == 0) == (height == 0) && width <= kMaxPictureSide && height <= kMaxPictureSide;
 }
 
+bool ValidName(const WCHAR* name) {
+  if (!name || !*name)
+    return false;
+  for (const WCHAR* p = name; *p; ++p)
+    if (*p == u'/')
+      return false;
+  return true;
+}
+
+bool Under(const std::u16string& path, const std::u16string& top) {
+  return path == top || (path.size() > top.size() && path.compare(0, top.size(), top) == 0 && path[top.size()] == u'/');
+}
+
+// Renames the folder at path (its sub-folders and elements move with it). E_FAIL when it is
+// gone or a sibling already has the name.
+HRESULT RenameFolder(const std::u16string& path, const std::u16string& name) {
+  if (!FindFolder(path))
+    return E_FAIL;
+  const std::u16string parent = ParentOf(path);
+  const std::u16string target = parent.empty() ? name : parent + u"/" + name;
+  if (target == path)
+    return S_OK;
+  if (FindFolder(target))
+    return E_FAIL;
+  FolderStore& store = Store();
+  const auto moved = [&](const std::u16string& p) { return target + p.substr(path.size()); };
+  for (DbFolderImage& folder : store.folders)
+    if (Under(folder.path, path))
+      folder.path = moved(folder.path);
+  for (DbElementImage& element : store.elements)
+    if (Under(element.folder, path))
+      element.folder = moved(element.folder);
+  store.folderIndex.clear();
+  store.folderPaths.clear();
+  for (size_t i = 0; i < store.folders.size(); ++i) {
+    store.folderIndex[store.folders[i].path] = i;
+    store.folderPaths[FolderId(store.folders[i].path)] = store.folders[i].path;
+  }
+  store.Reindex();
+  Handles().Move(path, target);
+  return S_OK;
+}
+
 class Folder final : public IKyDbFolder {
 public:
-  explicit Folder(std::u16string path) : m_path(std::move(path)) {}
+  explicit Folder(const std::u16string& path) : m_handle(Handles().HandleOf(path)) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (!out)
@@ -178,18 +274,18 @@ public:
   HRESULT getName(KyrStringW* name) override {
     if (!name)
       return E_POINTER;
-    *name = NameOf(m_path).c_str();
+    *name = NameOf(Path()).c_str();
     return S_OK;
   }
   HRESULT getId(DbId* id) override {
     if (!id)
       return E_POINTER;
-    *id = DbIdFromBits(FolderId(m_path));
+    *id = DbIdFromBits(FolderId(Path()));
     return S_OK;
   }
-  int getChildCount() override { return static_cast<int>(ChildrenOf(m_path).size()); }
+  int getChildCount() override { return static_cast<int>(ChildrenOf(Path()).size()); }
   IKyDbFolder* getChild(int index) override {
-    const std::vector<const DbFolderImage*> children = ChildrenOf(m_path);
+    const std::vector<const DbFolderImage*> children = ChildrenOf(Path());
     if (index < 0 || static_cast<size_t>(index) >= children.size())
       return nullptr;
     return new Folder(children[static_cast<size_t>(index)]->path);
@@ -197,30 +293,69 @@ public:
   IKyDbFolder* findChild(const WCHAR* name) override {
     if (!name)
       return nullptr;
-    const std::u16string path = m_path + u"/" + ToU16(name);
+    const std::u16string path = Path() + u"/" + ToU16(name);
     return FindFolder(path) ? new Folder(path) : nullptr;
   }
-  IKyDbElementList* getElements(const BrowserFolderQuery& /*query*/) override {
-    if (!FindFolder(m_path))
+  // A test may make the n-th call fail (FailCall "IKyDbNode::getChildAt"): an unreadable child.
+  IKyDbNode* getChildAt(int index) override {
+    if (FAILED(TakeCallFailure("IKyDbNode::getChildAt")))
       return nullptr;
-    const auto it = Store().folderItems.find(m_path);
+    return getChild(index);
+  }
+  IKyDbNode* getChildByName(const WCHAR* name) override { return findChild(name); }
+  IKyDbElementList* getElements(const BrowserFolderQuery& /*query*/) override {
+    const std::u16string path = Path();
+    if (!FindFolder(path))
+      return nullptr;
+    const auto it = Store().folderItems.find(path);
     return new ElementList(it == Store().folderItems.end() ? std::vector<ULONGLONG>() : it->second);
   }
   HRESULT getCaption(KyrStringW* caption) override {
     if (!caption)
       return E_POINTER;
-    const DbFolderImage* folder = FindFolder(m_path);
+    const DbFolderImage* folder = FindFolder(Path());
     *caption = folder ? folder->caption.c_str() : u"";
     return folder ? S_OK : E_FAIL;
   }
   int getValue() override {
-    const DbFolderImage* folder = FindFolder(m_path);
+    const DbFolderImage* folder = FindFolder(Path());
     return folder ? folder->value : 0;
+  }
+  int getHandle() override { return m_handle; }
+  HRESULT setName(const WCHAR* name) override {
+    Record("IKyDbNode::setName", {ArgText(name)});
+    if (const HRESULT failure = TakeCallFailure("IKyDbNode::setName"); FAILED(failure))
+      return failure;
+    if (!ValidName(name))
+      return E_INVALIDARG;
+    m_pendingName = ToU16(name);
+    m_renamed = true;
+    return S_OK;
+  }
+  HRESULT update() override {
+    Record("IKyDbNode::update", {});
+    if (const HRESULT failure = TakeCallFailure("IKyDbNode::update"); FAILED(failure))
+      return failure;
+    const std::u16string path = Path();
+    if (!FindFolder(path))
+      return E_FAIL;
+    if (!m_renamed)
+      return S_OK;
+    const HRESULT hr = RenameFolder(path, m_pendingName);
+    if (SUCCEEDED(hr))
+      m_renamed = false;
+    return hr;
   }
 
 private:
   ~Folder() = default;
-  std::u16string m_path;
+  std::u16string Path() const {
+    const std::u16string* path = Handles().PathOf(m_handle);
+    return path ? *path : std::u16string();
+  }
+  int m_handle;
+  std::u16string m_pendingName;
+  bool m_renamed = false;
   ULONG m_refs = 1;
 };
 
@@ -243,7 +378,15 @@ IKyDbFolder* OpenDbFolderById(const DbId& id) {
   return it == Store().folderPaths.end() ? nullptr : new Folder(it->second);
 }
 
-void ResetDbFolders() { Store() = FolderStore(); }
+IKyDbFolder* OpenDbFolderByHandle(int handle) {
+  const std::u16string* path = Handles().PathOf(handle);
+  return path && FindFolder(*path) ? new Folder(*path) : nullptr;
+}
+
+void ResetDbFolders() {
+  Store() = FolderStore();
+  Handles() = HandleBook();
+}
 
 IKyDbItemList* OpenDbItems(ULONGLONG id) {
   if (!FindDbElement(id))
@@ -358,7 +501,7 @@ std::vector<DbElementImage> DbElements() {
 
 bool SetDbFolders(const std::vector<DbFolderImage>& folders, const std::vector<DbElementImage>& elements) {
   FolderStore kept = Store();
-  ResetDbFolders();
+  Store() = FolderStore(); // the handles stay: the same paths keep theirs
   bool ok = true;
   for (const DbFolderImage& folder : folders)
     ok = ok && AddDbFolder(folder.path, folder.caption, folder.value);

@@ -415,6 +415,8 @@ const DbElementImage* FindDbElement(ULONGLONG id);
 IKyDbFolder* OpenDbFolder(const WCHAR* path);
 // The folder whose id that is (a folder's id is fixed by its path).
 IKyDbFolder* OpenDbFolderById(const DbId& id);
+// The folder that IKyDbNode::getHandle answered this handle, or null when it is gone.
+IKyDbFolder* OpenDbFolderByHandle(int handle);
 void ResetDbFolders();
 // The element's children as a list (with a reference), or null when there is no such element.
 IKyDbItemList* OpenDbItems(ULONGLONG id);

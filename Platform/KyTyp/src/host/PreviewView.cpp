@@ -176,6 +176,43 @@ public:
 
   HRESULT attach(HWND window, int first, int second) override {
     Record("IKyPreviewView::attach", {ArgPointer(window), ArgInt(first), ArgInt(second)});
+    return Attach(window, first, second);
+  }
+  HRESULT attach(HWND window, int first, int second, int third) override {
+    Record("IKyPreviewView::attach", {ArgPointer(window), ArgInt(first), ArgInt(second), ArgInt(third)});
+    const HRESULT hr = Attach(window, first, second);
+    if (SUCCEEDED(hr)) {
+      m_third = third;
+      m_imageView = true;
+    }
+    return hr;
+  }
+  HRESULT setPicture(const CxImage& picture) override {
+    Record("IKyPreviewView::setPicture", {ArgInt(picture.GetWidth()), ArgInt(picture.GetHeight())});
+    m_picture = picture;
+    m_imageView = true;
+    return S_OK;
+  }
+  HRESULT fitPicture() override {
+    Record("IKyPreviewView::fitPicture", {});
+    ++m_fits;
+    return S_OK;
+  }
+  HRESULT setViewMode(int mode, int first, int second) override {
+    Record("IKyPreviewView::setViewMode", {ArgInt(mode), ArgInt(first), ArgInt(second)});
+    m_viewMode[0] = mode;
+    m_viewMode[1] = first;
+    m_viewMode[2] = second;
+    m_imageView = true;
+    return S_OK;
+  }
+  HRESULT redraw(int flags, bool now) override {
+    Record("IKyPreviewView::redraw", {ArgInt(flags), ArgInt(now ? 1 : 0)});
+    ++m_redraws;
+    return S_OK;
+  }
+
+  HRESULT Attach(HWND window, int first, int second) {
     if (const HRESULT failure = TakeCallFailure("IKyPreviewView::attach"); FAILED(failure))
       return failure;
     if (!window || !IsWindow(window))
@@ -284,13 +321,25 @@ public:
       RECT r{};
       GetClientRect(w, &r);
       head += "window " + std::to_string(r.right) + "x" + std::to_string(r.bottom) + " (attached " +
-              std::to_string(m_first) + ", " + std::to_string(m_second) + ")";
+              std::to_string(m_first) + ", " + std::to_string(m_second) +
+              (m_imageView ? ", " + std::to_string(m_third) : std::string()) + ")";
     } else {
       head += "no window";
     }
     head += ", colours " + Hex(m_background) + " " + Hex(m_foreground) + ", mode " + std::to_string(m_mode) + ", " +
             std::to_string(m_images.size()) + " images, " + std::to_string(m_dimensions.size()) + " dimensions";
     lines.push_back(head);
+    if (m_imageView) {
+      // What the view shows as an image view.
+      lines.push_back("  picture " +
+                      (m_picture.IsValid()
+                           ? std::to_string(m_picture.GetWidth()) + "x" + std::to_string(m_picture.GetHeight())
+                           : std::string("none")) +
+                      ", fitted " + std::to_string(m_fits) + ", view mode " + std::to_string(m_viewMode[0]) + " " +
+                      std::to_string(m_viewMode[1]) + " " + std::to_string(m_viewMode[2]) + ", redraws " +
+                      std::to_string(m_redraws));
+      return;
+    }
     std::string matrix = "  matrix";
     for (int row = 0; row < 3; ++row) {
       matrix += row ? " |" : "";
@@ -319,6 +368,11 @@ private:
   DWORD m_foreground = 0;
   int m_mode = 0;
   int m_redraws = 0;
+  bool m_imageView = false; // used as an image view: printed as one
+  int m_third = 0;
+  CxImage m_picture;
+  int m_fits = 0;
+  int m_viewMode[3] = {0, 0, 0};
   std::vector<IKyImage3d*> m_images;
   std::vector<std::string> m_dimensions;
   KyGeMatrix3d m_matrix;

@@ -204,6 +204,10 @@ public:
     Record("IKyBrowser::openPath", {ArgText(path), ArgHex(reserved1), ArgHex(reserved2)});
     return OpenDbFolder(path);
   }
+  IKyDbNode* openNodeByHandle(int handle) override {
+    Record("IKyBrowser::openNodeByHandle", {ArgInt(handle)});
+    return OpenDbFolderByHandle(handle);
+  }
   HRESULT openNodeByName(BrowserRequest* request, KyrArray<IKyDbNode*>* chosen) override {
     Record("IKyBrowser::openNodeByName", {request ? u"kind " + ArgInt(request->m_folder.m_nKind) : u"null",
                                           request ? u"class " + ArgInt(request->m_folder.m_nFlags) : u"null"});
