@@ -2,7 +2,9 @@
 // each of its n - 1 corners from the catalogue, a tube made along every segment and bound to the
 // elbows, everything recorded. Every corner and run costs the same, so twice the segments should
 // take at most 2.5 times as long. Against it, the same parts (n - 1 elbows, n tubes) added to
-// the stand-in's document directly: the build should stay within 30 times of that.
+// the stand-in's document directly: the build should stay within 30 times of that. And the
+// update after one point of the built route moved (the synchronisation that carries it into the
+// parts) should take at most a tenth of the whole build.
 
 #include "RouteBuildBenchFixture.h"
 
@@ -51,8 +53,9 @@ bool AddElbow(kyrCmdPiping& command) {
   return command.FindPartInfo(kytyp::DbIdFromBits(kElbow), 4, false) >= 0;
 }
 
-// The zigzag route of n runs without fittings: points 0..n, segments between them.
-std::vector<int> BuildCorners(KyRouteManager& m, int runs) {
+// The zigzag route of n runs without fittings: points 0..n, segments between them; the inner
+// points are answered, the last point's id goes into last when given.
+std::vector<int> BuildCorners(KyRouteManager& m, int runs, int* last = nullptr) {
   std::vector<int> points;
   for (int i = 0; i <= runs; ++i) {
     KyRoutePoint point;
@@ -67,7 +70,25 @@ std::vector<int> BuildCorners(KyRouteManager& m, int runs) {
       m.AddSegment(segment);
     }
   }
+  if (last)
+    *last = points.back();
   return std::vector<int>(points.begin() + 1, points.end() - 1);
+}
+
+// The pipeline's elbows: the catalogue elbow as the chosen entry of kind 4; every element kind
+// allowed.
+void ChooseElbow(kyrCmdPiping& command) {
+  PipelineSettings& settings = command.m_routeManager.GetPipelineSettings();
+  FittingCategory elbows;
+  elbows.m_nId = 4;
+  FittingEntry entry;
+  entry.m_idReference = kytyp::DbIdFromBits(kElbow);
+  entry.m_nState = 1;
+  elbows.m_entries.Add(entry);
+  settings.m_categories.Add(elbows);
+  settings.m_elementKinds.RemoveAll();
+  for (int kind = 1; kind <= 41; ++kind)
+    settings.m_elementKinds.Add(kind);
 }
 
 void BM_BuildAll(benchmark::State& state) {
@@ -81,17 +102,7 @@ void BM_BuildAll(benchmark::State& state) {
       state.SkipWithError("no tube type or elbow");
       break;
     }
-    PipelineSettings& settings = command->m_routeManager.GetPipelineSettings();
-    FittingCategory elbows;
-    elbows.m_nId = 4;
-    FittingEntry entry;
-    entry.m_idReference = kytyp::DbIdFromBits(kElbow);
-    entry.m_nState = 1;
-    elbows.m_entries.Add(entry);
-    settings.m_categories.Add(elbows);
-    settings.m_elementKinds.RemoveAll();
-    for (int kind = 1; kind <= 41; ++kind)
-      settings.m_elementKinds.Add(kind);
+    ChooseElbow(*command);
     BuildCorners(command->m_routeManager, segments);
     kytyp::ClearHostCalls();
     state.ResumeTiming();
@@ -105,6 +116,64 @@ void BM_BuildAll(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["segments"] = segments;
+  delete gPartInfoCache;
+  gPartInfoCache = nullptr;
+  delete gTubeTypeCache;
+  gTubeTypeCache = nullptr;
+}
+
+// The built zigzag with the 3D site on (the synchronisation hands the sketch to the assembly):
+// its last point moved 100 along its segment and back on every other iteration, the segment
+// following; then the synchronisation that carries the move into the parts (the elbow beside it
+// re-placed, the last tube re-pathed).
+void BM_UpdateOneMovedPoint(benchmark::State& state) {
+  const int segments = static_cast<int>(state.range(0));
+  gModuleTol = KyGeTol(1e-4, 1e-4);
+  std::unique_ptr<kyrCmdPiping> command = NewCommand(true);
+  if (!command || !command->m_p3dAssembly || !AddElbow(*command)) {
+    state.SkipWithError("no tube type, elbow or assembly");
+    return;
+  }
+  ChooseElbow(*command);
+  KyRouteManager& m = command->m_routeManager;
+  int last = -1;
+  BuildCorners(m, segments, &last);
+  KyRoutePoint point;
+  KyRouteSegmentArray lastSegments;
+  if (!command->BuildAll() || FAILED(command->SyncWithHost()) || !m.GetPointWithSegments(last, point, lastSegments) ||
+      lastSegments.GetSize() != 1) {
+    state.SkipWithError("the route was not built and synchronised");
+    return;
+  }
+  KyRouteSegment segment = lastSegments[0];
+  const KyGePoint3d before = Corner(segments - 1);
+  const KyGePoint3d home = Corner(segments);
+  const KyGeVector3d out = (home - before).normal() * 100.0;
+  bool moved = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    moved = !moved;
+    const KyGePoint3d to = moved ? home + out : home;
+    point.m_geometry.setPoint(to);
+    m.SetPoint(last, point);
+    segment.m_geometry.setLine(before, to);
+    m.SetSegment(segment.m_nId, segment);
+    kytyp::ClearHostCalls();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(command->SyncWithHost());
+    state.PauseTiming();
+    const RouteFittingData& data = m.GetFittingData();
+    if (command->m_changes.m_movedPoints.size() != 1 || command->m_changes.m_changedSegments.size() != 1 ||
+        data.m_partLinks.GetCount() != segments || data.m_elements.GetCount() != segments - 1 ||
+        m.GetWarningLists().m_lists[2].GetSize() != 0) {
+      state.SkipWithError("the move was not carried into the parts");
+      break;
+    }
+    state.ResumeTiming();
+  }
+  state.counters["segments"] = segments;
+  command.reset();
+  kytyp::ResetHost();
   delete gPartInfoCache;
   gPartInfoCache = nullptr;
   delete gTubeTypeCache;
@@ -130,3 +199,4 @@ void BM_DirectParts(benchmark::State& state) {
 
 BENCHMARK(BM_BuildAll)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirectParts)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateOneMovedPoint)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);

@@ -34,10 +34,12 @@ inline kytyp::ParamImage Number(const char16_t* name, double value) {
 }
 
 // The host database with the tube and the straight-tube template; a new command with the
-// pipeline (type 1, 10 x 1) and its tube type read.
-inline std::unique_ptr<kyrCmdPiping> NewCommand() {
+// pipeline (type 1, 10 x 1) and its tube type read; with site3d the command takes the
+// document's assembly.
+inline std::unique_ptr<kyrCmdPiping> NewCommand(bool site3d = false) {
   kytyp::ResetHost();
   kytyp::NewDocument(u"Model");
+  kytyp::Set3dSiteAvailable(site3d);
   kytyp::AddDbFolder(u"Parts", u"Parts", 0);
   delete gPartInfoCache;
   delete gTubeTypeCache;

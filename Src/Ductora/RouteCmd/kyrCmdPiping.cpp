@@ -53,17 +53,30 @@ HRESULT StandIn(kyrCmdPiping& command, const std::string& operation, const std::
   return it == script.failures.end() ? S_OK : it->second;
 }
 
+// Moves an entry into a default one: the id lists change hands instead of being copied.
+void MoveEntry(RoutePointEntry& to, RoutePointEntry& from) {
+  static_cast<RouteItemEntry&>(to) = from;
+  to.m_position = from.m_position;
+  to.m_outgoing.Swap(from.m_outgoing);
+  to.m_incoming.Swap(from.m_incoming);
+  to.m_nExtra = from.m_nExtra;
+}
+void MoveEntry(RouteSegmentEntry& to, RouteSegmentEntry& from) { to = from; }
+
 template <class Entry> void SortById(KyrArray<Entry, const Entry&>& entries) {
+  // The route's lists often come in id order already: nothing to do then.
+  const Entry* data = entries.GetData();
+  if (std::is_sorted(data, data + entries.GetSize(), [](const Entry& a, const Entry& b) { return a.m_nId < b.m_nId; }))
+    return;
   std::vector<int> order(static_cast<size_t>(entries.GetSize()));
   for (size_t i = 0; i < order.size(); ++i)
     order[i] = static_cast<int>(i);
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return entries[a].m_nId < entries[b].m_nId; });
   KyrArray<Entry, const Entry&> sorted;
-  for (int index : order)
-    sorted.Add(entries[index]);
-  entries.RemoveAll();
-  for (int i = 0; i < sorted.GetSize(); ++i)
-    entries.Add(sorted[i]);
+  sorted.SetSize(entries.GetSize());
+  for (size_t i = 0; i < order.size(); ++i)
+    MoveEntry(sorted.GetData()[i], entries.GetData()[order[i]]);
+  entries.Swap(sorted);
 }
 
 // The active document, with a reference; null when none is open.

@@ -10,6 +10,8 @@
 #include <KyManagers.h>
 #include <KyrDebug.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -51,6 +53,31 @@ template <class Entry> const Entry* FindById(const KyrArray<Entry, const Entry&>
   return low < sorted.GetSize() && sorted.GetData()[low].m_nId == id ? &sorted.GetData()[low] : nullptr;
 }
 
+// Finds entries of a list for ids asked in rising order: a list in id order is walked once
+// instead of searched for every id; any other list, or an id below the last one asked, is
+// searched as FindById does.
+template <class Entry> class EntryCursor {
+public:
+  explicit EntryCursor(const KyrArray<Entry, const Entry&>& list)
+      : m_list(list), m_sorted(std::is_sorted(list.GetData(), list.GetData() + list.GetSize(),
+                                              [](const Entry& a, const Entry& b) { return a.m_nId < b.m_nId; })) {}
+  const Entry* Find(int id) {
+    if (!m_sorted || id < m_last)
+      return FindById(m_list, id);
+    m_last = id;
+    const Entry* data = m_list.GetData();
+    while (m_at < m_list.GetSize() && data[m_at].m_nId < id)
+      ++m_at;
+    return m_at < m_list.GetSize() && data[m_at].m_nId == id ? &data[m_at] : nullptr;
+  }
+
+private:
+  const KyrArray<Entry, const Entry&>& m_list;
+  bool m_sorted;
+  int m_at = 0;
+  int m_last = INT_MIN;
+};
+
 template <class Entry> int IndexOf(const KyrArray<Entry, const Entry&>& list, int id) {
   for (int i = 0; i < list.GetSize(); ++i)
     if (list.GetData()[i].m_nId == id)
@@ -91,9 +118,11 @@ bool kyrCmdPiping::CompareRouteSnapshots() {
     return true;
   }
 
+  EntryCursor<RoutePointEntry> pointsAfter(s.m_pointsAfter), pointsBefore(s.m_pointsBefore);
+  EntryCursor<RouteSegmentEntry> segmentsAfter(s.m_segmentsAfter), segmentsBefore(s.m_segmentsBefore);
   for (int i = 0; i < s.m_pointsBefore.GetSize(); ++i) {
     const RoutePointEntry& before = s.m_pointsBefore.GetData()[i];
-    RoutePointEntry* after = const_cast<RoutePointEntry*>(FindById(s.m_pointsAfter, before.m_nId));
+    RoutePointEntry* after = const_cast<RoutePointEntry*>(pointsAfter.Find(before.m_nId));
     if (!after) {
       s.m_removedPoints.Add(before);
     } else if (!SamePoint(before.m_position, after->m_position)) {
@@ -106,7 +135,7 @@ bool kyrCmdPiping::CompareRouteSnapshots() {
   }
   for (int i = 0; i < s.m_segmentsBefore.GetSize(); ++i) {
     const RouteSegmentEntry& before = s.m_segmentsBefore.GetData()[i];
-    RouteSegmentEntry* after = const_cast<RouteSegmentEntry*>(FindById(s.m_segmentsAfter, before.m_nId));
+    RouteSegmentEntry* after = const_cast<RouteSegmentEntry*>(segmentsAfter.Find(before.m_nId));
     if (!after) {
       s.m_removedSegments.Add(before);
       continue;
@@ -134,14 +163,14 @@ bool kyrCmdPiping::CompareRouteSnapshots() {
   }
   for (int i = 0; i < s.m_pointsAfter.GetSize(); ++i) {
     RoutePointEntry& after = s.m_pointsAfter.GetData()[i];
-    if (!FindById(s.m_pointsBefore, after.m_nId)) {
+    if (!pointsBefore.Find(after.m_nId)) {
       after.m_nFlags |= KYRSKETCH_ENTRY_ADDED;
       s.m_addedPoints.Add(after);
     }
   }
   for (int i = 0; i < s.m_segmentsAfter.GetSize(); ++i) {
     RouteSegmentEntry& after = s.m_segmentsAfter.GetData()[i];
-    const RouteSegmentEntry* before = FindById(s.m_segmentsBefore, after.m_nId);
+    const RouteSegmentEntry* before = segmentsBefore.Find(after.m_nId);
     if (before && before->m_nStart == after.m_nStart && before->m_nEnd == after.m_nEnd)
       continue;
     if (before) {
@@ -185,7 +214,7 @@ HRESULT kyrCmdPiping::SyncWithHost() {
   }
 
   // The route now, in host units, with the lock bit of every point and segment.
-  m_routeManager.GetPointsAndSegments(m_pointsAfter, m_segmentsAfter);
+  m_routeManager.GetPointsAndSegmentsById(m_pointsAfter, m_segmentsAfter);
   for (int i = 0; i < m_pointsAfter.GetSize(); ++i) {
     RoutePointEntry& entry = m_pointsAfter.GetData()[i];
     if (const KyRoutePoint* point = m_routeManager.FindPoint(entry.m_nId))

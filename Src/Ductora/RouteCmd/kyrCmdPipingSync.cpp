@@ -15,6 +15,7 @@
 #include <KyrDebug.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -44,49 +45,80 @@ const RouteChangeItem* Find(const std::vector<RouteChangeItem>& items, int id) {
   return it != items.end() && it->m_nId == id ? &*it : nullptr;
 }
 
-std::vector<int> ToVector(const KyrIntArray& ids) {
-  std::vector<int> out;
-  for (int i = 0; i < ids.GetSize(); ++i)
-    out.push_back(ids[i]);
-  return out;
-}
+// Finds items of a list in id order for ids asked in rising order, walking the list once
+// instead of searching it for every id; an id below the last one asked is searched for.
+class ItemCursor {
+public:
+  explicit ItemCursor(const std::vector<RouteChangeItem>& items) : m_items(items) {}
+  const RouteChangeItem* Find(int id) {
+    if (id < m_last)
+      return ::Find(m_items, id);
+    m_last = id;
+    while (m_at < m_items.size() && m_items[m_at].m_nId < id)
+      ++m_at;
+    return m_at < m_items.size() && m_items[m_at].m_nId == id ? &m_items[m_at] : nullptr;
+  }
 
-// The route's points and segments as they now lie, in id order.
+private:
+  const std::vector<RouteChangeItem>& m_items;
+  size_t m_at = 0;
+  int m_last = INT_MIN;
+};
+
+// The route's points and segments as they now lie (world coordinates), in id order. The
+// stored records are read in place, the items made in id order and the items (and their
+// lists) of the last take written over: every synchronisation takes the whole route twice.
 void TakeState(const KyRouteManager& manager, std::vector<RouteChangeItem>& points,
                std::vector<RouteChangeItem>& segments) {
-  points.clear();
-  segments.clear();
-  KyRoutePointArray allPoints;
-  manager.GetAllPoints(allPoints);
-  for (int i = 0; i < allPoints.GetSize(); ++i) {
-    KyRoutePoint point;
-    if (!manager.GetPoint(allPoints[i].m_nId, point))
+  const KyGeMatrix3d& toWorld = manager.GetRouteToWorld();
+  const auto next = [](std::vector<RouteChangeItem>& items, size_t& used) -> RouteChangeItem& {
+    if (used == items.size())
+      items.emplace_back();
+    RouteChangeItem& item = items[used++];
+    item.m_nChanges = 0;
+    return item;
+  };
+  std::vector<int> ids;
+  ids.reserve(static_cast<size_t>(manager.GetPointCount()));
+  manager.ForEachStoredPoint([&](int, const KyRoutePoint& point) { ids.push_back(point.m_nId); });
+  std::sort(ids.begin(), ids.end());
+  points.reserve(ids.size());
+  size_t used = 0;
+  for (int id : ids) {
+    const KyRoutePoint* point = manager.FindPoint(id);
+    if (!point)
       continue;
-    RouteChangeItem item;
-    item.m_nId = point.m_nId;
-    item.m_dwFlags = point.m_dwFlags;
-    item.m_geometry = point.m_geometry;
-    item.m_outgoing = ToVector(point.m_outgoing);
-    item.m_incoming = ToVector(point.m_incoming);
-    points.push_back(item);
+    RouteChangeItem& item = next(points, used);
+    item.m_nId = point->m_nId;
+    item.m_dwFlags = point->m_dwFlags;
+    item.m_geometry = point->m_geometry;
+    item.m_geometry.transformBy(toWorld);
+    item.m_nStart = -1;
+    item.m_nEnd = -1;
+    item.m_outgoing.assign(point->m_outgoing.GetData(), point->m_outgoing.GetData() + point->m_outgoing.GetSize());
+    item.m_incoming.assign(point->m_incoming.GetData(), point->m_incoming.GetData() + point->m_incoming.GetSize());
   }
-  KyRouteSegmentArray allSegments;
-  manager.GetAllSegments(allSegments);
-  for (int i = 0; i < allSegments.GetSize(); ++i) {
-    KyRouteSegment segment;
-    if (!manager.GetSegment(allSegments[i].m_nId, segment))
+  points.resize(used);
+  ids.clear();
+  manager.ForEachStoredSegment([&](int, const KyRouteSegment& segment) { ids.push_back(segment.m_nId); });
+  std::sort(ids.begin(), ids.end());
+  segments.reserve(ids.size());
+  used = 0;
+  for (int id : ids) {
+    const KyRouteSegment* segment = manager.FindSegment(id);
+    if (!segment)
       continue;
-    RouteChangeItem item;
-    item.m_nId = segment.m_nId;
-    item.m_dwFlags = segment.m_dwFlags;
-    item.m_geometry = segment.m_geometry;
-    item.m_nStart = segment.m_nStart;
-    item.m_nEnd = segment.m_nEnd;
-    segments.push_back(item);
+    RouteChangeItem& item = next(segments, used);
+    item.m_nId = segment->m_nId;
+    item.m_dwFlags = segment->m_dwFlags;
+    item.m_geometry = segment->m_geometry;
+    item.m_geometry.transformBy(toWorld);
+    item.m_nStart = segment->m_nStart;
+    item.m_nEnd = segment->m_nEnd;
+    item.m_outgoing.clear();
+    item.m_incoming.clear();
   }
-  const auto byId = [](const RouteChangeItem& a, const RouteChangeItem& b) { return a.m_nId < b.m_nId; };
-  std::sort(points.begin(), points.end(), byId);
-  std::sort(segments.begin(), segments.end(), byId);
+  segments.resize(used);
 }
 
 bool SamePosition(const KyrEntityGeometry& a, const KyrEntityGeometry& b) {
@@ -190,11 +222,14 @@ bool kyrCmdPiping::ComputeRouteChanges() {
   c.m_removedSegments.clear();
   c.m_changedSegments.clear();
   c.m_addedSegments.clear();
+  // Both states are in id order (TakeState), so each list is walked once.
+  ItemCursor pointsNow(c.m_pointsNow), pointsBefore(c.m_pointsBefore);
+  ItemCursor segmentsNow(c.m_segmentsNow), segmentsBefore(c.m_segmentsBefore);
   for (const RouteChangeItem& before : c.m_pointsBefore)
-    if (!Find(c.m_pointsNow, before.m_nId))
+    if (!pointsNow.Find(before.m_nId))
       c.m_removedPoints.push_back(before.m_nId);
   for (RouteChangeItem& now : c.m_pointsNow) {
-    const RouteChangeItem* before = Find(c.m_pointsBefore, now.m_nId);
+    const RouteChangeItem* before = pointsBefore.Find(now.m_nId);
     if (!before) {
       now.m_nChanges |= 1;
       c.m_addedPoints.push_back(now.m_nId);
@@ -208,12 +243,12 @@ bool kyrCmdPiping::ComputeRouteChanges() {
       now.m_nChanges |= 4;
   }
   for (const RouteChangeItem& before : c.m_segmentsBefore) {
-    const RouteChangeItem* now = Find(c.m_segmentsNow, before.m_nId);
+    const RouteChangeItem* now = segmentsNow.Find(before.m_nId);
     if (!now || now->m_nStart != before.m_nStart || now->m_nEnd != before.m_nEnd)
       c.m_removedSegments.push_back(before.m_nId);
   }
   for (RouteChangeItem& now : c.m_segmentsNow) {
-    const RouteChangeItem* before = Find(c.m_segmentsBefore, now.m_nId);
+    const RouteChangeItem* before = segmentsBefore.Find(now.m_nId);
     if (!before) {
       now.m_nChanges |= 1;
       c.m_addedSegments.push_back(now.m_nId);
@@ -359,29 +394,34 @@ bool kyrCmdPiping::UpdateBuiltParts() {
       continue;
     }
     bool added = false, changed = false, removed = false, arc = false;
-    std::vector<int> current = now.m_outgoing;
-    current.insert(current.end(), now.m_incoming.begin(), now.m_incoming.end());
-    for (int id : current) {
-      if (Has(c.m_addedSegments, id)) {
-        added = true;
-        break;
+    // The point's segments now (outgoing, then incoming) and before; walked in place, as
+    // every point of the route is looked at.
+    const std::vector<int>* current[2] = {&now.m_outgoing, &now.m_incoming};
+    for (const std::vector<int>* list : current) {
+      for (int id : *list) {
+        if (Has(c.m_addedSegments, id)) {
+          added = true;
+          break;
+        }
+        if (Has(c.m_changedSegments, id)) {
+          changed = true;
+          break;
+        }
       }
-      if (Has(c.m_changedSegments, id)) {
-        changed = true;
+      if (added || changed)
         break;
-      }
     }
     if (!added && !changed) {
-      std::vector<int> previous = before->m_outgoing;
-      previous.insert(previous.end(), before->m_incoming.begin(), before->m_incoming.end());
-      for (int id : previous)
-        removed |= Has(c.m_removedSegments, id);
+      for (const std::vector<int>* list : {&before->m_outgoing, &before->m_incoming})
+        for (int id : *list)
+          removed |= Has(c.m_removedSegments, id);
       if (!removed)
         continue;
     }
-    for (int id : current)
-      if (const RouteChangeItem* segment = Find(c.m_segmentsNow, id))
-        arc |= segment->m_geometry.getType() == KYRGEOM_ARC;
+    for (const std::vector<int>* list : current)
+      for (int id : *list)
+        if (const RouteChangeItem* segment = Find(c.m_segmentsNow, id))
+          arc |= segment->m_geometry.getType() == KYRGEOM_ARC;
 
     KyRoutePoint point;
     KyRouteSegmentArray segments;

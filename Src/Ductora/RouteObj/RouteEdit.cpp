@@ -4,7 +4,9 @@
 
 #include "RouteObj/RouteManagerUtil.h"
 
+#include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -469,32 +471,66 @@ bool KyRouteManager::DeleteArcSegments() {
 
 // ---- Queries ----
 
+namespace {
+
+void FillEntry(RoutePointEntry& entry, int id, const KyRoutePoint& point) {
+  entry.m_nId = id;
+  entry.m_position = Position(point);
+  entry.m_outgoing = point.m_outgoing;
+  entry.m_incoming = point.m_incoming;
+  entry.m_idRefB = point.m_idRefB;
+  entry.m_idRefA = point.m_idRefA;
+  entry.m_nFlags = static_cast<int>(point.m_dwFlags & KYRROUTE_FITTING_MASK);
+}
+
+void FillEntry(RouteSegmentEntry& entry, int id, const KyRouteSegment& segment) {
+  entry.m_nId = id;
+  entry.m_nStart = segment.m_nStart;
+  entry.m_nEnd = segment.m_nEnd;
+  entry.m_geometry = segment.m_geometry;
+  entry.m_idRefB = segment.m_idRefB;
+  entry.m_idRefA = segment.m_idRefA;
+}
+
+// The store's records as entries, in the store's order or by id. The entries are filled where
+// they lie: a copy of each would allocate its lists twice.
+template <class Entry, class Record>
+void FillEntries(const RouteObjectStore<Record>& store, KyrArray<Entry, const Entry&>& entries, bool byId) {
+  entries.SetSize(store.GetCount());
+  int at = 0;
+  if (!byId) {
+    ForEachValue(store, [&](int id, const Record& record) { FillEntry(entries.GetData()[at++], id, record); });
+  } else {
+    std::vector<int> ids;
+    ids.reserve(static_cast<size_t>(store.GetCount()));
+    ForEachValue(store, [&](int id, const Record&) { ids.push_back(id); });
+    std::stable_sort(ids.begin(), ids.end());
+    for (int id : ids)
+      if (const Record* record = store.Lookup(id))
+        FillEntry(entries.GetData()[at++], id, *record);
+  }
+  entries.SetSize(at);
+}
+
+} // namespace
+
 bool KyRouteManager::GetPointsAndSegments(RoutePointEntryArray& points, RouteSegmentEntryArray& segments) const {
   points.RemoveAll();
   segments.RemoveAll();
   if (IsEmpty())
     return false;
-  ForEachValue(m_points, [&](int id, const KyRoutePoint& point) {
-    RoutePointEntry entry;
-    entry.m_nId = id;
-    entry.m_position = Position(point);
-    entry.m_outgoing = point.m_outgoing;
-    entry.m_incoming = point.m_incoming;
-    entry.m_idRefB = point.m_idRefB;
-    entry.m_idRefA = point.m_idRefA;
-    entry.m_nFlags = static_cast<int>(point.m_dwFlags & KYRROUTE_FITTING_MASK);
-    points.Add(entry);
-  });
-  ForEachValue(m_segments, [&](int id, const KyRouteSegment& segment) {
-    RouteSegmentEntry entry;
-    entry.m_nId = id;
-    entry.m_nStart = segment.m_nStart;
-    entry.m_nEnd = segment.m_nEnd;
-    entry.m_geometry = segment.m_geometry;
-    entry.m_idRefB = segment.m_idRefB;
-    entry.m_idRefA = segment.m_idRefA;
-    segments.Add(entry);
-  });
+  FillEntries(m_points, points, false);
+  FillEntries(m_segments, segments, false);
+  return true;
+}
+
+bool KyRouteManager::GetPointsAndSegmentsById(RoutePointEntryArray& points, RouteSegmentEntryArray& segments) const {
+  points.RemoveAll();
+  segments.RemoveAll();
+  if (IsEmpty())
+    return false;
+  FillEntries(m_points, points, true);
+  FillEntries(m_segments, segments, true);
   return true;
 }
 

@@ -110,28 +110,46 @@ void KindsByDirections(const std::vector<KyGeVector3d>& d, KyrIntArray& kinds) {
 
 bool KyRouteManager::UpdatePointFittingKinds() {
   const KyrIntArray& available = m_settings.m_elementKinds;
+  // Every point of the route is walked on every build and synchronisation: the work lists are
+  // kept between points, and a point's list is only written when its kinds changed.
+  std::vector<KyGeVector3d> directions;
+  KyrIntArray kinds;
   ForEachValue(m_points, [&](int, KyRoutePoint& point) {
-    point.m_fittingKinds.RemoveAll();
-    if (SegmentCount(point) == 1 && (point.m_dwFlags & (KYRROUTE_PORT_CONNECTION | KYRROUTE_CONNECTION)))
+    KyrIntArray& kept = point.m_fittingKinds;
+    if (SegmentCount(point) == 1 && (point.m_dwFlags & (KYRROUTE_PORT_CONNECTION | KYRROUTE_CONNECTION))) {
+      kept.RemoveAll();
       return;
-    std::vector<KyGeVector3d> directions;
+    }
+    directions.clear();
     const KyrIntArray* lists[2] = {&point.m_outgoing, &point.m_incoming};
     for (const KyrIntArray* list : lists)
       for (int i = 0; i < list->GetSize(); ++i) {
         const KyRouteSegment* segment = FindSegment(list->GetData()[i]);
         KyGePoint3d a, b;
-        if (!segment || !segment->m_geometry.getLine(a, b))
+        if (!segment || !segment->m_geometry.getLine(a, b)) {
+          kept.RemoveAll();
           return; // an arc (or a lost segment): no fitting stands here
+        }
         const KyGeVector3d direction = m_routeToWorld * (b - a);
-        if (IsZero(direction))
+        if (IsZero(direction)) {
+          kept.RemoveAll();
           return;
+        }
         directions.push_back(direction.normal());
       }
-    KyrIntArray kinds;
+    kinds.SetSize(0, -1);
     KindsByDirections(directions, kinds);
+    int same = 0;
+    bool unchanged = true;
+    for (int i = 0; i < kinds.GetSize() && unchanged; ++i)
+      if (HasKind(available, kinds.GetData()[i]))
+        unchanged = same < kept.GetSize() && kept.GetData()[same++] == kinds.GetData()[i];
+    if (unchanged && same == kept.GetSize())
+      return;
+    kept.RemoveAll();
     for (int i = 0; i < kinds.GetSize(); ++i)
       if (HasKind(available, kinds.GetData()[i]))
-        point.m_fittingKinds.Add(kinds.GetData()[i]);
+        kept.Add(kinds.GetData()[i]);
   });
   return true;
 }

@@ -17,6 +17,7 @@
 
 #include <windows.h>
 
+#include "RouteObj/RouteManagerUtil.h"
 #include "RouteObj/RouteObjectStore.h"
 #include "RouteTypes/RouteTypes.h"
 
@@ -206,6 +207,8 @@ public:
   // ---- Queries ----
 
   bool GetPointsAndSegments(RoutePointEntryArray& points, RouteSegmentEntryArray& segments) const;
+  // The same in id order.
+  bool GetPointsAndSegmentsById(RoutePointEntryArray& points, RouteSegmentEntryArray& segments) const;
   bool CollectRouteEnds(KyRoutePointArray& points, KyrEntityGeometryArray& lines) const;
   bool AreLockedSegmentsParallel(int pointId, int segmentId) const;
   bool ValidateEditedSegments(const RouteSegmentEntryArray& before, const RouteSegmentEntryArray& edited) const;
@@ -426,6 +429,10 @@ public:
   const KyRouteSegment* FindSegment(int id) const;
   int GetPointCount() const { return m_points.GetCount(); }
   int GetSegmentCount() const { return m_segments.GetCount(); }
+  // Calls fn(id, stored record) for every point or segment, in the store's order, without
+  // copying the records; the route must not gain or lose any meanwhile.
+  template <class F> void ForEachStoredPoint(F&& fn) const { ForEachValue(m_points, fn); }
+  template <class F> void ForEachStoredSegment(F&& fn) const { ForEachValue(m_segments, fn); }
 
 private:
   // Geometry of a record between the two systems.

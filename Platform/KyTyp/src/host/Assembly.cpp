@@ -27,17 +27,40 @@ struct SketchPoint {
   kyrWorkID refB;
 };
 
+// A sketch segment as printed: the route segment's id and its two points.
+struct SketchSegment {
+  int id = -1;
+  int start = -1;
+  int end = -1;
+};
+
+// What the last syncRouteSketch was handed, as printed: the sizes of the four state arrays
+// and the ids of the six change lists (removed, changed, added points, then segments).
+struct SyncSummary {
+  int pointsBefore = 0;
+  int pointsAfter = 0;
+  int segmentsBefore = 0;
+  int segmentsAfter = 0;
+  std::vector<int> lists[6];
+};
+
+template <class Array> void ListIds(const Array& entries, std::vector<int>& ids) {
+  ids.clear();
+  for (int i = 0; i < entries.GetSize(); ++i)
+    ids.push_back(entries.GetData()[i].m_nId);
+}
+
 struct Sketch {
   std::map<int, SketchPoint> points; // by route point id
-  std::vector<RouteSegmentEntry> segments;
+  std::vector<SketchSegment> segments;
   // What readSketchGeometry reads (SetSketchGeometry).
   KyGeMatrix3d readMatrix;
   RoutePointEntryArray readPoints;
   RouteSegmentEntryArray readSegments;
   bool shown = true;
   bool suppressed = false;
-  // The last syncRouteSketch's snapshot, as it was handed over (with the new references).
-  RouteSketchSnapshot lastSync;
+  // The last syncRouteSketch's snapshot, as it was handed over.
+  SyncSummary lastSync;
   bool synced = false;
 };
 
@@ -259,25 +282,46 @@ public:
     if (kyrIsNullWorkID(header.m_idSketch) || !sketches.count(ArgWorkId(header.m_idSketch)))
       header.m_idSketch = NextId();
     Sketch& sketch = sketches[ArgWorkId(header.m_idSketch)];
-    sketch.points.clear();
+    // The points are made again from the after array; the nodes of the points the sketch had
+    // are used again (a long route would otherwise give back and ask for every one).
+    std::map<int, SketchPoint> had;
+    had.swap(sketch.points);
     for (int i = 0; i < snapshot.m_pointsAfter.GetSize(); ++i) {
       RoutePointEntry& entry = snapshot.m_pointsAfter.GetData()[i];
       if (entry.m_nFlags & KYRSKETCH_ENTRY_ADDED) {
         entry.m_idRefB = NextId();
         entry.m_idRefA = NextId();
       }
-      sketch.points[entry.m_nId] = SketchPoint{entry.m_position, entry.m_idRefA, entry.m_idRefB};
+      const SketchPoint point{entry.m_position, entry.m_idRefA, entry.m_idRefB};
+      auto node = had.extract(entry.m_nId);
+      if (node) {
+        const auto at = sketch.points.insert(sketch.points.end(), std::move(node));
+        at->second = point;
+      } else {
+        sketch.points.insert_or_assign(sketch.points.end(), entry.m_nId, point);
+      }
     }
     sketch.segments.clear();
+    sketch.segments.reserve(static_cast<size_t>(snapshot.m_segmentsAfter.GetSize()));
     for (int i = 0; i < snapshot.m_segmentsAfter.GetSize(); ++i) {
       RouteSegmentEntry& entry = snapshot.m_segmentsAfter.GetData()[i];
       if (entry.m_nFlags & KYRSKETCH_ENTRY_ADDED) {
         entry.m_idRefB = NextId();
         entry.m_idRefA = NextId();
       }
-      sketch.segments.push_back(entry);
+      sketch.segments.push_back(SketchSegment{entry.m_nId, entry.m_nStart, entry.m_nEnd});
     }
-    sketch.lastSync = snapshot;
+    SyncSummary& last = sketch.lastSync;
+    last.pointsBefore = snapshot.m_pointsBefore.GetSize();
+    last.pointsAfter = snapshot.m_pointsAfter.GetSize();
+    last.segmentsBefore = snapshot.m_segmentsBefore.GetSize();
+    last.segmentsAfter = snapshot.m_segmentsAfter.GetSize();
+    ListIds(snapshot.m_removedPoints, last.lists[0]);
+    ListIds(snapshot.m_changedPoints, last.lists[1]);
+    ListIds(snapshot.m_addedPoints, last.lists[2]);
+    ListIds(snapshot.m_removedSegments, last.lists[3]);
+    ListIds(snapshot.m_changedSegments, last.lists[4]);
+    ListIds(snapshot.m_addedSegments, last.lists[5]);
     sketch.synced = true;
     return scripted;
   }
@@ -1013,23 +1057,22 @@ void PartLines(const std::u16string& document, std::vector<std::u16string>& line
   }
 }
 
-template <class Array> std::u16string EntryIds(const Array& entries) {
+std::u16string EntryIds(const std::vector<int>& ids) {
   std::u16string list = u"[";
-  for (int i = 0; i < entries.GetSize(); ++i)
-    list += (i ? u" " : u"") + ArgInt(entries.GetData()[i].m_nId);
+  for (size_t i = 0; i < ids.size(); ++i)
+    list += (i ? u" " : u"") + ArgInt(ids[i]);
   return list + u"]";
 }
 
 // The last synchronisation's snapshot: the counts of the four state arrays and the ids of the
 // six change lists.
-void SyncLines(const RouteSketchSnapshot& s, std::vector<std::u16string>& lines) {
-  lines.push_back(u"  last sync: points " + ArgInt(s.m_pointsBefore.GetSize()) + u" -> " +
-                  ArgInt(s.m_pointsAfter.GetSize()) + u", segments " + ArgInt(s.m_segmentsBefore.GetSize()) + u" -> " +
-                  ArgInt(s.m_segmentsAfter.GetSize()));
-  lines.push_back(u"    points removed " + EntryIds(s.m_removedPoints) + u" changed " + EntryIds(s.m_changedPoints) +
-                  u" added " + EntryIds(s.m_addedPoints));
-  lines.push_back(u"    segments removed " + EntryIds(s.m_removedSegments) + u" changed " +
-                  EntryIds(s.m_changedSegments) + u" added " + EntryIds(s.m_addedSegments));
+void SyncLines(const SyncSummary& s, std::vector<std::u16string>& lines) {
+  lines.push_back(u"  last sync: points " + ArgInt(s.pointsBefore) + u" -> " + ArgInt(s.pointsAfter) + u", segments " +
+                  ArgInt(s.segmentsBefore) + u" -> " + ArgInt(s.segmentsAfter));
+  lines.push_back(u"    points removed " + EntryIds(s.lists[0]) + u" changed " + EntryIds(s.lists[1]) + u" added " +
+                  EntryIds(s.lists[2]));
+  lines.push_back(u"    segments removed " + EntryIds(s.lists[3]) + u" changed " + EntryIds(s.lists[4]) + u" added " +
+                  EntryIds(s.lists[5]));
 }
 
 } // namespace
@@ -1049,9 +1092,9 @@ std::vector<std::u16string> AssemblyLines() {
         for (const auto& [pointId, point] : sketch.points)
           lines.push_back(u"  point " + ArgInt(pointId) + u" " + Pt(point.position) + u" A " + ArgWorkId(point.refA) +
                           u" B " + ArgWorkId(point.refB));
-        for (const RouteSegmentEntry& segment : sketch.segments)
-          lines.push_back(u"  segment " + ArgInt(segment.m_nId) + u" " + ArgInt(segment.m_nStart) + u"-" +
-                          ArgInt(segment.m_nEnd));
+        for (const SketchSegment& segment : sketch.segments)
+          lines.push_back(u"  segment " + ArgInt(segment.id) + u" " + ArgInt(segment.start) + u"-" +
+                          ArgInt(segment.end));
         if (sketch.synced)
           SyncLines(sketch.lastSync, lines);
       }
