@@ -475,7 +475,18 @@ TEST_F(FittingTypesPageTest, LongCaptionIsCut) {
   EXPECT_TRUE(found);
 }
 
+// 65536 tree items take minutes under the address sanitizer; there the packing table above
+// covers the boundary.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KY_FITTING_TREE_SANITIZED 1
+#endif
+#endif
+
 TEST_F(FittingTypesPageTest, FoldersBeyondSixteenBitsAreLeftOut) {
+#ifdef KY_FITTING_TREE_SANITIZED
+  GTEST_SKIP() << "too slow under the address sanitizer";
+#endif
   Open();
   // 0x10001 folders: indices 0..0xFFFE fit, 0xFFFF and 0x10000 would be packed as other items.
   page->m_records.RemoveAll();
