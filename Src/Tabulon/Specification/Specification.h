@@ -305,6 +305,9 @@ public:
   const ObjectLink* ObjectLinkAt(int index) const {
     return index >= 0 && index < m_objectLinks.GetSize() ? m_objectLinks[index] : nullptr;
   }
+  // FindRecord of each id in turn (null where none), the store asked ahead: for a walk
+  // over the records of thousands of ids, each of which would otherwise wait for the store.
+  void GetRecords(const KyrIntArray& ids, std::vector<CRecord*>& records) const { FindRecords(ids, records); }
   // The record item n of the link resolves to: its source link's record when that is not -1,
   // else its own; -1 for an index outside the items.
   int GetObjectLinkRecordId(const ObjectLink& link, int n) override;
