@@ -501,7 +501,7 @@ TEST_F(ControlTest, ListViewRowsKeepTheirTextsAsNeighboursGrowAndGo) {
   }
   std::vector<std::vector<std::u16string>> model; // the rows' texts, by row and sub-item
   std::mt19937 draw(84);
-  auto textOf = [&draw](size_t length, int seed) {
+  auto textOf = [](size_t length, int seed) {
     std::u16string text;
     for (size_t i = 0; i < length; ++i)
       text += static_cast<char16_t>(u'a' + (seed + static_cast<int>(i)) % 26);
