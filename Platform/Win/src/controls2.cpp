@@ -299,38 +299,120 @@ private:
   std::uint64_t low_ = 0;
   std::unique_ptr<std::vector<bool>> high_; // rarely there: keeps a row small
 };
-// The texts of a row's cells by sub-item, in one block: a list of thousands of rows costs one
-// allocation a row for its texts rather than one a cell, and as little to free. The block starts
-// with the end of each cell's text (two characters each, holding a 32-bit number), then the texts one
-// after another. Cells are mostly set in order, each text then going on the end of the block.
+// Room for the first blocks of many rows' texts, taken one after another: filling a list of
+// thousands of rows then costs an allocation per slab rather than one per row, and the blocks of
+// rows made one after another lie next to each other. Each row whose block lies in a slab, and the
+// list while it takes blocks from it, holds the slab; the last to let go frees it.
+class TextSlab {
+public:
+  static TextSlab* Make(size_t characters) {
+    void* room = ::operator new(sizeof(TextSlab) + characters * sizeof(char16_t));
+    return new (room) TextSlab(characters);
+  }
+  // `characters` of the slab's free room, held by the caller; null when it has not that many.
+  char16_t* Take(size_t characters) {
+    if (characters > capacity_ - used_)
+      return nullptr;
+    char16_t* const block = reinterpret_cast<char16_t*>(this + 1) + used_;
+    used_ += characters;
+    ++holders_;
+    return block;
+  }
+  void Hold() { ++holders_; }
+  void Drop() {
+    if (--holders_ == 0) {
+      this->~TextSlab();
+      ::operator delete(this);
+    }
+  }
+
+private:
+  explicit TextSlab(size_t capacity) : capacity_(capacity) {}
+  size_t holders_ = 1; // the maker's
+  size_t used_ = 0;
+  size_t capacity_;
+};
+static_assert(sizeof(TextSlab) % alignof(char16_t) == 0);
+
+// The slab a list's new rows take their first blocks from; a new one when it is full.
+class TextSlabs {
+public:
+  TextSlabs() = default;
+  TextSlabs(const TextSlabs&) = delete;
+  TextSlabs& operator=(const TextSlabs&) = delete;
+  ~TextSlabs() { Let(); }
+  // A block of `characters`, held by the caller, or null when it is too big for a slab.
+  std::pair<char16_t*, TextSlab*> Take(size_t characters) {
+    if (characters > kSlabCharacters / 8)
+      return {nullptr, nullptr};
+    char16_t* block = current_ ? current_->Take(characters) : nullptr;
+    if (!block) {
+      Let();
+      current_ = TextSlab::Make(kSlabCharacters);
+      block = current_->Take(characters);
+    }
+    return {block, current_};
+  }
+  // The current slab goes once its rows have gone.
+  void Let() {
+    if (current_)
+      std::exchange(current_, nullptr)->Drop();
+  }
+
+private:
+  static constexpr size_t kSlabCharacters = 16384; // 32 KB
+  TextSlab* current_ = nullptr;
+};
+
+// The texts of a row's cells by sub-item, in one block: a list of thousands of rows costs no
+// allocation a row for its texts (the block lies in a slab, see TextSlabs) until the row outgrows
+// it, and as little to free. The block starts with the end of each cell's text (two characters
+// each, holding a 32-bit number), then the texts one after another. Cells are mostly set in order,
+// each text then going on the end of the block.
 class RowTexts {
 public:
   RowTexts() = default;
   RowTexts(RowTexts&& other) noexcept
-      : block_(std::move(other.block_)), size_(std::exchange(other.size_, 0)),
-        capacity_(std::exchange(other.capacity_, 0)), count_(std::exchange(other.count_, 0)) {}
+      : block_(std::exchange(other.block_, nullptr)), slab_(std::exchange(other.slab_, nullptr)),
+        size_(std::exchange(other.size_, 0)), capacity_(std::exchange(other.capacity_, 0)),
+        count_(std::exchange(other.count_, 0)) {}
   RowTexts& operator=(RowTexts&& other) noexcept {
-    block_ = std::move(other.block_);
-    size_ = std::exchange(other.size_, 0);
-    capacity_ = std::exchange(other.capacity_, 0);
-    count_ = std::exchange(other.count_, 0);
+    if (this != &other) {
+      Free();
+      block_ = std::exchange(other.block_, nullptr);
+      slab_ = std::exchange(other.slab_, nullptr);
+      size_ = std::exchange(other.size_, 0);
+      capacity_ = std::exchange(other.capacity_, 0);
+      count_ = std::exchange(other.count_, 0);
+    }
     return *this;
   }
+  ~RowTexts() { Free(); }
 
   size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
   std::u16string_view operator[](size_t sub) const {
     const size_t start = sub ? End(sub - 1) : 0;
-    return {block_.get() + 2 * count_ + start, End(sub) - start};
+    return {block_ + 2 * count_ + start, End(sub) - start};
   }
-  // An empty row's `count` cells, all empty, with room for that many characters of text.
-  void Start(size_t count, size_t characters) {
+  // An empty row's `count` cells, all empty, with room for that many characters of text, taken
+  // from the list's slabs.
+  void Start(size_t count, size_t characters, TextSlabs& slabs) {
     if (count_ || !count)
       return Grow(count);
-    Reallocate(2 * count + characters);
-    std::fill_n(block_.get(), 2 * count, u'\0'); // every cell ends at 0
-    size_ = 2 * count;
-    count_ = count;
+    const size_t capacity = 2 * count + characters;
+    if (const auto [block, slab] = slabs.Take(capacity); block) {
+      Free();
+      block_ = block;
+      slab_ = slab;
+      capacity_ = static_cast<std::uint32_t>(capacity);
+      size_ = 0;
+    } else {
+      Reallocate(capacity);
+    }
+    std::fill_n(block_, 2 * count, u'\0'); // every cell ends at 0
+    size_ = static_cast<std::uint32_t>(2 * count);
+    count_ = static_cast<std::uint32_t>(count);
   }
   // At least `count` cells; the new ones are empty.
   void Grow(size_t count) {
@@ -339,28 +421,28 @@ public:
     const size_t extra = 2 * (count - count_);
     const size_t length = size_ - 2 * count_; // the new cells end where the texts end
     Reserve(size_ + extra);
-    char16_t* const texts = block_.get() + 2 * count_;
+    char16_t* const texts = block_ + 2 * count_;
     std::copy_backward(texts, texts + length, texts + length + extra);
     const size_t old = count_;
-    count_ = count;
-    size_ += extra;
+    count_ = static_cast<std::uint32_t>(count);
+    size_ += static_cast<std::uint32_t>(extra);
     for (size_t i = old; i < count; ++i)
       SetEnd(i, length);
   }
   void Assign(size_t sub, std::u16string_view text) {
     const std::less<const char16_t*> before;
-    if (size_ && !before(text.data(), block_.get()) && before(text.data(), block_.get() + size_))
+    if (size_ && !before(text.data(), block_) && before(text.data(), block_ + size_))
       return Assign(sub, std::u16string(text)); // a text of this row: copied before the block moves
     Grow(sub + 1);
     const size_t start = sub ? End(sub - 1) : 0, end = End(sub);
     const size_t old = end - start, length = text.size();
     Reserve(size_ - old + length);
-    char16_t* const texts = block_.get() + 2 * count_;
+    char16_t* const texts = block_ + 2 * count_;
     const size_t after = size_ - 2 * count_ - end; // the texts of the cells after it
     if (after && length != old)
       std::memmove(texts + start + length, texts + end, after * sizeof(char16_t));
     std::copy_n(text.data(), length, texts + start);
-    size_ = size_ - old + length;
+    size_ = static_cast<std::uint32_t>(size_ - old + length);
     if (length != old) {
       const auto shift = static_cast<std::uint32_t>(length - old); // modulo 2^32, as the ends are
       for (size_t i = sub; i < count_; ++i)
@@ -372,29 +454,40 @@ private:
   // An end is a 32-bit number in two characters, read and written whole.
   size_t End(size_t i) const {
     std::uint32_t end;
-    std::memcpy(&end, block_.get() + 2 * i, sizeof end);
+    std::memcpy(&end, block_ + 2 * i, sizeof end);
     return end;
   }
   void SetEnd(size_t i, size_t end) {
     const auto value = static_cast<std::uint32_t>(end);
-    std::memcpy(block_.get() + 2 * i, &value, sizeof value);
+    std::memcpy(block_ + 2 * i, &value, sizeof value);
   }
   // Room for `characters` in all; at least doubles, so a row set cell by cell grows seldom.
   void Reserve(size_t characters) {
     if (characters > capacity_)
-      Reallocate(std::max(characters, 2 * capacity_));
+      Reallocate(std::max<size_t>(characters, 2 * size_t{capacity_}));
   }
+  // A block of the row's own; a row that outgrows its place in a slab leaves the slab.
   void Reallocate(size_t capacity) {
-    std::unique_ptr<char16_t[]> block(new char16_t[capacity]);
-    std::copy_n(block_.get(), size_, block.get());
-    block_ = std::move(block);
-    capacity_ = capacity;
+    char16_t* const block = new char16_t[capacity];
+    std::copy_n(block_, size_, block);
+    Free();
+    block_ = block;
+    capacity_ = static_cast<std::uint32_t>(capacity);
+  }
+  void Free() {
+    if (slab_)
+      std::exchange(slab_, nullptr)->Drop();
+    else
+      delete[] block_;
+    block_ = nullptr;
   }
 
-  std::unique_ptr<char16_t[]> block_;
-  size_t size_ = 0;     // characters in use
-  size_t capacity_ = 0; // characters the block holds
-  size_t count_ = 0;    // cells
+  char16_t* block_ = nullptr; // in slab_ when there is one, else the row's own
+  TextSlab* slab_ = nullptr;
+  // Within 32 bits, as the ends are; a row stays as small as before it had a slab.
+  std::uint32_t size_ = 0;     // characters in use
+  std::uint32_t capacity_ = 0; // characters the block holds
+  std::uint32_t count_ = 0;    // cells
 };
 struct Row {
   RowTexts cells;         // by sub-item
@@ -460,7 +553,10 @@ public:
   void clear() {
     store_.clear();
     gap_ = size_ = 0;
+    slabs_.Let();
   }
+  // Where new rows take the first blocks of their texts.
+  TextSlabs& Slabs() { return slabs_; }
   void reserve(size_t count) {
     if (count > store_.size())
       Reallocate(count, gap_);
@@ -491,6 +587,7 @@ private:
     gap_ = at;
   }
 
+  TextSlabs slabs_;        // where new rows take their blocks (each row holds its own slab)
   std::vector<Row> store_; // the rows, and Gap() unused ones from gap_ on
   size_t gap_ = 0;
   size_t size_ = 0;
@@ -890,7 +987,7 @@ LRESULT SetItemText(Window* w, ListViewState* s, WPARAM wParam, LPARAM lParam) {
     Row& r = s->rows.Insert(static_cast<size_t>(at));
     // A cell per column now, empty, with room for a short text in each: the cells are then set
     // one by one, mostly without the block growing. An empty cell reads as one never set.
-    r.cells.Start(s->columns.size(), s->columns.size() * 10);
+    r.cells.Start(s->columns.size(), s->columns.size() * 10, s->rows.Slabs());
     if (it->mask & LVIF_TEXT) {
       SetCell(r, 0, it->pszText);
       if (it->pszText == LPSTR_TEXTCALLBACKW)

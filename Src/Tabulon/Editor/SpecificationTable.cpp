@@ -787,7 +787,7 @@ void CSpecificationTable::StoreOpenedPartitions() {
   int heading = -1;
   auto flush = [&]() {
     if (section.GetSize() > 0)
-      m_pSpecification->SortRecords(section, SPC_SORT_BY_ORDER);
+      m_pSpecification->SortOrdersAsSortWould(section); // the sorted list itself is not kept
     else if (heading >= 0 && GetItemImage(heading) == SPC_PICTURE_OPEN && !(GetRecordAttributes(heading) & 0x08))
       SetItemImage(heading, SPC_PICTURE_EMPTY);
     section.SetSize(0);

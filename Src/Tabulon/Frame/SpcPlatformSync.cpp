@@ -210,13 +210,13 @@ struct ItemRecord {
   int performance = -1;
 };
 
+// `text` is room for the attributes read and dropped, kept from one item to the next.
 ItemRecord ReadItem(ISpcObjectInfoSource* source, ISpcObjectInfoPartition* partitions, ISpcBase* specification,
-                    int index, bool drafting, bool zoneOption) {
+                    int index, bool drafting, bool zoneOption, KyrStringW& text) {
   ItemRecord item;
   item.index = index;
   Attribute(source, index, 0, item.key);
   ResolveRecordPartition(partitions, index, specification, &item.partitionKind, &item.partition);
-  KyrStringW text;
   int number = 0;
   double value = 0;
   if (Attribute(source, index, 1, text) && ParseInt(text, number))
@@ -510,18 +510,35 @@ bool Import(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWork
     KYRVariant keyValue;
     std::vector<ItemRecord> items;
   };
+  // Looked up by the item's own text, without a copy of it for every item.
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view key) const { return std::hash<std::u16string_view>()(key); }
+  };
   std::vector<KeyItems> groups;
-  std::unordered_map<std::u16string, size_t> groupOfKey;
+  std::unordered_map<std::u16string, size_t, KeyHash, std::equal_to<>> groupOfKey;
   groupOfKey.reserve(static_cast<size_t>(std::max(count, 0)));
+  const int performances = source->getPerformanceCount();
+  KyrStringW scratch;
   for (int index = 0; index < count; ++index) {
-    ItemRecord item = ReadItem(source, partitions, specification, index, drafting, zoneOption);
-    const auto [group, first] = groupOfKey.try_emplace(U16(item.key), groups.size());
-    if (!first) {
+    ItemRecord item = ReadItem(source, partitions, specification, index, drafting, zoneOption, scratch);
+    const auto known = groupOfKey.find(View(item.key));
+    if (known != groupOfKey.end()) {
       // Only a key's first item writes its source link: the later ones find it stored already and
       // not among the old keys any more.
-      groups[group->second].items.push_back(std::move(item));
+      std::vector<ItemRecord>& items = groups[known->second].items;
+      // Kept until the end of the import: a later item keeps no key of its own (its group has
+      // it) and shares its first item's texts where they are the same.
+      item.key.Empty();
+      const ItemRecord& firstItem = items.front();
+      if (item.mark == firstItem.mark)
+        item.mark = firstItem.mark;
+      if (item.name == firstItem.name)
+        item.name = firstItem.name;
+      items.push_back(std::move(item));
       continue;
     }
+    const auto group = groupOfKey.emplace(U16(item.key), groups.size()).first;
     const KYRVariant key(item.key);
     // A stored link is written in place; a new one is stored whole.
     SourceLink copy;
@@ -541,11 +558,12 @@ bool Import(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWork
         specification->SetSourceLink(link);
     }
     groups.push_back(KeyItems{group->first, key, {}});
+    groups.back().items.reserve(
+        static_cast<size_t>(std::clamp(performances, 1, 64))); // as the host says, within reason
     groups.back().items.push_back(std::move(item));
   }
 
   // A key present in every performance alike gets one record for all of them.
-  const int performances = source->getPerformanceCount();
   std::vector<bool> allPerformanceRecords(groups.size(), false); // by group
   for (size_t g = 0; g < groups.size(); ++g) {
     const std::u16string& key = groups[g].key;
@@ -735,6 +753,19 @@ bool Import(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWork
   return true;
 }
 
+// Position or Performance as IntValue gives it. The records of our own store are all CRecords,
+// which keep these beside their id: the write-back reads two of them for every item, and the
+// fields of thousands of records are mostly out of the cache.
+int SectionInt(IRecord* record, bool ownStore, int field, int fallback) {
+  if (!ownStore || !record || (field != SPC_FIELD_POSITION && field != SPC_FIELD_PERFORMANCE))
+    return IntValue(record, field, fallback);
+  using Sections = CRecord::SectionValues;
+  const Sections& values = static_cast<CRecord*>(record)->Sections();
+  if (field == SPC_FIELD_POSITION)
+    return values.HasInteger(Sections::kPosition) ? values.position : fallback;
+  return values.HasInteger(Sections::kPerformance) ? values.performance : fallback;
+}
+
 // The mark as written back: with the drafting-standard mode and a suffix, trailing spaces trimmed
 // and the text cut at the suffix's last occurrence.
 KyrStringW MarkForItem(const KyrStringW& mark, const KyrStringW& suffix, bool drafting) {
@@ -793,6 +824,7 @@ bool WriteBack(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrW
     std::sort(performancesAt.begin(), performancesAt.end());
   }
   std::unordered_map<std::u16string, std::optional<int>> linkRecords; // key text to its link's record
+  linkRecords.reserve(static_cast<size_t>(std::max(count, 0)));
   LinkReader links(specification);
   const std::u16string* lastKey = nullptr;
   std::optional<int> lastRecord;
@@ -800,6 +832,21 @@ bool WriteBack(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrW
     IRecord* record = nullptr;
     KyrStringW position, mark, name, note, format;
   } texts;
+  // With our own store the items' records are found in one walk, and each is fetched some items
+  // ahead of its reading (with its fields, which give the texts): over thousands of items the
+  // write-back otherwise waits for each record in turn.
+  std::vector<CRecord*> ownItemRecords;
+  if (CSpecification* store = dynamic_cast<CSpecification*>(specification)) {
+    KyrIntArray ids;
+    ids.SetSize(0, static_cast<LONGLONG>(std::max(count, 0)) + 1);
+    for (int index = 0; index < count; ++index)
+      ids.Add(RecordOfItem(*itemRecords, index));
+    store->GetRecords(ids, ownItemRecords);
+    for (int index = 0; index < count; ++index)
+      if (ids[index] == -1)
+        ownItemRecords[static_cast<size_t>(index)] = nullptr; // as GetRecord(-1)
+  }
+  constexpr int kAhead = 8;
   // Read through for every item, their room kept from one item to the next.
   KyrStringW text, key, suffix, partitionText;
   for (int index = 0; index < count; ++index) {
@@ -808,7 +855,17 @@ bool WriteBack(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrW
     int performance = -1;
     if (!Attribute(source, index, 8, text) || !ParseInt(text, performance))
       performance = -1;
-    IRecord* itemRecord = specification->GetRecord(RecordOfItem(*itemRecords, index));
+    IRecord* itemRecord = nullptr;
+    if (!ownItemRecords.empty()) {
+      if (static_cast<size_t>(index) + kAhead < ownItemRecords.size())
+        if (const CRecord* ahead = ownItemRecords[static_cast<size_t>(index) + kAhead]) {
+          ahead->Prefetch();
+          ahead->PrefetchFields();
+        }
+      itemRecord = ownItemRecords[static_cast<size_t>(index)];
+    } else {
+      itemRecord = specification->GetRecord(RecordOfItem(*itemRecords, index));
+    }
     Attribute(source, index, 0, key);
     if (!itemRecord)
       continue;
@@ -833,9 +890,9 @@ bool WriteBack(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrW
     if (!linkRecord)
       continue;
     IRecord* target = linkRecord;
-    if (IntValue(linkRecord, SPC_FIELD_PERFORMANCE, -1) >= 0) {
+    if (SectionInt(linkRecord, links.InPlace(), SPC_FIELD_PERFORMANCE, -1) >= 0) {
       // Only when the item's performance has a record among those of its record's position.
-      const int position = IntValue(itemRecord, SPC_FIELD_POSITION, -1);
+      const int position = SectionInt(itemRecord, links.InPlace(), SPC_FIELD_POSITION, -1);
       bool exists = false;
       if (position >= 0) {
         exists =

@@ -785,6 +785,14 @@ CSpecification::RecordFinder CSpecification::StoreFinder() {
 
 int CSpecification::SortRecords(KyrIntArray& ids, int mode) { return SortRecordsWith(ids, mode, StoreFinder(), true); }
 
+void CSpecification::SortOrdersAsSortWould(const KyrIntArray& ids) {
+  // The same walk as the sort's, so that "ordered" means exactly what it means there; the list
+  // itself is left as it is.
+  KyrIntArray list;
+  list.Copy(ids);
+  SortRecordsWith(list, SPC_SORT_BY_ORDER, StoreFinder(), true, true);
+}
+
 const CSpecification::OrderIndex* CSpecification::OrderIndexFor(int listSize) {
   OrderIndex& index = m_orderIndex;
   if (index.storeChanges == m_nStoreChanges && index.orderChanges == CRecord::SortOrderChanges())
@@ -838,7 +846,8 @@ const CSpecification::OrderIndex* CSpecification::OrderIndexFor(int listSize) {
   return usable ? &index : nullptr;
 }
 
-int CSpecification::SortRecordsWith(KyrIntArray& ids, int mode, const RecordFinder& find, bool fromStore) {
+int CSpecification::SortRecordsWith(KyrIntArray& ids, int mode, const RecordFinder& find, bool fromStore,
+                                    bool placesOnly) {
   if (mode == SPC_SORT_STORE_ORDER) {
     StoreOrder(ids, find);
     return 1;
@@ -874,10 +883,12 @@ int CSpecification::SortRecordsWith(KyrIntArray& ids, int mode, const RecordFind
             const auto& b = orders[later.place];
             return b.first && (!a.first || b.second < a.second);
           });
-        } else {
+        } else if (!placesOnly) {
           // In the order of their places already: stable by key is by key and place.
           SortByOrderKey(run, m_scratch.orderBuffer, m_scratch.orderUnordered);
         }
+        // (Unsorted, a run without NaN is in its sorted order whenever the sort stores anything:
+        // only when none of it is ordered, and then the stable sort moves nothing.)
         for (size_t k = 0; k < run.size(); ++k)
           ids[end - static_cast<int>(run.size()) + static_cast<int>(k)] = run[k].id;
       }

@@ -305,6 +305,9 @@ public:
   const ObjectLink* ObjectLinkAt(int index) const {
     return index >= 0 && index < m_objectLinks.GetSize() ? m_objectLinks[index] : nullptr;
   }
+  // FindRecord of each id in turn (null where none), the store asked ahead: for a walk
+  // over the records of thousands of ids, each of which would otherwise wait for the store.
+  void GetRecords(const KyrIntArray& ids, std::vector<CRecord*>& records) const { FindRecords(ids, records); }
   // The record item n of the link resolves to: its source link's record when that is not -1,
   // else its own; -1 for an index outside the items.
   int GetObjectLinkRecordId(const ObjectLink& link, int n) override;
@@ -372,6 +375,10 @@ public:
   void SortAll() override;
   void SortPartition(int partition, int performance, int all) override;
   int SortRecords(KyrIntArray& ids, int mode) override;
+  // What SortRecords(ids, SPC_SORT_BY_ORDER) leaves in the store, without sorting the list: the
+  // records get the list's places as SortOrder when none of them is ordered (as the sort sees
+  // it). For a caller that drops the sorted list.
+  void SortOrdersAsSortWould(const KyrIntArray& ids);
 
   // Orders the list by Mark (CompareMarks), or by Name as standard items (CompareStandardItems);
   // records that compare equal keep their order.
@@ -498,7 +505,9 @@ protected:
   void StoreOrder(const KyrIntArray& ids, const RecordFinder& find);
   // SortRecords, SortByDesignation and GatherEqualPositions with the records found by find.
   // fromStore: find is StoreFinder, and the look-ups may be made ahead in the store itself.
-  int SortRecordsWith(KyrIntArray& ids, int mode, const RecordFinder& find, bool fromStore = false);
+  // placesOnly: only what the sort stores matters; the list may be left unsorted.
+  int SortRecordsWith(KyrIntArray& ids, int mode, const RecordFinder& find, bool fromStore = false,
+                      bool placesOnly = false);
   void SortByDesignationWith(KyrIntArray& ids, int standardItems, const RecordFinder& find);
   void GatherEqualPositionsWith(KyrIntArray& ids, const RecordFinder& find);
   // The failure of DoNumbering: the warning, the thread's last error, false.

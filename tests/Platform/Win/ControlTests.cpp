@@ -489,6 +489,85 @@ TEST_F(ControlTest, ListViewCellsReadBackAsAMapOfTextsSays) {
     }
 }
 
+// Rows made one after another share their first blocks of text; a row that outgrows its block,
+// rows inserted and deleted anywhere, and the list emptied and filled again must leave every
+// other row's texts as they were. Thousands of rows, so that the blocks span many shared pieces.
+TEST_F(ControlTest, ListViewRowsKeepTheirTextsAsNeighboursGrowAndGo) {
+  HWND lv = Make(WC_LISTVIEWW, LVS_REPORT);
+  constexpr int kColumns = 3;
+  for (int c = 0; c < kColumns; ++c) {
+    LVCOLUMNW col{LVCF_WIDTH, 0, 50, nullptr, 0, 0, 0, 0, 0, 0, 0};
+    SendMessageW(lv, LVM_INSERTCOLUMNW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&col));
+  }
+  std::vector<std::vector<std::u16string>> model; // the rows' texts, by row and sub-item
+  std::mt19937 draw(84);
+  auto textOf = [](size_t length, int seed) {
+    std::u16string text;
+    for (size_t i = 0; i < length; ++i)
+      text += static_cast<char16_t>(u'a' + (seed + static_cast<int>(i)) % 26);
+    return text;
+  };
+  auto insert = [&](int at, const std::u16string& first) {
+    LVITEMW item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = at;
+    item.pszText = const_cast<LPWSTR>(first.c_str());
+    ASSERT_EQ(SendMessageW(lv, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)), at);
+    model.insert(model.begin() + at, std::vector<std::u16string>(kColumns));
+    model[static_cast<size_t>(at)][0] = first;
+  };
+  auto set = [&](int row, int sub, const std::u16string& text) {
+    LVITEMW cell{};
+    cell.iSubItem = sub;
+    cell.pszText = const_cast<LPWSTR>(text.c_str());
+    ASSERT_TRUE(SendMessageW(lv, LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&cell)));
+    model[static_cast<size_t>(row)][static_cast<size_t>(sub)] = text;
+  };
+  auto check = [&](const char* when) {
+    ASSERT_EQ(SendMessageW(lv, LVM_GETITEMCOUNT, 0, 0), static_cast<LRESULT>(model.size())) << when;
+    for (size_t r = 0; r < model.size(); ++r)
+      for (int c = 0; c < kColumns; ++c) {
+        WCHAR buffer[512];
+        LVITEMW read{};
+        read.iSubItem = c;
+        read.pszText = buffer;
+        read.cchTextMax = 512;
+        SendMessageW(lv, LVM_GETITEMTEXTW, r, reinterpret_cast<LPARAM>(&read));
+        ASSERT_EQ(std::u16string(buffer), model[r][static_cast<size_t>(c)]) << when << " row " << r << " cell " << c;
+      }
+  };
+  for (int round = 0; round < 2; ++round) {
+    // A fill as a grid makes it: each new row at the end, its cells set in order, short texts.
+    for (int r = 0; r < 3000; ++r) {
+      insert(r, textOf(r % 7, r));
+      for (int c = 1; c < kColumns; ++c)
+        set(r, c, textOf(static_cast<size_t>((r + c) % 9), r + c));
+    }
+    check("after the fill");
+    for (int step = 0; step < 600; ++step) {
+      const int rows = static_cast<int>(model.size());
+      const unsigned kind = draw() % 4;
+      if (kind == 0) {
+        // A row in the middle outgrows its block, or shrinks to nothing.
+        set(static_cast<int>(draw() % static_cast<unsigned>(rows)), static_cast<int>(draw() % kColumns),
+            textOf(draw() % 2 ? 100 + draw() % 200 : 0, step));
+      } else if (kind == 1) {
+        const int at = static_cast<int>(draw() % static_cast<unsigned>(rows));
+        ASSERT_TRUE(SendMessageW(lv, LVM_DELETEITEM, static_cast<WPARAM>(at), 0));
+        model.erase(model.begin() + at);
+      } else {
+        const int at = static_cast<int>(draw() % static_cast<unsigned>(rows + 1));
+        insert(at, textOf(draw() % 12, step));
+        set(at, 2, textOf(draw() % 12, step + 1));
+      }
+    }
+    check("after the edits");
+    ASSERT_TRUE(SendMessageW(lv, LVM_DELETEALLITEMS, 0, 0));
+    model.clear();
+    check("emptied");
+  }
+}
+
 TEST_F(ControlTest, ToolBar) {
   HWND tb = Make(TOOLBARCLASSNAMEW, TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_NORESIZE);
   const TBBUTTON buttons[] = {

@@ -250,6 +250,58 @@ TEST_F(Sorting, ASortOrderThatIsNotANumber) {
   EXPECT_EQ(Ids(ids), (std::vector<int>{zero, one, three, five, nan1, nan2, none}));
 }
 
+// A caller that drops the sorted list asks only for what the sort stores: the list's places as
+// SortOrder when no run of two records or more has one. Each case on two equal specifications,
+// one sorted and one not; the SortOrders afterwards are worked out by hand and must agree.
+TEST_F(Sorting, WhatTheSortStoresWithoutTheSort) {
+  struct Case {
+    const char* what;
+    std::vector<KYRVariant> orders; // the records' SortOrders (empty: none), ids in this order
+    int extraRecords;               // more records in the store, which are not listed
+    std::vector<int> listed;        // places in `orders`, -1 for an id without a record
+    std::vector<LONG> after;        // SortOrders afterwards, by place in `orders` (-999: none)
+  } cases[] = {
+      {"none ordered: the places are stored", {{}, {}, {}}, 0, {2, 0, 1}, {2, 3, 1}},
+      {"one ordered: nothing is stored", {Int(7), {}, {}}, 0, {0, 1, 2}, {7, -999, -999}},
+      {"a single record gets place 1", {Int(7)}, 0, {0}, {1}},
+      {"ordered records alone between ids without one compare with nothing: the places are stored",
+       {Int(5), Int(9)},
+       0,
+       {0, -1, 1},
+       {1, 3}},
+      {"a short list of a large store (no order index): none ordered", {{}, {}}, 40, {1, 0}, {2, 1}},
+      {"a short list of a large store: one ordered", {{}, Int(4)}, 40, {1, 0}, {-999, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<LONG> results[2];
+    for (const bool sorted : {true, false}) {
+      MObjPtr<CSpecification> spc = SpecificationWithStyle();
+      std::vector<int> ids;
+      for (const KYRVariant& order : c.orders) {
+        RecordSpec spec;
+        spec.sortOrder = order;
+        ids.push_back(Add(*spc, spec));
+      }
+      for (int i = 0; i < c.extraRecords; ++i)
+        Add(*spc, RecordSpec{});
+      std::vector<int> listed;
+      for (const int place : c.listed)
+        listed.push_back(place < 0 ? 99999 : ids[static_cast<size_t>(place)]);
+      KyrIntArray list = IdArray(listed);
+      if (sorted) {
+        spc->SortRecords(list, SPC_SORT_BY_ORDER);
+      } else {
+        spc->SortOrdersAsSortWould(list);
+        EXPECT_EQ(Ids(list), listed) << "the list is left as it is";
+      }
+      results[sorted ? 0 : 1] = SortOrders(*spc, ids);
+    }
+    EXPECT_EQ(results[0], c.after) << "sorted";
+    EXPECT_EQ(results[1], c.after) << "not sorted";
+  }
+}
+
 TEST_F(Sorting, StoringTheOrderGivesEqualRecordsOfGroupTypeBOnePlace) {
   MObjPtr<CSpecification> spc = SpecificationWithStyle(SPC_DOC_GROUP_B);
   RecordSpec plate;
