@@ -570,6 +570,7 @@ void ResetHost() {
   ResetDbFolders();
   ResetPdm();
   kycore::ResetDllVersions();
+  kycore::ResetProfile();
   PublishGlobals();
 }
 
