@@ -253,7 +253,9 @@ BOOL RouteWizardDialog::OnInitDialog() {
 
   ShowPage();
 
-  if (GetDlgItem(m_hWnd, kRouteWizardPageId)) {
+  // Only a page that was shown is visible: a refused start page leaves them all hidden.
+  const HWND shownPage = GetDlgItem(m_hWnd, kRouteWizardPageId);
+  if (shownPage && (GetWindowLongPtrW(shownPage, GWL_STYLE) & WS_VISIBLE)) {
     if (gKyDialogLayout)
       gKyDialogLayout->attachDialog(m_hWnd, IDD_ROUTE_WIZARD, TRUE, u"Main", 1, TRUE, 0);
   } else {
