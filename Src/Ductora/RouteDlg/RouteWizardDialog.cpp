@@ -403,6 +403,7 @@ int RouteWizardDialog::ShowPage() {
   case 4: {
     c.RefreshPartCatalogue();
     c.CheckThroughPassFittings();
+    c.MakeRouteName();
     EnableNavigation(ID_RW_BACK, true);
     EnableNavigation(ID_RW_NEXT, false);
     m_placePage.SetMode(4);

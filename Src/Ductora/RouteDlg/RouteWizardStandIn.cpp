@@ -100,7 +100,8 @@ RouteWizardStandIn::~RouteWizardStandIn() { DestroyWindows(); }
 // ---- The routing page's window ----
 
 HWND RouteWizardStandIn::CreatePage(HWND wizard) {
-  if (m_page)
+  // The wizard takes its pages down with it; a new wizard makes the page anew.
+  if (m_page && IsWindow(m_page))
     return m_page;
   ModuleResourceScope resources;
   m_wizard = wizard;

@@ -11,6 +11,7 @@
 #include "RouteCmd/kyrCmdPiping.h"
 #include "RouteDlg/RouteWizardDialog.h"
 #include "RouteDlg/RouteWizardUtils.h"
+#include "RouteTools/RouteServices.h"
 #include "resource.h"
 
 #include <KyCoreHost.h>
@@ -19,6 +20,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace routewizard {
 
@@ -35,6 +37,7 @@ class WizardFrameTest : public CommandsHost {
 protected:
   void SetUp() override {
     CommandsHost::SetUp();
+    kytyp::HostMainWindow(); // the host makes it on first use; it outlives every wizard
     m_live = kywin::Live();
     MakeCommand();
   }
@@ -111,8 +114,8 @@ TEST_F(WizardFrameTest, PagesShowTheirTitleButtonsAndMode) {
     int mode;
   } cases[] = {
       {"a new route", false, false, false, 1, "", 1, " Step 1 (of 4) : Pipeline settings", false, true, 2},
-      {"Back without the switch", false, false, false, 1, "click 1118/tb:1673", 1,
-       " Step 1 (of 4) : Pipeline settings", false, true, 2},
+      {"Back without the switch", false, false, false, 1, "click 1118/tb:1673", 1, " Step 1 (of 4) : Pipeline settings",
+       false, true, 2},
       {"Back with the switch", true, false, false, 1, "click 1118/tb:1673", 0, " Step 0 (of 4) : Types of Fittings",
        false, true, 1},
       {"Back on page 0", true, false, false, 0, "click 1118/tb:1673", 0, " Step 0 (of 4) : Types of Fittings", false,
@@ -325,7 +328,8 @@ TEST_F(WizardFrameTest, LayoutMinimumSizeGripAndBars) {
     EXPECT_EQ(grip.left, client.right - side);
     EXPECT_EQ(grip.top, client.bottom - side);
     EXPECT_EQ(grip.right, client.right);
-    for (const auto& [bar, place] : {std::pair{d->GetHelpBar(), IDC_RW_HELP_BAR}, {d->GetNavigationBar(), IDC_RW_NAV_BAR}}) {
+    for (const auto& [bar, place] :
+         {std::pair{d->GetHelpBar(), IDC_RW_HELP_BAR}, {d->GetNavigationBar(), IDC_RW_NAV_BAR}}) {
       RECT b{}, p{};
       GetChildRect(w, bar, &b);
       GetChildRect(w, GetDlgItem(w, static_cast<int>(place)), &p);
@@ -363,8 +367,8 @@ TEST_F(WizardFrameTest, HookKeysAsTheUserTypesThem) {
   enum Focus { kMain, kWizard, kEdit1013, kEdit1031, kPageButton, kForeign };
   const struct {
     const char* name;
-    int page;        // the page shown
-    bool active;     // a routing command runs
+    int page;    // the page shown
+    bool active; // a routing command runs
     Focus focus;
     const char* key; // `ui key` form
     bool eaten;
@@ -412,8 +416,8 @@ TEST_F(WizardFrameTest, HookKeysAsTheUserTypesThem) {
     case kForeign: {
       foreign = CreateWindowExW(0, u"STATIC", u"foreign", WS_POPUP | WS_VISIBLE, 10, 10, 100, 100, nullptr, nullptr,
                                 nullptr, nullptr);
-      HWND edit = CreateWindowExW(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 12, foreign, nullptr, nullptr,
-                                  nullptr);
+      HWND edit =
+          CreateWindowExW(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 12, foreign, nullptr, nullptr, nullptr);
       SetFocus(edit);
       break;
     }
@@ -468,12 +472,41 @@ TEST_F(WizardFrameTest, NothingIsLiveAfterTheWizardCloses) {
   }
 }
 
+// ---- The route's caption on page 4 ----
+
+TEST_F(WizardFrameTest, MakeRouteNameFindsTheFirstFreeCaption) {
+  const struct {
+    const char16_t* caption;
+    std::vector<std::u16string> others; // "Name" of the document's other route entities
+    const char* made;
+  } cases[] = {
+      {u"", {}, "Route1"},
+      {u"", {u"Route1", u"Route3"}, "Route2"},
+      {u"Main", {}, "Main"},
+      {u"Main", {u"Main"}, "Main1"},
+      {u"Main", {u"Main", u"Main1", u"Route1"}, "Main2"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.made);
+    kytyp::NewDocument(u"Names");
+    for (const std::u16string& name : k.others) {
+      kyrCmdPiping other;
+      other.m_routeManager.GetPipelineSettings().m_strName = name.c_str();
+      SaveRouteToEntity(&other);
+    }
+    c.reset();
+    MakeCommand();
+    c->m_caption = k.caption;
+    c->MakeRouteName();
+    EXPECT_EQ(Narrow(static_cast<const WCHAR*>(c->m_caption)), k.made);
+  }
+}
+
 // ---- Window helpers ----
 
 TEST(RouteWizardUtils, ReadDialogDouble) {
   kywin::ResetWindows();
-  const HWND parent =
-      CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  const HWND parent = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
   const HWND edit = CreateWindowExW(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 12, parent,
                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(100)), nullptr, nullptr);
   const std::u16string longNumber(129, u'1');
@@ -517,8 +550,7 @@ TEST(RouteWizardUtils, ReadDialogDouble) {
 
 TEST(RouteWizardUtils, UncheckToolbarButtonsExceptKeepsTwo) {
   kywin::ResetWindows();
-  const HWND parent =
-      CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  const HWND parent = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
   const HWND bar =
       CreateWindowExW(0, TOOLBARCLASSNAMEW, nullptr, WS_CHILD, 0, 0, 0, 0, parent, nullptr, nullptr, nullptr);
   SendMessageW(bar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);

@@ -1036,6 +1036,7 @@ void RegisterRouteProbeMonitorFunctions();
 void RegisterRouteProbeBend();
 void RegisterRouteProbeBuild();
 void RegisterRouteProbeSettings();
+void RegisterRouteProbeWizard();
 // RouteProbeRoutes.cpp
 int RP_Routes(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
 
@@ -1116,6 +1117,7 @@ extern "C" __declspec(dllexport) void KYRInit() {
   RegisterRouteProbeBend();
   RegisterRouteProbeBuild();
   RegisterRouteProbeSettings();
+  RegisterRouteProbeWizard();
   RegisterRouteProbeSketch();
 }
 
