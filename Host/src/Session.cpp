@@ -455,10 +455,11 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"host",
        {[](Session& s, const std::string& a) { s.Host(a); },
         "host kind|type|flags|objflags|title|scaled|dll|standard|standards V | host drive LETTER DIR | host folder N "
-        "PATH | host time YYYY-MM-DDTHH:MM:SS.mmm | host view3d on|off | host doc3d N | host rebind on|off",
+        "PATH | host time YYYY-MM-DDTHH:MM:SS.mmm | host view3d on|off | host doc3d N | host rebind on|off | "
+        "host profile SECTION KEY VALUE",
         "set the host's kind, type, flag word, title or a system library's version; map a drive letter to a folder; "
         "set the path of a host folder id; set the clock; the active document's 3D type; whether previews may bind "
-        "their entities again"}},
+        "their entities again; an integer of the core profile"}},
       {"absent",
        {[](Session& s, const std::string& a) { s.ModuleAbsent(a, true); }, "absent MODULE",
         "make a host library look absent (e.g. kyrparser)"}},
@@ -930,9 +931,11 @@ void Session::Host(const std::string& args) {
     kytyp::SetDocument3dType(ActiveDocumentOrFail("host doc3d"), ParseInt32(value, "3D document type"));
   else if (key == "rebind" && (value == "on" || value == "off"))
     kytyp::SetPreviewRebindRefused(value == "off");
+  else if (key == "profile")
+    ProfileInt(value);
   else
     throw ScriptError("host needs kind, type, flags, objflags, title, scaled, dll, standard, standards, drive, "
-                      "folder, time, fbv, view3d on|off, doc3d N or rebind on|off, not '" +
+                      "folder, time, fbv, view3d on|off, doc3d N, rebind on|off or profile, not '" +
                       key + "'");
 }
 
@@ -954,6 +957,16 @@ void Session::Time(const std::string& value) {
   t.wSecond = static_cast<WORD>(second);
   t.wMilliseconds = static_cast<WORD>(milli);
   kywin::SetClock(t);
+}
+
+// "SECTION KEY VALUE": the integer KyCoreGetProfileInt answers for the section and key.
+void Session::ProfileInt(const std::string& args) {
+  const auto [section, rest] = SplitWord(args);
+  const auto [key, value] = SplitWord(rest);
+  if (section.empty() || key.empty() || value.empty())
+    throw ScriptError("host profile needs SECTION KEY VALUE");
+  const std::u16string s = Utf8ToUtf16(section), k = Utf8ToUtf16(key);
+  kycore::SetProfileInt(s.c_str(), k.c_str(), ParseInt32(value, "host profile value"));
 }
 
 // "LETTER DIR": paths "LETTER:\\..." are read inside DIR (relative to the current folder).

@@ -106,6 +106,7 @@ private:
   // Host set-up and the modules it has.
   void Host(const std::string& args);
   void Drive(const std::string& args);
+  void ProfileInt(const std::string& args);
   void Folder(const std::string& args);
   void Time(const std::string& value);
   void DllVersion(const std::string& args);

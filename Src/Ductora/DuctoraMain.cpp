@@ -29,7 +29,7 @@
 #include "DuctoraModule.h"
 #include "RouteCmd/RouteCommands.h"
 #include "RouteDlg/PdmsImport.h"
-#include "RouteDlg/RouteWizardStandIn.h"
+#include "RouteDlg/RouteWizardDialog.h"
 #include "RouteObj/RouteEntity.h"
 #include "RouteObj/PipelineCommander.h"
 #include "RouteObj/RouteNotificationReactor.h"
@@ -147,7 +147,7 @@ __declspec(dllexport) void KYRInit() {
   }
 
   AddCommand(RunRouteCommand, u"route", 0);
-  InstallRouteWizardStandIn(true);
+  InstallRouteWizardDialog(true);
   AddCommand(TestStartPipelineCommand, u"testStartPL", 0x1000000);
   AddCommand(ImportPdmsTubes, u"ImportPDMStubes", 0);
 
@@ -172,7 +172,7 @@ __declspec(dllexport) void KYRUnInit() {
     ModuleGraphics = nullptr;
   }
   UnregisterPipeParamReactor();
-  InstallRouteWizardStandIn(false);
+  InstallRouteWizardDialog(false);
   gPipe3DCommandSink.Remove();
   // The preview lives in the host's view: it goes before the module does.
   gPipe3DCommand.ClearGraphics();

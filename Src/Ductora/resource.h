@@ -402,6 +402,24 @@ constexpr int ID_RW_CANCEL = 1674;
 constexpr int ID_RW_OK = 1675;
 constexpr int ID_RW_WARNING = 1705;
 constexpr int ID_RW_HELP = 57670;
+// The route wizard's other pages, the fitting preview window, its navigation images and
+// texts (RouteDlg/RouteWizardDialog.cpp, RouteDlg/RouteWizardPages.cpp).
+constexpr UINT IDD_FITTING_TYPES_PAGE = 1123;
+constexpr UINT IDD_PIPELINE_SETTINGS_PAGE = 1104;
+constexpr UINT IDD_SELECT_ARMATURE_PAGE = 1137;
+constexpr UINT IDD_PLACE_FITTINGS_PAGE = 1119;
+constexpr UINT IDD_FITTING_PREVIEW = 1126;
+constexpr UINT IDB_RW_NAVIGATION = 1120;
+constexpr UINT IDB_RW_HELP = 1138; // shared with the part dialogs' bar: help and warning come first
+constexpr UINT IDS_RW_CAPTION = 57730;
+constexpr UINT IDS_RW_PAGE_SETTINGS = 57731;
+constexpr UINT IDS_RW_PAGE_ROUTING = 57732;
+constexpr UINT IDS_RW_PAGE_PLACE = 57733;
+constexpr UINT IDS_RW_PAGE_TYPES = 57762;
+constexpr UINT IDS_RW_PAGE_ARMATURE = 57818;
+constexpr UINT IDS_RW_STEP = 57820;
+constexpr UINT IDS_RW_UNLOCK_FITTINGS = 57870;
+constexpr UINT IDS_RW_UNSUPPRESS_FIRST = 57875;
 constexpr UINT IDC_RP_MODE_GROUP = 1254;
 constexpr UINT IDC_RP_MODE_BAR = 1257;
 constexpr UINT IDC_RP_PLANE_BAR = 1004;
@@ -425,8 +443,6 @@ constexpr int ID_DVP_APPLY = 1656;
 constexpr int ID_DVP_SIDE = 1659;
 constexpr int ID_DVP_NEXT_MODE = 1676;
 // The route wizard's fitting types page (page 0) and the fitting preview window.
-constexpr UINT IDD_FITTING_TYPES_PAGE = 1123;
 constexpr UINT IDC_FTP_TREE = 1270;
-constexpr UINT IDD_FITTING_PREVIEW = 1126;
 constexpr UINT IDC_FPW_PICTURE = 1271;
 constexpr UINT IDS_FITTING_PREVIEW = 57787;

@@ -5,7 +5,7 @@
 
 #include "Commands/PipeSettings.h"
 #include "RouteCmd/kyrCmdPiping.h"
-#include "RouteDlg/RouteWizardStandIn.h"
+#include "RouteDlg/RouteWizardDialog.h"
 
 #include <KyTypHost.h>
 #include <KyrTolerance.h>
@@ -36,7 +36,7 @@ int TypedSession(int n) {
     gModuleTol = KyGeTol(1e-4, 1e-4);
     gModuleFineTol = KyGeTol(1e-8, 1e-8);
     InitPipeSettings();
-    InstallRouteWizardStandIn(true);
+    InstallRouteWizardDialog(true);
     return true;
   }();
   (void)once;

@@ -12,7 +12,7 @@
 #include "Commands/PipeSettings.h"
 #include "../FuzzBytes.h"
 #include "RouteCmd/kyrCmdPiping.h"
-#include "RouteDlg/RouteWizardStandIn.h"
+#include "RouteDlg/RouteWizardDialog.h"
 
 #include <KyTypHost.h>
 #include <KyrTolerance.h>
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gModuleTol = KyGeTol(1e-4, 1e-4);
     gModuleFineTol = KyGeTol(1e-8, 1e-8);
     InitPipeSettings();
-    InstallRouteWizardStandIn(true);
+    InstallRouteWizardDialog(true);
     return true;
   }();
   (void)once;

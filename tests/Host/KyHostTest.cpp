@@ -719,7 +719,10 @@ TEST_F(KyHostTest, ServiceActionErrorsNameFileAndLine) {
       {"answer flange f1 parts -1\n", "the part count cannot be negative"},
       {"answer flange zz\n", "is no node id"},
       {"host colour 5\n", "host needs kind, type, flags, objflags, title, scaled, dll, standard, standards, drive, "
-                          "folder, time, fbv, view3d on|off, doc3d N or rebind on|off"},
+                          "folder, time, fbv, view3d on|off, doc3d N, rebind on|off or profile"},
+      {"host profile Ductora\n", "host profile needs SECTION KEY VALUE"},
+      {"host profile Ductora EnableSetFittingCode\n", "host profile needs SECTION KEY VALUE"},
+      {"host profile Ductora EnableSetFittingCode x\n", "'x' is no"},
       {"host time 2024-03-05 10:20:30\n", "host time needs YYYY-MM-DDTHH:MM:SS.mmm"},
       {"host time 2024-13-05T10:20:30.400\n", "host time needs YYYY-MM-DDTHH:MM:SS.mmm"},
       {"param 5 int64:1.5\n", "'int64:1.5' is no int64 value"},

@@ -26,6 +26,10 @@ extern KYCORE_DATA LONG gKyCoreWarningCount;
 // without case), as MAKEDLLVERULL packs it; 0 for a library the host does not know.
 KYCORE_API ULONGLONG KyCoreGetDllVersion(const WCHAR* fileName);
 
+// The core profile's integer under section and key (the host's own settings of the core),
+// or def when the profile has no such value.
+KYCORE_API int KyCoreGetProfileInt(const WCHAR* section, const WCHAR* key, int def);
+
 // Token of the calling module, passed by a plug-in when it registers an event sink:
 // the load address (the HMODULE) of the module that the call returns to, 0 when that
 // cannot be told. Taken from the return address, so a call in tail position answers

@@ -17,6 +17,11 @@ namespace kycore {
 KYCORE_API void SetDllVersion(const WCHAR* fileName, ULONGLONG version);
 KYCORE_API void ResetDllVersions();
 
+// Sets the integer KyCoreGetProfileInt answers for section and key (compared without case);
+// ResetProfile forgets every value (then the callers' defaults apply).
+KYCORE_API void SetProfileInt(const WCHAR* section, const WCHAR* key, int value);
+KYCORE_API void ResetProfile();
+
 // Called with each host call of the core: its name and its arguments as texts.
 using CallRecorder = void (*)(const char* call, const char16_t* const* args, size_t count);
 KYCORE_API void SetCallRecorder(CallRecorder recorder);

@@ -28,7 +28,31 @@ std::map<std::u16string, ULONGLONG>& Versions() {
 
 kycore::CallRecorder gRecorder = nullptr;
 
+std::map<std::u16string, int>& Profile() {
+  static auto* profile = new std::map<std::u16string, int>;
+  return *profile;
+}
+
+std::u16string ProfileKey(const WCHAR* section, const WCHAR* key) {
+  return FoldedName(section) + u'\n' + FoldedName(key);
+}
+
 } // namespace
+
+int KyCoreGetProfileInt(const WCHAR* section, const WCHAR* key, int def) {
+  const auto found = Profile().find(ProfileKey(section, key));
+  const int value = found == Profile().end() ? def : found->second;
+  if (gRecorder) {
+    const std::u16string s = section ? u"\"" + std::u16string(section) + u"\"" : u"null";
+    const std::u16string k = key ? u"\"" + std::u16string(key) + u"\"" : u"null";
+    std::u16string d;
+    for (const char c : std::to_string(def))
+      d += static_cast<char16_t>(c);
+    const char16_t* args[] = {s.c_str(), k.c_str(), d.c_str()};
+    gRecorder("KyCoreGetProfileInt", args, 3);
+  }
+  return value;
+}
 
 ULONGLONG KyCoreGetDllVersion(const WCHAR* fileName) {
   const auto found = Versions().find(FoldedName(fileName));
@@ -51,6 +75,10 @@ void SetDllVersion(const WCHAR* fileName, ULONGLONG version) {
 }
 
 void ResetDllVersions() { Versions() = {{u"comctl32.dll", MAKEDLLVERULL(6, 0, 0, 0)}}; }
+
+void SetProfileInt(const WCHAR* section, const WCHAR* key, int value) { Profile()[ProfileKey(section, key)] = value; }
+
+void ResetProfile() { Profile().clear(); }
 
 void SetCallRecorder(CallRecorder recorder) { gRecorder = recorder; }
 

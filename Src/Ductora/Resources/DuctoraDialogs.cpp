@@ -348,15 +348,40 @@ const KyWinDialogTemplate kFittingPreviewTemplate = {
     8,
     kFittingPreviewItems,
     static_cast<int>(sizeof kFittingPreviewItems / sizeof kFittingPreviewItems[0])};
+
+// The wizard's pages still to come: bare child dialogs of the routing page's size until their
+// controls come; a static names each (sizes ours).
+const KyWinDialogItem kPipelineSettingsPageItems[] = {
+    {u"STATIC", u"Pipeline settings", 1272, SS_LEFT | WS_VISIBLE, 0, 0, 0, 220, 10, nullptr}};
+const KyWinDialogItem kSelectArmaturePageItems[] = {
+    {u"STATIC", u"Select armature", 1273, SS_LEFT | WS_VISIBLE, 0, 0, 0, 220, 10, nullptr}};
+const KyWinDialogItem kPlaceFittingsPageItems[] = {
+    {u"STATIC", u"Place fittings", 1274, SS_LEFT | WS_VISIBLE, 0, 0, 0, 220, 10, nullptr}};
+
+constexpr KyWinDialogTemplate WizardPage(const KyWinDialogItem* items) {
+  return {WS_CHILD | DS_CONTROL | DS_SETFONT, 0, 0, 0, 220, 234, u"", u"MS Shell Dlg", 8, items, 1};
+}
+const KyWinDialogTemplate kPipelineSettingsPageTemplate = WizardPage(kPipelineSettingsPageItems);
+const KyWinDialogTemplate kSelectArmaturePageTemplate = WizardPage(kSelectArmaturePageItems);
+const KyWinDialogTemplate kPlaceFittingsPageTemplate = WizardPage(kPlaceFittingsPageItems);
 } // namespace
 
 KYWIN_DIALOG_TABLE = {
-    {1033, IDD_PART_DIALOG, &kPartDialogTemplate},         {1033, IDD_EXPORT_BENDING_DATA, &kExportBendingDataTemplate},
-    {1033, IDD_CHOOSE_KIT, &kChooseKitTemplate},           {1033, IDD_PIPE2D_MODIFY, &kPipe2DModifyTemplate},
-    {1033, IDD_PIPE3D_MODIFY, &kPipe3DModifyTemplate},     {1033, IDD_P3C_CREATE, &kPipe3DCreateTemplate},
-    {1033, IDD_ROUTE_WIZARD, &kRouteWizardTemplate},       {1033, IDD_ROUTING_PAGE, &kRoutingPageTemplate},
-    {1033, IDD_DIMENSION_POPUP, &kDimensionPopupTemplate}, {1033, IDD_FITTING_TYPES_PAGE, &kFittingTypesPageTemplate},
-    {1033, IDD_FITTING_PREVIEW, &kFittingPreviewTemplate}, {0, 0, nullptr},
+    {1033, IDD_PART_DIALOG, &kPartDialogTemplate},
+    {1033, IDD_EXPORT_BENDING_DATA, &kExportBendingDataTemplate},
+    {1033, IDD_CHOOSE_KIT, &kChooseKitTemplate},
+    {1033, IDD_PIPE2D_MODIFY, &kPipe2DModifyTemplate},
+    {1033, IDD_PIPE3D_MODIFY, &kPipe3DModifyTemplate},
+    {1033, IDD_P3C_CREATE, &kPipe3DCreateTemplate},
+    {1033, IDD_ROUTE_WIZARD, &kRouteWizardTemplate},
+    {1033, IDD_ROUTING_PAGE, &kRoutingPageTemplate},
+    {1033, IDD_DIMENSION_POPUP, &kDimensionPopupTemplate},
+    {1033, IDD_FITTING_TYPES_PAGE, &kFittingTypesPageTemplate},
+    {1033, IDD_PIPELINE_SETTINGS_PAGE, &kPipelineSettingsPageTemplate},
+    {1033, IDD_SELECT_ARMATURE_PAGE, &kSelectArmaturePageTemplate},
+    {1033, IDD_PLACE_FITTINGS_PAGE, &kPlaceFittingsPageTemplate},
+    {1033, IDD_FITTING_PREVIEW, &kFittingPreviewTemplate},
+    {0, 0, nullptr},
 };
 
 // The pictures of the 2D pipe dialog's bars: the five alignments and undo, the two steps,
@@ -385,5 +410,7 @@ KYWIN_BITMAP_TABLE = {
     // The part dialogs' bar: help, hidden, display; restore the view.
     {1033, IDB_PART_DIALOG_TOOLS, 3, 16, 16},
     {1033, IDB_PART_DIALOG_VIEW, 1, 16, 16},
+    // The route wizard's navigation bar: back, next, OK, cancel.
+    {1033, IDB_RW_NAVIGATION, 4, 32, 16},
     {0, 0, 0, 0, 0},
 };

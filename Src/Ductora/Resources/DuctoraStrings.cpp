@@ -291,5 +291,20 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_WARN_NO_THROUGH_PASS_KIND, u"There are not selected through-pass fitting in category"},
     {1033, IDS_FITTING_PREVIEW, u"Preview"},
 
+    // The route wizard's frame: caption, page titles, step line, messages and tooltips.
+    {1033, IDS_RW_CAPTION, u"Pipeline designing master"},
+    {1033, IDS_RW_PAGE_SETTINGS, u" : Pipeline settings"},
+    {1033, IDS_RW_PAGE_ROUTING, u" : Routing"},
+    {1033, IDS_RW_PAGE_PLACE, u" : Place fittings"},
+    {1033, IDS_RW_PAGE_TYPES, u" : Types of Fittings"},
+    {1033, IDS_RW_PAGE_ARMATURE, u" : Select armature"},
+    {1033, IDS_RW_STEP, u"Step %d (of %d)"},
+    {1033, IDS_RW_UNLOCK_FITTINGS, u"For unlock fittings operations you should uncheck option <Suppress fittings>"},
+    {1033, IDS_RW_UNSUPPRESS_FIRST, u"Before edit the pipeline route you should unsuppress armature!"},
+    {1033, ID_RW_NEXT, u"Next"},
+    {1033, ID_RW_BACK, u"Back"},
+    {1033, ID_RW_CANCEL, u"Cancel"},
+    {1033, ID_RW_OK, u"OK"},
+    {1033, ID_RW_WARNING, u"Warning"},
     {0, 0, nullptr},
 };

@@ -674,3 +674,43 @@ bool kyrCmdPiping::ReadTubeTypeParameters(const kyrWorkID&, KyrStringW& name, in
   }
   return false;
 }
+
+void kyrCmdPiping::MakeRouteName() {
+  std::vector<std::u16string> taken;
+  if (gpKyObjManager) {
+    ObjectQuery query;
+    query.m_classIds.Add(CLSID_KyRouteEntity);
+    kyrWorkIDArray routes;
+    if (SUCCEEDED(gpKyObjManager->queryObjects(query, routes)))
+      for (int i = 0; i < routes.GetSize(); ++i) {
+        if (routes[i] == m_startRecord.m_idEntity)
+          continue;
+        IKyObject* object = nullptr;
+        if (FAILED(gpKyObjManager->getObject(&object, routes[i])) || !object)
+          continue;
+        RouteEntityHolder other;
+        other = object;
+        object->Release();
+        KYRVariant name;
+        if (other && SUCCEEDED(other->GetProperty(kyrPropName, name)) && name.GetType() == KYRVT_STRING)
+          taken.emplace_back(static_cast<const WCHAR*>(name.ToString()));
+      }
+  }
+  const auto isTaken = [&](const KyrStringW& text) {
+    return std::find(taken.begin(), taken.end(), std::u16string(static_cast<const WCHAR*>(text))) != taken.end();
+  };
+  if (m_caption.GetLength() > 0 && !isTaken(m_caption))
+    return;
+  KyrStringW base = m_caption;
+  if (base.GetLength() == 0)
+    LoadResString(base, IDS_ROUTE);
+  // One more number than there are other routes always finds a free one.
+  for (int n = 1; n <= static_cast<int>(taken.size()) + 1; ++n) {
+    KyrStringW candidate;
+    candidate.Format(u"%s%d", static_cast<const WCHAR*>(base), n);
+    if (!isTaken(candidate)) {
+      m_caption = candidate;
+      return;
+    }
+  }
+}

@@ -483,6 +483,10 @@ public:
   // The wizard's snapshot of the route's pipeline type, six sizes, option integers, fitting
   // categories (the tube type is their chosen tube) and reference pipe. Always true.
   bool LoadSettingsPage();
+  // An empty caption, or one another route entity of the document carries as its "Name",
+  // becomes the first free text of the caption (the string "Route" when empty) followed by
+  // 1, 2, ...
+  void MakeRouteName();
   // Part descriptions reloaded (empty cache or 0x40) and the categories' parts loaded, with a
   // recheck after a reload or with 0x80; true when every joint-end category has a fitting.
   bool RefreshPartCatalogue();

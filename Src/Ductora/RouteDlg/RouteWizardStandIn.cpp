@@ -95,36 +95,20 @@ bool ReadKey(const std::u16string& text, DbId& key) {
 
 RouteWizardStandIn::RouteWizardStandIn(kyrCmdPiping& command) : m_command(command) {}
 
-RouteWizardStandIn::~RouteWizardStandIn() { DestroyWizard(); }
+RouteWizardStandIn::~RouteWizardStandIn() { DestroyWindows(); }
 
-std::unique_ptr<RouteWizardCallbacks> MakeRouteWizardStandIn(kyrCmdPiping& command) {
-  return std::make_unique<RouteWizardStandIn>(command);
-}
+// ---- The routing page's window ----
 
-void InstallRouteWizardStandIn(bool install) { SetRouteWizardFactory(install ? &MakeRouteWizardStandIn : nullptr); }
-
-// ---- The wizard ----
-
-bool RouteWizardStandIn::CreateWizard(HWND parent, int firstPage) {
-  if (m_wizard)
-    return true;
+HWND RouteWizardStandIn::CreatePage(HWND wizard) {
+  // The wizard takes its pages down with it; a new wizard makes the page anew.
+  if (m_page && IsWindow(m_page))
+    return m_page;
   ModuleResourceScope resources;
-  m_bDetached = false;
-  m_bShown = false;
-  m_nPage = m_nPreviousPage = firstPage;
-  m_wizard = CreateDialogParamW(ModuleInstance, MAKEINTRESOURCEW(IDD_ROUTE_WIZARD), parent,
-                                &Proc<&RouteWizardStandIn::OnWizardMessage>, reinterpret_cast<LPARAM>(this));
-  if (!m_wizard)
-    return false;
-  m_page = CreateDialogParamW(ModuleInstance, MAKEINTRESOURCEW(IDD_ROUTING_PAGE), m_wizard,
+  m_wizard = wizard;
+  m_page = CreateDialogParamW(ModuleInstance, MAKEINTRESOURCEW(IDD_ROUTING_PAGE), wizard,
                               &Proc<&RouteWizardStandIn::OnPageMessage>, reinterpret_cast<LPARAM>(this));
-  m_images = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 0, 1);
-  const TBBUTTON help[] = {Button(0, ID_RW_HELP, TBSTYLE_BUTTON),
-                           Button(1, ID_RW_WARNING, TBSTYLE_BUTTON, TBSTATE_ENABLED | TBSTATE_HIDDEN)};
-  const TBBUTTON nav[] = {Button(0, ID_RW_BACK, TBSTYLE_BUTTON), Button(1, ID_RW_NEXT, TBSTYLE_BUTTON),
-                          Button(2, ID_RW_OK, TBSTYLE_BUTTON), Button(3, ID_RW_CANCEL, TBSTYLE_BUTTON)};
-  m_helpBar = CreateToolbarInPlace(m_wizard, help, 2, IDC_RW_HELP_BAR, m_images, nullptr);
-  m_navBar = CreateToolbarInPlace(m_wizard, nav, 4, IDC_RW_NAV_BAR, m_images, nullptr);
+  if (!m_images)
+    m_images = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 0, 1);
   if (m_page) {
     TBBUTTON modes[17];
     for (int i = 0; i < 17; ++i)
@@ -158,180 +142,25 @@ bool RouteWizardStandIn::CreateWizard(HWND parent, int firstPage) {
     ShowLength(MinBendRadius(), true);
     UpdateUndoButtons();
   }
-  ShowPage();
-  if (UpdateWarningButton(m_command.m_routeManager.GetHeader().m_dwFlags))
-    m_command.ReportWarnings();
-  ShowWindow(m_wizard, SW_SHOW);
-  m_bShown = true;
-  return true;
+  return m_page;
 }
 
-void RouteWizardStandIn::DestroyWizard() {
-  m_bDetached = true;
+void RouteWizardStandIn::DestroyWindows() {
   if (m_popup && IsWindow(m_popup)) {
     KillTimer(m_popup, kPopupValueTimer);
     DestroyWindow(m_popup);
   }
   m_popup = nullptr;
   m_popupBar = nullptr;
-  if (m_wizard && IsWindow(m_wizard))
-    DestroyWindow(m_wizard);
+  if (m_page && IsWindow(m_page))
+    DestroyWindow(m_page);
   m_wizard = m_page = nullptr;
-  m_navBar = m_helpBar = m_modeBar = m_planeBar = m_directionBar = m_toolsBar = nullptr;
+  m_modeBar = m_planeBar = m_directionBar = m_toolsBar = nullptr;
   for (HWND& bar : m_holdBars)
     bar = nullptr;
   if (m_images) {
     ImageList_Destroy(m_images);
     m_images = nullptr;
-  }
-  m_bShown = false;
-}
-
-bool RouteWizardStandIn::IsWizardVisible() { return m_wizard && IsWindow(m_wizard) && IsWindowVisible(m_wizard); }
-
-void RouteWizardStandIn::GetSettingsSnapshot(PipelineSettings& snapshot) {
-  if (m_bSnapshotSet)
-    snapshot = m_snapshot;
-}
-
-void RouteWizardStandIn::SetSettingsSnapshot(const PipelineSettings& snapshot) {
-  m_snapshot = snapshot;
-  m_bSnapshotSet = true;
-}
-
-bool RouteWizardStandIn::UpdateWarningButton(DWORD routeFlags) {
-  const bool on = routeFlags > 0x3FFFFFFu;
-  if (m_helpBar)
-    SendMessageW(m_helpBar, TB_HIDEBUTTON, ID_RW_WARNING, MAKELONG(on ? FALSE : TRUE, 0));
-  return on;
-}
-
-int RouteWizardStandIn::GoNext() {
-  if (m_nPage < 0 || m_nPage >= 4)
-    return -1;
-  const int to = m_nPage + 1;
-  if (!CanLeavePage(m_nPage, to))
-    return 0;
-  m_nPreviousPage = m_nPage;
-  m_nPage = to;
-  ShowPage();
-  return 0;
-}
-
-int RouteWizardStandIn::GoBack() {
-  // Page 0 needs the fitting-code switch, which the stand-in host does not offer.
-  if (m_nPage <= 1 || m_nPage > 4)
-    return -1;
-  const int to = m_nPage - 1;
-  if (!CanLeavePage(m_nPage, to))
-    return 0;
-  m_nPreviousPage = m_nPage;
-  m_nPage = to;
-  ShowPage();
-  return 0;
-}
-
-bool RouteWizardStandIn::CanLeavePage(int from, int to) {
-  bool result = true;
-  if (from == 1 && to == 2)
-    result = m_command.ApplyPipelineType(true);
-  else if (from == 2 && to == 3)
-    result = m_command.ApplyPipelineSizes(true);
-  else if (from == 3 && to == 4)
-    result = m_command.ApplyRouteHeader(true);
-  else if (from == 4 && to == 3)
-    m_command.ApplyPointFlags();
-  UpdateWarningButton(m_command.m_routeManager.GetHeader().m_dwFlags);
-  return result;
-}
-
-int RouteWizardStandIn::ShowPage() {
-  kyrCmdPiping& c = m_command;
-  RouteHeader& header = c.m_routeManager.GetHeader();
-  if (kyrIsNullWorkID(header.m_idSketch) && (m_nPage == 3 || m_nPage == 4) && c.SyncWithHost() != 0)
-    m_nPage = 2;
-  if (m_snapshot.m_nPipelineType == 0)
-    c.LoadSettingsPage();
-  const bool fittingsShown = c.m_bBuiltPartsShown || c.m_bFittingsSuppressed;
-  switch (m_nPage) {
-  case 0: c.m_state.m_nMode = 1; break;
-  case 1:
-    c.LoadSettingsPage();
-    c.m_state.m_nMode = 2;
-    if (!fittingsShown)
-      c.ReleaseBuiltState(true);
-    break;
-  case 2: break;
-  case 3: {
-    const int type = c.m_routeManager.GetPipelineSettings().m_nPipelineType;
-    bool found = false;
-    for (int i = 0; c.m_pCatalogue && i < c.m_pCatalogue->GetSize() && !found; ++i)
-      found = (*c.m_pCatalogue)[i].m_nPipelineType == type;
-    if (!found)
-      return -1;
-    SendMessageW(m_navBar, TB_ENABLEBUTTON, ID_RW_NEXT, MAKELONG(c.RefreshPartCatalogue() ? TRUE : FALSE, 0));
-    c.m_state.m_nMode = 3;
-    if (!fittingsShown)
-      c.ReleaseBuiltState(true);
-    break;
-  }
-  case 4:
-    c.RefreshPartCatalogue();
-    SetFittingMode(4);
-    break;
-  default: return -1;
-  }
-  if (m_nPage != 3)
-    SendMessageW(m_navBar, TB_ENABLEBUTTON, ID_RW_NEXT, MAKELONG(m_nPage < 4 ? TRUE : FALSE, 0));
-  UpdateWarningButton(header.m_dwFlags);
-  if (m_page)
-    ShowWindow(m_page, m_nPage == 2 ? SW_SHOW : SW_HIDE);
-  if (m_nPage == 2)
-    c.SetRoutingMode(c.m_routeManager.IsEmpty() || c.m_startRecord.m_nMode == 2 ? 6 : 0);
-  if (m_nPreviousPage == 2 && m_nPage != 2) {
-    if (c.m_state.m_bShowAllUcs) {
-      c.m_state.m_bShowAllUcs = 0;
-      Check(ID_RP_SHOW_ALL_UCS, false);
-      c.m_routeManager.ShowPointAxes(false, false);
-    }
-    if (c.m_state.m_bShowAllDimensions) {
-      c.m_state.m_bShowAllDimensions = 0;
-      Check(ID_RP_SHOW_ALL_DIMENSIONS, false);
-      c.m_routeManager.ShowDimensions(false, false);
-    }
-    if (IsPopupVisible())
-      ShowForDimension(false);
-  }
-  if (m_nPage == 2 || m_nPreviousPage == 2 || m_nPage == m_nPreviousPage)
-    c.UpdateModePreview();
-  c.m_bPageChanged = 1;
-  // A page change restarts the loop's prompt in the page's mode.
-  if (m_bShown)
-    c.InterruptPick();
-  return 0;
-}
-
-INT_PTR RouteWizardStandIn::OnWizardMessage(UINT msg, WPARAM wParam, LPARAM) {
-  switch (msg) {
-  case WM_CLOSE: DestroyWindow(m_wizard); return TRUE;
-  case WM_DESTROY:
-    m_wizard = nullptr;
-    if (!m_bDetached)
-      m_command.RequestStop();
-    return TRUE;
-  case WM_COMMAND:
-    if (HIWORD(wParam) != 0)
-      return FALSE;
-    switch (LOWORD(wParam)) {
-    case ID_RW_NEXT: GoNext(); break;
-    case ID_RW_BACK: GoBack(); break;
-    case ID_RW_CANCEL: m_command.RequestStop(); break;
-    case ID_RW_OK: m_command.ApplySettingsPage(); break;
-    case ID_RW_WARNING: m_command.ReportWarnings(); break;
-    default: return FALSE;
-    }
-    return TRUE;
-  default: return FALSE;
   }
 }
 
@@ -892,8 +721,6 @@ INT_PTR RouteWizardStandIn::OnPopupMessage(UINT msg, WPARAM wParam, LPARAM) {
 }
 
 // ---- The other pages ----
-
-void RouteWizardStandIn::SetFittingMode(int mode) { m_command.m_state.m_nMode = mode; }
 
 bool RouteWizardStandIn::ChooseFitting(int pointId, int& kind, DbId& partKey) {
   const std::optional<kywin::Answer> answer = kywin::TakeAnswer(kywin::AnswerKind::Dialog);

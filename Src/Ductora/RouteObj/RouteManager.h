@@ -281,6 +281,7 @@ public:
   }
   int GetDimensionIndexCount() const { return m_dimensionsByObject.GetCount(); }
   bool AreDimensionsShown() const { return m_bShowDimensions; }
+  bool AreFittingMarkersShown() const { return m_bShowFittingMarkers; }
 
   // ---- Subroutes (RouteSubroute.cpp) ----
   // What a new dimension value moves: a flat list of point and segment ids and chains

@@ -10,7 +10,7 @@
 #include "RouteCommandsTestUtil.h"
 
 #include "RouteCmd/kyrCmdPiping.h"
-#include "RouteDlg/RouteWizardStandIn.h"
+#include "RouteDlg/RouteWizardDialog.h"
 
 #include <KyTypHost.h>
 #include <kywin/testing.h>
@@ -46,8 +46,8 @@ protected:
     PipeDisplaySettings.routingSwitch = false;
     PipeDisplaySettings.routingStep = 0.0;
     c = std::make_unique<kyrCmdPiping>();
-    c->m_pWizard = MakeRouteWizardStandIn(*c);
-    w = static_cast<RouteWizardStandIn*>(c->m_pWizard.get());
+    c->m_pWizard = MakeRouteWizardDialog(*c);
+    w = &static_cast<RouteWizardDialog*>(c->m_pWizard.get())->Routing();
     ASSERT_EQ(c->InitGraphics(), S_OK);
     ASSERT_EQ(c->StartInputMonitor(), S_OK);
     PipelineSettings& settings = M().GetPipelineSettings();
@@ -317,7 +317,7 @@ TEST_F(PopupValuesTest, WithNothingSelectedOrTheWizardHiddenNothingIsTried) {
   c->m_state.m_nMode = 6;
   EXPECT_FALSE(c->PreviewDimensionValue(1200.0)) << "mode 28 only";
   c->m_state.m_nMode = 28;
-  ShowWindow(w->GetWizardWindow(), SW_HIDE);
+  ShowWindow(c->m_pWizard->GetWizardWindow(), SW_HIDE);
   EXPECT_FALSE(c->PreviewDimensionValue(1200.0));
   EXPECT_FALSE(c->ApplyPopupValue(1200.0));
   EXPECT_TRUE(Take() == picked);

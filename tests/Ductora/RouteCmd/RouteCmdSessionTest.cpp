@@ -59,4 +59,21 @@ TEST(RouteCmdSession, TypedDimensionValuesEndToEnd) {
   EXPECT_EQ(out, kytest::ReadWholeFile(kHere / "route_popup.expected"));
 }
 
+// The wizard's frame: page 1 of a new route, Back to page 0 with the fitting-code switch, F1,
+// Next twice to the routing page, the hook's undo key and the close box.
+TEST(RouteCmdSession, TheWizardFrameMovesBetweenPagesEndToEnd) {
+  std::string script = kytest::ReadWholeFile(kHere / "route_wizard_frame.kys");
+  ASSERT_FALSE(script.empty());
+  const std::string data = (std::filesystem::path(KY_SOURCE_DIR) / "tests/data/Ductora").string();
+  for (size_t at = script.find("@DATA@"); at != std::string::npos; at = script.find("@DATA@"))
+    script.replace(at, 6, data);
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-wizard-frame", script);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string out = std::regex_replace(
+      r.out, std::regex(R"(\{(?!00000000-0000-0000-0000-000000000000)[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F-]{21}\})"),
+      "{ID}");
+  EXPECT_EQ(out, kytest::ReadWholeFile(kHere / "route_wizard_frame.expected"));
+}
+
 } // namespace

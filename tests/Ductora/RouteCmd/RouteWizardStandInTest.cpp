@@ -9,7 +9,7 @@
 #include "RouteCommandsTestUtil.h"
 
 #include "RouteCmd/kyrCmdPiping.h"
-#include "RouteDlg/RouteWizardStandIn.h"
+#include "RouteDlg/RouteWizardDialog.h"
 #include "resource.h"
 
 #include <KyTypHost.h>
@@ -53,8 +53,8 @@ protected:
     PipeDisplaySettings.routingSwitch = false;
     PipeDisplaySettings.routingStep = 0.0;
     c = std::make_unique<kyrCmdPiping>();
-    c->m_pWizard = MakeRouteWizardStandIn(*c);
-    w = static_cast<RouteWizardStandIn*>(c->m_pWizard.get());
+    c->m_pWizard = MakeRouteWizardDialog(*c);
+    w = &static_cast<RouteWizardDialog*>(c->m_pWizard.get())->Routing();
     ASSERT_EQ(c->InitGraphics(), S_OK);
     ASSERT_EQ(c->StartInputMonitor(), S_OK);
     BuildL(M());
@@ -153,15 +153,15 @@ TEST_F(WizardStandInTest, NextAndBackRunThePagesEntriesAndEndsStopTheRun) {
   // or 0 (a route with points).
   c.reset();
   c = std::make_unique<kyrCmdPiping>();
-  c->m_pWizard = MakeRouteWizardStandIn(*c);
-  w = static_cast<RouteWizardStandIn*>(c->m_pWizard.get());
+  c->m_pWizard = MakeRouteWizardDialog(*c);
+  w = &static_cast<RouteWizardDialog*>(c->m_pWizard.get())->Routing();
   ASSERT_EQ(c->InitGraphics(), S_OK);
   ASSERT_TRUE(c->m_pWizard->CreateWizard(nullptr, 1));
-  EXPECT_EQ(w->GetActivePage(), 1);
+  EXPECT_EQ(c->m_pWizard->GetActivePage(), 1);
   EXPECT_EQ(c->m_state.m_nMode, 2);
-  EXPECT_FALSE(IsWindowVisible(w->GetPageWindow())) << "only the routing page has a window";
+  EXPECT_FALSE(IsWindowVisible(w->GetPageWindow())) << "the routing page is hidden on page 1";
   Ui("click 1118/tb:1671");
-  EXPECT_EQ(w->GetActivePage(), 2);
+  EXPECT_EQ(c->m_pWizard->GetActivePage(), 2);
   EXPECT_EQ(c->m_state.m_nMode, 6) << "an empty route starts in serial building";
   EXPECT_TRUE(IsWindowVisible(w->GetPageWindow()));
   EXPECT_EQ(c->m_state.m_nBasePlane, 1);
@@ -169,10 +169,10 @@ TEST_F(WizardStandInTest, NextAndBackRunThePagesEntriesAndEndsStopTheRun) {
   EXPECT_EQ(c->m_state.m_bOrthogonalInput, 1);
   EXPECT_EQ(c->m_bPageChanged, 1);
   Ui("click 1118/tb:1673");
-  EXPECT_EQ(w->GetActivePage(), 1);
+  EXPECT_EQ(c->m_pWizard->GetActivePage(), 1);
   EXPECT_EQ(c->m_state.m_nMode, 2);
   Ui("click 1118/tb:1673");
-  EXPECT_EQ(w->GetActivePage(), 1) << "page 0 needs the fitting-code switch";
+  EXPECT_EQ(c->m_pWizard->GetActivePage(), 1) << "page 0 needs the fitting-code switch";
   BuildL(M());
   Ui("click 1118/tb:1671");
   EXPECT_EQ(c->m_state.m_nMode, 0) << "a route with points starts without a mode";
@@ -186,14 +186,14 @@ TEST_F(WizardStandInTest, NextAndBackRunThePagesEntriesAndEndsStopTheRun) {
   for (const auto& e : ends) {
     SCOPED_TRACE(e.name);
     c->m_bFinish = c->m_bCommit = 0;
-    if (!w->GetWizardWindow()) {
+    if (!c->m_pWizard->GetWizardWindow()) {
       ASSERT_TRUE(c->m_pWizard->CreateWizard(nullptr, 2));
     }
     Ui(e.action);
     EXPECT_EQ(c->m_bFinish, 1);
     EXPECT_EQ(c->m_bCommit, e.commit);
   }
-  EXPECT_EQ(w->GetWizardWindow(), nullptr) << "the close box destroys the wizard";
+  EXPECT_EQ(c->m_pWizard->GetWizardWindow(), nullptr) << "the close box destroys the wizard";
 }
 
 // ---- Modes ----

@@ -1039,6 +1039,7 @@ void RegisterRouteProbeBuild();
 void RegisterRouteProbeSettings();
 void RegisterRouteProbeFittingPages();
 void DropRouteProbeFittingPages();
+void RegisterRouteProbeWizard();
 // RouteProbeRoutes.cpp
 int RP_Routes(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
 
@@ -1119,6 +1120,7 @@ extern "C" __declspec(dllexport) void KYRInit() {
   RegisterRouteProbeBend();
   RegisterRouteProbeBuild();
   RegisterRouteProbeSettings();
+  RegisterRouteProbeWizard();
   RegisterRouteProbeSketch();
   RegisterRouteProbeFittingPages();
 }

@@ -574,6 +574,7 @@ void ResetHost() {
   ResetDbFolders();
   ResetPdm();
   kycore::ResetDllVersions();
+  kycore::ResetProfile();
   PublishGlobals();
 }
 

@@ -1,0 +1,149 @@
+// The "Pipeline designing master": the modeless frame (dialog 1118) through which the user
+// drives a routing command. It shows one of five pages at a time, moves between them with Back
+// and Next (asking the command to apply what the page left changed), ends the run with OK or
+// Cancel and, while it lives, keeps a thread keyboard hook for undo, redo, Tab, Enter and
+// numbers typed anywhere. It is the routing command's wizard seam; the routing page and the
+// dimension popup are still the stand-in's (RouteWizardStandIn), which the frame hosts as page 2.
+#pragma once
+
+#include "RouteCmd/RouteWizardCallbacks.h"
+#include "RouteDlg/RoutePageMetrics.h"
+#include "RouteDlg/RouteWizardPages.h"
+#include "RouteDlg/RouteWizardStandIn.h"
+
+#include <commctrl.h>
+
+#include <memory>
+
+// Messages of the wizard and its pages.
+constexpr UINT WM_ROUTE_TYPED_KEY = 0x0802;
+constexpr UINT WM_ROUTE_EDIT_KEY = 0x0803;
+constexpr UINT WM_ROUTE_STANDARD_VALUES = 0x0804;
+constexpr UINT WM_ROUTE_RELAYOUT = 0x5075;
+
+// The control id every page window gets; the shown page is the wizard's child of that id.
+constexpr int kRouteWizardPageId = 10001;
+
+// Module-wide values shared by the wizard and its pages.
+extern bool gbFittingCodeSwitch; // "EnableSetFittingCode" of the core profile: page 0 reachable
+// The page margins and the page minimum size are in RoutePageMetrics.h.
+extern HHOOK ghRouteKeyboardHook;
+
+bool InstallRouteKeyboardHook();
+bool RemoveRouteKeyboardHook();
+LRESULT CALLBACK RouteKeyboardHookProc(int code, WPARAM wParam, LPARAM lParam);
+
+class RouteWizardDialog final : public RouteWizardCallbacks {
+public:
+  explicit RouteWizardDialog(kyrCmdPiping& command);
+  ~RouteWizardDialog() override;
+  RouteWizardDialog(const RouteWizardDialog&) = delete;
+  RouteWizardDialog& operator=(const RouteWizardDialog&) = delete;
+
+  // -1 without a command; else dialog 1118 made modeless under parent, starting on startPage.
+  int Create(kyrCmdPiping* command, HWND parent, int startPage);
+  int ShowPage();
+  int GoNext();
+  int GoBack();
+  bool CanLeavePage(int from, int to);
+  void ShowHelp();
+  void LayoutToolbars();
+  void OnMove();
+
+  HWND GetPageWindow(int page) const;
+  HWND GetNavigationBar() const { return m_hNavBar; }
+  HWND GetHelpBar() const { return m_hHelpBar; }
+  HWND GetSizeGrip() const { return m_hGrip; }
+  int GetPreviousPage() const { return m_nPreviousPage; }
+  SIZE GetMinTrackSize() const { return {m_nMinWidth, m_nMinHeight}; }
+  RouteWizardStandIn& Routing() { return m_routing; }
+  PipelineSettingsPage& SettingsPage() { return m_settingsPage; }
+  SelectArmaturePage& ArmaturePage() { return m_armaturePage; }
+
+  // ---- The seam ----
+  bool CreateWizard(HWND parent, int firstPage) override;
+  void DestroyWizard() override;
+  bool IsWizardVisible() override;
+  HWND GetWizardWindow() override { return m_hWnd; }
+  int GetActivePage() override { return m_nPage; }
+  int GetWizardState() override { return m_nPage; }
+  void GetSettingsSnapshot(PipelineSettings& snapshot) override;
+  void SetSettingsSnapshot(const PipelineSettings& snapshot) override;
+  bool UpdateWarningButton(DWORD routeFlags) override;
+
+  void SetMode(int mode) override { m_routing.SetMode(mode); }
+  void ToggleShowAllUcs() override { m_routing.ToggleShowAllUcs(); }
+  void ToggleShowAllDimensions() override { m_routing.ToggleShowAllDimensions(); }
+  void UpdatePointInfo() override { m_routing.UpdatePointInfo(); }
+  void ShowDirection(double x, double y, double z) override { m_routing.ShowDirection(x, y, z); }
+  void ShowCoordinates(double length, double angle) override { m_routing.ShowCoordinates(length, angle); }
+  void ShowLength(double length, bool empty) override { m_routing.ShowLength(length, empty); }
+  void UncheckCoordinateButtons() override { m_routing.UncheckCoordinateButtons(); }
+  void UpdateOptionButtons() override { m_routing.UpdateOptionButtons(); }
+  void UpdateUndoButtons() override { m_routing.UpdateUndoButtons(); }
+  void SetBasePlaneXY() override { m_routing.SetBasePlaneXY(); }
+  void SetBasePlaneXZ() override { m_routing.SetBasePlaneXZ(); }
+  void SetBasePlaneYZ() override { m_routing.SetBasePlaneYZ(); }
+  void SetAxisDirectionX() override { m_routing.SetAxisDirectionX(); }
+  void SetAxisDirectionY() override { m_routing.SetAxisDirectionY(); }
+  void SetAxisDirectionZ() override { m_routing.SetAxisDirectionZ(); }
+  bool IsButtonChecked(int id) override { return m_routing.IsButtonChecked(id); }
+  void SetButtonChecked(int id, bool checked) override { m_routing.SetButtonChecked(id, checked); }
+  double GetEditValue(int id) override { return m_routing.GetEditValue(id); }
+
+  bool CreatePopup(HWND parent) override { return m_routing.CreatePopup(parent); }
+  bool ShowForDimension(bool show) override { return m_routing.ShowForDimension(show); }
+  bool IsPopupVisible() override { return m_routing.IsPopupVisible(); }
+  void SetPopupPosition(POINT position) override { m_routing.SetPopupPosition(position); }
+  void SetValueText(const WCHAR* text) override { m_routing.SetValueText(text); }
+  void UpdateLayout() override { m_routing.UpdateLayout(); }
+  bool IsMeasureDown() override { return m_routing.IsMeasureDown(); }
+  double GetPopupValue() override { return m_routing.GetPopupValue(); }
+
+  void UpdateBendRadius() override {}
+  void FillParameterList() override {}
+  void SetFittingMode(int mode) override { m_placePage.SetMode(mode); }
+  bool ChooseFitting(int pointId, int& kind, DbId& partKey) override {
+    return m_routing.ChooseFitting(pointId, kind, partKey);
+  }
+  void UpdateButtons(bool) override {}
+  void RefreshArmature() override {}
+  void RefreshArmatureLists() override {}
+
+  // The keyboard hook's work for this wizard: true when the key is eaten.
+  bool OnHookKey(WPARAM key, LPARAM keyData);
+
+private:
+  static INT_PTR CALLBACK DialogProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+  INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+  BOOL OnInitDialog();
+  void OnDestroy();
+  void OnCommand(WPARAM wParam);
+  void EnableNavigation(int command, bool enable);
+  bool IsPageWindow(HWND window) const;
+  bool HasBuiltParts() const;
+
+  HWND m_hWnd = nullptr;
+  int m_nPage = 1;
+  int m_nPreviousPage = 1;
+  FittingTypesPage m_typesPage;
+  PipelineSettingsPage m_settingsPage;
+  RouteWizardStandIn m_routing; // page 2 and the popup
+  SelectArmaturePage m_armaturePage;
+  PlaceFittingsPage m_placePage;
+  kyrCmdPiping* m_pCommand = nullptr;
+  HWND m_hNavBar = nullptr;
+  HWND m_hHelpBar = nullptr;
+  HWND m_hGrip = nullptr;
+  HIMAGELIST m_hNavImages = nullptr;
+  HIMAGELIST m_hHelpImages = nullptr;
+  int m_nMinWidth = 0;
+  int m_nMinHeight = 0;
+  bool m_bShown = false;
+  // The command takes the window down itself at the end of its run: no stop request then.
+  bool m_bDetached = false;
+};
+
+std::unique_ptr<RouteWizardCallbacks> MakeRouteWizardDialog(kyrCmdPiping& command);
+// Installs the wizard as the module's wizard factory (false takes it away again).
+void InstallRouteWizardDialog(bool install);

@@ -1,0 +1,57 @@
+#include "RouteDlg/RouteWizardPages.h"
+
+#include "DuctoraModule.h"
+#include "RouteCmd/kyrCmdPiping.h"
+#include "resource.h"
+
+RouteWizardPage::~RouteWizardPage() {
+  if (m_hWnd && ::IsWindow(m_hWnd))
+    ::DestroyWindow(m_hWnd);
+  m_hWnd = nullptr;
+}
+
+int RouteWizardPage::CreatePage(UINT templateId, kyrCmdPiping* command, HWND parent) {
+  if (!command)
+    return -1;
+  m_pCommand = command;
+  ModuleResourceScope resources;
+  ::CreateDialogParamW(ModuleInstance, MAKEINTRESOURCEW(templateId), parent, &RouteWizardPage::DialogProc,
+                       reinterpret_cast<LPARAM>(this));
+  return 0;
+}
+
+INT_PTR RouteWizardPage::OnMessage(UINT msg, WPARAM, LPARAM) {
+  if (msg == WM_DESTROY)
+    m_hWnd = nullptr;
+  return FALSE;
+}
+
+INT_PTR CALLBACK RouteWizardPage::DialogProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_INITDIALOG) {
+    auto* page = reinterpret_cast<RouteWizardPage*>(lParam);
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, lParam);
+    if (page)
+      page->m_hWnd = window;
+    return TRUE;
+  }
+  // Messages before WM_INITDIALOG find no page.
+  auto* page = reinterpret_cast<RouteWizardPage*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  return page ? page->OnMessage(msg, wParam, lParam) : FALSE;
+}
+
+int PipelineSettingsPage::Create(kyrCmdPiping* command, HWND parent) {
+  return CreatePage(IDD_PIPELINE_SETTINGS_PAGE, command, parent);
+}
+
+int SelectArmaturePage::Create(kyrCmdPiping* command, HWND parent) {
+  return CreatePage(IDD_SELECT_ARMATURE_PAGE, command, parent);
+}
+
+int PlaceFittingsPage::Create(kyrCmdPiping* command, HWND parent) {
+  return CreatePage(IDD_PLACE_FITTINGS_PAGE, command, parent);
+}
+
+void PlaceFittingsPage::SetMode(int mode) {
+  if (m_pCommand)
+    m_pCommand->m_state.m_nMode = mode;
+}

@@ -1,0 +1,23 @@
+// Small window helpers of the route wizard's pages and of the pipe and part dialogs: a number
+// read from a dialog edit, and tool-bar button wrappers over the common-control messages.
+#pragma once
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+// The number in the dialog's control, '.' or ',' as decimal separator; 0 for an empty,
+// unreadable or overflowing text ("1e999", "inf" and "nan" read as 0). A disabled control
+// reads 0, and with fillDisabled its text becomes "0.000". True only for an enabled control
+// that holds a finite number.
+bool ReadDialogDouble(HWND dialog, int controlId, double* value, bool fillDisabled);
+
+// Unchecks every checked button of the bar whose command is neither of the two kept ones.
+void UncheckToolbarButtonsExcept(HWND bar, int keepFirst, int keepSecond);
+
+bool IsToolbarButtonVisible(HWND bar, int command);
+bool SetToolbarButtonState(HWND bar, int command, BYTE state);
+bool SetToolbarButtonStyle(HWND bar, int command, BYTE style);
+bool SetToolbarButtonText(HWND bar, int command, const WCHAR* text);
+// Clears or sets TBSTATE_HIDDEN after reading the state; true when the bar took the state.
+bool ShowToolbarButton(HWND bar, int command, bool show);
