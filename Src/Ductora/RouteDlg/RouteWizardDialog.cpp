@@ -473,7 +473,16 @@ int RouteWizardDialog::ShowPage() {
 int RouteWizardDialog::GoNext() {
   if (m_nPage < 0 || m_nPage >= 4)
     return -1;
-  const int to = m_nPage + 1;
+  return MoveToPage(m_nPage + 1);
+}
+
+int RouteWizardDialog::GoBack() {
+  if (m_nPage <= 0 || m_nPage > 4 || (m_nPage == 1 && !gbFittingCodeSwitch))
+    return -1;
+  return MoveToPage(m_nPage - 1);
+}
+
+int RouteWizardDialog::MoveToPage(int to) {
   if (!CanLeavePage(m_nPage, to))
     return 0;
   const int current = m_nPage, previous = m_nPreviousPage;
@@ -481,22 +490,6 @@ int RouteWizardDialog::GoNext() {
   m_nPage = to;
   // A page that refuses to show leaves the wizard where it was: the page stored for the next
   // run must be the one on the screen.
-  if (ShowPage() != 0) {
-    m_nPage = current;
-    m_nPreviousPage = previous;
-  }
-  return 0;
-}
-
-int RouteWizardDialog::GoBack() {
-  if (m_nPage <= 0 || m_nPage > 4 || (m_nPage == 1 && !gbFittingCodeSwitch))
-    return -1;
-  const int to = m_nPage - 1;
-  if (!CanLeavePage(m_nPage, to))
-    return 0;
-  const int current = m_nPage, previous = m_nPreviousPage;
-  m_nPreviousPage = m_nPage;
-  m_nPage = to;
   if (ShowPage() != 0) {
     m_nPage = current;
     m_nPreviousPage = previous;

@@ -114,6 +114,8 @@ public:
   bool OnHookKey(WPARAM key, LPARAM keyData);
 
 private:
+  // Back and Next: leave the page for to, or stay where the wizard was when to refuses to show.
+  int MoveToPage(int to);
   static INT_PTR CALLBACK DialogProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
   INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
   BOOL OnInitDialog();
