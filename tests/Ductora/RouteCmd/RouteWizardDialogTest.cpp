@@ -358,6 +358,54 @@ TEST_F(WizardFrameTest, PlacementIsRestoredNextRun) {
   EXPECT_EQ(r.top, 123);
 }
 
+// The fitting preview rides on the wizard's top edge: on its left when there is room, on its
+// right when the left has none, and pushed to the screen's left edge when neither side has
+// room for it beside a wide wizard. The work area is 1280 wide.
+TEST_F(WizardFrameTest, AMovedWizardTakesItsVisiblePreviewAlong) {
+  ASSERT_TRUE(d->CreateWizard(nullptr, 1));
+  FittingPreviewWindow& preview = d->ArmaturePage().m_preview;
+  ASSERT_EQ(preview.Create(kytyp::HostMainWindow(), d->ArmaturePage().m_hWnd), 0);
+  RECT own{};
+  GetWindowRect(preview.m_hWnd, &own);
+  const int pw = own.right - own.left;
+  // The preview is square at the wizard's minimum height.
+  EXPECT_EQ(pw, RoutePageMinimumSize().cy);
+  EXPECT_EQ(own.bottom - own.top, pw);
+  ASSERT_LT(pw, 500) << "the rows below assume a preview narrower than 500";
+  const HWND w = d->GetWizardWindow();
+
+  struct Row {
+    const char* name;
+    int left, width; // the wizard's new place
+    int previewLeft; // where the preview was before
+    int expected;    // its new left edge
+  };
+  const Row rows[] = {
+      {"room on the left", 1280 - 300, 300, 0, 1280 - 300 - pw},
+      {"no room on the left", 10, 300, 0, 10 + 300},
+      {"fits right, preview already right of the wizard", pw + 50, 200, pw + 260, pw + 50 + 200},
+      {"fits right, preview on the left", pw + 60, 200, 0, 60},
+      {"wide wizard, no room on either side", pw - 20, 1280 - pw, 0, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ShowWindow(preview.m_hWnd, SW_SHOWNA);
+    SetWindowPos(preview.m_hWnd, nullptr, row.previewLeft, 500, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(w, nullptr, row.left, 40, row.width, 400, SWP_NOZORDER | SWP_NOACTIVATE);
+    GetWindowRect(preview.m_hWnd, &own);
+    EXPECT_EQ(own.left, row.expected);
+    EXPECT_EQ(own.top, 40);
+    EXPECT_EQ(own.right - own.left, pw) << "only the position changes";
+  }
+  // A hidden preview stays where it is.
+  ShowWindow(preview.m_hWnd, SW_HIDE);
+  SetWindowPos(preview.m_hWnd, nullptr, 7, 9, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(w, nullptr, 1280 - 300, 60, 300, 400, SWP_NOZORDER | SWP_NOACTIVATE);
+  GetWindowRect(preview.m_hWnd, &own);
+  EXPECT_EQ(own.left, 7);
+  EXPECT_EQ(own.top, 9);
+}
+
 // ---- The keyboard hook ----
 
 TEST_F(WizardFrameTest, HookKeysAsTheUserTypesThem) {
