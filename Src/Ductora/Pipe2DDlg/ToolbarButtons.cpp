@@ -6,6 +6,8 @@
 #include <KyManagers.h>
 #include <KyrString.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kTransparencyProperty = 259;
@@ -35,11 +37,26 @@ HWND CreateToolbarInPlace(HWND dialog, const TBBUTTON* buttons, int count, int p
   if (hotImages)
     ::SendMessageW(bar, TB_SETDISABLEDIMAGELIST, 0, reinterpret_cast<LPARAM>(hotImages));
   ::SendMessageW(bar, TB_ADDBUTTONSW, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(buttons));
-  SIZE size{};
-  ::SendMessageW(bar, TB_GETMAXSIZE, 0, reinterpret_cast<LPARAM>(&size));
+  RECT item{};
+  ::SendMessageW(bar, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+  // The grid the buttons form: a wrapped button ends its row; the widest row gives the columns.
+  int rows = 1, run = 1, widest = 1;
+  for (int i = 0; i < count; ++i) {
+    if (buttons[i].fsState & TBSTATE_WRAP) {
+      ++rows;
+      widest = std::max(widest, run);
+      run = 1;
+    } else {
+      if (i + 1 < count)
+        ++run;
+      widest = std::max(widest, run);
+    }
+  }
+  ::SetWindowPos(bar, nullptr, 0, 0, widest * (item.right - item.left), rows * (item.bottom - item.top),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   RECT r{};
   GetChildRect(dialog, placeholder, &r);
-  ::SetWindowPos(bar, nullptr, r.left, r.top, size.cx, size.cy, SWP_NOZORDER | SWP_SHOWWINDOW);
+  ::SetWindowPos(bar, nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
   ::ShowWindow(placeholder, SW_HIDE);
   return bar;
 }

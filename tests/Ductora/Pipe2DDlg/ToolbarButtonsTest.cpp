@@ -6,6 +6,8 @@
 
 #include "Pipe2DDlg/ToolbarButtons.h"
 
+#include <vector>
+
 namespace {
 
 using namespace p2dtest;
@@ -62,6 +64,46 @@ TEST_F(ToolbarButtons, MadeInPlaceOfThePlaceholder) {
   EXPECT_EQ(CreateToolbarInPlace(parent, &one, 0, kPlace, images, nullptr), nullptr);
   EXPECT_EQ(CreateToolbarInPlace(parent, &one, 1, kPlace, nullptr, nullptr), nullptr);
   EXPECT_EQ(CreateToolbarInPlace(parent, &one, 1, 4999, images, nullptr), nullptr);
+}
+
+// The bar is sized to the grid its buttons form: a wrapped button ends a row.
+TEST_F(ToolbarButtons, SizedToTheGridOfItsRows) {
+  struct Row {
+    const char* name;
+    std::vector<BYTE> states; // one per button
+    int columns, rows;
+  };
+  const Row rows[] = {
+      {"one button", {TBSTATE_ENABLED}, 1, 1},
+      {"three in a row", {TBSTATE_ENABLED, TBSTATE_ENABLED, TBSTATE_ENABLED}, 3, 1},
+      {"1, 2 (wrap), 3, 4, 5",
+       {TBSTATE_ENABLED, TBSTATE_ENABLED | TBSTATE_WRAP, TBSTATE_ENABLED, TBSTATE_ENABLED, TBSTATE_ENABLED},
+       3,
+       2},
+      {"two rows of two", {TBSTATE_ENABLED, TBSTATE_ENABLED | TBSTATE_WRAP, TBSTATE_ENABLED, TBSTATE_ENABLED}, 2, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<TBBUTTON> buttons(row.states.size());
+    for (size_t i = 0; i < buttons.size(); ++i) {
+      buttons[i].iBitmap = static_cast<int>(i);
+      buttons[i].idCommand = 200 + static_cast<int>(i);
+      buttons[i].fsState = row.states[i];
+    }
+    ::ShowWindow(place, SW_SHOW);
+    const HWND grid =
+        CreateToolbarInPlace(parent, buttons.data(), static_cast<int>(buttons.size()), kPlace, images, nullptr);
+    ASSERT_NE(grid, nullptr);
+    RECT item{}, r{};
+    ASSERT_TRUE(::SendMessageW(grid, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item)));
+    GetChildRect(parent, grid, &r);
+    EXPECT_EQ(r.left, 30);
+    EXPECT_EQ(r.top, 40);
+    EXPECT_EQ(r.right - r.left, row.columns * (item.right - item.left));
+    EXPECT_EQ(r.bottom - r.top, row.rows * (item.bottom - item.top));
+    EXPECT_GT(item.right - item.left, 0);
+    ::DestroyWindow(grid);
+  }
 }
 
 TEST_F(ToolbarButtons, StateBitsByCommand) {
