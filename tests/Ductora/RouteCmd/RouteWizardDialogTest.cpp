@@ -197,6 +197,24 @@ TEST_F(WizardFrameTest, ARefusedStartPageMakesTheWizardFixedSize) {
   EXPECT_TRUE(IsWindowVisible(d->GetSizeGrip()));
 }
 
+// The bars' tooltips are the strings whose ids are the buttons' commands.
+TEST_F(WizardFrameTest, TooltipsNameTheButtons) {
+  ASSERT_TRUE(d->CreateWizard(nullptr, 1));
+  const struct {
+    UINT command;
+    const char* text;
+  } rows[] = {{1671, "Next"}, {1673, "Back"}, {1674, "Cancel"}, {1675, "OK"}, {1705, "Warning"}, {57670, "Help"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    NMTTDISPINFOW info{};
+    info.hdr.code = TTN_GETDISPINFOW;
+    info.hdr.idFrom = row.command;
+    SendMessageW(d->GetWizardWindow(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+    ASSERT_NE(info.lpszText, nullptr);
+    EXPECT_EQ(Narrow(info.lpszText), row.text);
+  }
+}
+
 TEST_F(WizardFrameTest, HelpOpensThePagesTopicsAndNoneOnPageZero) {
   kycore::SetProfileInt(u"Ductora", u"EnableSetFittingCode", 1);
   BuildL(M());
