@@ -744,6 +744,9 @@ KYTYP_API std::vector<std::string> PreviewLines();
 // Whether previews refuse IKyPreview::rebind (as after the host rebuilt its display); off at
 // start and after a reset.
 KYTYP_API void SetPreviewRebindRefused(bool refused);
+// Whether IKyContext::getSettingsSection answers null (a host without user settings); off at
+// start and after a reset.
+KYTYP_API void SetSettingsSectionsRefused(bool refused);
 // The 3D bridge's byte g_fInTransactionReactor (KYR4I.h) as it stood at each erasure of a
 // preview entity since the last take (-1: the bridge was not loaded).
 KYTYP_API std::vector<int> TakePreviewEraseBytes();

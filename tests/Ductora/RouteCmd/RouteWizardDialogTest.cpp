@@ -424,6 +424,26 @@ TEST_F(WizardFrameTest, AMovedWizardTakesItsVisiblePreviewAlong) {
   EXPECT_EQ(own.top, 9);
 }
 
+// Without a settings section the wizard neither restores nor stores its placement.
+TEST_F(WizardFrameTest, NoPlacementWithoutASettingsSection) {
+  kytyp::SetSettingsSectionsRefused(true);
+  kytyp::ClearHostCalls();
+  ASSERT_TRUE(d->CreateWizard(nullptr, 1));
+  SetWindowPos(d->GetWizardWindow(), nullptr, 321, 123, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  d->DestroyWizard();
+  const std::vector<kytyp::HostCall> calls = kytyp::TakeHostCalls();
+  kytyp::SetSettingsSectionsRefused(false);
+  EXPECT_FALSE(CallsNamed(calls, "IKyContext::getSettingsSection").empty());
+  EXPECT_TRUE(CallsNamed(calls, "IKySettingsSection::restoreWindowPlacementHwnd").empty());
+  EXPECT_TRUE(CallsNamed(calls, "IKySettingsSection::saveWindowPlacementHwnd").empty());
+  c.reset();
+  MakeCommand();
+  ASSERT_TRUE(d->CreateWizard(nullptr, 1));
+  RECT r{};
+  GetWindowRect(d->GetWizardWindow(), &r);
+  EXPECT_FALSE(r.left == 321 && r.top == 123) << "nothing was stored";
+}
+
 // ---- The keyboard hook ----
 
 TEST_F(WizardFrameTest, HookKeysAsTheUserTypesThem) {
@@ -569,9 +589,10 @@ TEST_F(WizardFrameTest, MakeRouteNameFindsTheFirstFreeCaption) {
 }
 
 // ---- Window helpers ----
+// (No window reset here: it would forget the trace monitor's window and silence the traces
+// later tests of this program read.)
 
 TEST(RouteWizardUtils, ReadDialogDouble) {
-  kywin::ResetWindows();
   const HWND parent = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
   const HWND edit = CreateWindowExW(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 12, parent,
                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(100)), nullptr, nullptr);
@@ -615,7 +636,6 @@ TEST(RouteWizardUtils, ReadDialogDouble) {
 }
 
 TEST(RouteWizardUtils, UncheckToolbarButtonsExceptKeepsTwo) {
-  kywin::ResetWindows();
   const HWND parent = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
   const HWND bar =
       CreateWindowExW(0, TOOLBARCLASSNAMEW, nullptr, WS_CHILD, 0, 0, 0, 0, parent, nullptr, nullptr, nullptr);

@@ -553,7 +553,7 @@ public:
   }
   IKySettingsSection* getSettingsSection(const WCHAR* name) override {
     Record("IKyContext::getSettingsSection", {ArgText(name)});
-    if (!name || !*name)
+    if (!name || !*name || GetState().settingsSectionsRefused)
       return nullptr;
     GetState().settings[name]; // the section exists from now on
     return new SettingsSection(name);

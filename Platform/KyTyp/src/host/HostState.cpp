@@ -405,6 +405,7 @@ void SetCurrentStandard(int standard) { GetState().setup.currentStandard = stand
 void Set3dSiteAvailable(bool available) { GetState().setup.site3dAvailable = available; }
 void SetView3dAvailable(bool available) { GetState().setup.view3dAvailable = available; }
 void SetPreviewRebindRefused(bool refused) { GetState().previewRebindRefused = refused; }
+void SetSettingsSectionsRefused(bool refused) { GetState().settingsSectionsRefused = refused; }
 std::vector<int> TakePreviewEraseBytes() {
   std::vector<int> bytes;
   bytes.swap(GetState().previewEraseBytes);

@@ -184,6 +184,7 @@ struct State {
   std::u16string currentTextStyle = u"Standard";
   // Whether previews refuse to bind their entities again (IKyPreview::rebind).
   bool previewRebindRefused = false;
+  bool settingsSectionsRefused = false;
   unsigned previewCount = 0; // the previews' own ids are numbered
   // The bridge's byte (KYR4I.h) at each erasure of a preview entity; -1 without the bridge.
   std::vector<int> previewEraseBytes;
