@@ -156,6 +156,33 @@ TEST_F(WizardFrameTest, PagesShowTheirTitleButtonsAndMode) {
   }
 }
 
+// Suppressed fittings of a built route: the routing page lists the advice to unsuppress them
+// first, the place-fittings page shows how to unlock them.
+TEST_F(WizardFrameTest, SuppressedFittingsAreReportedOnTheRoutingAndPlacingPages) {
+  BuildL(M());
+  MarkSynchronised();
+  kyrWorkID part{};
+  part.id.Data1 = 42;
+  M().GetPartRecords().SetAt(part, PartRecord());
+  c->m_bFittingsSuppressed = 1;
+  kytyp::TakeHostMessages();
+  ASSERT_TRUE(d->CreateWizard(nullptr, 2));
+  const std::vector<kytyp::HostMessage> notices = kytyp::TakeHostMessages();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].kind, "notice");
+  EXPECT_EQ(Narrow(notices[0].text.c_str()), "Before edit the pipeline route you should unsuppress armature!");
+
+  kytyp::ClearHostCalls();
+  Ui("click 1118/tb:1671");
+  Ui("click 1118/tb:1671");
+  ASSERT_EQ(d->GetActivePage(), 4);
+  const auto shown = CallsNamed(kytyp::TakeHostCalls(), "IKyContext::showMessage");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(Narrow(shown[0].args.at(0).c_str()),
+            "\"For unlock fittings operations you should uncheck option <Suppress fittings>\"");
+  kywin::TakeUiLog();
+}
+
 TEST_F(WizardFrameTest, ARefusedPageKeepsTitleButtonsAndBothNumbers) {
   // No catalogue entry for the route's type: page 3 is refused after its leave call.
   BuildL(M());
