@@ -156,6 +156,15 @@ TEST_F(WizardFrameTest, PagesShowTheirTitleButtonsAndMode) {
   }
 }
 
+// A route started from a tube routes on from the tube's end, however much it holds.
+TEST_F(WizardFrameTest, ARouteFromATubeRoutesInModeSix) {
+  BuildL(M());
+  c->m_startRecord.m_nMode = 2;
+  ASSERT_TRUE(d->CreateWizard(nullptr, 2));
+  EXPECT_EQ(d->GetActivePage(), 2);
+  EXPECT_EQ(c->m_state.m_nMode, 6);
+}
+
 // Suppressed fittings of a built route: the routing page lists the advice to unsuppress them
 // first, the place-fittings page shows how to unlock them.
 TEST_F(WizardFrameTest, SuppressedFittingsAreReportedOnTheRoutingAndPlacingPages) {
