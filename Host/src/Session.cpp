@@ -711,9 +711,12 @@ std::string Session::Help() {
           "answer event NAME [N=V...] (what the next run of that part script event writes into its part);\n"
           "answer edit N=V...|cancel (what the host's next part edit writes into its part);\n"
           "answer flange NODE [NODE2] [parts N]|cancel (the flange-joint editor: flanges of those\n"
-          "database nodes and N other parts).\n"
+          "database nodes and N other parts);\n"
+          "answer measure VALUE|cancel (the next measurement in the drawing: a distance, or an angle in\n"
+          "radians).\n"
           "After each action kyhost prints what the host showed: message boxes (box), debug\n"
-          "output (debug), log lines (log), notices (notice) and answers an input did not take (note).\n"
+          "output (debug), log lines (log), notices (notice), answers an input did not take (note) and\n"
+          "measurements with the windows visible meanwhile (measure).\n"
           "An input that finds no answer queued is cancelled after \"input ran out\" and WM_CLOSE to each\n"
           "visible top-level window (once each); 100 of them in a row end the script with an error.\n";
   return help.str();
@@ -2072,6 +2075,14 @@ void Session::Answer(const std::string& args) {
                       tokens.size() == 2 ? Utf8ToUtf16(tokens[1].text) : std::u16string());
     return;
   }
+  if (kind == "measure") {
+    if (Trim(rest) == "cancel") {
+      kytyp::PushMeasureAnswer(std::nullopt);
+      return;
+    }
+    kytyp::PushMeasureAnswer(ParseNumber(Trim(rest), "measured value (a number or cancel)"));
+    return;
+  }
   if (kind == "flange") {
     // NODE [NODE2] [parts N], or cancel.
     const std::vector<Token> tokens = Tokens(rest);
@@ -2122,7 +2133,7 @@ void Session::Answer(const std::string& args) {
   }
   throw ScriptError(
       "answer needs box, dialog, pick, object, move, text, keyword, enter, cancel, print, select, pdm-item, material, "
-      "event, edit, flange, browse or file, not '" +
+      "event, edit, flange, measure, browse or file, not '" +
       kind + "'");
 }
 

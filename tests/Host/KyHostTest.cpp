@@ -722,6 +722,9 @@ TEST_F(KyHostTest, ServiceActionErrorsNameFileAndLine) {
       {"answer flange f1 f2 f3\n", "answer flange needs NODE [NODE2] [parts N] or cancel"},
       {"answer flange f1 parts -1\n", "the part count cannot be negative"},
       {"answer flange zz\n", "is no node id"},
+      {"answer measure\n", "'' is no measured value"},
+      {"answer measure 12 mm\n", "'12 mm' is no measured value"},
+      {"answer measure 1e999\n", "'1e999' is out of range for measured value"},
       {"host colour 5\n", "host needs kind, type, flags, objflags, title, scaled, dll, standard, standards, drive, "
                           "folder, time, fbv, view3d on|off, doc3d N, rebind on|off or profile"},
       {"host profile Ductora\n", "host profile needs SECTION KEY VALUE"},

@@ -659,6 +659,10 @@ struct IKyContext : IUnknown {
   // Queues one of the host's own commands by name (wait: run it before the call returns);
   // the three values are 0.
   virtual HRESULT runCommand(const WCHAR* name, bool wait, int first, int second, int third) = 0;
+  // Lets the user measure in the drawing, showing prompt: kind 1 a distance, 4 an angle (in
+  // radians); reserved is -1. Answers 0 with the measured value in value, or -1 when the user
+  // cancelled (value untouched).
+  virtual int evaluate(double* value, const WCHAR* prompt, int kind, int reserved) = 0;
 
 protected:
   ~IKyContext() = default;

@@ -127,6 +127,19 @@ struct FlangeAnswer {
   int parts = 0;
 };
 KYTYP_API void PushFlangeAnswer(const std::optional<FlangeAnswer>& answer);
+// The user's next measurement (IKyContext::evaluate): the value measured (an angle in radians),
+// or nothing (cancelled). Without a queued one the input runs out and the user cancels.
+KYTYP_API void PushMeasureAnswer(const std::optional<double>& value);
+// One IKyContext::evaluate as the host saw it: its arguments, the top-level windows visible
+// while the user measured (as kywin::VisibleTopLevelWindows names them) and the answer.
+struct MeasureCall {
+  std::u16string prompt;
+  int kind = 0;
+  int reserved = 0;
+  std::vector<std::u16string> visible;
+  std::optional<double> value;
+};
+KYTYP_API std::vector<MeasureCall> TakeMeasureCalls();
 // The product data system's gateway (gpFbvGate): -1 absent (null, as at start), 0 present but not
 // connected, 1 connected.
 KYTYP_API void SetFbvGate(int state);

@@ -153,6 +153,7 @@ struct State {
   std::vector<std::pair<std::u16string, DbId>> browserNodes;
   std::deque<std::vector<DbId>> browseAnswers;           // the user's choices in the browser; none: cancelled
   std::deque<std::optional<FlangeAnswer>> flangeAnswers; // the flange-joint editor's; none: cancelled
+  std::vector<MeasureCall> measureCalls;                 // IKyContext::evaluate, in order
   int fbvGate = -1;                                      // -1 absent, 0 not connected, 1 connected
   std::deque<std::optional<FbvItemAnswer>> fbvAnswers;   // the user's picks in the PDM gateway
   std::vector<const kyrGeomEntArray*> transients;
