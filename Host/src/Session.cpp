@@ -179,6 +179,15 @@ DWORD ParseWord(const std::string& text, const std::string& what) {
   return static_cast<DWORD>(static_cast<uint32_t>(value));
 }
 
+// A 32-bit word in hexadecimal digits, with or without "0x" ("16000000" is 0x16000000).
+DWORD ParseHexWord(const std::string& text, const std::string& what) {
+  const size_t start = text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0 ? 2 : 0;
+  if (text.size() <= start || text.size() - start > 8 ||
+      text.find_first_not_of("0123456789abcdefABCDEF", start) != std::string::npos)
+    throw ScriptError(what + " needs up to 8 hexadecimal digits, not '" + text + "'");
+  return static_cast<DWORD>(std::strtoul(text.c_str() + start, nullptr, 16));
+}
+
 // A finite number: an overflow ("1e999"), an infinity or a NaN is refused, since whatever
 // takes the value next may convert it to an integer.
 double ParseNumber(const std::string& text, const std::string& what) {
@@ -456,10 +465,10 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
        {[](Session& s, const std::string& a) { s.Host(a); },
         "host kind|type|flags|objflags|title|scaled|dll|standard|standards V | host drive LETTER DIR | host folder N "
         "PATH | host time YYYY-MM-DDTHH:MM:SS.mmm | host view3d on|off | host doc3d N | host rebind on|off | "
-        "host profile SECTION KEY VALUE",
+        "host profile SECTION KEY VALUE | host native HEX",
         "set the host's kind, type, flag word, title or a system library's version; map a drive letter to a folder; "
         "set the path of a host folder id; set the clock; the active document's 3D type; whether previews may bind "
-        "their entities again; an integer of the core profile"}},
+        "their entities again; an integer of the core profile; the 3D platform's version word (hexadecimal)"}},
       {"absent",
        {[](Session& s, const std::string& a) { s.ModuleAbsent(a, true); }, "absent MODULE",
         "make a host library look absent (e.g. kyrparser)"}},
@@ -938,9 +947,11 @@ void Session::Host(const std::string& args) {
     kytyp::SetPreviewRebindRefused(value == "off");
   else if (key == "profile")
     ProfileInt(value);
+  else if (key == "native")
+    kytyp::SetNativeVersion(ParseHexWord(value, "host native"));
   else
     throw ScriptError("host needs kind, type, flags, objflags, title, scaled, dll, standard, standards, drive, "
-                      "folder, time, fbv, view3d on|off, doc3d N, rebind on|off or profile, not '" +
+                      "folder, time, fbv, view3d on|off, doc3d N, rebind on|off, profile or native, not '" +
                       key + "'");
 }
 

@@ -726,7 +726,11 @@ TEST_F(KyHostTest, ServiceActionErrorsNameFileAndLine) {
       {"answer measure 12 mm\n", "'12 mm' is no measured value"},
       {"answer measure 1e999\n", "'1e999' is out of range for measured value"},
       {"host colour 5\n", "host needs kind, type, flags, objflags, title, scaled, dll, standard, standards, drive, "
-                          "folder, time, fbv, view3d on|off, doc3d N, rebind on|off or profile"},
+                          "folder, time, fbv, view3d on|off, doc3d N, rebind on|off, profile or native"},
+      {"host native\n", "host native needs up to 8 hexadecimal digits, not ''"},
+      {"host native 0x\n", "host native needs up to 8 hexadecimal digits, not '0x'"},
+      {"host native 160000000\n", "host native needs up to 8 hexadecimal digits, not '160000000'"},
+      {"host native 16g\n", "host native needs up to 8 hexadecimal digits, not '16g'"},
       {"host profile Ductora\n", "host profile needs SECTION KEY VALUE"},
       {"host profile Ductora EnableSetFittingCode\n", "host profile needs SECTION KEY VALUE"},
       {"host profile Ductora EnableSetFittingCode x\n", "'x' is no"},
