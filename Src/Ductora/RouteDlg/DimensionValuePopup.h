@@ -30,7 +30,7 @@ public:
     kAngularDimension = 16,
     kRadialDimension = 17,
     kDynamicDimension = 18,
-    kFirstShortText = 19, // 19..27: the short texts
+    kFirstShortText = 19,  // 19..27: the short texts
     kFirstWidestText = 28, // 28..31: the widest short text of each padding group
     kTextCount = 32,
   };

@@ -304,10 +304,10 @@ TEST_F(PopupTest, TheDropDownOffersTheModesOfTheDimensionAndSwitchesToTheChosenO
   const struct {
     const char* name;
     int mode;
-    int start;    // the subroute mode before
+    int start; // the subroute mode before
     int items; // how many the menu offers
     int choice;
-    int after;    // the subroute mode after
+    int after; // the subroute mode after
   } kCases[] = {
       {"linear", 28, 5, 3, 6, 3},
       {"linear, segment", 28, 3, 3, 7, 4},
@@ -612,8 +612,8 @@ TEST_F(PopupTest, KeysTypedInTheEditMarkTheValueAsTyped) {
     bool marks;
   } kCases[] = {
       {'7', false, true},       {'Q', false, true},          {VK_NUMPAD0 + 3, false, true}, {VK_DIVIDE, false, true},
-      {VK_BACK, false, true},   {VK_RETURN, false, true},    {VK_SPACE, false, true},   {VK_INSERT, false, true},
-      {VK_DELETE, false, true}, {VK_OEM_MINUS, false, true}, {VK_F5, false, false},     {VK_LEFT, false, false},
+      {VK_BACK, false, true},   {VK_RETURN, false, true},    {VK_SPACE, false, true},       {VK_INSERT, false, true},
+      {VK_DELETE, false, true}, {VK_OEM_MINUS, false, true}, {VK_F5, false, false},         {VK_LEFT, false, false},
       {'7', true, false},
   };
   L();
