@@ -390,6 +390,52 @@ TEST_F(PopupTest, MenuItemsAreMeasuredFromTheirLongTexts) {
   EXPECT_EQ(item.itemWidth, 56u * 6u + 20u);
 }
 
+TEST_F(PopupTest, NextEditModeCyclesTheSubrouteAndTheButtonFollows) {
+  L();
+  EditLine2();
+  ASSERT_TRUE(p->ShowForDimension(true));
+  ASSERT_EQ(M().GetSubrouteMode(), 5);
+  SendMessageW(p->GetWindow(), WM_COMMAND, MAKEWPARAM(ID_DVP_NEXT_MODE, 0), 0);
+  const int next = M().GetSubrouteMode();
+  EXPECT_NE(next, 5);
+  EXPECT_EQ(Image(ID_DVP_NEXT_MODE), next + 3) << "items 6..8 stand for subroute modes 3..5";
+}
+
+TEST_F(PopupTest, TooltipsNameTheCurrentModeAndTheMeasureKind) {
+  const struct {
+    int mode;
+    int subroute; // 0: none set
+    int command;
+    const char* text;
+  } kCases[] = {
+      {13, 0, ID_DVP_NEXT_MODE, "Dynamical double-dimension with changing active side"},
+      {28, 3, ID_DVP_NEXT_MODE, "Moving of point along selected direction"},
+      {28, 5, ID_DVP_NEXT_MODE, "Parallel moving of attached branch along selected direction"},
+      {28, 10, ID_DVP_NEXT_MODE, "Turn attached branch"},
+      {28, 8, ID_DVP_MEASURE, "Measure angle"},
+      {28, 4, ID_DVP_MEASURE, "Measure distance"},
+      {8, 0, ID_DVP_APPLY, "Set new dimension value"},
+      {10, 0, ID_DVP_NEXT_MODE, "Next edition mode"},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.text);
+    MakeCommand();
+    BuildL(M());
+    ASSERT_TRUE(M().ShowAll(true));
+    ASSERT_TRUE(M().ShowDimensions(true, false));
+    if (k.subroute >= 6) {
+      ASSERT_TRUE(M().SetDimensionEditMode(k.subroute, Key(2, 4, 1)));
+    } else if (k.subroute) {
+      ASSERT_TRUE(M().SetSubrouteMode(k.subroute, 2));
+    }
+    c->m_state.m_nMode = k.mode;
+    NMTTDISPINFOW request{};
+    request.hdr = {nullptr, static_cast<UINT_PTR>(k.command), TTN_GETDISPINFOW};
+    SendMessageW(p->GetWindow(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&request));
+    EXPECT_EQ(Narrow(request.lpszText), k.text);
+  }
+}
+
 // ---- Showing ----
 
 TEST_F(PopupTest, ALineDimensionShowsWhenAnEndMovesAndItsDriveFlagFollowsTheMovingEnd) {
