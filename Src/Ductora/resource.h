@@ -446,3 +446,37 @@ constexpr int ID_DVP_NEXT_MODE = 1676;
 constexpr UINT IDC_FTP_TREE = 1270;
 constexpr UINT IDC_FPW_PICTURE = 1271;
 constexpr UINT IDS_FITTING_PREVIEW = 57787;
+// The dimension value popup (RouteDlg/DimensionValuePopup.cpp): its images, caption, texts of
+// the edit modes and the message on a locked angular dimension. Its tooltips are the strings
+// of the commands 57842, 1656, 1659 and 1676.
+constexpr UINT IDB_DVP_IMAGES = 1116;
+constexpr UINT IDS_DVP_CAPTION = 57737;
+constexpr UINT IDS_DVP_UNLOCK_ANGULAR = 57881;
+constexpr UINT IDS_DVP_MODE = 57882;
+constexpr UINT IDS_DVP_SIDE = 57883;
+constexpr UINT IDS_DVP_MEASURE_DISTANCE = 57842;
+constexpr UINT IDS_DVP_MEASURE_ANGLE = 57843;
+constexpr UINT IDS_DVP_MEASURE = 59931;
+constexpr UINT IDS_DVP_APPLY = 59932;
+constexpr UINT IDS_DVP_MOVE_POINT = 57884;
+constexpr UINT IDS_DVP_MOVE_SEGMENT = 57885;
+constexpr UINT IDS_DVP_MOVE_BRANCH = 57886;
+constexpr UINT IDS_DVP_OFFSET_CENTER = 57887;
+constexpr UINT IDS_DVP_TURN_BOUND = 57888;
+constexpr UINT IDS_DVP_RADIUS_SYMMETRICAL = 57893;
+constexpr UINT IDS_DVP_RADIUS_ONE_SIDED = 59934;
+constexpr UINT IDS_DVP_DYNAMICAL_DOUBLE = 57894;
+constexpr UINT IDS_DVP_TURN_BRANCH = 59933;
+constexpr UINT IDS_DVP_LINEAR = 57889;
+constexpr UINT IDS_DVP_ANGULAR = 57890;
+constexpr UINT IDS_DVP_RADIAL = 57891;
+constexpr UINT IDS_DVP_DYNAMIC = 57892;
+constexpr UINT IDS_DVP_POINT = 59935;
+constexpr UINT IDS_DVP_SEGMENT = 59936;
+constexpr UINT IDS_DVP_BRANCH = 59937;
+constexpr UINT IDS_DVP_CENTER_POINT = 59938;
+constexpr UINT IDS_DVP_TERMINAL_POINT = 59939;
+constexpr UINT IDS_DVP_TERMINAL_BRANCH = 59940;
+constexpr UINT IDS_DVP_SYMMETRICAL = 59941;
+constexpr UINT IDS_DVP_ONE_SIDED = 59942;
+constexpr UINT IDS_DVP_DYNAMICAL = 59943;

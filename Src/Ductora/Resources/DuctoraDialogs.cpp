@@ -412,5 +412,7 @@ KYWIN_BITMAP_TABLE = {
     {1033, IDB_PART_DIALOG_VIEW, 1, 16, 16},
     // The route wizard's navigation bar: back, next, OK, cancel.
     {1033, IDB_RW_NAVIGATION, 4, 32, 16},
+    // The dimension value popup's tool-bar and edit-mode images (1 to 14 of its list).
+    {1033, IDB_DVP_IMAGES, 14, 16, 16},
     {0, 0, 0, 0, 0},
 };

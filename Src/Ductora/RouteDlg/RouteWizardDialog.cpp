@@ -66,7 +66,8 @@ bool KeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 // ---- Construction ----
 
-RouteWizardDialog::RouteWizardDialog(kyrCmdPiping& command) : m_routing(command), m_pCommand(&command) {
+RouteWizardDialog::RouteWizardDialog(kyrCmdPiping& command)
+    : m_routing(command), m_popup(&command), m_pCommand(&command) {
   SetRoutePageMargins(2 * GetSystemMetrics(SM_CXDLGFRAME), 4 * GetSystemMetrics(SM_CXDLGFRAME));
 }
 
@@ -104,6 +105,7 @@ void RouteWizardDialog::DestroyWizard() {
     DestroyWindow(m_hWnd);
   m_hWnd = nullptr;
   m_routing.DestroyWindows();
+  m_popup.Destroy();
 }
 
 bool RouteWizardDialog::IsWizardVisible() { return m_hWnd && IsWindow(m_hWnd) && IsWindowVisible(m_hWnd); }
@@ -443,8 +445,8 @@ int RouteWizardDialog::ShowPage() {
       m_routing.SetButtonChecked(ID_RP_SHOW_ALL_DIMENSIONS, false);
       c.m_routeManager.ShowDimensions(false, false);
     }
-    if (m_routing.IsPopupVisible())
-      m_routing.ShowForDimension(false);
+    if (m_popup.IsVisible())
+      m_popup.ShowForDimension(false);
   }
   if (m_nPage == 2 || m_nPreviousPage == 2 || m_nPage == m_nPreviousPage)
     c.UpdateModePreview();
@@ -584,7 +586,7 @@ bool RouteWizardDialog::OnHookKey(WPARAM key, LPARAM keyData) {
   const HWND focus = GetFocus();
   const HWND focusParent = focus ? GetParent(focus) : nullptr;
   const HWND routing = m_routing.GetPageWindow();
-  const HWND popup = m_routing.GetPopupWindow();
+  const HWND popup = m_popup.GetWindow();
   const int focusId = focus ? GetDlgCtrlID(focus) : 0;
   const bool inRouting = routing && focusParent == routing;
   const bool coordinateEdit = inRouting && (focusId == RWC_EDIT_X || focusId == RWC_EDIT_Y || focusId == RWC_EDIT_Z ||
@@ -648,7 +650,7 @@ bool RouteWizardDialog::OnHookKey(WPARAM key, LPARAM keyData) {
   if (!typed || !routingVisible)
     return passOn();
   HWND target = nullptr;
-  if (m_routing.IsPopupVisible() && !radiusEdit) {
+  if (m_popup.IsVisible() && !radiusEdit) {
     if (popupEdit)
       return passOn();
     target = popup;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "RouteCmd/RouteWizardCallbacks.h"
+#include "RouteDlg/DimensionValuePopup.h"
 #include "RouteDlg/RoutePageMetrics.h"
 #include "RouteDlg/RouteWizardPages.h"
 #include "RouteDlg/RouteWizardStandIn.h"
@@ -57,6 +58,7 @@ public:
   int GetPreviousPage() const { return m_nPreviousPage; }
   SIZE GetMinTrackSize() const { return {m_nMinWidth, m_nMinHeight}; }
   RouteWizardStandIn& Routing() { return m_routing; }
+  DimensionValuePopup& Popup() { return m_popup; }
   PipelineSettingsPage& SettingsPage() { return m_settingsPage; }
   SelectArmaturePage& ArmaturePage() { return m_armaturePage; }
 
@@ -91,14 +93,14 @@ public:
   void SetButtonChecked(int id, bool checked) override { m_routing.SetButtonChecked(id, checked); }
   double GetEditValue(int id) override { return m_routing.GetEditValue(id); }
 
-  bool CreatePopup(HWND parent) override { return m_routing.CreatePopup(parent); }
-  bool ShowForDimension(bool show) override { return m_routing.ShowForDimension(show); }
-  bool IsPopupVisible() override { return m_routing.IsPopupVisible(); }
-  void SetPopupPosition(POINT position) override { m_routing.SetPopupPosition(position); }
-  void SetValueText(const WCHAR* text) override { m_routing.SetValueText(text); }
-  void UpdateLayout() override { m_routing.UpdateLayout(); }
-  bool IsMeasureDown() override { return m_routing.IsMeasureDown(); }
-  double GetPopupValue() override { return m_routing.GetPopupValue(); }
+  bool CreatePopup(HWND parent) override { return m_popup.Create(m_pCommand, parent) == 0 && m_popup.GetWindow(); }
+  bool ShowForDimension(bool show) override { return m_popup.ShowForDimension(show); }
+  bool IsPopupVisible() override { return m_popup.IsVisible(); }
+  void SetPopupPosition(POINT) override {}
+  void SetValueText(const WCHAR* text) override { m_popup.SetValueText(text); }
+  void UpdateLayout() override { m_popup.UpdateLayout(); }
+  bool IsMeasureDown() override { return m_popup.IsMeasureDown(); }
+  double GetPopupValue() override { return m_popup.GetValue(); }
 
   void UpdateBendRadius() override {}
   void FillParameterList() override {}
@@ -130,7 +132,8 @@ private:
   int m_nPreviousPage = 1;
   FittingTypesPage m_typesPage;
   PipelineSettingsPage m_settingsPage;
-  RouteWizardStandIn m_routing; // page 2 and the popup
+  RouteWizardStandIn m_routing; // page 2
+  DimensionValuePopup m_popup;
   SelectArmaturePage m_armaturePage;
   PlaceFittingsPage m_placePage;
   kyrCmdPiping* m_pCommand = nullptr;

@@ -659,6 +659,9 @@ bool RouteWizardStandIn::CreatePopup(HWND parent) {
 }
 
 bool RouteWizardStandIn::ShowForDimension(bool show) {
+  // Without a popup of its own the page works the wizard's (DimensionValuePopup).
+  if (!m_popup && m_command.m_pWizard)
+    return m_command.m_pWizard->ShowForDimension(show);
   m_command.ShowDimensionPreview(false, true);
   if (!m_popup)
     return false;
@@ -673,7 +676,11 @@ bool RouteWizardStandIn::ShowForDimension(bool show) {
   return true;
 }
 
-bool RouteWizardStandIn::IsPopupVisible() { return m_popup && IsWindowVisible(m_popup); }
+bool RouteWizardStandIn::IsPopupVisible() {
+  if (!m_popup && m_command.m_pWizard)
+    return m_command.m_pWizard->IsPopupVisible();
+  return m_popup && IsWindowVisible(m_popup);
+}
 
 void RouteWizardStandIn::SetValueText(const WCHAR* text) {
   if (!m_popup || Checked(ID_DVP_MEASURE))

@@ -1,4 +1,4 @@
-// Values typed into the dimension popup while routing, with the route wizard's stand-in: the
+// Values typed into the dimension popup while routing, with the wizard's popup: the
 // live preview of a new length or angle (the route and both undo histories untouched), the
 // value applied as one undo step, refusals that leave the route and show the popup again, the
 // split position of modes 13 and 22 from either end, the length along the moved point's axis
@@ -47,7 +47,7 @@ protected:
     PipeDisplaySettings.routingStep = 0.0;
     c = std::make_unique<kyrCmdPiping>();
     c->m_pWizard = MakeRouteWizardDialog(*c);
-    w = &static_cast<RouteWizardDialog*>(c->m_pWizard.get())->Routing();
+    w = &static_cast<RouteWizardDialog*>(c->m_pWizard.get())->Popup();
     ASSERT_EQ(c->InitGraphics(), S_OK);
     ASSERT_EQ(c->StartInputMonitor(), S_OK);
     PipelineSettings& settings = M().GetPipelineSettings();
@@ -164,7 +164,7 @@ protected:
   }
 
   std::unique_ptr<kyrCmdPiping> c;
-  RouteWizardStandIn* w = nullptr;
+  DimensionValuePopup* w = nullptr;
 };
 
 // ---- Mode 28: a new length ----
@@ -237,7 +237,7 @@ TEST_F(PopupValuesTest, RefusedValuesLeaveTheRouteAndShowThePopupAgain) {
       ASSERT_FALSE(shown.empty());
       EXPECT_EQ(shown[0], k.message);
     }
-    EXPECT_TRUE(w->IsPopupVisible()) << "shown again for the correction";
+    EXPECT_TRUE(w->IsVisible()) << "shown again for the correction";
     EXPECT_EQ(c->m_bPopupValueActive, 0);
   }
   // A value equal to the minimum is taken.
@@ -264,7 +264,7 @@ TEST_F(PopupValuesTest, AHalfTurnClearsTheSelectionAndHidesThePopup) {
   EXPECT_TRUE(Near(At(0), KyGePoint3d(1000, -1000, 0)));
   EXPECT_EQ(M().FindDimension(key), nullptr);
   EXPECT_EQ(c->m_state.m_previousDimension.m_nFirst, -1);
-  EXPECT_FALSE(w->IsPopupVisible());
+  EXPECT_FALSE(w->IsVisible());
   EXPECT_EQ(c->m_undoStack.GetSize(), 1);
 }
 

@@ -1,7 +1,7 @@
 // The route wizard's frame (dialog 1118): its pages with their titles, buttons and modes, the
 // leave calls between pages, the warning button, the layout, the keyboard hook played as the
 // user's keys, and the window helpers of the pages. The routing command is a real one on the
-// stand-in host; the routing page and the popup are the stand-in's.
+// stand-in host; the routing page is the stand-in's.
 
 #include "RouteCommandsTestUtil.h"
 
@@ -14,6 +14,7 @@
 #include "RouteTools/RouteServices.h"
 #include "resource.h"
 
+#include <CommonImageLists.h>
 #include <KyCoreHost.h>
 #include <KyTypHost.h>
 #include <kywin/testing.h>
@@ -38,6 +39,8 @@ protected:
   void SetUp() override {
     CommandsHost::SetUp();
     kytyp::HostMainWindow(); // the host makes it on first use; it outlives every wizard
+    // The host's shared image list (the popup takes an icon from it) lives with the process.
+    GetCommonImageList16x16();
     m_live = kywin::Live();
     MakeCommand();
   }

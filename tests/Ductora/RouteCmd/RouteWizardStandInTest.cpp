@@ -469,6 +469,8 @@ TEST_F(WizardStandInTest, UndoButtonsAndTheirStatic) {
 // ---- The popup ----
 
 TEST_F(WizardStandInTest, ThePopupTakesTypedValues) {
+  // The wizard works its own popup now: the stand-in's is made for it alone.
+  ASSERT_TRUE(w->CreatePopup(nullptr));
   c->m_state.m_nMode = 10;
   ASSERT_TRUE(w->ShowForDimension(true));
   Ui("set 1122/1267 12");
@@ -515,7 +517,8 @@ TEST_F(WizardStandInTest, ThePopupTakesTypedValues) {
   EXPECT_FALSE(w->IsMeasureDown());
   Ui("click 1122/tb:1659");
   EXPECT_EQ(c->m_state.m_bBranchFromStart, 1) << "the other side";
-  Ui("close 1122/");
+  // The wizard's own popup may be up as well: the stand-in's is closed by its window.
+  SendMessageW(w->GetPopupWindow(), WM_CLOSE, 0, 0);
   EXPECT_FALSE(w->IsPopupVisible());
 }
 

@@ -1040,6 +1040,7 @@ void RegisterRouteProbeSettings();
 void RegisterRouteProbeFittingPages();
 void DropRouteProbeFittingPages();
 void RegisterRouteProbeWizard();
+void RegisterRouteProbePopup();
 // RouteProbeRoutes.cpp
 int RP_Routes(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
 
@@ -1121,6 +1122,7 @@ extern "C" __declspec(dllexport) void KYRInit() {
   RegisterRouteProbeBuild();
   RegisterRouteProbeSettings();
   RegisterRouteProbeWizard();
+  RegisterRouteProbePopup();
   RegisterRouteProbeSketch();
   RegisterRouteProbeFittingPages();
 }

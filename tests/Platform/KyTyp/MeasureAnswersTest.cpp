@@ -52,10 +52,10 @@ TEST_F(MeasureAnswers, AMeasuredValueIsAnsweredWithEveryDigitAndTheCallIsRecorde
     double value; // what value holds afterwards (it starts at -7)
   } kCases[] = {
       {12.5, 1, 0, 12.5},
-      {0.1 + 0.2, 1, 0, 0.1 + 0.2},       // no digit lost on the way through the queue
-      {M_PI / 6, 4, 0, M_PI / 6},         // an angle in radians
-      {0.0, 1, 0, 0.0},                   // zero is a measurement
-      {std::nullopt, 1, -1, -7.0},        // cancelled: value untouched
+      {0.1 + 0.2, 1, 0, 0.1 + 0.2}, // no digit lost on the way through the queue
+      {M_PI / 6, 4, 0, M_PI / 6},   // an angle in radians
+      {0.0, 1, 0, 0.0},             // zero is a measurement
+      {std::nullopt, 1, -1, -7.0},  // cancelled: value untouched
   };
   for (const auto& c : kCases) {
     kytyp::PushMeasureAnswer(c.answer);
