@@ -654,6 +654,8 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"db-remove", {[](Session&, const std::string& a) { DbRemove(a); }, kDbRemoveUsage, kDbRemoveSummary}},
       {"db-folders",
        {[](Session& s, const std::string& a) { DbFolders(s.out_, a); }, kDbFoldersUsage, kDbFoldersSummary}},
+      {"browser-fail",
+       {[](Session&, const std::string& a) { BrowserFail(a); }, kBrowserFailUsage, kBrowserFailSummary}},
       {"play",
        {[](Session& s, const std::string& a) { s.Play(a); }, "play PATH",
         "run the actions of another script file in place, as if its lines stood here"}},
@@ -710,7 +712,7 @@ std::string Session::Help() {
           "answer keyword ID|LETTER; answer enter;\n"
           "answer cancel; answer print preview (the previews are printed when the waiting input takes it);\n"
           "answer select o=REF[,REF...]|cancel (the objects chosen in the host's selection, REF an ID or\n"
-          "preview:K); answer browse NODE|cancel;\n"
+          "preview:K); answer browse NODE...|cancel (the nodes chosen in the database browser);\n"
           "answer pdm-item \"NAME\" \"DESIGNATION\" [FIELD=\"TEXT\"...]|none (the PDM gateway's picker);\n"
           "answer material \"NAME\"|cancel (the host's material list);\n"
           "answer file PATH|cancel (the next file dialog: the system's open and save dialogs and the host's\n"
@@ -718,9 +720,12 @@ std::string Session::Help() {
           "answer event NAME [N=V...] (what the next run of that part script event writes into its part);\n"
           "answer edit N=V...|cancel (what the host's next part edit writes into its part);\n"
           "answer flange NODE [NODE2] [parts N]|cancel (the flange-joint editor: flanges of those\n"
-          "database nodes and N other parts).\n"
+          "database nodes and N other parts);\n"
+          "answer measure VALUE|cancel (the next measurement in the drawing: a distance, or an angle in\n"
+          "radians).\n"
           "After each action kyhost prints what the host showed: message boxes (box), debug\n"
-          "output (debug), log lines (log), notices (notice) and answers an input did not take (note).\n"
+          "output (debug), log lines (log), notices (notice), answers an input did not take (note) and\n"
+          "measurements with the windows visible meanwhile (measure).\n"
           "An input that finds no answer queued is cancelled after \"input ran out\" and WM_CLOSE to each\n"
           "visible top-level window (once each); 100 of them in a row end the script with an error.\n";
   return help.str();
@@ -2003,10 +2008,18 @@ void Session::Answer(const std::string& args) {
     return;
   }
   if (kind == "browse") {
-    if (rest == "cancel")
+    // One or more nodes chosen, in order, or none.
+    if (rest == "cancel") {
       kytyp::PushBrowseAnswer(std::nullopt);
-    else
-      kytyp::PushBrowseAnswer(kytyp::DbIdFromBits(ParseNodeId(rest)));
+      return;
+    }
+    const std::vector<Token> tokens = Tokens(rest);
+    if (tokens.empty())
+      throw ScriptError("answer browse needs NODE... or cancel");
+    std::vector<DbId> nodes;
+    for (const Token& token : tokens)
+      nodes.push_back(kytyp::DbIdFromBits(ParseNodeId(token.text)));
+    kytyp::PushBrowseAnswers(nodes);
     return;
   }
   if (kind == "pdm-item") {
@@ -2073,6 +2086,14 @@ void Session::Answer(const std::string& args) {
                       tokens.size() == 2 ? Utf8ToUtf16(tokens[1].text) : std::u16string());
     return;
   }
+  if (kind == "measure") {
+    if (Trim(rest) == "cancel") {
+      kytyp::PushMeasureAnswer(std::nullopt);
+      return;
+    }
+    kytyp::PushMeasureAnswer(ParseNumber(Trim(rest), "measured value (a number or cancel)"));
+    return;
+  }
   if (kind == "flange") {
     // NODE [NODE2] [parts N], or cancel.
     const std::vector<Token> tokens = Tokens(rest);
@@ -2123,7 +2144,7 @@ void Session::Answer(const std::string& args) {
   }
   throw ScriptError(
       "answer needs box, dialog, pick, object, move, text, keyword, enter, cancel, print, select, pdm-item, material, "
-      "event, edit, flange, browse or file, not '" +
+      "event, edit, flange, measure, browse or file, not '" +
       kind + "'");
 }
 

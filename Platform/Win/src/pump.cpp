@@ -621,6 +621,14 @@ int CloseVisibleForRunOut() {
   return sent;
 }
 
+std::vector<std::u16string> VisibleTopLevelWindows() {
+  std::vector<std::u16string> names;
+  for (HWND window : detail::TopLevelWindows())
+    if (IsWindowVisible(window))
+      names.push_back(detail::Describe(window));
+  return names;
+}
+
 void PumpUiFor(AnswerKind kind) {
   const std::optional<std::uint64_t> mark = detail::AnswerMark(static_cast<int>(kind));
   std::uint64_t budget = UINT64_MAX;

@@ -74,10 +74,15 @@ bool kyrCmdPiping::EraseSelectedPointFitting(bool redraw) {
   ClearUndoStack();
   bool result = false;
   int pointId = -1;
+  // A point chosen without its fitting loses only its tubes: the fitting stays built, so its
+  // bits and joint records stay too (else the next build places a second one beside it).
+  bool fittingStays = false;
   if (IsNull(m_selectedFitting.m_idObject) || m_selectedFitting.m_nPoint == -1) {
     pointId = m_nSelectedPoint;
     if (pointId == -1)
       return false;
+    RouteElement element;
+    fittingStays = m_routeManager.GetElement(pointId, element, false);
     KyRoutePoint point;
     if (m_routeManager.GetPoint(pointId, point) && !(point.m_dwFlags & (kCuttingIn | kConnection))) {
       // The tubes that start or end at the point go.
@@ -102,7 +107,7 @@ bool kyrCmdPiping::EraseSelectedPointFitting(bool redraw) {
   }
 
   KyRoutePoint point;
-  if (m_routeManager.GetPoint(pointId, point)) {
+  if (!fittingStays && m_routeManager.GetPoint(pointId, point)) {
     if (point.m_dwFlags & kCuttingIn) {
       CuttingInRecord cuttingIn;
       if (m_routeManager.GetCuttingIn(pointId, cuttingIn)) {
@@ -116,9 +121,11 @@ bool kyrCmdPiping::EraseSelectedPointFitting(bool redraw) {
     point.m_dwFlags &= ~kFittingMask;
     result = m_routeManager.SetPoint(pointId, point);
   }
-  m_routeManager.DeleteAssembledBend(pointId);
-  m_routeManager.DeleteFlangeJoint(pointId);
-  m_routeManager.GetHeader().m_dwFlags |= kFittingsErased;
+  if (!fittingStays) {
+    m_routeManager.DeleteAssembledBend(pointId);
+    m_routeManager.DeleteFlangeJoint(pointId);
+    m_routeManager.GetHeader().m_dwFlags |= kFittingsErased;
+  }
   m_selectedFitting = PartRecord();
 
   if (redraw) {

@@ -137,6 +137,29 @@ TEST_F(FittingEdits, ErasingTheSelectedElbowTakesItsTubesAndFlags) {
   ExpectEveryPartKnownOnce();
 }
 
+// The corner chosen as a point, not as its elbow, after the tubes are gone: nothing is erased
+// and the elbow keeps its bits, so the next build makes the tubes and no second elbow.
+TEST_F(FittingEdits, ErasingAtAPointWhoseFittingIsNotSelectedKeepsTheFitting) {
+  BuildL();
+  ASSERT_TRUE(command->EraseAllTubes());
+  const DWORD bits = m().FindPoint(1)->m_dwFlags & 0x3BF40;
+  ASSERT_NE(bits, 0u);
+  const DWORD header = Header();
+  command->m_selectedFitting = PartRecord();
+  command->m_nSelectedPoint = 1;
+  EXPECT_FALSE(command->EraseSelectedPointFitting(true));
+  EXPECT_EQ(m().FindPoint(1)->m_dwFlags & 0x3BF40, bits);
+  EXPECT_EQ(Header() & 0x800, header & 0x800);
+  RouteElement element;
+  ASSERT_TRUE(m().GetElement(1, element, true));
+  EXPECT_EQ(element.m_part.m_idObject, elbow.m_part.m_idObject);
+  EXPECT_TRUE(command->BuildAll());
+  ASSERT_TRUE(m().GetElement(1, element, true));
+  EXPECT_EQ(element.m_part.m_idObject, elbow.m_part.m_idObject);
+  EXPECT_EQ(Tubes().size(), 2u);
+  ExpectEveryPartKnownOnce();
+}
+
 // A point with a cutting-in: erasing its fitting deletes the cutting-in record and tells the
 // commander.
 TEST_F(FittingEdits, ErasingAtACuttingInDeletesItAndTellsTheCommander) {

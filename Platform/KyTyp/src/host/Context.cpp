@@ -6,6 +6,7 @@
 #include <kywin/testing.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -640,6 +641,44 @@ public:
   HRESULT runCommand(const WCHAR* name, bool wait, int first, int second, int third) override {
     Record("IKyContext::runCommand", {ArgText(name), ArgInt(wait), ArgInt(first), ArgInt(second), ArgInt(third)});
     return name ? S_OK : E_POINTER;
+  }
+  int evaluate(double* value, const WCHAR* prompt, int kind, int reserved) override {
+    Record("IKyContext::evaluate", {ArgText(prompt), ArgInt(kind), ArgInt(reserved)});
+    MeasureCall call;
+    call.prompt = ToU16(prompt);
+    call.kind = kind;
+    call.reserved = reserved;
+    // The user's actions queued before the measurement play while it waits.
+    kywin::PumpUiFor(kywin::AnswerKind::Measure);
+    call.visible = kywin::VisibleTopLevelWindows();
+    const std::optional<kywin::Answer> queued = kywin::TakeAnswer(kywin::AnswerKind::Measure);
+    if (!queued)
+      InputRanOut();
+    else
+      GetState().runOutsInARow = 0;
+    if (queued && queued->value == 1) {
+      std::string digits(queued->text.begin(), queued->text.end());
+      call.value = std::strtod(digits.c_str(), nullptr);
+    }
+    std::u16string line = u"\"" + call.prompt + u"\" kind " + ArgInt(kind) + u", visible:";
+    for (const std::u16string& window : call.visible)
+      line += u" [" + window + u"]";
+    if (call.value) {
+      // The shortest text that reads back the same value.
+      char digits[32] = {};
+      const char* end = std::to_chars(digits, digits + sizeof digits - 1, *call.value).ptr;
+      line += u" -> ";
+      for (const char* c = digits; c != end; ++c)
+        line += static_cast<char16_t>(*c);
+    } else {
+      line += u" -> cancel";
+    }
+    GetState().messages.push_back(HostMessage{"measure", kind, line});
+    GetState().measureCalls.push_back(call);
+    if (!call.value || !value)
+      return -1;
+    *value = *call.value;
+    return 0;
   }
 };
 

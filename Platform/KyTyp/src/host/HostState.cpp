@@ -1,6 +1,8 @@
 // The stand-in host's state, its record of calls and the control of its set-up.
 #include "HostState.h"
 
+#include <kywin/testing.h>
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -432,8 +434,28 @@ void AddBrowserNode(std::u16string_view name, const DbId& id) {
   GetState().browserNodes.emplace_back(std::u16string(name), id);
 }
 
-void PushBrowseAnswer(const std::optional<DbId>& node) { GetState().browseAnswers.push_back(node); }
+void PushBrowseAnswer(const std::optional<DbId>& node) {
+  GetState().browseAnswers.push_back(node ? std::vector<DbId>{*node} : std::vector<DbId>());
+}
+void PushBrowseAnswers(const std::vector<DbId>& nodes) { GetState().browseAnswers.push_back(nodes); }
 void PushFlangeAnswer(const std::optional<FlangeAnswer>& answer) { GetState().flangeAnswers.push_back(answer); }
+
+void PushMeasureAnswer(const std::optional<double>& value) {
+  // The value travels as text with every digit it has; 1 marks a measurement, 0 a cancel.
+  char text[40] = "";
+  if (value)
+    std::snprintf(text, sizeof text, "%.17g", *value);
+  std::u16string wide;
+  for (const char* c = text; *c; ++c)
+    wide += static_cast<char16_t>(*c);
+  kywin::PushAnswer(kywin::AnswerKind::Measure, value ? 1 : 0, wide);
+}
+
+std::vector<MeasureCall> TakeMeasureCalls() {
+  std::vector<MeasureCall> calls;
+  calls.swap(GetState().measureCalls);
+  return calls;
+}
 
 void SetServiceAbsent(Service service, bool absent) {
   const int index = static_cast<int>(service);

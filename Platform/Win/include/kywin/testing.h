@@ -39,7 +39,7 @@ KYWIN_API void SetDiskSpace(std::optional<size_t> bytes);
 // ---- The user's answers ----
 // Message boxes, dialogs, picks in the drawing and file dialogs all take their answers from one
 // queue, in order; each takes the first queued answer of its own kind.
-enum class AnswerKind { MessageBox, Dialog, Pick, FileDialog };
+enum class AnswerKind { MessageBox, Dialog, Pick, FileDialog, Measure };
 struct Answer {
   AnswerKind kind = AnswerKind::MessageBox;
   int value = 0;       // a message box's button (IDYES...), a dialog's end code
@@ -197,6 +197,8 @@ KYWIN_API void PumpUiFor(AnswerKind kind);
 // top-level window that was never closed for input running out is sent WM_CLOSE (a line
 // "input ran out: close WINDOW" each). Answers how many were sent one.
 KYWIN_API int CloseVisibleForRunOut();
+// The visible top-level windows, oldest first, each as the UI log names it ("#32770 1122").
+KYWIN_API std::vector<std::u16string> VisibleTopLevelWindows();
 // One `ui` line of a kyhost script (without the word "ui"), e.g. "type 1150/1001 12.5",
 // "key ctrl+tab", "click 1150/tb:57670", "wait 100". Answers the action, or an error text.
 struct UiParse {
