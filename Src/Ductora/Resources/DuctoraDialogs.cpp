@@ -250,7 +250,8 @@ const KyWinDialogTemplate kRouteWizardTemplate = {
 constexpr DWORD kAutoRadio = BS_AUTORADIOBUTTON | WS_TABSTOP | WS_VISIBLE;
 
 // The routing page: the mode bar on top; plane, direction, bending and tools; the two kinds
-// of coordinates, each edit with its hold button's place on the right; Enter below.
+// of coordinates, each edit with its icon on the left and its measure button's place on the
+// right; Enter below with its icon.
 const KyWinDialogItem kRoutingPageItems[] = {
     {u"BUTTON", u"Design mode", IDC_RP_MODE_GROUP, kGroupBox, 0, 0, 0, 220, 52, nullptr},
     {u"STATIC", u"", IDC_RP_MODE_BAR, kPlace, 0, 6, 10, 208, 40, nullptr},
@@ -260,25 +261,31 @@ const KyWinDialogItem kRoutingPageItems[] = {
     {u"STATIC", u"", IDC_RP_DIRECTION_BAR, kPlace, 0, 80, 64, 60, 15, nullptr},
     {u"BUTTON", u"Bending", 1249, kGroupBox, 0, 148, 54, 72, 46, nullptr},
     {u"BUTTON", u"Enable", IDC_RP_BENDING, BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, 0, 154, 64, 60, 10, nullptr},
-    {u"EDIT", u"", IDC_P3C_RADIUS, kEdit, 0, 154, 78, 44, 12, nullptr},
+    {u"STATIC", u"", IDC_P3C_RADIUS_ICON, kIcon, 0, 154, 78, 10, 12, nullptr},
+    {u"EDIT", u"", IDC_P3C_RADIUS, kEdit, 0, 166, 78, 32, 12, nullptr},
     {u"STATIC", u"", 1290, kPlace, 0, 200, 78, 14, 12, nullptr},
     {u"BUTTON", u"Tools", 1258, kGroupBox, 0, 0, 84, 144, 40, nullptr},
     {u"STATIC", u"", IDC_RP_TOOLS_BAR, kPlace, 0, 6, 94, 132, 28, nullptr},
     {u"BUTTON", u"Coordinates", IDC_P3C_OFFSET_GROUP, kGroupBox, 0, 0, 126, 220, 92, nullptr},
     {u"BUTTON", u"Orthogonal", IDC_RP_ORTHOGONAL, kAutoRadio | WS_GROUP, 0, 6, 136, 100, 10, nullptr},
-    {u"EDIT", u"", IDC_P3C_DX, kEdit, 0, 6, 148, 80, 12, nullptr},
+    {u"STATIC", u"", IDC_P3C_DX_ICON, kIcon, 0, 6, 148, 10, 12, nullptr},
+    {u"EDIT", u"", IDC_P3C_DX, kEdit, 0, 18, 148, 68, 12, nullptr},
     {u"STATIC", u"", 1285, kPlace, 0, 88, 148, 14, 12, nullptr},
-    {u"EDIT", u"", IDC_P3C_DY, kEdit, 0, 6, 162, 80, 12, nullptr},
+    {u"STATIC", u"", IDC_P3C_DY_ICON, kIcon, 0, 6, 162, 10, 12, nullptr},
+    {u"EDIT", u"", IDC_P3C_DY, kEdit, 0, 18, 162, 68, 12, nullptr},
     {u"STATIC", u"", 1286, kPlace, 0, 88, 162, 14, 12, nullptr},
-    {u"EDIT", u"", IDC_P3C_DZ, kEdit, 0, 6, 176, 80, 12, nullptr},
+    {u"STATIC", u"", IDC_P3C_DZ_ICON, kIcon, 0, 6, 176, 10, 12, nullptr},
+    {u"EDIT", u"", IDC_P3C_DZ, kEdit, 0, 18, 176, 68, 12, nullptr},
     {u"STATIC", u"", 1287, kPlace, 0, 88, 176, 14, 12, nullptr},
     {u"BUTTON", u"Polar", IDC_RP_POLAR, kAutoRadio, 0, 112, 136, 100, 10, nullptr},
-    {u"EDIT", u"", IDC_P3C_LENGTH, kEdit, 0, 112, 148, 80, 12, nullptr},
+    {u"STATIC", u"", IDC_P3C_LENGTH_ICON, kIcon, 0, 112, 148, 10, 12, nullptr},
+    {u"EDIT", u"", IDC_P3C_LENGTH, kEdit, 0, 124, 148, 68, 12, nullptr},
     {u"STATIC", u"", 1288, kPlace, 0, 194, 148, 14, 12, nullptr},
-    {u"EDIT", u"", IDC_P3C_ANGLE, kEdit, 0, 112, 162, 80, 12, nullptr},
+    {u"STATIC", u"", IDC_P3C_ANGLE_ICON, kIcon, 0, 112, 162, 10, 12, nullptr},
+    {u"EDIT", u"", IDC_P3C_ANGLE, kEdit, 0, 124, 162, 68, 12, nullptr},
     {u"STATIC", u"", 1289, kPlace, 0, 194, 162, 14, 12, nullptr},
-    {u"BUTTON", u"Enter", IDC_RP_ENTER, kPush, 0, 112, 196, 50, 14, nullptr},
-    {u"STATIC", u"", IDC_RP_UNDO_STATE, kPlace, 0, 6, 222, 100, 10, nullptr},
+    {u"BUTTON", u"Enter", IDC_RP_ENTER, kPush, 0, 124, 196, 50, 14, nullptr},
+    {u"STATIC", u"", IDC_RP_ENTER_ICON, kIcon, 0, 112, 197, 10, 12, nullptr},
 };
 
 const KyWinDialogTemplate kRoutingPageTemplate = {
@@ -399,7 +406,7 @@ KYWIN_BITMAP_TABLE = {
     {1033, IDB_P3C_PREVIOUS, 1, 16, 15},
     {1033, IDB_P3C_NEXT, 1, 16, 15},
     {1033, IDB_P3C_MAIN, 2, 16, 15},
-    {1033, IDB_P3C_POLAR_LABELS, 2, 16, 16},
+    {1033, IDB_P3C_POLAR_LABELS, 3, 16, 16},
     {1033, IDB_P3C_OFFSET_LABELS, 5, 16, 16},
     // The 3D pipe edit dialog's bars and the length icon.
     {1033, IDB_P3M_ALIGN, 4, 20, 20},
@@ -414,5 +421,11 @@ KYWIN_BITMAP_TABLE = {
     {1033, IDB_RW_NAVIGATION, 4, 32, 16},
     // The dimension value popup's tool-bar and edit-mode images (1 to 14 of its list).
     {1033, IDB_DVP_IMAGES, 14, 16, 16},
+    // The routing page's bars: seventeen modes, planes and axes greyed, and the six tools.
+    {1033, IDB_RP_MODES, 17, 32, 20},
+    {1033, IDB_RP_MODES_DISABLED, 17, 32, 20},
+    {1033, IDB_RP_PLANES_DISABLED, 3, 24, 15},
+    {1033, IDB_RP_AXES_DISABLED, 3, 24, 15},
+    {1033, IDB_RP_TOOLS, 6, 24, 20},
     {0, 0, 0, 0, 0},
 };

@@ -124,7 +124,7 @@ HWND RouteWizardDialog::GetPageWindow(int page) const {
   switch (page) {
   case 0: return m_typesPage.m_hWnd;
   case 1: return m_settingsPage.m_hWnd;
-  case 2: return const_cast<RouteWizardStandIn&>(m_routing).GetPageWindow();
+  case 2: return m_routingPage.m_hWnd;
   case 3: return m_armaturePage.m_hWnd;
   case 4: return m_placePage.m_hWnd;
   default: return nullptr;
@@ -222,7 +222,7 @@ BOOL RouteWizardDialog::OnInitDialog() {
 
   m_typesPage.Create(c, m_hWnd);
   m_settingsPage.Create(c, m_hWnd);
-  m_routing.CreatePage(m_hWnd);
+  m_routingPage.Create(c, m_hWnd);
   m_armaturePage.Create(c, m_hWnd);
   m_placePage.Create(c, m_hWnd);
   RECT place{};
@@ -437,12 +437,12 @@ int RouteWizardDialog::ShowPage() {
   if (m_nPreviousPage == 2 && m_nPage != 2) {
     if (c.m_state.m_bShowAllUcs) {
       c.m_state.m_bShowAllUcs = 0;
-      m_routing.SetButtonChecked(ID_RP_SHOW_ALL_UCS, false);
+      m_routingPage.SetButtonChecked(ID_RP_SHOW_ALL_UCS, false);
       c.m_routeManager.ShowPointAxes(false, false);
     }
     if (c.m_state.m_bShowAllDimensions) {
       c.m_state.m_bShowAllDimensions = 0;
-      m_routing.SetButtonChecked(ID_RP_SHOW_ALL_DIMENSIONS, false);
+      m_routingPage.SetButtonChecked(ID_RP_SHOW_ALL_DIMENSIONS, false);
       c.m_routeManager.ShowDimensions(false, false);
     }
     if (m_popup.IsVisible())
@@ -585,7 +585,7 @@ bool RouteWizardDialog::OnHookKey(WPARAM key, LPARAM keyData) {
   const bool ctrl = KeyDown(VK_CONTROL), shift = KeyDown(VK_SHIFT), alt = KeyDown(VK_MENU);
   const HWND focus = GetFocus();
   const HWND focusParent = focus ? GetParent(focus) : nullptr;
-  const HWND routing = m_routing.GetPageWindow();
+  const HWND routing = m_routingPage.m_hWnd;
   const HWND popup = m_popup.GetWindow();
   const int focusId = focus ? GetDlgCtrlID(focus) : 0;
   const bool inRouting = routing && focusParent == routing;

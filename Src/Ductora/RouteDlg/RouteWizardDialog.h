@@ -2,8 +2,8 @@
 // drives a routing command. It shows one of five pages at a time, moves between them with Back
 // and Next (asking the command to apply what the page left changed), ends the run with OK or
 // Cancel and, while it lives, keeps a thread keyboard hook for undo, redo, Tab, Enter and
-// numbers typed anywhere. It is the routing command's wizard seam; the routing page and the
-// dimension popup are still the stand-in's (RouteWizardStandIn), which the frame hosts as page 2.
+// numbers typed anywhere. It is the routing command's wizard seam; page 2 is the RoutingPage,
+// the dimension popup the DimensionValuePopup.
 #pragma once
 
 #include "RouteCmd/RouteWizardCallbacks.h"
@@ -11,6 +11,7 @@
 #include "RouteDlg/RoutePageMetrics.h"
 #include "RouteDlg/RouteWizardPages.h"
 #include "RouteDlg/RouteWizardStandIn.h"
+#include "RouteDlg/RoutingPage.h"
 
 #include <commctrl.h>
 
@@ -59,6 +60,7 @@ public:
   SIZE GetMinTrackSize() const { return {m_nMinWidth, m_nMinHeight}; }
   RouteWizardStandIn& Routing() { return m_routing; }
   DimensionValuePopup& Popup() { return m_popup; }
+  RoutingPage& GetRoutingPage() { return m_routingPage; }
   PipelineSettingsPage& SettingsPage() { return m_settingsPage; }
   SelectArmaturePage& ArmaturePage() { return m_armaturePage; }
 
@@ -73,25 +75,25 @@ public:
   void SetSettingsSnapshot(const PipelineSettings& snapshot) override;
   bool UpdateWarningButton(DWORD routeFlags) override;
 
-  void SetMode(int mode) override { m_routing.SetMode(mode); }
-  void ToggleShowAllUcs() override { m_routing.ToggleShowAllUcs(); }
-  void ToggleShowAllDimensions() override { m_routing.ToggleShowAllDimensions(); }
-  void UpdatePointInfo() override { m_routing.UpdatePointInfo(); }
-  void ShowDirection(double x, double y, double z) override { m_routing.ShowDirection(x, y, z); }
-  void ShowCoordinates(double length, double angle) override { m_routing.ShowCoordinates(length, angle); }
-  void ShowLength(double length, bool empty) override { m_routing.ShowLength(length, empty); }
-  void UncheckCoordinateButtons() override { m_routing.UncheckCoordinateButtons(); }
-  void UpdateOptionButtons() override { m_routing.UpdateOptionButtons(); }
-  void UpdateUndoButtons() override { m_routing.UpdateUndoButtons(); }
-  void SetBasePlaneXY() override { m_routing.SetBasePlaneXY(); }
-  void SetBasePlaneXZ() override { m_routing.SetBasePlaneXZ(); }
-  void SetBasePlaneYZ() override { m_routing.SetBasePlaneYZ(); }
-  void SetAxisDirectionX() override { m_routing.SetAxisDirectionX(); }
-  void SetAxisDirectionY() override { m_routing.SetAxisDirectionY(); }
-  void SetAxisDirectionZ() override { m_routing.SetAxisDirectionZ(); }
-  bool IsButtonChecked(int id) override { return m_routing.IsButtonChecked(id); }
-  void SetButtonChecked(int id, bool checked) override { m_routing.SetButtonChecked(id, checked); }
-  double GetEditValue(int id) override { return m_routing.GetEditValue(id); }
+  void SetMode(int mode) override { m_routingPage.SetMode(mode); }
+  void ToggleShowAllUcs() override { m_routingPage.ToggleShowAllUcs(); }
+  void ToggleShowAllDimensions() override { m_routingPage.ToggleShowAllDimensions(); }
+  void UpdatePointInfo() override { m_routingPage.UpdatePointInfo(); }
+  void ShowDirection(double x, double y, double z) override { m_routingPage.ShowDirection(x, y, z); }
+  void ShowCoordinates(double length, double angle) override { m_routingPage.ShowCoordinates(length, angle); }
+  void ShowLength(double length, bool empty) override { m_routingPage.ShowLength(length, empty); }
+  void UncheckCoordinateButtons() override { m_routingPage.UncheckCoordinateButtons(); }
+  void UpdateOptionButtons() override { m_routingPage.UpdateOptionButtons(); }
+  void UpdateUndoButtons() override { m_routingPage.UpdateUndoButtons(); }
+  void SetBasePlaneXY() override { m_routingPage.SetBasePlaneXY(); }
+  void SetBasePlaneXZ() override { m_routingPage.SetBasePlaneXZ(); }
+  void SetBasePlaneYZ() override { m_routingPage.SetBasePlaneYZ(); }
+  void SetAxisDirectionX() override { m_routingPage.SetAxisDirectionX(); }
+  void SetAxisDirectionY() override { m_routingPage.SetAxisDirectionY(); }
+  void SetAxisDirectionZ() override { m_routingPage.SetAxisDirectionZ(); }
+  bool IsButtonChecked(int id) override { return m_routingPage.IsButtonChecked(id); }
+  void SetButtonChecked(int id, bool checked) override { m_routingPage.SetButtonChecked(id, checked); }
+  double GetEditValue(int id) override { return m_routingPage.GetEditValue(id); }
 
   bool CreatePopup(HWND parent) override { return m_popup.Create(m_pCommand, parent) == 0 && m_popup.GetWindow(); }
   bool ShowForDimension(bool show) override { return m_popup.ShowForDimension(show); }
@@ -132,7 +134,8 @@ private:
   int m_nPreviousPage = 1;
   FittingTypesPage m_typesPage;
   PipelineSettingsPage m_settingsPage;
-  RouteWizardStandIn m_routing; // page 2
+  RouteWizardStandIn m_routing; // the fitting choice
+  RoutingPage m_routingPage;    // page 2
   DimensionValuePopup m_popup;
   SelectArmaturePage m_armaturePage;
   PlaceFittingsPage m_placePage;

@@ -76,4 +76,21 @@ TEST(RouteCmdSession, TheWizardFrameMovesBetweenPagesEndToEnd) {
   EXPECT_EQ(out, kytest::ReadWholeFile(kHere / "route_wizard_frame.expected"));
 }
 
+// The routing page: typed and keyed coordinates, bending, a direction, a cancelled measure,
+// a dimension edited through the popup, undo and redo, OK; the route read back.
+TEST(RouteCmdSession, TheRoutingPageRoutesAPipelineEndToEnd) {
+  std::string script = kytest::ReadWholeFile(kHere / "route_routing_page.kys");
+  ASSERT_FALSE(script.empty());
+  const std::string data = (std::filesystem::path(KY_SOURCE_DIR) / "tests/data/Ductora").string();
+  for (size_t at = script.find("@DATA@"); at != std::string::npos; at = script.find("@DATA@"))
+    script.replace(at, 6, data);
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-routing-page", script);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string out = std::regex_replace(
+      r.out, std::regex(R"(\{(?!00000000-0000-0000-0000-000000000000)[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F-]{21}\})"),
+      "{ID}");
+  EXPECT_EQ(out, kytest::ReadWholeFile(kHere / "route_routing_page.expected"));
+}
+
 } // namespace

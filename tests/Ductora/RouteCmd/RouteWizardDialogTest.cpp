@@ -529,6 +529,7 @@ TEST_F(WizardFrameTest, HookKeysAsTheUserTypesThem) {
     MakeCommand();
     BuildL(M());
     ASSERT_TRUE(d->CreateWizard(nullptr, k.page));
+    d->SetMode(6); // the page's edits and Enter take the focus only when enabled
     gpActiveRoutingCommand = k.active ? c.get() : nullptr;
     const HWND page = d->GetPageWindow(2);
     HWND foreign = nullptr;
@@ -537,7 +538,7 @@ TEST_F(WizardFrameTest, HookKeysAsTheUserTypesThem) {
     case kWizard: SetFocus(d->GetWizardWindow()); break;
     case kEdit1013: SetFocus(GetDlgItem(page, RWC_EDIT_X)); break;
     case kEdit1031: SetFocus(GetDlgItem(page, RWC_EDIT_RADIUS)); break;
-    case kPageButton: SetFocus(GetDlgItem(page, IDC_RP_BENDING)); break;
+    case kPageButton: SetFocus(GetDlgItem(page, IDC_RP_ENTER)); break;
     case kForeign: {
       foreign = CreateWindowExW(0, u"STATIC", u"foreign", WS_POPUP | WS_VISIBLE, 10, 10, 100, 100, nullptr, nullptr,
                                 nullptr, nullptr);
@@ -559,6 +560,7 @@ TEST_F(WizardFrameTest, HookKeysAsTheUserTypesThem) {
 TEST_F(WizardFrameTest, TheHookedKeysReachTheirTargets) {
   BuildL(M());
   ASSERT_TRUE(d->CreateWizard(nullptr, 2));
+  d->SetMode(6);
   gpActiveRoutingCommand = c.get();
   const HWND page = d->GetPageWindow(2);
   // A digit typed in a coordinate edit still reaches the edit, which then holds its value.
@@ -566,10 +568,10 @@ TEST_F(WizardFrameTest, TheHookedKeysReachTheirTargets) {
   Ui("key 5");
   EXPECT_TRUE(d->IsButtonChecked(RWC_HOLD_FIRST));
   // Tab moves to another control of the page; Ctrl+Tab leaves the focus to the system.
-  const HWND bending = GetDlgItem(page, IDC_RP_BENDING);
-  SetFocus(bending);
+  const HWND enter = GetDlgItem(page, IDC_RP_ENTER);
+  SetFocus(enter);
   Ui("key 0x09");
-  EXPECT_NE(GetFocus(), bending);
+  EXPECT_NE(GetFocus(), enter);
   EXPECT_EQ(GetParent(GetFocus()), page);
   // One hook while the wizard lives, none after.
   EXPECT_EQ(kywin::Live().hooks, m_live.hooks + 1);
