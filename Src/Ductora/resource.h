@@ -454,6 +454,7 @@ constexpr UINT IDS_DVP_CAPTION = 57737;
 constexpr UINT IDS_DVP_UNLOCK_ANGULAR = 57881;
 constexpr UINT IDS_DVP_MODE = 57882;
 constexpr UINT IDS_DVP_SIDE = 57883;
+// The measure texts are the routing page's (one string table row each).
 constexpr UINT IDS_DVP_MEASURE_DISTANCE = 57842;
 constexpr UINT IDS_DVP_MEASURE_ANGLE = 57843;
 constexpr UINT IDS_DVP_MEASURE = 59931;

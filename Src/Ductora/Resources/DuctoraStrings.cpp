@@ -339,8 +339,6 @@ KYWIN_STRING_TABLE = {
      u"Before edit this angular dimension you should unlock one or both attached segments."},
     {1033, IDS_DVP_MODE, u"Mode"},
     {1033, IDS_DVP_SIDE, u"Side"},
-    {1033, IDS_DVP_MEASURE_DISTANCE, u"Measure distance"},
-    {1033, IDS_DVP_MEASURE_ANGLE, u"Measure angle"},
     {1033, IDS_DVP_MEASURE, u"Measure"},
     {1033, IDS_DVP_APPLY, u"Apply"},
     {1033, IDS_DVP_MOVE_POINT, u"Moving of point along selected direction"},
