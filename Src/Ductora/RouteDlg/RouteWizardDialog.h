@@ -59,6 +59,7 @@ public:
   RouteWizardStandIn& Routing() { return m_routing; }
   PipelineSettingsPage& SettingsPage() { return m_settingsPage; }
   SelectArmaturePage& ArmaturePage() { return m_armaturePage; }
+  PlaceFittingsPage& PlacePage() { return m_placePage; }
 
   // ---- The seam ----
   bool CreateWizard(HWND parent, int firstPage) override;
@@ -104,9 +105,9 @@ public:
   void FillParameterList() override {}
   void SetFittingMode(int mode) override { m_placePage.SetMode(mode); }
   bool ChooseFitting(int pointId, int& kind, DbId& partKey) override {
-    return m_routing.ChooseFitting(pointId, kind, partKey);
+    return m_placePage.ChooseFitting(pointId, kind, partKey);
   }
-  void UpdateButtons(bool) override {}
+  void UpdateButtons(bool enable) override { m_placePage.UpdateButtons(enable); }
   void RefreshArmature() override {}
   void RefreshArmatureLists() override {}
 
