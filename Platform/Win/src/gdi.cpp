@@ -166,6 +166,13 @@ HBITMAP MakeBitmap(int cx, int cy, std::u16string name) {
 
 void RecordLine(HDC hdc, std::u16string line) { Record(hdc, std::move(line)); }
 
+std::vector<std::u16string> TakeDcLines(HDC hdc) {
+  std::vector<std::u16string> lines;
+  if (Dc* d = D(hdc))
+    lines.swap(d->lines);
+  return lines;
+}
+
 } // namespace kywin::detail
 
 using namespace kywin::detail;

@@ -12,7 +12,8 @@ struct MenuItem {
   UINT flags = 0;
   UINT_PTR id = 0; // the command, or the submenu of MF_POPUP
   std::u16string text;
-  ULONG_PTR data = 0; // owner-drawn items
+  ULONG_PTR data = 0;   // owner-drawn items
+  std::u16string drawn; // the text an owner-drawn item drew when last shown
 };
 struct Menu {
   std::vector<MenuItem> items;
@@ -59,6 +60,9 @@ std::u16string Plain(std::u16string_view text) { // without '&' marks and the ac
   return out;
 }
 
+// What the user reads on an item: its text, or what an owner-drawn item drew.
+const std::u16string& Label(const MenuItem& i) { return (i.flags & MF_OWNERDRAW) ? i.drawn : i.text; }
+
 MenuItem* FindByText(HMENU h, std::u16string_view text) {
   Menu* m = M(h);
   if (!m)
@@ -67,7 +71,7 @@ MenuItem* FindByText(HMENU h, std::u16string_view text) {
     if (i.flags & MF_POPUP) {
       if (MenuItem* sub = FindByText(reinterpret_cast<HMENU>(i.id), text))
         return sub;
-    } else if (!(i.flags & MF_SEPARATOR) && EqualNoCase(Plain(i.text), text)) {
+    } else if (!(i.flags & MF_SEPARATOR) && EqualNoCase(Plain(Label(i)), text)) {
       return &i;
     }
   }
@@ -85,7 +89,9 @@ std::u16string Shown(HMENU h) {
       out += u"-";
       continue;
     }
-    out += (i.flags & MF_OWNERDRAW) ? u"(owner-drawn " + N(static_cast<long long>(i.id)) + u")" : Plain(i.text);
+    out += (i.flags & MF_OWNERDRAW) ? u"(owner-drawn " + N(static_cast<long long>(i.id)) +
+                                          (i.drawn.empty() ? u"" : u" \"" + i.drawn + u"\"") + u")"
+                                    : Plain(i.text);
     if (i.flags & (MF_GRAYED | MF_DISABLED))
       out += u" [grey]";
     if (i.flags & MF_CHECKED)
@@ -103,7 +109,8 @@ BOOL Insert(HMENU h, UINT position, UINT flags, UINT_PTR id, LPCWSTR text, bool 
     return FALSE;
   }
   MenuItem item;
-  item.flags = flags & ~(MF_BYPOSITION | MF_APPEND);
+  // MF_APPEND shares its bit with MF_OWNERDRAW, which the item keeps.
+  item.flags = flags & ~static_cast<UINT>(MF_BYPOSITION);
   item.id = id;
   if (flags & MF_OWNERDRAW)
     item.data = reinterpret_cast<ULONG_PTR>(text);
@@ -385,7 +392,8 @@ BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, 
     const std::vector<MenuItem> items = m->items;
     HDC dc = GetDC(nullptr);
     int y0 = 0;
-    for (const MenuItem& i : items) {
+    for (size_t k = 0; k < items.size(); ++k) {
+      const MenuItem& i = items[k];
       if (!(i.flags & MF_OWNERDRAW) || !FindWin(hwnd))
         continue;
       MEASUREITEMSTRUCT mis{ODT_MENU, 0, static_cast<UINT>(i.id), 0, 0, i.data};
@@ -400,8 +408,20 @@ BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, 
                          {0, y0, static_cast<LONG>(mis.itemWidth), y0 + static_cast<LONG>(mis.itemHeight)},
                          i.data};
       y0 += static_cast<int>(mis.itemHeight);
+      TakeDcLines(dc);
       if (FindWin(hwnd))
         SendMessageW(hwnd, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
+      // The first text the owner drew names the item.
+      std::u16string drawn;
+      for (const std::u16string& line : TakeDcLines(dc)) {
+        const size_t first = line.find(u'"'), last = line.rfind(u'"');
+        if (line.rfind(u"text ", 0) == 0 && first != std::u16string::npos && last > first) {
+          drawn = line.substr(first + 1, last - first - 1);
+          break;
+        }
+      }
+      if (Menu* shown = M(hMenu); shown && k < shown->items.size())
+        shown->items[k].drawn = drawn;
     }
     ReleaseDC(nullptr, dc);
   }
@@ -424,7 +444,7 @@ BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, 
       Log(u"refused menu " + what + u": grey");
     } else {
       chosen = static_cast<UINT>(i->id);
-      Log(u"menu chose " + N(chosen) + (i->text.empty() ? u"" : u" \"" + Plain(i->text) + u"\""));
+      Log(u"menu chose " + N(chosen) + (Label(*i).empty() ? u"" : u" \"" + Plain(Label(*i)) + u"\""));
     }
   }
   if (FindWin(hwnd))

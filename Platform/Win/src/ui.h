@@ -198,6 +198,8 @@ std::u16string N(long long v);
 
 // Live counts (kywin::LiveCounts).
 int LiveGdiObjects();
+// The lines drawn on a DC of no window (the screen's) since the last take; emptied.
+std::vector<std::u16string> TakeDcLines(HDC hdc);
 int LiveImageLists();
 int LiveMenus();
 int LiveTimers();

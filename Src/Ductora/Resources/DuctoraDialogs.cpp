@@ -362,15 +362,35 @@ const KyWinDialogItem kPipelineSettingsPageItems[] = {
     {u"STATIC", u"Pipeline settings", 1272, SS_LEFT | WS_VISIBLE, 0, 0, 0, 220, 10, nullptr}};
 const KyWinDialogItem kSelectArmaturePageItems[] = {
     {u"STATIC", u"Select armature", 1273, SS_LEFT | WS_VISIBLE, 0, 0, 0, 220, 10, nullptr}};
+// The place fittings page: the manual bar's three rows, the automatic bar's row and the
+// "Tools" box with the suppress switch (sizes ours).
 const KyWinDialogItem kPlaceFittingsPageItems[] = {
-    {u"STATIC", u"Place fittings", 1274, SS_LEFT | WS_VISIBLE, 0, 0, 0, 220, 10, nullptr}};
+    {u"BUTTON", u"Manual control", IDC_PFP_MANUAL_GROUP, kGroupBox, 0, 0, 0, 220, 76, nullptr},
+    {u"STATIC", u"", IDC_PFP_MANUAL_BAR, kPlace, 0, 6, 10, 208, 62, nullptr},
+    {u"BUTTON", u"Auto execution", IDC_PFP_AUTO_GROUP, kGroupBox, 0, 0, 78, 220, 34, nullptr},
+    {u"STATIC", u"", IDC_PFP_AUTO_BAR, kPlace, 0, 6, 88, 100, 20, nullptr},
+    {u"BUTTON", u"Tools", IDC_PFP_TOOLS_GROUP, kGroupBox, 0, 0, 114, 220, 120, nullptr},
+    {u"BUTTON", u"Suppress fittings", IDC_PFP_SUPPRESS, BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, 0, 6, 126, 196, 10,
+     nullptr},
+};
 
 constexpr KyWinDialogTemplate WizardPage(const KyWinDialogItem* items) {
   return {WS_CHILD | DS_CONTROL | DS_SETFONT, 0, 0, 0, 220, 234, u"", u"MS Shell Dlg", 8, items, 1};
 }
 const KyWinDialogTemplate kPipelineSettingsPageTemplate = WizardPage(kPipelineSettingsPageItems);
 const KyWinDialogTemplate kSelectArmaturePageTemplate = WizardPage(kSelectArmaturePageItems);
-const KyWinDialogTemplate kPlaceFittingsPageTemplate = WizardPage(kPlaceFittingsPageItems);
+const KyWinDialogTemplate kPlaceFittingsPageTemplate = {
+    WS_CHILD | DS_CONTROL | DS_SETFONT,
+    0,
+    0,
+    0,
+    220,
+    234,
+    u"",
+    u"MS Shell Dlg",
+    8,
+    kPlaceFittingsPageItems,
+    static_cast<int>(sizeof kPlaceFittingsPageItems / sizeof kPlaceFittingsPageItems[0])};
 } // namespace
 
 KYWIN_DIALOG_TABLE = {
@@ -427,5 +447,12 @@ KYWIN_BITMAP_TABLE = {
     {1033, IDB_RP_PLANES_DISABLED, 3, 24, 15},
     {1033, IDB_RP_AXES_DISABLED, 3, 24, 15},
     {1033, IDB_RP_TOOLS, 6, 24, 20},
+    // The place fittings page's bars, normal and disabled, and the pictures of fitting kinds
+    // and states.
+    {1033, IDB_PFP_MANUAL, 13, 32, 20},
+    {1033, IDB_PFP_MANUAL_DISABLED, 13, 32, 20},
+    {1033, IDB_PFP_AUTO, 2, 32, 20},
+    {1033, IDB_PFP_AUTO_DISABLED, 2, 32, 20},
+    {1033, IDB_RW_FITTING_KINDS, 18, 15, 15},
     {0, 0, 0, 0, 0},
 };

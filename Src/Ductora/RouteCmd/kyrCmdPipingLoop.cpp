@@ -696,6 +696,11 @@ void RunModeStep(kyrCmdPiping& c) {
       gpKyObjManager->flushUpdates();
     c.m_nHoveredMarker = -1;
     r = Pick(c, IDS_ROUTE_SELECT_FITTING_AT_POINT, 1);
+    // The picked fitting (or marked point) becomes the one the page's buttons work on.
+    if (!c.m_bInterrupt && r == 0) {
+      c.m_selectedFitting = c.m_hoveredFitting;
+      c.m_nSelectedPoint = c.m_nHoveredFittingPoint;
+    }
     if (!c.m_bInterrupt && c.m_pWizard) {
       c.m_pWizard->SetFittingMode(4);
       c.m_state.m_nMode = 4;

@@ -63,6 +63,7 @@ public:
   RoutingPage& GetRoutingPage() { return m_routingPage; }
   PipelineSettingsPage& SettingsPage() { return m_settingsPage; }
   SelectArmaturePage& ArmaturePage() { return m_armaturePage; }
+  PlaceFittingsPage& PlacePage() { return m_placePage; }
 
   // ---- The seam ----
   bool CreateWizard(HWND parent, int firstPage) override;
@@ -108,9 +109,9 @@ public:
   void FillParameterList() override {}
   void SetFittingMode(int mode) override { m_placePage.SetMode(mode); }
   bool ChooseFitting(int pointId, int& kind, DbId& partKey) override {
-    return m_routing.ChooseFitting(pointId, kind, partKey);
+    return m_placePage.ChooseFitting(pointId, kind, partKey);
   }
-  void UpdateButtons(bool) override {}
+  void UpdateButtons(bool enable) override { m_placePage.UpdateButtons(enable); }
   void RefreshArmature() override {}
   void RefreshArmatureLists() override {}
 

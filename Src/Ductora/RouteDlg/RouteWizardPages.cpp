@@ -46,12 +46,3 @@ int PipelineSettingsPage::Create(kyrCmdPiping* command, HWND parent) {
 int SelectArmaturePage::Create(kyrCmdPiping* command, HWND parent) {
   return CreatePage(IDD_SELECT_ARMATURE_PAGE, command, parent);
 }
-
-int PlaceFittingsPage::Create(kyrCmdPiping* command, HWND parent) {
-  return CreatePage(IDD_PLACE_FITTINGS_PAGE, command, parent);
-}
-
-void PlaceFittingsPage::SetMode(int mode) {
-  if (m_pCommand)
-    m_pCommand->m_state.m_nMode = mode;
-}

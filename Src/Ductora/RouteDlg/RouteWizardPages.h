@@ -1,12 +1,13 @@
-// The route wizard's pages other than the routing page and the fitting types page
-// (FittingTypesPage.h), as far as the frame needs them now:
-// each creates its dialog modeless under the wizard and keeps its window handle first. Their
+// The route wizard's pages other than the routing page, the fitting types page
+// (FittingTypesPage.h) and the place fittings page (PlaceFittingsPage.h), as far as the frame
+// needs them now: each creates its dialog modeless under the wizard and keeps its window handle first. Their
 // controls and operations come with the pages themselves; the settings page already keeps the
 // snapshot of the route's settings that the routing command compares with.
 #pragma once
 
 #include "RouteDlg/FittingPreviewWindow.h"
 #include "RouteDlg/FittingTypesPage.h"
+#include "RouteDlg/PlaceFittingsPage.h"
 #include "RouteTypes/RouteTypes.h"
 
 #include <windows.h>
@@ -50,14 +51,4 @@ public:
   int m_nCatalogueIndex = -1;
   // The fitting's picture window; the wizard moves it along with itself.
   FittingPreviewWindow m_preview;
-};
-
-// Page 4: placing the fittings (dialog 1119).
-class PlaceFittingsPage : public RouteWizardPage {
-public:
-  int Create(kyrCmdPiping* command, HWND parent);
-  // The fitting mode (29 to 37, or 4 for none) into the routing state.
-  void SetMode(int mode);
-  void ShowWeldButtons() {}
-  void ApplySuppressState() {}
 };

@@ -109,6 +109,7 @@ void KindsByDirections(const std::vector<KyGeVector3d>& d, KyrIntArray& kinds) {
 } // namespace
 
 bool KyRouteManager::UpdatePointFittingKinds() {
+  m_bValidated = true;
   const KyrIntArray& available = m_settings.m_elementKinds;
   // Every point of the route is walked on every build and synchronisation: the work lists are
   // kept between points, and a point's list is only written when its kinds changed.

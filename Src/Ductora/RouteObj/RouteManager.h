@@ -322,6 +322,8 @@ public:
   // Fills every point's admissible fitting kinds from the directions of its segments,
   // keeping only the kinds the pipeline settings make available.
   bool UpdatePointFittingKinds();
+  // Whether UpdatePointFittingKinds ran on this manager (the markers have their kinds).
+  bool IsValidated() const { return m_bValidated; }
   // The points that still need a fitting: no run-ending fitting bit, admissible kinds,
   // neither a route end nor an in-line point that an adaptor or a joint of tubes serves.
   bool CollectPointsWithoutFitting(KyrIntArray& ids) const;
@@ -568,6 +570,7 @@ private:
   KyrIntArray m_changedSegments;
   bool m_bShowDimensions;
   bool m_bShowFittingMarkers;
+  bool m_bValidated = false;
   double m_dDimensionOffset;
   bool m_bStepOpen;
   bool m_bApplying;

@@ -248,6 +248,37 @@ TEST_F(RoutingLoopTest, Mode7GoesTo8OnlyAfterAValidPick) {
   EXPECT_EQ(c->m_state.m_nPreviousMode, 7);
 }
 
+// Mode 35 keeps the picked fitting as the selected one and hands the page back to mode 4
+// with its buttons; a cancelled pick keeps the selection as it was.
+TEST_F(RoutingLoopTest, Mode35SelectsThePickedFitting) {
+  PartRecord fitting;
+  fitting.m_idObject.id.Data1 = 0x51;
+  fitting.m_nKind = 4;
+  fitting.m_nPoint = 1;
+  ASSERT_TRUE(M().AddPartRecord(fitting));
+  c->m_nSelectedPoint = 7;
+  c->m_state.m_nMode = 35;
+  RouteWizardRecording().Reset();
+  const std::u16string object = std::u16string(static_cast<const WCHAR*>(KYRVariant(fitting.m_idObject).ToString()));
+  Queue(kytyp::PickAnswer::Object, u"o=" + object + u" p=1000,0,0");
+  c->RunLoopStep();
+  EXPECT_TRUE(c->m_selectedFitting.m_idObject == fitting.m_idObject);
+  EXPECT_EQ(c->m_selectedFitting.m_nKind, 4);
+  EXPECT_EQ(c->m_selectedFitting.m_nPoint, 1);
+  EXPECT_EQ(c->m_nSelectedPoint, -1);
+  EXPECT_EQ(c->m_state.m_nMode, 4);
+  const auto& calls = RouteWizardRecording().calls;
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "UpdateButtons true"), calls.end());
+
+  c->m_state.m_nMode = 35;
+  RouteWizardRecording().Reset();
+  QueueCancel();
+  c->RunLoopStep();
+  EXPECT_TRUE(c->m_selectedFitting.m_idObject == fitting.m_idObject);
+  EXPECT_EQ(c->m_state.m_nMode, 4);
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "UpdateButtons false"), calls.end());
+}
+
 TEST_F(RoutingLoopTest, TheObjectPickOptionFollowsTheMode) {
   const struct {
     int mode;

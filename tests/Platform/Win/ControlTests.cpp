@@ -725,6 +725,44 @@ TEST_F(ControlTest, PopupMenusTakeTheNextUserAction) {
   EXPECT_EQ(kywin::Live().menus, 0) << "the submenu goes with it";
 }
 
+// Owner-drawn items stay owner-drawn when appended, are measured and drawn by the owner, and
+// are named by what they drew: in the log, and for a choice by text.
+TEST_F(ControlTest, OwnerDrawnPopupItemsAreNamedByWhatTheyDraw) {
+  HMENU menu = CreatePopupMenu();
+  const char16_t* names[] = {u"Bend 57", u"Flange Joint"};
+  AppendMenuW(menu, MF_OWNERDRAW, 1, reinterpret_cast<LPCWSTR>(names[0]));
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(menu, MF_OWNERDRAW, 2, reinterpret_cast<LPCWSTR>(names[1]));
+  std::vector<std::pair<UINT, ULONG_PTR>> measured, drawn;
+  script.handler = [&](HWND, UINT m, WPARAM, LPARAM l) -> INT_PTR {
+    if (m == WM_MEASUREITEM) {
+      auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(l);
+      measured.emplace_back(mis->itemID, mis->itemData);
+      mis->itemHeight = 18;
+      mis->itemWidth = 100;
+      return TRUE;
+    }
+    if (m == WM_DRAWITEM) {
+      const auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(l);
+      drawn.emplace_back(dis->itemID, dis->itemData);
+      RECT r = dis->rcItem;
+      const auto* name = reinterpret_cast<const char16_t*>(dis->itemData);
+      DrawTextW(dis->hDC, name, -1, &r, DT_SINGLELINE);
+      return TRUE;
+    }
+    return -1;
+  };
+  Queue("menu flange joint");
+  EXPECT_EQ(static_cast<UINT>(TrackPopupMenuEx(menu, TPM_RETURNCMD, 10, 10, parent, nullptr)), 2u);
+  const std::vector<std::pair<UINT, ULONG_PTR>> items = {{1, reinterpret_cast<ULONG_PTR>(names[0])},
+                                                         {2, reinterpret_cast<ULONG_PTR>(names[1])}};
+  EXPECT_EQ(measured, items);
+  EXPECT_EQ(drawn, items);
+  EXPECT_TRUE(Logged(u"menu at 10,10: (owner-drawn 1 \"Bend 57\") | - | (owner-drawn 2 \"Flange Joint\")"));
+  EXPECT_TRUE(Logged(u"menu chose 2 \"Flange Joint\""));
+  DestroyMenu(menu);
+}
+
 TEST_F(ControlTest, AMenuDestroyedWhileShownIsSafe) {
   HMENU menu = CreatePopupMenu();
   AppendMenuW(menu, MF_STRING, 1, u"One");
