@@ -505,6 +505,30 @@ TEST_F(PopupTest, AnAngularDimensionNeedsAnUnlockedSegmentAndItsFlagsEnableTheBu
   EXPECT_FALSE(p->ShowForDimension(true)) << "a key without a dimension";
 }
 
+TEST_F(PopupTest, TheFlagsOfAnAngularDimensionEnableSideAndMode) {
+  const struct {
+    int flags;
+    bool side, mode;
+  } kCases[] = {
+      {0x2000 | 0x10, true, false}, {0x100 | 0x2, true, false}, {0x200 | 0x1, true, false},
+      {0x400 | 0x8, true, false},   {0x800 | 0x4, true, false}, {0x1000 | 0x20, true, false},
+      {0x1000 | 0x1, false, true},  {0x100 | 0x4, false, true}, {0x400 | 0x1, false, true},
+      {0x100 | 0x1, false, false},
+  };
+  L();
+  ASSERT_TRUE(M().ShowDimensions(true, false));
+  ASSERT_TRUE(M().SetDimensionEditMode(6, Key(2, 4, 1)));
+  c->m_state.m_nMode = 28;
+  c->m_state.m_dimension = Key(2, 4, 1);
+  for (const auto& k : kCases) {
+    // The stored record's flags as the route manager would have left them.
+    const_cast<RouteDimension*>(M().FindDimension(Key(2, 4, 1)))->m_nFlags = k.flags;
+    ASSERT_TRUE(p->ShowForDimension(true)) << std::hex << k.flags;
+    EXPECT_EQ(Enabled(ID_DVP_SIDE), k.side) << std::hex << k.flags;
+    EXPECT_EQ(Enabled(ID_DVP_NEXT_MODE), k.mode) << std::hex << k.flags;
+  }
+}
+
 TEST_F(PopupTest, ThePopupOpensBesideTheCursorInsideTheWorkArea) {
   L();
   EditLine2();
