@@ -412,5 +412,10 @@ KYWIN_BITMAP_TABLE = {
     {1033, IDB_PART_DIALOG_VIEW, 1, 16, 16},
     // The route wizard's navigation bar: back, next, OK, cancel.
     {1033, IDB_RW_NAVIGATION, 4, 32, 16},
+    // The pipeline settings page: the tube states (index 2 plain, 3 second choice, 4 selected,
+    // the others for the fitting pages), and its tool bar's add, erase and edit, plain and greyed.
+    {1033, IDB_PSP_TUBE_STATES, 18, 15, 15},
+    {1033, IDB_PSP_TOOLS, 4, 16, 15},
+    {1033, IDB_PSP_TOOLS_DISABLED, 4, 16, 15},
     {0, 0, 0, 0, 0},
 };

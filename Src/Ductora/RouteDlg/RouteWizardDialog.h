@@ -7,6 +7,7 @@
 #pragma once
 
 #include "RouteCmd/RouteWizardCallbacks.h"
+#include "RouteDlg/PipelineSettingsPage.h"
 #include "RouteDlg/RoutePageMetrics.h"
 #include "RouteDlg/RouteWizardPages.h"
 #include "RouteDlg/RouteWizardStandIn.h"
@@ -100,7 +101,7 @@ public:
   bool IsMeasureDown() override { return m_routing.IsMeasureDown(); }
   double GetPopupValue() override { return m_routing.GetPopupValue(); }
 
-  void UpdateBendRadius() override {}
+  void UpdateBendRadius() override { m_settingsPage.UpdateBendRadius(); }
   void FillParameterList() override {}
   void SetFittingMode(int mode) override { m_placePage.SetMode(mode); }
   bool ChooseFitting(int pointId, int& kind, DbId& partKey) override {
