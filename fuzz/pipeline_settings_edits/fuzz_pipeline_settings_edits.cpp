@@ -67,9 +67,7 @@ void Commit(kyfuzz::Bytes& in, PipelineSettings& s, KyrStringW& caption, bool re
   case 0x2: Check(s.m_dWall == typed && atLeast(0.0001)); break;
   case 0x4: Check(s.m_dMinBendRadius == typed && atLeast(before.m_dDiameter)); break;
   case 0x8: Check(s.m_dMinStraight == typed && atLeast(0.0001)); break;
-  case 0x10:
-    Check(s.m_dMinPipeLength == typed && atLeast(before.m_dDiameter) && atLeast(before.m_dMinStraight));
-    break;
+  case 0x10: Check(s.m_dMinPipeLength == typed && atLeast(before.m_dDiameter) && atLeast(before.m_dMinStraight)); break;
   case 0x20:
     Check(s.m_dMaxPipeLength == typed && atLeast(before.m_dDiameter) && atLeast(before.m_dMinPipeLength) &&
           atLeast(before.m_dMinStraight));

@@ -124,7 +124,8 @@ bool ReadSettingsNumber(const WCHAR* text, double& value) {
   return true;
 }
 
-bool CommitSettingsText(PipelineSettings& settings, DWORD bit, const WCHAR* text, const SettingsCommitContext& context) {
+bool CommitSettingsText(PipelineSettings& settings, DWORD bit, const WCHAR* text,
+                        const SettingsCommitContext& context) {
   if (bit == 0x10000) {
     if (!context.caption)
       return false;

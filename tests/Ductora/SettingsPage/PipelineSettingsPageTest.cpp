@@ -91,16 +91,7 @@ TEST(PipelineSettingsRows, MaskAndTubeParametersSelectTheRows) {
        0,
        {"10000=Main", "4=120", "8=40", "10=100", "20=6000", "20000=No", "80=", "100=", "400=Axial", "800=1",
         "1000=2 - With groove for rubber ring", "2000=2"}},
-      {"no outer diameters hide making and series",
-       0x4041,
-       noOuter,
-       1,
-       1,
-       0,
-       0,
-       0,
-       0,
-       {"1=57"}},
+      {"no outer diameters hide making and series", 0x4041, noOuter, 1, 1, 0, 0, 0, 0, {"1=57"}},
       {"values outside their lists read empty",
        0x1FC0 | 0x4000,
        AllParameters(),
@@ -146,10 +137,10 @@ TEST(PipelineSettingsTyped, OnlyFiniteNumbersAreRead) {
     double value;
   };
   const Case cases[] = {
-      {u"0,5", true, 0.5},     {u" 3.5 ", true, 3.5},  {u"6000", true, 6000},     {u"-2", true, -2},
-      {u"1e3", true, 1000},    {u"abc", false, 0},     {u"", false, 0},           {u"   ", false, 0},
-      {u"1e999", false, 0},    {u"-1e999", false, 0},  {u"inf", false, 0},        {u"nan", false, 0},
-      {u"0x10", false, 0},     {u"12abc", false, 0},   {u"1,2,3", false, 0},      {u"\u0661", false, 0},
+      {u"0,5", true, 0.5},  {u" 3.5 ", true, 3.5}, {u"6000", true, 6000}, {u"-2", true, -2},
+      {u"1e3", true, 1000}, {u"abc", false, 0},    {u"", false, 0},       {u"   ", false, 0},
+      {u"1e999", false, 0}, {u"-1e999", false, 0}, {u"inf", false, 0},    {u"nan", false, 0},
+      {u"0x10", false, 0},  {u"12abc", false, 0},  {u"1,2,3", false, 0},  {u"\u0661", false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Utf8(KyrStringW(c.text)));
@@ -173,7 +164,7 @@ TEST(PipelineSettingsTyped, CommitsKeepTheirBounds) {
     DWORD bit;
     const char16_t* text;
     bool stored;
-    double PipelineSettings::* field;
+    double PipelineSettings::*field;
     double expected;
   };
   // The fixture's sizes: D 57, straight 40, minimal pipe 100, maximal 6000.
@@ -264,10 +255,8 @@ TEST(PipelineSettingsBendRadius, RaisedToTheTubeAndTheOuterDiameter) {
     double diameter, passage, radius, tubeRadius, expected;
   };
   const Case cases[] = {
-      {"R_isg 120 over 80", 4, 100, 0, 80, 120, 120},
-      {"no R_isg: the diameter", 4, 100, 0, 80, 0, 100},
-      {"within 1e-4 stays", 4, 100, 0, 100, 100.00005, 100},
-      {"never lowered", 4, 100, 0, 300, 120, 300},
+      {"R_isg 120 over 80", 4, 100, 0, 80, 120, 120},        {"no R_isg: the diameter", 4, 100, 0, 80, 0, 100},
+      {"within 1e-4 stays", 4, 100, 0, 100, 100.00005, 100}, {"never lowered", 4, 100, 0, 300, 120, 300},
       {"type 9 by its passage", 9, 100, 50, 10, 0, 50},
   };
   for (const Case& c : cases) {
@@ -407,19 +396,36 @@ TEST_F(SettingsEditorMenuTest, TheMenuFollowsTheSelectionTheClipboardAndTheRow) 
   };
   const std::string standard = "Standard values [3000 50004;6000 50005;9000 50006;12000 50007;]";
   const Case cases[] = {
-      {"empty selection", 0x4, SEL_EMPTY, false, false,
+      {"empty selection",
+       0x4,
+       SEL_EMPTY,
+       false,
+       false,
        {"Cut\tCtrl+X 50001 grey", "Copy\tCtrl+C 50002 grey", "Paste\tCtrl+V 50003 grey"}},
-      {"text, clipboard with text", 0x4, SEL_TEXT, false, true,
+      {"text, clipboard with text",
+       0x4,
+       SEL_TEXT,
+       false,
+       true,
        {"Cut\tCtrl+X 50001", "Copy\tCtrl+C 50002", "Paste\tCtrl+V 50003"}},
-      {"read-only text", 0x8, SEL_TEXT | SEL_MULTICHAR, true, false,
+      {"read-only text",
+       0x8,
+       SEL_TEXT | SEL_MULTICHAR,
+       true,
+       false,
        {"Cut\tCtrl+X 50001 grey", "Copy\tCtrl+C 50002", "Paste\tCtrl+V 50003 grey"}},
-      {"maximal pipe length", 0x20, SEL_EMPTY, false, true,
+      {"maximal pipe length",
+       0x20,
+       SEL_EMPTY,
+       false,
+       true,
        {standard, "-", "Cut\tCtrl+X 50001 grey", "Copy\tCtrl+C 50002 grey", "Paste\tCtrl+V 50003"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     page->m_dwEditBit = c.row;
-    SetWindowLongPtrW(edit, GWL_STYLE, (GetWindowLongPtrW(edit, GWL_STYLE) & ~ES_READONLY) | (c.readOnly ? ES_READONLY : 0));
+    SetWindowLongPtrW(edit, GWL_STYLE,
+                      (GetWindowLongPtrW(edit, GWL_STYLE) & ~ES_READONLY) | (c.readOnly ? ES_READONLY : 0));
     ASSERT_TRUE(OpenClipboard(page->m_hWnd));
     EmptyClipboard();
     if (c.clipboardText) {
