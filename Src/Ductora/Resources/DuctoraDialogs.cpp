@@ -454,5 +454,9 @@ KYWIN_BITMAP_TABLE = {
     {1033, IDB_PFP_AUTO, 2, 32, 20},
     {1033, IDB_PFP_AUTO_DISABLED, 2, 32, 20},
     {1033, IDB_RW_FITTING_KINDS, 18, 15, 15},
+    // The pipeline settings page's tool bar: add, erase and edit, plain and greyed (its tube
+    // states are the pictures of fitting kinds and states above, indices 2 to 4).
+    {1033, IDB_PSP_TOOLS, 4, 16, 15},
+    {1033, IDB_PSP_TOOLS_DISABLED, 4, 16, 15},
     {0, 0, 0, 0, 0},
 };

@@ -389,5 +389,15 @@ KYWIN_STRING_TABLE = {
     {1033, IDS_PFP_TUBE_JOINT, u"Joint of Tubes"},
     {1033, IDS_PFP_FLANGE_JOINT, u"Flange Joint"},
     {1033, IDS_PFP_CUTTING_IN, u"Tube cutting-in and start new route"},
+    // The pipeline settings page.
+    {1033, IDS_PSP_ERASE_REFERENCE, u"Erase reference"},
+    {1033, IDS_PSP_COMMENT, u"Comment"},
+    {1033, IDS_PSP_LAST_REFERENCE, u"Can't erase last reference!"},
+    {1033, IDS_PSP_ARE_YOU_SURE, u"Are you sure?"},
+    {1033, IDS_PSP_REFERENCE_EXISTS, u"This reference is existed already"},
+    {1033, IDS_PSP_CUT, u"Cut"},
+    {1033, IDS_PSP_COPY, u"Copy"},
+    {1033, IDS_PSP_PASTE, u"Paste"},
+    {1033, IDS_PSP_STANDARD_VALUES, u"Standard values"},
     {0, 0, nullptr},
 };

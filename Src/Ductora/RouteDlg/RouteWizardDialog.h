@@ -8,6 +8,7 @@
 
 #include "RouteCmd/RouteWizardCallbacks.h"
 #include "RouteDlg/DimensionValuePopup.h"
+#include "RouteDlg/PipelineSettingsPage.h"
 #include "RouteDlg/RoutePageMetrics.h"
 #include "RouteDlg/RouteWizardPages.h"
 #include "RouteDlg/RouteWizardStandIn.h"
@@ -105,7 +106,7 @@ public:
   bool IsMeasureDown() override { return m_popup.IsMeasureDown(); }
   double GetPopupValue() override { return m_popup.GetValue(); }
 
-  void UpdateBendRadius() override {}
+  void UpdateBendRadius() override { m_settingsPage.UpdateBendRadius(); }
   void FillParameterList() override {}
   void SetFittingMode(int mode) override { m_placePage.SetMode(mode); }
   bool ChooseFitting(int pointId, int& kind, DbId& partKey) override {

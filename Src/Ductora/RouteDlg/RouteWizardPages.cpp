@@ -39,10 +39,6 @@ INT_PTR CALLBACK RouteWizardPage::DialogProc(HWND window, UINT msg, WPARAM wPara
   return page ? page->OnMessage(msg, wParam, lParam) : FALSE;
 }
 
-int PipelineSettingsPage::Create(kyrCmdPiping* command, HWND parent) {
-  return CreatePage(IDD_PIPELINE_SETTINGS_PAGE, command, parent);
-}
-
 int SelectArmaturePage::Create(kyrCmdPiping* command, HWND parent) {
   return CreatePage(IDD_SELECT_ARMATURE_PAGE, command, parent);
 }

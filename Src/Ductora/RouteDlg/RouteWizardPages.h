@@ -35,13 +35,7 @@ private:
   static INT_PTR CALLBACK DialogProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
 };
 
-// Page 1: the pipeline settings (dialog 1104) and the snapshot of the route's settings.
-class PipelineSettingsPage : public RouteWizardPage {
-public:
-  int Create(kyrCmdPiping* command, HWND parent);
-  PipelineSettings m_snapshot;
-  bool m_bSnapshotSet = false;
-};
+// Page 1 is PipelineSettingsPage (RouteDlg/PipelineSettingsPage.h).
 
 // Page 3: the fittings to choose from (dialog 1137); the index of the routing command's
 // catalogue entry for the route's pipeline type (-1 when none).
