@@ -8,6 +8,7 @@
 // (a long-running host's heap is warm): a subroute of 10 000 points holds some megabytes of
 // snapshots, which a cold heap asks the system for afresh on every selection.
 
+#include "BenchRatios.h"
 #include "Commands/PipeSettings.h"
 #include "RouteObj/RouteManager.h"
 
@@ -145,3 +146,13 @@ BENCHMARK(BM_SegmentSubrouteMode5Bare)->Arg(1000)->Arg(10000)->Unit(benchmark::k
 BENCHMARK(BM_ShowDimensionsZigzag)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char** argv) {
+  return kybench::RunWithRatios(
+      argc, argv,
+      {{"mode 5 subroute, 10 000 against 1 000", "BM_SegmentSubrouteMode5/10000", "BM_SegmentSubrouteMode5/1000", 12.0},
+       {"mode 5 subroute without preview, 10 000 against 1 000", "BM_SegmentSubrouteMode5Bare/10000",
+        "BM_SegmentSubrouteMode5Bare/1000", 12.0},
+       {"showing a zigzag's dimensions, 10 000 against 1 000", "BM_ShowDimensionsZigzag/10000",
+        "BM_ShowDimensionsZigzag/1000", 12.0}});
+}

@@ -9,6 +9,7 @@
 // - one pass of the length check over the whole route (a limit above the route's length, so
 //   that every segment is walked and nothing is cut): linear as well.
 
+#include "BenchRatios.h"
 #include "DuctoraModule.h"
 #include "RouteCmd/kyrCmdPiping.h"
 
@@ -125,3 +126,13 @@ void BM_LengthCheck(benchmark::State& state) {
 BENCHMARK(BM_SyncOneMovedPoint)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopySnapshotArrays)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LengthCheck)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  return kybench::RunWithRatios(
+      argc, argv,
+      {{"sync after one moved point, 20 000 against 10 000", "BM_SyncOneMovedPoint/20000", "BM_SyncOneMovedPoint/10000",
+        2.5},
+       {"length check, 20 000 against 10 000", "BM_LengthCheck/20000", "BM_LengthCheck/10000", 2.5},
+       {"sync against copying the arrays, 10 000", "BM_SyncOneMovedPoint/10000", "BM_CopySnapshotArrays/10000", 5.0},
+       {"sync against copying the arrays, 20 000", "BM_SyncOneMovedPoint/20000", "BM_CopySnapshotArrays/20000", 5.0}});
+}

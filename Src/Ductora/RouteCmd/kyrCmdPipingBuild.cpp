@@ -27,24 +27,51 @@ void Trace(const WCHAR* text, int line) {
   KyrTraceW(text, KYR_TRACE_ERROR_FLAGS, KYR_TRACE_ERROR_COLOR, "kyrCmdPipingBuild", line);
 }
 
-KyGePoint3d PositionOf(const KyRoutePoint& point) {
-  KyGePoint3d at;
-  point.m_geometry.getPoint(at);
-  return at;
-}
-
 // A segment's length: a line's, an arc's radius times its swept angle; -1 for anything else.
-double SegmentLength(const KyRouteSegment& segment) {
+double SegmentLength(const KyrEntityGeometry& geometry) {
   KyGePoint3d s, e;
-  if (segment.m_geometry.getLine(s, e))
+  if (geometry.getLine(s, e))
     return s.distanceTo(e);
   KyGeCircArc3d arc;
-  if (segment.m_geometry.getArc(arc))
+  if (geometry.getArc(arc))
     return std::fabs(arc.radius() * (arc.endAng() - arc.startAng()));
   return -1.0;
 }
 
-bool IsLine(const KyRouteSegment& segment) { return segment.m_geometry.getType() == KYRGEOM_LINE; }
+bool IsLine(const KyrEntityGeometry& geometry) { return geometry.getType() == KYRGEOM_LINE; }
+
+// What the length check reads of a stored segment and of the point it starts from, in world
+// coordinates as GetSegment and GetPoint give them. Read in place: copying whole records (a
+// point with its lists) asked the heap for blocks at every segment, which on a long route
+// cost more than the check itself.
+struct SegmentRead {
+  int id = -1;
+  KyrEntityGeometry geometry;
+  double length = -1.0;
+};
+
+bool ReadSegment(const KyRouteManager& manager, int id, SegmentRead& read) {
+  const KyRouteSegment* stored = manager.FindSegment(id);
+  if (!stored)
+    return false;
+  read.id = stored->m_nId;
+  read.geometry = stored->m_geometry;
+  read.geometry.transformBy(manager.GetRouteToWorld());
+  read.length = SegmentLength(read.geometry);
+  return true;
+}
+
+// A record without a point's geometry reads as the default position, as before.
+bool ReadPoint(const KyRouteManager& manager, int id, int& pointId, KyGePoint3d& at) {
+  const KyRoutePoint* stored = manager.FindPoint(id);
+  if (!stored)
+    return false;
+  pointId = stored->m_nId;
+  at = KyGePoint3d();
+  if (stored->m_geometry.getPoint(at))
+    at.transformBy(manager.GetRouteToWorld());
+  return true;
+}
 
 // Marks the point as a joint point: its run-end bits cleared, 0x20000 set.
 bool MarkJointPoint(KyRouteManager& manager, int pointId) {
@@ -131,27 +158,29 @@ bool kyrCmdPiping::CheckRouteBeforeBuild(int* splitCount) {
     double sum = 0.0; // the length of the run's current tube up to the segment's start
     bool done = false;
     for (int i = 0; i < run.m_segments.GetSize() && !done; ++i) {
-      KyRouteSegment segment;
-      KyRoutePoint from;
-      if (!m_routeManager.GetSegment(run.m_segments[i], segment) || i >= run.m_points.GetSize() ||
-          !m_routeManager.GetPoint(run.m_points[i], from))
+      SegmentRead segment;
+      int fromId = -1;
+      KyGePoint3d start;
+      if (!ReadSegment(m_routeManager, run.m_segments[i], segment) || i >= run.m_points.GetSize() ||
+          !ReadPoint(m_routeManager, run.m_points[i], fromId, start))
         break;
-      const double length = SegmentLength(segment);
+      const double length = segment.length;
       if (length < 0.0)
         break;
       while (!done && sum + length > limit + kTol) {
         const double along = limit - sum; // where the limit lies in this segment
         done = true;
-        if (!IsLine(segment)) {
+        if (!IsLine(segment.geometry)) {
           // An arc right after a line of the run, itself shorter than the limit: the cut goes
           // on that line; any other arc cannot be cut.
           // A cut that would lie beyond that line's end (a short line before a long arc) would
           // split outside its segment: such a run cannot be cut either.
-          KyRouteSegment before;
-          KyRoutePoint beforeFrom;
-          if (i == 0 || length >= limit - kTol || !m_routeManager.GetSegment(run.m_segments[i - 1], before) ||
-              !IsLine(before) || !m_routeManager.GetPoint(run.m_points[i - 1], beforeFrom) ||
-              along > SegmentLength(before) + kTol) {
+          SegmentRead before;
+          int beforeFromId = -1;
+          KyGePoint3d a;
+          if (i == 0 || length >= limit - kTol || !ReadSegment(m_routeManager, run.m_segments[i - 1], before) ||
+              !IsLine(before.geometry) || !ReadPoint(m_routeManager, run.m_points[i - 1], beforeFromId, a) ||
+              along > before.length + kTol) {
             header.m_dwFlags |= kTooLongRuns;
             IdList list;
             list.m_ids.Append(run.m_segments);
@@ -159,11 +188,10 @@ bool kyrCmdPiping::CheckRouteBeforeBuild(int* splitCount) {
             answer = false;
             break;
           }
-          const double beforeLength = SegmentLength(before);
-          const KyGePoint3d a = PositionOf(beforeFrom);
-          const KyGePoint3d b = PositionOf(from);
+          const double beforeLength = before.length;
+          const KyGePoint3d b = start;
           const int created = along > kTol && along < beforeLength - kTol
-                                  ? SplitLine(m_routeManager, before.m_nId, a + (b - a) / beforeLength * along)
+                                  ? SplitLine(m_routeManager, before.id, a + (b - a) / beforeLength * along)
                                   : -1;
           if (created >= 0) {
             MarkJointPoint(m_routeManager, created);
@@ -171,18 +199,17 @@ bool kyrCmdPiping::CheckRouteBeforeBuild(int* splitCount) {
             answer = false;
           } else {
             // The cut would lie at the line's end: the arc's start ends the tube.
-            MarkJointPoint(m_routeManager, from.m_nId);
+            MarkJointPoint(m_routeManager, fromId);
             sum = 0.0;
             done = false;
           }
           continue;
         }
-        const KyGePoint3d start = PositionOf(from);
         KyGePoint3d s, e;
-        segment.m_geometry.getLine(s, e);
+        segment.geometry.getLine(s, e);
         const KyGePoint3d far = s.distanceTo(start) <= kTol ? e : s;
         if (along > kTol) {
-          const int created = SplitLine(m_routeManager, segment.m_nId, start + (far - start) / length * along);
+          const int created = SplitLine(m_routeManager, segment.id, start + (far - start) / length * along);
           if (created < 0) {
             Trace(u"ERRCONTINUE : ", __LINE__);
             break;
@@ -194,7 +221,7 @@ bool kyrCmdPiping::CheckRouteBeforeBuild(int* splitCount) {
         }
         // The limit falls on the segment's start: that point ends the tube and the next tube is
         // measured from it (counting on from the limit would put a joint at every later point).
-        if (!MarkJointPoint(m_routeManager, from.m_nId))
+        if (!MarkJointPoint(m_routeManager, fromId))
           break;
         sum = 0.0;
         done = false;
@@ -264,8 +291,8 @@ bool kyrCmdPiping::BuildAll() {
     const TubeRun& run = runs[r];
     KyRouteSegment first, last;
     if (run.m_segments.GetSize() == 0 || !m_routeManager.GetSegment(run.m_segments[0], first) ||
-        !m_routeManager.GetSegment(run.m_segments[run.m_segments.GetSize() - 1], last) || !IsLine(first) ||
-        !IsLine(last))
+        !m_routeManager.GetSegment(run.m_segments[run.m_segments.GetSize() - 1], last) || !IsLine(first.m_geometry) ||
+        !IsLine(last.m_geometry))
       continue;
     PartLinkKeyArray keys;
     if (m_routeManager.CollectPartLinksOf(run.m_segments, keys) && keys.GetSize() > 0)

@@ -78,46 +78,33 @@ void TakeState(const KyRouteManager& manager, std::vector<RouteChangeItem>& poin
     item.m_nChanges = 0;
     return item;
   };
-  std::vector<int> ids;
-  ids.reserve(static_cast<size_t>(manager.GetPointCount()));
-  manager.ForEachStoredPoint([&](int, const KyRoutePoint& point) { ids.push_back(point.m_nId); });
-  std::sort(ids.begin(), ids.end());
-  points.reserve(ids.size());
+  points.reserve(static_cast<size_t>(manager.GetPointCount()));
   size_t used = 0;
-  for (int id : ids) {
-    const KyRoutePoint* point = manager.FindPoint(id);
-    if (!point)
-      continue;
+  manager.ForEachStoredPointById([&](int, const KyRoutePoint& point) {
     RouteChangeItem& item = next(points, used);
-    item.m_nId = point->m_nId;
-    item.m_dwFlags = point->m_dwFlags;
-    item.m_geometry = point->m_geometry;
+    item.m_nId = point.m_nId;
+    item.m_dwFlags = point.m_dwFlags;
+    item.m_geometry = point.m_geometry;
     item.m_geometry.transformBy(toWorld);
     item.m_nStart = -1;
     item.m_nEnd = -1;
-    item.m_outgoing.assign(point->m_outgoing.GetData(), point->m_outgoing.GetData() + point->m_outgoing.GetSize());
-    item.m_incoming.assign(point->m_incoming.GetData(), point->m_incoming.GetData() + point->m_incoming.GetSize());
-  }
+    item.m_outgoing.assign(point.m_outgoing.GetData(), point.m_outgoing.GetData() + point.m_outgoing.GetSize());
+    item.m_incoming.assign(point.m_incoming.GetData(), point.m_incoming.GetData() + point.m_incoming.GetSize());
+  });
   points.resize(used);
-  ids.clear();
-  manager.ForEachStoredSegment([&](int, const KyRouteSegment& segment) { ids.push_back(segment.m_nId); });
-  std::sort(ids.begin(), ids.end());
-  segments.reserve(ids.size());
+  segments.reserve(static_cast<size_t>(manager.GetSegmentCount()));
   used = 0;
-  for (int id : ids) {
-    const KyRouteSegment* segment = manager.FindSegment(id);
-    if (!segment)
-      continue;
+  manager.ForEachStoredSegmentById([&](int, const KyRouteSegment& segment) {
     RouteChangeItem& item = next(segments, used);
-    item.m_nId = segment->m_nId;
-    item.m_dwFlags = segment->m_dwFlags;
-    item.m_geometry = segment->m_geometry;
+    item.m_nId = segment.m_nId;
+    item.m_dwFlags = segment.m_dwFlags;
+    item.m_geometry = segment.m_geometry;
     item.m_geometry.transformBy(toWorld);
-    item.m_nStart = segment->m_nStart;
-    item.m_nEnd = segment->m_nEnd;
+    item.m_nStart = segment.m_nStart;
+    item.m_nEnd = segment.m_nEnd;
     item.m_outgoing.clear();
     item.m_incoming.clear();
-  }
+  });
   segments.resize(used);
 }
 

@@ -501,13 +501,7 @@ void FillEntries(const RouteObjectStore<Record>& store, KyrArray<Entry, const En
   if (!byId) {
     ForEachValue(store, [&](int id, const Record& record) { FillEntry(entries.GetData()[at++], id, record); });
   } else {
-    std::vector<int> ids;
-    ids.reserve(static_cast<size_t>(store.GetCount()));
-    ForEachValue(store, [&](int id, const Record&) { ids.push_back(id); });
-    std::stable_sort(ids.begin(), ids.end());
-    for (int id : ids)
-      if (const Record* record = store.Lookup(id))
-        FillEntry(entries.GetData()[at++], id, *record);
+    store.ForEachById([&](int id, const Record& record) { FillEntry(entries.GetData()[at++], id, record); });
   }
   entries.SetSize(at);
 }

@@ -436,6 +436,9 @@ public:
   // copying the records; the route must not gain or lose any meanwhile.
   template <class F> void ForEachStoredPoint(F&& fn) const { ForEachValue(m_points, fn); }
   template <class F> void ForEachStoredSegment(F&& fn) const { ForEachValue(m_segments, fn); }
+  // The same in rising id order.
+  template <class F> void ForEachStoredPointById(F&& fn) const { m_points.ForEachById(fn); }
+  template <class F> void ForEachStoredSegmentById(F&& fn) const { m_segments.ForEachById(fn); }
 
 private:
   // Geometry of a record between the two systems.

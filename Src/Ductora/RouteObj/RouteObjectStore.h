@@ -11,6 +11,7 @@
 
 #include <KyrMap.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -129,6 +130,25 @@ public:
   void PrefetchSlot(int id) const noexcept {
     if (id >= 0 && static_cast<size_t>(id) < m_byId.size())
       __builtin_prefetch(&m_byId[static_cast<size_t>(id)]);
+  }
+
+  // Calls fn(id, record) for every record in rising id order. When the table reaches every
+  // record this is a walk along the table, with no sort and no walk through the map's nodes
+  // (which a large route keeps far apart); otherwise the map's ids are gathered and sorted.
+  template <class F> void ForEachById(F&& fn) const {
+    if (m_nOutside == 0) {
+      for (size_t id = 0; id < m_byId.size(); ++id)
+        if (const T* value = m_byId[id])
+          fn(static_cast<int>(id), *value);
+      return;
+    }
+    std::vector<int> ids;
+    ids.reserve(static_cast<size_t>(m_map.GetCount()));
+    m_map.ForEachAhead([&](int id, const T&) { ids.push_back(id); });
+    std::sort(ids.begin(), ids.end());
+    for (const int id : ids)
+      if (const T* value = Lookup(id))
+        fn(id, *value);
   }
 
   // The map, for walks in its order; entries are not to be added or removed through it.

@@ -21,17 +21,17 @@ protected:
     if (flag)
       m().GetHeader().m_dwFlags |= 0x1000;
   }
-  // The points carrying the joint bit, by position.
+  // The points carrying the joint bit, by world position.
   std::vector<KyGePoint3d> Joints() {
     std::vector<KyGePoint3d> out;
     KyRoutePointArray points;
     m().GetAllPoints(points);
-    for (int i = 0; i < points.GetSize(); ++i)
-      if (points[i].m_dwFlags & kJoint) {
-        KyGePoint3d at;
-        points[i].m_geometry.getPoint(at);
+    for (int i = 0; i < points.GetSize(); ++i) {
+      KyRoutePoint point;
+      KyGePoint3d at;
+      if ((points[i].m_dwFlags & kJoint) && m().GetPoint(points[i].m_nId, point) && point.m_geometry.getPoint(at))
         out.push_back(at);
-      }
+    }
     return out;
   }
   bool SamePoints(const std::vector<KyGePoint3d>& a, const std::vector<KyGePoint3d>& b) {
@@ -63,6 +63,8 @@ protected:
 // rest, 4 000 + 1 570.8 + 100, then fits); the
 // limit on the point at 6 000 makes that point the joint and 9 000 stays inside the next tube
 // (3 000 + 1 000 = 4 000 after the joint).
+// Each row also with the route's frame turned a quarter about Z and moved: points are given
+// and read in world coordinates, so the same world joints come out.
 TEST_F(LengthCheck, RunsAreCutOrMarkedWhereTheLimitFalls) {
   const struct {
     const char* name;
@@ -76,27 +78,33 @@ TEST_F(LengthCheck, RunsAreCutOrMarkedWhereTheLimitFalls) {
       {"line 5 000 and arc", {}, 1, false, {P(1000, 0)}},
       {"the limit on a point", {0, 6000, 9000, 10000}, 0, true, {P(6000, 0)}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (c.xs.empty())
-      LineThenQuarterArc(5000, 1000);
-    else
-      StraightRoute(c.xs);
-    Limits(6000);
-    const int points = m().GetPointCount();
-    command->m_state.m_nCurrentPoint = 77;
-    int count = -1;
-    EXPECT_EQ(command->CheckRouteBeforeBuild(&count), c.answer);
-    EXPECT_EQ(count, c.added);
-    EXPECT_EQ(m().GetPointCount(), points + c.added);
-    EXPECT_TRUE(SamePoints(Joints(), c.joints)) << Joints().size();
-    EXPECT_EQ(command->m_state.m_nCurrentPoint, 77) << "the routing state is restored";
-    EXPECT_EQ(m().GetHeader().m_dwFlags & 0x4000000, 0u);
-    // The next pass finds nothing more to cut.
-    EXPECT_TRUE(command->CheckRouteBeforeBuild(&count));
-    EXPECT_EQ(count, 0);
-    EXPECT_EQ(m().GetPointCount(), points + c.added);
-  }
+  for (const bool turned : {false, true})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(turned ? "frame turned and moved" : "frame at the world's");
+      if (c.xs.empty())
+        LineThenQuarterArc(5000, 1000);
+      else
+        StraightRoute(c.xs);
+      if (turned) {
+        ASSERT_TRUE(m().SetBaseCoordinateSystem(KyGePoint3d(500, -300, 200), KyGeVector3d(0, 1, 0),
+                                                KyGeVector3d(-1, 0, 0), KyGeVector3d(0, 0, 1)));
+      }
+      Limits(6000);
+      const int points = m().GetPointCount();
+      command->m_state.m_nCurrentPoint = 77;
+      int count = -1;
+      EXPECT_EQ(command->CheckRouteBeforeBuild(&count), c.answer);
+      EXPECT_EQ(count, c.added);
+      EXPECT_EQ(m().GetPointCount(), points + c.added);
+      EXPECT_TRUE(SamePoints(Joints(), c.joints)) << Joints().size();
+      EXPECT_EQ(command->m_state.m_nCurrentPoint, 77) << "the routing state is restored";
+      EXPECT_EQ(m().GetHeader().m_dwFlags & 0x4000000, 0u);
+      // The next pass finds nothing more to cut.
+      EXPECT_TRUE(command->CheckRouteBeforeBuild(&count));
+      EXPECT_EQ(count, 0);
+      EXPECT_EQ(m().GetPointCount(), points + c.added);
+    }
 }
 
 // A line of 100 before a quarter arc of 5 950 (and a line of 100): the cut would lie 5 900 from

@@ -1,9 +1,10 @@
 // The id-indexed stores under the route manager: the store of points or segments must
-// answer every look-up as its map does and keep the map's iteration order, whatever the
-// ids (the manager's dense ones, negative ones, ids far apart as a stream may hold); the
-// index of the open step must answer as a plain map. And an undo step keeps a point's
-// segment lists and fitting kinds exactly, whether or not they fit in place. A step's
-// change lists filled from the blocks of dropped steps hold what plain lists hold.
+// answer every look-up as its map does, keep the map's iteration order and visit its
+// records in id order, whatever the ids (the manager's dense ones, negative ones, ids far
+// apart as a stream may hold); the index of the open step must answer as a plain map. And
+// an undo step keeps a point's segment lists and fitting kinds exactly, whether or not they
+// fit in place. A step's change lists filled from the blocks of dropped steps hold what
+// plain lists hold.
 #include "RouteManagerTestUtil.h"
 
 #include <algorithm>
@@ -23,6 +24,13 @@ void ExpectStoreAsMap(const RouteObjectStore<int>& store, const KyrMap<int, int>
   store.GetMap().GetKeys(keys);
   reference.GetKeys(expected);
   EXPECT_EQ(Ids(keys), Ids(expected));
+  // In id order: every entry once, whether or not the table reaches them all.
+  std::vector<std::pair<int, int>> byId, sorted;
+  store.ForEachById([&](int id, const int& value) { byId.emplace_back(id, value); });
+  for (int i = 0; i < expected.GetSize(); ++i)
+    sorted.emplace_back(expected.GetData()[i], *reference.Lookup(expected.GetData()[i]));
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(byId, sorted);
   for (const int id : probes) {
     const int* found = store.Lookup(id);
     const int* wanted = reference.Lookup(id);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <iterator>
@@ -118,6 +119,52 @@ TEST_F(PreviewFixture, EveryKindIsMadeFilledFoundErasedAndPrinted) {
   }
   EXPECT_EQ(kytyp::PreviewLines(),
             std::vector<std::string>{"preview 1: not attached (0, 0), shown, updates 0, 0 entities"});
+}
+
+// Many entities erased in creation order (as a long subroute's copies go), with some kept
+// among them and one from the back: the rest stay listed, found and numbered in creation
+// order, whatever gaps the erasing left; a kept one is not added twice.
+TEST_F(PreviewFixture, EntitiesErasedInCreationOrderLeaveTheRestInOrder) {
+  constexpr unsigned kMade = 200;
+  std::vector<IKyPreviewEntity*> made;
+  for (unsigned n = 1; n <= kMade; ++n) {
+    IKyPreviewEntity* entity = nullptr;
+    ASSERT_EQ(preview->createEntity(KYRGEOM_SPHERE, &entity), S_OK);
+    made.push_back(entity);
+  }
+  // Erased: 1..150 except every tenth, and the last one.
+  std::vector<unsigned> kept;
+  for (unsigned n = 1; n <= kMade; ++n) {
+    const bool erase = (n <= 150 && n % 10 != 0) || n == kMade;
+    if (erase)
+      EXPECT_EQ(gpKyObjManager->eraseObject(made[n - 1]), S_OK) << n;
+    else
+      kept.push_back(n);
+  }
+  std::vector<std::string> listed;
+  const std::vector<std::string> lines = kytyp::PreviewLines();
+  for (const std::string& line : lines)
+    if (line.rfind("  entity ", 0) == 0)
+      listed.push_back(line.substr(9, 38));
+  std::vector<std::string> expected;
+  for (const unsigned n : kept)
+    expected.push_back(EntityIdText(n));
+  EXPECT_EQ(listed, expected);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "preview 1: not attached (0, 0), shown, updates 0, " + std::to_string(kept.size()) + " entities");
+  for (const unsigned n : {1u, 10u, 151u, kMade}) {
+    IKyPreviewEntity* found = nullptr;
+    const bool wanted = std::find(kept.begin(), kept.end(), n) != kept.end();
+    EXPECT_EQ(preview->findEntity(made[n - 1]->getWorkId(), &found), wanted ? S_OK : E_FAIL) << n;
+    if (found)
+      found->Release();
+  }
+  EXPECT_EQ(preview->add(made[9]), S_FALSE);
+  // An erased entity still held comes back at the end.
+  EXPECT_EQ(preview->add(made[0]), S_OK);
+  EXPECT_EQ(kytyp::PreviewLines().back().substr(9, 38), EntityIdText(1));
+  for (IKyPreviewEntity* entity : made)
+    entity->Release();
 }
 
 TEST_F(PreviewFixture, AttachUpdateShowAndClearAreKept) {

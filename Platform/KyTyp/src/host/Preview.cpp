@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <unordered_map>
 
 namespace kytyp::host {
 namespace {
@@ -119,7 +120,8 @@ public:
     Record("IKyPreview::update", {ArgHex(flags), ArgInt(redraw)});
     ++m_updates;
     for (PreviewEntity* entity : m_entities)
-      entity->m_changed = false;
+      if (entity)
+        entity->m_changed = false;
     return S_OK;
   }
   HRESULT createEntity(int geometryType, IKyPreviewEntity** out) override {
@@ -130,7 +132,7 @@ public:
     if (!IsPreviewKind(geometryType))
       return E_INVALIDARG;
     auto* entity = new PreviewEntity(geometryType, NextEntityId());
-    m_entities.push_back(entity); // the creation's reference
+    Hold(entity); // the creation's reference
     entity->AddRef();
     *out = entity;
     return S_OK;
@@ -141,7 +143,7 @@ public:
       return E_POINTER;
     *out = nullptr;
     for (PreviewEntity* entity : m_entities)
-      if (entity->getWorkId() == id) {
+      if (entity && entity->getWorkId() == id) {
         entity->AddRef();
         *out = entity;
         return S_OK;
@@ -165,10 +167,10 @@ public:
     auto* own = dynamic_cast<PreviewEntity*>(entity);
     if (!own)
       return E_INVALIDARG;
-    if (std::find(m_entities.begin(), m_entities.end(), own) != m_entities.end())
+    if (m_places.count(static_cast<IKyObject*>(own)))
       return S_FALSE;
     own->AddRef();
-    m_entities.push_back(own);
+    Hold(own);
     return S_OK;
   }
   HRESULT show(bool visible) override {
@@ -184,23 +186,34 @@ public:
 
   // Drops the entity; false when it is not here.
   bool Remove(IKyObject* object) {
-    // Each entity is held once; the newest go most often (an undone step's), so the search
-    // starts from the back.
-    const auto it = std::find_if(m_entities.rbegin(), m_entities.rend(),
-                                 [&](PreviewEntity* e) { return static_cast<IKyObject*>(e) == object; });
-    if (it == m_entities.rend())
+    // Each entity is held once, found by its place; its slot is left empty. A large preview
+    // loses thousands of entities in a row (a long subroute's copies): searching and closing
+    // the list at every removal made that quadratic, so the gaps are closed only once they
+    // are half the list.
+    const auto found = m_places.find(object);
+    if (found == m_places.end())
       return false;
-    PreviewEntity* entity = *it;
-    m_entities.erase(std::next(it).base());
-    entity->Release();
+    PreviewEntity* entity = m_entities[found->second];
+    m_entities[found->second] = nullptr;
+    m_places.erase(found);
+    ++m_removed;
+    if (m_removed > 64 && 2 * m_removed > m_entities.size())
+      CloseGaps();
+    entity->Release(); // last: it may end this preview
     return true;
   }
 
   void Print(std::vector<std::string>& lines, size_t index) const;
+  // The number-th entity held (from 1, in creation order).
   kyrWorkID EntityId(int number) const {
-    if (number < 1 || static_cast<size_t>(number) > m_entities.size())
+    if (number < 1 || static_cast<size_t>(number) > m_entities.size() - m_removed)
       return kyrWorkID();
-    return m_entities[static_cast<size_t>(number) - 1]->getWorkId();
+    if (m_removed == 0)
+      return m_entities[static_cast<size_t>(number) - 1]->getWorkId();
+    for (PreviewEntity* entity : m_entities)
+      if (entity && --number == 0)
+        return entity->getWorkId();
+    return kyrWorkID();
   }
 
 private:
@@ -212,12 +225,33 @@ private:
   void ReleaseEntities() {
     std::vector<PreviewEntity*> entities;
     entities.swap(m_entities);
+    m_places.clear();
+    m_removed = 0;
     for (PreviewEntity* entity : entities)
-      entity->Release();
+      if (entity)
+        entity->Release();
+  }
+  void Hold(PreviewEntity* entity) {
+    m_places.emplace(static_cast<IKyObject*>(entity), m_entities.size());
+    m_entities.push_back(entity);
+  }
+  // Drops the empty slots; every held entity's place is counted again.
+  void CloseGaps() {
+    size_t to = 0;
+    for (PreviewEntity* entity : m_entities)
+      if (entity) {
+        m_places[static_cast<IKyObject*>(entity)] = to;
+        m_entities[to++] = entity;
+      }
+    m_entities.resize(to);
+    m_removed = 0;
   }
 
   kyrWorkID m_id;
-  std::vector<PreviewEntity*> m_entities; // one reference each, in creation order
+  // One reference each, in creation order; null where one was removed (m_removed of them).
+  std::vector<PreviewEntity*> m_entities;
+  std::unordered_map<IKyObject*, size_t> m_places; // each held entity's slot in m_entities
+  size_t m_removed = 0;
   bool m_attached = false;
   int m_attachArgs[2] = {0, 0};
   bool m_shown = true;
@@ -320,8 +354,10 @@ void PreviewObject::Print(std::vector<std::string>& lines, size_t index) const {
   lines.push_back("preview " + std::to_string(index) + ": " + (m_attached ? "attached" : "not attached") + " (" +
                   std::to_string(m_attachArgs[0]) + ", " + std::to_string(m_attachArgs[1]) + "), " +
                   (m_shown ? "shown" : "hidden") + ", updates " + std::to_string(m_updates) + ", " +
-                  std::to_string(m_entities.size()) + " entities");
+                  std::to_string(m_entities.size() - m_removed) + " entities");
   for (PreviewEntity* entity : m_entities) {
+    if (!entity)
+      continue;
     const kyrGeomEntArray& items = entity->geometry(false);
     lines.push_back("  entity " + Utf8(ArgWorkId(entity->getWorkId())) + " " + KindName(entity->getGeometryType()) +
                     ", " + std::to_string(items.GetSize()) + " items, " +

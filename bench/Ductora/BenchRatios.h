@@ -1,0 +1,87 @@
+// A benchmark program's own main that prints, after the usual table, how the times of two
+// runs compare with the bound they are held to: the growth from one size to the next, or a
+// run against the least work it has to do. With repetitions the medians are compared.
+//
+//   int main(int argc, char** argv) {
+//     return kybench::RunWithRatios(argc, argv, {{"length check, 20 000 against 10 000",
+//                                                 "BM_LengthCheck/20000", "BM_LengthCheck/10000", 2.5}});
+//   }
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+namespace kybench {
+
+struct Ratio {
+  std::string label;
+  std::string numerator;   // a run's name: function/arguments
+  std::string denominator; // likewise
+  double bound;            // the numerator's time may be at most this many times the other's
+};
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+  // Coloured on a terminal only, as the library's own main does by default.
+  explicit RatioReporter(std::vector<Ratio> ratios)
+      : ConsoleReporter(isatty(fileno(stdout)) ? OO_Color : OO_None), m_ratios(std::move(ratios)) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred)
+        continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+      if (!median && !single)
+        continue;
+      std::string name = run.run_name.function_name;
+      if (!run.run_name.args.empty())
+        name += "/" + run.run_name.args;
+      m_times[name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+    }
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::FILE* out = stdout;
+    std::fflush(out);
+    std::fprintf(out, "\nRatios (real time; CPU time in brackets):\n");
+    for (const Ratio& ratio : m_ratios) {
+      const auto a = m_times.find(ratio.numerator);
+      const auto b = m_times.find(ratio.denominator);
+      if (a == m_times.end() || b == m_times.end() || b->second.first <= 0.0 || b->second.second <= 0.0) {
+        std::fprintf(out, "  %-56s      not run (bound %.2f)\n", ratio.label.c_str(), ratio.bound);
+        continue;
+      }
+      const double real = a->second.first / b->second.first;
+      const double cpu = a->second.second / b->second.second;
+      std::fprintf(out, "  %-56s x%5.2f (x%5.2f)  bound %.2f  %s\n", ratio.label.c_str(), real, cpu, ratio.bound,
+                   real <= ratio.bound ? "within" : "OVER");
+    }
+    std::fflush(out);
+  }
+
+private:
+  std::vector<Ratio> m_ratios;
+  std::map<std::string, std::pair<double, double>> m_times; // real, CPU
+};
+
+inline int RunWithRatios(int argc, char** argv, std::vector<Ratio> ratios) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  RatioReporter reporter(std::move(ratios));
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
+
+} // namespace kybench
