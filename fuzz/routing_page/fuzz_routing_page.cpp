@@ -132,11 +132,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       case 3: page.SetMode(in.Byte() % 38); break;
       case 4: {
-        const uint8_t kind = in.Byte();
+        const uint8_t kind = in.Byte(); // a cancel, or any bit pattern as the measured value
         if (kind % 3 == 0)
-          kywin::PushAnswer(kywin::AnswerKind::Pick, -1);
+          kytyp::PushMeasureAnswer(std::nullopt);
         else
-          kywin::PushAnswer(kywin::AnswerKind::Pick, 0, u"measure");
+          kytyp::PushMeasureAnswer(in.Raw());
         break;
       }
       case 5: {
