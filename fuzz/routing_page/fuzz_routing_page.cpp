@@ -15,6 +15,7 @@
 #include "RouteDlg/RouteWizardDialog.h"
 #include "resource.h"
 
+#include <CommonImageLists.h>
 #include <KyTypHost.h>
 #include <KyrTolerance.h>
 #include <kywin/testing.h>
@@ -65,6 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)once;
   kywin::ResetWindows();
   kywin::ClearAnswers();
+  // The host's own windows and image lists live on past the page.
+  const HWND main = kytyp::HostMainWindow();
+  GetCommonImageList16x16();
+  GetCommonImageListDisabled16x16();
   const kywin::LiveCounts before = kywin::Live();
   {
     kyrCmdPiping c;
@@ -97,7 +102,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.m_ucsZ = KyGeVector3d(0, 0, 1);
     s.m_ucsOrigin = corners[2];
     s.m_nCurrentPoint = ids[2];
-    const HWND main = kytyp::HostMainWindow();
     gpActiveRoutingCommand = &c;
     Check(wizard.CreateWizard(main, 2));
     Check(wizard.CreatePopup(main));
@@ -132,11 +136,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       case 3: page.SetMode(in.Byte() % 38); break;
       case 4: {
-        const uint8_t kind = in.Byte();
+        const uint8_t kind = in.Byte(); // a cancel, or any bit pattern as the measured value
         if (kind % 3 == 0)
-          kywin::PushAnswer(kywin::AnswerKind::Pick, -1);
+          kytyp::PushMeasureAnswer(std::nullopt);
         else
-          kywin::PushAnswer(kywin::AnswerKind::Pick, 0, u"measure");
+          kytyp::PushMeasureAnswer(in.Raw());
         break;
       }
       case 5: {

@@ -70,9 +70,7 @@ std::u16string Wide(const char* text) {
 // kind (1 distance, 4 angle in radians); below 0 when cancelled or failed.
 int MeasureInDrawing(double& value, const WCHAR* prompt, int kind) {
   value = 0.0;
-  (void)prompt;
-  (void)kind;
-  return -1;
+  return gpKyContext ? gpKyContext->evaluate(&value, prompt, kind, -1) : -1;
 }
 
 // Whether the route has built parts or host objects whose display the switch governs.

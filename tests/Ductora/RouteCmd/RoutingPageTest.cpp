@@ -12,6 +12,7 @@
 #include "Pipe2DDlg/ToolbarButtons.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "RouteDlg/RouteWizardDialog.h"
+#include "RouteDlg/RouteWizardUtils.h"
 #include "RouteDlg/RoutingPage.h"
 #include "resource.h"
 
@@ -19,9 +20,11 @@
 #include <kywin/testing.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace routingpage {
 
@@ -830,6 +833,84 @@ TEST_F(RoutingPageTest, UndoAndRedoFollowTheStack) {
   p->UpdateUndoButtons();
   EXPECT_FALSE(BarEnabled(tools, ID_RP_UNDO));
   EXPECT_FALSE(BarEnabled(tools, ID_RP_REDO));
+}
+
+// ---- Measure ----
+
+TEST_F(RoutingPageTest, MeasuredValuesGoIntoThePairedEdit) {
+  const struct {
+    int button;
+    double measured; // an angle in radians
+    int edit;
+    const char* text;
+    const char* prompt;
+    int kind;
+  } cases[] = {
+      {1285, 250.0, RWC_EDIT_X, "250", "Measure distance", 1},
+      {1286, 12.5, RWC_EDIT_Y, "12.5", "Measure distance", 1},
+      {1287, -3.0, RWC_EDIT_Z, "-3", "Measure distance", 1},
+      {1288, 1000.25, RWC_EDIT_LENGTH, "1000.25", "Measure distance", 1},
+      {1289, kPi / 4.0, RWC_EDIT_ANGLE, "45", "Measure angle", 4},
+      {1290, 75.0, RWC_EDIT_RADIUS, "75", "Measure distance", 1},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.button);
+    Make();
+    p->SetMode(6);
+    // Every edit on: X, Y and Z under orthogonal entry, then polar; bending on.
+    CheckDlgButton(Page(), IDC_RP_BENDING, BST_CHECKED);
+    Command(IDC_RP_BENDING);
+    for (int id : {RWC_EDIT_X, RWC_EDIT_Y, RWC_EDIT_Z, RWC_EDIT_LENGTH, RWC_EDIT_ANGLE})
+      EnableWindow(Item(id), TRUE);
+    p->EnableMeasureButtons();
+    kytyp::TakeMeasureCalls();
+    kytyp::PushMeasureAnswer(k.measured);
+    const HWND bar = p->GetMeasureBar(k.button);
+    ASSERT_TRUE(BarEnabled(bar, k.button));
+    if (k.button == 1290)
+      Command(k.button); // a plain button
+    else
+      Toggle(bar, k.button);
+    EXPECT_EQ(Text(k.edit), k.text);
+    const std::vector<kytyp::MeasureCall> calls = kytyp::TakeMeasureCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(Narrow(calls[0].prompt), k.prompt);
+    EXPECT_EQ(calls[0].kind, k.kind);
+    EXPECT_EQ(calls[0].reserved, -1);
+    // The wizard is out of the way while the user measures, and back after.
+    for (const std::u16string& window : calls[0].visible)
+      EXPECT_EQ(Narrow(window).find("Pipeline designing master"), std::string::npos) << Narrow(window);
+    EXPECT_TRUE(IsWindowVisible(d->GetWizardWindow()));
+    RECT r{};
+    GetWindowRect(Item(k.edit), &r);
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    EXPECT_EQ(cursor.x, (r.left + r.right) / 2);
+    EXPECT_EQ(cursor.y, (r.top + r.bottom) / 2);
+  }
+}
+
+TEST_F(RoutingPageTest, ACancelledOrReleasingMeasureChangesNothing) {
+  Make();
+  p->SetMode(6);
+  SetText(RWC_EDIT_X, "17");
+  const HWND bar = p->GetMeasureBar(1285);
+  kytyp::TakeMeasureCalls();
+  // Cancelled: the edit keeps its text, the wizard is shown again.
+  kytyp::PushMeasureAnswer(std::nullopt);
+  Toggle(bar, 1285);
+  EXPECT_EQ(Text(RWC_EDIT_X), "17");
+  EXPECT_EQ(kytyp::TakeMeasureCalls().size(), 1u);
+  EXPECT_TRUE(IsWindowVisible(d->GetWizardWindow()));
+  // A click that releases the hold asks for nothing.
+  ASSERT_TRUE(BarChecked(bar, 1285));
+  Toggle(bar, 1285);
+  EXPECT_FALSE(BarChecked(bar, 1285));
+  EXPECT_TRUE(kytyp::TakeMeasureCalls().empty());
+  // A measured value that is no finite number is not written.
+  kytyp::PushMeasureAnswer(std::numeric_limits<double>::infinity());
+  Toggle(bar, 1285);
+  EXPECT_EQ(Text(RWC_EDIT_X), "17");
 }
 
 // ---- The page's bars, newer hosts and the end ----
