@@ -387,8 +387,8 @@ constexpr UINT IDS_ROUTE_SELECT_FITTING_AT_POINT = 57797;
 constexpr UINT IDS_ROUTE_CTRL_REVERSE = 57841;
 constexpr UINT IDS_ROUTE_SELECT_ARC = 59947;
 constexpr UINT IDS_ROUTE_SELECT_SKETCH = 59963;
-// The route wizard's stand-in (RouteDlg/RouteWizardStandIn.cpp): its frame, the routing page
-// and the dimension value popup, with the controls the routing command is driven by.
+// The route wizard's frame, the routing page and the dimension value popup, with the controls
+// the routing command is driven by.
 constexpr UINT IDD_ROUTE_WIZARD = 1118;
 constexpr UINT IDD_ROUTING_PAGE = 1107;
 constexpr UINT IDD_DIMENSION_POPUP = 1122;

@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HWND foreign = nullptr;
     for (int step = 0; step < 64 && in.at < in.size; ++step) {
       const HWND page = wizard.GetPageWindow(2);
-      const HWND popup = wizard.Routing().GetPopupWindow();
+      const HWND popup = wizard.Popup().GetWindow();
       switch (in.Byte() % 10) {
       case 0: {
         kywin::UiAction a;

@@ -67,7 +67,7 @@ bool KeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 // ---- Construction ----
 
 RouteWizardDialog::RouteWizardDialog(kyrCmdPiping& command)
-    : m_routing(command), m_popup(&command), m_pCommand(&command) {
+    : m_popup(&command), m_pCommand(&command) {
   SetRoutePageMargins(2 * GetSystemMetrics(SM_CXDLGFRAME), 4 * GetSystemMetrics(SM_CXDLGFRAME));
 }
 
@@ -104,7 +104,6 @@ void RouteWizardDialog::DestroyWizard() {
   if (m_hWnd && IsWindow(m_hWnd))
     DestroyWindow(m_hWnd);
   m_hWnd = nullptr;
-  m_routing.DestroyWindows();
   m_popup.Destroy();
 }
 

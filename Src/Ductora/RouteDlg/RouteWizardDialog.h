@@ -11,7 +11,6 @@
 #include "RouteDlg/PipelineSettingsPage.h"
 #include "RouteDlg/RoutePageMetrics.h"
 #include "RouteDlg/RouteWizardPages.h"
-#include "RouteDlg/RouteWizardStandIn.h"
 #include "RouteDlg/RoutingPage.h"
 
 #include <commctrl.h>
@@ -59,7 +58,6 @@ public:
   HWND GetSizeGrip() const { return m_hGrip; }
   int GetPreviousPage() const { return m_nPreviousPage; }
   SIZE GetMinTrackSize() const { return {m_nMinWidth, m_nMinHeight}; }
-  RouteWizardStandIn& Routing() { return m_routing; }
   DimensionValuePopup& Popup() { return m_popup; }
   RoutingPage& GetRoutingPage() { return m_routingPage; }
   PipelineSettingsPage& SettingsPage() { return m_settingsPage; }
@@ -136,7 +134,6 @@ private:
   int m_nPreviousPage = 1;
   FittingTypesPage m_typesPage;
   PipelineSettingsPage m_settingsPage;
-  RouteWizardStandIn m_routing; // the fitting choice
   RoutingPage m_routingPage;    // page 2
   DimensionValuePopup m_popup;
   SelectArmaturePage m_armaturePage;
