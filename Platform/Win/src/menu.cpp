@@ -103,7 +103,8 @@ BOOL Insert(HMENU h, UINT position, UINT flags, UINT_PTR id, LPCWSTR text, bool 
     return FALSE;
   }
   MenuItem item;
-  item.flags = flags & ~(MF_BYPOSITION | MF_APPEND);
+  // MF_APPEND shares its bit with MF_OWNERDRAW, which an item keeps.
+  item.flags = flags & ~MF_BYPOSITION;
   item.id = id;
   if (flags & MF_OWNERDRAW)
     item.data = reinterpret_cast<ULONG_PTR>(text);

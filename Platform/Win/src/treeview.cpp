@@ -908,6 +908,18 @@ bool UserTreeCheck(HWND tree, int index, bool on) {
   return true;
 }
 
+bool UserTreeIcon(HWND tree, std::u16string_view path, int index) {
+  Layout l;
+  if (!IsTree(tree) || !UserPlace(tree, Named(tree, path, index), &l) || l.icon.right <= l.icon.left)
+    return false;
+  // The cursor rests where the user clicks: the tree's parent may ask for it.
+  POINT at{(l.icon.left + l.icon.right) / 2, (l.icon.top + l.icon.bottom) / 2};
+  ClientToScreen(tree, &at);
+  SetCursorPos(at.x, at.y);
+  PostClick(tree, l.icon);
+  return true;
+}
+
 void RegisterTreeView() { RegisterSystemClass(WC_TREEVIEWW, TreeProc); }
 
 } // namespace kywin::detail

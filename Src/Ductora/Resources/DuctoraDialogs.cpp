@@ -353,8 +353,6 @@ const KyWinDialogTemplate kFittingPreviewTemplate = {
 // controls come; a static names each (sizes ours).
 const KyWinDialogItem kPipelineSettingsPageItems[] = {
     {u"STATIC", u"Pipeline settings", 1272, SS_LEFT | WS_VISIBLE, 0, 0, 0, 220, 10, nullptr}};
-const KyWinDialogItem kSelectArmaturePageItems[] = {
-    {u"STATIC", u"Select armature", 1273, SS_LEFT | WS_VISIBLE, 0, 0, 0, 220, 10, nullptr}};
 const KyWinDialogItem kPlaceFittingsPageItems[] = {
     {u"STATIC", u"Place fittings", 1274, SS_LEFT | WS_VISIBLE, 0, 0, 0, 220, 10, nullptr}};
 
@@ -362,8 +360,30 @@ constexpr KyWinDialogTemplate WizardPage(const KyWinDialogItem* items) {
   return {WS_CHILD | DS_CONTROL | DS_SETFONT, 0, 0, 0, 220, 234, u"", u"MS Shell Dlg", 8, items, 1};
 }
 const KyWinDialogTemplate kPipelineSettingsPageTemplate = WizardPage(kPipelineSettingsPageItems);
-const KyWinDialogTemplate kSelectArmaturePageTemplate = WizardPage(kSelectArmaturePageItems);
 const KyWinDialogTemplate kPlaceFittingsPageTemplate = WizardPage(kPlaceFittingsPageItems);
+
+// The select armature page: the tree of categories and references with its tool bar's place,
+// the parameter list below; the page lays them out when it is sized.
+const KyWinDialogItem kSelectArmaturePageItems[] = {
+    {u"STATIC", u"Fittings:", IDC_SAP_TREE_LABEL, SS_LEFT | WS_VISIBLE, 0, 3, 5, 140, 9, nullptr},
+    {u"STATIC", u"", IDC_SAP_TOOLBAR_PLACE, SS_LEFT | WS_VISIBLE, 0, 150, 2, 66, 14, nullptr},
+    {WC_TREEVIEWW, u"", IDC_SAP_TREE, WS_BORDER | WS_TABSTOP | WS_VISIBLE, 0, 3, 18, 214, 140, nullptr},
+    {u"STATIC", u"Parameters:", IDC_SAP_LIST_LABEL, SS_LEFT | WS_VISIBLE, 0, 3, 162, 214, 9, nullptr},
+    {WC_LISTVIEWW, u"", IDC_SAP_LIST, LVS_REPORT | LVS_OWNERDRAWFIXED | WS_BORDER | WS_TABSTOP | WS_VISIBLE, 0, 3, 174,
+     214, 57, nullptr},
+};
+const KyWinDialogTemplate kSelectArmaturePageTemplate = {
+    WS_CHILD | DS_CONTROL | DS_SETFONT,
+    0,
+    0,
+    0,
+    220,
+    234,
+    u"",
+    u"MS Shell Dlg",
+    8,
+    kSelectArmaturePageItems,
+    static_cast<int>(sizeof kSelectArmaturePageItems / sizeof kSelectArmaturePageItems[0])};
 } // namespace
 
 KYWIN_DIALOG_TABLE = {
@@ -412,5 +432,9 @@ KYWIN_BITMAP_TABLE = {
     {1033, IDB_PART_DIALOG_VIEW, 1, 16, 16},
     // The route wizard's navigation bar: back, next, OK, cancel.
     {1033, IDB_RW_NAVIGATION, 4, 32, 16},
+    // The select armature page: the tree's six state images; add, erase, edit and preview.
+    {1033, IDB_SAP_TREE, 6, 15, 15},
+    {1033, IDB_SAP_TOOLS, 4, 16, 15},
+    {1033, IDB_SAP_TOOLS_DISABLED, 4, 16, 15},
     {0, 0, 0, 0, 0},
 };

@@ -306,5 +306,22 @@ KYWIN_STRING_TABLE = {
     {1033, ID_RW_CANCEL, u"Cancel"},
     {1033, ID_RW_OK, u"OK"},
     {1033, ID_RW_WARNING, u"Warning"},
+
+    // The select armature page: states, list rows, messages and tooltips.
+    {1033, IDS_SAP_STATE_DEFAULT, u"Default"},
+    {1033, IDS_SAP_STATE_EXCHANGE, u"For exchange"},
+    {1033, IDS_SAP_STATE_RESERVED, u"Reserved"},
+    {1033, IDS_SAP_BEND_ANGLES, u"Available bend angles"},
+    {1033, IDS_SAP_CUSTOM_ANGLES, u"Custom angles"},
+    {1033, IDS_SAP_CANT_ERASE_LAST, u"Can't erase last reference!"},
+    {1033, IDS_SAP_ARE_YOU_SURE, u"Are you sure?"},
+    {1033, IDS_SAP_REFERENCE_EXISTS, u"This reference is existed already"},
+    {1033, IDS_SAP_SPECIFICATION, u"Specification"},
+    {1033, IDS_SAP_OUTER_DIAMETER, u"Tube outer diameter"},
+    {1033, IDS_SAP_WALL, u"Tube wallthickness"},
+    {1033, ID_SAP_ADD, u"Add new reference"},
+    {1033, ID_SAP_ERASE, u"Erase reference"},
+    {1033, ID_SAP_EDIT, u"Edit parameters"},
+    {1033, ID_SAP_SHOW_PREVIEW, u"Show preview"},
     {0, 0, nullptr},
 };

@@ -43,10 +43,6 @@ int PipelineSettingsPage::Create(kyrCmdPiping* command, HWND parent) {
   return CreatePage(IDD_PIPELINE_SETTINGS_PAGE, command, parent);
 }
 
-int SelectArmaturePage::Create(kyrCmdPiping* command, HWND parent) {
-  return CreatePage(IDD_SELECT_ARMATURE_PAGE, command, parent);
-}
-
 int PlaceFittingsPage::Create(kyrCmdPiping* command, HWND parent) {
   return CreatePage(IDD_PLACE_FITTINGS_PAGE, command, parent);
 }

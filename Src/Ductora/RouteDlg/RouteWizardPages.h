@@ -7,6 +7,7 @@
 
 #include "RouteDlg/FittingPreviewWindow.h"
 #include "RouteDlg/FittingTypesPage.h"
+#include "RouteDlg/SelectArmaturePage.h"
 #include "RouteTypes/RouteTypes.h"
 
 #include <windows.h>
@@ -40,16 +41,6 @@ public:
   int Create(kyrCmdPiping* command, HWND parent);
   PipelineSettings m_snapshot;
   bool m_bSnapshotSet = false;
-};
-
-// Page 3: the fittings to choose from (dialog 1137); the index of the routing command's
-// catalogue entry for the route's pipeline type (-1 when none).
-class SelectArmaturePage : public RouteWizardPage {
-public:
-  int Create(kyrCmdPiping* command, HWND parent);
-  int m_nCatalogueIndex = -1;
-  // The fitting's picture window; the wizard moves it along with itself.
-  FittingPreviewWindow m_preview;
 };
 
 // Page 4: placing the fittings (dialog 1119).
