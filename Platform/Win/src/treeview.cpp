@@ -97,6 +97,9 @@ void TreeState::Describe(std::u16string& out) const {
     out += item.textCallback ? u"(callback)" : item.text;
     if (h == caret)
       out += u" *";
+    // The picture shows only when the tree has pictures to show.
+    if (images[TVSIL_NORMAL])
+      out += u"  image " + N(item.image);
     if (item.data)
       out += u"  data " + N(item.data);
   }

@@ -138,7 +138,7 @@ protected:
 
 TEST_F(BendAngles, AreTheSortedDistinctAnglesOfTheChosenBends) {
   Part(100, {90, 45, 90});
-  Part(101, {30}); // reserved: not counted
+  Part(101, {30});                    // reserved: not counted
   Part(102, {135, 45, std::nan("")}); // an angle that is no number is left out
   EXPECT_TRUE(RefreshArmatureBendAngles(settings, parts));
   EXPECT_EQ(List(), (std::vector<double>{45, 90, 135}));

@@ -63,12 +63,9 @@ struct Part {
 };
 
 const Part kParts[] = {
-    {1, 0x101, u"Tube 57x3", u"", {}, false, 1},
-    {26, 0x2601, u"Bend 57", u"Ug", {45, 90, 90}, false, 1},
-    {26, 0x2602, u"Bend free", u"", {}, true, 0},
-    {3, 0x301, u"Tee 57", u"", {}, false, 1},
-    {40, 0x4001, u"Flange 57", u"", {}, false, 1},
-    {39, 0x3901, u"Joint of tubes", u"", {}, false, 1},
+    {1, 0x101, u"Tube 57x3", u"", {}, false, 1},   {26, 0x2601, u"Bend 57", u"Ug", {45, 90, 90}, false, 1},
+    {26, 0x2602, u"Bend free", u"", {}, true, 0},  {3, 0x301, u"Tee 57", u"", {}, false, 1},
+    {40, 0x4001, u"Flange 57", u"", {}, false, 1}, {39, 0x3901, u"Joint of tubes", u"", {}, false, 1},
 };
 
 const struct {
@@ -130,8 +127,8 @@ protected:
         cell.number = v;
         ASSERT_TRUE(kytyp::AddDbTableRow(p.key, {cell}));
       }
-      std::vector<kytyp::ParamImage> params = {Num(u"rdE1", 57), Num(u"rdE2", 57), Num(u"rdE3", 57),
-                                               Num(u"rDnE1", 57), Num(u"rDnE2", 57)};
+      std::vector<kytyp::ParamImage> params = {Num(u"rdE1", 57), Num(u"rdE2", 57), Num(u"rdE3", 57), Num(u"rDnE1", 57),
+                                               Num(u"rDnE2", 57)};
       if (p.anyAngle)
         params.push_back(Num(u"Ug", 90));
       kytyp::AddBrowserNode(p.name, Key(p.key), params);
@@ -276,8 +273,8 @@ TEST_F(ArmaturePageTest, TreeShowsTheChoosableCategoriesWithTheirStates) {
   Open();
   // Tubes (1) and flanges (40) are not chosen here; the joints of tubes are, on a weld pipeline.
   const std::vector<Item> expected = {
-      {0, "Bends", 0, 0xFFFF0001},       {1, "Bend 57 [Ug]", 4, 0x00010000}, {1, "Bend free", 2, 0x00010001},
-      {0, "Tees", 0, 0xFFFF0002},        {1, "Tee 57", 4, 0x00020000},       {0, "Joints of tubes", 0, 0xFFFF0004},
+      {0, "Bends", 0, 0xFFFF0001},          {1, "Bend 57 [Ug]", 4, 0x00010000}, {1, "Bend free", 2, 0x00010001},
+      {0, "Tees", 0, 0xFFFF0002},           {1, "Tee 57", 4, 0x00020000},       {0, "Joints of tubes", 0, 0xFFFF0004},
       {1, "Joint of tubes", 4, 0x00040000},
   };
   EXPECT_EQ(Tree(), expected);
@@ -435,10 +432,9 @@ TEST_F(ArmaturePageTest, ParameterRowsFollowTheOptionMask) {
       {0x3, {"Tube outer diameter = 57", "Tube wallthickness = 3"}},
       // The list's own order, whatever the bits' order.
       {0xBF83,
-       {"Passage diameter = 50", "Tube outer diameter = 57", "Tube wallthickness = 3",
-        "Available bend angles = 45,90", "Mounting = Radial", "Group = 3", "Environment = Aggressive",
-        "Nipple shape factor = ", "Conic nipple design = 2 - With groove for rubber ring",
-        "Design of fittings by GOST 8944-75 = 2"}},
+       {"Passage diameter = 50", "Tube outer diameter = 57", "Tube wallthickness = 3", "Available bend angles = 45,90",
+        "Mounting = Radial", "Group = 3", "Environment = Aggressive", "Nipple shape factor = ",
+        "Conic nipple design = 2 - With groove for rubber ring", "Design of fittings by GOST 8944-75 = 2"}},
   };
   for (const auto& k : cases) {
     S().m_dwParamFlags = k.mask;
