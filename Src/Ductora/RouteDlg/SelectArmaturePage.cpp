@@ -160,8 +160,13 @@ bool ParametersChanged(const EntityParamArray& now, const EntityParamArray& befo
 
 // The first reference becomes the category's only default.
 void MakeFirstDefault(FittingCategory& category) {
-  for (int i = 0; i < category.m_entries.GetSize(); ++i)
-    category.m_entries[i].m_nState = i == 0 ? 1 : category.m_entries[i].m_nState == 1 ? 0 : category.m_entries[i].m_nState;
+  for (int i = 0; i < category.m_entries.GetSize(); ++i) {
+    int& state = category.m_entries[i].m_nState;
+    if (i == 0)
+      state = 1;
+    else if (state == 1)
+      state = 0;
+  }
 }
 
 // The reference of the key out of the category of the kind, when there is one.
@@ -310,8 +315,7 @@ bool RefreshArmatureBendAngles(PipelineSettings& settings, const PartInfoCache& 
       continue;
     // An angle that is no number says nothing about the bend and would break the order.
     for (int a = 0; a < info.m_angles.GetSize(); ++a)
-      if (std::isfinite(info.m_angles[a]) &&
-          std::find(angles.begin(), angles.end(), info.m_angles[a]) == angles.end())
+      if (std::isfinite(info.m_angles[a]) && std::find(angles.begin(), angles.end(), info.m_angles[a]) == angles.end())
         angles.push_back(info.m_angles[a]);
   }
   std::sort(angles.begin(), angles.end());
@@ -435,9 +439,7 @@ INT_PTR CALLBACK SelectArmaturePage::DialogProc(HWND window, UINT msg, WPARAM wP
   case WM_DESTROY: page->OnDestroy(); return 0;
   case WM_SIZE: page->OnSize(LOWORD(lParam), HIWORD(lParam)); return 0;
   case WM_SHOWWINDOW: page->OnShowWindow(wParam != 0); return 0;
-  case WM_MEASUREITEM:
-    page->OnMeasureItem(reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
-    return TRUE;
+  case WM_MEASUREITEM: page->OnMeasureItem(reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)); return TRUE;
   case WM_DRAWITEM: page->OnDrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)); return TRUE;
   case WM_NOTIFY:
     if (lParam) {
@@ -616,8 +618,7 @@ void SelectArmaturePage::UpdatePreview() {
   PipelineSettings* settings = Settings();
   const CxImage empty;
   const CxImage* picture = &empty;
-  if (settings && SelectedData(category, reference) && reference >= 0 &&
-      category < settings->m_categories.GetSize() &&
+  if (settings && SelectedData(category, reference) && reference >= 0 && category < settings->m_categories.GetSize() &&
       reference < settings->m_categories[category].m_entries.GetSize())
     picture = &settings->m_categories[category].m_entries[reference].m_picture;
   m_preview.ShowImage(*picture);
