@@ -168,6 +168,20 @@ void DbRemove(const std::string& args) {
     throw ScriptError("there is no element " + words[0].text);
 }
 
+void BrowserFail(const std::string& args) {
+  const std::vector<script::Word> words = script::Words(args);
+  if (words.empty() || words.size() > 2 || (words[0].text != "link" && words[0].text != "remove"))
+    throw ScriptError(std::string("browser-fail needs ") + kBrowserFailUsage);
+  int n = 1;
+  if (words.size() == 2) {
+    const std::string& digits = words[1].text;
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+      throw ScriptError("browser-fail needs a count of 0 or more, not '" + digits + "'");
+    n = std::stoi(digits);
+  }
+  kytyp::FailCall(words[0].text == "link" ? "IKyBrowser::linkNodes" : "IKyBrowser::removeNode", n, E_FAIL);
+}
+
 void DbFolders(std::ostream& out, const std::string& args) {
   if (!args.empty())
     throw ScriptError("db-folders takes nothing");
@@ -179,7 +193,8 @@ void DbFolders(std::ostream& out, const std::string& args) {
       if (element.folder == folder.path)
         out << "  element " << HexId(element.id) << " \"" << script::ToUtf8(element.name) << "\" text \""
             << script::ToUtf8(element.text) << "\" stamp " << HexId(element.stamp) << " picture "
-            << element.pictureWidth << 'x' << element.pictureHeight << '\n';
+            << element.pictureWidth << 'x' << element.pictureHeight
+            << (kytyp::DbElementLink(element.id) ? " link " + HexId(*kytyp::DbElementLink(element.id)) : "") << '\n';
   }
   for (const kytyp::DbItemImage& item : kytyp::DbItems())
     out << "item of " << HexId(item.element) << " \"" << script::ToUtf8(item.name) << "\" picture " << item.pictureWidth

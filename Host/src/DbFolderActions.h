@@ -9,6 +9,7 @@
 //   db-stamp ID HEX                                   gives the element a new stamp
 //   db-remove ID                                      removes the element
 //   db-folders                                        prints every folder and element
+//   browser-fail link|remove [N]                      the browser refuses the N-th link or removal
 #pragma once
 
 #include <KyTypHost.h>
@@ -48,5 +49,10 @@ void DbParam(ULONGLONG id, const std::vector<kytyp::ParamImage>& params);
 void DbStamp(const std::string& args);
 void DbRemove(const std::string& args);
 void DbFolders(std::ostream& out, const std::string& args);
+inline constexpr const char* kBrowserFailUsage = "browser-fail link|remove [N]";
+inline constexpr const char* kBrowserFailSummary =
+    "make the database browser refuse the N-th (default 1, 0 none) link of a new folder entry to a node, or "
+    "removal of an element";
+void BrowserFail(const std::string& args);
 
 } // namespace kyhost

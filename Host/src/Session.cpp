@@ -645,6 +645,8 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"db-remove", {[](Session&, const std::string& a) { DbRemove(a); }, kDbRemoveUsage, kDbRemoveSummary}},
       {"db-folders",
        {[](Session& s, const std::string& a) { DbFolders(s.out_, a); }, kDbFoldersUsage, kDbFoldersSummary}},
+      {"browser-fail",
+       {[](Session&, const std::string& a) { BrowserFail(a); }, kBrowserFailUsage, kBrowserFailSummary}},
       {"play",
        {[](Session& s, const std::string& a) { s.Play(a); }, "play PATH",
         "run the actions of another script file in place, as if its lines stood here"}},
@@ -701,7 +703,7 @@ std::string Session::Help() {
           "answer keyword ID|LETTER; answer enter;\n"
           "answer cancel; answer print preview (the previews are printed when the waiting input takes it);\n"
           "answer select o=REF[,REF...]|cancel (the objects chosen in the host's selection, REF an ID or\n"
-          "preview:K); answer browse NODE|cancel;\n"
+          "preview:K); answer browse NODE...|cancel (the nodes chosen in the database browser);\n"
           "answer pdm-item \"NAME\" \"DESIGNATION\" [FIELD=\"TEXT\"...]|none (the PDM gateway's picker);\n"
           "answer material \"NAME\"|cancel (the host's material list);\n"
           "answer file PATH|cancel (the next file dialog: the system's open and save dialogs and the host's\n"
@@ -1992,10 +1994,18 @@ void Session::Answer(const std::string& args) {
     return;
   }
   if (kind == "browse") {
-    if (rest == "cancel")
+    // One or more nodes chosen, in order, or none.
+    if (rest == "cancel") {
       kytyp::PushBrowseAnswer(std::nullopt);
-    else
-      kytyp::PushBrowseAnswer(kytyp::DbIdFromBits(ParseNodeId(rest)));
+      return;
+    }
+    const std::vector<Token> tokens = Tokens(rest);
+    if (tokens.empty())
+      throw ScriptError("answer browse needs NODE... or cancel");
+    std::vector<DbId> nodes;
+    for (const Token& token : tokens)
+      nodes.push_back(kytyp::DbIdFromBits(ParseNodeId(token.text)));
+    kytyp::PushBrowseAnswers(nodes);
     return;
   }
   if (kind == "pdm-item") {

@@ -863,13 +863,20 @@ struct IKyDbFolder : IKyDbNode {
   // The folder's elements (the query asks for nothing more); null when the folder is gone.
   virtual IKyDbElementList* getElements(const BrowserFolderQuery& query) = 0;
   virtual int getValue() = 0;
+  // A new entry of this folder with a reference for the caller: it belongs to the folder once
+  // it is linked to a node (IKyBrowser::linkNodes) and stored by its update; null when the
+  // folder is gone. The entry answers IDBElement: its name and text (the comment) are those
+  // of the node it is linked to.
+  virtual IKyDbNode* createNode() = 0;
 
 protected:
   ~IKyDbFolder() = default;
 };
 
+inline constexpr DWORD kKyOpenLinked = 4096;
 struct IKyBrowser : IUnknown {
-  // The node of that name or id (with a reference for the caller), or null.
+  // The node of that name or id (with a reference for the caller), or null. By id with flag
+  // 4096 (kKyOpenLinked) a linked folder entry (linkNodes) opens the node it is linked to.
   virtual IKyDbNode* openNodeByName(const WCHAR* name, DWORD flags) = 0;
   virtual IKyDbNode* openNodeById(IKyDbNode* parent, const DbId& id, DWORD flags) = 0;
   // The folder at a path of folder names joined by '/' (with a reference), or null.
@@ -881,6 +888,14 @@ struct IKyBrowser : IUnknown {
   // object class): the chosen nodes, each with a reference for the caller, are appended to
   // chosen. S_OK with at least one, S_FALSE when the user chose nothing, E_POINTER for null.
   virtual HRESULT openNodeByName(BrowserRequest* request, KyrArray<IKyDbNode*>* chosen) = 0;
+  // Links a new folder entry (IKyDbFolder::createNode, not yet stored) to a node: the entry
+  // takes the node's name and text, and opening the entry by id with flag 4096 opens the node.
+  // E_POINTER for null, E_INVALIDARG for an entry that is no new folder entry or a node without
+  // an id; the host may refuse (a failure, nothing changed).
+  virtual HRESULT linkNodes(IKyDbNode* entry, IKyDbNode* node) = 0;
+  // Removes a folder element (opened by its own id, flag 0) from the database. E_POINTER for
+  // null, E_FAIL for a node that is no folder element; the host may refuse (nothing changed).
+  virtual HRESULT removeNode(IKyDbNode* node) = 0;
 
 protected:
   ~IKyBrowser() = default;

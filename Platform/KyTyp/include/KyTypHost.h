@@ -114,6 +114,9 @@ KYTYP_API void AddBrowserNode(std::u16string_view name, const DbId& id);
 // request): the node of that id, or nothing (cancelled). Without a queued choice the user
 // chooses nothing.
 KYTYP_API void PushBrowseAnswer(const std::optional<DbId>& node);
+// The same with every node the user chose, in order (none: cancelled). A chosen id that is no
+// node of the database is left out of what the browser answers.
+KYTYP_API void PushBrowseAnswers(const std::vector<DbId>& nodes);
 // The user's next answer in the flange-joint editor (IKyFlangeJointEditor::editFlangeJoint,
 // KyFlangeData.h): the database element of the first flange, that of the second (the first's
 // when none) and how many other parts the joint gets; nothing is a cancel. Without a queued
@@ -241,6 +244,10 @@ KYTYP_API bool AddDbElement(const DbElementImage& element);
 KYTYP_API bool SetDbElementStamp(ULONGLONG id, ULONGLONG stamp);
 // Removes the element; false when there is none.
 KYTYP_API bool RemoveDbElement(ULONGLONG id);
+// The id of the node an element links to (an entry made by IKyDbFolder::createNode and linked
+// by IKyBrowser::linkNodes); none for an element without a link. Links live with the session:
+// the database file does not keep them.
+KYTYP_API std::optional<ULONGLONG> DbElementLink(ULONGLONG id);
 // Adds an item after the element's other children; false, nothing changed, for a missing
 // element or a picture as AddDbElement refuses it.
 KYTYP_API bool AddDbItem(const DbItemImage& item);

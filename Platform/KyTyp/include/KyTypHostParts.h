@@ -62,7 +62,8 @@ KYTYP_API void SetFixedPartParams(const std::vector<std::u16string>& names);
 // failed hr); IKyPartObject::getParams, setParam, getParameters, setParameters, takeData,
 // fireScriptEvent, SaveData, LoadData, transformBy, refresh and writeEnabled;
 // IKyParamObject::readParams, connectObjects and, of the host's other parametric objects,
-// IKyParamObject::getParams; IKyDbNode::setName and update of database folders. The call is
+// IKyParamObject::getParams; IKyDbNode::setName and update of database folders (update of
+// new folder entries too); IKyBrowser::linkNodes and removeNode. The call is
 // still recorded. IKyDbNode::getChildAt of a folder takes part too (its failure answers null,
 // an unreadable child); it is not recorded.
 KYTYP_API void FailCall(std::string_view name, int n, HRESULT hr);

@@ -508,6 +508,7 @@ void ReadCategory(IKyDbFolder* folder, PipelineSettings& settings) {
   category.m_nId = kind;
   category.m_nTrailing = folder->getValue();
   folder->getId(&category.m_idFolder);
+  category.m_nFolderHandle = folder->getHandle();
   BrowserFolderQuery query;
   MObjPtr<IKyDbElementList> list = Owned(folder->getElements(query));
   if (!list) {

@@ -759,6 +759,9 @@ struct FittingCategory {
   // held then (the catalogue's reuse check); not stored with a route.
   DbId m_idFolder;
   int m_nFolderElements = 0;
+  // The folder's handle (IKyBrowser::openNodeByHandle), where new references are linked in;
+  // 0 when the category was not read from a folder this session.
+  int m_nFolderHandle = 0;
 
   // Categories compare by id.
   bool operator==(const FittingCategory& other) const noexcept { return m_nId == other.m_nId; }

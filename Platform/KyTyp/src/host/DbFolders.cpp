@@ -16,6 +16,11 @@ namespace kytyp::host {
 namespace {
 
 constexpr DWORD kMaxPictureSide = 4096;
+// New folder entries take ids from here upwards, past every id in use: a session makes the
+// same ids each time it runs.
+constexpr ULONGLONG kFirstEntryId = 0xE0001;
+// A chain of links longer than this is not followed (no chain is made that long).
+constexpr int kMaxLinkSteps = 16;
 
 ULONGLONG FolderId(const std::u16string& path);
 
@@ -30,6 +35,8 @@ struct FolderStore {
   std::unordered_map<std::u16string, std::vector<ULONGLONG>> folderItems; // path -> its element ids in order
   std::unordered_map<ULONGLONG, std::vector<DbItemImage>> children;       // element id -> its items in order
   std::unordered_map<ULONGLONG, std::vector<ParamImage>> params;          // element id -> its template set
+  std::unordered_map<ULONGLONG, ULONGLONG> links;                         // linked entry id -> the node's id
+  ULONGLONG nextEntryId = kFirstEntryId;                                  // the next id a new entry may take
 
   void AddFolder(DbFolderImage folder) {
     folderIndex[folder.path] = folders.size();
@@ -249,6 +256,133 @@ HRESULT RenameFolder(const std::u16string& path, const std::u16string& name) {
   return S_OK;
 }
 
+bool IdInUse(ULONGLONG id) {
+  if (FindDbElement(id) || Store().folderPaths.count(id))
+    return true;
+  const DbId dbId = DbIdFromBits(id);
+  for (const auto& [name, nodeId] : GetState().browserNodes)
+    if (nodeId == dbId)
+      return true;
+  IKyDbNode* node = OpenDbTableNode(dbId);
+  if (!node)
+    node = OpenDbObject(dbId);
+  if (node)
+    node->Release();
+  return node != nullptr;
+}
+
+// A new entry of a folder (IKyDbFolder::createNode): linked to a node, it is stored in the
+// folder by update, as an element with the node's name and text and a link to it.
+class FolderEntry final : public IKyDbNode, public IDBElement {
+public:
+  FolderEntry(int folderHandle, ULONGLONG id) : m_folderHandle(folderHandle), m_id(id) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out)
+      return E_POINTER;
+    *out = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IKyDbNode)
+      *out = static_cast<IKyDbNode*>(this);
+    else if (iid == IID_IDBElement)
+      *out = static_cast<IDBElement*>(this);
+    else
+      return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG refs = --m_refs;
+    if (refs == 0)
+      delete this;
+    return refs;
+  }
+
+  HRESULT getName(KyrStringW* name) override {
+    if (!name)
+      return E_POINTER;
+    const DbElementImage* element = Stored();
+    *name = element ? element->name.c_str() : m_name.c_str();
+    return S_OK;
+  }
+  HRESULT getId(DbId* id) override {
+    if (!id)
+      return E_POINTER;
+    *id = DbIdFromBits(m_id);
+    return S_OK;
+  }
+  HRESULT getText(KyrStringW* text) override {
+    if (!text)
+      return E_POINTER;
+    const DbElementImage* element = Stored();
+    *text = element ? element->text.c_str() : m_text.c_str();
+    return S_OK;
+  }
+  HRESULT getImage(CxImage* image) override {
+    if (!image)
+      return E_POINTER;
+    image->Destroy();
+    return S_OK;
+  }
+  HRESULT getStamp(ULONGLONG* stamp) override {
+    if (!stamp)
+      return E_POINTER;
+    const DbElementImage* element = Stored();
+    *stamp = element ? element->stamp : 0;
+    return element ? S_OK : E_FAIL;
+  }
+  // The entry itself holds no table and no items: they are the linked node's.
+  IDBTable* getTable(int, int, int) override { return nullptr; }
+  IKyDbTable* getSizeTable() override { return nullptr; }
+  IKyDbItemList* getChildren() override { return Stored() ? OpenDbItems(m_id) : nullptr; }
+
+  // Stores the linked entry at the end of its folder. E_FAIL when it is not linked, its folder
+  // is gone or its id was taken meanwhile; S_OK again once stored.
+  HRESULT update() override {
+    Record("IKyDbNode::update", {});
+    if (const HRESULT failure = TakeCallFailure("IKyDbNode::update"); FAILED(failure))
+      return failure;
+    if (m_stored)
+      return Stored() ? S_OK : E_FAIL;
+    const std::u16string* path = Handles().PathOf(m_folderHandle);
+    if (!m_linked || !path || !FindFolder(*path) || IdInUse(m_id))
+      return E_FAIL;
+    DbElementImage element;
+    element.id = m_id;
+    element.folder = *path;
+    element.name = m_name;
+    element.text = m_text;
+    element.stamp = m_id;
+    Store().AddElement(element);
+    Store().links[m_id] = m_target;
+    m_stored = true;
+    return S_OK;
+  }
+
+  // Links the entry to a node before it is stored; false once it is.
+  bool Link(ULONGLONG target, std::u16string name, std::u16string text) {
+    if (m_stored)
+      return false;
+    m_target = target;
+    m_name = std::move(name);
+    m_text = std::move(text);
+    m_linked = true;
+    return true;
+  }
+
+private:
+  ~FolderEntry() = default;
+  const DbElementImage* Stored() const { return m_stored ? FindDbElement(m_id) : nullptr; }
+  int m_folderHandle;
+  ULONGLONG m_id;
+  ULONGLONG m_target = 0;
+  std::u16string m_name;
+  std::u16string m_text;
+  bool m_linked = false;
+  bool m_stored = false;
+  ULONG m_refs = 1;
+};
+
 class Folder final : public IKyDbFolder {
 public:
   explicit Folder(const std::u16string& path) : m_handle(Handles().HandleOf(path)) {}
@@ -322,6 +456,15 @@ public:
     return folder ? folder->value : 0;
   }
   int getHandle() override { return m_handle; }
+  IKyDbNode* createNode() override {
+    Record("IKyDbFolder::createNode", {ArgText(NameOf(Path()).c_str())});
+    if (!FindFolder(Path()))
+      return nullptr;
+    ULONGLONG& next = Store().nextEntryId;
+    while (IdInUse(next))
+      ++next;
+    return new FolderEntry(m_handle, next++);
+  }
   HRESULT setName(const WCHAR* name) override {
     Record("IKyDbNode::setName", {ArgText(name)});
     if (const HRESULT failure = TakeCallFailure("IKyDbNode::setName"); FAILED(failure))
@@ -383,6 +526,24 @@ IKyDbFolder* OpenDbFolderByHandle(int handle) {
   return path && FindFolder(*path) ? new Folder(*path) : nullptr;
 }
 
+HRESULT LinkDbEntry(IKyDbNode* entry, const DbId& node, std::u16string name, std::u16string text) {
+  FolderEntry* own = dynamic_cast<FolderEntry*>(entry);
+  if (!own || !own->Link(node.AsBits(), std::move(name), std::move(text)))
+    return E_INVALIDARG;
+  return S_OK;
+}
+
+DbId FollowDbLinks(const DbId& id) {
+  ULONGLONG bits = id.AsBits();
+  for (int step = 0; step < kMaxLinkSteps; ++step) {
+    const auto it = Store().links.find(bits);
+    if (it == Store().links.end())
+      break;
+    bits = it->second;
+  }
+  return DbIdFromBits(bits);
+}
+
 void ResetDbFolders() {
   Store() = FolderStore();
   Handles() = HandleBook();
@@ -442,6 +603,7 @@ bool RemoveDbElement(ULONGLONG id) {
   elements.erase(it);
   Store().children.erase(id);
   Store().params.erase(id);
+  Store().links.erase(id);
   Store().Reindex();
   return true;
 }
@@ -488,6 +650,11 @@ std::optional<std::vector<ParamImage>> DbElementParams(ULONGLONG id) {
 
 std::vector<DbFolderImage> DbFolders() { return Store().folders; }
 
+std::optional<ULONGLONG> DbElementLink(ULONGLONG id) {
+  const auto it = Store().links.find(id);
+  return it == Store().links.end() ? std::nullopt : std::optional<ULONGLONG>(it->second);
+}
+
 std::vector<DbElementImage> DbElements() {
   std::vector<DbElementImage> ordered;
   for (const DbFolderImage& folder : Store().folders) {
@@ -507,9 +674,17 @@ bool SetDbFolders(const std::vector<DbFolderImage>& folders, const std::vector<D
     ok = ok && AddDbFolder(folder.path, folder.caption, folder.value);
   for (const DbElementImage& element : elements)
     ok = ok && AddDbElement(element);
-  if (!ok)
+  if (!ok) {
     Store() = std::move(kept);
-  return ok;
+    return false;
+  }
+  // The links of the session's entries stay with the entries still there, and new entries
+  // keep taking ids the session has not used.
+  Store().nextEntryId = kept.nextEntryId;
+  for (const auto& [entry, node] : kept.links)
+    if (FindDbElement(entry))
+      Store().links[entry] = node;
+  return true;
 }
 
 } // namespace kytyp

@@ -432,7 +432,10 @@ void AddBrowserNode(std::u16string_view name, const DbId& id) {
   GetState().browserNodes.emplace_back(std::u16string(name), id);
 }
 
-void PushBrowseAnswer(const std::optional<DbId>& node) { GetState().browseAnswers.push_back(node); }
+void PushBrowseAnswer(const std::optional<DbId>& node) {
+  GetState().browseAnswers.push_back(node ? std::vector<DbId>{*node} : std::vector<DbId>());
+}
+void PushBrowseAnswers(const std::vector<DbId>& nodes) { GetState().browseAnswers.push_back(nodes); }
 void PushFlangeAnswer(const std::optional<FlangeAnswer>& answer) { GetState().flangeAnswers.push_back(answer); }
 
 void SetServiceAbsent(Service service, bool absent) {

@@ -151,7 +151,7 @@ struct State {
   std::map<int, KYRVariant> hostParams;
   std::map<std::u16string, Section> settings;
   std::vector<std::pair<std::u16string, DbId>> browserNodes;
-  std::deque<std::optional<DbId>> browseAnswers;         // the user's choices in the browser; none: cancelled
+  std::deque<std::vector<DbId>> browseAnswers;           // the user's choices in the browser; none: cancelled
   std::deque<std::optional<FlangeAnswer>> flangeAnswers; // the flange-joint editor's; none: cancelled
   int fbvGate = -1;                                      // -1 absent, 0 not connected, 1 connected
   std::deque<std::optional<FbvItemAnswer>> fbvAnswers;   // the user's picks in the PDM gateway
@@ -419,6 +419,11 @@ IKyDbFolder* OpenDbFolderById(const DbId& id);
 // The folder that IKyDbNode::getHandle answered this handle, or null when it is gone.
 IKyDbFolder* OpenDbFolderByHandle(int handle);
 void ResetDbFolders();
+// Links a new folder entry (IKyDbFolder::createNode) to the node of that id, taking its name
+// and text; E_INVALIDARG for any other node or an entry stored already.
+HRESULT LinkDbEntry(IKyDbNode* entry, const DbId& node, std::u16string name, std::u16string text);
+// The node a linked entry leads to (following links); the id itself when it is no link.
+DbId FollowDbLinks(const DbId& id);
 // The element's children as a list (with a reference), or null when there is no such element.
 IKyDbItemList* OpenDbItems(ULONGLONG id);
 // The element's template parameter set, or null when it has none.

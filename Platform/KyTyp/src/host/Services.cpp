@@ -6,6 +6,7 @@
 #include <KyPreviewView.h>
 
 #include <KyCoreHost.h>
+#include <KyDbTypes.h>
 #include <KyrGeometry.h>
 
 #include <algorithm>
@@ -189,16 +190,7 @@ public:
   }
   IKyDbNode* openNodeById(IKyDbNode* parent, const DbId& id, DWORD flags) override {
     Record("IKyBrowser::openNodeById", {ArgPointer(parent), CallArg::Double(id.AsDouble()), CallArg::Hex(flags)});
-    if (IKyDbNode* object = OpenDbObject(id))
-      return object;
-    if (IKyDbNode* node = OpenDbTableNode(id))
-      return node;
-    if (IKyDbFolder* folder = OpenDbFolderById(id))
-      return folder;
-    for (const auto& [nodeName, nodeId] : GetState().browserNodes)
-      if (nodeId == id)
-        return new DbNode(nodeName, nodeId);
-    return nullptr;
+    return OpenAny((flags & kKyOpenLinked) ? FollowDbLinks(id) : id);
   }
   IKyDbFolder* openPath(const WCHAR* path, DWORD reserved1, DWORD reserved2) override {
     Record("IKyBrowser::openPath", {ArgText(path), ArgHex(reserved1), ArgHex(reserved2)});
@@ -213,19 +205,66 @@ public:
                                           request ? u"class " + ArgInt(request->m_folder.m_nFlags) : u"null"});
     if (!request || !chosen)
       return E_POINTER;
-    std::deque<std::optional<DbId>>& answers = GetState().browseAnswers;
+    std::deque<std::vector<DbId>>& answers = GetState().browseAnswers;
     if (answers.empty())
       return S_FALSE;
-    const std::optional<DbId> answer = answers.front();
+    const std::vector<DbId> answer = answers.front();
     answers.pop_front();
-    if (!answer)
-      return S_FALSE;
-    for (const auto& [nodeName, nodeId] : GetState().browserNodes)
-      if (nodeId == *answer) {
-        chosen->Add(new DbNode(nodeName, nodeId));
-        return S_OK;
+    bool any = false;
+    for (const DbId& id : answer)
+      if (IKyDbNode* node = OpenAny(id)) {
+        chosen->Add(node);
+        any = true;
       }
-    return S_FALSE;
+    return any ? S_OK : S_FALSE;
+  }
+  HRESULT linkNodes(IKyDbNode* entry, IKyDbNode* node) override {
+    DbId own;
+    DbId target;
+    const bool entryKnown = entry && SUCCEEDED(entry->getId(&own));
+    const bool identified = node && SUCCEEDED(node->getId(&target));
+    Record("IKyBrowser::linkNodes", {entryKnown ? CallArg::Hex(own.AsBits()) : CallArg(u"null"),
+                                     identified ? CallArg::Hex(target.AsBits()) : CallArg(u"null")});
+    if (const HRESULT failure = TakeCallFailure("IKyBrowser::linkNodes"); FAILED(failure))
+      return failure;
+    if (!entry || !node)
+      return E_POINTER;
+    if (!identified)
+      return E_INVALIDARG;
+    KyrStringW name;
+    node->getName(&name);
+    KyrStringW text;
+    IDBElement* element = nullptr;
+    if (SUCCEEDED(node->QueryInterface(IID_IDBElement, reinterpret_cast<void**>(&element))) && element) {
+      element->getText(&text);
+      element->Release();
+    }
+    return LinkDbEntry(entry, target, ToU16(static_cast<const WCHAR*>(name)), ToU16(static_cast<const WCHAR*>(text)));
+  }
+  HRESULT removeNode(IKyDbNode* node) override {
+    DbId id;
+    const bool identified = node && SUCCEEDED(node->getId(&id));
+    Record("IKyBrowser::removeNode", {identified ? CallArg::Hex(id.AsBits()) : CallArg(u"null")});
+    if (const HRESULT failure = TakeCallFailure("IKyBrowser::removeNode"); FAILED(failure))
+      return failure;
+    if (!node)
+      return E_POINTER;
+    return identified && RemoveDbElement(id.AsBits()) ? S_OK : E_FAIL;
+  }
+
+private:
+  // Any node of the database by its own id, without recording a call.
+  static IKyDbNode* OpenAny(const DbId& id) {
+    if (IKyDbNode* object = OpenDbObject(id))
+      return object;
+    if (IKyDbNode* node = OpenDbTableNode(id))
+      return node;
+    if (IKyDbFolder* folder = OpenDbFolderById(id))
+      return folder;
+    for (const auto& [nodeName, nodeId] : GetState().browserNodes)
+      if (nodeId == id)
+        return new DbNode(nodeName, nodeId);
+    return nullptr;
   }
 };
 
