@@ -1073,9 +1073,104 @@ bool DeleteReferenceNode(const DbId& key) {
   if (!gpKyBrowser)
     return false;
   MObjPtr<IKyDbNode> node = Owned(gpKyBrowser->openNodeById(nullptr, key, 0));
-  return node != nullptr && false;
+  return node && SUCCEEDED(gpKyBrowser->removeNode(node));
+}
+
+// Whether the part is known already: as a reference's key or as the element a reference
+// leads to.
+bool IsKnownPart(const PartInfoCache& parts, const DbId& key) {
+  if (parts.IndexOf(key) >= 0)
+    return true;
+  for (int i = 0; i < parts.m_items.GetSize(); ++i)
+    if (parts.m_items[i].m_idElement == key)
+      return true;
+  return false;
+}
+
+// A new entry of the category's folder linked to the part and stored; null when the
+// database refuses any step.
+MObjPtr<IKyDbNode> LinkIntoFolder(const FittingCategory& category, IKyDbNode* part) {
+  MObjPtr<IKyDbNode> node = Owned(gpKyBrowser->openNodeByHandle(category.m_nFolderHandle));
+  MObjPtr<IKyDbFolder> folder;
+  if (!node || FAILED(node->QueryInterface(IID_IKyDbFolder, reinterpret_cast<void**>(&folder))) || !folder)
+    return MObjPtr<IKyDbNode>();
+  MObjPtr<IKyDbNode> entry = Owned(folder->createNode());
+  if (!entry || FAILED(gpKyBrowser->linkNodes(entry, part)) || FAILED(entry->update()))
+    return MObjPtr<IKyDbNode>();
+  return entry;
 }
 
 } // namespace
 
-void SelectArmaturePage::AddReference() {}
+void SelectArmaturePage::AddReference() {
+  PipelineSettings* settings = Settings();
+  int c = -1, e = -1;
+  if (!settings || !gpKyBrowser || !SelectedData(c, e) || e >= 0 || c >= settings->m_categories.GetSize())
+    return;
+  const int kind = settings->m_categories[c].m_nId;
+  if (kind == kJointsOfTubesKind)
+    return;
+  BrowserRequest request;
+  // The browser opens where the category's first reference lies.
+  if (settings->m_categories[c].m_entries.GetSize() > 0) {
+    MObjPtr<IKyDbNode> first =
+        Owned(gpKyBrowser->openNodeById(nullptr, settings->m_categories[c].m_entries[0].m_idReference, kKyOpenLinked));
+    if (first)
+      first->getId(&request.m_id);
+  }
+  KyrArray<IKyDbNode*> chosen;
+  const HRESULT browsed = gpKyBrowser->openNodeByName(&request, &chosen);
+  MObjPtr<IKyDbNode> part;
+  for (int i = 0; i < chosen.GetSize(); ++i) {
+    if (i == 0)
+      part.Attach(chosen[i]);
+    else if (chosen[i])
+      chosen[i]->Release();
+  }
+  DbId partKey;
+  if (browsed != S_OK || !part || FAILED(part->getId(&partKey)))
+    return;
+  if (IsKnownPart(m_pCommand->m_partInfos, partKey)) {
+    if (gpKyContext)
+      gpKyContext->showMessage(Text(IDS_SAP_REFERENCE_EXISTS), 0);
+    return;
+  }
+  MObjPtr<IKyDbNode> node = LinkIntoFolder(settings->m_categories[c], part);
+  FittingEntry entry;
+  if (!node || FAILED(node->getId(&entry.m_idReference))) {
+    Trace(u"ERRRET : ", __LINE__);
+    return;
+  }
+  node->getName(&entry.m_strName);
+  MObjPtr<IDBElement> element;
+  if (SUCCEEDED(node->QueryInterface(IID_IDBElement, reinterpret_cast<void**>(&element))) && element) {
+    element->getText(&entry.m_strSecond);
+    element->getImage(&entry.m_picture);
+    element->getStamp(&entry.m_ullHandle);
+  }
+  entry.m_nCategory = kind;
+  entry.m_nState = 2;
+
+  FittingCategory& category = settings->m_categories[c];
+  const int added = category.m_entries.Add(entry);
+  for (PipelineSettings* catalogue : {CatalogueEntry(), ModuleCatalogueEntry(settings->m_nPipelineType)}) {
+    if (!catalogue || catalogue == settings)
+      continue;
+    const int at = FindArmatureCategory(*catalogue, kind);
+    if (at >= 0 && FindArmatureReference(*catalogue, kind, entry.m_idReference, nullptr) < 0)
+      catalogue->m_categories[at].m_entries.Add(entry);
+  }
+  if (m_pCommand->FindPartInfo(entry.m_idReference, kind, true) >= 0)
+    m_pCommand->FindPartsOfKind(category);
+  FillTree();
+  LPARAM data = 0;
+  if (!PackFittingItemData(c, -1, data))
+    return;
+  HTREEITEM item = FindTreeItemByData(m_hTree, NextItem(m_hTree, nullptr, TVGN_ROOT), data, 0);
+  if (!item)
+    return;
+  SendMessageW(m_hTree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+  if (PackFittingItemData(c, added, data))
+    if (HTREEITEM made = FindTreeItemByData(m_hTree, item, data, 1))
+      SelectTreeItem(made);
+}

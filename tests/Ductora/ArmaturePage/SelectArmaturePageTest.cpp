@@ -23,6 +23,7 @@
 #include <kywin/testing.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -151,8 +152,10 @@ protected:
       category.m_strName = k.name;
       MObjPtr<IKyDbFolder> folder;
       folder.Attach(gpKyBrowser->openPath((std::u16string(kFolder) + u"/" + Digits(k.kind)).c_str(), 0, 0));
-      if (folder)
+      if (folder) {
         folder->getId(&category.m_idFolder);
+        category.m_nFolderHandle = folder->getHandle();
+      }
       for (const Part& p : kParts) {
         if (p.kind != k.kind)
           continue;
@@ -179,6 +182,8 @@ protected:
     c->m_catalogue.RemoveAll();
     c->m_catalogue.Add(entry);
     c->m_pCatalogue = &c->m_catalogue;
+    GetProcessTubeJointCatalogue().RemoveAll();
+    GetProcessTubeJointCatalogue().Add(entry);
     BuildL(M());
     M().GetHeader().m_idSketch.id.Data1 = 7;
     c->m_bNewRoute = 0;
@@ -465,6 +470,181 @@ TEST_F(ArmaturePageTest, ASelectedReferenceAddsItsSpecificationAndAngles) {
   EXPECT_EQ(Rows(), (std::vector<std::string>{"Tube outer diameter = 57", " = ", "Specification = Tee 57"}));
   Play({"select 1137/1242 Tees"});
   EXPECT_EQ(Rows(), (std::vector<std::string>{"Tube outer diameter = 57"}));
+}
+
+// ---- Adding and erasing ----
+
+// The references of the kind in the route, the command's catalogue entry and the module's, by
+// name and state.
+std::vector<std::string> Names(const PipelineSettings& settings, int kind) {
+  std::vector<std::string> names;
+  const int c = FindArmatureCategory(settings, kind);
+  for (int e = 0; c >= 0 && e < settings.m_categories[c].m_entries.GetSize(); ++e) {
+    const FittingEntry& entry = settings.m_categories[c].m_entries[e];
+    names.push_back(Narrow(static_cast<const WCHAR*>(entry.m_strName)) + " " + std::to_string(entry.m_nState));
+  }
+  return names;
+}
+
+class ArmatureReferencesTest : public ArmaturePageTest {
+protected:
+  void SetUp() override {
+    ArmaturePageTest::SetUp();
+    ASSERT_TRUE(kytyp::AddDbFolder(u"KYR System/Library", u"Library", 0));
+    kytyp::DbElementImage element;
+    element.id = kNewBend;
+    element.folder = u"KYR System/Library";
+    element.name = u"Bend 30";
+    element.text = u"Ug";
+    element.stamp = 1;
+    ASSERT_TRUE(kytyp::AddDbElement(element));
+    ASSERT_TRUE(kytyp::AddDbTable(kNewBend, 1));
+    ASSERT_TRUE(kytyp::SetDbTableColumns(kNewBend, {u"Ug"}));
+    kytyp::DbCell cell;
+    cell.number = 30;
+    ASSERT_TRUE(kytyp::AddDbTableRow(kNewBend, {cell}));
+    kytyp::AddBrowserNode(u"Bend 30", Key(kNewBend), {Num(u"rdE1", 57), Num(u"rdE2", 57)});
+  }
+  std::vector<std::string> Everywhere(int kind) {
+    std::vector<std::string> all = Names(S(), kind);
+    for (const std::string& n : Names(c->m_catalogue[0], kind))
+      all.push_back("catalogue " + n);
+    for (const std::string& n : Names(GetProcessTubeJointCatalogue()[0], kind))
+      all.push_back("module " + n);
+    return all;
+  }
+  std::vector<std::string> Messages() {
+    std::vector<std::string> texts;
+    for (const kytyp::HostCall& call : CallsNamed(kytyp::TakeHostCalls(), "IKyContext::showMessage"))
+      texts.push_back(Narrow(call.args.at(0).c_str()));
+    return texts;
+  }
+  static constexpr ULONGLONG kNewBend = 0x2603;
+};
+
+TEST_F(ArmatureReferencesTest, AChosenPartBecomesALinkedReferenceForExchange) {
+  Open();
+  kytyp::PushBrowseAnswer(Key(kNewBend));
+  kytyp::ClearHostCalls();
+  Play({"select 1137/1242 Bends", "click 1137/tb:1700"});
+  EXPECT_EQ(Everywhere(26), (std::vector<std::string>{"Bend 57 1", "Bend free 0", "Bend 30 2", "catalogue Bend 57 1",
+                                                      "catalogue Bend free 0", "catalogue Bend 30 2",
+                                                      "module Bend 57 1", "module Bend free 0", "module Bend 30 2"}));
+  const FittingEntry& made = Category(26).m_entries[2];
+  EXPECT_EQ(Narrow(static_cast<const WCHAR*>(made.m_strSecond)), "Ug");
+  // The reference is a new entry of the bends' folder that leads to the part.
+  EXPECT_NE(made.m_idReference, Key(kNewBend));
+  EXPECT_EQ(kytyp::DbElementLink(made.m_idReference.AsBits()), std::optional<ULONGLONG>(kNewBend));
+  // Its part is known and its angles count once it is chosen.
+  PartInfo info;
+  ASSERT_TRUE(c->m_partInfos.Lookup(made.m_idReference, info));
+  EXPECT_EQ(info.m_angles.GetSize(), 1);
+  // The new reference is selected in the refilled tree.
+  const std::vector<Item> items = Tree();
+  ASSERT_GE(items.size(), 4u);
+  EXPECT_EQ(items[3], (Item{1, "Bend 30 [Ug]", 3, 0x00010002}));
+  EXPECT_TRUE(Enabled(ID_SAP_ERASE));
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(ArmatureReferencesTest, AKnownPartOrACancelAddsNothing) {
+  Open();
+  const std::vector<std::string> before = Everywhere(26);
+  const struct {
+    const char* name;
+    std::optional<DbId> answer;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"the part of a reference", Key(0x2601), {"\"This reference is existed already\""}},
+      {"cancelled", std::nullopt, {}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    kytyp::PushBrowseAnswer(k.answer);
+    kytyp::ClearHostCalls();
+    Play({"select 1137/1242 Bends", "click 1137/tb:1700"});
+    EXPECT_EQ(Messages(), k.messages);
+    EXPECT_EQ(Everywhere(26), before);
+  }
+}
+
+TEST_F(ArmatureReferencesTest, ARefusedLinkAddsNothing) {
+  Open();
+  const std::vector<std::string> before = Everywhere(26);
+  kytyp::FailCall("IKyBrowser::linkNodes", 1, E_FAIL);
+  kytyp::PushBrowseAnswer(Key(kNewBend));
+  Play({"select 1137/1242 Bends", "click 1137/tb:1700"});
+  EXPECT_EQ(Everywhere(26), before);
+}
+
+TEST_F(ArmatureReferencesTest, ErasingAsksAndTakesTheReferenceOutEverywhere) {
+  const struct {
+    const char* name;
+    const char* item;
+    int reference;
+    int answer;
+    bool failDelete;
+    std::vector<std::string> bends;
+    DWORD header;
+  } cases[] = {
+      {"No", "Bends>Bend free", 1, IDNO, false, {"Bend 57 1", "Bend free 0"}, 0},
+      {"Yes", "Bends>Bend free", 1, IDYES, false, {"Bend 57 1"}, 0},
+      {"the default", "Bends>Bend 57 [Ug]", 0, IDYES, false, {"Bend free 1"}, 0x2},
+      {"a refused delete", "Bends>Bend free", 1, IDYES, true, {"Bend 57 1", "Bend free 0"}, 0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    TearDown();
+    SetUp();
+    Open();
+    const DbId key = Category(26).m_entries[k.reference].m_idReference;
+    M().GetHeader().m_dwFlags = 0;
+    kywin::ClearMessageBoxLog();
+    kywin::PushAnswer(kywin::AnswerKind::MessageBox, k.answer);
+    kytyp::ClearHostCalls();
+    if (k.failDelete)
+      kytyp::FailCall("IKyBrowser::removeNode", 1, E_FAIL);
+    Play({std::string("select 1137/1242 ") + k.item, "click 1137/tb:1721"});
+    const std::vector<kywin::MessageBoxCall> asked = kywin::MessageBoxLog();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(Narrow(asked[0].text), "Are you sure?");
+    EXPECT_EQ(Narrow(asked[0].caption), "Erase reference");
+    EXPECT_EQ(asked[0].type, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2));
+    EXPECT_EQ(asked[0].owner, d->GetWizardWindow());
+    std::vector<std::string> everywhere = k.bends;
+    for (const std::string& n : k.bends)
+      everywhere.push_back("catalogue " + n);
+    const bool gone = k.bends.size() == 1;
+    // The module's entry loses the reference; its states are left as they are.
+    const std::vector<std::string> module = {"Bend 57 1", "Bend free 0"};
+    for (size_t i = 0; i < module.size(); ++i)
+      if (!gone || static_cast<int>(i) != k.reference)
+        everywhere.push_back("module " + module[i]);
+    EXPECT_EQ(Everywhere(26), everywhere);
+    EXPECT_EQ(c->m_partInfos.IndexOf(key) >= 0, !gone);
+    // The database node went first, and only after a Yes.
+    const auto removals = CallsNamed(kytyp::TakeHostCalls(), "IKyBrowser::removeNode");
+    EXPECT_EQ(removals.size(), k.answer == IDYES ? 1u : 0u);
+    EXPECT_EQ(M().GetHeader().m_dwFlags, k.header);
+    // The category is selected again.
+    if (gone) {
+      EXPECT_EQ(Tree()[0].text, "Bends");
+    }
+  }
+}
+
+TEST_F(ArmatureReferencesTest, TheLastReferenceIsNotErased) {
+  Open();
+  Play({"expand 1137/1242 Tees", "select 1137/1242 Tees>Tee 57"});
+  // Enabled, but refused with a message and no question.
+  EXPECT_TRUE(Enabled(ID_SAP_ERASE));
+  kywin::ClearMessageBoxLog();
+  kytyp::ClearHostCalls();
+  Play({"click 1137/tb:1721"});
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"\"Can't erase last reference!\""}));
+  for (const kywin::MessageBoxCall& box : kywin::MessageBoxLog())
+    EXPECT_NE(Narrow(box.text), "Are you sure?");
+  EXPECT_EQ(Names(S(), 3), (std::vector<std::string>{"Tee 57 1"}));
 }
 
 // ---- Editing ----

@@ -130,7 +130,9 @@ TEST_F(DbBrowserEntries, ChoicesAreAnsweredInOrderAndUnknownIdsLeftOut) {
     std::vector<std::u16string> names;
   };
   const Case cases[] = {
-      {"two elements and a browser node", {kOther, kTube, kBrowserOnly}, S_OK,
+      {"two elements and a browser node",
+       {kOther, kTube, kBrowserOnly},
+       S_OK,
        {u"GOST 3262-75", u"GOST 8732-78", u"Loose node"}},
       {"an unknown id among them", {0x9999, kTube}, S_OK, {u"GOST 8732-78"}},
       {"only unknown ids", {0x9999}, S_FALSE, {}},
@@ -194,7 +196,7 @@ TEST_F(DbBrowserEntries, ALinkedEntryIsStoredAtTheEndOfItsFolder) {
   EXPECT_EQ(IdOf(Open(kTube, kKyOpenLinked)), kTube) << "no link: the node itself";
 
   EXPECT_EQ(CallsOf("IKyBrowser::linkNodes"), (std::vector<std::string>{"IKyBrowser::linkNodes(0xE0001, 0x5001)",
-                                                                         "IKyBrowser::linkNodes(0xE0001, 0x5002)"}));
+                                                                        "IKyBrowser::linkNodes(0xE0001, 0x5002)"}));
 }
 
 // New ids pass over every id in use and are not given twice, stored or not; a link to a link
