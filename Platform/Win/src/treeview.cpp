@@ -97,6 +97,9 @@ void TreeState::Describe(std::u16string& out) const {
     out += item.textCallback ? u"(callback)" : item.text;
     if (h == caret)
       out += u" *";
+    // The picture shows only when the tree has pictures to show.
+    if (images[TVSIL_NORMAL])
+      out += u"  image " + N(item.image);
     if (item.data)
       out += u"  data " + N(item.data);
   }
@@ -905,6 +908,18 @@ bool UserTreeCheck(HWND tree, int index, bool on) {
   const bool checked = (item->state & TVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2);
   if (checked != on)
     PostClick(tree, l.stateBox);
+  return true;
+}
+
+bool UserTreeIcon(HWND tree, std::u16string_view path, int index) {
+  Layout l;
+  if (!IsTree(tree) || !UserPlace(tree, Named(tree, path, index), &l) || l.icon.right <= l.icon.left)
+    return false;
+  // The cursor rests where the user clicks: the tree's parent may ask for it.
+  POINT at{(l.icon.left + l.icon.right) / 2, (l.icon.top + l.icon.bottom) / 2};
+  ClientToScreen(tree, &at);
+  SetCursorPos(at.x, at.y);
+  PostClick(tree, l.icon);
   return true;
 }
 

@@ -185,6 +185,7 @@ bool UserDivider(HWND hwnd, int column, int width);
 bool UserTreeSelect(HWND tree, std::u16string_view path, int index);
 bool UserTreeExpand(HWND tree, std::u16string_view path, int index);
 bool UserTreeCheck(HWND tree, int index, bool on);
+bool UserTreeIcon(HWND tree, std::u16string_view path, int index);
 bool UserListCheck(HWND listView, int row, bool on);
 // Mouse messages a tool tip watches through TTF_SUBCLASS tools (controls2.cpp).
 void RelayToSubclassingTips(const MSG& message);

@@ -33,6 +33,7 @@ const char16_t* KindName(kywin::UiKind k) {
   case kywin::UiKind::Wheel: return u"wheel";
   case kywin::UiKind::Divider: return u"divider";
   case kywin::UiKind::Expand: return u"expand";
+  case kywin::UiKind::Icon: return u"icon";
   }
   return u"?";
 }
@@ -342,6 +343,12 @@ void PlayUi(const kywin::UiAction& a) {
       Log(u"refused expand " + TargetText(a.target) + u": no item " +
           (a.text.empty() ? N(a.value) : u"\"" + a.text + u"\""));
     return;
+  case UiKind::Icon:
+    Activate(hwnd);
+    if (!UserTreeIcon(hwnd, a.text, a.value))
+      Log(u"refused icon " + TargetText(a.target) + u": no item with an icon " +
+          (a.text.empty() ? N(a.value) : u"\"" + a.text + u"\""));
+    return;
   default: return;
   }
 }
@@ -596,8 +603,8 @@ UiParse ParseUi(std::string_view line) {
       e = "divider wants a width or 'auto'";
       return r;
     }
-  } else if (verb == "select" || verb == "expand") {
-    a.kind = verb == "select" ? UiKind::Select : UiKind::Expand;
+  } else if (verb == "select" || verb == "expand" || verb == "icon") {
+    a.kind = verb == "select" ? UiKind::Select : verb == "expand" ? UiKind::Expand : UiKind::Icon;
     if (!target())
       return r;
     std::string_view what = Rest(s);
@@ -668,7 +675,7 @@ UiParse ParseUi(std::string_view line) {
     return r;
   }
   if (a.kind != UiKind::Set && a.kind != UiKind::Type && a.kind != UiKind::Select && a.kind != UiKind::Menu &&
-      a.kind != UiKind::Expand && !Rest(s).empty()) {
+      a.kind != UiKind::Expand && a.kind != UiKind::Icon && !Rest(s).empty()) {
     e = "unexpected '" + std::string(Rest(s)) + "'";
     return r;
   }
@@ -719,6 +726,7 @@ std::string FormatUi(const UiAction& a) {
     break;
   case UiKind::Select:
   case UiKind::Expand:
+  case UiKind::Icon:
     target();
     out += " " + (a.text.empty() ? "#" + std::to_string(a.value) : WideToUtf8(a.text));
     break;

@@ -5,6 +5,8 @@
 
 #include <commctrl.h>
 
+#include <iterator>
+
 namespace {
 
 constexpr DWORD kRadio = BS_RADIOBUTTON | WS_TABSTOP | WS_VISIBLE;
@@ -356,12 +358,10 @@ const KyWinDialogTemplate kFittingPreviewTemplate = {
     kFittingPreviewItems,
     static_cast<int>(sizeof kFittingPreviewItems / sizeof kFittingPreviewItems[0])};
 
-// The wizard's pages still to come: bare child dialogs of the routing page's size until their
-// controls come; a static names each (sizes ours).
+// The pipeline settings page is still bare: a child dialog of the routing page's size until its
+// controls come; a static names it (sizes ours).
 const KyWinDialogItem kPipelineSettingsPageItems[] = {
     {u"STATIC", u"Pipeline settings", 1272, SS_LEFT | WS_VISIBLE, 0, 0, 0, 220, 10, nullptr}};
-const KyWinDialogItem kSelectArmaturePageItems[] = {
-    {u"STATIC", u"Select armature", 1273, SS_LEFT | WS_VISIBLE, 0, 0, 0, 220, 10, nullptr}};
 // The place fittings page: the manual bar's three rows, the automatic bar's row and the
 // "Tools" box with the suppress switch (sizes ours).
 const KyWinDialogItem kPlaceFittingsPageItems[] = {
@@ -378,19 +378,24 @@ constexpr KyWinDialogTemplate WizardPage(const KyWinDialogItem* items) {
   return {WS_CHILD | DS_CONTROL | DS_SETFONT, 0, 0, 0, 220, 234, u"", u"MS Shell Dlg", 8, items, 1};
 }
 const KyWinDialogTemplate kPipelineSettingsPageTemplate = WizardPage(kPipelineSettingsPageItems);
-const KyWinDialogTemplate kSelectArmaturePageTemplate = WizardPage(kSelectArmaturePageItems);
-const KyWinDialogTemplate kPlaceFittingsPageTemplate = {
-    WS_CHILD | DS_CONTROL | DS_SETFONT,
-    0,
-    0,
-    0,
-    220,
-    234,
-    u"",
-    u"MS Shell Dlg",
-    8,
-    kPlaceFittingsPageItems,
-    static_cast<int>(sizeof kPlaceFittingsPageItems / sizeof kPlaceFittingsPageItems[0])};
+// The select armature page: the tree of categories and references with its tool bar's place,
+// the parameter list below; the page lays them out when it is sized.
+const KyWinDialogItem kSelectArmaturePageItems[] = {
+    {u"STATIC", u"Fittings:", IDC_SAP_TREE_LABEL, SS_LEFT | WS_VISIBLE, 0, 3, 5, 140, 9, nullptr},
+    {u"STATIC", u"", IDC_SAP_TOOLBAR_PLACE, SS_LEFT | WS_VISIBLE, 0, 150, 2, 66, 14, nullptr},
+    {WC_TREEVIEWW, u"", IDC_SAP_TREE, WS_BORDER | WS_TABSTOP | WS_VISIBLE, 0, 3, 18, 214, 140, nullptr},
+    {u"STATIC", u"Parameters:", IDC_SAP_LIST_LABEL, SS_LEFT | WS_VISIBLE, 0, 3, 162, 214, 9, nullptr},
+    {WC_LISTVIEWW, u"", IDC_SAP_LIST, LVS_REPORT | LVS_OWNERDRAWFIXED | WS_BORDER | WS_TABSTOP | WS_VISIBLE, 0, 3, 174,
+     214, 57, nullptr},
+};
+
+constexpr KyWinDialogTemplate WizardPageOf(const KyWinDialogItem* items, int count) {
+  return {WS_CHILD | DS_CONTROL | DS_SETFONT, 0, 0, 0, 220, 234, u"", u"MS Shell Dlg", 8, items, count};
+}
+const KyWinDialogTemplate kPlaceFittingsPageTemplate =
+    WizardPageOf(kPlaceFittingsPageItems, static_cast<int>(std::size(kPlaceFittingsPageItems)));
+const KyWinDialogTemplate kSelectArmaturePageTemplate =
+    WizardPageOf(kSelectArmaturePageItems, static_cast<int>(std::size(kSelectArmaturePageItems)));
 } // namespace
 
 KYWIN_DIALOG_TABLE = {
@@ -447,15 +452,16 @@ KYWIN_BITMAP_TABLE = {
     {1033, IDB_RP_PLANES_DISABLED, 3, 24, 15},
     {1033, IDB_RP_AXES_DISABLED, 3, 24, 15},
     {1033, IDB_RP_TOOLS, 6, 24, 20},
-    // The place fittings page's bars, normal and disabled, and the pictures of fitting kinds
-    // and states.
+    // The place fittings page's bars, normal and disabled.
     {1033, IDB_PFP_MANUAL, 13, 32, 20},
     {1033, IDB_PFP_MANUAL_DISABLED, 13, 32, 20},
     {1033, IDB_PFP_AUTO, 2, 32, 20},
     {1033, IDB_PFP_AUTO_DISABLED, 2, 32, 20},
+    // The pictures of fitting kinds and states, also the select armature page's tree images and
+    // the pipeline settings page's tube states.
     {1033, IDB_RW_FITTING_KINDS, 18, 15, 15},
-    // The pipeline settings page's tool bar: add, erase and edit, plain and greyed (its tube
-    // states are the pictures of fitting kinds and states above, indices 2 to 4).
+    // The tool bar of the pipeline settings and the select armature pages: add, erase, edit and
+    // preview, plain and greyed.
     {1033, IDB_PSP_TOOLS, 4, 16, 15},
     {1033, IDB_PSP_TOOLS_DISABLED, 4, 16, 15},
     {0, 0, 0, 0, 0},

@@ -111,8 +111,8 @@ public:
     return m_placePage.ChooseFitting(pointId, kind, partKey);
   }
   void UpdateButtons(bool enable) override { m_placePage.UpdateButtons(enable); }
-  void RefreshArmature() override {}
-  void RefreshArmatureLists() override {}
+  void RefreshArmature() override { m_armaturePage.Refresh(); }
+  void RefreshArmatureLists() override { m_armaturePage.RefreshLists(); }
 
   // The keyboard hook's work for this wizard: true when the key is eaten.
   bool OnHookKey(WPARAM key, LPARAM keyData);

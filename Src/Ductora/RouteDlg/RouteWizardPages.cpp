@@ -38,7 +38,3 @@ INT_PTR CALLBACK RouteWizardPage::DialogProc(HWND window, UINT msg, WPARAM wPara
   auto* page = reinterpret_cast<RouteWizardPage*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
   return page ? page->OnMessage(msg, wParam, lParam) : FALSE;
 }
-
-int SelectArmaturePage::Create(kyrCmdPiping* command, HWND parent) {
-  return CreatePage(IDD_SELECT_ARMATURE_PAGE, command, parent);
-}

@@ -1,13 +1,11 @@
-// The route wizard's pages other than the routing page, the fitting types page
-// (FittingTypesPage.h) and the place fittings page (PlaceFittingsPage.h), as far as the frame
-// needs them now: each creates its dialog modeless under the wizard and keeps its window handle first. Their
-// controls and operations come with the pages themselves; the settings page already keeps the
-// snapshot of the route's settings that the routing command compares with.
+// What the route wizard's pages share: each creates its dialog modeless under the wizard and
+// keeps its window handle first; the page object lives in the window's user data.
 #pragma once
 
 #include "RouteDlg/FittingPreviewWindow.h"
 #include "RouteDlg/FittingTypesPage.h"
 #include "RouteDlg/PlaceFittingsPage.h"
+#include "RouteDlg/SelectArmaturePage.h"
 #include "RouteTypes/RouteTypes.h"
 
 #include <windows.h>
@@ -36,13 +34,5 @@ private:
 };
 
 // Page 1 is PipelineSettingsPage (RouteDlg/PipelineSettingsPage.h).
-
-// Page 3: the fittings to choose from (dialog 1137); the index of the routing command's
-// catalogue entry for the route's pipeline type (-1 when none).
-class SelectArmaturePage : public RouteWizardPage {
-public:
-  int Create(kyrCmdPiping* command, HWND parent);
-  int m_nCatalogueIndex = -1;
-  // The fitting's picture window; the wizard moves it along with itself.
-  FittingPreviewWindow m_preview;
-};
+// Page 3 is SelectArmaturePage (RouteDlg/SelectArmaturePage.h), page 4 PlaceFittingsPage
+// (RouteDlg/PlaceFittingsPage.h).

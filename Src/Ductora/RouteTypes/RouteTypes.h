@@ -811,6 +811,8 @@ struct PipelineSettings {
   ReferencePipeInfo m_referencePipe;
   int m_nReserved = 0;
   DWORD m_dwParamFlags = 0; // which parameter rows apply
+  // The bend angles (degrees) the pipeline's bends offer; 360 stands for custom angles.
+  KyrArray<double, double> m_bendAngles;
 };
 
 // A standard part read from the database.
