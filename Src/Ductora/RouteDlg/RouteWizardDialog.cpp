@@ -66,8 +66,7 @@ bool KeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 // ---- Construction ----
 
-RouteWizardDialog::RouteWizardDialog(kyrCmdPiping& command)
-    : m_popup(&command), m_pCommand(&command) {
+RouteWizardDialog::RouteWizardDialog(kyrCmdPiping& command) : m_popup(&command), m_pCommand(&command) {
   SetRoutePageMargins(2 * GetSystemMetrics(SM_CXDLGFRAME), 4 * GetSystemMetrics(SM_CXDLGFRAME));
 }
 

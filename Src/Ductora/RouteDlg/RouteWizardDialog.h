@@ -134,7 +134,7 @@ private:
   int m_nPreviousPage = 1;
   FittingTypesPage m_typesPage;
   PipelineSettingsPage m_settingsPage;
-  RoutingPage m_routingPage;    // page 2
+  RoutingPage m_routingPage; // page 2
   DimensionValuePopup m_popup;
   SelectArmaturePage m_armaturePage;
   PlaceFittingsPage m_placePage;

@@ -27,6 +27,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include <CommonImageLists.h>
 
 namespace armaturepage {
 
@@ -93,6 +94,10 @@ protected:
     CommandsHost::SetUp();
     kytyp::HostMainWindow();
     ResetRoutePageMetrics();
+    // The host's shared image lists (the routing page and the popup take pictures from them)
+    // live with the process.
+    GetCommonImageList16x16();
+    GetCommonImageListDisabled16x16();
     m_live = kywin::Live();
     Database();
     MakeCommand();
@@ -341,7 +346,9 @@ TEST_F(ArmaturePageTest, StateMenuHasThreeOwnerDrawnEntries) {
   Play({"icon 1137/1242 Bends>Bend free"});
   const std::vector<std::string> menus = UiLines(u"menu at");
   ASSERT_EQ(menus.size(), 1u);
-  EXPECT_NE(menus[0].find("(owner-drawn 4) | (owner-drawn 3) | (owner-drawn 2)"), std::string::npos) << menus[0];
+  EXPECT_NE(menus[0].find(R"((owner-drawn 4 "Default") | (owner-drawn 3 "For exchange") | (owner-drawn 2 "Reserved"))"),
+            std::string::npos)
+      << menus[0];
   // 18 high; as wide as "For exchange" (12 characters of 6) and 18.
   MEASUREITEMSTRUCT measure{ODT_MENU, 0, 4, 0, 0, 4};
   SendMessageW(page->m_hWnd, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure));

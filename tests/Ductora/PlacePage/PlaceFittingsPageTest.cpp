@@ -30,6 +30,7 @@
 #include <string>
 #include <tuple>
 #include <vector>
+#include <CommonImageLists.h>
 
 namespace placepage {
 
@@ -102,6 +103,10 @@ public:
     m_savedInstance = ModuleInstance;
     ModuleInstance = GetModuleHandleW(nullptr);
     kytyp::HostMainWindow(); // the host makes it on first use; it outlives every wizard
+    // The host's shared image lists (the routing page and the popup take pictures from them)
+    // live with the process.
+    GetCommonImageList16x16();
+    GetCommonImageListDisabled16x16();
     m_live = kywin::Live();
     MakeCommand(4);
   }

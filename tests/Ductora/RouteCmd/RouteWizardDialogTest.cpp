@@ -39,8 +39,10 @@ protected:
   void SetUp() override {
     CommandsHost::SetUp();
     kytyp::HostMainWindow(); // the host makes it on first use; it outlives every wizard
-    // The host's shared image list (the popup takes an icon from it) lives with the process.
+    // The host's shared image lists (the routing page and the popup take pictures from them)
+    // live with the process.
     GetCommonImageList16x16();
+    GetCommonImageListDisabled16x16();
     m_live = kywin::Live();
     MakeCommand();
   }

@@ -25,6 +25,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <CommonImageLists.h>
 
 namespace routingpage {
 
@@ -48,6 +49,10 @@ protected:
     PipeDisplaySettings.routingSwitch = false;
     PipeDisplaySettings.routingStep = 0.0;
     kytyp::HostMainWindow();
+    // The host's shared image lists (the routing page and the popup take pictures from them)
+    // live with the process.
+    GetCommonImageList16x16();
+    GetCommonImageListDisabled16x16();
     m_live = kywin::Live();
   }
   void TearDown() override {

@@ -50,7 +50,11 @@ class PopupTest : public CommandsHost {
 protected:
   void SetUp() override {
     CommandsHost::SetUp();
-    GetCommonImageList16x16(); // the host's, for the process
+    // The host's main window and shared image lists (the routing page and the popup take
+    // pictures from them) live with the process.
+    kytyp::HostMainWindow();
+    GetCommonImageList16x16();
+    GetCommonImageListDisabled16x16();
     live_ = kywin::Live();
     PipeDisplaySettings.routingSwitch = false;
     PipeDisplaySettings.routingStep = 0.0;
