@@ -46,18 +46,6 @@ TBBUTTON Button(int image, int command, BYTE state) {
   return b;
 }
 
-// An image list of the module's bitmap, the grey 0xC0C0C0 masked out.
-HIMAGELIST LoadImages(UINT bitmap, int cx, int cy) {
-  HIMAGELIST list = ImageList_Create(cx, cy, ILC_COLOR24 | ILC_MASK, 1, 1);
-  if (!list)
-    return nullptr;
-  if (HBITMAP picture = KyCoreLoadBitmap(ModuleInstance, bitmap)) {
-    ImageList_AddMasked(list, picture, RGB(0xC0, 0xC0, 0xC0));
-    DeleteObject(picture);
-  }
-  return list;
-}
-
 HWND HostMainWindow() { return gpKyContext ? gpKyContext->getMainWindow() : nullptr; }
 
 bool KeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }

@@ -1,7 +1,9 @@
 #include "RouteDlg/RouteWizardUtils.h"
 
+#include "DuctoraModule.h"
 #include "Pipe2DDlg/ToolbarButtons.h"
 
+#include <KyCore.h>
 #include <KyrString.h>
 
 #include <cmath>
@@ -109,4 +111,15 @@ bool ShowToolbarButton(HWND bar, int command, bool show) {
   const BYTE old = static_cast<BYTE>(state);
   const BYTE now = show ? static_cast<BYTE>(old & ~TBSTATE_HIDDEN) : static_cast<BYTE>(old | TBSTATE_HIDDEN);
   return SetToolbarButtonState(bar, command, now);
+}
+
+HIMAGELIST LoadImages(UINT bitmap, int cx, int cy) {
+  HIMAGELIST list = ImageList_Create(cx, cy, ILC_COLOR24 | ILC_MASK, 1, 1);
+  if (!list)
+    return nullptr;
+  if (HBITMAP picture = KyCoreLoadBitmap(ModuleInstance, bitmap)) {
+    ImageList_AddMasked(list, picture, RGB(0xC0, 0xC0, 0xC0));
+    DeleteObject(picture);
+  }
+  return list;
 }

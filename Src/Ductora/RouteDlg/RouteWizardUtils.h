@@ -12,6 +12,10 @@
 // that holds a finite number.
 bool ReadDialogDouble(HWND dialog, int controlId, double* value, bool fillDisabled);
 
+// An image list of the plug-in's bitmap, the grey 0xC0C0C0 masked out (null when none can be
+// made; empty when the bitmap is missing).
+HIMAGELIST LoadImages(UINT bitmap, int cx, int cy);
+
 // Unchecks every checked button of the bar whose command is neither of the two kept ones.
 void UncheckToolbarButtonsExcept(HWND bar, int keepFirst, int keepSecond);
 

@@ -47,18 +47,6 @@ TBBUTTON Button(int image, int command, BYTE style, BYTE state = TBSTATE_ENABLED
   return b;
 }
 
-// An image list of the module's bitmap, the grey 0xC0C0C0 masked out.
-HIMAGELIST LoadImages(UINT bitmap, int cx, int cy) {
-  HIMAGELIST list = ImageList_Create(cx, cy, ILC_COLOR24 | ILC_MASK, 1, 1);
-  if (!list)
-    return nullptr;
-  if (HBITMAP picture = KyCoreLoadBitmap(ModuleInstance, bitmap)) {
-    ImageList_AddMasked(list, picture, RGB(0xC0, 0xC0, 0xC0));
-    DeleteObject(picture);
-  }
-  return list;
-}
-
 std::u16string Wide(const char* text) {
   std::u16string out;
   for (const char* p = text; *p; ++p)

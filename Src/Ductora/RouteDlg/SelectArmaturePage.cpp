@@ -11,6 +11,7 @@
 #include "RouteDlg/RouteTreeUtils.h"
 #include "RouteTools/TubeJointCatalogue.h"
 #include "RouteTools/TubeJointDialog.h"
+#include "RouteDlg/RouteWizardUtils.h"
 #include "resource.h"
 
 #include <KyCore.h>
@@ -62,18 +63,6 @@ template <class T> MObjPtr<T> Owned(T* node) {
 }
 
 HWND HostMainWindow() { return gpKyContext ? gpKyContext->getMainWindow() : nullptr; }
-
-// An image list of the module's bitmap, the grey 0xC0C0C0 masked out.
-HIMAGELIST LoadImages(UINT bitmap, int cx, int cy) {
-  HIMAGELIST list = ImageList_Create(cx, cy, ILC_COLOR24 | ILC_MASK, 1, 1);
-  if (!list)
-    return nullptr;
-  if (HBITMAP picture = KyCoreLoadBitmap(ModuleInstance, bitmap)) {
-    ImageList_AddMasked(list, picture, RGB(0xC0, 0xC0, 0xC0));
-    DeleteObject(picture);
-  }
-  return list;
-}
 
 void DestroyImages(HIMAGELIST& list) {
   if (list) {
