@@ -4,8 +4,10 @@
 #include "DuctoraModule.h"
 #include "RouteCmd/kyrCmdPiping.h"
 #include "RouteDlg/RouteWizardDialog.h"
+#include "RouteTools/TubeJointCatalogue.h"
 #include "resource.h"
 
+#include <KyManagers.h>
 #include <richedit.h>
 
 #include <cmath>
@@ -373,5 +375,192 @@ bool PipelineSettingsPage::UpdateBendRadius() {
       radius = param.m_dValue;
   }
   RaiseBendRadius(m_pCommand->m_routeManager.GetPipelineSettings(), radius);
+  return true;
+}
+
+// ---- Tube references ----
+
+namespace {
+
+constexpr int kTubesKind = 1;
+
+int TubesCategoryOf(const PipelineSettings& settings) {
+  for (int i = 0; i < settings.m_categories.GetSize(); ++i)
+    if (settings.m_categories[i].m_nId == kTubesKind)
+      return i;
+  return -1;
+}
+
+// Takes the key's reference out of the tubes category; with makeFirstSelected, the first one
+// left becomes the only selected one.
+void RemoveTubeByKey(PipelineSettings* settings, const DbId& key, bool makeFirstSelected) {
+  const int c = settings ? TubesCategoryOf(*settings) : -1;
+  if (c < 0)
+    return;
+  FittingCategory& category = settings->m_categories[c];
+  for (int e = 0; e < category.m_entries.GetSize(); ++e)
+    if (category.m_entries[e].m_idReference == key) {
+      category.m_entries.RemoveAt(e);
+      break;
+    }
+  if (!makeFirstSelected)
+    return;
+  for (int e = 0; e < category.m_entries.GetSize(); ++e) {
+    int& state = category.m_entries[e].m_nState;
+    if (e == 0)
+      state = 1;
+    else if (state == 1)
+      state = 0;
+  }
+}
+
+bool RemoveDatabaseEntry(const DbId& key) {
+  if (!gpKyBrowser)
+    return false;
+  // Flag 0 opens the entry itself: following its link would remove the catalogue's part.
+  MObjPtr<IKyDbNode> node;
+  node.Attach(gpKyBrowser->openNodeById(nullptr, key, 0));
+  return node && SUCCEEDED(gpKyBrowser->removeNode(node));
+}
+
+// The command's catalogue entry of the route's pipeline type, or null.
+PipelineSettings* CatalogueCopy(kyrCmdPiping& command, int pipelineType) {
+  for (int i = 0; command.m_pCatalogue && i < command.m_pCatalogue->GetSize(); ++i)
+    if ((*command.m_pCatalogue)[i].m_nPipelineType == pipelineType)
+      return &(*command.m_pCatalogue)[i];
+  return nullptr;
+}
+
+PipelineSettings* ModuleCatalogue(int pipelineType) {
+  for (int i = 0; TubeJointCatalogue && i < TubeJointCatalogue->GetSize(); ++i)
+    if ((*TubeJointCatalogue)[i].m_nPipelineType == pipelineType)
+      return &(*TubeJointCatalogue)[i];
+  return nullptr;
+}
+
+// Whether the command's tube types hold the key, as a reference or as the part it leads to.
+bool IsKnownTube(const TubeTypeCache& tubes, const DbId& key) {
+  if (tubes.IndexOf(key) >= 0)
+    return true;
+  for (int i = 0; i < tubes.m_items.GetSize(); ++i)
+    if (tubes.m_items[i].m_idElement == key)
+      return true;
+  return false;
+}
+
+// A new entry of the category's folder linked to the part and stored; null when the
+// database refuses any step.
+MObjPtr<IKyDbNode> LinkIntoFolder(const FittingCategory& category, IKyDbNode* part) {
+  MObjPtr<IKyDbNode> node;
+  node.Attach(gpKyBrowser->openNodeByHandle(category.m_nFolderHandle));
+  MObjPtr<IKyDbFolder> folder;
+  if (!node || FAILED(node->QueryInterface(IID_IKyDbFolder, reinterpret_cast<void**>(&folder))) || !folder)
+    return MObjPtr<IKyDbNode>();
+  MObjPtr<IKyDbNode> entry;
+  entry.Attach(folder->createNode());
+  if (!entry || FAILED(gpKyBrowser->linkNodes(entry, part)) || FAILED(entry->update()))
+    return MObjPtr<IKyDbNode>();
+  return entry;
+}
+
+} // namespace
+
+int PipelineSettingsPage::AddReference() {
+  const int c = TubesCategory();
+  if (c < 0 || !gpKyBrowser)
+    return -1;
+  PipelineSettings& settings = m_pCommand->m_routeManager.GetPipelineSettings();
+  BrowserRequest request;
+  // The browser opens where the selected reference's part lies.
+  for (int e = 0; e < settings.m_categories[c].m_entries.GetSize(); ++e) {
+    if (settings.m_categories[c].m_entries[e].m_nState != 1)
+      continue;
+    MObjPtr<IKyDbNode> selected;
+    selected.Attach(
+        gpKyBrowser->openNodeById(nullptr, settings.m_categories[c].m_entries[e].m_idReference, kKyOpenLinked));
+    if (selected)
+      selected->getId(&request.m_id);
+    break;
+  }
+  KyrArray<IKyDbNode*> chosen;
+  const HRESULT browsed = gpKyBrowser->openNodeByName(&request, &chosen);
+  MObjPtr<IKyDbNode> part;
+  for (int i = 0; i < chosen.GetSize(); ++i) {
+    if (i == 0)
+      part.Attach(chosen[i]);
+    else if (chosen[i])
+      chosen[i]->Release();
+  }
+  DbId partKey;
+  if (browsed != S_OK || !part || FAILED(part->getId(&partKey)))
+    return -1;
+  if (IsKnownTube(m_pCommand->m_tubeTypes, partKey)) {
+    if (gpKyContext)
+      gpKyContext->showMessage(Text(IDS_PSP_REFERENCE_EXISTS), 0);
+    return -1;
+  }
+  MObjPtr<IKyDbNode> node = LinkIntoFolder(settings.m_categories[c], part);
+  FittingEntry entry;
+  if (!node || FAILED(node->getId(&entry.m_idReference)))
+    return -1;
+  node->getName(&entry.m_strName);
+  MObjPtr<IDBElement> element;
+  if (SUCCEEDED(node->QueryInterface(IID_IDBElement, reinterpret_cast<void**>(&element))) && element)
+    element->getText(&entry.m_strSecond);
+  entry.m_nCategory = kTubesKind;
+  entry.m_nState = 0;
+  const int added = settings.m_categories[c].m_entries.Add(entry);
+  PipelineSettings* copy = CatalogueCopy(*m_pCommand, settings.m_nPipelineType);
+  PipelineSettings* module = ModuleCatalogue(settings.m_nPipelineType);
+  for (PipelineSettings* catalogue : {copy, module == copy ? nullptr : module}) {
+    const int at = catalogue && catalogue != &settings ? TubesCategoryOf(*catalogue) : -1;
+    if (at >= 0)
+      catalogue->m_categories[at].m_entries.Add(entry);
+  }
+  return added;
+}
+
+int PipelineSettingsPage::TubesCategory() const {
+  return m_pCommand ? TubesCategoryOf(m_pCommand->m_routeManager.GetPipelineSettings()) : -1;
+}
+
+bool PipelineSettingsPage::EraseReference(int entry) {
+  const int c = TubesCategory();
+  if (c < 0)
+    return false;
+  PipelineSettings& settings = m_pCommand->m_routeManager.GetPipelineSettings();
+  FittingCategory& category = settings.m_categories[c];
+  if (entry < 0 || entry >= category.m_entries.GetSize())
+    return false;
+  if (category.m_entries.GetSize() <= 1) {
+    if (gpKyContext)
+      gpKyContext->showMessage(Text(IDS_PSP_LAST_REFERENCE), 0);
+    return false;
+  }
+  if (MessageBoxW(m_hWnd ? GetParent(m_hWnd) : nullptr, Text(IDS_PSP_ARE_YOU_SURE), Text(IDS_PSP_ERASE_REFERENCE),
+                  MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+    return false;
+  const DbId key = category.m_entries[entry].m_idReference;
+  const bool wasSelected = category.m_entries[entry].m_nState == 1;
+  // The database entry goes first: one left behind would bring the reference back with the
+  // next catalogue load, so a refused removal changes nothing.
+  if (!RemoveDatabaseEntry(key))
+    return false;
+  PipelineSettings* copy = CatalogueCopy(*m_pCommand, settings.m_nPipelineType);
+  RemoveTubeByKey(&settings, key, wasSelected);
+  if (copy != &settings)
+    RemoveTubeByKey(copy, key, wasSelected);
+  TubeTypeInfo cached;
+  const bool wasCached = m_pCommand->m_tubeTypes.Lookup(key, cached);
+  if (wasCached) {
+    m_pCommand->m_tubeTypes.Remove(key);
+    m_pCommand->m_tubeTypes.Remove(cached.m_idElement);
+  }
+  PipelineSettings* module = ModuleCatalogue(settings.m_nPipelineType);
+  if (module != copy && module != &settings)
+    RemoveTubeByKey(module, key, false);
+  // Cache indices past the removed type have moved; the tube type is found again by key.
+  if (wasSelected || wasCached)
+    m_nTubeTypeIndex = -1;
   return true;
 }

@@ -114,6 +114,18 @@ public:
   // The route's minimal bending radius brought up to the tube type's "R_isg" and the outer
   // diameter. Always true.
   bool UpdateBendRadius();
+  // Erases the tube reference at that index of the route's tubes category, after a Yes: its
+  // database entry first (a refusal leaves everything as it was), then the route's, the
+  // command's catalogue copy's and the module catalogue's entry and the cached tube type. The
+  // last reference is kept, with message 57848. True when erased.
+  bool EraseReference(int entry);
+  // Lets the user choose a tube part in the database browser, starting where the selected
+  // reference lies, and adds a new reference linked to it (state 0) to the route, the
+  // command's catalogue copy and the module catalogue. A part whose tube type the command
+  // knows already gets message 57874. The new entry's index, or -1.
+  int AddReference();
+  // The route's tubes category (kind 1), or -1.
+  int TubesCategory() const;
 
   // The loaded snapshot of the route's settings (kyrCmdPiping::LoadSettingsPage).
   PipelineSettings m_snapshot;

@@ -4,14 +4,18 @@
 #include "RouteDlg/PipelineSettingsPage.h"
 
 #include "RouteCmd/kyrCmdPiping.h"
+#include "RouteTools/TubeJointCatalogue.h"
 
+#include <KyManagers.h>
 #include <KyTypHost.h>
+#include <KyTypHostParts.h>
 #include <kywin/testing.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -514,3 +518,222 @@ TEST(TubeRichEditOleCallback, ThePageReleasesItsCallback) {
 }
 
 } // namespace
+
+// ---- Adding and erasing tube references ----
+
+// Three tube references A (selected), B and C of the tubes folder in the route, the command's catalogue copy and
+// the module's catalogue, each with its database entry; B's tube type is cached. A library
+// part "Tube 76" can be chosen.
+class TubeReferencesTest : public ::testing::Test {
+protected:
+  static constexpr ULONGLONG kKeys[3] = {0xE0101, 0xE0102, 0xE0103};
+  static constexpr ULONGLONG kPart = 0x2701;
+  void SetUp() override {
+    kywin::TakeLeftoverUi();
+    kytyp::ResetHost();
+    ASSERT_TRUE(kytyp::AddDbFolder(u"Tubes", u"Tubes", 0));
+    const char16_t* names[3] = {u"A", u"B", u"C"};
+    PipelineSettings s;
+    s.m_nPipelineType = 4;
+    FittingCategory tubes;
+    tubes.m_nId = 1;
+    MObjPtr<IKyDbFolder> folder;
+    folder.Attach(gpKyBrowser->openPath(u"Tubes", 0, 0));
+    ASSERT_TRUE(folder);
+    tubes.m_nFolderHandle = folder->getHandle();
+    ASSERT_TRUE(kytyp::AddDbFolder(u"Library", u"Library", 0));
+    kytyp::DbElementImage part;
+    part.id = kPart;
+    part.folder = u"Library";
+    part.name = u"Tube 76";
+    part.text = u"76x4";
+    part.stamp = 1;
+    ASSERT_TRUE(kytyp::AddDbElement(part));
+    for (int i = 0; i < 3; ++i) {
+      kytyp::DbElementImage element;
+      element.id = kKeys[i];
+      element.folder = u"Tubes";
+      element.name = names[i];
+      element.stamp = 1;
+      ASSERT_TRUE(kytyp::AddDbElement(element));
+      FittingEntry entry;
+      entry.m_strName = names[i];
+      entry.m_nCategory = 1;
+      entry.m_idReference = kytyp::DbIdFromBits(kKeys[i]);
+      entry.m_nState = i == 0 ? 1 : 0;
+      tubes.m_entries.Add(entry);
+    }
+    s.m_categories.Add(tubes);
+    command = std::make_unique<kyrCmdPiping>();
+    command->m_routeManager.GetPipelineSettings() = s;
+    command->m_catalogue.RemoveAll();
+    command->m_catalogue.Add(s);
+    command->m_pCatalogue = &command->m_catalogue;
+    GetProcessTubeJointCatalogue().RemoveAll();
+    GetProcessTubeJointCatalogue().Add(s);
+    TubeTypeInfo b;
+    b.m_key = kytyp::DbIdFromBits(kKeys[1]);
+    command->m_tubeTypes.Add(b);
+    ASSERT_TRUE(page.SetCommand(command.get()));
+  }
+  void TearDown() override {
+    GetProcessTubeJointCatalogue().RemoveAll();
+    command.reset();
+    kywin::TakeLeftoverUi();
+    kytyp::ResetHost();
+  }
+  // "name state" of each tube reference in the route, the copy and the module, by prefix.
+  static std::vector<std::string> Tubes(const PipelineSettings& s, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (int e = 0; e < s.m_categories[0].m_entries.GetSize(); ++e) {
+      const FittingEntry& entry = s.m_categories[0].m_entries[e];
+      out.push_back(prefix + Utf8(entry.m_strName) + " " + std::to_string(entry.m_nState));
+    }
+    return out;
+  }
+  std::vector<std::string> Everywhere() {
+    std::vector<std::string> all = Tubes(command->m_routeManager.GetPipelineSettings(), "");
+    for (const std::string& t : Tubes(command->m_catalogue[0], "copy "))
+      all.push_back(t);
+    for (const std::string& t : Tubes(GetProcessTubeJointCatalogue()[0], "module "))
+      all.push_back(t);
+    return all;
+  }
+  static bool InDatabase(ULONGLONG key) {
+    IKyDbNode* node = gpKyBrowser->openNodeById(nullptr, kytyp::DbIdFromBits(key), 0);
+    if (node)
+      node->Release();
+    return node != nullptr;
+  }
+  static size_t Count(const std::vector<kytyp::HostCall>& calls, const std::string& name) {
+    size_t n = 0;
+    for (const kytyp::HostCall& call : calls)
+      n += call.call.rfind(name, 0) == 0 ? 1 : 0;
+    return n;
+  }
+  std::unique_ptr<kyrCmdPiping> command;
+  PipelineSettingsPage page;
+};
+
+// Yes erases from the route, the copy, the module catalogue and the database, and drops the
+// cached tube type; an erased selected reference hands the selection to the first one. No,
+// and a removal the database refuses, change nothing at all.
+TEST_F(TubeReferencesTest, ErasingAsksAndRemovesTheDatabaseEntryFirst) {
+  const struct Case {
+    const char* name;
+    int entry;
+    int answer;
+    bool refuse;
+    bool erased;
+    std::vector<std::string> left;
+  } cases[] = {
+      {"No", 1, IDNO, false, false, {"A 1", "B 0", "C 0"}},
+      {"Yes", 1, IDYES, false, true, {"A 1", "C 0"}},
+      {"the selected one", 0, IDYES, false, true, {"B 1", "C 0"}},
+      {"a refused removal", 1, IDYES, true, false, {"A 1", "B 0", "C 0"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TearDown();
+    SetUp();
+    kywin::ClearMessageBoxLog();
+    kywin::PushAnswer(kywin::AnswerKind::MessageBox, k.answer);
+    if (k.refuse)
+      kytyp::FailCall("IKyBrowser::removeNode", 1, E_FAIL);
+    kytyp::ClearHostCalls();
+    EXPECT_EQ(page.EraseReference(k.entry), k.erased);
+    const std::vector<kywin::MessageBoxCall> asked = kywin::MessageBoxLog();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(Utf8(KyrStringW(asked[0].text.c_str())), "Are you sure?");
+    EXPECT_EQ(Utf8(KyrStringW(asked[0].caption.c_str())), "Erase reference");
+    EXPECT_EQ(asked[0].type, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2));
+    std::vector<std::string> everywhere = k.left;
+    for (const std::string& t : k.left)
+      everywhere.push_back("copy " + t);
+    // The module's entry loses the reference but keeps its states.
+    for (const char* t : {"A 1", "B 0", "C 0"})
+      if (!k.erased || t[0] != "ABC"[k.entry])
+        everywhere.push_back(std::string("module ") + t);
+    EXPECT_EQ(Everywhere(), everywhere);
+    EXPECT_EQ(Count(kytyp::TakeHostCalls(), "IKyBrowser::removeNode"), k.answer == IDYES ? 1u : 0u);
+    EXPECT_EQ(InDatabase(kKeys[k.entry]), !k.erased);
+    EXPECT_EQ(command->m_tubeTypes.IndexOf(kytyp::DbIdFromBits(kKeys[1])) >= 0, !(k.erased && k.entry == 1));
+  }
+}
+
+TEST_F(TubeReferencesTest, TheLastReferenceIsKeptWithAMessage) {
+  PipelineSettings& s = command->m_routeManager.GetPipelineSettings();
+  s.m_categories[0].m_entries.SetSize(1);
+  kywin::ClearMessageBoxLog();
+  kytyp::ClearHostCalls();
+  EXPECT_FALSE(page.EraseReference(0));
+  const std::vector<kytyp::HostCall> calls = kytyp::TakeHostCalls();
+  ASSERT_EQ(Count(calls, "IKyContext::showMessage"), 1u);
+  for (const kytyp::HostCall& call : calls) {
+    if (call.call.rfind("IKyContext::showMessage", 0) == 0) {
+      EXPECT_EQ(Utf8(KyrStringW(call.args.at(0).c_str())), "\"Can't erase last reference!\"");
+    }
+  }
+  // The message, but no question.
+  for (const kywin::MessageBoxCall& box : kywin::MessageBoxLog())
+    EXPECT_NE(Utf8(KyrStringW(box.text.c_str())), "Are you sure?");
+  EXPECT_EQ(Count(calls, "IKyBrowser::removeNode"), 0u);
+  EXPECT_TRUE(InDatabase(kKeys[0]));
+  // An index outside the list is no reference.
+  EXPECT_FALSE(page.EraseReference(5));
+}
+
+// A chosen part becomes a new entry of the tubes folder linked to it, added with state 0 to
+// the route, the copy and the module catalogue.
+TEST_F(TubeReferencesTest, AChosenPartBecomesALinkedReference) {
+  kytyp::PushBrowseAnswer(kytyp::DbIdFromBits(kPart));
+  const int added = page.AddReference();
+  ASSERT_EQ(added, 3);
+  EXPECT_EQ(Everywhere(),
+            (std::vector<std::string>{"A 1", "B 0", "C 0", "Tube 76 0", "copy A 1", "copy B 0", "copy C 0",
+                                      "copy Tube 76 0", "module A 1", "module B 0", "module C 0", "module Tube 76 0"}));
+  const FittingEntry& made = command->m_routeManager.GetPipelineSettings().m_categories[0].m_entries[added];
+  EXPECT_EQ(Utf8(made.m_strSecond), "76x4");
+  EXPECT_EQ(made.m_nCategory, 1);
+  EXPECT_NE(made.m_idReference, kytyp::DbIdFromBits(kPart));
+  EXPECT_EQ(kytyp::DbElementLink(made.m_idReference.AsBits()), std::optional<ULONGLONG>(kPart));
+}
+
+// A cancel, a refused link and a part whose tube type is known add nothing; only the last
+// says so.
+TEST_F(TubeReferencesTest, NothingIsAddedWithoutANewLinkedPart) {
+  const std::vector<std::string> before = Everywhere();
+  const struct Case {
+    const char* name;
+    std::optional<DbId> answer;
+    bool refuseLink;
+    bool known;
+    size_t messages;
+  } cases[] = {
+      {"cancelled", std::nullopt, false, false, 0},
+      {"a refused link", kytyp::DbIdFromBits(kPart), true, false, 0},
+      {"a known tube type", kytyp::DbIdFromBits(kPart), false, true, 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    if (k.refuseLink)
+      kytyp::FailCall("IKyBrowser::linkNodes", 1, E_FAIL);
+    if (k.known) {
+      TubeTypeInfo known;
+      known.m_key = kytyp::DbIdFromBits(0xE0199);
+      known.m_idElement = kytyp::DbIdFromBits(kPart);
+      command->m_tubeTypes.Add(known);
+    }
+    kytyp::PushBrowseAnswer(k.answer);
+    kytyp::ClearHostCalls();
+    EXPECT_EQ(page.AddReference(), -1);
+    const std::vector<kytyp::HostCall> calls = kytyp::TakeHostCalls();
+    EXPECT_EQ(Count(calls, "IKyContext::showMessage"), k.messages);
+    for (const kytyp::HostCall& call : calls) {
+      if (call.call.rfind("IKyContext::showMessage", 0) == 0) {
+        EXPECT_EQ(Utf8(KyrStringW(call.args.at(0).c_str())), "\"This reference is existed already\"");
+      }
+    }
+    EXPECT_EQ(Everywhere(), before);
+  }
+}
