@@ -2293,6 +2293,25 @@ bool UserCellPoint(HWND hwnd, int row, int column, POINT* client) {
   return true;
 }
 
+bool UserListIcon(HWND hwnd, std::u16string_view text, int index) {
+  ListViewState* s = Is(hwnd, WC_LISTVIEWW) ? State<ListViewState>(hwnd) : nullptr;
+  if (!s || !s->images[LVSIL_SMALL])
+    return false;
+  if (!text.empty()) {
+    index = -1;
+    for (size_t i = 0; i < s->rows.size() && index < 0; ++i)
+      if (!s->rows[i].cells.empty() && EqualNoCase(s->rows[i].cells[0], text))
+        index = static_cast<int>(i);
+  }
+  POINT p;
+  if (!UserCellPoint(hwnd, index, 0, &p))
+    return false;
+  p.x = (StateWidth(s) + IconRight(s)) / 2 - s->scrollX;
+  PostInput(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+  PostInput(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+  return true;
+}
+
 bool UserDrag(HWND hwnd, int row) {
   POINT p;
   if (!UserCellPoint(hwnd, row, 0, &p))

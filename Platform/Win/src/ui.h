@@ -186,6 +186,8 @@ bool UserTreeSelect(HWND tree, std::u16string_view path, int index);
 bool UserTreeExpand(HWND tree, std::u16string_view path, int index);
 bool UserTreeCheck(HWND tree, int index, bool on);
 bool UserTreeIcon(HWND tree, std::u16string_view path, int index);
+// A click on the small icon of a list-view row (found by its first cell's text, else by index).
+bool UserListIcon(HWND listView, std::u16string_view text, int index);
 bool UserListCheck(HWND listView, int row, bool on);
 // Mouse messages a tool tip watches through TTF_SUBCLASS tools (controls2.cpp).
 void RelayToSubclassingTips(const MSG& message);

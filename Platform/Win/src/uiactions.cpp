@@ -345,7 +345,7 @@ void PlayUi(const kywin::UiAction& a) {
     return;
   case UiKind::Icon:
     Activate(hwnd);
-    if (!UserTreeIcon(hwnd, a.text, a.value))
+    if (!UserTreeIcon(hwnd, a.text, a.value) && !UserListIcon(hwnd, a.text, a.value))
       Log(u"refused icon " + TargetText(a.target) + u": no item with an icon " +
           (a.text.empty() ? N(a.value) : u"\"" + a.text + u"\""));
     return;

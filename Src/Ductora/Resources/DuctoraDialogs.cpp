@@ -358,10 +358,20 @@ const KyWinDialogTemplate kFittingPreviewTemplate = {
     kFittingPreviewItems,
     static_cast<int>(sizeof kFittingPreviewItems / sizeof kFittingPreviewItems[0])};
 
-// The pipeline settings page is still bare: a child dialog of the routing page's size until its
-// controls come; a static names it (sizes ours).
+// The pipeline settings page: the type line, the tubes with their tool bar's place, the
+// parameters below; the page lays them out when it is sized (sizes ours).
 const KyWinDialogItem kPipelineSettingsPageItems[] = {
-    {u"STATIC", u"Pipeline settings", 1272, SS_LEFT | WS_VISIBLE, 0, 0, 0, 220, 10, nullptr}};
+    {u"STATIC", u"Pipeline type:", IDC_PSP_TYPE_LABEL, SS_LEFT | WS_VISIBLE, 0, 3, 3, 214, 9, nullptr},
+    {u"COMBOBOX", u"", IDC_PSP_TYPE, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_VISIBLE, 0, 3, 14, 214, 100,
+     nullptr},
+    {u"STATIC", u"Tubes:", IDC_PSP_TUBES_LABEL, SS_LEFT | WS_VISIBLE, 0, 3, 35, 160, 9, nullptr},
+    {u"STATIC", u"", IDC_PSP_TOOLBAR, kPlace, 0, 167, 31, 50, 14, nullptr},
+    {WC_LISTVIEWW, u"", IDC_PSP_TUBES,
+     LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP | WS_VISIBLE, 0, 3, 47, 214, 85, nullptr},
+    {u"STATIC", u"Parameters:", IDC_PSP_PARAMS_LABEL, SS_LEFT | WS_VISIBLE, 0, 3, 136, 214, 9, nullptr},
+    {WC_LISTVIEWW, u"", IDC_PSP_PARAMS,
+     LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP | WS_VISIBLE, 0, 3, 147, 214, 84, nullptr},
+};
 // The place fittings page: the manual bar's three rows, the automatic bar's row and the
 // "Tools" box with the suppress switch (sizes ours).
 const KyWinDialogItem kPlaceFittingsPageItems[] = {
@@ -374,10 +384,6 @@ const KyWinDialogItem kPlaceFittingsPageItems[] = {
      nullptr},
 };
 
-constexpr KyWinDialogTemplate WizardPage(const KyWinDialogItem* items) {
-  return {WS_CHILD | DS_CONTROL | DS_SETFONT, 0, 0, 0, 220, 234, u"", u"MS Shell Dlg", 8, items, 1};
-}
-const KyWinDialogTemplate kPipelineSettingsPageTemplate = WizardPage(kPipelineSettingsPageItems);
 // The select armature page: the tree of categories and references with its tool bar's place,
 // the parameter list below; the page lays them out when it is sized.
 const KyWinDialogItem kSelectArmaturePageItems[] = {
@@ -394,6 +400,8 @@ constexpr KyWinDialogTemplate WizardPageOf(const KyWinDialogItem* items, int cou
 }
 const KyWinDialogTemplate kPlaceFittingsPageTemplate =
     WizardPageOf(kPlaceFittingsPageItems, static_cast<int>(std::size(kPlaceFittingsPageItems)));
+const KyWinDialogTemplate kPipelineSettingsPageTemplate =
+    WizardPageOf(kPipelineSettingsPageItems, static_cast<int>(std::size(kPipelineSettingsPageItems)));
 const KyWinDialogTemplate kSelectArmaturePageTemplate =
     WizardPageOf(kSelectArmaturePageItems, static_cast<int>(std::size(kSelectArmaturePageItems)));
 } // namespace

@@ -104,6 +104,10 @@ int RichEditCopy(ITubeRichEditOleCallback* callback);
 // The clipboard's text over the editor's selection (undoable); answers its length, 0 for none.
 int RichEditPaste(ITubeRichEditOleCallback* callback);
 
+// The item data of a tube-list row: the category index in the high and the reference index in
+// the low 16 bits. False, nothing written, when either is beyond 0xFFFE.
+bool PackTubeItemData(int category, int entry, LPARAM& data);
+
 class PipelineSettingsPage : public RouteWizardPage {
 public:
   PipelineSettingsPage();
@@ -124,19 +128,89 @@ public:
   // command's catalogue copy and the module catalogue. A part whose tube type the command
   // knows already gets message 57874. The new entry's index, or -1.
   int AddReference();
+  // The part of the reference at that index edited through its script dialog ("OnDialog", or
+  // "OnScriptDialog" for the two script-dialog records); a changed part rewrites the entry's
+  // parameters and, for the selected reference, the route's tube values. True when changed.
+  bool EditParameters(int entry);
   // The route's tubes category (kind 1), or -1.
   int TubesCategory() const;
+
+  // The tube list refilled from the route's tubes category, the selected reference's row
+  // selected and scrolled to.
+  void FillTubeList();
+  // The selected reference's tube type looked up and its sizes taken into the route; -1 and
+  // warning 0x20000000 when it has none, else its index in the command's tube cache.
+  int SelectTubeType();
+  // The parameter rows refilled (after an Escape in the editor only repainted).
+  void FillParameterList();
 
   // The loaded snapshot of the route's settings (kyrCmdPiping::LoadSettingsPage).
   PipelineSettings m_snapshot;
   bool m_bSnapshotSet = false;
   // The tube type's index in the command's tube cache (-1 none).
   int m_nTubeTypeIndex = -1;
-  // The bit of the row being edited in place (0 none).
+  // The row, sub-item and bit being edited in place (-1, -1, 0: none).
+  int m_nEditRow = -1;
+  int m_nEditSubItem = -1;
   DWORD m_dwEditBit = 0;
+  // Set by Escape in the editor: the rows are only repainted when it hides.
+  bool m_bEditCancelled = false;
   // The in-place editor's callback (one reference, released with the page).
   ITubeRichEditOleCallback* m_pCallback = nullptr;
 
+  HWND m_hTypeCombo = nullptr;
+  HWND m_hTubes = nullptr;
+  HWND m_hParams = nullptr;
+  HWND m_hEditor = nullptr;
+  HWND m_hHeader = nullptr;
+  HWND m_hToolbar = nullptr;
+  HIMAGELIST m_hStateImages = nullptr;
+  HIMAGELIST m_hBarImages = nullptr;
+  HIMAGELIST m_hBarDisabledImages = nullptr;
+  // The current tube-list item (-1 none) and the pipeline type combo's index (-1 none).
+  int m_nCurrentTube = -1;
+  int m_nTypeIndex = -1;
+  // The selected and the previously selected tube reference.
+  DbId m_idSelected;
+  DbId m_idPrevious;
+  // What the current tube type's part lists, and its size lists.
+  TubeParameterFlags m_tube;
+  KyrArray<double, double> m_diameters;
+  KyrArray<double, double> m_passages;
+  KyrArray<double, double> m_walls;
+
 protected:
   INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+  static LRESULT CALLBACK EditorProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+  void OnInitDialog();
+  void OnDestroy();
+  void OnSize(int width, int height);
+  void OnCommand(WPARAM wParam, LPARAM lParam);
+  LRESULT OnNotify(const NMHDR* header);
+  void OnTypeChanged();
+  void OnTubeChanged(const NMLISTVIEW* change);
+  void OnTubeClick(const NMITEMACTIVATE* click);
+  void OnValueClick(const NMITEMACTIVATE* click);
+  // A menu of the texts (ids first + index) at the list point; the chosen id, 0 for none.
+  int TrackValueMenu(const std::vector<KyrStringW>& items, UINT first, POINT at);
+  int TrackNumberMenu(const KyrArray<double, double>& values, POINT at);
+  void AfterSizeChoice();
+  // The passage written into the tube type's part, which gives its diameter anew.
+  void TakePassage(TubeTypeInfo& tube, double passage);
+  void SelectTubeItem(int entry);
+  void BeginEdit(int row, DWORD bit);
+  void CommitEdit();
+  void HideEditor();
+  void ReplaceEditorSelection(const WCHAR* text);
+  // The tube entry of the current list item (its index in the tubes category), or -1.
+  int CurrentEntry() const;
+  PipelineSettings& Settings();
+  bool HasReferenceTube() const;
+
+  WNDPROC m_editorProc = nullptr;
+  LONG_PTR m_editorData = 0;
+  int m_nTubesCategory = -1;
+  bool m_bFilling = false;
 };

@@ -105,7 +105,7 @@ public:
   double GetPopupValue() override { return m_popup.GetValue(); }
 
   void UpdateBendRadius() override { m_settingsPage.UpdateBendRadius(); }
-  void FillParameterList() override {}
+  void FillParameterList() override { m_settingsPage.FillParameterList(); }
   void SetFittingMode(int mode) override { m_placePage.SetMode(mode); }
   bool ChooseFitting(int pointId, int& kind, DbId& partKey) override {
     return m_placePage.ChooseFitting(pointId, kind, partKey);

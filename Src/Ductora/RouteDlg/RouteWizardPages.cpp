@@ -30,8 +30,10 @@ INT_PTR CALLBACK RouteWizardPage::DialogProc(HWND window, UINT msg, WPARAM wPara
   if (msg == WM_INITDIALOG) {
     auto* page = reinterpret_cast<RouteWizardPage*>(lParam);
     ::SetWindowLongPtrW(window, GWLP_USERDATA, lParam);
-    if (page)
+    if (page) {
       page->m_hWnd = window;
+      page->OnMessage(msg, wParam, lParam);
+    }
     return TRUE;
   }
   // Messages before WM_INITDIALOG find no page.

@@ -118,8 +118,7 @@ MObjPtr<IKyPartObject> PartObject(const PartInfo& info) {
   return part;
 }
 
-// Whether a parameter of the list differs from its namesake in the copy (each copy entry
-// matched at most once, first match wins); parameters without a namesake do not count.
+// Two values of one parameter are the same within the host's tolerances (numbers within 1e-4).
 bool SameValue(const EntityParam& a, const EntityParam& b) {
   if (a.m_nType != b.m_nType)
     return false;
@@ -131,20 +130,6 @@ bool SameValue(const EntityParam& a, const EntityParam& b) {
   case KYRPARAM_POINT_DIRECTION: return a.m_point.isEqualTo(b.m_point) && a.m_vector.isEqualTo(b.m_vector);
   default: return false;
   }
-}
-
-bool ParametersChanged(const EntityParamArray& now, const EntityParamArray& before) {
-  std::vector<bool> used(static_cast<size_t>(before.GetSize()), false);
-  for (int i = 0; i < now.GetSize(); ++i)
-    for (int j = 0; j < before.GetSize(); ++j) {
-      if (used[static_cast<size_t>(j)] || !KyrStringEquals(now[i].m_strName, before[j].m_strName))
-        continue;
-      used[static_cast<size_t>(j)] = true;
-      if (!SameValue(now[i], before[j]))
-        return true;
-      break;
-    }
-  return false;
 }
 
 // The first reference becomes the category's only default.
@@ -383,6 +368,20 @@ void PrepareArmatureJointRecord(const PipelineSettings& settings, bool hasKey, T
 }
 
 // ---- The page ----
+
+bool PartParametersChanged(const EntityParamArray& now, const EntityParamArray& before) {
+  std::vector<bool> used(static_cast<size_t>(before.GetSize()), false);
+  for (int i = 0; i < now.GetSize(); ++i)
+    for (int j = 0; j < before.GetSize(); ++j) {
+      if (used[static_cast<size_t>(j)] || !KyrStringEquals(now[i].m_strName, before[j].m_strName))
+        continue;
+      used[static_cast<size_t>(j)] = true;
+      if (!SameValue(now[i], before[j]))
+        return true;
+      break;
+    }
+  return false;
+}
 
 SelectArmaturePage::~SelectArmaturePage() {
   if (m_hWnd && IsWindow(m_hWnd))
@@ -1003,7 +1002,7 @@ bool SelectArmaturePage::EditParameters() {
   EntityParamArray firstAfter, secondAfter;
   part->getParameters(firstAfter, 0);
   part->getParameters(secondAfter, 1);
-  if (!ParametersChanged(firstAfter, first) && !ParametersChanged(secondAfter, second))
+  if (!PartParametersChanged(firstAfter, first) && !PartParametersChanged(secondAfter, second))
     return false;
   part->update(-1);
   if (!entry.m_pParams)

@@ -58,6 +58,12 @@ KyrArray<PipelineParamRow, const PipelineParamRow&> ArmatureParameterRows(const 
 // and the length limit 100 x D.
 void PrepareArmatureJointRecord(const PipelineSettings& settings, bool hasKey, TubeJointRecord& record);
 
+// Whether a parameter of now differs from its namesake in before (each entry of before
+// matched at most once, first match wins); parameters without a namesake do not count.
+// Numbers are the same within 1e-4, points and vectors within the host's tolerances, texts
+// when equal; any other type counts as changed.
+bool PartParametersChanged(const EntityParamArray& now, const EntityParamArray& before);
+
 // ---- The page ----
 
 class SelectArmaturePage {

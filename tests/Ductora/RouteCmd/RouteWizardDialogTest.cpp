@@ -61,6 +61,19 @@ protected:
     settings.m_nPipelineType = 4;
     settings.m_dMinBendRadius = 50.0;
     settings.m_dMinStraight = 40.0;
+    // The route's tube is a tube type the command knows, so the settings page lets it go on.
+    FittingCategory tubes;
+    tubes.m_nId = 1;
+    FittingEntry tube;
+    tube.m_strName = u"Tube";
+    tube.m_nCategory = 1;
+    tube.m_idReference = kytyp::DbIdFromBits(0x101);
+    tube.m_nState = 1;
+    tubes.m_entries.Add(tube);
+    settings.m_categories.Add(tubes);
+    TubeTypeInfo known;
+    known.m_key = tube.m_idReference;
+    c->m_tubeTypes.Add(known);
     // The catalogue has an entry for type 4 only.
     PipelineSettings entry;
     entry.m_nPipelineType = 4;
@@ -198,11 +211,12 @@ TEST_F(WizardFrameTest, SuppressedFittingsAreReportedOnTheRoutingAndPlacingPages
 }
 
 TEST_F(WizardFrameTest, ARefusedPageKeepsTitleButtonsAndBothNumbers) {
-  // No catalogue entry for the route's type: page 3 is refused after its leave call.
+  // No catalogue entry for the route's type once the wizard is open: page 3 is refused after
+  // its leave call.
   BuildL(M());
   MarkSynchronised();
-  M().GetPipelineSettings().m_nPipelineType = 7;
   ASSERT_TRUE(d->CreateWizard(nullptr, 1));
+  c->m_catalogue.RemoveAll();
   Ui("click 1118/tb:1671");
   ASSERT_EQ(d->GetActivePage(), 2);
   const std::string title = Title();

@@ -172,7 +172,7 @@ enum class UiKind {
   Wheel,   // value: wheel delta (120 a notch, negative towards the user) at the target's middle
   Divider, // value = column, value2 = new width (-1: a double click): a list view's header divider
   Expand,  // text (an item path, levels split by '>') or value (#index): a tree item's button
-  Icon,    // text (an item path) or value (#index): a click on a tree item's icon
+  Icon,    // text (an item path) or value (#index): a click on a tree item's or a list-view row's icon
 };
 struct UiAction {
   UiKind kind = UiKind::Click;
