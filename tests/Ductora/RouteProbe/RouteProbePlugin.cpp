@@ -60,7 +60,8 @@
 //                                    logged (RouteProbeRoutes.cpp)
 //   RP_LoadEntity ["id"]             reads the route entity (that one, or the first of the
 //                                    active document) into a new manager: header, geometry,
-//                                    settings, extra, fittings; logs each result
+//                                    settings, extra, fittings; logs each result, then the
+//                                    pipeline type, sizes and chosen tube
 // The routing command's preview (one command, with the wizard's recording double):
 //   RP_CmdGraphics "init"|"clear"|"colours"  makes, takes down or recolours its items
 //   RP_CmdGraphics "show" 0|1                shows or hides everything and redraws
@@ -877,6 +878,8 @@ int RP_SaveEntity(int argc, EntityParam* args, const kyrWorkID&, void*) {
   return Done(SUCCEEDED(hr));
 }
 
+std::string Bits(ULONGLONG value);
+
 int RP_LoadEntity(int argc, EntityParam* args, const kyrWorkID&, void*) {
   if (argc > 1 || !gpKyObjManager || !gpKyContext)
     return 0;
@@ -926,6 +929,16 @@ int RP_LoadEntity(int argc, EntityParam* args, const kyrWorkID&, void*) {
     Log(std::string("load: ") + chunk.name + " " + Hex(static_cast<DWORD>(hr)));
   }
   entity->Release();
+  // The settings as the wizard's first page leaves them: type, sizes and the chosen tube.
+  const PipelineSettings& s = m.GetPipelineSettings();
+  std::string tube = "none";
+  for (int c = 0; c < s.m_categories.GetSize(); ++c)
+    for (int e = 0; s.m_categories[c].m_nId == 1 && e < s.m_categories[c].m_entries.GetSize(); ++e)
+      if (s.m_categories[c].m_entries[e].m_nState == 1)
+        tube = Bits(s.m_categories[c].m_entries[e].m_idReference.AsBits());
+  Log("load: settings: type " + std::to_string(s.m_nPipelineType) + ", D " + Num(s.m_dDiameter) + ", s " +
+      Num(s.m_dWall) + ", R " + Num(s.m_dMinBendRadius) + ", straight " + Num(s.m_dMinStraight) + ", pipe " +
+      Num(s.m_dMinPipeLength) + " to " + Num(s.m_dMaxPipeLength) + ", tube " + tube);
   return Done(ok);
 }
 

@@ -88,9 +88,8 @@ protected:
       const char16_t* name;
       const char16_t* comment;
       bool table;
-    } elements[] = {{kTable, u"Tube 57x3", u"57/3", true},
-                    {kSingle, u"Tube 89", u"89/4", false},
-                    {kNoType, u"Rod", u"", false}};
+    } elements[] = {
+        {kTable, u"Tube 57x3", u"57/3", true}, {kSingle, u"Tube 89", u"89/4", false}, {kNoType, u"Rod", u"", false}};
     for (const auto& e : elements) {
       kytyp::DbElementImage element;
       element.id = e.key;
@@ -614,9 +613,9 @@ TEST(TubeItemData, PacksTwoIndicesUpTo0xFFFE) {
     int category, entry;
     bool packed;
     LPARAM data;
-  } cases[] = {{0, 0, true, 0},         {1, 2, true, 0x10002},    {0xFFFE, 0xFFFE, true, 0xFFFEFFFE},
-               {0xFFFF, 0, false, 0},   {0, 0xFFFF, false, 0},    {0, 0x10000, false, 0},
-               {-1, 0, false, 0},       {0, -1, false, 0}};
+  } cases[] = {{0, 0, true, 0},       {1, 2, true, 0x10002}, {0xFFFE, 0xFFFE, true, 0xFFFEFFFE},
+               {0xFFFF, 0, false, 0}, {0, 0xFFFF, false, 0}, {0, 0x10000, false, 0},
+               {-1, 0, false, 0},     {0, -1, false, 0}};
   for (const auto& k : cases) {
     LPARAM data = 77;
     EXPECT_EQ(PackTubeItemData(k.category, k.entry, data), k.packed) << k.category << "," << k.entry;
