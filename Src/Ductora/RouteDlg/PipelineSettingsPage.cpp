@@ -5,6 +5,7 @@
 #include "Pipe2DDlg/ToolbarButtons.h"
 #include "RouteCmd/RouteUtils.h"
 #include "RouteCmd/kyrCmdPiping.h"
+#include "RouteDlg/ReferenceNodes.h"
 #include "RouteDlg/RoutePageMetrics.h"
 #include "RouteDlg/RouteWizardDialog.h"
 #include "RouteDlg/RouteWizardUtils.h"
@@ -414,27 +415,11 @@ void RemoveTubeByKey(PipelineSettings* settings, const DbId& key, bool makeFirst
   }
 }
 
-bool RemoveDatabaseEntry(const DbId& key) {
-  if (!gpKyBrowser)
-    return false;
-  // Flag 0 opens the entry itself: following its link would remove the catalogue's part.
-  MObjPtr<IKyDbNode> node;
-  node.Attach(gpKyBrowser->openNodeById(nullptr, key, 0));
-  return node && SUCCEEDED(gpKyBrowser->removeNode(node));
-}
-
 // The command's catalogue entry of the route's pipeline type, or null.
 PipelineSettings* CatalogueCopy(kyrCmdPiping& command, int pipelineType) {
   for (int i = 0; command.m_pCatalogue && i < command.m_pCatalogue->GetSize(); ++i)
     if ((*command.m_pCatalogue)[i].m_nPipelineType == pipelineType)
       return &(*command.m_pCatalogue)[i];
-  return nullptr;
-}
-
-PipelineSettings* ModuleCatalogue(int pipelineType) {
-  for (int i = 0; TubeJointCatalogue && i < TubeJointCatalogue->GetSize(); ++i)
-    if ((*TubeJointCatalogue)[i].m_nPipelineType == pipelineType)
-      return &(*TubeJointCatalogue)[i];
   return nullptr;
 }
 
@@ -446,21 +431,6 @@ bool IsKnownTube(const TubeTypeCache& tubes, const DbId& key) {
     if (tubes.m_items[i].m_idElement == key)
       return true;
   return false;
-}
-
-// A new entry of the category's folder linked to the part and stored; null when the
-// database refuses any step.
-MObjPtr<IKyDbNode> LinkIntoFolder(const FittingCategory& category, IKyDbNode* part) {
-  MObjPtr<IKyDbNode> node;
-  node.Attach(gpKyBrowser->openNodeByHandle(category.m_nFolderHandle));
-  MObjPtr<IKyDbFolder> folder;
-  if (!node || FAILED(node->QueryInterface(IID_IKyDbFolder, reinterpret_cast<void**>(&folder))) || !folder)
-    return MObjPtr<IKyDbNode>();
-  MObjPtr<IKyDbNode> entry;
-  entry.Attach(folder->createNode());
-  if (!entry || FAILED(gpKyBrowser->linkNodes(entry, part)) || FAILED(entry->update()))
-    return MObjPtr<IKyDbNode>();
-  return entry;
 }
 
 } // namespace
@@ -499,7 +469,7 @@ int PipelineSettingsPage::AddReference() {
       gpKyContext->showMessage(Text(IDS_PSP_REFERENCE_EXISTS), 0);
     return -1;
   }
-  MObjPtr<IKyDbNode> node = LinkIntoFolder(settings.m_categories[c], part);
+  MObjPtr<IKyDbNode> node = LinkReferenceIntoFolder(settings.m_categories[c], part);
   FittingEntry entry;
   if (!node || FAILED(node->getId(&entry.m_idReference)))
     return -1;
@@ -511,7 +481,7 @@ int PipelineSettingsPage::AddReference() {
   entry.m_nState = 0;
   const int added = settings.m_categories[c].m_entries.Add(entry);
   PipelineSettings* copy = CatalogueCopy(*m_pCommand, settings.m_nPipelineType);
-  PipelineSettings* module = ModuleCatalogue(settings.m_nPipelineType);
+  PipelineSettings* module = ModuleCatalogueEntry(settings.m_nPipelineType);
   for (PipelineSettings* catalogue : {copy, module == copy ? nullptr : module}) {
     const int at = catalogue && catalogue != &settings ? TubesCategoryOf(*catalogue) : -1;
     if (at >= 0)
@@ -544,7 +514,7 @@ bool PipelineSettingsPage::EraseReference(int entry) {
   const bool wasSelected = category.m_entries[entry].m_nState == 1;
   // The database entry goes first: one left behind would bring the reference back with the
   // next catalogue load, so a refused removal changes nothing.
-  if (!RemoveDatabaseEntry(key))
+  if (!RemoveReferenceNode(key))
     return false;
   PipelineSettings* copy = CatalogueCopy(*m_pCommand, settings.m_nPipelineType);
   RemoveTubeByKey(&settings, key, wasSelected);
@@ -556,7 +526,7 @@ bool PipelineSettingsPage::EraseReference(int entry) {
     m_pCommand->m_tubeTypes.Remove(key);
     m_pCommand->m_tubeTypes.Remove(cached.m_idElement);
   }
-  PipelineSettings* module = ModuleCatalogue(settings.m_nPipelineType);
+  PipelineSettings* module = ModuleCatalogueEntry(settings.m_nPipelineType);
   if (module != copy && module != &settings)
     RemoveTubeByKey(module, key, false);
   // Cache indices past the removed type have moved; the tube type is found again by key.
@@ -1287,9 +1257,7 @@ void PipelineSettingsPage::OnValueClick(const NMITEMACTIVATE* click) {
     if (chosen < 1)
       return;
     settings.m_nSeries = chosen;
-    if (command.GetTubeWalls(m_idSelected, m_walls) && NearestListValue(m_walls, settings.m_dWall) >= 0 &&
-        std::fabs(m_walls[NearestListValue(m_walls, settings.m_dWall)] - settings.m_dWall) > kSizeTolerance)
-      settings.m_dWall = m_walls[0];
+    KeepListedWall();
     FillParameterList();
     return;
   }
@@ -1344,11 +1312,17 @@ void PipelineSettingsPage::TakePassage(TubeTypeInfo& tube, double passage) {
     m_pCommand->m_startConnection.m_dDiameter = b.m_dValue;
 }
 
+void PipelineSettingsPage::KeepListedWall() {
+  double& wall = Settings().m_dWall;
+  if (!m_pCommand->GetTubeWalls(m_idSelected, m_walls))
+    return;
+  const int nearest = NearestListValue(m_walls, wall);
+  if (nearest < 0 || std::fabs(m_walls[nearest] - wall) > kSizeTolerance)
+    wall = m_walls[0];
+}
+
 void PipelineSettingsPage::AfterSizeChoice() {
-  PipelineSettings& settings = Settings();
-  if (m_pCommand->GetTubeWalls(m_idSelected, m_walls) &&
-      std::fabs(m_walls[NearestListValue(m_walls, settings.m_dWall)] - settings.m_dWall) > kSizeTolerance)
-    settings.m_dWall = m_walls[0];
+  KeepListedWall();
   UpdateBendRadius();
   FillParameterList();
 }

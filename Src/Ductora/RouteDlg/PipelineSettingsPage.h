@@ -196,6 +196,8 @@ private:
   // A menu of the texts (ids first + index) at the list point; the chosen id, 0 for none.
   int TrackValueMenu(const std::vector<KyrStringW>& items, UINT first, POINT at);
   int TrackNumberMenu(const KyrArray<double, double>& values, POINT at);
+  // The walls of the route's size reloaded; a wall they do not list becomes their first.
+  void KeepListedWall();
   void AfterSizeChoice();
   // The passage written into the tube type's part, which gives its diameter anew.
   void TakePassage(TubeTypeInfo& tube, double passage);
@@ -212,5 +214,4 @@ private:
   WNDPROC m_editorProc = nullptr;
   LONG_PTR m_editorData = 0;
   int m_nTubesCategory = -1;
-  bool m_bFilling = false;
 };

@@ -7,6 +7,7 @@
 #include "RouteCmd/kyrCmdPiping.h"
 #include "RouteCmd/kyrCmdPipingJoints.h"
 #include "RouteDlg/FittingTypesPage.h"
+#include "RouteDlg/ReferenceNodes.h"
 #include "RouteDlg/RoutePageMetrics.h"
 #include "RouteDlg/RouteTreeUtils.h"
 #include "RouteTools/TubeJointCatalogue.h"
@@ -156,15 +157,6 @@ bool RemoveByKey(PipelineSettings& settings, int elementKind, const DbId& key, b
   return true;
 }
 
-PipelineSettings* ModuleCatalogueEntry(int pipelineType) {
-  if (!TubeJointCatalogue)
-    return nullptr;
-  for (int i = 0; i < TubeJointCatalogue->GetSize(); ++i)
-    if ((*TubeJointCatalogue)[i].m_nPipelineType == pipelineType)
-      return &(*TubeJointCatalogue)[i];
-  return nullptr;
-}
-
 // The wizard window stays disabled only while the joint dialog runs, whichever way it ends.
 class DisabledWhileRunning {
 public:
@@ -182,9 +174,6 @@ public:
 private:
   HWND m_window;
 };
-
-// The reference's node in its category folder deleted from the database.
-bool DeleteReferenceNode(const DbId& key);
 
 } // namespace
 
@@ -955,7 +944,7 @@ void SelectArmaturePage::EraseReference() {
   const int kind = category.m_nId;
   // The node goes first: a reference left in its folder would come back with the next
   // catalogue load, so a refused delete leaves everything as it was.
-  if (!DeleteReferenceNode(key)) {
+  if (!RemoveReferenceNode(key)) {
     Trace(u"ERRRET : ", __LINE__);
     return;
   }
@@ -1057,13 +1046,6 @@ bool SelectArmaturePage::EditJointParameters(FittingEntry& entry) {
 
 namespace {
 
-bool DeleteReferenceNode(const DbId& key) {
-  if (!gpKyBrowser)
-    return false;
-  MObjPtr<IKyDbNode> node = Owned(gpKyBrowser->openNodeById(nullptr, key, 0));
-  return node && SUCCEEDED(gpKyBrowser->removeNode(node));
-}
-
 // Whether the part is known already: as a reference's key or as the element a reference
 // leads to.
 bool IsKnownPart(const PartInfoCache& parts, const DbId& key) {
@@ -1073,19 +1055,6 @@ bool IsKnownPart(const PartInfoCache& parts, const DbId& key) {
     if (parts.m_items[i].m_idElement == key)
       return true;
   return false;
-}
-
-// A new entry of the category's folder linked to the part and stored; null when the
-// database refuses any step.
-MObjPtr<IKyDbNode> LinkIntoFolder(const FittingCategory& category, IKyDbNode* part) {
-  MObjPtr<IKyDbNode> node = Owned(gpKyBrowser->openNodeByHandle(category.m_nFolderHandle));
-  MObjPtr<IKyDbFolder> folder;
-  if (!node || FAILED(node->QueryInterface(IID_IKyDbFolder, reinterpret_cast<void**>(&folder))) || !folder)
-    return MObjPtr<IKyDbNode>();
-  MObjPtr<IKyDbNode> entry = Owned(folder->createNode());
-  if (!entry || FAILED(gpKyBrowser->linkNodes(entry, part)) || FAILED(entry->update()))
-    return MObjPtr<IKyDbNode>();
-  return entry;
 }
 
 } // namespace
@@ -1123,7 +1092,7 @@ void SelectArmaturePage::AddReference() {
       gpKyContext->showMessage(Text(IDS_SAP_REFERENCE_EXISTS), 0);
     return;
   }
-  MObjPtr<IKyDbNode> node = LinkIntoFolder(settings->m_categories[c], part);
+  MObjPtr<IKyDbNode> node = LinkReferenceIntoFolder(settings->m_categories[c], part);
   FittingEntry entry;
   if (!node || FAILED(node->getId(&entry.m_idReference))) {
     Trace(u"ERRRET : ", __LINE__);

@@ -11,6 +11,7 @@
 #include "RouteCmd/kyrCmdPiping.h"
 #include "RouteDlg/PipelineSettingsPage.h"
 #include "RouteDlg/RoutePageMetrics.h"
+#include "RouteDlg/RouteWizardUtils.h"
 #include "RouteDlg/RouteWizardDialog.h"
 #include "RouteTools/TubeJointCatalogue.h"
 #include "resource.h"
@@ -338,6 +339,7 @@ TEST_F(SettingsPageTest, OnlyAnIconClickChoosesTheRoutesTube) {
     EXPECT_EQ(States(), k.states);
     EXPECT_EQ(TubeRows(), k.rows);
     EXPECT_EQ((M().GetHeader().m_dwFlags & 0x20000000u) != 0, k.warning);
+    EXPECT_EQ(IsToolbarButtonVisible(d->GetHelpBar(), ID_RW_WARNING), k.warning) << "the wizard's warning button";
   }
 }
 
@@ -431,6 +433,12 @@ TEST_F(SettingsPageTest, PassageAndSeriesReloadTheSizes) {
   Play({ValueCell(0x8000), "menu 1001"}); // 65
   EXPECT_DOUBLE_EQ(S().m_referencePipe.m_dPassage, 65.0);
   EXPECT_DOUBLE_EQ(c->m_startConnection.m_dPassage, 65.0);
+  // The tube part takes the passage.
+  TubeTypeInfo tube;
+  ASSERT_TRUE(c->m_tubeTypes.Lookup(Key(kTable), tube));
+  EntityParam passage;
+  ASSERT_TRUE(tube.m_params.Lookup(u"Passage", passage));
+  EXPECT_DOUBLE_EQ(passage.m_dValue, 65.0);
   Play({ValueCell(0x4000), "menu Forced"});
   EXPECT_EQ(S().m_nSeries, 3);
   EXPECT_EQ(Value(0x4000), "Forced");
