@@ -134,8 +134,8 @@ void CheckBound(DWORD bit, const PipelineSettings& before, const PipelineSetting
   }
 }
 
-constexpr DWORD kBits[] = {0x10000, 0x40, 0x4000, 0x8000, 0x1, 0x2, 0x4, 0x8, 0x10,
-                           0x20,    0x20000, 0x80, 0x100, 0x400, 0x800, 0x1000, 0x2000};
+constexpr DWORD kBits[] = {0x10000, 0x40,    0x4000, 0x8000, 0x1,   0x2,   0x4,    0x8,   0x10,
+                           0x20,    0x20000, 0x80,   0x100,  0x400, 0x800, 0x1000, 0x2000};
 constexpr DWORD kTyped[] = {0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0x10000};
 
 } // namespace
@@ -173,9 +173,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       listed.m_walls.Add(d / 20.0);
       listed.m_passages.Add(d - 7.0);
     }
-    for (const EntityParam& p : {Param(u"B", 57), Param(u"s", 3), Param(u"Passage", 50), Param(u"R_isg", 120),
-                                 Param(u"Tube_Type", 1), Param(u"Tube_Series", 2), Param(u"l_min", 10),
-                                 Param(u"Lmax", 9000)})
+    for (const EntityParam& p :
+         {Param(u"B", 57), Param(u"s", 3), Param(u"Passage", 50), Param(u"R_isg", 120), Param(u"Tube_Type", 1),
+          Param(u"Tube_Series", 2), Param(u"l_min", 10), Param(u"Lmax", 9000)})
       listed.m_params.Add(p);
     c.m_tubeTypes.Add(listed);
     TubeTypeInfo unlisted;

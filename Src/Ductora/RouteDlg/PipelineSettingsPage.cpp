@@ -343,6 +343,10 @@ int RichEditPaste(ITubeRichEditOleCallback* callback) {
 PipelineSettingsPage::PipelineSettingsPage() : m_pCallback(new ITubeRichEditOleCallback()) {}
 
 PipelineSettingsPage::~PipelineSettingsPage() {
+  // The window goes while the page is whole: its editor's procedure still reaches the page.
+  if (m_hWnd && IsWindow(m_hWnd))
+    DestroyWindow(m_hWnd);
+  m_hWnd = nullptr;
   if (m_pCallback)
     m_pCallback->Release();
   m_pCallback = nullptr;

@@ -1487,6 +1487,16 @@ TEST_F(HostServices, ResetForgetsEverythingAndForgetModuleDropsItsCode) {
   EXPECT_EQ(kytyp::HostCalls().size(), 1u) << "only the call after the reset";
 }
 
+// A plug-in frees its reactor when it ends, before the host forgets its code: the host
+// still tells the reactor's module from what it read when the message came.
+TEST_F(HostServices, AReactorFreedBeforeItsModuleIsForgottenIsNotRead) {
+  auto* reactor = new CountingReactor();
+  const LONGLONG watched = gpKyNotificator->addMessage(u"watched", 0, 0, reactor, 0);
+  reactor->release();
+  EXPECT_EQ(kytyp::ForgetModule(GetModuleHandleW(nullptr)), 1);
+  EXPECT_EQ(kytyp::SelectNotification(watched), std::optional<bool>(false)) << "the message stays, without its reactor";
+}
+
 // ---- The script parser and the 3D bridge ----
 
 int Twice(int argc, EntityParam* args, const kyrWorkID&, void*) {

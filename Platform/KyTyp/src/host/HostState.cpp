@@ -516,7 +516,7 @@ int ForgetModule(HMODULE module) {
   drop(state.classes, [&](const ClassInfo& c) { return InModule(reinterpret_cast<const void*>(c.factory), module); });
   drop(state.sinks, [&](const SinkInfo& s) { return InModule(*reinterpret_cast<void* const*>(s.sink), module); });
   for (auto it = state.messageReactors.begin(); it != state.messageReactors.end();) {
-    if (InModule(*reinterpret_cast<void* const*>(it->second), module)) {
+    if (InModule(it->second.table, module)) {
       it = state.messageReactors.erase(it);
       ++forgotten;
     } else {

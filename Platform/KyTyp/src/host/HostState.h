@@ -161,7 +161,13 @@ struct State {
   LONGLONG nextMessageHandle = 1;
   // The reactor of each message of the list that has one, by handle (no reference: a reactor
   // lives as long as its plug-in, and ForgetModule drops those of a plug-in that goes).
-  std::map<LONGLONG, IKyNotifyReactor*> messageReactors;
+  // A message's reactor and its virtual table, read when the message was added: a plug-in
+  // that unloads may have freed its reactor by then, and the table still tells its module.
+  struct MessageReactor {
+    IKyNotifyReactor* reactor = nullptr;
+    const void* table = nullptr;
+  };
+  std::map<LONGLONG, MessageReactor> messageReactors;
   unsigned previewEntityCount = 0; // the ids of preview entities are numbered
   unsigned view3dIdCount = 0;      // the ids of 3D views and their arrays are numbered
   int modalDepth = 0;              // enterModalDialog less leaveModalDialog

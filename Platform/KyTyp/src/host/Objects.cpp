@@ -2846,7 +2846,7 @@ std::optional<bool> SelectNotification(LONGLONG handle) {
   const auto it = GetState().messageReactors.find(handle);
   if (it == GetState().messageReactors.end())
     return false;
-  return it->second->OnNotification(handle);
+  return it->second.reactor->OnNotification(handle);
 }
 
 std::vector<kyrWorkID> PasteObjects(const std::vector<kyrWorkID>& ids, const kyrWorkID& from) {

@@ -333,7 +333,7 @@ public:
     GetState().messages.push_back(HostMessage{"notice", kind, ToU16(text)});
     const LONGLONG handle = GetState().nextMessageHandle++;
     if (sink)
-      GetState().messageReactors[handle] = sink;
+      GetState().messageReactors[handle] = {sink, *reinterpret_cast<void* const*>(sink)};
     return handle;
   }
 };
