@@ -190,24 +190,34 @@ KyrStringW Lower(const KyrStringW& text) {
   return lower;
 }
 
-// What one item delivers.
+// What one item delivers. An import keeps one for every item until its end: the values an item
+// may lack are told by bits, not each by an optional of its own (thousands of items at twice the
+// room leave the cache sooner).
 struct ItemRecord {
-  int index = 0;
+  enum : uint8_t { kCount = 1, kMass = 2, kNote = 4, kFormat = 8, kZone = 16, kCompRef = 32, kPartition = 64 };
   KyrStringW key;
-  int partitionKind = 0;
-  KYRVariant partition;
-  std::optional<int> position;
-  std::optional<double> count;
-  std::optional<double> mass;
   KyrStringW mark;
   KyrStringW suffix; // attribute 9
   KyrStringW name;
-  std::optional<KyrStringW> note;
-  std::optional<KyrStringW> format;
-  std::optional<KyrStringW> zone;
-  std::optional<KyrStringW> compRef;
+  KyrStringW note;
+  KyrStringW format;
+  KyrStringW zone;
+  KyrStringW compRef;
+  double count = 0;
+  double mass = 0;
+  std::optional<int> position;
   std::optional<int> additionalPartition;
+  int index = 0;
+  int partitionKind = 0;
+  int partition = 0; // with kPartition
   int performance = -1;
+  uint8_t has = 0;
+
+  bool Has(uint8_t value) const { return (has & value) != 0; }
+  void Set(uint8_t value) { has = static_cast<uint8_t>(has | value); }
+  // The partition as ResolveRecordPartition gives it: an integer, or empty.
+  KYRVariant Partition() const { return Has(kPartition) ? KYRVariant(static_cast<LONG>(partition)) : KYRVariant(); }
+  double CountOr(double fallback) const { return Has(kCount) ? count : fallback; }
 };
 
 // `text` is room for the attributes read and dropped, kept from one item to the next.
@@ -216,36 +226,49 @@ ItemRecord ReadItem(ISpcObjectInfoSource* source, ISpcObjectInfoPartition* parti
   ItemRecord item;
   item.index = index;
   Attribute(source, index, 0, item.key);
-  ResolveRecordPartition(partitions, index, specification, &item.partitionKind, &item.partition);
+  {
+    KYRVariant partition;
+    ResolveRecordPartition(partitions, index, specification, &item.partitionKind, &partition);
+    if (partition.GetType() == KYRVT_INT) {
+      item.partition = partition.GetInt();
+      item.Set(ItemRecord::kPartition);
+    }
+  }
   int number = 0;
   double value = 0;
   if (Attribute(source, index, 1, text) && ParseInt(text, number))
     item.position = number;
-  if (Attribute(source, index, 2, text) && ParseNumber(text, value))
+  if (Attribute(source, index, 2, text) && ParseNumber(text, value)) {
     item.count = value;
-  if (Attribute(source, index, 14, text) && !text.IsEmpty() && ParseNumber(text, value) && value >= -kCountTolerance)
+    item.Set(ItemRecord::kCount);
+  }
+  if (Attribute(source, index, 14, text) && !text.IsEmpty() && ParseNumber(text, value) && value >= -kCountTolerance) {
     item.count = value;
-  if (Attribute(source, index, 6, text) && ParseNumber(text, value))
+    item.Set(ItemRecord::kCount);
+  }
+  if (Attribute(source, index, 6, text) && ParseNumber(text, value)) {
     item.mass = value;
+    item.Set(ItemRecord::kMass);
+  }
   Attribute(source, index, 4, item.mark);
   Attribute(source, index, 9, item.suffix);
   item.mark += item.suffix;
   Attribute(source, index, 3, item.name);
   if (item.partitionKind != 1)
     item.name.Remove(u'#');
-  if (Attribute(source, index, 7, text))
-    item.note = text;
-  if (drafting && Attribute(source, index, 10, text))
-    item.format = text;
-  if (Attribute(source, index, 12, text))
-    item.compRef = text;
+  if (Attribute(source, index, 7, item.note))
+    item.Set(ItemRecord::kNote);
+  if (drafting && Attribute(source, index, 10, item.format))
+    item.Set(ItemRecord::kFormat);
+  if (Attribute(source, index, 12, item.compRef))
+    item.Set(ItemRecord::kCompRef);
   if (Attribute(source, index, 13, text) && ParseInt(text, number) && number >= 0)
     item.additionalPartition = number;
   if (Attribute(source, index, 8, text) && ParseInt(text, number))
     item.performance = number;
-  if (drafting && zoneOption && Attribute(source, index, 11, text))
-    item.zone = text;
-  const int partition = item.partition.GetType() == KYRVT_INT ? item.partition.GetInt() : -1;
+  if (drafting && zoneOption && Attribute(source, index, 11, item.zone))
+    item.Set(ItemRecord::kZone);
+  const int partition = item.Has(ItemRecord::kPartition) ? item.partition : -1;
   if ((partition == 10 || partition == 5) && IsHyphenNumber(item.mark))
     item.mark.Empty();
   return item;
@@ -278,6 +301,37 @@ KyrStringW TextValue(IRecord* record, int field) {
   if (record && record->GetValue(field, value) && !value.IsEmpty())
     return value.ToString();
   return KyrStringW();
+}
+
+// Position or Performance as IntValue gives it. The records of our own store are all CRecords,
+// which keep these beside their id: the write-back reads two of them for every item, and the
+// fields of thousands of records are mostly out of the cache.
+int SectionInt(IRecord* record, bool ownStore, int field, int fallback) {
+  if (!ownStore || !record || (field != SPC_FIELD_POSITION && field != SPC_FIELD_PERFORMANCE))
+    return IntValue(record, field, fallback);
+  using Sections = CRecord::SectionValues;
+  const Sections& values = static_cast<CRecord*>(record)->Sections();
+  if (field == SPC_FIELD_POSITION)
+    return values.HasInteger(Sections::kPosition) ? values.position : fallback;
+  return values.HasInteger(Sections::kPerformance) ? values.performance : fallback;
+}
+
+// Mark followed by Name, as TextValue gives each. Our own store's records are read in place, and
+// the text is made at once: an import does this for every record its object links reach.
+KyrStringW MarkAndName(IRecord* record, bool ownStore, std::u16string& room) {
+  if (!ownStore || !record) {
+    KyrStringW text = TextValue(record, SPC_FIELD_MARK);
+    text += TextValue(record, SPC_FIELD_NAME);
+    return text;
+  }
+  room.clear();
+  for (const int field : {SPC_FIELD_MARK, SPC_FIELD_NAME}) {
+    const KYRVariant* value = static_cast<CRecord*>(record)->FindValue(field);
+    if (!value || value->IsEmpty())
+      continue;
+    room += static_cast<const WCHAR*>(value->ToString());
+  }
+  return room.empty() ? KyrStringW() : KyrStringW(room.c_str());
 }
 
 // A text up to its first zero, as the lookups compare it.
@@ -437,23 +491,23 @@ private:
 void SetFieldsFromItem(IRecord* record, const ItemRecord& item, bool allPerformances, bool drafting) {
   record->SetValue(SPC_FIELD_NAME, KYRVariant(item.name));
   record->SetValue(SPC_FIELD_MARK, KYRVariant(item.mark));
-  if (item.partition.GetType() == KYRVT_INT)
-    record->SetValue(SPC_FIELD_PARTITION, item.partition);
+  if (item.Has(ItemRecord::kPartition))
+    record->SetValue(SPC_FIELD_PARTITION, item.Partition());
   if (!allPerformances) {
     record->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(static_cast<LONG>(item.performance)));
-    if (drafting && item.zone)
-      record->SetValue(SPC_FIELD_ZONE, KYRVariant(*item.zone));
+    if (drafting && item.Has(ItemRecord::kZone))
+      record->SetValue(SPC_FIELD_ZONE, KYRVariant(item.zone));
   }
-  if (item.count)
-    record->SetValue(SPC_FIELD_COUNT, KYRVariant(*item.count));
+  if (item.Has(ItemRecord::kCount))
+    record->SetValue(SPC_FIELD_COUNT, KYRVariant(item.count));
   if (item.position)
     record->SetValue(SPC_FIELD_POSITION, KYRVariant(static_cast<LONG>(*item.position)));
-  if (drafting && item.format)
-    record->SetValue(SPC_FIELD_FORMAT, KYRVariant(*item.format));
-  if (item.note)
-    record->SetValue(SPC_FIELD_NOTE, KYRVariant(*item.note));
-  if (item.compRef)
-    record->SetValue(SPC_FIELD_COMPREF, KYRVariant(*item.compRef));
+  if (drafting && item.Has(ItemRecord::kFormat))
+    record->SetValue(SPC_FIELD_FORMAT, KYRVariant(item.format));
+  if (item.Has(ItemRecord::kNote))
+    record->SetValue(SPC_FIELD_NOTE, KYRVariant(item.note));
+  if (item.Has(ItemRecord::kCompRef))
+    record->SetValue(SPC_FIELD_COMPREF, KYRVariant(item.compRef));
   if (item.additionalPartition)
     record->SetValue(SPC_FIELD_ADDITIONAL_PARTITION, KYRVariant(static_cast<LONG>(*item.additionalPartition)));
 }
@@ -472,15 +526,14 @@ bool Import(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWork
   TripleLookup lookup;
   RecordIdSet oldRecords;
   LinkReader links(specification);
+  std::u16string room;
   links.EachObject([&](const ObjectLink& link) {
     const KyrStringW key = link.key.ToString();
     for (int i = 0; i < link.items.GetSize(); ++i) {
       const int id = link.items[i].nRecordId;
       IRecord* record = specification->GetRecord(id);
-      const int performance = IntValue(record, SPC_FIELD_PERFORMANCE, -1);
-      KyrStringW text = TextValue(record, SPC_FIELD_MARK);
-      text += TextValue(record, SPC_FIELD_NAME);
-      lookup.Add(key, performance, text, id);
+      const int performance = SectionInt(record, links.InPlace(), SPC_FIELD_PERFORMANCE, -1);
+      lookup.Add(key, performance, MarkAndName(record, links.InPlace(), room), id);
       oldRecords.Insert(id);
     }
   });
@@ -547,12 +600,12 @@ bool Import(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWork
       SourceLink made;
       made.key = key;
       SourceLink& link = stored ? *stored : made;
-      if (item.partition.GetType() == KYRVT_INT)
-        link.SetValue(SPC_FIELD_PARTITION, item.partition);
+      if (item.Has(ItemRecord::kPartition))
+        link.SetValue(SPC_FIELD_PARTITION, item.Partition());
       link.SetValue(SPC_FIELD_MARK, KYRVariant(item.mark));
       link.SetValue(SPC_FIELD_NAME, KYRVariant(item.name));
-      if (item.mass)
-        link.SetValue(SPC_FIELD_MASS, KYRVariant(*item.mass));
+      if (item.Has(ItemRecord::kMass))
+        link.SetValue(SPC_FIELD_MASS, KYRVariant(item.mass));
       link.SetValue(SPC_FIELD_FILE, KYRVariant(item.key));
       if (!stored || !links.InPlace())
         specification->SetSourceLink(link);
@@ -575,7 +628,7 @@ bool Import(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWork
     for (const ItemRecord& item : items) {
       if (item.performance >= 0 && item.performance < performances)
         covered[static_cast<size_t>(item.performance)] = true;
-      if (!item.suffix.IsEmpty() || std::fabs(item.count.value_or(0) - items[0].count.value_or(0)) > kCountTolerance)
+      if (!item.suffix.IsEmpty() || std::fabs(item.CountOr(0) - items[0].CountOr(0)) > kCountTolerance)
         alike = false;
     }
     for (bool c : covered)
@@ -605,9 +658,9 @@ bool Import(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWork
     if (zoneOption) {
       std::vector<std::u16string> zones;
       for (const ItemRecord& item : items) {
-        if (!item.zone)
+        if (!item.Has(ItemRecord::kZone))
           continue;
-        std::u16string all = U16(*item.zone);
+        std::u16string all = U16(item.zone);
         for (size_t start = 0; start <= all.size();) {
           const size_t comma = all.find(u',', start);
           const std::u16string zone = all.substr(start, comma == std::u16string::npos ? comma : comma - start);
@@ -654,8 +707,8 @@ bool Import(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWork
         SourceLink& target = stored ? *stored : made;
         target.SetValue(SPC_FIELD_NAME, KYRVariant(item.name));
         target.SetValue(SPC_FIELD_MARK, KYRVariant(item.mark));
-        if (item.count)
-          target.SetValue(SPC_FIELD_COUNT, KYRVariant(*item.count));
+        if (item.Has(ItemRecord::kCount))
+          target.SetValue(SPC_FIELD_COUNT, KYRVariant(item.count));
         if (!stored || !links.InPlace())
           specification->SetSourceLink(target);
         // The merge may store its link again: it works on a copy, never on the stored one.
@@ -751,19 +804,6 @@ bool Import(ISpcBase* specification, ISpcObjectInfoSource* source, const kyrWork
     partitions->Release();
   UpdateSpecificationFromDocument(specification);
   return true;
-}
-
-// Position or Performance as IntValue gives it. The records of our own store are all CRecords,
-// which keep these beside their id: the write-back reads two of them for every item, and the
-// fields of thousands of records are mostly out of the cache.
-int SectionInt(IRecord* record, bool ownStore, int field, int fallback) {
-  if (!ownStore || !record || (field != SPC_FIELD_POSITION && field != SPC_FIELD_PERFORMANCE))
-    return IntValue(record, field, fallback);
-  using Sections = CRecord::SectionValues;
-  const Sections& values = static_cast<CRecord*>(record)->Sections();
-  if (field == SPC_FIELD_POSITION)
-    return values.HasInteger(Sections::kPosition) ? values.position : fallback;
-  return values.HasInteger(Sections::kPerformance) ? values.performance : fallback;
 }
 
 // The mark as written back: with the drafting-standard mode and a suffix, trailing spaces trimmed
