@@ -190,7 +190,10 @@ BOOL CTabulon::OnInitDialog() {
     return TRUE;
   }
   m_grid.SetMode(-1);
-  m_grid.ShowTotalMass();
+  // Outside the native mode the enabling step below shows the total mass: summed once, the open of
+  // a large specification reads every record's fields once less.
+  if (native)
+    m_grid.ShowTotalMass();
   ReadUpdateMass();
   SendMessage(WM_TABLE_SELCHANGE);
   if (gKyDialogLayout)
