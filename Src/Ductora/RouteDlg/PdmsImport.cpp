@@ -13,6 +13,7 @@
 #include <objbase.h>
 
 #include <bit>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -156,6 +157,36 @@ size_t PdmsNodeRegistry::CellHash::operator()(const Cell& c) const noexcept {
   return static_cast<size_t>(h);
 }
 
+bool PdmsNodeRegistry::MayHold(size_t hash) const noexcept {
+  if (m_occupied.empty())
+    return false;
+  const size_t bit = hash & (m_occupied.size() * 64 - 1);
+  return (m_occupied[bit / 64] >> (bit % 64)) & 1u;
+}
+
+void PdmsNodeRegistry::MarkOccupied(size_t hash) {
+  // Sixteen bits a cell at least: the table doubles and is filled again from the cells.
+  constexpr size_t kBitsPerCell = 16;
+  if (m_occupied.size() * 64 < m_cells.size() * kBitsPerCell || m_occupied.empty()) {
+    size_t words = std::max<size_t>(m_occupied.size(), 16);
+    while (words * 64 < m_cells.size() * kBitsPerCell)
+      words *= 2;
+    m_occupied.assign(words, 0);
+    const CellHash cellHash;
+    for (const auto& cell : m_cells) {
+      const size_t bit = cellHash(cell.first) & (words * 64 - 1);
+      m_occupied[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+  }
+  const size_t bit = hash & (m_occupied.size() * 64 - 1);
+  m_occupied[bit / 64] |= std::uint64_t{1} << (bit % 64);
+}
+
+void PdmsNodeRegistry::Reserve(size_t nodes) {
+  m_cells.reserve(nodes);
+  m_next.reserve(nodes);
+}
+
 int PdmsNodeRegistry::Find(const KyGePoint3d& p, const std::vector<PdmsNode>& nodes) const {
   // A matching coordinate lies within the tolerance; a margin of half a cell covers rounding of
   // the subtraction.
@@ -167,7 +198,11 @@ int PdmsNodeRegistry::Find(const KyGePoint3d& p, const std::vector<PdmsNode>& no
   for (std::int64_t x = x0; x <= x1; ++x)
     for (std::int64_t y = y0; y <= y1; ++y)
       for (std::int64_t z = z0; z <= z1; ++z) {
-        const auto it = m_cells.find(Cell{x, y, z});
+        const Cell cell{x, y, z};
+        const size_t hash = CellHash()(cell);
+        if (!MayHold(hash))
+          continue;
+        const auto it = m_cells.find(cell);
         if (it == m_cells.end())
           continue;
         // Each cell chains its nodes in insertion order: its first match is its earliest.
@@ -192,8 +227,11 @@ int PdmsNodeRegistry::Register(const KyGePoint3d& p, int kind, int index, std::v
     nodes.push_back(std::move(node));
     if (m_next.size() < nodes.size())
       m_next.resize(nodes.size(), -1);
-    const auto [it, added] = m_cells.try_emplace(Cell{CellOf(p.x), CellOf(p.y), CellOf(p.z)}, found, found);
-    if (!added) {
+    const Cell cell{CellOf(p.x), CellOf(p.y), CellOf(p.z)};
+    const auto [it, added] = m_cells.try_emplace(cell, found, found);
+    if (added) {
+      MarkOccupied(CellHash()(cell));
+    } else {
       m_next[static_cast<size_t>(it->second.second)] = found;
       it->second.second = found;
     }
@@ -467,6 +505,10 @@ int CKyPDMSTool::Import() {
         TraceDomError(u"XMLDOM_ERRRET : ", __LINE__);
         return hr;
       }
+      // Each element brings two or three points, most of them shared with its neighbour.
+      const size_t expectedNodes = 2 * static_cast<size_t>(std::max<LONG>(elementCount, 0)) + 1;
+      branch.m_nodes.reserve(expectedNodes);
+      branch.m_registry.Reserve(expectedNodes);
       for (LONG e = 0; e < elementCount; ++e) {
         DomRef<IXMLDOMNode> elementNode;
         DomRef<IXMLDOMNamedNodeMap> elementMap;

@@ -64,6 +64,9 @@ public:
   int Find(const KyGePoint3d& position, const std::vector<PdmsNode>& nodes) const;
   // Adds the reference to the matching node, or appends a new node; answers the node's index.
   int Register(const KyGePoint3d& position, int kind, int index, std::vector<PdmsNode>& nodes);
+  // Room for that many nodes made at once: grown one node at a time, the map and the lists
+  // would be copied again and again among the many small blocks of the document's tree.
+  void Reserve(size_t nodes);
 
 private:
   struct Cell {
@@ -80,6 +83,12 @@ private:
   // one of its cell (-1 ends the chain).
   std::unordered_map<Cell, std::pair<int, int>, CellHash> m_cells;
   std::vector<int> m_next;
+  // One bit per cell hash (modulo its size) set for every cell that holds a node: a search
+  // probes up to 64 cells, mostly empty, and the bits, which stay in cache, turn most of them
+  // away before the map. Grown with the cells, so that few bits are set.
+  std::vector<std::uint64_t> m_occupied;
+  bool MayHold(size_t hash) const noexcept;
+  void MarkOccupied(size_t hash);
 };
 
 struct PdmsBranch {
