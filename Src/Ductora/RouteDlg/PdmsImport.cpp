@@ -12,8 +12,8 @@
 #include <msxml2.h>
 #include <objbase.h>
 
-#include <bit>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <memory>
 
