@@ -560,9 +560,9 @@ int CKyPDMSTool::Import() {
         }
         std::vector<PdmsPart>& list = branch.Parts(part.m_nKind);
         const int index = static_cast<int>(list.size());
+        part.m_nStartNode = branch.m_registry.Register(part.m_start, part.m_nKind, index, branch.m_nodes);
+        part.m_nEndNode = branch.m_registry.Register(part.m_end, part.m_nKind, index, branch.m_nodes);
         list.push_back(part);
-        branch.m_registry.Register(part.m_start, part.m_nKind, index, branch.m_nodes);
-        branch.m_registry.Register(part.m_end, part.m_nKind, index, branch.m_nodes);
       }
       m_branches.push_back(std::move(branch));
     }
@@ -721,8 +721,13 @@ bool BendArc(const PdmsPart& bend, double tol, KyGeCircArc3d& arc) {
 
 // The route point ids of a part's two ends (-1 where its node has none).
 void EndPoints(const PdmsBranch& branch, const PdmsPart& part, int& start, int& end) {
-  const int a = branch.m_registry.Find(part.m_start, branch.m_nodes);
-  const int b = branch.m_registry.Find(part.m_end, branch.m_nodes);
+  const auto node = [&branch](int known, const KyGePoint3d& at) {
+    return known >= 0 && static_cast<size_t>(known) < branch.m_nodes.size()
+               ? known
+               : branch.m_registry.Find(at, branch.m_nodes);
+  };
+  const int a = node(part.m_nStartNode, part.m_start);
+  const int b = node(part.m_nEndNode, part.m_end);
   start = a < 0 ? -1 : branch.m_nodes[static_cast<size_t>(a)].m_nPointId;
   end = b < 0 ? -1 : branch.m_nodes[static_cast<size_t>(b)].m_nPointId;
 }

@@ -45,6 +45,9 @@ struct PdmsPart {
   KyGePoint3d m_start{0, 0, 0};
   KyGePoint3d m_end{0, 0, 0};
   double m_values[7] = {0, 0, 0, 0, 0, 0, 0};
+  // The branch's nodes at the two ends, as the import registered them (-1: look them up).
+  int m_nStartNode = -1;
+  int m_nEndNode = -1;
 };
 
 // A point where parts meet: the parts' (kind, index in the branch's list of that kind).

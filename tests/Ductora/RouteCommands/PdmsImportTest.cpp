@@ -273,6 +273,14 @@ TEST_F(PdmsImportTest, LineWithBendGivesItsNodesPartsAndAxes) {
   ASSERT_EQ(b.m_nodes[2].m_references.size(), 2u);
   EXPECT_EQ(b.m_nodes[2].m_references[0], std::make_pair(int(PDMS_BEND), 0));
   EXPECT_EQ(b.m_nodes[2].m_references[1], std::make_pair(int(PDMS_TUBE), 1));
+  // Each part keeps its ends' nodes: the bend from node 1 to node 2, and what a search finds.
+  EXPECT_EQ(b.Parts(PDMS_BEND)[0].m_nStartNode, 1);
+  EXPECT_EQ(b.Parts(PDMS_BEND)[0].m_nEndNode, 2);
+  for (int kind = PDMS_TUBE; kind <= PDMS_REDUCER; ++kind)
+    for (const PdmsPart& part : b.Parts(kind)) {
+      EXPECT_EQ(part.m_nStartNode, b.m_registry.Find(part.m_start, b.m_nodes)) << "kind " << kind;
+      EXPECT_EQ(part.m_nEndNode, b.m_registry.Find(part.m_end, b.m_nodes)) << "kind " << kind;
+    }
   const PdmsPart& bend = b.Parts(PDMS_BEND)[0];
   const double bendValues[6] = {1100, 0, 0, 57, 3, 100};
   for (int i = 0; i < 6; ++i)
