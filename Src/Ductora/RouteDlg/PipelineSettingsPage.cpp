@@ -427,16 +427,6 @@ PipelineSettings* CatalogueCopy(kyrCmdPiping& command, int pipelineType) {
   return nullptr;
 }
 
-// Whether the command's tube types hold the key, as a reference or as the part it leads to.
-bool IsKnownTube(const TubeTypeCache& tubes, const DbId& key) {
-  if (tubes.IndexOf(key) >= 0)
-    return true;
-  for (int i = 0; i < tubes.m_items.GetSize(); ++i)
-    if (tubes.m_items[i].m_idElement == key)
-      return true;
-  return false;
-}
-
 } // namespace
 
 int PipelineSettingsPage::AddReference() {
@@ -468,7 +458,7 @@ int PipelineSettingsPage::AddReference() {
   DbId partKey;
   if (browsed != S_OK || !part || FAILED(part->getId(&partKey)))
     return -1;
-  if (IsKnownTube(m_pCommand->m_tubeTypes, partKey)) {
+  if (IsKnownReference(m_pCommand->m_tubeTypes, partKey)) {
     if (gpKyContext)
       gpKyContext->showMessage(Text(IDS_PSP_REFERENCE_EXISTS), 0);
     return -1;

@@ -15,3 +15,13 @@ MObjPtr<IKyDbNode> LinkReferenceIntoFolder(const FittingCategory& category, IKyD
 bool RemoveReferenceNode(const DbId& key);
 // The module-wide catalogue's entry of the pipeline type, or null.
 PipelineSettings* ModuleCatalogueEntry(int pipelineType);
+// Whether a cache of part descriptions or tube types knows the key: as a reference's key or
+// as the database element a reference leads to.
+template <class Cache> bool IsKnownReference(const Cache& cache, const DbId& key) {
+  if (cache.IndexOf(key) >= 0)
+    return true;
+  for (int i = 0; i < cache.m_items.GetSize(); ++i)
+    if (cache.m_items[i].m_idElement == key)
+      return true;
+  return false;
+}

@@ -1044,21 +1044,6 @@ bool SelectArmaturePage::EditJointParameters(FittingEntry& entry) {
   return true;
 }
 
-namespace {
-
-// Whether the part is known already: as a reference's key or as the element a reference
-// leads to.
-bool IsKnownPart(const PartInfoCache& parts, const DbId& key) {
-  if (parts.IndexOf(key) >= 0)
-    return true;
-  for (int i = 0; i < parts.m_items.GetSize(); ++i)
-    if (parts.m_items[i].m_idElement == key)
-      return true;
-  return false;
-}
-
-} // namespace
-
 void SelectArmaturePage::AddReference() {
   PipelineSettings* settings = Settings();
   int c = -1, e = -1;
@@ -1087,7 +1072,7 @@ void SelectArmaturePage::AddReference() {
   DbId partKey;
   if (browsed != S_OK || !part || FAILED(part->getId(&partKey)))
     return;
-  if (IsKnownPart(m_pCommand->m_partInfos, partKey)) {
+  if (IsKnownReference(m_pCommand->m_partInfos, partKey)) {
     if (gpKyContext)
       gpKyContext->showMessage(Text(IDS_SAP_REFERENCE_EXISTS), 0);
     return;
