@@ -448,11 +448,13 @@ private:
   void SegmentToRoute(KyRouteSegment& segment) const;
   void SetModified() { m_header.m_dwFlags |= KYRROUTE_MODIFIED; }
   void TakeState(const RoutingState& state);
-  // Applies the changes of a step in one direction (true: before to after).
-  void ApplyStep(const RouteUndoStep& step, bool forward);
+  // Applies the changes of a step in one direction (true: before to after). An undo or redo
+  // clears the highlight and subroute bits of what it touches; a rollback (keepDisplay)
+  // gives every object back as it was, those bits included.
+  void ApplyStep(const RouteUndoStep& step, bool forward, bool keepDisplay = false);
   // ApplyPointChange and ApplySegmentChange on the states an undo step keeps.
-  bool ApplyPointState(const RoutePointState& from, const RoutePointState& to);
-  bool ApplySegmentState(const RouteSegmentState& from, const RouteSegmentState& to);
+  bool ApplyPointState(const RoutePointState& from, const RoutePointState& to, bool keepDisplay = false);
+  bool ApplySegmentState(const RouteSegmentState& from, const RouteSegmentState& to, bool keepDisplay = false);
   void ResetOpenStep();
   // Recording in place: Begin gives the index of the object's change in the open step,
   // adding one with the "before" copy (null: created now) when it has none yet; End

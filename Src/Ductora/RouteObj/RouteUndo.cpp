@@ -110,7 +110,7 @@ bool KyRouteManager::RollbackUndoStep(const RoutingState& state) {
         segment->m_geometry = backup.m_old;
     }
   } else {
-    ApplyStep(m_openStep, false);
+    ApplyStep(m_openStep, false, true);
   }
   ResetOpenStep();
   m_bApplying = false;
@@ -144,7 +144,7 @@ void PrefetchLists(const KyRoutePoint* point) {
 
 } // namespace
 
-void KyRouteManager::ApplyStep(const RouteUndoStep& step, bool forward) {
+void KyRouteManager::ApplyStep(const RouteUndoStep& step, bool forward, bool keepDisplay) {
   // A step of thousands of changes is larger than the processor's caches, and so is the
   // route: each change would wait for its stored object in turn, so they are asked for
   // some changes ahead.
@@ -160,7 +160,7 @@ void KyRouteManager::ApplyStep(const RouteUndoStep& step, bool forward) {
       PrefetchLists(FindPoint(step.m_points[i + kListsAhead].m_nPoint));
     const PointChangeRecord& change = step.m_points[i];
     const RoutePointState& before = change.m_nBefore >= 0 ? step.m_pointsBefore[change.m_nBefore] : kNoPoint;
-    ApplyPointState(forward ? before : change.m_after, forward ? change.m_after : before);
+    ApplyPointState(forward ? before : change.m_after, forward ? change.m_after : before, keepDisplay);
   }
   const int segmentCount = step.m_segments.GetSize();
   for (int i = 0; i < segmentCount; ++i) {
@@ -170,7 +170,7 @@ void KyRouteManager::ApplyStep(const RouteUndoStep& step, bool forward) {
       m_segments.Prefetch(step.m_segments[i + kObjectAhead].m_nSegment);
     const SegmentChangeRecord& change = step.m_segments[i];
     const RouteSegmentState& before = change.m_nBefore >= 0 ? step.m_segmentsBefore[change.m_nBefore] : kNoSegment;
-    ApplySegmentState(forward ? before : change.m_after, forward ? change.m_after : before);
+    ApplySegmentState(forward ? before : change.m_after, forward ? change.m_after : before, keepDisplay);
   }
 }
 
@@ -280,7 +280,7 @@ bool KyRouteManager::ApplyPointChange(const KyRoutePoint& from, const KyRoutePoi
   return ApplyPointState(RoutePointState(from), RoutePointState(to));
 }
 
-bool KyRouteManager::ApplyPointState(const RoutePointState& from, const RoutePointState& to) {
+bool KyRouteManager::ApplyPointState(const RoutePointState& from, const RoutePointState& to, bool keepDisplay) {
   if (!m_bApplying || m_bStepOpen)
     return false;
   KyRoutePoint* stored = nullptr;
@@ -321,7 +321,8 @@ bool KyRouteManager::ApplyPointState(const RoutePointState& from, const RoutePoi
   }
   if (!stored)
     return false;
-  stored->m_dwFlags &= ~static_cast<DWORD>(KYRROUTE_HIGHLIGHT | KYRROUTE_SUBROUTE);
+  if (!keepDisplay)
+    stored->m_dwFlags &= ~static_cast<DWORD>(KYRROUTE_HIGHLIGHT | KYRROUTE_SUBROUTE);
   if (stored->m_pGraphics) {
     UpdateObjectGeometry(stored);
     if (stored->m_pAxesGraphics)
@@ -339,7 +340,7 @@ bool KyRouteManager::ApplySegmentChange(const KyRouteSegment& from, const KyRout
   return ApplySegmentState(RouteSegmentState(from), RouteSegmentState(to));
 }
 
-bool KyRouteManager::ApplySegmentState(const RouteSegmentState& from, const RouteSegmentState& to) {
+bool KyRouteManager::ApplySegmentState(const RouteSegmentState& from, const RouteSegmentState& to, bool keepDisplay) {
   if (!m_bApplying || m_bStepOpen)
     return false;
   KyRouteSegment* stored = nullptr;
@@ -382,7 +383,8 @@ bool KyRouteManager::ApplySegmentState(const RouteSegmentState& from, const Rout
   }
   if (!stored)
     return false;
-  stored->m_dwFlags &= ~static_cast<DWORD>(KYRROUTE_HIGHLIGHT | KYRROUTE_SUBROUTE);
+  if (!keepDisplay)
+    stored->m_dwFlags &= ~static_cast<DWORD>(KYRROUTE_HIGHLIGHT | KYRROUTE_SUBROUTE);
   if (stored->m_pGraphics)
     UpdateObjectGeometry(stored);
   UpdateSegmentGraphics(stored, true);

@@ -305,6 +305,33 @@ TEST_F(UndoEdges, ATentativeStepRollsBackToTheOldGeometryAndRecordsNothing) {
   EXPECT_TRUE(m.GetSubrouteChains().GetData()[0].m_strPattern == u"before");
 }
 
+// The highlight and subroute bits show the user's selection. Giving up an open step (a
+// refused value) leaves the selection as it was; an undo or redo clears them on what it
+// touches.
+TEST_F(UndoEdges, ARollbackKeepsTheSelectionBitsAndAnUndoClearsThem) {
+  constexpr DWORD kShown = KYRROUTE_HIGHLIGHT | KYRROUTE_SUBROUTE;
+  for (const bool rollback : {true, false}) {
+    SCOPED_TRACE(rollback ? "rollback" : "undo");
+    KyRouteManager m;
+    RoutingState state;
+    BuildL(m);
+    ASSERT_TRUE(m.BeginUndoStep(state, false));
+    m.FindPoint(1)->m_dwFlags |= kShown;
+    m.FindSegment(2)->m_dwFlags |= KYRROUTE_SUBROUTE;
+    ASSERT_TRUE(MovePoint(m, 1, P(1000, 500)));
+    ASSERT_TRUE(RelayLine(m, 2, P(0, 0), P(1000, 500)));
+    if (rollback) {
+      ASSERT_TRUE(m.RollbackUndoStep(state));
+    } else {
+      ASSERT_TRUE(m.CommitUndoStep());
+      ASSERT_TRUE(m.Undo(state));
+    }
+    EXPECT_TRUE(Near(WorldPosition(m, 1), P(1000, 0), 1e-9));
+    EXPECT_EQ(m.FindPoint(1)->m_dwFlags & kShown, rollback ? kShown : 0u);
+    EXPECT_EQ(m.FindSegment(2)->m_dwFlags & kShown, rollback ? DWORD{KYRROUTE_SUBROUTE} : 0u);
+  }
+}
+
 // Taking a routing state copies its dimension toggle.
 TEST_F(UndoEdges, OpeningAStepTakesTheRoutingState) {
   KyRouteManager m;
