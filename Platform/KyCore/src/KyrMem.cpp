@@ -107,18 +107,20 @@ private:
   };
   static constexpr size_t npos = ~size_t(0);
 
-  // A block's first slot. Each 1 KiB of address space has a run of 64 slots (one per 16
+  // A block's first slot. Each 256 bytes of address space have a run of 16 slots (one per 16
   // bytes) at a scattered place of the table: blocks handed out one after another mostly lie
-  // in the same KiB, so their slots share cache lines, whereas scattering every block on its
-  // own made each request of a large heap wait for memory. Blocks of one KiB never share a
-  // first slot; two KiBs share a run only by chance, as two blocks did before.
+  // together, so their slots share cache lines, whereas scattering every block on its own
+  // made each request of a large heap wait for memory. Blocks of one run never share a first
+  // slot. Runs are kept short because a run fills as densely as its memory is used, whatever
+  // the table's load: runs of a whole KiB of small blocks overflowed into their neighbours and
+  // made clusters that every removal walked to their end.
   size_t Home(const void* block) const {
     const uint64_t address = reinterpret_cast<uintptr_t>(block);
-    uint64_t x = address >> 10;
+    uint64_t x = address >> 8;
     x ^= x >> 33;
     x *= 0xff51afd7ed558ccdull;
     x ^= x >> 33;
-    return static_cast<size_t>((x << 6) | ((address >> 4) & 63)) & m_mask;
+    return static_cast<size_t>((x << 4) | ((address >> 4) & 15)) & m_mask;
   }
 
   size_t Slot(const void* block) const {
