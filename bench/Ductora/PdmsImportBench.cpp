@@ -2,6 +2,7 @@
 // and 20 000 elements: Import (load and walk) against libxml2's parse of the same bytes into a
 // tree (what `xmllint --noout` does), and the branch's geometry added to a fresh route manager.
 
+#include "BenchRatios.h"
 #include "RouteDlg/PdmsImport.h"
 #include "RouteObj/RouteManager.h"
 
@@ -110,3 +111,11 @@ void PdmsGeometry(benchmark::State& state) {
 BENCHMARK(PdmsGeometry)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char** argv) {
+  return kybench::RunWithRatios(
+      argc, argv,
+      {{"Import against libxml2's parse, 10 000", "PdmsImport/10000", "LibXmlParse/10000", 3.0},
+       {"Import, 20 000 against 10 000", "PdmsImport/20000", "PdmsImport/10000", 2.5},
+       {"geometry, 20 000 against 10 000", "PdmsGeometry/20000", "PdmsGeometry/10000", 2.5}});
+}
