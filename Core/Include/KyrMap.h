@@ -189,6 +189,11 @@ public:
   // Destroys every entry and gives the table and the blocks back; the bucket count and
   // the warned flag stay.
   void RemoveAll() {
+    RemoveAll([](const KEY&, VALUE&) noexcept {});
+  }
+  // The same, handing each entry to visit just before it is destroyed, in iteration order:
+  // work on every entry and its destruction read the entry once instead of twice.
+  template <class VISIT> void RemoveAll(VISIT&& visit) noexcept {
     if (!m_pHashTable && !m_pBlocks)
       return;
     KyrMapAssoc** table = m_pHashTable;
@@ -200,8 +205,10 @@ public:
     m_pBlocks = nullptr;
     if (table) {
       for (UINT b = 0; b < size; ++b)
-        for (KyrMapAssoc* assoc = table[b]; assoc; assoc = assoc->pNext)
+        for (KyrMapAssoc* assoc = table[b]; assoc; assoc = assoc->pNext) {
+          visit(static_cast<const KEY&>(assoc->key), *KyrAddressOf(assoc->value));
           DestroyEntry(assoc);
+        }
       KyrMemFreeArray(table, __FILE__, __LINE__);
     }
     if (blocks)

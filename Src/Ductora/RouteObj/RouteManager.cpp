@@ -31,7 +31,13 @@ KyRouteManager::KyRouteManager()
                           KyGeVector3d(0.0, 0.0, 1.0));
 }
 
-KyRouteManager::~KyRouteManager() { ReleaseGraphics(); }
+KyRouteManager::~KyRouteManager() {
+  // Each record lets its graphics go just before it is destroyed: a walk for the graphics
+  // and then one for the destructors would read a large route from memory twice.
+  m_points.RemoveAll([this](KyRoutePoint& point) { ErasePointGraphics(point); });
+  m_segments.RemoveAll([this](KyRouteSegment& segment) { EraseSegmentGraphics(segment); });
+  ReleaseGraphics();
+}
 
 bool KyRouteManager::IsEmpty() const { return m_points.IsEmpty() && m_segments.IsEmpty(); }
 

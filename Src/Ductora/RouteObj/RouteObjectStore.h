@@ -108,6 +108,12 @@ public:
     m_map.RemoveAll();
     ClearIndex();
   }
+  // The same, handing each record to visit just before it is destroyed. Look-ups during
+  // the walk find nothing, not records already destroyed.
+  template <class F> void RemoveAll(F&& visit) noexcept {
+    ClearIndex();
+    m_map.RemoveAll([&visit](const int&, T& value) { visit(value); });
+  }
 
   // Exchanges the records with a map's (a whole route read in); the index is made anew.
   void Swap(KyrMap<int, T>& other) {

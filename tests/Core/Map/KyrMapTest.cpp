@@ -286,6 +286,29 @@ TEST_F(MapTest, IterationByBucketNewestFirst) {
   EXPECT_EQ(stale, KYR_BEFORE_START) << "the position stays";
 }
 
+// The visiting form of RemoveAll: every entry once, in the order of iteration, each still
+// alive when it is handed over; afterwards the map is empty and every value destroyed.
+TEST_F(MapTest, RemoveAllHandsEachEntryOverJustBeforeItIsDestroyed) {
+  KyrMap<int, CountedValue> map;
+  for (int k : {1, 12, 2, 23, 13, 0}) {
+    const int* key = nullptr;
+    CountedValue* value = nullptr;
+    map.FindOrAdd(k, key, value);
+    value->v = k * 10;
+  }
+  std::vector<int> visited;
+  map.RemoveAll([&](const int& key, CountedValue& value) {
+    EXPECT_EQ(value.v, key * 10);
+    EXPECT_EQ(CountedValue::destroyed, static_cast<int>(visited.size())) << "destroyed after its visit";
+    visited.push_back(key);
+  });
+  EXPECT_EQ(visited, (std::vector<int>{0, 23, 12, 1, 13, 2}));
+  EXPECT_EQ(CountedValue::destroyed, 6);
+  EXPECT_TRUE(map.IsEmpty());
+  EXPECT_EQ(map.GetStartPosition(), nullptr);
+  map.RemoveAll([&](const int&, CountedValue&) { ADD_FAILURE() << "an empty map visits nothing"; });
+}
+
 TEST_F(MapTest, FindOrAddHandsOutTheEntry) {
   KyrMap<int, CountedValue> map;
   const int* key = nullptr;

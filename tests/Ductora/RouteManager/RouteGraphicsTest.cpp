@@ -341,6 +341,20 @@ TEST_F(RouteGraphics, ReleasingLeavesNoEntityInTheDocumentOrThePreview) {
   // The destructor releases as well.
   EXPECT_EQ(DocumentObjects(), 0);
   EXPECT_EQ(PreviewEntities(), 0);
+  {
+    KyRouteManager m;
+    BuildLBL(m);
+    m.FindPoint(1)->m_fittingKinds.Add(38);
+    ASSERT_TRUE(m.AttachGraphics(preview));
+    ASSERT_TRUE(m.ShowAll(true));
+    ASSERT_TRUE(m.ShowPointAxes(true, false));
+    ASSERT_TRUE(m.ShowFittingMarkers(true, false, 1));
+    ASSERT_TRUE(m.ShowDimensions(true, false));
+    EXPECT_GT(PreviewEntities(), 8);
+  }
+  // With axes, markers and dimensions shown, the destructor lets every one of them go.
+  EXPECT_EQ(DocumentObjects(), 0);
+  EXPECT_EQ(PreviewEntities(), 0);
 }
 
 TEST_F(RouteGraphics, MovingAPointMovesItsGraphicsAndKeepsThemShownOrHidden) {
