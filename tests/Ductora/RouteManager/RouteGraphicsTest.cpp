@@ -319,14 +319,18 @@ TEST_F(RouteGraphics, WithoutAPreviewEveryGraphicsOperationFails) {
 }
 
 TEST_F(RouteGraphics, ReleasingLeavesNoEntityInTheDocumentOrThePreview) {
-  {
-    KyRouteManager m;
+  // LBL with a fitting at point 1, everything but the dimensions shown.
+  auto showAll = [this](KyRouteManager& m) {
     BuildLBL(m);
     m.FindPoint(1)->m_fittingKinds.Add(38);
     ASSERT_TRUE(m.AttachGraphics(preview));
     ASSERT_TRUE(m.ShowAll(true));
     ASSERT_TRUE(m.ShowPointAxes(true, false));
     ASSERT_TRUE(m.ShowFittingMarkers(true, false, 1));
+  };
+  {
+    KyRouteManager m;
+    showAll(m);
     EXPECT_EQ(DocumentObjects(), 8); // 4 points, 3 segments, 1 marker
     ASSERT_TRUE(m.ReleaseGraphics());
     EXPECT_EQ(DocumentObjects(), 0);
@@ -343,12 +347,7 @@ TEST_F(RouteGraphics, ReleasingLeavesNoEntityInTheDocumentOrThePreview) {
   EXPECT_EQ(PreviewEntities(), 0);
   {
     KyRouteManager m;
-    BuildLBL(m);
-    m.FindPoint(1)->m_fittingKinds.Add(38);
-    ASSERT_TRUE(m.AttachGraphics(preview));
-    ASSERT_TRUE(m.ShowAll(true));
-    ASSERT_TRUE(m.ShowPointAxes(true, false));
-    ASSERT_TRUE(m.ShowFittingMarkers(true, false, 1));
+    showAll(m);
     ASSERT_TRUE(m.ShowDimensions(true, false));
     EXPECT_GT(PreviewEntities(), 8);
   }
