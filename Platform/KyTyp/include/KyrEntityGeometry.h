@@ -123,6 +123,12 @@ private:
 class KYTYP_API KyrEntityGeometry {
 public:
   KyrEntityGeometry() noexcept;
+  // Copies carry their own texts and properties; hatches and polylines stay shared.
+  KyrEntityGeometry(const KyrEntityGeometry& other);
+  KyrEntityGeometry& operator=(const KyrEntityGeometry& other);
+  KyrEntityGeometry(KyrEntityGeometry&&) noexcept = default;
+  KyrEntityGeometry& operator=(KyrEntityGeometry&&) noexcept = default;
+  ~KyrEntityGeometry() = default;
 
   int getType() const noexcept { return m_type; }
   bool isNull() const noexcept { return m_type == KYRGEOM_NONE; }
@@ -199,10 +205,12 @@ public:
   void setVisible(bool visible) noexcept { m_visible = visible; }
 
   // An integer extended property, kept in the item's property array.
-  void setIProperty(int property, int value) { m_properties.setIProperty(property, value); }
-  bool getIProperty(int property, int* value) const noexcept { return m_properties.getIProperty(property, value); }
-  KyGeomExtendedPropArray& getExtendedProperties() noexcept { return m_properties; }
-  const KyGeomExtendedPropArray& getExtendedProperties() const noexcept { return m_properties; }
+  void setIProperty(int property, int value) { MakeExtras().properties.setIProperty(property, value); }
+  bool getIProperty(int property, int* value) const noexcept {
+    return m_extras && m_extras->properties.getIProperty(property, value);
+  }
+  KyGeomExtendedPropArray& getExtendedProperties() { return MakeExtras().properties; }
+  const KyGeomExtendedPropArray& getExtendedProperties() const noexcept { return ExtrasOrNone().properties; }
 
   // Moves the shape by the matrix (an arc as the geometry library transforms arcs).
   void transformBy(const KyGeMatrix3d& matrix);
@@ -212,27 +220,38 @@ public:
   bool operator!=(const KyrEntityGeometry& other) const noexcept { return !(*this == other); }
 
 private:
+  // What few items have: a text item's or a dimension's text and style, a hatch or polyline
+  // (shared between copies and never changed in place) and the extended properties. Kept
+  // apart, so that the points and lines that make up most of a model carry one empty pointer
+  // for them and an item fills three cache lines.
+  struct Extras {
+    KyrStringW text;
+    KyrStringW style;
+    std::shared_ptr<const kyrHatch> hatch;
+    std::shared_ptr<const kyrPline3d> polyline;
+    KyGeomExtendedPropArray properties;
+
+    bool IsEmpty() const noexcept {
+      return text.IsEmpty() && style.IsEmpty() && !hatch && !polyline && properties.getCount() == 0;
+    }
+  };
+  Extras& MakeExtras();
+  const Extras& ExtrasOrNone() const noexcept;
+
   int m_type;
   DWORD m_color;
   DWORD m_attributes;
   bool m_visible;
-  // The shape: a point's position; a line's start and end; an arc's centre, normal,
-  // reference direction, radius and angles; a text's position, text, height, style and
-  // direction; the solids, triangles, arrows and dimension arrows as their setters say; a
-  // hatch (its boundary in the hatch) or a polyline.
-  KyGePoint3d m_points[3];
-  KyGeVector3d m_vectors[3];
-  double m_values[3];
-  KyrStringW m_text;
-  KyrStringW m_style;
   BYTE m_textHeight;
   BYTE m_switches;
   bool m_dimArc;
-  // Hatches and polylines are shared between copies of an item and never changed in
-  // place: most items are lines and arcs, which then carry two empty pointers only.
-  std::shared_ptr<const kyrHatch> m_hatch;
-  std::shared_ptr<const kyrPline3d> m_polyline;
-  KyGeomExtendedPropArray m_properties;
+  // The shape: a point's position; a line's start and end; an arc's centre, normal,
+  // reference direction, radius and angles; a text's position, height and direction; the
+  // solids, triangles, arrows and dimension arrows as their setters say.
+  KyGePoint3d m_points[3];
+  KyGeVector3d m_vectors[3];
+  double m_values[3];
+  std::unique_ptr<Extras> m_extras; // null: none of them set
 };
 
 // The host's array of geometry items. Previews keep one array per geometry type.

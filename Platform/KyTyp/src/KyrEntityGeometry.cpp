@@ -2,7 +2,9 @@
 #include <KyrEntityGeometry.h>
 #include <KyrStream.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstring>
 
 // ---- Extended properties ----
@@ -63,8 +65,53 @@ template <class Shape> bool SameShape(const std::shared_ptr<const Shape>& a, con
 // angle (or a text's height, the second radius, an arrow's sizes).
 
 KyrEntityGeometry::KyrEntityGeometry() noexcept
-    : m_type(KYRGEOM_NONE), m_color(0), m_attributes(0), m_visible(true), m_points(), m_vectors(), m_values(),
-      m_textHeight(0), m_switches(0), m_dimArc(false) {}
+    : m_type(KYRGEOM_NONE), m_color(0), m_attributes(0), m_visible(true), m_textHeight(0), m_switches(0),
+      m_dimArc(false), m_points(), m_vectors(), m_values() {}
+
+KyrEntityGeometry::KyrEntityGeometry(const KyrEntityGeometry& other)
+    : m_type(other.m_type), m_color(other.m_color), m_attributes(other.m_attributes), m_visible(other.m_visible),
+      m_textHeight(other.m_textHeight), m_switches(other.m_switches), m_dimArc(other.m_dimArc) {
+  std::copy(std::begin(other.m_points), std::end(other.m_points), m_points);
+  std::copy(std::begin(other.m_vectors), std::end(other.m_vectors), m_vectors);
+  std::copy(std::begin(other.m_values), std::end(other.m_values), m_values);
+  if (other.m_extras && !other.m_extras->IsEmpty())
+    m_extras = std::make_unique<Extras>(*other.m_extras);
+}
+
+KyrEntityGeometry& KyrEntityGeometry::operator=(const KyrEntityGeometry& other) {
+  if (this == &other)
+    return *this;
+  m_type = other.m_type;
+  m_color = other.m_color;
+  m_attributes = other.m_attributes;
+  m_visible = other.m_visible;
+  m_textHeight = other.m_textHeight;
+  m_switches = other.m_switches;
+  m_dimArc = other.m_dimArc;
+  std::copy(std::begin(other.m_points), std::end(other.m_points), m_points);
+  std::copy(std::begin(other.m_vectors), std::end(other.m_vectors), m_vectors);
+  std::copy(std::begin(other.m_values), std::end(other.m_values), m_values);
+  if (other.m_extras && !other.m_extras->IsEmpty()) {
+    if (m_extras)
+      *m_extras = *other.m_extras; // its room kept
+    else
+      m_extras = std::make_unique<Extras>(*other.m_extras);
+  } else if (m_extras && !m_extras->IsEmpty()) {
+    *m_extras = Extras();
+  }
+  return *this;
+}
+
+KyrEntityGeometry::Extras& KyrEntityGeometry::MakeExtras() {
+  if (!m_extras)
+    m_extras = std::make_unique<Extras>();
+  return *m_extras;
+}
+
+const KyrEntityGeometry::Extras& KyrEntityGeometry::ExtrasOrNone() const noexcept {
+  static const Extras none;
+  return m_extras ? *m_extras : none;
+}
 
 // Field by field: a new item's every field, without building one (shapes are set often).
 void KyrEntityGeometry::setNull() {
@@ -75,17 +122,12 @@ void KyrEntityGeometry::setNull() {
   m_points[0] = m_points[1] = m_points[2] = KyGePoint3d();
   m_vectors[0] = m_vectors[1] = m_vectors[2] = KyGeVector3d();
   m_values[0] = m_values[1] = m_values[2] = 0.0;
-  if (!m_text.IsEmpty())
-    m_text.Empty();
-  if (!m_style.IsEmpty())
-    m_style.Empty();
   m_textHeight = 0;
   m_switches = 0;
   m_dimArc = false;
-  m_hatch.reset();
-  m_polyline.reset();
-  if (m_properties.getCount() != 0)
-    m_properties = KyGeomExtendedPropArray();
+  // The block stays for the next shape that needs one: shapes are set often.
+  if (m_extras && !m_extras->IsEmpty())
+    *m_extras = Extras();
 }
 
 void KyrEntityGeometry::setType(int type) {
@@ -146,7 +188,7 @@ void KyrEntityGeometry::setText(const KyGePoint3d& position, const WCHAR* text, 
   setType(KYRGEOM_TEXT);
   m_points[0] = position;
   m_vectors[2] = KyGeVector3d(1.0, 0.0, 0.0);
-  m_text = text;
+  MakeExtras().text = text;
   m_values[0] = height;
 }
 
@@ -154,46 +196,48 @@ bool KyrEntityGeometry::getText(KyGePoint3d& position, KyrStringW& text, double&
   if (m_type != KYRGEOM_TEXT)
     return false;
   position = m_points[0];
-  text = m_text;
+  text = ExtrasOrNone().text;
   height = m_values[0];
   return true;
 }
 
 void KyrEntityGeometry::setHatch(const kyrHatch& hatch) {
   setType(KYRGEOM_HATCH);
-  m_hatch = std::make_shared<const kyrHatch>(hatch);
+  MakeExtras().hatch = std::make_shared<const kyrHatch>(hatch);
 }
 
 bool KyrEntityGeometry::getHatch(kyrHatch& hatch) const {
   if (m_type != KYRGEOM_HATCH)
     return false;
-  hatch = m_hatch ? *m_hatch : kyrHatch();
+  const Extras& extras = ExtrasOrNone();
+  hatch = extras.hatch ? *extras.hatch : kyrHatch();
   return true;
 }
 
 void KyrEntityGeometry::setPolyline(const kyrPline3d& polyline) {
   setType(KYRGEOM_POLYLINE);
-  m_polyline = std::make_shared<const kyrPline3d>(polyline);
+  MakeExtras().polyline = std::make_shared<const kyrPline3d>(polyline);
 }
 
 bool KyrEntityGeometry::getPolyline(kyrPline3d& polyline) const {
   if (m_type != KYRGEOM_POLYLINE)
     return false;
-  polyline = m_polyline ? *m_polyline : kyrPline3d();
+  const Extras& extras = ExtrasOrNone();
+  polyline = extras.polyline ? *extras.polyline : kyrPline3d();
   return true;
 }
 
 bool KyrEntityGeometry::setTextStyle(const WCHAR* styleName) {
   if (m_type != KYRGEOM_TEXT)
     return false;
-  m_style = styleName;
+  MakeExtras().style = styleName;
   return true;
 }
 
 bool KyrEntityGeometry::getTextStyle(KyrStringW& styleName) const {
   if (m_type != KYRGEOM_TEXT)
     return false;
-  styleName = m_style;
+  styleName = ExtrasOrNone().style;
   return true;
 }
 
@@ -381,14 +425,14 @@ bool KyrEntityGeometry::getDimDirection(KyGeVector3d& direction) const noexcept 
 bool KyrEntityGeometry::setDimText(const WCHAR* text) {
   if (m_type != KYRGEOM_DIMENSION)
     return false;
-  m_text = text;
+  MakeExtras().text = text;
   return true;
 }
 
 bool KyrEntityGeometry::getDimText(KyrStringW& text) const {
   if (m_type != KYRGEOM_DIMENSION)
     return false;
-  text = m_text;
+  text = ExtrasOrNone().text;
   return true;
 }
 
@@ -478,10 +522,16 @@ void KyrEntityGeometry::transformBy(const KyGeMatrix3d& matrix) {
 
 bool KyrEntityGeometry::operator==(const KyrEntityGeometry& other) const noexcept {
   if (m_type != other.m_type || m_color != other.m_color || m_attributes != other.m_attributes ||
-      m_visible != other.m_visible || !(m_properties == other.m_properties) || !(m_text == other.m_text) ||
-      !(m_style == other.m_style) || m_textHeight != other.m_textHeight || m_switches != other.m_switches ||
-      m_dimArc != other.m_dimArc || !SameShape(m_hatch, other.m_hatch) || !SameShape(m_polyline, other.m_polyline))
+      m_visible != other.m_visible || m_textHeight != other.m_textHeight || m_switches != other.m_switches ||
+      m_dimArc != other.m_dimArc)
     return false;
+  if (m_extras || other.m_extras) {
+    const Extras& mine = ExtrasOrNone();
+    const Extras& theirs = other.ExtrasOrNone();
+    if (!(mine.properties == theirs.properties) || !(mine.text == theirs.text) || !(mine.style == theirs.style) ||
+        !SameShape(mine.hatch, theirs.hatch) || !SameShape(mine.polyline, theirs.polyline))
+      return false;
+  }
   for (int i = 0; i < 3; ++i)
     if (m_points[i].x != other.m_points[i].x || m_points[i].y != other.m_points[i].y ||
         m_points[i].z != other.m_points[i].z || m_vectors[i].x != other.m_vectors[i].x ||

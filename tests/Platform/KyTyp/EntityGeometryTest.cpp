@@ -80,6 +80,65 @@ TEST(EntityGeometry, ExtendedPropertiesAreReplacedByNumber) {
   EXPECT_TRUE(copy != hatch) << "a copy owns its properties";
 }
 
+// Texts, styles and properties live apart from the shape: every way an item is copied,
+// assigned or reset must still carry exactly them, and nothing of what the target held.
+TEST(EntityGeometry, CopiesAndAssignmentsCarryTextsAndPropertiesExactly) {
+  KyrEntityGeometry label;
+  label.setText(KyGePoint3d(1, 2, 3), u"DN 50", 3.5);
+  label.setTextStyle(u"ISO");
+  label.setIProperty(KYRGEOM_PROP_TRANSPARENCY, 100);
+  KyrEntityGeometry dimension;
+  dimension.setDimLine(KyGePoint3d(0, 0, 0), KyGePoint3d(10, 0, 0), KyGeVector3d(0, 1, 0));
+  dimension.setDimText(u"10.000");
+  KyrEntityGeometry line;
+  line.setLine(KyGePoint3d(0, 0, 0), KyGePoint3d(1, 0, 0));
+
+  const auto textOf = [](const KyrEntityGeometry& item) {
+    KyGePoint3d at;
+    KyrStringW text;
+    double height = 0;
+    if (!item.getText(at, text, height) && !item.getDimText(text))
+      return std::u16string(u"-");
+    return std::u16string(static_cast<const WCHAR*>(text));
+  };
+
+  // Each target over each source, by copy and by assignment.
+  const KyrEntityGeometry* items[] = {&label, &dimension, &line};
+  for (const KyrEntityGeometry* source : items)
+    for (const KyrEntityGeometry* before : items) {
+      KyrEntityGeometry target = *before;
+      target = *source;
+      EXPECT_TRUE(target == *source);
+      EXPECT_EQ(textOf(target), textOf(*source));
+      int value = -1;
+      EXPECT_EQ(target.getIProperty(KYRGEOM_PROP_TRANSPARENCY, &value), source == &label);
+      const KyrEntityGeometry copy(*source);
+      EXPECT_TRUE(copy == *source);
+    }
+
+  // A copy changed later leaves its source as it was, and the other way round.
+  KyrEntityGeometry copy = label;
+  copy.setTextStyle(u"GOST");
+  copy.setIProperty(KYRGEOM_PROP_TRANSPARENCY, 0);
+  KyrStringW style;
+  ASSERT_TRUE(label.getTextStyle(style));
+  EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(style)), u"ISO");
+  EXPECT_TRUE(copy != label);
+
+  // A new shape drops the text and properties of the old one; a moved item keeps them.
+  copy.setPoint(KyGePoint3d(0, 0, 0));
+  KyrEntityGeometry point;
+  point.setPoint(KyGePoint3d(0, 0, 0));
+  EXPECT_TRUE(copy == point);
+  EXPECT_EQ(copy.getExtendedProperties().getCount(), 0);
+  copy.setText(KyGePoint3d(0, 0, 0), u"", 1.0);
+  KyrStringW text;
+  ASSERT_TRUE(copy.getTextStyle(text));
+  EXPECT_TRUE(text.IsEmpty()) << "the old style is not seen through a new text";
+  KyrEntityGeometry moved = std::move(label);
+  EXPECT_EQ(textOf(moved), u"DN 50");
+}
+
 TEST(EntityGeometry, ArraysSetUpAndChangeTheirItems) {
   kyrGeomEntArray lines;
   lines.init(22, KYRGEOM_LINE);
