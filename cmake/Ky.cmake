@@ -87,6 +87,7 @@ function(ky_add_bench name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/bench) # BenchRatios.h
   ky_warnings(${name})
   # Line tables are all a profile of a benchmark needs (the code it measures keeps its own
   # flags); full debug information adds about a third to a benchmark source's compile time.

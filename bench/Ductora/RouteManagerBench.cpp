@@ -12,6 +12,7 @@
 // work itself. KY_BENCH_WARM_HEAP=1 keeps freed memory in the heap, as a long-running host's
 // is, so that the figures show the manager's own work; without it they show the cold case.
 
+#include "BenchRatios.h"
 #include "Commands/PipeSettings.h"
 #include "RouteObj/RouteManager.h"
 
@@ -191,3 +192,13 @@ BENCHMARK(BM_UndoMove)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RedoMove)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char** argv) {
+  return kybench::RunWithRatios(
+      argc, argv,
+      {{"build in one step, 10 000 against 1 000", "BM_BuildInOneStep/10000", "BM_BuildInOneStep/1000", 12.0},
+       {"move every point, 10 000 against 1 000", "BM_MoveEveryPoint/10000", "BM_MoveEveryPoint/1000", 12.0},
+       {"undo, 10 000 against 1 000", "BM_UndoMove/10000", "BM_UndoMove/1000", 12.0},
+       {"redo, 10 000 against 1 000", "BM_RedoMove/10000", "BM_RedoMove/1000", 12.0},
+       {"build against two unordered_maps, 10 000", "BM_BuildInOneStep/10000", "BM_UnorderedMapsInsert/10000", 10.0}});
+}

@@ -2,6 +2,7 @@
 // lists of four performances per file (half the files alike in all four, half with a count of
 // their own in each). Both should grow about linearly with the items.
 
+#include "BenchRatios.h"
 #include "Frame/KySpecification.h"
 #include "Frame/SpcPlatformSync.h"
 #include "Frame/TabulonModule.h"
@@ -91,3 +92,10 @@ void WriteBackToPlatform(benchmark::State& state) {
 BENCHMARK(WriteBackToPlatform)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace
+
+int main(int argc, char** argv) {
+  return kybench::RunWithRatios(
+      argc, argv,
+      {{"import, 10 000 items against 2 500", "ImportFromPlatform/10000", "ImportFromPlatform/2500", 5.0},
+       {"write-back, 10 000 items against 2 500", "WriteBackToPlatform/10000", "WriteBackToPlatform/2500", 5.0}});
+}

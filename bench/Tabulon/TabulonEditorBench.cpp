@@ -5,6 +5,7 @@
 // states at every step, whose cost per key must not grow with the row count.
 #include <benchmark/benchmark.h>
 
+#include "BenchRatios.h"
 #include "Editor/SpcFieldText.h"
 #include "Editor/SpecificationTable.h"
 #include "Editor/Tabulon.h"
@@ -210,3 +211,13 @@ void BM_DownWithCommandStates(benchmark::State& state) {
 BENCHMARK(BM_DownWithCommandStates)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+int main(int argc, char** argv) {
+  return kybench::RunWithRatios(
+      argc, argv,
+      {{"EditTabulon against save, load and list fill, 10 000", "BM_EditTabulon/10000", "BM_SaveAndLoad/10000", 3.0,
+        "BM_ListViewBaseline/10000"},
+       {"EditTabulon, 100 000 against 10 000", "BM_EditTabulon/100000", "BM_EditTabulon/10000", 12.0},
+       {"Down per key, 10 000 rows against 1 000", "BM_DownWithCommandStates/10000", "BM_DownWithCommandStates/1000",
+        1.5}});
+}

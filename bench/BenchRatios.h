@@ -1,6 +1,8 @@
 // A benchmark program's own main that prints, after the usual table, how the times of two
 // runs compare with the bound they are held to: the growth from one size to the next, or a
-// run against the least work it has to do. With repetitions the medians are compared.
+// run against the least work it has to do (one run, or the sum of two). With repetitions the
+// medians are compared. On a shared machine, run the sizes interleaved, so that both see the
+// same load: --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
 //
 //   int main(int argc, char** argv) {
 //     return kybench::RunWithRatios(argc, argv, {{"length check, 20 000 against 10 000",
@@ -25,6 +27,7 @@ struct Ratio {
   std::string numerator;   // a run's name: function/arguments
   std::string denominator; // likewise
   double bound;            // the numerator's time may be at most this many times the other's
+  std::string added = {};  // a run whose time is added to the denominator's, when named
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -56,13 +59,21 @@ public:
     std::fprintf(out, "\nRatios (real time; CPU time in brackets):\n");
     for (const Ratio& ratio : m_ratios) {
       const auto a = m_times.find(ratio.numerator);
-      const auto b = m_times.find(ratio.denominator);
-      if (a == m_times.end() || b == m_times.end() || b->second.first <= 0.0 || b->second.second <= 0.0) {
+      auto b = m_times.find(ratio.denominator);
+      std::pair<double, double> below = b == m_times.end() ? std::pair(0.0, 0.0) : b->second;
+      if (!ratio.added.empty()) {
+        const auto c = m_times.find(ratio.added);
+        if (c == m_times.end())
+          b = m_times.end();
+        else
+          below = {below.first + c->second.first, below.second + c->second.second};
+      }
+      if (a == m_times.end() || b == m_times.end() || below.first <= 0.0 || below.second <= 0.0) {
         std::fprintf(out, "  %-56s      not run (bound %.2f)\n", ratio.label.c_str(), ratio.bound);
         continue;
       }
-      const double real = a->second.first / b->second.first;
-      const double cpu = a->second.second / b->second.second;
+      const double real = a->second.first / below.first;
+      const double cpu = a->second.second / below.second;
       std::fprintf(out, "  %-56s x%5.2f (x%5.2f)  bound %.2f  %s\n", ratio.label.c_str(), real, cpu, ratio.bound,
                    real <= ratio.bound ? "within" : "OVER");
     }
