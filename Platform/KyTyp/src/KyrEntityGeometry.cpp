@@ -68,15 +68,7 @@ KyrEntityGeometry::KyrEntityGeometry() noexcept
     : m_type(KYRGEOM_NONE), m_color(0), m_attributes(0), m_visible(true), m_textHeight(0), m_switches(0),
       m_dimArc(false), m_points(), m_vectors(), m_values() {}
 
-KyrEntityGeometry::KyrEntityGeometry(const KyrEntityGeometry& other)
-    : m_type(other.m_type), m_color(other.m_color), m_attributes(other.m_attributes), m_visible(other.m_visible),
-      m_textHeight(other.m_textHeight), m_switches(other.m_switches), m_dimArc(other.m_dimArc) {
-  std::copy(std::begin(other.m_points), std::end(other.m_points), m_points);
-  std::copy(std::begin(other.m_vectors), std::end(other.m_vectors), m_vectors);
-  std::copy(std::begin(other.m_values), std::end(other.m_values), m_values);
-  if (other.m_extras && !other.m_extras->IsEmpty())
-    m_extras = std::make_unique<Extras>(*other.m_extras);
-}
+KyrEntityGeometry::KyrEntityGeometry(const KyrEntityGeometry& other) : KyrEntityGeometry() { *this = other; }
 
 KyrEntityGeometry& KyrEntityGeometry::operator=(const KyrEntityGeometry& other) {
   if (this == &other)
