@@ -59,16 +59,13 @@ public:
     std::fprintf(out, "\nRatios (real time; CPU time in brackets):\n");
     for (const Ratio& ratio : m_ratios) {
       const auto a = m_times.find(ratio.numerator);
-      auto b = m_times.find(ratio.denominator);
-      std::pair<double, double> below = b == m_times.end() ? std::pair(0.0, 0.0) : b->second;
-      if (!ratio.added.empty()) {
-        const auto c = m_times.find(ratio.added);
-        if (c == m_times.end())
-          b = m_times.end();
-        else
-          below = {below.first + c->second.first, below.second + c->second.second};
-      }
-      if (a == m_times.end() || b == m_times.end() || below.first <= 0.0 || below.second <= 0.0) {
+      const auto b = m_times.find(ratio.denominator);
+      const auto c = ratio.added.empty() ? m_times.end() : m_times.find(ratio.added);
+      const bool missing = a == m_times.end() || b == m_times.end() || (!ratio.added.empty() && c == m_times.end());
+      std::pair<double, double> below = missing ? std::pair(0.0, 0.0) : b->second;
+      if (!missing && c != m_times.end())
+        below = {below.first + c->second.first, below.second + c->second.second};
+      if (missing || below.first <= 0.0 || below.second <= 0.0) {
         std::fprintf(out, "  %-56s      not run (bound %.2f)\n", ratio.label.c_str(), ratio.bound);
         continue;
       }

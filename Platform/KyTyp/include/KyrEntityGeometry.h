@@ -223,7 +223,7 @@ private:
   // What few items have: a text item's or a dimension's text and style, a hatch or polyline
   // (shared between copies and never changed in place) and the extended properties. Kept
   // apart, so that the points and lines that make up most of a model carry one empty pointer
-  // for them and an item fills three cache lines.
+  // for them: an item is 192 bytes, three cache lines' worth.
   struct Extras {
     KyrStringW text;
     KyrStringW style;
