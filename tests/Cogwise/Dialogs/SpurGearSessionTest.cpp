@@ -180,7 +180,10 @@ TEST(SpurGearDialog, ThePlacedTableIsKeptWithTheDrawing) {
   const size_t first = o.find(head);
   ASSERT_NE(first, std::string::npos) << o;
   EXPECT_NE(o.find(head, first + 1), std::string::npos) << o;
-  for (const char* row : {"  7 [7] Face dimension by rollers | M | {133.241 {\\d -|-}}\n",
+  // The limits of M from the tolerance tables, for the check's gear (9-7-7-B, straight, m 3,
+  // d 126, roller 5.176 at α_D 22.40°): F_r 80 µm (class 60-80), E_Wms = 120 + 18 µm, T_Wm
+  // 100 µm; across the roller sin α_D = 0.38109: −138 / 0.38109 = −362 µm, −238 / 0.38109 = −625 µm.
+  for (const char* row : {"  7 [7] Face dimension by rollers | M | {133.241 {\\d -0.362|-0.625}}\n",
                           "  8 [7] Roller diameter | D | 5.176\n", "  9 [7] Pitch diameter | d | 126\n"})
     EXPECT_NE(o.find(row), std::string::npos) << row << "\n" << o;
 }
