@@ -68,9 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kyado::ConnectionSpec spec;
     if (kyado::ParseConnectionString(text, spec)) {
       Check(!spec.driver.empty() && !spec.path.empty());
-      const std::u16string path = Doubled(spec.path, u'{', u'}');
       const std::u16string again = u"DRIVER=" + Doubled(spec.driver, u'{', u'}') +
-                                   u";DSN='';FIRSTROWHASNAMES=1;READONLY=FALSE;CREATE_DB=" + path + u";DBQ=" + path;
+                                   u";DSN='';FIRSTROWHASNAMES=1;READONLY=FALSE;CREATE_DB=\"" + spec.path + u"\";DBQ=" +
+                                   spec.path;
       Check(again == text);
     }
   } else {

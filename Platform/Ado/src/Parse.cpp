@@ -38,6 +38,11 @@ public:
     return false;
   }
   bool AtEnd() const { return at_ == text_.size(); }
+  std::u16string_view Rest() {
+    const std::u16string_view rest = text_.substr(at_);
+    at_ = text_.size();
+    return rest;
+  }
 
 private:
   std::u16string_view text_;
@@ -92,10 +97,15 @@ bool ParseConnectionString(std::u16string_view text, ConnectionSpec& spec) {
   Reader r(text);
   std::u16string created;
   if (!r.Literal(u"DRIVER=") || !r.Quoted(u'{', u'}', spec.driver) || spec.driver.empty() ||
-      !r.Literal(u";DSN='';FIRSTROWHASNAMES=1;READONLY=FALSE;CREATE_DB=") || !r.Quoted(u'{', u'}', created) ||
-      !r.Literal(u";DBQ=") || !r.Quoted(u'{', u'}', spec.path) || !r.AtEnd())
+      !r.Literal(u";DSN='';FIRSTROWHASNAMES=1;READONLY=FALSE;CREATE_DB=") || !r.Quoted(u'"', u'"', created) ||
+      !r.Literal(u";DBQ="))
     return false;
-  return !spec.path.empty() && created == spec.path;
+  // The bare path runs to the end: a ';' would start another attribute.
+  spec.path = std::u16string(r.Rest());
+  if (spec.path.empty() || spec.path.find_first_of(u";\"\0") != std::u16string::npos ||
+      created.find_first_of(u"\"\0") != std::u16string::npos)
+    return false;
+  return created == spec.path;
 }
 
 bool ParseStatement(std::u16string_view text, Statement& statement) {

@@ -13,13 +13,19 @@
 
 namespace {
 
+// The source lines that the writer's trace lines name: fixed, so that a support log reads
+// the same from build to build.
+constexpr int kOpenReturnLine = 46;
+constexpr int kOpenErrorLine = 48;
+constexpr int kCloseErrorLine = 63;
+constexpr int kCreateTableErrorLine = 93;
+constexpr int kInsertRowErrorLine = 135;
+
 // The plug-in's one connection, and the writer whose Open made it.
 _ConnectionPtr gConnection;
 const ExcelSheetWriter* gConnectionOwner = nullptr;
 
-void Trace(const char* text, int line) {
-  KyrTraceA(text, KYR_TRACE_ERROR_FLAGS, KYR_TRACE_ERROR_COLOR, __FILE__, line);
-}
+void Trace(const char* text, int line) { KyrTraceA(text, KYR_TRACE_ERROR_FLAGS, KYR_TRACE_ERROR_COLOR, "MSDB", line); }
 
 std::string Narrow(const WCHAR* text) {
   std::string out;
@@ -74,13 +80,17 @@ KyrStringW SheetName(const WCHAR* name) {
 } // namespace
 
 std::u16string ExcelConnectionString(const WCHAR* driver, const WCHAR* path) {
+  // The path goes in once quoted and once bare: a ';' would end it early and a '"' the
+  // quoted one, so such a path cannot be written at all.
+  const std::u16string_view where(path ? path : u"");
+  if (where.empty() || where.find_first_of(u";\"") != std::u16string_view::npos)
+    return {};
   std::u16string text = u"DRIVER={";
   AppendDoubled(text, driver, u'}');
-  text += u"};DSN='';FIRSTROWHASNAMES=1;READONLY=FALSE;CREATE_DB={";
-  AppendDoubled(text, path, u'}');
-  text += u"};DBQ={";
-  AppendDoubled(text, path, u'}');
-  text += u'}';
+  text += u"};DSN='';FIRSTROWHASNAMES=1;READONLY=FALSE;CREATE_DB=\"";
+  text += where;
+  text += u"\";DBQ=";
+  text += where;
   return text;
 }
 
@@ -173,17 +183,22 @@ HRESULT ExcelSheetWriter::Open(const WCHAR* path) {
         gpKyNotificator->addMessage(text, 4, 0, nullptr, 0);
       return E_FAIL;
     }
-    // The driver found, not a fixed name: the fixed one may not be installed.
-    const std::u16string connection = ExcelConnectionString(driver, path ? path : u"");
+    // The driver found, not the old "Microsoft Excel Driver (*.xls)": a 64-bit host has
+    // only the 64-bit driver, under its own name, and the old name would fail to connect.
+    const std::u16string connection = ExcelConnectionString(driver, path);
+    if (connection.empty()) {
+      Trace("ERRRET : ", kOpenReturnLine);
+      return E_INVALIDARG;
+    }
     const HRESULT hr = gConnection->Open(connection.c_str(), u"Admin", u"", adOptionUnspecified);
     if (FAILED(hr)) {
-      Trace("ERRRET : ", __LINE__);
+      Trace("ERRRET : ", kOpenReturnLine);
       return hr;
     }
     m_opened = 1;
     return hr;
   } catch (const _com_error& e) {
-    return TraceComError(e, __LINE__);
+    return TraceComError(e, kOpenErrorLine);
   }
 }
 
@@ -203,7 +218,7 @@ HRESULT ExcelSheetWriter::CreateTable(const WCHAR* name, const KyrArray<KyrStrin
     gConnection->Execute(ExcelCreateTableStatement(m_tableName, m_columns).c_str(), nullptr, adOptionUnspecified);
     return S_OK;
   } catch (const _com_error& e) {
-    return TraceComError(e, __LINE__);
+    return TraceComError(e, kCreateTableErrorLine);
   }
 }
 
@@ -216,7 +231,7 @@ HRESULT ExcelSheetWriter::InsertRow(const KyrArray<KyrStringW>& values) {
     gConnection->Execute(ExcelInsertStatement(m_tableName, m_columns, values).c_str(), nullptr, adOptionUnspecified);
     return S_OK;
   } catch (const _com_error& e) {
-    return TraceComError(e, __LINE__);
+    return TraceComError(e, kInsertRowErrorLine);
   }
 }
 
@@ -227,7 +242,7 @@ HRESULT ExcelSheetWriter::Close() {
       if (m_opened)
         result = gConnection->Close();
     } catch (const _com_error& e) {
-      result = TraceComError(e, __LINE__);
+      result = TraceComError(e, kCloseErrorLine);
     }
     m_opened = 0;
     gConnection.Release();

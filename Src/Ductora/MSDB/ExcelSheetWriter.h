@@ -19,8 +19,9 @@ public:
   ExcelSheetWriter& operator=(const ExcelSheetWriter&) = delete;
   ~ExcelSheetWriter();
 
-  // Connects to the workbook at path, creating it. No Excel driver: the host notice 57701
-  // and E_FAIL. An ADO failure: its code.
+  // Connects to the workbook at path, creating it, through the Excel driver found. No Excel
+  // driver: the host notice 57701 and E_FAIL. A path the connection string cannot carry
+  // (empty, or with a ';' or '"'): E_INVALIDARG. An ADO failure: its code.
   HRESULT Open(const WCHAR* path);
   // The table with one text column per header name. A name the workbook format cannot take
   // for a sheet is made to fit: over 31 characters cut, each of []:*?/\ (and an apostrophe
@@ -46,9 +47,11 @@ private:
 // 1 when an installed ODBC driver has "Excel" in its name, with that name in name; else 0.
 int FindExcelOdbcDriver(KyrStringW& name);
 
-// The statements and connection string as the writer sends them (names in brackets with
-// every ']' doubled, values in quotes with every ' doubled, the path braced with every '}'
-// doubled).
+// The statements and connection string as the writer sends them: names in brackets with
+// every ']' doubled, values in quotes with every ' doubled (outside text never ends a name
+// or a value early); the connection string
+//   DRIVER={driver};DSN='';FIRSTROWHASNAMES=1;READONLY=FALSE;CREATE_DB="path";DBQ=path
+// with every '}' of the driver doubled, and empty for a path it cannot carry.
 std::u16string ExcelConnectionString(const WCHAR* driver, const WCHAR* path);
 std::u16string ExcelCreateTableStatement(const KyrStringW& name, const KyrArray<KyrStringW>& columns);
 std::u16string ExcelInsertStatement(const KyrStringW& name, const KyrArray<KyrStringW>& columns,

@@ -10,6 +10,7 @@
 #include "resource.h"
 
 #include "BendingPaths.h"
+#include "MonitorWindow.h"
 
 #include <KyTypHost.h>
 #include <adodb.h>
@@ -202,14 +203,37 @@ TEST_F(Workbook, StatementsQuoteNamesAndValuesAndTheDriverReadsThemBack) {
   }
 }
 
-TEST_F(Workbook, ConnectionStringBracesThePathAndTheDriverReadsItBack) {
-  const std::u16string text = ExcelConnectionString(u"Excel {x}", u"/tmp/a;b}c.xlsx");
-  EXPECT_EQ(text, u"DRIVER={Excel {x}}};DSN='';FIRSTROWHASNAMES=1;READONLY=FALSE;CREATE_DB={/tmp/a;b}}c.xlsx};"
-                  u"DBQ={/tmp/a;b}}c.xlsx}");
+TEST_F(Workbook, ConnectionStringNamesThePathTwiceAndTheDriverReadsItBack) {
+  // The writer's form: the path quoted for CREATE_DB and bare for DBQ.
+  const std::u16string text = ExcelConnectionString(u"Excel {x}", u"/tmp/a b}c.xlsx");
+  EXPECT_EQ(text, u"DRIVER={Excel {x}}};DSN='';FIRSTROWHASNAMES=1;READONLY=FALSE;CREATE_DB=\"/tmp/a b}c.xlsx\";"
+                  u"DBQ=/tmp/a b}c.xlsx");
   kyado::ConnectionSpec spec;
   ASSERT_TRUE(kyado::ParseConnectionString(text, spec));
   EXPECT_EQ(spec.driver, u"Excel {x}");
-  EXPECT_EQ(spec.path, u"/tmp/a;b}c.xlsx");
+  EXPECT_EQ(spec.path, u"/tmp/a b}c.xlsx");
+  // A ';' would end the bare path early and the driver would write elsewhere; a '"' would end
+  // the quoted one: such paths get no connection string at all.
+  for (const char16_t* path : {u"/tmp/a;b.xlsx", u"/tmp/a\"b.xlsx", u""})
+    EXPECT_EQ(ExcelConnectionString(u"Excel", path), u"") << Narrow(path);
+}
+
+TEST_F(Workbook, APathTheConnectionCannotCarryIsRefusedBeforeConnecting) {
+  const bool started = monitor::Start();
+  monitor::Take();
+  ExcelSheetWriter writer;
+  const std::u16string path = Book("semi;colon.xlsx");
+  EXPECT_EQ(writer.Open(path.c_str()), E_INVALIDARG);
+  EXPECT_EQ(writer.Close(), S_OK);
+  EXPECT_FALSE(std::filesystem::exists(Narrow(path.c_str())));
+  // The failed open is traced as every failed open is: "ERRRET : " from the unit MSDB, line 46.
+  const std::vector<ReceivedRecord> traced = monitor::Take();
+  ASSERT_EQ(traced.size(), 1u);
+  EXPECT_EQ(traced[0].text, u"ERRRET : ");
+  EXPECT_EQ(traced[0].path, "MSDB");
+  EXPECT_EQ(traced[0].record.line, 46);
+  if (started)
+    monitor::Stop();
 }
 
 TEST_F(Workbook, DriverRefusesWhatIsNotItsForm) {
@@ -235,12 +259,13 @@ TEST_F(Workbook, DriverRefusesWhatIsNotItsForm) {
     EXPECT_FALSE(kyado::ParseStatement(text, s));
   }
   const char16_t* connections[] = {
-      u"DRIVER={X};DSN='';FIRSTROWHASNAMES=1;READONLY=FALSE;CREATE_DB={/a};DBQ={/b}", // two paths
-      u"DRIVER={X};DSN='';FIRSTROWHASNAMES=1;READONLY=FALSE;CREATE_DB=\"/a\";DBQ=/a", // unbraced
-      u"DRIVER={X};DSN='';FIRSTROWHASNAMES=1;READONLY=TRUE;CREATE_DB={/a};DBQ={/a}",
-      u"DRIVER={X};DSN='';FIRSTROWHASNAMES=1;READONLY=FALSE;CREATE_DB={/a};DBQ={/a};PWD=x",
-      u"DRIVER={X};DSN='';FIRSTROWHASNAMES=1;READONLY=FALSE;CREATE_DB={/a};DBQ={/a",
-      u"DRIVER={};DSN='';FIRSTROWHASNAMES=1;READONLY=FALSE;CREATE_DB={/a};DBQ={/a}",
+      u"DRIVER={X};DSN='';FIRSTROWHASNAMES=1;READONLY=FALSE;CREATE_DB=\"/a\";DBQ=/b", // two paths
+      u"DRIVER={X};DSN='';FIRSTROWHASNAMES=1;READONLY=FALSE;CREATE_DB={/a};DBQ={/a}", // braced
+      u"DRIVER={X};DSN='';FIRSTROWHASNAMES=1;READONLY=TRUE;CREATE_DB=\"/a\";DBQ=/a",
+      u"DRIVER={X};DSN='';FIRSTROWHASNAMES=1;READONLY=FALSE;CREATE_DB=\"/a\";DBQ=/a;PWD=x",
+      u"DRIVER={X};DSN='';FIRSTROWHASNAMES=1;READONLY=FALSE;CREATE_DB=\"/a;DBQ=/a",
+      u"DRIVER={X};DSN='';FIRSTROWHASNAMES=1;READONLY=FALSE;CREATE_DB=\"\";DBQ=",
+      u"DRIVER={};DSN='';FIRSTROWHASNAMES=1;READONLY=FALSE;CREATE_DB=\"/a\";DBQ=/a",
   };
   for (const char16_t* text : connections) {
     SCOPED_TRACE(Narrow(text));

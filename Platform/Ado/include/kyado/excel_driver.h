@@ -1,7 +1,8 @@
 // The Excel driver behind "ADODB.Connection": what it takes, exactly, and nothing else.
 //
-// Connection string (braced values double every '}' they hold; both paths the same):
-//   DRIVER={name};DSN='';FIRSTROWHASNAMES=1;READONLY=FALSE;CREATE_DB={path};DBQ={path}
+// Connection string (the braced driver doubles every '}' it holds; both paths the same,
+// neither holding a ';' or '"'):
+//   DRIVER={name};DSN='';FIRSTROWHASNAMES=1;READONLY=FALSE;CREATE_DB="path";DBQ=path
 // Statements (names in brackets double every ']', values in quotes double every '):
 //   CREATE TABLE [table]([column] TEXT,[column] TEXT,...)
 //   INSERT INTO [table]([column],[column],...) VALUES('value','value',...)
