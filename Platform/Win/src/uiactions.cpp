@@ -34,6 +34,7 @@ const char16_t* KindName(kywin::UiKind k) {
   case kywin::UiKind::Divider: return u"divider";
   case kywin::UiKind::Expand: return u"expand";
   case kywin::UiKind::Icon: return u"icon";
+  case kywin::UiKind::RCell: return u"rclick";
   }
   return u"?";
 }
@@ -274,14 +275,19 @@ void PlayUi(const kywin::UiAction& a) {
       Log(u"refused select " + TargetText(a.target) + u": no item " +
           (a.text.empty() ? N(a.value) : u"\"" + a.text + u"\""));
     return;
-  case UiKind::Cell: {
+  case UiKind::Cell:
+  case UiKind::RCell: {
     POINT p;
     if (!UserCellPoint(hwnd, a.value, a.value2, &p)) {
-      Log(u"refused cell " + TargetText(a.target) + u": no cell " + N(a.value) + u"," + N(a.value2));
+      Log(u"refused " + std::u16string(KindName(a.kind)) + u" " + TargetText(a.target) + u": no cell " + N(a.value) +
+          u"," + N(a.value2));
       return;
     }
     Activate(hwnd);
-    PostMouse(hwnd, p, {WM_LBUTTONDOWN, WM_LBUTTONUP});
+    if (a.kind == UiKind::Cell)
+      PostMouse(hwnd, p, {WM_LBUTTONDOWN, WM_LBUTTONUP});
+    else
+      PostMouse(hwnd, p, {WM_RBUTTONDOWN, WM_RBUTTONUP});
     return;
   }
   case UiKind::Hover: {
@@ -557,6 +563,14 @@ UiParse ParseUi(std::string_view line) {
                                   : UiKind::Hover;
     if (!target())
       return r;
+    // A right click may name a list-view cell: "rclick TARGET ROW COLUMN".
+    if (a.kind == UiKind::RClick && !Rest(s).empty()) {
+      a.kind = UiKind::RCell;
+      if (!Int(NextWord(s), a.value, 0, 1 << 30) || !Int(NextWord(s), a.value2, 0, 1 << 30)) {
+        e = "rclick wants a row and a column after the list view";
+        return r;
+      }
+    }
   } else if (verb == "check") {
     a.kind = UiKind::Check;
     if (!target())
@@ -731,6 +745,7 @@ std::string FormatUi(const UiAction& a) {
     out += " " + (a.text.empty() ? "#" + std::to_string(a.value) : WideToUtf8(a.text));
     break;
   case UiKind::Cell:
+  case UiKind::RCell:
     target();
     out += " " + std::to_string(a.value) + " " + std::to_string(a.value2);
     break;

@@ -89,6 +89,7 @@ std::vector<int> ReadOpenedPartitions(const unsigned char* bytes, size_t length)
 
 BEGIN_MESSAGE_MAP(CSpecificationTable, CTableCtrl)
 ON_WM_LBUTTONDOWN()
+ON_WM_RBUTTONDOWN()
 ON_WM_DESTROY()
 ON_NOTIFY_REFLECT(LVN_BEGINDRAG, OnBeginDrag)
 ON_COMMAND(ID_DO_NUMBERING, OnDoNumbering)
@@ -1983,6 +1984,27 @@ void CSpecificationTable::OnLButtonDown(UINT nFlags, CPoint point) {
   }
   if (m_hWnd)
     CTableCtrl::OnLButtonDown(nFlags, point);
+}
+
+void CSpecificationTable::OnRButtonDown(UINT, CPoint point) {
+  // A drag in progress is dropped where the button went down.
+  OnEndDrag(point, 0);
+  SetFocus();
+  int row = -1, column = -1;
+  if (!m_hWnd || !getCellFromPoint(point, row, column))
+    return;
+  SelectItem(row, column);
+  HWND dialog = ::GetParent(m_hWnd);
+  ::SendMessageW(dialog, WM_TABLE_SELCHANGE, 0, 0);
+  // The context menu is the dialog's "Edit" menu and the dialog owns it: the dialog offers each
+  // command to the grid first and handles the rest itself (the partition submenu among them).
+  HMENU menu = dialog ? ::GetMenu(dialog) : nullptr;
+  HMENU popup = menu ? ::GetSubMenu(menu, 1) : nullptr;
+  if (!popup)
+    return;
+  CPoint screen = point;
+  ClientToScreen(&screen);
+  ::TrackPopupMenu(popup, TPM_RIGHTBUTTON, screen.x, screen.y, 0, dialog, nullptr);
 }
 
 void CSpecificationTable::OnBeginDrag(NMHDR* pNMHDR, LRESULT* pResult) {

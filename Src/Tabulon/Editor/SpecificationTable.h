@@ -155,6 +155,7 @@ public:
 protected:
   void PreSubclassWindow() override;
   afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+  afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
   afx_msg void OnDestroy();
   afx_msg void OnBeginDrag(NMHDR* pNMHDR, LRESULT* pResult);
   // The editors' menu and tool bar commands.
@@ -188,6 +189,7 @@ protected:
 private:
   // Helpers of the commands.
   void InsertRecordRows(int at, const std::vector<int>& ids);
+  void ShowMadeRecords(int row, const std::vector<int>& made);
   void WithDialogHidden(const std::function<void()>& work);
   int ItemTargetRecord();
   void RedrawRecord(int id);

@@ -463,7 +463,7 @@ void CSpecificationTable::OnMainPerformanceYes() { SetMainPerformance(true); }
 void CSpecificationTable::OnMainPerformanceNo() { SetMainPerformance(false); }
 
 void CSpecificationTable::SetMainPerformance(bool main) {
-  const int row = GetSelectedItem();
+  int row = GetSelectedItem();
   CRecord* record = RowRecord(row);
   if (!record)
     return;
@@ -486,15 +486,53 @@ void CSpecificationTable::SetMainPerformance(bool main) {
       GetRecordOwner()->OnRecordRemoved(other);
       if (m_nClipboardRecord == other)
         m_nClipboardRecord = -1;
+      // A record that is gone keeps no row.
+      const std::vector<int> rows = RowsOfRecord(other);
+      for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
+        if (*r < row)
+          --row;
+        DeleteItem(*r);
+      }
     }
   } else if (!main && p < 0) {
     record->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(LONG{0}));
+    std::vector<int> made;
     for (int n = 1, top = m_pSpecification->GetMaxPerformance(); n <= top; ++n) {
-      const int made = m_pSpecification->AddRecord(-1);
-      m_pSpecification->CopyRecordValues(m_pSpecification->GetRecord(made), id, nullptr);
-      m_pSpecification->GetRecord(made)->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(static_cast<LONG>(n)));
-      GetRecordOwner()->OnRecordAdded(made);
+      const int fresh = m_pSpecification->AddRecord(-1);
+      m_pSpecification->CopyRecordValues(m_pSpecification->GetRecord(fresh), id, nullptr);
+      m_pSpecification->GetRecord(fresh)->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(static_cast<LONG>(n)));
+      GetRecordOwner()->OnRecordAdded(fresh);
+      made.push_back(fresh);
     }
+    ShowMadeRecords(row, made);
   }
   FillRow(row);
+  // The menu's check marks follow the record's new performance.
+  NotifyParent(WM_TABLE_SELCHANGE, 0, 0);
+}
+
+void CSpecificationTable::ShowMadeRecords(int row, const std::vector<int>& made) {
+  // The new records get rows where opening the section would show them: under an open heading,
+  // those its listing keeps, right after the row they were made from.
+  int heading = row;
+  while (heading >= 0 && !(GetRecordAttributes(heading) & RECATTR_ACTION))
+    --heading;
+  if (made.empty() || heading < 0 || GetItemImage(heading) != SPC_PICTURE_OPEN)
+    return;
+  KyrIntArray listed;
+  m_pSpecification->GetRecordIds(listed, SPC_LIST_SECTION, GetRowPartitionKey(row));
+  if (m_nMode == SPC_GRID_GROUP_B)
+    m_pSpecification->RemoveDuplicates(listed);
+  std::vector<int> shown;
+  for (const int id : made)
+    for (int i = 0; i < listed.GetSize(); ++i)
+      if (listed[i] == id) {
+        shown.push_back(id);
+        break;
+      }
+  if (shown.empty())
+    return;
+  const int selected = GetSelectedItem();
+  InsertRecordRows(row + 1, shown);
+  SelectItem(selected, -1);
 }

@@ -378,6 +378,19 @@ TEST_F(ControlTest, ListView) {
   EXPECT_EQ(SendMessageW(lv, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 0);
   EXPECT_EQ(clickedRow, 0);
   EXPECT_EQ(clickedColumn, 1);
+  // A right click on a cell presses the right button at that cell.
+  script.handler = [&](HWND, UINT m, WPARAM, LPARAM l) -> INT_PTR {
+    if (m == WM_NOTIFY && reinterpret_cast<NMHDR*>(l)->code == NM_RCLICK) {
+      clickedRow = reinterpret_cast<NMITEMACTIVATE*>(l)->iItem;
+      clickedColumn = reinterpret_cast<NMITEMACTIVATE*>(l)->iSubItem;
+    }
+    return -1;
+  };
+  clickedRow = clickedColumn = -2;
+  Queue(kywin::UiKind::RCell, lv, {}, 0, 0);
+  kywin::PumpUi();
+  EXPECT_EQ(clickedRow, 0);
+  EXPECT_EQ(clickedColumn, 0);
 }
 
 TEST_F(ControlTest, ListViewAsksTheParentForCallbackTexts) {
@@ -845,6 +858,8 @@ TEST(UiParse, LinesAndTheirErrors) {
       {"expand 1270 Elbow [welded] > Steel", "expand 1270 Elbow [welded] > Steel"},
       {"select 1270 #3", "select 1270 #3"},
       {"check 1291 1 3", "check 1291 1 3"},
+      {"rclick 1291", "rclick 1291"},
+      {"rclick 3001/3004 4 5", "rclick 3001/3004 4 5"},
       {"", nullptr},
       {"jump 1", nullptr},
       {"type", nullptr},
@@ -865,6 +880,10 @@ TEST(UiParse, LinesAndTheirErrors) {
       {"divider 1291 1 wide", nullptr},
       {"expand 1270", nullptr},
       {"check 1291 1 x", nullptr},
+      {"rclick 1291 4", nullptr},
+      {"rclick 1291 4 x", nullptr},
+      {"rclick 1291 4 5 6", nullptr},
+      {"click 1291 4 5", nullptr},
   };
   for (const Line& l : lines) {
     kywin::UiParse p = kywin::ParseUi(l.text);

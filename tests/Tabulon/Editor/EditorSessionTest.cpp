@@ -50,6 +50,31 @@ TEST(EditorSession, TheMenuCommandsChangeTheSpecification) {
   EXPECT_EQ(r.out, kytest::ReadWholeFile(kHere / "editor_commands.expected"));
 }
 
+// A right click on a cell opens the "Edit" menu as the grid's context menu: "Change Partition"
+// moves the record under the chosen heading, and Add record, Cut, Paste and Move down act on the
+// grid from the same menu.
+TEST(EditorSession, TheContextMenuChangesThePartitionAndRunsTheGridCommands) {
+  const std::filesystem::path dir = kytest::TestFolder("kyhost-tabulon-context");
+  std::filesystem::create_directories(dir);
+  const kytest::KyhostRun r = kytest::RunKyhostIn(dir, kytest::ReadWholeFile(kHere / "editor_context_menu.kys"));
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, kytest::ReadWholeFile(kHere / "editor_context_menu.expected"));
+}
+
+// "Main performance" No and Yes keep the grid's rows in step with the records they make and
+// delete, and the heading marks' Yes and No items set and clear the marks.
+TEST(EditorSession, MainPerformanceKeepsTheRowsInStepWithTheRecords) {
+  const std::filesystem::path dir = kytest::TestFolder("kyhost-tabulon-performances");
+  std::filesystem::create_directories(dir);
+  const kytest::KyhostRun r = kytest::RunKyhostIn(dir, kytest::ReadWholeFile(kHere / "editor_performances.kys"));
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, kytest::ReadWholeFile(kHere / "editor_performances.expected"));
+}
+
 // The commands that reach the drawing and other files: new leaders, positions attached through
 // the picker, "Find in drawing" going round three leaders, file links chosen in the host's
 // dialog, the exports from the menus and another template.

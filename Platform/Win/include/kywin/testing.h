@@ -173,6 +173,7 @@ enum class UiKind {
   Divider, // value = column, value2 = new width (-1: a double click): a list view's header divider
   Expand,  // text (an item path, levels split by '>') or value (#index): a tree item's button
   Icon,    // text (an item path) or value (#index): a click on a tree item's or a list-view row's icon
+  RCell,   // value = row, value2 = column: a right click on a list-view cell (a grid's context menu)
 };
 struct UiAction {
   UiKind kind = UiKind::Click;
