@@ -296,8 +296,12 @@ void CKyPDMSTool::TraceDomError(const WCHAR* prefix, int line) {
 }
 
 void CKyPDMSTool::Skip(const KyrStringW& reason, int line) {
-  TraceError(Prefixed(u"ERRCONTINUE : ", reason), line);
+  Note(reason, line);
   ++m_nSkipped;
+}
+
+void CKyPDMSTool::Note(const KyrStringW& reason, int line) {
+  TraceError(Prefixed(u"ERRCONTINUE : ", reason), line);
   if (m_strReason.IsEmpty())
     m_strReason = reason;
 }
@@ -743,8 +747,10 @@ int CKyPDMSTool::AddBranchGeometry(PdmsBranch& branch, KyRouteManager& manager, 
     PdmsNode& node = branch.m_nodes[n];
     node.m_nPointId = -1;
     if (!FiniteInRoute(manager, node.m_position)) {
+      // Not an item of the file: the tubes and bends that end here are counted when they are
+      // left out for it.
       reason.Format(u"Branch <%s> node %d lies too far from the route's origin", name, static_cast<int>(n) + 1);
-      Skip(reason, __LINE__);
+      Note(reason, __LINE__);
       continue;
     }
     KyRoutePoint point;
@@ -897,7 +903,13 @@ int CKyPDMSTool::BuildBranchRoute() {
     command->m_state.m_ucsY = axes.m_y;
     command->m_state.m_ucsZ = axes.m_z;
     manager.SetBaseCoordinateSystem(axes.m_origin, axes.m_x, axes.m_y, axes.m_z);
-    AddBranchGeometry(branch, manager, axes);
+    if (AddBranchGeometry(branch, manager, axes) == 0) {
+      // Every tube and bend was left out (and counted): a route of bare points would be stored
+      // with nothing built along it.
+      text.Format(u"Branch <%s>: none of its tubes and bends could be placed, no route is made", name);
+      TraceError(text, __LINE__);
+      continue;
+    }
     command->SyncWithHost();
     SelectBranchPipeline(*command);
     // The route is stored even when some parts could not be built: BuildAll lists those in the

@@ -124,7 +124,8 @@ public:
   // or path, E_FAIL when the file does not load, or the failing result of listing or counting.
   int Import();
   // Makes, builds and stores one weld-joint route per branch: the number of routes stored, or
-  // 0 when the catalogue has no weld-joint pipeline.
+  // 0 when the catalogue has no weld-joint pipeline. A branch without tubes, or none of whose
+  // tubes and bends can be placed, gets no route.
   int BuildBranchRoute();
 
   HRESULT GetAttributeText(IXMLDOMNamedNodeMap* map, const WCHAR* name, KyrStringW& text);
@@ -156,12 +157,17 @@ public:
   std::vector<PdmsBranch> m_branches;
   double m_dPointTol = 1e-4;
   double m_dVectorTol = 1e-4;
-  // Elements and branches skipped by the last import, and the first reason.
+  // Items of the file left out by the last import and build, each counted once: elements, and
+  // branches without a name (their elements are not read). A branch left without a route
+  // because all its elements were left out adds nothing to their count. And the first reason.
   int m_nSkipped = 0;
   KyrStringW m_strReason;
 
 private:
+  // A left-out item: traced, counted, and its reason kept when it is the first.
   void Skip(const KyrStringW& reason, int line);
+  // The same for what is no item of the file (a node): traced and kept, not counted.
+  void Note(const KyrStringW& reason, int line);
   void TraceDomError(const WCHAR* prefix, int line);
   KyrStringW m_strMissingChild;
 };

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 struct IKyInput;
 struct IKyModelObject;
 struct IKyModelPreviewEntity;
@@ -30,6 +32,25 @@ constexpr int kJointTube1Color = 0x0000FF;
 constexpr int kJointTube2Color = 0x00FF00;
 constexpr int kJointStripColor = 0xFF0000;
 
+// A bend of a preview profile, drawn as an arc in the XY plane: its centre and radius, and the
+// angles (radians from +X, counter-clockwise) at which the profile enters and leaves it.
+struct JointPreviewArc {
+  KyGePoint3d centre;
+  double radius = 0;
+  double startAngle = 0;
+  double endAngle = 0;
+};
+
+// One closed wall profile of the preview: the outline handed to the host, whose arcs are runs of
+// points on them, and the arcs it holds.
+struct JointPreviewProfile {
+  std::vector<KyGePoint3d> outline;
+  std::vector<JointPreviewArc> arcs;
+};
+
+// The segments each arc of a preview profile is drawn with.
+constexpr int kJointArcSteps = 8;
+
 class TubeJointDialog {
 public:
   TubeJointDialog() = default;
@@ -47,6 +68,12 @@ public:
   // The preview: a half-section of the joint revolved about X (tube 1, tube 2, the strap or
   // insert) with its dimensions, and with a placement the same images placed in the model.
   void BuildPreview(IKyPreviewView* view, bool display, IKyModelPreviewEntity* const* entities, int count);
+  // The half-sections that the preview revolves: tube 1, tube 2 and the strap or insert (empty
+  // when the kind has none), the joint at x = 0 and its axis along X, the tube walls between
+  // D/2 - s and D/2. A flared end rises by s over a run of 2s through two arcs of radius 5s/4
+  // that meet in the middle of the rise; the backward flaring is the forward one mirrored in
+  // the joint's plane.
+  void PreviewProfiles(JointPreviewProfile profiles[3]) const;
 
   void SetRecord(const TubeJointRecord& record) { m_record = record; }
   void GetRecord(TubeJointRecord& record) const { record = m_record; }

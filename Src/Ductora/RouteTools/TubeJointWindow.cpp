@@ -16,8 +16,6 @@ namespace {
 constexpr double kTextSize = 20;
 constexpr double kImageScale = 0.2;
 
-using Outline = std::vector<KyGePoint3d>;
-
 class JointContent final : public PartDialogContent {
 public:
   explicit JointContent(TubeJointDialog& dialog) : m_dialog(dialog) {}
@@ -56,16 +54,12 @@ private:
   TubeJointDialog& m_dialog;
 };
 
-Outline Box(double x0, double x1, double r0, double r1) {
-  return {KyGePoint3d(x0, r0, 0), KyGePoint3d(x1, r0, 0), KyGePoint3d(x1, r1, 0), KyGePoint3d(x0, r1, 0)};
-}
-
-MObjPtr<IKyImage3d> Revolve(const Outline& points, bool mirrored, int flag, DWORD color) {
-  if (!gp3dSite)
+MObjPtr<IKyImage3d> Revolve(const std::vector<KyGePoint3d>& points, int flag, DWORD color) {
+  if (!gp3dSite || points.empty())
     return {};
   KyrArray<KyGePoint3d, const KyGePoint3d&> outline;
   for (const KyGePoint3d& p : points)
-    outline.Add(KyGePoint3d(mirrored ? -p.x : p.x, p.y, p.z));
+    outline.Add(p);
   IKyImage3d* image = nullptr;
   if (FAILED(gp3dSite->drawImageAlongAxis(outline, KyGePoint3d(0, 0, 0), KyGeVector3d(1, 0, 0), flag, kImageScale,
                                           &image)) ||
@@ -110,7 +104,6 @@ int TubeJointDialog::Run(HWND parent, IKyInput* input) {
 void TubeJointDialog::BuildPreview(IKyPreviewView* view, bool display, IKyModelPreviewEntity* const* entities,
                                    int count) {
   const TubeJointRecord& r = m_record;
-  const int kind = r.m_nValue;
   const double D = r.m_dValues[kJointTubeD];
   const double s = r.m_dValues[kJointTubeWall];
   const double w = r.m_dValues[kJointStripWall];
@@ -118,31 +111,12 @@ void TubeJointDialog::BuildPreview(IKyPreviewView* view, bool display, IKyModelP
   const double L = r.m_dValues[kJointPartLength];
   const double inner = D / 2 - s, outer = D / 2;
   const int flag = display ? 1 : 0;
-  const bool flared = kind == 4 || kind == 5;
 
-  // The walls' half-sections: the joint at x = 0, tube 1 to the left, tube 2 to the right.
-  Outline tube1, tube2, strap;
-  if (flared) {
-    // Tube 1's end widened by s over the flared length after a rise of s over 2s; tube 2 sits
-    // in it, its end the gap short of the rise.
-    const double rise = -L - 2 * s;
-    tube1 = {KyGePoint3d(-L - 4 * D, inner, 0), KyGePoint3d(rise, inner, 0),      KyGePoint3d(-L, inner + s, 0),
-             KyGePoint3d(0, inner + s, 0),      KyGePoint3d(0, outer + s, 0),     KyGePoint3d(-L, outer + s, 0),
-             KyGePoint3d(rise, outer, 0),       KyGePoint3d(-L - 4 * D, outer, 0)};
-    tube2 = Box(-L + gap, -L + gap + 4 * D, inner, outer);
-  } else {
-    tube1 = Box(-gap / 2 - 4 * D, -gap / 2, inner, outer);
-    tube2 = Box(gap / 2, gap / 2 + 4 * D, inner, outer);
-    if (kind == 2)
-      strap = Box(-L / 2, L / 2, outer, outer + w);
-    else if (kind == 3)
-      strap = Box(-L / 2, L / 2, inner - w, inner);
-  }
-  // The backward flaring is the forward one mirrored in the joint's plane.
-  const bool mirrored = kind == 5;
-  MObjPtr<IKyImage3d> images[3] = {
-      Revolve(tube1, mirrored, flag, kJointTube1Color), Revolve(tube2, mirrored, flag, kJointTube2Color),
-      strap.empty() ? MObjPtr<IKyImage3d>() : Revolve(strap, mirrored, flag, kJointStripColor)};
+  JointPreviewProfile profiles[3];
+  PreviewProfiles(profiles);
+  MObjPtr<IKyImage3d> images[3] = {Revolve(profiles[0].outline, flag, kJointTube1Color),
+                                   Revolve(profiles[1].outline, flag, kJointTube2Color),
+                                   Revolve(profiles[2].outline, flag, kJointStripColor)};
   if (view) {
     view->clear();
     for (const MObjPtr<IKyImage3d>& image : images)

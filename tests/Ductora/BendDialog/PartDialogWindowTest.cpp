@@ -420,6 +420,11 @@ TEST_F(PartWindow, JointPreviewImages) {
     Play({"cell 1150/1291 3 2", "menu Backward"});
     const std::string backward = lines();
     EXPECT_NE(forward, backward);
+    // The flared tube's outline: two corners at each end, and on each wall line the two arcs of
+    // the transition (8 steps each, sharing their middle point): 1 + 9 + 8 + 2 + 9 + 8 + 1.
+    EXPECT_NE(forward.find("image 1: 38 points revolved"), std::string::npos) << forward;
+    EXPECT_NE(backward.find("image 1: 38 points revolved"), std::string::npos) << backward;
+    EXPECT_NE(forward.find("image 2: 4 points revolved"), std::string::npos) << forward;
     // Tube 1 widened to the left, mirrored to the right: x from -(15 + 228) to 0.
     EXPECT_NE(forward.find("bounds (-243, "), std::string::npos) << forward;
     EXPECT_NE(backward.find("(243, 31.5"), std::string::npos) << backward;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,126 @@ TEST_F(JointDialog, LabelsAndChoices) {
   dialog.GetChoices(kJointRowDirection, choices);
   ASSERT_EQ(choices.GetSize(), 2);
   EXPECT_EQ(JointText(choices[1]), u"Backward");
+}
+
+// The flared end's transition in the preview: its two bends on each wall line are arcs, never a
+// corner. For s = 3 the rise runs over 2s = 6 from x = -L - 6 to x = -L; two arcs of radius
+// 5s/4 = 3.75 meet in its middle, each turning by atan(4/3) = 53.1301°, so an arc leaving or
+// reaching the horizontal wall at -90° or 90° ends at ±36.8699° or ±143.1301° (the 3-4-5
+// triangle). Tube walls: inner radius 25.5, outer 28.5. The backward flaring mirrors x.
+TEST_F(JointDialog, FlaringTransitionIsDrawnWithArcs) {
+  struct Arc {
+    double cx, cy, startDeg, endDeg;
+  };
+  struct Case {
+    const char* name;
+    bool backward;
+    const char16_t* length;
+    double spanFrom, spanTo; // the transition's x range
+    Arc arcs[4];
+  };
+  const Case cases[] = {
+      {"forward, L 15",
+       false,
+       u"15",
+       -21,
+       -15,
+       {{-21, 29.25, -90, -36.8699}, // inner wall leaves the tube: centre 3.75 above (rise, 25.5)
+        {-15, 24.75, 143.1301, 90},  // and reaches the flared radius 28.5 at x = -L
+        {-15, 27.75, 90, 143.1301},  // outer wall back from (-L, 31.5)
+        {-21, 32.25, -36.8699, -90}}},
+      {"backward, L 15",
+       true,
+       u"15",
+       15,
+       21,
+       {{21, 29.25, -90, -143.1301}, {15, 24.75, 36.8699, 90}, {15, 27.75, 90, 36.8699}, {21, 32.25, -143.1301, -90}}},
+      {"forward, L 30",
+       false,
+       u"30",
+       -36,
+       -30,
+       {{-36, 29.25, -90, -36.8699},
+        {-30, 24.75, 143.1301, 90},
+        {-30, 27.75, 90, 143.1301},
+        {-36, 32.25, -36.8699, -90}}},
+  };
+  constexpr double kDeg = 180 / 3.14159265358979323846;
+  constexpr double R = 3.75;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(dialog.ChangeKind(4));
+    ASSERT_TRUE(dialog.ApplyEdit(kJointRowPartLength, c.length));
+    if (c.backward) {
+      ASSERT_TRUE(dialog.ChangeDirection(true));
+    }
+    JointPreviewProfile profiles[3];
+    dialog.PreviewProfiles(profiles);
+    const JointPreviewProfile& tube1 = profiles[0];
+    EXPECT_TRUE(profiles[1].arcs.empty());
+    EXPECT_TRUE(profiles[2].outline.empty());
+
+    // The arcs as drawn.
+    ASSERT_EQ(tube1.arcs.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_NEAR(tube1.arcs[i].centre.x, c.arcs[i].cx, 1e-9);
+      EXPECT_NEAR(tube1.arcs[i].centre.y, c.arcs[i].cy, 1e-9);
+      EXPECT_NEAR(tube1.arcs[i].radius, R, 1e-9);
+      EXPECT_NEAR(tube1.arcs[i].startAngle * kDeg, c.arcs[i].startDeg, 1e-4);
+      EXPECT_NEAR(tube1.arcs[i].endAngle * kDeg, c.arcs[i].endDeg, 1e-4);
+    }
+
+    // The outline handed to the host: each arc's run of points lies on it, within its angles.
+    auto onArc = [&](const KyGePoint3d& p, const Arc& a) {
+      const double angle = std::atan2(p.y - a.cy, p.x - a.cx) * kDeg;
+      const double lo = std::min(a.startDeg, a.endDeg) - 1e-4, hi = std::max(a.startDeg, a.endDeg) + 1e-4;
+      return std::fabs(std::hypot(p.x - a.cx, p.y - a.cy) - R) < 1e-9 && angle >= lo && angle <= hi;
+    };
+    for (const Arc& a : c.arcs) {
+      int on = 0;
+      for (const KyGePoint3d& p : tube1.outline)
+        on += onArc(p, a);
+      EXPECT_EQ(on, kJointArcSteps + 1) << "arc centred at " << a.cx << ", " << a.cy;
+    }
+    // No corner inside the transition: a piece of the outline there is a chord of one arc, and
+    // the outline turns at most by one step of an arc at each of its points.
+    const std::vector<KyGePoint3d>& o = tube1.outline;
+    const size_t n = o.size();
+    const double step = std::atan(4.0 / 3.0) / kJointArcSteps;
+    for (size_t i = 0; i < n; ++i) {
+      const KyGePoint3d& a = o[i];
+      const KyGePoint3d& b = o[(i + 1) % n];
+      const double mid = (a.x + b.x) / 2;
+      if (mid <= c.spanFrom + 1e-9 || mid >= c.spanTo - 1e-9)
+        continue;
+      bool chord = false;
+      for (const Arc& arc : c.arcs)
+        chord = chord || (onArc(a, arc) && onArc(b, arc));
+      EXPECT_TRUE(chord) << "(" << a.x << ", " << a.y << ") to (" << b.x << ", " << b.y << ")";
+      const KyGePoint3d& after = o[(i + 2) % n];
+      const double turn = std::fabs(std::remainder(
+          std::atan2(after.y - b.y, after.x - b.x) - std::atan2(b.y - a.y, b.x - a.x), 2 * 3.14159265358979323846));
+      if (b.x > c.spanFrom + 1e-9 && b.x < c.spanTo - 1e-9) {
+        EXPECT_LE(turn, step + 1e-9) << "corner at (" << b.x << ", " << b.y << ")";
+      }
+    }
+    ASSERT_TRUE(dialog.ChangeKind(1));
+  }
+}
+
+// Kinds without flaring have plain rectangular walls and no arcs.
+TEST_F(JointDialog, StrapAndInsertProfilesAreRectangles) {
+  for (int kind : {1, 2, 3}) {
+    SCOPED_TRACE(kind);
+    dialog.ChangeKind(kind);
+    JointPreviewProfile profiles[3];
+    dialog.PreviewProfiles(profiles);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_TRUE(profiles[i].arcs.empty());
+      EXPECT_EQ(profiles[i].outline.size(), kind == 1 && i == 2 ? 0u : 4u);
+    }
+  }
 }
 
 } // namespace

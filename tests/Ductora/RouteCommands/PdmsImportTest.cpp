@@ -596,7 +596,13 @@ TEST_F(PdmsImportTest, PartsBeyondAFiniteDistanceFromTheOriginAreLeftOut) {
   m.SetBaseCoordinateSystem(axes.m_origin, axes.m_x, axes.m_y, axes.m_z);
   EXPECT_EQ(tool.AddBranchGeometry(branch, m, axes), 1);
   EXPECT_EQ(m.GetPointCount(), 2);
-  EXPECT_TRUE(HasTrace(MonitorTraces(), "ERRCONTINUE : Branch <F> node 3 lies too far from the route's origin"));
+  const std::vector<std::string> traces = MonitorTraces();
+  EXPECT_TRUE(HasTrace(traces, "ERRCONTINUE : Branch <F> node 3 lies too far from the route's origin"));
+  // One element of the file is left out, the second tube: its two nodes are no items of the
+  // file and are not counted with it.
+  EXPECT_TRUE(HasTrace(traces, "ERRCONTINUE : Branch <F> tube 2 has an end without a route point"));
+  EXPECT_EQ(tool.m_nSkipped, 1);
+  EXPECT_EQ(Narrow(tool.m_strReason), "Branch <F> node 3 lies too far from the route's origin");
   for (int id = 0; id < m.GetIdCounter(); ++id)
     if (const KyRoutePoint* point = m.FindPoint(id)) {
       KyGePoint3d at;

@@ -33,15 +33,16 @@ TEST(RouteCommanderSession, CommanderAndRouteCommandsPrintAsExpected) {
   EXPECT_EQ(out, kytest::ReadWholeFile(kHere / "route_commander.expected"));
 }
 
-// The PDMS import: the data files are this source tree's; the output names them by the marker.
-TEST(RouteCommanderSession, PdmsImportPrintsAsExpected) {
-  std::string script = kytest::ReadWholeFile(kHere / "pdms_import.kys");
-  ASSERT_FALSE(script.empty());
+// A PDMS import session with the data files of this source tree: what it prints, the files
+// named by the marker.
+std::string RunPdmsSession(const std::string& name) {
+  std::string script = kytest::ReadWholeFile(kHere / (name + ".kys"));
+  EXPECT_FALSE(script.empty());
   const std::string marker = "@DATA@";
   const std::string data = (std::filesystem::path(KY_SOURCE_DIR) / "tests/data/Ductora").string();
   for (size_t at = script.find(marker); at != std::string::npos; at = script.find(marker, at + data.size()))
     script.replace(at, marker.size(), data);
-  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-pdms-import", script);
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-" + name, script);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
   // The host gives new route entities and tubes new ids in every run: numbered in order of
@@ -50,7 +51,22 @@ TEST(RouteCommanderSession, PdmsImportPrintsAsExpected) {
       r.out, script + "{00000001-0015-AAAA-AAAA-050B00000000} {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5}");
   for (size_t at = shown.find(data); at != std::string::npos; at = shown.find(data, at + marker.size()))
     shown.replace(at, data.size(), marker);
-  EXPECT_EQ(shown, kytest::ReadWholeFile(kHere / "pdms_import.expected"));
+  return shown;
+}
+
+TEST(RouteCommanderSession, PdmsImportPrintsAsExpected) {
+  EXPECT_EQ(RunPdmsSession("pdms_import"), kytest::ReadWholeFile(kHere / "pdms_import.expected"));
+}
+
+// A branch whose elements were all left out gets no route entity; the others do, and the
+// message counts the three elements.
+TEST(RouteCommanderSession, PdmsBranchWithEveryElementLeftOutGetsNoRoute) {
+  const std::string shown = RunPdmsSession("pdms_skipped_branch");
+  EXPECT_EQ(shown, kytest::ReadWholeFile(kHere / "pdms_skipped_branch.expected"));
+  EXPECT_NE(shown.find("box: \"3 items of the file @DATA@/pdms/skipped-branch.xml were skipped: "), std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("log: routes: 2\n"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("\"S-2\""), std::string::npos) << shown;
 }
 
 } // namespace
