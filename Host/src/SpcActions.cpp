@@ -62,6 +62,26 @@ std::string VariantText(const KYRVariant& value) {
   return "type " + std::to_string(value.GetType()) + " \"" + Text(value.ToString()) + "\"";
 }
 
+// The Partition field: the specification turns what it is given into a partition id, -1 when the
+// style has no such partition.
+constexpr int kPartitionField = 0;
+
+// The plug-in takes a partition its style lacks without a word: the record is left with partition
+// -1, which the exports leave out. The user is told, unless -1 (or nothing) was asked for.
+void NoteMissingPartition(std::ostream& out, int recordId, const KYRVariant& given) {
+  if (given.IsEmpty() || (given.GetType() == KYRVT_INT && given.GetInt() == -1))
+    return;
+  IRecord* record = Held().GetRecord(recordId);
+  KYRVariant stored;
+  if (!record || !record->GetValue(kPartitionField, stored) || stored.GetType() != KYRVT_INT || stored.GetInt() != -1)
+    return;
+  const std::string asked = given.GetType() == KYRVT_INT      ? "at index " + std::to_string(given.GetInt())
+                            : given.GetType() == KYRVT_STRING ? "named \"" + Text(given.ToString()) + "\""
+                                                              : "for " + VariantText(given);
+  out << "note: the style has no partition " << asked << ": record " << recordId
+      << " now has partition -1, which the exports leave out\n";
+}
+
 // A value as `run` reads it: a number, "text", TYPE:TEXT or empty.
 KYRVariant Value(const script::Word& word) {
   KYRVariant value;
@@ -490,13 +510,24 @@ void SpcAction(std::ostream& out, const std::string& args, HMODULE tabulon) {
       throw ScriptError("spc set needs REC FIELD VALUE");
     const int record = script::Int32(words[1].text, "record id");
     KYRVariant value = Value(words[3]);
+    const KYRVariant given = value;
     int done = 0;
+    bool partition = false;
     const std::string& field = words[2].text;
-    if (!field.empty() && (std::isdigit(static_cast<unsigned char>(field[0])) || field[0] == '-'))
-      done = Held().SetRecordValue(record, script::Int32(field, "field id"), value);
-    else
-      done = Held().SetRecordValueByCaption(record, script::ToUtf16(field).c_str(), value);
+    if (!field.empty() && (std::isdigit(static_cast<unsigned char>(field[0])) || field[0] == '-')) {
+      const int fieldId = script::Int32(field, "field id");
+      partition = fieldId == kPartitionField;
+      done = Held().SetRecordValue(record, fieldId, value);
+    } else {
+      const std::u16string caption = script::ToUtf16(field);
+      KyrStringW partitionCaption;
+      Held().GetFieldCaption(&partitionCaption, kPartitionField);
+      partition = lstrcmpW(partitionCaption, caption.c_str()) == 0;
+      done = Held().SetRecordValueByCaption(record, caption.c_str(), value);
+    }
     out << "spc: set " << done << '\n';
+    if (done && partition)
+      NoteMissingPartition(out, record, given);
   } else if (verb == "prop") {
     if (n != 3)
       throw ScriptError("spc prop needs KEY VALUE");

@@ -6,6 +6,7 @@
 #include "Export/SpcExportText.h"
 #include "Export/SpcFormattedText.h"
 #include "Frame/TabulonModule.h"
+#include "KYRSpcLeader/KyrBoxSink.h"
 #include "Specification/SpcFields.h"
 #include "Specification/LinkedFileManager.h"
 #include "Specification/Specification.h"
@@ -1274,6 +1275,29 @@ private:
   int m_keyword = -1;
 };
 
+// The two corners of a rectangle; from the first on, the box sink drags the rectangle after the
+// cursor. False when either prompt is cancelled.
+bool AskCorners(KyGePoint3d& first, KyGePoint3d& second) {
+  KyrBoxSink sink;
+  MObjPtr<IEntityMonitor> input;
+  sink.StartMonitor(input);
+  if (!input)
+    return false;
+  PickResult pick;
+  bool picked = input->getInput(Res(IDS_PROMPT_FIRST_CORNER).c_str(), 0, &pick, 0, nullptr) == S_OK;
+  if (picked) {
+    first = pick.m_pntPick;
+    sink.m_first = first;
+    sink.m_bActive = 1;
+    PickResult next;
+    picked = input->getInput(Res(IDS_PROMPT_SECOND_CORNER).c_str(), 0, &next, 0, nullptr) == S_OK;
+    if (picked)
+      second = next.m_pntPick;
+  }
+  input->setSink(nullptr, nullptr);
+  return picked;
+}
+
 // The corners ordered: upper-left into first (greater y, smaller x), lower-right into second, or
 // the other way round.
 void OrderCorners(KyGePoint3d& first, KyGePoint3d& second, bool firstUpperLeft) {
@@ -1321,9 +1345,7 @@ int TableSpcExporter::AskSheetArea(int index) {
     }
   }
   if (m_areaMode == 1) {
-    int keyword = -1;
-    if (prompt.Ask(Res(IDS_PROMPT_FIRST_CORNER), Text(), &m_areaFirst, &keyword) != 0 ||
-        prompt.Ask(Res(IDS_PROMPT_SECOND_CORNER), Text(), &m_areaSecond, &keyword) != 0)
+    if (!AskCorners(m_areaFirst, m_areaSecond))
       return -2;
     m_sheetHeight = std::fabs(m_areaFirst.y - m_areaSecond.y);
     return 0;

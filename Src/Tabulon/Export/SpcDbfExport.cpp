@@ -61,7 +61,7 @@ MObjPtr<IRecord> CopyOfRecord(CSpecification* specification, IRecord* record) {
 
 void AddSection(CSpecification* specification, KyrIntArray& ids, int key) {
   KyrIntArray section;
-  specification->GetRecordIds(section, SPC_LIST_SECTION, key);
+  specification->ListSectionInOrder(section, key);
   for (int i = 0; i < section.GetSize(); ++i)
     ids.Add(section[i]);
 }
@@ -283,7 +283,7 @@ int CSpecification::ExportDbfWalk(ISpecificationExport* exporter, const KyrArray
     const RecordFinder find = StoreFinder();
     auto addSection = [&](KyrIntArray& ids, int key) {
       KyrIntArray section;
-      ListSection(section, fields, SPC_LIST_SECTION, key, find);
+      ListSection(section, fields, SPC_LIST_SECTION, key, find, false);
       ids.Append(section);
     };
     for (int i = 0; i < GetPartitionCount(); ++i) {
@@ -332,7 +332,7 @@ int CSpecification::ExportDbfWalk(ISpecificationExport* exporter, const KyrArray
       } else {
         AddSection(this, ids, PerformanceSectionKey(number - 1, partitionId));
       }
-      SortRecords(ids, SPC_SORT_BY_ORDER);
+      SortInOrder(ids);
       WriteDbfPartitionRecords(exporter, type, partitionId, ids, prefixOf(partitionId), sets.common, own);
     }
   }
@@ -353,7 +353,7 @@ int CSpecification::ExportDbfWalk(ISpecificationExport* exporter, const KyrArray
         for (const auto& entry : sets.performances)
           AddSection(this, ids, PerformanceSectionKey(entry.first, partitionId));
       AddSection(this, ids, partitionId - 0x10000);
-      SortRecords(ids, SPC_SORT_BY_ORDER);
+      SortInOrder(ids);
       WriteDbfPartitionRecords(exporter, type, partitionId, ids, prefixOf(partitionId), sets.common, all);
     }
   } else {

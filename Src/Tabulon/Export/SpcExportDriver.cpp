@@ -461,7 +461,7 @@ void ExportRun::Partition(int index, int g) {
     key = static_cast<int>((static_cast<unsigned>(high) << 16) | (static_cast<unsigned>(partitionId) & 0xFFFF));
   }
   KyrIntArray ids;
-  m_spc->GetRecordIds(ids, SPC_LIST_SECTION, key);
+  m_spc->ListSectionInOrder(ids, key);
   if (m_sheetMode == 2 || m_sheetMode == 4)
     m_spc->RemoveDuplicates(ids);
   if (!m_settings.bExportAssemblyDrawingRecord && partitionId == kPartitionDocumentation) {

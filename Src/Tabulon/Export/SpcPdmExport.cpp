@@ -122,7 +122,7 @@ int PositionOf(IRecord* record) {
 
 void AddSection(CSpecification* specification, KyrIntArray& ids, int key) {
   KyrIntArray section;
-  specification->GetRecordIds(section, SPC_LIST_SECTION, key);
+  specification->ListSectionInOrder(section, key);
   for (int i = 0; i < section.GetSize(); ++i)
     ids.Add(section[i]);
 }
@@ -297,7 +297,7 @@ int CSpecification::ExportToPdm() {
         } else {
           AddSection(this, ids, PerformanceSectionKey(number - 1, partitionId));
         }
-        SortRecords(ids, SPC_SORT_BY_ORDER);
+        SortInOrder(ids);
         KyrStringW lastName;
         int lastPosition = 0;
         for (int r = 0; r < ids.GetSize(); ++r) {

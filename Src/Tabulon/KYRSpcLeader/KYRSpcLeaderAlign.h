@@ -1,34 +1,16 @@
 // Lining up the balloons of position leaders ("PosAlign"): in a column or a row from a picked
 // point, evenly along a line, or along the edges of a rectangle. Only balloon points move. The box
-// sink shows the line or rectangle being dragged; the drawing-table export uses it for its box.
+// sink (KyrBoxSink.h) shows the line or rectangle being dragged.
 #pragma once
 
 #include "KYRSpcLeader/KYRSpcLeader.h"
+#include "KYRSpcLeader/KyrBoxSink.h"
 
 #include <KYRTypes.h>
 #include <KyManagers.h>
 #include <KyrPtr.h>
 
 #include <vector>
-
-class KyrBoxSink : public IUniEntMonitorSink {
-public:
-  KyrBoxSink() = default;
-  ~KyrBoxSink();
-  KyrBoxSink(const KyrBoxSink&) = delete;
-  KyrBoxSink& operator=(const KyrBoxSink&) = delete;
-
-  // A new host input with this sink registered (empty without one); a preview over the active
-  // document's view when there is one. Starts inactive, drawing a rectangle.
-  void StartMonitor(MObjPtr<IEntityMonitor>& input);
-  void OnMonitorInput(PickResult* pick, BYTE* draw) override;
-
-  BYTE m_bActive = 0; // the preview follows the cursor
-  KyGePoint3d m_first;
-  KyGePoint3d m_second;
-  MObjPtr<IKyPreview> m_preview;
-  int m_bRectangle = 1; // 0: an axis-parallel line from the first corner
-};
 
 // The leaders being arranged, in their order.
 using PosAlignList = std::vector<IKySpcLeader*>;

@@ -261,30 +261,36 @@ const KyWinDialogTemplate kPickerTemplate = {
 constexpr DWORD kAutoRadio = BS_AUTORADIOBUTTON | WS_TABSTOP | WS_VISIBLE;
 
 // The file's path on one line between the two questions; the three answers in one group.
-const KyWinDialogItem kBreakedLinkItems[] = {
-    {u"STATIC", u"Can't link file", kNoId, SS_LEFT | WS_VISIBLE, 0, 7, 7, 226, 9, nullptr},
-    {u"STATIC", u"", IDC_BROKEN_LINK_PATH, SS_LEFT | WS_VISIBLE, 0, 7, 19, 226, 9, nullptr},
-    {u"STATIC", u"Break link?", kNoId, SS_LEFT | WS_VISIBLE, 0, 7, 33, 226, 9, nullptr},
-    {u"BUTTON", u"", kNoId, BS_GROUPBOX | WS_VISIBLE, 0, 7, 44, 226, 50, nullptr},
-    {u"BUTTON", u"Break link", IDC_BREAK_LINK, kAutoRadio | WS_GROUP, 0, 14, 54, 210, 10, nullptr},
-    {u"BUTTON", u"Leave link", IDC_LEAVE_LINK, kAutoRadio, 0, 14, 67, 210, 10, nullptr},
-    {u"BUTTON", u"Leave link (don't ask again)", IDC_LEAVE_LINK_ASK_NO_MORE, kAutoRadio, 0, 14, 80, 210, 10, nullptr},
-    {u"BUTTON", u"OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP | WS_VISIBLE, 0, 122, 101, 50, 14, nullptr},
-    {u"BUTTON", u"Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, 183, 101, 50, 14, nullptr},
-};
+#define KY_BREAKED_LINK_ITEMS(cantLink, question, breakLink, leaveLink, leaveAskNoMore, ok, cancel)                 \
+  {                                                                                                                 \
+    {u"STATIC", cantLink, kNoId, SS_LEFT | WS_VISIBLE, 0, 7, 7, 226, 9, nullptr},                                   \
+        {u"STATIC", u"", IDC_BROKEN_LINK_PATH, SS_LEFT | WS_VISIBLE, 0, 7, 19, 226, 9, nullptr},                    \
+        {u"STATIC", question, kNoId, SS_LEFT | WS_VISIBLE, 0, 7, 33, 226, 9, nullptr},                              \
+        {u"BUTTON", u"", kNoId, BS_GROUPBOX | WS_VISIBLE, 0, 7, 44, 226, 50, nullptr},                              \
+        {u"BUTTON", breakLink, IDC_BREAK_LINK, kAutoRadio | WS_GROUP, 0, 14, 54, 210, 10, nullptr},                 \
+        {u"BUTTON", leaveLink, IDC_LEAVE_LINK, kAutoRadio, 0, 14, 67, 210, 10, nullptr},                            \
+        {u"BUTTON", leaveAskNoMore, IDC_LEAVE_LINK_ASK_NO_MORE, kAutoRadio, 0, 14, 80, 210, 10, nullptr},           \
+        {u"BUTTON", ok, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP | WS_VISIBLE, 0, 122, 101, 50, 14, nullptr}, \
+        {u"BUTTON", cancel, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, 183, 101, 50, 14, nullptr},       \
+  }
+
+const KyWinDialogItem kBreakedLinkItems[] =
+    KY_BREAKED_LINK_ITEMS(u"Can't link file", u"Break link?", u"Break link", u"Leave link",
+                          u"Leave link (don't ask again)", u"OK", u"Cancel");
+const KyWinDialogItem kBreakedLinkItemsRu[] =
+    KY_BREAKED_LINK_ITEMS(u"Не удаётся связать файл", u"Разорвать связь?", u"Разорвать связь", u"Оставить связь",
+                          u"Оставить связь (больше не спрашивать)", u"ОК", u"Отмена");
+const KyWinDialogItem kBreakedLinkItemsEs[] = KY_BREAKED_LINK_ITEMS(
+    u"No se puede vincular el archivo", u"¿Romper el vínculo?", u"Romper el vínculo", u"Conservar el vínculo",
+    u"Conservar el vínculo (no volver a preguntar)", u"Aceptar", u"Cancelar");
+#undef KY_BREAKED_LINK_ITEMS
 
 const KyWinDialogTemplate kBreakedLinkTemplate = {
-    DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT,
-    0,
-    0,
-    0,
-    240,
-    122,
-    u"Warning",
-    u"MS Shell Dlg",
-    8,
-    kBreakedLinkItems,
-    static_cast<int>(sizeof kBreakedLinkItems / sizeof kBreakedLinkItems[0])};
+    kModal, 0, 0, 0, 240, 122, u"Warning", u"MS Shell Dlg", 8, KY_ITEMS(kBreakedLinkItems)};
+const KyWinDialogTemplate kBreakedLinkTemplateRu = {
+    kModal, 0, 0, 0, 240, 122, u"Предупреждение", u"MS Shell Dlg", 8, KY_ITEMS(kBreakedLinkItemsRu)};
+const KyWinDialogTemplate kBreakedLinkTemplateEs = {
+    kModal, 0, 0, 0, 240, 122, u"Advertencia", u"MS Shell Dlg", 8, KY_ITEMS(kBreakedLinkItemsEs)};
 
 // 27760: the question about a record whose drawing objects are gone. The message takes two lines
 // above the four answers.
@@ -599,6 +605,8 @@ KYWIN_DIALOG_TABLE = {
     {1033, IDD_SPC_STYLE_MAPPING, &kMappingTemplate},
     {1033, IDD_SELECT_SPEC_TEMPLATE, &kPickerTemplate},
     {1033, IDD_BREAKED_LINK, &kBreakedLinkTemplate},
+    {1049, IDD_BREAKED_LINK, &kBreakedLinkTemplateRu},
+    {3082, IDD_BREAKED_LINK, &kBreakedLinkTemplateEs},
     {1033, IDD_REMOVE_SPC_ITEM, &kRemoveTemplate},
     {1049, IDD_REMOVE_SPC_ITEM, &kRemoveTemplateRu},
     {3082, IDD_REMOVE_SPC_ITEM, &kRemoveTemplateEs},

@@ -493,13 +493,23 @@ void CSpecification::SectionMembers(const std::vector<SectionFields>& fields, in
 }
 
 void CSpecification::ListSection(KyrIntArray& result, const std::vector<SectionFields>& fields, int kind, int key,
-                                 const RecordFinder& find) {
+                                 const RecordFinder& find, bool storeUnordered) {
   std::vector<uint32_t> members;
   SectionMembers(fields, kind, key, members);
   result.SetSize(0, 30);
   for (const size_t i : members)
     result.Add(fields[i].id);
-  SortRecordsWith(result, SPC_SORT_BY_ORDER, find);
+  SortRecordsWith(result, SPC_SORT_BY_ORDER, find, false, false, storeUnordered);
+}
+
+void CSpecification::ListSectionInOrder(KyrIntArray& ids, int key) {
+  KyrIntArray all;
+  GetRecordIds(all, SPC_LIST_ALL, 0);
+  ListSection(ids, ReadSectionFields(all), SPC_LIST_SECTION, key, StoreFinder(), false);
+}
+
+void CSpecification::SortInOrder(KyrIntArray& ids) {
+  SortRecordsWith(ids, SPC_SORT_BY_ORDER, StoreFinder(), true, false, false);
 }
 
 int CSpecification::FilterRecords(KyrIntArray& result, const KyrIntArray& source, int kind, int key) {
@@ -847,7 +857,7 @@ const CSpecification::OrderIndex* CSpecification::OrderIndexFor(int listSize) {
 }
 
 int CSpecification::SortRecordsWith(KyrIntArray& ids, int mode, const RecordFinder& find, bool fromStore,
-                                    bool placesOnly) {
+                                    bool placesOnly, bool storeUnordered) {
   if (mode == SPC_SORT_STORE_ORDER) {
     StoreOrder(ids, find);
     return 1;
@@ -909,7 +919,7 @@ int CSpecification::SortRecordsWith(KyrIntArray& ids, int mode, const RecordFind
         run.push_back({key, static_cast<uint32_t>(run.size()), ids[i]});
       }
       sortRun(size);
-      if (!anyOrdered && size > 0)
+      if (storeUnordered && !anyOrdered && size > 0)
         StoreOrder(ids, find);
       return 1;
     }
@@ -938,7 +948,7 @@ int CSpecification::SortRecordsWith(KyrIntArray& ids, int mode, const RecordFind
     }
     sortRun(size);
   }
-  if (!anyOrdered && size > 0)
+  if (storeUnordered && !anyOrdered && size > 0)
     StoreOrder(ids, find);
   return 1;
 }

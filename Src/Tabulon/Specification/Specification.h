@@ -379,6 +379,12 @@ public:
   // records get the list's places as SortOrder when none of them is ordered (as the sort sees
   // it). For a caller that drops the sorted list.
   void SortOrdersAsSortWould(const KyrIntArray& ids);
+  // GetRecordIds (SPC_LIST_SECTION, key) and SortRecords (SPC_SORT_BY_ORDER) for the exports,
+  // which only read the order: these never store the list's places as SortOrder. Stored, a list
+  // of one record, or of records without a SortOrder, would renumber its records while the lists
+  // that meet them later still sort by the numbers the user gave.
+  void ListSectionInOrder(KyrIntArray& ids, int key);
+  void SortInOrder(KyrIntArray& ids);
 
   // Orders the list by Mark (CompareMarks), or by Name as standard items (CompareStandardItems);
   // records that compare equal keep their order.
@@ -506,8 +512,9 @@ protected:
   // SortRecords, SortByDesignation and GatherEqualPositions with the records found by find.
   // fromStore: find is StoreFinder, and the look-ups may be made ahead in the store itself.
   // placesOnly: only what the sort stores matters; the list may be left unsorted.
+  // storeUnordered: a list without a SortOrder (or of one record) gets its places stored.
   int SortRecordsWith(KyrIntArray& ids, int mode, const RecordFinder& find, bool fromStore = false,
-                      bool placesOnly = false);
+                      bool placesOnly = false, bool storeUnordered = true);
   void SortByDesignationWith(KyrIntArray& ids, int standardItems, const RecordFinder& find);
   void GatherEqualPositionsWith(KyrIntArray& ids, const RecordFinder& find);
   // The failure of DoNumbering: the warning, the thread's last error, false.
@@ -541,7 +548,7 @@ protected:
   void SectionMembers(const std::vector<SectionFields>& fields, int kind, int key, std::vector<uint32_t>& members);
   // FilterRecords of kind SPC_LIST_SECTION or SPC_LIST_PARTITION over the records read.
   void ListSection(KyrIntArray& result, const std::vector<SectionFields>& fields, int kind, int key,
-                   const RecordFinder& find);
+                   const RecordFinder& find, bool storeUnordered = true);
   // SortPartition over the records read.
   void SortSection(const std::vector<SectionFields>& fields, int partition, int performance, int all);
   void SortSection(const std::vector<SectionFields>& fields, const RecordFinder& find, int partition, int performance,

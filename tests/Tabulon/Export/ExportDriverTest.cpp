@@ -96,7 +96,6 @@ WriteCell Position|1|-1
 WriteCell Format|*)|-1
 WriteCell Name|Plate|4
 WriteCell Note|*) A3,A4|-1
-WriteCell |1|-1
 NextLine 5
 WriteCell Partition|Parts|-1
 WriteCell Note|old|-1
@@ -104,13 +103,11 @@ NextLine 6
 WriteCell Partition|Parts|-1
 WriteCell Zone|B2|-1
 WriteCell Name|Rib|4
-WriteCell |2|-1
 NextLine 7
 WriteCell Partition|Parts|-1
 WriteCell Position|2|-1
 WriteCell Zone|*)|-1
 WriteCell Name|Pin|4
-WriteCell |3|-1
 WriteCell Note|*) A1,C3|-1
 NextLine 8
 NextLine 9
@@ -122,7 +119,6 @@ NextLine 13
 WriteCell Partition|Others|-1
 WriteCell Position|3|-1
 WriteCell Name|Oil|4
-WriteCell |1|-1
 NextLine 14
 End
 )");
@@ -135,12 +131,12 @@ TEST_F(ExportDriver, NothingOnTheFirstOrLastLineOfASheet) {
   Run(exporter);
   EXPECT_EQ(exporter.Dump(), R"(sheet 1
   2: Name=Parts
-  4: Partition=Parts Position=1 Name=P =1
-  5: Partition=Parts Position=2 Name=P =2
+  4: Partition=Parts Position=1 Name=P
+  5: Partition=Parts Position=2 Name=P
 sheet 2
-  2: Partition=Parts Position=3 Name=P =3
-  3: Partition=Parts Position=4 Name=P =4
-  4: Partition=Parts Position=5 Name=P =5
+  2: Partition=Parts Position=3 Name=P
+  3: Partition=Parts Position=4 Name=P
+  4: Partition=Parts Position=5 Name=P
 )");
 }
 
@@ -165,9 +161,9 @@ TEST_F(ExportDriver, BlankLinesAtANumberingBreak) {
     RecordingExporter exporter(1, 30);
     Run(exporter);
     std::ostringstream expected;
-    expected << "sheet 1\n  2: Partition=Parts Position=3 Name=A =1\n"
-             << "  " << 3 + c.blanks << ": Partition=Parts Position=7 Name=B =2\n"
-             << "  " << 4 + c.blanks << ": Partition=Parts Name=C =3\n";
+    expected << "sheet 1\n  2: Partition=Parts Position=3 Name=A\n"
+             << "  " << 3 + c.blanks << ": Partition=Parts Position=7 Name=B\n"
+             << "  " << 4 + c.blanks << ": Partition=Parts Name=C\n";
     EXPECT_EQ(exporter.Dump(), expected.str());
   }
 }
@@ -192,18 +188,15 @@ NextLine 5
 WriteCell Partition|Standard parts|-1
 WriteCell Position|1|-1
 WriteCell Name|M12x60|4
-WriteCell |1|-1
 NextLine 6
 WriteCell Partition|Standard parts|-1
 WriteCell Position|2|-1
 WriteCell Name|M16x80|4
-WriteCell |2|-1
 NextLine 7
 NextLine 8
 WriteCell Partition|Standard parts|-1
 WriteCell Position|3|-1
 WriteCell Name|Nut M12 GOST 5915-70|4
-WriteCell |3|-1
 NextLine 9
 End
 )");
@@ -222,12 +215,12 @@ TEST_F(ExportDriver, AGroupRepeatsItsHeadingOnTheNextSheet) {
   Run(exporter);
   EXPECT_EQ(exporter.Dump(), R"(sheet 1
   2: Partition=Standard parts Name=Screw GOST 1491-80
-  3: Partition=Standard parts Position=1 Name=M1 =1
-  4: Partition=Standard parts Position=2 Name=M2 =2
+  3: Partition=Standard parts Position=1 Name=M1
+  4: Partition=Standard parts Position=2 Name=M2
 sheet 2
   2: Partition=Standard parts Name=Screw GOST 1491-80
-  3: Partition=Standard parts Position=3 Name=M3 =3
-  4: Partition=Standard parts Position=4 Name=M4 =4
+  3: Partition=Standard parts Position=3 Name=M3
+  4: Partition=Standard parts Position=4 Name=M4
 sheet 3
 )");
 }
@@ -248,13 +241,13 @@ TEST_F(ExportDriver, ReferencesSplitsAndCutDesignations) {
   exporter.widths[u"Name"] = 8;
   Run(exporter);
   EXPECT_EQ(exporter.Dump(), "sheet 1\n"
-                             "  2: Partition=Parts Position=2 Name=Cover =1\n"
+                             "  2: Partition=Parts Position=2 Name=Cover\n"
                              "  3: Partition=Parts Name=plate with a long name\n"
-                             "  4: Partition=Parts Position=3 Name=Supercalifragilistic =2\n"
+                             "  4: Partition=Parts Position=3 Name=Supercalifragilistic\n"
                              "  5: Partition=Parts Name=word\n"
-                             "  6: Partition=Parts Position=4 Mark=AB.100-01 Name=X =3\n"
-                             "  7: Partition=Parts Position=5 Mark=\t\t\t-02 Name=Y =4\n"
-                             "  11: Partition=Others Position=1 Name=Resistor Component references=R3, R1, R2, R5 =1 "
+                             "  6: Partition=Parts Position=4 Mark=AB.100-01 Name=X\n"
+                             "  7: Partition=Parts Position=5 Mark=\t\t\t-02 Name=Y\n"
+                             "  11: Partition=Others Position=1 Name=Resistor Component references=R3, R1, R2, R5 "
                              "Note=R1...R3, R5\n");
 }
 
@@ -276,7 +269,6 @@ SetExportSettings 0
 WriteCell Partition|Parts|-1
 WriteCell Position|1|-1
 WriteCell Name|Common|4
-WriteCell |1|-1
 NextLine 3
 NextLine 4
 NextLine 5
@@ -294,7 +286,6 @@ WriteCell Partition|Parts|-1
 WriteCell Position|2|-1
 WriteCell Name|One|4
 WriteCell Performance|1|-1
-WriteCell |1|-1
 NextLine 12
 NextLine 13
 NextLine 14
@@ -306,7 +297,6 @@ WriteCell Partition|Parts|-1
 WriteCell Position|3|-1
 WriteCell Name|Five|4
 WriteCell Performance|5|-1
-WriteCell |1|-1
 NextLine 17
 NextLine 18
 NextLine 19
@@ -318,7 +308,6 @@ WriteCell Partition|Parts|-1
 WriteCell Position|4|-1
 WriteCell Name|Twelve|4
 WriteCell Performance|12|-1
-WriteCell |1|-1
 NextLine 22
 End
 )");
@@ -347,7 +336,6 @@ NextLine 4
 WriteCell Partition|Parts|-1
 WriteCell Position|1|-1
 WriteCell Name|Common|4
-WriteCell |1|-1
 NextLine 5
 SetExportSettings 1
 SetExportSettings 2
@@ -412,7 +400,6 @@ NextLine 3
 NextLine 4
 WriteCell Partition|Parts|-1
 WriteCell Name|A|4
-WriteCell |1|-1
 NextLine 5
 NewSheet
 NextLine 1
@@ -430,7 +417,6 @@ NextLine 3
 NextLine 4
 WriteCell Partition|Others|-1
 WriteCell Name|B|4
-WriteCell |1|-1
 NextLine 5
 End
 )");
@@ -477,7 +463,7 @@ TEST_F(ExportDriver, OnlyTheWrapFieldsAreSplit) {
   all.widths[u"Note"] = 5;
   Run(all);
   // "with washer" is 11 characters: split again; the Note goes under the last Name line.
-  EXPECT_EQ(all.Dump(), "sheet 1\n  2: Partition=Parts Name=Bolt M12 =1\n  3: Partition=Parts Name=with\n"
+  EXPECT_EQ(all.Dump(), "sheet 1\n  2: Partition=Parts Name=Bolt M12\n  3: Partition=Parts Name=with\n"
                         "  4: Partition=Parts Name=washer Note=zinc\n  5: Partition=Parts Note=plated\n");
   // Only the Note column may be split: the Name stays on one line.
   RecordingExporter noteOnly(1, 30);
@@ -485,7 +471,7 @@ TEST_F(ExportDriver, OnlyTheWrapFieldsAreSplit) {
   noteOnly.widths[u"Note"] = 5;
   noteOnly.wrapColumns = {u"Note"};
   Run(noteOnly);
-  EXPECT_EQ(noteOnly.Dump(), "sheet 1\n  2: Partition=Parts Name=Bolt M12 with washer Note=zinc =1\n"
+  EXPECT_EQ(noteOnly.Dump(), "sheet 1\n  2: Partition=Parts Name=Bolt M12 with washer Note=zinc\n"
                              "  3: Partition=Parts Note=plated\n");
 }
 
@@ -495,6 +481,6 @@ TEST_F(ExportDriver, PreparedTextIsCopiedAtOnce) {
   RecordingExporter exporter(1, 30);
   exporter.prepareSuffix = u"+";
   Run(exporter);
-  EXPECT_EQ(exporter.Dump(), "sheet 1\n  2: Name=Parts\n  4: Partition=Parts Name=Bolt+ Note=note+ =1\n");
+  EXPECT_EQ(exporter.Dump(), "sheet 1\n  2: Name=Parts\n  4: Partition=Parts Name=Bolt+ Note=note+\n");
 }
 } // namespace export_driver_test

@@ -466,9 +466,17 @@ TEST(KyHostTabulon, TheExampleSessionExportsToDrawingTablesAndRefreshesThem) {
 
   const std::string second = Between(run.out, "== Tabulon: the second export", 0, "spc: released");
   ASSERT_FALSE(second.empty()) << run.out;
-  // Same places without a pick, the texts of this run, two sheets; the third table is gone.
+  // Same places without a pick, the texts of this run, two sheets; the third table is gone. No
+  // record has a SortOrder, so the parts keep the specification's order, the standard items
+  // behind them (the first export stored no order of its own).
   EXPECT_NE(second.find("table 1\n  10 rows x 5 columns, 145 x 87 at (10, 300)\n"), std::string::npos) << second;
-  EXPECT_NE(second.find("  5 [8]  | AB.002 | Cover plate | 1 | \n"), std::string::npos) << second;
+  EXPECT_NE(second.find("  3 [8]  | AB.001 | Housing | 1 | \n"
+                        "  4 [8]  | AB.002 | Cover plate | 1 | \n"
+                        "  5 [8]  | AB.003 | Shaft | 2 | \n"
+                        "  6 [8]  |  | Bolt M8x40 GOST 7798-70 | 8 | \n"
+                        "  7 [8]  |  | Nut M8 GOST 5915-70 | 8 | \n"),
+            std::string::npos)
+      << second;
   EXPECT_NE(second.find("  9 [15] 1 | AB.000 | Gear box |  | 2\n"), std::string::npos) << second;
   EXPECT_NE(second.find("table 2\n  6 rows x 5 columns, 145 x 48 at (155, 300)\n"), std::string::npos) << second;
   EXPECT_NE(second.find("  1 [8]  |  | Washer 8 GOST 11371-78 | 8 | \n"), std::string::npos) << second;

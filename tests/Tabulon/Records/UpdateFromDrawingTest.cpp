@@ -896,6 +896,51 @@ TEST_F(LinkedFiles, TheQuestionShowsALongPathShortened) {
       << Utf8(questions.dumps[0]);
 }
 
+// The question in the host's language: its title, texts and answers in that language, and the
+// answers work there as in English (here "Break link", which empties the File).
+TEST_F(LinkedFiles, TheQuestionComesInTheHostsLanguage) {
+  struct Case {
+    LANGID language;
+    std::vector<std::u16string> texts; // title, the two questions, the three answers, OK, Cancel
+  };
+  const Case cases[] = {
+      {1033,
+       {u"Warning", u"Can't link file", u"Break link?", u"Break link", u"Leave link", u"Leave link (don't ask again)",
+        u"OK", u"Cancel"}},
+      {1049,
+       {u"Предупреждение", u"Не удаётся связать файл", u"Разорвать связь?", u"Разорвать связь", u"Оставить связь",
+        u"Оставить связь (больше не спрашивать)", u"ОК", u"Отмена"}},
+      {3082,
+       {u"Advertencia", u"No se puede vincular el archivo", u"¿Romper el vínculo?", u"Romper el vínculo",
+        u"Conservar el vínculo", u"Conservar el vínculo (no volver a preguntar)", u"Aceptar", u"Cancelar"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    kywin::SetUILanguage(c.language);
+    kywin::ClearUiLog();
+    MObjPtr<ManagedSpecification> spc = NewManaged();
+    spc->script.linkAnswer = LFM_FAILED;
+    spc->script.failedPath = u"C:\\work\\missing.kyd";
+    const int id = NewRecord(spc, {{SPC_FIELD_FILE, KYRVariant(u"missing.kyd")}});
+    QueueBrokenLinkDump();
+    QueueUi("check 27738/27715 1");
+    QueueUi("click 27738/1");
+    EXPECT_EQ(spc->CheckLinkedFiles(spc->GetRecord(id)), 0);
+    std::u16string dump;
+    for (const std::u16string& line : kywin::TakeUiLog())
+      if (line.rfind(u"print", 0) == 0)
+        dump += line + u"\n";
+    // The dialog's caption, then each control's text, each between double quotes.
+    EXPECT_NE(dump.find(u"print 27738 #32770 \"" + c.texts[0] + u"\""), std::u16string::npos) << Utf8(dump);
+    for (size_t i = 1; i < c.texts.size(); ++i)
+      EXPECT_NE(dump.find(u"\"" + c.texts[i] + u"\""), std::u16string::npos) << Utf8(c.texts[i]) << "\n" << Utf8(dump);
+    EXPECT_NE(dump.find(u"\"\"C:\\work\\missing.kyd\"\""), std::u16string::npos) << Utf8(dump);
+    EXPECT_TRUE(Field(spc, id, SPC_FIELD_FILE).IsEmpty()) << "the link was broken";
+    EXPECT_EQ(kywin::PendingUi(), 0u);
+  }
+  kywin::SetUILanguage(1033);
+}
+
 TEST(LinkedFilePaths, SplitPathEndsAComponentAtEverySeparator) {
   struct Case {
     const char16_t* path;

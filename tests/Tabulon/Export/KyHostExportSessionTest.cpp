@@ -1,0 +1,213 @@
+// kyhost plays the export sessions kept beside this file as a user plays them: the order of the
+// records in a group type A document's workbook and dBASE file (read back with openpyxl and
+// dbfread), the sheet area dragged from its first corner, and records given a partition the style
+// lacks.
+
+#include <gtest/gtest.h>
+
+#include "KyhostRun.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kyhost_export_session_test {
+
+namespace fs = std::filesystem;
+
+const fs::path kHere = fs::path(KY_SOURCE_DIR) / "tests/Tabulon/Export";
+
+// The script with the paths it writes moved into dir.
+std::string Script(const std::string& name, const fs::path& dir,
+                   const std::vector<std::pair<std::string, std::string>>& paths) {
+  std::string script = kytest::ReadWholeFile(kHere / name);
+  EXPECT_FALSE(script.empty()) << name;
+  for (const auto& [example, file] : paths) {
+    const std::string mine = (dir / file).string();
+    for (size_t at = script.find(example); at != std::string::npos; at = script.find(example, at + mine.size()))
+      script.replace(at, example.size(), mine);
+  }
+  return script;
+}
+
+// What a reader script prints for a file, line by line; empty when it failed.
+std::vector<std::string> ReadBack(const std::string& reader, const fs::path& file) {
+  const std::string command =
+      std::string(KY_PYTHON3) + " '" + KY_SOURCE_DIR + "/tests/Tabulon/" + reader + "' '" + file.string() + "' 2>&1";
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe)
+    return {};
+  char buffer[4096];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+    out.append(buffer, n);
+  const int status = pclose(pipe);
+  EXPECT_EQ(status, 0) << out;
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return status == 0 ? lines : std::vector<std::string>();
+}
+
+std::vector<std::string> Columns(const std::string& row) {
+  std::vector<std::string> columns(1);
+  for (const char c : row) {
+    if (c == '|')
+      columns.emplace_back();
+    else
+      columns.back() += c;
+  }
+  return columns;
+}
+
+// A group type A specification of five parts (Washer 1, Bolt 2 in performances 1 and 2, Plate 3,
+// Nut 4: SortOrder and Position alike) exported to a workbook and then to a dBASE file. Worked out
+// by hand from the SortOrders: in every section of the file and every block of the workbook the
+// parts follow 1, 2, 3, 4, whether they belong to all performances or to one.
+TEST(KyHostExportSession, GroupTypeARecordsComeOutInTheirSortOrderInEverySection) {
+  const fs::path dir = kytest::TestFolder("kyhost-export-sort-order");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string script = Script("export_sort_order.kys", dir,
+                                    {{"/tmp/kyhost-tabulon-sort-order.xlsx", "sort-order.xlsx"},
+                                     {"/tmp/kyhost-tabulon-sort-order.dbf", "sort-order.dbf"}});
+  const kytest::KyhostRun run = kytest::RunKyhostIn(dir, script);
+  const std::vector<std::string> dbf = ReadBack("Export/read_dbf.py", dir / "sort-order.dbf");
+  const std::vector<std::string> workbook = ReadBack("Excel/read_forms.py", dir / "sort-order.xlsx");
+  fs::remove_all(dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("spc: export 1 result 1 last error 0x00000000\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("spc: export 3 result 1 last error 0x00000000\n"
+                         "box: \"Specification exported successfully\""),
+            std::string::npos)
+      << run.out;
+
+  // The dBASE file: a section per performance and one for all (title rows, S6 the designation);
+  // S7 of the item rows; each item of a performance followed by its performance rows (S6).
+  ASSERT_GE(dbf.size(), 2u);
+  std::vector<std::pair<std::string, std::vector<std::string>>> sections;
+  for (size_t i = 2; i < dbf.size(); ++i) {
+    const std::vector<std::string> c = Columns(dbf[i]);
+    ASSERT_EQ(c.size(), 17u) << dbf[i];
+    if (c[1] == "ZGL")
+      sections.push_back({c[6], {}});
+    else if (c[1] == "RZD" && !sections.empty())
+      sections.back().second.push_back(c[5] + " " + c[7]);
+    else if (c[1] == "ISP" && !sections.empty())
+      sections.back().second.push_back("  " + c[6] + " " + c[9]);
+  }
+  using Items = std::vector<std::string>;
+  const std::vector<std::pair<std::string, Items>> expected = {
+      {"D-1", {"1 Washer", "3 Plate"}},
+      {"D-1-01", {"1 Washer", "2 Bolt", "  -01 1", "3 Plate", "4 Nut", "  -01 2"}},
+      {"D-1-02", {"1 Washer", "2 Bolt", "  -02 3", "3 Plate"}},
+      {"*D-1", {"1 Washer", "2 Bolt", "  -01 1", "  -02 3", "3 Plate", "4 Nut", "  -01 2"}},
+  };
+  EXPECT_EQ(sections, expected);
+
+  // The workbook: the Name (column AG) of each row with a Position (column I), in blocks that the
+  // performance headings begin.
+  std::map<int, std::map<std::string, std::string>> rows;
+  const std::regex cell(R"(^S1 ([A-Z]+)([0-9]+) [nse]:(.*?) fmt=)");
+  for (const std::string& line : workbook) {
+    std::smatch m;
+    if (std::regex_search(line, m, cell))
+      rows[std::stoi(m[2])][m[1]] = m[3];
+  }
+  std::vector<Items> blocks(1);
+  for (const auto& [row, cells] : rows) {
+    const auto name = cells.find("AG");
+    if (name == cells.end())
+      continue;
+    if (name->second == "D-1-01" || name->second == "D-1-02")
+      blocks.emplace_back();
+    else if (cells.count("I"))
+      blocks.back().push_back(cells.at("I") + " " + name->second);
+  }
+  EXPECT_EQ(blocks, (std::vector<Items>{{"1 Washer", "3 Plate"}, {"2 Bolt", "4 Nut"}, {"2 Bolt"}}));
+
+  // The exports read the order and leave it: records 1 to 5 keep their SortOrders.
+  const size_t after = run.out.find("== after the exports\n");
+  ASSERT_NE(after, std::string::npos) << run.out;
+  std::vector<std::string> orders;
+  const std::string printed = run.out.substr(after);
+  const std::regex order(R"re(field 18: type 1 "([0-9-]+)")re");
+  for (std::sregex_iterator it(printed.begin(), printed.end(), order), end; it != end; ++it)
+    orders.push_back((*it)[1]);
+  EXPECT_EQ(orders, (std::vector<std::string>{"3", "2", "2", "1", "4"})) << printed;
+}
+
+// The first sheet's area by two corners: a move before the first corner draws nothing; after it,
+// each move drags the rectangle from (10, 300) to the cursor. The table then stands at the first
+// corner with the area's height, 300 - 250.
+TEST(KyHostExportSession, TheSheetAreaIsDraggedFromItsFirstCorner) {
+  const kytest::KyhostRun run =
+      kytest::RunKyhost("kyhost-export-area", kytest::ReadWholeFile(kHere / "export_sheet_area.kys"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string& out = run.out;
+  const size_t start = out.find("spc: export 0 result 1 last error 0x00000000\n");
+  ASSERT_NE(start, std::string::npos) << out;
+  const std::string rectangle = "  entity {ID} line, 4 items, not selectable, anchor (0 0 0)\n"
+                                "    0: line (10 300 0) (X 300 0), colour 0xFFFFFF, visible\n"
+                                "    1: line (X 300 0) (X Y 0), colour 0xFFFFFF, visible\n"
+                                "    2: line (X Y 0) (10 Y 0), colour 0xFFFFFF, visible\n"
+                                "    3: line (10 Y 0) (10 300 0), colour 0xFFFFFF, visible\n";
+  auto dragged = [&](const char* x, const char* y) {
+    return std::regex_replace(std::regex_replace(rectangle, std::regex("X"), x), std::regex("Y"), y);
+  };
+  const std::string previews =
+      std::regex_replace(out.substr(start), std::regex(R"(entity \{[0-9A-F-]+\})"), "entity {ID}");
+  EXPECT_NE(previews.find("preview 1: attached (-1, -1), shown, updates 0, 0 entities\n"
+                          "preview 1: attached (-1, -1), shown, updates 1, 1 entities\n" +
+                          dragged("60", "280") + "preview 1: attached (-1, -1), shown, updates 2, 1 entities\n" +
+                          dragged("110", "250")),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("table 1\n  4 rows x 2 columns, 40 x 32 at (10, 300)\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("  \"Specification Sheet Height\" = 50\n"), std::string::npos) << out;
+}
+
+// Index 9 and the name "Gears" name no partition of the style: each set is taken (the record is
+// left with partition -1, as the specification does) and noted; -1 asked for is not noted. The
+// dBASE file then holds only the record of "Parts".
+TEST(KyHostExportSession, APartitionTheStyleLacksIsNoted) {
+  const fs::path dir = kytest::TestFolder("kyhost-export-partition");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string script = Script("spc_missing_partition.kys", dir,
+                                    {{"/tmp/kyhost-tabulon-missing-partition.dbf", "missing-partition.dbf"}});
+  const kytest::KyhostRun run = kytest::RunKyhostIn(dir, script);
+  const std::vector<std::string> dbf = ReadBack("Export/read_dbf.py", dir / "missing-partition.dbf");
+  fs::remove_all(dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string& out = run.out;
+  EXPECT_NE(out.find("spc: record 2\nspc: set 1\n"
+                     "note: the style has no partition at index 9: record 2 now has partition -1, which the "
+                     "exports leave out\nspc: set 1\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("spc: record 3\nspc: set 1\n"
+                     "note: the style has no partition named \"Gears\": record 3 now has partition -1, which the "
+                     "exports leave out\nspc: set 1\n"),
+            std::string::npos)
+      << out;
+  // Exactly those two notes: none for "Parts" nor for -1.
+  size_t notes = 0;
+  for (size_t at = out.find("note:"); at != std::string::npos; at = out.find("note:", at + 1))
+    ++notes;
+  EXPECT_EQ(notes, 2u) << out;
+  EXPECT_NE(out.find("  record 2\n    field 0: type 1 \"-1\"\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("  record 3\n    field 0: type 1 \"-1\"\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("  record 4\n    field 0: type 1 \"-1\"\n"), std::string::npos) << out;
+  ASSERT_EQ(dbf.size(), 4u) << "counts, fields, the title row and one item";
+  EXPECT_EQ(Columns(dbf[3])[1], "RZD");
+  EXPECT_EQ(Columns(dbf[3])[7], "Shaft");
+}
+
+} // namespace kyhost_export_session_test
