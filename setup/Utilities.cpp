@@ -157,7 +157,15 @@ std::u16string ModulePathForm(const std::u16string& programPath, bool cutExtensi
   if (programPath.empty())
     return {};
   std::u16string path = programPath;
-  const size_t cut = cutExtension ? path.rfind(u'.') : path.find_last_of(u"\\/");
+  const size_t separator = path.find_last_of(u"\\/");
+  size_t cut = separator;
+  if (cutExtension) {
+    // The extension is the file name's own: a dot in a folder name (C:\v1.2\setup) is no
+    // extension, and a name without one is kept whole.
+    const size_t nameStart = separator == std::u16string::npos ? 0 : separator + 1;
+    const size_t dot = path.rfind(u'.');
+    cut = dot != std::u16string::npos && dot >= nameStart ? dot : std::u16string::npos;
+  }
   if (cut != std::u16string::npos)
     path.resize(cut);
   if (addBackslash)

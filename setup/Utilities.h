@@ -46,7 +46,8 @@ int LogAndShowMessage(HWND owner, const std::u16string& text, const std::u16stri
 // Shows the text at UI level 5 only (caption string 135 when none); answers 1 otherwise.
 int ShowMessageInFullUI(const std::u16string& text, const char16_t* caption, UINT style, HWND owner);
 
-// The running program's path: without its extension (cutExtension) or its folder; with one
+// The running program's path: without its file name's extension (cutExtension; a name without
+// one is kept whole) or its folder; with one
 // backslash appended when asked. Empty when the system does not report the path, or when the
 // path is longer than MAX_PATH characters (never a cut path).
 std::u16string GetModulePath(bool cutExtension, bool addBackslash);

@@ -21,17 +21,20 @@ constexpr int kBottom = 8;
 } // namespace
 
 bool CGearTableFrame::Create(HWND owner) {
-  IKyObject* object = nullptr;
-  gpKyObjManager->createObject(&object, CLSID_KyTable, 0);
-  m_table = object;
-  m_entity = object;
-  if (object)
-    object->Release();
-  object = nullptr;
-  gpKyObjManager->createObject(&object, CLSID_KyTextBuilder, 0);
-  m_builder = object;
-  if (object)
-    object->Release();
+  // A host without an object manager makes neither object: told as any missing table is.
+  if (gpKyObjManager) {
+    IKyObject* object = nullptr;
+    gpKyObjManager->createObject(&object, CLSID_KyTable, 0);
+    m_table = object;
+    m_entity = object;
+    if (object)
+      object->Release();
+    object = nullptr;
+    gpKyObjManager->createObject(&object, CLSID_KyTextBuilder, 0);
+    m_builder = object;
+    if (object)
+      object->Release();
+  }
   if (m_table && m_builder)
     return true;
   // A missing table is told as a missing builder is: nothing could be built.
@@ -124,6 +127,9 @@ void CGearTableFrame::HandOver(IKyTable** holder) {
 HRESULT InsertGearTable(IKyTable* table) {
   if (!table)
     return E_POINTER;
+  // Without the host's object manager the table can be neither stored nor regenerated.
+  if (!gpKyObjManager)
+    return E_FAIL;
   MComQIPtr<IKyTableEntity, &IID_IKyTableEntity> entity(table);
   MComQIPtr<IKyObject, &IID_IKyObject> object(table);
   bool storedHere = false;
@@ -136,8 +142,10 @@ HRESULT InsertGearTable(IKyTable* table) {
       return hr;
     storedHere = true;
   }
+  // A host without a context gives no input, as one whose context makes none.
   IUnknown* made = nullptr;
-  gpKyContext->createInput(&made);
+  if (gpKyContext)
+    gpKyContext->createInput(&made);
   MComQIPtr<IEntityMonitor, &IID_IEntityMonitor> input(made);
   if (made)
     made->Release();

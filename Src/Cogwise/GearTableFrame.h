@@ -48,6 +48,7 @@ private:
 
 // Places a finished gear table in the active drawing: stores it when it is not stored yet, then
 // lets the user place it while its right edge follows the cursor. E_POINTER for no table, the
-// store's failure, E_FAIL without an input; then 1 after the pick, 0 after a cancel (a table that
-// this call stored is erased again on a cancel).
+// store's failure, E_FAIL without the host's object manager (nothing stored) or without an input
+// (none from the host's context, or no context); then 1 after the pick, 0 after a cancel (a
+// table that this call stored is erased again on a cancel).
 HRESULT InsertGearTable(IKyTable* table);

@@ -51,11 +51,28 @@ TEST_F(SetupTest, SettingsFileIsTheProgramNameUpToItsLastDot) {
   };
   const Case cases[] = {{u"C:\\Dist\\setup.exe", u"C:\\Dist\\setup.ini"},
                         {u"C:\\Dist\\my.setup.exe", u"C:\\Dist\\my.setup.ini"},
-                        {u"/opt/v1.2/setup", u"/opt/v1.ini"}}; // up to the last dot, wherever it is
+                        // Only the file name's own dot ends it: a dot in a folder name does not.
+                        {u"/opt/v1.2/setup", u"/opt/v1.2/setup.ini"},
+                        {u"/a.b/setup", u"/a.b/setup.ini"},
+                        {u"/a.b/setup.exe", u"/a.b/setup.ini"},
+                        {u"C:\\a.b\\setup", u"C:\\a.b\\setup.ini"},
+                        {u"/a/setup", u"/a/setup.ini"},
+                        {u"setup.exe", u"setup.ini"},
+                        {u"setup", u"setup.ini"}};
   for (const Case& c : cases) {
     kywin::SetProgramFile(c.program);
-    EXPECT_EQ(GetIniPath(), c.ini);
+    EXPECT_EQ(GetIniPath(), c.ini) << U8(c.program);
   }
+}
+
+// A program without an extension in a folder with a dot in its name reads the file beside
+// itself, not one named after the folder.
+TEST_F(SetupTest, SettingsFileOfAProgramWithoutExtensionInADottedFolder) {
+  const std::filesystem::path program = folder_ / "Dist.v2" / "setup";
+  std::filesystem::create_directories(program.parent_path());
+  WriteBytes(folder_ / "Dist.v2" / "setup.ini", "[Main]\r\nMsiPath=pkg.msi\r\nMsiPatch=1\r\n");
+  WriteBytes(folder_ / "Dist.ini", "[Main]\r\nMsiPath=other.msi\r\nMsiPatch=0\r\n");
+  EXPECT_EQ(RunProbeCopy(program, folder_, "inipath"), (folder_ / "Dist.v2" / "setup.ini").string() + "\npkg.msi\n1\n");
 }
 
 TEST_F(SetupTest, ProgramPathLongerThanMaxPathGivesNoSettingsFile) {

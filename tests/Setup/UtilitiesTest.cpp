@@ -171,10 +171,18 @@ TEST_F(SetupTest, PathsOfTheProgramAndTemporaryFiles) {
   const Case cases[] = {{u"C:\\Dist\\setup.exe", true, false, u"C:\\Dist\\setup"},
                         {u"C:\\Dist\\setup.exe", false, false, u"C:\\Dist"},
                         {u"C:\\Dist\\setup.exe", false, true, u"C:\\Dist\\"},
-                        {u"C:\\Dist\\setup.exe", true, true, u"C:\\Dist\\setup\\"}};
+                        {u"C:\\Dist\\setup.exe", true, true, u"C:\\Dist\\setup\\"},
+                        // The extension is cut within the file name only.
+                        {u"/a.b/setup", true, false, u"/a.b/setup"},
+                        {u"/a.b/setup.exe", true, false, u"/a.b/setup"},
+                        {u"C:\\a.b\\setup", true, false, u"C:\\a.b\\setup"},
+                        {u"/a/setup", true, false, u"/a/setup"},
+                        {u"setup.exe", true, false, u"setup"},
+                        {u"/a.b/setup", false, false, u"/a.b"},
+                        {u"C:\\a.b\\setup", false, true, u"C:\\a.b\\"}};
   for (const Case& c : cases) {
     kywin::SetProgramFile(c.program);
-    EXPECT_EQ(GetModulePath(c.cut, c.add), c.expected);
+    EXPECT_EQ(GetModulePath(c.cut, c.add), c.expected) << U8(c.program) << " " << c.cut << c.add;
   }
   std::u16string path;
   ASSERT_EQ(GetTempFileFullPath(path), 0u);

@@ -8,6 +8,7 @@
 #include "resource.h"
 
 #include <KyCore.h>
+#include <KyDialogLayout.h>
 #include <KyManagers.h>
 #include <KyrDebug.h>
 
@@ -285,6 +286,9 @@ BOOL CPipe3DModifyDlg::OnInitDialog() {
     m_toolTip.Activate(TRUE);
   }
   m_ready = true;
+  // The host's layout service moves the placeholders as the dialog grows; the bars follow them.
+  if (gKyDialogLayout)
+    gKyDialogLayout->attachDialog(m_hWnd, IDD_PIPE3D_MODIFY, TRUE, nullptr, 1, TRUE, 0);
   PlaceToolbars();
   return TRUE;
 }

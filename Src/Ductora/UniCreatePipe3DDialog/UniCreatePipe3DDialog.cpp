@@ -593,8 +593,10 @@ void CUniCreatePipe3DDlg::PopLastRow() {
 }
 
 void CUniCreatePipe3DDlg::ReplaceLastRow() {
-  if (m_tools && m_tools->m_rows.GetSize() > 0)
+  if (m_tools && m_tools->m_rows.GetSize() > 0) {
     m_tools->m_rows[m_tools->m_rows.GetSize() - 1] = m_keptRow;
+    m_cursorLeg = true;
+  }
 }
 
 void CUniCreatePipe3DDlg::PushKeptRow() {
@@ -630,11 +632,19 @@ void CUniCreatePipe3DDlg::EndDistanceInput() {
 }
 
 bool CUniCreatePipe3DDlg::AddPoint() {
+  const bool cursorLeg = m_cursorLeg;
+  m_cursorLeg = false;
   if (!m_tools || m_rowCount < 2 || m_tools->m_rows.GetSize() < m_rowCount)
     return false;
   CManipulationTools& t = *m_tools;
   const int k = m_rowCount;
   const KyGePoint3d a = Point(k - 2), b = Point(k - 1);
+  // A plane-mode pick on one leg of its L-step leaves the other leg without length: that leg
+  // is no segment, and telling the user it has no fillet angle would be false. A pick on the
+  // last point itself (both legs empty) still meets the rules below.
+  if (!m_extendLast && PlaneMode() && a.isEqualTo(b, gPipeTol) &&
+      (cursorLeg || !a.isEqualTo(KyGePoint3d(m_keptRow.x, m_keptRow.y, m_keptRow.z), gPipeTol)))
+    return true;
   if (m_extendLast) {
     m_extendLast = 0;
     StoreUcsRecord(k - 1, m_xAxis, m_yAxis, m_zAxis, m_curPoint);
@@ -1114,12 +1124,16 @@ void CUniCreatePipe3DDlg::InsertPoint() {
     PushKeptRow();
     return;
   }
-  const KyGeVector3d x1 = m_xAxis, y1 = m_yAxis, z1 = m_zAxis, dir1 = m_curDir;
-  SetDlgItemText(edits[first], u"0.000");
-  SetDlgItemText(edits[second], texts[second].c_str());
-  m_xAxis = x, m_yAxis = y, m_zAxis = z, m_curDir = dir;
-  if (!AddTypedPoint())
-    m_xAxis = x1, m_yAxis = y1, m_zAxis = z1, m_curDir = dir1;
+  // An offset along one axis only is a step of one leg: the other has no length, and no turn
+  // to refuse it for.
+  if (std::fabs(values[second]) > 1e-4) {
+    const KyGeVector3d x1 = m_xAxis, y1 = m_yAxis, z1 = m_zAxis, dir1 = m_curDir;
+    SetDlgItemText(edits[first], u"0.000");
+    SetDlgItemText(edits[second], texts[second].c_str());
+    m_xAxis = x, m_yAxis = y, m_zAxis = z, m_curDir = dir;
+    if (!AddTypedPoint())
+      m_xAxis = x1, m_yAxis = y1, m_zAxis = z1, m_curDir = dir1;
+  }
   PushKeptRow();
   UpdateLimitTools();
 }
@@ -1523,6 +1537,13 @@ void CUniCreatePipe3DDlg::ExportBending() {
   CManipulationTools& t = *m_tools;
   t.m_vertices.RemoveAll();
   for (int i = 0; i < t.m_rows.GetSize(); ++i) {
+    // The corner and moving rows lie on the last point until the cursor leaves it: a straight
+    // of no length, which no bending machine can feed. Such a row is no point of the pipe.
+    if (const int n = t.m_vertices.GetSize(); n > 0) {
+      const PathVertex& last = t.m_vertices[n - 1];
+      if (KyGePoint3d(last.x, last.y, last.z).isEqualTo(Point(i), gPipeTol))
+        continue;
+    }
     PathVertex v;
     v.x = t.m_rows[i].x, v.y = t.m_rows[i].y, v.z = t.m_rows[i].z;
     v.radius = t.m_rows[i].radius;

@@ -39,9 +39,12 @@ public:
 
   // ---- Rows and point rules ----
   void Initialize(const KyGeVector3d& startDir, const KyGePoint3d& startPoint);
-  // Accepts the moving row as a new fixed point, or refuses it with its message.
+  // Accepts the moving row as a new fixed point, or refuses it with its message. In the plane
+  // modes a leg of the picked L-step that has no length (the pick lies on the other leg) adds
+  // nothing and is accepted: there is no segment there, so no turn to refuse.
   bool AddPoint();
   void PopLastRow();
+  // Puts the kept cursor row back as the moving row: the second leg of a plane-mode pick.
   void ReplaceLastRow();
   void PushKeptRow();
   void UncheckOtherTools(int command);
@@ -117,6 +120,8 @@ public:
   KyrArray<UcsRecord> m_ucsHistory;
   int m_inputMode = 1;
   PathRow m_keptRow;
+  // The next AddPoint is the second leg of a plane-mode pick, whose corner was just taken.
+  bool m_cursorLeg = false;
 
 protected:
   BOOL OnInitDialog() override;

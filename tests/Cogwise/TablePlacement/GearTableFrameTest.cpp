@@ -207,6 +207,51 @@ TEST_F(GearTableFrame, PlacementCases) {
   }
 }
 
+// A host that lacks its object manager or its context: the table is not made, or not placed,
+// and the failure is the one a refused object or a missing input gives.
+TEST_F(GearTableFrame, HostWithoutObjectManagerOrContext) {
+  {
+    SCOPED_TRACE("no object manager: no table made");
+    kywin::ClearMessageBoxLog();
+    kytyp::SetServiceAbsent(kytyp::Service::ObjManager, true);
+    ASSERT_EQ(gpKyObjManager, nullptr);
+    CGearTableFrame frame;
+    EXPECT_FALSE(frame.Create(nullptr));
+    EXPECT_EQ(frame.Table(), nullptr);
+    const auto boxes = kywin::MessageBoxLog();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, u"Error of table creation");
+    kytyp::SetServiceAbsent(kytyp::Service::ObjManager, false);
+  }
+  struct Case {
+    const char* what;
+    kytyp::Service absent;
+    bool stored; // the table is in the document afterwards
+  } cases[] = {
+      {"no object manager: neither stored nor placed", kytyp::Service::ObjManager, false},
+      {"no context: stored, then no input to place it with", kytyp::Service::Context, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IKyTable* table = MakeGearTable(2);
+    ASSERT_NE(table, nullptr);
+    kytyp::PushPick(Answer(kytyp::PickAnswer::Point, 500, 300));
+    kytyp::SetServiceAbsent(c.absent, true);
+    kytyp::ClearHostCalls();
+    EXPECT_EQ(InsertGearTable(table), E_FAIL);
+    const std::vector<std::string> calls = FrameCalls();
+    kytyp::SetServiceAbsent(c.absent, false);
+    EXPECT_FALSE(Called(calls, "IEntityMonitor::getInput(")) << ::testing::PrintToString(calls);
+    EXPECT_FALSE(Called(calls, "IKyObjManager::regenerateAll("));
+    kyrWorkID stored;
+    MComQIPtr<IKyTableEntity, &IID_IKyTableEntity> entity(table);
+    entity->getDocumentId(&stored);
+    EXPECT_EQ(!kyrIsNullWorkID(stored), c.stored);
+    entity.Release();
+    table->Release();
+  }
+}
+
 TEST_F(GearTableFrame, PlacementFailures) {
   EXPECT_EQ(InsertGearTable(nullptr), E_POINTER);
   IKyTable* table = MakeGearTable(2);

@@ -67,6 +67,33 @@ TEST(Pipe3DCreateSession, TypedPointsInAPlane) {
       << r.out;
 }
 
+// Typed in the plane mode XY along one axis only, 200 along Y after (300,0,0): one step, to
+// (300,200,0) with the bend of 50. The other leg has no length; no message may claim that
+// the segments have no fillet angle. Length 300 + 200 - 2 x 50 + 50 pi / 2 = 478.539816.
+TEST(Pipe3DCreateSession, TypedStepAlongOneAxisOfAPlane) {
+  const std::string pipe = "{3E1B1D00-0000-4000-8000-00000000007E}";
+  const std::string script =
+      "host kind 1\nhost type 8192\nload Ductora\ndoc-new Pipes\n"
+      "object-add " +
+      pipe +
+      " {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} strTheName=\"PipeWithInternalCone\" strTheType=\"Pipe\" "
+      "strTheSubType=\"Standard\" rDn=20 rW=2 pntEnd=point:0,0,0 vecEnd=vector:1,0,0\n"
+      "part-set " +
+      pipe +
+      " placement 0,0,0 1,0,0 0,1,0\n"
+      "ui set 1006/1013 300\nui click 1006/tb:1070\nui click 1006/tb:1065\n"
+      "ui set 1006/1016 200\nui click 1006/tb:1070\nui click 1006/1\n"
+      "call ExecuteCreatePipeDialog on " +
+      pipe + " point:0,0,0 vector:0,0,0 point:0,0,0 vector:0,0,0 0 0\npart-print " + pipe + "\n";
+  const kytest::KyhostRun r = kytest::RunKyhost("pipe3d-typed-leg", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  EXPECT_FALSE(Has(r.out, "There is no fillet angle between segments.")) << r.out;
+  EXPECT_TRUE(Has(r.out, "call ExecuteCreatePipeDialog -> 1\n  1: point (0, 0, 0)\n  2: vector (1, 0, 0)\n"
+                         "  3: point (3e+02, 2e+02, 0)\n  4: vector (0, -1, 0)\n  5: number 0\n"
+                         "  6: number 478.53981"))
+      << r.out;
+}
+
 // The axis extension after (300,0,0): the cylinder's axis through (600,0,0) along Y picked
 // at (600,300,0), the direction towards +Y; two bends of 50 reach (600,300,0) from
 // (600,233.168556,0), and a pick at (600,450,0) moves the last point along the axis.

@@ -55,6 +55,21 @@ TEST(Pipe3DModifySession, CancelStoresNothing) {
   EXPECT_FALSE(Has(r.out, "path version")) << r.out;
 }
 
+// On opening, once its placement is restored, the dialog puts itself under the host's layout
+// service: template 1000, no layout name of its own.
+TEST(Pipe3DModifySession, OpeningAttachesTheDialogToTheHostsLayout) {
+  const kytest::KyhostRun r = kytest::RunKyhost("pipe3d-layout", Script("ui click 1000/2\n") + "calls\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  const std::string attach = "host: IKyDialogLayout::attachDialog(ptr, 1000, 1, null, 1, 1, 0)\n";
+  const size_t at = r.out.find(attach);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("IKyDialogLayout::attach", at + attach.size()), std::string::npos) << "attached once";
+  const size_t restored =
+      r.out.find("host: IKySettingsSection::restoreWindowPlacement(\"KYR_Ductora\", \"Pipe3dModifyCreateDialog\"");
+  ASSERT_NE(restored, std::string::npos) << r.out;
+  EXPECT_LT(restored, at);
+}
+
 // Path T stored on the pipe: "Set distance parallel to face", the face x = 500 picked, the
 // cursor tracked to x 420 and 560 (readouts 80 and -60), then 100 typed into the offset edit
 // with Enter: segment 2 runs from (400,0,0) to (400,300,0), and OK stores it.
