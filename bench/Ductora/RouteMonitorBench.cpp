@@ -83,7 +83,7 @@ kyrCmdPiping* StraightCommand(int n) {
     line.init(1, KYRGEOM_LINE);
     line[0].setLine(last - along[i], last + along[i]);
   }
-  c->ResetCandidateSegments();
+  c->UpdateStepDialog();
   return c;
 }
 

@@ -44,7 +44,7 @@ std::unique_ptr<kyrCmdPiping> NewCommand() {
   s.m_ucsX = KyGeVector3d(1, 0, 0);
   s.m_ucsY = KyGeVector3d(0, 1, 0);
   s.m_ucsZ = KyGeVector3d(0, 0, 1);
-  c->ResetCandidateSegments();
+  c->UpdateStepDialog();
   return c;
 }
 
@@ -73,7 +73,7 @@ void BuildStraight(kyrCmdPiping& c, int n) {
   m.AttachGraphics(c.m_pPreview);
   c.m_state.m_nCurrentPoint = previous;
   c.m_state.m_ucsOrigin = last;
-  c.ResetCandidateSegments();
+  c.UpdateStepDialog();
 }
 
 // One command per route size for the whole run: building a long route costs more than
@@ -86,7 +86,7 @@ kyrCmdPiping* StraightCommand(int n) {
     BuildStraight(*c, n);
     c->m_state.m_nAxisChoice = 4;
     c->m_state.m_bBendingOn = 1;
-    c->ResetCandidateSegments();
+    c->UpdateStepDialog();
   }
   return c;
 }

@@ -179,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   c.m_planeNormal = KyGeVector3d(0, 0, 1);
   c.m_pickedBlock.set(KyGePoint3d(-100, -100, 0), KyGePoint3d(100, 100, 0));
   RouteWizardRecording().popupShown = true;
-  c.ResetCandidateSegments();
+  c.UpdateStepDialog();
 
   static const int kModes[] = {6, 8, 10, 13, 22, 28};
   static const KyGeVector3d kAxes[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {-1, 0, 0}, {0, -1, 0}};
@@ -187,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (in.byte() % 6) {
     case 0: {
       s.m_nMode = kModes[in.byte() % 6];
-      c.ResetCandidateSegments();
+      c.UpdateStepDialog();
       break;
     }
     case 1: {

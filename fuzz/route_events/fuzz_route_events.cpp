@@ -20,6 +20,7 @@
 
 #include <KyManagers.h>
 #include <KyTypHost.h>
+#include <KyTypHostParts.h>
 #include <KyrStream.h>
 #include <kywin/testing.h>
 
@@ -29,6 +30,10 @@
 #include <vector>
 
 namespace {
+
+// The reference pipe's tube type in the host database and its rows (B, s, Passage).
+constexpr ULONGLONG kTubeElement = 0x9A1;
+constexpr double kTubeRows[3][3] = {{20, 2, 16}, {25, 2.5, 20}, {32, 3, 26}};
 
 void Check(bool ok) {
   if (!ok)
@@ -64,6 +69,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gpKyObjManager->registerClass(CLSID_KyRouteEntity, CreateRouteEntity, u"Route", 62, u"RouteEntity", 0);
     HostKind = 1;
     HostSubtype = 8192;
+    // The pipes' reference pipe: a tube type of three catalogue rows (B, s, Passage).
+    kytyp::AddDbFolder(u"Parts", u"Parts", 0);
+    kytyp::DbElementImage element;
+    element.id = kTubeElement;
+    element.folder = u"Parts";
+    element.name = u"Tube";
+    element.stamp = 1;
+    kytyp::AddDbElement(element);
+    kytyp::AddDbTable(kTubeElement, 3);
+    kytyp::SetDbTableColumns(kTubeElement, {u"B", u"s", u"Passage"});
+    for (const double* row : {kTubeRows[0], kTubeRows[1], kTubeRows[2]}) {
+      std::vector<kytyp::DbCell> cells(3);
+      for (int i = 0; i < 3; ++i)
+        cells[i].number = row[i];
+      kytyp::AddDbTableRow(kTubeElement, cells);
+    }
+    std::vector<kytyp::ParamImage> params(4);
+    const char16_t* names[] = {u"strTheName", u"B", u"s", u"Passage"};
+    for (int i = 0; i < 4; ++i) {
+      params[i].name = names[i];
+      params[i].number = i == 0 ? 0.0 : kTubeRows[0][i - 1];
+    }
+    params[0].type = KYRPARAM_TEXT;
+    params[0].text = u"Tube";
+    kytyp::AddBrowserNode(u"Tube", kytyp::DbIdFromBits(kTubeElement), params);
     return true;
   }();
   (void)once;
@@ -109,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   std::vector<kytyp::ParamImage> all = {
       param(u"widRoute", KYRPARAM_TEXT, 0),
-      param(u"uidReferencePipe", KYRPARAM_TEXT, 0),
+      param(u"uidReferencePipe", KYRPARAM_NUMBER, kytyp::DbIdFromBits(kTubeElement).AsDouble()),
       param(u"PipelineType", KYRPARAM_NUMBER, numbers[0] / 2.5),
       param(u"Tube_Type", KYRPARAM_NUMBER, 2),
       param(u"Tube_Series", KYRPARAM_NUMBER, 3),
@@ -125,7 +155,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       param(u"strTheType", KYRPARAM_TEXT, 0),
       param(u"strTheSubType", KYRPARAM_TEXT, 0)};
   all[0].text = std::u16string(static_cast<const WCHAR*>(routeText));
-  all[1].text = u"{20DB7644-A4DA-4825-9B5A-DFAAC32B638D}";
   all[13].text = u"Tube", all[14].text = u"Pipe", all[15].text = u"Route";
   std::vector<kytyp::ParamImage> params;
   for (size_t i = 0; i < all.size(); ++i)
@@ -142,15 +171,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (mode & 8) // a corrupt or short path block: the engine must refuse it soundly
       image.extData.assign(data, data + (size < 64 ? size : 64));
   });
-  RoutingCommandScript::Tube tube;
-  tube.pipelineType = static_cast<int>(numbers[0] / 2.5);
-  tube.tubeType = 2;
-  tube.series = 3;
-  tube.B = numbers[5];
-  tube.s = numbers[6];
-  tube.passage = numbers[7];
-  RoutingCommandStandIn().tubes.push_back(tube);
-
   std::vector<EntityParam> args(7);
   args[0].SetPoint(KyGePoint3d(numbers[5], numbers[6], numbers[7]));
   args[1].m_vector.set(0, 0, 1);

@@ -155,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.m_ucsY = KyGeVector3d(-1, 0, 0);
   s.m_ucsZ = KyGeVector3d(0, 0, 1);
   s.m_bOrthogonalInput = 1;
-  c.ResetCandidateSegments();
+  c.UpdateStepDialog();
 
   kyfuzz::Bytes in{data, size};
   for (int step = 0; step < 48 && in.at < in.size && !c.m_bFinish; ++step) {

@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.m_ucsX = KyGeVector3d(1, 0, 0);
   s.m_ucsY = KyGeVector3d(0, 1, 0);
   s.m_ucsZ = KyGeVector3d(0, 0, 1);
-  c.ResetCandidateSegments();
+  c.UpdateStepDialog();
   const RoutingState first = s;
 
   static const int kModes[] = {6, 8, 11, 12, 14};
@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         PipeDisplaySettings.routingStep = value / 8.0;
         break;
       }
-      c.ResetCandidateSegments();
+      c.UpdateStepDialog();
       break;
     }
     case 1: {

@@ -3,6 +3,7 @@
 #include "Commands/PipeSettings.h"
 #include "Commands/PipeVocabulary.h"
 #include "DuctoraModule.h"
+#include "RouteObj/RouteManagerUtil.h"
 #include "RouteTools/RouteServices.h"
 #include "RouteTools/TubeJointCatalogue.h"
 #include "resource.h"
@@ -40,9 +41,10 @@ std::string Narrow(const WCHAR* text) {
 
 std::string IdText(const kyrWorkID& id) { return Narrow(KYRVariant(id).ToString()); }
 
-// Writes the stand-in's line and answers the scripted failure of the operation, S_OK when none.
-HRESULT StandIn(kyrCmdPiping& command, const std::string& operation, const std::string& detail = std::string()) {
-  RoutingCommandScript& script = RoutingCommandStandIn();
+// Notes a scripted operation with its debug line and answers its scripted failure, S_OK
+// when none.
+HRESULT ScriptedStep(RoutingCommandScript& script, kyrCmdPiping& command, const std::string& operation,
+                     const std::string& detail) {
   script.calls.push_back(operation);
   const std::string line =
       "kyrCmdPiping stand-in: " + operation + (detail.empty() ? std::string() : " " + detail) + "\n";
@@ -52,6 +54,8 @@ HRESULT StandIn(kyrCmdPiping& command, const std::string& operation, const std::
   const auto it = script.failures.find(operation);
   return it == script.failures.end() ? S_OK : it->second;
 }
+
+RoutingCommandScript* gpRoutingScript = nullptr;
 
 // Moves an entry into a default one: the id lists change hands instead of being copied.
 void MoveEntry(RoutePointEntry& to, RoutePointEntry& from) {
@@ -110,6 +114,16 @@ int ActiveModel3dType() {
 
 bool IsEmptyStream(IKyrStream* stream) { return !stream || stream->isEmpty(); }
 
+// Whether the route has built parts (part records) or built objects (placed element parts).
+bool HasBuiltElements(KyRouteManager& manager) {
+  if (manager.GetPartRecords().GetCount() > 0)
+    return true;
+  bool built = false;
+  ForEachValue(manager.GetFittingData().m_elements,
+               [&](int, const RouteElement& element) { built = built || !kyrIsNullWorkID(element.m_part.m_idObject); });
+  return built;
+}
+
 void SetDisplayFactor(IKyRouteEntity* entity, double factor) {
   if (!entity)
     return;
@@ -125,9 +139,23 @@ void SetDisplayFactor(IKyRouteEntity* entity, double factor) {
 void SortRoutePoints(RoutePointEntryArray& points) { SortById(points); }
 void SortRouteSegments(RouteSegmentEntryArray& segments) { SortById(segments); }
 
+RoutingCommandScript* RoutingCommandRecorder() { return gpRoutingScript; }
+
+void SetRoutingCommandRecorder(RoutingCommandScript* script) { gpRoutingScript = script; }
+
 RoutingCommandScript& RoutingCommandStandIn() {
   static RoutingCommandScript script;
+  gpRoutingScript = &script;
   return script;
+}
+
+void RecordRoutingCall(kyrCmdPiping& command, const char* operation) {
+  RoutingCommandScript* script = gpRoutingScript;
+  if (!script)
+    return;
+  script->calls.emplace_back(operation);
+  if (script->onCall)
+    script->onCall(command, operation);
 }
 
 // ---- Wizard factory ----
@@ -305,8 +333,10 @@ int kyrCmdPiping::Execute(const RouteStartRecord* start) {
   else if (m_startRecord.m_nMode == 2)
     result = RouteFromTube();
 
-  if (!m_bFittingsSuppressed && !m_bBuiltPartsShown)
-    m_bBuiltPartsShown = SUCCEEDED(StandIn(*this, "ReleaseBuiltState", "true")) ? 1 : 0;
+  // A routing mode hid the built parts (the flag is clear): they are shown again, unless the
+  // route's fittings are suppressed anyway.
+  if (!m_bFittingsSuppressed && !m_bBuiltPartsShown && HasBuiltElements(m_routeManager))
+    ReleaseBuiltState(true);
 
   bool committed = false;
   HRESULT writeFailure = S_OK;
@@ -435,9 +465,9 @@ bool RoutingCommandScript::Scripted() const {
 int RunScriptedRouting(kyrCmdPiping& command, const char* operation) {
   RoutingCommandScript& script = RoutingCommandStandIn();
   script.runs.push_back(command.m_startRecord);
-  StandIn(command, operation,
-          "mode " + std::to_string(command.m_startRecord.m_nMode) + " entity " +
-              IdText(command.m_startRecord.m_idEntity));
+  ScriptedStep(script, command, operation,
+               "mode " + std::to_string(command.m_startRecord.m_nMode) + " entity " +
+                   IdText(command.m_startRecord.m_idEntity));
   if (script.duringExecute)
     script.duringExecute(command);
   if (!script.followUps.empty()) {
@@ -642,37 +672,6 @@ bool kyrCmdPiping::TransformPointsAndSegments(const KyGeMatrix3d& matrix, RouteP
   for (int i = 0; i < segments.GetSize(); ++i)
     segments[i].m_geometry.transformBy(matrix);
   return true;
-}
-
-// ---- Route script functions, events sink and notification reactor ----
-
-bool kyrCmdPiping::ReadTubeTypeParameters(const kyrWorkID&, KyrStringW& name, int pipelineType, int tubeType,
-                                          int series, double& diameter, double& wall, double& passage,
-                                          KyrNamedValueList& params) {
-  StandIn(*this, "ReadTubeTypeParameters",
-          std::to_string(pipelineType) + " " + std::to_string(tubeType) + " " + std::to_string(series));
-  for (const RoutingCommandScript::Tube& tube : RoutingCommandStandIn().tubes) {
-    if (tube.pipelineType != pipelineType || tube.tubeType != tubeType || tube.series != series)
-      continue;
-    name = tube.name.c_str();
-    diameter = tube.B;
-    wall = tube.s;
-    passage = tube.passage;
-    params.RemoveAll();
-    const auto add = [&](const WCHAR* key, double value) {
-      EntityParam param;
-      param.SetName(key);
-      param.SetDouble(value);
-      params.Add(param);
-    };
-    add(u"B", tube.B);
-    add(u"s", tube.s);
-    if (tube.D != 0.0)
-      add(u"D", tube.D);
-    add(u"Passage", tube.passage);
-    return true;
-  }
-  return false;
 }
 
 void kyrCmdPiping::MakeRouteName() {

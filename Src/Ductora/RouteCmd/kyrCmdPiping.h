@@ -4,9 +4,9 @@
 //
 // A run loads the route entity's five streams (or, for a new route, the settings kept in
 // the host settings section "KYR_Ductora"), runs the routing loop, and writes the route
-// back or rolls the host transaction back. Tests may script the loop and the route from a
-// tube through RoutingCommandScript instead of answering their picks; the synchronisations
-// with the host's sketch (SyncWithHost) are recorded there too.
+// back or rolls the host transaction back. Tests may install a RoutingCommandScript to script
+// the loop and the route from a tube instead of answering their picks, and to see the
+// command's steps; a normal run has none.
 #pragma once
 
 #include <windows.h>
@@ -340,8 +340,10 @@ public:
   bool ComputeSegmentUcs(KyGePoint3d& end, KyGeVector3d& direction);
   bool CheckMinimumSizes();
 
+  // The candidate segment (and bends) of the current step made again from the routing
+  // state, as many as the mode and the direction constraint want, then the mode's preview.
+  void UpdateStepDialog();
   // The candidate turned into route points and segments.
-  void ResetCandidateSegments();
   bool CommitCandidateSegments();
   bool RunEditStep();
   // Typed UCS values (or a length and an angle in radians for polar input) committed at
@@ -513,11 +515,6 @@ public:
   bool m_bPickConsumed = false;
 
   // ---- Route script functions, events sink and notification reactor ----
-  // The catalogue tube of the pipeline type, tube type and series (the stand-in's tube table):
-  // its name, and its "B", "s" and "Passage" into the three sizes and its parameters ("B", "s",
-  // "D" when it has one, "Passage") into params. False, nothing changed, when none is found.
-  bool ReadTubeTypeParameters(const kyrWorkID& part, KyrStringW& name, int pipelineType, int tubeType, int series,
-                              double& diameter, double& wall, double& passage, KyrNamedValueList& params);
   // Applies a pending pipe change to its stored route (RouteCmd/kyrCmdPipingDiameter.cpp):
   // with KYRPIPE_CHANGED_SIZE the three sizes go into the pipeline settings and the fittings,
   // and the header and settings streams are written back (0); fittings that cannot follow
@@ -581,10 +578,13 @@ public:
   // The name of the built tube's reference pipe ("" when it cannot be read). The template part
   // made to read it is erased again.
   KyrStringW ReadReferencePipe(KyrStringW& name, IKyPartObject* tube);
-  // Opens the reference element, makes its template part and writes the tube's values into
-  // it (mode 3); element and part are the caller's to release (and the part to erase).
+  // The catalogue tube: opens the reference element, makes its template part and writes the
+  // tube's making, series and sizes into it (mode 3), so that the part takes the catalogue's
+  // row; the sizes then hold the part's "B", "s" and "Passage", params all its values. False
+  // when the element or its part cannot be had. Element and part are the caller's to release
+  // (and the part to erase from the document).
   bool ReadTubeTypeParameters(const DbId& elementId, MObjPtr<IDBElement>& element, PipePartPtr& part, int pipelineType,
-                              int tubeMaking, int series, double diameter, double wall, double passage,
+                              int tubeMaking, int series, double& diameter, double& wall, double& passage,
                               EntityParamArray& params);
   // Reads the pipe data of the object at the point into the start record (routing state 5)
   // or the target record (mode 7); whether the route may start at it or end at it.
@@ -749,8 +749,9 @@ public:
   // read-only part stops it.
   bool EraseAllFittings(bool rebuild);
   bool EraseAllTubes();
-  // Suppresses (or shows) every placed fitting inside the host's batch mode; false without any.
-  bool ReleaseBuiltState(bool suppress);
+  // Shows (on: display factor 1.0) or hides (0.0) every built element part inside the host's
+  // batch mode and keeps the choice in the built-parts-shown flag; false without any.
+  bool ReleaseBuiltState(bool on);
   // Edits the selected fitting: assembled bend and joint of tubes through their dialogs, flange
   // joint through the host's editor, a cutting-in again; true when the edit was applied.
   bool EditPointFittingParameters();
@@ -810,9 +811,10 @@ RouteSegmentEntry SegmentEntry(const KyRouteSegment& segment);
 // Whether the port lies on the line strictly between its ends (at most 1e-3 off it).
 bool OnLineBetweenEnds(const KyGePoint3d& port, const KyGeLineSeg3d& line);
 
-// What the stand-ins of the routing loop and of the builder steps answer and what they saw;
-// tests set and read it, RoutingCommandStandIn() gives the one instance. A failing builder
-// step answers its code (HRESULT operations) or false.
+// The tests' seam into the routing loop and the route from a tube: what a scripted run
+// answers and what the command's steps saw. A normal run has none installed and records
+// nothing; RoutingCommandStandIn() installs the one instance (tests only) and gives it.
+// A failing scripted step answers its code.
 struct RoutingCommandScript {
   // What the loop answers (unset: a user who cancels at once), and whether it sets the
   // commit flag.
@@ -824,7 +826,7 @@ struct RoutingCommandScript {
   std::deque<kyrWorkID> followUps;
   // Operation name (as in the debug line) to the code it answers.
   std::map<std::string, HRESULT> failures;
-  // Called by every stand-in operation with its command, after its debug line.
+  // Called by every recorded operation with its command.
   std::function<void(kyrCmdPiping&, const std::string&)> onCall;
   // Called inside every loop, while the command is the active one.
   std::function<void(kyrCmdPiping&)> duringExecute;
@@ -833,19 +835,6 @@ struct RoutingCommandScript {
   std::vector<std::string> calls;
   // The sketch snapshot's points (id, position) at the last SyncWithHost.
   std::vector<std::pair<int, KyGePoint3d>> syncedPoints;
-  // The catalogue tubes ReadTubeTypeParameters finds by pipeline type, tube type and series
-  // (the first that matches); D 0 is a tube without "D".
-  struct Tube {
-    int pipelineType = 0;
-    int tubeType = 0;
-    int series = 0;
-    std::u16string name;
-    double B = 0.0;
-    double s = 0.0;
-    double D = 0.0;
-    double passage = 0.0;
-  };
-  std::vector<Tube> tubes;
   // The changes ApplyNewDiameter was given, in order.
   std::vector<PendingPipeChange> appliedChanges;
 
@@ -854,7 +843,14 @@ struct RoutingCommandScript {
   // and the route from a tube then act as scripted instead of asking the user.
   bool Scripted() const;
 };
+// The installed script; null (nothing recorded, nothing scripted) until a test installs it.
+RoutingCommandScript* RoutingCommandRecorder();
+// Installs the one script and gives it; for tests.
 RoutingCommandScript& RoutingCommandStandIn();
+// Installs that script, or none (null); for tests.
+void SetRoutingCommandRecorder(RoutingCommandScript* script);
+// Notes the operation in the installed script, if any, and runs its hook.
+void RecordRoutingCall(kyrCmdPiping& command, const char* operation);
 // The scripted run of the loop or the route from a tube (operation names which).
 int RunScriptedRouting(kyrCmdPiping& command, const char* operation);
 

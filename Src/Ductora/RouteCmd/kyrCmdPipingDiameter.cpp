@@ -40,12 +40,9 @@ static bool FittingsFollow(kyrCmdPiping& command) {
 }
 
 int kyrCmdPiping::ApplyNewDiameter(const PendingPipeChange* change) {
-  RoutingCommandScript& script = RoutingCommandStandIn();
-  script.calls.push_back("ApplyNewDiameter");
-  if (change)
-    script.appliedChanges.push_back(*change);
-  if (script.onCall)
-    script.onCall(*this, "ApplyNewDiameter");
+  if (RoutingCommandScript* script = RoutingCommandRecorder(); script && change)
+    script->appliedChanges.push_back(*change);
+  RecordRoutingCall(*this, "ApplyNewDiameter");
 
   if (m_nHostKind != 1)
     return E_NOTIMPL;

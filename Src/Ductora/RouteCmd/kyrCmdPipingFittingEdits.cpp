@@ -241,8 +241,8 @@ bool kyrCmdPiping::EraseAllTubes() {
   return true;
 }
 
-bool kyrCmdPiping::ReleaseBuiltState(bool suppress) {
-  m_bFittingsSuppressed = suppress ? 1 : 0;
+bool kyrCmdPiping::ReleaseBuiltState(bool on) {
+  m_bBuiltPartsShown = on ? 1 : 0;
   kyrWorkIDArray objects;
   ForEachValue(m_routeManager.GetFittingData().m_elements, [&](int, const RouteElement& element) {
     if (!IsNull(element.m_part.m_idObject))
@@ -257,9 +257,11 @@ bool kyrCmdPiping::ReleaseBuiltState(bool suppress) {
     MObjPtr<IKyObject> object;
     if (!gpKyObjManager || FAILED(gpKyObjManager->getObject(object, objects[i])) || !object)
       continue;
-    MComQIPtr<IKyComponent, &IID_IKyComponent> component(static_cast<IKyObject*>(object));
-    if (component)
-      component->setSuppressed(suppress ? 1.0 : 0.0);
+    PipePartPtr part(static_cast<IKyObject*>(object));
+    if (!part)
+      continue;
+    if (IKyDisplayObject* display = part->getDisplayObject())
+      display->setDisplayValue(on ? 1.0 : 0.0);
   }
   if (gate)
     gate->setBatchMode(false);

@@ -741,9 +741,11 @@ void kyrCmdPiping::RunLoopStep() {
 }
 
 int kyrCmdPiping::RunRouting() {
-  if (RoutingCommandStandIn().Scripted())
-    return RunScriptedRouting(*this, "RunRouting");
-  RoutingCommandStandIn().runs.push_back(m_startRecord);
+  if (RoutingCommandScript* script = RoutingCommandRecorder()) {
+    if (script->Scripted())
+      return RunScriptedRouting(*this, "RunRouting");
+    script->runs.push_back(m_startRecord);
+  }
   HRESULT hr = CheckRoutingDocument(*this);
   if (FAILED(hr))
     return hr;
@@ -784,9 +786,11 @@ int kyrCmdPiping::RunRouting() {
 }
 
 int kyrCmdPiping::RouteFromTube() {
-  if (RoutingCommandStandIn().Scripted())
-    return RunScriptedRouting(*this, "RouteFromTube");
-  RoutingCommandStandIn().runs.push_back(m_startRecord);
+  if (RoutingCommandScript* script = RoutingCommandRecorder()) {
+    if (script->Scripted())
+      return RunScriptedRouting(*this, "RouteFromTube");
+    script->runs.push_back(m_startRecord);
+  }
   HRESULT hr = CheckRoutingDocument(*this);
   if (FAILED(hr))
     return hr;

@@ -681,7 +681,7 @@ bool kyrCmdPiping::SetReferencePipeParameters(const KyGePoint3d& point, const Ky
 }
 
 bool kyrCmdPiping::ReadTubeTypeParameters(const DbId& elementId, MObjPtr<IDBElement>& element, PipePartPtr& part, int,
-                                          int tubeMaking, int series, double diameter, double wall, double passage,
+                                          int tubeMaking, int series, double& diameter, double& wall, double& passage,
                                           EntityParamArray& params) {
   part.Release();
   element = OpenElement(elementId, kOpenByKey);
@@ -698,7 +698,13 @@ bool kyrCmdPiping::ReadTubeTypeParameters(const DbId& elementId, MObjPtr<IDBElem
   PutNumber(params, u"B", diameter);
   PutNumber(params, u"s", wall);
   PutNumber(params, u"Passage", passage);
-  return SUCCEEDED(part->setParameters(params, 3)) && SUCCEEDED(part->getParameters(params, 0));
+  if (FAILED(part->setParameters(params, 3)) || FAILED(part->getParameters(params, 0)))
+    return false;
+  // The sizes the part took from its catalogue row.
+  Number(params, u"B", diameter);
+  Number(params, u"s", wall);
+  Number(params, u"Passage", passage);
+  return true;
 }
 
 KyrStringW kyrCmdPiping::ReadReferencePipe(KyrStringW& name, IKyPartObject* tube) {

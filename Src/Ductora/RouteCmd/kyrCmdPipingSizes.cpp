@@ -162,8 +162,7 @@ bool kyrCmdPiping::RepositionAllFittings() {
 }
 
 bool kyrCmdPiping::UpdateFittings(bool checkOnly) {
-  // The steps a route update made are followed by the command's script (tests and sessions).
-  RoutingCommandStandIn().calls.push_back("UpdateFittings");
+  RecordRoutingCall(*this, "UpdateFittings");
   RouteWarningLists& lists = m_routeManager.GetWarningLists();
   lists.m_lists[0].RemoveAll();
   lists.m_lists[1].RemoveAll();
@@ -303,7 +302,7 @@ bool kyrCmdPiping::UpdateFittings(bool checkOnly) {
 }
 
 bool kyrCmdPiping::UpdateReferencePipes() {
-  RoutingCommandStandIn().calls.push_back("UpdateReferencePipes");
+  RecordRoutingCall(*this, "UpdateReferencePipes");
   const PipelineSettings& settings = m_routeManager.GetPipelineSettings();
   const double outer = settings.GetOuterDiameter();
   const double wall = settings.m_dWall;

@@ -201,13 +201,12 @@ void kyrCmdPiping::ToSketchUnits(RoutePointEntryArray& points, RouteSegmentEntry
 }
 
 HRESULT kyrCmdPiping::SyncWithHost() {
-  RoutingCommandScript& script = RoutingCommandStandIn();
-  script.calls.push_back("SyncWithHost");
-  script.syncedPoints.clear();
-  for (int i = 0; i < m_pointsBefore.GetSize(); ++i)
-    script.syncedPoints.emplace_back(m_pointsBefore[i].m_nId, m_pointsBefore[i].m_position);
-  if (script.onCall)
-    script.onCall(*this, "SyncWithHost");
+  if (RoutingCommandScript* script = RoutingCommandRecorder()) {
+    script->syncedPoints.clear();
+    for (int i = 0; i < m_pointsBefore.GetSize(); ++i)
+      script->syncedPoints.emplace_back(m_pointsBefore[i].m_nId, m_pointsBefore[i].m_position);
+  }
+  RecordRoutingCall(*this, "SyncWithHost");
   if (!m_p3dAssembly || !HasActiveDocument()) {
     TraceText(u"ERRRET : ", __LINE__);
     return E_FAIL;

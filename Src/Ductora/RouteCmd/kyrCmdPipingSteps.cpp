@@ -614,7 +614,7 @@ bool kyrCmdPiping::CheckMinimumSizes() {
 
 // ---- Commit ----
 
-void kyrCmdPiping::ResetCandidateSegments() {
+void kyrCmdPiping::UpdateStepDialog() {
   kyrGeomEntArray* lines = PreviewArray(RPI_SEGMENT_LINES);
   kyrGeomEntArray* arcs = PreviewArray(RPI_SEGMENT_ARCS);
   if (!lines || !arcs)
@@ -895,7 +895,7 @@ bool kyrCmdPiping::CommitCandidateSegments() {
   m_state.m_ucsOrigin = at;
   m_routeManager.SetPointAxes(lastPoint, x, y, z);
   m_bJoin = 0;
-  ResetCandidateSegments();
+  UpdateStepDialog();
   DrawUcsGlyph(false);
   if (m_state.m_bPolarInput || mode == 12)
     SwitchCoordinateMode(false, false);
@@ -1006,7 +1006,7 @@ bool kyrCmdPiping::AlignUcsToSegment(bool redraw) {
   ComputeSegmentUcs(end, direction);
   const KyGeVector3d perpendicular = direction.perpVector();
   SetCurrentUcs(end, direction, perpendicular, direction.crossProduct(perpendicular));
-  ResetCandidateSegments();
+  UpdateStepDialog();
   DrawUcsGlyph(redraw);
   return true;
 }
@@ -1019,7 +1019,7 @@ bool kyrCmdPiping::TakeUcsFromPoint(bool usePosition) {
   if (usePosition)
     point.m_geometry.getPoint(origin);
   SetCurrentUcs(origin, point.m_xAxis, point.m_yAxis, point.m_zAxis);
-  ResetCandidateSegments();
+  UpdateStepDialog();
   DrawUcsGlyph(true);
   return true;
 }
@@ -1034,7 +1034,7 @@ bool kyrCmdPiping::SetAxisFromLine() {
     return false;
   }
   SetCurrentUcs(m_state.m_ucsOrigin, line, Unit(Turned(line, normal, kPi / 2.0)), normal);
-  ResetCandidateSegments();
+  UpdateStepDialog();
   DrawUcsGlyph(true);
   return true;
 }

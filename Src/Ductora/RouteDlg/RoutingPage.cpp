@@ -442,7 +442,7 @@ void RoutingPage::SetMode(int mode) {
     SaveControlState();
   if (!IsOneShot(mode) && IsOneShot(old)) {
     RestoreControlState();
-    c.ResetCandidateSegments();
+    c.UpdateStepDialog();
     c.ShowCompass(true);
     return;
   }
@@ -618,7 +618,7 @@ void RoutingPage::SetMode(int mode) {
     ShowCoordinates(2.0 * c.m_dBendRadius, 0.0);
     Check(RWC_HOLD_FIRST + 3, true);
   }
-  c.ResetCandidateSegments();
+  c.UpdateStepDialog();
   c.ShowCompass(true);
 }
 
@@ -817,7 +817,7 @@ void RoutingPage::ApplyDirectionButtons() {
     if (m_hEdits[i])
       InvalidateRect(m_hEdits[i], nullptr, TRUE);
   EnableMeasureButtons();
-  c.ResetCandidateSegments();
+  c.UpdateStepDialog();
   c.ShowCompass(false);
   s.m_compass.m_bEnabled = s.m_bPolarInput != 0;
   c.SwitchCoordinateMode(false, true);
@@ -865,7 +865,7 @@ void RoutingPage::OnBendingToggled() {
   m_pCommand->m_state.m_bBendingOn = on ? 1 : 0;
   EnableControl(RWC_EDIT_RADIUS, on);
   EnableMeasureButtons();
-  m_pCommand->ResetCandidateSegments();
+  m_pCommand->UpdateStepDialog();
 }
 
 void RoutingPage::OnBendRadiusChanged() {

@@ -751,6 +751,23 @@ bool KyRouteManager::FlipDimensionSide(const DimensionKey& key) {
   return true;
 }
 
+int KyRouteManager::EditedDimensionMode() const {
+  const RouteDimension* dimension = m_dimensions.Lookup(m_currentDimension);
+  return dimension ? static_cast<int>(dimension->m_nFlags & kActiveMask) : 0;
+}
+
+void KyRouteManager::KeepEditedDimensionMode(int active) {
+  RouteDimension* dimension = m_dimensions.Lookup(m_currentDimension);
+  if (!dimension || !active)
+    return;
+  for (int i = 0; i < 6; ++i)
+    if (active == (0x100 << i)) {
+      if (dimension->m_nFlags & (1 << i))
+        dimension->m_nFlags = (dimension->m_nFlags & ~static_cast<int>(kActiveMask)) | active;
+      return;
+    }
+}
+
 bool KyRouteManager::SetDimensionEditMode(int mode, const DimensionKey& key) {
   if (mode == m_nSubrouteMode)
     return true;

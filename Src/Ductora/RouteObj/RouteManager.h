@@ -507,6 +507,12 @@ private:
   }
   KyRoutePoint PointSnapshot(int id) const;
   KyRouteSegment SegmentSnapshot(int id) const;
+  // Every point and segment snapshot of every chain taken again from the model.
+  void RefreshSubrouteSnapshots();
+  // The active mode bits of the dimension being edited (0 when none), and that mode given back
+  // to it after the dimensions were brought up to date, while it still allows the mode.
+  int EditedDimensionMode() const;
+  void KeepEditedDimensionMode(int active);
   // The snapshot's fields from the stored record (the graphics left as they are).
   void FillPointSnapshot(KyRoutePoint& point, const KyRoutePoint& stored) const;
   void FillSegmentSnapshot(KyRouteSegment& segment, const KyRouteSegment& stored) const;

@@ -359,19 +359,7 @@ bool KyRouteManager::ApplyValueStep(bool angle, int segmentId, const DimensionKe
         }
         done = true;
       } else {
-        for (int c = 0; c < m_subrouteChains.GetSize(); ++c) {
-          SubrouteChain& chain = m_subrouteChains.GetData()[c];
-          for (int i = 0; i < chain.m_points.GetSize(); ++i) {
-            KyRoutePoint& copy = chain.m_points.GetData()[i];
-            if (FindPoint(copy.m_nId))
-              copy = PointSnapshot(copy.m_nId);
-          }
-          for (int i = 0; i < chain.m_segments.GetSize(); ++i) {
-            KyRouteSegment& copy = chain.m_segments.GetData()[i];
-            if (FindSegment(copy.m_nId))
-              copy = SegmentSnapshot(copy.m_nId);
-          }
-        }
+        RefreshSubrouteSnapshots();
         if (!angle || !halfTurn)
           HighlightSubroute(true);
         RebuildGraphics();
@@ -405,6 +393,22 @@ bool KyRouteManager::ApplyValueStep(bool angle, int segmentId, const DimensionKe
     }
   }
   return done;
+}
+
+void KyRouteManager::RefreshSubrouteSnapshots() {
+  for (int c = 0; c < m_subrouteChains.GetSize(); ++c) {
+    SubrouteChain& chain = m_subrouteChains.GetData()[c];
+    for (int i = 0; i < chain.m_points.GetSize(); ++i) {
+      KyRoutePoint& copy = chain.m_points.GetData()[i];
+      if (FindPoint(copy.m_nId))
+        copy = PointSnapshot(copy.m_nId);
+    }
+    for (int i = 0; i < chain.m_segments.GetSize(); ++i) {
+      KyRouteSegment& copy = chain.m_segments.GetData()[i];
+      if (FindSegment(copy.m_nId))
+        copy = SegmentSnapshot(copy.m_nId);
+    }
+  }
 }
 
 bool KyRouteManager::ApplySegmentValue(KyRouteSegment segment, double value) {
@@ -835,6 +839,16 @@ bool KyRouteManager::ApplyDimensionValueToSubroute(RouteDimension dimension, dou
   }
 
   if (mode == 8 || mode == 9) {
+    // The chain is read from the bound point for this value only: the selection keeps its
+    // order, so that the next value on it (or after an undo) reads it the same way.
+    struct KeepSelection {
+      SubrouteChainArray& chains;
+      const SubrouteChain selected;
+      ~KeepSelection() {
+        if (chains.GetSize() > 0)
+          chains.GetData()[0] = selected;
+      }
+    } keep{m_subrouteChains, first};
     if (first.m_segments.GetSize() > 1) {
       if (!IsLine(first.m_segments.GetData()[first.m_segments.GetSize() - 1].m_geometry) || !ReverseChain(first))
         return false;

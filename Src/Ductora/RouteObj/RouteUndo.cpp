@@ -180,11 +180,16 @@ bool KyRouteManager::Undo(const RoutingState& state) {
   if (m_bStepOpen)
     RollbackUndoStep(state);
   TakeState(state);
+  // Bringing the dimensions up to date resets their modes: the one being edited keeps the
+  // mode chosen for it, and the selection its chains, as after the edit itself.
+  const int edited = EditedDimensionMode();
   m_bApplying = true;
   ApplyStep(m_history.GetData()[m_nHistoryPosition - 1], false);
   --m_nHistoryPosition;
   m_bApplying = false;
   RebuildGraphics();
+  KeepEditedDimensionMode(edited);
+  RefreshSubrouteSnapshots();
   return true;
 }
 
@@ -194,11 +199,16 @@ bool KyRouteManager::Redo(const RoutingState& state) {
   if (m_bStepOpen)
     RollbackUndoStep(state);
   TakeState(state);
+  // Bringing the dimensions up to date resets their modes: the one being edited keeps the
+  // mode chosen for it, and the selection its chains, as after the edit itself.
+  const int edited = EditedDimensionMode();
   m_bApplying = true;
   ApplyStep(m_history.GetData()[m_nHistoryPosition], true);
   ++m_nHistoryPosition;
   m_bApplying = false;
   RebuildGraphics();
+  KeepEditedDimensionMode(edited);
+  RefreshSubrouteSnapshots();
   return true;
 }
 

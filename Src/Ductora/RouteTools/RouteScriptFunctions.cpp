@@ -145,27 +145,53 @@ struct TubeSizes {
   double passage = 0.0;
 };
 
-// Looks the tube up with the requested sizes and runs the tests of a size change: the
-// tube's "B", "s" and "Passage" must be what was asked for (for joint kind 4 the ring test
-// of the requested Dn and s against the tube's "B" and "s" stands in for the first two).
-// The outer diameter comes from the tube's "D" or, without one, from the command.
-bool CheckTube(kyrCmdPiping& command, const kyrWorkID& partId, const PipeValues& v, double dn, double wall,
-               double passage, bool dnAsked, bool wallAsked, bool passageAsked, TubeSizes& out) {
-  KyrNamedValueList tube;
+// The catalogue key of the part's reference pipe: the number the route builder wrote into
+// "uidReferencePipe" (the tube type's database id, bit for bit); none for any other value.
+bool ReferencePipeKey(const KyrNamedValueList& params, DbId& key) {
+  EntityParam p;
+  if (!params.Lookup(u"uidReferencePipe", p) || p.m_nType != KYRPARAM_NUMBER)
+    return false;
+  key.SetFromDouble(p.m_dValue);
+  return true;
+}
+
+// The template part made for the look-up leaves the document again.
+void EraseTemplate(IKyPartObject* part) {
+  if (!part || !gpKyObjManager)
+    return;
+  IKyObject* object = nullptr;
+  if (SUCCEEDED(part->QueryInterface(IID_IKyObject, reinterpret_cast<void**>(&object))) && object) {
+    gpKyObjManager->eraseObject(object);
+    object->Release();
+  }
+}
+
+// Looks the tube up in the catalogue with the requested sizes (the reference pipe's element
+// made with the part's pipeline type, tube type and series) and runs the tests of a size
+// change: the tube's "B", "s" and "Passage" must be what was asked for (for joint kind 4 the
+// ring test of the requested Dn and s against the tube's "B" and "s" stands in for the first
+// two). The outer diameter comes from the tube's "D" or, without one, from the command.
+bool CheckTube(kyrCmdPiping& command, const PipeValues& v, double dn, double wall, double passage, bool dnAsked,
+               bool wallAsked, bool passageAsked, TubeSizes& out) {
+  DbId key;
+  if (!ReferencePipeKey(v.params, key))
+    return false;
+  MObjPtr<IDBElement> element;
+  PipePartPtr templ;
+  EntityParamArray tube;
   double foundDn = dn, foundWall = wall, foundPassage = passage;
-  if (!command.ReadTubeTypeParameters(partId, out.name, v.pipelineType, v.tubeType, v.series, foundDn, foundWall,
-                                      foundPassage, tube))
+  const bool found = command.ReadTubeTypeParameters(key, element, templ, v.pipelineType, v.tubeType, v.series, foundDn,
+                                                    foundWall, foundPassage, tube);
+  EraseTemplate(templ);
+  if (!found)
     return false;
   EntityParam p;
-  if (!tube.Lookup(u"B", p))
+  if (!tube.Lookup(u"B", p) || !tube.Lookup(u"s", p) || !tube.Lookup(u"Passage", p))
     return false;
-  out.dn = p.m_dValue;
-  if (!tube.Lookup(u"s", p))
-    return false;
-  out.wall = p.m_dValue;
-  if (!tube.Lookup(u"Passage", p))
-    return false;
-  out.passage = p.m_dValue;
+  out.dn = foundDn;
+  out.wall = foundWall;
+  out.passage = foundPassage;
+  out.name = tube.Lookup(u"strTheName", p) ? p.m_strText : KyrStringW();
   out.d = tube.Lookup(u"D", p) ? p.m_dValue : command.GetTubeDiameter(v.pipelineType, out.dn);
   if (v.pipelineType == 4) {
     if (!TubeWallsOverlap(dn, wall, out.dn, out.wall))
@@ -261,7 +287,7 @@ int URP_ChangeParametersEx(int argc, EntityParam* args, const kyrWorkID& object,
         askedDn = settings.m_dDiameter;
         askedWall = settings.m_dWall;
       }
-      if (!CheckTube(*command, object, v, askedDn, askedWall, passage, dnAsked, wallAsked, passageAsked, sizes))
+      if (!CheckTube(*command, v, askedDn, askedWall, passage, dnAsked, wallAsked, passageAsked, sizes))
         return -1;
     }
     if (firstMoved || secondMoved) {
@@ -298,7 +324,7 @@ int URP_ChangeParametersEx(int argc, EntityParam* args, const kyrWorkID& object,
 
   if (sizeChanged) {
     std::unique_ptr<kyrCmdPiping> command(new kyrCmdPiping);
-    if (!CheckTube(*command, object, v, dn, wall, passage, dnAsked, wallAsked, passageAsked, sizes))
+    if (!CheckTube(*command, v, dn, wall, passage, dnAsked, wallAsked, passageAsked, sizes))
       return -1;
     // A tube of joint kind 4 that the part's own sizes fit already is no change of size.
     if (v.pipelineType == 4 && !firstMoved && !secondMoved && TubeWallsOverlap(v.dn, v.wall, sizes.dn, sizes.wall))

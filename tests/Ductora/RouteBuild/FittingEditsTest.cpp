@@ -7,6 +7,7 @@
 #include "BuildTestUtil.h"
 
 #include "RouteCmd/kyrCmdPipingJoints.h"
+#include "RouteObj/RouteManagerUtil.h"
 #include "RouteTools/TubeJointDialog.h"
 
 #include <3dRoute.h>
@@ -264,20 +265,37 @@ TEST(FittingTurns, TheTurnSequencesFollowTheTriangularSteps) {
   EXPECT_EQ(FittingTurnSequence(5), (std::vector<int>{45, 135, 270, 90, 315, 225, 180}));
 }
 
-// Suppressing: false without fittings; else every fitting gets 1.0 (0.0 to show) inside the
-// host's batch mode.
-TEST_F(FittingEdits, SuppressingWorksInsideBatchModeAndNeedsFittings) {
-  EXPECT_FALSE(command->ReleaseBuiltState(true));
-  EXPECT_TRUE(command->m_bFittingsSuppressed);
+// Showing and hiding the built parts: false without any; else every placed fitting gets the
+// display factor 1.0 (shown) or 0.0 (hidden) inside the host's batch mode, and the choice is
+// kept in the built-parts-shown flag.
+TEST_F(FittingEdits, BuiltPartsAreShownOrHiddenInsideBatchMode) {
+  EXPECT_FALSE(command->ReleaseBuiltState(false));
+  EXPECT_EQ(command->m_bBuiltPartsShown, 0);
+  EXPECT_EQ(command->m_bFittingsSuppressed, 0) << "the route's suppression is another matter";
   BuildL();
-  kytyp::ClearHostCalls();
-  EXPECT_TRUE(command->ReleaseBuiltState(true));
-  std::vector<std::string> calls;
-  for (const kytyp::HostCall& call : kytyp::HostCalls())
-    if (call.call == "IKyNativeGate::setBatchMode" || call.call == "IKyComponent::setSuppressed")
-      calls.push_back(call.call + " " + Utf8(call.args.back()));
-  EXPECT_EQ(calls, (std::vector<std::string>{"IKyNativeGate::setBatchMode 1", "IKyComponent::setSuppressed 1",
-                                             "IKyNativeGate::setBatchMode 0"}));
+  std::vector<kyrWorkID> parts;
+  ForEachValue(command->m_routeManager.GetFittingData().m_elements,
+               [&](int, const RouteElement& element) { parts.push_back(element.m_part.m_idObject); });
+  ASSERT_FALSE(parts.empty());
+  for (const kyrWorkID& part : parts)
+    ASSERT_TRUE(kytyp::EditHostObject(part, [](kytyp::EntityImage& image) { image.part->display = true; }));
+  for (const bool on : {false, true}) {
+    SCOPED_TRACE(on);
+    kytyp::ClearHostCalls();
+    EXPECT_TRUE(command->ReleaseBuiltState(on));
+    EXPECT_EQ(command->m_bBuiltPartsShown, on ? 1 : 0);
+    std::vector<std::string> calls;
+    for (const kytyp::HostCall& call : kytyp::HostCalls())
+      if (call.call == "IKyNativeGate::setBatchMode" || call.call == "IKyDisplayObject::setDisplayValue")
+        calls.push_back(call.call + " " + Utf8(call.args.back()));
+    std::vector<std::string> expected{"IKyNativeGate::setBatchMode 1"};
+    for (size_t i = 0; i < parts.size(); ++i)
+      expected.push_back(std::string("IKyDisplayObject::setDisplayValue ") + (on ? "1" : "0"));
+    expected.push_back("IKyNativeGate::setBatchMode 0");
+    EXPECT_EQ(calls, expected);
+    for (const kyrWorkID& part : parts)
+      EXPECT_EQ(kytyp::HostObjectImage(part)->part->displayValue, on ? 1.0 : 0.0);
+  }
 }
 
 // A joint of tubes edited through its dialog: Cancel changes nothing, OK with another kind

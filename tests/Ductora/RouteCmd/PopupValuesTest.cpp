@@ -398,7 +398,7 @@ TEST_F(PopupValuesTest, ModeEightMeasuresAlongTheAxisAndZeroJoinsTheSnappedPoint
   c->m_state.m_nBasePlane = 0;
   c->m_state.m_nAxisChoice = 0;
   c->m_state.m_bBendingOn = 0;
-  c->ResetCandidateSegments();
+  c->UpdateStepDialog();
   kyrGeomEntArray* sphere = c->PreviewArray(RPI_MOVED_SPHERE);
   ASSERT_NE(sphere, nullptr);
   sphere->init(1, KYRGEOM_SPHERE);
@@ -425,7 +425,7 @@ TEST_F(PopupValuesTest, ModeEightMeasuresAlongTheAxisAndZeroJoinsTheSnappedPoint
   c->SetRoutingMode(8);
   c->m_state.m_nBasePlane = 0;
   c->m_state.m_nAxisChoice = 0;
-  c->ResetCandidateSegments();
+  c->UpdateStepDialog();
   sphere = c->PreviewArray(RPI_MOVED_SPHERE);
   sphere->init(1, KYRGEOM_SPHERE);
   (*sphere)[0].setSphere(KyGePoint3d(1500, 1000, 0), 10.0);

@@ -423,4 +423,89 @@ TEST_F(RoutingCommandTest, AStartTubeIsTheOneChosenEntry) {
   EXPECT_FALSE(command.SelectStartTube()) << "a key the category lacks";
 }
 
+// A routing mode hides the built parts of the route and clears the built-parts-shown flag;
+// the end of the run shows them again (display factor 1.0) inside the host's batch mode,
+// unless the route's fittings are suppressed. Parts never hidden are left alone.
+TEST_F(RoutingCommandTest, TheEndOfARunShowsTheBuiltPartsARoutingModeHid) {
+  const struct {
+    const char* name;
+    bool hide, suppressed;
+    std::vector<double> values; // given to the part, in order
+  } cases[] = {
+      {"hidden by a routing mode", true, false, {0.0, 1.0}},
+      {"never hidden", false, false, {}},
+      {"fittings suppressed", true, true, {0.0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const kyrWorkID part = kytyp::AddHostObject(kyrWorkID(), CLSID_KyPartObject, {});
+    ASSERT_TRUE(kytyp::EditHostObject(part, [](kytyp::EntityImage& image) {
+      kytyp::PartImage face = image.part.value_or(kytyp::PartImage());
+      face.display = true;
+      face.displayValue = 0.5;
+      image.part = face;
+    }));
+    KyRouteManager m;
+    BuildL(m);
+    RouteElement element;
+    element.m_part.m_nPoint = 1;
+    element.m_part.m_nKind = 4;
+    element.m_part.m_idObject = part;
+    ASSERT_TRUE(m.AddPartRecord(element.m_part));
+    ASSERT_TRUE(m.AddElement(element, true));
+    const kyrWorkID route = StoreChunks(ChunksOf(m));
+    RoutingCommandScript& script = RoutingCommandStandIn();
+    script.Reset();
+    script.loopResult = 0;
+    script.duringExecute = [&](kyrCmdPiping& command) {
+      EXPECT_EQ(command.m_bBuiltPartsShown, 1);
+      if (c.hide) {
+        EXPECT_TRUE(command.ReleaseBuiltState(false));
+        EXPECT_EQ(command.m_bBuiltPartsShown, 0);
+      }
+      command.m_bFittingsSuppressed = c.suppressed ? 1 : 0;
+    };
+    kytyp::ClearHostCalls();
+    EXPECT_EQ(Run(route), 0);
+    std::vector<double> values;
+    std::vector<std::string> batch;
+    for (const kytyp::HostCall& call : kytyp::TakeHostCalls()) {
+      if (call.call == "IKyDisplayObject::setDisplayValue")
+        values.push_back(std::stod(std::string(call.args.back().begin(), call.args.back().end())));
+      if (call.call == "IKyNativeGate::setBatchMode" || call.call == "IKyDisplayObject::setDisplayValue")
+        batch.push_back(call.call);
+    }
+    EXPECT_EQ(values, c.values);
+    for (size_t i = 0; i < values.size(); ++i)
+      EXPECT_EQ(batch.at(3 * i + 1), "IKyDisplayObject::setDisplayValue") << "inside batch mode";
+    EXPECT_EQ(kytyp::HostObjectImage(part)->part->displayValue, c.values.empty() ? 0.5 : c.values.back());
+    script.Reset();
+  }
+}
+
+// A run with no script installed keeps nothing for tests: the loops, the synchronisations,
+// the size updates and the applied changes leave no record behind.
+TEST_F(RoutingCommandTest, WithoutAScriptTheStepsKeepNoRecords) {
+  RoutingCommandScript& script = RoutingCommandStandIn();
+  script.Reset();
+  SetRoutingCommandRecorder(nullptr);
+  {
+    kyrCmdPiping command;
+    command.m_p3dAssembly = static_cast<IKy3dAssembly*>(nullptr);
+    EXPECT_EQ(command.RunRouting(), static_cast<int>(E_FAIL)) << "no assembly";
+    EXPECT_EQ(command.RouteFromTube(), static_cast<int>(E_FAIL));
+    EXPECT_EQ(command.SyncWithHost(), E_FAIL);
+    command.UpdateFittings(false);
+    command.UpdateReferencePipes();
+    PendingPipeChange change;
+    command.ApplyNewDiameter(&change);
+  }
+  EXPECT_EQ(RoutingCommandRecorder(), nullptr);
+  RoutingCommandStandIn();
+  EXPECT_TRUE(script.runs.empty());
+  EXPECT_TRUE(script.calls.empty());
+  EXPECT_TRUE(script.syncedPoints.empty());
+  EXPECT_TRUE(script.appliedChanges.empty());
+}
+
 } // namespace routingcommand

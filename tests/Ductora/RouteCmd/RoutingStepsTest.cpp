@@ -56,7 +56,7 @@ protected:
     s.m_ucsX = KyGeVector3d(1, 0, 0);
     s.m_ucsY = KyGeVector3d(0, 1, 0);
     s.m_ucsZ = KyGeVector3d(0, 0, 1);
-    c->ResetCandidateSegments();
+    c->UpdateStepDialog();
     kytyp::ClearHostCalls();
   }
   void TearDown() override {
@@ -85,13 +85,13 @@ protected:
     c->m_state.m_nCurrentSegment = 2;
     c->m_state.m_currentSegment = line.m_geometry;
     c->m_state.m_ucsOrigin = KyGePoint3d(length, 0, 0);
-    c->ResetCandidateSegments();
+    c->UpdateStepDialog();
   }
   void Set(int mode, int axis, bool bending) {
     c->m_state.m_nMode = mode;
     c->m_state.m_nAxisChoice = axis;
     c->m_state.m_bBendingOn = bending ? 1 : 0;
-    c->ResetCandidateSegments();
+    c->UpdateStepDialog();
   }
   std::vector<Seg> Lines() {
     std::vector<Seg> out;

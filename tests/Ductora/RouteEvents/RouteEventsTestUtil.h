@@ -16,6 +16,7 @@
 
 #include <IDuctoraExDataManager.h>
 #include <KyPartObject.h>
+#include <KyTypHostParts.h>
 
 #include <optional>
 #include <string>
@@ -52,12 +53,58 @@ inline std::u16string IdText(const kyrWorkID& id) {
   return std::u16string(static_cast<const WCHAR*>(text));
 }
 
+// The database element of the pipe's reference pipe (its "uidReferencePipe", the key the
+// route builder writes as a number); the tube types PutTubeType adds follow it.
+constexpr ULONGLONG kTubeTypeElement = 0x9A1;
+
+// One catalogue row of a tube type: "B", "s", "Passage" and, when the type has one, "D".
+struct TubeRow {
+  double b = 0.0, s = 0.0, passage = 0.0, d = 0.0;
+};
+
+// A new tube type in the host database (the first one a test adds at kTubeTypeElement): the
+// element with its table of rows (columns B, s, Passage and, withD, D) and its template,
+// named and sized as the first row. A part made from it takes the row of a size written
+// into it, and keeps a size no row holds. "D" follows from the row the part takes, so the
+// template leaves it out (a "D" written back would choose a row by itself). Answers the
+// element's id.
+inline ULONGLONG PutTubeType(const std::u16string& name, const std::vector<TubeRow>& rows, bool withD) {
+  ULONGLONG id = kTubeTypeElement;
+  while (kytyp::DbTable(id))
+    ++id;
+  kytyp::AddDbFolder(u"Parts", u"Parts", 0); // there already after the first type
+  kytyp::DbElementImage element;
+  element.id = id;
+  element.folder = u"Parts";
+  element.name = name;
+  element.stamp = 1;
+  EXPECT_TRUE(kytyp::AddDbElement(element));
+  EXPECT_TRUE(kytyp::AddDbTable(id, withD ? 4 : 3));
+  std::vector<std::u16string> columns{u"B", u"s", u"Passage"};
+  if (withD)
+    columns.push_back(u"D");
+  EXPECT_TRUE(kytyp::SetDbTableColumns(id, columns));
+  for (const TubeRow& row : rows) {
+    std::vector<kytyp::DbCell> cells(columns.size());
+    cells[0].number = row.b, cells[1].number = row.s, cells[2].number = row.passage;
+    if (withD)
+      cells[3].number = row.d;
+    EXPECT_TRUE(kytyp::AddDbTableRow(id, cells));
+  }
+  const TubeRow first = rows.empty() ? TubeRow() : rows.front();
+  std::vector<kytyp::ParamImage> params{
+      TextParam(u"strTheName", name), TextParam(u"strTheType", u"Tube"), TextParam(u"strTheSubType", u"Round"),
+      NumberParam(u"B", first.b),     NumberParam(u"s", first.s),        NumberParam(u"Passage", first.passage)};
+  kytyp::AddBrowserNode(name, kytyp::DbIdFromBits(id), params);
+  return id;
+}
+
 inline std::vector<kytyp::ParamImage> RoutePipeParams(const std::u16string& route, int pipelineType) {
   const KyGeVector3d z(0, 0, 1);
   return {TextParam(u"strTheName", u"Tube"),
           TextParam(u"strTheType", u"Pipe"),
           TextParam(u"strTheSubType", u"Route"),
-          TextParam(u"uidReferencePipe", u"{20DB7644-A4DA-4825-9B5A-DFAAC32B638D}"),
+          NumberParam(u"uidReferencePipe", kytyp::DbIdFromBits(kTubeTypeElement).AsDouble()),
           TextParam(u"sRefPipeName", u"Tube"),
           TextParam(u"sRefPipeType", u"Pipe"),
           TextParam(u"sRefPipeSubType", u"Route"),
@@ -161,6 +208,14 @@ protected:
     return std::nullopt;
   }
   static std::vector<kytyp::ParamImage> Params(const kyrWorkID& id) { return kytyp::HostObjectImage(id)->params; }
+  // The pipe's reference pipe becomes the tube type of that element.
+  static void SetReferencePipe(const kyrWorkID& pipe, ULONGLONG element) {
+    EXPECT_TRUE(kytyp::EditHostObject(pipe, [&](kytyp::EntityImage& image) {
+      for (kytyp::ParamImage& p : image.params)
+        if (p.name == u"uidReferencePipe")
+          p.number = kytyp::DbIdFromBits(element).AsDouble();
+    }));
+  }
   static DWORD Flags(const kyrWorkID& id) { return kytyp::HostObjectImage(id)->part->flags; }
   static std::u16string PartName(const kyrWorkID& id) { return kytyp::HostObjectImage(id)->part->partName; }
   static int Call(int (*function)(int, EntityParam*, const kyrWorkID&, void*), std::vector<EntityParam> args,

@@ -28,18 +28,12 @@ protected:
       n += call.call == "IKyPartObject::setParam" || call.call == "IKyPartObject::setPartName" ? 1 : 0;
     return n;
   }
-  // The tube of the pipe's keys (pipeline type, tube type 2, series 3) in the catalogue.
-  static void AddTube(int pipelineType, double b, double s, double d, double passage) {
-    RoutingCommandScript::Tube tube;
-    tube.pipelineType = pipelineType;
-    tube.tubeType = 2;
-    tube.series = 3;
-    tube.name = u"Tube B" + std::u16string(1, static_cast<char16_t>(u'0' + static_cast<int>(b) % 10));
-    tube.B = b;
-    tube.s = s;
-    tube.D = d;
-    tube.passage = passage;
-    RoutingCommandStandIn().tubes.push_back(tube);
+  // A tube type of one size in the host database, named after its size ("Tube B" and the
+  // last digit of B), and the pipe's reference pipe pointed at it. D 0 is a tube type
+  // without "D".
+  static void AddTube(const kyrWorkID& pipe, double b, double s, double d, double passage) {
+    const std::u16string name = u"Tube B" + std::u16string(1, static_cast<char16_t>(u'0' + static_cast<int>(b) % 10));
+    SetReferencePipe(pipe, PutTubeType(name, {TubeRow{b, s, passage, d}}, d != 0.0));
   }
 
   kyrWorkID m_route;
@@ -139,7 +133,7 @@ TEST_F(ScriptFunctions, ExternalConeEndsLieInsideTheirFittings) {
 }
 
 TEST_F(ScriptFunctions, SizeChangeWithoutACommandTakesTheCatalogueTube) {
-  AddTube(4, 25, 2.5, 25, 20);
+  AddTube(m_pipe, 25, 2.5, 25, 20);
   ChangeArgs args;
   args.dn = 25, args.s = 2.5, args.passage = 20;
   EXPECT_EQ(Call(URP_ChangeParametersEx, args.Params(), m_pipe), 1);
@@ -153,6 +147,49 @@ TEST_F(ScriptFunctions, SizeChangeWithoutACommandTakesTheCatalogueTube) {
   EXPECT_EQ(PendingPipeChanges()[0].m_nFlags, 1);
   EXPECT_EQ(PendingPipeChanges()[0].m_dDiameter, 25);
   EXPECT_EQ(PendingPipeChanges()[0].m_dPassage, 20);
+}
+
+// The tube comes from the reference pipe's catalogue element: the part takes the row of the
+// requested sizes, the element's name, and the row's "D"; the template part made for the
+// look-up leaves the document again. A size that no row holds is refused.
+TEST_F(ScriptFunctions, SizeChangeTakesTheCatalogueRowOfTheReferencePipe) {
+  const ULONGLONG tubes = PutTubeType(u"Steel tube", {{20, 2, 16, 20}, {25, 2.5, 20, 25.4}, {32, 3, 26, 32.2}}, true);
+  const struct {
+    const char* name;
+    double dn, s, passage;
+    int result;
+    double wantDn, wantS, wantD, wantPassage;
+  } cases[] = {
+      {"the third row", 32, 3, 26, 1, 32, 3, 32.2, 26},
+      {"the second row", 25, 2.5, 20, 1, 25, 2.5, 25.4, 20},
+      {"a Dn no row holds", 40, 3, 26, -1, 20, 2, 20, 16},
+      {"a wall the row lacks", 32, 2.5, 26, -1, 20, 2, 20, 16},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PendingPipeChanges().RemoveAll();
+    const kyrWorkID pipe = AddPipe(m_routeText, 2);
+    SetReferencePipe(pipe, tubes);
+    ObjectQuery all;
+    kyrWorkIDArray before, after;
+    gpKyObjManager->queryObjects(all, before);
+    ChangeArgs args;
+    args.dn = c.dn, args.s = c.s, args.passage = c.passage;
+    EXPECT_EQ(Call(URP_ChangeParametersEx, args.Params(), pipe), c.result);
+    EXPECT_EQ(Param(pipe, u"Dn")->number, c.wantDn);
+    EXPECT_EQ(Param(pipe, u"s")->number, c.wantS);
+    EXPECT_EQ(Param(pipe, u"D")->number, c.wantD);
+    EXPECT_EQ(Param(pipe, u"Passage")->number, c.wantPassage);
+    if (c.result == 1) {
+      EXPECT_EQ(PartName(pipe), u"Steel tube");
+      ASSERT_EQ(PendingPipeChanges().GetSize(), 1);
+      EXPECT_EQ(PendingPipeChanges()[0].m_dDiameter, c.wantDn);
+    } else {
+      EXPECT_EQ(PendingPipeChanges().GetSize(), 0);
+    }
+    gpKyObjManager->queryObjects(all, after);
+    EXPECT_EQ(after.GetSize(), before.GetSize()) << "the look-up's template part is gone again";
+  }
 }
 
 // Every test runs before the first value is written, so a refusal leaves every named value
@@ -174,11 +211,12 @@ TEST_F(ScriptFunctions, RefusedSizeChangeWritesNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    RoutingCommandStandIn().tubes.clear();
     PendingPipeChanges().RemoveAll();
     const kyrWorkID pipe = AddPipe(m_routeText, c.type == 1 ? 1 : 4);
     if (c.type > 0)
-      AddTube(c.type, c.b, c.s, c.b, c.passage);
+      AddTube(pipe, c.b, c.s, c.b, c.passage);
+    else
+      SetReferencePipe(pipe, 0x9FFF); // no such element
     const std::vector<kytyp::ParamImage> before = Params(pipe);
     kytyp::ClearHostCalls();
     EXPECT_EQ(Call(URP_ChangeParametersEx, c.args.Params(), pipe), -1);
@@ -219,9 +257,8 @@ TEST_F(ScriptFunctions, KindFourUnderACommandTakesATubeByTheRingTest) {
   } cases[] = {{18, 1.5, 1}, {22, 2, 1}, {30, 2, -1}, {15, 1, -1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.b);
-    RoutingCommandStandIn().tubes.clear();
-    AddTube(4, c.b, c.s, 0, 16);
     const kyrWorkID pipe = AddPipe(m_routeText);
+    AddTube(pipe, c.b, c.s, 0, 16);
     auto command = std::make_unique<kyrCmdPiping>();
     IKyRouteEntity* entity = FindRouteEntity(m_route);
     command->m_pRouteEntity = entity;

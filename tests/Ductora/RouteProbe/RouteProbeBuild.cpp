@@ -12,7 +12,7 @@
 //   RP_EraseAll [0|1]                erases everything (rebuild 1)
 //   RP_EraseTubes                    erases the tubes
 //   RP_Turn                          turns the selected fitting; logs its ports
-//   RP_Suppress 0|1                  suppresses or shows the fittings
+//   RP_Suppress 0|1                  hides (0) or shows (1) the built parts
 //   RP_Edit                          edits the selected fitting
 //   RP_Record                        records the bends' section parts
 //   RP_Built                         the header flags, the elements (point, kind, part, ports),

@@ -122,7 +122,7 @@ int RP_Command(int argc, EntityParam* args, const kyrWorkID&, void*) {
   s.m_ucsX = KyGeVector3d(1, 0, 0);
   s.m_ucsY = KyGeVector3d(0, 1, 0);
   s.m_ucsZ = KyGeVector3d(0, 0, 1);
-  c.ResetCandidateSegments();
+  c.UpdateStepDialog();
   return 1;
 }
 
@@ -187,7 +187,7 @@ int RP_CmdSet(int argc, EntityParam* args, const kyrWorkID&, void*) {
     return Done(SUCCEEDED(c.RebuildCompass(false)));
   } else
     return 0;
-  c.ResetCandidateSegments();
+  c.UpdateStepDialog();
   return 1;
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -80,6 +81,57 @@ TEST(RouteProbeSession, TypedValuesReshapeTheRouteAsExpected) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, kytest::ReadWholeFile(kHere / "route_reshape.expected"));
+}
+
+// The route's "log: point" and "log: segment" lines of each print, in order.
+std::vector<std::string> RouteLines(const std::string& out) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < out.size()) {
+    const size_t end = out.find('\n', at);
+    const std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (line.rfind("log: point ", 0) == 0 || line.rfind("log: segment ", 0) == 0)
+      lines.push_back(line);
+    at = end == std::string::npos ? out.size() : end + 1;
+  }
+  return lines;
+}
+
+// A length, a radius and an angle typed after another value of the same kind was undone:
+// each reshapes the route as the same value typed on the fresh route (the session replayed
+// without the undone values), which for the length and the angle are route_reshape's.
+TEST(RouteProbeSession, AValueAfterAnUndoneValueReshapesAsOnAFreshRoute) {
+  const std::string script = kytest::ReadWholeFile(kHere / "route_reshape_undo.kys");
+  ASSERT_FALSE(script.empty());
+  const kytest::KyhostRun r = kytest::RunKyhost("kyhost-route-reshape-undo", script);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, kytest::ReadWholeFile(kHere / "route_reshape_undo.expected"));
+  // The fresh session: each undone value and its undo left out.
+  std::string fresh;
+  std::vector<std::string> kept;
+  size_t at = 0;
+  while (at < script.size()) {
+    const size_t end = script.find('\n', at);
+    kept.push_back(script.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    at = end == std::string::npos ? script.size() : end + 1;
+  }
+  for (size_t i = 0; i < kept.size(); ++i) {
+    const bool undone = i + 1 < kept.size() && kept[i + 1] == "call RP_Undo" &&
+                        (kept[i].rfind("call RP_SetLength", 0) == 0 || kept[i].rfind("call RP_SetAngle", 0) == 0) &&
+                        i + 2 < kept.size() && kept[i + 2].rfind(kept[i].substr(0, 17), 0) == 0;
+    if (undone) {
+      ++i; // the value and its undo
+      continue;
+    }
+    fresh += kept[i] + "\n";
+  }
+  ASSERT_NE(fresh, script);
+  const kytest::KyhostRun f = kytest::RunKyhost("kyhost-route-reshape-fresh", fresh);
+  EXPECT_EQ(f.exitCode, 0) << f.err;
+  const std::vector<std::string> afterUndo = RouteLines(r.out), onFresh = RouteLines(f.out);
+  ASSERT_EQ(afterUndo.size(), 21u) << "three prints of four points and three segments";
+  EXPECT_EQ(afterUndo, onFresh);
 }
 
 // The routing command: typed coordinates start the route, the candidate follows the cursor,

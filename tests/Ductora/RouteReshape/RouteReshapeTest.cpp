@@ -471,3 +471,109 @@ TEST_F(Reshape, UndoStepsOfTheirOwn) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace reshapetest;
+
+class ReshapeAfterUndo : public ReshapeHost {};
+
+// The U: 0 (0,1000,0), 1 (0,0,0), 3 (1000,0,0), 5 (1000,1000,0); lines 2, 4 and 6.
+void BuildU(KyRouteManager& m) {
+  AddPointAt(m, P(0, 1000));
+  AddPointAt(m, P(0, 0));
+  AddLine(m, 0, 1);
+  AddPointAt(m, P(1000, 0));
+  AddLine(m, 1, 3);
+  AddPointAt(m, P(1000, 1000));
+  AddLine(m, 3, 5);
+}
+void BuildLBLRoute(KyRouteManager& m) { BuildLBL(m); }
+
+// Lines by their ends, arcs by centre, ends and radius (1e-6).
+bool NearGeometry(const KyrEntityGeometry& a, const KyrEntityGeometry& b) {
+  KyGePoint3d a1, a2, b1, b2;
+  KyGeCircArc3d arcA, arcB;
+  if (a.getLine(a1, a2) && b.getLine(b1, b2))
+    return Near(a1, b1) && Near(a2, b2);
+  if (a.getArc(arcA) && b.getArc(arcB))
+    return Near(arcA.center(), arcB.center()) && Near(arcA.startPoint(), arcB.startPoint()) &&
+           Near(arcA.endPoint(), arcB.endPoint()) && std::fabs(arcA.radius() - arcB.radius()) <= 1e-6;
+  return false;
+}
+
+// A value typed after another value on the same selection was undone reshapes the route as
+// the same value on a fresh route does: the undo leaves the angle dimension in its chosen mode
+// and the selection's chains on the route as it now lies.
+TEST_F(ReshapeAfterUndo, AValueAfterAnUndoneValueIsTheFreshRoutesValue) {
+  const struct {
+    const char* name;
+    void (*build)(KyRouteManager&);
+    int segment; // -1: the angle of key
+    DimensionKey key;
+    int mode;
+    double first, second;
+  } cases[] = {
+      {"length in mode 3", BuildL, 2, DimensionKey(), 3, 1200, 800},
+      {"length in mode 5", BuildU, 4, DimensionKey(), 5, 1300, 700},
+      {"radius in mode 1", BuildLBLRoute, 4, DimensionKey(), 1, 150, 80},
+      {"radius in mode 2", BuildLBLRoute, 4, DimensionKey(), 2, 150, 80},
+      {"angle of L in mode 6", BuildL, -1, DimensionKey{2, 4, 1}, 6, 45, 60},
+      {"angle of L in mode 8", BuildL, -1, DimensionKey{2, 4, 1}, 8, 45, 60},
+      {"angle of the U in mode 8 (the line beyond the bound point)", BuildU, -1, DimensionKey{4, 6, 3}, 8, 70, 60},
+      {"angle across the bend in mode 8", BuildLBLRoute, -1, DimensionKey{2, 6, 4}, 8, 45, 60},
+      {"angle of L in mode 10", BuildL, -1, DimensionKey{2, 4, 1}, 10, 45, 60},
+  };
+  const RoutingState state;
+  // The selection taken again (as the routing page's probe takes it), or only its mode chosen
+  // as the popup does, which keeps the selection when the mode is the current one.
+  for (const bool again : {true, false})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(again ? "selected again" : "the mode chosen");
+      const auto select = [&](KyRouteManager& m) {
+        if (!again)
+          return c.segment >= 0 ? m.SetSubrouteMode(c.mode, c.segment) : m.SetDimensionEditMode(c.mode, c.key);
+        if (c.segment >= 0)
+          return SelectSegment(m, c.segment, c.mode);
+        return c.mode == m.GetSubrouteMode() ? m.SelectDimensionSubroute(c.key, false)
+                                             : m.SetDimensionEditMode(c.mode, c.key);
+      };
+      const auto apply = [&](KyRouteManager& m, double value) {
+        return c.segment >= 0 ? m.SetSegmentDimensionValue(c.segment, value) : m.SetDimensionValue(c.key, value);
+      };
+      KyRouteManager& fresh = Fresh();
+      c.build(fresh);
+      ASSERT_TRUE(fresh.ShowAll(true));
+      ASSERT_TRUE(fresh.ShowDimensions(true, false));
+      const RoutePicture before = Picture(fresh);
+      ASSERT_TRUE(select(fresh));
+      ASSERT_TRUE(apply(fresh, c.second));
+      const RoutePicture expected = Picture(fresh);
+      ASSERT_FALSE(expected == before) << "the value changes the route";
+
+      KyRouteManager& m = Fresh();
+      c.build(m);
+      ASSERT_TRUE(m.ShowAll(true));
+      ASSERT_TRUE(m.ShowDimensions(true, false));
+      ASSERT_TRUE(select(m));
+      ASSERT_TRUE(apply(m, c.first));
+      ASSERT_TRUE(m.Undo(state));
+      ASSERT_TRUE(select(m));
+      ASSERT_TRUE(apply(m, c.second));
+      const RoutePicture got = Picture(m);
+      ASSERT_EQ(got.points.size(), expected.points.size());
+      ASSERT_EQ(got.segments.size(), expected.segments.size());
+      for (size_t i = 0; i < got.points.size(); ++i) {
+        KyGePoint3d a, b;
+        got.points[i].geometry.getPoint(a);
+        expected.points[i].geometry.getPoint(b);
+        EXPECT_TRUE(Near(a, b, 1e-6)) << "point " << got.points[i].id;
+      }
+      for (size_t i = 0; i < got.segments.size(); ++i)
+        EXPECT_TRUE(NearGeometry(got.segments[i].geometry, expected.segments[i].geometry))
+            << "segment " << got.segments[i].id;
+    }
+}
+
+} // namespace
