@@ -2,7 +2,7 @@
 // the active drawing's specification ("Specification") and its style ("specsettings").
 //
 // KYRInit registers what is built, in the order of the frame: the parameter event sink, the seven
-// texts, the classes of the native-code utilities, "SpcEntity" and "SpcLeader", the command
+// texts, the classes of the native-code utilities, "SpcLeader" and "SpcEntity", the command
 // "Specification", "specsettings" in the native mode with the settings bit, "Position" and
 // "PosAlign", then, on host kind 1, the host event sink.
 // KYRUnInit removes the parameter event sink and the host event sink.
@@ -81,12 +81,12 @@ LONGLONG KYRInit() {
   if (gpKyObjManager)
     gpKyObjManager->registerClass(CLSID_KySpecNativeCodeUtilities, CreateNativeCodeUtilitiesObject, nullptr, -1,
                                   nullptr, 0);
-  RegisterSpcEntityClass();
   if (gpKyObjManager) {
     CString leaderName;
     LoadResString(leaderName, gTabulonModule, IDS_SPECIFICATION_LEADER);
     gpKyObjManager->registerClass(CLSID_KySpcLeader, CreateSpcLeaderObject, leaderName, 0xF0, u"SpcLeader", 0);
   }
+  RegisterSpcEntityClass();
   if (!gpKyContext)
     return 0;
   gpKyContext->addCommand(&gSpecCommand);

@@ -58,8 +58,10 @@ void StoreOpenedPartitions(ISpecificationStyle* style) {
   style->SetNamedData(u"Tabulon.OpenedPartitions", keys, static_cast<int>(sizeof(keys)));
 }
 
+// Counts of source records are cleared before they are rebuilt on a host that keeps native
+// specification objects; the host's type alone decides, the active drawing is not asked.
 CSpecification::CSpecification()
-    : m_pTableExporter(nullptr), m_nUpdateOptions(3 | (UsesNativeSpecification(true) ? 4 : 0)) {}
+    : m_pTableExporter(nullptr), m_nUpdateOptions(3 | (UsesNativeSpecification(false) ? 4 : 0)) {}
 
 CSpecification::~CSpecification() {
   Clear();
@@ -227,8 +229,9 @@ int CSpecification::GetFieldId(int index) { return m_pStyle ? m_pStyle->GetField
 int CSpecification::GetFieldType(int id, int* out) { return m_pStyle ? m_pStyle->GetFieldType(id, out) : 0; }
 
 int CSpecification::GetFieldFlags(int id, int* out) {
-  // With native specification objects the Zone is the user's to edit, whatever the style says.
-  if (id == SPC_FIELD_ZONE && UsesNativeSpecification(true)) {
+  // On a host that keeps native specification objects the Zone is the user's to edit, whatever
+  // the style says; the active drawing is not asked.
+  if (id == SPC_FIELD_ZONE && UsesNativeSpecification(false)) {
     if (out)
       *out = 0;
     return 0;

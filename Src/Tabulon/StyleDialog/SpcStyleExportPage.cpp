@@ -180,25 +180,25 @@ void CSpcStyleExportEmb::Fill() {
 }
 
 void CSpcStyleExportEmb::Write() {
-  // Over the block as stored, so that a hidden control keeps the value it was filled with.
+  // Over the block as stored, so that a hidden check box keeps the value it was filled with.
   m_settings = SpcExportSettings();
   m_style->GetExportBlock(SPC_EXPORT_BLOCK_SETTINGS, &m_settings, sizeof(m_settings));
   CString lines;
   GetDlgItemText(IDC_EXP_EMPTY_LINES, lines);
   m_settings.nEmptyLinesBetweenPartitions = _wtoi(lines);
+  // A combo box that is hidden gives its default, as one without a selection does.
+  const auto comboValue = [this](int id, int fallback) {
+    return Hidden(id) ? fallback : SelectedValue(Combo(this, id), fallback);
+  };
   for (const CheckValue& check : kChecks)
     if (!Hidden(check.id))
       m_settings.*check.value = IsDlgButtonChecked(check.id) == BST_CHECKED ? 1 : 0;
   if (!Hidden(IDC_EXP_SKIP_BREAK))
-    m_settings.nSkipLinesAtNumberingBreak = IsDlgButtonChecked(IDC_EXP_SKIP_BREAK) == BST_CHECKED
-                                                ? SelectedValue(Combo(this, IDC_EXP_SKIP_BREAK_MODE), 0)
-                                                : 0;
-  if (!Hidden(IDC_EXP_ZONE))
-    m_settings.nZoneTarget = SelectedValue(Combo(this, IDC_EXP_ZONE), 1);
-  if (!Hidden(IDC_EXP_FORMAT))
-    m_settings.nFormatTarget = SelectedValue(Combo(this, IDC_EXP_FORMAT), 1);
-  if (!Hidden(IDC_EXP_ROUND))
-    m_settings.nMassDigits = SelectedValue(Combo(this, IDC_EXP_ROUND), -1);
+    m_settings.nSkipLinesAtNumberingBreak =
+        IsDlgButtonChecked(IDC_EXP_SKIP_BREAK) == BST_CHECKED ? comboValue(IDC_EXP_SKIP_BREAK_MODE, 0) : 0;
+  m_settings.nZoneTarget = comboValue(IDC_EXP_ZONE, 1);
+  m_settings.nFormatTarget = comboValue(IDC_EXP_FORMAT, 1);
+  m_settings.nMassDigits = comboValue(IDC_EXP_ROUND, -1);
   m_style->SetExportBlock(SPC_EXPORT_BLOCK_SETTINGS, &m_settings, sizeof(m_settings));
 }
 

@@ -1,9 +1,11 @@
 // The editor call finds the plug-in library only in the process or beside the module it is
 // given, loads it by its full path, and never changes the current folder: a library of the same
-// name planted in the current folder is never loaded.
+// name planted in the current folder is never loaded. The style binders load no library at all.
 
 #include "Frame/SpcEditorBridge.h"
 #include "Specification/Specification.h"
+#include "Style/SpcStyleExports.h"
+#include "Style/SpcStyleStorage.h"
 
 #include "FrameTestSupport.h"
 
@@ -68,6 +70,45 @@ TEST_F(FrameTest, TheEditorIsFoundBesideTheModuleAndNeverInTheCurrentFolder) {
   fs::current_path(before);
   ::FreeLibrary(tabulon);
   ::FreeLibrary(plugin);
+  fs::remove_all(root);
+}
+
+// Looking the plug-in up by its bare name, after switching to the given module's folder, would
+// load whatever library of that name the current folder or the search path holds into the host.
+// The binders live in the library they would look for, so they call its exports directly.
+TEST_F(FrameTest, TheStyleBindersLoadNoLibraryNotEvenOnePlantedInTheCurrentFolder) {
+  const fs::path root = fs::temp_directory_path() / ("tabulon-style-binder-" + std::to_string(::getpid()));
+  const fs::path current = root / "current";
+  fs::create_directories(current);
+  fs::copy_file(fs::path(KY_BIN_DIR) / "TabulonEditorFixture.so", current / "Tabulon.so"); // planted
+  const fs::path before = fs::current_path();
+  fs::current_path(current);
+  kywin::ClearMessageBoxLog();
+  ASSERT_EQ(::GetModuleHandleW(u"Tabulon.dll"), nullptr);
+
+  {
+    MObjPtr<ISpecificationStyle> made;
+    made.Attach(CreateSpcStyle());
+    made->InitForDocumentType(SPC_DOC_GROUP_A);
+    made->SetName(u"Mine");
+    ASSERT_TRUE(SaveStyleToStorage(u"Mine", made));
+  }
+  // No module (every caller but the settings dialog) and this library's own module (the dialog,
+  // whose folder holds the plug-in library).
+  for (HINSTANCE module : {static_cast<HINSTANCE>(nullptr), gTabulonModule}) {
+    MObjPtr<ISpecificationStyle> style;
+    style.Attach(CallCreateSpcStyle(module));
+    ASSERT_TRUE(style);
+    style.Attach(CallLoadStyle(u"Mine", module));
+    ASSERT_TRUE(style);
+    EXPECT_EQ(std::u16string(style->GetName()), u"Mine");
+    EXPECT_EQ(style->GetDocumentType(), SPC_DOC_GROUP_A);
+  }
+  EXPECT_EQ(::GetModuleHandleW(u"Tabulon.dll"), nullptr) << "nothing loaded";
+  EXPECT_TRUE(kywin::MessageBoxLog().empty());
+  EXPECT_EQ(fs::current_path(), current);
+
+  fs::current_path(before);
   fs::remove_all(root);
 }
 

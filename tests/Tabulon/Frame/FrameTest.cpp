@@ -30,10 +30,10 @@ TEST_F(FrameTest, InitAndUnInitRegisterByHost) {
        0x400000,
        {"IKyContext::addEventsSink(ptr, 0x0, module:TabulonFrameTests)",
         "IKyObjManager::registerClass({CF4A0C7D-316F-4387-9CE7-EF6D6CBFB578}, ptr, null, -1, null, 0x0)",
-        "IKyObjManager::registerClass({54126939-D289-4148-91A6-9A04DA071315}, ptr, \"Specification entity\", -1, "
-        "\"SpcEntity\", 0x0)",
         "IKyObjManager::registerClass({00000001-0012-AAAA-AAAA-050B00000000}, ptr, \"Specification leader\", 240, "
         "\"SpcLeader\", 0x0)",
+        "IKyObjManager::registerClass({54126939-D289-4148-91A6-9A04DA071315}, ptr, \"Specification entity\", -1, "
+        "\"SpcEntity\", 0x0)",
         "IKyContext::addCommand(\"Specification\", 0x4)", "IKyContext::getHostType()", "IKy3dSite::isAvailable()",
         "IKyContext::addCommand(\"Position\", 0x4)", "IKyContext::addCommand(\"PosAlign\", 0x4)",
         "IKyContext::getHostKind()", "IKyContext::addEventsSink(ptr, 0x0, module:TabulonFrameTests)"}},
@@ -43,10 +43,10 @@ TEST_F(FrameTest, InitAndUnInitRegisterByHost) {
        0,
        {"IKyContext::addEventsSink(ptr, 0x0, module:TabulonFrameTests)",
         "IKyObjManager::registerClass({CF4A0C7D-316F-4387-9CE7-EF6D6CBFB578}, ptr, null, -1, null, 0x0)",
-        "IKyObjManager::registerClass({54126939-D289-4148-91A6-9A04DA071315}, ptr, \"Specification entity\", -1, "
-        "\"SpcEntity\", 0x0)",
         "IKyObjManager::registerClass({00000001-0012-AAAA-AAAA-050B00000000}, ptr, \"Specification leader\", 240, "
         "\"SpcLeader\", 0x0)",
+        "IKyObjManager::registerClass({54126939-D289-4148-91A6-9A04DA071315}, ptr, \"Specification entity\", -1, "
+        "\"SpcEntity\", 0x0)",
         "IKyContext::addCommand(\"Specification\", 0x4)", "IKyContext::getHostType()", "IKyContext::getHostFlags()",
         "IKyContext::addCommand(\"Position\", 0x4)", "IKyContext::addCommand(\"PosAlign\", 0x4)",
         "IKyContext::getHostKind()", "IKyContext::addEventsSink(ptr, 0x0, module:TabulonFrameTests)"}},
@@ -56,10 +56,10 @@ TEST_F(FrameTest, InitAndUnInitRegisterByHost) {
        0x400001,
        {"IKyContext::addEventsSink(ptr, 0x0, module:TabulonFrameTests)",
         "IKyObjManager::registerClass({CF4A0C7D-316F-4387-9CE7-EF6D6CBFB578}, ptr, null, -1, null, 0x0)",
-        "IKyObjManager::registerClass({54126939-D289-4148-91A6-9A04DA071315}, ptr, \"Specification entity\", -1, "
-        "\"SpcEntity\", 0x0)",
         "IKyObjManager::registerClass({00000001-0012-AAAA-AAAA-050B00000000}, ptr, \"Specification leader\", 240, "
         "\"SpcLeader\", 0x0)",
+        "IKyObjManager::registerClass({54126939-D289-4148-91A6-9A04DA071315}, ptr, \"Specification entity\", -1, "
+        "\"SpcEntity\", 0x0)",
         "IKyContext::addCommand(\"Specification\", 0x4)", "IKyContext::getHostType()", "IKyContext::getHostFlags()",
         "IKyContext::addCommand(\"specsettings\", 0x4)", "IKyContext::addCommand(\"Position\", 0x4)",
         "IKyContext::addCommand(\"PosAlign\", 0x4)", "IKyContext::getHostKind()"}},

@@ -1,5 +1,6 @@
 // The record store, the style forwarders, properties and the two link lists of a specification.
 
+#include "Frame/TabulonModule.h"
 #include "Specification/SpcFields.h"
 
 #include "SpecificationTestSupport.h"
@@ -336,6 +337,25 @@ TEST_F(Specification, ZoneIsEditableWithNativeSpecificationObjects) {
   }
   kytyp::SetHostType(0x4000);
   EXPECT_EQ(SpecificationWithStyle()->GetUpdateOptions(), 3);
+}
+
+TEST_F(Specification, TheZoneAndTheUpdateOptionsFollowTheHostTypeNotTheActiveDrawing) {
+  // Host 0x4000 with a 3D site and an active drawing of a platform assembly: the mode test that
+  // asks the drawing answers native, the host's type alone does not.
+  kytyp::SetHostType(0x4000);
+  kytyp::Set3dSiteAvailable(true);
+  const kyrWorkID assembly = kytyp::NewDocument(u"Assembly");
+  kytyp::SetDocumentModel(assembly, true, 4);
+  const kyrWorkID drawing = kytyp::NewDocument(u"Drawing");
+  ASSERT_TRUE(kytyp::RelateDocument(drawing, assembly));
+  ASSERT_TRUE(UsesNativeSpecification(true));
+  ASSERT_FALSE(UsesNativeSpecification(false));
+
+  MObjPtr<CSpecification> spc = SpecificationWithStyle();
+  EXPECT_EQ(spc->GetUpdateOptions(), 3);
+  int flags = -7;
+  EXPECT_EQ(spc->GetFieldFlags(2, &flags), 1);
+  EXPECT_EQ(flags, 1) << "the style's Zone flags";
 }
 
 TEST_F(Specification, Properties) {

@@ -231,6 +231,8 @@ TEST_F(StyleStorageTest, RecordTextsThatLoadOrNot) {
   ASSERT_TRUE(style);
   EXPECT_EQ(S(style->GetName()), u"Simple");
   EXPECT_TRUE(LogLines().empty());
+  // A stream the style refuses ("Cut") gives no style, not an empty one: its callers would take an
+  // empty style for the stored one, and the picker's Edit would save it over the record.
   for (const char16_t* name : {u"Odd", u"Short", u"Cut", u"Empty"}) {
     EXPECT_EQ(LoadStyle(name), nullptr);
     EXPECT_EQ(LogLines(), std::vector<std::u16string>{kNoStreamData});

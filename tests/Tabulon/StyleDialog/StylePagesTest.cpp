@@ -91,7 +91,16 @@ TEST_F(Pages, OkWithoutEditsKeepsEveryValueInEveryHostMode) {
       SCOPED_TRACE(std::string(mode.what) + ", " + s.what);
       kytyp::SetHostFlags(mode.flags);
       kytyp::SetHostType(mode.type);
-      const Snapshot before = Take(s.style);
+      Snapshot before = Take(s.style);
+      // Save that a hidden combo box writes its default: the rounding in drafting-standard mode,
+      // the Zone's target on the 3D modelling host.
+      SpcExportSettings shown;
+      std::memcpy(&shown, before.block4.data(), sizeof(shown));
+      if (mode.flags & 0x400000)
+        shown.nMassDigits = -1;
+      if (mode.type == 8192)
+        shown.nZoneTarget = 1;
+      std::memcpy(before.block4.data(), &shown, sizeof(shown));
       const DialogRun run = RunDialog(s.style, mode.simpleOnly, {"click 27718/1"});
       ASSERT_EQ(run.answer, IDOK);
       ASSERT_TRUE(run.edited);
@@ -267,28 +276,31 @@ TEST_F(Pages, ExportControlsWriteTheirValues) {
   }
 }
 
-TEST_F(Pages, RoundingOutsideTheListShowsNoRoundAndHiddenCombosKeepTheirValues) {
-  SpcExportSettings stored;
-  stored.nMassDigits = 9;
-  stored.nZoneTarget = 2;
+TEST_F(Pages, RoundingOutsideTheListShowsNoRoundAndHiddenCombosWriteTheirDefaults) {
   const struct {
     const char* what;
     DWORD flags;
     int type;
+    int storedDigits;
+    const char16_t* shown; // the rounding item shown
     int digits;
     int zone;
   } cases[] = {
-      {"plain host: rounding shown", 0, 4096, -1, 2},
-      {"drafting-standard mode: rounding hidden", 0x400000, 0x8000, 9, 2},
-      {"3D host: zone hidden", 0, 8192, -1, 2},
+      {"plain host: 9 is no item", 0, 4096, 9, u"No round", -1, 2},
+      {"plain host: both shown", 0, 4096, 3, u"1.001", 3, 2},
+      {"drafting-standard mode: rounding hidden", 0x400000, 0x8000, 3, u"1.001", -1, 2},
+      {"3D host: zone hidden", 0, 8192, 3, u"1.001", 3, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     kytyp::SetHostFlags(c.flags);
     kytyp::SetHostType(c.type);
     kywin::ClearUiLog();
+    SpcExportSettings stored;
+    stored.nMassDigits = c.storedDigits;
+    stored.nZoneTarget = 2;
     const DialogRun run = RunDialog(WithBlock4(stored, sizeof(stored)), 0, {"print 27718", "click 27718/1"});
-    EXPECT_TRUE(Logged(u"27754 COMBOBOX \"No round\""));
+    EXPECT_TRUE(Logged(u"27754 COMBOBOX \"" + std::u16string(c.shown) + u"\""));
     EXPECT_EQ(Block4(run.edited).nMassDigits, c.digits);
     EXPECT_EQ(Block4(run.edited).nZoneTarget, c.zone);
   }

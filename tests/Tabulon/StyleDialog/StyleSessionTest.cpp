@@ -86,4 +86,31 @@ TEST(StyleSettingsSession, TheUserEditsSavesAndTheSpecificationKeepsTheStyle) {
       << out;
 }
 
+// A stored style that the reader refuses (here a stream cut short) is not handed out as an empty
+// style: the picker's Edit would open it and OK would save the empty style over the stored one.
+TEST(StyleSettingsSession, AStoredStyleTheReaderRefusesIsNotEditedAsAnEmptyOneThatOverwritesIt) {
+  const std::string standards = (std::filesystem::path(KY_SOURCE_DIR) / "examples" / "drafting-standards.xml").string();
+  const kytest::KyhostRun run = kytest::RunKyhost(
+      "kyhost-style-refused", "host kind 1\nhost type 32768\nhost flags 0\nhost standards " + standards +
+                                  "\nhost standard 0\nload Tabulon\n"
+                                  "db-record A11CE Newer SpecificationStyle 0 KYSTREAM:0B0300\n"
+                                  "param 5042 \"Simple\"\n"
+                                  "ui select 27736/30040 Newer\n"
+                                  "ui click 27736/27728\n"
+                                  "ui click 27718/1\n"
+                                  "ui click 27736/2\n"
+                                  "param-edit 5042\n"
+                                  "db-print A11CE\n"
+                                  "unload Tabulon\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string& out = run.out;
+  EXPECT_NE(out.find("param-edit 5042: cancelled\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Error! Specification style doesn't contain stream data."), std::string::npos) << out;
+  EXPECT_NE(out.find("db 0xA11CE: 1 records\n"
+                     "  record \"Newer\" type \"SpecificationStyle\" standard 0x0: \"KYSTREAM:0B0300\"\n"),
+            std::string::npos)
+      << "the stored text as it was\n"
+      << out;
+}
+
 } // namespace
