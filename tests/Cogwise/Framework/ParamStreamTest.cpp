@@ -189,8 +189,9 @@ struct BadStream {
   HRESULT expected;
 };
 
-// Read and applied pair by pair, these would answer success: a negative count loading
-// nothing, a cut stream or a value no calculator writes leaving a half-loaded analysis.
+// Read and applied pair by pair, with the reads unchecked, these would answer success: a
+// negative count loading nothing, a chunk that ends early ("one pair short") or holds a value
+// no calculator writes leaving a half-loaded analysis.
 TEST_F(ParamStream, BadStreamsAreRefusedWithEveryValueUnchanged) {
   const KYRVariant good(3.25);
   const LONG ints[] = {1, 2};
@@ -280,8 +281,7 @@ TEST_F(ParamStream, BadStreamsAreRefusedWithEveryValueUnchanged) {
   }
 }
 
-// Applied as read, every cut would leave the analysis half-loaded and report it loaded.
-TEST_F(ParamStream, EveryCutOfAStreamIsRefusedRatherThanHalfLoaded) {
+TEST_F(ParamStream, EveryCutOfAStreamIsRefusedWithEveryValueUnchanged) {
   CalcRef source;
   SetUnusual(source.get(), 2.5);
   IKyrStreamPtr saved = NewStream();
