@@ -236,10 +236,10 @@ TEST_F(ShippedSpurTolerances, LookupsAtTheEdgesOfTheTables) {
     const char* what;
     AccuracyGrade record;
     double m, d;
-    double Fr;      // µm, table 6
-    double E, T;    // µm, tables 20 and 21
-    double o1, o2;  // µm, tables 16 and 17
-    double o3, o4;  // µm, tables 19 and 18
+    double Fr;     // µm, table 6
+    double E, T;   // µm, tables 20 and 21
+    double o1, o2; // µm, tables 16 and 17
+    double o3, o4; // µm, tables 19 and 18
   } cases[] = {
       // d 80 on the edge: the first diameter band; F_r 36 in the class up to 40.
       {"7-C, d on the 80 edge", Grade(7, 7, u'C', u'c'), 3, 80, 36, 60, 70, 55, 9, 70, 50},
