@@ -37,7 +37,8 @@ INT_PTR CKyrDialog::DoModal() {
   m_hWndModalParent = PreModal();
   AfxUnhookWindowCreate();
   m_bParentDisabled = 0;
-  // The desktop is nobody's to disable.
+  // The desktop is nobody's to disable: with it disabled no window could be reached, this
+  // dialog's neither, and the run could not be ended.
   if (m_hWndModalParent && m_hWndModalParent != ::GetDesktopWindow() && ::IsWindowEnabled(m_hWndModalParent)) {
     ::EnableWindow(m_hWndModalParent, FALSE);
     m_bParentDisabled = 1;
@@ -63,7 +64,8 @@ INT_PTR CKyrDialog::DoModal() {
             SendMessage(WM_KICKIDLE, 0, 1);
             if (m_bPicking) {
               // Nobody ended the pick: the handler that began it returned without EndPick.
-              // Waiting here would wait for ever, so the dialog ends the pick itself.
+              // Sending the idle messages again would go on for ever, as nothing else runs
+              // here, so the dialog ends the pick itself.
               ::OutputDebugStringW(u"CKyrDialog: a pick was left open by its handler; the dialog ended it\n");
               EndPick();
             }
@@ -81,14 +83,6 @@ INT_PTR CKyrDialog::DoModal() {
     e->Delete();
     m_nModalResult = -1;
   }
-  if (m_bPicking) {
-    // A handler threw inside its pick.
-    ::OutputDebugStringW(u"CKyrDialog: a pick was left open by its handler; the dialog ended it\n");
-    m_bPicking = 0;
-    if (CWinApp* app = AfxGetApp())
-      app->EnableModeless(FALSE); // pairs with BeginPick before PostModal enables again
-  }
-  m_bPickSeen = 0;
 
   if (m_bParentDisabled)
     ::EnableWindow(m_hWndModalParent, TRUE);
@@ -117,6 +111,7 @@ void CKyrDialog::BeginPick() {
 }
 
 void CKyrDialog::EndPick() {
+  // Not the desktop, as in DoModal.
   if (m_hWndModalParent && m_hWndModalParent != ::GetDesktopWindow() && ::IsWindowEnabled(m_hWndModalParent)) {
     ::EnableWindow(m_hWndModalParent, FALSE);
     m_bParentDisabled = 1;
@@ -125,12 +120,8 @@ void CKyrDialog::EndPick() {
     ::SetActiveWindow(m_hWnd);
     ::EnableWindow(m_hWnd, TRUE);
   }
-  // Out of the ended loop, so that the next one can start; the tool tips stay on.
-  m_nFlags &= ~WF_MODALLOOP;
-  // The application's modeless windows were let go for the pick: they wait again.
-  if (m_bPicking) {
-    if (CWinApp* app = AfxGetApp())
-      app->EnableModeless(FALSE);
-  }
+  // Out of the ended loop, so that the next one can start: only the continue-modal bit stays,
+  // the tool-tip bit goes with the rest.
+  m_nFlags &= WF_CONTINUEMODAL;
   m_bPicking = 0;
 }

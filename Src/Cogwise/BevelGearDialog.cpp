@@ -185,7 +185,8 @@ void CdlgBevelGear::OnSelchangeAnalysis() {
       SetWritable(e.edit, true);
     SetWritable(kHeadAngle.edit, true);
     SetWritable(kCutter.edit, true);
-    // Argument 11's choice stays checked, so that OK writes it back as it came.
+    CheckDlgButton(static_cast<int>(IDC_BGR_PINION), BST_UNCHECKED);
+    CheckDlgButton(static_cast<int>(IDC_BGR_GEAR), BST_UNCHECKED);
     GetDlgItem(static_cast<int>(IDC_BGR_PINION))->EnableWindow(FALSE);
     GetDlgItem(static_cast<int>(IDC_BGR_GEAR))->EnableWindow(FALSE);
     OnToothForm();
@@ -546,7 +547,7 @@ void CdlgBevelGear::OnOK() {
     m_arguments.WriteEdit(*this, kHeadAngleArgument, kHeadAngle.edit);
     m_arguments.WriteEdit(*this, kCutterArgument, kCutter.edit);
   }
-  m_arguments.WriteChoice(kChoiceArgument, !IsDlgButtonChecked(static_cast<int>(IDC_BGR_GEAR)));
+  m_arguments.WriteChoice(*this, kChoiceArgument, IDC_BGR_PINION, IDC_BGR_GEAR);
   m_arguments.WriteList(m_list);
   UpdateGearPart(m_object, m_link.Selected(*this, IDC_BGR_ANALYSIS),
                  IsDlgButtonChecked(static_cast<int>(IDC_BGR_PINION)) != 0);

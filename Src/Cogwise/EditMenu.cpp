@@ -9,8 +9,6 @@
 
 namespace {
 
-bool ReadOnly(HWND edit) { return (GetWindowLongW(edit, GWL_STYLE) & ES_READONLY) != 0; }
-
 void Enable(HMENU menu, UINT item, UINT by, bool enabled) {
   EnableMenuItem(menu, item, by | (enabled ? MF_ENABLED : MF_GRAYED));
 }
@@ -77,18 +75,17 @@ void UpdateEditMenuHandle(HMENU menu, HWND edit) {
   DWORD start = 0, end = 0;
   SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   const bool selection = start != end;
-  const bool writable = !ReadOnly(edit);
-  Enable(menu, ID_EDITMENU_UNDO, MF_BYCOMMAND, writable && SendMessageW(edit, EM_CANUNDO, 0, 0) != 0);
-  Enable(menu, ID_EDITMENU_CUT, MF_BYCOMMAND, writable && selection);
+  Enable(menu, ID_EDITMENU_UNDO, MF_BYCOMMAND, SendMessageW(edit, EM_CANUNDO, 0, 0) != 0);
+  Enable(menu, ID_EDITMENU_CUT, MF_BYCOMMAND, selection);
   Enable(menu, ID_EDITMENU_COPY, MF_BYCOMMAND, selection);
-  Enable(menu, ID_EDITMENU_PASTE, MF_BYCOMMAND, writable && IsClipboardFormatAvailable(CF_TEXT));
-  Enable(menu, ID_EDITMENU_DELETE, MF_BYCOMMAND, writable && selection);
+  Enable(menu, ID_EDITMENU_PASTE, MF_BYCOMMAND, IsClipboardFormatAvailable(CF_TEXT));
+  Enable(menu, ID_EDITMENU_DELETE, MF_BYCOMMAND, selection);
   Enable(menu, ID_EDITMENU_SELECTALL, MF_BYCOMMAND, SendMessageW(edit, EM_LINELENGTH, static_cast<WPARAM>(-1), 0) > 0);
   // The series popups, where the menu has them.
   const int count = GetMenuItemCount(menu);
   for (int i = 0; i < count; ++i)
     if (GetSubMenu(menu, i))
-      Enable(menu, static_cast<UINT>(i), MF_BYPOSITION, writable);
+      Enable(menu, static_cast<UINT>(i), MF_BYPOSITION, true);
 }
 
 bool ExecuteEditCommandHandle(UINT command, HWND edit) {
@@ -112,7 +109,7 @@ bool IsSeriesCommand(UINT command) {
 }
 
 bool WriteSeriesValue(HMENU menu, UINT command, HWND edit) {
-  if (!IsSeriesCommand(command) || !IsWindow(edit) || ReadOnly(edit))
+  if (!IsSeriesCommand(command) || !IsWindow(edit))
     return false;
   WCHAR text[64] = {};
   if (GetMenuStringW(menu, command, text, 64, MF_BYCOMMAND) <= 0)

@@ -39,13 +39,14 @@ HMENU CreateEditMenuHandle(HINSTANCE module);
 HMENU CreateSeriesMenuHandle(int series);
 // Inserts both series popups into an edit menu at positions 2 and 3 with a separator at 4.
 BOOL InsertSeriesMenus(HMENU editMenu, HINSTANCE module);
-// Greys what cannot be done to edit now and enables the rest. A read-only edit cannot change:
-// Undo, Cut, Paste, Delete and the series are grey for it.
+// Greys what cannot be done to edit now and enables the rest: Paste without text on the
+// clipboard, Cut, Copy and Delete without a selection, Undo when the edit cannot undo, Select
+// all in an empty edit. Whether the edit is read-only does not count.
 void UpdateEditMenuHandle(HMENU menu, HWND edit);
 // Carries out an edit command on edit; false for a command that is not one.
 bool ExecuteEditCommandHandle(UINT command, HWND edit);
 // Whether command is one of the series.
 bool IsSeriesCommand(UINT command);
-// Writes the text of the chosen series item of menu into edit: false (nothing written) for a
-// command that is no series item of menu, or an edit that is read-only.
+// Writes the text of the chosen series item of menu into edit, a read-only one too: false
+// (nothing written) for a command that is no series item of menu.
 bool WriteSeriesValue(HMENU menu, UINT command, HWND edit);

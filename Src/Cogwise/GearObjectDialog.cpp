@@ -98,9 +98,14 @@ void CGearArguments::WriteList(CxTreeListCtrl& list) {
   }
 }
 
-void CGearArguments::WriteChoice(int index, bool pinion) {
+void CGearArguments::WriteChoice(CWnd& dialog, int index, UINT pinionRadio, UINT gearRadio) {
+  const bool gear = dialog.IsDlgButtonChecked(static_cast<int>(gearRadio)) != 0;
+  // Neither is checked while no analysis is chosen. "Gear" unchecked is then no choice of the
+  // pinion: taken as one, OK would turn every gear without an analysis into a pinion.
+  if (!gear && !dialog.IsDlgButtonChecked(static_cast<int>(pinionRadio)))
+    return;
   if (Writable(index))
-    m_args[index].m_dValue = pinion ? 1 : 0;
+    m_args[index].m_dValue = gear ? 0 : 1;
 }
 
 void SetupGearArgumentList(CxTreeListCtrl& list, CWnd* notify) {
@@ -199,7 +204,7 @@ bool CGearEditMenu::Command(CWnd& dialog, UINT id) {
     return true;
   }
   if (IsSeriesCommand(id)) {
-    // A read-only pitch (taken from an analysis) keeps its value.
+    // Written even over a pitch taken from an analysis (read-only).
     if (CWnd* edit = m_open ? dialog.GetDlgItem(static_cast<int>(m_open)) : nullptr)
       m_menu.ChooseStandardValue(id, edit);
     m_open = 0;

@@ -42,8 +42,9 @@ public:
   bool CheckList(CWnd& dialog, CxTreeListCtrl& list) const;
   void WriteEdit(CWnd& dialog, int index, UINT edit);
   void WriteList(CxTreeListCtrl& list);
-  // The pinion/gear argument: its number only (a text argument keeps its type).
-  void WriteChoice(int index, bool pinion);
+  // The pinion/gear argument from the dialog's two radios: 0 when "Gear" is checked, else 1; its
+  // number only (a text argument keeps its type). With neither checked it stays as it came.
+  void WriteChoice(CWnd& dialog, int index, UINT pinionRadio, UINT gearRadio);
 
   int Count() const { return m_argc; }
   const EntityParam& operator[](int index) const { return m_args[index]; }

@@ -17,7 +17,8 @@ namespace {
 bool SameName(const WCHAR* a, const WCHAR* b) { return a && b && std::u16string_view(a) == std::u16string_view(b); }
 
 // The value kinds a parameter is exchanged in (kyr_ParentID is an object id); a stream
-// holding any other kind was not written by a calculator.
+// holding any other kind was not written by a calculator. An empty value is what save
+// writes for a row that getValue leaves unanswered.
 bool IsParamValueType(int type) {
   return type == KYRVT_INT || type == KYRVT_DOUBLE || type == KYRVT_BOOL || type == KYRVT_STRING ||
          type == KYRVT_WORKID;
@@ -289,10 +290,13 @@ HRESULT CKyGearCalculator::save(IKyrStream* stream) {
   return FAILED(end) ? end : S_OK;
 }
 
-// The pairs are read in full before any is applied, so a stream that turns out to be
-// cut short, or to hold a value no calculator writes, changes nothing. The count does
-// not size anything: the loop ends at the first read that finds no more data, so a
-// count beyond what the chunk holds costs no more than the chunk itself.
+// Every pair goes to setValue as it is: unknown ids and the read-only title are the
+// calculator's to refuse. The pairs are read in full before any is applied, so a stream
+// that turns out to be cut short, or to hold a value no calculator writes, fails and
+// changes nothing: applied pair by pair it would leave a half-loaded analysis behind a
+// result of success. The count does not size anything: the loop ends at the first read
+// that finds no more data, so a count beyond what the chunk holds costs no more than the
+// chunk itself.
 HRESULT CKyGearCalculator::load(IKyrStream* stream) {
   if (!stream)
     return E_POINTER;
@@ -331,11 +335,8 @@ HRESULT CKyGearCalculator::load(IKyrStream* stream) {
   stream->seek(0, KYRSTM_SEEK_CHUNK_END);
   if (FAILED(hr))
     return hr;
-  // Unknown ids are skipped by setValue; the title is the class's own, never the
-  // stream's; an empty value leaves the parameter as it is.
   for (const auto& [id, value] : pairs)
-    if (id != KYRCLC_ID_STRING_TYPE && !value.IsEmpty())
-      setValue(value, id);
+    setValue(value, id);
   return S_OK;
 }
 

@@ -125,7 +125,8 @@ void CdlgSpurGear::OnSelchangeAnalysis() {
   if (none) {
     for (const ArgumentEdit& e : kEdits)
       SendDlgItemMessage(static_cast<int>(e.edit), EM_SETREADONLY, FALSE);
-    // Argument 7's choice stays checked, so that OK writes it back as it came.
+    CheckDlgButton(static_cast<int>(IDC_SG_PINION), BST_UNCHECKED);
+    CheckDlgButton(static_cast<int>(IDC_SG_GEAR), BST_UNCHECKED);
     GetDlgItem(static_cast<int>(IDC_SG_PINION))->EnableWindow(FALSE);
     GetDlgItem(static_cast<int>(IDC_SG_GEAR))->EnableWindow(FALSE);
     return;
@@ -317,7 +318,7 @@ void CdlgSpurGear::OnOK() {
     return;
   for (int i = 0; i < 7; ++i)
     m_arguments.WriteEdit(*this, i, kEdits[i].edit);
-  m_arguments.WriteChoice(7, !IsDlgButtonChecked(static_cast<int>(IDC_SG_GEAR)));
+  m_arguments.WriteChoice(*this, 7, IDC_SG_PINION, IDC_SG_GEAR);
   m_arguments.WriteList(m_list);
   UpdateGearPart(m_object, m_link.Selected(*this, IDC_SG_ANALYSIS),
                  IsDlgButtonChecked(static_cast<int>(IDC_SG_PINION)) != 0);

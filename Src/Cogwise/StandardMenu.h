@@ -19,7 +19,7 @@ public:
   // Carries out an edit command on the edit; FALSE for any other command, so that the caller
   // can go on with its own.
   BOOL ExecuteEditCommand(UINT command, CWnd* edit);
-  // Writes the chosen series value into the edit (not into a read-only one); FALSE for a
-  // command that is no series value.
+  // Writes the chosen series value into the edit, a read-only one too; FALSE for a command
+  // that is no series value.
   BOOL ChooseStandardValue(UINT command, CWnd* edit);
 };

@@ -116,10 +116,12 @@ TEST(BevelGearDialog, CountFormAndItsFields) {
 
 TEST(BevelGearDialog, ValuesTakenFromTheAnalyses) {
   PlayBevelGearCases({
-      {"no analysis: the radios are disabled and keep argument 11",
+      // Neither radio is checked then; OK reading "Gear" unchecked as the pinion would turn the gear
+      // into a pinion.
+      {"no analysis: the radios are unchecked and disabled, and a gear stays a gear",
        "ui print 219/1694\nui print 219/1695\nui click 219/1\n",
        "1 90 0 3 50 47 0 100 0 1 100 0",
-       {"ui: print 1694 BUTTON \"Pinion\" disabled unchecked", "ui: print 1695 BUTTON \"Gear\" disabled checked",
+       {"ui: print 1694 BUTTON \"Pinion\" disabled unchecked", "ui: print 1695 BUTTON \"Gear\" disabled unchecked",
         "  12: number 0\n"}},
       {"straight strength analysis, gear",
        "ui select 219/1692 Strength A\nui click 219/1695\nui print 219/1682\nui print 219/1691\nui click 219/1\n",

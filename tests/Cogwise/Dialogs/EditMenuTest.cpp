@@ -121,8 +121,9 @@ TEST_F(EditMenu, GreyingFollowsTheEditAndTheClipboard) {
       {"text, no selection", u"12.5", 2, 2, false, false, nullptr, {1, 1, 1, 1, 1, 0, 0}},
       {"text with a selection", u"12.5", 0, 2, false, false, u"x", {1, 0, 0, 0, 0, 0, 0}},
       {"typed: undo possible", u"", 0, 0, true, false, nullptr, {0, 1, 1, 1, 1, 0, 0}},
-      {"read-only with a selection", u"12.5", 0, 2, false, true, u"x", {1, 1, 0, 1, 1, 0, 1}},
-      {"read-only after typing", u"", 0, 0, true, true, u"x", {1, 1, 1, 1, 1, 0, 1}},
+      // Read-only counts for nothing: the same rules as for a writable edit.
+      {"read-only with a selection", u"12.5", 0, 2, false, true, u"x", {1, 0, 0, 0, 0, 0, 0}},
+      {"read-only after typing", u"", 0, 0, true, true, nullptr, {0, 1, 1, 1, 1, 0, 0}},
   };
   const UINT commands[] = {25000, 25001, 25002, 25003, 25004, 25005};
   for (const Case& c : cases) {
@@ -190,7 +191,7 @@ TEST_F(EditMenu, EachEditCommandWorksOnTheEditAndOthersAreLeftToTheCaller) {
   EXPECT_EQ(WindowText(edit_), u"12.5");
 }
 
-TEST_F(EditMenu, AChosenSeriesValueLandsInTheEditUnlessItIsReadOnly) {
+TEST_F(EditMenu, AChosenSeriesValueLandsInTheEditReadOnlyOrNot) {
   ASSERT_TRUE(InsertSeriesMenus(menu_, nullptr));
   SetWindowTextW(edit_, u"7");
   struct Case {
@@ -201,7 +202,7 @@ TEST_F(EditMenu, AChosenSeriesValueLandsInTheEditUnlessItIsReadOnly) {
   } cases[] = {
       {18004, false, true, u"2.5"}, {18020, false, true, u"100"}, {19000, false, true, u"1.125"},
       {19019, false, true, u"90"},  {18021, false, false, u"90"}, {19020, false, false, u"90"},
-      {25002, false, false, u"90"}, {18000, true, false, u"90"},
+      {25002, false, false, u"90"}, {18000, true, true, u"1"},    {19001, true, true, u"1.375"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);

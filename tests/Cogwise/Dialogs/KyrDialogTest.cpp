@@ -74,6 +74,7 @@ struct Seen {
   bool parentEnabledAfterPick = true;
   DWORD flagsAfterPick = 0;
   HRESULT pick = E_FAIL;
+  int tipsBeforePick = 0;
 };
 
 class PickDialog : public CKyrDialog {
@@ -88,6 +89,7 @@ public:
   Seen seen;
   bool endPickOnKickIdle = false;
   int kickIdles = 0;
+  static constexpr int kIdleValve = 1000;
 
   BOOL OnInitDialog() override {
     CKyrDialog::OnInitDialog();
@@ -98,6 +100,7 @@ public:
   // Whether the desktop was enabled: at the start, during and after each pick, at each command.
   std::vector<bool> desktopEnabled;
   void Pick() {
+    seen.tipsBeforePick = tipsAsked;
     BeginPick();
     ShowWindow(SW_HIDE);
     seen.dialogVisibleDuringPick = IsWindowVisible() != FALSE;
@@ -134,17 +137,24 @@ public:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == WM_KICKIDLE) {
       ++kickIdles;
-      if (endPickOnKickIdle && m_bPicking) {
+      // The second condition only keeps a faulty base from hanging the test.
+      if (m_bPicking && (endPickOnKickIdle || kickIdles >= kIdleValve)) {
         ShowWindow(SW_SHOW);
         EndPick();
       }
     }
     return CKyrDialog::WindowProc(message, wParam, lParam);
   }
+  // Answers the tip requests that the base passes on.
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override {
-    if (reinterpret_cast<NMHDR*>(lParam)->code == TTN_NEEDTEXTW)
-      ++tipsAsked;
-    return CKyrDialog::OnNotify(wParam, lParam, pResult);
+    if (CKyrDialog::OnNotify(wParam, lParam, pResult))
+      return TRUE;
+    auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
+    if (info->hdr.code != TTN_NEEDTEXTW)
+      return FALSE;
+    ++tipsAsked;
+    lstrcpynW(info->szText, u"Closes", 80);
+    return TRUE;
   }
   bool Picking() const { return m_bPicking != 0; }
   int tipsAsked = 0;
@@ -205,15 +215,20 @@ TEST_F(KyrDialogTest, ModalRunsWithAndWithoutPicks) {
     INT_PTR result;
     int loops;   // modal loops run
     bool picked; // a pick ran
+    // The application object's EnableModeless calls: PreModal's, BeginPick's, PostModal's.
+    std::vector<BOOL> modeless;
   } cases[] = {
-      {"EndDialog without a pick", [] { Click(kClose); }, 7, 1, false},
+      {"EndDialog without a pick", [] { Click(kClose); }, 7, 1, false, {FALSE, TRUE}},
       {"a pick inside one handler, then EndDialog",
        [] {
          Click(kPick);
          AnswerPick();
          Click(kClose);
        },
-       7, 2, true},
+       7,
+       2,
+       true,
+       {FALSE, TRUE, TRUE}},
       {"two picks in a row inside one handler",
        [] {
          Click(kTwoPicks);
@@ -221,18 +236,26 @@ TEST_F(KyrDialogTest, ModalRunsWithAndWithoutPicks) {
          AnswerPick();
          Click(kClose);
        },
-       7, 2, true},
+       7,
+       2,
+       true,
+       {FALSE, TRUE, TRUE, TRUE}},
       {"a pick, then OK",
        [] {
          Click(kPick);
          AnswerPick();
          Click(IDOK);
        },
-       IDOK, 2, true},
+       IDOK,
+       2,
+       true,
+       {FALSE, TRUE, TRUE}},
   };
+  CWinApp app(u"KyrDialogTest"); // the application object whose modeless windows wait
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     kywin::TakeUiLog();
+    kymfc::TakeEnableModelessLog();
     PickDialog dialog(&parentWnd_);
     c.user();
     EXPECT_EQ(dialog.DoModal(), c.result);
@@ -246,22 +269,15 @@ TEST_F(KyrDialogTest, ModalRunsWithAndWithoutPicks) {
       EXPECT_TRUE(dialog.seen.parentEnabledDuringPick);
       EXPECT_FALSE(dialog.seen.dialogVisibleDuringPick);
       EXPECT_FALSE(dialog.seen.parentEnabledAfterPick); // modal again
-      // Out of the loop, still running modally, the tool tips still on.
-      EXPECT_EQ(dialog.seen.flagsAfterPick & WF_MODALLOOP, 0u);
-      EXPECT_NE(dialog.seen.flagsAfterPick & WF_TOOLTIPS, 0u);
+      // Only the continue-modal bit may stay, and the ended loop has cleared it: the in-loop
+      // and tool-tip bits that OnInitDialog's EnableToolTips set are gone.
+      EXPECT_EQ(dialog.seen.flagsAfterPick, 0u);
     }
+    // The pick lets the modeless windows go and EndPick does not take them back.
+    EXPECT_EQ(kymfc::TakeEnableModelessLog(), c.modeless);
     EXPECT_EQ(kywin::PendingUi(), 0u);
     EXPECT_EQ(kywin::PendingAnswers(), 0u);
   }
-  // The application's modeless windows waited through every modal run and came back: the calls
-  // pair up.
-  int depth = 0, lowest = 0;
-  for (BOOL enable : kymfc::TakeEnableModelessLog()) {
-    depth += enable ? -1 : 1;
-    lowest = std::min(lowest, depth);
-  }
-  EXPECT_EQ(depth, 0);
-  EXPECT_EQ(lowest, 0);
 }
 
 TEST_F(KyrDialogTest, AMissingTemplateAnswersMinusOneAndMakesNoWindow) {
@@ -272,37 +288,57 @@ TEST_F(KyrDialogTest, AMissingTemplateAnswersMinusOneAndMakesNoWindow) {
   EXPECT_TRUE(IsWindowEnabled(parent_));
 }
 
-TEST_F(KyrDialogTest, HandlersThatLeaveAPickOpenOrThrowNeitherHangNorLeaveTheParentDisabled) {
+bool TracedLeftOpen() {
+  bool traced = false;
+  for (const std::u16string& line : kywin::TakeDebugOutput())
+    traced = traced || line.find(u"a pick was left open") != std::u16string::npos;
+  return traced;
+}
+
+// A handler that returns without EndPick would leave the dialog sending its two idle messages for
+// ever, as nothing else runs there: the dialog ends the pick after one round of them.
+TEST_F(KyrDialogTest, APickLeftOpenByItsHandlerIsEndedAfterOneRoundOfIdleMessagesInsteadOfHanging) {
+  kywin::TakeDebugOutput();
+  PickDialog dialog(&parentWnd_);
+  Click(kLeaveOpen);
+  Click(kClose);
+  EXPECT_EQ(dialog.DoModal(), 7);
+  EXPECT_EQ(dialog.kickIdles, 1);
+  EXPECT_FALSE(dialog.Picking());
+  EXPECT_EQ(dialog.GetSafeHwnd(), nullptr);
+  EXPECT_TRUE(IsWindowEnabled(parent_));
+  EXPECT_TRUE(TracedLeftOpen());
+}
+
+TEST_F(KyrDialogTest, AThrowingHandlerEndsTheRunWithMinusOneAndTheParentEnabled) {
   struct Case {
     const char* name;
     UINT button;
-    INT_PTR result;
-    bool traced;
+    bool picking; // the pick the throw left open
   } cases[] = {
-      {"a pick left open, then EndDialog", kLeaveOpen, 7, true},
-      {"a throw", kThrow, -1, false},
-      {"a throw inside a pick", kThrowInPick, -1, true},
+      {"a throw", kThrow, false},
+      {"a throw inside a pick", kThrowInPick, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     kywin::TakeDebugOutput();
     PickDialog dialog(&parentWnd_);
     Click(c.button);
-    Click(kClose); // only reached when the dialog went on
-    EXPECT_EQ(dialog.DoModal(), c.result);
-    EXPECT_FALSE(dialog.Picking());
+    EXPECT_EQ(dialog.DoModal(), -1);
+    EXPECT_EQ(dialog.Picking(), c.picking);
     EXPECT_EQ(dialog.GetSafeHwnd(), nullptr);
     EXPECT_TRUE(IsWindowEnabled(parent_));
-    bool traced = false;
-    for (const std::u16string& line : kywin::TakeDebugOutput())
-      traced = traced || line.find(u"a pick was left open") != std::u16string::npos;
-    EXPECT_EQ(traced, c.traced);
-    kywin::TakeLeftoverUi();
+    EXPECT_FALSE(TracedLeftOpen());
+    // The same dialog runs again; a pick the throw left open is ended at its start.
+    dialog.kickIdles = 0;
+    Click(kClose);
+    EXPECT_EQ(dialog.DoModal(), 7);
+    EXPECT_EQ(dialog.kickIdles, c.picking ? 1 : 0);
+    EXPECT_FALSE(dialog.Picking());
+    EXPECT_EQ(TracedLeftOpen(), c.picking);
+    EXPECT_TRUE(IsWindowEnabled(parent_));
+    EXPECT_EQ(kywin::PendingUi(), 0u);
   }
-  int depth = 0;
-  for (BOOL enable : kymfc::TakeEnableModelessLog())
-    depth += enable ? -1 : 1;
-  EXPECT_EQ(depth, 0);
 }
 
 TEST_F(KyrDialogTest, APickEndedDuringTheIdleMessagesIsNoFaultAndNoIdleMessageOnlyForDsNoIdleMsg) {
@@ -325,14 +361,21 @@ TEST_F(KyrDialogTest, APickEndedDuringTheIdleMessagesIsNoFaultAndNoIdleMessageOn
   }
 }
 
-TEST_F(KyrDialogTest, ToolTipsWorkAfterAPick) {
+TEST_F(KyrDialogTest, TheDialogsOwnToolTipsAreOffAfterAPick) {
   PickDialog dialog(&parentWnd_);
+  const kywin::UiAction hover{kywin::UiKind::Hover, {0, static_cast<int>(kClose), 0, nullptr}, u"", 0, 0};
+  kywin::QueueUi(hover);
   Click(kPick);
   AnswerPick();
-  kywin::QueueUi({kywin::UiKind::Hover, {0, static_cast<int>(kClose), 0, nullptr}, u"", 0, 0});
+  kywin::QueueUi(hover);
   Click(kClose);
+  kywin::TakeUiLog();
   EXPECT_EQ(dialog.DoModal(), 7);
-  EXPECT_GT(dialog.tipsAsked, 0); // the hover after the pick asked the dialog for a tip
+  // The hover before the pick got the dialog's tip, the one after it did not: EndPick cleared
+  // the tool-tip bit.
+  EXPECT_GT(dialog.seen.tipsBeforePick, 0);
+  EXPECT_EQ(dialog.tipsAsked, dialog.seen.tipsBeforePick);
+  EXPECT_EQ(CountLog(kywin::TakeUiLog(), u"tooltip \"Closes\""), 1);
 }
 
 TEST_F(KyrDialogTest, ADesktopParentIsNeverDisabled) {

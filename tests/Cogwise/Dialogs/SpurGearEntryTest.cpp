@@ -97,6 +97,8 @@ TEST_F(SpurGearEntry, WhatOkWritesBack) {
   std::vector<EntityParam> undefined = SpurGearArgs({2, KYRCLC_UNDEFINED, 20, std::nan(""), 20, 0, 40, 1, -7777777});
   undefined.push_back(caption);
   const std::vector<Case> cases = {
+      // Without an analysis neither radio is checked: OK must not take "Gear" unchecked for the
+      // pinion and turn the gear into one.
       {"a gear without analysis stays a gear; edits and list values written",
        SpurGearArgs({2, 30, 20, 0, 20, 0, 40, 0, 5, 6}),
        {"set 215/1300 2,5", "set 215/1303 21", "cell 215/1307 0 2", "type focus 7.5", "key enter", "click 215/1"},

@@ -78,11 +78,16 @@ TEST(SpurGearDialog, ValuesTakenFromTheAnalyses) {
        "",
        "ui select 215/1431 Check\nui click 215/1302\nui click 215/1\n",
        {Edits("3", "51", "42", "15", "0.17", "21") + "  8: number 0\n"}},
-      {"no analysis: the radios are disabled and keep the pinion",
+      {"no analysis: the radios are unchecked and disabled, and a pinion stays a pinion",
        "",
        "ui print 215/1301\nui print 215/1302\nui click 215/1\n",
-       {"ui: print 1301 BUTTON \"Pinion\" disabled checked", "ui: print 1302 BUTTON \"Gear\" disabled unchecked",
+       {"ui: print 1301 BUTTON \"Pinion\" disabled unchecked", "ui: print 1302 BUTTON \"Gear\" disabled unchecked",
         "  8: number 1\n"}},
+      {"the gear, then no analysis, then the analysis again: it starts from the pinion",
+       "",
+       "ui select 215/1431 Design\nui click 215/1302\nui select 215/1431 -= No analysis =-\n"
+       "ui select 215/1431 Design\nui print 215/1301\nui click 215/1\n",
+       {"ui: print 1301 BUTTON \"Pinion\" checked", Edits("3", "55", "21", "0", "0", "42") + "  8: number 1\n"}},
   });
 }
 
@@ -133,11 +138,11 @@ TEST(SpurGearDialog, GearingModuleSeriesAndTable) {
         "linkObjects({5E000000-0000-4000-8000-000000000001}, [{5E000000-0000-4000-8000-000000000002}], 0, 0)",
         "  links none {5E000000-0000-4000-8000-000000000002}\n",
         "  idToDisconnect: text \"{5E000000-0000-4000-8000-000000000002}\"\n"}},
-      {"the module series writes 1300 unless it is read-only",
+      {"the module series writes 1300, read-only with the analysis's pitch too",
        "",
-       "ui rclick 215/1300\nui menu 18003\nui print 215/1300\nui select 215/1431 Design\nui rclick 215/1300\n"
-       "ui menu 18004\nui print 215/1300\nui click 215/1\n",
-       {"ui: print 1300 EDIT \"2\"", "ui: print 1300 EDIT \"3\"", "  1: number 3\n"}},
+       "ui rclick 215/1300\nui menu 18003\nui print 215/1300\nui select 215/1431 Design\nui print 215/1300\n"
+       "ui rclick 215/1300\nui menu 18004\nui print 215/1300\nui click 215/1\n",
+       {"ui: print 1300 EDIT \"2\"", "ui: print 1300 EDIT \"3\"", "ui: print 1300 EDIT \"2.5\"", "  1: number 2.5\n"}},
       {"Table... without an analysis or with a design analysis: the message",
        "",
        "ui click 215/1424\nui select 215/1431 Design\nui click 215/1424\nui click 215/1\n",
@@ -197,7 +202,7 @@ TEST(SpurGearDialog, WhatTheEditsShow) {
   ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
   for (const char* shown :
        {"ui: print 1305 EDIT \"-\"", "ui: print 1309 EDIT \"\" disabled",
-        "ui: print 1301 BUTTON \"Pinion\" disabled unchecked", "ui: print 1302 BUTTON \"Gear\" disabled checked",
+        "ui: print 1301 BUTTON \"Pinion\" disabled unchecked", "ui: print 1302 BUTTON \"Gear\" disabled unchecked",
         "| Tip relief | -", "  2: number -7777777\n", "  4: point (1, 2, 3)\n",
         "  8: number 0\n  9: number -7777777\n"})
     EXPECT_TRUE(SpurGearShows(run.out, shown)) << shown << "\n" << run.out;

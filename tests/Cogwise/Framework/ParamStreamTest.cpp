@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -137,8 +138,16 @@ TEST_F(ParamStream, OlderVersionAndNewerTrailingFieldsLoad) {
   EXPECT_EQ(calc->a, 6.0);
 }
 
-TEST_F(ParamStream, UnknownIdsAreSkippedAndTheTitleIsNotTheStreams) {
-  CalcRef calc;
+TEST_F(ParamStream, EveryPairGoesToSetValueWhichSkipsUnknownIdsAndTheReadOnlyTitle) {
+  class Recording : public CTestGearCalc {
+  public:
+    HRESULT setValue(const KYRVariant& value, int id) override {
+      handed.push_back(id);
+      return CTestGearCalc::setValue(value, id);
+    }
+    std::vector<int> handed;
+  };
+  Recording* calc = new Recording;
   IKyrStreamPtr stream = ChunkStream(1, 5, [](IKyrStream* s) {
     Pair(s, 10, KYRVariant(5.0));
     Pair(s, 999, KYRVariant(1.0));
@@ -147,23 +156,29 @@ TEST_F(ParamStream, UnknownIdsAreSkippedAndTheTitleIsNotTheStreams) {
     Pair(s, 11, KYRVariant(static_cast<LONG>(7)));
   });
   ASSERT_EQ(calc->load(stream), S_OK);
+  EXPECT_EQ(calc->handed, (std::vector<int>{10, 999, -3, KYRCLC_ID_STRING_TYPE, 11}));
   EXPECT_EQ(calc->a, 5.0);
   EXPECT_EQ(calc->n, 7);
   KYRVariant title;
   calc->getValue(&title, KYRCLC_ID_STRING_TYPE);
   EXPECT_EQ(std::u16string(title.ToString()), u"Test analysis");
+  calc->Release();
 }
 
-TEST_F(ParamStream, IdsTheStreamLacksKeepTheirValuesAndEmptyValuesChangeNothing) {
+TEST_F(ParamStream, IdsTheStreamLacksKeepTheirValuesAndAnEmptyValueIsSetToo) {
   CalcRef calc;
   calc->a = 8.0;
   calc->n = 4;
-  IKyrStreamPtr stream = ChunkStream(1, 2, [](IKyrStream* s) {
+  calc->steel = u"40X";
+  IKyrStreamPtr stream = ChunkStream(1, 3, [](IKyrStream* s) {
     Pair(s, 10, KYRVariant());
+    Pair(s, 13, KYRVariant());
     Pair(s, 12, KYRVariant(true));
   });
   ASSERT_EQ(calc->load(stream), S_OK);
-  EXPECT_EQ(calc->a, 8.0);
+  // A value without a kind reads as 0 and as the empty text.
+  EXPECT_EQ(calc->a, 0.0);
+  EXPECT_EQ(std::u16string(calc->steel), u"");
   EXPECT_EQ(calc->n, 4);
   EXPECT_TRUE(calc->flag);
 }
@@ -174,6 +189,9 @@ struct BadStream {
   HRESULT expected;
 };
 
+// Read and applied pair by pair, with the reads unchecked, these would answer success: a
+// negative count loading nothing, a chunk that ends early ("one pair short") or holds a value
+// no calculator writes leaving a half-loaded analysis.
 TEST_F(ParamStream, BadStreamsAreRefusedWithEveryValueUnchanged) {
   const KYRVariant good(3.25);
   const LONG ints[] = {1, 2};

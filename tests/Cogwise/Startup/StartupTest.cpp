@@ -4,6 +4,7 @@
 
 #include <KyManagers.h>
 #include <KyTypHost.h>
+#include <KyrGeometry.h>
 #include <kyrparserHost.h>
 #include <kywin/testing.h>
 
@@ -150,6 +151,29 @@ TEST_F(Startup, UnInitLeavesTheRegistrationsAndInitRegistersAgain) {
   reinterpret_cast<InitProc>(GetProcAddress(module, "KYRInit"))();
   EXPECT_EQ(TakeCalls(), Join({&kParserFunctions, &kClassesAndRegistry, &kParserConstant}));
   EXPECT_EQ(kytyp::Classes().size(), 5u);
+}
+
+// The tool-bar pictures that every gear dialog shares live in the host's image-list table, not
+// in the plug-in: left there when the plug-in goes, they would be leaked, once per load.
+TEST_F(Startup, UnloadingFreesTheToolBarPicturesTheDialogsShared) {
+  LoadAndInit();
+  const int lists = kywin::Live().imageLists;
+  const auto functions = kyrparser::Functions();
+  ASSERT_EQ(functions.size(), 2u);
+  std::vector<EntityParam> args(8);
+  for (EntityParam& arg : args)
+    arg.SetDouble(1);
+  for (int run = 0; run < 2; ++run) {
+    const kywin::UiParse cancel = kywin::ParseUi("click 215/2");
+    ASSERT_TRUE(cancel.action) << cancel.error;
+    kywin::QueueUi(*cancel.action);
+    EXPECT_EQ(functions[0].callback(8, args.data(), kyrWorkID(), nullptr), IDCANCEL);
+    EXPECT_EQ(kywin::Live().imageLists, lists + 1); // kept for the next dialog
+  }
+  reinterpret_cast<InitProc>(GetProcAddress(module, "KYRUnInit"))();
+  FreeLibrary(module);
+  module = nullptr;
+  EXPECT_EQ(kywin::Live().imageLists, lists);
 }
 
 TEST_F(Startup, FactoriesMakeTheMaterialManagerAndTheCalculators) {
