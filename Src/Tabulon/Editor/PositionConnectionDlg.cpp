@@ -115,9 +115,11 @@ BOOL PositionConnectionDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   if (gpKyContext)
     SetIcon(gpKyContext->getIcon(kHostIcon), FALSE);
-  // The tool bar carries only the help button: the lists do not need it, so a bar that cannot be
-  // made leaves the dialog working without it.
-  if (m_toolBar.Create(this, IDC_POSITION_HELP_PLACE, IDR_SPC_HELP_BAR) && m_toolBar.LoadIDR(IDR_SPC_HELP_BAR, kMask))
+  // Without its bar the dialog opens as it stands, without columns and rows.
+  if (!m_toolBar.Create(this, IDC_POSITION_HELP_PLACE, IDR_SPC_HELP_BAR))
+    return FALSE;
+  // The bar places itself only when its pictures load.
+  if (m_toolBar.LoadIDR(IDR_SPC_HELP_BAR, kMask))
     m_toolBar.Reposition();
   m_rowImages.Create(IDB_SPC_PICTURES, 12, 0, kMask);
   m_headerImages.Create(IDB_SPC_PICTURES, 12, 0, kMask);

@@ -73,27 +73,29 @@ BOOL CPositionEditDlg::OnInitDialog() {
   m_hMenu = ::LoadMenuW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_POSITION_MENU));
   if (m_hMenu)
     ::SetMenu(GetSafeHwnd(), m_hMenu);
-  // Neither the tips nor the bar are needed to edit: the set-up goes on without them.
+  // Without its tips or its bar the dialog opens as it stands, without the rest of the set-up.
   if (!spc_editor::AddChildTools(*this, m_toolTip))
-    ErrorLine(u"Error: cant create tooltip control.");
+    return FALSE;
   if (!m_toolBar.Create(this, IDC_EDITOR_TOOLBAR, IDR_POSITION_TB)) {
     ReportError(E_FAIL, u"LOGERRIF zozor, expr:!m_wndToolBar.Create(this,IDC_TOOLBAR,ID_POSLEADERTB) ", __FILE__,
                 __LINE__);
+    return FALSE;
+  }
+  if (!m_toolBar.LoadIDR(IDR_POSITION_TB, kMask, IDB_POSITION_TB_DISABLED, kMask)) {
+    ReportError(E_FAIL, u"LOGERRIF zozor, expr:!m_wndToolBar.LoadIDR(ID_POSLEADERTB) ", __FILE__, __LINE__);
+    return FALSE;
+  }
+  if (gpKyContext && gpKyContext->getStandardCode() == 2) {
+    m_toolBar.DeleteButton(ID_AUTOSORT_PICTURE);
   } else {
-    if (!m_toolBar.LoadIDR(IDR_POSITION_TB, kMask, IDB_POSITION_TB_DISABLED, kMask))
-      ReportError(E_FAIL, u"LOGERRIF zozor, expr:!m_wndToolBar.LoadIDR(ID_POSLEADERTB) ", __FILE__, __LINE__);
-    if (gpKyContext && gpKyContext->getStandardCode() == 2) {
-      m_toolBar.DeleteButton(ID_AUTOSORT_PICTURE);
-    } else {
-      m_toolBar.DeleteButton(ID_AUTOSORT);
-      const int at = m_toolBar.CommandToIndex(ID_AUTOSORT_PICTURE);
-      if (at >= 0) {
-        UINT id = 0;
-        UINT style = 0;
-        int image = 0;
-        m_toolBar.GetButtonInfo(at, id, style, image);
-        m_toolBar.SetButtonInfo(at, ID_AUTOSORT, style, image);
-      }
+    m_toolBar.DeleteButton(ID_AUTOSORT);
+    const int at = m_toolBar.CommandToIndex(ID_AUTOSORT_PICTURE);
+    if (at >= 0) {
+      UINT id = 0;
+      UINT style = 0;
+      int image = 0;
+      m_toolBar.GetButtonInfo(at, id, style, image);
+      m_toolBar.SetButtonInfo(at, ID_AUTOSORT, style, image);
     }
   }
   Layout();

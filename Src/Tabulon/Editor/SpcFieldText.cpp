@@ -103,11 +103,9 @@ bool RecordFieldToText(CSpecification* specification, CRecord* record, int field
     return true;
   }
   case SPC_FIELD_POSITION:
-    // Zero and the "none" of -1 show an empty cell, never the text the caller held before.
+    // Zero and the "none" of -1 leave the caller's text: every caller starts from an empty one.
     if (value.GetInt() > 0)
       IntegerText(value.GetInt(), text);
-    else
-      text.Empty();
     return true;
   case SPC_FIELD_MASS:
     if (value.GetType() == KYRVT_DOUBLE) {

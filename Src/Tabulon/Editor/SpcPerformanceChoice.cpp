@@ -48,12 +48,14 @@ std::vector<int> UnusedPerformancesOfPosition(CSpecification* specification, int
 int AddLowestFreePerformance(CSpecification* specification) {
   if (!specification)
     return -1;
+  // The lowest free number of 0 to 99; with all of them in use, 100.
   int number = 0;
   while (number <= kHighestPerformance && specification->FindPerformance(number) >= 0)
     ++number;
-  if (number > kHighestPerformance) {
+  // 100 in use as well: a second performance 100 would stand twice in the style.
+  if (specification->FindPerformance(number) >= 0) {
     if (gpKyContext)
-      gpKyContext->logMessage(u"Warning! Performances 0 to 99 are all in use; no performance was added.");
+      gpKyContext->logMessage(u"Warning! Performances 0 to 100 are all in use; no performance was added.");
     return -1;
   }
   int index = 0;

@@ -10,8 +10,8 @@ class CSpecification;
 // record `recordId` has as its Performance. Empty without a specification or record.
 std::vector<int> UnusedPerformancesOfPosition(CSpecification* specification, int recordId);
 
-// Adds the lowest number from 0 to 99 that is not a performance of the style yet, before the
-// first performance with a greater number, and answers it. With 0 to 99 all in use it adds
-// nothing, writes a host log line and answers -1: a performance 100 would show in no two-digit
-// Count column, group of ten or "-%02i" mark suffix.
+// Adds the lowest number from 0 to 99 that is not a performance of the style yet, or 100 when 0 to
+// 99 are all in use, before the first performance with a greater number, and answers it. When 100
+// is in use as well it adds nothing (no number stands twice in the style), writes a host log line
+// and answers -1.
 int AddLowestFreePerformance(CSpecification* specification);

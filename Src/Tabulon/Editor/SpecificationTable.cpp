@@ -781,7 +781,9 @@ int CSpecificationTable::RecordAction(int row, int column, int key) {
 }
 
 void CSpecificationTable::StoreOpenedPartitions() {
-  if (!m_pSpecification || m_nMode == SPC_GRID_LEADER)
+  // A grid that never showed the specification (its dialog's set-up stopped before the rows were
+  // made) has no headings: storing none would wipe those the user left open.
+  if (!m_pSpecification || m_nMode == SPC_GRID_LEADER || CountColumns() == 0)
     return;
   std::vector<int> keys;
   KyrIntArray section;

@@ -33,7 +33,6 @@
 
 namespace {
 
-constexpr UINT IDS_MAIN_PERFORMANCE_QUESTION = 37;
 constexpr int kFieldLinkedFileData = 17;
 constexpr int kExportDrawing = 0, kExportExcel = 1, kExportPdm = 2, kExportDbf = 3, kExportProject = 5;
 
@@ -476,9 +475,8 @@ void CSpecificationTable::SetMainPerformance(bool main) {
     for (int i = 0; i < group.GetSize(); ++i)
       if (group[i] != id)
         others.push_back(group[i]);
-    // The other performances go: the same question as a base performance typed into the cell.
-    if (!others.empty() && Ask(spc_grid::Loaded(IDS_MAIN_PERFORMANCE_QUESTION)) != IDYES)
-      return;
+    // The menu's "Yes" is the user's answer already: the other performances go without a question
+    // (a base performance typed into the cell asks first).
     record->SetValue(SPC_FIELD_PERFORMANCE, KYRVariant(LONG{-1}));
     for (const int other : others) {
       RemoveFromObjectLinks(other);

@@ -169,10 +169,9 @@ BOOL CTabulon::OnInitDialog() {
   m_hMenu = ::LoadMenuW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_SPECIFICATION_MENU));
   if (m_hMenu)
     ::SetMenu(GetSafeHwnd(), m_hMenu);
-  // Neither the tips nor the bar are needed to edit: the set-up goes on without them.
-  if (!spc_editor::AddChildTools(*this, m_toolTip))
-    ErrorLine(u"Error: cant create tooltip control.");
-  SetUpToolBar();
+  // Without its tips or its bar the dialog opens as it stands, without the rest of the set-up.
+  if (!spc_editor::AddChildTools(*this, m_toolTip) || !SetUpToolBar())
+    return FALSE;
   SetUpMenu();
   for (int id : {IDC_UPDATE_MASS, IDC_TOTAL_MASS, IDC_MASS_PICTURE})
     if (CWnd* control = GetDlgItem(id))
@@ -239,12 +238,13 @@ BOOL CTabulon::OnInitDialog() {
   return TRUE;
 }
 
-void CTabulon::SetUpToolBar() {
+bool CTabulon::SetUpToolBar() {
   if (!m_toolBar.Create(this, IDC_EDITOR_TOOLBAR, IDR_SPECIFICATION_TB)) {
     ReportError(E_FAIL, u"LOGERRIF zozor, expr:!m_wndToolBar.Create(this,IDC_TOOLBAR,ID_SPECIFICATIONTB) ", __FILE__,
                 __LINE__);
-    return;
+    return false;
   }
+  // Without its pictures the bar still carries its commands.
   if (!m_toolBar.LoadIDR(IDR_SPECIFICATION_TB, kMask, IDB_SPECIFICATION_TB_DISABLED, kMask))
     ReportError(E_FAIL,
                 u"LOGERRIF zozor, expr:!m_wndToolBar.LoadIDR(ID_SPECIFICATIONTB,RGB(192,192,192),ID_SPCTBDIS,RGB(192,"
@@ -282,6 +282,7 @@ void CTabulon::SetUpToolBar() {
   }
   if (HostFlags() & kDraftingStandard)
     m_toolBar.DeleteButton(ID_ADD_MATERIAL);
+  return true;
 }
 
 void CTabulon::SetUpMenu() {

@@ -50,7 +50,7 @@ protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-  void SetUpToolBar();
+  bool SetUpToolBar();
   void SetUpMenu();
   void Layout();
   void Close();

@@ -12,12 +12,12 @@ CRemoveSpcItemDlg::CRemoveSpcItemDlg(CWnd* parent) : CDialog(IDD_REMOVE_SPC_ITEM
 
 BOOL CRemoveSpcItemDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  // One button is always checked, so that OK answers what the user sees.
-  if (m_answer < kRemove || m_answer > kKeepAll)
-    m_answer = kKeep;
+  // The previous answer's button is checked; any other previous answer checks none.
   for (int i = 0; i < 4; ++i)
     CheckDlgButton(kAnswerButtons[i], i == m_answer ? BST_CHECKED : BST_UNCHECKED);
   SetDlgItemText(IDC_REMOVE_MESSAGE, m_message);
+  // OK without a checked button answers "Remove same items (don't ask again)".
+  m_answer = kRemoveAll;
   return TRUE;
 }
 

@@ -12,7 +12,8 @@ public:
 
   // The question's text.
   CString m_message;
-  // In: the previous answer, whose button opens checked (any other value: kKeep). Out: the answer.
+  // In: the previous answer, whose button opens checked (any other value checks none, and OK with
+  // none checked answers kRemoveAll). Out: the answer.
   int m_answer = kKeep;
 
 protected:

@@ -21,6 +21,7 @@
 #include <kywin/testing.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,27 @@ void QueueUi(const std::string& line) {
   ASSERT_TRUE(parsed.action.has_value()) << line << ": " << parsed.error;
   kywin::QueueUi(*parsed.action);
 }
+
+// While it lives, the windows of the tooltip class cannot be made (a creation hook refuses them).
+class RefusedToolTips {
+public:
+  RefusedToolTips() : hook_(::SetWindowsHookExW(WH_CBT, Refuse, nullptr, ::GetCurrentThreadId())) {}
+  ~RefusedToolTips() { ::UnhookWindowsHookEx(hook_); }
+  RefusedToolTips(const RefusedToolTips&) = delete;
+  RefusedToolTips& operator=(const RefusedToolTips&) = delete;
+
+private:
+  static LRESULT CALLBACK Refuse(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND) {
+      const CREATESTRUCTW* made = reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs;
+      if (made && made->lpszClass && !IS_INTRESOURCE(made->lpszClass) &&
+          std::u16string_view(made->lpszClass) == std::u16string_view(TOOLTIPS_CLASSW))
+        return 1;
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+  HHOOK hook_;
+};
 
 // The reactor's calls.
 class RecordingReactor : public ISpcDlgReactor {
@@ -397,21 +419,55 @@ TEST_F(FullEditor, APartitionPerItemOfTheChangePartitionSubmenu) {
   EXPECT_EQ(::GetMenuItemCount(edit), 18);
 }
 
-TEST_F(FullEditor, AFailedToolBarLeavesTheRestOfTheSetUpAndThePairedModalState) {
-  velmctl::FailToolBarCreate(1);
-  MObjPtr<CSpecification> spc = TwoRecords();
-  const LONG errors = gKyCoreErrorCount;
-  Open(spc);
-  EXPECT_FALSE(dialog_->ToolBar().GetSafeHwnd());
-  EXPECT_NE(dialog_->Menu(), nullptr);
-  EXPECT_EQ(gKyCoreErrorCount, errors + 1) << "one error line for the bar";
-  std::vector<std::string> calls = Calls();
-  EXPECT_EQ(Count(calls, "IKyContext::enterModalDialog"), 1);
-  EXPECT_EQ(Placements(calls, "restoreWindowPlacement", "SpcDlg"), 1);
-  dialog_->OnOK();
-  calls = Calls();
-  EXPECT_EQ(Count(calls, "IKyContext::leaveModalDialog"), 1);
-  EXPECT_TRUE(kywin::GetScreen().beep);
+TEST_F(FullEditor, ABarOrTipsThatCannotBeMadeStopTheSetUp) {
+  const struct {
+    const char* name;
+    bool bar;        // the tool bar fails, else the tooltip control
+    LONG errorLines; // the bar's own line; the tips write none
+  } failures[] = {{"tool bar", true, 1}, {"tooltips", false, 0}};
+  for (const auto& failure : failures) {
+    SCOPED_TRACE(failure.name);
+    MObjPtr<CSpecification> spc = TwoRecords();
+    const unsigned char opened[] = {0x00, 0x00, 0xFF, 0xFF, 0xFE, 0xFF, 0xFE, 0xFF}; // one heading open
+    spc->SetNamedData(u"Tabulon.OpenedPartitions", opened, sizeof opened);
+    Calls();
+    const LONG errors = gKyCoreErrorCount;
+    {
+      std::optional<RefusedToolTips> refused;
+      if (failure.bar)
+        velmctl::FailToolBarCreate(1);
+      else
+        refused.emplace();
+      Open(spc);
+    }
+    velmctl::FailToolBarCreate(0);
+    EXPECT_FALSE(dialog_->ToolBar().GetSafeHwnd());
+    EXPECT_EQ(gKyCoreErrorCount, errors + failure.errorLines);
+    // The menu is set, but not edited: "Refresh" is still in the first menu.
+    ASSERT_NE(dialog_->Menu(), nullptr);
+    EXPECT_NE(::GetMenuState(dialog_->Menu(), ID_REFRESH, MF_BYCOMMAND), 0xFFFFFFFFu);
+    // No placement, no modal state, no mode for the grid: it shows no rows.
+    std::vector<std::string> calls = Calls();
+    EXPECT_EQ(Count(calls, "IKyContext::enterModalDialog"), 0);
+    EXPECT_EQ(Placements(calls, "restoreWindowPlacement", "SpcDlg"), 0);
+    EXPECT_EQ(dialog_->Grid().GetItemCount(), 0);
+    // The beep was switched off before the failure and comes back with OK.
+    EXPECT_FALSE(kywin::GetScreen().beep);
+    dialog_->OnOK();
+    dialog_->DestroyWindow();
+    calls = Calls();
+    // Mend: a modal state never entered is not left, which would unbalance the host's count.
+    EXPECT_EQ(Count(calls, "IKyContext::leaveModalDialog"), 0);
+    EXPECT_TRUE(kywin::GetScreen().beep);
+    // Mend: the grid that never showed the specification keeps the headings left open (it would
+    // store none).
+    unsigned char bytes[64] = {};
+    const int length = spc->GetNamedData(u"Tabulon.OpenedPartitions", bytes, sizeof bytes);
+    EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + std::max(length, 0)),
+              std::vector<unsigned char>(std::begin(opened), std::end(opened)))
+        << "the open headings stored before";
+    dialog_.reset();
+  }
 }
 
 TEST_F(FullEditor, TheModalStateIsLeftOnlyWhenEnteredAndTheBeepComesBackWhenTheDialogGoes) {
@@ -819,6 +875,48 @@ protected:
   }
   std::unique_ptr<CPositionEditDlg> dialog_;
 };
+
+TEST_F(PositionEditor, ABarOrTipsThatCannotBeMadeStopTheSetUp) {
+  const struct {
+    const char* name;
+    bool bar;
+    LONG errorLines;
+  } failures[] = {{"tool bar", true, 1}, {"tooltips", false, 0}};
+  for (const auto& failure : failures) {
+    SCOPED_TRACE(failure.name);
+    MObjPtr<CSpecification> spc = TwoRecords();
+    const int before = spc->GetRecordCount();
+    SpcSelection selection;
+    selection.owner = KYRVariant(u"new leader");
+    selection.nEditFlag = 1;
+    Calls();
+    const LONG errors = gKyCoreErrorCount;
+    {
+      std::optional<RefusedToolTips> refused;
+      if (failure.bar)
+        velmctl::FailToolBarCreate(1);
+      else
+        refused.emplace();
+      Open(spc, &selection);
+    }
+    velmctl::FailToolBarCreate(0);
+    EXPECT_FALSE(dialog_->ToolBar().GetSafeHwnd());
+    EXPECT_NE(dialog_->Menu(), nullptr);
+    EXPECT_EQ(gKyCoreErrorCount, errors + failure.errorLines);
+    // No placement, no modal state, no leader mode and no empty record for the new leader.
+    const std::vector<std::string> calls = Calls();
+    EXPECT_EQ(Count(calls, "IKyContext::enterModalDialog"), 0);
+    EXPECT_EQ(Placements(calls, "restoreWindowPlacement", "PosDlg"), 0);
+    EXPECT_EQ(dialog_->Grid().GetItemCount(), 0);
+    EXPECT_EQ(spc->GetRecordCount(), before);
+    dialog_->OnOK();
+    dialog_->DestroyWindow();
+    EXPECT_EQ(Count(Calls(), "IKyContext::leaveModalDialog"), 0);
+    EXPECT_TRUE(kywin::GetScreen().beep);
+    EXPECT_EQ(spc->GetRecordCount(), before);
+    dialog_.reset();
+  }
+}
 
 TEST_F(PositionEditor, CommandStates) {
   MObjPtr<CSpecification> spc = TwoRecords();

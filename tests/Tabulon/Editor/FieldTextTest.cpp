@@ -49,7 +49,12 @@ TEST_F(FieldText, ValuesBecomeCellTexts) {
   const int other = AddRecord(
       spc_, {{SPC_FIELD_POSITION, Int(0)}, {SPC_FIELD_PERFORMANCE, Int(-1)}, {SPC_FIELD_ADDITIONAL_PARTITION, Int(7)}});
   bool converted = false;
-  EXPECT_EQ(ToText(other, SPC_FIELD_POSITION, &converted), u""); // Position 0 shows an empty cell
+  // Position 0 or less converts and leaves the text as it was (the cells start empty).
+  EXPECT_EQ(ToText(other, SPC_FIELD_POSITION, &converted), u"untouched");
+  EXPECT_TRUE(converted);
+  const int none = AddRecord(spc_, {{SPC_FIELD_POSITION, Int(-1)}});
+  converted = false;
+  EXPECT_EQ(ToText(none, SPC_FIELD_POSITION, &converted), u"untouched");
   EXPECT_TRUE(converted);
   EXPECT_EQ(ToText(other, SPC_FIELD_PERFORMANCE), u"Base perf.");
   EXPECT_EQ(ToText(other, SPC_FIELD_ADDITIONAL_PARTITION), u"07");

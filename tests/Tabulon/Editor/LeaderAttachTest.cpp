@@ -64,6 +64,8 @@ TEST_F(LeaderAttach, TheRecordJoinsTheLeadersLinkWithItsPosition) {
   }
 }
 
+// Mend: a Position of 0 without a link entry would mark the record as on a leader that never shows
+// it, with "Add leader" offered no more, and the cell cannot take the Position back.
 TEST_F(LeaderAttach, ALeaderWithoutALinkChangesNothing) {
   const KYRVariant stranger(kyrGenerateWorkID());
   const int id = AddRecord(spc_, {{SPC_FIELD_POSITION, Int(-1)}});

@@ -68,7 +68,7 @@ TEST_F(PerformanceChoice, TheLowestFreeNumberIsAddedInItsPlace) {
   EXPECT_TRUE(LogLines().empty());
 }
 
-TEST_F(PerformanceChoice, WithZeroToNinetyNineInUseNothingIsAdded) {
+TEST_F(PerformanceChoice, WithZeroToNinetyNineInUseOneHundredIsAddedAtTheEnd) {
   while (spc_->GetPerformanceCount() > 0)
     spc_->RemovePerformance(0);
   for (int number = 0; number <= 99; ++number) {
@@ -76,12 +76,26 @@ TEST_F(PerformanceChoice, WithZeroToNinetyNineInUseNothingIsAdded) {
     spc_->InsertPerformance(number, &performance);
   }
   LogLines();
-  EXPECT_EQ(AddLowestFreePerformance(spc_), -1);
-  EXPECT_EQ(spc_->GetPerformanceCount(), 100);
-  EXPECT_EQ(spc_->FindPerformance(100), -1);
-  EXPECT_EQ(LogLines(),
-            (std::vector<std::u16string>{u"Warning! Performances 0 to 99 are all in use; no performance was added."}));
+  EXPECT_EQ(AddLowestFreePerformance(spc_), 100);
+  ASSERT_EQ(spc_->GetPerformanceCount(), 101);
+  EXPECT_EQ(spc_->FindPerformance(100), 100); // no greater number: last
+  EXPECT_TRUE(LogLines().empty());
   EXPECT_EQ(AddLowestFreePerformance(nullptr), -1);
+}
+
+// Mend: with 0 to 100 all in use the rule gives 100 again, and the style would hold it twice.
+TEST_F(PerformanceChoice, OneHundredInUseAsWellIsNotAddedTwice) {
+  while (spc_->GetPerformanceCount() > 0)
+    spc_->RemovePerformance(0);
+  for (int number = 0; number <= 100; ++number) {
+    const StylePerformance performance{number, 0};
+    spc_->InsertPerformance(number, &performance);
+  }
+  LogLines();
+  EXPECT_EQ(AddLowestFreePerformance(spc_), -1);
+  EXPECT_EQ(spc_->GetPerformanceCount(), 101);
+  EXPECT_EQ(LogLines(),
+            (std::vector<std::u16string>{u"Warning! Performances 0 to 100 are all in use; no performance was added."}));
 }
 
 } // namespace performance_choice_test

@@ -6,6 +6,8 @@
 #include "Editor/PositionConnectionDlg.h"
 #include "resource.h"
 
+#include <VelmCtlTesting.h>
+
 #include <algorithm>
 #include <functional>
 
@@ -200,6 +202,35 @@ TEST_F(PositionPicker, CancelNoSelectionAndAGoneRecordAnswerFalse) {
   }
   EXPECT_EQ(AfxGetResourceHandle(), before);
   EXPECT_EQ(kywin::PendingUi(), 0u);
+}
+
+TEST_F(PositionPicker, ABarThatCannotBeMadeLeavesTheListsEmptyAndOkAnswersFalse) {
+  // The set-up stops at the bar: no columns, no rows, so OK finds no position (the simple
+  // document's performances list stays shown as well).
+  MObjPtr<CSpecification> spc = SpecificationWithStyle(0);
+  const int a = AddRecord(spc, {{SPC_FIELD_POSITION, Int(5)}, {SPC_FIELD_NAME, Text(u"A")}});
+  velmctl::FailToolBarCreate(1);
+  kywin::ClearUiLog();
+  QueuePickerDump();
+  QueuePickerUi({"click 30032/1"});
+  const Answer answer = Pick(spc, a, 7);
+  velmctl::FailToolBarCreate(0);
+  EXPECT_FALSE(answer.chosen);
+  EXPECT_EQ(answer.position, a);
+  EXPECT_EQ(answer.performance, 7);
+  const std::vector<std::u16string> dump = DumpLines();
+  std::u16string all;
+  for (const std::u16string& line : dump)
+    all += line + u"\n";
+  SCOPED_TRACE(Utf8(all));
+  EXPECT_FALSE(Has(dump, u"5 | "));
+  EXPECT_FALSE(Has(dump, u"3006 SysListView32 \"\" hidden"));
+  // Made again, the bar lets the dialog list the position.
+  kywin::ClearUiLog();
+  QueuePickerDump();
+  QueuePickerUi({"click 30032/1"});
+  EXPECT_TRUE(Pick(spc, a, 7).chosen);
+  EXPECT_TRUE(Has(DumpLines(), u"5 | "));
 }
 
 TEST_F(PositionPicker, SizingLaysTheListsAndButtonsOut) {

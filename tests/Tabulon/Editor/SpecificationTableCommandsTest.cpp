@@ -117,7 +117,7 @@ TEST_F(SpcTableCommands, DoNumberingWritesThePositionsIntoTheColumn) {
   EXPECT_EQ(RowOf(other), -1);
 }
 
-TEST_F(SpcTableCommands, MainPerformanceYesAsksBeforeTheOtherPerformancesGo) {
+TEST_F(SpcTableCommands, MainPerformanceYesDeletesTheOtherPerformancesWithoutAQuestion) {
   Open(2);
   RecordingOwner owner;
   grid_->SetRecordOwner(&owner);
@@ -129,25 +129,23 @@ TEST_F(SpcTableCommands, MainPerformanceYesAsksBeforeTheOtherPerformancesGo) {
   };
   const int a = member(0);
   const int b = member(1);
+  const int c = member(2);
   grid_->Reload();
   ASSERT_GE(RowOf(a), 0);
   grid_->SelectItem(RowOf(a), -1);
   kywin::ClearMessageBoxLog();
-  kywin::PushAnswer(kywin::AnswerKind::MessageBox, IDNO);
-  Command(ID_MAIN_PERFORMANCE_YES);
-  EXPECT_EQ(Boxes().size(), 1u);
-  EXPECT_NE(spc_->GetRecord(b), nullptr); // No changes nothing
-  EXPECT_EQ(Value(a, SPC_FIELD_PERFORMANCE), Int(0));
-  EXPECT_TRUE(owner.calls.empty());
-  kywin::PushAnswer(kywin::AnswerKind::MessageBox, IDYES);
-  Command(ID_MAIN_PERFORMANCE_YES);
-  EXPECT_EQ(spc_->GetRecord(b), nullptr);
-  EXPECT_EQ(Value(a, SPC_FIELD_PERFORMANCE), Int(-1));
-  EXPECT_EQ(owner.calls, (std::vector<std::string>{"removed " + std::to_string(b)}));
-  EXPECT_EQ(Boxes().size(), 1u);
-  // Yes on a record that is the main performance already asks nothing.
   Command(ID_MAIN_PERFORMANCE_YES);
   EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(spc_->GetRecord(b), nullptr);
+  EXPECT_EQ(spc_->GetRecord(c), nullptr);
+  EXPECT_EQ(Value(a, SPC_FIELD_PERFORMANCE), Int(-1));
+  EXPECT_EQ(owner.calls, (std::vector<std::string>{"removed " + std::to_string(b), "removed " + std::to_string(c)}));
+  // Yes on a record that is the main performance already changes nothing.
+  owner.calls.clear();
+  Command(ID_MAIN_PERFORMANCE_YES);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_TRUE(owner.calls.empty());
+  EXPECT_EQ(Value(a, SPC_FIELD_PERFORMANCE), Int(-1));
   grid_->SetRecordOwner(nullptr);
 }
 

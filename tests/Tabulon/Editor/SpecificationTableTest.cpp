@@ -202,6 +202,21 @@ TEST_F(SpcTable, OpenedPartitionsReadStopsAtTheMarkerTheLimitOrTheEnd) {
   EXPECT_TRUE(ReadOpenedPartitions(nullptr, 8).empty());
 }
 
+TEST_F(SpcTable, APositionOfZeroOrLessShowsAnEmptyCellWhereANumberStood) {
+  Open(0);
+  const int a = AddRecord(spc_, {{SPC_FIELD_POSITION, Int(4)}, {SPC_FIELD_NAME, Text(u"A")}});
+  grid_->Reload();
+  const int row = RowOf(a);
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(Cell(row, SPC_FIELD_POSITION), "4");
+  for (const LONG position : {0, -1, 6, -5}) {
+    SCOPED_TRACE(position);
+    spc_->GetRecord(a)->SetValue(SPC_FIELD_POSITION, Int(position));
+    grid_->FillRow(row);
+    EXPECT_EQ(Cell(row, SPC_FIELD_POSITION), position > 0 ? std::to_string(position) : "");
+  }
+}
+
 TEST_F(SpcTable, PositionEditsAreCheckedAndRenumberSharedPositions) {
   Open(0);
   const int a = AddRecord(spc_, {{SPC_FIELD_POSITION, Int(3)}, {SPC_FIELD_NAME, Text(u"A")}});

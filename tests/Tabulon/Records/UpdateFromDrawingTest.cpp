@@ -342,12 +342,13 @@ TEST_F(UpdateFromDrawing, AnswersToTheRemoveQuestionDecideTheRunsCandidates) {
 }
 
 TEST_F(UpdateFromDrawing, TheRemoveQuestionOpensWithThePreviousAnswerChecked) {
-  // The answer's button is checked; any other previous answer checks "Leave string and break link",
-  // so that OK always answers what the user sees.
+  // The answer's button is checked; any other previous answer checks none, and OK then answers 1
+  // ("Remove same items (don't ask again)").
   const struct {
     int previous;
-    int checked;
-  } cases[] = {{0, 27715}, {1, 27716}, {2, 27717}, {3, 27718}, {4, 27717}, {-1, 27717}, {9, 27717}};
+    int checked; // 0: none
+    int answer;
+  } cases[] = {{0, 27715, 0}, {1, 27716, 1}, {2, 27717, 2}, {3, 27718, 3}, {4, 0, 1}, {-1, 0, 1}, {9, 0, 1}};
   const char16_t* const labels[] = {u"\"Remove specification item\"", u"\"Remove same items (don't ask again)\"",
                                     u"\"Leave string and break link\"", u"\"Leave same strings (don't ask again)\""};
   for (const auto& c : cases) {
@@ -355,7 +356,7 @@ TEST_F(UpdateFromDrawing, TheRemoveQuestionOpensWithThePreviousAnswerChecked) {
     kywin::ClearUiLog();
     QueueDump(27760);
     QueueUi("click 27760/1");
-    EXPECT_EQ(AskRemoveSpecItem(u"Gone.", c.previous), c.checked - 27715);
+    EXPECT_EQ(AskRemoveSpecItem(u"Gone.", c.previous), c.answer);
     const RemoveQuestions questions = TakeRemoveQuestions();
     EXPECT_EQ(questions.shown, 1);
     for (int id = 27715; id <= 27718; ++id) {
