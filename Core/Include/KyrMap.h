@@ -24,10 +24,14 @@ typedef KyrPositionTag* KYRPOSITION;
 #define KYR_BEFORE_START (reinterpret_cast<KYRPOSITION>(~static_cast<uintptr_t>(0)))
 
 // One entry: the next node of its chain (or of the free list), its bucket (all bits
-// set once freed), the key and the value, in this order. The fields keep their natural
-// alignment: keys and values are handed out by address, and a key or value of 8-byte
-// alignment at offset 12 could not be used through such an address. Nodes of keys that
-// keep their full hash (KyrKeepsFullHash) hold it after these four fields.
+// set once freed), the key and the value, in this order. Unlike the map object, the node
+// is not byte-packed: keys and values are handed out by address, and packed, an 8-byte
+// key would sit at offset 12, where reading it through that address is a misaligned
+// access (undefined behaviour; the sanitizer build stops on it). Nodes of keys that keep
+// their full hash (KyrKeepsFullHash: text keys) hold it after these four fields, which
+// stay where they are. Nothing reads the nodes but this header: no stored format holds
+// them, every caller goes through the map's operations, and the one map the host's
+// interfaces share is keyed by object pointers, whose nodes carry no hash.
 template <class KEY, class VALUE, bool FULL_HASH = KyrKeepsFullHash<KEY>::value> struct KyrMapAssoc {
   KyrMapAssoc* pNext;
   UINT nHashValue;

@@ -8,10 +8,10 @@
 // and registers the route event sink when it creates it. No registration's result is
 // looked at, and a missing host service or parser only skips the steps that need it.
 //
-// The two event sinks that every start-up would register again are registered only
-// while they are not registered, so that the one removal in KYRUnInit leaves no sink
-// of this module with the host. Commands, classes and script functions stay with the
-// host.
+// The display settings' reactor and the 3D pipe command's sink are registered on every
+// start-up; the host keeps one registration per sink, so a repeated start-up delivers
+// no event twice, and KYRUnInit removes both. Commands, classes and script functions
+// stay with the host.
 #include <windows.h>
 
 #include <KyManagers.h>
@@ -40,8 +40,6 @@
 #include "resource.h"
 
 namespace {
-
-SinkRegistration gPipe3DCommandSink(&gPipe3DCommand);
 
 // A command registration: the host copies what it needs from the temporary.
 void AddCommand(kyrCmdHandler handler, const WCHAR* name, DWORD flags) {
@@ -136,7 +134,8 @@ __declspec(dllexport) void KYRInit() {
   }
 
   InitPipeSettings();
-  gPipe3DCommandSink.Add();
+  if (gpKyContext)
+    gpKyContext->addEventsSink(&gPipe3DCommand, 0, KyCoreGetModuleToken(0));
 
   AddCommand(InsertNodeCommand, u"inshnode", 0);
 
@@ -173,7 +172,8 @@ __declspec(dllexport) void KYRUnInit() {
   }
   UnregisterPipeParamReactor();
   InstallRouteWizardDialog(false);
-  gPipe3DCommandSink.Remove();
+  if (gpKyContext)
+    gpKyContext->removeEventsSink(&gPipe3DCommand, 0);
   // The preview lives in the host's view: it goes before the module does.
   gPipe3DCommand.ClearGraphics();
   FreeProcessTubeJointCatalogue();

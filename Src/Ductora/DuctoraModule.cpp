@@ -38,25 +38,6 @@ void DestroyModuleGraphics(ModuleGraphicsHolder* holder) {
     holder->Release();
 }
 
-HRESULT SinkRegistration::Add() {
-  if (m_bRegistered)
-    return S_FALSE;
-  if (!gpKyContext || !m_pSink)
-    return E_FAIL;
-  const HRESULT hr = gpKyContext->addEventsSink(m_pSink, 0, KyCoreGetModuleToken(0));
-  // A host that already had the sink still holds it once: that counts as registered.
-  m_bRegistered = SUCCEEDED(hr);
-  return hr;
-}
-
-void SinkRegistration::Remove() {
-  if (!m_bRegistered)
-    return;
-  m_bRegistered = false;
-  if (gpKyContext)
-    gpKyContext->removeEventsSink(m_pSink, 0);
-}
-
 HRESULT DuctoraNotImplemented(const char* what) {
   const std::string line = std::string("Ductora: ") + (what ? what : "?") + " is not implemented yet\n";
   OutputDebugStringA(line.c_str());

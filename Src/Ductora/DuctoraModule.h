@@ -61,25 +61,6 @@ private:
   HINSTANCE m_hPrevious;
 };
 
-// The registration of one of the module's event sinks with the host. Start-up may run
-// more than once, but the sink is added only while it is not registered, so the one
-// removal at tear-down leaves nothing registered that could call into an unloaded module.
-class SinkRegistration {
-public:
-  explicit constexpr SinkRegistration(IKyEventsSink* sink) noexcept : m_pSink(sink), m_bRegistered(false) {}
-
-  // IKyContext::addEventsSink (sink, 0, the module's token) unless registered already
-  // (S_FALSE then); E_FAIL without a host context.
-  HRESULT Add();
-  // IKyContext::removeEventsSink (sink, 0) when registered.
-  void Remove();
-  bool IsRegistered() const noexcept { return m_bRegistered; }
-
-private:
-  IKyEventsSink* m_pSink;
-  bool m_bRegistered;
-};
-
 // The answer of an entry point whose work is not built yet: a debug line naming it, and
 // E_NOTIMPL.
 HRESULT DuctoraNotImplemented(const char* what);

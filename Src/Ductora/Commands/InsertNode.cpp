@@ -1634,15 +1634,9 @@ void kyrCmd_InsertNodeIntoPipe::BuildEndFittings() {
       Trace(u"ERRBREAK : no end for the nipple", __LINE__);
       return;
     }
-    // What was made for an end that fails is taken back; a finished end stays.
-    std::vector<PipePartPtr> made;
-    if (FAILED(BuildNippleAndNut(pipe, nippleTemplate, nutTemplate, point, into.normal(), params, made))) {
+    // A failing step ends the build; what was made before it stays.
+    if (FAILED(BuildNippleAndNut(pipe, nippleTemplate, nutTemplate, point, into.normal(), params))) {
       Trace(u"ERRBREAK : the nipple and nut could not be built", __LINE__);
-      for (PipePartPtr& part : made) {
-        MComQIPtr<IKyObject, &IID_IKyObject> object(static_cast<IKyPartObject*>(part));
-        if (object)
-          gpKyObjManager->eraseObjectById(object->getWorkId());
-      }
       return;
     }
   }

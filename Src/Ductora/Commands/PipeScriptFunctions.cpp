@@ -148,10 +148,10 @@ void Trace(const char* text, int line) {
 } // namespace
 
 HRESULT BuildNippleAndNut(IKyPartObject* pipe, IKyDbNode* nippleTemplate, IKyDbNode* nutTemplate,
-                          const KyGePoint3d& point, const KyGeVector3d& direction, const EntityParamArray& params,
-                          std::vector<PipePartPtr>& made) {
+                          const KyGePoint3d& point, const KyGeVector3d& direction, const EntityParamArray& params) {
   const KyGeVector3d normal = direction.perpVector();
   const KyrNamedValueList noValues;
+  std::vector<PipePartPtr> made;
   PipePartPtr nipple, nut;
   HRESULT hr = CreatePipeFromTemplate(nippleTemplate, point, direction, normal, params, nipple, 0);
   if (FAILED(hr)) {
@@ -199,8 +199,8 @@ HRESULT BuildNippleAndNut(IKyPartObject* pipe, IKyDbNode* nippleTemplate, IKyDbN
 namespace {
 
 // The automatic nipple and nut at the connected ends of a drawn external-cone pipe, when
-// the templates exist and the user does not say No. A failing step ends the build; the
-// parts already made for that end are erased again, what an earlier end got stays.
+// the templates exist and the user does not say No. A failing step ends the build; what
+// was made before it stays.
 void BuildEndFittings(IKyObject* object) {
   if (!gpKyBrowser || !gpKyContext || !gpKyObjManager)
     return;
@@ -242,9 +242,10 @@ void BuildEndFittings(IKyObject* object) {
   const kyrWorkIDArray links = pipe->getLinks();
   for (int end = 0; end < 2; ++end) {
     const bool connected = links.GetSize() > end && !IsEmptyWorkID(links[end]);
-    // Two dependents are the first end's pair; four are both pairs, so neither end gets
-    // another.
-    if (!connected || dependents == 4 || (end == 0 && dependents == 2))
+    // Two dependents are the first end's pair, four are both ends' pairs. With four the
+    // first end is skipped too: building it again would give it a duplicate nipple and nut.
+    const bool hasPair = dependents == 4 || (end == 0 && dependents == 2);
+    if (!connected || hasPair)
       continue;
     KyGePoint3d point = tools->m_startPoint;
     KyGeVector3d direction = tools->m_startDir;
@@ -252,12 +253,8 @@ void BuildEndFittings(IKyObject* object) {
       Trace("ERRBREAK : ", __LINE__);
       return;
     }
-    std::vector<PipePartPtr> made;
-    if (FAILED(BuildNippleAndNut(pipe, nippleTemplate, nutTemplate, point, direction.normal(), params, made))) {
-      for (PipePartPtr& part : made)
-        gpKyObjManager->eraseObjectById(IdOf(part));
+    if (FAILED(BuildNippleAndNut(pipe, nippleTemplate, nutTemplate, point, direction.normal(), params)))
       return;
-    }
   }
   if (FAILED(gpKyObjManager->regenerateAll())) {
     Trace("ERRRET : ", __LINE__);
@@ -390,7 +387,7 @@ int ResetPipePathEnd(int argc, EntityParam* args, const kyrWorkID& object, void*
   ERRRET(tools->ReadPipeParameters(diameter, cone, wall));
   const KyGeVector3d direction = args[2].m_vector.normal(KyGeTol(1e-8, 1e-8));
   if (tools->ResetPathEnd(end, args[1].m_point, direction) != S_OK) {
-    if (HostKind == 1 && HostSubtype == 0x2000)
+    if (HostSubtype == 0x2000)
       if (IKyDisplayObject* display = part->getDisplayObject())
         display->setDisplayValue(0.01);
     KyrStringW text;

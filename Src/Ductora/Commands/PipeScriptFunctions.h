@@ -10,8 +10,6 @@
 
 #include "PipeTools/PipeTools.h"
 
-#include <vector>
-
 int ExecuteCreatePipeDialog(int argc, EntityParam* args, const kyrWorkID& object, void* extra);
 // Arguments: 1 the end (1 or 2), 2 its new point, 3 its new direction (into the pipe), 4 to
 // 6 optional diameter, cone diameter and wall. 0 for a wrong count, an empty id, another
@@ -47,8 +45,7 @@ HRESULT FillPathFromEntity(const kyrWorkID& id, KyrArray<PathVertex>* vertices, 
                            kyrWorkID* startLink);
 
 // A nipple at a pipe's end (point, direction into the pipe) connected to the pipe, and a
-// sleeve nut connected to the nipple, both committed and flagged 0x1000. The parts are added
-// to made as they are made, so that a caller can take them back when a later step fails.
+// sleeve nut connected to the nipple, both committed and flagged 0x1000. The first failing
+// step is traced and answered; what was made before it stays.
 HRESULT BuildNippleAndNut(IKyPartObject* pipe, IKyDbNode* nippleTemplate, IKyDbNode* nutTemplate,
-                          const KyGePoint3d& point, const KyGeVector3d& direction, const EntityParamArray& params,
-                          std::vector<PipePartPtr>& made);
+                          const KyGePoint3d& point, const KyGeVector3d& direction, const EntityParamArray& params);

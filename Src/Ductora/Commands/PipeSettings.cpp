@@ -8,12 +8,6 @@
 PipeDisplaySettingsData PipeDisplaySettings;
 CPipeParamReactor gPipeParamReactor;
 
-namespace {
-
-SinkRegistration gReactorRegistration(&gPipeParamReactor);
-
-} // namespace
-
 int PipeCompassTickAngle() { return std::clamp(PipeDisplaySettings.compassTickAngle, 1, 180); }
 
 HRESULT CPipeParamReactor::OnParamChanging(IKyObject*, const int& nParamKey, DWORD, HRESULT* pResult,
@@ -75,7 +69,12 @@ HRESULT InitPipeSettings() {
   s.fittingMarker2Color = 0xFF0000;
   s.routePreview2Color = 0xFFFF;
   s.routeTextHeight = 20;
-  return gReactorRegistration.Add();
+  if (!gpKyContext)
+    return E_FAIL;
+  return gpKyContext->addEventsSink(&gPipeParamReactor, 0, KyCoreGetModuleToken(0));
 }
 
-void UnregisterPipeParamReactor() { gReactorRegistration.Remove(); }
+void UnregisterPipeParamReactor() {
+  if (gpKyContext)
+    gpKyContext->removeEventsSink(&gPipeParamReactor, 0);
+}

@@ -93,8 +93,7 @@ extern CPipeParamReactor gPipeParamReactor;
 inline int GetParamId(const int& nParamKey) { return nParamKey; }
 
 // Gives every setting its default (all but 14154 and 14155), then registers the reactor
-// with the host, unless it is registered already. Answers the host's result (S_FALSE
-// when the reactor was registered already, E_FAIL without a host context).
+// with the host, on every call. Answers the host's result (E_FAIL without a host context).
 HRESULT InitPipeSettings();
-// Unregisters the reactor (nothing when it is not registered). Called by KYRUnInit.
+// Unregisters the reactor. Called by KYRUnInit.
 void UnregisterPipeParamReactor();

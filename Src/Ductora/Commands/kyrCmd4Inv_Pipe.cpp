@@ -196,6 +196,8 @@ bool kyrCmd4Inv_Pipe::PointAllowed() {
   if (!createDialog || !tools || tools->m_version != 2)
     return true;
   const int mode = createDialog->GetAddingMode(), rows = createDialog->GetRowCount();
+  // The free mode 0 adds rows as modes 1 to 3 do, so it keeps their limit too: a 22nd
+  // point could not be stored in a version-2 block, and OK would lose the whole path.
   const bool refused = (mode >= 4 && mode <= 6 && rows > 20) || (mode >= 0 && mode <= 3 && rows > 21);
   if (!refused)
     return true;
@@ -620,9 +622,9 @@ HRESULT kyrCmd4Inv_Pipe::BuildCompassPreview(bool redraw) {
   const int n = 360 / step;
   ticks.init(n, KYRGEOM_CYLINDER);
   labels.init(n, KYRGEOM_TEXT);
-  // Tick i lies at i tick angles, the last one on the X axis again.
+  // Tick i lies at i tick angles from the X axis.
   for (int i = 0; i < n; ++i) {
-    const int degrees = (i + 1) * step;
+    const int degrees = i * step;
     const double angle = degrees * kPi / 180.0;
     const KyGeVector3d dir = KyGeVector3d(x).rotateBy(angle, normal);
     const KyGePoint3d base = c.origin + dir * (radius - 3.0 * size);

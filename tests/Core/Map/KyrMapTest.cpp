@@ -3,8 +3,11 @@
 #include "MapTestSupport.h"
 #include "MonitorWindow.h"
 
+#include <KYRTypes.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -327,6 +330,37 @@ TEST_F(MapTest, FindOrAddHandsOutTheEntry) {
   EXPECT_EQ(copy.v, 9);
   map.RemoveKey(4);
   EXPECT_EQ(CountedValue::destroyed, 1) << "the entry's value destroyed";
+}
+
+// Keys and values are handed out by address, so they sit at their natural alignment. A
+// byte-packed node would put an 8-byte key at offset 12: every address handed out would
+// be a misaligned access (undefined behaviour). Checked over three blocks of nodes.
+template <class KEY, class ARG_KEY, class VALUE, class MAKE_KEY> void ExpectAlignedEntries(MAKE_KEY makeKey) {
+  KyrMapEx<KEY, ARG_KEY, VALUE, VALUE> map;
+  for (int i = 0; i < 25; ++i) {
+    SCOPED_TRACE(i);
+    const KEY* key = nullptr;
+    VALUE* value = nullptr;
+    const auto k = makeKey(i);
+    map.FindOrAdd(k, key, value);
+    ASSERT_NE(key, nullptr);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(key) % alignof(KEY), 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(value) % alignof(VALUE), 0u);
+  }
+}
+
+TEST_F(MapTest, NodesKeepNaturalAlignmentAgainstMisalignedAccess) {
+  ExpectAlignedEntries<LONGLONG, LONGLONG, double>([](int i) { return static_cast<LONGLONG>(i) * 714025; });
+  // The map the host's object interface takes: object pointers to integers.
+  ExpectAlignedEntries<IKyObject*, IKyObject*, int>(
+      [](int i) { return reinterpret_cast<IKyObject*>(static_cast<uintptr_t>(0x10000 + 64 * i)); });
+  // Text keys, whose nodes also keep the full hash.
+  ExpectAlignedEntries<KyrStringW, const WCHAR*, double>([](int i) {
+    static std::vector<std::u16string> texts;
+    texts.push_back(u"key " + std::u16string(1, static_cast<char16_t>(u'a' + i)));
+    return texts.back().c_str();
+  });
 }
 
 TEST_F(MapTest, TextAndPointerKeys) {

@@ -81,14 +81,21 @@ TEST_F(PipeSettings, ZeroUntilStartUpThenTheDefaults) {
   EXPECT_TRUE(S().routingSwitch);
 }
 
-TEST_F(PipeSettings, ReactorIsRegisteredOnceAndRemoved) {
+// Every call registers the reactor and answers the host's result; the host holds it once
+// (S_FALSE for the second registration) and one removal takes it away.
+TEST_F(PipeSettings, ReactorIsRegisteredOnEveryCallAndHeldOnce) {
+  kytyp::ClearHostCalls();
   EXPECT_EQ(InitPipeSettings(), S_OK);
-  EXPECT_EQ(InitPipeSettings(), S_FALSE); // defaults again, no second registration
+  EXPECT_EQ(InitPipeSettings(), S_FALSE);
+  int added = 0;
+  for (const kytyp::HostCall& call : kytyp::TakeHostCalls())
+    added += call.call == "IKyContext::addEventsSink";
+  EXPECT_EQ(added, 2);
   ASSERT_EQ(kytyp::EventSinks().size(), 1u);
   EXPECT_EQ(kytyp::EventSinks()[0].sink, static_cast<IKyEventsSink*>(&gPipeParamReactor));
   UnregisterPipeParamReactor();
   EXPECT_TRUE(kytyp::EventSinks().empty());
-  UnregisterPipeParamReactor(); // nothing left to remove
+  UnregisterPipeParamReactor(); // nothing left to remove: the host does nothing
   EXPECT_TRUE(kytyp::EventSinks().empty());
 }
 

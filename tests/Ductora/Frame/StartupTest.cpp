@@ -176,16 +176,21 @@ TEST_F(Startup, TearDownUnregistersTheSinksInOrder) {
   EXPECT_EQ(kytyp::Classes().size(), 2u);
 }
 
-// A second start-up registers the script functions and commands again but no sink:
-// each sink is registered once, so the one tear-down removes every one of them.
-TEST_F(Startup, SecondStartUpRegistersNoSinkTwice) {
+// A second start-up registers everything that is not an object of its own again, the
+// reactor and the 3D pipe command's sink included; the host keeps one registration per
+// sink, so each sink hears an event once, and the one tear-down removes them all. The
+// route event sink is registered only with the object that start-up creates.
+TEST_F(Startup, SecondStartUpRegistersTheSinksAgainAndEachHearsAnEventOnce) {
   LoadAndInit();
   const std::vector<std::string> first = TakeCalls();
   init();
   const std::vector<std::string> second = TakeCalls();
   EXPECT_EQ(Count(first, "IKyContext::addEventsSink"), 3);
-  EXPECT_EQ(Count(second, "IKyContext::addEventsSink"), 0);
-  EXPECT_EQ(second, Without(first, "IKyContext::addEventsSink"));
+  std::vector<std::string> again = first;
+  again.pop_back(); // the route event sink, created once
+  EXPECT_EQ(second, again);
+  EXPECT_EQ(kytyp::EventSinks().size(), 3u);
+  EXPECT_EQ(kytyp::RaiseHostCommand(u"regen", 0).size(), 3u);
 
   uninit();
   EXPECT_EQ(Count(TakeCalls(), "IKyContext::removeEventsSink"), 3);
@@ -198,12 +203,19 @@ TEST_F(Startup, SecondStartUpRegistersNoSinkTwice) {
   EXPECT_TRUE(kytyp::EventSinks().empty());
 }
 
+// Tear-down removes the two sinks that start-up always registers, whether or not they
+// are registered; the host answers the removal of an unknown sink with nothing done.
 TEST_F(Startup, TearDownWithoutStartUpIsHarmless) {
   Load();
   kytyp::ClearHostCalls();
   uninit();
   uninit();
-  EXPECT_EQ(TakeCalls(), std::vector<std::string>{});
+  const std::vector<std::string> removal = {"IKyContext::removeEventsSink(ptr, 0x0)",
+                                            "IKyContext::removeEventsSink(ptr, 0x0)"};
+  std::vector<std::string> twice = removal;
+  twice.insert(twice.end(), removal.begin(), removal.end());
+  EXPECT_EQ(TakeCalls(), twice);
+  EXPECT_TRUE(kytyp::EventSinks().empty());
 }
 
 TEST_F(Startup, WithoutTheParserEverythingElseIsRegistered) {

@@ -1141,9 +1141,9 @@ TEST_F(InsertNode, NoNippleQuestionWhenBothEndsAreLinked) {
   EXPECT_TRUE(CallsOf("IKyBrowser::openNodeById").empty());
 }
 
-// The nut cannot be made: the nipple made for that end is erased, and the run keeps its
-// result.
-TEST_F(InsertNodeNipple, AFailingNutTakesItsNippleBack) {
+// The nut cannot be made: the build stops there, the nipple made before it stays
+// connected to the second pipe, and the run keeps its result.
+TEST_F(InsertNodeNipple, AFailingNutKeepsItsNipple) {
   // A run that builds both counts the objects made up to the nut, the last one made.
   StartAngled();
   Box(IDYES);
@@ -1154,11 +1154,15 @@ TEST_F(InsertNodeNipple, AFailingNutTakesItsNippleBack) {
 
   StartAngled();
   Box(IDYES);
+  kytyp::ClearHostCalls();
   kytyp::FailCall("IKyObjManager::createObject", static_cast<int>(made), E_FAIL);
   ASSERT_EQ(Play(kAngled), S_OK);
-  EXPECT_TRUE(Named(u"Nipple").empty());
+  const std::vector<kyrWorkID> nipples = Named(u"Nipple");
+  ASSERT_EQ(nipples.size(), 1u);
   EXPECT_TRUE(Named(u"Nut").empty());
   EXPECT_FALSE(kyrIsNullWorkID(SecondPipe()));
+  EXPECT_EQ(kytyp::HostObjectImage(nipples[0])->connections, (std::vector<kyrWorkID>{SecondPipe()}));
+  EXPECT_TRUE(CallsOf("IKyObjManager::eraseObjectById").empty());
   EXPECT_TRUE(Traced(Traces(), "the nipple and nut could not be built"));
 }
 

@@ -1,6 +1,6 @@
 // ExecuteCreatePipeDialog's automatic nipple and nut at the connected ends of a drawn
 // external-cone pipe: when they are offered, what is made and connected, the pairs an
-// end already has, and the parts of an end whose build fails taken back.
+// end already has, and what a failing build leaves.
 #include "Pipe2DDlg/Pipe2DModifyDialog.h"
 #include "Pipe2DTestUtil.h"
 
@@ -227,7 +227,8 @@ TEST_F(EndFittings, PairsAnEndAlreadyHasAreNotBuiltAgain) {
   EXPECT_EQ(Named(u"Nut").size(), 2u);
   EXPECT_EQ(Dependents(pipe), 4);
 
-  // Another fitting at the second end: both ends have their pairs.
+  // Another fitting at the second end: both ends have their pairs. Four dependents skip
+  // the first end as well, which would otherwise get a duplicate nipple and nut.
   kytyp::ClearHostCalls();
   accept.links = {f1, f3};
   EXPECT_EQ(Execute(pipe, args), 1);
@@ -241,17 +242,19 @@ TEST_F(EndFittings, PairsAnEndAlreadyHasAreNotBuiltAgain) {
   EXPECT_TRUE(CallsOf("IKyContext::askMessageBox").empty());
 }
 
-// A step that fails takes back what was made for that end; the pair an earlier end got
-// stays, and the document is not rebuilt.
-TEST_F(EndFittings, FailingStepTakesBackThatEndsParts) {
+// A step that fails ends the build: what was made before it stays, also the parts of
+// the end being built, and the document is not rebuilt.
+TEST_F(EndFittings, FailingStepKeepsWhatWasMade) {
   struct Case {
     const char* name;
     const char* call;
-    int n; // which call of it fails, counted from the second end's build
+    int n;         // which call of it fails, counted from the second end's build
+    size_t nuts;   // nuts in the document afterwards
+    int committed; // parts of the second end flagged 0x1000
   } cases[] = {
-      {"nut not made", "IKyPartObject::fireScriptEvent", 2},
-      {"nut not committed", "IKyObjManager::updateObject", 2},
-      {"nipple not committed", "IKyObjManager::updateObject", 1},
+      {"nut not made", "IKyPartObject::fireScriptEvent", 2, 1, 0},
+      {"nut not committed", "IKyObjManager::updateObject", 2, 2, 1},
+      {"nipple not committed", "IKyObjManager::updateObject", 1, 2, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -266,6 +269,7 @@ TEST_F(EndFittings, FailingStepTakesBackThatEndsParts) {
     ASSERT_EQ(Draw(pipe, args), 1);
     const std::vector<kyrWorkID> firstEnd = Named(u"Nipple");
     ASSERT_EQ(firstEnd.size(), 1u);
+    const std::vector<kyrWorkID> firstNut = Named(u"Nut");
 
     accept.links = {f1, f2};
     kytyp::FailCall(c.call, c.n, E_FAIL);
@@ -273,10 +277,19 @@ TEST_F(EndFittings, FailingStepTakesBackThatEndsParts) {
     monitor::Take();
     EXPECT_EQ(Execute(pipe, args), 1); // the pipe itself is done
     EXPECT_EQ(CallsOf("IKyContext::askMessageBox").size(), 1u);
-    EXPECT_EQ(CallsOf("IKyObjManager::eraseObjectById").size(), 2u); // the nipple and the nut
-    EXPECT_EQ(Named(u"Nipple"), firstEnd);
-    EXPECT_EQ(Named(u"Nut").size(), 1u);
-    EXPECT_EQ(Dependents(pipe), 2);
+    const std::vector<kyrWorkID> nipples = Named(u"Nipple"), nuts = Named(u"Nut");
+    ASSERT_EQ(nipples.size(), 2u);
+    EXPECT_EQ(nipples[0], firstEnd[0]);
+    ExpectPoint(Origin(nipples[1]), 100, 0, 0);
+    EXPECT_EQ(LinksOf(nipples[1]), std::vector<kyrWorkID>{pipe});
+    ASSERT_EQ(nuts.size(), c.nuts);
+    int committed = (Flags(nipples[1]) & 0x1000) ? 1 : 0;
+    if (c.nuts == 2) {
+      EXPECT_EQ(LinksOf(nuts[1]), std::vector<kyrWorkID>{nipples[1]});
+      committed += (Flags(nuts[1]) & 0x1000) ? 1 : 0;
+    }
+    EXPECT_EQ(committed, c.committed);
+    EXPECT_EQ(Dependents(pipe), 3 + static_cast<int>(c.nuts) - 1);
     EXPECT_TRUE(CallsOf("IKyObjManager::regenerateAll").empty());
     EXPECT_TRUE(Traced(Traces(), "ERRRET : "));
   }

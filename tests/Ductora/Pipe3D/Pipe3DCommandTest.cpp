@@ -206,7 +206,9 @@ TEST_F(Pipe3D, CreationPicks) {
                                             "AddPoint (1,2,3)", "PushKeptRow", "destroy"}));
 }
 
-// The version-2 point limit: 21 rows in modes 0 to 3, 20 in modes 4 to 6; version 4 has none.
+// The version-2 point limit: 21 rows in modes 1 to 3, 20 in modes 4 to 6; version 4 has none.
+// The free mode 0 keeps the limit of modes 1 to 3: a 22nd point would make the path one
+// that a version-2 block cannot store (see FreeModeKeepsTheVersionTwoPointLimit).
 TEST_F(Pipe3D, PointLimit) {
   struct Case {
     int version, mode, rows;
@@ -383,14 +385,19 @@ TEST_F(Pipe3D, PreviewArrays) {
   EXPECT_EQ(kytyp::View3dLines().size(), lines.size());
 }
 
-// The compass from the settings, worked out by hand: diameter 150, tick size 1.
+// The compass from the settings, worked out by hand: diameter 150, tick size 1; tick i at
+// i tick angles from the X axis, so the first is labelled "0" and, for 7 degrees, the last
+// (the 51st, at 350) "-10".
 TEST_F(Pipe3D, Compass) {
   struct Case {
     int tick;
     int ticks;
     std::vector<std::string> labels; // all, or the last one
-  } cases[] = {
-      {90, 4, {"90", "180", "-90", "0"}}, {15, 24, {"0"}}, {7, 51, {"-3"}}, {0, 360, {"0"}}, {500, 2, {"180", "0"}}};
+  } cases[] = {{90, 4, {"0", "90", "180", "-90"}},
+               {15, 24, {"-15"}},
+               {7, 51, {"-10"}},
+               {0, 360, {"-1"}},
+               {500, 2, {"0", "180"}}};
   const kyrWorkID pipe = NewPipe();
   RunOn(pipe, {KindAnswer(kytyp::PickAnswer::Cancel)});
   kyrCmd4Inv_Pipe& cmd = gPipe3DCommand;
@@ -415,9 +422,13 @@ TEST_F(Pipe3D, Compass) {
       labels.erase(labels.begin(), labels.end() - 1);
     EXPECT_EQ(labels, c.labels);
   }
-  // Tick 90: the ring r 75 tube 1, the ticks from 72 to 78, the labels at 80.
+  // Tick 90: the ring r 75 tube 1, the ticks from 72 to 78, the labels at 80; the first
+  // tick on the X axis, and the tick angles 0, 90, 180 and 270 degrees in radians.
   PipeDisplaySettings.compassTickAngle = 90;
   cmd.BuildCompassPreview(false);
+  ASSERT_EQ(cmd.compass.ticks.GetSize(), 4);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_DOUBLE_EQ(cmd.compass.ticks[i], i * 3.14159265358979323846 / 2) << i;
   KyGePoint3d c;
   KyGeVector3d v;
   double r1 = 0, r2 = 0;
@@ -425,11 +436,14 @@ TEST_F(Pipe3D, Compass) {
   EXPECT_EQ(r1, 75);
   EXPECT_EQ(r2, 1);
   ASSERT_TRUE(cmd.arrays[P3A_COMPASS_TICKS][0].getCylinder(c, v, r1));
+  ExpectPoint(c, 72, 0, 0);
+  ExpectVector(v, 6, 0, 0);
+  ASSERT_TRUE(cmd.arrays[P3A_COMPASS_TICKS][1].getCylinder(c, v, r1));
   ExpectPoint(c, 0, 72, 0);
   ExpectVector(v, 0, 6, 0);
   KyrStringW text;
   ASSERT_TRUE(cmd.arrays[P3A_COMPASS_LABELS][0].getText(c, text, r1));
-  ExpectPoint(c, 0, 80, 0);
+  ExpectPoint(c, 80, 0, 0);
   EXPECT_TRUE(cmd.arrays[P3A_COMPASS_LABELS][0].isVisible());
   PipeDisplaySettings.compassLabels = false;
   cmd.BuildCompassPreview(false);

@@ -181,4 +181,36 @@ TEST(Pipe3DCreateSession, JoiningAnotherPipe) {
   EXPECT_TRUE(Has(r.out, "    4: (9e+02, 3e+02, 0) r 5e+01 ucs 5\n    5: (9e+02, 6e+02, 0) r 0 ucs 0\n")) << r.out;
 }
 
+// A version-2 path (the host's native version 10) holds at most 21 points. The first point
+// (300,0,0) along X, then with no axis button the free mode 0 and its compass: a zigzag of
+// 300 steps along +Y and +X. The 21st pick would make a 22nd point, which a version-2
+// block cannot store: without the limit in mode 0 too, OK could not save the path and the
+// whole drawing would be lost. With it the pick is refused and OK stores the 21 points.
+TEST(Pipe3DCreateSession, FreeModeKeepsTheVersionTwoPointLimit) {
+  const std::string pipe = "{3E1B1D00-0000-4000-8000-00000000007D}";
+  std::string picks = "answer move c=300,40,0\nanswer pick p=300,40,0\nui click 1006/tb:1064\n";
+  for (int j = 2; j <= 21; ++j) {
+    const std::string at = std::to_string(300 * ((j + 1) / 2)) + "," + std::to_string(300 * (j / 2)) + ",0";
+    picks += "answer move c=" + at + "\nanswer pick p=" + at + "\n";
+  }
+  const std::string script =
+      "host kind 1\nhost type 8192\nhost native 0A000000\nload Ductora\ndoc-new Pipes\n"
+      "object-add " +
+      pipe +
+      " {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} strTheName=\"PipeWithInternalCone\" strTheType=\"Pipe\" "
+      "strTheSubType=\"Standard\" rDn=20 rW=2 pntEnd=point:0,0,0 vecEnd=vector:1,0,0\n"
+      "part-set " +
+      pipe + " placement 0,0,0 1,0,0 0,1,0\n" + picks + "ui click 1006/1\ncall ExecuteCreatePipeDialog on " + pipe +
+      " point:0,0,0 vector:0,0,0 point:0,0,0 vector:0,0,0 0 0\npart-print " + pipe + "\n";
+  const kytest::KyhostRun r = kytest::RunKyhost("pipe3d-limit", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  EXPECT_TRUE(Has(r.out, "Too many points in Pipe's path. Now supported 21 points.")) << r.out;
+  // The last point kept is the 20th pick, (3000,3000,0). Twenty straights of 300 and 19
+  // bends of 90 degrees, radius 50: 6000 - 19 x (100 - 25 pi) = 5592.256510.
+  EXPECT_TRUE(Has(r.out, "  5: number 0\n  6: number 5592.25651")) << r.out;
+  EXPECT_TRUE(Has(r.out, "path version 2")) << r.out;
+  EXPECT_TRUE(Has(r.out, "    21: (3000.0000")) << r.out;
+  EXPECT_FALSE(Has(r.out, "    22: (")) << r.out;
+}
+
 } // namespace

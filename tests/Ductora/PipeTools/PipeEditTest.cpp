@@ -813,6 +813,28 @@ TEST_F(PipeEditFunctions, ResetPipePathEndAnswers) {
   EXPECT_EQ(ResetPipePathEnd(3, args, linked, nullptr), 0);
 }
 
+// A refused move gives the display object 0.01 on a host of type 8192, whatever its kind.
+TEST_F(PipeEditFunctions, RefusedResetMarksTheDisplayOnHostType8192Only) {
+  const struct {
+    int kind, type;
+    double displayValue;
+  } cases[] = {{1, 0x2000, 0.01}, {2, 0x2000, 0.01}, {16, 0x2000, 0.01}, {16, 0, 0}, {1, 0x1000, 0}, {1, 0x4000, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + "/" + std::to_string(c.type));
+    On(c.kind, c.type);
+    const kyrWorkID linked = AddPart(InternalConePipe(20, 2));
+    const kyrWorkID id = PointPipe({V(0, 0, 0), V(200, 0, 0, 50), V(200, 200, 0)}, {0, -1, 0});
+    Links(id, {linked});
+    Edit(id, [&](kytyp::EntityImage& image) { image.part->display = true; });
+    // Parallel to the finish line: no corner.
+    EntityParam args[3] = {Number(1), Point({0, 50, 0}), Vector({0, 1, 0})};
+    kytyp::ClearHostCalls();
+    EXPECT_EQ(ResetPipePathEnd(3, args, id, nullptr), -1);
+    EXPECT_EQ(kytyp::HostObjectImage(id)->part->displayValue, c.displayValue);
+    EXPECT_EQ(Shown(kytyp::TakeHostCalls(), u"Cannot reset pipe's path."), 1);
+  }
+}
+
 TEST_F(PipeEditFunctions, ResetPipePathEndRedrawsOnTheDraftingHost) {
   On(1, 0x1000);
   const kyrWorkID id = ArcPipe(PlanF(), {0, -1, 0});
