@@ -132,7 +132,6 @@ HRESULT InsertGearTable(IKyTable* table) {
     return E_FAIL;
   MComQIPtr<IKyTableEntity, &IID_IKyTableEntity> entity(table);
   MComQIPtr<IKyObject, &IID_IKyObject> object(table);
-  bool storedHere = false;
   kyrWorkID stored;
   if (entity)
     entity->getDocumentId(&stored);
@@ -140,7 +139,6 @@ HRESULT InsertGearTable(IKyTable* table) {
     const HRESULT hr = gpKyObjManager->updateObject(object, 0);
     if (FAILED(hr))
       return hr;
-    storedHere = true;
   }
   // A host without a context gives no input, as one whose context makes none.
   IUnknown* made = nullptr;
@@ -163,17 +161,12 @@ HRESULT InsertGearTable(IKyTable* table) {
   PickResult pick;
   const HRESULT hr = input->getInput(LoadKyrString(IDS_TABLE_PLACEMENT_PROMPT), 1, &pick, 0, nullptr);
   input->setSink(nullptr, nullptr);
-  if (hr != S_OK) {
-    // A cancelled placement takes back the table that only this placement put in the drawing.
-    if (storedHere && entity)
-      entity->erase();
-    monitor.releaseTable();
-    return 0;
-  }
-  // The table stands where the monitor's rule puts it for the picked point, whatever moves
-  // came before.
-  monitor.onCursorMove(pick);
   monitor.releaseTable();
+  // A cancelled placement leaves the table in the drawing where the cursor last put it; the
+  // user erases it like any other entity.
+  if (hr != S_OK)
+    return 0;
+  // The picked point is not used: the monitor has put the table under the cursor already.
   if (object) {
     gpKyObjManager->regenerateObject(object->getWorkId());
     gpKyObjManager->regenerateAll();

@@ -153,11 +153,12 @@ TEST(SpurGearDialog, GearingModuleSeriesAndTable) {
        "ui select 215/1431 Check\nui click 215/1424\nui click 171/2\nui click 215/1\ntable print all\n",
        {"call KYRSpurGearDlg -> 1"},
        {"IKyObjManager::updateObject", "table 1\n"}},
-      {"Table... placed, then a cancelled placement erases only its own table",
+      {"Table... placed, then a second table's placement cancelled: both tables stay in the drawing",
        "",
        "ui select 215/1431 Check\nui click 215/1424\nui click 171/1416\nui click 171/1\n"
        "answer pick p=500,300,0\nui click 215/1424\nui click 171/1\nanswer cancel\nui click 215/1\n",
-       {"IKyObjManager::regenerateAll()", "IKyTable::erase()"}},
+       {"IKyObjManager::regenerateAll()"},
+       {"IKyTable::erase()"}},
   });
   // The 3D modelling host has no "Table...".
   const auto run =

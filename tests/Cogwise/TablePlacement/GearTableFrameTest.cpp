@@ -156,8 +156,12 @@ TEST_F(GearTableFrame, PlacementCases) {
        1,
        {390, 300, 0}},
       {"a stored table is not stored again", true, {Answer(kytyp::PickAnswer::Point, 110, -5)}, 1, {0, -5, 0}},
-      {"cancelled", false, {Answer(kytyp::PickAnswer::Move, 100, 100), Answer(kytyp::PickAnswer::Cancel, 0, 0)}, 0, {}},
-      {"cancelled, stored before", true, {Answer(kytyp::PickAnswer::Cancel, 0, 0)}, 0, {}},
+      {"cancelled after a move: the table stays where the move put it",
+       false,
+       {Answer(kytyp::PickAnswer::Move, 100, 100), Answer(kytyp::PickAnswer::Cancel, 0, 0)},
+       0,
+       {-10, 100, 0}},
+      {"cancelled, stored before", true, {Answer(kytyp::PickAnswer::Cancel, 0, 0)}, 0, {0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -198,9 +202,11 @@ TEST_F(GearTableFrame, PlacementCases) {
       EXPECT_DOUBLE_EQ(image.position.y, c.at.y);
       EXPECT_EQ(image.position.z, 0.0);
     } else {
-      // Only a table this placement stored is taken back.
-      EXPECT_EQ(kyrIsNullWorkID(stored), !c.storedBefore);
-      EXPECT_EQ(image.erased, !c.storedBefore);
+      // A cancel leaves the table stored, where the last move put it.
+      EXPECT_FALSE(kyrIsNullWorkID(stored));
+      EXPECT_FALSE(image.erased);
+      EXPECT_DOUBLE_EQ(image.position.x, c.at.x);
+      EXPECT_DOUBLE_EQ(image.position.y, c.at.y);
     }
     object->Release();
     table->Release();
