@@ -50,7 +50,11 @@ constexpr UINT IDS_PASSAGE_DIAMETER = 57850;
 constexpr UINT IDS_SERIES_THREAD = 57851;
 constexpr UINT IDS_ROUTE_CAPTION = 57873;
 constexpr UINT IDS_CANT_ERASE_READONLY = 57867;
+// The build's grouped message of what could not be built, and its lines (a point id; a tube
+// run's first and last point and segment).
 constexpr UINT IDS_BUILD_ITEMS_FAILED = 57871;
+constexpr UINT IDS_BUILD_FAILED_POINT = 58391;
+constexpr UINT IDS_BUILD_FAILED_RUN = 58392;
 constexpr UINT IDS_CUTTING_IN_NEEDS_TUBE = 59952;
 constexpr UINT IDS_DIVIDE_LONG = 59953;
 constexpr UINT IDS_YES = 59954;
@@ -341,12 +345,13 @@ constexpr UINT IDS_PIPE3D_CONNECTED = 1549;
 // Messages of the creation dialog shared with other texts: 1536, 1537, 1610, 57686.
 // The tube-joint catalogue: the prefix of kind names, the ten joint kinds (first + kind - 1),
 // the 37 named element kinds (first + kind - 1), the weld joint's category of joints of
-// tubes and its four sub-kinds (first + sub-kind - 1), and the missing-folder message.
+// tubes and its four sub-kinds (first + sub-kind - 1, their own block), and the missing-folder
+// message.
 constexpr UINT IDS_TJC_CODE = 58300;
 constexpr UINT IDS_TJC_JOINT_KIND_FIRST = 58301;
 constexpr UINT IDS_TJC_ELEMENT_KIND_FIRST = 58311;
 constexpr UINT IDS_TJC_JOINTS_OF_TUBES = 58348;
-constexpr UINT IDS_TJC_JOINT_SUBKIND_FIRST = 58349;
+constexpr UINT IDS_TJC_JOINT_SUBKIND_FIRST = 59916;
 constexpr UINT IDS_TJC_NO_FITTINGS_FOLDER = 58353;
 // The builder's part dialogs (assembled bend, joint of tubes): the dialog, the tool bar's
 // pictures (help, hidden, display; restore view) and the grid's column titles.

@@ -719,9 +719,10 @@ public:
 
   // ---- Building the whole route (RouteCmd/kyrCmdPipingBuild.cpp) ----
   // The connections of the route ends, joints of tubes, point fittings, connection parts and
-  // tubes, then the re-binding. False when the length check refused the route, the route could
-  // not be synchronised after the check split it, or an item could not be built: the rest is
-  // built, the items are kept below and one grouped host message names them.
+  // tubes, then the re-binding. False when the length check refused the route or the route could
+  // not be synchronised after the check split it. An item that could not be built leaves the
+  // answer true: the rest is built, the items are kept below and one grouped host message names
+  // them.
   bool BuildAll();
   // The point fittings alone, without the length check; always true.
   bool BuildPointFittings();

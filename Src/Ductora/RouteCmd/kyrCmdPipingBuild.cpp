@@ -113,6 +113,24 @@ int SplitLine(KyRouteManager& manager, int segmentId, const KyGePoint3d& at) {
   return newId;
 }
 
+// How many passes the length check may take before it counts as one that never stops. Every
+// pass that splits cuts a piece of the limit's length off a run, or makes a segment's start a
+// joint, so a route needs no more passes than its length over the limit plus its segments.
+int MaxCheckPasses(const KyRouteManager& manager, double limit) {
+  double total = 0.0;
+  KyRouteSegmentArray segments;
+  manager.GetAllSegments(segments);
+  for (int i = 0; i < segments.GetSize(); ++i) {
+    KyrEntityGeometry geometry = segments[i].m_geometry;
+    geometry.transformBy(manager.GetRouteToWorld());
+    const double length = SegmentLength(geometry);
+    if (length > 0.0 && std::isfinite(length))
+      total += length;
+  }
+  const double cuts = limit > 0.0 && std::isfinite(limit) ? std::min(total / limit, 1e7) : 0.0;
+  return 64 + 4 * (manager.GetPointCount() + manager.GetSegmentCount()) + 2 * static_cast<int>(std::ceil(cuts));
+}
+
 std::string RunKey(const TubeRun& run) {
   if (run.m_points.GetSize() == 0 || run.m_segments.GetSize() == 0)
     return std::string();
@@ -253,15 +271,16 @@ bool kyrCmdPiping::BuildAll() {
     int total = 0;
     bool passed = false;
     // A pass that splits answers false; the check is repeated until a pass splits nothing. A
-    // pass that neither splits nor passes refused the route.
-    // Every pass moves each long run's first cut on; a route of n segments of at most the whole
-    // route's length needs no more passes than its joints, so a pass count past that is refused.
-    const int maxPasses = 64 + 4 * (m_routeManager.GetPointCount() + m_routeManager.GetSegmentCount());
+    // pass that neither splits nor passes refused the route. A check still splitting past the
+    // passes any route can need would never stop: the route is refused.
+    const int maxPasses = MaxCheckPasses(m_routeManager, m_routeManager.GetPipelineSettings().m_dMaxPipeLength);
     int passes = 0;
     do {
       passed = CheckRouteBeforeBuild(&inserted);
       total += inserted;
     } while (inserted > 0 && ++passes < maxPasses);
+    if (inserted > 0)
+      Trace(u"ERRBREAK : ", __LINE__);
     passed = passed && inserted == 0;
     if (!passed) {
       ReportWarnings();
@@ -302,21 +321,27 @@ bool kyrCmdPiping::BuildAll() {
   if (m_buildFailedPoints.GetSize() == 0 && m_buildFailedRuns.GetSize() == 0)
     return true;
 
-  // One message for the build, one line under it for each item.
+  // One message for the build, one line under it for each item, in the user's language. The
+  // build still answers true: what could be built is built, and the wizard and the import go on.
   std::sort(m_buildFailedPoints.GetData(), m_buildFailedPoints.GetData() + m_buildFailedPoints.GetSize());
   if (gpKyNotificator) {
-    KyrStringW title;
+    KyrStringW title, pointFormat, runFormat;
     LoadResString(title, IDS_BUILD_ITEMS_FAILED);
+    LoadResString(pointFormat, IDS_BUILD_FAILED_POINT);
+    LoadResString(runFormat, IDS_BUILD_FAILED_RUN);
     const LONGLONG parent = gpKyNotificator->addMessage(title, 1, 0, nullptr, 0);
-    for (int i = 0; i < m_buildFailedPoints.GetSize(); ++i)
-      gpKyNotificator->addMessage(Wide("point " + std::to_string(m_buildFailedPoints[i])), 1, parent, nullptr, 0);
+    for (int i = 0; i < m_buildFailedPoints.GetSize(); ++i) {
+      KyrStringW line;
+      line.Format(pointFormat, m_buildFailedPoints[i]);
+      gpKyNotificator->addMessage(line, 1, parent, nullptr, 0);
+    }
     for (int i = 0; i < m_buildFailedRuns.GetSize(); ++i) {
-      KyrStringW line = Wide("tube run ");
-      line += m_buildFailedRuns[i];
+      KyrStringW line;
+      line.Format(runFormat, static_cast<const WCHAR*>(m_buildFailedRuns[i]));
       gpKyNotificator->addMessage(line, 1, parent, nullptr, 0);
     }
   }
-  return false;
+  return true;
 }
 
 bool kyrCmdPiping::BuildPointFittings() {

@@ -915,6 +915,9 @@ int CKyPDMSTool::BuildBranchRoute() {
     // The route is stored even when some parts could not be built: BuildAll lists those in the
     // host's messages, and the stored route lets the user build them again.
     if (!command->BuildAll()) {
+      text.Format(u"Branch <%s>: the route was refused before its parts were built", name);
+      TraceWarning(text, __LINE__);
+    } else if (command->m_buildFailedPoints.GetSize() > 0 || command->m_buildFailedRuns.GetSize() > 0) {
       text.Format(u"Branch <%s>: not every part of the route could be built", name);
       TraceWarning(text, __LINE__);
     }

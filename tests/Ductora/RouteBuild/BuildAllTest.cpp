@@ -1,9 +1,11 @@
 // The whole build: route L made into the elbow and its two tubes, a second build that adds
-// nothing, a tube that cannot be bound (the rest built, false, one grouped message naming the
-// run), the length check before the build (passes repeated until none splits, one
-// synchronisation, tubes no longer than the limit, a refused route that builds nothing) and the
-// point fittings alone.
+// nothing, a tube that cannot be bound (the rest built, still true, one grouped message naming
+// the run in the user's language), the length check before the build (passes repeated until
+// none splits, one synchronisation, tubes no longer than the limit, a refused route that builds
+// nothing) and the point fittings alone.
 #include "BuildTestUtil.h"
+#include "Commands/PipeVocabulary.h"
+#include "resource.h"
 
 #include <cmath>
 
@@ -66,12 +68,13 @@ TEST_F(BuildAll, RouteLBecomesTheElbowAndTwoTubesAndASecondBuildAddsNothing) {
   EXPECT_TRUE(Notices().empty());
 }
 
-// A tube whose bind fails: the other run is still built, the build answers false, keeps the
-// run and names it in one message with one line under it.
-TEST_F(BuildAll, ATubeThatCannotBeBoundFailsTheBuildAndIsNamedOnce) {
+// A tube whose bind fails: the other run is still built and the build answers true (the wizard
+// and the import go on with what was built); the run is kept and named in one message with one
+// line under it.
+TEST_F(BuildAll, ATubeThatCannotBeBoundIsNamedOnceAndTheBuildStillAnswersTrue) {
   kytyp::ClearHostCalls();
   kytyp::FailCall("IKyPartObject::setPartReferences", 1, E_FAIL);
-  EXPECT_FALSE(command->BuildAll());
+  EXPECT_TRUE(command->BuildAll());
   EXPECT_EQ(Tubes().size(), 1u);
   ASSERT_EQ(command->m_buildFailedRuns.GetSize(), 1);
   const std::u16string run = static_cast<const WCHAR*>(command->m_buildFailedRuns[0]);
@@ -86,6 +89,46 @@ TEST_F(BuildAll, ATubeThatCannotBeBoundFailsTheBuildAndIsNamedOnce) {
   EXPECT_TRUE(command->BuildAll());
   EXPECT_EQ(Tubes().size(), 2u);
   EXPECT_TRUE(Notices().empty());
+}
+
+// The grouped message was English only: the title and its lines follow the host's language.
+TEST_F(BuildAll, TheGroupedMessageOfUnbuiltItemsIsInTheUsersLanguage) {
+  const struct {
+    LANGID language;
+    std::u16string title, run;
+  } cases[] = {
+      {1033, u"Some parts of the route could not be built", u"tube run "},
+      {1049, u"Некоторые части трассы не удалось построить", u"участок трубы "},
+      {3082, u"Algunas partes de la ruta no se pudieron construir", u"tramo de tubo "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    FreshRoute();
+    BuildL(m());
+    kywin::SetUILanguage(c.language);
+    kytyp::ClearHostCalls();
+    kytyp::FailCall("IKyPartObject::setPartReferences", 1, E_FAIL);
+    EXPECT_TRUE(command->BuildAll());
+    ASSERT_EQ(command->m_buildFailedRuns.GetSize(), 1);
+    const std::u16string run = static_cast<const WCHAR*>(command->m_buildFailedRuns[0]);
+    EXPECT_EQ(Notices(), (std::vector<std::u16string>{u"\"" + c.title + u"\"", u"\"" + c.run + run + u"\""}));
+  }
+  kywin::SetUILanguage(1033);
+
+  // A point left without any fitting is named by its id.
+  const struct {
+    LANGID language;
+    std::u16string point;
+  } points[] = {{1033, u"point 1"}, {1049, u"точка 1"}, {3082, u"punto 1"}};
+  for (const auto& c : points) {
+    SCOPED_TRACE(c.language);
+    kywin::SetUILanguage(c.language);
+    KyrStringW format, line;
+    LoadResString(format, IDS_BUILD_FAILED_POINT);
+    line.Format(format, 1);
+    EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(line)), c.point);
+  }
+  kywin::SetUILanguage(1033);
 }
 
 // The length check: a 3000 run with a limit of 1250 is cut at 1250 in the first pass and at
@@ -123,6 +166,22 @@ TEST_F(BuildAll, LongRunsAreCutUntilNoPassCutsAndSynchronisedOnce) {
     }
     EXPECT_EQ(Header() & 0x1100, 0x1000u) << "0x100 cleared, 0x1000 kept";
   }
+}
+
+// A run that needs many cuts is cut to the end: the cap on the check's passes (which guards a
+// check that never stops cutting) must not refuse a route only because it is long. 100000 with
+// a limit of 1000 needs 99 cuts, one per pass.
+TEST_F(BuildAll, ARunNeedingManyCutsIsCutToTheEndNotRefusedByThePassCap) {
+  StraightRoute({0, 100000});
+  m().GetHeader().m_dwFlags |= 0x1000;
+  m().GetPipelineSettings().m_dMaxPipeLength = 1000;
+  EXPECT_TRUE(command->BuildAll());
+  EXPECT_EQ(m().GetPointCount(), 2 + 99);
+  const std::vector<double> joints = JointXs();
+  ASSERT_EQ(joints.size(), 99u);
+  for (size_t i = 0; i < joints.size(); ++i)
+    EXPECT_NEAR(joints[i], 1000.0 * static_cast<double>(i + 1), 1e-6) << i;
+  EXPECT_EQ(Tubes().size(), 100u);
 }
 
 // A refused route builds nothing: a limit not above the wall, or a run whose arc is longer than

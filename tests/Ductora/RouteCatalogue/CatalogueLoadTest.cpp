@@ -1,6 +1,7 @@
 // Loading the catalogue from the host database: which folders are read and in what order,
 // the weld joint's own category, the process-wide copy and when it is reused, and the
 // failures (no root folder, no fittings folder, an empty one).
+#include "Commands/PipeVocabulary.h"
 #include "RouteTools/TubeJointCatalogue.h"
 
 #include <KyTypHost.h>
@@ -140,6 +141,10 @@ TEST_F(CatalogueLoad, WeldJointGetsItsJointsOfTubesAfterTheDatabaseCategories) {
   ASSERT_EQ(joints.m_entries.GetSize(), 4);
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(U16(joints.m_entries[i].m_strName), names[i]);
+    // The joint kinds' names are the plug-in's strings 59916 to 59919.
+    KyrStringW text;
+    LoadResString(text, 59916 + static_cast<UINT>(i));
+    EXPECT_EQ(U16(text), names[i]);
     EXPECT_EQ(joints.m_entries[i].m_idReference.AsDouble(), i + 1.0);
     EXPECT_EQ(joints.m_entries[i].m_nState, i == 0 ? 1 : 0);
     EXPECT_EQ(joints.m_entries[i].m_nCategory, 39);

@@ -75,7 +75,10 @@ TEST_F(ImportRecords, SameRouteIgnoresTheTrailingInt) {
   EXPECT_FALSE(RouteChangeRecord::IsSameRoute(&a, &b));
 }
 
-TEST_F(ImportRecords, PendingChangesKeepOnePerRouteWithTheLatestValues) {
+// One record per route, but a later change of a route is merged into its pending record, not
+// dropped: dropped, the route would be updated to the first change's sizes and ends and the
+// later edit lost.
+TEST_F(ImportRecords, ALaterChangeOfARouteIsMergedIntoItsPendingRecordNotLost) {
   PendingRouteChanges pending;
   EXPECT_TRUE(QueueRouteChange(pending, Change(1, kRouteChangeSize, 57, 10)));
   EXPECT_TRUE(QueueRouteChange(pending, Change(2, kRouteChangeFirstEnd, 32, 20)));

@@ -1,5 +1,6 @@
-// The joint-of-tubes stream: the chunk's bytes, the round trip, and the chunks a reader must
-// refuse without changing the record.
+// The joint-of-tubes stream: the chunk's bytes, the round trip, the chunks a reader must refuse,
+// and the guards against outside data (kinds and sizes out of range, chunks cut short) that keep
+// a refused chunk's values out of the record.
 #include "RouteTypes/RouteTypes.h"
 
 #include <KyTypHost.h>
@@ -134,9 +135,9 @@ TEST_F(TubeJointStream, AnyChunkKindOfVersionOneReads) {
   }
 }
 
+// A chunk of a later version, an empty stream and no stream at all are refused before anything
+// is read; the record stays as it was.
 TEST_F(TubeJointStream, RefusedChunksLeaveTheRecordUnchanged) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  const double inf = std::numeric_limits<double>::infinity();
   const struct Case {
     const char* name;
     std::vector<BYTE> bytes;
@@ -144,12 +145,6 @@ TEST_F(TubeJointStream, RefusedChunksLeaveTheRecordUnchanged) {
   } cases[] = {
       {"version 2", JointChunk(2, 1, 3, 2.5, 1, 40), E_UNEXPECTED},
       {"empty stream", {}, KYRSTM_E_END},
-      {"joint kind 0", JointChunk(1, 1, 0, 2.5, 1, 40), KYRSTM_E_CORRUPT},
-      {"joint kind 6", JointChunk(1, 1, 6, 2.5, 1, 40), KYRSTM_E_CORRUPT},
-      {"strap wall -1", JointChunk(1, 1, 3, -1, 1, 40), KYRSTM_E_CORRUPT},
-      {"strap wall NaN", JointChunk(1, 1, 3, nan, 1, 40), KYRSTM_E_CORRUPT},
-      {"gap infinite", JointChunk(1, 1, 3, 2.5, inf, 40), KYRSTM_E_CORRUPT},
-      {"length negative", JointChunk(1, 1, 3, 2.5, 1, -0.5), KYRSTM_E_CORRUPT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -164,7 +159,41 @@ TEST_F(TubeJointStream, RefusedChunksLeaveTheRecordUnchanged) {
   EXPECT_TRUE(SameJoint(r, Filled()));
 }
 
-TEST_F(TubeJointStream, EveryPrefixOfAChunkIsRefusedWithoutAChange) {
+// The stream comes from the drawing, outside our control. Unchecked, a joint kind outside 1 to 5
+// would pick the port geometry and the joint's name for a kind that does not exist, and a
+// negative or non-finite wall, gap or length would give the strap or insert an impossible size.
+// Such a chunk is refused as corrupt and none of its values reach the record.
+TEST_F(TubeJointStream, OutOfRangeKindOrSizeIsRefusedAsCorruptWithoutReachingTheRecord) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct Case {
+    const char* name;
+    std::vector<BYTE> bytes;
+  } cases[] = {
+      {"joint kind 0", JointChunk(1, 1, 0, 2.5, 1, 40)},      {"joint kind 6", JointChunk(1, 1, 6, 2.5, 1, 40)},
+      {"joint kind -1", JointChunk(1, 1, -1, 2.5, 1, 40)},    {"strap wall -1", JointChunk(1, 1, 3, -1, 1, 40)},
+      {"strap wall NaN", JointChunk(1, 1, 3, nan, 1, 40)},    {"gap infinite", JointChunk(1, 1, 3, 2.5, inf, 40)},
+      {"length negative", JointChunk(1, 1, 3, 2.5, 1, -0.5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StreamHolder stream(c.bytes);
+    TubeJointRecord r = Filled();
+    EXPECT_EQ(r.Read(stream.get()), KYRSTM_E_CORRUPT);
+    EXPECT_TRUE(SameJoint(r, Filled()));
+  }
+  // The bounds themselves read: kinds 1 and 5, sizes 0.
+  for (LONG kind : {1, 5}) {
+    StreamHolder stream(JointChunk(1, 1, kind, 0, 0, 0));
+    TubeJointRecord r = Filled();
+    EXPECT_EQ(r.Read(stream.get()), S_OK) << kind;
+    EXPECT_EQ(r.m_nValue, kind);
+  }
+}
+
+// A chunk cut short anywhere is refused, and the values read before the cut are not kept: a
+// record holding the new kind with the old sizes would be a joint nobody chose.
+TEST_F(TubeJointStream, ATruncatedChunkLeavesNoHalfReadValuesInTheRecord) {
   const std::vector<BYTE> whole = JointChunk(1, 1, 4, 1.5, 2, 30);
   for (size_t n = 0; n < whole.size(); ++n) {
     SCOPED_TRACE(n);

@@ -93,6 +93,8 @@ TEST_F(EventsSink, EditAndMatchPropertiesInAnyCaseApplyThePendingChanges) {
   EXPECT_EQ(PendingPipeChanges().GetSize(), 1);
 }
 
+// Two changes of the same route are both applied, in the order made: applying only the first
+// would lose the later edit.
 TEST_F(EventsSink, EachPendingChangeHasATemporaryCommandOfItsOwn) {
   const kyrWorkID route = StoreRoute(BuildL);
   PendingPipeChanges().Add(Change(route, 1));

@@ -107,6 +107,21 @@ TEST_F(ScriptFunctions, SecondWorkPointMovedWithoutACommandIsPending) {
   EXPECT_EQ(change.m_dPassage, 16);
 }
 
+// A second change of a pipe of the same route is queued after the first, not dropped: keeping
+// only the first would lose the later edit when the list is applied.
+TEST_F(ScriptFunctions, ASecondChangeOfTheSameRouteIsQueuedNotDropped) {
+  for (double z : {600.0, 700.0}) {
+    ChangeArgs args;
+    args.wp2 = KyGePoint3d(0, 0, z);
+    EXPECT_EQ(Call(URP_ChangeParametersEx, args.Params(), m_pipe), 1) << z;
+  }
+  ASSERT_EQ(PendingPipeChanges().GetSize(), 2);
+  EXPECT_EQ(PendingPipeChanges()[0].m_idRoute, m_route);
+  EXPECT_EQ(PendingPipeChanges()[1].m_idRoute, m_route);
+  EXPECT_EQ(PendingPipeChanges()[0].m_secondPoint.z, 600.0);
+  EXPECT_EQ(PendingPipeChanges()[1].m_secondPoint.z, 700.0);
+}
+
 // (20 - sin 57deg x 1.54 x 2) x 0.5 x tan 53deg = (20 - 0.8386706 x 3.08) x 0.5 x 1.3270448 = 11.5565.
 TEST_F(ScriptFunctions, ExternalConeEndsLieInsideTheirFittings) {
   const struct {
