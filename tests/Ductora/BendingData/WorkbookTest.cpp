@@ -218,6 +218,8 @@ TEST_F(Workbook, ConnectionStringNamesThePathTwiceAndTheDriverReadsItBack) {
     EXPECT_EQ(ExcelConnectionString(u"Excel", path), u"") << Narrow(path);
 }
 
+// A trace entry point looks for the debug monitor once, at its first trace: this case needs a
+// process of its own (the program's cases run apart), with the monitor started before the open.
 TEST_F(Workbook, APathTheConnectionCannotCarryIsRefusedBeforeConnecting) {
   const bool started = monitor::Start();
   monitor::Take();
