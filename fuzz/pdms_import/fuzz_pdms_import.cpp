@@ -80,10 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     size_t parts = 0;
     for (int kind = 1; kind <= 7; ++kind)
-      for (const PdmsPart& part : branch.Parts(kind)) {
+      for (size_t i = 0; i < branch.ElementCount(kind); ++i) {
+        const PdmsElement& part = branch.Element(kind, i);
         Check(part.m_nKind == kind && Finite(part.m_start) && Finite(part.m_end));
-        for (double v : part.m_values)
-          Check(std::isfinite(v));
+        const double* values[7] = {};
+        const int count = PdmsElementValues(part, values);
+        for (int v = 0; v < count; ++v)
+          Check(std::isfinite(*values[v]));
         ++parts;
       }
     Check(references == 2 * parts);
@@ -99,8 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KyRouteManager manager;
     manager.SetBaseCoordinateSystem(axes.m_origin, axes.m_x, axes.m_y, axes.m_z);
     const int segments = tool.AddBranchGeometry(branch, manager, axes);
-    Check(segments >= 0 &&
-          segments <= static_cast<int>(branch.Parts(PDMS_TUBE).size() + branch.Parts(PDMS_BEND).size()));
+    Check(segments >= 0 && segments <= static_cast<int>(branch.m_tubes.size() + branch.m_bends.size()));
     CheckStoredGeometry(manager, segments);
   }
   Check(XmlDomExternalLoads() == 0);

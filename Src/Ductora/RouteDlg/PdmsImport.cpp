@@ -16,6 +16,7 @@
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -102,7 +103,7 @@ const std::vector<ChildRead>& ChildrenOf(int kind) {
   return lists[kind >= 0 && kind <= 7 ? kind : 0];
 }
 
-// Indices of m_values that are sizes (diameter, wall, radius): finite and above 0.
+// Indices of an element's values that are sizes (diameter, wall, radius): finite and above 0.
 bool IsSizeValue(int kind, int index) {
   switch (kind) {
   case PDMS_BEND:
@@ -114,11 +115,6 @@ bool IsSizeValue(int kind, int index) {
   case PDMS_REDUCER: return index < 4;
   default: return false;
   }
-}
-
-int ValueCount(int kind) {
-  static const int counts[8] = {0, 2, 6, 2, 7, 1, 2, 4};
-  return kind >= 0 && kind <= 7 ? counts[kind] : 0;
 }
 
 double Number(const KyrStringW& text) { return text.ToDoubleAnySeparator(u".,"); }
@@ -236,25 +232,159 @@ int PdmsNodeRegistry::Register(const KyGePoint3d& p, int kind, int index, std::v
       it->second.second = found;
     }
   }
-  nodes[static_cast<size_t>(found)].m_references.emplace_back(kind, index);
+  nodes[static_cast<size_t>(found)].m_references.push_back(PdmsNodeRef{kind, index});
   return found;
 }
 
 // ---------------------------------------------------------------------------------
 // Records
 
-PdmsPart ClassifyPdmsPart(const WCHAR* type) {
+bool PdmsNode::HasPoint(const PdmsNode& node, const PdmsNode& probe) {
+  return SamePoint(node.m_position, probe.m_position, 1e-4);
+}
+
+std::unique_ptr<PdmsElement> NewPdmsElement(int kind) {
+  switch (kind) {
+  case PDMS_TUBE: return std::make_unique<PdmsTube>();
+  case PDMS_BEND: return std::make_unique<PdmsBend>();
+  case PDMS_VALVE: return std::make_unique<PdmsValve>();
+  case PDMS_TEE: return std::make_unique<PdmsTee>();
+  case PDMS_CAP: return std::make_unique<PdmsCap>();
+  case PDMS_OLET: return std::make_unique<PdmsOlet>();
+  case PDMS_REDUCER: return std::make_unique<PdmsReducer>();
+  default: return std::make_unique<PdmsElement>();
+  }
+}
+
+void FreePdmsElement(std::unique_ptr<PdmsElement>& element) { element.reset(); }
+
+int PdmsElementValues(PdmsElement& element, double* values[7]) {
+  int n = 0;
+  auto point = [&](KyGePoint3d& p) {
+    values[n++] = &p.x;
+    values[n++] = &p.y;
+    values[n++] = &p.z;
+  };
+  // The kind decides the record: NewPdmsElement made it, and the lists hold only their kind.
+  switch (element.m_nKind) {
+  case PDMS_TUBE: {
+    auto& e = static_cast<PdmsTube&>(element);
+    values[n++] = &e.m_dDiameter;
+    values[n++] = &e.m_dWall;
+    break;
+  }
+  case PDMS_BEND: {
+    auto& e = static_cast<PdmsBend&>(element);
+    point(e.m_corner);
+    values[n++] = &e.m_dDiameter;
+    values[n++] = &e.m_dWall;
+    values[n++] = &e.m_dRadius;
+    break;
+  }
+  case PDMS_VALVE: {
+    auto& e = static_cast<PdmsValve&>(element);
+    values[n++] = &e.m_dDiameter;
+    values[n++] = &e.m_dWall;
+    break;
+  }
+  case PDMS_TEE: {
+    auto& e = static_cast<PdmsTee&>(element);
+    point(e.m_outlet);
+    values[n++] = &e.m_dDiameter;
+    values[n++] = &e.m_dWall;
+    values[n++] = &e.m_dOutletDiameter;
+    values[n++] = &e.m_dOutletWall;
+    break;
+  }
+  case PDMS_CAP: {
+    auto& e = static_cast<PdmsCap&>(element);
+    values[n++] = &e.m_dDiameter;
+    break;
+  }
+  case PDMS_OLET: {
+    auto& e = static_cast<PdmsOlet&>(element);
+    values[n++] = &e.m_dDiameter;
+    values[n++] = &e.m_dWall;
+    break;
+  }
+  case PDMS_REDUCER: {
+    auto& e = static_cast<PdmsReducer&>(element);
+    values[n++] = &e.m_dInletDiameter;
+    values[n++] = &e.m_dInletWall;
+    values[n++] = &e.m_dOutletDiameter;
+    values[n++] = &e.m_dOutletWall;
+    break;
+  }
+  default: break;
+  }
+  return n;
+}
+
+int PdmsElementValues(const PdmsElement& element, const double* values[7]) {
+  double* own[7] = {};
+  // Only the addresses are taken; nothing is written through them.
+  const int n = PdmsElementValues(const_cast<PdmsElement&>(element), own);
+  for (int i = 0; i < n; ++i)
+    values[i] = own[i];
+  return n;
+}
+
+size_t PdmsBranch::ElementCount(int kind) const {
+  switch (kind) {
+  case PDMS_TUBE: return m_tubes.size();
+  case PDMS_BEND: return m_bends.size();
+  case PDMS_VALVE: return m_valves.size();
+  case PDMS_TEE: return m_tees.size();
+  case PDMS_CAP: return m_caps.size();
+  case PDMS_OLET: return m_olets.size();
+  case PDMS_REDUCER: return m_reducers.size();
+  default: return 0;
+  }
+}
+
+const PdmsElement& PdmsBranch::Element(int kind, size_t index) const {
+  switch (kind) {
+  case PDMS_TUBE: return m_tubes.at(index);
+  case PDMS_BEND: return m_bends.at(index);
+  case PDMS_VALVE: return m_valves.at(index);
+  case PDMS_TEE: return m_tees.at(index);
+  case PDMS_CAP: return m_caps.at(index);
+  case PDMS_OLET: return m_olets.at(index);
+  case PDMS_REDUCER: return m_reducers.at(index);
+  default: throw std::out_of_range("PdmsBranch::Element: no list of that kind");
+  }
+}
+
+namespace {
+
+// Appends a copy of the element (kind 1 to 7) to its kind's list.
+void AppendElement(PdmsBranch& branch, const PdmsElement& element) {
+  switch (element.m_nKind) {
+  case PDMS_TUBE: branch.m_tubes.push_back(static_cast<const PdmsTube&>(element)); break;
+  case PDMS_BEND: branch.m_bends.push_back(static_cast<const PdmsBend&>(element)); break;
+  case PDMS_VALVE: branch.m_valves.push_back(static_cast<const PdmsValve&>(element)); break;
+  case PDMS_TEE: branch.m_tees.push_back(static_cast<const PdmsTee&>(element)); break;
+  case PDMS_CAP: branch.m_caps.push_back(static_cast<const PdmsCap&>(element)); break;
+  case PDMS_OLET: branch.m_olets.push_back(static_cast<const PdmsOlet&>(element)); break;
+  case PDMS_REDUCER: branch.m_reducers.push_back(static_cast<const PdmsReducer&>(element)); break;
+  default: break;
+  }
+}
+
+} // namespace
+
+std::unique_ptr<PdmsElement> ClassifyPdmsPart(const WCHAR* type) {
   static const WCHAR* const names[] = {u"TUBI", u"BEND", u"VALVE", u"TEE", u"CAP", u"OLET", u"REDU"};
-  PdmsPart part;
-  if (!type)
-    return part;
-  const KyrStringW text(type);
-  for (int i = 0; i < 7; ++i)
-    if (text.CompareNoCase(names[i]) == 0) {
-      part.m_nKind = i + 1;
-      break;
-    }
-  return part;
+  int kind = PDMS_UNKNOWN;
+  if (type) {
+    const KyrStringW text(type);
+    for (int i = 0; i < 7; ++i)
+      if (text.CompareNoCase(names[i]) == 0) {
+        kind = i + 1;
+        break;
+      }
+  }
+  return NewPdmsElement(kind);
 }
 
 // ---------------------------------------------------------------------------------
@@ -367,9 +497,11 @@ HRESULT CKyPDMSTool::ReadPointAttribute(IXMLDOMNode* node, const WCHAR* child, c
   return S_OK;
 }
 
-HRESULT CKyPDMSTool::ReadElementGeometry(IXMLDOMNode* node, PdmsPart* part) {
+HRESULT CKyPDMSTool::ReadElementGeometry(IXMLDOMNode* node, PdmsElement* part) {
   if (!node || !part)
     return E_FAIL;
+  double* values[7] = {};
+  PdmsElementValues(*part, values);
   m_strMissingChild.Empty();
   static const std::vector<const WCHAR*> xyz = {u"X", u"Y", u"Z"};
   std::vector<KyrStringW> texts;
@@ -377,20 +509,22 @@ HRESULT CKyPDMSTool::ReadElementGeometry(IXMLDOMNode* node, PdmsPart* part) {
     TraceError(KyrStringW(u"ERRRET : "), __LINE__);
     return hr;
   };
-  auto readPoint = [&](const WCHAR* child, double* out) {
+  auto readPoint = [&](const WCHAR* child, double* const* out) {
     const HRESULT hr = ReadPointAttribute(node, child, xyz, texts);
     if (SUCCEEDED(hr))
       for (int i = 0; i < 3; ++i)
-        out[i] = Number(texts[static_cast<size_t>(i)]);
+        *out[i] = Number(texts[static_cast<size_t>(i)]);
     return hr;
   };
   double start[3] = {0, 0, 0};
   double end[3] = {0, 0, 0};
-  HRESULT hr = readPoint(u"start", start);
+  double* const startOut[3] = {&start[0], &start[1], &start[2]};
+  double* const endOut[3] = {&end[0], &end[1], &end[2]};
+  HRESULT hr = readPoint(u"start", startOut);
   if (FAILED(hr))
     return fail(hr);
   part->m_start.set(start[0], start[1], start[2]);
-  hr = readPoint(u"end", end);
+  hr = readPoint(u"end", endOut);
   if (FAILED(hr))
     return fail(hr);
   part->m_end.set(end[0], end[1], end[2]);
@@ -409,19 +543,19 @@ HRESULT CKyPDMSTool::ReadElementGeometry(IXMLDOMNode* node, PdmsPart* part) {
         hr = ReadPointAttribute(node, u"outdia", {u"d"}, texts);
         if (FAILED(hr))
           return fail(hr);
-        part->m_values[slot++] = Number(texts[0]);
+        *values[slot++] = Number(texts[0]);
       } else {
-        part->m_values[slot] = part->m_values[0];
+        *values[slot] = *values[0];
         ++slot;
       }
     }
     if (read.point) {
-      hr = readPoint(read.child, &part->m_values[slot]);
+      hr = readPoint(read.child, &values[slot]);
       slot += 3;
     } else {
       hr = ReadPointAttribute(node, read.child, {read.attribute}, texts);
       if (SUCCEEDED(hr))
-        part->m_values[slot] = Number(texts[0]);
+        *values[slot] = Number(texts[0]);
       ++slot;
     }
     if (FAILED(hr))
@@ -532,7 +666,8 @@ int CKyPDMSTool::Import() {
           Skip(where() + u" has no type", __LINE__);
           continue;
         }
-        PdmsPart part = ClassifyPdmsPart(type);
+        std::unique_ptr<PdmsElement> element = ClassifyPdmsPart(type);
+        PdmsElement& part = *element;
         if (FAILED(ReadElementGeometry(elementNode.p, &part))) {
           KyrStringW reason = where();
           if (!m_strMissingChild.IsEmpty()) {
@@ -554,19 +689,21 @@ int CKyPDMSTool::Import() {
         // Numbers are taken as written, but a coordinate that is not finite, or a size that is
         // not a finite number above 0, would reach the route and the builder.
         bool usable = Finite(part.m_start) && Finite(part.m_end);
-        for (int i = 0; i < ValueCount(part.m_nKind) && usable; ++i) {
-          const double v = part.m_values[i];
+        double* values[7] = {};
+        const int count = PdmsElementValues(part, values);
+        for (int i = 0; i < count && usable; ++i) {
+          const double v = *values[i];
           usable = std::isfinite(v) && (!IsSizeValue(part.m_nKind, i) || v > 0.0);
         }
         if (!usable) {
           Skip(where() + u" has a value that is not a finite number (or a size not above 0)", __LINE__);
           continue;
         }
-        std::vector<PdmsPart>& list = branch.Parts(part.m_nKind);
-        const int index = static_cast<int>(list.size());
+        const int index = static_cast<int>(branch.ElementCount(part.m_nKind));
         part.m_nStartNode = branch.m_registry.Register(part.m_start, part.m_nKind, index, branch.m_nodes);
         part.m_nEndNode = branch.m_registry.Register(part.m_end, part.m_nKind, index, branch.m_nodes);
-        list.push_back(part);
+        AppendElement(branch, part);
+        FreePdmsElement(element);
       }
       m_branches.push_back(std::move(branch));
     }
@@ -589,24 +726,28 @@ bool CKyPDMSTool::GetBranchTubeSize(const PdmsBranch& branch, double& diameter, 
         return true;
     return false;
   };
-  // (kind, diameter index, wall index or -1)
-  const int order[6][3] = {{PDMS_TUBE, 0, 1}, {PDMS_BEND, 3, 4}, {PDMS_VALVE, 0, 1},
-                           {PDMS_TEE, 3, 4},  {PDMS_CAP, 0, -1}, {PDMS_OLET, 0, 1}};
-  for (const auto& o : order)
-    for (const PdmsPart& part : branch.Parts(o[0])) {
-      add(diameters, part.m_values[o[1]]);
-      if (o[2] >= 0)
-        add(walls, part.m_values[o[2]]);
+  auto sized = [&](const auto& list) {
+    for (const auto& e : list) {
+      add(diameters, e.m_dDiameter);
+      add(walls, e.m_dWall);
     }
-  for (const PdmsPart& r : branch.Parts(PDMS_REDUCER)) {
+  };
+  sized(branch.m_tubes);
+  sized(branch.m_bends);
+  sized(branch.m_valves);
+  sized(branch.m_tees); // the main sizes: the outlet's take no part
+  for (const PdmsCap& cap : branch.m_caps)
+    add(diameters, cap.m_dDiameter);
+  sized(branch.m_olets);
+  for (const PdmsReducer& r : branch.m_reducers) {
     // The two ends count as a pair: added only when neither is collected yet.
-    if (!has(diameters, r.m_values[0]) && !has(diameters, r.m_values[2])) {
-      diameters.push_back(r.m_values[0]);
-      add(diameters, r.m_values[2]);
+    if (!has(diameters, r.m_dInletDiameter) && !has(diameters, r.m_dOutletDiameter)) {
+      diameters.push_back(r.m_dInletDiameter);
+      add(diameters, r.m_dOutletDiameter);
     }
-    if (!has(walls, r.m_values[1]) && !has(walls, r.m_values[3])) {
-      walls.push_back(r.m_values[1]);
-      add(walls, r.m_values[3]);
+    if (!has(walls, r.m_dInletWall) && !has(walls, r.m_dOutletWall)) {
+      walls.push_back(r.m_dInletWall);
+      add(walls, r.m_dOutletWall);
     }
   }
   diameter = diameters.empty() ? 0.0 : diameters[0];
@@ -616,15 +757,16 @@ bool CKyPDMSTool::GetBranchTubeSize(const PdmsBranch& branch, double& diameter, 
 
 PdmsAxes CKyPDMSTool::ComputeBranchAxes(const PdmsBranch& branch) const {
   PdmsAxes axes;
-  const std::vector<PdmsPart>& tubes = branch.Parts(PDMS_TUBE);
+  const std::vector<PdmsTube>& tubes = branch.m_tubes;
   bool found = false;
   for (const PdmsNode& node : branch.m_nodes) {
     if (node.m_references.size() != 1)
       continue;
-    const auto [kind, index] = node.m_references[0];
+    const int kind = node.m_references[0].m_nKind;
+    const int index = node.m_references[0].m_nIndex;
     if (kind != PDMS_TUBE || index < 0 || index >= static_cast<int>(tubes.size()))
       continue;
-    const PdmsPart& tube = tubes[static_cast<size_t>(index)];
+    const PdmsTube& tube = tubes[static_cast<size_t>(index)];
     KyGeVector3d x;
     if (SamePoint(node.m_position, tube.m_start, m_dPointTol)) {
       axes.m_origin = tube.m_start;
@@ -676,8 +818,8 @@ bool FiniteInRoute(const KyRouteManager& manager, KyGePoint3d p) {
 // normal, meet in the centre; the arc runs about rs x re from rs over the angle to re, with the
 // bend's own radius. False when the tangents are collinear (their unit cross below 1e-9), when
 // the lines do not meet within the tolerance, or when a value is not finite.
-bool BendArc(const PdmsPart& bend, double tol, KyGeCircArc3d& arc) {
-  const KyGePoint3d corner(bend.m_values[0], bend.m_values[1], bend.m_values[2]);
+bool BendArc(const PdmsBend& bend, double tol, KyGeCircArc3d& arc) {
+  const KyGePoint3d corner = bend.m_corner;
   const KyGeVector3d ts = bend.m_start - corner;
   const KyGeVector3d te = bend.m_end - corner;
   const double ls = ts.length();
@@ -719,12 +861,12 @@ bool BendArc(const PdmsPart& bend, double tol, KyGeCircArc3d& arc) {
   if (!Finite(centre) || !std::isfinite(angle))
     return false;
   arc.set(centre, KyGeVector3d(axis.x / axisLength, axis.y / axisLength, axis.z / axisLength),
-          KyGeVector3d(rs.x / rsLength, rs.y / rsLength, rs.z / rsLength), bend.m_values[5], 0.0, angle);
+          KyGeVector3d(rs.x / rsLength, rs.y / rsLength, rs.z / rsLength), bend.m_dRadius, 0.0, angle);
   return true;
 }
 
 // The route point ids of a part's two ends (-1 where its node has none).
-void EndPoints(const PdmsBranch& branch, const PdmsPart& part, int& start, int& end) {
+void EndPoints(const PdmsBranch& branch, const PdmsElement& part, int& start, int& end) {
   const auto node = [&branch](int known, const KyGePoint3d& at) {
     return known >= 0 && static_cast<size_t>(known) < branch.m_nodes.size()
                ? known
@@ -739,7 +881,7 @@ void EndPoints(const PdmsBranch& branch, const PdmsPart& part, int& start, int& 
 } // namespace
 
 int CKyPDMSTool::AddBranchGeometry(PdmsBranch& branch, KyRouteManager& manager, const PdmsAxes& axes) {
-  if (branch.Parts(PDMS_TUBE).empty() || branch.m_nodes.empty())
+  if (branch.m_tubes.empty() || branch.m_nodes.empty())
     return 0;
   const WCHAR* name = branch.m_strName;
   KyrStringW reason;
@@ -772,7 +914,7 @@ int CKyPDMSTool::AddBranchGeometry(PdmsBranch& branch, KyRouteManager& manager, 
       ++added;
   };
   // Both ends need a route point of their own: traced and skipped otherwise.
-  auto ends = [&](const PdmsPart& part, const WCHAR* what, size_t index, int& start, int& end) {
+  auto ends = [&](const PdmsElement& part, const WCHAR* what, size_t index, int& start, int& end) {
     EndPoints(branch, part, start, end);
     if (start < 0 || end < 0)
       reason.Format(u"Branch <%s> %s %d has an end without a route point", name, what, static_cast<int>(index) + 1);
@@ -783,7 +925,7 @@ int CKyPDMSTool::AddBranchGeometry(PdmsBranch& branch, KyRouteManager& manager, 
     Skip(reason, __LINE__);
     return false;
   };
-  const std::vector<PdmsPart>& tubes = branch.Parts(PDMS_TUBE);
+  const std::vector<PdmsTube>& tubes = branch.m_tubes;
   for (size_t t = 0; t < tubes.size(); ++t) {
     int start = -1;
     int end = -1;
@@ -798,7 +940,7 @@ int CKyPDMSTool::AddBranchGeometry(PdmsBranch& branch, KyRouteManager& manager, 
     line.setLine(tubes[t].m_start, tubes[t].m_end);
     add(line, start, end);
   }
-  const std::vector<PdmsPart>& bends = branch.Parts(PDMS_BEND);
+  const std::vector<PdmsBend>& bends = branch.m_bends;
   for (size_t b = 0; b < bends.size(); ++b) {
     int start = -1;
     int end = -1;
@@ -868,7 +1010,7 @@ int CKyPDMSTool::BuildBranchRoute() {
   for (PdmsBranch& branch : m_branches) {
     const WCHAR* name = branch.m_strName;
     KyrStringW text;
-    if (branch.Parts(PDMS_TUBE).empty()) {
+    if (branch.m_tubes.empty()) {
       text.Format(u"%s <%s> hasn't tubes!", u"Branch", name);
       TraceError(text, __LINE__);
       continue;

@@ -12,6 +12,7 @@
 #include <KyrString.h>
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -37,23 +38,99 @@ enum PdmsPartKind {
   PDMS_REDUCER = 7
 };
 
-// One element of a branch. m_values holds the kind's values in the file's order: tube d, s;
-// bend corner X, Y, Z, d, s, R; valve d, s; tee outlet X, Y, Z, d, s, branch d, branch s;
-// cap d; olet d, s; reducer inlet d, inlet s, outlet d, outlet s.
-struct PdmsPart {
+// The common part of every imported element: kind, start and end point. Each kind of 1 to 7
+// has its own record below with its sizes; an unknown type text gets a bare element of kind 0.
+struct PdmsElement {
+  PdmsElement() = default;
+  explicit PdmsElement(int kind) : m_nKind(kind) {}
+  PdmsElement(const PdmsElement&) = default;
+  PdmsElement& operator=(const PdmsElement&) = default;
+  // The import owns a classified element through its base until the element is copied into its
+  // branch's list.
+  virtual ~PdmsElement() = default;
+
   int m_nKind = PDMS_UNKNOWN;
   KyGePoint3d m_start{0, 0, 0};
   KyGePoint3d m_end{0, 0, 0};
-  double m_values[7] = {0, 0, 0, 0, 0, 0, 0};
-  // The branch's nodes at the two ends, as the import registered them (-1: look them up).
+  // The branch's nodes at the two ends, as the import registered them (-1: look them up): the
+  // geometry then finds its nodes without a search.
   int m_nStartNode = -1;
   int m_nEndNode = -1;
 };
 
-// A point where parts meet: the parts' (kind, index in the branch's list of that kind).
+struct PdmsTube : PdmsElement {
+  PdmsTube() : PdmsElement(PDMS_TUBE) {}
+  double m_dDiameter = 0.0;
+  double m_dWall = 0.0;
+};
+
+struct PdmsBend : PdmsElement {
+  PdmsBend() : PdmsElement(PDMS_BEND) {}
+  KyGePoint3d m_corner{0, 0, 0}; // where the tangents at start and end meet ("Pos")
+  double m_dDiameter = 0.0;
+  double m_dWall = 0.0;
+  double m_dRadius = 0.0; // "radi"
+};
+
+struct PdmsValve : PdmsElement {
+  PdmsValve() : PdmsElement(PDMS_VALVE) {}
+  double m_dDiameter = 0.0;
+  double m_dWall = 0.0;
+};
+
+struct PdmsTee : PdmsElement {
+  PdmsTee() : PdmsElement(PDMS_TEE) {}
+  KyGePoint3d m_outlet{0, 0, 0}; // "PosOut"
+  double m_dDiameter = 0.0;
+  double m_dWall = 0.0;
+  double m_dOutletDiameter = 0.0; // "diaOut"
+  double m_dOutletWall = 0.0;     // "thkOut"
+};
+
+struct PdmsCap : PdmsElement {
+  PdmsCap() : PdmsElement(PDMS_CAP) {}
+  double m_dDiameter = 0.0;
+};
+
+struct PdmsOlet : PdmsElement {
+  PdmsOlet() : PdmsElement(PDMS_OLET) {}
+  double m_dDiameter = 0.0;
+  double m_dWall = 0.0;
+};
+
+struct PdmsReducer : PdmsElement {
+  PdmsReducer() : PdmsElement(PDMS_REDUCER) {}
+  double m_dInletDiameter = 0.0;  // "india"
+  double m_dInletWall = 0.0;      // "inthk"
+  double m_dOutletDiameter = 0.0; // "outdia", else the inlet diameter
+  double m_dOutletWall = 0.0;     // "outthk"
+};
+
+// The kind record of the kind (1 to 7), or a bare element of kind 0 for any other kind. Owned:
+// the element is freed with FreePdmsElement once it has been copied into its list.
+std::unique_ptr<PdmsElement> NewPdmsElement(int kind);
+void FreePdmsElement(std::unique_ptr<PdmsElement>& element);
+
+// The element's own values in the file's order (tube d, s; bend corner X, Y, Z, d, s, R; valve
+// d, s; tee outlet X, Y, Z, d, s, outlet d, outlet s; cap d; olet d, s; reducer inlet d, inlet
+// s, outlet d, outlet s): their addresses, and the number of them (0 for kind 0).
+int PdmsElementValues(PdmsElement& element, double* values[7]);
+int PdmsElementValues(const PdmsElement& element, const double* values[7]);
+
+// One element that ends at a node: its kind and its index in the branch's list of that kind.
+struct PdmsNodeRef {
+  int m_nKind = 0;
+  int m_nIndex = 0;
+};
+
+// A point where elements of a branch meet: the elements that start or end here, in the order
+// in which the import met them, and the route point made for it.
 struct PdmsNode {
+  // Each coordinate of the node's position within 1e-4 of the probe's, bounds included.
+  static bool HasPoint(const PdmsNode& node, const PdmsNode& probe);
+
   KyGePoint3d m_position{0, 0, 0};
-  std::vector<std::pair<int, int>> m_references;
+  std::vector<PdmsNodeRef> m_references;
   int m_nPointId = -1;
 };
 
@@ -96,12 +173,19 @@ private:
 
 struct PdmsBranch {
   KyrStringW m_strName;
-  std::vector<PdmsPart> m_parts[7]; // kinds 1 to 7
+  std::vector<PdmsTube> m_tubes;
+  std::vector<PdmsBend> m_bends;
+  std::vector<PdmsValve> m_valves;
+  std::vector<PdmsTee> m_tees;
+  std::vector<PdmsCap> m_caps;
+  std::vector<PdmsOlet> m_olets;
+  std::vector<PdmsReducer> m_reducers;
   std::vector<PdmsNode> m_nodes;
   PdmsNodeRegistry m_registry;
 
-  std::vector<PdmsPart>& Parts(int kind) { return m_parts[kind - 1]; }
-  const std::vector<PdmsPart>& Parts(int kind) const { return m_parts[kind - 1]; }
+  // The number of elements of the kind (1 to 7; 0 for any other) and one of them.
+  size_t ElementCount(int kind) const;
+  const PdmsElement& Element(int kind, size_t index) const;
 };
 
 // A branch's origin and axes.
@@ -131,7 +215,7 @@ public:
   HRESULT GetAttributeText(IXMLDOMNamedNodeMap* map, const WCHAR* name, KyrStringW& text);
   HRESULT ReadPointAttribute(IXMLDOMNode* node, const WCHAR* child, const std::vector<const WCHAR*>& names,
                              std::vector<KyrStringW>& texts);
-  HRESULT ReadElementGeometry(IXMLDOMNode* node, PdmsPart* part);
+  HRESULT ReadElementGeometry(IXMLDOMNode* node, PdmsElement* element);
   // True when the branch's parts have one diameter and one wall; both are the first collected.
   bool GetBranchTubeSize(const PdmsBranch& branch, double& diameter, double& wall) const;
   PdmsAxes ComputeBranchAxes(const PdmsBranch& branch) const;
@@ -172,7 +256,8 @@ private:
   KyrStringW m_strMissingChild;
 };
 
-PdmsPart ClassifyPdmsPart(const WCHAR* type);
+// The element record for the type text (compared without case); kind 0 for any other text.
+std::unique_ptr<PdmsElement> ClassifyPdmsPart(const WCHAR* type);
 
 // Lets the user choose the XML file (the file dialog over parent); true when one was chosen.
 bool ChooseXmlFile(CKyPDMSTool* tool, HWND parent);

@@ -260,10 +260,10 @@ TEST_F(PdmsImportTest, LineWithBendGivesItsNodesPartsAndAxes) {
   ASSERT_EQ(tool.m_branches.size(), 1u);
   const PdmsBranch& b = tool.m_branches[0];
   EXPECT_EQ(Narrow(b.m_strName), "B-100");
-  EXPECT_EQ(b.Parts(PDMS_TUBE).size(), 3u) << "\"TuBi\" is a tube";
-  EXPECT_EQ(b.Parts(PDMS_BEND).size(), 1u);
-  EXPECT_EQ(b.Parts(PDMS_VALVE).size(), 1u);
-  EXPECT_EQ(b.Parts(PDMS_CAP).size(), 1u);
+  EXPECT_EQ(b.m_tubes.size(), 3u) << "\"TuBi\" is a tube";
+  EXPECT_EQ(b.m_bends.size(), 1u);
+  EXPECT_EQ(b.m_valves.size(), 1u);
+  EXPECT_EQ(b.m_caps.size(), 1u);
   const double nodes[7][3] = {{0, 0, 0},       {1000, 0, 0},    {1100, 100, 0}, {1100, 1000, 0},
                               {1100, 1200, 0}, {1100, 2000, 0}, {1100, 2050, 0}};
   ASSERT_EQ(b.m_nodes.size(), 7u);
@@ -271,21 +271,26 @@ TEST_F(PdmsImportTest, LineWithBendGivesItsNodesPartsAndAxes) {
     EXPECT_TRUE(SameXyz(b.m_nodes[i].m_position, nodes[i][0], nodes[i][1], nodes[i][2])) << "node " << i;
   // The bend's end and the second tube's start (0.00005 apart) share node 2.
   ASSERT_EQ(b.m_nodes[2].m_references.size(), 2u);
-  EXPECT_EQ(b.m_nodes[2].m_references[0], std::make_pair(int(PDMS_BEND), 0));
-  EXPECT_EQ(b.m_nodes[2].m_references[1], std::make_pair(int(PDMS_TUBE), 1));
+  EXPECT_EQ(b.m_nodes[2].m_references[0].m_nKind, PDMS_BEND);
+  EXPECT_EQ(b.m_nodes[2].m_references[0].m_nIndex, 0);
+  EXPECT_EQ(b.m_nodes[2].m_references[1].m_nKind, PDMS_TUBE);
+  EXPECT_EQ(b.m_nodes[2].m_references[1].m_nIndex, 1);
   // Each part keeps its ends' nodes: the bend from node 1 to node 2, and what a search finds.
-  EXPECT_EQ(b.Parts(PDMS_BEND)[0].m_nStartNode, 1);
-  EXPECT_EQ(b.Parts(PDMS_BEND)[0].m_nEndNode, 2);
+  EXPECT_EQ(b.m_bends[0].m_nStartNode, 1);
+  EXPECT_EQ(b.m_bends[0].m_nEndNode, 2);
   for (int kind = PDMS_TUBE; kind <= PDMS_REDUCER; ++kind)
-    for (const PdmsPart& part : b.Parts(kind)) {
+    for (size_t i = 0; i < b.ElementCount(kind); ++i) {
+      const PdmsElement& part = b.Element(kind, i);
+      EXPECT_EQ(part.m_nKind, kind);
       EXPECT_EQ(part.m_nStartNode, b.m_registry.Find(part.m_start, b.m_nodes)) << "kind " << kind;
       EXPECT_EQ(part.m_nEndNode, b.m_registry.Find(part.m_end, b.m_nodes)) << "kind " << kind;
     }
-  const PdmsPart& bend = b.Parts(PDMS_BEND)[0];
-  const double bendValues[6] = {1100, 0, 0, 57, 3, 100};
-  for (int i = 0; i < 6; ++i)
-    EXPECT_EQ(bend.m_values[i], bendValues[i]) << i;
-  EXPECT_EQ(b.Parts(PDMS_CAP)[0].m_values[0], 57.0);
+  const PdmsBend& bend = b.m_bends[0];
+  EXPECT_TRUE(SameXyz(bend.m_corner, 1100, 0, 0));
+  EXPECT_EQ(bend.m_dDiameter, 57.0);
+  EXPECT_EQ(bend.m_dWall, 3.0);
+  EXPECT_EQ(bend.m_dRadius, 100.0);
+  EXPECT_EQ(b.m_caps[0].m_dDiameter, 57.0);
   EXPECT_TRUE(HasTrace(MonitorTraces(), "Unknown PDMS-part : <FLAN>!"));
   EXPECT_EQ(tool.m_nSkipped, 0);
   EXPECT_TRUE(tool.ImportMessage(1).IsEmpty());
@@ -522,29 +527,37 @@ TEST_F(PdmsImportTest, BendsBecomeArcsAndDegeneratePartsNoSegment) {
   for (const Case& c : cases) {
     PdmsBranch branch;
     branch.m_strName = u"G";
-    PdmsPart part;
-    part.m_nKind = c.kind;
-    part.m_start = c.start;
-    part.m_end = c.end;
-    part.m_values[0] = c.kind == PDMS_BEND ? c.corner.x : 57;
-    part.m_values[1] = c.kind == PDMS_BEND ? c.corner.y : 3;
-    part.m_values[2] = c.corner.z;
-    part.m_values[3] = 57;
-    part.m_values[4] = 3;
-    part.m_values[5] = c.radius;
-    PdmsPart far = ClassifyPdmsPart(u"TUBI");
+    PdmsTube far;
     far.m_start = KyGePoint3d(1000, 1000, 1000);
     far.m_end = KyGePoint3d(2000, 1000, 1000);
-    far.m_values[0] = 57;
-    far.m_values[1] = 3;
+    far.m_dDiameter = 57;
+    far.m_dWall = 3;
     // The far tube first: a degenerate tube is the branch's "tube 2"; bends count on their own.
-    branch.Parts(PDMS_TUBE).push_back(far);
+    branch.m_tubes.push_back(far);
     branch.m_registry.Register(far.m_start, PDMS_TUBE, 0, branch.m_nodes);
     branch.m_registry.Register(far.m_end, PDMS_TUBE, 0, branch.m_nodes);
-    branch.Parts(c.kind).push_back(part);
-    const int index = static_cast<int>(branch.Parts(c.kind).size()) - 1;
-    branch.m_registry.Register(part.m_start, c.kind, index, branch.m_nodes);
-    branch.m_registry.Register(part.m_end, c.kind, index, branch.m_nodes);
+    int index = 0;
+    if (c.kind == PDMS_BEND) {
+      PdmsBend part;
+      part.m_start = c.start;
+      part.m_end = c.end;
+      part.m_corner = c.corner;
+      part.m_dDiameter = 57;
+      part.m_dWall = 3;
+      part.m_dRadius = c.radius;
+      branch.m_bends.push_back(part);
+      index = static_cast<int>(branch.m_bends.size()) - 1;
+    } else {
+      PdmsTube part;
+      part.m_start = c.start;
+      part.m_end = c.end;
+      part.m_dDiameter = 57;
+      part.m_dWall = 3;
+      branch.m_tubes.push_back(part);
+      index = static_cast<int>(branch.m_tubes.size()) - 1;
+    }
+    branch.m_registry.Register(c.start, c.kind, index, branch.m_nodes);
+    branch.m_registry.Register(c.end, c.kind, index, branch.m_nodes);
 
     CKyPDMSTool tool;
     KyRouteManager m;
@@ -582,10 +595,10 @@ TEST_F(PdmsImportTest, PartsBeyondAFiniteDistanceFromTheOriginAreLeftOut) {
   branch.m_strName = u"F";
   const KyGePoint3d ends[2][2] = {{{-big, 0, 0}, {-big + 1e300, 0, 0}}, {{big, 0, 0}, {big - 1e300, 0, 0}}};
   for (int t = 0; t < 2; ++t) {
-    PdmsPart tube = ClassifyPdmsPart(u"TUBI");
+    PdmsTube tube;
     tube.m_start = ends[t][0];
     tube.m_end = ends[t][1];
-    branch.Parts(PDMS_TUBE).push_back(tube);
+    branch.m_tubes.push_back(tube);
     branch.m_registry.Register(tube.m_start, PDMS_TUBE, t, branch.m_nodes);
     branch.m_registry.Register(tube.m_end, PDMS_TUBE, t, branch.m_nodes);
   }
@@ -723,9 +736,9 @@ TEST_F(PdmsImportTest, SkippedBranchesAndElementsLeaveTheRest) {
   EXPECT_EQ(Narrow(tool.m_branches[2].m_strName), "B-400");
   const PdmsBranch& b300 = tool.m_branches[1];
   // Without type, thk without s and no thk at all are skipped; "12,5" is 12.5.
-  ASSERT_EQ(b300.Parts(PDMS_TUBE).size(), 1u);
-  EXPECT_EQ(b300.Parts(PDMS_TUBE)[0].m_values[0], 12.5);
-  EXPECT_TRUE(SameXyz(b300.Parts(PDMS_TUBE)[0].m_start, 20, 0, 0));
+  ASSERT_EQ(b300.m_tubes.size(), 1u);
+  EXPECT_EQ(b300.m_tubes[0].m_dDiameter, 12.5);
+  EXPECT_TRUE(SameXyz(b300.m_tubes[0].m_start, 20, 0, 0));
   EXPECT_TRUE(HasTrace(traces, "ERRCONTINUE : Branch 2 has no name"));
   EXPECT_TRUE(HasTrace(traces, "ERRCONTINUE : Branch <B-300> element 1 has no type"));
   EXPECT_TRUE(HasTrace(traces, "ERRBREAK : <thk> without s"));
@@ -767,7 +780,7 @@ TEST_F(PdmsImportTest, ReversedFirstTubeTwoSizesAndBendRadius) {
   EXPECT_FALSE(tool.GetBranchTubeSize(b, d, s));
   EXPECT_EQ(d, 57.0);
   EXPECT_EQ(s, 3.0);
-  EXPECT_EQ(b.Parts(PDMS_BEND)[0].m_values[5], 7.0);
+  EXPECT_EQ(b.m_bends[0].m_dRadius, 7.0);
   WeldCatalogue();
   EXPECT_EQ(tool.BuildBranchRoute(), 1);
   EXPECT_TRUE(HasTrace(MonitorTraces(), "Branch <R-1> contains fittings with different Diameter\\Thickness of tubes!"));
@@ -786,12 +799,15 @@ TEST_F(PdmsImportTest, ReversedFirstTubeTwoSizesAndBendRadius) {
 TEST_F(PdmsImportTest, ReducerOutletFromOutdiaOrTheInlet) {
   CKyPDMSTool tool;
   ASSERT_EQ(ImportFile(tool, kPdmsData / "reducer.xml"), 1);
-  const std::vector<PdmsPart>& r = tool.m_branches.at(0).Parts(PDMS_REDUCER);
+  const std::vector<PdmsReducer>& r = tool.m_branches.at(0).m_reducers;
   ASSERT_EQ(r.size(), 2u);
   const double expected[2][4] = {{57, 3, 57, 2}, {57, 3, 38, 2}};
-  for (int i = 0; i < 2; ++i)
-    for (int v = 0; v < 4; ++v)
-      EXPECT_EQ(r[i].m_values[v], expected[i][v]) << i << " " << v;
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(r[i].m_dInletDiameter, expected[i][0]) << i;
+    EXPECT_EQ(r[i].m_dInletWall, expected[i][1]) << i;
+    EXPECT_EQ(r[i].m_dOutletDiameter, expected[i][2]) << i;
+    EXPECT_EQ(r[i].m_dOutletWall, expected[i][3]) << i;
+  }
   double d = 0, s = 0;
   EXPECT_TRUE(tool.GetBranchTubeSize(tool.m_branches[0], d, s)) << "a reducer's pair counts once";
 }
@@ -801,8 +817,8 @@ TEST_F(PdmsImportTest, NonFiniteCoordinatesAndSizesNotAboveZeroSkipTheirElement)
   ASSERT_EQ(ImportFile(tool, kPdmsData / "bad-numbers.xml"), 1);
   const PdmsBranch& b = tool.m_branches.at(0);
   EXPECT_EQ(tool.m_nSkipped, 6);
-  ASSERT_EQ(b.Parts(PDMS_TUBE).size(), 1u);
-  EXPECT_TRUE(b.Parts(PDMS_BEND).empty());
+  ASSERT_EQ(b.m_tubes.size(), 1u);
+  EXPECT_TRUE(b.m_bends.empty());
   ASSERT_EQ(b.m_nodes.size(), 2u);
   for (const PdmsNode& n : b.m_nodes)
     EXPECT_TRUE(std::isfinite(n.m_position.x) && std::isfinite(n.m_position.y) && std::isfinite(n.m_position.z));
@@ -839,7 +855,7 @@ TEST_F(PdmsImportTest, Utf16FileReadsLikeItsUtf8Twin) {
   ASSERT_EQ(ImportFile(tool, Write("utf16.xml", utf16)), 1);
   ASSERT_EQ(tool.m_branches.size(), 1u);
   EXPECT_EQ(tool.m_branches[0].m_nodes.size(), 7u);
-  EXPECT_EQ(tool.m_branches[0].Parts(PDMS_TUBE).size(), 3u);
+  EXPECT_EQ(tool.m_branches[0].m_tubes.size(), 3u);
 }
 
 // Broken and hostile files: refused with the reason traced, nothing read, nothing fetched.
@@ -945,10 +961,20 @@ TEST_F(PdmsImportTest, ClassifiesTypesWithoutCase) {
     int kind;
   } cases[] = {{u"TUBI", 1}, {u"tubi", 1}, {u"Bend", 2}, {u"VALVE", 3}, {u"tee", 4},   {u"CAP", 5},
                {u"OLET", 6}, {u"Redu", 7}, {u"FLAN", 0}, {u"", 0},      {u"TUBIX", 0}, {nullptr, 0}};
+  // Own values by kind: tube d, s; bend corner and d, s, R; valve d, s; tee outlet and four
+  // sizes; cap d; olet d, s; reducer four sizes.
+  const int kValueCounts[8] = {0, 2, 6, 2, 7, 1, 2, 4};
   for (const auto& c : cases) {
-    const PdmsPart part = ClassifyPdmsPart(c.type);
-    EXPECT_EQ(part.m_nKind, c.kind) << Narrow(c.type);
-    EXPECT_TRUE(SameXyz(part.m_start, 0, 0, 0) && SameXyz(part.m_end, 0, 0, 0));
+    const std::unique_ptr<PdmsElement> part = ClassifyPdmsPart(c.type);
+    ASSERT_TRUE(part) << Narrow(c.type);
+    EXPECT_EQ(part->m_nKind, c.kind) << Narrow(c.type);
+    EXPECT_TRUE(SameXyz(part->m_start, 0, 0, 0) && SameXyz(part->m_end, 0, 0, 0));
+    // The kind's own record, its sizes 0.
+    double* values[7] = {};
+    const int count = PdmsElementValues(*part, values);
+    EXPECT_EQ(count, kValueCounts[c.kind]) << Narrow(c.type);
+    for (int i = 0; i < count; ++i)
+      EXPECT_EQ(*values[i], 0.0) << Narrow(c.type) << " " << i;
   }
 }
 
@@ -1009,6 +1035,10 @@ TEST(PdmsNodeRegistryTest, MatchesWithinATenThousandthBoundsIncluded) {
     registry.Register(KyGePoint3d(0, 0, 0), PDMS_TUBE, 0, nodes);
     EXPECT_EQ(registry.Find(KyGePoint3d(c.x, c.y, c.z), nodes), c.match ? 0 : -1) << c.x << " " << c.y << " " << c.z;
     EXPECT_EQ(nodes[0].m_nPointId, -1);
+    // The node's own predicate answers the same.
+    PdmsNode probe;
+    probe.m_position = KyGePoint3d(c.x, c.y, c.z);
+    EXPECT_EQ(PdmsNode::HasPoint(nodes[0], probe), c.match) << c.x << " " << c.y << " " << c.z;
   }
 }
 
