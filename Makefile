@@ -2,8 +2,10 @@
 # `make check` runs every test in the plain and the sanitizer builds and each fuzz target briefly.
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 10
+FUZZ_LONG_SECONDS ?= 3600
+FUZZ_LONG_DIR ?= build/fuzz-long
 
-.PHONY: run setup-run check deps format format-check build build-asan build-fuzz test test-asan fuzz clean
+.PHONY: run setup-run check deps format format-check build build-asan build-fuzz test test-asan fuzz fuzz-long clean
 
 run: deps build
 	build/default/bin/kyhost examples/session.kys
@@ -50,6 +52,11 @@ test-asan: build-asan
 # The sanitizer build holds the fuzz targets too, so a check compiles under the sanitizers once.
 fuzz: build-asan
 	scripts/run-fuzz.sh build/asan/bin $(FUZZ_SECONDS)
+
+# Not part of `check`: every fuzz target for FUZZ_LONG_SECONDS, one per core; what each finds
+# (crashes, leaks, timeouts, memory overruns) is kept in FUZZ_LONG_DIR/artifacts/<target>/.
+fuzz-long: build-asan
+	scripts/run-fuzz-long.sh build/asan/bin $(FUZZ_LONG_SECONDS) $(FUZZ_LONG_DIR)
 
 clean:
 	rm -rf build

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzHost.h"
+
 namespace {
 
 #define Check(ok)                                                          \
@@ -53,6 +55,7 @@ std::u16string Write(const kyado::Statement& s) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   if (size < 1)
     return 0;
   const uint8_t mode = data[0];

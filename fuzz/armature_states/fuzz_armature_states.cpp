@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "FuzzHost.h"
+
 namespace {
 
 using kyfuzz::Check;
@@ -81,6 +83,7 @@ void CheckAngles(PipelineSettings& settings, const PartInfoCache& parts) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   kyfuzz::Bytes in{data, size};
   PipelineSettings settings;
   settings.m_nPipelineType = 1 + in.Byte() % 10;

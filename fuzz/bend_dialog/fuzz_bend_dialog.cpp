@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzHost.h"
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -59,6 +61,7 @@ void CheckRecord(const AssembledBendDialog& dialog) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   if (size == 0)
     return 0;
   if (data[0] & 1) {

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "FuzzHost.h"
+
 namespace {
 
 bool SameValue(const KYRVariant& a, const KYRVariant& b) {
@@ -89,6 +91,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   if (size < 2)
     return 0;
   IKyrStreamPtr stream;

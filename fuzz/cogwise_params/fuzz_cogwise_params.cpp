@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "FuzzHost.h"
+
 namespace {
 
 bool SameValue(const KYRVariant& a, const KYRVariant& b) {
@@ -44,6 +46,7 @@ bool Same(const std::vector<KYRVariant>& a, const std::vector<KYRVariant>& b) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   IKyrStreamPtr stream;
   kyrCreateStream(stream, 0);
   if (!stream || FAILED(kytyp::StreamSetBytes(stream, data, size)))

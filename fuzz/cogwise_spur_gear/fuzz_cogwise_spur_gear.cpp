@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "FuzzHost.h"
+
 namespace {
 
 void Check(bool ok) {
@@ -78,6 +80,7 @@ std::string Narrow(const std::u16string& text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   if (size > 20000)
     return 0;
   // Every run starts from a fresh host and windows layer: their logs would grow run by run.

@@ -20,6 +20,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzHost.h"
+
 namespace {
 
 void Check(bool ok) {
@@ -71,6 +73,7 @@ void AddLine(KyRouteManager& m, int start, int end, const KyGePoint3d& a, const 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   // A fresh host and window layer for every input: both keep what they were given.
   kywin::ResetWindows();
   kytyp::ResetHost();

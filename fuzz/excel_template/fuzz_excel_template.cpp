@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "FuzzHost.h"
+
 namespace {
 
 #define Check(ok)                                                          \
@@ -20,6 +22,7 @@ namespace {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   kyexcel::Workbook book;
   std::string error;
   if (!kyexcel::ReadWorkbook(data, size, book, &error)) {

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "FuzzHost.h"
+
 namespace {
 
 constexpr ULONGLONG kNode = 0x42B1EA0DCFE18300ull;
@@ -31,6 +33,7 @@ struct Bytes {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   kytyp::ResetHost();
   gCogwiseModule = ::GetModuleHandleW(nullptr);
   kytyp::AddDbTable(kNode, 18);

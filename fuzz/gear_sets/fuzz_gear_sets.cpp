@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "FuzzHost.h"
+
 namespace {
 
 constexpr CLSID kClass = {0x00000008, 0x000A, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0, 0, 0, 0}};
@@ -21,6 +23,7 @@ bool SameName(const std::u16string& a, const std::u16string& b) { return lstrcmp
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   // Pairs of bytes are UTF-16 code units; a line feed ends an entry.
   std::vector<std::u16string> entries(1);
   for (size_t i = 0; i + 1 < size; i += 2) {

@@ -23,6 +23,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "FuzzHost.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -95,6 +97,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   if (size < 1)
     return 0;
   const GearTableLayout& layout = *kLayouts[(data[0] & 0x7F) % kLayoutCount];

@@ -11,7 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzHost.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const GearTableLayout* layouts[] = {&kRunoutToleranceBaseLayout, &kConstantChordDeviationsLayout,
                                       &kCommonNormalDeviationsLayout, &kBevelToothThicknessTolerancesLayout,

@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "FuzzHost.h"
+
 namespace ini = kywin::ini;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   ini::Profile profile = ini::Parse(bytes);
 

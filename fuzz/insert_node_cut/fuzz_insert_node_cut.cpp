@@ -16,6 +16,8 @@
 #include <cstring>
 #include <vector>
 
+#include "FuzzHost.h"
+
 namespace {
 
 void Check(bool ok) {
@@ -62,6 +64,7 @@ std::vector<BYTE> Bytes(const kyrWorkID& id) { return kytyp::HostObjectImage(id)
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   static Host host;
   if (size < 9)
     return 0;

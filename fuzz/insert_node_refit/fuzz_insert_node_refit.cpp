@@ -18,6 +18,8 @@
 #include <cstring>
 #include <vector>
 
+#include "FuzzHost.h"
+
 namespace {
 
 void Check(bool ok) {
@@ -83,6 +85,7 @@ bool Sound(IDuctoraExDataManager* manager, std::vector<BYTE> bytes) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   static Host host;
   kytyp::ClearHostCalls(); // the host's call record would only grow
   Reader in{data, size};

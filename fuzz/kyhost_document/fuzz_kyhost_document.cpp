@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "FuzzHost.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   const std::vector<uint8_t> bytes(data, data + size);
   std::string error;
   kytyp::DocumentImage document;

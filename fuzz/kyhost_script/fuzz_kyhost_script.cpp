@@ -23,6 +23,8 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzHost.h"
+
 namespace {
 
 constexpr const char* kName = "fuzz.kys";
@@ -66,6 +68,7 @@ bool IsScriptError(const std::string& message, size_t lines) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   if (size > 1 << 16)
     return 0;
   const std::string script = WithoutOutsideActions(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -17,6 +17,8 @@
 #include <fstream>
 #include <string>
 
+#include "FuzzHost.h"
+
 namespace {
 
 bool Same(const KYRVariant& a, const KYRVariant& b) {
@@ -79,6 +81,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   if (size < 1)
     return 0;
   const int type = data[0];

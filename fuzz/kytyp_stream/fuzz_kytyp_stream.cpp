@@ -3,7 +3,10 @@
 
 #include "StreamWalker.h"
 
+#include "FuzzHost.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   kytyp_walk::Exercise(data, size);
   return 0;
 }

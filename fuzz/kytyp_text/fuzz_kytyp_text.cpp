@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzHost.h"
+
 namespace {
 
 IKyTextBuilder* MakeBuilder() {
@@ -28,6 +30,7 @@ std::u16string Text(const KyrStringW& text) { return std::u16string(static_cast<
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   static IKyTextBuilder* const text = MakeBuilder();
   std::u16string input;
   for (size_t i = 0; i + 1 < size; i += 2) {

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <string>
 
+#include "FuzzHost.h"
+
 // libmsi, refusing some malformed packages in libmsi_database_new, does not free two strings it
 // converted from the package's code page; nothing of ours holds them, so nothing of ours can free
 // them. The suppression names the conversion, which only libmsi calls here. Leaks are unwound in
@@ -19,6 +21,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:g_convert_wi
 extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   static const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("kyfuzz-msi-" + std::to_string(getpid()) + ".msi");
   {

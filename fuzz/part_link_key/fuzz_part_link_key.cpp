@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "FuzzHost.h"
+
 namespace {
 
 void Check(bool ok) {
@@ -28,6 +30,7 @@ void Numbers(const PartLinkRecord& r, int out[6]) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   std::vector<WCHAR> text(size / 2 + 1, 0);
   for (size_t i = 0; i + 1 < size; i += 2)
     text[i / 2] = static_cast<WCHAR>(data[i] | (data[i + 1] << 8));

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <vector>
 
+#include "FuzzHost.h"
+
 namespace {
 
 using PartPtr = MComQIPtr<IKyPartObject, &IID_IKyPartObject>;
@@ -81,6 +83,7 @@ bool SameState(const kytyp::EntityImage& a, const kytyp::EntityImage& b) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   static const bool ready = (Setup(), true);
   (void)ready;
   // Each input starts from the same part.

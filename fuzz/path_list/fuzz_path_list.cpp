@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "FuzzHost.h"
+
 namespace {
 
 using namespace fuzzpipe;
@@ -66,6 +68,7 @@ bool Finite(const KyGePoint3d& p) { return std::isfinite(p.x) && std::isfinite(p
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   static Host host;
   if (size > 8 * 24)
     return 0;

@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzHost.h"
+
 namespace {
 
 void Check(bool ok) {
@@ -55,6 +57,7 @@ std::string FilePath() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   static const bool comReady = (CoInitialize(nullptr), true);
   (void)comReady;
   const std::string name = FilePath();

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "FuzzHost.h"
+
 namespace {
 
 using namespace fuzzpipe;
@@ -132,6 +134,7 @@ void Press(Dialog& d, int control, WPARAM key) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   static Host host;
   if (size < 1)
     return 0;

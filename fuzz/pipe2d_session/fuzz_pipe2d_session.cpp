@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "FuzzHost.h"
+
 namespace {
 
 void Check(bool ok) {
@@ -62,6 +64,7 @@ double Quarter(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   static Host host;
   kywin::ClearAnswers();
   kytyp::EditHostObject(host.pipe, [&](kytyp::EntityImage& image) {

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "FuzzHost.h"
+
 namespace {
 
 using namespace fuzzpipe;
@@ -99,6 +101,7 @@ double Signed(uint8_t b, double scale) { return static_cast<int8_t>(b) * scale; 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   static Host host;
   if (size < 4 || size > 4 + 8 * 16)
     return 0;

@@ -25,6 +25,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzHost.h"
+
 namespace {
 
 void Check(bool ok) {
@@ -110,6 +112,7 @@ void CheckRows(const CUniCreatePipe3DDlg& d, const CManipulationTools& t) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   static Host host;
   kywin::ClearAnswers();
   kytyp::EditHostObject(host.pipe, [](kytyp::EntityImage& image) { image.extData.clear(); });

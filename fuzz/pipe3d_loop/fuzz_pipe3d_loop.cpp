@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "FuzzHost.h"
+
 namespace {
 
 void Check(bool ok) {
@@ -102,6 +104,7 @@ struct Reader {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   static Host host;
   if (size < 5)
     return 0;

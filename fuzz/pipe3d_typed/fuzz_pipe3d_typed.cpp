@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "FuzzHost.h"
+
 namespace {
 
 void Check(bool ok) {
@@ -148,6 +150,7 @@ bool SameRows(const KyrArray<PathRow>& a, const KyrArray<PathRow>& b) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   static Host host;
   if (size < 2)
     return 0;

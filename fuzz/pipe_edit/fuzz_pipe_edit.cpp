@@ -18,6 +18,8 @@
 #include <cstring>
 #include <vector>
 
+#include "FuzzHost.h"
+
 namespace {
 
 using namespace fuzzpipe;
@@ -64,6 +66,7 @@ void CheckSaved(const kyrWorkID& id) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   static Host host;
   if (size < 14)
     return 0;

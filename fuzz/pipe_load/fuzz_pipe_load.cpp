@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "FuzzHost.h"
+
 namespace {
 
 void Check(bool ok) {
@@ -68,6 +70,7 @@ struct Host {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   static Host host;
   static const int kHostTypes[4] = {0x2000, 0x1000, 0x4000, 0x800};
   kytyp::SetHostType(size ? kHostTypes[data[0] & 3] : 0x2000);

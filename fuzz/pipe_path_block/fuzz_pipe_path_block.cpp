@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+#include "FuzzHost.h"
+
 namespace {
 
 void Check(bool ok) {
@@ -60,6 +62,7 @@ void Convert(IDuctoraExDataManager& m, int version, const PathInput& path) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   static Manager manager;
   IDuctoraExDataManager& m = *manager.p;
 

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzHost.h"
+
 namespace {
 
 using kyfuzz::Check;
@@ -79,6 +81,7 @@ void Commit(kyfuzz::Bytes& in, PipelineSettings& s, KyrStringW& caption, bool re
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   kyfuzz::Bytes in{data, size};
   PipelineSettings s;
   s.m_nPipelineType = 4;

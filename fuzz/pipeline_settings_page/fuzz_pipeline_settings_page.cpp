@@ -23,6 +23,8 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzHost.h"
+
 namespace {
 
 using kyfuzz::Check;
@@ -141,6 +143,7 @@ constexpr DWORD kTyped[] = {0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0x10000};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   kytyp::ResetHost();
   kytyp::NewDocument(u"Model");
   static const bool once = [] {

@@ -22,6 +22,8 @@
 #include <numbers>
 #include <vector>
 
+#include "FuzzHost.h"
+
 namespace {
 
 void Check(bool ok) {
@@ -134,6 +136,7 @@ void Build(KyRouteManager& m, bool lbl) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   // A fresh host for every input: the stand-in keeps every call and object it was given.
   kytyp::ResetHost();
   kytyp::NewDocument(u"Model");

@@ -19,6 +19,8 @@
 #include <system_error>
 #include <vector>
 
+#include "FuzzHost.h"
+
 namespace fs = std::filesystem;
 namespace ini = kywin::ini;
 
@@ -129,6 +131,7 @@ void AskAnsi(const std::u16string& app, const std::u16string& key) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   if (size > 1 << 16)
     return 0;
   {

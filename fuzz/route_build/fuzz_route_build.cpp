@@ -29,6 +29,8 @@
 
 #include "../FuzzBytes.h"
 
+#include "FuzzHost.h"
+
 namespace {
 
 constexpr ULONGLONG kTube = 0x901;
@@ -200,6 +202,7 @@ void CheckKnownOnce(kyrCmdPiping& c, const std::set<std::string>& templates) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   static const bool started = [] {
     gModuleTol = KyGeTol(1e-4, 1e-4);
     gPartInfoCache = new PartInfoCache;

@@ -28,6 +28,8 @@
 
 #include "../FuzzBytes.h"
 
+#include "FuzzHost.h"
+
 namespace {
 
 constexpr ULONGLONG kTube = 0x901;
@@ -127,6 +129,7 @@ void CheckTubes(kyrCmdPiping& c) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   static const bool started = [] {
     gModuleTol = KyGeTol(1e-4, 1e-4);
     gPartInfoCache = new PartInfoCache;

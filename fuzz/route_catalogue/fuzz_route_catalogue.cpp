@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "FuzzHost.h"
+
 namespace {
 
 void Check(bool ok) {
@@ -68,6 +70,7 @@ void CheckSettings(const PipelineSettings& settings) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   static const bool once = [] {
     kytyp::ResetHost();
     return true;

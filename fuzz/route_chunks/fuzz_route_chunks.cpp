@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "FuzzHost.h"
+
 namespace {
 
 void Check(bool ok) {
@@ -87,6 +89,7 @@ void LoadEntity(IKyrStream* stream) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   if (size == 0)
     return 0;
   static const bool once = [] {

@@ -27,6 +27,8 @@
 
 #include "../FuzzBytes.h"
 
+#include "FuzzHost.h"
+
 namespace {
 
 using kyfuzz::Check;
@@ -79,6 +81,7 @@ void CheckRecorded(kyrCmdPiping& c, const std::set<std::u16string>& fixture) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   static const bool started = [] {
     gModuleTol = KyGeTol(1e-4, 1e-4);
     gPartInfoCache = new PartInfoCache;

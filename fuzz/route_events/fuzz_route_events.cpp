@@ -29,6 +29,8 @@
 #include <memory>
 #include <vector>
 
+#include "FuzzHost.h"
+
 namespace {
 
 // The reference pipe's tube type in the host database and its rows (B, s, Passage).
@@ -62,6 +64,7 @@ const Setter kSetters[5] = {&IKyRouteEntity::setHeaderStream, &IKyRouteEntity::s
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   static const bool once = [] {
     kytyp::ResetHost();
     kytyp::NewDocument(u"Model");

@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzHost.h"
+
 namespace {
 
 void Check(bool ok) {
@@ -35,6 +37,7 @@ size_t RouteEntities() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   static const bool once = [] {
     kytyp::ResetHost();
     kytyp::NewDocument(u"Model");

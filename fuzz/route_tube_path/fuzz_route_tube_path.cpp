@@ -17,6 +17,8 @@
 
 #include "../FuzzBytes.h"
 
+#include "FuzzHost.h"
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -31,6 +33,7 @@ bool Finite(const PathArcVertex& v) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   kyfuzz::Bytes in{data, size};
   const int count = in.Byte() % 17;
   std::vector<TubeRunLeg> legs;

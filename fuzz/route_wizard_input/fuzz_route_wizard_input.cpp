@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzHost.h"
+
 namespace {
 
 using kyfuzz::Check;
@@ -45,6 +47,7 @@ void CheckShownPage(RouteWizardDialog& wizard) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   kytyp::ResetHost();
   kytyp::NewDocument(u"Model");
   static const bool once = [] {

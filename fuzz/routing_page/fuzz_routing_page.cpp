@@ -24,6 +24,8 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzHost.h"
+
 namespace {
 
 using kyfuzz::Check;
@@ -55,6 +57,7 @@ void CheckState(kyrCmdPiping& c) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   kytyp::ResetHost();
   kytyp::NewDocument(u"Model");
   static const bool once = [] {

@@ -23,6 +23,8 @@
 #include <cstdio>
 #include <string>
 
+#include "FuzzHost.h"
+
 namespace {
 
 using kyfuzz::Check;
@@ -105,6 +107,7 @@ std::u16string IdText(const kyrWorkID& id) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   kytyp::ResetHost();
   kytyp::NewDocument(u"Model");
   static const bool once = [] {

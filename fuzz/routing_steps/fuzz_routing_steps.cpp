@@ -20,6 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "FuzzHost.h"
+
 namespace {
 
 void Check(bool ok) {
@@ -85,6 +87,7 @@ void CheckFinite(kyrCmdPiping& c) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   // A fresh host for every input: the stand-in keeps every call and object it was given.
   kytyp::ResetHost();
   kytyp::NewDocument(u"Model");

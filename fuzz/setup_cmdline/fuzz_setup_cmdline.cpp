@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzHost.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   std::u16string line;
   for (size_t i = 0; i + 1 < size; i += 2)
     line += static_cast<char16_t>(data[i] | data[i + 1] << 8);

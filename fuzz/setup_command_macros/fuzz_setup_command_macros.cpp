@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzHost.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   std::u16string text;
   for (size_t i = 0; i + 1 < size; i += 2)
     text += static_cast<char16_t>(data[i] | data[i + 1] << 8);

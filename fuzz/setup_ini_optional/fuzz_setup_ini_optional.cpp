@@ -8,7 +8,10 @@
 #include <memory>
 #include <string_view>
 
+#include "FuzzHost.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   const size_t units = size / 2;
   std::unique_ptr<char16_t[]> buffer(new char16_t[units ? units : 1]);
   for (size_t i = 0; i < units; ++i)

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzHost.h"
+
 namespace {
 
 std::u16string Line(const char16_t* format, ...) {
@@ -22,6 +24,7 @@ std::u16string Line(const char16_t* format, ...) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   std::u16string units;
   for (size_t i = 0; i + 1 < size; i += 2)
     units += static_cast<char16_t>(data[i] | data[i + 1] << 8);

@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzHost.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   // The first bytes up to a zero name the product; the rest is the file.
   const std::string input(reinterpret_cast<const char*>(data), size);
   const size_t cut = input.find('\0');

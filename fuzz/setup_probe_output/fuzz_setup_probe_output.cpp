@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzHost.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const std::u16string text = RunExe::DecodeOutput(bytes);
   if (text.size() > size)

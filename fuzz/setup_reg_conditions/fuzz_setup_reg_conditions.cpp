@@ -14,6 +14,8 @@
 #include <fstream>
 #include <string>
 
+#include "FuzzHost.h"
+
 namespace {
 
 void Prepare() {
@@ -33,6 +35,7 @@ void Prepare() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   Prepare();
   std::u16string text;
   for (size_t i = 0; i + 1 < size; i += 2)

@@ -17,6 +17,8 @@
 #include <fstream>
 #include <string>
 
+#include "FuzzHost.h"
+
 namespace {
 
 const std::filesystem::path& Folder() {
@@ -39,6 +41,7 @@ void Write(const std::filesystem::path& path, const std::string& text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   if (size < 4)
     return 0;
   const std::filesystem::path& folder = Folder();

@@ -18,6 +18,8 @@
 
 #include "../FuzzBytes.h"
 
+#include "FuzzHost.h"
+
 namespace {
 
 using kyfuzz::Check;
@@ -64,6 +66,7 @@ void AddL(KyRouteManager& m) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   Reader in{{data, size}};
   const int pointCount = in.Byte() % 9;
   const int segmentCount = in.Byte() % 9;

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "FuzzHost.h"
+
 namespace {
 
 bool SameValue(const KYRVariant& a, const KYRVariant& b) {
@@ -31,6 +33,7 @@ IKyGearCalculator* NewAnalysis(bool validation) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   if (size < 2)
     return 0;
   IKyrStreamPtr stream;

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzHost.h"
+
 namespace {
 
 void Check(bool ok) {
@@ -21,6 +23,7 @@ void Check(bool ok) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   std::u16string text;
   for (size_t i = 0; i + 1 < size; i += 2)
     text += static_cast<char16_t>(data[i] | (data[i + 1] << 8));

@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "FuzzHost.h"
+
 namespace {
 
 void Check(bool ok) {
@@ -68,6 +70,7 @@ std::vector<int> RecordIds(CSpecification* specification) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   IKySpecNativeCodeUtilities* utilities = SetUpOnce();
   const kyrWorkID document = kytyp::NewDocument(u"Older");
   const std::vector<BYTE> bytes(data, data + size);

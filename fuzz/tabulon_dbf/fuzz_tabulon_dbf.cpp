@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "FuzzHost.h"
+
 namespace {
 
 void Check(bool ok) {
@@ -88,6 +90,7 @@ void SetUpOnce() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   SetUpOnce();
   Input in{data, size};
   DbfSpecificationExport* exporter = new DbfSpecificationExport;

@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+#include "FuzzHost.h"
+
 namespace {
 
 void Check(bool ok) {
@@ -37,6 +39,7 @@ kyrWorkID SetUpOnce() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   const kyrWorkID document = SetUpOnce();
   const std::vector<BYTE> bytes(data, data + size);
   kytyp::SetNamedData(document, kSpcDataName, bytes);

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "FuzzHost.h"
+
 namespace {
 
 void Check(bool ok) {
@@ -89,6 +91,7 @@ std::string Action(uint8_t kind, uint8_t a, uint8_t b, int dialog) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   SetUpOnce();
   if (size < 1 || size > 256)
     return 0;

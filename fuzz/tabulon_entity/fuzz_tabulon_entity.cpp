@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "FuzzHost.h"
+
 namespace {
 
 using StreamPtr = MComQIPtr<IKyrStream, &IID_IKyrStream>;
@@ -59,6 +61,7 @@ bool Same(const Header& a, const Header& b) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   SetUpOnce();
   StreamPtr stream;
   kyrCreateStream(stream, 0);

@@ -15,6 +15,8 @@
 #include <set>
 #include <string>
 
+#include "FuzzHost.h"
+
 namespace {
 
 void Check(bool ok) {
@@ -234,6 +236,7 @@ void Run(Reader& in) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   kywin::ResetAll();
   Reader in{data, size};
   Run(in);

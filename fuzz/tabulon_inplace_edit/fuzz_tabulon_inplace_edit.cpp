@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "FuzzHost.h"
+
 namespace {
 
 void Check(bool ok) {
@@ -131,6 +133,7 @@ void CheckKept(const Rules& rules, const std::u16string& before, const std::u16s
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   if (size < 4)
     return 0;
   kywin::ResetAll();

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "FuzzHost.h"
+
 namespace {
 
 void Check(bool ok) {
@@ -16,6 +18,7 @@ void Check(bool ok) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   static leadertest::LeaderHost* host = new leadertest::LeaderHost;
   leadertest::Stream stream;
   if (FAILED(kytyp::StreamSetBytes(stream, data, size)))

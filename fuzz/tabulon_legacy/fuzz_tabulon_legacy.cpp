@@ -13,7 +13,10 @@
 #include <cstring>
 #include <memory>
 
+#include "FuzzHost.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   spcfuzz::SetUpOnce();
   if (size > 0x100000)
     return 0;

@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "FuzzHost.h"
+
 namespace {
 
 void Check(bool ok) {
@@ -80,6 +82,7 @@ bool SpellsNumber(const std::u16string& text, LONG value) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   SetUpOnce();
   if (size < 1)
     return 0;

@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzHost.h"
+
 namespace {
 
 const kyrWorkID kOwner(GUID{0xF0000000, 0, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 1}});
@@ -55,6 +57,7 @@ std::u16string Text(const uint8_t* data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   SetUpOnce();
   if (size == 0)
     return 0;

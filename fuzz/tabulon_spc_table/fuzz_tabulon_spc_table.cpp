@@ -29,6 +29,8 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzHost.h"
+
 namespace {
 
 void Check(bool ok) {
@@ -276,6 +278,7 @@ void GridActions(Bytes& in) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   SetUpOnce();
   if (size == 0)
     return 0;

@@ -8,7 +8,10 @@
 
 #include <cstdint>
 
+#include "FuzzHost.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   spcfuzz::SetUpOnce();
   spctest::Stream stream;
   if (FAILED(kytyp::StreamSetBytes(stream, data, size)))

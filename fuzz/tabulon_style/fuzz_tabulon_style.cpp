@@ -7,7 +7,10 @@
 
 #include <cstdint>
 
+#include "FuzzHost.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   stylefuzz::SetUpOnce();
   stylefuzz::StreamPtr stream;
   kyrCreateStream(stream, 0);

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "FuzzHost.h"
+
 namespace {
 
 // The style's stream text (hex) with every run of neighbouring chunks in its top chunk sorted;
@@ -247,6 +249,7 @@ void PlayActions(ISpecificationStyle* style, const uint8_t* data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   stylefuzz::SetUpOnce();
   gTabulonModule = ::GetModuleHandleW(nullptr);
   stylefuzz::StreamPtr stream;

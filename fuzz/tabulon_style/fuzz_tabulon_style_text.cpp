@@ -11,7 +11,10 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzHost.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   stylefuzz::SetUpOnce();
   if (size > 0x40000)
     return 0;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "FuzzHost.h"
+
 namespace {
 
 void Check(bool ok) {
@@ -18,6 +20,7 @@ bool Clean(const KyrStringW& text) { return !text.IsEmpty() && text.Find(u'"') <
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   ExportSubstitutions table;
   ParseExportSubstitutions(data, size, table);
   Check(size <= kMaxSubstitutionFileSize || table.empty());

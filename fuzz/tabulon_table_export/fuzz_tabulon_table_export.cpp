@@ -20,6 +20,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzHost.h"
+
 namespace {
 
 void Check(bool ok) {
@@ -92,6 +94,7 @@ kytyp::TableGrid RandomGrid(Input& in) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   static const bool ready = [] {
     kytyp::ResetHost();
     gTabulonModule = ::GetModuleHandleW(nullptr);

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include "FuzzHost.h"
+
 namespace {
 
 void Check(bool ok) {
@@ -28,6 +30,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   std::u16string units(size / 2, u'\0');
   if (!units.empty())
     std::memcpy(units.data(), data, units.size() * 2);

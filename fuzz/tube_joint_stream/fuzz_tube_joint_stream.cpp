@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "FuzzHost.h"
+
 namespace {
 
 void Check(bool ok) {
@@ -36,6 +38,7 @@ bool SameBits(const TubeJointRecord& a, const TubeJointRecord& b) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   IKyrStream* stream = nullptr;
   Check(SUCCEEDED(kyrCreateStream(&stream, 0)));
   Check(SUCCEEDED(kytyp::StreamSetBytes(stream, data, size)));

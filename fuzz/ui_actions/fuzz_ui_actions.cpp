@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzHost.h"
+
 namespace {
 
 const char16_t* const kItems[] = {u"Steel 45", u"Steel 40X", u"Titanium", nullptr};
@@ -155,6 +157,7 @@ void Check(bool ok) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   kywin::ResetAll();
   std::string_view input(reinterpret_cast<const char*>(data), size);
   std::vector<kywin::UiAction> actions;

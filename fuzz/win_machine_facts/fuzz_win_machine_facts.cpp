@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "FuzzHost.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   const kywin::FactsParse parsed = kywin::ParseMachineFacts({reinterpret_cast<const char*>(data), size});
   const std::string written = kywin::FormatMachineFacts(parsed.facts);
   const kywin::FactsParse again = kywin::ParseMachineFacts(written);

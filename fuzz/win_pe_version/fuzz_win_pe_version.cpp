@@ -9,7 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzHost.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   const std::string_view image(reinterpret_cast<const char*>(data), size);
   std::string block;
   const DWORD error = kywin::ReadPeVersionResource(image, block);

@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "FuzzHost.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   const kywin::RegistryParse parsed = kywin::ParseRegistryFile({reinterpret_cast<const char*>(data), size});
   const kywin::RegistryParse again = kywin::ParseRegistryFile(kywin::FormatRegistryFile(parsed.keys));
   if (!again.error.empty() || again.keys.size() != parsed.keys.size())

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzHost.h"
+
 namespace {
 
 const KyWinDialogItem kList[] = {{WC_LISTVIEWW, u"", 1001, LVS_REPORT, 0, 4, 4, 150, 80, nullptr}};
@@ -26,6 +28,7 @@ bool Same(const RECT& a, const RECT& b) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   std::u16string placement, columns;
   bool second = false;
   for (size_t i = 0; i < size; ++i) {

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzHost.h"
+
 namespace {
 
 void Check(bool ok) {
@@ -46,6 +48,7 @@ void Walk(IXMLDOMNode* styles) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   if (size > 0x10000)
     return 0;
   static const bool ready = [] {

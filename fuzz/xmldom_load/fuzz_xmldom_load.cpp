@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzHost.h"
+
 namespace {
 
 void Check(bool ok) {
@@ -60,6 +62,7 @@ void ReadEveryAttribute(IXMLDOMDocument* document) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
   FILE* file = std::fopen(FilePath().c_str(), "wb");
   Check(file != nullptr);
   Check(std::fwrite(data, 1, size, file) == size);
