@@ -163,7 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       continue;
     }
     if (i == static_cast<size_t>(choice)) {
-      Check(now.m_dValue == 0 || now.m_dValue == 1);
+      // Pinion 1 or gear 0; with no analysis chosen neither radio is checked and it stays.
+      Check(now.m_dValue == 0 || now.m_dValue == 1 || Same(now, was));
       continue;
     }
     if (bevel && i == 0) {

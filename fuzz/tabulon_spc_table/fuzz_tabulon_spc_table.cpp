@@ -108,8 +108,9 @@ void Conversions(Bytes& in) {
     if (RecordFieldToText(specification, record, field, shown) && field == SPC_FIELD_POSITION) {
       KYRVariant position;
       record->GetValue(SPC_FIELD_POSITION, position);
+      // A Position of 0 or less writes no text: the caller's stays.
       if (position.GetInt() <= 0)
-        Check(shown.IsEmpty());
+        Check(shown == CString(u"stale"));
     }
   }
 }
