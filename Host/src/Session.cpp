@@ -2151,6 +2151,8 @@ void Session::Answer(const std::string& args) {
 // ---- The record ----
 
 void Session::Calls(bool print, const std::string& name) {
+  if (print && kytyp::HostCallsDropped())
+    out_ << "host: ... " << kytyp::HostCallsDropped() << " earlier calls dropped\n";
   for (const kytyp::HostCall& call : kytyp::TakeHostCalls())
     if (print && (name.empty() || call.call == name))
       out_ << "host: " << kytyp::FormatHostCall(call) << '\n';
