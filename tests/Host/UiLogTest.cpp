@@ -1,6 +1,13 @@
-// kyhost's UI log kept for `ui log`: a session that never asks for it holds at most the latest
-// kUiLogCap lines, and the next `ui log` says how many earlier ones went.
+// What kyhost keeps for a session between actions: the UI log kept for `ui log` (at most the
+// latest kUiLogCap lines, the next `ui log` saying how many earlier ones went) and no
+// temporary MFC objects past the action that made them.
+#include "Session.h"
 #include "UiActions.h"
+
+#include <KyEntity.h>
+#include <VelmCtlTesting.h>
+#include <afxwin.h>
+#include <kymfc/testing.h>
 
 #include <kywin/testing.h>
 
@@ -61,6 +68,66 @@ TEST(UiLog, KeepsTheLatestLinesAndNotesHowManyWent) {
     kyhost::UiAction(again, "log");
     EXPECT_EQ(again.str(), "");
   }
+}
+
+} // namespace
+
+namespace {
+
+// MFC frees the temporary objects FromHandle makes at idle; kyhost never idles, so it frees them
+// between actions: a session of many actions holds none past the action that made them.
+TEST(TempObjects, AreFreedBetweenActions) {
+  kywin::ResetAll();
+  HWND window =
+      CreateWindowExW(0, u"STATIC", u"shown", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  std::ostringstream out;
+  kyhost::Session session(out);
+  for (int action = 0; action < 50; ++action) {
+    // What a plug-in's action does with a window it does not own: a temporary object.
+    ASSERT_NE(CWnd::FromHandle(window), nullptr);
+    ASSERT_NE(CWnd::FromHandle(GetDesktopWindow()), nullptr);
+    EXPECT_EQ(kymfc::Live().tempWindows, 2);
+    ASSERT_EQ(session.RunText("echo done\n", "session"), 0);
+    EXPECT_EQ(kymfc::Live().tempWindows, 0);
+  }
+  // A temporary object asked for after an action is the window's own.
+  CWnd* again = CWnd::FromHandle(window);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->GetSafeHwnd(), window);
+  DestroyWindow(window);
+  ASSERT_EQ(session.RunText("echo done\n", "session"), 0);
+  EXPECT_EQ(kymfc::Live().tempWindows, 0);
+}
+
+} // namespace
+
+namespace {
+
+constexpr IID IID_TestKind = {0x6A1B0093, 0x0001, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 1}};
+
+class TestEntity : public IKyEntity {
+public:
+  const GUID& getKindId() override { return IID_TestKind; }
+  HRESULT SaveData(IKyrStream*) override { return S_OK; }
+  HRESULT LoadData(IKyrStream*, DWORD) override { return S_OK; }
+};
+
+// The entity base's call record is read within the action that asks for it; between actions it
+// is emptied, so a session of many actions does not grow it.
+TEST(EntityCalls, AreForgottenBetweenActions) {
+  velmctl::ResetEntityCalls();
+  TestEntity* entity = new TestEntity;
+  std::ostringstream out;
+  kyhost::Session session(out);
+  for (int action = 0; action < 50; ++action) {
+    entity->writeEnabled(0);
+    entity->writeEnabled(0);
+    EXPECT_EQ(velmctl::EntityCalls().size(), 2u); // seen within the action
+    ASSERT_EQ(session.RunText("echo done\n", "session"), 0);
+    EXPECT_TRUE(velmctl::EntityCalls().empty());
+  }
+  entity->Release();
 }
 
 } // namespace
