@@ -25,6 +25,8 @@
 #include <KyTypHost.h>
 #include <KyrPtr.h>
 #include <KyrGeometry.h>
+#include <VelmCtlTesting.h>
+#include <afxwin.h>
 #include <kyrparserHost.h>
 #include <kywin/testing.h>
 
@@ -784,6 +786,12 @@ void Session::RunLine(const std::string& raw) {
   // The calculator's dialog loops play queued actions as `call` does.
   const bool calcLoop = verb == "calc" && (args == "run" || args == "results");
   AfterUiLine(out_, calcLoop ? std::string("call") : verb);
+  // kyhost never idles, so the temporary window, DC, menu and image-list objects that MFC frees
+  // at idle are freed here, between actions: nothing of an action holds one past its end.
+  AfxUnlockTempMaps();
+  // The entity base's call record is read within the action that asks for it (spc view resets
+  // it, acts, reads it); between actions it is emptied, so no session grows it without bound.
+  velmctl::ResetEntityCalls();
   if (kytyp::ModalDialogDepth() > modalDepth)
     out_ << "note: " << kytyp::ModalDialogDepth() - modalDepth
          << " modal dialog(s) entered and not left (enterModalDialog without leaveModalDialog)\n";
@@ -2151,6 +2159,8 @@ void Session::Answer(const std::string& args) {
 // ---- The record ----
 
 void Session::Calls(bool print, const std::string& name) {
+  if (print && kytyp::HostCallsDropped())
+    out_ << "host: ... " << kytyp::HostCallsDropped() << " earlier calls dropped\n";
   for (const kytyp::HostCall& call : kytyp::TakeHostCalls())
     if (print && (name.empty() || call.call == name))
       out_ << "host: " << kytyp::FormatHostCall(call) << '\n';

@@ -4,13 +4,26 @@
 
 #include <kywin/testing.h>
 
+#include <deque>
 #include <ostream>
 #include <vector>
 
 namespace kyhost {
 namespace {
 
-std::vector<std::u16string> gSeen; // UI log lines already taken, kept for `ui log`
+// UI log lines already taken, kept for `ui log`. A session that never asks for them must not
+// grow without bound over a day of work: past kUiLogCap lines the earliest go, and the next
+// `ui log` says how many ("ui: ... N earlier lines dropped") before the lines it still has.
+std::deque<std::u16string> gSeen;
+size_t gSeenDropped = 0;
+
+void Keep(std::u16string line) {
+  gSeen.push_back(std::move(line));
+  while (gSeen.size() > kUiLogCap) {
+    gSeen.pop_front();
+    ++gSeenDropped;
+  }
+}
 
 std::string Utf8(const std::u16string& text) {
   std::string out;
@@ -63,7 +76,7 @@ std::u16string Utf16(const std::string& text) {
 
 void Collect() {
   for (std::u16string& line : kywin::TakeUiLog())
-    gSeen.push_back(std::move(line));
+    Keep(std::move(line));
 }
 
 } // namespace
@@ -74,9 +87,12 @@ void UiAction(std::ostream& out, const std::string& args) {
   const std::string rest = blank == std::string::npos ? std::string() : args.substr(blank + 1);
   if (verb == "log") {
     Collect();
+    if (gSeenDropped)
+      out << "ui: ... " << gSeenDropped << " earlier lines dropped\n";
     for (const std::u16string& line : gSeen)
       out << "ui: " << Utf8(line) << '\n';
     gSeen.clear();
+    gSeenDropped = 0;
     return;
   }
   if (verb == "clipboard") {
@@ -132,7 +148,7 @@ void AfterUiLine(std::ostream& out, const std::string& verb) {
                        line.rfind(u"tooltip", 0) == 0;
     if (shown)
       out << "ui: " << Utf8(line) << '\n';
-    gSeen.push_back(line);
+    Keep(line);
   }
   for (const kywin::UiAction& a : kywin::TakeLeftoverUi())
     out << "note: ui action left over: " << kywin::FormatUi(a) << '\n';

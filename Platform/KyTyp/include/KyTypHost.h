@@ -58,10 +58,14 @@ struct HostCall {
   std::vector<std::u16string> args;
   bool operator==(const HostCall&) const = default;
 };
-// The calls since the last clear, in order.
+// The calls since the last clear, in order. A session that never reads them must not grow the
+// record without bound: past kHostCallCap calls the earliest half is dropped, and
+// HostCallsDropped says how many went since the last clear (TakeHostCalls clears).
+inline constexpr size_t kHostCallCap = 250000;
 KYTYP_API std::vector<HostCall> HostCalls();
 KYTYP_API std::vector<HostCall> TakeHostCalls();
 KYTYP_API void ClearHostCalls();
+KYTYP_API uint64_t HostCallsDropped();
 // For the other libraries that stand in for the host (the script parser).
 KYTYP_API void RecordHostCall(std::string call, std::vector<std::u16string> args);
 // "IKyContext::addCommand(\"inshnode\", 0x0)" in UTF-8.

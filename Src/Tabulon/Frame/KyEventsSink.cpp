@@ -4,6 +4,7 @@
 
 #include "Frame/KySpecification.h"
 #include "Frame/SpcNativeCodeUtilities.h"
+#include "Frame/SpcPlatformSync.h"
 #include "Frame/TabulonModule.h"
 #include "KYRSpcLeader/KYRSpcLeader.h"
 #include "Specification/SpcEntity.h"
@@ -144,8 +145,11 @@ HRESULT CKyEventsSink::OnObjectErased(IKyObject* object) {
   if (!object)
     return 0;
   const kyrWorkID id = object->getWorkId();
-  if (!kyrIsNullWorkID(id))
-    ForgetConvertedDocument(id);
+  if (kyrIsNullWorkID(id))
+    return 0;
+  ForgetConvertedDocument(id);
+  // A closing document takes along what the platform imports of its assemblies kept.
+  ForgetPlatformDocument(id);
   return 0;
 }
 

@@ -18,7 +18,8 @@ public:
   HRESULT OnHostEvent(int code, LONG_PTR param1, LONG_PTR param2) override;
   HRESULT OnParamChanged(IKyObject* source, const int& parameter, const KYRVariant& value) override;
 
-  // An erased document is converted again when it comes back. 0.
+  // An erased document is converted again when it comes back, and the platform imports of its
+  // assemblies are forgotten. 0.
   HRESULT OnObjectErased(IKyObject* object);
   // A leader appended to the active document in the native mode joins its specification. 0.
   HRESULT OnObjectAdded(const kyrWorkID& id);

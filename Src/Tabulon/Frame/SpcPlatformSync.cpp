@@ -42,19 +42,60 @@ constexpr double kCountTolerance = 1e-5;
 // write-back goes to the items the import of its own owner read, never to those of another owner's.
 using ItemRecordTable = std::vector<int>;
 
-std::vector<std::pair<kyrWorkID, ItemRecordTable>>& PlatformItemRecords() {
-  static std::vector<std::pair<kyrWorkID, ItemRecordTable>> records;
+// What an import keeps of one owner, with the document the owner lives in: the entry goes when
+// that document closes (ForgetPlatformDocument) and all entries at unload, so a long session
+// holds no table of an assembly it closed.
+template <typename Table> struct OwnerEntry {
+  kyrWorkID owner;
+  kyrWorkID document;
+  Table table;
+};
+
+// The document of the owner object when the host has it, else the active document (the import
+// runs on the active document's specification); null without either.
+kyrWorkID DocumentOfOwner(const kyrWorkID& owner) {
+  kyrWorkID document;
+  if (gpKyObjManager && !kyrIsNullWorkID(owner)) {
+    MObjPtr<IKyObject> object;
+    gpKyObjManager->getObject(object, owner);
+    IKyHostRecord* record = nullptr;
+    if (object && kyGetHostRecord(object, &record) == S_OK && record) {
+      record->getDocumentId(&document);
+      record->Release();
+    }
+  }
+  if (kyrIsNullWorkID(document) && gpKyDocManager) {
+    IKyDocument* active = nullptr;
+    if (gpKyDocManager->getActiveDocument(&active) == S_OK && active)
+      document = active->getWorkId();
+    if (active)
+      active->Release();
+  }
+  return document;
+}
+
+template <typename Table> Table* TableOf(std::vector<OwnerEntry<Table>>& entries, const kyrWorkID& owner, bool make) {
+  for (OwnerEntry<Table>& entry : entries)
+    if (entry.owner == owner)
+      return &entry.table;
+  if (!make)
+    return nullptr;
+  entries.push_back(OwnerEntry<Table>{owner, DocumentOfOwner(owner), Table()});
+  return &entries.back().table;
+}
+
+template <typename Table> void DropDocument(std::vector<OwnerEntry<Table>>& entries, const kyrWorkID& document) {
+  std::erase_if(entries,
+                [&](const OwnerEntry<Table>& entry) { return entry.document == document || entry.owner == document; });
+}
+
+std::vector<OwnerEntry<ItemRecordTable>>& PlatformItemRecords() {
+  static std::vector<OwnerEntry<ItemRecordTable>> records;
   return records;
 }
 
 ItemRecordTable* ItemRecordsOf(const kyrWorkID& owner, bool make) {
-  for (auto& [id, table] : PlatformItemRecords())
-    if (id == owner)
-      return &table;
-  if (!make)
-    return nullptr;
-  PlatformItemRecords().emplace_back(owner, ItemRecordTable());
-  return &PlatformItemRecords().back().second;
+  return TableOf(PlatformItemRecords(), owner, make);
 }
 
 // The record of an item in the table; -1 when the import gave it none.
@@ -1008,19 +1049,13 @@ struct PartListRow {
 
 // Per list owner, the (file, performance) pairs the last import made or kept records for: a
 // write-back removes a row only when the record imported from it is gone.
-std::vector<std::pair<kyrWorkID, std::set<FilePerformance>>>& PartListImports() {
-  static std::vector<std::pair<kyrWorkID, std::set<FilePerformance>>> imports;
+std::vector<OwnerEntry<std::set<FilePerformance>>>& PartListImports() {
+  static std::vector<OwnerEntry<std::set<FilePerformance>>> imports;
   return imports;
 }
 
 std::set<FilePerformance>* ImportedPairs(const kyrWorkID& owner, bool make) {
-  for (auto& [id, pairs] : PartListImports())
-    if (id == owner)
-      return &pairs;
-  if (!make)
-    return nullptr;
-  PartListImports().emplace_back(owner, std::set<FilePerformance>());
-  return &PartListImports().back().second;
+  return TableOf(PartListImports(), owner, make);
 }
 
 void SetTitleBlockAndOwner(ISpcBase* specification, ISpcObjectInfoSource* source) {
@@ -1388,6 +1423,13 @@ bool UpdateFrom3DPlatform(ISpcBase* specification, int mode) {
     result = mode ? Import(specification, source, owner) : WriteBack(specification, source, owner);
   source->Release();
   return result;
+}
+
+void ForgetPlatformDocument(const kyrWorkID& document) {
+  if (kyrIsNullWorkID(document))
+    return;
+  DropDocument(PlatformItemRecords(), document);
+  DropDocument(PartListImports(), document);
 }
 
 void ResetPlatformItemRecords() {

@@ -32,5 +32,8 @@ bool UpdateFromPartList(ISpcBase* specification, int mode);
 // The reference text of the row the last part-list import read into the record; empty when none.
 KyrStringW GetPartListRowRef(int recordId);
 
-// Forgets what the imports read (a test starts afresh).
+// Forgets what the imports of owners in a closing document read: a write-back after it finds
+// no import, as after a fresh start.
+void ForgetPlatformDocument(const kyrWorkID& document);
+// Forgets what every import read: at unload, and when a test starts afresh.
 void ResetPlatformItemRecords();

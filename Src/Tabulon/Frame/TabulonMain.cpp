@@ -5,7 +5,8 @@
 // texts, the classes of the native-code utilities, "SpcLeader" and "SpcEntity", the command
 // "Specification", "specsettings" in the native mode with the settings bit, "Position" and
 // "PosAlign", then, on host kind 1, the host event sink.
-// KYRUnInit removes the parameter event sink and the host event sink.
+// KYRUnInit removes the parameter event sink and the host event sink, and forgets what the
+// platform imports kept.
 
 #include "Frame/TabulonCommands.h"
 
@@ -13,6 +14,7 @@
 #include "Frame/SpcEditorBridge.h"
 #include "Frame/SpcEntityObject.h"
 #include "Frame/SpcNativeCodeUtilities.h"
+#include "Frame/SpcPlatformSync.h"
 #include "Frame/TabulonModule.h"
 #include "KYRSpcLeader/KYRSpcLeader.h"
 #include "KYRSpcLeader/KYRSpcLeaderAlign.h"
@@ -110,6 +112,8 @@ LONGLONG KYRUnInit() {
   UnregisterParamEvents();
   gParamSinkRegistered = 0;
   UnregisterEventsSink();
+  // What the platform imports kept per assembly goes with the plug-in.
+  ResetPlatformItemRecords();
   return gpKyContext ? gpKyContext->getHostKind() : 0;
 }
 

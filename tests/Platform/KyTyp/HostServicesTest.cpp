@@ -1553,3 +1553,39 @@ TEST_F(HostServices, TheBridgeExportsItsTransactionFlagByName) {
 }
 
 } // namespace
+
+namespace {
+
+std::u16string Numbered(size_t i) {
+  const std::string digits = std::to_string(i);
+  return u"n" + std::u16string(digits.begin(), digits.end());
+}
+
+// A session that never reads the host call record keeps at most kHostCallCap calls: the
+// earliest go, and how many is told; the latest are kept as they were recorded.
+TEST(HostCallRecord, KeepsTheLatestCallsAndCountsThoseDropped) {
+  kytyp::ClearHostCalls();
+  const size_t total = kytyp::kHostCallCap + 10;
+  for (size_t i = 0; i < total; ++i)
+    kytyp::RecordHostCall(i % 2 ? "IOdd::call" : "IEven::call", {Numbered(i)});
+  const std::vector<kytyp::HostCall> calls = kytyp::HostCalls();
+  ASSERT_LE(calls.size(), kytyp::kHostCallCap);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(kytyp::HostCallsDropped() + calls.size(), total);
+  // The kept calls are the latest, in order, each with its own argument.
+  const size_t first = total - calls.size();
+  for (size_t k : {size_t(0), calls.size() / 2, calls.size() - 1}) {
+    const size_t i = first + k;
+    EXPECT_EQ(calls[k].call, i % 2 ? "IOdd::call" : "IEven::call");
+    ASSERT_EQ(calls[k].args.size(), 1u);
+    EXPECT_EQ(calls[k].args[0], Numbered(i));
+  }
+  // Taken, the record starts afresh, the count with it.
+  kytyp::TakeHostCalls();
+  EXPECT_EQ(kytyp::HostCallsDropped(), 0u);
+  kytyp::RecordHostCall("IEven::call", {u"last"});
+  ASSERT_EQ(kytyp::HostCalls().size(), 1u);
+  EXPECT_EQ(kytyp::HostCalls()[0].args[0], u"last");
+}
+
+} // namespace

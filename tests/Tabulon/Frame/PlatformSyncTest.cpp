@@ -7,6 +7,7 @@
 #include "Frame/KySpecification.h"
 #include "Frame/SpcPlatformSync.h"
 #include "Frame/SpcTitleBlock.h"
+#include "Frame/TabulonCommands.h"
 #include "Specification/SpcFields.h"
 #include "Specification/Specification.h"
 
@@ -482,6 +483,48 @@ TEST_F(PlatformSyncTest, AWriteBackGoesOnlyToTheOwnerThatWasImported) {
   ASSERT_TRUE(UpdateFrom3DPlatform(m_spec, 0));
   EXPECT_EQ(Attribute(0, 3), u"A2");
   EXPECT_EQ(Attribute(0, 3, kOtherAssembly), u"Other");
+}
+
+// What an import keeps of an owner lasts as long as the owner's document: a long session that
+// opens and closes assemblies holds no table of one it closed, and unloading drops them all.
+TEST_F(PlatformSyncTest, ClosingADocumentForgetsTheImportsOfItsAssemblies) {
+  KYRInit(); // the host event sink hears of the closing document
+  const kyrWorkID first = kytyp::NewDocument(u"first");
+  Item(List(), {{0, u"a.part"}, {1, u"1"}, {2, u"1"}, {3, u"A"}, {8, u"0"}});
+  ASSERT_TRUE(UpdateFrom3DPlatform(m_spec, 1));
+  kytyp::NewDocument(u"second");
+  MObjPtr<CKySpecification> other;
+  other.Attach(CreateKySpecification());
+  other->Initialize();
+  other->SetOwnerId(KYRVariant(kOtherAssembly));
+  Item(List(kOtherAssembly), {{0, u"b.part"}, {1, u"2"}, {2, u"1"}, {3, u"B"}, {8, u"0"}});
+  ASSERT_TRUE(UpdateFrom3DPlatform(other, 1));
+
+  IKyDocument* document = nullptr;
+  ASSERT_EQ(gpKyDocManager->getDocumentById(first, &document), S_OK);
+  kytyp::RaiseObjectErased(document);
+  document->Release();
+  kytyp::CloseDocument(first);
+  LogLines();
+  // The closed document's assembly was forgotten: its write-back finds no import.
+  EXPECT_FALSE(UpdateFrom3DPlatform(m_spec, 0));
+  EXPECT_EQ(LogLines(), (std::vector<std::u16string>{
+                            u"Specification write-back to the 3D platform: the owner's object list was not read."}));
+  // The open document's assembly still writes back.
+  IRecord* b = other->GetRecord(0);
+  for (KYRPOSITION p = other->GetFirstRecordPosition(); p;) {
+    int id = 0;
+    other->GetNextRecordId(p, id);
+    b = other->GetRecord(id);
+  }
+  ASSERT_NE(b, nullptr);
+  b->SetValue(SPC_FIELD_NAME, KYRVariant(u"B2"));
+  ASSERT_TRUE(UpdateFrom3DPlatform(other, 0));
+  EXPECT_EQ(Attribute(0, 3, kOtherAssembly), u"B2");
+
+  // Unloading forgets the rest.
+  KYRUnInit();
+  EXPECT_FALSE(UpdateFrom3DPlatform(other, 0));
 }
 
 // ---- Part lists ----

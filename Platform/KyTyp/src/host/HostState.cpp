@@ -80,6 +80,7 @@ void CallLog::Add(const char* call, std::initializer_list<CallArg> args) {
       break;
     }
   }
+  Bound();
 }
 
 void CallLog::Add(const std::string& call, const std::vector<std::u16string>& args) {
@@ -87,6 +88,38 @@ void CallLog::Add(const std::string& call, const std::vector<std::u16string>& ar
       Entry{Names().Number(call), static_cast<std::uint32_t>(args_.size()), static_cast<std::uint32_t>(args.size())});
   for (const std::u16string& arg : args)
     AddText(arg);
+  Bound();
+}
+
+void CallLog::Bound() {
+  if (entries_.size() <= kHostCallCap)
+    return;
+  // The earliest half goes at once, so a session that never reads the record pays for the move
+  // once per kHostCallCap / 2 calls. Arguments were added in order: the first kept text and id
+  // are where the kept ones begin.
+  const size_t drop = entries_.size() - kHostCallCap / 2;
+  const std::uint32_t argBase = entries_[drop].firstArg;
+  std::uint64_t textBase = texts_.size();
+  std::uint64_t idBase = ids_.size();
+  for (size_t a = argBase; a < args_.size(); ++a) {
+    if (args_[a].kind == CallArg::Kind::Text && textBase == texts_.size())
+      textBase = args_[a].payload;
+    if (args_[a].kind == CallArg::Kind::WorkId && idBase == ids_.size())
+      idBase = args_[a].payload;
+  }
+  for (size_t a = argBase; a < args_.size(); ++a) {
+    if (args_[a].kind == CallArg::Kind::Text)
+      args_[a].payload -= textBase;
+    else if (args_[a].kind == CallArg::Kind::WorkId)
+      args_[a].payload -= idBase;
+  }
+  args_.erase(args_.begin(), args_.begin() + argBase);
+  texts_.erase(0, textBase);
+  ids_.erase(ids_.begin(), ids_.begin() + static_cast<std::ptrdiff_t>(idBase));
+  entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(drop));
+  for (Entry& entry : entries_)
+    entry.firstArg -= argBase;
+  dropped_ += drop;
 }
 
 HostCall CallLog::At(size_t i) const {
@@ -121,6 +154,7 @@ std::vector<HostCall> CallLog::All() const {
 }
 
 void CallLog::clear() {
+  dropped_ = 0;
   entries_.clear();
   args_.clear();
   texts_.clear();
@@ -250,6 +284,8 @@ std::vector<HostCall> TakeHostCalls() {
 }
 
 void ClearHostCalls() { GetState().calls.clear(); }
+
+uint64_t HostCallsDropped() { return GetState().calls.dropped(); }
 
 void RecordHostCall(std::string call, std::vector<std::u16string> args) { GetState().calls.Add(call, args); }
 

@@ -114,6 +114,8 @@ public:
   size_t size() const { return entries_.size(); }
   HostCall At(size_t i) const;
   std::vector<HostCall> All() const;
+  // Calls dropped since the last clear to keep the record within kHostCallCap.
+  std::uint64_t dropped() const { return dropped_; }
   // Forgets the calls and keeps the room.
   void clear();
 
@@ -129,8 +131,11 @@ private:
     std::uint64_t payload; // a text's offset in texts_, an id's index in ids_, or the number's bits
   };
   void AddText(std::u16string_view text);
+  // Past kHostCallCap calls, drops the earliest.
+  void Bound();
 
   std::vector<Entry> entries_;
+  std::uint64_t dropped_ = 0;
   std::vector<Arg> args_;
   std::u16string texts_;
   std::vector<kyrWorkID> ids_;
