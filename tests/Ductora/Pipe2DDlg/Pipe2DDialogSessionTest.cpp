@@ -108,3 +108,25 @@ TEST(Pipe2DDialogSession, ABadLinkRecordIsAScriptError) {
 }
 
 } // namespace
+
+// F stored with its bulge on the bend's end row: the path is refused when the dialog would
+// open, the command reports that, and the stored path stays as it was (no half-moved bend).
+TEST(Pipe2DDialogSession, BendOnItsEndRowIsRefused) {
+  const std::string script = kHead + AddPipe("150,200,0", "0,-1,0") + "part-path " + kPipe +
+                             " 3 dn=20 wall=2 0,0,0 100,0,0 150,50,0,50,0.41421356237309503,100,50,0 150,200,0\n"
+                             "part-print " +
+                             kPipe + "\n" + kRun + "part-print " + kPipe + "\n";
+  const kytest::KyhostRun r = kytest::RunKyhost("pipe2d-dialog", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  EXPECT_TRUE(Has(r.out, "Automatic connection impossible.")) << r.out;
+  // The path printed after the command is the one printed before it.
+  const size_t first = r.out.find("path version 3");
+  ASSERT_NE(first, std::string::npos) << r.out;
+  const size_t second = r.out.find("path version 3", first + 1);
+  ASSERT_NE(second, std::string::npos) << r.out;
+  const size_t end1 = r.out.find("\ncall ", first);
+  ASSERT_NE(end1, std::string::npos) << r.out;
+  const std::string before = r.out.substr(first, end1 - first);
+  EXPECT_EQ(r.out.substr(second, before.size()), before) << r.out;
+  EXPECT_TRUE(Has(before, "0.414")) << r.out;
+}
