@@ -134,12 +134,8 @@ TEST_F(MalformedPath, EveryEditLeavesNoBendOffItsRow) {
             SetText(IDC_P2D_RADIUS, u"60");
             Key(IDC_P2D_RADIUS, VK_RETURN);
             break;
-          case Vertical:
-            Command(ID_P2D_VERTICAL);
-            break;
-          case Horizontal:
-            Command(ID_P2D_HORIZONTAL);
-            break;
+          case Vertical: Command(ID_P2D_VERTICAL); break;
+          case Horizontal: Command(ID_P2D_HORIZONTAL); break;
           case Perpendicular:
           case Parallel:
             // As the command's prompt runs them after a picked line.
