@@ -120,8 +120,9 @@ public:
   // Empties the working arrays and the highlight range.
   void ClearPath();
   // The path block into the working arrays (world coordinates). The manager's failure,
-  // E_NOTIMPL for a block it finds unsound or, in version 3, for a plan path whose bends
-  // do not sit where PlanRowsSound wants them (arrays empty, the block untouched),
+  // E_NOTIMPL for a block it finds unsound or, in version 3, for a plan path of an even
+  // row count whose bends do not sit where PlanRowsSound wants them (arrays empty, the
+  // block untouched),
   // E_POINTER without a pipe.
   HRESULT LoadPath();
   // The working arrays as a new block of m_version in pipe-local coordinates. source 0:

@@ -116,8 +116,10 @@ HRESULT CManipulationTools::LoadPath() {
   TransformArcVertices(1, &m_arcVertices);
   BuildSections();
   // A plan path with a bend off its start row cannot be edited without leaving half a bend
-  // behind: refused as a whole, like a block the manager finds unsound.
-  if (m_sections.GetSize() > 0 && !PlanRowsSound()) {
+  // behind: refused as a whole, like a block the manager finds unsound. An odd count stays
+  // readable (plain corners are stored that way); the edits and the drawing refuse it.
+  const int rows = m_sections.GetSize();
+  if (rows > 0 && rows % 2 == 0 && !PlanRowsSound()) {
     ClearPath();
     ERRRET(E_NOTIMPL);
   }

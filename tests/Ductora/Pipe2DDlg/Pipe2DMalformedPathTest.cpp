@@ -67,10 +67,13 @@ protected:
 };
 
 // Loading a stored block: refused as a whole with nothing loaded and the bytes as stored; the
-// dialog does not open on it. The same block with the bends on their rows loads.
+// dialog does not open on it. The same block with the bends on their rows loads, and so does
+// an odd count (plain corners are stored that way; the edits refuse it on their own).
 TEST_F(MalformedPath, StoredBlockIsRefusedUpFront) {
   for (const Malformed& m : MalformedPlans()) {
     SCOPED_TRACE(m.name);
+    if (m.rows.size() % 2 != 0)
+      continue;
     Open({});
     Store(m.rows);
     const std::vector<BYTE> stored = Bytes(id);
@@ -88,7 +91,8 @@ TEST_F(MalformedPath, StoredBlockIsRefusedUpFront) {
     TearDown();
     SetUp();
   }
-  for (const std::vector<Plan>& sound : {PlanF(), PlanS()}) {
+  const std::vector<Plan> corner = {{0, 0}, {500, 0}, {500, 500}};
+  for (const std::vector<Plan>& sound : {PlanF(), PlanS(), corner}) {
     Open({});
     Store(sound);
     ASSERT_TRUE(dialog->Initialize(tools->m_startDir, false, false));
