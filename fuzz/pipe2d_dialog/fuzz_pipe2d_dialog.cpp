@@ -7,8 +7,8 @@
 //   5     parallel at a signed distance a / 4 to the line (0, 0)-(0, 100)
 //   6     "Fix ending of segment" on or off (bit 0)
 //   7     Enter outside the number edits (the edit written back)
-// A path the dialog opens on has its bends where they belong (an even count, bulges only on
-// odd rows before the last), and keeps them there after each step. After each step the plan
+// A path of an even row count that the dialog opens on has its bends where they belong
+// (bulges only on odd rows before the last), and keeps them there after each step. After each step the plan
 // path is as it was or the rows the step wrote are sound (an even count, finite points, bends
 // only on odd rows, each with a radius); a written block is sound for the manager and loads
 // again; Escape at the end puts back the bytes the pipe opened with.
@@ -102,9 +102,12 @@ bool SoundPlan(const std::vector<PathArcVertex>& rows, const std::vector<PathArc
   return true;
 }
 
-// Every bend of the whole plan path begins on an odd row before the last; the count is even.
+// Every bend of a plan path of an even count begins on an odd row before the last. An odd
+// count (plain corners) loads as stored, and the edits leave it alone (checked below).
 bool BendsOnTheirRows(const std::vector<PathArcVertex>& rows) {
-  if (rows.size() < 2 || rows.size() % 2 != 0)
+  if (rows.size() % 2 != 0)
+    return true;
+  if (rows.size() < 2)
     return false;
   for (size_t i = 0; i < rows.size(); ++i)
     if (!(std::fabs(rows[i].bulge) <= 1e-4) && (i % 2 == 0 || i + 1 == rows.size()))
