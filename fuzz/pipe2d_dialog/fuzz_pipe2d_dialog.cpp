@@ -7,9 +7,11 @@
 //   5     parallel at a signed distance a / 4 to the line (0, 0)-(0, 100)
 //   6     "Fix ending of segment" on or off (bit 0)
 //   7     Enter outside the number edits (the edit written back)
-// After each step the plan path is as it was or the rows the step wrote are sound (an even
-// count, finite points, bends only on odd rows, each with a radius); a written block is sound for the manager and
-// loads again; Escape at the end puts back the bytes the pipe opened with.
+// A path of an even row count that the dialog opens on has its bends where they belong
+// (bulges only on odd rows before the last), and keeps them there after each step. After each step the plan
+// path is as it was or the rows the step wrote are sound (an even count, finite points, bends
+// only on odd rows, each with a radius); a written block is sound for the manager and loads
+// again; Escape at the end puts back the bytes the pipe opened with.
 
 #include "../pipe_edit/FuzzPipe.h"
 #include "Commands/PipeSettings.h"
@@ -102,6 +104,19 @@ bool SoundPlan(const std::vector<PathArcVertex>& rows, const std::vector<PathArc
   return true;
 }
 
+// Every bend of a plan path of an even count begins on an odd row before the last. An odd
+// count (plain corners) loads as stored, and the edits leave it alone (checked below).
+bool BendsOnTheirRows(const std::vector<PathArcVertex>& rows) {
+  if (rows.size() % 2 != 0)
+    return true;
+  if (rows.size() < 2)
+    return false;
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (!(std::fabs(rows[i].bulge) <= 1e-4) && (i % 2 == 0 || i + 1 == rows.size()))
+      return false;
+  return true;
+}
+
 // A written block is sound for the manager and loads again.
 void CheckSaved(const kyrWorkID& id) {
   std::vector<BYTE> bytes = kytyp::HostObjectImage(id)->extData;
@@ -159,6 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Dialog dialog;
     gpPipe2DModifyDialog = &dialog;
     if (dialog.Initialize(tools->m_startDir, false, false) && dialog.Create(IDD_PIPE2D_MODIFY, nullptr)) {
+      Check(BendsOnTheirRows(RowsOf(*tools)));
       for (size_t i = 0; i < steps; ++i, step += 8) {
         const std::vector<PathArcVertex> before = RowsOf(*tools);
         const std::vector<BYTE> bytes = kytyp::HostObjectImage(host.pipe)->extData;
@@ -211,6 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         const std::vector<PathArcVertex> after = RowsOf(*tools);
         Check(SameRows(before, after) || SoundPlan(after, before));
+        Check(BendsOnTheirRows(after));
       }
       // Escape: the path and the bytes the pipe opened with.
       const std::vector<PathArcVertex> initial(dialog.m_initialBackup.GetData(),

@@ -188,6 +188,8 @@ int CPipe2DModifyDialog::SetSegmentLength(double length) {
     SwapPoints(a, b);
   }
   if (n == 2) {
+    if (!m_tools->PlanRowsSound())
+      return 1;
     const kyrWorkIDArray& links = m_tools->m_pPipe->getLinks();
     if (links.GetSize() >= 2 && !IsEmptyWorkID(links[1]) && gpKyObjManager) {
       IKyObject* object = nullptr;

@@ -120,7 +120,10 @@ public:
   // Empties the working arrays and the highlight range.
   void ClearPath();
   // The path block into the working arrays (world coordinates). The manager's failure,
-  // E_NOTIMPL for a block it finds unsound (arrays empty), E_POINTER without a pipe.
+  // E_NOTIMPL for a block it finds unsound or, in version 3, for a plan path of an even
+  // row count whose bends do not sit where PlanRowsSound wants them (arrays empty, the
+  // block untouched),
+  // E_POINTER without a pipe.
   HRESULT LoadPath();
   // The working arrays as a new block of m_version in pipe-local coordinates. source 0:
   // m_rows; 1: m_points with the radii and UCS links of m_rows (E_INVALIDARG when there
@@ -134,6 +137,11 @@ public:
   // The plan path of a version-3 pipe: m_arcVertices without the end risers, z = 0.
   // 1 without records; E_FAIL when the records cannot hold the risers.
   HRESULT BuildSections();
+  // Whether m_sections keeps the plan path's layout: an even count of at least 2 rows, and
+  // a bulge (anything not within 1e-4 of 0) only on an odd row before the last, where a
+  // bend begins. The edits rewrite the rows of a bend by this layout, so a bend elsewhere
+  // would be left half moved.
+  bool PlanRowsSound() const;
   // m_arcVertices anew from the plan path with fresh risers at ends that run along Z or
   // lie off the plane. 1 without sections (records emptied); E_INVALIDARG, with nothing
   // changed, for a single section with a riser; a riser builder's failure (records

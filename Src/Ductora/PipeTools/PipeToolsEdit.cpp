@@ -170,8 +170,9 @@ bool CManipulationTools::FitConnection(const PipeConnection& reference, PipeConn
 
 HRESULT CManipulationTools::MoveSegment(int grip, const KyGeVector3d& move, const RadiusRequest* request) {
   const int n = m_sections.GetSize();
-  // Bends take two rows each: anything else is no path to edit.
-  if (n < 4 || n % 2 != 0)
+  // Bends take two rows each, starting on odd rows: anything else is no path to edit (the
+  // one-bend move below rewrites row 2 by its position only).
+  if (n < 4 || !PlanRowsSound())
     return 1;
   int f = 0, kind = 0;
   ERRRET(LocateGripPoint(grip, f, kind));

@@ -115,6 +115,14 @@ HRESULT CManipulationTools::LoadPath() {
   }
   TransformArcVertices(1, &m_arcVertices);
   BuildSections();
+  // A plan path with a bend off its start row cannot be edited without leaving half a bend
+  // behind: refused as a whole, like a block the manager finds unsound. An odd count stays
+  // readable (plain corners are stored that way); the edits and the drawing refuse it.
+  const int rows = m_sections.GetSize();
+  if (rows > 0 && rows % 2 == 0 && !PlanRowsSound()) {
+    ClearPath();
+    ERRRET(E_NOTIMPL);
+  }
   return S_OK;
 }
 
@@ -254,6 +262,18 @@ HRESULT CManipulationTools::BuildSections() {
   if (stop < n)
     m_sections.Add(OnPlane(m_arcVertices[n - 1]));
   return S_OK;
+}
+
+bool CManipulationTools::PlanRowsSound() const {
+  const int n = m_sections.GetSize();
+  if (n < 2 || n % 2 != 0)
+    return false;
+  for (int i = 0; i < n; ++i) {
+    const bool bend = !(std::fabs(m_sections[i].bulge) <= 1e-4); // a bulge that is not a number too
+    if (bend && (i % 2 == 0 || i == n - 1))
+      return false;
+  }
+  return true;
 }
 
 HRESULT CManipulationTools::RebuildPath() {

@@ -108,3 +108,28 @@ TEST(Pipe2DDialogSession, ABadLinkRecordIsAScriptError) {
 }
 
 } // namespace
+
+// F stored with its bulge on the bend's end row, then a length typed and OK as the user would:
+// the path is refused before the dialog opens, the command reports that, and the stored path
+// stays as it was (no half-moved bend written back).
+TEST(Pipe2DDialogSession, BendOnItsEndRowIsRefused) {
+  const std::string script = kHead + AddPipe("150,200,0", "0,-1,0") + "part-path " + kPipe +
+                             " 3 dn=20 wall=2 0,0,0 100,0,0 150,50,0,50,0.41421356237309503,100,50,0 150,200,0\n"
+                             "part-print " +
+                             kPipe + "\nui set 1090/1095 80\nui key enter\nui click 1090/1\n" + kRun + "part-print " +
+                             kPipe + "\n";
+  const kytest::KyhostRun r = kytest::RunKyhost("pipe2d-dialog", script);
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  EXPECT_TRUE(Has(r.out, "box: \"Automatic connection impossible.\"")) << r.out;
+  // The path block as printed: from its header line to the end of its fourth record.
+  const auto block = [&](size_t from) {
+    const size_t head = r.out.find("path version 3", from);
+    const size_t last = head == std::string::npos ? head : r.out.find("    4: ", head);
+    const size_t end = last == std::string::npos ? last : r.out.find('\n', last);
+    return end == std::string::npos ? std::string() : r.out.substr(head, end - head);
+  };
+  const std::string before = block(0);
+  ASSERT_FALSE(before.empty()) << r.out;
+  EXPECT_TRUE(Has(before, "2: (1e+02, 0, 0) r 0 bulge 0 ")) << r.out;
+  EXPECT_EQ(block(r.out.find("call ExecuteCreatePipeDialog")), before) << r.out;
+}
