@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "KyhostRun.h"
+#include "Pipe3DSessionScript.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,25 +24,15 @@ const std::filesystem::path kData = std::filesystem::path(KY_SOURCE_DIR) / "test
 
 TEST(Pipe3DCreateBendingSession, PlaneModePicksExportThePipesOwnPoints) {
   const std::string pipe = "{3E1B1D00-0000-4000-8000-00000000007D}";
+  // Along X, then X and Y checked: the XY plane mode with its corner row.
   const std::string script =
-      "host kind 1\nhost type 8192\nload Ductora\ndoc-new Pipes\n"
-      "object-add " +
-      pipe +
-      " {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} strTheName=\"PipeWithInternalCone\" strTheType=\"Pipe\" "
-      "strTheSubType=\"Standard\" rDn=20 rW=2 pntEnd=point:0,0,0 vecEnd=vector:1,0,0\n"
-      "part-set " +
-      pipe +
-      " placement 0,0,0 1,0,0 0,1,0\n"
-      // Along X, then X and Y checked: the XY plane mode with its corner row.
-      "answer move c=300,0,0\nanswer pick p=300,0,0\n"
-      "ui click 1006/tb:1065\n"
-      "answer move c=300,200,0\nanswer pick p=300,200,0\n"
-      // Step format, then point format in world coordinates, both as text files.
-      "ui click 1006/tb:1617\nui click 1102/1210\nui click 1102/1\n"
-      "ui click 1006/tb:1617\nui click 1102/1\n"
-      "ui click 1006/1\n"
-      "call ExecuteCreatePipeDialog on " +
-      pipe + " point:0,0,0 vector:0,0,0 point:0,0,0 vector:0,0,0 0 0\npart-print " + pipe + "\n";
+      Pipe3DSessionScript(pipe, "answer move c=300,0,0\nanswer pick p=300,0,0\n"
+                                "ui click 1006/tb:1065\n"
+                                "answer move c=300,200,0\nanswer pick p=300,200,0\n"
+                                // Step format, then point format in world coordinates, both as text files.
+                                "ui click 1006/tb:1617\nui click 1102/1210\nui click 1102/1\n"
+                                "ui click 1006/tb:1617\nui click 1102/1\n"
+                                "ui click 1006/1\n");
 
   const std::filesystem::path dir = kytest::TestFolder("kyhost-pipe3d-bending");
   std::filesystem::remove_all(dir);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "KyhostRun.h"
+#include "Pipe3DSessionScript.h"
 
 #include <string>
 
@@ -16,21 +17,10 @@ bool Has(const std::string& out, const std::string& text) { return out.find(text
 const std::string kPipe = "{3E1B1D00-0000-4000-8000-000000000075}";
 
 TEST(Pipe3DCreateSession, TwoPointsAndOk) {
-  const std::string script =
-      "host kind 1\nhost type 8192\nload Ductora\ndoc-new Pipes\n"
-      "object-add " +
-      kPipe +
-      " {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} strTheName=\"PipeWithInternalCone\" strTheType=\"Pipe\" "
-      "strTheSubType=\"Standard\" rDn=20 rW=2 pntEnd=point:0,0,0 vecEnd=vector:1,0,0\n"
-      "part-set " +
-      kPipe +
-      " placement 0,0,0 1,0,0 0,1,0\n"
-      "answer move c=300,40,0\nanswer pick p=300,40,0\n"
-      "ui click 1006/tb:1064\nui click 1006/tb:1065\n"
-      "answer move c=310,200,0\nanswer pick p=310,200,0\n"
-      "ui print 1006/1237\nui click 1006/1\n"
-      "call ExecuteCreatePipeDialog on " +
-      kPipe + " point:0,0,0 vector:0,0,0 point:0,0,0 vector:0,0,0 0 0\npart-print " + kPipe + "\n";
+  const std::string script = Pipe3DSessionScript(kPipe, "answer move c=300,40,0\nanswer pick p=300,40,0\n"
+                                                        "ui click 1006/tb:1064\nui click 1006/tb:1065\n"
+                                                        "answer move c=310,200,0\nanswer pick p=310,200,0\n"
+                                                        "ui print 1006/1237\nui click 1006/1\n");
   const kytest::KyhostRun r = kytest::RunKyhost("pipe3d-create", script);
   ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
   EXPECT_TRUE(Has(r.out, "call ExecuteCreatePipeDialog -> 1\n  1: point (0, 0, 0)\n  2: vector (1, 0, 0)\n"
@@ -47,18 +37,8 @@ TEST(Pipe3DCreateSession, TwoPointsAndOk) {
 TEST(Pipe3DCreateSession, TypedPointsInAPlane) {
   const std::string pipe = "{3E1B1D00-0000-4000-8000-000000000076}";
   const std::string script =
-      "host kind 1\nhost type 8192\nload Ductora\ndoc-new Pipes\n"
-      "object-add " +
-      pipe +
-      " {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} strTheName=\"PipeWithInternalCone\" strTheType=\"Pipe\" "
-      "strTheSubType=\"Standard\" rDn=20 rW=2 pntEnd=point:0,0,0 vecEnd=vector:1,0,0\n"
-      "part-set " +
-      pipe +
-      " placement 0,0,0 1,0,0 0,1,0\n"
-      "ui set 1006/1013 300\nui click 1006/tb:1070\nui click 1006/tb:1065\n"
-      "ui set 1006/1013 200\nui set 1006/1016 300\nui click 1006/tb:1070\nui click 1006/1\n"
-      "call ExecuteCreatePipeDialog on " +
-      pipe + " point:0,0,0 vector:0,0,0 point:0,0,0 vector:0,0,0 0 0\npart-print " + pipe + "\n";
+      Pipe3DSessionScript(pipe, "ui set 1006/1013 300\nui click 1006/tb:1070\nui click 1006/tb:1065\n"
+                                "ui set 1006/1013 200\nui set 1006/1016 300\nui click 1006/tb:1070\nui click 1006/1\n");
   const kytest::KyhostRun r = kytest::RunKyhost("pipe3d-typed", script);
   ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
   EXPECT_TRUE(Has(r.out, "call ExecuteCreatePipeDialog -> 1\n  1: point (0, 0, 0)\n  2: vector (1, 0, 0)\n"
@@ -73,18 +53,8 @@ TEST(Pipe3DCreateSession, TypedPointsInAPlane) {
 TEST(Pipe3DCreateSession, TypedStepAlongOneAxisOfAPlane) {
   const std::string pipe = "{3E1B1D00-0000-4000-8000-00000000007E}";
   const std::string script =
-      "host kind 1\nhost type 8192\nload Ductora\ndoc-new Pipes\n"
-      "object-add " +
-      pipe +
-      " {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} strTheName=\"PipeWithInternalCone\" strTheType=\"Pipe\" "
-      "strTheSubType=\"Standard\" rDn=20 rW=2 pntEnd=point:0,0,0 vecEnd=vector:1,0,0\n"
-      "part-set " +
-      pipe +
-      " placement 0,0,0 1,0,0 0,1,0\n"
-      "ui set 1006/1013 300\nui click 1006/tb:1070\nui click 1006/tb:1065\n"
-      "ui set 1006/1016 200\nui click 1006/tb:1070\nui click 1006/1\n"
-      "call ExecuteCreatePipeDialog on " +
-      pipe + " point:0,0,0 vector:0,0,0 point:0,0,0 vector:0,0,0 0 0\npart-print " + pipe + "\n";
+      Pipe3DSessionScript(pipe, "ui set 1006/1013 300\nui click 1006/tb:1070\nui click 1006/tb:1065\n"
+                                "ui set 1006/1016 200\nui click 1006/tb:1070\nui click 1006/1\n");
   const kytest::KyhostRun r = kytest::RunKyhost("pipe3d-typed-leg", script);
   ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
   EXPECT_FALSE(Has(r.out, "There is no fillet angle between segments.")) << r.out;
@@ -100,19 +70,9 @@ TEST(Pipe3DCreateSession, TypedStepAlongOneAxisOfAPlane) {
 TEST(Pipe3DCreateSession, ExtensionAlongAnAxis) {
   const std::string pipe = "{3E1B1D00-0000-4000-8000-000000000077}";
   const std::string script =
-      "host kind 1\nhost type 8192\nload Ductora\ndoc-new Pipes\n"
-      "object-add " +
-      pipe +
-      " {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5} strTheName=\"PipeWithInternalCone\" strTheType=\"Pipe\" "
-      "strTheSubType=\"Standard\" rDn=20 rW=2 pntEnd=point:0,0,0 vecEnd=vector:1,0,0\n"
-      "part-set " +
-      pipe +
-      " placement 0,0,0 1,0,0 0,1,0\n"
-      "ui set 1006/1013 300\nui click 1006/tb:1070\nui click 1006/tb:1080\n"
-      "answer pick p=600,300,0 g=131072 ax=600,0,0,0,1,0\nanswer pick p=600,400,0\n"
-      "answer move c=600,450,0\nanswer pick p=600,450,0\nui click 1006/1\n"
-      "call ExecuteCreatePipeDialog on " +
-      pipe + " point:0,0,0 vector:0,0,0 point:0,0,0 vector:0,0,0 0 0\npart-print " + pipe + "\n";
+      Pipe3DSessionScript(pipe, "ui set 1006/1013 300\nui click 1006/tb:1070\nui click 1006/tb:1080\n"
+                                "answer pick p=600,300,0 g=131072 ax=600,0,0,0,1,0\nanswer pick p=600,400,0\n"
+                                "answer move c=600,450,0\nanswer pick p=600,450,0\nui click 1006/1\n");
   const kytest::KyhostRun r = kytest::RunKyhost("pipe3d-axis", script);
   ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
   EXPECT_TRUE(Has(r.out, "  3: point (6e+02, 4.5e+02, 0)\n  4: vector (0, -1, 0)\n")) << r.out;
