@@ -1,5 +1,6 @@
-# Front door: `make run` runs the stand-in host on the example session and the setup dry run,
-# `make check` runs every test in the plain and the sanitizer builds and each fuzz target briefly.
+# Front door: `make run` builds kyhost, the plug-ins and setup, plays the examples and the setup dry run
+# and ends with a summary; `make check` runs every test in the plain and the sanitizer builds and each
+# fuzz target briefly.
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 10
 FUZZ_LONG_SECONDS ?= 3600
@@ -7,11 +8,14 @@ FUZZ_LONG_DIR ?= build/fuzz-long
 
 .PHONY: run setup-run check deps format format-check build build-asan build-fuzz test test-asan fuzz fuzz-long clean
 
-run: deps build
-	build/default/bin/kyhost examples/session.kys
-	build/default/bin/kyhost examples/tabulon-export.kys
-	build/default/bin/kyhost examples/tabulon-editor.kys
-	scripts/setup-run.sh
+# What the examples load: kyhost, the plug-ins, the setup programs and the platform libraries they
+# load by name (the rest are linked in). No test or benchmark is built.
+RUN_TARGETS = kyhost Cogwise Ductora Tabulon setup setup_child Msi Mapi
+
+run: deps
+	cmake --preset default >/dev/null
+	cmake --build --preset default -j $(JOBS) --target $(RUN_TARGETS)
+	scripts/run-examples.sh build/default/bin
 
 # A dry run of the setup program on the stand-in machine: log and machine record printed.
 setup-run: deps

@@ -21,6 +21,9 @@ code=0
 LD_LIBRARY_PATH="$bin" KYWIN_MACHINE="$out/machine" "$out/program/setup" /i /passive || code=$?
 echo "setup /i /passive: exit code $code"
 echo "---- log ----"
+# The machine starts without the prerequisite, so the log's first "failed" line is the scenario.
+echo "(The prerequisite's file runtime.dll is not on the fresh machine: the log's \"IsValidFileVersion() failed\""
+echo " line is setup finding that out, which is why it installs the prerequisite. It is part of the scenario.)"
 for log in "$out/machine/Temp/"*.log; do
   iconv -f UTF-16 -t UTF-8 "$log" | tr -d '\r'
   echo

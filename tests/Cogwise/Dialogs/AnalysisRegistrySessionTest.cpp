@@ -92,7 +92,8 @@ TEST(AnalysisRegistry, WithoutThePlugInTheyAreKeptAsStored) {
 
 // The example session's section of the linked analyses, played alone on a steel table of its own.
 TEST(AnalysisRegistry, TheExampleSession) {
-  const std::string script = kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "examples" / "session.kys");
+  const std::string script =
+      kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "tests" / "data" / "Host" / "tour.kys");
   const size_t start = script.find("echo == Cogwise: geometry and validation analyses");
   ASSERT_NE(start, std::string::npos);
   const size_t end = script.find("unload Cogwise\n", start);

@@ -10,7 +10,8 @@
 namespace kyhost_picker_test {
 
 std::string PickerSection() {
-  const std::string script = kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "examples" / "session.kys");
+  const std::string script =
+      kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "tests" / "data" / "Host" / "tour.kys");
   const size_t start = script.find("# ---- Tabulon: the position record picker");
   EXPECT_NE(start, std::string::npos);
   const size_t end = script.find("\n# ----", start + 1);

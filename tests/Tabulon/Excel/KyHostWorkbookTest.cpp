@@ -12,7 +12,7 @@ namespace kyhost_workbook_test {
 namespace fs = std::filesystem;
 
 TEST(KyHostWorkbook, ExampleSessionSavesTheFilledForm) {
-  std::string script = kytest::ReadWholeFile(fs::path(KY_SOURCE_DIR) / "examples" / "session.kys");
+  std::string script = kytest::ReadWholeFile(fs::path(KY_SOURCE_DIR) / "tests" / "data" / "Host" / "tour.kys");
   const size_t start = script.find("# ---- Tabulon: workbook export");
   ASSERT_NE(start, std::string::npos);
   const size_t end = script.find("# ----", start + 10);

@@ -16,9 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The Tabulon section of examples/session.kys, saving into dir.
+// The Tabulon section of the kyhost tour (tests/data/Host/tour.kys), saving into dir.
 std::string TabulonSection(const fs::path& dir) {
-  std::string script = kytest::ReadWholeFile(fs::path(KY_SOURCE_DIR) / "examples" / "session.kys");
+  std::string script = kytest::ReadWholeFile(fs::path(KY_SOURCE_DIR) / "tests" / "data" / "Host" / "tour.kys");
   const size_t start = script.find("# ---- Tabulon");
   EXPECT_NE(start, std::string::npos);
   script = script.substr(start);
@@ -555,7 +555,8 @@ TEST(KyHostTabulon, TheExampleSessionExportsToSeparateSheets) {
 TEST(KyHostTabulon, TheExampleSessionExportsToAFileThePdmProductAndTheTree) {
   const fs::path dir = kytest::TestFolder("kyhost-tabulon-dbf");
   fs::create_directories(dir);
-  std::string script = kytest::ReadWholeFile(fs::path(KY_SOURCE_DIR) / "examples" / "tabulon-export.kys");
+  std::string script =
+      kytest::ReadWholeFile(fs::path(KY_SOURCE_DIR) / "tests" / "data" / "Host" / "tabulon-export.kys");
   const std::string example = "/tmp/kyhost-tabulon-export.dbf";
   ASSERT_NE(script.find(example), std::string::npos);
   script.replace(script.find(example), example.size(), (dir / "export.dbf").string());

@@ -13,7 +13,8 @@
 namespace {
 
 std::string StyleListsSection() {
-  const std::string script = kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "examples" / "session.kys");
+  const std::string script =
+      kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "tests" / "data" / "Host" / "tour.kys");
   const size_t start = script.find("# ---- Tabulon style lists");
   EXPECT_NE(start, std::string::npos);
   const size_t end = script.find("# ---- Tabulon position leaders", start);

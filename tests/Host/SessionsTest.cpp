@@ -1,0 +1,120 @@
+// The sessions a user meets: every example in examples/ plays alone to a good end and shows what
+// its header promises, and the longer sessions kept with the tests (the tour of every plug-in and
+// the two specification sessions) play to their end. Paths the sessions name from the source root
+// are made absolute, and the files they write go to the test's own folder.
+#include <gtest/gtest.h>
+
+#include "KyhostRun.h"
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSource = KY_SOURCE_DIR;
+
+// The session's action lines with their source-root paths made absolute and the paths it writes
+// to moved into dir; comment lines stay as they are.
+std::string Relocated(const std::string& script, const fs::path& dir) {
+  static const std::regex written(R"((^|[ "])(/tmp/|build/examples/))");
+  static const std::regex source(R"((^|[ "])(examples/|tests/data/))");
+  std::string result;
+  size_t from = 0;
+  while (from < script.size()) {
+    size_t end = script.find('\n', from);
+    if (end == std::string::npos)
+      end = script.size();
+    std::string line = script.substr(from, end - from);
+    if (line.rfind("#", 0) != 0) {
+      line = std::regex_replace(line, written, "$1" + dir.string() + "/");
+      line = std::regex_replace(line, source, "$1" + kSource.string() + "/$2");
+    }
+    result += line + '\n';
+    from = end + 1;
+  }
+  return result;
+}
+
+kytest::KyhostRun Play(const fs::path& session, const std::string& prefix) {
+  const fs::path dir = kytest::TestFolder(prefix);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string script = kytest::ReadWholeFile(session);
+  EXPECT_FALSE(script.empty()) << session;
+  kytest::KyhostRun run = kytest::RunKyhostIn(dir, Relocated(script, dir));
+  fs::remove_all(dir);
+  return run;
+}
+
+struct ExampleCase {
+  const char* file;
+  std::vector<std::string> shows; // what the header says the user should see
+};
+
+const ExampleCase kExamples[] = {
+    {"gear-design.kys", {"calculate 0: ok", "kyr_m = 3\n", "kyr_a_w = 110\n", "kyr_z1 = 17\n", "kyr_z2 = 54\n", "Results:"}},
+    {"test-gear.kys",
+     {"calculate 0: ok", "kyr_s_c1_max = -0.1\n", "kyr_W1_max = -0.1\n", "kyr_M1_max = -0.27\n", "kyr_M1_min = -0.5\n"}},
+    {"bevel-pair.kys",
+     {"kyr_z1 = 50\n", "kyr_z2 = 100\n", "kyr_m_e = 3\n", "kyr_m_e_i = -4 lies outside (0, 100]",
+      "kyr_s7_e1_max = -0.107\n", "kyr_s7_e1_min = -0.247\n", "lies beyond the tolerance tables"}},
+    {"specification.kys",
+     {"spc: number 1", "\"Specification exported successfully\"", "excel: saved 1 sheet(s)"}},
+    {"pipe-2d.kys", {"6: number 328.5398", "6: number 478.5398", "path version 3"}},
+    {"pipe-3d.kys", {"4: vector (0, -1, 0)", "6: number 478.5398"}},
+    {"route-wizard.kys", {"plug-in object"}},
+    {"pdms-import.kys", {"7 points, 4 segments", "\"Tube\" part origin (0 0 0)", "\"Tube\" part origin (1100 1200 0)"}},
+};
+
+class Example : public ::testing::TestWithParam<ExampleCase> {};
+
+TEST_P(Example, PlaysAloneAndShowsWhatItsHeaderSays) {
+  const ExampleCase& c = GetParam();
+  const kytest::KyhostRun run = Play(kSource / "examples" / c.file, "kyhost-example");
+  ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+  EXPECT_EQ(run.err, "");
+  for (const std::string& text : c.shows)
+    EXPECT_NE(run.out.find(text), std::string::npos) << c.file << " does not show: " << text << "\n" << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, Example, ::testing::ValuesIn(kExamples),
+                         [](const ::testing::TestParamInfo<ExampleCase>& info) {
+                           std::string name = fs::path(info.param.file).stem().string();
+                           for (char& c : name)
+                             if (c == '-')
+                               c = '_';
+                           return name;
+                         });
+
+// The specification example numbers after the editor's sort: parts by mark, then standard parts by
+// name, whatever order the records were typed in.
+TEST(ExampleSpecification, NumbersEachPartitionInSortedOrder) {
+  const kytest::KyhostRun run = Play(kSource / "examples" / "specification.kys", "kyhost-example-spc");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string listing = run.out.substr(run.out.find("spc: number 1"));
+  const struct {
+    const char* name;
+    const char* position;
+  } expected[] = {{"Body", "1"}, {"Cover", "2"}, {"Bolt M10x30", "3"}, {"Washer 10", "4"}};
+  for (const auto& e : expected) {
+    const std::regex record("field 5: type 9 \"" + std::string(e.name) +
+                            "\"\n(    field [0-9]+: [^\n]*\n)*?    field 3: type 1 \"([0-9-]+)\"");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(listing, m, record)) << e.name << "\n" << listing;
+    EXPECT_EQ(m[2].str(), e.position) << e.name;
+  }
+}
+
+TEST(KeptSessions, PlayToTheirEnd) {
+  for (const char* name : {"tour.kys", "tabulon-export.kys", "tabulon-editor.kys"}) {
+    const kytest::KyhostRun run = Play(kSource / "tests" / "data" / "Host" / name, "kyhost-kept-session");
+    EXPECT_EQ(run.exitCode, 0) << name << ": " << run.err;
+    EXPECT_EQ(run.err, "") << name;
+  }
+}
+
+} // namespace
