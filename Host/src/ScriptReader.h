@@ -31,6 +31,12 @@ std::vector<BYTE> Hex(const std::string& text);
 // is no such word.
 KYRVariant Value(const std::string& args, size_t index);
 
+// A number as kyhost prints it: the shortest text that reads back as the same double ("20",
+// "1500", "0.1", "1e-07", "-0"), so a print never rounds what a plug-in computed.
+std::string NumberText(double value);
+// An angle as kyhost prints it: the number with its unit ("0.5 rad").
+std::string AngleText(double radians);
+
 std::string HexText(const std::vector<BYTE>& bytes);
 std::u16string ToUtf16(const std::string& text);
 std::string ToUtf8(const std::u16string& text);

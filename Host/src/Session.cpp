@@ -411,6 +411,8 @@ KYRVariant Value(const std::string& args, size_t index) {
     throw ScriptError("a value is missing");
   return ParseVariant(tokens[index]);
 }
+std::string NumberText(double value) { return Utf16ToUtf8(kytyp::ArgDouble(value)); }
+std::string AngleText(double radians) { return NumberText(radians) + " rad"; }
 std::string HexText(const std::vector<BYTE>& bytes) { return kyhost::HexText(bytes); }
 std::u16string ToUtf16(const std::string& text) { return Utf8ToUtf16(text); }
 std::string ToUtf8(const std::u16string& text) { return Utf16ToUtf8(text); }
@@ -1131,11 +1133,8 @@ void Session::SheetFail(const std::string& args) {
 void Session::SheetPrint(const std::string&) {
   for (const kytyp::SheetInfo& sheet : kytyp::Sheets(ActiveDocumentOrFail("sheet-print"))) {
     out_ << "sheet " << Quoted(sheet.name) << (sheet.active ? " (active)" : "");
-    if (sheet.width > 0 || sheet.height > 0) {
-      char size[80];
-      std::snprintf(size, sizeof size, " size %g x %g", sheet.width, sheet.height);
-      out_ << size;
-    }
+    if (sheet.width > 0 || sheet.height > 0)
+      out_ << " size " << script::NumberText(sheet.width) << " x " << script::NumberText(sheet.height);
     if (!sheet.objects.empty())
       out_ << " objects " << sheet.objects.size();
     out_ << '\n';
@@ -1242,12 +1241,7 @@ namespace {
 std::string CellText(const kytyp::DbCell& cell) {
   if (cell.isText)
     return Quoted(cell.text);
-  // 15 digits where they read back the same, else all 17.
-  char text[40];
-  std::snprintf(text, sizeof text, "%.15g", cell.number);
-  if (std::strtod(text, nullptr) != cell.number)
-    std::snprintf(text, sizeof text, "%.17g", cell.number);
-  return text;
+  return script::NumberText(cell.number);
 }
 
 void PrintTable(std::ostream& out, const kytyp::DbTableImage& table) {
@@ -1424,10 +1418,9 @@ void Session::DocPrint(const std::string&) {
       if (!entity.extData.empty())
         out_ << "    extended data " << HexText(entity.extData) << '\n';
     } else if (entity.kind == kytyp::EntityImage::Analysis) {
-      char at[96];
-      std::snprintf(at, sizeof at, "%g,%g,%g", entity.analysisPoint[0], entity.analysisPoint[1],
-                    entity.analysisPoint[2]);
-      out_ << ", analysis at " << at << ", " << entity.stream.size() << " bytes\n";
+      out_ << ", analysis at " << script::NumberText(entity.analysisPoint[0]) << ','
+           << script::NumberText(entity.analysisPoint[1]) << ',' << script::NumberText(entity.analysisPoint[2]) << ", "
+           << entity.stream.size() << " bytes\n";
     } else {
       out_ << ", plug-in object, " << entity.stream.size() << " bytes\n";
     }
