@@ -12,8 +12,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -117,6 +120,9 @@ KYRVariant ParseValue(const std::string& text) {
   return value;
 }
 
+// A real as kyhost prints numbers: the shortest text that reads back as the same double.
+std::string Number(double value) { return Utf16ToUtf8(kytyp::ArgDouble(value)); }
+
 std::string Hex(HRESULT hr) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "0x%08X", static_cast<unsigned>(hr));
@@ -216,10 +222,23 @@ IKyGearCalculator* Need() {
   return calc;
 }
 
-void New(const std::string& args) {
+// The class of a calculator named by its class id (a braced GUID) or its short name.
+GUID CalculatorClass(const std::string& text) {
+  for (const CalculatorName& name : CalculatorNames())
+    if (text == name.name)
+      return *name.classId;
   GUID classId{};
-  if (CLSIDFromString(Utf8ToUtf16(Trim(args)).c_str(), &classId) != S_OK)
-    throw ScriptError("'" + Trim(args) + "' is no class (a braced GUID)");
+  if (text.empty() || text[0] != '{' || CLSIDFromString(Utf8ToUtf16(text).c_str(), &classId) != S_OK) {
+    std::string names;
+    for (const CalculatorName& name : CalculatorNames())
+      names += std::string(names.empty() ? "" : ", ") + name.name;
+    throw ScriptError("'" + text + "' is no calculator: a class (a braced GUID) or one of " + names);
+  }
+  return classId;
+}
+
+void New(const std::string& args) {
+  const GUID classId = CalculatorClass(Trim(args));
   if (!gpKyObjManager)
     throw ScriptError("the host has no object manager");
   RegisterReportList();
@@ -276,6 +295,88 @@ HostReportList* ReportPairs(IKyGearCalculator* calc, MComQIPtr<IKyReportList, &I
   return pairs;
 }
 
+// The bits of a real, so that KYRCLC_UNDEFINED and -0 compare as themselves.
+bool SameReal(const KYRVariant& a, const KYRVariant& b) {
+  if (a.GetType() != KYRVT_DOUBLE || b.GetType() != KYRVT_DOUBLE)
+    return false;
+  const double x = a.GetDouble(), y = b.GetDouble();
+  return std::memcmp(&x, &y, sizeof x) == 0;
+}
+
+// The id of the real parameter of that script name; none for another kind of value. The
+// interface reads by name or by id but never maps one to the other: the id is the one whose
+// value is the name's, and among several of the same value the one whose change the name sees
+// (every change is undone at once; setting a real by id only stores it).
+std::optional<int> RealId(IKyGearCalculator* calc, const std::u16string& name) {
+  KYRVariant byName;
+  if (calc->getValueByName(&byName, name.c_str()) != S_OK || byName.GetType() != KYRVT_DOUBLE)
+    return std::nullopt;
+  KyrArray<int> ids;
+  calc->getGroupParams(ids, KYRCLC_GROUP_ALL);
+  std::vector<int> same;
+  for (int i = 0; i < ids.GetSize(); ++i) {
+    KYRVariant value;
+    if (calc->getValue(&value, ids[i]) == S_OK && SameReal(value, byName))
+      same.push_back(ids[i]);
+  }
+  if (same.size() == 1)
+    return same[0];
+  const KYRVariant mark(1234567.8125);
+  for (const int id : same) {
+    KYRVariant seen;
+    const bool set = calc->setValue(mark, id) == S_OK;
+    calc->getValueByName(&seen, name.c_str());
+    if (set)
+      calc->setValue(byName, id);
+    if (set && SameReal(seen, mark))
+      return id;
+  }
+  return std::nullopt;
+}
+
+// Whether the real of that id is an angle. The calculators hold angles in radians and show them
+// in degrees (or, for some tooth angles, minutes): a radian of it shows as 57.29... or 3437.7...
+// The value is put back at once.
+bool IsAngle(IKyGearCalculator* calc, int id) {
+  KYRVariant value;
+  if (calc->getValue(&value, id) != S_OK || value.GetType() != KYRVT_DOUBLE)
+    return false;
+  if (calc->setValue(KYRVariant(1.0), id) != S_OK)
+    return false;
+  KYRVariant shown;
+  const bool known = calc->getValueText(&shown, id);
+  calc->setValue(value, id);
+  if (!known || shown.GetType() != KYRVT_DOUBLE)
+    return false;
+  constexpr double kPi = 3.14159265358979323846;
+  const double factor = shown.GetDouble();
+  return std::fabs(factor - 180 / kPi) < 1e-9 || std::fabs(factor - 10800 / kPi) < 1e-7;
+}
+
+// A parameter's value as kyhost prints it: a real in the shortest form that reads back the same,
+// an angle with its unit (not the mark of a real without a value); other kinds in their text form.
+std::string ValueText(IKyGearCalculator* calc, const KYRVariant& value, std::optional<int> realId) {
+  if (value.GetType() != KYRVT_DOUBLE)
+    return Utf16ToUtf8(std::u16string(value.ToString()));
+  if (value.GetDouble() != KYRCLC_UNDEFINED && realId && IsAngle(calc, *realId))
+    return Number(value.GetDouble()) + " rad";
+  return Number(value.GetDouble());
+}
+
+// The unit a caption names after its last comma ("Pitch diameter, mm"); empty when it names none.
+std::string CaptionUnit(const std::u16string& caption) {
+  const size_t comma = caption.rfind(u", ");
+  if (comma == std::u16string::npos)
+    return {};
+  const std::u16string unit = caption.substr(comma + 2);
+  if (unit.empty() || unit.size() > 12)
+    return {};
+  for (const char16_t c : unit)
+    if (c == u' ' || c == u',')
+      return {};
+  return Utf16ToUtf8(unit);
+}
+
 // Values by name; display texts come from the report list, which pairs every name with
 // its display text.
 void Print(std::ostream& out, const std::string& args, bool display) {
@@ -290,12 +391,12 @@ void Print(std::ostream& out, const std::string& args, bool display) {
     KYRVariant value;
     if (calc->getValueByName(&value, wide.c_str()) == E_INVALIDARG)
       throw ScriptError("the calculator has no parameter '" + name + "'");
-    std::u16string text(value.ToString());
     if (report) {
       const std::u16string* shown = report->Text(wide);
-      text = shown ? *shown : u"";
+      out << name << " = " << Utf16ToUtf8(shown ? *shown : u"") << '\n';
+      continue;
     }
-    out << name << " = " << Utf16ToUtf8(text) << '\n';
+    out << name << " = " << ValueText(calc, value, RealId(calc, wide)) << '\n';
   }
 }
 
@@ -311,6 +412,43 @@ void Report(std::ostream& out) {
     out << '\n';
 }
 
+// Every parameter in table order: script name, id, whether it is an input, unit and caption.
+// The names come from the report list, which pairs every row's name with its display text in
+// the order of the table (the group of all ids); each pair is checked by its value.
+void Params(std::ostream& out) {
+  IKyGearCalculator* calc = Need();
+  MComQIPtr<IKyReportList, &IID_IKyReportList> list;
+  const HostReportList& report = *ReportPairs(calc, list);
+  KyrArray<int> ids;
+  calc->getGroupParams(ids, KYRCLC_GROUP_ALL);
+  KyrArray<int> inputIds;
+  calc->getGroupParams(inputIds, KYRCLC_GROUP_INPUTS);
+  const auto isInput = [&](int id, const std::string& name) {
+    for (int i = 0; i < inputIds.GetSize(); ++i)
+      if (inputIds[i] == id)
+        return true;
+    return name.size() > 2 && name.compare(name.size() - 2, 2, "_i") == 0;
+  };
+  if (report.pairs.size() < static_cast<size_t>(ids.GetSize()))
+    throw ScriptError("the calculator's report list has fewer names than it has parameters");
+  out << "calc params: " << ids.GetSize() << '\n';
+  for (int i = 0; i < ids.GetSize(); ++i) {
+    const int id = ids[i];
+    const std::u16string& wide = report.pairs[static_cast<size_t>(i)].first;
+    KYRVariant byId, byName;
+    calc->getValue(&byId, id);
+    if (calc->getValueByName(&byName, wide.c_str()) != S_OK || byId.GetType() != byName.GetType() ||
+        std::u16string(byId.ToString()) != std::u16string(byName.ToString()))
+      throw ScriptError("the calculator's report list does not follow its parameter table at id " + std::to_string(id));
+    const std::string name = Utf16ToUtf8(wide);
+    KyrStringW caption;
+    calc->getParamCaption(&caption, id);
+    std::string unit = IsAngle(calc, id) ? "rad" : CaptionUnit(std::u16string(caption));
+    const std::string kind = isInput(id, name) ? "input" : id >= KYRCLC_ID_VERSION ? "other" : "result";
+    out << "  " << name << ' ' << id << ' ' << kind << ' ' << (unit.empty() ? "-" : unit) << ' '
+        << Utf16ToUtf8(kytyp::ArgText(caption)) << '\n';
+  }
+}
 } // namespace
 
 void RegisterReportList() {
@@ -418,34 +556,109 @@ void List(std::ostream& out) {
 
 } // namespace
 
+namespace {
+
+// A calc action that takes nothing after its word.
+void Bare(const std::string& verb, const std::string& rest) {
+  if (!Trim(rest).empty())
+    throw ScriptError("calc " + verb + " takes nothing");
+}
+
+struct CalcEntry {
+  ActionHelp help;
+  void (*run)(std::ostream& out, const std::string& rest);
+};
+
+// The calc actions: what dispatches them is what --help lists.
+const std::vector<CalcEntry>& CalcEntries() {
+  static const std::vector<CalcEntry> entries = {
+      {{"new", "calc new CLASS|NAME",
+        "make a calculator through the host's object manager: by class id (a braced GUID) or by short name (see "
+        "Calculators)"},
+       [](std::ostream&, const std::string& rest) { New(rest); }},
+      {{"set", "calc set NAME VALUE",
+        "set a parameter by script name: a number, true or false, \"text\", or TYPE:TEXT with TYPE int, double, bool "
+        "or string; a value the calculator refuses ends the script with its error"},
+       [](std::ostream&, const std::string& rest) { Set(rest); }},
+      {{"calculate", "calc calculate [FROM]",
+        "calculate everything (0, by default) or the steps after the one that computes parameter id FROM; print the "
+        "result and a failure's text"},
+       [](std::ostream& out, const std::string& rest) { Calculate(out, rest); }},
+      {{"run", "calc run", "run the calculator's analysis with its dialogs (the queued ui actions play them)"},
+       [](std::ostream& out, const std::string& rest) {
+         Bare("run", rest);
+         RunLoop(out, true);
+       }},
+      {{"results", "calc results", "show the calculator's results dialog (the queued ui actions play it)"},
+       [](std::ostream& out, const std::string& rest) {
+         Bare("results", rest);
+         RunLoop(out, false);
+       }},
+      {{"print", "calc print NAME...",
+        "print parameters' values by script name (a real in the shortest form that reads back the same, an angle "
+        "with its unit)"},
+       [](std::ostream& out, const std::string& rest) { Print(out, rest, false); }},
+      {{"show", "calc show NAME...", "print parameters' display texts by script name, as the calculator shows them"},
+       [](std::ostream& out, const std::string& rest) { Print(out, rest, true); }},
+      {{"params", "calc params",
+        "list every parameter in table order: script name, id, input, result or other, unit (- for none) and caption"},
+       [](std::ostream& out, const std::string& rest) {
+         Bare("params", rest);
+         Params(out);
+       }},
+      {{"report", "calc report", "print the report: its template (kyr_Comment) with every [name] filled in"},
+       [](std::ostream& out, const std::string& rest) {
+         Bare("report", rest);
+         Report(out);
+       }},
+      {{"add", "calc add [{ID}] [at X,Y,Z]",
+        "put the calculator into the active document as an analysis (at the origin, under a new id unless given); "
+        "print its id"},
+       [](std::ostream& out, const std::string& rest) { Add(out, rest); }},
+      {{"open", "calc open ID|#N",
+        "make an analysis of the active document (by id, or the N-th from 1) the calculator"},
+       [](std::ostream&, const std::string& rest) { Open(rest); }},
+      {{"list", "calc list", "print id, class and name of each analysis of the active document"},
+       [](std::ostream& out, const std::string& rest) {
+         Bare("list", rest);
+         List(out);
+       }},
+      {{"release", "calc release", "give the calculator back"},
+       [](std::ostream&, const std::string& rest) {
+         Bare("release", rest);
+         ReleaseCalculator();
+       }},
+  };
+  return entries;
+}
+
+} // namespace
+
+const std::vector<CalculatorName>& CalculatorNames() {
+  // Named as the calculators name themselves: the spur gear design analysis, the spur gear
+  // validation (test gear) analysis and the bevel gear strength and geometric analyses.
+  static const std::vector<CalculatorName> names = {
+      {"spur-design", &IID_IKySpurGearCalc, "one-stage spur gear transmission design analysis"},
+      {"test-gear", &IID_IKySpurGearTest, "validation test analysis by strength of a spur gear transmission"},
+      {"bevel-strength", &IID_IKyBevelGearCalc, "one-stage bevel gear transmission strength analysis"},
+      {"bevel-geometry", &IID_IKyBevelGearGeom, "one-stage bevel gear transmission geometric analysis"},
+  };
+  return names;
+}
+
+std::vector<ActionHelp> CalculatorActions() {
+  std::vector<ActionHelp> help;
+  for (const CalcEntry& entry : CalcEntries())
+    help.push_back(entry.help);
+  return help;
+}
+
 void CalculatorAction(std::ostream& out, const std::string& args) {
   const auto [verb, rest] = SplitWord(args);
-  if (verb == "new")
-    New(rest);
-  else if (verb == "set")
-    Set(rest);
-  else if (verb == "calculate")
-    Calculate(out, rest);
-  else if (verb == "run" && Trim(rest).empty())
-    RunLoop(out, true);
-  else if (verb == "results" && Trim(rest).empty())
-    RunLoop(out, false);
-  else if (verb == "print")
-    Print(out, rest, false);
-  else if (verb == "show")
-    Print(out, rest, true);
-  else if (verb == "report")
-    Report(out);
-  else if (verb == "add")
-    Add(out, rest);
-  else if (verb == "open")
-    Open(rest);
-  else if (verb == "list" && Trim(rest).empty())
-    List(out);
-  else if (verb == "release")
-    ReleaseCalculator();
-  else
-    throw ScriptError("unknown calc action '" + verb + "'");
+  for (const CalcEntry& entry : CalcEntries())
+    if (verb == entry.help.name)
+      return entry.run(out, rest);
+  throw ScriptError("unknown calc action '" + verb + "'");
 }
 
 } // namespace kyhost

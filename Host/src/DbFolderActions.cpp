@@ -44,11 +44,7 @@ std::string FieldValue(const std::vector<script::Word>& words, size_t& k, const 
   return value;
 }
 
-std::string Number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof(text), "%.17g", value);
-  return text;
-}
+std::string Number(double value) { return script::NumberText(value); }
 
 // A parameter as db-param takes it: a text, a point, a vector, a point with its direction
 // or a number.

@@ -30,11 +30,7 @@ using script::Word;
 // {00000001-0012-AAAA-AAAA-050B00000000}: the position leader's class.
 constexpr CLSID kLeaderClass = {0x00000001, 0x0012, 0xAAAA, {0xAA, 0xAA, 0x05, 0x0B, 0, 0, 0, 0}};
 
-std::string Text(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.10g", v);
-  return text;
-}
+std::string Text(double v) { return script::NumberText(v); }
 std::string Point(const KyGePoint3d& p) { return "(" + Text(p.x) + ", " + Text(p.y) + ", " + Text(p.z) + ")"; }
 std::string Id(const kyrWorkID& id) {
   return kyrIsNullWorkID(id) ? std::string("null")

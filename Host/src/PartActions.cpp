@@ -99,13 +99,7 @@ private:
   IDuctoraExDataManager* m_manager = nullptr;
 };
 
-// Drawing numbers to six significant digits; the rounding dust of a turned vector (below
-// 1e-9) prints as 0.
-std::string G(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g", std::fabs(v) < 1e-9 ? 0.0 : v);
-  return text;
-}
+std::string G(double v) { return script::NumberText(v); }
 std::string P(const KyGePoint3d& p) { return "(" + G(p.x) + ", " + G(p.y) + ", " + G(p.z) + ")"; }
 
 std::string PolylineText(const kyrPline3d& pline) {
@@ -127,7 +121,8 @@ std::string ItemText(const KyrEntityGeometry& item) {
     text = "arc centre " + P(arc.center()) + " r " + G(arc.radius()) + " normal " +
            P(KyGePoint3d::kOrigin + arc.normal()) + " from " + P(arc.startPoint()) + " to " + P(arc.endPoint());
   } else if (item.getHatch(hatch)) {
-    text = hatch.isSolid() ? "hatch solid" : "hatch angle " + G(hatch.angle()) + " scale " + G(hatch.scale());
+    text = hatch.isSolid() ? "hatch solid"
+                           : "hatch angle " + script::AngleText(hatch.angle()) + " scale " + G(hatch.scale());
     text += " " + PolylineText(hatch.boundary());
   } else if (item.getPolyline(pline)) {
     text = "polyline " + PolylineText(pline);

@@ -41,11 +41,7 @@ long AnswerValue(const std::string& text) {
   return static_cast<long>(static_cast<int32_t>(static_cast<uint32_t>(value)));
 }
 
-std::string Num(double value) {
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.10g", value == 0.0 ? 0.0 : value); // no "-0"
-  return buffer;
-}
+std::string Num(double value) { return script::NumberText(value); }
 
 std::string Pt(const KyGePoint3d& p) { return "(" + Num(p.x) + ", " + Num(p.y) + ", " + Num(p.z) + ")"; }
 std::string Vec(const KyGeVector3d& v) { return "(" + Num(v.x) + ", " + Num(v.y) + ", " + Num(v.z) + ")"; }

@@ -30,6 +30,15 @@ std::vector<BYTE> Hex(const std::string& text);
 // The value (as `run` reads one) of word `index` of the line's words; a script error when there
 // is no such word.
 KYRVariant Value(const std::string& args, size_t index);
+// A word's value as `run` reads one (a whole number an int, another number a double, "text",
+// TYPE:TEXT, empty), except that a bare word that is none of these is a text.
+KYRVariant WordValue(const Word& word);
+
+// A number as kyhost prints it: the shortest text that reads back as the same double ("20",
+// "1500", "0.1", "1e-07", "-0"), so a print never rounds what a plug-in computed.
+std::string NumberText(double value);
+// An angle as kyhost prints it: the number with its unit ("0.5 rad").
+std::string AngleText(double radians);
 
 std::string HexText(const std::vector<BYTE>& bytes);
 std::u16string ToUtf16(const std::string& text);

@@ -222,6 +222,17 @@ KyGePoint3d ParsePoint(const std::string& text, const std::string& what) {
   return KyGePoint3d(v[0], v[1], v[2]);
 }
 
+// The types of TYPE:TEXT values.
+struct ValueType {
+  const char* name;
+  int type;
+};
+constexpr ValueType kValueTypes[] = {
+    {"int", KYRVT_INT},         {"int64", KYRVT_INT64},          {"double", KYRVT_DOUBLE},
+    {"bool", KYRVT_BOOL},       {"string", KYRVT_STRING},        {"id", KYRVT_WORKID},
+    {"ints", KYRVT_INT_ARRAY},  {"doubles", KYRVT_DOUBLE_ARRAY}, {"strings", KYRVT_STRING_ARRAY},
+    {"bytes", KYRVT_BYTE_ARRAY}};
+
 // A value: empty; a bare integer or number; a quoted text; or TYPE:TEXT with TYPE one of
 // int, double, bool, string, id, ints, doubles, strings, bytes (the value's text form).
 KYRVariant ParseVariant(const Token& token) {
@@ -235,17 +246,10 @@ KYRVariant ParseVariant(const Token& token) {
   }
   if (token.text == "empty")
     return value;
-  static const struct {
-    const char* name;
-    int type;
-  } kTypes[] = {{"int", KYRVT_INT},         {"int64", KYRVT_INT64},          {"double", KYRVT_DOUBLE},
-                {"bool", KYRVT_BOOL},       {"string", KYRVT_STRING},        {"id", KYRVT_WORKID},
-                {"ints", KYRVT_INT_ARRAY},  {"doubles", KYRVT_DOUBLE_ARRAY}, {"strings", KYRVT_STRING_ARRAY},
-                {"bytes", KYRVT_BYTE_ARRAY}};
   const size_t colon = token.text.find(':');
   if (colon != std::string::npos) {
     const std::string name = token.text.substr(0, colon);
-    for (const auto& type : kTypes)
+    for (const ValueType& type : kValueTypes)
       if (name == type.name) {
         if (!value.FromString(type.type, Utf8ToUtf16(token.text.substr(colon + 1)).c_str()))
           throw ScriptError("'" + token.text + "' is no " + name + " value");
@@ -411,6 +415,25 @@ KYRVariant Value(const std::string& args, size_t index) {
     throw ScriptError("a value is missing");
   return ParseVariant(tokens[index]);
 }
+KYRVariant WordValue(const Word& word) {
+  if (!word.isText && word.text != "empty") {
+    const size_t colon = word.text.find(':');
+    const std::string type = colon == std::string::npos ? std::string() : word.text.substr(0, colon);
+    const bool typed = std::any_of(std::begin(kValueTypes), std::end(kValueTypes),
+                                   [&](const ValueType& known) { return type == known.name; });
+    char* end = nullptr;
+    std::strtod(word.text.c_str(), &end);
+    const bool number = !word.text.empty() && end == word.text.c_str() + word.text.size();
+    if (!typed && !number) {
+      KYRVariant text;
+      text.SetString(Utf8ToUtf16(word.text).c_str());
+      return text;
+    }
+  }
+  return ParseVariant(Token{word.text, word.isText, word.isText ? 0 : std::string::npos});
+}
+std::string NumberText(double value) { return Utf16ToUtf8(kytyp::ArgDouble(value)); }
+std::string AngleText(double radians) { return NumberText(radians) + " rad"; }
 std::string HexText(const std::vector<BYTE>& bytes) { return kyhost::HexText(bytes); }
 std::u16string ToUtf16(const std::string& text) { return Utf8ToUtf16(text); }
 std::string ToUtf8(const std::u16string& text) { return Utf16ToUtf8(text); }
@@ -465,12 +488,15 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
       {"echo", {[](Session& s, const std::string& a) { s.out_ << a << '\n'; }, "echo TEXT", "print TEXT"}},
       {"host",
        {[](Session& s, const std::string& a) { s.Host(a); },
-        "host kind|type|flags|objflags|title|scaled|dll|standard|standards V | host drive LETTER DIR | host folder N "
-        "PATH | host time YYYY-MM-DDTHH:MM:SS.mmm | host view3d on|off | host doc3d N | host rebind on|off | "
-        "host profile SECTION KEY VALUE | host native HEX",
-        "set the host's kind, type, flag word, title or a system library's version; map a drive letter to a folder; "
-        "set the path of a host folder id; set the clock; the active document's 3D type; whether previews may bind "
-        "their entities again; an integer of the core profile; the 3D platform's version word (hexadecimal)"}},
+        "host kind|type|flags|objflags|title|scaled|standard|standards V | host dll NAME VERSION | host drive LETTER "
+        "DIR | host folder N PATH | host time YYYY-MM-DDTHH:MM:SS.mmm | host fbv absent|0|1 | host view3d on|off | "
+        "host doc3d N | host rebind on|off | host profile SECTION KEY VALUE | host native HEX",
+        "set the host's kind, type, flag word, object manager flags, title, whether documents report a scaled "
+        "model, the drafting standard or standards (an XML file), or a system library's version; map a drive "
+        "letter to a folder; set the path of a host folder id; stop the clock at a time; make the PDM gateway "
+        "absent, present or connected; whether a 3D view is available; the active document's 3D type; whether "
+        "previews may bind their entities again; an integer of the core profile; the 3D platform's version word "
+        "(hexadecimal)"}},
       {"absent",
        {[](Session& s, const std::string& a) { s.ModuleAbsent(a, true); }, "absent MODULE",
         "make a host library look absent (e.g. kyrparser)"}},
@@ -690,15 +716,42 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
   return actions;
 }
 
+std::vector<ActionHelp> Session::ActionList() {
+  std::vector<ActionHelp> list;
+  for (const auto& [name, info] : Actions())
+    list.push_back({name.c_str(), info.usage, info.summary});
+  return list;
+}
+
+namespace {
+
+// One line of the help: the usage, then the summary from column 32.
+void HelpLine(std::ostream& help, const std::string& usage, const std::string& summary) {
+  help << "  " << usage << std::string(usage.size() < 30 ? 30 - usage.size() : 1, ' ') << summary << '\n';
+}
+
+} // namespace
+
 std::string Session::Help() {
   std::ostringstream help;
   help << "usage: kyhost SCRIPT\n"
           "Plays the host application from a session script, one action per line;\n"
           "blank lines and lines starting with # are ignored.\n\nActions:\n";
-  for (const auto& [name, info] : Actions()) {
-    std::string usage = info.usage;
-    help << "  " << usage << std::string(usage.size() < 30 ? 30 - usage.size() : 1, ' ') << info.summary << '\n';
-  }
+  for (const ActionHelp& action : ActionList())
+    HelpLine(help, action.usage, action.summary);
+  help << "\ncalc actions:\n";
+  for (const ActionHelp& action : CalculatorActions())
+    HelpLine(help, action.usage, action.summary);
+  help << "Calculators (calc new NAME, or the class id):\n";
+  for (const CalculatorName& name : CalculatorNames())
+    HelpLine(help, name.name, Utf16ToUtf8(kytyp::ArgGuid(*name.classId)) + " " + name.title);
+  help << "\nspc actions:\n";
+  for (const ActionHelp& action : SpcActions())
+    HelpLine(help, action.usage, action.summary);
+  help << "\nui actions (TARGET: [DIALOG/]CONTROL by template and control id, DIALOG/ the dialog itself,\n"
+          "tb:COMMAND a tool-bar button, focus the focus window):\n";
+  for (const ActionHelp& action : UiActions())
+    HelpLine(help, action.usage, action.summary);
   help << "\nValues: empty, a number, \"text\", or TYPE:TEXT with TYPE int, int64, double, bool, string, id,\n"
           "ints, doubles, strings or bytes.\n"
           "Answers: answer box yes|no|ok|cancel|N; answer dialog N|ok|cancel [\"TEXT\"]; answer pick p=X,Y,Z\n"
@@ -1131,11 +1184,8 @@ void Session::SheetFail(const std::string& args) {
 void Session::SheetPrint(const std::string&) {
   for (const kytyp::SheetInfo& sheet : kytyp::Sheets(ActiveDocumentOrFail("sheet-print"))) {
     out_ << "sheet " << Quoted(sheet.name) << (sheet.active ? " (active)" : "");
-    if (sheet.width > 0 || sheet.height > 0) {
-      char size[80];
-      std::snprintf(size, sizeof size, " size %g x %g", sheet.width, sheet.height);
-      out_ << size;
-    }
+    if (sheet.width > 0 || sheet.height > 0)
+      out_ << " size " << script::NumberText(sheet.width) << " x " << script::NumberText(sheet.height);
     if (!sheet.objects.empty())
       out_ << " objects " << sheet.objects.size();
     out_ << '\n';
@@ -1242,12 +1292,7 @@ namespace {
 std::string CellText(const kytyp::DbCell& cell) {
   if (cell.isText)
     return Quoted(cell.text);
-  // 15 digits where they read back the same, else all 17.
-  char text[40];
-  std::snprintf(text, sizeof text, "%.15g", cell.number);
-  if (std::strtod(text, nullptr) != cell.number)
-    std::snprintf(text, sizeof text, "%.17g", cell.number);
-  return text;
+  return script::NumberText(cell.number);
 }
 
 void PrintTable(std::ostream& out, const kytyp::DbTableImage& table) {
@@ -1424,10 +1469,9 @@ void Session::DocPrint(const std::string&) {
       if (!entity.extData.empty())
         out_ << "    extended data " << HexText(entity.extData) << '\n';
     } else if (entity.kind == kytyp::EntityImage::Analysis) {
-      char at[96];
-      std::snprintf(at, sizeof at, "%g,%g,%g", entity.analysisPoint[0], entity.analysisPoint[1],
-                    entity.analysisPoint[2]);
-      out_ << ", analysis at " << at << ", " << entity.stream.size() << " bytes\n";
+      out_ << ", analysis at " << script::NumberText(entity.analysisPoint[0]) << ','
+           << script::NumberText(entity.analysisPoint[1]) << ',' << script::NumberText(entity.analysisPoint[2]) << ", "
+           << entity.stream.size() << " bytes\n";
     } else {
       out_ << ", plug-in object, " << entity.stream.size() << " bytes\n";
     }

@@ -1,6 +1,8 @@
 // A kyhost session: reads a plain-text script, one action per line, and plays the host.
 #pragma once
 
+#include "ActionHelp.h"
+
 #include <windows.h>
 
 #include <functional>
@@ -33,8 +35,11 @@ public:
   // Closes the documents, then unloads every plug-in still loaded, last loaded first.
   void UnloadAll();
 
-  // One line per action, for `kyhost --help`.
+  // `kyhost --help`: every action, then the sub-actions of calc, spc and ui, each with its usage
+  // and summary, the calculators' short names, the values and the answers.
   static std::string Help();
+  // The actions as the session dispatches them, by name.
+  static std::vector<ActionHelp> ActionList();
 
 private:
   struct Plugin {

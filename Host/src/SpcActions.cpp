@@ -82,23 +82,9 @@ void NoteMissingPartition(std::ostream& out, int recordId, const KYRVariant& giv
       << " now has partition -1, which the exports leave out\n";
 }
 
-// A value as `run` reads it: a number, "text", TYPE:TEXT or empty.
-KYRVariant Value(const script::Word& word) {
-  KYRVariant value;
-  if (word.isText) {
-    value = KYRVariant(script::ToUtf16(word.text).c_str());
-    return value;
-  }
-  const std::u16string text = script::ToUtf16(word.text);
-  if (word.text == "empty")
-    return value;
-  if (value.FromString(KYRVT_INT, text.c_str()))
-    return value;
-  if (value.FromString(KYRVT_DOUBLE, text.c_str()))
-    return value;
-  value = KYRVariant(text.c_str());
-  return value;
-}
+// A value as typed, keeping its type: a whole number is an int, another number a double ("0.75"
+// stays 0.75), "text" or a bare word a text, TYPE:TEXT of that type, empty none.
+KYRVariant Value(const script::Word& word) { return script::WordValue(word); }
 
 std::string Hex(const std::vector<BYTE>& bytes) {
   static const char* kDigits = "0123456789ABCDEF";
@@ -436,399 +422,617 @@ void EntityPrint(std::ostream& out, const std::string& args) {
   }
 }
 
+namespace {
+
+// A field of `spc set`: its id, or its key, the name texts, scripts and exports use for it (the
+// specification answers it as the field's caption; `spc fields` lists both).
+int FieldOf(const std::string& field) {
+  if (!field.empty() && (std::isdigit(static_cast<unsigned char>(field[0])) || field[0] == '-'))
+    return script::Int32(field, "field id");
+  ISpcBase& spc = Held();
+  const std::u16string wanted = script::ToUtf16(field);
+  for (int i = 0; i < spc.GetFieldCount(); ++i) {
+    const int id = spc.GetFieldId(i);
+    KyrStringW key;
+    spc.GetFieldCaption(&key, id);
+    if (std::u16string(static_cast<const WCHAR*>(key)) == wanted)
+      return id;
+  }
+  throw ScriptError("the style has no field with the key '" + field + "' (spc fields lists them)");
+}
+
+// The name of a value type, as values are written (int, double, string, ...).
+std::string TypeName(int type) {
+  static const struct {
+    int type;
+    const char* name;
+  } kNames[] = {{KYRVT_EMPTY, "empty"},
+                {KYRVT_INT, "int"},
+                {KYRVT_INT64, "int64"},
+                {KYRVT_DOUBLE, "double"},
+                {KYRVT_BOOL, "bool"},
+                {KYRVT_STRING, "string"},
+                {KYRVT_WORKID, "id"},
+                {KYRVT_INT_ARRAY, "ints"},
+                {KYRVT_DOUBLE_ARRAY, "doubles"},
+                {KYRVT_STRING_ARRAY, "strings"},
+                {KYRVT_BYTE_ARRAY, "bytes"}};
+  for (const auto& known : kNames)
+    if (known.type == type)
+      return known.name;
+  return "type " + std::to_string(type);
+}
+
+// Whether a field of that type takes the value as it was typed, losing nothing: an int field
+// takes whole numbers only, a double field any number; the Partition an index or a name (the
+// specification turns either into the partition's id); the file field (bytes) also its path as
+// a text, which is how the editor keeps it. Empty clears any field.
+bool Fits(int fieldId, int fieldType, const KYRVariant& value) {
+  const int type = value.GetType();
+  if (value.IsEmpty())
+    return true;
+  if (fieldId == kPartitionField)
+    return type == KYRVT_INT || type == KYRVT_STRING;
+  switch (fieldType) {
+  case KYRVT_DOUBLE: return type == KYRVT_DOUBLE || type == KYRVT_INT;
+  case KYRVT_BYTE_ARRAY: return type == KYRVT_BYTE_ARRAY || type == KYRVT_STRING;
+  default: return type == fieldType;
+  }
+}
+
+void SpcDoc(std::ostream& out, const std::vector<script::Word>& words, HMODULE tabulon) {
+  const size_t n = words.size();
+  if (n > 2 || (n == 2 && words[1].text != "3d"))
+    throw ScriptError("spc doc takes only 3d");
+  auto get = reinterpret_cast<PFN_KYR_GetDocSpecification>(Export(tabulon, "KYR_GetDocSpecification"));
+  Hold(out, get(nullptr, n == 2));
+}
+
+void SpcExisting(std::ostream& out, const std::vector<script::Word>&, HMODULE tabulon) {
+  auto get = reinterpret_cast<PFN_KYR_GetDocSpecificationWithoutCreate>(
+      Export(tabulon, "KYR_GetDocSpecificationWithoutCreate"));
+  Hold(out, get(nullptr));
+}
+
+void SpcErase(std::ostream& out, const std::vector<script::Word>&, HMODULE tabulon) {
+  auto erase = reinterpret_cast<PFN_KYR_EraseDocSpecification>(Export(tabulon, "KYR_EraseDocSpecification"));
+  out << "spc: erase " << Hex32(erase(nullptr)) << '\n';
+}
+
+void SpcPickPosition(std::ostream& out, const std::vector<script::Word>& words, HMODULE tabulon) {
+  const size_t n = words.size();
+  // The position record picker on the held specification; the dialog is played by ui lines.
+  if (n > 3)
+    throw ScriptError("spc pick-position takes [POSREC [PERFREC]]");
+  int position = n >= 2 ? script::Int32(words[1].text, "record id") : -1;
+  int performance = n >= 3 ? script::Int32(words[2].text, "record id") : -1;
+  using PickProc = bool (*)(CSpecification*, int*, int*);
+  auto pick = reinterpret_cast<PickProc>(Export(tabulon, "SelectPositionRecordFromDlg"));
+  // The plug-in's specifications derive from ISpcBase first, so the interface's address is the
+  // object's; kyhost knows the class only by name.
+  const bool chosen = pick(reinterpret_cast<CSpecification*>(&Held()), &position, &performance);
+  out << "spc: pick-position " << (chosen ? 1 : 0) << " position " << position << " performance " << performance
+      << '\n';
+}
+
+void SpcConvert(std::ostream& out, const std::vector<script::Word>& words, HMODULE) {
+  const std::string& verb = words[0].text;
+  const size_t n = words.size();
+  if (n != 1)
+    throw ScriptError("spc " + verb + " takes nothing");
+  // The native-code utilities, made through the object manager as other plug-ins make them.
+  const std::optional<kyrWorkID> document = kytyp::ActiveDocument();
+  if (!document)
+    throw ScriptError("spc " + verb + " needs an open document");
+  IKyObject* made = nullptr;
+  if (gpKyObjManager)
+    gpKyObjManager->createObject(&made, CLSID_KySpecNativeCodeUtilities, 0);
+  void* raw = nullptr;
+  if (made)
+    made->QueryInterface(IID_IKySpecNativeCodeUtilities, &raw);
+  if (made)
+    made->Release();
+  IKySpecNativeCodeUtilities* utilities = static_cast<IKySpecNativeCodeUtilities*>(raw);
+  if (!utilities)
+    throw ScriptError("the native-code utilities are not registered");
+  if (verb == "convert") {
+    out << "spc: convert " << (utilities->ConvertDocument(*document) ? 1 : 0) << '\n';
+  } else {
+    IKySpecificationObject* active = utilities->GetActiveSpecificationObject(*document);
+    out << "spc: active " << (active ? IdText(active->getWorkId()) : std::string("none")) << '\n';
+    if (active)
+      active->Release();
+  }
+  utilities->Release();
+}
+
+void SpcNumber(std::ostream& out, const std::vector<script::Word>& words, HMODULE) {
+  const size_t n = words.size();
+  if (n != 1)
+    throw ScriptError("spc number takes nothing");
+  out << "spc: number " << (Held().DoNumbering() ? 1 : 0) << '\n';
+}
+
+void SpcRecord(std::ostream& out, const std::vector<script::Word>& words, HMODULE) {
+  const size_t n = words.size();
+  const int id = n >= 2 ? script::Int32(words[1].text, "record id") : -1;
+  out << "spc: record " << Held().AddRecord(id) << '\n';
+}
+
+void SpcDelete(std::ostream& out, const std::vector<script::Word>& words, HMODULE) {
+  const size_t n = words.size();
+  if (n != 2)
+    throw ScriptError("spc delete needs REC");
+  out << "spc: delete " << (Held().DeleteRecord(script::Int32(words[1].text, "record id")) ? 1 : 0) << '\n';
+}
+
+void SpcSet(std::ostream& out, const std::vector<script::Word>& words, HMODULE) {
+  if (words.size() != 4)
+    throw ScriptError("spc set needs REC FIELD VALUE");
+  const int record = script::Int32(words[1].text, "record id");
+  const int fieldId = FieldOf(words[2].text);
+  KYRVariant value = Value(words[3]);
+  const KYRVariant given = value;
+  int fieldType = KYRVT_EMPTY;
+  if (Held().GetFieldType(fieldId, &fieldType) && !Fits(fieldId, fieldType, value)) {
+    KyrStringW key;
+    Held().GetFieldCaption(&key, fieldId);
+    throw ScriptError("spc set: " + script::ToUtf8(kytyp::ArgVariant(value)) + " does not fit field " +
+                      std::to_string(fieldId) + " (" + Text(key) + "), which takes " + TypeName(fieldType) + " values");
+  }
+  const int done = Held().SetRecordValue(record, fieldId, value);
+  out << "spc: set " << done << '\n';
+  if (done && fieldId == kPartitionField)
+    NoteMissingPartition(out, record, given);
+}
+
+void SpcFields(std::ostream& out, const std::vector<script::Word>& words, HMODULE) {
+  if (words.size() != 1)
+    throw ScriptError("spc fields takes nothing");
+  ISpcBase& spc = Held();
+  out << "spc: fields " << spc.GetFieldCount() << '\n';
+  for (int i = 0; i < spc.GetFieldCount(); ++i) {
+    const int id = spc.GetFieldId(i);
+    KyrStringW key, caption;
+    spc.GetFieldCaption(&key, id);
+    spc.GetFieldName(&caption, id);
+    int type = KYRVT_EMPTY;
+    spc.GetFieldType(id, &type);
+    out << "  " << id << " key " << Text(key) << " caption \"" << Text(caption) << "\" " << TypeName(type) << '\n';
+  }
+}
+
+void SpcProp(std::ostream& out, const std::vector<script::Word>& words, HMODULE) {
+  const size_t n = words.size();
+  if (n != 3)
+    throw ScriptError("spc prop needs KEY VALUE");
+  SpcProperty property;
+  property.strKey = script::ToUtf16(words[1].text).c_str();
+  property.strCaption = property.strKey;
+  property.strDisplayCaption = property.strKey;
+  property.strValue = script::ToUtf16(words[2].text).c_str();
+  out << "spc: prop " << Held().SetProperty(property) << '\n';
+}
+
+void SpcBlob(std::ostream& out, const std::vector<script::Word>& words, HMODULE) {
+  const size_t n = words.size();
+  if (n != 3)
+    throw ScriptError("spc blob needs NAME HEX");
+  const std::vector<BYTE> bytes = script::Hex(words[2].text);
+  out << "spc: blob "
+      << Held().SetNamedData(script::ToUtf16(words[1].text).c_str(), bytes.data(), static_cast<int>(bytes.size()))
+      << '\n';
+}
+
+void SpcStore(std::ostream& out, const std::vector<script::Word>& words, HMODULE) {
+  const std::string& verb = words[0].text;
+  out << "spc: " << verb << ' ' << Hex32(Held().Store(verb == "store" ? 1 : 0)) << '\n';
+}
+
+void SpcSource(std::ostream& out, const std::vector<script::Word>& words, HMODULE) {
+  const size_t n = words.size();
+  // KEY [rec=N] FIELD=VALUE...: FIELD a field id or key name; VALUE as for set.
+  if (n < 2)
+    throw ScriptError("spc source needs KEY [rec=N] FIELD=VALUE...");
+  SourceLink link;
+  link.key = KYRVariant(script::ToUtf16(words[1].text).c_str());
+  for (size_t i = 2; i < n; ++i) {
+    const std::string& word = words[i].text;
+    const size_t equals = word.find('=');
+    if (equals == std::string::npos || equals == 0)
+      throw ScriptError("spc source needs FIELD=VALUE, not '" + word + "'");
+    const std::string name = word.substr(0, equals);
+    const script::Word value{word.substr(equals + 1), false};
+    if (name == "rec") {
+      link.nRecordId = script::Int32(value.text, "record id");
+      continue;
+    }
+    int field = -1;
+    if (std::isdigit(static_cast<unsigned char>(name[0])))
+      field = script::Int32(name, "field id");
+    else
+      field = Held().FindFieldByName(script::ToUtf16(name).c_str());
+    if (field < 0)
+      throw ScriptError("the specification has no field '" + name + "'");
+    link.fieldIds.Add(field);
+    link.values.Add(Value(value));
+  }
+  out << "spc: source " << Held().SetSourceLink(link) << '\n';
+}
+
+void SpcSourceFrom(std::ostream& out, const std::vector<script::Word>& words, HMODULE tabulon) {
+  const size_t n = words.size();
+  // OBJ [rec=N] [merge]: a source link filled from a standard part, stored, and merged when asked.
+  if (n < 2 || n > 4)
+    throw ScriptError("spc source-from needs OBJ [rec=N] [merge]");
+  ISpcBase& spc = Held();
+  auto fill = reinterpret_cast<PFN_FillRecordFromObject>(Export(tabulon, "FillRecordFromObject"));
+  const kyrWorkID object(script::Guid(words[1].text, "object id"));
+  SourceLink link;
+  bool merge = false;
+  for (size_t i = 2; i < n; ++i) {
+    const std::string& word = words[i].text;
+    if (word == "merge" && !merge)
+      merge = true;
+    else if (word.rfind("rec=", 0) == 0)
+      link.nRecordId = script::Int32(word.substr(4), "record id");
+    else
+      throw ScriptError("spc source-from needs OBJ [rec=N] [merge], not '" + word + "'");
+  }
+  if (!fill(link, object)) {
+    out << "spc: source-from " << words[1].text << " nothing: no listed standard part\n";
+    return;
+  }
+  out << "spc: source-from " << words[1].text << " filled\n";
+  for (int i = 0; i < link.fieldIds.GetSize(); ++i)
+    out << "  field " << link.fieldIds[i] << ": "
+        << (i < link.values.GetSize() ? VariantText(link.values[i]) : std::string("none")) << '\n';
+  out << "spc: source " << spc.SetSourceLink(link) << '\n';
+  if (merge) {
+    const int result = spc.MergeRecord(link);
+    out << "spc: merge " << result << " record " << link.nRecordId << '\n';
+  }
+}
+
+void SpcMerge(std::ostream& out, const std::vector<script::Word>& words, HMODULE) {
+  const size_t n = words.size();
+  if (n != 2)
+    throw ScriptError("spc merge needs KEY");
+  SourceLink link;
+  if (!Held().GetSourceLink(KYRVariant(script::ToUtf16(words[1].text).c_str()), link))
+    throw ScriptError("the specification has no source '" + words[1].text + "'");
+  const int result = Held().MergeRecord(link);
+  out << "spc: merge " << result << " record " << link.nRecordId << '\n';
+}
+
+void SpcObject(std::ostream& out, const std::vector<script::Word>& words, HMODULE) {
+  const size_t n = words.size();
+  // KEY [sheet=N] ITEM...: ITEM is REC:COUNT[:ZONE[:SOURCE]], "-" for an empty zone.
+  if (n < 2)
+    throw ScriptError("spc object needs KEY [sheet=N] REC:COUNT[:ZONE[:SOURCE]]...");
+  ObjectLink link;
+  link.key = KYRVariant(script::ToUtf16(words[1].text).c_str());
+  for (size_t i = 2; i < n; ++i) {
+    const std::string& word = words[i].text;
+    if (word.rfind("sheet=", 0) == 0) {
+      link.nSheet = script::Int32(word.substr(6), "sheet number");
+      continue;
+    }
+    std::vector<std::string> parts;
+    for (size_t from = 0;;) {
+      const size_t colon = word.find(':', from);
+      parts.push_back(word.substr(from, colon == std::string::npos ? std::string::npos : colon - from));
+      if (colon == std::string::npos)
+        break;
+      from = colon + 1;
+    }
+    if (parts.size() < 2 || parts.size() > 4)
+      throw ScriptError("spc object needs items REC:COUNT[:ZONE[:SOURCE]], not '" + word + "'");
+    ObjectLinkItem item;
+    item.nRecordId = script::Int32(parts[0], "record id");
+    item.nCount = script::Int32(parts[1], "count");
+    item.bShown = 1;
+    if (parts.size() >= 4 && !parts[3].empty())
+      item.sourceKey = KYRVariant(script::ToUtf16(parts[3]).c_str());
+    const int index = link.items.Add(item);
+    if (parts.size() >= 3 && !parts[2].empty() && parts[2] != "-")
+      link.zoneTexts[index] = KyrStringW(script::ToUtf16(parts[2]).c_str());
+  }
+  out << "spc: object " << Held().SetObjectLink(link) << '\n';
+}
+
+void SpcCheck(std::ostream& out, const std::vector<script::Word>& words, HMODULE) {
+  const size_t n = words.size();
+  if (n != 2)
+    throw ScriptError("spc check needs REC");
+  IRecord* record = Held().GetRecord(script::Int32(words[1].text, "record id"));
+  if (!record)
+    throw ScriptError("the specification has no record " + words[1].text);
+  out << "spc: check " << Held().CheckLinkedFiles(record) << '\n';
+}
+
+void SpcView(std::ostream& out, const std::vector<script::Word>& words, HMODULE) {
+  const size_t n = words.size();
+  // The linked-file manager on the main format of a file (or of the active document), then its
+  // view request: what the host did with the format's view object shows as the onEdit calls
+  // of the host's entity base.
+  if (n > 2)
+    throw ScriptError("spc view takes [PATH]");
+  ILinkedFileManager* manager = Held().GetLinkedFileManager();
+  if (!manager)
+    throw ScriptError("the specification gives no linked-file manager");
+  velmctl::ResetEntityCalls();
+  const std::u16string path = n == 2 ? script::ToUtf16(words[1].text) : std::u16string();
+  ULONGLONG time = 0;
+  const int linked = manager->Link(n == 2 ? path.c_str() : nullptr, &time, nullptr, true, false);
+  const bool viewed = manager->ViewFile();
+  manager->release();
+  out << "spc: view link " << linked << ", view " << (viewed ? 1 : 0) << '\n';
+  for (const velmctl::EntityCall& call : velmctl::EntityCalls())
+    if (call.operation == "onEdit") {
+      char line[160];
+      std::snprintf(line, sizeof line, "spc: view onEdit at %g,%g,%g flags 0x%08lX\n", call.point[0], call.point[1],
+                    call.point[2], static_cast<unsigned long>(call.flags) & 0xFFFFFFFFul);
+      out << line;
+    }
+}
+
+void SpcUpdate(std::ostream& out, const std::vector<script::Word>& words, HMODULE) {
+  const size_t n = words.size();
+  if (n != 2 || (words[1].text != "0" && words[1].text != "1"))
+    throw ScriptError("spc update needs 1 (refresh) or 0 (write back)");
+  out << "spc: update " << Held().UpdateFromDrawing(words[1].text == "1" ? 1 : 0) << '\n';
+}
+
+void SpcPrint(std::ostream& out, const std::vector<script::Word>&, HMODULE) { Print(out, Held()); }
+
+void SpcEntity(std::ostream& out, const std::vector<script::Word>& words, HMODULE) {
+  const size_t n = words.size();
+  if (n == 3 && words[1].text == "add") {
+    // An entity as an older drawing holds it: under its id, neither initialised nor active.
+    const kyrWorkID id(script::Guid(words[2].text, "entity id"));
+    if (kyrIsNullWorkID(kytyp::AddPluginObject(id, IID_IKySpecificationObject)))
+      throw ScriptError("no specification entity was added (is Tabulon loaded, is " + words[2].text + " taken?)");
+    out << "spc: entity " << EntityNumber(id) << " added\n";
+    return;
+  }
+  if (n != 2)
+    throw ScriptError("spc entity needs new, add ID or an entity (#N or {ID})");
+  if (words[1].text == "new") {
+    IKyObject* object = nullptr;
+    const HRESULT made = gpKyObjManager ? gpKyObjManager->createObject(&object, IID_IKySpecificationObject, 0) : E_FAIL;
+    if (made != S_OK || !object)
+      throw ScriptError("no specification entity was made: " + Hex32(made));
+    const HRESULT added = gpKyObjManager->addObject(object);
+    object->Release();
+    if (FAILED(added))
+      throw ScriptError("the specification entity was not added: " + Hex32(added));
+    const kyrWorkIDArray ids = EntityIds();
+    const kyrWorkID id = ids[ids.GetSize() - 1];
+    EntityRef entity(id);
+    // As the host tells a new entity: initialise (its specification takes its style).
+    entity->onNotifyCode(256);
+    entity->SetActive(1);
+    out << "spc: entity " << EntityNumber(id) << " made, added, initialised and active\n";
+  } else {
+    EntityRef entity(EntityId(words[1].text));
+    Hold(out, SpecificationOf(entity.p));
+  }
+}
+
+void SpcStylePrint(std::ostream& out, const std::vector<script::Word>& words, HMODULE tabulon) {
+  const size_t n = words.size();
+  // Without a name the held specification's style; with one the stored style of that name.
+  ISpecificationStyle* style = nullptr;
+  if (n == 1) {
+    style = Held().GetStyle();
+  } else if (n == 2) {
+    using LoadStyleProc = ISpecificationStyle* (*)(const WCHAR*);
+    const std::u16string name = script::ToUtf16(words[1].text);
+    style = reinterpret_cast<LoadStyleProc>(Export(tabulon, "LoadStyle"))(name.c_str());
+  } else {
+    throw ScriptError("spc style-print takes at most a style name");
+  }
+  PrintStyle(out, style);
+  if (style)
+    style->release();
+}
+
+void SpcTableSettings(std::ostream& out, const std::vector<script::Word>& words, HMODULE) {
+  const size_t n = words.size();
+  // The drawing-table block of the held specification's style (152 bytes, fixed offsets):
+  // the two template node ids and the switches the export reads.
+  if (n < 3)
+    throw ScriptError("spc table-settings needs FIRST NEXT [update=0|1] [choose=0|1] [separate=0|1] "
+                      "[first-number=N] [font=NAME]");
+  ISpecificationStyle* style = Held().GetStyle();
+  if (!style)
+    throw ScriptError("spc table-settings: the specification has no style");
+  BYTE block[152] = {};
+  if (style->GetExportBlock(0, block, sizeof block) <= 0) {
+    // A style without the block exports with its defaults: Excel form 1, cut designations on
+    // with three tabs, first sheet number 1.
+    block[28] = 1;
+    block[36] = 1;
+    block[40] = 3;
+    block[44] = 1;
+  }
+  auto putInt = [&](size_t offset, long long value) {
+    for (size_t i = 0; i < 4; ++i)
+      block[offset + i] = static_cast<BYTE>((static_cast<unsigned long long>(value) >> (8 * i)) & 0xFF);
+  };
+  auto putNode = [&](size_t offset, const std::string& text) {
+    if (text.empty() || text.size() > 16 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+      throw ScriptError("'" + text + "' is no node id (up to 16 hexadecimal digits)");
+    const unsigned long long bits = std::stoull(text, nullptr, 16);
+    for (size_t i = 0; i < 8; ++i)
+      block[offset + i] = static_cast<BYTE>((bits >> (8 * i)) & 0xFF);
+  };
+  putNode(0, words[1].text);
+  putNode(8, words[2].text);
+  for (size_t i = 3; i < n; ++i) {
+    const std::string& word = words[i].text;
+    const size_t eq = word.find('=');
+    const std::string key = word.substr(0, eq);
+    const std::string value = eq == std::string::npos ? std::string() : word.substr(eq + 1);
+    if (key == "update")
+      putInt(16, script::Int32(value, "update"));
+    else if (key == "choose")
+      putInt(20, script::Int32(value, "choose"));
+    else if (key == "first-number")
+      putInt(44, script::Int32(value, "first-number"));
+    else if (key == "separate")
+      putInt(148, script::Int32(value, "separate"));
+    else if (key == "font") {
+      const std::u16string font = script::ToUtf16(value);
+      if (font.size() > 49)
+        throw ScriptError("font name longer than 49 characters");
+      for (size_t c = 0; c < 50; ++c) {
+        const char16_t ch = c < font.size() ? font[c] : u'\0';
+        block[48 + 2 * c] = static_cast<BYTE>(ch & 0xFF);
+        block[48 + 2 * c + 1] = static_cast<BYTE>(ch >> 8);
+      }
+    } else {
+      style->release();
+      throw ScriptError("unknown table setting '" + key + "'");
+    }
+  }
+  const int stored = style->SetExportBlock(0, block, sizeof block);
+  style->release();
+  out << "spc: table-settings " << stored << '\n';
+}
+
+void SpcExport(std::ostream& out, const std::vector<script::Word>& words, HMODULE) {
+  const size_t n = words.size();
+  // The export of a kind; the session shows what the host showed after the action.
+  if (n != 2)
+    throw ScriptError("spc export needs KIND");
+  const int kind = script::Int32(words[1].text, "export kind");
+  ::SetLastError(0);
+  const int result = Held().Export(kind);
+  const DWORD error = ::GetLastError();
+  out << "spc: export " << kind << " result " << result << " last error " << Hex32(static_cast<HRESULT>(error)) << '\n';
+}
+
+void SpcReactor(std::ostream& out, const std::vector<script::Word>& words, HMODULE tabulon) {
+  const size_t n = words.size();
+  // The editor reactor of one session-wide editing run: find RECORD shows the record's next
+  // object, refresh writes back, parts [OWNER] picks standard parts into the owner's link, end
+  // ends the run.
+  using Request = int (*)(int, ISpcBase*, int, const KYRVariant*);
+  auto request = reinterpret_cast<Request>(Export(tabulon, "SpcDlgReactorRequest"));
+  const std::string what = n >= 2 ? words[1].text : std::string();
+  int answer = 0;
+  if (what == "find" && n == 3) {
+    answer = request(4, &Held(), script::Int32(words[2].text, "record id"), nullptr);
+  } else if (what == "refresh" && n == 2) {
+    answer = request(6, &Held(), -1, nullptr);
+  } else if (what == "parts" && (n == 2 || n == 3)) {
+    KYRVariant owner;
+    if (n == 3)
+      owner.SetWorkId(kyrWorkID(script::Guid(words[2].text, "owner id")));
+    answer = request(8, &Held(), -1, &owner);
+  } else if (what == "end" && n == 2) {
+    answer = request(0, nullptr, -1, nullptr);
+  } else {
+    throw ScriptError("spc reactor find RECORD|refresh|parts [OWNER]|end");
+  }
+  out << "spc: reactor " << what << ' ' << answer << '\n';
+}
+
+void SpcRelease(std::ostream& out, const std::vector<script::Word>&, HMODULE) {
+  ReleaseSpc();
+  out << "spc: released\n";
+}
+
+struct SpcEntry {
+  ActionHelp help;
+  void (*run)(std::ostream& out, const std::vector<script::Word>& words, HMODULE tabulon);
+};
+
+// The spc actions: what dispatches them is what --help lists.
+const std::vector<SpcEntry>& SpcEntries() {
+  static const std::vector<SpcEntry> entries = {
+      {{"doc", "spc doc [3d]",
+        "hold the active document's specification, made when it has none (3d: as a 3D model keeps it)"},
+       SpcDoc},
+      {{"existing", "spc existing", "hold the active document's specification only when it has one"}, SpcExisting},
+      {{"erase", "spc erase", "remove the active document's specification"}, SpcErase},
+      {{"convert", "spc convert", "convert the active document through the native-code utilities; print the answer"},
+       SpcConvert},
+      {{"active", "spc active", "print the active document's active specification entity (the native-code utilities)"},
+       SpcConvert},
+      {{"record", "spc record [ID]", "add a record (under the next free id without ID); print its id"}, SpcRecord},
+      {{"delete", "spc delete REC", "delete a record"}, SpcDelete},
+      {{"set", "spc set REC FIELD VALUE",
+        "set a record's field, by id or key (spc fields), to a value as typed (Values; a bare word is a text); a value "
+        "the field cannot take is refused"},
+       SpcSet},
+      {{"fields", "spc fields", "list the style's fields: id, key, caption and the type of their values"}, SpcFields},
+      {{"pick-position", "spc pick-position [POSREC [PERFREC]]",
+        "open the position record picker; print whether a position was chosen and both answers"},
+       SpcPickPosition},
+      {{"prop", "spc prop KEY VALUE", "set a title-block property"}, SpcProp},
+      {{"blob", "spc blob NAME HEX", "set named data"}, SpcBlob},
+      {{"source", "spc source KEY [rec=N] FIELD=VALUE...",
+        "store a source link (FIELD an id or a name, VALUE as for set)"},
+       SpcSource},
+      {{"source-from", "spc source-from OBJ [rec=N] [merge]",
+        "fill a source link from a standard part of the drawing (FillRecordFromObject), print and store it, and merge "
+        "it when asked"},
+       SpcSourceFrom},
+      {{"merge", "spc merge KEY", "merge a stored source link into its record"}, SpcMerge},
+      {{"object", "spc object KEY [sheet=N] REC:COUNT[:ZONE[:SOURCE]]...",
+        "store a drawing object's link (- for an empty zone)"},
+       SpcObject},
+      {{"update", "spc update 1|0", "the update from the drawing: refresh (1) or write back (0)"}, SpcUpdate},
+      {{"check", "spc check REC", "check a record's linked file"}, SpcCheck},
+      {{"view", "spc view [PATH]",
+        "link the main format of a file (or of the active document) and view it; print the host's edit requests on the "
+        "format's view object"},
+       SpcView},
+      {{"store", "spc store", "write the held specification to the document; print the result"}, SpcStore},
+      {{"load", "spc load", "read the held specification from the document; print the result"}, SpcStore},
+      {{"print", "spc print", "print everything the held specification holds"}, SpcPrint},
+      {{"number", "spc number", "number the records (the leaders follow)"}, SpcNumber},
+      {{"entity", "spc entity new|add {ID}|#N|{ID}",
+        "make a specification entity (new: added, initialised and active; add: as an older drawing holds it), or hold "
+        "an entity's specification"},
+       SpcEntity},
+      {{"style-print", "spc style-print [NAME]",
+        "print every value of the held specification's style, or of the stored style NAME"},
+       SpcStylePrint},
+      {{"table-settings",
+        "spc table-settings FIRST NEXT [update=0|1] [choose=0|1] [separate=0|1] [first-number=N] [font=NAME]",
+        "set the style's drawing-table export block (the template node ids in hexadecimal, the switches)"},
+       SpcTableSettings},
+      {{"export", "spc export KIND", "run the export of a kind; print its result and the last error"}, SpcExport},
+      {{"reactor", "spc reactor find REC|refresh|parts [OWNER]|end",
+        "the editor reactor of one editing run: a record's next object, write back, standard parts into the owner's "
+        "link, end"},
+       SpcReactor},
+      {{"release", "spc release", "give the held specification back"}, SpcRelease},
+  };
+  return entries;
+}
+
+} // namespace
+
+std::vector<ActionHelp> SpcActions() {
+  std::vector<ActionHelp> help;
+  for (const SpcEntry& entry : SpcEntries())
+    help.push_back(entry.help);
+  return help;
+}
+
 void SpcAction(std::ostream& out, const std::string& args, HMODULE tabulon) {
   const std::vector<script::Word> words = script::Words(args);
   if (words.empty())
-    throw ScriptError(std::string("spc needs an action: ") + kSpcUsage);
-  const std::string& verb = words[0].text;
-  const size_t n = words.size();
-  if (verb == "doc") {
-    if (n > 2 || (n == 2 && words[1].text != "3d"))
-      throw ScriptError("spc doc takes only 3d");
-    auto get = reinterpret_cast<PFN_KYR_GetDocSpecification>(Export(tabulon, "KYR_GetDocSpecification"));
-    Hold(out, get(nullptr, n == 2));
-  } else if (verb == "existing") {
-    auto get = reinterpret_cast<PFN_KYR_GetDocSpecificationWithoutCreate>(
-        Export(tabulon, "KYR_GetDocSpecificationWithoutCreate"));
-    Hold(out, get(nullptr));
-  } else if (verb == "erase") {
-    auto erase = reinterpret_cast<PFN_KYR_EraseDocSpecification>(Export(tabulon, "KYR_EraseDocSpecification"));
-    out << "spc: erase " << Hex32(erase(nullptr)) << '\n';
-  } else if (verb == "pick-position") {
-    // The position record picker on the held specification; the dialog is played by ui lines.
-    if (n > 3)
-      throw ScriptError("spc pick-position takes [POSREC [PERFREC]]");
-    int position = n >= 2 ? script::Int32(words[1].text, "record id") : -1;
-    int performance = n >= 3 ? script::Int32(words[2].text, "record id") : -1;
-    using PickProc = bool (*)(CSpecification*, int*, int*);
-    auto pick = reinterpret_cast<PickProc>(Export(tabulon, "SelectPositionRecordFromDlg"));
-    // The plug-in's specifications derive from ISpcBase first, so the interface's address is the
-    // object's; kyhost knows the class only by name.
-    const bool chosen = pick(reinterpret_cast<CSpecification*>(&Held()), &position, &performance);
-    out << "spc: pick-position " << (chosen ? 1 : 0) << " position " << position << " performance " << performance
-        << '\n';
-  } else if (verb == "convert" || verb == "active") {
-    if (n != 1)
-      throw ScriptError("spc " + verb + " takes nothing");
-    // The native-code utilities, made through the object manager as other plug-ins make them.
-    const std::optional<kyrWorkID> document = kytyp::ActiveDocument();
-    if (!document)
-      throw ScriptError("spc " + verb + " needs an open document");
-    IKyObject* made = nullptr;
-    if (gpKyObjManager)
-      gpKyObjManager->createObject(&made, CLSID_KySpecNativeCodeUtilities, 0);
-    void* raw = nullptr;
-    if (made)
-      made->QueryInterface(IID_IKySpecNativeCodeUtilities, &raw);
-    if (made)
-      made->Release();
-    IKySpecNativeCodeUtilities* utilities = static_cast<IKySpecNativeCodeUtilities*>(raw);
-    if (!utilities)
-      throw ScriptError("the native-code utilities are not registered");
-    if (verb == "convert") {
-      out << "spc: convert " << (utilities->ConvertDocument(*document) ? 1 : 0) << '\n';
-    } else {
-      IKySpecificationObject* active = utilities->GetActiveSpecificationObject(*document);
-      out << "spc: active " << (active ? IdText(active->getWorkId()) : std::string("none")) << '\n';
-      if (active)
-        active->Release();
-    }
-    utilities->Release();
-  } else if (verb == "number") {
-    if (n != 1)
-      throw ScriptError("spc number takes nothing");
-    out << "spc: number " << (Held().DoNumbering() ? 1 : 0) << '\n';
-  } else if (verb == "record") {
-    const int id = n >= 2 ? script::Int32(words[1].text, "record id") : -1;
-    out << "spc: record " << Held().AddRecord(id) << '\n';
-  } else if (verb == "delete") {
-    if (n != 2)
-      throw ScriptError("spc delete needs REC");
-    out << "spc: delete " << (Held().DeleteRecord(script::Int32(words[1].text, "record id")) ? 1 : 0) << '\n';
-  } else if (verb == "set") {
-    if (n != 4)
-      throw ScriptError("spc set needs REC FIELD VALUE");
-    const int record = script::Int32(words[1].text, "record id");
-    KYRVariant value = Value(words[3]);
-    const KYRVariant given = value;
-    int done = 0;
-    bool partition = false;
-    const std::string& field = words[2].text;
-    if (!field.empty() && (std::isdigit(static_cast<unsigned char>(field[0])) || field[0] == '-')) {
-      const int fieldId = script::Int32(field, "field id");
-      partition = fieldId == kPartitionField;
-      done = Held().SetRecordValue(record, fieldId, value);
-    } else {
-      const std::u16string caption = script::ToUtf16(field);
-      KyrStringW partitionCaption;
-      Held().GetFieldCaption(&partitionCaption, kPartitionField);
-      partition = lstrcmpW(partitionCaption, caption.c_str()) == 0;
-      done = Held().SetRecordValueByCaption(record, caption.c_str(), value);
-    }
-    out << "spc: set " << done << '\n';
-    if (done && partition)
-      NoteMissingPartition(out, record, given);
-  } else if (verb == "prop") {
-    if (n != 3)
-      throw ScriptError("spc prop needs KEY VALUE");
-    SpcProperty property;
-    property.strKey = script::ToUtf16(words[1].text).c_str();
-    property.strCaption = property.strKey;
-    property.strDisplayCaption = property.strKey;
-    property.strValue = script::ToUtf16(words[2].text).c_str();
-    out << "spc: prop " << Held().SetProperty(property) << '\n';
-  } else if (verb == "blob") {
-    if (n != 3)
-      throw ScriptError("spc blob needs NAME HEX");
-    const std::vector<BYTE> bytes = script::Hex(words[2].text);
-    out << "spc: blob "
-        << Held().SetNamedData(script::ToUtf16(words[1].text).c_str(), bytes.data(), static_cast<int>(bytes.size()))
-        << '\n';
-  } else if (verb == "store" || verb == "load") {
-    out << "spc: " << verb << ' ' << Hex32(Held().Store(verb == "store" ? 1 : 0)) << '\n';
-  } else if (verb == "source") {
-    // KEY [rec=N] FIELD=VALUE...: FIELD a field id or key name; VALUE as for set.
-    if (n < 2)
-      throw ScriptError("spc source needs KEY [rec=N] FIELD=VALUE...");
-    SourceLink link;
-    link.key = KYRVariant(script::ToUtf16(words[1].text).c_str());
-    for (size_t i = 2; i < n; ++i) {
-      const std::string& word = words[i].text;
-      const size_t equals = word.find('=');
-      if (equals == std::string::npos || equals == 0)
-        throw ScriptError("spc source needs FIELD=VALUE, not '" + word + "'");
-      const std::string name = word.substr(0, equals);
-      const script::Word value{word.substr(equals + 1), false};
-      if (name == "rec") {
-        link.nRecordId = script::Int32(value.text, "record id");
-        continue;
-      }
-      int field = -1;
-      if (std::isdigit(static_cast<unsigned char>(name[0])))
-        field = script::Int32(name, "field id");
-      else
-        field = Held().FindFieldByName(script::ToUtf16(name).c_str());
-      if (field < 0)
-        throw ScriptError("the specification has no field '" + name + "'");
-      link.fieldIds.Add(field);
-      link.values.Add(Value(value));
-    }
-    out << "spc: source " << Held().SetSourceLink(link) << '\n';
-  } else if (verb == "source-from") {
-    // OBJ [rec=N] [merge]: a source link filled from a standard part, stored, and merged when asked.
-    if (n < 2 || n > 4)
-      throw ScriptError("spc source-from needs OBJ [rec=N] [merge]");
-    ISpcBase& spc = Held();
-    auto fill = reinterpret_cast<PFN_FillRecordFromObject>(Export(tabulon, "FillRecordFromObject"));
-    const kyrWorkID object(script::Guid(words[1].text, "object id"));
-    SourceLink link;
-    bool merge = false;
-    for (size_t i = 2; i < n; ++i) {
-      const std::string& word = words[i].text;
-      if (word == "merge" && !merge)
-        merge = true;
-      else if (word.rfind("rec=", 0) == 0)
-        link.nRecordId = script::Int32(word.substr(4), "record id");
-      else
-        throw ScriptError("spc source-from needs OBJ [rec=N] [merge], not '" + word + "'");
-    }
-    if (!fill(link, object)) {
-      out << "spc: source-from " << words[1].text << " nothing: no listed standard part\n";
-      return;
-    }
-    out << "spc: source-from " << words[1].text << " filled\n";
-    for (int i = 0; i < link.fieldIds.GetSize(); ++i)
-      out << "  field " << link.fieldIds[i] << ": "
-          << (i < link.values.GetSize() ? VariantText(link.values[i]) : std::string("none")) << '\n';
-    out << "spc: source " << spc.SetSourceLink(link) << '\n';
-    if (merge) {
-      const int result = spc.MergeRecord(link);
-      out << "spc: merge " << result << " record " << link.nRecordId << '\n';
-    }
-  } else if (verb == "merge") {
-    if (n != 2)
-      throw ScriptError("spc merge needs KEY");
-    SourceLink link;
-    if (!Held().GetSourceLink(KYRVariant(script::ToUtf16(words[1].text).c_str()), link))
-      throw ScriptError("the specification has no source '" + words[1].text + "'");
-    const int result = Held().MergeRecord(link);
-    out << "spc: merge " << result << " record " << link.nRecordId << '\n';
-  } else if (verb == "object") {
-    // KEY [sheet=N] ITEM...: ITEM is REC:COUNT[:ZONE[:SOURCE]], "-" for an empty zone.
-    if (n < 2)
-      throw ScriptError("spc object needs KEY [sheet=N] REC:COUNT[:ZONE[:SOURCE]]...");
-    ObjectLink link;
-    link.key = KYRVariant(script::ToUtf16(words[1].text).c_str());
-    for (size_t i = 2; i < n; ++i) {
-      const std::string& word = words[i].text;
-      if (word.rfind("sheet=", 0) == 0) {
-        link.nSheet = script::Int32(word.substr(6), "sheet number");
-        continue;
-      }
-      std::vector<std::string> parts;
-      for (size_t from = 0;;) {
-        const size_t colon = word.find(':', from);
-        parts.push_back(word.substr(from, colon == std::string::npos ? std::string::npos : colon - from));
-        if (colon == std::string::npos)
-          break;
-        from = colon + 1;
-      }
-      if (parts.size() < 2 || parts.size() > 4)
-        throw ScriptError("spc object needs items REC:COUNT[:ZONE[:SOURCE]], not '" + word + "'");
-      ObjectLinkItem item;
-      item.nRecordId = script::Int32(parts[0], "record id");
-      item.nCount = script::Int32(parts[1], "count");
-      item.bShown = 1;
-      if (parts.size() >= 4 && !parts[3].empty())
-        item.sourceKey = KYRVariant(script::ToUtf16(parts[3]).c_str());
-      const int index = link.items.Add(item);
-      if (parts.size() >= 3 && !parts[2].empty() && parts[2] != "-")
-        link.zoneTexts[index] = KyrStringW(script::ToUtf16(parts[2]).c_str());
-    }
-    out << "spc: object " << Held().SetObjectLink(link) << '\n';
-  } else if (verb == "check") {
-    if (n != 2)
-      throw ScriptError("spc check needs REC");
-    IRecord* record = Held().GetRecord(script::Int32(words[1].text, "record id"));
-    if (!record)
-      throw ScriptError("the specification has no record " + words[1].text);
-    out << "spc: check " << Held().CheckLinkedFiles(record) << '\n';
-  } else if (verb == "view") {
-    // The linked-file manager on the main format of a file (or of the active document), then its
-    // view request: what the host did with the format's view object shows as the onEdit calls
-    // of the host's entity base.
-    if (n > 2)
-      throw ScriptError("spc view takes [PATH]");
-    ILinkedFileManager* manager = Held().GetLinkedFileManager();
-    if (!manager)
-      throw ScriptError("the specification gives no linked-file manager");
-    velmctl::ResetEntityCalls();
-    const std::u16string path = n == 2 ? script::ToUtf16(words[1].text) : std::u16string();
-    ULONGLONG time = 0;
-    const int linked = manager->Link(n == 2 ? path.c_str() : nullptr, &time, nullptr, true, false);
-    const bool viewed = manager->ViewFile();
-    manager->release();
-    out << "spc: view link " << linked << ", view " << (viewed ? 1 : 0) << '\n';
-    for (const velmctl::EntityCall& call : velmctl::EntityCalls())
-      if (call.operation == "onEdit") {
-        char line[160];
-        std::snprintf(line, sizeof line, "spc: view onEdit at %g,%g,%g flags 0x%08lX\n", call.point[0], call.point[1],
-                      call.point[2], static_cast<unsigned long>(call.flags) & 0xFFFFFFFFul);
-        out << line;
-      }
-  } else if (verb == "update") {
-    if (n != 2 || (words[1].text != "0" && words[1].text != "1"))
-      throw ScriptError("spc update needs 1 (refresh) or 0 (write back)");
-    out << "spc: update " << Held().UpdateFromDrawing(words[1].text == "1" ? 1 : 0) << '\n';
-  } else if (verb == "print") {
-    Print(out, Held());
-  } else if (verb == "entity") {
-    if (n == 3 && words[1].text == "add") {
-      // An entity as an older drawing holds it: under its id, neither initialised nor active.
-      const kyrWorkID id(script::Guid(words[2].text, "entity id"));
-      if (kyrIsNullWorkID(kytyp::AddPluginObject(id, IID_IKySpecificationObject)))
-        throw ScriptError("no specification entity was added (is Tabulon loaded, is " + words[2].text + " taken?)");
-      out << "spc: entity " << EntityNumber(id) << " added\n";
-      return;
-    }
-    if (n != 2)
-      throw ScriptError("spc entity needs new, add ID or an entity (#N or {ID})");
-    if (words[1].text == "new") {
-      IKyObject* object = nullptr;
-      const HRESULT made =
-          gpKyObjManager ? gpKyObjManager->createObject(&object, IID_IKySpecificationObject, 0) : E_FAIL;
-      if (made != S_OK || !object)
-        throw ScriptError("no specification entity was made: " + Hex32(made));
-      const HRESULT added = gpKyObjManager->addObject(object);
-      object->Release();
-      if (FAILED(added))
-        throw ScriptError("the specification entity was not added: " + Hex32(added));
-      const kyrWorkIDArray ids = EntityIds();
-      const kyrWorkID id = ids[ids.GetSize() - 1];
-      EntityRef entity(id);
-      // As the host tells a new entity: initialise (its specification takes its style).
-      entity->onNotifyCode(256);
-      entity->SetActive(1);
-      out << "spc: entity " << EntityNumber(id) << " made, added, initialised and active\n";
-    } else {
-      EntityRef entity(EntityId(words[1].text));
-      Hold(out, SpecificationOf(entity.p));
-    }
-  } else if (verb == "style-print") {
-    // Without a name the held specification's style; with one the stored style of that name.
-    ISpecificationStyle* style = nullptr;
-    if (n == 1) {
-      style = Held().GetStyle();
-    } else if (n == 2) {
-      using LoadStyleProc = ISpecificationStyle* (*)(const WCHAR*);
-      const std::u16string name = script::ToUtf16(words[1].text);
-      style = reinterpret_cast<LoadStyleProc>(Export(tabulon, "LoadStyle"))(name.c_str());
-    } else {
-      throw ScriptError("spc style-print takes at most a style name");
-    }
-    PrintStyle(out, style);
-    if (style)
-      style->release();
-  } else if (verb == "table-settings") {
-    // The drawing-table block of the held specification's style (152 bytes, fixed offsets):
-    // the two template node ids and the switches the export reads.
-    if (n < 3)
-      throw ScriptError("spc table-settings needs FIRST NEXT [update=0|1] [choose=0|1] [separate=0|1] "
-                        "[first-number=N] [font=NAME]");
-    ISpecificationStyle* style = Held().GetStyle();
-    if (!style)
-      throw ScriptError("spc table-settings: the specification has no style");
-    BYTE block[152] = {};
-    if (style->GetExportBlock(0, block, sizeof block) <= 0) {
-      // A style without the block exports with its defaults: Excel form 1, cut designations on
-      // with three tabs, first sheet number 1.
-      block[28] = 1;
-      block[36] = 1;
-      block[40] = 3;
-      block[44] = 1;
-    }
-    auto putInt = [&](size_t offset, long long value) {
-      for (size_t i = 0; i < 4; ++i)
-        block[offset + i] = static_cast<BYTE>((static_cast<unsigned long long>(value) >> (8 * i)) & 0xFF);
-    };
-    auto putNode = [&](size_t offset, const std::string& text) {
-      if (text.empty() || text.size() > 16 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-        throw ScriptError("'" + text + "' is no node id (up to 16 hexadecimal digits)");
-      const unsigned long long bits = std::stoull(text, nullptr, 16);
-      for (size_t i = 0; i < 8; ++i)
-        block[offset + i] = static_cast<BYTE>((bits >> (8 * i)) & 0xFF);
-    };
-    putNode(0, words[1].text);
-    putNode(8, words[2].text);
-    for (size_t i = 3; i < n; ++i) {
-      const std::string& word = words[i].text;
-      const size_t eq = word.find('=');
-      const std::string key = word.substr(0, eq);
-      const std::string value = eq == std::string::npos ? std::string() : word.substr(eq + 1);
-      if (key == "update")
-        putInt(16, script::Int32(value, "update"));
-      else if (key == "choose")
-        putInt(20, script::Int32(value, "choose"));
-      else if (key == "first-number")
-        putInt(44, script::Int32(value, "first-number"));
-      else if (key == "separate")
-        putInt(148, script::Int32(value, "separate"));
-      else if (key == "font") {
-        const std::u16string font = script::ToUtf16(value);
-        if (font.size() > 49)
-          throw ScriptError("font name longer than 49 characters");
-        for (size_t c = 0; c < 50; ++c) {
-          const char16_t ch = c < font.size() ? font[c] : u'\0';
-          block[48 + 2 * c] = static_cast<BYTE>(ch & 0xFF);
-          block[48 + 2 * c + 1] = static_cast<BYTE>(ch >> 8);
-        }
-      } else {
-        style->release();
-        throw ScriptError("unknown table setting '" + key + "'");
-      }
-    }
-    const int stored = style->SetExportBlock(0, block, sizeof block);
-    style->release();
-    out << "spc: table-settings " << stored << '\n';
-  } else if (verb == "export") {
-    // The export of a kind; the session shows what the host showed after the action.
-    if (n != 2)
-      throw ScriptError("spc export needs KIND");
-    const int kind = script::Int32(words[1].text, "export kind");
-    ::SetLastError(0);
-    const int result = Held().Export(kind);
-    const DWORD error = ::GetLastError();
-    out << "spc: export " << kind << " result " << result << " last error " << Hex32(static_cast<HRESULT>(error))
-        << '\n';
-  } else if (verb == "reactor") {
-    // The editor reactor of one session-wide editing run: find RECORD shows the record's next
-    // object, refresh writes back, parts [OWNER] picks standard parts into the owner's link, end
-    // ends the run.
-    using Request = int (*)(int, ISpcBase*, int, const KYRVariant*);
-    auto request = reinterpret_cast<Request>(Export(tabulon, "SpcDlgReactorRequest"));
-    const std::string what = n >= 2 ? words[1].text : std::string();
-    int answer = 0;
-    if (what == "find" && n == 3) {
-      answer = request(4, &Held(), script::Int32(words[2].text, "record id"), nullptr);
-    } else if (what == "refresh" && n == 2) {
-      answer = request(6, &Held(), -1, nullptr);
-    } else if (what == "parts" && (n == 2 || n == 3)) {
-      KYRVariant owner;
-      if (n == 3)
-        owner.SetWorkId(kyrWorkID(script::Guid(words[2].text, "owner id")));
-      answer = request(8, &Held(), -1, &owner);
-    } else if (what == "end" && n == 2) {
-      answer = request(0, nullptr, -1, nullptr);
-    } else {
-      throw ScriptError("spc reactor find RECORD|refresh|parts [OWNER]|end");
-    }
-    out << "spc: reactor " << what << ' ' << answer << '\n';
-  } else if (verb == "release") {
-    ReleaseSpc();
-    out << "spc: released\n";
-  } else {
-    throw ScriptError("unknown spc action '" + verb + "'");
-  }
+    throw ScriptError("spc needs an action (see kyhost --help)");
+  for (const SpcEntry& entry : SpcEntries())
+    if (words[0].text == entry.help.name)
+      return entry.run(out, words, tabulon);
+  throw ScriptError("unknown spc action '" + words[0].text + "'");
 }
 
 } // namespace kyhost

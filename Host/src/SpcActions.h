@@ -1,27 +1,6 @@
 // kyhost's specification actions: a client of the specification plug-in's document exports,
-// bound by name from the loaded Tabulon. The session holds at most one specification.
-//
-//   spc doc [3d]              the active document's specification (KYR_GetDocSpecification)
-//   spc existing              only a stored one (KYR_GetDocSpecificationWithoutCreate)
-//   spc erase                 KYR_EraseDocSpecification on the active document
-//   spc record [ID]           a new record (a new id without ID)
-//   spc delete REC            deletes a record
-//   spc set REC FIELD VALUE   a field of a record, by field id or key name
-//   spc prop KEY VALUE        a title-block property
-//   spc blob NAME HEX         a named blob
-//   spc store | spc load      Store(1) | Store(0), with the result
-//   spc source KEY [rec=N] FIELD=VALUE...  a source link
-//   spc merge KEY             merges the source into its record
-//   spc source-from OBJ [rec=N] [merge]  a source link filled from a standard part (FillRecordFromObject)
-//   spc object KEY [sheet=N] REC:COUNT[:ZONE[:SOURCE]]...  a drawing object's link
-//   spc update 1|0            the update from the drawing: refresh (1) or write-back (0)
-//   spc check REC             the check of the record's linked file
-//   spc print                 everything the held specification holds
-//   spc number                numbers the records (DoNumbering), the leaders follow
-//   spc entity new            a new specification entity, added, initialised, made active
-//   spc entity #N|{ID}        holds the entity's specification
-//   spc style-print [NAME]    every value of the held specification's style, or of a stored style
-//   spc release               gives the held specification back
+// bound by name from the loaded Tabulon. The session holds at most one specification. The spc
+// actions and what each does are in the table that dispatches them (SpcActions, kyhost --help).
 //
 // Specification entities are named #N (the N-th of the active document, from 1) or by id:
 //   entity E designation|name|format TEXT [parent] [format]   a header text, passed on as asked
@@ -33,25 +12,28 @@
 //   entity-print E                                             its header and record formats
 #pragma once
 
+#include "ActionHelp.h"
+
 #include <windows.h>
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 class ISpcBase;
 struct kyrWorkID;
 
 namespace kyhost {
 
-inline constexpr const char* kSpcUsage = "spc "
-                                         "doc|existing|erase|convert|active|record|delete|set|pick-position|prop|"
-                                         "blob|source|source-"
-                                         "from|merge|object|update|check|view|store|load|print|"
-                                         "style-print|table-settings|entity|export|reactor|release ...";
+inline constexpr const char* kSpcUsage = "spc ACTION ...";
 inline constexpr const char* kEntityUsage =
     "entity #N|{ID} designation|name|format|main-format|record-format|field-changed|erase|update ...";
 inline constexpr const char* kEntitySummary = "drive a specification entity of the active document";
-inline constexpr const char* kSpcSummary = "drive the active document's specification through the loaded Tabulon";
+inline constexpr const char* kSpcSummary =
+    "drive the active document's specification through the loaded Tabulon (see spc actions below)";
+
+// The spc actions, in the order --help lists them.
+std::vector<ActionHelp> SpcActions();
 
 // tabulon: the loaded plug-in's module; null is a script error for the actions that need it.
 void SpcAction(std::ostream& out, const std::string& args, HMODULE tabulon);

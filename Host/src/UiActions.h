@@ -1,25 +1,24 @@
 // kyhost's `ui` actions: the user of the headless windows. Actions queue in script order and are
 // played by the waits of the next `call`, `run`, `materials` or `spc` (dialog loops, menus, host input);
-// what is left then is reported as a note and dropped.
-//
-//   ui set|type|key|click|dblclick|rclick|check|select|cell|menu|hover|drag|size|close|wait ...
-//                      queue one action (targets [DIALOG/]CONTROL, CONTROL or tb:COMMAND)
-//   ui print [DIALOG]  queue a print of the dialog's controls (id, class, text, state, items, cells)
-//   ui log             print the UI log so far and forget it (the latest kUiLogCap lines, after a
-//                      line "ui: ... N earlier lines dropped" when there were more)
-//   ui clipboard [TEXT]  print the clipboard's text, or put TEXT on it
-//   answer file PATH|cancel  the next file dialog's answer
+// what is left then is reported as a note and dropped. The actions and what each does are in the
+// table that dispatches them (UiActions, kyhost --help); `answer file PATH|cancel` lives here too.
 #pragma once
+
+#include "ActionHelp.h"
 
 #include <cstddef>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace kyhost {
 
 inline constexpr const char* kUiUsage = "ui ACTION ...";
-inline constexpr const char* kUiSummary = "queue what the user does in the next call's windows (see below); "
-                                          "ui print, ui log, ui clipboard";
+inline constexpr const char* kUiSummary = "queue what the user does in the next call's windows, or read the UI log "
+                                          "and the clipboard (see ui actions below)";
+
+// The ui actions, in the order --help lists them.
+std::vector<ActionHelp> UiActions();
 
 // Runs one ui action (args: what follows "ui"). A script error throws ScriptError.
 // The UI log lines `ui log` keeps at most (the latest); it notes how many earlier ones went.

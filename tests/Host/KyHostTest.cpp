@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -365,6 +367,49 @@ TEST_F(KyHostTest, HelpListsTheActions) {
   EXPECT_NE(r.out.find("view print"), std::string::npos);
   EXPECT_NE(r.out.find("the preview views (images, colours, bounds, dimension texts, view matrix)"), std::string::npos)
       << r.out;
+}
+
+// kyhost prints a number as the shortest text that reads back as the same double: whole numbers in
+// full, never rounded to a few digits and an exponent ("2e+01"), and as many digits as the value
+// needs. Both an object's parameters (doc-print) and the host database's table cells (db-print).
+TEST_F(KyHostTest, NumbersPrintInTheShortestFormThatReadsBackTheSameDouble) {
+  const struct {
+    const char* typed;
+    const char* printed;
+  } cases[] = {
+      {"20", "20"},
+      {"1500", "1500"},
+      {"0.1", "0.1"},
+      {"1e-7", "1e-07"},
+      {"1e300", "1e+300"},
+      {"-0", "-0"},
+      {"0.30000000000000004", "0.30000000000000004"}, // 17 significant digits: 0.1 + 0.2
+      {"1.2345678901234567", "1.2345678901234567"},
+      {"2.5e1", "25"},
+      {"123456789012345678", "123456789012345680"}, // the double nearest, in full: shorter than with an exponent
+  };
+  std::string object = "object-add {0000C000-0000-0000-0000-000000000001} {0000C000-0000-0000-0000-0000000000FF}";
+  std::string row = "db-row C0FFEE";
+  std::string cells = "  row 0:";
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    object += " n" + std::to_string(i) + "=" + cases[i].typed;
+    row += std::string(" ") + cases[i].typed;
+    cells += std::string(" ") + cases[i].printed;
+  }
+  RunResult r = Run("doc-new Numbers\n" + object + " p=point:0.1,1500,-0\ndoc-print\ndb-table C0FFEE " +
+                    std::to_string(std::size(cases)) + "\n" + row + "\ndb-print C0FFEE\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].typed);
+    EXPECT_NE(r.out.find("    n" + std::to_string(i) + ": number " + cases[i].printed + "\n"), std::string::npos)
+        << r.out;
+    // The printed text reads back as the typed value, bit for bit (-0 is not 0).
+    const double typed = std::strtod(cases[i].typed, nullptr);
+    const double printed = std::strtod(cases[i].printed, nullptr);
+    EXPECT_EQ(std::memcmp(&typed, &printed, sizeof typed), 0);
+  }
+  EXPECT_NE(r.out.find("    p: point (0.1, 1500, -0)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(cells + "\n"), std::string::npos) << r.out;
 }
 
 // With no document and no dialog open there is nothing to print; a bad view line is a script error.

@@ -3,8 +3,10 @@
 
 #include <kyexcel/excel.h>
 
+#include <charconv>
 #include <cstdio>
 #include <sstream>
+#include <string_view>
 
 namespace kyexcel {
 
@@ -87,9 +89,9 @@ std::string PrintWorkbook(const Workbook& workbook) {
       if (cell.kind == Cell::Text)
         out << '\'' << Utf16To8(cell.text) << '\'';
       else if (cell.kind == Cell::Number) {
+        // The shortest text that reads back as the stored double: the print shows the value itself.
         char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%.15g", cell.number);
-        out << buffer;
+        out << std::string_view(buffer, std::to_chars(buffer, buffer + sizeof buffer, cell.number).ptr);
       } else
         out << "empty";
       if (!cell.numberFormat.empty())

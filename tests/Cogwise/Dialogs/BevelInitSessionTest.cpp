@@ -104,7 +104,7 @@ TEST(BevelInitDialog, TheUserEditsAndTheDialogStoresOrRefuses) {
       {"straight teeth store 0",
        "ui select 193/1522 With circular teeth\nui print 193\nui select 193/1522 #0\n"
        "ui click 193/1\n",
-       "kyr_GearType_i = 0\nkyr_BETA_n_i = 0\n", ""},
+       "kyr_GearType_i = 0\nkyr_BETA_n_i = 0 rad\n", ""},
       {"circular teeth show the held angle", "ui select 193/1522 With circular teeth\nui print 193\nui click 193/1\n",
        "1523 EDIT \"35\" sel", ""},
       {"Esc in the scheme popup keeps the scheme", "ui click 193/tb:35100\nui key escape\nui click 193/1\n",

@@ -66,7 +66,7 @@ TEST(SpurCalcDialog, TheUserEditsAndTheDialogStores) {
       {"helical shows the held angle", "ui select 211/1606 Helical-teeth\nui print 211\nui click 211/1\n",
        "1607 EDIT \"15\" sel"},
       {"straight stores 0", "ui select 211/1606 Helical-teeth\nui select 211/1606 Straight-teeth\nui click 211/1\n",
-       "kyr_GearType_i = 0\nkyr_BETA_i = 0\n"},
+       "kyr_GearType_i = 0\nkyr_BETA_i = 0 rad\n"},
       {"herring-bone stores 2", "ui select 211/1606 Herring-bone\nui click 211/1\n",
        "kyr_GearType_i = 2\nkyr_BETA_i = 0.26179938779914"},
       {"Esc in the scheme popup keeps the scheme", "ui click 211/tb:35105\nui key escape\nui click 211/1\n",

@@ -27,7 +27,7 @@ const std::string kSpurGearDrawing =
     "calc add {C0000000-0000-4000-8000-000000000002}\ncalc release\n"
     "object-add {5E000000-0000-4000-8000-000000000001} {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5}\n"
     "object-add {5E000000-0000-4000-8000-000000000002} {EB98CA4F-8D76-4D9C-B792-C7A589D93EC5}\n";
-const std::string kSpurGearValues = "kyr_m = 3\nkyr_z1 = 21\nkyr_z2 = 42\nkyr_b1 = 55\nkyr_b2 = 51\nkyr_BETA = 0\n"
+const std::string kSpurGearValues = "kyr_m = 3\nkyr_z1 = 21\nkyr_z2 = 42\nkyr_b1 = 55\nkyr_b2 = 51\nkyr_BETA = 0 rad\n"
                                     "kyr_x1 = 0.17\nkyr_x2 = 0\n";
 const std::string kSpurGearCall =
     "calls-clear\ncall KYRSpurGearDlg on {5E000000-0000-4000-8000-000000000001} 2 30 20 0 20 0 40 1\ncalls\n"
@@ -47,7 +47,7 @@ void PlaySpurGearCases(const std::vector<SpurGearCase>& cases) {
     const auto run = kytest::RunKyhost("spur-gear", kSpurGearDrawing + c.setup + c.user + kSpurGearCall);
     ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
     ASSERT_TRUE(SpurGearShows(run.out, kSpurGearValues)) << run.out;
-    ASSERT_TRUE(SpurGearShows(run.out, "kyr_BETA_i = 0.2617993877991494\n")) << run.out; // 15 degrees
+    ASSERT_TRUE(SpurGearShows(run.out, "kyr_BETA_i = 0.2617993877991494 rad\n")) << run.out; // 15 degrees
     for (const std::string& text : c.expected)
       EXPECT_TRUE(SpurGearShows(run.out, text)) << text << "\n" << run.out;
     for (const std::string& text : c.unexpected)

@@ -121,7 +121,7 @@ TEST(SpurTestDialog, CentreDistanceCheck) {
       {
           {"60 passes at once",
            kStraightPair + "ui set 213/1648 60\n" + kTestRun,
-           {"kyr_z1_i = 20\nkyr_z2_i = 40\nkyr_m_i = 2\nkyr_a_w_i = 60\nkyr_BETA_i = 0\nkyr_GearType_i = 0\n"},
+           {"kyr_z1_i = 20\nkyr_z2_i = 40\nkyr_m_i = 2\nkyr_a_w_i = 60\nkyr_BETA_i = 0 rad\nkyr_GearType_i = 0\n"},
            {"221"}},
           {"60.0005 passes within 0.001",
            kStraightPair + "ui set 213/1648 60.0005\n" + kTestRun,

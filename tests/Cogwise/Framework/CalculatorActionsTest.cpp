@@ -12,6 +12,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -116,7 +117,9 @@ TEST_F(CalculatorActions, ScriptErrors) {
   };
   const Case cases[] = {
       {"print kyr_b\n", "no calculator: make one with calc new CLASS"},
-      {"new 12\n", "'12' is no class (a braced GUID)"},
+      {"new 12\n", "'12' is no calculator: a class (a braced GUID) or one of spur-design, test-gear, bevel-strength, "
+                   "bevel-geometry"},
+      {std::string(kNew) + "params x\n", "calc params takes nothing"},
       {"new {0000000E-000A-AAAA-AAAA-050B00000000}\n",
        "no calculator of class {0000000E-000A-AAAA-AAAA-050B00000000} (0x80040154)"},
       {std::string(kNew) + "set KYR_A_I 2\n", "the calculator has no parameter 'KYR_A_I'"},
@@ -173,6 +176,28 @@ TEST_F(CalculatorActions, ReportListIsRegisteredOnce) {
   for (const kytyp::ClassInfo& c : kytyp::Classes())
     registrations += c.classId == CLSID_KyReportList;
   EXPECT_EQ(registrations, 1);
+}
+
+// calc params: every row in table order with its id, input (the inputs group), result or other
+// (the framework's rows), a unit (none here: the captions name none) and its caption; the values
+// are the same afterwards.
+TEST_F(CalculatorActions, ParamsListTheTableInOrder) {
+  const std::string before = Run(std::string(kNew) + "set kyr_a_i 1.25\nprint kyr_a_i kyr_n_i kyr_b kyr_c2\n");
+  const std::string listed = Run("params\nprint kyr_a_i kyr_n_i kyr_b kyr_c2\n");
+  const std::string values = "kyr_a_i = 1.25\nkyr_n_i = 3\nkyr_b = -7777777\nkyr_c2 = -7777777\n";
+  EXPECT_EQ(before, values);
+  ASSERT_GE(listed.size(), values.size());
+  EXPECT_EQ(listed.substr(listed.size() - values.size()), values);
+  const std::string table = listed.substr(0, listed.size() - values.size());
+  std::vector<std::string> lines;
+  std::istringstream in(table);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line.substr(0, line.find(" \"")));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "calc params: 12", "  kyr_a_i 10 input -", "  kyr_n_i 11 input -", "  kyr_Flag_i 12 input -",
+                       "  kyr_Steel_i 13 input -", "  kyr_Heat_i 30 input -", "  kyr_b 20 result -",
+                       "  kyr_c1 21 result -", "  kyr_c2 22 result -", "  kyr_Version 1000 other -",
+                       "  kyr_Name 1001 other -", "  kyr_StringType 1003 other -", "  kyr_Comment 1006 other -"}));
 }
 
 } // namespace

@@ -78,4 +78,82 @@ TEST_F(KyHostCogwise, WithoutTheParserNoScriptFunctionsAndNoConstant) {
   EXPECT_NE(r.err.find(":5: the parser has no constant 'KYRCLC_UNDEFINED'"), std::string::npos) << r.err;
 }
 
+// calc new takes a calculator's short name as well as its class id: each name makes the class the
+// plug-in registers for that analysis (its interface id), as calc list shows once it is in the
+// drawing.
+TEST_F(KyHostCogwise, CalculatorsAreMadeByShortNameOrByClassId) {
+  const struct {
+    const char* name;
+    const char* classId;
+  } cases[] = {
+      {"spur-design", "{00000008-000A-AAAA-AAAA-050B00000000}"},
+      {"test-gear", "{00000009-000A-AAAA-AAAA-050B00000000}"},
+      {"bevel-strength", "{00000006-000A-AAAA-AAAA-050B00000000}"},
+      {"bevel-geometry", "{00000007-000A-AAAA-AAAA-050B00000000}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult byName = Run(std::string("load Cogwise\ndoc-new D\ncalc new ") + c.name +
+                                 "\ncalc print kyr_StringType\ncalc add {0000D000-0000-0000-0000-000000000001}\n"
+                                 "calc list\ncalc release\ndoc-close\n");
+    ASSERT_EQ(byName.exitCode, 0) << byName.err;
+    EXPECT_NE(byName.out.find("{0000D000-0000-0000-0000-000000000001} " + std::string(c.classId)), std::string::npos)
+        << byName.out;
+    const RunResult byClass = Run(std::string("load Cogwise\ndoc-new D\ncalc new ") + c.classId +
+                                  "\ncalc print kyr_StringType\ncalc add {0000D000-0000-0000-0000-000000000001}\n"
+                                  "calc list\ncalc release\ndoc-close\n");
+    EXPECT_EQ(byClass.out, byName.out);
+  }
+  const RunResult unknown = Run("load Cogwise\ncalc new spur\n");
+  EXPECT_EQ(unknown.exitCode, 2);
+  EXPECT_NE(unknown.err.find("'spur' is no calculator: a class (a braced GUID) or one of spur-design, test-gear, "
+                             "bevel-strength, bevel-geometry"),
+            std::string::npos)
+      << unknown.err;
+}
+
+// calc params lists every parameter in table order with its id, whether it is an input, its unit
+// and its caption. The unit is the one the caption names, or rad for an angle (held in radians,
+// shown in degrees); the listing leaves every value as it was.
+TEST_F(KyHostCogwise, CalcParamsListsUnitsAndInputs) {
+  const RunResult r = Run("load Cogwise\ncalc new spur-design\ncalc set kyr_BETA_i 0.25\ncalc set kyr_n2_i 1500\n"
+                          "calc set kyr_x1_i 0.17\n"
+                          "calc print kyr_BETA_i kyr_n2_i kyr_x1_i\ncalc params\n"
+                          "calc print kyr_BETA_i kyr_n2_i kyr_x1_i\ncalc release\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // 232 rows in the design analysis's table.
+  EXPECT_NE(r.out.find("calc params: 232\n"), std::string::npos) << r.out;
+  for (const char* line : {
+           "  kyr_BETA_i 166 input rad \"Angle of teeth inclination\"\n",
+           "  kyr_n2_i 168 input 1/min \"Rotation frequency of driven gear shaft, 1/min\"\n",
+           "  kyr_T2_i 173 input Nm \"Torque moment on driven gear shaft, Nm\"\n",
+           "  kyr_u_i 167 input - \"Ratio of gears couple\"\n",
+           "  kyr_d1 69 result mm \"Pitch diameter, mm\"\n",
+           "  kyr_a_tw 48 result rad ",
+           "  kyr_BETA 52 result rad \"Angle of teeth inclination\"\n",
+           "  kyr_u 59 result - \"Ratio of gears couple\"\n",
+           "  kyr_Name 1001 other - ",
+       })
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+  // Angles and only angles are in rad: the ids the design analysis holds in radians.
+  std::istringstream lines(r.out);
+  int angles = 0;
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(" rad \"") != std::string::npos) {
+      ++angles;
+      std::istringstream words(line);
+      std::string name;
+      int id = 0;
+      words >> name >> id;
+      EXPECT_TRUE(id == 48 || id == 52 || id == 53 || id == 56 || id == 76 || id == 77 || id == 166 || id == 220)
+          << line;
+    }
+  EXPECT_EQ(angles, 8) << r.out;
+  // The same values before and after; an angle says its unit, a length and a speed print bare.
+  const std::string values = "kyr_BETA_i = 0.25 rad\nkyr_n2_i = 1500\nkyr_x1_i = 0.17\n";
+  const size_t first = r.out.find(values);
+  ASSERT_NE(first, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(values, first + 1), std::string::npos) << r.out;
+}
+
 } // namespace

@@ -43,7 +43,7 @@ TEST(InsertNodeSession, NodeInsertedAtTheTypedDistanceAndKept) {
   EXPECT_NE(r.out.find("box: \"Can not build new pipe. Undo command?\" [kyhost] -> 7\n"), std::string::npos) << r.out;
   // The pipe now runs from (0,0,0) to the node at (250,0,0), linked to it at its end.
   EXPECT_NE(r.out.find("    1: (0, 0, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"
-                       "    2: (2.5e+02, 0, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"),
+                       "    2: (250, 0, 0) r 0 bulge 0 centre (0, 0, 0) ucs 0\n"),
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find(std::string("host: IKyParamObject::disconnectObject(") + kP + ", " + kB + ")"),
@@ -52,7 +52,7 @@ TEST(InsertNodeSession, NodeInsertedAtTheTypedDistanceAndKept) {
   EXPECT_NE(r.out.find("], 0, [rPart=1 bConnect=1 pntConnect=(250, 0, 0)])"), std::string::npos) << r.out;
   // The node took the pipe's Dn at all four ends.
   EXPECT_NE(r.out.find("    strTheName: text \"2ExtCone\""), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("    rDnE4: number 2e+01\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("    rDnE4: number 20\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("host: IKyUndoGroup::begin()"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("host: IKyUndoGroup::end()"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("host: IKyUndoGroup::rollBack"), std::string::npos) << r.out;

@@ -104,7 +104,7 @@ TEST(Pipe2DSession, EndedAtAFittingWithTheKit) {
   const Result r = kytest::RunKyhost("pipe2d-kit", script);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("  5: number 0\n  6: number 478.539816339"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("    pntKit2: point (3e+02, 2e+02, 0)\n    vecKit1: vector (1, 0, 0)\n"
+  EXPECT_NE(r.out.find("    pntKit2: point (300, 200, 0)\n    vecKit1: vector (1, 0, 0)\n"
                        "    vecKit2: vector (0, -1, 0)\n"),
             std::string::npos)
       << r.out;
@@ -116,10 +116,10 @@ TEST(Pipe2DSession, EndedAtAFittingWithTheKit) {
                        "], 0, [rPart=1 bConnect=1 pntConnect=(300, 200, 0)])"),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("strTheName: text \"Nipple 16043\"\n    rDn: number 2e+01\n    connected to " + fitting),
+  EXPECT_NE(r.out.find("strTheName: text \"Nipple 16043\"\n    rDn: number 20\n    connected to " + fitting),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("strTheName: text \"Nut 16047\"\n    rDn: number 2e+01\n    connected to " + ring),
+  EXPECT_NE(r.out.find("strTheName: text \"Nut 16047\"\n    rDn: number 20\n    connected to " + ring),
             std::string::npos)
       << r.out;
 }

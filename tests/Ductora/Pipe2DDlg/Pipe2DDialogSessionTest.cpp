@@ -40,7 +40,7 @@ TEST(Pipe2DDialogSession, NewPipeBetweenLinkedEndsAccepted) {
   const kytest::KyhostRun r = kytest::RunKyhost("pipe2d-dialog", script);
   ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
   EXPECT_TRUE(Has(r.out, "call ExecuteCreatePipeDialog -> 1\n  1: point (0, 0, 0)\n  2: vector (1, 0, 0)\n"
-                         "  3: point (4e+02, 2e+02, 0)\n  4: vector (-1, 0, 0)\n  5: number 0\n"
+                         "  3: point (400, 200, 0)\n  4: vector (-1, 0, 0)\n  5: number 0\n"
                          "  6: number 461.46844"))
       << r.out;
   EXPECT_TRUE(Has(r.out, "path version 3")) << r.out;
@@ -60,7 +60,8 @@ TEST(Pipe2DDialogSession, StoredPipeShortened) {
   EXPECT_TRUE(Has(r.out, "ui: print 1095 EDIT \"80.000\"")) << r.out;
   // 80 + 35 pi + 130.
   EXPECT_TRUE(Has(r.out, "  5: number 0\n  6: number 319.955742875")) << r.out;
-  EXPECT_TRUE(Has(r.out, "grips 2: (80, 0, 0) (150, 70, 0)")) << r.out;
+  // (80, 0) and (150, 70) as the arithmetic gives them.
+  EXPECT_TRUE(Has(r.out, "grips 2: (79.99999999999999, 0, 0) (150, 70.00000000000001, 0)")) << r.out;
 }
 
 // S stored; segment 2 made parallel to the picked diagonal (0,0)-(100,100) with its
@@ -130,6 +131,6 @@ TEST(Pipe2DDialogSession, BendOnItsEndRowIsRefused) {
   };
   const std::string before = block(0);
   ASSERT_FALSE(before.empty()) << r.out;
-  EXPECT_TRUE(Has(before, "2: (1e+02, 0, 0) r 0 bulge 0 ")) << r.out;
+  EXPECT_TRUE(Has(before, "2: (100, 0, 0) r 0 bulge 0 ")) << r.out;
   EXPECT_EQ(block(r.out.find("call ExecuteCreatePipeDialog")), before) << r.out;
 }

@@ -45,7 +45,7 @@ TEST(Pipe3DCreateBendingSession, PlaneModePicksExportThePipesOwnPoints) {
   EXPECT_FALSE(Shows(r.out, "Export of Bending Machine Data failed.")) << r.out;
   // The stored pipe is the same three points: end (300,200,0) entered along -Y.
   EXPECT_TRUE(Shows(r.out, "call ExecuteCreatePipeDialog -> 1\n  1: point (0, 0, 0)\n  2: vector (1, 0, 0)\n"
-                           "  3: point (3e+02, 2e+02, 0)\n  4: vector (0, -1, 0)\n  5: number 0\n"
+                           "  3: point (300, 200, 0)\n  4: vector (0, -1, 0)\n  5: number 0\n"
                            "  6: number 478.53981"))
       << r.out;
 

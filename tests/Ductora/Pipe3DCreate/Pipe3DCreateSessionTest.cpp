@@ -24,7 +24,7 @@ TEST(Pipe3DCreateSession, TwoPointsAndOk) {
   const kytest::KyhostRun r = kytest::RunKyhost("pipe3d-create", script);
   ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
   EXPECT_TRUE(Has(r.out, "call ExecuteCreatePipeDialog -> 1\n  1: point (0, 0, 0)\n  2: vector (1, 0, 0)\n"
-                         "  3: point (3e+02, 2e+02, 0)\n  4: vector (0, -1, 0)\n  5: number 0\n"
+                         "  3: point (300, 200, 0)\n  4: vector (0, -1, 0)\n  5: number 0\n"
                          "  6: number 478.53981"))
       << r.out;
   EXPECT_TRUE(Has(r.out, "ui: print 1237 STATIC \" Full Length : 478.540 \"")) << r.out;
@@ -42,7 +42,7 @@ TEST(Pipe3DCreateSession, TypedPointsInAPlane) {
   const kytest::KyhostRun r = kytest::RunKyhost("pipe3d-typed", script);
   ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
   EXPECT_TRUE(Has(r.out, "call ExecuteCreatePipeDialog -> 1\n  1: point (0, 0, 0)\n  2: vector (1, 0, 0)\n"
-                         "  3: point (5e+02, 3e+02, 0)\n  4: vector (-1, 0, 0)\n  5: number 0\n"
+                         "  3: point (500, 300, 0)\n  4: vector (-1, 0, 0)\n  5: number 0\n"
                          "  6: number 757.07963"))
       << r.out;
 }
@@ -59,7 +59,7 @@ TEST(Pipe3DCreateSession, TypedStepAlongOneAxisOfAPlane) {
   ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
   EXPECT_FALSE(Has(r.out, "There is no fillet angle between segments.")) << r.out;
   EXPECT_TRUE(Has(r.out, "call ExecuteCreatePipeDialog -> 1\n  1: point (0, 0, 0)\n  2: vector (1, 0, 0)\n"
-                         "  3: point (3e+02, 2e+02, 0)\n  4: vector (0, -1, 0)\n  5: number 0\n"
+                         "  3: point (300, 200, 0)\n  4: vector (0, -1, 0)\n  5: number 0\n"
                          "  6: number 478.53981"))
       << r.out;
 }
@@ -75,7 +75,7 @@ TEST(Pipe3DCreateSession, ExtensionAlongAnAxis) {
                                 "answer move c=600,450,0\nanswer pick p=600,450,0\nui click 1006/1\n");
   const kytest::KyhostRun r = kytest::RunKyhost("pipe3d-axis", script);
   ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
-  EXPECT_TRUE(Has(r.out, "  3: point (6e+02, 4.5e+02, 0)\n  4: vector (0, -1, 0)\n")) << r.out;
+  EXPECT_TRUE(Has(r.out, "  3: point (600, 450, 0)\n  4: vector (0, -1, 0)\n")) << r.out;
 }
 
 // The pipe of the examples, typed to (300,0,0), then "Connect to fitting": the cursor over
@@ -106,12 +106,12 @@ TEST(Pipe3DCreateSession, ConnectionToAFitting) {
   ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
   EXPECT_TRUE(Has(r.out, "Connection successfully completed.")) << r.out;
   EXPECT_TRUE(Has(r.out, "call ExecuteCreatePipeDialog -> 1\n  1: point (0, 0, 0)\n  2: vector (1, 0, 0)\n"
-                         "  3: point (6e+02, 3e+02, 0)\n  4: vector (0, -1, 0)\n  5: number 0\n"
+                         "  3: point (600, 300, 0)\n  4: vector (0, -1, 0)\n  5: number 0\n"
                          "  6: number 742.10735"))
       << r.out;
   EXPECT_TRUE(Has(r.out, "  links none " + fitting + "\n")) << r.out;
-  EXPECT_TRUE(Has(r.out, "    3: (6e+02, 233.16855")) << r.out;
-  EXPECT_TRUE(Has(r.out, " r 5e+01 ucs 4\n    4: (6e+02, 3e+02, 0) r 0 ucs 0\n")) << r.out;
+  EXPECT_TRUE(Has(r.out, "    3: (600, 233.16855")) << r.out;
+  EXPECT_TRUE(Has(r.out, " r 50 ucs 4\n    4: (600, 300, 0) r 0 ucs 0\n")) << r.out;
 }
 
 // Joining pipe W ((900,600,0); (900,300,0) r 50; (600,300,0), its start linked to valve
@@ -131,14 +131,14 @@ TEST(Pipe3DCreateSession, JoiningAnotherPipe) {
       " 4 dn=20 wall=2 900,600,0 900,300,0,50 600,300,0\n";
   const kytest::KyhostRun r = kytest::RunKyhost("pipe3d-join", ConnectScript(pipe, objects, w, "600,300,0"));
   ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
-  EXPECT_TRUE(Has(r.out, "  3: point (9e+02, 6e+02, 0)\n  4: vector (0, -1, 0)\n  5: number 0\n"
+  EXPECT_TRUE(Has(r.out, "  3: point (900, 600, 0)\n  4: vector (0, -1, 0)\n  5: number 0\n"
                          "  6: number 1318.478956"))
       << r.out;
   // Linked at its end to what W's start was linked to; the rows before the last carry the
   // count of rows as their UCS link.
   EXPECT_TRUE(Has(r.out, "  links none " + k + "\n")) << r.out;
   EXPECT_TRUE(Has(r.out, "    3: (533.16855")) << r.out;
-  EXPECT_TRUE(Has(r.out, "    4: (9e+02, 3e+02, 0) r 5e+01 ucs 5\n    5: (9e+02, 6e+02, 0) r 0 ucs 0\n")) << r.out;
+  EXPECT_TRUE(Has(r.out, "    4: (900, 300, 0) r 50 ucs 5\n    5: (900, 600, 0) r 0 ucs 0\n")) << r.out;
 }
 
 // A version-2 path (the host's native version 10) holds at most 21 points. The first point

@@ -38,11 +38,11 @@ TEST(Pipe3DModifySession, RadiusTypedInTheListAndAccepted) {
                                                 "ui print 1000/1238\nui click 1000/1\n"));
   ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
   EXPECT_TRUE(Has(r.out, "path version 4")) << r.out;
-  EXPECT_TRUE(Has(r.out, "  1: point (0, 0, 0)\n  2: vector (1, 0, 0)\n  3: point (4e+02, 2e+02, 0)\n"
+  EXPECT_TRUE(Has(r.out, "  1: point (0, 0, 0)\n  2: vector (1, 0, 0)\n  3: point (400, 200, 0)\n"
                          "  4: vector (-1, 0, 0)\n  5: number 0\n  6: number 461.36787"))
       << r.out;
   EXPECT_TRUE(Has(r.out, "    2: (58.33981132056604, 0, 0) r 55 ucs 1\n"
-                         "    3: (341.660188679434, 2e+02, 0) r 5e+01 ucs 4\n    4: (4e+02, 2e+02, 0) r 0 ucs 1\n"))
+                         "    3: (341.660188679434, 200, 0) r 50 ucs 4\n    4: (400, 200, 0) r 0 ucs 1\n"))
       << r.out;
   // The list showed the typed inner radius, and the pipe length with four decimals.
   EXPECT_TRUE(Has(r.out, "ui: print   [1]* 2 | 1 | 58.3 | 0.0 | 0.0 | 58.3 | 45.0\n")) << r.out;
@@ -104,8 +104,8 @@ TEST(Pipe3DModifySession, SegmentShiftedParallelToAFace) {
   EXPECT_TRUE(Has(r.out, "ui: print 1253 EDIT \"80.0000\"")) << r.out;
   EXPECT_TRUE(Has(r.out, "ui: print 1253 EDIT \"-60.0000\"")) << r.out;
   // Point 3 is stored as its edit offset (0,300,0) added to point 2 (printed to 17 digits).
-  EXPECT_TRUE(Has(r.out, "    2: (4e+02, 0, 0) r 5e+01 ucs 1\n    3: (399.9999999999")) << r.out;
-  EXPECT_TRUE(Has(r.out, ", 3e+02, 0) r 5e+01 ucs 2\n    4: (9e+02, 3e+02, 0) r 5e+01 ucs 5\n")) << r.out;
+  EXPECT_TRUE(Has(r.out, "    2: (400, 0, 0) r 50 ucs 1\n    3: (399.9999999999")) << r.out;
+  EXPECT_TRUE(Has(r.out, ", 300, 0) r 50 ucs 2\n    4: (900, 300, 0) r 50 ucs 5\n")) << r.out;
 }
 
 } // namespace

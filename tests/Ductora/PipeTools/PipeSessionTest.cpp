@@ -39,7 +39,7 @@ TEST(PipeSession, GetPipeEndAnswersWorldCoordinates) {
                 "doc-close\n");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("no path\ncall GetPipeEnd -> 0\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("path\ncall GetPipeEnd -> 1\n  1: point (9.5e+02, 1e+02, 0)\n  2: vector (1, 0, 0)\n"),
+  EXPECT_NE(r.out.find("path\ncall GetPipeEnd -> 1\n  1: point (950, 100, 0)\n  2: vector (1, 0, 0)\n"),
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("unknown\ncall GetPipeEnd -> -2147467261\n"), std::string::npos) << r.out;
@@ -54,8 +54,8 @@ TEST(PipeSession, PartPrintDecodesTheBlock) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("  links none {3E1B1D00-0000-4000-8000-0000000000A2}\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("  view \"Front\", end marker 0x40000, flags 0x0, scale 2\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("  path version 3, end codes 6 1, diameter 2e+01, wall 2"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("    2: (1e+01, 0, 0) r 5 bulge 0.4 centre (1e+01, 5, 0) ucs 2\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  path version 3, end codes 6 1, diameter 20, wall 2"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("    2: (10, 0, 0) r 5 bulge 0.4 centre (10, 5, 0) ucs 2\n"), std::string::npos) << r.out;
 }
 
 // Fixture F on the 2D drafting host: one left bend of radius 50.
@@ -86,8 +86,10 @@ TEST(PipeSession, UpdatePipeDrawOnTheDraftingHost) {
   // The drawing: two wall hatches first, the axis after them, the outline, the grips.
   EXPECT_NE(r.out.find("flags 0x2041"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("  entity geometry 17\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("  geometry 17\n    1: hatch angle 0.785398 scale 1 closed (0, -10, 0) b 0 (100, -10, 0) b "
-                       "0.414214 (160, 50, 0) b 0"),
+  // The hatch at 45 degrees (pi/4 rad); a quarter bend's bulge is tan(pi/8). The outer wall's corner
+  // comes out of the arithmetic a last digit below 50.
+  EXPECT_NE(r.out.find("  geometry 17\n    1: hatch angle 0.7853981633974483 rad scale 1 closed (0, -10, 0) b 0 (100, "
+                       "-10, 0) b 0.41421356237309503 (160, 49.99999999999999, 0) b 0"),
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("colour 0xFF000000 attributes 0x4 property 256=102\n    2: hatch"), std::string::npos) << r.out;
@@ -95,9 +97,9 @@ TEST(PipeSession, UpdatePipeDrawOnTheDraftingHost) {
                        "50, 0) r 50"),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("  outlines 1\n    1: polyline closed (0, 10, 0) b 0 (100, 10, 0) b 0.414214 (140, 50, 0) b 0 "
-                       "(140, 200, 0) b 0 (160, 200, 0) b 0 (160, 50, 0) b -0.414214 (100, -10, 0) b 0 (0, -10, 0) b "
-                       "0 colour 0xFF000000 attributes 0x1\n"),
+  EXPECT_NE(r.out.find("  outlines 1\n    1: polyline closed (0, 10, 0) b 0 (100, 10, 0) b 0.41421356237309503 (140, "
+                       "50, 0) b 0 (140, 200, 0) b 0 (160, 200, 0) b 0 (160, 50, 0) b -0.41421356237309503 (100, -10, "
+                       "0) b 0 (0, -10, 0) b 0 colour 0xFF000000 attributes 0x1\n"),
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("  grips 2: (100, 0, 0) (150, 50, 0)\n"), std::string::npos) << r.out;
@@ -118,13 +120,15 @@ TEST(PipeSession, GripMoveAndEndResetOnTheDraftingHost) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   // Refused: 1, and the block as it was.
   EXPECT_NE(r.out.find("across\ncall MovePipePathPoint -> 1\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("    2: (1e+02, 0, 0) r 5e+01 bulge 0.41421356237309503 centre (1e+02, 5e+01, 0)"),
-            std::string::npos)
+  EXPECT_NE(r.out.find("    2: (100, 0, 0) r 50 bulge 0.41421356237309503 centre (100, 50, 0)"), std::string::npos)
       << r.out;
-  // Dragged: the bend grows to 70.
+  // Dragged: the bend grows to 70, its centre (80, 70) and its ends as the arithmetic gives them,
+  // within a last digit of (80, 0) and (150, 70).
   const size_t dragged = r.out.find("dragged\ncall MovePipePathPoint -> 1\n");
   ASSERT_NE(dragged, std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("    2: arc centre (80, 70, 0) r 70 normal (0, 0, 1) from (80, 0, 0) to (150, 70, 0)", dragged),
+  EXPECT_NE(r.out.find("    2: arc centre (79.99999999999999, 70.00000000000001, 0) r 70 normal (0, 0, 1) from "
+                       "(79.99999999999999, 1.4210854715202004e-14, 0) to (150, 70.00000000000001, 0)",
+                       dragged),
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("not connected\ncall ResetPipePathEnd -> 0\n"), std::string::npos) << r.out;
@@ -133,8 +137,10 @@ TEST(PipeSession, GripMoveAndEndResetOnTheDraftingHost) {
   const size_t reset = r.out.find("reset\ncall ResetPipePathEnd -> 1\n");
   ASSERT_NE(reset, std::string::npos) << r.out;
   EXPECT_NE(r.out.find("IKyPartObject::update(" + std::string(kPipe) + ", -1)", reset), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("    1: line (0, -20, 0) (80, -20, 0)", reset), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("    2: arc centre (80, 50, 0) r 70 normal (0, 0, 1) from (80, -20, 0) to (150, 50, 0)", reset),
+  EXPECT_NE(r.out.find("    1: line (0, -20, 0) (79.99999999999999, -20, 0)", reset), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("    2: arc centre (79.99999999999999, 50.000000000000014, 0) r 70 normal (0, 0, 1) from "
+                       "(79.99999999999999, -19.999999999999986, 0) to (150, 50.00000000000001, 0)",
+                       reset),
             std::string::npos)
       << r.out;
 }

@@ -1384,13 +1384,18 @@ TEST_F(HostServices, RecordedArgumentsAreReadable) {
   EXPECT_EQ(kytyp::ArgText(nullptr), u"null");
   EXPECT_EQ(kytyp::ArgDouble(0.1), u"0.1");
   EXPECT_EQ(kytyp::ArgDouble(-7777777.0), u"-7777777");
-  // The shortest "%g" text that reads back, whatever the number's size: the ids of the
-  // host database are recorded as the doubles of their bits, many of them subnormal.
+  // The shortest text that reads back as the same double, whatever the number's size (the ids
+  // of the host database are recorded as the doubles of their bits, many of them subnormal):
+  // whole numbers in full, never rounded to an exponent form.
   const struct {
     double value;
     const char16_t* text;
-  } doubles[] = {{100.0, u"1e+02"},
+  } doubles[] = {{100.0, u"100"},
+                 {20.0, u"20"},
+                 {1500.0, u"1500"},
                  {1e21, u"1e+21"},
+                 {1e-7, u"1e-07"},
+                 {0.1 + 0.2, u"0.30000000000000004"},
                  {100.5, u"100.5"},
                  {0.00012, u"0.00012"},
                  {1.0 / 3.0, u"0.3333333333333333"},
@@ -1412,14 +1417,15 @@ TEST_F(HostServices, RecordedArgumentsAreReadable) {
 // The record keeps numbers and ids raw and writes them when read: the texts must be those the
 // Arg functions give, in the order of the calls, whatever else was recorded between them.
 TEST_F(HostServices, TheRecordWritesKeptNumbersAndIdsWhenRead) {
-  // Database ids are the doubles of their bits (worked out by hand as the shortest "%g").
+  // Database ids are the doubles of their bits (worked out by hand as the shortest text that
+  // reads back: 0x4059... is 100).
   const struct {
     ULONGLONG bits;
     const char* text;
   } ids[] = {{0x1, "5e-324"},
              {0x11, "8.4e-323"},
              {0x0000123456789ABCull, "9.8892171489205e-311"},
-             {0x4059000000000000ull, "1e+02"}};
+             {0x4059000000000000ull, "100"}};
   for (const auto& id : ids)
     EXPECT_EQ(gpKyBrowser->openNodeById(nullptr, kytyp::DbIdFromBits(id.bits), 0x1000), nullptr);
   kytyp::RecordHostCall("Other::texts", {u"\"a\"", u""});
@@ -1436,7 +1442,7 @@ TEST_F(HostServices, TheRecordWritesKeptNumbersAndIdsWhenRead) {
   const std::vector<std::string> expected = {"IKyBrowser::openNodeById(null, 5e-324, 0x1000)",
                                              "IKyBrowser::openNodeById(null, 8.4e-323, 0x1000)",
                                              "IKyBrowser::openNodeById(null, 9.8892171489205e-311, 0x1000)",
-                                             "IKyBrowser::openNodeById(null, 1e+02, 0x1000)",
+                                             "IKyBrowser::openNodeById(null, 100, 0x1000)",
                                              "Other::texts(\"a\", )",
                                              "Other::first()",
                                              "Other::again(x)",

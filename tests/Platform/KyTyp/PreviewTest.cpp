@@ -59,7 +59,7 @@ TEST_F(PreviewFixture, EveryKindIsMadeFilledFoundErasedAndPrinted) {
        "dimension (1 2 3) (4 5 6) direction (0 0 1) \"12.500\" height 20 switches 101"},
       {KYRGEOM_LINE, [&](KyrEntityGeometry& g) { g.setLine(p, q); }, "line (1 2 3) (4 5 6)"},
       {KYRGEOM_ARC, [&](KyrEntityGeometry& g) { g.setArc(KyGeCircArc3d(p, z, KyGeVector3d(1, 0, 0), 5, 0, 1)); },
-       "arc centre (1 2 3) normal (0 0 1) ref (1 0 0) radius 5 angles 0 1"},
+       "arc centre (1 2 3) normal (0 0 1) ref (1 0 0) radius 5 angles 0 rad 1 rad"},
       {KYRGEOM_FACE, [&](KyrEntityGeometry& g) { g.setPlane(p, z); }, "plane (1 2 3) normal (0 0 1)"},
       {KYRGEOM_CYLINDER, [&](KyrEntityGeometry& g) { g.setCylinder(p, z, 2); },
        "cylinder (1 2 3) axis (0 0 1) radius 2"},

@@ -187,7 +187,9 @@ TEST_F(PreviewViewFixture, ViewPrintShowsImagesDimensionsMatrixAndEntities) {
   EXPECT_EQ(Printed(),
             "preview view 1: window 200x100 (attached 3, 6), colours 0x808080 0xEE010101, mode 0, 1 "
             "images, 1 dimensions\n"
-            "  matrix 0.0909091 0 0 -0.454545 | 0 0.0909091 0 0 | 0 0 0.0909091 0\n"
+            // 1/11 and -5 times it, whose last digit differs from -5/11's; 0 times a negative number is -0.
+            "  matrix 0.09090909090909091 0 0 -0.4545454545454546 | 0 0.09090909090909091 0 -0 | 0 0 "
+            "0.09090909090909091 -0\n"
             "  image 1: 4 points along (1, 0, 0), flag 1, scale 1, colour 0xFF00, bounds (0, -2, 0) (10, 2, 0)\n"
             "  dimension 1: line \"10\", colour 0x0, size 20\n"
             "model preview entity 1: flags 0x200000, visible, image 4 points along (1, 0, 0), flag 1, "

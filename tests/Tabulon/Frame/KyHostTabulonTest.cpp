@@ -53,6 +53,108 @@ std::string Between(const std::string& out, const std::string& from, int n, cons
   return out.substr(at + 1, end == std::string::npos ? std::string::npos : end - at);
 }
 
+// The session's specification of a new drawing, with a record 1, and the lines after it.
+kytest::KyhostRun SetSession(const std::string& lines) {
+  return kytest::RunKyhost("kyhost-tabulon-set", "host kind 1\n"
+                                                 "host type 32768\n"
+                                                 "doc-new Set drawing\n"
+                                                 "load Tabulon\n"
+                                                 "spc doc\n"
+                                                 "spc record 1\n" +
+                                                     lines + "spc release\n");
+}
+
+// spc fields lists the style's fields as the standard field table has them: id, key (the name
+// scripts and exports use), caption (here the English one, the key without its dot) and the type
+// of their values. A new drawing's style has the first eight.
+TEST(KyHostTabulon, SpcFieldsListsIdKeyCaptionAndType) {
+  const kytest::KyhostRun run = SetSession("spc fields\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("spc: fields 8\n"
+                         "  0 key Partition caption \"Partition\" int\n"
+                         "  1 key Format caption \"Format\" string\n"
+                         "  2 key Zone caption \"Zone\" string\n"
+                         "  3 key Position caption \"Position\" int\n"
+                         "  4 key Mark caption \"Mark\" string\n"
+                         "  5 key Name caption \"Name\" string\n"
+                         "  6 key Count caption \"Count\" double\n"
+                         "  7 key Note caption \"Note\" string\n"),
+            std::string::npos)
+      << run.out;
+}
+
+// spc set keeps the type of what is typed (0.75 stays a double 0.75 and is never rounded to 1; a
+// whole number is an int, TYPE:TEXT takes its type, "text" and a bare word are texts). A field the
+// style does not have is set by its id, whatever the value: the record keeps any field.
+TEST(KyHostTabulon, SpcSetKeepsTheTypeOfWhatIsTyped) {
+  const kytest::KyhostRun run = SetSession("spc set 1 Count 0.75\n"
+                                           "spc set 1 8 int:3\n"
+                                           "spc set 1 Note \"0.75\"\n"
+                                           "spc set 1 Mark string:12\n"
+                                           "spc set 1 Position 2\n"
+                                           "spc set 1 Name Bolt\n"
+                                           "spc set 1 9 bool:1\n"
+                                           "spc set 1 12 \"a.kyd\"\n"
+                                           "spc print\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  // KYRVariant types: 1 int, 3 double, 8 bool, 9 text.
+  // In the order they were set.
+  EXPECT_NE(run.out.find("  record 1\n"
+                         "    field 6: type 3 \"0.75\"\n"
+                         "    field 8: type 1 \"3\"\n"
+                         "    field 7: type 9 \"0.75\"\n"
+                         "    field 4: type 9 \"12\"\n"
+                         "    field 3: type 1 \"2\"\n"
+                         "    field 5: type 9 \"Bolt\"\n"
+                         "    field 9: type 8 \"1\"\n"
+                         "    field 12: type 9 \"a.kyd\"\n"),
+            std::string::npos)
+      << run.out;
+}
+
+// A value its field cannot hold is refused, naming the value and the field; so is a key the style
+// does not have. Nothing is set: the script ends there.
+TEST(KyHostTabulon, SpcSetRefusesAValueItsFieldCannotHold) {
+  const struct {
+    const char* line;
+    const char* error;
+  } cases[] = {
+      {"spc set 1 Position 0.75\n", "spc set: double:0.75 does not fit field 3 (Position), which takes int values"},
+      {"spc set 1 3 \"2\"\n", "spc set: string:\"2\" does not fit field 3 (Position), which takes int values"},
+      {"spc set 1 Name 12\n", "spc set: int:12 does not fit field 5 (Name), which takes string values"},
+      {"spc set 1 Count \"many\"\n",
+       "spc set: string:\"many\" does not fit field 6 (Count), which takes double values"},
+      {"spc set 1 Partition 1.5\n", "spc set: double:1.5 does not fit field 0 (Partition), which takes int values"},
+      {"spc set 1 Diameter 5\n", "the style has no field with the key 'Diameter' (spc fields lists them)"},
+      // Mass is a key of the standard table, but this style has no such field: only its id sets it.
+      {"spc set 1 Mass 5\n", "the style has no field with the key 'Mass' (spc fields lists them)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const kytest::KyhostRun run = SetSession(std::string(c.line) + "spc print\n");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("spc: set"), std::string::npos) << run.out;
+  }
+}
+
+// A field's key sets the same field as its id: the key is the name of the standard field table,
+// not a position among the style's fields.
+TEST(KyHostTabulon, SpcSetByKeyAndByIdSetTheSameField) {
+  const kytest::KyhostRun byKey =
+      SetSession("spc set 1 Partition 3\nspc set 1 Mark \"A.01\"\nspc set 1 Count 2.5\nspc set 1 Zone B2\nspc print\n");
+  const kytest::KyhostRun byId =
+      SetSession("spc set 1 0 3\nspc set 1 4 \"A.01\"\nspc set 1 6 2.5\nspc set 1 2 B2\nspc print\n");
+  ASSERT_EQ(byKey.exitCode, 0) << byKey.err;
+  ASSERT_EQ(byId.exitCode, 0) << byId.err;
+  EXPECT_EQ(byKey.out, byId.out);
+  EXPECT_NE(byKey.out.find("    field 4: type 9 \"A.01\"\n"
+                           "    field 6: type 3 \"2.5\"\n"
+                           "    field 2: type 9 \"B2\"\n"),
+            std::string::npos)
+      << byKey.out;
+}
+
 TEST(KyHostTabulon, EqualStandardItemsFromTwoSourcesMergeIntoOneRecord) {
   const fs::path dir = kytest::TestFolder("kyhost-tabulon-merge");
   fs::create_directories(dir);
@@ -802,13 +904,14 @@ TEST(KyHostTabulon, APositionLeaderKeepsItsDataAndParametersThroughTheDrawingFil
   const std::string& out = run.out;
   EXPECT_NE(out.find("leader: prop Items orientation -> 0x80070057\n"), std::string::npos) << out;
   // Head shape 0, no positions: the line ends a radius (3.75) short of the balloon (30, 20), along
-  // (-30, -20) / 36.0555, then the stroke of 2 margins and a text height.
+  // (-30, -20) / 36.0555 (30 - 3.75 * 30 / sqrt(1300) and 20 - 3.75 * 20 / sqrt(1300)), then the
+  // stroke of 2 margins and a text height (6.5).
   EXPECT_NE(out.find("draw {4C000000-0000-4000-8000-000000000001} -> 0x0\n"
                      "  text settings mode 2 weight -3 height 2.5 oblique 0\n"
                      "  color 0xFF000000\n"
                      "  style \"\"\n"
-                     "  leader (0, 0, 0) (26.8798, 17.9199, 0) terminator 0 size 0\n"
-                     "  line (26.8798, 17.9199, 0) (26.8798, 24.4199, 0)\n"),
+                     "  leader (0, 0, 0) (26.879811396233087, 17.91987426415539, 0) terminator 0 size 0\n"
+                     "  line (26.879811396233087, 17.91987426415539, 0) (26.879811396233087, 24.41987426415539, 0)\n"),
             std::string::npos)
       << out;
   // The print before the save and after the opening.

@@ -46,9 +46,10 @@ TEST(LeaderDraw, ShapesOrientationsAndTextPositions) {
        KyGePoint3d(20, 0, 0),
        {{u"123456", true}},
        {"leader (0, 0, 0) (16.25, 0, 0) terminator 0 size 0",
-        "arc (20, 0, 0) x (1, 0, 0) y (0, 1, 0) r 3.75 from 1.5708 to 4.71239",
-        "arc (23, 0, 0) x (1, 0, 0) y (0, 1, 0) r 3.75 from -1.5708 to 1.5708", "line (20, 3.75, 0) (23, 3.75, 0)",
-        "line (20, -3.75, 0) (23, -3.75, 0)", "color 0x00000000",
+        // Half turns about the two centres: pi/2 to 3 pi/2 and -pi/2 to pi/2, in radians.
+        "arc (20, 0, 0) x (1, 0, 0) y (0, 1, 0) r 3.75 from 1.5707963267948966 rad to 4.71238898038469 rad",
+        "arc (23, 0, 0) x (1, 0, 0) y (0, 1, 0) r 3.75 from -1.5707963267948966 rad to 1.5707963267948966 rad",
+        "line (20, 3.75, 0) (23, 3.75, 0)", "line (20, -3.75, 0) (23, -3.75, 0)", "color 0x00000000",
         "text (17, -1.25, 0) dir (1, 0, 0) \"123456\" tag 3 align 2"},
        10.5,
        7.5},

@@ -11,11 +11,7 @@
 namespace kytyp::host {
 namespace {
 
-std::string N(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g", v == 0.0 ? 0.0 : v); // no "-0"
-  return text;
-}
+std::string N(double v) { return EncodeUtf8(ArgDouble(v)); }
 std::string P(const KyGePoint3d& p) { return "(" + N(p.x) + ", " + N(p.y) + ", " + N(p.z) + ")"; }
 std::string V(const KyGeVector3d& v) { return "(" + N(v.x) + ", " + N(v.y) + ", " + N(v.z) + ")"; }
 std::string T(const WCHAR* text) {
@@ -72,7 +68,7 @@ public:
   HRESULT drawArc(const KyGePoint3d& center, const KyGeVector3d& xAxis, const KyGeVector3d& yAxis, double radius,
                   double startAngle, double endAngle) override {
     m_lines.push_back("arc " + P(center) + " x " + V(xAxis) + " y " + V(yAxis) + " r " + N(radius) + " from " +
-                      N(startAngle) + " to " + N(endAngle));
+                      N(startAngle) + " rad to " + N(endAngle) + " rad");
     return S_OK;
   }
   HRESULT drawCircle(const KyGePoint3d& center, double radius, const KyGeVector3d& normal) override {

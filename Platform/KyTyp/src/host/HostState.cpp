@@ -334,49 +334,12 @@ std::u16string ArgHex(unsigned long long value) {
   return text;
 }
 
-// How many significant digits the shortest text that reads back as the value has: no
-// "%g" precision below it reads back, so the search below may start there (it is what
-// makes recording the many ids of a large database cheap).
-int ShortestDigits(double value) {
-  char text[64];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  if (result.ec != std::errc())
-    return 1;
-  int digits = 0;
-  int trailingZeros = 0;
-  bool point = false;
-  for (const char* p = text; p < result.ptr && *p != 'e'; ++p) {
-    if (*p == '.') {
-      point = true;
-    } else if (*p >= '0' && *p <= '9' && (digits > 0 || *p != '0')) {
-      ++digits;
-      trailingZeros = *p == '0' ? trailingZeros + 1 : 0;
-    }
-  }
-  // "100" needs one digit, "100.5" four.
-  if (!point)
-    digits -= trailingZeros;
-  return std::clamp(digits, 1, 17);
-}
-
+// The shortest text that reads back as the same double ("20", "1500", "0.1", "1e-07", "-0"):
+// what the host prints must be the value itself, never a rounding of it.
 std::u16string ArgDouble(double value) {
   char buffer[40];
-  if (!std::isfinite(value)) {
-    std::snprintf(buffer, sizeof buffer, "%g", value);
-    return Ascii(buffer);
-  }
-  // The shortest "%g" form that reads back the same (to_chars with a precision writes what
-  // printf's "%.*g" writes).
-  for (int precision = ShortestDigits(value); precision <= 17; ++precision) {
-    const auto written =
-        std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::general, precision);
-    double back = 0.0;
-    std::from_chars(buffer, written.ptr, back);
-    *written.ptr = '\0';
-    if (back == value)
-      break;
-  }
-  return Ascii(buffer);
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return Ascii(std::string(buffer, written.ptr));
 }
 
 std::u16string ArgGuid(const GUID& id) {

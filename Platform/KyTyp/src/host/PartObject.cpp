@@ -48,19 +48,8 @@ ParamImage CellParam(const std::u16string& name, const DbCell& cell) {
   return param;
 }
 
-// A value of a connection's parameters: up to six decimals, trailing zeros dropped.
-std::u16string Fixed(double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.6f", value);
-  std::string text = buffer;
-  while (!text.empty() && text.back() == '0')
-    text.pop_back();
-  if (!text.empty() && text.back() == '.')
-    text.pop_back();
-  if (text == "-0")
-    text = "0";
-  return std::u16string(text.begin(), text.end());
-}
+// A value of a connection's parameters, as every number the host records.
+std::u16string Fixed(double value) { return ArgDouble(value); }
 
 std::u16string ArgPoint(double x, double y, double z) {
   return u"(" + ArgDouble(x) + u", " + ArgDouble(y) + u", " + ArgDouble(z) + u")";

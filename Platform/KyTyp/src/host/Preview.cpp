@@ -306,7 +306,7 @@ std::string ShapeText(const KyrEntityGeometry& item) {
   case KYRGEOM_ARC:
     item.getArc(arc);
     return "arc centre " + Pt(arc.center()) + " normal " + Vec(arc.normal()) + " ref " + Vec(arc.refVec()) +
-           " radius " + Num(arc.radius()) + " angles " + Num(arc.startAng()) + " " + Num(arc.endAng());
+           " radius " + Num(arc.radius()) + " angles " + Num(arc.startAng()) + " rad " + Num(arc.endAng()) + " rad";
   case KYRGEOM_FACE: item.getPlane(p, v); return "plane " + Pt(p) + " normal " + Vec(v);
   case KYRGEOM_CYLINDER:
     item.getCylinder(p, v, a);
@@ -334,7 +334,7 @@ std::string ShapeText(const KyrEntityGeometry& item) {
     std::string shape = "dimension ";
     if (item.getDimArc(arc))
       shape += "arc centre " + Pt(arc.center()) + " radius " + Num(arc.radius()) + " angles " + Num(arc.startAng()) +
-               " " + Num(arc.endAng());
+               " rad " + Num(arc.endAng()) + " rad";
     else if (item.getDimLine(p, q))
       shape += Pt(p) + " " + Pt(q);
     BYTE height = 0;

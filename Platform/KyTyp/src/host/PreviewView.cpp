@@ -14,11 +14,7 @@
 namespace kytyp::host {
 namespace {
 
-std::string Num(double value) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.6g", std::abs(value) < 5e-10 ? 0.0 : value);
-  return text;
-}
+std::string Num(double value) { return EncodeUtf8(ArgDouble(value)); }
 
 std::string Point(const KyGePoint3d& p) { return "(" + Num(p.x) + ", " + Num(p.y) + ", " + Num(p.z) + ")"; }
 std::string Vector(const KyGeVector3d& v) { return "(" + Num(v.x) + ", " + Num(v.y) + ", " + Num(v.z) + ")"; }

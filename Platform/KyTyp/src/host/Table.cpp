@@ -123,11 +123,7 @@ bool ReadReal(const std::string& word, double low, double high, double* value) {
   return true;
 }
 
-std::string Fmt(double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.6g", value);
-  return buffer;
-}
+std::string Fmt(double value) { return EncodeUtf8(ArgDouble(value)); }
 
 // The tables alive now, so that images accept any pointer safely.
 class Table;
