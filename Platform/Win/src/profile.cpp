@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace kywin::detail {
 namespace {
@@ -157,15 +158,17 @@ DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR
                                       DWORD nSize, LPCSTR lpFileName) {
   if (!lpReturnedString || nSize == 0)
     return 0;
-  std::u16string wide(nSize, u'\0');
+  const std::unique_ptr<char16_t[]> wide(new char16_t[nSize]());
   const DWORD n = GetPrivateProfileStringW(AnsiArg(lpAppName).get(), AnsiArg(lpKeyName).get(), AnsiArg(lpDefault).get(),
-                                           wide.data(), nSize, AnsiArg(lpFileName).get());
+                                           wide.get(), nSize, AnsiArg(lpFileName).get());
   // The ANSI code pages are single-byte: a character is a byte, except that a surrogate pair
-  // becomes one default character.
-  std::string narrow = FromWide(CP_ACP, wide);
-  narrow.resize(nSize, '\0');
-  std::memcpy(lpReturnedString, narrow.data(), nSize);
-  return static_cast<DWORD>(FromWide(CP_ACP, std::u16string_view(wide).substr(0, n)).size());
+  // becomes one default character. The wide call writes no further than two terminators past
+  // its count (a list ends in two); beyond that the buffer keeps its zeros, which are zero
+  // bytes, so the whole buffer is converted without a look-up for each of them.
+  const std::string narrow = FromWide(CP_ACP, std::u16string_view(wide.get(), std::min<size_t>(size_t{n} + 2, nSize)));
+  std::memcpy(lpReturnedString, narrow.data(), narrow.size());
+  std::memset(lpReturnedString + narrow.size(), 0, nSize - narrow.size());
+  return static_cast<DWORD>(FromWide(CP_ACP, std::u16string_view(wide.get(), n)).size());
 }
 
 DWORD WINAPI GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {
