@@ -6,7 +6,12 @@
 #include "MsiBinding.h"
 #include "SetupLog.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <iterator>
 #include <map>
 
 using setuptest::FromUtf16Le;
@@ -128,6 +133,60 @@ TEST_F(MsiTest, PackagesReadAsMsiinfoReadsThem) {
     kywin::SetProcAbsent(u"msi", name, false);
   }
   EXPECT_TRUE(ReadMsiProperties(U16(Fixture("full.msi"))));
+}
+
+// One path rewritten in place with other packages is read anew each time, a package that ends
+// the reader included, and no package libmsi reads leaves a descriptor in this process.
+TEST_F(MsiTest, PackagesChangingUnderOnePath) {
+  const std::filesystem::path path = folder_ / "package.msi";
+  const std::string full = ReadBytes(Fixture("full.msi")), plain = ReadBytes(Fixture("plain.msi"));
+  const std::string malformed = ReadBytes(std::string(KY_SOURCE_DIR) + "/tests/Setup/msi/malformed.msi");
+  const auto descriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+  };
+  WriteBytes(path, full);
+  ASSERT_TRUE(ReadMsiProperties(U16(path.string())));
+  const auto before = descriptors();
+  struct Case {
+    const std::string* bytes;
+    const char16_t* name; // nullptr: refused
+  };
+  const Case cases[] = {{&plain, u"Kyr Plain"},  {&malformed, nullptr},   {&malformed, nullptr},
+                        {&full, u"Kyr Fixture"}, {&full, u"Kyr Fixture"}, {&plain, u"Kyr Plain"}};
+  for (int round = 0; round < 10; ++round) {
+    for (const Case& c : cases) {
+      WriteBytes(path, *c.bytes);
+      GetProductInfo() = ProductInfo{};
+      EXPECT_EQ(ReadMsiProperties(U16(path.string())), c.name != nullptr) << (c.name ? U8(c.name) : "malformed");
+      EXPECT_EQ(GetProductInfo().productName, c.name ? c.name : u"");
+    }
+  }
+  EXPECT_EQ(descriptors(), before);
+}
+
+// A process forked after the reader started reads packages with a reader of its own: one that
+// ends it there leaves the parent's reader, and the database the parent holds, as they were.
+TEST_F(MsiTest, ForkedProcessReadsPackages) {
+  MsiLibrary library;
+  ASSERT_TRUE(library.complete());
+  MSIHANDLE database = 0;
+  ASSERT_EQ(library.openDatabase(U16(Fixture("full.msi")).c_str(), nullptr, &database), 0u);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    GetProductInfo() = ProductInfo{};
+    const bool read = !ReadMsiProperties(U16(std::string(KY_SOURCE_DIR) + "/tests/Setup/msi/malformed.msi")) &&
+                      ReadMsiProperties(U16(Fixture("plain.msi"))) && GetProductInfo().productName == u"Kyr Plain";
+    _exit(read ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::u16string name;
+  EXPECT_TRUE(
+      ReadMsiProperty(library, database, u"SELECT `Value` FROM `Property` WHERE `Property`='ProductName'", name));
+  EXPECT_EQ(name, u"Kyr Fixture");
+  library.closeHandle(database);
 }
 
 TEST_F(MsiTest, ProductStates) {
