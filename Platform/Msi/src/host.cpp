@@ -3,16 +3,21 @@
 //
 // libmsi trusts the structure of a package: a malformed one can make it read through a null
 // pointer, and the stand-in's process must not end with it. So packages are read here, in a
-// process of their own; one that ends this program is refused by the stand-in as invalid, and
-// the stand-in starts another. libmsi also keeps a descriptor and some memory of every package
-// it opens; the stand-in replaces this program after some hundreds of packages, before that
-// amounts to anything.
+// process of their own: a worker forked from this program's first process, which answers
+// kEnded for it when it ends on a request (the stand-in refuses that package as invalid) and
+// forks a fresh one. Forking the loaded program is much cheaper than starting it again, and
+// malformed packages are common when fuzzing. libmsi also keeps a descriptor and some memory
+// of every package it opens; the stand-in has the worker replaced (kRecycle) after some
+// hundreds of packages, before that amounts to anything.
 #include "wire.h"
 
 #include <libmsi.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -225,11 +230,10 @@ void Close(uint32_t id) {
   gObjects.erase(it);
 }
 
-} // namespace
+// A worker's answers, until the stand-in is gone (kClientGone) or asks for a fresh one.
+constexpr int kClientGone = 0, kRecycled = 3;
 
-int main() {
-  // libmsi's messages are noted, not printed: the stand-in's process shows none of them.
-  g_log_set_default_handler(NoteCritical, nullptr);
+int Serve() {
   Message request;
   while (msiwire::Receive(kRequests, request)) {
     const std::string text = request.texts.empty() || !request.texts[0] ? std::string() : *request.texts[0];
@@ -239,11 +243,38 @@ int main() {
     case msiwire::kSummary: reply = Summary(request.b); break;
     case msiwire::kSummaryProperty: reply = SummaryProperty(request.b, request.c); break;
     case msiwire::kView: reply = View(request.b, text); break;
-    case msiwire::kClose: Close(request.b); continue;
+    case msiwire::kClose: Close(request.b); break;
+    case msiwire::kRecycle: return kRecycled;
     default: return 1;
     }
     if (!msiwire::Send(kRequests, reply))
+      return kClientGone;
+  }
+  return kClientGone;
+}
+
+} // namespace
+
+int main() {
+  // libmsi's messages are noted, not printed: the stand-in's process shows none of them.
+  g_log_set_default_handler(NoteCritical, nullptr);
+  for (;;) {
+    const pid_t worker = fork();
+    if (worker < 0)
+      return 1;
+    if (worker == 0)
+      _exit(Serve());
+    int status = 0;
+    while (waitpid(worker, &status, 0) < 0)
+      if (errno != EINTR)
+        return 1;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kClientGone)
+      return 0;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kRecycled)
+      continue;
+    Message ended;
+    ended.a = msiwire::kEnded;
+    if (!msiwire::Send(kRequests, ended))
       return 0;
   }
-  return 0;
 }

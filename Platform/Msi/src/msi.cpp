@@ -58,31 +58,37 @@ using msiwire::Message;
 
 // ---- The package reader ----
 
-// msihost, started on the first request and again after it ended; a handle of an earlier one
-// is dead. Every call is made under gMutex.
+// msihost, started on the first request and again should it end. Each of its readers (host.cpp)
+// is a generation: a handle of an earlier one is dead. Every call is made under gMutex.
 class Host {
 public:
-  // The reply, or nullopt when the reader could not be started or ended on the request (then
-  // `ended` is set).
+  // The reply, or nullopt when msihost could not be started or the reader ended on the request
+  // (then `ended` is set).
   std::optional<Message> Call(const Message& request, bool* ended = nullptr) {
     if (!Running() && !Start())
       return std::nullopt;
     Message reply;
-    if (msiwire::Send(fd_, request) && msiwire::Receive(fd_, reply))
+    if (!msiwire::Send(fd_, request) || !msiwire::Receive(fd_, reply))
+      Stop();
+    else if (reply.a != msiwire::kEnded)
       return reply;
-    Stop();
+    else
+      NextGeneration();
     if (ended)
       *ended = true;
     return std::nullopt;
   }
 
-  // A request without a reply.
-  void Tell(const Message& request) {
+  // A fresh reader from now on.
+  void Recycle() {
+    Message request;
+    request.a = msiwire::kRecycle;
     if (Running() && !msiwire::Send(fd_, request))
       Stop();
+    NextGeneration();
   }
 
-  // Ends the reader, which takes its handles with it.
+  // Ends msihost, which takes its handles with it.
   void Stop() {
     if (fd_ >= 0)
       close(fd_);
@@ -92,8 +98,7 @@ public:
       }
     fd_ = -1;
     pid_ = -1;
-    ++generation_;
-    opened_ = 0;
+    NextGeneration();
   }
 
   bool Running() {
@@ -146,6 +151,11 @@ private:
     pid_ = pid;
     owner_ = getpid();
     return true;
+  }
+
+  void NextGeneration() {
+    ++generation_;
+    opened_ = 0;
   }
 
   static void ReaderFolderMark() {}
@@ -410,8 +420,8 @@ UINT ScriptedResult() {
   return static_cast<UINT>(std::strtoul(text.c_str() + (space == std::string::npos ? 0 : space + 1), nullptr, 10));
 }
 
-// Packages whose reading ended the reader: the last one, by its path and bytes, is refused
-// again without ending the next reader.
+// Packages a reader ended on: the last one, by its path and bytes, is refused again without
+// ending the next reader.
 std::string gFatalPath;
 std::optional<std::string> gFatalBytes;
 
@@ -430,7 +440,7 @@ UINT OpenPackage(const std::string& path, uint32_t& db) {
   if (path == gFatalPath && gFatalBytes && FileBytes(path) == gFatalBytes)
     return kInstallPackageInvalid;
   if (gHost.opened_ >= kPackagesPerReader && !HoldsReader())
-    gHost.Stop();
+    gHost.Recycle();
   Message request;
   request.a = msiwire::kOpen;
   request.texts.emplace_back(path);
@@ -550,7 +560,7 @@ MSI_API UINT WINAPI MsiCloseHandle(MSIHANDLE handle) {
     Message request;
     request.a = msiwire::kClose;
     request.b = remote->id;
-    gHost.Tell(request);
+    gHost.Call(request);
   }
   gHandles.erase(it);
   return kSuccess;

@@ -15,15 +15,21 @@
 
 namespace msiwire {
 
-// A request names its operation in `a`; a reply holds its status there.
+// A request names its operation in `a`; a reply holds its status there. Every request but
+// kRecycle has one reply.
 enum Op : uint32_t {
   kOpen = 1,        // texts[0] the path; reply: b the database, c 1 when the package was read anew
   kSummary,         // b a database; reply: b the summary
   kSummaryProperty, // b a summary, c the property; reply: b its kind (Kind), c a number, texts[0] a text
   kView,            // b a database, texts[0] the query: parsed and run at once; reply: b 1 when it ran,
                     // c the fields of each row, texts the rows one after another, field 0 first
-  kClose,           // b an object; no reply
+  kClose,           // b an object
+  kRecycle,         // no reply: the reader that answers from then on is a fresh one, holding nothing
 };
+
+// The reply to a request the reader ended on (a crash of libmsi): its objects are gone, and a
+// fresh reader answers the next request.
+constexpr uint32_t kEnded = 0xFFFFFFFFu;
 
 enum Kind : uint32_t { kEmpty = 0, kText = 1, kNumber = 2 };
 
