@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <iterator>
 #include <map>
+#include <sstream>
 
 using setuptest::FromUtf16Le;
 using setuptest::ReadBytes;
@@ -47,7 +48,7 @@ std::map<std::string, std::string> MsiInfo(const std::string& package) {
     if (tab != std::string::npos)
       values[line.substr(0, tab)] = line.substr(tab + 1);
   }
-  std::istringstream summary(Run("msiinfo suminfo '" + package + "'"));
+  std::istringstream summary(::Run("msiinfo suminfo '" + package + "'"));
   for (std::string line; std::getline(summary, line);)
     if (line.rfind("Template: ", 0) == 0)
       values["#Template"] = line.substr(10);
@@ -133,6 +134,44 @@ TEST_F(MsiTest, PackagesReadAsMsiinfoReadsThem) {
     kywin::SetProcAbsent(u"msi", name, false);
   }
   EXPECT_TRUE(ReadMsiProperties(U16(Fixture("full.msi"))));
+}
+
+// The summary's properties through the library, against msiinfo: texts, numbers, and a
+// property libmsi does not know, which is empty.
+TEST_F(MsiTest, SummaryPropertiesAsMsiinfoReadsThem) {
+  std::map<std::string, std::string> expected;
+  std::istringstream summary(::Run("msiinfo suminfo '" + Fixture("full.msi") + "'"));
+  for (std::string line; std::getline(summary, line);)
+    if (const size_t colon = line.find(": "); colon != std::string::npos)
+      expected[line.substr(0, colon)] = line.substr(colon + 2);
+  ASSERT_EQ(expected["Template"], "x64;1033") << "msiinfo reads full.msi";
+  MsiLibrary library;
+  ASSERT_TRUE(library.complete());
+  MSIHANDLE database = 0, info = 0;
+  ASSERT_EQ(library.openDatabase(U16(Fixture("full.msi")).c_str(), nullptr, &database), 0u);
+  ASSERT_EQ(library.getSummaryInformation(database, nullptr, 0, &info), 0u);
+  struct Case {
+    UINT property;
+    UINT type;         // 30 a text, 3 a number, 0 empty
+    std::string value; // the text, or the number in decimal
+  };
+  const auto number = [](const std::string& text) { return text.substr(0, text.find(' ')); }; // "200 (c8)"
+  const Case cases[] = {
+      {2, 30, expected["Title"]},           {3, 30, expected["Subject"]},          {7, 30, expected["Template"]},
+      {14, 3, number(expected["Version"])}, {19, 3, number(expected["Security"])}, {25, 0, ""},
+  };
+  for (const Case& c : cases) {
+    UINT type = 99;
+    INT value = -1;
+    FILETIME time{};
+    char16_t buffer[256] = {};
+    DWORD size = 256;
+    EXPECT_EQ(library.summaryInfoGetProperty(info, c.property, &type, &value, &time, buffer, &size), 0u) << c.property;
+    EXPECT_EQ(type, c.type) << c.property;
+    EXPECT_EQ(c.type == 3 ? std::to_string(value) : U8(std::u16string(buffer, size)), c.value) << c.property;
+  }
+  library.closeHandle(info);
+  library.closeHandle(database);
 }
 
 // One path rewritten in place with other packages is read anew each time, a package that ends

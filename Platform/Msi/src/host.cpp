@@ -4,22 +4,27 @@
 // libmsi trusts the structure of a package: a malformed one can make it read through a null
 // pointer, and the stand-in's process must not end with it. So packages are read here, in a
 // process of their own: a worker forked from this program's first process, which answers
-// kEnded for it when it ends on a request (the stand-in refuses that package as invalid) and
-// forks a fresh one. Forking the loaded program is much cheaper than starting it again, and
-// malformed packages are common when fuzzing. libmsi also keeps a descriptor and some memory
-// of every package it opens; the stand-in has the worker replaced (kRecycle) after some
-// hundreds of packages, before that amounts to anything.
+// kEnded for it when it ends on a request and forks a fresh one. Forking the loaded program is
+// much cheaper than starting it again, and malformed packages are common when fuzzing. The
+// package a worker ended on is remembered (by a digest of its bytes) and refused as invalid
+// without reading it again, so setup's second look at it costs nothing. libmsi also keeps a
+// descriptor and some memory of every package it opens; the stand-in has the worker replaced
+// (kRecycle) after some hundreds of packages, before that amounts to anything.
 #include "wire.h"
 
 #include <libmsi.h>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -130,6 +135,32 @@ uint32_t Read(const std::string& path, LibmsiDatabase*& db) {
   return kInstallPackageInvalid;
 }
 
+// What the first process and its workers share: the package a worker is reading (set while
+// libmsi reads it) and the last one a worker ended on reading.
+struct Digest {
+  bool set = false;
+  uint64_t size = 0;
+  std::array<guint8, 32> sha256{};
+  bool operator==(const Digest&) const = default;
+};
+struct Shared {
+  Digest reading;
+  Digest fatal;
+};
+Shared* gShared = nullptr;
+
+Digest DigestOf(const std::string& bytes) {
+  Digest digest;
+  digest.set = true;
+  digest.size = bytes.size();
+  GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
+  g_checksum_update(checksum, reinterpret_cast<const guchar*>(bytes.data()), static_cast<gssize>(bytes.size()));
+  gsize length = digest.sha256.size();
+  g_checksum_get_digest(checksum, digest.sha256.data(), &length);
+  g_checksum_free(checksum);
+  return digest;
+}
+
 Message Open(const std::string& path) {
   Message reply;
   struct stat st {};
@@ -140,9 +171,16 @@ Message Open(const std::string& path) {
       reply.b = Keep(g_object_ref(gLast->db));
     return reply;
   }
+  const Digest digest = bytes ? DigestOf(*bytes) : Digest{};
+  if (digest.set && digest == gShared->fatal) {
+    reply.a = kInstallPackageInvalid;
+    return reply;
+  }
   reply.c = 1;
+  gShared->reading = digest;
   LibmsiDatabase* db = nullptr;
   reply.a = Read(path, db);
+  gShared->reading = Digest{};
   if (db)
     reply.b = Keep(g_object_ref(db));
   // Kept only when the file did not change while libmsi read it.
@@ -157,6 +195,7 @@ Message Open(const std::string& path) {
   return reply;
 }
 
+// The summary's properties, all of them at once.
 Message Summary(uint32_t id) {
   Message reply;
   LibmsiDatabase* db = Find<LibmsiDatabase>(id, LIBMSI_TYPE_DATABASE);
@@ -165,32 +204,28 @@ Message Summary(uint32_t id) {
     return reply;
   }
   LibmsiSummaryInfo* info = libmsi_summary_info_new(db, 0, nullptr);
-  if (!info)
-    reply.a = kFunctionFailed;
-  else
-    reply.b = Keep(info);
-  return reply;
-}
-
-Message SummaryProperty(uint32_t id, uint32_t property) {
-  Message reply;
-  LibmsiSummaryInfo* info = Find<LibmsiSummaryInfo>(id, LIBMSI_TYPE_SUMMARY_INFO);
   if (!info) {
-    reply.a = kInvalidHandle;
+    reply.a = kFunctionFailed;
     return reply;
   }
-  const auto which = static_cast<LibmsiProperty>(property);
-  const LibmsiPropertyType kind = libmsi_summary_info_get_property_type(info, which, nullptr);
-  if (kind == LIBMSI_PROPERTY_TYPE_STRING) {
-    reply.b = msiwire::kText;
-    const gchar* text = libmsi_summary_info_get_string(info, which, nullptr);
-    reply.texts.emplace_back(text ? std::optional<std::string>(text) : std::nullopt);
-  } else if (kind == LIBMSI_PROPERTY_TYPE_INT) {
-    reply.b = msiwire::kNumber;
-    reply.c = static_cast<uint32_t>(libmsi_summary_info_get_int(info, which, nullptr));
-  } else {
-    reply.b = msiwire::kEmpty;
+  for (uint32_t property = 0; property < msiwire::kProperties; ++property) {
+    const auto which = static_cast<LibmsiProperty>(property);
+    const LibmsiPropertyType kind = libmsi_summary_info_get_property_type(info, which, nullptr);
+    if (kind == LIBMSI_PROPERTY_TYPE_STRING) {
+      const gchar* text = libmsi_summary_info_get_string(info, which, nullptr);
+      reply.numbers.insert(reply.numbers.end(), {msiwire::kText, 0});
+      reply.texts.emplace_back(text ? std::optional<std::string>(text) : std::nullopt);
+    } else if (kind == LIBMSI_PROPERTY_TYPE_INT) {
+      reply.numbers.insert(
+          reply.numbers.end(),
+          {msiwire::kNumber, static_cast<uint32_t>(libmsi_summary_info_get_int(info, which, nullptr))});
+      reply.texts.emplace_back();
+    } else {
+      reply.numbers.insert(reply.numbers.end(), {msiwire::kEmpty, 0});
+      reply.texts.emplace_back();
+    }
   }
+  g_object_unref(info);
   return reply;
 }
 
@@ -236,14 +271,15 @@ constexpr int kClientGone = 0, kRecycled = 3;
 int Serve() {
   Message request;
   while (msiwire::Receive(kRequests, request)) {
+    for (uint32_t id : request.numbers)
+      Close(id);
     const std::string text = request.texts.empty() || !request.texts[0] ? std::string() : *request.texts[0];
     Message reply;
     switch (request.a) {
     case msiwire::kOpen: reply = Open(text); break;
     case msiwire::kSummary: reply = Summary(request.b); break;
-    case msiwire::kSummaryProperty: reply = SummaryProperty(request.b, request.c); break;
     case msiwire::kView: reply = View(request.b, text); break;
-    case msiwire::kClose: Close(request.b); break;
+    case msiwire::kClose: break;
     case msiwire::kRecycle: return kRecycled;
     default: return 1;
     }
@@ -258,6 +294,10 @@ int Serve() {
 int main() {
   // libmsi's messages are noted, not printed: the stand-in's process shows none of them.
   g_log_set_default_handler(NoteCritical, nullptr);
+  void* shared = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED)
+    return 1;
+  gShared = new (shared) Shared;
   for (;;) {
     const pid_t worker = fork();
     if (worker < 0)
@@ -272,6 +312,9 @@ int main() {
       return 0;
     if (WIFEXITED(status) && WEXITSTATUS(status) == kRecycled)
       continue;
+    if (gShared->reading.set)
+      gShared->fatal = gShared->reading;
+    gShared->reading = Digest{};
     Message ended;
     ended.a = msiwire::kEnded;
     if (!msiwire::Send(kRequests, ended))

@@ -64,9 +64,11 @@ class Host {
 public:
   // The reply, or nullopt when msihost could not be started or the reader ended on the request
   // (then `ended` is set).
-  std::optional<Message> Call(const Message& request, bool* ended = nullptr) {
+  std::optional<Message> Call(Message request, bool* ended = nullptr) {
     if (!Running() && !Start())
       return std::nullopt;
+    request.numbers = std::move(closes_);
+    closes_.clear();
     Message reply;
     if (!msiwire::Send(fd_, request) || !msiwire::Receive(fd_, reply))
       Stop();
@@ -78,6 +80,9 @@ public:
       *ended = true;
     return std::nullopt;
   }
+
+  // An object of the current reader, closed with the next request.
+  void Close(uint32_t id) { closes_.push_back(id); }
 
   // A fresh reader from now on.
   void Recycle() {
@@ -156,6 +161,7 @@ private:
   void NextGeneration() {
     ++generation_;
     opened_ = 0;
+    closes_.clear();
   }
 
   static void ReaderFolderMark() {}
@@ -164,6 +170,7 @@ private:
   pid_t pid_ = -1;
   pid_t owner_ = -1;
   unsigned generation_ = 0;
+  std::vector<uint32_t> closes_;
 };
 
 // A reader is replaced after this many packages read anew, once no handle holds it.
@@ -183,14 +190,19 @@ struct Record {
   std::vector<std::optional<std::string>> fields;
 };
 
-// A database or summary lives in the reader that opened it.
+// A summary's properties, read when it was made (wire.h).
+struct Summary {
+  std::vector<uint32_t> kindsAndNumbers;
+  std::vector<std::optional<std::string>> texts;
+};
+
+// A database lives in the reader that opened it.
 struct Remote {
-  enum Kind { kDatabase, kSummary } kind;
   unsigned generation;
   uint32_t id;
 };
 
-using Object = std::variant<Remote, Rows, Record>;
+using Object = std::variant<Remote, Rows, Record, Summary>;
 
 std::mutex gMutex;
 Host gHost;
@@ -207,10 +219,10 @@ template <class T> T* Get(MSIHANDLE handle) {
   return it == gHandles.end() ? nullptr : std::get_if<T>(&it->second);
 }
 
-// A database or summary handle of the running reader.
-std::optional<uint32_t> Live(MSIHANDLE handle, Remote::Kind kind) {
+// A database handle of the running reader.
+std::optional<uint32_t> Live(MSIHANDLE handle) {
   const Remote* remote = Get<Remote>(handle);
-  if (!remote || remote->kind != kind || remote->generation != gHost.Generation() || !gHost.Running())
+  if (!remote || remote->generation != gHost.Generation() || !gHost.Running())
     return std::nullopt;
   return remote->id;
 }
@@ -420,42 +432,27 @@ UINT ScriptedResult() {
   return static_cast<UINT>(std::strtoul(text.c_str() + (space == std::string::npos ? 0 : space + 1), nullptr, 10));
 }
 
-// Packages a reader ended on: the last one, by its path and bytes, is refused again without
-// ending the next reader.
-std::string gFatalPath;
-std::optional<std::string> gFatalBytes;
-
-std::optional<std::string> FileBytes(const std::string& path) {
-  gchar* text = nullptr;
-  gsize length = 0;
-  if (!g_file_get_contents(path.c_str(), &text, &length, nullptr))
-    return std::nullopt;
-  std::string bytes(text, length);
-  g_free(text);
-  return bytes;
-}
-
 // The reader opens the package and reads it as setup does; see host.cpp for the answers.
 UINT OpenPackage(const std::string& path, uint32_t& db) {
-  if (path == gFatalPath && gFatalBytes && FileBytes(path) == gFatalBytes)
-    return kInstallPackageInvalid;
   if (gHost.opened_ >= kPackagesPerReader && !HoldsReader())
     gHost.Recycle();
   Message request;
   request.a = msiwire::kOpen;
   request.texts.emplace_back(path);
-  bool ended = false;
-  const std::optional<Message> reply = gHost.Call(request, &ended);
-  if (!reply && !ended)
-    return kOpenFailed; // no reader, no package
-  if (!reply) {
-    gFatalPath = path;
-    gFatalBytes = FileBytes(path);
-    return kInstallPackageInvalid;
+  // A reader that ends on it may have ended on a close that went with it: the package is tried
+  // once more, and a fresh reader refuses one that ended the last.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    bool ended = false;
+    const std::optional<Message> reply = gHost.Call(request, &ended);
+    if (!reply && !ended)
+      return kOpenFailed; // no reader, no package
+    if (reply) {
+      gHost.opened_ += reply->c;
+      db = reply->b;
+      return reply->a;
+    }
   }
-  gHost.opened_ += reply->c;
-  db = reply->b;
-  return reply->a;
+  return kInstallPackageInvalid;
 }
 
 } // namespace
@@ -486,13 +483,13 @@ MSI_API UINT WINAPI MsiOpenDatabaseW(LPCWSTR path, LPCWSTR persist, MSIHANDLE* h
   uint32_t db = 0;
   if (const UINT result = OpenPackage(posix, db))
     return result;
-  *handle = Add(Remote{Remote::kDatabase, gHost.Generation(), db});
+  *handle = Add(Remote{gHost.Generation(), db});
   return kSuccess;
 }
 
 MSI_API UINT WINAPI MsiDatabaseOpenViewW(MSIHANDLE database, LPCWSTR query, MSIHANDLE* view) {
   std::lock_guard lock(gMutex);
-  const std::optional<uint32_t> db = Live(database, Remote::kDatabase);
+  const std::optional<uint32_t> db = Live(database);
   if (!db)
     return kInvalidHandle;
   if (!query || !view)
@@ -556,19 +553,15 @@ MSI_API UINT WINAPI MsiCloseHandle(MSIHANDLE handle) {
   const auto it = gHandles.find(handle);
   if (it == gHandles.end())
     return handle == 0 ? kSuccess : kInvalidHandle;
-  if (const Remote* remote = std::get_if<Remote>(&it->second); remote && remote->generation == gHost.Generation()) {
-    Message request;
-    request.a = msiwire::kClose;
-    request.b = remote->id;
-    gHost.Call(request);
-  }
+  if (const Remote* remote = std::get_if<Remote>(&it->second); remote && remote->generation == gHost.Generation())
+    gHost.Close(remote->id);
   gHandles.erase(it);
   return kSuccess;
 }
 
 MSI_API UINT WINAPI MsiGetSummaryInformationW(MSIHANDLE database, LPCWSTR path, UINT, MSIHANDLE* summary) {
   std::lock_guard lock(gMutex);
-  const std::optional<uint32_t> db = Live(database, Remote::kDatabase);
+  const std::optional<uint32_t> db = Live(database);
   if (!db || path)
     return db ? kInvalidParameter : kInvalidHandle;
   if (!summary)
@@ -581,36 +574,31 @@ MSI_API UINT WINAPI MsiGetSummaryInformationW(MSIHANDLE database, LPCWSTR path, 
     return kInvalidHandle;
   if (reply->a != kSuccess)
     return reply->a;
-  *summary = Add(Remote{Remote::kSummary, gHost.Generation(), reply->b});
+  *summary = Add(Summary{reply->numbers, reply->texts});
   return kSuccess;
 }
 
 MSI_API UINT WINAPI MsiSummaryInfoGetPropertyW(MSIHANDLE summary, UINT property, UINT* type, INT* number, FILETIME*,
                                                LPWSTR buffer, DWORD* size) {
   std::lock_guard lock(gMutex);
-  const std::optional<uint32_t> info = Live(summary, Remote::kSummary);
+  const Summary* info = Get<Summary>(summary);
   if (!info)
     return kInvalidHandle;
-  Message request;
-  request.a = msiwire::kSummaryProperty;
-  request.b = *info;
-  request.c = property;
-  const std::optional<Message> reply = gHost.Call(request);
-  if (!reply)
-    return kInvalidHandle;
-  if (reply->a != kSuccess)
-    return reply->a;
-  if (reply->b == msiwire::kText) {
+  // A property libmsi does not know is empty.
+  const size_t at = property;
+  const bool known = at < info->texts.size() && 2 * at + 1 < info->kindsAndNumbers.size();
+  const uint32_t kind = known ? info->kindsAndNumbers[2 * at] : msiwire::kEmpty;
+  if (kind == msiwire::kText) {
     if (type)
       *type = 30; // VT_LPSTR
-    const std::optional<std::string>& text = reply->texts.empty() ? std::nullopt : reply->texts[0];
+    const std::optional<std::string>& text = info->texts[at];
     return CopyOut(text ? Utf16(text->c_str()) : std::u16string(), buffer, size);
   }
-  if (reply->b == msiwire::kNumber) {
+  if (kind == msiwire::kNumber) {
     if (type)
       *type = 3; // VT_I4
     if (number)
-      *number = static_cast<INT>(reply->c);
+      *number = static_cast<INT>(info->kindsAndNumbers[2 * at + 1]);
     return kSuccess;
   }
   if (type)
@@ -644,12 +632,12 @@ MSI_API UINT WINAPI MsiInstallProductW(LPCWSTR package, LPCWSTR commandLine) {
   std::u16string code, version;
   const auto logInstall = [&](UINT result) {
     std::lock_guard lock(gMutex);
-    LogInstall(Live(database, Remote::kDatabase), u"INSTALL", commandLine ? commandLine : u"", result);
+    LogInstall(Live(database), u"INSTALL", commandLine ? commandLine : u"", result);
   };
   bool read = false;
   {
     std::lock_guard lock(gMutex);
-    const std::optional<uint32_t> db = Live(database, Remote::kDatabase);
+    const std::optional<uint32_t> db = Live(database);
     read = db && PackageProperty(*db, "ProductCode", code) && PackageProperty(*db, "ProductVersion", version);
   }
   if (!read) {

@@ -1,7 +1,8 @@
 // The messages between the Windows Installer stand-in and its package reader, the msihost
-// program: three numbers and a list of texts, any of which may be missing (a null string of
-// libmsi). A frame is its length, the numbers, the count of texts and each text as its length
-// (all 32-bit, native order: both ends are one build) and its bytes.
+// program: three numbers, a list of numbers and a list of texts, any of which may be missing (a
+// null string of libmsi). A frame is its length, the three numbers, the count and items of the
+// list of numbers, the count of texts and each text as its length (all 32-bit, native order:
+// both ends are one build) and its bytes.
 #pragma once
 
 #include <sys/socket.h>
@@ -15,28 +16,33 @@
 
 namespace msiwire {
 
-// A request names its operation in `a`; a reply holds its status there. Every request but
+// A request names its operation in `a`, and in `numbers` objects to close before it is answered
+// (a close needs no answer of its own). A reply holds its status in `a`. Every request but
 // kRecycle has one reply.
 enum Op : uint32_t {
-  kOpen = 1,        // texts[0] the path; reply: b the database, c 1 when the package was read anew
-  kSummary,         // b a database; reply: b the summary
-  kSummaryProperty, // b a summary, c the property; reply: b its kind (Kind), c a number, texts[0] a text
-  kView,            // b a database, texts[0] the query: parsed and run at once; reply: b 1 when it ran,
-                    // c the fields of each row, texts the rows one after another, field 0 first
-  kClose,           // b an object
-  kRecycle,         // no reply: the reader that answers from then on is a fresh one, holding nothing
+  kOpen = 1, // texts[0] the path; reply: b the database, c 1 when the package was read anew
+  kSummary,  // b a database; reply: for each property up to kProperties, its kind (Kind) and
+             // number in `numbers`, its text in `texts`
+  kView,     // b a database, texts[0] the query: parsed and run at once; reply: b 1 when it ran,
+             // c the fields of each row, texts the rows one after another, field 0 first
+  kClose,    // nothing more than the closes
+  kRecycle,  // no reply: the reader that answers from then on is a fresh one, holding nothing
 };
+
+// The summary properties libmsi knows (its LibmsiProperty); others are empty.
+constexpr uint32_t kProperties = 20;
+
+enum Kind : uint32_t { kEmpty = 0, kText = 1, kNumber = 2 };
 
 // The reply to a request the reader ended on (a crash of libmsi): its objects are gone, and a
 // fresh reader answers the next request.
 constexpr uint32_t kEnded = 0xFFFFFFFFu;
 
-enum Kind : uint32_t { kEmpty = 0, kText = 1, kNumber = 2 };
-
 constexpr uint32_t kNoText = 0xFFFFFFFFu;
 
 struct Message {
   uint32_t a = 0, b = 0, c = 0;
+  std::vector<uint32_t> numbers;
   std::vector<std::optional<std::string>> texts;
 };
 
@@ -83,6 +89,9 @@ inline bool Send(int fd, const Message& m) {
   Put(frame, m.a);
   Put(frame, m.b);
   Put(frame, m.c);
+  Put(frame, static_cast<uint32_t>(m.numbers.size()));
+  for (uint32_t number : m.numbers)
+    Put(frame, number);
   Put(frame, static_cast<uint32_t>(m.texts.size()));
   for (const std::optional<std::string>& text : m.texts) {
     Put(frame, text ? static_cast<uint32_t>(text->size()) : kNoText);
@@ -104,6 +113,12 @@ inline bool Receive(int fd, Message& m) {
   size_t at = 0;
   uint32_t count = 0;
   if (!Get(body, at, m.a) || !Get(body, at, m.b) || !Get(body, at, m.c) || !Get(body, at, count))
+    return false;
+  m.numbers.resize(count);
+  for (uint32_t& number : m.numbers)
+    if (!Get(body, at, number))
+      return false;
+  if (!Get(body, at, count))
     return false;
   m.texts.clear();
   for (uint32_t i = 0; i < count; ++i) {
