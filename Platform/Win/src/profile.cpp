@@ -2,7 +2,9 @@
 #include "ini.h"
 #include "internal.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -23,17 +25,30 @@ std::optional<ini::Profile> Read(LPCWSTR file) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
     return std::nullopt;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f)
+  // Read plainly, in one piece when the size holds: profiles are read very often (setup reads
+  // its settings a few hundred times in a run).
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
     return std::nullopt;
-  std::string bytes;
-  char buf[1 << 16];
-  size_t n;
-  while (bytes.size() <= kMaxProfileBytes && (n = std::fread(buf, 1, sizeof buf, f)) > 0)
-    bytes.append(buf, n);
-  std::fclose(f);
-  if (bytes.size() > kMaxProfileBytes)
+  std::string bytes(std::min<size_t>(static_cast<size_t>(st.st_size), kMaxProfileBytes) + 1, '\0');
+  size_t used = 0;
+  for (;;) {
+    if (used == bytes.size()) {
+      if (bytes.size() > kMaxProfileBytes)
+        break;
+      bytes.resize(bytes.size() * 2);
+    }
+    const ssize_t n = read(fd, bytes.data() + used, bytes.size() - used);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      break;
+    used += static_cast<size_t>(n);
+  }
+  close(fd);
+  if (used > kMaxProfileBytes)
     return std::nullopt;
+  bytes.resize(used);
   return ini::Parse(bytes);
 }
 
