@@ -3,32 +3,54 @@
 #include "MsiBinding.h"
 #include "ProductInfo.h"
 
+#include <kywin/machine.h>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "FuzzHost.h"
 
-// libmsi, refusing some malformed packages in libmsi_database_new, does not free two strings it
-// converted from the package's code page; nothing of ours holds them, so nothing of ours can free
-// them. The suppression names the conversion, which only libmsi calls here. Leaks are unwound in
-// full, as glib keeps no frame pointers: a fast unwind stops at g_malloc, above the conversion.
-extern "C" const char* __lsan_default_suppressions() { return "leak:g_convert_with_iconv\n"; }
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+namespace {
+
+// A machine of this process's own (no products file: nothing is installed), made once; the
+// package goes there, rewritten for each input.
+const std::string& PackagePath() {
+  static const std::string path = [] {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kyfuzz-msi-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    kywin::SetMachineFolder(folder.string());
+    return (folder / "package.msi").string();
+  }();
+  return path;
+}
+
+void WritePackage(const uint8_t* data, size_t size) {
+  const int fd = open(PackagePath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0)
+    __builtin_trap();
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n <= 0)
+      __builtin_trap();
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  close(fd);
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const kyfuzz::HostRecordsClear clearRecords;
-  static const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("kyfuzz-msi-" + std::to_string(getpid()) + ".msi");
-  {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
-  const std::u16string path(file.u16string());
+  WritePackage(data, size);
+  const std::u16string path = std::filesystem::path(PackagePath()).u16string();
   GetProductInfo() = ProductInfo{};
   (void)ReadMsiProperties(path);
   const ProductInfo& info = GetProductInfo();

@@ -6,8 +6,14 @@
 #include "MsiBinding.h"
 #include "SetupLog.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <iterator>
 #include <map>
+#include <sstream>
 
 using setuptest::FromUtf16Le;
 using setuptest::ReadBytes;
@@ -42,7 +48,7 @@ std::map<std::string, std::string> MsiInfo(const std::string& package) {
     if (tab != std::string::npos)
       values[line.substr(0, tab)] = line.substr(tab + 1);
   }
-  std::istringstream summary(Run("msiinfo suminfo '" + package + "'"));
+  std::istringstream summary(::Run("msiinfo suminfo '" + package + "'"));
   for (std::string line; std::getline(summary, line);)
     if (line.rfind("Template: ", 0) == 0)
       values["#Template"] = line.substr(10);
@@ -128,6 +134,98 @@ TEST_F(MsiTest, PackagesReadAsMsiinfoReadsThem) {
     kywin::SetProcAbsent(u"msi", name, false);
   }
   EXPECT_TRUE(ReadMsiProperties(U16(Fixture("full.msi"))));
+}
+
+// The summary's properties through the library, against msiinfo: texts, numbers, and a
+// property libmsi does not know, which is empty.
+TEST_F(MsiTest, SummaryPropertiesAsMsiinfoReadsThem) {
+  std::map<std::string, std::string> expected;
+  std::istringstream summary(::Run("msiinfo suminfo '" + Fixture("full.msi") + "'"));
+  for (std::string line; std::getline(summary, line);)
+    if (const size_t colon = line.find(": "); colon != std::string::npos)
+      expected[line.substr(0, colon)] = line.substr(colon + 2);
+  ASSERT_EQ(expected["Template"], "x64;1033") << "msiinfo reads full.msi";
+  MsiLibrary library;
+  ASSERT_TRUE(library.complete());
+  MSIHANDLE database = 0, info = 0;
+  ASSERT_EQ(library.openDatabase(U16(Fixture("full.msi")).c_str(), nullptr, &database), 0u);
+  ASSERT_EQ(library.getSummaryInformation(database, nullptr, 0, &info), 0u);
+  struct Case {
+    UINT property;
+    UINT type;         // 30 a text, 3 a number, 0 empty
+    std::string value; // the text, or the number in decimal
+  };
+  const auto number = [](const std::string& text) { return text.substr(0, text.find(' ')); }; // "200 (c8)"
+  const Case cases[] = {
+      {2, 30, expected["Title"]},           {3, 30, expected["Subject"]},          {7, 30, expected["Template"]},
+      {14, 3, number(expected["Version"])}, {19, 3, number(expected["Security"])}, {25, 0, ""},
+  };
+  for (const Case& c : cases) {
+    UINT type = 99;
+    INT value = -1;
+    FILETIME time{};
+    char16_t buffer[256] = {};
+    DWORD size = 256;
+    EXPECT_EQ(library.summaryInfoGetProperty(info, c.property, &type, &value, &time, buffer, &size), 0u) << c.property;
+    EXPECT_EQ(type, c.type) << c.property;
+    EXPECT_EQ(c.type == 3 ? std::to_string(value) : U8(std::u16string(buffer, size)), c.value) << c.property;
+  }
+  library.closeHandle(info);
+  library.closeHandle(database);
+}
+
+// One path rewritten in place with other packages is read anew each time, a package that ends
+// the reader included, and no package libmsi reads leaves a descriptor in this process.
+TEST_F(MsiTest, PackagesChangingUnderOnePath) {
+  const std::filesystem::path path = folder_ / "package.msi";
+  const std::string full = ReadBytes(Fixture("full.msi")), plain = ReadBytes(Fixture("plain.msi"));
+  const std::string malformed = ReadBytes(std::string(KY_SOURCE_DIR) + "/tests/Setup/msi/malformed.msi");
+  const auto descriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+  };
+  WriteBytes(path, full);
+  ASSERT_TRUE(ReadMsiProperties(U16(path.string())));
+  const auto before = descriptors();
+  struct Case {
+    const std::string* bytes;
+    const char16_t* name; // nullptr: refused
+  };
+  const Case cases[] = {{&plain, u"Kyr Plain"},  {&malformed, nullptr},   {&malformed, nullptr},
+                        {&full, u"Kyr Fixture"}, {&full, u"Kyr Fixture"}, {&plain, u"Kyr Plain"}};
+  for (int round = 0; round < 10; ++round) {
+    for (const Case& c : cases) {
+      WriteBytes(path, *c.bytes);
+      GetProductInfo() = ProductInfo{};
+      EXPECT_EQ(ReadMsiProperties(U16(path.string())), c.name != nullptr) << (c.name ? U8(c.name) : "malformed");
+      EXPECT_EQ(GetProductInfo().productName, c.name ? c.name : u"");
+    }
+  }
+  EXPECT_EQ(descriptors(), before);
+}
+
+// A process forked after the reader started reads packages with a reader of its own: one that
+// ends it there leaves the parent's reader, and the database the parent holds, as they were.
+TEST_F(MsiTest, ForkedProcessReadsPackages) {
+  MsiLibrary library;
+  ASSERT_TRUE(library.complete());
+  MSIHANDLE database = 0;
+  ASSERT_EQ(library.openDatabase(U16(Fixture("full.msi")).c_str(), nullptr, &database), 0u);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    GetProductInfo() = ProductInfo{};
+    const bool read = !ReadMsiProperties(U16(std::string(KY_SOURCE_DIR) + "/tests/Setup/msi/malformed.msi")) &&
+                      ReadMsiProperties(U16(Fixture("plain.msi"))) && GetProductInfo().productName == u"Kyr Plain";
+    _exit(read ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::u16string name;
+  EXPECT_TRUE(
+      ReadMsiProperty(library, database, u"SELECT `Value` FROM `Property` WHERE `Property`='ProductName'", name));
+  EXPECT_EQ(name, u"Kyr Fixture");
+  library.closeHandle(database);
 }
 
 TEST_F(MsiTest, ProductStates) {

@@ -5,20 +5,28 @@
 // and log request is recorded in the machine record ("msi ..."). The result of the next install
 // or patch comes from the machine answer "msi <code>" (a number, or "raise" for a structured
 // exception inside the installer); without one it is 0.
+//
+// libmsi runs in a program of its own, msihost beside this library (host.cpp says why); this
+// library holds the handles and asks it for the package's contents.
+#include "wire.h"
+
 #include <kywin/machine.h>
 #include <kywin/winsys.h>
 
-#include <libmsi.h>
+#include <glib.h>
 
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <utility>
@@ -26,6 +34,8 @@
 #include <string>
 #include <variant>
 #include <vector>
+
+extern char** environ;
 
 using MSIHANDLE = unsigned long;
 
@@ -37,7 +47,6 @@ constexpr UINT kInvalidParameter = 87;
 constexpr UINT kOpenFailed = 110;
 constexpr UINT kMoreData = 234;
 constexpr UINT kNoMoreItems = 259;
-constexpr UINT kBadQuerySyntax = 1615;
 constexpr UINT kFunctionFailed = 1627;
 constexpr UINT kUnknownProduct = 1605;
 constexpr UINT kUnknownProperty = 1608;
@@ -45,27 +54,184 @@ constexpr UINT kInstallPackageOpenFailed = 1619;
 constexpr UINT kInstallPackageInvalid = 1620;
 constexpr UINT kInstallFailure = 1603;
 
-struct Object {
-  GObject* object = nullptr;
-  LibmsiDatabase* database() const { return LIBMSI_DATABASE(object); }
+using msiwire::Message;
+
+// ---- The package reader ----
+
+// msihost, started on the first request and again should it end. Each of its readers (host.cpp)
+// is a generation: a handle of an earlier one is dead. Every call is made under gMutex.
+class Host {
+public:
+  // The reply, or nullopt when msihost could not be started or the reader ended on the request
+  // (then `ended` is set).
+  std::optional<Message> Call(Message request, bool* ended = nullptr) {
+    if (!Running() && !Start())
+      return std::nullopt;
+    request.numbers = std::move(closes_);
+    closes_.clear();
+    Message reply;
+    if (!msiwire::Send(fd_, request) || !msiwire::Receive(fd_, reply))
+      Stop();
+    else if (reply.a != msiwire::kEnded)
+      return reply;
+    else
+      NextGeneration();
+    if (ended)
+      *ended = true;
+    return std::nullopt;
+  }
+
+  // An object of the current reader, closed with the next request.
+  void Close(uint32_t id) { closes_.push_back(id); }
+
+  // A fresh reader from now on.
+  void Recycle() {
+    Message request;
+    request.a = msiwire::kRecycle;
+    if (Running() && !msiwire::Send(fd_, request))
+      Stop();
+    NextGeneration();
+  }
+
+  // Ends msihost, which takes its handles with it.
+  void Stop() {
+    if (fd_ >= 0)
+      close(fd_);
+    // A process forked from the one that started it only drops its copy of the connection.
+    if (pid_ > 0 && owner_ == getpid())
+      while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    fd_ = -1;
+    pid_ = -1;
+    NextGeneration();
+  }
+
+  bool Running() {
+    if (fd_ >= 0 && owner_ != getpid())
+      Stop();
+    return fd_ >= 0;
+  }
+
+  unsigned Generation() const { return generation_; }
+
+  // Packages read anew by this reader; it keeps something of each (host.cpp).
+  unsigned opened_ = 0;
+
+private:
+  bool Start() {
+    static const std::string program = [] {
+      Dl_info info;
+      if (!dladdr(reinterpret_cast<const void*>(&ReaderFolderMark), &info) || !info.dli_fname)
+        return std::string("msihost");
+      const std::string self = info.dli_fname;
+      const size_t slash = self.rfind('/');
+      return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/msihost";
+    }();
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+      return false;
+    // The reader's end becomes its descriptor 3, copied from above 3: a copy onto itself would
+    // stay closed on exec.
+    const int theirs = fcntl(ends[1], F_DUPFD_CLOEXEC, 10);
+    close(ends[1]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, theirs, 3);
+    // Nothing else of this process stays open in the reader (a pipe would not see its end).
+    posix_spawn_file_actions_addclosefrom_np(&actions, 4);
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    pid_t pid = -1;
+    const int error = theirs < 0 ? EBADF : posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (theirs >= 0)
+      close(theirs);
+    if (error != 0) {
+      close(ends[0]);
+      std::fprintf(stderr, "msi stand-in: %s does not start: %s\n", program.c_str(), std::strerror(error));
+      return false;
+    }
+    fd_ = ends[0];
+    pid_ = pid;
+    owner_ = getpid();
+    return true;
+  }
+
+  void NextGeneration() {
+    ++generation_;
+    opened_ = 0;
+    closes_.clear();
+  }
+
+  static void ReaderFolderMark() {}
+
+  int fd_ = -1;
+  pid_t pid_ = -1;
+  pid_t owner_ = -1;
+  unsigned generation_ = 0;
+  std::vector<uint32_t> closes_;
 };
 
+// A reader is replaced after this many packages read anew, once no handle holds it.
+constexpr unsigned kPackagesPerReader = 500;
+
+// ---- Handles ----
+
+// The rows of a view, read when it was opened (wire.h); they are handed out from here.
+struct Rows {
+  bool ran = false;
+  std::vector<std::vector<std::optional<std::string>>> rows; // field 0 first
+  size_t next = 0;
+};
+
+// A fetched record: its fields, field 0 first.
+struct Record {
+  std::vector<std::optional<std::string>> fields;
+};
+
+// A summary's properties, read when it was made (wire.h).
+struct Summary {
+  std::vector<uint32_t> kindsAndNumbers;
+  std::vector<std::optional<std::string>> texts;
+};
+
+// A database lives in the reader that opened it.
+struct Remote {
+  unsigned generation;
+  uint32_t id;
+};
+
+using Object = std::variant<Remote, Rows, Record, Summary>;
+
 std::mutex gMutex;
+Host gHost;
 std::map<MSIHANDLE, Object> gHandles;
 MSIHANDLE gNext = 0;
 
-MSIHANDLE Add(GObject* object) {
-  std::lock_guard lock(gMutex);
-  gHandles.emplace(++gNext, Object{object});
+MSIHANDLE Add(Object object) {
+  gHandles.emplace(++gNext, std::move(object));
   return gNext;
 }
 
-template <class T> T* Get(MSIHANDLE handle, GType type) {
-  std::lock_guard lock(gMutex);
+template <class T> T* Get(MSIHANDLE handle) {
   const auto it = gHandles.find(handle);
-  if (it == gHandles.end() || !G_TYPE_CHECK_INSTANCE_TYPE(it->second.object, type))
-    return nullptr;
-  return reinterpret_cast<T*>(it->second.object);
+  return it == gHandles.end() ? nullptr : std::get_if<T>(&it->second);
+}
+
+// A database handle of the running reader.
+std::optional<uint32_t> Live(MSIHANDLE handle) {
+  const Remote* remote = Get<Remote>(handle);
+  if (!remote || remote->generation != gHost.Generation() || !gHost.Running())
+    return std::nullopt;
+  return remote->id;
+}
+
+bool HoldsReader() {
+  return std::any_of(gHandles.begin(), gHandles.end(), [](const auto& entry) {
+    const Remote* remote = std::get_if<Remote>(&entry.second);
+    return remote && remote->generation == gHost.Generation();
+  });
 }
 
 std::string Utf8(const char16_t* text) {
@@ -163,25 +329,30 @@ void WriteProducts(const std::map<std::u16string, Product>& products) {
   g_file_set_contents(ProductsPath().c_str(), text.c_str(), static_cast<gssize>(text.size()), nullptr);
 }
 
-// A property of a package's Property table, read through libmsi.
-bool PackageProperty(LibmsiDatabase* db, const char* name, std::u16string& value) {
-  const std::string sql = std::string("SELECT `Value` FROM `Property` WHERE `Property`='") + name + "'";
-  LibmsiQuery* query = libmsi_query_new(db, sql.c_str(), nullptr);
-  if (!query)
+// The rows of a query on a database of the reader, each field 0 first; nullopt when it does not
+// parse or run.
+std::optional<std::vector<std::optional<std::string>>> QueryRows(uint32_t db, const std::string& sql,
+                                                                 uint32_t& fields) {
+  Message request;
+  request.a = msiwire::kView;
+  request.b = db;
+  request.texts.emplace_back(sql);
+  const std::optional<Message> reply = gHost.Call(request);
+  if (!reply || reply->a != kSuccess || reply->b != 1)
+    return std::nullopt;
+  fields = reply->c;
+  return reply->texts;
+}
+
+// A property of a package's Property table.
+bool PackageProperty(uint32_t db, const char* name, std::u16string& value) {
+  uint32_t fields = 0;
+  const auto rows =
+      QueryRows(db, std::string("SELECT `Value` FROM `Property` WHERE `Property`='") + name + "'", fields);
+  if (!rows || fields < 1 || rows->size() < 2 || !(*rows)[1])
     return false;
-  bool found = false;
-  if (libmsi_query_execute(query, nullptr, nullptr)) {
-    if (LibmsiRecord* record = libmsi_query_fetch(query, nullptr)) {
-      gchar* text = libmsi_record_get_string(record, 1);
-      value = Utf16(text);
-      found = text != nullptr;
-      g_free(text);
-      g_object_unref(record);
-    }
-  }
-  libmsi_query_close(query, nullptr);
-  g_object_unref(query);
-  return found;
+  value = Utf16((*rows)[1]->c_str());
+  return true;
 }
 
 // ---- The log ----
@@ -210,23 +381,15 @@ void AppendLog(const std::u16string& text) {
 
 // The installer's block in the log: the properties of the package and of the command line, the
 // values of those named in MsiHiddenProperties shown as asterisks, as Windows Installer does.
-void LogInstall(LibmsiDatabase* db, const std::u16string& action, const std::u16string& commandLine, UINT result) {
+void LogInstall(std::optional<uint32_t> db, const std::u16string& action, const std::u16string& commandLine,
+                UINT result) {
   std::vector<std::pair<std::u16string, std::u16string>> properties;
-  if (db) {
-    if (LibmsiQuery* query = libmsi_query_new(db, "SELECT `Property`, `Value` FROM `Property`", nullptr)) {
-      if (libmsi_query_execute(query, nullptr, nullptr)) {
-        while (LibmsiRecord* record = libmsi_query_fetch(query, nullptr)) {
-          gchar* name = libmsi_record_get_string(record, 1);
-          gchar* value = libmsi_record_get_string(record, 2);
-          properties.emplace_back(Utf16(name), Utf16(value));
-          g_free(name);
-          g_free(value);
-          g_object_unref(record);
-        }
-      }
-      libmsi_query_close(query, nullptr);
-      g_object_unref(query);
-    }
+  uint32_t fields = 0;
+  if (const auto rows = db ? QueryRows(*db, "SELECT `Property`, `Value` FROM `Property`", fields) : std::nullopt;
+      rows && fields >= 2) {
+    const auto text = [](const std::optional<std::string>& t) { return t ? Utf16(t->c_str()) : std::u16string(); };
+    for (size_t at = 0; at + fields < rows->size(); at += fields + 1)
+      properties.emplace_back(text((*rows)[at + 1]), text((*rows)[at + 2]));
   }
   const std::vector<std::u16string> args = kywin::SplitWindowsCommandLine(u"msiexec " + commandLine);
   for (size_t i = 1; i < args.size(); ++i) {
@@ -269,50 +432,26 @@ UINT ScriptedResult() {
   return static_cast<UINT>(std::strtoul(text.c_str() + (space == std::string::npos ? 0 : space + 1), nullptr, 10));
 }
 
-// libmsi trusts the structure of a package: a malformed one can make it read through a null
-// pointer. Every package is therefore first opened, and read as setup reads it, in a child
-// process; one that ends the child abnormally is refused as an invalid package. So is one that
-// libmsi reports as corrupt (a critical message, e.g. a string table that does not load): what
-// it would read from it is partial, and libmsi keeps the strings it had already converted.
-constexpr int kChildOpened = 10, kChildRefused = 11, kChildCorrupt = 12;
-
-bool gChildSawCritical = false;
-
-void NoteCritical(const gchar*, GLogLevelFlags level, const gchar*, gpointer) {
-  if (level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_ERROR))
-    gChildSawCritical = true;
-}
-
-UINT ProbePackage(const std::string& path) {
-  const pid_t pid = fork();
-  if (pid < 0)
-    return kOpenFailed;
-  if (pid == 0) {
-    // A fault ends the child plainly: no handler of this process reports it as its own.
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-      signal(sig, SIG_DFL);
-    g_log_set_default_handler(NoteCritical, nullptr);
-    LibmsiDatabase* db = libmsi_database_new(path.c_str(), LIBMSI_DB_FLAGS_READONLY, nullptr, nullptr);
-    if (!db)
-      _exit(gChildSawCritical ? kChildCorrupt : kChildRefused);
-    if (LibmsiSummaryInfo* info = libmsi_summary_info_new(db, 0, nullptr)) {
-      (void)libmsi_summary_info_get_string(info, LIBMSI_PROPERTY_TEMPLATE, nullptr);
-      g_object_unref(info);
+// The reader opens the package and reads it as setup does; see host.cpp for the answers.
+UINT OpenPackage(const std::string& path, uint32_t& db) {
+  if (gHost.opened_ >= kPackagesPerReader && !HoldsReader())
+    gHost.Recycle();
+  Message request;
+  request.a = msiwire::kOpen;
+  request.texts.emplace_back(path);
+  // A reader that ends on it may have ended on a close that went with it: the package is tried
+  // once more, and a fresh reader refuses one that ended the last.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    bool ended = false;
+    const std::optional<Message> reply = gHost.Call(request, &ended);
+    if (!reply && !ended)
+      return kOpenFailed; // no reader, no package
+    if (reply) {
+      gHost.opened_ += reply->c;
+      db = reply->b;
+      return reply->a;
     }
-    std::u16string value;
-    for (const char* name :
-         {"ProductName", "ProductVersion", "ProductLanguage", "ProductCode", "ProductNameLangNeutral"})
-      (void)PackageProperty(db, name, value);
-    g_object_unref(db);
-    _exit(gChildSawCritical ? kChildCorrupt : kChildOpened);
   }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == kChildOpened)
-    return kSuccess;
-  if (WIFEXITED(status) && WEXITSTATUS(status) == kChildRefused)
-    return kOpenFailed;
   return kInstallPackageInvalid;
 }
 
@@ -340,107 +479,126 @@ MSI_API UINT WINAPI MsiOpenDatabaseW(LPCWSTR path, LPCWSTR persist, MSIHANDLE* h
   for (char& c : posix)
     if (c == '\\')
       c = '/';
-  if (const UINT probe = ProbePackage(posix))
-    return probe;
-  LibmsiDatabase* db = libmsi_database_new(posix.c_str(), LIBMSI_DB_FLAGS_READONLY, nullptr, nullptr);
-  if (!db)
-    return kOpenFailed;
-  *handle = Add(G_OBJECT(db));
+  std::lock_guard lock(gMutex);
+  uint32_t db = 0;
+  if (const UINT result = OpenPackage(posix, db))
+    return result;
+  *handle = Add(Remote{gHost.Generation(), db});
   return kSuccess;
 }
 
 MSI_API UINT WINAPI MsiDatabaseOpenViewW(MSIHANDLE database, LPCWSTR query, MSIHANDLE* view) {
-  LibmsiDatabase* db = Get<LibmsiDatabase>(database, LIBMSI_TYPE_DATABASE);
+  std::lock_guard lock(gMutex);
+  const std::optional<uint32_t> db = Live(database);
   if (!db)
     return kInvalidHandle;
   if (!query || !view)
     return kInvalidParameter;
-  LibmsiQuery* q = libmsi_query_new(db, Utf8(query).c_str(), nullptr);
-  if (!q)
-    return kBadQuerySyntax;
-  *view = Add(G_OBJECT(q));
+  Message request;
+  request.a = msiwire::kView;
+  request.b = *db;
+  request.texts.emplace_back(Utf8(query));
+  const std::optional<Message> reply = gHost.Call(request);
+  if (!reply)
+    return kInvalidHandle;
+  if (reply->a != kSuccess)
+    return reply->a;
+  Rows rows;
+  rows.ran = reply->b == 1;
+  for (size_t at = 0; at + reply->c < reply->texts.size(); at += reply->c + 1)
+    rows.rows.emplace_back(reply->texts.begin() + static_cast<ptrdiff_t>(at),
+                           reply->texts.begin() + static_cast<ptrdiff_t>(at + reply->c + 1));
+  *view = Add(std::move(rows));
   return kSuccess;
 }
 
+// The query ran when the view was opened; running it again starts its rows over, and before the
+// first run they are handed out all the same, as libmsi does.
 MSI_API UINT WINAPI MsiViewExecute(MSIHANDLE view, MSIHANDLE record) {
-  LibmsiQuery* q = Get<LibmsiQuery>(view, LIBMSI_TYPE_QUERY);
-  if (!q || record != 0)
-    return q ? kInvalidParameter : kInvalidHandle;
-  return libmsi_query_execute(q, nullptr, nullptr) ? kSuccess : kFunctionFailed;
+  std::lock_guard lock(gMutex);
+  Rows* rows = Get<Rows>(view);
+  if (!rows || record != 0)
+    return rows ? kInvalidParameter : kInvalidHandle;
+  rows->next = 0;
+  return rows->ran ? kSuccess : kFunctionFailed;
 }
 
 MSI_API UINT WINAPI MsiViewFetch(MSIHANDLE view, MSIHANDLE* record) {
-  LibmsiQuery* q = Get<LibmsiQuery>(view, LIBMSI_TYPE_QUERY);
-  if (!q)
+  std::lock_guard lock(gMutex);
+  Rows* rows = Get<Rows>(view);
+  if (!rows)
     return kInvalidHandle;
   if (!record)
     return kInvalidParameter;
-  LibmsiRecord* r = libmsi_query_fetch(q, nullptr);
-  if (!r)
+  if (rows->next >= rows->rows.size())
     return kNoMoreItems;
-  *record = Add(G_OBJECT(r));
+  *record = Add(Record{rows->rows[rows->next++]});
   return kSuccess;
 }
 
 MSI_API UINT WINAPI MsiRecordGetStringW(MSIHANDLE record, UINT field, LPWSTR buffer, DWORD* size) {
-  LibmsiRecord* r = Get<LibmsiRecord>(record, LIBMSI_TYPE_RECORD);
+  std::lock_guard lock(gMutex);
+  const Record* r = Get<Record>(record);
   if (!r)
     return kInvalidHandle;
-  if (field > libmsi_record_get_field_count(r))
+  if (field >= r->fields.size() || !r->fields[field])
     return CopyOut(u"", buffer, size);
-  gchar* text = libmsi_record_get_string(r, field);
-  const std::u16string value = Utf16(text);
-  g_free(text);
-  return CopyOut(value, buffer, size);
+  return CopyOut(Utf16(r->fields[field]->c_str()), buffer, size);
 }
 
 MSI_API UINT WINAPI MsiRecordReadStream(MSIHANDLE, UINT, char*, DWORD*) { return kInvalidParameter; }
 
 MSI_API UINT WINAPI MsiCloseHandle(MSIHANDLE handle) {
-  GObject* object = nullptr;
-  {
-    std::lock_guard lock(gMutex);
-    const auto it = gHandles.find(handle);
-    if (it == gHandles.end())
-      return handle == 0 ? kSuccess : kInvalidHandle;
-    object = it->second.object;
-    gHandles.erase(it);
-  }
-  g_object_unref(object);
+  std::lock_guard lock(gMutex);
+  const auto it = gHandles.find(handle);
+  if (it == gHandles.end())
+    return handle == 0 ? kSuccess : kInvalidHandle;
+  if (const Remote* remote = std::get_if<Remote>(&it->second); remote && remote->generation == gHost.Generation())
+    gHost.Close(remote->id);
+  gHandles.erase(it);
   return kSuccess;
 }
 
 MSI_API UINT WINAPI MsiGetSummaryInformationW(MSIHANDLE database, LPCWSTR path, UINT, MSIHANDLE* summary) {
-  LibmsiDatabase* db = Get<LibmsiDatabase>(database, LIBMSI_TYPE_DATABASE);
+  std::lock_guard lock(gMutex);
+  const std::optional<uint32_t> db = Live(database);
   if (!db || path)
     return db ? kInvalidParameter : kInvalidHandle;
   if (!summary)
     return kInvalidParameter;
-  LibmsiSummaryInfo* info = libmsi_summary_info_new(db, 0, nullptr);
-  if (!info)
-    return kFunctionFailed;
-  *summary = Add(G_OBJECT(info));
+  Message request;
+  request.a = msiwire::kSummary;
+  request.b = *db;
+  const std::optional<Message> reply = gHost.Call(request);
+  if (!reply)
+    return kInvalidHandle;
+  if (reply->a != kSuccess)
+    return reply->a;
+  *summary = Add(Summary{reply->numbers, reply->texts});
   return kSuccess;
 }
 
 MSI_API UINT WINAPI MsiSummaryInfoGetPropertyW(MSIHANDLE summary, UINT property, UINT* type, INT* number, FILETIME*,
                                                LPWSTR buffer, DWORD* size) {
-  LibmsiSummaryInfo* info = Get<LibmsiSummaryInfo>(summary, LIBMSI_TYPE_SUMMARY_INFO);
+  std::lock_guard lock(gMutex);
+  const Summary* info = Get<Summary>(summary);
   if (!info)
     return kInvalidHandle;
-  const LibmsiPropertyType kind =
-      libmsi_summary_info_get_property_type(info, static_cast<LibmsiProperty>(property), nullptr);
-  if (kind == LIBMSI_PROPERTY_TYPE_STRING) {
+  // A property libmsi does not know is empty.
+  const size_t at = property;
+  const bool known = at < info->texts.size() && 2 * at + 1 < info->kindsAndNumbers.size();
+  const uint32_t kind = known ? info->kindsAndNumbers[2 * at] : msiwire::kEmpty;
+  if (kind == msiwire::kText) {
     if (type)
       *type = 30; // VT_LPSTR
-    return CopyOut(Utf16(libmsi_summary_info_get_string(info, static_cast<LibmsiProperty>(property), nullptr)), buffer,
-                   size);
+    const std::optional<std::string>& text = info->texts[at];
+    return CopyOut(text ? Utf16(text->c_str()) : std::u16string(), buffer, size);
   }
-  if (kind == LIBMSI_PROPERTY_TYPE_INT) {
+  if (kind == msiwire::kNumber) {
     if (type)
       *type = 3; // VT_I4
     if (number)
-      *number = libmsi_summary_info_get_int(info, static_cast<LibmsiProperty>(property), nullptr);
+      *number = static_cast<INT>(info->kindsAndNumbers[2 * at + 1]);
     return kSuccess;
   }
   if (type)
@@ -472,8 +630,16 @@ MSI_API UINT WINAPI MsiInstallProductW(LPCWSTR package, LPCWSTR commandLine) {
   if (MsiOpenDatabaseW(package, nullptr, &database) != kSuccess)
     return kInstallPackageOpenFailed;
   std::u16string code, version;
-  LibmsiDatabase* db = Get<LibmsiDatabase>(database, LIBMSI_TYPE_DATABASE);
-  const bool read = PackageProperty(db, "ProductCode", code) && PackageProperty(db, "ProductVersion", version);
+  const auto logInstall = [&](UINT result) {
+    std::lock_guard lock(gMutex);
+    LogInstall(Live(database), u"INSTALL", commandLine ? commandLine : u"", result);
+  };
+  bool read = false;
+  {
+    std::lock_guard lock(gMutex);
+    const std::optional<uint32_t> db = Live(database);
+    read = db && PackageProperty(*db, "ProductCode", code) && PackageProperty(*db, "ProductVersion", version);
+  }
   if (!read) {
     MsiCloseHandle(database);
     return kInstallPackageOpenFailed;
@@ -482,11 +648,11 @@ MSI_API UINT WINAPI MsiInstallProductW(LPCWSTR package, LPCWSTR commandLine) {
   try {
     result = ScriptedResult();
   } catch (...) {
-    LogInstall(db, u"INSTALL", commandLine ? commandLine : u"", kInstallFailure);
+    logInstall(kInstallFailure);
     MsiCloseHandle(database);
     throw;
   }
-  LogInstall(db, u"INSTALL", commandLine ? commandLine : u"", result);
+  logInstall(result);
   MsiCloseHandle(database);
   if (result == 0 || result == 1641 || result == 3010) {
     auto products = ReadProducts();
@@ -501,7 +667,8 @@ MSI_API UINT WINAPI MsiApplyPatchW(LPCWSTR patch, LPCWSTR installPackage, int in
                              (installPackage ? installPackage : u"-") + u" " +
                              Utf16(std::to_string(installType).c_str()) + u" " + (commandLine ? commandLine : u""));
   const UINT result = ScriptedResult();
-  LogInstall(nullptr, u"PATCH", commandLine ? commandLine : u"", result);
+  std::lock_guard lock(gMutex);
+  LogInstall(std::nullopt, u"PATCH", commandLine ? commandLine : u"", result);
   return result;
 }
 

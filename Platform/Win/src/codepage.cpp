@@ -12,11 +12,12 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
+#include <vector>
 
 namespace kywin::detail {
 namespace {
@@ -29,7 +30,9 @@ std::atomic<UINT> gOemcp{kDefaultOemcp};
 
 struct SingleByteTable {
   std::array<char16_t, 256> toWide{};
-  std::unordered_map<char16_t, char> fromWide;
+  // For each character the byte that reads as it (the first one), -1 when none does: looked
+  // up by index, as text is converted one character at a time.
+  std::vector<int16_t> fromWide = std::vector<int16_t>(0x10000, -1);
 };
 
 // A code page as iconv names it: single-byte ones as tables, the others (932, 936...) converted
@@ -63,7 +66,8 @@ std::optional<CodePage> ReadCodePage(UINT codePage) {
       page.singleByte = false; // a lead byte waiting for its trail byte
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     table.toWide[static_cast<size_t>(b)] = c;
-    table.fromWide.emplace(c, static_cast<char>(b));
+    if (table.fromWide[c] < 0)
+      table.fromWide[c] = static_cast<int16_t>(b);
   }
   iconv_close(cd);
   return page;
@@ -216,9 +220,8 @@ DWORD FromWideChecked(UINT codePage, DWORD flags, std::u16string_view in, LPCSTR
   out.reserve(in.size());
   for (size_t i = 0; i < in.size(); ++i) {
     const char16_t c = in[i];
-    auto it = table->fromWide.find(c);
-    if (it != table->fromWide.end()) {
-      out.push_back(it->second);
+    if (const int16_t byte = table->fromWide[c]; byte >= 0) {
+      out.push_back(static_cast<char>(byte));
       continue;
     }
     // A surrogate pair is one character, and one default character.
@@ -331,8 +334,8 @@ BOOL WINAPI CharToOemBuffA(LPCSTR lpszSrc, LPSTR lpszDst, DWORD cchDstLength) {
   if (table) {
     oem.reserve(wide.size());
     for (const char16_t c : wide) {
-      const auto found = table->fromWide.find(c);
-      oem += found == table->fromWide.end() ? '?' : found->second;
+      const int16_t byte = table->fromWide[c];
+      oem += byte < 0 ? '?' : static_cast<char>(byte);
     }
   } else if (!WideToMulti(GetOEMCP(), wide, '?', used, oem)) {
     return FALSE;

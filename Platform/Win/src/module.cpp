@@ -215,6 +215,19 @@ std::optional<std::string> FindFile(const std::string& folder, const std::string
   const std::string exact = folder + "/" + file;
   if (stat(exact.c_str(), &st) == 0 && S_ISREG(st.st_mode))
     return exact;
+  // "<stem>.so" in the letters of the name, or in small letters, is one of the names the folder
+  // is searched for: looked for directly, the folder is read only when neither is there.
+  const std::u16string wide = Utf8ToWide(file);
+  const size_t dot = wide.rfind(u'.');
+  const std::u16string_view written =
+      dot != std::u16string::npos && Stem(wide) == Stem(std::u16string_view(wide).substr(0, dot))
+          ? std::u16string_view(wide).substr(0, dot)
+          : std::u16string_view(wide);
+  for (const std::u16string_view name : {written, std::u16string_view(stem)}) {
+    const std::string candidate = folder + "/" + WideToUtf8(name) + ".so";
+    if (Stem(Utf8ToWide(candidate)) == stem && stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      return candidate;
+  }
   DIR* dir = opendir(folder.c_str());
   if (!dir)
     return std::nullopt;

@@ -2,12 +2,15 @@
 #include "ini.h"
 #include "internal.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace kywin::detail {
 namespace {
@@ -22,17 +25,30 @@ std::optional<ini::Profile> Read(LPCWSTR file) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
     return std::nullopt;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f)
+  // Read plainly, in one piece when the size holds: profiles are read very often (setup reads
+  // its settings a few hundred times in a run).
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
     return std::nullopt;
-  std::string bytes;
-  char buf[1 << 16];
-  size_t n;
-  while (bytes.size() <= kMaxProfileBytes && (n = std::fread(buf, 1, sizeof buf, f)) > 0)
-    bytes.append(buf, n);
-  std::fclose(f);
-  if (bytes.size() > kMaxProfileBytes)
+  std::string bytes(std::min<size_t>(static_cast<size_t>(st.st_size), kMaxProfileBytes) + 1, '\0');
+  size_t used = 0;
+  for (;;) {
+    if (used == bytes.size()) {
+      if (bytes.size() > kMaxProfileBytes)
+        break;
+      bytes.resize(bytes.size() * 2);
+    }
+    const ssize_t n = read(fd, bytes.data() + used, bytes.size() - used);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      break;
+    used += static_cast<size_t>(n);
+  }
+  close(fd);
+  if (used > kMaxProfileBytes)
     return std::nullopt;
+  bytes.resize(used);
   return ini::Parse(bytes);
 }
 
@@ -157,15 +173,17 @@ DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR
                                       DWORD nSize, LPCSTR lpFileName) {
   if (!lpReturnedString || nSize == 0)
     return 0;
-  std::u16string wide(nSize, u'\0');
+  const std::unique_ptr<char16_t[]> wide(new char16_t[nSize]());
   const DWORD n = GetPrivateProfileStringW(AnsiArg(lpAppName).get(), AnsiArg(lpKeyName).get(), AnsiArg(lpDefault).get(),
-                                           wide.data(), nSize, AnsiArg(lpFileName).get());
+                                           wide.get(), nSize, AnsiArg(lpFileName).get());
   // The ANSI code pages are single-byte: a character is a byte, except that a surrogate pair
-  // becomes one default character.
-  std::string narrow = FromWide(CP_ACP, wide);
-  narrow.resize(nSize, '\0');
-  std::memcpy(lpReturnedString, narrow.data(), nSize);
-  return static_cast<DWORD>(FromWide(CP_ACP, std::u16string_view(wide).substr(0, n)).size());
+  // becomes one default character. The wide call writes no further than two terminators past
+  // its count (a list ends in two); beyond that the buffer keeps its zeros, which are zero
+  // bytes, so the whole buffer is converted without a look-up for each of them.
+  const std::string narrow = FromWide(CP_ACP, std::u16string_view(wide.get(), std::min<size_t>(size_t{n} + 2, nSize)));
+  std::memcpy(lpReturnedString, narrow.data(), narrow.size());
+  std::memset(lpReturnedString + narrow.size(), 0, nSize - narrow.size());
+  return static_cast<DWORD>(FromWide(CP_ACP, std::u16string_view(wide.get(), n)).size());
 }
 
 DWORD WINAPI GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {

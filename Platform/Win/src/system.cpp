@@ -442,15 +442,19 @@ BOOL WINAPI AdjustTokenPrivileges(HANDLE TokenHandle, BOOL, PTOKEN_PRIVILEGES Ne
 UINT WINAPI GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize) {
   std::u16string folder = kywin::GetMachineFacts().systemDirectory;
   if (folder.empty()) {
-    Dl_info info;
-    std::string path = dladdr(reinterpret_cast<const void*>(&GetSystemDirectoryW), &info) && info.dli_fname
-                           ? std::string(info.dli_fname)
-                           : std::string(".");
-    char real[4096];
-    if (realpath(path.c_str(), real))
-      path = real;
-    const size_t slash = path.rfind('/');
-    folder = Utf8ToWide(slash == std::string::npos ? std::string(".") : path.substr(0, slash));
+    // This library's folder, where it was loaded from: worked out once.
+    static const std::u16string own = [] {
+      Dl_info info;
+      std::string path = dladdr(reinterpret_cast<const void*>(&GetSystemDirectoryW), &info) && info.dli_fname
+                             ? std::string(info.dli_fname)
+                             : std::string(".");
+      char real[4096];
+      if (realpath(path.c_str(), real))
+        path = real;
+      const size_t slash = path.rfind('/');
+      return Utf8ToWide(slash == std::string::npos ? std::string(".") : path.substr(0, slash));
+    }();
+    folder = own;
   }
   if (folder.size() + 1 > uSize || !lpBuffer)
     return static_cast<UINT>(folder.size() + 1);

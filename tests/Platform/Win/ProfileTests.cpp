@@ -287,4 +287,34 @@ TEST_F(WinProfileTest, BackslashPathsAndAnsiFunctions) {
   EXPECT_EQ(std::string(buf), "Val");
 }
 
+// The A function hands out lists whole, cut as the W function cuts them, with the buffer past
+// the result cleared; a character outside the code page, a surrogate pair included, is one '?'.
+TEST_F(WinProfileTest, AnsiFunctionListsAndCharactersOutsideTheCodePage) {
+  Write("two.ini", "[ab]\r\n[cd]\r\n");
+  Write("utf8.ini", "\xEF\xBB\xBF[S]\r\nk=x\xF0\x9F\x98\x80\xD0\xAF\r\n"); // "x😀Я"
+  struct Case {
+    const char* app;
+    const char* key;
+    const char* file;
+    DWORD size;
+    std::string expected; // the whole buffer
+    DWORD count;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "sample.ini", 20, "Main\0Other\0main\0\0\0\0\0"s, 16},
+      {nullptr, nullptr, "two.ini", 8, "ab\0cd\0\0\0"s, 6},
+      {nullptr, nullptr, "two.ini", 7, "ab\0cd\0\0"s, 5}, // an exact fit counts as cut
+      {nullptr, nullptr, "two.ini", 6, "ab\0c\0\0"s, 4},
+      {"other", nullptr, "sample.ini", 8, "a\0b\0\0\0\0\0"s, 4},
+      {"S", "k", "utf8.ini", 6, "x?\xDF\0\0\0"s, 3},
+  };
+  for (const Case& c : cases) {
+    std::string buf(c.size + 1, '#');
+    const DWORD count =
+        GetPrivateProfileStringA(c.app, c.key, "", buf.data(), c.size, (dir_ / c.file).string().c_str());
+    EXPECT_EQ(buf, c.expected + "#") << c.file << " " << c.size;
+    EXPECT_EQ(count, c.count) << c.file << " " << c.size;
+  }
+}
+
 } // namespace
