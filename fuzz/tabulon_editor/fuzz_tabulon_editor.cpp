@@ -14,6 +14,7 @@
 #include <KyTypHost.h>
 #include <KyrPtr.h>
 #include <KyrStream.h>
+#include <afxwin.h>
 #include <kywin/testing.h>
 
 #include <cstdint>
@@ -113,6 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     selection.owner = KYRVariant(u"leader");
   const int result = EditTabulon(specification, &selection, nullptr);
   kywin::TakeLeftoverUi();
+  // The host idles after the command: MFC frees the temporary window objects the editor made.
+  // Without it they pile up, and every input ends with more allocations than frees, which makes
+  // libFuzzer run it a second time and then scan the whole heap for leaks.
+  AfxUnlockTempMaps();
   Check(result == 1);
   int entered = 0;
   int left = 0;
