@@ -21,6 +21,7 @@
 
 #include <KyTypHost.h>
 #include <KyrPtr.h>
+#include <afxwin.h>
 #include <kywin/testing.h>
 
 #include <cstdint>
@@ -274,6 +275,8 @@ void GridActions(Bytes& in) {
   dialog.DestroyWindow();
   kywin::ClearAnswers();
   kywin::ClearMessageBoxLog();
+  // The host idles after the command: MFC frees the temporary objects the grid's painting made.
+  AfxUnlockTempMaps();
 }
 
 } // namespace
