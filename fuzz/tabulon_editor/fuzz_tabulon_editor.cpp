@@ -33,14 +33,19 @@ void Check(bool ok) {
 
 void SetUpOnce() {
   static const bool done = [] {
-    kytyp::ResetHost();
-    kytyp::SetHostKind(1);
-    kytyp::SetHostType(32768);
     gTabulonModule = ::GetModuleHandleW(nullptr);
     AfxSetResourceHandle(gTabulonModule);
     return true;
   }();
   (void)done;
+}
+
+// The host as at start for every input: an input's typed names and the editor's saved placement
+// must not reach the next one.
+void ResetHostForInput() {
+  kytyp::ResetHost();
+  kytyp::SetHostKind(1);
+  kytyp::SetHostType(32768);
 }
 
 MObjPtr<CSpecification> MakeSpecification(int type) {
@@ -97,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 256)
     return 0;
   kywin::ResetAll();
-  kytyp::ClearHostCalls();
+  ResetHostForInput();
   const int type = data[0] % 5;
   const bool position = (data[0] & 0x80) != 0;
   MObjPtr<CSpecification> specification = MakeSpecification(type);
@@ -122,9 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int entered = 0;
   int left = 0;
   for (const kytyp::HostCall& call : kytyp::TakeHostCalls()) {
-    const std::string text = kytyp::FormatHostCall(call);
-    entered += text.find("IKyContext::enterModalDialog") != std::string::npos;
-    left += text.find("IKyContext::leaveModalDialog") != std::string::npos;
+    entered += call.call == "IKyContext::enterModalDialog";
+    left += call.call == "IKyContext::leaveModalDialog";
   }
   Check(entered == left);
   Check(kywin::GetScreen().beep);
