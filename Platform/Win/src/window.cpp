@@ -23,9 +23,9 @@ struct WindowClass {
 std::vector<WindowClass> gClasses;
 std::map<HWND, std::unique_ptr<Window>> gWindows; // ordered by handle, so by creation
 // Each parent's children and each owner's popups, in handle (so creation) order, of the records
-// still in gWindows. Windows keeps these lists per window; without them every look for the
-// children of a window went through all windows, and the pump looks for a window to paint
-// through every window's children, and a dialog's destruction for each control's popups.
+// still in gWindows, as Windows keeps them per window. Without these lists every such look went
+// through all windows, and the pump's look for a window to paint and a dialog's destruction make
+// one such look for each of their windows.
 using Index = std::map<HWND, std::vector<Window*>>;
 Index gChildren;
 Index gOwned;
