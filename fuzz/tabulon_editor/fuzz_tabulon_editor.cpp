@@ -14,6 +14,7 @@
 #include <KyTypHost.h>
 #include <KyrPtr.h>
 #include <KyrStream.h>
+#include <afxwin.h>
 #include <kywin/testing.h>
 
 #include <cstdint>
@@ -32,14 +33,19 @@ void Check(bool ok) {
 
 void SetUpOnce() {
   static const bool done = [] {
-    kytyp::ResetHost();
-    kytyp::SetHostKind(1);
-    kytyp::SetHostType(32768);
     gTabulonModule = ::GetModuleHandleW(nullptr);
     AfxSetResourceHandle(gTabulonModule);
     return true;
   }();
   (void)done;
+}
+
+// The host as at start for every input: an input's typed names and the editor's saved placement
+// must not reach the next one.
+void ResetHostForInput() {
+  kytyp::ResetHost();
+  kytyp::SetHostKind(1);
+  kytyp::SetHostType(32768);
 }
 
 MObjPtr<CSpecification> MakeSpecification(int type) {
@@ -96,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 256)
     return 0;
   kywin::ResetAll();
-  kytyp::ClearHostCalls();
+  ResetHostForInput();
   const int type = data[0] % 5;
   const bool position = (data[0] & 0x80) != 0;
   MObjPtr<CSpecification> specification = MakeSpecification(type);
@@ -113,13 +119,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     selection.owner = KYRVariant(u"leader");
   const int result = EditTabulon(specification, &selection, nullptr);
   kywin::TakeLeftoverUi();
+  // The host idles after the command: MFC frees the temporary window objects the editor made.
+  // Without it they pile up, and every input ends with more allocations than frees, which makes
+  // libFuzzer run it a second time and then scan the whole heap for leaks.
+  AfxUnlockTempMaps();
   Check(result == 1);
   int entered = 0;
   int left = 0;
   for (const kytyp::HostCall& call : kytyp::TakeHostCalls()) {
-    const std::string text = kytyp::FormatHostCall(call);
-    entered += text.find("IKyContext::enterModalDialog") != std::string::npos;
-    left += text.find("IKyContext::leaveModalDialog") != std::string::npos;
+    entered += call.call == "IKyContext::enterModalDialog";
+    left += call.call == "IKyContext::leaveModalDialog";
   }
   Check(entered == left);
   Check(kywin::GetScreen().beep);

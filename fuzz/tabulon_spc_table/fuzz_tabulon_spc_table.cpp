@@ -21,6 +21,7 @@
 
 #include <KyTypHost.h>
 #include <KyrPtr.h>
+#include <afxwin.h>
 #include <kywin/testing.h>
 
 #include <cstdint>
@@ -40,14 +41,19 @@ void Check(bool ok) {
 
 void SetUpOnce() {
   static const bool done = [] {
-    kytyp::ResetHost();
-    kytyp::SetHostKind(1);
-    kytyp::SetHostType(4096);
     gTabulonModule = ::GetModuleHandleW(nullptr);
     AfxSetResourceHandle(gTabulonModule);
     return true;
   }();
   (void)done;
+}
+
+// The host as at start for every input that reaches it: the names an input typed (kept for the
+// name lists) and the answers it queued must not reach the next one.
+void ResetHostForInput() {
+  kytyp::ResetHost();
+  kytyp::SetHostKind(1);
+  kytyp::SetHostType(4096);
 }
 
 struct Bytes {
@@ -81,6 +87,7 @@ MObjPtr<CSpecification> MakeSpecification(int type) {
 }
 
 void Conversions(Bytes& in) {
+  ResetHostForInput();
   MObjPtr<CSpecification> specification = MakeSpecification(in.Next() % 5);
   const int id = specification->AddRecord(-1);
   CRecord* record = dynamic_cast<CRecord*>(specification->GetRecord(id));
@@ -144,6 +151,7 @@ void GridActions(Bytes& in) {
   static const int kModes[] = {0, 1, 2, 4, 3};
   const int mode = kModes[in.Next() % 5];
   const bool leader = mode == 3;
+  ResetHostForInput();
   MObjPtr<CSpecification> specification = MakeSpecification(leader ? 1 : mode);
   const int records = in.Next() % 8;
   const int partitions = specification->GetPartitionCount();
@@ -274,6 +282,8 @@ void GridActions(Bytes& in) {
   dialog.DestroyWindow();
   kywin::ClearAnswers();
   kywin::ClearMessageBoxLog();
+  // The host idles after the command: MFC frees the temporary objects the grid's painting made.
+  AfxUnlockTempMaps();
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "resource.h"
 
 #include <KyTypHost.h>
+#include <afxwin.h>
 #include <kywin/testing.h>
 
 #include <algorithm>
@@ -271,6 +272,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (chunk <= size - 9 && size - 9 - chunk >= 2)
       PlayActions(style, data + 9 + chunk, size - 9 - chunk);
   }
+  // The host idles after the dialogs: MFC frees the temporary window objects they made. Kept,
+  // every input would end with more allocations than frees, which costs a second run and a
+  // leak scan of the whole heap in libFuzzer.
+  AfxUnlockTempMaps();
   kywin::ResetAll();
   return 0;
 }

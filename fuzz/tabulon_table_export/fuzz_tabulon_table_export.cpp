@@ -106,6 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   kytyp::CloseAllDocuments();
   kytyp::ResetHost();
+  // The plug-in's code is the program's own: its library built beside the program must not be
+  // loaded as a second copy (ASan stops at the doubled globals), so the exporter finds none, as
+  // where the library was not built.
+  kywin::SetModuleAbsent(u"Tabulon.dll", true);
   kytyp::NewDocument(u"Drawing");
   Input in(data, size);
   kytyp::SetTableTemplateGrid(1, RandomGrid(in));

@@ -37,6 +37,21 @@ struct ThreadState {
   std::unordered_map<HDC, std::unique_ptr<CDC>> tempDC;
   std::unordered_map<HMENU, std::unique_ptr<CMenu>> tempMenu;
   std::unordered_map<HIMAGELIST, std::unique_ptr<CImageList>> tempImageList;
+  // What a selection into a DC gave back, by handle, at most one per class (a stock object seen
+  // as CGdiObject and as CPen). Never deletes what it shows, not even at the thread's end.
+  struct TempGdiObjects {
+    std::unordered_map<HGDIOBJ, std::vector<std::unique_ptr<CGdiObject>>> objects;
+    void Clear() {
+      for (auto& [h, list] : objects)
+        for (auto& o : list)
+          o->m_hObject = nullptr;
+      objects.clear();
+    }
+    TempGdiObjects() = default;
+    TempGdiObjects(const TempGdiObjects&) = delete;
+    TempGdiObjects& operator=(const TempGdiObjects&) = delete;
+    ~TempGdiObjects() { Clear(); }
+  } tempGdi;
   std::vector<BOOL> modelessLog;
   std::vector<std::u16string> exceptionLog;
 };

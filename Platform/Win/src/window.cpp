@@ -22,7 +22,14 @@ struct WindowClass {
 
 std::vector<WindowClass> gClasses;
 std::map<HWND, std::unique_ptr<Window>> gWindows; // ordered by handle, so by creation
-uintptr_t gNextHandle = 0x10000;                  // handles are never reused, so a stale one stays invalid
+// Each parent's children and each owner's popups, in handle (so creation) order, of the records
+// still in gWindows, as Windows keeps them per window. Without these lists every such look went
+// through all windows, and the pump's look for a window to paint and a dialog's destruction make
+// one such look for each of their windows.
+using Index = std::map<HWND, std::vector<Window*>>;
+Index gChildren;
+Index gOwned;
+uintptr_t gNextHandle = 0x10000; // handles are never reused, so a stale one stays invalid
 HCURSOR gCursor = nullptr;
 HWND gFocus = nullptr;
 HWND gActive = nullptr;
@@ -32,11 +39,57 @@ bool gBuiltIns = false; // the system classes are there from the first look
 
 CachedWindow& CacheSlot(HWND hwnd) { return gWindowCache[WindowCacheIndex(hwnd)]; }
 
+bool ByHandle(const Window* a, HWND b) { return a->handle < b; }
+
+void Link(Index& index, HWND key, Window* w) {
+  if (!key)
+    return;
+  std::vector<Window*>& list = index[key];
+  list.insert(std::lower_bound(list.begin(), list.end(), w->handle, ByHandle), w);
+}
+
+void Unlink(Index& index, HWND key, Window* w) {
+  if (!key)
+    return;
+  const auto it = index.find(key);
+  if (it == index.end())
+    return;
+  std::erase(it->second, w);
+  if (it->second.empty())
+    index.erase(it);
+}
+
+// The live windows listed under key.
+std::vector<HWND> Listed(const Index& index, HWND key) {
+  std::vector<HWND> out;
+  if (!key)
+    return out;
+  const auto it = index.find(key);
+  if (it == index.end())
+    return out;
+  out.reserve(it->second.size());
+  for (const Window* w : it->second)
+    if (!w->destroyed)
+      out.push_back(w->handle);
+  return out;
+}
+
+void SetOwner(Window* w, HWND owner) {
+  Unlink(gOwned, w->owner, w);
+  w->owner = owner;
+  Link(gOwned, owner, w);
+}
+
 void Erase(HWND hwnd) {
   CachedWindow& slot = CacheSlot(hwnd);
   if (slot.handle == hwnd)
     slot = {};
-  gWindows.erase(hwnd);
+  const auto it = gWindows.find(hwnd);
+  if (it == gWindows.end())
+    return;
+  Unlink(gChildren, it->second->parent, it->second.get());
+  Unlink(gOwned, it->second->owner, it->second.get());
+  gWindows.erase(it);
 }
 
 WindowClass* FindClass(std::u16string_view name) {
@@ -114,13 +167,7 @@ Window* FindAnyWinInMap(HWND hwnd) {
   return it->second.get();
 }
 
-std::vector<HWND> ChildrenOf(HWND parent) {
-  std::vector<HWND> out;
-  for (const auto& [h, w] : gWindows)
-    if (!w->destroyed && w->parent == parent && parent)
-      out.push_back(h);
-  return out;
-}
+std::vector<HWND> ChildrenOf(HWND parent) { return Listed(gChildren, parent); }
 
 std::vector<HWND> TopLevelWindows() {
   std::vector<HWND> out;
@@ -239,6 +286,8 @@ int CopyOut(std::u16string_view text, LPWSTR buffer, int capacity) {
 void ResetUi() {
   gCursor = nullptr;
   gFocus = gActive = gCapture = nullptr;
+  gChildren.clear();
+  gOwned.clear();
   gWindows.clear();
   std::fill(std::begin(gWindowCache), std::end(gWindowCache), CachedWindow{});
   gClasses.clear();
@@ -359,6 +408,8 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
   w->rect = {X, Y, X + std::max(nWidth, 0), Y + std::max(nHeight, 0)};
   w->proc = c->proc;
   w->instance = hInstance;
+  Link(gChildren, w->parent, w.get());
+  Link(gOwned, w->owner, w.get());
   gWindows[hwnd] = std::move(w);
   CREATESTRUCTW cs{lpParam,      hInstance,   hMenu,    hWndParent, nHeight, nWidth, Y, X, static_cast<LONG>(dwStyle),
                    lpWindowName, lpClassName, dwExStyle};
@@ -408,11 +459,7 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
   if (gActive == hWnd)
     gActive = nullptr;
   // Owned popups go first, as Windows destroys them with their owner.
-  std::vector<HWND> owned;
-  for (const auto& [h, o] : gWindows)
-    if (!o->destroyed && o->owner == hWnd)
-      owned.push_back(h);
-  for (HWND o : owned)
+  for (HWND o : Listed(gOwned, hWnd))
     DestroyWindow(o);
   RunCbtHook(HCBT_DESTROYWND, hWnd, nullptr);
   w = FindAnyWin(hWnd);
@@ -512,7 +559,7 @@ LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR value) {
   case GWLP_HINSTANCE: w->instance = reinterpret_cast<HINSTANCE>(value); break;
   case GWLP_HWNDPARENT:
     if (!w->parent)
-      w->owner = reinterpret_cast<HWND>(value);
+      SetOwner(w, reinterpret_cast<HWND>(value));
     break;
   case GWLP_ID: w->id = static_cast<UINT_PTR>(value); break;
   case GWL_STYLE:
@@ -569,9 +616,11 @@ HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent) {
   RECT r;
   GetWindowRect(hWndChild, &r);
   POINT origin = hWndNewParent ? ClientOrigin(hWndNewParent) : POINT{0, 0};
+  Unlink(gChildren, w->parent, w);
   w->parent = hWndNewParent;
+  Link(gChildren, w->parent, w);
   if (hWndNewParent)
-    w->owner = nullptr;
+    SetOwner(w, nullptr);
   w->rect = {r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y};
   return old;
 }

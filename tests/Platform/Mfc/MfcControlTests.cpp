@@ -471,6 +471,44 @@ TEST_F(MfcControlTest, DrawingObjectsAreFreedAndDrawsAreRecorded) {
   dlg.DestroyWindow();
 }
 
+// What a selection gives back is a temporary object: one per handle and class until the idle
+// frees it, and freeing it leaves the drawing object alone. Kept for good, every new bitmap
+// dragged in a grid left two objects behind.
+TEST_F(MfcControlTest, SelectionAnswersTemporaryObjectsFreedAtIdle) {
+  Open();
+  {
+    CClientDC dc(&dlg);
+    CPen red(PS_SOLID, 1, RGB(255, 0, 0));
+    CPen blue(PS_SOLID, 1, RGB(0, 0, 255));
+    CPen* stock = dc.SelectObject(&red);
+    ASSERT_NE(stock, nullptr);
+    EXPECT_EQ(kymfc::Live().tempGdiObjects, 1);
+    CPen* redOut = dc.SelectObject(&blue);
+    EXPECT_EQ(redOut->m_hObject, red.m_hObject);
+    EXPECT_EQ(dc.SelectObject(&red)->m_hObject, blue.m_hObject);
+    // The same handle as the same class again: the object it had.
+    EXPECT_EQ(dc.SelectObject(&blue), redOut);
+    EXPECT_EQ(kymfc::Live().tempGdiObjects, 3); // the stock pen, red, blue
+    const HGDIOBJ stockHandle = stock->m_hObject;
+    const int drawingObjects = kywin::Live().gdiObjects;
+    AfxUnlockTempMaps();
+    EXPECT_EQ(kymfc::Live().tempGdiObjects, 0);
+    EXPECT_EQ(kywin::Live().gdiObjects, drawingObjects); // the pens are still there
+    EXPECT_EQ(::SelectObject(dc.m_hDC, stockHandle), blue.m_hObject);
+    CDC memory;
+    ASSERT_TRUE(memory.CreateCompatibleDC(&dc));
+    for (int i = 0; i < 3; ++i) {
+      CBitmap bitmap;
+      ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&dc, 12, 8));
+      CBitmap* old = memory.SelectObject(&bitmap);
+      memory.SelectObject(old);
+      AfxUnlockTempMaps();
+      EXPECT_EQ(kymfc::Live().tempGdiObjects, 0);
+    }
+  }
+  dlg.DestroyWindow();
+}
+
 TEST_F(MfcControlTest, FileDialogTakesItsAnswerFromTheQueue) {
   kywin::PushAnswer(kywin::AnswerKind::FileDialog, IDOK, u"C:\\data\\parts.dbf");
   CFileDialog save(FALSE, u"dbf", u"parts", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, u"Tables (*.dbf)|*.dbf|All|*.*||");

@@ -71,6 +71,69 @@ TEST_F(WindowModelTest, FramesPlaceTheClientAreaAsTheScreenSays) {
   EXPECT_EQ(GetAncestor(child, GA_ROOT), top);
 }
 
+// Each window's children in creation order, through creation, SetParent both ways and
+// destruction.
+TEST_F(WindowModelTest, ChildListsFollowCreationSetParentAndDestruction) {
+  auto children = [](HWND parent) {
+    std::vector<HWND> out;
+    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+      out.push_back(c);
+    return out;
+  };
+  HWND top = Top();
+  HWND a = Child(top, 1, {0, 0, 10, 10});
+  HWND b = Child(top, 2, {0, 20, 10, 30});
+  HWND c = Child(top, 3, {0, 40, 10, 50});
+  HWND d = Child(b, 4, {0, 0, 5, 5});
+  EXPECT_EQ(children(top), (std::vector<HWND>{a, b, c}));
+  EXPECT_EQ(children(b), (std::vector<HWND>{d}));
+  SetParent(a, b); // made before d, so first
+  EXPECT_EQ(children(top), (std::vector<HWND>{b, c}));
+  EXPECT_EQ(children(b), (std::vector<HWND>{a, d}));
+  SetParent(a, top);
+  EXPECT_EQ(children(top), (std::vector<HWND>{a, b, c}));
+  EXPECT_EQ(children(b), (std::vector<HWND>{d}));
+  SetParent(d, nullptr); // a top-level window now
+  EXPECT_TRUE(children(b).empty());
+  EXPECT_EQ(GetParent(d), nullptr);
+  SetParent(d, c);
+  DestroyWindow(b);
+  EXPECT_EQ(children(top), (std::vector<HWND>{a, c}));
+  DestroyWindow(c);
+  EXPECT_FALSE(IsWindow(d));
+  EXPECT_EQ(children(top), (std::vector<HWND>{a}));
+  DestroyWindow(top);
+  EXPECT_FALSE(IsWindow(a));
+  EXPECT_EQ(kywin::Live().windows, 0);
+}
+
+// An owner takes its popups with it when it goes, whichever way they came to be owned, and
+// only those it owns then.
+TEST_F(WindowModelTest, DestroyingAnOwnerDestroysTheWindowsItOwnsNow) {
+  HWND owner = Top();
+  HWND other = Top();
+  HWND child = Child(owner, 1, {0, 0, 10, 10});
+  // Made with a child as parent: owned by the child's top-level window.
+  HWND made = CreateWindowExW(0, u"KyPlain", u"", WS_POPUP, 0, 0, 10, 10, child, nullptr, nullptr, nullptr);
+  HWND moved = CreateWindowExW(0, u"KyPlain", u"", WS_POPUP, 0, 0, 10, 10, other, nullptr, nullptr, nullptr);
+  HWND freed = CreateWindowExW(0, u"KyPlain", u"", WS_POPUP, 0, 0, 10, 10, owner, nullptr, nullptr, nullptr);
+  HWND adopted = CreateWindowExW(0, u"KyPlain", u"", WS_POPUP, 0, 0, 10, 10, owner, nullptr, nullptr, nullptr);
+  EXPECT_EQ(GetWindow(made, GW_OWNER), owner);
+  SetWindowLongPtrW(moved, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+  SetWindowLongPtrW(freed, GWLP_HWNDPARENT, 0);
+  SetParent(adopted, other); // a child now, owned by no one
+  EXPECT_EQ(GetWindow(moved, GW_OWNER), owner);
+  DestroyWindow(owner);
+  EXPECT_FALSE(IsWindow(made));
+  EXPECT_FALSE(IsWindow(moved));
+  EXPECT_TRUE(IsWindow(freed));
+  EXPECT_TRUE(IsWindow(adopted));
+  DestroyWindow(other);
+  EXPECT_FALSE(IsWindow(adopted));
+  DestroyWindow(freed);
+  EXPECT_EQ(kywin::Live().windows, 0);
+}
+
 TEST_F(WindowModelTest, DataStylesAndTextCopiesAreBounded) {
   HWND top = Top();
   HWND child = Child(top, 1001, {0, 0, 10, 10});

@@ -171,6 +171,40 @@ TEST(XmlDomTest, BareNamesSelectTheChildrenOfThatName) {
   pipe->Release();
 }
 
+// A document answers each query as if it were its first, whatever the queries before it asked,
+// from which node, and whether they failed.
+TEST(XmlDomTest, QueriesInARowAnswerAsAlone) {
+  Doc doc;
+  ASSERT_TRUE(doc.Load(u"<List n=\"l\"><Item n=\"a\"><Item n=\"a1\"/><Item n=\"a2\"/></Item><Item n=\"b\"/>"
+                       u"<Item n=\"c\"/></List>"));
+  IXMLDOMNode* list = doc.Select(u"/List");
+  IXMLDOMNode* first = doc.Select(u"/List/Item[1]");
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(first, nullptr);
+  const struct {
+    IXMLDOMNode* from;
+    const char16_t* query;
+    const char16_t* expected;
+  } cases[] = {
+      {list, u"Item[last()]", u"c"},
+      {first, u"Item[last()]", u"a2"},
+      {list, u"Item[position() > 1]", u"b,c"},
+      {first, u"..", u"l"},
+      {list, u"Item[", u"!"},
+      {first, u"following-sibling::Item", u"b,c"},
+      {list, u"Item[last()]", u"c"},
+      {first, u"Item[1]/..", u"a"},
+      {list, u"count(Item) = 3", u"-"}, // no node set: no nodes
+      {list, u".//Item[2]", u"a2,b"},
+  };
+  for (int round = 0; round < 2; ++round)
+    for (const auto& c : cases)
+      EXPECT_EQ(Selected(c.from, c.query), c.expected)
+          << std::string(c.query, c.query + std::char_traits<char16_t>::length(c.query));
+  first->Release();
+  list->Release();
+}
+
 TEST(XmlDomTest, SelectsEveryNode) {
   Doc doc;
   ASSERT_TRUE(doc.Load(kStandards));

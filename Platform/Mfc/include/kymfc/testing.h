@@ -15,6 +15,7 @@ struct LiveObjects {
   int tempWindows = 0;      // made by CWnd::FromHandle
   int tempDCs = 0;
   int tempMenus = 0;
+  int tempGdiObjects = 0; // what CDC::SelectObject gave back
   int tempImageLists = 0;
   bool operator==(const LiveObjects&) const = default;
 };
