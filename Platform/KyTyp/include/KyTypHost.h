@@ -657,6 +657,10 @@ KYTYP_API bool EditHostObject(const kyrWorkID& object, const std::function<void(
 // The n-th object of the active document (from 1, preview entities not counted); null when
 // there is none. Records no call.
 KYTYP_API kyrWorkID DocumentObjectId(int n);
+// The ids of the active document's objects in order (preview entities not counted), as
+// ExportDocument lists its entities but without storing any; empty without a document. Records
+// no call.
+KYTYP_API std::vector<kyrWorkID> DocumentObjectIds();
 
 // ---------------------------------------------------------------------------------
 // Settings sections

@@ -1221,6 +1221,32 @@ TEST_F(HostServices, PreviewEntitiesAndTheCtrlKeyInPickAnswers) {
   preview->Release();
 }
 
+// The document's object ids without storing the objects: those ExportDocument lists, in its
+// order, preview entities left out.
+TEST_F(HostServices, DocumentObjectIdsAreTheExportedEntitiesIds) {
+  EXPECT_TRUE(kytyp::DocumentObjectIds().empty()) << "no document";
+  const kyrWorkID document = kytyp::NewDocument(u"ids");
+  const kyrWorkID first = kytyp::AddHostObject(FilledId(0x75), CLSID_KyPartObject, {});
+  IKyPreview* preview = nullptr;
+  ASSERT_EQ(gpKyContext->createPreview(&preview, nullptr), S_OK);
+  IKyPreviewEntity* entity = nullptr;
+  ASSERT_EQ(preview->createEntity(KYRGEOM_LINE, &entity), S_OK);
+  ASSERT_EQ(gpKyObjManager->addObject(entity), S_OK);
+  const kyrWorkID second = kytyp::AddHostObject(FilledId(0x74), CLSID_KyPartObject, {});
+  ObjectQuery all;
+  kyrWorkIDArray listed;
+  ASSERT_EQ(gpKyObjManager->queryObjects(all, listed), S_OK);
+  ASSERT_EQ(listed.GetSize(), 3) << "the preview entity is in the document";
+  EXPECT_EQ(kytyp::DocumentObjectIds(), (std::vector<kyrWorkID>{first, second}));
+  kytyp::DocumentImage image;
+  ASSERT_TRUE(kytyp::ExportDocument(document, image));
+  ASSERT_EQ(image.entities.size(), 2u);
+  EXPECT_EQ(image.entities[0].id, first);
+  EXPECT_EQ(image.entities[1].id, second);
+  entity->Release();
+  preview->Release();
+}
+
 TEST_F(HostServices, ObjectsAreSelectedByClassAndMarkedByState) {
   kytyp::NewDocument(u"d");
   const CLSID wanted = FilledId(0x66).id;
