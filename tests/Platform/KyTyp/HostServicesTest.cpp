@@ -161,6 +161,21 @@ TEST_F(HostServices, ASelectedMessageTellsItsReactor) {
   EXPECT_EQ(reactor.handles, (std::vector<LONGLONG>{watched, watched}));
 }
 
+// A cleared message list has no message to select, and numbers its messages from 1 again; what
+// the host showed is still on record.
+TEST_F(HostServices, AClearedMessageListStartsAgain) {
+  CountingReactor reactor;
+  gpKyNotificator->addMessage(u"first", 0, 0, nullptr, 0);
+  const LONGLONG watched = gpKyNotificator->addMessage(u"watched", 0, 0, &reactor, 0);
+  ASSERT_EQ(watched, 2);
+  kytyp::ClearNotifications();
+  EXPECT_EQ(kytyp::SelectNotification(watched), std::nullopt);
+  EXPECT_EQ(gpKyNotificator->addMessage(u"again", 0, 0, nullptr, 0), 1);
+  EXPECT_EQ(kytyp::SelectNotification(1), std::optional<bool>(false)) << "the new message has no reactor";
+  EXPECT_TRUE(reactor.handles.empty());
+  EXPECT_EQ(kytyp::TakeHostMessages().size(), 3u);
+}
+
 // ---- Commands and event sinks ----
 
 int gHandled = 0;

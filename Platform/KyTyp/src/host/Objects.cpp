@@ -2858,6 +2858,11 @@ std::optional<bool> SelectNotification(LONGLONG handle) {
   return it->second.reactor->OnNotification(handle);
 }
 
+void ClearNotifications() {
+  GetState().messageReactors.clear();
+  GetState().nextMessageHandle = 1;
+}
+
 std::vector<kyrWorkID> PasteObjects(const std::vector<kyrWorkID>& ids, const kyrWorkID& from) {
   std::vector<kyrWorkID> pasted;
   HostDocument* target = GetState().active;
