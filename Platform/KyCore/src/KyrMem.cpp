@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <string_view>
@@ -169,12 +170,22 @@ struct LastRequest {
   bool failed = false;
 };
 
+// A path text's address and the kept text it had when last seen there.
+struct RecentPath {
+  const char* address = nullptr;
+  const std::string* kept = nullptr;
+};
+constexpr size_t kRecentPaths = 64;
+
 struct MemState {
   std::mutex lock;
   LiveTable live;
   // Each path text once (a null path as the empty text), found by its content.
   std::deque<std::string> pathTexts;
   std::unordered_map<std::string_view, const std::string*> paths;
+  // The kept texts of recent path addresses: requests come from a few places again and again,
+  // and hashing the whole text of each cost more than the request itself.
+  RecentPath recent[kRecentPaths];
   uint64_t requests = 0;
   uint64_t failFrom = 0; // request number from which requests fail; 0 = never
   uint64_t failOnly = 0; // the one request number that fails; 0 = none
@@ -196,12 +207,22 @@ MemState& State() {
 constexpr uint64_t kLargestRequest = uint64_t(1) << 40;
 
 // The kept text of a path. Paths are kept by content, not by address: a plug-in's texts
-// go away with it, and another may later lie at the same address.
+// go away with it, and another may later lie at the same address; so a recent address is
+// taken only while it still holds the text it had.
 const std::string* KeptPath(MemState& s, const char* path) {
+  RecentPath* recent = nullptr;
+  if (path) {
+    recent = &s.recent[(reinterpret_cast<uintptr_t>(path) >> 3) % kRecentPaths];
+    if (recent->address == path && std::strcmp(recent->kept->c_str(), path) == 0)
+      return recent->kept;
+  }
   const std::string_view text = path ? std::string_view(path) : std::string_view();
   const auto found = s.paths.find(text);
-  if (found != s.paths.end())
+  if (found != s.paths.end()) {
+    if (recent)
+      *recent = {path, found->second};
     return found->second;
+  }
   const std::string& kept = s.pathTexts.emplace_back(text);
   try {
     s.paths.emplace(std::string_view(kept), &kept);
@@ -209,6 +230,8 @@ const std::string* KeptPath(MemState& s, const char* path) {
     s.pathTexts.pop_back();
     throw;
   }
+  if (recent)
+    *recent = {path, &kept};
   return &kept;
 }
 

@@ -358,6 +358,9 @@ KYTYP_API std::optional<std::vector<HRESULT>> RaiseEntityEvent(const kyrWorkID& 
 // reactor hears of it (IKyNotifyReactor::OnNotification with the handle). nullopt for a handle
 // the list does not have; false for a message without a reactor; else the reactor's answer.
 KYTYP_API std::optional<bool> SelectNotification(LONGLONG handle);
+// The user clears the host's message list: its messages go with their reactors, and the next
+// one added is numbered 1 again. What the host showed stays in HostMessages.
+KYTYP_API void ClearNotifications();
 // Copies objects of a document (null: the active one) through their streams into the active
 // document under new ids, tells each copy OnCopied(1), then raises host event 13. The new ids,
 // in order; an id the document does not hold, or an object that does not copy, is left out.
@@ -657,6 +660,10 @@ KYTYP_API bool EditHostObject(const kyrWorkID& object, const std::function<void(
 // The n-th object of the active document (from 1, preview entities not counted); null when
 // there is none. Records no call.
 KYTYP_API kyrWorkID DocumentObjectId(int n);
+// The ids of the active document's objects in order (preview entities not counted), as
+// ExportDocument lists its entities but without storing any; empty without a document. Records
+// no call.
+KYTYP_API std::vector<kyrWorkID> DocumentObjectIds();
 
 // ---------------------------------------------------------------------------------
 // Settings sections

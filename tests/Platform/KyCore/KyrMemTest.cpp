@@ -220,6 +220,26 @@ TEST_F(KyrMemTest, NullPathIsRecordedAsEmpty) {
   mem_->Free(a, nullptr, 0, false);
 }
 
+// A path is named by its text, not its address: when another text comes to lie where a
+// path was seen (a plug-in unloaded, another loaded), requests from there name the new text.
+TEST_F(KyrMemTest, APathAddressThatNowHoldsAnotherTextNamesTheNewText) {
+  char path[] = "first.h";
+  void* a = mem_->Allocate(4, path, 1, false);
+  void* b = mem_->Allocate(4, path, 2, false);
+  std::memcpy(path, "other.h", sizeof path);
+  void* c = mem_->Allocate(4, path, 3, false);
+  std::memcpy(path, "first.h", sizeof path);
+  void* d = mem_->Allocate(4, path, 4, false);
+  const auto live = Live();
+  ASSERT_EQ(live.size(), 4u);
+  EXPECT_EQ(live[0].path, "first.h");
+  EXPECT_EQ(live[1].path, "first.h");
+  EXPECT_EQ(live[2].path, "other.h");
+  EXPECT_EQ(live[3].path, "first.h");
+  for (void* block : {a, b, c, d})
+    mem_->Free(block, "free.h", 5, false);
+}
+
 // Many blocks at once, released in a scrambled order: every block stays findable while others
 // come and go around it (the record of live blocks grows and closes the gaps it leaves), and
 // blocks already released are still refused.

@@ -161,6 +161,21 @@ TEST_F(HostServices, ASelectedMessageTellsItsReactor) {
   EXPECT_EQ(reactor.handles, (std::vector<LONGLONG>{watched, watched}));
 }
 
+// A cleared message list has no message to select, and numbers its messages from 1 again; what
+// the host showed is still on record.
+TEST_F(HostServices, AClearedMessageListStartsAgain) {
+  CountingReactor reactor;
+  gpKyNotificator->addMessage(u"first", 0, 0, nullptr, 0);
+  const LONGLONG watched = gpKyNotificator->addMessage(u"watched", 0, 0, &reactor, 0);
+  ASSERT_EQ(watched, 2);
+  kytyp::ClearNotifications();
+  EXPECT_EQ(kytyp::SelectNotification(watched), std::nullopt);
+  EXPECT_EQ(gpKyNotificator->addMessage(u"again", 0, 0, nullptr, 0), 1);
+  EXPECT_EQ(kytyp::SelectNotification(1), std::optional<bool>(false)) << "the new message has no reactor";
+  EXPECT_TRUE(reactor.handles.empty());
+  EXPECT_EQ(kytyp::TakeHostMessages().size(), 3u);
+}
+
 // ---- Commands and event sinks ----
 
 int gHandled = 0;
@@ -1218,6 +1233,32 @@ TEST_F(HostServices, PreviewEntitiesAndTheCtrlKeyInPickAnswers) {
   EXPECT_TRUE(kyrIsNullWorkID(sink.objects[1])) << "there is no third entity";
   for (IKyPreviewEntity* entity : entities)
     entity->Release();
+  preview->Release();
+}
+
+// The document's object ids without storing the objects: those ExportDocument lists, in its
+// order, preview entities left out.
+TEST_F(HostServices, DocumentObjectIdsAreTheExportedEntitiesIds) {
+  EXPECT_TRUE(kytyp::DocumentObjectIds().empty()) << "no document";
+  const kyrWorkID document = kytyp::NewDocument(u"ids");
+  const kyrWorkID first = kytyp::AddHostObject(FilledId(0x75), CLSID_KyPartObject, {});
+  IKyPreview* preview = nullptr;
+  ASSERT_EQ(gpKyContext->createPreview(&preview, nullptr), S_OK);
+  IKyPreviewEntity* entity = nullptr;
+  ASSERT_EQ(preview->createEntity(KYRGEOM_LINE, &entity), S_OK);
+  ASSERT_EQ(gpKyObjManager->addObject(entity), S_OK);
+  const kyrWorkID second = kytyp::AddHostObject(FilledId(0x74), CLSID_KyPartObject, {});
+  ObjectQuery all;
+  kyrWorkIDArray listed;
+  ASSERT_EQ(gpKyObjManager->queryObjects(all, listed), S_OK);
+  ASSERT_EQ(listed.GetSize(), 3) << "the preview entity is in the document";
+  EXPECT_EQ(kytyp::DocumentObjectIds(), (std::vector<kyrWorkID>{first, second}));
+  kytyp::DocumentImage image;
+  ASSERT_TRUE(kytyp::ExportDocument(document, image));
+  ASSERT_EQ(image.entities.size(), 2u);
+  EXPECT_EQ(image.entities[0].id, first);
+  EXPECT_EQ(image.entities[1].id, second);
+  entity->Release();
   preview->Release();
 }
 

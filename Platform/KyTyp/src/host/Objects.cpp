@@ -2584,6 +2584,15 @@ int ModuleObjectCount(HMODULE module) {
 
 kyrWorkID DocumentObjectId(int n) { return host::NthObjectId(n); }
 
+std::vector<kyrWorkID> DocumentObjectIds() {
+  std::vector<kyrWorkID> ids;
+  if (const HostDocument* document = GetState().active)
+    for (const HostDocument::Entry& entry : document->m_entries)
+      if (!entry.object || !IsPreviewEntity(entry.object))
+        ids.push_back(entry.id);
+  return ids;
+}
+
 std::optional<EntityImage> HostObjectImage(const kyrWorkID& objectId) {
   HostDocument* document = GetState().active;
   HostDocument::Entry* entry = document ? document->FindEntry(objectId) : nullptr;
@@ -2847,6 +2856,11 @@ std::optional<bool> SelectNotification(LONGLONG handle) {
   if (it == GetState().messageReactors.end())
     return false;
   return it->second.reactor->OnNotification(handle);
+}
+
+void ClearNotifications() {
+  GetState().messageReactors.clear();
+  GetState().nextMessageHandle = 1;
 }
 
 std::vector<kyrWorkID> PasteObjects(const std::vector<kyrWorkID>& ids, const kyrWorkID& from) {
