@@ -118,25 +118,24 @@ BOOL CDC::DeleteDC() {
 HGDIOBJ CDC::SelectObject(HGDIOBJ hObject) { return ::SelectObject(m_hDC, hObject); }
 
 namespace {
-// The object a selection gave back, as a temporary wrapper of the caller's type that never
-// deletes it (MFC answers its temporary map's object).
+// The object a selection gave back, as a temporary object of the caller's type that never
+// deletes it (MFC answers its temporary map's object): freed with the other temporary objects
+// by AfxUnlockTempMaps, so that a day's drawing with ever new pens and fonts does not keep one
+// per handle it ever selected.
 template <class T> T* Previous(HGDIOBJ h) {
   if (!h)
     return nullptr;
-  static thread_local std::unordered_map<HGDIOBJ, std::unique_ptr<T>> wrappers;
-  auto& w = wrappers[h];
-  if (!w)
-    w = std::make_unique<T>();
-  w->m_hObject = h;
-  struct Release {
-    ~Release() {
-      for (auto& [k, v] : wrappers)
-        v->m_hObject = nullptr;
-    }
-  };
-  static thread_local Release release; // the wrappers never delete what they show
-  (void)release;
-  return w.get();
+  auto& objects = State().tempGdi[h];
+  for (auto& o : objects) {
+    CGdiObject& object = *o;
+    if (typeid(object) == typeid(T))
+      return static_cast<T*>(o.get());
+  }
+  auto made = std::make_unique<T>();
+  made->m_hObject = h;
+  T* out = made.get();
+  objects.push_back(std::move(made));
+  return out;
 }
 } // namespace
 

@@ -37,8 +37,22 @@ struct ThreadState {
   std::unordered_map<HDC, std::unique_ptr<CDC>> tempDC;
   std::unordered_map<HMENU, std::unique_ptr<CMenu>> tempMenu;
   std::unordered_map<HIMAGELIST, std::unique_ptr<CImageList>> tempImageList;
+  // The objects CDC::SelectObject gave back for the handles it put out of the DC, at most one
+  // per class (a pen seen as CPen and as CGdiObject); they never delete what they show.
+  std::unordered_map<HGDIOBJ, std::vector<std::unique_ptr<CGdiObject>>> tempGdi;
   std::vector<BOOL> modelessLog;
   std::vector<std::u16string> exceptionLog;
+
+  ThreadState() = default;
+  ThreadState(const ThreadState&) = delete;
+  ThreadState& operator=(const ThreadState&) = delete;
+  ~ThreadState() { ForgetTempGdi(); }
+  void ForgetTempGdi() {
+    for (auto& [h, objects] : tempGdi)
+      for (auto& o : objects)
+        o->m_hObject = nullptr;
+    tempGdi.clear();
+  }
 };
 ThreadState& State();
 // CWnd::FromHandlePermanent with the state at hand: the recent answer inline, else the map.

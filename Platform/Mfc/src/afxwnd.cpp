@@ -218,6 +218,7 @@ void AfxUnlockTempMaps() {
   for (auto& [h, l] : s.tempImageList)
     l->m_hImageList = nullptr;
   s.tempImageList.clear();
+  s.ForgetTempGdi();
 }
 
 BOOL AfxIsIdleMessage(MSG* pMsg) {
@@ -244,8 +245,12 @@ LiveObjects Live() {
   int temps = 0;
   for (const auto& [h, objects] : s.tempWnd)
     temps += static_cast<int>(objects.size());
-  return {static_cast<int>(s.permanent.size()), temps, static_cast<int>(s.tempDC.size()),
-          static_cast<int>(s.tempMenu.size()), static_cast<int>(s.tempImageList.size())};
+  int gdi = 0;
+  for (const auto& [h, objects] : s.tempGdi)
+    gdi += static_cast<int>(objects.size());
+  return {static_cast<int>(s.permanent.size()),     temps,
+          static_cast<int>(s.tempDC.size()),        static_cast<int>(s.tempMenu.size()),
+          static_cast<int>(s.tempImageList.size()), gdi};
 }
 
 std::vector<BOOL> TakeEnableModelessLog() {

@@ -471,6 +471,57 @@ TEST_F(MfcControlTest, DrawingObjectsAreFreedAndDrawsAreRecorded) {
   dlg.DestroyWindow();
 }
 
+// What SelectObject gives back is a temporary object, as MFC's: one per handle and class, the
+// same while it lives, never deleting its handle, and gone at AfxUnlockTempMaps. The stand-in
+// kept one for every handle it ever gave back, so a day of drawing with new pens grew it
+// without bound.
+TEST_F(MfcControlTest, ObjectsSelectObjectGivesBackAreTemporary) {
+  Open();
+  {
+    CClientDC dc(&dlg);
+    CPen red(PS_SOLID, 1, RGB(255, 0, 0));
+    CPen blue(PS_SOLID, 1, RGB(0, 0, 255));
+    CPen* first = dc.SelectObject(&red); // the DC's own pen, the black stock pen
+    ASSERT_NE(first, nullptr);
+    const HGDIOBJ dcPen = first->m_hObject;
+    EXPECT_EQ(dcPen, GetStockObject(BLACK_PEN));
+    CPen* redBack = dc.SelectObject(&blue);
+    ASSERT_NE(redBack, nullptr);
+    EXPECT_EQ(redBack->m_hObject, red.m_hObject);
+    EXPECT_NE(redBack, &red); // no permanent map: a temporary object of the handle
+    EXPECT_EQ(dc.SelectObject(&red)->m_hObject, blue.m_hObject);
+    EXPECT_EQ(dc.SelectObject(&blue), redBack); // the same handle and class: the same object
+    // The same handle seen as another class is an object of that class.
+    CGdiObject* asObject = dc.SelectStockObject(WHITE_PEN);
+    ASSERT_NE(asObject, nullptr);
+    EXPECT_EQ(asObject->m_hObject, blue.m_hObject);
+    EXPECT_NE(static_cast<CGdiObject*>(redBack), asObject);
+    dc.SelectObject(first);
+    // The black pen, red, blue as CPen and as CGdiObject, white.
+    EXPECT_EQ(kymfc::Live().tempGdiObjects, 5);
+    // A run of new pens, each selected in and given back: one more object each.
+    for (int i = 0; i < 200; ++i) {
+      CPen pen(PS_SOLID, 1, RGB(i, 0, 0));
+      CPen* old = dc.SelectObject(&pen);
+      ASSERT_EQ(old, first);
+      EXPECT_EQ(dc.SelectObject(old)->m_hObject, pen.m_hObject);
+    }
+    EXPECT_EQ(kymfc::Live().tempGdiObjects, 205);
+    const int gdi = kywin::Live().gdiObjects;
+    AfxUnlockTempMaps();
+    EXPECT_EQ(kymfc::Live().tempGdiObjects, 0);
+    EXPECT_EQ(kywin::Live().gdiObjects, gdi); // the handles are their owners'
+    // Selected again, the pens are still there to draw with.
+    CPen* black = dc.SelectObject(&red);
+    ASSERT_NE(black, nullptr);
+    EXPECT_EQ(black->m_hObject, dcPen);
+    dc.MoveTo(0, 0);
+    dc.LineTo(5, 5);
+    EXPECT_EQ(dc.SelectObject(black)->m_hObject, red.m_hObject);
+  }
+  dlg.DestroyWindow();
+}
+
 TEST_F(MfcControlTest, FileDialogTakesItsAnswerFromTheQueue) {
   kywin::PushAnswer(kywin::AnswerKind::FileDialog, IDOK, u"C:\\data\\parts.dbf");
   CFileDialog save(FALSE, u"dbf", u"parts", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, u"Tables (*.dbf)|*.dbf|All|*.*||");

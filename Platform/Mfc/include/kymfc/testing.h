@@ -16,6 +16,7 @@ struct LiveObjects {
   int tempDCs = 0;
   int tempMenus = 0;
   int tempImageLists = 0;
+  int tempGdiObjects = 0; // given back by CDC::SelectObject
   bool operator==(const LiveObjects&) const = default;
 };
 KYMFC_API LiveObjects Live();
