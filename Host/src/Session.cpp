@@ -27,6 +27,7 @@
 #include <KyrGeometry.h>
 #include <VelmCtlTesting.h>
 #include <afxwin.h>
+#include <kymfc/testing.h>
 #include <kyrparserHost.h>
 #include <kywin/testing.h>
 
@@ -468,6 +469,18 @@ bool ReadLinkedDocument(const std::u16string& path, kytyp::DocumentImage& image,
   return ReadDocumentFile(bytes, image, error);
 }
 
+// What the stand-ins record for tests to take and no action of a session reads: the prompts of
+// the host's input, its measurements, the bridge byte at each erasure of a preview entity, and
+// MFC's EnableModeless calls and exceptions of message handlers. A day's session of routing
+// grew by about half a KB a route with them; emptied after each action, they stay empty.
+void ForgetUnreadRecords() {
+  (void)kytyp::TakePrompts();
+  (void)kytyp::TakeMeasureCalls();
+  (void)kytyp::TakePreviewEraseBytes();
+  (void)kymfc::TakeEnableModelessLog();
+  (void)kymfc::TakeExceptionLog();
+}
+
 } // namespace
 
 Session::Session(std::ostream& out) : out_(out) {
@@ -799,6 +812,13 @@ int Session::RunFile(const std::string& path) {
 }
 
 int Session::RunText(const std::string& text, const std::string& name) {
+  const int code = RunLines(text, name);
+  if (code == 0)
+    UnloadAll();
+  return code;
+}
+
+int Session::RunLines(const std::string& text, const std::string& name) {
   std::istringstream lines(text);
   std::string line;
   int number = 0;
@@ -814,7 +834,6 @@ int Session::RunText(const std::string& text, const std::string& name) {
       return 2;
     }
   }
-  UnloadAll();
   return 0;
 }
 
@@ -845,6 +864,7 @@ void Session::RunLine(const std::string& raw) {
   // The entity base's call record is read within the action that asks for it (spc view resets
   // it, acts, reads it); between actions it is emptied, so no session grows it without bound.
   velmctl::ResetEntityCalls();
+  ForgetUnreadRecords();
   if (kytyp::ModalDialogDepth() > modalDepth)
     out_ << "note: " << kytyp::ModalDialogDepth() - modalDepth
          << " modal dialog(s) entered and not left (enterModalDialog without leaveModalDialog)\n";

@@ -31,6 +31,10 @@ public:
   int RunFile(const std::string& path);
   // Runs the lines of a script; `name` is the file name used in messages.
   int RunText(const std::string& text, const std::string& name);
+  // Runs the lines of a script as RunText does, but leaves the documents open and the plug-ins
+  // loaded for the next script, as a host kept open from one piece of work to the next; the
+  // session's end (UnloadAll, or the destructor) closes and unloads them.
+  int RunLines(const std::string& text, const std::string& name);
 
   // Closes the documents, then unloads every plug-in still loaded, last loaded first.
   void UnloadAll();

@@ -1,10 +1,15 @@
 // What kyhost keeps for a session between actions: the UI log kept for `ui log` (at most the
-// latest kUiLogCap lines, the next `ui log` saying how many earlier ones went) and no
-// temporary MFC objects past the action that made them.
+// latest kUiLogCap lines, the next `ui log` saying how many earlier ones went), no temporary
+// MFC objects past the action that made them and none of the records no action reads; and the
+// documents and plug-ins a script leaves for the next when run with RunLines.
 #include "Session.h"
 #include "UiActions.h"
 
 #include <KyEntity.h>
+#include <KyManagers.h>
+#include <KyTypHost.h>
+#include <KyrEntityGeometry.h>
+#include <KyrGeometry.h>
 #include <VelmCtlTesting.h>
 #include <afxwin.h>
 #include <kymfc/testing.h>
@@ -13,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -128,6 +134,79 @@ TEST(EntityCalls, AreForgottenBetweenActions) {
     EXPECT_TRUE(velmctl::EntityCalls().empty());
   }
   entity->Release();
+}
+
+} // namespace
+
+namespace {
+
+// What the stand-ins record for tests to take and no action of a session reads: the prompts of
+// the host's input, its measurements, the bridge byte at each erasure of a preview entity and
+// MFC's EnableModeless calls. kyhost never emptied them, so a day's session of routing grew by
+// about half a KB a route; now none outlives the action that made it.
+TEST(UnreadRecords, AreForgottenBetweenActions) {
+  kytyp::ResetHost();
+  kytyp::NewDocument(u"Model");
+  CWinApp app(u"UnreadRecords");
+  // What a plug-in's action does: a pick, a measurement, a preview entity erased, a modeless
+  // window told to wait.
+  auto act = [&app] {
+    const std::optional<kytyp::PickAnswer> pick = kytyp::ParsePickAnswer(kytyp::PickAnswer::Point, u"p=1,2,0");
+    ASSERT_TRUE(pick);
+    kytyp::PushPick(*pick);
+    IUnknown* input = nullptr;
+    ASSERT_EQ(gpKyContext->createInput(&input), S_OK);
+    IEntityMonitor* monitor = nullptr;
+    ASSERT_EQ(input->QueryInterface(IID_IEntityMonitor, reinterpret_cast<void**>(&monitor)), S_OK);
+    input->Release();
+    PickResult result;
+    EXPECT_EQ(monitor->getInput(u"Pick a point", 1, &result, 0, nullptr), S_OK);
+    monitor->Release();
+    kytyp::PushMeasureAnswer(12.5);
+    double value = 0;
+    EXPECT_EQ(gpKyContext->evaluate(&value, u"Measure distance", 1, -1), 0);
+    IKyPreview* preview = nullptr;
+    ASSERT_EQ(gpKyContext->createPreview(&preview, nullptr), S_OK);
+    IKyPreviewEntity* entity = nullptr;
+    ASSERT_EQ(preview->createEntity(KYRGEOM_POINT, &entity), S_OK);
+    EXPECT_EQ(gpKyObjManager->eraseObject(entity), S_OK);
+    entity->Release();
+    preview->Release();
+    app.EnableModeless(FALSE);
+    app.EnableModeless(TRUE);
+  };
+  // The stand-ins keep them for a test that takes them ...
+  act();
+  EXPECT_EQ(kytyp::TakePrompts(), std::vector<std::u16string>{u"Pick a point"});
+  EXPECT_EQ(kytyp::TakeMeasureCalls().size(), 1u);
+  EXPECT_EQ(kytyp::TakePreviewEraseBytes().size(), 1u);
+  EXPECT_EQ(kymfc::TakeEnableModelessLog(), (std::vector<BOOL>{FALSE, TRUE}));
+  // ... and a session, which reads none of them, forgets them after each action.
+  std::ostringstream out;
+  kyhost::Session session(out);
+  for (int action = 0; action < 20; ++action) {
+    act();
+    ASSERT_EQ(session.RunLines("echo done\n", "session"), 0);
+    EXPECT_TRUE(kytyp::TakePrompts().empty());
+    EXPECT_TRUE(kytyp::TakeMeasureCalls().empty());
+    EXPECT_TRUE(kytyp::TakePreviewEraseBytes().empty());
+    EXPECT_TRUE(kymfc::TakeEnableModelessLog().empty());
+  }
+  kytyp::ResetHost();
+}
+
+// A host kept open from one script to the next: RunLines leaves the documents open and the
+// plug-ins loaded for the next script, where RunText ends with the documents closed and the
+// plug-ins unloaded.
+TEST(RunLines, LeavesDocumentsAndPlugInsForTheNextScript) {
+  kytyp::ResetHost();
+  std::ostringstream out;
+  kyhost::Session session(out);
+  ASSERT_EQ(session.RunLines("doc-new Kept\nload KyHostFixture\n", "first"), 0);
+  EXPECT_EQ(session.RunLines("doc-close\nunload KyHostFixture\n", "second"), 0);
+  ASSERT_EQ(session.RunText("doc-new Closed\nload KyHostFixture\n", "third"), 0);
+  EXPECT_EQ(session.RunLines("doc-close\n", "fourth"), 2);
+  EXPECT_EQ(session.RunLines("unload KyHostFixture\n", "fifth"), 2);
 }
 
 } // namespace
