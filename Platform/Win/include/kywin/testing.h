@@ -64,6 +64,15 @@ struct MessageBoxCall {
 KYWIN_API std::vector<MessageBoxCall> MessageBoxLog();
 KYWIN_API void ClearMessageBoxLog();
 
+// ---- Files written ----
+// The files the process wrote since the last take, each once, in the order first written, as
+// absolute POSIX paths (UTF-8): CreateFileW records each file it opens for writing and CopyFileW
+// its copy, and a library or the host that writes a file by its own means records it here. A
+// process that never takes them keeps the latest kWrittenFilesKept.
+inline constexpr std::size_t kWrittenFilesKept = 4096;
+KYWIN_API void RecordWrittenFile(std::string_view path);
+KYWIN_API std::vector<std::string> TakeWrittenFiles();
+
 // ---- Process end ----
 // While trapped, TerminateProcess on the own process and ExitProcess throw this instead of
 // ending the process, and the code is kept for TerminationCode().
@@ -256,7 +265,8 @@ KYWIN_API HWND FindDialog(UINT templateId);
 KYWIN_API HWND ResolveTarget(const UiTarget& target);
 
 // Everything above back to its start state: queues, logs, windows, absent modules, trap, clock,
-// code pages, collation locale, UI language, resource module, drives and disk space.
+// code pages, collation locale, UI language, resource module, drives, disk space and the files
+// written.
 KYWIN_API void ResetAll();
 
 } // namespace kywin
