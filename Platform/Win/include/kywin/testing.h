@@ -51,6 +51,8 @@ inline void PushAnswer(AnswerKind kind, int value, std::u16string text = {}) {
 }
 KYWIN_API std::optional<Answer> TakeAnswer(AnswerKind kind);
 KYWIN_API std::size_t PendingAnswers();
+// The answers of one kind still queued.
+KYWIN_API std::size_t PendingAnswers(AnswerKind kind);
 KYWIN_API void ClearAnswers();
 
 // Every MessageBoxA/W call, in order.
