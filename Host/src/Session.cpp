@@ -4,6 +4,7 @@
 
 #include "CalculatorActions.h"
 #include "DbFolderActions.h"
+#include "DebugMonitor.h"
 #include "UiActions.h"
 
 #include "DocumentFile.h"
@@ -31,10 +32,14 @@
 #include <kyrparserHost.h>
 #include <kywin/testing.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -374,19 +379,40 @@ void WriteBinaryFile(const std::string& path, const std::vector<uint8_t>& bytes)
   out.close();
   if (!out)
     throw ScriptError("cannot write '" + path + "'");
+  kywin::RecordWrittenFile(path);
 }
 
-// The host's settings live beside the documents.
-std::string SettingsPathBeside(const std::string& documentPath) {
-  const std::filesystem::path folder = std::filesystem::path(documentPath).parent_path();
-  return (folder / "kyhost.settings").string();
+// The host's settings and database are kyhost's own files of the run, in the run folder.
+constexpr const char* kSettingsFile = "kyhost.settings";
+constexpr const char* kDatabaseFile = "kyhost.db";
+
+} // namespace
+
+bool Session::ReadScriptFile(const std::string& path, std::string& text, std::string& reason) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    reason = "it is a folder";
+    return false;
+  }
+  errno = 0;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    reason = errno ? std::strerror(errno) : "it cannot be opened";
+    return false;
+  }
+  std::stringstream read;
+  read << in.rdbuf();
+  if (in.bad()) {
+    reason = "it cannot be read";
+    return false;
+  }
+  text = read.str();
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0)
+    text.erase(0, 3);
+  return true;
 }
 
-// So does the host's database.
-std::string DatabasePathBeside(const std::string& documentPath) {
-  const std::filesystem::path folder = std::filesystem::path(documentPath).parent_path();
-  return (folder / "kyhost.db").string();
-}
+namespace {
 
 kyrWorkID ActiveDocumentOrFail(const char* action) {
   const std::optional<kyrWorkID> active = kytyp::ActiveDocument();
@@ -483,12 +509,19 @@ void ForgetUnreadRecords() {
 
 } // namespace
 
-Session::Session(std::ostream& out) : out_(out) {
+Session::Session(std::ostream& out, SessionOptions options) : out_(out), options_(std::move(options)) {
+  // Before any plug-in traces: each trace client looks for the monitor once.
+  if (options_.trace)
+    monitor_ = std::make_unique<DebugMonitor>();
   kytyp::SetDocumentFileReader(ReadLinkedDocument);
   SetFormFolders();
 }
 
 Session::~Session() { UnloadAll(); }
+
+std::string Session::KeptPath(const char* name) const {
+  return (std::filesystem::path(options_.runFolder.empty() ? "." : options_.runFolder) / name).string();
+}
 
 const std::map<std::string, Session::ActionInfo>& Session::Actions() {
   static const std::map<std::string, ActionInfo> actions = {
@@ -520,10 +553,11 @@ const std::map<std::string, Session::ActionInfo>& Session::Actions() {
         "open a new empty document; it becomes the active one"}},
       {"doc-open",
        {[](Session& s, const std::string& a) { s.DocOpen(a); }, "doc-open PATH",
-        "open a document file and the settings and database beside it (kyhost.settings, kyhost.db)"}},
+        "open a document file, and the settings and database the run folder keeps from an earlier run "
+        "(kyhost.settings, kyhost.db)"}},
       {"doc-save",
        {[](Session& s, const std::string& a) { s.DocSave(a); }, "doc-save PATH",
-        "save the active document, and the settings and database beside it"}},
+        "save the active document, and the settings and database in the run folder"}},
       {"doc-close",
        {[](Session& s, const std::string& a) { s.DocClose(a); }, "doc-close", "close the active document"}},
       {"doc-print",
@@ -747,8 +781,7 @@ void HelpLine(std::ostream& help, const std::string& usage, const std::string& s
 
 std::string Session::Help() {
   std::ostringstream help;
-  help << "usage: kyhost SCRIPT\n"
-          "Plays the host application from a session script, one action per line;\n"
+  help << "Plays the host application from a session script, one action per line;\n"
           "blank lines and lines starting with # are ignored.\n\nActions:\n";
   for (const ActionHelp& action : ActionList())
     HelpLine(help, action.usage, action.summary);
@@ -791,35 +824,41 @@ std::string Session::Help() {
           "database nodes and N other parts);\n"
           "answer measure VALUE|cancel (the next measurement in the drawing: a distance, or an angle in\n"
           "radians).\n"
-          "After each action kyhost prints what the host showed: message boxes (box), debug\n"
-          "output (debug), log lines (log), notices (notice), answers an input did not take (note) and\n"
-          "measurements with the windows visible meanwhile (measure).\n"
+          "After each action kyhost prints the files written (wrote) and what the host showed: message\n"
+          "boxes (box), log lines (log), notices (notice), answers an input did not take (note) and\n"
+          "measurements with the windows visible meanwhile (measure); with --trace also the debug output\n"
+          "(debug) and the debug monitor's lines (trace).\n"
           "An input that finds no answer queued is cancelled after \"input ran out\" and WM_CLOSE to each\n"
           "visible top-level window (once each); 100 of them in a row end the script with an error.\n";
   return help.str();
 }
 
 int Session::RunFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string text, reason;
+  if (!ReadScriptFile(path, text, reason)) {
     out_.flush();
-    std::cerr << "kyhost: cannot open script '" << path << "'\n";
+    std::cerr << "kyhost: cannot open script '" << path << "': " << reason << '\n';
     return 2;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  return RunText(text.str(), path);
+  return RunText(text, path);
 }
 
 int Session::RunText(const std::string& text, const std::string& name) {
   const int code = RunLines(text, name);
-  if (code == 0)
+  if (code == 0) {
     UnloadAll();
+    // An answer no input took is most likely a script that expected another dialog or box.
+    ForgetTakenAnswers();
+    for (const QueuedAnswer& answer : answers_)
+      out_ << "note: answer never taken: " << answer.text << '\n';
+    answers_.clear();
+  }
   return code;
 }
 
 int Session::RunLines(const std::string& text, const std::string& name) {
-  std::istringstream lines(text);
+  // A byte-order mark is no part of the first line.
+  std::istringstream lines(text.rfind("\xEF\xBB\xBF", 0) == 0 ? text.substr(3) : text);
   std::string line;
   int number = 0;
   while (std::getline(lines, line)) {
@@ -852,12 +891,13 @@ void Session::RunLine(const std::string& raw) {
     it->second.run(*this, args);
   } catch (const kytyp::InputExhausted& e) {
     // What the host showed on the way is still printed.
-    AfterUiLine(out_, "call");
+    AfterUiLine(out_, "call", options_.trace);
     throw ScriptError(e.what());
   }
   // The calculator's dialog loops play queued actions as `call` does.
   const bool calcLoop = verb == "calc" && (args == "run" || args == "results");
-  AfterUiLine(out_, calcLoop ? std::string("call") : verb);
+  AfterUiLine(out_, calcLoop ? std::string("call") : verb, options_.trace);
+  ForgetTakenAnswers();
   // kyhost never idles, so the temporary window, DC, menu and image-list objects that MFC frees
   // at idle are freed here, between actions: nothing of an action holds one past its end.
   AfxUnlockTempMaps();
@@ -878,12 +918,10 @@ void Session::Play(const std::string& path) {
   constexpr int kMaxDepth = 16;
   if (playDepth_ >= kMaxDepth)
     throw ScriptError("play nests deeper than " + std::to_string(kMaxDepth) + " scripts");
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    throw ScriptError("cannot open script '" + path + "'");
-  std::stringstream text;
-  text << in.rdbuf();
-  std::istringstream lines(text.str());
+  std::string text, reason;
+  if (!ReadScriptFile(path, text, reason))
+    throw ScriptError("cannot open script '" + path + "': " + reason);
+  std::istringstream lines(text);
   std::string line;
   int number = 0;
   ++playDepth_;
@@ -908,17 +946,29 @@ void Session::Play(const std::string& path) {
 }
 
 void Session::FlushShown() {
-  // Per action: the message boxes, then the debug output, then log lines and notices.
+  // Per action: the files written (those still there: a failed export removes its file), the
+  // message boxes, then under trace the debug output and the monitor's lines, then log lines
+  // and notices.
+  for (const std::string& path : kywin::TakeWrittenFiles()) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error))
+      out_ << "wrote " << path << '\n';
+  }
   const std::vector<kywin::MessageBoxCall> boxes = kywin::MessageBoxLog();
   kywin::ClearMessageBoxLog();
   for (const kywin::MessageBoxCall& box : boxes)
     out_ << "box: " << Quoted(box.text) << " [" << Utf16ToUtf8(box.caption) << "] -> " << box.answer << '\n';
+  // No user sees the debug output; it is taken either way, so that it does not pile up.
   for (const std::u16string& text : kywin::TakeDebugOutput()) {
     std::string line = Utf16ToUtf8(text);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
       line.pop_back();
-    out_ << "debug: " << line << '\n';
+    if (options_.trace)
+      out_ << "debug: " << line << '\n';
   }
+  if (monitor_)
+    for (const std::string& line : monitor_->Take())
+      out_ << "trace: " << line << '\n';
   // "print": what an answer asked the host to print, as it stands.
   for (const kytyp::HostMessage& message : kytyp::TakeHostMessages())
     out_ << (message.kind == "print" ? std::string() : message.kind + ": ") << Utf16ToUtf8(message.text) << '\n';
@@ -1125,7 +1175,22 @@ void Session::DocOpen(const std::string& args) {
   std::string error;
   if (!ReadDocumentFile(bytes, image, error))
     throw ScriptError("cannot open document '" + args + "': " + error);
-  const std::string settingsPath = SettingsPathBeside(args);
+  // The run folder's settings and database are an earlier run's (one with the same --out) until
+  // this run saves its own; what this run saved, it holds already.
+  if (!keptSaved_)
+    ReadKeptFiles();
+  std::vector<std::u16string> problems;
+  kytyp::SetDocumentPath(kytyp::ImportDocument(image, &problems), Utf8ToUtf16(args));
+  for (const std::u16string& problem : problems)
+    out_ << "note: " << Utf16ToUtf8(problem) << " (kept as stored)\n";
+  // The host's event 0: a document was opened.
+  kytyp::RaiseHostEvent(0);
+}
+
+void Session::ReadKeptFiles() {
+  bool found = false;
+  std::string error;
+  const std::string settingsPath = KeptPath(kSettingsFile);
   const std::vector<uint8_t> settingsBytes = ReadBinaryFile(settingsPath, found);
   if (found) {
     std::vector<kytyp::SectionImage> sections;
@@ -1133,7 +1198,7 @@ void Session::DocOpen(const std::string& args) {
       throw ScriptError("cannot read settings '" + settingsPath + "': " + error);
     kytyp::ImportSettings(sections);
   }
-  const std::string databasePath = DatabasePathBeside(args);
+  const std::string databasePath = KeptPath(kDatabaseFile);
   const std::vector<uint8_t> databaseBytes = ReadBinaryFile(databasePath, found);
   if (found) {
     std::vector<DbNodeImage> nodes;
@@ -1142,12 +1207,6 @@ void Session::DocOpen(const std::string& args) {
         !InstallDbFolders(tree, error))
       throw ScriptError("cannot read the database '" + databasePath + "': " + error);
   }
-  std::vector<std::u16string> problems;
-  kytyp::SetDocumentPath(kytyp::ImportDocument(image, &problems), Utf8ToUtf16(args));
-  for (const std::u16string& problem : problems)
-    out_ << "note: " << Utf16ToUtf8(problem) << " (kept as stored)\n";
-  // The host's event 0: a document was opened.
-  kytyp::RaiseHostEvent(0);
 }
 
 void Session::DocSave(const std::string& args) {
@@ -1166,10 +1225,11 @@ void Session::DocSave(const std::string& args) {
   kytyp::SetDocumentPath(active, Utf8ToUtf16(args));
   if (!WriteSettingsFile(kytyp::ExportSettings(), bytes, error))
     throw ScriptError("cannot save the settings: " + error);
-  WriteBinaryFile(SettingsPathBeside(args), bytes);
+  WriteBinaryFile(KeptPath(kSettingsFile), bytes);
   if (!WriteDatabaseFile(CurrentDatabase(), CurrentDbFolders(), bytes, error))
     throw ScriptError("cannot save the database: " + error);
-  WriteBinaryFile(DatabasePathBeside(args), bytes);
+  WriteBinaryFile(KeptPath(kDatabaseFile), bytes);
+  keptSaved_ = true;
 }
 
 void Session::DocModel(const std::string& args) {
@@ -2059,9 +2119,44 @@ void Session::ConstPrint(const std::string& args) {
 // ---- Answers ----
 
 void Session::Answer(const std::string& args) {
+  std::string queue = QueueAnswer(args);
+  answers_.push_back({std::move(queue), Trim(args)});
+}
+
+void Session::ForgetTakenAnswers() {
+  if (answers_.empty())
+    return;
+  // Each queue answers first in, first out: what a queue still holds are its latest answers.
+  std::map<std::string, size_t> pending = {{"box", kywin::PendingAnswers(kywin::AnswerKind::MessageBox)},
+                                           {"dialog", kywin::PendingAnswers(kywin::AnswerKind::Dialog)},
+                                           {"pick", kywin::PendingAnswers(kywin::AnswerKind::Pick)},
+                                           {"file", kywin::PendingAnswers(kywin::AnswerKind::FileDialog)},
+                                           {"measure", kywin::PendingAnswers(kywin::AnswerKind::Measure)},
+                                           {"material", kyrparser::PendingMaterialAnswers()}};
+  const kytyp::PendingHostAnswers host = kytyp::PendingAnswers();
+  pending["browse"] = host.browse;
+  pending["flange"] = host.flange;
+  pending["pdm-item"] = host.fbvItem;
+  pending["edit"] = host.partEdit;
+  for (const auto& [name, count] : host.scriptEvents)
+    pending["event " + Utf16ToUtf8(name)] = count;
+  std::vector<QueuedAnswer> kept;
+  for (auto it = answers_.rbegin(); it != answers_.rend(); ++it) {
+    size_t& left = pending[it->queue];
+    if (left > 0) {
+      --left;
+      kept.push_back(std::move(*it));
+    }
+  }
+  answers_.assign(std::make_move_iterator(kept.rbegin()), std::make_move_iterator(kept.rend()));
+}
+
+std::string Session::QueueAnswer(const std::string& args) {
   const auto [kind, rest] = SplitWord(args);
-  if (kind == "file")
-    return AnswerFile(rest);
+  if (kind == "file") {
+    AnswerFile(rest);
+    return "file";
+  }
   if (kind == "box") {
     static const struct {
       const char* name;
@@ -2077,13 +2172,13 @@ void Session::Answer(const std::string& args) {
     if (!named)
       value = ParseInt32(rest, "message box answer (yes, no, ok, cancel or a number)");
     kywin::PushAnswer(kywin::AnswerKind::MessageBox, value);
-    return;
+    return "box";
   }
   if (kind == "browse") {
     // One or more nodes chosen, in order, or none.
     if (rest == "cancel") {
       kytyp::PushBrowseAnswer(std::nullopt);
-      return;
+      return "browse";
     }
     const std::vector<Token> tokens = Tokens(rest);
     if (tokens.empty())
@@ -2092,13 +2187,13 @@ void Session::Answer(const std::string& args) {
     for (const Token& token : tokens)
       nodes.push_back(kytyp::DbIdFromBits(ParseNodeId(token.text)));
     kytyp::PushBrowseAnswers(nodes);
-    return;
+    return "browse";
   }
   if (kind == "pdm-item") {
     // "NAME" "DESIGNATION" [FIELD="TEXT"...], or none.
     if (Trim(rest) == "none") {
       kytyp::PushFbvItemAnswer(std::nullopt);
-      return;
+      return "pdm-item";
     }
     const std::vector<Token> tokens = Tokens(rest);
     if (tokens.size() < 2)
@@ -2114,18 +2209,18 @@ void Session::Answer(const std::string& args) {
                                    Utf8ToUtf16(tokens[i].text.substr(equals + 1)));
     }
     kytyp::PushFbvItemAnswer(item);
-    return;
+    return "pdm-item";
   }
   if (kind == "material") {
     if (Trim(rest) == "cancel") {
       kyrparser::PushMaterialAnswer(std::nullopt);
-      return;
+      return "material";
     }
     const std::vector<Token> tokens = Tokens(rest);
     if (tokens.size() != 1)
       throw ScriptError("answer material needs \"NAME\" or cancel");
     kyrparser::PushMaterialAnswer(Utf8ToUtf16(tokens[0].text));
-    return;
+    return "material";
   }
   if (kind == "event") {
     // NAME N=V...: what the next run of that script event writes into its part.
@@ -2133,19 +2228,19 @@ void Session::Answer(const std::string& args) {
     if (tokens.empty() || tokens[0].text.empty() || tokens[0].text.find('=') != std::string::npos)
       throw ScriptError("answer event needs NAME [N=V...]");
     kytyp::QueueScriptEventAnswer(Utf8ToUtf16(tokens[0].text), ParamImages(tokens, 1));
-    return;
+    return "event " + tokens[0].text;
   }
   if (kind == "edit") {
     // N=V...: what the host's next part edit writes into its part; cancel leaves it.
     const std::vector<Token> tokens = Tokens(rest);
     if (tokens.size() == 1 && tokens[0].text == "cancel") {
       kytyp::QueuePartEditAnswer(std::nullopt);
-      return;
+      return "edit";
     }
     if (tokens.empty() || tokens[0].text.find('=') == std::string::npos)
       throw ScriptError("answer edit needs N=V... or cancel");
     kytyp::QueuePartEditAnswer(ParamImages(tokens, 0));
-    return;
+    return "edit";
   }
   if (kind == "dialog") {
     const std::vector<Token> tokens = Tokens(rest);
@@ -2156,22 +2251,22 @@ void Session::Answer(const std::string& args) {
                                                    : ParseInt32(tokens[0].text, "dialog answer");
     kywin::PushAnswer(kywin::AnswerKind::Dialog, value,
                       tokens.size() == 2 ? Utf8ToUtf16(tokens[1].text) : std::u16string());
-    return;
+    return "dialog";
   }
   if (kind == "measure") {
     if (Trim(rest) == "cancel") {
       kytyp::PushMeasureAnswer(std::nullopt);
-      return;
+      return "measure";
     }
     kytyp::PushMeasureAnswer(ParseNumber(Trim(rest), "measured value (a number or cancel)"));
-    return;
+    return "measure";
   }
   if (kind == "flange") {
     // NODE [NODE2] [parts N], or cancel.
     const std::vector<Token> tokens = Tokens(rest);
     if (tokens.size() == 1 && tokens[0].text == "cancel") {
       kytyp::PushFlangeAnswer(std::nullopt);
-      return;
+      return "flange";
     }
     kytyp::FlangeAnswer answer;
     size_t at = 0;
@@ -2188,7 +2283,7 @@ void Session::Answer(const std::string& args) {
         throw ScriptError("answer flange: the part count cannot be negative");
     }
     kytyp::PushFlangeAnswer(answer);
-    return;
+    return "flange";
   }
   static const struct {
     const char* name;
@@ -2212,7 +2307,7 @@ void Session::Answer(const std::string& args) {
     if (!answer)
       throw ScriptError("bad answer " + kind + " '" + rest + "'");
     kytyp::PushPick(*answer);
-    return;
+    return "pick";
   }
   throw ScriptError(
       "answer needs box, dialog, pick, object, move, text, keyword, enter, cancel, print, select, pdm-item, material, "

@@ -8,6 +8,7 @@
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,15 +21,31 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+// How a session prints and where it keeps its files.
+struct SessionOptions {
+  // Also print what the host traces besides what the user sees: the debug output, the lines the
+  // plug-ins send to the debug monitor and the UI's record of the menu choices.
+  bool trace = false;
+  // The folder kyhost keeps its own files of the run in (the settings and database that go with
+  // the saved documents); empty: the current folder.
+  std::string runFolder;
+};
+
+class DebugMonitor;
+
 class Session {
 public:
-  explicit Session(std::ostream& out);
+  explicit Session(std::ostream& out, SessionOptions options = {});
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // Runs a whole script file; returns the process exit code (0, or 2 after a script error).
+  // Runs a whole script file; returns the process exit code (0, or 2 after a script error or
+  // when the file cannot be read).
   int RunFile(const std::string& path);
+  // A script file's text without a UTF-8 byte-order mark at its start; false with the reason
+  // when the path is a folder or cannot be read.
+  static bool ReadScriptFile(const std::string& path, std::string& text, std::string& reason);
   // Runs the lines of a script; `name` is the file name used in messages.
   int RunText(const std::string& text, const std::string& name);
   // Runs the lines of a script as RunText does, but leaves the documents open and the plug-ins
@@ -60,9 +77,15 @@ private:
 
   static const std::map<std::string, ActionInfo>& Actions();
   void RunLine(const std::string& line);
-  // Prints what the host was shown since the last call: message boxes, debug output, log
-  // lines, notices and notes.
+  // Prints what the host was shown since the last call: the files written, message boxes,
+  // log lines, notices and notes, and under trace the debug output and the monitor's lines.
   void FlushShown();
+  // Forgets the answers queued that their queues no longer hold (they were taken).
+  void ForgetTakenAnswers();
+  // The path of one of the files kyhost keeps for the run.
+  std::string KeptPath(const char* name) const;
+  // Takes the settings and database the run folder keeps, when it has them.
+  void ReadKeptFiles();
 
   void Play(const std::string& path);
   void Load(const std::string& path);
@@ -124,14 +147,25 @@ private:
   void Run(const std::string& args);
   void Call(const std::string& args);
   void ConstPrint(const std::string& args);
-  // The user's answers.
+  // The user's answers; QueueAnswer answers the queue the answer went to.
   void Answer(const std::string& args);
+  std::string QueueAnswer(const std::string& args);
   // The record of host calls.
   void Calls(bool print, const std::string& name = {});
 
   std::ostream& out_;
-  int playDepth_ = 0; // scripts being played (play PATH) inside one another
+  SessionOptions options_;
+  std::unique_ptr<DebugMonitor> monitor_; // under trace
+  int playDepth_ = 0;                     // scripts being played (play PATH) inside one another
+  bool keptSaved_ = false;                // this run saved the settings and database
   std::vector<Plugin> plugins_;
+  // The answers queued that may not have been taken yet, oldest first: the queue each went to
+  // and the script's words for it.
+  struct QueuedAnswer {
+    std::string queue;
+    std::string text;
+  };
+  std::vector<QueuedAnswer> answers_;
 };
 
 } // namespace kyhost

@@ -224,13 +224,15 @@ void UiAction(std::ostream& out, const std::string& args) {
   throw ScriptError(verb.empty() ? std::string("ui: a ui action is missing") : "ui: unknown ui action '" + verb + "'");
 }
 
-void AfterUiLine(std::ostream& out, const std::string& verb) {
+void AfterUiLine(std::ostream& out, const std::string& verb, bool trace) {
   if (verb != "call" && verb != "run" && verb != "materials" && verb != "spc")
     return;
   const std::vector<std::u16string> log = kywin::TakeUiLog();
   for (const std::u16string& line : log) {
+    // What was asked for (print), what went wrong or ran out, and the tooltips the user read;
+    // the menu choices only retell the session's own ui actions.
     const bool shown = line.rfind(u"print", 0) == 0 || line.rfind(u"refused", 0) == 0 ||
-                       line.rfind(u"input ran out", 0) == 0 || line.rfind(u"menu chose", 0) == 0 ||
+                       line.rfind(u"input ran out", 0) == 0 || (trace && line.rfind(u"menu chose", 0) == 0) ||
                        line.rfind(u"tooltip", 0) == 0;
     if (shown)
       out << "ui: " << Utf8(line) << '\n';

@@ -27,8 +27,9 @@ inline constexpr size_t kUiLogCap = 10000;
 void UiAction(std::ostream& out, const std::string& args);
 // After each script line: after `call`, `run`, `materials` and `spc` (and `calc run`,
 // `calc results`, which the session passes as `call`), prints what the windows showed (prints,
-// refusals, input running out) and reports the actions left over.
-void AfterUiLine(std::ostream& out, const std::string& verb);
+// refusals, input running out, tooltips; under trace also the menu choices) and reports the
+// actions left over.
+void AfterUiLine(std::ostream& out, const std::string& verb, bool trace);
 // `answer file PATH|cancel`.
 void AnswerFile(const std::string& args);
 

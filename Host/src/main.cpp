@@ -1,18 +1,97 @@
-// kyhost: the stand-in host application. `kyhost SCRIPT` plays a session script.
+// kyhost: the stand-in host application. `kyhost [--trace] [--out DIR] SCRIPT` plays a session script.
 #include "Session.h"
 
+#include <kywin/machine.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <string>
+#include <system_error>
+
+namespace {
+
+const char kUsage[] = "usage: kyhost [--trace] [--out DIR] SCRIPT\n"
+                      "  --trace    also print what the host traces: its debug output (debug:), the lines the\n"
+                      "             plug-ins send to the debug monitor (trace:) and the menu choices of the ui\n"
+                      "             actions (ui: menu chose)\n"
+                      "  --out DIR  keep the run's own files in DIR, made when missing: the settings and database\n"
+                      "             that go with saved documents (kyhost.settings, kyhost.db) and, unless\n"
+                      "             KYWIN_MACHINE names one, the Windows machine with its temporary folder\n"
+                      "             (machine/); without it a new folder in the temporary folder, printed first\n";
+
+int Usage(std::ostream& to, int code) {
+  to << kUsage << kyhost::Session::Help();
+  return code;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::cout << kyhost::Session::Help();
-    return 0;
+  kyhost::SessionOptions options;
+  std::string out;
+  std::string script;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if ((arg == "--help" || arg == "-h") && argc == 2)
+      return Usage(std::cout, 0);
+    if (arg == "--trace") {
+      options.trace = true;
+    } else if (arg == "--out" && i + 1 < argc && argv[i + 1][0] != '\0') {
+      out = argv[++i];
+    } else if (arg.rfind("-", 0) == 0 || !script.empty()) {
+      return Usage(std::cerr, 2);
+    } else {
+      script = arg;
+    }
   }
-  if (argc != 2) {
-    std::cerr << kyhost::Session::Help();
+  if (script.empty())
+    return Usage(std::cerr, 2);
+  std::string text, reason;
+  if (!kyhost::Session::ReadScriptFile(script, text, reason)) {
+    std::cerr << "kyhost: cannot open script '" << script << "': " << reason << '\n';
     return 2;
   }
-  kyhost::Session session(std::cout);
-  return session.RunFile(argv[1]);
+
+  // One folder per run for the files kyhost keeps itself, so that runs side by side never
+  // share one: the one asked for, or a new one in the temporary folder.
+  std::error_code error;
+  bool made = false;
+  if (!out.empty()) {
+    std::filesystem::create_directories(out, error);
+    if (error || !std::filesystem::is_directory(out)) {
+      std::cerr << "kyhost: cannot make the run folder '" << out
+                << "': " << (error ? error.message() : std::string("it is no folder")) << '\n';
+      return 2;
+    }
+    options.runFolder = std::filesystem::absolute(out).lexically_normal().string();
+  } else {
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    std::string pattern = ((error ? std::filesystem::path("/tmp") : temporary) / "kyhost-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+      std::cerr << "kyhost: cannot make a run folder in '" << std::filesystem::path(pattern).parent_path().string()
+                << "': " << std::strerror(errno) << '\n';
+      return 2;
+    }
+    options.runFolder = pattern;
+    made = true;
+    std::cout << "run folder: " << options.runFolder << '\n';
+  }
+  // The Windows machine of the run (its registry, its temporary folder where the plug-ins put
+  // their exports) unless the caller names one.
+  const char* machine = std::getenv("KYWIN_MACHINE");
+  if (!machine || !*machine)
+    kywin::SetMachineFolder((std::filesystem::path(options.runFolder) / "machine").string());
+
+  int code = 0;
+  {
+    kyhost::Session session(std::cout, options);
+    code = session.RunText(text, script);
+  }
+  // A folder made for a run that kept nothing in it is no use to anyone.
+  if (made)
+    std::filesystem::remove(options.runFolder, error);
+  return code;
 }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -197,7 +198,7 @@ TEST_F(KyHostTest, ScriptErrorsNameFileAndLineAndExitWithTwo) {
       {"browser-fail link -1\n", 1, "browser-fail needs a count of 0 or more, not '-1'"},
       {"answer browse\n", 1, "answer browse needs NODE... or cancel"},
       {"play\n", 1, "play needs a script path"},
-      {"play /nonexistent/x.kys\n", 1, "cannot open script '/nonexistent/x.kys'"},
+      {"play /nonexistent/x.kys\n", 1, "cannot open script '/nonexistent/x.kys': No such file or directory"},
       {"materials\n", 1, "no material manager: the gear plug-in is not loaded"},
       {"materials x\n", 1, "'x' is no row"},
       {"materials 1 2\n", 1, "materials takes at most a ROW"},
@@ -216,8 +217,8 @@ TEST_F(KyHostTest, ScriptErrorsNameFileAndLineAndExitWithTwo) {
 }
 
 // A list of texts set by setting-list prints entry by entry and is kept in the settings file
-// beside the saved document; setting-list with no text makes an empty list.
-TEST_F(KyHostTest, SettingListsAreKeptBesideTheDocuments) {
+// in the run folder when a document is saved; setting-list with no text makes an empty list.
+TEST_F(KyHostTest, SettingListsAreKeptInTheRunFolder) {
   const std::string doc = (dir_ / "a.kyd").string();
   RunResult first = Run("setting-list Cogwise.dll SetsList_{X} \"Forces;41;54;55;\" \"\" \"Ось 1;7;\"\n"
                         "setting-list Cogwise.dll Active_{X}\n"
@@ -258,9 +259,9 @@ TEST_F(KyHostTest, ProfileListsPrintAndHostFoldersAreSet) {
   }
 }
 
-// Tables of the host database: rows by db-row, kept in kyhost.db beside the saved document
+// Tables of the host database: rows by db-row, kept in the run folder's kyhost.db with a saved document
 // and back after doc-open in a new run; a refused write leaves the table as it was.
-TEST_F(KyHostTest, DatabaseTablesAreKeptBesideTheDocuments) {
+TEST_F(KyHostTest, DatabaseTablesAreKeptInTheRunFolder) {
   const std::string doc = (dir_ / "a.kyd").string();
   RunResult first = Run("db-table A1 3\n"
                         "db-row A1 \"40Х\" 6 2.5\n"
@@ -295,8 +296,9 @@ TEST_F(KyHostTest, DatabaseTablesAreKeptBesideTheDocuments) {
 }
 
 // An element's child items and its template parameter set print with the folders and are
-// kept in kyhost.db beside the saved document; a set given again replaces the one before.
-TEST_F(KyHostTest, ElementItemsAndParameterSetsAreKeptBesideTheDocuments) {
+// kept in the run folder's kyhost.db when a document is saved; a set given again replaces the one
+// before.
+TEST_F(KyHostTest, ElementItemsAndParameterSetsAreKeptInTheRunFolder) {
   const std::string doc = (dir_ / "a.kyd").string();
   RunResult first =
       Run("db-folder T caption=Templates\n"
@@ -316,7 +318,8 @@ TEST_F(KyHostTest, ElementItemsAndParameterSetsAreKeptBesideTheDocuments) {
                               "item of 49b23509cb5dfba9 \"std 45\" picture 0x0\n"
                               "parameters of 49b23509cb5dfba9: Dn=57 strName=\"Bend\" wpEnd=pointdir:0,0,-2.5,0,0,1 "
                               "pntA=point:1,2,3\n";
-  EXPECT_EQ(first.out, listing);
+  EXPECT_EQ(first.out, listing + "wrote " + doc + "\nwrote " + (dir_ / "kyhost.settings").string() + "\nwrote " +
+                           (dir_ / "kyhost.db").string() + "\n");
   RunResult second = Run("doc-open " + doc + "\ndb-folders\n");
   ASSERT_EQ(second.exitCode, 0) << second.err;
   EXPECT_EQ(second.out, listing);
@@ -674,8 +677,15 @@ TEST_F(KyHostTest, SavedDocumentOpensWithItsObjectsDataAndParametersByteForByte)
   const size_t second = r.out.find("---\n", first + 4);
   const size_t third = r.out.find("---\n", second + 4);
   ASSERT_NE(third, std::string::npos) << r.out;
-  const std::string before = r.out.substr(first + 4, second - first - 4);
-  const std::string after = r.out.substr(second + 4, third - second - 4);
+  const std::string savedA = r.out.substr(first + 4, second - first - 4);
+  const std::string savedB = r.out.substr(second + 4, third - second - 4);
+  // Each save names the files it wrote: the document and the run's settings and database.
+  const std::string before = savedA.substr(0, savedA.find("wrote "));
+  const std::string after = savedB.substr(0, savedB.find("wrote "));
+  const std::string kept =
+      "wrote " + (dir_ / "kyhost.settings").string() + "\nwrote " + (dir_ / "kyhost.db").string() + "\n";
+  EXPECT_EQ(savedA.substr(before.size()), "wrote " + a + "\n" + kept);
+  EXPECT_EQ(savedB.substr(after.size()), "wrote " + b + "\n" + kept);
   EXPECT_EQ(before, after);
   for (const char* line :
        {"document \"Чертёж\"\n", "class {5E4F0001-0000-4000-8000-00000000A001} state 0x0, plug-in object",
@@ -689,7 +699,7 @@ TEST_F(KyHostTest, SavedDocumentOpensWithItsObjectsDataAndParametersByteForByte)
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("section \"KYR_Ductora\"\n  RouteCaption = \"Route 1\"\n"), std::string::npos) << r.out;
-  EXPECT_FALSE(ReadFile((dir_ / "kyhost.settings").string()).empty()) << "settings live beside the documents";
+  EXPECT_FALSE(ReadFile((dir_ / "kyhost.settings").string()).empty()) << "settings live in the run folder";
 }
 
 // Formats go into the sheet chain behind the format named by prev, or after the last; the chain
@@ -716,7 +726,9 @@ TEST_F(KyHostTest, FormatsFollowTheirPredecessorInTheSheetChain) {
                             "format \"A2\" standard 0\n"
                             "format \"A4\" standard 0\n"
                             "format \"A1\" standard 0\n";
-  EXPECT_NE(r.out.find(chain + "reopened\n" + chain), std::string::npos) << r.out;
+  const std::string saved = "wrote " + file + "\nwrote " + (dir_ / "kyhost.settings").string() + "\nwrote " +
+                            (dir_ / "kyhost.db").string() + "\n";
+  EXPECT_NE(r.out.find(chain + saved + "reopened\n" + chain), std::string::npos) << r.out;
 }
 
 TEST_F(KyHostTest, ServiceActionErrorsNameFileAndLine) {
@@ -859,6 +871,156 @@ TEST_F(KyHostTest, MissingScriptFileIsAnError) {
   RunResult r = Run("", (dir_ / "absent.kys").string());
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find("cannot open script"), std::string::npos);
+}
+
+std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// Without --trace kyhost prints what the user sees: the boxes, what a session asks for (calls)
+// and the errors, never the debug output the plug-ins write; --trace adds it.
+TEST_F(KyHostTest, DefaultOutputShowsWhatTheUserSeesAndTraceAddsTheDebugOutput) {
+  const std::string script = "load KyHostServices\n"
+                             "doc-new D\n"
+                             "answer box no\n"
+                             "run fixcmd \"x\"\n"
+                             "param 777 5\n"
+                             "calls IKyContext::askMessageBox\n"
+                             "frobnicate\n";
+  const std::string shown = "box: \"Apply x?\" [kyhost] -> 7\n";
+  const std::string asked = "host: IKyContext::askMessageBox(0x24, \"Apply x?\")\n";
+  const std::string error = (dir_ / "session.kys").string() + ":7: unknown action 'frobnicate'\n";
+
+  RunResult quiet = Run(script, "--out " + Quote(dir_) + " " + Quote(dir_ / "session.kys"));
+  EXPECT_EQ(quiet.exitCode, 2);
+  EXPECT_EQ(quiet.out, shown + asked);
+  EXPECT_EQ(quiet.err, error);
+
+  RunResult traced = Run(script, "--trace --out " + Quote(dir_) + " " + Quote(dir_ / "session.kys"));
+  EXPECT_EQ(traced.exitCode, 2);
+  EXPECT_EQ(traced.out, shown + "debug: fixcmd: declined x\ndebug: fixture: parameter 777 is 5\n" + asked);
+  EXPECT_EQ(traced.err, error);
+}
+
+// The run's own files (the settings and database of a saved document) go to the folder --out
+// names, made when missing, or to a new folder of the run's own that kyhost prints first; never
+// beside the document, where another run would overwrite them. Every file written is named by
+// its absolute path.
+TEST_F(KyHostTest, KeptFilesGoToTheRunFolder) {
+  // Paths relative to the folder kyhost runs in.
+  const std::string kyhost = Quote(fs::path(KY_BIN_DIR) / "kyhost");
+  fs::create_directories(dir_ / "docs");
+  std::ofstream(dir_ / "relative.kys") << "setting Section Name \"first\"\ndoc-new A\ndoc-save docs/a.kyd\n";
+  const std::string relative = "cd " + Quote(dir_) + " && " + kyhost + " --out runs/one relative.kys >relative.out";
+  ASSERT_EQ(std::system(relative.c_str()), 0);
+  const fs::path out = dir_ / "runs" / "one";
+  EXPECT_EQ(ReadFile(dir_ / "relative.out"), "wrote " + (dir_ / "docs/a.kyd").string() + "\nwrote " +
+                                                 (out / "kyhost.settings").string() + "\nwrote " +
+                                                 (out / "kyhost.db").string() + "\n");
+  EXPECT_TRUE(fs::exists(out / "kyhost.settings"));
+  EXPECT_TRUE(fs::exists(out / "kyhost.db"));
+  EXPECT_FALSE(fs::exists(dir_ / "docs" / "kyhost.db"));
+
+  // Two runs at once, each in a folder made for it.
+  for (const char* name : {"first", "second"}) {
+    std::ofstream(dir_ / (std::string(name) + ".kys"))
+        << "setting Section Name \"" << name << "\"\ndoc-new A\ndoc-save " << (dir_ / name).string() << ".kyd\n";
+  }
+  const std::string both = "cd " + Quote(dir_) + " && { " + kyhost + " first.kys >first.out 2>&1 & " + kyhost +
+                           " second.kys >second.out 2>&1; wait; }";
+  ASSERT_EQ(std::system(both.c_str()), 0);
+  std::vector<fs::path> folders;
+  for (const char* name : {"first", "second"}) {
+    SCOPED_TRACE(name);
+    const std::string printed = ReadFile(dir_ / (std::string(name) + ".out"));
+    ASSERT_EQ(printed.rfind("run folder: ", 0), 0u) << printed;
+    const fs::path folder = printed.substr(12, printed.find('\n') - 12);
+    EXPECT_EQ(folder.parent_path(), fs::temp_directory_path());
+    EXPECT_NE(printed.find("\nwrote " + (folder / "kyhost.settings").string() + "\n"), std::string::npos) << printed;
+    RunResult reopened = Run("doc-open " + (dir_ / name).string() + ".kyd\nsettings-print\n",
+                             "--out " + Quote(folder) + " " + Quote(dir_ / "session.kys"));
+    EXPECT_EQ(reopened.out, std::string("section \"Section\"\n  Name = \"") + name + "\"\n");
+    folders.push_back(folder);
+  }
+  ASSERT_EQ(folders.size(), 2u);
+  EXPECT_NE(folders[0], folders[1]);
+  EXPECT_FALSE(fs::exists(dir_ / "kyhost.settings")) << "nothing kept beside the documents";
+  for (const fs::path& folder : folders)
+    fs::remove_all(folder);
+
+  // What a run saved itself it holds already: opening a document does not take the run folder's
+  // files back over what changed since (the row added after the save stays).
+  const std::string held = (dir_ / "held.kyd").string();
+  RunResult again =
+      Run("db-table A1 1\ndoc-new A\ndoc-save " + held + "\ndb-row A1 5\ndoc-open " + held + "\ndb-print A1\n");
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_NE(again.out.find("table 0xA1 \"Table\": 1 columns, 1 rows\n  row 0: 5\n"), std::string::npos) << again.out;
+
+  // A run that kept nothing leaves no folder behind.
+  RunResult empty = Run("echo nothing\n", Quote(dir_ / "session.kys"));
+  ASSERT_EQ(empty.out.rfind("run folder: ", 0), 0u) << empty.out;
+  EXPECT_FALSE(fs::exists(empty.out.substr(12, empty.out.find('\n') - 12)));
+
+  RunResult blocked = Run("echo never\n", "--out " + Quote(dir_ / "session.kys") + " " + Quote(dir_ / "session.kys"));
+  EXPECT_EQ(blocked.exitCode, 2);
+  EXPECT_EQ(blocked.out, "");
+  EXPECT_NE(blocked.err.find("kyhost: cannot make the run folder '" + (dir_ / "session.kys").string() + "'"),
+            std::string::npos)
+      << blocked.err;
+}
+
+// A script that is a folder or cannot be read ends the run with the reason and exit code 2,
+// before anything is played; a UTF-8 byte-order mark is no part of a script's first line.
+TEST_F(KyHostTest, ScriptsThatCannotBeReadEndWithTheReasonAndMarksAreSkipped) {
+  const struct {
+    fs::path path;
+    const char* reason;
+  } cases[] = {{dir_, "it is a folder"}, {dir_ / "absent.kys", "No such file or directory"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    RunResult r = Run("", "--out " + Quote(dir_) + " " + Quote(c.path));
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "kyhost: cannot open script '" + c.path.string() + "': " + c.reason + "\n");
+    RunResult played = Run("play " + c.path.string() + "\necho never\n");
+    EXPECT_EQ(played.exitCode, 2);
+    EXPECT_EQ(played.err,
+              (dir_ / "session.kys").string() + ":1: cannot open script '" + c.path.string() + "': " + c.reason + "\n");
+  }
+  std::ofstream(dir_ / "inner.kys", std::ios::binary) << "\xEF\xBB\xBF"
+                                                         "echo inner\n";
+  RunResult marked = Run("\xEF\xBB\xBF"
+                         "echo outer\nplay " +
+                         (dir_ / "inner.kys").string() + "\n");
+  EXPECT_EQ(marked.exitCode, 0) << marked.err;
+  EXPECT_EQ(marked.out, "outer\ninner\n");
+}
+
+// An answer that no box, dialog or input took is named at the end of the session, in the order
+// the answers were queued; one that was taken is not (each queue takes its first).
+TEST_F(KyHostTest, AnswersNeverTakenAreNamedAtTheEnd) {
+  RunResult r = Run("load KyHostServices\n"
+                    "doc-new D\n"
+                    "answer box no\n"
+                    "answer file /tmp/never.dbf\n"
+                    "answer pick p=1,2,3\n"
+                    "answer event OnTouch a=1\n"
+                    "answer material \"Steel\"\n"
+                    "answer browse 1A\n"
+                    "answer box yes\n"
+                    "run fixcmd \"x\"\n"
+                    "echo end\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("debug: fixcmd: declined x\n"), std::string::npos) << r.out;
+  const std::string notes = "note: answer never taken: file /tmp/never.dbf\n"
+                            "note: answer never taken: pick p=1,2,3\n"
+                            "note: answer never taken: event OnTouch a=1\n"
+                            "note: answer never taken: material \"Steel\"\n"
+                            "note: answer never taken: browse 1A\n"
+                            "note: answer never taken: box yes\n";
+  ASSERT_GE(r.out.size(), notes.size()) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.size() - notes.size()), notes) << r.out;
+
+  RunResult taken = Run("load KyHostServices\ndoc-new D\nanswer box no\nrun fixcmd \"x\"\n");
+  EXPECT_EQ(taken.out.find("never taken"), std::string::npos) << taken.out;
 }
 
 } // namespace

@@ -38,7 +38,7 @@ void Beeps(size_t count) {
   for (size_t i = 0; i < count; ++i)
     SystemParametersInfoW(SPI_SETBEEP, i % 2, nullptr, 0);
   std::ostringstream ignored;
-  kyhost::AfterUiLine(ignored, "call");
+  kyhost::AfterUiLine(ignored, "call", true);
 }
 
 TEST(UiLog, KeepsTheLatestLinesAndNotesHowManyWent) {

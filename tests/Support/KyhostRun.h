@@ -1,6 +1,7 @@
 // Plays a session script through the real kyhost program, as the suites that test end to end
-// do: the script goes to a folder of its own for the running test, and what kyhost printed on
-// each stream comes back with its exit code (-1 when it did not exit normally).
+// do: the script goes to a folder of its own for the running test, which is also the run's
+// folder (--out), and what kyhost printed on each stream comes back with its exit code (-1 when
+// it did not exit normally). The run prints the host's traces (--trace).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kytest {
 
@@ -22,6 +25,7 @@ struct KyhostRun {
   int exitCode;
   std::string out;
   std::string err;
+  std::string folder; // the run's folder
 };
 
 inline std::string ReadWholeFile(const std::filesystem::path& path) {
@@ -39,17 +43,47 @@ inline std::filesystem::path TestFolder(const std::string& prefix) {
          (prefix + "-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
 }
 
-// Writes script to dir/session.kys and runs kyhost on it (or on arguments, when given, in
-// place of the script's path); the output files stay in dir.
+// The debug monitor's lines name the plug-in's source line, which moves with every edit of the
+// plug-in: a "trace:" line keeps the file's name only ("trace: ERRRET : [RouteTools]").
+inline std::string WithoutSourceLines(const std::string& out) {
+  std::string result;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    const size_t colon = line.rfind(':');
+    if (line.rfind("trace: ", 0) == 0 && !line.empty() && line.back() == ']' && colon != std::string::npos &&
+        colon > line.rfind('[') && line.find_first_not_of("0123456789", colon + 1) == line.size() - 1 &&
+        colon + 1 < line.size() - 1)
+      line.erase(colon, line.size() - 1 - colon);
+    result += line;
+    if (!in.eof())
+      result += '\n';
+  }
+  return result;
+}
+
+// The output with each path replaced by its stand-in: a file the session wrote in a folder that
+// differs from run to run, named as the expected text names it.
+inline std::string WithPaths(std::string out, const std::vector<std::pair<std::string, std::string>>& paths) {
+  for (const auto& [path, standIn] : paths)
+    for (size_t at = out.find(path); at != std::string::npos; at = out.find(path, at + standIn.size()))
+      out.replace(at, path.size(), standIn);
+  return out;
+}
+
+// Writes script to dir/session.kys and runs kyhost on it with its traces, keeping the run's files
+// in dir (or runs kyhost with arguments, when given, in place of the options and the script's
+// path); the output files stay in dir.
 inline KyhostRun RunKyhostIn(const std::filesystem::path& dir, const std::string& script,
                              const std::string& arguments = {}) {
   const std::filesystem::path file = dir / "session.kys";
   std::ofstream(file, std::ios::binary) << script;
-  const std::string cmd = (std::filesystem::path(KY_BIN_DIR) / "kyhost").string() + " " +
-                          (arguments.empty() ? file.string() : arguments) + " >" + (dir / "out").string() + " 2>" +
-                          (dir / "err").string();
+  const std::string cmd =
+      (std::filesystem::path(KY_BIN_DIR) / "kyhost").string() + " " +
+      (arguments.empty() ? "--trace --out '" + dir.string() + "' '" + file.string() + "'" : arguments) + " >'" +
+      (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
   const int status = std::system(cmd.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(dir / "out"), ReadWholeFile(dir / "err")};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, WithoutSourceLines(ReadWholeFile(dir / "out")),
+          ReadWholeFile(dir / "err"), dir.string()};
 }
 
 // The same in a folder made for the call and removed after it.

@@ -2,6 +2,7 @@
 #include "Text.h"
 
 #include <kyexcel/excel.h>
+#include <kywin/testing.h>
 
 #include <xlsxwriter.h>
 
@@ -163,6 +164,8 @@ bool SaveWorkbook(const Workbook& workbook, const std::string& path, std::string
     return fail(std::string("the workbook could not be written: ") + lxw_strerror(result));
   if (closed != LXW_NO_ERROR)
     return fail(std::string("the workbook could not be saved: ") + lxw_strerror(closed));
+  // Written by the library, not through the file functions of the Windows layer.
+  kywin::RecordWrittenFile(path);
   return true;
 }
 

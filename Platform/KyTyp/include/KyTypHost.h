@@ -157,6 +157,17 @@ struct FbvItemAnswer {
 // The user's next choice in the gateway's picker: that item, or none. Without a queued choice the
 // user chooses none.
 KYTYP_API void PushFbvItemAnswer(const std::optional<FbvItemAnswer>& item);
+// How many answers the host's own queues still hold: the browser's choices, the flange-joint
+// editor's, the gateway picker's, the part edits' and each script event's. (The windows'
+// answers, the picks and the measurements wait in the Windows layer's queue.)
+struct PendingHostAnswers {
+  size_t browse = 0;
+  size_t flange = 0;
+  size_t fbvItem = 0;
+  size_t partEdit = 0;
+  std::map<std::u16string, size_t> scriptEvents; // by event name; events with none left out
+};
+KYTYP_API PendingHostAnswers PendingAnswers();
 
 // ---------------------------------------------------------------------------------
 // The host database's styles objects and the drafting standards

@@ -122,6 +122,12 @@ std::size_t PendingAnswers() {
   return gAnswers.size();
 }
 
+std::size_t PendingAnswers(AnswerKind kind) {
+  std::lock_guard lock(gMutex);
+  return static_cast<std::size_t>(
+      std::count_if(gAnswers.begin(), gAnswers.end(), [&](const Answer& a) { return a.kind == kind; }));
+}
+
 void ClearAnswers() {
   std::lock_guard lock(gMutex);
   gAnswers.clear();

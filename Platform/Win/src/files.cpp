@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -270,6 +271,14 @@ void ResetDiskSpace() {
   gDiskSpace.reset();
 }
 
+std::mutex gWrittenMutex;
+std::vector<std::string> gWritten; // each path once, oldest first
+
+void ResetWrittenFiles() {
+  std::lock_guard lock(gWrittenMutex);
+  gWritten.clear();
+}
+
 // How many of size bytes fit on the disk, taken from its space.
 size_t TakeDiskSpace(size_t size) {
   std::lock_guard lock(gDiskMutex);
@@ -285,6 +294,27 @@ size_t TakeDiskSpace(size_t size) {
 void kywin::SetDiskSpace(std::optional<size_t> bytes) {
   std::lock_guard lock(detail::gDiskMutex);
   detail::gDiskSpace = bytes;
+}
+
+void kywin::RecordWrittenFile(std::string_view path) {
+  if (path.empty())
+    return;
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(path), error);
+  const std::string text = (error ? std::filesystem::path(path) : absolute).lexically_normal().string();
+  std::lock_guard lock(detail::gWrittenMutex);
+  if (std::find(detail::gWritten.begin(), detail::gWritten.end(), text) != detail::gWritten.end())
+    return;
+  detail::gWritten.push_back(text);
+  if (detail::gWritten.size() > kWrittenFilesKept)
+    detail::gWritten.erase(detail::gWritten.begin());
+}
+
+std::vector<std::string> kywin::TakeWrittenFiles() {
+  std::lock_guard lock(detail::gWrittenMutex);
+  std::vector<std::string> taken;
+  taken.swap(detail::gWritten);
+  return taken;
 }
 
 using namespace kywin::detail;
@@ -345,6 +375,8 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSE
     return FailWith(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (write && S_ISREG(st.st_mode))
+    kywin::RecordWrittenFile(path);
   const HANDLE handle = AddHandle(Object{Object::File, fd, {}, {}});
   const bool opened = existed && (dwCreationDisposition == OPEN_ALWAYS || dwCreationDisposition == CREATE_ALWAYS);
   SetLastError(opened ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
@@ -545,6 +577,7 @@ BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bF
   }
   close(in);
   close(out);
+  kywin::RecordWrittenFile(to);
   return ok ? TRUE : FailWith(ERROR_ACCESS_DENIED, FALSE);
 }
 

@@ -32,6 +32,7 @@ struct AnsiArg {
 std::string PosixPath(std::u16string_view path);
 void ResetDrives();
 void ResetDiskSpace();
+void ResetWrittenFiles();
 
 // Case-insensitive equality by Unicode case folding, as Windows matches names.
 bool EqualNoCase(std::u16string_view a, std::u16string_view b);

@@ -200,6 +200,7 @@ void ResetAll() {
   detail::ResetCollation();
   detail::ResetDrives();
   detail::ResetDiskSpace();
+  detail::ResetWrittenFiles();
 }
 
 } // namespace kywin

@@ -45,6 +45,7 @@ constexpr SystemText kSystemTexts[] = {
     {32, u"The process cannot access the file because it is being used by another process."},
     {80, u"The file exists."},
     {87, u"The parameter is incorrect."},
+    {112, u"There is not enough space on the disk."},
     {122, u"The data area passed to a system call is too small."},
     {126, u"The specified module could not be found."},
     {127, u"The specified procedure could not be found."},

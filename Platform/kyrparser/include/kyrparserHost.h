@@ -2,6 +2,7 @@
 // functions registered, calls by name, and the constants defined. Not for plug-in code.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,8 @@ KYRPARSER_API int ForgetModule(HMODULE module);
 // The user's next choice in the material list (KyCreateMaterial): a material of that name, or
 // none (cancelled). Without a queued choice the user cancels.
 KYRPARSER_API void PushMaterialAnswer(const std::optional<std::u16string>& name);
+// The choices still queued.
+KYRPARSER_API size_t PendingMaterialAnswers();
 
 // Forgets every function and constant.
 KYRPARSER_API void Reset();

@@ -180,6 +180,8 @@ int ForgetModule(HMODULE module) {
 
 void PushMaterialAnswer(const std::optional<std::u16string>& name) { GetRegistry().materialAnswers.push_back(name); }
 
+size_t PendingMaterialAnswers() { return GetRegistry().materialAnswers.size(); }
+
 void Reset() {
   GetRegistry().functions.clear();
   GetRegistry().constants.clear();

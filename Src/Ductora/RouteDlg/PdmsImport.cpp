@@ -1007,6 +1007,7 @@ bool CKyPDMSTool::SelectBranchPipeline(kyrCmdPiping& command) {
 
 int CKyPDMSTool::BuildBranchRoute() {
   int built = 0;
+  m_bNoWeldJoint = false;
   for (PdmsBranch& branch : m_branches) {
     const WCHAR* name = branch.m_strName;
     KyrStringW text;
@@ -1033,6 +1034,7 @@ int CKyPDMSTool::BuildBranchRoute() {
       }
     if (settings.m_nPipelineType != kWeldJoint) {
       TraceError(KyrStringW(u"WeldJoint Pipeline is not found in database!"), __LINE__);
+      m_bNoWeldJoint = true;
       return 0;
     }
     settings.m_strName = branch.m_strName;
@@ -1078,6 +1080,11 @@ KyrStringW CKyPDMSTool::ImportMessage(int result) const {
   if (result < 0) {
     text.Format(u"The file %s was not imported: %s.", static_cast<const WCHAR*>(m_strFile),
                 m_strReason.IsEmpty() ? u"it cannot be read" : static_cast<const WCHAR*>(m_strReason));
+  } else if (m_bNoWeldJoint) {
+    // The user cannot see the trace: without this the import would end without a word.
+    text.Format(u"The file %s was not imported: the tube-joint catalogue of the host database (KYR "
+                u"System/Pipe_Route_Fittings_References) has no weld joint.",
+                static_cast<const WCHAR*>(m_strFile));
   } else if (m_nSkipped > 0) {
     text.Format(u"%d items of the file %s were skipped: %s.", m_nSkipped, static_cast<const WCHAR*>(m_strFile),
                 static_cast<const WCHAR*>(m_strReason));

@@ -208,8 +208,8 @@ public:
   // or path, E_FAIL when the file does not load, or the failing result of listing or counting.
   int Import();
   // Makes, builds and stores one weld-joint route per branch: the number of routes stored, or
-  // 0 when the catalogue has no weld-joint pipeline. A branch without tubes, or none of whose
-  // tubes and bends can be placed, gets no route.
+  // 0 when the catalogue has no weld-joint pipeline (m_bNoWeldJoint). A branch without tubes, or
+  // none of whose tubes and bends can be placed, gets no route.
   int BuildBranchRoute();
 
   HRESULT GetAttributeText(IXMLDOMNamedNodeMap* map, const WCHAR* name, KyrStringW& text);
@@ -231,8 +231,8 @@ public:
   // the category unchanged, when it has no entry of that key.
   static bool SelectCategoryEntry(FittingCategory& category, const DbId& key);
 
-  // The message for the user after an import that was refused or skipped elements; empty when
-  // the file was read whole.
+  // The message for the user after an import that was refused, skipped elements or found no
+  // weld joint in the catalogue to build with; empty when the file was read and built whole.
   KyrStringW ImportMessage(int result) const;
 
   HRESULT m_hrCreate = E_UNEXPECTED;
@@ -246,6 +246,8 @@ public:
   // because all its elements were left out adds nothing to their count. And the first reason.
   int m_nSkipped = 0;
   KyrStringW m_strReason;
+  // The last build stopped at a catalogue without a weld-joint pipeline.
+  bool m_bNoWeldJoint = false;
 
 private:
   // A left-out item: traced, counted, and its reason kept when it is the first.

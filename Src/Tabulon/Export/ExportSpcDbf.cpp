@@ -238,9 +238,38 @@ void DbfSpecificationExport::FlushRow() {
 }
 
 void DbfSpecificationExport::FlushBuffer() {
-  if (!m_buffer.empty() && m_file != INVALID_HANDLE_VALUE && !m_failed)
-    m_failed = !WriteAll(m_file, m_buffer.data(), m_buffer.size());
+  if (!m_buffer.empty() && m_file != INVALID_HANDLE_VALUE && !m_failed &&
+      !WriteAll(m_file, m_buffer.data(), m_buffer.size())) {
+    m_failed = true;
+    NoteFailure();
+  }
   m_buffer.clear();
+}
+
+void DbfSpecificationExport::NoteFailure() {
+  if (m_failureNoted)
+    return;
+  m_failureNoted = true;
+  m_error = ::GetLastError();
+}
+
+std::u16string DbfSpecificationExport::FailureText() const {
+  if (!m_failureNoted)
+    return {};
+  WCHAR reason[512] = {};
+  std::u16string text = m_path + u": ";
+  if (m_error == 0)
+    return text + u"the file could not be written";
+  if (::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, m_error, 0, reason,
+                       sizeof reason / sizeof reason[0], nullptr) > 0) {
+    std::u16string said(reason);
+    while (!said.empty() && (said.back() == u'\n' || said.back() == u'\r' || said.back() == u' '))
+      said.pop_back();
+    return text + said;
+  }
+  char code[32];
+  std::snprintf(code, sizeof code, "error %lu", static_cast<unsigned long>(m_error));
+  return text + Ascii(code);
 }
 
 int DbfSpecificationExport::Begin(const WCHAR* drawingName, const WCHAR* designation, int /*sheetMode*/,
@@ -264,6 +293,9 @@ int DbfSpecificationExport::Begin(const WCHAR* drawingName, const WCHAR* designa
     // cannot be made is reported by End, so that a walk of several sections asks only once.
     m_file = ::CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     m_failed = m_file == INVALID_HANDLE_VALUE;
+    m_failureNoted = false;
+    if (m_failed)
+      NoteFailure();
     // The header's place; End writes it when the row count is known.
     m_buffer.assign(kDbfHeaderSize, 0);
   }
@@ -297,7 +329,11 @@ int DbfSpecificationExport::End() {
   LARGE_INTEGER start{};
   bool written =
       !m_failed && ::SetFilePointerEx(m_file, start, nullptr, FILE_BEGIN) && WriteAll(m_file, header, sizeof header);
+  if (!written)
+    NoteFailure();
   const bool closed = ::CloseHandle(m_file) != FALSE;
+  if (!closed)
+    NoteFailure();
   m_file = INVALID_HANDLE_VALUE;
   if (!written || !closed) {
     ::DeleteFileW(m_path.c_str());

@@ -71,6 +71,9 @@ public:
   const DbfRows& Rows() const { return m_rows; }
   size_t RowCount() const { return m_count; }
   const std::u16string& Path() const { return m_path; }
+  // After an End that answered -1: the file and why it failed ("PATH: REASON"), for the failure
+  // message; empty when nothing failed.
+  std::u16string FailureText() const;
 
 private:
   // The row the next cells go to, made when it does not exist yet.
@@ -84,6 +87,8 @@ private:
   void FlushBuffer();
   // Closes the file and removes it.
   void DropFile();
+  // Keeps the system's error of the first failure of the file.
+  void NoteFailure();
   // The text blank-filled and cut at the column's width, in the OEM code page.
   static void Put(DbfRow& row, int column, const WCHAR* text);
   static void Put(DbfRow& row, int column, const std::u16string& text) { Put(row, column, text.c_str()); }
@@ -101,6 +106,9 @@ private:
   bool m_open = false;
   HANDLE m_file = INVALID_HANDLE_VALUE;
   bool m_failed = false;
+  // The first failure of the file since it was asked for, and its system error code.
+  bool m_failureNoted = false;
+  DWORD m_error = 0;
   std::vector<BYTE> m_buffer;
   std::u16string m_path;
   std::u16string m_partition;

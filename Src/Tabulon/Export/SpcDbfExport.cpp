@@ -28,13 +28,23 @@ constexpr DWORD kMessageFlags = 48;
 
 bool IsGroupType(int type) { return type == SPC_DOC_GROUP_A || type == SPC_DOC_GROUP_B; }
 
-void ShowExportMessage(UINT id) {
+// The message of the export's end; a failure of the dBASE file names the file and the reason
+// on a line after the product's text.
+void ShowExportMessage(UINT id, ISpecificationExport* exporter) {
   if (!gpKyContext)
     return;
   const TabulonResourceScope resources;
   CString text;
   LoadResString(text, gTabulonModule, static_cast<int>(id));
-  gpKyContext->showMessageBox(static_cast<const WCHAR*>(text), kMessageFlags);
+  KyrStringW message(static_cast<const WCHAR*>(text));
+  if (const auto* dbf = dynamic_cast<DbfSpecificationExport*>(exporter); dbf && id == IDS_EXPORT_ERROR) {
+    const std::u16string failure = dbf->FailureText();
+    if (!failure.empty()) {
+      message += u'\n';
+      message += failure.c_str();
+    }
+  }
+  gpKyContext->showMessageBox(static_cast<const WCHAR*>(message), kMessageFlags);
 }
 
 KyrStringW TextField(IRecord* record, int field) {
@@ -271,7 +281,7 @@ int CSpecification::ExportDbfWalk(ISpecificationExport* exporter, const KyrArray
     if (begun == -2)
       return 0;
     if (begun != 0) {
-      ShowExportMessage(IDS_EXPORT_ERROR);
+      ShowExportMessage(IDS_EXPORT_ERROR, exporter);
       return 0;
     }
     ExportProperties(this, exporter, names);
@@ -301,7 +311,7 @@ int CSpecification::ExportDbfWalk(ISpecificationExport* exporter, const KyrArray
           WriteRecordCells(exporter, this, record, nullptr, 0, prefixOf(partitionId));
     }
     const bool written = exporter->End() != -1;
-    ShowExportMessage(written ? IDS_EXPORT_SUCCESS : IDS_EXPORT_ERROR);
+    ShowExportMessage(written ? IDS_EXPORT_SUCCESS : IDS_EXPORT_ERROR, exporter);
     return written ? 1 : 0;
   }
 
@@ -361,6 +371,6 @@ int CSpecification::ExportDbfWalk(ISpecificationExport* exporter, const KyrArray
   }
   if (!begunOnce || exporter->End() == -1)
     failed = true;
-  ShowExportMessage(failed ? IDS_EXPORT_ERROR : IDS_EXPORT_SUCCESS);
+  ShowExportMessage(failed ? IDS_EXPORT_ERROR : IDS_EXPORT_SUCCESS, exporter);
   return failed ? 0 : 1;
 }

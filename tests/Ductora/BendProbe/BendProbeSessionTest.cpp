@@ -1,6 +1,7 @@
 // The bending-data export end to end: kyhost plays a session through the BendProbe plug-in
-// on a machine folder of the test's own; the files left in its temporary folder are the
-// text table (compared with the golden bytes) and the workbook (read with openpyxl).
+// on a machine folder of the test's own; the files left in its temporary folder, which the session
+// names as it writes them, are the text table (compared with the golden bytes) and the workbook
+// (read with openpyxl).
 #include <gtest/gtest.h>
 
 #include "KyhostRun.h"
@@ -34,13 +35,15 @@ TEST(BendProbeSession, ExportWritesTheTextAndTheWorkbookAndReportsFailure) {
   const kytest::KyhostRun r = kytest::RunKyhostIn(dir, kytest::ReadWholeFile(kHere / "bend_probe.kys"));
   unsetenv("KYWIN_MACHINE");
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, kytest::ReadWholeFile(kHere / "bend_probe.expected"));
 
   std::vector<std::filesystem::path> texts, books;
   for (const auto& entry : std::filesystem::directory_iterator(dir / "machine" / "Temp"))
     (entry.path().extension() == ".txt" ? texts : books).push_back(entry.path());
   ASSERT_EQ(texts.size(), 1u);
   ASSERT_EQ(books.size(), 1u) << "the failed workbook is gone";
+  // The exports' names are made for each run: the lines that name them name the files left.
+  EXPECT_EQ(kytest::WithPaths(r.out, {{texts[0].string(), "@TEMP@/TEXT.txt"}, {books[0].string(), "@TEMP@/BOOK.xlsx"}}),
+            kytest::ReadWholeFile(kHere / "bend_probe.expected"));
   EXPECT_EQ(books[0].extension(), ".xlsx");
   EXPECT_EQ(kytest::ReadWholeFile(texts[0]),
             kytest::ReadWholeFile(std::filesystem::path(KY_SOURCE_DIR) / "tests/data/bending/points_from_end.txt"));
@@ -59,6 +62,28 @@ TEST(BendProbeSession, ExportWritesTheTextAndTheWorkbookAndReportsFailure) {
                   "s:Number of straights|s:2|s: |s: |s: \n"
                   "s:End to End Length|s:478.540|s: |s: |s: \n");
   std::filesystem::remove_all(dir);
+}
+
+// Without a machine named (KYWIN_MACHINE), the Windows machine of a run is in the run's folder:
+// the exports that go to its temporary folder land there, not in a folder runs share.
+TEST(BendProbeSession, TheExportsOfARunGoToItsOwnFolder) {
+  const std::filesystem::path dir = kytest::TestFolder("kyhost-bend-probe-run");
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const char* named = std::getenv("KYWIN_MACHINE");
+  const std::string machine = named ? named : "";
+  unsetenv("KYWIN_MACHINE");
+  const kytest::KyhostRun r = kytest::RunKyhostIn(dir, kytest::ReadWholeFile(kHere / "bend_probe.kys"));
+  if (named)
+    setenv("KYWIN_MACHINE", machine.c_str(), 1);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::vector<std::string> written;
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "machine" / "Temp"))
+    written.push_back("wrote " + entry.path().string() + "\n");
+  std::filesystem::remove_all(dir);
+  ASSERT_EQ(written.size(), 2u);
+  for (const std::string& line : written)
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
 }
 
 } // namespace

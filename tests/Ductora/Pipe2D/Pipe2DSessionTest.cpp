@@ -51,6 +51,7 @@ TEST(Pipe2DSession, DrawnByPicksAndKeywordsWithNippleAndNut) {
   const Result r = kytest::RunKyhost("pipe2d-session", Script("yes"));
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("box: \"Build nipple and nut at ends of pipe automatically?\" [kyhost] -> 6\n"
+                       "trace: ERRRET : [PipeToolsDraw.cpp]\n"
                        "call ExecuteCreatePipeDialog -> 1\n"
                        "  1: point (0, 0, 0)\n  2: vector (1, 0, 0)\n"),
             std::string::npos)
@@ -68,7 +69,9 @@ TEST(Pipe2DSession, DrawnByPicksAndKeywordsWithNippleAndNut) {
 TEST(Pipe2DSession, AnsweredNoMakesNothing) {
   const Result r = kytest::RunKyhost("pipe2d-session", Script("no"));
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.out.find("[kyhost] -> 7\ncall ExecuteCreatePipeDialog -> 1\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("[kyhost] -> 7\ntrace: ERRRET : [PipeToolsDraw.cpp]\ncall ExecuteCreatePipeDialog -> 1\n"),
+            std::string::npos)
+      << r.out;
   EXPECT_TRUE(IdOfNamed(r.out, "Nipple").empty()) << r.out;
   EXPECT_TRUE(IdOfNamed(r.out, "Nut").empty()) << r.out;
 }

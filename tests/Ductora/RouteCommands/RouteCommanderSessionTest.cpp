@@ -27,9 +27,11 @@ TEST(RouteCommanderSession, CommanderAndRouteCommandsPrintAsExpected) {
   std::filesystem::remove_all(folder);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  // The host gives a new route entity a new id in every run (the null id stays).
+  // The host gives a new route entity a new id in every run (the null id stays). The saved
+  // document is named as the session names it, the run's own files by @RUN@.
   const std::string out = std::regex_replace(
-      r.out, std::regex(R"(entity \{(?!00000000-0000-0000-0000-000000000000)[0-9A-F-]{36}\})"), "entity {ENTITY}");
+      kytest::WithPaths(r.out, {{mine, saved}, {r.folder, "@RUN@"}}),
+      std::regex(R"(entity \{(?!00000000-0000-0000-0000-000000000000)[0-9A-F-]{36}\})"), "entity {ENTITY}");
   EXPECT_EQ(out, kytest::ReadWholeFile(kHere / "route_commander.expected"));
 }
 
@@ -67,6 +69,28 @@ TEST(RouteCommanderSession, PdmsBranchWithEveryElementLeftOutGetsNoRoute) {
       << shown;
   EXPECT_NE(shown.find("log: routes: 2\n"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("\"S-2\""), std::string::npos) << shown;
+}
+
+// Without the weld joint in the host database's catalogue the import builds nothing and says so
+// in its one message; why, its diagnostics to the debug monitor tell, which only --trace prints.
+TEST(RouteCommanderSession, PdmsImportWithoutTheCatalogueSaysSo) {
+  const std::filesystem::path dir = kytest::TestFolder("kyhost-pdms-no-catalogue");
+  std::filesystem::create_directories(dir);
+  const std::string file = (std::filesystem::path(KY_SOURCE_DIR) / "tests/data/Ductora/pdms/line-bend.xml").string();
+  const std::string script = "load Ductora\ndoc-new Model\nanswer file " + file + "\nrun ImportPDMStubes\ndoc-print\n";
+  const std::string box = "box: \"The file " + file +
+                          " was not imported: the tube-joint catalogue of the host database (KYR "
+                          "System/Pipe_Route_Fittings_References) has no weld joint.\" [Velmara] -> 1\n";
+  const kytest::KyhostRun quiet =
+      kytest::RunKyhostIn(dir, script, "--out '" + dir.string() + "' '" + (dir / "session.kys").string() + "'");
+  const kytest::KyhostRun traced = kytest::RunKyhostIn(dir, script);
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
+  EXPECT_EQ(quiet.out, box + "document \"Model\"\n");
+  EXPECT_EQ(traced.exitCode, 0) << traced.err;
+  EXPECT_NE(traced.out.find(box), std::string::npos) << traced.out;
+  EXPECT_NE(traced.out.find("trace: WeldJoint Pipeline is not found in database! [RouteTools]\n"), std::string::npos)
+      << traced.out;
 }
 
 } // namespace

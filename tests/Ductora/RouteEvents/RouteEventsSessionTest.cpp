@@ -33,7 +33,8 @@ TEST(RouteEventsSession, ScriptFunctionsEventsAndUpdatePrintAsExpected) {
   ASSERT_NE(at, std::string::npos);
   const std::string id = r.out.substr(at + key.size(), 38);
   ASSERT_TRUE(std::regex_match(id, std::regex("\\{[0-9A-F-]{36}\\}"))) << id;
-  std::string out = r.out;
+  // The saved document is named as the session names it, the run's own files by @RUN@.
+  std::string out = kytest::WithPaths(r.out, {{mine, saved}, {r.folder, "@RUN@"}});
   for (size_t next = out.find(id); next != std::string::npos; next = out.find(id, next))
     out.replace(next, id.size(), "{ROUTE}");
   EXPECT_EQ(out, kytest::ReadWholeFile(kHere / "route_events.expected"));

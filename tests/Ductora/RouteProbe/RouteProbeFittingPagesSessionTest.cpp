@@ -18,7 +18,8 @@ TEST(RouteProbeSession, TheFittingPagesPlayAsExpected) {
   const std::string data = (std::filesystem::path(KY_SOURCE_DIR) / "tests/data/Ductora").string();
   for (size_t at = script.find("@DATA@"); at != std::string::npos; at = script.find("@DATA@"))
     script.replace(at, 6, data);
-  // The saved document and its database go to a folder of this run's own.
+  // The saved document goes to a folder of this run's own, and is named as the session names it;
+  // the run's own files (its database) by @RUN@.
   const std::filesystem::path folder = kytest::TestFolder("kyhost-route-fitting-pages-doc");
   std::filesystem::create_directories(folder);
   const std::string saved = "/tmp/kyhost-route-fitting-pages.kyd";
@@ -29,7 +30,8 @@ TEST(RouteProbeSession, TheFittingPagesPlayAsExpected) {
   std::filesystem::remove_all(folder);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(kytest::WithoutMadeIds(r.out, script), kytest::ReadWholeFile(kPagesHere / "route_fitting_pages.expected"));
+  EXPECT_EQ(kytest::WithoutMadeIds(kytest::WithPaths(r.out, {{mine, saved}, {r.folder, "@RUN@"}}), script),
+            kytest::ReadWholeFile(kPagesHere / "route_fitting_pages.expected"));
 }
 
 } // namespace

@@ -54,8 +54,10 @@ TEST(RouteProbeSession, RouteEntityKeepsTheRouteInTheDrawing) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
   // The host gives a new route entity a new id in every run.
+  // The saved document is named as the session names it, the run's own files by @RUN@.
   const std::string out =
-      std::regex_replace(r.out, std::regex(R"(mode 1 entity \{[0-9A-F-]{36}\})"), "mode 1 entity {ENTITY}");
+      std::regex_replace(kytest::WithPaths(r.out, {{mine, saved}, {r.folder, "@RUN@"}}),
+                         std::regex(R"(mode 1 entity \{[0-9A-F-]{36}\})"), "mode 1 entity {ENTITY}");
   EXPECT_EQ(out, kytest::ReadWholeFile(kHere / "route_entity.expected"));
 }
 

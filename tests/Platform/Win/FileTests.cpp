@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -108,6 +109,35 @@ TEST_F(Files, WritesAtMovedPositions) {
   EXPECT_FALSE(::SetFilePointerEx(file, to, &at, FILE_BEGIN));
   EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   EXPECT_EQ(FileBytes(root_ / "work" / "moved.bin"), "HE.DBody");
+}
+
+// The files written are recorded once each, by absolute path, in the order first written: those
+// opened for writing (on a mapped drive as the folder's path, a relative one from the current
+// folder) and copies; not those read, nor a create that failed.
+TEST_F(Files, WrittenFilesAreRecordedOnceByTheirPaths) {
+  ASSERT_TRUE(kywin::SetDrive(u'Q', Root()));
+  const fs::path here = fs::current_path();
+  fs::current_path(root_ / "work");
+  auto write = [](const std::u16string& path) {
+    const HANDLE file =
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE)
+      ::CloseHandle(file);
+    return file != INVALID_HANDLE_VALUE;
+  };
+  EXPECT_TRUE(write(u"Q:\\work\\a.txt"));
+  EXPECT_TRUE(write(u"b.txt"));
+  EXPECT_TRUE(write(Root() + u"/work/a.txt"));
+  EXPECT_FALSE(write(Root() + u"/missing/c.txt"));
+  ::CloseHandle(OpenForReading((Root() + u"/work/part.kyd").c_str()));
+  EXPECT_TRUE(::CopyFileW((Root() + u"/work/part.kyd").c_str(), u"copy.kyd", FALSE));
+  fs::current_path(here);
+  const std::string work = (root_ / "work").string();
+  EXPECT_EQ(kywin::TakeWrittenFiles(),
+            (std::vector<std::string>{work + "/a.txt", work + "/b.txt", work + "/copy.kyd"}));
+  EXPECT_TRUE(kywin::TakeWrittenFiles().empty()) << "taken";
+  kywin::RecordWrittenFile(work + "/./d.txt");
+  EXPECT_EQ(kywin::TakeWrittenFiles(), std::vector<std::string>{work + "/d.txt"});
 }
 
 // A full disk takes what fits of the failing write and refuses the rest.

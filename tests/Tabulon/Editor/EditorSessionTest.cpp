@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -25,16 +26,18 @@ TEST(EditorSession, WaysOutKeepTheEditsAndAnEmptyDrawingShowsTheWarning) {
   const std::filesystem::path dir = kytest::TestFolder("kyhost-tabulon-editor");
   std::filesystem::create_directories(dir);
   const std::string saved = "/tmp/kyhost-tabulon-editor-session.kyd";
+  const std::string mine = (dir / "entities.kyd").string();
   for (size_t at = script.find(saved); at != std::string::npos; at = script.find(saved, at))
-    script.replace(at, saved.size(), (dir / "entities.kyd").string());
+    script.replace(at, saved.size(), mine);
   const kytest::KyhostRun r = kytest::RunKyhostIn(dir, script);
   std::filesystem::remove_all(dir);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  // Documents and objects get new ids in every run.
+  // Documents and objects get new ids in every run. The saved drawing is named as the session
+  // names it, the run's own files by @RUN@.
   const std::string out = std::regex_replace(
-      r.out, std::regex(R"(\{(?!00000000-0000-0000-0000-000000000000)[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F-]{21}\})"),
-      "{ID}");
+      kytest::WithPaths(r.out, {{mine, saved}, {r.folder, "@RUN@"}}),
+      std::regex(R"(\{(?!00000000-0000-0000-0000-000000000000)[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F-]{21}\})"), "{ID}");
   EXPECT_EQ(out, kytest::ReadWholeFile(kHere / "editor_session.expected"));
 }
 
@@ -48,6 +51,31 @@ TEST(EditorSession, TheMenuCommandsChangeTheSpecification) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, kytest::ReadWholeFile(kHere / "editor_commands.expected"));
+}
+
+// Without --trace the same session prints what the user saw: the same lines without the debug
+// output, the monitor's lines and the menu choices that only retell the session's own ui actions.
+TEST(EditorSession, WithoutTraceTheMenuChoicesAndTheDebugOutputAreLeftOut) {
+  const std::filesystem::path dir = kytest::TestFolder("kyhost-tabulon-commands-quiet");
+  std::filesystem::create_directories(dir);
+  const kytest::KyhostRun r =
+      kytest::RunKyhostIn(dir, kytest::ReadWholeFile(kHere / "editor_commands.kys"),
+                          "--out '" + dir.string() + "' '" + (dir / "session.kys").string() + "'");
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::string shown;
+  int left = 0;
+  std::istringstream expected(kytest::ReadWholeFile(kHere / "editor_commands.expected"));
+  for (std::string line; std::getline(expected, line);) {
+    if (line.rfind("debug: ", 0) == 0 || line.rfind("trace: ", 0) == 0 || line.rfind("ui: menu chose ", 0) == 0)
+      ++left;
+    else
+      shown += line + "\n";
+  }
+  EXPECT_GT(left, 0) << "the session has lines to leave out";
+  EXPECT_NE(shown.find("ui: print "), std::string::npos) << "what the session asked for stays";
+  EXPECT_EQ(r.out, shown);
 }
 
 // A right click on a cell opens the "Edit" menu as the grid's context menu: "Change Partition"
@@ -84,22 +112,27 @@ TEST(EditorSession, TheCommandsReachTheDrawingAndTheFiles) {
   std::filesystem::create_directories(dir);
   const std::string script = kytest::ReadWholeFile(kHere / "editor_drawing.kys");
   ASSERT_FALSE(script.empty());
-  // Played in its folder: the drawings it saves and links and the file it exports go there.
+  // Played in its folder, which is also the run's: the drawings it saves and links and the file it
+  // exports go there.
   std::ofstream(dir / "session.kys", std::ios::binary) << script;
   const std::string command = "cd '" + dir.string() + "' && '" +
-                              (std::filesystem::path(KY_BIN_DIR) / "kyhost").string() + "' session.kys >out 2>err";
+                              (std::filesystem::path(KY_BIN_DIR) / "kyhost").string() +
+                              "' --trace --out . session.kys >out 2>err";
   const int status = std::system(command.c_str());
-  const kytest::KyhostRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, kytest::ReadWholeFile(dir / "out"),
-                            kytest::ReadWholeFile(dir / "err")};
+  const kytest::KyhostRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                            kytest::WithoutSourceLines(kytest::ReadWholeFile(dir / "out")),
+                            kytest::ReadWholeFile(dir / "err"), dir.string()};
   // The dBASE file chosen in Save As: a dBASE III header whose record count and sizes account for
   // the whole file (header, records, end mark), with the title block and both parts in it.
   const std::string dbf = kytest::ReadWholeFile(dir / "exports.dbf");
   std::filesystem::remove_all(dir);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  // The linked file's last-write time is the file's own.
-  const std::string out = std::regex_replace(kytest::WithoutMadeIds(r.out, script),
-                                             std::regex(R"(field 17: type 5 "[^"]*")"), "field 17: type 5 \"TIME\"");
+  // The linked file's last-write time is the file's own; the files written are named in the folder
+  // the session ran in, @RUN@.
+  const std::string out =
+      std::regex_replace(kytest::WithoutMadeIds(kytest::WithPaths(r.out, {{dir.string(), "@RUN@"}}), script),
+                         std::regex(R"(field 17: type 5 "[^"]*")"), "field 17: type 5 \"TIME\"");
   EXPECT_EQ(out, kytest::ReadWholeFile(kHere / "editor_drawing.expected"));
   ASSERT_GE(dbf.size(), 32u);
   EXPECT_EQ(static_cast<unsigned char>(dbf[0]), 0x03);

@@ -402,11 +402,23 @@ TEST_F(DbfExport, CancelledSaveAsInAGroupDocumentIsNotOfferedAgain) {
   }
 }
 
+// The failure message names the file and the system's reason on a line after the product's text.
+std::u16string FailureMessage(const fs::path& file, const char16_t* reason) {
+  return u"\"Error exporting specification\\n" + file.u16string() + u": " + reason + u"\"";
+}
+
 TEST_F(DbfExport, FileThatCannotBeCreatedFails) {
   std::vector<std::u16string> messages;
   EXPECT_EQ(Export(dir / "missing" / "folder" / "x.dbf", &messages), 0);
-  EXPECT_EQ(messages, std::vector<std::u16string>{u"\"Error exporting specification\""});
+  EXPECT_EQ(messages, std::vector<std::u16string>{FailureMessage(dir / "missing" / "folder" / "x.dbf",
+                                                                 u"The system cannot find the path specified.")});
   EXPECT_FALSE(fs::exists(dir / "missing"));
+  // A folder of that name.
+  fs::create_directories(dir / "taken.dbf");
+  messages.clear();
+  EXPECT_EQ(Export(dir / "taken.dbf", &messages), 0);
+  EXPECT_EQ(messages, std::vector<std::u16string>{FailureMessage(dir / "taken.dbf", u"Access is denied.")});
+  EXPECT_TRUE(fs::is_directory(dir / "taken.dbf"));
 }
 
 // A disk that fills up at any point of the file (the header, the rows, the end mark) leaves no
@@ -423,7 +435,8 @@ TEST_F(DbfExport, FullDiskLeavesNoFile) {
     std::vector<std::u16string> messages;
     EXPECT_EQ(Export(dir / "full.dbf", &messages), 0);
     kywin::SetDiskSpace(std::nullopt);
-    EXPECT_EQ(messages, std::vector<std::u16string>{u"\"Error exporting specification\""});
+    EXPECT_EQ(messages,
+              std::vector<std::u16string>{FailureMessage(dir / "full.dbf", u"There is not enough space on the disk.")});
     EXPECT_FALSE(fs::exists(dir / "full.dbf"));
   }
 }

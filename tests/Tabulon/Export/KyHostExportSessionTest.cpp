@@ -83,8 +83,8 @@ TEST(KyHostExportSession, GroupTypeARecordsComeOutInTheirSortOrderInEverySection
   fs::remove_all(dir);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("spc: export 1 result 1 last error 0x00000000\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("spc: export 3 result 1 last error 0x00000000\n"
-                         "box: \"Specification exported successfully\""),
+  EXPECT_NE(run.out.find("spc: export 3 result 1 last error 0x00000000\nwrote " + (dir / "sort-order.dbf").string() +
+                         "\nbox: \"Specification exported successfully\""),
             std::string::npos)
       << run.out;
 
@@ -208,6 +208,36 @@ TEST(KyHostExportSession, APartitionTheStyleLacksIsNoted) {
   ASSERT_EQ(dbf.size(), 4u) << "counts, fields, the title row and one item";
   EXPECT_EQ(Columns(dbf[3])[1], "RZD");
   EXPECT_EQ(Columns(dbf[3])[7], "Shaft");
+}
+
+// The dBASE file in what kyhost prints without --trace: a file written is named by its path; one
+// that cannot be made fails with the product's message, then the file and the system's reason.
+TEST(KyHostExportSession, TheDbaseFileIsNamedWhenWrittenAndWhenItFails) {
+  const fs::path dir = kytest::TestFolder("kyhost-export-named");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string options = "--out '" + dir.string() + "' '" + (dir / "session.kys").string() + "'";
+  const kytest::KyhostRun written = kytest::RunKyhostIn(
+      dir, Script("spc_missing_partition.kys", dir, {{"/tmp/kyhost-tabulon-missing-partition.dbf", "named.dbf"}}),
+      options);
+  const kytest::KyhostRun failed = kytest::RunKyhostIn(
+      dir, Script("spc_missing_partition.kys", dir, {{"/tmp/kyhost-tabulon-missing-partition.dbf", "absent/x.dbf"}}),
+      options);
+  const bool made = fs::exists(dir / "named.dbf");
+  fs::remove_all(dir);
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+  EXPECT_TRUE(made);
+  EXPECT_NE(written.out.find("spc: export 3 result 1 last error 0x00000000\nwrote " + (dir / "named.dbf").string() +
+                             "\nbox: \"Specification exported successfully\" [kyhost] -> 1\n"),
+            std::string::npos)
+      << written.out;
+  ASSERT_EQ(failed.exitCode, 0) << failed.err;
+  EXPECT_NE(failed.out.find("spc: export 3 result 0 last error 0x00000003\nbox: \"Error exporting specification\\n" +
+                            (dir / "absent/x.dbf").string() +
+                            ": The system cannot find the path specified.\" [kyhost] -> 1\n"),
+            std::string::npos)
+      << failed.out;
+  EXPECT_EQ(failed.out.find("wrote "), std::string::npos) << failed.out;
 }
 
 } // namespace kyhost_export_session_test

@@ -920,8 +920,14 @@ TEST(KyHostTabulon, APositionLeaderKeepsItsDataAndParametersThroughTheDrawingFil
   const size_t end = out.find("draw {4C000000");
   ASSERT_NE(second, std::string::npos) << out;
   ASSERT_NE(end, std::string::npos) << out;
-  const std::string saved = out.substr(first, second - first);
+  const std::string printedBeforeSave = out.substr(first, second - first);
+  // The save names the drawing and the run's own files after the print.
+  const size_t wrote = printedBeforeSave.find("wrote ");
+  const std::string saved = printedBeforeSave.substr(0, wrote);
   const std::string opened = out.substr(second, end - second);
+  EXPECT_EQ(printedBeforeSave.substr(wrote), "wrote " + (dir / "leaders.kyd").string() + "\nwrote " +
+                                                 (dir / "kyhost.settings").string() + "\nwrote " +
+                                                 (dir / "kyhost.db").string() + "\n");
   EXPECT_EQ(saved, opened);
   for (const char* line : {"  parameter 5044: double:2.5\n", "  parameter 5057: int:1\n",
                            "  property Baloon orientation = string:\"Vertical\"\n", "  grips (0, 0, 0) (30, 20, 0)\n",

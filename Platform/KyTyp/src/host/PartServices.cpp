@@ -168,6 +168,18 @@ void QueuePartEditAnswer(const std::optional<std::vector<ParamImage>>& outputs) 
   host::EditAnswers().push_back(outputs);
 }
 
+PendingHostAnswers PendingAnswers() {
+  PendingHostAnswers pending;
+  pending.browse = host::GetState().browseAnswers.size();
+  pending.flange = host::GetState().flangeAnswers.size();
+  pending.fbvItem = host::GetState().fbvAnswers.size();
+  pending.partEdit = host::EditAnswers().size();
+  for (const auto& [name, answers] : host::EventAnswers())
+    if (!answers.empty())
+      pending.scriptEvents[name] = answers.size();
+  return pending;
+}
+
 void SetPartEntityMaker(PartEntityMaker maker) { host::EntityMaker() = maker; }
 
 void FailCall(std::string_view name, int n, HRESULT hr) {

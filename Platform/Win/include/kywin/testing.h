@@ -51,6 +51,8 @@ inline void PushAnswer(AnswerKind kind, int value, std::u16string text = {}) {
 }
 KYWIN_API std::optional<Answer> TakeAnswer(AnswerKind kind);
 KYWIN_API std::size_t PendingAnswers();
+// The answers of one kind still queued.
+KYWIN_API std::size_t PendingAnswers(AnswerKind kind);
 KYWIN_API void ClearAnswers();
 
 // Every MessageBoxA/W call, in order.
@@ -63,6 +65,15 @@ struct MessageBoxCall {
 };
 KYWIN_API std::vector<MessageBoxCall> MessageBoxLog();
 KYWIN_API void ClearMessageBoxLog();
+
+// ---- Files written ----
+// The files the process wrote since the last take, each once, in the order first written, as
+// absolute POSIX paths (UTF-8): CreateFileW records each file it opens for writing and CopyFileW
+// its copy, and a library or the host that writes a file by its own means records it here. A
+// process that never takes them keeps the latest kWrittenFilesKept.
+inline constexpr std::size_t kWrittenFilesKept = 4096;
+KYWIN_API void RecordWrittenFile(std::string_view path);
+KYWIN_API std::vector<std::string> TakeWrittenFiles();
 
 // ---- Process end ----
 // While trapped, TerminateProcess on the own process and ExitProcess throw this instead of
@@ -256,7 +267,8 @@ KYWIN_API HWND FindDialog(UINT templateId);
 KYWIN_API HWND ResolveTarget(const UiTarget& target);
 
 // Everything above back to its start state: queues, logs, windows, absent modules, trap, clock,
-// code pages, collation locale, UI language, resource module, drives and disk space.
+// code pages, collation locale, UI language, resource module, drives, disk space and the files
+// written.
 KYWIN_API void ResetAll();
 
 } // namespace kywin
