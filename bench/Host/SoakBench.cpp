@@ -17,7 +17,7 @@
 //                      host's calls taken after each, as a session that prints them does
 //   platform_sync      a drawing's specification taken from the 3D platform's object list, a
 //                      name edited and written back (Tabulon kept loaded)
-//   examples           the three example sessions of examples/, each on a host as it starts
+//   examples           the examples of examples/ and the sessions kept in tests/data/Host, each on a host as it starts
 //                      and in a session of its own, loading and unloading its plug-ins; what
 //                      they save goes to a folder of the benchmark's own
 //   route_wizard_calls route_wizard with the host's calls never taken: the record grows to its
@@ -111,8 +111,8 @@ struct Figures {
   double startKb = 0, middleKb = 0, endKb = 0;
   double perIteration = 0, secondHalf = 0, callsPerIteration = 0;
   double flatBelow = 0; // two heap steps over the second half, in KB per iteration
-  bool flat = false;     // the second half grew by less than that
-  bool within = false; // within the bound and levelled off
+  bool flat = false;    // the second half grew by less than that
+  bool within = false;  // within the bound and levelled off
   bool judgedOnSecondHalf = false;
   std::string error;
 };
@@ -135,8 +135,8 @@ public:
   explicit Player(const Workload& workload) : m_workload(workload), m_out(&m_nothing), m_session(m_out) {}
 
   bool SetUp() {
-    return m_workload.setUp.empty() || Played(m_session.RunLines(m_workload.setUp, m_workload.name + " set-up"),
-                                              m_workload.name + " set-up");
+    return m_workload.setUp.empty() ||
+           Played(m_session.RunLines(m_workload.setUp, m_workload.name + " set-up"), m_workload.name + " set-up");
   }
 
   // The first iteration into a text, which must show the proof.
@@ -248,7 +248,7 @@ void Soak(benchmark::State& state, const Workload& workload) {
 
 // ---- The workloads ----
 
-// The pipeline of examples/session.kys routed through the wizard: the start picked at the
+// The pipeline of the kyhost tour (tests/data/Host/tour.kys) routed through the wizard: the start picked at the
 // origin, Next to the routing page, 1000 along X typed, bending on, the end picked at
 // (1000,1000,0), undo and redo, OK commits the route with its bend. The catalogue, the tube and
 // the route settings are the host's, played once.
@@ -287,7 +287,7 @@ Workload RouteWizard(const std::string& name, int iterations, bool takeCalls) {
   return w;
 }
 
-// The 3D platform's object list of examples/session.kys: two performances, a shaft alike in
+// The 3D platform's object list of the kyhost tour (tests/data/Host/tour.kys): two performances, a shaft alike in
 // both, a wheel with a count of its own in each, a standard bolt and the title block; the
 // specification takes them, the shaft's name is edited and written back.
 Workload PlatformSync(int iterations) {
@@ -325,17 +325,21 @@ Workload PlatformSync(int iterations) {
   return w;
 }
 
-// The example sessions as `make run` plays them; what they save goes to the folder.
+// The examples `make run` plays and the longer sessions kept with the tests; what they save goes
+// to the folder.
 Workload Examples(int iterations, const std::string& folder) {
   Workload w;
   w.name = "examples";
   w.iterations = iterations;
-  // An iteration is three whole sessions; the caches fill in the first.
+  // An iteration is eleven whole sessions; the caches fill in the first.
   w.warmUp = 10;
   w.newSessions = true;
-  for (const char* file : {"session.kys", "tabulon-export.kys", "tabulon-editor.kys"}) {
-    const std::string text = ReadFile(std::string("examples/") + file);
-    w.iteration.push_back({file, ReplaceAll(text, "/tmp", folder)});
+  for (const char* file :
+       {"examples/gear-design.kys", "examples/test-gear.kys", "examples/bevel-pair.kys", "examples/specification.kys",
+        "examples/pipe-2d.kys", "examples/pipe-3d.kys", "examples/route-wizard.kys", "examples/pdms-import.kys",
+        "tests/data/Host/tour.kys", "tests/data/Host/tabulon-export.kys", "tests/data/Host/tabulon-editor.kys"}) {
+    const std::string text = ReadFile(file);
+    w.iteration.push_back({file, ReplaceAll(ReplaceAll(text, "/tmp", folder), "build/examples", folder)});
   }
   w.proof = "== Tabulon editor: exports and another template";
   return w;

@@ -56,16 +56,17 @@ struct ExampleCase {
 };
 
 const ExampleCase kExamples[] = {
-    {"gear-design.kys", {"calculate 0: ok", "kyr_m = 3\n", "kyr_a_w = 110\n", "kyr_z1 = 17\n", "kyr_z2 = 54\n", "Results:"}},
+    {"gear-design.kys",
+     {"calculate 0: ok", "kyr_m = 3\n", "kyr_a_w = 110\n", "kyr_z1 = 17\n", "kyr_z2 = 54\n", "Results:"}},
     {"test-gear.kys",
-     {"calculate 0: ok", "kyr_s_c1_max = -0.1\n", "kyr_W1_max = -0.1\n", "kyr_M1_max = -0.27\n", "kyr_M1_min = -0.5\n"}},
+     {"calculate 0: ok", "kyr_s_c1_max = -0.1\n", "kyr_W1_max = -0.1\n", "kyr_M1_max = -0.27\n",
+      "kyr_M1_min = -0.5\n"}},
     {"bevel-pair.kys",
      {"kyr_z1 = 50\n", "kyr_z2 = 100\n", "kyr_m_e = 3\n", "kyr_m_e_i = -4 lies outside (0, 100]",
       "kyr_s7_e1_max = -0.107\n", "kyr_s7_e1_min = -0.247\n", "lies beyond the tolerance tables"}},
-    {"specification.kys",
-     {"spc: number 1", "\"Specification exported successfully\"", "excel: saved 1 sheet(s)"}},
+    {"specification.kys", {"spc: number 1", "\"Specification exported successfully\"", "excel: saved 1 sheet(s)"}},
     {"pipe-2d.kys", {"6: number 328.5398", "6: number 478.5398", "path version 3"}},
-    {"pipe-3d.kys", {"4: vector (0, -1, 0)", "6: number 478.5398"}},
+    {"pipe-3d.kys", {"4: vector (0, -1, 0)", "6: number 478.5398", ".txt\n"}},
     {"route-wizard.kys", {"plug-in object"}},
     {"pdms-import.kys", {"7 points, 4 segments", "\"Tube\" part origin (0 0 0)", "\"Tube\" part origin (1100 1200 0)"}},
 };
