@@ -31,21 +31,22 @@ void Check(bool ok) {
     std::abort();
 }
 
-void SetUpOnce() {
-  static const bool done = [] {
-    gTabulonModule = ::GetModuleHandleW(nullptr);
-    AfxSetResourceHandle(gTabulonModule);
-    return true;
-  }();
-  (void)done;
-}
-
 // The host as at start for every input: an input's typed names and the editor's saved placement
 // must not reach the next one.
 void ResetHostForInput() {
   kytyp::ResetHost();
   kytyp::SetHostKind(1);
   kytyp::SetHostType(32768);
+}
+
+void SetUpOnce() {
+  static const bool done = [] {
+    ResetHostForInput();
+    gTabulonModule = ::GetModuleHandleW(nullptr);
+    AfxSetResourceHandle(gTabulonModule);
+    return true;
+  }();
+  (void)done;
 }
 
 MObjPtr<CSpecification> MakeSpecification(int type) {
@@ -94,15 +95,7 @@ std::string Action(uint8_t kind, uint8_t a, uint8_t b, int dialog) {
   }
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const kyfuzz::HostRecordsClear clearRecords;
-  SetUpOnce();
-  if (size < 1 || size > 256)
-    return 0;
-  kywin::ResetAll();
-  ResetHostForInput();
+void Run(const uint8_t* data, size_t size) {
   const int type = data[0] % 5;
   const bool position = (data[0] & 0x80) != 0;
   MObjPtr<CSpecification> specification = MakeSpecification(type);
@@ -142,5 +135,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(SUCCEEDED(loaded->Load(stream, nullptr, nullptr)));
   stream->Release();
   Check(Stored(loaded) == bytes);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
+  SetUpOnce();
+  if (size < 1 || size > 256)
+    return 0;
+  kywin::ResetAll();
+  Run(data, size);
+  // The host is reset as the input ends rather than as the next begins: each input then frees
+  // what it took, and libFuzzer, seeing more allocations than frees, would run it again and
+  // scan the heap for leaks.
+  ResetHostForInput();
   return 0;
 }

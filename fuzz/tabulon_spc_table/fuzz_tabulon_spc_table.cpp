@@ -39,21 +39,24 @@ void Check(bool ok) {
     std::abort();
 }
 
+// The host as at start for every input that reaches it: the names an input typed (kept for the
+// name lists) and the answers it queued must not reach the next one. Reset as the input ends
+// rather than as the next begins: each input then frees what it took, and libFuzzer, seeing more
+// allocations than frees, would run it again and scan the heap for leaks.
+void ResetHostForInput() {
+  kytyp::ResetHost();
+  kytyp::SetHostKind(1);
+  kytyp::SetHostType(4096);
+}
+
 void SetUpOnce() {
   static const bool done = [] {
+    ResetHostForInput();
     gTabulonModule = ::GetModuleHandleW(nullptr);
     AfxSetResourceHandle(gTabulonModule);
     return true;
   }();
   (void)done;
-}
-
-// The host as at start for every input that reaches it: the names an input typed (kept for the
-// name lists) and the answers it queued must not reach the next one.
-void ResetHostForInput() {
-  kytyp::ResetHost();
-  kytyp::SetHostKind(1);
-  kytyp::SetHostType(4096);
 }
 
 struct Bytes {
@@ -87,7 +90,6 @@ MObjPtr<CSpecification> MakeSpecification(int type) {
 }
 
 void Conversions(Bytes& in) {
-  ResetHostForInput();
   MObjPtr<CSpecification> specification = MakeSpecification(in.Next() % 5);
   const int id = specification->AddRecord(-1);
   CRecord* record = dynamic_cast<CRecord*>(specification->GetRecord(id));
@@ -151,7 +153,6 @@ void GridActions(Bytes& in) {
   static const int kModes[] = {0, 1, 2, 4, 3};
   const int mode = kModes[in.Next() % 5];
   const bool leader = mode == 3;
-  ResetHostForInput();
   MObjPtr<CSpecification> specification = MakeSpecification(leader ? 1 : mode);
   const int records = in.Next() % 8;
   const int partitions = specification->GetPartitionCount();
@@ -310,8 +311,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(!name.IsEmpty() && name.GetLength() <= 255);
     break;
   }
-  case 2: Conversions(in); break;
-  default: GridActions(in); break;
+  case 2:
+    Conversions(in);
+    ResetHostForInput();
+    break;
+  default:
+    GridActions(in);
+    ResetHostForInput();
+    break;
   }
   return 0;
 }

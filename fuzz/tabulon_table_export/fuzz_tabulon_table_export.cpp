@@ -104,8 +104,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)ready;
   if (size > 4000)
     return 0;
-  kytyp::CloseAllDocuments();
-  kytyp::ResetHost();
   // The plug-in's code is the program's own: its library built beside the program must not be
   // loaded as a second copy (ASan stops at the doubled globals), so the exporter finds none, as
   // where the library was not built.
@@ -187,6 +185,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     table->Release();
   }
   exporter->release();
+  // The host as at start for the next input, reset as this one ends: each input then frees what
+  // it took, and libFuzzer, seeing more allocations than frees, would run it again and scan the
+  // heap for leaks.
+  kytyp::CloseAllDocuments();
+  kytyp::ResetHost();
   kywin::ResetAll();
   return 0;
 }

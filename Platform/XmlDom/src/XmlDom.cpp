@@ -120,18 +120,10 @@ HRESULT OutText(const std::u16string& text, BSTR* out) {
 // The parsed tree, freed with the last node that refers to it.
 struct Tree {
   explicit Tree(xmlDocPtr d) : doc(d) {}
-  ~Tree() {
-    if (xpath)
-      xmlXPathFreeContext(xpath);
-    xmlFreeDoc(doc);
-  }
+  ~Tree() { xmlFreeDoc(doc); }
   Tree(const Tree&) = delete;
   Tree& operator=(const Tree&) = delete;
   xmlDocPtr doc;
-  // The XPath context of the document, made at its first query and kept: a new one registers
-  // every XPath function again, which cost more than most queries.
-  xmlXPathContextPtr xpath = nullptr;
-  std::mutex xpathMutex;
 };
 
 HRESULT Wrap(const std::shared_ptr<Tree>& tree, xmlNodePtr node, IXMLDOMNode** out);
@@ -210,19 +202,17 @@ bool Evaluate(const std::shared_ptr<Tree>& tree, xmlNodePtr node, BSTR query, st
         nodes.push_back(child);
     return true;
   }
-  const std::lock_guard lock(tree->xpathMutex);
-  if (!tree->xpath) {
-    tree->xpath = xmlXPathNewContext(tree->doc);
-    if (!tree->xpath)
-      throw std::bad_alloc();
-  }
-  xmlXPathObjectPtr found = xmlXPathNodeEval(node, reinterpret_cast<const xmlChar*>(expression.c_str()), tree->xpath);
+  xmlXPathContextPtr context = xmlXPathNewContext(tree->doc);
+  if (!context)
+    throw std::bad_alloc();
+  xmlXPathObjectPtr found = xmlXPathNodeEval(node, reinterpret_cast<const xmlChar*>(expression.c_str()), context);
   const bool ok = found != nullptr;
   if (found && found->type == XPATH_NODESET && found->nodesetval)
     for (int i = 0; i < found->nodesetval->nodeNr; ++i)
       if (found->nodesetval->nodeTab[i]->type != XML_NAMESPACE_DECL) // no tree nodes
         nodes.push_back(found->nodesetval->nodeTab[i]);
   xmlXPathFreeObject(found);
+  xmlXPathFreeContext(context);
   return ok;
 }
 
