@@ -114,9 +114,9 @@ TEST(KyhostHelp, CalculatorNamesAreListedWithTheirClasses) {
       {"bevel-geometry", "{00000007-000A-AAAA-AAAA-050B00000000}"},
   };
   for (const auto& [name, classId] : expected) {
-    const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
-      return l.rfind("  " + std::string(name) + " ", 0) == 0;
-    });
+    const std::string prefix = "  " + std::string(name) + " ";
+    const auto line =
+        std::find_if(lines.begin(), lines.end(), [&prefix](const std::string& l) { return l.rfind(prefix, 0) == 0; });
     ASSERT_NE(line, lines.end()) << name;
     EXPECT_NE(line->find(classId), std::string::npos) << *line;
   }
