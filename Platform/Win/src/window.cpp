@@ -122,6 +122,15 @@ std::vector<HWND> ChildrenOf(HWND parent) {
   return out;
 }
 
+HWND ChildWithId(HWND parent, int id) {
+  if (!parent)
+    return nullptr;
+  for (const auto& [h, w] : gWindows)
+    if (!w->destroyed && w->parent == parent && static_cast<int>(w->id) == id)
+      return h;
+  return nullptr;
+}
+
 std::vector<HWND> TopLevelWindows() {
   std::vector<HWND> out;
   for (const auto& [h, w] : gWindows)
