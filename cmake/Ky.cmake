@@ -36,8 +36,9 @@ function(ky_test_flags target)
   # The sanitizer build instruments the code for libFuzzer as well (fuzzer-no-link), which only
   # the code a fuzz target runs needs; the test programs' own code keeps ASan and UBSan without
   # it, and compiles in about a quarter less time.
+  # The coverage ignore list the rest of the build takes then has nothing to apply to.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_FLAGS MATCHES "fuzzer-no-link")
-    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link -Wno-unused-command-line-argument)
   endif()
   # Through a precompiled header, gcc 12 no longer treats the standard library as a system
   # header and reports its known false bounds and overlaps in inlined std::string code.

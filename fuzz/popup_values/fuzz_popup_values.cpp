@@ -133,22 +133,42 @@ void Build(KyRouteManager& m, bool lbl) {
   AddSegment(m, 3, 5, g);
 }
 
+// The display settings as the module set them up; each input starts from them.
+PipeDisplaySettingsData gStartSettings;
+
+// An input's document, closed with what the input left in it when the input ends, and the
+// host's message list cleared; so every input starts alike.
+struct InputDocument {
+  InputDocument() : id(kytyp::NewDocument(u"Model")) {}
+  InputDocument(const InputDocument&) = delete;
+  InputDocument& operator=(const InputDocument&) = delete;
+  ~InputDocument() {
+    kytyp::CloseDocument(id);
+    kytyp::ClearNotifications();
+  }
+  kyrWorkID id;
+};
+
 } // namespace
+
+// What every input shares, made once: the host, the module's globals and settings and the
+// wizard's recording double.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  kytyp::ResetHost();
+  gModuleTol = KyGeTol(1e-4, 1e-4);
+  gModuleFineTol = KyGeTol(1e-8, 1e-8);
+  InitPipeSettings();
+  InstallRouteWizardRecorder(true);
+  gStartSettings = PipeDisplaySettings;
+  kyfuzz::ClearHostRecords();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const kyfuzz::HostRecordsClear clearRecords;
-  // A fresh host for every input: the stand-in keeps every call and object it was given.
-  kytyp::ResetHost();
-  kytyp::NewDocument(u"Model");
-  static const bool once = [] {
-    gModuleTol = KyGeTol(1e-4, 1e-4);
-    gModuleFineTol = KyGeTol(1e-8, 1e-8);
-    InitPipeSettings();
-    InstallRouteWizardRecorder(true);
-    return true;
-  }();
-  (void)once;
+  const InputDocument document;
   RouteWizardRecording().Reset();
+  PipeDisplaySettings = gStartSettings;
   PipeDisplaySettings.routingSwitch = false;
   PipeDisplaySettings.routingStep = 0.0;
 

@@ -73,10 +73,13 @@ void AddEntry(PipelineSettings& settings, int kind, ULONGLONG key) {
   settings.m_categories.Add(category);
 }
 
-// The database's tube, straight-tube template and elbow, and a command with both read.
-std::unique_ptr<kyrCmdPiping> NewCommand(int type) {
+// What every input shares, made once: the module's globals and the host with the database's
+// tube, straight-tube template and elbow. Each input has a document of its own.
+void StartHost() {
+  gModuleTol = KyGeTol(1e-4, 1e-4);
+  gPartInfoCache = new PartInfoCache;
+  gTubeTypeCache = new TubeTypeCache;
   kytyp::ResetHost();
-  kytyp::NewDocument(u"Model");
   kytyp::Set3dSiteAvailable(true);
   kytyp::SetFixedPartParams({u"rDnE1", u"rDnE2"});
   kytyp::AddDbFolder(u"Parts", u"Parts", 0);
@@ -121,7 +124,30 @@ std::unique_ptr<kyrCmdPiping> NewCommand(int type) {
   kytyp::AddBrowserNode(
       u"Elbow", kytyp::DbIdFromBits(kElbow),
       {Plane(u"WP1", 40, 0, 1, 0), Plane(u"WP2", 0, 40, 0, 1), Number(u"rDnE1", 10), Number(u"rDnE2", 10)});
+}
 
+// An input's document, closed with what the input left in it when the input ends, after the
+// plug-in's caches (which hold parts of it) are emptied, and the host's message list cleared;
+// so every input starts alike.
+struct InputDocument {
+  InputDocument() {
+    gPartInfoCache->RemoveAll();
+    gTubeTypeCache->RemoveAll();
+    id = kytyp::NewDocument(u"Model");
+  }
+  InputDocument(const InputDocument&) = delete;
+  InputDocument& operator=(const InputDocument&) = delete;
+  ~InputDocument() {
+    gPartInfoCache->RemoveAll();
+    gTubeTypeCache->RemoveAll();
+    kytyp::CloseDocument(id);
+    kytyp::ClearNotifications();
+  }
+  kyrWorkID id;
+};
+
+// A command with the pipeline's tube and elbow read.
+std::unique_ptr<kyrCmdPiping> NewCommand(int type) {
   auto command = std::make_unique<kyrCmdPiping>();
   PipelineSettings& settings = command->m_routeManager.GetPipelineSettings();
   FillJointDefaults(type, settings);
@@ -138,29 +164,17 @@ std::unique_ptr<kyrCmdPiping> NewCommand(int type) {
   return command;
 }
 
-std::vector<std::string> DocumentIds() {
-  std::vector<std::string> ids;
-  kytyp::DocumentImage image;
-  if (!kytyp::ExportDocument(*kytyp::ActiveDocument(), image))
-    return ids;
-  for (const kytyp::EntityImage& entity : image.entities) {
-    KyrStringW text;
-    GuidToText(entity.id.id, text);
-    std::string id;
-    for (const WCHAR* p = text; *p; ++p)
-      id += static_cast<char>(*p);
-    ids.push_back(id);
-  }
-  return ids;
+// An object id as a key of the sets below.
+std::string Key(const kyrWorkID& id) {
+  const auto* bytes = reinterpret_cast<const char*>(&id.id);
+  return std::string(bytes, bytes + sizeof(id.id));
 }
 
-std::string Text(const kyrWorkID& id) {
-  KyrStringW text;
-  GuidToText(id.id, text);
-  std::string out;
-  for (const WCHAR* p = text; *p; ++p)
-    out += static_cast<char>(*p);
-  return out;
+std::vector<std::string> DocumentIds() {
+  std::vector<std::string> ids;
+  for (const kyrWorkID& id : kytyp::DocumentObjectIds())
+    ids.push_back(Key(id));
+  return ids;
 }
 
 // Every object of the document besides the templates is known to the route, none twice.
@@ -168,7 +182,7 @@ void CheckKnownOnce(kyrCmdPiping& c, const std::set<std::string>& templates) {
   std::multiset<std::string> known;
   auto add = [&](const kyrWorkID& id) {
     if (!kyrIsNullWorkID(id))
-      known.insert(Text(id));
+      known.insert(Key(id));
   };
   const RouteFittingData& data = c.m_routeManager.GetFittingData();
   ForEachValue(data.m_elements, [&](int, const RouteElement& element) {
@@ -201,20 +215,18 @@ void CheckKnownOnce(kyrCmdPiping& c, const std::set<std::string>& templates) {
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  StartHost();
+  kyfuzz::ClearHostRecords();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const kyfuzz::HostRecordsClear clearRecords;
-  static const bool started = [] {
-    gModuleTol = KyGeTol(1e-4, 1e-4);
-    gPartInfoCache = new PartInfoCache;
-    gTubeTypeCache = new TubeTypeCache;
-    return true;
-  }();
-  (void)started;
   kyfuzz::Bytes in{data, size};
   static const int kTypes[] = {1, 4, 8, 9};
   const int type = kTypes[in.Byte() % 4];
-  gPartInfoCache->RemoveAll();
-  gTubeTypeCache->RemoveAll();
+  const InputDocument document;
   std::unique_ptr<kyrCmdPiping> command = NewCommand(type);
   KyRouteManager& m = command->m_routeManager;
   std::set<std::string> templates;

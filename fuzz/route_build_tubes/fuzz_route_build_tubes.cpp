@@ -52,10 +52,13 @@ kytyp::ParamImage Number(const char16_t* name, double value) {
   return image;
 }
 
-// The database's tube and straight-tube template, and a command with the pipeline's tube read.
-std::unique_ptr<kyrCmdPiping> NewCommand(int type) {
+// What every input shares, made once: the module's globals and the host with the database's
+// tube and straight-tube template. Each input has a document of its own.
+void StartHost() {
+  gModuleTol = KyGeTol(1e-4, 1e-4);
+  gPartInfoCache = new PartInfoCache;
+  gTubeTypeCache = new TubeTypeCache;
   kytyp::ResetHost();
-  kytyp::NewDocument(u"Model");
   kytyp::AddDbFolder(u"Parts", u"Parts", 0);
   kytyp::DbElementImage element;
   element.id = kTube;
@@ -86,7 +89,30 @@ std::unique_ptr<kyrCmdPiping> NewCommand(int type) {
   templ.push_back(end);
   templ.push_back(direction);
   kytyp::AddBrowserNode(u"Straight tube", kytyp::DbIdFromBits(kStraightTubeTemplateId), templ);
+}
 
+// An input's document, closed with what the input left in it when the input ends, after the
+// plug-in's caches (which hold parts of it) are emptied, and the host's message list cleared;
+// so every input starts alike.
+struct InputDocument {
+  InputDocument() {
+    gPartInfoCache->RemoveAll();
+    gTubeTypeCache->RemoveAll();
+    id = kytyp::NewDocument(u"Model");
+  }
+  InputDocument(const InputDocument&) = delete;
+  InputDocument& operator=(const InputDocument&) = delete;
+  ~InputDocument() {
+    gPartInfoCache->RemoveAll();
+    gTubeTypeCache->RemoveAll();
+    kytyp::CloseDocument(id);
+    kytyp::ClearNotifications();
+  }
+  kyrWorkID id;
+};
+
+// A command with the pipeline's tube read.
+std::unique_ptr<kyrCmdPiping> NewCommand(int type) {
   auto command = std::make_unique<kyrCmdPiping>();
   PipelineSettings& settings = command->m_routeManager.GetPipelineSettings();
   FillJointDefaults(type, settings);
@@ -104,10 +130,7 @@ std::unique_ptr<kyrCmdPiping> NewCommand(int type) {
   return command;
 }
 
-int DocumentObjects() {
-  kytyp::DocumentImage image;
-  return kytyp::ExportDocument(*kytyp::ActiveDocument(), image) ? static_cast<int>(image.entities.size()) : -1;
-}
+int DocumentObjects() { return static_cast<int>(kytyp::DocumentObjectIds().size()); }
 
 bool Finite(const KyGePoint3d& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
@@ -128,20 +151,18 @@ void CheckTubes(kyrCmdPiping& c) {
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  StartHost();
+  kyfuzz::ClearHostRecords();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const kyfuzz::HostRecordsClear clearRecords;
-  static const bool started = [] {
-    gModuleTol = KyGeTol(1e-4, 1e-4);
-    gPartInfoCache = new PartInfoCache;
-    gTubeTypeCache = new TubeTypeCache;
-    return true;
-  }();
-  (void)started;
   kyfuzz::Bytes in{data, size};
   static const int kTypes[] = {1, 4, 8, 9};
   const int type = kTypes[in.Byte() % 4];
-  gPartInfoCache->RemoveAll();
-  gTubeTypeCache->RemoveAll();
+  const InputDocument document;
   std::unique_ptr<kyrCmdPiping> command = NewCommand(type);
   KyRouteManager& m = command->m_routeManager;
 

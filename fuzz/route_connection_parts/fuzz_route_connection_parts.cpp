@@ -45,11 +45,9 @@ std::u16string Key(const kyrWorkID& id) {
 }
 
 std::vector<std::u16string> DocumentIds() {
-  kytyp::DocumentImage image;
   std::vector<std::u16string> ids;
-  if (kytyp::ExportDocument(*kytyp::ActiveDocument(), image))
-    for (const kytyp::EntityImage& entity : image.entities)
-      ids.push_back(Key(entity.id));
+  for (const kyrWorkID& id : kytyp::DocumentObjectIds())
+    ids.push_back(Key(id));
   return ids;
 }
 
@@ -78,37 +76,19 @@ void CheckRecorded(kyrCmdPiping& c, const std::set<std::u16string>& fixture) {
     Check(fixture.count(id) == 1 || listed.count(id) == 1);
 }
 
-} // namespace
+// The database's part of each connection kind, an element with a one-row table.
+ULONGLONG PartId(int kind) { return 0x7000 + static_cast<ULONGLONG>(kind); }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const kyfuzz::HostRecordsClear clearRecords;
-  static const bool started = [] {
-    gModuleTol = KyGeTol(1e-4, 1e-4);
-    gPartInfoCache = new PartInfoCache;
-    gTubeTypeCache = new TubeTypeCache;
-    return true;
-  }();
-  (void)started;
-  kyfuzz::Bytes in{data, size};
-  gPartInfoCache->RemoveAll();
-  gTubeTypeCache->RemoveAll();
+// What every input shares, made once: the module's globals and the host with the database's
+// parts. Each input has a document of its own.
+void StartHost() {
+  gModuleTol = KyGeTol(1e-4, 1e-4);
+  gPartInfoCache = new PartInfoCache;
+  gTubeTypeCache = new TubeTypeCache;
   kytyp::ResetHost();
-  kytyp::NewDocument(u"Model");
   kytyp::AddDbFolder(u"Parts", u"Parts", 0);
-
-  auto command = std::make_unique<kyrCmdPiping>();
-  kyrCmdPiping& c = *command;
-  KyRouteManager& m = c.m_routeManager;
-  PipelineSettings& settings = m.GetPipelineSettings();
-  FillJointDefaults(1 + in.Byte() % 10, settings);
-  settings.m_nEnvironment = in.Byte() % 3;
-  settings.m_nNippleShape = in.Byte() % 3;
-  settings.m_nDesign = in.Byte() % 3;
-  settings.m_dDiameter = 10;
-  settings.m_dWall = 1;
-
   for (int kind : kConnectionKinds) {
-    const ULONGLONG id = 0x7000 + static_cast<ULONGLONG>(kind);
+    const ULONGLONG id = PartId(kind);
     kytyp::DbElementImage element;
     element.id = id;
     element.folder = u"Parts";
@@ -125,11 +105,62 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     param.type = KYRPARAM_NUMBER;
     param.number = 1;
     kytyp::AddBrowserNode(element.name, kytyp::DbIdFromBits(id), {param});
-    c.FindPartInfo(kytyp::DbIdFromBits(id), kind, false);
+  }
+}
+
+// An input's document, closed with what the input left in it when the input ends, after the
+// plug-in's caches (which hold parts of it) are emptied, the host's message list cleared and
+// the failure switch of the input turned off; so every input starts alike.
+struct InputDocument {
+  InputDocument() {
+    gPartInfoCache->RemoveAll();
+    gTubeTypeCache->RemoveAll();
+    id = kytyp::NewDocument(u"Model");
+  }
+  InputDocument(const InputDocument&) = delete;
+  InputDocument& operator=(const InputDocument&) = delete;
+  ~InputDocument() {
+    if (failure)
+      kytyp::FailCall(failure, 0, S_OK);
+    gPartInfoCache->RemoveAll();
+    gTubeTypeCache->RemoveAll();
+    kytyp::CloseDocument(id);
+    kytyp::ClearNotifications();
+  }
+  kyrWorkID id;
+  const char* failure = nullptr;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  StartHost();
+  kyfuzz::ClearHostRecords();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kyfuzz::HostRecordsClear clearRecords;
+  kyfuzz::Bytes in{data, size};
+  InputDocument document;
+
+  auto command = std::make_unique<kyrCmdPiping>();
+  kyrCmdPiping& c = *command;
+  KyRouteManager& m = c.m_routeManager;
+  PipelineSettings& settings = m.GetPipelineSettings();
+  FillJointDefaults(1 + in.Byte() % 10, settings);
+  settings.m_nEnvironment = in.Byte() % 3;
+  settings.m_nNippleShape = in.Byte() % 3;
+  settings.m_nDesign = in.Byte() % 3;
+  settings.m_dDiameter = 10;
+  settings.m_dWall = 1;
+
+  for (int kind : kConnectionKinds) {
+    c.FindPartInfo(kytyp::DbIdFromBits(PartId(kind)), kind, false);
     FittingCategory category;
     category.m_nId = kind;
     FittingEntry entry;
-    entry.m_idReference = kytyp::DbIdFromBits(id);
+    entry.m_idReference = kytyp::DbIdFromBits(PartId(kind));
     entry.m_nState = 1;
     category.m_entries.Add(entry);
     settings.m_categories.Add(category);
@@ -243,8 +274,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const uint8_t failure = in.Byte();
-  if (failure % 5 != 4)
-    kytyp::FailCall(kFailures[failure % 5], 1 + failure / 5 % 8, E_FAIL);
+  if (failure % 5 != 4) {
+    document.failure = kFailures[failure % 5];
+    kytyp::FailCall(document.failure, 1 + failure / 5 % 8, E_FAIL);
+  }
 
   const std::vector<std::u16string> before = DocumentIds();
   const std::set<std::u16string> fixture(before.begin(), before.end());
@@ -255,6 +288,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckRecorded(c, fixture);
   }
   command.reset();
-  kytyp::ResetHost();
   return 0;
 }

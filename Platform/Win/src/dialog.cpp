@@ -507,11 +507,8 @@ BOOL WINAPI IsDialogMessageW(HWND hDlg, LPMSG m) {
 }
 
 HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem) {
-  for (HWND c : ChildrenOf(hDlg)) {
-    const Window* w = FindWin(c);
-    if (w && static_cast<int>(w->id) == nIDDlgItem)
-      return c;
-  }
+  if (HWND item = ChildWithId(hDlg, nIDDlgItem))
+    return item;
   SetLastError(ERROR_INVALID_WINDOW_HANDLE);
   return nullptr;
 }

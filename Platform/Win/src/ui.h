@@ -108,6 +108,9 @@ inline Window* FindWin(HWND hwnd) {
 }
 template <class T> T* State(HWND hwnd) { return StateOf<T>(FindWin(hwnd)); }
 std::vector<HWND> ChildrenOf(HWND parent); // in creation (z) order
+// The first of the parent's children (in creation order) with that id; null when none has it.
+// Found without listing the children: dialogs ask for their items over and over.
+HWND ChildWithId(HWND parent, int id);
 std::vector<HWND> TopLevelWindows();
 HWND TopLevelOf(HWND hwnd);
 // Sends to the parent: WM_COMMAND with the control's id and code, or WM_NOTIFY with a header

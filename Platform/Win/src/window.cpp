@@ -169,6 +169,15 @@ Window* FindAnyWinInMap(HWND hwnd) {
 
 std::vector<HWND> ChildrenOf(HWND parent) { return Listed(gChildren, parent); }
 
+HWND ChildWithId(HWND parent, int id) {
+  if (!parent)
+    return nullptr;
+  for (const auto& [h, w] : gWindows)
+    if (!w->destroyed && w->parent == parent && static_cast<int>(w->id) == id)
+      return h;
+  return nullptr;
+}
+
 std::vector<HWND> TopLevelWindows() {
   std::vector<HWND> out;
   for (const auto& [h, w] : gWindows)

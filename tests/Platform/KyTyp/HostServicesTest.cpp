@@ -1262,6 +1262,51 @@ TEST_F(HostServices, DocumentObjectIdsAreTheExportedEntitiesIds) {
   preview->Release();
 }
 
+// A query by box (kind 19) finds the parts whose origin or a working plane lies in the box; the
+// working planes of a catalogue part are in the part's own axes.
+TEST_F(HostServices, ABoxQueryFindsPartsByTheirOriginOrAWorkingPlane) {
+  kytyp::ParamImage plane;
+  plane.name = u"WP1";
+  plane.type = KYRPARAM_POINT_DIRECTION;
+  plane.point[0] = 100;
+  kytyp::ParamImage other = plane;
+  other.name = u"X1";
+  other.point[0] = 300;
+  kytyp::DocumentImage image;
+  image.title = u"box";
+  kytyp::EntityImage plain;
+  plain.id = FilledId(0x81);
+  plain.classId = CLSID_KyPartObject;
+  plain.params = {plane, other};
+  plain.part.emplace();
+  plain.part->origin[1] = 500;
+  kytyp::EntityImage catalogue = plain;
+  catalogue.id = FilledId(0x82);
+  catalogue.part->origin[0] = 1000; // its x axis along world y: WP1 lies at (1000, 100, 0)
+  catalogue.part->origin[1] = 0;
+  catalogue.part->direction[0] = 0;
+  catalogue.part->direction[1] = 1;
+  catalogue.part->normal[0] = -1;
+  catalogue.part->normal[1] = 0;
+  catalogue.part->localPorts = true;
+  image.entities = {plain, catalogue};
+  ASSERT_FALSE(kyrIsNullWorkID(kytyp::ImportDocument(image)));
+  auto inBox = [](double x, double y) {
+    ObjectQuery query;
+    query.m_nKind = 19;
+    query.m_box.set(KyGePoint3d(x - 1, y - 1, -1), KyGePoint3d(x + 1, y + 1, 1));
+    kyrWorkIDArray ids;
+    EXPECT_EQ(gpKyObjManager->queryObjects(query, ids), S_OK);
+    return std::vector<kyrWorkID>(ids.GetData(), ids.GetData() + ids.GetSize());
+  };
+  EXPECT_EQ(inBox(0, 500), std::vector<kyrWorkID>{FilledId(0x81)}) << "the origin";
+  EXPECT_EQ(inBox(100, 0), std::vector<kyrWorkID>{FilledId(0x81)}) << "a working plane in world axes";
+  EXPECT_EQ(inBox(1000, 100), std::vector<kyrWorkID>{FilledId(0x82)}) << "a working plane in the part's axes";
+  EXPECT_EQ(inBox(1000, 0), std::vector<kyrWorkID>{FilledId(0x82)}) << "the catalogue part's origin";
+  EXPECT_TRUE(inBox(300, 0).empty()) << "a point that is no working plane";
+  EXPECT_TRUE(inBox(-100, 0).empty());
+}
+
 TEST_F(HostServices, ObjectsAreSelectedByClassAndMarkedByState) {
   kytyp::NewDocument(u"d");
   const CLSID wanted = FilledId(0x66).id;

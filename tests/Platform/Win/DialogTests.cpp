@@ -87,6 +87,27 @@ TEST_F(DialogTest, TemplateUnitsAndInitialItems) {
   EXPECT_EQ(std::u16string(caption), u"Parameters");
 }
 
+// An item is a direct child of the dialog: of two with one id the first made, a destroyed one
+// no longer, a grandchild never; no dialog has no items.
+TEST_F(DialogTest, AnItemIsTheFirstLiveDirectChildWithItsId) {
+  HWND dlg = Modeless(kDialog);
+  ASSERT_NE(dlg, nullptr);
+  HWND edit = GetDlgItem(dlg, kEdit);
+  ASSERT_NE(edit, nullptr);
+  HWND twin =
+      CreateWindowExW(0, u"STATIC", u"", WS_CHILD, 0, 0, 10, 10, dlg, reinterpret_cast<HMENU>(kEdit), nullptr, nullptr);
+  ASSERT_NE(twin, nullptr);
+  EXPECT_EQ(GetDlgItem(dlg, kEdit), edit);
+  HWND inner =
+      CreateWindowExW(0, u"STATIC", u"", WS_CHILD, 0, 0, 10, 10, edit, reinterpret_cast<HMENU>(4242), nullptr, nullptr);
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(GetDlgItem(dlg, 4242), nullptr) << "a grandchild is no item";
+  EXPECT_EQ(GetDlgItem(edit, 4242), inner);
+  DestroyWindow(edit);
+  EXPECT_EQ(GetDlgItem(dlg, kEdit), twin);
+  EXPECT_EQ(GetDlgItem(nullptr, kEdit), nullptr);
+}
+
 TEST_F(DialogTest, TabOrderSkipsWhatCannotTakeTheFocus) {
   HWND dlg = Modeless(kDialog);
   SetFocus(GetDlgItem(dlg, kEdit));

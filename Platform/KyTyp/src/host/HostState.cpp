@@ -31,6 +31,16 @@ namespace {
 // an entry keeps its name's number. Never emptied (the names of a reset host come back).
 class CallNames {
 public:
+  // A name text seen lately at the same address is numbered without hashing it: calls come from
+  // a few places again and again. The address is taken only while it holds the same text.
+  std::uint32_t Number(const char* name) {
+    Recent& recent = recent_[(reinterpret_cast<std::uintptr_t>(name) >> 3) % kRecent];
+    if (recent.address == name && std::strcmp(names_[recent.number].c_str(), name) == 0)
+      return recent.number;
+    const std::uint32_t number = Number(std::string_view(name));
+    recent = {name, number};
+    return number;
+  }
   std::uint32_t Number(std::string_view name) {
     const auto it = numbers_.find(name);
     if (it != numbers_.end())
@@ -43,8 +53,14 @@ public:
   const std::string& Name(std::uint32_t number) const { return names_[number]; }
 
 private:
+  struct Recent {
+    const char* address = nullptr;
+    std::uint32_t number = 0;
+  };
+  static constexpr size_t kRecent = 64;
   std::deque<std::string> names_; // never moved: the map's keys are views of them
   std::unordered_map<std::string_view, std::uint32_t> numbers_;
+  Recent recent_[kRecent];
 };
 
 CallNames& Names() {

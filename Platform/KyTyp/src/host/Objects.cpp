@@ -1597,23 +1597,34 @@ bool StoreEntry(const HostDocument::Entry& entry, EntityImage& image, std::u16st
 }
 
 bool ObjManager::EntryInBox(const HostDocument::Entry& entry, const kyrBoundBlock& box) {
-  EntityImage image;
-  if (!StoreEntry(entry, image, nullptr) || !image.part)
-    return false;
-  const PartImage& part = *image.part;
-  const KyGePoint3d origin(part.origin[0], part.origin[1], part.origin[2]);
+  // A live part is read in place; only one kept as stored has its image.
+  PartPlacement placement;
+  if (entry.object) {
+    if (!ReadPartPlacement(entry.object, placement))
+      return false;
+  } else {
+    if (!entry.stored.part)
+      return false;
+    const PartImage& part = *entry.stored.part;
+    placement.origin.set(part.origin[0], part.origin[1], part.origin[2]);
+    placement.direction.set(part.direction[0], part.direction[1], part.direction[2]);
+    placement.normal.set(part.normal[0], part.normal[1], part.normal[2]);
+    placement.localPorts = part.localPorts;
+    placement.params = &entry.stored.params;
+  }
+  const KyGePoint3d origin = placement.origin;
   if (box.contains(origin))
     return true;
-  KyGeVector3d x(part.direction[0], part.direction[1], part.direction[2]);
-  KyGeVector3d y(part.normal[0], part.normal[1], part.normal[2]);
+  KyGeVector3d x = placement.direction;
+  KyGeVector3d y = placement.normal;
   x = x.length() > 1e-12 ? x.normal() : KyGeVector3d::kXAxis;
   y = y.length() > 1e-12 ? y.normal() : KyGeVector3d::kYAxis;
   const KyGeVector3d z = x.crossProduct(y);
-  for (const ParamImage& param : image.params) {
+  for (const ParamImage& param : *placement.params) {
     if (param.type != KYRPARAM_POINT_DIRECTION || param.name.rfind(u"WP", 0) != 0)
       continue;
     KyGePoint3d at(param.point[0], param.point[1], param.point[2]);
-    if (part.localPorts)
+    if (placement.localPorts)
       at = origin + x * at.x + y * at.y + z * at.z;
     if (box.contains(at))
       return true;

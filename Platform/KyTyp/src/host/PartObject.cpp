@@ -750,6 +750,13 @@ public:
   }
 
   void SetId(const kyrWorkID& id) { m_id = id; }
+  void Place(PartPlacement& placement) const {
+    placement.origin = m_origin;
+    placement.direction = m_direction;
+    placement.normal = m_normal;
+    placement.localPorts = m_localPorts;
+    placement.params = &m_params;
+  }
   void View(PartView& view) const {
     view.origin = m_origin;
     view.xAxis = m_direction;
@@ -846,6 +853,14 @@ bool ViewPartObject(IKyObject* object, PartView& view) {
   if (!part)
     return false;
   part->View(view);
+  return true;
+}
+
+bool ReadPartPlacement(IKyObject* object, PartPlacement& placement) {
+  const HostPartObject* part = dynamic_cast<HostPartObject*>(object);
+  if (!part)
+    return false;
+  part->Place(placement);
   return true;
 }
 

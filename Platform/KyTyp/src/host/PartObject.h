@@ -27,6 +27,16 @@ struct PartView {
 };
 // False for an object that is no part (nor sub-assembly).
 bool ViewPartObject(IKyObject* object, PartView& view);
+// What a query by box reads of a part: its placement and parameters, without a copy of the rest.
+struct PartPlacement {
+  KyGePoint3d origin;
+  KyGeVector3d direction;
+  KyGeVector3d normal;
+  bool localPorts = false;                         // its working planes are local
+  const std::vector<ParamImage>* params = nullptr; // the part's own, while it is unchanged
+};
+// False for an object that is no part (nor sub-assembly).
+bool ReadPartPlacement(IKyObject* object, PartPlacement& placement);
 // Whether the object is one of the host's part objects (a sub-assembly too).
 bool IsPartObject(IKyObject* object);
 // A new sub-assembly (CLSID_KySubAssembly) with that id: a part that also answers
