@@ -2,6 +2,8 @@
 #include "ini.h"
 #include "internal.h"
 
+#include <kywin/testing.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +13,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 
 namespace kywin::detail {
 namespace {
@@ -18,18 +23,27 @@ namespace {
 // A bigger "profile" is not one; reading stops there instead of filling memory.
 constexpr size_t kMaxProfileBytes = 64u << 20;
 
-std::optional<ini::Profile> Read(LPCWSTR file) {
+// The last file parsed, with its bytes: a file read again unchanged is not parsed again (setup
+// reads its settings a few hundred times in a run). Dropped by kywin::ForgetParsedFiles.
+struct Parsed {
+  std::string path;
+  std::string bytes;
+  std::shared_ptr<const ini::Profile> profile;
+};
+std::mutex gParsedMutex;
+std::optional<Parsed> gParsed;
+
+std::shared_ptr<const ini::Profile> Read(LPCWSTR file) {
   if (!file)
-    return std::nullopt;
-  const std::string path = PosixPath(View(file));
+    return nullptr;
+  std::string path = PosixPath(View(file));
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-    return std::nullopt;
-  // Read plainly, in one piece when the size holds: profiles are read very often (setup reads
-  // its settings a few hundred times in a run).
+    return nullptr;
+  // Read plainly, in one piece when the size holds: profiles are read very often.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
-    return std::nullopt;
+    return nullptr;
   std::string bytes(std::min<size_t>(static_cast<size_t>(st.st_size), kMaxProfileBytes) + 1, '\0');
   size_t used = 0;
   for (;;) {
@@ -47,9 +61,12 @@ std::optional<ini::Profile> Read(LPCWSTR file) {
   }
   close(fd);
   if (used > kMaxProfileBytes)
-    return std::nullopt;
+    return nullptr;
   bytes.resize(used);
-  return ini::Parse(bytes);
+  std::lock_guard lock(gParsedMutex);
+  if (!gParsed || gParsed->path != path || gParsed->bytes != bytes)
+    gParsed = Parsed{std::move(path), bytes, std::make_shared<const ini::Profile>(ini::Parse(bytes))};
+  return gParsed->profile;
 }
 
 BOOL Write(LPCWSTR file, const ini::Profile& profile) {
@@ -128,13 +145,22 @@ const ini::Line* FindValue(const ini::Profile& profile, LPCWSTR app, LPCWSTR key
 } // namespace
 } // namespace kywin::detail
 
+namespace kywin {
+
+void ForgetParsedFiles() {
+  std::lock_guard lock(detail::gParsedMutex);
+  detail::gParsed.reset();
+}
+
+} // namespace kywin
+
 using namespace kywin::detail;
 namespace ini = kywin::ini;
 
 extern "C" {
 
 UINT WINAPI GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault, LPCWSTR lpFileName) {
-  const std::optional<ini::Profile> profile = Read(lpFileName);
+  const std::shared_ptr<const ini::Profile> profile = Read(lpFileName);
   const ini::Line* line = profile && lpAppName && lpKeyName ? FindValue(*profile, lpAppName, lpKeyName) : nullptr;
   if (!line) {
     SetLastError(ERROR_FILE_NOT_FOUND);
@@ -152,7 +178,7 @@ DWORD WINAPI GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCW
   while (!fallback.empty() && fallback.back() == u' ')
     fallback.remove_suffix(1);
 
-  const std::optional<ini::Profile> profile = Read(lpFileName);
+  const std::shared_ptr<const ini::Profile> profile = Read(lpFileName);
   if (profile) {
     if (!lpAppName)
       return CopyList(ini::SectionNames(*profile), lpReturnedString, nSize);
@@ -189,7 +215,7 @@ DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR
 DWORD WINAPI GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {
   if (!lpReturnedString || nSize == 0)
     return 0;
-  const std::optional<ini::Profile> profile = Read(lpFileName);
+  const std::shared_ptr<const ini::Profile> profile = Read(lpFileName);
   const ini::Section* s = profile && lpAppName ? ini::FindSection(*profile, View(lpAppName)) : nullptr;
   if (!s)
     SetLastError(ERROR_FILE_NOT_FOUND);
@@ -202,7 +228,8 @@ BOOL WINAPI WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPC
     return FALSE;
   }
   // A new file is written in the ANSI code page, as Windows does.
-  ini::Profile profile = Read(lpFileName).value_or(ini::Profile{});
+  const std::shared_ptr<const ini::Profile> read = Read(lpFileName);
+  ini::Profile profile = read ? *read : ini::Profile{};
   bool changed;
   if (!lpKeyName)
     changed = ini::DeleteSection(profile, View(lpAppName));
