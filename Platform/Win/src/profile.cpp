@@ -85,36 +85,44 @@ BOOL Write(LPCWSTR file, const ini::Profile& profile) {
   return TRUE;
 }
 
+// What goes into a buffer of `size` (at least 1) characters: `out` receives exactly what is
+// written there, and the count is answered.
+
 // A text cut to size - 1 characters and terminated; answers the characters copied.
-DWORD CopyText(std::u16string_view text, LPWSTR out, DWORD size) {
+DWORD CopyText(std::u16string_view text, std::u16string& out, DWORD size) {
   const size_t n = std::min<size_t>(text.size(), size - 1);
-  std::copy_n(text.data(), n, out);
-  out[n] = u'\0';
+  out.assign(text.substr(0, n));
+  out += u'\0';
   return static_cast<DWORD>(n);
 }
 
 // Terminated texts followed by one more terminator. When that does not fit (an exact fit
 // included), the list is cut to size - 2 characters, ends in two terminators and answers size - 2.
-DWORD CopyList(const std::vector<std::u16string>& items, LPWSTR out, DWORD size) {
+DWORD CopyList(const std::vector<std::u16string>& items, std::u16string& out, DWORD size) {
   std::u16string list;
   for (const std::u16string& item : items) {
     list += item;
     list += u'\0';
   }
   if (list.size() + 1 < size) {
-    std::copy(list.begin(), list.end(), out);
-    out[list.size()] = u'\0';
+    out = list;
+    out += u'\0';
     if (list.empty() && size > 1)
-      out[1] = u'\0';
+      out += u'\0';
     return static_cast<DWORD>(list.size());
   }
   if (size < 2) {
-    out[0] = u'\0';
+    out.assign(1, u'\0');
     return 0;
   }
-  std::copy_n(list.data(), size - 2, out);
-  out[size - 2] = out[size - 1] = u'\0';
+  out.assign(list, 0, size - 2);
+  out.append(2, u'\0');
   return size - 2;
+}
+
+DWORD Deliver(const std::u16string& written, DWORD count, LPWSTR out) {
+  std::copy(written.begin(), written.end(), out);
+  return count;
 }
 
 // A value in matching single or double quotes is handed out without them.
@@ -140,6 +148,32 @@ const ini::Line* FindValue(const ini::Profile& profile, LPCWSTR app, LPCWSTR key
   const ini::Section* s = ini::FindSection(profile, View(app));
   const ini::Line* line = s ? ini::FindKey(*s, View(key)) : nullptr;
   return line && line->value ? line : nullptr;
+}
+
+// GetPrivateProfileString into a buffer of nSize (at least 1) characters: `written` receives
+// what goes there.
+DWORD ProfileString(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault, DWORD nSize, LPCWSTR lpFileName,
+                    std::u16string& written) {
+  // Windows drops the default's trailing blanks.
+  std::u16string_view fallback = View(lpDefault);
+  while (!fallback.empty() && fallback.back() == u' ')
+    fallback.remove_suffix(1);
+
+  const std::shared_ptr<const ini::Profile> profile = Read(lpFileName);
+  if (profile) {
+    if (!lpAppName)
+      return CopyList(ini::SectionNames(*profile), written, nSize);
+    if (!lpKeyName) {
+      const ini::Section* s = ini::FindSection(*profile, View(lpAppName));
+      const std::vector<std::u16string> keys = s ? ini::KeyNames(*s) : std::vector<std::u16string>();
+      if (!keys.empty())
+        return CopyList(keys, written, nSize);
+    } else if (const ini::Line* line = FindValue(*profile, lpAppName, lpKeyName)) {
+      return CopyText(Unquote(*line->value), written, nSize);
+    }
+  }
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  return CopyText(fallback, written, nSize);
 }
 
 } // namespace
@@ -173,43 +207,24 @@ DWORD WINAPI GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCW
                                       DWORD nSize, LPCWSTR lpFileName) {
   if (!lpReturnedString || nSize == 0)
     return 0;
-  // Windows drops the default's trailing blanks.
-  std::u16string_view fallback = View(lpDefault);
-  while (!fallback.empty() && fallback.back() == u' ')
-    fallback.remove_suffix(1);
-
-  const std::shared_ptr<const ini::Profile> profile = Read(lpFileName);
-  if (profile) {
-    if (!lpAppName)
-      return CopyList(ini::SectionNames(*profile), lpReturnedString, nSize);
-    if (!lpKeyName) {
-      const ini::Section* s = ini::FindSection(*profile, View(lpAppName));
-      const std::vector<std::u16string> keys = s ? ini::KeyNames(*s) : std::vector<std::u16string>();
-      if (!keys.empty())
-        return CopyList(keys, lpReturnedString, nSize);
-    } else if (const ini::Line* line = FindValue(*profile, lpAppName, lpKeyName)) {
-      return CopyText(Unquote(*line->value), lpReturnedString, nSize);
-    }
-  }
-  SetLastError(ERROR_FILE_NOT_FOUND);
-  return CopyText(fallback, lpReturnedString, nSize);
+  std::u16string written;
+  const DWORD n = ProfileString(lpAppName, lpKeyName, lpDefault, nSize, lpFileName, written);
+  return Deliver(written, n, lpReturnedString);
 }
 
 DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString,
                                       DWORD nSize, LPCSTR lpFileName) {
   if (!lpReturnedString || nSize == 0)
     return 0;
-  const std::unique_ptr<char16_t[]> wide(new char16_t[nSize]());
-  const DWORD n = GetPrivateProfileStringW(AnsiArg(lpAppName).get(), AnsiArg(lpKeyName).get(), AnsiArg(lpDefault).get(),
-                                           wide.get(), nSize, AnsiArg(lpFileName).get());
+  std::u16string written;
+  const DWORD n = ProfileString(AnsiArg(lpAppName).get(), AnsiArg(lpKeyName).get(), AnsiArg(lpDefault).get(), nSize,
+                                AnsiArg(lpFileName).get(), written);
   // The ANSI code pages are single-byte: a character is a byte, except that a surrogate pair
-  // becomes one default character. The wide call writes no further than two terminators past
-  // its count (a list ends in two); beyond that the buffer keeps its zeros, which are zero
-  // bytes, so the whole buffer is converted without a look-up for each of them.
-  const std::string narrow = FromWide(CP_ACP, std::u16string_view(wide.get(), std::min<size_t>(size_t{n} + 2, nSize)));
+  // becomes one default character. Past what the wide text fills, the buffer is cleared.
+  const std::string narrow = FromWide(CP_ACP, written);
   std::memcpy(lpReturnedString, narrow.data(), narrow.size());
   std::memset(lpReturnedString + narrow.size(), 0, nSize - narrow.size());
-  return static_cast<DWORD>(FromWide(CP_ACP, std::u16string_view(wide.get(), n)).size());
+  return static_cast<DWORD>(FromWide(CP_ACP, std::u16string_view(written).substr(0, n)).size());
 }
 
 DWORD WINAPI GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {
@@ -219,7 +234,9 @@ DWORD WINAPI GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedStrin
   const ini::Section* s = profile && lpAppName ? ini::FindSection(*profile, View(lpAppName)) : nullptr;
   if (!s)
     SetLastError(ERROR_FILE_NOT_FOUND);
-  return CopyList(s ? ini::SectionLines(*s) : std::vector<std::u16string>(), lpReturnedString, nSize);
+  std::u16string written;
+  const DWORD n = CopyList(s ? ini::SectionLines(*s) : std::vector<std::u16string>(), written, nSize);
+  return Deliver(written, n, lpReturnedString);
 }
 
 BOOL WINAPI WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString, LPCWSTR lpFileName) {
