@@ -150,7 +150,9 @@ private:
       close(theirs);
     if (error != 0) {
       close(ends[0]);
-      std::fprintf(stderr, "msi stand-in: %s does not start: %s\n", program.c_str(), std::strerror(error));
+      static bool told = false;
+      if (!std::exchange(told, true))
+        std::fprintf(stderr, "msi stand-in: %s does not start: %s\n", program.c_str(), std::strerror(error));
       return false;
     }
     fd_ = ends[0];
