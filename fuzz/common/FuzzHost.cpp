@@ -16,6 +16,7 @@ void ClearHostRecords() {
   kywin::ClearUiLog();
   kywin::ClearMessageBoxLog();
   kywin::ClearDebugOutput();
+  kywin::ForgetParsedFiles();
   (void)kymfc::TakeEnableModelessLog();
   (void)kymfc::TakeExceptionLog();
   velmctl::ResetEntityCalls();

@@ -6,8 +6,10 @@
 
 namespace kyfuzz {
 
-// Empties every record the stand-in host and the Windows, MFC and entity stand-ins keep. Leaves
-// their state (documents, windows, settings, queued answers) alone.
+// Empties every record the stand-in host and the Windows, MFC and entity stand-ins keep, and
+// the settings file the Windows stand-in keeps parsed (so an input frees what it allocated and
+// libFuzzer sees no leak to look for). Leaves their state (documents, windows, settings, queued
+// answers) alone.
 void ClearHostRecords();
 
 // Clears the records when the input's run ends, whichever way it returns.

@@ -9,11 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <vector>
 
 using setuptest::FromUtf16Le;
 using setuptest::ReadBytes;
@@ -171,6 +173,63 @@ TEST_F(MsiTest, SummaryPropertiesAsMsiinfoReadsThem) {
     EXPECT_EQ(c.type == 3 ? std::to_string(value) : U8(std::u16string(buffer, size)), c.value) << c.property;
   }
   library.closeHandle(info);
+  library.closeHandle(database);
+}
+
+// A view hands out every row of its query, in the table's order, again after running it again;
+// one of setup's own product property queries has its one row and then no more; a query that
+// does not parse is refused.
+TEST_F(MsiTest, ViewsHandOutEveryRow) {
+  std::vector<std::pair<std::string, std::string>> expected;
+  std::istringstream table(::Run("msiinfo export '" + Fixture("full.msi") + "' Property"));
+  for (std::string line; std::getline(table, line);) {
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    if (const size_t tab = line.find('\t'); tab != std::string::npos)
+      expected.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+  }
+  expected.erase(expected.begin(), expected.begin() + 3); // the column names, types and table name
+  ASSERT_GE(expected.size(), 5u) << "msiinfo reads full.msi";
+  MsiLibrary library;
+  ASSERT_TRUE(library.complete());
+  MSIHANDLE database = 0;
+  ASSERT_EQ(library.openDatabase(U16(Fixture("full.msi")).c_str(), nullptr, &database), 0u);
+  const auto rows = [&](const char16_t* query, UINT& status) {
+    std::vector<std::pair<std::string, std::string>> out;
+    MSIHANDLE view = 0;
+    status = library.databaseOpenView(database, query, &view);
+    if (status != 0)
+      return out;
+    for (int run = 0; run < 2; ++run) {
+      EXPECT_EQ(library.viewExecute(view, 0), 0u);
+      out.clear();
+      MSIHANDLE record = 0;
+      while ((status = library.viewFetch(view, &record)) == 0) {
+        std::pair<std::string, std::string> row;
+        for (UINT field : {1u, 2u}) {
+          char16_t buffer[512] = {};
+          DWORD size = 512;
+          EXPECT_EQ(library.recordGetString(record, field, buffer, &size), 0u);
+          (field == 1 ? row.first : row.second) = U8(std::u16string(buffer, size));
+        }
+        out.push_back(row);
+        library.closeHandle(record);
+      }
+    }
+    library.closeHandle(view);
+    return out;
+  };
+  UINT status = 0;
+  EXPECT_EQ(rows(u"SELECT `Property`, `Value` FROM `Property`", status), expected);
+  EXPECT_EQ(status, 259u); // ERROR_NO_MORE_ITEMS
+  const auto name =
+      std::find_if(expected.begin(), expected.end(), [](const auto& p) { return p.first == "ProductName"; });
+  ASSERT_NE(name, expected.end());
+  EXPECT_EQ(rows(u"SELECT `Value` FROM `Property` WHERE `Property`='ProductName'", status),
+            (std::vector<std::pair<std::string, std::string>>{{name->second, ""}}));
+  EXPECT_EQ(status, 259u);
+  EXPECT_TRUE(rows(u"SELEC nonsense", status).empty());
+  EXPECT_EQ(status, 1615u); // ERROR_BAD_QUERY_SYNTAX
   library.closeHandle(database);
 }
 

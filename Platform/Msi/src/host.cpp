@@ -71,20 +71,65 @@ std::optional<std::string> Text(gchar* text) {
   return out;
 }
 
-// A property of the package's Property table, read as setup reads it.
-void ReadProperty(LibmsiDatabase* db, const char* name) {
-  const std::string sql = std::string("SELECT `Value` FROM `Property` WHERE `Property`='") + name + "'";
-  LibmsiQuery* query = libmsi_query_new(db, sql.c_str(), nullptr);
-  if (!query)
-    return;
-  if (libmsi_query_execute(query, nullptr, nullptr)) {
-    if (LibmsiRecord* record = libmsi_query_fetch(query, nullptr)) {
-      g_free(libmsi_record_get_string(record, 1));
-      g_object_unref(record);
+// Runs a parsed query and fetches at most `limit` rows (0: all of them).
+msiwire::Rows Run(LibmsiQuery* query, uint32_t limit) {
+  msiwire::Rows rows;
+  rows.ran = libmsi_query_execute(query, nullptr, nullptr);
+  if (!rows.ran)
+    return rows;
+  for (uint32_t fetched = 0;; ++fetched) {
+    if (limit != 0 && fetched == limit) {
+      rows.whole = false;
+      break;
+    }
+    LibmsiRecord* record = libmsi_query_fetch(query, nullptr);
+    if (!record)
+      break;
+    rows.fields = libmsi_record_get_field_count(record);
+    for (uint32_t field = 0; field <= rows.fields; ++field)
+      rows.texts.push_back(Text(libmsi_record_get_string(record, field)));
+    g_object_unref(record);
+  }
+  return rows;
+}
+
+msiwire::Summary SummaryOf(LibmsiSummaryInfo* info) {
+  msiwire::Summary summary;
+  for (uint32_t property = 0; property < msiwire::kProperties; ++property) {
+    const auto which = static_cast<LibmsiProperty>(property);
+    const LibmsiPropertyType kind = libmsi_summary_info_get_property_type(info, which, nullptr);
+    if (kind == LIBMSI_PROPERTY_TYPE_STRING) {
+      const gchar* text = libmsi_summary_info_get_string(info, which, nullptr);
+      summary.kindsAndNumbers.insert(summary.kindsAndNumbers.end(), {msiwire::kText, 0});
+      summary.texts.emplace_back(text ? std::optional<std::string>(text) : std::nullopt);
+    } else if (kind == LIBMSI_PROPERTY_TYPE_INT) {
+      summary.kindsAndNumbers.insert(
+          summary.kindsAndNumbers.end(),
+          {msiwire::kNumber, static_cast<uint32_t>(libmsi_summary_info_get_int(info, which, nullptr))});
+      summary.texts.emplace_back();
+    } else {
+      summary.kindsAndNumbers.insert(summary.kindsAndNumbers.end(), {msiwire::kEmpty, 0});
+      summary.texts.emplace_back();
     }
   }
-  libmsi_query_close(query, nullptr);
-  g_object_unref(query);
+  return summary;
+}
+
+// What reading a package as setup does gave: its summary and the product properties' queries
+// with the row each fetched. It goes back with every open of the package, so that the stand-in
+// answers setup's own reading without asking again.
+struct Reading {
+  msiwire::Summary summary;
+  std::vector<std::pair<std::string, msiwire::Rows>> queries;
+};
+
+void PutReading(Message& m, const Reading& reading) {
+  msiwire::PutSummary(m, reading.summary);
+  m.numbers.push_back(static_cast<uint32_t>(reading.queries.size()));
+  for (const auto& [sql, rows] : reading.queries) {
+    m.texts.emplace_back(sql);
+    msiwire::PutRows(m, rows);
+  }
 }
 
 // The package last read, with its bytes and the file they came from: the same package opened
@@ -95,6 +140,7 @@ struct Package {
   std::string bytes;
   uint32_t verdict = kOpenFailed;
   LibmsiDatabase* db = nullptr; // when the verdict is success
+  Reading reading;
 };
 std::optional<Package> gLast;
 
@@ -115,19 +161,27 @@ std::optional<std::string> FileBytes(const std::string& path, struct stat& st) {
   return failed ? std::nullopt : std::optional<std::string>(std::move(bytes));
 }
 
-// Opens the package and reads it as setup does (its template and product properties): a
-// success, a refusal (kOpenFailed) or a package libmsi calls corrupt (kInstallPackageInvalid).
-uint32_t Read(const std::string& path, LibmsiDatabase*& db) {
+// Opens the package and reads it as setup does (its summary, then each product property's
+// query and one row of it): a success, a refusal (kOpenFailed) or a package libmsi calls
+// corrupt (kInstallPackageInvalid).
+uint32_t Read(const std::string& path, LibmsiDatabase*& db, Reading& reading) {
   gSawCritical = false;
   db = libmsi_database_new(path.c_str(), LIBMSI_DB_FLAGS_READONLY, nullptr, nullptr);
   if (!db)
     return gSawCritical ? kInstallPackageInvalid : kOpenFailed;
   if (LibmsiSummaryInfo* info = libmsi_summary_info_new(db, 0, nullptr)) {
-    (void)libmsi_summary_info_get_string(info, LIBMSI_PROPERTY_TEMPLATE, nullptr);
+    reading.summary = SummaryOf(info);
     g_object_unref(info);
   }
-  for (const char* name : {"ProductName", "ProductVersion", "ProductLanguage", "ProductCode", "ProductNameLangNeutral"})
-    ReadProperty(db, name);
+  for (const char* name :
+       {"ProductName", "ProductVersion", "ProductLanguage", "ProductCode", "ProductNameLangNeutral"}) {
+    const std::string sql = std::string("SELECT `Value` FROM `Property` WHERE `Property`='") + name + "'";
+    if (LibmsiQuery* query = libmsi_query_new(db, sql.c_str(), nullptr)) {
+      reading.queries.emplace_back(sql, Run(query, 1));
+      libmsi_query_close(query, nullptr);
+      g_object_unref(query);
+    }
+  }
   if (!gSawCritical)
     return kSuccess;
   g_object_unref(db);
@@ -167,8 +221,10 @@ Message Open(const std::string& path) {
   std::optional<std::string> bytes = FileBytes(path, st);
   if (gLast && bytes && gLast->device == st.st_dev && gLast->inode == st.st_ino && gLast->bytes == *bytes) {
     reply.a = gLast->verdict;
-    if (gLast->db)
+    if (gLast->db) {
       reply.b = Keep(g_object_ref(gLast->db));
+      PutReading(reply, gLast->reading);
+    }
     return reply;
   }
   const Digest digest = bytes ? DigestOf(*bytes) : Digest{};
@@ -179,16 +235,19 @@ Message Open(const std::string& path) {
   reply.c = 1;
   gShared->reading = digest;
   LibmsiDatabase* db = nullptr;
-  reply.a = Read(path, db);
+  Reading reading;
+  reply.a = Read(path, db, reading);
   gShared->reading = Digest{};
-  if (db)
+  if (db) {
     reply.b = Keep(g_object_ref(db));
+    PutReading(reply, reading);
+  }
   // Kept only when the file did not change while libmsi read it.
   struct stat after {};
   if (bytes && FileBytes(path, after) == bytes && after.st_dev == st.st_dev && after.st_ino == st.st_ino) {
     if (gLast && gLast->db)
       g_object_unref(gLast->db);
-    gLast = Package{st.st_dev, st.st_ino, std::move(*bytes), reply.a, db};
+    gLast = Package{st.st_dev, st.st_ino, std::move(*bytes), reply.a, db, std::move(reading)};
   } else if (db) {
     g_object_unref(db);
   }
@@ -208,29 +267,14 @@ Message Summary(uint32_t id) {
     reply.a = kFunctionFailed;
     return reply;
   }
-  for (uint32_t property = 0; property < msiwire::kProperties; ++property) {
-    const auto which = static_cast<LibmsiProperty>(property);
-    const LibmsiPropertyType kind = libmsi_summary_info_get_property_type(info, which, nullptr);
-    if (kind == LIBMSI_PROPERTY_TYPE_STRING) {
-      const gchar* text = libmsi_summary_info_get_string(info, which, nullptr);
-      reply.numbers.insert(reply.numbers.end(), {msiwire::kText, 0});
-      reply.texts.emplace_back(text ? std::optional<std::string>(text) : std::nullopt);
-    } else if (kind == LIBMSI_PROPERTY_TYPE_INT) {
-      reply.numbers.insert(
-          reply.numbers.end(),
-          {msiwire::kNumber, static_cast<uint32_t>(libmsi_summary_info_get_int(info, which, nullptr))});
-      reply.texts.emplace_back();
-    } else {
-      reply.numbers.insert(reply.numbers.end(), {msiwire::kEmpty, 0});
-      reply.texts.emplace_back();
-    }
-  }
+  msiwire::PutSummary(reply, SummaryOf(info));
   g_object_unref(info);
   return reply;
 }
 
-// A query is run as soon as it parses and all its rows go back; the stand-in hands them out.
-Message View(uint32_t id, const std::string& sql) {
+// A query is run as soon as it parses, and its rows (as many as asked) go back; the stand-in
+// hands them out.
+Message View(uint32_t id, uint32_t limit, const std::string& sql) {
   Message reply;
   LibmsiDatabase* db = Find<LibmsiDatabase>(id, LIBMSI_TYPE_DATABASE);
   if (!db) {
@@ -242,16 +286,7 @@ Message View(uint32_t id, const std::string& sql) {
     reply.a = kBadQuerySyntax;
     return reply;
   }
-  if (libmsi_query_execute(query, nullptr, nullptr)) {
-    reply.b = 1;
-    while (LibmsiRecord* record = libmsi_query_fetch(query, nullptr)) {
-      const uint32_t fields = libmsi_record_get_field_count(record);
-      reply.c = fields;
-      for (uint32_t field = 0; field <= fields; ++field)
-        reply.texts.push_back(Text(libmsi_record_get_string(record, field)));
-      g_object_unref(record);
-    }
-  }
+  msiwire::PutRows(reply, Run(query, limit));
   libmsi_query_close(query, nullptr);
   g_object_unref(query);
   return reply;
@@ -278,7 +313,7 @@ int Serve() {
     switch (request.a) {
     case msiwire::kOpen: reply = Open(text); break;
     case msiwire::kSummary: reply = Summary(request.b); break;
-    case msiwire::kView: reply = View(request.b, text); break;
+    case msiwire::kView: reply = View(request.b, request.c, text); break;
     case msiwire::kClose: break;
     case msiwire::kRecycle: return kRecycled;
     default: return 1;

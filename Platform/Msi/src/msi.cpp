@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <mutex>
@@ -149,7 +150,9 @@ private:
       close(theirs);
     if (error != 0) {
       close(ends[0]);
-      std::fprintf(stderr, "msi stand-in: %s does not start: %s\n", program.c_str(), std::strerror(error));
+      static bool told = false;
+      if (!std::exchange(told, true))
+        std::fprintf(stderr, "msi stand-in: %s does not start: %s\n", program.c_str(), std::strerror(error));
       return false;
     }
     fd_ = ends[0];
@@ -178,11 +181,26 @@ constexpr unsigned kPackagesPerReader = 500;
 
 // ---- Handles ----
 
-// The rows of a view, read when it was opened (wire.h); they are handed out from here.
-struct Rows {
-  bool ran = false;
-  std::vector<std::vector<std::optional<std::string>>> rows; // field 0 first
-  size_t next = 0;
+// What the reader's reading of a package as setup does gave (wire.h): setup's own reading of
+// it is answered from here.
+struct Known {
+  std::optional<msiwire::Summary> summary;
+  std::map<std::string, msiwire::Rows> queries;
+};
+
+// A database lives in the reader that opened it.
+struct Remote {
+  unsigned generation;
+  uint32_t id;
+  std::shared_ptr<const Known> known;
+};
+
+// A view: its query's rows, read when it was opened (one, or all), handed out from here.
+struct View {
+  Remote db;
+  std::string sql;
+  msiwire::Rows rows;
+  size_t next = 0; // the next row
 };
 
 // A fetched record: its fields, field 0 first.
@@ -190,19 +208,12 @@ struct Record {
   std::vector<std::optional<std::string>> fields;
 };
 
-// A summary's properties, read when it was made (wire.h).
+// A summary's properties, read when it was made.
 struct Summary {
-  std::vector<uint32_t> kindsAndNumbers;
-  std::vector<std::optional<std::string>> texts;
+  msiwire::Summary properties;
 };
 
-// A database lives in the reader that opened it.
-struct Remote {
-  unsigned generation;
-  uint32_t id;
-};
-
-using Object = std::variant<Remote, Rows, Record, Summary>;
+using Object = std::variant<Remote, View, Record, Summary>;
 
 std::mutex gMutex;
 Host gHost;
@@ -220,11 +231,9 @@ template <class T> T* Get(MSIHANDLE handle) {
 }
 
 // A database handle of the running reader.
-std::optional<uint32_t> Live(MSIHANDLE handle) {
+const Remote* Live(MSIHANDLE handle) {
   const Remote* remote = Get<Remote>(handle);
-  if (!remote || remote->generation != gHost.Generation() || !gHost.Running())
-    return std::nullopt;
-  return remote->id;
+  return remote && remote->generation == gHost.Generation() && gHost.Running() ? remote : nullptr;
 }
 
 bool HoldsReader() {
@@ -329,29 +338,38 @@ void WriteProducts(const std::map<std::u16string, Product>& products) {
   g_file_set_contents(ProductsPath().c_str(), text.c_str(), static_cast<gssize>(text.size()), nullptr);
 }
 
-// The rows of a query on a database of the reader, each field 0 first; nullopt when it does not
-// parse or run.
-std::optional<std::vector<std::optional<std::string>>> QueryRows(uint32_t db, const std::string& sql,
-                                                                 uint32_t& fields) {
+// What a query on a database of the reader gives, `limit` rows at most (0: all); nullopt when it
+// does not parse, or the reader ended. setup's own queries of its reading come from what is known.
+std::optional<msiwire::Rows> Query(const Remote& db, const std::string& sql, uint32_t limit, UINT* status = nullptr) {
+  if (const auto known = db.known->queries.find(sql);
+      known != db.known->queries.end() && (known->second.whole || limit == 1))
+    return known->second;
   Message request;
   request.a = msiwire::kView;
-  request.b = db;
+  request.b = db.id;
+  request.c = limit;
   request.texts.emplace_back(sql);
   const std::optional<Message> reply = gHost.Call(request);
-  if (!reply || reply->a != kSuccess || reply->b != 1)
+  msiwire::Rows rows;
+  size_t number = 0, text = 0;
+  if (!reply || (reply->a == kSuccess && !msiwire::TakeRows(*reply, number, text, rows))) {
+    if (status)
+      *status = kInvalidHandle;
     return std::nullopt;
-  fields = reply->c;
-  return reply->texts;
+  }
+  if (status)
+    *status = reply->a;
+  if (reply->a != kSuccess)
+    return std::nullopt;
+  return rows;
 }
 
 // A property of a package's Property table.
-bool PackageProperty(uint32_t db, const char* name, std::u16string& value) {
-  uint32_t fields = 0;
-  const auto rows =
-      QueryRows(db, std::string("SELECT `Value` FROM `Property` WHERE `Property`='") + name + "'", fields);
-  if (!rows || fields < 1 || rows->size() < 2 || !(*rows)[1])
+bool PackageProperty(const Remote& db, const char* name, std::u16string& value) {
+  const auto rows = Query(db, std::string("SELECT `Value` FROM `Property` WHERE `Property`='") + name + "'", 1);
+  if (!rows || !rows->ran || rows->fields < 1 || rows->texts.size() < 2 || !rows->texts[1])
     return false;
-  value = Utf16((*rows)[1]->c_str());
+  value = Utf16(rows->texts[1]->c_str());
   return true;
 }
 
@@ -381,15 +399,13 @@ void AppendLog(const std::u16string& text) {
 
 // The installer's block in the log: the properties of the package and of the command line, the
 // values of those named in MsiHiddenProperties shown as asterisks, as Windows Installer does.
-void LogInstall(std::optional<uint32_t> db, const std::u16string& action, const std::u16string& commandLine,
-                UINT result) {
+void LogInstall(const Remote* db, const std::u16string& action, const std::u16string& commandLine, UINT result) {
   std::vector<std::pair<std::u16string, std::u16string>> properties;
-  uint32_t fields = 0;
-  if (const auto rows = db ? QueryRows(*db, "SELECT `Property`, `Value` FROM `Property`", fields) : std::nullopt;
-      rows && fields >= 2) {
+  if (const auto rows = db ? Query(*db, "SELECT `Property`, `Value` FROM `Property`", 0) : std::nullopt;
+      rows && rows->ran && rows->fields >= 2) {
     const auto text = [](const std::optional<std::string>& t) { return t ? Utf16(t->c_str()) : std::u16string(); };
-    for (size_t at = 0; at + fields < rows->size(); at += fields + 1)
-      properties.emplace_back(text((*rows)[at + 1]), text((*rows)[at + 2]));
+    for (size_t at = 0; at + rows->fields < rows->texts.size(); at += rows->fields + 1)
+      properties.emplace_back(text(rows->texts[at + 1]), text(rows->texts[at + 2]));
   }
   const std::vector<std::u16string> args = kywin::SplitWindowsCommandLine(u"msiexec " + commandLine);
   for (size_t i = 1; i < args.size(); ++i) {
@@ -433,7 +449,7 @@ UINT ScriptedResult() {
 }
 
 // The reader opens the package and reads it as setup does; see host.cpp for the answers.
-UINT OpenPackage(const std::string& path, uint32_t& db) {
+UINT OpenPackage(const std::string& path, Remote& db) {
   if (gHost.opened_ >= kPackagesPerReader && !HoldsReader())
     gHost.Recycle();
   Message request;
@@ -448,8 +464,25 @@ UINT OpenPackage(const std::string& path, uint32_t& db) {
       return kOpenFailed; // no reader, no package
     if (reply) {
       gHost.opened_ += reply->c;
-      db = reply->b;
-      return reply->a;
+      if (reply->a != kSuccess)
+        return reply->a;
+      auto known = std::make_shared<Known>();
+      size_t number = 0, text = 0;
+      msiwire::Summary summary;
+      if (!msiwire::TakeSummary(*reply, number, text, summary) || number >= reply->numbers.size())
+        return kInstallPackageInvalid;
+      known->summary = std::move(summary);
+      for (uint32_t query = 0, count = reply->numbers[number++]; query < count; ++query) {
+        msiwire::Rows rows;
+        if (text >= reply->texts.size() || !reply->texts[text])
+          return kInstallPackageInvalid;
+        const std::string sql = *reply->texts[text++];
+        if (!msiwire::TakeRows(*reply, number, text, rows))
+          return kInstallPackageInvalid;
+        known->queries.emplace(sql, std::move(rows));
+      }
+      db = Remote{gHost.Generation(), reply->b, std::move(known)};
+      return kSuccess;
     }
   }
   return kInstallPackageInvalid;
@@ -480,35 +513,27 @@ MSI_API UINT WINAPI MsiOpenDatabaseW(LPCWSTR path, LPCWSTR persist, MSIHANDLE* h
     if (c == '\\')
       c = '/';
   std::lock_guard lock(gMutex);
-  uint32_t db = 0;
+  Remote db{};
   if (const UINT result = OpenPackage(posix, db))
     return result;
-  *handle = Add(Remote{gHost.Generation(), db});
+  *handle = Add(std::move(db));
   return kSuccess;
 }
 
 MSI_API UINT WINAPI MsiDatabaseOpenViewW(MSIHANDLE database, LPCWSTR query, MSIHANDLE* view) {
   std::lock_guard lock(gMutex);
-  const std::optional<uint32_t> db = Live(database);
+  const Remote* db = Live(database);
   if (!db)
     return kInvalidHandle;
   if (!query || !view)
     return kInvalidParameter;
-  Message request;
-  request.a = msiwire::kView;
-  request.b = *db;
-  request.texts.emplace_back(Utf8(query));
-  const std::optional<Message> reply = gHost.Call(request);
-  if (!reply)
-    return kInvalidHandle;
-  if (reply->a != kSuccess)
-    return reply->a;
-  Rows rows;
-  rows.ran = reply->b == 1;
-  for (size_t at = 0; at + reply->c < reply->texts.size(); at += reply->c + 1)
-    rows.rows.emplace_back(reply->texts.begin() + static_cast<ptrdiff_t>(at),
-                           reply->texts.begin() + static_cast<ptrdiff_t>(at + reply->c + 1));
-  *view = Add(std::move(rows));
+  View v{*db, Utf8(query), {}, 0};
+  UINT status = kSuccess;
+  std::optional<msiwire::Rows> rows = Query(*db, v.sql, 1, &status);
+  if (!rows)
+    return status;
+  v.rows = std::move(*rows);
+  *view = Add(std::move(v));
   return kSuccess;
 }
 
@@ -516,23 +541,35 @@ MSI_API UINT WINAPI MsiDatabaseOpenViewW(MSIHANDLE database, LPCWSTR query, MSIH
 // first run they are handed out all the same, as libmsi does.
 MSI_API UINT WINAPI MsiViewExecute(MSIHANDLE view, MSIHANDLE record) {
   std::lock_guard lock(gMutex);
-  Rows* rows = Get<Rows>(view);
-  if (!rows || record != 0)
-    return rows ? kInvalidParameter : kInvalidHandle;
-  rows->next = 0;
-  return rows->ran ? kSuccess : kFunctionFailed;
+  View* v = Get<View>(view);
+  if (!v || record != 0)
+    return v ? kInvalidParameter : kInvalidHandle;
+  v->next = 0;
+  return v->rows.ran ? kSuccess : kFunctionFailed;
 }
 
 MSI_API UINT WINAPI MsiViewFetch(MSIHANDLE view, MSIHANDLE* record) {
   std::lock_guard lock(gMutex);
-  Rows* rows = Get<Rows>(view);
-  if (!rows)
+  View* v = Get<View>(view);
+  if (!v)
     return kInvalidHandle;
   if (!record)
     return kInvalidParameter;
-  if (rows->next >= rows->rows.size())
+  if ((v->next + 1) * (size_t{v->rows.fields} + 1) > v->rows.texts.size() && !v->rows.whole) {
+    // Past the row read with the view: all of them now, from a database that is still there.
+    if (v->db.generation != gHost.Generation())
+      return kInvalidHandle;
+    std::optional<msiwire::Rows> rows = Query(v->db, v->sql, 0);
+    if (!rows)
+      return kInvalidHandle;
+    v->rows = std::move(*rows);
+  }
+  const size_t fields = size_t{v->rows.fields} + 1;
+  if ((v->next + 1) * fields > v->rows.texts.size())
     return kNoMoreItems;
-  *record = Add(Record{rows->rows[rows->next++]});
+  const auto first = v->rows.texts.begin() + static_cast<ptrdiff_t>(v->next * fields);
+  *record = Add(Record{{first, first + static_cast<ptrdiff_t>(fields)}});
+  ++v->next;
   return kSuccess;
 }
 
@@ -561,20 +598,28 @@ MSI_API UINT WINAPI MsiCloseHandle(MSIHANDLE handle) {
 
 MSI_API UINT WINAPI MsiGetSummaryInformationW(MSIHANDLE database, LPCWSTR path, UINT, MSIHANDLE* summary) {
   std::lock_guard lock(gMutex);
-  const std::optional<uint32_t> db = Live(database);
+  const Remote* db = Live(database);
   if (!db || path)
     return db ? kInvalidParameter : kInvalidHandle;
   if (!summary)
     return kInvalidParameter;
+  if (db->known->summary) {
+    *summary = Add(Summary{*db->known->summary});
+    return kSuccess;
+  }
   Message request;
   request.a = msiwire::kSummary;
-  request.b = *db;
+  request.b = db->id;
   const std::optional<Message> reply = gHost.Call(request);
   if (!reply)
     return kInvalidHandle;
   if (reply->a != kSuccess)
     return reply->a;
-  *summary = Add(Summary{reply->numbers, reply->texts});
+  Summary made;
+  size_t number = 0, text = 0;
+  if (!msiwire::TakeSummary(*reply, number, text, made.properties))
+    return kFunctionFailed;
+  *summary = Add(std::move(made));
   return kSuccess;
 }
 
@@ -585,20 +630,21 @@ MSI_API UINT WINAPI MsiSummaryInfoGetPropertyW(MSIHANDLE summary, UINT property,
   if (!info)
     return kInvalidHandle;
   // A property libmsi does not know is empty.
+  const msiwire::Summary& properties = info->properties;
   const size_t at = property;
-  const bool known = at < info->texts.size() && 2 * at + 1 < info->kindsAndNumbers.size();
-  const uint32_t kind = known ? info->kindsAndNumbers[2 * at] : msiwire::kEmpty;
+  const bool known = at < properties.texts.size() && 2 * at + 1 < properties.kindsAndNumbers.size();
+  const uint32_t kind = known ? properties.kindsAndNumbers[2 * at] : msiwire::kEmpty;
   if (kind == msiwire::kText) {
     if (type)
       *type = 30; // VT_LPSTR
-    const std::optional<std::string>& text = info->texts[at];
+    const std::optional<std::string>& text = properties.texts[at];
     return CopyOut(text ? Utf16(text->c_str()) : std::u16string(), buffer, size);
   }
   if (kind == msiwire::kNumber) {
     if (type)
       *type = 3; // VT_I4
     if (number)
-      *number = static_cast<INT>(info->kindsAndNumbers[2 * at + 1]);
+      *number = static_cast<INT>(properties.kindsAndNumbers[2 * at + 1]);
     return kSuccess;
   }
   if (type)
@@ -637,7 +683,7 @@ MSI_API UINT WINAPI MsiInstallProductW(LPCWSTR package, LPCWSTR commandLine) {
   bool read = false;
   {
     std::lock_guard lock(gMutex);
-    const std::optional<uint32_t> db = Live(database);
+    const Remote* db = Live(database);
     read = db && PackageProperty(*db, "ProductCode", code) && PackageProperty(*db, "ProductVersion", version);
   }
   if (!read) {
@@ -668,7 +714,7 @@ MSI_API UINT WINAPI MsiApplyPatchW(LPCWSTR patch, LPCWSTR installPackage, int in
                              Utf16(std::to_string(installType).c_str()) + u" " + (commandLine ? commandLine : u""));
   const UINT result = ScriptedResult();
   std::lock_guard lock(gMutex);
-  LogInstall(std::nullopt, u"PATCH", commandLine ? commandLine : u"", result);
+  LogInstall(nullptr, u"PATCH", commandLine ? commandLine : u"", result);
   return result;
 }
 

@@ -20,11 +20,12 @@ namespace msiwire {
 // (a close needs no answer of its own). A reply holds its status in `a`. Every request but
 // kRecycle has one reply.
 enum Op : uint32_t {
-  kOpen = 1, // texts[0] the path; reply: b the database, c 1 when the package was read anew
-  kSummary,  // b a database; reply: for each property up to kProperties, its kind (Kind) and
-             // number in `numbers`, its text in `texts`
-  kView,     // b a database, texts[0] the query: parsed and run at once; reply: b 1 when it ran,
-             // c the fields of each row, texts the rows one after another, field 0 first
+  kOpen = 1, // texts[0] the path; reply: b the database, c 1 when the package was read anew, and
+             // what reading it as setup does gave: its Summary, a count, and that many queries,
+             // each its text and its Rows (one row at most: setup's reading fetches one)
+  kSummary,  // b a database; reply: its Summary
+  kView,     // b a database, c at most this many rows (0: all), texts[0] the query: parsed and run
+             // at once; reply: its Rows
   kClose,    // nothing more than the closes
   kRecycle,  // no reply: the reader that answers from then on is a fresh one, holding nothing
 };
@@ -45,6 +46,61 @@ struct Message {
   std::vector<uint32_t> numbers;
   std::vector<std::optional<std::string>> texts;
 };
+
+// A summary: each property's kind and number, and its text.
+struct Summary {
+  std::vector<uint32_t> kindsAndNumbers; // two for each property
+  std::vector<std::optional<std::string>> texts;
+};
+
+// What a query gave: whether it ran, the fields of its rows, the rows one after another (field
+// 0 first), and whether they are all of them.
+struct Rows {
+  bool ran = false;
+  bool whole = true;
+  uint32_t fields = 0;
+  std::vector<std::optional<std::string>> texts;
+};
+
+// The parts of a message: numbers and texts are taken in the order they were put.
+inline void PutSummary(Message& m, const Summary& summary) {
+  m.numbers.insert(m.numbers.end(), summary.kindsAndNumbers.begin(), summary.kindsAndNumbers.end());
+  m.texts.insert(m.texts.end(), summary.texts.begin(), summary.texts.end());
+}
+
+inline bool TakeSummary(const Message& m, size_t& number, size_t& text, Summary& summary) {
+  if (m.numbers.size() - number < 2 * kProperties || m.texts.size() - text < kProperties)
+    return false;
+  summary.kindsAndNumbers.assign(m.numbers.begin() + static_cast<ptrdiff_t>(number),
+                                 m.numbers.begin() + static_cast<ptrdiff_t>(number + 2 * kProperties));
+  summary.texts.assign(m.texts.begin() + static_cast<ptrdiff_t>(text),
+                       m.texts.begin() + static_cast<ptrdiff_t>(text + kProperties));
+  number += 2 * kProperties;
+  text += kProperties;
+  return true;
+}
+
+inline void PutRows(Message& m, const Rows& rows) {
+  m.numbers.insert(m.numbers.end(),
+                   {rows.ran ? 1u : 0u, rows.whole ? 1u : 0u, rows.fields, static_cast<uint32_t>(rows.texts.size())});
+  m.texts.insert(m.texts.end(), rows.texts.begin(), rows.texts.end());
+}
+
+inline bool TakeRows(const Message& m, size_t& number, size_t& text, Rows& rows) {
+  if (m.numbers.size() - number < 4)
+    return false;
+  const uint32_t count = m.numbers[number + 3];
+  if (m.texts.size() - text < count || (count > 0 && count % (size_t{m.numbers[number + 2]} + 1) != 0))
+    return false;
+  rows.ran = m.numbers[number] != 0;
+  rows.whole = m.numbers[number + 1] != 0;
+  rows.fields = m.numbers[number + 2];
+  rows.texts.assign(m.texts.begin() + static_cast<ptrdiff_t>(text),
+                    m.texts.begin() + static_cast<ptrdiff_t>(text + count));
+  number += 4;
+  text += count;
+  return true;
+}
 
 inline void Put(std::string& out, uint32_t v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); }
 

@@ -2,6 +2,8 @@
 #include "ini.h"
 #include "internal.h"
 
+#include <kywin/testing.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +13,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 
 namespace kywin::detail {
 namespace {
@@ -18,18 +23,27 @@ namespace {
 // A bigger "profile" is not one; reading stops there instead of filling memory.
 constexpr size_t kMaxProfileBytes = 64u << 20;
 
-std::optional<ini::Profile> Read(LPCWSTR file) {
+// The last file parsed, with its bytes: a file read again unchanged is not parsed again (setup
+// reads its settings a few hundred times in a run). Dropped by kywin::ForgetParsedFiles.
+struct Parsed {
+  std::string path;
+  std::string bytes;
+  std::shared_ptr<const ini::Profile> profile;
+};
+std::mutex gParsedMutex;
+std::optional<Parsed> gParsed;
+
+std::shared_ptr<const ini::Profile> Read(LPCWSTR file) {
   if (!file)
-    return std::nullopt;
-  const std::string path = PosixPath(View(file));
+    return nullptr;
+  std::string path = PosixPath(View(file));
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-    return std::nullopt;
-  // Read plainly, in one piece when the size holds: profiles are read very often (setup reads
-  // its settings a few hundred times in a run).
+    return nullptr;
+  // Read plainly, in one piece when the size holds: profiles are read very often.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
-    return std::nullopt;
+    return nullptr;
   std::string bytes(std::min<size_t>(static_cast<size_t>(st.st_size), kMaxProfileBytes) + 1, '\0');
   size_t used = 0;
   for (;;) {
@@ -47,9 +61,12 @@ std::optional<ini::Profile> Read(LPCWSTR file) {
   }
   close(fd);
   if (used > kMaxProfileBytes)
-    return std::nullopt;
+    return nullptr;
   bytes.resize(used);
-  return ini::Parse(bytes);
+  std::lock_guard lock(gParsedMutex);
+  if (!gParsed || gParsed->path != path || gParsed->bytes != bytes)
+    gParsed = Parsed{std::move(path), bytes, std::make_shared<const ini::Profile>(ini::Parse(bytes))};
+  return gParsed->profile;
 }
 
 BOOL Write(LPCWSTR file, const ini::Profile& profile) {
@@ -68,36 +85,44 @@ BOOL Write(LPCWSTR file, const ini::Profile& profile) {
   return TRUE;
 }
 
+// What goes into a buffer of `size` (at least 1) characters: `out` receives exactly what is
+// written there, and the count is answered.
+
 // A text cut to size - 1 characters and terminated; answers the characters copied.
-DWORD CopyText(std::u16string_view text, LPWSTR out, DWORD size) {
+DWORD CopyText(std::u16string_view text, std::u16string& out, DWORD size) {
   const size_t n = std::min<size_t>(text.size(), size - 1);
-  std::copy_n(text.data(), n, out);
-  out[n] = u'\0';
+  out.assign(text.substr(0, n));
+  out += u'\0';
   return static_cast<DWORD>(n);
 }
 
 // Terminated texts followed by one more terminator. When that does not fit (an exact fit
 // included), the list is cut to size - 2 characters, ends in two terminators and answers size - 2.
-DWORD CopyList(const std::vector<std::u16string>& items, LPWSTR out, DWORD size) {
+DWORD CopyList(const std::vector<std::u16string>& items, std::u16string& out, DWORD size) {
   std::u16string list;
   for (const std::u16string& item : items) {
     list += item;
     list += u'\0';
   }
   if (list.size() + 1 < size) {
-    std::copy(list.begin(), list.end(), out);
-    out[list.size()] = u'\0';
+    out = list;
+    out += u'\0';
     if (list.empty() && size > 1)
-      out[1] = u'\0';
+      out += u'\0';
     return static_cast<DWORD>(list.size());
   }
   if (size < 2) {
-    out[0] = u'\0';
+    out.assign(1, u'\0');
     return 0;
   }
-  std::copy_n(list.data(), size - 2, out);
-  out[size - 2] = out[size - 1] = u'\0';
+  out.assign(list, 0, size - 2);
+  out.append(2, u'\0');
   return size - 2;
+}
+
+DWORD Deliver(const std::u16string& written, DWORD count, LPWSTR out) {
+  std::copy(written.begin(), written.end(), out);
+  return count;
 }
 
 // A value in matching single or double quotes is handed out without them.
@@ -125,8 +150,43 @@ const ini::Line* FindValue(const ini::Profile& profile, LPCWSTR app, LPCWSTR key
   return line && line->value ? line : nullptr;
 }
 
+// GetPrivateProfileString into a buffer of nSize (at least 1) characters: `written` receives
+// what goes there.
+DWORD ProfileString(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault, DWORD nSize, LPCWSTR lpFileName,
+                    std::u16string& written) {
+  // Windows drops the default's trailing blanks.
+  std::u16string_view fallback = View(lpDefault);
+  while (!fallback.empty() && fallback.back() == u' ')
+    fallback.remove_suffix(1);
+
+  const std::shared_ptr<const ini::Profile> profile = Read(lpFileName);
+  if (profile) {
+    if (!lpAppName)
+      return CopyList(ini::SectionNames(*profile), written, nSize);
+    if (!lpKeyName) {
+      const ini::Section* s = ini::FindSection(*profile, View(lpAppName));
+      const std::vector<std::u16string> keys = s ? ini::KeyNames(*s) : std::vector<std::u16string>();
+      if (!keys.empty())
+        return CopyList(keys, written, nSize);
+    } else if (const ini::Line* line = FindValue(*profile, lpAppName, lpKeyName)) {
+      return CopyText(Unquote(*line->value), written, nSize);
+    }
+  }
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  return CopyText(fallback, written, nSize);
+}
+
 } // namespace
 } // namespace kywin::detail
+
+namespace kywin {
+
+void ForgetParsedFiles() {
+  std::lock_guard lock(detail::gParsedMutex);
+  detail::gParsed.reset();
+}
+
+} // namespace kywin
 
 using namespace kywin::detail;
 namespace ini = kywin::ini;
@@ -134,7 +194,7 @@ namespace ini = kywin::ini;
 extern "C" {
 
 UINT WINAPI GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault, LPCWSTR lpFileName) {
-  const std::optional<ini::Profile> profile = Read(lpFileName);
+  const std::shared_ptr<const ini::Profile> profile = Read(lpFileName);
   const ini::Line* line = profile && lpAppName && lpKeyName ? FindValue(*profile, lpAppName, lpKeyName) : nullptr;
   if (!line) {
     SetLastError(ERROR_FILE_NOT_FOUND);
@@ -147,53 +207,36 @@ DWORD WINAPI GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCW
                                       DWORD nSize, LPCWSTR lpFileName) {
   if (!lpReturnedString || nSize == 0)
     return 0;
-  // Windows drops the default's trailing blanks.
-  std::u16string_view fallback = View(lpDefault);
-  while (!fallback.empty() && fallback.back() == u' ')
-    fallback.remove_suffix(1);
-
-  const std::optional<ini::Profile> profile = Read(lpFileName);
-  if (profile) {
-    if (!lpAppName)
-      return CopyList(ini::SectionNames(*profile), lpReturnedString, nSize);
-    if (!lpKeyName) {
-      const ini::Section* s = ini::FindSection(*profile, View(lpAppName));
-      const std::vector<std::u16string> keys = s ? ini::KeyNames(*s) : std::vector<std::u16string>();
-      if (!keys.empty())
-        return CopyList(keys, lpReturnedString, nSize);
-    } else if (const ini::Line* line = FindValue(*profile, lpAppName, lpKeyName)) {
-      return CopyText(Unquote(*line->value), lpReturnedString, nSize);
-    }
-  }
-  SetLastError(ERROR_FILE_NOT_FOUND);
-  return CopyText(fallback, lpReturnedString, nSize);
+  std::u16string written;
+  const DWORD n = ProfileString(lpAppName, lpKeyName, lpDefault, nSize, lpFileName, written);
+  return Deliver(written, n, lpReturnedString);
 }
 
 DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString,
                                       DWORD nSize, LPCSTR lpFileName) {
   if (!lpReturnedString || nSize == 0)
     return 0;
-  const std::unique_ptr<char16_t[]> wide(new char16_t[nSize]());
-  const DWORD n = GetPrivateProfileStringW(AnsiArg(lpAppName).get(), AnsiArg(lpKeyName).get(), AnsiArg(lpDefault).get(),
-                                           wide.get(), nSize, AnsiArg(lpFileName).get());
+  std::u16string written;
+  const DWORD n = ProfileString(AnsiArg(lpAppName).get(), AnsiArg(lpKeyName).get(), AnsiArg(lpDefault).get(), nSize,
+                                AnsiArg(lpFileName).get(), written);
   // The ANSI code pages are single-byte: a character is a byte, except that a surrogate pair
-  // becomes one default character. The wide call writes no further than two terminators past
-  // its count (a list ends in two); beyond that the buffer keeps its zeros, which are zero
-  // bytes, so the whole buffer is converted without a look-up for each of them.
-  const std::string narrow = FromWide(CP_ACP, std::u16string_view(wide.get(), std::min<size_t>(size_t{n} + 2, nSize)));
+  // becomes one default character. Past what the wide text fills, the buffer is cleared.
+  const std::string narrow = FromWide(CP_ACP, written);
   std::memcpy(lpReturnedString, narrow.data(), narrow.size());
   std::memset(lpReturnedString + narrow.size(), 0, nSize - narrow.size());
-  return static_cast<DWORD>(FromWide(CP_ACP, std::u16string_view(wide.get(), n)).size());
+  return static_cast<DWORD>(FromWide(CP_ACP, std::u16string_view(written).substr(0, n)).size());
 }
 
 DWORD WINAPI GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {
   if (!lpReturnedString || nSize == 0)
     return 0;
-  const std::optional<ini::Profile> profile = Read(lpFileName);
+  const std::shared_ptr<const ini::Profile> profile = Read(lpFileName);
   const ini::Section* s = profile && lpAppName ? ini::FindSection(*profile, View(lpAppName)) : nullptr;
   if (!s)
     SetLastError(ERROR_FILE_NOT_FOUND);
-  return CopyList(s ? ini::SectionLines(*s) : std::vector<std::u16string>(), lpReturnedString, nSize);
+  std::u16string written;
+  const DWORD n = CopyList(s ? ini::SectionLines(*s) : std::vector<std::u16string>(), written, nSize);
+  return Deliver(written, n, lpReturnedString);
 }
 
 BOOL WINAPI WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString, LPCWSTR lpFileName) {
@@ -202,7 +245,8 @@ BOOL WINAPI WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPC
     return FALSE;
   }
   // A new file is written in the ANSI code page, as Windows does.
-  ini::Profile profile = Read(lpFileName).value_or(ini::Profile{});
+  const std::shared_ptr<const ini::Profile> read = Read(lpFileName);
+  ini::Profile profile = read ? *read : ini::Profile{};
   bool changed;
   if (!lpKeyName)
     changed = ini::DeleteSection(profile, View(lpAppName));

@@ -287,6 +287,25 @@ TEST_F(WinProfileTest, BackslashPathsAndAnsiFunctions) {
   EXPECT_EQ(std::string(buf), "Val");
 }
 
+// A file rewritten between reads (same size, within the same clock tick) reads as it now is,
+// and so does another file with the first one's old contents; so after a forget.
+TEST_F(WinProfileTest, RewrittenFilesReadAsTheyAreNow) {
+  const char* const texts[] = {"[S]\r\nk=1\r\n", "[S]\r\nk=2\r\n", "[S]\r\nk=1\r\n", "[T]\r\nk=3\r\n"};
+  for (int round = 0; round < 2; ++round) {
+    for (const char* text : texts) {
+      Write("a.ini", text);
+      Write("b.ini", "[S]\r\nk=7\r\n");
+      const UINT expected = text[1] == 'S' ? static_cast<UINT>(text[7] - '0') : 0u;
+      EXPECT_EQ(GetInt(u"S", u"k", 0, "a.ini"), expected) << text;
+      EXPECT_EQ(GetInt(u"S", u"k", 0, "b.ini"), 7u);
+      EXPECT_EQ(GetInt(u"S", u"k", 0, "a.ini"), expected) << text;
+    }
+    kywin::ForgetParsedFiles();
+  }
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"5", Path("b.ini").c_str()));
+  EXPECT_EQ(GetInt(u"S", u"k", 0, "b.ini"), 5u);
+}
+
 // The A function hands out lists whole, cut as the W function cuts them, with the buffer past
 // the result cleared; a character outside the code page, a surrogate pair included, is one '?'.
 TEST_F(WinProfileTest, AnsiFunctionListsAndCharactersOutsideTheCodePage) {

@@ -271,4 +271,9 @@ KYWIN_API HWND ResolveTarget(const UiTarget& target);
 // written.
 KYWIN_API void ResetAll();
 
+// Drops the settings file kept parsed for the GetPrivateProfile functions (a file read again
+// unchanged is not parsed again). Nothing a program sees changes; a fuzz target calls it as an
+// input ends, so that the input frees what its reading allocated.
+KYWIN_API void ForgetParsedFiles();
+
 } // namespace kywin
