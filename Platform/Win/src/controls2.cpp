@@ -870,7 +870,7 @@ LRESULT SetItemText(Window* w, ListViewState* s, WPARAM wParam, LPARAM lParam) {
   SetCell(r, it->iSubItem, it->pszText);
   r.callback.Set(static_cast<size_t>(it->iSubItem), it->pszText == LPSTR_TEXTCALLBACKW);
   if (w->redraw)
-    w->invalid = true;
+    MarkInvalid(w);
   return TRUE;
 }
 
@@ -2387,10 +2387,7 @@ bool ToolbarButtonPoint(HWND toolbar, int command, POINT* client) {
 }
 
 static std::vector<HWND> AllToolTips() {
-  std::vector<HWND> all = TopLevelWindows();
-  for (size_t i = 0; i < all.size(); ++i)
-    for (HWND c : ChildrenOf(all[i]))
-      all.push_back(c);
+  std::vector<HWND> all = WindowsBreadthFirst(nullptr);
   std::erase_if(all, [](HWND h) { return !Is(h, TOOLTIPS_CLASSW); });
   return all;
 }

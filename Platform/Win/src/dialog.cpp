@@ -507,11 +507,8 @@ BOOL WINAPI IsDialogMessageW(HWND hDlg, LPMSG m) {
 }
 
 HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem) {
-  for (HWND c : ChildrenOf(hDlg)) {
-    const Window* w = FindWin(c);
-    if (w && static_cast<int>(w->id) == nIDDlgItem)
-      return c;
-  }
+  if (HWND c = ChildWithId(hDlg, nIDDlgItem))
+    return c;
   SetLastError(ERROR_INVALID_WINDOW_HANDLE);
   return nullptr;
 }
@@ -654,10 +651,7 @@ HWND FindDialog(UINT templateId) {
   if (const Window* a = FindWin(active);
       a && a->isDialog && (templateId == 0 || a->dialogId == templateId) && IsWindowVisible(active))
     return active;
-  std::vector<HWND> all = TopLevelWindows();
-  for (size_t i = 0; i < all.size(); ++i)
-    for (HWND c : ChildrenOf(all[i]))
-      all.push_back(c);
+  std::vector<HWND> all = WindowsBreadthFirst(nullptr);
   std::sort(all.begin(), all.end());
   for (auto it = all.rbegin(); it != all.rend(); ++it) {
     const Window* w = FindWin(*it);

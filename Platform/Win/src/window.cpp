@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cwctype>
+#include <functional>
 #include <map>
 
 namespace kywin::detail {
@@ -30,13 +31,38 @@ HWND gCapture = nullptr;
 
 bool gBuiltIns = false; // the system classes are there from the first look
 
+// The windows that may wait for paint: every one invalid, with its redraw on and shown up to its
+// top-level window, and some no longer so (dropped when looked at). The pump looks for paint at
+// every step, among these rather than every window: the many controls of hidden pages stay
+// invalid and out of the list until a parent is shown again.
+std::vector<HWND> gMarkedInvalid;
+
 CachedWindow& CacheSlot(HWND hwnd) { return gWindowCache[WindowCacheIndex(hwnd)]; }
+
+void AddChild(HWND parent, Window* child) {
+  if (Window* p = parent ? FindAnyWin(parent) : nullptr) {
+    auto& kids = p->children;
+    kids.insert(
+        std::lower_bound(kids.begin(), kids.end(), child,
+                         [](const Window* a, const Window* b) { return std::less<HWND>()(a->handle, b->handle); }),
+        child);
+  }
+}
+
+void RemoveChild(HWND parent, const Window* child) {
+  if (Window* p = parent ? FindAnyWin(parent) : nullptr)
+    std::erase(p->children, child);
+}
 
 void Erase(HWND hwnd) {
   CachedWindow& slot = CacheSlot(hwnd);
   if (slot.handle == hwnd)
     slot = {};
-  gWindows.erase(hwnd);
+  auto it = gWindows.find(hwnd);
+  if (it == gWindows.end())
+    return;
+  RemoveChild(it->second->parent, it->second.get()); // before the record goes
+  gWindows.erase(it);
 }
 
 WindowClass* FindClass(std::u16string_view name) {
@@ -92,7 +118,8 @@ void SetVisible(HWND hwnd, bool visible) {
     return;
   if (visible) {
     w->style |= WS_VISIBLE;
-    w->invalid = true;
+    MarkInvalid(w);
+    ListInvalidBelow(w);
   } else {
     w->style &= ~WS_VISIBLE;
     if (gFocus && (gFocus == hwnd || IsChild(hwnd, gFocus)))
@@ -116,10 +143,33 @@ Window* FindAnyWinInMap(HWND hwnd) {
 
 std::vector<HWND> ChildrenOf(HWND parent) {
   std::vector<HWND> out;
+  if (!parent)
+    return out;
+  if (const Window* p = FindAnyWin(parent)) {
+    for (const Window* c : p->children)
+      if (!c->destroyed)
+        out.push_back(c->handle);
+    return out;
+  }
+  // A parent whose record went before a child's.
   for (const auto& [h, w] : gWindows)
-    if (!w->destroyed && w->parent == parent && parent)
+    if (!w->destroyed && w->parent == parent)
       out.push_back(h);
   return out;
+}
+
+HWND ChildWithId(HWND parent, int id) {
+  const Window* p = parent ? FindAnyWin(parent) : nullptr;
+  if (!p) {
+    for (HWND h : ChildrenOf(parent))
+      if (static_cast<int>(FindWin(h)->id) == id)
+        return h;
+    return nullptr;
+  }
+  for (const Window* c : p->children)
+    if (!c->destroyed && static_cast<int>(c->id) == id)
+      return c->handle;
+  return nullptr;
 }
 
 std::vector<HWND> TopLevelWindows() {
@@ -127,6 +177,61 @@ std::vector<HWND> TopLevelWindows() {
   for (const auto& [h, w] : gWindows)
     if (!w->destroyed && !w->parent)
       out.push_back(h);
+  return out;
+}
+
+std::vector<HWND> WindowsBreadthFirst(HWND root) {
+  // Through each window's own list of children: asking ChildrenOf for each window in turn would
+  // look at every window of the registry again for each.
+  std::vector<HWND> order = root ? ChildrenOf(root) : TopLevelWindows();
+  for (size_t i = 0; i < order.size(); ++i)
+    for (const Window* c : FindAnyWin(order[i])->children)
+      if (!c->destroyed)
+        order.push_back(c->handle);
+  return order;
+}
+
+void MarkInvalid(Window* w) {
+  w->invalid = true;
+  if (!w->listed) {
+    w->listed = true;
+    gMarkedInvalid.push_back(w->handle);
+  }
+}
+
+void ListInvalidBelow(Window* w) {
+  for (Window* c : w->children) {
+    if (c->destroyed || !(c->style & WS_VISIBLE))
+      continue; // a hidden child's own showing lists what lies below it
+    if (c->invalid)
+      MarkInvalid(c);
+    ListInvalidBelow(c);
+  }
+}
+
+std::vector<std::pair<HWND, int>> WindowsToPaint() {
+  std::vector<std::pair<HWND, int>> out;
+  std::erase_if(gMarkedInvalid, [&out](HWND h) {
+    Window* w = FindAnyWin(h);
+    if (!w)
+      return true;
+    // Shown only when every parent up to a top-level window lives and is shown.
+    const Window* up = w->destroyed || !w->invalid || !w->redraw || !(w->style & WS_VISIBLE) ? nullptr : w;
+    int depth = 0;
+    while (up && up->parent) {
+      up = FindWin(up->parent);
+      if (up && !(up->style & WS_VISIBLE))
+        up = nullptr;
+      ++depth;
+    }
+    if (!up) {
+      w->listed = false;
+      return true;
+    }
+    out.emplace_back(h, depth);
+    return false;
+  });
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return std::less<HWND>()(a.first, b.first); });
   return out;
 }
 
@@ -240,6 +345,7 @@ void ResetUi() {
   gCursor = nullptr;
   gFocus = gActive = gCapture = nullptr;
   gWindows.clear();
+  gMarkedInvalid.clear();
   std::fill(std::begin(gWindowCache), std::end(gWindowCache), CachedWindow{});
   gClasses.clear();
   gBuiltIns = false;
@@ -352,6 +458,8 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
   w->text = std::u16string(View(lpWindowName));
   w->parent = child ? hWndParent : nullptr;
   w->owner = child ? nullptr : (hWndParent ? TopLevelOf(hWndParent) : nullptr);
+  if (w->owner)
+    FindWin(w->owner)->ownsWindows = true;
   w->id = child ? reinterpret_cast<UINT_PTR>(hMenu) : 0;
   w->menu = child ? nullptr : hMenu;
   w->style = dwStyle & ~WS_VISIBLE;
@@ -360,6 +468,8 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
   w->proc = c->proc;
   w->instance = hInstance;
   gWindows[hwnd] = std::move(w);
+  if (child)
+    AddChild(hWndParent, FindAnyWin(hwnd));
   CREATESTRUCTW cs{lpParam,      hInstance,   hMenu,    hWndParent, nHeight, nWidth, Y, X, static_cast<LONG>(dwStyle),
                    lpWindowName, lpClassName, dwExStyle};
   if (!kywin::detail::RunCbtHook(HCBT_CREATEWND, hwnd, &cs)) {
@@ -409,9 +519,10 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
     gActive = nullptr;
   // Owned popups go first, as Windows destroys them with their owner.
   std::vector<HWND> owned;
-  for (const auto& [h, o] : gWindows)
-    if (!o->destroyed && o->owner == hWnd)
-      owned.push_back(h);
+  if (w->ownsWindows)
+    for (const auto& [h, o] : gWindows)
+      if (!o->destroyed && o->owner == hWnd)
+        owned.push_back(h);
   for (HWND o : owned)
     DestroyWindow(o);
   RunCbtHook(HCBT_DESTROYWND, hWnd, nullptr);
@@ -511,8 +622,11 @@ LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR value) {
     break;
   case GWLP_HINSTANCE: w->instance = reinterpret_cast<HINSTANCE>(value); break;
   case GWLP_HWNDPARENT:
-    if (!w->parent)
+    if (!w->parent) {
       w->owner = reinterpret_cast<HWND>(value);
+      if (Window* owner = FindAnyWin(w->owner))
+        owner->ownsWindows = true;
+    }
     break;
   case GWLP_ID: w->id = static_cast<UINT_PTR>(value); break;
   case GWL_STYLE:
@@ -569,7 +683,12 @@ HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent) {
   RECT r;
   GetWindowRect(hWndChild, &r);
   POINT origin = hWndNewParent ? ClientOrigin(hWndNewParent) : POINT{0, 0};
+  RemoveChild(w->parent, w);
   w->parent = hWndNewParent;
+  AddChild(hWndNewParent, w);
+  if (w->invalid)
+    MarkInvalid(w);
+  ListInvalidBelow(w);
   if (hWndNewParent)
     w->owner = nullptr;
   w->rect = {r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y};
@@ -708,7 +827,7 @@ BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable) {
   if (FindWin(hWnd))
     SendMessageW(hWnd, WM_ENABLE, bEnable ? TRUE : FALSE, 0);
   if ((w = FindWin(hWnd)))
-    w->invalid = true;
+    MarkInvalid(w);
   return wasDisabled;
 }
 
@@ -759,7 +878,7 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND, int X, int Y, int cx, int cy, UINT uFl
       (r.right - r.left) != (w->rect.right - w->rect.left) || (r.bottom - r.top) != (w->rect.bottom - w->rect.top);
   w->rect = r;
   if (sized)
-    w->invalid = true;
+    MarkInvalid(w);
   if (moved || sized) {
     WINDOWPOS wp{hWnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, uFlags};
     SendMessageW(hWnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
@@ -896,7 +1015,7 @@ BOOL WINAPI InvalidateRect(HWND hWnd, const RECT*, BOOL) {
   Window* w = FindWin(hWnd);
   if (!w)
     return hWnd == nullptr;
-  w->invalid = true;
+  MarkInvalid(w);
   return TRUE;
 }
 
@@ -999,7 +1118,7 @@ LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
   case WM_NCCREATE: return TRUE;
   case WM_SETTEXT:
     w->text = std::u16string(View(reinterpret_cast<LPCWSTR>(lParam)));
-    w->invalid = true;
+    MarkInvalid(w);
     return TRUE;
   case WM_GETTEXT: return CopyOut(w->text, reinterpret_cast<LPWSTR>(lParam), static_cast<int>(wParam));
   case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
@@ -1014,7 +1133,7 @@ LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
   case WM_SETREDRAW:
     w->redraw = wParam != 0;
     if (w->redraw)
-      w->invalid = true;
+      MarkInvalid(w);
     return 0;
   case WM_SETFONT: w->font = reinterpret_cast<HFONT>(wParam); return 0;
   case WM_GETFONT: return reinterpret_cast<LRESULT>(w->font);
