@@ -2386,8 +2386,10 @@ bool ToolbarButtonPoint(HWND toolbar, int command, POINT* client) {
   return true;
 }
 
+// The tool tips that were ever spoken to (one without a state has no tools, so neither shows nor
+// relays); looked at for every mouse message, so not by walking every window.
 static std::vector<HWND> AllToolTips() {
-  std::vector<HWND> all = WindowsBreadthFirst(nullptr);
+  std::vector<HWND> all = WindowsWithState(&kStateKind<ToolTipState>);
   std::erase_if(all, [](HWND h) { return !Is(h, TOOLTIPS_CLASSW); });
   return all;
 }

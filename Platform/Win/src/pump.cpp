@@ -152,24 +152,14 @@ HWND PaintPending(HWND filter, UINT first, UINT last) {
   if (!InRange(WM_PAINT, first, last))
     return nullptr;
   // Paint comes top-level windows first, then breadth first through their children, each
-  // window's children in creation order: the shallowest window first, and of two at one depth the
-  // one whose line of parents branches off first (handles grow with creation). Comparing the few
-  // waiting windows so spares ordering the whole tree at every step of a pump.
-  const auto before = [](HWND a, HWND b) { // at one depth, both shown
-    const Window* x = FindWin(a);
-    const Window* y = FindWin(b);
-    while (x->parent != y->parent) {
-      x = FindWin(x->parent);
-      y = FindWin(y->parent);
-    }
-    return std::less<HWND>()(x->handle, y->handle);
-  };
+  // window's children in creation order: the shallowest window first. Comparing the few waiting
+  // windows so spares ordering the whole tree at every step of a pump.
   HWND best = nullptr;
   int bestDepth = 0;
   for (const auto& [h, depth] : WindowsToPaint()) {
     if (filter && h != filter && !IsChild(filter, h))
       continue;
-    if (!best || depth < bestDepth || (depth == bestDepth && before(h, best))) {
+    if (!best || depth < bestDepth || (depth == bestDepth && SameDepthBefore(FindWin(h), FindWin(best)))) {
       best = h;
       bestDepth = depth;
     }

@@ -122,6 +122,13 @@ std::vector<HWND> WindowsBreadthFirst(HWND root);
 // The windows with an invalid area that WM_PAINT would reach: live, redraw on, and shown with
 // every parent up to a top-level window; in creation order, each with its depth (0 top-level).
 std::vector<std::pair<HWND, int>> WindowsToPaint();
+// Of two windows at one depth below their top-level windows, whether the first comes before the
+// second going breadth first: the one whose line of parents branches off first (handles grow with
+// creation). Both must be reached from a top-level window through live parents.
+bool SameDepthBefore(const Window* a, const Window* b);
+// The windows reached from a top-level window whose control state carries that class tag (see
+// MakeState), in breadth-first order.
+std::vector<HWND> WindowsWithState(const void* kind);
 // Marks the window's area invalid (to be painted when the pump comes to it).
 void MarkInvalid(Window* w);
 // The window was shown or moved under another parent: its invalid descendants may now be shown.

@@ -191,6 +191,37 @@ std::vector<HWND> WindowsBreadthFirst(HWND root) {
   return order;
 }
 
+bool SameDepthBefore(const Window* a, const Window* b) {
+  while (a->parent != b->parent) {
+    a = FindWin(a->parent);
+    b = FindWin(b->parent);
+  }
+  return std::less<HWND>()(a->handle, b->handle);
+}
+
+std::vector<HWND> WindowsWithState(const void* kind) {
+  std::vector<std::pair<const Window*, int>> found; // with its depth
+  for (const auto& [h, w] : gWindows) {
+    if (w->destroyed || !w->control || w->control->kind != kind)
+      continue;
+    int depth = 0;
+    const Window* up = w.get();
+    while (up && up->parent) {
+      up = FindWin(up->parent);
+      ++depth;
+    }
+    if (up)
+      found.emplace_back(w.get(), depth);
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    return a.second != b.second ? a.second < b.second : SameDepthBefore(a.first, b.first);
+  });
+  std::vector<HWND> out;
+  for (const auto& [w, depth] : found)
+    out.push_back(w->handle);
+  return out;
+}
+
 void MarkInvalid(Window* w) {
   w->invalid = true;
   if (!w->listed) {
