@@ -5,6 +5,7 @@
 
 #include <kywin/testing.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -129,6 +130,9 @@ bool SameDepthBefore(const Window* a, const Window* b);
 // The windows reached from a top-level window whose control state carries that class tag (see
 // MakeState), in breadth-first order.
 std::vector<HWND> WindowsWithState(const void* kind);
+// The most recently made window reached from a top-level window through live parents for which
+// the test holds; nullptr when none.
+HWND NewestWindowWhere(const std::function<bool(const Window&)>& test);
 // Marks the window's area invalid (to be painted when the pump comes to it).
 void MarkInvalid(Window* w);
 // The window was shown or moved under another parent: its invalid descendants may now be shown.

@@ -222,6 +222,20 @@ std::vector<HWND> WindowsWithState(const void* kind) {
   return out;
 }
 
+HWND NewestWindowWhere(const std::function<bool(const Window&)>& test) {
+  for (auto it = gWindows.rbegin(); it != gWindows.rend(); ++it) {
+    const Window* w = it->second.get();
+    if (w->destroyed || !test(*w))
+      continue;
+    const Window* up = w;
+    while (up && up->parent)
+      up = FindWin(up->parent);
+    if (up)
+      return w->handle;
+  }
+  return nullptr;
+}
+
 void MarkInvalid(Window* w) {
   w->invalid = true;
   if (!w->listed) {
