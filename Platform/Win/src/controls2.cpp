@@ -870,7 +870,7 @@ LRESULT SetItemText(Window* w, ListViewState* s, WPARAM wParam, LPARAM lParam) {
   SetCell(r, it->iSubItem, it->pszText);
   r.callback.Set(static_cast<size_t>(it->iSubItem), it->pszText == LPSTR_TEXTCALLBACKW);
   if (w->redraw)
-    w->invalid = true;
+    MarkInvalid(w);
   return TRUE;
 }
 
@@ -2386,11 +2386,10 @@ bool ToolbarButtonPoint(HWND toolbar, int command, POINT* client) {
   return true;
 }
 
+// The tool tips that were ever spoken to (one without a state has no tools, so neither shows nor
+// relays); looked at for every mouse message, so not by walking every window.
 static std::vector<HWND> AllToolTips() {
-  std::vector<HWND> all = TopLevelWindows();
-  for (size_t i = 0; i < all.size(); ++i)
-    for (HWND c : ChildrenOf(all[i]))
-      all.push_back(c);
+  std::vector<HWND> all = WindowsWithState(&kStateKind<ToolTipState>);
   std::erase_if(all, [](HWND h) { return !Is(h, TOOLTIPS_CLASSW); });
   return all;
 }

@@ -651,17 +651,9 @@ HWND FindDialog(UINT templateId) {
   if (const Window* a = FindWin(active);
       a && a->isDialog && (templateId == 0 || a->dialogId == templateId) && IsWindowVisible(active))
     return active;
-  std::vector<HWND> all = TopLevelWindows();
-  for (size_t i = 0; i < all.size(); ++i)
-    for (HWND c : ChildrenOf(all[i]))
-      all.push_back(c);
-  std::sort(all.begin(), all.end());
-  for (auto it = all.rbegin(); it != all.rend(); ++it) {
-    const Window* w = FindWin(*it);
-    if (w && w->isDialog && (templateId == 0 ? !w->parent : w->dialogId == templateId) && IsWindowVisible(*it))
-      return *it;
-  }
-  return nullptr;
+  return NewestWindowWhere([templateId](const Window& w) {
+    return w.isDialog && (templateId == 0 ? !w.parent : w.dialogId == templateId) && IsWindowVisible(w.handle);
+  });
 }
 
 } // namespace kywin

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <list>
 
 namespace kywin::detail {
@@ -150,20 +151,20 @@ Timer* DueTimer(HWND filter, UINT first, UINT last) {
 HWND PaintPending(HWND filter, UINT first, UINT last) {
   if (!InRange(WM_PAINT, first, last))
     return nullptr;
-  std::vector<HWND> order = TopLevelWindows();
-  for (size_t i = 0; i < order.size(); ++i) {
-    for (HWND c : ChildrenOf(order[i]))
-      order.push_back(c);
-  }
-  for (HWND h : order) {
-    const Window* w = FindWin(h);
-    if (!w || !w->invalid || !w->redraw || !IsWindowVisible(h))
-      continue;
+  // Paint comes top-level windows first, then breadth first through their children, each
+  // window's children in creation order: the shallowest window first. Comparing the few waiting
+  // windows so spares ordering the whole tree at every step of a pump.
+  HWND best = nullptr;
+  int bestDepth = 0;
+  for (const auto& [h, depth] : WindowsToPaint()) {
     if (filter && h != filter && !IsChild(filter, h))
       continue;
-    return h;
+    if (!best || depth < bestDepth || (depth == bestDepth && SameDepthBefore(FindWin(h), FindWin(best)))) {
+      best = h;
+      bestDepth = depth;
+    }
   }
-  return nullptr;
+  return best;
 }
 
 // One step of the pump. Answers a message when there is one; plays actions and moves the

@@ -5,6 +5,7 @@
 
 #include <kywin/testing.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,7 +37,8 @@ struct alignas(64) Window {
   bool destroying = false; // DestroyWindow has begun
   bool destroyed = false;  // erased when the last call returns
   bool redraw = true;      // WM_SETREDRAW
-  bool invalid = false;
+  bool invalid = false;    // made true only by MarkInvalid, which lists the window for the pump
+  bool listed = false;     // in the pump's list of windows that may wait for paint
   bool isDialog = false;
   UINT dialogId = 0; // the template's resource id (0 for indirect ones)
   std::u16string className;
@@ -61,6 +63,9 @@ struct alignas(64) Window {
   COLORREF lastTextColor = 0, lastBkColor = 0; // WM_CTLCOLOR* answer recorded for the dump
   bool coloured = false;                       // a paint asked the parent for them
   std::vector<std::u16string> lastPaint;
+  // The windows whose parent this is, in creation order, until their records go: a dialog looks
+  // its controls up by id many times over, which must not walk every window each time.
+  std::vector<Window*> children;
 };
 
 // The control state of the window's class, made on first use; nullptr for one of another class.
@@ -112,6 +117,26 @@ std::vector<HWND> ChildrenOf(HWND parent); // in creation (z) order
 // Found without listing the children: dialogs ask for their items over and over.
 HWND ChildWithId(HWND parent, int id);
 std::vector<HWND> TopLevelWindows();
+// The live windows below root, breadth first, each window's children in creation order (as
+// walking ChildrenOf level by level gives); for nullptr every window, the top-level ones first.
+std::vector<HWND> WindowsBreadthFirst(HWND root);
+// The windows with an invalid area that WM_PAINT would reach: live, redraw on, and shown with
+// every parent up to a top-level window; in creation order, each with its depth (0 top-level).
+std::vector<std::pair<HWND, int>> WindowsToPaint();
+// Of two windows at one depth below their top-level windows, whether the first comes before the
+// second going breadth first: the one whose line of parents branches off first (handles grow with
+// creation). Both must be reached from a top-level window through live parents.
+bool SameDepthBefore(const Window* a, const Window* b);
+// The windows reached from a top-level window whose control state carries that class tag (see
+// MakeState), in breadth-first order.
+std::vector<HWND> WindowsWithState(const void* kind);
+// The most recently made window reached from a top-level window through live parents for which
+// the test holds; nullptr when none.
+HWND NewestWindowWhere(const std::function<bool(const Window&)>& test);
+// Marks the window's area invalid (to be painted when the pump comes to it).
+void MarkInvalid(Window* w);
+// The window was shown or moved under another parent: its invalid descendants may now be shown.
+void ListInvalidBelow(Window* w);
 HWND TopLevelOf(HWND hwnd);
 // Sends to the parent: WM_COMMAND with the control's id and code, or WM_NOTIFY with a header
 // filled from the control. Recorded in the UI log.

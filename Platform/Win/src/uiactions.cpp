@@ -376,10 +376,8 @@ HWND ResolveTarget(const UiTarget& t) {
   if (!t.control && !t.toolbarCommand)
     return t.dialog ? dlg : (GetFocus() ? GetFocus() : dlg);
   // Breadth first through the dialog and its child dialogs; a visible match wins.
-  std::vector<HWND> all = ChildrenOf(dlg);
   HWND hidden = nullptr;
-  for (size_t i = 0; i < all.size(); ++i) {
-    HWND h = all[i];
+  for (HWND h : WindowsBreadthFirst(dlg)) {
     const Window* w = FindWin(h);
     if (!w)
       continue;
@@ -396,8 +394,6 @@ HWND ResolveTarget(const UiTarget& t) {
       if (!hidden)
         hidden = h;
     }
-    for (HWND c : ChildrenOf(h))
-      all.push_back(c);
   }
   return hidden;
 }

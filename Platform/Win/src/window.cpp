@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cwctype>
+#include <functional>
 #include <map>
 
 namespace kywin::detail {
@@ -22,12 +23,11 @@ struct WindowClass {
 
 std::vector<WindowClass> gClasses;
 std::map<HWND, std::unique_ptr<Window>> gWindows; // ordered by handle, so by creation
-// Each parent's children and each owner's popups, in handle (so creation) order, of the records
-// still in gWindows, as Windows keeps them per window. Without these lists every such look went
-// through all windows, and the pump's look for a window to paint and a dialog's destruction make
-// one such look for each of their windows.
+// Each owner's popups, in handle (so creation) order, of the records still in gWindows, as
+// Windows keeps them per window (children are listed in their parent's record). Without these
+// lists every such look went through all windows, and a dialog's destruction makes one such look
+// for each of its windows.
 using Index = std::map<HWND, std::vector<Window*>>;
-Index gChildren;
 Index gOwned;
 uintptr_t gNextHandle = 0x10000; // handles are never reused, so a stale one stays invalid
 HCURSOR gCursor = nullptr;
@@ -36,6 +36,12 @@ HWND gActive = nullptr;
 HWND gCapture = nullptr;
 
 bool gBuiltIns = false; // the system classes are there from the first look
+
+// The windows that may wait for paint: every one invalid, with its redraw on and shown up to its
+// top-level window, and some no longer so (dropped when looked at). The pump looks for paint at
+// every step, among these rather than every window: the many controls of hidden pages stay
+// invalid and out of the list until a parent is shown again.
+std::vector<HWND> gMarkedInvalid;
 
 CachedWindow& CacheSlot(HWND hwnd) { return gWindowCache[WindowCacheIndex(hwnd)]; }
 
@@ -80,6 +86,21 @@ void SetOwner(Window* w, HWND owner) {
   Link(gOwned, owner, w);
 }
 
+void AddChild(HWND parent, Window* child) {
+  if (Window* p = parent ? FindAnyWin(parent) : nullptr) {
+    auto& kids = p->children;
+    kids.insert(
+        std::lower_bound(kids.begin(), kids.end(), child,
+                         [](const Window* a, const Window* b) { return std::less<HWND>()(a->handle, b->handle); }),
+        child);
+  }
+}
+
+void RemoveChild(HWND parent, const Window* child) {
+  if (Window* p = parent ? FindAnyWin(parent) : nullptr)
+    std::erase(p->children, child);
+}
+
 void Erase(HWND hwnd) {
   CachedWindow& slot = CacheSlot(hwnd);
   if (slot.handle == hwnd)
@@ -87,7 +108,7 @@ void Erase(HWND hwnd) {
   const auto it = gWindows.find(hwnd);
   if (it == gWindows.end())
     return;
-  Unlink(gChildren, it->second->parent, it->second.get());
+  RemoveChild(it->second->parent, it->second.get()); // before the record goes
   Unlink(gOwned, it->second->owner, it->second.get());
   gWindows.erase(it);
 }
@@ -145,7 +166,8 @@ void SetVisible(HWND hwnd, bool visible) {
     return;
   if (visible) {
     w->style |= WS_VISIBLE;
-    w->invalid = true;
+    MarkInvalid(w);
+    ListInvalidBelow(w);
   } else {
     w->style &= ~WS_VISIBLE;
     if (gFocus && (gFocus == hwnd || IsChild(hwnd, gFocus)))
@@ -167,14 +189,34 @@ Window* FindAnyWinInMap(HWND hwnd) {
   return it->second.get();
 }
 
-std::vector<HWND> ChildrenOf(HWND parent) { return Listed(gChildren, parent); }
+std::vector<HWND> ChildrenOf(HWND parent) {
+  std::vector<HWND> out;
+  if (!parent)
+    return out;
+  if (const Window* p = FindAnyWin(parent)) {
+    for (const Window* c : p->children)
+      if (!c->destroyed)
+        out.push_back(c->handle);
+    return out;
+  }
+  // A parent whose record went before a child's.
+  for (const auto& [h, w] : gWindows)
+    if (!w->destroyed && w->parent == parent)
+      out.push_back(h);
+  return out;
+}
 
 HWND ChildWithId(HWND parent, int id) {
-  if (!parent)
+  const Window* p = parent ? FindAnyWin(parent) : nullptr;
+  if (!p) {
+    for (HWND h : ChildrenOf(parent))
+      if (static_cast<int>(FindWin(h)->id) == id)
+        return h;
     return nullptr;
-  for (const auto& [h, w] : gWindows)
-    if (!w->destroyed && w->parent == parent && static_cast<int>(w->id) == id)
-      return h;
+  }
+  for (const Window* c : p->children)
+    if (!c->destroyed && static_cast<int>(c->id) == id)
+      return c->handle;
   return nullptr;
 }
 
@@ -183,6 +225,106 @@ std::vector<HWND> TopLevelWindows() {
   for (const auto& [h, w] : gWindows)
     if (!w->destroyed && !w->parent)
       out.push_back(h);
+  return out;
+}
+
+std::vector<HWND> WindowsBreadthFirst(HWND root) {
+  // Through each window's own list of children: asking ChildrenOf for each window in turn would
+  // look at every window of the registry again for each.
+  std::vector<HWND> order = root ? ChildrenOf(root) : TopLevelWindows();
+  for (size_t i = 0; i < order.size(); ++i)
+    for (const Window* c : FindAnyWin(order[i])->children)
+      if (!c->destroyed)
+        order.push_back(c->handle);
+  return order;
+}
+
+bool SameDepthBefore(const Window* a, const Window* b) {
+  while (a->parent != b->parent) {
+    a = FindWin(a->parent);
+    b = FindWin(b->parent);
+  }
+  return std::less<HWND>()(a->handle, b->handle);
+}
+
+std::vector<HWND> WindowsWithState(const void* kind) {
+  std::vector<std::pair<const Window*, int>> found; // with its depth
+  for (const auto& [h, w] : gWindows) {
+    if (w->destroyed || !w->control || w->control->kind != kind)
+      continue;
+    int depth = 0;
+    const Window* up = w.get();
+    while (up && up->parent) {
+      up = FindWin(up->parent);
+      ++depth;
+    }
+    if (up)
+      found.emplace_back(w.get(), depth);
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    return a.second != b.second ? a.second < b.second : SameDepthBefore(a.first, b.first);
+  });
+  std::vector<HWND> out;
+  for (const auto& [w, depth] : found)
+    out.push_back(w->handle);
+  return out;
+}
+
+HWND NewestWindowWhere(const std::function<bool(const Window&)>& test) {
+  for (auto it = gWindows.rbegin(); it != gWindows.rend(); ++it) {
+    const Window* w = it->second.get();
+    if (w->destroyed || !test(*w))
+      continue;
+    const Window* up = w;
+    while (up && up->parent)
+      up = FindWin(up->parent);
+    if (up)
+      return w->handle;
+  }
+  return nullptr;
+}
+
+void MarkInvalid(Window* w) {
+  w->invalid = true;
+  if (!w->listed) {
+    w->listed = true;
+    gMarkedInvalid.push_back(w->handle);
+  }
+}
+
+void ListInvalidBelow(Window* w) {
+  for (Window* c : w->children) {
+    if (c->destroyed || !(c->style & WS_VISIBLE))
+      continue; // a hidden child's own showing lists what lies below it
+    if (c->invalid)
+      MarkInvalid(c);
+    ListInvalidBelow(c);
+  }
+}
+
+std::vector<std::pair<HWND, int>> WindowsToPaint() {
+  std::vector<std::pair<HWND, int>> out;
+  std::erase_if(gMarkedInvalid, [&out](HWND h) {
+    Window* w = FindAnyWin(h);
+    if (!w)
+      return true;
+    // Shown only when every parent up to a top-level window lives and is shown.
+    const Window* up = w->destroyed || !w->invalid || !w->redraw || !(w->style & WS_VISIBLE) ? nullptr : w;
+    int depth = 0;
+    while (up && up->parent) {
+      up = FindWin(up->parent);
+      if (up && !(up->style & WS_VISIBLE))
+        up = nullptr;
+      ++depth;
+    }
+    if (!up) {
+      w->listed = false;
+      return true;
+    }
+    out.emplace_back(h, depth);
+    return false;
+  });
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return std::less<HWND>()(a.first, b.first); });
   return out;
 }
 
@@ -295,9 +437,9 @@ int CopyOut(std::u16string_view text, LPWSTR buffer, int capacity) {
 void ResetUi() {
   gCursor = nullptr;
   gFocus = gActive = gCapture = nullptr;
-  gChildren.clear();
   gOwned.clear();
   gWindows.clear();
+  gMarkedInvalid.clear();
   std::fill(std::begin(gWindowCache), std::end(gWindowCache), CachedWindow{});
   gClasses.clear();
   gBuiltIns = false;
@@ -417,9 +559,10 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
   w->rect = {X, Y, X + std::max(nWidth, 0), Y + std::max(nHeight, 0)};
   w->proc = c->proc;
   w->instance = hInstance;
-  Link(gChildren, w->parent, w.get());
   Link(gOwned, w->owner, w.get());
   gWindows[hwnd] = std::move(w);
+  if (child)
+    AddChild(hWndParent, FindAnyWin(hwnd));
   CREATESTRUCTW cs{lpParam,      hInstance,   hMenu,    hWndParent, nHeight, nWidth, Y, X, static_cast<LONG>(dwStyle),
                    lpWindowName, lpClassName, dwExStyle};
   if (!kywin::detail::RunCbtHook(HCBT_CREATEWND, hwnd, &cs)) {
@@ -625,9 +768,12 @@ HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent) {
   RECT r;
   GetWindowRect(hWndChild, &r);
   POINT origin = hWndNewParent ? ClientOrigin(hWndNewParent) : POINT{0, 0};
-  Unlink(gChildren, w->parent, w);
+  RemoveChild(w->parent, w);
   w->parent = hWndNewParent;
-  Link(gChildren, w->parent, w);
+  AddChild(hWndNewParent, w);
+  if (w->invalid)
+    MarkInvalid(w);
+  ListInvalidBelow(w);
   if (hWndNewParent)
     SetOwner(w, nullptr);
   w->rect = {r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y};
@@ -766,7 +912,7 @@ BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable) {
   if (FindWin(hWnd))
     SendMessageW(hWnd, WM_ENABLE, bEnable ? TRUE : FALSE, 0);
   if ((w = FindWin(hWnd)))
-    w->invalid = true;
+    MarkInvalid(w);
   return wasDisabled;
 }
 
@@ -817,7 +963,7 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND, int X, int Y, int cx, int cy, UINT uFl
       (r.right - r.left) != (w->rect.right - w->rect.left) || (r.bottom - r.top) != (w->rect.bottom - w->rect.top);
   w->rect = r;
   if (sized)
-    w->invalid = true;
+    MarkInvalid(w);
   if (moved || sized) {
     WINDOWPOS wp{hWnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, uFlags};
     SendMessageW(hWnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
@@ -954,7 +1100,7 @@ BOOL WINAPI InvalidateRect(HWND hWnd, const RECT*, BOOL) {
   Window* w = FindWin(hWnd);
   if (!w)
     return hWnd == nullptr;
-  w->invalid = true;
+  MarkInvalid(w);
   return TRUE;
 }
 
@@ -1057,7 +1203,7 @@ LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
   case WM_NCCREATE: return TRUE;
   case WM_SETTEXT:
     w->text = std::u16string(View(reinterpret_cast<LPCWSTR>(lParam)));
-    w->invalid = true;
+    MarkInvalid(w);
     return TRUE;
   case WM_GETTEXT: return CopyOut(w->text, reinterpret_cast<LPWSTR>(lParam), static_cast<int>(wParam));
   case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
@@ -1072,7 +1218,7 @@ LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
   case WM_SETREDRAW:
     w->redraw = wParam != 0;
     if (w->redraw)
-      w->invalid = true;
+      MarkInvalid(w);
     return 0;
   case WM_SETFONT: w->font = reinterpret_cast<HFONT>(wParam); return 0;
   case WM_GETFONT: return reinterpret_cast<LRESULT>(w->font);

@@ -2,6 +2,8 @@
 // refused actions, timers restarted by typing, live counts after closing, and resources.
 #include "UiSupport.h"
 
+#include <kywin/modal.h>
+
 namespace {
 
 using kywin::UiKind;
@@ -106,6 +108,27 @@ TEST_F(DialogTest, AnItemIsTheFirstLiveDirectChildWithItsId) {
   DestroyWindow(edit);
   EXPECT_EQ(GetDlgItem(dlg, kEdit), twin);
   EXPECT_EQ(GetDlgItem(nullptr, kEdit), nullptr);
+}
+
+// A script names a dialog by its template: the active one if it is that, else the newest shown.
+TEST_F(DialogTest, AScriptFindsTheActiveDialogThenTheNewestShown) {
+  kywin::SetNextDialogTemplateId(501);
+  HWND first = Modeless(kDialog);
+  kywin::SetNextDialogTemplateId(501);
+  HWND second = Modeless(kDialog);
+  kywin::SetNextDialogTemplateId(502);
+  HWND other = Modeless(kDialog);
+  ASSERT_TRUE(first && second && other);
+  SetActiveWindow(first);
+  EXPECT_EQ(kywin::FindDialog(501), first);
+  SetActiveWindow(other);
+  EXPECT_EQ(kywin::FindDialog(501), second);
+  EXPECT_EQ(kywin::FindDialog(0), other);
+  ShowWindow(second, SW_HIDE);
+  EXPECT_EQ(kywin::FindDialog(501), first);
+  DestroyWindow(first);
+  EXPECT_EQ(kywin::FindDialog(501), nullptr);
+  EXPECT_EQ(kywin::FindDialog(503), nullptr);
 }
 
 TEST_F(DialogTest, TabOrderSkipsWhatCannotTakeTheFocus) {

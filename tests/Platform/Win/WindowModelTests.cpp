@@ -69,6 +69,14 @@ TEST_F(WindowModelTest, FramesPlaceTheClientAreaAsTheScreenSays) {
   EXPECT_EQ(GetParent(child), other);
   EXPECT_TRUE(IsChild(top, child));
   EXPECT_EQ(GetAncestor(child, GA_ROOT), top);
+  // The lookups by parent follow the move, and a destroyed child is found no more.
+  EXPECT_EQ(GetDlgItem(other, 7), child);
+  EXPECT_EQ(GetDlgItem(top, 7), nullptr);
+  EXPECT_EQ(GetWindow(other, GW_CHILD), child);
+  EXPECT_EQ(GetWindow(top, GW_CHILD), other);
+  DestroyWindow(child);
+  EXPECT_EQ(GetDlgItem(other, 7), nullptr);
+  EXPECT_EQ(GetWindow(other, GW_CHILD), nullptr);
 }
 
 // Each window's children in creation order, through creation, SetParent both ways and
@@ -277,6 +285,62 @@ TEST_F(WindowModelTest, PumpOrderIsPostedThenUserThenPaintThenTimer) {
       KillTimer(top, 9);
   }
   EXPECT_EQ(order, (std::vector<UINT>{WM_USER, WM_CLOSE, WM_PAINT, WM_TIMER}));
+}
+
+// Paint reaches top-level windows first, then goes breadth first through their children, each
+// window's children in creation order; not by handle alone (a grandchild made early waits for its
+// level), never into a hidden window or below one, and a filter keeps to its window's family.
+TEST_F(WindowModelTest, PaintGoesLevelByLevel) {
+  HWND a = Top();
+  HWND b = Top();
+  HWND a1 = Child(a, 1, {0, 0, 10, 10});
+  HWND a1x = Child(a1, 2, {0, 0, 5, 5});
+  HWND b1 = Child(b, 3, {0, 0, 10, 10});
+  HWND hidden = Child(a, 4, {0, 20, 10, 30}, 0);
+  HWND belowHidden = Child(hidden, 5, {0, 0, 5, 5});
+  HWND a2 = Child(a, 6, {0, 40, 10, 50});
+  const std::vector<HWND> all{a, b, a1, a1x, b1, hidden, belowHidden, a2};
+  const auto paintAll = [&](HWND filter) {
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+      InvalidateRect(*it, nullptr, TRUE);
+    std::vector<HWND> painted;
+    MSG m;
+    while (PeekMessageW(&m, filter, WM_PAINT, WM_PAINT, PM_REMOVE)) {
+      painted.push_back(m.hwnd);
+      ValidateRect(m.hwnd, nullptr);
+    }
+    for (HWND h : all)
+      ValidateRect(h, nullptr);
+    return painted;
+  };
+  EXPECT_EQ(paintAll(nullptr), (std::vector<HWND>{a, b, a1, a2, b1, a1x}));
+  EXPECT_EQ(paintAll(a1), (std::vector<HWND>{a1, a1x}));
+  ShowWindow(hidden, SW_SHOW);
+  EXPECT_EQ(paintAll(nullptr), (std::vector<HWND>{a, b, a1, hidden, a2, b1, a1x, belowHidden}));
+
+  // Invalid while out of sight, painted once shown: by showing its parent, or moving it under a
+  // shown one.
+  const auto pump = [] {
+    std::vector<HWND> painted;
+    MSG m;
+    while (PeekMessageW(&m, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) {
+      painted.push_back(m.hwnd);
+      ValidateRect(m.hwnd, nullptr);
+    }
+    return painted;
+  };
+  ShowWindow(hidden, SW_HIDE);
+  pump();
+  InvalidateRect(belowHidden, nullptr, TRUE);
+  EXPECT_EQ(pump(), std::vector<HWND>{});
+  ShowWindow(hidden, SW_SHOW);
+  EXPECT_EQ(pump(), (std::vector<HWND>{hidden, belowHidden}));
+  ShowWindow(hidden, SW_HIDE);
+  pump();
+  InvalidateRect(belowHidden, nullptr, TRUE);
+  EXPECT_EQ(pump(), std::vector<HWND>{});
+  SetParent(belowHidden, b1);
+  EXPECT_EQ(pump(), std::vector<HWND>{belowHidden});
 }
 
 TEST_F(WindowModelTest, LookingDoesNotPlayTheUser) {
