@@ -52,7 +52,7 @@ inline constexpr const char* kAssemblyUsage =
     "[arc=ID:A-B:MX,MY,MZ...]|answer OP [ID] V|print";
 inline constexpr const char* kAssemblySummary =
     "the active document's 3D assembly: switch, sketches and what is read of them, answers, print";
-inline constexpr const char* kObjectPrintUsage = "object-print ID [PROPERTY...]";
+inline constexpr const char* kObjectPrintUsage = "object-print ID|#N [PROPERTY...]";
 inline constexpr const char* kObjectPrintSummary =
     "print an object of the active document: class, asked properties, displayed geometry";
 inline constexpr const char* kObjectSetUsage = "object-set ID PROPERTY VALUE";
