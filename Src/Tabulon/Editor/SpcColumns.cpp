@@ -158,5 +158,13 @@ bool IsWholeNumberText(const WCHAR* text, bool real) {
   }
   while (blank(*at))
     ++at;
-  return *at == 0;
+  if (*at != 0)
+    return false;
+  // It must also read as a value the record holds: a number past the type's range is refused by
+  // the write, which would leave the cell's hand-set marks behind for a value never stored.
+  CString typed(text);
+  if (real)
+    typed.Replace(u',', u'.');
+  KYRVariant value;
+  return value.FromString(real ? KYRVT_DOUBLE : KYRVT_INT, typed);
 }

@@ -21,5 +21,6 @@ int BuildColumns(CSpecificationTable* table);
 void SaveColumnWidths(CSpecificationTable* table);
 
 // Whether a typed text reads whole as a number: blanks, one sign, digits and, for reals, one ','
-// or '.' and an exponent; blanks may close it.
+// or '.' and an exponent; blanks may close it. The value must fit the type (a 32-bit whole number,
+// a real that neither overflows nor underflows a double).
 bool IsWholeNumberText(const WCHAR* text, bool real);

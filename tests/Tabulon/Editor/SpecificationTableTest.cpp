@@ -324,6 +324,10 @@ TEST_F(SpcTable, TypedNumbersThatDoNotReadKeepTheStoredValue) {
       {SPC_FIELD_COUNT, u"12x", "4"},
       {SPC_FIELD_MASS, u"1,2,3", "2.5"},
       {SPC_FIELD_MASS, u"e5", "2.5"},
+      // Numbers past a double's range read as no number, not as a value the record then refuses.
+      {SPC_FIELD_COUNT, u" 8E8814", "4"},
+      {SPC_FIELD_MASS, u"-1e999", "2.5"},
+      {SPC_FIELD_MASS, u"1e-999", "2.5"},
   };
   for (const Case& c : cases) {
     Type(row, c.field, c.text);
