@@ -58,9 +58,11 @@ fuzz: build-asan
 	scripts/run-fuzz.sh build/asan/bin $(FUZZ_SECONDS)
 
 # Not part of `check`: every fuzz target for FUZZ_LONG_SECONDS, one per core; what each finds
-# (crashes, leaks, timeouts, memory overruns) is kept in FUZZ_LONG_DIR/artifacts/<target>/.
-fuzz-long: build-asan
-	scripts/run-fuzz-long.sh build/asan/bin $(FUZZ_LONG_SECONDS) $(FUZZ_LONG_DIR)
+# (crashes, leaks, timeouts, memory overruns) is kept in FUZZ_LONG_DIR/artifacts/<target>/. It
+# runs the optimised build: the dialog and session targets run two to three times as many inputs
+# a second there as in the unoptimised one `check` compiles.
+fuzz-long: deps build-fuzz
+	scripts/run-fuzz-long.sh build/fuzz/bin $(FUZZ_LONG_SECONDS) $(FUZZ_LONG_DIR)
 
 clean:
 	rm -rf build
