@@ -12,10 +12,16 @@ FUZZ_LONG_DIR ?= build/fuzz-long
 # load by name (the rest are linked in). No test or benchmark is built.
 RUN_TARGETS = kyhost Cogwise Ductora Tabulon setup setup_child Msi Mapi
 
+# The compiler's progress goes to a log, so what is printed is what the examples show; a failed
+# build prints the end of its log.
+RUN_BUILD_LOG = build/default/run-build.log
+
 run: deps
-	cmake --preset default >/dev/null
-	cmake --build --preset default -j $(JOBS) --target $(RUN_TARGETS)
-	scripts/run-examples.sh build/default/bin
+	@cmake --preset default >/dev/null
+	@echo "Building kyhost, the plug-ins and setup (log: $(RUN_BUILD_LOG))"
+	@cmake --build --preset default -j $(JOBS) --target $(RUN_TARGETS) >$(RUN_BUILD_LOG) 2>&1 || \
+		{ tail -n 40 $(RUN_BUILD_LOG); exit 1; }
+	@scripts/run-examples.sh build/default/bin
 
 # A dry run of the setup program on the stand-in machine: log and machine record printed.
 setup-run: deps
